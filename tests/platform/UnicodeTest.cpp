@@ -1,0 +1,26 @@
+#include "platform/Unicode.h"
+
+#include <gtest/gtest.h>
+
+using namespace zrv::platform;
+
+TEST(Unicode, RoundTripsAllPlanes)
+{
+    std::u16string s = u"a\u00e9\u20ac\U0001F600z";
+    EXPECT_EQ(Utf16ToUtf8(s), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z");
+    EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(s)), s);
+}
+
+TEST(Unicode, IllFormedInputBecomesReplacementCharacters)
+{
+    struct Case { std::string in; std::u16string out; };
+    const Case cases[] = {
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},        // overlong
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"}, // encoded surrogate
+        {"a\xE2\x82", u"a\uFFFD"},             // truncated at the end
+        {"\xFF" "b", u"\uFFFDb"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Utf8ToUtf16(c.in), c.out) << c.in;
+    EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD"); // lone surrogate
+}
