@@ -23,3 +23,12 @@ constexpr uint8_t GetBValue(COLORREF c) { return uint8_t(c >> 16); }
 
 constexpr WORD LOWORD(uintptr_t v) { return WORD(v & 0xFFFF); }
 constexpr WORD HIWORD(uintptr_t v) { return WORD((v >> 16) & 0xFFFF); }
+
+// a * b / c with a 64-bit intermediate, halves rounded away from zero.
+// Returns -1 when c is 0 or the result does not fit in 32 bits.
+int32_t MulDiv(int32_t a, int32_t b, int32_t c);
+
+// Milliseconds on a steady clock that never goes back; the start is arbitrary.
+uint64_t GetTickCount64();
+// The same clock truncated to 32 bits; wraps after about 49.7 days.
+DWORD GetTickCount();

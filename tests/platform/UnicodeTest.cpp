@@ -19,6 +19,8 @@ TEST(Unicode, IllFormedInputBecomesReplacementCharacters)
         {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"}, // encoded surrogate
         {"a\xE2\x82", u"a\uFFFD"},             // truncated at the end
         {"\xFF" "b", u"\uFFFDb"},
+        {"\xF8\x80\x80", u"\uFFFD\uFFFD\uFFFD"}, // lead bytes above F4 start nothing
+        {"\xF5\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Utf8ToUtf16(c.in), c.out) << c.in;
