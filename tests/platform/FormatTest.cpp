@@ -1,0 +1,203 @@
+#include "platform/Format.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace {
+
+TEST(Format, TextsAndIntegers)
+{
+    std::string owned = "owned";
+    std::u16string wide = u"wide\u00e9";
+    EXPECT_EQ(Format("%s and %s", {"literal", owned}), "literal and owned");
+    EXPECT_EQ(Format("[%s]", {wide}), "[wide\xC3\xA9]");
+    EXPECT_EQ(Format(u"[%s|%s]", {"utf8 \xC3\xA9", wide}), u"[utf8 \u00e9|wide\u00e9]");
+    EXPECT_EQ(Format("%s%s", {'a', u'\u00e9'}), "a\xC3\xA9");
+    EXPECT_EQ(Format("%d items, %d%%", {3, -7}), "3 items, -7%");
+    EXPECT_EQ(Format("%d", {std::numeric_limits<int64_t>::min()}), "-9223372036854775808");
+    EXPECT_EQ(Format("%d", {std::numeric_limits<uint64_t>::max()}), "18446744073709551615");
+    EXPECT_EQ(Format("%d", {uint32_t(0xFFFFFFFF)}), "4294967295");
+    EXPECT_EQ(Format("no directives"), "no directives");
+}
+
+TEST(Format, WidthPrecisionAndJustification)
+{
+    struct Case { const char* fmt; std::vector<FormatArg> args; const char* want; };
+    const Case cases[] = {
+        {"%.2d", {5}, "05"},
+        {"%.2d", {-5}, "-05"},
+        {"%.2d", {123}, "123"},
+        {"%.10d", {42}, "0000000042"},
+        {"%5d|", {42}, "   42|"},
+        {"%-5d|", {42}, "42   |"},
+        {"%05d", {42}, "   42"},         // a leading zero is part of the width, not a flag
+        {"%*d", {4, 7}, "   7"},
+        {"%-*d|", {4, 7}, "7   |"},
+        {"%.*d", {3, 7}, "007"},
+        {"%6.2d", {-3}, "   -03"},
+        {"%5s|", {"ab"}, "   ab|"},
+        {"%-5s|", {"ab"}, "ab   |"},
+        {"%.2s", {"abcdef"}, "ab"},
+        {"%1s", {"abc"}, "abc"},
+        {"%4s", {"\xC3\xA9"}, "   \xC3\xA9"},      // width counts characters, not bytes
+        {"%.1s", {"\xC3\xA9z"}, "\xC3\xA9"},      // never cuts a character in two
+        {"%.*f", {3, 3.14159}, "3.142"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatV(c.fmt, c.args, TFormatSettings()), c.want) << c.fmt;
+    EXPECT_EQ(Format(u"%.1s|", {u"\U0001F600"}), u"|"); // no lone surrogate
+}
+
+TEST(Format, ArgumentIndexesContinueFromTheIndexedArgument)
+{
+    EXPECT_EQ(Format("%1:s %0:s %1:s", {"a", "b"}), "b a b");
+    EXPECT_EQ(Format("%1:s %s %0:s %s", {"a", "b", "c"}), "b c a b");
+    EXPECT_EQ(Format("%0:d-%0:.3d", {7}), "7-007");
+    EXPECT_EQ(Format("%2:-4s|", {"a", "b", "c"}), "c   |");
+    EXPECT_EQ(Format(u"%4:s%7:s", {u"0", u"1", u"2", u"3", u"four", u"5", u"6", u"seven"}), u"fourseven");
+}
+
+TEST(Format, HexadecimalAndUnsignedUseTheArgumentsWidth)
+{
+    EXPECT_EQ(Format("%x", {255}), "FF");
+    EXPECT_EQ(Format("%.4x", {10}), "000A");
+    EXPECT_EQ(Format("#%.6x", {0x12AB}), "#0012AB");
+    EXPECT_EQ(Format("%x", {-1}), "FFFFFFFF");
+    EXPECT_EQ(Format("%x", {int64_t(-1)}), "FFFFFFFFFFFFFFFF");
+    EXPECT_EQ(Format("%u", {-1}), "4294967295");
+    EXPECT_EQ(Format("%u", {int16_t(-1)}), "4294967295");
+    EXPECT_EQ(Format("%X", {uint64_t(0x1234567890ABCDEFull)}), "1234567890ABCDEF");
+    int x = 0;
+    std::string p = Format("%p", {static_cast<const void*>(&x)});
+    EXPECT_EQ(p.size(), 2 * sizeof(void*));
+    EXPECT_EQ(Format("%p", {static_cast<const void*>(nullptr)}), std::string(2 * sizeof(void*), '0'));
+}
+
+TEST(Format, FloatsRoundHalvesAwayFromZeroOnTheDecimalForm)
+{
+    struct Case { const char* fmt; double v; const char* want; };
+    const Case cases[] = {
+        {"%.2f", 0.125, "0.13"},   // exact tie
+        {"%.2f", -0.125, "-0.13"},
+        {"%.2f", 2.675, "2.68"},   // rounds the number as written, not its binary noise
+        {"%.2f", 9.995, "10.00"},
+        {"%.2f", 1.005, "1.01"},
+        {"%.2f", 0.1 + 0.2, "0.30"},
+        {"%.1f", 9.96, "10.0"},
+        {"%.0f", 0.5, "1"},
+        {"%.0f", 2.5, "3"},
+        {"%.0f", -2.5, "-3"},
+        {"%.0f", 0.4, "0"},
+        {"%.2f", -0.001, "0.00"},   // no minus sign on a zero result
+        {"%f", 3.14159, "3.14"},
+        {"%.3f", 0.0005, "0.001"},
+        {"%.3f", 1e-20, "0.000"},
+        {"%n", 1234.5, "1,234.50"},
+        {"%.0n", 1234567.0, "1,234,567"},
+        {"%.0n", 999.0, "999"},
+        {"%.0n", -1234.0, "-1,234"},
+        {"%.1n", 999999.96, "1,000,000.0"},
+        {"%g", 10.5, "10.5"},
+        {"%g", 0.1 + 0.2, "0.3"},
+        {"%g", 100.0, "100"},
+        {"%g", 0.00001, "0.00001"},
+        {"%g", 0.000001, "1E-006"},
+        {"%g", 1e20, "1E020"},
+        {"%g", 0.0, "0"},
+        {"%g", -1.25, "-1.25"},
+        {"%.3g", 1234.0, "1.23E003"},
+        {"%e", 1234.5, "1.23450000000000E+003"},
+        {"%.3e", 1234.5, "1.23E+003"},
+        {"%.3e", -0.00012345, "-1.23E-004"},
+        {"%.1e", 9.6, "1E+001"},
+        {"%e", 0.0, "0.00000000000000E+000"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Format(c.fmt, {c.v}, TFormatSettings()), c.want) << c.fmt << " " << c.v;
+    EXPECT_EQ(Format("%.2f|%n", {3, 1000}), "3.00|1,000.00"); // integers are accepted where floats are
+}
+
+TEST(Format, FloatSpecialValues)
+{
+    EXPECT_EQ(Format("%f", {std::nan("")}), "NAN");
+    EXPECT_EQ(Format("%g", {std::numeric_limits<double>::infinity()}), "INF");
+    EXPECT_EQ(Format("%n", {-std::numeric_limits<double>::infinity()}), "-INF");
+}
+
+TEST(Format, SettingsRecordChangesSeparators)
+{
+    TFormatSettings fs;
+    fs.DecimalSeparator = u',';
+    fs.ThousandSeparator = u' ';
+    EXPECT_EQ(Format("%.0n|%.1f|%n", {1234567, 1.25, 1234.5}, fs), "1 234 567|1,3|1 234,50");
+    fs.ThousandSeparator = 0;
+    EXPECT_EQ(Format(u"%.0n", {1234567}, fs), u"1234567");
+    fs.ThousandSeparator = u'\u00a0';
+    EXPECT_EQ(Format("%.0n", {1234}, fs), "1\xC2\xA0" "234");
+
+    // The global record serves the overloads without one.
+    TFormatSettings saved = FormatSettings;
+    FormatSettings.DecimalSeparator = u',';
+    EXPECT_EQ(Format("%.1f", {0.5}), "0,5");
+    FormatSettings = saved;
+    EXPECT_EQ(Format("%.1f", {0.5}), "0.5");
+}
+
+TEST(Format, InvalidFormatsAndMismatchedArgumentsRaise)
+{
+    struct Case { const char* fmt; std::vector<FormatArg> args; };
+    const Case cases[] = {
+        {"%d", {"text"}},
+        {"%d", {1.5}},
+        {"%s", {5}},
+        {"%x", {2.0}},
+        {"%f", {"1.5"}},
+        {"%p", {5}},
+        {"%d %d", {1}},
+        {"%q", {1}},
+        {"trailing %", {}},
+        {"%5", {1}},
+        {"%3:s", {"a"}},
+        {"%*d", {"w", 1}},
+        {"%99999999d", {1}},
+    };
+    for (const auto& c : cases)
+        EXPECT_THROW(FormatV(c.fmt, c.args, TFormatSettings()), EConvertError) << c.fmt;
+    try {
+        Format("%d", {"x"});
+    } catch (const EConvertError& e) {
+        EXPECT_STREQ(e.what(), "Format '%d' invalid or incompatible with argument");
+    }
+}
+
+TEST(Format, CopiedCharacterArgumentsKeepTheirOwnStorage)
+{
+    std::vector<FormatArg> args;
+    for (char c : std::string("xyz"))
+        args.emplace_back(c);
+    args.emplace_back(u'\u00e9');
+    std::vector<FormatArg> copy = args; // the originals go away with the vector below
+    args.clear();
+    args.shrink_to_fit();
+    EXPECT_EQ(FormatV("%s%s%s%s", copy, TFormatSettings()), "xyz\xC3\xA9");
+}
+
+TEST(Format, FloatToStrFAndFloatToStr)
+{
+    TFormatSettings fs;
+    EXPECT_EQ(FloatToStr(1.0 / 3, fs), u"0.333333333333333");
+    EXPECT_EQ(FloatToStr(100, fs), u"100");
+    EXPECT_EQ(FloatToStr(1e15, fs), u"1E15");
+    EXPECT_EQ(FloatToStr(123456789012345.0, fs), u"123456789012345");
+    EXPECT_EQ(FloatToStr(-1.5e-7, fs), u"-1.5E-7");
+    EXPECT_EQ(FloatToStrF(345.6789, ffFixed, 5, 3, fs), u"345.680");
+    EXPECT_EQ(FloatToStrF(1234.5678, ffNumber, 18, 1, fs), u"1,234.6");
+    EXPECT_EQ(FloatToStrF(1234.5678, ffExponent, 4, 2, fs), u"1.235E+03");
+    EXPECT_EQ(FloatToStrF(1e25, ffFixed, 18, 2, fs), u"1E25"); // too many integer digits
+}
+
+}
