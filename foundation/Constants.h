@@ -158,6 +158,11 @@ extern const TConstStrings SectionCategoryNames; // 7: shell
 extern const TConstStrings SectionBreakKindNames; // 4: shell
 extern const TConstStrings OrientationNames; // 2: shell
 extern const TConstStrings LineNumberRestartNames; // 3: shell
+// By header and footer kind (even, odd header, even, odd footer, first page header, footer):
+// the blank and the no-own sentences
+extern const TConstStrings HeaderFooterBlankSentences; // 12: shell
+// the own and the inherited sentences and the create captions
+extern const TConstStrings HeaderFooterSentences; // 18: shell
 extern const TConstStrings FootnotePositionNames; // 2: shell
 extern const TConstStrings PageNumberRestartNames; // 3: shell
 extern const TConstStrings EndnotePositionNames; // 2: shell
@@ -191,6 +196,8 @@ extern const TConstStrings PortableInstallHints; // 2: commands
 extern const TConstStrings PortableInstallCaptions; // 2: commands
 extern const TConstStrings SaveFormatExtensions; // 8: commands
 extern const TConstStrings UndoRedoCaptions; // 2: commands
+// By bar index
+extern const TConstStrings CommandCategoryNames; // 32: commands
 extern const TConstStrings AllCommandsCaption; // 1: commands
 extern const TConstStrings FontListNames; // 4: commands
 extern const TConstStrings ColumnPresetNames; // 8: commands

@@ -825,6 +825,76 @@ constexpr const char* HeaderFooterMarkNamesItems[] = {
     "First Page Header",
     "First Page Footer",
 };
+constexpr const char* HeaderFooterBlankSentencesItems[] = {
+    "Blank Even Page header. %s or %s",
+    "Blank Odd Page header. %s or %s",
+    "Blank Even Page footer. %s or %s",
+    "Blank Odd Page footer. %s or %s",
+    "Blank First Page header. %s or %s",
+    "Blank First Page footer. %s or %s",
+    "No own Even Page header. %s",
+    "No own Odd Page header. %s",
+    "No own Even Page footer. %s",
+    "No own Odd Page footer. %s",
+    "No own First Page header. %s",
+    "No own First Page footer. %s",
+};
+
+constexpr const char* HeaderFooterSentencesItems[] = {
+    "Even Page header. %s or %s",
+    "Odd Page header. %s or %s",
+    "Even Page footer. %s or %s",
+    "Odd Page footer. %s or %s",
+    "First Page header. %s or %s",
+    "First Page footer. %s or %s",
+    "Section %d has no defined individual Even Page header. The Even pages of Section %d are currently using the Even Page header of %s. %s.",
+    "Section %d has no defined individual Odd Page header. The Odd pages of Section %d are currently using the Odd Page header of %s. %s.",
+    "Section %d has no defined individual Even Page footer. The Even pages of Section %d are currently using the Even Page footer of %s. %s.",
+    "Section %d has no defined individual Odd Page footer. The Odd pages of Section %d are currently using the Odd Page footer of %s. %s.",
+    "Section %d has no defined individual First Page header. The First page of Section %d is currently using the First Page header of %s. %s.",
+    "Section %d has no defined individual First Page footer. The First page of Section %d is currently using the First Page footer of %s. %s.",
+    "Create own Even Page header for Section %d",
+    "Create own Odd Page header for Section %d",
+    "Create own Even Page footer for Section %d",
+    "Create own Odd Page footer for Section %d",
+    "Create own First Page header for Section %d",
+    "Create own First Page footer for Section %d",
+};
+
+constexpr const char* CommandCategoryNamesItems[] = {
+    "File",
+    "Edit",
+    "Font",
+    "Paragraph",
+    "Insert",
+    "View",
+    "Tools",
+    "Custom 1",
+    "Custom 2",
+    "Custom 3",
+    "Hyperlink\rHistory",
+    "Hyperlink",
+    "Table of\rContents",
+    "Index",
+    "Document\rProject",
+    "Header &\rFooter",
+    "Bulleted List",
+    "Numbered List",
+    "View Side\rBy Side",
+    "Table",
+    "Picture",
+    "Horizontal\rLine",
+    "Footnote",
+    "Endnote",
+    "Footnote &\rEndnote",
+    "Section\rBreak",
+    "Spotlight",
+    "Split",
+    "Drop Cap",
+    "Print\rPreview",
+    "Help",
+    "Document Bar",
+};
 } // namespace
 
 constinit TWritableStrings EncodingPromptCaptions(EncodingPromptCaptionsDefaults);
@@ -843,6 +913,8 @@ constinit const TConstStrings SectionCategoryNames(SectionCategoryNamesItems);
 constinit const TConstStrings SectionBreakKindNames(SectionBreakKindNamesItems);
 constinit const TConstStrings OrientationNames(OrientationNamesItems);
 constinit const TConstStrings LineNumberRestartNames(LineNumberRestartNamesItems);
+constinit const TConstStrings HeaderFooterBlankSentences(HeaderFooterBlankSentencesItems);
+constinit const TConstStrings HeaderFooterSentences(HeaderFooterSentencesItems);
 constinit const TConstStrings FootnotePositionNames(FootnotePositionNamesItems);
 constinit const TConstStrings PageNumberRestartNames(PageNumberRestartNamesItems);
 constinit const TConstStrings EndnotePositionNames(EndnotePositionNamesItems);
@@ -876,6 +948,7 @@ constinit const TConstStrings PortableInstallHints(PortableInstallHintsItems);
 constinit const TConstStrings PortableInstallCaptions(PortableInstallCaptionsItems);
 constinit const TConstStrings SaveFormatExtensions(SaveFormatExtensionsItems);
 constinit const TConstStrings UndoRedoCaptions(UndoRedoCaptionsItems);
+constinit const TConstStrings CommandCategoryNames(CommandCategoryNamesItems);
 constinit const TConstStrings AllCommandsCaption(AllCommandsCaptionItems);
 constinit const TConstStrings FontListNames(FontListNamesItems);
 constinit const TConstStrings ColumnPresetNames(ColumnPresetNamesItems);
