@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <algorithm>
+#include <ctime>
 #include <limits>
 
 TFormatSettings FormatSettings;
@@ -518,4 +519,136 @@ std::u16string FloatToStrF(double value, TFloatFormat format, int precision, int
 std::u16string FloatToStr(double value, const TFormatSettings& fs)
 {
     return FloatText(value, ffGeneral, 15, 0, fs);
+}
+
+// ---- Dates ----------------------------------------------------------------
+
+namespace {
+
+constexpr int64_t kMsPerDay = 86400000;
+// Days from 1970-01-01 back to the date-time origin, 1899-12-30.
+constexpr int64_t kUnixToDateTime = 25569;
+
+int64_t DaysFromCivil(int64_t y, int m, int d)
+{
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(int64_t z, int& y, int& m, int& d)
+{
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    d = int(doy - (153 * mp + 2) / 5 + 1);
+    m = int(mp < 10 ? mp + 3 : mp - 9);
+    y = int(yoe + era * 400 + (m <= 2));
+}
+
+int DaysInMonth(int y, int m)
+{
+    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && IsLeapYear(y) ? 29 : kDays[m - 1];
+}
+
+// The day number and the milliseconds of the day. A negative date-time
+// counts its days back from the origin, and its fraction is still the time
+// of that day. A time that rounds up to midnight belongs to the next day.
+void SplitDateTime(TDateTime dt, int64_t& day, int64_t& ms)
+{
+    if (!std::isfinite(dt) || std::fabs(dt) > 1e9)
+        throw EConvertError("Invalid date-time value");
+    double whole = std::trunc(dt);
+    day = int64_t(whole);
+    ms = std::llround(std::fabs(dt - whole) * double(kMsPerDay));
+    if (ms >= kMsPerDay) {
+        ms -= kMsPerDay;
+        ++day;
+    }
+}
+
+}
+
+bool IsLeapYear(int year)
+{
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+bool TryEncodeDate(int year, int month, int day, TDateTime& out)
+{
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
+        return false;
+    out = double(DaysFromCivil(year, month, day) + kUnixToDateTime);
+    return true;
+}
+
+bool TryEncodeTime(int hour, int minute, int second, int millisecond, TDateTime& out)
+{
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || millisecond < 0 ||
+        millisecond > 999)
+        return false;
+    out = double(((int64_t(hour) * 60 + minute) * 60 + second) * 1000 + millisecond) / double(kMsPerDay);
+    return true;
+}
+
+TDateTime EncodeDate(int year, int month, int day)
+{
+    TDateTime dt = 0;
+    if (!TryEncodeDate(year, month, day, dt))
+        throw EConvertError("Invalid argument to date encode");
+    return dt;
+}
+
+TDateTime EncodeTime(int hour, int minute, int second, int millisecond)
+{
+    TDateTime dt = 0;
+    if (!TryEncodeTime(hour, minute, second, millisecond, dt))
+        throw EConvertError("Invalid argument to time encode");
+    return dt;
+}
+
+void DecodeDate(TDateTime dt, int& year, int& month, int& day)
+{
+    int64_t d = 0, ms = 0;
+    SplitDateTime(dt, d, ms);
+    CivilFromDays(d - kUnixToDateTime, year, month, day);
+}
+
+void DecodeTime(TDateTime dt, int& hour, int& minute, int& second, int& millisecond)
+{
+    int64_t d = 0, ms = 0;
+    SplitDateTime(dt, d, ms);
+    hour = int(ms / 3600000);
+    minute = int(ms / 60000 % 60);
+    second = int(ms / 1000 % 60);
+    millisecond = int(ms % 1000);
+}
+
+int DayOfWeek(TDateTime dt)
+{
+    int64_t d = 0, ms = 0;
+    SplitDateTime(dt, d, ms);
+    // The origin, 30 December 1899, was a Saturday.
+    int64_t w = (d + 6) % 7;
+    if (w < 0)
+        w += 7;
+    return int(w) + 1;
+}
+
+TDateTime Now()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    time_t t = ts.tv_sec;
+    tm lt{};
+    localtime_r(&t, &lt);
+    return EncodeDate(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday) +
+           EncodeTime(lt.tm_hour, lt.tm_min, std::min(lt.tm_sec, 59), int(ts.tv_nsec / 1000000));
 }

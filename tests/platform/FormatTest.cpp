@@ -201,3 +201,87 @@ TEST(Format, FloatToStrFAndFloatToStr)
 }
 
 }
+
+namespace {
+
+TEST(DateTime, EncodeAndDecodeAgreeAcrossTheCalendar)
+{
+    EXPECT_EQ(EncodeDate(1899, 12, 30), 0.0);
+    EXPECT_EQ(EncodeDate(1900, 1, 1), 2.0);
+    EXPECT_EQ(EncodeDate(2020, 5, 6), 43957.0);
+    EXPECT_EQ(EncodeDate(1, 1, 1), -693593.0);
+    EXPECT_EQ(EncodeDate(9999, 12, 31), 2958465.0);
+    for (double d = -693593; d <= 2958465; d += 97) {
+        int y, m, day;
+        DecodeDate(d, y, m, day);
+        ASSERT_EQ(EncodeDate(y, m, day), d) << y << "-" << m << "-" << day;
+    }
+    EXPECT_DOUBLE_EQ(EncodeTime(12, 0, 0, 0), 0.5);
+    EXPECT_DOUBLE_EQ(EncodeTime(6, 0, 0, 0), 0.25);
+    int h, mi, s, ms;
+    DecodeTime(EncodeDate(2020, 5, 6) + EncodeTime(7, 8, 9, 10), h, mi, s, ms);
+    EXPECT_EQ((std::vector<int>{h, mi, s, ms}), (std::vector<int>{7, 8, 9, 10}));
+    DecodeTime(EncodeTime(23, 59, 59, 999), h, mi, s, ms);
+    EXPECT_EQ((std::vector<int>{h, mi, s, ms}), (std::vector<int>{23, 59, 59, 999}));
+}
+
+TEST(DateTime, NegativeValuesKeepTheirTimeOfDay)
+{
+    int y, m, d, h, mi, s, ms;
+    DecodeDate(-1.25, y, m, d);
+    DecodeTime(-1.25, h, mi, s, ms);
+    EXPECT_EQ((std::vector<int>{y, m, d, h, mi}), (std::vector<int>{1899, 12, 29, 6, 0}));
+}
+
+TEST(DateTime, ATimeThatRoundsToMidnightBelongsToTheNextDay)
+{
+    TDateTime almost = EncodeDate(2020, 12, 31) + 0.99999999999;
+    int y, m, d, h, mi, s, ms;
+    DecodeDate(almost, y, m, d);
+    DecodeTime(almost, h, mi, s, ms);
+    EXPECT_EQ((std::vector<int>{y, m, d, h, mi, s, ms}), (std::vector<int>{2021, 1, 1, 0, 0, 0, 0}));
+}
+
+TEST(DateTime, InvalidPartsAreRejected)
+{
+    TDateTime out = 0;
+    EXPECT_TRUE(TryEncodeDate(2020, 2, 29, out));
+    EXPECT_TRUE(TryEncodeDate(2000, 2, 29, out));
+    EXPECT_FALSE(TryEncodeDate(1900, 2, 29, out));
+    EXPECT_FALSE(TryEncodeDate(2019, 2, 29, out));
+    EXPECT_FALSE(TryEncodeDate(2020, 4, 31, out));
+    EXPECT_FALSE(TryEncodeDate(0, 1, 1, out));
+    EXPECT_FALSE(TryEncodeDate(10000, 1, 1, out));
+    EXPECT_FALSE(TryEncodeDate(2020, 13, 1, out));
+    EXPECT_FALSE(TryEncodeTime(24, 0, 0, 0, out));
+    EXPECT_FALSE(TryEncodeTime(0, 60, 0, 0, out));
+    EXPECT_FALSE(TryEncodeTime(0, 0, 0, 1000, out));
+    EXPECT_THROW(EncodeDate(2019, 2, 29), EConvertError);
+    EXPECT_THROW(EncodeTime(-1, 0, 0, 0), EConvertError);
+    int y, m, d;
+    EXPECT_THROW(DecodeDate(std::nan(""), y, m, d), EConvertError);
+    EXPECT_TRUE(IsLeapYear(1600));
+    EXPECT_FALSE(IsLeapYear(1700));
+}
+
+TEST(DateTime, DayOfWeekCountsFromSunday)
+{
+    EXPECT_EQ(DayOfWeek(EncodeDate(2020, 5, 6)), 4);  // a Wednesday
+    EXPECT_EQ(DayOfWeek(EncodeDate(2024, 3, 10)), 1); // a Sunday
+    EXPECT_EQ(DayOfWeek(0.0), 7);                     // the origin was a Saturday
+    EXPECT_EQ(DayOfWeek(-1.5), 6);
+    EXPECT_EQ(DayOfWeek(EncodeDate(1, 1, 1)), 2);     // a Monday
+}
+
+TEST(DateTime, NowIsTheCurrentLocalTime)
+{
+    time_t t = time(nullptr);
+    tm lt{};
+    localtime_r(&t, &lt);
+    int y, m, d;
+    DecodeDate(Now(), y, m, d);
+    EXPECT_EQ(y, lt.tm_year + 1900);
+    EXPECT_EQ(m, lt.tm_mon + 1);
+}
+
+}
