@@ -1,6 +1,7 @@
 #include "foundation/CharClasses.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include <unicode/uchar.h>
@@ -28,8 +29,12 @@ uint8_t AsciiLowerCase[256];
 
 namespace {
 
-// 2 bits per UTF-16 code unit.
-uint8_t gWordClasses[65536 / 4];
+// 2 bits per UTF-16 code unit; every class unknown until the start-up build.
+constinit std::array<uint8_t, 65536 / 4> gWordClasses = [] {
+    std::array<uint8_t, 65536 / 4> a{};
+    a.fill(0xFF);
+    return a;
+}();
 bool gExplicitMode = false;
 bool (*gApostropheOption)() = nullptr;
 
@@ -141,7 +146,7 @@ void InitCharClasses(uint16_t userLanguageId)
         WordSeparatorBytes[161] = 1;
         WordSeparatorBytes[191] = 1;
     }
-    std::fill(std::begin(gWordClasses), std::end(gWordClasses), uint8_t(0xFF));
+    gWordClasses.fill(0xFF);
     for (int i = 0; i < PunctuationChars->Count(); ++i)
         PutWordClass(char16_t(PunctuationChars->Int(i)), WordClassSeparator);
     PutWordClass(u'\u000F', WordClassWord); // the optional hyphen code stays inside words
