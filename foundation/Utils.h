@@ -1,0 +1,103 @@
+#pragma once
+// Small text, number and date helpers shared across the program.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/Format.h"
+#include "platform/Object.h"
+
+class TList;
+
+// The undefined value of 32-bit properties.
+constexpr int32_t UndefinedInt = int32_t(0x80000000u);
+
+// ---- texts and numbers ----
+
+// "12 345": digit groups of three separated by spaces.
+std::u16string FormatIntSpaced(int64_t n);
+
+// Multi-line values kept in one settings line: "||" stands for CR LF.
+std::string ExpandLineBreaks(std::string_view s);
+std::u16string ExpandLineBreaksW(std::u16string_view s);
+std::string CollapseLineBreaks(std::string_view s);
+std::u16string CollapseLineBreaksW(std::u16string_view s);
+
+// Four hexadecimal digits per code unit, low byte first; a character that is
+// no hexadecimal digit counts as 0.
+std::u16string HexToWideText(std::string_view hex);
+// At most 8 digits read from the right; UndefinedInt for an empty or longer
+// text or a value above 0x7FFFFFFF. A non-digit ends the digits.
+int32_t HexToInt(std::string_view s);
+int32_t HexToInt(std::u16string_view s);
+
+// 1 "A", 26 "Z", 27 "AA", 28 "BB"; empty for n <= 0.
+std::u16string IntToLetters(int32_t n);
+// Upper-case numeral; empty for n <= 0.
+std::u16string IntToRoman(int32_t n);
+// Upper-case numerals only; any other character gives def, "" gives 0.
+int32_t RomanToInt(std::u16string_view s, int32_t def);
+int32_t RomanToInt(std::string_view s, int32_t def);
+
+void AppendPChar(std::string& s, const char* p);
+
+// Standard alphabet with "=" padding; anything malformed leaves s empty.
+void DecodeBase64(std::string& s);
+
+// Every "," and "." becomes FormatSettings.DecimalSeparator.
+std::u16string UseDecimalSeparator(std::u16string_view s);
+std::string UseDecimalSeparator(std::string_view s);
+
+int32_t PercentOf(int32_t value, int32_t percent);
+
+// ---- characters ----
+
+// The Windows code page group g (code page 1249 + g) of a character; 0 for none.
+int GetCodePageGroup(char16_t c);
+// Mac OS Roman bytes to Windows-1252; src and dst may be the same.
+void TranslateMacRoman(const uint8_t* src, uint8_t* dst, int32_t count);
+// The logged-on user's login name; empty on failure.
+std::u16string GetWindowsUserName();
+
+// ---- dates ----
+
+// Orders dates by day; equal for times of one day.
+int32_t DateToDayKey(TDateTime dt);
+// "2020-05-06T07:08:09Z" of the date-time as it stands (no zone conversion).
+std::string FormatIsoDateTime(TDateTime dt);
+// Reads yyyy-mm-ddThh:mm:ss[.fff][Z]; true when out is non-zero afterwards.
+// A date or time that does not exist gives false and leaves out as it was.
+bool ParseIsoDateTime(std::string_view s, TDateTime& out);
+bool ParseIsoDateTime(std::u16string_view s, TDateTime& out);
+
+// ---- memory ----
+
+// Sets n 32-bit values to UndefinedInt.
+void FillUndefined(void* p, int32_t n);
+
+// Distinct fixed-size records with summed weights, to find the most common.
+class TFrequencyMemList : public TObject {
+public:
+    explicit TFrequencyMemList(int32_t recordSize);
+    TFrequencyMemList(const TFrequencyMemList&) = delete;
+    TFrequencyMemList& operator=(const TFrequencyMemList&) = delete;
+    ~TFrequencyMemList() override;
+
+    void Add(const void* record, int32_t weight);
+    int IndexOf(const void* record) const;
+
+    int Count() const;
+    const void* Record(int i) const;
+    int32_t Weight(int i) const;
+    int32_t RecordSize() const { return FRecordSize; }
+    int32_t HighestCount() const { return FHighestCount; }
+    // 0 until a record's weight is above 0.
+    int32_t MostFrequent() const { return FMostFrequent; }
+
+private:
+    TList* FBlocks;
+    TList* FCounts;
+    int32_t FRecordSize;
+    int32_t FHighestCount = 0;
+    int32_t FMostFrequent = 0;
+};
