@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -290,4 +291,11 @@ TEST(Utils, FrequencyMemList)
         f.Add(&B, 1);
         EXPECT_EQ(f.MostFrequent(), 1);
     }
+}
+
+TEST(Utils, IsoDateTimeOfValuesNoCalendarHolds)
+{
+    EXPECT_EQ(FormatIsoDateTime(std::nan("")), "1899-12-30T00:00:00Z");
+    EXPECT_EQ(FormatIsoDateTime(1e300), "1899-12-30T00:00:00Z");
+    EXPECT_EQ(DateToDayKey(std::nan("")), 1899 * 365 + 12 * 31 + 30);
 }
