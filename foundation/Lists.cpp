@@ -440,14 +440,14 @@ void SetMemoryInUseProbe(uint64_t (*probe)())
 namespace {
 
 // Measuring walks the allocator's arenas, so releases look again only every
-// few hundred calls; the limit is a soft one.
+// few thousand calls; the limit is a soft one.
 bool OverMemoryLimit()
 {
     static unsigned calls = 0;
     static bool over = false;
     if (gMemoryProbe)
         return gMemoryProbe() > PoolMemoryLimit;
-    if ((calls++ & 255) == 0)
+    if ((calls++ & 4095) == 0)
         over = MeasureMemoryInUse() > PoolMemoryLimit;
     return over;
 }
