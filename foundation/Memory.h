@@ -45,7 +45,7 @@ public:
     // Per-character appends write in place while the capacity suffices.
     void AddByte(uint8_t b)
     {
-        if (FLength + 1 <= FCapacity) {
+        if (FLength < FCapacity) {
             FData[FLength++] = b;
             return;
         }
@@ -54,7 +54,7 @@ public:
     void AddWord(uint16_t w)
     {
         uint8_t le[2] = {uint8_t(w), uint8_t(w >> 8)};
-        if (FLength + 2 <= FCapacity) {
+        if (FLength <= FCapacity - 2) {
             std::memcpy(FData + FLength, le, 2);
             FLength += 2;
             return;

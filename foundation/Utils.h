@@ -4,10 +4,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Format.h"
 #include "platform/Object.h"
 
 class TList;
+
+// Days since 30 December 1899; the fraction is the time of day.
+using TDateTime = double;
 
 // The undefined value of 32-bit properties.
 constexpr int32_t UndefinedInt = int32_t(0x80000000u);

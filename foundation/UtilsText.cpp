@@ -1,5 +1,7 @@
 #include "foundation/Utils.h"
 
+#include "platform/Format.h"
+
 #include <cstring>
 
 #include "platform/WinBase.h"

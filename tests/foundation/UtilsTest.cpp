@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/Utils.h"
+#include "platform/Format.h"
 
 TEST(Utils, FormatIntSpacedGroupsAndRestoresSeparator)
 {
