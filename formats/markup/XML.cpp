@@ -1,0 +1,920 @@
+#include "formats/markup/XML.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <utility>
+
+#include "formats/markup/Zip.h"
+#include "foundation/Memory.h"
+#include "platform/Streams.h"
+#include "platform/Unicode.h"
+
+using zrv::platform::Utf16ToUtf8;
+using zrv::platform::Utf8ToUtf16;
+
+std::vector<std::string> XmlAttrNames;
+std::vector<std::u16string> XmlAttrValues;
+
+bool XmlTrimText = false;
+bool XmlLineBreaks = false;
+bool XmlTextAsNodes = false;
+bool XmlOdfMode = false;
+
+const char* const XmlOoxmlSchemaBase = "http://schemas.openxmlformats.org";
+
+namespace {
+
+TXML NullNodeObject;
+
+// Pool of released nodes; a plain array of slots with a count of free nodes.
+std::vector<TXML*> NodePool;
+int NodePoolFree = 0;
+bool UnitReady = false;
+
+// Everything is freed at exit.
+struct TXmlUnitFinal {
+    ~TXmlUnitFinal()
+    {
+        for (int i = 0; i < NodePoolFree; ++i)
+            delete NodePool[i];
+        NodePoolFree = 0;
+    }
+} XmlUnitFinal;
+
+// ASCII characters that the writer escapes.
+bool EscapeTable[128];
+
+void EnsureUnit()
+{
+    if (UnitReady)
+        return;
+    UnitReady = true;
+    NodePool.assign(32768, nullptr);
+    NodePoolFree = 0;
+    NullNodeObject.Data = reinterpret_cast<intptr_t>(&NullNodeObject);
+    for (bool& e : EscapeTable)
+        e = false;
+    for (char c : {'"', '&', '\'', '<', '>'})
+        EscapeTable[uint8_t(c)] = true;
+}
+
+} // namespace
+
+TXML* const NullXmlNode = &NullNodeObject;
+
+void InitXmlUnit()
+{
+    EnsureUnit();
+}
+
+void ClearXmlAttrLists()
+{
+    std::vector<std::string>().swap(XmlAttrNames);
+    std::vector<std::u16string>().swap(XmlAttrValues);
+}
+
+TXML* NewXmlNode()
+{
+    EnsureUnit();
+    if (NodePoolFree > 0) {
+        TXML* n = NodePool[--NodePoolFree];
+        NodePool[NodePoolFree] = nullptr;
+        return n;
+    }
+    return new TXML;
+}
+
+namespace {
+
+void RecycleNode(TXML* n, bool keep)
+{
+    if (!keep) {
+        delete n;
+        return;
+    }
+    n->Name.clear();
+    n->Text.clear();
+    n->FileName.clear();
+    n->FirstAttr = n->LastAttr = -1;
+    n->PreserveSpace = 0;
+    n->Data = 0;
+    n->Tag = 0;
+    n->FirstProp = n->LastProp = 0;
+    if (n->Capacity() > 8)
+        n->Clear();
+    else
+        n->SetCount(0);
+    if (NodePoolFree == int(NodePool.size()))
+        NodePool.resize(NodePool.empty() ? 32 : NodePool.size() * 2, nullptr);
+    NodePool[NodePoolFree++] = n;
+}
+
+} // namespace
+
+void ReleaseXmlTree(TXML* node)
+{
+    if (!node || node == NullXmlNode)
+        return;
+    EnsureUnit();
+    const bool keep = MemoryInUse() <= PoolMemoryLimit;
+    // Deepest and last first, without recursion: a node is recycled once all
+    // its children are.
+    std::vector<std::pair<TXML*, int>> stack;
+    stack.emplace_back(node, node->Count());
+    while (!stack.empty()) {
+        auto& [n, next] = stack.back();
+        if (next > 0) {
+            TXML* c = n->Child(--next);
+            if (c && c != NullXmlNode)
+                stack.emplace_back(c, c->Count());
+            continue;
+        }
+        TXML* done = n;
+        stack.pop_back();
+        RecycleNode(done, keep);
+    }
+}
+
+void FreeXmlNodePool()
+{
+    for (int i = 0; i < NodePoolFree; ++i)
+        delete NodePool[i];
+    NodePool.assign(32, nullptr);
+    NodePoolFree = 0;
+}
+
+int XmlNodePoolSlots()
+{
+    EnsureUnit();
+    return int(NodePool.size());
+}
+
+int XmlNodePoolCount()
+{
+    return NodePoolFree;
+}
+
+// ---------------------------------------------------------------- lookups
+
+TXML* TXML::FindChild(std::string_view name) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (Child(i)->Name == name)
+            return Child(i);
+    return NullXmlNode;
+}
+
+TXML* TXML::FindChildOf(std::string_view name1, std::string_view name2) const
+{
+    TXML* n = FindChild(name1);
+    return n != NullXmlNode ? n : FindChild(name2);
+}
+
+TXML* TXML::FindChildWithAttr(std::string_view childName, std::string_view attrName,
+                              std::u16string_view value) const
+{
+    for (int i = 0; i < Count(); ++i) {
+        TXML* c = Child(i);
+        if (c->Name != childName)
+            continue;
+        const std::u16string* v = c->FindAttr(attrName);
+        if (v && *v == value)
+            return c;
+    }
+    return NullXmlNode;
+}
+
+TXML* TXML::FindChildByTag(uint32_t tag) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (Child(i)->Tag == tag)
+            return Child(i);
+    return NullXmlNode;
+}
+
+const std::u16string* TXML::FindAttr(std::string_view name) const
+{
+    if (FirstAttr < 0)
+        return nullptr;
+    // Indexes of a tree that outlived its attribute lists are meaningless;
+    // never read past the lists.
+    const int64_t last = std::min<int64_t>(LastAttr, int64_t(XmlAttrNames.size()) - 1);
+    const int64_t lastValue = int64_t(XmlAttrValues.size()) - 1;
+    for (int64_t i = FirstAttr; i <= last && i <= lastValue; ++i)
+        if (XmlAttrNames[size_t(i)] == name)
+            return &XmlAttrValues[size_t(i)];
+    return nullptr;
+}
+
+bool TXML::GetAttr(std::string_view name, std::string& value) const
+{
+    const std::u16string* v = FindAttr(name);
+    if (!v)
+        return false;
+    value = Utf16ToUtf8(*v);
+    return true;
+}
+
+bool TXML::GetAttrW(std::string_view name, std::u16string& value) const
+{
+    const std::u16string* v = FindAttr(name);
+    if (!v)
+        return false;
+    value = *v;
+    return true;
+}
+
+bool TXML::GetWAttr(std::string_view name, std::string& value) const
+{
+    if (GetAttr("w:" + std::string(name), value))
+        return true;
+    value.clear();
+    return false;
+}
+
+bool TXML::GetWAttrW(std::string_view name, std::u16string& value) const
+{
+    if (GetAttrW("w:" + std::string(name), value))
+        return true;
+    value.clear();
+    return false;
+}
+
+int32_t TXML::GetInt(int32_t def) const
+{
+    size_t i = 0;
+    bool neg = false;
+    if (i < Text.size() && (Text[i] == u'-' || Text[i] == u'+'))
+        neg = Text[i++] == u'-';
+    if (i == Text.size())
+        return def;
+    int64_t v = 0;
+    for (; i < Text.size(); ++i) {
+        char16_t c = Text[i];
+        if (c < u'0' || c > u'9')
+            return def;
+        v = v * 10 + (c - u'0');
+        if (v > int64_t(INT32_MAX) + 1)
+            return def;
+    }
+    v = neg ? -v : v;
+    if (v > INT32_MAX)
+        return def;
+    return int32_t(v);
+}
+
+// ---------------------------------------------------------------- building
+
+TXML* TXML::AddChild(std::string_view name)
+{
+    TXML* n = NewXmlNode();
+    n->Name = name;
+    Add(n);
+    return n;
+}
+
+TXML* TXML::AddWChild(std::string_view name)
+{
+    return AddChild("w:" + std::string(name));
+}
+
+void TXML::AddAttrW(std::string_view name, std::u16string_view value)
+{
+    XmlAttrNames.emplace_back(name);
+    XmlAttrValues.emplace_back(value);
+    LastAttr = int32_t(XmlAttrNames.size() - 1);
+    if (FirstAttr == -1)
+        FirstAttr = LastAttr;
+}
+
+void TXML::AddAttr(std::string_view name, std::string_view utf8Value)
+{
+    AddAttrW(name, Utf8ToUtf16(utf8Value));
+}
+
+void TXML::AddIntAttr(std::string_view name, int32_t value)
+{
+    AddAttr(name, std::to_string(value));
+}
+
+void TXML::AddWAttr(std::string_view name, std::string_view utf8Value)
+{
+    AddAttr("w:" + std::string(name), utf8Value);
+}
+
+void TXML::AddWAttrW(std::string_view name, std::u16string_view value)
+{
+    AddAttrW("w:" + std::string(name), value);
+}
+
+void TXML::AddWIntAttr(std::string_view name, int32_t value)
+{
+    AddIntAttr("w:" + std::string(name), value);
+}
+
+void TXML::AddWVal(std::string_view utf8Value)
+{
+    AddAttr("w:val", utf8Value);
+}
+
+void TXML::AddWValW(std::u16string_view value)
+{
+    AddAttrW("w:val", value);
+}
+
+void TXML::AddUriAttr(std::string_view name, std::string_view utf8Value)
+{
+    if (!utf8Value.empty() && utf8Value[0] == '/')
+        AddAttr(name, std::string(XmlOoxmlSchemaBase) + std::string(utf8Value));
+    else
+        AddAttr(name, utf8Value);
+}
+
+void TXML::AddUriAttrs(const char* const* names, const char* const* values, int highIndex)
+{
+    for (int i = 0; i <= highIndex; ++i)
+        AddUriAttr(names[i], values[i]);
+}
+
+void TXML::SetInt(int32_t value)
+{
+    std::string s = std::to_string(value);
+    Text.assign(s.begin(), s.end());
+}
+
+// ---------------------------------------------------------------- parser
+
+namespace {
+
+inline bool IsXmlSpace(uint8_t c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+inline void AppendCode(std::u16string& s, uint32_t cp)
+{
+    if (cp >= 0x10000) {
+        cp -= 0x10000;
+        s.push_back(char16_t(0xD800 + (cp >> 10)));
+        s.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
+    } else {
+        s.push_back(char16_t(cp));
+    }
+}
+
+// Windows-1252 bytes 0x80..0x9F; the rest of the high half is Latin-1.
+const char16_t Cp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+bool IsValidUtf8(std::string_view s)
+{
+    size_t i = 0;
+    while (i < s.size()) {
+        const uint8_t c = uint8_t(s[i]);
+        const size_t len = c < 0x80 ? 1 : c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3
+                         : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (!len || i + len > s.size())
+            return false;
+        for (size_t k = 1; k < len; ++k)
+            if ((uint8_t(s[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += len;
+    }
+    return true;
+}
+
+// Comment values: UTF-8, or the Windows code page of files written elsewhere.
+std::u16string FromSystemCodePage(std::string_view s)
+{
+    if (IsValidUtf8(s))
+        return Utf8ToUtf16(s);
+    std::u16string out;
+    out.reserve(s.size());
+    for (char ch : s) {
+        uint8_t c = uint8_t(ch);
+        out.push_back(c >= 0x80 && c < 0xA0 ? Cp1252High[c - 0x80] : char16_t(c));
+    }
+    return out;
+}
+
+// Element names whose text runs keep their spaces under the OpenDocument rule.
+bool OdfKeepsSpaces(const std::string& n)
+{
+    if (n == "text:p" || n == "text:h" || n == "text:a" || n == "text:span" || n == "text:bookmark")
+        return true;
+    if (n.size() >= 14 && n.compare(0, 13, "text:ref-poin") == 0)
+        return true;
+    if (n.size() >= 15 && n.compare(0, 14, "text:bookmark-") == 0 && (n[14] == 'e' || n[14] == 's'))
+        return true;
+    if (n.size() == 11 && (n.compare(0, 4, "numb") == 0 || n.compare(4, 4, "er:t") == 0))
+        return true;
+    return false;
+}
+
+void TrimSpacesFrom(std::u16string& s, size_t start)
+{
+    size_t b = start, e = s.size();
+    while (b < e && s[b] == u' ')
+        ++b;
+    while (e > b && s[e - 1] == u' ')
+        --e;
+    if (b == start) {
+        s.resize(e);
+    } else {
+        s.erase(e);
+        s.erase(start, b - start);
+    }
+}
+
+class TXmlParser {
+public:
+    explicit TXmlParser(const uint8_t* p) : P(p) {}
+    TXML* Run();
+
+private:
+    // Decodes up to a zero byte or the stop byte (not consumed).
+    void DecodeXmlText(std::u16string& target, uint8_t stop);
+    void DecodeEntity(std::u16string& target, uint8_t stop);
+    std::string_view ReadName();
+    // Comments, declarations, processing instructions; lt is the opening '<'.
+    void SkipSpecial(const uint8_t* lt, std::string_view name, TXML* parent);
+    // Start tag after its name; true when the element has content to parse.
+    bool ReadStartTag(TXML* node);
+    void TextRun(TXML* node);
+
+    const uint8_t* P;
+};
+
+std::string_view TXmlParser::ReadName()
+{
+    const uint8_t* s = P;
+    while (*P && !IsXmlSpace(*P) && *P != '/' && *P != '>')
+        ++P;
+    return {reinterpret_cast<const char*>(s), size_t(P - s)};
+}
+
+void TXmlParser::DecodeEntity(std::u16string& target, uint8_t stop)
+{
+    ++P; // '&'
+    const uint8_t* s = P;
+    while (*P && *P != ';' && *P != stop)
+        ++P;
+    std::string_view e(reinterpret_cast<const char*>(s), size_t(P - s));
+    if (*P == ';')
+        ++P;
+    if (e == "lt")
+        target.push_back(u'<');
+    else if (e == "gt")
+        target.push_back(u'>');
+    else if (e == "amp")
+        target.push_back(u'&');
+    else if (e == "apos")
+        target.push_back(u'\'');
+    else if (e == "quot")
+        target.push_back(u'"');
+    else if (e.size() > 1 && e[0] == '#') {
+        uint32_t v = 0;
+        bool ok = true;
+        if (e[1] == 'x') {
+            std::string_view d = e.substr(2);
+            ok = !d.empty() && d.size() <= 8;
+            for (char c : d) {
+                int h = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                     : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+                if (h < 0) {
+                    ok = false;
+                    break;
+                }
+                v = v * 16 + uint32_t(h);
+            }
+        } else {
+            for (char c : e.substr(1)) {
+                if (c < '0' || c > '9') {
+                    ok = false;
+                    break;
+                }
+                v = v * 10 + uint32_t(c - '0');
+                if (v > 0x10FFFF) {
+                    ok = false;
+                    break;
+                }
+            }
+        }
+        // Codes beyond the BMP become a surrogate pair, as their UTF-8 does.
+        if (ok && v >= 32 && v <= 0x10FFFF)
+            AppendCode(target, v);
+    }
+}
+
+void TXmlParser::DecodeXmlText(std::u16string& target, uint8_t stop)
+{
+    for (;;) {
+        const uint8_t* run = P;
+        while (*P >= 0x20 && *P < 0x80 && *P != '&' && *P != stop)
+            ++P;
+        if (P != run)
+            target.append(run, P);
+        const uint8_t c = *P;
+        if (c == 0 || c == stop)
+            return;
+        if (c == '&') {
+            DecodeEntity(target, stop);
+        } else if (c < 0x20) {
+            if (c == '\t')
+                target.push_back(u'\t');
+            ++P;
+        } else if (c >= 0xC2 && c < 0xE0 && (P[1] & 0xC0) == 0x80) {
+            target.push_back(char16_t(((c & 0x1F) << 6) | (P[1] & 0x3F)));
+            P += 2;
+        } else if (c >= 0xE0 && c < 0xF0 && (P[1] & 0xC0) == 0x80 && (P[2] & 0xC0) == 0x80 &&
+                   (c != 0xE0 || P[1] >= 0xA0)) {
+            // Surrogates encoded one by one (as older files have them) pass
+            // through as code units.
+            target.push_back(char16_t(((c & 0x0F) << 12) | ((P[1] & 0x3F) << 6) | (P[2] & 0x3F)));
+            P += 3;
+        } else if (c >= 0xF0 && c <= 0xF4 && (P[1] & 0xC0) == 0x80 && (P[2] & 0xC0) == 0x80 &&
+                   (P[3] & 0xC0) == 0x80 && (c != 0xF0 || P[1] >= 0x90) && (c != 0xF4 || P[1] < 0x90)) {
+            AppendCode(target, (uint32_t(c & 0x07) << 18) | (uint32_t(P[1] & 0x3F) << 12) |
+                                   (uint32_t(P[2] & 0x3F) << 6) | uint32_t(P[3] & 0x3F));
+            P += 4;
+        } else {
+            // A byte that starts no valid sequence is dropped on its own, so
+            // that the markup behind it is still read.
+            ++P;
+        }
+    }
+}
+
+void TXmlParser::SkipSpecial(const uint8_t* lt, std::string_view name, TXML* parent)
+{
+    if (name == "!--") {
+        const uint8_t* s = P;
+        const char* end = std::strstr(reinterpret_cast<const char*>(P), "-->");
+        const uint8_t* e = end ? reinterpret_cast<const uint8_t*>(end) : s + std::strlen(reinterpret_cast<const char*>(s));
+        P = end ? e + 3 : e;
+        std::string_view text(reinterpret_cast<const char*>(s), size_t(e - s));
+        if (parent && text.size() >= 5 && text.substr(1, 4) == "zrv:") {
+            text = text.substr(1, text.size() - 2);
+            size_t eq = text.find('=');
+            if (eq != std::string_view::npos) {
+                TXML* n = NewXmlNode();
+                n->Name = text.substr(0, eq);
+                n->Text = FromSystemCodePage(text.substr(eq + 1));
+                parent->Add(n);
+            }
+        }
+        return;
+    }
+    P = lt + 1;
+    int depth = 1;
+    while (*P) {
+        if (*P == '<') {
+            ++depth;
+        } else if (*P == '>' && --depth == 0) {
+            ++P;
+            return;
+        }
+        ++P;
+    }
+}
+
+bool TXmlParser::ReadStartTag(TXML* node)
+{
+    while (IsXmlSpace(*P))
+        ++P;
+    while (*P) {
+        while (IsXmlSpace(*P))
+            ++P;
+        if (*P == '/') {
+            while (*P && *P != '>')
+                ++P;
+            if (*P)
+                ++P;
+            return false;
+        }
+        if (*P == '>') {
+            ++P;
+            return true;
+        }
+        if (!*P)
+            break;
+        const uint8_t* s = P;
+        while (*P && !IsXmlSpace(*P) && *P != '/' && *P != '=' && *P != '>')
+            ++P;
+        std::string_view name(reinterpret_cast<const char*>(s), size_t(P - s));
+        while (IsXmlSpace(*P) || *P == '=')
+            ++P;
+        if (*P != '"')
+            continue;
+        ++P;
+        std::u16string value;
+        DecodeXmlText(value, '"');
+        if (*P == '"')
+            ++P;
+        if (name.empty())
+            continue;
+        if (!XmlOdfMode && name == "xml:space")
+            node->PreserveSpace = value == u"default" ? 0 : 1;
+        node->AddAttrW(name, value);
+    }
+    return false;
+}
+
+void TXmlParser::TextRun(TXML* node)
+{
+    const bool trim = XmlOdfMode ? !OdfKeepsSpaces(node->Name) : XmlTrimText && node->PreserveSpace == 0;
+    if (XmlTextAsNodes) {
+        TXML* t = NewXmlNode();
+        t->Name = "content:zrv";
+        DecodeXmlText(t->Text, '<');
+        if (trim)
+            TrimSpacesFrom(t->Text, 0);
+        node->Add(t);
+        return;
+    }
+    const size_t start = node->Text.size();
+    DecodeXmlText(node->Text, '<');
+    if (trim)
+        TrimSpacesFrom(node->Text, start);
+}
+
+TXML* TXmlParser::Run()
+{
+    // Find the root element; text, declarations and comments before it go.
+    TXML* root = nullptr;
+    while (!root) {
+        while (*P && *P != '<')
+            ++P;
+        if (!*P)
+            return NullXmlNode;
+        const uint8_t* lt = P++;
+        std::string_view name = ReadName();
+        if (name.empty() || name[0] == '!' || name[0] == '?') {
+            SkipSpecial(lt, name, nullptr);
+            continue;
+        }
+        root = NewXmlNode();
+        root->Name = name;
+        if (!ReadStartTag(root))
+            return root;
+    }
+    // Open elements, innermost last: no recursion for input depth to exhaust.
+    std::vector<TXML*> open{root};
+    while (*P) {
+        TXML* cur = open.back();
+        if (*P != '<') {
+            TextRun(cur);
+            continue;
+        }
+        if (P[1] == '/') {
+            while (*P && *P != '>')
+                ++P;
+            if (*P)
+                ++P;
+            open.pop_back();
+            if (open.empty())
+                break;
+            continue;
+        }
+        const uint8_t* lt = P++;
+        std::string_view name = ReadName();
+        if (name.empty() || name[0] == '!' || name[0] == '?') {
+            SkipSpecial(lt, name, cur);
+            continue;
+        }
+        if (int(open.size()) >= XmlMaxDepth)
+            break;
+        TXML* n = NewXmlNode();
+        n->Name = name;
+        n->PreserveSpace = cur->PreserveSpace;
+        cur->Add(n);
+        if (ReadStartTag(n))
+            open.push_back(n);
+    }
+    return root;
+}
+
+} // namespace
+
+TXML* ParseXmlPadded(const char* data, size_t size)
+{
+    (void)size;
+    EnsureUnit();
+    TXmlParser parser(reinterpret_cast<const uint8_t*>(data));
+    return parser.Run();
+}
+
+TXML* ParseXmlData(std::string_view data)
+{
+    std::string copy;
+    copy.reserve(data.size() + 4);
+    copy.append(data);
+    copy.append(4, '\0');
+    return ParseXmlPadded(copy.data(), data.size());
+}
+
+TXML* LoadXmlFile(const std::u16string& path, TList* trees)
+{
+    std::error_code ec;
+    std::filesystem::path fsPath(Utf16ToUtf8(path));
+    if (!std::filesystem::is_regular_file(fsPath, ec))
+        return NullXmlNode;
+    std::string buffer;
+    zrv::platform::ReadWholeFile(
+        path, INT32_MAX - 4,
+        [](void* ctx, int64_t size) -> void* {
+            auto* b = static_cast<std::string*>(ctx);
+            b->assign(size_t(size) + 4, '\0');
+            return b->data();
+        },
+        &buffer);
+    if (buffer.size() < 4)
+        buffer.assign(4, '\0');
+    TXML* root = ParseXmlPadded(buffer.data(), buffer.size() - 4);
+    if (root == NullXmlNode)
+        return root;
+    root->FileName = path;
+    if (trees)
+        trees->Add(root);
+    return root;
+}
+
+// ---------------------------------------------------------------- writer
+
+namespace {
+
+inline void PutUtf8(std::string& out, uint32_t cp)
+{
+    if (cp < 0x800) {
+        out.push_back(char(0xC0 | (cp >> 6)));
+        out.push_back(char(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(char(0xE0 | (cp >> 12)));
+        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | (cp >> 18)));
+        out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (cp & 0x3F)));
+    }
+}
+
+// Control characters that XML 1.0 cannot carry are left out; a pair of
+// surrogates is one 4-byte sequence, a lone one becomes U+FFFD.
+void WriteXmlEscaped(std::string& out, std::u16string_view s, bool attr)
+{
+    const size_t n = s.size();
+    size_t i = 0;
+    while (i < n) {
+        const size_t run = i;
+        while (i < n && s[i] < 0x80 && s[i] >= 0x20 && !EscapeTable[s[i]])
+            ++i;
+        for (size_t k = run; k < i; ++k)
+            out.push_back(char(s[k]));
+        if (i == n)
+            break;
+        const char16_t c = s[i++];
+        if (c < 0x20) {
+            if (c == '\t' || c == '\n' || c == '\r')
+                out.push_back(char(c));
+        } else if (c < 0x80) {
+            switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += attr ? "&quot;" : "\""; break;
+            case '\'': out += attr ? "&apos;" : "'"; break;
+            default: out.push_back(char(c));
+            }
+        } else if (c >= 0xD800 && c < 0xDC00 && i < n && s[i] >= 0xDC00 && s[i] < 0xE000) {
+            PutUtf8(out, 0x10000 + ((uint32_t(c) - 0xD800) << 10) + (uint32_t(s[i]) - 0xDC00));
+            ++i;
+        } else if ((c >= 0xD800 && c < 0xE000) || c == 0xFFFE || c == 0xFFFF) {
+            PutUtf8(out, 0xFFFD);
+        } else {
+            PutUtf8(out, c);
+        }
+    }
+}
+
+// A comment must not hold "--"; the second dash of a pair is left out.
+void WriteCommentPart(std::string& out, std::string_view s)
+{
+    for (char c : s) {
+        if (c == '-' && !out.empty() && out.back() == '-')
+            continue;
+        out.push_back(c);
+    }
+}
+
+void OpenNode(std::string& out, const TXML* node, const TXML* root)
+{
+    out.push_back('<');
+    out += node->Name;
+    if (node->FirstAttr >= 0) {
+        const int64_t last = std::min<int64_t>({int64_t(node->LastAttr), int64_t(XmlAttrNames.size()) - 1,
+                                                int64_t(XmlAttrValues.size()) - 1});
+        for (int64_t i = node->FirstAttr; i <= last; ++i) {
+            out.push_back(' ');
+            out += XmlAttrNames[size_t(i)];
+            out += "=\"";
+            WriteXmlEscaped(out, XmlAttrValues[size_t(i)], true);
+            out.push_back('"');
+        }
+    }
+    const std::u16string& t = node->Text;
+    if (root->PreserveSpace == 1 && !t.empty() && (t.front() == u' ' || t.back() == u' '))
+        out += " xml:space=\"preserve\"";
+}
+
+} // namespace
+
+void WriteXmlNodeTo(std::string& out, const TXML* node, const TXML* root)
+{
+    EnsureUnit();
+    if (!root)
+        root = node;
+    // Open elements with the index of their next child.
+    std::vector<std::pair<const TXML*, int>> stack;
+    const TXML* next = node;
+    for (;;) {
+        if (next) {
+            const TXML* n = next;
+            next = nullptr;
+            if (XmlLineBreaks)
+                out += "\r\n";
+            if (n->Tag & 0xFF) {
+                out += "<!-- ";
+                WriteCommentPart(out, n->Name);
+                out.push_back('=');
+                WriteCommentPart(out, Utf16ToUtf8(n->Text));
+                out += " -->";
+            } else {
+                OpenNode(out, n, root);
+                if (n->Text.empty() && n->Count() == 0) {
+                    out += "/>";
+                } else {
+                    out.push_back('>');
+                    if (!n->Text.empty() && n->Text[0] != 0)
+                        WriteXmlEscaped(out, n->Text, false);
+                    stack.emplace_back(n, 0);
+                }
+            }
+        }
+        if (stack.empty())
+            return;
+        auto& [cur, index] = stack.back();
+        if (index < cur->Count()) {
+            next = cur->Child(index++);
+            continue;
+        }
+        if (XmlLineBreaks && cur->Count() > 0)
+            out += "\r\n";
+        if (!cur->Text.empty() && cur->Text[0] == 0) {
+            std::string raw = Utf16ToUtf8(std::u16string_view(cur->Text).substr(1));
+            out += raw;
+            if (raw.empty() || raw.back() != '\n')
+                out += "\r\n";
+        }
+        out += "</";
+        out += cur->Name;
+        out.push_back('>');
+        stack.pop_back();
+    }
+}
+
+void WriteXmlNode(TMemory* out, const TXML* node, const TXML* root)
+{
+    std::string s;
+    WriteXmlNodeTo(s, node, root);
+    out->AddData(s.data(), int32_t(s.size()));
+}
+
+void SaveXml(TXML* root, std::string_view header, int32_t sizeHint, bool inMemory)
+{
+    std::string out;
+    if (sizeHint > int32_t(header.size()))
+        out.reserve(size_t(sizeHint));
+    out.append(header);
+    WriteXmlNodeTo(out, root, root);
+    std::filesystem::path target(Utf16ToUtf8(root->FileName));
+    if (target.has_parent_path()) {
+        std::error_code ec;
+        std::filesystem::create_directories(target.parent_path(), ec);
+    }
+    if (inMemory) {
+        zrv::platform::WriteFileReplacing(root->FileName, "", 0);
+        auto data = std::make_unique<TMemory>();
+        data->SetData(out.data(), int32_t(out.size()));
+        delete PendingXmlData;
+        PendingXmlData = data.release();
+        PendingXmlFile = root->FileName;
+        return;
+    }
+    zrv::platform::WriteFileReplacing(root->FileName, out.data(), out.size());
+}
