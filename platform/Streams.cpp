@@ -201,8 +201,13 @@ int32_t TMemoryStream::Write(const void* buffer, int32_t count)
     if (count <= 0)
         return 0;
     int64_t end = FPosition + count;
-    if (end > FSize)
+    if (end > FSize) {
+        int64_t old = FSize;
         SetSize(end);
+        // A write past the end leaves zeros in the gap, not stale heap bytes.
+        if (FPosition > old)
+            std::memset(FMemory + old, 0, size_t(FPosition - old));
+    }
     std::memcpy(FMemory + FPosition, buffer, size_t(count));
     FPosition = end;
     return count;

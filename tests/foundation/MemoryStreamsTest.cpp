@@ -40,6 +40,7 @@ TEST(Streams, MemoryStreamReadWriteSeek)
     s->Seek(2, soEnd); // past the end; a write fills the gap
     s->WriteBuffer("!", 1);
     EXPECT_EQ(s->Size(), 9);
+    EXPECT_EQ(std::string(static_cast<char*>(s->Memory()) + 6, 3), std::string("\0\0!", 3));
     s->SetSize(3);
     EXPECT_EQ(s->Position(), 3);
     EXPECT_EQ(std::string(static_cast<char*>(s->Memory()), 3), "heL");
