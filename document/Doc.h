@@ -1,0 +1,190 @@
+#pragma once
+// One open document: paragraphs of four stories in one list, markers, style
+// list, selections, state flags and the pools it owns. Objects of the units
+// built on top of the core (sections, markers, lists, shapes, styles, undo
+// steps, view state, window) are held as TObject and freed through their
+// virtual destructors; those units create them.
+#include <cstdint>
+#include <string>
+
+#include "document/Formats.h"
+#include "platform/Object.h"
+
+class TCompoundFragment;
+class TList;
+class TMemory;
+class TPar;
+class TPostActions;
+class TSplitView_PaneData;
+
+using TDateTime = double;
+
+// Numbered state flags named by the core.
+enum : int {
+    dfConstructing = 0,
+    dfScrollOriginOnly = 14,
+    dfNoZoomRepaint = 17,
+    dfNoWindow = 22,
+    dfNewNeverSaved = 51,
+    dfHasWindow = 67,
+    dfHasSafeCopy = 73,
+    dfFreeWindow = 129,
+    DocFlagCount = 176,
+};
+
+enum : int { stMain = 0, stFootnotes = 1, stEndnotes = 2, stHeaders = 3, StoryCount = 4 };
+
+// Document format codes, also the index of their default extension.
+enum : int32_t {
+    dfmtRtf = 0, dfmtDoc = 1, dfmtDocx = 2, dfmtOdt = 3, dfmtCod = 4, dfmtWri = 5, dfmtText = 6,
+};
+
+constexpr int SelectionCount = 13;
+constexpr int MarkerListCount = 10;
+
+// Formatting census of the reveal-formatting view; the third list holds pooled fragments.
+struct TRevealedFormatting {
+    TList* Lists[3] = {nullptr, nullptr, nullptr};
+};
+
+class TDoc : public TObject {
+public:
+    explicit TDoc(bool withWindow);
+    ~TDoc() override;
+    TDoc(const TDoc&) = delete;
+    TDoc& operator=(const TDoc&) = delete;
+
+    int32_t Serial = 0;
+    TList* Paragraphs = nullptr;          // TPar, story after story
+    int32_t StorySize[StoryCount] = {};
+    TList* Sections = nullptr;            // section objects; at least one once the section unit runs
+    TList* SectionRanges = nullptr;
+    TList* Markers = nullptr;             // marker objects (owned)
+    TList* DetachedMarkers = nullptr;     // taken out of the text, kept for undo (owned)
+    TList* MarkerLists[MarkerListCount] = {}; // work lists of the marker index (not owning)
+    TObject* BookmarkNames = nullptr;     // sorted string list of the marker index
+    TObject* NamesList = nullptr;
+    TObject* IndexEntries = nullptr;
+    TList* Lists = nullptr;               // list definitions (owned)
+    TList* SecondLists = nullptr;
+    TList* Shapes = nullptr;              // floating shapes and pictures (owned)
+    TList* Pages = nullptr;               // page boxes (owned); empty until pagination
+    TObject* StyleList = nullptr;         // made by the style unit; points back to the document
+
+    TList* UndoHistory = nullptr;         // operations (owned)
+    int32_t HistoryPos = -1;
+    int32_t SavedMarker = -1;
+    int32_t SafeCopyMarker = INT32_MIN;
+    int32_t BackupMarker = INT32_MIN;
+    uint8_t RecordsUndo = 0;              // set with a window; tests may set it directly
+
+    TPostActions* PostActions[2] = {nullptr, nullptr}; // main, nested steps
+    TCompoundFragment* Selections[SelectionCount] = {};
+    TCompoundFragment* LateFragments[2] = {};           // made later by the selection and find code
+    TSplitView_PaneData* PaneData = nullptr;
+    TRevealedFormatting Reveal[3];
+    TList* SelectionLists[3] = {};
+    TList* OccurrenceLists[2] = {};
+
+    TParFormat CurParFormat{};
+    TCharFormat CurCharFormat{};
+    TCharFormat NoteMarkFormat[2]{};      // footnote and endnote reference marks
+    int32_t DefaultTab = 720;             // twips between default tab stops; always positive
+    uint8_t AutoHyphenate = 1;
+    int32_t HyphenationZone = 360;
+    int32_t FieldCounts[3] = {1, 1, 1};   // pages, words, characters for page-dependent fields
+
+    TObject* Props = nullptr;             // document properties (file formats unit)
+    std::u16string Author;
+    std::u16string LastAuthor;
+    TDateTime CreationTime = 0;
+    TDateTime RevisionTime = 0;
+
+    std::u16string FileName;
+    int32_t FileFormat = dfmtRtf;
+    int32_t SaveFormat = dfmtRtf;
+    int32_t SaveEncoding = 0;
+    int FileHandle = -1;                  // the open file, kept while the document is open
+    uint8_t ReadOnly = 0;
+    uint8_t Template = 0;
+    std::u16string SafeCopyName;
+    int SafeCopyHandle = -1;
+    uint8_t HasSafeCopy = 0;
+    std::u16string SaveAsWebName;
+    bool IsDaridoZoda = false;            // the program's own reference document
+
+    uint8_t Modified = 0;
+    uint8_t Flags[DocFlagCount] = {};
+
+    int32_t Zoom = 100;
+    int32_t ViewKind = 0;
+    TObject* View = nullptr;              // the rest of the view state (view unit)
+    TObject* Form = nullptr;              // the document window
+    TDateTime OpeningTime = 0;
+
+    TMemory* WorkBuffers[2] = {nullptr, nullptr};
+    TMemory* Work800 = nullptr;
+    TList* WorkList = nullptr;
+    TList* Slots50 = nullptr;             // 50 empty slots
+    TList* ListOfLists = nullptr;         // lists of lists (each inner list owned)
+    TMemory* CharFormatPool = nullptr;    // pooled character formats of laid-out lines
+
+    // ---- stories ------------------------------------------------------------
+    int32_t ParCount() const;
+    TPar* Par(int32_t index) const;
+    int StoryOfParagraph(int32_t index) const;
+    bool IsNoteParagraph(int32_t index) const;
+    int32_t StoryFirstParagraph(int story) const;
+    int32_t StoryLastParagraph(int story) const;
+    int32_t GetParLength(int32_t index) const;
+
+    // ---- state flags ------------------------------------------------------------
+    bool Flag(int n) const { return Flags[n] != 0; }
+    void SetFlag(int n, bool on) { Flags[n] = on ? 1 : 0; }
+    void PushFlagOn(int n);
+    void PushFlagOff(int n);
+    void PushFlagsOn(int a, int b);
+    void PopFlag();
+    void PopFlags(int n);
+    int FlagStackDepth() const { return FFlagCount; }
+
+    void EnterCriticalEdit();
+    void LeaveCriticalEdit();
+    void SetModified(bool value);
+    bool IsModifiedOrNew() const;
+
+    // ---- names ------------------------------------------------------------------------
+    std::u16string GetDisplayFileName() const;
+    std::u16string MakeUntitledName() const;
+    std::u16string ProposeFileName(const std::u16string& defaultPath, bool keepInvalid);
+
+    bool IsTemplate() const;
+
+    void InitNewDocument();
+
+private:
+    void PushFlag(int n, bool value);
+
+    uint16_t* FFlagStack = nullptr;
+    int32_t FFlagCount = 0;
+    int32_t FFlagCapacity = 0;
+};
+
+TDoc* NewDocWithForm();
+TDoc* NewDocWithoutForm();
+// A new empty paragraph of the document; the caller inserts it into the list.
+TPar* NewParagraph(TDoc* doc);
+
+// Replaces control characters (and, unless keepInvalid, characters a file
+// name may not hold) by spaces, then trims spaces at both ends.
+std::u16string SanitizeFileName(std::u16string_view text, bool keepInvalid);
+
+// The untitled-name counter (process-wide, 1..99).
+extern int32_t UntitledCounter;
+// The document being changed inside the critical-edit bracket, and the nesting.
+extern TDoc* CriticalEditDoc;
+extern int32_t CriticalEditDepth;
+
+// Module start routine: preset formats and pools. Module end: frees them.
+void DocumentModuleStart(uint16_t userLanguage);
+void DocumentModuleEnd();

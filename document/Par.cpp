@@ -1,0 +1,572 @@
+#include "document/Par.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "document/Doc.h"
+#include "document/DocDeps.h"
+#include "foundation/Lists.h"
+
+namespace {
+
+constexpr int32_t CodeSize = InlineCodeSize;
+
+// Size of the item at byte offset o, or 0 when the stream is cut short there.
+inline int32_t ItemSize(const uint8_t* d, int32_t len, int32_t o)
+{
+    if (o + 2 > len)
+        return 0;
+    if (TPar::IsCodeAt(d + o))
+        return o + CodeSize <= len ? CodeSize : 0;
+    return 2;
+}
+
+inline char16_t TextUnitAt(const uint8_t* p)
+{
+    return char16_t(p[0] | (p[1] << 8));
+}
+
+int MarkerKind(int32_t marker)
+{
+    return DocServices.MarkerKind ? DocServices.MarkerKind(marker) : -1;
+}
+
+int MarkerFieldType(int32_t marker)
+{
+    return DocServices.MarkerFieldType ? DocServices.MarkerFieldType(marker) : -1;
+}
+
+bool IsNoteKind(int kind)
+{
+    return kind == mkNoteBody || kind == mkNoteRef || kind == mkNoteMark;
+}
+
+bool IsXEField(int32_t marker)
+{
+    return MarkerKind(marker) == mkField && MarkerFieldType(marker) == ftXE;
+}
+
+// May the marker code m move back over the code before it?
+bool MarkerMovesBack(const uint8_t* before, const uint8_t* m)
+{
+    const uint8_t bc = TPar::CodeOf(before);
+    if (TPar::IsPropCode(bc))
+        return true;
+    if (!TPar::IsMarkerCode(bc))
+        return false;
+    const uint8_t mc = TPar::CodeOf(m);
+    const int32_t marker = TPar::ArgOf(m), other = TPar::ArgOf(before);
+    const int kind = MarkerKind(marker), otherKind = MarkerKind(other);
+    // Note markers enclose every other marker.
+    if (mc == icMarkStart && IsNoteKind(kind) && bc == icMarkStart && !IsNoteKind(otherKind))
+        return true;
+    if (mc == icMarkStart && kind == mkNoteBody && bc == icMarkEnd &&
+        (otherKind == mkBookmark || IsXEField(other)))
+        return true;
+    if (mc == icMarkEnd && !IsNoteKind(kind) && bc == icMarkEnd && IsNoteKind(otherKind))
+        return true;
+    // An index entry's end follows its start directly.
+    if (mc == icMarkEnd && IsXEField(marker) && !(bc == icMarkStart && other == marker))
+        return true;
+    return false;
+}
+
+// ---- text-buffer stack ----------------------------------------------------------
+
+std::vector<TMemory*>& TextBuffers()
+{
+    static struct TStack {
+        std::vector<TMemory*> v;
+        ~TStack()
+        {
+            for (TMemory* m : v)
+                delete m;
+        }
+    } stack;
+    return stack.v;
+}
+int TextDepth = 0;
+
+}
+
+TParTextCache ParTextCache;
+
+void ReleaseParText()
+{
+    if (TextDepth > 0)
+        --TextDepth;
+}
+
+int ParTextDepth()
+{
+    return TextDepth;
+}
+
+void FreeParTextBuffers()
+{
+    for (TMemory* m : TextBuffers())
+        delete m;
+    TextBuffers().clear();
+    TextDepth = 0;
+}
+
+// ---- TPar --------------------------------------------------------------------------
+
+TPar::TPar(TDoc* doc) : Doc(doc) {}
+
+TPar::~TPar()
+{
+    if (Lines) {
+        Lines->FreeEachObject();
+        delete Lines;
+    }
+    if (LabelPar && !(Flags & pfLabel))
+        delete LabelPar;
+    if (AnchoredShapes)
+        AnchoredShapes->Release();
+    FreeSpellState();
+    delete WordList;
+}
+
+void TPar::FreeSpellState()
+{
+    std::free(SpellMarks);
+    SpellMarks = nullptr;
+    delete[] CheckerArrays[0];
+    delete[] CheckerArrays[1];
+    CheckerArrays[0] = CheckerArrays[1] = nullptr;
+}
+
+int32_t TPar::GetIndex()
+{
+    TList* pars = Doc ? Doc->Paragraphs : nullptr;
+    if (!pars)
+        return -1;
+    if (IndexHint >= 0 && IndexHint < pars->Count() && pars->Obj<TPar>(IndexHint) == this)
+        return IndexHint;
+    IndexHint = pars->IndexOf(this);
+    return IndexHint;
+}
+
+void TPar::AppendCode(uint8_t code, int32_t argument)
+{
+    AppendFormatCode(Content, code, argument);
+    if (IsCharCode(code))
+        ++Length;
+    ContentChanged();
+}
+
+void TPar::AppendText(std::u16string_view text)
+{
+    // U+0000 and U+0001 would read as code boundaries: they never enter a stream.
+    for (char16_t c : text)
+        if (c > 1)
+            Content.AddWord(c), ++Length;
+    ContentChanged();
+}
+
+char16_t TPar::CodeChar(uint8_t code, int32_t argument)
+{
+    switch (code) {
+    case icSpecial: return char16_t(argument);
+    case icSectionEnd: return chSectionEnd;
+    case icCellEnd: return chCellEnd;
+    case icRowEnd: return chRowEnd;
+    case icObject: return chObject;
+    default: return 0;
+    }
+}
+
+// ---- Normalize ------------------------------------------------------------------------
+
+void TPar::OrderMarkers()
+{
+    uint8_t* d = Content.Data();
+    const int32_t len = Content.Length();
+    for (int32_t o = 0; o < len;) {
+        const int32_t size = ItemSize(d, len, o);
+        if (!size)
+            break;
+        if (size == CodeSize && IsMarkerCode(CodeOf(d + o))) {
+            Flags |= pfMarkers;
+            for (int32_t m = o; CodeEndsAt(d, m) && IsCodeAt(d + m - CodeSize) &&
+                                MarkerMovesBack(d + m - CodeSize, d + m);
+                 m -= CodeSize) {
+                uint8_t tmp[CodeSize];
+                std::memcpy(tmp, d + m, CodeSize);
+                std::memcpy(d + m, d + m - CodeSize, CodeSize);
+                std::memcpy(d + m - CodeSize, tmp, CodeSize);
+            }
+        }
+        o += size;
+    }
+}
+
+void TPar::DropRedundantCodes()
+{
+    const uint8_t* src = Content.Data();
+    const int32_t len = Content.Length();
+    TMemory out;
+    out.SetLength(len);
+    uint8_t* dst = out.Data();
+    int32_t n = 0;          // bytes written
+    int32_t charIndex = 0;
+
+    TCharFormat current = DefaultCharFormat, runStart = DefaultCharFormat;
+    int32_t seenAt[CharPropCount];
+    std::fill(std::begin(seenAt), std::end(seenAt), -1);
+    bool anySeen = false;
+    auto forget = [&] {
+        if (anySeen) {
+            std::fill(std::begin(seenAt), std::end(seenAt), -1);
+            anySeen = false;
+        }
+        runStart = current;
+    };
+    auto dropAt = [&](int32_t at) {
+        std::memmove(dst + at, dst + at + CodeSize, size_t(n - at - CodeSize));
+        n -= CodeSize;
+        for (int32_t& s : seenAt)
+            if (s > at)
+                s -= CodeSize;
+    };
+
+    bool inText = false;
+    for (int32_t o = 0; o < len;) {
+        const int32_t size = ItemSize(src, len, o);
+        if (!size)
+            break; // a cut-off code at the end is dropped
+        const uint8_t* item = src + o;
+        o += size;
+        if (size == 2) {
+            dst[n] = item[0];
+            dst[n + 1] = item[1];
+            n += 2;
+            ++charIndex;
+            inText = true;
+            continue;
+        }
+        if (inText) {
+            forget();
+            inText = false;
+        }
+        const uint8_t code = CodeOf(item);
+        const int32_t arg = ArgOf(item);
+        if (IsPropCode(code)) {
+            if (arg == current[code])
+                continue;
+            current[code] = arg;
+            if (code == cpFont && DocServices.IsSymbolFont && DocServices.IsSymbolFont(arg))
+                Flags |= pfSymbol;
+            if (code == cpVertOffset && arg != 0)
+                Flags |= pfVertOffset;
+            if (seenAt[code] < 0) {
+                seenAt[code] = n;
+                anySeen = true;
+            } else {
+                dropAt(seenAt[code]);
+                if (arg == runStart[code]) {
+                    seenAt[code] = -1;
+                    continue;
+                }
+                seenAt[code] = n;
+            }
+            std::memcpy(dst + n, item, CodeSize);
+            n += CodeSize;
+            continue;
+        }
+        std::memcpy(dst + n, item, CodeSize);
+        n += CodeSize;
+        if (IsCharCode(code)) {
+            if (code == icObject) {
+                const bool floats = DocServices.ShapeFloats && DocServices.ShapeFloats(arg);
+                Flags |= floats ? pfFloatingObject : pfInlineObject;
+                if (DocServices.PlaceShape)
+                    DocServices.PlaceShape(arg, this, charIndex, 0);
+            }
+            ++charIndex;
+            forget();
+        } else if (code == icMarkStart) {
+            const int kind = MarkerKind(arg);
+            if (kind == mkShapeAnchor) {
+                Flags |= pfShapeAnchors;
+                const int32_t shape = DocServices.MarkerShape ? DocServices.MarkerShape(arg) : 0;
+                if (shape) {
+                    if (!AnchoredShapes)
+                        AnchoredShapes = AcquireList();
+                    AnchoredShapes->Add(shape);
+                    if (DocServices.PlaceShape)
+                        DocServices.PlaceShape(shape, this, charIndex, arg);
+                }
+            } else if (kind == mkDropCap && charIndex == 0) {
+                Flags |= pfDropCap;
+            } else if (kind == mkField && MarkerFieldType(arg) == ftSymbol) {
+                Flags |= pfSymbol;
+            }
+        }
+    }
+    Length = charIndex;
+    out.SetLength(n);
+    Content.SetLength(0);
+    Content.SetData(out.Data(), n);
+}
+
+void TPar::DropTrailingCodes()
+{
+    const uint8_t* d = Content.Data();
+    int32_t len = Content.Length();
+    while (len >= 2 * CodeSize && CodeEndsAt(d, len) && IsCodeAt(d + len - CodeSize) &&
+           IsPropCode(CodeOf(d + len - CodeSize)))
+        len -= CodeSize;
+    Content.SetLength(len);
+}
+
+void TPar::Normalize()
+{
+    if (Flags & pfTidy)
+        return;
+    Flags &= uint16_t(~pfRecomputed);
+    if (AnchoredShapes)
+        AnchoredShapes->SetCount(0);
+    delete WordList;
+    WordList = nullptr;
+    OrderMarkers();
+    DropRedundantCodes();
+    DropTrailingCodes();
+    WidthCache.reset();
+    Flags |= pfTidy;
+}
+
+// ---- reading ------------------------------------------------------------------------------
+
+const char16_t* TPar::GetText()
+{
+    TMemory* buf;
+    if (ParTextCache.Holder == this && ParTextCache.Buffer) {
+        ++TextDepth;
+        return ParTextCache.Buffer->Chars();
+    }
+    if (ParTextCache.Filling && ParTextCache.Buffer) {
+        buf = ParTextCache.Buffer;
+    } else {
+        std::vector<TMemory*>& stack = TextBuffers();
+        if (int(stack.size()) <= TextDepth)
+            stack.push_back(new TMemory);
+        buf = stack[size_t(TextDepth++)];
+    }
+    buf->SetLength((Length + 1) * 2);
+    char16_t* t = buf->Chars();
+    const uint8_t* d = Content.Data();
+    const int32_t len = Content.Length();
+    int32_t k = 0;
+    for (int32_t o = 0; o < len && k < Length;) {
+        const int32_t size = ItemSize(d, len, o);
+        if (!size)
+            break;
+        if (size == 2)
+            t[k++] = TextUnitAt(d + o);
+        else if (IsCharCode(CodeOf(d + o)))
+            t[k++] = CodeChar(CodeOf(d + o), ArgOf(d + o));
+        o += size;
+    }
+    while (k < Length) // only when Length and the stream disagree
+        t[k++] = 0;
+    t[k] = 0;
+    return t;
+}
+
+char16_t TPar::CharAt(int32_t index) const
+{
+    if (index < 0 || index >= Length)
+        return 0;
+    const uint8_t* d = Content.Data();
+    const int32_t len = Content.Length();
+    int32_t k = 0;
+    for (int32_t o = 0; o < len;) {
+        const int32_t size = ItemSize(d, len, o);
+        if (!size)
+            break;
+        if (size == 2) {
+            if (k++ == index)
+                return TextUnitAt(d + o);
+        } else if (IsCharCode(CodeOf(d + o))) {
+            if (k++ == index)
+                return CodeChar(CodeOf(d + o), ArgOf(d + o));
+        }
+        o += size;
+    }
+    return 0;
+}
+
+char16_t TPar::LastChar() const
+{
+    const uint8_t* d = Content.Data();
+    int32_t o = Content.Length();
+    while (o >= 2) {
+        if (CodeEndsAt(d, o) && IsCodeAt(d + o - CodeSize)) {
+            const uint8_t code = CodeOf(d + o - CodeSize);
+            if (IsCharCode(code))
+                return CodeChar(code, ArgOf(d + o - CodeSize));
+            o -= CodeSize;
+            continue;
+        }
+        return TextUnitAt(d + o - 2);
+    }
+    return 0;
+}
+
+int32_t TPar::ByteOffsetOfChar(int32_t index) const
+{
+    index = std::min(index, Length - 1);
+    index = std::max(index, 0);
+    const uint8_t* d = Content.Data();
+    const int32_t len = Content.Length();
+    int32_t k = 0;
+    for (int32_t o = 0; o < len;) {
+        const int32_t size = ItemSize(d, len, o);
+        if (!size)
+            return o;
+        if (size == 2 || IsCharCode(CodeOf(d + o))) {
+            if (k++ == index)
+                return o;
+        }
+        o += size;
+    }
+    return len;
+}
+
+int32_t TPar::ByteOffsetAfterChar(int32_t index) const
+{
+    const int32_t o = ByteOffsetOfChar(index);
+    const int32_t size = ItemSize(Content.Data(), Content.Length(), o);
+    return o + size;
+}
+
+int32_t TPar::GetEndingSection() const
+{
+    const uint8_t* d = Content.Data();
+    int32_t o = Content.Length();
+    while (CodeEndsAt(d, o) && IsCodeAt(d + o - CodeSize)) {
+        const uint8_t code = CodeOf(d + o - CodeSize);
+        if (IsCharCode(code))
+            return code == icSectionEnd ? ArgOf(d + o - CodeSize) : 0;
+        o -= CodeSize;
+    }
+    return 0;
+}
+
+bool TPar::HasPageOrColumnBreak(bool sectionBreakCounts) const
+{
+    const uint8_t* d = Content.Data();
+    const int32_t len = Content.Length();
+    for (int32_t o = 0; o < len;) {
+        const int32_t size = ItemSize(d, len, o);
+        if (!size)
+            break;
+        if (size == CodeSize && CodeOf(d + o) == icSpecial) {
+            const int32_t a = ArgOf(d + o);
+            if (a == scPageBreak || a == scColumnBreak)
+                return true;
+        }
+        o += size;
+    }
+    return sectionBreakCounts && LastChar() == chSectionEnd;
+}
+
+bool TPar::OnlyBreaksBefore(int32_t index) const
+{
+    const uint8_t* d = Content.Data();
+    const int32_t len = Content.Length();
+    int32_t k = 0;
+    for (int32_t o = 0; o < len && k < index;) {
+        const int32_t size = ItemSize(d, len, o);
+        if (!size)
+            break;
+        if (size == 2)
+            return false;
+        const uint8_t code = CodeOf(d + o);
+        if (IsCharCode(code)) {
+            const int32_t a = ArgOf(d + o);
+            if (code != icSpecial || (a != scPageBreak && a != scColumnBreak))
+                return false;
+            ++k;
+        }
+        o += size;
+    }
+    return true;
+}
+
+bool TPar::HasNoteReference() const
+{
+    const uint8_t* d = Content.Data();
+    const int32_t len = Content.Length();
+    for (int32_t o = 0; o < len;) {
+        const int32_t size = ItemSize(d, len, o);
+        if (!size)
+            break;
+        if (size == CodeSize && CodeOf(d + o) == icSpecial && ArgOf(d + o) == scNoteRef)
+            return true;
+        o += size;
+    }
+    return false;
+}
+
+// ---- spell-check state ---------------------------------------------------------------------
+
+void TPar::RefreshSpellStamp()
+{
+    const int32_t generation = DocServices.SpellGeneration ? DocServices.SpellGeneration() : 0;
+    if (SpellStamp == generation)
+        return;
+    SpellStamp = generation;
+    CheckedFrom = CheckedTo = 0;
+    SpellMarkCount = 0;
+    const int checkers = DocServices.SpellCheckerCount ? DocServices.SpellCheckerCount() : 0;
+    for (int32_t*& a : CheckerArrays) {
+        delete[] a;
+        a = checkers > 0 ? new int32_t[size_t(checkers)]() : nullptr;
+    }
+}
+
+void TPar::AddSpellCheckedRange(int32_t from, int32_t to)
+{
+    if (from == to)
+        return;
+    RefreshSpellStamp();
+    const bool toIn = to >= CheckedFrom && to <= CheckedTo;
+    const bool fromIn = from >= CheckedFrom && from <= CheckedTo;
+    const bool encloses = from <= CheckedFrom && to >= CheckedTo;
+    if (toIn || fromIn || encloses) {
+        CheckedFrom = std::min(CheckedFrom, from);
+        CheckedTo = std::max(CheckedTo, to);
+    } else if (CheckedFrom == 0 && CheckedTo == 0) {
+        CheckedFrom = from;
+        CheckedTo = to;
+    }
+}
+
+void TPar::AddSpellMark(int32_t first, int32_t second, int32_t kind)
+{
+    const uint32_t count = SpellMarkCount & SpellMarkCountMask;
+    for (uint32_t i = 0; i < count; ++i)
+        if (SpellMarks[i].First == first && SpellMarks[i].Second == second)
+            return;
+    // Grow by doubling from 8 entries.
+    if (count == 0 || (count >= 8 && (count & (count - 1)) == 0)) {
+        const uint32_t cap = count == 0 ? 8 : count * 2;
+        auto* grown = static_cast<TSpellMark*>(std::realloc(SpellMarks, cap * sizeof(TSpellMark)));
+        if (!grown)
+            throw std::bad_alloc();
+        SpellMarks = grown;
+    }
+    SpellMarks[count] = {first, second, kind};
+    SpellMarkCount = (SpellMarkCount & ~SpellMarkCountMask) | (count + 1) |
+                     (kind == SpellMarkKindMain ? SpellMarkMainAdded : SpellMarkOtherAdded);
+}
+
+bool TPar::IsRangeSpellChecked(int32_t from, int32_t to) const
+{
+    const int32_t generation = DocServices.SpellGeneration ? DocServices.SpellGeneration() : 0;
+    return SpellStamp == generation && from >= CheckedFrom && to <= CheckedTo;
+}

@@ -1,0 +1,150 @@
+#pragma once
+// One paragraph: its format and its content stream of UTF-16 text runs mixed
+// with 9-byte inline codes (0x0000, code byte, 32-bit argument, 0x0001).
+#include <cstdint>
+#include <memory>
+
+#include "document/Formats.h"
+#include "foundation/Memory.h"
+
+class TDoc;
+class TList;
+class TPar;
+
+// Paragraph flags.
+enum : uint16_t {
+    pfLaidOut = 0x0001,
+    pfTidy = 0x0002,
+    pfLabel = 0x0008,          // list-label paragraph owned by another paragraph
+    pfSymbol = 0x0010,         // text in a symbol font or a SYMBOL field
+    pfWordList = 0x0020,
+    pfVertOffset = 0x0040,
+    pfInlineObject = 0x0080,
+    pfShapeAnchors = 0x0100,
+    pfWrapsShapes = 0x0200,
+    pfFloatingObject = 0x0400,
+    pfDropCap = 0x0800,
+    pfMarkers = 0x4000,
+    pfRecomputed = 0x4DF0,     // the flags Normalize derives from the stream
+};
+
+// Extracted characters of the character codes.
+enum : char16_t {
+    chParMark = 0x0002, chSectionEnd = 0x0003, chCellEnd = 0x0004, chRowEnd = 0x0005,
+    chObject = 0x000A, chTab = 0x0009,
+};
+
+struct TSpellMark {
+    int32_t First;
+    int32_t Second;
+    int32_t Kind;
+};
+constexpr int32_t SpellMarkKindMain = 0x800000;
+constexpr uint32_t SpellMarkCountMask = 0x3FFFFFFF;
+constexpr uint32_t SpellMarkMainAdded = 0x40000000;
+constexpr uint32_t SpellMarkOtherAdded = 0x80000000;
+
+// The word list of the word-frequency view; built by proofing, freed with the paragraph.
+struct TParWordList {
+    virtual ~TParWordList() = default;
+};
+
+class TPar : public TObject {
+public:
+    explicit TPar(TDoc* doc);
+    ~TPar() override;
+    TPar(const TPar&) = delete;
+    TPar& operator=(const TPar&) = delete;
+
+    TDoc* Doc;
+    int32_t Length = 0;            // text units plus one per code 23-27
+    uint16_t Flags = 0;
+    TList* Lines = nullptr;        // laid-out lines (objects), may be absent
+    std::unique_ptr<int32_t[]> WidthCache; // measured widths of the line builder
+    int32_t IndexHint = 0;
+    TParFormat Format{};
+    int16_t SpaceBeforeUsed = 0;
+    int16_t SpaceAfterUsed = 0;
+    TMemory Content;
+    TPar* LabelPar = nullptr;      // owned unless this is itself a label paragraph
+    int32_t LabelOffset = 0;
+    int32_t PictureScale = 0;
+    int32_t SpellStamp = 0;
+    int32_t CheckedFrom = 0;
+    int32_t CheckedTo = 0;
+    TSpellMark* SpellMarks = nullptr;
+    uint32_t SpellMarkCount = 0;   // count in the low 30 bits, two "added" bits above
+    int32_t* CheckerArrays[2] = {nullptr, nullptr};
+    TParWordList* WordList = nullptr;
+    TList* AnchoredShapes = nullptr; // shape handles of kind-7 markers, may be absent
+
+    int32_t GetIndex();
+
+    // ---- building --------------------------------------------------------
+    void AppendCode(uint8_t code, int32_t argument);
+    void AppendText(std::u16string_view text);
+    // Any change to Content must call this.
+    void ContentChanged() { Flags &= uint16_t(~pfTidy); }
+    void Normalize();
+
+    // ---- reading ---------------------------------------------------------
+    // Borrowed text with a terminating zero; the caller gives it back with
+    // ReleaseParText once done (nested borrowers get distinct buffers).
+    const char16_t* GetText();
+    char16_t CharAt(int32_t index) const;
+    char16_t LastChar() const;
+    int32_t ByteOffsetOfChar(int32_t index) const;
+    int32_t ByteOffsetAfterChar(int32_t index) const;
+    // Handle of the section a section-break end mark ends, else 0.
+    int32_t GetEndingSection() const;
+    bool HasPageOrColumnBreak(bool sectionBreakCounts) const;
+    bool OnlyBreaksBefore(int32_t index) const;
+    bool HasNoteReference() const;
+    bool HasListNumber() const { return LabelPar && !(Flags & pfLabel); }
+
+    // ---- spell-check state -------------------------------------------------
+    void RefreshSpellStamp();
+    void AddSpellCheckedRange(int32_t from, int32_t to);
+    void AddSpellMark(int32_t first, int32_t second, int32_t kind);
+    bool IsRangeSpellChecked(int32_t from, int32_t to) const;
+
+    // ---- stream scanning -----------------------------------------------------
+    // The item at a byte offset: text unit or code.
+    static bool IsCodeAt(const uint8_t* p) { return p[0] == 0 && p[1] == 0; }
+    static uint8_t CodeOf(const uint8_t* p) { return p[2]; }
+    static int32_t ArgOf(const uint8_t* p)
+    {
+        return int32_t(uint32_t(p[3]) | uint32_t(p[4]) << 8 | uint32_t(p[5]) << 16 | uint32_t(p[6]) << 24);
+    }
+    // Does the item that ends at a byte boundary end a code?
+    static bool CodeEndsAt(const uint8_t* data, int32_t boundary)
+    {
+        return boundary >= InlineCodeSize && data[boundary - 2] == 1 && data[boundary - 1] == 0;
+    }
+    static bool IsCharCode(uint8_t code) { return code >= icSpecial && code <= icObject; }
+    static bool IsPropCode(uint8_t code) { return code < icSpecial; }
+    static bool IsMarkerCode(uint8_t code) { return code == icMarkStart || code == icMarkEnd; }
+    // The extracted character of a character code.
+    static char16_t CodeChar(uint8_t code, int32_t argument);
+
+private:
+    void OrderMarkers();
+    void DropRedundantCodes();
+    void DropTrailingCodes();
+    void FreeSpellState();
+};
+
+// Gives back the newest buffer handed out by TPar::GetText.
+void ReleaseParText();
+int ParTextDepth();
+// The line builder's shared text cache: while Holder is set, its GetText
+// returns Buffer as it stands; while Filling is set, GetText builds into
+// Buffer without taking a buffer of the stack.
+struct TParTextCache {
+    TPar* Holder = nullptr;
+    TMemory* Buffer = nullptr;
+    bool Filling = false;
+};
+extern TParTextCache ParTextCache;
+// Frees the text-buffer stack (module end and tests).
+void FreeParTextBuffers();

@@ -1,0 +1,334 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "document/DocDeps.h"
+#include "document/Par.h"
+#include "foundation/Lists.h"
+#include "platform/Unicode.h"
+
+namespace {
+
+// Marker handles of the tests and their kinds.
+enum : int32_t { BM = 101, NREF = 102, XE = 103, NBODY = 104, FLD = 105, DROP = 106, SYM = 107, ANCHOR = 108 };
+
+int FakeKind(int32_t m)
+{
+    switch (m) {
+    case BM: return mkBookmark;
+    case NREF: return mkNoteRef;
+    case XE: case FLD: case SYM: return mkField;
+    case NBODY: return mkNoteBody;
+    case DROP: return mkDropCap;
+    case ANCHOR: return mkShapeAnchor;
+    default: return -1;
+    }
+}
+
+int FakeFieldType(int32_t m)
+{
+    return m == XE ? ftXE : m == SYM ? ftSymbol : m == FLD ? 10 : -1;
+}
+
+struct TPlaced { int32_t shape; int32_t charIndex; int32_t marker; };
+std::vector<TPlaced> Placed;
+
+// Installs marker and shape answers for the paragraph tests.
+class ParTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = DocServices;
+        DocServices.MarkerKind = FakeKind;
+        DocServices.MarkerFieldType = FakeFieldType;
+        DocServices.MarkerShape = [](int32_t m) { return m == ANCHOR ? int32_t(900) : int32_t(0); };
+        DocServices.ShapeFloats = [](int32_t s) { return s == 901; };
+        DocServices.PlaceShape = [](int32_t s, TPar*, int32_t ci, int32_t m) { Placed.push_back({s, ci, m}); };
+        DocServices.IsSymbolFont = [](int32_t f) { return f == 77; };
+        Placed.clear();
+    }
+    void TearDown() override { DocServices = saved; }
+    TDocServices saved;
+};
+
+// One item of a test stream: text, or a code with its argument.
+struct C { uint8_t code; int32_t arg; };
+using Item = std::variant<const char16_t*, C>;
+
+void Fill(TPar& p, const std::vector<Item>& items)
+{
+    for (const Item& it : items) {
+        if (const auto* t = std::get_if<const char16_t*>(&it))
+            p.AppendText(*t);
+        else
+            p.AppendCode(std::get<C>(it).code, std::get<C>(it).arg);
+    }
+}
+
+// The stream as text: runs in quotes, codes as code:argument.
+std::string Dump(const TPar& p)
+{
+    std::string s;
+    const uint8_t* d = p.Content.Data();
+    bool inRun = false;
+    for (int32_t o = 0; o < p.Content.Length();) {
+        if (TPar::IsCodeAt(d + o)) {
+            if (inRun)
+                s += "' ";
+            inRun = false;
+            s += std::to_string(TPar::CodeOf(d + o)) + ":" + std::to_string(TPar::ArgOf(d + o)) + " ";
+            o += InlineCodeSize;
+        } else {
+            if (!inRun)
+                s += "'";
+            inRun = true;
+            s += char(d[o]);
+            o += 2;
+        }
+    }
+    if (inRun)
+        s += "' ";
+    if (!s.empty())
+        s.pop_back();
+    return s;
+}
+
+const C Mark{icSpecial, scParMark};
+
+TEST_F(ParTest, NormalizeTidiesToTheCanonicalForm)
+{
+    struct Case { const char* name; std::vector<Item> in; const char* want; };
+    const Case cases[] = {
+        {"bold set and cleared", {C{cpBold, 1}, C{cpBold, 0}, u"a", Mark}, "'a' 23:2"},
+        {"bold set twice", {C{cpBold, 1}, C{cpBold, 1}, u"a", Mark}, "2:1 'a' 23:2"},
+        {"default size", {C{cpSize, 24}, u"a", Mark}, "'a' 23:2"},
+        {"size changed and back", {C{cpSize, 20}, C{cpSize, 24}, u"a", Mark}, "'a' 23:2"},
+        {"last value wins", {C{cpSize, 20}, C{cpSize, 28}, u"a", Mark}, "1:28 'a' 23:2"},
+        {"bookmark moves before italic", {C{cpItalic, 1}, C{icMarkStart, BM}, u"a", Mark}, "28:101 3:1 'a' 23:2"},
+        {"trailing codes", {u"a", Mark, C{cpBold, 1}, C{cpColor, 255}}, "'a' 23:2"},
+        {"trailing codes after a marker", {u"a", Mark, C{icMarkEnd, BM}, C{cpBold, 1}}, "'a' 23:2 29:101"},
+        {"switch kept between runs", {C{cpBold, 1}, u"a", C{cpBold, 0}, u"b", Mark}, "2:1 'a' 2:0 'b' 23:2"},
+        {"switch off and on again", {C{cpBold, 1}, u"a", C{cpBold, 0}, C{cpBold, 1}, u"b", Mark}, "2:1 'ab' 23:2"},
+        {"repeat of the current value", {C{cpItalic, 1}, u"a", C{cpItalic, 1}, u"b", Mark}, "3:1 'ab' 23:2"},
+        {"codes around a character code",
+         {C{cpBold, 1}, C{icSpecial, scTab}, C{cpBold, 1}, C{cpItalic, 1}, C{cpItalic, 0}, u"x", Mark},
+         "2:1 23:9 'x' 23:2"},
+        {"one code per property before a character",
+         {C{cpColor, 1}, C{cpBold, 1}, C{cpColor, 2}, u"x", Mark}, "2:1 15:2 'x' 23:2"},
+        {"note reference encloses a bookmark",
+         {u"a", C{icMarkStart, BM}, C{icMarkStart, NREF}, u"b", Mark}, "'a' 28:102 28:101 'b' 23:2"},
+        {"note body start before a bookmark end",
+         {u"a", C{icMarkEnd, BM}, C{icMarkStart, NBODY}, u"b", Mark}, "'a' 28:104 29:101 'b' 23:2"},
+        {"bookmark end before a note reference end",
+         {u"a", C{icMarkEnd, NREF}, C{icMarkEnd, BM}, u"b", Mark}, "'a' 29:101 29:102 'b' 23:2"},
+        {"index entry end follows its start",
+         {u"a", C{icMarkStart, XE}, C{icMarkStart, BM}, C{icMarkEnd, XE}, u"b", Mark},
+         "'a' 28:103 29:103 28:101 'b' 23:2"},
+        {"markers stop at text", {u"a", C{icMarkStart, NREF}, Mark}, "'a' 28:102 23:2"},
+        {"plain field start stays after a bookmark", {u"a", C{icMarkStart, BM}, C{icMarkStart, FLD}, Mark},
+         "'a' 28:101 28:105 23:2"},
+    };
+    for (const auto& c : cases) {
+        TPar p(nullptr);
+        Fill(p, c.in);
+        p.Normalize();
+        EXPECT_EQ(Dump(p), c.want) << c.name;
+        EXPECT_TRUE(p.Flags & pfTidy) << c.name;
+    }
+}
+
+TEST_F(ParTest, NormalizeDerivesFlagsAndPlacesShapes)
+{
+    TPar p(nullptr);
+    p.Flags = pfLaidOut | pfLabel | pfWrapsShapes | pfSymbol | pfDropCap; // derived ones are recomputed
+    Fill(p, {C{icMarkStart, DROP}, u"a", C{cpVertOffset, 6}, C{icObject, 900}, C{icMarkStart, ANCHOR},
+             C{icObject, 901}, C{icMarkEnd, ANCHOR}, Mark});
+    p.Normalize();
+    EXPECT_EQ(p.Flags & (pfLaidOut | pfLabel | pfWrapsShapes), pfLaidOut | pfLabel | pfWrapsShapes);
+    EXPECT_TRUE(p.Flags & pfDropCap);
+    EXPECT_TRUE(p.Flags & pfVertOffset);
+    EXPECT_TRUE(p.Flags & pfInlineObject);
+    EXPECT_TRUE(p.Flags & pfFloatingObject);
+    EXPECT_TRUE(p.Flags & pfShapeAnchors);
+    EXPECT_TRUE(p.Flags & pfMarkers);
+    EXPECT_FALSE(p.Flags & pfSymbol);
+    ASSERT_EQ(Placed.size(), 3u);
+    EXPECT_EQ(Placed[0].shape, 900);
+    EXPECT_EQ(Placed[0].charIndex, 1);
+    EXPECT_EQ(Placed[1].marker, ANCHOR); // the anchor's shape, at the character after it
+    EXPECT_EQ(Placed[1].charIndex, 2);
+    EXPECT_EQ(Placed[2].shape, 901);
+    ASSERT_NE(p.AnchoredShapes, nullptr);
+    EXPECT_EQ(p.AnchoredShapes->Count(), 1);
+    EXPECT_EQ(p.Length, 4);
+
+    // A drop cap not at character 0 does not count; a SYMBOL field and a symbol font do.
+    TPar q(nullptr);
+    Fill(q, {u"a", C{icMarkStart, DROP}, C{icMarkStart, SYM}, u"b", Mark});
+    q.Normalize();
+    EXPECT_FALSE(q.Flags & pfDropCap);
+    EXPECT_TRUE(q.Flags & pfSymbol);
+    TPar r(nullptr);
+    Fill(r, {C{cpFont, 77}, u"a", Mark});
+    r.Normalize();
+    EXPECT_TRUE(r.Flags & pfSymbol);
+    EXPECT_FALSE(r.Flags & pfMarkers);
+
+    // Already tidy: nothing is recomputed until the content changes.
+    r.Flags &= uint16_t(~pfSymbol);
+    r.Normalize();
+    EXPECT_FALSE(r.Flags & pfSymbol);
+    r.AppendText(u"c");
+    EXPECT_FALSE(r.Flags & pfTidy);
+    r.Normalize();
+    EXPECT_TRUE(r.Flags & pfSymbol);
+}
+
+TEST_F(ParTest, TextAndOffsets)
+{
+    TPar p(nullptr);
+    Fill(p, {u"ab", C{icSpecial, scTab}, Mark});
+    EXPECT_EQ(p.Length, 4);
+    const char16_t* t = p.GetText();
+    EXPECT_EQ(std::u16string(t), std::u16string(u"ab\t\x02"));
+    ReleaseParText();
+    struct Case { int32_t index; int32_t offset; int32_t after; char16_t ch; };
+    const Case cases[] = {
+        {0, 0, 2, u'a'}, {1, 2, 4, u'b'}, {2, 4, 13, u'\t'}, {3, 13, 22, u'\x02'},
+        {4, 13, 22, 0}, {100, 13, 22, 0}, {-1, 0, 2, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(p.ByteOffsetOfChar(c.index), c.offset) << c.index;
+        EXPECT_EQ(p.ByteOffsetAfterChar(c.index), c.after) << c.index;
+        EXPECT_EQ(p.CharAt(c.index), c.ch) << c.index;
+    }
+    EXPECT_EQ(p.LastChar(), u'\x02');
+
+    // Codes that do not count as characters are skipped before the item.
+    TPar q(nullptr);
+    Fill(q, {C{cpBold, 1}, C{icMarkStart, BM}, u"x", C{cpBold, 0}, Mark, C{icMarkEnd, BM}});
+    EXPECT_EQ(q.ByteOffsetOfChar(0), 18);
+    EXPECT_EQ(q.ByteOffsetOfChar(1), 29);
+    EXPECT_EQ(q.LastChar(), u'\x02');
+    EXPECT_EQ(TPar(nullptr).LastChar(), 0);
+}
+
+TEST_F(ParTest, ExtractedCharactersOfCodes)
+{
+    TPar p(nullptr);
+    Fill(p, {C{icSpecial, scLineBreak}, C{icCellEnd, 0}, C{icObject, 900}, C{icRowEnd, 5}, C{icSpecial, scNoBreakSpace},
+             C{icSectionEnd, 42}, C{icMarkEnd, BM}});
+    EXPECT_EQ(p.Length, 6);
+    const char16_t* t = p.GetText();
+    EXPECT_EQ(std::u16string(t), std::u16string(u"\x07\x04\x0A\x05\x0B\x03"));
+    ReleaseParText();
+    EXPECT_EQ(p.GetEndingSection(), 42);
+    EXPECT_TRUE(p.HasPageOrColumnBreak(true));
+    EXPECT_FALSE(p.HasPageOrColumnBreak(false));
+
+    TPar q(nullptr);
+    Fill(q, {C{icSpecial, scPageBreak}, C{cpBold, 1}, C{icSpecial, scColumnBreak}, u"x", C{icSpecial, scNoteRef}, Mark});
+    EXPECT_TRUE(q.OnlyBreaksBefore(0));
+    EXPECT_TRUE(q.OnlyBreaksBefore(2));
+    EXPECT_FALSE(q.OnlyBreaksBefore(3));
+    EXPECT_TRUE(q.HasPageOrColumnBreak(false));
+    EXPECT_TRUE(q.HasNoteReference());
+    EXPECT_EQ(q.GetEndingSection(), 0);
+    EXPECT_FALSE(p.HasNoteReference());
+}
+
+TEST_F(ParTest, NestedTextBorrowersGetDistinctBuffers)
+{
+    TPar a(nullptr), b(nullptr);
+    Fill(a, {u"one", Mark});
+    Fill(b, {u"two", Mark});
+    const int depth = ParTextDepth();
+    const char16_t* ta = a.GetText();
+    const char16_t* tb = b.GetText();
+    EXPECT_NE(ta, tb);
+    EXPECT_EQ(std::u16string(ta), u"one\x02");
+    EXPECT_EQ(std::u16string(tb), u"two\x02");
+    EXPECT_EQ(ParTextDepth(), depth + 2);
+    ReleaseParText();
+    ReleaseParText();
+    EXPECT_EQ(ParTextDepth(), depth);
+    EXPECT_EQ(b.GetText(), ta); // the buffer at that depth is reused
+    ReleaseParText();
+
+    // The line builder's cache: its holder gets the cache as it stands.
+    TMemory cache;
+    cache.SetWideText(std::u16string_view(u"cached\0", 7));
+    ParTextCache.Holder = &a;
+    ParTextCache.Buffer = &cache;
+    EXPECT_EQ(a.GetText(), cache.Chars());
+    EXPECT_EQ(ParTextDepth(), depth + 1);
+    ReleaseParText();
+    ParTextCache.Holder = nullptr;
+    ParTextCache.Filling = true;
+    EXPECT_EQ(std::u16string(b.GetText()), u"two\x02");
+    EXPECT_EQ(ParTextDepth(), depth);
+    EXPECT_EQ(std::u16string(cache.Chars()), u"two\x02");
+    ParTextCache = TParTextCache{};
+}
+
+TEST_F(ParTest, StreamsNeverHoldCodeBoundaryUnitsAndToleratesCutCodes)
+{
+    TPar p(nullptr);
+    p.AppendText(std::u16string_view(u"a\0b\x01" u"c", 5));
+    EXPECT_EQ(p.Length, 3);
+    EXPECT_EQ(p.Content.Length(), 6);
+    p.AppendCode(icSpecial, scParMark);
+    // A code cut short at the end (as a damaged buffer might hold) is dropped.
+    p.Content.AddWord(0);
+    p.Content.AddWord(0x0517);
+    p.ContentChanged();
+    p.Normalize();
+    EXPECT_EQ(Dump(p), "'abc' 23:2");
+    EXPECT_EQ(p.Length, 4);
+}
+
+TEST_F(ParTest, SpellCheckedRangesAndMarks)
+{
+    static int32_t generation = 5;
+    DocServices.SpellGeneration = [] { return generation; };
+    DocServices.SpellCheckerCount = [] { return 2; };
+    TPar p(nullptr);
+    p.AddSpellCheckedRange(10, 20);
+    EXPECT_EQ(p.SpellStamp, 5);
+    EXPECT_EQ(p.CheckedFrom, 10);
+    EXPECT_EQ(p.CheckedTo, 20);
+    ASSERT_NE(p.CheckerArrays[0], nullptr);
+    EXPECT_EQ(p.CheckerArrays[1][1], 0);
+    p.AddSpellCheckedRange(30, 40);
+    EXPECT_EQ(p.CheckedTo, 20);
+    p.AddSpellCheckedRange(15, 35);
+    EXPECT_EQ(p.CheckedFrom, 10);
+    EXPECT_EQ(p.CheckedTo, 35);
+    p.AddSpellCheckedRange(5, 50); // encloses
+    EXPECT_EQ(p.CheckedFrom, 5);
+    EXPECT_EQ(p.CheckedTo, 50);
+    p.AddSpellCheckedRange(7, 7);
+    EXPECT_TRUE(p.IsRangeSpellChecked(5, 50));
+    EXPECT_FALSE(p.IsRangeSpellChecked(4, 10));
+
+    for (int i = 0; i < 20; ++i)
+        p.AddSpellMark(i, i + 1, i == 3 ? SpellMarkKindMain : 1);
+    p.AddSpellMark(3, 4, 1);
+    EXPECT_EQ(p.SpellMarkCount & SpellMarkCountMask, 20u);
+    EXPECT_TRUE(p.SpellMarkCount & SpellMarkMainAdded);
+    EXPECT_TRUE(p.SpellMarkCount & SpellMarkOtherAdded);
+    EXPECT_EQ(p.SpellMarks[19].First, 19);
+
+    generation = 6; // the manager starts over
+    EXPECT_FALSE(p.IsRangeSpellChecked(5, 50));
+    p.RefreshSpellStamp();
+    EXPECT_EQ(p.SpellMarkCount, 0u);
+    EXPECT_EQ(p.CheckedFrom, 0);
+    EXPECT_EQ(p.CheckedTo, 0);
+    p.AddSpellMark(1, 2, SpellMarkKindMain);
+    EXPECT_EQ(p.SpellMarkCount, 1u | SpellMarkMainAdded);
+}
+
+}
