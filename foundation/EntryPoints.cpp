@@ -1,0 +1,122 @@
+#include "foundation/EntryPoints.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "foundation/Folders.h"
+#include "foundation/SysData.h"
+#include "platform/Unicode.h"
+
+namespace {
+int g_zoom = 100;
+TSystemValues g_values;
+bool g_animation = true, g_savedAnimation = true;
+}
+
+int GuiZoom() { return g_zoom; }
+void SetGuiZoom(int percent) { g_zoom = percent >= 100 && percent <= 150 ? percent : 100; }
+
+void ScaleByGuiZoom(int32_t& value, int cap)
+{
+    if (g_zoom == 100)
+        return;
+    int percent = cap > 0 && g_zoom > cap ? cap : g_zoom;
+    value = MulDiv(value, percent, 100);
+}
+
+const TSystemValues& SystemValues() { return g_values; }
+
+void ScaleSystemMetrics(const TRawSystemMetrics& raw)
+{
+    auto scaled = [](int v, int cap = 0) {
+        int32_t x = v;
+        ScaleByGuiZoom(x, cap);
+        return int(x);
+    };
+    g_values.VScrollWidth = scaled(raw.VScrollWidth);
+    g_values.HScrollHeight = scaled(raw.HScrollHeight);
+    g_values.MenuCheckWidth = scaled(raw.MenuCheckWidth);
+    g_values.MenuCheckHeight = scaled(raw.MenuCheckHeight);
+    g_values.DragWidth = scaled(raw.DragWidth);
+    g_values.DragHeight = scaled(raw.DragHeight);
+    g_values.CaptionFontHeight = scaled(raw.CaptionFontHeight);
+    g_values.MenuFontHeight = scaled(raw.MenuFontHeight, 120);
+    g_values.StatusFontHeight = scaled(raw.StatusFontHeight);
+    g_values.MessageFontHeightUnscaled = raw.MessageFontHeight;
+    g_values.MessageFontHeight = scaled(raw.MessageFontHeight);
+    g_values.MenuHeight = scaled(raw.MenuHeight, 125);
+    g_values.CaretWidth = scaled(raw.CaretWidth < 1 ? 2 : raw.CaretWidth);
+}
+
+void RunStartupRoutine0(int paramCount, const std::u16string& programPath, const TRawSystemMetrics& raw)
+{
+    g_values.ParamCount = paramCount;
+    g_values.SymbolFontName = u"Symbol";
+    g_values.DefaultFontName = u"Arial";
+    DecideProgramLocation(programPath);
+    SetGuiZoom(ReadGuiZoom(GetSysData()));
+    ScaleSystemMetrics(raw);
+}
+
+bool Direct2DAvailable() { return true; }
+void RunStartupRoutine8() {}
+
+int CompareTextOrdinal(const char16_t* a, int lenA, const char16_t* b, int lenB, bool ignoreCase)
+{
+    auto length = [](const char16_t* s, int n) {
+        if (!s)
+            return 0;
+        if (n >= 0)
+            return n;
+        int i = 0;
+        while (s[i])
+            ++i;
+        return i;
+    };
+    int na = length(a, lenA), nb = length(b, lenB);
+    auto fold = [ignoreCase](char16_t c) {
+        // Ordinal case folding: the simple upper-casing of the UTF-16 unit.
+        if (!ignoreCase)
+            return uint16_t(c);
+        if (c >= u'a' && c <= u'z')
+            return uint16_t(c - 32);
+        if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
+            return uint16_t(c - 32);
+        return uint16_t(c);
+    };
+    for (int i = 0; i < na && i < nb; ++i) {
+        uint16_t x = fold(a[i]), y = fold(b[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return na == nb ? 0 : (na < nb ? -1 : 1);
+}
+
+TD2DColor D2DColor(uint8_t r, uint8_t g, uint8_t b) { return {r / 255.0f, g / 255.0f, b / 255.0f, 1.0f}; }
+
+void ZeroFill(void* buffer, size_t n) { std::memset(buffer, 0, n); }
+
+int OpenFileSequential(const std::u16string& path)
+{
+    int fd = open(zrv::platform::Utf16ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0)
+        posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return fd;
+}
+
+bool ChangeCurrentFolder(const std::u16string& path)
+{
+    return !path.empty() && chdir(zrv::platform::Utf16ToUtf8(path).c_str()) == 0;
+}
+
+void SetWindowAnimation(bool on) { g_animation = on; }
+void SuspendWindowAnimation()
+{
+    g_savedAnimation = g_animation;
+    g_animation = false;
+}
+void RestoreWindowAnimation() { g_animation = g_savedAnimation; }
+bool WindowAnimation() { return g_animation; }
+bool SnapToDefaultButton() { return false; }
+DWORD GetTicks() { return GetTickCount() & 0x7FFFFFFF; }

@@ -1,0 +1,675 @@
+#include "foundation/Folders.h"
+
+#include <cerrno>
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#include <vector>
+
+#include "foundation/Options.h"
+#include "foundation/Settings.h"
+#include "foundation/Shell.h"
+#include "platform/Registry.h"
+#include "platform/TempFolder.h"
+#include "platform/Unicode.h"
+
+using zrv::platform::Utf16ToUtf8;
+using zrv::platform::Utf8ToUtf16;
+
+bool (*AnotherInstanceRunning)() = nullptr;
+int PathMenuWidth = 300;
+
+namespace {
+
+TProgramLocation g_location;
+bool g_portableDriveEncoding = true;
+std::u16string g_tempFolder;
+int g_tempCounter = 0;
+std::map<std::u16string, bool> g_removable;
+std::vector<std::u16string> g_folderStack;
+
+std::string U8(const std::u16string& s) { return Utf16ToUtf8(s); }
+
+bool StartsWithNoCase(std::u16string_view s, std::u16string_view prefix)
+{
+    if (prefix.empty() || s.size() < prefix.size())
+        return false;
+    return LowerForCompare(s.substr(0, prefix.size())) == LowerForCompare(prefix);
+}
+
+struct MountEntry {
+    std::string point;
+    std::string fsType;
+    std::string source;
+    dev_t dev = 0;
+};
+
+std::string UnescapeMount(const std::string& s)
+{
+    std::string r;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '7') {
+            r += char((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
+            i += 3;
+        } else
+            r += s[i];
+    }
+    return r;
+}
+
+// The mount entry with the longest mount point that holds path.
+MountEntry MountOf(const std::string& path)
+{
+    MountEntry best;
+    best.point = "/";
+    std::ifstream in("/proc/self/mountinfo");
+    std::string line;
+    size_t bestLen = 0;
+    while (std::getline(in, line)) {
+        // id parent major:minor root mountpoint options ... - fstype source superoptions
+        std::vector<std::string> f;
+        size_t p = 0;
+        while (p < line.size()) {
+            size_t q = line.find(' ', p);
+            if (q == std::string::npos)
+                q = line.size();
+            f.push_back(line.substr(p, q - p));
+            p = q + 1;
+        }
+        if (f.size() < 7)
+            continue;
+        std::string point = UnescapeMount(f[4]);
+        size_t dash = 6;
+        while (dash < f.size() && f[dash] != "-")
+            ++dash;
+        bool inside = point == "/" || path == point || path.compare(0, point.size() + 1, point + "/") == 0;
+        if (!inside || point.size() < bestLen)
+            continue;
+        bestLen = point.size();
+        best.point = point;
+        best.fsType = dash + 1 < f.size() ? f[dash + 1] : "";
+        best.source = dash + 2 < f.size() ? f[dash + 2] : "";
+        unsigned maj = 0, min = 0;
+        if (std::sscanf(f[2].c_str(), "%u:%u", &maj, &min) == 2)
+            best.dev = makedev(maj, min);
+    }
+    return best;
+}
+
+// The path itself or its nearest existing parent.
+std::string ExistingAncestor(std::string p)
+{
+    struct stat st;
+    while (!p.empty() && stat(p.c_str(), &st) != 0) {
+        size_t slash = p.find_last_of('/');
+        if (slash == std::string::npos)
+            return "/";
+        p.resize(slash);
+    }
+    return p.empty() ? "/" : p;
+}
+
+std::string ReadSmallFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::string s;
+    std::getline(in, s);
+    return s;
+}
+
+bool BlockDeviceRemovable(dev_t dev)
+{
+    char link[64];
+    std::snprintf(link, sizeof link, "/sys/dev/block/%u:%u", major(dev), minor(dev));
+    char resolved[PATH_MAX];
+    if (!realpath(link, resolved))
+        return false;
+    std::string sys = resolved;
+    // USB and IEEE 1394 buses count as removable, as the storage query did.
+    if (sys.find("/usb") != std::string::npos || sys.find("/firewire") != std::string::npos ||
+        sys.find("/fw") != std::string::npos)
+        return true;
+    if (ReadSmallFile(sys + "/removable") == "1")
+        return true;
+    // A partition: ask its disk.
+    size_t slash = sys.find_last_of('/');
+    return slash != std::string::npos && ReadSmallFile(sys.substr(0, slash) + "/removable") == "1";
+}
+
+}
+
+const TProgramLocation& ProgramLocation() { return g_location; }
+bool IsPortable() { return g_location.Portable; }
+void SetProgramLocation(const TProgramLocation& location) { g_location = location; }
+
+bool IsInsideProgramFiles(const std::u16string& folder)
+{
+    std::vector<std::u16string> roots = {u"/usr/", u"/opt/"};
+    if (const char* h = std::getenv("HOME"); h && *h)
+        roots.push_back(AddTrailingBackslash(Utf8ToUtf16(h)) + u".local/");
+    for (const auto& r : roots)
+        if (StartsWithNoCase(AddTrailingBackslash(folder), r))
+            return true;
+    return false;
+}
+
+void DecideProgramLocation(const std::u16string& programPath)
+{
+    TProgramLocation loc;
+    loc.ProgramPath = LongPath(programPath);
+    size_t slash = loc.ProgramPath.find_last_of(u'/');
+    loc.ProgramFolder = slash == std::u16string::npos ? u"./" : loc.ProgramPath.substr(0, slash + 1);
+    loc.ProgramDrive = DriveOf(loc.ProgramPath);
+    loc.RemovableDrive = IsRemovableDrive(loc.ProgramPath);
+    loc.Portable = loc.RemovableDrive ||
+                   (FileExists(loc.ProgramFolder + u"Scrivora.ini") && !IsInsideProgramFiles(loc.ProgramFolder));
+    g_location = loc;
+}
+
+// ---------------------------------------------------------------------------
+// Temporary files.
+
+std::u16string GetTempFolder()
+{
+    if (!g_tempFolder.empty())
+        return g_tempFolder;
+    std::u16string folder;
+    if (IsPortable())
+        folder = GetProgramFolder(pfUserData) + u"Temp";
+    else {
+        try {
+            folder = Utf8ToUtf16(zrv::platform::PrivateTempFolder());
+        } catch (const std::exception&) {
+            folder.clear();
+        }
+    }
+    if (!folder.empty())
+        ForceFolders(folder);
+    if (folder.empty() || !FolderExists(folder))
+        folder = GetShellFolderPath(CSIDL_PERSONAL);
+    g_tempFolder = AddTrailingBackslash(folder);
+    return g_tempFolder;
+}
+
+void ResetTempFolder()
+{
+    g_tempFolder.clear();
+    g_tempCounter = 0;
+}
+
+namespace {
+std::u16string NextTempName(std::u16string_view prefix, std::u16string_view extension)
+{
+    std::u16string folder = GetTempFolder();
+    for (;;) {
+        std::u16string name = folder + std::u16string(prefix) + Utf8ToUtf16(std::to_string(g_tempCounter++)) +
+                              std::u16string(extension);
+        struct stat st;
+        if (lstat(U8(name).c_str(), &st) != 0)
+            return name;
+    }
+}
+}
+
+std::u16string MakeTempFileName(std::u16string_view extension) { return NextTempName(u"~Scr", extension); }
+std::u16string MakeTempName(std::u16string_view extension) { return NextTempName(u"Scr", extension); }
+
+std::u16string MakeTempFileNameOfKind(int kind)
+{
+    static const char16_t* const ext[] = {u".tmp", u".sad", u".rtf", u".bmp"};
+    return MakeTempFileName(kind >= 0 && kind < 4 ? ext[kind] : ext[0]);
+}
+
+std::u16string CreateTempSubfolder()
+{
+    std::u16string folder = GetTempFolder();
+    for (int i = 0;; ++i) {
+        std::u16string path = folder + u"~Scr" + Utf8ToUtf16(std::to_string(i));
+        if (mkdir(U8(path).c_str(), 0700) == 0)
+            return path + u"/";
+        if (errno != EEXIST)
+            return u"";
+    }
+}
+
+namespace {
+// Removes an entry of ours, never following a symbolic link; entries of
+// other users are left alone.
+void RemoveOwnEntry(const std::string& path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || st.st_uid != getuid() || S_ISLNK(st.st_mode))
+        return;
+    if (S_ISDIR(st.st_mode)) {
+        if (DIR* d = opendir(path.c_str())) {
+            std::vector<std::string> names;
+            while (dirent* e = readdir(d)) {
+                std::string n = e->d_name;
+                if (n != "." && n != "..")
+                    names.push_back(n);
+            }
+            closedir(d);
+            for (const auto& n : names)
+                RemoveOwnEntry(path + "/" + n);
+        }
+        rmdir(path.c_str());
+    } else
+        unlink(path.c_str());
+}
+}
+
+void CleanTempFolder()
+{
+    if (AnotherInstanceRunning && AnotherInstanceRunning())
+        return;
+    std::string folder = U8(GetTempFolder());
+    DIR* d = opendir(folder.c_str());
+    if (!d)
+        return;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n.compare(0, 4, "~Scr") == 0 || n == "Scrivora Word Processor Setup.exe")
+            names.push_back(n);
+    }
+    closedir(d);
+    for (const auto& n : names)
+        RemoveOwnEntry(folder + n);
+}
+
+bool TempFileUsable(std::u16string_view name)
+{
+    std::string path = U8(GetTempFolder() + std::u16string(name));
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        close(fd);
+        return true;
+    }
+    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    close(fd);
+    unlink(path.c_str());
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Drives.
+
+std::u16string DriveOf(const std::u16string& path)
+{
+    std::string p = MountOf(ExistingAncestor(U8(path))).point;
+    if (p == "/")
+        p.clear();
+    return Utf8ToUtf16(p);
+}
+
+int DriveTypeOf(const std::u16string& path)
+{
+    MountEntry m = MountOf(ExistingAncestor(U8(path)));
+    const std::string& t = m.fsType;
+    if (t == "nfs" || t == "nfs4" || t == "cifs" || t == "smb3" || t == "smbfs" || t == "fuse.sshfs" ||
+        t == "9p" || t == "afs")
+        return DRIVE_REMOTE;
+    if (t == "iso9660" || t == "udf")
+        return DRIVE_CDROM;
+    if (t == "tmpfs" || t == "ramfs")
+        return DRIVE_RAMDISK;
+    if (m.source.compare(0, 5, "/dev/") == 0 && BlockDeviceRemovable(m.dev))
+        return DRIVE_REMOVABLE;
+    return DRIVE_FIXED;
+}
+
+bool IsRemovableDrive(const std::u16string& path)
+{
+    std::u16string drive = DriveOf(path);
+    if (auto it = g_removable.find(drive); it != g_removable.end())
+        return it->second;
+    MountEntry m = MountOf(ExistingAncestor(U8(path)));
+    bool r = m.source.compare(0, 5, "/dev/") == 0 && BlockDeviceRemovable(m.dev);
+    g_removable[drive] = r;
+    return r;
+}
+
+void SetRemovableDriveAnswer(const std::u16string& drive, bool removable) { g_removable[drive] = removable; }
+void ClearRemovableDriveCache() { g_removable.clear(); }
+
+// ---------------------------------------------------------------------------
+// Stored paths.
+
+void SetPortableDriveEncoding(bool on) { g_portableDriveEncoding = on; }
+
+std::u16string EncodeStoredPath(const std::u16string& path)
+{
+    if (path.empty())
+        return path;
+    std::u16string user = GetProgramFolder(pfUserFolder);
+    if (StartsWithNoCase(path, user))
+        return u"%" + path.substr(user.size());
+    const auto& loc = ProgramLocation();
+    if (g_portableDriveEncoding && loc.RemovableDrive) {
+        const std::u16string& drive = loc.ProgramDrive;
+        if (path.size() > drive.size() && StartsWithNoCase(path, drive + u"/"))
+            return u"%%" + path.substr(drive.size());
+    }
+    return path;
+}
+
+std::u16string DecodeStoredPath(const std::u16string& stored)
+{
+    std::u16string text = stored;
+    // Written on Windows: "\" separators.
+    for (char16_t& c : text)
+        if (c == u'\\')
+            c = u'/';
+    if (text.compare(0, 2, u"%%") == 0)
+        return ProgramLocation().ProgramDrive + text.substr(2);
+    if (!text.empty() && text[0] == u'%') {
+        std::u16string rest = text.substr(1);
+        while (!rest.empty() && rest[0] == u'/')
+            rest.erase(0, 1);
+        return GetProgramFolder(pfUserFolder) + rest;
+    }
+    return text;
+}
+
+std::u16string FixPortableDrive(const std::u16string& path)
+{
+    const auto& loc = ProgramLocation();
+    if (!loc.Portable || path.empty() || loc.ProgramDrive.empty() || FileExists(path) || FolderExists(path))
+        return path;
+    // A removable drive mounts as <base>/<label>; the same path under
+    // another label is the same file on the stick mounted elsewhere.
+    size_t baseEnd = loc.ProgramDrive.find_last_of(u'/');
+    if (baseEnd == std::u16string::npos)
+        return path;
+    std::u16string base = loc.ProgramDrive.substr(0, baseEnd + 1);
+    if (!StartsWithNoCase(path, base))
+        return path;
+    size_t labelEnd = path.find(u'/', base.size());
+    if (labelEnd == std::u16string::npos)
+        return path;
+    std::u16string drive = path.substr(0, labelEnd);
+    if (LowerForCompare(drive) == LowerForCompare(loc.ProgramDrive))
+        return path;
+    std::u16string moved = loc.ProgramDrive + path.substr(labelEnd);
+    return FileExists(moved) || FolderExists(moved) ? moved : path;
+}
+
+// ---------------------------------------------------------------------------
+// Current folders and paths.
+
+std::u16string CurrentFolder()
+{
+    char buf[PATH_MAX];
+    if (!getcwd(buf, sizeof buf))
+        return u"";
+    return AddTrailingBackslash(Utf8ToUtf16(buf));
+}
+
+void PushCurrentFolder() { g_folderStack.push_back(CurrentFolder()); }
+
+void PopCurrentFolder()
+{
+    if (g_folderStack.empty())
+        return;
+    std::string f = U8(g_folderStack.back());
+    g_folderStack.pop_back();
+    if (chdir(f.c_str()) != 0) {
+        // The folder is gone; the current one stays.
+    }
+}
+
+std::u16string LongPath(const std::u16string& path)
+{
+    if (path.empty())
+        return path;
+    std::string p = U8(path);
+    if (p[0] != '/') {
+        char buf[PATH_MAX];
+        if (getcwd(buf, sizeof buf))
+            p = std::string(buf) + "/" + p;
+    }
+    char resolved[PATH_MAX];
+    if (realpath(p.c_str(), resolved))
+        return Utf8ToUtf16(resolved);
+    return path;
+}
+
+std::u16string EllipsizePath(const std::u16string& path, const TTextWidth& width, int maxWidth, bool full)
+{
+    std::u16string text = path;
+    bool fullPaths = full || (LiveOptions().General->Flags & 0x8000000);
+    if (!fullPaths && !text.empty() && text.back() != u'/') {
+        size_t slash = text.find_last_of(u'/');
+        if (slash != std::u16string::npos)
+            text = text.substr(slash + 1);
+    }
+    if (width(text) <= maxWidth)
+        return text;
+    // The root: up to the first separator and the run of separators after it.
+    std::u16string root;
+    size_t first = text.find(u'/');
+    size_t restStart = 0;
+    if (first != std::u16string::npos) {
+        size_t e = first;
+        while (e < text.size() && text[e] == u'/')
+            ++e;
+        root = text.substr(0, e);
+        restStart = e;
+    }
+    int avail = maxWidth - (root.empty() ? 0 : width(root));
+    std::vector<std::u16string> parts;
+    {
+        std::u16string rest = text.substr(restStart);
+        size_t p = 0;
+        for (;;) {
+            size_t q = rest.find(u'/', p);
+            parts.push_back(rest.substr(p, q == std::u16string::npos ? std::u16string::npos : q - p));
+            if (q == std::u16string::npos)
+                break;
+            p = q + 1;
+        }
+    }
+    auto joined = [&](const std::vector<std::u16string>& v) {
+        std::u16string s;
+        for (size_t i = 0; i < v.size(); ++i) {
+            if (i)
+                s += u'/';
+            s += v[i];
+        }
+        return s;
+    };
+    bool removed = false;
+    int removedAt = -1;
+    while (parts.size() > 1 && width(joined(parts)) + (removed ? width(u".../") : 0) > avail) {
+        int idx = parts.size() > 2 ? 1 : 0;
+        parts.erase(parts.begin() + idx);
+        removed = true;
+        removedAt = idx;
+    }
+    if (removed)
+        parts.insert(parts.begin() + removedAt, u"...");
+    std::u16string& last = parts.back();
+    bool cut = false;
+    while (last.size() > 10 && width(joined(parts)) + (cut ? width(u"...") : 0) > avail) {
+        size_t n = last.size();
+        last.erase(n / 2 - 1, 1); // position n/2 counted from 1
+        cut = true;
+    }
+    if (cut) {
+        size_t n = last.size();
+        last.insert(n / 2 + n % 2 - 1, u"...");
+    }
+    return root + joined(parts);
+}
+
+void ComputePathMenuWidth(int screenWidth, int dpi)
+{
+    int lo = MulDiv(300, dpi, 96), hi = MulDiv(800, dpi, 96);
+    PathMenuWidth = std::max(lo, std::min(hi, screenWidth / 2));
+}
+
+std::u16string EscapeAmpersands(std::u16string_view text)
+{
+    if (text == u"-")
+        return u"- ";
+    std::u16string r;
+    for (char16_t c : text) {
+        r += c;
+        if (c == u'&')
+            r += u'&';
+    }
+    return r;
+}
+
+std::u16string RemoveInvalidFileNameChars(std::u16string_view text)
+{
+    static const std::u16string_view bad = u"\"*/:<>?\\|";
+    std::u16string r;
+    for (char16_t c : text)
+        if (bad.find(c) == std::u16string_view::npos)
+            r += c;
+    return r;
+}
+
+int64_t GetFileSizeByName(const std::u16string& path)
+{
+    struct stat st;
+    if (stat(U8(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    return st.st_size;
+}
+
+std::u16string FileSizeText(int64_t bytes)
+{
+    TFormatSettings fs = FormatSettings;
+    fs.ThousandSeparator = u' ';
+    if (bytes < 65535)
+        return Format(u"%.0n bytes", {double(bytes)}, fs);
+    if (bytes >= 16777215)
+        return Format(u"%.2n MB", {double(bytes) / 1048576.0}, fs);
+    if (bytes % 1048576 == 0)
+        return Format(u"%.0n MB", {double(bytes / 1048576)}, fs);
+    return Format(u"%.0n KB", {double(bytes) / 1024.0}, fs);
+}
+
+std::u16string FileSizeTextOf(const std::u16string& path) { return FileSizeText(GetFileSizeByName(path)); }
+
+std::u16string FileSizeTextOfHandle(int fd)
+{
+    struct stat st;
+    return FileSizeText(fstat(fd, &st) == 0 ? int64_t(st.st_size) : 0);
+}
+
+bool RewindFile(int fd) { return lseek(fd, 0, SEEK_SET) == 0; }
+
+bool FilesEqual(const std::u16string& a, const std::u16string& b)
+{
+    std::ifstream fa(U8(a), std::ios::binary), fb(U8(b), std::ios::binary);
+    if (!fa || !fb || GetFileSizeByName(a) != GetFileSizeByName(b))
+        return false;
+    char ba[65536], bb[65536];
+    for (;;) {
+        fa.read(ba, sizeof ba);
+        fb.read(bb, sizeof bb);
+        std::streamsize na = fa.gcount(), nb = fb.gcount();
+        if (na != nb || std::memcmp(ba, bb, size_t(na)) != 0)
+            return false;
+        if (na == 0)
+            return true;
+    }
+}
+
+bool HasUtf8Bom(const std::u16string& path)
+{
+    std::ifstream in(U8(path), std::ios::binary);
+    char b[3];
+    return in.read(b, 3) && b[0] == '\xEF' && b[1] == '\xBB' && b[2] == '\xBF';
+}
+
+namespace {
+TDateTime ToLocalDateTime(time_t t)
+{
+    t &= ~time_t(1); // the two-second resolution of DOS file times
+    struct tm lt;
+    localtime_r(&t, &lt);
+    return EncodeDate(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday) +
+           EncodeTime(lt.tm_hour, lt.tm_min, lt.tm_sec, 0);
+}
+}
+
+TDateTime FileWriteTime(const std::u16string& path)
+{
+    struct stat st;
+    if (stat(U8(path).c_str(), &st) != 0)
+        return Now();
+    return ToLocalDateTime(st.st_mtime);
+}
+
+TDateTime FileCreationTime(const std::u16string& path)
+{
+    struct statx sx;
+    if (statx(AT_FDCWD, U8(path).c_str(), 0, STATX_BTIME | STATX_MTIME, &sx) != 0)
+        return Now();
+    // File systems without a birth time give the last change instead.
+    time_t t = (sx.stx_mask & STATX_BTIME) ? time_t(sx.stx_btime.tv_sec) : time_t(sx.stx_mtime.tv_sec);
+    return ToLocalDateTime(t);
+}
+
+int64_t DateTimeToSeconds(TDateTime dt)
+{
+    // Day 0 (30 December 1899) is day 693593 counted from 1 January of year 1.
+    int64_t days = int64_t(dt); // truncated, the time of day counts apart
+    double frac = dt - double(days);
+    if (frac < 0)
+        frac = -frac;
+    return (days + 693593) * 86400 + int64_t(frac * 86400.0 + 0.5);
+}
+
+bool SaveAnsiTextToFile(const std::u16string& path, std::string_view text)
+{
+    return zrv::platform::ReplaceFileContents(U8(path), text);
+}
+
+std::u16string NewGuidText()
+{
+    uint8_t b[16];
+    int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+    bool ok = fd >= 0 && read(fd, b, 16) == 16;
+    if (fd >= 0)
+        close(fd);
+    if (!ok) {
+        int y, mo, d, h, mi, s, ms;
+        TDateTime now = Now();
+        DecodeDate(now, y, mo, d);
+        DecodeTime(now, h, mi, s, ms);
+        return Format(u"%.4d-%.2d-%.2dT%.2d:%.2d:%.2d", {y, mo, d, h, mi, s});
+    }
+    b[6] = uint8_t((b[6] & 0x0F) | 0x40);
+    b[8] = uint8_t((b[8] & 0x3F) | 0x80);
+    static const char digits[] = "0123456789ABCDEF";
+    std::u16string r;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            r += u'-';
+        r += char16_t(digits[b[i] >> 4]);
+        r += char16_t(digits[b[i] & 15]);
+    }
+    return r;
+}
+
+bool FileExists(const std::u16string& path)
+{
+    struct stat st;
+    return !path.empty() && stat(U8(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}

@@ -1,0 +1,326 @@
+#pragma once
+// The options holder: the program's option records and their keys in the
+// settings file, the choice of the settings storage, loading at start and
+// writing a fresh settings file.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/WinBase.h"
+
+class TSettingsStorage;
+class TIniFile;
+class TFileList;
+
+struct TGeneralOptions {
+    int32_t RunCount = 0;
+    uint32_t Flags = 0x250139F0;
+    uint32_t FlagsDOn = 0x7FFFFFFF;
+    uint32_t FlagsDOff = 0;
+    uint8_t ODlgData[4] = {1, 2, 75, 75};
+    std::u16string FavSubfolder;
+    std::string SaveSelAsFmt = "RTF";
+    uint8_t OSDlgData[4] = {8, 8, 1, 3};
+    std::string SavePicTmplt = "Picture%s%s";
+    std::u16string DocTemplate;
+    std::u16string ImportStylesFile;
+    uint8_t CBCats[2] = {255, 255};
+    std::u16string InsSymbolFont; // empty: "Arial"
+    int32_t InsSymbolChar = 32;
+    int32_t FntScale = 200;
+    COLORREF HiliteCol = 0xFFFF;
+    COLORREF FontCol = 255;
+    std::u16string IndexInstr = u"INDEX";
+    int32_t DefBulList = 0, DefNumList = 0, DefOutlList = 0;
+    std::u16string LastBulPic;
+    uint8_t NoteKind = 1; // 1 or 2
+    std::u16string FtnCustomMarkFont = u"Wingdings";
+    int32_t FtnCustMarkSymb = 61569;
+    int32_t SideBySideZoom = 100;
+    int32_t SideBySideZoomKind = 2;
+    int32_t NavObjType = 4;
+    uint8_t TblData[3] = {5, 2, 1};
+    int32_t InsTableRows = 5;
+    int32_t TableToTextCellSep = 2;
+    int32_t WritingTarget = 500;
+    int32_t WritingTargetType = 2;
+    std::string HRProps = "{\\sp{\\sn fillColor}{\\sv 8421504}}{\\sp{\\sn alignHR}{\\sv 1}}";
+    uint8_t DropCapProps[8] = {1, 3, 0, 0, 0, 0, 0, 0};
+    std::u16string DropCapFont;
+    std::string SavedSearches;
+    std::u16string BFR;
+    int32_t Measurements = -1;
+    int32_t Histories = 10;
+    std::vector<int32_t> FontSizes;
+    std::u16string UsrName;
+    int32_t SCFlags = 496;
+    uint8_t InsPgNum[3] = {1, 2, 1};
+    int32_t TxtRender = 4;
+    int32_t KAccels = 0;
+    std::u16string TOC;
+    std::u16string TocTempl;
+    uint8_t OptMsg[48] = {};
+    std::string Notif1, Notif2;
+};
+
+enum { tplRTF = 0, tplDOC, tplDOCX, tplCOD, tplTXT };
+struct TDefDocTemplates {
+    std::string DefDocFmt = "RTF";
+    std::u16string Templates[5] = {u"Normal.rtf", u"Normal.rtf", u"Normal.rtf", u"Normal.rtf", u"Plain.rtf"};
+};
+
+struct TNewDocOptions {
+    bool Maximize = true;
+    int32_t NewDocIndex = 1;
+    int32_t ViewMode = 0;
+    int32_t ViewModeTXT = 2;
+};
+
+struct TViewOptions {
+    uint32_t Flags = 0xA326;
+    int32_t FldShading = 2;
+    uint8_t Toolbars[3] = {1, 0, 0};
+    uint8_t DocBar[3] = {1, 2, 1};
+    int32_t DocBarWidth = 120;
+    uint32_t SBarPanels3 = 0x1FC075;
+    uint8_t ControlBoard[2] = {1, 0};
+    int32_t CBcx = 0;
+    uint32_t CBTab = 0;   // internal panel numbers: low word first side, high word second
+    uint32_t DisCBTabs = 0; // internal panel bits
+    uint32_t CBTabs2 = 0;   // internal panel bits
+    int32_t DocMapLvls = 8;
+    int32_t LstManType = 3;
+    int32_t FSGUI = 128;
+    int32_t DefZoom = 0;
+    int32_t Spotlight = 201;
+    int32_t SpotlightH = 72;
+    uint8_t Ctrls[4] = {0, 0, 3, 1};
+};
+
+struct TEditOptions {
+    uint32_t Flags = 0x2095BF;
+    int32_t HLinkULine = 0;
+    COLORREF HLinkColor = 0xFF0000;
+    int32_t SuggAddedLength = 2;
+    uint8_t CaretFlags[4] = {0, 0, 5, 1};
+    COLORREF CaretCol = 0;
+    COLORREF CaretOvrCol = 255;
+    COLORREF CaretIndCol = 65280;
+    int32_t ColH = 0;
+    int32_t ClipFmts = 0;
+    int32_t MargBellArea = 720;
+};
+
+struct TLoadSaveOptions {
+    uint32_t Flags = 0x5AB3;
+    std::u16string DocsToReload;
+    std::u16string ReloadDocToActivate;
+    std::string DocWndPlacement;
+    std::u16string Paths[6];
+    std::u16string BackupFolder;
+    int32_t BackupMaxFiles = 5;
+    int32_t BackupMinDiff = 2;
+    int32_t BackupAutoRemoveAfter = 120;
+    int32_t AutoSave = 3;
+    int32_t ReuseEncPass = 0;
+    int32_t EbookMargUnit = 2;
+    std::string EbookMarg[4] = {"0.5", "0.5", "0.5", "0.5"}; // L, R, T, B
+    int32_t EbookFntSave = 1;
+    std::u16string EbookFntEmbedEx;
+    std::string KindleGenCmdLine = "\"%1\"";
+    std::u16string EbookLastSavedDoc;
+    std::string BatConvDestFmt;
+    int32_t TxtEncoding = -1;
+    int32_t TxtLineEnd = 0;
+};
+
+struct TEnvelopeOptions {
+    std::u16string LastAddrBook, LastAddr, CSVNames;
+    std::string CSVTemplate;
+    uint8_t Flags[3] = {0, 5, 0};
+    std::u16string RetAddr;
+    int32_t Width = 9360, Height = 5220;
+    int32_t DALeft = 4000, DATop = 5000, RALeft = 1000, RATop = 1000;
+    std::string AddrFont;
+};
+
+struct TPrintOptions {
+    int32_t Flags = 5;
+    std::string PrnDuplexInfoEx;
+    int32_t BookletSize = 0x7FFFFFFF;
+};
+
+struct TSaveAsWebOptions {
+    bool SepFldr = true;
+    COLORREF BkClr = 0x80000000;
+    std::u16string BkImg;
+};
+
+struct TClipLibraryOptions {
+    int32_t Flags = 3;
+    std::u16string RecentClip;
+    std::u16string AddTextClipRecentFolder;
+    std::u16string AddGraphicClipRecentFolder;
+};
+
+struct TOverusedWordsOptions {
+    int32_t Flags = 0x5B;
+    int32_t MinDistance = 15;
+    int32_t SentSize = 25;
+    std::string CustomData; // the stored blob (bytes), written back unchanged
+};
+
+struct TGlobalDynamicOptions {
+    TGeneralOptions* General = nullptr;
+    TDefDocTemplates* Templates = nullptr;
+    TNewDocOptions* NewDoc = nullptr;
+    TViewOptions* View = nullptr;
+    TEditOptions* Edit = nullptr;
+    TLoadSaveOptions* LoadSave = nullptr;
+};
+
+// The live option records; valid from program start (defaults until loaded).
+TGlobalDynamicOptions& LiveOptions();
+
+// Per-document blobs kept with the settings.
+struct TEbookMetaEntry {
+    std::u16string Path;
+    std::string Data;
+};
+struct TWritingDataEntry {
+    std::u16string Path;
+    std::array<uint8_t, 12> Data{};
+};
+int32_t WritingDayNumber(int year, int month, int day);
+
+struct TScreenRect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// What the holder needs of the screen; the window layer installs it.
+struct TScreenInfo {
+    int Width = 1024, Height = 768, Dpi = 96;
+    std::vector<TScreenRect> Monitors; // empty: one monitor covering the screen
+};
+
+// Services of other units that the holder calls; each may stay unset.
+struct TOptionsHooks {
+    bool (*HasSwitch)(int index) = nullptr;                           // command line
+    std::u16string (*SwitchValue)(int index) = nullptr;               // command line
+    TScreenInfo (*Screen)() = nullptr;                                // windows
+    bool (*UserLocaleMetric)() = nullptr;                             // locale
+    std::u16string (*UserName)() = nullptr;                           // system
+    void (*LoadToolbars)(TSettingsStorage* storage) = nullptr;        // commands
+    void (*SaveToolbars)(TIniFile* ini) = nullptr;
+    void (*SaveFormatPalette)(TIniFile* ini) = nullptr;               // dialogs
+    bool (*ListGalleryRtf)(std::string& rtf) = nullptr;               // dialogs: true when loaded
+    void (*SaveLanguages)(TIniFile* ini) = nullptr;                   // languages
+    void (*LoadColorModes)(TSettingsStorage* storage) = nullptr;      // colour modes
+    void (*SaveColorModes)(TIniFile* ini) = nullptr;
+    void (*SaveAutocorrect)(TIniFile* ini) = nullptr;                 // proofing
+    void (*LoadDateTime)(TSettingsStorage* storage) = nullptr;        // date formats
+    void (*SaveDateTime)(TIniFile* ini) = nullptr;
+    void (*SaveHyphenation)(TIniFile* ini) = nullptr;                 // proofing
+    void (*SaveSounds)(TIniFile* ini) = nullptr;                      // sounds
+    bool (*ClipBankShown)() = nullptr;                                // command 6400
+    int (*ActiveDocWideView)() = nullptr;                             // -1 none, else 0/1
+    int (*ActiveDocMaximized)() = nullptr;                            // -1 none, else 0/1
+    std::u16string (*DocsToReload)() = nullptr;                       // document dispatcher
+    int (*PrintMode)() = nullptr;
+};
+TOptionsHooks& OptionsHooks();
+
+// Switch numbers of the command line.
+enum { swP = 0, swPT, swNPD, swN, swR, swM, swDLS, swDSS, swFS, swSFN, swUI };
+
+class TOptionsHolder {
+public:
+    TOptionsHolder();
+    ~TOptionsHolder();
+
+    TSettingsStorage* GetStorage();
+    // Tests and the settings import choose the storage themselves.
+    void SetStorage(std::unique_ptr<TSettingsStorage> storage);
+    void LoadAll();
+    void SaveOnExit();
+    bool SaveTo(const TGlobalDynamicOptions& set, const std::u16string& fileName);
+
+    static std::u16string SettingsFileName();
+    static int32_t VersionNumber(std::string_view text);
+    static bool CheckFileLocation(const std::u16string& path);
+    static std::u16string DefaultFolderOfKind(int n);
+    static std::u16string DefaultTableFileName();
+    std::u16string ScreenSizeSuffix() const;
+    static std::u16string DefaultTocInstruction();
+    void NormaliseControlBoardTabs();
+    bool TrimRecentLists();
+    static void CopyOptionRecords(const TGlobalDynamicOptions& from, TGlobalDynamicOptions& to);
+    std::vector<std::string> KindleGenArguments(const std::u16string& epubPath) const;
+
+    // Loaded values kept here.
+    int32_t PreviewZoom = 100, PreviewZoomKind = 4;
+    uint8_t Flags = 0;
+    uint8_t NormalViewSet[5] = {0, 0, 3, 1, 0};
+    uint8_t PreviewViewSet[5] = {0, 0, 2, 1, 3};
+    int32_t MainWndState = 2;
+    TScreenRect MainWndRect{}; // left, top, width, height
+    int32_t FindSize = 0, FindTextFlags = 0;
+    std::vector<std::u16string> FindHistory, ReplaceHistory;
+    std::vector<uint32_t> ColPal; // entry 0 automatic
+    int32_t MoreCols = 0;
+    std::string CustColors; // up to 64 bytes
+    uint8_t ColorMode[2] = {0, 0};
+    int32_t AutocorrectFlags = 0x1BFF, AutoBullets = 0x1F;
+    std::u16string AutocorrectFileExts;
+    std::string HotKeyOverridesEx, ComplexCmdHotKeys[4], SymbolHotKeys;
+    std::string FavFonts = "Arial||Calibri||Times New Roman||Verdana";
+    std::string FavSymbols;
+    std::string ListGallery;
+    std::vector<TEbookMetaEntry> EbookMeta;
+    std::vector<TWritingDataEntry> WritingData;
+    std::u16string FavoritesFolder, AddressBooksFolder, ClipLibraryFolder;
+    TEnvelopeOptions Envelopes;
+    TPrintOptions Print;
+    TSaveAsWebOptions SaveAsWeb;
+    TClipLibraryOptions ClipLib;
+    TOverusedWordsOptions Overused;
+    std::unique_ptr<TFileList> DocPaths, PicPaths, RecentDocs, InsertDocs, InsertPics;
+
+private:
+    void LoadGeneral(TSettingsStorage* s);
+    void LoadBlobs(TSettingsStorage* s);
+    void LoadMainWnd(TSettingsStorage* s);
+    void LoadView(TSettingsStorage* s);
+    void LoadLoadSave(TSettingsStorage* s);
+    void LoadColorScheme(TSettingsStorage* s);
+    void SaveGeneral(TIniFile* ini, const TGlobalDynamicOptions& set);
+    void SaveBlobs(TIniFile* ini);
+    void SaveLoadSave(TIniFile* ini, const TGlobalDynamicOptions& set);
+    void SaveColorScheme(TIniFile* ini);
+
+    std::unique_ptr<TSettingsStorage> FStorage;
+    bool FStorageChosen = false;
+};
+
+TOptionsHolder* GetOptionsHolder();
+void FreeOptionsHolder();
+
+// Settings blobs: zlib-compressed, front-coded entries (exposed for tests).
+std::string PackEbookMeta(const std::vector<TEbookMetaEntry>& list);
+bool UnpackEbookMeta(const std::string& blob, std::vector<TEbookMetaEntry>& list);
+std::string PackWritingData(const std::vector<TWritingDataEntry>& list);
+bool UnpackWritingData(const std::string& blob, std::vector<TWritingDataEntry>& list);
+
+// `DocsToReload` entries: ';' + stored path (+ "!r" when read-only).
+struct TReloadEntry {
+    std::u16string Path;
+    bool ReadOnly = false;
+};
+std::u16string BuildDocsToReload(const std::vector<TReloadEntry>& docs);
+std::vector<TReloadEntry> ParseDocsToReload(const std::u16string& text);
+
+// Control-board panel numbers as stored.
+int StoredPanelNumber(int panel);
+int PanelFromStored(int stored);
