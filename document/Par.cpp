@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "document/Doc.h"
@@ -207,9 +209,11 @@ void TPar::DropRedundantCodes()
 {
     const uint8_t* src = Content.Data();
     const int32_t len = Content.Length();
-    TMemory out;
-    out.SetLength(len);
-    uint8_t* dst = out.Data();
+    // The tidy stream is never longer; it ends up in a block of its exact size.
+    auto* dst = static_cast<uint8_t*>(std::malloc(size_t(std::max(len, 1))));
+    if (!dst)
+        throw std::bad_alloc();
+    std::unique_ptr<uint8_t, void (*)(void*)> owned(dst, std::free); // until the stream takes it
     int32_t n = 0;          // bytes written
     int32_t charIndex = 0;
 
@@ -307,9 +311,14 @@ void TPar::DropRedundantCodes()
         }
     }
     Length = charIndex;
-    out.SetLength(n);
-    Content.SetLength(0);
-    Content.SetData(out.Data(), n);
+    if (n == 0) {
+        Content.Clear();
+        return;
+    }
+    owned.release();
+    if (auto* fitted = static_cast<uint8_t*>(std::realloc(dst, size_t(n))))
+        dst = fitted;
+    Content.Attach(dst, n);
 }
 
 void TPar::DropTrailingCodes()
