@@ -576,7 +576,7 @@ void TOptionsHolder::LoadAll()
     Overused.MinDistance = s->ReadInt("MinDistance", 1, 15, 500);
     Overused.SentSize = s->ReadInt("SentSize", 2, 25, 500);
     if (v <= 40200003) {
-        Overused.CustomData = s->ReadHex("LangCustomData");
+        Overused.CustomData = s->ReadHex("OverusedWords\\LangCustomData");
         s->SelectKey("OverusedWords");
     } else
         Overused.CustomData = s->ReadHex("CustomData");
