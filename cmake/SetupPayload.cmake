@@ -24,12 +24,20 @@ endif()
 set(ZRV_SETUP_PAYLOAD_LIST ${CMAKE_BINARY_DIR}/setup/payload-files.txt)
 file(GENERATE OUTPUT ${ZRV_SETUP_PAYLOAD_LIST} CONTENT "${_zrv_payload_lines}")
 
+# The wizard's logo travels as the resource "LOGO" of type "PNG" once it exists.
+set(ZRV_SETUP_LOGO ${CMAKE_SOURCE_DIR}/resources/setup-logo.png CACHE FILEPATH "Logo of the setup wizard")
+set(_zrv_logo_args)
+if(EXISTS ${ZRV_SETUP_LOGO})
+  set(_zrv_logo_args --resource PNG:LOGO=${ZRV_SETUP_LOGO})
+  list(APPEND _zrv_payload_deps ${ZRV_SETUP_LOGO})
+endif()
+
 set(ZRV_SETUP_PROGRAM ${CMAKE_BINARY_DIR}/scrivora4en-setup)
 add_custom_command(
   OUTPUT ${ZRV_SETUP_PROGRAM}
   COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
           $<TARGET_FILE:zrv_mkpayload> --exe $<TARGET_FILE:scrivora4en> --out ${ZRV_SETUP_PROGRAM}
-          --list ${ZRV_SETUP_PAYLOAD_LIST}
+          --list ${ZRV_SETUP_PAYLOAD_LIST} ${_zrv_logo_args}
   DEPENDS zrv_mkpayload scrivora4en ${_zrv_payload_deps} ${ZRV_SETUP_PAYLOAD_LIST}
   COMMENT "Packing the setup program"
   VERBATIM)

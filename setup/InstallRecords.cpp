@@ -122,18 +122,7 @@ bool WriteRegistry(TInstRegistry& reg, const TRegistryWrite& w)
 bool LoadInstallLogFile(const std::string& path, std::vector<std::string>& lines)
 {
     bool missing;
-    if (!ReadLines(path, lines, missing))
-        return missing;
-    // A line is kept once, whatever its case.
-    std::vector<std::string> unique;
-    for (const std::string& l : lines) {
-        if (l.empty())
-            continue;
-        if (std::none_of(unique.begin(), unique.end(), [&](const std::string& u) { return SameTextAnsi(u, l); }))
-            unique.push_back(l);
-    }
-    lines = std::move(unique);
-    return true;
+    return ReadLines(path, lines, missing) || missing;
 }
 
 bool SaveInstallLogFile(const std::string& path, const std::vector<std::string>& lines)

@@ -41,7 +41,7 @@ struct TRegistryWrite {
 // portable copy writes nothing. False when the store cannot be saved.
 bool WriteRegistry(TInstRegistry& reg, const TRegistryWrite& w);
 
-// Install.log: one line per record, CR LF.
+// Install.log: one line per record, CR LF. A missing log loads as empty.
 bool LoadInstallLogFile(const std::string& path, std::vector<std::string>& lines);
 bool SaveInstallLogFile(const std::string& path, const std::vector<std::string>& lines);
 

@@ -6,7 +6,10 @@
 
 #include <cmath>
 #include <fstream>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -381,4 +384,52 @@ TEST(SetupUtils, SpecialFoldersFollowTheXdgVariables)
     setenv("HOME", oldHome.c_str(), 1);
     if (oldData)
         setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+}
+
+TEST(SetupUtils, FolderStack)
+{
+    std::string start = GetCurrentFolder();
+    ASSERT_FALSE(start.empty());
+    EXPECT_EQ(start.back(), '/');
+    std::string dir = zrv::test::ScratchDir();
+    PushSetupFolder();
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    PushSetupFolder();
+    ASSERT_EQ(chdir("/"), 0);
+    PopSetupFolder();
+    std::string here = GetCurrentFolder();
+    PopSetupFolder();
+    EXPECT_EQ(GetCurrentFolder(), start);
+    PopSetupFolder(); // an empty stack changes nothing
+    EXPECT_EQ(GetCurrentFolder(), start);
+    char real[4096];
+    ASSERT_NE(realpath(dir.c_str(), real), nullptr);
+    EXPECT_EQ(here, std::string(real) + "/");
+}
+
+TEST(SetupUtils, InstanceRunningWhenItsSocketAnswers)
+{
+    std::string runtime = zrv::test::ScratchDir();
+    const char* old = getenv("XDG_RUNTIME_DIR");
+    std::string saved = old ? old : "";
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    EXPECT_EQ(InstanceSocketPath(), runtime + "/zrv-instance");
+    EXPECT_FALSE(IsInstanceRunning());
+
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string path = InstanceSocketPath();
+    ASSERT_LT(path.size(), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(fd, 1), 0);
+    EXPECT_TRUE(IsInstanceRunning());
+    close(fd);
+    EXPECT_FALSE(IsInstanceRunning()); // a socket file nobody listens on
+    if (old)
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
 }
