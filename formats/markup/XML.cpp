@@ -118,7 +118,12 @@ void ReleaseXmlTree(TXML* node)
     if (!node || node == NullXmlNode)
         return;
     EnsureUnit();
-    const bool keep = MemoryInUse() <= PoolMemoryLimit;
+    // Measuring memory walks the allocator's arenas; look again only every
+    // few releases.
+    static unsigned releases = 0;
+    static bool keep = true;
+    if (releases++ % 8 == 0)
+        keep = MemoryInUse() <= PoolMemoryLimit;
     // Deepest and last first, without recursion: a node is recycled once all
     // its children are.
     std::vector<std::pair<TXML*, int>> stack;
@@ -611,15 +616,21 @@ bool TXmlParser::ReadStartTag(TXML* node)
         if (*P != '"')
             continue;
         ++P;
-        std::u16string value;
+        // Decoded straight into the list; taken back when the name is empty.
+        std::u16string& value = XmlAttrValues.emplace_back();
         DecodeXmlText(value, '"');
         if (*P == '"')
             ++P;
-        if (name.empty())
+        if (name.empty()) {
+            XmlAttrValues.pop_back();
             continue;
+        }
         if (!XmlOdfMode && name == "xml:space")
             node->PreserveSpace = value == u"default" ? 0 : 1;
-        node->AddAttrW(name, value);
+        XmlAttrNames.emplace_back(name);
+        node->LastAttr = int32_t(XmlAttrNames.size() - 1);
+        if (node->FirstAttr == -1)
+            node->FirstAttr = node->LastAttr;
     }
     return false;
 }
@@ -702,8 +713,15 @@ TXML* TXmlParser::Run()
 
 TXML* ParseXmlPadded(const char* data, size_t size)
 {
-    (void)size;
     EnsureUnit();
+    // Both attribute lists stay the same length; room for a typical number
+    // of attributes saves most regrowth on large parts.
+    XmlAttrValues.resize(XmlAttrNames.size());
+    const size_t expected = XmlAttrNames.size() + size / 48;
+    if (XmlAttrNames.capacity() < expected) {
+        XmlAttrNames.reserve(expected);
+        XmlAttrValues.reserve(expected);
+    }
     TXmlParser parser(reinterpret_cast<const uint8_t*>(data));
     return parser.Run();
 }

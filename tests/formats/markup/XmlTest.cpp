@@ -369,10 +369,15 @@ TEST_F(XmlTest, NodePool)
     EXPECT_GE(XmlNodePoolSlots(), 41);
     FreeXmlNodePool();
     EXPECT_EQ(XmlNodePoolSlots(), 32);
-    // With memory running high released nodes are freed, not kept.
+    // With memory running high released nodes are freed, not kept, once the
+    // next measurement (every eighth release) has seen it.
     SetMemoryInUseProbe([]() -> uint64_t { return PoolMemoryLimit + 1; });
+    for (int i = 0; i < 8; ++i)
+        ReleaseXmlTree(NewXmlNode());
+    const int pooled = XmlNodePoolCount();
+    EXPECT_LT(pooled, 8);
     ReleaseXmlTree(ParseXmlData(many));
-    EXPECT_EQ(XmlNodePoolCount(), 0);
+    EXPECT_EQ(XmlNodePoolCount(), pooled);
 }
 
 TEST_F(XmlTest, LoadAndSaveFiles)

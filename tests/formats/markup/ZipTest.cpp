@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -24,7 +25,7 @@ namespace {
 
 struct CentralEntry {
     std::string name;
-    uint16_t flags, method;
+    uint16_t flags, method, time, date;
     uint32_t crc, compressed, size, localOffset, attributes;
 };
 
@@ -45,6 +46,8 @@ std::vector<CentralEntry> ReadCentral(const std::string& zip)
         CentralEntry e;
         e.flags = Le16(zip, pos + 8);
         e.method = Le16(zip, pos + 10);
+        e.time = Le16(zip, pos + 12);
+        e.date = Le16(zip, pos + 14);
         e.crc = Le32(zip, pos + 16);
         e.compressed = Le32(zip, pos + 20);
         e.size = Le32(zip, pos + 24);
@@ -650,4 +653,46 @@ TEST_F(ZipTest, NonArchivesAndTruncationsListSafely)
         for (int i = 0; i < d.zip->Count(); ++i)
             ExtractZipEntry(d.zip.get(), d.zip->Strings(i), U(dir + "/o/x"));
     }
+}
+
+TEST_F(ZipTest, DatesAndAttributesOfSources)
+{
+    const std::string dir = ScratchDir();
+    WriteBytes(dir + "/rw", "a");
+    WriteBytes(dir + "/ro", "b");
+    WriteBytes(dir + "/old", "c");
+    // 17 May 2024 10:30:45 local time: DOS time counts two-second steps.
+    struct tm t {};
+    t.tm_year = 124;
+    t.tm_mon = 4;
+    t.tm_mday = 17;
+    t.tm_hour = 10;
+    t.tm_min = 30;
+    t.tm_sec = 45;
+    t.tm_isdst = -1;
+    const struct timeval stamp[2] = {{mktime(&t), 0}, {mktime(&t), 0}};
+    ASSERT_EQ(::utimes((dir + "/rw").c_str(), stamp), 0);
+    ASSERT_EQ(::utimes((dir + "/ro").c_str(), stamp), 0);
+    ::chmod((dir + "/ro").c_str(), 0444);
+    const struct timeval early[2] = {{86400 * 365, 0}, {86400 * 365, 0}};
+    ASSERT_EQ(::utimes((dir + "/old").c_str(), early), 0);
+    TZipFile zip;
+    ASSERT_TRUE(zip.Open(U(dir + "/d.zip")));
+    ASSERT_TRUE(zip.AddFile(U(dir + "/rw"), u"rw"));
+    ASSERT_TRUE(zip.AddFile(U(dir + "/ro"), u"ro"));
+    ASSERT_TRUE(zip.AddFile(U(dir + "/old"), u"old"));
+    ASSERT_TRUE(zip.Finish());
+    const std::string bytes = ReadBytes(dir + "/d.zip");
+    const auto entries = ReadCentral(bytes);
+    ASSERT_EQ(entries.size(), 3u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(entries[i].time, (10 << 11) | (30 << 5) | 22);
+        EXPECT_EQ(entries[i].date, (44 << 9) | (5 << 5) | 17);
+        EXPECT_EQ(Le16(bytes, entries[i].localOffset + 10), entries[i].time);
+        EXPECT_EQ(Le16(bytes, entries[i].localOffset + 12), entries[i].date);
+    }
+    EXPECT_EQ(entries[0].attributes, 0x20u);
+    EXPECT_EQ(entries[1].attributes, 0x21u);
+    // Before 1980 the earliest DOS date stands in.
+    EXPECT_EQ(entries[2].date, (0 << 9) | (1 << 5) | 1);
 }
