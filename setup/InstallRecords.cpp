@@ -93,8 +93,7 @@ bool WriteRegistry(TInstRegistry& reg, const TRegistryWrite& w)
 {
     if (w.Portable)
         return true;
-    // Keep what others wrote meanwhile; a store that cannot be read is not
-    // overwritten.
+    // A store that cannot be read is not overwritten.
     if (!reg.Load())
         return false;
     std::string mainDir = w.MainDir;

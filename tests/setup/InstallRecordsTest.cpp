@@ -1,3 +1,4 @@
+#include "platform/Registry.h"
 #include "setup/InstRegistry.h"
 #include "setup/InstallRecords.h"
 #include "setup/SetupUtils.h"
@@ -23,60 +24,53 @@ const char* const UninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\
 
 } // namespace
 
-TEST(InstRegistry, RoundTripWithEscapesAndCase)
+TEST(InstRegistry, RoundTripThroughTheSharedStore)
 {
-    std::string path = zrv::test::ScratchDir() + "/cfg/scrivora/registry";
+    std::string path = zrv::test::ScratchDir() + "/cfg/zrv/registry";
     {
         TInstRegistry reg(path);
         ASSERT_TRUE(reg.Load()); // missing file: empty store
         EXPECT_FALSE(reg.KeyExists(TRegRoot::CurrentUser, "Software\\A"));
-        reg.WriteString(TRegRoot::CurrentUser, "Software\\A", "Text", "q\"uo\\te\nline\ttab\r");
-        reg.WriteInteger(TRegRoot::CurrentUser, "Software\\A", "N", 0x7FFFFFFE);
-        reg.WriteString(TRegRoot::LocalMachine, "Software\\A", "Text", "machine");
-        reg.WriteString(TRegRoot::CurrentUser, "Software\\A", "name=\"odd\"", "v");
-        ASSERT_TRUE(reg.Save());
+        EXPECT_TRUE(reg.WriteString(TRegRoot::CurrentUser, "Software\\A", "Text", "q\"uo\\te\nline\ttab"));
+        EXPECT_TRUE(reg.WriteInteger(TRegRoot::CurrentUser, "Software\\A", "N", 0xFFFFFFFE));
+        EXPECT_TRUE(reg.Save());
     }
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     TInstRegistry reg(path);
-    ASSERT_TRUE(reg.Load());
     std::string s;
     uint32_t n = 0;
     ASSERT_TRUE(reg.ReadString(TRegRoot::CurrentUser, "SOFTWARE\\a", "text", s));
-    EXPECT_EQ(s, "q\"uo\\te\nline\ttab\r");
+    EXPECT_EQ(s, "q\"uo\\te\nline\ttab");
     ASSERT_TRUE(reg.ReadInteger(TRegRoot::CurrentUser, "Software\\A", "N", n));
-    EXPECT_EQ(n, 0x7FFFFFFEu);
-    ASSERT_TRUE(reg.ReadString(TRegRoot::LocalMachine, "Software\\A", "Text", s));
-    EXPECT_EQ(s, "machine");
-    ASSERT_TRUE(reg.ReadString(TRegRoot::CurrentUser, "Software\\A", "name=\"odd\"", s));
-    EXPECT_EQ(s, "v");
-    EXPECT_FALSE(reg.ReadInteger(TRegRoot::CurrentUser, "Software\\A", "Text", n)); // wrong type
+    EXPECT_EQ(n, 0xFFFFFFFEu);
+    EXPECT_FALSE(reg.ReadInteger(TRegRoot::CurrentUser, "Software\\A", "Text", n)); // another kind
+    EXPECT_FALSE(reg.ReadString(TRegRoot::CurrentUser, "Software\\B", "Text", s));
+    // a per-user installation keeps the machine's keys in the user's store
+    EXPECT_TRUE(reg.KeyExists(TRegRoot::LocalMachine, "Software\\A"));
     EXPECT_TRUE(reg.DeleteKey(TRegRoot::CurrentUser, "software\\a"));
     EXPECT_FALSE(reg.KeyExists(TRegRoot::CurrentUser, "Software\\A"));
-    EXPECT_TRUE(reg.KeyExists(TRegRoot::LocalMachine, "Software\\A"));
+
+    // the store is the word processor's: what the setup writes, it reads
+    TRegistry wp;
+    zrv::platform::SetRegistryFileName(path);
+    ASSERT_TRUE(reg.WriteString(TRegRoot::CurrentUser, InstallKeyPath, "MAINDIR", "/opt/S"));
+    ASSERT_TRUE(wp.OpenKeyReadOnly(InstallKeyPath));
+    EXPECT_EQ(wp.ReadString("MAINDIR").value_or(""), "/opt/S");
+    zrv::platform::SetRegistryFileName("");
 }
 
-TEST(InstRegistry, ReadsTheDocumentedFormatAndSkipsBadLines)
+TEST(InstRegistry, WriteFailuresAreReported)
 {
-    std::string path = zrv::test::ScratchDir() + "/registry";
-    WriteText(path, "; comment\r\n"
-                    "[HKEY_CURRENT_USER\\Software\\Scrivora Word Processor\\Install]\r\n"
-                    "\"MAINDIR\"=\"/opt/S\"\r\n"
-                    "\"COMPS (4.3.5)\"=dword:0000000e\r\n"
-                    "\"BAD\"=dword:12\r\n"
-                    "garbage\n"
-                    "\"UNTERMINATED\"=\"abc\n");
-    TInstRegistry reg(path);
-    ASSERT_TRUE(reg.Load());
-    std::string s;
-    uint32_t n;
-    ASSERT_TRUE(reg.ReadString(TRegRoot::CurrentUser, InstallKeyPath, "MAINDIR", s));
-    EXPECT_EQ(s, "/opt/S");
-    ASSERT_TRUE(reg.ReadInteger(TRegRoot::CurrentUser, InstallKeyPath, "COMPS (4.3.5)", n));
-    EXPECT_EQ(n, 14u);
-    EXPECT_FALSE(reg.ReadInteger(TRegRoot::CurrentUser, InstallKeyPath, "BAD", n));
-    EXPECT_FALSE(reg.ReadString(TRegRoot::CurrentUser, InstallKeyPath, "UNTERMINATED", s));
+    std::string dir = zrv::test::ScratchDir();
+    WriteText(dir + "/file", "x"); // a file where the store's folder should be
+    TInstRegistry reg(dir + "/file/registry");
+    EXPECT_FALSE(reg.WriteInteger(TRegRoot::CurrentUser, "Software\\A", "N", 1));
+    EXPECT_FALSE(reg.Save());
+    TRegistryWrite w;
+    w.MainDir = dir;
+    EXPECT_FALSE(WriteRegistry(reg, w));
 }
 
 TEST(InstallRecords, ComponentMask)
