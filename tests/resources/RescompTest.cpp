@@ -1,0 +1,127 @@
+#include "tools/rescomp/Compiler.h"
+
+#include "foundation/IdTables.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+using namespace zrv::rescomp;
+
+namespace {
+
+std::string ReadFixture(const std::string& name)
+{
+    std::ifstream f(zrv::test::DataPath(name), std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+TEST(Rescomp, IdTableSourceReadsBackThroughTheReader)
+{
+    Resource r = CompileTextSource(ReadFixture("idtables/fixture.txt"), "fixture.txt");
+    EXPECT_EQ(r.type, "FIXTURE");
+    EXPECT_EQ(r.name, "Sample");
+    TIdTable t(r.data);
+    EXPECT_EQ(IdTableCount(t), 8);
+    EXPECT_EQ(LookupIdText(t, 300), u"Third");
+    EXPECT_EQ(LookupIdText(t, -5), u"Negative id");
+    EXPECT_EQ(LookupIdText(t, 100), u"First line\nSecond line\r\n\tTabbed \\ backslash");
+    EXPECT_EQ(LookupIdText(t, INT32_MAX), u"Largest id");
+    EXPECT_EQ(LookupIdText(t, INT32_MIN), u"Smallest id");
+    EXPECT_EQ(LookupIdText(t, 200), u"Unicode: \u00e9\u20ac\U0001F600");
+    EXPECT_EQ(LookupIdText(t, 250), u"");
+    EXPECT_EQ(LookupIdTextUtf8(t, 400).size(), 1023u);
+    EXPECT_EQ(LookupIdText(t, 101), u"");
+}
+
+TEST(Rescomp, LayoutIsCountIdsWordsThenTexts)
+{
+    auto d = BuildIdTable({{20, "bb"}, {10, "a"}});
+    const std::vector<uint8_t> want = {
+        2, 0, 0, 0,                                  // count
+        10, 0, 0, 0, 20, 0, 0, 0,                    // ids, ascending
+        1, 20 << 2, 0, 0,                            // offset 20, length 1
+        2, 21 << 2, 0, 0,                            // offset 21, length 2
+        'a', 'b', 'b',
+    };
+    EXPECT_EQ(d, want);
+    EXPECT_EQ(BuildIdTable({}), (std::vector<uint8_t>{0, 0, 0, 0}));
+}
+
+TEST(Rescomp, EmptySourceGivesATableWithNoEntries)
+{
+    Resource r = CompileTextSource(ReadFixture("idtables/empty.txt"), "empty.txt");
+    EXPECT_EQ(r.name, "Empty");
+    EXPECT_EQ(IdTableCount(r.data), 0);
+    EXPECT_EQ(LookupIdText(r.data, 0), u"");
+}
+
+TEST(Rescomp, WindowsLineEndsAndByteOrderMarkAreAccepted)
+{
+    Resource r = CompileTextSource("\xEF\xBB\xBF#resource idtable T N\r\n1\tone\r\n2\ttwo\r\n", "crlf.txt");
+    EXPECT_EQ(LookupIdText(r.data, 1), u"one");
+    EXPECT_EQ(LookupIdText(r.data, 2), u"two");
+}
+
+TEST(Rescomp, BadSourcesAreRejectedWithTheirLine)
+{
+    struct Case { const char* source; const char* message; };
+    const Case cases[] = {
+        {"1\tno header\n", "bad.txt:1: entry before the #resource line"},
+        {"# only a comment\n", "bad.txt:2: no #resource line"},
+        {"#resource menu T N\n", "bad.txt:1: expected"},
+        {"#resource idtable T\n", "bad.txt:1: expected"},
+        {"#resource idtable T N\n#resource idtable T M\n", "bad.txt:2: second #resource line"},
+        {"#resource idtable T N/x\n", "bad.txt:1: resource type and name"},
+        {"#resource idtable T N\n1 one\n", "bad.txt:2: expected <id><TAB><text>"},
+        {"#resource idtable T N\nabc\tx\n", "bad.txt:2: bad id"},
+        {"#resource idtable T N\n12x\tx\n", "bad.txt:2: bad id"},
+        {"#resource idtable T N\n\tx\n", "bad.txt:2: bad id"},
+        {"#resource idtable T N\n2147483648\tx\n", "bad.txt:2: id out of 32-bit range"},
+        {"#resource idtable T N\n5\ta\n5\tb\n", "bad.txt:3: duplicate id 5"},
+        {"#resource idtable T N\n5\ta\\qb\n", "bad.txt:2: unknown escape \\q"},
+        {"#resource idtable T N\n5\tab\\\n", "bad.txt:2: backslash at the end"},
+        {"#resource idtable T N\n5\t\xC3\n", "bad.txt:2: text is not valid UTF-8"},
+        {"#resource idtable T N\n5\t\xED\xA0\x80\n", "bad.txt:2: text is not valid UTF-8"},
+    };
+    for (const auto& c : cases) {
+        try {
+            CompileTextSource(c.source, "bad.txt");
+            ADD_FAILURE() << "accepted: " << c.source;
+        } catch (const CompileError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+        }
+    }
+    std::string tooLong = "#resource idtable T N\n5\t" + std::string(1024, 'z') + "\n";
+    EXPECT_THROW(CompileTextSource(tooLong, "long.txt"), CompileError);
+    EXPECT_THROW(BuildIdTable({{1, std::string(1024, 'z')}}), CompileError);
+    EXPECT_THROW(BuildIdTable({{1, "a"}, {1, "b"}}), CompileError);
+}
+
+TEST(Rescomp, TablesBeyondTheOffsetBitsAreRejected)
+{
+    std::vector<IdTableEntry> entries;
+    for (int32_t i = 0; i < 4200; ++i)
+        entries.push_back({i, std::string(1000, 'x')}); // about 4.2 MB of text
+    EXPECT_THROW(BuildIdTable(entries), CompileError);
+}
+
+TEST(Rescomp, GeneratedSourceHoldsEveryByteAndRegistersItself)
+{
+    std::vector<Resource> rs = {{"BIN", "Blob", {0, '"', '\\', '7', 0xFF, 'a'}}};
+    std::string src = GenerateSource(rs, "test_register", "Gen.h");
+    EXPECT_NE(src.find("#include \"Gen.h\""), std::string::npos);
+    // Escapes are three octal digits, so the '7' after the quote's escape stays a character.
+    EXPECT_NE(src.find("\"\\000\\042\\1347\\377a\""), std::string::npos) << src;
+    EXPECT_NE(src.find("{\"BIN\", \"Blob\", kData0, sizeof kData0 - 1}"), std::string::npos);
+    EXPECT_NE(src.find("extern \"C\" void test_register()"), std::string::npos);
+    EXPECT_NE(GenerateHeader("test_register").find("extern \"C\" void test_register();"), std::string::npos);
+}
+
+}

@@ -1,0 +1,259 @@
+#include "tools/rescomp/Compiler.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+namespace zrv::rescomp {
+
+namespace {
+
+void PutLe32(std::vector<uint8_t>& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(v >> (8 * i)));
+}
+
+bool ValidUtf8(std::string_view s)
+{
+    size_t i = 0;
+    while (i < s.size()) {
+        uint8_t c = uint8_t(s[i]);
+        int len = c < 0x80 ? 1 : (c >= 0xC2 && c < 0xE0) ? 2 : (c >= 0xE0 && c < 0xF0) ? 3 : (c >= 0xF0 && c < 0xF5) ? 4 : 0;
+        if (!len || i + size_t(len) > s.size())
+            return false;
+        uint32_t cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+        for (int k = 1; k < len; ++k) {
+            uint8_t d = uint8_t(s[i + size_t(k)]);
+            if ((d & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp < 0xE000))
+            return false;
+        i += size_t(len);
+    }
+    return true;
+}
+
+[[noreturn]] void Fail(const std::string& file, size_t line, const std::string& message)
+{
+    throw CompileError(file + ":" + std::to_string(line) + ": " + message);
+}
+
+std::vector<std::string> SplitWords(std::string_view s)
+{
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+            ++i;
+        size_t j = i;
+        while (j < s.size() && s[j] != ' ' && s[j] != '\t')
+            ++j;
+        if (j > i)
+            words.emplace_back(s.substr(i, j - i));
+        i = j;
+    }
+    return words;
+}
+
+bool ValidResourceWord(const std::string& w)
+{
+    if (w.empty())
+        return false;
+    for (char c : w)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+              c == '.'))
+            return false;
+    return true;
+}
+
+std::string CString(std::string_view s)
+{
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+std::vector<uint8_t> BuildIdTable(std::vector<IdTableEntry> entries)
+{
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const IdTableEntry& a, const IdTableEntry& b) { return a.id < b.id; });
+    for (size_t i = 1; i < entries.size(); ++i)
+        if (entries[i].id == entries[i - 1].id)
+            throw CompileError("duplicate id " + std::to_string(entries[i].id));
+    const uint64_t n = entries.size();
+    uint64_t offset = 4 + 8 * n;
+    std::vector<uint8_t> out;
+    PutLe32(out, uint32_t(n));
+    for (const auto& e : entries)
+        PutLe32(out, uint32_t(e.id));
+    for (const auto& e : entries) {
+        if (e.text.size() > kMaxIdTextLength)
+            throw CompileError("text of id " + std::to_string(e.id) + " is longer than 1023 bytes");
+        if (offset >= (uint64_t(1) << 22))
+            throw CompileError("id table too large for 22-bit offsets");
+        PutLe32(out, uint32_t(offset << 10) | uint32_t(e.text.size()));
+        offset += e.text.size();
+    }
+    for (const auto& e : entries)
+        out.insert(out.end(), e.text.begin(), e.text.end());
+    return out;
+}
+
+Resource CompileTextSource(std::string_view source, const std::string& fileName)
+{
+    if (source.substr(0, 3) == "\xEF\xBB\xBF")
+        source.remove_prefix(3);
+    Resource res;
+    bool header = false;
+    std::vector<IdTableEntry> entries;
+    std::set<int32_t> seen;
+    size_t lineNo = 0;
+    size_t pos = 0;
+    while (pos <= source.size()) {
+        size_t end = source.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = source.size();
+        std::string_view line = source.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty())
+            continue;
+        if (line[0] == '#') {
+            if (line.substr(0, 10) == "#resource " || line == "#resource") {
+                if (header)
+                    Fail(fileName, lineNo, "second #resource line");
+                auto w = SplitWords(line.substr(9));
+                if (w.size() != 3 || w[0] != "idtable")
+                    Fail(fileName, lineNo, "expected \"#resource idtable <TYPE> <NAME>\"");
+                if (!ValidResourceWord(w[1]) || !ValidResourceWord(w[2]))
+                    Fail(fileName, lineNo, "resource type and name may hold letters, digits, '_', '-' and '.'");
+                res.type = w[1];
+                res.name = w[2];
+                header = true;
+            }
+            continue;
+        }
+        if (!header)
+            Fail(fileName, lineNo, "entry before the #resource line");
+        size_t tab = line.find('\t');
+        if (tab == std::string_view::npos)
+            Fail(fileName, lineNo, "expected <id><TAB><text>");
+        std::string idText(line.substr(0, tab));
+        size_t used = 0;
+        long long id = 0;
+        try {
+            id = std::stoll(idText, &used, 10);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (used == 0 || used != idText.size() || idText[0] == ' ' || idText[0] == '+')
+            Fail(fileName, lineNo, "bad id \"" + idText + "\"");
+        if (id < INT32_MIN || id > INT32_MAX)
+            Fail(fileName, lineNo, "id out of 32-bit range");
+        if (!seen.insert(int32_t(id)).second)
+            Fail(fileName, lineNo, "duplicate id " + idText);
+        std::string text;
+        std::string_view raw = line.substr(tab + 1);
+        for (size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] != '\\') {
+                text += raw[i];
+                continue;
+            }
+            if (++i >= raw.size())
+                Fail(fileName, lineNo, "backslash at the end of the line");
+            switch (raw[i]) {
+            case 'n': text += '\n'; break;
+            case 'r': text += '\r'; break;
+            case 't': text += '\t'; break;
+            case '\\': text += '\\'; break;
+            default: Fail(fileName, lineNo, std::string("unknown escape \\") + raw[i]);
+            }
+        }
+        if (!ValidUtf8(text))
+            Fail(fileName, lineNo, "text is not valid UTF-8");
+        if (text.size() > kMaxIdTextLength)
+            Fail(fileName, lineNo, "text is longer than 1023 bytes");
+        entries.push_back({int32_t(id), std::move(text)});
+    }
+    if (!header)
+        Fail(fileName, lineNo, "no #resource line");
+    try {
+        res.data = BuildIdTable(std::move(entries));
+    } catch (const CompileError& e) {
+        throw CompileError(fileName + ": " + e.what());
+    }
+    return res;
+}
+
+std::string GenerateHeader(const std::string& functionName)
+{
+    return "// Generated by zrv_rescomp; do not edit.\n"
+           "#pragma once\n\n"
+           "extern \"C\" void " + functionName + "();\n\n"
+           "namespace zrv::resources {\n\n"
+           "// Registers the built-in resources with the resource store; safe to call\n"
+           "// more than once. A static initialiser calls it as well.\n"
+           "inline void RegisterBuiltinResources() { " + functionName + "(); }\n\n"
+           "}\n";
+}
+
+std::string GenerateSource(const std::vector<Resource>& resources, const std::string& functionName,
+                           const std::string& headerName)
+{
+    std::string out = "// Generated by zrv_rescomp; do not edit.\n"
+                      "#include \"" + headerName + "\"\n\n"
+                      "#include \"platform/Resources.h\"\n\n"
+                      "namespace {\n\n";
+    for (size_t r = 0; r < resources.size(); ++r) {
+        const Resource& res = resources[r];
+        out += "// " + res.type + " " + res.name + ", " + std::to_string(res.data.size()) + " bytes\n";
+        out += "alignas(4) const char kData" + std::to_string(r) + "[] =\n    \"";
+        size_t col = 0;
+        for (uint8_t b : res.data) {
+            if (col >= 76) {
+                out += "\"\n    \"";
+                col = 0;
+            }
+            if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\' && b != '?') {
+                out += char(b);
+                ++col;
+            } else {
+                // Always three octal digits, so a following digit cannot join the escape.
+                char esc[8];
+                std::snprintf(esc, sizeof esc, "\\%03o", unsigned(b));
+                out += esc;
+                col += 4;
+            }
+        }
+        out += "\";\n\n";
+    }
+    out += "constexpr zrv::platform::ResourceEntry kEntries[] = {\n";
+    for (size_t r = 0; r < resources.size(); ++r)
+        out += "    {" + CString(resources[r].type) + ", " + CString(resources[r].name) + ", kData" +
+               std::to_string(r) + ", sizeof kData" + std::to_string(r) + " - 1},\n";
+    if (resources.empty())
+        out += "    {nullptr, nullptr, nullptr, 0},\n";
+    out += "};\n\n"
+           "[[maybe_unused]] const bool kRegistered = (" + functionName + "(), true);\n\n"
+           "}\n\n"
+           "extern \"C\" void " + functionName + "()\n"
+           "{\n"
+           "    static const bool done = (zrv::platform::RegisterResources(kEntries), true);\n"
+           "    (void)done;\n"
+           "}\n";
+    return out;
+}
+
+}
