@@ -1,0 +1,171 @@
+#include "platform/App.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QThread>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/GuiInternal.h"
+#include "platform/Window.h"
+
+TApplication* Application = nullptr;
+
+namespace zrv::platform {
+
+namespace {
+
+std::atomic<uint64_t> delivered{0};
+
+// Counts what is delivered, so the loop knows when the queue ran empty, and
+// stops exceptions at the toolkit's boundary.
+class ZrvQtApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        ++delivered;
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            if (Application)
+                Application->HandleException(std::current_exception());
+            return false;
+        }
+    }
+};
+
+ZrvQtApplication* qtApp = nullptr;
+int fakeArgc = 1;
+char fakeArg0[] = "zrv";
+char* fakeArgv[] = {fakeArg0, nullptr};
+
+}
+
+TApplication* EnsureApplication()
+{
+    if (!Application) {
+        if (!std::getenv("QT_QPA_PLATFORM"))
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static TApplication* app = new TApplication(fakeArgc, fakeArgv);
+        (void)app;
+    }
+    return Application;
+}
+
+void ProcessPostedMessage(); // Messages.cpp
+void InitPostedQueue();      // Messages.cpp
+bool QuitPosted(int* code);  // Messages.cpp
+
+}
+
+using namespace zrv::platform;
+
+TApplication::TApplication(int& argc, char** argv)
+{
+    if (Application)
+        throw std::logic_error("only one application object may exist");
+    // One program pixel is one device pixel; the program scales by DPI itself.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Floor);
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+    qtApp = new ZrvQtApplication(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    Application = this;
+    InitPostedQueue();
+}
+
+TApplication::~TApplication()
+{
+    FlushPainters();
+    delete qtApp;
+    qtApp = nullptr;
+    Application = nullptr;
+}
+
+uint64_t TApplication::DeliveredCount() const { return delivered.load(); }
+
+void TApplication::HandleException(std::exception_ptr e)
+{
+    if (OnException) {
+        try {
+            OnException(e);
+        } catch (...) {
+            std::fputs("zrv: exception in the exception handler\n", stderr);
+        }
+        return;
+    }
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& ex) {
+        std::fprintf(stderr, "zrv: unhandled exception: %s\n", ex.what());
+    } catch (...) {
+        std::fputs("zrv: unhandled exception\n", stderr);
+    }
+}
+
+bool TApplication::ProcessQueued()
+{
+    uint64_t before = delivered.load();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    int code = 0;
+    if (QuitPosted(&code)) {
+        FExitCode = code;
+        FTerminated = true;
+    }
+    return delivered.load() != before;
+}
+
+void TApplication::Idle()
+{
+    bool done = true;
+    if (OnIdle) {
+        try {
+            OnIdle(done);
+        } catch (...) {
+            HandleException(std::current_exception());
+        }
+    }
+    if (!done)
+        return;
+    // Whatever the idle pass queued is delivered before the loop sleeps, and
+    // the idle pass then runs again after it.
+    if (ProcessQueued() || FTerminated)
+        return;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    int code = 0;
+    if (QuitPosted(&code)) {
+        FExitCode = code;
+        FTerminated = true;
+    }
+}
+
+void TApplication::HandleMessage()
+{
+    if (!ProcessQueued() && !FTerminated)
+        Idle();
+}
+
+void TApplication::ProcessMessages() { ProcessQueued(); }
+
+void TApplication::Run()
+{
+    while (!FTerminated)
+        HandleMessage();
+}
+
+void TApplication::Terminate()
+{
+    FTerminated = true;
+    if (auto* d = QAbstractEventDispatcher::instance())
+        d->wakeUp();
+}
+
+void TApplication::ModalLoop(const std::function<bool()>& done)
+{
+    while (!FTerminated && !done())
+        HandleMessage();
+}

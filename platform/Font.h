@@ -1,0 +1,48 @@
+#pragma once
+// Logical fonts over the real font files that fontconfig picks, the list
+// of installed families, and fonts a program adds while it runs.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/GdiTypes.h"
+
+// lfHeight < 0: the em size in pixels; > 0: the cell height (ascent plus
+// descent); 0: a cell height of 16. lfWidth scales the average character
+// width to that many pixels, stretching every advance alike.
+HFONT CreateFontIndirectW(const LOGFONTW* lf);
+HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+                  DWORD quality, DWORD pitchAndFamily, const char16_t* face);
+
+constexpr DWORD RASTER_FONTTYPE = 1;
+constexpr DWORD DEVICE_FONTTYPE = 2;
+constexpr DWORD TRUETYPE_FONTTYPE = 4;
+// Calls back once per installed family (and once per character set a
+// family offers: ANSI, and SYMBOL for symbol-encoded faces); a callback
+// result of 0 stops. Families that stand in for the usual Windows faces are
+// also reported under those names. Returns the last callback result.
+using FONTENUMPROCW = std::function<int(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM)>;
+int EnumFontFamiliesExW(HDC dc, const LOGFONTW* filter, const FONTENUMPROCW& proc, LPARAM param, DWORD flags);
+
+// Fonts private to this process; returns the number of faces added.
+constexpr DWORD FR_PRIVATE = 0x10;
+int AddFontResourceExW(const std::u16string& fileName, DWORD flags, void* reserved);
+BOOL RemoveFontResourceExW(const std::u16string& fileName, DWORD flags, void* reserved);
+
+namespace zrv::platform {
+
+// The file behind a face name with weight and italic, as fontconfig
+// chooses it (substitutes included); empty when none.
+struct FontFileRef {
+    std::string path;
+    int index = 0;
+    std::u16string family;
+};
+FontFileRef MatchFontFile(const std::u16string& face, int weight, bool italic);
+// The folders that hold the system's and the user's fonts.
+std::vector<std::string> FontFolders();
+// Forgets cached files and matches (after fonts were added or removed).
+void ResetFontCaches();
+
+}

@@ -1,0 +1,155 @@
+#pragma once
+// The drawing objects behind the handles; includes Qt. Implementation
+// files only.
+#include <QBrush>
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+#include <QRawFont>
+#include <QRegion>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/FontFile.h"
+#include "platform/WinGdi.h"
+
+namespace zrv::platform {
+
+enum class GdiKind { Pen, Brush, Font, Bitmap, Region };
+
+// A parsed font file, shared by every font made from it.
+struct FontFace {
+    std::string path;
+    int index = 0;
+    std::u16string family;
+    QByteArray bytes;
+    SfntFont sfnt;
+    FaceMetrics metrics;
+    CharToGlyph cmap;
+    std::vector<GlyphKern> kern; // sorted by left, right
+    bool kernLoaded = false;
+    std::map<int, QRawFont> raw; // by pixel size
+    const QRawFont& Raw(int pixelSize);
+};
+std::shared_ptr<FontFace> LoadFace(const FontFileRef& ref);
+
+}
+
+struct GdiPen : HPEN__ {
+    LOGPEN log;
+    QPen pen;
+    bool stock = false;
+    int selected = 0;
+};
+
+struct GdiBrush : HBRUSH__ {
+    LOGBRUSH log;
+    QBrush brush;
+    QImage pattern;     // pattern brushes
+    bool monoPattern = false;
+    bool stock = false;
+    int selected = 0;
+};
+
+struct GdiFont : HFONT__ {
+    LOGFONTW log;
+    std::shared_ptr<zrv::platform::FontFace> face;
+    int em = 16;         // pixels per em
+    double scaleX = 1.0; // from lfWidth
+    TEXTMETRICW tm;
+    bool stock = false;
+    int selected = 0;
+    // Advance in pixels of a glyph (cached per glyph).
+    std::vector<int> advances;
+    int Advance(uint16_t glyph);
+    int CharAdvance(uint32_t ch);
+    double Scale() const { return double(em) / face->metrics.unitsPerEm; }
+};
+
+struct GdiBitmap : HBITMAP__ {
+    // Formats: Mono (1), Indexed8 (4 and 8, depth remembered), BGR888 (24),
+    // RGB32 (32).
+    QImage image;
+    int depth = 32;
+    bool dibSection = false;
+    bool stock = false;
+    int selected = 0;
+    // For bitmaps of less than 32 bits selected into a context: the 32-bit
+    // image that is drawn on, written back when it is deselected.
+    QImage work;
+};
+
+struct GdiRegion : HRGN__ {
+    QRegion region;
+};
+
+namespace zrv::platform {
+
+struct DCState {
+    GdiFont* font = nullptr;
+    GdiPen* pen = nullptr;
+    GdiBrush* brush = nullptr;
+    COLORREF textColor = 0;
+    COLORREF bkColor = 0xFFFFFF;
+    COLORREF dcBrushColor = 0xFFFFFF;
+    COLORREF dcPenColor = 0;
+    int bkMode = OPAQUE;
+    UINT textAlign = 0;
+    int rop2 = R2_COPYPEN;
+    int stretchMode = BLACKONWHITE;
+    int polyFillMode = ALTERNATE;
+    int charExtra = 0;
+    POINT viewportOrg, windowOrg, brushOrg, current;
+    bool hasClip = false;
+    QRegion clip; // device pixels
+};
+
+}
+
+struct HDC__ {
+    QImage* surface = nullptr; // what drawing goes to
+    HWND owner = nullptr;
+    GdiBitmap* bitmap = nullptr; // memory contexts
+    GdiBitmap* initialBitmap = nullptr;
+    QRegion systemClip;          // paint region of BeginPaint (device)
+    zrv::platform::DCState s;
+    std::vector<zrv::platform::DCState> saved;
+    bool memory = false;
+};
+
+namespace zrv::platform {
+
+bool IsLiveObject(HGDIOBJ o);
+GdiKind KindOf(HGDIOBJ o);
+void RegisterObject(HGDIOBJ o, GdiKind kind);
+void UnregisterObject(HGDIOBJ o);
+bool IsLiveDC(HDC dc);
+// The painter on the context's surface, set up with its clip and origin.
+QPainter* PainterFor(HDC dc);
+// The surface to write pixels into directly, with painters ended.
+QImage* PixelsFor(HDC dc);
+// Clip of the context in device pixels (empty region and false: none).
+bool EffectiveClip(HDC dc, QRegion& clip);
+QPoint LogicalToDevice(HDC dc, int x, int y);
+QColor ToQColor(COLORREF c);
+COLORREF FromQRgb(QRgb c);
+const QImage* BitmapImage(HBITMAP bitmap);
+// A context's selected bitmap changed or is about to be read.
+void SyncBitmapWork(GdiBitmap* b);
+GdiFont* DefaultFont();
+void FlushPainters();
+void FlushPaintersOn(const QImage* image);
+// Called when a context ends, so the global painter does not outlive it.
+void EndPainterOf(HDC dc);
+
+}
+
+namespace zrv::platform {
+// A 32-bit image of a packed DIB (header, colour table, pixels), null when
+// the header is damaged or unsupported. bitsSize bounds the pixel reads.
+QImage DibToImage(const BITMAPINFO* info, const void* bits, size_t bitsSize);
+// The bytes of pixels a packed DIB of this header holds.
+size_t DibImageSize(const BITMAPINFOHEADER& h);
+}

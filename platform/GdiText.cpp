@@ -1,0 +1,449 @@
+// Text output and measurement with the selected font.
+#include <QGlyphRun>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/DC.h"
+#include "platform/GdiInternal.h"
+
+namespace zrv::platform {
+namespace {
+
+GdiFont* FontOf(HDC dc)
+{
+    GdiFont* f = dc->s.font;
+    return f && f->face ? f : DefaultFont();
+}
+
+int Round(double v) { return int(std::floor(v + 0.5)); }
+
+// Code points of UTF-16 text with the index of their first unit.
+template <class F>
+void ForEachCodePoint(const char16_t* text, int count, F&& f)
+{
+    for (int i = 0; i < count; ++i) {
+        uint32_t c = text[i];
+        int at = i;
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        }
+        f(c, at, i - at + 1);
+    }
+}
+
+void Abc(GdiFont* f, uint32_t ch, ABC& abc)
+{
+    uint16_t g = f->face->cmap.Glyph(ch);
+    int adv = f->Advance(g);
+    int16_t x0, y0, x1, y1;
+    if (!GlyphBox(f->face->sfnt, f->face->metrics, g, x0, y0, x1, y1)) {
+        abc = ABC{0, UINT(std::max(0, adv)), 0};
+        return;
+    }
+    double s = f->Scale() * f->scaleX;
+    int a = Round(x0 * s);
+    int b = std::max(1, Round(x1 * s) - a);
+    abc.abcA = a;
+    abc.abcB = UINT(b);
+    abc.abcC = adv - a - b;
+}
+
+}
+}
+
+using namespace zrv::platform;
+
+BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* tm)
+{
+    if (!IsLiveDC(dc) || !tm)
+        return FALSE;
+    GdiFont* f = FontOf(dc);
+    if (!f)
+        return FALSE;
+    *tm = f->tm;
+    return TRUE;
+}
+
+UINT GetOutlineTextMetricsW(HDC dc, UINT size, OUTLINETEXTMETRICW* otm)
+{
+    if (!IsLiveDC(dc))
+        return 0;
+    GdiFont* f = FontOf(dc);
+    if (!f)
+        return 0;
+    if (!otm)
+        return sizeof(OUTLINETEXTMETRICW);
+    if (size < sizeof(OUTLINETEXTMETRICW))
+        return 0;
+    const FaceMetrics& m = f->face->metrics;
+    double s = f->Scale();
+    OUTLINETEXTMETRICW o;
+    o.otmTextMetrics = f->tm;
+    o.otmEMSquare = m.unitsPerEm;
+    o.otmAscent = Round(m.typoAscender * s);
+    o.otmDescent = Round(m.typoDescender * s);
+    o.otmLineGap = UINT(std::max(0, Round(m.typoLineGap * s)));
+    o.otmMacAscent = Round(m.hheaAscender * s);
+    o.otmMacDescent = Round(m.hheaDescender * s);
+    o.otmMacLineGap = UINT(std::max(0, Round(m.hheaLineGap * s)));
+    o.otmsStrikeoutSize = std::max(1, Round(m.strikeoutSize * s));
+    o.otmsStrikeoutPosition = Round(m.strikeoutPosition * s);
+    o.otmsUnderscoreSize = std::max(1, Round(m.underlineThickness * s));
+    o.otmsUnderscorePosition = Round(m.underlinePosition * s);
+    o.otmrcFontBox = RECT{Round(m.xMin * s), Round(m.yMax * s), Round(m.xMax * s), Round(m.yMin * s)};
+    *otm = o;
+    return sizeof(OUTLINETEXTMETRICW);
+}
+
+BOOL GetCharABCWidthsW(HDC dc, UINT first, UINT last, ABC* abc)
+{
+    if (!IsLiveDC(dc) || !abc || last < first || last > 0x10FFFF)
+        return FALSE;
+    GdiFont* f = FontOf(dc);
+    if (!f)
+        return FALSE;
+    for (UINT c = first; c <= last; ++c)
+        Abc(f, c, abc[c - first]);
+    return TRUE;
+}
+
+BOOL GetCharWidth32W(HDC dc, UINT first, UINT last, int* widths)
+{
+    if (!IsLiveDC(dc) || !widths || last < first || last > 0x10FFFF)
+        return FALSE;
+    GdiFont* f = FontOf(dc);
+    if (!f)
+        return FALSE;
+    for (UINT c = first; c <= last; ++c)
+        widths[c - first] = f->CharAdvance(c);
+    return TRUE;
+}
+
+BOOL GetTextExtentExPointW(HDC dc, const char16_t* text, int count, int maxExtent, int* fit, int* dx, SIZE* size)
+{
+    if (!IsLiveDC(dc) || (count > 0 && !text) || count < 0)
+        return FALSE;
+    GdiFont* f = FontOf(dc);
+    if (!f)
+        return FALSE;
+    int x = 0, fitted = 0;
+    bool stopped = false;
+    int extra = dc->s.charExtra;
+    ForEachCodePoint(text, count, [&](uint32_t c, int at, int units) {
+        x += f->CharAdvance(c) + extra;
+        for (int u = 0; u < units; ++u) {
+            if (dx)
+                dx[at + u] = x;
+        }
+        if (!stopped && (maxExtent < 0 || x <= maxExtent))
+            fitted = at + units;
+        else
+            stopped = true;
+    });
+    if (fit)
+        *fit = fitted;
+    if (size)
+        *size = SIZE{x, f->tm.tmHeight};
+    return TRUE;
+}
+
+BOOL GetTextExtentPoint32W(HDC dc, const char16_t* text, int count, SIZE* size)
+{
+    return GetTextExtentExPointW(dc, text, count, -1, nullptr, nullptr, size);
+}
+
+DWORD GetKerningPairsW(HDC dc, DWORD count, KERNINGPAIR* pairs)
+{
+    if (!IsLiveDC(dc))
+        return 0;
+    GdiFont* f = FontOf(dc);
+    if (!f)
+        return 0;
+    FontFace& face = *f->face;
+    if (!face.kernLoaded) {
+        face.kern = ReadKernPairs(face.sfnt);
+        face.kernLoaded = true;
+    }
+    if (face.kern.empty())
+        return 0;
+    // Characters of each glyph (the pairs name characters, the table glyphs).
+    std::vector<std::vector<char16_t>> chars(size_t(face.metrics.numGlyphs) + 1);
+    for (const auto& [c, g] : face.cmap.Pairs())
+        if (c < 0x10000 && g < chars.size())
+            chars[g].push_back(char16_t(c));
+    std::vector<KERNINGPAIR> out;
+    double s = f->Scale() * f->scaleX;
+    for (const auto& k : face.kern) {
+        if (k.left >= chars.size() || k.right >= chars.size())
+            continue;
+        int amount = Round(k.value * s);
+        for (char16_t a : chars[k.left])
+            for (char16_t b : chars[k.right])
+                out.push_back(KERNINGPAIR{a, b, amount});
+    }
+    std::sort(out.begin(), out.end(), [](const KERNINGPAIR& a, const KERNINGPAIR& b) {
+        return a.wFirst != b.wFirst ? a.wFirst < b.wFirst : a.wSecond < b.wSecond;
+    });
+    if (!pairs)
+        return DWORD(out.size());
+    DWORD n = std::min<DWORD>(count, DWORD(out.size()));
+    std::copy(out.begin(), out.begin() + n, pairs);
+    return n;
+}
+
+DWORD GetFontData(HDC dc, DWORD table, DWORD offset, void* buffer, DWORD size)
+{
+    if (!IsLiveDC(dc))
+        return GDI_ERROR;
+    GdiFont* f = FontOf(dc);
+    if (!f)
+        return GDI_ERROR;
+    FontBytes data;
+    if (table == 0) {
+        data = f->face->sfnt.File();
+    } else {
+        uint32_t tag = ((table & 0xFF) << 24) | ((table & 0xFF00) << 8) | ((table >> 8) & 0xFF00) | (table >> 24);
+        data = f->face->sfnt.Table(tag);
+        if (data.Empty())
+            return GDI_ERROR;
+    }
+    if (offset > data.Size())
+        return GDI_ERROR;
+    DWORD avail = DWORD(data.Size() - offset);
+    if (!buffer || size == 0)
+        return avail;
+    DWORD n = std::min(avail, size);
+    std::memcpy(buffer, data.Data() + offset, n);
+    return n;
+}
+
+int GetTextFaceW(HDC dc, int count, char16_t* name)
+{
+    if (!IsLiveDC(dc))
+        return 0;
+    GdiFont* f = FontOf(dc);
+    if (!f)
+        return 0;
+    std::u16string face;
+    for (int i = 0; i < LF_FACESIZE && f->log.lfFaceName[i]; ++i)
+        face.push_back(f->log.lfFaceName[i]);
+    if (face.empty())
+        face = f->face->family;
+    if (!name)
+        return int(face.size()) + 1;
+    int n = std::min<int>(int(face.size()), count - 1);
+    if (n < 0)
+        return 0;
+    std::copy(face.begin(), face.begin() + n, name);
+    name[n] = 0;
+    return n + 1;
+}
+
+DWORD GetGlyphIndicesW(HDC dc, const char16_t* text, int count, WORD* indices, DWORD flags)
+{
+    if (!IsLiveDC(dc) || !text || !indices || count < 0)
+        return GDI_ERROR;
+    GdiFont* f = FontOf(dc);
+    if (!f)
+        return GDI_ERROR;
+    for (int i = 0; i < count; ++i) {
+        uint16_t g = f->face->cmap.Glyph(text[i]);
+        indices[i] = (!g && (flags & GGI_MARK_NONEXISTING_GLYPHS)) ? 0xFFFF : g;
+    }
+    return DWORD(count);
+}
+
+BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* r, const char16_t* text, UINT count, const int* dx)
+{
+    if (!IsLiveDC(dc) || (count && !text))
+        return FALSE;
+    GdiFont* f = FontOf(dc);
+    if (!f)
+        return FALSE;
+    QPainter* p = PainterFor(dc);
+    if (!p)
+        return FALSE;
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (dc->s.textAlign & TA_UPDATECP) {
+        x = dc->s.current.x;
+        y = dc->s.current.y;
+    }
+    QRect box = r ? QRect(QPoint(r->left, r->top), QPoint(r->right - 1, r->bottom - 1)) : QRect();
+    if ((options & ETO_OPAQUE) && r)
+        p->fillRect(box, ToQColor(dc->s.bkColor));
+    if (!count)
+        return TRUE;
+    // Positions of the glyphs along the line.
+    QVector<quint32> glyphs;
+    QVector<QPointF> positions;
+    int pen = 0;
+    bool glyphIndex = options & ETO_GLYPH_INDEX;
+    auto place = [&](uint16_t g, int at, int units) {
+        glyphs << g;
+        positions << QPointF(pen, 0);
+        int adv = 0;
+        if (dx) {
+            for (int u = 0; u < units; ++u)
+                adv += dx[at + u];
+        } else {
+            adv = f->Advance(g) + dc->s.charExtra;
+        }
+        pen += adv;
+    };
+    if (glyphIndex) {
+        for (UINT i = 0; i < count; ++i)
+            place(text[i], int(i), 1);
+    } else {
+        ForEachCodePoint(text, int(count), [&](uint32_t c, int at, int units) {
+            place(f->face->cmap.Glyph(c), at, units);
+        });
+    }
+    int width = pen;
+    UINT align = dc->s.textAlign;
+    int left = x;
+    if ((align & TA_CENTER) == TA_CENTER)
+        left = x - width / 2;
+    else if (align & TA_RIGHT)
+        left = x - width;
+    int baseline = y + f->tm.tmAscent;
+    if ((align & TA_BASELINE) == TA_BASELINE)
+        baseline = y;
+    else if (align & TA_BOTTOM)
+        baseline = y - f->tm.tmDescent;
+    if (align & TA_UPDATECP)
+        dc->s.current.x = (align & TA_RIGHT) && (align & TA_CENTER) != TA_CENTER ? left : left + width;
+    p->save();
+    if ((options & ETO_CLIPPED) && r)
+        p->setClipRect(box, Qt::IntersectClip);
+    if (dc->s.bkMode == OPAQUE && !(options & ETO_OPAQUE))
+        p->fillRect(QRect(left, baseline - f->tm.tmAscent, width, f->tm.tmHeight), ToQColor(dc->s.bkColor));
+    const QRawFont& raw = f->face->Raw(f->em);
+    QGlyphRun run;
+    run.setRawFont(raw);
+    QPointF origin(left, baseline);
+    if (f->log.lfEscapement) {
+        p->translate(left, baseline);
+        p->rotate(-f->log.lfEscapement / 10.0);
+        origin = QPointF(0, 0);
+    }
+    if (f->scaleX != 1.0) {
+        p->translate(origin);
+        p->scale(f->scaleX, 1.0);
+        for (auto& pt : positions)
+            pt.rx() /= f->scaleX;
+        origin = QPointF(0, 0);
+    }
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    p->setRenderHint(QPainter::TextAntialiasing, f->log.lfQuality != NONANTIALIASED_QUALITY);
+    p->setPen(ToQColor(dc->s.textColor));
+    p->drawGlyphRun(origin, run);
+    p->restore();
+    const FaceMetrics& m = f->face->metrics;
+    double s = f->Scale();
+    if (f->log.lfUnderline) {
+        int h = std::max(1, Round(m.underlineThickness * s));
+        int top = baseline - Round(m.underlinePosition * s) - h / 2;
+        p->fillRect(QRect(left, top, width, h), ToQColor(dc->s.textColor));
+    }
+    if (f->log.lfStrikeOut) {
+        int h = std::max(1, Round(m.strikeoutSize * s));
+        int top = baseline - Round(m.strikeoutPosition * s);
+        p->fillRect(QRect(left, top, width, h), ToQColor(dc->s.textColor));
+    }
+    return TRUE;
+}
+
+BOOL TextOutW(HDC dc, int x, int y, const char16_t* text, int count)
+{
+    if (count < 0)
+        return FALSE;
+    return ExtTextOutW(dc, x, y, 0, nullptr, text, UINT(count), nullptr);
+}
+
+int DrawTextW(HDC dc, const char16_t* text, int count, RECT* r, UINT format)
+{
+    if (!IsLiveDC(dc) || !text || !r)
+        return 0;
+    std::u16string s = count < 0 ? std::u16string(text) : std::u16string(text, size_t(count));
+    if (!(format & DT_NOPREFIX)) {
+        std::u16string t;
+        for (size_t i = 0; i < s.size(); ++i) {
+            if (s[i] == u'&' && i + 1 < s.size()) {
+                ++i;
+            }
+            t.push_back(s[i]);
+        }
+        s = t;
+    }
+    TEXTMETRICW tm;
+    GetTextMetricsW(dc, &tm);
+    // Lines: hard breaks, and word breaks within the width when asked.
+    std::vector<std::u16string> lines;
+    int width = r->right - r->left;
+    auto extent = [&](const std::u16string& t) {
+        SIZE sz;
+        GetTextExtentPoint32W(dc, t.data(), int(t.size()), &sz);
+        return int(sz.cx);
+    };
+    size_t start = 0;
+    while (start <= s.size()) {
+        size_t nl = (format & DT_SINGLELINE) ? std::u16string::npos : s.find(u'\n', start);
+        std::u16string para = s.substr(start, nl == std::u16string::npos ? std::u16string::npos : nl - start);
+        if (!para.empty() && para.back() == u'\r')
+            para.pop_back();
+        if (format & DT_WORDBREAK) {
+            while (!para.empty() && extent(para) > width) {
+                size_t cut = para.size();
+                while (cut > 0 && extent(para.substr(0, cut)) > width)
+                    cut = para.rfind(u' ', cut - 1) == std::u16string::npos ? 0 : para.rfind(u' ', cut - 1);
+                if (cut == 0) {
+                    cut = 1;
+                    while (cut < para.size() && extent(para.substr(0, cut + 1)) <= width)
+                        ++cut;
+                }
+                lines.push_back(para.substr(0, cut));
+                size_t next = cut;
+                while (next < para.size() && para[next] == u' ')
+                    ++next;
+                para = para.substr(next);
+            }
+        }
+        lines.push_back(para);
+        if (nl == std::u16string::npos)
+            break;
+        start = nl + 1;
+    }
+    int total = int(lines.size()) * tm.tmHeight;
+    if (format & DT_CALCRECT) {
+        int w = 0;
+        for (auto& l : lines)
+            w = std::max(w, extent(l));
+        r->right = r->left + w;
+        r->bottom = r->top + total;
+        return total;
+    }
+    int y = r->top;
+    if (format & DT_SINGLELINE) {
+        if (format & DT_VCENTER)
+            y = (r->top + r->bottom - tm.tmHeight) / 2;
+        else if (format & DT_BOTTOM)
+            y = r->bottom - tm.tmHeight;
+    }
+    UINT oldAlign = SetTextAlign(dc, TA_LEFT | TA_TOP);
+    for (auto& l : lines) {
+        int w = extent(l);
+        int x = r->left;
+        if (format & DT_CENTER)
+            x = (r->left + r->right - w) / 2;
+        else if (format & DT_RIGHT)
+            x = r->right - w;
+        ExtTextOutW(dc, x, y, (format & DT_NOCLIP) ? 0 : ETO_CLIPPED, r, l.data(), UINT(l.size()), nullptr);
+        y += tm.tmHeight;
+    }
+    SetTextAlign(dc, oldAlign);
+    return total;
+}

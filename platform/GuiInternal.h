@@ -1,0 +1,69 @@
+#pragma once
+// Shared between the implementation files of windowing; includes Qt.
+// Never include this from a public header.
+#include <QImage>
+#include <QRegion>
+#include <QWidget>
+
+#include <map>
+#include <vector>
+
+#include "platform/Window.h"
+
+class QPaintEvent;
+
+namespace zrv::platform {
+class WindowWidget;
+}
+
+struct HWND__ {
+    QWidget* widget = nullptr; // a WindowWidget
+    WNDPROC proc;
+    HWND parent = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    LPARAM userData = 0;
+    HBRUSH background = nullptr;
+    bool doubleClicks = true;
+    bool destroying = false;
+    QImage backing;           // what the window shows; drawing goes here
+    QRegion invalid;          // client area that awaits WM_PAINT
+    bool eraseNeeded = false;
+    std::map<uintptr_t, std::pair<int, void*>> timers; // id -> (Qt timer id, TIMERPROC)
+    int wheelRemainder = 0;
+    int hwheelRemainder = 0;
+    std::u16string title;
+};
+
+namespace zrv::platform {
+
+bool IsLive(HWND hwnd);
+HWND WindowOf(const QWidget* w); // the window of a widget, or null
+QWidget* WidgetOf(HWND hwnd);
+// Messages sent through the procedure with the exception boundary of the
+// toolkit's event delivery.
+LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// The window's backing image follows its client size.
+void EnsureBacking(HWND hwnd);
+// Paints the caret over the window's picture when it is the owner.
+void PaintCaretOverlay(HWND hwnd, class QPainter& painter);
+void CaretWindowDestroyed(HWND hwnd);
+void TimerFired(HWND hwnd, int qtTimerId);
+void KillAllTimers(HWND hwnd);
+// The message time and mouse position of the message being delivered.
+void SetMessageStamp(DWORD time, POINT pt);
+// A device context over an image; the owner window refreshes from it when
+// the context is released. clip in device pixels, empty = none.
+HDC CreateSurfaceDC(QImage* image, HWND owner, const QRegion& systemClip);
+void DeleteSurfaceDC(HDC dc);
+// Ends every painter so that images can be read, resized or freed.
+void FlushPainters();
+void FlushPaintersOn(const QImage* image);
+
+}
+
+namespace zrv::platform {
+// Key codes between the toolkit and the Windows vocabulary.
+int VirtualKeyFromQt(int qtKey, bool keypad);
+int QtKeyFromVirtualKey(int vk);
+}

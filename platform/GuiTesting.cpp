@@ -1,0 +1,144 @@
+#include "platform/GuiTesting.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDeadlineTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include "platform/App.h"
+#include "platform/GuiInternal.h"
+#include "platform/Input.h"
+#include "platform/Messages.h"
+
+namespace zrv::platform::testing {
+
+namespace {
+
+Qt::MouseButton ButtonOf(int vk)
+{
+    switch (vk) {
+    case VK_LBUTTON: return Qt::LeftButton;
+    case VK_RBUTTON: return Qt::RightButton;
+    case VK_MBUTTON: return Qt::MiddleButton;
+    default: return Qt::NoButton;
+    }
+}
+
+Qt::MouseButtons held;
+
+Qt::KeyboardModifiers ModsOf(WPARAM keys)
+{
+    Qt::KeyboardModifiers m;
+    if (keys & MK_SHIFT)
+        m |= Qt::ShiftModifier;
+    if (keys & MK_CONTROL)
+        m |= Qt::ControlModifier;
+    return m;
+}
+
+}
+
+void SendMouse(HWND hwnd, MouseAction action, int x, int y, int button, WPARAM keys)
+{
+    QWidget* w = WidgetOf(hwnd);
+    if (!w)
+        return;
+    Qt::MouseButton b = ButtonOf(button);
+    QEvent::Type type = QEvent::MouseMove;
+    switch (action) {
+    case MouseAction::Press:
+        type = QEvent::MouseButtonPress;
+        held |= b;
+        break;
+    case MouseAction::DoubleClick:
+        type = QEvent::MouseButtonDblClick;
+        held |= b;
+        break;
+    case MouseAction::Release:
+        type = QEvent::MouseButtonRelease;
+        held &= ~b;
+        break;
+    case MouseAction::Move: b = Qt::NoButton; break;
+    }
+    QPointF local(x, y);
+    QPointF global = w->mapToGlobal(local.toPoint());
+    QCoreApplication::postEvent(w, new QMouseEvent(type, local, global, b, held, ModsOf(keys)));
+}
+
+void SendWheel(HWND hwnd, int x, int y, int deltaY, int deltaX)
+{
+    QWidget* w = WidgetOf(hwnd);
+    if (!w)
+        return;
+    QPointF local(x, y);
+    QPointF global = w->mapToGlobal(local.toPoint());
+    QCoreApplication::postEvent(w, new QWheelEvent(local, global, QPoint(), QPoint(deltaX, deltaY), held,
+                                                   Qt::NoModifier, Qt::NoScrollPhase, false));
+}
+
+void SendKey(HWND hwnd, int vk, bool down, const std::u16string& text, unsigned mods)
+{
+    QWidget* w = WidgetOf(hwnd);
+    if (!w)
+        return;
+    Qt::KeyboardModifiers m;
+    if (mods & ModShift)
+        m |= Qt::ShiftModifier;
+    if (mods & ModCtrl)
+        m |= Qt::ControlModifier;
+    if (mods & ModAlt)
+        m |= Qt::AltModifier;
+    if (vk >= VK_NUMPAD0 && vk <= VK_DIVIDE)
+        m |= Qt::KeypadModifier;
+    int key = QtKeyFromVirtualKey(vk);
+    QCoreApplication::postEvent(w, new QKeyEvent(down ? QEvent::KeyPress : QEvent::KeyRelease, key, m,
+                                                 QString::fromStdU16String(text)));
+}
+
+void SendActivate(HWND hwnd, bool active)
+{
+    QWidget* w = WidgetOf(hwnd);
+    if (!w)
+        return;
+    QCoreApplication::postEvent(w, new QEvent(active ? QEvent::WindowActivate : QEvent::WindowDeactivate));
+}
+
+void SendClose(HWND hwnd)
+{
+    QWidget* w = WidgetOf(hwnd);
+    if (w)
+        QCoreApplication::postEvent(w, new QCloseEvent);
+}
+
+void Pump(int ms)
+{
+    EnsureApplication();
+    QDeadlineTimer deadline(ms);
+    do {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, std::max(1, int(deadline.remainingTime())));
+    } while (!deadline.hasExpired());
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+bool GrabWindowPng(HWND hwnd, const std::string& path)
+{
+    QWidget* w = WidgetOf(hwnd);
+    if (!w)
+        return false;
+    return w->grab().toImage().save(QString::fromStdString(path), "PNG");
+}
+
+uint32_t GrabPixel(HWND hwnd, int x, int y)
+{
+    QWidget* w = WidgetOf(hwnd);
+    if (!w)
+        return 0xFFFFFFFF;
+    QImage img = w->grab(QRect(x, y, 1, 1)).toImage();
+    return img.isNull() ? 0xFFFFFFFF : (img.pixel(0, 0) & 0xFFFFFF);
+}
+
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Synthetic input and pictures of windows for tests. The input enters the
+// toolkit's event queue, so it reaches the windows by the same path as real
+// input and in the order it was given.
+#include <string>
+
+#include "platform/WinTypes.h"
+
+namespace zrv::platform::testing {
+
+enum class MouseAction { Press, Release, DoubleClick, Move };
+// button: VK_LBUTTON, VK_RBUTTON, VK_MBUTTON or 0 for moves; keys: MK_SHIFT
+// and MK_CONTROL. Coordinates are the window's client coordinates.
+void SendMouse(HWND hwnd, MouseAction action, int x, int y, int button, WPARAM keys = 0);
+void SendWheel(HWND hwnd, int x, int y, int deltaY, int deltaX = 0);
+// A key press or release with the characters it types (text) and Alt,
+// Ctrl and Shift as flags.
+enum : unsigned { ModShift = 1, ModCtrl = 2, ModAlt = 4 };
+void SendKey(HWND hwnd, int vk, bool down, const std::u16string& text = {}, unsigned mods = 0);
+// Activation and focus as the window system reports them.
+void SendActivate(HWND hwnd, bool active);
+void SendClose(HWND hwnd);
+// Delivers everything queued, and timers that are due within ms.
+void Pump(int ms = 0);
+// Renders the window as it shows now and writes it as a PNG.
+bool GrabWindowPng(HWND hwnd, const std::string& path);
+// The pixel the window shows at a client point (0xRRGGBB).
+uint32_t GrabPixel(HWND hwnd, int x, int y);
+
+}

@@ -1,0 +1,944 @@
+#include "platform/Window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QWheelEvent>
+
+#include <unordered_set>
+
+#include "platform/App.h"
+#include "platform/Cursor.h"
+#include "platform/GuiInternal.h"
+#include "platform/Input.h"
+#include "platform/Region.h"
+#include "platform/DC.h"
+#include "platform/Brush.h"
+#include "platform/SysMetrics.h"
+#include "platform/Timer.h"
+#include "platform/Unicode.h"
+
+namespace zrv::platform {
+
+namespace {
+
+std::unordered_set<HWND> live;
+HWND focusHwnd = nullptr;
+HWND captureHwnd = nullptr;
+HWND activeHwnd = nullptr;
+
+POINT ToPoint(QPoint p) { return POINT{p.x(), p.y()}; }
+
+WPARAM MouseKeys(Qt::MouseButtons b, Qt::KeyboardModifiers m)
+{
+    WPARAM w = 0;
+    if (b & Qt::LeftButton)
+        w |= MK_LBUTTON;
+    if (b & Qt::RightButton)
+        w |= MK_RBUTTON;
+    if (b & Qt::MiddleButton)
+        w |= MK_MBUTTON;
+    if (m & Qt::ShiftModifier)
+        w |= MK_SHIFT;
+    if (m & Qt::ControlModifier)
+        w |= MK_CONTROL;
+    return w;
+}
+
+void NoteModifiers(Qt::KeyboardModifiers m)
+{
+    SetKeyDown(VK_SHIFT, m & Qt::ShiftModifier);
+    SetKeyDown(VK_CONTROL, m & Qt::ControlModifier);
+    SetKeyDown(VK_MENU, m & Qt::AltModifier);
+}
+
+void NoteButtons(Qt::MouseButtons b)
+{
+    SetKeyDown(VK_LBUTTON, b & Qt::LeftButton);
+    SetKeyDown(VK_RBUTTON, b & Qt::RightButton);
+    SetKeyDown(VK_MBUTTON, b & Qt::MiddleButton);
+}
+
+}
+
+class WindowWidget : public QWidget {
+public:
+    WindowWidget(HWND h, QWidget* parent) : QWidget(parent), hwnd(h)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAttribute(Qt::WA_InputMethodEnabled);
+        setMouseTracking(true);
+        setFocusPolicy(Qt::ClickFocus);
+    }
+
+    HWND hwnd;
+    bool inPaint = false;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (!hwnd)
+            return QWidget::event(e);
+        switch (e->type()) {
+        case QEvent::ShortcutOverride:
+            // Keys belong to the window's own handlers, not to shortcuts.
+            e->accept();
+            return true;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            // Tab and Backtab too: the program moves focus itself.
+            keyEvent(static_cast<QKeyEvent*>(e), e->type() == QEvent::KeyPress);
+            return true;
+        case QEvent::WindowActivate:
+        case QEvent::WindowDeactivate:
+            if (!parentWidget())
+                activation(e->type() == QEvent::WindowActivate);
+            return true;
+        default:
+            return QWidget::event(e);
+        }
+    }
+
+    void activation(bool active)
+    {
+        HWND self = hwnd;
+        if (active) {
+            HWND old = activeHwnd;
+            activeHwnd = self;
+            Deliver(self, WM_ACTIVATE, WA_ACTIVE, LPARAM(old));
+        } else {
+            if (captureHwnd && GetAncestorRoot(captureHwnd) == self)
+                Deliver(captureHwnd, WM_CANCELMODE, 0, 0);
+            if (IsLive(self)) {
+                if (activeHwnd == self)
+                    activeHwnd = nullptr;
+                Deliver(self, WM_ACTIVATE, WA_INACTIVE, 0);
+            }
+        }
+    }
+
+    void paintEvent(QPaintEvent* e) override
+    {
+        if (!hwnd)
+            return;
+        HWND self = hwnd;
+        EnsureBacking(self);
+        if (!self->invalid.isEmpty()) {
+            inPaint = true;
+            Deliver(self, WM_PAINT, 0, 0);
+            if (!IsLive(self))
+                return;
+            inPaint = false;
+            // A handler that neither painted nor called the default would
+            // otherwise be asked again for ever.
+            self->invalid = QRegion();
+            self->eraseNeeded = false;
+        }
+        FlushPaintersOn(&self->backing);
+        QPainter p(this);
+        p.drawImage(e->rect(), self->backing, e->rect());
+        PaintCaretOverlay(self, p);
+    }
+
+    void resizeEvent(QResizeEvent* e) override
+    {
+        if (!hwnd)
+            return;
+        EnsureBacking(hwnd);
+        hwnd->invalid = QRegion(0, 0, e->size().width(), e->size().height());
+        hwnd->eraseNeeded = true;
+        WPARAM kind = isMinimized() ? SIZE_MINIMIZED : isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED;
+        Deliver(hwnd, WM_SIZE, kind, MAKELPARAM(e->size().width(), e->size().height()));
+    }
+
+    void moveEvent(QMoveEvent*) override
+    {
+        if (!hwnd)
+            return;
+        QPoint p = parentWidget() ? pos() : mapToGlobal(QPoint(0, 0));
+        Deliver(hwnd, WM_MOVE, 0, MAKELPARAM(p.x(), p.y()));
+    }
+
+    HWND mouseTarget(QPoint& local)
+    {
+        if (captureHwnd && captureHwnd != hwnd && IsLive(captureHwnd)) {
+            QPoint g = mapToGlobal(local);
+            local = captureHwnd->widget->mapFromGlobal(g);
+            return captureHwnd;
+        }
+        return hwnd;
+    }
+
+    void mouseMessage(QMouseEvent* e, UINT base)
+    {
+        QPoint local = e->position().toPoint();
+        NoteButtons(e->buttons());
+        NoteModifiers(e->modifiers());
+        SetCursorPosition(ToPoint(mapToGlobal(local)));
+        HWND target = mouseTarget(local);
+        UINT msg;
+        int offset; // 0 down, 1 up, 2 double
+        switch (e->type()) {
+        case QEvent::MouseButtonPress: offset = 0; break;
+        case QEvent::MouseButtonRelease: offset = 1; break;
+        default: offset = target->doubleClicks ? 2 : 0; break;
+        }
+        switch (e->button()) {
+        case Qt::LeftButton: msg = WM_LBUTTONDOWN; break;
+        case Qt::RightButton: msg = WM_RBUTTONDOWN; break;
+        case Qt::MiddleButton: msg = WM_MBUTTONDOWN; break;
+        default: return;
+        }
+        (void)base;
+        SetMessageStamp(GetTickCount(), ToPoint(mapToGlobal(e->position().toPoint())));
+        Deliver(target, msg + offset, MouseKeys(e->buttons(), e->modifiers()), MAKELPARAM(local.x(), local.y()));
+        e->accept();
+    }
+
+    void mousePressEvent(QMouseEvent* e) override { if (hwnd) mouseMessage(e, 0); }
+    void mouseReleaseEvent(QMouseEvent* e) override { if (hwnd) mouseMessage(e, 0); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { if (hwnd) mouseMessage(e, 0); }
+
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        if (!hwnd)
+            return;
+        QPoint local = e->position().toPoint();
+        NoteButtons(e->buttons());
+        NoteModifiers(e->modifiers());
+        SetCursorPosition(ToPoint(mapToGlobal(local)));
+        HWND target = mouseTarget(local);
+        SetMessageStamp(GetTickCount(), ToPoint(mapToGlobal(e->position().toPoint())));
+        if (!captureHwnd)
+            Deliver(target, WM_SETCURSOR, WPARAM(target), MAKELPARAM(1 /*HTCLIENT*/, WM_MOUSEMOVE));
+        if (IsLive(target))
+            Deliver(target, WM_MOUSEMOVE, MouseKeys(e->buttons(), e->modifiers()), MAKELPARAM(local.x(), local.y()));
+        e->accept();
+    }
+
+    void wheelEvent(QWheelEvent* e) override
+    {
+        if (!hwnd)
+            return;
+        HWND self = hwnd;
+        NoteModifiers(e->modifiers());
+        QPoint g = e->globalPosition().toPoint();
+        WPARAM keys = MouseKeys(e->buttons(), e->modifiers());
+        auto step = [&](int& remainder, int delta, UINT msg) {
+            // Fine-grained wheels report small deltas; the handlers expect
+            // whole notches of 120.
+            remainder += delta;
+            int notches = remainder / WHEEL_DELTA;
+            if (notches == 0)
+                return;
+            remainder -= notches * WHEEL_DELTA;
+            int d = notches * WHEEL_DELTA;
+            if (IsLive(self))
+                Deliver(self, msg, MAKEWPARAM(int(keys), d), MAKELPARAM(g.x(), g.y()));
+        };
+        step(self->wheelRemainder, e->angleDelta().y(), WM_MOUSEWHEEL);
+        if (IsLive(self))
+            step(self->hwheelRemainder, e->angleDelta().x(), WM_MOUSEHWHEEL);
+        e->accept();
+    }
+
+    void keyEvent(QKeyEvent* e, bool down)
+    {
+        HWND self = hwnd;
+        bool keypad = e->modifiers() & Qt::KeypadModifier;
+        int vk = VirtualKeyFromQt(e->key(), keypad);
+        Qt::KeyboardModifiers mods = e->modifiers();
+        NoteModifiers(mods);
+        if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU)
+            SetKeyDown(vk, down);
+        bool wasDown = GetKeyState(vk) & 0x8000;
+        if (vk && vk != VK_SHIFT && vk != VK_CONTROL && vk != VK_MENU)
+            SetKeyDown(vk, down);
+        bool alt = GetKeyState(VK_MENU) & 0x8000;
+        bool ctrl = GetKeyState(VK_CONTROL) & 0x8000;
+        bool sys = (alt && !ctrl) || vk == VK_F10 || (vk == VK_MENU && !ctrl);
+        LPARAM lp = 1 | (LPARAM(e->nativeScanCode() & 0xFF) << 16);
+        if (keypad || (vk >= VK_PRIOR && vk <= VK_DELETE && !keypad))
+            lp |= LPARAM(1) << 24;
+        if (alt)
+            lp |= LPARAM(1) << 29;
+        if (down && (wasDown || e->isAutoRepeat()))
+            lp |= LPARAM(1) << 30;
+        if (!down)
+            lp |= (LPARAM(1) << 30) | (LPARAM(1) << 31);
+        lp = LPARAM(uint32_t(lp));
+        if (vk) {
+            UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+            Deliver(self, msg, WPARAM(vk), lp);
+        }
+        if (down && IsLive(self)) {
+            std::u16string text = e->text().toStdU16String();
+            for (char16_t c : text) {
+                if (!IsLive(self))
+                    break;
+                Deliver(self, sys && alt ? WM_SYSCHAR : WM_CHAR, WPARAM(c), lp);
+            }
+        }
+        e->accept();
+    }
+
+    void focusInEvent(QFocusEvent*) override
+    {
+        if (!hwnd || focusHwnd == hwnd)
+            return;
+        HWND old = focusHwnd;
+        focusHwnd = hwnd;
+        if (old && IsLive(old))
+            Deliver(old, WM_KILLFOCUS, WPARAM(hwnd), 0);
+        if (IsLive(hwnd) && focusHwnd == hwnd)
+            Deliver(hwnd, WM_SETFOCUS, WPARAM(old), 0);
+    }
+
+    void focusOutEvent(QFocusEvent*) override
+    {
+        if (!hwnd || focusHwnd != hwnd)
+            return;
+        // Focus left for a widget that is not ours, or for another program.
+        QWidget* now = QApplication::focusWidget();
+        if (now && WindowOf(now))
+            return;
+        focusHwnd = nullptr;
+        Deliver(hwnd, WM_KILLFOCUS, 0, 0);
+    }
+
+    void closeEvent(QCloseEvent* e) override
+    {
+        e->ignore();
+        if (hwnd)
+            Deliver(hwnd, WM_CLOSE, 0, 0);
+    }
+
+    void timerEvent(QTimerEvent* e) override
+    {
+        if (hwnd)
+            TimerFired(hwnd, e->timerId());
+    }
+};
+
+bool IsLive(HWND hwnd) { return hwnd && live.count(hwnd); }
+
+HWND WindowOf(const QWidget* w)
+{
+    auto* ww = dynamic_cast<const WindowWidget*>(w);
+    return ww && IsLive(ww->hwnd) ? ww->hwnd : nullptr;
+}
+
+QWidget* WidgetOf(HWND hwnd) { return IsLive(hwnd) ? hwnd->widget : nullptr; }
+
+LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return SendMessageW(hwnd, msg, wParam, lParam);
+}
+
+void EnsureBacking(HWND hwnd)
+{
+    QSize size = hwnd->widget->size();
+    if (size.width() < 1)
+        size.setWidth(1);
+    if (size.height() < 1)
+        size.setHeight(1);
+    if (hwnd->backing.size() == size)
+        return;
+    FlushPaintersOn(&hwnd->backing);
+    QImage next(size, QImage::Format_RGB32);
+    next.fill(Qt::white);
+    if (!hwnd->backing.isNull()) {
+        QPainter p(&next);
+        p.drawImage(0, 0, hwnd->backing);
+    }
+    hwnd->backing = std::move(next);
+}
+
+}
+
+using namespace zrv::platform;
+
+HWND CreateWindowExW(const WindowCreateParams& params)
+{
+    EnsureApplication();
+    if (params.parent && !IsLive(params.parent))
+        return nullptr;
+    HWND h = new HWND__;
+    h->proc = params.proc;
+    h->parent = params.parent;
+    h->style = params.style & ~WS_VISIBLE;
+    h->exStyle = params.exStyle;
+    h->background = params.background;
+    h->doubleClicks = params.doubleClicks;
+    h->title = params.title;
+    QWidget* parentWidget = params.parent ? params.parent->widget : nullptr;
+    h->widget = new WindowWidget(h, parentWidget);
+    if (!parentWidget) {
+        Qt::WindowFlags f = Qt::Window;
+        if (params.style & WS_POPUP)
+            f = Qt::Tool | Qt::FramelessWindowHint;
+        if (params.exStyle & WS_EX_TOOLWINDOW)
+            f |= Qt::Tool;
+        if (params.exStyle & WS_EX_TOPMOST)
+            f |= Qt::WindowStaysOnTopHint;
+        h->widget->setWindowFlags(f);
+        h->widget->setWindowTitle(QString::fromStdU16String(params.title));
+    }
+    live.insert(h);
+    int x = params.x == CW_USEDEFAULT ? 0 : params.x;
+    int y = params.y == CW_USEDEFAULT ? 0 : params.y;
+    int w = params.width == CW_USEDEFAULT ? 640 : std::max(0, params.width);
+    int ht = params.height == CW_USEDEFAULT ? 480 : std::max(0, params.height);
+    h->widget->setGeometry(x, y, w, ht);
+    EnsureBacking(h);
+    if (params.style & WS_DISABLED)
+        h->widget->setEnabled(false);
+    if (SendMessageW(h, WM_CREATE, 0, params.createParam) == -1) {
+        DestroyWindow(h);
+        return nullptr;
+    }
+    if (IsLive(h) && (params.style & WS_VISIBLE))
+        ShowWindow(h, SW_SHOW);
+    return IsLive(h) ? h : nullptr;
+}
+
+static void CollectChildren(HWND h, std::vector<HWND>& out)
+{
+    for (HWND c : live)
+        if (c->parent == h)
+            out.push_back(c);
+}
+
+BOOL DestroyWindow(HWND hwnd)
+{
+    if (!IsLive(hwnd) || hwnd->destroying)
+        return FALSE;
+    hwnd->destroying = true;
+    if (captureHwnd == hwnd)
+        ReleaseCapture();
+    SendMessageW(hwnd, WM_DESTROY, 0, 0);
+    std::vector<HWND> children;
+    CollectChildren(hwnd, children);
+    for (HWND c : children)
+        DestroyWindow(c);
+    if (!IsLive(hwnd))
+        return TRUE;
+    SendMessageW(hwnd, WM_NCDESTROY, 0, 0);
+    KillAllTimers(hwnd);
+    CaretWindowDestroyed(hwnd);
+    if (focusHwnd == hwnd)
+        focusHwnd = nullptr;
+    if (activeHwnd == hwnd)
+        activeHwnd = nullptr;
+    if (captureHwnd == hwnd)
+        captureHwnd = nullptr;
+    FlushPaintersOn(&hwnd->backing);
+    live.erase(hwnd);
+    auto* w = static_cast<WindowWidget*>(hwnd->widget);
+    w->hwnd = nullptr;
+    w->hide();
+    // The widget may be inside one of its own event handlers.
+    w->deleteLater();
+    delete hwnd;
+    return TRUE;
+}
+
+BOOL IsWindow(HWND hwnd) { return IsLive(hwnd) ? TRUE : FALSE; }
+
+LRESULT CallWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (!IsLive(hwnd))
+        return 0;
+    if (hwnd->proc) {
+        WNDPROC proc = hwnd->proc; // the handler may replace it
+        return proc(hwnd, msg, wParam, lParam);
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+bool SetWindowProc(HWND hwnd, WNDPROC proc)
+{
+    if (!IsLive(hwnd))
+        return false;
+    hwnd->proc = std::move(proc);
+    return true;
+}
+
+LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (!IsLive(hwnd))
+        return 0;
+    switch (msg) {
+    case WM_ERASEBKGND: {
+        if (!hwnd->background)
+            return 0;
+        RECT r;
+        GetClientRect(hwnd, &r);
+        FillRect(HDC(wParam), &r, hwnd->background);
+        return 1;
+    }
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_CLOSE:
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_CANCELMODE:
+        if (captureHwnd == hwnd)
+            ReleaseCapture();
+        return 0;
+    case WM_SETCURSOR:
+        if (hwnd->parent && IsLive(hwnd->parent) && SendMessageW(hwnd->parent, WM_SETCURSOR, wParam, lParam))
+            return TRUE;
+        if (LOWORD(uintptr_t(lParam)) == 1)
+            SetCursor(LoadCursorW(IDC_ARROW));
+        return FALSE;
+    case WM_SYSKEYDOWN:
+        if (wParam == WPARAM(VK_F4) && (lParam & (LPARAM(1) << 29)))
+            SendMessageW(GetAncestorRoot(hwnd), WM_CLOSE, 0, 0);
+        return 0;
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+        // Unhandled wheel turns go up to the parent, as Windows does.
+        if (hwnd->parent && IsLive(hwnd->parent))
+            return SendMessageW(hwnd->parent, msg, wParam, lParam);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+LPARAM GetWindowUserData(HWND hwnd) { return IsLive(hwnd) ? hwnd->userData : 0; }
+void SetWindowUserData(HWND hwnd, LPARAM value)
+{
+    if (IsLive(hwnd))
+        hwnd->userData = value;
+}
+DWORD GetWindowStyle(HWND hwnd)
+{
+    if (!IsLive(hwnd))
+        return 0;
+    DWORD s = hwnd->style;
+    if (hwnd->widget->isVisible())
+        s |= WS_VISIBLE;
+    if (!hwnd->widget->isEnabled())
+        s |= WS_DISABLED;
+    return s;
+}
+
+HWND GetParent(HWND hwnd) { return IsLive(hwnd) ? hwnd->parent : nullptr; }
+
+HWND SetParent(HWND hwnd, HWND newParent)
+{
+    if (!IsLive(hwnd) || (newParent && !IsLive(newParent)) || hwnd == newParent)
+        return nullptr;
+    for (HWND p = newParent; p; p = p->parent)
+        if (p == hwnd)
+            return nullptr; // would make a cycle
+    HWND old = hwnd->parent;
+    bool visible = hwnd->widget->isVisible();
+    hwnd->parent = newParent;
+    hwnd->widget->setParent(newParent ? newParent->widget : nullptr);
+    if (visible)
+        hwnd->widget->show();
+    return old;
+}
+
+HWND GetAncestorRoot(HWND hwnd)
+{
+    if (!IsLive(hwnd))
+        return nullptr;
+    while (hwnd->parent)
+        hwnd = hwnd->parent;
+    return hwnd;
+}
+
+BOOL IsChild(HWND parent, HWND hwnd)
+{
+    if (!IsLive(parent) || !IsLive(hwnd))
+        return FALSE;
+    for (HWND p = hwnd->parent; p; p = p->parent)
+        if (p == parent)
+            return TRUE;
+    return FALSE;
+}
+
+BOOL ShowWindow(HWND hwnd, int cmd)
+{
+    if (!IsLive(hwnd))
+        return FALSE;
+    QWidget* w = hwnd->widget;
+    BOOL was = w->isVisible();
+    bool show = cmd != SW_HIDE;
+    if (bool(was) != show)
+        SendMessageW(hwnd, WM_SHOWWINDOW, show ? 1 : 0, 0);
+    if (!IsLive(hwnd))
+        return was;
+    switch (cmd) {
+    case SW_HIDE: w->hide(); break;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE: w->showMinimized(); break;
+    case SW_SHOWMAXIMIZED: w->showMaximized(); break;
+    case SW_RESTORE:
+    case SW_SHOWNORMAL: w->isWindow() ? w->showNormal() : w->show(); break;
+    default: w->show(); break;
+    }
+    if (show && w->isWindow() && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWNA && cmd != SW_MINIMIZE) {
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+            w->raise(); // the offscreen platform has no stacking order
+        w->activateWindow();
+    }
+    return was;
+}
+
+BOOL IsWindowVisible(HWND hwnd) { return IsLive(hwnd) && hwnd->widget->isVisible(); }
+BOOL IsIconic(HWND hwnd) { return IsLive(hwnd) && hwnd->widget->isMinimized(); }
+BOOL IsZoomed(HWND hwnd) { return IsLive(hwnd) && hwnd->widget->isMaximized(); }
+
+BOOL GetWindowRect(HWND hwnd, RECT* rect)
+{
+    if (!IsLive(hwnd) || !rect)
+        return FALSE;
+    QWidget* w = hwnd->widget;
+    QRect g = w->isWindow() ? w->frameGeometry() : QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+    *rect = RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND hwnd, RECT* rect)
+{
+    if (!IsLive(hwnd) || !rect)
+        return FALSE;
+    *rect = RECT{0, 0, hwnd->widget->width(), hwnd->widget->height()};
+    return TRUE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint)
+{
+    if (!IsLive(hwnd))
+        return FALSE;
+    hwnd->widget->setGeometry(x, y, std::max(0, width), std::max(0, height));
+    if (repaint)
+        InvalidateRect(hwnd, nullptr, TRUE);
+    return TRUE;
+}
+
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
+{
+    if (!IsLive(hwnd))
+        return FALSE;
+    QWidget* w = hwnd->widget;
+    QRect g = w->geometry();
+    if (!(flags & SWP_NOMOVE))
+        g.moveTo(x, y);
+    if (!(flags & SWP_NOSIZE))
+        g.setSize(QSize(std::max(0, cx), std::max(0, cy)));
+    w->setGeometry(g);
+    if (!(flags & SWP_NOZORDER) && insertAfter == nullptr)
+        w->raise();
+    if (flags & SWP_SHOWWINDOW)
+        ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
+    if (flags & SWP_HIDEWINDOW)
+        ShowWindow(hwnd, SW_HIDE);
+    return TRUE;
+}
+
+BOOL ClientToScreen(HWND hwnd, POINT* p)
+{
+    if (!IsLive(hwnd) || !p)
+        return FALSE;
+    QPoint g = hwnd->widget->mapToGlobal(QPoint(p->x, p->y));
+    *p = POINT{g.x(), g.y()};
+    return TRUE;
+}
+
+BOOL ScreenToClient(HWND hwnd, POINT* p)
+{
+    if (!IsLive(hwnd) || !p)
+        return FALSE;
+    QPoint l = hwnd->widget->mapFromGlobal(QPoint(p->x, p->y));
+    *p = POINT{l.x(), l.y()};
+    return TRUE;
+}
+
+int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count)
+{
+    POINT o{0, 0};
+    if (from)
+        ClientToScreen(from, &o);
+    POINT t{0, 0};
+    if (to)
+        ClientToScreen(to, &t);
+    int dx = o.x - t.x, dy = o.y - t.y;
+    for (UINT i = 0; i < count; ++i) {
+        points[i].x += dx;
+        points[i].y += dy;
+    }
+    return MAKELPARAM(dx, dy);
+}
+
+HWND WindowFromPoint(POINT sp)
+{
+    QWidget* w = QApplication::widgetAt(sp.x, sp.y);
+    while (w) {
+        if (HWND h = WindowOf(w))
+            return h;
+        w = w->parentWidget();
+    }
+    return nullptr;
+}
+
+BOOL SetWindowTextW(HWND hwnd, const std::u16string& text)
+{
+    if (!IsLive(hwnd))
+        return FALSE;
+    hwnd->title = text;
+    if (hwnd->widget->isWindow())
+        hwnd->widget->setWindowTitle(QString::fromStdU16String(text));
+    return TRUE;
+}
+
+std::u16string GetWindowTextW(HWND hwnd) { return IsLive(hwnd) ? hwnd->title : std::u16string(); }
+
+HWND SetFocus(HWND hwnd)
+{
+    HWND old = focusHwnd;
+    if (hwnd && !IsLive(hwnd))
+        return nullptr;
+    if (hwnd == old)
+        return old;
+    focusHwnd = hwnd;
+    if (old && IsLive(old))
+        SendMessageW(old, WM_KILLFOCUS, WPARAM(hwnd), 0);
+    if (hwnd && IsLive(hwnd) && focusHwnd == hwnd) {
+        SendMessageW(hwnd, WM_SETFOCUS, WPARAM(old), 0);
+        if (IsLive(hwnd))
+            hwnd->widget->setFocus(Qt::OtherFocusReason);
+    }
+    return IsLive(old) ? old : nullptr;
+}
+
+HWND GetFocus() { return IsLive(focusHwnd) ? focusHwnd : nullptr; }
+HWND GetActiveWindow() { return IsLive(activeHwnd) ? activeHwnd : nullptr; }
+
+HWND SetActiveWindow(HWND hwnd)
+{
+    HWND old = GetActiveWindow();
+    if (IsLive(hwnd))
+        GetAncestorRoot(hwnd)->widget->activateWindow();
+    return old;
+}
+
+BOOL SetForegroundWindow(HWND hwnd)
+{
+    if (!IsLive(hwnd))
+        return FALSE;
+    QWidget* w = GetAncestorRoot(hwnd)->widget;
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        w->raise();
+    w->activateWindow();
+    return TRUE;
+}
+
+BOOL EnableWindow(HWND hwnd, BOOL enable)
+{
+    if (!IsLive(hwnd))
+        return FALSE;
+    BOOL wasDisabled = !hwnd->widget->isEnabled();
+    if (!enable && captureHwnd && (captureHwnd == hwnd || IsChild(hwnd, captureHwnd)))
+        SendMessageW(captureHwnd, WM_CANCELMODE, 0, 0);
+    if (IsLive(hwnd)) {
+        hwnd->widget->setEnabled(enable);
+        SendMessageW(hwnd, WM_ENABLE, enable ? 1 : 0, 0);
+    }
+    return wasDisabled;
+}
+
+BOOL IsWindowEnabled(HWND hwnd) { return IsLive(hwnd) && hwnd->widget->isEnabled(); }
+
+HWND SetCapture(HWND hwnd)
+{
+    HWND old = GetCapture();
+    if (!IsLive(hwnd) || old == hwnd)
+        return old;
+    captureHwnd = hwnd;
+    if (old)
+        SendMessageW(old, WM_CAPTURECHANGED, 0, LPARAM(hwnd));
+    return old;
+}
+
+BOOL ReleaseCapture()
+{
+    HWND old = GetCapture();
+    captureHwnd = nullptr;
+    if (old)
+        SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
+    return TRUE;
+}
+
+HWND GetCapture() { return IsLive(captureHwnd) ? captureHwnd : nullptr; }
+
+static void Refresh(HWND hwnd, const QRect& r)
+{
+    auto* w = static_cast<WindowWidget*>(hwnd->widget);
+    if (!w->inPaint)
+        w->update(r);
+}
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase)
+{
+    if (!IsLive(hwnd))
+        return FALSE;
+    QRect client(0, 0, hwnd->widget->width(), hwnd->widget->height());
+    QRect r = rect ? QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top) & client : client;
+    if (r.isEmpty())
+        return TRUE;
+    hwnd->invalid += r;
+    if (erase)
+        hwnd->eraseNeeded = true;
+    hwnd->widget->update(r);
+    return TRUE;
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT* rect)
+{
+    if (!IsLive(hwnd))
+        return FALSE;
+    if (!rect)
+        hwnd->invalid = QRegion();
+    else
+        hwnd->invalid -= QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+    return TRUE;
+}
+
+BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL)
+{
+    if (!IsLive(hwnd))
+        return FALSE;
+    QRect b = hwnd->invalid.boundingRect();
+    if (rect)
+        *rect = b.isEmpty() ? RECT{} : RECT{b.left(), b.top(), b.left() + b.width(), b.top() + b.height()};
+    return !b.isEmpty();
+}
+
+BOOL UpdateWindow(HWND hwnd)
+{
+    if (!IsLive(hwnd))
+        return FALSE;
+    if (!hwnd->invalid.isEmpty() && hwnd->widget->isVisible()) {
+        static_cast<WindowWidget*>(hwnd->widget)->inPaint = true;
+        SendMessageW(hwnd, WM_PAINT, 0, 0);
+        if (!IsLive(hwnd))
+            return TRUE;
+        static_cast<WindowWidget*>(hwnd->widget)->inPaint = false;
+        hwnd->invalid = QRegion();
+        hwnd->widget->update();
+    }
+    return TRUE;
+}
+
+BOOL ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip)
+{
+    if (!IsLive(hwnd))
+        return FALSE;
+    EnsureBacking(hwnd);
+    QRect client(0, 0, hwnd->backing.width(), hwnd->backing.height());
+    QRect area = scroll ? QRect(scroll->left, scroll->top, scroll->right - scroll->left, scroll->bottom - scroll->top) & client : client;
+    if (clip)
+        area &= QRect(clip->left, clip->top, clip->right - clip->left, clip->bottom - clip->top);
+    if (area.isEmpty())
+        return TRUE;
+    FlushPaintersOn(&hwnd->backing);
+    QImage copy = hwnd->backing.copy(area);
+    QRect moved = area.translated(dx, dy) & area;
+    {
+        QPainter p(&hwnd->backing);
+        p.setClipRect(area);
+        p.drawImage(area.topLeft() + QPoint(dx, dy), copy);
+    }
+    QRegion exposed = QRegion(area) - QRegion(moved);
+    hwnd->invalid.translate(0, 0);
+    QRegion shifted = (hwnd->invalid & area).translated(dx, dy) & area;
+    hwnd->invalid = (hwnd->invalid - QRegion(area)) + shifted + exposed;
+    hwnd->eraseNeeded = true;
+    hwnd->widget->update(area);
+    return TRUE;
+}
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps)
+{
+    if (!IsLive(hwnd) || !ps)
+        return nullptr;
+    EnsureBacking(hwnd);
+    QRegion region = hwnd->invalid;
+    if (region.isEmpty())
+        region = QRegion(0, 0, 0, 0);
+    QRect b = region.boundingRect();
+    ps->rcPaint = RECT{b.left(), b.top(), b.left() + b.width(), b.top() + b.height()};
+    hwnd->invalid = QRegion();
+    // An empty system clip would mean "no clip"; a region that paints
+    // nothing is given as a zero-sized one outside the image.
+    QRegion sys = region.isEmpty() ? QRegion(-1, -1, 1, 1) : region;
+    HDC dc = CreateSurfaceDC(&hwnd->backing, hwnd, sys);
+    ps->hdc = dc;
+    ps->fErase = FALSE;
+    if (hwnd->eraseNeeded) {
+        hwnd->eraseNeeded = false;
+        ps->fErase = SendMessageW(hwnd, WM_ERASEBKGND, WPARAM(dc), 0) ? FALSE : TRUE;
+    }
+    return dc;
+}
+
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps)
+{
+    if (!ps || !ps->hdc)
+        return FALSE;
+    DeleteSurfaceDC(ps->hdc);
+    if (IsLive(hwnd))
+        Refresh(hwnd, QRect(ps->rcPaint.left, ps->rcPaint.top, ps->rcPaint.right - ps->rcPaint.left,
+                            ps->rcPaint.bottom - ps->rcPaint.top));
+    return TRUE;
+}
+
+HDC GetDC(HWND hwnd)
+{
+    if (!hwnd)
+        return CreateCompatibleDC(nullptr);
+    if (!IsLive(hwnd))
+        return nullptr;
+    EnsureBacking(hwnd);
+    return CreateSurfaceDC(&hwnd->backing, hwnd, QRegion());
+}
+
+int ReleaseDC(HWND hwnd, HDC hdc)
+{
+    if (!hdc)
+        return 0;
+    if (!hwnd) {
+        DeleteDC(hdc);
+        return 1;
+    }
+    DeleteSurfaceDC(hdc);
+    if (IsLive(hwnd))
+        Refresh(hwnd, QRect(0, 0, hwnd->widget->width(), hwnd->widget->height()));
+    return 1;
+}
+
+void BroadcastMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    std::vector<HWND> tops;
+    for (HWND h : live)
+        if (!h->parent)
+            tops.push_back(h);
+    for (HWND h : tops)
+        SendMessageW(h, msg, wParam, lParam);
+}

@@ -1,0 +1,516 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "platform/FontFile.h"
+#include "platform/WinGdi.h"
+#include "tests/platform/GuiFixture.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+// A memory context over a fresh 32-bit DIB section whose pixels the test reads.
+struct Canvas {
+    HDC dc = nullptr;
+    HBITMAP bmp = nullptr;
+    HGDIOBJ old = nullptr;
+    uint32_t* bits = nullptr;
+    int w, h;
+    Canvas(int width, int height, COLORREF fill = RGB(255, 255, 255)) : w(width), h(height)
+    {
+        dc = CreateCompatibleDC(nullptr);
+        BITMAPINFO bi{};
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = -h;
+        bi.bmiHeader.biBitCount = 32;
+        void* p = nullptr;
+        bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+        bits = static_cast<uint32_t*>(p);
+        old = SelectObject(dc, bmp);
+        HBRUSH b = CreateSolidBrush(fill);
+        RECT r{0, 0, w, h};
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+    }
+    ~Canvas()
+    {
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(bmp);
+    }
+    // 0xRRGGBB of a pixel, read straight from the bits.
+    uint32_t At(int x, int y)
+    {
+        GdiFlush();
+        return bits[y * w + x] & 0xFFFFFF;
+    }
+};
+
+TEST(Gdi, DibSectionBitsAreTheDrawingSurface)
+{
+    Canvas c(8, 4);
+    ASSERT_NE(c.bits, nullptr);
+    EXPECT_EQ(c.At(3, 2), 0xFFFFFFu);
+    c.bits[1 * 8 + 2] = 0x00123456; // a direct write shows through GDI
+    EXPECT_EQ(GetPixel(c.dc, 2, 1), RGB(0x12, 0x34, 0x56));
+    SetPixelV(c.dc, 5, 3, RGB(1, 2, 3));
+    EXPECT_EQ(c.At(5, 3), 0x010203u);
+
+    BITMAPINFO bottomUp{};
+    bottomUp.bmiHeader.biWidth = 4;
+    bottomUp.bmiHeader.biHeight = 4;
+    bottomUp.bmiHeader.biBitCount = 32;
+    void* bits = reinterpret_cast<void*>(1);
+    EXPECT_EQ(CreateDIBSection(nullptr, &bottomUp, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+    EXPECT_EQ(bits, nullptr);
+}
+
+TEST(Gdi, RectangleLinesAndClipping)
+{
+    Canvas c(20, 20);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
+    HGDIOBJ op = SelectObject(c.dc, pen);
+    HGDIOBJ ob = SelectObject(c.dc, brush);
+    Rectangle(c.dc, 2, 2, 8, 8);
+    EXPECT_EQ(c.At(2, 2), 0xFF0000u);
+    EXPECT_EQ(c.At(7, 7), 0xFF0000u);
+    EXPECT_EQ(c.At(8, 8), 0xFFFFFFu) << "right and bottom are exclusive";
+    EXPECT_EQ(c.At(4, 4), 0x0000FFu);
+
+    MoveToEx(c.dc, 10, 12, nullptr);
+    LineTo(c.dc, 15, 12);
+    EXPECT_EQ(c.At(10, 12), 0xFF0000u);
+    EXPECT_EQ(c.At(14, 12), 0xFF0000u);
+    EXPECT_EQ(c.At(15, 12), 0xFFFFFFu) << "the end point is not drawn";
+
+    IntersectClipRect(c.dc, 0, 15, 20, 20);
+    HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+    RECT all{0, 0, 20, 20};
+    FillRect(c.dc, &all, green);
+    EXPECT_EQ(c.At(4, 4), 0x0000FFu) << "outside the clip";
+    EXPECT_EQ(c.At(4, 16), 0x00FF00u);
+    SelectClipRgn(c.dc, nullptr);
+    SelectObject(c.dc, op);
+    SelectObject(c.dc, ob);
+    EXPECT_FALSE(DeleteObject(GetStockObject(BLACK_PEN)));
+    EXPECT_TRUE(DeleteObject(pen));
+    EXPECT_TRUE(DeleteObject(brush));
+    EXPECT_TRUE(DeleteObject(green));
+}
+
+TEST(Gdi, SelectedObjectsAreNotDeleted)
+{
+    Canvas c(4, 4);
+    HPEN pen = CreatePen(PS_SOLID, 1, 0);
+    HGDIOBJ old = SelectObject(c.dc, pen);
+    EXPECT_FALSE(DeleteObject(pen));
+    SelectObject(c.dc, old);
+    EXPECT_TRUE(DeleteObject(pen));
+    EXPECT_FALSE(DeleteObject(pen)) << "a dead handle is refused";
+}
+
+struct RopCase {
+    DWORD rop;
+    uint32_t src, dst, pat, expect;
+};
+
+class RopTest : public ::testing::TestWithParam<RopCase> {};
+
+TEST_P(RopTest, BlitComputesTheOperation)
+{
+    const RopCase& k = GetParam();
+    Canvas src(2, 2, RGB(k.src >> 16, (k.src >> 8) & 0xFF, k.src & 0xFF));
+    Canvas dst(2, 2, RGB(k.dst >> 16, (k.dst >> 8) & 0xFF, k.dst & 0xFF));
+    HBRUSH pb = CreateSolidBrush(RGB(k.pat >> 16, (k.pat >> 8) & 0xFF, k.pat & 0xFF));
+    HGDIOBJ ob = SelectObject(dst.dc, pb);
+    ASSERT_TRUE(BitBlt(dst.dc, 0, 0, 2, 2, src.dc, 0, 0, k.rop));
+    EXPECT_EQ(dst.At(1, 1), k.expect);
+    SelectObject(dst.dc, ob);
+    DeleteObject(pb);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rops, RopTest,
+    ::testing::Values(RopCase{SRCCOPY, 0x123456, 0xFFFFFF, 0, 0x123456},
+                      RopCase{SRCAND, 0xF0F0F0, 0x3C3C3C, 0, 0x303030},
+                      RopCase{SRCPAINT, 0xF00000, 0x000F00, 0, 0xF00F00},
+                      RopCase{SRCINVERT, 0xFF00FF, 0x0F0F0F, 0, 0xF00FF0},
+                      RopCase{NOTSRCCOPY, 0x00FF00, 0, 0, 0xFF00FF},
+                      RopCase{DSTINVERT, 0, 0x102030, 0, 0xEFDFCF},
+                      RopCase{PATCOPY, 0, 0, 0xABCDEF, 0xABCDEF},
+                      RopCase{PATINVERT, 0, 0x00FFFF, 0xFFFF00, 0xFF00FF},
+                      RopCase{MERGECOPY, 0x0F0F0F, 0, 0xFF00FF, 0x0F000F},
+                      RopCase{BLACKNESS, 0xFFFFFF, 0xFFFFFF, 0, 0},
+                      RopCase{WHITENESS, 0, 0, 0, 0xFFFFFF}));
+
+TEST(Gdi, MonochromeBlitsUseTextAndBackgroundColours)
+{
+    // 1 0 / 0 1 as a monochrome bitmap (rows padded to 16 bits).
+    const uint8_t rows[4] = {0x80, 0, 0x40, 0};
+    HBITMAP mono = CreateBitmap(2, 2, 1, 1, rows);
+    HDC mdc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(mdc, mono);
+    Canvas dst(2, 2);
+    SetTextColor(dst.dc, RGB(255, 0, 0));
+    SetBkColor(dst.dc, RGB(0, 0, 255));
+    BitBlt(dst.dc, 0, 0, 2, 2, mdc, 0, 0, SRCCOPY);
+    EXPECT_EQ(dst.At(0, 0), 0x0000FFu) << "1 bits take the background colour";
+    EXPECT_EQ(dst.At(1, 0), 0xFF0000u) << "0 bits take the text colour";
+    EXPECT_EQ(dst.At(1, 1), 0x0000FFu);
+
+    // Mask blit: the foreground operation where the mask is 1.
+    Canvas src(2, 2, RGB(0, 255, 0));
+    Canvas back(2, 2, RGB(9, 9, 9));
+    MaskBlt(back.dc, 0, 0, 2, 2, src.dc, 0, 0, nullptr, 0, 0, SRCCOPY);
+    EXPECT_EQ(back.At(0, 0), 0x00FF00u);
+    SelectObject(mdc, old);
+    Canvas masked(2, 2, RGB(9, 9, 9));
+    MaskBlt(masked.dc, 0, 0, 2, 2, src.dc, 0, 0, mono, 0, 0, MAKEROP4(SRCCOPY, 0x00AA0029));
+    EXPECT_EQ(masked.At(0, 0), 0x00FF00u);
+    EXPECT_EQ(masked.At(1, 0), 0x090909u);
+    DeleteDC(mdc);
+    DeleteObject(mono);
+}
+
+TEST(Gdi, StretchAndTransparentBlits)
+{
+    Canvas src(2, 1);
+    SetPixelV(src.dc, 0, 0, RGB(255, 0, 0));
+    SetPixelV(src.dc, 1, 0, RGB(128, 128, 0));
+    Canvas dst(4, 2, RGB(0, 0, 0));
+    StretchBlt(dst.dc, 0, 0, 4, 2, src.dc, 0, 0, 2, 1, SRCCOPY);
+    EXPECT_EQ(dst.At(0, 1), 0xFF0000u);
+    EXPECT_EQ(dst.At(3, 0), 0x808000u);
+    Canvas t(2, 1, RGB(1, 1, 1));
+    TransparentBlt(t.dc, 0, 0, 2, 1, src.dc, 0, 0, 2, 1, RGB(128, 128, 0));
+    EXPECT_EQ(t.At(0, 0), 0xFF0000u);
+    EXPECT_EQ(t.At(1, 0), 0x010101u) << "the key colour leaves the destination";
+}
+
+TEST(Gdi, RegionsCombineAndClip)
+{
+    HRGN a = CreateRectRgn(0, 0, 10, 10);
+    HRGN b = CreateRectRgn(5, 5, 15, 15);
+    HRGN r = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(CombineRgn(r, a, b, RGN_AND), SIMPLEREGION);
+    RECT box;
+    GetRgnBox(r, &box);
+    EXPECT_EQ(box, (RECT{5, 5, 10, 10}));
+    EXPECT_EQ(CombineRgn(r, a, b, RGN_OR), COMPLEXREGION);
+    EXPECT_TRUE(PtInRegion(r, 12, 12));
+    EXPECT_FALSE(PtInRegion(r, 12, 2));
+    EXPECT_EQ(CombineRgn(r, a, a, RGN_DIFF), NULLREGION);
+    Canvas c(16, 16);
+    SelectClipRgn(c.dc, b);
+    PatBlt(c.dc, 0, 0, 16, 16, BLACKNESS);
+    EXPECT_EQ(c.At(2, 2), 0xFFFFFFu);
+    EXPECT_EQ(c.At(6, 6), 0u);
+    for (HRGN h : {a, b, r})
+        DeleteObject(h);
+}
+
+TEST(Gdi, FocusRectInvertsAndRestores)
+{
+    Canvas c(10, 10);
+    RECT r{1, 1, 9, 9};
+    DrawFocusRect(c.dc, &r);
+    int changed = 0;
+    for (int x = 1; x < 9; ++x)
+        changed += c.At(x, 1) == 0;
+    EXPECT_EQ(changed, 4) << "every other pixel";
+    DrawFocusRect(c.dc, &r);
+    for (int x = 0; x < 10; ++x)
+        EXPECT_EQ(c.At(x, 1), 0xFFFFFFu);
+}
+
+struct BmpCase {
+    int depth;
+};
+class BmpRoundTrip : public ::testing::TestWithParam<int> {};
+
+TEST_P(BmpRoundTrip, SavesAndLoadsEveryDepth)
+{
+    int depth = GetParam();
+    // A 5 x 3 picture; odd widths exercise the row padding.
+    std::vector<uint8_t> rows(64 * 3, 0);
+    HBITMAP b = CreateBitmap(5, 3, 1, UINT(depth), nullptr);
+    ASSERT_TRUE(b);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, b);
+    if (depth <= 8) {
+        RGBQUAD pal[4] = {{0, 0, 0, 0}, {255, 255, 255, 0}, {0, 0, 255, 0}, {0, 255, 0, 0}};
+        SetDIBColorTable(dc, 0, depth == 1 ? 2 : 4, pal);
+    }
+    COLORREF on = depth == 1 ? RGB(255, 255, 255) : RGB(255, 0, 0);
+    SetPixelV(dc, 0, 0, on);
+    SetPixelV(dc, 4, 2, on);
+    SelectObject(dc, old);
+    std::vector<uint8_t> bmp = zrv::platform::SaveBitmapToBmp(b);
+    ASSERT_GT(bmp.size(), 54u);
+    EXPECT_EQ(bmp[0], 'B');
+    EXPECT_EQ(bmp[28], depth);
+    HBITMAP back = zrv::platform::LoadBitmapFromBmp(bmp.data(), bmp.size());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(zrv::platform::BitmapDepth(back), depth);
+    HDC dc2 = CreateCompatibleDC(nullptr);
+    old = SelectObject(dc2, back);
+    EXPECT_EQ(GetPixel(dc2, 0, 0), on);
+    EXPECT_EQ(GetPixel(dc2, 4, 2), on);
+    EXPECT_EQ(GetPixel(dc2, 2, 1), RGB(0, 0, 0));
+    SelectObject(dc2, old);
+    DeleteDC(dc);
+    DeleteDC(dc2);
+    DeleteObject(b);
+    DeleteObject(back);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, BmpRoundTrip, ::testing::Values(1, 4, 8, 24, 32));
+
+TEST(Gdi, DamagedBmpIsRefused)
+{
+    HBITMAP b = CreateCompatibleBitmap(nullptr, 3, 3);
+    std::vector<uint8_t> bmp = zrv::platform::SaveBitmapToBmp(b);
+    DeleteObject(b);
+    // Truncated pixels, a huge width, a bad offset, and nonsense.
+    std::vector<std::vector<uint8_t>> bad;
+    bad.emplace_back(bmp.begin(), bmp.end() - 8);
+    auto wide = bmp;
+    wide[18] = 0xFF;
+    wide[19] = 0xFF;
+    wide[20] = 0xFF;
+    wide[21] = 0x7F;
+    bad.push_back(wide);
+    auto off = bmp;
+    off[10] = 0xF0;
+    off[11] = 0xFF;
+    bad.push_back(off);
+    bad.push_back(std::vector<uint8_t>(60, 0x42));
+    for (auto& d : bad)
+        EXPECT_EQ(zrv::platform::LoadBitmapFromBmp(d.data(), d.size()), nullptr);
+}
+
+// Fonts ----------------------------------------------------------------------
+
+HFONT MakeFont(const char16_t* face, int height, int weight = FW_NORMAL, int width = 0)
+{
+    return CreateFontW(height, width, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face);
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), {});
+}
+
+TEST(GdiFont, StandInFacesResolveToMetricCompatibleFiles)
+{
+    struct {
+        const char16_t* face;
+        const char* file;
+    } cases[] = {{u"Arial", "LiberationSans-Regular"},
+                 {u"Times New Roman", "LiberationSerif-Regular"},
+                 {u"Courier New", "LiberationMono-Regular"},
+                 {u"Calibri", "Carlito-Regular"},
+                 {u"Cambria", "Caladea-Regular"}};
+    for (auto& c : cases) {
+        auto ref = zrv::platform::MatchFontFile(c.face, 400, false);
+        EXPECT_NE(ref.path.find(c.file), std::string::npos) << ref.path;
+    }
+    auto bold = zrv::platform::MatchFontFile(u"Arial", 700, false);
+    EXPECT_NE(bold.path.find("LiberationSans-Bold"), std::string::npos) << bold.path;
+}
+
+TEST(GdiFont, WidthsMatchTheFontFileAdvances)
+{
+    auto ref = zrv::platform::MatchFontFile(u"Liberation Serif", 400, false);
+    ASSERT_FALSE(ref.path.empty());
+    std::vector<uint8_t> bytes = ReadFile(ref.path);
+    zrv::platform::SfntFont font;
+    ASSERT_TRUE(font.Open(zrv::platform::FontBytes(bytes.data(), bytes.size())));
+    zrv::platform::FaceMetrics m;
+    ASSERT_TRUE(zrv::platform::ReadFaceMetrics(font, m));
+    zrv::platform::CharToGlyph cmap;
+    ASSERT_TRUE(cmap.Load(font));
+
+    HDC dc = CreateCompatibleDC(nullptr);
+    const int em = 200;
+    HFONT f = MakeFont(u"Liberation Serif", -em);
+    HGDIOBJ old = SelectObject(dc, f);
+    for (char16_t ch : std::u16string(u"AVWaimx.,;Q\u00e9\u20ac")) {
+        uint16_t adv;
+        int16_t lsb;
+        ASSERT_TRUE(zrv::platform::GlyphHMetrics(font, m, cmap.Glyph(ch), adv, lsb));
+        int expect = int(std::floor(double(adv) * em / m.unitsPerEm + 0.5));
+        ABC abc;
+        ASSERT_TRUE(GetCharABCWidthsW(dc, ch, ch, &abc));
+        EXPECT_EQ(abc.abcA + int(abc.abcB) + abc.abcC, expect) << char(ch);
+        int w;
+        GetCharWidth32W(dc, ch, ch, &w);
+        EXPECT_EQ(w, expect);
+    }
+    TEXTMETRICW tm;
+    GetTextMetricsW(dc, &tm);
+    EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, em);
+    EXPECT_EQ(tm.tmAscent, int(std::floor(double(m.winAscent) * em / m.unitsPerEm + 0.5)));
+    SIZE sz;
+    GetTextExtentPoint32W(dc, u"AV", 2, &sz);
+    int a, v;
+    GetCharWidth32W(dc, 'A', 'A', &a);
+    GetCharWidth32W(dc, 'V', 'V', &v);
+    EXPECT_EQ(sz.cx, a + v);
+    EXPECT_EQ(sz.cy, tm.tmHeight);
+    SelectObject(dc, old);
+    DeleteObject(f);
+    DeleteDC(dc);
+}
+
+TEST(GdiFont, WidthScalesAdvancesAndFitCounts)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT normal = MakeFont(u"Arial", -100);
+    HGDIOBJ old = SelectObject(dc, normal);
+    TEXTMETRICW tm;
+    GetTextMetricsW(dc, &tm);
+    int w1;
+    GetCharWidth32W(dc, 'M', 'M', &w1);
+    HFONT half = MakeFont(u"Arial", -100, FW_NORMAL, tm.tmAveCharWidth / 2);
+    SelectObject(dc, half);
+    int w2;
+    GetCharWidth32W(dc, 'M', 'M', &w2);
+    EXPECT_NEAR(w2, w1 / 2, 2);
+    int fit = 0;
+    int dx[4];
+    SIZE sz;
+    GetTextExtentExPointW(dc, u"MMMM", 4, w2 * 2 + 1, &fit, dx, &sz);
+    EXPECT_EQ(fit, 2);
+    EXPECT_EQ(dx[3], 4 * w2);
+    SelectObject(dc, old);
+    DeleteObject(normal);
+    DeleteObject(half);
+    DeleteDC(dc);
+}
+
+TEST(GdiFont, KerningPairsComeFromTheKernTable)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT f = MakeFont(u"Liberation Sans", -1000);
+    HGDIOBJ old = SelectObject(dc, f);
+    DWORD n = GetKerningPairsW(dc, 0, nullptr);
+    ASSERT_GT(n, 0u);
+    std::vector<KERNINGPAIR> pairs(n);
+    ASSERT_EQ(GetKerningPairsW(dc, n, pairs.data()), n);
+    bool sorted = true;
+    int av = 0;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        if (i && (pairs[i - 1].wFirst > pairs[i].wFirst ||
+                  (pairs[i - 1].wFirst == pairs[i].wFirst && pairs[i - 1].wSecond > pairs[i].wSecond)))
+            sorted = false;
+        if (pairs[i].wFirst == 'A' && pairs[i].wSecond == 'V')
+            av = pairs[i].iKernAmount;
+    }
+    EXPECT_TRUE(sorted);
+    EXPECT_LT(av, 0) << "A and V move closer";
+    SelectObject(dc, old);
+    DeleteObject(f);
+    DeleteDC(dc);
+}
+
+TEST(GdiFont, FontDataReadsTables)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT f = MakeFont(u"DejaVu Sans", -20);
+    HGDIOBJ old = SelectObject(dc, f);
+    DWORD cmap = MakeTableTag('c', 'm', 'a', 'p');
+    DWORD size = GetFontData(dc, cmap, 0, nullptr, 0);
+    ASSERT_NE(size, GDI_ERROR);
+    std::vector<uint8_t> buf(size);
+    EXPECT_EQ(GetFontData(dc, cmap, 0, buf.data(), size), size);
+    EXPECT_EQ(buf[0], 0);
+    EXPECT_EQ(buf[1], 0) << "cmap version 0";
+    EXPECT_EQ(GetFontData(dc, MakeTableTag('z', 'z', 'z', 'z'), 0, nullptr, 0), GDI_ERROR);
+    EXPECT_EQ(GetFontData(dc, cmap, size + 1, nullptr, 0), GDI_ERROR);
+    SelectObject(dc, old);
+    DeleteObject(f);
+    DeleteDC(dc);
+}
+
+TEST(GdiFont, EnumerationReportsFamiliesAndStandIns)
+{
+    std::vector<std::u16string> names;
+    LOGFONTW filter;
+    filter.lfCharSet = DEFAULT_CHARSET;
+    EnumFontFamiliesExW(nullptr, &filter,
+                        [&](const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD type, LPARAM) {
+                            names.emplace_back(lf->lfFaceName);
+                            EXPECT_TRUE(tm->tmPitchAndFamily & TMPF_VECTOR);
+                            EXPECT_EQ(type, TRUETYPE_FONTTYPE);
+                            return 1;
+                        },
+                        0, 0);
+    auto has = [&](const char16_t* n) { return std::find(names.begin(), names.end(), n) != names.end(); };
+    EXPECT_TRUE(has(u"Liberation Serif"));
+    EXPECT_TRUE(has(u"DejaVu Sans"));
+    EXPECT_TRUE(has(u"Times New Roman"));
+    EXPECT_TRUE(has(u"Calibri"));
+}
+
+TEST(GdiFont, TextOutDrawsGlyphsAtTheirPlace)
+{
+    Canvas c(60, 40);
+    HFONT f = MakeFont(u"DejaVu Sans", -30);
+    HGDIOBJ old = SelectObject(c.dc, f);
+    SetBkMode(c.dc, TRANSPARENT);
+    SetTextColor(c.dc, RGB(0, 0, 0));
+    ASSERT_TRUE(TextOutW(c.dc, 5, 2, u"\u2588", 1)); // a full block
+    TEXTMETRICW tm;
+    GetTextMetricsW(c.dc, &tm);
+    int w;
+    GetCharWidth32W(c.dc, 0x2588, 0x2588, &w);
+    EXPECT_EQ(c.At(5 + w / 2, 2 + tm.tmAscent - 5), 0u);
+    EXPECT_EQ(c.At(5 + w + 3, 2 + tm.tmAscent - 5), 0xFFFFFFu);
+    SelectObject(c.dc, old);
+    DeleteObject(f);
+}
+
+// A damaged font file must read as no font, never crash: every truncation
+// of a real file and a few corrupted directories.
+TEST(FontFile, DamagedFilesAreRefused)
+{
+    auto ref = zrv::platform::MatchFontFile(u"Liberation Sans", 400, false);
+    std::vector<uint8_t> bytes = ReadFile(ref.path);
+    ASSERT_GT(bytes.size(), 1000u);
+    for (size_t cut : {size_t(0), size_t(5), size_t(12), size_t(40), size_t(300), bytes.size() / 2}) {
+        zrv::platform::SfntFont font;
+        zrv::platform::FontBytes data(bytes.data(), cut);
+        if (font.Open(data)) {
+            zrv::platform::FaceMetrics m;
+            zrv::platform::ReadFaceMetrics(font, m);
+            zrv::platform::CharToGlyph cmap;
+            cmap.Load(font);
+            zrv::platform::ReadKernPairs(font);
+            zrv::platform::ReadFontName(font, 1);
+        }
+    }
+    // Offsets pointing far outside the file.
+    auto broken = bytes;
+    size_t tables = size_t(bytes[4]) << 8 | bytes[5];
+    for (size_t i = 12; i < 12 + 16 * tables; i += 16) {
+        broken[i + 8] = 0x7F;
+        broken[i + 9] = 0xFF;
+    }
+    zrv::platform::SfntFont font;
+    ASSERT_TRUE(font.Open(zrv::platform::FontBytes(broken.data(), broken.size())));
+    zrv::platform::FaceMetrics m;
+    EXPECT_FALSE(zrv::platform::ReadFaceMetrics(font, m));
+    zrv::platform::CharToGlyph cmap;
+    cmap.Load(font);
+    zrv::platform::ReadKernPairs(font);
+    EXPECT_EQ(zrv::platform::SfntFont::FontCount(zrv::platform::FontBytes(bytes.data(), 3)), 0u);
+}
+
+}

@@ -1,0 +1,378 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/App.h"
+#include "platform/Caret.h"
+#include "platform/GuiTesting.h"
+#include "platform/Input.h"
+#include "platform/Timer.h"
+#include "platform/WinGdi.h"
+#include "platform/Window.h"
+#include "tests/platform/GuiFixture.h"
+
+using namespace zrv::platform::testing;
+
+namespace {
+
+struct Rec {
+    HWND hwnd;
+    UINT msg;
+    WPARAM w;
+    LPARAM l;
+};
+
+// A window that records the messages the tests look at.
+class Recorder {
+public:
+    std::vector<Rec> log;
+    std::function<bool(HWND, UINT, WPARAM, LPARAM, LRESULT&)> extra;
+    std::vector<UINT> watched{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN, WM_MOUSEMOVE,
+                              WM_MOUSEWHEEL, WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_SYSKEYDOWN, WM_SYSCHAR,
+                              WM_TIMER, WM_SETFOCUS, WM_KILLFOCUS, WM_CLOSE, WM_CANCELMODE, WM_DESTROY,
+                              WM_NCDESTROY, WM_CAPTURECHANGED, WM_USER + 1, WM_USER + 2, WM_USER + 3};
+
+    HWND Create(HWND parent = nullptr, int x = 0, int y = 0, int w = 200, int h = 100)
+    {
+        WindowCreateParams p;
+        p.style = (parent ? WS_CHILD : 0) | WS_VISIBLE;
+        p.parent = parent;
+        p.x = x;
+        p.y = y;
+        p.width = w;
+        p.height = h;
+        p.proc = [this](HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+            for (UINT m : watched)
+                if (m == msg)
+                    log.push_back({hwnd, msg, wp, lp});
+            LRESULT r = 0;
+            if (extra && extra(hwnd, msg, wp, lp, r))
+                return r;
+            return DefWindowProcW(hwnd, msg, wp, lp);
+        };
+        HWND made = CreateWindowExW(p);
+        windows.push_back(made);
+        return made;
+    }
+    // The windows go first: their procedure refers to this recorder.
+    ~Recorder()
+    {
+        for (HWND h : windows)
+            if (IsWindow(h)) {
+                SetWindowProc(h, nullptr);
+                DestroyWindow(h);
+            }
+        Pump();
+    }
+    std::vector<HWND> windows;
+    std::vector<UINT> Messages(UINT except = WM_NULL) const
+    {
+        std::vector<UINT> out;
+        for (auto& r : log)
+            if (r.msg != except)
+                out.push_back(r.msg);
+        return out;
+    }
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        zrv::platform::ResetInputState();
+        Pump();
+    }
+};
+
+TEST_F(WindowTest, ScriptedInputArrivesAsMessagesInOrder)
+{
+    Recorder r;
+    HWND w = r.Create();
+    ASSERT_TRUE(w);
+    Pump();
+    r.log.clear();
+
+    SendMouse(w, MouseAction::Move, 10, 20, 0);
+    SendMouse(w, MouseAction::Press, 11, 21, VK_LBUTTON, MK_SHIFT);
+    SendMouse(w, MouseAction::Release, 11, 21, VK_LBUTTON);
+    SendMouse(w, MouseAction::DoubleClick, 11, 21, VK_LBUTTON);
+    SendMouse(w, MouseAction::Release, 11, 21, VK_LBUTTON);
+    SendKey(w, 'A', true, u"a");
+    SendKey(w, 'A', false);
+    SendWheel(w, 5, 5, 60); // half a notch: held back
+    SendWheel(w, 5, 5, 60); // completes one notch
+    SendWheel(w, 5, 5, -240);
+    Pump();
+
+    std::vector<UINT> expect{WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP,
+                             WM_KEYDOWN,   WM_CHAR,        WM_KEYUP,     WM_MOUSEWHEEL,    WM_MOUSEWHEEL};
+    ASSERT_EQ(r.Messages(), expect);
+    EXPECT_EQ(GET_X_LPARAM(r.log[0].l), 10);
+    EXPECT_EQ(GET_Y_LPARAM(r.log[0].l), 20);
+    EXPECT_EQ(r.log[1].w, MK_LBUTTON | MK_SHIFT);
+    EXPECT_EQ(r.log[5].w, WPARAM('A'));
+    EXPECT_EQ(r.log[6].w, WPARAM(u'a'));
+    EXPECT_TRUE(r.log[7].l & (LPARAM(1) << 31)) << "key up has the transition bit";
+    EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(r.log[8].w), 120);
+    EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(r.log[9].w), -240);
+}
+
+TEST_F(WindowTest, TimerTicksFollowInputAndMinimumIntervalHolds)
+{
+    Recorder r;
+    HWND w = r.Create();
+    Pump();
+    r.log.clear();
+    SendKey(w, VK_RETURN, true, u"\r");
+    ASSERT_EQ(SetTimer(w, 7, 1, nullptr), UINT_PTR(7));
+    Pump(100);
+    KillTimer(w, 7);
+    auto msgs = r.Messages();
+    ASSERT_GE(msgs.size(), 3u);
+    EXPECT_EQ(msgs[0], WM_KEYDOWN);
+    EXPECT_EQ(msgs[1], WM_CHAR);
+    int ticks = 0;
+    for (auto& rec : r.log)
+        if (rec.msg == WM_TIMER) {
+            EXPECT_EQ(rec.w, WPARAM(7));
+            ++ticks;
+        }
+    EXPECT_GE(ticks, 1);
+    EXPECT_LE(ticks, 100 / 16 + 1) << "1 ms timers run at 16 ms";
+    size_t before = r.log.size();
+    Pump(50);
+    EXPECT_EQ(r.log.size(), before) << "a killed timer stays quiet";
+}
+
+TEST_F(WindowTest, MessagePostedDuringHandlerArrivesAfterIt)
+{
+    Recorder r;
+    std::vector<std::string> order;
+    HWND w = r.Create();
+    r.extra = [&](HWND h, UINT msg, WPARAM, LPARAM, LRESULT&) {
+        if (msg == WM_USER + 1) {
+            order.push_back("begin 1");
+            PostMessageW(h, WM_USER + 2, 0, 0);
+            SendMessageW(h, WM_USER + 3, 0, 0);
+            order.push_back("end 1");
+            return true;
+        }
+        if (msg == WM_USER + 2)
+            order.push_back("2");
+        if (msg == WM_USER + 3)
+            order.push_back("3");
+        return false;
+    };
+    PostMessageW(w, WM_USER + 1, 0, 0);
+    Pump();
+    EXPECT_EQ(order, (std::vector<std::string>{"begin 1", "3", "end 1", "2"}));
+}
+
+TEST_F(WindowTest, PeekMessageTakesPostedMessagesByFilter)
+{
+    Recorder r;
+    HWND w = r.Create();
+    PostMessageW(w, WM_USER + 1, 1, 0);
+    PostMessageW(w, WM_USER + 2, 2, 0);
+    MSG m;
+    ASSERT_TRUE(PeekMessageW(&m, w, WM_USER + 2, WM_USER + 2, PM_REMOVE));
+    EXPECT_EQ(m.wParam, WPARAM(2));
+    EXPECT_FALSE(PeekMessageW(&m, w, WM_USER + 2, WM_USER + 2, PM_NOREMOVE));
+    Pump();
+    std::vector<UINT> user;
+    for (UINT m2 : r.Messages())
+        if (m2 >= WM_USER)
+            user.push_back(m2);
+    EXPECT_EQ(user, std::vector<UINT>{WM_USER + 1});
+    EXPECT_FALSE(PostMessageW(reinterpret_cast<HWND>(uintptr_t(0x1234)), WM_USER, 0, 0));
+}
+
+TEST_F(WindowTest, ModalLoopRunsIdlePassesAndEnds)
+{
+    Recorder r;
+    HWND w = r.Create();
+    bool done = false;
+    int idles = 0;
+    int handled = 0;
+    r.extra = [&](HWND h, UINT msg, WPARAM wp, LPARAM, LRESULT&) {
+        if (msg == WM_USER + 1) {
+            ++handled;
+            if (wp < 3)
+                PostMessageW(h, WM_USER + 1, wp + 1, 0);
+            else
+                done = true;
+            return true;
+        }
+        return false;
+    };
+    Application->OnIdle = [&](bool&) { ++idles; };
+    PostMessageW(w, WM_USER + 1, 0, 0);
+    Application->ModalLoop([&] { return done; });
+    Application->OnIdle = nullptr;
+    EXPECT_TRUE(done);
+    EXPECT_EQ(handled, 4);
+    EXPECT_FALSE(Application->Terminated());
+}
+
+TEST_F(WindowTest, IdlePassRunsOnceEachTimeTheQueueEmpties)
+{
+    Recorder r;
+    HWND w = r.Create();
+    Pump();
+    int idles = 0;
+    Application->OnIdle = [&](bool&) {
+        ++idles;
+        if (idles < 3)
+            PostMessageW(w, WM_USER + 2, 0, 0); // wakes the loop again
+        else
+            PostQuitMessage(0);
+    };
+    r.log.clear();
+    Application->Run();
+    Application->OnIdle = nullptr;
+    EXPECT_EQ(idles, 3);
+    EXPECT_EQ(r.Messages(), (std::vector<UINT>{WM_USER + 2, WM_USER + 2}));
+    EXPECT_TRUE(Application->Terminated());
+    Application->ResumeAfterTerminate(); // later tests run loops of their own
+}
+
+TEST_F(WindowTest, PaintGoesToTheBackingImageAndShowsInAGrab)
+{
+    Recorder r;
+    int paints = 0;
+    HWND w = r.Create(nullptr, 0, 0, 120, 80);
+    r.extra = [&](HWND h, UINT msg, WPARAM, LPARAM, LRESULT&) {
+        if (msg != WM_PAINT)
+            return false;
+        ++paints;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        RECT all{0, 0, 120, 80};
+        FillRect(dc, &all, red);
+        DeleteObject(red);
+        EndPaint(h, &ps);
+        return true;
+    };
+    InvalidateRect(w, nullptr, TRUE);
+    Pump();
+    EXPECT_GE(paints, 1);
+    EXPECT_EQ(GrabPixel(w, 5, 5), 0xFF0000u);
+
+    // Drawing outside a paint event shows without asking for WM_PAINT.
+    int before = paints;
+    HDC dc = GetDC(w);
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    RECT box{10, 10, 30, 30};
+    FillRect(dc, &box, blue);
+    DeleteObject(blue);
+    ReleaseDC(w, dc);
+    Pump();
+    EXPECT_EQ(paints, before);
+    EXPECT_EQ(GrabPixel(w, 15, 15), 0x0000FFu);
+    EXPECT_EQ(GrabPixel(w, 50, 50), 0xFF0000u);
+    EXPECT_TRUE(GrabWindowPng(w, zrv::test::GrabPath("window-paint")));
+}
+
+TEST_F(WindowTest, FocusAndCaptureMessages)
+{
+    Recorder r;
+    HWND a = r.Create();
+    HWND b = r.Create(nullptr, 300, 0);
+    Pump();
+    r.log.clear();
+    SetFocus(a);
+    SetFocus(b);
+    ASSERT_EQ(r.log.size(), 3u);
+    EXPECT_EQ(r.log[0].msg, UINT(WM_SETFOCUS));
+    EXPECT_EQ(r.log[0].hwnd, a);
+    EXPECT_EQ(r.log[1].msg, UINT(WM_KILLFOCUS));
+    EXPECT_EQ(r.log[1].hwnd, a);
+    EXPECT_EQ(r.log[1].w, WPARAM(b));
+    EXPECT_EQ(r.log[2].msg, UINT(WM_SETFOCUS));
+    EXPECT_EQ(GetFocus(), b);
+
+    r.log.clear();
+    SetCapture(a);
+    SendMouse(b, MouseAction::Move, 5, 5, 0);
+    Pump();
+    ASSERT_FALSE(r.log.empty());
+    EXPECT_EQ(r.log.back().hwnd, a) << "the capture window takes the mouse";
+    POINT at{5, 5};
+    ClientToScreen(b, &at);
+    ScreenToClient(a, &at);
+    EXPECT_EQ(GET_X_LPARAM(r.log.back().l), at.x);
+    EXPECT_EQ(GET_Y_LPARAM(r.log.back().l), at.y);
+    r.log.clear();
+    EnableWindow(a, FALSE);
+    EXPECT_EQ(r.Messages(), (std::vector<UINT>{WM_CANCELMODE, WM_CAPTURECHANGED}));
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(WindowTest, DestroySendsDestroyMessagesAndFreesChildren)
+{
+    Recorder r;
+    HWND parent = r.Create();
+    HWND child = r.Create(parent, 10, 10, 20, 20);
+    ASSERT_TRUE(child);
+    EXPECT_EQ(GetParent(child), parent);
+    EXPECT_TRUE(IsChild(parent, child));
+    r.log.clear();
+    SendClose(parent);
+    Pump();
+    std::vector<std::pair<HWND, UINT>> got;
+    for (auto& rec : r.log)
+        got.push_back({rec.hwnd, rec.msg});
+    std::vector<std::pair<HWND, UINT>> expect{
+        {parent, WM_CLOSE}, {parent, WM_DESTROY}, {child, WM_DESTROY}, {child, WM_NCDESTROY}, {parent, WM_NCDESTROY}};
+    EXPECT_EQ(got, expect);
+    EXPECT_FALSE(IsWindow(parent));
+    EXPECT_FALSE(IsWindow(child));
+    EXPECT_EQ(SendMessageW(parent, WM_USER, 0, 0), 0);
+}
+
+TEST_F(WindowTest, CaretShowsAfterMatchingShowsAndBlinks)
+{
+    Recorder r;
+    HWND w = r.Create();
+    ASSERT_TRUE(CreateCaret(w, nullptr, 2, 16));
+    EXPECT_FALSE(zrv::platform::CaretBlinkOn()) << "a new caret is hidden";
+    HideCaret(w);
+    ShowCaret(w);
+    EXPECT_FALSE(zrv::platform::CaretBlinkOn()) << "one hide still outstanding";
+    SetCaretBlinkTime(20);
+    ShowCaret(w);
+    SetCaretPos(40, 30);
+    EXPECT_TRUE(zrv::platform::CaretBlinkOn());
+    POINT p;
+    ASSERT_TRUE(GetCaretPos(&p));
+    EXPECT_EQ(p, (POINT{40, 30}));
+    bool sawOff = false;
+    for (int i = 0; i < 20 && !sawOff; ++i) {
+        Pump(10);
+        sawOff = !zrv::platform::CaretBlinkOn();
+    }
+    EXPECT_TRUE(sawOff) << "the caret blinks";
+    SetCaretBlinkTime(530);
+    DestroyWindow(w);
+    EXPECT_EQ(zrv::platform::CaretOwner(), nullptr);
+}
+
+TEST_F(WindowTest, KeyStateFollowsInput)
+{
+    Recorder r;
+    HWND w = r.Create();
+    SendKey(w, VK_SHIFT, true, {}, ModShift);
+    SendKey(w, VK_LEFT, true, {}, ModShift);
+    Pump();
+    EXPECT_TRUE(GetKeyState(VK_SHIFT) & 0x8000);
+    EXPECT_TRUE(GetKeyState(VK_LEFT) & 0x8000);
+    SendKey(w, VK_LEFT, false, {}, ModShift);
+    SendKey(w, VK_SHIFT, false);
+    Pump();
+    EXPECT_FALSE(GetKeyState(VK_SHIFT) & 0x8000);
+    EXPECT_FALSE(GetKeyState(VK_LEFT) & 0x8000);
+    EXPECT_EQ(GetKeyState(VK_LEFT) & 1, 1) << "toggle bit flips once per press";
+}
+
+}
