@@ -11,8 +11,10 @@
 #include "document/Fragment.h"
 #include "document/Par.h"
 #include "document/TabStops.h"
+#include "foundation/CharClasses.h"
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
+#include "foundation/Options.h"
 #include "platform/Format.h"
 #include "platform/Unicode.h"
 
@@ -28,6 +30,25 @@ constexpr int FlagStackStartEntries = 16; // 32 bytes
 constexpr int FindFragmentsFrom = 5;      // the first five are the selection fragments
 
 const char16_t* const FormatExtensions[] = {u".rtf", u".doc", u".docx", u".odt", u".cod", u".wri", u".txt"};
+
+// The default format of new documents as the options name it.
+int32_t OptionSaveFormat()
+{
+    const TDefDocTemplates* t = LiveOptions().Templates;
+    if (!t)
+        return dfmtRtf;
+    static const char* const Names[] = {"RTF", "DOC", "DOCX", "ODT", "COD", "WRI", "TXT"};
+    for (int32_t i = 0; i <= dfmtText; ++i)
+        if (t->DefDocFmt == Names[i])
+            return i;
+    return dfmtRtf;
+}
+
+int32_t OptionEncoding()
+{
+    const TLoadSaveOptions* l = LiveOptions().LoadSave;
+    return l ? l->TxtEncoding : -1;
+}
 
 void FreeObjectList(TList*& list)
 {
@@ -52,10 +73,10 @@ TDoc::TDoc(bool withWindow)
 {
     SetFlag(dfConstructing, true);
     Serial = NextSerial++;
-    SaveFormat = DocServices.DefaultSaveFormat ? DocServices.DefaultSaveFormat() : dfmtRtf;
+    SaveFormat = DocServices.DefaultSaveFormat ? DocServices.DefaultSaveFormat() : OptionSaveFormat();
     if (SaveFormat < 0)
         SaveFormat = 1;
-    SaveEncoding = DocServices.DefaultEncoding ? DocServices.DefaultEncoding() : 0;
+    SaveEncoding = DocServices.DefaultEncoding ? DocServices.DefaultEncoding() : OptionEncoding();
 
     WorkBuffers[0] = NewMemory();
     for (int i = 0; i < FindFragmentsFrom; ++i)
@@ -393,13 +414,24 @@ std::u16string TDoc::MakeUntitledName() const
     }
 }
 
+namespace {
+
+bool IsFileNameForbidden(char16_t c)
+{
+    if (FileNameCharSet)
+        return FileNameCharSet->Contains(c);
+    return std::u16string_view(u"\\/:*?\"<>|").find(c) != std::u16string_view::npos;
+}
+
+}
+
 std::u16string SanitizeFileName(std::u16string_view text, bool keepInvalid)
 {
     std::u16string s(text);
     for (char16_t& c : s) {
         if (c < 0x20)
             c = u' ';
-        else if (!keepInvalid && std::u16string_view(u"\\/:*?\"<>|").find(c) != std::u16string_view::npos)
+        else if (!keepInvalid && IsFileNameForbidden(c))
             c = u' ';
     }
     const size_t b = s.find_first_not_of(u' ');
@@ -464,7 +496,11 @@ std::u16string TDoc::ProposeFileName(const std::u16string& defaultPath, bool kee
 
 void TDoc::InitNewDocument()
 {
-    Author = LastAuthor = DocServices.UserName ? DocServices.UserName() : u"";
+    if (DocServices.UserName)
+        Author = DocServices.UserName();
+    else if (const TGeneralOptions* g = LiveOptions().General)
+        Author = g->UsrName;
+    LastAuthor = Author;
     CreationTime = Now();
     RevisionTime = CreationTime;
 
@@ -487,17 +523,49 @@ void TDoc::InitNewDocument()
 
 // ---- module start and end ----------------------------------------------------------------------
 
+TMemory* FileReadBuffer = nullptr;
+uint8_t* RtfScratch = nullptr;
+TMemory* WriterOutput = nullptr;
+TList* MarkerIndexList = nullptr;
+
 void DocumentModuleStart(uint16_t userLanguage)
 {
     InitPresetFormats(userLanguage);
     InitContainerPools();
     FragmentPoolSlots(); // creates the pool
     TabManager();
+    if (!FileReadBuffer) {
+        FileReadBuffer = NewMemorySized(FileReadBufferSize);
+        FileReadBuffer->Data()[FileReadBufferSize - 1] = 0;
+    }
+    if (!RtfScratch)
+        RtfScratch = new uint8_t[RtfScratchSize]();
+    if (!WriterOutput)
+        WriterOutput = NewMemory();
+    if (!MarkerIndexList) {
+        MarkerIndexList = NewList();
+        MarkerIndexList->Add(nullptr);
+    }
+}
+
+void EmptyDocumentPools()
+{
+    if (DocServices.EmptyLayoutPools)
+        DocServices.EmptyLayoutPools();
+    EmptyFragmentPool();
 }
 
 void DocumentModuleEnd()
 {
-    EmptyFragmentPool();
+    EmptyDocumentPools();
     FreeParTextBuffers();
     FreeTabManager();
+    delete FileReadBuffer;
+    FileReadBuffer = nullptr;
+    delete[] RtfScratch;
+    RtfScratch = nullptr;
+    delete WriterOutput;
+    WriterOutput = nullptr;
+    delete MarkerIndexList;
+    MarkerIndexList = nullptr;
 }

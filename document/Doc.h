@@ -185,6 +185,16 @@ extern int32_t UntitledCounter;
 extern TDoc* CriticalEditDoc;
 extern int32_t CriticalEditDepth;
 
-// Module start routine: preset formats and pools. Module end: frees them.
+// Module globals, made by the start routine.
+constexpr int32_t FileReadBufferSize = 65571; // the last byte always 0
+constexpr int32_t RtfScratchSize = 8 * 144;
+extern TMemory* FileReadBuffer;
+extern uint8_t* RtfScratch;
+extern TMemory* WriterOutput;
+extern TList* MarkerIndexList;            // nil at index 0
+
+// Module start routine: preset formats, pools and globals. Module end: frees them.
 void DocumentModuleStart(uint16_t userLanguage);
 void DocumentModuleEnd();
+// Run by the main window when no document needs the pools.
+void EmptyDocumentPools();

@@ -30,10 +30,15 @@ struct TDocServices {
     void (*PlaceShape)(int32_t shape, TPar* par, int32_t charIndex, int32_t marker) = nullptr;
     // Fonts: true when the registered font entry is a symbol font.
     bool (*IsSymbolFont)(int32_t font) = nullptr;
+    // Languages: the ANSI code page of a language (1252 until installed), and
+    // whether its words split at apostrophes (proofing; no until installed).
+    uint32_t (*LanguageCodePage)(int32_t language) = nullptr;
+    bool (*SplitsAtApostrophes)(int32_t language) = nullptr;
     // Spell checking: the manager's generation and the number of loaded checkers.
     int32_t (*SpellGeneration)() = nullptr;
     int (*SpellCheckerCount)() = nullptr;
-    // Options: the default format and encoding for saving, the user name.
+    // Options: the default format and encoding for saving, the user name
+    // (until installed: the options holder's records).
     int32_t (*DefaultSaveFormat)() = nullptr;
     int32_t (*DefaultEncoding)() = nullptr;
     std::u16string (*UserName)() = nullptr;
@@ -57,6 +62,8 @@ struct TDocServices {
     bool (*IsFileNameOpen)(const std::u16string& fileName) = nullptr;
     void (*ModifiedChanged)(TDoc* doc) = nullptr;
     void (*DocDestroying)(TDoc* doc) = nullptr;
+    // Layout: frees its pooled boxes and lines when no document needs them.
+    void (*EmptyLayoutPools)() = nullptr;
     // Navigation: the sentence of a paragraph that starts at offset 0, as
     // [start, end) offsets. Until navigation installs it, the whole paragraph
     // before its mark counts as one sentence.

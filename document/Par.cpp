@@ -8,7 +8,9 @@
 
 #include "document/Doc.h"
 #include "document/DocDeps.h"
+#include "foundation/CharClasses.h"
 #include "foundation/Lists.h"
+#include "platform/CodePages.h"
 
 namespace {
 
@@ -72,6 +74,12 @@ bool MarkerMovesBack(const uint8_t* before, const uint8_t* m)
     if (mc == icMarkEnd && IsXEField(marker) && !(bc == icMarkStart && other == marker))
         return true;
     return false;
+}
+
+uint32_t CodePageOf(int32_t language)
+{
+    const uint32_t cp = DocServices.LanguageCodePage ? DocServices.LanguageCodePage(language) : 0;
+    return cp ? cp : 1252;
 }
 
 // ---- text-buffer stack ----------------------------------------------------------
@@ -383,6 +391,119 @@ const char16_t* TPar::GetText()
         t[k++] = 0;
     t[k] = 0;
     return t;
+}
+
+const char* TPar::GetAnsiText()
+{
+    std::vector<TMemory*>& stack = TextBuffers();
+    if (int(stack.size()) <= TextDepth)
+        stack.push_back(new TMemory);
+    TMemory* buf = stack[size_t(TextDepth++)];
+    buf->SetLength(0);
+    const uint8_t* d = Content.Data();
+    const int32_t len = Content.Length();
+    int32_t language = DefaultCharFormat[cpLanguage];
+    std::u16string run;
+    auto flush = [&] {
+        if (!run.empty()) {
+            buf->AddAnsiText(zrv::platform::Utf16ToCodePage(CodePageOf(language), run));
+            run.clear();
+        }
+    };
+    for (int32_t o = 0; o < len;) {
+        const int32_t size = ItemSize(d, len, o);
+        if (!size)
+            break;
+        if (size == 2) {
+            run += TextUnitAt(d + o);
+        } else {
+            const uint8_t code = CodeOf(d + o);
+            if (code == cpLanguage) {
+                flush();
+                language = ArgOf(d + o);
+            } else if (IsCharCode(code)) {
+                flush();
+                buf->AddByte(uint8_t(CodeChar(code, ArgOf(d + o))));
+            }
+        }
+        o += size;
+    }
+    flush();
+    buf->AddByte(0);
+    return reinterpret_cast<const char*>(buf->Data());
+}
+
+int32_t TPar::LanguageAt(int32_t index) const
+{
+    const uint8_t* d = Content.Data();
+    const int32_t len = Content.Length();
+    int32_t language = DefaultCharFormat[cpLanguage];
+    int32_t k = 0;
+    for (int32_t o = 0; o < len && k <= index;) {
+        const int32_t size = ItemSize(d, len, o);
+        if (!size)
+            break;
+        if (size == 2 || IsCharCode(CodeOf(d + o)))
+            ++k;
+        else if (CodeOf(d + o) == cpLanguage)
+            language = ArgOf(d + o);
+        o += size;
+    }
+    return language;
+}
+
+char TPar::GetAnsiChar(int32_t index) const
+{
+    const char16_t c = CharAt(index);
+    if (c < 0x80)
+        return char(c);
+    const std::string b = zrv::platform::Utf16ToCodePage(CodePageOf(LanguageAt(index)), std::u16string_view(&c, 1));
+    return b.size() == 1 ? b[0] : '?'; // a double-byte character has no single-byte form
+}
+
+bool TPar::IsWordBoundaryChar(char16_t c, int32_t offset) const
+{
+    if (IsWordSeparator(c))
+        return true;
+    switch (c) {
+    case 0x0027: case 0x0060: case 0x0091: case 0x0092: case 0x00B4:
+        return DocServices.SplitsAtApostrophes && DocServices.SplitsAtApostrophes(LanguageAt(offset));
+    default:
+        return false;
+    }
+}
+
+TList* TPar::GetSymbolCharIndexes() const
+{
+    TList* result = NewList();
+    if (!(Flags & pfSymbol))
+        return result;
+    const uint8_t* d = Content.Data();
+    const int32_t len = Content.Length();
+    bool symbolFont = DocServices.IsSymbolFont && DocServices.IsSymbolFont(DefaultCharFormat[cpFont]);
+    int insideSymbolField = 0;
+    int32_t k = 0;
+    for (int32_t o = 0; o < len;) {
+        const int32_t size = ItemSize(d, len, o);
+        if (!size)
+            break;
+        if (size == 2) {
+            if (symbolFont || insideSymbolField > 0)
+                result->Add(k);
+            ++k;
+        } else {
+            const uint8_t code = CodeOf(d + o);
+            const int32_t arg = ArgOf(d + o);
+            if (code == cpFont)
+                symbolFont = DocServices.IsSymbolFont && DocServices.IsSymbolFont(arg);
+            else if (IsCharCode(code))
+                ++k;
+            else if (IsMarkerCode(code) && MarkerKind(arg) == mkField && MarkerFieldType(arg) == ftSymbol)
+                insideSymbolField += code == icMarkStart ? 1 : (insideSymbolField > 0 ? -1 : 0);
+        }
+        o += size;
+    }
+    return result;
 }
 
 char16_t TPar::CharAt(int32_t index) const

@@ -91,7 +91,18 @@ public:
     // Borrowed text with a terminating zero; the caller gives it back with
     // ReleaseParText once done (nested borrowers get distinct buffers).
     const char16_t* GetText();
+    // Borrowed single-byte text: each run in the ANSI code page of the
+    // language in effect, character codes as their numbers; given back with
+    // ReleaseParText as well.
+    const char* GetAnsiText();
     char16_t CharAt(int32_t index) const;
+    char GetAnsiChar(int32_t index) const;
+    // The language (code 22) in effect at a character.
+    int32_t LanguageAt(int32_t index) const;
+    bool IsWordBoundaryChar(char16_t c, int32_t offset) const;
+    // A new list (the caller's) of the indexes of text units set in a symbol
+    // font or inside a SYMBOL field.
+    TList* GetSymbolCharIndexes() const;
     char16_t LastChar() const;
     int32_t ByteOffsetOfChar(int32_t index) const;
     int32_t ByteOffsetAfterChar(int32_t index) const;

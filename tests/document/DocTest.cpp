@@ -14,6 +14,7 @@
 #include "document/Par.h"
 #include "document/Pools.h"
 #include "foundation/Lists.h"
+#include "foundation/Memory.h"
 #include "platform/Unicode.h"
 #include "tests/support/TestSupport.h"
 
@@ -237,6 +238,7 @@ TEST_F(DocTest, SanitizeFileName)
         {u"  a\tb\x02  ", false, u"a b"},
         {u"a/b\\c*d?e\"f<g>h|i", false, u"a b c d e f g h i"},
         {u"a/b", true, u"a/b"},
+        {u"[x]{y}", false, u"x  y"},
         {u"   ", false, u""},
     };
     for (const auto& c : cases)
@@ -359,6 +361,22 @@ TEST_F(DocTest, FreeingADocumentFreesWhatItOwns)
     // Every fragment went back to the pool: 13 selections, 2 post actions, 2 more.
     EXPECT_EQ(FragmentPoolCount(), SelectionCount + 4);
     EmptyFragmentPool();
+}
+
+TEST_F(DocTest, ModuleGlobals)
+{
+    ASSERT_NE(FileReadBuffer, nullptr);
+    EXPECT_EQ(FileReadBuffer->Length(), FileReadBufferSize);
+    EXPECT_EQ(FileReadBuffer->Data()[FileReadBufferSize - 1], 0);
+    ASSERT_NE(MarkerIndexList, nullptr);
+    EXPECT_EQ(MarkerIndexList->Count(), 1);
+    EXPECT_EQ(MarkerIndexList->Get(0), nullptr);
+    static int layoutPools = 0;
+    DocServices.EmptyLayoutPools = [] { ++layoutPools; };
+    ReleaseCompoundFragment(NewCompoundFragment());
+    EmptyDocumentPools();
+    EXPECT_EQ(layoutPools, 1);
+    EXPECT_EQ(FragmentPoolCount(), 0);
 }
 
 TEST_F(DocTest, CharFormatPoolSharesEqualRecords)

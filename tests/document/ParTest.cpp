@@ -6,6 +6,7 @@
 
 #include "document/DocDeps.h"
 #include "document/Par.h"
+#include "foundation/CharClasses.h"
 #include "foundation/Lists.h"
 #include "platform/Unicode.h"
 
@@ -287,6 +288,59 @@ TEST_F(ParTest, StreamsNeverHoldCodeBoundaryUnitsAndToleratesCutCodes)
     p.Normalize();
     EXPECT_EQ(Dump(p), "'abc' 23:2");
     EXPECT_EQ(p.Length, 4);
+}
+
+TEST_F(ParTest, SingleByteTextFollowsTheLanguage)
+{
+    DocServices.LanguageCodePage = [](int32_t lang) { return lang == 1049 ? uint32_t(1251) : uint32_t(1252); };
+    TPar p(nullptr);
+    Fill(p, {u"\u00E9", C{cpLanguage, 1049}, u"\u0436\u00E9", C{icSpecial, scTab}, C{icObject, 900},
+             C{cpLanguage, 1033}, u"\u4E2D", Mark});
+    const char* t = p.GetAnsiText();
+    EXPECT_EQ(std::string(t), std::string("\xE9\xE6?\x09\x0A?\x02"));
+    ReleaseParText();
+    EXPECT_EQ(p.LanguageAt(0), 1033);
+    EXPECT_EQ(p.LanguageAt(1), 1049);
+    EXPECT_EQ(p.LanguageAt(5), 1033);
+    EXPECT_EQ(p.GetAnsiChar(0), '\xE9');
+    EXPECT_EQ(p.GetAnsiChar(1), '\xE6');
+    EXPECT_EQ(p.GetAnsiChar(2), '?');  // no e-acute in the Cyrillic code page
+    EXPECT_EQ(p.GetAnsiChar(3), '\t');
+    EXPECT_EQ(p.GetAnsiChar(5), '?');
+}
+
+TEST_F(ParTest, WordBoundariesAndSymbolCharacters)
+{
+    DocServices.SplitsAtApostrophes = [](int32_t lang) { return lang == 1036; };
+    SetApostrophesSeparate(0); // apostrophes join words unless the language splits them
+    TPar p(nullptr);
+    Fill(p, {u"l'a", C{cpLanguage, 1036}, u"l'a", Mark});
+    EXPECT_TRUE(p.IsWordBoundaryChar(u' ', 0));
+    EXPECT_TRUE(p.IsWordBoundaryChar(u'.', 0));
+    EXPECT_FALSE(p.IsWordBoundaryChar(u'x', 0));
+    EXPECT_FALSE(p.IsWordBoundaryChar(u'\'', 1));
+    EXPECT_TRUE(p.IsWordBoundaryChar(u'\'', 4));
+    EXPECT_FALSE(p.IsWordBoundaryChar(u'`', 1));
+    EXPECT_TRUE(p.IsWordBoundaryChar(u'`', 5));
+    SetApostrophesSeparate(1);
+    EXPECT_TRUE(p.IsWordBoundaryChar(u'\'', 1));
+    SetApostrophesSeparate(2);
+
+    TPar q(nullptr);
+    Fill(q, {u"a", C{cpFont, 77}, u"bc", C{cpFont, 5}, u"d", C{icMarkStart, SYM}, u"e", C{icMarkEnd, SYM}, u"f", Mark});
+    q.Normalize();
+    TList* idx = q.GetSymbolCharIndexes();
+    ASSERT_EQ(idx->Count(), 3);
+    EXPECT_EQ(idx->Int(0), 1);
+    EXPECT_EQ(idx->Int(1), 2);
+    EXPECT_EQ(idx->Int(2), 4);
+    delete idx;
+    TPar plain(nullptr);
+    Fill(plain, {u"ab", Mark});
+    plain.Normalize();
+    idx = plain.GetSymbolCharIndexes();
+    EXPECT_EQ(idx->Count(), 0);
+    delete idx;
 }
 
 TEST_F(ParTest, SpellCheckedRangesAndMarks)
