@@ -8,6 +8,9 @@
 set(ZRV_SETUP_DATA_DIR ${CMAKE_SOURCE_DIR}/resources/setup-data CACHE PATH
     "Files that the setup program installs besides the word processor")
 
+# The setup program loads only the shared libraries it really uses.
+target_link_options(scrivora4en PRIVATE -Wl,--as-needed)
+
 add_executable(zrv_mkpayload ${CMAKE_SOURCE_DIR}/setup/tools/mkpayload.cc)
 target_link_libraries(zrv_mkpayload PRIVATE zrv_setup ZLIB::ZLIB)
 
