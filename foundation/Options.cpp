@@ -201,6 +201,8 @@ bool ReadCodedPath(const std::string& raw, size_t& pos, std::u16string& previous
             return false;
         stored = previous.substr(0, prefix) + coded.substr(1);
     }
+    if (stored.empty())
+        return false;
     previous = stored;
     path = DecodeStoredPath(stored);
     return true;
@@ -676,6 +678,7 @@ void TOptionsHolder::LoadGeneral(TSettingsStorage* s)
     }
     g.Notif1 = s->ReadStr8("Notif1");
     g.Notif2 = s->ReadStr8("Notif2");
+    LoadHotKeys(s);
     if (v < 40200004) {
         FavFonts = s->ReadLongText("FontHistory", "Arial||Calibri||Times New Roman||Verdana");
         s->SelectKey("General");
@@ -694,6 +697,19 @@ void TOptionsHolder::LoadGeneral(TSettingsStorage* s)
     FavoritesFolder = user + u"Favorites/";
     AddressBooksFolder = user + u"Address Books/";
     ClipLibraryFolder = user + u"Clip Library/";
+}
+
+void TOptionsHolder::LoadHotKeys(TSettingsStorage* s)
+{
+    s->SelectKey("General");
+    HotKeyOverridesEx = s->ReadHex("HotKeyOverridesEx");
+    for (int i = 0; i < 4; ++i) {
+        s->SelectKey("General");
+        ComplexCmdHotKeys[i] = s->ReadLongText("ComplexCmdHotKeys" + std::to_string(i), "");
+    }
+    s->SelectKey("General");
+    SymbolHotKeys = s->ReadLongText("SymbolHotKeys", "");
+    s->SelectKey("General");
 }
 
 void TOptionsHolder::LoadBlobs(TSettingsStorage* s)

@@ -244,6 +244,8 @@ public:
     // Tests and the settings import choose the storage themselves.
     void SetStorage(std::unique_ptr<TSettingsStorage> storage);
     void LoadAll();
+    // The hot-key values of `General` (the program block reads them first).
+    void LoadHotKeys(TSettingsStorage* storage);
     void SaveOnExit();
     bool SaveTo(const TGlobalDynamicOptions& set, const std::u16string& fileName);
 
