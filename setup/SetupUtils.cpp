@@ -97,6 +97,30 @@ void CivilFromDays(int64_t z, int& y, unsigned& m, unsigned& d)
     y = int(yy + (m <= 2));
 }
 
+// A folder named in $XDG_CONFIG_HOME/user-dirs.dirs (e.g. XDG_DOCUMENTS_DIR),
+// or fallback when it is not named there.
+std::string UserDir(const char* key, const std::string& home, const std::string& fallback)
+{
+    std::ifstream f(EnvOr("XDG_CONFIG_HOME", home + "/.config") + "/user-dirs.dirs");
+    std::string line, prefix = std::string(key) + "=\"";
+    while (std::getline(f, line)) {
+        if (line.compare(0, prefix.size(), prefix) != 0 || line.size() < prefix.size() + 1 || line.back() != '"')
+            continue;
+        std::string v = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+        if (v.compare(0, 5, "$HOME") == 0)
+            v = home + v.substr(5);
+        std::string r;
+        for (size_t i = 0; i < v.size(); ++i) {
+            if (v[i] == '\\' && i + 1 < v.size())
+                ++i;
+            r += v[i];
+        }
+        if (!r.empty() && r[0] == '/')
+            return r;
+    }
+    return fallback;
+}
+
 const int64_t DayCountEpoch = DaysFromCivil(1899, 12, 30);
 
 std::string DecodeMountField(const std::string& s)
@@ -199,12 +223,13 @@ std::string GetSpecialFolder(int csidl)
     const std::string dataHome = EnvOr("XDG_DATA_HOME", home + "/.local/share");
     switch (csidl) {
     case csidlPersonal: {
-        std::string docs = home + "/Documents";
-        return IsDir(docs) ? docs : home;
+        std::string docs = UserDir("XDG_DOCUMENTS_DIR", home, home + "/Documents");
+        return IsDir(docs) && docs != home ? docs : home;
     }
     case csidlDesktopDirectory: {
-        std::string desk = home + "/Desktop";
-        return IsDir(desk) ? desk : std::string();
+        // A desktop that is just the home folder holds no launchers.
+        std::string desk = UserDir("XDG_DESKTOP_DIR", home, home + "/Desktop");
+        return IsDir(desk) && desk != home ? desk : std::string();
     }
     case csidlPrograms: return dataHome + "/applications";
     // The install is per user: shared data live in the user's data folder too.

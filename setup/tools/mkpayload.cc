@@ -111,7 +111,7 @@ std::vector<uint8_t> Compress(const std::vector<uint8_t>& raw)
 {
     uLongf len = compressBound(uLong(raw.size()));
     std::vector<uint8_t> out(len);
-    if (compress2(out.data(), &len, raw.data(), uLong(raw.size()), 9) != Z_OK)
+    if (compress2(out.data(), &len, raw.data(), uLong(raw.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
         Fail("compression failed");
     out.resize(len);
     return out;

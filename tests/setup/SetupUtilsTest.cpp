@@ -381,6 +381,21 @@ TEST(SetupUtils, SpecialFoldersFollowTheXdgVariables)
     EXPECT_EQ(GetSpecialFolder(csidlCommonDesktopDirectory), "");
     unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(GetSpecialFolder(csidlCommonAppData), home + "/.local/share");
+
+    // the user's named folders, where they exist
+    const char* oldConfig = getenv("XDG_CONFIG_HOME");
+    std::string savedConfig = oldConfig ? oldConfig : "";
+    unsetenv("XDG_CONFIG_HOME");
+    ForceSetupFolders(home + "/.config/");
+    ForceSetupFolders(home + "/Schreibtisch/");
+    ForceSetupFolders(home + "/Dokumente/");
+    std::ofstream(home + "/.config/user-dirs.dirs")
+        << "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+        << "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\nXDG_MUSIC_DIR=\"$HOME/\"\n";
+    EXPECT_EQ(GetSpecialFolder(csidlDesktopDirectory), home + "/Schreibtisch");
+    EXPECT_EQ(GetSpecialFolder(csidlPersonal), home + "/Dokumente");
+    if (oldConfig)
+        setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
     setenv("HOME", oldHome.c_str(), 1);
     if (oldData)
         setenv("XDG_DATA_HOME", savedData.c_str(), 1);
