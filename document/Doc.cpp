@@ -262,6 +262,11 @@ TPar* NewParagraph(TDoc* doc)
     return new TPar(doc);
 }
 
+void TDoc::SetDefaultTab(int32_t twips)
+{
+    DefaultTab = UsableDefaultTab(twips);
+}
+
 // ---- stories ------------------------------------------------------------------------------
 
 int32_t TDoc::ParCount() const

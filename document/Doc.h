@@ -89,7 +89,7 @@ public:
     TParFormat CurParFormat{};
     TCharFormat CurCharFormat{};
     TCharFormat NoteMarkFormat[2]{};      // footnote and endnote reference marks
-    int32_t DefaultTab = 720;             // twips between default tab stops; always positive
+    int32_t DefaultTab = 720;             // twips between default tab stops; set through SetDefaultTab
     uint8_t AutoHyphenate = 1;
     int32_t HyphenationZone = 360;
     int32_t FieldCounts[3] = {1, 1, 1};   // pages, words, characters for page-dependent fields
@@ -128,6 +128,9 @@ public:
     TList* Slots50 = nullptr;             // 50 empty slots
     TList* ListOfLists = nullptr;         // lists of lists (each inner list owned)
     TMemory* CharFormatPool = nullptr;    // pooled character formats of laid-out lines
+
+    // A distance of 0 or less (files can carry one) becomes the default 720.
+    void SetDefaultTab(int32_t twips);
 
     // ---- stories ------------------------------------------------------------
     int32_t ParCount() const;

@@ -11,6 +11,8 @@ uint32_t PackTabStop(int32_t position, int kind, int leader)
 {
     if (position < 16)
         position = MinTabPosition;
+    else if (position > NoTabPosition) // would wrap to a small position
+        position = NoTabPosition;
     return (uint32_t(position) & 0xFFFFFF) | (uint32_t(kind & 0xF) << 24) | (uint32_t(leader & 0xF) << 28);
 }
 

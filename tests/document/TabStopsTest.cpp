@@ -27,6 +27,7 @@ TEST(TabStops, PackingAndDecoding)
         {16, tkLeft, tlNone, 16, 16},
         {-40, tkBar, tlHyphens, 0x24000000u | 15, 15},
         {0xFFFFFF, tkCenter, tlNone, 0x01FFFFFFu, 0xFFFFFF},
+        {0x1000010, tkLeft, tlNone, 0xFFFFFFu, 0xFFFFFF}, // clamped, not wrapped
     };
     for (const auto& c : cases) {
         const uint32_t w = PackTabStop(c.pos, c.kind, c.leader);
@@ -160,10 +161,16 @@ TEST(TabStops, EffectiveStopsAreCachedByIndexAndDistance)
     m.WorkingTable()->SetCount(1);
     m.ComputeEffectiveStops(p);
     EXPECT_EQ(m.WorkingTable()->Count(), 1);
-    doc.DefaultTab = 360;
+    doc.SetDefaultTab(360);
     m.ComputeEffectiveStops(p);
     EXPECT_EQ(TabPosition(m.WorkingTable()->Stop(0)), 360);
     EXPECT_EQ(m.WorkingTable()->Count(), 88);
+    doc.SetDefaultTab(0);
+    EXPECT_EQ(doc.DefaultTab, 720);
+    doc.SetDefaultTab(-100);
+    EXPECT_EQ(doc.DefaultTab, 720);
+    doc.SetDefaultTab(1);
+    EXPECT_EQ(doc.DefaultTab, 1);
 }
 
 }
