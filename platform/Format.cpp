@@ -652,3 +652,219 @@ TDateTime Now()
     return EncodeDate(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday) +
            EncodeTime(lt.tm_hour, lt.tm_min, std::min(lt.tm_sec, 59), int(ts.tv_nsec / 1000000));
 }
+
+// ---- FormatDateTime ---------------------------------------------------------
+
+namespace {
+
+char16_t UpperAscii(char16_t c)
+{
+    return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+}
+
+// Case-insensitive ASCII prefix test.
+bool StartsWithNoCase(std::u16string_view s, std::u16string_view prefix)
+{
+    if (s.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (UpperAscii(s[i]) != UpperAscii(prefix[i]))
+            return false;
+    return true;
+}
+
+class DateTimeFormatter {
+public:
+    DateTimeFormatter(TDateTime dt, const TFormatSettings& fs) : fs_(fs)
+    {
+        DecodeDate(dt, year_, month_, day_);
+        DecodeTime(dt, hour_, minute_, second_, msec_);
+        weekDay_ = DayOfWeek(dt);
+    }
+
+    void Append(std::u16string_view f, int level)
+    {
+        // A format named by a token ("c", "ddddd", "t") is expanded, but a
+        // token inside that one is not, so no settings text can recurse.
+        if (level > 1)
+            return;
+        size_t i = 0;
+        while (i < f.size()) {
+            char16_t start = f[i++];
+            char16_t token = UpperAscii(start);
+            if (token >= u'A' && token <= u'Z') {
+                if (token == u'M' && lastToken_ == u'H')
+                    token = u'N';
+                lastToken_ = token;
+            }
+            auto count = [&] {
+                size_t n = 1;
+                while (i < f.size() && f[i] == start) {
+                    ++i;
+                    ++n;
+                }
+                return n;
+            };
+            switch (token) {
+            case u'Y': {
+                size_t n = count();
+                Number(n <= 2 ? year_ % 100 : year_, n <= 2 ? 2 : 4);
+                break;
+            }
+            case u'M': {
+                size_t n = count();
+                if (n <= 2)
+                    Number(month_, int(n));
+                else
+                    out_ += n == 3 ? fs_.ShortMonthNames[size_t(month_ - 1)] : fs_.LongMonthNames[size_t(month_ - 1)];
+                break;
+            }
+            case u'D': {
+                size_t n = count();
+                if (n <= 2)
+                    Number(day_, int(n));
+                else if (n == 3)
+                    out_ += fs_.ShortDayNames[size_t(weekDay_ - 1)];
+                else if (n == 4)
+                    out_ += fs_.LongDayNames[size_t(weekDay_ - 1)];
+                else if (n == 5)
+                    Append(fs_.ShortDateFormat, level + 1);
+                else
+                    Append(fs_.LongDateFormat, level + 1);
+                break;
+            }
+            case u'H': {
+                size_t n = count();
+                int h = hour_;
+                if (TwelveHourClockAhead(f.substr(i))) {
+                    if (h == 0)
+                        h = 12;
+                    else if (h > 12)
+                        h -= 12;
+                }
+                Number(h, n > 2 ? 2 : int(n));
+                break;
+            }
+            case u'N': {
+                size_t n = count();
+                Number(minute_, n > 2 ? 2 : int(n));
+                break;
+            }
+            case u'S': {
+                size_t n = count();
+                Number(second_, n > 2 ? 2 : int(n));
+                break;
+            }
+            case u'Z': {
+                size_t n = count();
+                Number(msec_, n > 3 ? 3 : int(n));
+                break;
+            }
+            case u'T': {
+                size_t n = count();
+                Append(n == 1 ? fs_.ShortTimeFormat : fs_.LongTimeFormat, level + 1);
+                break;
+            }
+            case u'A': {
+                std::u16string_view p = f.substr(i - 1);
+                if (StartsWithNoCase(p, u"AM/PM")) {
+                    out_ += hour_ >= 12 ? p.substr(3, 2) : p.substr(0, 2); // keeps the format's case
+                    i += 4;
+                } else if (StartsWithNoCase(p, u"A/P")) {
+                    out_ += hour_ >= 12 ? p.substr(2, 1) : p.substr(0, 1);
+                    i += 2;
+                } else if (StartsWithNoCase(p, u"AMPM")) {
+                    out_ += hour_ >= 12 ? fs_.TimePMString : fs_.TimeAMString;
+                    i += 3;
+                } else if (StartsWithNoCase(p, u"AAAA")) {
+                    out_ += fs_.LongDayNames[size_t(weekDay_ - 1)];
+                    i += 3;
+                } else if (StartsWithNoCase(p, u"AAA")) {
+                    out_ += fs_.ShortDayNames[size_t(weekDay_ - 1)];
+                    i += 2;
+                } else {
+                    out_ += start;
+                }
+                break;
+            }
+            case u'C':
+                count();
+                Append(fs_.ShortDateFormat, level + 1);
+                if (hour_ || minute_ || second_) {
+                    out_ += u' ';
+                    Append(fs_.LongTimeFormat, level + 1);
+                }
+                break;
+            case u'/':
+                if (fs_.DateSeparator)
+                    out_ += fs_.DateSeparator;
+                break;
+            case u':':
+                if (fs_.TimeSeparator)
+                    out_ += fs_.TimeSeparator;
+                break;
+            case u'\'':
+            case u'"': {
+                size_t end = f.find(start, i);
+                if (end == std::u16string_view::npos)
+                    end = f.size();
+                out_ += f.substr(i, end - i);
+                i = end < f.size() ? end + 1 : end;
+                break;
+            }
+            default:
+                out_ += start;
+                break;
+            }
+        }
+    }
+
+    std::u16string Result() { return std::move(out_); }
+
+private:
+    // Whether an am/pm marker follows before the next hour token, outside quotes.
+    static bool TwelveHourClockAhead(std::u16string_view rest)
+    {
+        bool quoted = false;
+        for (size_t k = 0; k < rest.size(); ++k) {
+            char16_t c = rest[k];
+            if (c == u'\'' || c == u'"') {
+                quoted = !quoted;
+            } else if (!quoted && (c == u'a' || c == u'A')) {
+                std::u16string_view p = rest.substr(k);
+                return StartsWithNoCase(p, u"AM/PM") || StartsWithNoCase(p, u"A/P") || StartsWithNoCase(p, u"AMPM");
+            } else if (!quoted && (c == u'h' || c == u'H')) {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    void Number(int v, int digits)
+    {
+        std::string s = std::to_string(v);
+        for (int k = int(s.size()); k < digits; ++k)
+            out_ += u'0';
+        for (char c : s)
+            out_ += char16_t(c);
+    }
+
+    const TFormatSettings& fs_;
+    int year_ = 0, month_ = 0, day_ = 0, hour_ = 0, minute_ = 0, second_ = 0, msec_ = 0, weekDay_ = 1;
+    char16_t lastToken_ = u' ';
+    std::u16string out_;
+};
+
+}
+
+std::u16string FormatDateTime(std::u16string_view fmt, TDateTime dt, const TFormatSettings& fs)
+{
+    DateTimeFormatter f(dt, fs);
+    f.Append(fmt.empty() ? std::u16string_view(u"c") : fmt, 0);
+    return f.Result();
+}
+
+std::string FormatDateTime(std::string_view fmt, TDateTime dt, const TFormatSettings& fs)
+{
+    return Utf16ToUtf8(FormatDateTime(std::u16string_view(Utf8ToUtf16(fmt)), dt, fs));
+}

@@ -285,3 +285,105 @@ TEST(DateTime, NowIsTheCurrentLocalTime)
 }
 
 }
+
+namespace {
+
+TDateTime At(int y, int mo, int d, int h, int mi, int s, int ms)
+{
+    return EncodeDate(y, mo, d) + EncodeTime(h, mi, s, ms);
+}
+
+TEST(FormatDateTime, TokensOfDateAndTime)
+{
+    const TFormatSettings fs;
+    const TDateTime wed = At(2020, 5, 6, 7, 8, 9, 10); // a Wednesday morning
+    struct Case { const char16_t* fmt; const char16_t* want; };
+    const Case cases[] = {
+        {u"yyyy-mm-dd hh:nn:ss.zzz", u"2020-05-06 07:08:09.010"},
+        {u"d/m/yy", u"6/5/20"},
+        {u"dd.mm.yyyy", u"06.05.2020"},
+        {u"y yyy", u"20 2020"},
+        {u"ddd dddd mmm mmmm", u"Wed Wednesday May May"},
+        {u"DDD MMMM", u"Wed May"},
+        {u"aaa aaaa", u"Wed Wednesday"},
+        {u"h:n:s z", u"7:8:9 10"},
+        {u"hhh nnn sss zzzz", u"07 08 09 010"},
+        {u"h:mm", u"7:08"},          // m right after an hour token is the minute
+        {u"hh:mm dd mm", u"07:08 06 05"},
+        {u"hh 'h' mm", u"07 h 08"},
+        {u"'le' dd", u"le 06"},
+        {u"\"at\" hh", u"at 07"},
+        {u"'open", u"open"},
+        {u"dd'':''mm", u"06:05"},    // quoted separators stay as written
+        {u"ddddd", u"05/06/2020"},
+        {u"dddddd", u"Wednesday, 6 May 2020"},
+        {u"t|tt", u"07:08|07:08:09"},
+        {u"c", u"05/06/2020 07:08:09"},
+        {u"", u"05/06/2020 07:08:09"},
+        {u"x=d", u"x=6"},
+        {u"a b", u"a b"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatDateTime(c.fmt, wed, fs), c.want) << std::string(c.fmt, c.fmt + std::char_traits<char16_t>::length(c.fmt));
+}
+
+TEST(FormatDateTime, TwelveHourClock)
+{
+    const TFormatSettings fs;
+    struct Case { int h, mi; const char16_t* fmt; const char16_t* want; };
+    const Case cases[] = {
+        {19, 5, u"hh:nn:ss am/pm", u"07:05:00 pm"},
+        {19, 5, u"h AM/PM", u"7 PM"},
+        {7, 5, u"h Am/Pm", u"7 Am"},
+        {19, 5, u"h a/p", u"7 p"},
+        {7, 5, u"h A/P", u"7 A"},
+        {19, 5, u"h ampm", u"7 PM"},
+        {0, 30, u"h:nn ampm", u"12:30 AM"},
+        {12, 0, u"h ampm", u"12 PM"},
+        {19, 5, u"hh 'am/pm'", u"19 am/pm"},     // a quoted marker does not switch the clock
+        {19, 5, u"h h am/pm", u"19 7 pm"},       // only the hour right before the marker
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatDateTime(c.fmt, At(2021, 1, 2, c.h, c.mi, 0, 0), fs), c.want) << c.h;
+}
+
+TEST(FormatDateTime, SettingsRecordSuppliesNamesFormatsAndSeparators)
+{
+    TFormatSettings fs;
+    fs.DateSeparator = u'-';
+    fs.TimeSeparator = u'.';
+    fs.ShortDateFormat = u"dd/mm/yyyy";
+    fs.LongTimeFormat = u"hh:nn";
+    fs.TimeAMString = u"vorm.";
+    fs.TimePMString = u"nachm.";
+    fs.LongMonthNames[4] = u"Mai";
+    fs.LongDayNames[3] = u"Mittwoch";
+    TDateTime wed = At(2020, 5, 6, 7, 8, 9, 0);
+    EXPECT_EQ(FormatDateTime(u"dd/mm hh:nn", wed, fs), u"06-05 07.08");
+    EXPECT_EQ(FormatDateTime(u"dddd, d. mmmm", wed, fs), u"Mittwoch, 6. Mai");
+    EXPECT_EQ(FormatDateTime(u"c", wed, fs), u"06-05-2020 07.08");
+    EXPECT_EQ(FormatDateTime(u"c", EncodeDate(2020, 5, 6), fs), u"06-05-2020"); // no time at midnight
+    EXPECT_EQ(FormatDateTime(u"h ampm", wed, fs), u"7 vorm.");
+    fs.DateSeparator = 0;
+    EXPECT_EQ(FormatDateTime(u"dd/mm", wed, fs), u"0605");
+    EXPECT_EQ(FormatDateTime("d mmmm yyyy", wed, fs), "6 Mai 2020");
+}
+
+TEST(FormatDateTime, FormatsNamedByTokensExpandOneLevelOnly)
+{
+    TFormatSettings fs;
+    fs.ShortDateFormat = u"ddddd";   // refers to itself
+    fs.LongTimeFormat = u"[c]";
+    EXPECT_NO_THROW(FormatDateTime(u"ddddd", 1.5, fs));
+    EXPECT_EQ(FormatDateTime(u"tt", 1.5, fs), u"[ ]"); // "c" inside an expanded format adds only its blank
+    EXPECT_EQ(FormatDateTime(u"ddddd", 1.5, fs), u"");
+}
+
+TEST(FormatDateTime, Utf8OverloadAndNegativeDates)
+{
+    EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn \xE2\x80\x94 dddd", At(1999, 12, 31, 23, 59, 0, 0)),
+              "1999-12-31 23:59 \xE2\x80\x94 Friday");
+    EXPECT_EQ(FormatDateTime(u"yyyy-mm-dd hh:nn", -1.25), u"1899-12-29 06:00");
+}
+
+}
