@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/Object.h"
+#include "platform/WinTypes.h"
 
 class TList;
 
@@ -60,6 +61,15 @@ int GetCodePageGroup(char16_t c);
 void TranslateMacRoman(const uint8_t* src, uint8_t* dst, int32_t count);
 // The logged-on user's login name; empty on failure.
 std::u16string GetWindowsUserName();
+// A + B + C of the character in the device context's font; 0 on failure.
+int32_t GetCharAbcWidth(HDC dc, char16_t c);
+
+// ---- keyboard ----
+
+bool IsKeyDown(int vk);
+// Bit 0 Shift, bit 2 Ctrl, bit 3 left and bit 4 right mouse button, from
+// the asynchronous key states; Alt (bit 1) is never reported.
+uint8_t GetAsyncShiftState();
 
 // ---- dates ----
 
