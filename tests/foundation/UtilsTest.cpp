@@ -300,3 +300,34 @@ TEST(Utils, IsoDateTimeOfValuesNoCalendarHolds)
     EXPECT_EQ(FormatIsoDateTime(1e300), "1899-12-30T00:00:00Z");
     EXPECT_EQ(DateToDayKey(std::nan("")), 1899 * 365 + 12 * 31 + 30);
 }
+
+TEST(Utils, DecodeBase64RoundTripsRandomBytes)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    auto encode = [](const std::string& in) {
+        std::string out;
+        for (size_t i = 0; i < in.size(); i += 3) {
+            uint32_t b = uint32_t(uint8_t(in[i])) << 16;
+            if (i + 1 < in.size())
+                b |= uint32_t(uint8_t(in[i + 1])) << 8;
+            if (i + 2 < in.size())
+                b |= uint8_t(in[i + 2]);
+            out += alphabet[b >> 18];
+            out += alphabet[(b >> 12) & 63];
+            out += i + 1 < in.size() ? alphabet[(b >> 6) & 63] : '=';
+            out += i + 2 < in.size() ? alphabet[b & 63] : '=';
+        }
+        return out;
+    };
+    uint32_t seed = 99;
+    for (size_t n = 0; n < 200; ++n) {
+        std::string bytes;
+        for (size_t i = 0; i < n; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            bytes += char(seed >> 24);
+        }
+        std::string s = encode(bytes);
+        DecodeBase64(s);
+        ASSERT_EQ(s, bytes) << n;
+    }
+}
