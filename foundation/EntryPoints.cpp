@@ -6,7 +6,9 @@
 
 #include "foundation/Folders.h"
 #include "foundation/SysData.h"
+#include "platform/SysMetrics.h"
 #include "platform/Unicode.h"
+#include "platform/WinTypes.h"
 
 namespace {
 int g_zoom = 100;
@@ -58,6 +60,20 @@ void RunStartupRoutine0(int paramCount, const std::u16string& programPath, const
     SetGuiZoom(ReadGuiZoom(GetSysData()));
     ScaleSystemMetrics(raw);
 }
+
+TRawSystemMetrics RawSystemMetricsFromPlatform()
+{
+    TRawSystemMetrics raw;
+    raw.VScrollWidth = GetSystemMetrics(SM_CXVSCROLL);
+    raw.HScrollHeight = GetSystemMetrics(SM_CYHSCROLL);
+    raw.MenuCheckWidth = GetSystemMetrics(SM_CXMENUCHECK);
+    raw.MenuCheckHeight = GetSystemMetrics(SM_CYMENUCHECK);
+    raw.DragWidth = GetSystemMetrics(SM_CXDRAG);
+    raw.DragHeight = GetSystemMetrics(SM_CYDRAG);
+    return raw;
+}
+
+void InflateRectBy(RECT& rect, int n) { InflateRect(&rect, n, n); }
 
 bool Direct2DAvailable() { return true; }
 void RunStartupRoutine8() {}

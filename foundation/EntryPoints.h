@@ -8,6 +8,8 @@
 
 #include "platform/WinBase.h"
 
+struct RECT;
+
 // The interface zoom of the system data file (100..150).
 int GuiZoom();
 void SetGuiZoom(int percent);
@@ -20,7 +22,7 @@ struct TRawSystemMetrics {
     int DragWidth = 4, DragHeight = 4;
     int CaptionFontHeight = -12, MenuFontHeight = -12, StatusFontHeight = -12, MessageFontHeight = -12;
     int MenuHeight = 19;
-    int CaretWidth = 1; // below 1 counts as 2
+    int CaretWidth = 0; // below 1 (the query failed) counts as 2
 };
 
 struct TSystemValues {
@@ -31,6 +33,9 @@ struct TSystemValues {
     int MessageFontHeightUnscaled = 0, MenuHeight = 0, CaretWidth = 2;
 };
 const TSystemValues& SystemValues();
+// The platform's answers (scroll bars, menu check marks, drag distance);
+// the font heights stay at their defaults, and the caret width query fails.
+TRawSystemMetrics RawSystemMetricsFromPlatform();
 
 // Start-up routine 0: parameter count, font names, program location and
 // portable decision, the system data file and its zoom, scaled metrics.
@@ -56,6 +61,8 @@ constexpr void UnpackPoint(uint32_t v, int32_t& x, int32_t& y)
 }
 constexpr COLORREF MakeRGB(uint8_t r, uint8_t g, uint8_t b) { return RGB(r, g, b); }
 void ZeroFill(void* buffer, size_t n);
+// Grows a rectangle by n on every side.
+void InflateRectBy(RECT& rect, int n);
 // Opens an existing file for reading with sequential read-ahead; -1 on failure.
 int OpenFileSequential(const std::u16string& path);
 bool ChangeCurrentFolder(const std::u16string& path);

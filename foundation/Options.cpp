@@ -14,6 +14,8 @@
 #include "foundation/Shell.h"
 #include "platform/Launch.h"
 #include "platform/Registry.h"
+#include "platform/SysMetrics.h"
+#include "platform/WinTypes.h"
 #include "platform/Unicode.h"
 
 using zrv::platform::Utf16ToUtf8;
@@ -64,6 +66,12 @@ TScreenInfo Screen()
     TScreenInfo s;
     if (auto h = OptionsHooks().Screen)
         s = h();
+    else {
+        s.Width = GetSystemMetrics(SM_CXSCREEN);
+        s.Height = GetSystemMetrics(SM_CYSCREEN);
+        s.Dpi = zrv::platform::ScreenDpi();
+        s.FromPlatform = true;
+    }
     if (s.Width <= 0)
         s.Width = 1024;
     if (s.Height <= 0)
@@ -740,9 +748,14 @@ void TOptionsHolder::LoadMainWnd(TSettingsStorage* s)
     // The placement stands only when its inner part meets a monitor.
     int64_t l = int64_t(x) + 100, t = int64_t(y) + 100, r = l + cx - 200, b = t + cy - 200;
     bool visible = false;
-    for (const auto& m : scr.Monitors)
-        if (l < m.right && r > m.left && t < m.bottom && b > m.top)
-            visible = true;
+    if (scr.FromPlatform) {
+        RECT inner{LONG(l), LONG(t), LONG(r), LONG(b)};
+        visible = r > l && b > t && MonitorFromRect(&inner, MONITOR_DEFAULTTONULL) != nullptr;
+    } else {
+        for (const auto& m : scr.Monitors)
+            if (l < m.right && r > m.left && t < m.bottom && b > m.top)
+                visible = true;
+    }
     if (!visible) {
         x = defX;
         y = defY;
@@ -1310,7 +1323,58 @@ bool TOptionsHolder::TrimRecentLists()
     InsertPics->Trim(limit);
     DocPaths->Trim(limit);
     PicPaths->Trim(limit);
+    auto& h = OptionsHooks();
+    if (changed && h.InvalidateMainUI)
+        h.InvalidateMainUI();
+    if (h.TrimClipboardHistory)
+        h.TrimClipboardHistory((g_edit.Flags & 0x800) ? limit : -1);
     return changed;
+}
+
+void TOptionsHolder::ApplyViewSet(const uint8_t set[5])
+{
+    auto& h = OptionsHooks();
+    if (h.ApplyDisplayBytes)
+        h.ApplyDisplayBytes(set);
+    int current = h.CurrentMouseMode ? h.CurrentMouseMode() : 0;
+    if (set[4] != current && h.ExecuteCommand)
+        h.ExecuteCommand(700 + set[4]);
+}
+
+int TOptionsHolder::GetToolBandLayout() const
+{
+    auto h = OptionsHooks().ToolBandLayout;
+    return h ? std::clamp(h(), 0, 2) : 0;
+}
+
+bool TOptionsHolder::IsControlBoardPanelActive(int panel) const
+{
+    const auto& w = g_view;
+    if (int(w.CBTab & 0xFFFF) == panel)
+        return true;
+    return w.ControlBoard[1] == 2 && w.CBTabs2 != 0 && int(w.CBTab >> 16) == panel;
+}
+
+void TOptionsHolder::ApplyAll()
+{
+    auto& h = OptionsHooks();
+    if (h.ApplyColorMode)
+        h.ApplyColorMode();
+    TrimRecentLists();
+    if (h.RefreshAfterOptions)
+        h.RefreshAfterOptions();
+    if (h.ReconfigureSpelling)
+        h.ReconfigureSpelling();
+}
+
+void TOptionsHolder::SaveSpellcheckData()
+{
+    auto& h = OptionsHooks();
+    if (!h.SpellingDataChanged || !h.SpellingDataChanged())
+        return;
+    SaveOnExit();
+    if (h.SaveSpellingData)
+        h.SaveSpellingData();
 }
 
 void TOptionsHolder::CopyOptionRecords(const TGlobalDynamicOptions& from, TGlobalDynamicOptions& to)

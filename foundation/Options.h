@@ -203,6 +203,7 @@ struct TScreenRect {
 struct TScreenInfo {
     int Width = 1024, Height = 768, Dpi = 96;
     std::vector<TScreenRect> Monitors; // empty: one monitor covering the screen
+    bool FromPlatform = false;          // monitors are asked of the platform
 };
 
 // Services of other units that the holder calls; each may stay unset.
@@ -229,6 +230,19 @@ struct TOptionsHooks {
     int (*ActiveDocMaximized)() = nullptr;                            // -1 none, else 0/1
     std::u16string (*DocsToReload)() = nullptr;                       // document dispatcher
     int (*PrintMode)() = nullptr;
+    // View sets: the four display bytes go to the document window; a new
+    // mouse mode runs command 700 + mode.
+    void (*ApplyDisplayBytes)(const uint8_t bytes[4]) = nullptr;
+    int (*CurrentMouseMode)() = nullptr;
+    void (*ExecuteCommand)(int id) = nullptr;
+    int (*ToolBandLayout)() = nullptr;                                // 0 classic, 1..2
+    void (*TrimClipboardHistory)(int limit) = nullptr;                // -1: empty it
+    void (*InvalidateMainUI)() = nullptr;
+    void (*ApplyColorMode)() = nullptr;
+    void (*RefreshAfterOptions)() = nullptr;                          // bars, captions, histories
+    void (*ReconfigureSpelling)() = nullptr;
+    bool (*SpellingDataChanged)() = nullptr;
+    void (*SaveSpellingData)() = nullptr;
 };
 TOptionsHooks& OptionsHooks();
 
@@ -260,6 +274,12 @@ public:
     bool TrimRecentLists();
     static void CopyOptionRecords(const TGlobalDynamicOptions& from, TGlobalDynamicOptions& to);
     std::vector<std::string> KindleGenArguments(const std::u16string& epubPath) const;
+    void ApplyViewSet(const uint8_t set[5]);
+    const uint8_t* ViewSetFor(bool inPrintPreview) const { return inPrintPreview ? PreviewViewSet : NormalViewSet; }
+    int GetToolBandLayout() const;
+    bool IsControlBoardPanelActive(int panel) const;
+    void ApplyAll();
+    void SaveSpellcheckData();
 
     // Loaded values kept here.
     int32_t PreviewZoom = 100, PreviewZoomKind = 4;

@@ -520,4 +520,74 @@ TEST_F(OptionsTest, FailedSaveIsReportedAndKeepsTheOldFile)
     EXPECT_NE(stat((home + "/no/such/folder/s.ini").c_str(), &st), 0);
 }
 
+
+std::vector<int> g_commands;
+int g_clipLimit = 99, g_invalidated = 0;
+
+TEST_F(OptionsTest, ViewSetsAndPanelsReachTheirServices)
+{
+    static uint8_t shown[4];
+    auto& hooks = OptionsHooks();
+    hooks.ApplyDisplayBytes = [](const uint8_t b[4]) { std::copy(b, b + 4, shown); };
+    hooks.CurrentMouseMode = [] { return 0; };
+    hooks.ExecuteCommand = [](int id) { g_commands.push_back(id); };
+    g_commands.clear();
+    TOptionsHolder* h = GetOptionsHolder();
+    h->ApplyViewSet(h->ViewSetFor(true));
+    EXPECT_EQ(shown[2], 2);
+    ASSERT_EQ(g_commands.size(), 1u);
+    EXPECT_EQ(g_commands[0], 703); // the preview's magnifying glass
+    h->ApplyViewSet(h->ViewSetFor(false));
+    EXPECT_EQ(shown[2], 3);
+    EXPECT_EQ(g_commands.size(), 1u); // the mouse mode did not change
+
+    auto& v = *LiveOptions().View;
+    v.CBTab = 4 | (6u << 16);
+    v.ControlBoard[1] = 1;
+    v.CBTabs2 = 1u << 6;
+    EXPECT_TRUE(h->IsControlBoardPanelActive(4));
+    EXPECT_FALSE(h->IsControlBoardPanelActive(6));
+    v.ControlBoard[1] = 2;
+    EXPECT_TRUE(h->IsControlBoardPanelActive(6));
+    EXPECT_EQ(h->GetToolBandLayout(), 0);
+}
+
+TEST_F(OptionsTest, TrimmingListsAlsoTrimsTheClipboardHistory)
+{
+    auto& hooks = OptionsHooks();
+    hooks.TrimClipboardHistory = [](int limit) { g_clipLimit = limit; };
+    hooks.InvalidateMainUI = [] { ++g_invalidated; };
+    g_invalidated = 0;
+    TOptionsHolder* h = GetOptionsHolder();
+    LiveOptions().General->Histories = 2;
+    h->RecentDocs->Items = {u"/a", u"/b", u"/c"};
+    h->ApplyAll();
+    EXPECT_EQ(h->RecentDocs->Count(), 2);
+    EXPECT_EQ(g_invalidated, 1);
+    EXPECT_EQ(g_clipLimit, -1); // emptied while the edit option is off
+    LiveOptions().Edit->Flags |= 0x800;
+    EXPECT_FALSE(h->TrimRecentLists());
+    EXPECT_EQ(g_clipLimit, 2);
+    EXPECT_EQ(g_invalidated, 1);
+}
+
+TEST_F(OptionsTest, SpellingDataSavesTheSettingsFirst)
+{
+    static int saved = 0;
+    saved = 0;
+    auto& hooks = OptionsHooks();
+    hooks.SpellingDataChanged = [] { return false; };
+    hooks.SaveSpellingData = [] { ++saved; };
+    TOptionsHolder* h = GetOptionsHolder();
+    h->LoadAll();
+    h->SaveSpellcheckData();
+    EXPECT_EQ(saved, 0);
+    struct stat st;
+    EXPECT_NE(stat(SettingsFile().c_str(), &st), 0);
+    hooks.SpellingDataChanged = [] { return true; };
+    h->SaveSpellcheckData();
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(stat(SettingsFile().c_str(), &st), 0);
+}
+
 }

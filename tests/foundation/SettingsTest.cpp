@@ -432,8 +432,9 @@ TEST(SettingsStorageTest, FailedSaveKeepsTheOldFile)
         EXPECT_EQ(ini.Save(), writable);
     }
     chmod(dir.c_str(), 0700);
-    if (!writable)
+    if (!writable) {
         EXPECT_EQ(ReadAll(path), "[Old]\r\nA=1");
+    }
 }
 
 }
