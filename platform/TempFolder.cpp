@@ -170,7 +170,12 @@ int CreateTempFileExclusive(std::string_view name)
     }
     State& s = S();
     std::lock_guard g(s.lock);
-    Choose(s);
+    try {
+        Choose(s);
+    } catch (const std::system_error& e) {
+        errno = e.code().value();
+        return -1;
+    }
     std::string n(name);
     int fd = ::openat(s.fd, n.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0)

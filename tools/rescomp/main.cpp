@@ -76,6 +76,8 @@ int main(int argc, char** argv)
                 Resource r;
                 r.type = argv[i + 1];
                 r.name = argv[i + 2];
+                if (r.type.empty() || r.name.empty())
+                    throw CompileError(std::string(argv[i + 3]) + ": empty resource type or name");
                 std::string data;
                 if (!ReadFile(argv[i + 3], data))
                     throw CompileError(std::string(argv[i + 3]) + ": cannot read");
