@@ -1,0 +1,506 @@
+#include "foundation/ServiceBitmap.h"
+
+#include <algorithm>
+#include <span>
+#include <vector>
+
+#include "foundation/Colors.h"
+#include "platform/Resources.h"
+#include "platform/SysMetrics.h"
+#include "platform/Window.h"
+
+TServiceBitmap* ServiceBitmap = nullptr;
+HDC ServiceDC = nullptr;
+int32_t InterfaceLineWidth = 1;
+SIZE MainMonitorSize;
+
+const TDashPattern DashPatterns[5] = {
+    {2, {1, 0}},
+    {3, {1, 0, 0}},
+    {5, {1, 0, 0, 0, 0}},
+    {8, {1, 0, 0, 1, 0, 0, 0, 0}},
+    {8, {1, 1, 0, 1, 1, 0, 0, 0}},
+};
+
+HBITMAP WrapSamples[7] = {};
+HBITMAP PositionSamples[9] = {};
+
+namespace {
+
+HBITMAP glyphStrip = nullptr;
+HBITMAP catPicture = nullptr; // 32-bit copy of the CAT picture
+constexpr COLORREF kKeyColor = RGB(128, 128, 0);
+
+int ScaleByDpi(int n) { return MulDiv(n, zrv::platform::ScreenDpi(), 96); }
+
+HBITMAP NewDib(int w, int h, uint32_t** bits)
+{
+    BITMAPINFO bi{};
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biSizeImage = DWORD(w) * DWORD(h) * 4;
+    void* p = nullptr;
+    HBITMAP b = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+    if (bits)
+        *bits = static_cast<uint32_t*>(p);
+    return b;
+}
+
+// Resamples a whole bitmap into a new one of the given size.
+HBITMAP Resample(HBITMAP src, int w, int h)
+{
+    BITMAP bm;
+    GetObjectW(src, sizeof bm, &bm);
+    HBITMAP dst = CreateCompatibleBitmap(nullptr, w, h);
+    HDC s = CreateCompatibleDC(nullptr);
+    HDC d = CreateCompatibleDC(nullptr);
+    HGDIOBJ os = SelectObject(s, src);
+    HGDIOBJ od = SelectObject(d, dst);
+    SetStretchBltMode(d, HALFTONE);
+    StretchBlt(d, 0, 0, w, h, s, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
+    SelectObject(s, os);
+    SelectObject(d, od);
+    DeleteDC(s);
+    DeleteDC(d);
+    return dst;
+}
+
+}
+
+TServiceBitmap::TServiceBitmap()
+{
+    HDC screen = GetDC(nullptr);
+    MemoryDC = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    SetBkMode(MemoryDC, TRANSPARENT);
+    InitialBitmap = static_cast<HBITMAP>(GetCurrentObject(MemoryDC, OBJ_BITMAP));
+    SetStretchBltMode(MemoryDC, HALFTONE);
+    Width = MainMonitorSize.cx + 32;
+    Height = MainMonitorSize.cy + 32;
+}
+
+TServiceBitmap::~TServiceBitmap()
+{
+    DeleteDC(MemoryDC);
+    if (DIBSection)
+        DeleteObject(DIBSection);
+}
+
+void TServiceBitmap::AllocateBits()
+{
+    uint32_t* bits = nullptr;
+    HBITMAP dib = NewDib(std::max(1, Width), std::max(1, Height), &bits);
+    if (!dib)
+        throw std::bad_alloc();
+    Width = std::max(1, Width);
+    Height = std::max(1, Height);
+    SelectObject(MemoryDC, dib);
+    if (DIBSection)
+        DeleteObject(DIBSection);
+    DIBSection = dib;
+    Bits = reinterpret_cast<uint8_t*>(bits);
+    ResetClipRect();
+}
+
+void TServiceBitmap::ResetClipRect() { ClipRect = RECT{0, 0, Width, Height}; }
+
+RECT TServiceBitmap::SafeClip() const
+{
+    if (!Bits)
+        return RECT{};
+    return RECT{std::max<LONG>(ClipRect.left, 0), std::max<LONG>(ClipRect.top, 0),
+                std::min<LONG>(ClipRect.right, Width), std::min<LONG>(ClipRect.bottom, Height)};
+}
+
+void TServiceBitmap::FillBounds(int left, int top, int right, int bottom, COLORREF color)
+{
+    RECT c = SafeClip();
+    left = std::max<int>(left, c.left);
+    top = std::max<int>(top, c.top);
+    right = std::min<int>(right, c.right);
+    bottom = std::min<int>(bottom, c.bottom);
+    if (right <= left || bottom <= top)
+        return;
+    GdiFlush();
+    uint32_t word = ColorToPixel(color);
+    for (int y = bottom - 1; y >= top; --y)
+        std::fill(Row(y) + left, Row(y) + right, word);
+}
+
+void TServiceBitmap::FillSized(int left, int top, int width, int height, COLORREF color)
+{
+    FillBounds(left, top, left + width, top + height, color);
+}
+
+void TServiceBitmap::FillRect(const RECT& r, COLORREF color) { FillBounds(r.left, r.top, r.right, r.bottom, color); }
+
+void TServiceBitmap::FrameBounds(int left, int top, int right, int bottom, COLORREF color)
+{
+    FillBounds(left, top, right, top + 1, color);
+    FillBounds(left, top, left + 1, bottom, color);
+    FillBounds(right - 1, top, right, bottom, color);
+    FillBounds(left, bottom - 1, right, bottom, color);
+}
+
+void TServiceBitmap::FrameSized(int left, int top, int width, int height, COLORREF color)
+{
+    FrameBounds(left, top, left + width, top + height, color);
+}
+
+void TServiceBitmap::FrameRect(const RECT& r, COLORREF color) { FrameBounds(r.left, r.top, r.right, r.bottom, color); }
+
+void TServiceBitmap::FrameRectThick(const RECT& r, COLORREF color)
+{
+    for (int k = 0; k < InterfaceLineWidth; ++k)
+        FrameBounds(r.left + k, r.top + k, r.right - k, r.bottom - k, color);
+}
+
+void TServiceBitmap::SetPixel(int x, int y, COLORREF color)
+{
+    if (!Bits || x < 0 || y < 0 || x >= Width || y >= Height)
+        return;
+    GdiFlush();
+    uint8_t* p = Bits + (size_t(y) * size_t(Width) + size_t(x)) * 4;
+    p[0] = GetBValue(color);
+    p[1] = GetGValue(color);
+    p[2] = GetRValue(color);
+}
+
+void TServiceBitmap::DashLineH(int x1, int x2, int y, COLORREF color, int style)
+{
+    if (style < 0 || style > 4 || !Bits)
+        return;
+    GdiFlush();
+    uint32_t word = ColorToPixel(color);
+    const TDashPattern& pat = DashPatterns[style];
+    RECT c = SafeClip();
+    if (x1 >= c.right || x2 < c.left)
+        return;
+    x2 = std::min<int>(x2, c.right - 1);
+    const int w = std::max(1, InterfaceLineWidth);
+    for (int row = 0; row < w; ++row) {
+        int yy = y + row;
+        if (yy < c.top || yy >= c.bottom)
+            continue;
+        uint32_t* line = Row(yy);
+        // The phase stays at x1 whatever the clip cuts off.
+        int x = x1;
+        while (x <= x2)
+            for (int cell = 0; cell < pat.Length && x <= x2; ++cell)
+                for (int k = 0; k < w && x <= x2; ++k, ++x)
+                    if (x >= c.left && pat.Cells[cell])
+                        line[x] = word;
+    }
+}
+
+void TServiceBitmap::DashLineV(int x, int y1, int y2, COLORREF color, int style)
+{
+    if (style < 0 || style > 4 || !Bits)
+        return;
+    GdiFlush();
+    uint32_t word = ColorToPixel(color);
+    const TDashPattern& pat = DashPatterns[style];
+    RECT c = SafeClip();
+    if (y1 >= c.bottom || y2 < c.top)
+        return;
+    y2 = std::min<int>(y2, c.bottom - 1);
+    const int w = std::max(1, InterfaceLineWidth);
+    for (int col = 0; col < w; ++col) {
+        int xx = x + col;
+        if (xx < c.left || xx >= c.right)
+            continue;
+        int y = y1;
+        while (y <= y2)
+            for (int cell = 0; cell < pat.Length && y <= y2; ++cell)
+                for (int k = 0; k < w && y <= y2; ++k, ++y)
+                    if (y >= c.top && pat.Cells[cell])
+                        Row(y)[xx] = word;
+    }
+}
+
+// Glyphs ---------------------------------------------------------------------
+
+bool LoadSharedGlyphsFrom(const void* data, size_t size)
+{
+    FreeSharedGlyphs();
+    glyphStrip = zrv::platform::LoadBitmapFromImageData(data, size);
+    return glyphStrip != nullptr;
+}
+
+bool LoadSharedGlyphs()
+{
+    auto d = zrv::platform::FindResourceData("PNG", "SHAREDGLYPHS");
+    return !d.empty() && LoadSharedGlyphsFrom(d.data(), d.size());
+}
+
+void FreeSharedGlyphs()
+{
+    if (glyphStrip)
+        DeleteObject(glyphStrip);
+    glyphStrip = nullptr;
+}
+
+void SharedGlyphCell(int index, int& x, int& width)
+{
+    index = ((index % 128) + 128) % 128;
+    if (index < 25) {
+        x = 16 * index;
+        width = 16;
+    } else if (index <= 35) {
+        x = 21 * index - 125;
+        width = 21;
+    } else {
+        x = -1; // past the strip
+        width = 16;
+    }
+}
+
+HBITMAP GetSharedGlyph(int index, COLORREF background)
+{
+    int x, w;
+    SharedGlyphCell(index, x, w);
+    HBITMAP cell = CreateCompatibleBitmap(nullptr, w, 16);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, cell);
+    FillRectColor(dc, RECT{0, 0, w, 16}, background);
+    if (glyphStrip && x >= 0) {
+        HDC sdc = CreateCompatibleDC(nullptr);
+        HGDIOBJ so = SelectObject(sdc, glyphStrip);
+        // The brush-copy rule: key-coloured pixels take the background.
+        TransparentBlt(dc, 0, 0, w, 16, sdc, x, 0, w, 16, kKeyColor);
+        SelectObject(sdc, so);
+        DeleteDC(sdc);
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    if (zrv::platform::ScreenDpi() == 96)
+        return cell;
+    HBITMAP scaled = Resample(cell, ScaleByDpi(w), ScaleByDpi(16));
+    DeleteObject(cell);
+    return scaled;
+}
+
+// Picture-layout samples -----------------------------------------------------
+
+bool LoadSamplePictureFrom(const void* data, size_t size)
+{
+    if (catPicture)
+        DeleteObject(catPicture);
+    catPicture = zrv::platform::LoadBitmapFromImageData(data, size);
+    return catPicture != nullptr;
+}
+
+namespace {
+
+bool EnsureCat()
+{
+    if (catPicture)
+        return true;
+    auto d = zrv::platform::FindResourceData("PNG", "CAT");
+    return !d.empty() && LoadSamplePictureFrom(d.data(), d.size());
+}
+
+COLORREF Pal(int i) { return ColorManager ? ColorManager->Color(i) : DefaultDocColor(i); }
+
+// A canvas bitmap with its DC.
+struct Canvas {
+    HBITMAP bmp;
+    HDC dc;
+    HGDIOBJ old;
+    Canvas(int w, int h)
+    {
+        bmp = CreateCompatibleBitmap(nullptr, w, h);
+        dc = CreateCompatibleDC(nullptr);
+        old = SelectObject(dc, bmp);
+    }
+    HBITMAP Release()
+    {
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        return bmp;
+    }
+};
+
+// Puts the picture in text colour where its pixels are set (dark).
+void PutPicture(HDC canvas, int x, int y)
+{
+    BITMAP bm;
+    GetObjectW(catPicture, sizeof bm, &bm);
+    int w = bm.bmWidth, h = bm.bmHeight;
+    // The mask: 1 where the picture has a set (dark) pixel.
+    std::vector<uint8_t> bits(size_t((w + 15) / 16 * 2) * size_t(h), 0);
+    HDC pdc = CreateCompatibleDC(nullptr);
+    HGDIOBJ po = SelectObject(pdc, catPicture);
+    size_t stride = size_t((w + 15) / 16 * 2);
+    for (int yy = 0; yy < h; ++yy)
+        for (int xx = 0; xx < w; ++xx) {
+            COLORREF c = GetPixel(pdc, xx, yy);
+            if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 384)
+                bits[stride * yy + xx / 8] |= uint8_t(0x80 >> (xx % 8));
+        }
+    SelectObject(pdc, po);
+    DeleteDC(pdc);
+    HBITMAP mask = CreateBitmap(w, h, 1, 1, bits.data());
+    Canvas text(w, h);
+    FillRectColor(text.dc, RECT{0, 0, w, h}, Pal(dcAutoText));
+    MaskBlt(canvas, x, y, w, h, text.dc, 0, 0, mask, 0, 0, MAKEROP4(SRCCOPY, 0x00AA0029));
+    DeleteObject(text.Release());
+    DeleteObject(mask);
+}
+
+void Bar(HDC dc, int x1, int x2, int top, int bottom) { FillRectColor(dc, RECT{x1, top, x2, bottom}, Pal(dcRulerMargin)); }
+
+HBITMAP MakeWrapSample(int s)
+{
+    BITMAP bm;
+    GetObjectW(catPicture, sizeof bm, &bm);
+    Canvas c(400, 400);
+    FillRectColor(c.dc, RECT{0, 0, 400, 400}, Pal(dcPageBackground));
+    int px = s == 0 ? 25 : (400 - bm.bmWidth) / 2;
+    int py = (400 - bm.bmHeight) / 2;
+    if (s == 5)
+        PutPicture(c.dc, px, py);
+    static const int left2[] = {80, 80, 90, 93, 130, 140};   // bars 2-7, styles 2 and 3
+    static const int right2[] = {310, 315, 310, 302, 297, 285};
+    for (int i = 0; i < 10; ++i) {
+        int top = 25 + 37 * i, bottom = 40 + 37 * i;
+        if (i < 2 || i > 7 || s == 5 || s == 6) {
+            Bar(c.dc, 20, 380, top, bottom);
+            continue;
+        }
+        switch (s) {
+        case 0:
+            if (i == 7)
+                Bar(c.dc, 224, 380, top, bottom);
+            break;
+        case 1:
+            Bar(c.dc, 20, 76, top, bottom);
+            Bar(c.dc, 324, 380, top, bottom);
+            break;
+        case 2:
+        case 3:
+            Bar(c.dc, 20, left2[i - 2], top, bottom);
+            Bar(c.dc, right2[i - 2], 380, top, bottom);
+            if (s == 3) {
+                if (i == 2)
+                    Bar(c.dc, 175, 260, top, bottom);
+                else if (i == 3)
+                    Bar(c.dc, 170, 270, top, bottom);
+                else if (i == 6)
+                    Bar(c.dc, 193, 225, top, bottom);
+                else if (i == 7)
+                    Bar(c.dc, 190, 235, top, bottom);
+            }
+            break;
+        default: break; // style 4: none
+        }
+    }
+    if (s != 5)
+        PutPicture(c.dc, px, py);
+    HBITMAP canvas = c.Release();
+    int size = ScaleByDpi(36);
+    HBITMAP sample = Resample(canvas, size, size);
+    DeleteObject(canvas);
+    return sample;
+}
+
+HBITMAP MakePositionSample(int p)
+{
+    BITMAP bm;
+    GetObjectW(catPicture, sizeof bm, &bm);
+    int w = bm.bmWidth, h = bm.bmHeight;
+    Canvas c(600, 800);
+    FillRectColor(c.dc, RECT{0, 0, 600, 800}, Pal(dcPageBackground));
+    for (int i = 0; i < 12; ++i)
+        Bar(c.dc, 80, 520, 75 + 57 * i, 95 + 57 * i);
+    int x = p < 3 ? 80 : p < 6 ? 80 + (440 - w) / 2 : 520 - w;
+    int y = p % 3 == 0 ? 75 : p % 3 == 1 ? (800 - h) / 2 : 725 - h;
+    FillRectColor(c.dc, RECT{x - w / 4, y - h / 4, x + w + w / 4, y + h + h / 4}, Pal(dcPageBackground));
+    PutPicture(c.dc, x, y);
+    HBITMAP canvas = c.Release();
+    int sw = ScaleByDpi(40), sh = ScaleByDpi(56);
+    HBITMAP sample = Resample(canvas, sw, sh);
+    DeleteObject(canvas);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, sample);
+    HBRUSH frame = CreateSolidBrush(Pal(dcPageBorder));
+    RECT all{0, 0, sw, sh};
+    FrameRect(dc, &all, frame);
+    DeleteObject(frame);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return sample;
+}
+
+}
+
+void MakePictureSamples()
+{
+    if (!EnsureCat())
+        return;
+    for (int s = 6; s >= 0; --s)
+        if (!WrapSamples[s])
+            WrapSamples[s] = MakeWrapSample(s);
+    for (int p = 8; p >= 0; --p)
+        if (!PositionSamples[p])
+            PositionSamples[p] = MakePositionSample(p);
+}
+
+void FreePictureSamples()
+{
+    for (auto& b : WrapSamples) {
+        if (b)
+            DeleteObject(b);
+        b = nullptr;
+    }
+    for (auto& b : PositionSamples) {
+        if (b)
+            DeleteObject(b);
+        b = nullptr;
+    }
+}
+
+void CreateServiceBitmap()
+{
+    ServiceBitmap = new TServiceBitmap;
+    ServiceBitmap->AllocateBits();
+    ServiceDC = ServiceBitmap->MemoryDC;
+    LoadSharedGlyphs();
+}
+
+void FreeServiceBitmap()
+{
+    FreePictureSamples();
+    delete ServiceBitmap;
+    ServiceBitmap = nullptr;
+    ServiceDC = nullptr;
+    FreeSharedGlyphs();
+    if (catPicture)
+        DeleteObject(catPicture);
+    catPicture = nullptr;
+}
+
+void GrowServiceBitmap(int windowWidth, int windowHeight)
+{
+    if (!ServiceBitmap)
+        return;
+    if (windowWidth <= ServiceBitmap->Width && windowHeight <= ServiceBitmap->Height)
+        return;
+    ServiceBitmap->Width = std::max(windowWidth + 32, ServiceBitmap->Width);
+    ServiceBitmap->Height = std::max(windowHeight + 32, ServiceBitmap->Height);
+    ServiceBitmap->AllocateBits();
+}
+
+void RecreateServiceBitmap()
+{
+    if (!ServiceBitmap)
+        return;
+    auto* next = new TServiceBitmap;
+    next->Width = ServiceBitmap->Width;
+    next->Height = ServiceBitmap->Height;
+    next->AllocateBits();
+    delete ServiceBitmap;
+    ServiceBitmap = next;
+    ServiceDC = next->MemoryDC;
+}
