@@ -112,6 +112,14 @@ TEST(Rescomp, TablesBeyondTheOffsetBitsAreRejected)
     EXPECT_THROW(BuildIdTable(entries), CompileError);
 }
 
+TEST(Rescomp, OneTypeAndNameMayBeGivenOnlyOnce)
+{
+    std::vector<Resource> rs = {{"PNG", "Cat", {1}}, {"PNG", "Dog", {2}}, {"SVG", "Cat", {3}}};
+    EXPECT_NO_THROW(CheckUnique(rs));
+    rs.push_back({"png", "CAT", {4}}); // the store would not tell these apart
+    EXPECT_THROW(CheckUnique(rs), CompileError);
+}
+
 TEST(Rescomp, GeneratedSourceHoldsEveryByteAndRegistersItself)
 {
     std::vector<Resource> rs = {{"BIN", "Blob", {0, '"', '\\', '7', 0xFF, 'a'}}};

@@ -43,6 +43,10 @@ std::vector<uint8_t> BuildIdTable(std::vector<IdTableEntry> entries);
 // Parses id-table source text; errors name fileName and the line.
 Resource CompileTextSource(std::string_view source, const std::string& fileName);
 
+// Two resources of one type and name (compared without regard to ASCII
+// case, as the store finds them) are an error.
+void CheckUnique(const std::vector<Resource>& resources);
+
 // A C++ source that registers the resources through a function of
 // functionName (extern "C"), called from a static initialiser as well.
 std::string GenerateSource(const std::vector<Resource>& resources, const std::string& functionName,

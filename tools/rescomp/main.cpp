@@ -41,15 +41,6 @@ bool WriteIfChanged(const std::string& path, const std::string& text)
     return std::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
-// The store finds types and names without regard to ASCII case.
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return s;
-}
-
 int Usage()
 {
     std::cerr << "usage: zrv_rescomp --out <path> [--function <name>] [--binary <TYPE> <NAME> <file>]... "
@@ -95,11 +86,7 @@ int main(int argc, char** argv)
         }
         if (out.empty())
             return Usage();
-        for (size_t i = 0; i < resources.size(); ++i)
-            for (size_t j = 0; j < i; ++j)
-                if (Upper(resources[i].type) == Upper(resources[j].type) &&
-                    Upper(resources[i].name) == Upper(resources[j].name))
-                    throw CompileError("resource " + resources[i].type + " " + resources[i].name + " given twice");
+        CheckUnique(resources);
         // The source sits beside its header, so it includes it by its bare name.
         std::string header = out + ".h";
         std::string headerName = header.substr(header.find_last_of('/') + 1);
