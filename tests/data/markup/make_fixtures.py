@@ -85,3 +85,7 @@ if __name__ == "__main__":
     write_unsafe()
     write_package("odt_parts", "sample.odt", first="mimetype")
     write_package("docx_parts", "sample.docx")
+
+# lo_converted.docx and lo_converted.odt were made once by an office suite
+# from sample.odt and sample.docx (not rewritten here); their .list files
+# and lo_content.xml were taken from them with this module's zipfile.

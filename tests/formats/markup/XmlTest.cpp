@@ -421,9 +421,11 @@ TEST_F(XmlTest, LoadAndSaveFiles)
     ReleaseXmlTree(c);
 }
 
-TEST_F(XmlTest, OfficeContentRoundTrip)
+class XmlContentTest : public XmlTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(XmlContentTest, ReadAndWrittenBack)
 {
-    const std::string path = DataPath("markup/odt_parts/content.xml");
+    const std::string path = DataPath(GetParam());
     TXML* root = LoadXmlFile(Utf8ToUtf16(path));
     ASSERT_NE(root, NullXmlNode);
     const std::string dump = Dump(root);
@@ -468,3 +470,7 @@ TEST_F(XmlTest, OfficeContentRoundTrip)
     EXPECT_EQ(Dump(back), dump);
     ReleaseXmlTree(back);
 }
+
+// Our sample and one written by an office suite.
+INSTANTIATE_TEST_SUITE_P(OfficeContent, XmlContentTest,
+                         ::testing::Values("markup/odt_parts/content.xml", "markup/lo_content.xml"));

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -695,4 +696,72 @@ TEST_F(ZipTest, DatesAndAttributesOfSources)
     EXPECT_EQ(entries[1].attributes, 0x21u);
     // Before 1980 the earliest DOS date stands in.
     EXPECT_EQ(entries[2].date, (0 << 9) | (1 << 5) | 1);
+}
+
+TEST_F(ZipTest, NamesWithoutUtf8FlagUseOemCodePage)
+{
+    const std::string dir = ScratchDir();
+    TZipFile zip;
+    ASSERT_TRUE(zip.Open(U(dir + "/oem.zip")));
+    ASSERT_TRUE(zip.AddData("x", 1, u"XX.txt"));
+    ASSERT_TRUE(zip.Finish());
+    std::string bytes = ReadBytes(dir + "/oem.zip");
+    const size_t central = Le32(bytes, bytes.size() - 22 + 16);
+    // 0x81 and 0xE1 are ü and ß in code page 437.
+    for (size_t at : {size_t(30), central + 46}) {
+        bytes[at] = char(0x81);
+        bytes[at + 1] = char(0xE1);
+    }
+    WriteBytes(dir + "/oem.zip", bytes);
+    Reader r(dir + "/oem.zip");
+    ASSERT_EQ(r.zip->Count(), 1);
+    EXPECT_EQ(r.zip->Strings(0), u"\u00FC\u00DF.txt");
+}
+
+TEST_F(ZipTest, OfficeSuiteArchivesListAndExtract)
+{
+    // Written by an office suite: data descriptors, folder entries, a stored
+    // picture among deflated parts.
+    for (const std::string file : {"lo_converted.docx", "lo_converted.odt"}) {
+        SCOPED_TRACE(file);
+        std::vector<std::pair<std::string, std::pair<uint32_t, uint32_t>>> expected;
+        {
+            std::istringstream list(ReadBytes(DataPath("markup/" + file + ".list")));
+            std::string name, size, crc;
+            while (std::getline(list, name, '\t') && std::getline(list, size, '\t') && std::getline(list, crc))
+                expected.push_back({name, {uint32_t(std::stoul(size)), uint32_t(std::stoul(crc, nullptr, 16))}});
+        }
+        ASSERT_GT(expected.size(), 5u);
+        const std::string dir = ScratchDir() + "/";
+        Reader r(DataPath("markup/" + file), dir);
+        ASSERT_EQ(r.zip->Count(), int(expected.size()));
+        for (const auto& [name, sizeCrc] : expected) {
+            const std::string listed = dir + name;
+            ASSERT_TRUE(ExtractZipEntry(r.zip.get(), U(listed), u"")) << name;
+            const std::string data = ReadBytes(listed);
+            EXPECT_EQ(data.size(), sizeCrc.first) << name;
+            EXPECT_EQ(UpdateCrc32(0, data.data(), data.size()), sizeCrc.second) << name;
+        }
+    }
+}
+
+TEST_F(ZipTest, OfficeSuiteReadsWrittenPackages)
+{
+    if (!HaveProgram("soffice"))
+        GTEST_SKIP() << "soffice not installed";
+    const std::string dir = ScratchDir();
+    // The "mimetype" entry comes from ZipMimetypeText, not from the folder.
+    fs::copy(DataPath("markup/odt_parts"), dir + "/odt", fs::copy_options::recursive);
+    fs::remove(dir + "/odt/mimetype");
+    ZipMimetypeText = "application/vnd.oasis.opendocument.text";
+    ASSERT_TRUE(ZipFolder(U(dir + "/odt/"), U(dir + "/from_odt.odt")));
+    ZipMimetypeText.clear();
+    ASSERT_TRUE(ZipFolder(U(DataPath("markup/docx_parts/")), U(dir + "/from_docx.docx")));
+    // One start of the office suite for both files, with a private profile.
+    ASSERT_EQ(RunQuiet("cd '" + dir + "' && soffice -env:UserInstallation=file://" + dir +
+                       "/profile --headless --convert-to txt:Text --outdir '" + dir +
+                       "/txt' from_odt.odt from_docx.docx"),
+              0);
+    EXPECT_NE(ReadBytes(dir + "/txt/from_odt.txt").find("Cell one"), std::string::npos);
+    EXPECT_NE(ReadBytes(dir + "/txt/from_docx.txt").find("Text with bold"), std::string::npos);
 }
