@@ -51,4 +51,14 @@ std::span<const uint8_t> FindResourceData(std::string_view type, std::string_vie
     return it == s.entries.end() ? std::span<const uint8_t>() : it->second;
 }
 
+std::span<const uint8_t> LoadResourceData(std::string_view type, std::string_view name)
+{
+    Store& s = S();
+    std::lock_guard g(s.lock);
+    auto it = s.entries.find({Upper(type), Upper(name)});
+    if (it == s.entries.end())
+        throw EResNotFound("Resource " + std::string(name) + " not found");
+    return it->second;
+}
+
 }

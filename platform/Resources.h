@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 #include <string_view>
 
 namespace zrv::platform {
@@ -23,5 +24,15 @@ void RegisterResources(std::span<const ResourceEntry> entries);
 
 // The resource's bytes, or an empty span when there is none.
 std::span<const uint8_t> FindResourceData(std::string_view type, std::string_view name);
+
+// Raised by the loader for a resource the program lacks.
+class EResNotFound : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The resource's bytes; a missing resource raises EResNotFound
+// ("Resource <name> not found").
+std::span<const uint8_t> LoadResourceData(std::string_view type, std::string_view name);
 
 }

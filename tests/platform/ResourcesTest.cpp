@@ -53,4 +53,19 @@ TEST(Resources, LaterRegistrationReplacesAndBadEntriesAreSkipped)
     EXPECT_TRUE(FindResourceData("TESTREPLACE", "NODATA").empty());
 }
 
+TEST(Resources, LoaderRaisesForAMissingResource)
+{
+    static const char kEmpty[] = "";
+    static const ResourceEntry kEntries[] = {{"TESTLOAD", "Present", "abc", 3}, {"TESTLOAD", "Empty", kEmpty, 0}};
+    RegisterResources(kEntries);
+    EXPECT_EQ(AsText(LoadResourceData("testload", "PRESENT")), "abc");
+    EXPECT_TRUE(LoadResourceData("TESTLOAD", "Empty").empty()); // present, only empty
+    try {
+        LoadResourceData("_MENU", "NOSUCHMENU");
+        ADD_FAILURE() << "no exception";
+    } catch (const EResNotFound& e) {
+        EXPECT_STREQ(e.what(), "Resource NOSUCHMENU not found");
+    }
+}
+
 }
