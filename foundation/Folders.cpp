@@ -39,11 +39,10 @@ std::vector<std::u16string> g_folderStack;
 
 std::string U8(const std::u16string& s) { return Utf16ToUtf8(s); }
 
-bool StartsWithNoCase(std::u16string_view s, std::u16string_view prefix)
+// Paths compare exactly here: two names that differ in case are two files.
+bool StartsWithPath(std::u16string_view s, std::u16string_view prefix)
 {
-    if (prefix.empty() || s.size() < prefix.size())
-        return false;
-    return LowerForCompare(s.substr(0, prefix.size())) == LowerForCompare(prefix);
+    return !prefix.empty() && s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
 }
 
 struct MountEntry {
@@ -157,7 +156,7 @@ bool IsInsideProgramFiles(const std::u16string& folder)
     if (const char* h = std::getenv("HOME"); h && *h)
         roots.push_back(AddTrailingBackslash(Utf8ToUtf16(h)) + u".local/");
     for (const auto& r : roots)
-        if (StartsWithNoCase(AddTrailingBackslash(folder), r))
+        if (StartsWithPath(AddTrailingBackslash(folder), r))
             return true;
     return false;
 }
@@ -353,12 +352,12 @@ std::u16string EncodeStoredPath(const std::u16string& path)
     if (path.empty())
         return path;
     std::u16string user = GetProgramFolder(pfUserFolder);
-    if (StartsWithNoCase(path, user))
+    if (StartsWithPath(path, user))
         return u"%" + path.substr(user.size());
     const auto& loc = ProgramLocation();
     if (g_portableDriveEncoding && loc.RemovableDrive) {
         const std::u16string& drive = loc.ProgramDrive;
-        if (path.size() > drive.size() && StartsWithNoCase(path, drive + u"/"))
+        if (path.size() > drive.size() && StartsWithPath(path, drive + u"/"))
             return u"%%" + path.substr(drive.size());
     }
     return path;
@@ -393,13 +392,13 @@ std::u16string FixPortableDrive(const std::u16string& path)
     if (baseEnd == std::u16string::npos)
         return path;
     std::u16string base = loc.ProgramDrive.substr(0, baseEnd + 1);
-    if (!StartsWithNoCase(path, base))
+    if (!StartsWithPath(path, base))
         return path;
     size_t labelEnd = path.find(u'/', base.size());
     if (labelEnd == std::u16string::npos)
         return path;
     std::u16string drive = path.substr(0, labelEnd);
-    if (LowerForCompare(drive) == LowerForCompare(loc.ProgramDrive))
+    if (drive == loc.ProgramDrive)
         return path;
     std::u16string moved = loc.ProgramDrive + path.substr(labelEnd);
     return FileExists(moved) || FolderExists(moved) ? moved : path;

@@ -417,9 +417,9 @@ int32_t TOptionsHolder::VersionNumber(std::string_view text)
 
 bool TOptionsHolder::CheckFileLocation(const std::u16string& path)
 {
-    // A path from the root is refused, as the Part's "\" and "/" prefixes are;
-    // the settings file and the user folder are named within the user's space.
-    if (!path.empty() && (path[0] == u'/' || path[0] == u'\\')) {
+    // Windows forms without a drive ("\x", "\\server\x") name no place
+    // here; a path from the root is the normal absolute form on this system.
+    if (!path.empty() && path[0] == u'\\') {
         ShowInformation("This file location is not allowed.");
         return false;
     }
@@ -683,6 +683,7 @@ void TOptionsHolder::LoadGeneral(TSettingsStorage* s)
         for (size_t i = 0; i + 1 < pairs.size(); i += 2)
             if (uint8_t(pairs[i]) <= 47)
                 g.OptMsg[uint8_t(pairs[i])] = uint8_t(pairs[i + 1]);
+        s->SelectKey("General"); // long texts of old settings select their own key
     }
     g.Notif1 = s->ReadStr8("Notif1");
     g.Notif2 = s->ReadStr8("Notif2");
@@ -722,10 +723,13 @@ void TOptionsHolder::LoadHotKeys(TSettingsStorage* s)
 
 void TOptionsHolder::LoadBlobs(TSettingsStorage* s)
 {
+    s->SelectKey("General");
     if (!UnpackEbookMeta(s->ReadHex("EbookMeta"), EbookMeta))
         EbookMeta.clear();
+    s->SelectKey("General");
     if (!UnpackWritingData(s->ReadHex("WritingData"), WritingData))
         WritingData.clear();
+    s->SelectKey("General");
 }
 
 void TOptionsHolder::LoadMainWnd(TSettingsStorage* s)

@@ -569,9 +569,9 @@ void TFileList::AddFile(const std::u16string& name)
 {
     if (Locked)
         return;
-    std::u16string key = LowerForCompare(name);
+    // File names compare exactly: on this system case makes another file.
     for (size_t i = 0; i < Items.size(); ++i)
-        if (LowerForCompare(Items[i]) == key) {
+        if (Items[i] == name) {
             Items.erase(Items.begin() + long(i));
             break;
         }

@@ -308,6 +308,10 @@ bool IsRunnableFile(const std::u16string& path)
                            u".cgi", u".php", u".asp", u".js", u".jar", u".exe", u".com", u".bat", u".cmd",
                            u".msi", u".appimage", u".run", u".bin", u".lnk", u".url"}))
         return true;
+    // Files of the kinds the desktop opens as data keep their meaning even
+    // where every file carries the execute bit (FAT-formatted sticks).
+    if (IsDocumentFileName(path) || IsPictureFileName(path) || IsWebOrMediaFileName(path))
+        return false;
     struct stat st;
     if (stat(U8(path).c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111))
         return true;

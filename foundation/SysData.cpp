@@ -207,7 +207,7 @@ void ApplyUserFolderChange(bool uninstall)
         AskFileAccessError(sd->FileName(), 1);
     if (accept && saved) {
         ResetProgramFolders();
-        if (moveSource && LowerForCompare(from) != LowerForCompare(to))
+        if (moveSource && from != to)
             RemoveMovedFiles(Utf16ToUtf8(RemoveTrailingBackslash(from)), Utf16ToUtf8(RemoveTrailingBackslash(to)));
     }
 }

@@ -61,6 +61,9 @@ TEST(StoredPathTest, UserFolderPathsFollowAMovedUserFolder)
     EXPECT_EQ(EncodeStoredPath(user + u"Sub/y.rtf"), u"%Sub/y.rtf");
     EXPECT_EQ(EncodeStoredPath(u"/elsewhere/z.rtf"), u"/elsewhere/z.rtf");
     EXPECT_EQ(EncodeStoredPath(u""), u"");
+    // Another case is another folder here.
+    std::u16string other = Utf8ToUtf16(home + "/documents/scrivora/x.rtf");
+    EXPECT_EQ(EncodeStoredPath(other), other);
 
     std::string moved = home + "/Moved";
     mkdir(moved.c_str(), 0700);
@@ -153,7 +156,7 @@ TEST(PortableDecisionTest, SettingsFileBesideTheProgramOutsideProgramFolders)
     ClearRemovableDriveCache();
     SetProgramLocation({});
     EXPECT_TRUE(IsInsideProgramFiles(u"/usr/lib/zrv"));
-    EXPECT_TRUE(IsInsideProgramFiles(u"/OPT/zrv/"));
+    EXPECT_FALSE(IsInsideProgramFiles(u"/OPT/zrv/")); // another folder on this system
     EXPECT_FALSE(IsInsideProgramFiles(u"/srv/zrv"));
 }
 

@@ -425,7 +425,8 @@ TEST_F(OptionsTest, HelpersOfTheHolder)
     EXPECT_EQ(TOptionsHolder::DefaultFolderOfKind(2), Utf8ToUtf16(user + "Documents/"));
     EXPECT_EQ(TOptionsHolder::DefaultFolderOfKind(5), Utf8ToUtf16(home + "/Pictures/"));
     EXPECT_TRUE(TOptionsHolder::CheckFileLocation(u"Scrivora.ini"));
-    EXPECT_FALSE(TOptionsHolder::CheckFileLocation(u"/etc/x.ini"));
+    EXPECT_TRUE(TOptionsHolder::CheckFileLocation(u"/home/u/x.ini"));
+    EXPECT_FALSE(TOptionsHolder::CheckFileLocation(u"\\x.ini"));
     ASSERT_EQ(g_messages.size(), 1u);
     EXPECT_EQ(g_messages[0], "This file location is not allowed.");
 }

@@ -375,11 +375,15 @@ TEST(FileListTest, AddFileMovesAnEqualNameToTheTopAndTrims)
         list.AddFile(n);
     ASSERT_EQ(list.Count(), 3);
     EXPECT_EQ(list[0], u"/d");
-    list.AddFile(u"/C");
+    list.AddFile(u"/c");
     ASSERT_EQ(list.Count(), 3);
-    EXPECT_EQ(list[0], u"/C");
+    EXPECT_EQ(list[0], u"/c");
     EXPECT_EQ(list[1], u"/d");
     EXPECT_EQ(list[2], u"/b");
+    list.AddFile(u"/D"); // another file on this system
+    EXPECT_EQ(list[0], u"/D");
+    EXPECT_EQ(list[1], u"/c");
+    EXPECT_EQ(list[2], u"/d");
     EXPECT_TRUE(list.Trim(1));
     EXPECT_EQ(list.Count(), 1);
     EXPECT_FALSE(list.Trim(1));

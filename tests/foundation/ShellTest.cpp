@@ -231,6 +231,16 @@ TEST_F(OpenLinkTest, ProgramsAndScriptsAreShownAfterAskingButNeverRun)
         EXPECT_NE(g_launched[0][9].find("file://"), std::string::npos);
     }
     EXPECT_EQ(ShellOpen(Utf8ToUtf16(script)), SE_ERR_ACCESSDENIED);
+
+    // A document with the execute bit (as on FAT sticks) is still a document.
+    std::string doc = home + "/stick.rtf";
+    WriteAll(doc, "{\\rtf1}");
+    ASSERT_EQ(chmod(doc.c_str(), 0755), 0);
+    EXPECT_FALSE(IsRunnableFile(Utf8ToUtf16(doc)));
+    std::string binary = home + "/prog";
+    WriteAll(binary, "\x7f" "ELF");
+    ASSERT_EQ(chmod(binary.c_str(), 0755), 0);
+    EXPECT_TRUE(IsRunnableFile(Utf8ToUtf16(binary)));
 }
 
 TEST_F(OpenLinkTest, DocumentsOpenAsFilesAndOtherFilesAskFirst)
