@@ -72,6 +72,10 @@ public:
     FormatArg(std::u16string_view s) : kind_(Kind::Text16), t16_(s) {}
     FormatArg(const std::u16string& s) : kind_(Kind::Text16), t16_(s) {}
     FormatArg(const void* p) : kind_(Kind::Pointer), p_(p) {}
+    // Would otherwise pass silently as pointers.
+    FormatArg(const char8_t*) = delete;
+    FormatArg(const char32_t*) = delete;
+    FormatArg(const wchar_t*) = delete;
 
     FormatArg(const FormatArg& o) { *this = o; }
     FormatArg& operator=(const FormatArg& o);
