@@ -56,7 +56,14 @@ TCompoundFragment::TCompoundFragment()
 
 void TCompoundFragment::SetCount(int n)
 {
+    if (n < 1) { // a fragment never holds fewer than one range
+        Reset();
+        return;
+    }
+    const int old = Count();
     SetLength(RangeSize * n);
+    for (int i = old; i < n; ++i) // new ranges start empty, not with stale bytes
+        ClearDocRange(GetRange(i));
     ActivateLast();
 }
 

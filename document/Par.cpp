@@ -252,6 +252,8 @@ void TPar::DropRedundantCodes()
         const uint8_t* item = src + o;
         o += size;
         if (size == 2) {
+            if (item[0] == 1 && item[1] == 0)
+                continue; // a stray U+0001 would read as the end of a code when scanning backwards
             dst[n] = item[0];
             dst[n + 1] = item[1];
             n += 2;

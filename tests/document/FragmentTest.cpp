@@ -131,6 +131,11 @@ TEST(Fragment, BoundsContainmentAndEditing)
     f->SetCount(1);
     f->DeleteRange(0); // never fewer than one range
     EXPECT_EQ(f->Count(), 1);
+    f->SetCount(0);
+    EXPECT_EQ(f->Count(), 1);
+    f->GetRange(0) = R(7, 7, 8, 8);
+    f->SetCount(3); // new ranges start empty
+    EXPECT_EQ(Show(*f), "[(7,7),(8,8)][(0,0),(0,0)][(0,0),(0,0)]");
 
     auto g = Make({R(1, 0, 1, 1), R(2, 2, 2, 3)});
     g->Block = 1;

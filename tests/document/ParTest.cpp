@@ -109,6 +109,7 @@ TEST_F(ParTest, NormalizeTidiesToTheCanonicalForm)
         {"last value wins", {C{cpSize, 20}, C{cpSize, 28}, u"a", Mark}, "1:28 'a' 23:2"},
         {"bookmark moves before italic", {C{cpItalic, 1}, C{icMarkStart, BM}, u"a", Mark}, "28:101 3:1 'a' 23:2"},
         {"trailing codes", {u"a", Mark, C{cpBold, 1}, C{cpColor, 255}}, "'a' 23:2"},
+        {"a lone code is not trimmed", {C{cpBold, 1}}, "2:1"},
         {"trailing codes after a marker", {u"a", Mark, C{icMarkEnd, BM}, C{cpBold, 1}}, "'a' 23:2 29:101"},
         {"switch kept between runs", {C{cpBold, 1}, u"a", C{cpBold, 0}, u"b", Mark}, "2:1 'a' 2:0 'b' 23:2"},
         {"switch off and on again", {C{cpBold, 1}, u"a", C{cpBold, 0}, C{cpBold, 1}, u"b", Mark}, "2:1 'ab' 23:2"},
@@ -341,6 +342,48 @@ TEST_F(ParTest, WordBoundariesAndSymbolCharacters)
     idx = plain.GetSymbolCharIndexes();
     EXPECT_EQ(idx->Count(), 0);
     delete idx;
+}
+
+// Streams from damaged input must never make the readers run off the buffer.
+TEST_F(ParTest, ArbitraryBytesAreReadSafely)
+{
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (int round = 0; round < 300; ++round) {
+        TPar p(nullptr);
+        const int len = int(next() % 80);
+        for (int i = 0; i < len; ++i) {
+            const uint32_t r = next() % 8;
+            // Mostly code-like bytes, so that codes, cut codes and odd tails all occur.
+            p.Content.AddByte(uint8_t(r < 3 ? 0 : r == 3 ? 1 : r == 4 ? next() % 30 : next()));
+        }
+        p.Length = int32_t(next() % 50);
+        (void)p.LastChar();
+        (void)p.GetEndingSection();
+        (void)p.CharAt(int32_t(next() % 50));
+        (void)p.ByteOffsetOfChar(int32_t(next() % 50));
+        (void)p.GetText();
+        ReleaseParText();
+        p.ContentChanged();
+        p.Normalize();
+        // The tidy stream is well formed: whole items up to its end, Length characters.
+        const uint8_t* d = p.Content.Data();
+        int32_t o = 0, chars = 0;
+        while (o + 2 <= p.Content.Length()) {
+            if (TPar::IsCodeAt(d + o)) {
+                ASSERT_LE(o + InlineCodeSize, p.Content.Length()) << round;
+                chars += TPar::IsCharCode(TPar::CodeOf(d + o));
+                o += InlineCodeSize;
+            } else {
+                EXPECT_FALSE(d[o] == 1 && d[o + 1] == 0) << round;
+                ++chars;
+                o += 2;
+            }
+        }
+        EXPECT_EQ(o, p.Content.Length()) << round;
+        EXPECT_EQ(chars, p.Length) << round;
+        EXPECT_LE(p.ByteOffsetOfChar(p.Length), p.Content.Length());
+    }
 }
 
 TEST_F(ParTest, SpellCheckedRangesAndMarks)
