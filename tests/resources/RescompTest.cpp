@@ -75,7 +75,7 @@ TEST(Rescomp, BadSourcesAreRejectedWithTheirLine)
     const Case cases[] = {
         {"1\tno header\n", "bad.txt:1: entry before the #resource line"},
         {"# only a comment\n", "bad.txt:2: no #resource line"},
-        {"#resource menu T N\n", "bad.txt:1: expected"},
+        {"#resource dialog T N\n", "bad.txt:1: expected"},
         {"#resource idtable T\n", "bad.txt:1: expected"},
         {"#resource idtable T N\n#resource idtable T M\n", "bad.txt:2: second #resource line"},
         {"#resource idtable T N/x\n", "bad.txt:1: resource type and name"},
@@ -110,6 +110,67 @@ TEST(Rescomp, TablesBeyondTheOffsetBitsAreRejected)
     for (int32_t i = 0; i < 4200; ++i)
         entries.push_back({i, std::string(1000, 'x')}); // about 4.2 MB of text
     EXPECT_THROW(BuildIdTable(entries), CompileError);
+}
+
+std::vector<uint8_t> Item(const std::string& caption, int32_t id)
+{
+    std::vector<uint8_t> v = {uint8_t(caption.size())};
+    v.insert(v.end(), caption.begin(), caption.end());
+    for (int i = 0; i < 4; ++i)
+        v.push_back(uint8_t(uint32_t(id) >> (8 * i)));
+    return v;
+}
+
+std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts)
+{
+    std::vector<uint8_t> v;
+    for (const auto& p : parts)
+        v.insert(v.end(), p.begin(), p.end());
+    return v;
+}
+
+TEST(Rescomp, MenuSourceBecomesItemRecordsWithSubmenuMarks)
+{
+    struct Case { const char* source; std::vector<uint8_t> want; };
+    const std::vector<uint8_t> open = {254}, close = {255};
+    const Case cases[] = {
+        // An item with a child, then an item after the submenu.
+        {"Abc\t10\n\tX\t11\nY\t12\n", Join({Item("Abc", 10), open, Item("X", 11), close, Item("Y", 12)})},
+        // Leaving two levels at once closes both.
+        {"A\t1\n\tB\t2\n\t\tC\t3\nD\t4\n",
+         Join({Item("A", 1), open, Item("B", 2), open, Item("C", 3), close, close, Item("D", 4)})},
+        // The end of the source closes what is still open.
+        {"A\t1\n\tB\t2\n", Join({Item("A", 1), open, Item("B", 2), close})},
+        // Separators need no id; placeholders and negative ids keep theirs.
+        {"&File\t100\n-\n?\t-7\nPa&ste Options\t3370\n",
+         Join({Item("&File", 100), Item("-", 0), Item("?", -7), Item("Pa&ste Options", 3370)})},
+        {"# only comments and blank lines\n\n", {}},
+    };
+    for (const auto& c : cases) {
+        Resource r = CompileTextSource(std::string("#resource menu _MENU TEST\n") + c.source, "menu.txt");
+        EXPECT_EQ(r.type, "_MENU");
+        EXPECT_EQ(r.name, "TEST");
+        EXPECT_EQ(r.data, c.want) << c.source;
+    }
+    std::string longest(253, 'c');
+    Resource r = CompileTextSource("#resource menu _MENU L\n" + longest + "\t1\n", "menu.txt");
+    EXPECT_EQ(r.data, Item(longest, 1));
+}
+
+TEST(Rescomp, BadMenuSourcesAreRejected)
+{
+    const char* bad[] = {
+        "\tIndented first\t1\n",
+        "A\t1\n\t\tTwo levels down\t2\n",
+        "\t\n",
+        "No id\n",
+        "A\tbad\n",
+        "A\t\n",
+    };
+    for (const char* b : bad)
+        EXPECT_THROW(CompileTextSource(std::string("#resource menu _MENU T\n") + b, "menu.txt"), CompileError) << b;
+    EXPECT_THROW(CompileTextSource("#resource menu _MENU T\n" + std::string(254, 'c') + "\t1\n", "menu.txt"),
+                 CompileError);
 }
 
 TEST(Rescomp, OneTypeAndNameMayBeGivenOnlyOnce)

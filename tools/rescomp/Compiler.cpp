@@ -109,14 +109,91 @@ std::vector<uint8_t> BuildIdTable(std::vector<IdTableEntry> entries)
     return out;
 }
 
+namespace {
+
+int32_t ParseId(std::string_view idText, const std::string& fileName, size_t lineNo)
+{
+    std::string t(idText);
+    size_t used = 0;
+    long long id = 0;
+    try {
+        id = std::stoll(t, &used, 10);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == 0 || used != t.size() || t[0] == ' ' || t[0] == '+')
+        Fail(fileName, lineNo, "bad id \"" + t + "\"");
+    if (id < INT32_MIN || id > INT32_MAX)
+        Fail(fileName, lineNo, "id out of 32-bit range");
+    return int32_t(id);
+}
+
+std::string Unescape(std::string_view raw, const std::string& fileName, size_t lineNo)
+{
+    std::string text;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '\\') {
+            text += raw[i];
+            continue;
+        }
+        if (++i >= raw.size())
+            Fail(fileName, lineNo, "backslash at the end of the line");
+        switch (raw[i]) {
+        case 'n': text += '\n'; break;
+        case 'r': text += '\r'; break;
+        case 't': text += '\t'; break;
+        case '\\': text += '\\'; break;
+        default: Fail(fileName, lineNo, std::string("unknown escape \\") + raw[i]);
+        }
+    }
+    if (!ValidUtf8(text))
+        Fail(fileName, lineNo, "text is not valid UTF-8");
+    return text;
+}
+
+// Menu records: caption length (0-253), caption, 32-bit id; 254 opens the
+// submenu of the item before it, 255 closes it.
+class MenuBuilder {
+public:
+    void Add(size_t depth, const std::string& caption, int32_t id, const std::string& fileName, size_t lineNo)
+    {
+        if (depth > depth_ + 1 || (depth == depth_ + 1 && !any_))
+            Fail(fileName, lineNo, "indented more than one level below the item before it");
+        if (depth == depth_ + 1)
+            data_.push_back(254);
+        for (; depth_ > depth; --depth_)
+            data_.push_back(255);
+        depth_ = depth;
+        data_.push_back(uint8_t(caption.size()));
+        data_.insert(data_.end(), caption.begin(), caption.end());
+        PutLe32(data_, uint32_t(id));
+        any_ = true;
+    }
+    std::vector<uint8_t> Finish()
+    {
+        // The end of the data closes the top level by itself.
+        for (; depth_ > 0; --depth_)
+            data_.push_back(255);
+        return std::move(data_);
+    }
+
+private:
+    std::vector<uint8_t> data_;
+    size_t depth_ = 0;
+    bool any_ = false;
+};
+
+} // namespace
+
 Resource CompileTextSource(std::string_view source, const std::string& fileName)
 {
     if (source.substr(0, 3) == "\xEF\xBB\xBF")
         source.remove_prefix(3);
     Resource res;
-    bool header = false;
+    std::string kind;
     std::vector<IdTableEntry> entries;
     std::set<int32_t> seen;
+    MenuBuilder menu;
     size_t lineNo = 0;
     size_t pos = 0;
     while (pos <= source.size()) {
@@ -132,63 +209,57 @@ Resource CompileTextSource(std::string_view source, const std::string& fileName)
             continue;
         if (line[0] == '#') {
             if (line.substr(0, 10) == "#resource " || line == "#resource") {
-                if (header)
+                if (!kind.empty())
                     Fail(fileName, lineNo, "second #resource line");
                 auto w = SplitWords(line.substr(9));
-                if (w.size() != 3 || w[0] != "idtable")
-                    Fail(fileName, lineNo, "expected \"#resource idtable <TYPE> <NAME>\"");
+                if (w.size() != 3 || (w[0] != "idtable" && w[0] != "menu"))
+                    Fail(fileName, lineNo, "expected \"#resource idtable|menu <TYPE> <NAME>\"");
                 if (!ValidResourceWord(w[1]) || !ValidResourceWord(w[2]))
                     Fail(fileName, lineNo, "resource type and name may hold letters, digits, '_', '-' and '.'");
+                kind = w[0];
                 res.type = w[1];
                 res.name = w[2];
-                header = true;
             }
             continue;
         }
-        if (!header)
+        if (kind.empty())
             Fail(fileName, lineNo, "entry before the #resource line");
+        if (kind == "menu") {
+            size_t depth = 0;
+            while (depth < line.size() && line[depth] == '\t')
+                ++depth;
+            std::string_view rest = line.substr(depth);
+            size_t tab = rest.rfind('\t');
+            std::string caption = Unescape(tab == std::string_view::npos ? rest : rest.substr(0, tab), fileName, lineNo);
+            if (caption.empty())
+                Fail(fileName, lineNo, "empty caption");
+            if (caption.size() > kMaxMenuCaptionLength)
+                Fail(fileName, lineNo, "caption is longer than 253 bytes");
+            int32_t id = 0;
+            if (tab != std::string_view::npos)
+                id = ParseId(rest.substr(tab + 1), fileName, lineNo);
+            else if (caption != "-")
+                Fail(fileName, lineNo, "expected <caption><TAB><id>");
+            menu.Add(depth, caption, id, fileName, lineNo);
+            continue;
+        }
         size_t tab = line.find('\t');
         if (tab == std::string_view::npos)
             Fail(fileName, lineNo, "expected <id><TAB><text>");
-        std::string idText(line.substr(0, tab));
-        size_t used = 0;
-        long long id = 0;
-        try {
-            id = std::stoll(idText, &used, 10);
-        } catch (const std::exception&) {
-            used = 0;
-        }
-        if (used == 0 || used != idText.size() || idText[0] == ' ' || idText[0] == '+')
-            Fail(fileName, lineNo, "bad id \"" + idText + "\"");
-        if (id < INT32_MIN || id > INT32_MAX)
-            Fail(fileName, lineNo, "id out of 32-bit range");
-        if (!seen.insert(int32_t(id)).second)
-            Fail(fileName, lineNo, "duplicate id " + idText);
-        std::string text;
-        std::string_view raw = line.substr(tab + 1);
-        for (size_t i = 0; i < raw.size(); ++i) {
-            if (raw[i] != '\\') {
-                text += raw[i];
-                continue;
-            }
-            if (++i >= raw.size())
-                Fail(fileName, lineNo, "backslash at the end of the line");
-            switch (raw[i]) {
-            case 'n': text += '\n'; break;
-            case 'r': text += '\r'; break;
-            case 't': text += '\t'; break;
-            case '\\': text += '\\'; break;
-            default: Fail(fileName, lineNo, std::string("unknown escape \\") + raw[i]);
-            }
-        }
-        if (!ValidUtf8(text))
-            Fail(fileName, lineNo, "text is not valid UTF-8");
+        int32_t id = ParseId(line.substr(0, tab), fileName, lineNo);
+        if (!seen.insert(id).second)
+            Fail(fileName, lineNo, "duplicate id " + std::to_string(id));
+        std::string text = Unescape(line.substr(tab + 1), fileName, lineNo);
         if (text.size() > kMaxIdTextLength)
             Fail(fileName, lineNo, "text is longer than 1023 bytes");
-        entries.push_back({int32_t(id), std::move(text)});
+        entries.push_back({id, std::move(text)});
     }
-    if (!header)
+    if (kind.empty())
         Fail(fileName, lineNo, "no #resource line");
+    if (kind == "menu") {
+        res.data = menu.Finish();
+        return res;
+    }
     try {
         res.data = BuildIdTable(std::move(entries));
     } catch (const CompileError& e) {

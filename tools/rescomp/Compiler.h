@@ -2,12 +2,18 @@
 // Compiles the readable resource sources into the binary layouts the program
 // reads, and writes them out as C++ tables for the resource store.
 //
-// Id-table source (UTF-8): a header line
-//     #resource idtable <TYPE> <NAME>
-// then one entry per line, "<id><TAB><text>", the id a signed 32-bit decimal
-// number. In the text, \n, \r, \t and \\ stand for LF, CR, TAB and a
-// backslash. Lines that start with '#' are comments; empty lines are skipped.
-// Entries may come in any order; they are sorted by id.
+// Sources are UTF-8 text with a header line
+//     #resource <kind> <TYPE> <NAME>
+// Lines that start with '#' are comments; empty lines are skipped. In texts
+// and captions, \n, \r, \t and \\ stand for LF, CR, TAB and a backslash.
+//
+// Kind idtable: one entry per line, "<id><TAB><text>", the id a signed
+// 32-bit decimal number; entries may come in any order (they are sorted).
+//
+// Kind menu: one item per line, "<caption><TAB><id>" ("-" alone is a
+// separator with id 0). Each leading TAB puts the item one level deeper: an
+// item indented one TAB more than the item before it starts that item's
+// submenu.
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -34,13 +40,15 @@ struct IdTableEntry {
 
 // Texts longer than this do not fit the length bits of an entry word.
 constexpr size_t kMaxIdTextLength = 1023;
+// Bytes 254 and 255 mark submenus, so a caption's length stops below them.
+constexpr size_t kMaxMenuCaptionLength = 253;
 
 // The id-table layout: count, ascending ids, (offset << 10 | length) words,
 // then the texts. Duplicate ids, over-long texts and tables too large for the
 // 22 offset bits are errors.
 std::vector<uint8_t> BuildIdTable(std::vector<IdTableEntry> entries);
 
-// Parses id-table source text; errors name fileName and the line.
+// Parses a source text; errors name fileName and the line.
 Resource CompileTextSource(std::string_view source, const std::string& fileName);
 
 // Two resources of one type and name (compared without regard to ASCII
