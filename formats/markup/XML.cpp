@@ -741,18 +741,25 @@ TXML* LoadXmlFile(const std::u16string& path, TList* trees)
     std::filesystem::path fsPath(Utf16ToUtf8(path));
     if (!std::filesystem::is_regular_file(fsPath, ec))
         return NullXmlNode;
-    std::string buffer;
+    // The whole file and 4 zero bytes that keep every step of the parser
+    // inside the buffer.
+    struct Buffer {
+        std::unique_ptr<char[]> data;
+        size_t size = 0;
+    } buffer;
     zrv::platform::ReadWholeFile(
         path, INT32_MAX - 4,
         [](void* ctx, int64_t size) -> void* {
-            auto* b = static_cast<std::string*>(ctx);
-            b->assign(size_t(size) + 4, '\0');
-            return b->data();
+            auto* b = static_cast<Buffer*>(ctx);
+            b->data.reset(new char[size_t(size) + 4]);
+            b->size = size_t(size);
+            std::memset(b->data.get() + size, 0, 4);
+            return b->data.get();
         },
         &buffer);
-    if (buffer.size() < 4)
-        buffer.assign(4, '\0');
-    TXML* root = ParseXmlPadded(buffer.data(), buffer.size() - 4);
+    if (!buffer.data)
+        return NullXmlNode;
+    TXML* root = ParseXmlPadded(buffer.data.get(), buffer.size);
     if (root == NullXmlNode)
         return root;
     root->FileName = path;

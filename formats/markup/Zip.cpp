@@ -842,31 +842,31 @@ int OpenFoldersNoFollow(int baseFd, const std::string& relFolder)
 }
 
 // The entry's bytes, inflated and checked; false for damaged data.
-bool ReadEntry(int fd, const TZipEntryInfo& info, std::vector<uint8_t>& out)
+bool ReadEntry(int fd, const TZipEntryInfo& info, std::unique_ptr<uint8_t[]>& out)
 {
     if (info.size > ZipMaxExtractSize)
         return false;
     if (!info.deflated) {
         if (info.compressedSize != info.size)
             return false;
-        out.resize(info.size);
-        if (!PreadAll(fd, out.data(), info.size, info.data))
+        out.reset(new uint8_t[size_t(info.size) + 1]);
+        if (!PreadAll(fd, out.get(), info.size, info.data))
             return false;
     } else {
         // Deflate cannot expand data more than 1032 times: a larger declared
         // size is a lie and is not allocated.
         if (uint64_t(info.size) > uint64_t(info.compressedSize) * 1032 + 1032)
             return false;
-        std::vector<uint8_t> packed(size_t(info.compressedSize) + 1);
-        if (info.compressedSize && !PreadAll(fd, packed.data(), info.compressedSize, info.data))
+        std::unique_ptr<uint8_t[]> packed(new uint8_t[size_t(info.compressedSize) + 1]);
+        if (info.compressedSize && !PreadAll(fd, packed.get(), info.compressedSize, info.data))
             return false;
-        out.resize(info.size);
+        out.reset(new uint8_t[size_t(info.size) + 1]);
         z_stream zs {};
         if (inflateInit2(&zs, -15) != Z_OK)
             return false;
-        zs.next_in = packed.data();
+        zs.next_in = packed.get();
         zs.avail_in = info.compressedSize;
-        zs.next_out = out.data();
+        zs.next_out = out.get();
         zs.avail_out = info.size;
         int rc = inflate(&zs, Z_FINISH);
         const bool complete = rc == Z_STREAM_END && zs.total_out == info.size;
@@ -874,7 +874,7 @@ bool ReadEntry(int fd, const TZipEntryInfo& info, std::vector<uint8_t>& out)
         if (!complete)
             return false;
     }
-    return UpdateCrc32(0, out.data(), out.size()) == info.crc;
+    return UpdateCrc32(0, out.get(), info.size) == info.crc;
 }
 
 } // namespace
@@ -889,9 +889,10 @@ bool ExtractZipEntry(TUnpackedZip* reader, std::u16string_view listedName, std::
     TZipEntryInfo* info = reader->Objects(index);
     if (info->extracted && target.empty())
         return true;
-    std::vector<uint8_t> bytes;
+    std::unique_ptr<uint8_t[]> bytes;
     if (!ReadEntry(reader->Handle(), *info, bytes))
         return false;
+    const size_t size = info->size;
     bool ok;
     if (!target.empty()) {
         std::filesystem::path path(Utf16ToUtf8(target));
@@ -899,7 +900,7 @@ bool ExtractZipEntry(TUnpackedZip* reader, std::u16string_view listedName, std::
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
         int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ok = dirFd >= 0 && WriteFileInFolder(dirFd, path.filename().string(), bytes.data(), bytes.size());
+        ok = dirFd >= 0 && WriteFileInFolder(dirFd, path.filename().string(), bytes.get(), size);
         if (dirFd >= 0)
             ::close(dirFd);
     } else {
@@ -916,8 +917,7 @@ bool ExtractZipEntry(TUnpackedZip* reader, std::u16string_view listedName, std::
         int dirFd = baseFd >= 0 ? OpenFoldersNoFollow(baseFd, slash == std::string::npos ? "" : rel.substr(0, slash))
                                 : -1;
         ok = dirFd >= 0 &&
-             WriteFileInFolder(dirFd, slash == std::string::npos ? rel : rel.substr(slash + 1), bytes.data(),
-                               bytes.size());
+             WriteFileInFolder(dirFd, slash == std::string::npos ? rel : rel.substr(slash + 1), bytes.get(), size);
         if (dirFd >= 0)
             ::close(dirFd);
         if (baseFd >= 0)
