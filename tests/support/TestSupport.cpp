@@ -43,3 +43,10 @@ std::string ScratchDir()
 }
 
 }
+
+namespace {
+// Tests never need a display; a test program run by hand behaves as under CTest.
+struct OffscreenDefault {
+    OffscreenDefault() { setenv("QT_QPA_PLATFORM", "offscreen", 0); }
+} offscreenDefault;
+}
