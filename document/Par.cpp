@@ -267,6 +267,8 @@ void TPar::DropRedundantCodes()
         }
         const uint8_t code = CodeOf(item);
         const int32_t arg = ArgOf(item);
+        if (code >= InlineCodeCount)
+            continue; // no such code: damaged input
         if (IsPropCode(code)) {
             if (arg == current[code])
                 continue;

@@ -110,6 +110,7 @@ TEST_F(ParTest, NormalizeTidiesToTheCanonicalForm)
         {"bookmark moves before italic", {C{cpItalic, 1}, C{icMarkStart, BM}, u"a", Mark}, "28:101 3:1 'a' 23:2"},
         {"trailing codes", {u"a", Mark, C{cpBold, 1}, C{cpColor, 255}}, "'a' 23:2"},
         {"a lone code is not trimmed", {C{cpBold, 1}}, "2:1"},
+        {"unknown codes are dropped", {u"a", C{99, 5}, C{30, 0}, Mark}, "'a' 23:2"},
         {"trailing codes after a marker", {u"a", Mark, C{icMarkEnd, BM}, C{cpBold, 1}}, "'a' 23:2 29:101"},
         {"switch kept between runs", {C{cpBold, 1}, u"a", C{cpBold, 0}, u"b", Mark}, "2:1 'a' 2:0 'b' 23:2"},
         {"switch off and on again", {C{cpBold, 1}, u"a", C{cpBold, 0}, C{cpBold, 1}, u"b", Mark}, "2:1 'ab' 23:2"},
