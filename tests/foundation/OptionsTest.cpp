@@ -591,4 +591,37 @@ TEST_F(OptionsTest, SpellingDataSavesTheSettingsFirst)
     EXPECT_EQ(stat(SettingsFile().c_str(), &st), 0);
 }
 
+
+TEST_F(OptionsTest, OldLongTextsLiveInTheirOwnKeys)
+{
+    WriteAll(SettingsFile(), "[Internal]\r\nLastRunVer=40200001\r\nRunCount=2\r\n"
+                             "[General]\r\nMeasurements=3\r\nNotif1=after\r\n"
+                             "[OptMsg]\r\nCount=2\r\n0=0b\r\n1=81\r\n"
+                             "[SavedSearches]\r\nCount=1\r\n0=old search\r\n"
+                             "[OverusedWords]\r\nFlags=1\r\n"
+                             "[OverusedWords\\LangCustomData]\r\nCount=1\r\n0=00ff\r\n"
+                             "[InsertDoc_Files]\r\nCount=1\r\nA=/srv/i.rtf");
+    TOptionsHolder* h = Restart();
+    const auto& g = *LiveOptions().General;
+    EXPECT_EQ(g.RunCount, 2);
+    EXPECT_EQ(g.Measurements, 3);
+    EXPECT_EQ(g.OptMsg[11], 0x81);
+    EXPECT_EQ(g.Notif1, "after");
+    EXPECT_EQ(g.SavedSearches, "old search");
+    EXPECT_EQ(h->Overused.Flags, 1);
+    EXPECT_EQ(h->Overused.CustomData, std::string("\x00\xFF", 2));
+    ASSERT_EQ(h->InsertDocs->Count(), 1);
+    EXPECT_EQ((*h->InsertDocs)[0], u"/srv/i.rtf");
+}
+
+TEST_F(OptionsTest, MeasurementsFollowTheLocaleOnlyWhenUnset)
+{
+    OptionsHooks().UserLocaleMetric = [] { return false; };
+    Restart();
+    EXPECT_EQ(LiveOptions().General->Measurements, 1);
+    WriteAll(SettingsFile(), "[General]\r\nMeasurements=4");
+    Restart();
+    EXPECT_EQ(LiveOptions().General->Measurements, 4);
+}
+
 }
