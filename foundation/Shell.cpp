@@ -697,7 +697,12 @@ std::u16string GetShellFolderPath(int csidl)
     case CSIDL_APPDATA: r = EnvFolder("XDG_CONFIG_HOME", ".config/"); break;
     case CSIDL_COMMON_APPDATA: r = EnvFolder("XDG_DATA_HOME", ".local/share/"); break;
     case CSIDL_MYPICTURES: r = UserDir("XDG_PICTURES_DIR", "Pictures"); break;
-    case CSIDL_PROGRAM_FILES: r = EnvFolder("ZRV_NO_SUCH_VARIABLE", ".local/lib/"); break;
+    case CSIDL_PROGRAM_FILES: {
+        // Programs installed for this user live below ~/.local.
+        const char* h = std::getenv("HOME");
+        r = AddTrailingBackslash(Utf8ToUtf16(h && *h ? h : "/tmp")) + u".local/lib/";
+        break;
+    }
     default: return u"";
     }
     if (create && !ForceFolders(r))

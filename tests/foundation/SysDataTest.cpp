@@ -118,6 +118,19 @@ TEST(SysDataTest, GuiZoomOnlyFrom100To150)
     EXPECT_EQ(ReadGuiZoom(&none), 100);
 }
 
+TEST(SysDataTest, PerUserAndCommonFilesLiveInTheirDataFolders)
+{
+    std::string home = Home();
+    EXPECT_EQ(GetSysData()->FileName(), Utf8ToUtf16(home + "/.config/Scrivora/zrv.dat"));
+    EXPECT_EQ(GetCommonSysData()->FileName(), Utf8ToUtf16(home + "/.local/share/Scrivora/zrv_common.dat"));
+    GetCommonSysData()->Write(3, "x");
+    ASSERT_TRUE(GetCommonSysData()->Save());
+    FreeSysData();
+    EXPECT_EQ(GetCommonSysData()->Read(3), "x");
+    EXPECT_EQ(GetSysData()->Read(3), "");
+    FreeSysData();
+}
+
 // The change dialog's answer for the next start.
 TFolderTransfer g_mode = ftMove;
 bool g_overwrite = true, g_answer = true;
