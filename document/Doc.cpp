@@ -493,7 +493,10 @@ std::u16string TDoc::ProposeFileName(const std::u16string& defaultPath, bool kee
     const int64_t room = std::min<int64_t>(100, 256 - int64_t(folder.size()) - int64_t(ext.size()));
     if (room <= 0)
         return defaultPath;
-    text = StripLeadingDots(SanitizeFileName(text.substr(0, size_t(room)), false));
+    text.resize(std::min(text.size(), size_t(room)));
+    if (!text.empty() && text.back() >= 0xD800 && text.back() <= 0xDBFF)
+        text.pop_back(); // never half a character
+    text = StripLeadingDots(SanitizeFileName(text, false));
     if (text.empty())
         return defaultPath;
     return folder + text + ext;

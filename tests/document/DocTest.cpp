@@ -247,29 +247,25 @@ TEST_F(DocTest, SanitizeFileName)
 
 TEST_F(DocTest, ProposedNamesComeFromTheFirstSentence)
 {
-    struct Case { std::vector<std::u16string> pars; bool keep; const char16_t* want; };
+    struct Case { std::vector<std::u16string> pars; bool keep; std::u16string want; };
     const std::u16string d = u"/home/u/Documents/Doc01.rtf";
     const std::u16string longText(300, u'x');
     const Case cases[] = {
         {{u"Hello: world?!"}, false, u"/home/u/Documents/Hello  world.rtf"},
         {{u"", u"...", u"Second one."}, false, u"/home/u/Documents/Second one.rtf"},
-        {{u""}, false, d.c_str()},
-        {{u"  "}, false, d.c_str()},
+        {{u""}, false, d},
+        {{u"  "}, false, d},
         {{u"../../etc/passwd"}, false, u"/home/u/Documents/etc passwd.rtf"},
         {{u".hidden"}, false, u"/home/u/Documents/hidden.rtf"},
         {{u"a/b"}, true, u"a/b"},
-        {{longText}, false, nullptr},
+        {{longText}, false, u"/home/u/Documents/" + std::u16string(100, u'x') + u".rtf"},
+        {{std::u16string(99, u'y') + u"\U0001F600z"}, false, u"/home/u/Documents/" + std::u16string(99, u'y') + u".rtf"},
     };
     for (const auto& c : cases) {
         TDoc doc(false);
         for (const auto& t : c.pars)
             AddPar(doc, t);
-        const std::u16string got = doc.ProposeFileName(d, c.keep);
-        if (c.want) {
-            EXPECT_EQ(got, std::u16string(c.want)) << zrv::platform::Utf16ToUtf8(c.pars[0]);
-        } else {
-            EXPECT_EQ(got, u"/home/u/Documents/" + std::u16string(100, u'x') + u".rtf");
-        }
+        EXPECT_EQ(doc.ProposeFileName(d, c.keep), c.want) << zrv::platform::Utf16ToUtf8(c.pars[0]);
     }
     // A sentence range from navigation limits the text.
     DocServices.SentenceRange = [](TDoc*, int32_t, int32_t& s, int32_t& e) { s = 0; e = 5; return true; };
