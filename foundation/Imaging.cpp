@@ -7,7 +7,9 @@
 #include "foundation/PNG.h"
 #include "foundation/Units.h"
 #include "platform/DC.h"
+#include "platform/Bitmap.h"
 #include "platform/Jpeg.h"
+#include "platform/Metafile.h"
 #include "platform/Resources.h"
 
 bool ReduceColorsTo8Bit = false;
@@ -614,6 +616,55 @@ void LightenBitmap(TBitmap* bitmap, int factor)
             row[i] = uint8_t(LightenChannel(row[i]));
     }
     LighteningFactor = saved;
+}
+
+// ---- metafiles ----
+
+void RenderMetafileToBitmap(TMetafile* metafile, TBitmap* bitmap, SIZE size)
+{
+    int w = size.cx, h = size.cy;
+    if (w == 0) {
+        const RECT& f = metafile->Info().frame;
+        w = std::max(1, int(int64_t(f.right - f.left) * ScreenResolution / 2540));
+        h = std::max(1, int(int64_t(f.bottom - f.top) * ScreenResolution / 2540));
+    }
+    if (!PictureSizeAllowed(w, h))
+        throw EInvalidPicture("The picture is too large");
+    bitmap->SetSize(0, 0);
+    bitmap->SetPixelFormat(pf24bit);
+    bitmap->SetSize(w, h);
+    metafile->Draw(bitmap->Canvas(), RECT{0, 0, w, h});
+    ReduceBitmapColors(bitmap);
+}
+
+HBITMAP RenderMetafileToHandle(TMetafile* metafile, SIZE size)
+{
+    try {
+        TBitmap bmp;
+        RenderMetafileToBitmap(metafile, &bmp, size);
+        TMemoryStream s;
+        bmp.SaveToStream(&s);
+        return zrv::platform::LoadBitmapFromBmp(s.Memory(), size_t(s.Size()));
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+void RenderMetafileToJpeg(TMetafile* metafile, TJPEGImage* jpeg, SIZE size)
+{
+    TBitmap bmp;
+    RenderMetafileToBitmap(metafile, &bmp, size);
+    jpeg->Assign(&bmp);
+}
+
+TMemoryStream* BitmapToMetafileStream(TBitmap* bitmap)
+{
+    std::vector<uint8_t> emf = zrv::platform::MakeBitmapMetafile(*bitmap);
+    auto* s = new TMemoryStream;
+    if (!emf.empty())
+        s->WriteBuffer(emf.data(), int32_t(emf.size()));
+    s->SetPosition(0);
+    return s;
 }
 
 // ---- resources ----

@@ -10,6 +10,7 @@
 
 class TPNGImage;
 class TJPEGImage;
+class TMetafile;
 
 // ---- screen and DPI ----
 
@@ -115,6 +116,19 @@ extern int LighteningFactor; // tenths
 int LightenChannel(int c);
 COLORREF LightenColor(COLORREF c);
 void LightenBitmap(TBitmap* bitmap, int factor);
+
+// ---- metafiles ----
+
+// size.cx 0: the metafile frame in screen pixels (at least 1 each way).
+// Fills white, plays the metafile over the whole bitmap, then reduces its
+// colours. Raises EInvalidPicture when the size is over the picture cap.
+void RenderMetafileToBitmap(TMetafile* metafile, TBitmap* bitmap, SIZE size);
+// A copy of the rendering's bitmap handle, or null when anything fails.
+HBITMAP RenderMetafileToHandle(TMetafile* metafile, SIZE size);
+void RenderMetafileToJpeg(TMetafile* metafile, TJPEGImage* jpeg, SIZE size);
+// An enhanced metafile of the bitmap's size that draws it; a transparent
+// bitmap shows white for its transparent colour. The caller frees it.
+TMemoryStream* BitmapToMetafileStream(TBitmap* bitmap);
 
 // ---- resources ----
 

@@ -1,0 +1,1787 @@
+#include "platform/Metafile.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "platform/CodePages.h"
+#include "platform/GdiInternal.h"
+
+namespace zrv::platform {
+
+namespace {
+
+// ---- bounded little-endian reads ----
+
+struct BadRecord {};
+
+class TBytes {
+public:
+    TBytes(const uint8_t* p, size_t n) : FP(p), FN(n) {}
+    size_t Size() const { return FN; }
+    const uint8_t* Ptr(size_t o, size_t len) const
+    {
+        if (o > FN || len > FN - o)
+            throw BadRecord();
+        return FP + o;
+    }
+    uint8_t U8(size_t o) const { return *Ptr(o, 1); }
+    uint16_t U16(size_t o) const
+    {
+        const uint8_t* p = Ptr(o, 2);
+        return uint16_t(p[0] | p[1] << 8);
+    }
+    int16_t I16(size_t o) const { return int16_t(U16(o)); }
+    uint32_t U32(size_t o) const
+    {
+        const uint8_t* p = Ptr(o, 4);
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    }
+    int32_t I32(size_t o) const { return int32_t(U32(o)); }
+    float F32(size_t o) const
+    {
+        uint32_t v = U32(o);
+        float f;
+        std::memcpy(&f, &v, 4);
+        return std::isfinite(f) ? f : 0.0f;
+    }
+    TBytes Sub(size_t o, size_t len) const { return TBytes(Ptr(o, len), len); }
+
+private:
+    const uint8_t* FP;
+    size_t FN;
+};
+
+QColor Color(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+// ---- device-independent bitmaps inside records ----
+
+// The picture of a BITMAPINFO and its bits; null when damaged, compressed
+// or over the picture memory cap.
+QImage DecodeDib(const TBytes& info, const TBytes& bits)
+{
+    if (info.Size() < 12)
+        return {};
+    uint32_t hsize = info.U32(0);
+    int64_t w, h;
+    int bpp;
+    uint32_t compression = BI_RGB, used = 0;
+    size_t colorsAt;
+    int entryBytes = 4;
+    if (hsize == 12) {
+        w = info.U16(4);
+        h = info.I16(6);
+        bpp = info.U16(10);
+        colorsAt = 12;
+        entryBytes = 3;
+    } else {
+        if (hsize < 40)
+            return {};
+        w = info.I32(4);
+        h = info.I32(8);
+        bpp = info.U16(14);
+        compression = info.U32(16);
+        used = info.U32(32);
+        colorsAt = hsize;
+    }
+    bool topDown = h < 0;
+    if (h == INT32_MIN)
+        return {};
+    h = topDown ? -h : h;
+    if (!PictureSizeAllowed(w, h))
+        return {};
+    uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
+    if (bpp == 32)
+        masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
+    if (compression == BI_BITFIELDS && (bpp == 16 || bpp == 32)) {
+        size_t at = hsize == 40 ? 40 : 40; // masks follow a 40-byte header, or sit inside larger ones
+        for (int i = 0; i < 3; i++)
+            masks[i] = info.U32(at + size_t(i) * 4);
+        if (hsize == 40)
+            colorsAt += 12;
+    } else if (compression != BI_RGB) {
+        return {};
+    }
+    std::vector<QRgb> pal;
+    if (bpp <= 8) {
+        if (bpp != 1 && bpp != 4 && bpp != 8)
+            return {};
+        uint32_t n = used && used <= (1u << bpp) ? used : (1u << bpp);
+        for (uint32_t i = 0; i < n; i++) {
+            size_t o = colorsAt + size_t(i) * size_t(entryBytes);
+            if (o + 3 > info.Size())
+                break;
+            pal.push_back(qRgb(info.U8(o + 2), info.U8(o + 1), info.U8(o)));
+        }
+        if (pal.empty())
+            pal.push_back(qRgb(0, 0, 0));
+    } else if (bpp != 16 && bpp != 24 && bpp != 32) {
+        return {};
+    }
+    size_t stride = size_t(((w * bpp + 31) / 32) * 4);
+    if (stride * size_t(h) > bits.Size())
+        return {};
+    QImage img(int(w), int(h), QImage::Format_RGB32);
+    if (img.isNull())
+        return {};
+    auto shiftOf = [](uint32_t m) {
+        int s = 0;
+        while (m && !(m & 1)) {
+            m >>= 1;
+            s++;
+        }
+        return s;
+    };
+    auto scale = [&](uint32_t v, uint32_t m) {
+        if (!m)
+            return 0;
+        uint32_t max = m >> shiftOf(m);
+        return int(((v & m) >> shiftOf(m)) * 255 / (max ? max : 1));
+    };
+    for (int64_t y = 0; y < h; y++) {
+        const uint8_t* row = bits.Ptr(size_t(topDown ? y : h - 1 - y) * stride, stride);
+        QRgb* out = reinterpret_cast<QRgb*>(img.scanLine(int(y)));
+        for (int64_t x = 0; x < w; x++) {
+            switch (bpp) {
+            case 1: out[x] = pal[std::min<size_t>((row[x >> 3] >> (7 - (x & 7))) & 1, pal.size() - 1)]; break;
+            case 4: out[x] = pal[std::min<size_t>((row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15, pal.size() - 1)]; break;
+            case 8: out[x] = pal[std::min<size_t>(row[x], pal.size() - 1)]; break;
+            case 16: {
+                uint32_t v = uint32_t(row[x * 2] | row[x * 2 + 1] << 8);
+                out[x] = qRgb(scale(v, masks[0]), scale(v, masks[1]), scale(v, masks[2]));
+                break;
+            }
+            case 24: out[x] = qRgb(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]); break;
+            default: {
+                uint32_t v = uint32_t(row[x * 4]) | uint32_t(row[x * 4 + 1]) << 8 | uint32_t(row[x * 4 + 2]) << 16 |
+                             uint32_t(row[x * 4 + 3]) << 24;
+                out[x] = qRgb(scale(v, masks[0]), scale(v, masks[1]), scale(v, masks[2]));
+            }
+            }
+        }
+    }
+    return img;
+}
+
+// The size in bytes of a BITMAPINFO with its colour table (for packed DIBs).
+size_t DibInfoSize(const TBytes& dib)
+{
+    uint32_t hsize = dib.U32(0);
+    if (hsize == 12)
+        return 12 + size_t(3) * (dib.U16(10) <= 8 ? (1u << dib.U16(10)) : 0);
+    if (hsize < 40)
+        throw BadRecord();
+    int bpp = dib.U16(14);
+    uint32_t comp = dib.U32(16), used = dib.U32(32);
+    size_t n = 0;
+    if (bpp <= 8)
+        n = used && used <= 256 ? used : (bpp <= 8 ? (1u << bpp) : 0);
+    size_t extra = comp == BI_BITFIELDS && hsize == 40 ? 12 : 0;
+    return hsize + extra + n * 4;
+}
+
+// ---- drawing state ----
+
+constexpr int MM_TEXT = 1, MM_LOMETRIC = 2, MM_HIMETRIC = 3, MM_LOENGLISH = 4, MM_HIENGLISH = 5, MM_TWIPS = 6,
+              MM_ISOTROPIC = 7, MM_ANISOTROPIC = 8;
+constexpr int AD_COUNTERCLOCKWISE = 1;
+constexpr uint32_t StockFlag = 0x80000000u;
+constexpr int MaxSavedStates = 1000;
+constexpr int MaxObjects = 65535;
+// Keeps hostile files from spending minutes in the rasteriser.
+constexpr int64_t MaxWork = 20'000'000;
+
+struct TMfPen {
+    bool null = false;
+    double width = 0; // logical units; 0: one device pixel
+    QColor color = Qt::black;
+    Qt::PenStyle style = Qt::SolidLine;
+    Qt::PenCapStyle cap = Qt::RoundCap;
+    Qt::PenJoinStyle join = Qt::RoundJoin;
+};
+
+struct TMfBrush {
+    bool null = false;
+    QColor color = Qt::white;
+    Qt::BrushStyle style = Qt::SolidPattern;
+    QImage pattern;
+};
+
+struct TMfFont {
+    double height = 0;
+    double width = 0;
+    int escapement = 0;
+    int weight = 400;
+    bool italic = false, underline = false, strike = false;
+    int charset = 0;
+    QString face;
+};
+
+struct TMfObject {
+    enum Kind { Empty, Pen, Brush, Font, Region, Other } kind = Empty;
+    TMfPen pen;
+    TMfBrush brush;
+    TMfFont font;
+    QRegion region;
+};
+
+struct TMfState {
+    TMfPen pen;
+    TMfBrush brush;
+    TMfFont font;
+    QColor textColor = Qt::black;
+    QColor bkColor = Qt::white;
+    int bkMode = OPAQUE;
+    uint32_t textAlign = 0;
+    Qt::FillRule fill = Qt::OddEvenFill;
+    int mapMode = MM_TEXT;
+    QPointF winOrg{0, 0}, winExt{1, 1}, vpOrg{0, 0}, vpExt{1, 1};
+    QTransform world;
+    QPointF cur;
+    bool hasClip = false;
+    QRegion clip; // in the target's logical coordinates
+    int arcDirection = AD_COUNTERCLOCKWISE;
+    int charExtra = 0;
+    int rop2 = R2_COPYPEN;
+};
+
+Qt::BrushStyle HatchStyle(uint32_t h)
+{
+    switch (h) {
+    case HS_HORIZONTAL: return Qt::HorPattern;
+    case HS_VERTICAL: return Qt::VerPattern;
+    case HS_FDIAGONAL: return Qt::BDiagPattern;
+    case HS_BDIAGONAL: return Qt::FDiagPattern;
+    case HS_CROSS: return Qt::CrossPattern;
+    default: return Qt::DiagCrossPattern;
+    }
+}
+
+TMfPen MakePen(uint32_t style, double width, uint32_t color)
+{
+    TMfPen p;
+    p.width = width;
+    p.color = Color(color);
+    switch (style & PS_STYLE_MASK) {
+    case PS_NULL: p.null = true; break;
+    case PS_DASH: p.style = Qt::DashLine; break;
+    case PS_DOT: p.style = Qt::DotLine; break;
+    case PS_DASHDOT: p.style = Qt::DashDotLine; break;
+    case PS_DASHDOTDOT: p.style = Qt::DashDotDotLine; break;
+    default: p.style = Qt::SolidLine;
+    }
+    switch (style & 0xF00) {
+    case PS_ENDCAP_SQUARE: p.cap = Qt::SquareCap; break;
+    case PS_ENDCAP_FLAT: p.cap = Qt::FlatCap; break;
+    default: p.cap = Qt::RoundCap;
+    }
+    switch (style & 0xF000) {
+    case PS_JOIN_BEVEL: p.join = Qt::BevelJoin; break;
+    case PS_JOIN_MITER: p.join = Qt::MiterJoin; break;
+    default: p.join = Qt::RoundJoin;
+    }
+    return p;
+}
+
+TMfBrush MakeBrush(uint32_t style, uint32_t color, uint32_t hatch)
+{
+    TMfBrush b;
+    b.color = Color(color);
+    if (style == BS_NULL)
+        b.null = true;
+    else if (style == BS_HATCHED)
+        b.style = HatchStyle(hatch);
+    return b;
+}
+
+class TPlayer {
+public:
+    TPlayer(QPainter* p, bool emf) : FP(p), FEmf(emf)
+    {
+        FDcTransform = p->transform();
+        FHasBaseClip = p->hasClipping();
+        if (FHasBaseClip)
+            FBaseClip = p->clipRegion();
+        FP->setRenderHint(QPainter::Antialiasing, true);
+        FP->setRenderHint(QPainter::TextAntialiasing, true);
+    }
+
+    void PlayWmf(const TBytes& d, const RECT& dest, size_t start, const RECT* box);
+    void PlayEmf(const TBytes& d, const RECT& dest);
+
+private:
+    // ---- transforms ----
+    QTransform Page() const
+    {
+        const TMfState& s = FS;
+        double sx = 1, sy = 1;
+        switch (s.mapMode) {
+        case MM_LOMETRIC: sx = FPxPerMmX * 0.1, sy = -FPxPerMmY * 0.1; break;
+        case MM_HIMETRIC: sx = FPxPerMmX * 0.01, sy = -FPxPerMmY * 0.01; break;
+        case MM_LOENGLISH: sx = FPxPerMmX * 0.254, sy = -FPxPerMmY * 0.254; break;
+        case MM_HIENGLISH: sx = FPxPerMmX * 0.0254, sy = -FPxPerMmY * 0.0254; break;
+        case MM_TWIPS: sx = FPxPerMmX * 25.4 / 1440, sy = -FPxPerMmY * 25.4 / 1440; break;
+        case MM_ISOTROPIC:
+        case MM_ANISOTROPIC: {
+            double wx = s.winExt.x() ? s.winExt.x() : 1, wy = s.winExt.y() ? s.winExt.y() : 1;
+            sx = s.vpExt.x() / wx;
+            sy = s.vpExt.y() / wy;
+            if (s.mapMode == MM_ISOTROPIC) {
+                double m = std::min(std::fabs(sx), std::fabs(sy));
+                sx = sx < 0 ? -m : m;
+                sy = sy < 0 ? -m : m;
+            }
+            break;
+        }
+        default: break;
+        }
+        return QTransform::fromTranslate(-s.winOrg.x(), -s.winOrg.y()) * QTransform::fromScale(sx, sy) *
+               QTransform::fromTranslate(s.vpOrg.x(), s.vpOrg.y());
+    }
+    QTransform Full() const { return FS.world * Page() * FBase; }
+    void Apply() { FP->setTransform(Full() * FDcTransform); }
+    double ScaleOf(const QTransform& t) const
+    {
+        QLineF l = t.map(QLineF(0, 0, 1, 1));
+        return std::max(1e-9, std::hypot(l.dx(), l.dy()) / std::sqrt(2.0));
+    }
+
+    void Work(int64_t n)
+    {
+        FWork += n + 1;
+        if (FWork > MaxWork)
+            throw BadRecord();
+    }
+
+    // ---- clipping ----
+    void ApplyClip()
+    {
+        FP->setTransform(FDcTransform);
+        if (FS.hasClip) {
+            QRegion r = FS.clip;
+            if (FHasBaseClip)
+                r &= FBaseClip;
+            FP->setClipRegion(r);
+        } else if (FHasBaseClip) {
+            FP->setClipRegion(FBaseClip);
+        } else {
+            FP->setClipping(false);
+        }
+        Apply();
+    }
+    QRegion LogicalRectRegion(double l, double t, double r, double b)
+    {
+        QPolygonF poly = Full().map(QPolygonF(QRectF(QPointF(l, t), QPointF(r, b)).normalized()));
+        return QRegion(poly.toPolygon());
+    }
+    QRegion Everything() const { return QRegion(-(1 << 24), -(1 << 24), 1 << 25, 1 << 25); }
+    void IntersectClip(const QRegion& r)
+    {
+        FS.clip = FS.hasClip ? FS.clip & r : r;
+        FS.hasClip = true;
+        ApplyClip();
+    }
+    void ExcludeClip(const QRegion& r)
+    {
+        FS.clip = (FS.hasClip ? FS.clip : Everything()) - r;
+        FS.hasClip = true;
+        ApplyClip();
+    }
+    void CombineClip(const QRegion& r, int mode)
+    {
+        QRegion cur = FS.hasClip ? FS.clip : Everything();
+        switch (mode) {
+        case RGN_AND: FS.clip = cur & r; break;
+        case RGN_OR: FS.clip = cur | r; break;
+        case RGN_XOR: FS.clip = cur ^ r; break;
+        case RGN_DIFF: FS.clip = cur - r; break;
+        default: FS.clip = r; break;
+        }
+        FS.hasClip = true;
+        ApplyClip();
+    }
+
+    // ---- pens and brushes ----
+    QPen CurrentPen() const
+    {
+        if (FS.pen.null)
+            return QPen(Qt::NoPen);
+        QPen pen(FS.pen.color);
+        pen.setStyle(FS.pen.style);
+        pen.setCapStyle(FS.pen.cap);
+        pen.setJoinStyle(FS.pen.join);
+        double devWidth = FS.pen.width * ScaleOf(Full());
+        if (FS.pen.width <= 0 || devWidth < 1.0) {
+            pen.setWidthF(1.0);
+            pen.setCosmetic(true);
+        } else {
+            // A width many times the picture only costs time.
+            pen.setWidthF(std::min(devWidth, 8192.0) / ScaleOf(Full()));
+        }
+        return pen;
+    }
+    QBrush CurrentBrush() const
+    {
+        if (FS.brush.null)
+            return QBrush(Qt::NoBrush);
+        if (!FS.brush.pattern.isNull())
+            return QBrush(FS.brush.pattern);
+        return QBrush(FS.brush.color, FS.brush.style);
+    }
+    void Prepare(bool fill, bool stroke)
+    {
+        FP->setPen(stroke ? CurrentPen() : QPen(Qt::NoPen));
+        FP->setBrush(fill ? CurrentBrush() : QBrush(Qt::NoBrush));
+        if (FS.brush.style != Qt::SolidPattern && FS.bkMode == OPAQUE)
+            FP->setBackgroundMode(Qt::OpaqueMode);
+        else
+            FP->setBackgroundMode(Qt::TransparentMode);
+        FP->setBackground(FS.bkColor);
+        QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+        switch (FS.rop2) {
+        case R2_XORPEN: mode = QPainter::RasterOp_SourceXorDestination; break;
+        case R2_NOT: mode = QPainter::RasterOp_NotDestination; break;
+        case R2_NOTXORPEN: mode = QPainter::RasterOp_NotSourceXorDestination; break;
+        default: break;
+        }
+        FP->setCompositionMode(mode);
+        if (mode != QPainter::CompositionMode_SourceOver)
+            FP->setRenderHint(QPainter::Antialiasing, false);
+        else
+            FP->setRenderHint(QPainter::Antialiasing, true);
+    }
+
+    // ---- shapes ----
+    void DrawPath(const QPainterPath& path, bool fill, bool stroke)
+    {
+        Work(path.elementCount());
+        if (FInPath) {
+            FPath.addPath(path);
+            return;
+        }
+        Prepare(fill, stroke);
+        FP->drawPath(path);
+    }
+    void Polygon(const QPolygonF& pts)
+    {
+        QPainterPath path;
+        path.setFillRule(FS.fill);
+        path.addPolygon(pts);
+        path.closeSubpath();
+        DrawPath(path, true, true);
+    }
+    void Polyline(const QPolygonF& pts)
+    {
+        if (FInPath) {
+            Work(pts.size());
+            if (!pts.isEmpty()) {
+                FPath.moveTo(pts[0]);
+                for (int i = 1; i < pts.size(); i++)
+                    FPath.lineTo(pts[i]);
+            }
+            return;
+        }
+        QPainterPath path;
+        path.addPolygon(pts);
+        DrawPath(path, false, true);
+    }
+    void PolylineTo(const QPolygonF& pts)
+    {
+        if (FInPath) {
+            Work(pts.size());
+            if (FPath.elementCount() == 0)
+                FPath.moveTo(FS.cur);
+            for (auto& p : pts)
+                FPath.lineTo(p);
+        } else {
+            QPolygonF all;
+            all << FS.cur << pts;
+            QPainterPath path;
+            path.addPolygon(all);
+            DrawPath(path, false, true);
+        }
+        if (!pts.isEmpty())
+            FS.cur = pts.back();
+    }
+    void Bezier(const QPolygonF& pts, bool to)
+    {
+        QPainterPath path;
+        int i = 0;
+        if (to) {
+            path.moveTo(FS.cur);
+        } else {
+            if (pts.isEmpty())
+                return;
+            path.moveTo(pts[0]);
+            i = 1;
+        }
+        for (; i + 2 < pts.size(); i += 3)
+            path.cubicTo(pts[i], pts[i + 1], pts[i + 2]);
+        if (to && !pts.isEmpty())
+            FS.cur = pts.back();
+        if (FInPath) {
+            Work(pts.size());
+            if (to && FPath.elementCount() > 0) {
+                for (int k = 0; k + 2 < pts.size(); k += 3)
+                    FPath.cubicTo(pts[k], pts[k + 1], pts[k + 2]);
+            } else {
+                FPath.addPath(path);
+            }
+            return;
+        }
+        DrawPath(path, false, true);
+    }
+    void LineTo(QPointF p)
+    {
+        if (FInPath) {
+            if (FPath.elementCount() == 0)
+                FPath.moveTo(FS.cur);
+            FPath.lineTo(p);
+        } else {
+            QPainterPath path;
+            path.moveTo(FS.cur);
+            path.lineTo(p);
+            DrawPath(path, false, true);
+        }
+        FS.cur = p;
+    }
+    void MoveTo(QPointF p)
+    {
+        FS.cur = p;
+        if (FInPath)
+            FPath.moveTo(p);
+    }
+    void Rect(double l, double t, double r, double b)
+    {
+        QPainterPath path;
+        path.addRect(QRectF(QPointF(l, t), QPointF(r, b)).normalized());
+        DrawPath(path, true, true);
+    }
+    void RoundRect(double l, double t, double r, double b, double w, double h)
+    {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(QPointF(l, t), QPointF(r, b)).normalized(), std::fabs(w) / 2, std::fabs(h) / 2);
+        DrawPath(path, true, true);
+    }
+    void Ellipse(double l, double t, double r, double b)
+    {
+        QPainterPath path;
+        path.addEllipse(QRectF(QPointF(l, t), QPointF(r, b)).normalized());
+        DrawPath(path, true, true);
+    }
+    // kind 0 arc, 1 chord, 2 pie
+    void ArcShape(int kind, double l, double t, double r, double b, QPointF p1, QPointF p2)
+    {
+        QRectF box = QRectF(QPointF(l, t), QPointF(r, b)).normalized();
+        if (box.width() <= 0 || box.height() <= 0)
+            return;
+        QPointF c = box.center();
+        double rx = box.width() / 2, ry = box.height() / 2;
+        auto angle = [&](QPointF p) {
+            return std::atan2(-(p.y() - c.y()) / ry, (p.x() - c.x()) / rx) * 180.0 / M_PI;
+        };
+        double a1 = angle(p1), a2 = angle(p2);
+        // Screen orientation flips when the transform mirrors y.
+        QTransform xf = Full();
+        bool mirrored = xf.determinant() < 0;
+        bool ccw = (FS.arcDirection == AD_COUNTERCLOCKWISE) != mirrored;
+        double sweep = a2 - a1;
+        if (ccw) {
+            while (sweep <= 0)
+                sweep += 360;
+        } else {
+            while (sweep >= 0)
+                sweep -= 360;
+        }
+        if (std::fabs(sweep) > 360)
+            sweep = std::fmod(sweep, 360.0);
+        QPainterPath path;
+        if (kind == 2) {
+            path.moveTo(c);
+            path.arcTo(box, a1, sweep);
+            path.closeSubpath();
+        } else {
+            path.arcMoveTo(box, a1);
+            path.arcTo(box, a1, sweep);
+            if (kind == 1)
+                path.closeSubpath();
+        }
+        DrawPath(path, kind != 0, true);
+    }
+    void FillRectWith(const QRectF& r, const QBrush& b)
+    {
+        FP->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        FP->fillRect(r, b);
+    }
+    void PatBlt(double x, double y, double w, double h, uint32_t rop)
+    {
+        Work(1);
+        QRectF r = QRectF(x, y, w, h).normalized();
+        switch (rop) {
+        case BLACKNESS: FillRectWith(r, Qt::black); break;
+        case WHITENESS: FillRectWith(r, Qt::white); break;
+        case DSTINVERT:
+            FP->setCompositionMode(QPainter::RasterOp_NotDestination);
+            FP->fillRect(r, Qt::white);
+            FP->setCompositionMode(QPainter::CompositionMode_SourceOver);
+            break;
+        case PATINVERT:
+            FP->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            FP->fillRect(r, CurrentBrush());
+            FP->setCompositionMode(QPainter::CompositionMode_SourceOver);
+            break;
+        default:
+            if (!FS.brush.null)
+                FillRectWith(r, CurrentBrush());
+        }
+    }
+    void Blit(const QImage& img, const QRectF& dst, const QRectF& src, uint32_t rop)
+    {
+        if (img.isNull())
+            return;
+        Work(int64_t(img.width()) * img.height() / 64);
+        QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+        switch (rop) {
+        case SRCAND: mode = QPainter::RasterOp_SourceAndDestination; break;
+        case SRCPAINT: mode = QPainter::RasterOp_SourceOrDestination; break;
+        case SRCINVERT: mode = QPainter::RasterOp_SourceXorDestination; break;
+        case NOTSRCCOPY: mode = QPainter::RasterOp_NotSource; break;
+        case SRCERASE: mode = QPainter::RasterOp_SourceAndNotDestination; break;
+        default: break;
+        }
+        FP->setCompositionMode(mode);
+        // Smoothing a copy at (nearly) its own size only blurs it.
+        QRectF dev = (Full() * FDcTransform).mapRect(dst);
+        bool sameSize = std::fabs(dev.width() - src.width()) < 1 && std::fabs(dev.height() - src.height()) < 1;
+        FP->setRenderHint(QPainter::SmoothPixmapTransform, !sameSize);
+        FP->drawImage(dst, img, src);
+        FP->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+
+    // ---- text ----
+    QFont MakeFont(double emDevice) const
+    {
+        QFont f(FS.font.face.isEmpty() ? QStringLiteral("Liberation Serif") : FS.font.face);
+        f.setPixelSize(std::max(1, std::min(4096, int(std::lround(emDevice)))));
+        f.setWeight(QFont::Weight(std::clamp(FS.font.weight ? FS.font.weight : 400, 1, 1000)));
+        f.setItalic(FS.font.italic);
+        f.setUnderline(FS.font.underline);
+        f.setStrikeOut(FS.font.strike);
+        return f;
+    }
+    void Text(QPointF ref, const std::u16string& text, const std::vector<double>& dx, uint32_t options,
+              const QRectF* rect)
+    {
+        Work(int64_t(text.size()) * 8);
+        QTransform full = Full();
+        if (rect && (options & ETO_OPAQUE)) {
+            Apply();
+            FillRectWith(rect->normalized(), FS.bkColor);
+        }
+        if (text.empty())
+            return;
+        bool updateCp = FS.textAlign & TA_UPDATECP;
+        if (updateCp)
+            ref = FS.cur;
+        // The em in logical units, then in device units.
+        double h = FS.font.height;
+        double emLogical;
+        QFont probe = MakeFont(100);
+        QFontMetricsF pm(probe);
+        if (h < 0)
+            emLogical = -h;
+        else if (h > 0)
+            emLogical = h * 100.0 / std::max(1.0, pm.ascent() + pm.descent());
+        else
+            emLogical = 12;
+        QLineF unitY = full.map(QLineF(0, 0, 0, 1));
+        QLineF unitX = full.map(QLineF(0, 0, 1, 0));
+        double yScale = std::hypot(unitY.dx(), unitY.dy());
+        double xScale = std::hypot(unitX.dx(), unitX.dy());
+        double emDev = emLogical * yScale;
+        if (emDev < 0.5 || emDev > 100000)
+            return;
+        QFont font = MakeFont(emDev);
+        QFontMetricsF fm(font);
+        QString qs = QString::fromUtf16(text.data(), qsizetype(text.size()));
+        // Advances in device units.
+        std::vector<double> adv(text.size());
+        double total = 0;
+        for (size_t i = 0; i < text.size(); i++) {
+            adv[i] = i < dx.size() ? dx[i] * xScale : fm.horizontalAdvance(QChar(text[i])) + FS.charExtra * xScale;
+            total += adv[i];
+        }
+        double shift = 0;
+        switch (FS.textAlign & TA_CENTER) {
+        case TA_CENTER: shift = -total / 2; break;
+        case TA_RIGHT: shift = -total; break;
+        default: break;
+        }
+        double base = 0;
+        switch (FS.textAlign & TA_BASELINE) {
+        case TA_BASELINE: base = 0; break;
+        case TA_BOTTOM: base = -fm.descent(); break;
+        default: base = fm.ascent(); break;
+        }
+        // Angle of the baseline on the device: the escapement turned by the
+        // transform; text stays upright under a mirrored y axis.
+        double esc = FS.font.escapement / 10.0;
+        QLineF dir = full.map(QLineF(0, 0, std::cos(esc * M_PI / 180), -std::sin(esc * M_PI / 180) *
+                                                                           (full.determinant() < 0 ? -1 : 1)));
+        double angle = std::atan2(dir.dy(), dir.dx()) * 180 / M_PI;
+        QPointF origin = full.map(ref);
+        QTransform t;
+        t.translate(origin.x(), origin.y());
+        t.rotate(angle);
+        FP->setTransform(t * FDcTransform);
+        FP->setFont(font);
+        if (rect && (options & ETO_CLIPPED)) {
+            FP->save();
+            FP->setTransform(full * FDcTransform);
+            FP->setClipRect(rect->normalized(), Qt::IntersectClip);
+            FP->setTransform(t * FDcTransform);
+        }
+        if (FS.bkMode == OPAQUE && !(rect && (options & ETO_OPAQUE)))
+            FP->fillRect(QRectF(shift, base - fm.ascent(), total, fm.ascent() + fm.descent()), FS.bkColor);
+        FP->setPen(FS.textColor);
+        FP->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        if (dx.empty()) {
+            FP->drawText(QPointF(shift, base), qs);
+        } else {
+            double x = shift;
+            for (size_t i = 0; i < text.size(); i++) {
+                FP->drawText(QPointF(x, base), QString(QChar(text[i])));
+                x += adv[i];
+            }
+        }
+        if (rect && (options & ETO_CLIPPED))
+            FP->restore();
+        Apply();
+        if (updateCp) {
+            // Back to logical units along x.
+            FS.cur = QPointF(ref.x() + total / std::max(1e-9, xScale), ref.y());
+        }
+    }
+
+    // ---- objects ----
+    void Store(size_t index, TMfObject obj)
+    {
+        if (index >= size_t(MaxObjects))
+            return;
+        if (index >= FObjects.size())
+            FObjects.resize(index + 1);
+        FObjects[index] = std::move(obj);
+    }
+    int StoreWmf(TMfObject obj)
+    {
+        for (size_t i = 0; i < FObjects.size(); i++)
+            if (FObjects[i].kind == TMfObject::Empty) {
+                FObjects[i] = std::move(obj);
+                return int(i);
+            }
+        return -1; // table full: the object is dropped
+    }
+    void SelectStock(uint32_t idx)
+    {
+        switch (idx) {
+        case WHITE_BRUSH: FS.brush = MakeBrush(BS_SOLID, 0xFFFFFF, 0); break;
+        case LTGRAY_BRUSH: FS.brush = MakeBrush(BS_SOLID, 0xC0C0C0, 0); break;
+        case GRAY_BRUSH: FS.brush = MakeBrush(BS_SOLID, 0x808080, 0); break;
+        case DKGRAY_BRUSH: FS.brush = MakeBrush(BS_SOLID, 0x404040, 0); break;
+        case BLACK_BRUSH: FS.brush = MakeBrush(BS_SOLID, 0, 0); break;
+        case NULL_BRUSH: FS.brush = MakeBrush(BS_NULL, 0, 0); break;
+        case WHITE_PEN: FS.pen = MakePen(PS_SOLID, 0, 0xFFFFFF); break;
+        case BLACK_PEN: FS.pen = MakePen(PS_SOLID, 0, 0); break;
+        case NULL_PEN: FS.pen = MakePen(PS_NULL, 0, 0); break;
+        case DC_BRUSH: FS.brush = MakeBrush(BS_SOLID, 0xFFFFFF, 0); break;
+        case DC_PEN: FS.pen = MakePen(PS_SOLID, 0, 0); break;
+        default:
+            if (idx >= 10 && idx <= 17)
+                FS.font = TMfFont{};
+        }
+    }
+    void Select(size_t index)
+    {
+        if (index >= FObjects.size())
+            return;
+        const TMfObject& o = FObjects[index];
+        switch (o.kind) {
+        case TMfObject::Pen: FS.pen = o.pen; break;
+        case TMfObject::Brush: FS.brush = o.brush; break;
+        case TMfObject::Font: FS.font = o.font; break;
+        case TMfObject::Region: CombineClip(o.region, RGN_COPY); break;
+        default: break;
+        }
+    }
+    void Delete(size_t index)
+    {
+        if (index < FObjects.size())
+            FObjects[index] = TMfObject{};
+    }
+    void SaveState()
+    {
+        if (FStack.size() < size_t(MaxSavedStates))
+            FStack.push_back(FS);
+    }
+    void RestoreState(int n)
+    {
+        // negative: relative to the latest; positive: that instance
+        size_t target;
+        if (n < 0) {
+            if (size_t(-int64_t(n)) > FStack.size())
+                return;
+            target = FStack.size() - size_t(-int64_t(n));
+        } else {
+            if (n == 0 || size_t(n) > FStack.size())
+                return;
+            target = size_t(n) - 1;
+        }
+        FS = FStack[target];
+        FStack.resize(target);
+        ApplyClip();
+    }
+    TMfFont ReadLogFont(const TBytes& r, size_t o, bool wide, size_t faceBytes)
+    {
+        TMfFont f;
+        f.height = r.I32(o);
+        f.width = r.I32(o + 4);
+        f.escapement = r.I32(o + 8);
+        f.weight = r.I32(o + 16);
+        f.italic = r.U8(o + 20);
+        f.underline = r.U8(o + 21);
+        f.strike = r.U8(o + 22);
+        f.charset = r.U8(o + 23);
+        std::u16string face;
+        for (size_t i = 0; i + (wide ? 1 : 0) < faceBytes; i += wide ? 2 : 1) {
+            char16_t c = wide ? char16_t(r.U16(o + 28 + i)) : char16_t(r.U8(o + 28 + i));
+            if (!c)
+                break;
+            face += c;
+        }
+        f.face = QString::fromUtf16(face.data(), qsizetype(face.size()));
+        return f;
+    }
+
+    // ---- record handlers ----
+    void WmfRecord(const TBytes& r, uint16_t fn);
+    void EmfRecord(const TBytes& r, uint32_t type);
+    QPolygonF EmfPoints(const TBytes& r, size_t at, uint32_t count, bool small);
+    std::u16string AnsiText(const uint8_t* p, size_t n) const
+    {
+        if (FS.font.charset == SYMBOL_CHARSET) {
+            std::u16string s;
+            for (size_t i = 0; i < n; i++)
+                s += char16_t(p[i]);
+            return s;
+        }
+        return CodePageToUtf16(1252, std::string_view(reinterpret_cast<const char*>(p), n));
+    }
+
+    QPainter* FP;
+    bool FEmf;
+    QTransform FDcTransform;
+    QRegion FBaseClip;
+    bool FHasBaseClip = false;
+    QTransform FBase;
+    double FPxPerMmX = 96 / 25.4, FPxPerMmY = 96 / 25.4;
+    TMfState FS;
+    std::vector<TMfState> FStack;
+    std::vector<TMfObject> FObjects;
+    bool FInPath = false;
+    QPainterPath FPath;
+    int64_t FWork = 0;
+};
+
+// ---- WMF ----
+
+void TPlayer::PlayWmf(const TBytes& d, const RECT& dest, size_t start, const RECT* box)
+{
+    size_t headerWords = d.U16(start + 2);
+    size_t numObjects = std::min<size_t>(d.U16(start + 10), MaxObjects);
+    FObjects.assign(numObjects, TMfObject{});
+    // The caller's viewport is the destination; records set the window.
+    FS.mapMode = MM_ANISOTROPIC;
+    FS.vpOrg = QPointF(dest.left, dest.top);
+    FS.vpExt = QPointF(dest.right - dest.left, dest.bottom - dest.top);
+    if (box) {
+        FS.winOrg = QPointF(box->left, box->top);
+        FS.winExt = QPointF(box->right - box->left, box->bottom - box->top);
+    } else {
+        FS.winExt = FS.vpExt;
+    }
+    Apply();
+    ApplyClip();
+    size_t pos = start + headerWords * 2;
+    while (pos + 6 <= d.Size()) {
+        uint32_t words = d.U32(pos);
+        uint16_t fn = d.U16(pos + 4);
+        if (words < 3 || words > (d.Size() - pos) / 2)
+            break;
+        if (fn == 0)
+            break;
+        TBytes rec = d.Sub(pos + 6, size_t(words) * 2 - 6);
+        try {
+            WmfRecord(rec, fn);
+        } catch (const BadRecord&) {
+            if (FWork > MaxWork)
+                break;
+            // A record too short for its kind is skipped.
+        }
+        pos += size_t(words) * 2;
+    }
+}
+
+void TPlayer::WmfRecord(const TBytes& r, uint16_t fn)
+{
+    auto pt = [&](size_t o) { return QPointF(r.I16(o + 2), r.I16(o)); }; // y, x order
+    auto points = [&](size_t o, size_t n) {
+        QPolygonF poly;
+        r.Ptr(o, n * 4);
+        for (size_t i = 0; i < n; i++)
+            poly << QPointF(r.I16(o + i * 4), r.I16(o + i * 4 + 2));
+        return poly;
+    };
+    Work(1);
+    switch (fn) {
+    case 0x0201: FS.bkColor = Color(r.U32(0)); break;            // SETBKCOLOR
+    case 0x0102: FS.bkMode = r.U16(0); break;                     // SETBKMODE
+    case 0x0103: break;                                           // SETMAPMODE: the window maps to the destination
+    case 0x0104: FS.rop2 = r.U16(0); break;                       // SETROP2
+    case 0x0106: FS.fill = r.U16(0) == WINDING ? Qt::WindingFill : Qt::OddEvenFill; break;
+    case 0x0107: break;                                           // SETSTRETCHBLTMODE
+    case 0x0108: FS.charExtra = r.I16(0); break;                  // SETTEXTCHAREXTRA
+    case 0x0209: FS.textColor = Color(r.U32(0)); break;           // SETTEXTCOLOR
+    case 0x020B: FS.winOrg = pt(0); Apply(); break;               // SETWINDOWORG
+    case 0x020C: FS.winExt = pt(0); Apply(); break;               // SETWINDOWEXT
+    case 0x020D: break;                                           // SETVIEWPORTORG
+    case 0x020E: break;                                           // SETVIEWPORTEXT
+    case 0x020F: FS.winOrg += pt(0); Apply(); break;              // OFFSETWINDOWORG
+    case 0x0410: {                                                // SCALEWINDOWEXT: yDenom, yNum, xDenom, xNum
+        int yd = r.I16(0), yn = r.I16(2), xd = r.I16(4), xn = r.I16(6);
+        if (xd && yd)
+            FS.winExt = QPointF(FS.winExt.x() * xn / xd, FS.winExt.y() * yn / yd);
+        Apply();
+        break;
+    }
+    case 0x0211: break;                                           // OFFSETVIEWPORTORG
+    case 0x0412: break;                                           // SCALEVIEWPORTEXT
+    case 0x0213: LineTo(pt(0)); break;                            // LINETO
+    case 0x0214: MoveTo(pt(0)); break;                            // MOVETO
+    case 0x0415: ExcludeClip(LogicalRectRegion(r.I16(6), r.I16(4), r.I16(2), r.I16(0))); break;
+    case 0x0416: IntersectClip(LogicalRectRegion(r.I16(6), r.I16(4), r.I16(2), r.I16(0))); break;
+    case 0x0220: {                                                // OFFSETCLIPRGN
+        if (FS.hasClip) {
+            QPointF d0 = Full().map(QPointF(0, 0)), d1 = Full().map(QPointF(r.I16(2), r.I16(0)));
+            FS.clip.translate((d1 - d0).toPoint());
+            ApplyClip();
+        }
+        break;
+    }
+    case 0x0817:                                                   // ARC
+    case 0x0830:                                                   // CHORD
+    case 0x081A:                                                   // PIE
+        ArcShape(fn == 0x0817 ? 0 : fn == 0x0830 ? 1 : 2, r.I16(14), r.I16(12), r.I16(10), r.I16(8), pt(4), pt(0));
+        break;
+    case 0x0418: Ellipse(r.I16(6), r.I16(4), r.I16(2), r.I16(0)); break;
+    case 0x041B: Rect(r.I16(6), r.I16(4), r.I16(2), r.I16(0)); break;
+    case 0x061C: RoundRect(r.I16(10), r.I16(8), r.I16(6), r.I16(4), r.I16(2), r.I16(0)); break;
+    case 0x061D: PatBlt(r.I16(10), r.I16(8), r.I16(6), r.I16(4), r.U32(0)); break;
+    case 0x001E: SaveState(); break;
+    case 0x0127: RestoreState(r.I16(0)); break;
+    case 0x041F: {                                                 // SETPIXEL
+        QPointF p = pt(4);
+        FillRectWith(QRectF(p, QSizeF(1, 1)), Color(r.U32(0)));
+        break;
+    }
+    case 0x0521: {                                                 // TEXTOUT
+        size_t n = r.U16(0);
+        const uint8_t* s = r.Ptr(2, n);
+        size_t o = 2 + ((n + 1) & ~size_t(1));
+        Text(QPointF(r.I16(o + 2), r.I16(o)), AnsiText(s, n), {}, 0, nullptr);
+        break;
+    }
+    case 0x0A32: {                                                 // EXTTEXTOUT
+        QPointF p(r.I16(2), r.I16(0));
+        size_t n = r.U16(4);
+        uint16_t opts = r.U16(6);
+        size_t o = 8;
+        QRectF rect;
+        bool hasRect = opts & (ETO_OPAQUE | ETO_CLIPPED);
+        if (hasRect) {
+            rect = QRectF(QPointF(r.I16(o), r.I16(o + 2)), QPointF(r.I16(o + 4), r.I16(o + 6)));
+            o += 8;
+        }
+        const uint8_t* s = r.Ptr(o, n);
+        o += (n + 1) & ~size_t(1);
+        std::vector<double> dx;
+        if (o + n * 2 <= r.Size())
+            for (size_t i = 0; i < n; i++)
+                dx.push_back(r.I16(o + i * 2));
+        Text(p, AnsiText(s, n), dx, opts, hasRect ? &rect : nullptr);
+        break;
+    }
+    case 0x0324: Polygon(points(2, r.U16(0))); break;
+    case 0x0325: Polyline(points(2, r.U16(0))); break;
+    case 0x0538: {                                                 // POLYPOLYGON
+        size_t polys = r.U16(0);
+        size_t o = 2 + polys * 2;
+        QPainterPath path;
+        path.setFillRule(FS.fill);
+        for (size_t i = 0; i < polys; i++) {
+            size_t n = r.U16(2 + i * 2);
+            path.addPolygon(points(o, n));
+            path.closeSubpath();
+            o += n * 4;
+        }
+        DrawPath(path, true, true);
+        break;
+    }
+    case 0x012D: Select(r.U16(0)); break;                          // SELECTOBJECT
+    case 0x012E: FS.textAlign = r.U16(0); break;                   // SETTEXTALIGN
+    case 0x01F0: Delete(r.U16(0)); break;                          // DELETEOBJECT
+    case 0x02FA: {                                                 // CREATEPENINDIRECT
+        TMfObject o;
+        o.kind = TMfObject::Pen;
+        o.pen = MakePen(r.U16(0), r.I16(2), r.U32(6));
+        StoreWmf(std::move(o));
+        break;
+    }
+    case 0x02FC: {                                                 // CREATEBRUSHINDIRECT
+        TMfObject o;
+        o.kind = TMfObject::Brush;
+        o.brush = MakeBrush(r.U16(0), r.U32(2), r.U16(6));
+        StoreWmf(std::move(o));
+        break;
+    }
+    case 0x02FB: {                                                 // CREATEFONTINDIRECT
+        TMfObject o;
+        o.kind = TMfObject::Font;
+        o.font.height = r.I16(0);
+        o.font.width = r.I16(2);
+        o.font.escapement = r.I16(4);
+        o.font.weight = r.I16(8);
+        o.font.italic = r.U8(10);
+        o.font.underline = r.U8(11);
+        o.font.strike = r.U8(12);
+        o.font.charset = r.U8(13);
+        std::string face;
+        for (size_t i = 18; i < r.Size() && i < 18 + 32 && r.U8(i); i++)
+            face += char(r.U8(i));
+        std::u16string f16 = CodePageToUtf16(1252, face);
+        o.font.face = QString::fromUtf16(f16.data(), qsizetype(f16.size()));
+        StoreWmf(std::move(o));
+        break;
+    }
+    case 0x0142: {                                                 // DIBCREATEPATTERNBRUSH
+        TMfObject o;
+        o.kind = TMfObject::Brush;
+        TBytes dib = r.Sub(4, r.Size() - 4);
+        size_t infoSize = DibInfoSize(dib);
+        if (infoSize <= dib.Size())
+            o.brush.pattern = DecodeDib(dib.Sub(0, infoSize), dib.Sub(infoSize, dib.Size() - infoSize));
+        StoreWmf(std::move(o));
+        break;
+    }
+    case 0x00F7:                                                   // CREATEPALETTE
+    case 0x06FF: {                                                 // CREATEREGION
+        TMfObject o;
+        o.kind = TMfObject::Other;
+        StoreWmf(std::move(o));
+        break;
+    }
+    case 0x012C: {                                                 // SELECTCLIPREGION
+        size_t i = r.U16(0);
+        if (i < FObjects.size() && FObjects[i].kind == TMfObject::Region)
+            Select(i);
+        else {
+            FS.hasClip = false;
+            ApplyClip();
+        }
+        break;
+    }
+    case 0x0940:                                                   // DIBBITBLT
+    case 0x0B41:                                                   // DIBSTRETCHBLT
+    case 0x0F43: {                                                 // STRETCHDIB
+        uint32_t rop = r.U32(0);
+        size_t o = 4;
+        if (fn == 0x0F43)
+            o += 2; // colour usage
+        double sh, sw, sy, sx, dh, dw, dy, ddx;
+        if (fn == 0x0940) {
+            sy = r.I16(o), sx = r.I16(o + 2);
+            dh = r.I16(o + 4), dw = r.I16(o + 6), dy = r.I16(o + 8), ddx = r.I16(o + 10);
+            sh = dh, sw = dw;
+            o += 12;
+        } else {
+            sh = r.I16(o), sw = r.I16(o + 2), sy = r.I16(o + 4), sx = r.I16(o + 6);
+            dh = r.I16(o + 8), dw = r.I16(o + 10), dy = r.I16(o + 12), ddx = r.I16(o + 14);
+            o += 16;
+        }
+        if (fn != 0x0F43 && r.Size() <= o + 2) {
+            // Without a bitmap: the pattern alone (there is a reserved word).
+            PatBlt(ddx, dy, dw, dh, rop);
+            break;
+        }
+        TBytes dib = r.Sub(o, r.Size() - o);
+        size_t infoSize = DibInfoSize(dib);
+        if (infoSize > dib.Size())
+            break;
+        QImage img = DecodeDib(dib.Sub(0, infoSize), dib.Sub(infoSize, dib.Size() - infoSize));
+        if (!img.isNull()) {
+            // Source rows count from the bottom of a bottom-up DIB; the
+            // decoded image is top-down.
+            double srcTop = dib.I32(8) > 0 ? img.height() - sy - sh : sy;
+            Blit(img, QRectF(ddx, dy, dw, dh), QRectF(sx, srcTop, sw, sh), rop);
+        }
+        break;
+    }
+    default: break; // escapes, palettes and the rest draw nothing
+    }
+}
+
+// ---- EMF ----
+
+QPolygonF TPlayer::EmfPoints(const TBytes& r, size_t at, uint32_t count, bool small)
+{
+    size_t each = small ? 4 : 8;
+    r.Ptr(at, size_t(count) * each);
+    QPolygonF poly;
+    poly.reserve(int(count));
+    for (size_t i = 0; i < count; i++) {
+        size_t o = at + i * each;
+        poly << (small ? QPointF(r.I16(o), r.I16(o + 2)) : QPointF(r.I32(o), r.I32(o + 4)));
+    }
+    return poly;
+}
+
+void TPlayer::PlayEmf(const TBytes& d, const RECT& dest)
+{
+    RECT bounds{d.I32(8), d.I32(12), d.I32(16), d.I32(20)};
+    RECT frame{d.I32(24), d.I32(28), d.I32(32), d.I32(36)};
+    uint32_t handles = d.U16(48);
+    int32_t devW = d.I32(72), devH = d.I32(76), mmW = d.I32(80), mmH = d.I32(84);
+    if (devW > 0 && devH > 0 && mmW > 0 && mmH > 0) {
+        FPxPerMmX = double(devW) / mmW;
+        FPxPerMmY = double(devH) / mmH;
+    }
+    // The frame in reference pixels maps onto the destination.
+    double fx0 = frame.left / 100.0 * FPxPerMmX, fy0 = frame.top / 100.0 * FPxPerMmY;
+    double fw = (frame.right - frame.left) / 100.0 * FPxPerMmX, fh = (frame.bottom - frame.top) / 100.0 * FPxPerMmY;
+    if (fw <= 0 || fh <= 0) {
+        fx0 = bounds.left;
+        fy0 = bounds.top;
+        fw = bounds.right - bounds.left + 1;
+        fh = bounds.bottom - bounds.top + 1;
+    }
+    if (fw <= 0 || fh <= 0)
+        return;
+    FBase = QTransform::fromTranslate(-fx0, -fy0) *
+            QTransform::fromScale((dest.right - dest.left) / fw, (dest.bottom - dest.top) / fh) *
+            QTransform::fromTranslate(dest.left, dest.top);
+    FObjects.assign(std::min<size_t>(handles, MaxObjects), TMfObject{});
+    Apply();
+    ApplyClip();
+    size_t pos = 0;
+    while (pos + 8 <= d.Size()) {
+        uint32_t type = d.U32(pos);
+        uint32_t size = d.U32(pos + 4);
+        if (size < 8 || size % 4 != 0 || size > d.Size() - pos)
+            break;
+        if (type == 14) // EOF
+            break;
+        TBytes rec = d.Sub(pos, size);
+        try {
+            if (pos > 0)
+                EmfRecord(rec, type);
+        } catch (const BadRecord&) {
+            if (FWork > MaxWork)
+                break;
+        }
+        pos += size;
+    }
+}
+
+void TPlayer::EmfRecord(const TBytes& r, uint32_t type)
+{
+    Work(1);
+    auto pointAt = [&](size_t o) { return QPointF(r.I32(o), r.I32(o + 4)); };
+    auto rectAt = [&](size_t o) { return std::array<double, 4>{double(r.I32(o)), double(r.I32(o + 4)), double(r.I32(o + 8)), double(r.I32(o + 12))}; };
+    switch (type) {
+    case 2:   // POLYBEZIER
+    case 85:  // POLYBEZIER16
+        Bezier(EmfPoints(r, 28, r.U32(24), type == 85), false);
+        break;
+    case 5:   // POLYBEZIERTO
+    case 88:
+        Bezier(EmfPoints(r, 28, r.U32(24), type == 88), true);
+        break;
+    case 3:   // POLYGON
+    case 86:
+        Polygon(EmfPoints(r, 28, r.U32(24), type == 86));
+        break;
+    case 4:   // POLYLINE
+    case 87:
+        Polyline(EmfPoints(r, 28, r.U32(24), type == 87));
+        break;
+    case 6:   // POLYLINETO
+    case 89:
+        PolylineTo(EmfPoints(r, 28, r.U32(24), type == 89));
+        break;
+    case 7:   // POLYPOLYLINE
+    case 8:   // POLYPOLYGON
+    case 90:
+    case 91: {
+        bool small = type >= 90;
+        bool closed = type == 8 || type == 91;
+        uint32_t polys = r.U32(24), total = r.U32(28);
+        r.Ptr(32, size_t(polys) * 4);
+        QPolygonF all = EmfPoints(r, 32 + size_t(polys) * 4, total, small);
+        QPainterPath path;
+        path.setFillRule(FS.fill);
+        size_t at = 0;
+        for (uint32_t i = 0; i < polys; i++) {
+            size_t n = r.U32(32 + size_t(i) * 4);
+            if (n > size_t(all.size()) - at)
+                break;
+            QPolygonF one(all.begin() + qsizetype(at), all.begin() + qsizetype(at + n));
+            path.addPolygon(one);
+            if (closed)
+                path.closeSubpath();
+            at += n;
+        }
+        DrawPath(path, closed, true);
+        break;
+    }
+    case 9: FS.winExt = QPointF(r.I32(8), r.I32(12)); Apply(); break;
+    case 10: FS.winOrg = pointAt(8); Apply(); break;
+    case 11: FS.vpExt = QPointF(r.I32(8), r.I32(12)); Apply(); break;
+    case 12: FS.vpOrg = pointAt(8); Apply(); break;
+    case 13: break; // SETBRUSHORGEX
+    case 15: {      // SETPIXELV
+        Apply();
+        FillRectWith(QRectF(pointAt(8), QSizeF(1, 1)), Color(r.U32(16)));
+        break;
+    }
+    case 17: {      // SETMAPMODE
+        int m = r.I32(8);
+        if (m >= MM_TEXT && m <= MM_ANISOTROPIC)
+            FS.mapMode = m;
+        Apply();
+        break;
+    }
+    case 18: FS.bkMode = r.I32(8); break;
+    case 19: FS.fill = r.I32(8) == WINDING ? Qt::WindingFill : Qt::OddEvenFill; break;
+    case 20: FS.rop2 = r.I32(8); break;
+    case 22: FS.textAlign = r.U32(8); break;
+    case 24: FS.textColor = Color(r.U32(8)); break;
+    case 25: FS.bkColor = Color(r.U32(8)); break;
+    case 26: { // OFFSETCLIPRGN
+        if (FS.hasClip) {
+            QPointF d0 = Full().map(QPointF(0, 0)), d1 = Full().map(pointAt(8));
+            FS.clip.translate((d1 - d0).toPoint());
+            ApplyClip();
+        }
+        break;
+    }
+    case 27: MoveTo(pointAt(8)); break;
+    case 29: { auto a = rectAt(8); ExcludeClip(LogicalRectRegion(a[0], a[1], a[2], a[3])); break; }
+    case 30: { auto a = rectAt(8); IntersectClip(LogicalRectRegion(a[0], a[1], a[2], a[3])); break; }
+    case 31: { // SCALEVIEWPORTEXTEX
+        int xn = r.I32(8), xd = r.I32(12), yn = r.I32(16), yd = r.I32(20);
+        if (xd && yd)
+            FS.vpExt = QPointF(FS.vpExt.x() * xn / xd, FS.vpExt.y() * yn / yd);
+        Apply();
+        break;
+    }
+    case 32: { // SCALEWINDOWEXTEX
+        int xn = r.I32(8), xd = r.I32(12), yn = r.I32(16), yd = r.I32(20);
+        if (xd && yd)
+            FS.winExt = QPointF(FS.winExt.x() * xn / xd, FS.winExt.y() * yn / yd);
+        Apply();
+        break;
+    }
+    case 33: SaveState(); break;
+    case 34: RestoreState(r.I32(8)); Apply(); break;
+    case 35:   // SETWORLDTRANSFORM
+    case 36: { // MODIFYWORLDTRANSFORM
+        QTransform x(r.F32(8), r.F32(12), r.F32(16), r.F32(20), r.F32(24), r.F32(28));
+        uint32_t mode = type == 35 ? 4 : r.U32(32);
+        if (!x.isInvertible() && !(type == 36 && mode == 1))
+            break;
+        switch (mode) {
+        case 1: FS.world = QTransform(); break;
+        case 2: FS.world = x * FS.world; break;
+        case 3: FS.world = FS.world * x; break;
+        default: FS.world = x; break;
+        }
+        Apply();
+        break;
+    }
+    case 37: { // SELECTOBJECT
+        uint32_t ih = r.U32(8);
+        if (ih & StockFlag)
+            SelectStock(ih & ~StockFlag);
+        else
+            Select(ih);
+        break;
+    }
+    case 38: { // CREATEPEN
+        TMfObject o;
+        o.kind = TMfObject::Pen;
+        o.pen = MakePen(r.U32(12), r.I32(16), r.U32(24));
+        Store(r.U32(8), std::move(o));
+        break;
+    }
+    case 95: { // EXTCREATEPEN
+        TMfObject o;
+        o.kind = TMfObject::Pen;
+        uint32_t style = r.U32(28);
+        o.pen = MakePen(style, (style & PS_GEOMETRIC) ? r.U32(32) : 0, r.U32(40));
+        if (r.U32(36) == BS_NULL)
+            o.pen.null = true;
+        Store(r.U32(8), std::move(o));
+        break;
+    }
+    case 39: { // CREATEBRUSHINDIRECT
+        TMfObject o;
+        o.kind = TMfObject::Brush;
+        o.brush = MakeBrush(r.U32(12), r.U32(16), r.U32(20));
+        Store(r.U32(8), std::move(o));
+        break;
+    }
+    case 93:   // CREATEMONOBRUSH
+    case 94: { // CREATEDIBPATTERNBRUSHPT
+        TMfObject o;
+        o.kind = TMfObject::Brush;
+        uint32_t offBmi = r.U32(16), cbBmi = r.U32(20), offBits = r.U32(24), cbBits = r.U32(28);
+        o.brush.pattern = DecodeDib(r.Sub(offBmi, cbBmi), r.Sub(offBits, cbBits));
+        Store(r.U32(8), std::move(o));
+        break;
+    }
+    case 82: { // EXTCREATEFONTINDIRECTW
+        TMfObject o;
+        o.kind = TMfObject::Font;
+        o.font = ReadLogFont(r, 12, true, 64);
+        Store(r.U32(8), std::move(o));
+        break;
+    }
+    case 49: { // CREATEPALETTE
+        TMfObject o;
+        o.kind = TMfObject::Other;
+        Store(r.U32(8), std::move(o));
+        break;
+    }
+    case 40: { // DELETEOBJECT
+        uint32_t ih = r.U32(8);
+        if (!(ih & StockFlag))
+            Delete(ih);
+        break;
+    }
+    case 42: { auto a = rectAt(8); Ellipse(a[0], a[1], a[2], a[3]); break; }
+    case 43: { auto a = rectAt(8); Rect(a[0], a[1], a[2], a[3]); break; }
+    case 44: { auto a = rectAt(8); RoundRect(a[0], a[1], a[2], a[3], r.I32(24), r.I32(28)); break; }
+    case 45:   // ARC
+    case 46:   // CHORD
+    case 47: { // PIE
+        auto a = rectAt(8);
+        ArcShape(type == 45 ? 0 : type == 46 ? 1 : 2, a[0], a[1], a[2], a[3], pointAt(24), pointAt(32));
+        break;
+    }
+    case 55: { // ARCTO
+        auto a = rectAt(8);
+        QRectF box = QRectF(QPointF(a[0], a[1]), QPointF(a[2], a[3])).normalized();
+        if (box.width() > 0 && box.height() > 0) {
+            LineTo(pointAt(24)); // approximate: to the start radial's end
+            FS.cur = pointAt(32);
+        }
+        break;
+    }
+    case 54: LineTo(pointAt(8)); break; // LINETO
+    case 57: FS.arcDirection = r.I32(8); break;
+    case 59: FInPath = true; FPath = QPainterPath(); FPath.setFillRule(FS.fill); break;
+    case 60: FInPath = false; break;
+    case 61: if (FInPath) FPath.closeSubpath(); break;
+    case 62:   // FILLPATH
+    case 63:   // STROKEANDFILLPATH
+    case 64: { // STROKEPATH
+        QPainterPath path = FPath;
+        path.setFillRule(FS.fill);
+        FInPath = false;
+        Apply();
+        DrawPath(path, type != 64, type != 62);
+        FPath = QPainterPath();
+        break;
+    }
+    case 65: case 66: break; // FLATTENPATH, WIDENPATH: the path stays as it is
+    case 67: { // SELECTCLIPPATH
+        QRegion reg(Full().map(FPath.toFillPolygon()).toPolygon(),
+                    FS.fill == Qt::WindingFill ? Qt::WindingFill : Qt::OddEvenFill);
+        CombineClip(reg, r.I32(8));
+        FPath = QPainterPath();
+        FInPath = false;
+        break;
+    }
+    case 68: FInPath = false; FPath = QPainterPath(); break; // ABORTPATH
+    case 75: { // EXTSELECTCLIPRGN
+        uint32_t cb = r.U32(8);
+        int mode = r.I32(12);
+        if (cb < 32) {
+            if (mode == RGN_COPY) {
+                FS.hasClip = false;
+                ApplyClip();
+            }
+            break;
+        }
+        uint32_t n = r.U32(16 + 8);
+        r.Ptr(16 + 32, size_t(n) * 16);
+        QRegion reg;
+        for (uint32_t i = 0; i < n; i++) {
+            size_t o = 16 + 32 + size_t(i) * 16;
+            // Device units of the reference device.
+            QPolygonF poly = FBase.map(QPolygonF(QRectF(QPointF(r.I32(o), r.I32(o + 4)), QPointF(r.I32(o + 8), r.I32(o + 12)))));
+            reg |= QRegion(poly.toPolygon());
+            Work(1);
+        }
+        CombineClip(reg, mode);
+        break;
+    }
+    case 76:   // BITBLT
+    case 77: { // STRETCHBLT
+        auto a = rectAt(8); (void)a;
+        double x = r.I32(24), y = r.I32(28), w = r.I32(32), h = r.I32(36);
+        uint32_t rop = r.U32(40);
+        double sx = r.I32(44), sy = r.I32(48);
+        // xform (24 bytes), bkcolour, usage, offBmi, cbBmi, offBits, cbBits
+        uint32_t offBmi = r.U32(84), cbBmi = r.U32(88), offBits = r.U32(92), cbBits = r.U32(96);
+        double sw = w, sh = h;
+        if (type == 77) {
+            sw = r.I32(100);
+            sh = r.I32(104);
+        }
+        if (cbBmi == 0) {
+            PatBlt(x, y, w, h, rop);
+            break;
+        }
+        QImage img = DecodeDib(r.Sub(offBmi, cbBmi), r.Sub(offBits, cbBits));
+        Blit(img, QRectF(x, y, w, h), QRectF(sx, sy, sw, sh), rop);
+        break;
+    }
+    case 80: { // SETDIBITSTODEVICE
+        double x = r.I32(24), y = r.I32(28), sx = r.I32(32), sy = r.I32(36), w = r.I32(40), h = r.I32(44);
+        uint32_t offBmi = r.U32(48), cbBmi = r.U32(52), offBits = r.U32(56), cbBits = r.U32(60);
+        QImage img = DecodeDib(r.Sub(offBmi, cbBmi), r.Sub(offBits, cbBits));
+        if (!img.isNull())
+            Blit(img, QRectF(x, y, w, h), QRectF(sx, img.height() - sy - h, w, h), SRCCOPY);
+        break;
+    }
+    case 81: { // STRETCHDIBITS
+        double x = r.I32(24), y = r.I32(28), sx = r.I32(32), sy = r.I32(36), sw = r.I32(40), sh = r.I32(44);
+        uint32_t offBmi = r.U32(48), cbBmi = r.U32(52), offBits = r.U32(56), cbBits = r.U32(60);
+        uint32_t rop = r.U32(68);
+        double w = r.I32(72), h = r.I32(76);
+        QImage img = DecodeDib(r.Sub(offBmi, cbBmi), r.Sub(offBits, cbBits));
+        if (!img.isNull()) {
+            bool bottomUp = r.I32(offBmi + 8) > 0;
+            Blit(img, QRectF(x, y, w, h), QRectF(sx, bottomUp ? img.height() - sy - sh : sy, sw, sh), rop);
+        }
+        break;
+    }
+    case 83:   // EXTTEXTOUTA
+    case 84: { // EXTTEXTOUTW
+        size_t t = 36; // EMRTEXT
+        QPointF ref = pointAt(t);
+        uint32_t n = r.U32(t + 8), offString = r.U32(t + 12), options = r.U32(t + 16);
+        auto a = rectAt(t + 20);
+        uint32_t offDx = r.U32(t + 36);
+        if (n > 1'000'000)
+            break;
+        std::u16string text;
+        if (type == 84) {
+            r.Ptr(offString, size_t(n) * 2);
+            for (uint32_t i = 0; i < n; i++)
+                text += char16_t(r.U16(offString + size_t(i) * 2));
+        } else {
+            text = AnsiText(r.Ptr(offString, n), n);
+        }
+        std::vector<double> dx;
+        if (offDx && size_t(offDx) + size_t(n) * 4 <= r.Size())
+            for (uint32_t i = 0; i < n && i < text.size(); i++)
+                dx.push_back(r.I32(offDx + size_t(i) * 4));
+        QRectF rect(QPointF(a[0], a[1]), QPointF(a[2], a[3]));
+        bool hasRect = (options & (ETO_OPAQUE | ETO_CLIPPED)) && rect.width() != 0 && rect.height() != 0;
+        if (options & ETO_GLYPH_INDEX)
+            break; // glyph indexes of a font we may not have: nothing sensible to draw
+        Text(ref, text, dx, options, hasRect ? &rect : nullptr);
+        break;
+    }
+    case 70: break; // GDICOMMENT
+    default: break;
+    }
+}
+
+} // namespace
+
+TMetafileInfo ReadMetafileInfo(const uint8_t* data, size_t size)
+{
+    TMetafileInfo info;
+    if (!data)
+        return info;
+    try {
+        TBytes d(data, size);
+        auto finish = [&](double wmm100, double hmm100) {
+            info.width = std::max(1, int(std::lround(wmm100 * 96 / 2540)));
+            info.height = std::max(1, int(std::lround(hmm100 * 96 / 2540)));
+        };
+        if (size >= 88 && d.U32(0) == 1 && d.U32(40) == 0x464D4520) {
+            info.kind = TMetafileKind::Emf;
+            info.frame = RECT{d.I32(24), d.I32(28), d.I32(32), d.I32(36)};
+            double w = double(info.frame.right) - info.frame.left, h = double(info.frame.bottom) - info.frame.top;
+            if (w <= 0 || h <= 0) {
+                int32_t devW = d.I32(72), mmW = d.I32(80);
+                double pxPerMm = devW > 0 && mmW > 0 ? double(devW) / mmW : 96 / 25.4;
+                w = (double(d.I32(16)) - d.I32(8) + 1) * 100 / pxPerMm;
+                h = (double(d.I32(20)) - d.I32(12) + 1) * 100 / pxPerMm;
+            }
+            finish(std::clamp(w, 1.0, 1e7), std::clamp(h, 1.0, 1e7));
+            return info;
+        }
+        if (size >= 22 + 18 && d.U32(0) == 0x9AC6CDD7) {
+            int l = d.I16(6), t = d.I16(8), r = d.I16(10), b = d.I16(12);
+            int inch = d.U16(14);
+            if (inch == 0)
+                inch = 1440;
+            uint16_t t0 = d.U16(22);
+            if (t0 != 1 && t0 != 2)
+                return info;
+            info.kind = TMetafileKind::PlaceableWmf;
+            info.frame = RECT{int(int64_t(l) * 2540 / inch), int(int64_t(t) * 2540 / inch),
+                              int(int64_t(r) * 2540 / inch), int(int64_t(b) * 2540 / inch)};
+            finish(std::clamp(std::fabs(double(r - l)) * 2540 / inch, 1.0, 1e7),
+                   std::clamp(std::fabs(double(b - t)) * 2540 / inch, 1.0, 1e7));
+            return info;
+        }
+        if (size >= 18 && (d.U16(0) == 1 || d.U16(0) == 2) && d.U16(2) == 9) {
+            info.kind = TMetafileKind::Wmf;
+            // The window extent, when the records set one, sizes the picture.
+            double w = 0, h = 0;
+            size_t pos = 18;
+            for (int n = 0; pos + 6 <= size && n < 10000; n++) {
+                uint32_t words = d.U32(pos);
+                uint16_t fn = d.U16(pos + 4);
+                if (words < 3 || words > (size - pos) / 2 || fn == 0)
+                    break;
+                if (fn == 0x020C && words >= 5) {
+                    h = std::fabs(double(d.I16(pos + 6)));
+                    w = std::fabs(double(d.I16(pos + 8)));
+                    break;
+                }
+                pos += size_t(words) * 2;
+            }
+            if (w <= 0 || h <= 0)
+                w = h = 100;
+            info.frame = RECT{0, 0, int(w * 2540 / 96), int(h * 2540 / 96)};
+            finish(w * 2540 / 96, h * 2540 / 96);
+            return info;
+        }
+    } catch (const BadRecord&) {
+    }
+    return TMetafileInfo{};
+}
+
+bool PlayMetafile(HDC dc, const uint8_t* data, size_t size, const RECT& dest)
+{
+    TMetafileInfo info = ReadMetafileInfo(data, size);
+    if (info.kind == TMetafileKind::None)
+        return false;
+    QPainter* p = PainterFor(dc);
+    if (!p)
+        return false;
+    p->save();
+    try {
+        TBytes d(data, size);
+        TPlayer player(p, info.kind == TMetafileKind::Emf);
+        if (info.kind == TMetafileKind::Emf) {
+            player.PlayEmf(d, dest);
+        } else if (info.kind == TMetafileKind::PlaceableWmf) {
+            RECT box{d.I16(6), d.I16(8), d.I16(10), d.I16(12)};
+            player.PlayWmf(d, dest, 22, &box);
+        } else {
+            player.PlayWmf(d, dest, 0, nullptr);
+        }
+    } catch (const BadRecord&) {
+        // a damaged header: what was drawn stays
+    }
+    p->restore();
+    return true;
+}
+
+bool RenderMetafile(const uint8_t* data, size_t size, int width, int height, TBitmap& out)
+{
+    if (!PictureSizeAllowed(width, height) || ReadMetafileInfo(data, size).kind == TMetafileKind::None)
+        return false;
+    out.SetSize(0, 0);
+    out.SetPixelFormat(pf24bit);
+    out.SetSize(width, height);
+    HDC dc = out.CanvasHandle();
+    if (!dc)
+        return false;
+    return PlayMetafile(dc, data, size, RECT{0, 0, width, height});
+}
+
+namespace {
+
+void Put32(std::vector<uint8_t>& v, uint32_t x)
+{
+    for (int i = 0; i < 4; i++)
+        v.push_back(uint8_t(x >> (8 * i)));
+}
+void Put32At(std::vector<uint8_t>& v, size_t at, uint32_t x)
+{
+    for (int i = 0; i < 4; i++)
+        v[at + size_t(i)] = uint8_t(x >> (8 * i));
+}
+
+}
+
+std::vector<uint8_t> MakeBitmapMetafile(TBitmap& bitmap)
+{
+    int w = bitmap.Width(), h = bitmap.Height();
+    if (w <= 0 || h <= 0)
+        return {};
+    // 24-bit bottom-up pixels; a transparent bitmap shows white where its
+    // transparent colour is.
+    COLORREF key = bitmap.Transparent ? bitmap.TransparentColor() : CLR_INVALID;
+    uint32_t stride = uint32_t(((w * 24 + 31) / 32) * 4);
+    std::vector<uint8_t> bits(size_t(stride) * h, 0);
+    for (int y = 0; y < h; y++) {
+        uint8_t* row = &bits[size_t(h - 1 - y) * stride];
+        for (int x = 0; x < w; x++) {
+            COLORREF c = bitmap.Pixel(x, y);
+            if (c == key)
+                c = 0xFFFFFF;
+            row[x * 3] = GetBValue(c);
+            row[x * 3 + 1] = GetGValue(c);
+            row[x * 3 + 2] = GetRValue(c);
+        }
+    }
+    const int32_t devW = 1920, devH = 1080;
+    const int32_t mmW = 508, mmH = 286; // 96 pixels per inch
+    std::vector<uint8_t> out;
+    // EMR_HEADER
+    Put32(out, 1);
+    Put32(out, 88);
+    for (int32_t v : {0, 0, w - 1, h - 1})
+        Put32(out, uint32_t(v));
+    for (int32_t v : {0, 0, int32_t(int64_t(w) * mmW * 100 / devW) - 1, int32_t(int64_t(h) * mmH * 100 / devH) - 1})
+        Put32(out, uint32_t(v));
+    Put32(out, 0x464D4520);
+    Put32(out, 0x10000);
+    Put32(out, 0); // bytes, patched below
+    Put32(out, 3); // records
+    Put32(out, 1); // handles (word) and reserved
+    Put32(out, 0);
+    Put32(out, 0);
+    Put32(out, 0);
+    for (int32_t v : {devW, devH, mmW, mmH})
+        Put32(out, uint32_t(v));
+    // EMR_STRETCHDIBITS
+    size_t at = out.size();
+    uint32_t recSize = 80 + 40 + uint32_t(bits.size());
+    Put32(out, 81);
+    Put32(out, recSize);
+    for (int32_t v : {0, 0, w - 1, h - 1})
+        Put32(out, uint32_t(v));
+    for (int32_t v : {0, 0, 0, 0, w, h})
+        Put32(out, uint32_t(v));
+    Put32(out, 80);
+    Put32(out, 40);
+    Put32(out, 120);
+    Put32(out, uint32_t(bits.size()));
+    Put32(out, DIB_RGB_COLORS);
+    Put32(out, SRCCOPY);
+    Put32(out, uint32_t(w));
+    Put32(out, uint32_t(h));
+    // BITMAPINFOHEADER
+    for (uint32_t v : {40u, uint32_t(w), uint32_t(h)})
+        Put32(out, v);
+    out.push_back(1);
+    out.push_back(0);
+    out.push_back(24);
+    out.push_back(0);
+    for (uint32_t v : {0u, uint32_t(bits.size()), 0u, 0u, 0u, 0u})
+        Put32(out, v);
+    out.insert(out.end(), bits.begin(), bits.end());
+    (void)at;
+    // EMR_EOF
+    Put32(out, 14);
+    Put32(out, 20);
+    Put32(out, 0);
+    Put32(out, 16);
+    Put32(out, 20);
+    Put32At(out, 48, uint32_t(out.size()));
+    return out;
+}
+
+}
+
+using namespace zrv::platform;
+
+void TMetafile::LoadFromBytes(const uint8_t* data, size_t size)
+{
+    TMetafileInfo info = ReadMetafileInfo(data, size);
+    if (info.kind == TMetafileKind::None)
+        throw EInvalidPicture("Metafile is not valid");
+    FData.assign(data, data + size);
+    FInfo = info;
+}
+
+void TMetafile::LoadFromStream(TStream* stream)
+{
+    int64_t n = stream->Size() - stream->Position();
+    if (n <= 0 || n > MaxPictureBytes)
+        throw EInvalidPicture("Metafile is not valid");
+    std::vector<uint8_t> data(static_cast<size_t>(n));
+    stream->ReadBuffer(data.data(), int32_t(n));
+    LoadFromBytes(data.data(), data.size());
+}
+
+void TMetafile::SaveToStream(TStream* stream)
+{
+    if (!FData.empty())
+        stream->WriteBuffer(FData.data(), int32_t(FData.size()));
+}
+
+void TMetafile::Assign(TGraphic* source)
+{
+    if (auto* m = dynamic_cast<TMetafile*>(source)) {
+        FData = m->FData;
+        FInfo = m->FInfo;
+        return;
+    }
+    TGraphic::Assign(source);
+}
+
+void TMetafile::AssignTo(TGraphic* dest)
+{
+    auto* b = dynamic_cast<TBitmap*>(dest);
+    if (!b || FData.empty())
+        throw EInvalidPicture("Cannot assign this picture");
+    if (!RenderMetafile(FData.data(), FData.size(), FInfo.width, FInfo.height, *b))
+        throw EInvalidPicture("The picture could not be drawn");
+}
+
+void TMetafile::Draw(TCanvas* canvas, const RECT& rect)
+{
+    if (!canvas || FData.empty())
+        return;
+    if (HDC dc = canvas->Handle())
+        PlayMetafile(dc, FData.data(), FData.size(), rect);
+}

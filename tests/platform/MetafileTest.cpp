@@ -1,0 +1,439 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/Metafile.h"
+
+namespace {
+
+using zrv::platform::RenderMetafile;
+using zrv::platform::TMetafileKind;
+
+// ---- EMF writer: records as the format lays them out ----
+
+class Emf {
+public:
+    // Frame in 0.01 mm of a reference device of 96 pixels per inch.
+    Emf(int widthPx, int heightPx)
+    {
+        Rec(1, {0, 0, uint32_t(widthPx - 1), uint32_t(heightPx - 1),
+                0, 0, uint32_t(widthPx * 2540 / 96), uint32_t(heightPx * 2540 / 96),
+                0x464D4520, 0x10000, 0, 0, 16, 0, 0, 0, 960, 960, 254, 254});
+    }
+    Emf& Rec(uint32_t type, std::vector<uint32_t> body)
+    {
+        data.push_back(type);
+        data.push_back(uint32_t(8 + body.size() * 4));
+        data.insert(data.end(), body.begin(), body.end());
+        return *this;
+    }
+    Emf& Brush(uint32_t ih, COLORREF c) { return Rec(39, {ih, BS_SOLID, c, 0}); }
+    Emf& Pen(uint32_t ih, uint32_t style, uint32_t width, COLORREF c) { return Rec(38, {ih, style, width, 0, c}); }
+    Emf& Select(uint32_t ih) { return Rec(37, {ih}); }
+    Emf& Stock(uint32_t i) { return Rec(37, {0x80000000u | i}); }
+    Emf& Rect(int l, int t, int r, int b) { return Rec(43, {uint32_t(l), uint32_t(t), uint32_t(r), uint32_t(b)}); }
+    Emf& Ellipse(int l, int t, int r, int b) { return Rec(42, {uint32_t(l), uint32_t(t), uint32_t(r), uint32_t(b)}); }
+    Emf& Polygon(std::vector<POINT> pts)
+    {
+        std::vector<uint32_t> body = {0, 0, 0, 0, uint32_t(pts.size())};
+        for (auto p : pts) {
+            body.push_back(uint32_t(p.x));
+            body.push_back(uint32_t(p.y));
+        }
+        return Rec(3, body);
+    }
+    Emf& Font(uint32_t ih, int height, const std::u16string& face)
+    {
+        std::vector<uint32_t> body = {ih, uint32_t(height), 0, 0, 0, 400, 0, 0};
+        std::u16string f = face;
+        f.resize(32, u'\0');
+        for (size_t i = 0; i < 32; i += 2)
+            body.push_back(uint32_t(f[i]) | uint32_t(f[i + 1]) << 16);
+        return Rec(82, body);
+    }
+    Emf& Text(int x, int y, const std::u16string& s, std::vector<int> dx = {}, uint32_t options = 0)
+    {
+        // bounds, graphics mode, scales, then EMRTEXT
+        std::vector<uint32_t> body = {0, 0, 0, 0, 1, 0, 0};
+        uint32_t head = 8 + 7 * 4 + 40;
+        uint32_t strWords = uint32_t((s.size() + 1) / 2);
+        uint32_t offString = head;
+        uint32_t offDx = dx.empty() ? 0 : head + strWords * 4;
+        body.insert(body.end(), {uint32_t(x), uint32_t(y), uint32_t(s.size()), offString, options, 0, 0, 0, 0, offDx});
+        std::u16string t = s;
+        if (t.size() % 2)
+            t.push_back(0);
+        for (size_t i = 0; i < t.size(); i += 2)
+            body.push_back(uint32_t(t[i]) | uint32_t(t[i + 1]) << 16);
+        for (int d : dx)
+            body.push_back(uint32_t(d));
+        return Rec(84, body);
+    }
+    std::vector<uint8_t> Bytes()
+    {
+        std::vector<uint32_t> all = data;
+        all.push_back(14);
+        all.push_back(20);
+        all.insert(all.end(), {0, 16, 20});
+        all[12] = uint32_t(all.size() * 4);
+        std::vector<uint8_t> out;
+        for (uint32_t w : all)
+            for (int i = 0; i < 4; i++)
+                out.push_back(uint8_t(w >> (8 * i)));
+        return out;
+    }
+    std::vector<uint32_t> data;
+};
+
+// ---- WMF writer ----
+
+class Wmf {
+public:
+    explicit Wmf(bool placeable, int16_t right = 1000, int16_t bottom = 1000, uint16_t inch = 1000)
+        : FPlaceable(placeable), FRight(right), FBottom(bottom), FInch(inch)
+    {
+    }
+    Wmf& Rec(uint16_t fn, std::vector<uint16_t> params)
+    {
+        uint32_t words = uint32_t(3 + params.size());
+        body.push_back(uint16_t(words));
+        body.push_back(uint16_t(words >> 16));
+        body.push_back(fn);
+        body.insert(body.end(), params.begin(), params.end());
+        return *this;
+    }
+    Wmf& WindowOrg(int16_t x, int16_t y) { return Rec(0x020B, {uint16_t(y), uint16_t(x)}); }
+    Wmf& WindowExt(int16_t x, int16_t y) { return Rec(0x020C, {uint16_t(y), uint16_t(x)}); }
+    Wmf& Brush(COLORREF c) { return Rec(0x02FC, {BS_SOLID, uint16_t(c), uint16_t(c >> 16), 0}); }
+    Wmf& NullPen() { return Rec(0x02FA, {PS_NULL, 0, 0, 0, 0}); }
+    Wmf& Select(uint16_t i) { return Rec(0x012D, {i}); }
+    Wmf& Delete(uint16_t i) { return Rec(0x01F0, {i}); }
+    Wmf& Rect(int16_t l, int16_t t, int16_t r, int16_t b)
+    {
+        return Rec(0x041B, {uint16_t(b), uint16_t(r), uint16_t(t), uint16_t(l)});
+    }
+    Wmf& Font(int16_t height, const std::string& face)
+    {
+        std::vector<uint16_t> p = {uint16_t(height), 0, 0, 0, 400, 0, 0, 0, 0};
+        std::string f = face;
+        f.resize(32, '\0');
+        for (size_t i = 0; i < 32; i += 2)
+            p.push_back(uint16_t(uint8_t(f[i]) | uint8_t(f[i + 1]) << 8));
+        return Rec(0x02FB, p);
+    }
+    Wmf& TextOut(int16_t x, int16_t y, const std::string& s)
+    {
+        std::vector<uint16_t> p = {uint16_t(s.size())};
+        std::string t = s;
+        if (t.size() % 2)
+            t.push_back(0);
+        for (size_t i = 0; i < t.size(); i += 2)
+            p.push_back(uint16_t(uint8_t(t[i]) | uint8_t(t[i + 1]) << 8));
+        p.push_back(uint16_t(y));
+        p.push_back(uint16_t(x));
+        return Rec(0x0521, p);
+    }
+    std::vector<uint8_t> Bytes()
+    {
+        std::vector<uint16_t> all;
+        if (FPlaceable) {
+            all = {0xCDD7, 0x9AC6, 0, 0, 0, uint16_t(FRight), uint16_t(FBottom), FInch, 0, 0, 0};
+            uint16_t sum = 0;
+            for (int i = 0; i < 10; i++)
+                sum ^= all[size_t(i)];
+            all[10] = sum;
+        }
+        std::vector<uint16_t> b = body;
+        b.insert(b.end(), {3, 0, 0}); // EOF
+        uint32_t total = uint32_t(9 + b.size());
+        all.insert(all.end(), {1, 9, 0x300, uint16_t(total), uint16_t(total >> 16), 8, 0, 0, 0});
+        all.insert(all.end(), b.begin(), b.end());
+        std::vector<uint8_t> out;
+        for (uint16_t w : all) {
+            out.push_back(uint8_t(w));
+            out.push_back(uint8_t(w >> 8));
+        }
+        return out;
+    }
+    std::vector<uint16_t> body;
+
+private:
+    bool FPlaceable;
+    int16_t FRight, FBottom;
+    uint16_t FInch;
+};
+
+bool Render(const std::vector<uint8_t>& data, int w, int h, TBitmap& out)
+{
+    return RenderMetafile(data.data(), data.size(), w, h, out);
+}
+
+// Bounding box of the pixels that are not white.
+RECT Ink(TBitmap& b, COLORREF background = 0xFFFFFF)
+{
+    RECT r{b.Width(), b.Height(), -1, -1};
+    for (int y = 0; y < b.Height(); y++)
+        for (int x = 0; x < b.Width(); x++)
+            if (b.Pixel(x, y) != background) {
+                r.left = std::min<LONG>(r.left, x);
+                r.top = std::min<LONG>(r.top, y);
+                r.right = std::max<LONG>(r.right, x);
+                r.bottom = std::max<LONG>(r.bottom, y);
+            }
+    return r;
+}
+
+const COLORREF Red = RGB(255, 0, 0), Blue = RGB(0, 0, 255), White = RGB(255, 255, 255);
+
+TEST(MetafileEmf, ShapesLandWhereTheFrameMapsThem)
+{
+    Emf e(100, 50);
+    e.Brush(1, Red).Select(1).Stock(NULL_PEN).Rect(10, 10, 40, 30);
+    e.Brush(2, Blue).Select(2).Polygon({{60, 10}, {90, 10}, {90, 40}, {60, 40}});
+    auto data = e.Bytes();
+    auto info = zrv::platform::ReadMetafileInfo(data.data(), data.size());
+    EXPECT_EQ(info.kind, TMetafileKind::Emf);
+    EXPECT_EQ(info.width, 100);
+    EXPECT_EQ(info.height, 50);
+
+    // Played at twice the size: every coordinate doubles.
+    TBitmap b;
+    ASSERT_TRUE(Render(data, 200, 100, b));
+    EXPECT_EQ(b.Pixel(50, 40), Red);
+    EXPECT_EQ(b.Pixel(10, 10), White);
+    EXPECT_EQ(b.Pixel(85, 65), White);
+    EXPECT_EQ(b.Pixel(150, 50), Blue);
+    EXPECT_EQ(b.Pixel(110, 50), White);
+}
+
+TEST(MetafileEmf, PenOutlinesAndEllipses)
+{
+    Emf e(60, 60);
+    e.Pen(1, PS_SOLID, 3, Blue).Select(1).Stock(NULL_BRUSH).Ellipse(10, 10, 50, 50);
+    TBitmap b;
+    ASSERT_TRUE(Render(e.Bytes(), 60, 60, b));
+    EXPECT_EQ(b.Pixel(30, 30), White); // hollow
+    EXPECT_EQ(b.Pixel(30, 10), Blue);  // top of the outline
+    EXPECT_EQ(b.Pixel(10, 30), Blue);
+    EXPECT_EQ(b.Pixel(12, 12), White); // outside the curve, inside the box
+}
+
+TEST(MetafileEmf, TextStartsAtItsReferencePoint)
+{
+    struct Case {
+        const char* what;
+        uint32_t align;
+        int x, y;
+        int inkLeftMin, inkLeftMax, inkTopMin, inkTopMax, inkBottomMin, inkBottomMax;
+    };
+    for (auto c : {Case{"top left", TA_TOP | TA_LEFT, 20, 20, 20, 25, 20, 28, 30, 42},
+                   Case{"baseline", TA_BASELINE | TA_LEFT, 20, 60, 20, 25, 40, 48, 55, 61},
+                   Case{"right", TA_TOP | TA_RIGHT, 150, 20, 90, 140, 20, 28, 30, 42}}) {
+        Emf e(200, 100);
+        e.Font(1, -20, u"Liberation Sans").Select(1).Rec(18, {TRANSPARENT}).Rec(22, {c.align});
+        e.Text(c.x, c.y, u"HHH");
+        TBitmap b;
+        ASSERT_TRUE(Render(e.Bytes(), 200, 100, b));
+        RECT ink = Ink(b);
+        EXPECT_GE(ink.left, c.inkLeftMin) << c.what;
+        EXPECT_LE(ink.left, c.inkLeftMax) << c.what;
+        EXPECT_GE(ink.top, c.inkTopMin) << c.what;
+        EXPECT_LE(ink.top, c.inkTopMax) << c.what;
+        EXPECT_GE(ink.bottom, c.inkBottomMin) << c.what;
+        EXPECT_LE(ink.bottom, c.inkBottomMax) << c.what;
+        if (c.align & TA_RIGHT)
+            EXPECT_LE(ink.right, 151) << c.what;
+    }
+}
+
+TEST(MetafileEmf, AdvancesPlaceEachCharacter)
+{
+    Emf e(300, 60);
+    e.Font(1, -20, u"Liberation Sans").Select(1).Rec(18, {TRANSPARENT});
+    e.Text(10, 10, u"II", {200, 10});
+    TBitmap b;
+    ASSERT_TRUE(Render(e.Bytes(), 300, 60, b));
+    RECT ink = Ink(b);
+    EXPECT_LE(ink.left, 16);
+    EXPECT_GE(ink.right, 208); // the second I sits 200 units on
+    int middle = 0;
+    for (int y = 0; y < 60; y++)
+        for (int x = 40; x < 200; x++)
+            middle += b.Pixel(x, y) != White;
+    EXPECT_EQ(middle, 0);
+}
+
+TEST(MetafileEmf, UnknownRecordsAreSkipped)
+{
+    Emf e(40, 40);
+    e.Rec(200, {1, 2, 3}).Rec(0x7FFF, {}).Brush(1, Red).Select(1).Stock(NULL_PEN).Rec(70, {4, 0}).Rect(0, 0, 40, 40);
+    TBitmap b;
+    ASSERT_TRUE(Render(e.Bytes(), 40, 40, b));
+    EXPECT_EQ(b.Pixel(20, 20), Red);
+}
+
+TEST(MetafileEmf, ClipSaveRestoreAndTransforms)
+{
+    auto f = [](float v) {
+        uint32_t u;
+        std::memcpy(&u, &v, 4);
+        return u;
+    };
+    Emf e(100, 100);
+    e.Brush(1, Red).Select(1).Stock(NULL_PEN);
+    e.Rec(33, {});                                  // SAVEDC
+    e.Rec(30, {0, 0, 50, 100});                     // INTERSECTCLIPRECT
+    e.Rect(0, 0, 100, 20);                          // only the left half shows
+    e.Rec(34, {uint32_t(-1)});                      // RESTOREDC
+    e.Rect(0, 30, 100, 40);                         // whole width again
+    e.Rec(35, {f(2), 0, 0, f(2), f(0), f(0)});      // SETWORLDTRANSFORM: scale 2
+    e.Brush(2, Blue).Select(2).Rect(10, 30, 20, 40); // at 20..40, 60..80
+    TBitmap b;
+    ASSERT_TRUE(Render(e.Bytes(), 100, 100, b));
+    EXPECT_EQ(b.Pixel(25, 10), Red);
+    EXPECT_EQ(b.Pixel(75, 10), White);
+    EXPECT_EQ(b.Pixel(75, 35), Red);
+    EXPECT_EQ(b.Pixel(30, 70), Blue);
+    EXPECT_EQ(b.Pixel(15, 70), White);
+    EXPECT_EQ(b.Pixel(45, 70), White);
+}
+
+TEST(MetafileEmf, MappingModeWindowAndViewport)
+{
+    Emf e(100, 100);
+    e.Rec(17, {8});               // MM_ANISOTROPIC
+    e.Rec(9, {1000, 1000});       // window extent
+    e.Rec(11, {100, 100});        // viewport extent
+    e.Brush(1, Red).Select(1).Stock(NULL_PEN).Rect(500, 0, 1000, 1000);
+    TBitmap b;
+    ASSERT_TRUE(Render(e.Bytes(), 100, 100, b));
+    EXPECT_EQ(b.Pixel(75, 50), Red);
+    EXPECT_EQ(b.Pixel(25, 50), White);
+}
+
+TEST(MetafileEmf, StretchedBitmap)
+{
+    // 2 x 2 bottom-up 24-bit DIB: bottom row red, blue; top row white, red.
+    Emf e(40, 40);
+    std::vector<uint32_t> body = {0, 0, 39, 39, 0, 0, 0, 0, 2, 2, 80, 40, 120, 16, 0, SRCCOPY, 40, 40};
+    body.insert(body.end(), {40, 2, 2, 1 | (24 << 16), 0, 16, 0, 0, 0, 0});
+    // rows padded to 8 bytes: B G R per pixel
+    body.insert(body.end(), {0xFFFF0000u, 0x00000000u, 0x00FFFFFFu, 0x0000FF00u});
+    e.Rec(81, body);
+    TBitmap b;
+    ASSERT_TRUE(Render(e.Bytes(), 40, 40, b));
+    EXPECT_EQ(b.Pixel(5, 35), Red);
+    EXPECT_EQ(b.Pixel(35, 35), Blue);
+    EXPECT_EQ(b.Pixel(5, 5), White);
+    EXPECT_EQ(b.Pixel(35, 5), Red);
+}
+
+TEST(MetafileWmf, PlaceableWindowMapsOntoTheDestination)
+{
+    Wmf w(true, 1000, 500, 1000);
+    w.WindowOrg(0, 0).WindowExt(1000, 500);
+    w.Brush(Red).Select(0).NullPen().Select(1).Rect(0, 0, 500, 500);
+    w.Rec(0x0999, {1, 2, 3}); // unknown
+    w.Delete(0).Brush(Blue).Select(0).Rect(750, 250, 1000, 500);
+    auto data = w.Bytes();
+    auto info = zrv::platform::ReadMetafileInfo(data.data(), data.size());
+    EXPECT_EQ(info.kind, TMetafileKind::PlaceableWmf);
+    EXPECT_EQ(info.width, 96); // one inch
+    EXPECT_EQ(info.height, 48);
+    TBitmap b;
+    ASSERT_TRUE(Render(data, 200, 100, b));
+    EXPECT_EQ(b.Pixel(50, 50), Red);
+    EXPECT_EQ(b.Pixel(150, 25), White);
+    EXPECT_EQ(b.Pixel(180, 80), Blue);
+}
+
+TEST(MetafileWmf, TextOutAtItsPosition)
+{
+    Wmf w(false);
+    w.WindowOrg(0, 0).WindowExt(200, 100);
+    w.Font(-20, "Liberation Sans").Select(0).Rec(0x0102, {TRANSPARENT, 0}).TextOut(100, 30, "HH");
+    auto data = w.Bytes();
+    auto info = zrv::platform::ReadMetafileInfo(data.data(), data.size());
+    EXPECT_EQ(info.kind, TMetafileKind::Wmf);
+    EXPECT_EQ(info.width, 200);
+    TBitmap b;
+    ASSERT_TRUE(Render(data, 200, 100, b));
+    RECT ink = Ink(b);
+    EXPECT_GE(ink.left, 100);
+    EXPECT_LE(ink.left, 105);
+    EXPECT_GE(ink.top, 30);
+    EXPECT_LE(ink.top, 38);
+}
+
+TEST(Metafile, DamagedDataDoesNoHarm)
+{
+    Emf e(50, 50);
+    e.Brush(1, Red).Select(1).Rect(0, 0, 50, 50);
+    auto good = e.Bytes();
+    std::vector<std::vector<uint8_t>> bad;
+    bad.push_back({});
+    bad.push_back(std::vector<uint8_t>(good.begin(), good.begin() + 40));
+    bad.push_back(std::vector<uint8_t>(good.begin(), good.end() - 30));
+    auto huge = good;
+    huge[88 + 4] = 0xF0; // first record claims far more bytes than there are
+    bad.push_back(huge);
+    Emf objects(50, 50);
+    objects.Rec(39, {0x7FFFFFFF, BS_SOLID, Red, 0}).Rec(37, {0x7FFFFFFF}).Rec(40, {12345678});
+    objects.Rec(3, {0, 0, 0, 0, 0x40000000}).Rec(84, {0, 0, 0, 0, 1, 0, 0, 5, 5, 0x7FFFFFFF, 0xFFFF0000u, 0, 0, 0, 0, 0, 0});
+    objects.Rec(81, {0, 0, 0, 0, 0, 0, 0, 0, 5, 5, 0xFFFFFFF0u, 40, 80, 16, 0, SRCCOPY, 10, 10});
+    for (int i = 0; i < 3000; i++)
+        objects.Rec(34, {uint32_t(-1)}).Rec(33, {});
+    bad.push_back(objects.Bytes());
+    Wmf w(true, 0, 0, 0);
+    w.Rec(0x0324, {0xFFFF}).Rec(0x0A32, {1, 1, 0xFFFF, 0}).Rec(0x012D, {900}).Rec(0x0F43, {1, 2, 3});
+    bad.push_back(w.Bytes());
+    for (size_t i = 0; i < bad.size(); i++) {
+        TBitmap b;
+        Render(bad[i], 50, 50, b); // must neither crash nor hang
+        SUCCEED() << i;
+    }
+    TBitmap none;
+    std::vector<uint8_t> text = {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_FALSE(Render(text, 10, 10, none));
+    EXPECT_TRUE(none.GetEmpty());
+    EXPECT_FALSE(Render(good, 40000, 40000, none));
+}
+
+TEST(Metafile, BitmapRoundTripsThroughAnEnhancedMetafile)
+{
+    TBitmap src;
+    src.SetPixelFormat(pf24bit);
+    src.SetSize(7, 5);
+    for (int y = 0; y < 5; y++)
+        for (int x = 0; x < 7; x++)
+            src.SetPixel(x, y, RGB(uint8_t(x * 30), uint8_t(y * 50), 99));
+    src.SetPixel(3, 2, RGB(1, 2, 3));
+    src.Transparent = true;
+    src.SetTransparentColor(RGB(1, 2, 3));
+    auto emf = zrv::platform::MakeBitmapMetafile(src);
+    auto info = zrv::platform::ReadMetafileInfo(emf.data(), emf.size());
+    EXPECT_EQ(info.kind, TMetafileKind::Emf);
+    EXPECT_EQ(info.width, 7);
+    EXPECT_EQ(info.height, 5);
+    TBitmap out;
+    ASSERT_TRUE(Render(emf, 7, 5, out));
+    for (int y = 0; y < 5; y++)
+        for (int x = 0; x < 7; x++)
+            if (x != 3 || y != 2)
+                EXPECT_EQ(out.Pixel(x, y), src.Pixel(x, y)) << x << "," << y;
+    EXPECT_EQ(out.Pixel(3, 2), White);
+
+    TMetafile mf;
+    mf.LoadFromBytes(emf.data(), emf.size());
+    EXPECT_TRUE(mf.Enhanced());
+    TBitmap assigned;
+    mf.AssignTo(&assigned);
+    EXPECT_EQ(assigned.Pixel(6, 4), src.Pixel(6, 4));
+    TMemoryStream s;
+    mf.SaveToStream(&s);
+    EXPECT_EQ(size_t(s.Size()), emf.size());
+}
+
+}
