@@ -1190,8 +1190,18 @@ void TOptionsHolder::SaveGeneral(TIniFile* ini, const TGlobalDynamicOptions& set
             std::string fresh;
             if (h(fresh)) {
                 // Line breaks of the RTF would end the value.
-                for (size_t p; (p = fresh.find("\\\r")) != std::string::npos;)
-                    fresh.replace(p, fresh.compare(p, 3, "\\\r\n") == 0 ? 3 : 2, "\\par ");
+                std::string out;
+                for (size_t i = 0; i < fresh.size(); ++i) {
+                    if (fresh[i] == '\\' && i + 1 < fresh.size() && (fresh[i + 1] == '\r' || fresh[i + 1] == '\n')) {
+                        out += "\\par ";
+                        i += fresh.compare(i + 1, 2, "\r\n") == 0 ? 2 : 1;
+                    } else
+                        out += fresh[i];
+                }
+                fresh = std::move(out);
+                // Other line breaks mean nothing to RTF; raw, they would
+                // cost the whole value in the file.
+                std::erase_if(fresh, [](char c) { return c == '\r' || c == '\n'; });
                 rtf = fresh;
             }
         }

@@ -433,17 +433,16 @@ void TIniFile::SelectKey(const std::string& path)
         FGroup = it == FGroups.end() ? nullptr : &it->second;
         return;
     }
+    FSectionValid = !UnsafeForIni(section);
+    if (!FSectionValid) {
+        ++FDropped;
+        return;
+    }
     // A section that received no values leaves no trace.
     if (FLastLineIsHeader)
         FText.resize(FLastLineStart);
     else if (!FText.empty())
         FText += "\r\n";
-    FSectionValid = !UnsafeForIni(section);
-    if (!FSectionValid) {
-        ++FDropped;
-        FLastLineIsHeader = false;
-        return;
-    }
     FLastLineStart = FText.size();
     FText += "[" + section + "]\r\n";
     FLastLineIsHeader = true;
@@ -558,7 +557,7 @@ void TFileList::Save(const std::string& keyName, TSettingsStorage* ini)
         if (stored.empty())
             continue;
         std::string utf8 = Utf16ToUtf8(stored);
-        if (UnsafeForIni(utf8) || utf8.find('\t') != std::string::npos)
+        if (UnsafeForIni(utf8))
             continue;
         ini->WriteString(std::to_string(++n), utf8);
     }

@@ -624,4 +624,20 @@ TEST_F(OptionsTest, MeasurementsFollowTheLocaleOnlyWhenUnset)
     EXPECT_EQ(LiveOptions().General->Measurements, 4);
 }
 
+
+TEST_F(OptionsTest, ListGalleryIsWrittenOnOneLine)
+{
+    OptionsHooks().ListGalleryRtf = [](std::string& rtf) {
+        rtf = "{\\rtf1 a\\\r\nb\r\nc\\\nd}";
+        return true;
+    };
+    TOptionsHolder* h = GetOptionsHolder();
+    h->LoadAll();
+    ASSERT_TRUE(h->SaveTo(LiveOptions(), Utf8ToUtf16(home + "/g.ini")));
+    EXPECT_EQ(ReadAll(home + "/g.ini").find("ListGallery"), std::string::npos); // bit 9 clear
+    LiveOptions().General->Flags |= 0x200;
+    ASSERT_TRUE(h->SaveTo(LiveOptions(), Utf8ToUtf16(home + "/g.ini")));
+    EXPECT_NE(ReadAll(home + "/g.ini").find("ListGallery={\\rtf1 a\\par bc\\par d}"), std::string::npos);
+}
+
 }
