@@ -14,6 +14,7 @@
 #include <unicode/uloc.h>
 #include <zlib.h>
 
+#include "foundation/Shell.h"
 #include "platform/Unicode.h"
 
 using zrv::platform::Utf16ToUtf8;
@@ -656,18 +657,12 @@ bool IsPictureName(const std::filesystem::path& p)
     return ext == ".jpg" || ext == ".jpeg" || ext == ".png";
 }
 
-// Full paths of the regular files below a folder (symbolic links are not
-// followed), in the user locale's case-sensitive order.
-std::vector<std::u16string> SortedFilesBelow(const std::string& folder)
+// Full paths of the regular files below a folder (links are not followed),
+// in the user locale's case-sensitive order.
+std::vector<std::u16string> SortedFilesBelow(const std::u16string& folder)
 {
     std::vector<std::u16string> files;
-    std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        std::error_code sec;
-        if (it->is_regular_file(sec) && !it->is_symlink(sec))
-            files.push_back(Utf8ToUtf16(it->path().string()));
-    }
+    FindFilesRecursive(folder, u"*.*", files, false);
     // The POSIX locale's byte order is no user's sort order: take the root
     // collation then.
     const char* locale = uloc_getDefault();
@@ -707,7 +702,7 @@ bool ZipFolder(const std::u16string& folder, const std::u16string& archivePath)
     if (base.empty() || base.back() != u'/')
         base.push_back(u'/');
     bool result = true;
-    for (const std::u16string& path : SortedFilesBelow(Utf16ToUtf8(base))) {
+    for (const std::u16string& path : SortedFilesBelow(base)) {
         std::u16string source = path;
         const int32_t index = ZipSourceNames.Empty() ? -1 : ZipSourceNames.Find(path);
         if (index >= 0 && size_t(index) < ZipSourcePaths.size())
@@ -897,8 +892,7 @@ bool ExtractZipEntry(TUnpackedZip* reader, std::u16string_view listedName, std::
     if (!target.empty()) {
         std::filesystem::path path(Utf16ToUtf8(target));
         std::string folder = path.has_parent_path() ? path.parent_path().string() : ".";
-        std::error_code ec;
-        std::filesystem::create_directories(folder, ec);
+        ForceFolders(Utf8ToUtf16(folder));
         int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ok = dirFd >= 0 && WriteFileInFolder(dirFd, path.filename().string(), bytes.get(), size);
         if (dirFd >= 0)
@@ -911,8 +905,7 @@ bool ExtractZipEntry(TUnpackedZip* reader, std::u16string_view listedName, std::
         const std::string rel = listed.substr(prefix.size());
         const size_t slash = rel.rfind('/');
         std::string baseFolder = prefix.empty() ? "." : prefix;
-        std::error_code ec;
-        std::filesystem::create_directories(baseFolder, ec);
+        ForceFolders(Utf8ToUtf16(baseFolder));
         int baseFd = ::open(baseFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         int dirFd = baseFd >= 0 ? OpenFoldersNoFollow(baseFd, slash == std::string::npos ? "" : rel.substr(0, slash))
                                 : -1;
