@@ -1,12 +1,15 @@
 #include "foundation/EntryPoints.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "foundation/Folders.h"
 #include "foundation/SysData.h"
+#include "platform/DC.h"
 #include "platform/SysMetrics.h"
+#include "platform/Window.h"
 #include "platform/Unicode.h"
 #include "platform/WinTypes.h"
 
@@ -134,5 +137,23 @@ void SuspendWindowAnimation()
 }
 void RestoreWindowAnimation() { g_animation = g_savedAnimation; }
 bool WindowAnimation() { return g_animation; }
+BOOL ShowWindowNoAnimation(HWND window, int command)
+{
+    SuspendWindowAnimation();
+    BOOL r = ShowWindow(window, command);
+    RestoreWindowAnimation();
+    return r;
+}
+
+void DrawFrame(HDC dc, const RECT& rect, HBRUSH brush)
+{
+    int width = std::max(1, MulDiv(GetSystemMetrics(SM_CXBORDER), zrv::platform::ScreenDpi(), 96));
+    RECT r = rect;
+    for (int i = 0; i < width && r.right > r.left && r.bottom > r.top; ++i) {
+        FrameRect(dc, &r, brush);
+        InflateRect(&r, -1, -1);
+    }
+}
+
 bool SnapToDefaultButton() { return false; }
 DWORD GetTicks() { return GetTickCount() & 0x7FFFFFFF; }

@@ -6,9 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/WinBase.h"
-
-struct RECT;
+#include "platform/WinTypes.h"
 
 // The interface zoom of the system data file (100..150).
 int GuiZoom();
@@ -72,5 +70,10 @@ void SetWindowAnimation(bool on);
 void SuspendWindowAnimation();
 void RestoreWindowAnimation();
 bool WindowAnimation();
+// ShowWindow with the animation suspended around it.
+BOOL ShowWindowNoAnimation(HWND window, int command);
+// A frame as thick as the border width scaled to the screen, drawn one
+// pixel ring at a time inward.
+void DrawFrame(HDC dc, const RECT& rect, HBRUSH brush);
 bool SnapToDefaultButton();
 DWORD GetTicks();

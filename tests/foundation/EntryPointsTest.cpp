@@ -10,6 +10,8 @@
 #include "foundation/SysData.h"
 #include "platform/Registry.h"
 #include "platform/Unicode.h"
+#include "platform/SysMetrics.h"
+#include "platform/WinGdi.h"
 #include "platform/WinTypes.h"
 #include "tests/support/TestSupport.h"
 
@@ -144,6 +146,37 @@ TEST(EntryPointsTest, FilesAndFolders)
     EXPECT_TRUE(ChangeCurrentFolder(Utf8ToUtf16(dir)));
     EXPECT_FALSE(ChangeCurrentFolder(u""));
     EXPECT_TRUE(ChangeCurrentFolder(start));
+}
+
+
+TEST(EntryPointsTest, FrameIsAsThickAsTheScaledBorder)
+{
+    for (int dpi : {96, 192}) {
+        zrv::platform::SetDpiOverride(dpi);
+        HDC dc = CreateCompatibleDC(nullptr);
+        BITMAPINFO bi{};
+        bi.bmiHeader.biWidth = 10;
+        bi.bmiHeader.biHeight = -10;
+        bi.bmiHeader.biBitCount = 32;
+        void* p = nullptr;
+        HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+        ASSERT_NE(bmp, nullptr);
+        HGDIOBJ old = SelectObject(dc, bmp);
+        HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+        RECT all{0, 0, 10, 10};
+        FillRect(dc, &all, white);
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        DrawFrame(dc, all, red);
+        int width = std::max(1, MulDiv(GetSystemMetrics(SM_CXBORDER), dpi, 96));
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(GetPixel(dc, x, 5), x < width ? RGB(255, 0, 0) : RGB(255, 255, 255)) << dpi << " " << x;
+        SelectObject(dc, old);
+        DeleteObject(red);
+        DeleteObject(white);
+        DeleteDC(dc);
+        DeleteObject(bmp);
+    }
+    zrv::platform::SetDpiOverride(0);
 }
 
 }
