@@ -6,15 +6,8 @@
 #include <cstdint>
 #include <string>
 
-// Modal results of the message boxes.
-constexpr int mrNone = 0;
-constexpr int mrOk = 1;
-constexpr int mrCancel = 2;
-constexpr int mrAbort = 3;
-constexpr int mrRetry = 4;
-constexpr int mrIgnore = 5;
-constexpr int mrYes = 6;
-constexpr int mrNo = 7;
+// Modal results of the message boxes (shared with the forms).
+#include "platform/vcl/ModalResult.h"
 
 // Message kinds and button bits.
 constexpr int mkWarning = 0;

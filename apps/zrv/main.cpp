@@ -1,4 +1,6 @@
-int main(int, char**)
+#include "foundation/Program.h"
+
+int main(int argc, char** argv)
 {
-    return 0;
+    return RunProgram(argc, argv);
 }

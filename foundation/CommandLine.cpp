@@ -1,0 +1,121 @@
+#include "foundation/CommandLine.h"
+
+#include "foundation/Folders.h"
+#include "foundation/Options.h"
+#include "platform/Unicode.h"
+
+using zrv::platform::Utf8ToUtf16;
+
+const char* const SwitchNames[SwitchCount] = {"p", "pt", "npd", "n", "r", "m", "dls", "dss", "fs", "sfn", "ui"};
+
+namespace {
+
+std::vector<std::u16string> g_args;
+TCommandLineParse g_parse;
+
+bool IsSwitchArgument(const std::u16string& a) { return !a.empty() && (a[0] == u'-' || a[0] == u'/'); }
+
+// Ordinal comparison with ASCII case folding only: no locale rules.
+bool SameName(std::u16string_view a, const char* name)
+{
+    size_t n = 0;
+    for (; name[n]; ++n) {
+        if (n >= a.size())
+            return false;
+        char16_t c = a[n];
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c + 32);
+        if (c != char16_t(name[n]))
+            return false;
+    }
+    return n == a.size();
+}
+
+int FindSwitch(int index)
+{
+    if (index < 0 || index >= SwitchCount)
+        return -1;
+    for (size_t k = 1; k < g_args.size(); ++k)
+        if (IsSwitchArgument(g_args[k]) && SameName(std::u16string_view(g_args[k]).substr(1), SwitchNames[index]))
+            return int(k);
+    return -1;
+}
+
+std::u16string FullPath(const std::u16string& arg)
+{
+    std::u16string p = LongPath(arg);
+    return p.empty() ? arg : p;
+}
+
+// Quotes inside a value would split it into more arguments on a restart.
+std::u16string Quoted(const std::u16string& v)
+{
+    std::u16string out = u" \"";
+    for (char16_t c : v) {
+        if (c == u'"')
+            out += u'\\';
+        out += c;
+    }
+    out += u'"';
+    return out;
+}
+
+std::u16string SwitchValueHook(int index) { return SwitchValue(index); }
+
+}
+
+void SetCommandLineArgs(std::vector<std::u16string> args) { g_args = std::move(args); }
+const std::vector<std::u16string>& CommandLineArgs() { return g_args; }
+
+bool HasSwitch(int index) { return FindSwitch(index) >= 0; }
+
+std::u16string SwitchValue(int index, const std::string& def)
+{
+    int k = FindSwitch(index);
+    if (k < 0 || size_t(k) + 1 >= g_args.size())
+        return Utf8ToUtf16(def);
+    return FullPath(g_args[size_t(k) + 1]);
+}
+
+uint8_t SwitchIndexOf(const std::u16string& argument)
+{
+    std::u16string_view a(argument);
+    if (!a.empty() && (a[0] == u'-' || a[0] == u'/'))
+        a.remove_prefix(1);
+    for (int i = 0; i < SwitchCount; ++i)
+        if (SameName(a, SwitchNames[i]))
+            return uint8_t(i);
+    return NoSwitch;
+}
+
+void ParseCommandLine()
+{
+    g_parse = TCommandLineParse();
+    if (HasSwitch(swPT)) {
+        g_parse.PrintTo = true;
+        if (g_args.size() > 2 && !g_args[2].empty())
+            g_parse.FileList.push_back(FullPath(g_args[2]));
+    } else {
+        for (size_t k = 1; k < g_args.size(); ++k) {
+            const std::u16string& a = g_args[k];
+            if (IsSwitchArgument(a)) {
+                g_parse.CollectedSwitches += u' ';
+                g_parse.CollectedSwitches += a;
+                uint8_t i = SwitchIndexOf(a);
+                if (i != NoSwitch && i > swFS) {
+                    if (k + 1 < g_args.size() && !g_args[k + 1].empty())
+                        g_parse.CollectedSwitches += Quoted(g_args[k + 1]);
+                    ++k;
+                }
+            } else if (!a.empty())
+                g_parse.FileList.push_back(FullPath(a));
+        }
+    }
+    if (!g_parse.FileList.empty())
+        g_parse.PrintMode = (HasSwitch(swP) || HasSwitch(swPT)) ? 2 : 1;
+    OptionsHooks().HasSwitch = &HasSwitch;
+    OptionsHooks().SwitchValue = &SwitchValueHook;
+    OptionsHooks().PrintMode = [] { return int(g_parse.PrintMode); };
+}
+
+const TCommandLineParse& CommandLineParse() { return g_parse; }

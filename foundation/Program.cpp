@@ -1,0 +1,298 @@
+#include "foundation/Program.h"
+
+#include <zlib.h>
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <exception>
+#include <vector>
+
+#include "foundation/CommandLine.h"
+#include "foundation/EntryPoints.h"
+#include "foundation/Folders.h"
+#include "foundation/MsgIntf.h"
+#include "foundation/Options.h"
+#include "foundation/ProgramMainForm.h"
+#include "foundation/Settings.h"
+#include "platform/App.h"
+#include "platform/Unicode.h"
+#include "platform/WinBase.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+
+using zrv::platform::Utf16ToUtf8;
+using zrv::platform::Utf8ToUtf16;
+
+const char* const ApplicationTitle = "Scrivora Word Processor";
+std::function<void(const std::string&)> ProgramTrace;
+
+namespace {
+
+struct TRoutineEntry {
+    std::string Name;
+    TProgramRoutine Routine;
+};
+
+std::vector<TRoutineEntry> g_startup[StartupRoutineCount];
+std::vector<TRoutineEntry> g_done[DoneRoutineCount];
+bool g_builtinsRegistered = false;
+bool g_ownApplication = false;
+TProgramState g_state;
+TProgramHooks g_hooks;
+
+// The early ends (uninstaller ran, another instance took the files) leave
+// through the shut-down without a message.
+struct SilentAbort {};
+
+void Trace(const std::string& s)
+{
+    if (ProgramTrace)
+        ProgramTrace(s);
+}
+
+void Add(std::vector<TRoutineEntry>* table, int count, int index, const std::string& name, TProgramRoutine r,
+         bool front)
+{
+    if (index < 0 || index >= count || !r)
+        return;
+    auto& slot = table[index];
+    if (front)
+        slot.insert(slot.begin(), TRoutineEntry{name, std::move(r)});
+    else
+        slot.push_back(TRoutineEntry{name, std::move(r)});
+}
+
+std::u16string OwnProgramPath(const char* argv0)
+{
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n > 0)
+        return Utf8ToUtf16(std::string(buf, size_t(n)));
+    return argv0 ? Utf8ToUtf16(argv0) : std::u16string();
+}
+
+}
+
+TProgramState& ProgramState() { return g_state; }
+TProgramHooks& ProgramHooks() { return g_hooks; }
+
+void RegisterStartupRoutine(int index, const std::string& name, TProgramRoutine routine)
+{
+    Add(g_startup, StartupRoutineCount, index, name, std::move(routine), false);
+}
+
+void RegisterDoneRoutine(int index, const std::string& name, TProgramRoutine routine)
+{
+    Add(g_done, DoneRoutineCount, index, name, std::move(routine), false);
+}
+
+void ClearProgramRoutines()
+{
+    for (auto& s : g_startup)
+        s.clear();
+    for (auto& s : g_done)
+        s.clear();
+    g_builtinsRegistered = false;
+}
+
+void RunStartupRoutines()
+{
+    for (int i = 0; i < StartupRoutineCount; ++i)
+        for (const auto& e : g_startup[i]) {
+            Trace("startup " + std::to_string(i) + " " + e.Name);
+            e.Routine();
+        }
+}
+
+void RunDoneRoutines()
+{
+    for (int i = DoneRoutineCount - 1; i >= 0; --i)
+        for (auto it = g_done[i].rbegin(); it != g_done[i].rend(); ++it) {
+            Trace("done " + std::to_string(i) + " " + it->Name);
+            it->Routine();
+        }
+}
+
+void RegisterBuiltinRoutines(int& argc, char** argv)
+{
+    if (g_builtinsRegistered)
+        return;
+    g_builtinsRegistered = true;
+    int* argcp = &argc;
+    auto front = [](int i, const char* name, TProgramRoutine r) { Add(g_startup, StartupRoutineCount, i, name, std::move(r), true); };
+    auto frontDone = [](int i, const char* name, TProgramRoutine r) { Add(g_done, DoneRoutineCount, i, name, std::move(r), true); };
+
+    // The toolkit starts with the first routine: the system metrics and
+    // fonts it reads come from it.
+    front(0, "entry points and program location", [argcp, argv] {
+        if (!Application) {
+            new TApplication(*argcp, argv);
+            g_ownApplication = true;
+        }
+        RunStartupRoutine0(g_state.ParamCount, g_state.ProgramPath, RawSystemMetricsFromPlatform());
+    });
+    front(1, "CRC-32 table", [] { (void)get_crc_table(); });
+    front(3, "run-time environment", [] { srand(unsigned(GetTickCount())); });
+    front(8, "text rendering", [] { RunStartupRoutine8(); });
+    front(11, "settings unit", [] { (void)GetOptionsHolder(); });
+    front(12, "control classes", [] { g_state.StartupFlag = true; });
+    front(19, "command line", [] { ParseCommandLine(); });
+
+    frontDone(6, "options holder", [] { FreeOptionsHolder(); });
+    frontDone(4, "application object", [] {
+        zrv::platform::FreeControlGlobals();
+        if (g_ownApplication) {
+            delete Application;
+            g_ownApplication = false;
+        }
+    });
+}
+
+static void StartUpAndRun()
+{
+    auto& h = g_hooks;
+    // 4.
+    if (h.ApplyPendingUserFolderMove)
+        h.ApplyPendingUserFolderMove();
+    // 5. The storage the switches choose; the settings version of what it holds.
+    TSettingsStorage* s = GetOptionsHolder()->GetStorage();
+    s->SelectKey("General");
+    g_state.DefaultOffFlags = uint32_t(s->ReadIntOrZero("FlagsDOff"));
+    int32_t ver = s->ReadIntOrZero("LastRunVer");
+    if (ver == 0) {
+        s->SelectKey("Internal");
+        ver = s->ReadIntOrZero("LastRunVer");
+    }
+    g_state.SettingsVersion = ver ? ver : FirstRunSettingsVersion;
+    SetSettingsVersion(g_state.SettingsVersion);
+    Trace("settings version " + std::to_string(g_state.SettingsVersion));
+    // 6.
+    if (h.CreateServiceManagers)
+        h.CreateServiceManagers();
+    // 7. The uninstaller runs only for an installed copy.
+    bool mustEnd = false;
+    if (!IsPortable()) {
+        if (HasSwitch(swUI)) {
+            if (h.RunUninstaller)
+                mustEnd = h.RunUninstaller();
+        } else if (h.PostInstallRefresh)
+            h.PostInstallRefresh();
+    }
+    // 8.
+    if (mustEnd || (h.HandOverToRunningInstance && h.HandOverToRunningInstance()))
+        throw SilentAbort{};
+    // 9.
+    if (h.LoadHotKeys)
+        h.LoadHotKeys();
+    // 10.
+    g_state.Title = Utf8ToUtf16(ApplicationTitle);
+    // 11.
+    if (h.PlaySound)
+        h.PlaySound(200);
+    // 12.
+    if (h.CreateSharedManagers)
+        h.CreateSharedManagers();
+    // 13.
+    TCustomForm* main = h.CreateMainForm ? h.CreateMainForm() : nullptr;
+    if (!main)
+        main = new TStandInMainForm(nullptr);
+    SetMainForm(main);
+    Trace("main window");
+    // 14.
+    GetOptionsHolder()->LoadAll();
+    if (h.ApplyToolbarLayout)
+        h.ApplyToolbarLayout();
+    // 15.
+    main->SetCaption(g_state.Title);
+    // 16.
+    const TCommandLineParse& cl = CommandLineParse();
+    if (cl.PrintTo)
+        main->SetWindowState(wsMinimized);
+    else if ((h.ShowEarly && h.ShowEarly()) || cl.PrintMode == 1 || cl.PrintMode == 2) {
+        main->Show();
+        main->Repaint();
+    }
+    // 17.
+    if (HasSwitch(swFS) && h.FullScreen)
+        h.FullScreen();
+    // 18.
+    if (h.DispatcherStart)
+        h.DispatcherStart();
+    // 19.
+    PostMessageW(main->Handle(), WM_STARTUPDONE, 0, 0);
+    // 20.
+    if (main->WindowState() != wsMinimized) {
+        main->Show();
+        main->Invalidate();
+    }
+    // 21.
+    if (h.RegisterSystemHotKeys)
+        h.RegisterSystemHotKeys();
+    // 22.
+    Trace("loop");
+    while (!Application->Terminated())
+        Application->HandleMessage();
+    Trace("loop ended");
+    // 23.
+    if (h.UnregisterSystemHotKeys)
+        h.UnregisterSystemHotKeys();
+    // 24.
+    if (!g_state.DriveGone && !g_state.SkipSave) {
+        Trace("save options");
+        GetOptionsHolder()->SaveOnExit();
+    }
+    // 25.
+    if (h.FreeManagers)
+        h.FreeManagers();
+    SetMainForm(nullptr);
+    delete main;
+    if (h.PlaySound)
+        h.PlaySound(220);
+}
+
+int RunProgram(int& argc, char** argv)
+{
+    std::vector<std::u16string> args;
+    for (int i = 0; i < argc; ++i)
+        args.push_back(Utf8ToUtf16(argv[i] ? argv[i] : ""));
+    SetCommandLineArgs(args);
+    g_state = TProgramState();
+    g_state.ParamCount = argc > 0 ? argc - 1 : 0;
+    g_state.ProgramPath = OwnProgramPath(argc > 0 ? argv[0] : nullptr);
+    RegisterBuiltinRoutines(argc, argv);
+
+    // 1. Another copy of the program is running.
+    g_state.AnotherInstance = AnotherInstanceRunning && AnotherInstanceRunning();
+    // 2.
+    RunStartupRoutines();
+    // 3. An elevated re-run for the uninstaller has no meaning here: a
+    // per-user install needs no administrator rights.
+    int exitCode = 0;
+    try {
+        StartUpAndRun();
+    } catch (const SilentAbort&) {
+        Trace("silent abort");
+    } catch (const std::exception& e) {
+        if (!g_state.DriveGone)
+            ShowError(e.what());
+    }
+    if (Application)
+        exitCode = Application->ExitCode();
+    // 27.
+    if (!g_state.DriveRemoval && g_hooks.StartExitProgram)
+        g_hooks.StartExitProgram();
+    // 28.
+    if (!g_state.DriveGone) {
+        CleanTempFolder();
+        if ((LiveOptions().LoadSave && (LiveOptions().LoadSave->Flags & 0x4000)) && g_hooks.PurgeBackups)
+            g_hooks.PurgeBackups();
+    }
+    // 29.
+    if (!g_state.DriveRemoval && g_state.RestartElevated && g_hooks.RestartElevated)
+        g_hooks.RestartElevated();
+    // 30.
+    RunDoneRoutines();
+    return exitCode;
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The program block: start-up and done tables of registered routines, the
+// start-up and shut-down sequence around the message loop.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class TCustomForm;
+
+constexpr int StartupRoutineCount = 25;
+constexpr int DoneRoutineCount = 10;
+constexpr int32_t FirstRunSettingsVersion = 40401002;
+extern const char* const ApplicationTitle; // "Scrivora Word Processor"
+
+// A subsystem adds its start or stop work at its fixed place in a table;
+// several routines at one place run in the order they were added.
+using TProgramRoutine = std::function<void()>;
+void RegisterStartupRoutine(int index, const std::string& name, TProgramRoutine routine);
+void RegisterDoneRoutine(int index, const std::string& name, TProgramRoutine routine);
+// Start-up routines first to last; done routines last to first.
+void RunStartupRoutines();
+void RunDoneRoutines();
+// Forgets every registered routine (tests).
+void ClearProgramRoutines();
+
+// Every routine run and every step of the sequence is reported here
+// ("startup 3 run-time environment", "done 6 options holder", "loop").
+extern std::function<void(const std::string&)> ProgramTrace;
+
+struct TProgramState {
+    bool AnotherInstance = false;
+    bool StartupFlag = false;
+    std::u16string Title;
+    int32_t SettingsVersion = 0;
+    uint32_t DefaultOffFlags = 0;
+    bool SkipSave = false;
+    bool DriveRemoval = false;
+    bool DriveGone = false;
+    bool RestartElevated = false;
+    std::u16string PendingExitProgram, PendingExitParameters;
+    int ParamCount = 0;
+    std::u16string ProgramPath;
+};
+TProgramState& ProgramState();
+
+// Work of later subsystems at the steps of the sequence; each may stay
+// unset. Steps the hooks leave out are skipped.
+struct TProgramHooks {
+    std::function<void()> ApplyPendingUserFolderMove;   // step 4
+    std::function<void()> CreateServiceManagers;        // step 6
+    std::function<bool()> RunUninstaller;               // step 7; true: the process must end
+    std::function<void()> PostInstallRefresh;           // step 7
+    std::function<bool()> HandOverToRunningInstance;    // step 8; true: another instance took the files
+    std::function<void()> LoadHotKeys;                  // step 9
+    std::function<void(int)> PlaySound;                 // steps 11 and 25
+    std::function<void()> CreateSharedManagers;         // step 12
+    std::function<TCustomForm*()> CreateMainForm;       // step 13; null: the stand-in window
+    std::function<void()> ApplyToolbarLayout;           // step 14
+    std::function<bool()> ShowEarly;                    // step 16: safe copies or documents to load
+    std::function<void()> FullScreen;                   // step 17
+    std::function<void()> DispatcherStart;              // step 18
+    std::function<void()> RegisterSystemHotKeys;        // step 21
+    std::function<void()> UnregisterSystemHotKeys;      // step 23
+    std::function<void()> FreeManagers;                 // step 25
+    std::function<void()> StartExitProgram;             // step 27
+    std::function<void()> PurgeBackups;                 // step 28
+    std::function<void()> RestartElevated;              // step 29
+    // Message 2044 reaches the main window once the loop runs.
+    std::function<void()> AfterStartup;
+};
+TProgramHooks& ProgramHooks();
+
+// Message the main window gets once the loop runs; it clears the start-up flag.
+constexpr unsigned WM_STARTUPDONE = 2044;
+
+// Registers the program block's own routines and those of the platform.
+void RegisterBuiltinRoutines(int& argc, char** argv);
+// The whole program: start-up, loop, shut-down. Returns the exit code.
+int RunProgram(int& argc, char** argv);

@@ -1,0 +1,169 @@
+#include "platform/vcl/ExtCtrls.h"
+
+#include <unordered_map>
+
+#include "platform/DC.h"
+#include "platform/Timer.h"
+#include "platform/Window.h"
+
+namespace {
+
+// One hidden window carries the WM_TIMER messages of every timer.
+std::unordered_map<UINT_PTR, TTimer*>& Timers()
+{
+    static std::unordered_map<UINT_PTR, TTimer*> map;
+    return map;
+}
+
+HWND timerWindow = nullptr;
+UINT_PTR nextTimerId = 1;
+
+HWND TimerWindow()
+{
+    if (!timerWindow || !IsWindow(timerWindow)) {
+        WindowCreateParams p;
+        p.style = WS_POPUP;
+        p.proc = [](HWND h, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+            if (msg == WM_TIMER) {
+                auto it = Timers().find(UINT_PTR(w));
+                if (it != Timers().end())
+                    it->second->Fire();
+                return 0;
+            }
+            if (msg == WM_CLOSE)
+                return 0;
+            return DefWindowProcW(h, msg, w, l);
+        };
+        timerWindow = CreateWindowExW(p);
+    }
+    return timerWindow;
+}
+
+}
+
+TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) {}
+
+TTimer::~TTimer()
+{
+    FEnabled = false;
+    Update();
+}
+
+void TTimer::SetEnabled(bool v)
+{
+    if (v == FEnabled)
+        return;
+    FEnabled = v;
+    Update();
+}
+
+void TTimer::SetInterval(UINT ms)
+{
+    if (ms == FInterval)
+        return;
+    FInterval = ms;
+    Update();
+}
+
+void TTimer::SetOnTimer(TNotifyEvent e)
+{
+    OnTimer = std::move(e);
+    Update();
+}
+
+void TTimer::Update()
+{
+    if (FId) {
+        if (timerWindow && IsWindow(timerWindow))
+            KillTimer(timerWindow, FId);
+        Timers().erase(FId);
+        FId = 0;
+    }
+    if (FEnabled && FInterval > 0 && OnTimer) {
+        FId = nextTimerId++;
+        Timers()[FId] = this;
+        if (!SetTimer(TimerWindow(), FId, FInterval, nullptr)) {
+            Timers().erase(FId);
+            FId = 0;
+        }
+    }
+}
+
+void TTimer::Fire()
+{
+    if (FEnabled && OnTimer)
+        OnTimer(this);
+}
+
+// ---------------------------------------------------------------------------
+
+TPanel::TPanel(TComponent* AOwner) : TCustomControl(AOwner)
+{
+    FWidth = 185;
+    FHeight = 41;
+}
+
+void TPanel::Paint()
+{
+    RECT r{0, 0, FWidth, FHeight};
+    FCanvas.Brush.SetColor(FColor);
+    FCanvas.FillRect(r);
+    auto edge = [&](TBevelCut cut) {
+        if (cut == bvNone)
+            return;
+        for (int i = 0; i < BevelWidth; ++i) {
+            if (cut != bvSpace)
+                DrawEdge(FCanvas.Handle(), &r, cut == bvRaised ? BDR_RAISEDINNER : BDR_SUNKENOUTER, BF_RECT);
+            InflateRect(&r, -1, -1);
+        }
+    };
+    edge(BevelOuter);
+    edge(BevelInner);
+    if (ShowCaption && !FText.empty()) {
+        UINT f = DT_SINGLELINE | DT_VCENTER |
+                 (Alignment == taCenter ? DT_CENTER : Alignment == taRightJustify ? DT_RIGHT : DT_LEFT);
+        FCanvas.Brush.SetStyle(bsClear);
+        FCanvas.DrawText(FText, r, f);
+    }
+}
+
+TPaintBox::TPaintBox(TComponent* AOwner) : TGraphicControl(AOwner)
+{
+    FWidth = 105;
+    FHeight = 105;
+}
+
+void TPaintBox::Paint()
+{
+    if (OnPaint)
+        OnPaint(this);
+}
+
+TBevel::TBevel(TComponent* AOwner) : TGraphicControl(AOwner)
+{
+    FWidth = 50;
+    FHeight = 50;
+}
+
+void TBevel::Paint()
+{
+    RECT r{0, 0, FWidth, FHeight};
+    UINT edge = Style == bsLowered ? EDGE_SUNKEN : EDGE_RAISED;
+    switch (Shape) {
+    case bsBox: DrawEdge(FCanvas.Handle(), &r, edge, BF_RECT); break;
+    case bsFrame: DrawEdge(FCanvas.Handle(), &r, EDGE_ETCHED, BF_RECT); break;
+    case bsTopLine: DrawEdge(FCanvas.Handle(), &r, EDGE_ETCHED, BF_TOP); break;
+    case bsBottomLine: DrawEdge(FCanvas.Handle(), &r, EDGE_ETCHED, BF_BOTTOM); break;
+    case bsLeftLine: DrawEdge(FCanvas.Handle(), &r, EDGE_ETCHED, BF_LEFT); break;
+    case bsRightLine: DrawEdge(FCanvas.Handle(), &r, EDGE_ETCHED, BF_RIGHT); break;
+    default: break;
+    }
+}
+
+void zrv::platform::FreeControlGlobals()
+{
+    Timers().clear();
+    if (timerWindow && IsWindow(timerWindow))
+        DestroyWindow(timerWindow);
+    timerWindow = nullptr;
+}

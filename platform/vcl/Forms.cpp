@@ -1,0 +1,523 @@
+#include "platform/vcl/Forms.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/App.h"
+#include "platform/GuiInternal.h"
+#include "platform/Input.h"
+#include "platform/SysMetrics.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/VclInternal.h"
+
+namespace {
+TScreen screenObject;
+TCustomForm* mainForm = nullptr;
+}
+
+TScreen* Screen = &screenObject;
+
+TCustomForm* GetMainForm() { return mainForm; }
+void SetMainForm(TCustomForm* form) { mainForm = form; }
+
+// ---------------------------------------------------------------------------
+
+TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner)
+{
+    FVisible = false;
+    FColor = clBtnFace;
+    FWidth = 320;
+    FHeight = 240;
+    Screen->AddForm(this);
+}
+
+TCustomForm::~TCustomForm()
+{
+    *FAlive = false;
+    FDestroying = true;
+    if (OnDestroy)
+        OnDestroy(this);
+    Screen->RemoveForm(this);
+    if (mainForm == this)
+        mainForm = nullptr;
+    FCanvas.ReleaseObjects();
+    // Controls and owned components go while this is still a form.
+    FActiveControl = nullptr;
+    DestroyControls();
+    DestroyComponents();
+    DestroyWnd();
+}
+
+void TCustomForm::CreateParams(WindowCreateParams& p)
+{
+    p.style = BorderStyle == bsNone ? WS_POPUP : WS_OVERLAPPEDWINDOW;
+    p.exStyle = 0;
+    if (FormStyle == fsStayOnTop)
+        p.exStyle |= WS_EX_TOPMOST;
+    if (BorderStyle == bsToolWindow || BorderStyle == bsSizeToolWin)
+        p.exStyle |= WS_EX_TOOLWINDOW;
+    p.x = FLeft;
+    p.y = FTop;
+    p.width = FWidth;
+    p.height = FHeight;
+    p.title = FText;
+    p.parent = nullptr;
+}
+
+void TCustomForm::CreateWnd()
+{
+    TWinControl::CreateWnd();
+    ApplyWindowFlags();
+}
+
+void TCustomForm::ApplyWindowFlags()
+{
+    QWidget* w = zrv::platform::WidgetOf(FHandle);
+    if (!w || w->isVisible())
+        return;
+    Qt::WindowFlags f;
+    switch (BorderStyle) {
+    case bsNone: f = Qt::Tool | Qt::FramelessWindowHint; break;
+    case bsDialog: f = Qt::Dialog; break;
+    case bsToolWindow:
+    case bsSizeToolWin: f = Qt::Tool; break;
+    default: f = Qt::Window; break;
+    }
+    if (BorderStyle != bsNone) {
+        f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (BorderIcons & biSystemMenu)
+            f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (BorderStyle == bsSingle || BorderStyle == bsSizeable) {
+            if (BorderIcons & biMinimize)
+                f |= Qt::WindowMinimizeButtonHint;
+            if (BorderIcons & biMaximize)
+                f |= Qt::WindowMaximizeButtonHint;
+        }
+        if (BorderIcons & biHelp)
+            f |= Qt::WindowContextHelpButtonHint;
+    }
+    if (FormStyle == fsStayOnTop)
+        f |= Qt::WindowStaysOnTopHint;
+    w->setWindowFlags(f);
+    bool fixed = BorderStyle == bsSingle || BorderStyle == bsDialog || BorderStyle == bsToolWindow ||
+                 BorderStyle == bsNone;
+    if (fixed)
+        w->setFixedSize(w->size());
+    else {
+        w->setMinimumSize(0, 0);
+        w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+}
+
+int TCustomForm::ClientWidth() const { return TWinControl::ClientWidth(); }
+int TCustomForm::ClientHeight() const { return TWinControl::ClientHeight(); }
+
+void TCustomForm::SetClientSize(int width, int height)
+{
+    if (QWidget* w = zrv::platform::WidgetOf(FHandle); w && w->minimumSize() == w->maximumSize())
+        w->setFixedSize(std::max(0, width), std::max(0, height));
+    SetBounds(FLeft, FTop, width, height);
+}
+
+void TCustomForm::SetVisible(bool v)
+{
+    if (v == FVisible && (!FHandle || bool(IsWindowVisible(FHandle)) == v))
+        return;
+    if (v) {
+        Handle();
+        if (!FPositioned) {
+            FPositioned = true;
+            ApplyPosition();
+        }
+        ApplyWindowFlags();
+        DoShow();
+        FVisible = true;
+        if (FHandle)
+            ShowWindow(FHandle, SW_SHOW);
+        if (FActiveControl && FActiveControl->CanFocus())
+            FActiveControl->SetFocus();
+        else
+            SelectNext(nullptr, true);
+    } else {
+        DoHide();
+        FVisible = false;
+        if (FHandle)
+            ShowWindow(FHandle, SW_HIDE);
+    }
+}
+
+void TCustomForm::Show()
+{
+    SetVisible(true);
+    BringToFront();
+}
+
+void TCustomForm::BringToFront()
+{
+    if (FHandle && IsWindowVisible(FHandle))
+        SetForegroundWindow(FHandle);
+}
+
+void TCustomForm::DoShow()
+{
+    if (OnShow)
+        OnShow(this);
+}
+
+void TCustomForm::DoHide()
+{
+    if (OnHide)
+        OnHide(this);
+}
+
+void TCustomForm::DoClose(TCloseAction& action)
+{
+    if (OnClose)
+        OnClose(this, action);
+}
+
+bool TCustomForm::CloseQuery()
+{
+    bool can = true;
+    if (OnCloseQuery)
+        OnCloseQuery(this, can);
+    return can;
+}
+
+int TCustomForm::ShowModal()
+{
+    if (FModal || (FHandle && IsWindowVisible(FHandle)))
+        throw std::logic_error("Cannot make a visible window modal");
+    zrv::platform::EnsureApplication();
+    HWND previous = GetActiveWindow();
+    ModalResult = mrNone;
+    FModal = true;
+    Handle();
+    if (QWidget* w = zrv::platform::WidgetOf(FHandle))
+        w->setWindowModality(Qt::ApplicationModal);
+    std::shared_ptr<bool> alive = FAlive;
+    Show();
+    Application->ModalLoop([&] {
+        if (!*alive)
+            return true;
+        if (ModalResult != mrNone && CloseModal())
+            return true;
+        if (ModalResult != mrNone)
+            ModalResult = mrNone;
+        return false;
+    });
+    if (!*alive)
+        return mrCancel;
+    if (ModalResult == mrNone)
+        ModalResult = mrCancel; // the application ended the loop
+    int result = ModalResult;
+    FModal = false;
+    if (FHandle) {
+        SetVisible(false);
+        if (QWidget* w = zrv::platform::WidgetOf(FHandle))
+            w->setWindowModality(Qt::NonModal);
+    }
+    if (previous && IsWindow(previous) && IsWindowVisible(previous))
+        SetActiveWindow(previous);
+    return result;
+}
+
+bool TCustomForm::CloseModal()
+{
+    TCloseAction action = caNone;
+    if (CloseQuery()) {
+        action = caHide;
+        DoClose(action);
+    }
+    switch (action) {
+    case caNone:
+        ModalResult = mrNone;
+        return false;
+    case caFree:
+        Release();
+        return true;
+    default:
+        return true;
+    }
+}
+
+void TCustomForm::Close()
+{
+    if (FModal) {
+        ModalResult = mrCancel;
+        return;
+    }
+    if (!CloseQuery())
+        return;
+    TCloseAction action = caHide;
+    DoClose(action);
+    if (action == caNone)
+        return;
+    if (this == mainForm && Application) {
+        Application->Terminate();
+        return;
+    }
+    switch (action) {
+    case caHide: Hide(); break;
+    case caMinimize: SetWindowState(wsMinimized); break;
+    case caFree: Release(); break;
+    default: break;
+    }
+}
+
+void TCustomForm::Release()
+{
+    if (FReleasing)
+        return;
+    FReleasing = true;
+    if (!PostMessageW(Handle(), CM_RELEASE, 0, 0))
+        FReleasing = false;
+}
+
+TWindowState TCustomForm::WindowState() const
+{
+    if (!FHandle)
+        return wsNormal;
+    if (IsIconic(FHandle))
+        return wsMinimized;
+    if (IsZoomed(FHandle))
+        return wsMaximized;
+    return wsNormal;
+}
+
+void TCustomForm::SetWindowState(TWindowState s)
+{
+    HWND h = Handle();
+    switch (s) {
+    case wsMinimized: ShowWindow(h, SW_MINIMIZE); break;
+    case wsMaximized: ShowWindow(h, SW_SHOWMAXIMIZED); break;
+    default:
+        if (IsWindowVisible(h))
+            ShowWindow(h, SW_RESTORE);
+        break;
+    }
+}
+
+bool TCustomForm::Active() const { return FHandle && GetActiveWindow() == FHandle; }
+
+void TCustomForm::SetActiveControl(TWinControl* c)
+{
+    FActiveControl = c;
+}
+
+void TCustomForm::CollectTabControls(TWinControl* parent, std::vector<TWinControl*>& out)
+{
+    std::vector<TWinControl*> kids;
+    for (int i = 0; i < parent->ControlCount(); ++i)
+        if (auto* w = dynamic_cast<TWinControl*>(parent->Controls(i)))
+            kids.push_back(w);
+    std::stable_sort(kids.begin(), kids.end(), [](TWinControl* a, TWinControl* b) { return a->TabOrder < b->TabOrder; });
+    for (TWinControl* w : kids) {
+        if (!w->Visible() || !w->Enabled())
+            continue;
+        if (w->TabStop)
+            out.push_back(w);
+        CollectTabControls(w, out);
+    }
+}
+
+void TCustomForm::SelectNext(TWinControl* current, bool forward)
+{
+    std::vector<TWinControl*> order;
+    CollectTabControls(this, order);
+    if (order.empty())
+        return;
+    auto it = std::find(order.begin(), order.end(), current);
+    size_t i;
+    if (it == order.end())
+        i = forward ? 0 : order.size() - 1;
+    else {
+        size_t at = size_t(it - order.begin());
+        i = forward ? (at + 1) % order.size() : (at + order.size() - 1) % order.size();
+    }
+    if (order[i]->CanFocus())
+        order[i]->SetFocus();
+}
+
+void TCustomForm::RegisterButton(TButton* b)
+{
+    if (std::find(FButtons.begin(), FButtons.end(), b) == FButtons.end())
+        FButtons.push_back(b);
+}
+
+void TCustomForm::UnregisterButton(TButton* b)
+{
+    FButtons.erase(std::remove(FButtons.begin(), FButtons.end(), b), FButtons.end());
+}
+
+bool TCustomForm::DialogKey(WORD key, TShiftState shift)
+{
+    auto usable = [](TButton* b) { return b->Showing() && b->Enabled(); };
+    switch (key) {
+    case VK_RETURN: {
+        if (shift & (ssAlt | ssCtrl))
+            return false;
+        // The focused button acts as the default one.
+        if (auto* b = dynamic_cast<TButton*>(FindFocusedControl()); b && b->GetParentForm() == this && usable(b)) {
+            b->Click();
+            return true;
+        }
+        for (TButton* b : FButtons)
+            if (b->Default && usable(b)) {
+                b->Click();
+                return true;
+            }
+        return false;
+    }
+    case VK_ESCAPE:
+        for (TButton* b : FButtons)
+            if (b->Cancel && usable(b)) {
+                b->Click();
+                return true;
+            }
+        return false;
+    case VK_TAB:
+        if (shift & (ssAlt | ssCtrl))
+            return false;
+        SelectNext(FindFocusedControl(), !(shift & ssShift));
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TCustomForm::ApplyPosition()
+{
+    RECT area;
+    GetWorkArea(&area);
+    auto centreOver = [&](const RECT& r) {
+        int x = r.left + ((r.right - r.left) - FWidth) / 2;
+        int y = r.top + ((r.bottom - r.top) - FHeight) / 2;
+        // Never off the work area's top-left corner.
+        x = std::max(int(area.left), std::min(x, int(area.right) - FWidth));
+        y = std::max(int(area.top), std::min(y, int(area.bottom) - FHeight));
+        SetBounds(std::max(int(area.left), x), std::max(int(area.top), y), FWidth, FHeight);
+    };
+    auto formRect = [](TCustomForm* f) {
+        RECT r;
+        r = f->BoundsRect();
+        return r;
+    };
+    switch (Position) {
+    case poScreenCenter:
+    case poDesktopCenter: centreOver(area); break;
+    case poMainFormCenter:
+        if (mainForm && mainForm != this && mainForm->Visible())
+            centreOver(formRect(mainForm));
+        else
+            centreOver(area);
+        break;
+    case poOwnerFormCenter:
+        if (auto* o = dynamic_cast<TCustomForm*>(Owner()); o && o->Visible())
+            centreOver(formRect(o));
+        else if (mainForm && mainForm != this && mainForm->Visible())
+            centreOver(formRect(mainForm));
+        else
+            centreOver(area);
+        break;
+    default: break;
+    }
+}
+
+void TCustomForm::PaintWindow(HDC dc)
+{
+    TWinControl::PaintWindow(dc);
+    if (OnPaint) {
+        FCanvas.SetContext(dc);
+        FCanvas.Font.Assign(FFont);
+        FCanvas.Brush.SetColor(FColor);
+        OnPaint(this);
+        FCanvas.ReleaseObjects();
+        FCanvas.SetContext(nullptr);
+    }
+}
+
+void TCustomForm::WndProc(TMessage& m)
+{
+    switch (m.Msg) {
+    case WM_CLOSE:
+        Close();
+        return;
+    case CM_RELEASE:
+        delete this;
+        return;
+    case WM_ACTIVATE:
+        if (LOWORD(m.WParam) != WA_INACTIVE) {
+            if (FActiveControl && FActiveControl->CanFocus() && !FActiveControl->Focused())
+                FActiveControl->SetFocus();
+            if (OnActivate)
+                OnActivate(this);
+        } else if (OnDeactivate)
+            OnDeactivate(this);
+        return;
+    case WM_MOVE:
+        if (FHandle) {
+            POINT o{0, 0};
+            ::ClientToScreen(FHandle, &o);
+            FLeft = o.x;
+            FTop = o.y;
+        }
+        return;
+    case WM_SHOWWINDOW:
+        if (!m.WParam)
+            FVisible = false;
+        TWinControl::WndProc(m);
+        return;
+    default:
+        TWinControl::WndProc(m);
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+int TScreen::Width() const { return GetSystemMetrics(SM_CXSCREEN); }
+int TScreen::Height() const { return GetSystemMetrics(SM_CYSCREEN); }
+int TScreen::PixelsPerInch() const { return zrv::platform::ScreenDpi(); }
+RECT TScreen::WorkAreaRect() const
+{
+    RECT r;
+    GetWorkArea(&r);
+    return r;
+}
+RECT TScreen::DesktopRect() const
+{
+    int x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    return RECT{x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN), y + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+int TScreen::MonitorCount() const { return std::max(1, GetSystemMetrics(SM_CMONITORS)); }
+
+TCustomForm* TScreen::ActiveForm() const
+{
+    HWND a = GetActiveWindow();
+    for (TCustomForm* f : FForms)
+        if (f->HandleAllocated() && f->Handle() == a)
+            return f;
+    return nullptr;
+}
+
+TWinControl* TScreen::ActiveControl() const { return FindFocusedControl(); }
+
+void TScreen::SetCursor(int cursor)
+{
+    if (cursor == FCursor)
+        return;
+    FCursor = cursor;
+    zrv::platform::EnsureApplication();
+    QApplication::restoreOverrideCursor();
+    if (cursor == crHourGlass)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (cursor != crDefault)
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+}
+
+void TScreen::AddForm(TCustomForm* f) { FForms.push_back(f); }
+void TScreen::RemoveForm(TCustomForm* f) { FForms.erase(std::remove(FForms.begin(), FForms.end(), f), FForms.end()); }

@@ -1,0 +1,165 @@
+#pragma once
+// Forms: top-level windows with border styles and positions, shown
+// modeless or modal, closed through their close query; the screen object.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/vcl/Controls.h"
+
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum TPosition {
+    poDesigned,
+    poDefault,
+    poDefaultPosOnly,
+    poDefaultSizeOnly,
+    poScreenCenter,
+    poDesktopCenter,
+    poMainFormCenter,
+    poOwnerFormCenter
+};
+enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+using TBorderIcons = uint8_t;
+constexpr TBorderIcons biSystemMenu = 1;
+constexpr TBorderIcons biMinimize = 2;
+constexpr TBorderIcons biMaximize = 4;
+constexpr TBorderIcons biHelp = 8;
+
+using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
+using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
+
+class TButton;
+
+// A form's Left, Top, Width and Height are those of its client area: the
+// window manager draws the frame and tells its size only once it shows.
+class TCustomForm : public TWinControl {
+public:
+    explicit TCustomForm(TComponent* AOwner);
+    ~TCustomForm() override;
+
+    // Border style, icons, form style and position take effect when the
+    // window is made or next shown.
+    TFormBorderStyle BorderStyle = bsSizeable;
+    TBorderIcons BorderIcons = biSystemMenu | biMinimize | biMaximize;
+    TFormStyle FormStyle = fsNormal;
+    TPosition Position = poDesigned;
+    bool KeyPreview = false;
+
+    int ClientWidth() const override;
+    int ClientHeight() const override;
+    void SetClientSize(int width, int height) override;
+    void SetClientWidth(int w) { SetClientSize(w, ClientHeight()); }
+    void SetClientHeight(int h) { SetClientSize(ClientWidth(), h); }
+
+    void Show();
+    void Hide() { SetVisible(false); }
+    void SetVisible(bool v) override;
+    // Runs a modal loop until ModalResult is set (and the close query
+    // agrees) or the application ends; returns the result (mrCancel when the
+    // application ended the loop).
+    virtual int ShowModal();
+    bool Modal() const { return FModal; }
+    int ModalResult = mrNone;
+    // Asks OnCloseQuery, then OnClose, then hides, minimises or frees.
+    void Close();
+    virtual bool CloseQuery();
+    // Frees the form once the message queue reaches it again.
+    void Release();
+    void BringToFront();
+    TWindowState WindowState() const;
+    void SetWindowState(TWindowState s);
+
+    TWinControl* ActiveControl() const { return FActiveControl; }
+    void SetActiveControl(TWinControl* c);
+    // Focus to the next (or previous) control in tab order.
+    void SelectNext(TWinControl* current, bool forward);
+    // Enter, Escape and Tab as a dialog handles them; true when taken.
+    virtual bool DialogKey(WORD key, TShiftState shift);
+
+    // Places the form as Position asks (done by Show and ShowModal).
+    void ApplyPosition();
+    bool Active() const;
+
+    TControlCanvas* Canvas() { return &FCanvas; }
+
+    TNotifyEvent OnCreate;
+    TNotifyEvent OnShow;
+    TNotifyEvent OnHide;
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDeactivate;
+    TNotifyEvent OnDestroy;
+    TNotifyEvent OnPaint;
+    TCloseEvent OnClose;
+    TCloseQueryEvent OnCloseQuery;
+
+    // Internal: the buttons of the form that answer Enter and Escape.
+    void RegisterButton(TButton* b);
+    void UnregisterButton(TButton* b);
+
+protected:
+    void CreateParams(WindowCreateParams& params) override;
+    void CreateWnd() override;
+    void WndProc(TMessage& m) override;
+    void PaintWindow(HDC dc) override;
+    virtual void DoShow();
+    virtual void DoHide();
+    virtual void DoClose(TCloseAction& action);
+    // What a modal loop does when ModalResult is set: false keeps it open.
+    virtual bool CloseModal();
+    void ApplyWindowFlags();
+
+    TWinControl* FActiveControl = nullptr;
+    std::vector<TButton*> FButtons;
+    TControlCanvas FCanvas;
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+    bool FModal = false;
+    bool FPositioned = false;
+    bool FReleasing = false;
+
+private:
+    void CollectTabControls(TWinControl* parent, std::vector<TWinControl*>& out);
+};
+
+class TForm : public TCustomForm {
+public:
+    explicit TForm(TComponent* AOwner) : TCustomForm(AOwner) {}
+};
+
+class TScreen : public TComponent {
+public:
+    TScreen() : TComponent(nullptr) {}
+    int Width() const;
+    int Height() const;
+    int PixelsPerInch() const;
+    RECT WorkAreaRect() const;
+    RECT DesktopRect() const;
+    int MonitorCount() const;
+    int FormCount() const { return int(FForms.size()); }
+    TCustomForm* Forms(int i) const { return FForms[size_t(i)]; }
+    TCustomForm* ActiveForm() const;
+    TWinControl* ActiveControl() const;
+    // The cursor shown over every window of the program while set (0 the
+    // normal one); crHourGlass while busy.
+    int Cursor() const { return FCursor; }
+    void SetCursor(int cursor);
+
+    // Internal.
+    void AddForm(TCustomForm* f);
+    void RemoveForm(TCustomForm* f);
+
+private:
+    std::vector<TCustomForm*> FForms;
+    int FCursor = 0;
+};
+
+constexpr int crDefault = 0;
+constexpr int crArrow = -2;
+constexpr int crHourGlass = -11;
+
+extern TScreen* Screen;
+
+// The application's main form: closing it ends the application.
+TCustomForm* GetMainForm();
+void SetMainForm(TCustomForm* form);

@@ -1,0 +1,18 @@
+#pragma once
+// Modal results, shared by the forms and the message boxes.
+
+constexpr int mrNone = 0;
+constexpr int mrOk = 1;
+constexpr int mrCancel = 2;
+constexpr int mrAbort = 3;
+constexpr int mrRetry = 4;
+constexpr int mrIgnore = 5;
+constexpr int mrYes = 6;
+constexpr int mrNo = 7;
+constexpr int mrClose = 8;
+constexpr int mrHelp = 9;
+constexpr int mrAll = 12;
+constexpr int mrNoToAll = 13;
+constexpr int mrYesToAll = 14;
+
+using TModalResult = int;

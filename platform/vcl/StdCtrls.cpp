@@ -1,0 +1,755 @@
+#include "platform/vcl/StdCtrls.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTextBlock>
+
+#include <algorithm>
+
+#include "platform/DC.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/VclInternal.h"
+
+using zrv::platform::HostedWidget;
+using zrv::platform::AccessText;
+using zrv::platform::ControlWidget;
+
+template <class W> static W* Q(const TWinControl* c)
+{
+    return c->Hosted() ? static_cast<W*>(c->Hosted()->widget) : nullptr;
+}
+
+TButtonControl::TButtonControl(TComponent* AOwner) : TWinControl(AOwner)
+{
+    TabStop = true;
+}
+
+// ---------------------------------------------------------------------------
+
+TButton::TButton(TComponent* AOwner) : TButtonControl(AOwner)
+{
+    FWidth = 75;
+    FHeight = 25;
+}
+
+TButton::~TButton()
+{
+    if (auto* f = GetParentForm())
+        f->UnregisterButton(this);
+}
+
+void TButton::ParentChanged()
+{
+    TWinControl::ParentChanged();
+    if (auto* f = GetParentForm())
+        f->RegisterButton(this);
+}
+
+void TButton::CreateHosted()
+{
+    auto* b = new QPushButton(AccessText(FText), ControlWidget(this));
+    b->setAutoDefault(false);
+    b->setFocusPolicy(Qt::StrongFocus);
+    SetHosted(new HostedWidget(b));
+    QObject::connect(b, &QPushButton::clicked, [this] { Click(); });
+}
+
+void TButton::TextChanged()
+{
+    TWinControl::TextChanged();
+    if (auto* b = Q<QPushButton>(this))
+        b->setText(AccessText(FText));
+}
+
+void TButton::Click()
+{
+    // The form's result is set before the handler runs, so a handler may
+    // still clear it.
+    if (ModalResult != mrNone)
+        if (auto* f = GetParentForm())
+            f->ModalResult = ModalResult;
+    TWinControl::Click();
+}
+
+// ---------------------------------------------------------------------------
+
+TCheckBox::TCheckBox(TComponent* AOwner) : TButtonControl(AOwner)
+{
+    FWidth = 97;
+    FHeight = 17;
+}
+
+void TCheckBox::CreateHosted()
+{
+    auto* b = new QCheckBox(AccessText(FText), ControlWidget(this));
+    b->setTristate(AllowGrayed);
+    b->setCheckState(FState == cbChecked ? Qt::Checked : FState == cbGrayed ? Qt::PartiallyChecked : Qt::Unchecked);
+    SetHosted(new HostedWidget(b));
+    QObject::connect(b, &QCheckBox::clicked, [this, b] {
+        if (FUpdating)
+            return;
+        Qt::CheckState s = b->checkState();
+        FState = s == Qt::Checked ? cbChecked : s == Qt::PartiallyChecked ? cbGrayed : cbUnchecked;
+        Click();
+    });
+}
+
+void TCheckBox::TextChanged()
+{
+    TWinControl::TextChanged();
+    if (auto* b = Q<QCheckBox>(this))
+        b->setText(AccessText(FText));
+}
+
+void TCheckBox::SetState(TCheckBoxState s)
+{
+    if (s == FState)
+        return;
+    FState = s;
+    if (auto* b = Q<QCheckBox>(this)) {
+        FUpdating = true;
+        if (s == cbGrayed)
+            b->setTristate(true);
+        b->setCheckState(s == cbChecked ? Qt::Checked : s == cbGrayed ? Qt::PartiallyChecked : Qt::Unchecked);
+        FUpdating = false;
+    }
+    // As in the original controls, a change from code raises OnClick too.
+    Click();
+}
+
+// ---------------------------------------------------------------------------
+
+TRadioButton::TRadioButton(TComponent* AOwner) : TButtonControl(AOwner)
+{
+    FWidth = 113;
+    FHeight = 17;
+}
+
+void TRadioButton::CreateHosted()
+{
+    auto* b = new QRadioButton(AccessText(FText), ControlWidget(this));
+    b->setAutoExclusive(false); // siblings live in different widgets
+    b->setChecked(FChecked);
+    SetHosted(new HostedWidget(b));
+    QObject::connect(b, &QRadioButton::clicked, [this, b] {
+        if (FUpdating)
+            return;
+        if (!b->isChecked()) {
+            // A click on a checked radio button leaves it checked.
+            FUpdating = true;
+            b->setChecked(true);
+            FUpdating = false;
+            return;
+        }
+        SetChecked(true);
+    });
+}
+
+void TRadioButton::TextChanged()
+{
+    TWinControl::TextChanged();
+    if (auto* b = Q<QRadioButton>(this))
+        b->setText(AccessText(FText));
+}
+
+void TRadioButton::SetChecked(bool v)
+{
+    if (v == FChecked)
+        return;
+    FChecked = v;
+    if (auto* b = Q<QRadioButton>(this)) {
+        FUpdating = true;
+        b->setChecked(v);
+        FUpdating = false;
+    }
+    if (v) {
+        if (FParent)
+            for (int i = 0; i < FParent->ControlCount(); ++i)
+                if (auto* r = dynamic_cast<TRadioButton*>(FParent->Controls(i)); r && r != this)
+                    r->SetChecked(false);
+        Click();
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner)
+{
+    TabStop = true;
+    FColor = clWindow;
+    FWidth = 121;
+    FHeight = 21;
+}
+
+void TCustomEdit::Changed()
+{
+    Modified = true;
+    if (OnChange)
+        OnChange(this);
+}
+
+std::u16string TCustomEdit::GetText() const
+{
+    if (auto* e = dynamic_cast<QLineEdit*>(Hosted() ? Hosted()->widget : nullptr))
+        return e->text().toStdU16String();
+    if (auto* m = dynamic_cast<QPlainTextEdit*>(Hosted() ? Hosted()->widget : nullptr))
+        return m->toPlainText().toStdU16String();
+    return FText;
+}
+
+void TCustomEdit::TextChanged()
+{
+    TWinControl::TextChanged();
+    FUpdating = true;
+    if (auto* e = dynamic_cast<QLineEdit*>(Hosted() ? Hosted()->widget : nullptr))
+        e->setText(QString::fromStdU16String(FText));
+    else if (auto* m = dynamic_cast<QPlainTextEdit*>(Hosted() ? Hosted()->widget : nullptr))
+        m->setPlainText(QString::fromStdU16String(FText));
+    FUpdating = false;
+    // Setting the text from code raises OnChange, as the original does.
+    Changed();
+    Modified = false;
+}
+
+void TCustomEdit::SetMaxLength(int n)
+{
+    FMaxLength = std::max(0, n);
+    if (auto* e = dynamic_cast<QLineEdit*>(Hosted() ? Hosted()->widget : nullptr))
+        e->setMaxLength(FMaxLength ? FMaxLength : 32767);
+}
+
+void TCustomEdit::SetReadOnly(bool v)
+{
+    FReadOnly = v;
+    if (auto* e = dynamic_cast<QLineEdit*>(Hosted() ? Hosted()->widget : nullptr))
+        e->setReadOnly(v);
+    else if (auto* m = dynamic_cast<QPlainTextEdit*>(Hosted() ? Hosted()->widget : nullptr))
+        m->setReadOnly(v);
+}
+
+int TCustomEdit::SelStart() const
+{
+    if (auto* e = dynamic_cast<QLineEdit*>(Hosted() ? Hosted()->widget : nullptr))
+        return e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+    if (auto* m = dynamic_cast<QPlainTextEdit*>(Hosted() ? Hosted()->widget : nullptr))
+        return m->textCursor().selectionStart();
+    return 0;
+}
+
+int TCustomEdit::SelLength() const
+{
+    if (auto* e = dynamic_cast<QLineEdit*>(Hosted() ? Hosted()->widget : nullptr))
+        return e->hasSelectedText() ? int(e->selectedText().size()) : 0;
+    if (auto* m = dynamic_cast<QPlainTextEdit*>(Hosted() ? Hosted()->widget : nullptr))
+        return m->textCursor().selectionEnd() - m->textCursor().selectionStart();
+    return 0;
+}
+
+void TCustomEdit::SetSelStart(int v)
+{
+    v = std::clamp(v, 0, int(GetText().size()));
+    if (auto* e = dynamic_cast<QLineEdit*>(Hosted() ? Hosted()->widget : nullptr))
+        e->setCursorPosition(v);
+    else if (auto* m = dynamic_cast<QPlainTextEdit*>(Hosted() ? Hosted()->widget : nullptr)) {
+        QTextCursor c = m->textCursor();
+        c.setPosition(v);
+        m->setTextCursor(c);
+    }
+}
+
+void TCustomEdit::SetSelLength(int v)
+{
+    int start = SelStart();
+    v = std::clamp(v, 0, int(GetText().size()) - start);
+    if (auto* e = dynamic_cast<QLineEdit*>(Hosted() ? Hosted()->widget : nullptr))
+        e->setSelection(start, v);
+    else if (auto* m = dynamic_cast<QPlainTextEdit*>(Hosted() ? Hosted()->widget : nullptr)) {
+        QTextCursor c = m->textCursor();
+        c.setPosition(start);
+        c.setPosition(start + v, QTextCursor::KeepAnchor);
+        m->setTextCursor(c);
+    }
+}
+
+void TCustomEdit::SelectAll()
+{
+    SetSelStart(0);
+    SetSelLength(int(GetText().size()));
+}
+
+std::u16string TCustomEdit::SelText() const
+{
+    std::u16string t = GetText();
+    int s = SelStart(), n = SelLength();
+    return s <= int(t.size()) ? t.substr(size_t(s), size_t(n)) : std::u16string();
+}
+
+void TCustomEdit::SetSelText(const std::u16string& s)
+{
+    if (auto* e = dynamic_cast<QLineEdit*>(Hosted() ? Hosted()->widget : nullptr))
+        e->insert(QString::fromStdU16String(s));
+    else if (auto* m = dynamic_cast<QPlainTextEdit*>(Hosted() ? Hosted()->widget : nullptr))
+        m->insertPlainText(QString::fromStdU16String(s));
+    else {
+        FText += s;
+        Changed();
+    }
+}
+
+TEdit::TEdit(TComponent* AOwner) : TCustomEdit(AOwner) {}
+
+void TEdit::CreateHosted()
+{
+    auto* e = new QLineEdit(QString::fromStdU16String(FText), ControlWidget(this));
+    e->setMaxLength(FMaxLength ? FMaxLength : 32767);
+    e->setReadOnly(FReadOnly);
+    if (FPasswordChar)
+        e->setEchoMode(QLineEdit::Password);
+    SetHosted(new HostedWidget(e));
+    QObject::connect(e, &QLineEdit::textChanged, [this, e](const QString&) {
+        if (FUpdating)
+            return;
+        FText = e->text().toStdU16String();
+        Changed();
+    });
+}
+
+void TEdit::SetPasswordChar(char16_t c)
+{
+    FPasswordChar = c;
+    if (auto* e = Q<QLineEdit>(this))
+        e->setEchoMode(c ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+TMemo::TMemo(TComponent* AOwner) : TCustomEdit(AOwner)
+{
+    FWidth = 185;
+    FHeight = 89;
+}
+
+void TMemo::CreateHosted()
+{
+    auto* m = new QPlainTextEdit(QString::fromStdU16String(FText), ControlWidget(this));
+    m->setReadOnly(FReadOnly);
+    m->setLineWrapMode(WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    m->setTabChangesFocus(!WantTabs);
+    m->setVerticalScrollBarPolicy(ScrollBars == ssVertical || ScrollBars == ssBoth ? Qt::ScrollBarAlwaysOn
+                                                                                   : Qt::ScrollBarAsNeeded);
+    SetHosted(new HostedWidget(m));
+    QObject::connect(m, &QPlainTextEdit::textChanged, [this, m] {
+        if (FUpdating)
+            return;
+        FText = m->toPlainText().toStdU16String();
+        Changed();
+    });
+}
+
+std::vector<std::u16string> TMemo::Lines() const
+{
+    std::vector<std::u16string> out;
+    std::u16string t = GetText();
+    size_t start = 0;
+    if (t.empty())
+        return out;
+    while (true) {
+        size_t nl = t.find(u'\n', start);
+        std::u16string line = t.substr(start, nl == std::u16string::npos ? std::u16string::npos : nl - start);
+        if (!line.empty() && line.back() == u'\r')
+            line.pop_back();
+        out.push_back(line);
+        if (nl == std::u16string::npos)
+            break;
+        start = nl + 1;
+    }
+    return out;
+}
+
+void TMemo::SetLines(const std::vector<std::u16string>& lines)
+{
+    std::u16string t;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i)
+            t += u'\n';
+        t += lines[i];
+    }
+    SetText(t);
+}
+
+// ---------------------------------------------------------------------------
+
+TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner)
+{
+    FWidth = 65;
+    FHeight = 13;
+}
+
+UINT TLabel::DrawTextFlags() const
+{
+    UINT f = Alignment == taCenter ? DT_CENTER : Alignment == taRightJustify ? DT_RIGHT : DT_LEFT;
+    if (WordWrap)
+        f |= DT_WORDBREAK;
+    if (!ShowAccelChar)
+        f |= DT_NOPREFIX;
+    return f;
+}
+
+void TLabel::AdjustBounds()
+{
+    if (!AutoSize)
+        return;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, FFont.Handle());
+    RECT r{0, 0, WordWrap ? std::max(1, FWidth) : 0x7FFF, 0};
+    std::u16string text = FText.empty() ? std::u16string(u" ") : FText;
+    DrawTextW(dc, text.data(), int(text.size()), &r, DrawTextFlags() | DT_CALCRECT);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    SetBounds(FLeft, FTop, WordWrap ? FWidth : r.right - r.left, r.bottom - r.top);
+}
+
+void TLabel::TextChanged() { AdjustBounds(); }
+void TLabel::FontChanged() { AdjustBounds(); }
+
+void TLabel::Paint()
+{
+    RECT r{0, 0, FWidth, FHeight};
+    if (!Transparent) {
+        FCanvas.Brush.SetColor(FColor);
+        FCanvas.FillRect(r);
+    }
+    FCanvas.Brush.SetStyle(bsClear);
+    if (!FEnabled)
+        FCanvas.Font.SetColor(clGrayText);
+    FCanvas.DrawText(FText, r, DrawTextFlags());
+}
+
+// ---------------------------------------------------------------------------
+
+TCustomListBox::TCustomListBox(TComponent* AOwner) : TWinControl(AOwner)
+{
+    TabStop = true;
+    FColor = clWindow;
+    FWidth = 121;
+    FHeight = 97;
+}
+
+TListBox::TListBox(TComponent* AOwner) : TCustomListBox(AOwner) {}
+
+void TListBox::CreateHosted()
+{
+    auto* l = new QListWidget(ControlWidget(this));
+    l->setSelectionMode(MultiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    SetHosted(new HostedWidget(l));
+    Reload();
+    QObject::connect(l, &QListWidget::currentRowChanged, [this](int row) {
+        if (FUpdating)
+            return;
+        FItemIndex = row;
+        if (OnChange)
+            OnChange(this);
+        Click();
+    });
+    QObject::connect(l, &QListWidget::itemDoubleClicked, [this](QListWidgetItem*) {
+        if (OnDblClick)
+            OnDblClick(this);
+    });
+}
+
+void TListBox::Reload()
+{
+    auto* l = Q<QListWidget>(this);
+    if (!l)
+        return;
+    FUpdating = true;
+    l->clear();
+    for (const auto& s : FItems)
+        l->addItem(QString::fromStdU16String(s));
+    l->setCurrentRow(FItemIndex);
+    FUpdating = false;
+}
+
+void TListBox::SetItems(const std::vector<std::u16string>& items)
+{
+    FItems = items;
+    if (FItemIndex >= int(FItems.size()))
+        FItemIndex = -1;
+    Reload();
+}
+
+void TListBox::Add(const std::u16string& s)
+{
+    FItems.push_back(s);
+    if (auto* l = Q<QListWidget>(this)) {
+        FUpdating = true;
+        l->addItem(QString::fromStdU16String(s));
+        FUpdating = false;
+    }
+}
+
+void TListBox::Clear()
+{
+    FItems.clear();
+    FItemIndex = -1;
+    Reload();
+}
+
+void TListBox::SetItemIndex(int i)
+{
+    if (i < -1 || i >= int(FItems.size()))
+        i = -1;
+    FItemIndex = i;
+    if (auto* l = Q<QListWidget>(this)) {
+        FUpdating = true;
+        l->setCurrentRow(i);
+        FUpdating = false;
+    }
+}
+
+bool TListBox::Selected(int i) const
+{
+    if (auto* l = Q<QListWidget>(this))
+        return i >= 0 && i < l->count() && l->item(i)->isSelected();
+    return i == FItemIndex;
+}
+
+void TListBox::SetSelected(int i, bool v)
+{
+    if (auto* l = Q<QListWidget>(this); l && i >= 0 && i < l->count())
+        l->item(i)->setSelected(v);
+    else if (v)
+        FItemIndex = i;
+}
+
+// ---------------------------------------------------------------------------
+
+TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner)
+{
+    TabStop = true;
+    FColor = clWindow;
+    FWidth = 145;
+    FHeight = 21;
+}
+
+namespace {
+class ComboWidget : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> onPopup, onHide;
+    void showPopup() override
+    {
+        if (onPopup)
+            onPopup();
+        QComboBox::showPopup();
+    }
+    void hidePopup() override
+    {
+        QComboBox::hidePopup();
+        if (onHide)
+            onHide();
+    }
+};
+}
+
+void TComboBox::CreateHosted()
+{
+    auto* c = new ComboWidget(ControlWidget(this));
+    c->setEditable(Style != csDropDownList);
+    c->setMaxVisibleItems(std::max(1, DropDownCount));
+    c->setInsertPolicy(QComboBox::NoInsert);
+    SetHosted(new HostedWidget(c));
+    Reload();
+    c->onPopup = [this] {
+        if (OnDropDown)
+            OnDropDown(this);
+    };
+    c->onHide = [this] {
+        if (OnCloseUp)
+            OnCloseUp(this);
+    };
+    QObject::connect(c, QOverload<int>::of(&QComboBox::activated), [this, c](int i) {
+        if (FUpdating)
+            return;
+        FItemIndex = i;
+        FText = c->currentText().toStdU16String();
+        if (OnSelect)
+            OnSelect(this);
+        if (OnChange)
+            OnChange(this);
+    });
+    if (c->lineEdit()) {
+        if (MaxLength > 0)
+            c->lineEdit()->setMaxLength(MaxLength);
+        Hosted()->connected.push_back(c->lineEdit());
+        QObject::connect(c->lineEdit(), &QLineEdit::textEdited, [this, c](const QString& t) {
+            if (FUpdating)
+                return;
+            FText = t.toStdU16String();
+            FItemIndex = c->findText(t, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+            if (OnChange)
+                OnChange(this);
+        });
+    }
+}
+
+void TComboBox::Reload()
+{
+    auto* c = Q<QComboBox>(this);
+    if (!c)
+        return;
+    FUpdating = true;
+    c->clear();
+    for (const auto& s : FItems)
+        c->addItem(QString::fromStdU16String(s));
+    c->setCurrentIndex(FItemIndex);
+    if (c->isEditable())
+        c->setEditText(QString::fromStdU16String(FText));
+    FUpdating = false;
+}
+
+std::u16string TComboBox::GetText() const { return FText; }
+
+void TComboBox::TextChanged()
+{
+    TWinControl::TextChanged();
+    if (Style == csDropDownList) {
+        auto it = std::find(FItems.begin(), FItems.end(), FText);
+        FItemIndex = it == FItems.end() ? -1 : int(it - FItems.begin());
+    }
+    if (auto* c = Q<QComboBox>(this)) {
+        FUpdating = true;
+        if (c->isEditable())
+            c->setEditText(QString::fromStdU16String(FText));
+        else
+            c->setCurrentIndex(FItemIndex);
+        FUpdating = false;
+    }
+}
+
+void TComboBox::SetItems(const std::vector<std::u16string>& items)
+{
+    FItems = items;
+    if (FItemIndex >= int(FItems.size()))
+        FItemIndex = -1;
+    Reload();
+}
+
+void TComboBox::Add(const std::u16string& s)
+{
+    FItems.push_back(s);
+    if (auto* c = Q<QComboBox>(this)) {
+        FUpdating = true;
+        c->addItem(QString::fromStdU16String(s));
+        if (FItemIndex < 0 && c->isEditable())
+            c->setEditText(QString::fromStdU16String(FText));
+        else
+            c->setCurrentIndex(FItemIndex);
+        FUpdating = false;
+    }
+}
+
+void TComboBox::Clear()
+{
+    FItems.clear();
+    FItemIndex = -1;
+    FText.clear();
+    Reload();
+}
+
+void TComboBox::SetItemIndex(int i)
+{
+    if (i < -1 || i >= int(FItems.size()))
+        i = -1;
+    FItemIndex = i;
+    FText = i >= 0 ? FItems[size_t(i)] : std::u16string();
+    if (auto* c = Q<QComboBox>(this)) {
+        FUpdating = true;
+        c->setCurrentIndex(i);
+        if (c->isEditable())
+            c->setEditText(QString::fromStdU16String(FText));
+        FUpdating = false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+TScrollBar::TScrollBar(TComponent* AOwner) : TWinControl(AOwner)
+{
+    FWidth = 121;
+    FHeight = 17;
+}
+
+void TScrollBar::CreateHosted()
+{
+    auto* s = new QScrollBar(Kind == sbVertical ? Qt::Vertical : Qt::Horizontal, ControlWidget(this));
+    SetHosted(new HostedWidget(s));
+    Apply();
+    QObject::connect(s, &QScrollBar::valueChanged, [this](int v) {
+        if (FUpdating)
+            return;
+        FPosition = v;
+        if (OnChange)
+            OnChange(this);
+    });
+}
+
+void TScrollBar::Apply()
+{
+    if (auto* s = Q<QScrollBar>(this)) {
+        FUpdating = true;
+        // The original's range includes the page; the toolkit's does not.
+        s->setRange(FMin, std::max(FMin, FMax - std::max(0, PageSize - 1)));
+        s->setPageStep(std::max(1, PageSize ? PageSize : LargeChange));
+        s->setSingleStep(std::max(1, SmallChange));
+        s->setValue(FPosition);
+        FUpdating = false;
+    }
+}
+
+void TScrollBar::SetPosition(int v) { SetParams(v, FMin, FMax); }
+
+void TScrollBar::SetParams(int position, int min, int max)
+{
+    if (max < min)
+        max = min;
+    position = std::clamp(position, min, max);
+    bool changed = position != FPosition;
+    FMin = min;
+    FMax = max;
+    FPosition = position;
+    Apply();
+    if (changed && OnChange)
+        OnChange(this);
+}
+
+// ---------------------------------------------------------------------------
+
+TGroupBox::TGroupBox(TComponent* AOwner) : TCustomControl(AOwner)
+{
+    FWidth = 185;
+    FHeight = 105;
+}
+
+void TGroupBox::Paint()
+{
+    RECT r{0, 0, FWidth, FHeight};
+    FCanvas.Brush.SetColor(FColor);
+    FCanvas.FillRect(r);
+    SIZE t = FCanvas.TextExtent(u"0");
+    RECT frame{0, t.cy / 2, FWidth, FHeight};
+    DrawEdge(FCanvas.Handle(), &frame, EDGE_ETCHED, BF_RECT);
+    if (!FText.empty()) {
+        RECT tr{8, 0, FWidth - 8, t.cy};
+        FCanvas.DrawText(FText, tr, DT_LEFT | DT_SINGLELINE | DT_CALCRECT);
+        tr.left -= 2;
+        tr.right += 2;
+        FCanvas.FillRect(tr);
+        tr.left += 2;
+        FCanvas.DrawText(FText, tr, DT_LEFT | DT_SINGLELINE);
+    }
+}

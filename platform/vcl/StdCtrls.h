@@ -1,0 +1,226 @@
+#pragma once
+// The standard controls, each over one toolkit widget inside its window.
+#include <string>
+#include <vector>
+
+#include "platform/vcl/Controls.h"
+
+class TButtonControl : public TWinControl {
+public:
+    explicit TButtonControl(TComponent* AOwner);
+};
+
+class TButton : public TButtonControl {
+public:
+    explicit TButton(TComponent* AOwner);
+    ~TButton() override;
+    // Enter presses the default button, Escape the cancel button.
+    bool Default = false;
+    bool Cancel = false;
+    // Set as the form's modal result when the button is clicked.
+    int ModalResult = mrNone;
+    void Click() override;
+
+protected:
+    void CreateHosted() override;
+    void TextChanged() override;
+    void ParentChanged() override;
+};
+
+enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
+
+class TCheckBox : public TButtonControl {
+public:
+    explicit TCheckBox(TComponent* AOwner);
+    bool Checked() const { return FState == cbChecked; }
+    void SetChecked(bool v) { SetState(v ? cbChecked : cbUnchecked); }
+    TCheckBoxState State() const { return FState; }
+    void SetState(TCheckBoxState s);
+    bool AllowGrayed = false;
+
+protected:
+    void CreateHosted() override;
+    void TextChanged() override;
+    TCheckBoxState FState = cbUnchecked;
+    bool FUpdating = false;
+};
+
+class TRadioButton : public TButtonControl {
+public:
+    explicit TRadioButton(TComponent* AOwner);
+    bool Checked() const { return FChecked; }
+    // Checking one clears the others of the same parent.
+    void SetChecked(bool v);
+
+protected:
+    void CreateHosted() override;
+    void TextChanged() override;
+    bool FChecked = false;
+    bool FUpdating = false;
+};
+
+class TCustomEdit : public TWinControl {
+public:
+    explicit TCustomEdit(TComponent* AOwner);
+    int MaxLength() const { return FMaxLength; }
+    void SetMaxLength(int n);
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool v);
+    int SelStart() const;
+    int SelLength() const;
+    void SetSelStart(int v);
+    void SetSelLength(int v);
+    void SelectAll();
+    std::u16string SelText() const;
+    void SetSelText(const std::u16string& s);
+    bool Modified = false;
+    TNotifyEvent OnChange;
+
+protected:
+    std::u16string GetText() const override;
+    void TextChanged() override;
+    virtual void Changed();
+    int FMaxLength = 0;
+    bool FReadOnly = false;
+    bool FUpdating = false;
+};
+
+class TEdit : public TCustomEdit {
+public:
+    explicit TEdit(TComponent* AOwner);
+    // Shown instead of the characters when not 0.
+    char16_t PasswordChar() const { return FPasswordChar; }
+    void SetPasswordChar(char16_t c);
+
+protected:
+    void CreateHosted() override;
+    char16_t FPasswordChar = 0;
+};
+
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+class TMemo : public TCustomEdit {
+public:
+    explicit TMemo(TComponent* AOwner);
+    std::vector<std::u16string> Lines() const;
+    void SetLines(const std::vector<std::u16string>& lines);
+    bool WordWrap = true;
+    bool WantReturns = true;
+    bool WantTabs = false;
+    TScrollStyle ScrollBars = ssNone;
+
+protected:
+    void CreateHosted() override;
+};
+
+// A caption drawn by its parent; "&" marks the access key unless
+// ShowAccelChar is false.
+class TLabel : public TGraphicControl {
+public:
+    explicit TLabel(TComponent* AOwner);
+    bool AutoSize = true;
+    bool WordWrap = false;
+    bool ShowAccelChar = true;
+    bool Transparent = true;
+    TAlignment Alignment = taLeftJustify;
+    TWinControl* FocusControl = nullptr;
+    // Sets the size to fit the caption (keeping the width when wrapping).
+    void AdjustBounds();
+    // The flags DrawText gets for this label.
+    UINT DrawTextFlags() const;
+
+protected:
+    void Paint() override;
+    void TextChanged() override;
+    void FontChanged() override;
+};
+
+class TCustomListBox : public TWinControl {
+public:
+    explicit TCustomListBox(TComponent* AOwner);
+};
+
+class TListBox : public TCustomListBox {
+public:
+    explicit TListBox(TComponent* AOwner);
+    int Count() const { return int(FItems.size()); }
+    const std::vector<std::u16string>& Items() const { return FItems; }
+    void SetItems(const std::vector<std::u16string>& items);
+    void Add(const std::u16string& s);
+    void Clear();
+    int ItemIndex() const { return FItemIndex; }
+    void SetItemIndex(int i);
+    bool MultiSelect = false;
+    bool Selected(int i) const;
+    void SetSelected(int i, bool v);
+    TNotifyEvent OnChange; // selection changed by the user
+
+protected:
+    void CreateHosted() override;
+    void Reload();
+    std::vector<std::u16string> FItems;
+    int FItemIndex = -1;
+    bool FUpdating = false;
+};
+
+enum TComboBoxStyle { csDropDown, csSimple, csDropDownList };
+
+class TComboBox : public TWinControl {
+public:
+    explicit TComboBox(TComponent* AOwner);
+    TComboBoxStyle Style = csDropDown;
+    int Count() const { return int(FItems.size()); }
+    const std::vector<std::u16string>& Items() const { return FItems; }
+    void SetItems(const std::vector<std::u16string>& items);
+    void Add(const std::u16string& s);
+    void Clear();
+    int ItemIndex() const { return FItemIndex; }
+    void SetItemIndex(int i);
+    int DropDownCount = 8;
+    int MaxLength = 0;
+    TNotifyEvent OnChange;
+    TNotifyEvent OnSelect;
+    TNotifyEvent OnDropDown;
+    TNotifyEvent OnCloseUp;
+
+protected:
+    std::u16string GetText() const override;
+    void TextChanged() override;
+    void CreateHosted() override;
+    void Reload();
+    std::vector<std::u16string> FItems;
+    int FItemIndex = -1;
+    bool FUpdating = false;
+};
+
+enum TScrollBarKind { sbHorizontal, sbVertical };
+
+class TScrollBar : public TWinControl {
+public:
+    explicit TScrollBar(TComponent* AOwner);
+    TScrollBarKind Kind = sbHorizontal;
+    int Position() const { return FPosition; }
+    void SetPosition(int v);
+    int Min() const { return FMin; }
+    int Max() const { return FMax; }
+    void SetParams(int position, int min, int max);
+    int SmallChange = 1;
+    int LargeChange = 1;
+    int PageSize = 0;
+    TNotifyEvent OnChange;
+
+protected:
+    void CreateHosted() override;
+    void Apply();
+    int FPosition = 0, FMin = 0, FMax = 100;
+    bool FUpdating = false;
+};
+
+// A frame with a caption around other controls.
+class TGroupBox : public TCustomControl {
+public:
+    explicit TGroupBox(TComponent* AOwner);
+
+protected:
+    void Paint() override;
+};

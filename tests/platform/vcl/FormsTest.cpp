@@ -1,0 +1,359 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/App.h"
+#include "platform/DC.h"
+#include "platform/GuiTesting.h"
+#include "platform/Input.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+#include "tests/platform/GuiFixture.h"
+
+using namespace zrv::platform::testing;
+
+namespace {
+
+// Counts its own destruction so tests see who frees what.
+class Tracked : public TComponent {
+public:
+    Tracked(TComponent* owner, std::vector<std::string>& log, std::string name)
+        : TComponent(owner), FLog(log), FName(std::move(name))
+    {
+    }
+    ~Tracked() override { FLog.push_back(FName); }
+
+private:
+    std::vector<std::string>& FLog;
+    std::string FName;
+};
+
+TEST(Component, OwnerFreesOwnedLastFirstAndFreedOnesLeave)
+{
+    std::vector<std::string> log;
+    auto* root = new TComponent(nullptr);
+    new Tracked(root, log, "a");
+    auto* b = new Tracked(root, log, "b");
+    auto* c = new Tracked(root, log, "c");
+    new Tracked(c, log, "c1");
+    b->Name = u"Second";
+    EXPECT_EQ(root->FindComponent(u"SECOND"), b);
+    delete b; // leaves the owner's list
+    EXPECT_EQ(root->ComponentCount(), 2);
+    EXPECT_EQ(root->FindComponent(u"second"), nullptr);
+    delete root;
+    // An owner's own destructor runs before it frees what it owns.
+    EXPECT_EQ(log, (std::vector<std::string>{"b", "c", "c1", "a"}));
+}
+
+struct Dialog {
+    TForm* form;
+    TEdit* edit;
+    TButton* ok;
+    TButton* cancel;
+    int okClicks = 0, cancelClicks = 0;
+
+    Dialog()
+    {
+        form = new TForm(nullptr);
+        form->BorderStyle = bsDialog;
+        form->Position = poScreenCenter;
+        form->SetBounds(0, 0, 300, 120);
+        edit = new TEdit(form);
+        edit->SetParent(form);
+        edit->SetBounds(8, 8, 200, 21);
+        ok = new TButton(form);
+        ok->SetParent(form);
+        ok->SetCaption(u"OK");
+        ok->Default = true;
+        ok->ModalResult = mrOk;
+        ok->SetBounds(120, 80, 75, 25);
+        ok->OnClick = [this](TObject*) { ++okClicks; };
+        cancel = new TButton(form);
+        cancel->SetParent(form);
+        cancel->SetCaption(u"Cancel");
+        cancel->Cancel = true;
+        cancel->ModalResult = mrCancel;
+        cancel->SetBounds(200, 80, 75, 25);
+        cancel->OnClick = [this](TObject*) { ++cancelClicks; };
+    }
+    ~Dialog() { delete form; }
+};
+
+// Runs action from the modal loop once the form shows.
+void WhenShown(TForm* form, std::function<void()> action)
+{
+    auto* t = new TTimer(form);
+    t->SetInterval(1);
+    t->SetOnTimer([t, action](TObject*) {
+        t->SetEnabled(false);
+        action();
+    });
+}
+
+TEST(Forms, ModalButtonsEnterEscapeAndClose)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Dialog&)> act;
+        int result, ok, cancel;
+    };
+    const Case cases[] = {
+        {"click OK", [](Dialog& d) { d.ok->Click(); }, mrOk, 1, 0},
+        {"Enter presses the default", [](Dialog& d) { SendKey(d.form->Handle(), VK_RETURN, true); }, mrOk, 1, 0},
+        {"Escape presses cancel", [](Dialog& d) { SendKey(d.form->Handle(), VK_ESCAPE, true); }, mrCancel, 0, 1},
+        {"close box", [](Dialog& d) { SendClose(d.form->Handle()); }, mrCancel, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dialog d;
+        WhenShown(d.form, [&] { c.act(d); });
+        EXPECT_EQ(d.form->ShowModal(), c.result);
+        EXPECT_EQ(d.okClicks, c.ok);
+        EXPECT_EQ(d.cancelClicks, c.cancel);
+        EXPECT_FALSE(IsWindowVisible(d.form->Handle()));
+    }
+}
+
+TEST(Forms, CloseQueryKeepsModalFormOpenUntilAllowed)
+{
+    Dialog d;
+    int asked = 0;
+    d.form->OnCloseQuery = [&](TObject*, bool& can) {
+        ++asked;
+        can = asked > 1;
+    };
+    TCloseAction seen = caNone;
+    d.form->OnClose = [&](TObject*, TCloseAction& a) { seen = a; };
+    WhenShown(d.form, [&] {
+        d.ok->Click(); // refused
+        auto* again = new TTimer(d.form);
+        again->SetInterval(1);
+        again->SetOnTimer([&, again](TObject*) {
+            again->SetEnabled(false);
+            EXPECT_TRUE(IsWindowVisible(d.form->Handle()));
+            EXPECT_EQ(d.form->ModalResult, mrNone);
+            d.cancel->Click();
+        });
+    });
+    EXPECT_EQ(d.form->ShowModal(), mrCancel);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(seen, caHide);
+}
+
+TEST(Forms, ShowModalOfVisibleFormThrows)
+{
+    Dialog d;
+    d.form->Show();
+    EXPECT_THROW(d.form->ShowModal(), std::logic_error);
+}
+
+TEST(Forms, CloseWithCaFreeReleasesOnNextPass)
+{
+    bool destroyed = false;
+    auto* f = new TForm(nullptr);
+    f->OnDestroy = [&](TObject*) { destroyed = true; };
+    f->OnClose = [](TObject*, TCloseAction& a) { a = caFree; };
+    f->Show();
+    f->Close();
+    EXPECT_FALSE(destroyed); // still usable by the caller
+    Pump();
+    EXPECT_TRUE(destroyed);
+}
+
+TEST(Forms, ScreenCentreAndOwnerCentre)
+{
+    RECT area = Screen->WorkAreaRect();
+    TForm owner(nullptr);
+    owner.SetBounds(area.left + 10, area.top + 10, 400, 300);
+    owner.Show();
+    auto* f = new TForm(&owner);
+    f->SetBounds(0, 0, 200, 100);
+    f->Position = poOwnerFormCenter;
+    f->Show();
+    EXPECT_EQ(f->Left(), owner.Left() + 100);
+    EXPECT_EQ(f->Top(), owner.Top() + 100);
+    TForm s(nullptr);
+    s.SetBounds(0, 0, 200, 100);
+    s.Position = poScreenCenter;
+    s.Show();
+    EXPECT_EQ(s.Left(), area.left + (area.right - area.left - 200) / 2);
+    EXPECT_EQ(s.Top(), area.top + (area.bottom - area.top - 100) / 2);
+}
+
+TEST(Controls, AlignPlacesChildrenInOrder)
+{
+    TForm f(nullptr);
+    f.SetBounds(0, 0, 300, 200);
+    f.Show();
+    auto* top = new TPanel(&f);
+    top->SetParent(&f);
+    top->SetHeight(30);
+    top->Align = alTop;
+    auto* bottom = new TPanel(&f);
+    bottom->SetParent(&f);
+    bottom->SetHeight(20);
+    bottom->Align = alBottom;
+    auto* client = new TPanel(&f);
+    client->SetParent(&f);
+    client->Align = alClient;
+    f.Realign();
+    int w = f.ClientWidth(), h = f.ClientHeight();
+    EXPECT_EQ(top->BoundsRect(), (RECT{0, 0, w, 30}));
+    EXPECT_EQ(bottom->BoundsRect(), (RECT{0, h - 20, w, h}));
+    EXPECT_EQ(client->BoundsRect(), (RECT{0, 30, w, h - 20}));
+    f.SetClientSize(400, 250);
+    EXPECT_EQ(client->BoundsRect(), (RECT{0, 30, 400, 230}));
+}
+
+TEST(Controls, ChildControlsFreedWithParentEvenWhenOwnedElsewhere)
+{
+    std::vector<std::string> log;
+    TComponent keeper(nullptr);
+    bool gone = false;
+    {
+        TForm f(nullptr);
+        auto* p = new TPanel(&keeper); // owned by keeper, parented on the form
+        p->SetParent(&f);
+        auto* b = new TButton(&keeper);
+        b->SetParent(p);
+        b->OnClick = [&](TObject*) { gone = true; };
+        f.Show();
+        EXPECT_EQ(keeper.ComponentCount(), 2);
+    }
+    EXPECT_EQ(keeper.ComponentCount(), 0);
+    EXPECT_FALSE(gone);
+}
+
+TEST(Controls, EditChangeAndKeyEvents)
+{
+    TForm f(nullptr);
+    auto* e = new TEdit(&f);
+    e->SetParent(&f);
+    int changes = 0;
+    e->OnChange = [&](TObject*) { ++changes; };
+    std::vector<WORD> keys;
+    e->OnKeyDown = [&](TObject*, WORD& k, TShiftState) {
+        keys.push_back(k);
+        if (k == 'X')
+            k = 0; // eaten
+    };
+    e->OnKeyPress = [&](TObject*, char16_t& c) {
+        if (c == u'b')
+            c = 0;
+    };
+    f.Show();
+    e->SetText(u"abc");
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(e->Modified);
+    e->SetFocus();
+    Pump();
+    e->SetSelStart(3);
+    e->Perform(WM_KEYDOWN, 'A', 0);
+    EXPECT_EQ(keys, (std::vector<WORD>{'A'}));
+    e->SelectAll();
+    EXPECT_EQ(e->SelLength(), 3);
+    EXPECT_EQ(e->SelText(), u"abc");
+    e->SetSelText(u"xyz");
+    EXPECT_EQ(e->Text(), u"xyz");
+    EXPECT_TRUE(e->Modified);
+}
+
+TEST(Controls, TimerFiresUntilDisabled)
+{
+    TComponent owner(nullptr);
+    auto* t = new TTimer(&owner);
+    int fired = 0;
+    t->SetInterval(1);
+    t->SetOnTimer([&](TObject*) {
+        if (++fired == 3)
+            t->SetEnabled(false);
+    });
+    for (int i = 0; i < 20 && fired < 3; ++i)
+        Pump(20);
+    Pump(40);
+    EXPECT_EQ(fired, 3);
+}
+
+TEST(Controls, LabelAccessCharAndRadioGroups)
+{
+    TForm f(nullptr);
+    auto* l = new TLabel(&f);
+    l->SetParent(&f);
+    l->SetCaption(u"a & b");
+    EXPECT_EQ(l->DrawTextFlags() & DT_NOPREFIX, 0u);
+    l->ShowAccelChar = false;
+    EXPECT_NE(l->DrawTextFlags() & DT_NOPREFIX, 0u);
+    EXPECT_GT(l->Width(), 0);
+
+    auto* r1 = new TRadioButton(&f);
+    r1->SetParent(&f);
+    auto* r2 = new TRadioButton(&f);
+    r2->SetParent(&f);
+    r1->SetChecked(true);
+    r2->SetChecked(true);
+    EXPECT_FALSE(r1->Checked());
+    EXPECT_TRUE(r2->Checked());
+}
+
+TEST(Controls, CheckBoxStateRaisesClick)
+{
+    TForm f(nullptr);
+    auto* c = new TCheckBox(&f);
+    c->SetParent(&f);
+    int clicks = 0;
+    c->OnClick = [&](TObject*) { ++clicks; };
+    c->SetChecked(true);
+    c->SetChecked(true);
+    EXPECT_TRUE(c->Checked());
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(Controls, ComboAndListItems)
+{
+    TForm f(nullptr);
+    auto* cb = new TComboBox(&f);
+    cb->SetParent(&f);
+    cb->Style = csDropDownList;
+    cb->SetItems({u"one", u"two"});
+    cb->SetItemIndex(1);
+    EXPECT_EQ(cb->Text(), u"two");
+    cb->SetItemIndex(5);
+    EXPECT_EQ(cb->ItemIndex(), -1);
+    auto* lb = new TListBox(&f);
+    lb->SetParent(&f);
+    lb->Add(u"x");
+    lb->Add(u"y");
+    lb->SetItemIndex(1);
+    EXPECT_EQ(lb->ItemIndex(), 1);
+    lb->Clear();
+    EXPECT_EQ(lb->ItemIndex(), -1);
+    EXPECT_EQ(lb->Count(), 0);
+}
+
+TEST(Controls, CustomControlPaintsThroughCanvas)
+{
+    class Red : public TCustomControl {
+    public:
+        using TCustomControl::TCustomControl;
+
+    protected:
+        void Paint() override
+        {
+            FCanvas.Brush.SetColor(clRed);
+            FCanvas.FillRect(ClientRect());
+        }
+    };
+    TForm f(nullptr);
+    f.SetBounds(0, 0, 200, 200);
+    auto* r = new Red(&f);
+    r->SetParent(&f);
+    r->SetBounds(10, 10, 50, 50);
+    f.Show();
+    Pump(20);
+    EXPECT_EQ(GrabPixel(r->Handle(), 25, 25), 0xFF0000u);
+}
+
+}
