@@ -1413,6 +1413,19 @@ void TOptionsHolder::CopyOptionRecords(const TGlobalDynamicOptions& from, TGloba
     *to.LoadSave = *from.LoadSave;
 }
 
+void TOptionsHolder::FreeOptionRecords(TGlobalDynamicOptions& set)
+{
+    if (set.General == g_live.General)
+        return;
+    delete set.General;
+    delete set.Templates;
+    delete set.NewDoc;
+    delete set.View;
+    delete set.Edit;
+    delete set.LoadSave;
+    set = TGlobalDynamicOptions();
+}
+
 // ---------------------------------------------------------------------------
 // Blobs.
 

@@ -273,6 +273,8 @@ public:
     void NormaliseControlBoardTabs();
     bool TrimRecentLists();
     static void CopyOptionRecords(const TGlobalDynamicOptions& from, TGlobalDynamicOptions& to);
+    // Frees records that CopyOptionRecords allocated (never the live set).
+    static void FreeOptionRecords(TGlobalDynamicOptions& set);
     std::vector<std::string> KindleGenArguments(const std::u16string& epubPath) const;
     void ApplyViewSet(const uint8_t set[5]);
     const uint8_t* ViewSetFor(bool inPrintPreview) const { return inPrintPreview ? PreviewViewSet : NormalViewSet; }

@@ -640,4 +640,26 @@ TEST_F(OptionsTest, ListGalleryIsWrittenOnOneLine)
     EXPECT_NE(ReadAll(home + "/g.ini").find("ListGallery={\\rtf1 a\\par bc\\par d}"), std::string::npos);
 }
 
+
+TEST_F(OptionsTest, TheDialogWorksOnACopyOfTheRecords)
+{
+    TGlobalDynamicOptions copy;
+    LiveOptions().General->FontSizes = {20, 22};
+    LiveOptions().View->DefZoom = 150;
+    TOptionsHolder::CopyOptionRecords(LiveOptions(), copy);
+    ASSERT_NE(copy.General, nullptr);
+    EXPECT_NE(copy.General, LiveOptions().General);
+    EXPECT_EQ(copy.General->FontSizes, (std::vector<int32_t>{20, 22}));
+    EXPECT_EQ(copy.View->DefZoom, 150);
+    copy.Edit->ColH = 2;
+    EXPECT_EQ(LiveOptions().Edit->ColH, 0);
+    TOptionsHolder::CopyOptionRecords(copy, LiveOptions());
+    EXPECT_EQ(LiveOptions().Edit->ColH, 2);
+    TOptionsHolder::FreeOptionRecords(copy);
+    EXPECT_EQ(copy.General, nullptr);
+    TGlobalDynamicOptions live = LiveOptions();
+    TOptionsHolder::FreeOptionRecords(live); // the live set is never freed
+    EXPECT_NE(LiveOptions().General, nullptr);
+}
+
 }
