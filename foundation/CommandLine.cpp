@@ -1,5 +1,7 @@
 #include "foundation/CommandLine.h"
 
+#include <filesystem>
+
 #include "foundation/Folders.h"
 #include "foundation/Options.h"
 #include "platform/Unicode.h"
@@ -41,10 +43,20 @@ int FindSwitch(int index)
     return -1;
 }
 
+// A name that does not exist yet still becomes a full path, so that the
+// document code reports it by its whole name.
 std::u16string FullPath(const std::u16string& arg)
 {
+    if (arg.empty())
+        return arg;
     std::u16string p = LongPath(arg);
-    return p.empty() ? arg : p;
+    if (!p.empty() && p[0] == u'/')
+        return p;
+    std::error_code ec;
+    std::filesystem::path abs = std::filesystem::absolute(zrv::platform::Utf16ToUtf8(arg), ec);
+    if (ec)
+        return arg;
+    return Utf8ToUtf16(abs.lexically_normal().string());
 }
 
 // Quotes inside a value would split it into more arguments on a restart.

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/CommandLine.h"
+#include "foundation/Program.h"
+#include "platform/App.h"
+#include "platform/Messages.h"
+#include "platform/Window.h"
+#include "platform/vcl/Forms.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+std::string ReadAll(const std::filesystem::path& p)
+{
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> Filter(const std::vector<std::string>& trace, const std::string& prefix)
+{
+    std::vector<std::string> out;
+    for (const auto& t : trace)
+        if (t.rfind(prefix, 0) == 0)
+            out.push_back(t);
+    return out;
+}
+
+class ProgramRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The test program's application object stays; the program block
+        // uses it instead of making its own.
+        zrv::platform::EnsureApplication();
+        ClearProgramRoutines();
+        ProgramHooks() = TProgramHooks();
+        ProgramTrace = [this](const std::string& s) { trace.push_back(s); };
+    }
+    void TearDown() override
+    {
+        ProgramTrace = nullptr;
+        ProgramHooks() = TProgramHooks();
+        ClearProgramRoutines();
+        Application->ResumeAfterTerminate();
+        SetCommandLineArgs({});
+        ParseCommandLine();
+    }
+
+    int Run(std::vector<std::string> args)
+    {
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int argc = int(args.size());
+        return RunProgram(argc, argv.data());
+    }
+
+    std::vector<std::string> trace;
+};
+
+TEST_F(ProgramRun, StartsInOrderShowsMainWindowQuitsSavesAndEndsLastFirst)
+{
+    std::filesystem::path ini = std::filesystem::path(zrv::test::ScratchDir()) / "program-run.ini";
+    {
+        std::ofstream out(ini);
+        out << "[General]\nLastRunVer=40300005\nFlagsDOff=5\n";
+    }
+    // Later subsystems add their routines at their places.
+    int dummyArgc = 0;
+    RegisterBuiltinRoutines(dummyArgc, nullptr);
+    RegisterStartupRoutine(13, "toolbar images", [] {});
+    RegisterStartupRoutine(0, "second at 0", [] {});
+    RegisterStartupRoutine(24, "page setup", [] {});
+    RegisterDoneRoutine(9, "document module", [] {});
+    RegisterDoneRoutine(0, "ole", [] {});
+    bool shownAtStartupDone = false;
+    TCustomForm* mainSeen = nullptr;
+    ProgramHooks().AfterStartup = [&] {
+        mainSeen = GetMainForm();
+        shownAtStartupDone = mainSeen && IsWindowVisible(mainSeen->Handle());
+        EXPECT_FALSE(ProgramState().StartupFlag);
+        PostQuitMessage(0);
+    };
+
+    Run({"zrv", "-sfn", ini.string(), "-n"});
+
+    EXPECT_TRUE(shownAtStartupDone);
+    EXPECT_EQ(GetMainForm(), nullptr);
+    EXPECT_EQ(ProgramState().SettingsVersion, 40300005);
+    EXPECT_EQ(ProgramState().DefaultOffFlags, 5u);
+    EXPECT_EQ(ProgramState().Title, u"Scrivora Word Processor");
+
+    std::vector<std::string> startup = Filter(trace, "startup ");
+    std::vector<std::string> expected = {"startup 0 entry points and program location",
+                                         "startup 0 second at 0",
+                                         "startup 1 CRC-32 table",
+                                         "startup 3 run-time environment",
+                                         "startup 8 text rendering",
+                                         "startup 11 settings unit",
+                                         "startup 12 control classes",
+                                         "startup 13 toolbar images",
+                                         "startup 19 command line",
+                                         "startup 24 page setup"};
+    EXPECT_EQ(startup, expected);
+    EXPECT_EQ(Filter(trace, "done "),
+              (std::vector<std::string>{"done 9 document module", "done 6 options holder", "done 4 application object",
+                                        "done 0 ole"}));
+    // The sequence around the loop.
+    auto at = [&](const std::string& s) { return std::find(trace.begin(), trace.end(), s) - trace.begin(); };
+    EXPECT_LT(at("startup 24 page setup"), at("main window"));
+    EXPECT_LT(at("main window"), at("loop"));
+    EXPECT_LT(at("loop"), at("loop ended"));
+    EXPECT_LT(at("loop ended"), at("save options"));
+    EXPECT_LT(at("save options"), at("done 9 document module"));
+
+    std::string written = ReadAll(ini);
+    EXPECT_NE(written.find("LastRunVer=40401002"), std::string::npos) << written;
+}
+
+TEST_F(ProgramRun, NoSettingsFirstRunVersionAndNothingWritten)
+{
+    std::filesystem::path ini = std::filesystem::path(zrv::test::ScratchDir()) / "never.ini";
+    std::filesystem::remove(ini);
+    ProgramHooks().AfterStartup = [] { PostQuitMessage(0); };
+    Run({"zrv", "/DLS", "/dss", "-sfn", ini.string()});
+    EXPECT_EQ(ProgramState().SettingsVersion, FirstRunSettingsVersion);
+    EXPECT_FALSE(std::filesystem::exists(ini));
+}
+
+TEST_F(ProgramRun, ClosingTheMainWindowEndsTheProgram)
+{
+    ProgramHooks().AfterStartup = [] {
+        TCustomForm* main = GetMainForm();
+        ASSERT_NE(main, nullptr);
+        PostMessageW(main->Handle(), WM_CLOSE, 0, 0);
+    };
+    Run({"zrv", "-dls", "-dss"});
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "loop ended"), trace.end());
+}
+
+TEST_F(ProgramRun, EarlyEndSkipsTheMainWindowButStillRunsTheDoneTable)
+{
+    int dummyArgc = 0;
+    RegisterBuiltinRoutines(dummyArgc, nullptr);
+    ProgramHooks().HandOverToRunningInstance = [] { return true; };
+    Run({"zrv", "-dls", "-dss", "doc.rtf"});
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "silent abort"), trace.end());
+    EXPECT_EQ(std::find(trace.begin(), trace.end(), "main window"), trace.end());
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "done 6 options holder"), trace.end());
+}
+
+}
