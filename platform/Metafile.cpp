@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/App.h"
 #include "platform/CodePages.h"
 #include "platform/GdiInternal.h"
 
@@ -1601,6 +1602,7 @@ bool PlayMetafile(HDC dc, const uint8_t* data, size_t size, const RECT& dest)
     TMetafileInfo info = ReadMetafileInfo(data, size);
     if (info.kind == TMetafileKind::None)
         return false;
+    EnsureApplication(); // text needs the toolkit's font database
     QPainter* p = PainterFor(dc);
     if (!p)
         return false;

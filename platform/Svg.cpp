@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "platform/App.h"
 #include "platform/GdiInternal.h"
 #include "platform/Graphics.h"
 
@@ -80,6 +81,7 @@ std::unique_ptr<TSvgDocument> TSvgDocument::Create(const uint8_t* data, size_t s
 {
     if (!data || size == 0 || size > size_t(MaxPictureBytes))
         return nullptr;
+    EnsureApplication();
     QByteArray in = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     QByteArray clean;
     auto impl = std::make_unique<Impl>();
