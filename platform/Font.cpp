@@ -211,6 +211,8 @@ int GdiFont::Advance(uint16_t glyph)
 
 int GdiFont::CharAdvance(uint32_t ch) { return Advance(face->cmap.Glyph(ch)); }
 
+static HFONT MakeFont(const LOGFONTW* lf, std::shared_ptr<FontFace> face);
+
 HFONT CreateFontIndirectW(const LOGFONTW* lf)
 {
     if (!lf)
@@ -225,6 +227,34 @@ HFONT CreateFontIndirectW(const LOGFONTW* lf)
         face = LoadFace(MatchFontFile(u"sans-serif", weight, italic));
     if (!face)
         return nullptr;
+    return MakeFont(lf, face);
+}
+
+HFONT zrv::platform::CreateFontFromMemory(const void* data, size_t size, int height)
+{
+    if (!data || size == 0 || size > (256u << 20))
+        return nullptr;
+    auto face = std::make_shared<FontFace>();
+    face->bytes = QByteArray(static_cast<const char*>(data), qsizetype(size));
+    FontBytes file(reinterpret_cast<const uint8_t*>(face->bytes.constData()), size_t(face->bytes.size()));
+    if (!face->sfnt.Open(file) || !ReadFaceMetrics(face->sfnt, face->metrics))
+        return nullptr;
+    face->cmap.Load(face->sfnt);
+    face->metrics.symbolEncoding = face->cmap.Symbol();
+    face->family = ReadFontName(face->sfnt, 1);
+    LOGFONTW lf;
+    lf.lfHeight = height;
+    lf.lfWeight = FW_NORMAL;
+    for (size_t i = 0; i < face->family.size() && i < LF_FACESIZE - 1; ++i)
+        lf.lfFaceName[i] = face->family[i];
+    return MakeFont(&lf, face);
+}
+
+static HFONT MakeFont(const LOGFONTW* lf, std::shared_ptr<FontFace> face)
+{
+    bool italic = lf->lfItalic != 0;
+    (void)italic;
+    int weight = lf->lfWeight == FW_DONTCARE ? FW_NORMAL : lf->lfWeight;
     auto* f = new GdiFont;
     f->log = *lf;
     f->face = face;

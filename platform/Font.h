@@ -40,6 +40,9 @@ struct FontFileRef {
     std::u16string family;
 };
 FontFileRef MatchFontFile(const std::u16string& face, int weight, bool italic);
+// A font over font-file bytes held in memory (embedded and generated
+// fonts), with the given LOGFONT height; null when the data is no font.
+HFONT CreateFontFromMemory(const void* data, size_t size, int height);
 // The folders that hold the system's and the user's fonts.
 std::vector<std::string> FontFolders();
 // Forgets cached files and matches (after fonts were added or removed).

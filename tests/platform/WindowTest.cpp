@@ -6,6 +6,7 @@
 #include "platform/Caret.h"
 #include "platform/GuiTesting.h"
 #include "platform/Input.h"
+#include "platform/SysMetrics.h"
 #include "platform/Timer.h"
 #include "platform/WinGdi.h"
 #include "platform/Window.h"
@@ -373,6 +374,35 @@ TEST_F(WindowTest, KeyStateFollowsInput)
     EXPECT_FALSE(GetKeyState(VK_SHIFT) & 0x8000);
     EXPECT_FALSE(GetKeyState(VK_LEFT) & 0x8000);
     EXPECT_EQ(GetKeyState(VK_LEFT) & 1, 1) << "toggle bit flips once per press";
+}
+
+}
+
+namespace {
+
+TEST(SysMetrics, ScreenMonitorsAndDpi)
+{
+    zrv::platform::EnsureApplication();
+    EXPECT_EQ(zrv::platform::ScreenDpi(), 96) << "tests run at 96 DPI";
+    HDC dc = GetDC(nullptr);
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 96);
+    ReleaseDC(nullptr, dc);
+    EXPECT_GT(GetSystemMetrics(SM_CXSCREEN), 0);
+    EXPECT_EQ(GetSystemMetrics(SM_CXVSCROLL), 17);
+    zrv::platform::SetDpiOverride(144);
+    EXPECT_EQ(GetSystemMetrics(SM_CXVSCROLL), 26) << "metrics scale with the DPI";
+    zrv::platform::SetDpiOverride(0);
+    POINT origin{0, 0};
+    HMONITOR m = MonitorFromPoint(origin, MONITOR_DEFAULTTOPRIMARY);
+    MONITORINFO info;
+    ASSERT_TRUE(GetMonitorInfoW(m, &info));
+    EXPECT_EQ(info.rcMonitor.right - info.rcMonitor.left, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_TRUE(info.dwFlags & MONITORINFOF_PRIMARY);
+    RECT work;
+    ASSERT_TRUE(GetWorkArea(&work));
+    EXPECT_LE(work.right - work.left, info.rcMonitor.right - info.rcMonitor.left);
+    EXPECT_EQ(GetSysColor(COLOR_WINDOW), RGB(255, 255, 255));
+    EXPECT_EQ(GetSysColor(99), 0u);
 }
 
 }

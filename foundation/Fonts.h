@@ -1,0 +1,171 @@
+#pragma once
+// The font manager: the registry of installed faces, shared fonts with
+// their width caches, kerning tables, character coverage, Unicode blocks and
+// the font files behind the installed faces.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/Memory.h"
+#include "platform/Object.h"
+#include "platform/WinGdi.h"
+
+// The 23 properties of a character format record; the font manager reads
+// the font, size, bold, italic and scale properties.
+constexpr int CharFormatPropCount = 23;
+struct TCharFormatProps {
+    int32_t Props[CharFormatPropCount];
+    int32_t& operator[](int i) { return Props[i]; }
+    int32_t operator[](int i) const { return Props[i]; }
+};
+static_assert(sizeof(TCharFormatProps) == 92);
+constexpr int cpFont = 0;
+constexpr int cpSize = 1;
+constexpr int cpBold = 2;
+constexpr int cpItalic = 3;
+constexpr int cpScale = 18;
+constexpr int32_t cpUndefined = int32_t(0x80000000);
+
+class TRegFont : public TObject {
+public:
+    std::u16string Name;
+    uint8_t CharSet = 0;
+    uint8_t PitchAndFamily = 0;
+    uint8_t Installed = 0;
+    uint8_t Symbol = 0;
+    // The code points the face covers; made on first need (CharListMade).
+    std::vector<uint16_t> CharList;
+    bool CharListMade = false;
+    // The 32-bit value a format record stores for this face.
+    int32_t Handle = 0;
+};
+
+// The face of a format record's font property (null for an unknown handle).
+TRegFont* RegFontOfHandle(int32_t handle);
+
+class TSharedFont : public TObject {
+public:
+    // Makes the font for the record at the pixel height; it stays selected in dc.
+    TSharedFont(const TCharFormatProps& format, HDC dc, int32_t pixelHeight);
+    TSharedFont(const TSharedFont&) = delete;
+    TSharedFont& operator=(const TSharedFont&) = delete;
+    ~TSharedFont() override;
+
+    // Advance width in pixels, measured on the service DC and cached.
+    int32_t GetCharWidth(uint32_t ch)
+    {
+        if (ch < 256) {
+            int32_t w = Widths[ch];
+            if (w != cpUndefined)
+                return w;
+        }
+        return MeasureCharWidth(ch);
+    }
+    bool Matches(const TCharFormatProps& format, int32_t pixelHeight) const;
+
+    HFONT Font = nullptr;
+    TCharFormatProps Key{};
+    TEXTMETRICW Metrics;
+    int32_t Descent = 0;
+    int32_t LineHeight = 0;
+    int32_t AscentShift = 0;
+    int32_t Widths[256];
+    std::vector<uint32_t> WideChars;
+    std::vector<int32_t> WideWidths;
+    int32_t UseCount = 0;
+    // Attached by the line painter; freed with the font.
+    TObject* TextRenderer = nullptr;
+
+private:
+    int32_t MeasureCharWidth(uint32_t ch);
+    void ReadMetrics(HDC dc);
+};
+
+class TKerningPairs : public TMemory {
+public:
+    TCharFormatProps Key{};
+    int32_t Count() const { return Length() / 8; }
+};
+
+// The kerning amount of a pair in the table, or 0.
+int32_t FindKerning(const TKerningPairs* table, uint16_t first, uint16_t second);
+
+class TFontManager : public TObject {
+public:
+    // portableFontsFolder: the Fonts folder beside the program of a portable
+    // copy, whose fonts are added while the program runs; empty otherwise.
+    explicit TFontManager(const std::u16string& portableFontsFolder = {});
+    TFontManager(const TFontManager&) = delete;
+    TFontManager& operator=(const TFontManager&) = delete;
+    ~TFontManager() override;
+
+    void EnumerateFonts();
+    // Favourites that are registered first, then the other installed faces
+    // unless only favourites are wanted. Each entry carries its face.
+    void FillFontList(std::vector<std::pair<std::u16string, TRegFont*>>& list) const;
+    // Never null: an exact match, the name without a script suffix, or a
+    // new entry that is not installed.
+    TRegFont* FindFont(const std::u16string& name, uint8_t charSet);
+    // The font dialog's check; see the message texts in the source.
+    bool CheckFontName(int32_t& entry, const std::u16string& name, HWND control);
+    void RefreshFonts();
+    void SelectFont(const TCharFormatProps& format, int32_t pixelHeight, bool select, HDC dc);
+    void SelectKerningPairs(const TCharFormatProps& format, int32_t pixelHeight, HDC dc);
+    bool FontCoversChar(const std::u16string& face, uint32_t ch);
+    // Frees every shared font from position 128 on (by use count), except
+    // the current one; the main window's timer calls it.
+    void TrimSharedFonts();
+
+    // "||"-separated favourites as the FavFonts setting holds them.
+    void SetFavoritesText(const std::string& text);
+    std::string FavoritesText() const;
+
+    std::vector<std::u16string> PrivateFontFiles;
+    std::vector<std::u16string> Favorites;
+    // Full face name -> family length | weight/10 << 8 | style << 16 | stretch << 24.
+    std::vector<std::pair<std::u16string, uint32_t>> FaceMap;
+    std::vector<TKerningPairs*> KerningTables;
+
+    // Options read from the options holder: the text-rendering mode (0-4)
+    // and whether the font lists offer favourites only.
+    int32_t TextRendering = 4;
+    bool OnlyFavorites = false;
+    // Called after RefreshFonts (document windows re-measure, the symbol
+    // dialog reloads its list).
+    void (*OnFontsChanged)() = nullptr;
+};
+
+extern TFontManager* FontManager;
+// The registry: face names sorted without regard to case.
+extern std::vector<TRegFont*> FontRegistry;
+extern std::vector<TSharedFont*> SharedFonts; // most recently made first
+extern TSharedFont* CurrentSharedFont;
+extern HDC CurrentFontDC;
+extern TKerningPairs* CurrentKerningPairs;
+extern TRegFont* ArialFont;
+extern TRegFont* TimesFont;
+extern TRegFont* SymbolFont;
+extern TRegFont* WingdingsFont;
+extern std::u16string InterfaceFontName;
+// Fed with a byte of each new font handle (the encryption manager's pool).
+extern void (*FontEntropyHook)(uint8_t value);
+
+// Code points the font selected in dc covers, from its cmap table.
+void ListFontCharacters(HDC dc, std::vector<uint16_t>& list, bool& covered);
+
+struct TUnicodeBlock {
+    uint16_t First, Last;
+    const char* Name;
+};
+constexpr int UnicodeBlockCount = 120;
+extern const TUnicodeBlock UnicodeBlocks[UnicodeBlockCount];
+// The block index, or 0x80000000 outside every block.
+int32_t FindUnicodeBlock(uint32_t cp);
+
+// Font files for embedding: files (path, style bits 0 bold 1 italic) and
+// family names (name, index into files), sorted, with the missing styles
+// of each family pointing at its lowest-style file.
+using TFontFileList = std::vector<std::pair<std::u16string, int32_t>>;
+void ListFontFiles(TFontFileList& names, TFontFileList& files);
+void ListFontFilesIn(const std::vector<std::u16string>& folders, TFontFileList& names, TFontFileList& files);
