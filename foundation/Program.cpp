@@ -12,6 +12,7 @@
 #include "foundation/CommandLine.h"
 #include "foundation/EntryPoints.h"
 #include "foundation/Folders.h"
+#include "foundation/MsgBox.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
 #include "foundation/ProgramMainForm.h"
@@ -136,6 +137,7 @@ void RegisterBuiltinRoutines(int& argc, char** argv)
     front(1, "CRC-32 table", [] { (void)get_crc_table(); });
     front(3, "run-time environment", [] { srand(unsigned(GetTickCount())); });
     front(8, "text rendering", [] { RunStartupRoutine8(); });
+    front(9, "message boxes", [] { InstallMessageBoxHooks(); });
     front(11, "settings unit", [] { (void)GetOptionsHolder(); });
     front(12, "control classes", [] { g_state.StartupFlag = true; });
     front(19, "command line", [] { ParseCommandLine(); });

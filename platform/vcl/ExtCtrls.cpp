@@ -1,6 +1,16 @@
 #include "platform/vcl/ExtCtrls.h"
 
+#include <QApplication>
+#include <QBuffer>
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+#include <QStyle>
+
 #include <unordered_map>
+
+#include "platform/Bitmap.h"
+#include "platform/App.h"
 
 #include "platform/DC.h"
 #include "platform/Timer.h"
@@ -166,4 +176,62 @@ void zrv::platform::FreeControlGlobals()
     if (timerWindow && IsWindow(timerWindow))
         DestroyWindow(timerWindow);
     timerWindow = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+
+TImage::TImage(TComponent* AOwner) : TGraphicControl(AOwner)
+{
+    FWidth = 32;
+    FHeight = 32;
+}
+
+TImage::~TImage()
+{
+    if (FBitmap)
+        DeleteObject(FBitmap);
+}
+
+void TImage::SetSystemIcon(int id)
+{
+    FIcon = id;
+    if (FBitmap)
+        DeleteObject(FBitmap);
+    FBitmap = nullptr;
+    zrv::platform::EnsureApplication();
+    QStyle::StandardPixmap sp;
+    switch (id) {
+    case IDI_HAND: sp = QStyle::SP_MessageBoxCritical; break;
+    case IDI_QUESTION: sp = QStyle::SP_MessageBoxQuestion; break;
+    case IDI_EXCLAMATION: sp = QStyle::SP_MessageBoxWarning; break;
+    default: sp = QStyle::SP_MessageBoxInformation; break;
+    }
+    int size = std::max(1, std::min(FWidth, FHeight));
+    QImage img(size, size, QImage::Format_RGB32);
+    COLORREF bg = ColorToRGB(FParent ? FParent->Color() : clBtnFace);
+    img.fill(QColor(bg & 0xFF, (bg >> 8) & 0xFF, (bg >> 16) & 0xFF));
+    {
+        QPainter p(&img);
+        QApplication::style()->standardIcon(sp).paint(&p, 0, 0, size, size);
+    }
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    FBitmap = zrv::platform::LoadBitmapFromImageData(png.constData(), size_t(png.size()));
+    Invalidate();
+}
+
+void TImage::Paint()
+{
+    if (!FBitmap)
+        return;
+    BITMAP bm{};
+    GetObjectW(FBitmap, sizeof bm, &bm);
+    HDC mem = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(mem, FBitmap);
+    int x = Center ? (FWidth - bm.bmWidth) / 2 : 0, y = Center ? (FHeight - bm.bmHeight) / 2 : 0;
+    BitBlt(FCanvas.Handle(), x, y, bm.bmWidth, bm.bmHeight, mem, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
 }

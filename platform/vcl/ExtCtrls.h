@@ -61,6 +61,28 @@ protected:
     void Paint() override;
 };
 
+// The system's message icons.
+constexpr int IDI_HAND = 32513;
+constexpr int IDI_QUESTION = 32514;
+constexpr int IDI_EXCLAMATION = 32515;
+constexpr int IDI_ASTERISK = 32516;
+
+// A picture drawn by its parent: a bitmap, or one of the system icons.
+class TImage : public TGraphicControl {
+public:
+    explicit TImage(TComponent* AOwner);
+    ~TImage() override;
+    // The icon drawn at the control's size over the parent's colour.
+    void SetSystemIcon(int id);
+    int SystemIcon() const { return FIcon; }
+    bool Center = false;
+
+protected:
+    void Paint() override;
+    int FIcon = 0;
+    HBITMAP FBitmap = nullptr;
+};
+
 namespace zrv::platform {
 // Frees the hidden window of the timers (before the application object).
 void FreeControlGlobals();

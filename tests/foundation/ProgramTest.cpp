@@ -105,6 +105,7 @@ TEST_F(ProgramRun, StartsInOrderShowsMainWindowQuitsSavesAndEndsLastFirst)
                                          "startup 1 CRC-32 table",
                                          "startup 3 run-time environment",
                                          "startup 8 text rendering",
+                                         "startup 9 message boxes",
                                          "startup 11 settings unit",
                                          "startup 12 control classes",
                                          "startup 13 toolbar images",

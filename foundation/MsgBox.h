@@ -1,0 +1,123 @@
+#pragma once
+// The program's message boxes: kinds, buttons, optional messages that the
+// user can silence, and the dialog that shows them.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/MsgIntf.h"
+#include "platform/vcl/Forms.h"
+
+class TButton;
+class TCheckBox;
+class TLabel;
+class TImage;
+class TBevel;
+
+// Button indexes of the button table (bit i of a button set).
+enum {
+    mbiYes = 0, mbiNo, mbiOK, mbiCancel, mbiAbort, mbiRetry, mbiIgnore, mbiAll, mbiNoToAll, mbiYesToAll, mbiHelp
+};
+constexpr int MsgButtonCount = 11;
+constexpr uint16_t mbAbort = 16, mbIgnore = 64, mbAll = 128, mbNoToAll = 256, mbYesToAll = 512, mbHelp = 1024;
+constexpr int mkNone = 4; // no icon, no sound
+constexpr int OptionalMessageCount = 48;
+constexpr uint8_t NoIndex = 255;
+
+// Captions a caller may replace for one call (and restore afterwards).
+extern std::string MsgButtonCaptions[MsgButtonCount];
+extern const int MsgButtonResults[MsgButtonCount];
+const char* MsgKindCaption(int kind);
+
+struct TMessageDlgInfo {
+    std::string Text;
+    uint8_t Kind = 0;
+    uint16_t Buttons = 0;
+    uint8_t DefaultButton = NoIndex;
+    uint8_t LastButton = NoIndex;
+    std::string Caption;
+    uint8_t OptionalMessage = NoIndex;
+};
+TMessageDlgInfo& MessageDlgInfo();
+
+// While set, every box returns mrCancel at once and shows nothing.
+extern bool MsgBoxSuppressed;
+// The next optional message shows as an ordinary box.
+extern bool MsgBoxPlainOnce;
+// Buttons twice as wide.
+extern bool MsgBoxWideButtons;
+
+struct TOptionalMessage {
+    uint16_t Buttons;
+    const char* Text;
+};
+extern const TOptionalMessage OptionalMessages[OptionalMessageCount];
+// The recorded answers: 0 ask; bit 7 "do not ask again" with the button
+// index in bits 0 to 6. They live in the general options.
+uint8_t& OptionalMessageAnswer(int n);
+
+// Work of other subsystems around a box; each may stay unset.
+struct TMsgBoxHooks {
+    std::function<void(int event)> PlaySound;       // sound event 1000 + kind
+    std::function<bool()> HoldSpelling;            // true when something was held
+    std::function<void()> ResumeSpelling;
+    std::function<void()> AfterBox;                // main window UI update, caret
+    std::function<void(int type)> Beep;            // system sound of a box type
+    std::function<bool(int type)> SchemeHasSound;  // the user's scheme defines one
+    // Tests watch the dialog once it shows.
+    std::function<void(class TMessageDlgForm*)> OnDialogShown;
+};
+TMsgBoxHooks& MsgBoxHooks();
+
+int ShowMessageBox(const std::string& text, int kind, uint16_t buttons);
+int ShowMessageBoxFmt(const std::string& format, const std::string& arg, int kind, uint16_t buttons);
+int ShowMessageBoxFmtW(const std::string& format, const std::u16string& arg, int kind, uint16_t buttons);
+int ShowInfoBox(const std::string& text);
+int ShowInfoBoxFmtInt(const std::string& format, int arg);
+int ShowInfoBoxFmt(const std::string& format, const std::string& arg);
+int ShowInfoBoxFmtW(const std::string& format, const std::u16string& arg);
+int ShowWarningBox(const std::string& text);
+int ShowWarningBoxFmt(const std::string& format, const std::string& arg);
+int ShowWarningBoxFmtW(const std::string& format, const std::u16string& arg);
+int ShowErrorBox(const std::string& text);
+int ShowErrorBoxFmtW(const std::string& format, const std::u16string& arg);
+int ShowOptionalMessage(const std::string& text, int kind, int number);
+int ShowOptionalMessageFmtW(const std::string& format, const std::u16string& arg, int kind, int number);
+int ShowFileAccessError(const std::u16string& path, int kind);
+// Box types: hand 16, question 32, exclamation 48, asterisk 64.
+void PlaySystemSoundForBox(int type);
+
+// The text as a label shows it literally.
+std::string EscapeForLabel(const std::string& text);
+// Runs the dialog for the request record (or answers from the record).
+int RunMessageDlg();
+// Makes the message hooks of the other units show these boxes.
+void InstallMessageBoxHooks();
+
+class TMessageDlgForm : public TForm {
+public:
+    explicit TMessageDlgForm(TComponent* AOwner);
+
+    // Layout, in pixels, as computed.
+    int Margin = 0, VUnit = 0, ButtonWidth = 0, ButtonHeight = 0, Gap = 0, RowWidth = 0;
+    RECT TextRect{};
+    TLabel* TextLabel = nullptr;
+    TImage* Icon = nullptr;
+    TCheckBox* DontAsk = nullptr;
+    int DontAskWidth = 0;
+    TLabel* Details = nullptr; // the explanation under an unticked-by-default check box
+    TBevel* DetailsBevel = nullptr;
+    std::vector<TButton*> Buttons; // in row order
+    TButton* DefaultBtn = nullptr;
+    TButton* CancelBtn = nullptr;
+
+    bool DialogKey(WORD key, TShiftState shift) override;
+
+private:
+    void Build();
+    void ButtonClicked(TButton* b);
+    void ToggleDetails();
+    uint16_t FButtons = 0;
+    bool FEscape = false;
+};
