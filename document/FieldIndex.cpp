@@ -1,0 +1,603 @@
+#include "document/FieldIndex.h"
+
+#include <unicode/ucol.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+
+#include "document/Doc.h"
+#include "document/DocDeps.h"
+#include "document/Fields.h"
+#include "document/Fragment.h"
+#include "document/Par.h"
+#include "foundation/Lists.h"
+
+bool SortBookmarksByName = false;
+bool SortIndexEntries = false;
+bool (*ParagraphInCollapsedHeading)(TDoc& doc, int32_t par) = nullptr;
+
+namespace {
+
+constexpr int32_t FullRebuild = INT32_MIN;
+
+// The index and its lists, owned by the document (its bookmark-name slot).
+class TFieldIndexData : public TObject {
+public:
+    TFieldIndexData()
+    {
+        LockedFragment = NewCompoundFragment();
+        NormalizedLocked = NewCompoundFragment();
+        for (TList*& l : SelectionLists)
+            l = NewList();
+    }
+    ~TFieldIndexData() override
+    {
+        ReleaseCompoundFragment(LockedFragment);
+        ReleaseCompoundFragment(NormalizedLocked);
+        for (TList*& l : SelectionLists)
+            delete l;
+    }
+    TFieldIndexData(const TFieldIndexData&) = delete;
+    TFieldIndexData& operator=(const TFieldIndexData&) = delete;
+
+    TList Index;
+    TList Locked;
+    TList Entries;
+    std::vector<TBookmarkName> Names;  // document order
+    std::vector<TBookmarkName> Sorted; // by name, case ignored
+    TCompoundFragment* LockedFragment;
+    TCompoundFragment* NormalizedLocked;
+    TList* SelectionLists[SelectionObjectListCount];
+    int32_t PartialFirst = FullRebuild;
+    int32_t PartialLast = INT32_MAX;
+};
+
+TFieldIndexData& Data(TDoc& doc)
+{
+    if (!doc.BookmarkNames)
+        doc.BookmarkNames = new TFieldIndexData;
+    return *static_cast<TFieldIndexData*>(doc.BookmarkNames);
+}
+
+int CompareNames(std::u16string_view a, std::u16string_view b)
+{
+    UErrorCode e = U_ZERO_ERROR;
+    return u_strCaseCompare(reinterpret_cast<const UChar*>(a.data()), int32_t(a.size()),
+                            reinterpret_cast<const UChar*>(b.data()), int32_t(b.size()), U_FOLD_CASE_DEFAULT, &e);
+}
+
+TField* MarkerAt(const TList& l, int i)
+{
+    return l.Obj<TField>(i);
+}
+
+bool IsHidden(const TField* f)
+{
+    return (f->Flags & mfHiddenBookmark) != 0;
+}
+
+void FillLockedFragments(TFieldIndexData& d)
+{
+    TCompoundFragment& f = *d.LockedFragment;
+    if (d.Locked.Count() == 0)
+        f.Reset();
+    else {
+        f.SetCount(d.Locked.Count());
+        for (int i = 0; i < d.Locked.Count(); ++i)
+            f.GetRange(i) = MarkerAt(d.Locked, i)->Range;
+    }
+    d.NormalizedLocked->AssignRanges(f);
+    d.NormalizedLocked->Normalize();
+}
+
+void Rebuild(TDoc& doc)
+{
+    TFieldIndexData& d = Data(doc);
+    const bool full = d.PartialFirst == FullRebuild;
+    const int32_t count = doc.ParCount();
+    const int32_t first = full ? 0 : std::clamp(d.PartialFirst, 0, count);
+    const int32_t last = full ? count - 1 : std::min(d.PartialLast, count - 1);
+    std::vector<TField*> open;
+    int slot = 0, lockedSlot = 0;
+    size_t nameSlot = 0;
+    bool namesChanged = false;
+    for (int32_t p = first; p <= last; ++p) {
+        TPar* par = doc.Par(p);
+        par->Normalize();
+        if (!(par->Flags & pfMarkers))
+            continue;
+        const uint8_t* data = par->Content.Data();
+        const int32_t len = par->Content.Length();
+        int32_t chars = 0;
+        for (int32_t o = 0; o + 2 <= len;) {
+            if (!TPar::IsCodeAt(data + o)) {
+                ++chars;
+                o += 2;
+                continue;
+            }
+            if (o + InlineCodeSize > len)
+                break;
+            const uint8_t code = TPar::CodeOf(data + o);
+            const int32_t arg = TPar::ArgOf(data + o);
+            o += InlineCodeSize;
+            if (TPar::IsCharCode(code)) {
+                ++chars;
+                continue;
+            }
+            if (!TPar::IsMarkerCode(code))
+                continue;
+            TField* f = FieldOfHandle(arg);
+            if (!f)
+                continue;
+            if (code == icMarkStart) {
+                SetDocPos(p, chars, f->Range.Start);
+                if (!full)
+                    continue;
+                f->OuterAtStart = open.empty() ? nullptr : open.back();
+                f->OuterAtEnd = nullptr;
+                if (slot < d.Index.Count())
+                    d.Index.Put(slot, f);
+                else
+                    d.Index.Add(f);
+                ++slot;
+                open.push_back(f);
+                if (f->Kind == mkBookmark && !IsHidden(f)) {
+                    if (nameSlot >= d.Names.size()) {
+                        d.Names.push_back({f->Text, f});
+                        namesChanged = true;
+                    } else if (d.Names[nameSlot].Field != f || d.Names[nameSlot].Name != f->Text) {
+                        d.Names[nameSlot] = {f->Text, f};
+                        namesChanged = true;
+                    }
+                    ++nameSlot;
+                } else if (f->Kind == mkLocked) {
+                    if (lockedSlot < d.Locked.Count())
+                        d.Locked.Put(lockedSlot, f);
+                    else
+                        d.Locked.Add(f);
+                    ++lockedSlot;
+                }
+            } else {
+                SetDocPos(p, chars, f->Range.End);
+                if (!full)
+                    continue;
+                const auto it = std::find(open.rbegin(), open.rend(), f);
+                if (it != open.rend())
+                    open.erase(std::next(it).base());
+                f->OuterAtEnd = open.empty() ? nullptr : open.back();
+            }
+        }
+    }
+    if (full) {
+        d.Index.SetCount(slot);
+        if (namesChanged || nameSlot != d.Names.size()) {
+            d.Names.resize(nameSlot);
+            d.Sorted = d.Names;
+            std::stable_sort(d.Sorted.begin(), d.Sorted.end(), [](const TBookmarkName& a, const TBookmarkName& b) {
+                return CompareNames(a.Name, b.Name) < 0;
+            });
+        }
+        d.Locked.SetCount(lockedSlot);
+    }
+    FillLockedFragments(d);
+    d.PartialFirst = FullRebuild;
+    d.PartialLast = INT32_MAX;
+    doc.SetFlag(dfFieldIndexStale, false);
+    doc.SetFlag(dfIndexEntriesValid, false);
+}
+
+int SearchStart(const TList& index, const TDocPos& x, bool wantLow)
+{
+    int lo = 0, hi = index.Count() - 1;
+    while (lo <= hi) {
+        const int mid = (lo + hi) / 2;
+        const int c = CompareDocPos(MarkerAt(index, mid)->Range.Start, x);
+        if (c > 0)
+            hi = mid - 1;
+        else if (c < 0)
+            lo = mid + 1;
+        else
+            return mid;
+    }
+    return wantLow ? lo : hi;
+}
+
+bool Touches(const TField* f, const TDocRange& r)
+{
+    return CompareDocPos(f->Range.Start, r.End) <= 0 && CompareDocPos(f->Range.End, r.Start) >= 0;
+}
+
+bool InsideOf(const TField* inner, const TField* outer)
+{
+    return CompareDocPos(outer->Range.Start, inner->Range.Start) <= 0 &&
+           CompareDocPos(inner->Range.End, outer->Range.End) <= 0;
+}
+
+void AddOnce(TList& list, TField* f)
+{
+    if (!list.Contains(f))
+        list.Add(f);
+}
+
+void SortByReferenceStart(TList& list)
+{
+    auto key = [](TField* body) { return body->Partner ? body->Partner->Range.Start : body->Range.Start; };
+    for (int i = 1; i < list.Count(); ++i) {
+        TField* f = list.Obj<TField>(i);
+        int j = i;
+        while (j > 0 && CompareDocPos(key(list.Obj<TField>(j - 1)), key(f)) > 0) {
+            list.Put(j, list.Obj<TField>(j - 1));
+            --j;
+        }
+        list.Put(j, f);
+    }
+}
+
+int OutlineLevelOf(TDoc& doc, int32_t par)
+{
+    const TParFormat& f = doc.Par(par)->Format;
+    if (IsParAttrUndefined(f, ppOutlineLevel))
+        return OutlineBodyText;
+    return GetParAttr(f, ppOutlineLevel);
+}
+
+void AddNoteBody(TFieldIndexData& d, TField* body)
+{
+    if (!body)
+        return;
+    AddOnce(*d.SelectionLists[body->NoteKind == ntEndnote ? soEndnotes : soFootnotes], body);
+}
+
+}
+
+// ---- rebuilding ------------------------------------------------------------------------------
+
+void RebuildFieldIndex(TDoc& doc)
+{
+    Data(doc);
+    if (doc.Flag(dfFieldIndexStale))
+        Rebuild(doc);
+}
+
+void RefreshFieldPositions(TDoc& doc, int32_t first, int32_t last)
+{
+    TFieldIndexData& d = Data(doc);
+    if (doc.Flag(dfFieldIndexStale))
+        return Rebuild(doc); // a full rebuild is owed anyway
+    d.PartialFirst = std::max(first, 0);
+    d.PartialLast = last;
+    doc.SetFlag(dfFieldIndexStale, true);
+    Rebuild(doc);
+}
+
+void RebuildIndexEntryList(TDoc& doc)
+{
+    if (doc.Flag(dfIndexEntriesValid) && !doc.Flag(dfFieldIndexStale))
+        return;
+    RebuildFieldIndex(doc);
+    TFieldIndexData& d = Data(doc);
+    d.Entries.Clear();
+    for (int i = 0; i < d.Index.Count(); ++i) {
+        TField* f = MarkerAt(d.Index, i);
+        if (f->Kind == mkField && f->FieldType == ftXE)
+            d.Entries.Add(f);
+    }
+    if (SortIndexEntries && d.Entries.Count() > 1) {
+        UErrorCode e = U_ZERO_ERROR;
+        UCollator* coll = ucol_open(nullptr, &e);
+        std::vector<TField*> v;
+        for (int i = 0; i < d.Entries.Count(); ++i)
+            v.push_back(d.Entries.Obj<TField>(i));
+        std::stable_sort(v.begin(), v.end(), [&](TField* a, TField* b) {
+            int c = 0;
+            if (coll && U_SUCCESS(e))
+                c = ucol_strcoll(coll, reinterpret_cast<const UChar*>(a->Text.data()), int32_t(a->Text.size()),
+                                 reinterpret_cast<const UChar*>(b->Text.data()), int32_t(b->Text.size()));
+            else
+                c = a->Text.compare(b->Text);
+            if (c != 0)
+                return c < 0;
+            return CompareDocPos(a->Range.Start, b->Range.Start) < 0;
+        });
+        if (coll)
+            ucol_close(coll);
+        for (size_t i = 0; i < v.size(); ++i)
+            d.Entries.Put(int(i), v[i]);
+    }
+    doc.SetFlag(dfIndexEntriesValid, true);
+}
+
+const TList& FieldIndexOf(TDoc& doc)
+{
+    RebuildFieldIndex(doc);
+    return Data(doc).Index;
+}
+
+const TList& IndexEntriesOf(TDoc& doc)
+{
+    RebuildIndexEntryList(doc);
+    return Data(doc).Entries;
+}
+
+const std::vector<TBookmarkName>& GetBookmarkNames(TDoc& doc)
+{
+    RebuildFieldIndex(doc);
+    TFieldIndexData& d = Data(doc);
+    return SortBookmarksByName ? d.Sorted : d.Names;
+}
+
+TField* FindBookmark(TDoc& doc, std::u16string_view name)
+{
+    RebuildFieldIndex(doc);
+    const std::vector<TBookmarkName>& v = Data(doc).Sorted;
+    const auto it = std::lower_bound(v.begin(), v.end(), name, [](const TBookmarkName& a, std::u16string_view n) {
+        return CompareNames(a.Name, n) < 0;
+    });
+    if (it == v.end() || CompareNames(it->Name, name) != 0)
+        return nullptr;
+    return it->Field;
+}
+
+bool BookmarkExists(TDoc& doc, std::u16string_view name)
+{
+    return FindBookmark(doc, name) != nullptr;
+}
+
+TDocRange& GetFieldRange(TDoc& doc, TField& field)
+{
+    RebuildFieldIndex(doc);
+    return field.Range;
+}
+
+void ReadFieldRange(TDoc& doc, TField& field, TDocRange& range)
+{
+    range = GetFieldRange(doc, field);
+}
+
+const TCompoundFragment& LockedRanges(TDoc& doc)
+{
+    RebuildFieldIndex(doc);
+    return *Data(doc).LockedFragment;
+}
+
+const TCompoundFragment& NormalizedLockedRanges(TDoc& doc)
+{
+    RebuildFieldIndex(doc);
+    return *Data(doc).NormalizedLocked;
+}
+
+// ---- queries ---------------------------------------------------------------------------------
+
+void GetMarkersAroundRange(TDoc& doc, const TDocRange& range, TList& out)
+{
+    out.Clear();
+    RebuildFieldIndex(doc);
+    const TList& index = Data(doc).Index;
+    const int n = index.Count();
+    if (n == 0)
+        return;
+    int i1 = SearchStart(index, range.Start, true);
+    int i2 = SearchStart(index, range.End, false);
+    if (i1 > 0) {
+        --i1;
+        while (i1 > 0 && Touches(MarkerAt(index, i1 - 1), range))
+            --i1;
+    }
+    i2 = std::max(i2, i1);
+    if (i2 >= n)
+        i2 = n - 1;
+    else
+        while (i2 + 1 < n && Touches(MarkerAt(index, i2 + 1), range))
+            ++i2;
+    i1 = std::min(i1, n - 1);
+    for (int i = i1; i <= i2; ++i)
+        out.Add(MarkerAt(index, i));
+    for (TField* f = MarkerAt(index, i1)->OuterAtStart; f; f = f->OuterAtStart)
+        if (!out.Contains(f))
+            out.Insert(0, f);
+    for (TField* f = MarkerAt(index, i2)->OuterAtEnd; f; f = f->OuterAtEnd)
+        if (!out.Contains(f))
+            out.Add(f);
+}
+
+TField* FindEnclosingField(TDoc& doc, const TDocPos& pos, TDocRange* range, const TFieldTypeSet& excluded,
+                           int fieldType, int kind)
+{
+    TList candidates;
+    TDocRange at;
+    SetCollapsedDocRange(pos.Par, pos.Offset, at);
+    GetMarkersAroundRange(doc, at, candidates);
+    const bool inclusive = doc.Flag(dfInclusivePositions) || kind == mkNoteBody || kind == mkHeaderFooter;
+    TField* kept = nullptr;
+    for (int i = 0; i < candidates.Count(); ++i) {
+        TField* f = candidates.Obj<TField>(i);
+        if (kind != 255 && f->Kind != kind)
+            continue;
+        if (kind == 255 && (f->Kind == mkBookmark || f->Kind == mkNoteBody || f->Kind == mkHeaderFooter ||
+                            f->Kind == mkLocked || f->Kind == mkDropCap))
+            continue;
+        if (fieldType != 255 && f->FieldType != fieldType)
+            continue;
+        if (excluded.Has(f->FieldType))
+            continue;
+        const bool in = inclusive ? DocPosInRangeInclusive(pos, f->Range)
+                                  : CompareDocPos(f->Range.Start, pos) <= 0 && CompareDocPos(pos, f->Range.End) < 0;
+        if (!in)
+            continue;
+        if (!kept || InsideOf(f, kept))
+            kept = f;
+    }
+    if (kept && range)
+        *range = kept->Range;
+    return kept;
+}
+
+TField* FindFieldOfTypeAt(TDoc& doc, const TDocPos& pos, int fieldType)
+{
+    return FindEnclosingField(doc, pos, nullptr, TFieldTypeSet(), fieldType, mkField);
+}
+
+TField* FindMarkerOfKindAt(TDoc& doc, const TDocPos& pos, int kind)
+{
+    return FindEnclosingField(doc, pos, nullptr, TFieldTypeSet(), 255, kind);
+}
+
+TField* FindFieldAtSelection(TDoc& doc, const TCompoundFragment* selection, const TDocPos& caret, TDocRange* range,
+                             int fieldType)
+{
+    TDocPos pos = caret;
+    if (!IsCollapsedFragment(selection) && !DocPosInFragmentInclusive(caret, *selection))
+        pos = selection->GetRange(0).Start;
+    return FindEnclosingField(doc, pos, range, TFieldTypeSet(), fieldType, mkField);
+}
+
+void CollectFieldsInRange(TDoc& doc, const TCompoundFragment* fragment, const TDocRange& range, TList& list,
+                          int fieldType, int kind)
+{
+    TList candidates;
+    const int n = fragment ? fragment->Count() : 1;
+    for (int r = 0; r < n; ++r) {
+        const TDocRange& rr = fragment ? fragment->GetRange(r) : range;
+        if (IsDocRangeEmpty(rr))
+            continue;
+        GetMarkersAroundRange(doc, rr, candidates);
+        for (int i = 0; i < candidates.Count(); ++i) {
+            TField* f = candidates.Obj<TField>(i);
+            if ((kind != 255 && f->Kind != kind) || (fieldType != 255 && f->FieldType != fieldType))
+                continue;
+            if (IntersectDocRanges(nullptr, f->Range, rr))
+                AddOnce(list, f);
+        }
+    }
+}
+
+bool HeadersFootersHaveFields(TDoc& doc, const TFieldTypeSet& types)
+{
+    if (doc.StorySize[stHeaders] == 0)
+        return false;
+    RebuildFieldIndex(doc);
+    const int32_t first = doc.StoryFirstParagraph(stHeaders);
+    const TList& index = Data(doc).Index;
+    for (int i = 0; i < index.Count(); ++i) {
+        const TField* f = MarkerAt(index, i);
+        if (f->Kind == mkField && types.Has(f->FieldType) && f->Range.Start.Par >= first &&
+            f->Range.End.Par <= doc.StoryLastParagraph(stHeaders))
+            return true;
+    }
+    return false;
+}
+
+// ---- selection objects -------------------------------------------------------------------------
+
+TField* DropCapOfParagraph(TDoc& doc, int32_t par)
+{
+    TPar* p = doc.Par(par);
+    p->Normalize();
+    if (!(p->Flags & pfDropCap))
+        return nullptr;
+    RebuildFieldIndex(doc);
+    const TList& index = Data(doc).Index;
+    for (int i = 0; i < index.Count(); ++i) {
+        TField* f = MarkerAt(index, i);
+        if (f->Kind == mkDropCap && f->Range.Start.Par == par && f->Range.Start.Offset == 0)
+            return f;
+    }
+    return nullptr;
+}
+
+void CollectSelectionObjects(TDoc& doc, int fieldType, const TCompoundFragment* selection, const TDocPos& caret)
+{
+    if (doc.Flag(dfSelectionObjectsCollected) && fieldType == 255)
+        return;
+    RebuildFieldIndex(doc);
+    TFieldIndexData& d = Data(doc);
+    for (int k = 0; k < SelectionObjectListCount; ++k)
+        if (k != soTyped || fieldType != 255)
+            d.SelectionLists[k]->Clear();
+    TList& typed = *d.SelectionLists[soTyped];
+    TList& outline = *d.SelectionLists[soOutlinePars];
+    if (!IsCollapsedFragment(selection)) {
+        for (int i = 0; i < d.Index.Count(); ++i)
+            MarkerAt(d.Index, i)->Mark = 0;
+        TList candidates;
+        for (int r = 0; r < selection->Count(); ++r) {
+            const TDocRange& rr = selection->GetRange(r);
+            GetMarkersAroundRange(doc, rr, candidates);
+            for (int i = 0; i < candidates.Count(); ++i) {
+                TField* f = candidates.Obj<TField>(i);
+                if (f->Mark != 0 || !IntersectDocRanges(nullptr, f->Range, rr))
+                    continue;
+                f->Mark = 1;
+                if (f->Kind == mkField) {
+                    if (f->FieldType == ftHyperlink)
+                        AddOnce(*d.SelectionLists[soHyperlinks], f);
+                    if (fieldType != 255 && f->FieldType == fieldType)
+                        AddOnce(typed, f);
+                } else if (f->Kind == mkNoteBody)
+                    AddNoteBody(d, f);
+                else if (f->Kind == mkNoteRef)
+                    AddNoteBody(d, f->Partner);
+                else if (f->Kind == mkDropCap && (doc.Par(f->Range.Start.Par)->Flags & pfDropCap))
+                    AddOnce(*d.SelectionLists[soDropCaps], f);
+            }
+            if (doc.StoryOfParagraph(rr.Start.Par) == stMain) {
+                const int32_t last = std::min(rr.End.Par, doc.StoryLastParagraph(stMain));
+                for (int32_t p = rr.Start.Par; p <= last; ++p) {
+                    if (OutlineLevelOf(doc, p) >= OutlineBodyText)
+                        continue;
+                    if (ParagraphInCollapsedHeading && ParagraphInCollapsedHeading(doc, p))
+                        continue;
+                    if (outline.Count() > 0 && outline.Int(outline.Count() - 1) == p)
+                        continue;
+                    outline.Add(p);
+                }
+            }
+        }
+        const TDocPos& start = selection->GetRange(0).Start;
+        const TDocPos& end = selection->Active().End;
+        for (const auto& [type, list] : {std::pair{int(ftToc), soTocs}, std::pair{int(ftIndex), soIndexes}}) {
+            TField* f = FindFieldOfTypeAt(doc, start, type);
+            if (f && (CompareDocPos(f->Range.Start, start) <= 0 || CompareDocPos(f->Range.End, end) >= 0))
+                AddOnce(*d.SelectionLists[list], f);
+        }
+    } else {
+        // Each lookup first with the end excluded, then with it included.
+        auto lookup = [&](auto&& find) {
+            if (TField* f = find())
+                return f;
+            doc.PushFlagOn(dfInclusivePositions);
+            TField* f = find();
+            doc.PopFlag();
+            return f;
+        };
+        if (fieldType != 255)
+            if (TField* f = lookup([&] { return FindFieldOfTypeAt(doc, caret, fieldType); }))
+                typed.Add(f);
+        if (TField* f = lookup([&] { return FindFieldOfTypeAt(doc, caret, ftHyperlink); }))
+            d.SelectionLists[soHyperlinks]->Add(f);
+        if (TField* ref = lookup([&] { return FindMarkerOfKindAt(doc, caret, mkNoteRef); }))
+            AddNoteBody(d, ref->Partner);
+        else if (TField* body = lookup([&] { return FindMarkerOfKindAt(doc, caret, mkNoteBody); }))
+            AddNoteBody(d, body);
+        if (TField* f = lookup([&] { return FindFieldOfTypeAt(doc, caret, ftToc); }))
+            d.SelectionLists[soTocs]->Add(f);
+        if (TField* f = lookup([&] { return FindFieldOfTypeAt(doc, caret, ftIndex); }))
+            d.SelectionLists[soIndexes]->Add(f);
+        if (doc.StoryOfParagraph(caret.Par) == stMain && OutlineLevelOf(doc, caret.Par) < OutlineBodyText)
+            outline.Add(caret.Par);
+        if (TField* f = DropCapOfParagraph(doc, caret.Par))
+            d.SelectionLists[soDropCaps]->Add(f);
+    }
+    TList& notes = *d.SelectionLists[soNotes];
+    notes.Clear();
+    notes.AddList(d.SelectionLists[soFootnotes]);
+    notes.AddList(d.SelectionLists[soEndnotes]);
+    for (TSelectionObjectList k : {soFootnotes, soEndnotes, soNotes})
+        SortByReferenceStart(*d.SelectionLists[k]);
+    doc.SetFlag(dfSelectionObjectsCollected, true);
+}
+
+const TList& SelectionObjects(TDoc& doc, TSelectionObjectList which)
+{
+    return *Data(doc).SelectionLists[which];
+}

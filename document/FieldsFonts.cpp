@@ -1,0 +1,23 @@
+// Kept apart from the field code: the font registry's header and the format
+// records name their properties alike.
+#include <string_view>
+
+#include <unicode/uchar.h>
+
+#include "foundation/Fonts.h"
+
+bool RegisteredSymbolFontName(std::u16string_view name);
+
+bool RegisteredSymbolFontName(std::u16string_view name)
+{
+    for (const TRegFont* f : FontRegistry) {
+        if (!f || f->Name.size() != name.size())
+            continue;
+        bool same = true;
+        for (size_t i = 0; i < name.size() && same; ++i)
+            same = u_tolower(UChar32(f->Name[i])) == u_tolower(UChar32(name[i]));
+        if (same)
+            return f->Symbol != 0;
+    }
+    return false;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The list-numbering pass: the number of every list paragraph and the
+// content of its number paragraph, recomputed after each change.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TAutoList;
+class TDoc;
+class TPar;
+
+constexpr int dfRenumberLists = 151;
+
+// What the pass asks of tables and layout; each is optional.
+struct TNumberingServices {
+    // The paragraph lies in a vertically merged continuation cell.
+    bool (*InMergedContinuationCell)(TDoc& doc, int32_t par) = nullptr;
+    // Lays the number paragraph out and sets its shift (LabelOffset).
+    void (*LayOutLabel)(TDoc& doc, TPar* owner, TPar* label) = nullptr;
+    // The paragraph must be laid out again from its page.
+    void (*ParagraphChanged)(TDoc& doc, int32_t par) = nullptr;
+    // Height in pixels of a picture bullet, 0 when unknown.
+    int32_t (*PictureHeight)(int32_t shape) = nullptr;
+    // Post actions that keep the selection and caret.
+    void (*KeepSelection)(TDoc& doc) = nullptr;
+};
+extern TNumberingServices NumberingServices;
+
+// insideUpdate: run from the post-operation update (no post actions of its own).
+void RenumberLists(TDoc& doc, bool insideUpdate = false);
+// The number of a list paragraph from the last pass (0 when it has none).
+int32_t ListNumberOf(TDoc& doc, TPar* par);
+// One number as text; the paragraph's last character gives the language of styles 5-7.
+std::u16string FormatListNumber(TDoc& doc, TPar* par, int32_t value, int32_t style);
+// The level text with each placeholder shown as its level's start number;
+// strings, when given, get each replacement with its level.
+std::u16string FormatLevelTextSample(const TAutoList& list, int level, int32_t language,
+                                     std::vector<std::pair<std::u16string, int>>* strings);
+// Copies of every list definition, and putting them back (the copies are freed).
+std::vector<TAutoList*> CloneLists(TDoc& doc);
+void RestoreLists(TDoc& doc, std::vector<TAutoList*>& copies);
