@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "foundation/BaseForms.h"
+#include "foundation/MsgBox.h"
+#include "platform/App.h"
+#include "platform/GuiTesting.h"
+#include "platform/Input.h"
+#include "platform/SysMetrics.h"
+#include "platform/vcl/ExtCtrls.h"
+
+using namespace zrv::platform::testing;
+
+namespace {
+
+class BaseForms : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        zrv::platform::EnsureApplication();
+        Application->ResumeAfterTerminate();
+        BaseFormHooks() = TBaseFormHooks();
+    }
+    void TearDown() override { BaseFormHooks() = TBaseFormHooks(); }
+};
+
+void Later(TComponent* owner, std::function<void()> action)
+{
+    auto* t = new TTimer(owner);
+    t->SetInterval(1);
+    t->SetOnTimer([t, action](TObject*) {
+        t->SetEnabled(false);
+        action();
+    });
+}
+
+TEST_F(BaseForms, ButtonRowPositions)
+{
+    struct Case {
+        uint8_t set;
+        std::vector<int> lefts; // OK, Apply, Cancel (-1 absent)
+    };
+    const Case cases[] = {{7, {58, 138, 218}}, {1, {218, -1, -1}}, {5, {138, -1, 218}}, {4, {-1, -1, 218}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.set));
+        TForm f(nullptr);
+        f.SetClientSize(300, 200);
+        auto* row = new TDlgButtons(&f);
+        row->ButtonSet = c.set;
+        row->CreateButtons();
+        TDlgButton* buttons[3] = {row->OkButton, row->ApplyButton, row->CancelButton};
+        for (int i = 0; i < 3; ++i) {
+            if (c.lefts[size_t(i)] < 0) {
+                EXPECT_EQ(buttons[i], nullptr);
+                continue;
+            }
+            ASSERT_NE(buttons[i], nullptr);
+            EXPECT_EQ(buttons[i]->BoundsRect(), (RECT{c.lefts[size_t(i)], 170, c.lefts[size_t(i)] + 74, 192}));
+            EXPECT_EQ(buttons[i]->Index, i);
+        }
+        if (row->OkButton) {
+            EXPECT_EQ(row->OkButton->Caption(), u"OK");
+            EXPECT_TRUE(row->OkButton->Default);
+        }
+        if (row->CancelButton) {
+            EXPECT_EQ(row->CancelButton->Caption(), u"Cancel");
+            EXPECT_TRUE(row->CancelButton->Cancel);
+        }
+        // Laying out again replaces the buttons.
+        int before = f.ComponentCount();
+        row->CreateButtons();
+        EXPECT_EQ(f.ComponentCount(), before);
+    }
+}
+
+// A dialog that counts the clicks of its row and may refuse the first Cancel.
+class CountingDlg : public TStdDlgForm {
+public:
+    using TStdDlgForm::TStdDlgForm;
+    int cancels = 0, oks = 0, others = 0;
+    int refuseCancels = 0;
+    void ButtonRowClick(TObject* sender) override
+    {
+        TStdDlgForm::ButtonRowClick(sender);
+        auto* b = dynamic_cast<TDlgButton*>(sender);
+        if (!b) {
+            ++others;
+            return;
+        }
+        if (b->Index == 2) {
+            ++cancels;
+            if (refuseCancels > 0) {
+                --refuseCancels;
+                ModalResult = mrNone;
+            }
+        } else
+            ++oks;
+    }
+};
+
+TEST_F(BaseForms, CancelRunsOnceWhicheverWayTheDialogCloses)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CountingDlg&)> close;
+        int cancels;
+    };
+    const Case cases[] = {
+        {"close box", [](CountingDlg& d) { SendClose(d.Handle()); }, 1},
+        {"Escape", [](CountingDlg& d) { SendKey(d.Handle(), VK_ESCAPE, true); }, 1},
+        {"Cancel button", [](CountingDlg& d) { d.Buttons()->CancelButton->Click(); }, 1},
+        {"Close()", [](CountingDlg& d) { d.Close(); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingDlg d(nullptr);
+        Later(&d, [&] { c.close(d); });
+        EXPECT_EQ(d.ShowModal(), mrCancel);
+        EXPECT_EQ(d.cancels, c.cancels);
+        EXPECT_EQ(d.oks, 0);
+    }
+}
+
+TEST_F(BaseForms, RefusedCancelKeepsTheDialogOpenAndRunsAgainNextTime)
+{
+    CountingDlg d(nullptr);
+    d.refuseCancels = 1;
+    Later(&d, [&] {
+        SendClose(d.Handle());
+        Later(&d, [&] {
+            EXPECT_TRUE(IsWindowVisible(d.Handle()));
+            EXPECT_EQ(d.cancels, 1);
+            SendClose(d.Handle());
+        });
+    });
+    EXPECT_EQ(d.ShowModal(), mrCancel);
+    EXPECT_EQ(d.cancels, 2);
+}
+
+TEST_F(BaseForms, OkAndOtherSendersOfTheRow)
+{
+    CountingDlg d(nullptr);
+    Later(&d, [&] { d.ButtonRowClick(&d); }); // Enter routed with the form as sender
+    EXPECT_EQ(d.ShowModal(), mrOk);
+    EXPECT_EQ(d.others, 1);
+    EXPECT_EQ(d.cancels, 0);
+    Later(&d, [&] { d.Buttons()->OkButton->Click(); });
+    EXPECT_EQ(d.ShowModal(), mrOk);
+    EXPECT_EQ(d.oks, 1);
+    EXPECT_EQ(d.Buttons()->LastPressed, 0);
+}
+
+TEST_F(BaseForms, PopupReleasesItselfWhenDeactivatedOrModesCancelled)
+{
+    for (UINT how : {WM_ACTIVATE, WM_CANCELMODE}) {
+        SCOPED_TRACE(how);
+        bool destroyed = false;
+        auto* p = new TPopupStayOnTopForm(nullptr);
+        p->OnDestroy = [&](TObject*) { destroyed = true; };
+        p->Show();
+        SendMessageW(p->Handle(), how, how == WM_ACTIVATE ? WA_INACTIVE : 0, 0);
+        EXPECT_FALSE(destroyed);
+        Pump();
+        EXPECT_TRUE(destroyed);
+    }
+}
+
+TEST_F(BaseForms, ClipboardMessagesBecomeCommands)
+{
+    std::vector<int> ran;
+    BaseFormHooks().RunCommand = [&](int id) { ran.push_back(id); };
+    TCommandForm f(nullptr);
+    struct Case {
+        UINT msg;
+        LRESULT result;
+    };
+    for (Case c : {Case{WM_CUT, 1}, Case{WM_COPY, 1}, Case{WM_PASTE, 1}, Case{WM_CLEAR, 1}, Case{WM_USER + 5, 0}})
+        EXPECT_EQ(SendMessageW(f.Handle(), c.msg, 0, 0), c.result) << c.msg;
+    EXPECT_EQ(ran, (std::vector<int>{3420, 3340, 3360, 3200}));
+}
+
+TEST_F(BaseForms, HelpTopicAndContextHelpCommand)
+{
+    std::vector<int> shown;
+    BaseFormHooks().ShowHelpTopic = [&](int t) { shown.push_back(t); };
+    TFormEx f(nullptr);
+    EXPECT_FALSE(f.BorderIcons & biHelp);
+    SendMessageW(f.Handle(), WM_SYSCOMMAND, SC_CONTEXTHELP, 0);
+    EXPECT_TRUE(shown.empty());
+    f.SetHelpTopic(1234);
+    EXPECT_TRUE(f.BorderIcons & biHelp);
+    SendMessageW(f.Handle(), WM_SYSCOMMAND, SC_CONTEXTHELP | 3, 0);
+    SendMessageW(f.Handle(), WM_HELP, 0, 0);
+    EXPECT_EQ(shown, (std::vector<int>{1234, 1234}));
+    f.SetHelpTopic(0);
+    EXPECT_FALSE(f.BorderIcons & biHelp);
+}
+
+TEST_F(BaseForms, NumberEditsValidatedFirstInvalidReports)
+{
+    struct Fake : TComponent, INumberEdit {
+        Fake(TComponent* o, bool ok, int& asked) : TComponent(o), FOk(ok), FAsked(asked) {}
+        bool ValidateValue() override
+        {
+            ++FAsked;
+            return FOk;
+        }
+        bool FOk;
+        int& FAsked;
+    };
+    TFormEx f(nullptr);
+    int asked = 0;
+    new Fake(&f, true, asked);
+    EXPECT_TRUE(f.ValidateNumberEdits());
+    new Fake(&f, false, asked);
+    new Fake(&f, false, asked);
+    asked = 0;
+    EXPECT_FALSE(f.ValidateNumberEdits());
+    EXPECT_EQ(asked, 2); // stops at the first invalid one
+}
+
+TEST(ScreenPlacement, AutoHideEdgesAndWorkArea)
+{
+    struct Case {
+        TTaskbarEdge edge;
+        RECT expected;
+    };
+    const Case cases[] = {{tbeNone, {10, 20, 300, 200}},
+                          {tbeLeft, {11, 20, 299, 200}},
+                          {tbeTop, {10, 21, 300, 199}},
+                          {tbeRight, {10, 20, 299, 200}},
+                          {tbeBottom, {10, 20, 300, 199}}};
+    for (const Case& c : cases) {
+        RECT r{10, 20, 300, 200};
+        ReserveAutoHideTaskbarEdge(r, c.edge);
+        EXPECT_EQ(r, c.expected) << c.edge;
+    }
+    RECT wa = GetMainMonitorWorkArea();
+    RECT primary;
+    GetWorkArea(&primary);
+    EXPECT_EQ(wa, primary);
+    EXPECT_GE(GetNonWorkAreaHeight(), 0);
+}
+
+TEST_F(BaseForms, FloatingFormPlacedOnceOverTheMainWindow)
+{
+    TForm main(nullptr);
+    main.SetBounds(100, 100, 600, 400);
+    main.Show();
+    SetMainForm(&main);
+    BaseFormHooks().StatusBarHeight = [] { return 20; };
+    TFloatingNonModalForm f(nullptr);
+    f.SetBounds(0, 0, 200, 50);
+    f.RowOffset = 2;
+    f.ShowFloating(true);
+    EXPECT_TRUE(f.Placed);
+    EXPECT_EQ(f.Left(), main.Left() + 200);
+    EXPECT_EQ(f.Top(), main.Top() + 400 - 40 - 50);
+    f.Hide();
+    f.SetBounds(5, 6, 200, 50);
+    f.ShowFloating(true);
+    EXPECT_EQ(f.Left(), 5); // kept where it was moved
+    SetMainForm(nullptr);
+}
+
+}
