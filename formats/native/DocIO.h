@@ -1,0 +1,155 @@
+#pragma once
+// The opening and saving frame: format codes, the option records of opening
+// and saving, and the two operations every reader and writer runs inside.
+#include <cstdint>
+#include <string>
+
+#include "document/Formats.h"
+
+class TDoc;
+class TMemory;
+class TDocLoader;
+class TDocSaver;
+
+using TDocFormat = int32_t;
+constexpr TDocFormat dfmtHtml = 0xF000;
+constexpr TDocFormat dfmtDetect = 7;
+
+const char* DocFormatName(TDocFormat format); // "" for codes without a name
+bool IsWritableFormat(TDocFormat format);
+// The document extension table, searched from its last entry; 0x80000000 when unknown.
+TDocFormat FormatOfExtension(std::u16string_view fileName);
+
+struct TDocOpeningOptions {
+    uint8_t Source = 0;           // 0 file, 1 memory
+    TDocFormat Format = dfmtDetect;
+    std::u16string FileName;
+    const uint8_t* Data = nullptr;
+    int32_t DataSize = 0;
+    int32_t ParCount = 0;         // out
+};
+
+void InitOpeningOptions(TDocOpeningOptions& options, const void* data, int32_t size);
+
+// Saving flags.
+enum : uint8_t {
+    sfSaveCopy = 0x01, sfSaveAsWeb = 0x02, sfNoRowClose = 0x04, sfNoParAfterRow = 0x08,
+    sfNoMarkers = 0x10, sfShapesOnly = 0x20, sfFragment = 0x40,
+};
+
+struct TDocSavingOptions {
+    uint8_t Destination = 0;      // 0 the document's file, 1 Memory
+    uint8_t LineEnds = 0;         // 0 CR LF, 1 CR, 2 LF, 3 LF CR
+    uint8_t Flags = 0;
+    TDocRange Range{};
+    TDocFormat Format = 0;
+    int32_t Encoding = 0;
+    TMemory* Memory = nullptr;
+    std::u16string FileName;
+};
+
+// Program-wide state of opening and saving.
+enum : uint16_t {
+    psReadOnly = 0x0008, psLoadingTemplate = 0x0020, psCopyInUse = 0x0040, psInsertingFile = 0x0080,
+    psPictureOwnsFile = 0x1000, psKeepStyleLanguages = 0x4000,
+};
+extern uint16_t ProgramStateFlags;
+extern bool ShowFileProgress;
+extern bool BatchConversionRunning;
+extern bool ClipboardCopyRunning;
+
+// Options of the load/save page that the frame reads.
+struct TDocIOOptions {
+    bool SaveCursorPosition = true;
+    bool UndoAfterSave = true;
+    bool AlwaysShowTextConversion = false;
+    int32_t DefaultOpenZoom = 0;
+};
+extern TDocIOOptions DocIOOptions;
+
+// Marks of a document that the opening and saving frame keeps beside it.
+struct TDocFileState {
+    int32_t Serial = -1;
+    bool Loading = false;
+    bool WorkingCopy = false;
+    bool RestoredCopy = false;
+    bool OpenedReadOnlyByRequest = false;
+    bool SuppressOpenError = false;
+    bool FailOnWrongFormat = false;   // fail silently on a wrong format
+    bool CompleteLastPar = false;
+    bool AcceptFinalCellEnd = false;
+    bool PropertiesOnly = false;
+    bool AskUtf16 = false;
+    bool SkipIndexFields = false;
+    bool AcceptedFormatLoss = false;
+    bool FormatConfirmed = false;
+    bool NewDocument = true;
+    bool SelectionCopy = false;       // a scratch copy of a selection being written
+    bool SaveAllLists = false;
+    bool WritingSafeCopy = false;
+    bool WritingBackup = false;
+    bool PreviewPanel = false;
+    uint8_t LineEnds = 0;
+    int64_t FileSizeAtOpening = 0;
+    std::u16string ReadOnlyDenied;    // path added to the denied list
+};
+TDocFileState& DocFileState(TDoc* doc);
+void ForgetDocFileState(TDoc* doc);
+
+// What the frame asks of units that are built later. Each may stay empty; an
+// empty reader or writer makes that format fail with the frame's message.
+struct TDocIOHooks {
+    bool (*ReadRtf)(TDocLoader& loader) = nullptr;
+    bool (*ReadDoc)(TDocLoader& loader) = nullptr;
+    bool (*ReadDocx)(TDocLoader& loader) = nullptr;
+    bool (*ReadOdt)(TDocLoader& loader) = nullptr;
+    bool (*ReadWri)(TDocLoader& loader) = nullptr;
+    bool (*ReadHtml)(TDocLoader& loader) = nullptr;
+    uint8_t (*WriteRtf)(TDocSaver& saver) = nullptr;
+    uint8_t (*WriteDoc)(TDocSaver& saver) = nullptr;
+    uint8_t (*WriteDocx)(TDocSaver& saver) = nullptr;
+    uint8_t (*WriteHtml)(TDocSaver& saver) = nullptr;
+    // Encrypted documents: unlock (first block, after the plain header) and decipher in place.
+    bool (*Decipher)(TDocLoader& loader, uint8_t* data, int32_t count, bool firstBlock) = nullptr;
+    void (*Encipher)(TDocSaver& saver, uint8_t* data, int32_t count) = nullptr;
+    // After a successful read: hidden bookmarks, deferred markers, post-load fix-ups.
+    void (*AfterRead)(TDocLoader& loader) = nullptr;
+    // View set-up of a document with a window: list renumbering, page metrics, layout.
+    void (*SetUpView)(TDoc* doc, int32_t caretPar, int32_t caretOffset) = nullptr;
+    // Pre-save pass over fonts, styles, lists and tables.
+    void (*MarkUsedResources)(TDocSaver& saver) = nullptr;
+    // Default template of formats without styles; freed with FreeDocUnlessOpen.
+    TDoc* (*OpenDefaultTemplate)(TDocFormat format) = nullptr;
+    void (*FreeDocUnlessOpen)(TDoc* doc) = nullptr;
+    bool (*IsInTemplatesFolder)(const std::u16string& path) = nullptr;
+    // Status bar.
+    void (*BeginProgress)(int64_t maximum, const std::string& caption) = nullptr;
+    void (*SetProgress)(int64_t position) = nullptr;
+    void (*EndProgress)(bool moveToEnd) = nullptr;
+    void (*ClearStatusMessage)() = nullptr;
+    std::string (*ShortenPathForStatus)(const std::u16string& path) = nullptr;
+    // Shell.
+    void (*AddRecentFile)(const std::u16string& path) = nullptr;
+    void (*InvalidateMainUI)() = nullptr;
+    void (*AddDeniedReadOnly)(const std::u16string& path) = nullptr;
+    bool (*IsRemovableDrive)(const std::u16string& path) = nullptr;
+    void (*ClearUndoPart)(TDoc* doc) = nullptr;
+};
+extern TDocIOHooks DocIOHooks;
+
+// TDoc.Open: reads a file or a memory buffer into the document.
+bool DocOpen(TDoc* doc, TDocOpeningOptions& options);
+// TDoc.SaveToFile: 0 on success, else the writer's code (2 for a failure inside it).
+uint8_t DocSaveToFile(TDoc* doc, TDocSavingOptions& options);
+// TDoc.ConfirmFormatLoss: true means do not save in this format. range may be null.
+bool DocConfirmFormatLoss(TDoc* doc, const TDocRange* range, TDocFormat format);
+bool LosesFormatting(TDoc* doc, const TDocRange* range, TDocFormat format);
+void DocCloseFileHandle(TDoc* doc);
+void DocApplyReadOnlyState(TDoc* doc);
+
+// The whole document and the main text as ranges.
+void GetWholeDocRange(TDoc* doc, TDocRange& range);
+void GetMainTextRange(TDoc* doc, TDocRange& range);
+
+// The program's message texts (UTF-8) with one path or name formatted in.
+std::string FormatMessage1(const char* format, const std::u16string& arg);

@@ -1,0 +1,271 @@
+#include "formats/native/DocLoader.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "document/Doc.h"
+#include "document/Par.h"
+#include "formats/markup/Zip.h"
+#include "foundation/Lists.h"
+#include "foundation/Memory.h"
+#include "foundation/MsgIntf.h"
+#include "platform/CompoundFile.h"
+#include "platform/TempFolder.h"
+#include "platform/Unicode.h"
+
+namespace {
+
+// Nested opens (a template read while a document is read) get their own buffer.
+int SharedBufferDepth = 0;
+
+bool ReadFully(int fd, uint8_t* p, size_t n, size_t& got)
+{
+    got = 0;
+    while (got < n) {
+        ssize_t r = ::read(fd, p + got, n - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return false;
+        if (r == 0) break;
+        got += size_t(r);
+    }
+    return true;
+}
+
+}
+
+TDocLoader::TDocLoader(TDoc* doc, TDocOpeningOptions& options) : Doc(doc), Options(options)
+{
+    if (SharedBufferDepth == 0 && FileReadBuffer && FileReadBuffer->Capacity() >= InputBufferSize) {
+        FileReadBuffer->SetLength(InputBufferSize);
+        InputBuffer = FileReadBuffer->Data();
+        FUsesShared = true;
+        ++SharedBufferDepth;
+    } else {
+        FOwnBuffer.reset(new uint8_t[InputBufferSize]);
+        InputBuffer = FOwnBuffer.get();
+    }
+    std::memset(InputBuffer + InputBufferSize - 4, 0, 4);
+    Cur = BufEnd = InputBuffer;
+    SetCharFormatDefault(DefaultCharFormat);
+    SetParFormatDefault(DefaultParFormat);
+}
+
+TDocLoader::~TDocLoader()
+{
+    ReleaseTemporaries();
+    if (FUsesShared) --SharedBufferDepth;
+}
+
+void TDocLoader::ReleaseTemporaries()
+{
+    RootStorage.reset();
+    WordStream = -1;
+    delete ZipReader;
+    ZipReader = nullptr;
+    if (!ZipFolder.empty()) {
+        std::string folder = zrv::platform::Utf16ToUtf8(ZipFolder);
+        while (!folder.empty() && folder.back() == '/') folder.pop_back();
+        zrv::platform::RemoveTempEntry(folder.substr(folder.rfind('/') + 1));
+        ZipFolder.clear();
+    }
+    if (CopyMade) {
+        ::unlink(zrv::platform::Utf16ToUtf8(CopyPath).c_str());
+        CopyMade = false;
+    }
+}
+
+bool TDocLoader::ScanWholeInput(bool (*visit)(void*, const uint8_t*, size_t), void* context)
+{
+    if (Options.Source == 1 || Doc->FileHandle < 0) {
+        if (BufEnd > Cur) return visit(context, Cur, size_t(BufEnd - Cur)), true;
+        return true;
+    }
+    // From the current reading position to the end of the file, without moving the handle.
+    size_t skip = size_t(Cur - InputBuffer);
+    std::unique_ptr<uint8_t[]> block(new uint8_t[InputBlockSize]);
+    int64_t pos = BufFilePos + int64_t(skip);
+    while (pos < FileSize) {
+        ssize_t n = ::pread(Doc->FileHandle, block.get(), size_t(std::min<int64_t>(InputBlockSize, FileSize - pos)), off_t(pos));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        if (!visit(context, block.get(), size_t(n))) return true;
+        pos += n;
+    }
+    return true;
+}
+
+bool TDocLoader::ReopenDocumentFile()
+{
+    if (Doc->FileHandle >= 0) return true;
+    int fd = ::open(zrv::platform::Utf16ToUtf8(ReadPath).c_str(), (Doc->ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0) return false;
+    if (!Doc->ReadOnly) ::flock(fd, LOCK_EX | LOCK_NB);
+    off_t past = off_t(BufFilePos + (BufEnd - InputBuffer));
+    if (::lseek(fd, past, SEEK_SET) != past) {
+        ::close(fd);
+        return false;
+    }
+    Doc->FileHandle = fd;
+    return true;
+}
+
+void FillInputBuffer(TDocLoader& loader)
+{
+    if (loader.AtEof) return;
+    uint8_t* start = loader.InputBuffer;
+    int64_t tail = loader.BufEnd - loader.Cur;
+    if (tail < 0) tail = 0;
+    if (tail > InputTailMax) tail = InputTailMax; // a reader never carries more
+    loader.BufFilePos += (loader.BufEnd - start) - tail;
+    if (tail > 0) std::memmove(start, loader.BufEnd - tail, size_t(tail));
+    int64_t remaining = loader.FileSize - loader.BufFilePos;
+    int64_t count = remaining > InputBufferSize - 3 ? InputBlockSize : remaining - tail;
+    if (count < 0) count = 0;
+    loader.Cur = start;
+    size_t got = 0;
+    bool ok = loader.Doc->FileHandle >= 0 && ReadFully(loader.Doc->FileHandle, start + tail, size_t(count), got) &&
+              int64_t(got) == count;
+    if (!ok) {
+        loader.BufEnd = start + tail;
+        AskMessageBox(FormatMessage1("Error reading file \"%s\".", loader.ReadPath), mkError, mbOK);
+        throw EDocReadError("read error");
+    }
+    loader.BufEnd = start + tail + count;
+    loader.AtEof = loader.BufFilePos + tail + count >= loader.FileSize;
+    if (loader.Options.Format == dfmtCod && !loader.FirstFill && DocIOHooks.Decipher) {
+        bool ok2;
+        if (loader.BufFilePos != 0) {
+            ok2 = DocIOHooks.Decipher(loader, start + tail, int32_t(count), false);
+        } else {
+            int64_t from = std::min<int64_t>(42, count);
+            ok2 = DocIOHooks.Decipher(loader, start + from, int32_t(count - from), true);
+        }
+        if (!ok2) throw EDocReadError("cannot decipher");
+    }
+    if (ShowFileProgress && DocIOHooks.SetProgress) DocIOHooks.SetProgress(loader.BufFilePos);
+}
+
+int32_t CountPlainTextBytes(const uint8_t* bytes, int32_t count)
+{
+    int32_t n = 0;
+    while (n < count) {
+        uint8_t b = bytes[n];
+        if (b < 32 || b == '\\' || b == '{' || b == '}' || b == 160) break;
+        ++n;
+    }
+    return n;
+}
+
+void AppendChar(TDocLoader& loader, char16_t ch)
+{
+    TPar* par = loader.CurPar;
+    if (ch <= 1) return; // would read as a code boundary
+    par->Content.AddWord(ch);
+    ++par->Length;
+    par->ContentChanged();
+}
+
+void AppendSpecialChar(TDocLoader& loader, int32_t kind) { loader.CurPar->AppendCode(icSpecial, kind); }
+
+bool ParStartsWithMarker(TDocLoader& loader, int32_t marker)
+{
+    const TMemory& c = loader.CurPar->Content;
+    const uint8_t* p = c.Data();
+    int32_t n = c.Length();
+    for (int32_t i = 0; i + InlineCodeSize <= n; i += InlineCodeSize) {
+        if (!TPar::IsCodeAt(p + i)) return false;
+        uint8_t code = TPar::CodeOf(p + i);
+        if (code == icMarkStart && TPar::ArgOf(p + i) == marker) return true;
+        if (!TPar::IsPropCode(code) && !TPar::IsMarkerCode(code)) return false;
+    }
+    return false;
+}
+
+TPar* StartNewParagraph(TDocLoader& loader, const TParFormat& format)
+{
+    TPar* par = NewParagraph(loader.Doc);
+    par->Format = format;
+    TList* list = loader.Doc->Paragraphs;
+    int at = list->IndexOf(loader.CurPar);
+    if (at < 0 || at == list->Count() - 1)
+        list->Add(par);
+    else
+        list->Insert(at + 1, par);
+    loader.CurPar = par;
+    return par;
+}
+
+int32_t MapToggleValue(int32_t value) { return value == 129 ? 127 : value; }
+
+int32_t NormalizeLanguageId(int32_t value, int32_t defaultLanguage)
+{
+    if (value == 0) return defaultLanguage;
+    if (value >= 1 && value <= 255) return value + 1024;
+    if (value < 1024) return 1024;
+    return value;
+}
+
+std::u16string NormalizePathSeparators(std::u16string_view path)
+{
+    std::u16string out;
+    for (char16_t c : path) {
+        if (c == u'/') c = u'\\';
+        if (c == u'\\' && !out.empty() && out.back() == u'\\') continue;
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::u16string ContentTypesPath(const TDocLoader& loader) { return loader.ZipFolder + u"[Content_Types].xml"; }
+
+namespace {
+
+const char16_t* const SwitchWords[6][4] = {
+    {u"alphabetic", u"alphabetique", u"alphabetisch", u"alfab\u00e9tico"},
+    {u"ALPHABETIC", u"ALPHABETIQUE", u"ALPHABETISCH", u"ALFAB\u00c9TICO"},
+    {u"Arabic", u"Arabe", u"Arabisch", u"Ar\u00e1bigo"},
+    {u"Caps", u"Initialesmaj", u"Initial", u"May\u00fasculas"},
+    {u"FirstCap", u"PremiereMaj", u"SatzanfangGross", u"PrimeraMay\u00fas"},
+    {u"MERGEFORMAT", u"FUSIONFORMAT", u"FORMATVERBINDEN", u"COMFORMATO"},
+};
+
+bool IsFieldWordChar(char16_t c) { return (c >= u'A' && c <= u'Z') || c >= u'a'; }
+
+}
+
+bool TranslateFieldKeyword(std::u16string& word)
+{
+    for (const auto& row : SwitchWords)
+        for (const char16_t* w : row)
+            if (word == w) {
+                word = row[0];
+                return true;
+            }
+    return false;
+}
+
+void TranslateFieldCode(std::u16string& code)
+{
+    bool inQuotes = false;
+    size_t i = code.size();
+    while (i > 0) {
+        char16_t c = code[i - 1];
+        if (!IsFieldWordChar(c)) {
+            if (c == u'"') inQuotes = !inQuotes;
+            --i;
+            continue;
+        }
+        size_t end = i;
+        while (i > 0 && IsFieldWordChar(code[i - 1])) --i;
+        // A run reaching the start is the keyword; a run ended by a quote is discarded.
+        if (i == 0) break;
+        char16_t before = code[i - 1];
+        if (before == u'"' || inQuotes) continue;
+        std::u16string word = code.substr(i, end - i);
+        if (TranslateFieldKeyword(word)) code.replace(i, end - i, word);
+    }
+}

@@ -1,0 +1,106 @@
+#pragma once
+// The loading context handed to every reader: the document being filled, the
+// buffered input and the operations that build paragraphs.
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "document/Formats.h"
+#include "formats/native/DocIO.h"
+
+class TDoc;
+class TList;
+class TObject;
+class TPar;
+class TUnpackedZip;
+namespace zrv::platform { class CompoundFile; }
+
+constexpr int32_t InputBufferSize = 65571;   // 64 KB plus room for a carried-over tail
+constexpr int32_t InputBlockSize = 65536;
+constexpr int32_t InputTailMax = 32;         // no reader carries more into a refill
+
+// A read error after its message was shown; the frame catches it.
+class EDocReadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TDocLoader {
+public:
+    TDocLoader(TDoc* doc, TDocOpeningOptions& options);
+    ~TDocLoader();
+    TDocLoader(const TDocLoader&) = delete;
+    TDocLoader& operator=(const TDocLoader&) = delete;
+
+    TDoc* Doc;
+    TDocOpeningOptions& Options;
+    TDoc* Template = nullptr;
+    bool Result = false;
+
+    // Input. For a memory source only Cur and BufEnd are used and AtEof is set.
+    uint8_t* InputBuffer = nullptr;
+    const uint8_t* Cur = nullptr;
+    const uint8_t* BufEnd = nullptr;
+    int64_t BufFilePos = 0;
+    int64_t FileSize = 0;
+    bool AtEof = false;
+    bool FirstFill = false;
+    std::u16string ReadPath;
+    std::u16string CopyPath;
+    bool CopyMade = false;
+
+    // Detection.
+    uint8_t OleState = 0;                 // 0 not tested, 1 Word document, 2 not
+    uint8_t Fib[1536] = {};
+    std::unique_ptr<zrv::platform::CompoundFile> RootStorage;
+    int32_t WordStream = -1;              // entry of "WordDocument" in RootStorage
+    std::u16string ZipFolder;
+    TUnpackedZip* ZipReader = nullptr;
+
+    // Working objects.
+    TObject* Styles = nullptr;
+    TObject* Tabs = nullptr;
+    TList* FileLists = nullptr;
+    TList* OpenMarkers = nullptr;
+    TList* DeferredMarkers = nullptr;
+    TPar* CurPar = nullptr;
+    TList* StoryPars[3] = {nullptr, nullptr, nullptr};
+    int32_t SafeCopyFormat = INT32_MIN;
+    bool StylesAreRelative = true;
+    bool HasListTable = false;
+    int32_t CaretPar = 0;
+    int32_t CaretOffset = 0;
+    TCharFormat DefaultCharFormat{};
+    TParFormat DefaultParFormat{};
+
+    // Bytes of a memory source, or of the whole file (read without moving
+    // the file position); false on a read error.
+    bool ScanWholeInput(bool (*visit)(void* context, const uint8_t* data, size_t n), void* context);
+    // Reopens the document file after detection closed it, positioned after the buffered bytes.
+    bool ReopenDocumentFile();
+    // Removes the working copy and the ZIP folder, frees the ZIP reader and the storage.
+    void ReleaseTemporaries();
+
+private:
+    std::unique_ptr<uint8_t[]> FOwnBuffer;
+    bool FUsesShared = false;
+};
+
+void FillInputBuffer(TDocLoader& loader);
+int32_t CountPlainTextBytes(const uint8_t* bytes, int32_t count);
+
+void AppendChar(TDocLoader& loader, char16_t ch);
+void AppendSpecialChar(TDocLoader& loader, int32_t kind);
+bool ParStartsWithMarker(TDocLoader& loader, int32_t marker);
+// A new paragraph with the format, added after the current one and made current.
+TPar* StartNewParagraph(TDocLoader& loader, const TParFormat& format);
+
+int32_t MapToggleValue(int32_t value);
+int32_t NormalizeLanguageId(int32_t value, int32_t defaultLanguage);
+std::u16string NormalizePathSeparators(std::u16string_view path);
+std::u16string ContentTypesPath(const TDocLoader& loader);
+// Alternative switch words of field codes become the canonical word of their row.
+bool TranslateFieldKeyword(std::u16string& word);
+// Switch words of a field code made canonical, scanning from its end.
+void TranslateFieldCode(std::u16string& code);

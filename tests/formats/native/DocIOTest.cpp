@@ -1,0 +1,407 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "formats/native/DocLoader.h"
+#include "formats/native/DocSaver.h"
+#include "formats/native/PlainText.h"
+#include "foundation/Memory.h"
+#include "tests/formats/native/NativeTestUtil.h"
+
+using namespace zrv::test;
+
+namespace {
+
+bool Open(TDoc* doc, const std::string& path, TDocFormat format = dfmtDetect)
+{
+    TDocOpeningOptions o;
+    o.FileName = U(path);
+    o.Format = format;
+    return DocOpen(doc, o);
+}
+
+uint8_t Save(TDoc* doc, TDocFormat format = dfmtText, uint8_t flags = 0)
+{
+    TDocSavingOptions s;
+    s.Format = format;
+    s.Flags = flags;
+    s.Encoding = teUtf8;
+    GetWholeDocRange(doc, s.Range);
+    return DocSaveToFile(doc, s);
+}
+
+size_t EntriesIn(const std::string& dir) { return size_t(std::distance(std::filesystem::directory_iterator(dir), {})); }
+
+void SetText(TDoc* doc, std::initializer_list<std::pair<int, int32_t>> codesBefore, const std::u16string& text)
+{
+    while (doc->ParCount() > 1) {
+        delete doc->Par(doc->ParCount() - 1);
+        doc->Paragraphs->DeleteLast();
+    }
+    doc->StorySize[stMain] = 1;
+    TPar* p = doc->Par(0);
+    p->Content.Clear();
+    p->Length = 0;
+    for (auto [code, arg] : codesBefore) p->AppendCode(uint8_t(code), arg);
+    p->AppendText(text);
+    p->AppendCode(icSpecial, scParMark);
+}
+
+}
+
+TEST(DocIO, MissingFileAsksRetryOrCancel)
+{
+    MessageScript script;
+    MessageScript::Answers = {mrRetry, mrCancel};
+    ScopedDoc doc;
+    std::string path = ScratchDir() + "/nothing.txt";
+    EXPECT_FALSE(Open(doc.Doc, path));
+    ASSERT_EQ(MessageScript::Seen.size(), 2u);
+    EXPECT_EQ(MessageScript::Seen[0].Text, "Cannot open file \"" + path + "\".");
+    EXPECT_EQ(MessageScript::Seen[0].Kind, mkError);
+    EXPECT_FALSE(DocFileState(doc.Doc).Loading);
+    EXPECT_EQ(doc->FileHandle, -1);
+}
+
+TEST(DocIO, FileInUseOpensFromWorkingCopy)
+{
+    std::string path = ScratchDir() + "/locked.txt";
+    WriteBytes(path, "locked text");
+    int other = ::open(path.c_str(), O_RDWR);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    {
+        MessageScript script;
+        MessageScript::Answers = {mrNo};
+        ScopedDoc doc;
+        EXPECT_FALSE(Open(doc.Doc, path));
+        ASSERT_EQ(MessageScript::Seen.size(), 1u);
+        EXPECT_EQ(MessageScript::Seen[0].Number, 0);
+        EXPECT_EQ(MessageScript::Seen[0].Text, "File \"" + path + "\" is used by another program. Make a copy?");
+    }
+    {
+        MessageScript script;
+        MessageScript::Answers = {mrYes};
+        ScopedDoc doc;
+        ASSERT_TRUE(Open(doc.Doc, path));
+        EXPECT_TRUE(DocFileState(doc.Doc).WorkingCopy);
+        EXPECT_EQ(doc->FileHandle, -1);           // no handle kept for a copy
+        EXPECT_EQ(DocFileState(doc.Doc).FileSizeAtOpening, 0);
+        EXPECT_EQ(DocText(doc.Doc), u"locked text|");
+        EXPECT_EQ(doc->FileName, U(path));
+    }
+    ::close(other);
+}
+
+TEST(DocIO, ReadErrorIsReported)
+{
+    MessageScript script;
+    std::string path = ScratchDir() + "/short.txt";
+    WriteBytes(path, "only a few bytes");
+    ScopedDoc doc;
+    TDocOpeningOptions o;
+    o.FileName = U(path);
+    doc->FileHandle = ::open(path.c_str(), O_RDONLY);
+    TDocLoader loader(doc.Doc, o);
+    loader.FileSize = 100000; // more than the file holds
+    loader.ReadPath = o.FileName;
+    EXPECT_THROW(FillInputBuffer(loader), EDocReadError);
+    ASSERT_EQ(MessageScript::Seen.size(), 1u);
+    EXPECT_EQ(MessageScript::Seen[0].Text, "Error reading file \"" + path + "\".");
+}
+
+TEST(DocIO, ReaderFailureShowsOpeningError)
+{
+    MessageScript script;
+    std::string path = ScratchDir() + "/a.rtf";
+    WriteBytes(path, "{\\rtf1 text}");
+    ScopedDoc doc;
+    // No RTF reader installed: the reader fails.
+    EXPECT_FALSE(Open(doc.Doc, path));
+    ASSERT_EQ(MessageScript::Seen.size(), 1u);
+    EXPECT_EQ(MessageScript::Seen[0].Text, "Error opening document \"" + path + "\".");
+    EXPECT_EQ(doc->FileHandle, -1);
+}
+
+TEST(DocIO, SaveReplacesFileAndKeepsHandle)
+{
+    MessageScript script;
+    std::string dir = ScratchDir();
+    std::string path = dir + "/doc.txt";
+    WriteBytes(path, "old\r\ncontent");
+    ScopedDoc doc;
+    ASSERT_TRUE(Open(doc.Doc, path));
+    EXPECT_GE(doc->FileHandle, 0);
+    SetText(doc.Doc, {}, u"new");
+    doc->SetModified(true);
+    ASSERT_EQ(Save(doc.Doc), 0);
+    EXPECT_EQ(ReadBytes(path), "new");
+    EXPECT_EQ(EntriesIn(dir), 1u); // no temporary file left behind
+    EXPECT_GE(doc->FileHandle, 0);
+    EXPECT_FALSE(doc->Modified);
+    EXPECT_EQ(doc->FileFormat, dfmtText);
+    // The kept handle is the new file, locked against another writer.
+    int other = ::open(path.c_str(), O_RDWR);
+    EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+    ::close(other);
+}
+
+TEST(DocIO, WriteErrorRetryAndCancel)
+{
+    std::string dir = ScratchDir();
+    std::string path = dir + "/big.txt";
+    WriteBytes(path, "original");
+    std::u16string text(300000, u'w');
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    for (bool retryThenSucceed : {false, true}) {
+        SCOPED_TRACE(retryThenSucceed);
+        MessageScript script;
+        ScopedDoc doc;
+        doc->FileName = U(path);
+        SetText(doc.Doc, {}, text);
+        doc->SetModified(true);
+        struct rlimit low = saved;
+        low.rlim_cur = 100000;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
+        if (retryThenSucceed) {
+            MessageScript::Answers = {mrRetry};
+            MessageScript::OnFileAccessError = [&saved] { ::setrlimit(RLIMIT_FSIZE, &saved); };
+        }
+        uint8_t result = Save(doc.Doc);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        ASSERT_GE(MessageScript::Seen.size(), 1u);
+        EXPECT_EQ(MessageScript::Seen[0].Number, 101); // "Error writing file", Retry and Cancel
+        if (retryThenSucceed) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(ReadBytes(path).size(), text.size());
+            EXPECT_FALSE(doc->Modified);
+        } else {
+            EXPECT_EQ(result, 2);
+            EXPECT_EQ(ReadBytes(path), "original"); // the old file stays whole
+            EXPECT_TRUE(doc->Modified);
+        }
+        EXPECT_EQ(EntriesIn(dir), 1u);
+    }
+    std::signal(SIGXFSZ, oldHandler);
+}
+
+TEST(DocIO, CannotCreateFileIsReported)
+{
+    MessageScript script;
+    ScopedDoc doc;
+    std::string path = ScratchDir() + "/missing/folder/x.txt";
+    doc->FileName = U(path);
+    EXPECT_EQ(Save(doc.Doc), 2);
+    ASSERT_EQ(MessageScript::Seen.size(), 1u);
+    EXPECT_EQ(MessageScript::Seen[0].Number, 100);
+    EXPECT_EQ(MessageScript::Seen[0].Text, path);
+}
+
+TEST(DocIO, WriterDispatchByFormat)
+{
+    MessageScript script;
+    static std::vector<int> calls;
+    calls.clear();
+    DocIOHooks.WriteRtf = [](TDocSaver& s) { calls.push_back(s.Options.Format); WriteBlock(s, "{\\rtf1}", 7); FlushOutput(s); return uint8_t(0); };
+    DocIOHooks.WriteDoc = [](TDocSaver&) { calls.push_back(100); return uint8_t(0); };
+    DocIOHooks.WriteHtml = [](TDocSaver&) { calls.push_back(200); return uint8_t(0); };
+    ScopedDoc doc;
+    TMemory m;
+    for (auto [format, flags] : std::vector<std::pair<int, uint8_t>>{{dfmtWri, 0}, {dfmtOdt, 0}, {dfmtRtf, 0}, {dfmtDoc, 0}, {dfmtText, sfSaveAsWeb}}) {
+        TDocSavingOptions s;
+        s.Destination = 1;
+        s.Memory = &m;
+        s.Format = format;
+        s.Flags = flags;
+        GetWholeDocRange(doc.Doc, s.Range);
+        EXPECT_EQ(DocSaveToFile(doc.Doc, s), 0);
+    }
+    DocIOHooks = TDocIOHooks();
+    EXPECT_EQ(calls, (std::vector<int>{dfmtWri, dfmtOdt, dfmtRtf, 100, 200}));
+    EXPECT_EQ(std::string(m.AnsiText()), "{\\rtf1}{\\rtf1}{\\rtf1}");
+    // A writer that is not there fails the save.
+    TDocSavingOptions s;
+    s.Destination = 1;
+    s.Memory = &m;
+    s.Format = dfmtDocx;
+    EXPECT_EQ(DocSaveToFile(doc.Doc, s), 2);
+}
+
+TEST(DocIO, FormatLossAskedOncePerDocument)
+{
+    MessageScript script;
+    ScopedDoc doc;
+    doc->FileName = u"/tmp/x.rtf";
+    SetText(doc.Doc, {}, u"plain ");
+    TPar* p = doc->Par(0);
+    p->Content.SetLength(p->Content.Length() - InlineCodeSize);
+    --p->Length;
+    p->AppendCode(cpBold, 1);
+    p->AppendText(u"bold");
+    p->AppendCode(cpBold, 0);
+    p->AppendCode(icSpecial, scParMark);
+    EXPECT_TRUE(LosesFormatting(doc.Doc, nullptr, dfmtText));
+    EXPECT_FALSE(LosesFormatting(doc.Doc, nullptr, dfmtRtf));
+    EXPECT_FALSE(DocConfirmFormatLoss(doc.Doc, nullptr, dfmtRtf));
+    EXPECT_TRUE(MessageScript::Seen.empty());
+
+    MessageScript::Answers = {mrYes};
+    EXPECT_FALSE(DocConfirmFormatLoss(doc.Doc, nullptr, dfmtText));
+    ASSERT_EQ(MessageScript::Seen.size(), 1u);
+    EXPECT_EQ(MessageScript::Seen[0].Number, 2);
+    EXPECT_EQ(MessageScript::Seen[0].Text,
+              "\"/tmp/x.rtf\" contains formatting which will be lost as a result of saving as \"Plain Text\".\r\r"
+              "Press \"Yes\" to save in format \"Plain Text\".\r\rPress \"No\" to select another format.");
+    EXPECT_FALSE(DocConfirmFormatLoss(doc.Doc, nullptr, dfmtText));
+    EXPECT_EQ(MessageScript::Seen.size(), 1u); // not asked again
+
+    // Formats that cannot be written are refused with an information box.
+    for (TDocFormat f : {dfmtOdt, dfmtWri}) {
+        MessageScript s2;
+        EXPECT_TRUE(DocConfirmFormatLoss(doc.Doc, nullptr, f));
+        ASSERT_EQ(MessageScript::Seen.size(), 1u);
+        EXPECT_EQ(MessageScript::Seen[0].Kind, mkInformation);
+        EXPECT_EQ(MessageScript::Seen[0].Text, std::string("This version of Scrivora doesn't support saving documents in the \"") +
+                                                   DocFormatName(f) + "\" format. Please choose another format.");
+    }
+}
+
+TEST(DocIO, LosesFormattingCases)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int32_t>> codes;
+        bool loses;
+    } cases[] = {
+        {"plain", {}, false},
+        {"whole paragraph bold: nothing mixed", {{cpBold, 1}}, false},
+        {"a tab is a special character", {{icSpecial, scTab}}, true},
+        {"a marker", {{icMarkStart, 1}}, true},
+        {"an inline object", {{icObject, 1}}, true},
+    };
+    for (const Case& c : cases) {
+        ScopedDoc doc;
+        SetText(doc.Doc, {}, u"");
+        TPar* p = doc->Par(0);
+        p->Content.Clear();
+        p->Length = 0;
+        for (auto [code, arg] : c.codes) p->AppendCode(uint8_t(code), arg);
+        p->AppendText(u"text");
+        p->AppendCode(icSpecial, scParMark);
+        EXPECT_EQ(LosesFormatting(doc.Doc, nullptr, dfmtText), c.loses) << c.name;
+    }
+    ScopedDoc doc;
+    SetText(doc.Doc, {}, u"centred");
+    SetParAttr(doc->Par(0)->Format, ppAlign, paCenter);
+    EXPECT_TRUE(LosesFormatting(doc.Doc, nullptr, dfmtText));
+}
+
+TEST(DocSaver, OutputLayer)
+{
+    std::string path = ScratchDir() + "/out.bin";
+    ScopedDoc doc;
+    for (int32_t n : {100000, 99999}) {
+        TDocSavingOptions o;
+        TDocSaver saver(doc.Doc, o);
+        saver.OutputHandle = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        EXPECT_EQ(saver.OutputBuffer->Length(), OutputBufferSize);
+        WriteByte(saver, 'a');
+        WriteWord(saver, 0x6362);
+        std::string block(size_t(n), 'z');
+        saver.NeedDelimiter = true;
+        WriteBlock(saver, block.data(), n);
+        EXPECT_TRUE(saver.NeedDelimiter); // a block leaves it
+        WriteByte(saver, 'e');
+        EXPECT_FALSE(saver.NeedDelimiter);
+        EXPECT_EQ(saver.OutputBuffer->Length(), 100000);
+        FlushOutput(saver);
+        EXPECT_EQ(saver.BytesFlushed, 3 + n + 1);
+        ::close(saver.OutputHandle);
+        EXPECT_EQ(ReadBytes(path), "abc" + block + "e");
+    }
+    // Memory destination: appended, no file touched.
+    TMemory m;
+    m.AddAnsiText("x");
+    TDocSavingOptions o;
+    o.Destination = 1;
+    o.Memory = &m;
+    TDocSaver saver(doc.Doc, o);
+    WriteWord(saver, 0x4241);
+    WriteBlock(saver, "cd", 2);
+    FlushOutput(saver);
+    EXPECT_EQ(std::string(m.AnsiText()), "xABcd");
+    EXPECT_EQ(saver.BytesFlushed, 0);
+}
+
+TEST(DocSaver, UsedColors)
+{
+    ScopedDoc doc;
+    {
+        TDocSavingOptions o;
+        TDocSaver saver(doc.Doc, o);
+        MarkUsedResources(saver);
+        EXPECT_EQ(saver.UsedColors, std::vector<int32_t>{ColorAuto});
+    }
+    SetText(doc.Doc, {{cpColor, 0x0000FF}, {cpUnderlineColor, ColorAuto}, {cpHighlight, 0x00FF00}, {cpColor, 0x0000FF}}, u"x");
+    TDocSavingOptions o;
+    TDocSaver saver(doc.Doc, o);
+    MarkUsedResources(saver);
+    EXPECT_EQ(saver.UsedColors, (std::vector<int32_t>{ColorAuto, 0x0000FF, 0x00FF00}));
+}
+
+TEST(DocLoader, SmallOperations)
+{
+    EXPECT_EQ(MapToggleValue(129), 127);
+    EXPECT_EQ(MapToggleValue(128), 128);
+    EXPECT_EQ(NormalizeLanguageId(0, 1033), 1033);
+    EXPECT_EQ(NormalizeLanguageId(7, 1033), 1031);
+    EXPECT_EQ(NormalizeLanguageId(300, 1033), 1024);
+    EXPECT_EQ(NormalizeLanguageId(1049, 1033), 1049);
+    EXPECT_EQ(NormalizePathSeparators(u"a/b\\\\c//d"), u"a\\b\\c\\d");
+    const uint8_t bytes[] = {'a', 'b', 0xA0, 'c'};
+    EXPECT_EQ(CountPlainTextBytes(bytes, 4), 2);
+    EXPECT_EQ(CountPlainTextBytes(reinterpret_cast<const uint8_t*>("ab{c"), 4), 2);
+    EXPECT_EQ(CountPlainTextBytes(reinterpret_cast<const uint8_t*>("abc"), 3), 3);
+
+    struct Case {
+        std::u16string in, out;
+    } cases[] = {
+        {u"PAGE \\* FORMATVERBINDEN", u"PAGE \\* MERGEFORMAT"},
+        {u"PAGE \\* \"FORMATVERBINDEN\"", u"PAGE \\* \"FORMATVERBINDEN\""},
+        {u"SEQ x \\* Arabisch \\* Initial", u"SEQ x \\* Arabic \\* Caps"},
+        {u"alphabetique", u"alphabetique"}, // the run that reaches the start stays
+        {u"X \\* alfab\u00e9tico", u"X \\* alphabetic"},
+        {u"X \\* Arabische", u"X \\* Arabische"},
+    };
+    for (const Case& c : cases) {
+        std::u16string code = c.in;
+        TranslateFieldCode(code);
+        EXPECT_EQ(code, c.out);
+    }
+}
+
+TEST(DocLoader, ParStartsWithMarker)
+{
+    ScopedDoc doc;
+    TDocOpeningOptions o;
+    TDocLoader loader(doc.Doc, o);
+    loader.CurPar = doc->Par(0);
+    loader.CurPar->Content.Clear();
+    loader.CurPar->Length = 0;
+    loader.CurPar->AppendCode(cpBold, 1);
+    loader.CurPar->AppendCode(icMarkStart, 7);
+    loader.CurPar->AppendCode(icMarkStart, 9);
+    AppendChar(loader, u'x');
+    loader.CurPar->AppendCode(icMarkStart, 11);
+    EXPECT_TRUE(ParStartsWithMarker(loader, 7));
+    EXPECT_TRUE(ParStartsWithMarker(loader, 9));
+    EXPECT_FALSE(ParStartsWithMarker(loader, 11)); // after the first text unit
+    EXPECT_EQ(loader.CurPar->Length, 1);
+}

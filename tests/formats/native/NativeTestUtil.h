@@ -1,0 +1,103 @@
+#pragma once
+// Files, documents and scripted answers for the tests of the opening and saving frame.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "document/Doc.h"
+#include "document/Par.h"
+#include "foundation/Lists.h"
+#include "foundation/Memory.h"
+#include "formats/native/DocIO.h"
+#include "foundation/MsgIntf.h"
+#include "platform/Unicode.h"
+#include "tests/support/TestSupport.h"
+
+namespace zrv::test {
+
+inline std::u16string U(const std::string& s) { return zrv::platform::Utf8ToUtf16(s); }
+
+inline void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+inline std::string ReadBytes(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// Records every message box and answers from a script (the default answer when it runs out).
+struct MessageScript {
+    struct Shown {
+        std::string Text;
+        int Kind;
+        int Number; // optional-message number, file-access kind + 100, -1 for a plain box
+    };
+    static inline std::vector<Shown> Seen;
+    static inline std::deque<int> Answers;
+    static inline int DefaultAnswer = mrCancel;
+    static inline std::function<void()> OnFileAccessError;
+
+    MessageScript()
+    {
+        Seen.clear();
+        Answers.clear();
+        DefaultAnswer = mrCancel;
+        OnFileAccessError = nullptr;
+        MsgHooks().MessageBox = [](const std::string& text, int kind, uint16_t) { return Record({text, kind, -1}); };
+        MsgHooks().OptionalMessage = [](const std::string& text, int kind, int n) { return Record({text, kind, n}); };
+        MsgHooks().FileAccessError = [](const std::u16string& path, int kind) {
+            if (OnFileAccessError) OnFileAccessError();
+            return Record({zrv::platform::Utf16ToUtf8(path), 1, 100 + kind});
+        };
+    }
+    ~MessageScript()
+    {
+        MsgHooks().MessageBox = nullptr;
+        MsgHooks().OptionalMessage = nullptr;
+        MsgHooks().FileAccessError = nullptr;
+    }
+    static int Record(Shown s)
+    {
+        Seen.push_back(std::move(s));
+        if (Answers.empty()) return DefaultAnswer;
+        int a = Answers.front();
+        Answers.pop_front();
+        return a;
+    }
+};
+
+// A hidden document that is freed with its frame state.
+struct ScopedDoc {
+    TDoc* Doc = NewDocWithoutForm();
+    ~ScopedDoc()
+    {
+        DocCloseFileHandle(Doc);
+        ForgetDocFileState(Doc);
+        delete Doc;
+    }
+    TDoc* operator->() const { return Doc; }
+};
+
+inline std::u16string DocText(TDoc* doc)
+{
+    std::u16string all;
+    for (int32_t p = 0; p < doc->ParCount(); ++p) {
+        TPar* par = doc->Par(p);
+        const char16_t* t = par->GetText();
+        all.append(t, size_t(par->Length));
+        ReleaseParText();
+        all.push_back(u'|');
+    }
+    return all;
+}
+
+}
