@@ -1682,7 +1682,8 @@ std::vector<uint8_t> MakeBitmapMetafile(TBitmap& bitmap)
     Put32(out, 88);
     for (int32_t v : {0, 0, w - 1, h - 1})
         Put32(out, uint32_t(v));
-    for (int32_t v : {0, 0, int32_t(int64_t(w) * mmW * 100 / devW) - 1, int32_t(int64_t(h) * mmH * 100 / devH) - 1})
+    // The frame rounded up, so that sizing from it gives back the bitmap's size.
+    for (int32_t v : {0, 0, int32_t((int64_t(w) * mmW * 100 + devW - 1) / devW), int32_t((int64_t(h) * mmH * 100 + devH - 1) / devH)})
         Put32(out, uint32_t(v));
     Put32(out, 0x464D4520);
     Put32(out, 0x10000);

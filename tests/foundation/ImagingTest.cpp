@@ -7,6 +7,9 @@
 
 #include "foundation/Imaging.h"
 #include "foundation/Units.h"
+#include "platform/Jpeg.h"
+#include "platform/DC.h"
+#include "platform/Metafile.h"
 
 namespace {
 
@@ -405,6 +408,45 @@ TEST(ImagingBitmap, PictureMemoryIsCapped)
     EXPECT_TRUE(b.GetEmpty());
     EXPECT_FALSE(PictureSizeAllowed(0, 10));
     EXPECT_TRUE(PictureSizeAllowed(8192, 8192));
+}
+
+TEST(ImagingMetafile, RendersAtTheFrameSizeAndReducesColours)
+{
+    auto src = Make24(30, 20, RGB(255, 255, 255));
+    for (int y = 5; y < 15; y++)
+        for (int x = 3; x < 12; x++)
+            src->SetPixel(x, y, RGB(0, 0, 128));
+    std::unique_ptr<TMemoryStream> s(BitmapToMetafileStream(src.get()));
+    ASSERT_GT(s->Size(), 88);
+    TMetafile mf;
+    mf.LoadFromStream(s.get());
+    ASSERT_TRUE(mf.Enhanced());
+
+    TBitmap out;
+    RenderMetafileToBitmap(&mf, &out, SIZE{0, 0});
+    EXPECT_EQ(out.Width(), 30);
+    EXPECT_EQ(out.Height(), 20);
+    EXPECT_EQ(out.BitsPerPixel(), 1);
+    for (int y = 0; y < 20; y++)
+        for (int x = 0; x < 30; x++)
+            EXPECT_EQ(out.Pixel(x, y), src->Pixel(x, y)) << x << "," << y;
+
+    TBitmap big;
+    RenderMetafileToBitmap(&mf, &big, SIZE{60, 40});
+    EXPECT_EQ(big.Width(), 60);
+    EXPECT_EQ(big.Pixel(15, 20), RGB(0, 0, 128));
+    EXPECT_EQ(big.Pixel(50, 20), RGB(255, 255, 255));
+
+    TJPEGImage jpg;
+    RenderMetafileToJpeg(&mf, &jpg, SIZE{30, 20});
+    EXPECT_EQ(jpg.GetWidth(), 30);
+    EXPECT_FALSE(jpg.GetEmpty());
+
+    HBITMAP h = RenderMetafileToHandle(&mf, SIZE{30, 20});
+    EXPECT_NE(h, nullptr);
+    if (h)
+        DeleteObject(h);
+    EXPECT_THROW(RenderMetafileToBitmap(&mf, &big, SIZE{50000, 50000}), EInvalidPicture);
 }
 
 }
