@@ -1,0 +1,79 @@
+#pragma once
+// Numeric edits: a fixed-point value shown with decimals and a unit suffix,
+// or as a list number (Roman, letters, note symbols); the stepping edit.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "foundation/BaseForms.h"
+#include "platform/vcl/StdCtrls.h"
+
+constexpr int32_t NoNumber = INT32_MIN;
+
+// Number styles.
+enum : uint8_t {
+    vsDecimal = 0, vsUpperRoman = 1, vsLowerRoman = 2, vsUpperLetter = 3, vsLowerLetter = 4, vsNoteSymbols = 9,
+    vsTwoDigits = 22
+};
+
+class TValEdit : public TEdit, public INumberEdit {
+public:
+    explicit TValEdit(TComponent* AOwner);
+
+    int32_t Max = 100;
+    int32_t Min = 0;
+    bool RangeCheck = true;
+    uint8_t NumberStyle = vsDecimal;
+    // Recognises texts of its own (the word "Auto"): true with value set.
+    std::function<bool(const std::u16string& text, int32_t& value)> ParseHook;
+    TNotifyEvent OnValChange;
+
+    int32_t Value() const { return FValue; }
+    void SetValue(int32_t v);
+    bool Undefined() const { return FUndefined; }
+    void SetUndefined(bool flag);
+    int SepDigits() const { return FSepDigits; }
+    void SetSepDigits(int n);
+    std::u16string TailString() const { return FTailString; }
+    void SetTailString(const std::u16string& s);
+    void UseUnitTail();
+    int32_t GetTwips() const;
+    void SetTwips(int32_t twips);
+
+    // The number a text reads as, or NoNumber.
+    int32_t ParseText(const std::u16string& text) const;
+    std::u16string FormatValue(int32_t v) const;
+
+    bool IsValid() const;
+    bool Validate();
+    bool ValidateOrEmpty();
+    bool ValidateValue() override { return Validate(); }
+    void GetValidValue(int32_t& v) const;
+    void RefreshText();
+    void ReadValue();
+    // After the form is built from its description.
+    void Loaded();
+    static bool IsAutoText(const std::u16string& text);
+
+protected:
+    void Changed() override;
+    void ShowValidationError();
+    void SetTextQuietly(const std::u16string& s);
+
+    int32_t FValue = 0;
+    bool FUndefined = false;
+    bool FNotify = true;
+    int FSepDigits = 2;
+    std::u16string FTailString, FTrimmedTail;
+};
+
+class TUpDownEdit : public TValEdit {
+public:
+    explicit TUpDownEdit(TComponent* AOwner);
+    int32_t Increment = 10;
+    TNotifyEvent OnStep;
+    void Step(int32_t d);
+
+protected:
+    bool DoKeyDown(WORD& key, TShiftState shift) override;
+};
