@@ -2,6 +2,7 @@
 // line layout.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "foundation/Fonts.h"
@@ -13,6 +14,7 @@ namespace {
 struct FontsReady {
     FontsReady()
     {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0); // no display needed to measure
         zrv::platform::EnsureApplication();
         CreateServiceBitmap();
         FontManager = new TFontManager;

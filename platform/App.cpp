@@ -47,8 +47,6 @@ char* fakeArgv[] = {fakeArg0, nullptr};
 TApplication* EnsureApplication()
 {
     if (!Application) {
-        if (!std::getenv("QT_QPA_PLATFORM"))
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
         static TApplication* app = new TApplication(fakeArgc, fakeArgv);
         (void)app;
     }

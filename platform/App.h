@@ -61,7 +61,8 @@ private:
 extern TApplication* Application;
 
 namespace zrv::platform {
-// Makes the application object for a test program under the offscreen
-// platform when none exists yet.
+// Makes the application object when none exists yet (tests and tools; the
+// program makes its own first). Tests choose the offscreen platform through
+// QT_QPA_PLATFORM.
 TApplication* EnsureApplication();
 }

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "platform/App.h"
@@ -28,6 +29,7 @@ namespace zrv::platform {
 namespace {
 
 std::unordered_set<HWND> live;
+std::vector<HWND> liveOrder; // creation order, for children and broadcasts
 HWND focusHwnd = nullptr;
 HWND captureHwnd = nullptr;
 HWND activeHwnd = nullptr;
@@ -391,6 +393,7 @@ HWND CreateWindowExW(const WindowCreateParams& params)
         h->widget->setWindowTitle(QString::fromStdU16String(params.title));
     }
     live.insert(h);
+    liveOrder.push_back(h);
     int x = params.x == CW_USEDEFAULT ? 0 : params.x;
     int y = params.y == CW_USEDEFAULT ? 0 : params.y;
     int w = params.width == CW_USEDEFAULT ? 640 : std::max(0, params.width);
@@ -410,7 +413,7 @@ HWND CreateWindowExW(const WindowCreateParams& params)
 
 static void CollectChildren(HWND h, std::vector<HWND>& out)
 {
-    for (HWND c : live)
+    for (HWND c : liveOrder)
         if (c->parent == h)
             out.push_back(c);
 }
@@ -440,6 +443,7 @@ BOOL DestroyWindow(HWND hwnd)
         captureHwnd = nullptr;
     FlushPaintersOn(&hwnd->backing);
     live.erase(hwnd);
+    liveOrder.erase(std::find(liveOrder.begin(), liveOrder.end(), hwnd));
     auto* w = static_cast<WindowWidget*>(hwnd->widget);
     w->hwnd = nullptr;
     w->hide();
@@ -936,7 +940,7 @@ int ReleaseDC(HWND hwnd, HDC hdc)
 void BroadcastMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     std::vector<HWND> tops;
-    for (HWND h : live)
+    for (HWND h : liveOrder)
         if (!h->parent)
             tops.push_back(h);
     for (HWND h : tops)

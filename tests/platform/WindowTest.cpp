@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/App.h"
@@ -31,7 +33,7 @@ public:
     std::vector<UINT> watched{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN, WM_MOUSEMOVE,
                               WM_MOUSEWHEEL, WM_KEYDOWN, WM_KEYUP, WM_CHAR, WM_SYSKEYDOWN, WM_SYSCHAR,
                               WM_TIMER, WM_SETFOCUS, WM_KILLFOCUS, WM_CLOSE, WM_CANCELMODE, WM_DESTROY,
-                              WM_NCDESTROY, WM_CAPTURECHANGED, WM_USER + 1, WM_USER + 2, WM_USER + 3};
+                              WM_NCDESTROY, WM_CAPTURECHANGED, WM_ACTIVATE, WM_USER + 1, WM_USER + 2, WM_USER + 3};
 
     HWND Create(HWND parent = nullptr, int x = 0, int y = 0, int w = 200, int h = 100)
     {
@@ -357,6 +359,50 @@ TEST_F(WindowTest, CaretShowsAfterMatchingShowsAndBlinks)
     SetCaretBlinkTime(530);
     DestroyWindow(w);
     EXPECT_EQ(zrv::platform::CaretOwner(), nullptr);
+}
+
+TEST_F(WindowTest, ExceptionsFromHandlersReachTheHookAndTheLoopGoesOn)
+{
+    Recorder r;
+    HWND w = r.Create();
+    r.extra = [](HWND, UINT msg, WPARAM, LPARAM, LRESULT&) -> bool {
+        if (msg == WM_USER + 1)
+            throw std::runtime_error("handler failed");
+        return false;
+    };
+    std::string caught;
+    Application->OnException = [&](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& ex) {
+            caught = ex.what();
+        }
+    };
+    PostMessageW(w, WM_USER + 1, 0, 0);
+    PostMessageW(w, WM_USER + 2, 0, 0);
+    Pump();
+    Application->OnException = nullptr;
+    EXPECT_EQ(caught, "handler failed");
+    auto msgs = r.Messages();
+    EXPECT_NE(std::find(msgs.begin(), msgs.end(), UINT(WM_USER + 2)), msgs.end())
+        << "the next message is still delivered";
+}
+
+TEST_F(WindowTest, ActivationMessages)
+{
+    Recorder r;
+    HWND w = r.Create();
+    Pump();
+    r.log.clear();
+    SendActivate(w, false);
+    SendActivate(w, true);
+    Pump();
+    std::vector<WPARAM> states;
+    for (auto& rec : r.log)
+        if (rec.msg == WM_ACTIVATE)
+            states.push_back(rec.w);
+    EXPECT_EQ(states, (std::vector<WPARAM>{WA_INACTIVE, WA_ACTIVE}));
+    EXPECT_EQ(GetActiveWindow(), w);
 }
 
 TEST_F(WindowTest, KeyStateFollowsInput)
