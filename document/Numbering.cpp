@@ -218,7 +218,8 @@ void NumberParagraph(TDoc& doc, TAutoList& list, TPar* owner, int32_t index)
     tidy.ContentChanged();
     tidy.Normalize();
     const bool same = tidy.Content.Length() == label->Content.Length() &&
-                      std::memcmp(tidy.Content.Data(), label->Content.Data(), size_t(tidy.Content.Length())) == 0 &&
+                      (tidy.Content.Length() == 0 ||
+                       std::memcmp(tidy.Content.Data(), label->Content.Data(), size_t(tidy.Content.Length())) == 0) &&
                       chars == label->Length && GetParAttr(label->Format, ppAlign) == L.Alignment &&
                       SameIndentsAndTabs(owner, label);
     if (!same) {
