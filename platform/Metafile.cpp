@@ -63,6 +63,22 @@ private:
 
 QColor Color(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
+// Integer geometry for regions; coordinates from a file can be anything.
+constexpr double CoordLimit = double(1 << 24);
+QPoint ToPoint(QPointF p)
+{
+    auto c = [](double v) { return std::isfinite(v) ? int(std::clamp(v, -CoordLimit, CoordLimit)) : 0; };
+    return QPoint(c(p.x()), c(p.y()));
+}
+QPolygon ToPolygon(const QPolygonF& poly)
+{
+    QPolygon out;
+    out.reserve(poly.size());
+    for (const QPointF& p : poly)
+        out << ToPoint(p);
+    return out;
+}
+
 // ---- device-independent bitmaps inside records ----
 
 // The picture of a BITMAPINFO and its bits; null when damaged, compressed
@@ -381,7 +397,7 @@ private:
     QRegion LogicalRectRegion(double l, double t, double r, double b)
     {
         QPolygonF poly = Full().map(QPolygonF(QRectF(QPointF(l, t), QPointF(r, b)).normalized()));
-        return QRegion(poly.toPolygon());
+        return QRegion(ToPolygon(poly));
     }
     QRegion Everything() const { return QRegion(-(1 << 24), -(1 << 24), 1 << 25, 1 << 25); }
     void IntersectClip(const QRegion& r)
@@ -981,7 +997,7 @@ void TPlayer::WmfRecord(const TBytes& r, uint16_t fn)
     case 0x0220: {                                                // OFFSETCLIPRGN
         if (FS.hasClip) {
             QPointF d0 = Full().map(QPointF(0, 0)), d1 = Full().map(QPointF(r.I16(2), r.I16(0)));
-            FS.clip.translate((d1 - d0).toPoint());
+            FS.clip.translate(ToPoint(d1 - d0));
             ApplyClip();
         }
         break;
@@ -1175,12 +1191,13 @@ void TPlayer::PlayEmf(const TBytes& d, const RECT& dest)
     }
     // The frame in reference pixels maps onto the destination.
     double fx0 = frame.left / 100.0 * FPxPerMmX, fy0 = frame.top / 100.0 * FPxPerMmY;
-    double fw = (frame.right - frame.left) / 100.0 * FPxPerMmX, fh = (frame.bottom - frame.top) / 100.0 * FPxPerMmY;
+    double fw = (double(frame.right) - frame.left) / 100.0 * FPxPerMmX;
+    double fh = (double(frame.bottom) - frame.top) / 100.0 * FPxPerMmY;
     if (fw <= 0 || fh <= 0) {
         fx0 = bounds.left;
         fy0 = bounds.top;
-        fw = bounds.right - bounds.left + 1;
-        fh = bounds.bottom - bounds.top + 1;
+        fw = double(bounds.right) - bounds.left + 1;
+        fh = double(bounds.bottom) - bounds.top + 1;
     }
     if (fw <= 0 || fh <= 0)
         return;
@@ -1287,7 +1304,7 @@ void TPlayer::EmfRecord(const TBytes& r, uint32_t type)
     case 26: { // OFFSETCLIPRGN
         if (FS.hasClip) {
             QPointF d0 = Full().map(QPointF(0, 0)), d1 = Full().map(pointAt(8));
-            FS.clip.translate((d1 - d0).toPoint());
+            FS.clip.translate(ToPoint(d1 - d0));
             ApplyClip();
         }
         break;
@@ -1423,7 +1440,7 @@ void TPlayer::EmfRecord(const TBytes& r, uint32_t type)
     }
     case 65: case 66: break; // FLATTENPATH, WIDENPATH: the path stays as it is
     case 67: { // SELECTCLIPPATH
-        QRegion reg(Full().map(FPath.toFillPolygon()).toPolygon(),
+        QRegion reg(ToPolygon(Full().map(FPath.toFillPolygon())),
                     FS.fill == Qt::WindingFill ? Qt::WindingFill : Qt::OddEvenFill);
         CombineClip(reg, r.I32(8));
         FPath = QPainterPath();
@@ -1448,7 +1465,7 @@ void TPlayer::EmfRecord(const TBytes& r, uint32_t type)
             size_t o = 16 + 32 + size_t(i) * 16;
             // Device units of the reference device.
             QPolygonF poly = FBase.map(QPolygonF(QRectF(QPointF(r.I32(o), r.I32(o + 4)), QPointF(r.I32(o + 8), r.I32(o + 12)))));
-            reg |= QRegion(poly.toPolygon());
+            reg |= QRegion(ToPolygon(poly));
             Work(1);
         }
         CombineClip(reg, mode);

@@ -386,6 +386,19 @@ TEST(Metafile, DamagedDataDoesNoHarm)
     for (int i = 0; i < 3000; i++)
         objects.Rec(34, {uint32_t(-1)}).Rec(33, {});
     bad.push_back(objects.Bytes());
+    // Frame and bounds at the ends of the integer range.
+    Emf extreme(50, 50);
+    extreme.data[2] = 0x80000000u;
+    extreme.data[4] = 0x7FFFFFFFu;
+    extreme.data[6] = 0x80000001u;
+    extreme.data[8] = 0x7FFFFFFFu;
+    extreme.Rec(30, {0x80000000u, 0x80000000u, 0x7FFFFFFFu, 0x7FFFFFFFu}).Rec(26, {0x7FFFFFFFu, 0x80000000u});
+    extreme.Rect(-2147483647, 0, 2147483647, 10);
+    bad.push_back(extreme.Bytes());
+    auto flat = extreme;
+    flat.data[6] = 0;
+    flat.data[8] = 0;
+    bad.push_back(flat.Bytes());
     Wmf w(true, 0, 0, 0);
     w.Rec(0x0324, {0xFFFF}).Rec(0x0A32, {1, 1, 0xFFFF, 0}).Rec(0x012D, {900}).Rec(0x0F43, {1, 2, 3});
     bad.push_back(w.Bytes());
