@@ -543,4 +543,7 @@ void InstallMessageBoxHooks()
     };
     h.FileAccessError = [](const std::u16string& path, int kind) { return ShowFileAccessError(path, kind); };
     h.SetDefaultButton = [](int index) { g_info.DefaultButton = uint8_t(index); };
+    h.BrowseForFolder = [](const std::u16string& title, std::u16string& folder) {
+        return zrv::platform::SelectDirectory(title, folder);
+    };
 }

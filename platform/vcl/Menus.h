@@ -1,0 +1,81 @@
+#pragma once
+// Menus: items with captions ("&" marks the access key), shortcuts, checks
+// and sub-items; pop-up menus shown at a screen point.
+#include <string>
+#include <vector>
+
+#include "platform/vcl/Classes.h"
+
+using TShortCut = uint16_t; // virtual key | scShift | scCtrl | scAlt
+constexpr TShortCut scShift = 0x2000;
+constexpr TShortCut scCtrl = 0x4000;
+constexpr TShortCut scAlt = 0x8000;
+
+class TMenuItem : public TComponent {
+public:
+    explicit TMenuItem(TComponent* AOwner);
+    ~TMenuItem() override;
+
+    std::u16string Caption; // "-" is a separator
+    TShortCut ShortCut = 0;
+    bool Checked = false;
+    bool Enabled = true;
+    bool Visible = true;
+    bool RadioItem = false;
+    int GroupIndex = 0;
+    int ImageIndex = -1;
+    TNotifyEvent OnClick;
+
+    int Count() const { return int(FItems.size()); }
+    TMenuItem* Items(int i) const { return FItems[size_t(i)]; }
+    TMenuItem* Parent() const { return FParent; }
+    void Add(TMenuItem* item);
+    void Insert(int index, TMenuItem* item);
+    void Remove(TMenuItem* item);
+    void Clear(); // frees the sub-items
+    int IndexOf(const TMenuItem* item) const;
+    bool IsLine() const { return Caption == u"-"; }
+    // Runs OnClick when enabled; a radio item checks itself and clears its
+    // group.
+    virtual void Click();
+    // The item that a shortcut runs, or null.
+    TMenuItem* FindShortCut(TShortCut sc);
+
+private:
+    TMenuItem* FParent = nullptr;
+    std::vector<TMenuItem*> FItems;
+};
+
+class TMenu : public TComponent {
+public:
+    explicit TMenu(TComponent* AOwner);
+    ~TMenu() override;
+    TMenuItem* Items() { return FItems; }
+
+protected:
+    TMenuItem* FItems;
+};
+
+class TMainMenu : public TMenu {
+public:
+    explicit TMainMenu(TComponent* AOwner) : TMenu(AOwner) {}
+};
+
+class TPopupMenu : public TMenu {
+public:
+    explicit TPopupMenu(TComponent* AOwner);
+    TNotifyEvent OnPopup;
+    // Shows the menu at a screen point and runs the chosen item's click
+    // after the menu closed.
+    virtual void Popup(int x, int y);
+    // The item chosen by the last Popup, or null.
+    TMenuItem* Chosen() const { return FChosen; }
+    // Tests choose instead of the user.
+    static std::function<TMenuItem*(TPopupMenu*)> TestChoice;
+
+private:
+    TMenuItem* FChosen = nullptr;
+};
+
+// "Ctrl+Shift+F5" from a shortcut, as menus show it.
+std::u16string ShortCutToText(TShortCut sc);
