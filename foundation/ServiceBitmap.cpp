@@ -5,6 +5,10 @@
 #include <vector>
 
 #include "foundation/Colors.h"
+#include "foundation/Imaging.h"
+#include "foundation/Units.h"
+#include "foundation/PNG.h"
+#include "platform/Streams.h"
 #include "platform/Resources.h"
 #include "platform/SysMetrics.h"
 #include "platform/Window.h"
@@ -22,16 +26,14 @@ const TDashPattern DashPatterns[5] = {
     {8, {1, 1, 0, 1, 1, 0, 0, 0}},
 };
 
-HBITMAP WrapSamples[7] = {};
-HBITMAP PositionSamples[9] = {};
+TBitmap* WrapSamples[7] = {};
+TBitmap* PositionSamples[9] = {};
+TPNGImage* SharedGlyphs = nullptr;
 
 namespace {
 
-HBITMAP glyphStrip = nullptr;
-HBITMAP catPicture = nullptr; // 32-bit copy of the CAT picture
+TPNGImage* catPicture = nullptr;
 constexpr COLORREF kKeyColor = RGB(128, 128, 0);
-
-int ScaleByDpi(int n) { return MulDiv(n, zrv::platform::ScreenDpi(), 96); }
 
 HBITMAP NewDib(int w, int h, uint32_t** bits)
 {
@@ -47,23 +49,33 @@ HBITMAP NewDib(int w, int h, uint32_t** bits)
     return b;
 }
 
-// Resamples a whole bitmap into a new one of the given size.
-HBITMAP Resample(HBITMAP src, int w, int h)
+// A PNG picture from bytes; null when they are not one.
+TPNGImage* LoadPng(const void* data, size_t size)
 {
-    BITMAP bm;
-    GetObjectW(src, sizeof bm, &bm);
-    HBITMAP dst = CreateCompatibleBitmap(nullptr, w, h);
-    HDC s = CreateCompatibleDC(nullptr);
-    HDC d = CreateCompatibleDC(nullptr);
-    HGDIOBJ os = SelectObject(s, src);
-    HGDIOBJ od = SelectObject(d, dst);
-    SetStretchBltMode(d, HALFTONE);
-    StretchBlt(d, 0, 0, w, h, s, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
-    SelectObject(s, os);
-    SelectObject(d, od);
-    DeleteDC(s);
-    DeleteDC(d);
-    return dst;
+    if (!data || size == 0 || size > 0x7FFFFFFF)
+        return nullptr;
+    TMemoryStream stream;
+    stream.WriteBuffer(data, int32_t(size));
+    stream.SetPosition(0);
+    auto* png = NewPngImage();
+    try {
+        png->LoadFromStream(&stream);
+    } catch (...) {
+        delete png;
+        return nullptr;
+    }
+    return png;
+}
+
+TBitmap* NewBitmap24(int w, int h, COLORREF fill)
+{
+    auto* b = new TBitmap;
+    b->SetPixelFormat(pf24bit);
+    b->SetSize(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            b->SetPixel(x, y, fill);
+    return b;
 }
 
 }
@@ -75,7 +87,7 @@ TServiceBitmap::TServiceBitmap()
     ReleaseDC(nullptr, screen);
     SetBkMode(MemoryDC, TRANSPARENT);
     InitialBitmap = static_cast<HBITMAP>(GetCurrentObject(MemoryDC, OBJ_BITMAP));
-    SetStretchBltMode(MemoryDC, HALFTONE);
+    SetHalftoneMode(MemoryDC);
     Width = MainMonitorSize.cx + 32;
     Height = MainMonitorSize.cy + 32;
 }
@@ -224,8 +236,8 @@ void TServiceBitmap::DashLineV(int x, int y1, int y2, COLORREF color, int style)
 bool LoadSharedGlyphsFrom(const void* data, size_t size)
 {
     FreeSharedGlyphs();
-    glyphStrip = zrv::platform::LoadBitmapFromImageData(data, size);
-    return glyphStrip != nullptr;
+    SharedGlyphs = LoadPng(data, size);
+    return SharedGlyphs != nullptr;
 }
 
 bool LoadSharedGlyphs()
@@ -236,9 +248,8 @@ bool LoadSharedGlyphs()
 
 void FreeSharedGlyphs()
 {
-    if (glyphStrip)
-        DeleteObject(glyphStrip);
-    glyphStrip = nullptr;
+    delete SharedGlyphs;
+    SharedGlyphs = nullptr;
 }
 
 void SharedGlyphCell(int index, int& x, int& width)
@@ -256,28 +267,23 @@ void SharedGlyphCell(int index, int& x, int& width)
     }
 }
 
-HBITMAP GetSharedGlyph(int index, COLORREF background)
+TBitmap* GetSharedGlyph(int index, COLORREF background)
 {
-    int x, w;
-    SharedGlyphCell(index, x, w);
-    HBITMAP cell = CreateCompatibleBitmap(nullptr, w, 16);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, cell);
-    FillRectColor(dc, RECT{0, 0, w, 16}, background);
-    if (glyphStrip && x >= 0) {
-        HDC sdc = CreateCompatibleDC(nullptr);
-        HGDIOBJ so = SelectObject(sdc, glyphStrip);
-        // The brush-copy rule: key-coloured pixels take the background.
-        TransparentBlt(dc, 0, 0, w, 16, sdc, x, 0, w, 16, kKeyColor);
-        SelectObject(sdc, so);
-        DeleteDC(sdc);
-    }
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    if (zrv::platform::ScreenDpi() == 96)
+    int x0, w;
+    SharedGlyphCell(index, x0, w);
+    TBitmap* cell = NewBitmap24(w, 16, background);
+    // The brush-copy rule: key-coloured pixels take the background.
+    if (SharedGlyphs && x0 >= 0 && x0 + w <= SharedGlyphs->Width() && SharedGlyphs->Height() >= 16)
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < w; ++x) {
+                COLORREF c = SharedGlyphs->Pixel(x0 + x, y) & 0xFFFFFF;
+                if (c != kKeyColor)
+                    cell->SetPixel(x, y, c);
+            }
+    if (ScreenResolution == 96)
         return cell;
-    HBITMAP scaled = Resample(cell, ScaleByDpi(w), ScaleByDpi(16));
-    DeleteObject(cell);
+    TBitmap* scaled = CreateResized(cell, ScaleByDpi(w), ScaleByDpi(16), true);
+    delete cell;
     return scaled;
 }
 
@@ -285,9 +291,8 @@ HBITMAP GetSharedGlyph(int index, COLORREF background)
 
 bool LoadSamplePictureFrom(const void* data, size_t size)
 {
-    if (catPicture)
-        DeleteObject(catPicture);
-    catPicture = zrv::platform::LoadBitmapFromImageData(data, size);
+    delete catPicture;
+    catPicture = LoadPng(data, size);
     return catPicture != nullptr;
 }
 
@@ -303,133 +308,107 @@ bool EnsureCat()
 
 COLORREF Pal(int i) { return ColorManager ? ColorManager->Color(i) : DefaultDocColor(i); }
 
-// A canvas bitmap with its DC.
-struct Canvas {
-    HBITMAP bmp;
-    HDC dc;
-    HGDIOBJ old;
-    Canvas(int w, int h)
-    {
-        bmp = CreateCompatibleBitmap(nullptr, w, h);
-        dc = CreateCompatibleDC(nullptr);
-        old = SelectObject(dc, bmp);
-    }
-    HBITMAP Release()
-    {
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        return bmp;
-    }
-};
-
-// Puts the picture in text colour where its pixels are set (dark).
-void PutPicture(HDC canvas, int x, int y)
+void Fill(TBitmap* b, int left, int top, int right, int bottom, COLORREF c)
 {
-    BITMAP bm;
-    GetObjectW(catPicture, sizeof bm, &bm);
-    int w = bm.bmWidth, h = bm.bmHeight;
-    // The mask: 1 where the picture has a set (dark) pixel.
-    std::vector<uint8_t> bits(size_t((w + 15) / 16 * 2) * size_t(h), 0);
-    HDC pdc = CreateCompatibleDC(nullptr);
-    HGDIOBJ po = SelectObject(pdc, catPicture);
-    size_t stride = size_t((w + 15) / 16 * 2);
-    for (int yy = 0; yy < h; ++yy)
-        for (int xx = 0; xx < w; ++xx) {
-            COLORREF c = GetPixel(pdc, xx, yy);
-            if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 384)
-                bits[stride * yy + xx / 8] |= uint8_t(0x80 >> (xx % 8));
-        }
-    SelectObject(pdc, po);
-    DeleteDC(pdc);
-    HBITMAP mask = CreateBitmap(w, h, 1, 1, bits.data());
-    Canvas text(w, h);
-    FillRectColor(text.dc, RECT{0, 0, w, h}, Pal(dcAutoText));
-    MaskBlt(canvas, x, y, w, h, text.dc, 0, 0, mask, 0, 0, MAKEROP4(SRCCOPY, 0x00AA0029));
-    DeleteObject(text.Release());
-    DeleteObject(mask);
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, b->Width());
+    bottom = std::min(bottom, b->Height());
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            b->SetPixel(x, y, c);
 }
 
-void Bar(HDC dc, int x1, int x2, int top, int bottom) { FillRectColor(dc, RECT{x1, top, x2, bottom}, Pal(dcRulerMargin)); }
-
-HBITMAP MakeWrapSample(int s)
+// The picture in automatic-text colour where its mask bits are set (its dark
+// pixels); elsewhere the canvas stays, as a mask blit leaves it.
+void PutPicture(TBitmap* canvas, int x, int y)
 {
-    BITMAP bm;
-    GetObjectW(catPicture, sizeof bm, &bm);
-    Canvas c(400, 400);
-    FillRectColor(c.dc, RECT{0, 0, 400, 400}, Pal(dcPageBackground));
-    int px = s == 0 ? 25 : (400 - bm.bmWidth) / 2;
-    int py = (400 - bm.bmHeight) / 2;
+    COLORREF text = Pal(dcAutoText);
+    for (int yy = 0; yy < catPicture->Height(); ++yy)
+        for (int xx = 0; xx < catPicture->Width(); ++xx) {
+            COLORREF c = catPicture->Pixel(xx, yy);
+            if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 384) {
+                int cx = x + xx, cy = y + yy;
+                if (cx >= 0 && cy >= 0 && cx < canvas->Width() && cy < canvas->Height())
+                    canvas->SetPixel(cx, cy, text);
+            }
+        }
+}
+
+void Bar(TBitmap* b, int x1, int x2, int top, int bottom) { Fill(b, x1, top, x2, bottom, Pal(dcRulerMargin)); }
+
+TBitmap* MakeWrapSample(int s)
+{
+    TBitmap* c = NewBitmap24(400, 400, Pal(dcPageBackground));
+    int px = s == 0 ? 25 : (400 - catPicture->Width()) / 2;
+    int py = (400 - catPicture->Height()) / 2;
     if (s == 5)
-        PutPicture(c.dc, px, py);
-    static const int left2[] = {80, 80, 90, 93, 130, 140};   // bars 2-7, styles 2 and 3
+        PutPicture(c, px, py);
+    static const int left2[] = {80, 80, 90, 93, 130, 140}; // bars 2-7, styles 2 and 3
     static const int right2[] = {310, 315, 310, 302, 297, 285};
     for (int i = 0; i < 10; ++i) {
         int top = 25 + 37 * i, bottom = 40 + 37 * i;
         if (i < 2 || i > 7 || s == 5 || s == 6) {
-            Bar(c.dc, 20, 380, top, bottom);
+            Bar(c, 20, 380, top, bottom);
             continue;
         }
         switch (s) {
         case 0:
             if (i == 7)
-                Bar(c.dc, 224, 380, top, bottom);
+                Bar(c, 224, 380, top, bottom);
             break;
         case 1:
-            Bar(c.dc, 20, 76, top, bottom);
-            Bar(c.dc, 324, 380, top, bottom);
+            Bar(c, 20, 76, top, bottom);
+            Bar(c, 324, 380, top, bottom);
             break;
         case 2:
         case 3:
-            Bar(c.dc, 20, left2[i - 2], top, bottom);
-            Bar(c.dc, right2[i - 2], 380, top, bottom);
+            Bar(c, 20, left2[i - 2], top, bottom);
+            Bar(c, right2[i - 2], 380, top, bottom);
             if (s == 3) {
                 if (i == 2)
-                    Bar(c.dc, 175, 260, top, bottom);
+                    Bar(c, 175, 260, top, bottom);
                 else if (i == 3)
-                    Bar(c.dc, 170, 270, top, bottom);
+                    Bar(c, 170, 270, top, bottom);
                 else if (i == 6)
-                    Bar(c.dc, 193, 225, top, bottom);
+                    Bar(c, 193, 225, top, bottom);
                 else if (i == 7)
-                    Bar(c.dc, 190, 235, top, bottom);
+                    Bar(c, 190, 235, top, bottom);
             }
             break;
         default: break; // style 4: none
         }
     }
     if (s != 5)
-        PutPicture(c.dc, px, py);
-    HBITMAP canvas = c.Release();
+        PutPicture(c, px, py);
     int size = ScaleByDpi(36);
-    HBITMAP sample = Resample(canvas, size, size);
-    DeleteObject(canvas);
+    TBitmap* sample = CreateResized(c, size, size, true);
+    delete c;
     return sample;
 }
 
-HBITMAP MakePositionSample(int p)
+TBitmap* MakePositionSample(int p)
 {
-    BITMAP bm;
-    GetObjectW(catPicture, sizeof bm, &bm);
-    int w = bm.bmWidth, h = bm.bmHeight;
-    Canvas c(600, 800);
-    FillRectColor(c.dc, RECT{0, 0, 600, 800}, Pal(dcPageBackground));
+    int w = catPicture->Width(), h = catPicture->Height();
+    TBitmap* c = NewBitmap24(600, 800, Pal(dcPageBackground));
     for (int i = 0; i < 12; ++i)
-        Bar(c.dc, 80, 520, 75 + 57 * i, 95 + 57 * i);
+        Bar(c, 80, 520, 75 + 57 * i, 95 + 57 * i);
     int x = p < 3 ? 80 : p < 6 ? 80 + (440 - w) / 2 : 520 - w;
     int y = p % 3 == 0 ? 75 : p % 3 == 1 ? (800 - h) / 2 : 725 - h;
-    FillRectColor(c.dc, RECT{x - w / 4, y - h / 4, x + w + w / 4, y + h + h / 4}, Pal(dcPageBackground));
-    PutPicture(c.dc, x, y);
-    HBITMAP canvas = c.Release();
+    Fill(c, x - w / 4, y - h / 4, x + w + w / 4, y + h + h / 4, Pal(dcPageBackground));
+    PutPicture(c, x, y);
     int sw = ScaleByDpi(40), sh = ScaleByDpi(56);
-    HBITMAP sample = Resample(canvas, sw, sh);
-    DeleteObject(canvas);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, sample);
-    HBRUSH frame = CreateSolidBrush(Pal(dcPageBorder));
-    RECT all{0, 0, sw, sh};
-    FrameRect(dc, &all, frame);
-    DeleteObject(frame);
-    SelectObject(dc, old);
-    DeleteDC(dc);
+    TBitmap* sample = CreateResized(c, sw, sh, true);
+    delete c;
+    COLORREF border = Pal(dcPageBorder);
+    for (int xx = 0; xx < sw; ++xx) {
+        sample->SetPixel(xx, 0, border);
+        sample->SetPixel(xx, sh - 1, border);
+    }
+    for (int yy = 0; yy < sh; ++yy) {
+        sample->SetPixel(0, yy, border);
+        sample->SetPixel(sw - 1, yy, border);
+    }
     return sample;
 }
 
@@ -450,13 +429,11 @@ void MakePictureSamples()
 void FreePictureSamples()
 {
     for (auto& b : WrapSamples) {
-        if (b)
-            DeleteObject(b);
+        delete b;
         b = nullptr;
     }
     for (auto& b : PositionSamples) {
-        if (b)
-            DeleteObject(b);
+        delete b;
         b = nullptr;
     }
 }
@@ -476,8 +453,7 @@ void FreeServiceBitmap()
     ServiceBitmap = nullptr;
     ServiceDC = nullptr;
     FreeSharedGlyphs();
-    if (catPicture)
-        DeleteObject(catPicture);
+    delete catPicture;
     catPicture = nullptr;
 }
 

@@ -6,6 +6,9 @@
 #include "platform/Object.h"
 #include "platform/WinGdi.h"
 
+class TBitmap;
+class TPNGImage;
+
 class TServiceBitmap : public TObject {
 public:
     // Sized from the main window's monitor plus 32 each way; no pixels
@@ -70,21 +73,22 @@ struct TDashPattern {
 extern const TDashPattern DashPatterns[5];
 
 // The shared glyph strip (resource SHAREDGLYPHS of type PNG).
+extern TPNGImage* SharedGlyphs;
 bool LoadSharedGlyphs();
 // Loads the strip from PNG data instead (tests).
 bool LoadSharedGlyphsFrom(const void* data, size_t size);
 void FreeSharedGlyphs();
 // Cell index (modulo 128) of the strip with the key colour (128, 128, 0)
-// replaced by background, scaled to the screen DPI; the caller deletes it.
+// replaced by background, resampled to the screen DPI; the caller frees it.
 // Indexes past the strip's 36 cells give a 16-pixel cell of background.
-HBITMAP GetSharedGlyph(int index, COLORREF background);
+TBitmap* GetSharedGlyph(int index, COLORREF background);
 // x and width of a cell in the strip.
 void SharedGlyphCell(int index, int& x, int& width);
 
 // Picture-layout samples: wrap styles 0-6 and positions 0-8, drawn in the
 // current colour palette on demand.
-extern HBITMAP WrapSamples[7];
-extern HBITMAP PositionSamples[9];
+extern TBitmap* WrapSamples[7];
+extern TBitmap* PositionSamples[9];
 void MakePictureSamples();
 void FreePictureSamples();
 // The CAT picture from PNG data instead of the resource (tests).

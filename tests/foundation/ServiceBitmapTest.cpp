@@ -6,6 +6,8 @@
 
 #include "foundation/Colors.h"
 #include "foundation/ServiceBitmap.h"
+#include "foundation/Units.h"
+#include "foundation/PNG.h"
 #include "platform/SysMetrics.h"
 #include "platform/Resources.h"
 #include "tests/platform/GuiFixture.h"
@@ -183,23 +185,7 @@ std::vector<uint8_t> StripBytes()
     return std::vector<uint8_t>(d.begin(), d.end());
 }
 
-// Pixel colour of a bitmap.
-COLORREF PixelOf(HBITMAP b, int x, int y)
-{
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, b);
-    COLORREF c = GetPixel(dc, x, y);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return c;
-}
-
-SIZE SizeOf(HBITMAP b)
-{
-    BITMAP bm;
-    GetObjectW(b, sizeof bm, &bm);
-    return SIZE{bm.bmWidth, bm.bmHeight};
-}
+COLORREF PixelOf(TBitmap* b, int x, int y) { return b->Pixel(x, y) & 0xFFFFFF; }
 
 class GlyphTest : public ::testing::Test {
 protected:
@@ -208,22 +194,19 @@ protected:
         bytes = StripBytes();
         ASSERT_FALSE(bytes.empty()) << "the strip is compiled in";
         ASSERT_TRUE(LoadSharedGlyphsFrom(bytes.data(), bytes.size()));
-        strip = zrv::platform::LoadBitmapFromImageData(bytes.data(), bytes.size());
     }
     void TearDown() override
     {
-        DeleteObject(strip);
         FreeSharedGlyphs();
-        zrv::platform::SetDpiOverride(0);
+        ScreenResolution = 96;
     }
     std::vector<uint8_t> bytes;
-    HBITMAP strip = nullptr;
 };
 
 TEST_F(GlyphTest, StripHasTheBindingGeometry)
 {
-    EXPECT_EQ(SizeOf(strip).cx, 631);
-    EXPECT_EQ(SizeOf(strip).cy, 16);
+    EXPECT_EQ(SharedGlyphs->Width(), 631);
+    EXPECT_EQ(SharedGlyphs->Height(), 16);
     struct {
         int index, x, width;
     } cells[] = {{0, 0, 16}, {24, 384, 16}, {25, 400, 21}, {35, 610, 21}, {128 + 25, 400, 21}, {-128 + 3, 48, 16}};
@@ -241,13 +224,13 @@ TEST_F(GlyphTest, CellsReplaceTheKeyColour)
     for (int index : {0, 7, 24, 25, 35}) {
         int x0, w;
         SharedGlyphCell(index, x0, w);
-        HBITMAP g = GetSharedGlyph(index, bg);
-        ASSERT_EQ(SizeOf(g).cx, w);
-        ASSERT_EQ(SizeOf(g).cy, 16);
+        TBitmap* g = GetSharedGlyph(index, bg);
+        ASSERT_EQ(g->Width(), w);
+        ASSERT_EQ(g->Height(), 16);
         int keyed = 0, kept = 0;
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < w; ++x) {
-                COLORREF s = PixelOf(strip, x0 + x, y), d = PixelOf(g, x, y);
+                COLORREF s = PixelOf(SharedGlyphs, x0 + x, y), d = PixelOf(g, x, y);
                 if (s == RGB(128, 128, 0)) {
                     EXPECT_EQ(d, bg);
                     ++keyed;
@@ -258,40 +241,40 @@ TEST_F(GlyphTest, CellsReplaceTheKeyColour)
             }
         EXPECT_GT(keyed, 0) << index;
         EXPECT_GT(kept, 0) << "cell " << index << " draws something";
-        DeleteObject(g);
+        delete g;
     }
-    HBITMAP past = GetSharedGlyph(60, bg);
-    EXPECT_EQ(SizeOf(past).cx, 16);
+    TBitmap* past = GetSharedGlyph(60, bg);
+    EXPECT_EQ(past->Width(), 16);
     EXPECT_EQ(PixelOf(past, 8, 8), bg);
-    DeleteObject(past);
+    delete past;
 }
 
 TEST_F(GlyphTest, GlyphsScaleWithTheDpi)
 {
-    zrv::platform::SetDpiOverride(192);
-    HBITMAP g = GetSharedGlyph(25, RGB(255, 255, 255));
-    EXPECT_EQ(SizeOf(g).cx, 42);
-    EXPECT_EQ(SizeOf(g).cy, 32);
-    DeleteObject(g);
-    zrv::platform::SetDpiOverride(120);
+    ScreenResolution = 192;
+    TBitmap* g = GetSharedGlyph(25, RGB(255, 255, 255));
+    EXPECT_EQ(g->Width(), 42);
+    EXPECT_EQ(g->Height(), 32);
+    delete g;
+    ScreenResolution = 120;
     g = GetSharedGlyph(3, RGB(255, 255, 255));
-    EXPECT_EQ(SizeOf(g).cx, 20);
-    DeleteObject(g);
+    EXPECT_EQ(g->Width(), 20);
+    delete g;
 }
 
 TEST(PictureSamples, MadeInThePaletteAndFreed)
 {
     ColorManager = new TColorManager;
     MakePictureSamples();
-    for (HBITMAP b : WrapSamples) {
+    for (TBitmap* b : WrapSamples) {
         ASSERT_TRUE(b);
-        EXPECT_EQ(SizeOf(b).cx, 36);
-        EXPECT_EQ(SizeOf(b).cy, 36);
+        EXPECT_EQ(b->Width(), 36);
+        EXPECT_EQ(b->Height(), 36);
     }
-    for (HBITMAP b : PositionSamples) {
+    for (TBitmap* b : PositionSamples) {
         ASSERT_TRUE(b);
-        EXPECT_EQ(SizeOf(b).cx, 40);
-        EXPECT_EQ(SizeOf(b).cy, 56);
+        EXPECT_EQ(b->Width(), 40);
+        EXPECT_EQ(b->Height(), 56);
         EXPECT_EQ(PixelOf(b, 0, 0), ColorManager->Color(dcPageBorder));
         EXPECT_EQ(PixelOf(b, 39, 55), ColorManager->Color(dcPageBorder));
     }
@@ -300,8 +283,13 @@ TEST(PictureSamples, MadeInThePaletteAndFreed)
     auto lum = [](COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c); };
     EXPECT_EQ(PixelOf(WrapSamples[4], 3, 16), ColorManager->Color(dcPageBackground));
     EXPECT_LT(lum(PixelOf(WrapSamples[6], 3, 16)), lum(ColorManager->Color(dcPageBackground)));
+    // Position 0 puts the picture top left, position 8 bottom right.
+    EXPECT_LT(lum(PixelOf(PositionSamples[0], 12, 14)), lum(PixelOf(PositionSamples[8], 12, 14)));
+    TBitmap* kept = WrapSamples[2];
+    MakePictureSamples();
+    EXPECT_EQ(WrapSamples[2], kept) << "made once";
     FreePictureSamples();
-    for (HBITMAP b : WrapSamples)
+    for (TBitmap* b : WrapSamples)
         EXPECT_EQ(b, nullptr);
     delete ColorManager;
     ColorManager = nullptr;
