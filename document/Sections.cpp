@@ -133,6 +133,8 @@ TField* TSection::HeaderFooter(int index) const
 void TSection::GetColumnGeometry(int column, TColumnRec& out) const
 {
     TSection* self = const_cast<TSection*>(this);
+    if (Doc)
+        UpdateSectionRanges(*Doc);
     const TSection* governing = Doc ? GoverningSection(*Doc, self) : this;
     ::GetColumnGeometry(Format, governing->PageSetup, column, out);
 }
@@ -336,6 +338,13 @@ TSection* SectionOfParagraph(TDoc& doc, int32_t par)
             return v[mid];
     }
     return LastSection(doc);
+}
+
+void UpdateSectionPages(TDoc& doc, TSection* section)
+{
+    UpdateSectionRanges(doc);
+    if (UpdateSectionPagesHook)
+        UpdateSectionPagesHook(doc, section);
 }
 
 TSection* PageSetupSectionOf(TDoc& doc, int32_t par)

@@ -128,6 +128,8 @@ void InstallSectionServices();
 void EnsureDefaultSection(TDoc& doc);
 
 void UpdateSectionRanges(TDoc& doc);
+// The first and last page of one section (nullptr: all) from the laid-out pages.
+void UpdateSectionPages(TDoc& doc, TSection* section);
 TSection* SectionOfParagraph(TDoc& doc, int32_t par);
 TSection* PageSetupSectionOf(TDoc& doc, int32_t par);
 TSection* SectionOfPage(TDoc& doc, int32_t page);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "document/Doc.h"
 #include "document/Lists.h"
 #include "platform/Unicode.h"
 
@@ -130,6 +131,27 @@ TEST(ListLevels, Comparison)
     EXPECT_TRUE(SameAutoListLevels(a, *c, 0));
     EXPECT_NE(c->Handle, a.Handle);
     delete c;
+}
+
+TEST(ListLevels, AssigningToAnotherDocumentCopiesUsedPictureBullets)
+{
+    auto* saved = CopyPictureBulletToDoc;
+    CopyPictureBulletToDoc = [](int32_t shape, TDoc&) { return shape + 100; };
+    TDoc doc(false);
+    TAutoList source, target;
+    source.Levels[0].PictureBullet = 1;
+    source.Levels[3].PictureBullet = 2;
+    source.Levels[3].LevelText = u"text";
+    source.Simple = 1;
+    target.AssignToDoc(source, doc);
+    EXPECT_EQ(target.Levels[0].PictureBullet, 101);
+    EXPECT_EQ(target.Levels[3].PictureBullet, 2); // unused by a simple list: shared
+    EXPECT_EQ(target.Levels[3].LevelText, u"text");
+    source.Simple = 0;
+    target.AssignToDoc(source, doc);
+    EXPECT_EQ(target.Levels[3].PictureBullet, 102);
+    EXPECT_EQ(source.Levels[3].PictureBullet, 2);
+    CopyPictureBulletToDoc = saved;
 }
 
 TEST(ListNumberTexts, EveryStyle)
