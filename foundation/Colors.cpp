@@ -6,6 +6,7 @@
 
 #include "foundation/Memory.h"
 #include "foundation/ServiceBitmap.h"
+#include "platform/Graphics.h"
 #include "platform/Input.h"
 #include "platform/SysMetrics.h"
 #include "platform/Window.h"
@@ -605,6 +606,18 @@ void DrawUnderlineSample(HDC dc, const RECT& r, int style, bool center, COLORREF
         break;
     default: break;
     }
+}
+
+void DrawEtchedLine(TCanvas* canvas, int x1, int x2, int y) { DrawEtchedLine(canvas->Handle(), x1, x2, y); }
+
+void Draw3DFrame(TCanvas* canvas, const RECT& r, COLORREF first, COLORREF second)
+{
+    Draw3DFrame(canvas->Handle(), r, first, second);
+}
+
+void DrawUnderlineSample(TCanvas* canvas, const RECT& r, int style, bool center)
+{
+    DrawUnderlineSample(canvas->Handle(), r, style, center, canvas->BrushColor);
 }
 
 void DottedLineH(HDC dc, int x1, int x2, COLORREF color, int y)

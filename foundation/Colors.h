@@ -7,6 +7,8 @@
 #include "platform/Object.h"
 #include "platform/WinGdi.h"
 
+class TCanvas;
+
 constexpr COLORREF clAutomatic = 0xFF000000;
 constexpr int DocColorCount = 15;
 
@@ -127,6 +129,10 @@ void DrawEtchedLine(HDC dc, int x1, int x2, int y);
 void Draw3DFrame(HDC dc, const RECT& r, COLORREF first, COLORREF second);
 // Bars and waves take brushColor, the texts the context's font and text colour.
 void DrawUnderlineSample(HDC dc, const RECT& r, int style, bool center, COLORREF brushColor);
+// The same on a canvas: its context, and its brush colour for bars and waves.
+void DrawEtchedLine(TCanvas* canvas, int x1, int x2, int y);
+void Draw3DFrame(TCanvas* canvas, const RECT& r, COLORREF first, COLORREF second);
+void DrawUnderlineSample(TCanvas* canvas, const RECT& r, int style, bool center);
 void DottedLineH(HDC dc, int x1, int x2, COLORREF color, int y);
 void DottedLineV(HDC dc, int x, int y1, int y2, COLORREF color);
 

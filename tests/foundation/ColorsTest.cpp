@@ -2,6 +2,7 @@
 
 #include "foundation/Colors.h"
 #include "foundation/ServiceBitmap.h"
+#include "platform/Graphics.h"
 #include "platform/SysMetrics.h"
 #include "tests/platform/GuiFixture.h"
 
@@ -215,6 +216,12 @@ TEST(Colors, UnderlineSamples)
     EXPECT_TRUE(std::find(rows.begin(), rows.end(), 10) == rows.end()) << "a gap between the waves";
     draw(99);
     EXPECT_TRUE(InkRows(dc, r, ink).empty());
+    // On a canvas the bars take its brush colour.
+    FillRectColor(dc, r, RGB(255, 255, 255));
+    TCanvas canvas(dc);
+    canvas.BrushColor = RGB(0, 150, 0);
+    DrawUnderlineSample(&canvas, r, 6, false);
+    EXPECT_EQ(InkRows(dc, r, RGB(0, 150, 0)), (std::vector<int>{9, 10}));
     SelectObject(dc, old);
     DeleteObject(b);
     DeleteDC(dc);
