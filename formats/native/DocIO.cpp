@@ -476,7 +476,8 @@ bool DocOpen(TDoc* doc, TDocOpeningOptions& options)
     }
 
     // A document made empty by the caller holds one paragraph; reading starts in it afresh.
-    if (doc->ParCount() == 1 && doc->Par(0)->Length <= 1) {
+    if (doc->ParCount() == 1 &&
+        (doc->Par(0)->Length == 0 || (doc->Par(0)->Length == 1 && doc->Par(0)->LastChar() == chParMark))) {
         doc->Par(0)->Content.Clear();
         doc->Par(0)->Length = 0;
         doc->Par(0)->ContentChanged();

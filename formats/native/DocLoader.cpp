@@ -1,11 +1,12 @@
 #include "formats/native/DocLoader.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "document/Doc.h"
 #include "document/Par.h"
@@ -95,21 +96,6 @@ bool TDocLoader::ScanWholeInput(bool (*visit)(void*, const uint8_t*, size_t), vo
         if (!visit(context, block.get(), size_t(n))) return true;
         pos += n;
     }
-    return true;
-}
-
-bool TDocLoader::ReopenDocumentFile()
-{
-    if (Doc->FileHandle >= 0) return true;
-    int fd = ::open(zrv::platform::Utf16ToUtf8(ReadPath).c_str(), (Doc->ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-    if (fd < 0) return false;
-    if (!Doc->ReadOnly) ::flock(fd, LOCK_EX | LOCK_NB);
-    off_t past = off_t(BufFilePos + (BufEnd - InputBuffer));
-    if (::lseek(fd, past, SEEK_SET) != past) {
-        ::close(fd);
-        return false;
-    }
-    Doc->FileHandle = fd;
     return true;
 }
 
@@ -268,4 +254,52 @@ void TranslateFieldCode(std::u16string& code)
         std::u16string word = code.substr(i, end - i);
         if (TranslateFieldKeyword(word)) code.replace(i, end - i, word);
     }
+}
+
+std::u16string ClashFreeBookmarkName(std::u16string_view name, int32_t& counter,
+                                     bool (*isTaken)(void*, const std::u16string&), void* context)
+{
+    std::u16string base(name);
+    size_t digits = 0;
+    while (digits < name.size() && name[name.size() - 1 - digits] >= u'0' && name[name.size() - 1 - digits] <= u'9')
+        ++digits;
+    if (digits > 0 && name.size() - digits >= 5 && name.substr(name.size() - digits - 4, 4) == u"_zrv") {
+        bool positive = false;
+        for (size_t i = name.size() - digits; i < name.size(); ++i) positive = positive || name[i] != u'0';
+        if (positive) base = std::u16string(name.substr(0, name.size() - digits - 4));
+    }
+    while (true) {
+        std::u16string suffix = u"_zrv";
+        for (char c : std::to_string(++counter)) suffix.push_back(char16_t(c));
+        std::u16string stem = base;
+        if (stem.size() + suffix.size() > 40) stem.resize(40 - std::min<size_t>(40, suffix.size()));
+        std::u16string candidate = stem + suffix;
+        if (!isTaken || !isTaken(context, candidate)) return candidate;
+    }
+}
+
+bool ParseCursorPosBookmark(std::u16string_view name, int32_t& par, int32_t& offset)
+{
+    std::vector<std::u16string_view> parts;
+    size_t start = 0;
+    while (true) {
+        size_t at = name.find(u'_', start);
+        parts.push_back(name.substr(start, at == std::u16string_view::npos ? std::u16string_view::npos : at - start));
+        if (at == std::u16string_view::npos) break;
+        start = at + 1;
+    }
+    // "_CursorPos_12_3" splits into "", "CursorPos", "12", "3".
+    if (parts.size() != 4) return false;
+    auto number = [](std::u16string_view s) {
+        int64_t v = 0;
+        if (s.empty()) return int32_t(0);
+        for (char16_t c : s) {
+            if (c < u'0' || c > u'9') return int32_t(0);
+            v = std::min<int64_t>(v * 10 + (c - u'0'), INT32_MAX);
+        }
+        return int32_t(v);
+    };
+    par = number(parts[2]);
+    offset = number(parts[3]);
+    return true;
 }

@@ -77,8 +77,6 @@ public:
     // Bytes of a memory source, or of the whole file (read without moving
     // the file position); false on a read error.
     bool ScanWholeInput(bool (*visit)(void* context, const uint8_t* data, size_t n), void* context);
-    // Reopens the document file after detection closed it, positioned after the buffered bytes.
-    bool ReopenDocumentFile();
     // Removes the working copy and the ZIP folder, frees the ZIP reader and the storage.
     void ReleaseTemporaries();
 
@@ -104,3 +102,11 @@ std::u16string ContentTypesPath(const TDocLoader& loader);
 bool TranslateFieldKeyword(std::u16string& word);
 // Switch words of a field code made canonical, scanning from its end.
 void TranslateFieldCode(std::u16string& code);
+
+// The name a clashing bookmark takes: its base (without a "_zrv<n>" suffix of its
+// own) followed by "_zrv" and the next counter value whose name is free, cut to 40
+// characters. counter starts at 0 for each renaming pass and keeps growing.
+std::u16string ClashFreeBookmarkName(std::u16string_view name, int32_t& counter,
+                                     bool (*isTaken)(void* context, const std::u16string& name), void* context);
+// "_CursorPos_<paragraph>_<offset>": true with the two numbers when the name has exactly four parts.
+bool ParseCursorPosBookmark(std::u16string_view name, int32_t& par, int32_t& offset);

@@ -405,3 +405,44 @@ TEST(DocLoader, ParStartsWithMarker)
     EXPECT_FALSE(ParStartsWithMarker(loader, 11)); // after the first text unit
     EXPECT_EQ(loader.CurPar->Length, 1);
 }
+
+TEST(DocLoader, ClashingBookmarkNames)
+{
+    struct Taken {
+        std::vector<std::u16string> names;
+        static bool Test(void* c, const std::u16string& n)
+        {
+            auto& v = static_cast<Taken*>(c)->names;
+            return std::find(v.begin(), v.end(), n) != v.end();
+        }
+    };
+    Taken taken{{u"Intro", u"Intro_zrv1"}};
+    int32_t counter = 0;
+    EXPECT_EQ(ClashFreeBookmarkName(u"Intro", counter, Taken::Test, &taken), u"Intro_zrv2");
+    counter = 0;
+    taken.names = {u"Intro"};
+    EXPECT_EQ(ClashFreeBookmarkName(u"Intro", counter, Taken::Test, &taken), u"Intro_zrv1");
+    // A second clash in the same pass takes the next number.
+    EXPECT_EQ(ClashFreeBookmarkName(u"Other", counter, Taken::Test, &taken), u"Other_zrv2");
+    // A later pass: the old suffix goes, the counter starts again and skips taken names.
+    counter = 0;
+    taken.names = {u"Intro_zrv1"};
+    EXPECT_EQ(ClashFreeBookmarkName(u"Intro_zrv1", counter, Taken::Test, &taken), u"Intro_zrv2");
+    counter = 0;
+    EXPECT_EQ(ClashFreeBookmarkName(u"a_zrv0", counter, nullptr, nullptr), u"a_zrv0_zrv1"); // 0 is no suffix
+    std::u16string longName(38, u'b');
+    counter = 0;
+    std::u16string cut = ClashFreeBookmarkName(longName, counter, nullptr, nullptr);
+    EXPECT_EQ(cut.size(), 40u);
+    EXPECT_EQ(cut, std::u16string(35, u'b') + u"_zrv1");
+
+    int32_t par = -1, off = -1;
+    EXPECT_TRUE(ParseCursorPosBookmark(u"_CursorPos_12_7", par, off));
+    EXPECT_EQ(par, 12);
+    EXPECT_EQ(off, 7);
+    EXPECT_TRUE(ParseCursorPosBookmark(u"_CursorPos_x_7", par, off));
+    EXPECT_EQ(par, 0); // not a number gives 0
+    par = off = -1;
+    EXPECT_FALSE(ParseCursorPosBookmark(u"_CursorPos_12", par, off)); // three parts: caret unchanged
+    EXPECT_EQ(par, -1);
+}
