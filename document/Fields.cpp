@@ -168,7 +168,11 @@ std::vector<std::u16string> SplitFieldInstruction(std::u16string_view instructio
     bool inQuotes = false;
     for (size_t i = 0; i < instruction.size(); ++i) {
         const char16_t c = instruction[i];
-        if (IsQuote(c) && (i == 0 || instruction[i - 1] != u'\\')) {
+        // An escaped backslash before a quote does not escape the quote.
+        size_t backslashes = 0;
+        while (backslashes < i && instruction[i - 1 - backslashes] == u'\\')
+            ++backslashes;
+        if (IsQuote(c) && backslashes % 2 == 0) {
             inQuotes = !inQuotes;
             s += c;
             if (!inQuotes && (i + 1 >= instruction.size() || instruction[i + 1] != u'\r'))

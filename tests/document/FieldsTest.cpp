@@ -64,6 +64,8 @@ const TInstructionCase InstructionCases[] = {
     {u"SYMBOL 61472 \\f \"Wingdings 2\" \\u", {u"61472", u"\\f", u"Wingdings 2", u"\\u"}},
     {u"INCLUDEPICTURE \"C:\\\\pics\\\\a b.png\" \\d", {u"C:\\pics\\a b.png", u"\\d"}},
     {u"SEQ Figure \\* ARABIC \\r 1", {u"Figure", u"\\*", u"ARABIC", u"\\r", u"1"}},
+    {u"INCLUDEPICTURE \"C:\\\\pics\\\\\" \\d", {u"C:\\pics\\", u"\\d"}},
+    {u"HYPERLINK \"a\\\\\\\"b\" \\o \"a tip\"", {u"a\\\"b", u"\\o", u"a tip"}},
 };
 
 TEST(FieldInstructions, RealInstructionsSplitAndRebuildToTheSameText)
