@@ -277,6 +277,11 @@ void UpdateSectionRanges(TDoc& doc)
     int32_t first = 0, number = 0;
     TSection* last = doc.Sections->Obj<TSection>(n - 1);
     if (n >= 2) {
+        // A section that no break names holds no paragraphs.
+        for (int i = 0; i < n - 1; ++i) {
+            TSection* s = doc.Sections->Obj<TSection>(i);
+            s->FirstPar = s->LastPar = -1;
+        }
         for (int32_t p = 0; p <= mainLast; ++p) {
             const int32_t h = doc.Par(p)->GetEndingSection();
             TSection* s = h ? SectionOfHandle(h) : nullptr;

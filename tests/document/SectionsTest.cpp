@@ -256,6 +256,24 @@ TEST_F(SectionDocTest, RangesNumbersAndSectionsOfParagraphs)
     EXPECT_TRUE(b->EndsWithinRange(r));
 }
 
+TEST_F(SectionDocTest, SectionsNoBreakNamesHoldNoParagraphs)
+{
+    ThreeSections();
+    UpdateSectionRanges(*doc);
+    // The break that ended A goes away: its paragraphs join B.
+    TPar* p1 = doc->Par(1);
+    p1->Content.Clear();
+    p1->Length = 0;
+    p1->AppendText(u"one");
+    p1->AppendCode(icSpecial, scParMark);
+    doc->SetFlag(30, true);
+    EXPECT_EQ(SectionOfParagraph(*doc, 0), b);
+    EXPECT_EQ(SectionOfParagraph(*doc, 1), b);
+    EXPECT_EQ(a->FirstPar, -1);
+    EXPECT_EQ(b->Number, 0);
+    EXPECT_EQ(c->Number, 1);
+}
+
 TEST_F(SectionDocTest, ContinuousBreaksHandThePageSetupBack)
 {
     ThreeSections();
