@@ -11,6 +11,7 @@
 
 #include "foundation/MsgIntf.h"
 #include "foundation/ServiceBitmap.h"
+#include "platform/Font.h"
 #include "platform/Messages.h"
 #include "platform/Unicode.h"
 #include "platform/Window.h"
@@ -461,6 +462,26 @@ void TFontManager::EnumerateFonts()
         },
         0, 0);
     ReleaseDC(nullptr, screen);
+    // The face map, from every face's family and face names.
+    FaceMap.clear();
+    for (const auto& face : zrv::platform::ListFontFaces()) {
+        uint32_t packed = (uint32_t(face.weight / 10) & 0xFF) << 8 | (uint32_t(face.style) & 0xFF) << 16 |
+                          (uint32_t(face.stretch) & 0xFF) << 24;
+        for (const auto& family : face.families) {
+            std::u16string withSpace = family + u" ";
+            for (const auto& faceName : face.faces.empty() ? std::vector<std::u16string>{u""} : face.faces) {
+                std::u16string full = withSpace + faceName;
+                if (faceName.empty())
+                    full.pop_back();
+                full = full.substr(0, 31);
+                uint32_t value = packed | (uint32_t(std::min<size_t>(family.size(), 255)) & 0xFF);
+                auto it = std::lower_bound(FaceMap.begin(), FaceMap.end(), full,
+                                           [](const auto& e, const std::u16string& n) { return CompareText(e.first, n) < 0; });
+                if (it == FaceMap.end() || CompareText(it->first, full) != 0)
+                    FaceMap.insert(it, {full, value});
+            }
+        }
+    }
 }
 
 void TFontManager::FillFontList(std::vector<std::pair<std::u16string, TRegFont*>>& list) const

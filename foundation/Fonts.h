@@ -123,7 +123,8 @@ public:
 
     std::vector<std::u16string> PrivateFontFiles;
     std::vector<std::u16string> Favorites;
-    // Full face name -> family length | weight/10 << 8 | style << 16 | stretch << 24.
+    // Full face name -> family length | weight/10 << 8 | style << 16 |
+    // stretch << 24, sorted without regard to case; made by EnumerateFonts.
     std::vector<std::pair<std::u16string, uint32_t>> FaceMap;
     std::vector<TKerningPairs*> KerningTables;
 

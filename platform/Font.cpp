@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -137,6 +138,47 @@ std::vector<std::string> FontFolders()
 }
 
 void ResetFontCaches() { MatchCache().clear(); }
+
+std::vector<FontFaceEntry> ListFontFaces()
+{
+    std::vector<FontFaceEntry> out;
+    if (!FcInit())
+        return out;
+    FcPattern* pat = FcPatternCreate();
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_WEIGHT, FC_SLANT, FC_WIDTH, nullptr);
+    FcFontSet* set = FcFontList(nullptr, pat, os);
+    FcObjectSetDestroy(os);
+    FcPatternDestroy(pat);
+    if (!set)
+        return out;
+    for (int i = 0; i < set->nfont; ++i) {
+        FcPattern* p = set->fonts[i];
+        FontFaceEntry e;
+        FcChar8* str = nullptr;
+        for (int k = 0; FcPatternGetString(p, FC_FAMILY, k, &str) == FcResultMatch; ++k)
+            e.families.push_back(Utf8ToUtf16(reinterpret_cast<const char*>(str)));
+        for (int k = 0; FcPatternGetString(p, FC_STYLE, k, &str) == FcResultMatch; ++k)
+            e.faces.push_back(Utf8ToUtf16(reinterpret_cast<const char*>(str)));
+        int v;
+        if (FcPatternGetInteger(p, FC_WEIGHT, 0, &v) == FcResultMatch)
+            e.weight = FcWeightToOpenType(v);
+        if (FcPatternGetInteger(p, FC_SLANT, 0, &v) == FcResultMatch)
+            e.style = v == FC_SLANT_ITALIC ? 2 : v == FC_SLANT_OBLIQUE ? 1 : 0;
+        if (FcPatternGetInteger(p, FC_WIDTH, 0, &v) == FcResultMatch) {
+            static const int widths[] = {50, 63, 75, 87, 100, 113, 125, 150, 200};
+            int best = 4;
+            for (int k = 0; k < 9; ++k)
+                if (std::abs(widths[k] - v) < std::abs(widths[best] - v))
+                    best = k;
+            e.stretch = best + 1;
+        }
+        if (!e.families.empty())
+            out.push_back(std::move(e));
+    }
+    FcFontSetDestroy(set);
+    return out;
+}
 
 const QRawFont& FontFace::Raw(int pixelSize)
 {

@@ -43,6 +43,17 @@ FontFileRef MatchFontFile(const std::u16string& face, int weight, bool italic);
 // A font over font-file bytes held in memory (embedded and generated
 // fonts), with the given LOGFONT height; null when the data is no font.
 HFONT CreateFontFromMemory(const void* data, size_t size, int height);
+// Every installed face with all its family and face names (localised ones
+// too), its weight (100-950), style (0 normal, 1 oblique, 2 italic) and
+// stretch (1 ultra-condensed .. 5 normal .. 9 ultra-expanded).
+struct FontFaceEntry {
+    std::vector<std::u16string> families;
+    std::vector<std::u16string> faces;
+    int weight = 400;
+    int style = 0;
+    int stretch = 5;
+};
+std::vector<FontFaceEntry> ListFontFaces();
 // The folders that hold the system's and the user's fonts.
 std::vector<std::string> FontFolders();
 // Forgets cached files and matches (after fonts were added or removed).

@@ -158,6 +158,25 @@ TEST_F(FontsTest, RegistryKnowsInstalledAndStandInFaces)
     }));
 }
 
+TEST_F(FontsTest, FaceMapPacksFamilyWeightStyleAndStretch)
+{
+    auto find = [](const std::u16string& name) -> int64_t {
+        for (auto& [n, v] : FontManager->FaceMap)
+            if (n == name)
+                return v;
+        return -1;
+    };
+    uint32_t fam = uint32_t(std::u16string(u"Liberation Serif").size());
+    EXPECT_EQ(find(u"Liberation Serif Bold"), int64_t(fam | 70u << 8 | 0u << 16 | 5u << 24));
+    EXPECT_EQ(find(u"Liberation Serif Italic"), int64_t(fam | 40u << 8 | 2u << 16 | 5u << 24));
+    int64_t cond = find(u"DejaVu Sans Condensed Bold");
+    ASSERT_NE(cond, -1);
+    EXPECT_EQ((cond >> 8) & 0xFF, 70) << "bold";
+    EXPECT_EQ((cond >> 24) & 0xFF, 4) << "semi-condensed";
+    for (auto& [n, v] : FontManager->FaceMap)
+        EXPECT_LE(n.size(), 31u);
+}
+
 TEST_F(FontsTest, FindFontSuffixRule)
 {
     TRegFont* arial = FontManager->FindFont(u"Arial", 0);
