@@ -46,7 +46,6 @@ bool IsTwoCharSwitch(std::u16string_view a)
 
 int32_t ParseDecimal(std::u16string_view s, int32_t def)
 {
-    s = std::u16string_view(s).substr(0, s.size());
     size_t i = 0;
     while (i < s.size() && s[i] == u' ')
         ++i;
@@ -631,9 +630,10 @@ std::u16string FormatNumberByWordCode(int32_t value, int32_t code)
     default: {
         if (value <= 0)
             return {};
+        if (value > 32767)
+            return NumberToText(value, 0); // a wild number must not make a huge mark
         static const char16_t Symbols[4] = {u'*', 0x2020, 0x2021, 0x00A7};
-        const int32_t repeat = std::min<int32_t>((value + 3) / 4, 64); // a wild number must not make a huge mark
-        return std::u16string(size_t(repeat), Symbols[(value - 1) % 4]);
+        return std::u16string(size_t((value + 3) / 4), Symbols[(value - 1) % 4]);
     }
     }
 }

@@ -311,7 +311,7 @@ TEST(FieldResults, NoteSymbols)
         std::u16string Result;
     } cases[] = {
         {9, 9, u"***"}, {6, 9, u"\u2020\u2020"}, {1, 9, u"*"}, {4, 9, u"\u00A7"}, {5, 9, u"**"},
-        {3, 9, u"\u2021"}, {0, 9, u""}, {3, 0, u"3"}, {4, 1, u"IV"}, {4, 2, u"iv"}, {27, 3, u"AA"}, {2, 4, u"b"},
+        {3, 9, u"\u2021"}, {0, 9, u""}, {100000, 9, u"100000"}, {3, 0, u"3"}, {4, 1, u"IV"}, {4, 2, u"iv"}, {27, 3, u"AA"}, {2, 4, u"b"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatNumberByWordCode(c.Value, c.Code), c.Result) << c.Value << " " << c.Code;
