@@ -33,7 +33,9 @@ TEST_F(RtfLexer, TableIsSortedUniqueAndSized)
         EXPECT_EQ(RtfKeywordLength[i], int32_t(n));
         one += n == 1;
         two += n == 2;
-        if (i > 0) EXPECT_LT(std::strcmp(RtfKeywords[i - 1], RtfKeywords[i]), 0) << RtfKeywords[i];
+        if (i > 0) {
+            EXPECT_LT(std::strcmp(RtfKeywords[i - 1], RtfKeywords[i]), 0) << RtfKeywords[i];
+        }
     }
     EXPECT_EQ(one, 5);
     EXPECT_EQ(two, 34);
