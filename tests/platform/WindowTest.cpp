@@ -405,6 +405,77 @@ TEST_F(WindowTest, ActivationMessages)
     EXPECT_EQ(GetActiveWindow(), w);
 }
 
+TEST_F(WindowTest, CaretInvertsThePixelsUnderItWithoutTouchingTheImage)
+{
+    Recorder r;
+    HWND w = r.Create(nullptr, 0, 0, 60, 40);
+    r.extra = [](HWND h, UINT msg, WPARAM, LPARAM, LRESULT&) {
+        if (msg != WM_PAINT)
+            return false;
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        RECT all{0, 0, 60, 40};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        RECT red{20, 0, 60, 40};
+        HBRUSH b = CreateSolidBrush(RGB(255, 0, 0));
+        FillRect(dc, &red, b);
+        DeleteObject(b);
+        EndPaint(h, &ps);
+        return true;
+    };
+    InvalidateRect(w, nullptr, TRUE);
+    Pump();
+    SetCaretBlinkTime(10000);
+    ASSERT_TRUE(CreateCaret(w, nullptr, 2, 10));
+    SetCaretPos(5, 5);
+    ShowCaret(w);
+    Pump();
+    EXPECT_EQ(GrabPixel(w, 6, 8), 0x000000u) << "white under the caret turns black";
+    EXPECT_EQ(GrabPixel(w, 8, 8), 0xFFFFFFu);
+    SetCaretPos(20, 5);
+    Pump();
+    EXPECT_EQ(GrabPixel(w, 21, 8), 0x00FFFFu) << "red turns cyan";
+    EXPECT_EQ(GrabPixel(w, 6, 8), 0xFFFFFFu) << "the old place is restored";
+    HideCaret(w);
+    Pump();
+    EXPECT_EQ(GrabPixel(w, 21, 8), 0xFF0000u);
+    DestroyCaret();
+    SetCaretBlinkTime(530);
+}
+
+TEST_F(WindowTest, ScrollMovesTheImageAndInvalidatesWhatIsUncovered)
+{
+    Recorder r;
+    HWND w = r.Create(nullptr, 0, 0, 40, 40);
+    std::vector<RECT> painted;
+    r.extra = [&](HWND h, UINT msg, WPARAM, LPARAM, LRESULT&) {
+        if (msg != WM_PAINT)
+            return false;
+        PAINTSTRUCT ps;
+        BeginPaint(h, &ps);
+        painted.push_back(ps.rcPaint);
+        EndPaint(h, &ps);
+        return true;
+    };
+    Pump();
+    HDC dc = GetDC(w);
+    RECT all{0, 0, 40, 40};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    RECT mark{0, 30, 40, 40};
+    FillRect(dc, &mark, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    ReleaseDC(w, dc);
+    Pump();
+    painted.clear();
+    ScrollWindowEx(w, 0, -10, nullptr, nullptr);
+    RECT update;
+    ASSERT_TRUE(GetUpdateRect(w, &update, FALSE));
+    EXPECT_EQ(update, (RECT{0, 30, 40, 40}));
+    EXPECT_EQ(GrabPixel(w, 5, 25), 0x000000u) << "the band moved up";
+    Pump();
+    ASSERT_FALSE(painted.empty());
+    EXPECT_EQ(painted.front(), (RECT{0, 30, 40, 40}));
+}
+
 TEST_F(WindowTest, KeyStateFollowsInput)
 {
     Recorder r;
