@@ -61,7 +61,7 @@ std::string PathUtf8(const std::u16string& path) { return zrv::platform::Utf16To
 
 bool StgIsStorageFile(const std::u16string& path)
 {
-    int fd = ::open(PathUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(PathUtf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); // a FIFO never blocks us
     if (fd < 0) return false;
     uint8_t head[8];
     ssize_t n = ::pread(fd, head, 8, 0);
@@ -109,7 +109,7 @@ std::unique_ptr<CompoundFile> CompoundFile::OpenHandle(int fd, std::string* erro
 
 std::unique_ptr<CompoundFile> CompoundFile::OpenFile(const std::u16string& path, std::string* error)
 {
-    int fd = ::open(PathUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(PathUtf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); // a FIFO never blocks us
     if (fd < 0) {
         if (error) *error = std::strerror(errno);
         return nullptr;

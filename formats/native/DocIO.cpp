@@ -101,7 +101,8 @@ void CloseHandle(TDoc* doc)
 // handle that lets others read but not write.
 int OpenLocked(const std::string& path, bool readOnly, int& error)
 {
-    int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    // Non-blocking, so that a FIFO of that name is refused instead of waited on.
+    int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = errno;
         return -1;
@@ -131,7 +132,7 @@ bool MakeWorkingCopy(TDocLoader& loader)
         } catch (const std::exception&) {
         }
         if (temp.fd >= 0) {
-            int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+            int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
             ok = in >= 0;
             char buf[65536];
             while (ok) {

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 
 #include "formats/native/DocLoader.h"
+#include "platform/CompoundFile.h"
 #include "formats/native/DocSaver.h"
 #include "formats/native/PlainText.h"
 #include "foundation/Memory.h"
@@ -445,4 +447,25 @@ TEST(DocLoader, ClashingBookmarkNames)
     par = off = -1;
     EXPECT_FALSE(ParseCursorPosBookmark(u"_CursorPos_12", par, off)); // three parts: caret unchanged
     EXPECT_EQ(par, -1);
+}
+
+TEST(DocIO, SpecialFilesAreRefusedWithoutWaiting)
+{
+    std::string dir = ScratchDir();
+    std::string fifo = dir + "/pipe.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, dir}) {
+        for (bool readOnly : {false, true}) {
+            MessageScript script;
+            if (readOnly) ProgramStateFlags |= psReadOnly;
+            ScopedDoc doc;
+            bool ok = Open(doc.Doc, path);
+            ProgramStateFlags &= uint16_t(~psReadOnly);
+            EXPECT_FALSE(ok) << path;
+            ASSERT_EQ(MessageScript::Seen.size(), 1u);
+            EXPECT_EQ(MessageScript::Seen[0].Text, "Cannot open file \"" + path + "\".");
+        }
+    }
+    EXPECT_FALSE(StgIsStorageFile(U(fifo)));
+    EXPECT_FALSE(zrv::platform::CompoundFile::OpenFile(U(fifo)));
 }
