@@ -1,0 +1,833 @@
+// Building one line: measuring items, break decisions, tabs, special
+// characters and inline objects.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include <unicode/uchar.h>
+
+#include "document/Doc.h"
+#include "document/DocDeps.h"
+#include "document/Formats.h"
+#include "document/Par.h"
+#include "document/TabStops.h"
+#include "foundation/Memory.h"
+#include "layout/Line.h"
+#include "layout/LineDeps.h"
+#include "layout/LineInternal.h"
+#include "layout/Measure.h"
+#include "layout/ViewState.h"
+#include "platform/WinBase.h"
+
+TLineServices LineServices;
+
+namespace {
+
+bool IsBlank(char16_t c)
+{
+    return c == 0x0B || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200B) || c == 0x202F ||
+           c == 0x205F || c == 0x3000 || c == 0xFEFF || c == 0x09;
+}
+
+bool IsNonBreakingBlank(char16_t c)
+{
+    return c == 0x0B || c == 0xA0 || c == 0x202F || c == 0xFEFF;
+}
+
+bool IsHyphenClass(char16_t c)
+{
+    return c == 0x0C || c == 0x0F || c == 0x2D || c == 0x2010 || c == 0x2011 || (c >= 0x2013 && c <= 0x2015);
+}
+
+bool IsIdeographic(char16_t c)
+{
+    return (c >= 0x2E80 && c <= 0x2FDF) || (c >= 0x2FF0 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+           (c >= 0xFE30 && c <= 0xFE4F);
+}
+
+bool IsSet(int32_t v)
+{
+    return v > 0;
+}
+
+char16_t UpperOf(char16_t c)
+{
+    if (c >= 0xD800 && c <= 0xDFFF)
+        return c;
+    const UChar32 u = u_toupper(UChar32(c));
+    return u <= 0xFFFF ? char16_t(u) : c;
+}
+
+// The builder's process-wide state (one UI thread).
+TLayoutBuilderState S;
+
+enum TAddResult { arAccepted, arRewound, arRejected };
+
+struct TBuild {
+    TLine* L = nullptr;
+    TPar* P = nullptr;
+    TDoc* D = nullptr;
+    const char16_t* Text = nullptr;
+    TWrapContext* Wrap = nullptr;
+    TContentCursor* Cursor = nullptr;
+    int32_t Off = 0;
+
+    bool FontDirty = false;
+    bool SnapTaken = false;
+    bool OverflowBlank = false;
+    bool ForcedOverflow = false;
+    bool HyphArmed = false;
+    bool HyphTried = false;
+    bool HeightsChanged = false;
+    bool ObjectScaled = false;
+    bool Rule = false;
+    bool SymbolPending = false;
+    int32_t SavedSymbolFont = 0;
+    bool Joined = false;
+    bool NoKernNext = false;
+
+    // Last break opportunity: count (-1 none), content length, note references.
+    int32_t BreakCount = -1;
+    int32_t BreakContent = 0;
+    TField* BreakFoot = nullptr;
+    TField* BreakEnd = nullptr;
+
+    // Pending centred, right or decimal tab.
+    int PendingKind = -1;
+    int32_t PendingCount = 0;
+    int32_t PendingX = 0;
+    int32_t PendingDistance = 0;
+
+    int32_t Kern = 0;
+    int32_t RemAscent = 0;
+    int32_t RemDescent = 0;
+
+    // Hyphenation points of the current word (letter counts).
+    std::vector<int32_t> HyphPoints;
+    std::vector<int32_t> OptHyphens;
+    int32_t HyphWordStart = 0;
+
+    // Snapshot at the last break opportunity.
+    int16_t SnapAscent = 0, SnapDescent = 0, SnapTextAscent = 0;
+    int32_t SnapRowHeight = 0;
+    int32_t SnapFormat[CharPropCount] = {};
+};
+
+int32_t& X(TLine& l)
+{
+    return l.Positions[l.Count + 1];
+}
+
+void SelectFontOf(TDoc& doc, const int32_t* fmt, bool smallCapsOff)
+{
+    // Option set of the builder: kerning pairs, script font, small capitals.
+    int32_t size = fmt[cpSize];
+    const bool small = !smallCapsOff && IsSet(fmt[cpSmallCaps]);
+    if (small)
+        size = MulDiv(size, 80, 100);
+    const bool kerning = fmt[cpKerning] > 0 && fmt[cpSize] >= fmt[cpKerning];
+    TMeasurer& m = LayoutMeasurer();
+    m.SelectFont(fmt, LayoutFontHeight(doc, size), kerning);
+    S.FontAscent = m.Ascent();
+    S.FontDescent = m.Descent();
+    if (fmt[cpVertScript] != 0 && fmt[cpVertScript] != PropUndefined) {
+        const int32_t scriptSize = small ? int32_t(int64_t(fmt[cpSize]) * 5200 / 10000) : MulDiv(fmt[cpSize], 65, 100);
+        m.SelectFont(fmt, LayoutFontHeight(doc, scriptSize), kerning);
+    }
+}
+
+void SelectFont(TBuild& b)
+{
+    SelectFontOf(*b.D, S.Format, false);
+    b.FontDirty = false;
+    b.HeightsChanged = true;
+}
+
+void SaveBreakState(TBuild& b)
+{
+    b.SnapAscent = b.L->Ascent;
+    b.SnapDescent = b.L->Descent;
+    b.SnapTextAscent = b.L->TextAscent;
+    b.SnapRowHeight = b.Wrap ? b.Wrap->RowHeight : 0;
+    std::memcpy(b.SnapFormat, S.Format, sizeof b.SnapFormat);
+    b.SnapTaken = true;
+}
+
+void TakeSnapshot(TBuild& b)
+{
+    if (!b.SnapTaken)
+        SaveBreakState(b);
+}
+
+void RestoreBreakState(TBuild& b)
+{
+    if (!b.SnapTaken)
+        return;
+    b.L->Ascent = b.SnapAscent;
+    b.L->Descent = b.SnapDescent;
+    b.L->TextAscent = b.SnapTextAscent;
+    if (b.Wrap)
+        b.Wrap->RowHeight = b.SnapRowHeight;
+    std::memcpy(S.Format, b.SnapFormat, sizeof b.SnapFormat);
+    SelectFont(b);
+    b.SnapTaken = false;
+}
+
+int32_t HyphenWidth(TBuild& b)
+{
+    if (b.FontDirty)
+        SelectFont(b);
+    return LayoutMeasurer().CharWidth(u'-');
+}
+
+void AddEndHyphen(TBuild& b)
+{
+    TLine& l = *b.L;
+    if (l.Count == 0)
+        return;
+    const char16_t last = b.Text[l.First + l.Count - 1];
+    if ((l.Flags & lfHyphenated) || last == scOptHyphen)
+        l.Positions[l.Count + 1] += HyphenWidth(b);
+}
+
+void ResolvePendingTab(TBuild& b)
+{
+    if (b.PendingKind < 0)
+        return;
+    TLine& l = *b.L;
+    const int32_t end = l.Pos(l.Count);
+    const int32_t t = end - b.PendingX;
+    const int32_t D = b.PendingDistance;
+    int32_t shift = 0;
+    switch (b.PendingKind) {
+    case tkCenter: shift = t < 2 * D ? D - t / 2 : 0; break;
+    case tkDecimal: {
+        int32_t k = -1;
+        for (int32_t i = b.PendingCount + 1; i < l.Count; ++i)
+            if (b.Text[l.First + i] == LineServices.DecimalSeparator) {
+                k = i;
+                break;
+            }
+        if (k >= 0) {
+            shift = D - (l.Pos(k) - b.PendingX);
+            break;
+        }
+        [[fallthrough]];
+    }
+    case tkRight: shift = t < D ? D - t : 0; break;
+    default: break;
+    }
+    if (shift > 0)
+        for (int32_t i = b.PendingCount + 1; i <= l.Count; ++i)
+            l.Positions[i + 1] += shift;
+    b.PendingKind = -1;
+}
+
+void Close(TBuild& b)
+{
+    TLine& l = *b.L;
+    if (l.Ascent == 0 && l.Descent == 0) {
+        l.Ascent = int16_t(b.RemAscent);
+        l.TextAscent = int16_t(b.RemAscent);
+        l.Descent = int16_t(b.RemDescent);
+    }
+}
+
+void Advance(TBuild& b, int32_t bytes)
+{
+    b.Cursor->Data += bytes;
+    b.Cursor->Length -= bytes;
+}
+
+bool TryHyphenation(TBuild& b)
+{
+    b.HyphArmed = false;
+    if (b.HyphTried || !LineServices.TryHyphenation)
+        return false;
+    if (GetParAttr(b.P->Format, ppNoHyphen) > 0 || !b.D->AutoHyphenate)
+        return false;
+    b.HyphTried = true;
+    b.HyphPoints.clear();
+    b.OptHyphens.clear();
+    b.HyphArmed = LineServices.TryHyphenation(*b.L, b.BreakCount, b.HyphPoints, b.HyphWordStart, b.OptHyphens);
+    return b.HyphArmed;
+}
+
+// Cuts the line back to its last break opportunity.
+void CutToOpportunity(TBuild& b)
+{
+    TLine& l = *b.L;
+    l.Count = std::max(0, b.BreakCount);
+    l.FootnoteRef = b.BreakFoot;
+    l.EndnoteRef = b.BreakEnd;
+}
+
+bool AtHyphenationPoint(TBuild& b, char16_t c)
+{
+    if (!b.HyphArmed || c == scOptHyphen)
+        return false;
+    const TLine& l = *b.L;
+    const int32_t pos = l.First + l.Count;
+    int32_t optBefore = 0;
+    for (int32_t i : b.OptHyphens)
+        if (i <= pos)
+            ++optBefore;
+    const int32_t letters = pos - b.HyphWordStart - optBefore + 1;
+    if (std::find(b.HyphPoints.begin(), b.HyphPoints.end(), letters) == b.HyphPoints.end())
+        return false;
+    if (b.D->HyphenationZone <= 0)
+        return true;
+    const int32_t lastX = b.BreakCount >= 0 ? l.Pos(b.BreakCount) : l.Pos(0);
+    return b.D->HyphenationZone < l.Width - LayoutPixelsToTwips(*b.D, lastX);
+}
+
+TAddResult AddItem(TBuild& b, char16_t c, int32_t w, int32_t a, int32_t a2, int32_t d, int32_t itemSize,
+                   bool fittedObject)
+{
+    TLine& l = *b.L;
+    TDoc& doc = *b.D;
+    const bool hyphPoint = AtHyphenationPoint(b, c);
+    int32_t room = w;
+    if (hyphPoint)
+        room += HyphenWidth(b);
+    if (b.NoKernNext)
+        b.Kern = 0;
+
+    const bool blank = IsBlank(c);
+    const bool breakingBlank = blank && !IsNonBreakingBlank(c);
+    const int32_t itemAscent = a, itemDescent = d;
+    const bool itemIsRule = c == chObject && b.Rule;
+    enum { Accept, BreakBefore, BreakAtOpportunity } decision = Accept;
+
+    if (l.Count > 0 && ((l.Flags & lfHorizontalRule) || itemIsRule ||
+                        ((b.P->Flags & 0x0004) && l.First + l.Count == ViewOf(doc).ForcedBreak))) {
+        decision = BreakBefore;
+    } else {
+        if (blank) {
+            a = a2 = d = 0;
+        } else if (GetParAttr(b.P->Format, ppLineSpacing) >= 0 && S.Format[cpVertOffset] != 0 &&
+                   S.Format[cpVertOffset] != PropUndefined && !(l.Flags & lfDropCap)) {
+            const int32_t h = TwipsToLayoutPixels(doc, S.Format[cpVertOffset] * 20);
+            a = std::max(0, a + h);
+            d = std::max(0, d - h);
+        }
+        bool overflow = false;
+        if (!ViewOf(doc).Measuring && !b.Wrap)
+            overflow = l.Width < LayoutPixelsToTwipsUnzoomed(X(l) + room + b.Kern);
+        if (!overflow) {
+            if ((fittedObject || itemIsRule) && l.Count > 0)
+                decision = BreakBefore;
+        } else if (breakingBlank) {
+            if (c == chTab && b.OverflowBlank)
+                decision = BreakBefore;
+            else
+                b.OverflowBlank = true;
+        } else if (b.OverflowBlank || b.ForcedOverflow || (l.Count > 0 && b.BreakCount < 0)) {
+            decision = BreakBefore;
+        } else if (b.BreakCount < 0) {
+            b.ForcedOverflow = true; // the first item of a line is always taken
+        } else {
+            decision = BreakAtOpportunity;
+        }
+    }
+
+    if (decision == Accept) {
+        if (blank) {
+            b.RemAscent = itemAscent;
+            b.RemDescent = itemDescent;
+        }
+        if (l.Count > 0)
+            X(l) += b.Kern;
+        const int32_t x = X(l);
+        AppendLinePosition(l, x + (c == scOptHyphen ? 0 : std::max(0, w)));
+        if (l.Count == 1 && !(b.Wrap && !(l.Flags & lfFirstSegment) && l.LineIndex > 0)) {
+            l.Ascent = int16_t(a);
+            l.Descent = int16_t(d);
+            l.TextAscent = int16_t(a2);
+        } else {
+            l.Ascent = int16_t(std::max<int32_t>(l.Ascent, a));
+            l.Descent = int16_t(std::max<int32_t>(l.Descent, d));
+            l.TextAscent = int16_t(std::max<int32_t>(l.TextAscent, a2));
+        }
+        const bool opportunity = hyphPoint || breakingBlank || (IsHyphenClass(c) && c != scNoBreakHyphen) ||
+                                 (c >= 0x2E80 && IsIdeographic(c));
+        if (opportunity) {
+            b.BreakCount = l.Count;
+            b.BreakFoot = l.FootnoteRef;
+            b.BreakEnd = l.EndnoteRef;
+            b.SnapTaken = false;
+            b.BreakContent = b.Off + itemSize;
+            if (hyphPoint)
+                l.Flags |= lfHyphenated;
+            else
+                l.Flags &= ~lfHyphenated;
+        }
+        b.NoKernNext = false;
+        return arAccepted;
+    }
+
+    if (decision == BreakBefore) {
+        if (b.BreakCount < 0 && !itemIsRule && TryHyphenation(b)) {
+            CutToOpportunity(b);
+            b.ForcedOverflow = false;
+            b.Off = b.BreakCount >= 0 ? b.BreakContent : 0;
+            RestoreBreakState(b);
+            return arRewound;
+        }
+        l.ContentLength = b.Off;
+        Advance(b, b.Off);
+        return arRejected;
+    }
+
+    // Break at the last break opportunity.
+    const bool armed = TryHyphenation(b);
+    CutToOpportunity(b);
+    if (armed) {
+        b.Off = b.BreakContent;
+        RestoreBreakState(b);
+        return arRewound;
+    }
+    l.ContentLength = b.BreakContent;
+    Advance(b, b.BreakContent);
+    RestoreBreakState(b);
+    AddEndHyphen(b);
+    return arRejected;
+}
+
+// The display character of a paragraph mark, cell end or row end.
+char16_t MarkDisplayChar(char16_t c)
+{
+    return c == chParMark ? char16_t(0x00B6) : char16_t(0x00A4);
+}
+
+int32_t RuleStartTwips(TBuild& b)
+{
+    return LayoutPixelsToTwips(*b.D, b.L->Pos(0));
+}
+
+bool AddInlineObject(TBuild& b, int32_t shape, TAddResult& result)
+{
+    TDoc& doc = *b.D;
+    TLine& l = *b.L;
+    if (b.FontDirty)
+        SelectFont(b);
+    TakeSnapshot(b);
+    b.HeightsChanged = true;
+    b.Kern = 0;
+    TInlineObjectInfo info;
+    if (!LineServices.InlineObject || !LineServices.InlineObject(shape, info))
+        info = TInlineObjectInfo{};
+    b.Rule = info.HorizontalRule;
+    int32_t sx = info.ScaleX, sy = info.ScaleY;
+    int32_t natW = info.NaturalWidth, natH = info.NaturalHeight;
+    bool fitted = false;
+    if (b.P->Flags & pfLabel) {
+        sx = sy = b.P->PictureScale;
+    } else if (info.HorizontalRule) {
+        if (!ViewOf(doc).Measuring) {
+            const int32_t r = std::max(0, l.Width - RuleStartTwips(b));
+            natW = HorizontalRuleWidth(r, info.PctHR, info.WidthHR);
+            natH = HorizontalRuleHeight(info.HeightHR);
+        }
+        sx = sy = 100;
+    } else if (info.FitToColumn) {
+        const int32_t room = LineServices.FitRoomHeight ? LineServices.FitRoomHeight(*b.P) : natH;
+        int64_t s = 100;
+        if (natW > 0)
+            s = int64_t(l.Width) * 100 / natW;
+        if (natH > 0)
+            s = std::min<int64_t>(s, int64_t(room) * 100 / natH);
+        sx = sy = int32_t(std::max<int64_t>(0, s));
+        if (LineServices.SetFittedScale)
+            LineServices.SetFittedScale(shape, sx);
+        b.ObjectScaled = true;
+        fitted = true;
+    }
+    const int32_t h = TwipsToPixelsZoomLayout(doc, TwipsToLayoutUnits(doc, natH), sy);
+    const int32_t w = TwipsToPixelsZoomLayout(doc, TwipsToLayoutUnits2(doc, natW), sx);
+    result = AddItem(b, chObject, w, h, S.FontAscent, 0, InlineCodeSize, fitted);
+    if (result == arAccepted) {
+        if (fitted)
+            l.Flags |= lfObjectScaled;
+        if (info.HorizontalRule) {
+            l.Ascent = l.TextAscent = int16_t(h);
+            l.Descent = 0;
+            l.Flags |= lfHorizontalRule;
+        }
+    }
+    return result != arRejected;
+}
+
+// Breaks 3, 6, 7 and 8. Returns true when the walk goes on (joined page break).
+bool AddBreak(TBuild& b, char16_t c)
+{
+    TLine& l = *b.L;
+    TDoc& doc = *b.D;
+    TPar& p = *b.P;
+    bool joined = false;
+    if (c == scPageBreak && doc.ViewKind == vkPrintLayout && p.Length == l.First + l.Count + 2 &&
+        !IsLastOfStory(p)) {
+        joined = true;
+        b.Joined = true;
+        l.Flags |= lfJoinedPageBreak;
+    }
+    ResolvePendingTab(b);
+    AddEndHyphen(b);
+    if (doc.ViewKind == vkPrintLayout || l.Count == 0 || c == scLineBreak) {
+        int32_t width;
+        if (c == scLineBreak) {
+            width = TwipsToLayoutUnits2(doc, 11);
+        } else {
+            const int32_t align = GetParAttr(p.Format, ppAlign);
+            width = 0;
+            if ((align == paLeft || align == paJustify || align == PropUndefined) && !joined)
+                width = TwipsToLayoutPixels(doc, l.Width) - X(l);
+            width = std::max(width, TwipsToLayoutUnits2(doc, 150));
+        }
+        if (c == chSectionEnd)
+            l.Flags |= lfSectionBreak;
+        AppendLinePosition(l, X(l) + width);
+        SelectFont(b);
+        b.RemAscent = S.FontAscent;
+        b.RemDescent = S.FontDescent;
+        b.Off += InlineCodeSize;
+        if (!joined)
+            while (b.Off + InlineCodeSize <= b.Cursor->Length && TPar::IsCodeAt(b.Cursor->Data + b.Off) &&
+                   TPar::CodeOf(b.Cursor->Data + b.Off) == icMarkEnd)
+                b.Off += InlineCodeSize;
+    }
+    l.ContentLength = b.Off;
+    if (joined)
+        return true;
+    Advance(b, l.ContentLength);
+    Close(b);
+    return false;
+}
+
+// A tab item. Returns false when the line ends before it.
+bool AddTab(TBuild& b)
+{
+    TLine& l = *b.L;
+    TDoc& doc = *b.D;
+    TPar& p = *b.P;
+    ResolvePendingTab(b);
+    if (b.FontDirty)
+        SelectFont(b);
+    const int32_t g = LayoutUnitsToTwips2(doc, LayoutPixelsToUnits(doc, X(l) + 1));
+    const TTabTable& table = *TabManager().WorkingTable();
+    int32_t stop;
+    int kind, leader;
+    DecodeTabStop(NextTabStop(table, g), stop, kind, leader);
+    const int32_t first = GetParAttr(p.Format, ppFirstIndent);
+    const int32_t left = std::max(0, GetParAttr(p.Format, ppLeftIndent));
+    if (l.LineIndex == 0 && first < 0 && first != PropUndefined && g < left) {
+        bool ownStop = false;
+        const int32_t own = GetParAttr(p.Format, ppTabs);
+        if (own > 0 && own < TabManager().Count() && stop <= left)
+            ownStop = HasTabStop(*TabManager().Table(own), stop);
+        if (!ownStop) {
+            stop = left;
+            kind = tkLeft;
+            leader = tlNone;
+        }
+    }
+    if (p.Flags & pfLabel)
+        kind = tkLeft;
+    const int32_t distance = TwipsToLayoutPixels(doc, stop) - X(l);
+    SetResolvedTab(l, l.First + l.Count, uint8_t((kind & 0xF) | (leader & 0xF) << 4));
+    int32_t width = std::max(0, distance);
+    const int32_t count = l.Count, x = X(l);
+    if (kind == tkCenter || kind == tkRight || kind == tkDecimal)
+        width = 0;
+    const TAddResult r = AddItem(b, chTab, width, S.FontAscent, S.FontAscent, S.FontDescent, InlineCodeSize, false);
+    if (r == arAccepted && width == 0 && distance > 0) {
+        b.PendingKind = kind;
+        b.PendingCount = count;
+        b.PendingX = x;
+        b.PendingDistance = distance;
+    }
+    if (r == arRejected) {
+        ResolvePendingTab(b);
+        Close(b);
+        return false;
+    }
+    if (r == arAccepted)
+        b.Off += InlineCodeSize;
+    return true;
+}
+
+// Width of the mark text of a note reference.
+int32_t NoteRefWidth(TBuild& b)
+{
+    TMeasurer& m = LayoutMeasurer();
+    std::u16string mark;
+    if (LineServices.NoteRefText)
+        mark = LineServices.NoteRefText(*b.P, b.L->First + b.L->Count);
+    if (mark.empty())
+        return m.CharWidth(u'?');
+    int32_t w = 0;
+    for (char16_t ch : mark)
+        w += m.CharWidth(ch);
+    return w;
+}
+
+}
+
+TLayoutBuilderState& LayoutBuilder()
+{
+    return S;
+}
+
+const int32_t* CurrentLineFormat()
+{
+    return S.Format;
+}
+
+void LoadLineFormat(TDoc& doc, const int32_t* props)
+{
+    std::memcpy(S.Format, props, sizeof S.Format);
+    S.Format[cpSize] = TwipsToLayoutUnits(doc, props[cpSize]);
+    if (props[cpKerning] > 0)
+        S.Format[cpKerning] = TwipsToLayoutUnits(doc, props[cpKerning]);
+    SelectFontOf(doc, S.Format, false);
+}
+
+void SelectLineFont(TDoc& doc)
+{
+    SelectFontOf(doc, S.Format, false);
+}
+
+int32_t HorizontalRuleWidth(int32_t room, int32_t pctHR, int32_t widthHR)
+{
+    if (pctHR >= 10 && pctHR <= 1000)
+        return int32_t(int64_t(room) * pctHR / 1000);
+    int32_t w = widthHR;
+    if (int64_t(w) * 1000 < int64_t(room) * 10)
+        w = room;
+    return std::min(w, room);
+}
+
+int32_t HorizontalRuleHeight(int32_t heightHR)
+{
+    return (heightHR < 2 || heightHR > 31680 ? 30 : heightHR) + 100;
+}
+
+bool IsLastOfStory(TPar& par)
+{
+    TDoc* doc = par.Doc;
+    if (!doc)
+        return true;
+    const int32_t i = par.GetIndex();
+    if (i < 0)
+        return true;
+    return doc->StoryLastParagraph(doc->StoryOfParagraph(i)) == i;
+}
+
+void BuildLine(TLine& line, TContentCursor& cursor, const char16_t* text, TWrapContext* wrap)
+{
+    TBuild b;
+    b.L = &line;
+    b.P = line.Paragraph;
+    b.D = b.P->Doc;
+    b.Text = text;
+    b.Wrap = wrap;
+    b.Cursor = &cursor;
+    TDoc& doc = *b.D;
+    TPar& p = *b.P;
+
+    line.Count = 0;
+    line.ContentLength = 0;
+    GrowIntArray(line, std::min<int32_t>(320, 4 * std::max<int32_t>(2, p.Length - line.First + 2)));
+    line.Positions[1] = LineStartX(line, wrap);
+    line.Ascent = line.TextAscent = line.Descent = 0;
+    if (wrap && !(line.Flags & lfFirstSegment) && line.LineIndex > 0 && p.Lines &&
+        line.LineIndex - 1 < p.Lines->Count()) {
+        const TLine* prev = p.Lines->Obj<TLine>(line.LineIndex - 1);
+        line.Ascent = prev->Ascent;
+        line.TextAscent = prev->TextAscent;
+        line.Descent = prev->Descent;
+    }
+    if (line.LineIndex == 1 && (p.Flags & pfDropCap))
+        b.FontDirty = true;
+    b.RemAscent = S.FontAscent;
+    b.RemDescent = S.FontDescent;
+    b.BreakFoot = line.FootnoteRef;
+    b.BreakEnd = line.EndnoteRef;
+    if (S.Format[cpHighlight] != ColorAuto && S.Format[cpHighlight] != PropUndefined)
+        line.Flags |= lfHighlight;
+
+    for (;;) {
+        if (b.Off + 2 > cursor.Length) {
+            AddEndHyphen(b);
+            line.ContentLength = cursor.Length;
+            Advance(b, cursor.Length);
+            ResolvePendingTab(b);
+            Close(b);
+            return;
+        }
+        uint8_t* item = cursor.Data + b.Off;
+        if (!TPar::IsCodeAt(item)) {
+            const char16_t ch = char16_t(item[0] | item[1] << 8);
+            if (b.FontDirty)
+                SelectFont(b);
+            const bool caps = IsSet(S.Format[cpSmallCaps]) || IsSet(S.Format[cpAllCaps]);
+            const char16_t measured = caps ? UpperOf(ch) : ch;
+            b.Kern = 0;
+            if (line.Count > 0 && S.Format[cpKerning] > 0 && S.Format[cpSize] >= S.Format[cpKerning]) {
+                char16_t prev = text[line.First + line.Count - 1];
+                if (caps)
+                    prev = UpperOf(prev);
+                b.Kern = LayoutMeasurer().Kerning(prev, measured);
+            }
+            const int32_t spacing = S.Format[cpSpacing] == PropUndefined ? 0 : TwipsToLayoutPixels(doc, S.Format[cpSpacing]);
+            int32_t width;
+            if (IsSet(S.Format[cpSmallCaps]) && measured == ch) {
+                SelectFontOf(doc, S.Format, true);
+                width = LayoutMeasurer().CharWidth(measured);
+                b.FontDirty = true;
+            } else {
+                width = LayoutMeasurer().CharWidth(measured);
+            }
+            if (b.SymbolPending) {
+                TakeSnapshot(b);
+                S.Format[cpFont] = b.SavedSymbolFont;
+                b.SymbolPending = false;
+                b.FontDirty = true;
+            }
+            const TAddResult r = AddItem(b, ch, spacing + width, S.FontAscent, S.FontAscent, S.FontDescent, 2, false);
+            if (r == arAccepted)
+                b.Off += 2;
+            else if (r == arRejected) {
+                ResolvePendingTab(b);
+                Close(b);
+                return;
+            }
+            continue;
+        }
+        if (b.Off + InlineCodeSize > cursor.Length) { // a code cut short: take the rest
+            line.ContentLength = cursor.Length;
+            Advance(b, cursor.Length);
+            ResolvePendingTab(b);
+            Close(b);
+            return;
+        }
+        const uint8_t code = TPar::CodeOf(item);
+        const int32_t arg = TPar::ArgOf(item);
+        if (code < icSpecial && code != cpCharStyle && code != cpLanguage) {
+            TakeSnapshot(b);
+            if (code == cpColor) {
+                S.Format[code] = arg;
+            } else if (code == cpFont && b.SymbolPending) {
+                b.SavedSymbolFont = arg;
+            } else {
+                int32_t v = arg;
+                if (code == cpSize || (code == cpKerning && v > 0))
+                    v = TwipsToLayoutUnits(doc, v);
+                S.Format[code] = v;
+                if (code == cpHighlight && arg != ColorAuto)
+                    line.Flags |= lfHighlight;
+                b.FontDirty = true;
+            }
+            b.Off += InlineCodeSize;
+            continue;
+        }
+        if (code >= icSpecial && code <= icRowEnd) {
+            const char16_t sc = TPar::CodeChar(code, arg) & 0xFF;
+            const char16_t special = code == icSpecial ? char16_t(arg & 0xFF) : sc;
+            b.Kern = 0;
+            switch (special) {
+            case chParMark:
+            case chCellEnd:
+            case chRowEnd: {
+                ResolvePendingTab(b);
+                if (b.FontDirty)
+                    SelectFont(b);
+                const int32_t w = LayoutMeasurer().CharWidth(MarkDisplayChar(special));
+                AppendLinePosition(line, X(line) + w);
+                b.RemAscent = S.FontAscent;
+                b.RemDescent = S.FontDescent;
+                b.Off += InlineCodeSize;
+                continue;
+            }
+            case chSectionEnd:
+            case scColumnBreak:
+            case scLineBreak:
+            case scPageBreak:
+                if (AddBreak(b, special))
+                    continue;
+                return;
+            case scTab:
+                if (AddTab(b))
+                    continue;
+                return;
+            case scNoBreakSpace:
+            case scNoBreakHyphen:
+            case scOptHyphen:
+            case scNoteRef: {
+                if (b.FontDirty)
+                    SelectFont(b);
+                const int32_t spacing =
+                    S.Format[cpSpacing] == PropUndefined ? 0 : TwipsToLayoutPixels(doc, S.Format[cpSpacing]);
+                int32_t w;
+                if (special == scNoBreakSpace)
+                    w = LayoutMeasurer().CharWidth(u' ');
+                else if (special == scNoteRef)
+                    w = NoteRefWidth(b);
+                else
+                    w = LayoutMeasurer().CharWidth(u'-');
+                const TAddResult r =
+                    AddItem(b, special, spacing + w, S.FontAscent, S.FontAscent, S.FontDescent, InlineCodeSize, false);
+                if (r == arAccepted)
+                    b.Off += InlineCodeSize;
+                else if (r == arRejected) {
+                    ResolvePendingTab(b);
+                    Close(b);
+                    return;
+                }
+                continue;
+            }
+            default: {
+                // Any other special character is measured as text would be.
+                if (b.FontDirty)
+                    SelectFont(b);
+                const TAddResult r = AddItem(b, special, LayoutMeasurer().CharWidth(special), S.FontAscent,
+                                             S.FontAscent, S.FontDescent, InlineCodeSize, false);
+                if (r == arAccepted)
+                    b.Off += InlineCodeSize;
+                else if (r == arRejected) {
+                    ResolvePendingTab(b);
+                    Close(b);
+                    return;
+                }
+                continue;
+            }
+            }
+        }
+        if (code == icObject) {
+            TAddResult r;
+            if (!AddInlineObject(b, arg, r)) {
+                ResolvePendingTab(b);
+                Close(b);
+                return;
+            }
+            if (r == arAccepted)
+                b.Off += InlineCodeSize;
+            continue;
+        }
+        if (code == icMarkStart && LineServices.SymbolFieldFont) {
+            const int32_t font = LineServices.SymbolFieldFont(arg);
+            if (font) {
+                TakeSnapshot(b);
+                b.SavedSymbolFont = S.Format[cpFont];
+                S.Format[cpFont] = font;
+                b.SymbolPending = true;
+                b.FontDirty = true;
+            }
+        } else if (code == icMarkEnd && LineServices.NoteReference) {
+            bool endnote = false;
+            if (TField* f = LineServices.NoteReference(arg, endnote))
+                (endnote ? line.EndnoteRef : line.FootnoteRef) = f;
+        }
+        b.Off += InlineCodeSize;
+    }
+}

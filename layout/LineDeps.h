@@ -1,0 +1,59 @@
+#pragma once
+// What the line builder asks of units above it (shapes, fields, notes,
+// proofing, options). Each unit installs its answers when it starts; until
+// then the defaults answer as a document without them.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TField;
+class TLine;
+class TPar;
+
+// What the line builder needs of an inline object (code 27).
+struct TInlineObjectInfo {
+    bool HorizontalRule = false;
+    bool FitToColumn = false;
+    int32_t NaturalWidth = 0;   // twips
+    int32_t NaturalHeight = 0;  // twips
+    int32_t ScaleX = 100;       // percent
+    int32_t ScaleY = 100;
+    // Horizontal-rule properties: pctHR (tenths of a percent), dxWidthHR,
+    // dxHeightHR (twips), alignHR (0 left, 1 centre, 2 right).
+    int32_t PctHR = 0;
+    int32_t WidthHR = 0;
+    int32_t HeightHR = 0;
+    int32_t AlignHR = 0;
+};
+
+struct TLineServices {
+    // false when the handle names no object; the item then takes no room.
+    bool (*InlineObject)(int32_t shape, TInlineObjectInfo& info) = nullptr;
+    // Records the fitted scale of an object marked to fit its column.
+    void (*SetFittedScale)(int32_t shape, int32_t scale) = nullptr;
+    // Height room (twips) for an object that fits its column; by default the
+    // text height of the paragraph's page setup.
+    int32_t (*FitRoomHeight)(TPar& par) = nullptr;
+    // The SYMBOL field of a field-start marker: its font handle, 0 when the
+    // marker is no SYMBOL field.
+    int32_t (*SymbolFieldFont)(int32_t marker) = nullptr;
+    // The note-reference field of a marker (kind 3) and whether its note is an endnote.
+    TField* (*NoteReference)(int32_t marker, bool& endnote) = nullptr;
+    // The mark text of the note reference at a character of a paragraph.
+    std::u16string (*NoteRefText)(TPar& par, int32_t charIndex) = nullptr;
+    // Hyphenation of the word at the line end (proofing): fills the letter
+    // counts after which the word may break, the start of the word, and the
+    // indexes of optional hyphens inside it; true arms hyphenation.
+    bool (*TryHyphenation)(TLine& line, int32_t breakCount, std::vector<int32_t>& points,
+                           int32_t& wordStart, std::vector<int32_t>& optionalHyphens) = nullptr;
+    // The exact height (twips, positive) of a paragraph's drop-cap line.
+    int32_t (*DropCapLineHeight)(TPar& par) = nullptr;
+    // Program options read by the builder.
+    bool JustifyLinesWithLineBreak = false; // "Justify spaces on line with manual line &break (Shift+Enter)"
+    bool JustifyNoBreakSpaces = false;      // "Justify &nonbreaking spaces (Ctrl+Shift+Space)"
+    char16_t DecimalSeparator = u'.';       // the user's number-format decimal character
+    bool DirectWriteReady = false;          // text rendering through the glyph-run path
+    int32_t TextRendering = 0;              // the TxtRender option
+};
+
+extern TLineServices LineServices;

@@ -1,0 +1,35 @@
+#pragma once
+// Shared between the line builder's files: its process-wide state and the
+// conversions between twips, layout units and layout pixels.
+#include <cstdint>
+
+#include "document/Formats.h"
+
+class TDoc;
+class TPar;
+
+struct TLayoutBuilderState {
+    int32_t Format[CharPropCount] = {};  // current character format, sizes in layout units
+    int32_t FontAscent = 0;              // metrics of the font last selected
+    int32_t FontDescent = 0;
+};
+TLayoutBuilderState& LayoutBuilder();
+void SelectLineFont(TDoc& doc);
+
+// Layout pixels are measured at a fixed reference resolution, so that line
+// breaks are the same on every screen; while zoom units are on (zoomed
+// widths for painting) they are screen pixels at the zoom.
+constexpr int32_t LayoutResolution = 96;
+int32_t LayoutPixelResolution(TDoc& doc);
+int32_t LayoutFontHeight(TDoc& doc, int32_t sizeLayoutUnits);
+// TwipsToPixels(TwipsToLayoutUnits2(v)) and back.
+int32_t TwipsToLayoutPixels(TDoc& doc, int32_t twips);
+int32_t LayoutPixelsToTwips(TDoc& doc, int32_t pixels);
+int32_t LayoutPixelsToTwipsUnzoomed(int32_t pixels);
+int32_t LayoutPixelsToUnits(TDoc& doc, int32_t pixels);
+int32_t LayoutUnitsToPixels(TDoc& doc, int32_t units);
+int32_t TwipsToPixelsZoomLayout(TDoc& doc, int32_t units, int32_t percent);
+
+int32_t HorizontalRuleWidth(int32_t room, int32_t pctHR, int32_t widthHR);
+int32_t HorizontalRuleHeight(int32_t heightHR);
+bool IsLastOfStory(TPar& par);

@@ -1,0 +1,58 @@
+// Kept apart from the format records: the font registry's header names the
+// character properties alike.
+#include <cstring>
+
+#include "foundation/Fonts.h"
+#include "platform/DC.h"
+#include "layout/Measure.h"
+
+namespace {
+
+class TFontManagerMeasurer : public TMeasurer {
+public:
+    void SelectFont(const int32_t* props, int32_t fontHeight, bool withKerning) override
+    {
+        if (!FontManager)
+            FontManager = new TFontManager;
+        TCharFormatProps f;
+        std::memcpy(f.Props, props, sizeof f.Props);
+        HDC dc = Dc();
+        FontManager->SelectFont(f, fontHeight, true, dc);
+        Kerned = false;
+        if (withKerning && CurrentSharedFont) {
+            FontManager->SelectKerningPairs(f, fontHeight, dc);
+            Kerned = true;
+        }
+    }
+    int32_t CharWidth(char16_t ch) override { return CurrentSharedFont ? CurrentSharedFont->GetCharWidth(ch) : 0; }
+    int32_t Ascent() override { return CurrentSharedFont ? CurrentSharedFont->Metrics.tmAscent : 0; }
+    int32_t Descent() override { return CurrentSharedFont ? CurrentSharedFont->Metrics.tmDescent : 0; }
+    int32_t Kerning(char16_t first, char16_t second) override
+    {
+        return Kerned ? FindKerning(CurrentKerningPairs, first, second) : 0;
+    }
+
+private:
+    // The layout's own measuring context, so that painting never changes its font.
+    static HDC Dc()
+    {
+        static HDC dc = CreateCompatibleDC(nullptr);
+        return dc;
+    }
+    bool Kerned = false;
+};
+
+TFontManagerMeasurer FontMeasurer;
+TMeasurer* Installed = nullptr;
+
+}
+
+TMeasurer& LayoutMeasurer()
+{
+    return Installed ? *Installed : FontMeasurer;
+}
+
+void SetLayoutMeasurer(TMeasurer* measurer)
+{
+    Installed = measurer;
+}

@@ -1,0 +1,273 @@
+#include "layout/ViewState.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "document/Doc.h"
+#include "document/Sections.h"
+#include "foundation/Lists.h"
+#include "foundation/Units.h"
+#include "platform/WinBase.h"
+
+void (*ZoomChangedHook)(TDoc& doc) = nullptr;
+void (*ViewModeChangedHook)(TDoc& doc) = nullptr;
+
+namespace {
+
+// a * b / c for b, c > 0, truncated; adds one when the remainder reaches `up`.
+int32_t RoundedQuotient(int64_t product, int64_t divisor, int64_t up)
+{
+    int64_t q = product / divisor, r = product % divisor;
+    if (r >= up)
+        ++q;
+    return int32_t(q);
+}
+
+int32_t PercentOf(int32_t value, int32_t percent)
+{
+    return RoundedQuotient(int64_t(value) * percent, 100, 50);
+}
+
+int32_t ClampZoom(int32_t z)
+{
+    return z < MinZoom ? MinZoom : z > MaxZoom ? MaxZoom : z;
+}
+
+}
+
+TDocView& ViewOf(TDoc& doc)
+{
+    if (!doc.View) {
+        auto* v = new TDocView;
+        v->ZoomedResolutionY = v->ZoomedResolutionX = PercentOf(ScreenResolution, doc.Zoom);
+        v->PixelZoom = doc.Zoom;
+        doc.View = v;
+    }
+    return *static_cast<TDocView*>(doc.View);
+}
+
+int32_t TwipsToPixelsY(TDoc& doc, int32_t twips)
+{
+    return RoundedQuotient(int64_t(twips) * ViewOf(doc).ZoomedResolutionY, 1440, 720);
+}
+
+int32_t TwipsToPixelsX(TDoc& doc, int32_t twips)
+{
+    return RoundedQuotient(int64_t(twips) * ViewOf(doc).ZoomedResolutionX, 1440, 720);
+}
+
+TIntRect TwipsRectToPixels(TDoc& doc, const TIntRect& r)
+{
+    return {TwipsToPixelsX(doc, r.Left), TwipsToPixelsY(doc, r.Top), TwipsToPixelsX(doc, r.Right),
+            TwipsToPixelsY(doc, r.Bottom)};
+}
+
+int32_t TwipsToZoomedPixelsY(TDoc& doc, int32_t twips, int32_t percent)
+{
+    return RoundedQuotient(int64_t(twips) * ViewOf(doc).ZoomedResolutionY * percent, 144000, 72000);
+}
+
+int32_t TwipsToZoomedPixelsX(TDoc& doc, int32_t twips, int32_t percent)
+{
+    return RoundedQuotient(int64_t(twips) * ViewOf(doc).ZoomedResolutionX * percent, 144000, 72000);
+}
+
+int32_t PixelsToTwipsY(TDoc& doc, int32_t pixels)
+{
+    const int32_t res = ViewOf(doc).ZoomedResolutionY;
+    return res > 0 ? MulDiv(pixels, 1440, res) : 0;
+}
+
+int32_t ScaleByZoom(TDoc& doc, int32_t value)
+{
+    if (doc.Zoom == 100)
+        return value;
+    return RoundedQuotient(int64_t(value) * doc.Zoom, 100, 50);
+}
+
+int32_t ScaleByPixelZoom(TDoc& doc, int32_t value)
+{
+    const int32_t z = ViewOf(doc).PixelZoom;
+    if (z == 100)
+        return value;
+    return RoundedQuotient(int64_t(value) * z, 100, 50);
+}
+
+int32_t HalfPointsToFontHeight(TDoc& doc, int32_t halfPoints)
+{
+    const int32_t q = RoundedQuotient(int64_t(ViewOf(doc).ZoomedResolutionY) * halfPoints, 144, 72);
+    return -(q > 3 ? q : 3);
+}
+
+int32_t TwipsToLayoutUnits(TDoc& doc, int32_t twips)
+{
+    return ::TwipsToLayoutUnits(twips, doc.Flag(dfZoomUnits), doc.Zoom);
+}
+
+int32_t TwipsToLayoutUnits2(TDoc& doc, int32_t twips)
+{
+    return ::TwipsToLayoutUnits(twips, doc.Flag(dfZoomUnits), ViewOf(doc).PixelZoom);
+}
+
+int32_t LayoutUnitsToTwips(TDoc& doc, int32_t units)
+{
+    return ::LayoutUnitsToTwips(units, doc.Flag(dfZoomUnits), doc.Zoom);
+}
+
+int32_t LayoutUnitsToTwips2(TDoc& doc, int32_t units)
+{
+    return ::LayoutUnitsToTwips(units, doc.Flag(dfZoomUnits), ViewOf(doc).PixelZoom);
+}
+
+bool IsDraftView(const TDoc& doc)
+{
+    return doc.ViewKind == vkDraft || doc.ViewKind == vkDraftWrapped;
+}
+
+bool IsSpotlightActive(TDoc& doc)
+{
+    const TDocView& v = ViewOf(doc);
+    return v.Spotlight && !v.PrintPreview;
+}
+
+TPageExtents GetPageExtentsTwips(TDoc& doc)
+{
+    TPageExtents e;
+    if (!doc.Sections || doc.Sections->Count() == 0)
+        return e;
+    e = {0, 0, 0};
+    for (int i = 0; i < doc.Sections->Count(); ++i) {
+        const TPageSetup& p = doc.Sections->Obj<TSection>(i)->PageSetup;
+        e.Width = std::max(e.Width, p.Width);
+        e.Height = std::max(e.Height, p.Height);
+        e.TextWidth = std::max(e.TextWidth, p.Width - p.LeftMargin - p.RightMargin);
+    }
+    return e;
+}
+
+void UpdateSectionPixelSizes(TDoc& doc)
+{
+    if (!doc.Sections)
+        return;
+    for (int i = 0; i < doc.Sections->Count(); ++i) {
+        TPageSetup& p = doc.Sections->Obj<TSection>(i)->PageSetup;
+        int32_t* px = p.Pixels;
+        px[0] = TwipsToPixels(p.Width);
+        px[1] = TwipsToPixels(p.Height);
+        px[2] = TwipsToPixels(p.LeftMargin);
+        px[3] = TwipsToPixels(p.RightMargin);
+        px[4] = TwipsToPixels(p.TopMargin);
+        px[5] = TwipsToPixels(p.BottomMargin);
+        px[6] = TwipsToPixelsX(doc, p.Width);
+        px[7] = TwipsToPixelsY(doc, p.Height);
+        px[8] = ScaleByPixelZoom(doc, px[2]);
+        px[9] = ScaleByPixelZoom(doc, px[3]);
+        px[10] = ScaleByZoom(doc, px[4]);
+        px[11] = ScaleByZoom(doc, px[5]);
+        p.TextHeightPixels = TwipsToPixels(p.Height - p.TopMargin - p.BottomMargin);
+        p.TextWidth = p.Width - p.LeftMargin - p.RightMargin;
+    }
+}
+
+int32_t ComputeFitZoom(TDoc& doc)
+{
+    if (!doc.Form)
+        return doc.Zoom;
+    TDocView& v = ViewOf(doc);
+    const int32_t w = v.ClientSize.X, h = v.ClientSize.Y;
+    const TPageExtents e = GetPageExtentsTwips(doc);
+    const int32_t W = std::max(1, TwipsToPixels(e.Width)), H = std::max(1, TwipsToPixels(e.Height));
+    const int32_t T = std::max(1, TwipsToPixels(e.TextWidth));
+    int32_t z = doc.Zoom;
+    if (doc.ViewKind == vkPrintLayout) {
+        switch (v.ZoomMode) {
+        case zmPageWidth: z = (w - 20) * 100 / W; break;
+        case zmTextWidth: z = MulDiv(w - 40, 100, T); break;
+        case zmWholePage:
+        case zmTwoPages: {
+            z = v.ZoomMode == zmWholePage ? (w - 20) * 100 / W : (w - 33) * 100 / (2 * W);
+            if (int64_t(H) * z / 100 > h - 20)
+                z = (h - 20) * 100 / H;
+            doc.SetFlag(dfScrollToPageTop, true);
+            break;
+        }
+        default: break;
+        }
+    } else if (doc.ViewKind == vkDraft && v.ZoomMode == zmTextWidth) {
+        z = MulDiv(w - ScaleByUIFont(57), 100, T);
+    }
+    return ClampZoom(z);
+}
+
+void SetZoom(TDoc& doc, int32_t percent)
+{
+    const int32_t old = doc.Zoom;
+    // A zoom outside 10..500 would divide by zero or overflow later on.
+    doc.Zoom = ClampZoom(percent);
+    if (!doc.Flag(dfPaintsToDevice) && doc.Form)
+        doc.Zoom = ComputeFitZoom(doc);
+    TDocView& v = ViewOf(doc);
+    v.PixelZoom = doc.Zoom;
+    v.ZoomedResolutionY = v.ZoomedResolutionX = PercentOf(ScreenResolution, doc.Zoom);
+    UpdateSectionPixelSizes(doc);
+    if (doc.Flag(dfNoWindow) || !doc.Form)
+        return;
+    if (doc.ViewKind == vkDraftWrapped && old != doc.Zoom)
+        doc.SetFlag(dfZoomLayoutValid, false);
+    if (ZoomChangedHook)
+        ZoomChangedHook(doc);
+}
+
+void SetViewMode(TDoc& doc, int32_t kind)
+{
+    if (doc.ViewKind == kind)
+        return;
+    doc.ViewKind = kind;
+    if (ViewModeChangedHook)
+        ViewModeChangedHook(doc);
+}
+
+void ClampScrollPos(TDoc& doc, TIntPoint& point)
+{
+    if (doc.Flag(dfNoScrollClamp))
+        return;
+    const TDocView& v = ViewOf(doc);
+    if (point.X > v.ViewExtent.X - v.ClientSize.X)
+        point.X = v.ViewExtent.X - v.ClientSize.X;
+    if (point.X < 0)
+        point.X = 0;
+    if (point.Y > v.ViewExtent.Y - v.ClientSize.Y)
+        point.Y = v.ViewExtent.Y - v.ClientSize.Y;
+    if (point.Y < 0)
+        point.Y = 0;
+}
+
+int32_t SnapToStops(int32_t x, int32_t extra, const int32_t* stops, int stopCount, bool altDisables, bool altDown)
+{
+    if (altDisables && altDown)
+        return x;
+    static const int32_t MajorHundredths[5] = {100, 100, 3600, 600, 2000};
+    static const int32_t Ticks[5] = {16, 16, 20, 16, 16};
+    const int unit = MeasurementUnit >= 0 && MeasurementUnit <= 4 ? MeasurementUnit : muMillimeters;
+    const double g = double(UnitHundredthsToTwips(MajorHundredths[unit])) / Ticks[unit] * 0.5;
+    int32_t grid = x;
+    if (g > 0)
+        grid = int32_t(std::nearbyint(std::nearbyint(double(x) / g) * g));
+    grid = UnitHundredthsToTwips(TwipsToUnitHundredths(grid));
+    int64_t tolerance = std::max<int64_t>(96, std::llabs(int64_t(x) - grid));
+    int32_t result = grid;
+    auto consider = [&](int32_t s) {
+        if (s == INT32_MIN)
+            return;
+        const int64_t d = std::llabs(int64_t(x) - s);
+        if (d < tolerance) {
+            tolerance = d;
+            result = s;
+        }
+    };
+    consider(extra);
+    for (int i = stopCount - 1; i >= 0; --i)
+        consider(stops[i]);
+    return result;
+}

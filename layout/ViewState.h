@@ -1,0 +1,126 @@
+#pragma once
+// The view state of a document: zoom, zoom mode, view kind, print preview,
+// scroll origin and the conversions between twips and pixels at the zoom.
+// The zoom and the view kind live on TDoc itself; the rest hangs on
+// TDoc::View.
+#include <cstdint>
+
+#include "platform/Object.h"
+
+class TDoc;
+
+enum : int32_t { vkPrintLayout = 0, vkDraft = 1, vkDraftWrapped = 2 };
+enum : int32_t { zmFixed = 0, zmPageWidth = 1, zmTextWidth = 2, zmWholePage = 3, zmTwoPages = 4 };
+constexpr int32_t MinZoom = 10;
+constexpr int32_t MaxZoom = 500;
+
+// State flags of the document used by the view and the line builder.
+enum : int {
+    dfPaintsToDevice = 4,
+    dfWheelScroll = 11,
+    dfCaretMayShow = 12,
+    dfLayoutRebuild15 = 15,
+    dfLayoutRebuild19 = 19,
+    dfNoScrollClamp = 20,
+    dfScrollToPageTop = 23,
+    dfKeepOriginOnZoom = 24,
+    dfZoomLayoutValid = 150,
+    dfTemporaryViewMode = 154,
+    dfZoomUnits = 174,
+};
+
+struct TIntPoint {
+    int32_t X = 0;
+    int32_t Y = 0;
+};
+
+struct TIntRect {
+    int32_t Left = 0;
+    int32_t Top = 0;
+    int32_t Right = 0;
+    int32_t Bottom = 0;
+};
+
+class TDocView : public TObject {
+public:
+    uint8_t ZoomMode = zmFixed;
+    int32_t PixelZoom = 100;
+    int32_t ZoomedResolutionY = 96;
+    int32_t ZoomedResolutionX = 96;
+    uint8_t PrintPreview = 0;
+    uint8_t ViewKindBeforePreview = 0;
+    TIntPoint OriginBeforePreview;
+    int32_t NormalZoom = 100;
+    uint8_t NormalZoomMode = 0;
+    uint8_t SavedViewKind = 0;
+    TIntPoint SavedOrigin;
+    uint8_t Spotlight = 0;
+    uint8_t Split = 0;
+    TIntPoint ScrollOrigin;
+    int32_t SideBySideOffset = 0;
+    int32_t PagesPerRow = 1;
+    TIntPoint ViewExtent;
+    int32_t CaretPage = -1;
+
+    // Window geometry that the view code reads; filled by the window.
+    TIntPoint ClientSize;
+
+    // Line-builder modes: measuring (no fit checks, no hyphenation, no rule
+    // sizing) and building the drop-cap line.
+    uint8_t Measuring = 0;
+    uint8_t DropCapBuild = 0;
+    // Position of a forced break set by the flow (character index, -1 none).
+    int32_t ForcedBreak = -1;
+};
+
+// The view state of a document, made on first use.
+TDocView& ViewOf(TDoc& doc);
+
+// ---- conversions at the document's zoom ----
+int32_t TwipsToPixelsY(TDoc& doc, int32_t twips);
+int32_t TwipsToPixelsX(TDoc& doc, int32_t twips);
+TIntRect TwipsRectToPixels(TDoc& doc, const TIntRect& r);
+int32_t TwipsToZoomedPixelsY(TDoc& doc, int32_t twips, int32_t percent);
+int32_t TwipsToZoomedPixelsX(TDoc& doc, int32_t twips, int32_t percent);
+int32_t PixelsToTwipsY(TDoc& doc, int32_t pixels);
+int32_t ScaleByZoom(TDoc& doc, int32_t value);
+int32_t ScaleByPixelZoom(TDoc& doc, int32_t value);
+int32_t HalfPointsToFontHeight(TDoc& doc, int32_t halfPoints);
+
+// Layout units of the document: 16 per twip, or zoomed twips while the
+// zoom-units flag is on; the "2" forms use the pixel zoom.
+int32_t TwipsToLayoutUnits(TDoc& doc, int32_t twips);
+int32_t TwipsToLayoutUnits2(TDoc& doc, int32_t twips);
+int32_t LayoutUnitsToTwips(TDoc& doc, int32_t units);
+int32_t LayoutUnitsToTwips2(TDoc& doc, int32_t units);
+
+// ---- zoom and view kind ----
+// Sets the zoom (limited to 10..500) and refreshes the zoomed resolutions
+// and the pixel sizes of the sections. Arranging pages and keeping the
+// visible text in place are done by the window through ZoomChangedHook.
+void SetZoom(TDoc& doc, int32_t percent);
+int32_t ComputeFitZoom(TDoc& doc);
+void UpdateSectionPixelSizes(TDoc& doc);
+void SetViewMode(TDoc& doc, int32_t kind);
+void ClampScrollPos(TDoc& doc, TIntPoint& point);
+bool IsSpotlightActive(TDoc& doc);
+bool IsDraftView(const TDoc& doc);
+
+// Called after SetZoom and SetViewMode changed the layout-relevant state of
+// a document that has a window (page arrangement, repaint); none until the
+// view code installs it.
+extern void (*ZoomChangedHook)(TDoc& doc);
+extern void (*ViewModeChangedHook)(TDoc& doc);
+// Widest page width and tallest page height (twips) over the sections, and
+// the widest text width, as the section unit computes them.
+struct TPageExtents {
+    int32_t Width = 12240;
+    int32_t Height = 15840;
+    int32_t TextWidth = 8640;
+};
+TPageExtents GetPageExtentsTwips(TDoc& doc);
+
+// ---- snapping a ruler position ----
+// stops: explicit stops (tab-stop words) or nullptr; 0x80000000 values are skipped.
+int32_t SnapToStops(int32_t x, int32_t extra, const int32_t* stops, int stopCount, bool altDisables,
+                    bool altDown);

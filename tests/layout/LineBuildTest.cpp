@@ -1,0 +1,424 @@
+#include "tests/layout/LayoutTestSupport.h"
+
+#include "document/Pools.h"
+
+using namespace layouttest;
+
+namespace {
+
+class LineBuildTest : public LayoutFixture {};
+
+struct BreakCase {
+    const char* name;
+    const char16_t* text;
+    int32_t width;
+    std::vector<std::u16string> lines;
+};
+
+TEST_F(LineBuildTest, BreakPositions)
+{
+    const std::u16string mark(1, char16_t(chParMark));
+    const BreakCase cases[] = {
+        {"breaks after the last space that fits", u"aaaa bbbb cccc", 1200, {u"aaaa bbbb ", u"cccc" + mark}},
+        {"a space past the limit hangs on the line", u"aaaa bbbb cccc", 1140, {u"aaaa bbbb ", u"cccc" + mark}},
+        {"a word longer than the line is split", u"abcdefghijklmn", 600, {u"abcde", u"fghij", u"klmn" + mark}},
+        {"the first character is taken even when too wide", u"abc", 60, {u"a", u"b", u"c" + mark}},
+        {"a hyphen is a break opportunity", u"aaa-bbbbbb", 600, {u"aaa-", u"bbbbb", u"b" + mark}},
+        {"a non-breaking hyphen is not", u"aaa\x000C" u"bbbbbb", 600, {u"aaa\x000C" u"b", u"bbbbb" + mark}},
+    };
+    for (const BreakCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPar* p = AddPar({c.text, Mark});
+        ResetLines(*p, true, c.width);
+        ASSERT_EQ(LineCount(*p), int32_t(c.lines.size()));
+        int32_t next = 0, offset = 0;
+        for (int i = 0; i < LineCount(*p); ++i) {
+            EXPECT_EQ(LineText(p, i), c.lines[size_t(i)]) << "line " << i;
+            EXPECT_EQ(L(p, i).First, next);
+            EXPECT_EQ(L(p, i).ContentOffset, offset);
+            next += L(p, i).Count;
+            offset += L(p, i).ContentLength;
+        }
+        EXPECT_EQ(next, p->Length);
+        EXPECT_EQ(offset, p->Content.Length());
+    }
+}
+
+TEST_F(LineBuildTest, EmptyParagraphHasOneLineWithTheMark)
+{
+    TPar* p = AddPar({Mark});
+    ResetLines(*p, true, 8640);
+    ASSERT_EQ(LineCount(*p), 1);
+    TLine& l = L(p, 0);
+    EXPECT_EQ(l.Count, 1);
+    EXPECT_EQ(l.Pos(1) - l.Pos(0), CharLp);
+    EXPECT_EQ(l.Ascent, 192);
+    EXPECT_EQ(l.Descent, 64);
+    EXPECT_EQ(l.Height, 240);
+    EXPECT_TRUE(p->Flags & pfLaidOut);
+}
+
+TEST_F(LineBuildTest, SizeCodesChangeTheMeasuringFont)
+{
+    // 24 pt doubles the advance and the line height.
+    TPar* p = AddPar({u"a", C{cpSize, 48}, u"b", Mark});
+    ResetLines(*p, true, 8640);
+    TLine& l = L(p, 0);
+    EXPECT_EQ(l.Pos(1) - l.Pos(0), CharLp);
+    EXPECT_EQ(l.Pos(2) - l.Pos(1), 2 * CharLp);
+    EXPECT_EQ(l.Ascent, 384);
+    EXPECT_EQ(l.Height, 480);
+    // The line keeps the pooled format in force at its start.
+    TCharFormat f;
+    GetPooledCharFormat(doc, f, l.FormatIndex);
+    EXPECT_EQ(f[cpSize], 24);
+}
+
+TEST_F(LineBuildTest, HangingIndentTabGoesToTheLeftIndent)
+{
+    TParFormat fmt = DefaultParFormat;
+    SetParAttr(fmt, ppFirstIndent, -1000);
+    SetParAttr(fmt, ppLeftIndent, 1000);
+
+    TPar* p = AddPar({Tab, u"X", Mark});
+    p->Format = fmt;
+    ResetLines(*p, true, 8640);
+    EXPECT_EQ(L(p, 0).Pos(0), 0);
+    EXPECT_EQ(L(p, 0).Pos(1), Lp(1000)) << "not the default stop at 720";
+
+    // An explicit stop of the paragraph left of the indent is kept.
+    TTabTable own;
+    AddTabStop(own, 500, tkLeft, tlNone);
+    SetParAttr(fmt, ppTabs, TabManager().FindOrAdd(own));
+    TPar* q = AddPar({Tab, u"X", Mark});
+    q->Format = fmt;
+    ResetLines(*q, true, 8640);
+    EXPECT_EQ(L(q, 0).Pos(1), Lp(500));
+
+    // Lines after the first use the stops as they are.
+    TPar* r = AddPar({u"ab", C{icSpecial, scLineBreak}, Tab, u"X", Mark});
+    SetParAttr(fmt, ppTabs, 0);
+    r->Format = fmt;
+    TabManager().ResetCache();
+    ResetLines(*r, true, 8640);
+    ASSERT_EQ(LineCount(*r), 2);
+    EXPECT_EQ(L(r, 1).Pos(0), Lp(1000));
+    EXPECT_EQ(L(r, 1).Pos(1), Lp(1440));
+}
+
+struct TabCase {
+    const char* name;
+    int kind;
+    const char16_t* text;
+    int32_t tabEnd;  // x after the tab
+};
+
+TEST_F(LineBuildTest, AlignedTabsShiftTheTextAfterThem)
+{
+    const int32_t D = Lp(1440);
+    const TabCase cases[] = {
+        {"left", tkLeft, u"abc", D},
+        {"right", tkRight, u"abc", D - 3 * CharLp},
+        {"centred", tkCenter, u"abc", D - 3 * CharLp / 2},
+        {"decimal", tkDecimal, u"12.5", D - 2 * CharLp},
+        {"decimal without a separator is right", tkDecimal, u"125", D - 3 * CharLp},
+        {"right, text wider than the room", tkRight, u"abcdefghijklmn", 0},
+    };
+    for (const TabCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTabTable own;
+        AddTabStop(own, 1440, c.kind, tlDots);
+        TParFormat fmt = DefaultParFormat;
+        SetParAttr(fmt, ppTabs, TabManager().FindOrAdd(own));
+        TPar* p = AddPar({Tab, c.text, Mark});
+        p->Format = fmt;
+        ResetLines(*p, true, 8640);
+        ASSERT_EQ(LineCount(*p), 1);
+        EXPECT_EQ(L(p, 0).Pos(1), c.tabEnd);
+        EXPECT_EQ(ResolvedTabAt(L(p, 0), 0), uint8_t(c.kind | tlDots << 4));
+        // The stream keeps its plain tab character.
+        EXPECT_EQ(p->CharAt(0), char16_t(scTab));
+    }
+}
+
+struct JustifyCase {
+    int32_t width;
+    int32_t room;     // free room f of the first line
+    int32_t firstShift; // shift after the first of two spaces: round half to even of f / 2
+};
+
+TEST_F(LineBuildTest, JustificationSpreadsRoomOverSpaces)
+{
+    const JustifyCase cases[] = {{1200, 256, 128}, {1199, 255, 128}, {1201, 257, 128}};
+    for (const JustifyCase& c : cases) {
+        SCOPED_TRACE(c.width);
+        TParFormat fmt = DefaultParFormat;
+        SetParAttr(fmt, ppAlign, paJustify);
+        TPar* p = AddPar({u"ab cd ef gggggg", Mark});
+        p->Format = fmt;
+        ResetLines(*p, true, c.width);
+        ASSERT_EQ(LineCount(*p), 2);
+        TLine& l = L(p, 0);
+        ASSERT_EQ(l.Count, 9);
+        EXPECT_EQ(Lp(c.width) - 8 * CharLp, c.room);
+        EXPECT_EQ(l.Pos(2), 2 * CharLp);
+        EXPECT_EQ(l.Pos(3), 3 * CharLp + c.firstShift);
+        EXPECT_EQ(l.Pos(5), 5 * CharLp + c.firstShift);
+        EXPECT_EQ(l.Pos(6), 6 * CharLp + c.room);
+        EXPECT_EQ(l.Pos(8), Lp(c.width)) << "the last visible character ends at the limit";
+        // The paragraph's last line is not justified.
+        EXPECT_EQ(L(p, 1).Pos(1), CharLp);
+    }
+}
+
+TEST_F(LineBuildTest, LineEndingWithLineBreakIsJustifiedOnlyByOption)
+{
+    TParFormat fmt = DefaultParFormat;
+    SetParAttr(fmt, ppAlign, paJustify);
+    TPar* p = AddPar({u"ab cd", C{icSpecial, scLineBreak}, u"x", Mark});
+    p->Format = fmt;
+    ResetLines(*p, true, 2400);
+    EXPECT_EQ(L(p, 0).Pos(3), 3 * CharLp);
+    LineServices.JustifyLinesWithLineBreak = true;
+    ResetLines(*p, true, 2400);
+    EXPECT_GT(L(p, 0).Pos(3), 3 * CharLp);
+}
+
+TEST_F(LineBuildTest, CentredAndRightLinesIgnoreTrailingSpaces)
+{
+    for (int32_t align : {paCenter, paRight}) {
+        TParFormat fmt = DefaultParFormat;
+        SetParAttr(fmt, ppAlign, align);
+        TPar* p = AddPar({u"ab  ", Mark});
+        p->Format = fmt;
+        ResetLines(*p, true, 1200);
+        const int32_t f = Lp(1200) - 2 * CharLp;
+        EXPECT_EQ(L(p, 0).Pos(0), align == paCenter ? f / 2 : f);
+    }
+}
+
+TEST_F(LineBuildTest, ExactLineSpacing)
+{
+    TParFormat fmt = DefaultParFormat;
+    SetParAttr(fmt, ppLineSpacing, -300);
+    SetParAttr(fmt, ppLineMultiple, 0);
+    TPar* p = AddPar({u"aaaa ", C{cpVertOffset, 6}, u"bbbb ", C{cpSize, 48}, u"cc", Mark});
+    p->Format = fmt;
+    p->SpaceBeforeUsed = 100;
+    p->SpaceAfterUsed = 50;
+    ResetLines(*p, true, 600);
+    ASSERT_EQ(LineCount(*p), 3);
+    EXPECT_EQ(L(p, 0).Height, 300 + 100);
+    EXPECT_EQ(L(p, 1).Height, 300);
+    EXPECT_EQ(L(p, 2).Height, 300 + 50) << "a larger font does not change it";
+    EXPECT_EQ(L(p, 1).Ascent, 192) << "a raised character keeps the ascent under exact spacing";
+}
+
+TEST_F(LineBuildTest, MultipleAndAtLeastSpacing)
+{
+    TParFormat fmt = DefaultParFormat;
+    SetParAttr(fmt, ppLineSpacing, 480);
+    TPar* p = AddPar({u"a", Mark});
+    p->Format = fmt;
+    ResetLines(*p, true, 8640);
+    EXPECT_EQ(L(p, 0).Height, 480);
+    SetParAttr(fmt, ppLineMultiple, 0);
+    SetParAttr(fmt, ppLineSpacing, 400);
+    p->Format = fmt;
+    ResetLines(*p, true, 8640);
+    EXPECT_EQ(L(p, 0).Height, 400);
+    SetParAttr(fmt, ppLineSpacing, 100);
+    p->Format = fmt;
+    ResetLines(*p, true, 8640);
+    EXPECT_EQ(L(p, 0).Height, 240) << "at least 100 leaves a taller line alone";
+}
+
+TEST_F(LineBuildTest, VerticalOffsetRaisesTheAscent)
+{
+    TPar* p = AddPar({C{cpVertOffset, 3}, u"a", Mark});
+    ResetLines(*p, true, 8640);
+    EXPECT_EQ(L(p, 0).Ascent, 192 + Lp(60));
+}
+
+TEST_F(LineBuildTest, PageBreakWithMarkInPrintLayout)
+{
+    doc->ViewKind = vkPrintLayout;
+    TPar* p = AddPar({u"ab", C{icSpecial, scPageBreak}, Mark});
+    AddPar({u"next", Mark});
+    ResetLines(*p, true, 8640);
+    ASSERT_EQ(LineCount(*p), 1);
+    EXPECT_TRUE(L(p, 0).Flags & lfJoinedPageBreak);
+    EXPECT_EQ(L(p, 0).Count, 4);
+    EXPECT_TRUE(LineHasPageBreakAfter(L(p, 0)));
+    EXPECT_TRUE(EndsWithBreak(L(p, 0)));
+    EXPECT_EQ(L(p, 0).Pos(3) - L(p, 0).Pos(2), 2400) << "a joined break takes 150 pixels, not the rest of the line";
+}
+
+TEST_F(LineBuildTest, PageBreakInTheLastParagraphIsNotJoined)
+{
+    doc->ViewKind = vkPrintLayout;
+    TPar* p = AddPar({u"ab", C{icSpecial, scPageBreak}, Mark});
+    ResetLines(*p, true, 8640);
+    ASSERT_EQ(LineCount(*p), 2);
+    EXPECT_FALSE(L(p, 0).Flags & lfJoinedPageBreak);
+    EXPECT_EQ(L(p, 0).Pos(3), Lp(8640)) << "takes the room left on a left-aligned line";
+    EXPECT_TRUE(LineHasPageBreakAfter(L(p, 0)));
+    EXPECT_TRUE(LineStartsNewPage(L(p, 1)));
+    EXPECT_FALSE(LineStartsNewPage(L(p, 0)));
+}
+
+TEST_F(LineBuildTest, PageBreakInDraftStartsItsOwnLine)
+{
+    doc->ViewKind = vkDraft;
+    TPar* p = AddPar({u"ab", C{icSpecial, scPageBreak}, Mark});
+    AddPar({u"next", Mark});
+    TParFormat fmt = DefaultParFormat;
+    SetParAttr(fmt, ppAlign, paCenter);
+    p->Format = fmt;
+    ResetLines(*p, true, 8640);
+    ASSERT_EQ(LineCount(*p), 3);
+    EXPECT_EQ(LineText(p, 0), u"ab");
+    EXPECT_EQ(L(p, 1).Count, 1);
+    EXPECT_EQ(L(p, 1).Pos(1) - L(p, 1).Pos(0), 2400) << "150 pixels at 100 %";
+    EXPECT_TRUE(IsLoneBreak(L(p, 1)));
+    EXPECT_FALSE(LineHasPageBreakAfter(L(p, 1))) << "only Print Layout marks page breaks";
+}
+
+TEST_F(LineBuildTest, LineBreakIsElevenPixelsWide)
+{
+    TPar* p = AddPar({u"ab", C{icSpecial, scLineBreak}, u"cd", Mark});
+    ResetLines(*p, true, 8640);
+    ASSERT_EQ(LineCount(*p), 2);
+    EXPECT_EQ(L(p, 0).Pos(3) - L(p, 0).Pos(2), 11 * 16);
+}
+
+struct RuleCase {
+    const char* name;
+    int32_t pct, widthHR, heightHR;
+    int32_t ruleTwips, lineTwips;
+};
+
+TEST_F(LineBuildTest, HorizontalRuleSizes)
+{
+    static TInlineObjectInfo rule;
+    LineServices.InlineObject = [](int32_t shape, TInlineObjectInfo& info) {
+        if (shape != 5)
+            return false;
+        info = rule;
+        return true;
+    };
+    const RuleCase cases[] = {
+        {"half of a 6-inch column", 500, 0, 0, 4320, 130},
+        {"percent outside 10..1000 uses the width", 5, 2000, 50, 2000, 150},
+        {"a width below 1 % of the room is the room", 0, 50, 31681, 8640, 130},
+        {"a width wider than the room is limited", 0, 20000, 1, 8640, 130},
+    };
+    for (const RuleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        rule = {};
+        rule.HorizontalRule = true;
+        rule.PctHR = c.pct;
+        rule.WidthHR = c.widthHR;
+        rule.HeightHR = c.heightHR;
+        TPar* p = AddPar({u"ab", C{icObject, 5}, u"cd", Mark});
+        ResetLines(*p, true, 8640);
+        ASSERT_EQ(LineCount(*p), 3) << "the rule stands alone";
+        TLine& l = L(p, 1);
+        EXPECT_TRUE(l.Flags & lfHorizontalRule);
+        EXPECT_EQ(l.Count, 1);
+        EXPECT_EQ(l.Pos(1) - l.Pos(0), Lp(c.ruleTwips));
+        EXPECT_EQ(l.Descent, 0);
+        EXPECT_EQ(l.Height, c.lineTwips);
+    }
+}
+
+TEST_F(LineBuildTest, RuleAlignmentComesFromTheRule)
+{
+    LineServices.InlineObject = [](int32_t, TInlineObjectInfo& info) {
+        info = {};
+        info.HorizontalRule = true;
+        info.PctHR = 500;
+        info.AlignHR = 1;
+        return true;
+    };
+    TPar* p = AddPar({C{icObject, 5}, Mark});
+    ResetLines(*p, true, 8640);
+    ASSERT_GE(LineCount(*p), 1);
+    EXPECT_EQ(L(p, 0).Pos(0), (Lp(8640) - Lp(4320)) / 2);
+}
+
+TEST_F(LineBuildTest, InlineObjectTakesItsScaledSize)
+{
+    LineServices.InlineObject = [](int32_t, TInlineObjectInfo& info) {
+        info = {};
+        info.NaturalWidth = 1440;
+        info.NaturalHeight = 720;
+        info.ScaleX = 50;
+        info.ScaleY = 200;
+        return true;
+    };
+    TPar* p = AddPar({u"a", C{icObject, 9}, Mark});
+    ResetLines(*p, true, 8640);
+    TLine& l = L(p, 0);
+    EXPECT_EQ(l.Pos(2) - l.Pos(1), Lp(720));
+    EXPECT_EQ(l.Ascent, Lp(1440));
+    EXPECT_EQ(l.TextAscent, 192);
+}
+
+TEST_F(LineBuildTest, OptionalHyphenHasNoWidthInsideALine)
+{
+    TPar* p = AddPar({u"ab", C{icSpecial, scOptHyphen}, u"cd", Mark});
+    ResetLines(*p, true, 8640);
+    EXPECT_EQ(L(p, 0).Pos(3), 2 * CharLp);
+    // At the end of a line it shows as one hyphen.
+    ResetLines(*p, true, 3 * CharTwips);
+    ASSERT_EQ(LineCount(*p), 2);
+    EXPECT_EQ(LineText(p, 0), u"ab\x000F");
+    EXPECT_EQ(L(p, 0).Pos(3), 3 * CharLp);
+}
+
+TEST_F(LineBuildTest, DropCapLineCoversTheDropCapCharacters)
+{
+    DocServices.MarkerKind = [](int32_t m) { return m == 77 ? int(mkDropCap) : -1; };
+    LineServices.DropCapLineHeight = [](TPar&) { return int32_t(720); };
+    TPar* p = AddPar({C{icMarkStart, 77}, u"D", C{icMarkEnd, 77}, u"rop cap text", Mark});
+    p->Flags |= pfDropCap;
+    BreakLines(*p, 0, 8640, nullptr);
+    ASSERT_EQ(LineCount(*p), 1);
+    EXPECT_TRUE(L(p, 0).Flags & lfDropCap);
+    EXPECT_EQ(L(p, 0).Count, 1);
+    EXPECT_EQ(L(p, 0).Height, 720);
+    EXPECT_EQ(L(p, 0).Pos(0), 0);
+}
+
+TEST_F(LineBuildTest, KerningPairsAdjustThePreviousBoundary)
+{
+    font.KernFirst = u'A';
+    font.KernSecond = u'V';
+    font.KernPerMille = -100;
+    TPar* p = AddPar({C{cpKerning, 16}, u"AVA", Mark});
+    ResetLines(*p, true, 8640);
+    EXPECT_EQ(L(p, 0).Pos(1), CharLp - 25);
+    EXPECT_EQ(L(p, 0).Pos(2), 2 * CharLp - 25);
+    // Without a threshold there is no kerning.
+    TPar* q = AddPar({u"AVA", Mark});
+    ResetLines(*q, true, 8640);
+    EXPECT_EQ(L(q, 0).Pos(1), CharLp);
+}
+
+TEST_F(LineBuildTest, LinesReturnToThePool)
+{
+    TPar* p = AddPar({u"abcdefghij", Mark});
+    ResetLines(*p, true, 240);
+    const int32_t lines = LineCount(*p);
+    ASSERT_GT(lines, 3);
+    const int32_t pooled = LinePoolCount();
+    ResetLines(*p, false, 0);
+    EXPECT_EQ(LineCount(*p), 0);
+    EXPECT_EQ(LinePoolCount(), pooled + lines);
+    EXPECT_FALSE(p->Flags & pfLaidOut);
+    ResetLines(*p, true, 240);
+    EXPECT_EQ(LinePoolCount(), pooled);
+}
+
+}

@@ -1,0 +1,77 @@
+#include "tests/layout/LayoutTestSupport.h"
+
+using namespace layouttest;
+
+namespace {
+
+class LineQueryTest : public LayoutFixture {};
+
+TEST_F(LineQueryTest, CharXIsTheSameAtEveryZoomForAFixedFont)
+{
+    TPar* p = AddPar({u"abcdef", Mark});
+    ResetLines(*p, true, 8640);
+    TLine& l = L(p, 0);
+    for (int32_t zoom : {100, 50, 200, 150}) {
+        SCOPED_TRACE(zoom);
+        SetZoom(*doc, zoom);
+        for (int32_t n = 0; n <= 6; ++n)
+            EXPECT_EQ(GetCharX(l, n), n * 8) << n;
+        EXPECT_TRUE(l.Flags & lfZoomedWidths);
+    }
+}
+
+TEST_F(LineQueryTest, CharIndexAtXTakesTheNearestBoundary)
+{
+    TPar* p = AddPar({u"abcdef", Mark});
+    ResetLines(*p, true, 8640);
+    TLine& l = L(p, 0);
+    struct Case { int32_t x, index; } cases[] = {{-5, 0}, {0, 0}, {3, 0}, {5, 1}, {11, 1}, {13, 2}, {200, 6}};
+    for (auto c : cases)
+        EXPECT_EQ(CharIndexAtX(l, c.x), c.index) << c.x;
+}
+
+TEST_F(LineQueryTest, CharRangeInX)
+{
+    TPar* p = AddPar({u"abcdef", Mark});
+    ResetLines(*p, true, 8640);
+    TLine& l = L(p, 0);
+    int32_t first = -1, last = -1;
+    CharRangeInX(l, 10, 10, first, last);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 0);
+    CharRangeInX(l, 30, 10, first, last);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(last, 4);
+    CharRangeInX(l, 0, 1000, first, last);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 6) << "never past the paragraph mark";
+}
+
+TEST_F(LineQueryTest, PixelHeightAtTheZoom)
+{
+    TPar* p = AddPar({u"a", Mark});
+    ResetLines(*p, true, 8640);
+    EXPECT_EQ(GetPixelHeight(L(p, 0)), 16);
+    SetZoom(*doc, 10);
+    EXPECT_EQ(GetPixelHeight(L(p, 0)), 2);
+    L(p, 0).Height = 0;
+    EXPECT_EQ(GetPixelHeight(L(p, 0)), 1);
+}
+
+TEST_F(LineQueryTest, TextRunLengthAndWidths)
+{
+    const uint8_t run[] = {'a', 0, 'b', 0, 0, 0, 23, 9, 0, 0, 0, 1, 0};
+    EXPECT_EQ(GetTextRunLength(run, sizeof run), 2);
+    EXPECT_EQ(GetTextRunLength(run, 2), 1);
+    const int32_t pos[] = {10, 18, 18, 30};
+    int16_t widths[3];
+    PositionsToWidths(pos, widths, 3);
+    EXPECT_EQ(widths[0], 8);
+    EXPECT_EQ(widths[1], 0);
+    EXPECT_EQ(widths[2], 12);
+    int32_t values[3];
+    WidenWidths(widths, values, 3);
+    EXPECT_EQ(values[2], 12);
+}
+
+}

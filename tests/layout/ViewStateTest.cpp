@@ -1,0 +1,87 @@
+#include "tests/layout/LayoutTestSupport.h"
+
+#include "foundation/Units.h"
+
+using namespace layouttest;
+
+namespace {
+
+class ViewStateTest : public LayoutFixture {};
+
+TEST_F(ViewStateTest, TwipsToPixelsRoundsHalfUpAndTruncatesNegatives)
+{
+    struct Case { int32_t twips, pixels; } cases[] = {{15, 1}, {7, 0}, {8, 1}, {-8, 0}, {-15, -1}, {1440, 96}};
+    for (auto c : cases) {
+        EXPECT_EQ(TwipsToPixelsY(*doc, c.twips), c.pixels) << c.twips;
+        EXPECT_EQ(TwipsToPixelsX(*doc, c.twips), c.pixels) << c.twips;
+    }
+}
+
+TEST_F(ViewStateTest, ZoomChangesTheResolutionsAndIsLimited)
+{
+    struct Case { int32_t requested, zoom, resolution; } cases[] = {
+        {5, 10, 10}, {900, 500, 480}, {150, 150, 144}, {100, 100, 96}};
+    for (auto c : cases) {
+        SetZoom(*doc, c.requested);
+        EXPECT_EQ(doc->Zoom, c.zoom);
+        EXPECT_EQ(ViewOf(*doc).ZoomedResolutionY, c.resolution);
+        EXPECT_EQ(ViewOf(*doc).PixelZoom, c.zoom);
+    }
+    SetZoom(*doc, 200);
+    EXPECT_EQ(TwipsToPixelsY(*doc, 1440), 192);
+    EXPECT_EQ(PixelsToTwipsY(*doc, 192), 1440);
+    EXPECT_EQ(ScaleByZoom(*doc, 7), 14);
+    EXPECT_EQ(TwipsToZoomedPixelsX(*doc, 1440, 50), 96);
+    SetZoom(*doc, 75);
+    EXPECT_EQ(ScaleByZoom(*doc, 2), 2) << "1.5 rounds up";
+    EXPECT_EQ(ScaleByZoom(*doc, -2), -1) << "negative values truncate";
+}
+
+TEST_F(ViewStateTest, FontHeightIsNeverSmallerThanThree)
+{
+    EXPECT_EQ(HalfPointsToFontHeight(*doc, 2), -3);
+    EXPECT_EQ(HalfPointsToFontHeight(*doc, 24), -16);
+    SetZoom(*doc, 200);
+    EXPECT_EQ(HalfPointsToFontHeight(*doc, 24), -32);
+}
+
+TEST_F(ViewStateTest, LayoutUnitsFollowTheZoomOnlyWhileZoomUnitsAreOn)
+{
+    SetZoom(*doc, 50);
+    EXPECT_EQ(TwipsToLayoutUnits(*doc, 10), 160);
+    doc->SetFlag(dfZoomUnits, true);
+    EXPECT_EQ(TwipsToLayoutUnits(*doc, 10), 5);
+    EXPECT_EQ(LayoutUnitsToTwips(*doc, 5), 10);
+    doc->SetFlag(dfZoomUnits, false);
+}
+
+TEST_F(ViewStateTest, SnapToStops)
+{
+    const int32_t saved = MeasurementUnit;
+    MeasurementUnit = muInches;
+    EXPECT_EQ(SnapToStops(100, INT32_MIN, nullptr, 0, false, false), 86);
+    const int32_t stops[] = {160};
+    EXPECT_EQ(SnapToStops(100, INT32_MIN, stops, 1, false, false), 160);
+    const int32_t far[] = {400};
+    EXPECT_EQ(SnapToStops(100, INT32_MIN, far, 1, false, false), 86);
+    EXPECT_EQ(SnapToStops(100, INT32_MIN, stops, 1, true, true), 100) << "Alt turns snapping off";
+    EXPECT_EQ(SnapToStops(100, 110, stops, 1, false, false), 110) << "the closer extra stop wins";
+    MeasurementUnit = saved;
+}
+
+TEST_F(ViewStateTest, ClampScrollPos)
+{
+    TDocView& v = ViewOf(*doc);
+    v.ViewExtent = {1000, 5000};
+    v.ClientSize = {800, 600};
+    TIntPoint p{-5, 9000};
+    ClampScrollPos(*doc, p);
+    EXPECT_EQ(p.X, 0);
+    EXPECT_EQ(p.Y, 4400);
+    p = {500, -1};
+    ClampScrollPos(*doc, p);
+    EXPECT_EQ(p.X, 200);
+    EXPECT_EQ(p.Y, 0);
+}
+
+}
