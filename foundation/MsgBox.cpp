@@ -6,6 +6,7 @@
 
 #include "foundation/EntryPoints.h"
 #include "foundation/Folders.h"
+#include "foundation/MarkupViewer.h"
 #include "foundation/Options.h"
 #include "foundation/Shell.h"
 #include "foundation/Units.h"
@@ -115,21 +116,6 @@ std::string ButtonNameList(const std::vector<std::string>& names)
         out += "^b" + names[i] + "^d";
     }
     return out;
-}
-
-// The viewer of marked-up text is not here yet: the codes are dropped.
-std::u16string PlainOfMarkup(const std::string& s)
-{
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '^' && i + 1 < s.size()) {
-            if (s[i + 1] == 'p')
-                out += '\n';
-            ++i;
-        } else
-            out += s[i];
-    }
-    return Utf8ToUtf16(out);
 }
 
 int KindIcon(int kind)
@@ -264,10 +250,8 @@ void TMessageDlgForm::Build()
             DetailsBevel = new TBevel(this);
             DetailsBevel->SetParent(this);
             DetailsBevel->SetVisible(false);
-            Details = new TLabel(this);
+            Details = new TRichViewer(this);
             Details->SetParent(this);
-            Details->WordWrap = true;
-            Details->ShowAccelChar = false;
             Details->SetVisible(false);
         }
     }
@@ -328,9 +312,8 @@ void TMessageDlgForm::Build()
         std::string list = ButtonNameList(names);
         std::string details = Fmt(kDetailsText, {list, list});
         Details->SetBounds(M / 2 + 2, clientHeight, clientWidth - M - 4, 0);
-        Details->SetCaption(PlainOfMarkup(details));
-        Details->AdjustBounds();
-        Details->SetHeight(Details->Height() + 2 * Px(4));
+        Details->SetText(Utf8ToUtf16(details));
+        Details->SetHeight(Details->LineCount() * Details->LineHeight() + 2 * Details->Margin);
         RECT d = Details->BoundsRect();
         DetailsBevel->SetBounds(d.left - 2, d.top - 2, d.right - d.left + 4, d.bottom - d.top + 4);
     }

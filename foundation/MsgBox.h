@@ -14,6 +14,7 @@ class TCheckBox;
 class TLabel;
 class TImage;
 class TBevel;
+class TRichViewer;
 
 // Button indexes of the button table (bit i of a button set).
 enum {
@@ -106,7 +107,7 @@ public:
     TImage* Icon = nullptr;
     TCheckBox* DontAsk = nullptr;
     int DontAskWidth = 0;
-    TLabel* Details = nullptr; // the explanation under an unticked-by-default check box
+    TRichViewer* Details = nullptr; // the explanation shown while the check box is ticked
     TBevel* DetailsBevel = nullptr;
     std::vector<TButton*> Buttons; // in row order
     TButton* DefaultBtn = nullptr;

@@ -441,6 +441,7 @@ void TWinControl::SetBounds(int left, int top, int width, int height)
     }
     if (FParent && Align != alNone)
         FParent->Realign();
+    BoundsChanged();
     if (sized) {
         Realign();
         Resize();

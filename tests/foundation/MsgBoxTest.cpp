@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/MarkupViewer.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "foundation/Units.h"
