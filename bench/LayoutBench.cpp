@@ -1,0 +1,98 @@
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "document/Doc.h"
+#include "document/Par.h"
+#include "foundation/Lists.h"
+#include "layout/Line.h"
+#include "layout/Measure.h"
+#include "layout/ParLines.h"
+#include "layout/ViewState.h"
+
+namespace {
+
+// About 500 pages of paragraphs of about 200 characters with a format change
+// every four words and a tab in every tenth paragraph.
+void BuildLayoutDocument(TDoc& doc, int paragraphs)
+{
+    static const char16_t* const Words[] = {u"lorem ", u"ipsum ", u"dolor ", u"sit ", u"amet, ",
+                                            u"consectetur ", u"adipiscing ", u"elit. "};
+    for (int p = 0; p < paragraphs; ++p) {
+        TPar* par = p == 0 ? doc.Par(0) : NewParagraph(&doc);
+        par->Format = DefaultParFormat;
+        if (p % 10 == 0)
+            par->AppendCode(icSpecial, scTab);
+        int32_t chars = 0;
+        for (int w = 0; chars < 190; ++w) {
+            if (w % 4 == 0)
+                par->AppendCode(w % 8 == 0 ? cpBold : cpSize, w % 8 == 0 ? 1 : 20 + (w % 3) * 4);
+            const std::u16string_view word = Words[(p + w) % 8];
+            par->AppendText(word);
+            chars += int32_t(word.size());
+        }
+        par->AppendCode(icSpecial, scParMark);
+        par->Normalize();
+        if (p > 0) {
+            doc.Paragraphs->Add(par);
+            ++doc.StorySize[stMain];
+        }
+    }
+}
+
+// Breaking every paragraph of the document into lines for a 6-inch column.
+void Layout_BreakAllParagraphs(benchmark::State& state)
+{
+    DocumentModuleStart(1033);
+    TFixedAdvanceMeasurer font;
+    SetLayoutMeasurer(&font);
+    TDoc* doc = NewDocWithoutForm();
+    BuildLayoutDocument(*doc, 5000);
+    int64_t lines = 0;
+    for (auto _ : state) {
+        lines = 0;
+        for (int32_t i = 0; i < doc->ParCount(); ++i) {
+            ResetLines(*doc->Par(i), true, 8640);
+            lines += LineCount(*doc->Par(i));
+        }
+    }
+    state.counters["lines"] = double(lines);
+    state.SetItemsProcessed(state.iterations() * lines);
+    delete doc;
+    SetLayoutMeasurer(nullptr);
+    FreeLinePool();
+    DocumentModuleEnd();
+}
+BENCHMARK(Layout_BreakAllParagraphs)->Name("Layout/BreakAllParagraphs")->Unit(benchmark::kMillisecond);
+
+// Character x positions at a zoom, as painting and hit testing ask for them.
+void Layout_CharXAtZoom(benchmark::State& state)
+{
+    DocumentModuleStart(1033);
+    TFixedAdvanceMeasurer font;
+    SetLayoutMeasurer(&font);
+    TDoc* doc = NewDocWithoutForm();
+    BuildLayoutDocument(*doc, 200);
+    for (int32_t i = 0; i < doc->ParCount(); ++i)
+        ResetLines(*doc->Par(i), true, 8640);
+    SetZoom(*doc, 150);
+    int64_t sum = 0;
+    for (auto _ : state) {
+        for (int32_t i = 0; i < doc->ParCount(); ++i) {
+            TPar* p = doc->Par(i);
+            p->WidthCache.reset();
+            for (int k = 0; k < LineCount(*p); ++k) {
+                TLine& l = *p->Lines->Obj<TLine>(k);
+                sum += GetCharX(l, l.Count);
+            }
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    delete doc;
+    SetLayoutMeasurer(nullptr);
+    FreeLinePool();
+    DocumentModuleEnd();
+}
+BENCHMARK(Layout_CharXAtZoom)->Name("Layout/CharXAtZoom")->Unit(benchmark::kMillisecond);
+
+}
