@@ -1,0 +1,115 @@
+#include "formats/native/RTFKeywords.h"
+
+#include <algorithm>
+
+const char* const RtfKeywords[RtfKeywordCount] = {
+    "aenddoc", "aendnotes", "aftncn", "aftnnalc", "aftnnar", "aftnnauc", "aftnnchi", "aftnnrlc",
+    "aftnnruc", "aftnrestart", "aftnrstcont", "aftnsep", "aftnsepc", "aftnstart", "alntblind", "alt",
+    "annotation", "ansicpg", "atnauthor", "atnicn", "atnid", "atnref", "atntime", "atrfend",
+    "atrfstart", "author", "autosavedorigfmt", "autosavedorigname", "b", "bin", "bkmkend", "bkmkstart",
+    "blue", "brdrb", "brdrbtw", "brdrcf", "brdrdash", "brdrdashd", "brdrdashdd", "brdrdashdotstr",
+    "brdrdashsm", "brdrdb", "brdrdot", "brdremboss", "brdrengrave", "brdrhair", "brdrinset", "brdrl",
+    "brdrnone", "brdroutset", "brdrr", "brdrs", "brdrt", "brdrth", "brdrthtnlg", "brdrthtnmg",
+    "brdrthtnsg", "brdrtnthlg", "brdrtnthmg", "brdrtnthsg", "brdrtnthtnlg", "brdrtnthtnmg", "brdrtnthtnsg", "brdrtriple",
+    "brdrw", "brdrwavy", "brdrwavydb", "brsp", "bullet", "buptim", "bxe", "caps",
+    "category", "cbpat", "cell", "cellx", "cf", "cfpat", "charscalex", "chcbpat",
+    "chcfpat", "chftn", "chftnsep", "chftnsepc", "chshdng", "clbrdrb", "clbrdrl", "clbrdrr",
+    "clbrdrt", "clcbpat", "clcfpat", "clippybank", "clpadb", "clpadfb", "clpadfl", "clpadfr",
+    "clpadft", "clpadl", "clpadr", "clpadt", "clrltvwdth", "clshdng", "clvertalb", "clvertalc",
+    "clvertalt", "clvmgf", "clvmrg", "collapsedh", "colno", "colortbl", "cols", "colsr",
+    "colsx", "column", "colw", "comment", "company", "contextualspace", "cpg", "creatim",
+    "cs", "ctrl", "datafield", "deflang", "deflangcoding", "deftab", "deleted", "dn",
+    "do", "doccomm", "dptxbxtext", "dropcapli", "dropcapt", "ds", "dskcharnr", "dskparnr",
+    "dxfrtext", "dy", "embo", "emdash", "emfblip", "endash", "endnhere", "expnd",
+    "expndtw", "f", "facingp", "falt", "fcharset", "fdecor", "fet", "fi",
+    "field", "file", "filetbl", "fldinst", "fldrslt", "fmodern", "fn", "fnetwork",
+    "fnil", "fontemb", "fontfile", "fonttbl", "footer", "footerf", "footerl", "footerr",
+    "footery", "footnote", "fprq", "froman", "fs", "fscript", "fswiss", "ftnalt",
+    "ftnbj", "ftncn", "ftnnalc", "ftnnar", "ftnnauc", "ftnnchi", "ftnnrlc", "ftnnruc",
+    "ftnrestart", "ftnrstcont", "ftnrstpg", "ftnsep", "ftnsepc", "ftnstart", "ftntj", "generator",
+    "green", "header", "headerf", "headerl", "headerr", "headery", "highlight", "hr",
+    "htmautsp", "hyphauto", "hyphcaps", "hyphconsec", "hyphhotz", "hyphpar", "i", "ilvl",
+    "impr", "info", "intbl", "ixe", "jclisttab", "jpegblip", "jpegdata", "keep",
+    "keepn", "keepnoff", "keepoff", "kerning", "keycode", "keywords", "landscape", "lang",
+    "ldblquote", "levelfollow", "leveljc", "levellegal", "levelnfc", "levelnorestart", "levelnumbers", "levelpicture",
+    "levelstartat", "leveltext", "lfolevel", "li", "line", "linebetcol", "linecont", "linemod",
+    "lineppage", "linerestart", "linestarts", "linex", "list", "listhybrid", "listid", "listlevel",
+    "listoverride", "listoverridecount", "listoverridestartat", "listoverridetable", "listpicture", "listsimple", "listtable", "listtext",
+    "lndscpsxn", "lquote", "ls", "mac", "manager", "margb", "margbsxn", "margl",
+    "marglsxn", "margmirror", "margr", "margrsxn", "margt", "margtsxn", "min", "mo",
+    "nextfile", "nofchars", "nofcharsws", "nofpages", "nofwords", "noline", "nonshppict", "nosupersub",
+    "nowidctlpar", "objalias", "objclass", "objdata", "object", "objname", "objsect", "objtime",
+    "operator", "outl", "outlinelevel", "page", "pagebb", "pagebboff", "paperh", "paperw",
+    "par", "pard", "pghsxn", "pgncont", "pgndec", "pgnlcltr", "pgnlcrm", "pgnrestart",
+    "pgnstarts", "pgnucltr", "pgnucrm", "pgwsxn", "pich", "pichgoal", "picprop", "picscalex",
+    "picscaley", "pict", "picw", "picwgoal", "plain", "pn", "pnf", "pngblip",
+    "pnhang", "pnindent", "pnlvl", "pnlvlblt", "pnprev", "pnseclvl", "pnstart", "pntext",
+    "pntxta", "pntxtb", "printim", "private1", "qc", "qj", "ql", "qr",
+    "rdblquote", "red", "result", "revtbl", "revtim", "ri", "row", "rquote",
+    "rxe", "s", "sa", "saauto", "saftnnalc", "saftnnar", "saftnnauc", "saftnnchi",
+    "saftnnrlc", "saftnnruc", "saftnrestart", "saftnrstcont", "saftnstart", "sb", "sbasedon", "sbauto",
+    "sbkcol", "sbkeven", "sbknone", "sbkodd", "sbkpage", "scaps", "sec", "sect",
+    "sectd", "sectfullsaved", "sftnbj", "sftnnalc", "sftnnar", "sftnnauc", "sftnnchi", "sftnnrlc",
+    "sftnnruc", "sftnrestart", "sftnrstcont", "sftnrstpg", "sftnstart", "sftntj", "shad", "shading",
+    "shift", "shp", "shpbottom", "shpbottompg", "shpfhdr", "shpinst", "shpleft", "shpleftpg",
+    "shppict", "shpright", "shprightpg", "shprslt", "shpsel", "shptop", "shptoppg", "shptxt",
+    "shpwr", "shpwrk", "shpz", "sl", "slmult", "sn", "snext", "sp",
+    "stloverrides", "strike", "striked", "stylesheet", "sub", "subject", "super", "sv",
+    "svgdata", "tab", "tb", "tblseltype", "tc", "template", "title", "titlepg",
+    "tldot", "tlhyph", "tlul", "tqc", "tqdec", "tqr", "trbrdrb", "trbrdrh",
+    "trbrdrl", "trbrdrr", "trbrdrt", "trbrdrv", "trcbpat", "trcfpat", "trftswidth", "trgaph",
+    "trhdr", "trkeep", "trleft", "trowd", "trpaddb", "trpaddfb", "trpaddfl", "trpaddfr",
+    "trpaddft", "trpaddl", "trpaddr", "trpaddt", "trqc", "trql", "trqr", "trrh",
+    "trshdng", "trwwidth", "tx", "txe", "u", "uc", "ud", "ul",
+    "ulc", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave", "ulldash",
+    "ulnone", "ulth", "ulthd", "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave",
+    "ulw", "ulwave", "up", "upr", "useltbaln", "version", "viewscale", "viewzk",
+    "widctlpar", "widowctrl", "wmetafile", "wrttarg", "wrttargrelto", "wrttargtype", "xe", "yr",
+    "yxe", "zoomtofitpage",
+};
+
+const int16_t RtfDestinationWords[RtfDestinationCount] = {
+    kw_aftncn, kw_aftnsep, kw_aftnsepc, kw_annotation, kw_atnauthor, kw_atnicn,
+    kw_atnid, kw_atnref, kw_atntime, kw_atrfend, kw_atrfstart, kw_author,
+    kw_autosavedorigfmt, kw_autosavedorigname, kw_bkmkend, kw_bkmkstart, kw_buptim, kw_category,
+    kw_colortbl, kw_comment, kw_company, kw_creatim, kw_datafield, kw_do,
+    kw_doccomm, kw_dptxbxtext, kw_falt, kw_field, kw_file, kw_filetbl,
+    kw_fldinst, kw_fldrslt, kw_fnetwork, kw_fontemb, kw_fontfile, kw_fonttbl,
+    kw_footer, kw_footerf, kw_footerl, kw_footerr, kw_footnote, kw_ftncn,
+    kw_ftnsep, kw_ftnsepc, kw_generator, kw_header, kw_headerf, kw_headerl,
+    kw_headerr, kw_info, kw_jpegdata, kw_keywords, kw_levelnumbers, kw_leveltext,
+    kw_lfolevel, kw_list, kw_listlevel, kw_listoverride, kw_listoverridetable, kw_listpicture,
+    kw_listtable, kw_listtext, kw_manager, kw_nextfile, kw_nonshppict, kw_objalias,
+    kw_objclass, kw_objdata, kw_object, kw_objname, kw_objsect, kw_objtime,
+    kw_operator, kw_picprop, kw_pict, kw_pn, kw_pnseclvl, kw_pntext,
+    kw_pntxta, kw_pntxtb, kw_printim, kw_private1, kw_result, kw_revtbl,
+    kw_revtim, kw_rxe, kw_shp, kw_shpinst, kw_shppict, kw_shprslt,
+    kw_shptxt, kw_sn, kw_sp, kw_stylesheet, kw_subject, kw_sv,
+    kw_svgdata, kw_tc, kw_template, kw_title, kw_txe, kw_ud,
+    kw_upr, kw_xe,
+};
+
+const int16_t RtfListLevelWords[RtfListLevelWordCount] = {
+    kw_b, kw_caps, kw_cf, kw_charscalex, kw_dn, kw_embo,
+    kw_expnd, kw_expndtw, kw_f, kw_fi, kw_fs, kw_hyphpar,
+    kw_i, kw_impr, kw_jclisttab, kw_keep, kw_keepn, kw_keepnoff,
+    kw_keepoff, kw_kerning, kw_li, kw_nosupersub, kw_nowidctlpar, kw_outl,
+    kw_pagebb, kw_pagebboff, kw_plain, kw_qc, kw_qj, kw_ql,
+    kw_qr, kw_ri, kw_sa, kw_sb, kw_scaps, kw_shad,
+    kw_sl, kw_slmult, kw_strike, kw_striked, kw_sub, kw_super,
+    kw_tb, kw_tldot, kw_tlhyph, kw_tlul, kw_tqc, kw_tqdec,
+    kw_tqr, kw_tx, kw_ul, kw_ulc, kw_uld, kw_uldash,
+    kw_uldashd, kw_uldashdd, kw_uldb, kw_ulhwave, kw_ulldash, kw_ulnone,
+    kw_ulth, kw_ulthd, kw_ulthdash, kw_ulthdashd, kw_ulthdashdd, kw_ulthldash,
+    kw_ululdbwave, kw_ulw, kw_ulwave, kw_up, kw_widctlpar,
+};
+
+bool IsRtfDestinationWord(int32_t keyword)
+{
+    return std::binary_search(RtfDestinationWords, RtfDestinationWords + RtfDestinationCount, keyword);
+}
+
+bool IsRtfListLevelWord(int32_t keyword)
+{
+    return std::binary_search(RtfListLevelWords, RtfListLevelWords + RtfListLevelWordCount, keyword);
+}
