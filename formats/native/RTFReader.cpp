@@ -1,0 +1,593 @@
+#include "formats/native/RTFReader.h"
+
+#include <array>
+#include <cstring>
+#include <map>
+
+#include "document/Doc.h"
+#include "document/Par.h"
+#include "formats/native/DocIO.h"
+#include "formats/native/DocLoader.h"
+#include "formats/native/RTFReaderState.h"
+#include "foundation/Lists.h"
+#include "platform/CodePages.h"
+
+namespace {
+
+constexpr int32_t RefillMargin = 32;
+
+uint8_t* Mut(const uint8_t* p) { return const_cast<uint8_t*>(p); }
+
+void Ensure(TRtfState& s)
+{
+    if (s.L.BufEnd - s.L.Cur < RefillMargin && !s.L.AtEof) FillInputBuffer(s.L);
+}
+
+bool AtEnd(TRtfState& s)
+{
+    Ensure(s);
+    return s.L.Cur >= s.L.BufEnd;
+}
+
+bool Skipping(const TRtfState& s) { return (s.Flags & rgSkipText) != 0; }
+
+// Single-byte code pages as tables, built once per code page.
+const std::array<char16_t, 256>& ByteTable(UINT codePage)
+{
+    static std::map<UINT, std::array<char16_t, 256>> tables;
+    auto it = tables.find(codePage);
+    if (it != tables.end()) return it->second;
+    std::array<char16_t, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+        char c = char(b);
+        WCHAR w = 0;
+        t[size_t(b)] = MultiByteToWideChar(codePage, 0, &c, 1, &w, 1) == 1 ? w : char16_t(b < 128 ? b : 0xFFFD);
+    }
+    return tables.emplace(codePage, t).first->second;
+}
+
+UINT EffectiveCodePage(const TRtfState& s) { return (s.Flags & rgMac) ? 10000 : UINT(RtfCodePage(s)); }
+
+void AppendBytes(const uint8_t* bytes, int32_t count, TRtfState& s)
+{
+    if (count <= 0) return;
+    UINT cp = EffectiveCodePage(s);
+    TPar* par = s.L.CurPar;
+    if (zrv::platform::IsSingleByteCodePage(cp)) {
+        const auto& t = ByteTable(cp);
+        for (int32_t i = 0; i < count; ++i) {
+            char16_t c = t[bytes[i]];
+            if (c > 1) {
+                par->Content.AddWord(c);
+                ++par->Length;
+            }
+        }
+        par->ContentChanged();
+    } else {
+        std::u16string w;
+        RtfBytesToWide(bytes, count, w, s);
+        par->AppendText(w);
+    }
+}
+
+// Steps to the end of the group whose opening brace was consumed.
+void SkipRest(TRtfState& s)
+{
+    int32_t level = 1;
+    while (!AtEnd(s)) {
+        uint8_t c = *s.L.Cur++;
+        if (c == '\\') {
+            if (s.L.Cur < s.L.BufEnd) ++s.L.Cur;
+        } else if (c == '{') {
+            ++level;
+        } else if (c == '}') {
+            if (--level == 0) return;
+        }
+    }
+}
+
+void SkipRtfGroup(TRtfState& s)
+{
+    if (!AtEnd(s) && *s.L.Cur == '{') ++s.L.Cur;
+    SkipRest(s);
+}
+
+// After "{\word" or "{\*\word" at p: the destination keyword, else -1. The token is kept.
+int32_t FindRtfDestination(TRtfState& s, int32_t* headerLength)
+{
+    const uint8_t* p = s.L.Cur + 1;
+    const uint8_t* end = s.L.BufEnd;
+    if (end - p >= 2 && p[0] == '\\' && p[1] == '*') {
+        p += 2;
+        while (p < end && (*p == '\r' || *p == '\n')) ++p;
+    }
+    if (end - p < 2 || p[0] != '\\' || !RtfLetterClass[p[1]]) return -1;
+    ScanRtfControlWord(Mut(p + 1), end, s.Token);
+    int32_t kw = FindRtfKeyword(s.Token);
+    if (headerLength) *headerLength = int32_t(p + 1 + s.Token.end - s.L.Cur);
+    return kw >= 0 && IsRtfDestinationWord(kw) ? kw : -1;
+}
+
+void ReadGroupBody(bool push, TRtfState& s);
+void HandleControlWord(TRtfState& s);
+
+void ReadColorTable(TRtfState& s)
+{
+    int32_t r = 0, g = 0, b = 0;
+    bool any = false;
+    while (!AtEnd(s)) {
+        uint8_t c = *s.L.Cur;
+        if (c == '}') {
+            ++s.L.Cur;
+            return;
+        }
+        if (c == ';') {
+            s.Colors.push_back(any ? int32_t((r & 255) | (g & 255) << 8 | (b & 255) << 16) : ColorAuto);
+            r = g = b = 0;
+            any = false;
+            ++s.L.Cur;
+        } else if (c == '{') {
+            SkipRtfGroup(s);
+        } else if (c == '\\' && s.L.BufEnd - s.L.Cur >= 2 && RtfLetterClass[s.L.Cur[1]]) {
+            ScanRtfControlWord(Mut(s.L.Cur + 1), s.L.BufEnd, s.Token);
+            s.L.Cur += 1 + s.Token.end;
+            switch (FindRtfKeyword(s.Token)) {
+            case kw_red: r = RtfTokenParameter(s.Token), any = true; break;
+            case kw_green: g = RtfTokenParameter(s.Token), any = true; break;
+            case kw_blue: b = RtfTokenParameter(s.Token), any = true; break;
+            default: break;
+            }
+        } else {
+            s.L.Cur += c == '\\' && s.L.BufEnd - s.L.Cur >= 2 ? 2 : 1;
+        }
+    }
+}
+
+void ReadFontTable(TRtfState& s)
+{
+    // Entries are either inside their own groups or follow each other up to ';'.
+    TRtfFontInfo cur;
+    bool open = false;
+    std::string name;
+    auto finish = [&] {
+        if (!open) return;
+        while (!name.empty() && (name.back() == ' ' || name.back() == ';')) name.pop_back();
+        std::u16string w;
+        RtfBytesToWide(reinterpret_cast<const uint8_t*>(name.data()), int32_t(name.size()), w, s);
+        cur.Name = w;
+        cur.Font = s.DefaultFont.Font;
+        s.Fonts.push_back(cur);
+        open = false;
+        name.clear();
+    };
+    int32_t level = 1;
+    while (!AtEnd(s)) {
+        uint8_t c = *s.L.Cur;
+        if (c == '}') {
+            ++s.L.Cur;
+            if (level == 2) finish();
+            if (--level == 0) return;
+        } else if (c == '{') {
+            if (IsRtfStarGroup(s.L.Cur) || level >= 2) {
+                SkipRtfGroup(s);
+            } else {
+                ++s.L.Cur;
+                ++level;
+            }
+        } else if (c == '\\' && s.L.BufEnd - s.L.Cur >= 2 && RtfLetterClass[s.L.Cur[1]]) {
+            ScanRtfControlWord(Mut(s.L.Cur + 1), s.L.BufEnd, s.Token);
+            s.L.Cur += 1 + s.Token.end;
+            switch (FindRtfKeyword(s.Token)) {
+            case kw_f:
+                finish();
+                cur = TRtfFontInfo{};
+                cur.Number = RtfTokenParameter(s.Token);
+                cur.Charset = s.DefaultFont.Charset;
+                open = true;
+                break;
+            case kw_fcharset: cur.Charset = RtfTokenParameter(s.Token); break;
+            default: break;
+            }
+        } else if (c == '\\' && s.L.BufEnd - s.L.Cur >= 4 && s.L.Cur[1] == '\'') {
+            name.push_back(char(uint8_t((RtfHexValue[s.L.Cur[2]] << 4) + RtfHexValue[s.L.Cur[3]])));
+            s.L.Cur += 4;
+        } else if (c == '\\') {
+            s.L.Cur += s.L.BufEnd - s.L.Cur >= 2 ? 2 : 1;
+        } else {
+            ++s.L.Cur;
+            if (c == ';') {
+                finish();
+            } else if (c >= 32 && open && name.size() < 256) {
+                name.push_back(char(c));
+            }
+        }
+    }
+}
+
+// Input on '{' of a destination whose keyword and header length are known.
+void ReadRtfDestination(int32_t keyword, int32_t headerLength, TRtfState& s)
+{
+    s.L.Cur += headerLength;
+    switch (keyword) {
+    case kw_fldrslt:
+    case kw_object: ReadGroupBody(true, s); break;
+    case kw_info:
+    case kw_listoverridetable:
+    case kw_picprop:
+    case kw_result:
+    case kw_shpinst:
+    case kw_shppict:
+    case kw_sp: ReadGroupBody(false, s); break;
+    case kw_colortbl: ReadColorTable(s); break;
+    case kw_fonttbl: ReadFontTable(s); break;
+    case kw_ud: {
+        // Only control words count here; the \uN words supply the text.
+        PushRtfState(s);
+        uint16_t saved = s.Flags;
+        while (!AtEnd(s)) {
+            uint8_t c = *s.L.Cur;
+            if (c == '}') {
+                ++s.L.Cur;
+                break;
+            }
+            if (c == '{') {
+                ReadRtfGroup(true, s);
+            } else if (c == '\\' && s.L.BufEnd - s.L.Cur >= 2 && RtfLetterClass[s.L.Cur[1]]) {
+                HandleControlWord(s);
+            } else {
+                s.L.Cur += c == '\\' && s.L.BufEnd - s.L.Cur >= 2 ? 2 : 1;
+            }
+        }
+        s.Flags = uint16_t((s.Flags & ~rgSkipText) | (saved & rgSkipText));
+        PopRtfState(s);
+        break;
+    }
+    case kw_upr: {
+        // The 8-bit form is skipped in favour of the Unicode one that follows.
+        while (!AtEnd(s) && *s.L.Cur != '{' && *s.L.Cur != '}') ++s.L.Cur;
+        if (!AtEnd(s) && *s.L.Cur == '{') SkipRtfGroup(s);
+        while (!AtEnd(s) && (*s.L.Cur == ' ' || *s.L.Cur == '\r' || *s.L.Cur == '\n' || *s.L.Cur == '\t')) ++s.L.Cur;
+        if (!AtEnd(s) && *s.L.Cur == '{') {
+            int32_t header = 0;
+            int32_t kw = FindRtfDestination(s, &header);
+            if (kw >= 0 && s.Depth < RtfMaxGroupDepth) {
+                ++s.Depth;
+                ReadRtfDestination(kw, header, s);
+                --s.Depth;
+            } else {
+                SkipRtfGroup(s);
+            }
+        }
+        SkipRest(s);
+        break;
+    }
+    default: SkipRest(s); break;
+    }
+}
+
+// Steps over the fallback of \uN. Escapes, text bytes and the words that
+// stand for one character count; a brace or any other word ends the
+// fallback unread, so it keeps its effect and groups stay balanced.
+void SkipUnicodeFallback(TRtfState& s)
+{
+    int32_t n = s.UnicodeSkip;
+    while (n > 0 && !AtEnd(s)) {
+        const uint8_t* p = s.L.Cur;
+        uint8_t c = *p;
+        if (c == '{' || c == '}') return;
+        if (c < 32) {
+            ++s.L.Cur;
+            continue;
+        }
+        if (c != '\\') {
+            ++s.L.Cur;
+            --n;
+            continue;
+        }
+        if (s.L.BufEnd - p < 2) return;
+        uint8_t d = p[1];
+        if (d == '\'') {
+            s.L.Cur += s.L.BufEnd - p >= 4 ? 4 : s.L.BufEnd - p;
+            --n;
+        } else if (RtfLetterClass[d]) {
+            TRtfToken t;
+            ScanRtfControlWord(Mut(p + 1), s.L.BufEnd, t);
+            switch (FindRtfKeyword(t)) {
+            case kw_bullet: case kw_emdash: case kw_endash: case kw_lquote: case kw_rquote:
+            case kw_ldblquote: case kw_rdblquote:
+                s.L.Cur += 1 + t.end;
+                --n;
+                break;
+            default: return;
+            }
+        } else if (d == '\\' || d == '{' || d == '}' || d == '~' || d == '-' || d == '_') {
+            s.L.Cur += 2;
+            --n;
+        } else {
+            return;
+        }
+    }
+}
+
+void AppendUnicode(int32_t value, TRtfState& s)
+{
+    char16_t ch = char16_t(uint16_t(value));
+    SkipUnicodeFallback(s);
+    if (Skipping(s)) return;
+    if (AppendRtfSpecialChar(ch, s)) return;
+    if (ch < 32) return;
+    if (s.FontCharset == 2 && ch > 0xF000) ch = char16_t(ch - 0xF000);
+    AppendChar(s.L, ch);
+}
+
+// Runs of \'hh escapes, converted in place.
+void ReadHexEscapes(TRtfState& s)
+{
+    int32_t avail = int32_t(s.L.BufEnd - s.L.Cur) / 4 * 4;
+    uint8_t* buf = Mut(s.L.Cur);
+    int32_t remaining = RtfHexEscapesToBytes(buf, avail);
+    int32_t count = (avail - remaining) / 4;
+    if (count == 0) { // a truncated escape at the very end
+        s.L.Cur = s.L.BufEnd;
+        return;
+    }
+    s.L.Cur += avail - remaining;
+    if (Skipping(s)) return;
+    int32_t i = 0;
+    while (i < count) {
+        int32_t run = CountPlainTextBytes(buf + i, count - i);
+        if (run > 0) {
+            AppendBytes(buf + i, run, s);
+            i += run;
+            continue;
+        }
+        char16_t ch = RtfByteToWide(buf[i], s);
+        if (!AppendRtfSpecialChar(ch, s) && buf[i] >= 32) AppendChar(s.L, ch);
+        ++i;
+    }
+}
+
+void HandleControlWord(TRtfState& s)
+{
+    ScanRtfControlWord(Mut(s.L.Cur + 1), s.L.BufEnd, s.Token);
+    s.L.Cur += 1 + s.Token.end;
+    TRtfToken t = s.Token;
+    int32_t kw = FindRtfKeyword(t);
+    if (kw == kw_u) {
+        AppendUnicode(RtfTokenParameter(t), s);
+        return;
+    }
+    // Style definitions take the targets of the style (read elsewhere).
+    ApplyRtfControlWord(t, kw, s.Char, s.L.CurPar->Format, s);
+}
+
+void ReadGroupBody(bool push, TRtfState& s)
+{
+    if (push) PushRtfState(s);
+    while (!AtEnd(s)) {
+        const uint8_t* p = s.L.Cur;
+        uint8_t c = *p;
+        if (c == '}') {
+            ++s.L.Cur;
+            break;
+        }
+        if (c == '{') {
+            if (IsRtfStarGroup(p) || (s.L.BufEnd - p >= 3 && p[1] == '\\' && RtfLetterClass[p[2]])) {
+                ReadRtfGroup(true, s);
+            } else if (s.Depth >= RtfMaxGroupDepth) {
+                SkipRtfGroup(s);
+            } else {
+                ++s.Depth;
+                ++s.L.Cur;
+                ReadGroupBody(true, s);
+                --s.Depth;
+            }
+            continue;
+        }
+        if (c == '\\') {
+            if (s.L.BufEnd - p < 2) {
+                ++s.L.Cur;
+                continue;
+            }
+            uint8_t d = p[1];
+            if (RtfLetterClass[d]) {
+                HandleControlWord(s);
+            } else if (d == '\n' || d == '\r') {
+                s.L.Cur += 2;
+                ApplyRtfControlWord(RtfParToken, kw_par, s.Char, s.L.CurPar->Format, s);
+            } else if (d == '\'') {
+                ReadHexEscapes(s);
+            } else {
+                s.L.Cur += 2;
+                if (Skipping(s)) continue;
+                switch (d) {
+                case '-': AppendSpecialChar(s.L, scOptHyphen); break;
+                case '_': AppendSpecialChar(s.L, scNoBreakHyphen); break;
+                case '~': AppendSpecialChar(s.L, scNoBreakSpace); break;
+                case '\\':
+                case '{':
+                case '}': AppendChar(s.L, char16_t(d)); break;
+                default: break;
+                }
+            }
+            continue;
+        }
+        if (c == '\t' || c == '\n' || c == '\r' || c == 0xA0) {
+            ++s.L.Cur;
+            if (!Skipping(s)) AppendRtfSpecialChar(char16_t(c), s);
+            continue;
+        }
+        if (c < 32) {
+            ++s.L.Cur;
+            continue;
+        }
+        int32_t run = CountPlainTextBytes(p, int32_t(s.L.BufEnd - p));
+        if (run < 1) run = 1;
+        s.L.Cur += run;
+        if (!Skipping(s)) AppendBytes(p, run, s);
+    }
+    if (push) PopRtfState(s);
+}
+
+}
+
+void ReadRtfGroup(bool push, TRtfState& s)
+{
+    Ensure(s);
+    if (s.L.Cur >= s.L.BufEnd || *s.L.Cur != '{') return;
+    if (s.Depth >= RtfMaxGroupDepth) {
+        SkipRtfGroup(s);
+        return;
+    }
+    ++s.Depth;
+    const uint8_t* p = s.L.Cur;
+    int32_t header = 0;
+    if (IsRtfStarGroup(p)) {
+        int32_t kw = FindRtfDestination(s, &header);
+        if (kw >= 0) ReadRtfDestination(kw, header, s);
+        else SkipRtfGroup(s);
+    } else if (s.L.BufEnd - p >= 3 && p[1] == '\\' && RtfLetterClass[p[2]]) {
+        int32_t kw = FindRtfDestination(s, &header);
+        if (kw >= 0) {
+            ReadRtfDestination(kw, header, s);
+        } else {
+            if (push) PushRtfState(s);
+            s.L.Cur += header;
+            TRtfToken t = s.Token;
+            int32_t word = FindRtfKeyword(t);
+            if (word == kw_u) AppendUnicode(RtfTokenParameter(t), s);
+            else ApplyRtfControlWord(t, word, s.Char, s.L.CurPar->Format, s);
+            ReadGroupBody(false, s);
+            if (push) PopRtfState(s);
+        }
+    } else {
+        ++s.L.Cur;
+        ReadGroupBody(push, s);
+    }
+    --s.Depth;
+}
+
+void PushRtfState(TRtfState& s)
+{
+    CommitRtfPendingParState(s, s.L.CurPar->Format);
+    s.Stack.push_back({s.Char, s.FontCharset, s.L.CurPar->Format, s.UnicodeSkip, Skipping(s)});
+}
+
+void PopRtfState(TRtfState& s)
+{
+    if (s.Stack.empty()) return;
+    TRtfSavedState saved = s.Stack.back();
+    s.Stack.pop_back();
+    s.FontCharset = saved.FontCharset;
+    s.UnicodeSkip = saved.UnicodeSkip;
+    s.Flags = uint16_t(saved.SkipText ? (s.Flags | rgSkipText) : (s.Flags & ~rgSkipText));
+    s.L.CurPar->Format = saved.Par;
+    for (int i = CharPropCount - 1; i >= 0; --i)
+        if (s.Char[i] != saved.Char[i]) {
+            s.Char[i] = saved.Char[i];
+            s.L.CurPar->AppendCode(uint8_t(i), saved.Char[i]);
+        }
+}
+
+int32_t CodePageOfCharset(int32_t charset)
+{
+    switch (charset) {
+    case 0: return 1252;
+    case 77: return 10000;
+    case 128: return 932;
+    case 129: return 949;
+    case 130: return 1361;
+    case 134: return 936;
+    case 136: return 950;
+    case 161: return 1253;
+    case 162: return 1254;
+    case 163: return 1258;
+    case 177: return 1255;
+    case 178: return 1256;
+    case 186: return 1257;
+    case 204: return 1251;
+    case 222: return 874;
+    case 238: return 1250;
+    case 255: return 437;
+    default: return 1252;   // the user locale's ANSI code page
+    }
+}
+
+int32_t RtfCodePage(const TRtfState& s)
+{
+    if (s.Flags & rgDestText) return s.AnsiCodePage;
+    if (s.FontCharset != 2) {
+        int32_t cp = CodePageOfCharset(s.FontCharset);
+        if (cp >= 1250 && cp < 10000) return cp;
+    }
+    return 1252;
+}
+
+char16_t RtfByteToWide(uint8_t byte, const TRtfState& s) { return ByteTable(EffectiveCodePage(s))[byte]; }
+
+void RtfBytesToWide(const uint8_t* bytes, int32_t count, std::u16string& out, const TRtfState& s)
+{
+    out.clear();
+    if (count <= 0) return;
+    UINT cp = EffectiveCodePage(s);
+    if (zrv::platform::IsSingleByteCodePage(cp) || !zrv::platform::IsCodePageSupported(cp)) {
+        const auto& t = ByteTable(zrv::platform::IsCodePageSupported(cp) ? cp : 1252);
+        out.reserve(size_t(count));
+        for (int32_t i = 0; i < count; ++i) out.push_back(t[bytes[i]]);
+        return;
+    }
+    out = zrv::platform::CodePageToUtf16(cp, std::string_view(reinterpret_cast<const char*>(bytes), size_t(count)));
+}
+
+bool AppendRtfSpecialChar(char16_t ch, TRtfState& s)
+{
+    int32_t kind;
+    switch (ch) {
+    case 9: kind = scTab; break;
+    case 11: kind = scLineBreak; break;
+    case 12: kind = scPageBreak; break;
+    case 15: kind = scColumnBreak; break;
+    case 16:
+    case 0x2011: kind = scNoBreakHyphen; break;
+    case 31:
+    case 0x00AD: kind = scOptHyphen; break;
+    case 0x00A0: kind = scNoBreakSpace; break;
+    case 10:
+    case 13: return true;   // raw line ends add nothing
+    default: return false;
+    }
+    AppendSpecialChar(s.L, kind);
+    return true;
+}
+
+bool ReadRtf(TDocLoader& loader)
+{
+    BuildRtfKeywordIndex();
+    TRtfState s(loader);
+    bool result = false;
+    try {
+        if (loader.Options.Source == 1) {
+            // The lexer lower-cases words in place: work on a private copy.
+            size_t n = size_t(loader.BufEnd - loader.Cur);
+            s.OwnInput.reset(new uint8_t[n + 4]());
+            if (n) std::memcpy(s.OwnInput.get(), loader.Cur, n);
+            loader.Cur = s.OwnInput.get();
+            loader.BufEnd = loader.Cur + n;
+        }
+        if (loader.Options.Format == dfmtCod) loader.Cur += std::min<ptrdiff_t>(42, loader.BufEnd - loader.Cur);
+        s.Char = loader.DefaultCharFormat;
+        s.DefaultFont.Number = INT32_MAX;
+        s.DefaultFont.Font = loader.DefaultCharFormat[cpFont];
+        s.DefaultFont.Name = u"Times New Roman";
+        InitBorderSet(s.Borders);
+        Ensure(s);
+        while (s.L.Cur < s.L.BufEnd && *s.L.Cur != '{') ++s.L.Cur;
+        ReadRtfGroup(false, s);
+        result = true;
+    } catch (const std::exception&) {
+        result = false;
+    }
+    return result;
+}
+
+void RegisterRtfReader() { DocIOHooks.ReadRtf = ReadRtf; }
