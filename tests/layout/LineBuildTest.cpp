@@ -422,3 +422,46 @@ TEST_F(LineBuildTest, LinesReturnToThePool)
 }
 
 }
+
+namespace {
+
+class CapitalsTest : public LayoutFixture {
+protected:
+    void SetUp() override
+    {
+        LayoutFixture::SetUp();
+        font.WideChar = u'A';
+        font.WideAdvancePerMille = 1000;
+    }
+};
+
+TEST_F(CapitalsTest, CapitalsAreMeasuredInUpperCase)
+{
+    TPar* p = AddPar({C{cpAllCaps, 1}, u"ab", Mark});
+    ResetLines(*p, true, 8640);
+    EXPECT_EQ(L(p, 0).Pos(1), 256) << "'a' measured as 'A'";
+    EXPECT_EQ(L(p, 0).Pos(2), 256 + CharLp);
+}
+
+TEST_F(CapitalsTest, SmallCapitalsShrinkOnlyLowerCaseLetters)
+{
+    TPar* p = AddPar({C{cpSmallCaps, 1}, u"aAa", Mark});
+    ResetLines(*p, true, 8640);
+    const int32_t small = 205; // 'A' at 80 % of 256 pixels
+    EXPECT_EQ(L(p, 0).Pos(1), small);
+    EXPECT_EQ(L(p, 0).Pos(2), small + 256) << "an upper-case letter keeps the full size";
+    EXPECT_EQ(L(p, 0).Pos(3), 2 * small + 256);
+}
+
+TEST_F(CapitalsTest, HighlightAndSectionBreakFlags)
+{
+    TPar* p = AddPar({u"a", C{cpHighlight, 0x00FFFF}, u"b", Mark});
+    ResetLines(*p, true, 8640);
+    EXPECT_TRUE(L(p, 0).Flags & lfHighlight);
+    TPar* q = AddPar({u"a", Mark});
+    ResetLines(*q, true, 8640);
+    EXPECT_FALSE(L(q, 0).Flags & lfHighlight);
+    EXPECT_TRUE(L(q, 0).Flags & lfMayShadeFields);
+}
+
+}
