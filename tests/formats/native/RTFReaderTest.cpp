@@ -383,3 +383,30 @@ TEST_F(RtfRead, FormattingInsideAGroupEndsWithIt)
 }
 
 } // namespace
+
+namespace {
+
+// A file several input windows long: words, escapes and runs cross the refills.
+TEST_F(RtfRead, FileLongerThanTheInputWindow)
+{
+    std::string rtf = "{\\rtf1\\ansi ";
+    int expected = 0;
+    while (rtf.size() < 300000) {
+        rtf += "{\\b Bold}\\'e9\\'e8 text\\u8364?\\tab x" + std::to_string(expected) + "\\par\n";
+        ++expected;
+    }
+    rtf += "}";
+    std::string path = zrv::test::ScratchDir() + "/long.rtf";
+    zrv::test::WriteBytes(path, rtf);
+    TDocOpeningOptions o;
+    o.FileName = zrv::test::U(path);
+    o.Format = dfmtRtf;
+    ASSERT_TRUE(DocOpen(Doc.Doc, o));
+    ASSERT_GE(Doc->ParCount(), expected);
+    for (int i = 0; i < expected; ++i) {
+        std::u16string want = u"Bold\u00E9\u00E8 text\u20AC[s9]x" + zrv::test::U(std::to_string(i)) + u"[s2]";
+        ASSERT_EQ(Dump(Doc->Par(i), false), want) << i;
+    }
+}
+
+}
