@@ -1,5 +1,7 @@
 #include "tests/layout/LayoutTestSupport.h"
 
+#include "layout/Box.h"
+
 using namespace layouttest;
 
 namespace {
@@ -107,6 +109,78 @@ TEST_F(ParLinesTest, BreakingAgainFromALaterLineKeepsTheEarlierOnes)
     for (int i = 0; i < n; ++i)
         EXPECT_EQ(L(p, i).First, firsts[size_t(i)]);
     EXPECT_EQ(L(p, 1).Pos(1) - L(p, 1).Pos(0), 2 * CharLp) << "the line's own starting format came back";
+}
+
+}
+
+namespace {
+
+class LineDetailsTest : public LayoutFixture {};
+
+TEST_F(LineDetailsTest, ADefaultTabDistanceOfZeroFromAFileIsUsable)
+{
+    doc->DefaultTab = 0; // as a reader may leave it
+    TabManager().ResetCache();
+    TPar* p = AddPar({u"a", Tab, u"b", Mark});
+    ResetLines(*p, true, 8640);
+    ASSERT_EQ(LineCount(*p), 1);
+    EXPECT_EQ(L(p, 0).Pos(2), Lp(720));
+}
+
+TEST_F(LineDetailsTest, HyphenationBreaksTheWordAtItsPoints)
+{
+    LineServices.TryHyphenation = [](TLine&, int32_t, std::vector<int32_t>& points, int32_t& wordStart,
+                                     std::vector<int32_t>&) {
+        points = {3};
+        wordStart = 3;
+        return true;
+    };
+    TPar* p = AddPar({u"xx abcdefgh", Mark});
+    ResetLines(*p, true, 7 * CharTwips);
+    ASSERT_EQ(LineCount(*p), 2);
+    EXPECT_EQ(LineText(p, 0), u"xx abc");
+    EXPECT_TRUE(L(p, 0).Flags & lfHyphenated);
+    EXPECT_EQ(L(p, 0).Pos(6), 7 * CharLp) << "one hyphen wider than its characters";
+    EXPECT_FALSE(L(p, 1).Flags & lfHyphenated);
+
+    // A paragraph that must not be hyphenated breaks before the word.
+    TParFormat fmt = DefaultParFormat;
+    SetParAttr(fmt, ppNoHyphen, 1);
+    p->Format = fmt;
+    ResetLines(*p, true, 7 * CharTwips);
+    EXPECT_EQ(LineText(p, 0), u"xx ");
+}
+
+TEST_F(LineDetailsTest, PlacementIsSavedAndRestored)
+{
+    TPar* p = AddPar({u"abc", Mark});
+    ResetLines(*p, true, 8640);
+    TLine& l = L(p, 0);
+    TBox box;
+    box.Lines = AcquireList();
+    box.Lines->Add(&l);
+    l.Box = &box;
+    l.BoxIndex = 0;
+    l.Top = 400;
+    l.LineNumber = 7;
+    l.Flags |= lfTopFixed | lfWrapRow | lfBeforeLoneSectionBreak;
+    TPaginatedLineInfo info(l);
+    l.Box = nullptr;
+    l.Top = 0;
+    l.LineNumber = 0;
+    l.Flags &= ~(lfTopFixed | lfWrapRow | lfBeforeLoneSectionBreak);
+    info.RestoreInto(l);
+    EXPECT_EQ(l.Box, &box);
+    EXPECT_EQ(l.Top, 400);
+    EXPECT_EQ(l.LineNumber, 7);
+    EXPECT_TRUE(l.Flags & lfTopFixed);
+    EXPECT_TRUE(l.Flags & lfWrapRow);
+    EXPECT_FALSE(l.Flags & lfBeforeLoneSectionBreak) << "only the bits 0xF80 come back";
+
+    // Dropping the paragraph's lines clears their slots in the box.
+    ResetLines(*p, false, 0);
+    EXPECT_EQ(box.Lines->Get(0), nullptr);
+    box.Lines->Release();
 }
 
 }
