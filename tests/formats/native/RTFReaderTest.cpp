@@ -410,3 +410,32 @@ TEST_F(RtfRead, FileLongerThanTheInputWindow)
 }
 
 }
+
+namespace {
+
+// Random mixes of the reader's syntax, cut anywhere: reading ends cleanly.
+TEST_F(RtfRead, RandomInputEndsCleanly)
+{
+    const char* pieces[] = {"{", "}", "{\\*", "\\par ", "\\'e9", "\\'", "\\u-3913", "\\u65535", "\\uc2", "\\uc",
+                            "\\b", "\\fs99999999999", "\\f-5", "{\\fonttbl{\\f1\\fcharset128 x;}", "{\\colortbl;\\red",
+                            ";}", "\\cf3", "\\tx-1", "\\tx99999999", "\\brdrt\\brdrw", "\\pard", "\\plain", "\\deleted",
+                            "{\\upr{", "{\\*\\ud", "\\\n", "\xA0", "\t", "abc", "\\~", "\\", "\\ansicpg932", "\\mac",
+                            "\\intbl", "\\page", "\\cell", "\\row", "\\sect", "{\\info{\\title t}", "\\widowctrl"};
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::string rtf = "{\\rtf1";
+        int n = int(next() % 60);
+        for (int i = 0; i < n; ++i) rtf += pieces[next() % (sizeof(pieces) / sizeof(pieces[0]))];
+        rtf.resize(next() % (rtf.size() + 1));
+        ScopedDoc fresh;
+        std::swap(Doc.Doc, fresh.Doc);
+        EXPECT_TRUE(Open(rtf)) << rtf;
+        EXPECT_GE(Doc->ParCount(), 1);
+    }
+}
+
+}
