@@ -26,12 +26,6 @@ struct TScratchFree {
     ~TScratchFree() { std::free(ScratchPositions); }
 } ScratchFree;
 
-bool UsesDirectWrite(TDoc& doc)
-{
-    return LineServices.DirectWriteReady && (LineServices.TextRendering == 3 || LineServices.TextRendering == 4) &&
-           !doc.Flag(dfPaintsToDevice);
-}
-
 uint32_t CacheHeader(TDoc& doc)
 {
     return uint32_t(doc.Zoom & 0xFFFF) | uint32_t(ViewOf(doc).PixelZoom & 0xFFFF) << 16;

@@ -8,10 +8,13 @@
 #include "document/Sections.h"
 #include "foundation/Lists.h"
 #include "foundation/Units.h"
+#include "layout/LineDeps.h"
 #include "platform/WinBase.h"
 
 void (*ZoomChangedHook)(TDoc& doc) = nullptr;
 void (*ViewModeChangedHook)(TDoc& doc) = nullptr;
+TViewWindowHooks ViewWindowHooks;
+bool DocumentScrolled = false;
 
 namespace {
 
@@ -270,4 +273,74 @@ int32_t SnapToStops(int32_t x, int32_t extra, const int32_t* stops, int stopCoun
     for (int i = stopCount - 1; i >= 0; --i)
         consider(stops[i]);
     return result;
+}
+
+void ScrollTo(TDoc& doc, TIntPoint origin)
+{
+    TDocView& v = ViewOf(doc);
+    ClampScrollPos(doc, origin);
+    const int32_t dx = origin.X - v.ScrollOrigin.X, dy = origin.Y - v.ScrollOrigin.Y;
+    if (dx != 0 || dy != 0) {
+        if (doc.Flag(dfScrollOriginOnly)) {
+            v.ScrollOrigin = origin;
+        } else {
+            const bool whole = (dx != 0 && dy != 0) || IsSpotlightActive(doc) || v.Split ||
+                               std::abs(dx) > v.ClientSize.X * 17 / 20 || std::abs(dy) > v.ClientSize.Y * 17 / 20;
+            v.ScrollOrigin = origin;
+            if (whole) {
+                if (ViewWindowHooks.Repaint)
+                    ViewWindowHooks.Repaint(doc);
+            } else if (ViewWindowHooks.ScrollContents) {
+                ViewWindowHooks.ScrollContents(doc, dx, dy);
+            }
+        }
+    }
+    if (ViewWindowHooks.UpdateScrollBars)
+        ViewWindowHooks.UpdateScrollBars(doc);
+    if (doc.Flag(dfCaretMayShow) && ViewWindowHooks.RecreateCaret)
+        ViewWindowHooks.RecreateCaret(doc);
+    DocumentScrolled = true;
+}
+
+void ScrollToY(TDoc& doc, int32_t y)
+{
+    ScrollTo(doc, {ViewOf(doc).ScrollOrigin.X, y});
+}
+
+void BeginTemporaryViewMode(TDoc& doc, int32_t kind)
+{
+    TDocView& v = ViewOf(doc);
+    v.SavedViewKind = uint8_t(doc.ViewKind);
+    v.SavedOrigin = v.ScrollOrigin;
+    doc.PushFlagsOn(dfLayoutRebuild15, 8);
+    doc.ViewKind = kind;
+    doc.PushFlagOn(dfScrollOriginOnly);
+    doc.PushFlagsOn(dfLayoutRebuild15, dfNoZoomRepaint);
+    doc.PushFlagOff(dfCaretMayShow);
+    if (ViewWindowHooks.DropLayout)
+        ViewWindowHooks.DropLayout(doc);
+    doc.SetFlag(dfTemporaryViewMode, true);
+}
+
+void EndTemporaryViewMode(TDoc& doc, bool restore)
+{
+    if (!doc.Flag(dfTemporaryViewMode))
+        return;
+    TDocView& v = ViewOf(doc);
+    if (restore) {
+        doc.ViewKind = v.SavedViewKind;
+        if (ViewWindowHooks.DropLayout)
+            ViewWindowHooks.DropLayout(doc);
+    }
+    doc.PopFlags(4);
+    if (restore)
+        v.ScrollOrigin = v.SavedOrigin;
+    doc.PopFlags(2);
+    doc.SetFlag(dfTemporaryViewMode, false);
+}
+
+bool UsesDirectWrite(TDoc& doc)
+{
+    return LineServices.DirectWriteReady && (LineServices.TextRendering == 3 || LineServices.TextRendering == 4) &&
+           !doc.Flag(dfPaintsToDevice);
 }

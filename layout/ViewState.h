@@ -120,6 +120,30 @@ struct TPageExtents {
 };
 TPageExtents GetPageExtentsTwips(TDoc& doc);
 
+// ---- scrolling ----
+// Sets the scroll origin: clamped, then either stored (flag 14), or the
+// window contents are moved, or the window is repainted whole.
+void ScrollTo(TDoc& doc, TIntPoint origin);
+void ScrollToY(TDoc& doc, int32_t y);
+// What the window does for the view state (installed by the document window).
+struct TViewWindowHooks {
+    void (*Repaint)(TDoc& doc) = nullptr;
+    void (*ScrollContents)(TDoc& doc, int32_t dx, int32_t dy) = nullptr; // moves by (-dx, -dy) and updates
+    void (*UpdateScrollBars)(TDoc& doc) = nullptr;
+    void (*RecreateCaret)(TDoc& doc) = nullptr;
+    // Line layouts and pages dropped for a temporary view kind.
+    void (*DropLayout)(TDoc& doc) = nullptr;
+};
+extern TViewWindowHooks ViewWindowHooks;
+// Set by every ScrollTo; the main window clears it.
+extern bool DocumentScrolled;
+
+// ---- temporary view kind ----
+void BeginTemporaryViewMode(TDoc& doc, int32_t kind);
+void EndTemporaryViewMode(TDoc& doc, bool restore);
+// True when text is drawn through the glyph-run path for this document.
+bool UsesDirectWrite(TDoc& doc);
+
 // ---- snapping a ruler position ----
 // stops: explicit stops (tab-stop words) or nullptr; 0x80000000 values are skipped.
 int32_t SnapToStops(int32_t x, int32_t extra, const int32_t* stops, int stopCount, bool altDisables,

@@ -85,3 +85,81 @@ TEST_F(ViewStateTest, ClampScrollPos)
 }
 
 }
+
+namespace {
+
+int Repaints = 0;
+int Moves = 0;
+
+class ScrollTest : public LayoutFixture {
+protected:
+    void SetUp() override
+    {
+        LayoutFixture::SetUp();
+        saved = ViewWindowHooks;
+        Repaints = Moves = 0;
+        ViewWindowHooks.Repaint = [](TDoc&) { ++Repaints; };
+        ViewWindowHooks.ScrollContents = [](TDoc&, int32_t, int32_t) { ++Moves; };
+        TDocView& v = ViewOf(*doc);
+        v.ViewExtent = {2000, 10000};
+        v.ClientSize = {1000, 600};
+    }
+    void TearDown() override
+    {
+        ViewWindowHooks = saved;
+        LayoutFixture::TearDown();
+    }
+    TViewWindowHooks saved;
+};
+
+TEST_F(ScrollTest, SmallScrollsMoveTheContentsLargeOnesRepaint)
+{
+    struct Case { TIntPoint from, to; int repaints, moves; } cases[] = {
+        {{0, 0}, {0, 510}, 0, 1},      // 85 % of the client height
+        {{0, 0}, {0, 516}, 1, 0},      // 86 %
+        {{0, 600}, {0, 90}, 0, 1},     // 85 % upwards
+        {{0, 0}, {850, 0}, 0, 1},      // 85 % of the width
+        {{0, 0}, {860, 0}, 1, 0},
+        {{0, 0}, {10, 20}, 1, 0},      // both coordinates change
+        {{5, 5}, {5, 5}, 0, 0},        // no change
+    };
+    for (const Case& c : cases) {
+        ViewOf(*doc).ScrollOrigin = c.from;
+        Repaints = Moves = 0;
+        ScrollTo(*doc, c.to);
+        EXPECT_EQ(Repaints, c.repaints) << c.to.X << "," << c.to.Y;
+        EXPECT_EQ(Moves, c.moves) << c.to.X << "," << c.to.Y;
+        EXPECT_EQ(ViewOf(*doc).ScrollOrigin.Y, c.to.Y);
+    }
+    EXPECT_TRUE(DocumentScrolled);
+}
+
+TEST_F(ScrollTest, OriginOnlyFlagStoresWithoutPainting)
+{
+    doc->PushFlagOn(dfScrollOriginOnly);
+    ScrollTo(*doc, {0, 50000});
+    doc->PopFlag();
+    EXPECT_EQ(ViewOf(*doc).ScrollOrigin.Y, 10000 - 600) << "clamped to the view";
+    EXPECT_EQ(Repaints + Moves, 0);
+}
+
+TEST_F(ScrollTest, TemporaryViewModeComesBack)
+{
+    doc->ViewKind = vkPrintLayout;
+    ViewOf(*doc).ScrollOrigin = {0, 300};
+    const int depth = doc->FlagStackDepth();
+    BeginTemporaryViewMode(*doc, vkDraft);
+    EXPECT_EQ(doc->ViewKind, vkDraft);
+    EXPECT_TRUE(doc->Flag(dfTemporaryViewMode));
+    EXPECT_FALSE(doc->Flag(dfCaretMayShow));
+    ViewOf(*doc).ScrollOrigin = {0, 0};
+    EndTemporaryViewMode(*doc, true);
+    EXPECT_EQ(doc->ViewKind, vkPrintLayout);
+    EXPECT_EQ(ViewOf(*doc).ScrollOrigin.Y, 300);
+    EXPECT_EQ(doc->FlagStackDepth(), depth);
+    EXPECT_FALSE(doc->Flag(dfTemporaryViewMode));
+    EndTemporaryViewMode(*doc, true); // nothing to end
+    EXPECT_EQ(doc->FlagStackDepth(), depth);
+}
+
+}
