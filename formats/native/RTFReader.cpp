@@ -5,6 +5,8 @@
 #include <map>
 
 #include "document/Doc.h"
+#include "document/Lists.h"
+#include "document/Sections.h"
 #include "document/Par.h"
 #include "formats/native/DocIO.h"
 #include "formats/native/DocLoader.h"
@@ -580,6 +582,10 @@ bool ReadRtf(TDocLoader& loader)
         s.DefaultFont.Font = loader.DefaultCharFormat[cpFont];
         s.DefaultFont.Name = u"Times New Roman";
         InitBorderSet(s.Borders);
+        // A placeholder ahead of the list table's definitions; no override binds to it.
+        if (loader.FileLists) loader.FileLists->Add(new TAutoList());
+        if (loader.Doc->Sections && loader.Doc->Sections->Count() > 0)
+            loader.Doc->Sections->Obj<TSection>(0)->PageSetup.SuppressEndnotes = 1;
         Ensure(s);
         while (s.L.Cur < s.L.BufEnd && *s.L.Cur != '{') ++s.L.Cur;
         ReadRtfGroup(false, s);

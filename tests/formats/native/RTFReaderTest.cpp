@@ -5,6 +5,7 @@
 
 #include "document/Borders.h"
 #include "document/Doc.h"
+#include "document/Sections.h"
 #include "document/TabStops.h"
 #include "document/Par.h"
 #include "formats/native/DocIO.h"
@@ -436,6 +437,19 @@ TEST_F(RtfRead, RandomInputEndsCleanly)
         EXPECT_TRUE(Open(rtf)) << rtf;
         EXPECT_GE(Doc->ParCount(), 1);
     }
+}
+
+}
+
+namespace {
+
+TEST_F(RtfRead, FirstSectionSuppressesEndnotes)
+{
+    ASSERT_NE(Doc->Sections, nullptr);
+    if (Doc->Sections->Count() == 0) Doc->Sections->Add(new TSection(Doc.Doc));
+    Doc->Sections->Obj<TSection>(0)->PageSetup.SuppressEndnotes = 0;
+    ASSERT_TRUE(Open("{\\rtf1 x}"));
+    EXPECT_EQ(Doc->Sections->Obj<TSection>(0)->PageSetup.SuppressEndnotes, 1);
 }
 
 }
