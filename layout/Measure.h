@@ -35,11 +35,14 @@ public:
     // one kerning pair with its amount (thousandths, may be negative).
     char16_t WideChar = 0;
     int32_t WideAdvancePerMille = 0;
+    // A font handle (property 0) whose characters are twice as wide.
+    int32_t WideFont = 0;
     char16_t KernFirst = 0, KernSecond = 0;
     int32_t KernPerMille = 0;
 
     int32_t SelectCount = 0;
     int32_t Height = 0;
+    int32_t Font = 0;
     bool KerningLoaded = false;
 
     void SelectFont(const int32_t* props, int32_t fontHeight, bool withKerning) override;

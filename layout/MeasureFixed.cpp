@@ -1,7 +1,8 @@
 #include "layout/Measure.h"
 
-void TFixedAdvanceMeasurer::SelectFont(const int32_t*, int32_t fontHeight, bool withKerning)
+void TFixedAdvanceMeasurer::SelectFont(const int32_t* props, int32_t fontHeight, bool withKerning)
 {
+    Font = props[0];
     Height = fontHeight < 0 ? -fontHeight : fontHeight;
     KerningLoaded = withKerning;
     ++SelectCount;
@@ -9,7 +10,9 @@ void TFixedAdvanceMeasurer::SelectFont(const int32_t*, int32_t fontHeight, bool 
 
 int32_t TFixedAdvanceMeasurer::CharWidth(char16_t ch)
 {
-    const int32_t share = WideChar && ch == WideChar ? WideAdvancePerMille : AdvancePerMille;
+    int32_t share = WideChar && ch == WideChar ? WideAdvancePerMille : AdvancePerMille;
+    if (WideFont && Font == WideFont)
+        share *= 2;
     return int32_t(int64_t(Height) * share / 1000);
 }
 

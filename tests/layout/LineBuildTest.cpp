@@ -465,3 +465,44 @@ TEST_F(CapitalsTest, HighlightAndSectionBreakFlags)
 }
 
 }
+
+namespace {
+
+class FieldItemsTest : public LayoutFixture {};
+
+TEST_F(FieldItemsTest, SymbolFieldFontAppliesToOneCharacter)
+{
+    font.WideFont = 42;
+    LineServices.SymbolFieldFont = [](int32_t marker) { return marker == 9 ? int32_t(42) : int32_t(0); };
+    TPar* p = AddPar({C{icMarkStart, 9}, u"ab", C{icMarkEnd, 9}, u"c", Mark});
+    ResetLines(*p, true, 8640);
+    EXPECT_EQ(L(p, 0).Pos(1), 2 * CharLp);
+    EXPECT_EQ(L(p, 0).Pos(2), 3 * CharLp);
+    EXPECT_EQ(L(p, 0).Pos(3), 4 * CharLp);
+}
+
+TEST_F(FieldItemsTest, NoteReferenceIsAsWideAsItsMark)
+{
+    LineServices.NoteRefText = [](TPar&, int32_t) { return std::u16string(u"12"); };
+    TPar* p = AddPar({u"a", C{icSpecial, scNoteRef}, u"b", Mark});
+    ResetLines(*p, true, 8640);
+    EXPECT_EQ(L(p, 0).Pos(2) - L(p, 0).Pos(1), 2 * CharLp);
+    LineServices.NoteRefText = nullptr;
+    ResetLines(*p, true, 8640);
+    EXPECT_EQ(L(p, 0).Pos(2) - L(p, 0).Pos(1), CharLp) << "a '?' without a reference field";
+}
+
+TEST_F(FieldItemsTest, NoteReferenceFieldEndsBecomeTheLineReference)
+{
+    static int foot, end;
+    LineServices.NoteReference = [](int32_t marker, bool& endnote) {
+        endnote = marker == 8;
+        return reinterpret_cast<TField*>(marker == 8 ? static_cast<void*>(&end) : static_cast<void*>(&foot));
+    };
+    TPar* p = AddPar({u"a", C{icMarkEnd, 7}, u"b", C{icMarkEnd, 8}, Mark});
+    ResetLines(*p, true, 8640);
+    EXPECT_EQ(static_cast<void*>(L(p, 0).FootnoteRef), static_cast<void*>(&foot));
+    EXPECT_EQ(static_cast<void*>(L(p, 0).EndnoteRef), static_cast<void*>(&end));
+}
+
+}
