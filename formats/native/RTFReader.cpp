@@ -1,5 +1,6 @@
 #include "formats/native/RTFReader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
@@ -72,6 +73,17 @@ void AppendBytes(const uint8_t* bytes, int32_t count, TRtfState& s)
     }
 }
 
+// Raw bytes of \binN: never read as RTF; a count beyond the input ends at its end.
+void SkipBinary(int32_t count, TRtfState& s)
+{
+    int64_t n = count > 0 ? count : 0;
+    while (n > 0 && !AtEnd(s)) {
+        int64_t take = std::min<int64_t>(n, s.L.BufEnd - s.L.Cur);
+        s.L.Cur += take;
+        n -= take;
+    }
+}
+
 // Steps to the end of the group whose opening brace was consumed.
 void SkipRest(TRtfState& s)
 {
@@ -79,7 +91,14 @@ void SkipRest(TRtfState& s)
     while (!AtEnd(s)) {
         uint8_t c = *s.L.Cur++;
         if (c == '\\') {
-            if (s.L.Cur < s.L.BufEnd) ++s.L.Cur;
+            if (s.L.Cur >= s.L.BufEnd) continue;
+            if (RtfLetterClass[*s.L.Cur]) {
+                ScanRtfControlWord(Mut(s.L.Cur), s.L.BufEnd, s.Token);
+                s.L.Cur += s.Token.end;
+                if (FindRtfKeyword(s.Token) == kw_bin) SkipBinary(RtfTokenParameter(s.Token), s);
+            } else {
+                ++s.L.Cur;
+            }
         } else if (c == '{') {
             ++level;
         } else if (c == '}') {
@@ -359,6 +378,10 @@ void HandleControlWord(TRtfState& s)
         AppendUnicode(RtfTokenParameter(t), s);
         return;
     }
+    if (kw == kw_bin) {
+        SkipBinary(RtfTokenParameter(t), s);
+        return;
+    }
     // Style definitions take the targets of the style (read elsewhere).
     ApplyRtfControlWord(t, kw, s.Char, s.L.CurPar->Format, s);
 }
@@ -458,6 +481,7 @@ void ReadRtfGroup(bool push, TRtfState& s)
             TRtfToken t = s.Token;
             int32_t word = FindRtfKeyword(t);
             if (word == kw_u) AppendUnicode(RtfTokenParameter(t), s);
+            else if (word == kw_bin) SkipBinary(RtfTokenParameter(t), s);
             else ApplyRtfControlWord(t, word, s.Char, s.L.CurPar->Format, s);
             ReadGroupBody(false, s);
             if (push) PopRtfState(s);

@@ -133,6 +133,11 @@ TEST_F(RtfRead, GroupsDestinationsAndText)
         {"upr reads ud", "{\\rtf1 {\\upr{x}{\\*\\ud\\uc0 \\u8364}}}", u"\u20AC"},
         {"text before group skipped", "junk{\\rtf1 ok}", u"ok"},
         {"mac text", "{\\rtf1\\mac \\'8e}", u"\u00E9"},
+        {"binary in a skipped group", "{\\rtf1 a{\\*\\x \\bin3 }{\\}b}", u"ab"},
+        {"binary in text", "{\\rtf1 a\\bin2 {{b}", u"ab"},
+        {"binary beyond the end", "{\\rtf1 a\\bin99999999 b}", u"a"},
+        {"binary opening a group", "{\\rtf1 a{\\bin1 }b}c}", u"abc"},
+        {"negative binary", "{\\rtf1 a\\bin-5 b}", u"ab"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
