@@ -9,6 +9,7 @@
 
 #include "document/Borders.h"
 #include "document/Doc.h"
+#include "document/DocDeps.h"
 #include "document/Par.h"
 #include "document/Pools.h"
 #include "document/Sections.h"
@@ -181,8 +182,17 @@ void FreeLinePool()
         delete l;
     LinePool.clear();
     LinePool.shrink_to_fit();
+    if (ParTextCache.Buffer == TextCacheBuffer) {
+        ParTextCache.Holder = nullptr;
+        ParTextCache.Buffer = nullptr;
+    }
     delete TextCacheBuffer;
     TextCacheBuffer = nullptr;
+}
+
+void InstallLayoutServices()
+{
+    DocServices.EmptyLayoutPools = FreeLinePool;
 }
 
 TPaginatedLineInfo::TPaginatedLineInfo(const TLine& line)

@@ -112,6 +112,8 @@ TLine* NewLine(TPar& par);
 void ReleaseLine(TLine* line);
 int32_t LinePoolCount();
 void FreeLinePool();
+// Lets the document core empty the layout's pools when no document needs them.
+void InstallLayoutServices();
 
 // ---- building (only the paragraph driver calls these) ----
 // Before Build: the current format loaded (LoadLineFormat), the paragraph's

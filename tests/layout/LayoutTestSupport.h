@@ -45,6 +45,7 @@ protected:
     }
     void TearDown() override
     {
+        ClearParagraphTextCache();
         delete doc;
         SetLayoutMeasurer(nullptr);
         LineServices = savedServices;

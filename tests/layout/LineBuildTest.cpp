@@ -419,6 +419,13 @@ TEST_F(LineBuildTest, LinesReturnToThePool)
     EXPECT_FALSE(p->Flags & pfLaidOut);
     ResetLines(*p, true, 240);
     EXPECT_EQ(LinePoolCount(), pooled);
+
+    // The document core empties the pool through the installed service.
+    ResetLines(*p, false, 0);
+    InstallLayoutServices();
+    ASSERT_NE(DocServices.EmptyLayoutPools, nullptr);
+    DocServices.EmptyLayoutPools();
+    EXPECT_EQ(LinePoolCount(), 0);
 }
 
 }

@@ -184,3 +184,25 @@ TEST_F(LineDetailsTest, PlacementIsSavedAndRestored)
 }
 
 }
+
+namespace {
+
+class TextCacheTest : public LayoutFixture {};
+
+TEST_F(TextCacheTest, CachedTextIsBuiltOnceAndDroppedWithThePool)
+{
+    TPar* p = AddPar({u"abc", Mark});
+    CacheParagraphText(p);
+    const char16_t* t = p->GetText();
+    ReleaseParText();
+    EXPECT_EQ(std::u16string(t, 3), u"abc");
+    EXPECT_EQ(ParTextCache.Holder, p);
+    FreeLinePool();
+    EXPECT_EQ(ParTextCache.Holder, nullptr) << "no holder may point into a freed buffer";
+    const char16_t* again = p->GetText();
+    EXPECT_EQ(std::u16string(again, 3), u"abc");
+    ReleaseParText();
+    ClearParagraphTextCache();
+}
+
+}
