@@ -1,0 +1,366 @@
+#include "document/Tables.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "document/Doc.h"
+#include "document/Par.h"
+#include "document/TableRows.h"
+#include "foundation/Lists.h"
+
+TTableLayoutServices TableLayoutServices;
+
+namespace {
+
+struct TSpan {
+    int32_t First, Last;
+};
+struct TTableEntry {
+    TDocRange Range;
+    std::unique_ptr<TList> Rows;
+};
+struct TTableCaches {
+    std::vector<TTableEntry> Tables;
+    std::vector<TSpan> Rows;
+    std::vector<TSpan> Cells;
+    std::vector<std::pair<TSpan, int32_t>> CellIndexes;
+};
+
+// Keyed by the document's serial number, which no other document shares.
+std::map<int32_t, TTableCaches>& AllCaches()
+{
+    static std::map<int32_t, TTableCaches> caches;
+    return caches;
+}
+
+TTableCaches& Caches(TDoc& doc)
+{
+    return AllCaches()[doc.Serial];
+}
+
+template <class T, class F>
+const T* FindRecent(const std::vector<T>& v, int32_t p, F span)
+{
+    for (auto it = v.rbegin(); it != v.rend(); ++it)
+        if (span(*it).First <= p && p <= span(*it).Last)
+            return &*it;
+    return nullptr;
+}
+
+char16_t LastCharOf(const TDoc& doc, int32_t par)
+{
+    return doc.Par(par)->LastChar();
+}
+
+constexpr int32_t CacheThreshold = 64;
+
+}
+
+bool ParInTable(const TDoc& doc, int32_t par)
+{
+    return par >= 0 && par < doc.ParCount() && GetParAttr(doc.Par(par)->Format, ppInTable) == 1;
+}
+
+bool IsRowEndMark(TDoc& doc, int32_t par)
+{
+    return ParInTable(doc, par) && doc.GetParLength(par) == 1 && LastCharOf(doc, par) == chRowEnd;
+}
+
+int32_t GetCellIndex(TDoc& doc, int32_t par)
+{
+    const TTableCaches& c = Caches(doc);
+    if (auto hit = FindRecent(c.CellIndexes, par, [](const auto& e) { return e.first; }))
+        return hit->second;
+    int32_t count = 0;
+    for (int32_t p = par - 1; p >= 0; --p) {
+        if (!ParInTable(doc, p))
+            break;
+        const char16_t ch = LastCharOf(doc, p);
+        if (ch == chRowEnd)
+            break;
+        if (ch == chCellEnd)
+            ++count;
+    }
+    return count;
+}
+
+void GetCellRange(TDoc& doc, int32_t par, TDocRange& range)
+{
+    TTableCaches& c = Caches(doc);
+    if (auto hit = FindRecent(c.Cells, par, [](const TSpan& s) { return s; })) {
+        SetDocRange(hit->First, 0, hit->Last, doc.GetParLength(hit->Last), range);
+        return;
+    }
+    const int32_t storyFirst = doc.StoryFirstParagraph(doc.StoryOfParagraph(par));
+    const int32_t storyLast = doc.StoryLastParagraph(doc.StoryOfParagraph(par));
+    int32_t start = par;
+    while (start > storyFirst && ParInTable(doc, start - 1) && LastCharOf(doc, start - 1) != chCellEnd &&
+           LastCharOf(doc, start - 1) != chRowEnd)
+        --start;
+    int32_t end = par;
+    // Bounded by the story so that a malformed table cannot run off the list.
+    while (end < storyLast && LastCharOf(doc, end) != chCellEnd && LastCharOf(doc, end) != chRowEnd)
+        ++end;
+    SetDocRange(start, 0, end, doc.GetParLength(end), range);
+    if (end - start > CacheThreshold) {
+        const int32_t index = GetCellIndex(doc, start);
+        c.Cells.push_back({start, end});
+        c.CellIndexes.push_back({{start, end}, index});
+    }
+}
+
+void GetNextCellRange(TDoc& doc, int32_t par, int32_t n, TDocRange& range)
+{
+    GetCellRange(doc, par, range);
+    for (int32_t i = 0; i < n && range.End.Par + 1 < doc.ParCount(); ++i)
+        GetCellRange(doc, range.End.Par + 1, range);
+}
+
+bool InSameCell(TDoc& doc, int32_t p, int32_t q)
+{
+    TDocRange a, b;
+    GetCellRange(doc, p, a);
+    GetCellRange(doc, q, b);
+    return a.Start.Par == b.Start.Par;
+}
+
+bool IsEmptyCellRange(const TDocRange& range)
+{
+    return range.Start.Par == range.End.Par && range.End.Offset == 1;
+}
+
+void GetRowRange(TDoc& doc, int32_t par, TDocRange& range)
+{
+    TTableCaches& c = Caches(doc);
+    if (auto hit = FindRecent(c.Rows, par, [](const TSpan& s) { return s; })) {
+        SetDocRange(hit->First, 0, hit->Last, 1, range);
+        return;
+    }
+    const int32_t storyFirst = doc.StoryFirstParagraph(doc.StoryOfParagraph(par));
+    const int32_t storyLast = doc.StoryLastParagraph(doc.StoryOfParagraph(par));
+    int32_t start = par;
+    while (start > storyFirst && ParInTable(doc, start - 1) && !IsRowEndMark(doc, start - 1))
+        --start;
+    int32_t end = par;
+    while (end < storyLast && !IsRowEndMark(doc, end))
+        ++end;
+    SetDocRange(start, 0, end, 1, range);
+    if (end - start > CacheThreshold)
+        c.Rows.push_back({start, end});
+}
+
+TTableRow* GetRowData(TDoc& doc, int32_t par)
+{
+    TDocRange r;
+    GetRowRange(doc, par, r);
+    const TMemory& content = doc.Par(r.End.Par)->Content;
+    if (content.Length() < InlineCodeSize || !TPar::IsCodeAt(content.Data()) ||
+        TPar::CodeOf(content.Data()) != icRowEnd)
+        return nullptr;
+    return TableRowOfHandle(TPar::ArgOf(content.Data()));
+}
+
+void GetCellBounds(TDoc& doc, int32_t par, int32_t& left, int32_t& right)
+{
+    const int32_t i = GetCellIndex(doc, par);
+    const TTableRow* row = GetRowData(doc, par);
+    if (!row || i >= row->CellCount || i >= MaxTableCells) {
+        left = right = NoCellBound;
+        return;
+    }
+    left = i > 0 ? row->Cells[i - 1].RightEdge : row->Left;
+    right = row->Cells[i].RightEdge;
+}
+
+void GetTableRange(TDoc& doc, int32_t par, TDocRange& range)
+{
+    TTableCaches& c = Caches(doc);
+    if (auto hit = FindRecent(c.Tables, par, [](const TTableEntry& e) { return TSpan{e.Range.Start.Par, e.Range.End.Par}; })) {
+        range = hit->Range;
+        return;
+    }
+    const int32_t storyFirst = doc.StoryFirstParagraph(doc.StoryOfParagraph(par));
+    const int32_t storyLast = doc.StoryLastParagraph(doc.StoryOfParagraph(par));
+    int32_t start = par;
+    while (start > storyFirst && ParInTable(doc, start - 1))
+        --start;
+    int32_t end = par;
+    while (end < storyLast && ParInTable(doc, end + 1))
+        ++end;
+    SetDocRange(start, 0, end, doc.GetParLength(end), range);
+    auto rows = std::make_unique<TList>();
+    for (int32_t p = start; p <= end; ++p)
+        if (IsRowEndMark(doc, p)) {
+            const TMemory& content = doc.Par(p)->Content;
+            if (TTableRow* row = TableRowOfHandle(TPar::ArgOf(content.Data())))
+                rows->Add(row);
+        }
+    c.Tables.push_back({range, std::move(rows)});
+}
+
+void GetTableRows(TDoc& doc, int32_t par, TList& list, TDocRange& range)
+{
+    GetTableRange(doc, par, range);
+    const TTableCaches& c = Caches(doc);
+    for (auto it = c.Tables.rbegin(); it != c.Tables.rend(); ++it)
+        if (SameDocRange(it->Range, range)) {
+            list.Assign(it->Rows.get());
+            return;
+        }
+    list.Clear();
+}
+
+void ClearTableCaches(TDoc& doc)
+{
+    auto& all = AllCaches();
+    auto it = all.find(doc.Serial);
+    if (it != all.end()) {
+        it->second.Tables.clear();
+        it->second.Rows.clear();
+        it->second.Cells.clear();
+        it->second.CellIndexes.clear();
+    }
+}
+
+void FreeTableCaches(TDoc& doc)
+{
+    AllCaches().erase(doc.Serial);
+}
+
+TTableCacheCounts TableCacheCounts(TDoc& doc)
+{
+    const TTableCaches& c = Caches(doc);
+    return {int(c.Tables.size()), int(c.Rows.size()), int(c.Cells.size()), int(c.CellIndexes.size())};
+}
+
+TList* GetTableColumnBoundaries(TDoc& doc, int32_t par, const TList* rows, bool merge)
+{
+    TList own;
+    if (!rows) {
+        TDocRange r;
+        GetTableRows(doc, par, own, r);
+        rows = &own;
+    }
+    std::vector<std::pair<int32_t, int>> edges;
+    const auto add = [&](int32_t v) {
+        for (auto& e : edges)
+            if (e.first == v) {
+                ++e.second;
+                return;
+            }
+        edges.push_back({v, 1});
+    };
+    for (int i = rows->Count() - 1; i >= 0; --i) {
+        const TTableRow* row = rows->Obj<TTableRow>(i);
+        add(row->Left);
+        const int n = std::min<int>(std::max<int>(row->CellCount, 0), MaxTableCells);
+        for (int j = n - 1; j >= 0; --j)
+            add(row->Cells[j].RightEdge);
+    }
+    std::stable_sort(edges.begin(), edges.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (merge) {
+        for (int i = int(edges.size()) - 1; i >= 1;) {
+            if (NearlyEqualTwips(edges[size_t(i)].first, edges[size_t(i - 1)].first)) {
+                if (edges[size_t(i - 1)].second < edges[size_t(i)].second)
+                    edges.erase(edges.begin() + (i - 1));
+                else
+                    edges.erase(edges.begin() + i);
+                i -= 2;
+            } else {
+                --i;
+            }
+        }
+    }
+    TList* list = new TList;
+    for (const auto& e : edges)
+        list->Add(e.first);
+    return list;
+}
+
+namespace {
+
+// The cell of row whose right edge is within tolerance of x, searching from the last.
+int CellAtEdge(const TTableRow& row, int32_t x)
+{
+    const int n = std::min<int>(std::max<int>(row.CellCount, 0), MaxTableCells);
+    for (int j = n - 1; j >= 0; --j)
+        if (NearlyEqualTwips(row.Cells[j].RightEdge, x))
+            return j;
+    return -1;
+}
+
+bool LayoutMayAnswer(TDoc& doc, int32_t par)
+{
+    const TTableLayoutServices& s = TableLayoutServices;
+    return s.IsPlaced && s.OperationRunning && !s.OperationRunning(doc) && s.IsPlaced(doc, par);
+}
+
+}
+
+bool IsMergedCellContinuation(TDoc& doc, int32_t par)
+{
+    if (!ParInTable(doc, par))
+        return false;
+    if (LayoutMayAnswer(doc, par) && TableLayoutServices.IsContinuationBox)
+        return TableLayoutServices.IsContinuationBox(doc, par);
+    const TTableRow* row = GetRowData(doc, par);
+    const int32_t i = GetCellIndex(doc, par);
+    if (!row || i >= row->CellCount || i >= MaxTableCells)
+        return false;
+    return row->Cells[i].Merged == 1 && row->Cells[i].MergeStart == 0;
+}
+
+int32_t GetMergedCellOrigin(TDoc& doc, int32_t par)
+{
+    if (!IsMergedCellContinuation(doc, par))
+        return par;
+    if (LayoutMayAnswer(doc, par) && TableLayoutServices.MergeOrigin)
+        return TableLayoutServices.MergeOrigin(doc, par);
+    const TTableRow* row = GetRowData(doc, par);
+    const int32_t x = row->Cells[GetCellIndex(doc, par)].RightEdge;
+    TDocRange table, r;
+    GetTableRange(doc, par, table);
+    int32_t result = table.Start.Par;
+    GetRowRange(doc, par, r);
+    while (r.Start.Par > table.Start.Par) {
+        GetRowRange(doc, r.Start.Par - 1, r);
+        const TTableRow* above = GetRowData(doc, r.Start.Par);
+        const int j = above ? CellAtEdge(*above, x) : -1;
+        if (j < 0)
+            break;
+        const TTableCell& cell = above->Cells[j];
+        if (cell.Merged == 1 && cell.MergeStart == 1) {
+            TDocRange cr;
+            GetNextCellRange(doc, r.Start.Par, j, cr);
+            result = cr.Start.Par;
+            break;
+        }
+        if (cell.Merged != 1)
+            break;
+    }
+    return result;
+}
+
+TList* GetContinuationCells(TDoc& doc, int32_t par)
+{
+    TList* list = new TList;
+    const TTableRow* row = GetRowData(doc, par);
+    const int32_t i = GetCellIndex(doc, par);
+    if (!row || i >= row->CellCount || i >= MaxTableCells || !(row->Cells[i].MergeStart && row->Cells[i].Merged))
+        return list;
+    const int32_t x = row->Cells[i].RightEdge;
+    TDocRange table, r;
+    GetTableRange(doc, par, table);
+    GetRowRange(doc, par, r);
+    while (r.End.Par < table.End.Par) {
+        GetRowRange(doc, r.End.Par + 1, r);
+        const TTableRow* below = GetRowData(doc, r.Start.Par);
+        const int j = below ? CellAtEdge(*below, x) : -1;
+        if (j < 0 || !(below->Cells[j].Merged == 1 && below->Cells[j].MergeStart == 0))
+            break;
+        list->Add(j);
+    }
+    return list;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// Table structure: a table is a run of in-table paragraphs of one story, cut
+// into cells by cell ends and into rows by row-end paragraphs that carry
+// the row records. The queries find cells, rows and tables around a
+// paragraph; caches keep long cells, rows and whole tables cheap to find.
+#include <cstdint>
+
+#include "document/Formats.h"
+
+class TDoc;
+class TList;
+class TTableRow;
+class TCompoundFragment;
+
+// What layout knows of a laid-out table; until layout installs it, the
+// queries answer from the row records.
+struct TTableLayoutServices {
+    // Whether par is laid out and may be asked below.
+    bool (*IsPlaced)(TDoc& doc, int32_t par) = nullptr;
+    // The continuation flag of the cell box holding par's first line.
+    bool (*IsContinuationBox)(TDoc& doc, int32_t par) = nullptr;
+    // The merge-origin paragraph pagination recorded for par.
+    int32_t (*MergeOrigin)(TDoc& doc, int32_t par) = nullptr;
+    // Lays the document out at least up to par (row numbers become current).
+    void (*EnsureLaidOut)(TDoc& doc, int32_t par) = nullptr;
+    // Whether an operation, undo or redo is running in the document.
+    bool (*OperationRunning)(TDoc& doc) = nullptr;
+};
+extern TTableLayoutServices TableLayoutServices;
+
+bool ParInTable(const TDoc& doc, int32_t par);
+bool IsRowEndMark(TDoc& doc, int32_t par);
+int32_t GetCellIndex(TDoc& doc, int32_t par);
+void GetCellRange(TDoc& doc, int32_t par, TDocRange& range);
+void GetNextCellRange(TDoc& doc, int32_t par, int32_t n, TDocRange& range);
+bool InSameCell(TDoc& doc, int32_t p, int32_t q);
+bool IsEmptyCellRange(const TDocRange& range);
+void GetRowRange(TDoc& doc, int32_t par, TDocRange& range);
+TTableRow* GetRowData(TDoc& doc, int32_t par);
+void GetCellBounds(TDoc& doc, int32_t par, int32_t& left, int32_t& right);
+void GetTableRange(TDoc& doc, int32_t par, TDocRange& range);
+// list gets the table's row records in table order (its content replaced).
+void GetTableRows(TDoc& doc, int32_t par, TList& list, TDocRange& range);
+void ClearTableCaches(TDoc& doc);
+// Forgets the caches of a document that is going away.
+void FreeTableCaches(TDoc& doc);
+// Sorted edges of the table (integer items, the caller's list); rows may be null.
+TList* GetTableColumnBoundaries(TDoc& doc, int32_t par, const TList* rows, bool merge);
+// Continuation-cell indexes below the merge-start cell of par (the caller's list).
+TList* GetContinuationCells(TDoc& doc, int32_t par);
+bool IsMergedCellContinuation(TDoc& doc, int32_t par);
+int32_t GetMergedCellOrigin(TDoc& doc, int32_t par);
+
+// Sizes of the caches, for tests.
+struct TTableCacheCounts {
+    int Tables, Rows, Cells, CellIndexes;
+};
+TTableCacheCounts TableCacheCounts(TDoc& doc);
