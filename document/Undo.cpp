@@ -1,0 +1,519 @@
+#include "document/Undo.h"
+
+#include <unordered_map>
+#include <vector>
+
+#include "document/Doc.h"
+#include "document/Fragment.h"
+#include "foundation/Constants.h"
+#include "platform/Unicode.h"
+
+using zrv::platform::Utf8ToUtf16;
+
+uint32_t OperationCounter = 0;
+TUndoServices UndoServices;
+
+namespace {
+
+// Open steps per document. An entry lives only while a step is open, so a
+// document without a running step costs nothing here.
+std::unordered_map<const TDoc*, std::vector<TOperation*>>& OperationStacks()
+{
+    static std::unordered_map<const TDoc*, std::vector<TOperation*>> stacks;
+    return stacks;
+}
+
+TCompoundFragment* CurrentSelection(TDoc* doc)
+{
+    if (UndoServices.Selection)
+        return UndoServices.Selection(doc);
+    return doc->Selections[0];
+}
+
+TDocPos CurrentCaret(TDoc* doc)
+{
+    TDocPos p{};
+    if (UndoServices.Caret)
+        UndoServices.Caret(doc, p);
+    else if (TCompoundFragment* s = CurrentSelection(doc); s && s->Count() > 0)
+        p = s->Active().End;
+    return p;
+}
+
+void UpdateMainWindow(TDoc* doc, bool now)
+{
+    if (UndoServices.UpdateMainWindow)
+        UndoServices.UpdateMainWindow(doc, now);
+}
+
+void FreeSnapshot(TList*& list)
+{
+    if (list)
+        TList::FreeWithObjects(list);
+    list = nullptr;
+}
+
+void RestoreSnapshot(TOperation* op, TObject* field, TList* list)
+{
+    if (!UndoServices.RestoreFieldSnapshot || !list)
+        return;
+    TDoc* doc = op->Doc;
+    doc->SetFlag(dfRestoringFields, true);
+    PushOperation(doc, nullptr);
+    try {
+        UndoServices.RestoreFieldSnapshot(doc, field, list);
+    } catch (...) {
+        PopOperation(doc);
+        doc->SetFlag(dfRestoringFields, false);
+        throw;
+    }
+    PopOperation(doc);
+    doc->SetFlag(dfRestoringFields, false);
+}
+
+std::u16string ProgressCaption(const char* pattern, uint8_t nameIndex)
+{
+    std::u16string caption = Utf8ToUtf16(pattern);
+    const size_t at = caption.find(u"%s");
+    if (at != std::u16string::npos)
+        caption.replace(at, 2, Utf8ToUtf16(OperationName(nameIndex)));
+    return caption;
+}
+
+bool SameCaretPar(const TOperation* a, const TOperation* b)
+{
+    const int32_t d = a->CaretAfter.Offset - b->CaretAfter.Offset;
+    return a->CaretAfter.Par == b->CaretAfter.Par && d >= -1 && d <= 1;
+}
+
+bool GroupUndoOn()
+{
+    return UndoServices.GroupUndo ? UndoServices.GroupUndo() : true;
+}
+
+void ClearLastMarkerAfter(TDoc* doc)
+{
+    for (int32_t* m : {&doc->SavedMarker, &doc->SafeCopyMarker, &doc->BackupMarker})
+        if (*m != UnreachableMarker && doc->HistoryPos < *m)
+            *m = UnreachableMarker;
+}
+
+void FreeSteps(TDoc* doc, int from, int count)
+{
+    TList* h = doc->UndoHistory;
+    // Last first, so a step never outlives one recorded after it.
+    for (int i = from + count - 1; i >= from; --i) {
+        TObject* step = h->Obj<TObject>(i);
+        h->Put(i, nullptr);
+        delete step;
+    }
+    h->DeleteRange(from, count);
+}
+
+// The common tail of undo and redo: post actions under the keep-view flag,
+// the state flags and markers.
+void FinishUndoRedo(TDoc* doc, TOperation* last, bool refresh)
+{
+    const bool pushed = !last || !(last->OpFlags & opScrolls);
+    if (pushed)
+        doc->PushFlagOn(dfKeepView);
+    if (refresh && UndoServices.ApplyPostActions)
+        UndoServices.ApplyPostActions(doc);
+    if (pushed)
+        doc->PopFlag();
+    doc->SetFlag(dfUndoing, false);
+    doc->SetFlag(dfUndoRedoing, false);
+    doc->SetFlag(dfMinimalScroll, false);
+    if (refresh) {
+        doc->SetModified(doc->HistoryPos != doc->SavedMarker);
+        if (!doc->Flag(dfFollowingLink))
+            UpdateMainWindow(doc, true);
+    }
+    doc->SetFlag(dfChangedSinceSafeCopy, doc->HistoryPos != doc->SafeCopyMarker);
+    doc->SetFlag(dfStepDone, false);
+    if (UndoServices.RestartSpellCheck)
+        UndoServices.RestartSpellCheck(doc);
+}
+
+// Leaves the critical edit on every way out.
+struct CriticalEdit {
+    TDoc* Doc;
+    explicit CriticalEdit(TDoc* d) : Doc(d) { Doc->EnterCriticalEdit(); }
+    ~CriticalEdit() { Doc->LeaveCriticalEdit(); }
+};
+
+} // namespace
+
+// ---- TOperation ---------------------------------------------------------------------
+
+TOperation::TOperation(TDoc* doc) : Doc(doc) {}
+
+TOperation::~TOperation()
+{
+    for (int i = Count() - 1; i >= 0; --i) {
+        TObject* r = Obj<TObject>(i);
+        DeleteLast();
+        delete r;
+    }
+    ReleaseCompoundFragment(SelectionBefore);
+    ReleaseCompoundFragment(SelectionAfter);
+    FreeSnapshot(FieldsBefore);
+    FreeSnapshot(FieldsAfter);
+    if (Link && Link->Link == this)
+        Link->Link = nullptr;
+}
+
+void TOperation::Undo()
+{
+    if (FieldsAfter)
+        RestoreSnapshot(this, SnapshotFieldAfter, FieldsAfter);
+    const bool progress = IsLong() && !(UndoServices.ProgressShown && UndoServices.ProgressShown()) &&
+                          UndoServices.BeginProgress;
+    if (progress)
+        UndoServices.BeginProgress(ProgressCaption("Undoing %s ...", NameIndex), Count());
+    const int n = Count();
+    for (int i = n - 1; i >= 0; --i) {
+        GetPostActions(Doc)->ScrollX = NoPage;
+        Record(i)->Undo();
+        if (progress && UndoServices.Progress)
+            UndoServices.Progress(n - i);
+    }
+    if (progress && UndoServices.EndProgress)
+        UndoServices.EndProgress();
+    TPostActions* pa = GetPostActions(Doc);
+    if (SelectionBefore)
+        pa->Selection->AssignRanges(*SelectionBefore);
+    pa->Caret = CaretBefore;
+
+    if (Link && !Doc->Flag(dfFollowingLink)) {
+        TDoc* other = Link->Doc;
+        if (other->HistoryPos >= 0 && other->HistoryPos < HistoryCount(other) &&
+            HistoryStep(other, other->HistoryPos) == Link) {
+            other->SetFlag(dfFollowingLink, true);
+            UndoStep(other, true);
+            other->SetFlag(dfFollowingLink, false);
+            if (UndoServices.ActivateDocument && ActivateAfterUndo)
+                UndoServices.ActivateDocument(ActivateAfterUndo);
+        }
+    }
+}
+
+void TOperation::Redo()
+{
+    if (FieldsBefore)
+        RestoreSnapshot(this, SnapshotFieldBefore, FieldsBefore);
+    const bool progress = IsLong() && !(UndoServices.ProgressShown && UndoServices.ProgressShown()) &&
+                          UndoServices.BeginProgress;
+    if (progress)
+        UndoServices.BeginProgress(ProgressCaption("Redoing %s ...", NameIndex), Count());
+    const int n = Count();
+    for (int i = 0; i < n; ++i) {
+        GetPostActions(Doc)->ScrollX = NoPage;
+        Record(i)->Redo();
+        if (progress && UndoServices.Progress)
+            UndoServices.Progress(i);
+    }
+    if (progress && UndoServices.EndProgress)
+        UndoServices.EndProgress();
+    TPostActions* pa = GetPostActions(Doc);
+    if (SelectionAfter)
+        pa->Selection->AssignRanges(*SelectionAfter);
+    pa->Caret = CaretAfter;
+
+    if (Link && !Doc->Flag(dfFollowingLink)) {
+        TDoc* other = Link->Doc;
+        const int next = other->HistoryPos + 1;
+        if (next < HistoryCount(other) && HistoryStep(other, next) == Link) {
+            other->SetFlag(dfFollowingLink, true);
+            RedoStep(other);
+            other->SetFlag(dfFollowingLink, false);
+            if (UndoServices.ActivateDocument && ActivateAfterRedo)
+                UndoServices.ActivateDocument(ActivateAfterRedo);
+        }
+    }
+}
+
+// ---- opening and closing steps ---------------------------------------------------------
+
+TOperation* BeginOperation(TDoc* doc, uint8_t nameIndex)
+{
+    if (UndoServices.EndTypingAnimation)
+        UndoServices.EndTypingAnimation(doc);
+    auto* op = new TOperation(doc);
+    op->Id = ++OperationCounter;
+    op->NameIndex = nameIndex;
+    if (TCompoundFragment* sel = CurrentSelection(doc))
+        op->SelectionBefore = CloneCompoundFragment(*sel);
+    else
+        op->SelectionBefore = NewCompoundFragment();
+    op->SelectionAfter = NewCompoundFragment();
+    op->CaretBefore = CurrentCaret(doc);
+    if (UndoServices.EditedHeaderFooter) {
+        if (TObject* field = UndoServices.EditedHeaderFooter(doc)) {
+            op->SnapshotFieldBefore = field;
+            op->FieldsBefore = NewList();
+            if (UndoServices.TakeFieldSnapshot)
+                UndoServices.TakeFieldSnapshot(doc, field, op->FieldsBefore);
+        }
+    }
+    PushOperation(doc, op);
+    return op;
+}
+
+void PushOperation(TDoc* doc, TOperation* op)
+{
+    OperationStacks()[doc].push_back(op);
+}
+
+void PopOperation(TDoc* doc)
+{
+    auto& stacks = OperationStacks();
+    auto it = stacks.find(doc);
+    if (it == stacks.end())
+        return;
+    it->second.pop_back();
+    if (it->second.empty())
+        stacks.erase(it);
+}
+
+TOperation* OpenOperation(const TDoc* doc)
+{
+    auto& stacks = OperationStacks();
+    auto it = stacks.find(doc);
+    return it == stacks.end() ? nullptr : it->second.back();
+}
+
+int OperationStackDepth(const TDoc* doc)
+{
+    auto& stacks = OperationStacks();
+    auto it = stacks.find(doc);
+    return it == stacks.end() ? 0 : int(it->second.size());
+}
+
+void AddSubOperation(TDoc* doc, TSubOperation* record)
+{
+    if (!record)
+        return;
+    if (TOperation* op = OpenOperation(doc)) {
+        op->Add(record);
+        return;
+    }
+    delete record;
+}
+
+void EndOperation(TDoc* doc, TOperation* op)
+{
+    if (!op)
+        return;
+    if (op->Count() == 0) {
+        delete op;
+        return;
+    }
+    doc->SetModified(true);
+    if (TCompoundFragment* sel = CurrentSelection(doc))
+        op->SelectionAfter->AssignRanges(*sel);
+    op->CaretAfter = CurrentCaret(doc);
+    if (!doc->Flag(dfKeepView))
+        op->OpFlags |= opScrolls;
+    ClearLastMarkerAfter(doc);
+    ++doc->HistoryPos;
+    TList* h = doc->UndoHistory;
+    if (doc->HistoryPos < h->Count())
+        FreeSteps(doc, doc->HistoryPos, h->Count() - doc->HistoryPos);
+    h->Add(op);
+    doc->SetFlag(dfChangedSinceSafeCopy, true);
+    doc->SetFlag(dfStepDone, false);
+    UpdateMainWindow(doc, false);
+}
+
+// ---- queries ----------------------------------------------------------------------
+
+int HistoryCount(const TDoc* doc)
+{
+    return doc->UndoHistory ? doc->UndoHistory->Count() : 0;
+}
+
+TOperation* HistoryStep(const TDoc* doc, int index)
+{
+    return doc->UndoHistory->Obj<TOperation>(index);
+}
+
+uint32_t GetLastOperationId(const TDoc* doc)
+{
+    const int n = HistoryCount(doc);
+    return n ? HistoryStep(doc, n - 1)->Id : 0;
+}
+
+uint32_t GetNextOperationId(const TDoc* doc)
+{
+    const int next = doc->HistoryPos + 1;
+    return next < HistoryCount(doc) ? HistoryStep(doc, next)->Id : 0;
+}
+
+int CountOperationsSince(const TDoc* doc, uint32_t id)
+{
+    const int n = HistoryCount(doc);
+    int count = 0;
+    for (int i = n - 1; i >= 0 && HistoryStep(doc, i)->Id != id; --i)
+        ++count;
+    return count;
+}
+
+TPostActions* GetPostActions(TDoc* doc)
+{
+    if (OperationStackDepth(doc) > 0 && !OpenOperation(doc))
+        return doc->PostActions[1];
+    return doc->PostActions[0];
+}
+
+std::u16string UndoStepName(const TDoc* doc)
+{
+    if (doc->HistoryPos < 0 || doc->HistoryPos >= HistoryCount(doc))
+        return {};
+    return Utf8ToUtf16(OperationName(HistoryStep(doc, doc->HistoryPos)->NameIndex));
+}
+
+std::u16string RedoStepName(const TDoc* doc)
+{
+    const int next = doc->HistoryPos + 1;
+    if (next >= HistoryCount(doc))
+        return {};
+    return Utf8ToUtf16(OperationName(HistoryStep(doc, next)->NameIndex));
+}
+
+// ---- undo and redo -----------------------------------------------------------------
+
+void UndoStep(TDoc* doc, bool refresh)
+{
+    CriticalEdit edit(doc);
+    doc->SetFlag(dfUndoing, true);
+    doc->SetFlag(dfUndoRedoing, true);
+    int j = 0, i = 0;
+    TOperation* later = nullptr;
+    const bool group = GroupUndoOn();
+    while (doc->HistoryPos >= 0) {
+        later = HistoryStep(doc, doc->HistoryPos);
+        doc->SetFlag(dfShapeSelectionSet, false);
+        later->Undo();
+        --doc->HistoryPos;
+        ++j;
+        if (later->OpFlags & opSpace)
+            ++i;
+        TOperation* earlier = doc->HistoryPos >= 0 ? HistoryStep(doc, doc->HistoryPos) : nullptr;
+        if (!earlier)
+            break;
+        if (group && earlier->Kind == later->Kind && SameCaretPar(earlier, later)) {
+            const uint8_t e = earlier->OpFlags, l = later->OpFlags;
+            if (((e & opWordChar) && (l & opWordChar)) ||
+                ((e & opWordChar) && (l & opSpace) && j == 1 && i == 1) ||
+                ((e & opSpace) && (l & opWordChar) && i == 0))
+                continue;
+        }
+        if (!(later->OpFlags & opChained))
+            break;
+    }
+    if (j == 1 && later && (later->OpFlags & (opWordChar | opSpace)))
+        doc->SetFlag(dfMinimalScroll, true);
+    FinishUndoRedo(doc, later, refresh);
+}
+
+void RedoStep(TDoc* doc)
+{
+    CriticalEdit edit(doc);
+    doc->SetFlag(dfUndoRedoing, true);
+    int j = 0, i = 0;
+    TOperation* earlier = nullptr;
+    const bool group = GroupUndoOn();
+    while (doc->HistoryPos + 1 < HistoryCount(doc)) {
+        earlier = HistoryStep(doc, doc->HistoryPos + 1);
+        doc->SetFlag(dfShapeSelectionSet, false);
+        earlier->Redo();
+        ++doc->HistoryPos;
+        ++j;
+        if (earlier->OpFlags & opSpace)
+            ++i;
+        const int next = doc->HistoryPos + 1;
+        TOperation* later = next < HistoryCount(doc) ? HistoryStep(doc, next) : nullptr;
+        if (!later)
+            break;
+        if (group && earlier->Kind == later->Kind && SameCaretPar(earlier, later)) {
+            const uint8_t e = earlier->OpFlags, l = later->OpFlags;
+            if (((e & opWordChar) && (l & opWordChar)) ||
+                ((e & opWordChar) && (l & opSpace) && i == 0) ||
+                ((e & opSpace) && (l & opWordChar) && j == 1 && i == 1))
+                continue;
+        }
+        if (!(later->OpFlags & opChained))
+            break;
+    }
+    if (j == 1 && earlier && (earlier->OpFlags & (opWordChar | opSpace)))
+        doc->SetFlag(dfMinimalScroll, true);
+    FinishUndoRedo(doc, earlier, true);
+}
+
+void UndoAll(TDoc* doc)
+{
+    CriticalEdit edit(doc);
+    doc->SetFlag(dfUndoing, true);
+    doc->SetFlag(dfUndoRedoing, true);
+    TOperation* last = nullptr;
+    while (doc->HistoryPos >= 0) {
+        last = HistoryStep(doc, doc->HistoryPos);
+        doc->SetFlag(dfShapeSelectionSet, false);
+        last->Undo();
+        --doc->HistoryPos;
+    }
+    doc->HistoryPos = -1;
+    FinishUndoRedo(doc, last, true);
+}
+
+void RedoAll(TDoc* doc)
+{
+    CriticalEdit edit(doc);
+    doc->SetFlag(dfUndoRedoing, true);
+    TOperation* last = nullptr;
+    while (doc->HistoryPos + 1 < HistoryCount(doc)) {
+        last = HistoryStep(doc, doc->HistoryPos + 1);
+        doc->SetFlag(dfShapeSelectionSet, false);
+        last->Redo();
+        ++doc->HistoryPos;
+    }
+    FinishUndoRedo(doc, last, true);
+}
+
+// ---- trimming ----------------------------------------------------------------------
+
+void ClearUndoPart(TDoc* doc)
+{
+    const int32_t pos = doc->HistoryPos;
+    for (int32_t* m : {&doc->SavedMarker, &doc->SafeCopyMarker, &doc->BackupMarker}) {
+        if (*m == UnreachableMarker)
+            continue;
+        *m = pos < *m ? *m - pos - 1 : UnreachableMarker;
+    }
+    if (pos >= 0)
+        FreeSteps(doc, 0, pos + 1);
+    doc->HistoryPos = -1;
+    UpdateMainWindow(doc, false);
+}
+
+void ClearRedoPart(TDoc* doc)
+{
+    ClearLastMarkerAfter(doc);
+    const int from = doc->HistoryPos + 1;
+    if (from < HistoryCount(doc))
+        FreeSteps(doc, from, HistoryCount(doc) - from);
+    UpdateMainWindow(doc, false);
+}
+
+bool IsPageDependentFieldType(int type)
+{
+    switch (type) {
+    case 10: case 15: case 16: case 17: case 18: case 19: case 20: case 21: case 22: case 23:
+    case 26: case 27: case 28: case 29: case 31: case 32: case 33: case 37:
+    case 65: case 66: case 69: case 72:
+        return true;
+    default:
+        return false;
+    }
+}
