@@ -1,6 +1,7 @@
 #include "document/Tables.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -363,4 +364,67 @@ TList* GetContinuationCells(TDoc& doc, int32_t par)
         list->Add(j);
     }
     return list;
+}
+
+// ---- row formatting ---------------------------------------------------------------
+
+TFormatRowsServices FormatRowsServices;
+
+bool FormatRows(TDoc& doc, TFormatRowsRequest& request)
+{
+    std::unique_ptr<TableRowData[]> data(request.RowData);
+    request.RowData = nullptr;
+    std::unique_ptr<TList> rows(request.Rows);
+    request.Rows = nullptr;
+    if (!rows || !data)
+        return false;
+    if (request.ParAlignment != -1 && FormatRowsServices.AlignCellParagraphs)
+        FormatRowsServices.AlignCellParagraphs(doc, request.TablePar, request.ParAlignment);
+
+    std::unique_ptr<TList> edges(GetTableColumnBoundaries(doc, request.TablePar, nullptr, true));
+    bool changed = false;
+    for (int i = 0; i < rows->Count(); ++i) {
+        TableRowData& d = data[size_t(i)];
+        d.Left = SnapToNearEdge(d.Left, *edges);
+        const int n = std::min<int>(std::max<int>(d.CellCount, 0), MaxTableCells);
+        for (int j = 0; j < n; ++j)
+            d.Cells[j].RightEdge = SnapToNearEdge(d.Cells[j].RightEdge, *edges);
+        if (std::memcmp(&d, &rows->Obj<TTableRow>(i)->Data(), sizeof(TableRowData)) != 0)
+            changed = true;
+    }
+    if (!changed)
+        return false;
+    if (FormatRowsServices.PerformFormatRows) {
+        request.Rows = rows.release();
+        request.RowData = data.get();
+        FormatRowsServices.PerformFormatRows(doc, request);
+        request.RowData = nullptr;
+        // The undo unit frees the rows list when it takes it over.
+        if (request.Rows) {
+            delete request.Rows;
+            request.Rows = nullptr;
+        }
+    } else {
+        // Without an undo history the change is made in place.
+        for (int i = 0; i < rows->Count(); ++i) {
+            TTableRow* row = rows->Obj<TTableRow>(i);
+            row->Data() = data[size_t(i)];
+            row->Refit = 1;
+        }
+        ClearTableCaches(doc);
+    }
+    if (doc.Flag(dfNormalizeAfterRowFormat) && FormatRowsServices.NormalizeTable)
+        FormatRowsServices.NormalizeTable(doc, request.TablePar);
+    return true;
+}
+
+bool FormatRow(TDoc& doc, TTableRow* row, int32_t par, const TableRowData& data)
+{
+    TFormatRowsRequest r;
+    r.Rows = new TList;
+    r.Rows->Add(row);
+    r.RowData = new TableRowData[1];
+    r.RowData[0] = data;
+    r.TablePar = par;
+    return FormatRows(doc, r);
 }

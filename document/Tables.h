@@ -56,3 +56,35 @@ struct TTableCacheCounts {
     int Tables, Rows, Cells, CellIndexes;
 };
 TTableCacheCounts TableCacheCounts(TDoc& doc);
+
+// ---- row formatting ----
+
+struct TableRowData;
+
+// Operation 63: new row blocks for rows of one table.
+struct TFormatRowsRequest {
+    TList* Rows = nullptr;               // TTableRow items; ownership passes to FormatRows
+    TableRowData* RowData = nullptr;     // new[] block, one per row; always freed by FormatRows
+    int32_t ParAlignment = -1;           // -1: paragraphs stay as they are
+    int32_t TablePar = 0;
+    int32_t UndoPages[2] = {INT32_MIN, 0};
+    int32_t RedoPages[2] = {INT32_MIN, 0};
+    TDocPos Position{};
+};
+
+// Hooks of the units that record the change (undo) and format paragraphs.
+struct TFormatRowsServices {
+    // Records and performs the change as one undo step; takes the rows list.
+    void (*PerformFormatRows)(TDoc& doc, TFormatRowsRequest& request) = nullptr;
+    // Gives the selection's cell paragraphs (or the caret's cell) an alignment.
+    void (*AlignCellParagraphs)(TDoc& doc, int32_t tablePar, int32_t alignment) = nullptr;
+    // Table normalisation after row formatting (document flag 144).
+    bool (*NormalizeTable)(TDoc& doc, int32_t par) = nullptr;
+};
+extern TFormatRowsServices FormatRowsServices;
+
+enum : int { dfTableNormalizeSuspended = 143, dfNormalizeAfterRowFormat = 144, dfTableStructureEdit = 147 };
+
+// True when a row changed.
+bool FormatRows(TDoc& doc, TFormatRowsRequest& request);
+bool FormatRow(TDoc& doc, TTableRow* row, int32_t par, const TableRowData& data);
