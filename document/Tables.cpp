@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/Doc.h"
+#include "document/Fragment.h"
 #include "document/Par.h"
 #include "document/TableRows.h"
 #include "foundation/Lists.h"
@@ -427,4 +428,46 @@ bool FormatRow(TDoc& doc, TTableRow* row, int32_t par, const TableRowData& data)
     r.RowData[0] = data;
     r.TablePar = par;
     return FormatRows(doc, r);
+}
+
+TCompoundFragment* GetColumnCells(TDoc& doc, const TDocRange& range, int32_t minRow, int32_t x1, int32_t x2,
+                                  int32_t maxRow)
+{
+    if (TableLayoutServices.EnsureLaidOut)
+        TableLayoutServices.EnsureLaidOut(doc, std::min(range.End.Par + 1, doc.ParCount() - 1));
+    std::vector<TDocRange> cells;
+    int32_t p = range.Start.Par;
+    while (p <= range.End.Par && p < doc.ParCount()) {
+        TDocRange row;
+        GetRowRange(doc, p, row);
+        const TTableRow* data = GetRowData(doc, p);
+        const bool skip = minRow != INT32_MIN && data && (data->RowNumber < minRow || data->RowNumber > maxRow);
+        if (!skip) {
+            int32_t q = row.Start.Par;
+            while (q <= row.End.Par) {
+                TDocRange cell;
+                GetCellRange(doc, q, cell);
+                int32_t l, r;
+                GetCellBounds(doc, q, l, r);
+                const bool taken = (SnapDelta(l, x1) >= 0 && SnapDelta(l, x2) < 0) ||
+                                   (SnapDelta(r, x1) > 0 && SnapDelta(r, x2) <= 0) ||
+                                   (SnapDelta(l, x1) < 0 && SnapDelta(r, x2) > 0) ||
+                                   (x1 == NoCellBound && l == NoCellBound);
+                if (taken)
+                    cells.push_back(cell);
+                q = cell.End.Par + 1;
+            }
+        }
+        p = row.End.Par + 1;
+    }
+    if (cells.empty()) {
+        TDocRange empty;
+        SetCollapsedDocRange(range.Start.Par, 0, empty);
+        cells.push_back(empty);
+    }
+    TCompoundFragment* f = NewCompoundFragment();
+    f->SetCount(int(cells.size()));
+    for (size_t i = 0; i < cells.size(); ++i)
+        f->GetRange(int(i)) = cells[i];
+    return f;
 }

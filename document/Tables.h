@@ -88,3 +88,9 @@ enum : int { dfTableNormalizeSuspended = 143, dfNormalizeAfterRowFormat = 144, d
 // True when a row changed.
 bool FormatRows(TDoc& doc, TFormatRowsRequest& request);
 bool FormatRow(TDoc& doc, TTableRow* row, int32_t par, const TableRowData& data);
+
+// The cells of the table range's rows (row numbers minRow..maxRow, or all
+// with minRow 0x80000000) that meet the interval x1..x2; one empty range
+// when none does. The caller releases the fragment.
+TCompoundFragment* GetColumnCells(TDoc& doc, const TDocRange& range, int32_t minRow, int32_t x1, int32_t x2,
+                                  int32_t maxRow);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "document/Doc.h"
+#include "document/Fragment.h"
 #include "document/Par.h"
 #include "document/TableRows.h"
 #include "document/Tables.h"
@@ -281,6 +282,38 @@ TEST_F(FormatRowsTest, WithoutUndoTheRowChangesInPlace)
     EXPECT_TRUE(FormatRow(doc, a, 0, d));
     EXPECT_EQ(a->Height, -400);
     EXPECT_EQ(a->Refit, 1);
+}
+
+}
+
+namespace {
+
+TEST_F(TablesTest, ColumnCellsMeetTheInterval)
+{
+    Clear();
+    Row({1, 1, 1});
+    Row({1, 1});
+    // Paragraphs 0,1,2 cells, 3 row end | 4,5 cells (edges 1000, 2000), 6 row end.
+    TDocRange table;
+    GetTableRange(doc, 0, table);
+    struct Case { int32_t x1, x2; std::vector<int32_t> starts; };
+    const Case cases[] = {
+        {0, 1000, {0, 4}},
+        {1002, 2000, {1, 5}},      // 1002 snaps to the left edge 1000
+        {1500, 1600, {1, 5}},      // spanned
+        {2000, 3000, {2}},
+        {NoCellBound, NoCellBound, {3, 6}},
+        {5000, 6000, {0}},         // nothing: one empty range
+    };
+    for (const Case& c : cases) {
+        TCompoundFragment* f = GetColumnCells(doc, table, INT32_MIN, c.x1, c.x2, 0);
+        ASSERT_EQ(f->Count(), int(c.starts.size())) << c.x1;
+        for (int i = 0; i < f->Count(); ++i)
+            EXPECT_EQ(f->GetRange(i).Start.Par, c.starts[size_t(i)]) << c.x1;
+        if (c.x1 == 5000)
+            EXPECT_TRUE(IsDocRangeEmpty(f->GetRange(0)));
+        ReleaseCompoundFragment(f);
+    }
 }
 
 }
