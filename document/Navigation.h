@@ -1,0 +1,40 @@
+#pragma once
+// Plain text of pieces of paragraphs in the flavours the clipboard, find,
+// the side panels, AutoCorrect and spell checking need.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "document/Formats.h"
+
+class TDoc;
+
+// A span of one paragraph.
+struct TDocPiece {
+    int32_t Par = 0;
+    int32_t Offset = 0;
+    int32_t Length = 0;
+};
+
+// Flags of GetPieceText.
+enum : uint32_t {
+    ptControlsAsSpaces = 0x01,
+    ptFindCodes = 0x02,         // '^' and the find code letter
+    ptKeepNbsp = 0x04,
+    ptUnicodeHyphens = 0x08,
+    ptNamedControls = 0x10,     // "<tab character>" and the like
+    ptOptionalHyphenAsSpace = 0x20,
+    ptSymbolsAsStars = 0x40,
+};
+
+// Text of a piece of the paragraph's text view, converted by the flags.
+std::u16string GetPieceText(TDoc* doc, const TDocPiece& piece, uint32_t flags);
+// The first-paragraph part of a range.
+std::u16string GetRangeText(TDoc* doc, const TDocRange& range, uint32_t flags);
+// Every paragraph of the range; middle paragraphs whole with their marks.
+std::u16string GetMultiParText(TDoc* doc, const TDocRange& range, uint32_t flags);
+
+// The same conversion on text already taken from a paragraph; symbol is
+// asked for each index whether that character is set in a symbol font.
+std::u16string ConvertPieceText(std::u16string_view text, uint32_t flags,
+                                bool (*symbol)(void* context, int32_t index), void* context);
