@@ -181,3 +181,35 @@ std::u16string GetMultiParText(TDoc* doc, const TDocRange& range, uint32_t flags
     out += GetPieceText(doc, {range.End.Par, 0, range.End.Offset}, flags);
     return out;
 }
+
+namespace {
+
+bool IsAsciiLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool HasDrivePart(std::u16string_view t)
+{
+    if (t.size() >= 2 && IsAsciiLetter(t[0]) && t[1] == u':')
+        return true;
+    if (t.size() < 5 || t[0] != u'\\' || t[1] != u'\\')
+        return false;
+    const size_t slash = t.find(u'\\', 2);
+    // A server name and a share name, both non-empty.
+    return slash != std::u16string_view::npos && slash > 2 && slash + 1 < t.size() && t[slash + 1] != u'\\';
+}
+
+} // namespace
+
+bool IsFileNameLike(std::u16string_view text, bool (*supported)(std::u16string_view extension))
+{
+    if (HasDrivePart(text))
+        return true;
+    const size_t sep = text.find_last_of(u"\\:");
+    const std::u16string_view name = sep == std::u16string_view::npos ? text : text.substr(sep + 1);
+    const size_t dot = name.rfind(u'.');
+    if (dot == std::u16string_view::npos || dot + 1 >= name.size())
+        return false;
+    return supported && supported(name.substr(dot + 1));
+}

@@ -38,3 +38,7 @@ std::u16string GetMultiParText(TDoc* doc, const TDocRange& range, uint32_t flags
 // asked for each index whether that character is set in a symbol font.
 std::u16string ConvertPieceText(std::u16string_view text, uint32_t flags,
                                 bool (*symbol)(void* context, int32_t index), void* context);
+
+// A drive ("c:") or network share ("\\server\share") prefix, or an extension
+// that supported(extension without its dot) accepts.
+bool IsFileNameLike(std::u16string_view text, bool (*supported)(std::u16string_view extension));

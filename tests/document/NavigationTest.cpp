@@ -101,3 +101,39 @@ TEST(PieceText, FromDocument)
 }
 
 }
+
+namespace {
+
+bool TxtOrRtf(std::u16string_view ext)
+{
+    return ext == u"txt" || ext == u"rtf";
+}
+
+TEST(FileNameLike, Table)
+{
+    struct Case {
+        const char16_t* Text;
+        bool Expected;
+    };
+    const Case cases[] = {
+        {u"notes.txt", true},
+        {u"notes.xyz", false},
+        {u"notes.", false},          // an empty extension
+        {u"notes", false},
+        {u"c:", true},
+        {u"C:\\docs\\a.xyz", true},  // a drive is enough
+        {u"1:\\a", false},           // a drive is a letter
+        {u"\\\\server\\share", true},
+        {u"\\\\server\\", false},    // no share name
+        {u"\\\\\\share", false},     // no server name
+        {u"dir.txt\\readme", false}, // the extension is the name's, after the last backslash
+        {u"x:y.rtf", true},
+        {u"a.b.rtf", true},
+        {u"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsFileNameLike(c.Text, TxtOrRtf), c.Expected) << Utf16ToUtf8(c.Text);
+    EXPECT_FALSE(IsFileNameLike(u"notes.txt", nullptr));
+}
+
+}
