@@ -310,8 +310,9 @@ TEST_F(TablesTest, ColumnCellsMeetTheInterval)
         ASSERT_EQ(f->Count(), int(c.starts.size())) << c.x1;
         for (int i = 0; i < f->Count(); ++i)
             EXPECT_EQ(f->GetRange(i).Start.Par, c.starts[size_t(i)]) << c.x1;
-        if (c.x1 == 5000)
+        if (c.x1 == 5000) {
             EXPECT_TRUE(IsDocRangeEmpty(f->GetRange(0)));
+        }
         ReleaseCompoundFragment(f);
     }
 }

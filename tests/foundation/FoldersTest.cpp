@@ -13,10 +13,14 @@
 #include "platform/Registry.h"
 #include "platform/TempFolder.h"
 #include "platform/Unicode.h"
+#include "tests/foundation/UserHome.h"
 #include "tests/support/TestSupport.h"
 
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
+
+using zrv::test::ReadAll;
+using zrv::test::WriteAll;
 
 namespace {
 
@@ -38,12 +42,6 @@ std::string Home()
     SetPortableDriveEncoding(true);
     *LiveOptions().General = TGeneralOptions();
     return home;
-}
-
-void WriteAll(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
 }
 
 bool Exists(const std::string& p)

@@ -73,8 +73,9 @@ TEST(PictureFuzzReplay, JpegInputs)
         TBitmap out;
         int w = 0, h = 0;
         zrv::platform::JpegSize(d.data(), d.size(), w, h);
-        if (zrv::platform::DecodeJpeg(d.data(), d.size(), out))
+        if (zrv::platform::DecodeJpeg(d.data(), d.size(), out)) {
             EXPECT_TRUE(PictureSizeAllowed(out.Width(), out.Height())) << f;
+        }
     }
 }
 
@@ -85,8 +86,9 @@ TEST(PictureFuzzReplay, GifInputs)
     for (auto& f : files) {
         auto d = Read(f);
         TBitmap out;
-        if (zrv::platform::DecodeGif(d.data(), d.size(), out))
+        if (zrv::platform::DecodeGif(d.data(), d.size(), out)) {
             EXPECT_FALSE(out.GetEmpty()) << f;
+        }
     }
 }
 
@@ -104,8 +106,9 @@ TEST(PictureFuzzReplay, SvgInputs)
             png = svg.GetPngAtSize(64, 48);
         } catch (const std::exception&) {
         }
-        if (png)
+        if (png) {
             EXPECT_EQ(png->Width(), 64) << f;
+        }
     }
 }
 
@@ -117,8 +120,9 @@ TEST(PictureFuzzReplay, MetafileInputs)
         auto d = Read(f);
         zrv::platform::ReadMetafileInfo(d.data(), d.size());
         TBitmap out;
-        if (zrv::platform::RenderMetafile(d.data(), d.size(), 64, 48, out))
+        if (zrv::platform::RenderMetafile(d.data(), d.size(), 64, 48, out)) {
             EXPECT_EQ(out.Width(), 64) << f;
+        }
     }
 }
 

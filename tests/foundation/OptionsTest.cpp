@@ -13,26 +13,16 @@
 #include "foundation/SysData.h"
 #include "platform/Registry.h"
 #include "platform/Unicode.h"
+#include "tests/foundation/UserHome.h"
 #include "tests/support/TestSupport.h"
 
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
 
+using zrv::test::ReadAll;
+using zrv::test::WriteAll;
+
 namespace {
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteAll(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
 
 bool g_dls = false;
 std::u16string g_sfn;

@@ -13,39 +13,21 @@
 #include "foundation/Shell.h"
 #include "platform/Registry.h"
 #include "platform/Unicode.h"
+#include "tests/foundation/UserHome.h"
 #include "tests/support/TestSupport.h"
 
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
 
+using zrv::test::ReadAll;
+using zrv::test::WriteAll;
+
 namespace {
 
 std::string Home()
 {
-    std::string home = zrv::test::ScratchDir();
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-    zrv::platform::SetRegistryFileName(home + "/.config/zrv/registry");
-    FreeSysData();
-    ResetProgramFolders();
-    ResetTempFolder();
-    SetProgramLocation({});
+    std::string home = zrv::test::FreshUserHome();
     return home;
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WriteAll(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
 }
 
 std::string Record(uint32_t tag, const std::string& data, int64_t length = -1)

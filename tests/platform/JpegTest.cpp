@@ -100,8 +100,9 @@ TEST(Jpeg, DamagedDataIsRefused)
     // A file cut short decodes what it has without running past its end.
     std::vector<uint8_t> cut(good.begin(), good.begin() + long(good.size() / 2));
     TBitmap out;
-    if (zrv::platform::DecodeJpeg(cut.data(), cut.size(), out))
+    if (zrv::platform::DecodeJpeg(cut.data(), cut.size(), out)) {
         EXPECT_EQ(out.Width(), 32);
+    }
 }
 
 TEST(Jpeg, OversizedFrameIsRefusedBeforeDecoding)

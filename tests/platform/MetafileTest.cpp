@@ -243,8 +243,9 @@ TEST(MetafileEmf, TextStartsAtItsReferencePoint)
         EXPECT_LE(ink.top, c.inkTopMax) << c.what;
         EXPECT_GE(ink.bottom, c.inkBottomMin) << c.what;
         EXPECT_LE(ink.bottom, c.inkBottomMax) << c.what;
-        if (c.align & TA_RIGHT)
+        if (c.align & TA_RIGHT) {
             EXPECT_LE(ink.right, 151) << c.what;
+        }
     }
 }
 
@@ -434,8 +435,9 @@ TEST(Metafile, BitmapRoundTripsThroughAnEnhancedMetafile)
     ASSERT_TRUE(Render(emf, 7, 5, out));
     for (int y = 0; y < 5; y++)
         for (int x = 0; x < 7; x++)
-            if (x != 3 || y != 2)
+            if (x != 3 || y != 2) {
                 EXPECT_EQ(out.Pixel(x, y), src.Pixel(x, y)) << x << "," << y;
+            }
     EXPECT_EQ(out.Pixel(3, 2), White);
 
     TMetafile mf;

@@ -37,7 +37,7 @@ TEST(FuzzReplay, CompoundFiles)
         for (const auto& p : cf->StreamPaths()) {
             int e = cf->Find(p);
             EXPECT_GE(e, 0);
-            if (cf->ReadStream(e, out)) EXPECT_EQ(out.size(), cf->Entries()[size_t(e)].Size);
+            if (cf->ReadStream(e, out)) { EXPECT_EQ(out.size(), cf->Entries()[size_t(e)].Size); }
         }
     }
 }

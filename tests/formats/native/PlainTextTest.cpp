@@ -177,9 +177,9 @@ TEST(PlainText, EncodingDetection)
         ScopedDoc doc;
         ASSERT_TRUE(OpenText(doc.Doc, path));
         EXPECT_EQ(DialogScript::Calls, c.offered == -1 ? 0 : 1);
-        if (c.offered >= 0) EXPECT_EQ(DialogScript::Offered, c.offered);
-        if (c.offered == -3) EXPECT_TRUE(DialogScript::Offered >= teCp1250 && DialogScript::Offered <= teCp1257);
-        if (c.result >= 0) EXPECT_EQ(doc->SaveEncoding, c.result);
+        if (c.offered >= 0) { EXPECT_EQ(DialogScript::Offered, c.offered); }
+        if (c.offered == -3) { EXPECT_TRUE(DialogScript::Offered >= teCp1250 && DialogScript::Offered <= teCp1257); }
+        if (c.result >= 0) { EXPECT_EQ(doc->SaveEncoding, c.result); }
     }
 }
 

@@ -49,7 +49,7 @@ TEST(Menus, ItemsRadioGroupsShortcutsAndFreeing)
     delete sub; // leaves its parent
     EXPECT_EQ(menu.Items()->Count(), 3);
     EXPECT_EQ(ShortCutToText(TShortCut(scCtrl | 'S')), u"Ctrl+S");
-    EXPECT_EQ(ShortCutToText(TShortCut(scAlt | VK_F1 + 11)), u"Alt+F12");
+    EXPECT_EQ(ShortCutToText(TShortCut(scAlt | (VK_F1 + 11))), u"Alt+F12");
 }
 
 TEST(Dialogs, FilterSplitAndTestAnswers)
