@@ -1,5 +1,8 @@
 #include "platform/Registry.h"
 
+#include "platform/Streams.h"
+#include "platform/Unicode.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -48,48 +51,14 @@ std::string RegistryFileName()
 
 bool ReplaceFileContents(const std::string& path, std::string_view data, unsigned mode)
 {
-    size_t slash = path.find_last_of('/');
-    std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.empty())
+    if (path.empty() || path.back() == '/')
         return false;
-    std::string tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = folder + "/." + name + ".new" + std::to_string(getpid()) + "_" + std::to_string(attempt);
-        fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    if (fd < 0)
+    try {
+        WriteFileReplacing(Utf8ToUtf16(path), data.data(), data.size(), mode);
+        return true;
+    } catch (const EStreamError&) {
         return false;
-    // Keep the permissions of the file being replaced.
-    struct stat old;
-    if (stat(path.c_str(), &old) == 0)
-        fchmod(fd, old.st_mode & 07777);
-    const char* p = data.data();
-    size_t left = data.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= size_t(n);
     }
-    if (ok && fsync(fd) != 0)
-        ok = false;
-    if (close(fd) != 0)
-        ok = false;
-    if (ok && rename(tmp.c_str(), path.c_str()) != 0)
-        ok = false;
-    if (!ok)
-        unlink(tmp.c_str());
-    return ok;
 }
 
 namespace {

@@ -41,12 +41,12 @@ int WriteAll(int fd, const void* data, size_t size)
 }
 
 // Creates a new file beside path, exclusively; the name goes to tempPath.
-int CreateBeside(const std::string& path, std::string& tempPath)
+int CreateBeside(const std::string& path, std::string& tempPath, unsigned mode = 0666)
 {
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempPath = path + ".~" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-        int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0)
             return fd;
         if (errno != EEXIST)
@@ -425,11 +425,11 @@ bool FileReadable(std::u16string_view fileName)
     return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ::access(path.c_str(), R_OK) == 0;
 }
 
-void WriteFileReplacing(std::u16string_view fileName, const void* data, size_t size)
+void WriteFileReplacing(std::u16string_view fileName, const void* data, size_t size, unsigned newFileMode)
 {
     std::string path = Utf16ToUtf8(fileName);
     std::string temp;
-    int fd = CreateBeside(path, temp);
+    int fd = CreateBeside(path, temp, newFileMode);
     if (fd < 0)
         throw EFCreateError(SysMessage("Cannot create file", path, errno));
     CopyModeFrom(path, fd);

@@ -132,7 +132,8 @@ bool FileReadable(std::u16string_view fileName);
 
 // Writes data to a new file in the target's folder and renames it over the
 // target once complete; raises EFCreateError / EWriteError and then leaves
-// the old file untouched.
-void WriteFileReplacing(std::u16string_view fileName, const void* data, size_t size);
+// the old file untouched. A new file gets newFileMode (less the umask); a
+// replaced one keeps its own permission bits.
+void WriteFileReplacing(std::u16string_view fileName, const void* data, size_t size, unsigned newFileMode = 0666);
 
 }
