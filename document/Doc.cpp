@@ -199,6 +199,8 @@ TDoc::~TDoc()
     delete PostActions[1];
     PostActions[0] = PostActions[1] = nullptr;
     FreeObjectList(UndoHistory);
+    delete EditState;
+    EditState = nullptr;
     delete BookmarkNames;
     delete NamesList;
     delete IndexEntries;

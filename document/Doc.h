@@ -77,6 +77,8 @@ public:
     int32_t SafeCopyMarker = INT32_MIN;
     int32_t BackupMarker = INT32_MIN;
     uint8_t RecordsUndo = 0;              // set with a window; tests may set it directly
+    uint8_t NameOverride = 255;           // replaces the name of the next recorded step; 255 none
+    TObject* EditState = nullptr;         // state of the editing operations (owned)
 
     TPostActions* PostActions[2] = {nullptr, nullptr}; // main, nested steps
     TCompoundFragment* Selections[SelectionCount] = {};

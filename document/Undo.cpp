@@ -5,6 +5,7 @@
 
 #include "document/Doc.h"
 #include "document/Fragment.h"
+#include "document/Operations.h"
 #include "foundation/Constants.h"
 #include "platform/Unicode.h"
 
@@ -117,8 +118,12 @@ void FinishUndoRedo(TDoc* doc, TOperation* last, bool refresh)
     const bool pushed = !last || !(last->OpFlags & opScrolls);
     if (pushed)
         doc->PushFlagOn(dfKeepView);
-    if (refresh && UndoServices.ApplyPostActions)
-        UndoServices.ApplyPostActions(doc);
+    if (refresh) {
+        if (UndoServices.ApplyPostActions)
+            UndoServices.ApplyPostActions(doc);
+        else
+            ApplyPostActions(doc);
+    }
     if (pushed)
         doc->PopFlag();
     doc->SetFlag(dfUndoing, false);

@@ -1,0 +1,274 @@
+#include "document/Operations.h"
+
+#include <array>
+
+#include "document/Doc.h"
+#include "document/Fragment.h"
+#include "document/Undo.h"
+#include "foundation/Constants.h"
+#include "foundation/Lists.h"
+
+TDispatchServices DispatchServices;
+bool (*StyleListInfoHasStyles)(const TObject* info) = nullptr;
+
+namespace {
+
+std::array<TOperationEntry, OperationCodeCount>& Table()
+{
+    static std::array<TOperationEntry, OperationCodeCount> table{};
+    return table;
+}
+
+// Default name index per code; 255 where the arguments decide or no name is given.
+constexpr uint8_t Variable = 254;
+constexpr uint8_t CodeNames[OperationCodeCount] = {
+    1, 5, 9, 9, 10, 4, 6, Variable, Variable, 7,            // 0-9
+    Variable, 27, 15, 15, 13, 13, 20, 15, 13, 24,           // 10-19
+    25, 26, 58, Variable, 39, 40, 40, 41, 42, 42,           // 20-29
+    63, 63, 0, 43, 44, 43, 43, 45, 47, 46,                  // 30-39
+    46, 48, 47, 49, 51, 41, 16, 52, 53, 56,                 // 40-49
+    48, 57, 57, 57, 57, 57, 35, 57, 57, 59,                 // 50-59
+    59, 61, 61, 61, 61, 61, 61, 61, 61, 61,                 // 60-69
+    61, 61, 61, 61, 61, 61, 40, 61, 61, 62,                 // 70-79
+    63, 64, 41, 0, 0, 35, 67,                               // 80-86
+};
+
+uint8_t ByteArg(const TOperationCall& call, int i)
+{
+    return call.Arg<uint8_t>(i);
+}
+
+// The post actions record of the headless pass: caret and selection only.
+void HeadlessPass(TDoc& doc, TPostActions& actions)
+{
+    if (SetSelectionFromPostActions)
+        SetSelectionFromPostActions(&doc, actions);
+    actions.Reset();
+}
+
+TPostActionPass* Pass = nullptr;
+
+// Paragraph-selection mode of the selection model, and the flag that holds it.
+constexpr int ParSelectionModeFlag = 131;
+constexpr int HoldParSelectionModeFlag = 132;
+
+void DefaultSetSelection(TDoc* doc, const TPostActions& actions)
+{
+    TCompoundFragment* sel = doc->Selections[0];
+    if (!sel)
+        return;
+    const TCompoundFragment* want = actions.Selection;
+    if (want && !IsCollapsedFragment(want)) {
+        sel->AssignRanges(*want);
+        return;
+    }
+    sel->SetSingleRange(actions.Caret.Par, actions.Caret.Offset, actions.Caret.Par, actions.Caret.Offset);
+}
+
+// Clears the flags of the call on every way out.
+struct TPerformBracket {
+    TDoc* Doc;
+    explicit TPerformBracket(TDoc* d) : Doc(d)
+    {
+        Doc->EnterCriticalEdit();
+        Doc->SetFlag(dfPerforming, true);
+        Doc->SetFlag(dfOperationCode, true);
+    }
+    ~TPerformBracket()
+    {
+        Doc->LeaveCriticalEdit();
+        Doc->SetFlag(dfPerforming, false);
+        Doc->SetFlag(dfRulersChanged, false);
+        Doc->SetFlag(dfOperationCode, false);
+    }
+};
+
+} // namespace
+
+void (*SetSelectionFromPostActions)(TDoc* doc, const TPostActions& actions) = DefaultSetSelection;
+
+const void* TOperationCall::EmptyRecord()
+{
+    static const uint64_t zeros[8] = {};
+    return zeros;
+}
+
+void RegisterOperation(uint8_t code, const TOperationEntry& entry)
+{
+    if (code < OperationCodeCount)
+        Table()[code] = entry;
+}
+
+const TOperationEntry& OperationEntry(uint8_t code)
+{
+    static const TOperationEntry none{};
+    return code < OperationCodeCount ? Table()[code] : none;
+}
+
+uint8_t OperationNameIndex(const TOperationCall& call)
+{
+    if (call.Code >= OperationCodeCount)
+        return 0;
+    const uint8_t name = CodeNames[call.Code];
+    if (name != Variable)
+        return name;
+    switch (call.Code) {
+    case 7: return ByteArg(call, 2) == 0 ? 5 : 9;
+    case 8: {
+        const uint8_t mode = ByteArg(call, 2);
+        return mode == 6 || mode == 7 ? 57 : 5;
+    }
+    case 10: {
+        // A1 is a TFormatStyleListInfo; its first member tells whether its style list is empty.
+        const auto* info = static_cast<const TObject*>(call.A[0]);
+        return info && StyleListInfoHasStyles && StyleListInfoHasStyles(info) ? 8 : 7;
+    }
+    case 23: {
+        const int n = 28 + ByteArg(call, 2);
+        return uint8_t(n < int(OperationNameCount) ? n : 0);
+    }
+    default: return 0;
+    }
+}
+
+bool IsKeepViewOperation(uint8_t code)
+{
+    return code == 0 || code == 5 || code == 11;
+}
+
+bool IsTypingOperation(uint8_t code)
+{
+    switch (code) {
+    case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 19: case 20:
+    case 37: case 39: case 40: case 46: case 48: case 59: case 61: case 64: case 65: case 66: case 67:
+    case 70: case 71: case 72: case 73: case 74: case 75: case 77: case 78:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ChainLastOperation(TDoc* doc)
+{
+    const int n = HistoryCount(doc);
+    if (n > 0)
+        HistoryStep(doc, n - 1)->OpFlags |= opChained;
+}
+
+void PerformOperation(TDoc* doc, uint8_t code, void* a1, void* a2, void* a3, void* a4, void* a5)
+{
+    TOperationCall call;
+    call.Code = code;
+    call.A[0] = a1;
+    call.A[1] = a2;
+    call.A[2] = a3;
+    call.A[3] = a4;
+    call.A[4] = a5;
+    const TOperationEntry& entry = OperationEntry(code);
+    {
+        TPerformBracket bracket(doc);
+        doc->SetFlag(dfRecorded, false);
+        doc->SetFlag(dfRecreateCaret, false);
+        if (!doc->Flag(HoldParSelectionModeFlag))
+            doc->SetFlag(ParSelectionModeFlag, false);
+        if (DispatchServices.ForgetJumpBack)
+            DispatchServices.ForgetJumpBack(doc);
+
+        TOperation* op = BeginOperation(doc, 0);
+        op->NameIndex = OperationNameIndex(call);
+        const bool typing = IsTypingOperation(code);
+        try {
+            if (typing)
+                doc->SetFlag(dfTextOperation, true);
+            if (entry.Routine)
+                entry.Routine(doc, call);
+        } catch (...) {
+            // What the routine changed stays; its records stay undoable.
+            PopOperation(doc);
+            doc->SetFlag(dfTextOperation, false);
+            if (doc->RecordsUndo && op->Count() > 0)
+                EndOperation(doc, op);
+            else
+                delete op;
+            throw;
+        }
+        PopOperation(doc);
+        doc->SetFlag(dfTextOperation, false);
+        if (doc->Flag(dfRulersChanged) && DispatchServices.RefreshRulers)
+            DispatchServices.RefreshRulers(doc);
+
+        const bool recorded = op->Count() > 0;
+        doc->SetFlag(dfRecorded, recorded);
+        if (recorded && doc->RecordsUndo) {
+            if (op->SnapshotFieldBefore && UndoServices.TakeFieldSnapshot) {
+                op->SnapshotFieldAfter = op->SnapshotFieldBefore;
+                op->FieldsAfter = NewList();
+                UndoServices.TakeFieldSnapshot(doc, op->SnapshotFieldAfter, op->FieldsAfter);
+            }
+            const bool keepView = IsKeepViewOperation(code);
+            if (keepView)
+                doc->PushFlagOn(dfKeepView);
+            ApplyPostActions(doc);
+            if (keepView)
+                doc->PopFlag();
+            if (doc->NameOverride != NoNameOverride) {
+                op->NameIndex = doc->NameOverride;
+                doc->NameOverride = NoNameOverride;
+            }
+            EndOperation(doc, op);
+            doc->SetFlag(dfStepDone, false);
+            if (entry.RecordedFollowUp)
+                entry.RecordedFollowUp(doc, call);
+            doc->SetFlag(dfRecorded, true);
+        } else {
+            // Without a window the changes stay but leave no undo step; the
+            // view work still has to be done.
+            if (recorded)
+                ApplyPostActions(doc);
+            delete op;
+        }
+    }
+    if (entry.FollowUp)
+        entry.FollowUp(doc, call);
+    if (doc->Flag(dfRecreateCaret) && DispatchServices.RecreateCaret)
+        DispatchServices.RecreateCaret(doc);
+}
+
+// ---- post actions ------------------------------------------------------------------------------
+
+void InstallPostActionPass(TPostActionPass* pass)
+{
+    Pass = pass;
+}
+
+TPostActionPass* InstalledPostActionPass()
+{
+    return Pass;
+}
+
+void MarkChangedParagraph(TDoc* doc, int32_t par)
+{
+    if (doc->Flag(dfSuspendChangeMarks))
+        return;
+    if (Pass) {
+        Pass->MarkChangedParagraph(*doc, par);
+        return;
+    }
+    // Without layout there are no pages: only the step's notes.
+    TPostActions* pa = GetPostActions(doc);
+    pa->Changed = TDocRange{};
+    if (OpenOperation(doc)) {
+        doc->SetFlag(dfParChangedInStep, true);
+        if (doc->StoryOfParagraph(par) == stHeaders)
+            doc->SetFlag(dfHeaderFooterChanged, true);
+    }
+}
+
+void ApplyPostActions(TDoc* doc)
+{
+    TPostActions* pa = GetPostActions(doc);
+    if (Pass)
+        Pass->Apply(*doc, *pa);
+    else
+        HeadlessPass(*doc, *pa);
+}

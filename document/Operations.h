@@ -1,0 +1,110 @@
+#pragma once
+// Operation dispatch: every change a command asks of a document runs as one
+// operation code (0-86) with up to five arguments, wrapped into one undoable
+// step. The routines live in the editing units, which register them here at
+// start; the post-action pass lives in layout, which installs itself here.
+#include <cstdint>
+
+class TDoc;
+class TObject;
+class TPostActions;
+
+constexpr int OperationCodeCount = 87;
+constexpr uint8_t NoNameOverride = 255;
+
+// Document state flags of the dispatch.
+enum : int {
+    dfRecorded = 109,
+    dfTextOperation = 111,
+    dfPerforming = 112,
+    dfRecreateCaret = 118,
+    dfRulersChanged = 119,
+    dfOperationCode = 121,
+};
+
+// What a routine receives: the arguments (any may be nullptr) and a result
+// slot for codes whose follow-ups read it.
+struct TOperationCall {
+    uint8_t Code = 0;
+    void* A[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+    bool Result = false;
+
+    // A missing argument reads as a zero-filled record.
+    template <class T>
+    const T& Arg(int i) const
+    {
+        static_assert(sizeof(T) <= 64);
+        return A[i] ? *static_cast<const T*>(A[i]) : *reinterpret_cast<const T*>(EmptyRecord());
+    }
+    static const void* EmptyRecord();
+};
+
+using TOperationRoutine = void (*)(TDoc* doc, TOperationCall& call);
+
+struct TOperationEntry {
+    TOperationRoutine Routine = nullptr;
+    // Runs after a recorded step closed (follow-up steps, chained).
+    TOperationRoutine RecordedFollowUp = nullptr;
+    // Runs after every call, recorded or not.
+    TOperationRoutine FollowUp = nullptr;
+};
+
+// Installs the routine of a code; a code without one opens and closes an empty step.
+void RegisterOperation(uint8_t code, const TOperationEntry& entry);
+const TOperationEntry& OperationEntry(uint8_t code);
+
+// The default Undo/Redo name index of a code for these arguments (0 for codes without one).
+uint8_t OperationNameIndex(const TOperationCall& call);
+// Whether a style-list info (argument of code 10) holds styles; the style unit installs it.
+extern bool (*StyleListInfoHasStyles)(const TObject* info);
+// Keep-view codes run their post actions with the keep-view flag on.
+bool IsKeepViewOperation(uint8_t code);
+// Typing codes raise the text-operation flag while their routine runs.
+bool IsTypingOperation(uint8_t code);
+
+void PerformOperation(TDoc* doc, uint8_t code, void* a1, void* a2, void* a3, void* a4, void* a5);
+inline void RunOperation(TDoc* doc, uint8_t code) { PerformOperation(doc, code, nullptr, nullptr, nullptr, nullptr, nullptr); }
+inline void RunOperation1(TDoc* doc, uint8_t code, void* a1) { PerformOperation(doc, code, a1, nullptr, nullptr, nullptr, nullptr); }
+inline void RunOperation2(TDoc* doc, uint8_t code, void* a1, void* a2) { PerformOperation(doc, code, a1, a2, nullptr, nullptr, nullptr); }
+inline void RunOperation3(TDoc* doc, uint8_t code, void* a1, void* a2, void* a3) { PerformOperation(doc, code, a1, a2, a3, nullptr, nullptr); }
+inline void RunOperation4(TDoc* doc, uint8_t code, void* a1, void* a2, void* a3, void* a4) { PerformOperation(doc, code, a1, a2, a3, a4, nullptr); }
+
+// Sets the chained flag on the last step of the history (undone with the one before).
+void ChainLastOperation(TDoc* doc);
+
+// ---- the post-action pass ---------------------------------------------------------
+
+// Layout implements the pass; without it the headless pass below runs,
+// which only hands the post-action caret and selection to the document.
+class TPostActionPass {
+public:
+    virtual ~TPostActionPass() = default;
+    // Lowers the first page to paginate again for a changed paragraph.
+    virtual void MarkChangedParagraph(TDoc& doc, int32_t par) = 0;
+    // Turns the record into pagination, caret, scrolling and repainting, then resets it.
+    virtual void Apply(TDoc& doc, TPostActions& actions) = 0;
+};
+
+// nullptr restores the headless pass.
+void InstallPostActionPass(TPostActionPass* pass);
+TPostActionPass* InstalledPostActionPass();
+
+enum : int { dfSuspendChangeMarks = 34, dfHeaderFooterChanged = 29, dfParChangedInStep = 116 };
+
+void MarkChangedParagraph(TDoc* doc, int32_t par);
+void ApplyPostActions(TDoc* doc);
+
+// How the headless pass sets the selection and the caret; the selection
+// model installs its setter, until then the first selection is written directly.
+extern void (*SetSelectionFromPostActions)(TDoc* doc, const TPostActions& actions);
+
+// Services of the shell the dispatch calls (all optional).
+struct TDispatchServices {
+    // The document list forgets its jump-back document (unless the program-wide state word has 0x2000).
+    void (*ForgetJumpBack)(TDoc* doc) = nullptr;
+    // Refreshes both rulers of the document window and sets the ruler-changed flag.
+    void (*RefreshRulers)(TDoc* doc) = nullptr;
+    // Re-creates the caret when the window may show one.
+    void (*RecreateCaret)(TDoc* doc) = nullptr;
+};
+extern TDispatchServices DispatchServices;

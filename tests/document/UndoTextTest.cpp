@@ -1,0 +1,367 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document/Doc.h"
+#include "document/FieldIndex.h"
+#include "document/Fields.h"
+#include "document/Fragment.h"
+#include "document/Operations.h"
+#include "document/Par.h"
+#include "document/Undo.h"
+#include "document/UndoText.h"
+#include "foundation/Lists.h"
+
+namespace {
+
+using TBytes = std::vector<uint8_t>;
+
+class UndoTextTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedUndo = UndoServices;
+        UndoServices = {};
+        UndoServices.GroupUndo = [] { return true; };
+        doc = NewDocWithoutForm();
+        doc->RecordsUndo = 1;
+    }
+    void TearDown() override
+    {
+        delete doc;
+        UndoServices = savedUndo;
+    }
+
+    // Paragraph texts; "*" switches bold on, "_" off.
+    void Build(std::initializer_list<std::u16string_view> pars)
+    {
+        bool first = true;
+        for (std::u16string_view t : pars) {
+            TPar* p = first ? doc->Par(0) : NewParagraph(doc);
+            p->Format = DefaultParFormat;
+            for (char16_t c : t) {
+                if (c == u'*')
+                    p->AppendCode(cpBold, 1);
+                else if (c == u'_')
+                    p->AppendCode(cpBold, 0);
+                else
+                    p->AppendText(std::u16string_view(&c, 1));
+            }
+            p->AppendCode(icSpecial, scParMark);
+            p->Normalize();
+            if (!first) {
+                doc->Paragraphs->Add(p);
+                ++doc->StorySize[stMain];
+            }
+            first = false;
+        }
+    }
+
+    std::vector<TBytes> Streams()
+    {
+        std::vector<TBytes> out;
+        for (int32_t i = 0; i < doc->ParCount(); ++i) {
+            TPar* p = doc->Par(i);
+            p->Normalize();
+            out.emplace_back(p->Content.Data(), p->Content.Data() + p->Content.Length());
+        }
+        return out;
+    }
+    std::u16string Text(int32_t par)
+    {
+        TPar* p = doc->Par(par);
+        const char16_t* t = p->GetText();
+        std::u16string s(t, size_t(p->Length));
+        ReleaseParText();
+        return s;
+    }
+
+    // One step holding one record.
+    template <class R>
+    R* Step(R* record)
+    {
+        TOperation* op = BeginOperation(doc, 15);
+        ExecuteRecord(doc, record);
+        PopOperation(doc);
+        EndOperation(doc, op);
+        return record;
+    }
+    TInsDelOperation* Delete(int32_t p, int32_t s, int32_t q, int32_t e)
+    {
+        auto* r = new TInsDelOperation(doc);
+        r->State = 1;
+        SetDocPos(p, s, r->Start);
+        SetDocPos(q, e, r->End);
+        return Step(r);
+    }
+    TInsDelOperation* Insert(int32_t p, int32_t s, const TMemory& content)
+    {
+        auto* r = new TInsDelOperation(doc);
+        r->State = 0;
+        SetDocPos(p, s, r->Start);
+        r->Content.SetData(content.Data(), content.Length());
+        return Step(r);
+    }
+    // Undo and redo several times; every state must come back byte for byte.
+    void CheckRoundTrips(const std::vector<TBytes>& before, const std::vector<TBytes>& after)
+    {
+        for (int i = 0; i < 3; ++i) {
+            UndoStep(doc, true);
+            ASSERT_EQ(Streams(), before) << "undo " << i;
+            RedoStep(doc);
+            ASSERT_EQ(Streams(), after) << "redo " << i;
+        }
+    }
+
+    TUndoServices savedUndo;
+    TDoc* doc = nullptr;
+};
+
+TEST_F(UndoTextTest, DeleteWithinAndAcrossParagraphsRoundTrips)
+{
+    Build({u"one *bold_ two", u"second", u"*third_ line"});
+    // (start paragraph, offset, end paragraph, offset, text of paragraph 0 afterwards)
+    struct Case {
+        int32_t p, s, q, e;
+        std::u16string text0;
+        int32_t pars;
+    } cases[] = {
+        {0, 4, 0, 8, u"one  two\x02", 3},      // the bold word
+        {0, 0, 0, 6, u"ld two\x02", 3},        // from offset 0 into the bold run
+        {0, 6, 2, 3, u"one bord line\x02", 1}, // across paragraphs
+        {0, 12, 1, 0, u"one bold twosecond\x02", 2}, // the mark: the paragraphs join
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.s));
+        const auto before = Streams();
+        Delete(c.p, c.s, c.q, c.e);
+        EXPECT_EQ(Text(0), c.text0);
+        EXPECT_EQ(doc->ParCount(), c.pars);
+        const auto after = Streams();
+        CheckRoundTrips(before, after);
+        UndoStep(doc, true);
+        ASSERT_EQ(Streams(), before);
+    }
+}
+
+TEST_F(UndoTextTest, AcrossDeleteTakesTheLastFormatAndUndoRestoresTheFirst)
+{
+    Build({u"first", u"middle", u"last"});
+    SetParAttr(doc->Par(0)->Format, ppAlign, paCenter);
+    SetParAttr(doc->Par(2)->Format, ppAlign, paRight);
+    Delete(0, 2, 2, 2);
+    ASSERT_EQ(doc->ParCount(), 1);
+    EXPECT_EQ(Text(0), u"fist\x02");
+    EXPECT_EQ(GetParAttr(doc->Par(0)->Format, ppAlign), paRight);
+    UndoStep(doc, true);
+    EXPECT_EQ(GetParAttr(doc->Par(0)->Format, ppAlign), paCenter);
+    EXPECT_EQ(GetParAttr(doc->Par(2)->Format, ppAlign), paRight);
+}
+
+TEST_F(UndoTextTest, InsertingContentWithParagraphsRoundTrips)
+{
+    Build({u"head tail", u"next"});
+    TMemory content;
+    content.AddWideText(u"A");
+    AppendFormatCode(content, icSpecial, scParMark);
+    content.AddWord(ParSeparatorChar);
+    TParFormat centred = DefaultParFormat;
+    SetParAttr(centred, ppAlign, paCenter);
+    content.AddWord(ParFormatBlockChar);
+    content.AddData(&centred, sizeof centred);
+    content.AddWideText(u"B");
+    AppendFormatCode(content, icSpecial, scParMark);
+    content.AddWord(ParSeparatorChar);
+    content.AddWideText(u"C");
+    const auto before = Streams();
+    TInsDelOperation* r = Insert(0, 5, content);
+    ASSERT_EQ(doc->ParCount(), 4);
+    EXPECT_EQ(Text(0), u"head A\x02");
+    EXPECT_EQ(Text(1), u"B\x02");
+    EXPECT_EQ(Text(2), u"Ctail\x02");
+    EXPECT_EQ(GetParAttr(doc->Par(0)->Format, ppAlign), paCenter);
+    EXPECT_EQ(r->End.Par, 2);
+    EXPECT_EQ(r->End.Offset, 1);
+    CheckRoundTrips(before, Streams());
+}
+
+TEST_F(UndoTextTest, DeletingToTheStoryEndRemovesWholeParagraphs)
+{
+    Build({u"keep", u"gone", u"also gone"});
+    const auto before = Streams();
+    Delete(1, 0, 3, 0);
+    ASSERT_EQ(doc->ParCount(), 1);
+    EXPECT_EQ(Text(0), u"keep\x02");
+    CheckRoundTrips(before, Streams());
+}
+
+TEST_F(UndoTextTest, BookmarkAtTheInsertionPointStaysBeforeTheText)
+{
+    Build({u"ab"});
+    TField* bm = NewBookmarkField(u"here");
+    doc->Markers->Add(bm);
+    TPar* p = doc->Par(0);
+    InsertMarkerCode(*doc, 0, 1, 0, icMarkStart, bm->Handle);
+    InsertMarkerCode(*doc, 0, 2, 0, icMarkEnd, bm->Handle);
+    doc->SetFlag(dfFieldIndexStale, true);
+    TMemory content;
+    content.AddWideText(u"XY");
+    Insert(0, 1, content);
+    ASSERT_EQ(Text(0), u"aXYb\x02");
+    for (int i = 0; i < 2; ++i) {
+        RebuildFieldIndex(*doc);
+        EXPECT_EQ(bm->Range.Start.Offset, 1);
+        EXPECT_EQ(bm->Range.End.Offset, 4);
+        UndoStep(doc, true);
+        RebuildFieldIndex(*doc);
+        EXPECT_EQ(bm->Range.Start.Offset, 1);
+        EXPECT_EQ(bm->Range.End.Offset, 2);
+        RedoStep(doc);
+    }
+    (void)p;
+}
+
+TEST_F(UndoTextTest, DeletedFieldLeavesTheFieldListAndComesBack)
+{
+    Build({u"a field here"});
+    TField* f = NewFieldOfType(ftPage);
+    doc->Markers->Add(f);
+    InsertMarkerCode(*doc, 0, 2, 0, icMarkStart, f->Handle);
+    InsertMarkerCode(*doc, 0, 7, 0, icMarkEnd, f->Handle);
+    const auto before = Streams();
+    Delete(0, 1, 0, 8);
+    EXPECT_FALSE(doc->Markers->Contains(f));
+    CheckRoundTrips(before, Streams());
+    UndoStep(doc, true);
+    EXPECT_TRUE(doc->Markers->Contains(f));
+    RedoStep(doc);
+    // Dropping the history frees the field the record holds (no leak report).
+    ClearUndoPart(doc);
+}
+
+TEST_F(UndoTextTest, InsDelFieldRecordKeepsTheOrderAmongNeighbours)
+{
+    Build({u"text"});
+    TField* a = NewBookmarkField(u"a");
+    TField* b = NewBookmarkField(u"b");
+    doc->Markers->Add(a);
+    doc->Markers->Add(b);
+    InsertMarkerCode(*doc, 0, 2, 0, icMarkStart, a->Handle);
+    InsertMarkerCode(*doc, 0, 2, AfterAllMarkers, icMarkStart, b->Handle);
+    InsertMarkerCode(*doc, 0, 3, 0, icMarkEnd, a->Handle);
+    InsertMarkerCode(*doc, 0, 3, AfterAllMarkers, icMarkEnd, b->Handle);
+    const auto before = Streams();
+    auto* r = new TInsDelFieldOperation(doc, a, 3, 1);
+    SetDocPos(0, 2, r->StartPos);
+    SetDocPos(0, 3, r->EndPos);
+    Step(r);
+    EXPECT_FALSE(doc->Markers->Contains(a));
+    CheckRoundTrips(before, Streams());
+}
+
+TEST_F(UndoTextTest, SortIsATotalOrderAndUndoRestoresTheOrder)
+{
+    Build({u"pear", u"apple", u"Apple", u"apple", u"fig", u"apples", u"banana"});
+    const auto before = Streams();
+    auto* r = Step(new TSortParsOperation(doc, 0, 6, false));
+    std::vector<std::u16string> sorted;
+    for (int i = 0; i < 7; ++i)
+        sorted.push_back(Text(i));
+    for (int i = 1; i < 7; ++i)
+        EXPECT_LE(CompareParagraphTexts(sorted[size_t(i - 1)], sorted[size_t(i)]), 0);
+    EXPECT_EQ(sorted.back(), u"pear\x02");
+    EXPECT_FALSE(r->Swaps.empty());
+    CheckRoundTrips(before, Streams());
+    // Equal under the locale but longer sorts after; equal texts compare 0.
+    EXPECT_LT(CompareParagraphTexts(u"a", u"a\u200b"), 0);
+    EXPECT_EQ(CompareParagraphTexts(u"same", u"same"), 0);
+    EXPECT_EQ(CompareParagraphTexts(u"x", u"y"), -CompareParagraphTexts(u"y", u"x"));
+}
+
+TEST_F(UndoTextTest, MoveParagraphsBothWays)
+{
+    Build({u"a", u"b", u"c", u"d", u"e"});
+    const auto before = Streams();
+    Step(new TMoveParsOperation(doc, 3, 2, 1));
+    EXPECT_EQ(Text(1), u"d\x02");
+    EXPECT_EQ(Text(2), u"e\x02");
+    EXPECT_EQ(Text(3), u"b\x02");
+    CheckRoundTrips(before, Streams());
+    UndoStep(doc, true);
+    Step(new TMoveParsOperation(doc, 0, 1, 4));
+    EXPECT_EQ(Text(3), u"a\x02");
+    CheckRoundTrips(before, Streams());
+}
+
+TEST_F(UndoTextTest, FastReplaceSwapsInPlace)
+{
+    Build({u"a\tbc"});
+    const auto before = Streams();
+    Step(new TFastReplaceTextOperation(doc, 0, 2, u"XY"));
+    EXPECT_EQ(Text(0), u"a\tXY\x02");
+    CheckRoundTrips(before, Streams());
+    UndoStep(doc, true);
+    Step(new TFastReplaceTextOperation2(doc, 0, 4, scLineBreak));
+    EXPECT_EQ(Text(0)[4], char16_t(scLineBreak));
+    UndoStep(doc, true);
+    EXPECT_EQ(Streams(), before);
+}
+
+TEST_F(UndoTextTest, DispatchNamesAndRecordsSteps)
+{
+    TOperationCall call;
+    call.Code = 7;
+    uint8_t zero = 0, one = 1, mode5 = 5;
+    call.A[2] = &zero;
+    EXPECT_EQ(OperationNameIndex(call), 5);
+    call.A[2] = &one;
+    EXPECT_EQ(OperationNameIndex(call), 9);
+    call.Code = 23;
+    call.A[2] = &zero;
+    EXPECT_EQ(OperationNameIndex(call), 28);
+    call.A[2] = &mode5;
+    EXPECT_EQ(OperationNameIndex(call), 33);
+    call.Code = 13;
+    EXPECT_EQ(OperationNameIndex(call), 15);
+
+    Build({u"abc"});
+    // A code without a routine records nothing.
+    RunOperation(doc, 86);
+    EXPECT_EQ(HistoryCount(doc), 0);
+    EXPECT_FALSE(doc->Flag(dfRecorded));
+    EXPECT_FALSE(doc->Modified);
+    // A routine that records one change makes one named step; the override renames it.
+    RegisterOperation(84, {[](TDoc* d, TOperationCall&) {
+                               auto* r = new TInsDelOperation(d);
+                               r->State = 1;
+                               SetDocPos(0, 0, r->Start);
+                               SetDocPos(0, 1, r->End);
+                               ExecuteRecord(d, r);
+                           },
+                           nullptr, nullptr});
+    doc->NameOverride = 20;
+    RunOperation(doc, 84);
+    RegisterOperation(84, {});
+    EXPECT_TRUE(doc->Flag(dfRecorded));
+    ASSERT_EQ(HistoryCount(doc), 1);
+    EXPECT_EQ(UndoStepName(doc), u"delete text");
+    EXPECT_EQ(doc->NameOverride, NoNameOverride);
+    EXPECT_EQ(Text(0), u"bc\x02");
+    // Without the undo flag the change stays and no step is kept.
+    doc->RecordsUndo = 0;
+    RegisterOperation(84, {[](TDoc* d, TOperationCall&) {
+                               auto* r = new TInsDelOperation(d);
+                               r->State = 1;
+                               SetDocPos(0, 0, r->Start);
+                               SetDocPos(0, 1, r->End);
+                               ExecuteRecord(d, r);
+                           },
+                           nullptr, nullptr});
+    RunOperation(doc, 84);
+    RegisterOperation(84, {});
+    EXPECT_EQ(Text(0), u"c\x02");
+    EXPECT_EQ(HistoryCount(doc), 1);
+}
+
+} // namespace
