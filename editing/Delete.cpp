@@ -1,0 +1,658 @@
+// Deleting ranges and multiple selections with the rules that keep a
+// document well formed, replacing ranges, and the table repair after them.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "document/Doc.h"
+#include "document/DocDeps.h"
+#include "document/FieldIndex.h"
+#include "document/Fields.h"
+#include "document/Fragment.h"
+#include "document/Operations.h"
+#include "document/Par.h"
+#include "document/Sections.h"
+#include "document/TableRows.h"
+#include "document/Tables.h"
+#include "document/Undo.h"
+#include "document/UndoText.h"
+#include "editing/Editing.h"
+#include "foundation/CharClasses.h"
+#include "foundation/Lists.h"
+
+namespace {
+
+bool InTable(TDoc& doc, int32_t par)
+{
+    return par >= 0 && par < doc.ParCount() && ParInTable(doc, par);
+}
+
+bool SameTable(TDoc& doc, int32_t a, int32_t b)
+{
+    if (!InTable(doc, a) || !InTable(doc, b))
+        return false;
+    TDocRange ra, rb;
+    GetTableRange(doc, a, ra);
+    GetTableRange(doc, b, rb);
+    return ra.Start.Par == rb.Start.Par;
+}
+
+bool IsSeparatorAt(TDoc& doc, int32_t par, int32_t offset)
+{
+    TPar* p = doc.Par(par);
+    if (offset < 0 || offset >= p->Length)
+        return true;
+    return p->IsWordBoundaryChar(p->CharAt(offset), offset);
+}
+
+// Not empty, and each end at a paragraph edge or next to a word separator.
+bool WholeWordRange(TDoc& doc, const TDocRange& r)
+{
+    if (IsDocRangeEmpty(r))
+        return false;
+    auto edgeOk = [&](const TDocPos& p, bool start) {
+        const int32_t len = doc.GetParLength(p.Par);
+        if (p.Offset == 0 || p.Offset >= len - 1)
+            return true;
+        return start ? IsSeparatorAt(doc, p.Par, p.Offset - 1) || IsSeparatorAt(doc, p.Par, p.Offset)
+                     : IsSeparatorAt(doc, p.Par, p.Offset) || IsSeparatorAt(doc, p.Par, p.Offset - 1);
+    };
+    return edgeOk(r.Start, true) && edgeOk(r.End, false);
+}
+
+int SectionCount(TDoc& doc)
+{
+    return doc.Sections ? doc.Sections->Count() : 0;
+}
+
+class TDeleteCall {
+public:
+    TDeleteCall(TDoc& d, uint32_t f) : doc(d), flags(f) {}
+    void Range(TDocPos start, TDocPos end);
+
+    TDoc& doc;
+    uint32_t flags;
+    int32_t deleted = 0;
+    std::vector<TDocRange> tables;
+};
+
+void TDeleteCall::Range(TDocPos start, TDocPos end)
+{
+    const int story = doc.StoryOfParagraph(start.Par);
+    const int32_t storyFirst = doc.StoryFirstParagraph(story);
+    const int32_t last = doc.StoryLastParagraph(story);
+    const int32_t docLast = doc.ParCount() - 1;
+    // 1. An end beyond the last paragraph: the end of the last paragraph.
+    bool pastEnd = false;
+    if (end.Par > last) {
+        SetDocPos(last, doc.GetParLength(last), end);
+        pastEnd = true;
+    }
+    // 2. From inside a paragraph outside tables into a table: nothing.
+    if (start.Offset >= 1 && !InTable(doc, start.Par) && InTable(doc, end.Par))
+        return;
+    // 3. Whole cells.
+    if (doc.Flag(dfCellDeleteMode) && SameTable(doc, start.Par, end.Par)) {
+        TDocRange startCell, endCell;
+        GetCellRange(doc, start.Par, startCell);
+        GetCellRange(doc, end.Par, endCell);
+        if (SameDocPos(start, startCell.Start) && SameDocPos(end, endCell.End)) {
+            doc.PushFlagOff(dfCellDeleteMode);
+            // Cells from the last to the first; each loses its content, not its mark.
+            std::vector<TDocRange> cells;
+            for (int32_t p = start.Par; p <= end.Par;) {
+                TDocRange c;
+                GetCellRange(doc, p, c);
+                cells.push_back(c);
+                p = c.End.Par + 1;
+                if (p <= end.Par && IsRowEndMark(doc, p))
+                    ++p;
+            }
+            for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
+                TDocPos s = it->Start, e = it->End;
+                SetDocPos(e.Par, std::max(doc.GetParLength(e.Par) - 1, 0), e);
+                if (!SameDocPos(s, e))
+                    Range(s, e);
+            }
+            doc.PopFlag();
+            return;
+        }
+    }
+    // 4. The paragraph mark at the end.
+    if (!(flags & dlEndAsGiven) && end.Offset >= doc.GetParLength(end.Par)) {
+        const bool lastOfStory = end.Par == last;
+        if (start.Offset > 0 && end.Par != docLast && !InTable(doc, end.Par) && InTable(doc, end.Par + 1)) {
+            end.Offset = doc.GetParLength(end.Par) - 1;
+        } else if (!lastOfStory) {
+            SetDocPos(end.Par + 1, 0, end);
+        } else if (!(flags & dlDeleteCommand) || story != stMain) {
+            end.Offset = doc.GetParLength(end.Par) - 1;
+        } else {
+            bool markStays = start.Par == storyFirst || start.Offset > 0;
+            if (!markStays && end.Par != 0 && !InTable(doc, end.Par)) {
+                const bool startInOlderTable = InTable(doc, start.Par) && [&] {
+                    TDocRange t;
+                    GetTableRange(doc, start.Par, t);
+                    return t.Start.Par < start.Par;
+                }();
+                if (startInOlderTable || InTable(doc, start.Par - 1))
+                    markStays = true;
+            }
+            if (!markStays && SectionCount(doc) > 1) {
+                TSection* s = SectionOfParagraph(doc, start.Par);
+                markStays = s && s->FirstPar == start.Par;
+            }
+            if (markStays)
+                end.Offset = doc.GetParLength(end.Par) - 1;
+            else
+                pastEnd = true;
+        }
+        if (CompareDocPos(end, start) < 0)
+            end = start;
+    }
+    // 7. A single cell mark stays unless a table edit runs.
+    if (!doc.Flag(dfTableEdit) && end.Par == start.Par + 1 && end.Offset == 0 && InTable(doc, start.Par) &&
+        doc.Par(start.Par)->LastChar() == chCellEnd)
+        return;
+    // 8.
+    const bool crossesTable = InTable(doc, start.Par) != InTable(doc, end.Par) ||
+                              (InTable(doc, start.Par) && !SameTable(doc, start.Par, end.Par));
+    const bool spans = start.Par != end.Par;
+    if (!(flags & dlKeepLastFormat) && spans && !pastEnd &&
+        (start.Offset > 0 || ((flags & dlListFormatPasses) && !IsParAttrUndefined(doc.Par(start.Par)->Format, ppList) &&
+                              GetParAttr(doc.Par(start.Par)->Format, ppList) != 0))) {
+        // The surviving paragraph looks like the first one.
+        int32_t q = end.Par;
+        if (end.Offset == 0 && q > start.Par)
+            --q;
+        const TParFormat first = doc.Par(start.Par)->Format;
+        if (!SameParFormat(first, doc.Par(end.Offset == 0 ? end.Par : q)->Format)) {
+            const int32_t target = end.Offset == 0 ? end.Par : q;
+            class TParFormatSwap : public TSubOperation {
+            public:
+                TParFormatSwap(TDoc* d, int32_t p, const TParFormat& f) : Doc(d), Par(p), Format(f) {}
+                void Undo() override
+                {
+                    std::swap(Doc->Par(Par)->Format, Format);
+                    MarkChangedParagraph(Doc, Par);
+                    Doc->SetFlag(dfStructureChanged, true);
+                }
+                void Redo() override { Undo(); }
+                TDoc* Doc;
+                int32_t Par;
+                TParFormat Format;
+            };
+            ExecuteRecord(&doc, new TParFormatSwap(&doc, target, first));
+        }
+    }
+    TEditState& st = EditStateOf(doc);
+    if (SameDocPos(start, end) && !pastEnd) {
+        TPar* p = doc.Par(start.Par);
+        FormatAtByte(*p, ByteOfChar(*p, start.Offset), st.DeletionFormats[0]);
+        st.DeletionFormats[1] = st.DeletionFormats[0];
+        return;
+    }
+    // Note references wholly inside the range (main story): their bodies go too.
+    std::vector<TField*> notes;
+    if (!(flags & dlNoNoteFollowUp) && story == stMain && FieldIndexOf(doc).Count() > 0) {
+        TList list;
+        TDocRange r{start, end};
+        CollectFieldsInRange(doc, nullptr, r, list, 255, mkNoteRef);
+        for (int i = 0; i < list.Count(); ++i) {
+            TField* f = list.Obj<TField>(i);
+            if (CompareDocPos(f->Range.Start, start) >= 0 && CompareDocPos(f->Range.End, end) <= 0 && f->Partner)
+                notes.push_back(f->Partner);
+        }
+    }
+    // Sections: headers and footers the ending section lacks move to it.
+    const int sectionsBefore = SectionCount(doc);
+    TSection* firstSection = sectionsBefore > 0 ? SectionOfParagraph(doc, start.Par) : nullptr;
+    TSectionFormat firstFormat{};
+    TPageSetup firstSetup{};
+    int32_t firstSectionLast = 0;
+    if (firstSection) {
+        firstFormat = firstSection->Format;
+        firstSetup = firstSection->PageSetup;
+        firstSectionLast = firstSection->LastPar;
+    }
+    if (!(flags & dlNoSectionTransfer) && firstSection && story == stMain) {
+        const int32_t endPar = end.Offset == 0 && end.Par > start.Par ? end.Par : end.Par;
+        TSection* endSection = SectionOfParagraph(doc, std::min(endPar, last));
+        if (endSection && endSection != firstSection) {
+            int32_t newHeaders[HeaderFooterCount];
+            bool moved = false;
+            for (int h = 0; h < HeaderFooterCount; ++h) {
+                newHeaders[h] = endSection->HeadersFooters[h];
+                if (firstSection->HeadersFooters[h] && !endSection->HeadersFooters[h]) {
+                    newHeaders[h] = firstSection->HeadersFooters[h];
+                    moved = true;
+                }
+            }
+            if (moved) {
+                class THeadersSwap : public TSubOperation {
+                public:
+                    THeadersSwap(TDoc* d, TSection* s, const int32_t* h) : Doc(d), Section(s)
+                    {
+                        std::copy(h, h + HeaderFooterCount, Headers);
+                    }
+                    void Undo() override
+                    {
+                        for (int i = 0; i < HeaderFooterCount; ++i)
+                            std::swap(Section->HeadersFooters[i], Headers[i]);
+                        Doc->SetFlag(dfSectionRangesStale, true);
+                    }
+                    void Redo() override { Undo(); }
+                    TDoc* Doc;
+                    TSection* Section;
+                    int32_t Headers[HeaderFooterCount];
+                };
+                ExecuteRecord(&doc, new THeadersSwap(&doc, endSection, newHeaders));
+            }
+        }
+    }
+    const bool upkeep = !doc.Flag(dfReplaceKeepsMarkers);
+    if (upkeep)
+        BeginMarkerUpkeep(doc, (flags & dlUpkeepFromEnd) ? end : start, end, false);
+
+    auto* r = new TInsDelOperation(&doc);
+    r->State = 1;
+    r->Start = start;
+    r->End = pastEnd ? TDocPos{last + 1, 0, 0, 0} : end;
+    r->ParBreaks = end.Par - start.Par;
+    r->MarkParagraph = (flags & dlNoParagraphMark) ? 0 : 1;
+    r->RememberEditPos = doc.Flag(dfTextOperation) && !doc.Flag(dfSmartSpaceRepair) ? 1 : 0;
+    r->Story = uint8_t(story);
+    r->Redo();
+    st.DeletionFormats[0] = r->DeletedFirst;
+    st.DeletionFormats[1] = r->DeletedAfter;
+    const TCharFormat formats[2] = {r->DeletedFirst, r->DeletedAfter};
+    const bool wholePars = start.Offset == 0 && (end.Offset == 0 || pastEnd);
+    AddSubOperation(&doc, r);
+
+    TDocPos& caret = CaretOf(doc);
+    const int32_t newLast = doc.StoryLastParagraph(story);
+    bool movedBack = false;
+    if (newLast < start.Par) {
+        SetDocPos(newLast, std::max(doc.GetParLength(newLast) - 1, 0), caret);
+        movedBack = true;
+    } else {
+        caret = start;
+    }
+    if (upkeep)
+        EndMarkerUpkeep(doc, start, start);
+    if (!(flags & dlNoSectionTransfer) && pastEnd && sectionsBefore > 1 && firstSectionLast >= start.Par &&
+        SectionCount(doc) > 0) {
+        // The remaining text takes the first section's settings.
+        TSection* s = doc.Sections->Obj<TSection>(SectionCount(doc) - 1);
+        class TSectionSettingsSwap : public TSubOperation {
+        public:
+            TSectionSettingsSwap(TDoc* d, TSection* s, const TSectionFormat& f, const TPageSetup& p)
+                : Doc(d), Section(s), Format(f), Setup(p) {}
+            void Undo() override
+            {
+                std::swap(Section->Format, Format);
+                std::swap(Section->PageSetup, Setup);
+                Doc->SetFlag(dfSectionRangesStale, true);
+                MarkChangedParagraph(Doc, 0);
+            }
+            void Redo() override { Undo(); }
+            TDoc* Doc;
+            TSection* Section;
+            TSectionFormat Format;
+            TPageSetup Setup;
+        };
+        ExecuteRecord(&doc, new TSectionSettingsSwap(&doc, s, firstFormat, firstSetup));
+    }
+    if ((flags & dlSmartSpacing) && !movedBack && !wholePars) {
+        TSmartSpacingResult res;
+        FixSmartSpacing(doc, caret, res);
+        caret = start;
+    }
+    if (!notes.empty()) {
+        doc.PushFlagOff(dfReplaceKeepsMarkers);
+        const TDocPos keep = caret;
+        // Endnotes first, then footnotes; bodies that follow each other go in one deletion.
+        std::sort(notes.begin(), notes.end(), [](TField* a, TField* b) {
+            return CompareDocPos(a->Range.Start, b->Range.Start) > 0;
+        });
+        RebuildFieldIndex(doc);
+        for (size_t i = 0; i < notes.size();) {
+            TField* b = notes[i];
+            TDocPos s{b->Range.Start.Par, 0, 0, 0};
+            TDocPos e{b->Range.End.Par + 1, 0, 0, 0};
+            size_t j = i + 1;
+            while (j < notes.size() && notes[j]->Range.End.Par + 1 == s.Par) {
+                s.Par = notes[j]->Range.Start.Par;
+                ++j;
+            }
+            TDeleteCall inner(doc, dlNoNoteFollowUp);
+            const int st2 = doc.StoryOfParagraph(s.Par);
+            if (e.Par > doc.StoryLastParagraph(st2))
+                e = TDocPos{doc.StoryLastParagraph(st2) + 1, 0, 0, 0};
+            inner.flags |= dlEndAsGiven;
+            inner.Range(s, e);
+            RebuildFieldIndex(doc);
+            i = j;
+        }
+        caret = keep;
+        doc.PopFlag();
+    }
+    st.DeletionFormats[0] = formats[0];
+    st.DeletionFormats[1] = formats[1];
+    if (!(flags & dlNoParagraphMark) && EditingServices.CheckDropCaps)
+        EditingServices.CheckDropCaps(doc, caret.Par);
+    ++deleted;
+    if (crossesTable) {
+        int32_t p = std::min(start.Par, doc.ParCount() - 1);
+        if (!InTable(doc, p) && p > 0 && InTable(doc, p - 1))
+            --p;
+        if (InTable(doc, p)) {
+            TDocRange t;
+            GetTableRange(doc, p, t);
+            tables.push_back(t);
+        }
+    }
+}
+
+} // namespace
+
+void DeleteFragments(TDoc& doc, const TCompoundFragment* fragment, const TDocPos& start, uint32_t flags,
+                     const TDocPos& end)
+{
+    TDeleteCall call(doc, flags);
+    doc.PushFlagOn(dfDeleting);
+    if (fragment) {
+        TCompoundFragment* copy = CloneCompoundFragment(*fragment);
+        copy->Normalize();
+        bool first = true;
+        for (int i = copy->Count() - 1; i >= 0; --i) {
+            TDocRange r = copy->GetRange(i);
+            if (!first) {
+                const TDocPos& caret = CaretOf(doc);
+                if (CompareDocPos(r.Start, caret) > 0)
+                    r.Start = caret;
+                if (CompareDocPos(r.End, caret) > 0)
+                    r.End = caret;
+            }
+            if (IsDocRangeEmpty(r))
+                continue;
+            if (flags & dlSmartCut)
+                call.flags = WholeWordRange(doc, r) ? (call.flags | dlSmartSpacing) : (call.flags & ~dlSmartSpacing);
+            call.Range(r.Start, r.End);
+            first = false;
+        }
+        ReleaseCompoundFragment(copy);
+    } else {
+        call.Range(start, end);
+    }
+    doc.PopFlag();
+    for (auto it = call.tables.rbegin(); it != call.tables.rend(); ++it)
+        if (InTable(doc, it->Start.Par))
+            NormalizeTable(doc, it->Start.Par);
+    if ((call.deleted > 0 || doc.Flag(dfWholeStorySelected)) && !doc.Flag(dfSmartSpaceRepair)) {
+        if (doc.Flag(dfWholeStorySelected)) {
+            // The emptied story loses its markers but note bodies and header/footer stories.
+            RebuildFieldIndex(doc);
+            const int story = doc.StoryOfParagraph(CaretOf(doc).Par);
+            const int32_t a = doc.StoryFirstParagraph(story), b = doc.StoryLastParagraph(story);
+            std::vector<TField*> gone;
+            const TList& index = FieldIndexOf(doc);
+            for (int i = 0; i < index.Count(); ++i) {
+                TField* f = index.Obj<TField>(i);
+                if (f->Range.Start.Par >= a && f->Range.Start.Par <= b && f->Kind != mkNoteBody &&
+                    f->Kind != mkHeaderFooter)
+                    gone.push_back(f);
+            }
+            for (auto it = gone.rbegin(); it != gone.rend(); ++it) {
+                auto* r = new TInsDelFieldOperation(&doc, *it, 3, 1);
+                r->StartPos = (*it)->Range.Start;
+                r->EndPos = (*it)->Range.End;
+                ExecuteRecord(&doc, r);
+            }
+        }
+        ResetPostActionSelection(doc);
+    }
+    SetPostActionCaret(doc, CaretOf(doc));
+}
+
+void ReplaceRangeWithText(TDoc& doc, const TDocPos& startIn, const TDocPos& endIn, uint32_t flags,
+                          std::u16string_view text)
+{
+    TDocPos start = startIn, end = endIn;
+    const int story = doc.StoryOfParagraph(start.Par);
+    const int32_t last = doc.StoryLastParagraph(story);
+    if (end.Par > last || (end.Par == last && end.Offset >= doc.GetParLength(last))) {
+        const bool keep = (flags & dlDeleteCommand) && start.Par != doc.StoryFirstParagraph(story) &&
+                          start.Offset == 0 &&
+                          !(SectionCount(doc) > 1 && SectionOfParagraph(doc, start.Par) &&
+                            SectionOfParagraph(doc, start.Par)->FirstPar == start.Par);
+        if (!keep)
+            SetDocPos(last, std::max(doc.GetParLength(last) - 1, 0), end);
+    }
+    // Keep-format mode: the paragraphs' formats go to the new paragraphs in order.
+    std::vector<std::pair<TParFormat, TCharFormat>> kept;
+    if (doc.Flag(dfKeepFormatMode) && start.Par != end.Par && text.find(u'\r') != std::u16string_view::npos) {
+        int32_t to = end.Par;
+        if (end.Offset >= doc.GetParLength(end.Par) && to + 1 < doc.ParCount())
+            ++to;
+        for (int32_t p = start.Par; p <= to; ++p) {
+            TPar* par = doc.Par(p);
+            TCharFormat mark;
+            FormatAtByte(*par, ByteOfChar(*par, std::max(par->Length - 1, 0)), mark);
+            kept.emplace_back(par->Format, mark);
+        }
+    }
+    if (!doc.Flag(dfKeepHyperlinkOnReplace) && FieldIndexOf(doc).Count() > 0) {
+        TField* link = FindFieldOfTypeAt(doc, start, ftHyperlink);
+        if (link && SameDocPos(link->Range.Start, start) && SameDocPos(link->Range.End, end)) {
+            auto* r = new TInsDelFieldOperation(&doc, link, 3, 1);
+            r->StartPos = link->Range.Start;
+            r->EndPos = link->Range.End;
+            ExecuteRecord(&doc, r);
+        }
+    }
+    const int32_t highlight = doc.CurCharFormat[cpHighlight];
+    doc.SetFlag(dfReplaceKeepsMarkers, true);
+    const bool upkeep = !doc.Flag(dfNoUpkeepInReplace);
+    if (upkeep)
+        BeginMarkerUpkeep(doc, start, end, false);
+    DeleteFragments(doc, nullptr, start, flags & ~uint32_t(dlSmartSpacing), end);
+    TEditState& st = EditStateOf(doc);
+    if (!doc.Flag(dfFixedTypingFormat)) {
+        doc.CurCharFormat = st.DeletionFormats[0];
+        doc.CurCharFormat[cpHighlight] = highlight;
+        int32_t language = doc.CurCharFormat[cpLanguage];
+        ComputeTypingLanguage(doc, language);
+        doc.CurCharFormat[cpLanguage] = language;
+    }
+    doc.PushFlagOn(dfSkipUpkeepOnInsert);
+    InsertPlainText(doc, text, start, flags & ~(uint32_t(itSelectInserted) | uint32_t(dlDeleteCommand)));
+    doc.PopFlag();
+    doc.SetFlag(dfReplaceKeepsMarkers, false);
+    if (upkeep)
+        EndMarkerUpkeep(doc, start, CaretOf(doc));
+    if (!kept.empty()) {
+        const int32_t to = CaretOf(doc).Par;
+        for (int32_t p = start.Par, n = 0; p <= to; ++p, ++n) {
+            const auto& k = kept[size_t(std::min<int32_t>(n, int32_t(kept.size()) - 1))];
+            doc.Par(p)->Format = p == to ? kept.back().first : k.first;
+        }
+    }
+    if (!(flags & itSelectInserted))
+        ResetPostActionSelection(doc);
+}
+
+void ReplaceRangeWithContent(TDoc& doc, const TDocPos& startIn, const TDocPos& endIn, uint32_t flags,
+                             int32_t paragraphBreaks, const TMemory& content)
+{
+    TDocPos start = startIn, end = endIn;
+    const int story = doc.StoryOfParagraph(start.Par);
+    const int32_t last = doc.StoryLastParagraph(story);
+    if (end.Par > last || (end.Par == last && end.Offset >= doc.GetParLength(last)))
+        SetDocPos(last, std::max(doc.GetParLength(last) - 1, 0), end);
+    doc.SetFlag(dfReplaceKeepsMarkers, true);
+    const bool upkeep = !doc.Flag(dfNoUpkeepInReplace);
+    if (upkeep)
+        BeginMarkerUpkeep(doc, start, end, false);
+    DeleteFragments(doc, nullptr, start, flags & ~uint32_t(dlSmartSpacing), end);
+    doc.PushFlagOn(dfSkipUpkeepOnInsert);
+    InsertText(doc, content, start, flags & ~uint32_t(itSelectInserted), doc.StoryOfParagraph(start.Par),
+               paragraphBreaks);
+    doc.PopFlag();
+    doc.SetFlag(dfReplaceKeepsMarkers, false);
+    if (upkeep)
+        EndMarkerUpkeep(doc, start, CaretOf(doc));
+    ResetPostActionSelection(doc);
+}
+
+// ---- table repair ----------------------------------------------------------------------------------
+
+bool NormalizeTable(TDoc& doc, int32_t par)
+{
+    if (doc.Flag(dfTableNormalizeSuspended) || !InTable(doc, par))
+        return false;
+    doc.PushFlagOn(dfTableNormalizeSuspended);
+    doc.PushFlagOn(dfTableEdit);
+    bool result = false;
+    TDocRange table;
+    GetTableRange(doc, par, table);
+    TList rows;
+    GetTableRows(doc, par, rows, table);
+    TList* edges = GetTableColumnBoundaries(doc, par, &rows, true);
+    // First paragraph and row-end paragraph of each row, in table order.
+    std::vector<std::pair<int32_t, int32_t>> rowPars;
+    auto findRows = [&] {
+        rowPars.clear();
+        int32_t first = table.Start.Par;
+        for (int32_t p = table.Start.Par; p <= table.End.Par && p < doc.ParCount(); ++p)
+            if (IsRowEndMark(doc, p)) {
+                rowPars.emplace_back(first, p);
+                first = p + 1;
+            }
+    };
+    findRows();
+    // Dead rows: every cell a continuation cell.
+    for (int i = rows.Count() - 1; i >= 0; --i) {
+        TTableRow* row = rows.Obj<TTableRow>(i);
+        bool dead = row->CellCount > 0;
+        for (int c = 0; c < row->CellCount && dead; ++c)
+            dead = row->Cells[c].Merged && !row->Cells[c].MergeStart;
+        if (!dead)
+            continue;
+        if (size_t(i) >= rowPars.size())
+            continue;
+        DeleteFragments(doc, nullptr, TDocPos{rowPars[size_t(i)].first, 0, 0, 0}, dlEndAsGiven,
+                        TDocPos{rowPars[size_t(i)].second + 1, 0, 0, 0});
+        result = true;
+    }
+    if (result) {
+        rows.Clear();
+        if (InTable(doc, table.Start.Par)) {
+            GetTableRows(doc, table.Start.Par, rows, table);
+            findRows();
+        }
+    }
+    if (InTable(doc, table.Start.Par)) {
+        auto continuationBelow = [&](int r, int32_t left, int32_t right) -> const TTableCell* {
+            if (r + 1 >= rows.Count())
+                return nullptr;
+            TTableRow* below = rows.Obj<TTableRow>(r + 1);
+            int32_t x = below->Left;
+            for (int c = 0; c < below->CellCount; ++c) {
+                const TTableCell& cell = below->Cells[c];
+                if (NearlyEqualTwips(x, left) && NearlyEqualTwips(cell.RightEdge, right))
+                    return cell.Merged && !cell.MergeStart ? &cell : nullptr;
+                x = cell.RightEdge;
+            }
+            return nullptr;
+        };
+        auto cellAbove = [&](int r, int32_t left, int32_t right) -> const TTableCell* {
+            if (r == 0)
+                return nullptr;
+            TTableRow* above = rows.Obj<TTableRow>(r - 1);
+            int32_t x = above->Left;
+            for (int c = 0; c < above->CellCount; ++c) {
+                const TTableCell& cell = above->Cells[c];
+                if (NearlyEqualTwips(x, left) && NearlyEqualTwips(cell.RightEdge, right))
+                    return cell.Merged ? &cell : nullptr;
+                x = cell.RightEdge;
+            }
+            return nullptr;
+        };
+        TTableRow* firstRow = rows.Count() > 0 ? rows.Obj<TTableRow>(0) : nullptr;
+        for (int r = 0; r < rows.Count(); ++r) {
+            TTableRow* row = rows.Obj<TTableRow>(r);
+            TableRowData copy = row->Data();
+            if (edges) {
+                copy.Left = SnapToNearEdge(copy.Left, *edges);
+                for (int c = 0; c < copy.CellCount; ++c)
+                    if (copy.Cells[c].RightEdge != EdgeUnset)
+                        copy.Cells[c].RightEdge = SnapToNearEdge(copy.Cells[c].RightEdge, *edges);
+            }
+            if (firstRow) {
+                copy.PaddingLeft = firstRow->PaddingLeft;
+                copy.PaddingTop = firstRow->PaddingTop;
+                copy.PaddingRight = firstRow->PaddingRight;
+                copy.PaddingBottom = firstRow->PaddingBottom;
+            }
+            // Cell paragraphs of this row, for the emptiness test.
+            std::vector<TDocRange> cellRanges;
+            const int32_t rowFirst = size_t(r) < rowPars.size() ? rowPars[size_t(r)].first : 0;
+            const int32_t rowEnd = size_t(r) < rowPars.size() ? rowPars[size_t(r)].second : 0;
+            for (int32_t p = rowFirst; p < rowEnd;) {
+                TDocRange cr;
+                GetCellRange(doc, p, cr);
+                cellRanges.push_back(cr);
+                p = cr.End.Par + 1;
+            }
+            for (int c = copy.CellCount - 1; c >= 0; --c) {
+                TTableCell& cell = copy.Cells[c];
+                const int32_t left = c == 0 ? copy.Left : copy.Cells[c - 1].RightEdge;
+                if (cell.MergeStart && cell.Merged) {
+                    int rr = r;
+                    const TTableCell* lowest = nullptr;
+                    while (const TTableCell* below = continuationBelow(rr, left, cell.RightEdge)) {
+                        lowest = below;
+                        ++rr;
+                    }
+                    if (lowest)
+                        cell.Borders[cbBottom] = lowest->Borders[cbBottom];
+                } else if (cell.Merged) {
+                    const bool empty = size_t(c) < cellRanges.size() && IsEmptyCellRange(cellRanges[size_t(c)]);
+                    const TTableCell* above = r > 0 && empty ? cellAbove(r, left, cell.RightEdge) : nullptr;
+                    if (!above)
+                        cell.MergeStart = 1;
+                    else if (std::memcmp(cell.Borders, above->Borders, sizeof cell.Borders) != 0)
+                        std::memcpy(cell.Borders, above->Borders, sizeof cell.Borders);
+                }
+                if (cell.MergeStart && !continuationBelow(r, left, cell.RightEdge)) {
+                    cell.MergeStart = 0;
+                    cell.Merged = 0;
+                }
+            }
+            if (copy.Height == 0) {
+                bool allMerged = copy.CellCount > 0;
+                for (int c = 0; c < copy.CellCount && allMerged; ++c)
+                    allMerged = copy.Cells[c].Merged == 1;
+                if (allMerged)
+                    copy.Height = 360;
+            }
+            if (r > 0) {
+                const TTableRow* prev = rows.Obj<TTableRow>(r - 1);
+                if (!prev->HeaderRow)
+                    copy.HeaderRow = 0;
+                else {
+                    bool continuation = false;
+                    for (int c = 0; c < copy.CellCount; ++c)
+                        continuation = continuation || (copy.Cells[c].Merged && !copy.Cells[c].MergeStart);
+                    copy.HeaderRow = continuation ? 1 : 0;
+                }
+            }
+            if (std::memcmp(&copy, &row->Data(), sizeof copy) != 0)
+                FormatRow(doc, row, rowEnd, copy);
+        }
+    }
+    delete edges;
+    doc.PopFlags(2);
+    return result;
+}

@@ -1,0 +1,170 @@
+#pragma once
+// The editing core: marker upkeep around every content change, inserting
+// content streams and plain text, deleting and replacing ranges, typing, and
+// the operation codes built on them (12, 13, 16, 17, 83, 84).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "document/Formats.h"
+#include "platform/Object.h"
+
+class TCompoundFragment;
+class TDoc;
+class TField;
+class TMemory;
+
+// Flags of InsertText (and, passed through, of InsertPlainText).
+enum : uint32_t {
+    itNoRestoringCodes = 0x01,
+    itSelectInserted = 0x02,
+    itNoParagraphMark = 0x04,
+    itSmartSpacing = 0x40,
+    itBreaksStayInTables = 0x4000,
+    itEveryCharCovered = 0x10000,
+};
+// Flags of DeleteFragments.
+enum : uint32_t {
+    dlNoParagraphMark = 0x0004,
+    dlKeepLastFormat = 0x0008,
+    dlNoNoteFollowUp = 0x0010,
+    dlUpkeepFromEnd = 0x0020,
+    dlSmartSpacing = 0x0040,
+    dlSmartCut = 0x0080,
+    dlDeleteCommand = 0x0100,
+    dlEndAsGiven = 0x0200,
+    dlListFormatPasses = 0x0800,
+    dlNoSectionTransfer = 0x1000,
+    dlShapes = 0x8000,
+};
+
+// Document state flags of the editing core.
+enum : int {
+    dfSkipUpkeepOnInsert = 80,
+    dfReplaceKeepsMarkers = 81,
+    dfWholeStorySelected = 82,
+    dfNoUpkeepInReplace = 83,
+    dfKeepHyperlinkOnReplace = 84,
+    dfFieldSurvivesEdit = 85,
+    dfInsertMovesAllMarkers = 86,
+    dfInsertMovesBookmarks = 87,
+    dfDeleteMovesNotesOnly = 88,
+    dfFixedTypingFormat = 130,
+    dfKeepFormatMode = 133,
+    dfNoteReorderSuspended = 134,
+    dfSmartSpaceRepair = 139,
+    dfCellDeleteMode = 142,
+    dfDeleting = 143,
+    dfInsertingSpecial = 123,
+    dfTableEdit = 147,
+};
+
+// Editing state a document keeps between operations.
+class TEditState : public TObject {
+public:
+    TDocPos Caret{};                  // used until the selection model keeps the caret
+    std::vector<std::pair<TField*, int>> SavedMarkers;
+    int UpkeepDepth = 0;
+    TCharFormat DeletionFormats[2]{}; // first removed character, character after the range
+    uint8_t TypingAnimation = 0;
+    TDocPos AnimationPos{};
+    int32_t FixedLanguage = 0;
+    int32_t KeptLanguage = 0;
+    // One DeleteFragments call.
+    int32_t DeletedRanges = 0;
+    TCompoundFragment* TableRanges = nullptr;
+    ~TEditState() override;
+};
+TEditState& EditStateOf(TDoc& doc);
+
+// The caret and the first selection as the editing core sees them.
+TDocPos& CaretOf(TDoc& doc);
+TCompoundFragment& SelectionRanges(TDoc& doc);
+void SetPostActionCaret(TDoc& doc, const TDocPos& caret);
+void SetPostActionSelection(TDoc& doc, const TDocPos& start, const TDocPos& end);
+void ResetPostActionSelection(TDoc& doc);
+
+// What the editing core asks of the units above it; each is optional.
+struct TEditingServices {
+    // Fonts: whether a font covers a character (the default: every character),
+    // the font handle of a font name (0 when unknown), whether it is a symbol font.
+    bool (*FontCoversChar)(int32_t font, char32_t c) = nullptr;
+    int32_t (*FindFontByName)(const std::u16string& name) = nullptr;
+    // The fallback search over the font manager's lists; empty when none covers c.
+    std::u16string (*FallbackFontName)(TDoc& doc, char32_t& c, int32_t font) = nullptr;
+    // The Insert/Overtype switch of the program.
+    bool (*Overtype)() = nullptr;
+    // The typing language inputs: keyboard layout language, clipboard locale.
+    int32_t (*KeyboardLanguage)() = nullptr;
+    int32_t (*ClipboardLocale)() = nullptr;
+    // Styles: the following style of a paragraph's style (-1 none); applying
+    // a style to a paragraph; removing list formatting from paragraphs.
+    int32_t (*NextStyle)(TDoc& doc, int32_t par) = nullptr;
+    void (*ApplyStyle)(TDoc& doc, int32_t par, int32_t style) = nullptr;
+    void (*RemoveListFormatting)(TDoc& doc, int32_t first, int32_t last) = nullptr;
+    // Drop caps around an edit.
+    void (*CheckDropCaps)(TDoc& doc, int32_t par) = nullptr;
+    // AutoCorrect language sets of smart spacing at a position.
+    bool (*SpacingSets)(TDoc& doc, const TDocPos& pos, std::u16string& noSpaceAfter,
+                        std::u16string& noSpaceBefore, int& quoteStyle, bool& doubleSpaceAllowed) = nullptr;
+};
+extern TEditingServices EditingServices;
+
+// ---- marker upkeep ---------------------------------------------------------------------
+
+// One record for one code (which: 0 start, 1 end); present = 1 removes it, 0 inserts it.
+void SetFieldMarker(TDoc& doc, TField* field, int32_t par, int32_t offset, int32_t skip, uint8_t present,
+                    int which);
+void InsertFieldMarkers(TDoc& doc, TField* field, int32_t startPar, int32_t startOffset, int32_t endPar,
+                        int32_t endOffset);
+void BeginMarkerUpkeep(TDoc& doc, const TDocPos& start, const TDocPos& end, bool insert);
+void EndMarkerUpkeep(TDoc& doc, const TDocPos& a, const TDocPos& b);
+
+// ---- inserting ---------------------------------------------------------------------------
+
+// Returns the end of the insertion.
+TDocPos InsertText(TDoc& doc, const TMemory& content, const TDocPos& pos, uint32_t flags, int story,
+                   int32_t paragraphBreaks);
+void InsertPlainText(TDoc& doc, std::u16string_view text, const TDocPos& pos, uint32_t flags);
+// The section-break form of plain text: U+000C U+0000 and the kind in one byte.
+std::u16string SectionBreakText(uint8_t kind);
+
+struct TSpacingContext {
+    uint8_t Left = 0;
+    uint8_t Right = 0;
+    uint8_t RightNoSpaceAfter = 0;
+    uint8_t RightNoSpaceBefore = 0;
+    uint8_t Neither = 0;
+};
+struct TSmartSpacingResult {
+    int32_t RemovedLeft = 0;
+    int32_t RemovedRight = 0;
+    int32_t Inserted = 0;
+};
+void ClassifySpacingContext(TDoc& doc, int32_t par, int32_t offset, TSpacingContext& out);
+void FixSmartSpacing(TDoc& doc, const TDocPos& pos, TSmartSpacingResult& result);
+void ReorderNotes(TDoc& doc);
+
+// ---- deleting ------------------------------------------------------------------------------
+
+void DeleteFragments(TDoc& doc, const TCompoundFragment* fragment, const TDocPos& start, uint32_t flags,
+                     const TDocPos& end);
+void ReplaceRangeWithText(TDoc& doc, const TDocPos& start, const TDocPos& end, uint32_t flags,
+                          std::u16string_view text);
+void ReplaceRangeWithContent(TDoc& doc, const TDocPos& start, const TDocPos& end, uint32_t flags,
+                             int32_t paragraphBreaks, const TMemory& content);
+// The table repair after edits; true when rows were deleted.
+bool NormalizeTable(TDoc& doc, int32_t par);
+
+// ---- typing --------------------------------------------------------------------------------
+
+void TypeText(TDoc& doc, std::u16string_view text, uint32_t flags);
+void TypeRichText(TDoc& doc, const TMemory& content, int32_t paragraphBreaks, uint32_t flags);
+void PrepareSelectionForTyping(TDoc& doc);
+void ComputeTypingLanguage(TDoc& doc, int32_t& language);
+void BeginMultiSelectionOvertype(TDoc& doc);
+void EndMultiSelectionOvertype(TDoc& doc);
+void SetFastNavigationMarks(TDoc& doc, std::vector<TField*>& marks);
+
+// Registers the operation routines of this unit and its services with the document core.
+void RegisterEditingOperations();

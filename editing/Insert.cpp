@@ -1,0 +1,641 @@
+// Inserting content streams and plain text, smart spacing at the seams and
+// the order of note bodies after their references moved.
+#include <algorithm>
+#include <cstring>
+
+#include "document/Doc.h"
+#include "document/DocDeps.h"
+#include "document/FieldIndex.h"
+#include "document/Fields.h"
+#include "document/Fragment.h"
+#include "document/Navigation.h"
+#include "document/Operations.h"
+#include "document/Par.h"
+#include "document/Sections.h"
+#include "document/Undo.h"
+#include "document/UndoText.h"
+#include "editing/Editing.h"
+#include "foundation/Lists.h"
+
+TEditingServices EditingServices;
+
+// ---- state ---------------------------------------------------------------------------------------
+
+TEditState::~TEditState()
+{
+    ReleaseCompoundFragment(TableRanges);
+}
+
+TEditState& EditStateOf(TDoc& doc)
+{
+    if (!doc.EditState)
+        doc.EditState = new TEditState;
+    return *static_cast<TEditState*>(doc.EditState);
+}
+
+TDocPos& CaretOf(TDoc& doc)
+{
+    return EditStateOf(doc).Caret;
+}
+
+TCompoundFragment& SelectionRanges(TDoc& doc)
+{
+    return *doc.Selections[0];
+}
+
+void SetPostActionCaret(TDoc& doc, const TDocPos& caret)
+{
+    GetPostActions(&doc)->Caret = caret;
+}
+
+void SetPostActionSelection(TDoc& doc, const TDocPos& start, const TDocPos& end)
+{
+    GetPostActions(&doc)->Selection->SetSingleRange(start.Par, start.Offset, end.Par, end.Offset);
+}
+
+void ResetPostActionSelection(TDoc& doc)
+{
+    GetPostActions(&doc)->Selection->Reset();
+}
+
+namespace {
+
+// The format the content ends in, starting from the format at the insertion point.
+void ContentEndFormat(const TMemory& content, TCharFormat& f)
+{
+    const uint8_t* d = content.Data();
+    const int32_t len = content.Length();
+    for (int32_t o = 0; o + 2 <= len;) {
+        if (!TPar::IsCodeAt(d + o)) {
+            o += 2;
+            continue;
+        }
+        if (o + InlineCodeSize > len)
+            break;
+        const uint8_t c = TPar::CodeOf(d + o);
+        if (TPar::IsPropCode(c))
+            f[c] = TPar::ArgOf(d + o);
+        o += InlineCodeSize;
+    }
+}
+
+struct THyperlinkWatch {
+    TField* Field;
+    std::u16string Address;
+};
+
+std::u16string FieldShownText(TDoc& doc, TField* f)
+{
+    ReadFieldRange(doc, *f, f->Range);
+    if (f->Range.Start.Par != f->Range.End.Par)
+        return {};
+    TDocRange r = f->Range;
+    return GetRangeText(&doc, r, 0);
+}
+
+std::u16string HyperlinkTarget(const TField* f)
+{
+    std::u16string address, bookmark;
+    ParseHyperlinkInstruction(f->Text, address, bookmark, nullptr);
+    if (!bookmark.empty())
+        address += u"#" + bookmark;
+    return address;
+}
+
+// Hyperlinks at the point whose shown text is their address.
+std::vector<THyperlinkWatch> WatchHyperlinks(TDoc& doc, const TDocRange& range)
+{
+    std::vector<THyperlinkWatch> out;
+    if (FieldIndexOf(doc).Count() == 0)
+        return out;
+    TList list;
+    CollectFieldsInRange(doc, nullptr, range, list, ftHyperlink);
+    for (int i = 0; i < list.Count(); ++i) {
+        TField* f = list.Obj<TField>(i);
+        if (f->Range.Start.Par != f->Range.End.Par || SameDocRange(f->Range, range))
+            continue;
+        const std::u16string target = HyperlinkTarget(f);
+        if (!target.empty() && FieldShownText(doc, f) == target)
+            out.push_back({f, target});
+    }
+    return out;
+}
+
+void UpdateWatchedHyperlinks(TDoc& doc, const std::vector<THyperlinkWatch>& watched)
+{
+    for (const THyperlinkWatch& w : watched) {
+        if (!doc.Markers->Contains(w.Field))
+            continue;
+        RebuildFieldIndex(doc);
+        const std::u16string shown = FieldShownText(doc, w.Field);
+        if (shown == w.Address)
+            continue;
+        std::u16string address, bookmark, tip;
+        ParseHyperlinkInstruction(w.Field->Text, address, bookmark, &tip);
+        if (tip == w.Address)
+            tip = shown;
+        const size_t hash = shown.find(u'#');
+        const std::u16string newAddress = hash == std::u16string::npos ? shown : shown.substr(0, hash);
+        const std::u16string newBookmark = hash == std::u16string::npos ? u"" : shown.substr(hash + 1);
+        const std::u16string instruction = BuildHyperlinkInstruction(newAddress, newBookmark, tip);
+        // The change of instruction is an exchange of its own.
+        class TChangeFieldProps : public TSubOperation {
+        public:
+            TChangeFieldProps(TDoc* d, TField* f, uint8_t type, std::u16string text)
+                : Doc(d), Field(f), Type(type), Text(std::move(text)) {}
+            void Undo() override
+            {
+                std::swap(Field->FieldType, Type);
+                std::swap(Field->Text, Text);
+                Doc->SetFlag(dfFieldIndexStale, true);
+            }
+            void Redo() override { Undo(); }
+            TDoc* Doc;
+            TField* Field;
+            uint8_t Type;
+            std::u16string Text;
+        };
+        ExecuteRecord(&doc, new TChangeFieldProps(&doc, w.Field, ftHyperlink, instruction));
+    }
+}
+
+bool Covers(int32_t font, char32_t c, uint32_t flags)
+{
+    if (flags & itEveryCharCovered)
+        return true;
+    return EditingServices.FontCoversChar ? EditingServices.FontCoversChar(font, c) : true;
+}
+
+int32_t SpecialOf(char16_t c)
+{
+    switch (c) {
+    case 0x0009: return scTab;
+    case 0x000B: return scLineBreak;
+    case 0x000C: return scPageBreak;
+    case 0x000F: return scColumnBreak;
+    case 0x0010: case 0x2011: return scNoBreakHyphen;
+    case 0x001F: case 0x00AD: return scOptHyphen;
+    case 0x00A0: return scNoBreakSpace;
+    default: return -1;
+    }
+}
+
+} // namespace
+
+// ---- inserting content ------------------------------------------------------------------------
+
+TDocPos InsertText(TDoc& doc, const TMemory& contentIn, const TDocPos& pos, uint32_t flags, int story,
+                   int32_t paragraphBreaks)
+{
+    TEditState& st = EditStateOf(doc);
+    std::vector<THyperlinkWatch> links;
+    if (paragraphBreaks == 0) {
+        TDocRange one{};
+        SetCharDocRange(pos.Par, pos.Offset, one);
+        links = WatchHyperlinks(doc, one);
+    }
+    if (st.TypingAnimation == 1) {
+        st.AnimationPos = pos;
+        st.TypingAnimation = 2;
+    }
+    const bool upkeep = !doc.Flag(dfSkipUpkeepOnInsert);
+    if (upkeep) {
+        if (paragraphBreaks > 0)
+            doc.PushFlagOn(dfInsertMovesBookmarks);
+        BeginMarkerUpkeep(doc, pos, pos, true);
+        if (paragraphBreaks > 0)
+            doc.PopFlag();
+    }
+
+    auto* r = new TInsDelOperation(&doc);
+    r->Content.SetData(contentIn.Data(), contentIn.Length());
+    if (!(flags & itNoRestoringCodes)) {
+        TPar* par = doc.Par(pos.Par);
+        TCharFormat after, last;
+        FormatAtByte(*par, ByteOfChar(*par, pos.Offset), after);
+        last = after;
+        ContentEndFormat(contentIn, last);
+        for (int i = 0; i < CharPropCount; ++i)
+            if (after[i] != PropUndefined && after[i] != last[i])
+                AppendFormatCode(r->Content, uint8_t(i), after[i]);
+    }
+    r->State = 0;
+    r->Start = pos;
+    r->ParBreaks = paragraphBreaks;
+    r->MarkParagraph = (flags & itNoParagraphMark) ? 0 : 1;
+    r->RememberEditPos = doc.Flag(dfTextOperation) && !doc.Flag(dfSmartSpaceRepair) ? 1 : 0;
+    r->Story = uint8_t(story);
+    r->Redo();
+    const TDocPos start = r->Start;
+    TDocPos end = r->End;
+    ResetPostActionSelection(doc);
+    AddSubOperation(&doc, r);
+
+    TDocPos& caret = CaretOf(doc);
+    if (flags & itSmartSpacing) {
+        if (upkeep)
+            EndMarkerUpkeep(doc, end, end);
+        TSmartSpacingResult e, s;
+        FixSmartSpacing(doc, end, e);
+        if (start.Par != end.Par || start.Offset < end.Offset - e.RemovedLeft)
+            FixSmartSpacing(doc, start, s);
+        SetDocPos(end.Par, end.Offset + e.Inserted - e.RemovedLeft, caret);
+        if (start.Par == end.Par)
+            caret.Offset += s.Inserted - s.RemovedLeft - s.RemovedRight;
+        if (flags & itSelectInserted) {
+            TDocPos selStart = start, selEnd = caret;
+            selEnd.Offset -= e.Inserted;
+            if (s.Inserted || s.RemovedLeft || s.RemovedRight)
+                selStart.Offset += s.Inserted - s.RemovedLeft;
+            else
+                selStart = selEnd;
+            SetPostActionSelection(doc, selStart, selEnd);
+        }
+    } else {
+        if (upkeep)
+            EndMarkerUpkeep(doc, end, end);
+        caret = end;
+        if (flags & itSelectInserted)
+            SetPostActionSelection(doc, start, end);
+    }
+    SetPostActionCaret(doc, caret);
+    UpdateWatchedHyperlinks(doc, links);
+    if (EditingServices.CheckDropCaps) {
+        EditingServices.CheckDropCaps(doc, start.Par);
+        if (caret.Par != start.Par)
+            EditingServices.CheckDropCaps(doc, caret.Par);
+    }
+    ReorderNotes(doc);
+    end = caret;
+    return end;
+}
+
+std::u16string SectionBreakText(uint8_t kind)
+{
+    std::u16string s;
+    s += char16_t(0x000C);
+    s += char16_t(0x0000);
+    // The kind byte travels unpadded: it is the low byte of the next unit.
+    s += char16_t(kind);
+    return s;
+}
+
+void InsertPlainText(TDoc& doc, std::u16string_view text, const TDocPos& pos, uint32_t flags)
+{
+    TCharFormat working = doc.CurCharFormat;
+    const int32_t typingFont = working[cpFont];
+    int32_t fallbackFont = 0;
+    const bool inTable = !(flags & itBreaksStayInTables) && pos.Par < doc.ParCount() &&
+                         GetParAttr(doc.Par(pos.Par)->Format, ppInTable) == 1;
+    TMemory out;
+    AppendFormatChanges(out, working, nullptr);
+    int32_t chars = 0, breaks = 0;
+    bool firstSection = true;
+    auto newParagraphCodes = [&] {
+        for (int i = 0; i < CharPropCount; ++i)
+            if (working[i] != PropUndefined && working[i] != DefaultCharFormat[i])
+                AppendFormatCode(out, uint8_t(i), working[i]);
+    };
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            AppendFormatCode(out, icSpecial, scParMark);
+            out.AddWord(ParSeparatorChar);
+            ++breaks;
+            ++chars;
+            if (i + 1 < n && ((c == u'\r' && text[i + 1] == u'\n') || (c == u'\n' && text[i + 1] == u'\r')))
+                ++i;
+            newParagraphCodes();
+            continue;
+        }
+        if (c == 0x000C && i + 2 < n && text[i + 1] == 0 && !inTable) {
+            // A section break of the given kind.
+            TSection* target = SectionOfParagraph(doc, pos.Par);
+            auto* s = new TSection(&doc);
+            if (target)
+                s->Assign(*target);
+            s->Format.BreakKind = uint8_t(text[i + 2] & 0xFF);
+            if (firstSection && target) {
+                for (int h = 0; h < HeaderFooterCount; ++h) {
+                    s->HeadersFooters[h] = target->HeadersFooters[h];
+                    target->HeadersFooters[h] = 0;
+                }
+                firstSection = false;
+            }
+            AppendFormatCode(out, icSectionEnd, s->Handle);
+            out.AddWord(ParSeparatorChar);
+            ++breaks;
+            ++chars;
+            i += 2;
+            newParagraphCodes();
+            continue;
+        }
+        const int32_t special = SpecialOf(c);
+        if (special >= 0) {
+            int32_t k = special;
+            if (inTable && (k == scPageBreak || k == scColumnBreak))
+                k = scLineBreak;
+            AppendFormatCode(out, icSpecial, k);
+            ++chars;
+            continue;
+        }
+        if (c < 0x20)
+            continue;
+        char32_t ch = c;
+        const int32_t current = working[cpFont];
+        if (fallbackFont && current != typingFont && Covers(typingFont, ch, flags)) {
+            working[cpFont] = typingFont;
+            AppendFormatCode(out, cpFont, typingFont);
+            fallbackFont = 0;
+        } else if (!Covers(current, ch, flags) && EditingServices.FallbackFontName) {
+            const std::u16string name = EditingServices.FallbackFontName(doc, ch, current);
+            const int32_t font = name.empty() || !EditingServices.FindFontByName
+                                     ? 0 : EditingServices.FindFontByName(name);
+            if (font && font != current) {
+                working[cpFont] = font;
+                AppendFormatCode(out, cpFont, font);
+                fallbackFont = font;
+            }
+        }
+        out.AddWord(uint16_t(ch > 1 ? ch : u' '));
+        ++chars;
+    }
+    // The text after the insertion keeps its look.
+    TPar* par = doc.Par(pos.Par);
+    TCharFormat after;
+    FormatAtByte(*par, ByteOfChar(*par, pos.Offset), after);
+    for (int i = 0; i < CharPropCount; ++i)
+        if (after[i] != PropUndefined && after[i] != working[i])
+            AppendFormatCode(out, uint8_t(i), after[i]);
+    if (chars == 0) {
+        SetPostActionCaret(doc, CaretOf(doc));
+        return;
+    }
+    InsertText(doc, out, pos, flags | itNoRestoringCodes, doc.StoryOfParagraph(pos.Par), breaks);
+}
+
+// ---- smart spacing --------------------------------------------------------------------------------
+
+namespace {
+
+bool IsSpacingWhite(char16_t c)
+{
+    return c == 0x000B || c == 0x0020 || c == 0x00A0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200B) ||
+           c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+}
+
+bool IsSmartPunct(char16_t c)
+{
+    if ((c >= 0x0002 && c <= 0x000A) || c == 0x000C || c == 0x0010)
+        return true;
+    static const std::u16string_view set = u"!\"#$%()*+,-./:;<=>?@[\\]^_{|}~\u00A1\u00A3\u00A9\u00AB\u00AE\u00B0"
+                                           u"\u00BB\u00BF\u2011\u2013\u2014\u201C\u201D\u201E\u2026\u20AC\u2122";
+    return set.find(c) != std::u16string_view::npos;
+}
+
+bool IsLetterOrDigit(char16_t c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+           (c >= 0xC0 && c != 0xD7 && c != 0xF7 && !IsSmartPunct(c) && !IsSpacingWhite(c));
+}
+
+struct TSpacingSets {
+    std::u16string NoAfter;
+    std::u16string NoBefore;
+    int Quotes = 0;
+    bool DoubleSpace = false;
+};
+
+TSpacingSets SetsAt(TDoc& doc, const TDocPos& pos)
+{
+    TSpacingSets s;
+    if (EditingServices.SpacingSets)
+        EditingServices.SpacingSets(doc, pos, s.NoAfter, s.NoBefore, s.Quotes, s.DoubleSpace);
+    else {
+        // English rules until AutoCorrect installs the language's sets.
+        s.NoAfter = u"([{\u00BF\u00A1\u201C$#";
+        s.NoBefore = u")]}.,;:!?%\u201D";
+    }
+    auto has = [](const std::u16string& set, char16_t c) { return set.find(c) != std::u16string::npos; };
+    if (s.Quotes == 2) {
+        for (std::u16string* set : {&s.NoAfter, &s.NoBefore}) {
+            const bool closing = has(*set, u'\u201D');
+            set->erase(std::remove(set->begin(), set->end(), u'\u201C'), set->end());
+            if (closing)
+                *set += u'\u201C';
+        }
+    } else if (s.Quotes == 3) {
+        for (std::u16string* set : {&s.NoAfter, &s.NoBefore}) {
+            const bool l = has(*set, u'\u00AB'), r = has(*set, u'\u00BB');
+            set->erase(std::remove_if(set->begin(), set->end(), [](char16_t c) { return c == 0xAB || c == 0xBB; }),
+                       set->end());
+            if (l)
+                *set += u'\u00BB';
+            if (r)
+                *set += u'\u00AB';
+        }
+    }
+    return s;
+}
+
+bool IsOpeningQuoteOfStyle(char16_t c, int style)
+{
+    return c == u'\u201E' || (c == u'\u201C' && style != 2) || (c == u'\u00BB' && style == 3) ||
+           (c == u'\u00AB' && style != 3);
+}
+
+char16_t MapQuote(std::u16string_view t, int32_t i, const TSpacingSets& s)
+{
+    const char16_t c = t[size_t(i)];
+    if (c == u'"' || c == u'\'') {
+        bool opens = i == 0;
+        if (!opens) {
+            const char16_t b = t[size_t(i - 1)];
+            const bool isQuote = b == u'"' || b == u'\'' || b == u'\u2018' || IsOpeningQuoteOfStyle(b, s.Quotes);
+            opens = !isQuote && (IsSpacingWhite(b) || s.NoAfter.find(b) != std::u16string::npos);
+        }
+        return opens ? u'\u201C' : u'\u201D';
+    }
+    if (c == u'\u2018')
+        return u'\u201C';
+    if (c == u'\u2019')
+        return u'\u201D';
+    return c;
+}
+
+bool IsTimeSeparatorBetweenDigits(std::u16string_view t, int32_t sepIndex)
+{
+    auto digit = [&](int32_t i) { return i >= 0 && size_t(i) < t.size() && t[size_t(i)] >= u'0' && t[size_t(i)] <= u'9'; };
+    return sepIndex >= 0 && size_t(sepIndex) < t.size() && t[size_t(sepIndex)] == u':' && digit(sepIndex - 1) &&
+           digit(sepIndex + 1);
+}
+
+std::u16string ParagraphText(TDoc& doc, int32_t par)
+{
+    TPar* p = doc.Par(par);
+    const char16_t* t = p->GetText();
+    std::u16string s(t, size_t(std::max(p->Length - 1, 0)));
+    ReleaseParText();
+    return s;
+}
+
+int ClassOf(char16_t c, const TSpacingSets& s, bool left)
+{
+    if (IsSpacingWhite(c))
+        return 0;
+    const bool noAfter = s.NoAfter.find(c) != std::u16string::npos;
+    const bool noBefore = s.NoBefore.find(c) != std::u16string::npos;
+    if (left) {
+        if (noAfter)
+            return 1;
+        if (noBefore)
+            return 2;
+    } else {
+        if (noBefore)
+            return 2;
+        if (noAfter)
+            return 1;
+    }
+    return IsLetterOrDigit(c) || IsSmartPunct(c) ? 4 : 3;
+}
+
+bool MarkerCodeAt(TDoc& doc, const TDocPos& pos)
+{
+    TPar* p = doc.Par(pos.Par);
+    const uint8_t* d = p->Content.Data();
+    const int32_t len = p->Content.Length();
+    for (int32_t o = RunStartOfChar(*p, pos.Offset); o + InlineCodeSize <= len && TPar::IsCodeAt(d + o);
+         o += InlineCodeSize)
+        if (TPar::IsMarkerCode(TPar::CodeOf(d + o)))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void ClassifySpacingContext(TDoc& doc, int32_t par, int32_t offset, TSpacingContext& out)
+{
+    const std::u16string text = ParagraphText(doc, par);
+    const TSpacingSets s = SetsAt(doc, TDocPos{par, offset, 0, 0});
+    const int32_t n = int32_t(text.size());
+    out = TSpacingContext{};
+    if (offset <= 0)
+        out.Left = 1;
+    else if (IsSpacingWhite(text[size_t(offset - 1)]))
+        out.Left = 0;
+    else if (offset < n && IsTimeSeparatorBetweenDigits(text, offset - 1))
+        out.Left = 1;
+    else
+        out.Left = uint8_t(ClassOf(MapQuote(text, offset - 1, s), s, true));
+    char16_t right = 0;
+    if (offset >= n)
+        out.Right = 2;
+    else if (IsTimeSeparatorBetweenDigits(text, offset))
+        out.Right = 2;
+    else {
+        right = MapQuote(text, offset, s);
+        out.Right = uint8_t(ClassOf(right, s, false));
+    }
+    out.RightNoSpaceAfter = right && s.NoAfter.find(right) != std::u16string::npos;
+    out.RightNoSpaceBefore = offset >= n || (right && s.NoBefore.find(right) != std::u16string::npos);
+    out.Neither = !out.RightNoSpaceAfter && !out.RightNoSpaceBefore;
+}
+
+void FixSmartSpacing(TDoc& doc, const TDocPos& pos, TSmartSpacingResult& result)
+{
+    result = TSmartSpacingResult{};
+    doc.PushFlagOn(dfSmartSpaceRepair);
+    SetPostActionCaret(doc, pos);
+    TSpacingContext ctx;
+    ClassifySpacingContext(doc, pos.Par, pos.Offset, ctx);
+    const bool leftTakes = ctx.Left == 2 || ctx.Left == 4;
+    const bool rightTakes = ctx.Right == 1 || ctx.Right == 4;
+    if (leftTakes && rightTakes) {
+        if (!MarkerCodeAt(doc, pos)) {
+            TPar* p = doc.Par(pos.Par);
+            FormatAtByte(*p, ByteOfChar(*p, std::max(pos.Offset - 1, 0)), doc.CurCharFormat);
+            InsertPlainText(doc, u" ", pos, 0);
+            result.Inserted = 1;
+        }
+        doc.PopFlag();
+        return;
+    }
+    const std::u16string text = ParagraphText(doc, pos.Par);
+    const int32_t n = int32_t(text.size());
+    int32_t l = 0, r = 0;
+    while (pos.Offset - l > 0 && IsSpacingWhite(text[size_t(pos.Offset - l - 1)]))
+        ++l;
+    while (pos.Offset + r < n && IsSpacingWhite(text[size_t(pos.Offset + r)]))
+        ++r;
+    if (l + r > 0) {
+        TSpacingContext outer;
+        TSpacingContext lc, rc;
+        ClassifySpacingContext(doc, pos.Par, pos.Offset - l, lc);
+        ClassifySpacingContext(doc, pos.Par, pos.Offset + r, rc);
+        outer.Left = lc.Left;
+        outer.Right = rc.Right;
+        const TSpacingSets s = SetsAt(doc, pos);
+        if ((outer.Left == 2 || outer.Left == 4) && (outer.Right == 1 || outer.Right == 4)) {
+            auto keepsTwo = [&](int32_t runStart, int32_t runLen) {
+                const char16_t before = runStart > 0 ? text[size_t(runStart - 1)] : 0;
+                return runLen == 2 && (before == u'!' || before == u'.' || before == u'?') && s.DoubleSpace;
+            };
+            if (l == 0) {
+                r = keepsTwo(pos.Offset, r) ? 0 : r - 1;
+            } else {
+                l = keepsTwo(pos.Offset - l, l) ? 0 : l - 1;
+            }
+        }
+        TDocPos a{pos.Par, pos.Offset - l, 0, 0}, b{pos.Par, pos.Offset + r, 0, 0};
+        if (l + r > 0 && !MarkerCodeAt(doc, a) && !MarkerCodeAt(doc, b)) {
+            DeleteFragments(doc, nullptr, a, 0, b);
+            result.RemovedLeft = l;
+            result.RemovedRight = r;
+        }
+    }
+    doc.PopFlag();
+}
+
+// ---- note order -------------------------------------------------------------------------------------
+
+void ReorderNotes(TDoc& doc)
+{
+    if (EditStateOf(doc).UpkeepDepth > 0 || doc.Flag(dfNoteReorderSuspended))
+        return;
+    for (int story : {stFootnotes, stEndnotes}) {
+        if (doc.StorySize[story] == 0)
+            continue;
+        RebuildFieldIndex(doc);
+        struct TBody {
+            TField* Body;
+            TField* Ref;
+            TPar* First;
+            int32_t Count;
+        };
+        std::vector<TBody> bodies;
+        const int32_t first = doc.StoryFirstParagraph(story), last = doc.StoryLastParagraph(story);
+        for (int32_t p = first; p <= last;) {
+            TField* body = FindMarkerOfKindAt(doc, TDocPos{p, 0, 0, 0}, mkNoteBody);
+            if (!body || !body->Partner) {
+                ++p;
+                continue;
+            }
+            const int32_t end = std::max(body->Range.End.Par, p);
+            bodies.push_back({body, body->Partner, doc.Par(p), end - p + 1});
+            p = end + 1;
+        }
+        std::stable_sort(bodies.begin(), bodies.end(), [](const TBody& a, const TBody& b) {
+            return CompareDocPos(a.Ref->Range.Start, b.Ref->Range.Start) < 0;
+        });
+        int32_t expected = first;
+        for (const TBody& b : bodies) {
+            const int32_t at = b.First->GetIndex();
+            if (at > expected) {
+                auto* r = new TMoveParsOperation(&doc, at, b.Count, expected);
+                ExecuteRecord(&doc, r);
+            }
+            expected += b.Count;
+        }
+    }
+}

@@ -1,0 +1,339 @@
+// Typing: plain and rich text at the caret or over the selection, overtype,
+// the Enter rules, multiple-selection overtype and fast-navigation marks;
+// and the operation codes of the editing core.
+#include <algorithm>
+#include <string>
+
+#include "document/Doc.h"
+#include "document/DocDeps.h"
+#include "document/FieldIndex.h"
+#include "document/Fields.h"
+#include "document/Fragment.h"
+#include "document/Operations.h"
+#include "document/Par.h"
+#include "document/Tables.h"
+#include "document/Undo.h"
+#include "document/UndoText.h"
+#include "editing/Editing.h"
+#include "foundation/Lists.h"
+#include "foundation/Memory.h"
+
+namespace {
+
+bool InTable(TDoc& doc, int32_t par)
+{
+    return par >= 0 && par < doc.ParCount() && ParInTable(doc, par);
+}
+
+bool HasRangeSelected(TDoc& doc)
+{
+    const TCompoundFragment& s = SelectionRanges(doc);
+    return s.Count() > 1 || !IsDocRangeEmpty(s.GetRange(0));
+}
+
+void CollapseTo(TDoc& doc, const TDocPos& pos)
+{
+    SelectionRanges(doc).SetSingleRange(pos.Par, pos.Offset, pos.Par, pos.Offset);
+    CaretOf(doc) = pos;
+}
+
+// Past a row-end paragraph: the caret goes to the next paragraph.
+void SkipRowEnd(TDoc& doc)
+{
+    TDocPos& caret = CaretOf(doc);
+    while (caret.Par + 1 < doc.ParCount() && IsRowEndMark(doc, caret.Par))
+        SetDocPos(caret.Par + 1, 0, caret);
+}
+
+bool Overtyping()
+{
+    return EditingServices.Overtype && EditingServices.Overtype();
+}
+
+} // namespace
+
+void PrepareSelectionForTyping(TDoc& doc)
+{
+    TCompoundFragment& sel = SelectionRanges(doc);
+    if (!HasRangeSelected(doc))
+        return;
+    const TDocRange first = sel.GetRange(0);
+    auto includesNoteFinalMark = [&] {
+        const TDocRange& r = sel.GetRange(0);
+        if (!doc.IsNoteParagraph(r.End.Par))
+            return false;
+        TField* body = FindMarkerOfKindAt(doc, r.Start, mkNoteBody);
+        return body && CompareDocPos(body->Range.End, r.End) < 0;
+    };
+    if (sel.Count() > 1 || includesNoteFinalMark()) {
+        CollapseTo(doc, first.End);
+        return;
+    }
+    if (doc.Flag(dfTableEdit))
+        return;
+    if (!InTable(doc, first.Start.Par) && !InTable(doc, first.End.Par))
+        return;
+    TDocRange cell{};
+    if (InTable(doc, first.Start.Par))
+        GetCellRange(doc, first.Start.Par, cell);
+    if (InTable(doc, first.Start.Par) && SameDocPos(first.Start, cell.Start) && SameDocPos(first.End, cell.End)) {
+        TDocRange r = first;
+        r.End.Offset = std::max(doc.GetParLength(r.End.Par) - 1, 0);
+        if (r.End.Offset == 0 && r.End.Par > r.Start.Par)
+            SetDocPos(r.End.Par - 1, doc.GetParLength(r.End.Par - 1), r.End);
+        if (IsDocRangeEmpty(r))
+            CollapseTo(doc, r.Start);
+        else {
+            sel.SetSingleRange(r.Start.Par, r.Start.Offset, r.End.Par, r.End.Offset);
+            CaretOf(doc) = r.End;
+        }
+        return;
+    }
+    CollapseTo(doc, first.End);
+}
+
+void TypeText(TDoc& doc, std::u16string_view text, uint32_t flags)
+{
+    PrepareSelectionForTyping(doc);
+    if (HasRangeSelected(doc)) {
+        const TDocRange r = SelectionRanges(doc).GetRange(0);
+        ReplaceRangeWithText(doc, r.Start, r.End, flags, text);
+        return;
+    }
+    SkipRowEnd(doc);
+    const TDocPos at = CaretOf(doc);
+    InsertPlainText(doc, text, at, flags);
+    // Overtype: the character after the caret goes.
+    if (Overtyping() && text.size() == 1 && (text[0] == u'\t' || text[0] >= 0x20) &&
+        !doc.Flag(dfInsertingSpecial)) {
+        const TDocPos caret = CaretOf(doc);
+        if (caret.Offset < doc.GetParLength(caret.Par) - 1) {
+            TDocPos next = caret;
+            ++next.Offset;
+            DeleteFragments(doc, nullptr, caret, flags, next);
+            CaretOf(doc) = caret;
+            SetPostActionCaret(doc, caret);
+        }
+    }
+    // Enter at the end of a paragraph.
+    const TDocPos caret = CaretOf(doc);
+    if (text == u"\r" && doc.GetParLength(caret.Par) == 1) {
+        if (EditingServices.NextStyle && EditingServices.ApplyStyle) {
+            const int32_t next = EditingServices.NextStyle(doc, caret.Par);
+            const TParFormat& f = doc.Par(caret.Par)->Format;
+            const int32_t own = IsParAttrUndefined(f, ppStyle) ? 0 : GetParAttr(f, ppStyle);
+            if (next >= 0 && next != own) {
+                EditingServices.ApplyStyle(doc, caret.Par, next);
+                doc.SetFlag(37, false);
+            }
+        }
+        const int32_t before = caret.Par - 1;
+        if (before >= 0 && doc.GetParLength(before) == 1 && EditingServices.RemoveListFormatting) {
+            const TParFormat& f = doc.Par(before)->Format;
+            if (!IsParAttrUndefined(f, ppList) && GetParAttr(f, ppList) != 0) {
+                EditingServices.RemoveListFormatting(doc, before, caret.Par);
+                CollapseTo(doc, caret);
+                ResetPostActionSelection(doc);
+                doc.SetFlag(37, true);
+            }
+        }
+    }
+}
+
+void TypeRichText(TDoc& doc, const TMemory& content, int32_t paragraphBreaks, uint32_t flags)
+{
+    PrepareSelectionForTyping(doc);
+    if (HasRangeSelected(doc)) {
+        const TDocRange r = SelectionRanges(doc).GetRange(0);
+        ReplaceRangeWithContent(doc, r.Start, r.End, flags, paragraphBreaks, content);
+        return;
+    }
+    SkipRowEnd(doc);
+    const TDocPos at = CaretOf(doc);
+    InsertText(doc, content, at, flags, doc.StoryOfParagraph(at.Par), paragraphBreaks);
+}
+
+void ComputeTypingLanguage(TDoc& doc, int32_t& language)
+{
+    if (doc.Flag(48))
+        return;
+    TEditState& st = EditStateOf(doc);
+    int32_t candidate = 0;
+    if (doc.Flag(46) && EditingServices.ClipboardLocale) {
+        candidate = EditingServices.ClipboardLocale();
+        if (candidate > 0 && candidate <= 1023)
+            candidate |= 0x400;
+    }
+    const int32_t keyboard = EditingServices.KeyboardLanguage ? EditingServices.KeyboardLanguage() : 0;
+    if (!candidate && doc.Flag(47))
+        candidate = st.KeptLanguage;
+    if (!candidate) {
+        const int32_t caretLanguage = doc.CurCharFormat[cpLanguage];
+        const auto cp = [](int32_t lang) {
+            const uint32_t c = DocServices.LanguageCodePage ? DocServices.LanguageCodePage(lang) : 0;
+            return c ? c : 1252u;
+        };
+        if (caretLanguage != PropUndefined && !doc.Flag(38) && cp(caretLanguage) == 1252 &&
+            (keyboard == 0 || cp(keyboard) == 1252))
+            candidate = caretLanguage;
+        else
+            candidate = keyboard ? keyboard : language;
+    }
+    language = st.FixedLanguage ? st.FixedLanguage : candidate;
+}
+
+void BeginMultiSelectionOvertype(TDoc& doc)
+{
+    TCompoundFragment* copy = CloneCompoundFragment(SelectionRanges(doc));
+    const bool cells = copy->Count() > 0 && InTable(doc, copy->GetRange(0).Start.Par) &&
+                       InTable(doc, copy->GetRange(copy->Count() - 1).End.Par);
+    if (cells)
+        doc.PushFlagOn(dfCellDeleteMode);
+    else
+        doc.PushFlagOff(dfCellDeleteMode);
+    if (!IsCollapsedFragment(copy)) {
+        RebuildFieldIndex(doc);
+        std::vector<TField*> old;
+        const TList& index = FieldIndexOf(doc);
+        for (int i = 0; i < index.Count(); ++i)
+            if (index.Obj<TField>(i)->Kind == mkBookmark && (index.Obj<TField>(i)->Flags & 4))
+                old.push_back(index.Obj<TField>(i));
+        for (auto it = old.rbegin(); it != old.rend(); ++it) {
+            auto* r = new TInsDelFieldOperation(&doc, *it, 3, 1);
+            r->StartPos = (*it)->Range.Start;
+            r->EndPos = (*it)->Range.End;
+            ExecuteRecord(&doc, r);
+        }
+        for (int i = copy->Count() - 1; i >= 0; --i) {
+            const TDocPos at = copy->GetRange(i).Start;
+            TField* mark = NewBookmarkField(u"\u0001" + [&] {
+                std::u16string s;
+                for (char c : std::to_string(i))
+                    s += char16_t(c);
+                return s;
+            }());
+            mark->Flags = 6;
+            auto* r = new TInsDelFieldOperation(&doc, mark, 3, 0);
+            r->StartPos = at;
+            r->EndPos = at;
+            r->EndOrder = AfterAllMarkers;
+            ExecuteRecord(&doc, r);
+        }
+    }
+    DeleteFragments(doc, copy, TDocPos{}, 0, TDocPos{});
+    ExecuteRecord(&doc, new TDeactivate_OvertypeMulSelection_Operation(&doc));
+    doc.PopFlag();
+    ReleaseCompoundFragment(copy);
+}
+
+void EndMultiSelectionOvertype(TDoc& doc)
+{
+    doc.SetFlag(dfMultiOvertype, false);
+}
+
+void SetFastNavigationMarks(TDoc& doc, std::vector<TField*>& marks)
+{
+    doc.PushFlagOn(99);
+    marks.clear();
+    const TCompoundFragment& sel = SelectionRanges(doc);
+    const int n = HasRangeSelected(doc) ? sel.Count() : 1;
+    for (int i = 0; i < n; ++i) {
+        TDocRange r = sel.GetRange(i);
+        if (!HasRangeSelected(doc))
+            r.Start = r.End = CaretOf(doc);
+        RebuildFieldIndex(doc);
+        std::u16string name;
+        for (int k = 1;; ++k) {
+            name = u"__fastnav";
+            for (char c : std::to_string(k))
+                name += char16_t(c);
+            if (!BookmarkExists(doc, name))
+                break;
+        }
+        TField* mark = NewBookmarkField(name);
+        mark->Flags = 10;
+        InsertFieldMarkers(doc, mark, r.Start.Par, r.Start.Offset, r.End.Par, r.End.Offset);
+        doc.SetFlag(dfFieldIndexStale, true);
+        marks.push_back(mark);
+    }
+    SetPostActionCaret(doc, CaretOf(doc));
+    GetPostActions(&doc)->Selection->AssignRanges(sel);
+    doc.PopFlag();
+}
+
+// ---- operation codes ------------------------------------------------------------------------
+
+namespace {
+
+std::u16string_view TextArg(const TOperationCall& call)
+{
+    const auto* m = static_cast<const TMemory*>(call.A[0]);
+    return m ? m->WideText() : std::u16string_view{};
+}
+
+void UpdateFormatAtCaret(TDoc& doc)
+{
+    // Without a selection the typing format stands unless the caret format must be re-read.
+    if (doc.Flag(36) && !doc.Flag(37)) {
+        TPar* p = doc.Par(CaretOf(doc).Par);
+        FormatAtByte(*p, ByteOfChar(*p, std::max(CaretOf(doc).Offset - 1, 0)), doc.CurCharFormat);
+        doc.SetFlag(36, false);
+    }
+}
+
+struct TFastNavSlot {
+    TDoc* Doc = nullptr;
+    std::vector<TField*> Marks;
+};
+
+} // namespace
+
+void RegisterEditingOperations()
+{
+    RegisterOperation(12, {[](TDoc* doc, TOperationCall& call) {
+                               UpdateFormatAtCaret(*doc);
+                               const auto* content = static_cast<const TMemory*>(call.A[0]);
+                               if (content)
+                                   TypeRichText(*doc, *content, call.Arg<int32_t>(1), call.Arg<uint32_t>(2));
+                           },
+                           nullptr, nullptr});
+    RegisterOperation(13, {[](TDoc* doc, TOperationCall& call) {
+                               UpdateFormatAtCaret(*doc);
+                               TypeText(*doc, TextArg(call), call.Arg<uint32_t>(1));
+                           },
+                           nullptr, nullptr});
+    RegisterOperation(16, {[](TDoc* doc, TOperationCall& call) {
+                               doc->PushFlagOn(dfCellDeleteMode);
+                               const auto* fragment = static_cast<const TCompoundFragment*>(call.A[0]);
+                               const TDocPos start = call.A[1] ? call.Arg<TDocPos>(1) : TDocPos{};
+                               const TDocPos end = call.A[1] ? call.Arg<TDocPos>(2) : TDocPos{};
+                               DeleteFragments(*doc, fragment, start, call.Arg<uint32_t>(3), end);
+                               doc->PopFlag();
+                           },
+                           nullptr, nullptr});
+    RegisterOperation(17, {[](TDoc* doc, TOperationCall& call) {
+                               const auto* text = static_cast<const TMemory*>(call.A[2]);
+                               ReplaceRangeWithText(*doc, call.Arg<TDocPos>(0), call.Arg<TDocPos>(1),
+                                                    call.Arg<uint32_t>(3),
+                                                    text ? text->WideText() : std::u16string_view{});
+                           },
+                           nullptr, nullptr});
+    RegisterOperation(83, {[](TDoc* doc, TOperationCall&) { BeginMultiSelectionOvertype(*doc); }, nullptr,
+                           nullptr});
+    RegisterOperation(84, {[](TDoc* doc, TOperationCall& call) {
+                               auto* slot = static_cast<std::vector<TField*>*>(call.A[0]);
+                               std::vector<TField*> local;
+                               SetFastNavigationMarks(*doc, slot ? *slot : local);
+                           },
+                           nullptr, nullptr});
+    UndoServices.Caret = [](TDoc* doc, TDocPos& p) { p = CaretOf(*doc); };
+    SetSelectionFromPostActions = [](TDoc* doc, const TPostActions& actions) {
+        TCompoundFragment& sel = SelectionRanges(*doc);
+        if (actions.Selection && !IsCollapsedFragment(actions.Selection))
+            sel.AssignRanges(*actions.Selection);
+        else
+            sel.SetSingleRange(actions.Caret.Par, actions.Caret.Offset, actions.Caret.Par, actions.Caret.Offset);
+        CaretOf(*doc) = actions.Caret;
+    };
+    FormatRowsServices.NormalizeTable = [](TDoc& doc, int32_t par) { return NormalizeTable(doc, par); };
+}

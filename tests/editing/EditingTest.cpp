@@ -1,0 +1,517 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "document/Doc.h"
+#include "document/DocDeps.h"
+#include "document/FieldIndex.h"
+#include "document/Fields.h"
+#include "document/Fragment.h"
+#include "document/Operations.h"
+#include "document/Par.h"
+#include "document/TableRows.h"
+#include "document/Tables.h"
+#include "document/Undo.h"
+#include "document/UndoText.h"
+#include "editing/Editing.h"
+#include "foundation/CharClasses.h"
+#include "foundation/Lists.h"
+
+namespace {
+
+class EditingEnv : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        InitCharClasses(1033);
+        DocumentModuleStart(1033);
+        InstallFieldServices();
+        RegisterEditingOperations();
+    }
+    void TearDown() override
+    {
+        DocumentModuleEnd();
+        DoneCharClasses();
+    }
+};
+[[maybe_unused]] ::testing::Environment* const Env = ::testing::AddGlobalTestEnvironment(new EditingEnv);
+
+using TBytes = std::vector<uint8_t>;
+
+class EditingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        doc = NewDocWithoutForm();
+        doc->RecordsUndo = 1;
+        SetCharFormatUndefined(doc->CurCharFormat);
+    }
+    void TearDown() override
+    {
+        // Row records belong to their row-end paragraphs; nothing frees them at document end yet.
+        for (int32_t i = 0; i < doc->ParCount(); ++i) {
+            TPar* p = doc->Par(i);
+            if (p->LastChar() == chRowEnd && p->Content.Length() >= InlineCodeSize)
+                delete TableRowOfHandle(TPar::ArgOf(p->Content.Data() + p->Content.Length() - InlineCodeSize));
+        }
+        delete doc;
+    }
+
+    TPar* AddPar(std::u16string_view text, bool inTable = false, uint8_t end = icSpecial)
+    {
+        TPar* p;
+        if (!firstUsed) {
+            p = doc->Par(0);
+            firstUsed = true;
+        } else {
+            p = NewParagraph(doc);
+            doc->Paragraphs->Add(p);
+            ++doc->StorySize[stMain];
+        }
+        p->Format = DefaultParFormat;
+        if (inTable)
+            SetParAttr(p->Format, ppInTable, 1);
+        p->AppendText(text);
+        if (end == icSpecial)
+            p->AppendCode(icSpecial, scParMark);
+        else
+            p->AppendCode(end, end == icRowEnd ? (new TTableRow)->Handle : 0);
+        p->Normalize();
+        return p;
+    }
+    void Build(std::initializer_list<std::u16string_view> pars)
+    {
+        for (auto t : pars)
+            AddPar(t);
+    }
+    std::u16string Text(int32_t par)
+    {
+        TPar* p = doc->Par(par);
+        const char16_t* t = p->GetText();
+        std::u16string s(t, size_t(std::max(p->Length - 1, 0)));
+        ReleaseParText();
+        return s;
+    }
+    std::vector<std::u16string> Texts()
+    {
+        std::vector<std::u16string> v;
+        for (int32_t i = 0; i < doc->ParCount(); ++i)
+            v.push_back(Text(i));
+        return v;
+    }
+    std::vector<TBytes> Streams()
+    {
+        std::vector<TBytes> out;
+        for (int32_t i = 0; i < doc->ParCount(); ++i) {
+            TPar* p = doc->Par(i);
+            p->Normalize();
+            out.emplace_back(p->Content.Data(), p->Content.Data() + p->Content.Length());
+        }
+        return out;
+    }
+    void SetCaret(int32_t par, int32_t offset)
+    {
+        TDocPos p{};
+        SetDocPos(par, offset, p);
+        CaretOf(*doc) = p;
+        SelectionRanges(*doc).SetSingleRange(par, offset, par, offset);
+    }
+    // Types as the document window does: one step per character, marked for grouping.
+    void Type(std::u16string_view s)
+    {
+        for (char16_t c : s) {
+            TMemory text;
+            text.AddWord(c);
+            uint32_t flags = 0;
+            const uint32_t before = GetLastOperationId(doc);
+            RunOperation2(doc, 13, &text, &flags);
+            if (GetLastOperationId(doc) != before)
+                HistoryStep(doc, HistoryCount(doc) - 1)->OpFlags |= c == u' ' ? opSpace : opWordChar;
+        }
+    }
+    // Backspace: the character before the caret, as a deleting step.
+    void Backspace()
+    {
+        TDocPos end = CaretOf(*doc), start = end;
+        --start.Offset;
+        const char16_t c = doc->Par(start.Par)->CharAt(start.Offset);
+        uint32_t flags = dlDeleteCommand;
+        RunOperation4(doc, 16, nullptr, &start, &end, &flags);
+        TOperation* op = HistoryStep(doc, HistoryCount(doc) - 1);
+        op->Kind = okDeleting;
+        op->OpFlags |= c == u' ' ? opSpace : opWordChar;
+    }
+    void Delete(int32_t p, int32_t s, int32_t q, int32_t e, uint32_t flags = 0)
+    {
+        TDocPos a{}, b{};
+        SetDocPos(p, s, a);
+        SetDocPos(q, e, b);
+        RunOperation4(doc, 16, nullptr, &a, &b, &flags);
+    }
+    TField* Marker(int kind, int type, int32_t sp, int32_t so, int32_t ep, int32_t eo, std::u16string_view text = {})
+    {
+        TField* f = NewFieldOfKind(kind);
+        f->FieldType = uint8_t(type);
+        f->Text = text;
+        doc->Markers->Add(f);
+        InsertMarkerCode(*doc, sp, so, 0, icMarkStart, f->Handle);
+        InsertMarkerCode(*doc, ep, eo, AfterAllMarkers, icMarkEnd, f->Handle);
+        doc->SetFlag(dfFieldIndexStale, true);
+        return f;
+    }
+
+    TDoc* doc = nullptr;
+    bool firstUsed = false;
+};
+
+TEST_F(EditingTest, TypingDeletingUndoRedoKeepEveryStateByteForByte)
+{
+    Build({u""});
+    std::vector<std::vector<TBytes>> states{Streams()};
+    SetCaret(0, 0);
+    for (char16_t c : std::u16string(u"ab cd")) {
+        Type(std::u16string(1, c));
+        states.push_back(Streams());
+    }
+    EXPECT_EQ(Text(0), u"ab cd");
+    Backspace();
+    states.push_back(Streams());
+    EXPECT_EQ(Text(0), u"ab c");
+    ASSERT_EQ(HistoryCount(doc), 6);
+    // After any undo or redo the document is the state after that many steps.
+    auto check = [&] { ASSERT_EQ(Streams(), states[size_t(doc->HistoryPos + 1)]) << doc->HistoryPos; };
+    UndoStep(doc, true); // the deletion alone: typing never joins it
+    EXPECT_EQ(doc->HistoryPos, 4);
+    check();
+    UndoStep(doc, true); // "cd" with the space before it
+    EXPECT_EQ(Text(0), u"ab");
+    check();
+    UndoStep(doc, true);
+    EXPECT_EQ(Text(0), u"");
+    check();
+    for (int round = 0; round < 3; ++round) {
+        while (doc->HistoryPos + 1 < HistoryCount(doc)) {
+            RedoStep(doc);
+            check();
+        }
+        EXPECT_EQ(Text(0), u"ab c");
+        while (doc->HistoryPos >= 0) {
+            UndoStep(doc, true);
+            check();
+        }
+    }
+}
+
+TEST_F(EditingTest, ModifiedFlagFollowsTheSavedMarker)
+{
+    Build({u"x"});
+    const auto group = UndoServices.GroupUndo;
+    UndoServices.GroupUndo = [] { return false; }; // one step per undo here
+    SetCaret(0, 1);
+    Type(u"y");
+    EXPECT_TRUE(doc->Modified);
+    doc->SavedMarker = doc->HistoryPos; // saved
+    doc->SetModified(false);
+    Type(u" ");
+    EXPECT_TRUE(doc->Modified);
+    UndoStep(doc, true);
+    EXPECT_FALSE(doc->Modified);
+    RedoStep(doc);
+    EXPECT_TRUE(doc->Modified);
+    UndoStep(doc, true);
+    UndoStep(doc, true);
+    EXPECT_TRUE(doc->Modified);
+    // A new step past the save point makes it unreachable.
+    SetCaret(0, 1);
+    Type(u"z");
+    EXPECT_EQ(doc->SavedMarker, UnreachableMarker);
+    UndoStep(doc, true);
+    EXPECT_TRUE(doc->Modified);
+    UndoServices.GroupUndo = group;
+}
+
+TEST_F(EditingTest, DeletionAcrossParagraphsTakesTheLastFormat)
+{
+    Build({u"first line", u"middle", u"last line"});
+    SetParAttr(doc->Par(0)->Format, ppAlign, paCenter);
+    SetParAttr(doc->Par(2)->Format, ppAlign, paRight);
+    // From offset 0 the first paragraph's format does not pass on.
+    Delete(0, 0, 2, 5);
+    ASSERT_EQ(doc->ParCount(), 1);
+    EXPECT_EQ(Text(0), u"line");
+    EXPECT_EQ(GetParAttr(doc->Par(0)->Format, ppAlign), paRight);
+    UndoStep(doc, true);
+    EXPECT_EQ(GetParAttr(doc->Par(0)->Format, ppAlign), paCenter);
+    EXPECT_EQ(Texts(), (std::vector<std::u16string>{u"first line", u"middle", u"last line"}));
+    // From inside a paragraph the surviving paragraph looks like the first.
+    Delete(0, 5, 2, 5);
+    EXPECT_EQ(Text(0), u"firstline");
+    EXPECT_EQ(GetParAttr(doc->Par(0)->Format, ppAlign), paCenter);
+    UndoStep(doc, true);
+    EXPECT_EQ(GetParAttr(doc->Par(2)->Format, ppAlign), paRight);
+}
+
+TEST_F(EditingTest, MarkersAroundTypingAndDeleting)
+{
+    Build({u"see the link here", u"next"});
+    TField* link = Marker(mkField, ftHyperlink, 0, 8, 0, 12, u"HYPERLINK \"http://x\"");
+    TField* bm = Marker(mkBookmark, 0, 0, 4, 0, 4, u"empty");
+    // Typing at the link's first character: the start code moves after the text.
+    SetCaret(0, 8);
+    Type(u"A");
+    RebuildFieldIndex(*doc);
+    EXPECT_EQ(link->Range.Start.Offset, 9);
+    EXPECT_EQ(link->Range.End.Offset, 13);
+    // Typing where an empty bookmark stands leaves it empty, before the text.
+    SetCaret(0, 4);
+    Type(u"B");
+    RebuildFieldIndex(*doc);
+    EXPECT_EQ(bm->Range.Start.Offset, 4);
+    EXPECT_EQ(bm->Range.End.Offset, 4);
+    // Deleting exactly the link's range removes it; undo puts it back.
+    RebuildFieldIndex(*doc);
+    const TDocRange r = link->Range;
+    Delete(r.Start.Par, r.Start.Offset, r.End.Par, r.End.Offset);
+    EXPECT_FALSE(doc->Markers->Contains(link));
+    UndoStep(doc, true);
+    EXPECT_TRUE(doc->Markers->Contains(link));
+    // With flag 85 the field survives, empty, at the deletion point.
+    doc->PushFlagOn(dfFieldSurvivesEdit);
+    Delete(r.Start.Par, r.Start.Offset, r.End.Par, r.End.Offset);
+    doc->PopFlag();
+    RebuildFieldIndex(*doc);
+    ASSERT_TRUE(doc->Markers->Contains(link));
+    EXPECT_EQ(link->Range.Start.Offset, r.Start.Offset);
+    EXPECT_EQ(link->Range.End.Offset, r.Start.Offset);
+    // A deletion from inside the field to after it keeps the rest of the field.
+    UndoStep(doc, true);
+    RebuildFieldIndex(*doc);
+    Delete(0, r.Start.Offset + 2, 0, r.End.Offset + 2);
+    RebuildFieldIndex(*doc);
+    ASSERT_TRUE(doc->Markers->Contains(link));
+    EXPECT_EQ(link->Range.End.Offset, r.Start.Offset + 2);
+}
+
+TEST_F(EditingTest, BookmarkEndComesBackAtTheEndOfThePreviousParagraph)
+{
+    Build({u"abc", u"def"});
+    TField* bm = Marker(mkBookmark, 0, 0, 0, 0, 3, u"b");
+    Delete(0, 2, 1, 1);
+    RebuildFieldIndex(*doc);
+    EXPECT_EQ(Text(0), u"abef");
+    EXPECT_EQ(bm->Range.End.Par, 0);
+    UndoStep(doc, true);
+    RebuildFieldIndex(*doc);
+    EXPECT_EQ(bm->Range.End.Offset, 3);
+}
+
+TEST_F(EditingTest, PlainTextLineEndsAndSpecialCharacters)
+{
+    struct Case {
+        std::u16string text;
+        std::vector<std::u16string> pars;
+    } cases[] = {
+        {u"x\r\ny", {u"x", u"y"}},
+        {u"x\n\ry", {u"x", u"y"}},
+        {u"x\r\r\ny", {u"x", u"", u"y"}},
+        {u"a\tb\x0c" u"c\x01", {u"a\tb\x08" u"c"}},
+    };
+    for (const Case& c : cases) {
+        TDoc* saved = doc;
+        doc = NewDocWithoutForm();
+        doc->RecordsUndo = 1;
+        SetCharFormatUndefined(doc->CurCharFormat);
+        firstUsed = false;
+        Build({u""});
+        SetCaret(0, 0);
+        TMemory text;
+        text.AddWideText(c.text);
+        uint32_t flags = 0;
+        RunOperation2(doc, 13, &text, &flags);
+        EXPECT_EQ(Texts(), c.pars);
+        delete doc;
+        doc = saved;
+        firstUsed = false;
+    }
+    // Inside a table a form feed becomes a line break.
+    Build({u"before"});
+    AddPar(u"cell", true, icCellEnd);
+    AddPar(u"", true, icRowEnd);
+    Build({u"after"});
+    InsertPlainText(*doc, u"\x0c", TDocPos{1, 2, 0, 0}, 0);
+    EXPECT_EQ(Text(1)[2], char16_t(scLineBreak));
+}
+
+TEST_F(EditingTest, CellMarksAndTablesAreProtected)
+{
+    Build({u"before"});
+    AddPar(u"A", true, icCellEnd);
+    AddPar(u"B", true, icCellEnd);
+    AddPar(u"", true, icRowEnd);
+    Build({u"after"});
+    const auto before = Streams();
+    // From the middle of a paragraph into the table: nothing.
+    Delete(0, 3, 1, 1);
+    EXPECT_EQ(Streams(), before);
+    EXPECT_EQ(HistoryCount(doc), 0);
+    // A cell mark alone: nothing.
+    Delete(1, 1, 2, 0);
+    EXPECT_EQ(Streams(), before);
+    // Two whole cells: emptied, the table stays.
+    Delete(1, 0, 2, 2);
+    EXPECT_EQ(Text(1), u"");
+    EXPECT_EQ(Text(2), u"");
+    EXPECT_EQ(doc->ParCount(), 5);
+    UndoStep(doc, true);
+    EXPECT_EQ(Streams(), before);
+}
+
+TEST_F(EditingTest, DeleteCommandRemovesAnEmptyLastParagraph)
+{
+    Build({u"text", u""});
+    uint32_t flags = dlDeleteCommand;
+    TDocPos a{1, 0, 0, 0}, b{1, 1, 0, 0};
+    RunOperation4(doc, 16, nullptr, &a, &b, &flags);
+    EXPECT_EQ(doc->ParCount(), 1);
+    EXPECT_EQ(CaretOf(*doc).Par, 0);
+    EXPECT_EQ(CaretOf(*doc).Offset, 4);
+}
+
+TEST_F(EditingTest, SmartCutLeavesOneSpace)
+{
+    Build({u"a big dog"});
+    TCompoundFragment* f = NewCompoundFragment();
+    f->SetSingleRange(0, 2, 0, 5);
+    uint32_t flags = dlSmartCut;
+    RunOperation4(doc, 16, f, nullptr, nullptr, &flags);
+    ReleaseCompoundFragment(f);
+    EXPECT_EQ(Text(0), u"a dog");
+    UndoStep(doc, true);
+    EXPECT_EQ(Text(0), u"a big dog");
+}
+
+TEST_F(EditingTest, OvertypeAndMultipleSelections)
+{
+    Build({u"one two three"});
+    static bool overtype;
+    overtype = true;
+    EditingServices.Overtype = [] { return overtype; };
+    SetCaret(0, 4);
+    Type(u"T");
+    EXPECT_EQ(Text(0), u"one Two three");
+    SetCaret(0, 13);
+    Type(u"!");
+    EXPECT_EQ(Text(0), u"one Two three!");
+    overtype = false;
+    EditingServices.Overtype = nullptr;
+    // Three ranges typed over at once; one undo takes the step back.
+    TCompoundFragment& sel = SelectionRanges(*doc);
+    sel.SetCount(3);
+    sel.GetRange(0) = TDocRange{{0, 0, 0, 0}, {0, 3, 0, 0}};
+    sel.GetRange(1) = TDocRange{{0, 4, 0, 0}, {0, 7, 0, 0}};
+    sel.GetRange(2) = TDocRange{{0, 8, 0, 0}, {0, 13, 0, 0}};
+    RunOperation(doc, 83);
+    EXPECT_EQ(Text(0), u"  !");
+    RebuildFieldIndex(*doc);
+    EXPECT_EQ(FieldIndexOf(*doc).Count(), 3);
+    UndoStep(doc, true);
+    EXPECT_EQ(Text(0), u"one Two three!");
+    RebuildFieldIndex(*doc);
+    EXPECT_EQ(FieldIndexOf(*doc).Count(), 0);
+}
+
+// Thousands of random edits, undos and redos against a model of the text.
+TEST_F(EditingTest, RandomEditsMatchAReferenceModel)
+{
+    Build({u"alpha beta", u"gamma", u"delta epsilon", u"zeta"});
+    AddPar(u"c1", true, icCellEnd);
+    AddPar(u"c2", true, icCellEnd);
+    AddPar(u"", true, icRowEnd);
+    Build({u"omega"});
+    Marker(mkField, ftPage, 0, 2, 0, 5);
+    Marker(mkBookmark, 0, 1, 0, 2, 3, u"bm");
+    Marker(mkBookmark, 0, 3, 1, 3, 1, u"point");
+    std::mt19937 rng(12345);
+    auto pick = [&](int n) { return int(rng() % unsigned(std::max(n, 1))); };
+    auto tableStart = [&] {
+        for (int32_t p = 0; p < doc->ParCount(); ++p)
+            if (ParInTable(*doc, p))
+                return p;
+        return doc->ParCount();
+    };
+    std::vector<std::vector<std::u16string>> modelAt{Texts()};
+    std::vector<std::vector<TBytes>> bytesAt{Streams()};
+    std::vector<std::u16string> model = Texts();
+    for (int step = 0; step < 3000; ++step) {
+        const int kind = pick(10);
+        const int32_t region = tableStart(); // paragraphs 0 .. region-1 are edited
+        if (kind < 4) {
+            const int32_t p = pick(region);
+            const int32_t o = pick(int(model[size_t(p)].size()) + 1);
+            static const std::u16string pieces[] = {u"x", u"yz", u" ", u"w\rv", u"\r"};
+            const std::u16string t = pieces[pick(5)];
+            SetCaret(p, o);
+            TMemory text;
+            text.AddWideText(t);
+            uint32_t flags = 0;
+            RunOperation2(doc, 13, &text, &flags);
+            std::u16string& line = model[size_t(p)];
+            const std::u16string head = line.substr(0, size_t(o)), tail = line.substr(size_t(o));
+            std::vector<std::u16string> parts{u""};
+            for (char16_t c : t) {
+                if (c == u'\r')
+                    parts.emplace_back();
+                else
+                    parts.back() += c;
+            }
+            parts.front() = head + parts.front();
+            parts.back() += tail;
+            model.erase(model.begin() + p);
+            model.insert(model.begin() + p, parts.begin(), parts.end());
+        } else if (kind < 7) {
+            const int32_t p = pick(region);
+            const int32_t q = std::min(region - 1, p + pick(3));
+            int32_t s = pick(int(model[size_t(p)].size()) + 1);
+            int32_t e = pick(int(model[size_t(q)].size()) + 1);
+            if (p == q && e < s)
+                std::swap(s, e);
+            if (p == q && s == e)
+                continue;
+            // Ends before the mark; the last paragraph before the table keeps its mark.
+            Delete(p, s, q, e);
+            model[size_t(p)] = model[size_t(p)].substr(0, size_t(s)) + model[size_t(q)].substr(size_t(e));
+            model.erase(model.begin() + p + 1, model.begin() + q + 1);
+        } else if (kind < 9) {
+            if (doc->HistoryPos >= 0) {
+                UndoStep(doc, true);
+                model = modelAt[size_t(doc->HistoryPos + 1)];
+                ASSERT_EQ(Streams(), bytesAt[size_t(doc->HistoryPos + 1)]) << step;
+            }
+        } else {
+            if (doc->HistoryPos + 1 < HistoryCount(doc)) {
+                RedoStep(doc);
+                model = modelAt[size_t(doc->HistoryPos + 1)];
+                ASSERT_EQ(Streams(), bytesAt[size_t(doc->HistoryPos + 1)]) << step;
+            }
+        }
+        ASSERT_EQ(Texts(), model) << "step " << step;
+        if (kind < 7 && doc->Flag(dfRecorded)) {
+            modelAt.resize(size_t(doc->HistoryPos + 1));
+            bytesAt.resize(size_t(doc->HistoryPos + 1));
+            modelAt.push_back(model);
+            bytesAt.push_back(Streams());
+            ASSERT_EQ(int(modelAt.size()), doc->HistoryPos + 2);
+        }
+        // Every marker still in the document has both its codes in order.
+        RebuildFieldIndex(*doc);
+        for (int i = 0; i < doc->Markers->Count(); ++i) {
+            TField* f = doc->Markers->Obj<TField>(i);
+            ASSERT_LE(CompareDocPos(f->Range.Start, f->Range.End), 0) << step;
+        }
+        ASSERT_EQ(FieldIndexOf(*doc).Count(), doc->Markers->Count()) << step;
+    }
+}
+
+} // namespace
