@@ -127,13 +127,21 @@ TEST_F(BaseForms, RefusedCancelKeepsTheDialogOpenAndRunsAgainNextTime)
 {
     CountingDlg d(nullptr);
     d.refuseCancels = 1;
+    // The modal loop looks at the result between event passes, so the refused
+    // close may show only after the next timer: wait for it, within bounds.
+    int tries = 0;
+    std::function<void()> second = [&] {
+        if (d.cancels == 0 && ++tries < 300) {
+            Later(&d, second);
+            return;
+        }
+        EXPECT_TRUE(IsWindowVisible(d.Handle()));
+        EXPECT_EQ(d.cancels, 1);
+        SendClose(d.Handle());
+    };
     Later(&d, [&] {
         SendClose(d.Handle());
-        Later(&d, [&] {
-            EXPECT_TRUE(IsWindowVisible(d.Handle()));
-            EXPECT_EQ(d.cancels, 1);
-            SendClose(d.Handle());
-        });
+        Later(&d, second);
     });
     EXPECT_EQ(d.ShowModal(), mrCancel);
     EXPECT_EQ(d.cancels, 2);
