@@ -1,0 +1,42 @@
+// Kept apart from the format records: the font registry's header names the
+// character properties alike.
+#include "layout/PaintFont.h"
+
+#include <cstring>
+
+#include "foundation/Fonts.h"
+
+void EnsurePaintFontManager()
+{
+    if (!FontManager)
+        FontManager = new TFontManager;
+}
+
+bool SelectPaintFont(const int32_t* props, int32_t fontHeight, HDC dc, TPaintFontMetrics& m)
+{
+    EnsurePaintFontManager();
+    TCharFormatProps f;
+    std::memcpy(f.Props, props, sizeof f.Props);
+    FontManager->SelectFont(f, fontHeight, true, dc);
+    if (!CurrentSharedFont)
+        return false;
+    m.Ascent = CurrentSharedFont->Metrics.tmAscent;
+    m.Descent = CurrentSharedFont->Metrics.tmDescent;
+    m.LineHeight = CurrentSharedFont->LineHeight;
+    m.AscentShift = CurrentSharedFont->AscentShift;
+    return true;
+}
+
+bool PaintFontIsSymbol(int32_t font)
+{
+    const TRegFont* f = RegFontOfHandle(font);
+    return f && f->Symbol;
+}
+
+bool PaintFontHasChar(int32_t font, char16_t ch)
+{
+    const TRegFont* f = RegFontOfHandle(font);
+    if (!f || !FontManager)
+        return true;
+    return FontManager->FontCoversChar(f->Name, ch);
+}

@@ -1,0 +1,988 @@
+#include "layout/PaintLine.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "document/Borders.h"
+#include "document/Doc.h"
+#include "document/DocDeps.h"
+#include "document/Fields.h"
+#include "document/Formats.h"
+#include "document/Fragment.h"
+#include "document/Par.h"
+#include "document/Pictures.h"
+#include "document/Pools.h"
+#include "document/Sections.h"
+#include "document/Shapes.h"
+#include "document/TabStops.h"
+#include "foundation/Colors.h"
+#include "foundation/Imaging.h"
+#include "foundation/Units.h"
+#include "layout/Box.h"
+#include "layout/Line.h"
+#include "layout/PaintFont.h"
+#include "layout/PaintLineInternal.h"
+#include "layout/ParLines.h"
+#include "layout/ViewState.h"
+#include "platform/DC.h"
+#include "platform/Region.h"
+
+TLinePaintOptions LinePaintOptions;
+TLinePaintServices LinePaintServices;
+HRGN PaintSelectionRegion = nullptr;
+
+namespace {
+
+bool IsSet(int32_t v) { return v != 0 && v != PropUndefined; }
+
+COLORREF PaletteColor(int index, COLORREF fallback)
+{
+    return ColorManager ? ColorManager->Color(index) : fallback;
+}
+
+} // namespace
+
+// ---- colours and geometry -------------------------------------------------------------------
+
+COLORREF AutoTextColor(const int32_t* format, COLORREF background, bool dimmed)
+{
+    if (dimmed)
+        return ColorManager ? ColorManager->MapToScheme(0xC0C0C0) : COLORREF(0xC0C0C0);
+    const int32_t c = format[cpColor];
+    if (c != ColorAuto && c != PropUndefined)
+        return COLORREF(c) & 0xFFFFFF;
+    if (background != 0xFF000000)
+        return EnsureContrastingColor(PaletteColor(dcAutoText, 0), background);
+    return PaletteColor(dcAutoText, 0);
+}
+
+char16_t MarkDisplayChar(char16_t c, bool spacesAsDots)
+{
+    switch (c) {
+    case 0x02: return 0x00B6;
+    case 0x04:
+    case 0x05: return 0x00A4;
+    case 0x0B:
+    case 0x00A0: return 0x00B0;
+    case 0x0C:
+    case 0x0F: return u'-';
+    case 0x20: return spacesAsDots ? 0x00B7 : 0x20;
+    default: return c;
+    }
+}
+
+const char16_t* BreakLabelText(int index)
+{
+    static const char16_t* const texts[] = {u"Page Break",
+                                           u"Column Break",
+                                           u"Section Break (Continuous)",
+                                           u"Section Break (Next Page)",
+                                           u"Section Break (Even Page)",
+                                           u"Section Break (Odd Page)"};
+    return index >= 0 && index < 6 ? texts[index] : texts[0];
+}
+
+int32_t SquigglePeriod()
+{
+    const int p = ScaleByDpi(4);
+    return std::max(4, (p + 3) / 4 * 4);
+}
+
+int32_t SquiggleOffset(int32_t h, int32_t period)
+{
+    const int32_t half = period / 2, quarter = period / 4;
+    h %= period;
+    if (h < 0)
+        h += period;
+    const int32_t t = std::abs(h % half - quarter) - quarter;
+    return h < half ? t : -t;
+}
+
+// ---- the painter -------------------------------------------------------------------------------
+
+TLinePainter* TLinePainter::Current = nullptr;
+
+TLinePainter::TLinePainter(TLine& line, HDC dc, int32_t x, uint32_t mode, int32_t y)
+    : Line(line), Par(*line.Paragraph), Doc(*line.Paragraph->Doc), DC(dc), X(x), Y(y), Mode(mode)
+{
+}
+
+int32_t TLinePainter::Zoomed(int32_t v) const { return ScaleByZoom(Doc, v); }
+
+int32_t TLinePainter::CharX(int32_t k) const { return XB + Zoomed(GetCharX(Line, k)); }
+
+int32_t TLinePainter::FontSizeFor(bool smallReduced) const
+{
+    int32_t size = Format[cpSize];
+    if (size == PropUndefined || size <= 0)
+        size = 24;
+    const bool small = IsSet(Format[cpSmallCaps]) && smallReduced;
+    const bool script = Format[cpVertScript] == 1 || Format[cpVertScript] == 2;
+    if (small && script)
+        return MulDiv(size, 52, 100);
+    if (small)
+        return MulDiv(size, 80, 100);
+    if (script)
+        return MulDiv(size, 65, 100);
+    return size;
+}
+
+void TLinePainter::SelectFont(bool smallReduced)
+{
+    SelectPaintFont(Format, HalfPointsToFontHeight(Doc, FontSizeFor(smallReduced)), DC, Font);
+    FontDirty = false;
+}
+
+int32_t TLinePainter::RunTop()
+{
+    // The unreduced ascent, so that reduced fonts keep the baseline.
+    TPaintFontMetrics full;
+    int32_t size = Format[cpSize];
+    if (size == PropUndefined || size <= 0)
+        size = 24;
+    SelectPaintFont(Format, HalfPointsToFontHeight(Doc, size), DC, full);
+    int32_t top = Y + BaselineOffset(Line, false);
+    if (Format[cpVertScript] == 1) {
+        int32_t a = full.Ascent * 100 / 65;
+        if (IsSet(Format[cpSmallCaps]))
+            a = a * 100 / 80;
+        top -= a;
+    } else if (Format[cpVertScript] == 2) {
+        top += full.Descent * 100 / 65 - full.LineHeight;
+    } else {
+        top -= full.Ascent;
+    }
+    FontDirty = true;
+    return top;
+}
+
+void TLinePainter::LoadFormat()
+{
+    TCharFormat f;
+    GetPooledCharFormat(&Doc, f, Line.FormatIndex);
+    std::memcpy(Format, f.P, sizeof Format);
+    FontDirty = true;
+}
+
+void TLinePainter::SetTextColor(COLORREF c)
+{
+    TextColor = c;
+    ::SetTextColor(DC, c);
+}
+
+void TLinePainter::Fill(const RECT& r, COLORREF c)
+{
+    if (r.right > r.left && r.bottom > r.top)
+        FillRectColor(DC, r, c);
+}
+
+// Draws text at (x, top) with the given advances.
+void TLinePainter::Output(int32_t x, int32_t top, const char16_t* s, int n, const int* dx)
+{
+    if (n <= 0)
+        return;
+    ExtTextOutW(DC, x, top + Font.AscentShift, 0, nullptr, s, UINT(n), dx);
+}
+
+void TLinePainter::DrawRunAt(int32_t dx, int32_t dy, COLORREF color)
+{
+    const int32_t n = RunLength;
+    if (n <= 0)
+        return;
+    const COLORREF saved = TextColor;
+    if (color != SameColor)
+        ::SetTextColor(DC, color);
+    std::u16string s(Text + Line.First + RunStart, size_t(n));
+    for (char16_t& c : s)
+        if (c < 0x20 || c == 0x00A0)
+            c = u' ';
+    const bool small = IsSet(Format[cpSmallCaps]);
+    const bool caps = small || IsSet(Format[cpAllCaps]);
+    std::u16string upper = s;
+    if (caps)
+        for (char16_t& c : upper)
+            c = ToUpperChar(c);
+    const int32_t* cache = Par.WidthCache ? Par.WidthCache.get() + 1 : nullptr;
+    std::vector<int> adv(size_t(n), 0);
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t ci = Line.First + RunStart + i;
+        adv[size_t(i)] = cache && ci < Par.Length ? cache[ci] : 0;
+    }
+    const int32_t top = RunTopY + dy;
+    if (small) {
+        // Sub-runs of lower-case letters at 80 %, the rest at full size.
+        int32_t i = 0;
+        while (i < n) {
+            const bool lower = upper[size_t(i)] != s[size_t(i)];
+            int32_t j = i + 1;
+            while (j < n && (upper[size_t(j)] != s[size_t(j)]) == lower)
+                ++j;
+            SelectFont(lower);
+            int32_t subTop = top;
+            if (lower) {
+                // Same baseline as the full-size letters.
+                TPaintFontMetrics reduced = Font;
+                TPaintFontMetrics full;
+                Format[cpSmallCaps] = 0;
+                SelectPaintFont(Format, HalfPointsToFontHeight(Doc, FontSizeFor(false)), DC, full);
+                Format[cpSmallCaps] = 1;
+                SelectFont(true);
+                subTop += full.Ascent - reduced.Ascent;
+            }
+            Output(CharX(RunStart + i) + dx, subTop, upper.data() + i, j - i, adv.data() + i);
+            i = j;
+        }
+        FontDirty = true;
+    } else {
+        if (FontDirty)
+            SelectFont(false);
+        Output(CharX(RunStart) + dx, top, (caps ? upper : s).data(), n, adv.data());
+    }
+    if ((Line.Flags & lfHyphenated) && RunStart + n >= Line.Count) {
+        SIZE hs{};
+        GetTextExtentPoint32W(DC, u"-", 1, &hs);
+        TextOutW(DC, CharX(Line.Count) + dx - hs.cx, top + Font.AscentShift, u"-", 1);
+    }
+    if (color != SameColor)
+        ::SetTextColor(DC, saved);
+}
+
+void TLinePainter::FlushRun()
+{
+    const int32_t n = RunLength;
+    if (n <= 0) {
+        if (SymbolPending) {
+            Format[cpFont] = SavedFont;
+            SymbolPending = false;
+            FontDirty = true;
+        }
+        return;
+    }
+    RunTopY = RunTop();
+    SelectFont(IsSet(Format[cpSmallCaps]) && !IsSet(Format[cpSmallCaps]));
+    if (IsSet(Format[cpUnderline]))
+        QueueUnderline(RunStart, RunStart + n);
+    if (Mode & pmText) {
+        const int32_t lh = std::max<int32_t>(1, Font.Ascent + Font.Descent);
+        if (IsSet(Format[cpShadow])) {
+            const int32_t off = std::max<int32_t>(1, lh * 4 / 100) + (IsSet(Format[cpOutline]) ? 1 : 0);
+            DrawRunAt(off, off, 0xC0C0C0);
+        }
+        if (IsSet(Format[cpOutline])) {
+            static const int offs[8][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}, {0, -1}, {0, 1}, {-1, 0}, {1, 0}};
+            for (const auto& o : offs)
+                DrawRunAt(o[0], o[1], TextColor);
+            DrawRunAt(0, 0, PaletteColor(dcPageBackground, 0xFFFFFF));
+        } else if (IsSet(Format[cpEmboss]) || IsSet(Format[cpEngrave])) {
+            const int32_t off = std::max<int32_t>(1, lh * 2 / 100);
+            DrawRunAt(0, 0, 0x808080);
+            const int32_t d = IsSet(Format[cpEmboss]) ? -off : off;
+            DrawRunAt(d, d, TextColor);
+        } else {
+            DrawRunAt(0, 0, SameColor);
+        }
+    }
+    if ((Mode & pmOverlays) && (IsSet(Format[cpStrike]) || IsSet(Format[cpDoubleStrike]))) {
+        int32_t end = RunStart + n;
+        if (end >= Line.Count && Line.First + Line.Count >= Par.Length && Text[Par.Length - 1] == chParMark)
+            end = std::min(end, Par.Length - 1 - Line.First);
+        COLORREF c = TextColor;
+        if ((c & 0xFFFFFF) == 0xFFFFFF && (IsSet(Format[cpEmboss]) || IsSet(Format[cpEngrave])))
+            c = AutoTextColor(Format, Background, false);
+        const bool dbl = IsSet(Format[cpDoubleStrike]);
+        const int32_t a = Font.Ascent;
+        const int32_t top = RunTopY + a - a * (dbl ? 60 : 70) / 100;
+        const int32_t t = std::max<int32_t>(1, a * 7 / 100);
+        const int32_t x1 = CharX(RunStart), x2 = CharX(end);
+        Fill(RECT{x1, top, x2, top + t}, c);
+        if (dbl)
+            Fill(RECT{x1, top + 2 * t, x2, top + 3 * t}, c);
+    }
+    RunStart += n;
+    RunLength = 0;
+    if (SymbolPending) {
+        Format[cpFont] = SavedFont;
+        SymbolPending = false;
+        FontDirty = true;
+    }
+}
+
+void TLinePainter::DrawSingleChar(int32_t k, char16_t c, COLORREF color)
+{
+    if (FontDirty)
+        SelectFont(false);
+    RunTopY = RunTop();
+    SelectFont(false);
+    const int32_t* cache = Par.WidthCache ? Par.WidthCache.get() + 1 : nullptr;
+    int adv = cache && Line.First + k < Par.Length ? cache[Line.First + k] : 0;
+    const COLORREF saved = TextColor;
+    ::SetTextColor(DC, color);
+    Output(CharX(k), RunTopY, &c, 1, &adv);
+    ::SetTextColor(DC, saved);
+}
+
+void TLinePainter::DrawMarkChar(int32_t k, char16_t display)
+{
+    // A face without the mark (or a symbol face) borrows the Normal style's.
+    const int32_t font = Format[cpFont];
+    const bool borrow = PaintFontIsSymbol(font) || !PaintFontHasChar(font, display);
+    if (borrow) {
+        Format[cpFont] = DefaultCharFormat[cpFont];
+        FontDirty = true;
+    }
+    DrawSingleChar(k, display, MarksColor());
+    if (borrow) {
+        Format[cpFont] = font;
+        FontDirty = true;
+    }
+}
+
+COLORREF TLinePainter::MarksColor() const
+{
+    return ColoredMarks ? LinePaintOptions.MarksColor : TextColor;
+}
+
+// ---- backgrounds ----------------------------------------------------------------------------
+
+RECT TextBandRect(TLine& line, int32_t x, int32_t y, int32_t a, int32_t b)
+{
+    TPar& p = *line.Paragraph;
+    TDoc& doc = *p.Doc;
+    const int32_t inset = line.Box ? line.Box->PixelMargins.Left : 0;
+    RECT r;
+    r.left = x + inset + ScaleByZoom(doc, GetCharX(line, a));
+    r.right = x + inset + ScaleByZoom(doc, GetCharX(line, b));
+    r.top = y;
+    const int32_t v = GetParAttr(p.Format, ppLineSpacing);
+    const int32_t multiple = GetParAttr(p.Format, ppLineMultiple);
+    const int32_t textPx = ScaleByZoom(doc, (line.TextAscent + line.Descent) / 16);
+    if (multiple == 0 && v != PropUndefined && v < 0)
+        r.top += std::max(0, TwipsToPixelsY(doc, -v) - textPx);
+    const int32_t h = GetPixelHeight(line);
+    const bool single = (multiple != 0 && multiple != PropUndefined && v == 240) || v == PropUndefined;
+    const int32_t above = SpaceAbove(line);
+    if (!single || above > 0)
+        r.bottom = r.top + std::min(ScaleByZoom(doc, (line.Ascent + line.Descent) / 16) + TwipsToPixels(above), h);
+    else
+        r.bottom = r.top + h;
+    r.top += TwipsToPixelsY(doc, above);
+    return r;
+}
+
+int32_t BaselineOffset(TLine& line, bool withoutOffset)
+{
+    TPar& p = *line.Paragraph;
+    TDoc& doc = *p.Doc;
+    int32_t o = 0;
+    if (!withoutOffset && TLinePainter::Current && &TLinePainter::Current->Line == &line) {
+        const int32_t off = TLinePainter::Current->Format[cpVertOffset];
+        if (off != PropUndefined)
+            o = off * 20;
+    }
+    const int32_t above = SpaceAbove(line);
+    if (line.Flags & lfDropCap)
+        return TwipsToPixelsY(doc, (line.Height - above) * 80 / 100 + above - o);
+    const int32_t v = GetParAttr(p.Format, ppLineSpacing);
+    const int32_t multiple = GetParAttr(p.Format, ppLineMultiple);
+    if (multiple == 0 && v != PropUndefined && v < 0)
+        return TwipsToPixelsY(doc, above - 80 * v / 100 - o);
+    int32_t r = MulDiv(TwipsToPixelsZoom(above - o, 1600) + line.Ascent, doc.Zoom, 1600);
+    if (multiple != 0 && multiple != PropUndefined && v != PropUndefined && v < 240)
+        r -= MulDiv(ScaleByZoom(doc, line.TextAscent / 16), 240 - v, 240);
+    return r;
+}
+
+void TLinePainter::PaintHighlights()
+{
+    // Runs of one highlight colour; marks and breaks are never highlighted.
+    int32_t color = Format[cpHighlight];
+    int32_t runStart = 0, m = 0;
+    const uint8_t* d = Par.Content.Data() + Line.ContentOffset;
+    const int32_t len = Line.ContentLength;
+    auto flush = [&](int32_t end) {
+        if (end > runStart && color != ColorAuto && color != PropUndefined) {
+            COLORREF c = COLORREF(color) & 0xFFFFFF;
+            if (Dimmed)
+                c = LightenColor(c);
+            Fill(TextBandRect(Line, X, Y, runStart, end), c);
+        }
+        runStart = end;
+    };
+    for (int32_t o = 0; o < len;) {
+        if (TPar::IsCodeAt(d + o)) {
+            const uint8_t code = TPar::CodeOf(d + o);
+            const int32_t arg = TPar::ArgOf(d + o);
+            if (code == cpHighlight) {
+                flush(m);
+                color = arg;
+            } else if (code == icSectionEnd || code == icCellEnd || code == icRowEnd) {
+                break;
+            } else if (code == icSpecial) {
+                if (arg >= 2 && arg <= 8)
+                    break;
+                ++m;
+            } else if (TPar::IsCharCode(code)) {
+                ++m;
+            }
+            o += InlineCodeSize;
+        } else {
+            ++m;
+            o += 2;
+        }
+    }
+    flush(std::min(m, Line.Count));
+}
+
+void TLinePainter::PaintSelection()
+{
+    if (!LinePaintServices.AddToSelectionRegion && !PaintSelectionRegion)
+        return;
+    if (Par.Flags & pfLabel)
+        return;
+    TCompoundFragment* sel = Doc.Selections[0];
+    if (!sel || IsCollapsedFragment(sel))
+        return;
+    const int32_t pi = Par.GetIndex();
+    const int32_t first = Line.First, last = Line.First + Line.Count;
+    for (int i = 0; i < sel->Count(); ++i) {
+        const TDocRange& r = sel->GetRange(i);
+        if (r.End.Par < pi || r.Start.Par > pi)
+            continue;
+        const int32_t s = r.Start.Par < pi ? first : std::max(first, r.Start.Offset);
+        const int32_t e = r.End.Par > pi ? last : std::min(last, r.End.Offset);
+        if (e < s || (e == s && !(r.End.Par > pi && s == last)))
+            continue;
+        if (s >= last && !(r.End.Par > pi))
+            continue;
+        RECT rect;
+        rect.left = XB + Zoomed(GetCharX(Line, s - first));
+        rect.right = std::max(rect.left + 2, XB + Zoomed(GetCharX(Line, e - first)));
+        rect.top = Y;
+        rect.bottom = Y + PixelHeight;
+        if (LinePaintServices.AddToSelectionRegion)
+            LinePaintServices.AddToSelectionRegion(Doc, rect);
+        else
+            AddRectToRegion(rect, PaintSelectionRegion);
+    }
+}
+
+RECT TLinePainter::ShadingRect()
+{
+    const TBorderSet& set = GetBorderSet(GetParAttr(Par.Format, ppBorders) == PropUndefined
+                                             ? 0
+                                             : GetParAttr(Par.Format, ppBorders));
+    auto attr = [&](int i) {
+        const int32_t v = GetParAttr(Par.Format, i);
+        return v == PropUndefined ? 0 : v;
+    };
+    auto side = [&](int b) {
+        const TBorder& br = set.B[b];
+        return br.Style != bsNone && br.Style != BorderStyleUnset ? br.Width + br.Spacing : 0;
+    };
+    TBox* box = Line.Box;
+    const int32_t boxLeft = box ? box->Margins.Left : 0;
+    const int32_t boxWidth = box ? box->Bounds.Right - box->Bounds.Left : 0;
+    const int32_t boxRight = box ? box->Margins.Right : 0;
+    RECT r;
+    r.left = X + TwipsToPixelsX(Doc, boxLeft + std::min(0, attr(ppFirstIndent)) + attr(ppLeftIndent) - side(bdLeft));
+    r.right = X + TwipsToPixelsX(Doc, boxWidth - (boxRight + attr(ppRightIndent)) - side(bdRight));
+    if (IsDraftView(Doc) && box) {
+        r.left = std::max(r.left, X);
+        r.right = std::min(r.right, X + box->PixelBounds.Right - box->PixelBounds.Left);
+    }
+    r.top = Y;
+    r.bottom = Y + PixelHeight;
+    const bool firstLine = Line.LineIndex == ((Par.Flags & pfDropCap) ? 1 : 0);
+    if (firstLine)
+        r.top += TwipsToPixelsY(Doc, SpaceAbove(Line));
+    const bool lastLine = Par.Lines && Line.LineIndex == Par.Lines->Count() - 1;
+    if (lastLine) {
+        const int32_t after = Par.SpaceAfterUsed;
+        r.bottom -= TwipsToPixelsY(Doc, after);
+    }
+    return r;
+}
+
+void TLinePainter::PaintShading()
+{
+    COLORREF c = COLORREF(GetParAttr(Par.Format, ppShading)) & 0xFFFFFF;
+    if (Dimmed)
+        c = LightenColor(c);
+    Fill(ShadingRect(), c);
+}
+
+void TLinePainter::PaintBorders()
+{
+    const int32_t index = GetParAttr(Par.Format, ppBorders);
+    if (index == PropUndefined || index == 0)
+        return;
+    const TBorderSet& set = GetBorderSet(index);
+    const RECT s = ShadingRect();
+    auto shown = [&](int b) { return set.B[b].Style != bsNone && set.B[b].Style != BorderStyleUnset; };
+    auto px = [&](int b) { return std::max(1, TwipsToPixelsY(Doc, set.B[b].Width)); };
+    auto color = [&](int b) {
+        const int32_t c = set.B[b].Color;
+        if (Dimmed)
+            return COLORREF(0xC0C0C0);
+        return c == ColorAuto || c == PropUndefined ? PaletteColor(dcAutoText, 0) : COLORREF(c) & 0xFFFFFF;
+    };
+    int32_t top = s.top, bottom = s.bottom;
+    const bool firstLine = Line.LineIndex == ((Par.Flags & pfDropCap) ? 1 : 0);
+    const bool lastLine = Par.Lines && Line.LineIndex == Par.Lines->Count() - 1;
+    if (firstLine && shown(bdTop)) {
+        Fill(RECT{s.left, s.top, s.right, s.top + px(bdTop)}, color(bdTop));
+        top += px(bdTop);
+    }
+    if (lastLine && shown(bdBottom)) {
+        Fill(RECT{s.left, s.bottom - px(bdBottom), s.right, s.bottom}, color(bdBottom));
+        bottom -= px(bdBottom);
+    }
+    if (shown(bdLeft))
+        Fill(RECT{s.left, top, s.left + px(bdLeft), bottom}, color(bdLeft));
+    if (shown(bdRight))
+        Fill(RECT{s.right - px(bdRight), top, s.right, bottom}, color(bdRight));
+}
+
+void TLinePainter::PaintFieldShading()
+{
+    if (!LinePaintServices.CollectFields)
+        return;
+    Line.Flags &= ~lfMayShadeFields;
+    std::vector<TField*> fields;
+    LinePaintServices.CollectFields(Doc, Par.GetIndex(), Line.First, Line.First + Line.Count, fields);
+    bool any = false;
+    const int32_t pi = Par.GetIndex();
+    for (TField* f : fields) {
+        // SYMBOL fields show their character; index entries (XE) show nothing.
+        if (!f || f->FieldType == ftSymbol || f->FieldType == ftXE)
+            continue;
+        const int32_t a = f->Range.Start.Par < pi ? 0 : std::max(0, f->Range.Start.Offset - Line.First);
+        const int32_t b = f->Range.End.Par > pi ? Line.Count : std::min(Line.Count, f->Range.End.Offset - Line.First);
+        if (b <= a)
+            continue;
+        COLORREF c = 0xC0C0C0;
+        if (Dimmed)
+            c = LightenColor(c);
+        if (Background != 0xFF000000)
+            c = EnsureContrastingColor(c, Background);
+        Fill(TextBandRect(Line, X, Y, a, b), c);
+        any = true;
+    }
+    if (any)
+        Line.Flags |= lfMayShadeFields;
+}
+
+// ---- inline objects ------------------------------------------------------------------------
+
+void TLinePainter::PaintObject(int32_t handle, int32_t m)
+{
+    TShape* s = ShapeOfHandle(handle);
+    if (!s)
+        return;
+    int32_t sx = 100, sy = 100;
+    const bool label = Par.Flags & pfLabel;
+    int32_t savedX = s->Props->ScaleX, savedY = s->Props->ScaleY;
+    if (label && Par.PictureScale > 0) {
+        s->Props->ScaleX = s->Props->ScaleY = Par.PictureScale;
+    }
+    s->GetScale(sx, sy);
+    const int32_t h = TwipsToZoomedPixelsY(Doc, s->Props->NaturalHeight, sy);
+    const int32_t w = TwipsToZoomedPixelsX(Doc, s->Props->NaturalWidth, sx);
+    const int32_t left = XB + Zoomed(GetCharX(Line, m));
+    int32_t off = Format[cpVertOffset];
+    off = off == PropUndefined ? 0 : TwipsToPixelsY(Doc, off * 20);
+    const int32_t top = Zoomed(LayoutUnitsToTwips(Doc, Line.Ascent) + TwipsToPixels(SpaceAbove(Line)) -
+                               TwipsToPixelsZoom(s->Props->NaturalHeight, sy)) -
+                        off;
+    TGraphicPaint p;
+    p.DC = DC;
+    p.Rect = RECT{left, Y + top, left + w, Y + top + h};
+    if (s->IsHorizontalRule())
+        p.Rect = RECT{left, Y + top, XB + Zoomed(GetCharX(Line, m + 1)), Y + top + h};
+    const bool selected = LinePaintServices.IsPictureSelected &&
+                          LinePaintServices.IsPictureSelected(Doc, Par.GetIndex(), Line.First + m);
+    p.Flags = (selected ? uint32_t(gdSelected) : 0u) | (Dimmed ? uint32_t(gdDimmed) : 0u);
+    p.Background = Background;
+    p.Zoom = Doc.Zoom;
+    p.Printing = !Screen;
+    p.SelectionRegion = PaintSelectionRegion;
+    s->Draw(p);
+    if (label) {
+        s->Props->ScaleX = savedX;
+        s->Props->ScaleY = savedY;
+    }
+}
+
+// ---- the walk ---------------------------------------------------------------------------------
+
+void TLinePainter::Walk()
+{
+    const uint8_t* d = Par.Content.Data() + Line.ContentOffset;
+    const int32_t len = Line.ContentLength;
+    int32_t m = 0;
+    RunStart = 0;
+    RunLength = 0;
+    const bool marks = ShowMarks && Screen;
+    for (int32_t o = 0; o < len && m <= Line.Count;) {
+        if (!TPar::IsCodeAt(d + o)) {
+            const char16_t c = Text[Line.First + m];
+            const bool spaceLike = c != 0x20 && (c == 0x00A0 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F ||
+                                                 c == 0x205F || c == 0x3000);
+            if (spaceLike || (c == 0x20 && (ColoredMarks || (marks && LinePaintOptions.SpacesAsDots) ||
+                                            PaintFontIsSymbol(Format[cpFont])))) {
+                FlushRun();
+                RunStart = m;
+                if (c == 0x20 && marks)
+                    DrawMarkChar(m, MarkDisplayChar(c, LinePaintOptions.SpacesAsDots));
+                else if (spaceLike && marks && c == 0x00A0)
+                    DrawMarkChar(m, MarkDisplayChar(c, false));
+                RunStart = m + 1;
+            } else {
+                ++RunLength;
+            }
+            ++m;
+            o += 2;
+            continue;
+        }
+        const uint8_t code = TPar::CodeOf(d + o);
+        const int32_t arg = TPar::ArgOf(d + o);
+        o += InlineCodeSize;
+        if (code < CharPropCount) {
+            switch (code) {
+            case cpFont:
+                FlushRun();
+                if (SymbolPending)
+                    SavedFont = arg;
+                else {
+                    Format[cpFont] = arg;
+                    FontDirty = true;
+                }
+                break;
+            case cpSize: case cpBold: case cpItalic: case cpSmallCaps: case cpAllCaps: case cpVertScript:
+            case cpScale:
+                FlushRun();
+                Format[code] = arg;
+                FontDirty = true;
+                break;
+            case cpStrike: case cpDoubleStrike: case cpUnderline: case cpUnderlineColor: case cpShadow:
+            case cpOutline: case cpEmboss: case cpEngrave: case cpVertOffset:
+                FlushRun();
+                Format[code] = arg;
+                break;
+            case cpColor:
+                FlushRun();
+                Format[code] = arg;
+                SetTextColor(AutoTextColor(Format, Background, Dimmed));
+                break;
+            case cpHighlight:
+                if (Dimmed) {
+                    FlushRun();
+                    Format[code] = arg;
+                    SetTextColor(AutoTextColor(Format, Background, Dimmed));
+                }
+                break;
+            default: break;
+            }
+            continue;
+        }
+        if (code == icMarkStart || code == icMarkEnd) {
+            TField* f = FieldOfHandle(arg);
+            if (!f)
+                continue;
+            if (code == icMarkStart && f->Kind == mkField && f->FieldType == ftSymbol) {
+                FlushRun();
+                SymbolPending = true;
+                SavedFont = Format[cpFont];
+                // The SYMBOL field's font comes from its instruction; the
+                // line builder's answer is the one to keep in step with.
+                if (SymbolFontOf)
+                    if (const int32_t font = SymbolFontOf(arg)) {
+                        Format[cpFont] = font;
+                        FontDirty = true;
+                    }
+                if (Format[cpFont] == SavedFont)
+                    SymbolPending = false;
+            } else if ((Mode & pmBackgrounds) && marks && f->Kind == mkField && f->FieldType == ftXE &&
+                       code == icMarkStart) {
+                DrawMarkerBracket(m, true, true, f->Flags);
+            } else if (f->Kind == mkBookmark && (Mode & pmBackgrounds) && Screen) {
+                const bool point = (f->Flags & 0x4) && code == icMarkStart;
+                if (point || (marks && !(f->Flags & mfHiddenBookmark)))
+                    DrawMarkerBracket(m, code == icMarkStart, false, f->Flags);
+            }
+            continue;
+        }
+        if (!TPar::IsCharCode(code)) {
+            continue;
+        }
+        // One character of the line.
+        int32_t special = -1;
+        if (code == icSpecial)
+            special = arg;
+        else if (code == icSectionEnd)
+            special = 3;
+        else if (code == icCellEnd)
+            special = 4;
+        else if (code == icRowEnd)
+            special = 5;
+        FlushRun();
+        RunStart = m;
+        if (code == icObject) {
+            if (Mode & pmBackgrounds)
+                PaintObject(arg, m);
+        } else {
+            PaintSpecial(special, m, code == icSectionEnd ? arg : 0);
+        }
+        ++m;
+        RunStart = m;
+    }
+    FlushRun();
+}
+
+void TLinePainter::PaintSpecial(int32_t special, int32_t m, int32_t sectionHandle)
+{
+    const bool marks = ShowMarks && Screen;
+    switch (special) {
+    case scParMark:
+    case 4:
+    case 5:
+        if (marks && (Mode & pmText))
+            DrawMarkChar(m, MarkDisplayChar(char16_t(special), false));
+        break;
+    case 3:
+    case scColumnBreak:
+    case scPageBreak:
+        if (marks && (Mode & pmBackgrounds)) {
+            int index = special == scPageBreak ? 0 : special == scColumnBreak ? 1 : 2;
+            if (special == 3 && SectionBreakKind)
+                index = 2 + SectionBreakKind(sectionHandle);
+            DrawBreakLabel(m, index);
+        }
+        break;
+    case scLineBreak:
+        if (marks && (Mode & pmBackgrounds))
+            DrawLineBreakMark(m);
+        break;
+    case scTab:
+        if (Mode & pmBackgrounds)
+            DrawTab(m);
+        if (IsSet(Format[cpUnderline]))
+            QueueUnderline(m, m + 1);
+        break;
+    case scNoBreakSpace:
+        if (Mode & pmText) {
+            if (marks)
+                DrawMarkChar(m, MarkDisplayChar(0x0B, false));
+        }
+        break;
+    case scNoBreakHyphen:
+        if (Mode & pmText) {
+            if (marks)
+                DrawMarkChar(m, u'-');
+            else
+                DrawSingleChar(m, u'-', TextColor);
+        }
+        break;
+    case scOptHyphen: {
+        const bool zeroWidth = GetCharX(Line, m + 1) == GetCharX(Line, m);
+        if (zeroWidth) {
+            if (marks && (Mode & pmOverlays))
+                DrawOptionalHyphenMark(m);
+        } else if (m == Line.Count - 1 && (Mode & pmText)) {
+            if (marks)
+                DrawMarkChar(m, u'-');
+            else
+                DrawSingleChar(m, u'-', TextColor);
+        }
+        break;
+    }
+    case scNoteRef:
+        DrawNoteReference(m);
+        if (IsSet(Format[cpUnderline]))
+            QueueUnderline(m, m + 1);
+        break;
+    default: break;
+    }
+}
+
+bool StartsParagraphText(TLine& line)
+{
+    TPar& p = *line.Paragraph;
+    if (line.Count == 1) {
+        const char16_t c = p.CharAt(line.First);
+        if (c == 6 || c == 8)
+            return false;
+    }
+    if (line.First == 0)
+        return true;
+    const char16_t prev = p.CharAt(line.First - 1);
+    return prev == scLineBreak || prev == scColumnBreak || prev == scPageBreak;
+}
+
+bool HasListLabel(TLine& line)
+{
+    TPar& p = *line.Paragraph;
+    return p.HasListNumber() && p.LabelPar->Length > 1 && StartsParagraphText(line) && !(line.Flags & lfDropCap);
+}
+
+namespace {
+
+// Lends the owner line's place and heights to a line painted in its stead.
+struct TBorrowedPlace {
+    TLine& L;
+    TBox* Box;
+    uint16_t BoxIndex;
+    int32_t LineIndex, Height;
+    int16_t Ascent, Descent, TextAscent;
+    TBorrowedPlace(TLine& l, const TLine& owner)
+        : L(l), Box(l.Box), BoxIndex(l.BoxIndex), LineIndex(l.LineIndex), Height(l.Height), Ascent(l.Ascent),
+          Descent(l.Descent), TextAscent(l.TextAscent)
+    {
+        l.Box = owner.Box;
+        l.BoxIndex = owner.BoxIndex;
+        l.LineIndex = owner.LineIndex;
+        l.Height = owner.Height;
+        l.Ascent = owner.Ascent;
+        l.Descent = owner.Descent;
+        l.TextAscent = owner.TextAscent;
+    }
+    ~TBorrowedPlace()
+    {
+        L.Box = Box;
+        L.BoxIndex = BoxIndex;
+        L.LineIndex = LineIndex;
+        L.Height = Height;
+        L.Ascent = Ascent;
+        L.Descent = Descent;
+        L.TextAscent = TextAscent;
+    }
+};
+
+} // namespace
+
+void TLinePainter::PaintListLabel()
+{
+    TPar& label = *Par.LabelPar;
+    label.Format = Par.Format;
+    SetParAttr(label.Format, ppAlign, paLeft);
+    if (!label.Lines || LineCount(label) == 0)
+        ResetLines(label, true, 31680);
+    if (!label.Lines || LineCount(label) == 0)
+        return;
+    TLine& first = *label.Lines->Obj<TLine>(0);
+    TBorrowedPlace place(first, Line);
+    const int32_t lx = X + Zoomed(GetCharX(Line, 0) - GetCharX(first, first.Count));
+    PaintLine(first, DC, lx, Mode, Y);
+    FontDirty = true;
+}
+
+void TLinePainter::PaintLineNumber()
+{
+    TSection* section = SectionOfParagraph(Doc, Par.GetIndex());
+    if (!section)
+        return;
+    const int32_t step = section->PageSetup.LineNumberCountBy;
+    if (step <= 0 || Line.LineNumber % step != 0)
+        return;
+    std::unique_ptr<TPar> tmp(NewParagraph(&Doc));
+    tmp->Flags |= pfLabel;
+    tmp->Format = Par.Format;
+    SetParAttr(tmp->Format, ppAlign, paLeft);
+    TCharFormat f = DefaultCharFormat;
+    AppendFormatChanges(tmp->Content, f, nullptr);
+    std::u16string digits;
+    for (int32_t n = Line.LineNumber; n > 0; n /= 10)
+        digits.insert(digits.begin(), char16_t(u'0' + n % 10));
+    tmp->AppendText(digits);
+    tmp->Normalize();
+    ResetLines(*tmp, true, 31680);
+    if (LineCount(*tmp) == 0)
+        return;
+    TLine& l = *tmp->Lines->Obj<TLine>(0);
+    TBorrowedPlace place(l, Line);
+    l.Box = nullptr;
+    int32_t distance = section->PageSetup.LineNumberDistance;
+    if (distance <= 0)
+        distance = section->Format.ColumnCount > 1 ? 180 : 360;
+    const int32_t width = Zoomed(GetCharX(l, l.Count) - GetCharX(l, 0));
+    PaintLine(l, DC, X - width - TwipsToPixelsY(Doc, distance), pmText, Y);
+    FontDirty = true;
+}
+
+void TLinePainter::Paint()
+{
+    Line.Flags |= lfPainting;
+    PixelHeight = GetPixelHeight(Line);
+    Screen = !Doc.Flag(dfPaintsToDevice);
+    Dimmed = LinePaintServices.IsParagraphDimmed && LinePaintServices.IsParagraphDimmed(Doc, Par);
+    ShowMarks = LinePaintOptions.ShowMarks && !(Doc.View && ViewOf(Doc).PrintPreview);
+    ColoredMarks = ShowMarks && LinePaintOptions.ColoredMarks && !Dimmed && Screen;
+    Inset = Line.Box ? Line.Box->PixelMargins.Left : 0;
+    XB = X + Inset;
+    const int32_t shading = GetParAttr(Par.Format, ppShading);
+    Background = shading != PropUndefined && shading >= 0 ? COLORREF(shading) & 0xFFFFFF : 0xFF000000;
+    Text = Par.GetText();
+    UpdateZoomedWidths(Line);
+    LoadFormat();
+    const int oldMode = SetBkMode(DC, TRANSPARENT);
+    const UINT oldAlign = SetTextAlign(DC, TA_TOP | TA_LEFT);
+    const bool label = Par.Flags & pfLabel;
+    const bool laterSegment = (Line.Flags & (lfWrapRow | lfFirstSegment)) == lfWrapRow;
+    if (Mode & pmBackgrounds) {
+        if (shading != PropUndefined && shading >= 0 && !label && !(Line.Flags & lfDropCap) && !laterSegment)
+            PaintShading();
+    }
+    if (!label && HasListLabel(Line))
+        PaintListLabel();
+    if ((Mode & pmText) && Line.LineNumber > 0 && !label)
+        PaintLineNumber();
+    if (Mode & pmBackgrounds) {
+        if (Line.Flags & lfHighlight)
+            PaintHighlights();
+        const bool shadeFields = LinePaintOptions.FieldShading == 2 || (LinePaintOptions.FieldShading == 1 && ShowMarks);
+        if ((Par.Flags & pfMarkers) && (Line.Flags & lfMayShadeFields) && !label && Screen && shadeFields)
+            PaintFieldShading();
+        if (Screen)
+            PaintSelection();
+        if (ShowMarks && !label)
+            PaintParagraphMarker();
+    }
+    SetTextColor(AutoTextColor(Format, Background, Dimmed));
+    Walk();
+    LoadFormat();
+    if (Mode & pmOverlays) {
+        if (!label && !(Line.Flags & lfDropCap) && !laterSegment)
+            PaintBarTabs();
+        DrawQueuedUnderlines();
+        if (Screen && !Dimmed && (LinePaintServices.SpellMarksReady ? LinePaintServices.SpellMarksReady(Line)
+                                                                     : Par.SpellMarks != nullptr))
+            PaintSquiggles();
+        if (!label && !(Line.Flags & lfDropCap))
+            PaintBorders();
+    }
+    SetTextAlign(DC, oldAlign);
+    SetBkMode(DC, oldMode);
+    ReleaseParText();
+    Line.Flags &= ~lfPainting;
+}
+
+int32_t (*TLinePainter::SymbolFontOf)(int32_t marker) = nullptr;
+int (*TLinePainter::SectionBreakKind)(int32_t section) = nullptr;
+
+void PaintLine(TLine& line, HDC dc, int32_t x, uint32_t mode, int32_t y)
+{
+    if (!line.Paragraph || !line.Paragraph->Doc || !dc)
+        return;
+    TLinePainter p(line, dc, x, mode, y);
+    TLinePainter* outer = TLinePainter::Current;
+    TLinePainter::Current = &p;
+    try {
+        p.Paint();
+    } catch (...) {
+        TLinePainter::Current = outer;
+        line.Flags &= ~lfPainting;
+        throw;
+    }
+    TLinePainter::Current = outer;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// Painting one laid-out line at a pixel origin: shading, highlights, field
+// shading and selection, list labels and line numbers, text runs with their
+// fonts, colours and effects, inline objects, underlines, strike-through,
+// spell-check squiggles, formatting marks and borders. Glyphs stand at the
+// x positions layout computed.
+#include <cstdint>
+#include <vector>
+
+#include "platform/GdiTypes.h"
+
+class TDoc;
+class TField;
+class TLine;
+class TPar;
+
+// Paint passes.
+enum : uint32_t { pmBackgrounds = 1, pmText = 2, pmOverlays = 4, pmAll = 7 };
+
+// View options and state the line painter reads. The options dialog and the
+// document window keep them up to date.
+struct TLinePaintOptions {
+    bool ShowMarks = false;           // formatting marks ("Special Symbols")
+    bool SpacesAsDots = false;
+    bool ShowParagraphMarker = true;  // the paragraph-properties marker with marks shown
+    int32_t FieldShading = 1;         // 0 never, 1 with marks shown, 2 always
+    bool ColoredMarks = false;        // the colour mode defines a marks colour
+    COLORREF MarksColor = 0xC08000;
+    COLORREF BookmarkColor = 0x0000C0;
+};
+extern TLinePaintOptions LinePaintOptions;
+
+// What the painter asks of units above layout; defaults answer as a document
+// without them.
+struct TLinePaintServices {
+    bool (*IsParagraphDimmed)(TDoc& doc, TPar& par) = nullptr;
+    // The spell marks of the paragraph are current (checks the line when
+    // the manager asks for it).
+    bool (*SpellMarksReady)(TLine& line) = nullptr;
+    // Adds a pixel rectangle to the document's selection region.
+    void (*AddToSelectionRegion)(TDoc& doc, const RECT& r) = nullptr;
+    // Fields (marker kind 0) whose range meets [first, last) of a paragraph.
+    void (*CollectFields)(TDoc& doc, int32_t par, int32_t first, int32_t last, std::vector<TField*>& out) = nullptr;
+    // The text shown for a note reference at a character.
+    bool (*IsPictureSelected)(TDoc& doc, int32_t par, int32_t charIndex) = nullptr;
+};
+extern TLinePaintServices LinePaintServices;
+
+// The region that selected pieces go into while a view paints (the view
+// painter creates it; none: selection is not collected).
+extern HRGN PaintSelectionRegion;
+
+void PaintLine(TLine& line, HDC dc, int32_t x, uint32_t mode, int32_t y);
+// Pixels from the line top to the baseline at the zoom; withoutOffset
+// leaves out the current format's vertical offset.
+int32_t BaselineOffset(TLine& line, bool withoutOffset);
+// The text band of characters a..b of the line painted at (x, y).
+RECT TextBandRect(TLine& line, int32_t x, int32_t y, int32_t a, int32_t b);
+// The colour of automatic text on a background (0xFF000000: none).
+COLORREF AutoTextColor(const int32_t* format, COLORREF background, bool dimmed);
+
+// ---- parts shared with the box painter and tests ----
+// Squiggle offsets: the row offset of column h (0, -1, 0, +1 at 96 DPI).
+int32_t SquiggleOffset(int32_t h, int32_t period);
+int32_t SquigglePeriod();
+// The display character of a formatting mark, or the character itself.
+char16_t MarkDisplayChar(char16_t c, bool spacesAsDots);
+// Break labels: "Page Break", "Column Break", "Section Break (...)".
+const char16_t* BreakLabelText(int index);

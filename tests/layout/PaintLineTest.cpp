@@ -1,0 +1,335 @@
+#include <algorithm>
+#include <cstring>
+#include "platform/Font.h"
+#include <vector>
+
+#include "document/Fields.h"
+#include "document/Fragment.h"
+#include "layout/PaintLine.h"
+#include "platform/Bitmap.h"
+#include "platform/Brush.h"
+#include "platform/DC.h"
+#include "platform/Region.h"
+#include "tests/layout/LayoutTestSupport.h"
+
+int32_t StartRealFonts(const char16_t* face);
+void StopRealFonts();
+
+using namespace layouttest;
+
+namespace {
+
+constexpr COLORREF White = 0xFFFFFF;
+
+// A white 32-bit canvas.
+struct TCanvas {
+    HDC dc = nullptr;
+    HBITMAP bmp = nullptr;
+    HGDIOBJ old = nullptr;
+    int w, h;
+    TCanvas(int width, int height) : w(width), h(height)
+    {
+        dc = CreateCompatibleDC(nullptr);
+        bmp = CreateCompatibleBitmap(dc, w, h);
+        old = SelectObject(dc, bmp);
+        Clear();
+    }
+    ~TCanvas()
+    {
+        SelectObject(dc, old);
+        DeleteObject(bmp);
+        DeleteDC(dc);
+    }
+    void Clear()
+    {
+        RECT r{0, 0, w, h};
+        HBRUSH b = CreateSolidBrush(White);
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+    }
+    COLORREF At(int x, int y) const { return GetPixel(dc, x, y) & 0xFFFFFF; }
+    bool Ink(int x, int y) const { return At(x, y) != White; }
+    // Inked rows of a column range: first and last (-1 when none).
+    std::pair<int, int> InkRows(int x1, int x2, COLORREF only = 0xFFFFFFFF) const
+    {
+        int top = -1, bottom = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = x1; x < x2; ++x) {
+                const COLORREF c = At(x, y);
+                if (c != White && (only == 0xFFFFFFFF || c == only)) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                    break;
+                }
+            }
+        return {top, bottom};
+    }
+    int CountColor(int x1, int y1, int x2, int y2, COLORREF c) const
+    {
+        int n = 0;
+        for (int y = y1; y < y2; ++y)
+            for (int x = x1; x < x2; ++x)
+                n += At(x, y) == c;
+        return n;
+    }
+};
+
+class PaintLineTest : public LayoutFixture {
+protected:
+    void SetUp() override
+    {
+        LayoutFixture::SetUp();
+        SetLayoutMeasurer(nullptr);
+        serif = StartRealFonts(u"Liberation Serif");
+        savedOptions = LinePaintOptions;
+        savedPaintServices = LinePaintServices;
+    }
+    void TearDown() override
+    {
+        LinePaintOptions = savedOptions;
+        LinePaintServices = savedPaintServices;
+        if (PaintSelectionRegion) {
+            DeleteObject(PaintSelectionRegion);
+            PaintSelectionRegion = nullptr;
+        }
+        StopRealFonts();
+        LayoutFixture::TearDown();
+    }
+    TPar* Laid(std::initializer_list<Item> items, int32_t width = 8640)
+    {
+        TPar* p = AddPar(items);
+        p->Format = DefaultParFormat;
+        ResetLines(*p, true, width);
+        return p;
+    }
+    int32_t X(TPar* p, int line, int k) { return ScaleByZoom(*doc, GetCharX(L(p, line), k)); }
+    int32_t serif = 0;
+    TLinePaintOptions savedOptions;
+    TLinePaintServices savedPaintServices;
+};
+
+#define NEED_FONT()                                                                                                    \
+    if (!serif)                                                                                                        \
+    GTEST_SKIP() << "Liberation Serif is not installed"
+
+TEST_F(PaintLineTest, TextInkStaysInsideTheLineRectangles)
+{
+    NEED_FONT();
+    TPar* a = Laid({C{cpFont, serif}, u"Hello world, the quick brown fox", Mark});
+    TPar* b = Laid({C{cpFont, serif}, C{cpSize, 40}, u"Jumpy gq", Mark});
+    TCanvas c(700, 200);
+    const int32_t xa = 10, ya = 10;
+    const int32_t yb = ya + GetPixelHeight(L(a, 0)) + 20;
+    PaintLine(L(a, 0), c.dc, xa, pmAll, ya);
+    PaintLine(L(b, 0), c.dc, xa, pmAll, yb);
+    // Lines are whole twips high; the pixel rows round down, so a descender
+    // may reach into the row after.
+    const RECT ra{xa + X(a, 0, 0), ya, xa + X(a, 0, L(a, 0).Count), ya + GetPixelHeight(L(a, 0)) + 1};
+    const RECT rb{xa + X(b, 0, 0), yb, xa + X(b, 0, L(b, 0).Count), yb + GetPixelHeight(L(b, 0)) + 1};
+    int inside = 0, outside = 0;
+    for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) {
+            if (!c.Ink(x, y))
+                continue;
+            const POINT pt{x, y};
+            if (PtInRect(&ra, pt) || PtInRect(&rb, pt))
+                ++inside;
+            else
+                ++outside;
+        }
+    EXPECT_GT(inside, 200);
+    EXPECT_EQ(outside, 0);
+    // Each word stands at its layout position: ink starts in the cell of "w".
+    auto inkIn = [&](int x1, int x2) {
+        int n = 0;
+        for (int y = ra.top; y < ra.bottom; ++y)
+            for (int x = x1; x < x2; ++x)
+                n += c.Ink(x, y);
+        return n;
+    };
+    EXPECT_GT(inkIn(xa + X(a, 0, 6), xa + X(a, 0, 7)), 5);      // "w"
+    EXPECT_EQ(inkIn(xa + X(a, 0, 5) + 1, xa + X(a, 0, 6) - 1), 0); // the space before it
+}
+
+TEST_F(PaintLineTest, SmallCapitalsDrawLowerCaseLettersAtEightyPercent)
+{
+    NEED_FONT();
+    TPar* p = Laid({C{cpFont, serif}, C{cpSize, 80}, C{cpSmallCaps, 1}, u"Ab", Mark});
+    TCanvas c(300, 150);
+    PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
+    const auto capA = c.InkRows(10 + X(p, 0, 0), 10 + X(p, 0, 1));
+    const auto capB = c.InkRows(10 + X(p, 0, 1), 10 + X(p, 0, 2));
+    ASSERT_GT(capA.first, -1);
+    ASSERT_GT(capB.first, -1);
+    const double ha = capA.second - capA.first + 1, hb = capB.second - capB.first + 1;
+    EXPECT_NEAR(hb / ha, 0.8, 0.06);
+    EXPECT_NEAR(capA.second, capB.second, 1); // one baseline
+}
+
+TEST_F(PaintLineTest, HighlightsNeverCoverTheParagraphMark)
+{
+    NEED_FONT();
+    const COLORREF yellow = 0x00FFFF;
+    TPar* p = Laid({C{cpFont, serif}, C{cpHighlight, int32_t(yellow)}, u"ab", Mark});
+    L(p, 0).Flags |= lfHighlight;
+    TCanvas c(300, 100);
+    PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
+    const int32_t h = GetPixelHeight(L(p, 0));
+    EXPECT_GT(c.CountColor(10 + X(p, 0, 0), 10, 10 + X(p, 0, 2), 10 + h, yellow), 20);
+    ASSERT_GT(X(p, 0, 3), X(p, 0, 2));
+    EXPECT_EQ(c.CountColor(10 + X(p, 0, 2), 0, 10 + X(p, 0, 3), 100, yellow), 0);
+}
+
+TEST_F(PaintLineTest, UnderlineAcrossAFontChangeTakesTheLargerFont)
+{
+    NEED_FONT();
+    TPar* p = Laid({C{cpFont, serif}, C{cpUnderline, ulSingle}, C{cpSize, 20}, u"aa", C{cpSize, 48}, u"bb",
+                    C{cpUnderline, 0}, Mark});
+    TCanvas c(400, 120);
+    PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
+    // The underline is the lowest ink under the small letters and the large ones alike.
+    const auto small = c.InkRows(10 + X(p, 0, 0), 10 + X(p, 0, 2));
+    const auto large = c.InkRows(10 + X(p, 0, 2), 10 + X(p, 0, 4));
+    EXPECT_EQ(small.second, large.second);
+    // Continuous under both runs.
+    for (int x = 10 + X(p, 0, 0); x < 10 + X(p, 0, 4); ++x)
+        EXPECT_TRUE(c.Ink(x, large.second)) << x;
+    // Apart, the small run's own underline sits higher.
+    TPar* q = Laid({C{cpFont, serif}, C{cpUnderline, ulSingle}, C{cpSize, 20}, u"aa", C{cpUnderline, 0}, Mark});
+    TCanvas d(400, 120);
+    PaintLine(L(q, 0), d.dc, 10, pmAll, 10 + BaselineOffset(L(p, 0), true) - BaselineOffset(L(q, 0), true));
+    EXPECT_LT(d.InkRows(10 + X(q, 0, 0), 10 + X(q, 0, 2)).second, small.second);
+}
+
+TEST_F(PaintLineTest, WordsOnlyUnderlineSkipsSpaces)
+{
+    NEED_FONT();
+    TPar* p = Laid({C{cpFont, serif}, C{cpSize, 40}, C{cpUnderline, ulWords}, u"ab  cd", C{cpUnderline, 0}, Mark});
+    TCanvas c(400, 120);
+    PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
+    const int32_t y = c.InkRows(10 + X(p, 0, 0), 10 + X(p, 0, 2)).second;
+    ASSERT_GT(y, 0);
+    EXPECT_TRUE(c.Ink(10 + X(p, 0, 1), y));
+    EXPECT_TRUE(c.Ink(10 + X(p, 0, 5), y));
+    for (int x = 10 + X(p, 0, 2) + 1; x < 10 + X(p, 0, 4) - 1; ++x)
+        EXPECT_FALSE(c.Ink(x, y)) << x;
+}
+
+TEST_F(PaintLineTest, SquiggleIsAZigzagOfFourPixelsAt96Dpi)
+{
+    EXPECT_EQ(SquigglePeriod(), 4);
+    std::vector<int32_t> offs;
+    for (int h = 0; h < 8; ++h)
+        offs.push_back(SquiggleOffset(h, 4));
+    EXPECT_EQ(offs, (std::vector<int32_t>{0, -1, 0, 1, 0, -1, 0, 1}));
+    NEED_FONT();
+    TPar* p = Laid({C{cpFont, serif}, u"wrongg word", Mark});
+    p->AddSpellMark(0, 6, 0x0000FF);
+    TCanvas c(300, 80);
+    PaintLine(L(p, 0), c.dc, 10, pmOverlays, 10);
+    // Red pixels only, one per column, following the pattern.
+    const int32_t x1 = 10 + X(p, 0, 0);
+    std::vector<int> rows;
+    for (int x = x1; x < x1 + 8; ++x) {
+        int row = -1, n = 0;
+        for (int y = 0; y < c.h; ++y)
+            if (c.At(x, y) == 0x0000FF) {
+                row = y;
+                ++n;
+            }
+        EXPECT_EQ(n, 1) << x;
+        rows.push_back(row);
+    }
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(rows[size_t(i)] - rows[0], SquiggleOffset(x1 + i - 10, 4) - SquiggleOffset(x1 - 10, 4)) << i;
+    EXPECT_EQ(c.InkRows(10 + X(p, 0, 7), 10 + X(p, 0, 10)).first, -1); // no mark there
+}
+
+TEST_F(PaintLineTest, SelectionAddsTheSelectedCharactersToTheSelectionRegion)
+{
+    NEED_FONT();
+    TPar* p = Laid({C{cpFont, serif}, u"abcdef", Mark});
+    const int32_t pi = p->GetIndex();
+    doc->Selections[0]->SetSingleRange(pi, 1, pi, 4);
+    PaintSelectionRegion = CreateRectRgn(0, 0, 0, 0);
+    TCanvas c(300, 80);
+    PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
+    RECT box{};
+    GetRgnBox(PaintSelectionRegion, &box);
+    EXPECT_EQ(box.left, 10 + X(p, 0, 1));
+    EXPECT_EQ(box.right, 10 + X(p, 0, 4));
+    EXPECT_EQ(box.top, 10);
+    EXPECT_EQ(box.bottom, 10 + GetPixelHeight(L(p, 0)));
+}
+
+TEST_F(PaintLineTest, FormattingMarksShowTheParagraphMarkOnlyWhenAsked)
+{
+    NEED_FONT();
+    TPar* p = Laid({C{cpFont, serif}, C{cpSize, 40}, u"a", Mark});
+    TCanvas c(200, 80);
+    PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
+    const int32_t m1 = 10 + X(p, 0, 1), m2 = m1 + 20;
+    EXPECT_EQ(c.InkRows(m1 + 1, m2).first, -1);
+    LinePaintOptions.ShowMarks = true;
+    c.Clear();
+    PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
+    EXPECT_GT(c.InkRows(m1, m2).first, -1);
+    EXPECT_EQ(MarkDisplayChar(0x02, false), u'\u00B6');
+    EXPECT_EQ(MarkDisplayChar(0x20, true), u'\u00B7');
+    EXPECT_EQ(MarkDisplayChar(0x20, false), u' ');
+    EXPECT_EQ(MarkDisplayChar(0x0B, false), u'\u00B0');
+    EXPECT_EQ(std::u16string(BreakLabelText(3)), u"Section Break (Next Page)");
+}
+
+TEST_F(PaintLineTest, FieldShadingSkipsIndexEntriesAndSymbols)
+{
+    NEED_FONT();
+    TField* page = NewFieldOfType(ftPage);
+    TField* xe = NewFieldOfType(ftXE);
+    TPar* p = Laid({C{cpFont, serif}, u"ab", C{icMarkStart, page->Handle}, u"cd", C{icMarkEnd, page->Handle}, u"ef",
+                    C{icMarkStart, xe->Handle}, u"gh", C{icMarkEnd, xe->Handle}, Mark});
+    const int32_t pi = p->GetIndex();
+    page->Range.Start = TDocPos{pi, 2};
+    page->Range.End = TDocPos{pi, 4};
+    xe->Range.Start = TDocPos{pi, 6};
+    xe->Range.End = TDocPos{pi, 8};
+    static TField* fields[2];
+    fields[0] = page;
+    fields[1] = xe;
+    LinePaintServices.CollectFields = [](TDoc&, int32_t, int32_t, int32_t, std::vector<TField*>& out) {
+        out.assign(fields, fields + 2);
+    };
+    LinePaintOptions.FieldShading = 2;
+    p->Flags |= pfMarkers;
+    L(p, 0).Flags |= lfMayShadeFields;
+    TCanvas c(300, 80);
+    PaintLine(L(p, 0), c.dc, 10, pmBackgrounds, 10);
+    const int32_t h = GetPixelHeight(L(p, 0));
+    EXPECT_GT(c.CountColor(10 + X(p, 0, 2), 10, 10 + X(p, 0, 4), 10 + h, 0xC0C0C0), 10);
+    EXPECT_EQ(c.CountColor(10 + X(p, 0, 0), 10, 10 + X(p, 0, 2), 10 + h, 0xC0C0C0), 0);
+    EXPECT_EQ(c.CountColor(10 + X(p, 0, 6), 0, 10 + X(p, 0, 8), 80, 0xC0C0C0), 0);
+    EXPECT_TRUE(L(p, 0).Flags & lfMayShadeFields);
+    delete page;
+    delete xe;
+}
+
+TEST_F(PaintLineTest, StrikeThroughStopsBeforeTheParagraphMark)
+{
+    NEED_FONT();
+    TPar* p = Laid({C{cpFont, serif}, C{cpSize, 40}, C{cpStrike, 1}, u"ab", Mark});
+    TCanvas c(300, 100);
+    PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
+    int strikeRow = -1;
+    for (int y = 10; y < 100 && strikeRow < 0; ++y) {
+        bool full = true;
+        for (int x = 10 + X(p, 0, 0); x < 10 + X(p, 0, 2); ++x)
+            full = full && c.Ink(x, y);
+        if (full)
+            strikeRow = y;
+    }
+    ASSERT_GT(strikeRow, 0);
+    EXPECT_FALSE(c.Ink(10 + X(p, 0, 2) + 1, strikeRow));
+}
+
+}

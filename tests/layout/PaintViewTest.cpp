@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "layout/PaintView.h"
+#include "platform/Bitmap.h"
+#include "platform/Brush.h"
+#include "platform/DC.h"
+#include "tests/platform/GuiFixture.h"
+
+namespace {
+
+uint32_t Px(int r, int g, int b) { return uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
+
+TEST(PaintView, SelectionBlendTurnsBlackTextLightUnderADarkColourAndDarkensLightPixelsLeast)
+{
+    std::vector<uint32_t> bits(4 * 2, Px(255, 255, 255));
+    bits[1] = Px(0, 0, 0);
+    // Dark colour: each channel becomes min(255, colour + (255 - pixel)).
+    BlendHighlight(bits.data(), 4, RECT{0, 0, 4, 1}, RGB(0, 0, 128), hpSolid, 0, 0);
+    EXPECT_EQ(bits[0] & 0xFFFFFF, Px(0, 0, 128));   // white shows the colour
+    EXPECT_EQ(bits[1] & 0xFFFFFF, Px(255, 255, 255)); // black text turns white
+    EXPECT_EQ(bits[4] & 0xFFFFFF, Px(255, 255, 255)); // outside the rectangle
+    // Light colour: max(0, colour - (255 - pixel) * 2 / 3).
+    std::vector<uint32_t> light{Px(255, 255, 255), Px(0, 0, 0), Px(105, 105, 105)};
+    BlendHighlight(light.data(), 3, RECT{0, 0, 3, 1}, RGB(200, 220, 240), hpSolid, 0, 0);
+    EXPECT_EQ(light[0] & 0xFFFFFF, Px(200, 220, 240));
+    EXPECT_EQ(light[1] & 0xFFFFFF, Px(30, 50, 70));
+    EXPECT_EQ(light[2] & 0xFFFFFF, Px(100, 120, 140));
+}
+
+TEST(PaintView, LayerPatternsAreAnchoredToTheViewOrigin)
+{
+    std::vector<uint32_t> bits(12, Px(255, 255, 255));
+    BlendHighlight(bits.data(), 12, RECT{0, 0, 12, 1}, RGB(0, 0, 0), hpStripes, 0, 0);
+    std::vector<int> on;
+    for (int x = 0; x < 12; ++x)
+        on.push_back((bits[size_t(x)] & 0xFFFFFF) == 0);
+    EXPECT_EQ(on, (std::vector<int>{1, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0}));
+    std::vector<uint32_t> check(6, Px(255, 255, 255));
+    BlendHighlight(check.data(), 6, RECT{0, 0, 6, 1}, RGB(0, 0, 0), hpChecker, 1, 0);
+    on.clear();
+    for (int x = 0; x < 6; ++x)
+        on.push_back((check[size_t(x)] & 0xFFFFFF) == 0);
+    EXPECT_EQ(on, (std::vector<int>{1, 0, 1, 0, 1, 0}));
+    EXPECT_EQ(HighlightPassColor(RGB(0, 90, 255), 0), RGB(0, 90, 255));
+    EXPECT_EQ(HighlightPassColor(RGB(0, 90, 255), 2), RGB(208, 208, 255));
+}
+
+TEST(PaintView, SharedCellBorderShowsOnlyTheHigherRankedOne)
+{
+    zrv::platform::EnsureApplication();
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateCompatibleBitmap(dc, 60, 60);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    RECT all{0, 0, 60, 60};
+    HBRUSH white = CreateSolidBrush(0xFFFFFF);
+    FillRect(dc, &all, white);
+    DeleteObject(white);
+    TBorder red{45, bsSingle, 0x0000FF, 0, 0, 0, 0};   // 3 pixels
+    TBorder black{15, bsSingle, 0x000000, 0, 0, 0, 0}; // 1 pixel
+    TBorderLines lines;
+    // The left cell's right border and the right cell's left border on x = 30,
+    // the black one longer at both ends.
+    lines.Add(true, 30, 10, 40, red);
+    lines.Add(true, 30, 5, 50, black);
+    ASSERT_EQ(lines.Lines(true).size(), 1u);
+    EXPECT_EQ(lines.Lines(true)[0].second.size(), 3u);
+    lines.Draw(dc, 0, [](const TBorder& b) { return b.Width / 15; });
+    int black1 = 0;
+    for (int y = 10; y < 40; ++y) {
+        for (int x = 29; x < 32; ++x)
+            EXPECT_EQ(GetPixel(dc, x, y) & 0xFFFFFF, COLORREF(0x0000FF)) << x << "," << y;
+        for (int x = 0; x < 60; ++x)
+            black1 += (GetPixel(dc, x, y) & 0xFFFFFF) == 0;
+    }
+    EXPECT_EQ(black1, 0);
+    EXPECT_EQ(GetPixel(dc, 30, 6) & 0xFFFFFF, COLORREF(0)); // beyond the red stretch the black one shows
+    EXPECT_EQ(GetPixel(dc, 30, 45) & 0xFFFFFF, COLORREF(0));
+    // Added in the other order the result is the same.
+    TBorderLines other;
+    other.Add(true, 30, 5, 50, black);
+    other.Add(true, 30, 10, 40, red);
+    ASSERT_EQ(other.Lines(true)[0].second.size(), 3u);
+    EXPECT_EQ(other.Lines(true)[0].second[1].Border.Color, int32_t(0x0000FF));
+    EXPECT_EQ(other.Lines(true)[0].second[1].From, 10);
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+}
+
+TEST(PaintView, HeaderAndFooterLabels)
+{
+    THeaderFooterLabelInput in;
+    EXPECT_EQ(HeaderFooterLabel(in), u"Header");
+    in.SectionCount = 2;
+    EXPECT_EQ(HeaderFooterLabel(in), u"Section 1 Header");
+    in.Footer = true;
+    in.SectionNumber = 12;
+    EXPECT_EQ(HeaderFooterLabel(in), u"Section 12 Footer");
+    in.SectionCount = 1;
+    in.OddEvenPages = true;
+    in.PageIndex = 1;
+    EXPECT_EQ(HeaderFooterLabel(in), u"Even Page Footer");
+    in.PageIndex = 2;
+    EXPECT_EQ(HeaderFooterLabel(in), u"Odd Page Footer");
+    in.DifferentFirstPage = true;
+    in.FirstPageOfSection = true;
+    EXPECT_EQ(HeaderFooterLabel(in), u"First Page Footer");
+    const int32_t own[6] = {0, 11, 0, 12, 0, 0};
+    EXPECT_FALSE(ShowsSameAsPrevious(own, 12));
+    EXPECT_TRUE(ShowsSameAsPrevious(own, 7)); // the previous section's footer
+    EXPECT_EQ(std::u16string(SameAsPreviousText), u"Same as Previous");
+}
+
+}
