@@ -92,6 +92,7 @@ struct TDocFileState {
     uint8_t LineEnds = 0;
     int64_t FileSizeAtOpening = 0;
     std::u16string ReadOnlyDenied;    // path added to the denied list
+    std::string Password;             // protected password of an encrypted document
 };
 TDocFileState& DocFileState(TDoc* doc);
 void ForgetDocFileState(TDoc* doc);

@@ -1,0 +1,10 @@
+#pragma once
+// The registered fonts as the file formats see them, without the font manager's header.
+#include <cstdint>
+#include <string>
+
+// Name and symbol flag of a format record's font; false for an unknown handle.
+bool GetRegFontInfo(int32_t handle, std::u16string& name, bool& symbol);
+// The handle of a face by name through the font manager (which retries without a
+// trailing script name); fallback when no font manager runs.
+int32_t FindRegFontHandle(const std::u16string& name, int32_t fallback);

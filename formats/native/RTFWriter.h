@@ -1,0 +1,45 @@
+#pragma once
+// Writing a document, or a range of it, as RTF inside the saving frame.
+#include <cstdint>
+
+class TDoc;
+class TDocSaver;
+class TMemory;
+
+// 0 on success, 2 when an exception ended the writing.
+uint8_t WriteRtf(TDocSaver& saver);
+// Makes WriteRtf the frame's RTF writer and installs the pre-save marking of colours.
+void RegisterRtfWriter();
+
+// While positive, picture data goes out as \bin with raw bytes (program-wide).
+extern int32_t BinaryPictures;
+
+// Options of the load/save page and view state that the writer reads.
+struct TRtfWriterOptions {
+    bool SaveCompact = false;         // "Save compact &RTF documents"
+    bool SaveBinaryPictures = false;  // "Save b&inary graphic data to RTF documents"
+    bool ShowCollapsedExpanded = false;
+};
+extern TRtfWriterOptions RtfWriterOptions;
+
+// Drop-cap frame of a paragraph whose drop-cap marker starts it.
+struct TRtfDropCap {
+    int32_t LineHeight = 0;
+    int32_t Lines = 3;
+    int32_t Type = 1;                 // 1 dropped, 2 in the margin
+    int32_t Distance = 0;             // from the text, twips
+};
+
+// What the writer asks of units built on top of the file formats; each may stay empty.
+struct TRtfWriterHooks {
+    // Zoom mode of the document's view: 0 none, 1 page width, 2 text width, 3 whole page, 4 two pages.
+    int (*ZoomMode)(TDoc* doc) = nullptr;
+    bool (*DropCap)(TDoc* doc, int32_t par, TRtfDropCap& out) = nullptr;
+    // A document saved into a setting or program store.
+    bool (*IsSettingDocument)(TDoc* doc) = nullptr;
+    bool (*IsClipboardBank)(TDoc* doc) = nullptr;
+    // A copy to the clipboard or the clip library is running; its table-selection type.
+    bool (*ClipLibraryCopyRunning)() = nullptr;
+    int32_t (*TableSelectionType)() = nullptr;
+};
+extern TRtfWriterHooks RtfWriterHooks;

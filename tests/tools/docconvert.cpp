@@ -1,0 +1,97 @@
+// docconvert IN OUT: opens IN and saves it as OUT in the format of OUT's extension
+// (.rtf, .txt, .cod with the password from ZRV_TEST_PASSWORD). Messages go to stderr;
+// the exit status is 1 when opening or saving fails, 2 on bad arguments.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "document/Doc.h"
+#include "document/Fields.h"
+#include "document/Sections.h"
+#include "document/Styles.h"
+#include "formats/native/DocIO.h"
+#include "formats/native/Encrypt.h"
+#include "formats/native/RTFReader.h"
+#include "formats/native/RTFWriter.h"
+#include "formats/native/WinWrite.h"
+#include "foundation/CharClasses.h"
+#include "foundation/MsgIntf.h"
+#include "platform/Unicode.h"
+
+namespace {
+
+std::u16string Password()
+{
+    const char* p = std::getenv("ZRV_TEST_PASSWORD");
+    return p ? zrv::platform::Utf8ToUtf16(p) : std::u16string();
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: docconvert IN OUT\n");
+        return 2;
+    }
+    InitCharClasses(1033);
+    DocumentModuleStart(1033);
+    CreateStyleManager();
+    InstallStyleServices();
+    InstallSectionServices();
+    InstallFieldServices();
+    RegisterRtfReader();
+    RegisterRtfWriter();
+    RegisterWriReader();
+    RegisterEncryption();
+    MsgHooks().MessageBox = [](const std::string& text, int, uint16_t) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return int(mrNo);
+    };
+    MsgHooks().FileAccessError = [](const std::u16string& path, int kind) {
+        std::fprintf(stderr, "File access error %d: %s\n", kind, zrv::platform::Utf16ToUtf8(path).c_str());
+        return int(mrCancel);
+    };
+    // One try with the password of the environment.
+    EncryptionHooks.AskOpenPassword = [](const std::u16string&, std::u16string& password) {
+        static bool asked = false;
+        if (asked) return false;
+        asked = true;
+        password = Password();
+        return !password.empty();
+    };
+
+    const std::u16string in = zrv::platform::Utf8ToUtf16(argv[1]);
+    const std::u16string out = zrv::platform::Utf8ToUtf16(argv[2]);
+    TDocFormat format = FormatOfExtension(out);
+    if (format == TDocFormat(0x80000000) || !IsWritableFormat(format)) {
+        std::fprintf(stderr, "Cannot write the format of \"%s\".\n", argv[2]);
+        return 2;
+    }
+    TDoc* doc = NewDocWithoutForm();
+    TDocOpeningOptions open;
+    open.FileName = in;
+    int rc = 0;
+    if (!DocOpen(doc, open)) {
+        rc = 1;
+    } else {
+        DocCloseFileHandle(doc);
+        doc->FileName = out;
+        if (format == dfmtCod) SetDocPassword(doc, Password());
+        TDocSavingOptions save;
+        save.Format = format;
+        GetMainTextRange(doc, save.Range);
+        if (DocSaveToFile(doc, save) != 0) {
+            std::fprintf(stderr, "Error saving document \"%s\".\n", argv[2]);
+            rc = 1;
+        }
+    }
+    DocCloseFileHandle(doc);
+    ForgetDocFileState(doc);
+    delete doc;
+    FreeEncryptionManager();
+    FreeStyleManager();
+    DocumentModuleEnd();
+    DoneCharClasses();
+    return rc;
+}
