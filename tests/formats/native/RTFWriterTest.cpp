@@ -46,6 +46,7 @@ protected:
         return at == std::string::npos ? std::string() : rtf.substr(at);
     }
 
+    DocumentUnits Units;
     ScopedDoc Doc;
     MessageScript Script;
 

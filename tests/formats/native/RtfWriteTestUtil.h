@@ -33,6 +33,11 @@ inline void InstallDocumentUnits()
     RegisterRtfWriter();
 }
 
+// A fixture member ahead of its documents, so that they are made with the units installed.
+struct DocumentUnits {
+    DocumentUnits() { InstallDocumentUnits(); }
+};
+
 // Builds paragraphs of the main story: text, codes and paragraph marks.
 struct DocBuilder {
     TDoc* Doc;
