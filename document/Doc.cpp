@@ -192,8 +192,9 @@ TDoc::~TDoc()
     }
     DeleteList(Slots50);
     // Everything is freed even at exit, so leak checkers stay quiet.
-    FreeObjectList(Paragraphs);
+    // Pages first: their line boxes still point at the paragraphs' lines.
     FreeObjectList(Pages);
+    FreeObjectList(Paragraphs);
 
     delete PostActions[0];
     delete PostActions[1];

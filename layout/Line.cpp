@@ -19,6 +19,7 @@
 #include "foundation/Memory.h"
 #include "foundation/Units.h"
 #include "layout/Box.h"
+#include "layout/Paginate.h"
 #include "layout/LineDeps.h"
 #include "layout/LineInternal.h"
 #include "layout/ParLines.h"
@@ -192,7 +193,11 @@ void FreeLinePool()
 
 void InstallLayoutServices()
 {
-    DocServices.EmptyLayoutPools = FreeLinePool;
+    DocServices.EmptyLayoutPools = [] {
+        FreeBoxPools();
+        FreeLinePool();
+    };
+    InstallPaginationServices();
 }
 
 TPaginatedLineInfo::TPaginatedLineInfo(const TLine& line)

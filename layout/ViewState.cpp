@@ -7,6 +7,7 @@
 #include "document/Doc.h"
 #include "document/Sections.h"
 #include "foundation/Lists.h"
+#include "foundation/Memory.h"
 #include "foundation/Units.h"
 #include "layout/LineDeps.h"
 #include "platform/WinBase.h"
@@ -37,6 +38,12 @@ int32_t ClampZoom(int32_t z)
     return z < MinZoom ? MinZoom : z > MaxZoom ? MaxZoom : z;
 }
 
+}
+
+TDocView::~TDocView()
+{
+    delete RowTops;
+    delete Placeholders;
 }
 
 TDocView& ViewOf(TDoc& doc)

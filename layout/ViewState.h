@@ -8,6 +8,9 @@
 #include "platform/Object.h"
 
 class TDoc;
+class TField;
+class TList;
+class TMemory;
 
 enum : int32_t { vkPrintLayout = 0, vkDraft = 1, vkDraftWrapped = 2 };
 enum : int32_t { zmFixed = 0, zmPageWidth = 1, zmTextWidth = 2, zmWholePage = 3, zmTwoPages = 4 };
@@ -71,6 +74,36 @@ public:
     uint8_t DropCapBuild = 0;
     // Position of a forced break set by the flow (character index, -1 none).
     int32_t ForcedBreak = -1;
+
+    // ---- pagination state ----
+    uint8_t PaginatedToEnd = 0;
+    int32_t CompletePageCount = 0;
+    uint8_t Balancing = 0;          // keep rules are not applied while set
+    uint8_t NoHeaders = 0;          // documents made for dialogs and samples
+    uint8_t StalePageCount = 0;     // read by the status bar
+    uint8_t PreviewDocument = 0;
+    uint8_t HideWhiteSpace = 0;
+    TField* EditedHeaderFooter = nullptr;
+    int32_t EditedPage = -1;
+    int32_t RecordedPageCount = 0;  // page count of the last run that reached the end
+    uint8_t PagesKept = 0;
+    int32_t ReusedPages = 0;        // pages the last run kept from the layout before it
+    // Largest extents over the page-starting sections (twips and pixels).
+    int32_t MaxPageWidth = 12240, MaxPageHeight = 15840, MaxTextWidth = 9360;
+    int32_t MaxPageWidthPx = 816, MaxPageHeightPx = 1056, MaxTextWidthPx = 624;
+    // ---- page arrangement ----
+    int32_t LastRow = -1;
+    int32_t LastPlaceholder = -1;
+    TList* RowTops = nullptr;           // integer items
+    TMemory* Placeholders = nullptr;    // 16-byte rectangles
+    int32_t DraftMargin = 0, DraftTextWidth = 0, DraftWrapWidth = 0;
+    uint8_t DraftValid = 0;
+    uint8_t LayoutWidthChanged = 0;
+    uint8_t ForceCentering = 0;
+    uint8_t WindowLayoutLocked = 0;
+    int32_t SpotlightBand = 0;                // height of the Spotlight band, pixels
+
+    ~TDocView() override;
 };
 
 // The view state of a document, made on first use.

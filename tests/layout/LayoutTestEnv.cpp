@@ -2,6 +2,7 @@
 
 #include "document/Doc.h"
 #include "foundation/CharClasses.h"
+#include "layout/Box.h"
 #include "layout/Line.h"
 
 namespace {
@@ -17,6 +18,7 @@ public:
     }
     void TearDown() override
     {
+        FreeBoxPools();
         FreeLinePool();
         DocumentModuleEnd();
         DoneCharClasses();

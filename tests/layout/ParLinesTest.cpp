@@ -180,7 +180,6 @@ TEST_F(LineDetailsTest, PlacementIsSavedAndRestored)
     // Dropping the paragraph's lines clears their slots in the box.
     ResetLines(*p, false, 0);
     EXPECT_EQ(box.Lines->Get(0), nullptr);
-    box.Lines->Release();
 }
 
 }

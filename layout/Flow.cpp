@@ -1,0 +1,1223 @@
+// Flow of lines into boxes.
+#include "layout/Flow.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "document/Doc.h"
+#include "document/DocDeps.h"
+#include "document/Fields.h"
+#include "document/Fragment.h"
+#include "document/Par.h"
+#include "document/Sections.h"
+#include "document/Tables.h"
+#include "document/TableRows.h"
+#include "foundation/Memory.h"
+#include "layout/Box.h"
+#include "layout/Line.h"
+#include "layout/LineDeps.h"
+#include "layout/LineInternal.h"
+#include "layout/Pages.h"
+#include "layout/ParLines.h"
+#include "layout/TableFlow.h"
+#include "layout/ViewState.h"
+
+// ---- marks ----
+
+TFlowMarks::~TFlowMarks()
+{
+    CommitAll();
+}
+
+void TFlowMarks::Push(uint8_t kind, uint32_t result, const TDocPos& start, bool atTop)
+{
+    if (FCount == int(std::size(FMarks))) {
+        // Nesting this deep only comes from pathological tables; such marks
+        // are kept (nothing to take back) rather than overflow the stack.
+        ++FOverflow;
+        return;
+    }
+    Page->PushSnapshot();
+    FMarks[FCount++] = {kind, result, start, atTop};
+}
+
+bool TFlowMarks::Has(uint8_t kind) const
+{
+    for (int i = FCount - 1; i >= 0; --i)
+        if (FMarks[i].Kind == kind)
+            return true;
+    return false;
+}
+
+TFlowMark TFlowMarks::RollBackTo(uint8_t kind, bool keepShapes)
+{
+    TFlowMark m{};
+    if (keepShapes)
+        Page->Flags |= bfKeepShapes;
+    while (FCount > 0) {
+        m = FMarks[--FCount];
+        Page->RestoreSnapshot();
+        Page->PopSnapshot();
+        if (m.Kind == kind)
+            break;
+    }
+    Page->Flags &= ~bfKeepShapes;
+    return m;
+}
+
+void TFlowMarks::Commit(uint8_t kind)
+{
+    for (int i = FCount - 1; i >= 0; --i) {
+        if (FMarks[i].Kind != kind)
+            continue;
+        // Snapshots lie on the page in mark order: the i-th mark's is at the same depth from the top.
+        TList* snaps = Page->Snapshots;
+        Page->DropSnapshot(snaps->Obj<TMemory>(snaps->Count() - (FCount - i)));
+        std::memmove(FMarks + i, FMarks + i + 1, sizeof(TFlowMark) * size_t(FCount - i - 1));
+        --FCount;
+        return;
+    }
+}
+
+void TFlowMarks::CommitAll()
+{
+    while (FCount > 0) {
+        --FCount;
+        Page->PopSnapshot();
+    }
+}
+
+namespace {
+
+bool IsPrintLayout(const TDoc& doc)
+{
+    return doc.ViewKind == vkPrintLayout;
+}
+
+int32_t ParAttr(const TPar& p, int prop)
+{
+    const int32_t v = GetParAttr(p.Format, prop);
+    return v == PropUndefined ? 0 : v;
+}
+
+bool InTable(TDoc& doc, int32_t par)
+{
+    return ParInTable(doc, par);
+}
+
+bool IsFirstOfCell(TDoc& doc, int32_t par)
+{
+    if (!InTable(doc, par))
+        return false;
+    TDocRange r;
+    GetCellRange(doc, par, r);
+    return r.Start.Par == par;
+}
+
+bool IsLastOfCell(TDoc& doc, int32_t par)
+{
+    if (!InTable(doc, par))
+        return false;
+    TDocRange r;
+    GetCellRange(doc, par, r);
+    return r.End.Par == par;
+}
+
+bool SameList(const TPar& a, const TPar& b)
+{
+    const int32_t la = ParAttr(a, ppList);
+    return la > 0 && la == ParAttr(b, ppList);
+}
+
+bool EndsWithColumnOrPageBreakChar(const TPar& p)
+{
+    const char16_t c = p.LastChar();
+    if (c == scColumnBreak || c == scPageBreak)
+        return true;
+    const int32_t n = p.Length;
+    if (n >= 2) {
+        const char16_t d = p.CharAt(n - 2);
+        return d == scColumnBreak || d == scPageBreak;
+    }
+    return false;
+}
+
+// Space before and after of the paragraph at idx, starting in lineBox.
+void ComputeSpacing(TBox* lineBox, int32_t idx, bool atTop, int32_t& before, int32_t& after)
+{
+    TDoc& doc = *lineBox->Doc;
+    TPar& p = *doc.Par(idx);
+    const int story = doc.StoryOfParagraph(idx);
+    const bool inTable = InTable(doc, idx);
+    const bool firstOfStory = idx == doc.StoryFirstParagraph(story);
+    const bool lastOfStory = idx == doc.StoryLastParagraph(story);
+    const bool firstOfCell = inTable && IsFirstOfCell(doc, idx);
+    TPar* prev = !firstOfStory && idx > 0 ? doc.Par(idx - 1) : nullptr;
+    TPar* next = !lastOfStory && idx + 1 < doc.ParCount() ? doc.Par(idx + 1) : nullptr;
+    const bool contextual = ParAttr(p, ppContextualSpacing) != 0;
+
+    TBox* container = lineBox->FindCellBox();
+    if (!container)
+        container = lineBox->GetFlowContainer();
+    TLine* last = container ? container->GetLastLine(AreaBit(lineBox->Area)) : nullptr;
+    const bool lastIsTable = last && last->Paragraph->Doc == &doc && InTable(doc, last->Paragraph->GetIndex());
+
+    const int32_t vb = ParAttr(p, ppSpaceBefore);
+    before = 0;
+    if (vb != 0) {
+        if (inTable || !lastIsTable) {
+            bool applies = true;
+            if (contextual)
+                applies = firstOfStory || firstOfCell || !prev || ParAttr(*prev, ppStyle) != ParAttr(p, ppStyle);
+            if (applies) {
+                if (vb == SpaceAuto)
+                    before = (lineBox->LineCountHere() == 0 || (prev && SameList(*prev, p))) ? 0 : 280;
+                else
+                    before = vb;
+            }
+            if (IsDraftView(doc)) {
+                if (prev && !firstOfCell)
+                    before = std::max(0, before - prev->SpaceAfterUsed);
+            } else if (lineBox->LineCountHere() > 0) {
+                if (TLine* l = lineBox->GetLastLine(0))
+                    before = std::max(0, before - l->Paragraph->SpaceAfterUsed);
+            }
+            if (atTop && !inTable && story == stMain && idx > 0 && !ParAttr(p, ppPageBreakBefore) &&
+                !(prev && EndsWithColumnOrPageBreakChar(*prev)))
+                before = 0;
+        } else {
+            before = vb == SpaceAuto ? 280 : vb;
+        }
+    }
+
+    const int32_t va = ParAttr(p, ppSpaceAfter);
+    after = 0;
+    if (va != 0) {
+        if (!inTable && next && InTable(doc, idx + 1)) {
+            after = va == SpaceAuto ? 280 : va;
+        } else {
+            const bool endOfCell = inTable && IsLastOfCell(doc, idx);
+            if (contextual && next && !endOfCell && ParAttr(*next, ppStyle) == ParAttr(p, ppStyle))
+                after = 0;
+            else if (va == SpaceAuto)
+                after = (lastOfStory || endOfCell || (next && SameList(*next, p))) ? 0 : 280;
+            else
+                after = va;
+        }
+    }
+    before = std::clamp(before, 0, 0x7FFF);
+    after = std::clamp(after, 0, 0x7FFF);
+}
+
+bool IsLoneSectionBreakPar(TPar& p)
+{
+    return p.Length == 1 && p.CharAt(0) == chSectionEnd;
+}
+
+int32_t ParEnd(TPar& p)
+{
+    return p.Length;
+}
+
+// Line numbering of a placed line.
+void NumberLine(TLine& line, TPage* page)
+{
+    TPar& p = *line.Paragraph;
+    TDoc& doc = *p.Doc;
+    if (ParAttr(p, ppNoLineNumbers) || (line.Flags & 0x180) == lfWrapRow || IsLoneSectionBreakPar(p))
+        return;
+    TSection* s = page->Section ? page->Section : SectionOfParagraph(doc, p.GetIndex());
+    const TPageSetup& ps = s->PageSetup;
+    // The earlier numbered line: the previous line of the paragraph, else the
+    // last line of the nearest earlier paragraph with a number.
+    TLine* earlier = nullptr;
+    if (line.LineIndex > 0) {
+        for (int k = line.LineIndex - 1; k >= 0 && !earlier; --k) {
+            TLine* l = p.Lines->Obj<TLine>(k);
+            if (l && l->LineNumber > 0)
+                earlier = l;
+        }
+    }
+    if (!earlier) {
+        for (int32_t i = p.GetIndex() - 1, tries = 0; i >= 0 && tries < 64; --i, ++tries) {
+            TPar& q = *doc.Par(i);
+            if (InTable(doc, i) || !q.Lines || q.Lines->Count() == 0)
+                continue;
+            TLine* l = q.Lines->Obj<TLine>(q.Lines->Count() - 1);
+            if (l && l->LineNumber > 0)
+                earlier = l;
+            break;
+        }
+    }
+    const int32_t start = std::max(ps.LineNumberStart, 1);
+    if (!earlier || (ps.LineNumberRestart == 0 && (!earlier->Box || earlier->Box->Page != page)) ||
+        (ps.LineNumberRestart == 1 && earlier->Paragraph->GetIndex() < s->FirstPar))
+        line.LineNumber = start;
+    else
+        line.LineNumber = earlier->LineNumber + 1;
+}
+
+// Note references of a line (markers of kind 3 in its content) as fields.
+template <class F>
+void ForEachNoteRef(TLine& line, F&& f)
+{
+    TPar& p = *line.Paragraph;
+    if (!(p.Flags & pfMarkers) || !DocServices.MarkerKind)
+        return;
+    const uint8_t* d = p.Content.Data();
+    const int32_t from = line.ContentOffset, to = std::min(p.Content.Length(), from + line.ContentLength);
+    for (int32_t o = from; o + 2 <= to;) {
+        if (TPar::IsCodeAt(d + o)) {
+            if (o + InlineCodeSize > to)
+                break;
+            if (TPar::CodeOf(d + o) == icMarkStart) {
+                const int32_t h = TPar::ArgOf(d + o);
+                if (DocServices.MarkerKind(h) == mkNoteRef)
+                    if (TField* fld = FieldOfHandle(h))
+                        f(*fld);
+            }
+            o += InlineCodeSize;
+        } else {
+            o += 2;
+        }
+    }
+}
+
+bool HasKindOfNote(TLine& line, uint8_t noteKind)
+{
+    bool found = false;
+    ForEachNoteRef(line, [&](TField& f) {
+        if (f.Partner && f.Partner->NoteKind == noteKind)
+            found = true;
+    });
+    return found;
+}
+
+bool LinesAllWithin(TBox* page, const TDocRange& range)
+{
+    return page->LinesWithinRange(AreaBit(arBody), range);
+}
+
+}
+
+// ---- notes ----
+
+int32_t AddLineNotes(TPage* page, TLine* line, int kind)
+{
+    int32_t highest = 0;
+    const uint8_t noteKind = kind == 1 ? ntFootnote : ntEndnote;
+    ForEachNoteRef(*line, [&](TField& f) {
+        if (!f.Partner || f.Partner->NoteKind != noteKind)
+            return;
+        TCompoundFragment*& pending = kind == 1 ? page->PendingFootnotes : page->PendingEndnotes;
+        const TDocRange& r = f.Partner->Range;
+        if (!pending) {
+            pending = NewCompoundFragmentFromRange(r);
+        } else {
+            for (int i = 0; i < pending->Count(); ++i)
+                if (SameDocPos(pending->GetRange(i).Start, r.Start))
+                    return;
+            pending->InsertRange(pending->Count(), r);
+        }
+        highest = std::max(highest, f.Number);
+    });
+    return highest;
+}
+
+uint32_t FlowPendingNotes(TBox* column, int kind)
+{
+    TPage* page = column->Page ? column->Page : static_cast<TPage*>(column);
+    TCompoundFragment*& pending = kind == 1 ? page->PendingFootnotes : page->PendingEndnotes;
+    if (!pending || pending->Count() == 0 || IsDocRangeEmpty(pending->GetRange(0))) {
+        if (pending) {
+            ReleaseCompoundFragment(pending);
+            pending = nullptr;
+        }
+        return frFinished;
+    }
+    TDoc& doc = *column->Doc;
+    page->PushSnapshot();
+    TBox* area = column->GetStoryArea(uint8_t(kind));
+    uint32_t result = 0;
+    bool placedAny = false;
+    if (area->IsEmpty(0) && area->Count() == 0) {
+        const bool draftLater = IsDraftView(doc) &&
+                                pending->GetRange(0).Start.Par != doc.StoryFirstParagraph(kind);
+        if (!draftLater) {
+            if (GrowBox(column, area, 270, false))
+                area->Margins.Top = 270;
+            else
+                result = frNothing;
+        }
+    }
+    while (!result) {
+        TDocRange r = pending->GetRange(0);
+        const uint32_t f = FlowStory(area, r);
+        if (f & frNothing) {
+            result = placedAny ? frNotFinished : frNothing;
+            break;
+        }
+        placedAny = true;
+        pending->GetRange(0) = r;
+        if (f & frFinished) {
+            if (pending->Count() > 1) {
+                pending->DeleteRange(0);
+                continue;
+            }
+            ReleaseCompoundFragment(pending);
+            pending = nullptr;
+            result = frFinished;
+        } else {
+            result = frNotFinished;
+        }
+    }
+    if (result == frNothing)
+        page->RestoreSnapshot();
+    page->PopSnapshot();
+    return result;
+}
+
+// ---- growth ----
+
+bool GrowBox(TBox* parent, TBox* child, int32_t amount, bool force, int32_t* grantedOut)
+{
+    TDoc& doc = *child->Doc;
+    if (doc.Flag(dfForcedGrowth))
+        force = true;
+    int32_t shapeShift = 0;
+    TPage* page = child->Page;
+    if ((child->Flags & bfTable) && page && page->Shapes->Count() && ShapeLayoutServices.WrapRect &&
+        ShapeLayoutServices.WrapMode) {
+        // Keep the rows of a table below floating shapes that would cover them.
+        int32_t left = 0x7FFFFFFF, right = -0x7FFFFFFF;
+        for (int i = 0; i < child->Count(); ++i) {
+            TBox* c = child->Child(i);
+            if (c->Flags & (bfMergedAway | bfRowEnd))
+                continue;
+            left = std::min(left, c->Bounds.Left);
+            right = std::max(right, c->Bounds.Right);
+        }
+        if (left < right) {
+            const TIntPoint o = child->LocalToAncestorTwips({0, 0}, page);
+            TIntRect t{o.X + left, o.Y + child->Margins.Top, o.X + right, o.Y + child->Height() + amount};
+            for (int round = 0; round < MaxShapeRounds; ++round) {
+                bool moved = false;
+                for (int i = 0; i < page->Shapes->Count(); ++i) {
+                    const auto s = int32_t(page->Shapes->Int(i));
+                    TIntRect w;
+                    TDocPos anchor;
+                    if (ShapeLayoutServices.WrapMode(s) == 3 || !ShapeLayoutServices.WrapRect(s, w))
+                        continue;
+                    if (ShapeLayoutServices.Anchor && ShapeLayoutServices.Anchor(s, anchor) &&
+                        InTable(doc, anchor.Par))
+                        continue;
+                    if (w.Left < t.Right && t.Left < w.Right && w.Top < t.Bottom && t.Top < w.Bottom) {
+                        const int32_t d = w.Bottom - t.Top;
+                        t.Top += d;
+                        t.Bottom += d;
+                        shapeShift += d;
+                        moved = true;
+                    }
+                }
+                if (!moved)
+                    break;
+            }
+            amount += shapeShift;
+        }
+    }
+    int32_t granted = amount;
+    const int32_t height = child->Height();
+    if (int64_t(height) + amount > child->MaxHeight) {
+        if (!force)
+            return false;
+        granted = child->MaxHeight - height;
+        if (granted < 1) {
+            if (grantedOut)
+                *grantedOut = 0;
+            return false;
+        }
+    }
+    int32_t need;
+    const int32_t margins = parent->Margins.Top + parent->Margins.Bottom;
+    if (parent->Flags & bfTable) {
+        int32_t bottom = child->Bounds.Bottom;
+        if ((child->Flags & bfCell) && !(child->Flags & (bfMergedAway | bfRowEnd))) {
+            auto* c = static_cast<TCellBox*>(child);
+            if (c->Cell)
+                bottom += c->Cell->Borders[cbBottom].SharedWidth / 2;
+        }
+        need = bottom + granted + margins - parent->Height();
+    } else if (parent->Flags & (bfColumn | bfStoryArea) || parent->Kind == bkPage) {
+        int32_t sum = 0;
+        for (int i = 0; i < parent->Count(); ++i)
+            sum += parent->Child(i)->Height();
+        need = sum + granted + margins - parent->Height();
+    } else {
+        need = child->Height() + granted + margins - parent->Height();
+    }
+    if ((parent->Flags & bfCell) && !(parent->Flags & (bfMergedAway | bfRowEnd))) {
+        auto* c = static_cast<TCellBox*>(parent);
+        if (c->Row && c->Row->Height != 0) {
+            if (c->Row->Height > 0) {
+                if (parent->Height() == 0)
+                    need = std::max(need, c->Row->Height);
+            } else {
+                need = parent->Height() == 0 ? -c->Row->Height : 0;
+            }
+        }
+    }
+    int32_t gained = 0;
+    if (need > 0) {
+        if (!parent->Parent) {
+            if (!force)
+                return false;
+        } else {
+            int32_t g = 0;
+            const bool ok = GrowBox(parent->Parent, parent, need, force, &g);
+            if (!ok && !force)
+                return false;
+            gained = ok ? need : std::max(0, g);
+            if (!force && gained < need)
+                return false;
+        }
+        granted = std::max(0, granted - std::max(0, need - gained));
+    }
+    child->Margins.Top += shapeShift;
+    child->Bounds.Bottom += granted;
+    if (grantedOut)
+        *grantedOut = granted;
+    return force || granted == amount;
+}
+
+int32_t GetLayoutWidth(TBox* box, int32_t par)
+{
+    TDoc& doc = *box->Doc;
+    if (doc.ViewKind == vkDraft && !InTable(doc, par))
+        return PageSetupSectionOf(doc, par)->PageSetup.TextWidth;
+    if (doc.ViewKind == vkDraftWrapped && !InTable(doc, par)) {
+        int32_t m, t, w;
+        GetDraftWidths(doc, m, t, w);
+        return w;
+    }
+    return box->InnerWidth();
+}
+
+bool IsAtPageTop(TBox* box)
+{
+    if (!box->IsEmpty(0))
+        return false;
+    TBox* column = box->GetColumn();
+    TBox* b = box;
+    while (b && b != column && b->Parent) {
+        TBox* parent = b->Parent;
+        if (b->Flags & bfCell) {
+            for (int i = 0; i < parent->Count(); ++i) {
+                TBox* s = parent->Child(i);
+                if (s != b && (s->Flags & bfCell) && !(s->Flags & bfMergedAway) && s->Bounds.Top < b->Bounds.Top)
+                    return false;
+            }
+            if (parent->IndexOf(b) > 0 && !(parent->Child(0)->Flags & bfCell))
+                return false;
+        } else if (parent->Count() && parent->Child(0) != b) {
+            return false;
+        }
+        b = parent;
+    }
+    if (column && column->Parent) {
+        TBox* band = column->Parent;
+        TBox* page = band->Parent;
+        if (page)
+            for (int i = 0; i < page->Count() && page->Child(i) != band; ++i)
+                if (page->Child(i)->Flags & bfBand)
+                    return false;
+    }
+    return true;
+}
+
+// ---- one paragraph ----
+
+namespace {
+
+struct TCheckpoint {
+    bool Set = false;
+    int32_t Line = 0;
+};
+
+bool WrapsShapes(TBox* lineBox)
+{
+    return lineBox->Page && lineBox->Page->Shapes->Count() && ShapeLayoutServices.WrapRect &&
+           ShapeLayoutServices.WrapMode && (lineBox->Area == arBody || lineBox->Area == arHeaders);
+}
+
+// The obstacle rectangles of the page's wrapping shapes, relative to the line box content.
+void CollectObstacles(TBox* lineBox, TMemory& out)
+{
+    TPage* page = lineBox->Page;
+    const TIntPoint o = lineBox->LocalToAncestorTwips({lineBox->Margins.Left, lineBox->Margins.Top}, page);
+    TIntRect strip{o.X, o.Y, o.X + lineBox->InnerWidth(), 0x3FFFFFFF};
+    TDoc& doc = *lineBox->Doc;
+    for (int i = 0; i < page->Shapes->Count(); ++i) {
+        const auto s = int32_t(page->Shapes->Int(i));
+        const int mode = ShapeLayoutServices.WrapMode(s);
+        TIntRect w;
+        TDocPos anchor;
+        if (mode == 3 || !ShapeLayoutServices.WrapRect(s, w))
+            continue;
+        if (ShapeLayoutServices.Anchor && ShapeLayoutServices.Anchor(s, anchor) && InTable(doc, anchor.Par))
+            continue;
+        if (!(w.Left < strip.Right && strip.Left < w.Right && w.Bottom > strip.Top))
+            continue;
+        TIntRect rects[32];
+        int n = 0;
+        if ((mode == 4 || mode == 5) && ShapeLayoutServices.WrapPolygonRects)
+            n = ShapeLayoutServices.WrapPolygonRects(s, rects, 32);
+        if (n <= 0) {
+            rects[0] = w;
+            n = 1;
+        }
+        for (int k = 0; k < n; ++k) {
+            TIntRect r{rects[k].Left - o.X, rects[k].Top - o.Y, rects[k].Right - o.X, rects[k].Bottom - o.Y};
+            out.AddData(&r, sizeof r);
+        }
+    }
+    for (int i = 0; i < lineBox->Parent->Count(); ++i) {
+        TBox* b = lineBox->Parent->Child(i);
+        if (b->Flags & bfDropCapBox) {
+            TIntRect r{b->Bounds.Left - lineBox->Bounds.Left - lineBox->Margins.Left,
+                       b->Bounds.Top - lineBox->Bounds.Top - lineBox->Margins.Top,
+                       b->Bounds.Right - lineBox->Bounds.Left - lineBox->Margins.Left,
+                       b->Bounds.Bottom - lineBox->Bounds.Top - lineBox->Margins.Top};
+            out.AddData(&r, sizeof r);
+        }
+    }
+}
+
+// Places the note texts of a placed line; false when they could not start on the page.
+bool PlaceFootnotes(TBox* lineBox, TLine& line, bool atTop, bool& snapshotTaken)
+{
+    TPage* page = lineBox->Page;
+    TDoc& doc = *lineBox->Doc;
+    const int32_t highest = AddLineNotes(page, &line, 1);
+    if (!IsPrintLayout(doc)) {
+        if (highest)
+            page->NextFootnoteNumber = highest + 1;
+        return true;
+    }
+    if (atTop)
+        page->PushSnapshot();
+    TBox* column = lineBox->GetColumn();
+    bool ok = false;
+    if (column) {
+        const uint32_t r = FlowPendingNotes(column, 1);
+        ok = !(r & frNothing);
+    }
+    if (!ok) {
+        if (atTop) {
+            // The line stays; its note text waits for the next page.
+            page->RestoreSnapshot();
+            page->PopSnapshot();
+            if (snapshotTaken) {
+                page->PopSnapshot();
+                snapshotTaken = false;
+            }
+            return true;
+        }
+        page->RestoreSnapshot();
+        page->PopSnapshot();
+        snapshotTaken = false;
+        return false;
+    }
+    if (highest)
+        page->NextFootnoteNumber = highest + 1;
+    if (atTop)
+        page->PopSnapshot();
+    if (snapshotTaken) {
+        page->PopSnapshot();
+        snapshotTaken = false;
+    }
+    return true;
+}
+
+// A line box of its own for a drop capital; false when it does not fit.
+bool MakeDropCap(TBox* lineBox, TPar& par, TLine& line, bool atTop, bool balancing, TMemory& obstacles)
+{
+    TDoc& doc = *lineBox->Doc;
+    const int32_t bottom = lineBox->FillHeight + line.Height;
+    if (bottom > lineBox->InnerHeight()) {
+        const bool force = (atTop || lineBox->Area == arHeaders) && !balancing;
+        if (!GrowBox(lineBox->Parent, lineBox, bottom - lineBox->InnerHeight(), force))
+            return false;
+    }
+    TBox* box = AddChildBox(lineBox->Parent, bfLineBox | bfDropCapBox, arBody);
+    box->Lines = AcquireList();
+    const int32_t glyph = LayoutPixelsToTwipsUnzoomed(line.Pos(line.Count) - line.Pos(0));
+    const int32_t distance = 0;
+    const int32_t width = glyph + distance + 280;
+    const int32_t indent = ParAttr(par, ppLeftIndent);
+    int32_t left = lineBox->Bounds.Left + lineBox->Margins.Left + indent - 280;
+    if (left < 0)
+        left = 0;
+    box->Bounds = {left, lineBox->Bounds.Top + lineBox->FillHeight, left + width,
+                   lineBox->Bounds.Top + lineBox->FillHeight + line.Height};
+    box->Margins.Left = 280;
+    line.Box = box;
+    line.BoxIndex = 0;
+    line.Top = 0;
+    box->Lines->Add(&line);
+    box->FillHeight = line.Height;
+    TIntRect r{box->Bounds.Left - lineBox->Bounds.Left - lineBox->Margins.Left, lineBox->FillHeight,
+               box->Bounds.Right - lineBox->Bounds.Left - lineBox->Margins.Left, lineBox->FillHeight + line.Height};
+    obstacles.AddData(&r, sizeof r);
+    (void)doc;
+    return true;
+}
+
+void SetBreakBits(TLine& line, uint32_t& bits)
+{
+    TPar& p = *line.Paragraph;
+    TDoc& doc = *p.Doc;
+    if (LineHasPageBreakAfter(line)) {
+        bits |= frPageBreak;
+        return;
+    }
+    if (line.Count > 0) {
+        const char16_t c = p.CharAt(line.First + line.Count - 1);
+        if (c == chSectionEnd)
+            bits |= frSectionBreak;
+        else if (c == scColumnBreak && !IsDraftView(doc))
+            bits |= frColumnBreak;
+        else if (c == scPageBreak && !IsDraftView(doc))
+            bits |= frPageBreak;
+    }
+    if (IsPrintLayout(doc) && LineStartsNewPage(line))
+        bits |= frPageBreak;
+}
+
+}
+
+uint32_t FlowParagraph(TBox* lineBox, TDocRange& range)
+{
+    TDoc& doc = *lineBox->Doc;
+    TDocView& view = ViewOf(doc);
+    TPage* page = lineBox->Page;
+    const TDocPos start = range.Start;
+    const int32_t idx = start.Par;
+    TPar& par = *doc.Par(idx);
+    bool atTop = IsAtPageTop(lineBox);
+    const int32_t layoutWidth = GetLayoutWidth(lineBox, idx);
+    const bool inTable = InTable(doc, idx);
+    const bool balancing = view.Balancing != 0;
+    const bool headerArea = lineBox->Area == arHeaders;
+    uint32_t bits = 0;
+
+    TMemory obstacles;
+    bool haveObstacles = false;
+    TBox* cellBox = lineBox->FindCellBox();
+    if (WrapsShapes(lineBox)) {
+        if (TBox* fc = lineBox->GetFlowContainer())
+            fc->StackStoryAreas();
+        CollectObstacles(lineBox, obstacles);
+        haveObstacles = obstacles.Length() > 0;
+    }
+
+    const bool lineNumbering = IsPrintLayout(doc) && lineBox->Area == arBody && !inTable &&
+                               PageSetupSectionOf(doc, idx)->PageSetup.LineNumberCountBy > 0;
+
+    // Page break before.
+    if (lineBox->Area == arBody && IsPrintLayout(doc) && start.Offset == 0 && ParAttr(par, ppPageBreakBefore) &&
+        idx != doc.StoryFirstParagraph(stMain) && page && !page->IsEmpty(AreaBit(arBody))) {
+        bool exempt = false;
+        if (inTable && lineBox->LineCountHere() == 0) {
+            TDocRange row;
+            GetRowRange(doc, idx, row);
+            exempt = LinesAllWithin(page, row);
+        }
+        if (!exempt)
+            return frNothing | frPageBreak;
+    }
+
+    int32_t right = ParAttr(par, ppRightIndent);
+    if (right < 0 && IsDraftView(doc))
+        right = 0;
+    const int32_t width = layoutWidth - right;
+
+    TWrapContext wrap;
+    wrap.Obstacles = haveObstacles ? &obstacles : nullptr;
+    wrap.RowTop = lineBox->FillHeight;
+    TWrapContext* wrapPtr = haveObstacles ? &wrap : nullptr;
+
+    bool broken = false;
+    if (start.Offset == 0) {
+        int32_t before, after;
+        ComputeSpacing(lineBox, idx, atTop, before, after);
+        if (before != par.SpaceBeforeUsed || after != par.SpaceAfterUsed || !(par.Flags & pfLaidOut) ||
+            (par.Flags & pfDropCap) || !par.Lines || par.Lines->Count() == 0) {
+            par.SpaceBeforeUsed = int16_t(before);
+            par.SpaceAfterUsed = int16_t(after);
+            if (!(par.Flags & pfTidy))
+                par.Normalize();
+            BreakLines(par, 0, width, wrapPtr);
+            par.Flags |= pfLaidOut;
+            broken = true;
+        }
+    } else if (!(par.Flags & pfLaidOut) || !par.Lines || par.Lines->Count() == 0) {
+        if (!(par.Flags & pfTidy))
+            par.Normalize();
+        BreakLines(par, 0, width, wrapPtr);
+        par.Flags |= pfLaidOut;
+        broken = true;
+    }
+    const int32_t n0 = LineCount(par);
+    if (n0 == 0)
+        return frNothing;
+
+    // The first line to place.
+    int32_t first = 0;
+    {
+        int32_t lo = 0, hi = n0 - 1, ans = n0;
+        while (lo <= hi) {
+            const int32_t m = (lo + hi) / 2;
+            if (par.Lines->Obj<TLine>(m)->First >= start.Offset) {
+                ans = m;
+                hi = m - 1;
+            } else {
+                lo = m + 1;
+            }
+        }
+        first = ans;
+    }
+    if (first >= n0)
+        first = n0 - 1;
+    TLine* firstLine = par.Lines->Obj<TLine>(first);
+    if ((firstLine->Flags & lfDropCap) && first == 0 && start.Offset == 0) {
+        // handled below
+    } else if (first == 0 && (par.Lines->Obj<TLine>(0)->Flags & lfDropCap)) {
+        first = std::min(1, n0 - 1);
+    }
+    if (!broken) {
+        if (haveObstacles) {
+            BreakLines(par, first, width, wrapPtr);
+        } else {
+            for (int32_t k = first; k < LineCount(par); ++k) {
+                TLine* l = par.Lines->Obj<TLine>(k);
+                if (l->Width != width && !(l->Flags & lfDropCap)) {
+                    BreakLines(par, k, width, nullptr);
+                    break;
+                }
+            }
+        }
+    }
+    int32_t n = LineCount(par);
+    int32_t last = n - 1;
+    if (range.End.Par == idx && range.End.Offset < ParEnd(par)) {
+        for (int32_t k = first; k < n; ++k) {
+            TLine* l = par.Lines->Obj<TLine>(k);
+            if (l->First + l->Count >= range.End.Offset) {
+                last = k;
+                break;
+            }
+        }
+    }
+
+    // Drop capital.
+    if (first == 0 && (par.Lines->Obj<TLine>(0)->Flags & lfDropCap) && start.Offset == 0) {
+        TLine& dc = *par.Lines->Obj<TLine>(0);
+        if (!MakeDropCap(lineBox, par, dc, atTop, balancing, obstacles))
+            return frNothing;
+        wrap.Obstacles = &obstacles;
+        wrapPtr = &wrap;
+        haveObstacles = true;
+        if (n > 1)
+            BreakLines(par, 1, width, wrapPtr);
+        n = LineCount(par);
+        last = n - 1;
+        first = std::min(1, n - 1);
+        if (n == 1) {
+            range.Start.Offset = ParEnd(par);
+            return frFinished;
+        }
+    }
+
+    const bool noteArea = lineBox->Area == arBody || lineBox->Area == arFootnotes || lineBox->Area == arEndnotes;
+    const bool widowControl = ParAttr(par, ppWidowControl) != 0;
+    const bool keepTogether = ParAttr(par, ppKeepTogether) != 0;
+    TCheckpoint orphan, widow;
+    int32_t placed = 0;
+    bool boxFull = false;
+    const bool loneSection = IsLoneSectionBreakPar(par);
+
+    for (int32_t k = first; k <= last; ++k) {
+        TLine& line = *par.Lines->Obj<TLine>(k);
+        // Floating shapes anchored in the line.
+        if ((par.Flags & pfShapeAnchors) && par.AnchoredShapes && ShapeLayoutServices.PositionForLine &&
+            ShapeLayoutServices.Anchor && page) {
+            bool added = false;
+            for (int i = 0; i < par.AnchoredShapes->Count(); ++i) {
+                const auto s = int32_t(par.AnchoredShapes->Int(i));
+                TDocPos a;
+                if (page->Shapes->Contains(intptr_t(s)) || !ShapeLayoutServices.Anchor(s, a) || a.Par != idx ||
+                    a.Offset < line.First || a.Offset >= line.First + std::max(line.Count, 1))
+                    continue;
+                if (page->PlacedShapes && page->PlacedShapes->Contains(intptr_t(s)))
+                    continue;
+                ShapeLayoutServices.PositionForLine(s, lineBox, &line);
+                TIntRect r;
+                if (ShapeLayoutServices.GetRect && ShapeLayoutServices.GetRect(s, r)) {
+                    const int32_t w = cellBox ? cellBox->Width() : page->Width();
+                    const int32_t h = page->Height();
+                    if (r.Left < 0) {
+                        const int32_t d = std::min(-r.Left, std::max(0, w - r.Right));
+                        r.Left += d, r.Right += d;
+                    } else if (r.Right > w) {
+                        const int32_t d = std::min(r.Right - w, r.Left);
+                        r.Left -= d, r.Right -= d;
+                    }
+                    if (r.Top < 0) {
+                        const int32_t d = -r.Top;
+                        r.Top += d, r.Bottom += d;
+                    } else if (!cellBox && !lineBox->InBeginningCell() && r.Bottom > h) {
+                        const int32_t d = std::min(r.Bottom - h, r.Top);
+                        r.Top -= d, r.Bottom -= d;
+                    }
+                    ShapeLayoutServices.SetRect(s, r);
+                }
+                page->Shapes->Add(intptr_t(s));
+                added = true;
+            }
+            if (added)
+                return frNothing | frNewShape;
+        }
+        if (IsPrintLayout(doc) && !inTable && lineBox->Area == arBody && LineStartsNewPage(line) &&
+            lineBox->LineCountHere() > 0) {
+            bits |= frPageBreak;
+            break;
+        }
+        // Widow and orphan checkpoints.
+        if (noteArea && n >= 2 && !balancing) {
+            if (k == 0 && !atTop && (widowControl || keepTogether) && !orphan.Set) {
+                page->PushSnapshot();
+                orphan = {true, k};
+            }
+            if (n >= 4 && widowControl && !keepTogether && k == n - 2 && first < k && last == n - 1 &&
+                !widow.Set) {
+                page->PushSnapshot();
+                widow = {true, k};
+            }
+        }
+        bool footSnap = false;
+        const bool hasFootnote = IsPrintLayout(doc) && page && HasKindOfNote(line, ntFootnote);
+        if (hasFootnote) {
+            page->PushSnapshot();
+            footSnap = true;
+        }
+        // Height.
+        const bool loneBreak = IsLoneBreak(line);
+        const bool noHeight = loneSection && lineBox->LineCountHere() > 0;
+        const int32_t top = (line.Flags & lfTopFixed) ? line.Top : lineBox->FillHeight;
+        const int32_t bottom = noHeight ? lineBox->FillHeight : top + line.Height;
+        const int32_t inner = lineBox->InnerHeight();
+        if (bottom > inner) {
+            const bool force = !balancing && (atTop || loneBreak || headerArea);
+            const bool ok = GrowBox(lineBox->Parent, lineBox, bottom - inner, force);
+            const bool parentExempt = lineBox->Parent && (lineBox->Parent->Flags & (bfMergedAway | bfRowEnd));
+            if (!ok && !headerArea && !parentExempt && (balancing || !loneBreak)) {
+                bool rescued = false;
+                if (k == n - 1 && par.SpaceAfterUsed > 0 && lineBox->Area == arBody && !inTable) {
+                    TBox* column = lineBox->GetColumn();
+                    TBox* lastCol = column && column->Parent ? column->Parent->LastChild() : nullptr;
+                    TBox* lastBand = page ? page->LastChild() : nullptr;
+                    if (lastBand && (lastBand->Flags & bfFooter))
+                        lastBand = page->Count() >= 2 ? page->Child(page->Count() - 2) : nullptr;
+                    const bool bottomOfPage = column && column == lastCol && column->Parent == lastBand &&
+                                              lineBox->Parent->Parent == column &&
+                                              lineBox->Parent->LastChild() == lineBox;
+                    if (bottomOfPage) {
+                        const int32_t less = bottom - par.SpaceAfterUsed - inner;
+                        rescued = less <= 0 || GrowBox(lineBox->Parent, lineBox, less, false);
+                    }
+                }
+                if (!rescued) {
+                    if (footSnap)
+                        page->PopSnapshot();
+                    boxFull = true;
+                    break;
+                }
+            }
+        }
+        // Place. A line never sits in two boxes.
+        if (line.Box && line.Box != lineBox && line.Box->Lines && line.BoxIndex < line.Box->Lines->Count() &&
+            line.Box->Lines->Get(line.BoxIndex) == &line)
+            line.Box->Lines->Put(line.BoxIndex, nullptr);
+        line.Box = lineBox;
+        line.BoxIndex = uint16_t(lineBox->Lines->Count());
+        lineBox->Lines->Add(&line);
+        if (noHeight) {
+            TLine* prev = lineBox->LineAt(lineBox->Lines->Count() - 2);
+            if (prev) {
+                line.Top = prev->Top;
+                prev->Flags |= lfBeforeLoneSectionBreak;
+            }
+            line.Flags |= lfLoneSectionBreak;
+            par.SpaceAfterUsed = 0;
+            par.SpaceBeforeUsed = 0;
+            if (prev && prev->LineIndex == 0)
+                par.SpaceBeforeUsed = prev->Paragraph->SpaceBeforeUsed;
+        } else {
+            if (!(line.Flags & lfTopFixed))
+                line.Top = lineBox->FillHeight;
+            lineBox->FillHeight = bottom;
+        }
+        ++placed;
+        if (lineNumbering && !loneSection)
+            NumberLine(line, page);
+        if (hasFootnote) {
+            if (!PlaceFootnotes(lineBox, line, atTop, footSnap)) {
+                // The line leaves the page with its reference.
+                --placed;
+                boxFull = true;
+                break;
+            }
+        } else if (footSnap) {
+            page->PopSnapshot();
+        }
+        if (page) {
+            ForEachNoteRef(line, [&](TField& f) {
+                if (f.Partner && f.Partner->NoteKind == ntEndnote)
+                    page->NextEndnoteNumber = std::max(page->NextEndnoteNumber, f.Number + 1);
+            });
+        }
+        atTop = false;
+        range.Start.Offset = line.First + line.Count;
+        SetBreakBits(line, bits);
+        if (bits & frBreaks)
+            break;
+        if (page && page->PendingFootnotes && IsPrintLayout(doc) && hasFootnote)
+            break;
+    }
+
+    // Widows and orphans.
+    if (boxFull && !(bits & frBreaks)) {
+        const int32_t lastPlaced = placed > 0 ? first + placed - 1 : first - 1;
+        if (widow.Set && lastPlaced < n - 1 && lastPlaced >= widow.Line) {
+            page->RestoreSnapshot();
+            range.Start.Offset = par.Lines->Obj<TLine>(widow.Line)->First;
+            placed = widow.Line - first;
+        } else if (orphan.Set && (placed <= 1 || (keepTogether && lastPlaced < n - 1))) {
+            page->RestoreSnapshot();
+            range.Start.Offset = start.Offset;
+            placed = 0;
+        }
+    }
+    if (widow.Set)
+        page->DropSnapshot(page->Snapshots->Obj<TMemory>(page->Snapshots->Count() - 1));
+    if (orphan.Set)
+        page->DropSnapshot(page->Snapshots->Obj<TMemory>(page->Snapshots->Count() - 1));
+
+    if (SameDocPos(range.Start, start))
+        return frNothing | bits;
+    const bool empty = range.Start.Par > range.End.Par ||
+                       (range.Start.Par == range.End.Par && range.Start.Offset >= range.End.Offset);
+    return (empty || range.Start.Offset >= ParEnd(par) ? frFinished : frNotFinished) | bits;
+}
+
+// ---- a story ----
+
+namespace {
+
+struct TKeepChain {
+    bool Open = false;
+    int32_t LastPar = -1;
+    bool AtTop = false;
+    TDocPos Start{};
+};
+
+bool KeepsWithNext(TDoc& doc, int32_t idx, TPage* page)
+{
+    TPar& p = *doc.Par(idx);
+    if (InTable(doc, idx)) {
+        TTableRow* row = GetRowData(doc, idx);
+        if (row && row->HeaderRow)
+            return true;
+        TDocRange r;
+        GetRowRange(doc, idx, r);
+        for (int32_t i = r.Start.Par; i <= r.End.Par; ++i)
+            if (ParAttr(*doc.Par(i), ppKeepNext))
+                return true;
+        (void)page;
+        return false;
+    }
+    return ParAttr(p, ppKeepNext) && !p.HasPageOrColumnBreak(true) && !p.GetEndingSection();
+}
+
+void AdvancePastParagraph(TDoc& doc, TDocRange& range)
+{
+    TPar& p = *doc.Par(range.Start.Par);
+    if (range.Start.Offset >= p.Length && range.Start.Par < range.End.Par) {
+        ++range.Start.Par;
+        range.Start.Offset = 0;
+    }
+}
+
+bool RangeEmpty(const TDocRange& r)
+{
+    return r.Start.Par > r.End.Par || (r.Start.Par == r.End.Par && r.Start.Offset >= r.End.Offset);
+}
+
+}
+
+uint32_t FlowStory(TBox* box, TDocRange& range)
+{
+    TDoc& doc = *box->Doc;
+    TPage* page = box->Page ? box->Page : static_cast<TPage*>(box);
+    TFlowMarks marks(page);
+    TKeepChain chain;
+    uint32_t result = 0;
+    bool stoppedAtNothing = false, newShape = false;
+    const bool balancing = ViewOf(doc).Balancing != 0;
+
+    auto rollBackChain = [&]() {
+        const TFlowMark m = marks.RollBackTo(3, newShape);
+        range.Start = m.Start;
+        result = m.Result;
+        chain.Open = false;
+    };
+    auto commitChain = [&]() {
+        if (chain.Open)
+            marks.Commit(3);
+        chain.Open = false;
+    };
+
+    while (!RangeEmpty(range)) {
+        const int32_t idx = range.Start.Par;
+        if (idx >= doc.ParCount())
+            break;
+        const bool inTable = InTable(doc, idx);
+        if (inTable && !(box->Flags & bfCell)) {
+            TTableFlowChain tc{chain.Open, chain.AtTop, chain.LastPar};
+            const uint32_t r = FlowTable(box, range, marks, tc, result);
+            if (tc.RolledBack) {
+                range.Start = tc.RollbackStart;
+                chain.Open = false;
+            } else if (!tc.Open) {
+                chain.Open = false;
+            }
+            if (r & frNewShape)
+                newShape = true;
+            result = (result & ~(frNothing | frFinished | frNotFinished)) | r;
+            if (!(r & frFinished) || (r & frNothing) || (r & frBreaks))
+                break;
+            if (RangeEmpty(range))
+                break;
+            result &= ~frFinished;
+            continue;
+        }
+        // Keep with next.
+        if (!inTable && !chain.Open && range.Start.Offset == 0 && box->Area != arHeaders && !balancing &&
+            KeepsWithNext(doc, idx, page)) {
+            int32_t lastPar = idx;
+            while (lastPar + 1 <= range.End.Par && lastPar + 1 < doc.ParCount() &&
+                   KeepsWithNext(doc, lastPar + 1, page)) {
+                ++lastPar;
+                if (InTable(doc, lastPar)) {
+                    TDocRange row;
+                    GetRowRange(doc, lastPar, row);
+                    lastPar = row.End.Par;
+                }
+            }
+            chain.Open = true;
+            chain.LastPar = lastPar;
+            chain.Start = range.Start;
+            chain.AtTop = IsAtPageTop(box->LastChild() && (box->LastChild()->Flags & bfLineBox) ? box->LastChild() : box);
+            marks.Push(3, result, range.Start, chain.AtTop);
+        }
+        TBox* lineBox = box->LastChild();
+        bool pushed0 = false;
+        if (!lineBox || !(lineBox->Flags & bfLineBox) || (lineBox->Flags & bfDropCapBox)) {
+            marks.Push(0, result, range.Start);
+            pushed0 = true;
+            lineBox = AddChildBox(box, bfLineBox, box->Area);
+            lineBox->Bounds.Right = box->Width();
+            lineBox->Margins.Left = box->Margins.Left;
+            lineBox->Margins.Right = box->Margins.Right;
+            lineBox->Lines = lineBox->Lines ? (lineBox->Lines->Clear(), lineBox->Lines) : AcquireList();
+            int32_t y = box->Margins.Top;
+            if (box->Count() > 1)
+                y = box->Child(box->Count() - 2)->Bounds.Bottom;
+            lineBox->MoveTo(y);
+        }
+        TPar& par = *doc.Par(idx);
+        TDocRange sub = range;
+        if (range.End.Par != idx) {
+            sub.End.Par = idx;
+            sub.End.Offset = par.Length;
+        }
+        const uint32_t r = FlowParagraph(lineBox, sub);
+        result |= r & frBreaks;
+        if (r & frNothing) {
+            if (r & frNewShape)
+                newShape = true;
+            if (pushed0)
+                marks.RollBackTo(0, newShape);
+            if (chain.Open) {
+                if (chain.AtTop || (r & frPageBreak))
+                    commitChain();
+                else
+                    rollBackChain();
+            }
+            if (newShape)
+                result &= ~frNotFinished;
+            stoppedAtNothing = true;
+            result |= r & frBreaks;
+            break;
+        }
+        if (pushed0)
+            marks.Commit(0);
+        range.Start = sub.Start;
+        if (range.Start.Offset >= par.Length) {
+            if (range.Start.Par < range.End.Par) {
+                ++range.Start.Par;
+                range.Start.Offset = 0;
+            }
+        }
+        if (chain.Open && idx > chain.LastPar)
+            commitChain();
+        if (r & frNotFinished) {
+            result |= frNotFinished;
+            if (chain.Open) {
+                if (!chain.AtTop)
+                    rollBackChain(), result |= frNotFinished;
+                else
+                    commitChain();
+            }
+            break;
+        }
+        if (RangeEmpty(range)) {
+            result |= frFinished;
+            result &= ~frNotFinished;
+        } else {
+            result |= frNotFinished;
+        }
+        if (result & frBreaks) {
+            commitChain();
+            break;
+        }
+        AdvancePastParagraph(doc, range);
+        if (RangeEmpty(range)) {
+            result |= frFinished;
+            result &= ~frNotFinished;
+            break;
+        }
+    }
+    if (stoppedAtNothing && !(result & frNotFinished))
+        result |= frNothing;
+    if (newShape)
+        result |= frNewShape;
+    if (!(result & (frNothing | frFinished | frNotFinished)))
+        result |= frNothing;
+    if (result & frFinished)
+        result &= ~(frNothing | frNotFinished);
+    else if (result & frNotFinished)
+        result &= ~frNothing;
+    marks.CommitAll();
+    return result;
+}

@@ -1,0 +1,321 @@
+// Page arrangement, zoom modes, Draft widths and the measuring font.
+#include "layout/Pages.h"
+
+#include <algorithm>
+
+#include "document/Doc.h"
+#include "document/Par.h"
+#include "document/Sections.h"
+#include "document/TableRows.h"
+#include "document/Tables.h"
+#include "foundation/Lists.h"
+#include "foundation/Memory.h"
+#include "foundation/Units.h"
+#include "foundation/Utils.h"
+#include "layout/Box.h"
+#include "layout/LineInternal.h"
+#include "layout/Measure.h"
+#include "layout/Paginate.h"
+
+TPageViewOptions PageViewOptions;
+
+namespace {
+
+constexpr int32_t Gap = 10;
+
+bool HasWindow(const TDoc& doc)
+{
+    return doc.Form || doc.Flag(dfHasWindow);
+}
+
+int32_t ScreenPixelsToTwips(int32_t px)
+{
+    return ScreenResolution > 0 ? MulDiv(px, 1440, ScreenResolution) : 0;
+}
+
+}
+
+TIntPoint GetMaxPageExtents(TDoc& doc)
+{
+    TDocView& v = ViewOf(doc);
+    UpdateMaxPageExtents(doc);
+    return {TwipsToPixelsX(doc, v.MaxPageWidth), TwipsToPixelsY(doc, v.MaxPageHeight)};
+}
+
+void InvalidateDraftWidths(TDoc& doc)
+{
+    ViewOf(doc).DraftValid = 0;
+}
+
+void GetDraftWidths(TDoc& doc, int32_t& margin, int32_t& textWidth, int32_t& wrapWidth)
+{
+    TDocView& v = ViewOf(doc);
+    if (v.DraftValid) {
+        margin = v.DraftMargin;
+        textWidth = v.DraftTextWidth;
+        wrapWidth = v.DraftWrapWidth;
+        return;
+    }
+    margin = ScreenPixelsToTwips(ScaleByUIFont(24 + 9 / 2));
+    if (doc.ViewKind == vkDraftWrapped) {
+        textWidth = std::max(0, PixelsToTwipsY(doc, v.ClientSize.X) - 2 * margin);
+    } else {
+        textWidth = 0;
+        for (int i = 0; i < doc.Sections->Count(); ++i)
+            textWidth = std::max(textWidth, doc.Sections->Obj<TSection>(i)->PageSetup.TextWidth);
+        if (!textWidth)
+            textWidth = 9360;
+    }
+    // Tables wider than the text make the text width.
+    const int32_t last = doc.StoryLastParagraph(stMain);
+    for (int32_t p = 0; p <= last; ++p) {
+        if (!ParInTable(doc, p))
+            continue;
+        TList rows;
+        TDocRange t;
+        GetTableRows(doc, p, rows, t);
+        int32_t lo = 0, hi = 0;
+        for (int i = 0; i < rows.Count(); ++i) {
+            TTableRow* r = rows.Obj<TTableRow>(i);
+            lo = std::min(lo, r->Left);
+            const int n = std::clamp(r->CellCount, 1, MaxTableCells);
+            if (r->Cells[n - 1].RightEdge != EdgeUnset)
+                hi = std::max(hi, r->Cells[n - 1].RightEdge);
+        }
+        textWidth = std::max(textWidth, hi - lo);
+        p = t.End.Par;
+    }
+    wrapWidth = textWidth;
+    if (margin != v.DraftMargin || textWidth != v.DraftTextWidth || wrapWidth != v.DraftWrapWidth) {
+        v.DraftMargin = margin;
+        v.DraftTextWidth = textWidth;
+        v.DraftWrapWidth = wrapWidth;
+        v.LayoutWidthChanged = 1;
+    }
+    v.DraftValid = 1;
+}
+
+void SetZoomMode(TDoc& doc, int32_t mode)
+{
+    TDocView& v = ViewOf(doc);
+    const uint8_t old = v.ZoomMode;
+    v.ZoomMode = uint8_t(std::clamp(mode, 0, 4));
+    const int32_t z = ComputeFitZoom(doc);
+    if (z != doc.Zoom || old != v.ZoomMode)
+        SetZoom(doc, z);
+}
+
+int32_t PageRowTop(TDoc& doc, int32_t row)
+{
+    TDocView& v = ViewOf(doc);
+    if (!v.RowTops || row < 0 || row >= v.RowTops->Count())
+        return -1;
+    return int32_t(v.RowTops->Int(row));
+}
+
+void ArrangePages(TDoc& doc)
+{
+    if (!HasWindow(doc))
+        return;
+    TDocView& v = ViewOf(doc);
+    const bool print = doc.ViewKind == vkPrintLayout;
+    const bool hidden = print && PageViewOptions.HideSpaceBetweenPages && !v.PreviewDocument;
+    const int32_t clientW = v.ClientSize.X, clientH = v.ClientSize.Y;
+    const TIntPoint ext = GetMaxPageExtents(doc);
+    const int32_t pageW = std::max(1, ext.X);
+    const int32_t count = doc.Pages->Count();
+    int32_t perRow;
+    if (!print || PageViewOptions.OneColumnOfPages || (v.ZoomMode >= zmPageWidth && v.ZoomMode <= zmWholePage))
+        perRow = 1;
+    else if (v.ZoomMode == zmTwoPages)
+        perRow = 2;
+    else
+        perRow = std::clamp((clientW - Gap) / (pageW + Gap), 1, std::max(1, count));
+    v.PagesPerRow = perRow;
+    const bool titleAlone = v.ZoomMode == zmTwoPages && print && PageViewOptions.TitlePageAlone;
+    const int32_t shift = titleAlone ? 1 : 0;
+    int32_t margin = 0, draftText = 0, wrap = 0;
+    if (!print)
+        GetDraftWidths(doc, margin, draftText, wrap);
+    const int32_t draftW = TwipsToPixelsX(doc, 2 * margin + draftText);
+    int32_t extentW = print ? (pageW + Gap) * perRow + Gap : draftW;
+    extentW = std::max(extentW, clientW);
+    if (!v.RowTops)
+        v.RowTops = NewList();
+    if (!v.Placeholders)
+        v.Placeholders = new TMemory;
+    v.RowTops->Clear();
+    v.Placeholders->SetLength(0);
+    v.LastRow = -1;
+    v.LastPlaceholder = -1;
+    const int32_t spotlight = IsSpotlightActive(doc) ? v.SpotlightBand / 2 : 0;
+    int32_t y = spotlight;
+    int32_t row = -1, rowH = 0, x = 0;
+    const int32_t prevExtentH = v.ViewExtent.Y;
+    const int32_t slots = v.PaginatedToEnd ? count + shift : 0x7FFFFFFF;
+    int32_t lastNonEmptyH = 0;
+    TSection* first = doc.Sections->Count() ? doc.Sections->Obj<TSection>(0) : nullptr;
+    int32_t extentH = 0;
+    for (int32_t slot = 0; slot < slots; ++slot) {
+        const int32_t pageIndex = slot - shift;
+        TPage* page = pageIndex >= 0 && pageIndex < count ? doc.Pages->Obj<TPage>(pageIndex) : nullptr;
+        int32_t h;
+        if (titleAlone && slot == 0) {
+            h = 0;
+        } else if (count == 0) {
+            h = first ? first->PageSetup.Height : 15840;
+            h = TwipsToPixelsY(doc, h);
+        } else if (!page) {
+            h = lastNonEmptyH;
+        } else if (!print) {
+            int32_t topCrop = 0, bottom = page->Height();
+            if (page->Count()) {
+                TBox* f = page->Child(0);
+                TBox* l = page->LastChild();
+                topCrop = f->Bounds.Top + f->Margins.Top;
+                bottom = l->Bounds.Bottom - l->Margins.Bottom;
+            }
+            bottom = std::max(bottom, topCrop);
+            if (page->CropTop != topCrop) {
+                for (int i = 0; i < page->Count(); ++i) {
+                    TBox* c = page->Child(i);
+                    const int32_t d = TwipsToPixelsY(doc, topCrop);
+                    c->PixelBounds.Top -= d;
+                    c->PixelBounds.Bottom -= d;
+                }
+                page->CropTop = topCrop;
+            }
+            h = std::max(0, TwipsToPixelsY(doc, bottom - topCrop) - 1);
+        } else if (!hidden) {
+            h = TwipsToPixelsY(doc, page->Height());
+        } else if (page->IsEmpty(0)) {
+            h = -2;
+        } else {
+            int32_t top = 0, bottom = page->Height();
+            TBox* f = nullptr;
+            TBox* l = nullptr;
+            for (int i = 0; i < page->Count(); ++i) {
+                TBox* c = page->Child(i);
+                if (c->Area == arHeaders)
+                    continue;
+                if (!f)
+                    f = c;
+                l = c;
+            }
+            if (f) {
+                top = std::max(0, f->Bounds.Top + f->Margins.Top - 100);
+                bottom = std::min(page->Height(), l->Bounds.Bottom - l->Margins.Bottom + 100);
+            }
+            if (pageIndex == count - 1 && v.PaginatedToEnd)
+                bottom = std::max(bottom, page->Height() - top);
+            if (page->CropTop != top) {
+                const int32_t d = TwipsToPixelsY(doc, top);
+                for (int i = 0; i < page->Count(); ++i) {
+                    page->Child(i)->PixelBounds.Top -= d;
+                    page->Child(i)->PixelBounds.Bottom -= d;
+                }
+                page->CropTop = top;
+            }
+            h = TwipsToPixelsY(doc, std::max(0, bottom - top));
+        }
+        if (page && h > 0)
+            lastNonEmptyH = h;
+        const int32_t r = slot / perRow;
+        if (r != row) {
+            const int32_t prevY = y;
+            if (row >= 0) {
+                y += rowH;
+                if (print && !hidden)
+                    y += Gap;
+                else if (hidden)
+                    y += 2;
+            } else {
+                if (print && !hidden)
+                    y += Gap;
+                else if (hidden)
+                    y += 5;
+                else if (!print) {
+                    y += Gap;
+                    if (ParInTable(doc, 0))
+                        y += Gap;
+                }
+            }
+            (void)prevY;
+            row = r;
+            rowH = 0;
+            if (print)
+                x = PageViewOptions.CenteredPrintLayout ? (extentW - perRow * (pageW + Gap) + Gap) / 2 : Gap;
+            else if ((doc.ViewKind == vkDraftWrapped && PageViewOptions.CenteredDraft) || v.ForceCentering)
+                x = (extentW - TwipsToPixelsX(doc, draftText)) / 2;
+            else
+                x = TwipsToPixelsX(doc, margin);
+            if (!v.PaginatedToEnd && !page && y + h > prevExtentH + 10 && slot >= count + shift)
+                break;
+            v.RowTops->Add(intptr_t(y));
+            v.LastRow = row;
+        }
+        rowH = std::max(rowH, std::max(h, 0));
+        if (page) {
+            int32_t px = x;
+            if (print && perRow == 1) {
+                const int32_t w = TwipsToPixelsX(doc, page->Width());
+                if (w < pageW)
+                    px = (clientW - 20 - w) / 2 + Gap;
+            }
+            const int32_t w = print ? TwipsToPixelsX(doc, page->Width()) : draftW;
+            page->PixelBounds = {px, y, px + w, y + std::max(h, 0)};
+        } else if (!(titleAlone && slot == 0)) {
+            TIntRect rc{x, y, x + pageW, y + std::max(h, 0)};
+            v.Placeholders->AddData(&rc, sizeof rc);
+            ++v.LastPlaceholder;
+        }
+        x += pageW + Gap;
+        extentH = y + rowH;
+        if (!v.PaginatedToEnd && slot > count + shift + 4 * perRow && !page)
+            break;
+    }
+    extentH += hidden ? 5 : Gap;
+    extentH = std::max(extentH, clientH);
+    extentH += spotlight;
+    if (!v.PaginatedToEnd)
+        extentH = std::max(extentH, prevExtentH);
+    const int32_t oldW = v.ViewExtent.X;
+    v.ViewExtent = {extentW, extentH};
+    if (!doc.Flag(8)) {
+        TIntPoint o = v.ScrollOrigin;
+        o.X = std::max(0, std::min(o.X, extentW - clientW));
+        o.Y = std::max(0, std::min(o.Y, extentH - clientH));
+        if (o.X != v.ScrollOrigin.X || o.Y != v.ScrollOrigin.Y) {
+            doc.PushFlagOn(dfScrollOriginOnly);
+            ScrollTo(doc, o);
+            doc.PopFlag();
+        }
+        if (ViewWindowHooks.UpdateScrollBars)
+            ViewWindowHooks.UpdateScrollBars(doc);
+    }
+    (void)oldW;
+}
+
+void SelectFormatFont(TDoc& doc, const int32_t* format, uint32_t options, int32_t* ascent, int32_t* descent)
+{
+    TMeasurer& m = LayoutMeasurer();
+    const int32_t full = format[cpSize] == PropUndefined ? 24 : format[cpSize];
+    int32_t size = full;
+    const bool smallCaps = (options & sfSmallCaps) && format[cpSmallCaps] > 0;
+    if (smallCaps)
+        size = size * 80 / 100;
+    const int32_t height = (options & sfZoomed) ? HalfPointsToFontHeight(doc, size)
+                                                : -std::max(3, MulDiv(size, LayoutResolution, 144));
+    const bool kerning = (options & sfKerning) && format[cpKerning] > 0 && size >= format[cpKerning];
+    m.SelectFont(format, height, kerning);
+    if (ascent)
+        *ascent = m.Ascent();
+    if (descent)
+        *descent = m.Descent();
+    if ((options & sfScript) && format[cpVertScript] > 0) {
+        const int32_t scriptSize = smallCaps ? int32_t(int64_t(full) * 5200 / 10000) : full * 65 / 100;
+        const int32_t h2 = (options & sfZoomed) ? HalfPointsToFontHeight(doc, scriptSize)
+                                                : -std::max(3, MulDiv(scriptSize, LayoutResolution, 144));
+        m.SelectFont(format, h2, kerning);
+    }
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Page arrangement in the document window, zoom modes, the Draft views'
+// widths and the measuring font of a character format.
+#include <cstdint>
+
+#include "layout/ViewState.h"
+
+class TDoc;
+
+void ArrangePages(TDoc& doc);
+void SetZoomMode(TDoc& doc, int32_t mode);
+void GetDraftWidths(TDoc& doc, int32_t& margin, int32_t& textWidth, int32_t& wrapWidth);
+void InvalidateDraftWidths(TDoc& doc);
+// Largest page width and height over the page-starting sections, in zoomed pixels.
+TIntPoint GetMaxPageExtents(TDoc& doc);
+
+// Options of SelectFormatFont.
+enum : uint32_t { sfZoomed = 1, sfKerning = 2, sfScript = 4, sfSmallCaps = 8, sfSelectIntoDc = 0x10 };
+// Makes the font of a character format current in the layout measurer;
+// fills the ascent and descent of the full-size font (pixels).
+void SelectFormatFont(TDoc& doc, const int32_t* format, uint32_t options, int32_t* ascent = nullptr,
+                      int32_t* descent = nullptr);
+
+// What the page arrangement reads of the program options.
+struct TPageViewOptions {
+    bool CenteredPrintLayout = false;
+    bool CenteredDraft = false;
+    bool OneColumnOfPages = false;
+    bool HideSpaceBetweenPages = false;
+    bool TitlePageAlone = false;
+};
+extern TPageViewOptions PageViewOptions;
+// The pixel top of the row of slots holding a page, -1 when none.
+int32_t PageRowTop(TDoc& doc, int32_t row);

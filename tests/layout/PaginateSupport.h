@@ -1,0 +1,131 @@
+#pragma once
+// Documents for pagination tests: one-line and n-line paragraphs (lines cut
+// by line breaks), sections and tables. With the fixed-advance font a line is
+// 240 twips, and the default page (12240 x 15840, 1-inch margins) holds 54.
+#include "tests/layout/LayoutTestSupport.h"
+
+#include <memory>
+#include <vector>
+
+#include "document/FieldIndex.h"
+#include "document/Fields.h"
+#include "document/Sections.h"
+#include "document/TableRows.h"
+#include "document/Tables.h"
+#include "layout/Box.h"
+#include "layout/Flow.h"
+#include "layout/Paginate.h"
+
+namespace layouttest {
+
+constexpr int LinesPerPage = 54;
+
+class PaginateFixture : public LayoutFixture {
+protected:
+    void SetUp() override
+    {
+        LayoutFixture::SetUp();
+        InstallPaginationServices();
+        for (int i = doc->Paragraphs->Count() - 1; i >= 0; --i)
+            delete doc->Paragraphs->Obj<TPar>(i);
+        doc->Paragraphs->Clear();
+        doc->StorySize[stMain] = 0;
+    }
+    void TearDown() override
+    {
+        ClearPages(*doc);
+        FreeTableCaches(*doc);
+        LayoutFixture::TearDown();
+    }
+    // A paragraph of n lines, each "x", cut by line breaks.
+    TPar* Lines(int n, TParFormat fmt = DefaultParFormat)
+    {
+        TPar* p = NewParagraph(doc);
+        p->Format = fmt;
+        for (int i = 0; i < n; ++i) {
+            p->AppendText(u"x");
+            p->AppendCode(icSpecial, i + 1 < n ? scLineBreak : scParMark);
+        }
+        doc->Paragraphs->Add(p);
+        doc->StorySize[stMain] = doc->Paragraphs->Count();
+        doc->SetFlag(dfSectionRangesStale, true);
+        return p;
+    }
+    void Pars(int count, int linesEach = 1)
+    {
+        for (int i = 0; i < count; ++i)
+            Lines(linesEach);
+    }
+    static TParFormat With(int prop, int32_t value, TParFormat f = DefaultParFormat)
+    {
+        SetParAttr(f, prop, value);
+        return f;
+    }
+    void Run()
+    {
+        ClearPages(*doc);
+        Paginate(*doc, 0, 0x7FFFFFFF);
+    }
+    int Pages() { return doc->Pages->Count(); }
+    // Index of the page holding a paragraph's line.
+    int PageOf(TPar* p, int line = 0)
+    {
+        TLine& l = *p->Lines->Obj<TLine>(line);
+        return l.Box ? l.Box->Page->PageIndex : -1;
+    }
+    int BodyLinesOn(int page) { return doc->Pages->Obj<TPage>(page)->CountLines(AreaBit(arBody)); }
+
+    // ---- sections ----
+    TSection* NewSection(int32_t breakKind)
+    {
+        auto* s = new TSection(doc);
+        s->SetDefaults();
+        s->Format.BreakKind = breakKind;
+        doc->Sections->Add(s);
+        doc->SetFlag(dfSectionRangesStale, true);
+        return s;
+    }
+    // Ends the section with a one-line paragraph carrying the break.
+    TPar* SectionBreak(TSection* s)
+    {
+        TPar* p = NewParagraph(doc);
+        p->Format = DefaultParFormat;
+        p->AppendText(u"x");
+        p->AppendCode(icSectionEnd, s->Handle);
+        doc->Paragraphs->Add(p);
+        doc->StorySize[stMain] = doc->Paragraphs->Count();
+        doc->SetFlag(dfSectionRangesStale, true);
+        return p;
+    }
+
+    // ---- tables ----
+    std::vector<std::unique_ptr<TTableRow>> rows;
+    // A row of cells, each with the given number of one-line paragraphs; cell k spans (k, k + 1) x width.
+    TTableRow* Row(std::initializer_list<int> cellLines, int32_t width = 2000)
+    {
+        rows.push_back(std::make_unique<TTableRow>());
+        TTableRow* row = rows.back().get();
+        InitTableRowData(*row, int32_t(cellLines.size()));
+        int j = 0;
+        for (int n : cellLines) {
+            row->Cells[j].RightEdge = width * (j + 1);
+            for (int k = 0; k < n; ++k) {
+                TPar* p = NewParagraph(doc);
+                p->Format = TableParFormat;
+                p->AppendText(u"x");
+                p->AppendCode(k == n - 1 ? icCellEnd : icSpecial, k == n - 1 ? 0 : scParMark);
+                doc->Paragraphs->Add(p);
+            }
+            ++j;
+        }
+        TPar* end = NewParagraph(doc);
+        end->Format = TableParFormat;
+        end->AppendCode(icRowEnd, row->Handle);
+        doc->Paragraphs->Add(end);
+        doc->StorySize[stMain] = doc->Paragraphs->Count();
+        ClearTableCaches(*doc);
+        return row;
+    }
+};
+
+}

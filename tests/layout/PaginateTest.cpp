@@ -1,0 +1,344 @@
+#include "tests/layout/PaginateSupport.h"
+
+using namespace layouttest;
+
+namespace {
+
+class PaginateTest : public PaginateFixture {};
+
+TEST_F(PaginateTest, PageCountFollowsTheLineCount)
+{
+    struct Case {
+        int pars;
+        int pages;
+    };
+    for (Case c : {Case{1, 1}, Case{LinesPerPage, 1}, Case{LinesPerPage + 1, 2}, Case{3 * LinesPerPage, 3},
+                   Case{3 * LinesPerPage + 1, 4}}) {
+        TearDown();
+        SetUp();
+        Pars(c.pars);
+        Run();
+        EXPECT_EQ(Pages(), c.pages) << c.pars << " paragraphs";
+        EXPECT_TRUE(ViewOf(*doc).PaginatedToEnd);
+        EXPECT_EQ(BodyLinesOn(0), std::min(c.pars, LinesPerPage));
+    }
+}
+
+TEST_F(PaginateTest, EmptyDocumentHasOnePage)
+{
+    Lines(1);
+    Run();
+    ASSERT_EQ(Pages(), 1);
+    TPage* p = doc->Pages->Obj<TPage>(0);
+    EXPECT_EQ(p->Width(), 12240);
+    EXPECT_EQ(p->Height(), 15840);
+    EXPECT_TRUE(ViewOf(*doc).PaginatedToEnd);
+}
+
+TEST_F(PaginateTest, ParagraphTallerThanAPageSplits)
+{
+    TPar* p = Lines(2 * LinesPerPage + 10);
+    Run();
+    ASSERT_EQ(Pages(), 3);
+    EXPECT_EQ(PageOf(p, 0), 0);
+    EXPECT_EQ(PageOf(p, LinesPerPage - 1), 0);
+    EXPECT_EQ(PageOf(p, LinesPerPage), 1);
+    EXPECT_EQ(PageOf(p, 2 * LinesPerPage + 9), 2);
+    // Lines sit one under the other from the top of the body area.
+    EXPECT_EQ(p->Lines->Obj<TLine>(1)->Top - p->Lines->Obj<TLine>(0)->Top, 240);
+}
+
+TEST_F(PaginateTest, OrphanControlMovesATwoLineParagraph)
+{
+    for (int widow : {0, 1}) {
+        TearDown();
+        SetUp();
+        Pars(LinesPerPage - 1);
+        TPar* p = Lines(2, With(ppWidowControl, widow));
+        Run();
+        EXPECT_EQ(PageOf(p, 0), widow ? 1 : 0) << widow;
+        EXPECT_EQ(PageOf(p, 1), 1);
+    }
+}
+
+TEST_F(PaginateTest, WidowControlTakesTwoLinesAlong)
+{
+    Pars(LinesPerPage - 4);
+    TPar* p = Lines(5, With(ppWidowControl, 1));
+    Run();
+    // Four lines would fit; the last would stand alone, so two go over.
+    EXPECT_EQ(PageOf(p, 2), 0);
+    EXPECT_EQ(PageOf(p, 3), 1);
+    EXPECT_EQ(PageOf(p, 4), 1);
+}
+
+TEST_F(PaginateTest, KeepLinesTogetherMovesTheParagraph)
+{
+    Pars(LinesPerPage - 2);
+    TPar* p = Lines(4, With(ppKeepTogether, 1));
+    Run();
+    EXPECT_EQ(PageOf(p, 0), 1);
+}
+
+TEST_F(PaginateTest, KeepWithNextMovesTheHeading)
+{
+    Pars(LinesPerPage - 1);
+    TPar* heading = Lines(1, With(ppKeepNext, 1));
+    TPar* body = Lines(3);
+    Run();
+    EXPECT_EQ(PageOf(heading), 1);
+    EXPECT_EQ(PageOf(body), 1);
+    EXPECT_EQ(BodyLinesOn(0), LinesPerPage - 1);
+}
+
+TEST_F(PaginateTest, KeepWithNextAtThePageTopStays)
+{
+    // A chain that starts at the top of a page cannot gain by moving.
+    TPar* heading = Lines(1, With(ppKeepNext, 1));
+    TPar* big = Lines(LinesPerPage, With(ppKeepTogether, 1));
+    Run();
+    EXPECT_EQ(PageOf(heading), 0);
+    EXPECT_EQ(PageOf(big, 0), 1);
+    EXPECT_EQ(Pages(), 2);
+}
+
+TEST_F(PaginateTest, PageBreakBeforeAtThePageTopMakesNoEmptyPage)
+{
+    Pars(LinesPerPage);
+    TPar* p = Lines(1, With(ppPageBreakBefore, 1));
+    Run();
+    EXPECT_EQ(Pages(), 2);
+    EXPECT_EQ(PageOf(p), 1);
+
+    TearDown();
+    SetUp();
+    Pars(3);
+    TPar* q = Lines(1, With(ppPageBreakBefore, 1));
+    Run();
+    EXPECT_EQ(Pages(), 2);
+    EXPECT_EQ(PageOf(q), 1);
+    EXPECT_EQ(BodyLinesOn(0), 3);
+}
+
+TEST_F(PaginateTest, PageBreakCharacterEndsThePage)
+{
+    TPar* p = NewParagraph(doc);
+    p->Format = DefaultParFormat;
+    p->AppendText(u"a");
+    p->AppendCode(icSpecial, scPageBreak);
+    p->AppendText(u"b");
+    p->AppendCode(icSpecial, scParMark);
+    doc->Paragraphs->Add(p);
+    doc->StorySize[stMain] = 1;
+    Run();
+    ASSERT_EQ(Pages(), 2);
+    EXPECT_EQ(PageOf(p, 0), 0);
+    EXPECT_EQ(PageOf(p, LineCount(*p) - 1), 1);
+}
+
+TEST_F(PaginateTest, PaginateToAPageBelowTheCountDropsAndMakesNone)
+{
+    Pars(10 * LinesPerPage);
+    Run();
+    ASSERT_EQ(Pages(), 10);
+    Paginate(*doc, 5, 3);
+    EXPECT_EQ(Pages(), 5);
+    EXPECT_FALSE(ViewOf(*doc).PaginatedToEnd);
+    // Lines of the dropped pages lost their boxes; the kept ones did not.
+    EXPECT_EQ(doc->Par(5 * LinesPerPage)->Lines->Obj<TLine>(0)->Box, nullptr);
+    EXPECT_NE(doc->Par(5 * LinesPerPage - 1)->Lines->Obj<TLine>(0)->Box, nullptr);
+    PaginateAll(*doc);
+    EXPECT_EQ(Pages(), 10);
+}
+
+TEST_F(PaginateTest, LazyPaginationStopsAtTheAskedPage)
+{
+    Pars(10 * LinesPerPage);
+    ClearPages(*doc);
+    Paginate(*doc, 0, 2);
+    EXPECT_EQ(Pages(), 3);
+    EXPECT_FALSE(ViewOf(*doc).PaginatedToEnd);
+    Paginate(*doc, Pages(), 0x7FFFFFFF);
+    EXPECT_EQ(Pages(), 10);
+    EXPECT_TRUE(ViewOf(*doc).PaginatedToEnd);
+}
+
+TEST_F(PaginateTest, SpaceBeforeCollapsesWithSpaceAfter)
+{
+    TPar* a = Lines(1, With(ppSpaceAfter, 120));
+    TPar* b = Lines(1, With(ppSpaceBefore, 240));
+    TPar* c = Lines(1, With(ppSpaceBefore, SpaceAuto));
+    Run();
+    TLine& la = *a->Lines->Obj<TLine>(0);
+    TLine& lb = *b->Lines->Obj<TLine>(0);
+    TLine& lc = *c->Lines->Obj<TLine>(0);
+    // 240 before shrinks to 120 and adds to the 120 after: 240 between the
+    // texts, the before part standing at the top of the second line.
+    EXPECT_EQ(lb.Top - la.Top, 240 + 120);
+    EXPECT_EQ(b->SpaceBeforeUsed, 120);
+    EXPECT_EQ(lb.Height, 120 + 240);
+    // Automatic space before is 280 between paragraphs that are not of one list.
+    EXPECT_EQ(c->SpaceBeforeUsed, 280);
+    EXPECT_EQ(lc.Top - lb.Top, 120 + 240);
+    EXPECT_EQ(lc.Height, 280 + 240);
+}
+
+TEST_F(PaginateTest, SpaceBeforeIsDroppedAtThePageTop)
+{
+    Pars(LinesPerPage);
+    TPar* p = Lines(1, With(ppSpaceBefore, 480));
+    Run();
+    EXPECT_EQ(PageOf(p), 1);
+    EXPECT_EQ(p->SpaceBeforeUsed, 0);
+    EXPECT_EQ(p->Lines->Obj<TLine>(0)->Top, 0);
+}
+
+TEST_F(PaginateTest, HeadersAndFootersSizeThePage)
+{
+    Pars(LinesPerPage);
+    // A header story of three lines: the body starts below it.
+    TPar* h = NewParagraph(doc);
+    h->Format = DefaultParFormat;
+    for (int i = 0; i < 6; ++i) {
+        h->AppendText(u"h");
+        h->AppendCode(icSpecial, i < 5 ? scLineBreak : scParMark);
+    }
+    doc->Paragraphs->Add(h);
+    doc->StorySize[stHeaders] = 1;
+    TField* marker = NewFieldOfKind(mkHeaderFooter);
+    SetDocRange(LinesPerPage, 0, LinesPerPage, h->Length, marker->Range);
+    UpdateSectionRanges(*doc);
+    doc->Sections->Obj<TSection>(0)->HeadersFooters[hfHeader] = marker->Handle;
+    Run();
+    ASSERT_GE(Pages(), 2);
+    TPage* p0 = doc->Pages->Obj<TPage>(0);
+    ASSERT_NE(p0->HeaderBox, nullptr);
+    // 720 header distance + 6 lines = 2160, below the 1440 margin.
+    EXPECT_EQ(p0->HeaderBox->Bounds.Top, 720);
+    EXPECT_EQ(p0->HeaderBox->Bounds.Bottom, 720 + 6 * 240);
+    EXPECT_EQ(p0->GetBodyTop(), 2160);
+    EXPECT_EQ(BodyLinesOn(0), (15840 - 2160 - 1440) / 240);
+    // The header content is not kept per page.
+    EXPECT_EQ(p0->HeaderBox->Count(), 0);
+    delete marker;
+}
+
+TEST_F(PaginateTest, TwoColumnBandBalances)
+{
+    TSection* first = doc->Sections->Count() ? doc->Sections->Obj<TSection>(0) : nullptr;
+    if (!first) {
+        EnsureDefaultSection(*doc);
+        first = doc->Sections->Obj<TSection>(0);
+    }
+    first->Format.ColumnCount = 2;
+    first->Format.EqualWidth = 1;
+    first->Format.Spacing = 720;
+    first->Format.BreakKind = 0;
+    NewSection(0);
+    Pars(9);
+    SectionBreak(first);
+    Pars(3);
+    Run();
+    ASSERT_EQ(Pages(), 1);
+    TPage* page = doc->Pages->Obj<TPage>(0);
+    TBox* band = nullptr;
+    for (int i = 0; i < page->Count(); ++i)
+        if (page->Child(i)->Flags & bfBand) {
+            band = page->Child(i);
+            break;
+        }
+    ASSERT_NE(band, nullptr);
+    ASSERT_EQ(band->Count(), 2);
+    // Ten lines in two columns: five each, and the band is five lines (and the 48-twip slack) high.
+    EXPECT_EQ(band->Child(0)->CountLines(0), 5);
+    EXPECT_EQ(band->Child(1)->CountLines(0), 5);
+    EXPECT_LE(band->Height(), 5 * 240 + 48);
+    EXPECT_EQ(band->Child(0)->ColumnIndex, 0);
+    EXPECT_EQ(band->Child(1)->ColumnIndex, 1);
+    // The next section continues below the band on the same page.
+    EXPECT_EQ(PageOf(doc->Par(10)), 0);
+}
+
+TEST_F(PaginateTest, EvenPageBreakLeavesABlankPage)
+{
+    TSection* first = doc->Sections->Count() ? doc->Sections->Obj<TSection>(0) : nullptr;
+    if (!first) {
+        EnsureDefaultSection(*doc);
+        first = doc->Sections->Obj<TSection>(0);
+    }
+    first->Format.BreakKind = 2;
+    NewSection(1);
+    Pars(LinesPerPage + 3);
+    SectionBreak(first);
+    TPar* next = Lines(1);
+    Run();
+    // Text ends on page index 1; index 2 stays blank and the section starts on index 3.
+    ASSERT_EQ(Pages(), 4);
+    EXPECT_TRUE(doc->Pages->Obj<TPage>(2)->IsEmpty(0));
+    EXPECT_EQ(PageOf(next), 3);
+}
+
+TEST_F(PaginateTest, RepaginationKeepsUnchangedPages)
+{
+    Pars(20 * LinesPerPage, 1);
+    Run();
+    ASSERT_EQ(Pages(), 20);
+    std::vector<TPage*> before;
+    for (int i = 0; i < Pages(); ++i)
+        before.push_back(doc->Pages->Obj<TPage>(i));
+    // A paragraph on page 3 grows by a line.
+    TPar* p = doc->Par(3 * LinesPerPage + 10);
+    p->AppendCode(icSpecial, scLineBreak);
+    p->AppendText(u"y");
+    ResetLines(*p, false, 0);
+    Paginate(*doc, 3, 0x7FFFFFFF);
+    EXPECT_TRUE(ViewOf(*doc).PaginatedToEnd);
+    EXPECT_EQ(Pages(), 21);
+    // The shift runs to the end here, so nothing can be kept.
+    EXPECT_EQ(ViewOf(*doc).ReusedPages, 0);
+
+    // Removing the line again on page 5 makes the flow meet the old one at
+    // the next page start: the pages after it are kept as they were.
+    Run();
+    std::vector<TPage*> full;
+    for (int i = 0; i < Pages(); ++i)
+        full.push_back(doc->Pages->Obj<TPage>(i));
+    TPar* q = doc->Par(5 * LinesPerPage + 2);
+    q->AppendText(u"more");
+    ResetLines(*q, false, 0);
+    Paginate(*doc, 5, 0x7FFFFFFF);
+    EXPECT_EQ(Pages(), 21);
+    EXPECT_EQ(ViewOf(*doc).ReusedPages, 15);
+    for (int i = 6; i < Pages(); ++i) {
+        EXPECT_EQ(doc->Pages->Obj<TPage>(i), full[size_t(i)]) << i;
+        EXPECT_EQ(doc->Pages->Obj<TPage>(i)->PageIndex, i);
+    }
+    // Same result as a full run.
+    std::vector<int> firstPar;
+    for (int i = 0; i < Pages(); ++i)
+        firstPar.push_back(doc->Pages->Obj<TPage>(i)->GetFirstLine(AreaBit(arBody))->Paragraph->GetIndex());
+    Run();
+    ASSERT_EQ(Pages(), int(firstPar.size()));
+    for (int i = 0; i < Pages(); ++i)
+        EXPECT_EQ(doc->Pages->Obj<TPage>(i)->GetFirstLine(AreaBit(arBody))->Paragraph->GetIndex(), firstPar[size_t(i)]);
+}
+
+TEST_F(PaginateTest, RepaginationDoesNotKeepAPageWhoseParagraphChanged)
+{
+    Pars(6 * LinesPerPage);
+    Run();
+    // Page 4's paragraphs were reset without the caller saying so.
+    TPar* late = doc->Par(4 * LinesPerPage + 1);
+    late->AppendCode(icSpecial, scLineBreak);
+    late->AppendText(u"z");
+    ResetLines(*late, false, 0);
+    TPar* p = doc->Par(LinesPerPage + 1);
+    p->AppendText(u"w");
+    ResetLines(*p, false, 0);
+    Paginate(*doc, 1, 0x7FFFFFFF);
+    EXPECT_EQ(Pages(), 7);
+    EXPECT_EQ(PageOf(late, 1), 4);
+    EXPECT_EQ(ViewOf(*doc).ReusedPages, 2);
+}
+
+}
