@@ -91,13 +91,14 @@ bool AreCellsComplete(TDoc& doc, std::vector<TCellBox*>& cells, bool respectMerg
     for (TCellBox* c : cells) {
         if (c->Flags & (bfMergedAway | bfRowEnd))
             continue;
-        if (CellComplete(doc, c)) {
+        const bool done = CellComplete(doc, c);
+        if (done)
             c->Flags |= bfCellEnds;
-            if (respectMerges && c->Cell && c->Cell->MergeStart && c->MergeLastRow > rowNumber)
-                all = false;
-        } else {
+        // A merged cell is judged at the last row of its merge.
+        if (respectMerges && c->Cell && c->Cell->Merged && c->MergeLastRow > rowNumber)
+            continue;
+        if (!done)
             all = false;
-        }
     }
     return all;
 }
@@ -187,6 +188,7 @@ void LayOutMergedAwayCell(TTableBox* tb, const TDocRange& cellRange, int32_t cel
     cb->Flags = bfCell | bfStoryArea | bfMergedAway;
     cb->Area = tb->Area;
     cb->MaxHeight = 0;
+    cb->MergeLastRow = 0;
     cb->CellIndex = cellIndex;
     cb->CellRange = cellRange;
     cb->Row = row.Row;
@@ -450,7 +452,7 @@ uint32_t FlowTable(TBox* area, TDocRange& range, TFlowMarks& marks, TTableFlowCh
     bool continuingRow = false;
     TTableBox* firstBox = nullptr;
 
-    for (;;) {
+    for (size_t guard = 0; guard < 2 * rows.size() + 4; ++guard) {
         // The previous row part.
         if (rowPart > 0)
             prevCells = rowCells;
@@ -458,8 +460,13 @@ uint32_t FlowTable(TBox* area, TDocRange& range, TFlowMarks& marks, TTableFlowCh
             FindPreviousTablePart(tb, prevCells);
         continuingRow = false;
         if (!prevCells.empty()) {
-            TTableRow* pr = prevCells.front()->Row;
-            const int32_t prIndex = RowIndexOf(rows, pr);
+            // The row of a part is its latest row: an origin of a merge stands in for later rows.
+            int32_t prIndex = -1;
+            for (TCellBox* c : prevCells)
+                prIndex = std::max(prIndex, RowIndexOf(rows, c->Row));
+            if (rowPart > 0)
+                prIndex = rowIndex;
+            TTableRow* pr = prIndex >= 0 ? rows[size_t(prIndex)].Row : prevCells.front()->Row;
             ResolveTableGeometry(rows[0].Row->FittedWidth ? rows[0].Row->FittedWidth : tb->InnerWidth(), rowList);
             if (AreCellsComplete(doc, prevCells, true, prIndex)) {
                 rowIndex = prIndex + 1;
@@ -539,9 +546,10 @@ uint32_t FlowTable(TBox* area, TDocRange& range, TFlowMarks& marks, TTableFlowCh
             auto* cb = static_cast<TCellBox*>(AcquireBox(tb, bkCell));
             cb->Flags = bfCell | bfStoryArea | (rowPart == 0 ? uint32_t(bfFirstRowPart) : 0u);
             cb->Area = tb->Area;
-            if (continuingRow && j < int(prevCells.size()) && prevCells[size_t(j)]->CellIndex == j) {
-                origin = prevCells[size_t(j)];
-            }
+            if (continuingRow && !origin)
+                for (TCellBox* c : prevCells)
+                    if (c->CellIndex == j && c->Row == row.Row)
+                        origin = c;
             if (origin) {
                 cb->CellIndex = origin->CellIndex;
                 cb->CellRange = origin->CellRange;
@@ -609,6 +617,7 @@ uint32_t FlowTable(TBox* area, TDocRange& range, TFlowMarks& marks, TTableFlowCh
             rowEnd->Flags = bfCell | bfStoryArea | bfRowEnd;
             rowEnd->Area = tb->Area;
             rowEnd->CellIndex = -1;
+            rowEnd->MergeLastRow = 0;
             SetDocRange(row.End, 0, row.End, 1, rowEnd->CellRange);
             rowEnd->Row = row.Row;
             rowEnd->Cell = nullptr;
@@ -679,6 +688,13 @@ uint32_t FlowTable(TBox* area, TDocRange& range, TFlowMarks& marks, TTableFlowCh
         if (!stopped && !complete && (row.Row->KeepTogether || draft) && !firstAtTop && !anyMerged)
             stopped = true;
         if (!stopped) {
+            // The end mark goes with the row's last part only: placed early, it
+            // would tell pagination that a document ending in this row is done.
+            if (rowEnd && !complete) {
+                tb->Remove(rowEnd);
+                ReleaseBox(rowEnd);
+                rowEnd = nullptr;
+            }
             if (rowEnd) {
                 int32_t h = 0;
                 for (TCellBox* c : rowCells)

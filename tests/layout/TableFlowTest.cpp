@@ -1,0 +1,217 @@
+#include "tests/layout/PaginateSupport.h"
+
+#include "layout/TableFlow.h"
+
+using namespace layouttest;
+
+namespace {
+
+class TableFlowTest : public PaginateFixture {
+protected:
+    // Table boxes of a page, in order.
+    std::vector<TTableBox*> Tables(int page)
+    {
+        std::vector<TTableBox*> out;
+        Collect(doc->Pages->Obj<TBox>(page), out);
+        return out;
+    }
+    static void Collect(TBox* b, std::vector<TTableBox*>& out)
+    {
+        for (int i = 0; i < b->Count(); ++i) {
+            TBox* c = b->Child(i);
+            if (c->Flags & bfTable)
+                out.push_back(static_cast<TTableBox*>(c));
+            else
+                Collect(c, out);
+        }
+    }
+    static std::vector<TCellBox*> Cells(TTableBox* t, uint32_t without = bfMergedAway | bfRowEnd)
+    {
+        std::vector<TCellBox*> out;
+        for (int i = 0; i < t->Count(); ++i)
+            if (!(t->Child(i)->Flags & without))
+                out.push_back(static_cast<TCellBox*>(t->Child(i)));
+        return out;
+    }
+    TCellBox* CellOf(TPar* p)
+    {
+        TLine& l = *p->Lines->Obj<TLine>(0);
+        return l.Box ? static_cast<TCellBox*>(l.Box->FindCellBox()) : nullptr;
+    }
+    static void SetBorder(TBorder& b, int32_t width)
+    {
+        b.Style = bsSingle;
+        b.Width = width;
+    }
+};
+
+TEST_F(TableFlowTest, RowsStackAndTheTableEnds)
+{
+    Lines(1);
+    Row({1, 2});
+    Row({1, 1});
+    TPar* after = Lines(1);
+    Run();
+    ASSERT_EQ(Pages(), 1);
+    auto tables = Tables(0);
+    ASSERT_EQ(tables.size(), 1u);
+    TTableBox* t = tables[0];
+    EXPECT_TRUE(t->Flags & bfTableStart);
+    EXPECT_TRUE(t->Flags & bfTableEnd);
+    auto cells = Cells(t);
+    ASSERT_EQ(cells.size(), 4u);
+    // The row is as high as its tallest cell; the second row starts below it.
+    EXPECT_EQ(cells[0]->Height(), cells[1]->Height());
+    EXPECT_EQ(cells[1]->Height(), 480);
+    EXPECT_EQ(cells[2]->Bounds.Top, cells[0]->Bounds.Bottom);
+    EXPECT_TRUE(cells[0]->Flags & bfCellBegins);
+    EXPECT_TRUE(cells[0]->Flags & bfCellEnds);
+    EXPECT_TRUE(cells[0]->Flags & bfFirstRowPart);
+    EXPECT_FALSE(cells[2]->Flags & bfFirstRowPart);
+    // Each row has its end box after the last cell.
+    EXPECT_EQ(t->Count() - int(cells.size()), 2);
+    EXPECT_EQ(t->TableRect.Bottom, cells[3]->Bounds.Bottom);
+    // The paragraph after the table follows it.
+    EXPECT_EQ(PageOf(after), 0);
+    EXPECT_EQ(after->Lines->Obj<TLine>(0)->Box->Bounds.Top, t->Bounds.Bottom);
+}
+
+TEST_F(TableFlowTest, HeaderRowsRepeatOnTheNextPage)
+{
+    TTableRow* h1 = Row({1});
+    TTableRow* h2 = Row({1});
+    h1->HeaderRow = h2->HeaderRow = 1;
+    for (int i = 0; i < 70; ++i)
+        Row({1});
+    Run();
+    ASSERT_EQ(Pages(), 2);
+    auto first = Tables(0), second = Tables(1);
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(first[0]->HeaderRowCount, 2);
+    EXPECT_EQ(first[0]->HeaderHeight, 480);
+    EXPECT_FALSE(second[0]->Flags & bfTableStart);
+    EXPECT_TRUE(second[0]->Flags & bfTableEnd);
+    EXPECT_EQ(second[0]->HeaderRowCount, 2);
+    // Room for the two header rows is left at the top of the continuation.
+    EXPECT_EQ(Cells(second[0])[0]->Bounds.Top, 480);
+    EXPECT_TRUE(doc->Pages->Obj<TPage>(1)->Flags & bfRepeatsHeader);
+    EXPECT_FALSE(doc->Pages->Obj<TPage>(0)->Flags & bfRepeatsHeader);
+}
+
+TEST_F(TableFlowTest, RowThatMayNotBreakMovesWhole)
+{
+    for (uint8_t keep : {0, 1}) {
+        TearDown();
+        SetUp();
+        Pars(LinesPerPage - 3);
+        TTableRow* r = Row({6});
+        r->KeepTogether = keep;
+        Run();
+        TPar* cellFirst = doc->Par(LinesPerPage - 3);
+        TPar* cellLast = doc->Par(LinesPerPage + 2);
+        EXPECT_EQ(PageOf(cellFirst), keep ? 1 : 0) << int(keep);
+        EXPECT_EQ(PageOf(cellLast), 1);
+        if (!keep) {
+            // The cell continues in a second part that does not begin the cell.
+            EXPECT_FALSE(CellOf(cellLast)->Flags & bfCellBegins);
+            EXPECT_TRUE(CellOf(cellFirst)->Flags & bfCellBegins);
+        }
+    }
+}
+
+TEST_F(TableFlowTest, VerticalMergeHasOneCellBoxAndMergedAwayBoxes)
+{
+    TTableRow* r0 = Row({1, 1});
+    TTableRow* r1 = Row({1, 1});
+    TTableRow* r2 = Row({1, 1});
+    r0->Cells[0].Merged = r0->Cells[0].MergeStart = 1;
+    r1->Cells[0].Merged = 1;
+    r2->Cells[0].Merged = 1;
+    Run();
+    auto t = Tables(0);
+    ASSERT_EQ(t.size(), 1u);
+    auto merged = Cells(t[0], 0);
+    int away = 0;
+    for (TCellBox* c : merged)
+        away += (c->Flags & bfMergedAway) ? 1 : 0;
+    EXPECT_EQ(away, 2);
+    TCellBox* origin = CellOf(doc->Par(0));
+    ASSERT_NE(origin, nullptr);
+    EXPECT_EQ(origin->MergeLastRow, 2);
+    // The merged cell spans the three rows.
+    TCellBox* lastRowCell = CellOf(doc->Par(7));
+    EXPECT_EQ(origin->Bounds.Bottom, lastRowCell->Bounds.Bottom);
+    // The merged-away cells' paragraphs are laid out but not hit.
+    TCellBox* away1 = CellOf(doc->Par(3));
+    ASSERT_NE(away1, nullptr);
+    EXPECT_TRUE(away1->Flags & bfMergedAway);
+    EXPECT_EQ(away1->MaxHeight, 0);
+    EXPECT_EQ(TableLayoutServices.MergeOrigin(*doc, 3), 0);
+}
+
+TEST_F(TableFlowTest, AdjacentBordersShareTheWiderWidth)
+{
+    TTableRow* a = Row({1, 1});
+    TTableRow* b = Row({1, 1});
+    SetBorder(a->Cells[0].Borders[cbRight], 10);
+    SetBorder(a->Cells[1].Borders[cbLeft], 30);
+    SetBorder(b->Cells[0].Borders[cbRight], 10);
+    SetBorder(a->Cells[0].Borders[cbBottom], 15);
+    SetBorder(b->Cells[0].Borders[cbTop], 45);
+    Run();
+    EXPECT_EQ(a->Cells[0].Borders[cbRight].SharedWidth, 30);
+    EXPECT_EQ(a->Cells[1].Borders[cbLeft].SharedWidth, 30);
+    EXPECT_EQ(b->Cells[0].Borders[cbRight].SharedWidth, 30);
+    EXPECT_EQ(b->Cells[1].Borders[cbLeft].SharedWidth, 30);
+    EXPECT_EQ(a->Cells[1].Borders[cbBottom].SharedWidth, 45);
+    EXPECT_EQ(b->Cells[1].Borders[cbTop].SharedWidth, 45);
+    // The effective width of a border without style is 0.
+    EXPECT_EQ(a->Cells[0].Borders[cbLeft].EffectiveWidth, 0);
+}
+
+TEST_F(TableFlowTest, ExactRowHeightHoldsAgainstTallContent)
+{
+    TTableRow* r = Row({5, 1});
+    r->Height = -720;
+    TTableRow* atLeast = Row({1});
+    atLeast->Height = 600;
+    Run();
+    auto t = Tables(0);
+    ASSERT_EQ(t.size(), 1u);
+    auto cells = Cells(t[0]);
+    ASSERT_EQ(cells.size(), 3u);
+    EXPECT_EQ(cells[0]->Height(), 720);
+    EXPECT_EQ(cells[1]->Height(), 720);
+    EXPECT_EQ(cells[2]->Height(), 600);
+}
+
+TEST_F(TableFlowTest, CentredTableIsShiftedByHalfTheFreeWidth)
+{
+    for (int32_t align : {taLeft, taCenter, taRight}) {
+        TearDown();
+        SetUp();
+        TTableRow* r = Row({1, 1});
+        r->Alignment = align;
+        Run();
+        auto t = Tables(0);
+        ASSERT_EQ(t.size(), 1u);
+        const int32_t inner = t[0]->InnerWidth();
+        const int32_t shift = align == taCenter ? (inner - 4000) / 2 : align == taRight ? inner - 4000 : 0;
+        EXPECT_EQ(Cells(t[0])[0]->Bounds.Left, t[0]->Margins.Left + shift) << align;
+        EXPECT_EQ(t[0]->TableRect.Right - t[0]->TableRect.Left, 4000);
+    }
+}
+
+TEST_F(TableFlowTest, LaidOutRowsAnswerTheDocumentModel)
+{
+    Pars(LinesPerPage - 1);
+    Row({3});
+    Run();
+    const int32_t first = LinesPerPage - 1;
+    EXPECT_TRUE(TableLayoutServices.IsPlaced(*doc, first));
+    EXPECT_FALSE(TableLayoutServices.IsContinuationBox(*doc, first));
+    EXPECT_TRUE(TableLayoutServices.IsContinuationBox(*doc, first + 1));
+}
+
+}
