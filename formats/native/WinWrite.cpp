@@ -12,14 +12,15 @@
 #include <vector>
 
 #include "document/Doc.h"
+#include "document/DocDeps.h"
 #include "document/Par.h"
+#include "document/Pictures.h"
+#include "document/Shapes.h"
 #include "document/TabStops.h"
 #include "formats/native/DocIO.h"
 #include "formats/native/DocLoader.h"
 #include "formats/native/FontRefs.h"
 #include "platform/CodePages.h"
-
-void (*AddWriPicture)(TDocLoader& loader, const TWriPicture& picture) = nullptr;
 
 namespace {
 
@@ -267,22 +268,28 @@ void ApplyWriCharRuns(TWriReader& r)
 
 void ReadWriPicture(TWriReader& r, int32_t start, int32_t end)
 {
-    if (end - start < 40 || !AddWriPicture) return;
+    if (end - start < 40) return;
     const int32_t mm = r.U16(start);
     if (mm == 0xE3 || mm == 0xE4) return;
-    TWriPicture pic{};
-    pic.MappingMode = mm & 15;
-    pic.ExtentX = r.U16(start + 2);
-    pic.ExtentY = r.U16(start + 4);
-    pic.Width = r.U16(start + 10);
-    pic.Height = r.U16(start + 12);
-    pic.ScaleX = r.U16(start + 36) / 10;
-    pic.ScaleY = r.U16(start + 38) / 10;
     const uint32_t size = r.U32(start + 32);
     if (size > uint32_t(end - start - 40)) return;
-    pic.Data = &r.File[size_t(start) + 40];
-    pic.Size = int32_t(size);
-    AddWriPicture(r.L, pic);
+    TShape* shape;
+    try {
+        shape = CreatePictureShape(*r.L.Doc, gkEmf, &r.File[size_t(start) + 40], int64_t(size));
+    } catch (const std::exception&) {
+        return;   // no backing file: the picture is left out
+    }
+    TDocGraphic* g = shape->Picture;
+    g->MappingMode = mm & 15;
+    g->ExtentX = r.U16(start + 2);
+    g->ExtentY = r.U16(start + 4);
+    shape->Props->NaturalWidth = r.U16(start + 10);
+    shape->Props->NaturalHeight = r.U16(start + 12);
+    shape->Props->ScaleX = r.U16(start + 36) / 10;
+    shape->Props->ScaleY = r.U16(start + 38) / 10;
+    TPar* par = r.L.CurPar;
+    if (DocServices.PlaceShape) DocServices.PlaceShape(shape->Handle, par, par->Length, 0);
+    par->AppendCode(icObject, shape->Handle);
 }
 
 bool IsSpecialRun(const TWriReader& r) { return (r.ParRec[16] & 0x16) != 0; }

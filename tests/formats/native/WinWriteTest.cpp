@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "document/Pictures.h"
+#include "document/Shapes.h"
 #include "document/TabStops.h"
 #include "formats/native/WinWrite.h"
 #include "tests/formats/native/NativeTestUtil.h"
@@ -193,6 +195,58 @@ TEST_F(WriRead, TabStopsAndMissingFontTable)
     ScopedDoc short3;
     ASSERT_TRUE(Open(short3, b.Build()));
     EXPECT_EQ(TabManager().Table(GetParAttr(short3->Par(0)->Format, ppTabs))->Count(), 3);
+}
+
+// A picture paragraph: 40-byte header, then the metafile bytes.
+std::string WriPicture(int mappingMode, const std::string& data)
+{
+    std::string h(40, '\0');
+    WriBuilder::Put16(h, 0, uint32_t(mappingMode));
+    WriBuilder::Put16(h, 2, 2000);
+    WriBuilder::Put16(h, 4, 1000);
+    WriBuilder::Put16(h, 10, 1440);
+    WriBuilder::Put16(h, 12, 720);
+    WriBuilder::Put32(h, 32, uint32_t(data.size()));
+    WriBuilder::Put16(h, 36, 500);
+    WriBuilder::Put16(h, 38, 1000);
+    return h + data;
+}
+
+TEST_F(WriRead, PicturesBecomeInlineObjects)
+{
+    const std::string wmf("\x01\x00\x09\x00\x00\x03\x0c\x00\x00\x00\x00\x00\x03\x00\x00\x00\x00\x00"
+                          "\x03\x00\x00\x00\x00\x00", 24);
+    WriBuilder b;
+    b.Fonts = {"Arial"};
+    const std::string pic = WriPicture(8, wmf), object = WriPicture(0xE3, wmf);
+    b.Text = pic + "After\r\n" + object + "End\r\n";
+    const uint32_t picEnd = uint32_t(128 + pic.size());
+    const uint32_t afterEnd = picEnd + 7;
+    const uint32_t objectEnd = afterEnd + uint32_t(object.size());
+    b.CharRuns = {{uint32_t(128 + b.Text.size()), CharBlock(0, 24)}};
+    b.ParRuns = {{picEnd, ParBlock(0, 0x10)}, {afterEnd, ParBlock(0)}, {objectEnd, ParBlock(0, 0x10)},
+                 {uint32_t(128 + b.Text.size()), ParBlock(0)}};
+    ScopedDoc doc;
+    ASSERT_TRUE(Open(doc, b.Build()));
+    // The picture sits in the paragraph after it; the embedded object is dropped.
+    EXPECT_EQ(DocText(doc.Doc), u"\u000aAfter\u0002|End\u0002|");
+    ASSERT_EQ(doc->Shapes->Count(), 1);
+    TShape* shape = doc->Shapes->Obj<TShape>(0);
+    EXPECT_EQ(shape->Props->NaturalWidth, 1440);
+    EXPECT_EQ(shape->Props->NaturalHeight, 720);
+    EXPECT_EQ(shape->Props->ScaleX, 50);
+    EXPECT_EQ(shape->Props->ScaleY, 100);
+    EXPECT_EQ(shape->Picture->MappingMode, 8);
+    EXPECT_EQ(shape->Picture->ExtentX, 2000);
+    EXPECT_EQ(shape->Picture->ReadSource().size(), wmf.size());
+
+    // A byte count past the paragraph drops the picture.
+    std::string bad = b.Build();
+    WriBuilder::Put32(bad, 128 + 32, 0xFFFFFFF0u);
+    ScopedDoc damaged;
+    ASSERT_TRUE(Open(damaged, bad));
+    EXPECT_EQ(damaged->Shapes->Count(), 0);
+    EXPECT_EQ(DocText(damaged.Doc), u"After\u0002|End\u0002|");
 }
 
 TEST_F(WriRead, CorruptOffsetsEndReadingCleanly)
