@@ -1082,6 +1082,23 @@ void RtfWriteParContent(TRtfWriteState& w, TPar* par, int32_t index, int32_t sta
         if (!(TPar::IsCodeAt(d + i) && i + InlineCodeSize <= p.Len)) {
             char16_t c = char16_t(d[i] | d[i + 1] << 8);
             i += 2;
+            if (c < 128 && !w.InSymbolResult && !w.PendingNote) {
+                // A run of plain characters in one go.
+                if (w.S.NeedDelimiter) w.Out.push_back(' ');
+                w.S.NeedDelimiter = false;
+                while (true) {
+                    if (c == '\\' || c == '{' || c == '}') w.Out.push_back('\\');
+                    w.Out.push_back(char(c));
+                    if (i + 1 >= endByte || (TPar::IsCodeAt(d + i) && i + InlineCodeSize <= p.Len)) break;
+                    char16_t next = char16_t(d[i] | d[i + 1] << 8);
+                    if (next >= 128) break;
+                    c = next;
+                    i += 2;
+                }
+                if (w.Out.size() >= 8192) w.Flush();
+                afterContent = true;
+                continue;
+            }
             if (!w.InSymbolResult) WriteTextUnit(w, c);
             noteCheck();
             afterContent = true;
