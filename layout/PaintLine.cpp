@@ -578,7 +578,8 @@ void TLinePainter::PaintFieldShading()
 void TLinePainter::PaintObject(int32_t handle, int32_t m)
 {
     TShape* s = ShapeOfHandle(handle);
-    if (!s)
+    // A floating shape's code only anchors it; the page paints it.
+    if (!s || s->IsFloating())
         return;
     int32_t sx = 100, sy = 100;
     const bool label = Par.Flags & pfLabel;

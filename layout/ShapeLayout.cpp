@@ -245,8 +245,9 @@ namespace {
 
 bool InlineObjectInfo(int32_t handle, TInlineObjectInfo& info)
 {
+    // A floating shape's code takes no room in its line.
     TShape* s = ShapeOfHandle(handle);
-    if (!s)
+    if (!s || s->IsFloating())
         return false;
     const TShapeProps& p = *s->Props;
     info.HorizontalRule = s->IsHorizontalRule();

@@ -228,6 +228,11 @@ TEST_F(ShapeLayoutTest, InlineObjectsReportTheirSizeToTheLineBuilder)
     EXPECT_EQ(shape->AnchorOffset, 1);
     TInlineObjectInfo info;
     EXPECT_FALSE(LineServices.InlineObject(shape->Handle + 1000, info));
+    // Floating, its code takes no room.
+    shape->Props->WrapMode = wmSquare;
+    EXPECT_FALSE(LineServices.InlineObject(shape->Handle, info));
+    ResetLines(*p, true, 8640);
+    EXPECT_EQ(L(p, 0).Pos(2), L(p, 0).Pos(1));
 }
 
 }
