@@ -15,7 +15,12 @@ namespace {
 std::vector<std::u16string> g_args;
 TCommandLineParse g_parse;
 
-bool IsSwitchArgument(const std::u16string& a) { return !a.empty() && (a[0] == u'-' || a[0] == u'/'); }
+// '-' starts a switch; '/' only where a switch name follows, since every
+// absolute path on this system begins with it.
+bool IsSwitchArgument(const std::u16string& a)
+{
+    return !a.empty() && (a[0] == u'-' || (a[0] == u'/' && SwitchIndexOf(a) != NoSwitch));
+}
 
 // Ordinal comparison with ASCII case folding only: no locale rules.
 bool SameName(std::u16string_view a, const char* name)

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "foundation/Instance.h"
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
 #include "foundation/Shell.h"
@@ -25,7 +26,7 @@
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
 
-bool (*AnotherInstanceRunning)() = nullptr;
+bool (*AnotherInstanceRunning)() = &InstanceRunning;
 int PathMenuWidth = 300;
 
 namespace {
@@ -240,49 +241,13 @@ std::u16string CreateTempSubfolder()
     }
 }
 
-namespace {
-// Removes an entry of ours, never following a symbolic link; entries of
-// other users are left alone.
-void RemoveOwnEntry(const std::string& path)
-{
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || st.st_uid != getuid() || S_ISLNK(st.st_mode))
-        return;
-    if (S_ISDIR(st.st_mode)) {
-        if (DIR* d = opendir(path.c_str())) {
-            std::vector<std::string> names;
-            while (dirent* e = readdir(d)) {
-                std::string n = e->d_name;
-                if (n != "." && n != "..")
-                    names.push_back(n);
-            }
-            closedir(d);
-            for (const auto& n : names)
-                RemoveOwnEntry(path + "/" + n);
-        }
-        rmdir(path.c_str());
-    } else
-        unlink(path.c_str());
-}
-}
-
 void CleanTempFolder()
 {
     if (AnotherInstanceRunning && AnotherInstanceRunning())
         return;
-    std::string folder = U8(GetTempFolder());
-    DIR* d = opendir(folder.c_str());
-    if (!d)
-        return;
-    std::vector<std::string> names;
-    while (dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n.compare(0, 4, "~Scr") == 0 || n == "Scrivora Word Processor Setup.exe")
-            names.push_back(n);
-    }
-    closedir(d);
-    for (const auto& n : names)
-        RemoveOwnEntry(folder + n);
+    zrv::platform::RemoveMatchingEntries(U8(GetTempFolder()), [](std::string_view n) {
+        return n.substr(0, 4) == "~Scr" || n == "Scrivora Word Processor Setup.exe";
+    });
 }
 
 bool TempFileUsable(std::u16string_view name)

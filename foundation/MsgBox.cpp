@@ -25,7 +25,7 @@ using zrv::platform::Utf8ToUtf16;
 
 std::string MsgButtonCaptions[MsgButtonCount] = {"&Yes",   "&No",  "OK",         "Cancel",      "&Abort", "&Retry",
                                                  "&Ignore", "&All", "N&o to All", "Yes to &All", "&Help"};
-const int MsgButtonResults[MsgButtonCount] = {mrYes, mrNo, mrOk, mrCancel, mrAbort, mrRetry, mrIgnore, 8, 9, 10, 0};
+const int MsgButtonResults[MsgButtonCount] = {mrYes, mrNo, mrOk, mrCancel, mrAbort, mrRetry, mrIgnore, mrAll, mrNoToAll, mrYesToAll, mrNone};
 
 bool MsgBoxSuppressed = false;
 bool MsgBoxPlainOnce = false;

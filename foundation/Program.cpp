@@ -12,6 +12,7 @@
 #include "foundation/CommandLine.h"
 #include "foundation/EntryPoints.h"
 #include "foundation/Folders.h"
+#include "foundation/Instance.h"
 #include "foundation/MsgBox.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
@@ -20,6 +21,7 @@
 #include "platform/App.h"
 #include "platform/Unicode.h"
 #include "platform/WinBase.h"
+#include "platform/Window.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 
@@ -183,7 +185,7 @@ static void StartUpAndRun()
             h.PostInstallRefresh();
     }
     // 8.
-    if (mustEnd || (h.HandOverToRunningInstance && h.HandOverToRunningInstance()))
+    if (mustEnd || (h.HandOverToRunningInstance ? h.HandOverToRunningInstance() : HandOver()))
         throw SilentAbort{};
     // 9.
     if (h.LoadHotKeys)
@@ -202,6 +204,25 @@ static void StartUpAndRun()
         main = new TStandInMainForm(nullptr);
     SetMainForm(main);
     Trace("main window");
+    // The main window answers other copies from now on; documents they
+    // hand over open from the idle pass.
+    auto& rh = InstanceReceiverHooks();
+    rh.Restore = [main] {
+        if (main->WindowState() == wsMinimized)
+            main->SetWindowState(wsNormal);
+        main->Show();
+        SetForegroundWindow(main->Handle());
+    };
+    rh.IsMinimized = [main] { return main->WindowState() == wsMinimized; };
+    rh.Minimize = [main] { main->SetWindowState(wsMinimized); };
+    rh.Refusing = [] { return Application->Terminated(); };
+    StartInstanceServer();
+    auto previousIdle = Application->OnIdle;
+    Application->OnIdle = [previousIdle](bool& done) {
+        if (previousIdle)
+            previousIdle(done);
+        OpenHandedOverDocuments();
+    };
     // 14.
     GetOptionsHolder()->LoadAll();
     if (h.ApplyToolbarLayout)
@@ -248,6 +269,9 @@ static void StartUpAndRun()
     // 25.
     if (h.FreeManagers)
         h.FreeManagers();
+    StopInstanceServer();
+    InstanceReceiverHooks() = TInstanceReceiverHooks();
+    Application->OnIdle = previousIdle;
     SetMainForm(nullptr);
     delete main;
     if (h.PlaySound)
@@ -280,6 +304,8 @@ int RunProgram(int& argc, char** argv)
         if (!g_state.DriveGone)
             ShowError(e.what());
     }
+    // Also after an error between the main window and its end.
+    StopInstanceServer();
     if (Application)
         exitCode = Application->ExitCode();
     // 27.

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <map>
 #include <system_error>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -242,6 +243,35 @@ bool RemoveTempEntry(std::string_view name)
     if (gone)
         s.own.erase(n);
     return gone;
+}
+
+int RemoveMatchingEntries(const std::string& folder, const std::function<bool(std::string_view)>& match)
+{
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    std::vector<std::string> names;
+    if (int listFd = ::dup(fd); listFd >= 0) {
+        if (DIR* dir = ::fdopendir(listFd)) {
+            while (dirent* e = ::readdir(dir)) {
+                std::string n = e->d_name;
+                if (n != "." && n != ".." && match(n))
+                    names.push_back(std::move(n));
+            }
+            ::closedir(dir);
+        } else
+            ::close(listFd);
+    }
+    int removed = 0;
+    for (const std::string& n : names) {
+        struct stat st {};
+        if (::fstatat(fd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != ::getuid() || S_ISLNK(st.st_mode))
+            continue;
+        if (RemoveAt(fd, n, 0))
+            ++removed;
+    }
+    ::close(fd);
+    return removed;
 }
 
 void CleanOwnTempEntries()

@@ -2,6 +2,7 @@
 // The private per-user temporary folder: mode 0700, owned by this user, never
 // a symbolic link. Files in it are created exclusively; clean-up never follows
 // a symbolic link.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,12 @@ bool IsOwnTempEntry(std::string_view name);
 // itself, or a folder with its whole content, never following a link.
 // True when the entry is gone afterwards.
 bool RemoveTempEntry(std::string_view name);
+
+// Removes every entry directly inside folder (a path, itself no link) whose
+// name match accepts, that belongs to this user and is no symbolic link,
+// working through the folder's descriptor: a name swapped for a link after
+// the check is unlinked as the link, never followed. Returns how many went.
+int RemoveMatchingEntries(const std::string& folder, const std::function<bool(std::string_view)>& match);
 
 // Removes every entry this process created in the folder and still finds
 // there; entries of others are left alone.

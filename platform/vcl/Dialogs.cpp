@@ -5,15 +5,22 @@
 #include <QGridLayout>
 #include <QLayout>
 #include <QMessageBox>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <algorithm>
+#include <optional>
+#include <QPointer>
 
 #include "platform/App.h"
 #include "platform/Window.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/Messages.h"
 #include "platform/vcl/VclInternal.h"
 
-std::function<bool(TOpenDialog*)> TOpenDialog::TestAnswer;
-std::function<bool(TColorDialog*)> TColorDialog::TestAnswer;
+std::function<bool(TFileDialogRecord&)> zrv::platform::FileDialogRunner;
+std::function<bool(TChooseColorRecord&)> zrv::platform::ColorDialogRunner;
 std::function<bool(const std::u16string&, std::u16string&)> zrv::platform::SelectDirectoryTestAnswer;
 
 namespace zrv::platform {
@@ -30,9 +37,10 @@ void PlainErrorBox(const std::u16string& text)
 std::vector<std::u16string> SplitFilter(const std::u16string& filter, std::vector<std::u16string>* patterns)
 {
     std::vector<std::u16string> parts;
+    const char16_t sep = filter.find(u'\0') != std::u16string::npos ? u'\0' : u'|';
     size_t start = 0;
     while (start <= filter.size()) {
-        size_t bar = filter.find(u'|', start);
+        size_t bar = filter.find(sep, start);
         parts.push_back(filter.substr(start, bar == std::u16string::npos ? std::u16string::npos : bar - start));
         if (bar == std::u16string::npos)
             break;
@@ -40,6 +48,8 @@ std::vector<std::u16string> SplitFilter(const std::u16string& filter, std::vecto
     }
     std::vector<std::u16string> names;
     for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].empty() && parts[i + 1].empty())
+            continue;
         std::u16string pats = parts[i + 1];
         for (char16_t& c : pats)
             if (c == u';')
@@ -70,107 +80,214 @@ bool SelectDirectory(const std::u16string& title, std::u16string& folder)
 
 }
 
-TOpenDialog::TOpenDialog(TComponent* AOwner) : TComponent(AOwner) {}
-TSaveDialog::TSaveDialog(TComponent* AOwner) : TOpenDialog(AOwner)
+namespace zrv::platform {
+
+namespace {
+
+QWidget* ActiveParent()
 {
-    FSave = true;
-    Options = ofPathMustExist;
+    if (TCustomForm* f = Screen ? Screen->ActiveForm() : nullptr)
+        return ControlWidget(f);
+    return nullptr;
 }
 
-bool TOpenDialog::Execute()
+RECT FrameOf(const QWidget* w)
 {
-    if (OnShow)
-        OnShow(this);
-    bool ok;
-    if (TestAnswer) {
-        ok = TestAnswer(this);
-    } else {
-        zrv::platform::EnsureApplication();
-        QWidget* parent = nullptr;
-        if (TCustomForm* f = Screen->ActiveForm())
-            parent = zrv::platform::ControlWidget(f);
-        QFileDialog d(parent, QString::fromStdU16String(Title), QString::fromStdU16String(InitialDir));
-        d.setOption(QFileDialog::DontUseNativeDialog, true);
-        d.setAcceptMode(FSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        if (FSave)
-            d.setFileMode(QFileDialog::AnyFile);
-        else
-            d.setFileMode((Options & ofAllowMultiSelect) ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-        d.setOption(QFileDialog::DontConfirmOverwrite, !(Options & ofOverwritePrompt));
-        std::vector<std::u16string> patterns;
-        std::vector<std::u16string> names = zrv::platform::SplitFilter(Filter, &patterns);
-        QStringList qnames;
-        for (const auto& n : names)
-            qnames << QString::fromStdU16String(n);
-        if (!qnames.isEmpty()) {
-            d.setNameFilters(qnames);
-            if (FilterIndex >= 1 && FilterIndex <= qnames.size())
-                d.selectNameFilter(qnames[FilterIndex - 1]);
-        }
-        if (!DefaultExt.empty())
-            d.setDefaultSuffix(QString::fromStdU16String(DefaultExt));
-        if (!FileName.empty())
-            d.selectFile(QString::fromStdU16String(FileName));
-        // The program's panel goes to the right of the file list.
-        QWidget* extra = nullptr;
-        QWidget* extraOldParent = nullptr;
-        if (ExtraPanel && ExtraPanel->HandleAllocated()) {
-            extra = zrv::platform::ControlWidget(ExtraPanel);
-            extraOldParent = extra ? extra->parentWidget() : nullptr;
-            if (auto* grid = qobject_cast<QGridLayout*>(d.layout()); grid && extra) {
-                extra->setParent(&d);
-                grid->addWidget(extra, 0, grid->columnCount(), grid->rowCount(), 1);
-                extra->show();
-            }
-        }
-        QObject::connect(&d, &QFileDialog::currentChanged, [this](const QString& path) {
-            FileName = path.toStdU16String();
-            if (OnSelectionChange)
-                OnSelectionChange(this);
-        });
-        ok = d.exec() == QDialog::Accepted;
-        if (extra) {
-            extra->setParent(extraOldParent);
-            if (extraOldParent)
-                extra->show();
-        }
+    QRect g = w->frameGeometry();
+    return RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+}
+
+void SetFrameOf(QWidget* w, const RECT& r)
+{
+    // The frame adds to the client area; keep it as it is.
+    QRect frame = w->frameGeometry(), inner = w->geometry();
+    int dw = frame.width() - inner.width(), dh = frame.height() - inner.height();
+    w->resize(std::max(1, int(r.right - r.left) - dw), std::max(1, int(r.bottom - r.top) - dh));
+    w->move(r.left, r.top);
+}
+
+class QtFileSite final : public TFileDialogSite {
+public:
+    QtFileSite(QFileDialog& d, const QStringList& names) : d_(d), names_(names) {}
+    RECT FrameRect() const override { return FrameOf(&d_); }
+    void SetFrameRect(const RECT& r) override { SetFrameOf(&d_, r); }
+    void EndDialog(bool ok, const std::vector<std::u16string>& files) override
+    {
         if (ok) {
-            Files.clear();
-            for (const QString& f : d.selectedFiles())
-                Files.push_back(f.toStdU16String());
-            FileName = Files.empty() ? std::u16string() : Files.front();
-            int i = qnames.indexOf(d.selectedNameFilter());
-            if (i >= 0)
-                FilterIndex = i + 1;
+            QStringList list;
+            for (const auto& f : files)
+                list << QString::fromStdU16String(f);
+            chosen = list;
+            static_cast<QDialog&>(d_).done(QDialog::Accepted);
+        } else
+            static_cast<QDialog&>(d_).done(QDialog::Rejected);
+    }
+    std::u16string CurrentPath() const override { return current.toStdU16String(); }
+    int CurrentFilterIndex() const override { return int(names_.indexOf(d_.selectedNameFilter())) + 1; }
+    RECT PanelRect() const override
+    {
+        if (!panel)
+            return RECT{};
+        QPoint p = panel->mapTo(&d_, QPoint(0, 0));
+        return RECT{p.x(), p.y(), p.x() + panel->width(), p.y() + panel->height()};
+    }
+    QFileDialog& d_;
+    QStringList names_;
+    QString current;
+    QPointer<QWidget> panel;
+    std::optional<QStringList> chosen;
+};
+
+// The system's buffer: one path, or the folder and the names, NUL-ended.
+std::u16string FileBuffer(const QStringList& files, bool multi)
+{
+    if (files.isEmpty())
+        return std::u16string();
+    if (!multi || files.size() == 1)
+        return files.first().toStdU16String();
+    QString folder = QFileInfo(files.first()).absolutePath();
+    std::u16string out = folder.toStdU16String();
+    out.push_back(u'\0');
+    for (const QString& f : files) {
+        out += QFileInfo(f).fileName().toStdU16String();
+        out.push_back(u'\0');
+    }
+    out.push_back(u'\0');
+    return out;
+}
+
+bool RunFileDialog(TFileDialogRecord& r)
+{
+    if (FileDialogRunner)
+        return FileDialogRunner(r);
+    EnsureApplication();
+    QFileDialog d(ActiveParent(), QString::fromStdU16String(r.Title), QString::fromStdU16String(r.InitialDir));
+    d.setOption(QFileDialog::DontUseNativeDialog, true);
+    d.setAcceptMode(r.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    const bool multi = !r.Save && (r.Flags & OFN_ALLOWMULTISELECT);
+    if (r.Save)
+        d.setFileMode(QFileDialog::AnyFile);
+    else
+        d.setFileMode(multi ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    d.setOption(QFileDialog::DontConfirmOverwrite, !(r.Flags & OFN_OVERWRITEPROMPT));
+    d.setOption(QFileDialog::ReadOnly, false);
+    std::vector<std::u16string> names = SplitFilter(r.Filter, nullptr);
+    QStringList qnames;
+    for (const auto& n : names)
+        qnames << QString::fromStdU16String(n);
+    if (!qnames.isEmpty()) {
+        d.setNameFilters(qnames);
+        if (r.FilterIndex >= 1 && r.FilterIndex <= qnames.size())
+            d.selectNameFilter(qnames[r.FilterIndex - 1]);
+    }
+    if (!r.DefaultExt.empty())
+        d.setDefaultSuffix(QString::fromStdU16String(r.DefaultExt));
+    std::u16string proposed = r.File.substr(0, r.File.find(u'\0'));
+    if (!proposed.empty())
+        d.selectFile(QString::fromStdU16String(proposed));
+
+    QtFileSite site(d, qnames);
+    // The program's panel goes to the right of the file list.
+    QWidget* extra = nullptr;
+    QWidget* extraOldParent = nullptr;
+    if (r.ExtraPanel && r.ExtraPanel->HandleAllocated()) {
+        extra = ControlWidget(r.ExtraPanel);
+        extraOldParent = extra ? extra->parentWidget() : nullptr;
+        if (auto* grid = qobject_cast<QGridLayout*>(d.layout()); grid && extra) {
+            extra->setParent(&d);
+            grid->addWidget(extra, 0, grid->columnCount(), grid->rowCount(), 1);
+            extra->show();
+            site.panel = extra;
         }
     }
-    if (OnClose)
-        OnClose(this);
+    auto notify = [&](int message) {
+        if (r.Hook)
+            r.Hook(site, message);
+    };
+    QObject::connect(&d, &QFileDialog::currentChanged, [&](const QString& path) {
+        site.current = path;
+        notify(CDN_SELCHANGE);
+    });
+    QObject::connect(&d, &QFileDialog::directoryEntered, [&](const QString&) { notify(CDN_FOLDERCHANGE); });
+    QObject::connect(&d, &QFileDialog::filterSelected, [&](const QString&) { notify(CDN_TYPECHANGE); });
+    QObject::connect(&d, &QDialog::finished, [&](int) { notify(WM_DESTROY); });
+    notify(WM_INITDIALOG);
+    // Told once the dialog is up and its first events are through.
+    QTimer::singleShot(0, &d, [&] { notify(CDN_INITDONE); });
+    bool ok = d.exec() == QDialog::Accepted;
+    if (extra) {
+        extra->setParent(extraOldParent);
+        if (extraOldParent)
+            extra->show();
+    }
+    if (ok) {
+        QStringList files = site.chosen ? *site.chosen : d.selectedFiles();
+        if (files.isEmpty())
+            return false;
+        std::u16string buffer = FileBuffer(files, multi);
+        if (buffer.size() >= kFileDialogBufferChars)
+            return false; // the system's buffer would not hold it
+        r.File = buffer;
+        if (int i = int(qnames.indexOf(d.selectedNameFilter())); i >= 0)
+            r.FilterIndex = i + 1;
+        r.ReadOnlyResult = false;
+    }
     return ok;
 }
 
-TColorDialog::TColorDialog(TComponent* AOwner) : TComponent(AOwner) {}
+} // namespace
 
-bool TColorDialog::Execute()
+bool GetOpenFileNameW(TFileDialogRecord& r)
 {
-    if (TestAnswer)
-        return TestAnswer(this);
-    zrv::platform::EnsureApplication();
-    for (size_t i = 0; i < CustomColors.size() && i < 16; ++i) {
-        COLORREF c = CustomColors[i];
-        QColorDialog::setCustomColor(int(i), QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+    r.Save = false;
+    return RunFileDialog(r);
+}
+
+bool GetSaveFileNameW(TFileDialogRecord& r)
+{
+    r.Save = true;
+    return RunFileDialog(r);
+}
+
+namespace {
+class QtColorSite final : public TDialogSite {
+public:
+    explicit QtColorSite(QColorDialog& d) : d_(d) {}
+    RECT FrameRect() const override { return FrameOf(&d_); }
+    void SetFrameRect(const RECT& r) override { SetFrameOf(&d_, r); }
+    void EndDialog(bool ok, const std::vector<std::u16string>&) override
+    {
+        static_cast<QDialog&>(d_).done(ok ? QDialog::Accepted : QDialog::Rejected);
     }
-    COLORREF rgb = ColorToRGB(Color);
-    QColorDialog d(QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF));
+    QColorDialog& d_;
+};
+
+QColor QColorOfRef(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+COLORREF RefOfQColor(const QColor& q) { return COLORREF(q.red() | (q.green() << 8) | (q.blue() << 16)); }
+}
+
+bool ChooseColorW(TChooseColorRecord& r)
+{
+    if (ColorDialogRunner)
+        return ColorDialogRunner(r);
+    EnsureApplication();
+    for (int i = 0; i < 16; ++i)
+        QColorDialog::setCustomColor(i, QColorOfRef(r.CustColors[i]));
+    QColorDialog d(ActiveParent());
     d.setOption(QColorDialog::DontUseNativeDialog, true);
-    if (d.exec() != QDialog::Accepted)
-        return false;
-    QColor q = d.selectedColor();
-    Color = TColor(q.red() | (q.green() << 8) | (q.blue() << 16));
-    CustomColors.resize(16);
-    for (int i = 0; i < 16; ++i) {
-        QColor c = QColorDialog::customColor(i);
-        CustomColors[size_t(i)] = COLORREF(c.red() | (c.green() << 8) | (c.blue() << 16));
+    if (r.Flags & CC_RGBINIT)
+        d.setCurrentColor(QColorOfRef(r.Color));
+    QtColorSite site(d);
+    if (r.Hook) {
+        r.Hook(site, WM_INITDIALOG);
+        QObject::connect(&d, &QDialog::finished, [&](int) { r.Hook(site, WM_DESTROY); });
     }
-    return true;
+    bool ok = d.exec() == QDialog::Accepted;
+    for (int i = 0; i < 16; ++i)
+        r.CustColors[i] = RefOfQColor(QColorDialog::customColor(i));
+    if (ok)
+        r.Color = RefOfQColor(d.selectedColor().isValid() ? d.selectedColor() : d.currentColor());
+    return ok;
+}
+
 }

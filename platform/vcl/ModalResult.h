@@ -9,10 +9,9 @@ constexpr int mrRetry = 4;
 constexpr int mrIgnore = 5;
 constexpr int mrYes = 6;
 constexpr int mrNo = 7;
-constexpr int mrClose = 8;
-constexpr int mrHelp = 9;
-constexpr int mrAll = 12;
-constexpr int mrNoToAll = 13;
-constexpr int mrYesToAll = 14;
+// The numbers the program's message buttons and stored answers use.
+constexpr int mrAll = 8;
+constexpr int mrNoToAll = 9;
+constexpr int mrYesToAll = 10;
 
 using TModalResult = int;

@@ -79,6 +79,8 @@ TEST(CommandLine, ParseTable)
         {"sfn last has no value", {"zrv", "doc.rtf", "-sfn"}, {"doc.rtf"}, 1, false, " -sfn"},
         {"empty sfn value skipped", {"zrv", "-sfn", "", "doc.rtf"}, {"doc.rtf"}, 1, false, " -sfn"},
         {"unknown switch kept", {"zrv", "a.rtf", "-zz", "b.rtf"}, {"a.rtf", "b.rtf"}, 1, false, " -zz"},
+        {"absolute paths are documents", {"zrv", "/home/u/a.rtf", "/P", "/x"}, {"/home/u/a.rtf", "/x"}, 2, false,
+         " /P"},
         {"ui takes a value", {"zrv", "/UI", "x", "-n"}, {}, 0, false, " /UI \"x\" -n"},
         {"quote in value escaped", {"zrv", "-ui", "a\"b"}, {}, 0, false, " -ui \"a\\\"b\""},
         {"print to", {"zrv", "/pt", "a.rtf", "Printer", "drv", "port"}, {"a.rtf"}, 2, true, ""},

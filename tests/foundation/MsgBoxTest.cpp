@@ -109,11 +109,18 @@ TEST_F(MsgBoxTest, KeysAndCloseBoxAnswers)
         {"close box with Cancel", mbYes | mbNo | mbCancel, [](TMessageDlgForm* d) { SendClose(d->Handle()); },
          mrCancel},
         {"Abort clicked", mbAbort | mbRetry | mbIgnore, [](TMessageDlgForm* d) { d->Buttons[0]->Click(); }, mrAbort},
+        // The to-all answers are the numbers callers compare with mrAll..mrYesToAll.
+        {"All clicked", mbAll | mbCancel, [](TMessageDlgForm* d) { d->Buttons[1]->Click(); }, 8},
+        {"No to All clicked", mbNoToAll | mbYesToAll, [](TMessageDlgForm* d) { d->Buttons[0]->Click(); }, 9},
+        {"Yes to All clicked", mbNoToAll | mbYesToAll, [](TMessageDlgForm* d) { d->Buttons[1]->Click(); }, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Run([&] { return ShowMessageBox("Question?", mkConfirmation, c.buttons); }, c.act), c.result);
     }
+    EXPECT_EQ(mrAll, 8);
+    EXPECT_EQ(mrNoToAll, 9);
+    EXPECT_EQ(mrYesToAll, 10);
 }
 
 TEST_F(MsgBoxTest, CallerDefaultAndLastButtonApplyOnce)

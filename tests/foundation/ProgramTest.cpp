@@ -40,6 +40,8 @@ protected:
         // The test program's application object stays; the program block
         // uses it instead of making its own.
         zrv::platform::EnsureApplication();
+        // Runs of other tests must not find this one as a running copy.
+        setenv("XDG_RUNTIME_DIR", zrv::test::ScratchDir().c_str(), 1);
         ClearProgramRoutines();
         ProgramHooks() = TProgramHooks();
         ProgramTrace = [this](const std::string& s) { trace.push_back(s); };

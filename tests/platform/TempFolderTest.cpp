@@ -248,3 +248,32 @@ TEST_F(TempFolderTest, RemoveEntryTakesFolderTreesButNotLinkTargets)
 }
 
 }
+
+TEST_F(TempFolderTest, MatchingEntriesGoThroughTheFolderWithoutFollowingLinks)
+{
+    std::string f = base_ + "/scan/";
+    ::mkdir(f.c_str(), 0700);
+    std::string outside = base_ + "/outside";
+    ::mkdir(outside.c_str(), 0700);
+    WriteAll(outside + "/keep.txt", "safe");
+    WriteAll(f + "~Scr1.tmp", "x");
+    ::mkdir((f + "~ScrDir").c_str(), 0700);
+    WriteAll(f + "~ScrDir/inner", "y");
+    // A link inside a removed tree goes as the link; its target stays.
+    ASSERT_EQ(::symlink(outside.c_str(), (f + "~ScrDir/lnk").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.c_str(), (f + "~ScrTop").c_str()), 0);
+    WriteAll(f + "other.txt", "keep");
+
+    int removed = RemoveMatchingEntries(f, [](std::string_view n) { return n.substr(0, 4) == "~Scr"; });
+    EXPECT_EQ(removed, 2);
+    EXPECT_FALSE(Lstat(f + "~Scr1.tmp").exists);
+    EXPECT_FALSE(Lstat(f + "~ScrDir").exists);
+    EXPECT_TRUE(Lstat(f + "~ScrTop").link); // a top-level link is left alone
+    EXPECT_EQ(ReadAll(outside + "/keep.txt"), "safe");
+    EXPECT_EQ(ReadAll(f + "other.txt"), "keep");
+    // The folder itself as a link is refused.
+    std::string linked = base_ + "/linked";
+    ASSERT_EQ(::symlink(outside.c_str(), linked.c_str()), 0);
+    EXPECT_EQ(RemoveMatchingEntries(linked, [](std::string_view) { return true; }), 0);
+    EXPECT_EQ(ReadAll(outside + "/keep.txt"), "safe");
+}

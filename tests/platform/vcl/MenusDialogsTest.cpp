@@ -6,7 +6,13 @@
 #include "platform/Input.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Menus.h"
+#include "platform/Messages.h"
+#include "platform/Unicode.h"
 #include "tests/platform/GuiFixture.h"
+#include "tests/support/TestSupport.h"
+
+#include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -52,26 +58,62 @@ TEST(Menus, ItemsRadioGroupsShortcutsAndFreeing)
     EXPECT_EQ(ShortCutToText(TShortCut(scAlt | (VK_F1 + 11))), u"Alt+F12");
 }
 
-TEST(Dialogs, FilterSplitAndTestAnswers)
+TEST(Dialogs, FilterSplitWithBarsOrNuls)
 {
     std::vector<std::u16string> patterns;
     auto names = zrv::platform::SplitFilter(u"Rich Text (*.rtf)|*.rtf|Word|*.doc;*.docx", &patterns);
     EXPECT_EQ(names, (std::vector<std::u16string>{u"Rich Text (*.rtf)", u"Word (*.doc *.docx)"}));
     EXPECT_EQ(patterns, (std::vector<std::u16string>{u"*.rtf", u"*.doc;*.docx"}));
     EXPECT_TRUE(zrv::platform::SplitFilter(u"", nullptr).empty());
+    std::u16string nuls(u"Text\0*.txt\0All\0*.*\0\0", 21);
+    EXPECT_EQ(zrv::platform::SplitFilter(nuls, nullptr),
+              (std::vector<std::u16string>{u"Text (*.txt)", u"All (*.*)"}));
+}
 
-    TSaveDialog save(nullptr);
-    std::vector<std::string> events;
-    save.OnShow = [&](TObject*) { events.push_back("show"); };
-    save.OnClose = [&](TObject*) { events.push_back("close"); };
-    TOpenDialog::TestAnswer = [](TOpenDialog* d) {
-        d->FileName = u"/tmp/x.rtf";
-        return true;
+// The toolkit's own dialog, shown offscreen: the hook is told as the system
+// told it, and the answer comes back in the system's buffer form.
+TEST(Dialogs, ToolkitFileDialogTalksToItsHook)
+{
+    std::string dir = zrv::test::ScratchDir();
+    std::u16string folder = zrv::platform::Utf8ToUtf16(dir);
+    for (const char* n : {"/a.txt", "/b.txt"})
+        fclose(fopen((dir + n).c_str(), "w"));
+    TFileDialogRecord r;
+    r.Filter = std::u16string(u"Text\0*.txt\0All\0*.*\0\0", 21);
+    r.FilterIndex = 2;
+    r.InitialDir = folder;
+    r.Flags = OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST;
+    std::vector<int> messages;
+    RECT placed{100, 50, 500, 350};
+    RECT seen{};
+    r.Hook = [&](TDialogSite& site, int message) {
+        messages.push_back(message);
+        if (message == WM_INITDIALOG)
+            site.SetFrameRect(placed);
+        if (message == CDN_INITDONE) {
+            site.SetFrameRect(placed); // now with its frame known
+            seen = site.FrameRect();
+            EXPECT_EQ(static_cast<TFileDialogSite&>(site).CurrentFilterIndex(), 2);
+            site.EndDialog(true, {folder + u"/a.txt", folder + u"/b.txt"});
+        }
     };
-    EXPECT_TRUE(save.Execute());
-    TOpenDialog::TestAnswer = nullptr;
-    EXPECT_EQ(save.FileName, u"/tmp/x.rtf");
-    EXPECT_EQ(events, (std::vector<std::string>{"show", "close"}));
+    ASSERT_TRUE(zrv::platform::GetOpenFileNameW(r));
+    EXPECT_EQ(r.File, folder + std::u16string(u"\0a.txt\0b.txt\0\0", 14));
+    EXPECT_EQ(seen, placed);
+    ASSERT_GE(messages.size(), 3u);
+    EXPECT_EQ(messages.front(), WM_INITDIALOG);
+    EXPECT_NE(std::find(messages.begin(), messages.end(), CDN_INITDONE), messages.end());
+    EXPECT_EQ(messages.back(), WM_DESTROY);
+
+    // Cancelled: nothing changes.
+    TFileDialogRecord c;
+    c.File = u"/keep";
+    c.Hook = [](TDialogSite& site, int message) {
+        if (message == CDN_INITDONE)
+            site.EndDialog(false, {});
+    };
+    EXPECT_FALSE(zrv::platform::GetSaveFileNameW(c));
+    EXPECT_EQ(c.File, u"/keep");
 }
 
 }
