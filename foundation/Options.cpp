@@ -1,5 +1,8 @@
 #include "foundation/Options.h"
 
+#include "foundation/Fonts.h"
+#include "foundation/Units.h"
+
 #include <algorithm>
 #include <climits>
 #include <ctime>
@@ -592,6 +595,7 @@ void TOptionsHolder::LoadAll()
         Overused.CustomData = s->ReadHex("CustomData");
 
     (void)scr;
+    ApplyToUnits();
 }
 
 void TOptionsHolder::LoadGeneral(TSettingsStorage* s)
@@ -1179,6 +1183,8 @@ void TOptionsHolder::SaveGeneral(TIniFile* ini, const TGlobalDynamicOptions& set
     for (int i = 0; i < 4; ++i)
         ini->WriteStrIfNotEmpty("ComplexCmdHotKeys" + std::to_string(i), ComplexCmdHotKeys[i]);
     ini->WriteStrIfNotEmpty("SymbolHotKeys", SymbolHotKeys);
+    if (FontManager)
+        FavFonts = FontManager->FavoritesText();
     ini->WriteStrIfChanged("FavFonts", FavFonts, "Arial||Calibri||Times New Roman||Verdana");
     ini->WriteStrIfNotEmpty("FavSymbols", FavSymbols);
     SaveBlobs(ini);
@@ -1369,8 +1375,19 @@ bool TOptionsHolder::IsControlBoardPanelActive(int panel) const
     return w.ControlBoard[1] == 2 && w.CBTabs2 != 0 && int(w.CBTab >> 16) == panel;
 }
 
+// The loaded values that other units keep in globals of their own.
+void TOptionsHolder::ApplyToUnits()
+{
+    MeasurementUnit = g_general.Measurements;
+    if (FontManager) {
+        FontManager->TextRendering = g_general.TxtRender;
+        FontManager->SetFavoritesText(FavFonts);
+    }
+}
+
 void TOptionsHolder::ApplyAll()
 {
+    ApplyToUnits();
     auto& h = OptionsHooks();
     if (h.ApplyColorMode)
         h.ApplyColorMode();

@@ -281,6 +281,8 @@ public:
     int GetToolBandLayout() const;
     bool IsControlBoardPanelActive(int panel) const;
     void ApplyAll();
+    // The measurement unit and the font options into their units.
+    void ApplyToUnits();
     void SaveSpellcheckData();
 
     // Loaded values kept here.

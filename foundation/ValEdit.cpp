@@ -306,7 +306,34 @@ void TValEdit::Changed()
 
 // ---------------------------------------------------------------------------
 
-TUpDownEdit::TUpDownEdit(TComponent* AOwner) : TValEdit(AOwner) {}
+TUpDownEdit::TUpDownEdit(TComponent* AOwner) : TValEdit(AOwner)
+{
+    FUpDown = new TUpDown(AOwner ? AOwner : this);
+}
+
+void TUpDownEdit::Loaded()
+{
+    TValEdit::Loaded();
+    FUpDown->SetParent(Parent());
+    FUpDown->SetBounds(Left() + Width() + 1, Top(), FUpDown->Width(), Height());
+    FUpDown->OnArrowClick = [this](TObject*, TUDBtnType b) { Step(b == btNext ? Increment : -Increment); };
+    FUpDown->SetEnabled(Enabled());
+    FUpDown->SetVisible(Visible());
+}
+
+void TUpDownEdit::EnabledChanged()
+{
+    TValEdit::EnabledChanged();
+    if (FUpDown && !FDestroying && !(Owner() && Owner()->Destroying()))
+        FUpDown->SetEnabled(Enabled());
+}
+
+void TUpDownEdit::VisibleChanged()
+{
+    TValEdit::VisibleChanged();
+    if (FUpDown && !FDestroying && !(Owner() && Owner()->Destroying()))
+        FUpDown->SetVisible(Visible());
+}
 
 void TUpDownEdit::Step(int32_t d)
 {

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "foundation/BaseForms.h"
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 
 constexpr int32_t NoNumber = INT32_MIN;
@@ -72,8 +74,70 @@ public:
     explicit TUpDownEdit(TComponent* AOwner);
     int32_t Increment = 10;
     TNotifyEvent OnStep;
+    // Made with the edit's owner (the edit's own when it has none).
+    TUpDown* UpDown() const { return FUpDown; }
     void Step(int32_t d);
+    // Also puts the arrows beside the edit and links their clicks.
+    void Loaded();
 
 protected:
     bool DoKeyDown(WORD& key, TShiftState shift) override;
+    void EnabledChanged() override;
+    void VisibleChanged() override;
+    TUpDown* FUpDown = nullptr;
+};
+
+// The one-line text input dialog.
+class TStrEditForm : public TStdDlgForm {
+public:
+    explicit TStrEditForm(TComponent* AOwner);
+    TEdit* Edt = nullptr;
+    bool Wide = true;
+    // Text in, true when acceptable; the dialog stays open otherwise.
+    std::function<bool(const std::u16string& text)> Validate;
+    void ButtonRowClick(TObject* sender) override;
+};
+
+// The longest text the next EditStringDialog takes (0: no limit); every
+// call resets it to 0.
+extern int EditStringMaxLength;
+// Called with the dialog before it runs (tests answer through it).
+extern std::function<void(TStrEditForm*)> StrEditFormShown;
+// True when the user pressed OK (and the hook accepted); text is then the
+// edited text. The 8-bit form keeps its text as UTF-8.
+bool EditStringDialog(std::u16string& text, const std::u16string& caption,
+                      const std::function<bool(const std::u16string&)>& validate = nullptr);
+bool EditStringDialog(std::string& text, const std::u16string& caption,
+                      const std::function<bool(const std::u16string&)>& validate = nullptr);
+
+// A list box whose items carry check boxes (clear, checked, mixed), some
+// of which the user cannot change, with an optional "select all" box.
+class TCheckListBox : public TListBox {
+public:
+    explicit TCheckListBox(TComponent* AOwner);
+    int CheckWidth = 13, CheckHeight = 13;
+    TNotifyEvent OnClickCheck;
+    int GetChecked(int index) const;
+    void SetChecked(int index, int state);
+    void Toggle(int index);
+    bool ItemDisabled(int index) const;
+    void SetItemDisabled(int index, bool disabled);
+    void AddSelectAllBox();
+    TCheckBox* SelectAllBox() const { return FSelectAll; }
+    void UpdateSelectAll();
+    void SelectAll() override;
+
+protected:
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+    bool DoKeyPress(char16_t& key) override;
+    std::vector<int32_t> FStates;
+    TCheckBox* FSelectAll = nullptr;
+    bool FSelectAllLive = false;
+    std::vector<int> FDisabled;
+};
+
+// A scroll bar that keeps 32-bit positions; its page is 18 until set.
+class TScrollBar95 : public TScrollBar {
+public:
+    explicit TScrollBar95(TComponent* AOwner);
 };

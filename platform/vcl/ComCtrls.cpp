@@ -2,6 +2,8 @@
 
 #include <QSlider>
 #include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -321,4 +323,36 @@ void TImageList::Draw(HDC dc, int x, int y, int index) const
     TransparentBlt(dc, x, y, FWidth, FHeight, src, 0, 0, FWidth, FHeight, TransparentColor);
     SelectObject(src, old);
     DeleteDC(src);
+}
+
+// ---------------------------------------------------------------------------
+
+TUpDown::TUpDown(TComponent* AOwner) : TWinControl(AOwner)
+{
+    FWidth = 17;
+    FHeight = 21;
+}
+
+void TUpDown::ClickArrow(TUDBtnType button)
+{
+    if (OnArrowClick)
+        OnArrowClick(this, button);
+}
+
+void TUpDown::CreateHosted()
+{
+    auto* box = new QWidget(ControlWidget(this));
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (TUDBtnType b : {btNext, btPrev}) {
+        auto* arrow = new QToolButton(box);
+        arrow->setArrowType(b == btNext ? Qt::UpArrow : Qt::DownArrow);
+        arrow->setAutoRepeat(true);
+        arrow->setFocusPolicy(Qt::NoFocus);
+        arrow->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        layout->addWidget(arrow);
+        QObject::connect(arrow, &QToolButton::clicked, [this, b] { ClickArrow(b); });
+    }
+    SetHosted(new HostedWidget(box));
 }

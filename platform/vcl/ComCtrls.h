@@ -1,5 +1,6 @@
 #pragma once
 // Track bars, page controls with their sheets, speed buttons and image lists.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,20 @@ protected:
     void Apply();
     int FPosition = 0, FMin = 0, FMax = 10;
     bool FUpdating = false;
+};
+
+enum TUDBtnType { btNext, btPrev };
+
+// The pair of arrow buttons beside a number edit; holding one repeats.
+class TUpDown : public TWinControl {
+public:
+    explicit TUpDown(TComponent* AOwner);
+    // btNext for the upper arrow, btPrev for the lower one.
+    std::function<void(TObject* Sender, TUDBtnType Button)> OnArrowClick;
+    void ClickArrow(TUDBtnType button);
+
+protected:
+    void CreateHosted() override;
 };
 
 class TPageControl;

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -439,7 +440,45 @@ TCustomListBox::TCustomListBox(TComponent* AOwner) : TWinControl(AOwner)
     FHeight = 97;
 }
 
+namespace {
+void ShowCheckMark(QListWidgetItem* item, int state)
+{
+    if (state < 0)
+        item->setData(Qt::CheckStateRole, QVariant());
+    else
+        item->setCheckState(state == 0 ? Qt::Unchecked : state == 1 ? Qt::Checked : Qt::PartiallyChecked);
+    // Shown, never toggled by the list itself.
+    item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+}
+
+class ListPressFilter : public QObject {
+public:
+    explicit ListPressFilter(TListBox* l) : QObject(nullptr), list(l) {}
+    TListBox* list;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick)
+            return false;
+        auto* m = static_cast<QMouseEvent*>(e);
+        auto* viewport = static_cast<QWidget*>(o);
+        QPoint p = viewport->mapTo(viewport->parentWidget(), m->position().toPoint());
+        TMouseButton b = m->button() == Qt::RightButton ? mbRight : m->button() == Qt::MiddleButton ? mbMiddle : mbLeft;
+        TShiftState shift = 0;
+        if (m->modifiers() & Qt::ShiftModifier)
+            shift |= ssShift;
+        if (m->modifiers() & Qt::ControlModifier)
+            shift |= ssCtrl;
+        if (m->modifiers() & Qt::AltModifier)
+            shift |= ssAlt;
+        list->PressAt(b, shift, p.x(), p.y());
+        return false;
+    }
+};
+}
+
 TListBox::TListBox(TComponent* AOwner) : TCustomListBox(AOwner) {}
+
+void TListBox::PressAt(TMouseButton button, TShiftState shift, int x, int y) { MouseDown(button, shift, x, y); }
 
 void TListBox::CreateHosted()
 {
@@ -459,6 +498,58 @@ void TListBox::CreateHosted()
         if (OnDblClick)
             OnDblClick(this);
     });
+    // Presses reach the control before the list selects.
+    auto* press = new ListPressFilter(this);
+    press->setParent(l->viewport());
+    l->viewport()->installEventFilter(press);
+}
+
+void TListBox::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (OnMouseDown)
+        OnMouseDown(this, button, shift, x, y);
+}
+
+int TListBox::ItemAtPos(POINT p) const
+{
+    auto* l = Q<QListWidget>(this);
+    if (!l)
+        return -1;
+    QPoint v = l->viewport()->mapFrom(l, QPoint(p.x, p.y));
+    QModelIndex i = l->indexAt(v);
+    return i.isValid() ? i.row() : -1;
+}
+
+RECT TListBox::ItemRect(int i) const
+{
+    auto* l = Q<QListWidget>(this);
+    if (!l || i < 0 || i >= l->count())
+        return RECT{};
+    QRect r = l->visualItemRect(l->item(i));
+    r.moveTopLeft(l->viewport()->mapTo(l, r.topLeft()));
+    return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+void TListBox::SetItemCheckMark(int i, int state)
+{
+    if (i < 0)
+        return;
+    if (size_t(i) >= FCheckMarks.size())
+        FCheckMarks.resize(size_t(i) + 1, -1);
+    FCheckMarks[size_t(i)] = state;
+    if (auto* l = Q<QListWidget>(this); l && i < l->count())
+        ShowCheckMark(l->item(i), state < 0 && CheckMarks ? 0 : state);
+}
+
+int TListBox::ItemCheckMark(int i) const
+{
+    return i >= 0 && size_t(i) < FCheckMarks.size() ? FCheckMarks[size_t(i)] : -1;
+}
+
+void TListBox::SelectAll()
+{
+    if (auto* l = Q<QListWidget>(this); l && MultiSelect)
+        l->selectAll();
 }
 
 void TListBox::Reload()
@@ -470,6 +561,9 @@ void TListBox::Reload()
     l->clear();
     for (const auto& s : FItems)
         l->addItem(QString::fromStdU16String(s));
+    for (int i = 0; i < l->count(); ++i)
+        if (ItemCheckMark(i) >= 0 || CheckMarks)
+            ShowCheckMark(l->item(i), std::max(0, ItemCheckMark(i)));
     l->setCurrentRow(FItemIndex);
     FUpdating = false;
 }
@@ -488,6 +582,8 @@ void TListBox::Add(const std::u16string& s)
     if (auto* l = Q<QListWidget>(this)) {
         FUpdating = true;
         l->addItem(QString::fromStdU16String(s));
+        if (int i = int(FItems.size()) - 1; ItemCheckMark(i) >= 0 || CheckMarks)
+            ShowCheckMark(l->item(i), std::max(0, ItemCheckMark(i)));
         FUpdating = false;
     }
 }
@@ -696,6 +792,50 @@ void TScrollBar::CreateHosted()
         if (OnChange)
             OnChange(this);
     });
+    // The user's actions become scroll requests; the position they give
+    // replaces the one the toolkit computed.
+    QObject::connect(s, &QAbstractSlider::actionTriggered, [this, s](int action) {
+        if (FUpdating)
+            return;
+        int code;
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
+        case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
+        case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
+        case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
+        case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
+        case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
+        case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
+        default: return;
+        }
+        Scroll(code, s->sliderPosition());
+        FUpdating = true;
+        s->setSliderPosition(FPosition);
+        FUpdating = false;
+    });
+}
+
+void TScrollBar::SetPageSize(int n)
+{
+    PageSize = n;
+    Apply();
+}
+
+void TScrollBar::Scroll(int code, int trackPos)
+{
+    int pos = FPosition;
+    switch (code) {
+    case SB_LINEUP: pos -= SmallChange; break;
+    case SB_LINEDOWN: pos += SmallChange; break;
+    case SB_PAGEUP: pos -= LargeChange; break;
+    case SB_PAGEDOWN: pos += LargeChange; break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: pos = trackPos; break;
+    case SB_TOP: pos = FMin; break;
+    case SB_BOTTOM: pos = FMax; break;
+    default: return;
+    }
+    SetParams(std::clamp(pos, FMin, FMax), FMin, FMax);
 }
 
 void TScrollBar::Apply()

@@ -154,10 +154,26 @@ public:
     bool Selected(int i) const;
     void SetSelected(int i, bool v);
     TNotifyEvent OnChange; // selection changed by the user
+    // The item at a client point (-1 none) and an item's rectangle.
+    int ItemAtPos(POINT p) const;
+    RECT ItemRect(int i) const;
+    // A check mark shown at the left of an item: -1 none, 0 clear, 1 set,
+    // 2 mixed (drawn inactive). The list draws it; clicks do not change it.
+    void SetItemCheckMark(int i, int state);
+    // Items without a mark of their own show a clear check box.
+    bool CheckMarks = false;
+    int ItemCheckMark(int i) const;
+    // Selects every item (the list's select-all operation).
+    virtual void SelectAll();
+    // A press as the user makes it (the list's own filter and tests).
+    void PressAt(TMouseButton button, TShiftState shift, int x, int y);
 
 protected:
     void CreateHosted() override;
+    // A mouse button went down over the list, before the list reacts.
+    virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
     void Reload();
+    std::vector<int> FCheckMarks;
     std::vector<std::u16string> FItems;
     int FItemIndex = -1;
     bool FUpdating = false;
@@ -194,6 +210,8 @@ protected:
 };
 
 enum TScrollBarKind { sbHorizontal, sbVertical };
+constexpr int SB_LINEUP = 0, SB_LINEDOWN = 1, SB_PAGEUP = 2, SB_PAGEDOWN = 3, SB_THUMBPOSITION = 4,
+              SB_THUMBTRACK = 5, SB_TOP = 6, SB_BOTTOM = 7, SB_ENDSCROLL = 8;
 
 class TScrollBar : public TWinControl {
 public:
@@ -207,7 +225,11 @@ public:
     int SmallChange = 1;
     int LargeChange = 1;
     int PageSize = 0;
+    void SetPageSize(int n);
     TNotifyEvent OnChange;
+    // A scroll request (SB_LINEUP ... SB_BOTTOM); thumb codes carry the
+    // full 32-bit track position.
+    virtual void Scroll(int code, int trackPos);
 
 protected:
     void CreateHosted() override;

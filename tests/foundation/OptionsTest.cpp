@@ -7,10 +7,13 @@
 #include <sys/stat.h>
 
 #include "foundation/Folders.h"
+#include "foundation/Fonts.h"
+#include "foundation/Units.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Settings.h"
 #include "foundation/Shell.h"
 #include "foundation/SysData.h"
+#include "platform/App.h"
 #include "platform/Registry.h"
 #include "platform/Unicode.h"
 #include "tests/foundation/UserHome.h"
@@ -230,6 +233,31 @@ TEST_F(OptionsTest, ReadValuesAreClampedToTheirBounds)
             got = LiveOptions().General->SaveSelAsFmt == "RTF" ? 0 : 1;
         EXPECT_EQ(got, c.want) << c.section << "/" << c.key << "=" << c.stored;
     }
+}
+
+TEST_F(OptionsTest, MeasurementUnitAndFontOptionsReachTheirUnits)
+{
+    MeasurementUnit = muMillimeters;
+    Restart(); // no settings, metric locale
+    EXPECT_EQ(MeasurementUnit, muCentimeters);
+    WriteAll(SettingsFile(), "[General]\r\nLastRunVer=40401002\r\nMeasurements=3\r\nTxtRender=1\r\n"
+                             "FavFonts=Verdana||Arial");
+    zrv::platform::EnsureApplication();
+    TFontManager fonts;
+    FontManager = &fonts;
+    Restart();
+    EXPECT_EQ(MeasurementUnit, muPicas);
+    EXPECT_EQ(fonts.TextRendering, 1);
+    EXPECT_EQ(fonts.FavoritesText(), "Verdana||Arial");
+    // Favourites changed through the font manager are what is saved.
+    fonts.SetFavoritesText("Arial");
+    GetOptionsHolder()->SaveOnExit();
+    FontManager = nullptr;
+    EXPECT_NE(ReadAll(SettingsFile()).find("FavFonts=Arial\r\n"), std::string::npos);
+    LiveOptions().General->Measurements = muInches;
+    GetOptionsHolder()->ApplyAll();
+    EXPECT_EQ(MeasurementUnit, muInches);
+    MeasurementUnit = muCentimeters;
 }
 
 TEST_F(OptionsTest, StorageChoice)
