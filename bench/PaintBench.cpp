@@ -8,6 +8,9 @@
 #include "foundation/Lists.h"
 #include "foundation/ServiceBitmap.h"
 #include "layout/Line.h"
+#include "layout/Box.h"
+#include "layout/Paginate.h"
+#include "layout/PaintBox.h"
 #include "layout/PaintLine.h"
 #include "layout/ParLines.h"
 #include "layout/ViewState.h"
@@ -19,13 +22,12 @@
 namespace {
 
 // Paragraphs of about 300 characters with underlined, bold and coloured
-// words, laid out for a 6.5-inch column with the real fonts.
+// words, paginated with the real fonts.
 struct TPaintFixture {
     TDoc* Doc = nullptr;
     HDC DC = nullptr;
     HBITMAP Bitmap = nullptr;
     HGDIOBJ Old = nullptr;
-    std::vector<TLine*> Lines;
 
     TPaintFixture(int paragraphs, int width, int height)
     {
@@ -56,10 +58,10 @@ struct TPaintFixture {
                 Doc->Paragraphs->Add(par);
                 ++Doc->StorySize[stMain];
             }
-            ResetLines(*par, true, 9360);
-            for (int i = 0; i < LineCount(*par); ++i)
-                Lines.push_back(par->Lines->Obj<TLine>(i));
         }
+        InstallLayoutServices();
+        SetZoom(*Doc, 100);
+        PaginateAll(*Doc);
         DC = CreateCompatibleDC(nullptr);
         Bitmap = CreateCompatibleBitmap(DC, width, height);
         Old = SelectObject(DC, Bitmap);
@@ -73,30 +75,32 @@ struct TPaintFixture {
         FreeServiceBitmap();
         DocumentModuleEnd();
     }
-    // Paints lines from the first until the height is filled.
-    int Paint(size_t first, int height)
+    // Paints the view's window of the given height whose top is at view y
+    // (pages stacked with 10-pixel gaps), as the view painter does.
+    void Paint(int32_t viewY, int height)
     {
         RECT r{0, 0, 816, height};
         HBRUSH white = CreateSolidBrush(0xFFFFFF);
         FillRect(DC, &r, white);
         DeleteObject(white);
-        int y = 96, n = 0;
-        for (size_t i = first; i < Lines.size() && y < height - 96; ++i, ++n) {
-            PaintLine(*Lines[i], DC, 120, pmAll, y);
-            y += GetPixelHeight(*Lines[i]);
+        int32_t top = 0;
+        for (int32_t i = 0; i < PageCount(*Doc); ++i) {
+            TPage* page = PageAt(*Doc, i);
+            const int32_t h = page->PixelBounds.Bottom - page->PixelBounds.Top;
+            if (top + h > viewY && top < viewY + height)
+                PaintBox(*page, DC, 0, top - viewY, pmAll);
+            top += h + 10;
         }
-        return n;
     }
 };
 
-// One full Letter page of text at 100 %.
+// One full Letter page of text at 100 %, through the box painter.
 void Paint_Page100(benchmark::State& state)
 {
     TPaintFixture f(60, 816, 1056);
-    int lines = 0;
     for (auto _ : state)
-        lines = f.Paint(0, 1056);
-    state.counters["lines"] = lines;
+        f.Paint(0, 1056);
+    state.counters["pages"] = PageCount(*f.Doc);
 }
 BENCHMARK(Paint_Page100)->Name("Paint/Page100")->Unit(benchmark::kMillisecond);
 
@@ -104,10 +108,10 @@ BENCHMARK(Paint_Page100)->Name("Paint/Page100")->Unit(benchmark::kMillisecond);
 void Paint_ScrollScreen(benchmark::State& state)
 {
     TPaintFixture f(200, 816, 800);
-    size_t first = 0;
+    int32_t y = 0;
     for (auto _ : state) {
-        const int n = f.Paint(first, 800);
-        first = first + size_t(n) + 30 < f.Lines.size() ? first + size_t(n) : 0;
+        f.Paint(y, 800);
+        y = y + 1600 < PageCount(*f.Doc) * 1066 ? y + 800 : 0;
     }
 }
 BENCHMARK(Paint_ScrollScreen)->Name("Paint/ScrollScreen")->Unit(benchmark::kMillisecond);

@@ -12,6 +12,12 @@ void EnsurePaintFontManager()
         FontManager = new TFontManager;
 }
 
+void FreePaintFontManager()
+{
+    delete FontManager;
+    FontManager = nullptr;
+}
+
 bool SelectPaintFont(const int32_t* props, int32_t fontHeight, HDC dc, TPaintFontMetrics& m)
 {
     EnsurePaintFontManager();

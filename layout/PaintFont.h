@@ -20,5 +20,6 @@ bool SelectPaintFont(const int32_t* props, int32_t fontHeight, HDC dc, TPaintFon
 bool PaintFontIsSymbol(int32_t font);
 // Whether the face of a font handle has a glyph for ch (true when unknown).
 bool PaintFontHasChar(int32_t font, char16_t ch);
-// Makes the font manager when there is none (tools and tests).
+// Makes the font manager when there is none, and frees it (tools and tests).
 void EnsurePaintFontManager();
+void FreePaintFontManager();

@@ -2,20 +2,45 @@
 
 #include <climits>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "document/Doc.h"
 #include "document/Par.h"
 #include "document/Pictures.h"
+#include "document/Sections.h"
 #include "document/Shapes.h"
 #include "foundation/Lists.h"
 #include "foundation/Units.h"
+#include "layout/Box.h"
 #include "layout/Line.h"
+#include "layout/Pages.h"
+#include "layout/Paginate.h"
 #include "layout/LineDeps.h"
 #include "layout/ParLines.h"
 #include "layout/ViewState.h"
 
-int32_t (*ShapePaginateHook)(TDoc& doc, int32_t from, int32_t to, bool& complete) = nullptr;
-TLine* (*FirstLineOfParagraphOnPageHook)(TLine& anchorLine) = nullptr;
+namespace {
+
+int32_t PaginateFurther(TDoc& doc, int32_t from, int32_t to, bool& complete)
+{
+    Paginate(doc, from, to);
+    const int32_t n = PageCount(doc);
+    complete = n < to; // stopped at the end of the document
+    return n;
+}
+
+TLine* FirstLineOnPage(TLine& anchor)
+{
+    if (!anchor.Box || !anchor.Box->Page || !anchor.Paragraph || !anchor.Paragraph->Lines)
+        return nullptr;
+    const int32_t i = anchor.Box->Page->FirstLineOfParagraph(anchor.Paragraph->GetIndex());
+    return i >= 0 && i < anchor.Paragraph->Lines->Count() ? anchor.Paragraph->Lines->Obj<TLine>(i) : nullptr;
+}
+
+} // namespace
+
+int32_t (*ShapePaginateHook)(TDoc& doc, int32_t from, int32_t to, bool& complete) = PaginateFurther;
+TLine* (*FirstLineOfParagraphOnPageHook)(TLine& anchorLine) = FirstLineOnPage;
 
 void ResolveShapeReferences(int32_t& posrelh, int32_t posv, int32_t& posrelv, const TShapePlacement& p)
 {
@@ -292,8 +317,208 @@ bool InlinePosition(TShape& shape, int32_t& left, int32_t& top)
 
 } // namespace
 
+// ---- the flow's view of shapes ------------------------------------------------------------------
+
+namespace {
+
+// The box a shape anchored in a table was placed for; its rectangle is
+// relative to that box until the page takes it over.
+std::unordered_map<int32_t, TBox*> PlacementBoxes;
+
+TIntRect ToIntRect(const RECT& r) { return TIntRect{r.left, r.top, r.right, r.bottom}; }
+
+bool ServiceGetRect(int32_t h, TIntRect& r)
+{
+    TShape* s = ShapeOfHandle(h);
+    if (!s)
+        return false;
+    r = ToIntRect(s->Rect);
+    return true;
+}
+
+void ServiceSetRect(int32_t h, const TIntRect& r)
+{
+    if (TShape* s = ShapeOfHandle(h))
+        s->Rect = RECT{r.Left, r.Top, r.Right, r.Bottom};
+}
+
+TBox* ServicePlacementBox(int32_t h)
+{
+    const auto it = PlacementBoxes.find(h);
+    return it == PlacementBoxes.end() ? nullptr : it->second;
+}
+
+void ServiceSetPlacementBox(int32_t h, TBox* box)
+{
+    if (box)
+        PlacementBoxes[h] = box;
+    else
+        PlacementBoxes.erase(h);
+}
+
+int ServiceWrapMode(int32_t h)
+{
+    TShape* s = ShapeOfHandle(h);
+    return s ? s->GetWrapMode() : 3;
+}
+
+int32_t PageWidthOf(TShape& s) { return s.Page ? s.Page->Width() : 12240; }
+
+bool ServiceWrapRect(int32_t h, TIntRect& out)
+{
+    TShape* s = ShapeOfHandle(h);
+    if (!s || s->GetWrapMode() == wmNone || s->GetWrapMode() == wmInline)
+        return false;
+    RECT r = s->GetWrapBounds();
+    s->ExtendWrapRect(r, PageWidthOf(*s));
+    out = ToIntRect(r);
+    return true;
+}
+
+int ServiceWrapPolygonRects(int32_t h, TIntRect* rects, int max)
+{
+    TShape* s = ShapeOfHandle(h);
+    if (!s)
+        return 0;
+    const int n = s->GetWrapRegion();
+    const RECT* region = WrapRegionResult();
+    int k = 0;
+    for (int i = 0; i < n && k < max; ++i) {
+        RECT r{s->Rect.left + region[i].left * 8, s->Rect.top + region[i].top * 8, s->Rect.left + region[i].right * 8,
+               s->Rect.top + region[i].bottom * 8};
+        s->ExtendWrapRect(r, PageWidthOf(*s));
+        rects[k++] = ToIntRect(r);
+    }
+    return k;
+}
+
+bool ServiceAnchor(int32_t h, TDocPos& pos)
+{
+    TShape* s = ShapeOfHandle(h);
+    if (!s || !s->AnchorPar || (s->Flags & shRemoved))
+        return false;
+    pos = TDocPos{s->AnchorPar->GetIndex(), s->AnchorOffset, 0, 0};
+    return true;
+}
+
+void ServicePositionForLine(int32_t h, TBox* lineBox, TLine* line)
+{
+    TShape* s = ShapeOfHandle(h);
+    if (!s || !lineBox || !lineBox->Page || !s->AnchorPar)
+        return;
+    TDoc& doc = *lineBox->Doc;
+    TPage& page = *lineBox->Page;
+    TShapePlacement p;
+    p.PageIndex = page.PageIndex;
+    p.ViewKind = doc.ViewKind;
+    const int32_t inTable = GetParAttr(s->AnchorPar->Format, ppInTable);
+    p.InTable = inTable != 0 && inTable != PropUndefined;
+    p.HeaderFooterArea = lineBox->Area == arHeaders;
+    p.InBeginningCell = lineBox->InBeginningCell();
+    if (page.Section) {
+        const TPageSetup& ps = page.Section->PageSetup;
+        const bool swap = ps.MirrorMargins && page.PageIndex % 2 == 1;
+        p.Lm = swap ? ps.RightMargin : ps.LeftMargin;
+        p.Rm = swap ? ps.LeftMargin : ps.RightMargin;
+        p.Tm = ps.TopMargin;
+        p.Bm = ps.BottomMargin;
+        p.TextWidth = ps.TextWidth;
+    }
+    p.PW = page.Width();
+    p.PH = page.Height();
+    p.BT = page.GetBodyTop();
+    p.BB = page.GetBodyBottom();
+    p.BoxLeft = lineBox->Bounds.Left;
+    p.BoxRight = lineBox->Bounds.Right;
+    p.BoxTop = lineBox->Bounds.Top;
+    p.BoxMarginLeft = lineBox->Margins.Left;
+    p.BoxMarginRight = lineBox->Margins.Right;
+    p.BoxMarginTop = lineBox->Margins.Top;
+    if (!p.InTable) {
+        // The bounds of every box from P up to the page.
+        const TIntPoint o = lineBox->LocalToAncestorTwips({0, 0}, &page);
+        p.ChainLeft = o.X;
+        p.ChainTop = o.Y;
+    }
+    auto indent = [&](int prop) {
+        const int32_t v = GetParAttr(s->AnchorPar->Format, prop);
+        return v == PropUndefined ? 0 : v;
+    };
+    p.LeftIndent = indent(ppLeftIndent);
+    p.RightIndent = indent(ppRightIndent);
+    if (doc.ViewKind == 1 || doc.ViewKind == 2) {
+        int32_t margin = 0, textWidth = 0, wrapWidth = 0;
+        GetDraftWidths(doc, margin, textWidth, wrapWidth);
+        p.DraftWidth = doc.ViewKind == 1 ? p.TextWidth : wrapWidth;
+    }
+    // The anchor paragraph's first line in this box: its top, or the fill
+    // height when that is the line being placed.
+    p.FirstLineTop = lineBox->FillHeight;
+    if (line && line->Paragraph && line->Paragraph->Lines)
+        for (int i = 0; i < line->Paragraph->Lines->Count(); ++i) {
+            TLine* l = line->Paragraph->Lines->Obj<TLine>(i);
+            if (l == line)
+                break;
+            if (l->Box == lineBox) {
+                p.FirstLineTop = l->Top;
+                break;
+            }
+        }
+    RECT stored = s->Props->Stored;
+    if (stored.left == ShapeUndefined || stored.top == ShapeUndefined) {
+        int32_t sx = 100, sy = 100;
+        s->GetScale(sx, sy);
+        stored = RECT{0, 0, MulDiv(s->Props->NaturalWidth, sx, 100), MulDiv(s->Props->NaturalHeight, sy, 100)};
+    }
+    s->Rect = PlaceShapeRect(*s, stored, p, INT32_MIN, *s->Props);
+    s->Page = &page;
+    s->StoryKind = lineBox->Area;
+    s->AnchorLineStart = line ? line->First : 0;
+    s->CellBox = p.InTable ? lineBox : nullptr;
+    ServiceSetPlacementBox(h, p.InTable ? lineBox : nullptr);
+}
+
+int ServiceRelH(int32_t h)
+{
+    TShape* s = ShapeOfHandle(h);
+    return s ? s->Props->GetValue(spPosRelH) : 2;
+}
+
+int ServiceRelV(int32_t h)
+{
+    TShape* s = ShapeOfHandle(h);
+    return s ? s->Props->GetValue(spPosRelV) : 2;
+}
+
+int32_t ServiceZOrder(int32_t h)
+{
+    TShape* s = ShapeOfHandle(h);
+    return s ? s->Props->ZOrder : 0;
+}
+
+bool ServiceInHeaderFooter(int32_t h)
+{
+    TShape* s = ShapeOfHandle(h);
+    return s && s->StoryKind == 3;
+}
+
+} // namespace
+
 void InstallShapeLayoutServices()
 {
+    ShapeLayoutServices.GetRect = ServiceGetRect;
+    ShapeLayoutServices.SetRect = ServiceSetRect;
+    ShapeLayoutServices.PlacementBox = ServicePlacementBox;
+    ShapeLayoutServices.SetPlacementBox = ServiceSetPlacementBox;
+    ShapeLayoutServices.WrapMode = ServiceWrapMode;
+    ShapeLayoutServices.WrapRect = ServiceWrapRect;
+    ShapeLayoutServices.WrapPolygonRects = ServiceWrapPolygonRects;
+    ShapeLayoutServices.Anchor = ServiceAnchor;
+    ShapeLayoutServices.PositionForLine = ServicePositionForLine;
+    ShapeLayoutServices.RelH = ServiceRelH;
+    ShapeLayoutServices.RelV = ServiceRelV;
+    ShapeLayoutServices.ZOrder = ServiceZOrder;
+    ShapeLayoutServices.InHeaderFooter = ServiceInHeaderFooter;
     InstallShapeServices();
     LineServices.InlineObject = InlineObjectInfo;
     LineServices.SetFittedScale = SetFittedScale;

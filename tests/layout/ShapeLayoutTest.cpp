@@ -190,6 +190,7 @@ TEST_F(ShapeLayoutTest, AnchorLineSearchEndsWithTheDocument)
     TPar* par = AddPar({u"ab", Mark});
     shape->AnchorPar = par;
     shape->AnchorOffset = 1;
+    const auto saved = ShapePaginateHook;
     ShapePaginateHook = nullptr;
     EXPECT_EQ(GetAnchorLine(*shape), nullptr);
     static int calls = 0;
@@ -210,7 +211,7 @@ TEST_F(ShapeLayoutTest, AnchorLineSearchEndsWithTheDocument)
     };
     EXPECT_EQ(GetAnchorLine(*shape), nullptr);
     EXPECT_EQ(calls, 1);
-    ShapePaginateHook = nullptr;
+    ShapePaginateHook = saved;
 }
 
 TEST_F(ShapeLayoutTest, InlineObjectsReportTheirSizeToTheLineBuilder)
@@ -233,6 +234,98 @@ TEST_F(ShapeLayoutTest, InlineObjectsReportTheirSizeToTheLineBuilder)
     EXPECT_FALSE(LineServices.InlineObject(shape->Handle, info));
     ResetLines(*p, true, 8640);
     EXPECT_EQ(L(p, 0).Pos(2), L(p, 0).Pos(1));
+}
+
+}
+
+// ---- shapes in pagination ----------------------------------------------------------------------
+
+#include "tests/layout/PaginateSupport.h"
+
+namespace {
+
+class ShapeFlowTest : public PaginateFixture {
+protected:
+    void SetUp() override
+    {
+        PaginateFixture::SetUp();
+        InstallShapeLayoutServices();
+    }
+    // A floating 2880 x 1440 square-wrapped shape anchored at the start of
+    // a new paragraph of n lines, stored at (0, 0) of the column and paragraph.
+    TShape* Floating(int lines)
+    {
+        TShape* s = new TShape(doc);
+        doc->Shapes->Add(s);
+        s->Props->WrapMode = wmSquare;
+        s->Props->Stored = RECT{0, 0, 2880, 1440};
+        s->Props->NaturalWidth = 2880;
+        s->Props->NaturalHeight = 1440;
+        TField* anchor = NewFieldOfKind(mkShapeAnchor);
+        anchor->Shape = s->Handle;
+        doc->Markers->Add(anchor);
+        TPar* p = NewParagraph(doc);
+        p->Format = DefaultParFormat;
+        p->AppendCode(icMarkStart, anchor->Handle);
+        p->AppendCode(icObject, s->Handle);
+        p->AppendCode(icMarkEnd, anchor->Handle);
+        for (int i = 0; i < lines; ++i) {
+            p->AppendText(u"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx");
+            p->AppendCode(icSpecial, i + 1 < lines ? scLineBreak : scParMark);
+        }
+        p->Normalize();
+        doc->Paragraphs->Add(p);
+        doc->StorySize[stMain] = doc->Paragraphs->Count();
+        doc->SetFlag(dfSectionRangesStale, true);
+        anchorPar = p;
+        return s;
+    }
+    TPar* anchorPar = nullptr;
+};
+
+TEST_F(ShapeFlowTest, LinesBesideAFloatingShapeWrapAroundIt)
+{
+    TShape* s = Floating(10);
+    Run();
+    ASSERT_NE(s->Page, nullptr);
+    EXPECT_EQ(s->Page->PageIndex, 0);
+    // The shape sits at the column's top-left corner, in page twips.
+    EXPECT_EQ(s->Rect.left, 1440);
+    EXPECT_EQ(s->Rect.right - s->Rect.left, 2880);
+    ASSERT_GT(LineCount(*anchorPar), 10);
+    // The line beside the shape holds fewer characters than a full line of
+    // the column; lines below the shape hold a whole source line again.
+    const int32_t shapeBottomInBox = s->Rect.bottom - 1440;
+    EXPECT_LT(L(anchorPar, 0).Count, 70);
+    bool fullBelow = false;
+    for (int i = 1; i < LineCount(*anchorPar); ++i)
+        if (L(anchorPar, i).Top >= shapeBottomInBox && L(anchorPar, i).Count == 71)
+            fullBelow = true;
+    EXPECT_TRUE(fullBelow);
+    TLine& last = L(anchorPar, LineCount(*anchorPar) - 1);
+    EXPECT_EQ(last.Box->Page->PageIndex, 0);
+}
+
+TEST_F(ShapeFlowTest, AShapePushedToTheNextPageMovesWithItsAnchor)
+{
+    Pars(LinesPerPage - 1);
+    TShape* s = Floating(3);
+    Run();
+    ASSERT_NE(s->Page, nullptr);
+    const int anchorPage = PageOf(anchorPar);
+    EXPECT_EQ(s->Page->PageIndex, anchorPage);
+    // Fewer lines before it: both stay on the first page.
+    for (int i = 0; i < 2; ++i) {
+        delete doc->Paragraphs->Obj<TPar>(0);
+        doc->Paragraphs->Delete(0);
+    }
+    doc->StorySize[stMain] = doc->Paragraphs->Count();
+    doc->SetFlag(dfSectionRangesStale, true);
+    Run();
+    EXPECT_EQ(s->Page->PageIndex, PageOf(anchorPar));
+    TLine* line = GetAnchorLine(*s);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->Paragraph, anchorPar);
 }
 
 }

@@ -1,0 +1,72 @@
+// docrender FILE OUTDIR [FIRST [LAST]]: opens a document, lays it out and
+// writes pages FIRST..LAST (from 1; all by default) as OUTDIR/page-N.png at
+// 96 DPI and 100 % zoom, then prints the page count.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "document/Doc.h"
+#include "formats/native/DocIO.h"
+#include "formats/native/RTFReader.h"
+#include "foundation/CharClasses.h"
+#include "foundation/ServiceBitmap.h"
+#include "layout/Line.h"
+#include "layout/Paginate.h"
+#include "layout/PaintBox.h"
+#include "layout/PaintFont.h"
+#include "layout/ShapeLayout.h"
+#include "layout/ViewState.h"
+#include "platform/App.h"
+#include "platform/Bitmap.h"
+#include "platform/GdiTypes.h"
+#include "platform/Unicode.h"
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: docrender FILE OUTDIR [FIRST [LAST]]\n");
+        return 2;
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    zrv::platform::EnsureApplication();
+    InitCharClasses(1033);
+    DocumentModuleStart(1033);
+    CreateServiceBitmap();
+    InstallLayoutServices();
+    InstallShapeLayoutServices();
+    RegisterRtfReader();
+    TDoc* doc = NewDocWithoutForm();
+    TDocOpeningOptions options;
+    options.FileName = zrv::platform::Utf8ToUtf16(argv[1]);
+    int rc = 0;
+    if (!DocOpen(doc, options)) {
+        std::fprintf(stderr, "docrender: cannot open %s\n", argv[1]);
+        rc = 1;
+    } else {
+        SetZoom(*doc, 100);
+        PaginateAll(*doc);
+        const int32_t count = PageCount(*doc);
+        const int32_t first = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
+        const int32_t last = argc > 4 ? std::min(count, std::atoi(argv[4])) : count;
+        for (int32_t n = first; n <= last; ++n) {
+            HBITMAP bmp = RenderPage(*doc, n - 1);
+            const std::string path = std::string(argv[2]) + "/page-" + std::to_string(n) + ".png";
+            if (!bmp || !zrv::platform::SaveBitmapPng(bmp, path)) {
+                std::fprintf(stderr, "docrender: cannot write %s\n", path.c_str());
+                rc = 1;
+            }
+            if (bmp)
+                DeleteObject(bmp);
+        }
+        std::printf("%d\n", count);
+    }
+    DocCloseFileHandle(doc);
+    ForgetDocFileState(doc);
+    delete doc;
+    FreeLinePool();
+    FreePaintFontManager();
+    FreeServiceBitmap();
+    DocumentModuleEnd();
+    DoneCharClasses();
+    return rc;
+}
