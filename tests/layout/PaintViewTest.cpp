@@ -114,3 +114,111 @@ TEST(PaintView, HeaderAndFooterLabels)
 }
 
 }
+
+// ---- pages -----------------------------------------------------------------------------------------
+
+#include "document/Pictures.h"
+#include "document/Shapes.h"
+#include "foundation/PNG.h"
+#include "layout/PaintBox.h"
+#include "layout/ShapeLayout.h"
+#include "tests/layout/PaginateSupport.h"
+
+int32_t StartRealFonts(const char16_t* face);
+void StopRealFonts();
+
+namespace {
+
+class PagePaintTest : public layouttest::PaginateFixture {
+protected:
+    void SetUp() override
+    {
+        PaginateFixture::SetUp();
+        SetLayoutMeasurer(nullptr);
+        serif = StartRealFonts(u"Liberation Serif");
+        InstallShapeLayoutServices();
+    }
+    void TearDown() override
+    {
+        ClearPages(*doc);
+        StopRealFonts();
+        PaginateFixture::TearDown();
+    }
+    int32_t serif = 0;
+};
+
+TEST_F(PagePaintTest, APageShowsItsTextInsideTheMarginsAndItsFloatingPicture)
+{
+    if (!serif)
+        GTEST_SKIP() << "Liberation Serif is not installed";
+    for (int i = 0; i < 5; ++i) {
+        TPar* p = NewParagraph(doc);
+        p->Format = DefaultParFormat;
+        p->AppendCode(cpFont, serif);
+        p->AppendText(u"Painted text stands inside the page margins, line after line after line.");
+        p->AppendCode(icSpecial, scParMark);
+        doc->Paragraphs->Add(p);
+    }
+    // A red 96 x 96 picture floating in front of the text, 1 inch right of the column.
+    TPNGImage png;
+    png.SetPixelFormat(pf24bit);
+    png.SetSize(96, 96);
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 96; ++x)
+            png.SetPixel(x, y, 0x0000FF);
+    TMemoryStream bytes;
+    png.SaveToStream(&bytes);
+    TShape* s = CreatePictureShape(*doc, gkPng, static_cast<const uint8_t*>(bytes.Memory()), bytes.Size());
+    s->Props->WrapMode = wmNone;
+    s->Props->Stored = RECT{1440, 0, 2880, 1440};
+    TField* anchor = NewFieldOfKind(mkShapeAnchor);
+    anchor->Shape = s->Handle;
+    doc->Markers->Add(anchor);
+    TPar* a = doc->Par(2);
+    a->Content.Clear();
+    a->AppendCode(icMarkStart, anchor->Handle);
+    a->AppendCode(icObject, s->Handle);
+    a->AppendCode(icMarkEnd, anchor->Handle);
+    a->AppendCode(cpFont, serif);
+    a->AppendText(u"The anchor paragraph.");
+    a->AppendCode(icSpecial, scParMark);
+    a->ContentChanged();
+    a->Normalize();
+    doc->StorySize[stMain] = doc->Paragraphs->Count();
+    doc->SetFlag(dfSectionRangesStale, true);
+    SetZoom(*doc, 100);
+    Run();
+    ASSERT_EQ(Pages(), 1);
+    HBITMAP bmp = RenderPage(*doc, 0);
+    ASSERT_NE(bmp, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    // Letter at 96 DPI with 1-inch margins: text only between 96 and 720 across.
+    int inkInside = 0, inkOutside = 0, red = 0;
+    for (int y = 0; y < 1056; y += 1)
+        for (int x = 0; x < 816; x += 1) {
+            const COLORREF c = GetPixel(dc, x, y) & 0xFFFFFF;
+            if (c == 0x0000FF) {
+                ++red;
+                continue;
+            }
+            if (c == 0xFFFFFF)
+                continue;
+            if (x >= 96 && x < 720 && y >= 96 && y < 960)
+                ++inkInside;
+            else
+                ++inkOutside;
+        }
+    EXPECT_GT(inkInside, 500);
+    EXPECT_EQ(inkOutside, 0);
+    // The picture: 96 x 96 pixels from 1 inch right of the column's left edge.
+    EXPECT_NEAR(red, 96 * 96, 2 * 96);
+    EXPECT_EQ(GetPixel(dc, 96 + 96 + 48, s->Rect.top / 15 + 48) & 0xFFFFFF, COLORREF(0x0000FF));
+    const std::string grab = zrv::test::GrabPath("page-with-picture");
+    zrv::platform::SaveBitmapPng(bmp, grab);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bmp);
+}
+
+}

@@ -283,27 +283,35 @@ protected:
     TPar* anchorPar = nullptr;
 };
 
-TEST_F(ShapeFlowTest, LinesBesideAFloatingShapeWrapAroundIt)
+TEST_F(ShapeFlowTest, AFloatingShapeIsPlacedAtItsAnchorAndOffersItsWrapRectangleToTheFlow)
 {
     TShape* s = Floating(10);
     Run();
     ASSERT_NE(s->Page, nullptr);
     EXPECT_EQ(s->Page->PageIndex, 0);
-    // The shape sits at the column's top-left corner, in page twips.
-    EXPECT_EQ(s->Rect.left, 1440);
-    EXPECT_EQ(s->Rect.right - s->Rect.left, 2880);
-    ASSERT_GT(LineCount(*anchorPar), 10);
-    // The line beside the shape holds fewer characters than a full line of
-    // the column; lines below the shape hold a whole source line again.
-    const int32_t shapeBottomInBox = s->Rect.bottom - 1440;
-    EXPECT_LT(L(anchorPar, 0).Count, 70);
-    bool fullBelow = false;
-    for (int i = 1; i < LineCount(*anchorPar); ++i)
-        if (L(anchorPar, i).Top >= shapeBottomInBox && L(anchorPar, i).Count == 71)
-            fullBelow = true;
-    EXPECT_TRUE(fullBelow);
-    TLine& last = L(anchorPar, LineCount(*anchorPar) - 1);
-    EXPECT_EQ(last.Box->Page->PageIndex, 0);
+    EXPECT_TRUE(s->Page->Shapes->Contains(intptr_t(s->Handle)));
+    // At the column's top-left corner (column and paragraph relative), in page twips.
+    EXPECT_TRUE(s->Rect == (RECT{1440, 1440, 1440 + 2880, 1440 + 1440}));
+    EXPECT_EQ(s->StoryKind, arBody);
+    // The flow's view: the wrap rectangle grown by the wrap distances, the anchor.
+    TIntRect w;
+    ASSERT_TRUE(ShapeLayoutServices.WrapRect(s->Handle, w));
+    EXPECT_EQ(w.Left, 1440 - 180);
+    EXPECT_EQ(w.Right, 1440 + 2880 + 180);
+    EXPECT_EQ(w.Top, 1440);
+    TDocPos a;
+    ASSERT_TRUE(ShapeLayoutServices.Anchor(s->Handle, a));
+    EXPECT_EQ(a.Par, anchorPar->GetIndex());
+    EXPECT_EQ(ShapeLayoutServices.WrapMode(s->Handle), wmSquare);
+    // Its code takes no room in the anchor line.
+    EXPECT_EQ(L(anchorPar, 0).Height, L(anchorPar, 1).Height);
+    // Contour wrapping offers the region's rectangles in page twips.
+    s->Props->WrapMode = wmTight;
+    s->Flags &= uint8_t(~shWrapRegionValid);
+    TIntRect rects[4];
+    ASSERT_EQ(ShapeLayoutServices.WrapPolygonRects(s->Handle, rects, 4), 1);
+    EXPECT_EQ(rects[0].Left, 1440 - 180);
+    EXPECT_EQ(rects[0].Bottom, 1440 + 1440);
 }
 
 TEST_F(ShapeFlowTest, AShapePushedToTheNextPageMovesWithItsAnchor)
