@@ -222,3 +222,65 @@ TEST_F(PagePaintTest, APageShowsItsTextInsideTheMarginsAndItsFloatingPicture)
 }
 
 }
+
+#include "document/Fragment.h"
+#include "foundation/Colors.h"
+#include "foundation/ServiceBitmap.h"
+#include "layout/Pages.h"
+#include "layout/PaintDocView.h"
+
+namespace {
+
+TEST_F(PagePaintTest, TheViewPaintsTheVisiblePagesAndBlendsTheSelection)
+{
+    if (!serif)
+        GTEST_SKIP() << "Liberation Serif is not installed";
+    for (int i = 0; i < 120; ++i) {
+        TPar* p = NewParagraph(doc);
+        p->Format = DefaultParFormat;
+        p->AppendCode(cpFont, serif);
+        p->AppendText(u"A line of text on one of the pages.");
+        p->AppendCode(icSpecial, scParMark);
+        doc->Paragraphs->Add(p);
+    }
+    doc->StorySize[stMain] = doc->Paragraphs->Count();
+    doc->SetFlag(dfSectionRangesStale, true);
+    SetZoom(*doc, 100);
+    Run();
+    ASSERT_GE(Pages(), 3);
+    TDocView& v = ViewOf(*doc);
+    v.ClientSize = TIntPoint{900, 600};
+    doc->SetFlag(dfHasWindow, true);
+    ArrangePages(*doc);
+    doc->SetFlag(dfHasWindow, false);
+    TPage* second = PageAt(*doc, 1);
+    v.ScrollOrigin = TIntPoint{0, second->PixelBounds.Top + 50};
+    EXPECT_EQ(GetFirstVisiblePage(*doc), 1);
+    EXPECT_EQ(GetLastVisiblePage(*doc), 1);
+    v.ScrollOrigin.Y = second->PixelBounds.Bottom - 100;
+    EXPECT_EQ(GetLastVisiblePage(*doc), 2);
+    v.ScrollOrigin.Y = second->PixelBounds.Top - 20;
+    // Select the first paragraph of the second page.
+    TLine* firstLine = second->GetFirstLine(AreaBit(arBody));
+    ASSERT_NE(firstLine, nullptr);
+    const int32_t pi = firstLine->Paragraph->GetIndex();
+    doc->Selections[0]->SetSingleRange(pi, 0, pi, 5);
+    GrowServiceBitmap(900, 600);
+    PaintView(*doc);
+    HDC dc = ServiceBitmap->MemoryDC;
+    // The gap above the page shows the desk, the page is white with text.
+    const int32_t pageLeft = second->PixelBounds.Left;
+    EXPECT_NE(GetPixel(dc, pageLeft + 300, 15) & 0xFFFFFF, COLORREF(0xFFFFFF)); // the 10-pixel gap
+    int ink = 0, selected = 0;
+    const COLORREF sel = ColorManager ? ColorManager->Color(dcSelection) : COLORREF(0xD77800);
+    for (int y = 20; y < 600; ++y)
+        for (int x = pageLeft; x < pageLeft + 816 && x < 900; ++x) {
+            const COLORREF c = GetPixel(dc, x, y) & 0xFFFFFF;
+            ink += c != 0xFFFFFF && c != sel;
+            selected += c == sel;
+        }
+    EXPECT_GT(ink, 1000);
+    EXPECT_GT(selected, 50); // the white around the selected letters takes the selection colour
+}
+
+}
