@@ -144,6 +144,20 @@ protected:
         StopRealFonts();
         PaginateFixture::TearDown();
     }
+    // n one-line paragraphs of text in the serif face.
+    void TextPars(int n, const char16_t* text)
+    {
+        for (int i = 0; i < n; ++i) {
+            TPar* p = NewParagraph(doc);
+            p->Format = DefaultParFormat;
+            p->AppendCode(cpFont, serif);
+            p->AppendText(text);
+            p->AppendCode(icSpecial, scParMark);
+            doc->Paragraphs->Add(p);
+        }
+        doc->StorySize[stMain] = doc->Paragraphs->Count();
+        doc->SetFlag(dfSectionRangesStale, true);
+    }
     int32_t serif = 0;
 };
 
@@ -151,14 +165,7 @@ TEST_F(PagePaintTest, APageShowsItsTextInsideTheMarginsAndItsFloatingPicture)
 {
     if (!serif)
         GTEST_SKIP() << "Liberation Serif is not installed";
-    for (int i = 0; i < 5; ++i) {
-        TPar* p = NewParagraph(doc);
-        p->Format = DefaultParFormat;
-        p->AppendCode(cpFont, serif);
-        p->AppendText(u"Painted text stands inside the page margins, line after line after line.");
-        p->AppendCode(icSpecial, scParMark);
-        doc->Paragraphs->Add(p);
-    }
+    TextPars(5, u"Painted text stands inside the page margins, line after line after line.");
     // A red 96 x 96 picture floating in front of the text, 1 inch right of the column.
     TPNGImage png;
     png.SetPixelFormat(pf24bit);
@@ -235,16 +242,7 @@ TEST_F(PagePaintTest, TheViewPaintsTheVisiblePagesAndBlendsTheSelection)
 {
     if (!serif)
         GTEST_SKIP() << "Liberation Serif is not installed";
-    for (int i = 0; i < 120; ++i) {
-        TPar* p = NewParagraph(doc);
-        p->Format = DefaultParFormat;
-        p->AppendCode(cpFont, serif);
-        p->AppendText(u"A line of text on one of the pages.");
-        p->AppendCode(icSpecial, scParMark);
-        doc->Paragraphs->Add(p);
-    }
-    doc->StorySize[stMain] = doc->Paragraphs->Count();
-    doc->SetFlag(dfSectionRangesStale, true);
+    TextPars(120, u"A line of text on one of the pages.");
     SetZoom(*doc, 100);
     Run();
     ASSERT_GE(Pages(), 3);
