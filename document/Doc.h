@@ -88,8 +88,18 @@ public:
     TList* SelectionLists[3] = {};
     TList* OccurrenceLists[2] = {};
 
-    TParFormat CurParFormat{};
-    TCharFormat CurCharFormat{};
+    TParFormat CurParFormat{};            // common to the selection, or the caret paragraph's
+    TCharFormat CurCharFormat{};          // the typing format
+    // Selection state beside the ranges (Selection.h).
+    TDocPos Caret{};
+    TDocPos SelAnchor{};
+    int32_t ActiveShape = 0;              // shape handle, 0 = none
+    TCharFormat FormatBeforeCaret{};
+    TCharFormat FormatAtCaret{};
+    TCharFormat FormatAfterCaret{};
+    TCharFormat EdgeFormats[2]{};
+    int32_t CurHighlight = ColorAuto;
+    int32_t CurFontColor = ColorAuto;
     TCharFormat NoteMarkFormat[2]{};      // footnote and endnote reference marks
     int32_t DefaultTab = 720;             // twips between default tab stops; set through SetDefaultTab
     uint8_t AutoHyphenate = 1;

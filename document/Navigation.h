@@ -42,3 +42,36 @@ std::u16string ConvertPieceText(std::u16string_view text, uint32_t flags,
 // A drive ("c:") or network share ("\\server\share") prefix, or an extension
 // that supported(extension without its dot) accepts.
 bool IsFileNameLike(std::u16string_view text, bool (*supported)(std::u16string_view extension));
+
+// ---- word and sentence navigation ---------------------------------------------------
+
+// What navigation asks of the options, AutoCorrect and the collapsed
+// headings. Until installed: web addresses are no words, no extension is
+// supported, no word is a listed abbreviation, nothing is hidden.
+struct TNavigationServices {
+    bool (*WebAddressesAsWords)() = nullptr;
+    bool (*SupportedExtension)(std::u16string_view extension) = nullptr;
+    // The AutoCorrect abbreviation list of a language holds the word.
+    bool (*IsAbbreviation)(int32_t language, std::u16string_view word) = nullptr;
+    // The heading shown in place of a paragraph hidden under it.
+    int32_t (*VisibleHeadingOf)(TDoc& doc, int32_t par) = nullptr;
+};
+extern TNavigationServices NavigationServices;
+
+void GetNavigationRange(TDoc& doc, TDocRange& range);
+TDocPos PrevWordStart(TDoc& doc, const TDocPos& pos);
+TDocPos NextWordStart(TDoc& doc, const TDocPos& pos);
+// Pieces of length 0 when nothing is found.
+TDocPiece GetWordAt(TDoc& doc, const TDocPos& pos);
+TDocPiece GetWebAddressAt(TDoc& doc, const TDocPos& pos);
+TDocPiece GetFileNameAt(TDoc& doc, const TDocPos& pos);
+TDocPiece GetLinkAt(TDoc& doc, const TDocPos& pos);
+TDocPiece GetLinkOrWordAt(TDoc& doc, const TDocPos& pos);
+// Single-byte text in the code page of the paragraph's language.
+std::string GetPieceAnsiText(TDoc& doc, const TDocPiece& piece);
+std::string GetRangeAnsiText(TDoc& doc, const TDocRange& range);
+bool IsListNumberWord(TDoc& doc, const TDocPiece& word);
+bool IsSentenceStart(TDoc& doc, const TDocPos& pos);
+void GetSentenceRange(TDoc& doc, const TDocPos& pos, TDocRange& range);
+// The paragraph's text without its mark, behind its list number.
+std::u16string GetParTextWithLabel(TDoc& doc, int32_t par);

@@ -4,9 +4,8 @@
 #include <array>
 #include <string>
 
-#include <unicode/uchar.h>
-
 #include "foundation/NameTables.h"
+#include "platform/CharType.h"
 
 const TCharSetW* SpaceChars = nullptr;
 const TCharSetW* SpaceTabChars = nullptr;
@@ -51,13 +50,6 @@ void PutWordClass(char16_t ch, uint8_t cls)
     unsigned shift = (ch & 3) * 2;
     uint8_t& b = gWordClasses[ch >> 2];
     b = uint8_t((b & ~(3u << shift)) | ((cls & 3u) << shift));
-}
-
-// Letters and digits of any script, with the marks that belong to them.
-bool IsCharAlphaNumeric(char16_t ch)
-{
-    UChar32 c = ch;
-    return u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || u_isdigit(c) || (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0;
 }
 
 void AddRange(std::u16string& s, char16_t first, char16_t last)
@@ -172,7 +164,7 @@ bool IsWordSeparator(char16_t ch)
         return FileNameSpaceCharSet->Contains(ch);
     uint8_t cls = WordClass(ch);
     if (cls == WordClassUnknown) {
-        cls = IsCharAlphaNumeric(ch) ? WordClassWord : WordClassSeparator;
+        cls = IsCharAlphaNumericW(ch) ? WordClassWord : WordClassSeparator;
         PutWordClass(ch, cls);
     }
     return cls != WordClassWord;

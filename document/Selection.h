@@ -1,0 +1,205 @@
+#pragma once
+// The document's selection: a sorted set of ranges with an anchor and the
+// caret, how requested ranges become valid ones (paragraph marks, cells,
+// rows, column blocks), the state derived after each change, and the
+// questions commands and operations ask about the selection and positions.
+#include <cstdint>
+
+#include "document/Formats.h"
+
+class TCompoundFragment;
+class TDoc;
+class TList;
+
+// Slots of TDoc::Selections and TDoc::SelectionLists used here.
+enum : int { selCurrent = 0, selFull = 1, selSaved = 2 };
+enum : int { slSelectedShapes = 0, slAnchoredShapes = 1 };
+
+// State flags read by the selection.
+enum : int {
+    dfNoSelectionRepaint = 18,
+    dfKeepSelectedShapes = 19,
+    dfTypingFormatFollows = 36,
+    dfKeepTypingFormat = 37,
+    dfNavigateTextAndNotes = 42,
+    dfRawCharFormat = 89,
+    dfKeepFindState = 128,
+    dfFormatAtParEnd = 130,
+    dfParSelectionMode = 131,
+    dfHoldParSelectionMode = 132,
+    dfKeepPanelItems = 138,
+    dfNoColumnBlocks = 145,
+    dfSpotlightRepaint = 161,
+    dfAnchoredShapesValue = 169,
+    dfAnchoredShapesValid = 170,
+};
+
+// Flags of SetSelection.
+enum : uint32_t {
+    ssNoCommandRefresh = 1,
+    ssReplace = 2,
+    ssAddToSaved = 4,
+    ssNoChangeProcessing = 8,
+};
+
+// What the selection asks of the view, the shapes, the collapsed headings
+// and the panels. Until a unit installs its answer the defaults hold: no
+// view, no shapes, nothing collapsed, nothing to clear.
+struct TSelectionServices {
+    // View: repaint the lines of a fragment, or the whole view; schedule an
+    // update; the caret (default: stored in TDoc::Caret).
+    void (*RepaintFragment)(TDoc& doc, const TCompoundFragment& f) = nullptr;
+    void (*RepaintAll)(TDoc& doc) = nullptr;
+    bool (*SpotlightNeedsRepaint)(TDoc& doc) = nullptr;
+    void (*ScheduleUpdate)(TDoc& doc, int32_t kind) = nullptr;
+    void (*MoveCaretTo)(TDoc& doc, const TDocPos& pos, uint32_t flags) = nullptr;
+    void (*EnsureLaidOut)(TDoc& doc, int32_t par) = nullptr;
+    bool (*IsRangeOnScreen)(TDoc& doc, const TDocRange& range) = nullptr;
+    bool (*IsShapeOnScreen)(TDoc& doc, int32_t shape) = nullptr;
+    void (*Paginate)(TDoc& doc) = nullptr;
+    // Panels and dialogs: the background occurrence search, the main
+    // window's command state, typing pop-ups, the find dialog's per-selection
+    // state, the spell-check dialog's Previous state, the background
+    // statistics, the side panels' caret items, the reveal census.
+    void (*StopOccurrenceSearch)(TDoc& doc) = nullptr;
+    void (*RefreshCommandState)(TDoc& doc) = nullptr;
+    void (*HideTypingPopups)(TDoc& doc) = nullptr;
+    void (*ClearFindState)(TDoc& doc) = nullptr;
+    void (*ClearSpellPrevious)(TDoc& doc) = nullptr;
+    void (*RestartStatistics)(TDoc& doc) = nullptr;
+    void (*ClearPanelItems)(TDoc& doc) = nullptr;
+    void (*ResetRevealCensus)(TDoc& doc) = nullptr;
+    // Collapsed headings: whether any are collapsed; the hidden blocks as
+    // [first, last] paragraphs (appended to out as a fragment); whether a note
+    // paragraph's reference is hidden.
+    bool (*HasCollapsedHeadings)(TDoc& doc) = nullptr;
+    void (*HiddenBlocks)(TDoc& doc, TCompoundFragment& out) = nullptr;
+    bool (*IsInHiddenNote)(TDoc& doc, int32_t par) = nullptr;
+    // Shapes by handle: the anchor paragraph (-1 none), the wrap mode, shape
+    // flags, whether it is a horizontal rule.
+    int32_t (*ShapeAnchorPar)(TDoc& doc, int32_t shape) = nullptr;
+    int32_t (*ShapeWrapMode)(int32_t shape) = nullptr;
+    uint32_t (*ShapeFlags)(int32_t shape) = nullptr;
+    bool (*IsHorizontalRule)(int32_t shape) = nullptr;
+    // Header or footer editing: its range when one is being edited.
+    bool (*EditedHeaderFooterRange)(TDoc& doc, TDocRange& range) = nullptr;
+    // Headings (style unit): whether a paragraph's style is a heading.
+    bool (*IsHeadingPar)(TDoc& doc, int32_t par) = nullptr;
+    // The mouse tool's overrides of the current formats (commands unit).
+    void (*ApplyToolFormats)(TDoc& doc) = nullptr;
+    // The typing language after the format at the caret changed (editing).
+    void (*UpdateTypingLanguage)(TDoc& doc) = nullptr;
+};
+extern TSelectionServices SelectionServices;
+
+// ---- tests and accessors ------------------------------------------------------
+
+TCompoundFragment& SelectionOf(TDoc& doc);
+bool HasSelection(TDoc& doc);
+bool HasSingleSelection(TDoc& doc);
+TDocPos GetSelStartOrCaret(TDoc& doc);
+bool IsPosInSelection(TDoc& doc, const TDocPos& pos);
+bool IsParWhollySelected(TDoc& doc, int32_t par);
+bool IsSingleObjectRange(TDoc& doc, const TDocRange& range);
+bool IsPictureSelected(TDoc& doc);
+bool IsSelectionContiguous(TDoc& doc);
+bool SameFragments(TDoc& doc, const TCompoundFragment& a, const TCompoundFragment& b);
+// 0xFF when the ranges start in different stories.
+int GetSelectionStory(TDoc& doc);
+bool DocHasTables(TDoc& doc);
+bool IsSelectionInOneTable(TDoc& doc);
+bool IsWholeCellsFragment(TDoc& doc, const TCompoundFragment& f);
+bool IsRowEndOnlySelection(TDoc& doc);
+bool IsAtRowEnd(TDoc& doc);
+
+// ---- changing the selection ------------------------------------------------------
+
+void SetSelection(TDoc& doc, int32_t startPar, int32_t startOffset, uint32_t flags, int32_t endOffset,
+                  int32_t endPar);
+void SelectAll(TDoc& doc);
+void CancelSelection(TDoc& doc, uint32_t flags);
+void SaveSelection(TDoc& doc);
+void CollapseToSelStart(TDoc& doc);
+void InvertSelection(TDoc& doc);
+void NormalizeSelection(TDoc& doc);
+void MergeFragmentRanges(TDoc& doc, TCompoundFragment& f);
+void AdjustRange(TDoc& doc, TDocRange& range, bool cellAware);
+void InvertFragment(TDoc& doc, TCompoundFragment& f, const TDocRange& within);
+void SplitRangesAtCells(TDoc& doc, TCompoundFragment& f);
+void SelectionChanged(TDoc& doc);
+void SnapAnchorToSelection(TDoc& doc);
+void MoveCaretTo(TDoc& doc, const TDocPos& pos, uint32_t flags);
+
+// ---- hidden text under collapsed headings ---------------------------------------------
+
+void ExtendOverCollapsedText(TDoc& doc, TCompoundFragment& f);
+void RemoveHiddenText(TDoc& doc, TCompoundFragment& f);
+
+// ---- repainting and visibility -------------------------------------------------------------
+
+void RepaintFragment(TDoc& doc, const TCompoundFragment& f);
+void RepaintRange(TDoc& doc, const TDocRange& r);
+void RepaintSelectionChange(TDoc& doc, const TDocRange& earlier);
+bool IsSelectionFullyVisible(TDoc& doc);
+bool IsSelectionOutOfView(TDoc& doc);
+
+// ---- objects in the selection (queries) ------------------------------------------------------
+
+// flags: 1 pictures and shapes that are not rules, 2 horizontal rules.
+int CollectSelectedShapes(TDoc& doc, TList* list, TCompoundFragment* fragment, uint32_t flags);
+int32_t GetShapeAtPos(TDoc& doc, const TDocPos& pos);
+bool HasAnchoredShapes(TDoc& doc);
+void ValidateActiveShape(TDoc& doc);
+void CollectAnchoredShapes(TDoc& doc);
+
+// ---- tables, notes and markers -----------------------------------------------------------
+
+bool RangeCutsTableRow(TDoc& doc, const TDocRange& range);
+bool RangeHasNoteEndMark(TDoc& doc, const TDocRange& range);
+bool SelectionHasNoteEndMark(TDoc& doc);
+bool RangeCrossesNote(TDoc& doc, const TDocRange& range);
+bool SelectionCrossesNotes(TDoc& doc);
+bool SelectionInNotes(TDoc& doc);
+bool IsNoteEndMarkAt(TDoc& doc, const TDocPos& pos);
+// list: TField items of the note bodies of story 1 or 2.
+void ListNotes(TDoc& doc, TList& list, int story);
+bool RangeCutsMultiParMarker(TDoc& doc, const TDocRange& range, bool strict);
+bool FragmentHasHeading(TDoc& doc, const TCompoundFragment& f);
+bool SelectionHasHeading(TDoc& doc);
+
+// ---- words and characters ------------------------------------------------------------------
+
+bool IsWholeWordRange(TDoc& doc, const TDocRange& range);
+bool IsWholeWordsFragment(TDoc& doc, const TCompoundFragment& f);
+bool RangeHasControlChars(TDoc& doc, const TDocRange& range);
+
+// ---- formats -------------------------------------------------------------------------------
+
+// fragment may be null: then range alone is used.
+void GetCommonParFormat(TDoc& doc, const TCompoundFragment* fragment, const TDocRange& range, TParFormat& result);
+void GetCommonCharFormat(TDoc& doc, const TCompoundFragment* fragment, const TDocRange& range,
+                         TCharFormat& result);
+void GetCharFormatAt(TDoc& doc, int32_t par, int32_t offset, TCharFormat& result);
+void GetCharFormatAtPos(TDoc& doc, const TDocPos& pos, TCharFormat& result);
+int32_t GetLanguageAt(TDoc& doc, int32_t par, int32_t offset);
+void UpdateCurrentFormat(TDoc& doc, const TDocPos& pos, bool force);
+void GetRangeEdgeFormats(TDoc& doc, const TDocRange& range);
+
+// ---- ranges and positions --------------------------------------------------------------------
+
+// New pooled fragments; the caller releases them.
+TCompoundFragment* GetSelectionOrCaretPar(TDoc& doc);
+int32_t GetSelStartPar(TDoc& doc);
+// A negative paragraph means the position's paragraph − 1.
+void SetPosBeforeParMark(TDoc& doc, TDocPos& pos, int32_t par);
+void SetPosAtParEnd(TDoc& doc, TDocPos& pos, int32_t par);
+void GetParRange(TDoc& doc, int32_t par, TDocRange& range);
+void GetWholeDocRange(TDoc& doc, TDocRange& range);
+void GetStoryRange(TDoc& doc, int story, TDocRange& range);
+void GetMainTextRange(TDoc& doc, TDocRange& range);
+bool GetHeaderFooterRange(TDoc& doc, TDocRange& range);
+// The story of the caret (or the edited header/footer).
+int GetCurrentStory(TDoc& doc);
+void GetCurrentStoryRange(TDoc& doc, TDocRange& range);
+void GetTextAndNotesRange(TDoc& doc, TDocRange& range);
+void GetAllStoriesFragment(TDoc& doc, TCompoundFragment& f);
