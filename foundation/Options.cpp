@@ -1,5 +1,7 @@
 #include "foundation/Options.h"
 
+#include "foundation/ColorModes.h"
+#include "foundation/DateTimeFormats.h"
 #include "foundation/Fonts.h"
 #include "foundation/Units.h"
 
@@ -581,8 +583,7 @@ void TOptionsHolder::LoadAll()
     ClipLib.AddGraphicClipRecentFolder =
         s->ReadWide("AddGraphicClip_RecentFolder", GetProgramFolder(pfUserFolder) + u"Images");
 
-    if (auto h = OptionsHooks().LoadDateTime)
-        h(s);
+    LoadDateTime(s);
 
     s->SelectKey("OverusedWords");
     Overused.Flags = s->ReadIntDef("Flags", 0x5B);
@@ -596,6 +597,7 @@ void TOptionsHolder::LoadAll()
 
     (void)scr;
     ApplyToUnits();
+    ApplyColorMode();
 }
 
 void TOptionsHolder::LoadGeneral(TSettingsStorage* s)
@@ -911,11 +913,10 @@ void TOptionsHolder::LoadLoadSave(TSettingsStorage* s)
 void TOptionsHolder::LoadColorScheme(TSettingsStorage* s)
 {
     s->SelectKey("ColorScheme");
-    if (auto h = OptionsHooks().LoadColorModes) {
-        h(s);
-        s->SelectKey("ColorScheme");
-    }
-    ReadBytes(s, "ColorMode", ColorMode, 2, 0, 0, 0x0102);
+    LoadColorModes(s);
+    // Follows the desktop unless told otherwise, as on current systems.
+    ReadBytes(s, "ColorMode", ColorMode, 2, 0x0100, 0, 0x0102);
+    ResolveColorMode(s, ColorMode, GetSettingsVersion());
     std::string pal = s->ReadStr8("ColPal");
     ColPal.assign(1, 0xFF000000);
     if (pal.size() == 1) {
@@ -1086,8 +1087,7 @@ bool TOptionsHolder::SaveTo(const TGlobalDynamicOptions& set, const std::u16stri
     ini.WriteWideIfChanged("AddGraphicClip_RecentFolder", ClipLib.AddGraphicClipRecentFolder,
                            GetProgramFolder(pfUserFolder) + u"Images");
 
-    if (auto h = OptionsHooks().SaveDateTime)
-        h(&ini);
+    SaveDateTime(&ini);
     if (auto h = OptionsHooks().SaveHyphenation)
         h(&ini);
     if (auto h = OptionsHooks().SaveSounds)
@@ -1310,11 +1310,8 @@ void TOptionsHolder::SaveLoadSave(TIniFile* ini, const TGlobalDynamicOptions& se
 void TOptionsHolder::SaveColorScheme(TIniFile* ini)
 {
     ini->SelectKey("ColorScheme");
-    if (auto h = OptionsHooks().SaveColorModes) {
-        h(ini);
-        ini->SelectKey("ColorScheme");
-    }
-    WriteBytes(ini, "ColorMode", ColorMode, 2, 0);
+    SaveColorModes(ini);
+    WriteBytes(ini, "ColorMode", ColorMode, 2, 0x0100);
     std::vector<uint32_t> builtIn(1, 0xFF000000);
     builtIn.insert(builtIn.end(), BuiltInPalette().begin(), BuiltInPalette().end());
     if (ColPal != builtIn) {
@@ -1389,8 +1386,7 @@ void TOptionsHolder::ApplyAll()
 {
     ApplyToUnits();
     auto& h = OptionsHooks();
-    if (h.ApplyColorMode)
-        h.ApplyColorMode();
+    ApplyColorMode();
     TrimRecentLists();
     if (h.RefreshAfterOptions)
         h.RefreshAfterOptions();

@@ -218,11 +218,7 @@ struct TOptionsHooks {
     void (*SaveFormatPalette)(TIniFile* ini) = nullptr;               // dialogs
     bool (*ListGalleryRtf)(std::string& rtf) = nullptr;               // dialogs: true when loaded
     void (*SaveLanguages)(TIniFile* ini) = nullptr;                   // languages
-    void (*LoadColorModes)(TSettingsStorage* storage) = nullptr;      // colour modes
-    void (*SaveColorModes)(TIniFile* ini) = nullptr;
     void (*SaveAutocorrect)(TIniFile* ini) = nullptr;                 // proofing
-    void (*LoadDateTime)(TSettingsStorage* storage) = nullptr;        // date formats
-    void (*SaveDateTime)(TIniFile* ini) = nullptr;
     void (*SaveHyphenation)(TIniFile* ini) = nullptr;                 // proofing
     void (*SaveSounds)(TIniFile* ini) = nullptr;                      // sounds
     bool (*ClipBankShown)() = nullptr;                                // command 6400
@@ -238,7 +234,6 @@ struct TOptionsHooks {
     int (*ToolBandLayout)() = nullptr;                                // 0 classic, 1..2
     void (*TrimClipboardHistory)(int limit) = nullptr;                // -1: empty it
     void (*InvalidateMainUI)() = nullptr;
-    void (*ApplyColorMode)() = nullptr;
     void (*RefreshAfterOptions)() = nullptr;                          // bars, captions, histories
     void (*ReconfigureSpelling)() = nullptr;
     bool (*SpellingDataChanged)() = nullptr;

@@ -9,6 +9,7 @@
 #include <exception>
 #include <vector>
 
+#include "foundation/ColorModes.h"
 #include "foundation/CommandLine.h"
 #include "foundation/EntryPoints.h"
 #include "foundation/Folders.h"
@@ -140,7 +141,10 @@ void RegisterBuiltinRoutines(int& argc, char** argv)
     front(3, "run-time environment", [] { srand(unsigned(GetTickCount())); });
     front(8, "text rendering", [] { RunStartupRoutine8(); });
     front(9, "message boxes", [] { InstallMessageBoxHooks(); });
-    front(11, "settings unit", [] { (void)GetOptionsHolder(); });
+    front(11, "settings unit", [] {
+        (void)GetOptionsHolder();
+        InitBuiltInColorModes();
+    });
     front(12, "control classes", [] { g_state.StartupFlag = true; });
     front(19, "command line", [] { ParseCommandLine(); });
 
