@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "tests/foundation/Later.h"
 #include "foundation/BaseForms.h"
 #include "foundation/MsgBox.h"
 #include "platform/App.h"
@@ -12,6 +13,8 @@
 #include "platform/vcl/ExtCtrls.h"
 
 using namespace zrv::platform::testing;
+
+using zrv::test::Later;
 
 namespace {
 
@@ -25,16 +28,6 @@ protected:
     }
     void TearDown() override { BaseFormHooks() = TBaseFormHooks(); }
 };
-
-void Later(TComponent* owner, std::function<void()> action)
-{
-    auto* t = new TTimer(owner);
-    t->SetInterval(1);
-    t->SetOnTimer([t, action](TObject*) {
-        t->SetEnabled(false);
-        action();
-    });
-}
 
 TEST_F(BaseForms, ButtonRowPositions)
 {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/foundation/Later.h"
 #include "foundation/Units.h"
 #include "foundation/ValEdit.h"
 #include "platform/App.h"
@@ -12,6 +13,8 @@
 #include "platform/WinBase.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+
+using zrv::test::Later;
 
 namespace {
 
@@ -49,16 +52,6 @@ protected:
     }
     TForm* form = nullptr;
 };
-
-void Later(TComponent* owner, std::function<void()> action)
-{
-    auto* t = new TTimer(owner);
-    t->SetInterval(1);
-    t->SetOnTimer([t, action](TObject*) {
-        t->SetEnabled(false);
-        action();
-    });
-}
 
 TEST_F(SmallControls, CheckListStatesDisabledItemsAndToggling)
 {
