@@ -16,8 +16,7 @@ TUndoServices UndoServices;
 
 namespace {
 
-// Open steps per document. An entry lives only while a step is open, so a
-// document without a running step costs nothing here.
+// Open steps per document, keyed by the document.
 std::unordered_map<const TDoc*, std::vector<TOperation*>>& OperationStacks()
 {
     static std::unordered_map<const TDoc*, std::vector<TOperation*>> stacks;
@@ -276,16 +275,16 @@ void PopOperation(TDoc* doc)
     auto it = stacks.find(doc);
     if (it == stacks.end())
         return;
-    it->second.pop_back();
-    if (it->second.empty())
-        stacks.erase(it);
+    // The entry stays when empty, so that steps cost no allocation here.
+    if (!it->second.empty())
+        it->second.pop_back();
 }
 
 TOperation* OpenOperation(const TDoc* doc)
 {
     auto& stacks = OperationStacks();
     auto it = stacks.find(doc);
-    return it == stacks.end() ? nullptr : it->second.back();
+    return it == stacks.end() || it->second.empty() ? nullptr : it->second.back();
 }
 
 int OperationStackDepth(const TDoc* doc)

@@ -20,6 +20,7 @@
 #include "foundation/Lists.h"
 
 TTextRecordServices TextRecordServices;
+TCharFormat LastDeletionFormats[2];
 
 namespace {
 
@@ -364,6 +365,24 @@ bool TInsDelOperation::UpdateRegistries(const std::vector<int32_t>& leavingAll,
     if (!leaving.empty() || !entering.empty())
         OwnsObjects = 1;
     if (sections) {
+        // Sections in the order of their breaks; the one without a break governs the end.
+        TList* list = Doc->Sections;
+        std::vector<std::pair<int32_t, TObject*>> order;
+        const int32_t mainLast = Doc->StoryLastParagraph(stMain);
+        for (int i = 0; i < list->Count(); ++i) {
+            TSection* sec = list->Obj<TSection>(i);
+            int32_t at = INT32_MAX;
+            for (int32_t p = 0; p <= mainLast; ++p)
+                if (Doc->Par(p)->GetEndingSection() == sec->Handle) {
+                    at = p;
+                    break;
+                }
+            order.emplace_back(at, sec);
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (int i = 0; i < list->Count(); ++i)
+            list->Put(i, order[size_t(i)].second);
         Doc->SetFlag(dfSectionRangesStale, true);
         Doc->SetFlag(dfColumnWidthsStale, true);
     }
@@ -456,7 +475,6 @@ void TInsDelOperation::InsertFirstTime()
     CommonEnds(d, len, par->Content.Data(), par->Content.Length(), FPrefix, FSuffix);
     FMiddle.SetData(d + FPrefix, len - FPrefix - FSuffix);
     FFormat = oldFormat;
-    FHeld = NewList();
     FDocPars = breaks;
     FAnchorPar = p;
     ParBreaks = breaks;
@@ -478,8 +496,10 @@ void TInsDelOperation::DeleteFirstTime()
 
     // The whole trailing paragraphs of the story go: the paragraph before
     // stays as it is and holds the exchange.
+    // A story other than the main text may lose every paragraph; the anchor is
+    // then the last paragraph of the story before.
     const bool wholeTail = q == last && End.Offset >= doc.GetParLength(q) && Start.Offset == 0 &&
-                           p > doc.StoryFirstParagraph(Story);
+                           (p > doc.StoryFirstParagraph(Story) || (Story != stMain && p > 0));
     if (q == last && End.Offset >= doc.GetParLength(q) && !wholeTail) {
         // The story's final mark stays.
         End.Offset = std::max(doc.GetParLength(q) - 1, 0);
@@ -489,8 +509,8 @@ void TInsDelOperation::DeleteFirstTime()
 
     TPar* P = doc.Par(p);
     TPar* Q = doc.Par(q);
-    FormatAtByte(*P, ByteOfChar(*P, Start.Offset), DeletedFirst);
-    FormatAtByte(*Q, ByteOfChar(*Q, End.Offset), DeletedAfter);
+    FormatAtByte(*P, ByteOfChar(*P, Start.Offset), LastDeletionFormats[0]);
+    FormatAtByte(*Q, ByteOfChar(*Q, End.Offset), LastDeletionFormats[1]);
     const bool listItem = IsListItem(doc, p) || IsListItem(doc, q);
 
     std::vector<int32_t> leaving;
@@ -566,7 +586,8 @@ void TInsDelOperation::DeleteFirstTime()
     // Whole paragraphs after the one that stays leave the document into the record.
     const int32_t first = FAnchorPar + 1;
     const int32_t count = wholeTail ? last - p + 1 : q - p;
-    FHeld = NewList();
+    if (count > 0)
+        FHeld = NewList();
     for (int32_t i = 0; i < count; ++i) {
         TPar* gone = doc.Par(first + i);
         if (wholeTail || gone != Q)
@@ -597,8 +618,10 @@ void TInsDelOperation::SwapHeld()
     std::vector<int32_t> leaving, entering;
     CollectObjectCodes(d + FPrefix, len - FPrefix - FSuffix, leaving);
     CollectObjectCodes(FMiddle.Data(), FMiddle.Length(), entering);
+    const int32_t heldCount = FHeld ? FHeld->Count() : 0;
     CollectParCodes(doc.Paragraphs, FAnchorPar + 1, FDocPars, leaving);
-    CollectParCodes(FHeld, 0, FHeld->Count(), entering);
+    if (FHeld)
+        CollectParCodes(FHeld, 0, heldCount, entering);
 
     TMemory bytes;
     bytes.AddData(d, FPrefix);
@@ -610,12 +633,11 @@ void TInsDelOperation::SwapHeld()
     a->Normalize();
     std::swap(a->Format, FFormat);
 
-    const int32_t heldCount = FHeld->Count();
     const bool multi = FDocPars > 0 || heldCount > 0;
     if (multi) {
         MarkFrom(doc, FAnchorPar);
         ResetLines(doc, *a);
-        TList* out = NewList();
+        TList* out = FDocPars > 0 ? NewList() : nullptr;
         for (int32_t i = 0; i < FDocPars; ++i) {
             TPar* gone = doc.Par(FAnchorPar + 1 + i);
             ResetLines(doc, *gone);

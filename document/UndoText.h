@@ -75,9 +75,6 @@ public:
     TDocPos End{};
     int32_t ParBreaks = 0;
     TMemory Content;                  // to insert, before the first exchange
-    // The formats just inside the start and after the end of the last removal.
-    TCharFormat DeletedFirst{};
-    TCharFormat DeletedAfter{};
 
     void Undo() override { Exchange(); }
     void Redo() override { Exchange(); }
@@ -210,6 +207,10 @@ public:
     void Redo() override { Undo(); }
 };
 enum : int { dfMultiOvertype = 49 };
+
+// The formats of the first removed character and of the character after the
+// removed range, recorded by the last removal of content.
+extern TCharFormat LastDeletionFormats[2];
 
 // Performs a record (slot 1) and hands it to the open step, which frees it
 // when none is open.

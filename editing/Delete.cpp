@@ -263,9 +263,9 @@ void TDeleteCall::Range(TDocPos start, TDocPos end)
     r->RememberEditPos = doc.Flag(dfTextOperation) && !doc.Flag(dfSmartSpaceRepair) ? 1 : 0;
     r->Story = uint8_t(story);
     r->Redo();
-    st.DeletionFormats[0] = r->DeletedFirst;
-    st.DeletionFormats[1] = r->DeletedAfter;
-    const TCharFormat formats[2] = {r->DeletedFirst, r->DeletedAfter};
+    st.DeletionFormats[0] = LastDeletionFormats[0];
+    st.DeletionFormats[1] = LastDeletionFormats[1];
+    const TCharFormat formats[2] = {LastDeletionFormats[0], LastDeletionFormats[1]};
     const bool wholePars = start.Offset == 0 && (end.Offset == 0 || pastEnd);
     AddSubOperation(&doc, r);
 

@@ -86,12 +86,6 @@ void ResetPostActionSelection(TDoc& doc);
 
 // What the editing core asks of the units above it; each is optional.
 struct TEditingServices {
-    // Fonts: whether a font covers a character (the default: every character),
-    // the font handle of a font name (0 when unknown), whether it is a symbol font.
-    bool (*FontCoversChar)(int32_t font, char32_t c) = nullptr;
-    int32_t (*FindFontByName)(const std::u16string& name) = nullptr;
-    // The fallback search over the font manager's lists; empty when none covers c.
-    std::u16string (*FallbackFontName)(TDoc& doc, char32_t& c, int32_t font) = nullptr;
     // The Insert/Overtype switch of the program.
     bool (*Overtype)() = nullptr;
     // The typing language inputs: keyboard layout language, clipboard locale.

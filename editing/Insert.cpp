@@ -15,6 +15,7 @@
 #include "document/Undo.h"
 #include "document/UndoText.h"
 #include "editing/Editing.h"
+#include "editing/FontFallback.h"
 #include "foundation/Lists.h"
 
 TEditingServices EditingServices;
@@ -159,11 +160,35 @@ void UpdateWatchedHyperlinks(TDoc& doc, const std::vector<THyperlinkWatch>& watc
     }
 }
 
-bool Covers(int32_t font, char32_t c, uint32_t flags)
+bool Covers(int32_t font, uint32_t c, uint32_t flags)
 {
-    if (flags & itEveryCharCovered)
-        return true;
-    return EditingServices.FontCoversChar ? EditingServices.FontCoversChar(font, c) : true;
+    return (flags & itEveryCharCovered) || FontHandleCoversChar(font, c);
+}
+
+// The fonts of the document's font codes, paragraphs from the last to the first.
+std::vector<int32_t> DocumentFonts(TDoc& doc)
+{
+    std::vector<int32_t> fonts;
+    for (int32_t p = doc.ParCount() - 1; p >= 0; --p) {
+        const TPar* par = doc.Par(p);
+        const uint8_t* d = par->Content.Data();
+        const int32_t len = par->Content.Length();
+        for (int32_t o = 0; o + 2 <= len;) {
+            if (!TPar::IsCodeAt(d + o)) {
+                o += 2;
+                continue;
+            }
+            if (o + InlineCodeSize > len)
+                break;
+            if (TPar::CodeOf(d + o) == cpFont) {
+                const int32_t f = TPar::ArgOf(d + o);
+                if (std::find(fonts.begin(), fonts.end(), f) == fonts.end())
+                    fonts.push_back(f);
+            }
+            o += InlineCodeSize;
+        }
+    }
+    return fonts;
 }
 
 int32_t SpecialOf(char16_t c)
@@ -291,6 +316,8 @@ void InsertPlainText(TDoc& doc, std::u16string_view text, const TDocPos& pos, ui
     AppendFormatChanges(out, working, nullptr);
     int32_t chars = 0, breaks = 0;
     bool firstSection = true;
+    std::vector<int32_t> documentFonts;
+    bool documentFontsMade = false;
     auto newParagraphCodes = [&] {
         for (int i = 0; i < CharPropCount; ++i)
             if (working[i] != PropUndefined && working[i] != DefaultCharFormat[i])
@@ -342,16 +369,18 @@ void InsertPlainText(TDoc& doc, std::u16string_view text, const TDocPos& pos, ui
         }
         if (c < 0x20)
             continue;
-        char32_t ch = c;
+        uint32_t ch = c;
         const int32_t current = working[cpFont];
         if (fallbackFont && current != typingFont && Covers(typingFont, ch, flags)) {
             working[cpFont] = typingFont;
             AppendFormatCode(out, cpFont, typingFont);
             fallbackFont = 0;
-        } else if (!Covers(current, ch, flags) && EditingServices.FallbackFontName) {
-            const std::u16string name = EditingServices.FallbackFontName(doc, ch, current);
-            const int32_t font = name.empty() || !EditingServices.FindFontByName
-                                     ? 0 : EditingServices.FindFontByName(name);
+        } else if (!Covers(current, ch, flags)) {
+            if (!documentFontsMade) {
+                documentFonts = DocumentFonts(doc);
+                documentFontsMade = true;
+            }
+            const int32_t font = FindFallbackFont(documentFonts, ch, current);
             if (font && font != current) {
                 working[cpFont] = font;
                 AppendFormatCode(out, cpFont, font);

@@ -11,6 +11,7 @@
 #include "document/Fragment.h"
 #include "document/Operations.h"
 #include "document/Par.h"
+#include "document/Sections.h"
 #include "document/TableRows.h"
 #include "document/Tables.h"
 #include "document/Undo.h"
@@ -162,8 +163,17 @@ protected:
         return f;
     }
 
+    // Routines called directly run inside a step of their own.
+    void OpenTestStep() { testStep = BeginOperation(doc, 15); }
+    void CloseTestStep()
+    {
+        PopOperation(doc);
+        EndOperation(doc, testStep);
+    }
+
     TDoc* doc = nullptr;
     bool firstUsed = false;
+    TOperation* testStep = nullptr;
 };
 
 TEST_F(EditingTest, TypingDeletingUndoRedoKeepEveryStateByteForByte)
@@ -420,6 +430,164 @@ TEST_F(EditingTest, OvertypeAndMultipleSelections)
     EXPECT_EQ(Text(0), u"one Two three!");
     RebuildFieldIndex(*doc);
     EXPECT_EQ(FieldIndexOf(*doc).Count(), 0);
+}
+
+TEST_F(EditingTest, HyperlinkShownAsItsAddressFollowsItsText)
+{
+    Build({u"go www.ab.com now"});
+    TField* link = Marker(mkField, ftHyperlink, 0, 3, 0, 13, u"HYPERLINK \"www.ab.com\"");
+    TField* other = Marker(mkField, ftHyperlink, 0, 14, 0, 17, u"HYPERLINK \"http://elsewhere\"");
+    SetCaret(0, 7);
+    Type(u"x");
+    std::u16string address, bookmark;
+    ParseHyperlinkInstruction(link->Text, address, bookmark, nullptr);
+    EXPECT_EQ(address, u"www.xab.com");
+    SetCaret(0, 16);
+    Type(u"y");
+    EXPECT_EQ(other->Text, u"HYPERLINK \"http://elsewhere\"");
+    // Undo gives the old address back with the old text.
+    UndoStep(doc, true);
+    UndoStep(doc, true);
+    ParseHyperlinkInstruction(link->Text, address, bookmark, nullptr);
+    EXPECT_EQ(address, u"www.ab.com");
+}
+
+TEST_F(EditingTest, SmartSpacingByLanguageRules)
+{
+    static bool french;
+    EditingServices.SpacingSets = [](TDoc&, const TDocPos&, std::u16string& noAfter, std::u16string& noBefore,
+                                     int& quotes, bool& doubleSpace) {
+        noAfter = u"([{";
+        noBefore = french ? u").," : u").,:;!?";
+        quotes = 0;
+        doubleSpace = false;
+        return true;
+    };
+    struct Case {
+        bool french;
+        std::u16string before;
+        int32_t at;
+        std::u16string insert;
+        std::u16string after;
+    } cases[] = {
+        {true, u"word", 4, u":", u"word :"},
+        {false, u"word", 4, u":", u"word:"},
+        {true, u"1230", 2, u":", u"12:30"}, // no space around a time separator
+        {false, u"a b", 2, u"c", u"a c b"},
+    };
+    for (const Case& c : cases) {
+        french = c.french;
+        TDoc* saved = doc;
+        doc = NewDocWithoutForm();
+        doc->RecordsUndo = 1;
+        SetCharFormatUndefined(doc->CurCharFormat);
+        firstUsed = false;
+        Build({c.before});
+        OpenTestStep();
+        InsertPlainText(*doc, c.insert, TDocPos{0, c.at, 0, 0}, itSmartSpacing);
+        CloseTestStep();
+        EXPECT_EQ(Text(0), c.after) << int(c.at);
+        delete doc;
+        doc = saved;
+        firstUsed = false;
+    }
+    // Three spaces at a seam become one.
+    Build({u"a   b"});
+    OpenTestStep();
+    TSmartSpacingResult r;
+    FixSmartSpacing(*doc, TDocPos{0, 2, 0, 0}, r);
+    CloseTestStep();
+    EXPECT_EQ(Text(0), u"a b");
+    EXPECT_EQ(r.RemovedLeft + r.RemovedRight, 2);
+    EditingServices.SpacingSets = nullptr;
+}
+
+TEST_F(EditingTest, SectionBreakFormAndHeaderTransfer)
+{
+    Build({u""});
+    SetCaret(0, 0);
+    EnsureDefaultSection(*doc);
+    TSection* only = doc->Sections->Obj<TSection>(0);
+    only->HeadersFooters[0] = 4242; // a header story's marker handle
+    TMemory text;
+    text.AddWideText(u"x" + SectionBreakText(2) + u"y");
+    uint32_t flags = 0;
+    RunOperation2(doc, 13, &text, &flags);
+    ASSERT_EQ(doc->ParCount(), 2);
+    ASSERT_EQ(doc->Sections->Count(), 2);
+    TSection* made = SectionOfHandle(doc->Par(0)->GetEndingSection());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->Format.BreakKind, 2);
+    // The first section break of the text takes the headers of the target's section.
+    EXPECT_EQ(made->HeadersFooters[0], 4242);
+    EXPECT_EQ(only->HeadersFooters[0], 0);
+    // Deleting across the break moves them on to the following section, and undo back.
+    Delete(0, 1, 1, 0);
+    EXPECT_EQ(doc->ParCount(), 1);
+    EXPECT_EQ(doc->Sections->Count(), 1);
+    EXPECT_EQ(only->HeadersFooters[0], 4242);
+    UndoStep(doc, true);
+    EXPECT_EQ(doc->Sections->Count(), 2);
+    EXPECT_EQ(only->HeadersFooters[0], 0);
+}
+
+TEST_F(EditingTest, DeletingANoteReferenceDeletesItsBody)
+{
+    Build({u"text more"});
+    // A footnote story of one note body.
+    TPar* body = NewParagraph(doc);
+    body->Format = DefaultParFormat;
+    body->AppendText(u"the note");
+    body->AppendCode(icSpecial, scParMark);
+    doc->Paragraphs->Add(body);
+    doc->StorySize[stFootnotes] = 1;
+    TField* ref = Marker(mkNoteRef, 0, 0, 4, 0, 5);
+    TField* note = Marker(mkNoteBody, 0, 1, 0, 1, 8);
+    ref->Partner = note;
+    note->Partner = ref;
+    InsertPlainText(*doc, u"\x01", TDocPos{0, 4, 0, 0}, 0); // nothing: U+0001 is dropped
+    const auto before = Streams();
+    Delete(0, 3, 0, 6);
+    EXPECT_EQ(doc->StorySize[stFootnotes], 0);
+    EXPECT_EQ(doc->ParCount(), 1);
+    UndoStep(doc, true);
+    EXPECT_EQ(Streams(), before);
+    EXPECT_EQ(doc->StorySize[stFootnotes], 1);
+}
+
+TEST_F(EditingTest, NormalizeTableDropsDeadRowsAndLonelyMerges)
+{
+    Build({u"before"});
+    std::vector<TTableRow*> rows;
+    for (int r = 0; r < 3; ++r) {
+        AddPar(u"a", true, icCellEnd);
+        AddPar(u"", true, icCellEnd);
+        TPar* end = AddPar(u"", true, icRowEnd);
+        TTableRow* row = TableRowOfHandle(TPar::ArgOf(end->Content.Data() + end->Content.Length() - InlineCodeSize));
+        InitTableRowData(*row, 2);
+        row->Cells[0].RightEdge = 1000;
+        row->Cells[1].RightEdge = 2000;
+        rows.push_back(row);
+    }
+    Build({u"after"});
+    // Row 0: a merge start in cell 1; row 1: only continuation cells.
+    rows[0]->Cells[1].MergeStart = 1;
+    rows[0]->Cells[1].Merged = 1;
+    for (TTableCell& c : rows[1]->Cells)
+        c.Merged = 1;
+    rows[1]->Cells[0].MergeStart = 0;
+    TOperation* op = BeginOperation(doc, 61);
+    EXPECT_TRUE(NormalizeTable(*doc, 1));
+    PopOperation(doc);
+    EndOperation(doc, op);
+    EXPECT_EQ(doc->ParCount(), 8); // one row of three paragraphs went
+    // With no continuation below, the merge start lost both flags.
+    TTableRow* first = GetRowData(*doc, 3);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Cells[1].MergeStart, 0);
+    EXPECT_EQ(first->Cells[1].Merged, 0);
+    UndoStep(doc, true);
+    EXPECT_EQ(doc->ParCount(), 11);
 }
 
 // Thousands of random edits, undos and redos against a model of the text.
