@@ -11,6 +11,7 @@
 #include "document/Fragment.h"
 #include "document/Par.h"
 #include "document/TabStops.h"
+#include "document/Tables.h"
 #include "foundation/CharClasses.h"
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
@@ -194,6 +195,7 @@ TDoc::~TDoc()
     // Everything is freed even at exit, so leak checkers stay quiet.
     // Pages first: their line boxes still point at the paragraphs' lines.
     FreeObjectList(Pages);
+    FreeTableCaches(*this);
     FreeObjectList(Paragraphs);
 
     delete PostActions[0];

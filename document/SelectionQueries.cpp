@@ -338,9 +338,9 @@ bool RangeCutsMultiParMarker(TDoc& doc, const TDocRange& range, bool strict)
     GetMarkersAroundRange(doc, range, around);
     for (int i = 0; i < around.Count(); ++i) {
         const TField* f = around.Obj<TField>(i);
-        if (f->Range.Start.Par == f->Range.End.Par || !DocPosInRangeInclusive(range.Start, f->Range) &&
-                                                          !DocPosInRangeInclusive(range.End, f->Range) &&
-                                                          !DocPosInRangeInclusive(f->Range.Start, range))
+        const bool meets = DocPosInRangeInclusive(range.Start, f->Range) ||
+                           DocPosInRangeInclusive(range.End, f->Range) || DocPosInRangeInclusive(f->Range.Start, range);
+        if (f->Range.Start.Par == f->Range.End.Par || !meets)
             continue;
         if (f->Range.Start.Par < range.Start.Par && f->Range.End.Par > range.End.Par)
             continue;

@@ -48,8 +48,9 @@ TEST_F(WordNavTest, WordRightAndLeftWithinAParagraph)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.Par) + ":" + std::to_string(c.From));
         EXPECT_EQ(NextWordStart(doc, At(c.Par, c.From)).Offset, c.Right);
-        if (c.From > 0)
+        if (c.From > 0) {
             EXPECT_EQ(PrevWordStart(doc, At(c.Par, c.From)).Offset, c.Left);
+        }
     }
 }
 

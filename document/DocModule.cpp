@@ -1,0 +1,24 @@
+#include "document/DocModule.h"
+
+#include "document/Doc.h"
+#include "document/Styles.h"
+#include "foundation/Program.h"
+#include "platform/LocaleInfo.h"
+
+namespace {
+constexpr int DocumentStartupPlace = 17;
+constexpr int DocumentDonePlace = 9;
+}
+
+void RegisterDocumentRoutines()
+{
+    RegisterStartupRoutine(DocumentStartupPlace, "document module", [] {
+        DocumentModuleStart(GetUserDefaultLangID());
+        CreateStyleManager();
+        InstallStyleServices();
+    });
+    RegisterDoneRoutine(DocumentDonePlace, "document module", [] {
+        FreeStyleManager();
+        DocumentModuleEnd();
+    });
+}

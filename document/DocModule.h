@@ -1,0 +1,6 @@
+#pragma once
+// The document module's places in the program's start-up and done tables.
+
+// Start-up place 17: preset formats, pools and shared buffers, the style
+// manager and the style list of new documents. Done place 9 frees them.
+void RegisterDocumentRoutines();

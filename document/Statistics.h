@@ -1,0 +1,61 @@
+#pragma once
+// Counts of pages, words, sentences, characters, paragraphs, lines, notes,
+// tables and pictures of the selection or the whole text, and the box that
+// reports them with the file's size, format and dates.
+#include <cstdint>
+#include <string>
+
+#include "document/Formats.h"
+
+class TDoc;
+using TDateTime = double;
+
+struct TDocStatistics {
+    int32_t Pages = 0;
+    int32_t Words = 0;
+    int32_t Sentences = 0;
+    int32_t CharsNoSpaces = 0;
+    int32_t CharsWithSpaces = 0;
+    int32_t Paragraphs = 0;
+    int32_t Lines = 0;
+    int32_t Footnotes = 0;
+    int32_t Endnotes = 0;
+    int32_t Pictures = 0;
+    int32_t Tables = 0;
+    int32_t FileSize = 0;
+    int32_t FormatCode = 0;
+};
+
+// State flags: 125 skips paragraphs, lines, tables and sentences; 126 also
+// pagination and pages, and counts words without the duplicate check.
+enum : int { dfStatsSkipStructure = 125, dfStatsQuick = 126 };
+
+// What the count asks of layout, the window and the file units. Until
+// installed: nothing is laid out (no pages or lines), no progress, no
+// window, the box through the message boxes.
+struct TStatisticsServices {
+    void (*Paginate)(TDoc& doc) = nullptr;
+    int32_t (*PageOfPos)(TDoc& doc, const TDocPos& pos) = nullptr;       // -1 when unknown
+    int32_t (*LineOfOffset)(TDoc& doc, int32_t par, int32_t offset) = nullptr; // -1 when not laid out
+    void (*BeginProgress)(const std::u16string& caption, int32_t range) = nullptr;
+    void (*Progress)(int32_t value) = nullptr;
+    void (*EndProgress)() = nullptr;
+    // File identity beyond the document object.
+    bool (*IsRestoredCopy)(TDoc& doc) = nullptr;
+    bool (*NeverSaved)(TDoc& doc) = nullptr;
+    TDateTime (*LastPrinted)(TDoc& doc) = nullptr;
+    int32_t (*RevisionNumber)(TDoc& doc) = nullptr;
+    // The document window's mouse state bits and its rulers' dragging.
+    uint32_t (*MouseState)(TDoc& doc) = nullptr;
+    bool (*RulerDragging)(TDoc& doc) = nullptr;
+    void (*PlaySound)(int event) = nullptr;
+    void (*ShowBox)(const std::u16string& caption, const std::u16string& text) = nullptr;
+};
+extern TStatisticsServices StatisticsServices;
+
+void ComputeStatistics(TDoc& doc, bool showProgress, TDocStatistics& out);
+// The box text and its caption for the counts.
+std::u16string StatisticsText(TDoc& doc, const TDocStatistics& stats, std::u16string& caption);
+void ShowStatistics(TDoc& doc);
+bool IsMouseOperationActive(TDoc& doc);
+bool IsMouseDragActive(TDoc& doc);
