@@ -314,53 +314,40 @@ bool TInsDelOperation::UpdateRegistries(const std::vector<int32_t>& leavingAll,
     const std::vector<int32_t> leaving = Minus(leavingAll, enteringAll);
     const std::vector<int32_t> entering = Minus(enteringAll, leavingAll);
     bool sections = false;
-    for (int32_t h : leaving) {
+    // Objects follow their codes out of the document's registries and back in.
+    auto move = [&](int32_t h, bool out) {
         switch (HandleKind(h)) {
         case hkField:
             if (TField* f = FieldOfHandle(h)) {
-                Doc->Markers->Remove(f);
+                if (out)
+                    Doc->Markers->Remove(f);
+                else if (!Doc->Markers->Contains(f))
+                    Doc->Markers->Add(f);
                 if (f->Kind == mkShapeAnchor && f->Shape && TextRecordServices.SetShapeDeleted)
-                    TextRecordServices.SetShapeDeleted(*Doc, f->Shape, true);
+                    TextRecordServices.SetShapeDeleted(*Doc, f->Shape, out);
             }
             break;
         case hkSection:
             if (TSection* s = SectionOfHandle(h)) {
-                Doc->Sections->Remove(s);
+                if (out)
+                    Doc->Sections->Remove(s);
+                else if (!Doc->Sections->Contains(s))
+                    Doc->Sections->Add(s);
                 sections = true;
             }
             break;
         case hkShape:
             if (TextRecordServices.SetShapeDeleted)
-                TextRecordServices.SetShapeDeleted(*Doc, h, true);
+                TextRecordServices.SetShapeDeleted(*Doc, h, out);
             break;
         default:
             break;
         }
-    }
-    for (int32_t h : entering) {
-        switch (HandleKind(h)) {
-        case hkField:
-            if (TField* f = FieldOfHandle(h)) {
-                if (!Doc->Markers->Contains(f))
-                    Doc->Markers->Add(f);
-                if (f->Kind == mkShapeAnchor && f->Shape && TextRecordServices.SetShapeDeleted)
-                    TextRecordServices.SetShapeDeleted(*Doc, f->Shape, false);
-            }
-            break;
-        case hkSection:
-            if (TSection* s = SectionOfHandle(h); s && !Doc->Sections->Contains(s)) {
-                Doc->Sections->Add(s);
-                sections = true;
-            }
-            break;
-        case hkShape:
-            if (TextRecordServices.SetShapeDeleted)
-                TextRecordServices.SetShapeDeleted(*Doc, h, false);
-            break;
-        default:
-            break;
-        }
-    }
+    };
+    for (int32_t h : leaving)
+        move(h, true);
+    for (int32_t h : entering)
+        move(h, false);
     FOwned = leaving;
     if (!leaving.empty() || !entering.empty())
         OwnsObjects = 1;

@@ -62,7 +62,6 @@ enum : int {
 // Editing state a document keeps between operations.
 class TEditState : public TObject {
 public:
-    TDocPos Caret{};                  // used until the selection model keeps the caret
     std::vector<std::pair<TField*, int>> SavedMarkers;
     int UpkeepDepth = 0;
     TCharFormat DeletionFormats[2]{}; // first removed character, character after the range
@@ -77,7 +76,7 @@ public:
 };
 TEditState& EditStateOf(TDoc& doc);
 
-// The caret and the first selection as the editing core sees them.
+// The document's caret and selection.
 TDocPos& CaretOf(TDoc& doc);
 TCompoundFragment& SelectionRanges(TDoc& doc);
 void SetPostActionCaret(TDoc& doc, const TDocPos& caret);

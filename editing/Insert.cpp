@@ -12,6 +12,7 @@
 #include "document/Operations.h"
 #include "document/Par.h"
 #include "document/Sections.h"
+#include "document/Selection.h"
 #include "document/Undo.h"
 #include "document/UndoText.h"
 #include "editing/Editing.h"
@@ -36,12 +37,12 @@ TEditState& EditStateOf(TDoc& doc)
 
 TDocPos& CaretOf(TDoc& doc)
 {
-    return EditStateOf(doc).Caret;
+    return doc.Caret;
 }
 
 TCompoundFragment& SelectionRanges(TDoc& doc)
 {
-    return *doc.Selections[0];
+    return SelectionOf(doc);
 }
 
 void SetPostActionCaret(TDoc& doc, const TDocPos& caret)

@@ -11,6 +11,7 @@
 #include "document/Fragment.h"
 #include "document/Operations.h"
 #include "document/Par.h"
+#include "document/Selection.h"
 #include "document/Tables.h"
 #include "document/Undo.h"
 #include "document/UndoText.h"
@@ -273,12 +274,7 @@ std::u16string_view TextArg(const TOperationCall& call)
 
 void UpdateFormatAtCaret(TDoc& doc)
 {
-    // Without a selection the typing format stands unless the caret format must be re-read.
-    if (doc.Flag(36) && !doc.Flag(37)) {
-        TPar* p = doc.Par(CaretOf(doc).Par);
-        FormatAtByte(*p, ByteOfChar(*p, std::max(CaretOf(doc).Offset - 1, 0)), doc.CurCharFormat);
-        doc.SetFlag(36, false);
-    }
+    UpdateCurrentFormat(doc, CaretOf(doc), false);
 }
 
 struct TFastNavSlot {
