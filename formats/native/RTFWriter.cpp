@@ -638,18 +638,6 @@ void WriteInfo(TRtfWriteState& w)
     w.Raw("}");
 }
 
-void WriteNoteNumbering(TRtfWriteState& w, int32_t format, const int32_t words[6])
-{
-    switch (format) {
-    case 0: w.Word(words[0]); break;
-    case 1: w.Word(words[1]); break;
-    case 2: w.Word(words[2]); break;
-    case 3: w.Word(words[3]); break;
-    case 4: w.Word(words[4]); break;
-    case 9: w.Word(words[5]); break;
-    default: break;
-    }
-}
 
 void WriteDocumentSettings(TRtfWriteState& w)
 {
@@ -674,7 +662,7 @@ void WriteDocumentSettings(TRtfWriteState& w)
         if (fn.Position == 1) w.Word(kw_ftnbj);
         else if (fn.Position == 2) w.Word(kw_ftntj);
         static const int32_t fnWords[6] = {kw_ftnnar, kw_ftnnruc, kw_ftnnrlc, kw_ftnnauc, kw_ftnnalc, kw_ftnnchi};
-        WriteNoteNumbering(w, fn.NumberFormat, fnWords);
+        RtfWriteNoteNumbering(w, fn.NumberFormat, fnWords);
         if (fn.StartNumber != 1) w.Number(kw_ftnstart, fn.StartNumber);
         if (fn.Restart == 1) w.Word(kw_ftnrestart);
         else if (fn.Restart == 2) w.Word(kw_ftnrstpg);
@@ -686,7 +674,7 @@ void WriteDocumentSettings(TRtfWriteState& w)
         if (en.Position == 0) w.Word(kw_aendnotes);
         else if (en.Position == 3) w.Word(kw_aenddoc);
         static const int32_t enWords[6] = {kw_aftnnar, kw_aftnnruc, kw_aftnnrlc, kw_aftnnauc, kw_aftnnalc, kw_aftnnchi};
-        WriteNoteNumbering(w, en.NumberFormat, enWords);
+        RtfWriteNoteNumbering(w, en.NumberFormat, enWords);
         if (en.StartNumber != 1) w.Number(kw_aftnstart, en.StartNumber);
         if (en.Restart == 1) w.Word(kw_aftnrestart);
     }
@@ -732,13 +720,6 @@ void WriteSeparators(TRtfWriteState& w)
     }
 }
 
-void WriteDefaultPlain(TRtfWriteState& w)
-{
-    w.Word(kw_pard);
-    w.Word(kw_plain);
-    w.Number(kw_f, w.FontNumber(DefaultCharFormat[cpFont], w.Charset));
-    w.Number(kw_fs, DefaultCharFormat[cpSize]);
-}
 
 void WriteBody(TRtfWriteState& w)
 {
@@ -759,7 +740,7 @@ void WriteBody(TRtfWriteState& w)
         w.Number(kw_fet, w.S.EndnotesInRange ? 1 : 0);
         if (w.S.FootnotesInRange || w.S.EndnotesInRange) WriteSeparators(w);
     }
-    WriteDefaultPlain(w);
+    RtfWriteDefaultPlain(w);
     w.CharState = DefaultCharFormat;
     w.ParState = DefaultParFormat;
     if (r.Start.Par == r.End.Par) {
@@ -912,7 +893,7 @@ void WriteListText(TRtfWriteState& w, TPar* par)
     int32_t savedCharset = w.Charset;
     bool savedInListText = w.InListText;
     w.InListText = true;
-    WriteDefaultPlain(w);
+    RtfWriteDefaultPlain(w);
     w.CharState = DefaultCharFormat;
     // The label's stream, with a picture bullet shown as a bullet character for this writing.
     TMemory saved;

@@ -338,6 +338,40 @@ bool RtfWriteParFormat(TRtfWriteState& w, const TParFormat& f, const TParFormat&
 
 // ---- sections ------------------------------------------------------------------------------
 
+void RtfWriteNoteNumbering(TRtfWriteState& w, int32_t format, const int32_t words[6])
+{
+    if (format >= 0 && format <= 4) w.Word(words[format]);
+    else if (format == 9) w.Word(words[5]);
+}
+
+void RtfWriteDefaultPlain(TRtfWriteState& w)
+{
+    w.Word(kw_pard);
+    w.Word(kw_plain);
+    w.Number(kw_f, w.FontNumber(DefaultCharFormat[cpFont], w.Charset));
+    w.Number(kw_fs, DefaultCharFormat[cpSize]);
+}
+
+TRtfStoryState RtfBeginStoryGroup(TRtfWriteState& w, int32_t word, int32_t second)
+{
+    TRtfStoryState saved{w.CharState, w.ParState, w.Charset, w.CurrentPar};
+    w.OpenWord(word);
+    if (second >= 0) w.Word(second);
+    RtfWriteDefaultPlain(w);
+    w.CharState = DefaultCharFormat;
+    w.ParState = DefaultParFormat;
+    return saved;
+}
+
+void RtfEndStoryGroup(TRtfWriteState& w, const TRtfStoryState& saved)
+{
+    w.Raw("}");
+    w.CharState = saved.Char;
+    w.ParState = saved.Par;
+    w.Charset = saved.Charset;
+    w.CurrentPar = saved.CurrentPar;
+}
+
 namespace {
 
 bool StoryIsEmpty(TDoc& doc, const TDocRange& r)
@@ -352,23 +386,9 @@ void WriteHeaderFooter(TRtfWriteState& w, int32_t handle, int32_t word)
     if (!f) return;
     TDocRange r = GetFieldRange(*w.Doc, *f);
     if (r.Start.Par < 0 || r.End.Par >= w.Doc->ParCount() || r.End.Par < r.Start.Par) return;
-    const TCharFormat savedChar = w.CharState;
-    const TParFormat savedPar = w.ParState;
-    const int32_t savedCharset = w.Charset;
-    const int32_t savedCur = w.CurrentPar;
-    w.OpenWord(word);
-    w.Word(kw_pard);
-    w.Word(kw_plain);
-    w.Number(kw_f, w.FontNumber(DefaultCharFormat[cpFont], w.Charset));
-    w.Number(kw_fs, DefaultCharFormat[cpSize]);
-    w.CharState = DefaultCharFormat;
-    w.ParState = DefaultParFormat;
+    const TRtfStoryState saved = RtfBeginStoryGroup(w, word);
     RtfWriteStoryRange(w, r.Start.Par, r.End.Par, false);
-    w.Raw("}");
-    w.CharState = savedChar;
-    w.ParState = savedPar;
-    w.Charset = savedCharset;
-    w.CurrentPar = savedCur;
+    RtfEndStoryGroup(w, saved);
 }
 
 bool HeaderMissingOrEmpty(TRtfWriteState& w, int32_t handle, bool firstWritten)
@@ -385,18 +405,6 @@ bool SkipHeaderFooter(TRtfWriteState& w, int32_t handle, bool firstWritten)
     return firstWritten && StoryIsEmpty(*w.Doc, GetFieldRange(*w.Doc, *f));
 }
 
-void WriteNoteNumbers(TRtfWriteState& w, int32_t format, const int32_t words[6])
-{
-    switch (format) {
-    case 0: w.Word(words[0]); break;
-    case 1: w.Word(words[1]); break;
-    case 2: w.Word(words[2]); break;
-    case 3: w.Word(words[3]); break;
-    case 4: w.Word(words[4]); break;
-    case 9: w.Word(words[5]); break;
-    default: break;
-    }
-}
 
 }
 
@@ -492,13 +500,13 @@ void RtfWriteSectionProps(TRtfWriteState& w, TSection& section)
     w.Number(kw_sftnstart, fn.StartNumber);
     w.Word(fn.Restart == 0 ? kw_sftnrstcont : fn.Restart == 1 ? kw_sftnrestart : kw_sftnrstpg);
     static const int32_t fnWords[6] = {kw_sftnnar, kw_sftnnruc, kw_sftnnrlc, kw_sftnnauc, kw_sftnnalc, kw_sftnnchi};
-    WriteNoteNumbers(w, fn.NumberFormat, fnWords);
+    RtfWriteNoteNumbering(w, fn.NumberFormat, fnWords);
     const TNoteSettings& en = section.Endnotes;
     w.Number(kw_saftnstart, en.StartNumber);
     if (en.Restart == 0) w.Word(kw_saftnrstcont);
     else if (en.Restart == 1) w.Word(kw_saftnrestart);
     static const int32_t enWords[6] = {kw_saftnnar, kw_saftnnruc, kw_saftnnrlc, kw_saftnnauc, kw_saftnnalc, kw_saftnnchi};
-    WriteNoteNumbers(w, en.NumberFormat, enWords);
+    RtfWriteNoteNumbering(w, en.NumberFormat, enWords);
 
     if (p.LineNumberCountBy > 0) {
         w.Number(kw_linemod, p.LineNumberCountBy);

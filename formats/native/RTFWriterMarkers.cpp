@@ -183,18 +183,7 @@ void RtfWriteNote(TRtfWriteState& w)
 {
     w.PendingNote = false;
     TField* ref = w.CurrentNote;
-    const TCharFormat savedChar = w.CharState;
-    const TParFormat savedPar = w.ParState;
-    const int32_t savedCharset = w.Charset;
-    const int32_t savedCur = w.CurrentPar;
-    w.OpenWord(kw_footnote);
-    if (ref && IsEndnote(ref)) w.Word(kw_ftnalt);
-    w.Word(kw_pard);
-    w.Word(kw_plain);
-    w.Number(kw_f, w.FontNumber(DefaultCharFormat[cpFont], w.Charset));
-    w.Number(kw_fs, DefaultCharFormat[cpSize]);
-    w.CharState = DefaultCharFormat;
-    w.ParState = DefaultParFormat;
+    const TRtfStoryState saved = RtfBeginStoryGroup(w, kw_footnote, ref && IsEndnote(ref) ? kw_ftnalt : -1);
     TField* body = ref ? ref->Partner : nullptr;
     if (body) {
         TDocRange r = GetFieldRange(*w.Doc, *body);
@@ -205,11 +194,7 @@ void RtfWriteNote(TRtfWriteState& w)
             RtfWriteCharDiff(w, end);
         }
     }
-    w.Raw("}");
-    w.CharState = savedChar;
-    w.ParState = savedPar;
-    w.Charset = savedCharset;
-    w.CurrentPar = savedCur;
+    RtfEndStoryGroup(w, saved);
 }
 
 // ---- list table ----------------------------------------------------------------------------

@@ -35,6 +35,14 @@ struct TRtfSavedWriteState {
     TParFormat Par;
 };
 
+// The writer's state around a story written in its own group (header, footer, note).
+struct TRtfStoryState {
+    TCharFormat Char;
+    TParFormat Par;
+    int32_t Charset;
+    int32_t CurrentPar;
+};
+
 struct TRtfWriteState {
     TRtfWriteState(TDocSaver& saver);
     ~TRtfWriteState();
@@ -121,6 +129,13 @@ void RtfWriteRowDefinition(TRtfWriteState& w, int32_t par);
 bool RtfWriteDropCapFrame(TRtfWriteState& w, int32_t par);
 void RtfWriteDropCapEnd(TRtfWriteState& w, int32_t par);
 int32_t NearestHighlightColor(int32_t color);
+// Note numbering word by format code (0-4, 9); words: the six words in that order.
+void RtfWriteNoteNumbering(TRtfWriteState& w, int32_t format, const int32_t words[6]);
+// "\pard\plain" with the default font and size; the state follows.
+void RtfWriteDefaultPlain(TRtfWriteState& w);
+// Opens "{\word" (and the second word when not -1) on a default paragraph; the saved state is returned.
+TRtfStoryState RtfBeginStoryGroup(TRtfWriteState& w, int32_t word, int32_t second = -1);
+void RtfEndStoryGroup(TRtfWriteState& w, const TRtfStoryState& saved);
 
 // Structure (RTFWriter.cpp).
 void RtfWriteParagraph(TRtfWriteState& w, int32_t index, int32_t startOffset, int32_t endOffset);

@@ -226,25 +226,19 @@ void ApplyCharRun(TWriReader& r, int32_t previousBlock)
     r.CharFormat = f;
 }
 
-void NextWriParRun(TWriReader& r)
+// The next run of a cursor, or an endless run of defaults when the pages hold no more.
+void AdvanceRun(TWriReader& r, TRunCursor& c, void (*apply)(TWriReader&, int32_t))
 {
-    int32_t previous = r.ParRun.Block;
-    if (!NextRun(r, r.ParRun)) {
-        r.ParRun.RunEnd = INT32_MAX;
-        r.ParRun.Block = 0xFFFF;
+    int32_t previous = c.Block;
+    if (!NextRun(r, c)) {
+        c.RunEnd = INT32_MAX;
+        c.Block = 0xFFFF;
     }
-    ApplyParRun(r, previous);
+    apply(r, previous);
 }
 
-void NextWriCharRun(TWriReader& r)
-{
-    int32_t previous = r.CharRun.Block;
-    if (!NextRun(r, r.CharRun)) {
-        r.CharRun.RunEnd = INT32_MAX;
-        r.CharRun.Block = 0xFFFF;
-    }
-    ApplyCharRun(r, previous);
-}
+void NextWriParRun(TWriReader& r) { AdvanceRun(r, r.ParRun, ApplyParRun); }
+void NextWriCharRun(TWriReader& r) { AdvanceRun(r, r.CharRun, ApplyCharRun); }
 
 void AppendFormatDifferences(TWriReader& r)
 {
