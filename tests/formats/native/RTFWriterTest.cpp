@@ -228,6 +228,12 @@ TEST_F(RtfWrite, FieldsAndBookmarks)
         << body;
     EXPECT_EQ(body.find("_Hidden"), std::string::npos);
 
+    // Without markers only the content between them is written.
+    std::string plain = Body(SaveToMemory(Doc.Doc, sfNoMarkers));
+    EXPECT_EQ(plain.find("\\field"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("bkmk"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("3SYM"), std::string::npos) << plain;
+
     // A range that ends inside a field closes it at the end of the body.
     TDocRange r;
     SetDocRangeInPar(0, 0, 0, r);
@@ -330,13 +336,19 @@ TEST_F(RtfWrite, PartialTableRowStartsAtTheLeft)
     EXPECT_NE(whole.find("c3\\cell\r\n\\row"), std::string::npos) << whole;
 
     TDocRange r;
-    SetDocRange(1, 0, 2, 2, r);
+    SetDocRange(1, 0, 2, 3, r);
     std::string part = Body(SaveToMemory(Doc.Doc, 0, &r));
     EXPECT_EQ(Count(part, "\\cellx"), 2u) << part;
     EXPECT_NE(part.find("\\cellx2000"), std::string::npos);
     EXPECT_NE(part.find("\\cellx4000"), std::string::npos);
     EXPECT_EQ(part.find("\\trwWidth"), std::string::npos);
     EXPECT_EQ(part.find("\\cellx6000"), std::string::npos);
+    // A range ending in a cell closes the row, unless the flags say otherwise.
+    EXPECT_NE(part.find("c2\\cell\\row\\pard\\par"), std::string::npos) << part;
+    std::string noPar = Body(SaveToMemory(Doc.Doc, sfNoRowClose, &r));
+    EXPECT_NE(noPar.find("c2\\cell\\row\\pard\r\n"), std::string::npos) << noPar;
+    std::string noRow = Body(SaveToMemory(Doc.Doc, sfNoParAfterRow, &r));
+    EXPECT_NE(noRow.find("c2\\cell\r\n"), std::string::npos) << noRow;
     FreeTableCaches(*Doc.Doc);
 }
 
