@@ -98,8 +98,8 @@ void Layout_CharXAtZoom(benchmark::State& state)
 BENCHMARK(Layout_CharXAtZoom)->Name("Layout/CharXAtZoom")->Unit(benchmark::kMillisecond);
 
 
-// The generated document has about 2.2 paragraphs per page at this size.
-constexpr int ParagraphsPerPage = 11;
+// Paragraphs of the generated document per page, measured with the fixed-advance font.
+constexpr int ParagraphsPerPage = 16;
 
 struct TBenchLayout {
     TFixedAdvanceMeasurer Font;
@@ -111,7 +111,7 @@ struct TBenchLayout {
         InstallLayoutServices();
         SetLayoutMeasurer(&Font);
         Doc = NewDocWithoutForm();
-        BuildLayoutDocument(*Doc, pages * ParagraphsPerPage / 5);
+        BuildLayoutDocument(*Doc, pages * ParagraphsPerPage);
     }
     ~TBenchLayout()
     {

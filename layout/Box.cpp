@@ -160,6 +160,16 @@ bool IsLineOnLivePage(const TLine* line)
            doc->Pages->Get(page->PageIndex) == static_cast<const TObject*>(page);
 }
 
+void ForgetLineSlot(TLine* line)
+{
+    TBox* box = line->Box;
+    if (!box || !box->Lines || line->BoxIndex >= box->Lines->Count() || box->Lines->Get(line->BoxIndex) != line)
+        return;
+    box->Lines->Put(line->BoxIndex, nullptr);
+    TBox* page = box->Page ? static_cast<TBox*>(box->Page) : box;
+    page->Flags |= bfLinesDropped;
+}
+
 bool IsParagraphPlaced(TDoc& doc, int32_t par)
 {
     TPar& p = *doc.Par(par);

@@ -44,6 +44,9 @@ enum : uint32_t {
     bfFooter = 0x4000,
     bfRepeatsHeader = 0x8000,
     bfDropCapBox = 0x10000,
+    // Page: a line left one of its boxes since it was laid out, so the page
+    // cannot be kept as it is when pagination runs again.
+    bfLinesDropped = 0x40000000,
 };
 
 // A set of story area kinds (bit per kind); empty switches the filter off where a query says so.
@@ -214,6 +217,9 @@ TBox* HitTest(TBox* root, int32_t x, int32_t y, bool anyBox, TAreaSet areas);
 bool IsLineOnLivePage(const TLine* line);
 bool IsParagraphPlaced(TDoc& doc, int32_t par);
 bool IsParagraphEndPlaced(TDoc& doc, int32_t par);
+
+// Empties the line's slot in its box's line list and marks the page.
+void ForgetLineSlot(TLine* line);
 
 // Moves every line's box reference off a box (its line list is emptied).
 void DetachLines(TBox* box);

@@ -945,9 +945,8 @@ uint32_t FlowParagraph(TBox* lineBox, TDocRange& range)
             }
         }
         // Place. A line never sits in two boxes.
-        if (line.Box && line.Box != lineBox && line.Box->Lines && line.BoxIndex < line.Box->Lines->Count() &&
-            line.Box->Lines->Get(line.BoxIndex) == &line)
-            line.Box->Lines->Put(line.BoxIndex, nullptr);
+        if (line.Box && line.Box != lineBox)
+            ForgetLineSlot(&line);
         line.Box = lineBox;
         line.BoxIndex = uint16_t(lineBox->Lines->Count());
         lineBox->Lines->Add(&line);

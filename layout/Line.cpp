@@ -109,8 +109,7 @@ int32_t TwipsToPixelsZoomLayout(TDoc& doc, int32_t units, int32_t percent)
 TLine::~TLine()
 {
     std::free(Positions);
-    if (Box && Box->Lines && BoxIndex < Box->Lines->Count() && Box->Lines->Get(BoxIndex) == this)
-        Box->Lines->Put(BoxIndex, nullptr);
+    ForgetLineSlot(this);
 }
 
 TLine* NewLine(TPar& par)
@@ -160,9 +159,7 @@ void ReleaseLine(TLine* line)
         delete line;
         return;
     }
-    if (line->Box && line->Box->Lines && line->BoxIndex < line->Box->Lines->Count() &&
-        line->Box->Lines->Get(line->BoxIndex) == line)
-        line->Box->Lines->Put(line->BoxIndex, nullptr);
+    ForgetLineSlot(line);
     line->Box = nullptr;
     std::free(line->Positions);
     line->Positions = nullptr;

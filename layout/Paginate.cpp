@@ -19,6 +19,8 @@
 #include "layout/Flow.h"
 #include "layout/Line.h"
 #include "layout/Pages.h"
+#include "layout/PostActions.h"
+#include "layout/ShapeLayout.h"
 #include "layout/ParLines.h"
 #include "layout/TableFlow.h"
 #include "layout/ViewState.h"
@@ -749,19 +751,9 @@ void ShapesToPage(TPage* page)
 
 // ---- keeping the rest of an earlier layout ----
 
-bool PageLinesIntact(TBox* box)
+bool PageLinesIntact(TPage* page)
 {
-    if (box->Lines) {
-        for (int i = 0; i < box->Lines->Count(); ++i) {
-            TLine* l = box->LineAt(i);
-            if (!l || l->Box != box || !(l->Paragraph->Flags & pfLaidOut))
-                return false;
-        }
-    }
-    for (int i = 0; i < box->Count(); ++i)
-        if (!PageLinesIntact(box->Child(i)))
-            return false;
-    return true;
+    return !(page->Flags & bfLinesDropped);
 }
 
 bool ParityMatters(TDoc& doc)
@@ -1085,6 +1077,13 @@ void RelayoutHeaderFooter(TPage* page, TField* field)
 void InstallPaginationServices()
 {
     UpdateSectionPagesHook = [](TDoc& doc, TSection* only) {
+        if (doc.Sections->Count() == 1) {
+            TSection* s = doc.Sections->Obj<TSection>(0);
+            s->FirstPage = doc.Pages->Count() ? 0 : INT32_MAX;
+            s->LastPage = doc.Pages->Count() - 1;
+            s->PageCount = std::max(1, doc.Pages->Count());
+            return;
+        }
         for (int i = 0; i < doc.Sections->Count(); ++i) {
             TSection* s = doc.Sections->Obj<TSection>(i);
             if (only && s != only)
@@ -1118,4 +1117,22 @@ void InstallPaginationServices()
         return p ? p->Section : nullptr;
     };
     InstallTableLayoutServices();
+    ShapePaginateHook = [](TDoc& doc, int32_t from, int32_t to, bool& complete) {
+        Paginate(doc, from, to);
+        complete = ViewOf(doc).PaginatedToEnd != 0;
+        return doc.Pages->Count();
+    };
+    FirstLineOfParagraphOnPageHook = [](TLine& anchor) -> TLine* {
+        TPar& p = *anchor.Paragraph;
+        if (!anchor.Box || !p.Lines)
+            return nullptr;
+        const TPage* page = anchor.Box->Page;
+        for (int i = 0; i <= anchor.LineIndex && i < p.Lines->Count(); ++i) {
+            TLine* l = p.Lines->Obj<TLine>(i);
+            if (l->Box && l->Box->Page == page)
+                return l;
+        }
+        return &anchor;
+    };
+    InstallLayoutPostActionPass();
 }

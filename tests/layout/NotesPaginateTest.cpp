@@ -1,0 +1,98 @@
+#include "tests/layout/PaginateSupport.h"
+
+using namespace layouttest;
+
+namespace {
+
+class NotesPaginateTest : public PaginateFixture {
+protected:
+    void TearDown() override
+    {
+        PaginateFixture::TearDown();
+        delete ref;
+        delete body;
+    }
+    // A main paragraph holding a footnote reference.
+    TPar* ParWithFootnote()
+    {
+        ref = NewFieldOfKind(mkNoteRef);
+        body = NewFieldOfKind(mkNoteBody);
+        body->NoteKind = ntFootnote;
+        ref->Partner = body;
+        body->Partner = ref;
+        ref->Number = 1;
+        TPar* p = NewParagraph(doc);
+        p->Format = DefaultParFormat;
+        p->AppendText(u"x");
+        p->AppendCode(icMarkStart, ref->Handle);
+        p->AppendText(u"1");
+        p->AppendCode(icMarkEnd, ref->Handle);
+        p->AppendCode(icSpecial, scParMark);
+        p->Normalize();
+        doc->Paragraphs->Add(p);
+        doc->StorySize[stMain] = doc->Paragraphs->Count();
+        return p;
+    }
+    // The note's text: one-line paragraphs at the end of the footnote story.
+    void AddNoteStory(int noteLines)
+    {
+        const int32_t first = doc->Paragraphs->Count();
+        for (int i = 0; i < noteLines; ++i) {
+            TPar* n = NewParagraph(doc);
+            n->Format = DefaultParFormat;
+            n->AppendText(u"n");
+            n->AppendCode(icSpecial, scParMark);
+            doc->Paragraphs->Add(n);
+        }
+        doc->StorySize[stFootnotes] = noteLines;
+        const int32_t last = doc->Paragraphs->Count() - 1;
+        SetDocRange(first, 0, last, doc->Par(last)->Length, body->Range);
+    }
+    TField* ref = nullptr;
+    TField* body = nullptr;
+};
+
+TEST_F(NotesPaginateTest, FootnoteTextContinuesOnTheNextPage)
+{
+    Pars(20);
+    TPar* withRef = ParWithFootnote();
+    Pars(40);
+    AddNoteStory(40);
+    Run();
+    ASSERT_GE(Pages(), 2);
+    EXPECT_EQ(PageOf(withRef), 0);
+    TPage* p0 = doc->Pages->Obj<TPage>(0);
+    TPage* p1 = doc->Pages->Obj<TPage>(1);
+    const int32_t firstNote = doc->StoryFirstParagraph(stFootnotes);
+    const int notesOn0 = p0->CountLines(AreaBit(arFootnotes));
+    const int notesOn1 = p1->CountLines(AreaBit(arFootnotes));
+    // Page 0: 21 body lines, the 270-twip separator, then as much note text as fits.
+    EXPECT_EQ(p0->CountLines(AreaBit(arBody)), 21);
+    EXPECT_EQ(notesOn0, (12960 - 21 * 240 - 270) / 240);
+    EXPECT_EQ(notesOn0 + notesOn1, 40);
+    EXPECT_EQ(PageOf(doc->Par(firstNote)), 0);
+    EXPECT_EQ(PageOf(doc->Par(firstNote + 39)), 1);
+    // The page still belongs to the section and its body follows the note text.
+    EXPECT_GT(p1->CountLines(AreaBit(arBody)), 0);
+    EXPECT_EQ(p1->NextFootnoteNumber, 2);
+    // The footnote area sits at the bottom of the column.
+    TLine* note = doc->Par(firstNote)->Lines->Obj<TLine>(0);
+    TBox* area = note->Box->Parent;
+    EXPECT_EQ(area->Area, arFootnotes);
+    EXPECT_EQ(area->Margins.Top, 270);
+    EXPECT_EQ(area->Bounds.Bottom, area->Parent->Height());
+}
+
+TEST_F(NotesPaginateTest, ReferenceLineMovesWhenItsNoteCannotStart)
+{
+    Pars(LinesPerPage - 1);
+    TPar* withRef = ParWithFootnote();
+    Pars(2);
+    AddNoteStory(2);
+    Run();
+    // No room for the separator and a note line: the line goes with its note.
+    EXPECT_EQ(PageOf(withRef), 1);
+    EXPECT_EQ(PageOf(doc->Par(doc->StoryFirstParagraph(stFootnotes))), 1);
+}
+
+}
