@@ -5,12 +5,46 @@
 #include <QImageReader>
 
 #include <cstring>
+#include <set>
 
 #include "platform/GdiInternal.h"
 
 namespace zrv::platform {
 
 namespace {
+
+// DIB sections of less than 32 bits: their pixels and the image drawn on differ.
+std::set<GdiBitmap*>& NarrowSections()
+{
+    static auto* s = new std::set<GdiBitmap*>;
+    return *s;
+}
+
+size_t NibbleStride(int width) { return ((size_t(width) * 4 + 31) / 32) * 4; }
+
+void PackNibbles(GdiBitmap* b)
+{
+    const QImage& img = b->image;
+    size_t stride = NibbleStride(img.width());
+    for (int y = 0; y < img.height(); ++y) {
+        const uchar* s = img.constScanLine(y);
+        uint8_t* d = b->packed.data() + stride * size_t(y);
+        for (int x = 0; x < img.width(); x += 2)
+            d[x / 2] = uint8_t((s[x] & 0x0F) << 4 | (x + 1 < img.width() ? s[x + 1] & 0x0F : 0));
+    }
+}
+
+void UnpackNibbles(GdiBitmap* b)
+{
+    QImage& img = b->image;
+    size_t stride = NibbleStride(img.width());
+    for (int y = 0; y < img.height(); ++y) {
+        const uint8_t* s = b->packed.data() + stride * size_t(y);
+        uchar* d = img.scanLine(y);
+        for (int x = 0; x < img.width(); ++x)
+            d[x] = (x & 1) ? (s[x / 2] & 0x0F) : (s[x / 2] >> 4);
+    }
+}
 
 QImage::Format FormatOfDepth(int depth)
 {
@@ -273,10 +307,35 @@ const QImage* BitmapImage(HBITMAP bitmap)
     return &b->image;
 }
 
+void TakeProgramBits(GdiBitmap* b)
+{
+    if (!b->dibSection || b->depth == 32)
+        return;
+    if (b->depth == 4 && (b->work.isNull() || b->stale))
+        UnpackNibbles(b);
+    if (b->stale) {
+        b->work = b->image.convertToFormat(QImage::Format_RGB32); // in place: contexts keep pointing at it
+        b->stale = false;
+    }
+}
+
+void ReleaseSectionsToProgram()
+{
+    for (GdiBitmap* b : NarrowSections()) {
+        if (b->work.isNull() || b->stale)
+            continue;
+        SyncBitmapWork(b);
+        b->stale = true;
+    }
+}
+
 void SyncBitmapWork(GdiBitmap* b)
 {
-    if (b->work.isNull() || b->image.format() == QImage::Format_RGB32)
+    if (b->work.isNull() || b->stale || b->image.format() == QImage::Format_RGB32) {
+        if (b->depth == 4 && b->dibSection && b->work.isNull())
+            UnpackNibbles(b);
         return;
+    }
     FlushPaintersOn(&b->work);
     // Written back in place so that the pixels of a DIB section stay where
     // the program holds them.
@@ -300,6 +359,8 @@ void SyncBitmapWork(GdiBitmap* b)
         for (int x = 0; x < img.width(); ++x)
             img.setPixel(x, y, uint(NearestIndex(table, s[x])));
     }
+    if (b->depth == 4 && b->dibSection)
+        PackNibbles(b);
 }
 
 HBITMAP LoadBitmapFromBmp(const void* data, size_t size)
@@ -515,12 +576,16 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, void*, 
     int depth = h.biBitCount;
     if (depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32)
         return nullptr;
-    if (depth == 4)
-        return nullptr; // two pixels a byte cannot share memory with an 8-bit surface
     GdiBitmap* b = NewBitmap(h.biWidth, -h.biHeight, depth);
     if (!b)
         return nullptr;
     b->dibSection = true;
+    if (depth < 32)
+        NarrowSections().insert(b);
+    // Two pixels a byte cannot share memory with an image: the section keeps
+    // them apart and moves them across when the pixels change hands.
+    if (depth == 4)
+        b->packed.assign(NibbleStride(b->image.width()) * size_t(b->image.height()), 0);
     if (depth <= 8) {
         size_t n = h.biClrUsed ? std::min<size_t>(h.biClrUsed, size_t(1) << depth) : size_t(1) << depth;
         QVector<QRgb> table = b->image.colorTable();
@@ -529,7 +594,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, void*, 
         b->image.setColorTable(table);
     }
     if (bits)
-        *bits = b->image.bits();
+        *bits = depth == 4 ? static_cast<void*>(b->packed.data()) : static_cast<void*>(b->image.bits());
     return b;
 }
 
@@ -544,8 +609,9 @@ int GetObjectW(HGDIOBJ object, int size, void* out)
         bm.bmWidth = b->image.width();
         bm.bmHeight = b->image.height();
         bm.bmBitsPixel = WORD(b->depth);
-        bm.bmWidthBytes = LONG(b->dibSection ? b->image.bytesPerLine() : ((b->image.width() * b->depth + 15) / 16) * 2);
-        bm.bmBits = b->dibSection ? b->image.bits() : nullptr;
+        bm.bmWidthBytes = LONG(b->dibSection ? (b->depth == 4 ? NibbleStride(b->image.width()) : size_t(b->image.bytesPerLine()))
+                                             : size_t((b->image.width() * b->depth + 15) / 16) * 2);
+        bm.bmBits = !b->dibSection ? nullptr : b->depth == 4 ? static_cast<void*>(b->packed.data()) : static_cast<void*>(b->image.bits());
         if (out && size >= int(sizeof(BITMAP)))
             std::memcpy(out, &bm, sizeof bm);
         return int(sizeof(BITMAP));
@@ -674,3 +740,5 @@ UINT SetDIBColorTable(HDC dc, UINT start, UINT count, const RGBQUAD* colors)
         b->work = b->image.convertToFormat(QImage::Format_RGB32);
     return n;
 }
+
+GdiBitmap::~GdiBitmap() { zrv::platform::NarrowSections().erase(this); }

@@ -11,9 +11,12 @@
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 // planes must be 1; bits (rows padded to 16 bits, as Windows has them) may be null.
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitCount, const void* bits);
-// Rows of the pixels are 32-bit aligned. Depths 1, 8, 24 and 32. Only
-// top-down sections (negative height) are made: the pixels are shared with the drawing surface, which
-// is top-down, and a bottom-up layout would be silently flipped.
+// Rows of the pixels are 32-bit aligned. Depths 1, 4, 8, 24 and 32. Only
+// top-down sections (negative height) are made: the pixels are shared with
+// the drawing surface, which is top-down, and a bottom-up layout would be
+// silently flipped. As with any DIB section, GdiFlush before the program
+// touches the pixels makes the drawing so far land in them, and what the
+// program writes then is what the next drawing starts from.
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, void* section,
                          DWORD offset);
 int GetObjectW(HGDIOBJ object, int size, void* out);

@@ -75,6 +75,7 @@ QImage* SurfaceOfBitmap(GdiBitmap* b)
 {
     if (b->image.format() == QImage::Format_RGB32)
         return &b->image;
+    TakeProgramBits(b);
     if (b->work.isNull() || b->work.size() != b->image.size())
         b->work = b->image.convertToFormat(QImage::Format_RGB32);
     return &b->work;
@@ -88,6 +89,7 @@ void DeselectBitmap(HDC dc)
         EndActive();
     SyncBitmapWork(dc->bitmap);
     dc->bitmap->work = QImage();
+    dc->bitmap->stale = false;
     dc->bitmap->selected--;
 }
 
@@ -144,6 +146,8 @@ QPainter* PainterFor(HDC dc)
 {
     if (!IsLiveDC(dc) || !dc->surface || dc->surface->isNull())
         return nullptr;
+    if (dc->bitmap && dc->bitmap->stale)
+        TakeProgramBits(dc->bitmap);
     if (active.dc == dc && active.surface == dc->surface && active.painter.isActive()) {
         active.painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         return &active.painter;
@@ -165,6 +169,8 @@ QImage* PixelsFor(HDC dc)
 {
     if (!IsLiveDC(dc) || !dc->surface)
         return nullptr;
+    if (dc->bitmap && dc->bitmap->stale)
+        TakeProgramBits(dc->bitmap);
     FlushPaintersOn(dc->surface);
     return dc->surface;
 }
@@ -507,6 +513,7 @@ int GetDeviceCaps(HDC dc, int index)
 BOOL GdiFlush()
 {
     FlushPainters();
+    ReleaseSectionsToProgram();
     return TRUE;
 }
 

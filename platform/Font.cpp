@@ -244,7 +244,7 @@ int GdiFont::Advance(uint16_t glyph)
     uint16_t adv = 0;
     int16_t lsb = 0;
     GlyphHMetrics(face->sfnt, face->metrics, glyph, adv, lsb);
-    int px = Round(adv * Scale() * scaleX);
+    int px = Round(adv * Scale() * scaleX) + boldExtra;
     if (glyph >= advances.size())
         advances.resize(size_t(glyph) + 1, INT32_MIN);
     advances[glyph] = px;
@@ -272,15 +272,16 @@ HFONT CreateFontIndirectW(const LOGFONTW* lf)
     return MakeFont(lf, face);
 }
 
-HFONT zrv::platform::CreateFontFromMemory(const void* data, size_t size, int height)
+HFONT zrv::platform::CreateFontFromMemory(const void* data, size_t size, int height, int faceIndex)
 {
-    if (!data || size == 0 || size > (256u << 20))
+    if (!data || size == 0 || size > (256u << 20) || faceIndex < 0)
         return nullptr;
     auto face = std::make_shared<FontFace>();
     face->bytes = QByteArray(static_cast<const char*>(data), qsizetype(size));
     FontBytes file(reinterpret_cast<const uint8_t*>(face->bytes.constData()), size_t(face->bytes.size()));
-    if (!face->sfnt.Open(file) || !ReadFaceMetrics(face->sfnt, face->metrics))
+    if (!face->sfnt.Open(file, uint32_t(faceIndex)) || !ReadFaceMetrics(face->sfnt, face->metrics))
         return nullptr;
+    face->index = faceIndex;
     face->cmap.Load(face->sfnt);
     face->metrics.symbolEncoding = face->cmap.Symbol();
     face->family = ReadFontName(face->sfnt, 1);
@@ -294,8 +295,6 @@ HFONT zrv::platform::CreateFontFromMemory(const void* data, size_t size, int hei
 
 static HFONT MakeFont(const LOGFONTW* lf, std::shared_ptr<FontFace> face)
 {
-    bool italic = lf->lfItalic != 0;
-    (void)italic;
     int weight = lf->lfWeight == FW_DONTCARE ? FW_NORMAL : lf->lfWeight;
     auto* f = new GdiFont;
     f->log = *lf;
@@ -312,6 +311,11 @@ static HFONT MakeFont(const LOGFONTW* lf, std::shared_ptr<FontFace> face)
     int avg = std::max(1, Round(m.xAvgCharWidth * s));
     if (lf->lfWidth > 0)
         f->scaleX = double(std::min<LONG>(lf->lfWidth, 0x7FFF)) / avg;
+    // A family without a bold face is emboldened: every glyph drawn again
+    // a pixel further right per step, and every advance that much wider.
+    bool faceBold = m.weightClass >= FW_SEMIBOLD || (m.macStyle & 1);
+    if (weight >= FW_SEMIBOLD && !faceBold)
+        f->boldExtra = std::max(1, Round(f->em / 24.0));
     TEXTMETRICW& tm = f->tm;
     tm.tmAscent = Round(m.winAscent * s);
     tm.tmDescent = Round(m.winDescent * s);
@@ -319,8 +323,8 @@ static HFONT MakeFont(const LOGFONTW* lf, std::shared_ptr<FontFace> face)
     tm.tmInternalLeading = std::max<LONG>(0, tm.tmHeight - f->em);
     int hhea = m.hheaAscender - m.hheaDescender + m.hheaLineGap;
     tm.tmExternalLeading = std::max(0, Round((hhea - cell) * s));
-    tm.tmAveCharWidth = Round(m.xAvgCharWidth * s * f->scaleX);
-    tm.tmMaxCharWidth = Round(m.advanceWidthMax * s * f->scaleX);
+    tm.tmAveCharWidth = Round(m.xAvgCharWidth * s * f->scaleX) + f->boldExtra;
+    tm.tmMaxCharWidth = Round(m.advanceWidthMax * s * f->scaleX) + f->boldExtra;
     tm.tmWeight = weight;
     tm.tmDigitizedAspectX = tm.tmDigitizedAspectY = ScreenDpi();
     tm.tmFirstChar = char16_t(m.firstChar);

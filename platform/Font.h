@@ -41,8 +41,9 @@ struct FontFileRef {
 };
 FontFileRef MatchFontFile(const std::u16string& face, int weight, bool italic);
 // A font over font-file bytes held in memory (embedded and generated
-// fonts), with the given LOGFONT height; null when the data is no font.
-HFONT CreateFontFromMemory(const void* data, size_t size, int height);
+// fonts), with the given LOGFONT height; face picks a font of a collection.
+// Null when the data is no font.
+HFONT CreateFontFromMemory(const void* data, size_t size, int height, int face = 0);
 // Every installed face with all its family and face names (localised ones
 // too), its weight (100-950), style (0 normal, 1 oblique, 2 italic) and
 // stretch (1 ultra-condensed .. 5 normal .. 9 ultra-expanded).

@@ -7,32 +7,6 @@ namespace zrv::platform {
 
 namespace {
 
-inline uint32_t Rop3(uint8_t rop, uint32_t P, uint32_t S, uint32_t D)
-{
-    switch (rop) {
-    case 0xCC: return S;
-    case 0xF0: return P;
-    case 0x00: return 0;
-    case 0xFF: return 0xFFFFFFFF;
-    case 0x55: return ~D;
-    case 0x66: return S ^ D;
-    case 0x88: return S & D;
-    case 0xEE: return S | D;
-    case 0x5A: return P ^ D;
-    case 0x33: return ~S;
-    case 0xAA: return D;
-    default: break;
-    }
-    uint32_t r = 0;
-    for (int i = 0; i < 8; ++i)
-        if ((rop >> i) & 1)
-            r |= ((i & 4) ? P : ~P) & ((i & 2) ? S : ~S) & ((i & 1) ? D : ~D);
-    return r;
-}
-
-bool UsesSource(uint8_t rop) { return ((rop >> 2) & 0x33) != (rop & 0x33); }
-bool UsesPattern(uint8_t rop) { return ((rop >> 4) & 0x0F) != (rop & 0x0F); }
-
 bool IsMono(HDC dc) { return dc->bitmap && dc->bitmap->depth == 1; }
 
 // The pattern colour at a device pixel.

@@ -58,6 +58,8 @@ struct GdiFont : HFONT__ {
     std::shared_ptr<zrv::platform::FontFace> face;
     int em = 16;         // pixels per em
     double scaleX = 1.0; // from lfWidth
+    // Pixels a face without a bold weight is widened by when bold is asked.
+    int boldExtra = 0;
     TEXTMETRICW tm;
     bool stock = false;
     int selected = 0;
@@ -79,6 +81,13 @@ struct GdiBitmap : HBITMAP__ {
     // For bitmaps of less than 32 bits selected into a context: the 32-bit
     // image that is drawn on, written back when it is deselected.
     QImage work;
+    // A DIB section of less than 32 bits after GdiFlush: the program may
+    // write its pixels, so work is made again before the next drawing.
+    bool stale = false;
+    // The pixels a 4-bit DIB section hands out (rows top-down, two pixels a
+    // byte); image holds them one a byte.
+    std::vector<uint8_t> packed;
+    ~GdiBitmap() override;
 };
 
 struct GdiRegion : HRGN__ {
@@ -138,6 +147,12 @@ COLORREF FromQRgb(QRgb c);
 const QImage* BitmapImage(HBITMAP bitmap);
 // A context's selected bitmap changed or is about to be read.
 void SyncBitmapWork(GdiBitmap* b);
+// The pixels the program wrote into a DIB section reach the image, and the
+// work image of a stale section is made again (before drawing or reading).
+void TakeProgramBits(GdiBitmap* b);
+// After GdiFlush: sections of less than 32 bits give their drawing back to
+// the pixels the program holds.
+void ReleaseSectionsToProgram();
 GdiFont* DefaultFont();
 void FlushPainters();
 void FlushPaintersOn(const QImage* image);
@@ -147,6 +162,39 @@ void EndPainterOf(HDC dc);
 }
 
 namespace zrv::platform {
+
+// The ternary raster operation (index 0-255) on pattern, source and destination bits.
+inline uint32_t Rop3(uint8_t rop, uint32_t P, uint32_t S, uint32_t D)
+{
+    switch (rop) {
+    case 0xCC: return S;
+    case 0xF0: return P;
+    case 0x00: return 0;
+    case 0xFF: return 0xFFFFFFFF;
+    case 0x55: return ~D;
+    case 0x66: return S ^ D;
+    case 0x88: return S & D;
+    case 0xEE: return S | D;
+    case 0x5A: return P ^ D;
+    case 0x33: return ~S;
+    case 0xAA: return D;
+    default: break;
+    }
+    uint32_t r = 0;
+    for (int i = 0; i < 8; ++i)
+        if ((rop >> i) & 1)
+            r |= ((i & 4) ? P : ~P) & ((i & 2) ? S : ~S) & ((i & 1) ? D : ~D);
+    return r;
+}
+inline bool UsesSource(uint8_t rop) { return ((rop >> 2) & 0x33) != (rop & 0x33); }
+inline bool UsesPattern(uint8_t rop) { return ((rop >> 4) & 0x0F) != (rop & 0x0F); }
+
+// Draws glyphs of the font at positions relative to the baseline origin
+// (painter coordinates, turned and stretched by the caller), with the
+// font's synthesized bold, underline and strike-out across width.
+void DrawGlyphRun(QPainter* p, GdiFont* f, QPointF origin, const QVector<quint32>& glyphs,
+                  const QVector<QPointF>& positions, double width, const QColor& color);
+
 // A 32-bit image of a packed DIB (header, colour table, pixels), null when
 // the header is damaged or unsupported. bitsSize bounds the pixel reads.
 QImage DibToImage(const BITMAPINFO* info, const void* bits, size_t bitsSize);

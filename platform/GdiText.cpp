@@ -45,7 +45,7 @@ void Abc(GdiFont* f, uint32_t ch, ABC& abc)
     }
     double s = f->Scale() * f->scaleX;
     int a = Round(x0 * s);
-    int b = std::max(1, Round(x1 * s) - a);
+    int b = std::max(1, Round(x1 * s) - a) + f->boldExtra;
     abc.abcA = a;
     abc.abcB = UINT(b);
     abc.abcC = adv - a - b;
@@ -55,6 +55,40 @@ void Abc(GdiFont* f, uint32_t ch, ABC& abc)
 }
 
 using namespace zrv::platform;
+
+void zrv::platform::DrawGlyphRun(QPainter* p, GdiFont* f, QPointF origin, const QVector<quint32>& glyphs,
+                                 const QVector<QPointF>& positions, double width, const QColor& color)
+{
+    p->save();
+    p->translate(origin);
+    if (f->scaleX != 1.0)
+        p->scale(f->scaleX, 1.0);
+    QVector<QPointF> at = positions;
+    if (f->scaleX != 1.0)
+        for (auto& pt : at)
+            pt.rx() /= f->scaleX;
+    QGlyphRun run;
+    run.setRawFont(f->face->Raw(f->em));
+    run.setGlyphIndexes(glyphs);
+    p->setPen(color);
+    for (int step = 0; step <= f->boldExtra; ++step) {
+        run.setPositions(at);
+        p->drawGlyphRun(QPointF(0, 0), run);
+        for (auto& pt : at)
+            pt.rx() += 1.0 / f->scaleX;
+    }
+    p->restore();
+    const FaceMetrics& m = f->face->metrics;
+    double s = f->Scale();
+    if (f->log.lfUnderline) {
+        int h = std::max(1, Round(m.underlineThickness * s));
+        p->fillRect(QRectF(origin.x(), origin.y() - Round(m.underlinePosition * s) - h / 2, width, h), color);
+    }
+    if (f->log.lfStrikeOut) {
+        int h = std::max(1, Round(m.strikeoutSize * s));
+        p->fillRect(QRectF(origin.x(), origin.y() - Round(m.strikeoutPosition * s), width, h), color);
+    }
+}
 
 BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* tm)
 {
@@ -202,8 +236,17 @@ DWORD GetFontData(HDC dc, DWORD table, DWORD offset, void* buffer, DWORD size)
     if (!f)
         return GDI_ERROR;
     FontBytes data;
+    const FontBytes file = f->face->sfnt.File();
+    uint32_t first = 0;
+    bool collection = file.U32(0, first) && first == SfntTag('t', 't', 'c', 'f');
     if (table == 0) {
-        data = f->face->sfnt.File();
+        // From the face's own table directory on (the whole file for a single font).
+        size_t at = f->face->sfnt.FontOffset();
+        data = file.Sub(at, file.Size() - at);
+    } else if (table == MakeTableTag('t', 't', 'c', 'f')) {
+        if (!collection)
+            return GDI_ERROR;
+        data = file;
     } else {
         uint32_t tag = ((table & 0xFF) << 24) | ((table & 0xFF00) << 8) | ((table >> 8) & 0xFF00) | (table >> 24);
         data = f->face->sfnt.Table(tag);
@@ -320,40 +363,15 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* r, const char16
         p->setClipRect(box, Qt::IntersectClip);
     if (dc->s.bkMode == OPAQUE && !(options & ETO_OPAQUE))
         p->fillRect(QRect(left, baseline - f->tm.tmAscent, width, f->tm.tmHeight), ToQColor(dc->s.bkColor));
-    const QRawFont& raw = f->face->Raw(f->em);
-    QGlyphRun run;
-    run.setRawFont(raw);
     QPointF origin(left, baseline);
     if (f->log.lfEscapement) {
         p->translate(left, baseline);
         p->rotate(-f->log.lfEscapement / 10.0);
         origin = QPointF(0, 0);
     }
-    if (f->scaleX != 1.0) {
-        p->translate(origin);
-        p->scale(f->scaleX, 1.0);
-        for (auto& pt : positions)
-            pt.rx() /= f->scaleX;
-        origin = QPointF(0, 0);
-    }
-    run.setGlyphIndexes(glyphs);
-    run.setPositions(positions);
     p->setRenderHint(QPainter::TextAntialiasing, f->log.lfQuality != NONANTIALIASED_QUALITY);
-    p->setPen(ToQColor(dc->s.textColor));
-    p->drawGlyphRun(origin, run);
+    DrawGlyphRun(p, f, origin, glyphs, positions, width, ToQColor(dc->s.textColor));
     p->restore();
-    const FaceMetrics& m = f->face->metrics;
-    double s = f->Scale();
-    if (f->log.lfUnderline) {
-        int h = std::max(1, Round(m.underlineThickness * s));
-        int top = baseline - Round(m.underlinePosition * s) - h / 2;
-        p->fillRect(QRect(left, top, width, h), ToQColor(dc->s.textColor));
-    }
-    if (f->log.lfStrikeOut) {
-        int h = std::max(1, Round(m.strikeoutSize * s));
-        int top = baseline - Round(m.strikeoutPosition * s);
-        p->fillRect(QRect(left, top, width, h), ToQColor(dc->s.textColor));
-    }
     return TRUE;
 }
 

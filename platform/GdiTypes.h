@@ -152,6 +152,7 @@ constexpr BYTE OEM_CHARSET = 255;
 // Weights
 constexpr LONG FW_DONTCARE = 0;
 constexpr LONG FW_NORMAL = 400;
+constexpr LONG FW_SEMIBOLD = 600;
 constexpr LONG FW_BOLD = 700;
 // Precision and quality
 constexpr BYTE OUT_DEFAULT_PRECIS = 0;

@@ -1,15 +1,15 @@
 #include "platform/Metafile.h"
 
-#include <QFont>
-#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QTransform>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "platform/App.h"
@@ -82,8 +82,9 @@ QPolygon ToPolygon(const QPolygonF& poly)
 // ---- device-independent bitmaps inside records ----
 
 // The picture of a BITMAPINFO and its bits; null when damaged, compressed
-// or over the picture memory cap.
-QImage DecodeDib(const TBytes& info, const TBytes& bits)
+// or over the picture memory cap. indexes: pixels of up to 8 bits carry
+// their palette index in every channel instead of its colour (masks).
+QImage DecodeDib(const TBytes& info, const TBytes& bits, bool indexes = false)
 {
     if (info.Size() < 12)
         return {};
@@ -136,10 +137,13 @@ QImage DecodeDib(const TBytes& info, const TBytes& bits)
             size_t o = colorsAt + size_t(i) * size_t(entryBytes);
             if (o + 3 > info.Size())
                 break;
-            pal.push_back(qRgb(info.U8(o + 2), info.U8(o + 1), info.U8(o)));
+            pal.push_back(indexes ? qRgb(int(i), int(i), int(i)) : qRgb(info.U8(o + 2), info.U8(o + 1), info.U8(o)));
         }
         if (pal.empty())
             pal.push_back(qRgb(0, 0, 0));
+        if (indexes)
+            for (size_t i = pal.size(); i < (size_t(1) << bpp); i++)
+                pal.push_back(qRgb(int(i), int(i), int(i)));
     } else if (bpp != 16 && bpp != 24 && bpp != 32) {
         return {};
     }
@@ -210,9 +214,11 @@ size_t DibInfoSize(const TBytes& dib)
 constexpr int MM_TEXT = 1, MM_LOMETRIC = 2, MM_HIMETRIC = 3, MM_LOENGLISH = 4, MM_HIENGLISH = 5, MM_TWIPS = 6,
               MM_ISOTROPIC = 7, MM_ANISOTROPIC = 8;
 constexpr int AD_COUNTERCLOCKWISE = 1;
+constexpr uint8_t PT_CLOSEFIGURE = 1, PT_LINETO = 2, PT_BEZIERTO = 4, PT_MOVETO = 6;
 constexpr uint32_t StockFlag = 0x80000000u;
 constexpr int MaxSavedStates = 1000;
 constexpr int MaxObjects = 65535;
+constexpr int MaxRegionRects = 4096;
 // Keeps hostile files from spending minutes in the rasteriser.
 constexpr int64_t MaxWork = 20'000'000;
 
@@ -239,7 +245,7 @@ struct TMfFont {
     int weight = 400;
     bool italic = false, underline = false, strike = false;
     int charset = 0;
-    QString face;
+    std::u16string face;
 };
 
 struct TMfObject {
@@ -330,15 +336,22 @@ public:
         FP->setRenderHint(QPainter::Antialiasing, true);
         FP->setRenderHint(QPainter::TextAntialiasing, true);
     }
+    ~TPlayer()
+    {
+        for (auto& [key, font] : FFonts)
+            DeleteObject(font);
+    }
+    TPlayer(const TPlayer&) = delete;
+    TPlayer& operator=(const TPlayer&) = delete;
 
     void PlayWmf(const TBytes& d, const RECT& dest, size_t start, const RECT* box);
     void PlayEmf(const TBytes& d, const RECT& dest);
 
 private:
     // ---- transforms ----
-    QTransform Page() const
+    QTransform Page() const { return Page(FS); }
+    QTransform Page(const TMfState& s) const
     {
-        const TMfState& s = FS;
         double sx = 1, sy = 1;
         switch (s.mapMode) {
         case MM_LOMETRIC: sx = FPxPerMmX * 0.1, sy = -FPxPerMmY * 0.1; break;
@@ -426,6 +439,102 @@ private:
         ApplyClip();
     }
 
+    // ---- regions ----
+    // A region of logical rectangles (WMF) on the target.
+    QRegion TargetRegion(const QRegion& logical)
+    {
+        QRegion out;
+        for (const QRect& rc : logical) {
+            Work(16);
+            out |= LogicalRectRegion(rc.left(), rc.top(), rc.right() + 1.0, rc.bottom() + 1.0);
+        }
+        return out;
+    }
+    // The scans of a WMF region object: rectangles in logical units.
+    QRegion WmfRegion(const TBytes& r)
+    {
+        size_t scans = r.U16(10);
+        QRegion reg;
+        size_t o = 22;
+        int rects = 0;
+        for (size_t i = 0; i < scans; i++) {
+            size_t count = r.U16(o);
+            int top = r.I16(o + 2), bottom = r.I16(o + 4);
+            for (size_t k = 0; k + 1 < count; k += 2) {
+                int left = r.I16(o + 6 + k * 2), right = r.I16(o + 8 + k * 2);
+                if (right > left && bottom > top && rects++ < MaxRegionRects) {
+                    Work(16);
+                    reg |= QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+                }
+            }
+            o += 6 + count * 2 + 2;
+        }
+        if (scans == 0) { // no scans: the bounding rectangle
+            int l = r.I16(14), t = r.I16(16), rr = r.I16(18), b = r.I16(20);
+            if (rr > l && b > t)
+                reg = QRect(QPoint(l, t), QPoint(rr - 1, b - 1));
+        }
+        return reg;
+    }
+    // An EMF RGNDATA (rectangles in the reference device's units) on the target.
+    QRegion EmfRegion(const TBytes& r, size_t at, uint32_t cb)
+    {
+        if (cb < 32)
+            return QRegion();
+        uint32_t n = std::min<uint32_t>(r.U32(at + 8), (cb - 32) / 16);
+        n = std::min<uint32_t>(n, MaxRegionRects);
+        r.Ptr(at + 32, size_t(n) * 16);
+        QRegion reg;
+        for (uint32_t i = 0; i < n; i++) {
+            size_t o = at + 32 + size_t(i) * 16;
+            QPolygonF poly = FBase.map(QPolygonF(QRectF(QPointF(r.I32(o), r.I32(o + 4)), QPointF(r.I32(o + 8), r.I32(o + 12)))));
+            reg |= QRegion(ToPolygon(poly));
+            Work(16);
+        }
+        return reg;
+    }
+    // op 0 fills the region with the brush, 1 frames it (fw, fh device
+    // pixels wide, inside its edge), 2 inverts it.
+    void RegionOp(const QRegion& target, int op, const TMfBrush& brush, double fw, double fh)
+    {
+        QRegion area = target;
+        if (op == 1) {
+            int w = std::clamp(int(std::lround(std::fabs(fw))), 1, 4096);
+            int h = std::clamp(int(std::lround(std::fabs(fh))), 1, 4096);
+            area = target - (target & target.translated(w, 0) & target.translated(-w, 0) &
+                             target.translated(0, h) & target.translated(0, -h));
+        }
+        QPainterPath path;
+        path.addRegion(area);
+        Work(area.rectCount() * 4);
+        FP->save();
+        FP->setTransform(FDcTransform);
+        if (op == 2) {
+            FP->setCompositionMode(QPainter::RasterOp_NotDestination);
+            FP->fillPath(path, Qt::white);
+        } else {
+            FP->setCompositionMode(QPainter::CompositionMode_SourceOver);
+            FP->fillPath(path, BrushOf(brush));
+        }
+        FP->restore();
+    }
+    // A brush object by handle, stock brushes included.
+    TMfBrush BrushObject(uint32_t ih)
+    {
+        if (ih & StockFlag) {
+            TMfState kept = FS;
+            SelectStock(ih & ~StockFlag);
+            TMfBrush b = FS.brush;
+            FS = kept;
+            return b;
+        }
+        if (ih < FObjects.size() && FObjects[ih].kind == TMfObject::Brush)
+            return FObjects[ih].brush;
+        TMfBrush none;
+        none.null = true;
+        return none;
+    }
+
     // ---- pens and brushes ----
     QPen CurrentPen() const
     {
@@ -445,14 +554,15 @@ private:
         }
         return pen;
     }
-    QBrush CurrentBrush() const
+    static QBrush BrushOf(const TMfBrush& b)
     {
-        if (FS.brush.null)
+        if (b.null)
             return QBrush(Qt::NoBrush);
-        if (!FS.brush.pattern.isNull())
-            return QBrush(FS.brush.pattern);
-        return QBrush(FS.brush.color, FS.brush.style);
+        if (!b.pattern.isNull())
+            return QBrush(b.pattern);
+        return QBrush(b.color, b.style);
     }
+    QBrush CurrentBrush() const { return BrushOf(FS.brush); }
     void Prepare(bool fill, bool stroke)
     {
         FP->setPen(stroke ? CurrentPen() : QPen(Qt::NoPen));
@@ -594,23 +704,25 @@ private:
         path.addEllipse(QRectF(QPointF(l, t), QPointF(r, b)).normalized());
         DrawPath(path, true, true);
     }
-    // kind 0 arc, 1 chord, 2 pie
-    void ArcShape(int kind, double l, double t, double r, double b, QPointF p1, QPointF p2)
+    // The ellipse of the box from the radial through p1 to the radial
+    // through p2, in the current arc direction; false for an empty box.
+    bool ArcGeometry(double l, double t, double r, double b, QPointF p1, QPointF p2, QRectF& box, double& a1,
+                     double& sweep) const
     {
-        QRectF box = QRectF(QPointF(l, t), QPointF(r, b)).normalized();
+        box = QRectF(QPointF(l, t), QPointF(r, b)).normalized();
         if (box.width() <= 0 || box.height() <= 0)
-            return;
+            return false;
         QPointF c = box.center();
         double rx = box.width() / 2, ry = box.height() / 2;
         auto angle = [&](QPointF p) {
             return std::atan2(-(p.y() - c.y()) / ry, (p.x() - c.x()) / rx) * 180.0 / M_PI;
         };
-        double a1 = angle(p1), a2 = angle(p2);
+        a1 = angle(p1);
+        double a2 = angle(p2);
         // Screen orientation flips when the transform mirrors y.
-        QTransform xf = Full();
-        bool mirrored = xf.determinant() < 0;
+        bool mirrored = Full().determinant() < 0;
         bool ccw = (FS.arcDirection == AD_COUNTERCLOCKWISE) != mirrored;
-        double sweep = a2 - a1;
+        sweep = a2 - a1;
         if (ccw) {
             while (sweep <= 0)
                 sweep += 360;
@@ -620,9 +732,23 @@ private:
         }
         if (std::fabs(sweep) > 360)
             sweep = std::fmod(sweep, 360.0);
+        return true;
+    }
+    static QPointF PointOnEllipse(const QRectF& box, double degrees)
+    {
+        double a = degrees * M_PI / 180;
+        return QPointF(box.center().x() + box.width() / 2 * std::cos(a), box.center().y() - box.height() / 2 * std::sin(a));
+    }
+    // kind 0 arc, 1 chord, 2 pie
+    void ArcShape(int kind, double l, double t, double r, double b, QPointF p1, QPointF p2)
+    {
+        QRectF box;
+        double a1, sweep;
+        if (!ArcGeometry(l, t, r, b, p1, p2, box, a1, sweep))
+            return;
         QPainterPath path;
         if (kind == 2) {
-            path.moveTo(c);
+            path.moveTo(box.center());
             path.arcTo(box, a1, sweep);
             path.closeSubpath();
         } else {
@@ -632,6 +758,63 @@ private:
                 path.closeSubpath();
         }
         DrawPath(path, kind != 0, true);
+    }
+    // A line from the current position to the arc's start, the arc, and the
+    // current position at its end (ARCTO and ANGLEARC).
+    void ArcTo(const QRectF& box, double a1, double sweep)
+    {
+        QPointF start = PointOnEllipse(box, a1);
+        if (FInPath) {
+            Work(8);
+            if (FPath.elementCount() == 0)
+                FPath.moveTo(FS.cur);
+            FPath.lineTo(start);
+            FPath.arcTo(box, a1, sweep);
+        } else {
+            QPainterPath path;
+            path.moveTo(FS.cur);
+            path.lineTo(start);
+            path.arcTo(box, a1, sweep);
+            DrawPath(path, false, true);
+        }
+        FS.cur = PointOnEllipse(box, a1 + sweep);
+    }
+    // Points with their kinds: move, line, Bézier (three points) and the
+    // close-figure flag (POLYDRAW).
+    void PolyDraw(const QPolygonF& pts, const TBytes& types, size_t typesAt)
+    {
+        types.Ptr(typesAt, size_t(pts.size()));
+        QPainterPath path;
+        path.moveTo(FS.cur);
+        QPointF cur = FS.cur;
+        for (int i = 0; i < pts.size(); i++) {
+            uint8_t kind = types.U8(typesAt + size_t(i));
+            switch (kind & ~PT_CLOSEFIGURE) {
+            case PT_MOVETO: path.moveTo(pts[i]); break;
+            case PT_LINETO: path.lineTo(pts[i]); break;
+            case PT_BEZIERTO:
+                if (i + 2 >= pts.size())
+                    return; // a curve without its three points: nothing is drawn
+                path.cubicTo(pts[i], pts[i + 1], pts[i + 2]);
+                i += 2;
+                kind = types.U8(typesAt + size_t(i));
+                break;
+            default: return; // an unknown kind makes the whole call fail
+            }
+            cur = pts[i];
+            if (kind & PT_CLOSEFIGURE)
+                path.closeSubpath();
+        }
+        FS.cur = cur;
+        if (FInPath) {
+            Work(pts.size());
+            if (FPath.elementCount() == 0)
+                FPath = path;
+            else
+                FPath.connectPath(path);
+            return;
+        }
+        DrawPath(path, false, true);
     }
     void FillRectWith(const QRectF& r, const QBrush& b)
     {
@@ -655,16 +838,86 @@ private:
             FP->fillRect(r, CurrentBrush());
             FP->setCompositionMode(QPainter::CompositionMode_SourceOver);
             break;
-        default:
+        default: {
+            uint8_t index = uint8_t(rop >> 16);
+            if (index != 0xF0 && DeviceRop(nullptr, r, r, index, index, nullptr, QPointF()))
+                break;
             if (!FS.brush.null)
                 FillRectWith(r, CurrentBrush());
         }
+        }
+    }
+    // Any raster operation, worked out on the device pixels: possible when
+    // the target is an image and the mapping keeps the axes. src may be
+    // null for operations without a source; where the mask (palette indexes,
+    // aligned with the source at maskOrg) is 0 the back operation applies.
+    bool DeviceRop(const QImage* src, const QRectF& dst, const QRectF& srcRect, uint8_t fore, uint8_t back,
+                   const QImage* mask, QPointF maskOrg)
+    {
+        QPaintDevice* device = FP->device();
+        if (!device || device->devType() != QInternal::Image)
+            return false;
+        const QImage* target = static_cast<const QImage*>(device);
+        if (target->depth() != 32)
+            return false;
+        QTransform t = Full() * FDcTransform;
+        if (t.type() > QTransform::TxScale || !t.isInvertible() || dst.width() == 0 || dst.height() == 0)
+            return false;
+        QRectF area = t.mapRect(dst.normalized());
+        // Pixels whose centres lie inside.
+        QRect box(QPoint(int(std::ceil(area.left() - 0.5)), int(std::ceil(area.top() - 0.5))),
+                  QPoint(int(std::ceil(area.right() - 0.5)) - 1, int(std::ceil(area.bottom() - 0.5)) - 1));
+        box &= target->rect();
+        if (box.isEmpty())
+            return true;
+        Work(int64_t(box.width()) * box.height() / 16);
+        QTransform back2 = t.inverted();
+        QImage out(box.size(), QImage::Format_RGB32);
+        if (out.isNull())
+            return true;
+        QRgb solid = FS.brush.null ? qRgb(0, 0, 0) : FS.brush.color.rgb();
+        const QImage& pattern = FS.brush.pattern;
+        for (int y = 0; y < box.height(); y++) {
+            const QRgb* d = reinterpret_cast<const QRgb*>(target->constScanLine(box.top() + y));
+            QRgb* o = reinterpret_cast<QRgb*>(out.scanLine(y));
+            for (int x = 0; x < box.width(); x++) {
+                QPointF l = back2.map(QPointF(box.left() + x + 0.5, box.top() + y + 0.5));
+                double u = (l.x() - dst.x()) / dst.width(), v = (l.y() - dst.y()) / dst.height();
+                double fx = u * srcRect.width(), fy = v * srcRect.height();
+                uint32_t S = 0;
+                if (src) {
+                    int sx = int(std::floor(srcRect.x() + fx)), sy = int(std::floor(srcRect.y() + fy));
+                    if (src->valid(sx, sy))
+                        S = src->pixel(sx, sy);
+                }
+                uint8_t rop = fore;
+                if (mask) {
+                    int mx = int(std::floor(maskOrg.x() + fx)), my = int(std::floor(maskOrg.y() + fy));
+                    rop = mask->valid(mx, my) && (mask->pixel(mx, my) & 1) ? fore : back;
+                }
+                uint32_t P = solid;
+                if (!pattern.isNull()) {
+                    int px = (box.left() + x) % pattern.width(), py = (box.top() + y) % pattern.height();
+                    P = pattern.pixel(std::max(px, 0), std::max(py, 0));
+                }
+                o[x] = (Rop3(rop, P, S, d[box.left() + x]) & 0xFFFFFF) | 0xFF000000;
+            }
+        }
+        FP->save();
+        FP->setTransform(QTransform());
+        FP->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        FP->drawImage(box.topLeft(), out);
+        FP->restore();
+        return true;
     }
     void Blit(const QImage& img, const QRectF& dst, const QRectF& src, uint32_t rop)
     {
         if (img.isNull())
             return;
         Work(int64_t(img.width()) * img.height() / 64);
+        uint8_t index = uint8_t(rop >> 16);
+        if (index != 0xCC && DeviceRop(&img, dst, src, index, index, nullptr, QPointF()))
+            return;
         QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
         switch (rop) {
         case SRCAND: mode = QPainter::RasterOp_SourceAndDestination; break;
@@ -682,16 +935,99 @@ private:
         FP->drawImage(dst, img, src);
         FP->setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
+    // MASKBLT: the mask chooses between two raster operations. Where the
+    // device cannot be read, the source shows where the mask is set.
+    void MaskBlt(const QImage& img, const QRectF& dst, QPointF srcOrg, uint32_t rop4, const QImage& mask,
+                 QPointF maskOrg)
+    {
+        uint8_t fore = uint8_t(rop4 >> 16), back = uint8_t(rop4 >> 24);
+        if (mask.isNull()) {
+            if (!img.isNull())
+                Blit(img, dst, QRectF(srcOrg, dst.size()), rop4 & 0xFFFFFF);
+            else
+                PatBlt(dst.x(), dst.y(), dst.width(), dst.height(), rop4 & 0xFFFFFF);
+            return;
+        }
+        if (img.isNull() && (UsesSource(fore) || UsesSource(back)))
+            return;
+        Work(int64_t(dst.width() * dst.height()) / 64);
+        if (DeviceRop(img.isNull() ? nullptr : &img, dst, QRectF(srcOrg, dst.size()), fore, back, &mask, maskOrg))
+            return;
+        if (img.isNull())
+            return;
+        QImage part = img.copy(QRectF(srcOrg, dst.size()).toRect()).convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < part.height(); y++) {
+            QRgb* line = reinterpret_cast<QRgb*>(part.scanLine(y));
+            for (int x = 0; x < part.width(); x++) {
+                int mx = int(maskOrg.x()) + x, my = int(maskOrg.y()) + y;
+                if (!(mask.valid(mx, my) && (mask.pixel(mx, my) & 1)))
+                    line[x] = 0;
+            }
+        }
+        FP->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        FP->drawImage(dst, part);
+    }
+    // PLGBLT: the source rectangle onto the parallelogram of three points
+    // (upper left, upper right, lower left); the mask keeps the target
+    // where it is 0.
+    void PlgBlt(const QImage& img, const QPointF pts[3], const QRect& src, const QImage& mask, QPoint maskOrg)
+    {
+        if (img.isNull() || src.width() <= 0 || src.height() <= 0 || !PictureSizeAllowed(src.width(), src.height()))
+            return;
+        Work(int64_t(src.width()) * src.height() / 64);
+        QImage part = img.copy(src).convertToFormat(QImage::Format_ARGB32);
+        if (!mask.isNull()) {
+            for (int y = 0; y < part.height(); y++) {
+                QRgb* line = reinterpret_cast<QRgb*>(part.scanLine(y));
+                for (int x = 0; x < part.width(); x++) {
+                    int mx = maskOrg.x() + x, my = maskOrg.y() + y;
+                    if (!(mask.valid(mx, my) && (mask.pixel(mx, my) & 1)))
+                        line[x] = 0;
+                }
+            }
+        }
+        double w = src.width(), h = src.height();
+        QTransform onto((pts[1].x() - pts[0].x()) / w, (pts[1].y() - pts[0].y()) / w,
+                        (pts[2].x() - pts[0].x()) / h, (pts[2].y() - pts[0].y()) / h, pts[0].x(), pts[0].y());
+        FP->setTransform(onto * Full() * FDcTransform);
+        FP->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        FP->setRenderHint(QPainter::SmoothPixmapTransform, false); // nearest pixels, as the default stretch mode
+        FP->drawImage(QPointF(0, 0), part);
+        Apply();
+    }
 
     // ---- text ----
-    QFont MakeFont(double emDevice) const
+    // The platform font for the current metafile font at a device size,
+    // made once per playback.
+    GdiFont* DeviceFont(double heightDev, double widthDev)
     {
-        QFont f(FS.font.face.isEmpty() ? QStringLiteral("Liberation Serif") : FS.font.face);
-        f.setPixelSize(std::max(1, std::min(4096, int(std::lround(emDevice)))));
-        f.setWeight(QFont::Weight(std::clamp(FS.font.weight ? FS.font.weight : 400, 1, 1000)));
-        f.setItalic(FS.font.italic);
-        f.setUnderline(FS.font.underline);
-        f.setStrikeOut(FS.font.strike);
+        LOGFONTW lf;
+        auto px = [](double v) { return LONG(std::clamp(std::lround(std::fabs(v)), 1L, 4096L)); };
+        lf.lfHeight = FS.font.height < 0 ? -px(heightDev) : FS.font.height > 0 ? px(heightDev) : 0;
+        lf.lfWidth = FS.font.width > 0 ? px(widthDev) : 0;
+        lf.lfWeight = std::clamp(FS.font.weight, 0, 1000);
+        lf.lfItalic = FS.font.italic;
+        lf.lfUnderline = FS.font.underline;
+        lf.lfStrikeOut = FS.font.strike;
+        lf.lfCharSet = BYTE(FS.font.charset);
+        std::u16string face = FS.font.face.empty() ? std::u16string(u"Times New Roman") : FS.font.face;
+        for (size_t i = 0; i < face.size() && i < LF_FACESIZE - 1; i++)
+            lf.lfFaceName[i] = face[i];
+        std::string key(reinterpret_cast<const char*>(&lf), sizeof lf);
+        auto it = FFonts.find(key);
+        if (it != FFonts.end())
+            return it->second;
+        auto* f = static_cast<GdiFont*>(CreateFontIndirectW(&lf));
+        if (f && !f->face) {
+            DeleteObject(f);
+            f = nullptr;
+        }
+        if (FFonts.size() >= 256) {
+            for (auto& [k, font] : FFonts)
+                DeleteObject(font);
+            FFonts.clear();
+        }
+        FFonts.emplace(key, f);
         return f;
     }
     void Text(QPointF ref, const std::u16string& text, const std::vector<double>& dx, uint32_t options,
@@ -708,33 +1044,41 @@ private:
         bool updateCp = FS.textAlign & TA_UPDATECP;
         if (updateCp)
             ref = FS.cur;
-        // The em in logical units, then in device units.
-        double h = FS.font.height;
-        double emLogical;
-        QFont probe = MakeFont(100);
-        QFontMetricsF pm(probe);
-        if (h < 0)
-            emLogical = -h;
-        else if (h > 0)
-            emLogical = h * 100.0 / std::max(1.0, pm.ascent() + pm.descent());
-        else
-            emLogical = 12;
         QLineF unitY = full.map(QLineF(0, 0, 0, 1));
         QLineF unitX = full.map(QLineF(0, 0, 1, 0));
         double yScale = std::hypot(unitY.dx(), unitY.dy());
         double xScale = std::hypot(unitX.dx(), unitX.dy());
-        double emDev = emLogical * yScale;
-        if (emDev < 0.5 || emDev > 100000)
+        double heightDev = FS.font.height * yScale;
+        if ((FS.font.height != 0 && std::fabs(heightDev) < 0.5) || std::fabs(heightDev) > 100000)
             return;
-        QFont font = MakeFont(emDev);
-        QFontMetricsF fm(font);
-        QString qs = QString::fromUtf16(text.data(), qsizetype(text.size()));
-        // Advances in device units.
-        std::vector<double> adv(text.size());
+        GdiFont* f = DeviceFont(heightDev, FS.font.width * xScale);
+        if (!f)
+            return;
+        bool glyphIndex = options & ETO_GLYPH_INDEX;
+        // Glyphs and their advances in device units.
+        QVector<quint32> glyphs;
+        QVector<QPointF> positions;
         double total = 0;
         for (size_t i = 0; i < text.size(); i++) {
-            adv[i] = i < dx.size() ? dx[i] * xScale : fm.horizontalAdvance(QChar(text[i])) + FS.charExtra * xScale;
-            total += adv[i];
+            uint32_t c = text[i];
+            size_t units = 1;
+            if (!glyphIndex && c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                text[i + 1] < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
+                units = 2;
+            }
+            uint32_t g = glyphIndex ? c : f->face->cmap.Glyph(c);
+            if (g >= f->face->metrics.numGlyphs)
+                g = 0;
+            glyphs << g;
+            positions << QPointF(total, 0);
+            if (i < dx.size()) {
+                for (size_t u = 0; u < units && i + u < dx.size(); u++)
+                    total += dx[i + u] * xScale;
+            } else {
+                total += f->Advance(uint16_t(g)) + FS.charExtra * xScale;
+            }
+            i += units - 1;
         }
         double shift = 0;
         switch (FS.textAlign & TA_CENTER) {
@@ -742,11 +1086,12 @@ private:
         case TA_RIGHT: shift = -total; break;
         default: break;
         }
+        const TEXTMETRICW& tm = f->tm;
         double base = 0;
         switch (FS.textAlign & TA_BASELINE) {
         case TA_BASELINE: base = 0; break;
-        case TA_BOTTOM: base = -fm.descent(); break;
-        default: base = fm.ascent(); break;
+        case TA_BOTTOM: base = -tm.tmDescent; break;
+        default: base = tm.tmAscent; break;
         }
         // Angle of the baseline on the device: the escapement turned by the
         // transform; text stays upright under a mirrored y axis.
@@ -758,29 +1103,17 @@ private:
         QTransform t;
         t.translate(origin.x(), origin.y());
         t.rotate(angle);
-        FP->setTransform(t * FDcTransform);
-        FP->setFont(font);
+        FP->save();
         if (rect && (options & ETO_CLIPPED)) {
-            FP->save();
             FP->setTransform(full * FDcTransform);
             FP->setClipRect(rect->normalized(), Qt::IntersectClip);
-            FP->setTransform(t * FDcTransform);
         }
-        if (FS.bkMode == OPAQUE && !(rect && (options & ETO_OPAQUE)))
-            FP->fillRect(QRectF(shift, base - fm.ascent(), total, fm.ascent() + fm.descent()), FS.bkColor);
-        FP->setPen(FS.textColor);
+        FP->setTransform(t * FDcTransform);
         FP->setCompositionMode(QPainter::CompositionMode_SourceOver);
-        if (dx.empty()) {
-            FP->drawText(QPointF(shift, base), qs);
-        } else {
-            double x = shift;
-            for (size_t i = 0; i < text.size(); i++) {
-                FP->drawText(QPointF(x, base), QString(QChar(text[i])));
-                x += adv[i];
-            }
-        }
-        if (rect && (options & ETO_CLIPPED))
-            FP->restore();
+        if (FS.bkMode == OPAQUE && !(rect && (options & ETO_OPAQUE)))
+            FP->fillRect(QRectF(shift, base - tm.tmAscent, total, tm.tmHeight), FS.bkColor);
+        DrawGlyphRun(FP, f, QPointF(shift, base), glyphs, positions, total, FS.textColor);
+        FP->restore();
         Apply();
         if (updateCp) {
             // Back to logical units along x.
@@ -834,7 +1167,7 @@ private:
         case TMfObject::Pen: FS.pen = o.pen; break;
         case TMfObject::Brush: FS.brush = o.brush; break;
         case TMfObject::Font: FS.font = o.font; break;
-        case TMfObject::Region: CombineClip(o.region, RGN_COPY); break;
+        case TMfObject::Region: CombineClip(TargetRegion(o.region), RGN_COPY); break;
         default: break;
         }
     }
@@ -883,7 +1216,7 @@ private:
                 break;
             face += c;
         }
-        f.face = QString::fromUtf16(face.data(), qsizetype(face.size()));
+        f.face = face;
         return f;
     }
 
@@ -891,9 +1224,10 @@ private:
     void WmfRecord(const TBytes& r, uint16_t fn);
     void EmfRecord(const TBytes& r, uint32_t type);
     QPolygonF EmfPoints(const TBytes& r, size_t at, uint32_t count, bool small);
-    std::u16string AnsiText(const uint8_t* p, size_t n) const
+    // 8-bit text in the font's code page; glyph indexes and symbol codes as they are.
+    std::u16string AnsiText(const uint8_t* p, size_t n, bool raw = false) const
     {
-        if (FS.font.charset == SYMBOL_CHARSET) {
+        if (raw || FS.font.charset == SYMBOL_CHARSET) {
             std::u16string s;
             for (size_t i = 0; i < n; i++)
                 s += char16_t(p[i]);
@@ -915,45 +1249,118 @@ private:
     bool FInPath = false;
     QPainterPath FPath;
     int64_t FWork = 0;
+    std::map<std::string, GdiFont*> FFonts;
 };
 
 // ---- WMF ----
+
+namespace {
+
+// Calls f(function, parameters) for each record from pos until the end
+// record, a damaged length or f returning false.
+template <class F>
+void ForEachWmfRecord(const TBytes& d, size_t pos, F&& f)
+{
+    while (pos + 6 <= d.Size()) {
+        uint32_t words = d.U32(pos);
+        uint16_t fn = d.U16(pos + 4);
+        if (words < 3 || words > (d.Size() - pos) / 2 || fn == 0)
+            return;
+        if (!f(fn, d.Sub(pos + 6, size_t(words) * 2 - 6)))
+            return;
+        pos += size_t(words) * 2;
+    }
+}
+
+// The records that set the metafile's own mapping; true when fn is one.
+bool WmfMapping(TMfState& s, const TBytes& r, uint16_t fn)
+{
+    auto pt = [&](size_t o) { return QPointF(r.I16(o + 2), r.I16(o)); }; // y, x order
+    auto scale = [&](QPointF& ext) { // yDenom, yNum, xDenom, xNum
+        int yd = r.I16(0), yn = r.I16(2), xd = r.I16(4), xn = r.I16(6);
+        if (xd && yd)
+            ext = QPointF(ext.x() * xn / xd, ext.y() * yn / yd);
+    };
+    switch (fn) {
+    case 0x0103: { // SETMAPMODE
+        int m = r.U16(0);
+        if (m >= MM_TEXT && m <= MM_ANISOTROPIC)
+            s.mapMode = m;
+        return true;
+    }
+    case 0x020B: s.winOrg = pt(0); return true;   // SETWINDOWORG
+    case 0x020C: s.winExt = pt(0); return true;   // SETWINDOWEXT
+    case 0x020D: s.vpOrg = pt(0); return true;    // SETVIEWPORTORG
+    case 0x020E: s.vpExt = pt(0); return true;    // SETVIEWPORTEXT
+    case 0x020F: s.winOrg += pt(0); return true;  // OFFSETWINDOWORG
+    case 0x0211: s.vpOrg += pt(0); return true;   // OFFSETVIEWPORTORG
+    case 0x0410: scale(s.winExt); return true;    // SCALEWINDOWEXT
+    case 0x0412: scale(s.vpExt); return true;     // SCALEVIEWPORTEXT
+    default: return false;
+    }
+}
+
+// Records that draw; the mapping in force at the first of them frames the picture.
+bool WmfDraws(uint16_t fn)
+{
+    switch (fn) {
+    case 0x0213: case 0x0817: case 0x0830: case 0x081A: case 0x0418: case 0x041B: case 0x061C: case 0x061D:
+    case 0x041F: case 0x0521: case 0x0A32: case 0x0324: case 0x0325: case 0x0538: case 0x0922: case 0x0B23:
+    case 0x0940: case 0x0B41: case 0x0F43: case 0x0D33: case 0x0228: case 0x0429: case 0x012B: case 0x012A:
+    case 0x0419: case 0x0548:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}
 
 void TPlayer::PlayWmf(const TBytes& d, const RECT& dest, size_t start, const RECT* box)
 {
     size_t headerWords = d.U16(start + 2);
     size_t numObjects = std::min<size_t>(d.U16(start + 10), MaxObjects);
     FObjects.assign(numObjects, TMfObject{});
-    // The caller's viewport is the destination; records set the window.
-    FS.mapMode = MM_ANISOTROPIC;
-    FS.vpOrg = QPointF(dest.left, dest.top);
-    FS.vpExt = QPointF(dest.right - dest.left, dest.bottom - dest.top);
-    if (box) {
-        FS.winOrg = QPointF(box->left, box->top);
-        FS.winExt = QPointF(box->right - box->left, box->bottom - box->top);
-    } else {
-        FS.winExt = FS.vpExt;
-    }
+    size_t first = start + headerWords * 2;
+    // The records map logical units onto the metafile's own device units
+    // (the text mapping until they set another); the picture's box, or the
+    // window they set before drawing, gives the frame in those units that
+    // fills the destination.
+    TMfState probe;
+    bool windowSet = false;
+    ForEachWmfRecord(d, first, [&](uint16_t fn, const TBytes& r) {
+        if (WmfDraws(fn))
+            return false;
+        try {
+            if (WmfMapping(probe, r, fn))
+                windowSet |= fn == 0x020C;
+        } catch (const BadRecord&) {
+        }
+        return true;
+    });
+    QRectF window;
+    if (box)
+        window = QRectF(QPointF(box->left, box->top), QPointF(box->right, box->bottom));
+    else if (windowSet)
+        window = QRectF(probe.winOrg, QSizeF(probe.winExt.x(), probe.winExt.y()));
+    QRectF frame = Page(probe).mapRect(window.normalized());
+    double dw = double(dest.right) - dest.left, dh = double(dest.bottom) - dest.top;
+    if (!(frame.width() > 0 && frame.height() > 0 && std::isfinite(frame.width()) && std::isfinite(frame.height())))
+        frame = QRectF(0, 0, dw, dh); // nothing to go by: one unit, one pixel
+    FBase = QTransform::fromTranslate(-frame.left(), -frame.top()) *
+            QTransform::fromScale(dw / std::max(frame.width(), 1e-9), dh / std::max(frame.height(), 1e-9)) *
+            QTransform::fromTranslate(dest.left, dest.top);
     Apply();
     ApplyClip();
-    size_t pos = start + headerWords * 2;
-    while (pos + 6 <= d.Size()) {
-        uint32_t words = d.U32(pos);
-        uint16_t fn = d.U16(pos + 4);
-        if (words < 3 || words > (d.Size() - pos) / 2)
-            break;
-        if (fn == 0)
-            break;
-        TBytes rec = d.Sub(pos + 6, size_t(words) * 2 - 6);
+    ForEachWmfRecord(d, first, [&](uint16_t fn, const TBytes& rec) {
         try {
             WmfRecord(rec, fn);
         } catch (const BadRecord&) {
-            if (FWork > MaxWork)
-                break;
             // A record too short for its kind is skipped.
+            return FWork <= MaxWork;
         }
-        pos += size_t(words) * 2;
-    }
+        return true;
+    });
 }
 
 void TPlayer::WmfRecord(const TBytes& r, uint16_t fn)
@@ -967,29 +1374,18 @@ void TPlayer::WmfRecord(const TBytes& r, uint16_t fn)
         return poly;
     };
     Work(1);
+    if (WmfMapping(FS, r, fn)) {
+        Apply();
+        return;
+    }
     switch (fn) {
     case 0x0201: FS.bkColor = Color(r.U32(0)); break;            // SETBKCOLOR
     case 0x0102: FS.bkMode = r.U16(0); break;                     // SETBKMODE
-    case 0x0103: break;                                           // SETMAPMODE: the window maps to the destination
     case 0x0104: FS.rop2 = r.U16(0); break;                       // SETROP2
     case 0x0106: FS.fill = r.U16(0) == WINDING ? Qt::WindingFill : Qt::OddEvenFill; break;
     case 0x0107: break;                                           // SETSTRETCHBLTMODE
     case 0x0108: FS.charExtra = r.I16(0); break;                  // SETTEXTCHAREXTRA
     case 0x0209: FS.textColor = Color(r.U32(0)); break;           // SETTEXTCOLOR
-    case 0x020B: FS.winOrg = pt(0); Apply(); break;               // SETWINDOWORG
-    case 0x020C: FS.winExt = pt(0); Apply(); break;               // SETWINDOWEXT
-    case 0x020D: break;                                           // SETVIEWPORTORG
-    case 0x020E: break;                                           // SETVIEWPORTEXT
-    case 0x020F: FS.winOrg += pt(0); Apply(); break;              // OFFSETWINDOWORG
-    case 0x0410: {                                                // SCALEWINDOWEXT: yDenom, yNum, xDenom, xNum
-        int yd = r.I16(0), yn = r.I16(2), xd = r.I16(4), xn = r.I16(6);
-        if (xd && yd)
-            FS.winExt = QPointF(FS.winExt.x() * xn / xd, FS.winExt.y() * yn / yd);
-        Apply();
-        break;
-    }
-    case 0x0211: break;                                           // OFFSETVIEWPORTORG
-    case 0x0412: break;                                           // SCALEVIEWPORTEXT
     case 0x0213: LineTo(pt(0)); break;                            // LINETO
     case 0x0214: MoveTo(pt(0)); break;                            // MOVETO
     case 0x0415: ExcludeClip(LogicalRectRegion(r.I16(6), r.I16(4), r.I16(2), r.I16(0))); break;
@@ -1042,7 +1438,7 @@ void TPlayer::WmfRecord(const TBytes& r, uint16_t fn)
         if (o + n * 2 <= r.Size())
             for (size_t i = 0; i < n; i++)
                 dx.push_back(r.I16(o + i * 2));
-        Text(p, AnsiText(s, n), dx, opts, hasRect ? &rect : nullptr);
+        Text(p, AnsiText(s, n, opts & ETO_GLYPH_INDEX), dx, opts, hasRect ? &rect : nullptr);
         break;
     }
     case 0x0324: Polygon(points(2, r.U16(0))); break;
@@ -1092,8 +1488,7 @@ void TPlayer::WmfRecord(const TBytes& r, uint16_t fn)
         std::string face;
         for (size_t i = 18; i < r.Size() && i < 18 + 32 && r.U8(i); i++)
             face += char(r.U8(i));
-        std::u16string f16 = CodePageToUtf16(1252, face);
-        o.font.face = QString::fromUtf16(f16.data(), qsizetype(f16.size()));
+        o.font.face = CodePageToUtf16(1252, face);
         StoreWmf(std::move(o));
         break;
     }
@@ -1107,11 +1502,43 @@ void TPlayer::WmfRecord(const TBytes& r, uint16_t fn)
         StoreWmf(std::move(o));
         break;
     }
-    case 0x00F7:                                                   // CREATEPALETTE
-    case 0x06FF: {                                                 // CREATEREGION
+    case 0x00F7: {                                                 // CREATEPALETTE
         TMfObject o;
         o.kind = TMfObject::Other;
         StoreWmf(std::move(o));
+        break;
+    }
+    case 0x06FF: {                                                 // CREATEREGION
+        TMfObject o;
+        o.kind = TMfObject::Region;
+        try {
+            o.region = WmfRegion(r);
+        } catch (const BadRecord&) {
+            o.region = QRegion(); // a damaged region still takes its slot
+        }
+        StoreWmf(std::move(o));
+        break;
+    }
+    case 0x0228:                                                   // FILLREGION: region, brush
+    case 0x0429:                                                   // FRAMEREGION: region, brush, height, width
+    case 0x012B:                                                   // PAINTREGION
+    case 0x012A: {                                                 // INVERTREGION
+        size_t i = r.U16(0);
+        if (i >= FObjects.size() || FObjects[i].kind != TMfObject::Region)
+            break;
+        TMfBrush brush = FS.brush;
+        if (fn == 0x0228 || fn == 0x0429) {
+            size_t b = r.U16(2);
+            if (b >= FObjects.size() || FObjects[b].kind != TMfObject::Brush)
+                break;
+            brush = FObjects[b].brush;
+        }
+        double fw = 0, fh = 0;
+        if (fn == 0x0429) {
+            fh = r.I16(4) * ScaleOf(Full());
+            fw = r.I16(6) * ScaleOf(Full());
+        }
+        RegionOp(TargetRegion(FObjects[i].region), fn == 0x0429 ? 1 : fn == 0x012A ? 2 : 0, brush, fw, fh);
         break;
     }
     case 0x012C: {                                                 // SELECTCLIPREGION
@@ -1415,11 +1842,27 @@ void TPlayer::EmfRecord(const TBytes& r, uint32_t type)
     }
     case 55: { // ARCTO
         auto a = rectAt(8);
-        QRectF box = QRectF(QPointF(a[0], a[1]), QPointF(a[2], a[3])).normalized();
-        if (box.width() > 0 && box.height() > 0) {
-            LineTo(pointAt(24)); // approximate: to the start radial's end
-            FS.cur = pointAt(32);
-        }
+        QRectF box;
+        double a1, sweep;
+        if (ArcGeometry(a[0], a[1], a[2], a[3], pointAt(24), pointAt(32), box, a1, sweep))
+            ArcTo(box, a1, sweep);
+        break;
+    }
+    case 41: { // ANGLEARC: counter-clockwise for a positive sweep, as on the screen
+        QPointF c = pointAt(8);
+        double radius = r.U32(16);
+        double start = r.F32(20), sweep = std::clamp<double>(r.F32(24), -3600, 3600);
+        if (radius > CoordLimit)
+            break;
+        ArcTo(QRectF(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius), start, sweep);
+        break;
+    }
+    case 56:   // POLYDRAW
+    case 92: { // POLYDRAW16
+        uint32_t n = r.U32(24);
+        bool small = type == 92;
+        QPolygonF pts = EmfPoints(r, 28, n, small);
+        PolyDraw(pts, r, 28 + size_t(n) * (small ? 4 : 8));
         break;
     }
     case 54: LineTo(pointAt(8)); break; // LINETO
@@ -1438,7 +1881,32 @@ void TPlayer::EmfRecord(const TBytes& r, uint32_t type)
         FPath = QPainterPath();
         break;
     }
-    case 65: case 66: break; // FLATTENPATH, WIDENPATH: the path stays as it is
+    case 65: { // FLATTENPATH: curves become line segments
+        Work(FPath.elementCount());
+        QPainterPath flat;
+        flat.setFillRule(FPath.fillRule());
+        for (const QPolygonF& poly : FPath.toSubpathPolygons()) {
+            flat.addPolygon(poly);
+            if (poly.size() > 2 && poly.isClosed())
+                flat.closeSubpath();
+        }
+        FPath = flat;
+        break;
+    }
+    case 66: { // WIDENPATH: the area the current pen would paint
+        Work(FPath.elementCount() * 4);
+        QPen pen = CurrentPen();
+        QPainterPathStroker stroker;
+        // A cosmetic pen is one device pixel wide; the path is in logical units.
+        stroker.setWidth(pen.isCosmetic() ? 1.0 / ScaleOf(Full()) : pen.widthF());
+        stroker.setCapStyle(pen.capStyle());
+        stroker.setJoinStyle(pen.joinStyle());
+        if (pen.style() != Qt::SolidLine && pen.style() != Qt::NoPen)
+            stroker.setDashPattern(pen.style());
+        FPath = stroker.createStroke(FPath);
+        FPath.setFillRule(Qt::WindingFill);
+        break;
+    }
     case 67: { // SELECTCLIPPATH
         QRegion reg(ToPolygon(Full().map(FPath.toFillPolygon())),
                     FS.fill == Qt::WindingFill ? Qt::WindingFill : Qt::OddEvenFill);
@@ -1458,17 +1926,24 @@ void TPlayer::EmfRecord(const TBytes& r, uint32_t type)
             }
             break;
         }
-        uint32_t n = r.U32(16 + 8);
-        r.Ptr(16 + 32, size_t(n) * 16);
-        QRegion reg;
-        for (uint32_t i = 0; i < n; i++) {
-            size_t o = 16 + 32 + size_t(i) * 16;
-            // Device units of the reference device.
-            QPolygonF poly = FBase.map(QPolygonF(QRectF(QPointF(r.I32(o), r.I32(o + 4)), QPointF(r.I32(o + 8), r.I32(o + 12)))));
-            reg |= QRegion(ToPolygon(poly));
-            Work(1);
-        }
+        QRegion reg = EmfRegion(r, 16, cb);
         CombineClip(reg, mode);
+        break;
+    }
+    case 71:   // FILLRGN
+    case 72:   // FRAMERGN
+    case 73:   // INVERTRGN
+    case 74: { // PAINTRGN
+        uint32_t cb = r.U32(24);
+        size_t at = type == 72 ? 40 : type == 71 ? 32 : 28;
+        QRegion reg = EmfRegion(r, at, cb);
+        TMfBrush brush = type <= 72 ? BrushObject(r.U32(28)) : FS.brush;
+        double fw = 0, fh = 0;
+        if (type == 72) {
+            fw = r.I32(32) * ScaleOf(Full());
+            fh = r.I32(36) * ScaleOf(Full());
+        }
+        RegionOp(reg, type == 72 ? 1 : type == 73 ? 2 : 0, brush, fw, fh);
         break;
     }
     case 76:   // BITBLT
@@ -1490,6 +1965,32 @@ void TPlayer::EmfRecord(const TBytes& r, uint32_t type)
         }
         QImage img = DecodeDib(r.Sub(offBmi, cbBmi), r.Sub(offBits, cbBits));
         Blit(img, QRectF(x, y, w, h), QRectF(sx, sy, sw, sh), rop);
+        break;
+    }
+    case 78: { // MASKBLT
+        double x = r.I32(24), y = r.I32(28), w = r.I32(32), h = r.I32(36);
+        uint32_t rop4 = r.U32(40);
+        QPointF srcOrg(r.I32(44), r.I32(48));
+        uint32_t offBmi = r.U32(84), cbBmi = r.U32(88), offBits = r.U32(92), cbBits = r.U32(96);
+        QPointF maskOrg(r.I32(100), r.I32(104));
+        uint32_t offMask = r.U32(112), cbMask = r.U32(116), offMaskBits = r.U32(120), cbMaskBits = r.U32(124);
+        QImage img = cbBmi ? DecodeDib(r.Sub(offBmi, cbBmi), r.Sub(offBits, cbBits)) : QImage();
+        QImage mask = cbMask ? DecodeDib(r.Sub(offMask, cbMask), r.Sub(offMaskBits, cbMaskBits), true) : QImage();
+        Apply();
+        MaskBlt(img, QRectF(x, y, w, h), srcOrg, rop4, mask, maskOrg);
+        break;
+    }
+    case 79: { // PLGBLT
+        QPointF pts[3] = {pointAt(24), pointAt(32), pointAt(40)};
+        QRect src(r.I32(48), r.I32(52), r.I32(56), r.I32(60));
+        uint32_t offBmi = r.U32(96), cbBmi = r.U32(100), offBits = r.U32(104), cbBits = r.U32(108);
+        QPoint maskOrg(r.I32(112), r.I32(116));
+        uint32_t offMask = r.U32(124), cbMask = r.U32(128), offMaskBits = r.U32(132), cbMaskBits = r.U32(136);
+        if (!cbBmi)
+            break;
+        QImage img = DecodeDib(r.Sub(offBmi, cbBmi), r.Sub(offBits, cbBits));
+        QImage mask = cbMask ? DecodeDib(r.Sub(offMask, cbMask), r.Sub(offMaskBits, cbMaskBits), true) : QImage();
+        PlgBlt(img, pts, src, mask, maskOrg);
         break;
     }
     case 80: { // SETDIBITSTODEVICE
@@ -1527,7 +2028,7 @@ void TPlayer::EmfRecord(const TBytes& r, uint32_t type)
             for (uint32_t i = 0; i < n; i++)
                 text += char16_t(r.U16(offString + size_t(i) * 2));
         } else {
-            text = AnsiText(r.Ptr(offString, n), n);
+            text = AnsiText(r.Ptr(offString, n), n, options & ETO_GLYPH_INDEX);
         }
         std::vector<double> dx;
         if (offDx && size_t(offDx) + size_t(n) * 4 <= r.Size())
@@ -1535,8 +2036,6 @@ void TPlayer::EmfRecord(const TBytes& r, uint32_t type)
                 dx.push_back(r.I32(offDx + size_t(i) * 4));
         QRectF rect(QPointF(a[0], a[1]), QPointF(a[2], a[3]));
         bool hasRect = (options & (ETO_OPAQUE | ETO_CLIPPED)) && rect.width() != 0 && rect.height() != 0;
-        if (options & ETO_GLYPH_INDEX)
-            break; // glyph indexes of a font we may not have: nothing sensible to draw
         Text(ref, text, dx, options, hasRect ? &rect : nullptr);
         break;
     }
@@ -1590,19 +2089,15 @@ TMetafileInfo ReadMetafileInfo(const uint8_t* data, size_t size)
             info.kind = TMetafileKind::Wmf;
             // The window extent, when the records set one, sizes the picture.
             double w = 0, h = 0;
-            size_t pos = 18;
-            for (int n = 0; pos + 6 <= size && n < 10000; n++) {
-                uint32_t words = d.U32(pos);
-                uint16_t fn = d.U16(pos + 4);
-                if (words < 3 || words > (size - pos) / 2 || fn == 0)
-                    break;
-                if (fn == 0x020C && words >= 5) {
-                    h = std::fabs(double(d.I16(pos + 6)));
-                    w = std::fabs(double(d.I16(pos + 8)));
-                    break;
+            int n = 0;
+            ForEachWmfRecord(d, 18, [&](uint16_t fn, const TBytes& r) {
+                if (fn == 0x020C && r.Size() >= 4) {
+                    h = std::fabs(double(r.I16(0)));
+                    w = std::fabs(double(r.I16(2)));
+                    return false;
                 }
-                pos += size_t(words) * 2;
-            }
+                return ++n < 10000;
+            });
             if (w <= 0 || h <= 0)
                 w = h = 100;
             info.frame = RECT{0, 0, int(w * 2540 / 96), int(h * 2540 / 96)};

@@ -513,4 +513,228 @@ TEST(FontFile, DamagedFilesAreRefused)
     EXPECT_EQ(zrv::platform::SfntFont::FontCount(zrv::platform::FontBytes(bytes.data(), 3)), 0u);
 }
 
+
+// A header with a full colour table.
+struct InfoWithColors {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[256];
+    const BITMAPINFO* Get() const { return reinterpret_cast<const BITMAPINFO*>(this); }
+};
+
+TEST(GdiBitmap, FourBitSectionsShareTheirPackedPixels)
+{
+    InfoWithColors bi{};
+    bi.bmiHeader.biSize = 40;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biWidth = 5;
+    bi.bmiHeader.biHeight = -3;
+    bi.bmiHeader.biBitCount = 4;
+    bi.bmiHeader.biClrUsed = 16;
+    for (int i = 0; i < 16; ++i)
+        bi.bmiColors[i] = RGBQUAD{uint8_t(i * 16), 0, uint8_t(255 - i * 16), 0};
+    auto color = [](int i) { return RGB(255 - i * 16, 0, i * 16); };
+    HDC dc = CreateCompatibleDC(nullptr);
+    void* p = nullptr;
+    HBITMAP bmp = CreateDIBSection(dc, bi.Get(), DIB_RGB_COLORS, &p, nullptr, 0);
+    ASSERT_NE(bmp, nullptr);
+    auto* bits = static_cast<uint8_t*>(p);
+    BITMAP bm;
+    ASSERT_EQ(GetObjectW(bmp, sizeof bm, &bm), int(sizeof bm));
+    EXPECT_EQ(bm.bmWidthBytes, 4); // five nibbles in a 32-bit row
+    EXPECT_EQ(bm.bmBitsPixel, 4);
+    EXPECT_EQ(bm.bmBits, p);
+    bits[0] = 0x30;     // pixel (0, 0): index 3
+    bits[4 + 1] = 0x07; // pixel (3, 1): index 7
+    HGDIOBJ old = SelectObject(dc, bmp);
+    EXPECT_EQ(GetPixel(dc, 0, 0), color(3));
+    EXPECT_EQ(GetPixel(dc, 3, 1), color(7));
+    SetPixelV(dc, 4, 2, color(9));
+    GdiFlush();
+    EXPECT_EQ(bits[8 + 2] >> 4, 9); // drawing lands in the nibbles
+    bits[0] = 0x35;                 // written while selected, after the flush
+    HBRUSH brush = CreateSolidBrush(color(1));
+    RECT r{2, 0, 4, 1};
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+    GdiFlush();
+    EXPECT_EQ(bits[0], 0x35);       // the program's pixel was kept
+    EXPECT_EQ(bits[1], 0x11);
+    EXPECT_EQ(bits[8 + 2] >> 4, 9);
+    SelectObject(dc, old);
+    // Read as a source, the nibbles give the palette colours.
+    bits[4 + 2] = 0xA0;
+    Canvas c(5, 3);
+    HGDIOBJ o2 = SelectObject(dc, bmp);
+    BitBlt(c.dc, 0, 0, 5, 3, dc, 0, 0, SRCCOPY);
+    EXPECT_EQ(c.At(1, 0), uint32_t(color(5) & 0xFF) << 16 | (color(5) & 0xFF00) | (color(5) >> 16 & 0xFF));
+    EXPECT_EQ(c.At(4, 1), uint32_t(color(10) & 0xFF) << 16 | (color(10) & 0xFF00) | (color(10) >> 16 & 0xFF));
+    SelectObject(dc, o2);
+    DeleteDC(dc);
+    DeleteObject(bmp);
+}
+
+TEST(GdiBitmap, EightBitSectionsTakeWritesBetweenDrawings)
+{
+    InfoWithColors bi{};
+    bi.bmiHeader.biSize = 40;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biWidth = 4;
+    bi.bmiHeader.biHeight = -2;
+    bi.bmiHeader.biBitCount = 8;
+    bi.bmiHeader.biClrUsed = 3;
+    bi.bmiColors[1] = RGBQUAD{0, 0, 255, 0};
+    bi.bmiColors[2] = RGBQUAD{255, 0, 0, 0};
+    HDC dc = CreateCompatibleDC(nullptr);
+    void* p = nullptr;
+    HBITMAP bmp = CreateDIBSection(dc, bi.Get(), DIB_RGB_COLORS, &p, nullptr, 0);
+    ASSERT_NE(bmp, nullptr);
+    auto* bits = static_cast<uint8_t*>(p);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    SetPixelV(dc, 0, 0, RGB(255, 0, 0));
+    GdiFlush();
+    EXPECT_EQ(bits[0], 1);
+    bits[1] = 2;
+    SetPixelV(dc, 2, 0, RGB(255, 0, 0));
+    GdiFlush();
+    EXPECT_EQ(bits[0], 1);
+    EXPECT_EQ(bits[1], 2);
+    EXPECT_EQ(bits[2], 1);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bmp);
+}
+
+TEST(GdiFont, FacesWithoutBoldAreEmboldened)
+{
+    // This family has a regular face only; Liberation Sans has a bold one.
+    auto ref = zrv::platform::MatchFontFile(u"DejaVu Math TeX Gyre", 700, false);
+    if (ref.path.find("DejaVuMathTeXGyre") == std::string::npos)
+        GTEST_SKIP() << "no DejaVu Math TeX Gyre: " << ref.path;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT regular = MakeFont(u"DejaVu Math TeX Gyre", -48);
+    HFONT bold = MakeFont(u"DejaVu Math TeX Gyre", -48, FW_BOLD);
+    HGDIOBJ old = SelectObject(dc, regular);
+    int wr, wb;
+    TEXTMETRICW tr, tb;
+    GetCharWidth32W(dc, 'l', 'l', &wr);
+    GetTextMetricsW(dc, &tr);
+    SelectObject(dc, bold);
+    GetCharWidth32W(dc, 'l', 'l', &wb);
+    GetTextMetricsW(dc, &tb);
+    EXPECT_EQ(wb, wr + 2); // 48 / 24 pixels wider
+    EXPECT_EQ(tb.tmAveCharWidth, tr.tmAveCharWidth + 2);
+    EXPECT_EQ(tb.tmHeight, tr.tmHeight);
+    ABC abc;
+    GetCharABCWidthsW(dc, 'l', 'l', &abc);
+    EXPECT_EQ(abc.abcA + int(abc.abcB) + abc.abcC, wb);
+    SelectObject(dc, old);
+    // Drawn, the strokes are thicker.
+    auto ink = [&](HFONT f) {
+        Canvas c(60, 70);
+        SelectObject(c.dc, f);
+        SetBkMode(c.dc, TRANSPARENT);
+        SetTextAlign(c.dc, TA_BASELINE);
+        TextOutW(c.dc, 10, 55, u"l", 1);
+        SelectObject(c.dc, GetStockObject(DEFAULT_GUI_FONT));
+        int dark = 0;
+        for (int y = 0; y < 70; ++y)
+            for (int x = 0; x < 60; ++x)
+                dark += c.At(x, y) < 0x808080;
+        return dark;
+    };
+    int thin = ink(regular), thick = ink(bold);
+    EXPECT_GT(thick, thin + 40);
+    DeleteObject(regular);
+    DeleteObject(bold);
+    HFONT realBold = MakeFont(u"Liberation Sans", -48, FW_BOLD);
+    SelectObject(dc, realBold);
+    auto file = zrv::platform::MatchFontFile(u"Liberation Sans", 700, false);
+    std::vector<uint8_t> bytes = ReadFile(file.path);
+    zrv::platform::SfntFont font;
+    ASSERT_TRUE(font.Open(zrv::platform::FontBytes(bytes.data(), bytes.size())));
+    zrv::platform::FaceMetrics m;
+    ASSERT_TRUE(zrv::platform::ReadFaceMetrics(font, m));
+    zrv::platform::CharToGlyph cmap;
+    cmap.Load(font);
+    uint16_t adv;
+    int16_t lsb;
+    zrv::platform::GlyphHMetrics(font, m, cmap.Glyph('l'), adv, lsb);
+    GetCharWidth32W(dc, 'l', 'l', &wb);
+    EXPECT_EQ(wb, int(std::floor(double(adv) * 48 / m.unitsPerEm + 0.5))); // a real bold face is not widened
+    SelectObject(dc, old);
+    DeleteObject(realBold);
+    DeleteDC(dc);
+}
+
+// A collection of two fonts, their tables moved to where they now lie.
+std::vector<uint8_t> MakeCollection(const std::vector<std::vector<uint8_t>>& fonts)
+{
+    std::vector<uint8_t> out = {'t', 't', 'c', 'f', 0, 1, 0, 0, 0, 0, 0, uint8_t(fonts.size())};
+    size_t at = 12 + 4 * fonts.size();
+    std::vector<size_t> bases;
+    for (const auto& f : fonts) {
+        bases.push_back(at);
+        at += (f.size() + 3) / 4 * 4;
+    }
+    for (size_t b : bases)
+        for (int k = 3; k >= 0; --k)
+            out.push_back(uint8_t(b >> (8 * k)));
+    for (size_t i = 0; i < fonts.size(); ++i) {
+        std::vector<uint8_t> f = fonts[i];
+        size_t tables = size_t(f[4]) << 8 | f[5];
+        for (size_t t = 0; t < tables; ++t) {
+            uint8_t* o = &f[12 + 16 * t + 8];
+            uint32_t v = uint32_t(o[0]) << 24 | uint32_t(o[1]) << 16 | uint32_t(o[2]) << 8 | o[3];
+            v += uint32_t(bases[i]);
+            for (int k = 0; k < 4; ++k)
+                o[k] = uint8_t(v >> (24 - 8 * k));
+        }
+        f.resize((f.size() + 3) / 4 * 4, 0);
+        out.insert(out.end(), f.begin(), f.end());
+    }
+    return out;
+}
+
+TEST(GdiFont, FacesPastTheFirstOfACollection)
+{
+    auto sans = ReadFile(zrv::platform::MatchFontFile(u"Liberation Sans", 400, false).path);
+    auto serif = ReadFile(zrv::platform::MatchFontFile(u"Liberation Serif", 400, false).path);
+    ASSERT_FALSE(sans.empty());
+    ASSERT_FALSE(serif.empty());
+    auto ttc = MakeCollection({sans, serif});
+    EXPECT_EQ(zrv::platform::SfntFont::FontCount(zrv::platform::FontBytes(ttc.data(), ttc.size())), 2u);
+    HFONT second = zrv::platform::CreateFontFromMemory(ttc.data(), ttc.size(), -40, 1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(zrv::platform::CreateFontFromMemory(ttc.data(), ttc.size(), -40, 2), nullptr);
+    HFONT reference = MakeFont(u"Liberation Serif", -40);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, second);
+    char16_t face[LF_FACESIZE];
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    EXPECT_EQ(std::u16string(face), u"Liberation Serif");
+    int widths[26], expected[26];
+    GetCharWidth32W(dc, 'a', 'z', widths);
+    // The face's own data starts at its table directory; the whole
+    // collection is there under its own tag.
+    uint8_t head[4];
+    ASSERT_EQ(GetFontData(dc, 0, 0, head, 4), 4u);
+    EXPECT_EQ(head[0] << 24 | head[1] << 16 | head[2] << 8 | head[3], 0x00010000);
+    EXPECT_EQ(GetFontData(dc, 0, 0, nullptr, 0), DWORD(ttc.size() - (12 + 8 + (sans.size() + 3) / 4 * 4)));
+    EXPECT_EQ(GetFontData(dc, MakeTableTag('t', 't', 'c', 'f'), 0, nullptr, 0), DWORD(ttc.size()));
+    SelectObject(dc, reference);
+    GetCharWidth32W(dc, 'a', 'z', expected);
+    EXPECT_EQ(GetFontData(dc, MakeTableTag('t', 't', 'c', 'f'), 0, nullptr, 0), GDI_ERROR);
+    EXPECT_TRUE(std::equal(widths, widths + 26, expected));
+    SelectObject(dc, old);
+    DeleteObject(second);
+    DeleteObject(reference);
+    DeleteDC(dc);
+    // Added as a private font file, both faces count.
+    std::string path = zrv::test::ScratchDir() + "/pair.ttc";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(ttc.data()), std::streamsize(ttc.size()));
+    std::u16string wide(path.begin(), path.end());
+    EXPECT_EQ(AddFontResourceExW(wide, FR_PRIVATE, nullptr), 2);
+    EXPECT_TRUE(RemoveFontResourceExW(wide, FR_PRIVATE, nullptr));
+}
+
 }
