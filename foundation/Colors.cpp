@@ -677,6 +677,17 @@ bool PointNearSegment(const POINT& p, const POINT& p1, const POINT& p2, int tole
     return std::sqrt(qx * qx + qy * qy) <= tolerance;
 }
 
+bool (*FindWindowCornersHook)(POINT& current, POINT& normal) = nullptr;
+
+void WorkspaceToScreenRect(const RECT& in, RECT& out)
+{
+    out = in;
+    POINT current{}, normal{};
+    if (!FindWindowCornersHook || !FindWindowCornersHook(current, normal))
+        return;
+    OffsetRect(&out, current.x - normal.x, current.y - normal.y);
+}
+
 POINT GetCursorScreenPos()
 {
     POINT p;

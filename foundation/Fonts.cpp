@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "foundation/MsgIntf.h"
+#include "foundation/Options.h"
 #include "foundation/ServiceBitmap.h"
 #include "platform/Font.h"
 #include "platform/Messages.h"
@@ -373,7 +374,10 @@ TFontManager::TFontManager(const std::u16string& portableFontsFolder)
         if (!PrivateFontFiles.empty())
             BroadcastMessage(WM_FONTCHANGE, 0, 0);
     }
-    SetFavoritesText("Arial||Calibri||Times New Roman||Verdana");
+    // The options are loaded before the managers are made.
+    if (const TGeneralOptions* g = LiveOptions().General)
+        TextRendering = std::clamp(g->TxtRender, 0, 4);
+    SetFavoritesText(GetOptionsHolder()->FavFonts);
     EnumerateFonts();
     bool found;
     RegistrySearch(u"Arial Unicode MS", found);
@@ -408,6 +412,12 @@ TFontManager::~TFontManager()
     InterfaceFontName = u"Arial";
 }
 
+bool TFontManager::OnlyFavorites()
+{
+    const TGeneralOptions* g = LiveOptions().General;
+    return g && (g->Flags & (1u << 28));
+}
+
 void TFontManager::SetFavoritesText(const std::string& text)
 {
     Favorites.clear();
@@ -426,12 +436,12 @@ void TFontManager::SetFavoritesText(const std::string& text)
 
 std::string TFontManager::FavoritesText() const
 {
+    std::vector<std::u16string> sorted = Favorites;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const std::u16string& a, const std::u16string& b) { return CompareText(a, b) < 0; });
     std::u16string all;
-    for (size_t i = 0; i < Favorites.size(); ++i) {
-        if (i)
-            all += u"||";
-        all += Favorites[i];
-    }
+    for (size_t i = 0; i < sorted.size(); ++i)
+        all += (i ? u"||" : u"") + sorted[i];
     return zrv::platform::Utf16ToUtf8(all);
 }
 
@@ -496,7 +506,7 @@ void TFontManager::FillFontList(std::vector<std::pair<std::u16string, TRegFont*>
             favs.push_back(FontRegistry[at]);
         }
     }
-    if (OnlyFavorites)
+    if (OnlyFavorites())
         return;
     for (TRegFont* f : FontRegistry)
         if (f->Installed && std::find(favs.begin(), favs.end(), f) == favs.end())

@@ -117,7 +117,8 @@ public:
     // the current one; the main window's timer calls it.
     void TrimSharedFonts();
 
-    // "||"-separated favourites as the FavFonts setting holds them.
+    // "||"-separated favourites; the text is their stored form, sorted
+    // without regard to case, as the FavFonts setting holds them.
     void SetFavoritesText(const std::string& text);
     std::string FavoritesText() const;
 
@@ -128,10 +129,11 @@ public:
     std::vector<std::pair<std::u16string, uint32_t>> FaceMap;
     std::vector<TKerningPairs*> KerningTables;
 
-    // Options read from the options holder: the text-rendering mode (0-4)
-    // and whether the font lists offer favourites only.
+    // The text-rendering option (0-4): taken from the options when the
+    // manager is made, and given again by the options holder when they change.
     int32_t TextRendering = 4;
-    bool OnlyFavorites = false;
+    // "Use My Favorite Fonts only", read from the options.
+    static bool OnlyFavorites();
     // Called after RefreshFonts (document windows re-measure, the symbol
     // dialog reloads its list).
     void (*OnFontsChanged)() = nullptr;
@@ -149,7 +151,8 @@ extern TRegFont* TimesFont;
 extern TRegFont* SymbolFont;
 extern TRegFont* WingdingsFont;
 extern std::u16string InterfaceFontName;
-// Fed with a byte of each new font handle (the encryption manager's pool).
+// Fed with the low byte of each new font handle: the encryption manager
+// installs its entropy pool here.
 extern void (*FontEntropyHook)(uint8_t value);
 
 // Code points the font selected in dc covers, from its cmap table.

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "foundation/Colors.h"
+#include "foundation/EntryPoints.h"
 #include "foundation/PNG.h"
 #include "foundation/Units.h"
 #include "platform/DC.h"
@@ -11,11 +13,31 @@
 #include "platform/Jpeg.h"
 #include "platform/Metafile.h"
 #include "platform/Resources.h"
+#include "platform/Window.h"
 
 bool ReduceColorsTo8Bit = false;
 int LighteningFactor = 7;
 
 // ---- screen and DPI ----
+
+HDC ScreenDC = nullptr;
+
+void StartGraphics()
+{
+    if (!ScreenDC)
+        ScreenDC = GetDC(nullptr);
+    SetScreenResolution(GetDeviceCaps(ScreenDC, LOGPIXELSY), GuiZoom());
+    for (int stock : {WHITE_BRUSH, LTGRAY_BRUSH, GRAY_BRUSH, DKGRAY_BRUSH, BLACK_BRUSH, NULL_BRUSH, WHITE_PEN, BLACK_PEN,
+                      NULL_PEN, DEFAULT_GUI_FONT})
+        GetStockObject(stock);
+}
+
+void DoneGraphics()
+{
+    if (ScreenDC)
+        ReleaseDC(nullptr, ScreenDC);
+    ScreenDC = nullptr;
+}
 
 int ScaleByDpi(int n) { return int(int64_t(n) * ScreenResolution / 96); }
 
@@ -505,7 +527,9 @@ void TColorQuantizer::GetPalette(std::vector<PALETTEENTRY>& entries)
     walk(walk, FRoot);
 }
 
-TBitmap* QuantizeToPalette(TBitmap* bitmap, int level, bool /*showProgress*/)
+void (*ImagingProgressHook)(int done, int total) = nullptr;
+
+TBitmap* QuantizeToPalette(TBitmap* bitmap, int level, bool showProgress)
 {
     bitmap->SetPixelFormat(pf24bit);
     level = std::clamp(level, 0, 7);
@@ -537,11 +561,18 @@ TBitmap* QuantizeToPalette(TBitmap* bitmap, int level, bool /*showProgress*/)
             dst[x] = uint8_t(dither.Dither(src[x * 3 + 2], src[x * 3 + 1], src[x * 3], c));
         }
         dither.NextRow();
+        if (showProgress && ImagingProgressHook)
+            ImagingProgressHook(y + 1, h);
     }
     return out;
 }
 
 // ---- other routines ----
+
+void AutoCropRect(TBitmap* bitmap, RECT& rect)
+{
+    AutoCropRect(bitmap, rect, ColorManager ? ColorManager->Color(3) : COLORREF(0xFFFFFF));
+}
 
 void AutoCropRect(TBitmap* bitmap, RECT& rect, COLORREF background)
 {

@@ -14,6 +14,13 @@ class TMetafile;
 
 // ---- screen and DPI ----
 
+// The screen context, open from the graphics start to its done routine.
+extern HDC ScreenDC;
+// Start-up routine 7: the screen context, the screen DPI from it under the
+// interface zoom, the stock drawing objects. Done routine 3 releases it.
+void StartGraphics();
+void DoneGraphics();
+
 // n x screen DPI / 96, truncating (the screen DPI includes the interface zoom).
 int ScaleByDpi(int n);
 void ScaleByDpiInPlace(int& n);
@@ -41,9 +48,12 @@ void CollectColors(TBitmap* bitmap, std::vector<uint32_t>& list);
 // 1, 4 or 8 bits per pixel with an exact palette when the picture has at
 // most 256 colours; else it stays 24-bit.
 void ReduceBitmapColors(TBitmap* picture);
-// A new 8-bit bitmap with 2^(level + 1) palette colours. showProgress is
-// accepted for callers that show a status bar; nothing is shown here.
+// A new 8-bit bitmap with 2^(level + 1) palette colours. With showProgress
+// the progress hook hears each row as it is done.
 TBitmap* QuantizeToPalette(TBitmap* bitmap, int level, bool showProgress);
+// The status bar's progress (installed by the main window): the rows done
+// of the rows there are.
+extern void (*ImagingProgressHook)(int done, int total);
 
 class TColorLookup : public TObject {
 public:
@@ -108,7 +118,9 @@ private:
 // ---- other routines ----
 
 // The content of a 24-bit rendering with a five-pixel border of background.
-void AutoCropRect(TBitmap* bitmap, RECT& rect, COLORREF background = 0xFFFFFF);
+void AutoCropRect(TBitmap* bitmap, RECT& rect, COLORREF background);
+// The same against the current palette's page background.
+void AutoCropRect(TBitmap* bitmap, RECT& rect);
 // Turned 90 degrees counter-clockwise; 8 and 24-bit pixels are moved.
 void RotateBitmap(TBitmap*& bitmap);
 

@@ -13,6 +13,7 @@
 #include "foundation/CommandLine.h"
 #include "foundation/EntryPoints.h"
 #include "foundation/Folders.h"
+#include "foundation/Imaging.h"
 #include "foundation/Instance.h"
 #include "foundation/MsgBox.h"
 #include "foundation/MsgIntf.h"
@@ -139,6 +140,7 @@ void RegisterBuiltinRoutines(int& argc, char** argv)
     });
     front(1, "CRC-32 table", [] { (void)get_crc_table(); });
     front(3, "run-time environment", [] { srand(unsigned(GetTickCount())); });
+    front(7, "graphics", [] { StartGraphics(); });
     front(8, "text rendering", [] { RunStartupRoutine8(); });
     front(9, "message boxes", [] { InstallMessageBoxHooks(); });
     front(11, "settings unit", [] {
@@ -149,6 +151,7 @@ void RegisterBuiltinRoutines(int& argc, char** argv)
     front(19, "command line", [] { ParseCommandLine(); });
 
     frontDone(6, "options holder", [] { FreeOptionsHolder(); });
+    frontDone(3, "graphics", [] { DoneGraphics(); });
     frontDone(4, "application object", [] {
         zrv::platform::FreeControlGlobals();
         if (g_ownApplication) {

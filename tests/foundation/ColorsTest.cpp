@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/Colors.h"
+#include "platform/WinTypes.h"
 #include "foundation/ServiceBitmap.h"
 #include "platform/Graphics.h"
 #include "platform/SysMetrics.h"
@@ -269,6 +270,23 @@ TEST(Colors, DottedLines)
     SelectObject(dc, old);
     DeleteObject(b);
     DeleteDC(dc);
+}
+
+
+TEST(ColorsGeometry, WorkspaceToScreenRectFollowsTheFindWindow)
+{
+    RECT in{10, 20, 110, 70}, out{};
+    FindWindowCornersHook = nullptr;
+    WorkspaceToScreenRect(in, out);
+    EXPECT_EQ(out, in) << "no find window: no offset";
+    FindWindowCornersHook = [](POINT& current, POINT& normal) {
+        current = POINT{300, 240};
+        normal = POINT{260, 200};
+        return true;
+    };
+    WorkspaceToScreenRect(in, out);
+    FindWindowCornersHook = nullptr;
+    EXPECT_EQ(out, (RECT{50, 60, 150, 110}));
 }
 
 }

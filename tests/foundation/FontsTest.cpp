@@ -7,6 +7,7 @@
 
 #include "foundation/Fonts.h"
 #include "foundation/MsgIntf.h"
+#include "foundation/Options.h"
 #include "foundation/ServiceBitmap.h"
 #include "platform/Font.h"
 #include "platform/Unicode.h"
@@ -197,17 +198,59 @@ TEST_F(FontsTest, FindFontSuffixRule)
 
 TEST_F(FontsTest, FillFontListPutsFavouritesFirst)
 {
+    // "Use My Favorite Fonts only" is bit 28 of the general flags.
+    uint32_t flags = LiveOptions().General->Flags;
+    LiveOptions().General->Flags &= ~(1u << 28);
     FontManager->SetFavoritesText("Times New Roman||Not A Font||Arial");
-    EXPECT_EQ(FontManager->FavoritesText(), "Times New Roman||Not A Font||Arial");
+    EXPECT_EQ(FontManager->FavoritesText(), "Arial||Not A Font||Times New Roman") << "stored sorted";
     std::vector<std::pair<std::u16string, TRegFont*>> list;
     FontManager->FillFontList(list);
     ASSERT_GT(list.size(), 3u);
     EXPECT_EQ(list[0].first, u"Times New Roman");
     EXPECT_EQ(list[1].first, u"Arial");
     EXPECT_EQ(std::count_if(list.begin(), list.end(), [](auto& e) { return e.first == u"Arial"; }), 1);
-    FontManager->OnlyFavorites = true;
+    LiveOptions().General->Flags |= 1u << 28;
     FontManager->FillFontList(list);
+    LiveOptions().General->Flags = flags;
     EXPECT_EQ(list.size(), 2u);
+}
+
+TEST_F(FontsTest, OptionsComeFromTheOptionsHolder)
+{
+    // A manager made after the options were loaded takes the favourites and
+    // the text-rendering mode from them.
+    std::string kept = GetOptionsHolder()->FavFonts;
+    int32_t render = LiveOptions().General->TxtRender;
+    GetOptionsHolder()->FavFonts = "Liberation Serif||Arial";
+    LiveOptions().General->TxtRender = 1;
+    delete FontManager;
+    FontManager = new TFontManager;
+    EXPECT_EQ(FontManager->Favorites, (std::vector<std::u16string>{u"Liberation Serif", u"Arial"}));
+    EXPECT_EQ(FontManager->TextRendering, 1);
+    GetOptionsHolder()->FavFonts = kept;
+    LiveOptions().General->TxtRender = render;
+    for (auto [mode, quality] : {std::pair<int, int>{0, DEFAULT_QUALITY}, {1, NONANTIALIASED_QUALITY}, {4, CLEARTYPE_QUALITY}}) {
+        FontManager->TextRendering = mode;
+        FontManager->SelectFont(MakeFormat(ArialFont, 0, 0, 100 + mode), -20, true, ServiceDC);
+        LOGFONTW lf;
+        ASSERT_EQ(GetObjectW(CurrentSharedFont->Font, sizeof lf, &lf), int(sizeof lf));
+        EXPECT_EQ(lf.lfQuality, quality) << mode;
+    }
+}
+
+std::vector<uint8_t> entropyFed;
+
+TEST_F(FontsTest, NewFontsFeedTheEntropyPool)
+{
+    entropyFed.clear();
+    FontEntropyHook = [](uint8_t b) { entropyFed.push_back(b); };
+    FontManager->SelectFont(MakeFormat(TimesFont), -30, true, ServiceDC);
+    HFONT first = CurrentSharedFont->Font;
+    FontManager->SelectFont(MakeFormat(TimesFont), -30, true, ServiceDC); // shared: no new font
+    FontManager->SelectFont(MakeFormat(TimesFont, 0, 0, 50), -30, true, ServiceDC);
+    FontEntropyHook = nullptr;
+    ASSERT_EQ(entropyFed.size(), 2u) << "one byte per shared font made, scaled or not";
+    EXPECT_EQ(entropyFed[0], uint8_t(reinterpret_cast<uintptr_t>(first)));
 }
 
 TEST_F(FontsTest, OneSharedFontPerKey)

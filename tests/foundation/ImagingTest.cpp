@@ -5,6 +5,8 @@
 #include <set>
 #include <vector>
 
+#include "foundation/Colors.h"
+#include "foundation/EntryPoints.h"
 #include "foundation/Imaging.h"
 #include "foundation/Units.h"
 #include "platform/Jpeg.h"
@@ -355,6 +357,29 @@ TEST(ImagingCrop, KeepsAFivePixelBorderAroundTheContent)
     grey->SetPixel(25, 25, 0);
     AutoCropRect(grey.get(), r, RGB(200, 200, 200));
     EXPECT_EQ(r, (RECT{20, 20, 30, 30}));
+
+    // Without a colour: the current palette's page background.
+    ColorManager = new TColorManager;
+    ColorManager->CurrentPalette()->Colors[3]->SetColor(RGB(200, 200, 200));
+    AutoCropRect(grey.get(), r);
+    delete ColorManager;
+    ColorManager = nullptr;
+    EXPECT_EQ(r, (RECT{20, 20, 30, 30}));
+}
+
+TEST(ImagingQuantize, ProgressHearsEveryRowWhenAsked)
+{
+    auto src = WithColors(300, 40, 30);
+    static std::vector<std::pair<int, int>> heard;
+    heard.clear();
+    ImagingProgressHook = [](int done, int total) { heard.emplace_back(done, total); };
+    std::unique_ptr<TBitmap> quiet(QuantizeToPalette(src.get(), 3, false));
+    EXPECT_TRUE(heard.empty());
+    std::unique_ptr<TBitmap> shown(QuantizeToPalette(src.get(), 3, true));
+    ImagingProgressHook = nullptr;
+    ASSERT_EQ(heard.size(), 30u);
+    EXPECT_EQ(heard.front(), std::make_pair(1, 30));
+    EXPECT_EQ(heard.back(), std::make_pair(30, 30));
 }
 
 TEST(ImagingRotate, TurnsCounterClockwise)
@@ -447,6 +472,22 @@ TEST(ImagingMetafile, RendersAtTheFrameSizeAndReducesColours)
     if (h)
         DeleteObject(h);
     EXPECT_THROW(RenderMetafileToBitmap(&mf, &big, SIZE{50000, 50000}), EInvalidPicture);
+}
+
+
+TEST(ImagingScreen, GraphicsStartReadsTheScreenDpiUnderTheInterfaceZoom)
+{
+    int zoom = GuiZoom();
+    SetGuiZoom(125);
+    StartGraphics();
+    EXPECT_NE(ScreenDC, nullptr);
+    EXPECT_EQ(ScreenResolutionUnscaled, GetDeviceCaps(ScreenDC, LOGPIXELSY));
+    EXPECT_EQ(ScreenResolution, MulDiv(ScreenResolutionUnscaled, 125, 100));
+    EXPECT_EQ(ScaleByDpi(96), ScreenResolution);
+    DoneGraphics();
+    EXPECT_EQ(ScreenDC, nullptr);
+    SetGuiZoom(zoom);
+    SetScreenResolution(96, 100);
 }
 
 }

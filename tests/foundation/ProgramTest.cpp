@@ -106,6 +106,7 @@ TEST_F(ProgramRun, StartsInOrderShowsMainWindowQuitsSavesAndEndsLastFirst)
                                          "startup 0 second at 0",
                                          "startup 1 CRC-32 table",
                                          "startup 3 run-time environment",
+                                         "startup 7 graphics",
                                          "startup 8 text rendering",
                                          "startup 9 message boxes",
                                          "startup 11 settings unit",
@@ -116,7 +117,7 @@ TEST_F(ProgramRun, StartsInOrderShowsMainWindowQuitsSavesAndEndsLastFirst)
     EXPECT_EQ(startup, expected);
     EXPECT_EQ(Filter(trace, "done "),
               (std::vector<std::string>{"done 9 document module", "done 6 options holder", "done 4 application object",
-                                        "done 0 ole"}));
+                                        "done 3 graphics", "done 0 ole"}));
     // The sequence around the loop.
     auto at = [&](const std::string& s) { return std::find(trace.begin(), trace.end(), s) - trace.begin(); };
     EXPECT_LT(at("startup 24 page setup"), at("main window"));
