@@ -436,12 +436,12 @@ void TFontManager::SetFavoritesText(const std::string& text)
 
 std::string TFontManager::FavoritesText() const
 {
-    std::vector<std::u16string> sorted = Favorites;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const std::u16string& a, const std::u16string& b) { return CompareText(a, b) < 0; });
     std::u16string all;
-    for (size_t i = 0; i < sorted.size(); ++i)
-        all += (i ? u"||" : u"") + sorted[i];
+    for (size_t i = 0; i < Favorites.size(); ++i) {
+        if (i)
+            all += u"||";
+        all += Favorites[i];
+    }
     return zrv::platform::Utf16ToUtf8(all);
 }
 

@@ -117,8 +117,7 @@ public:
     // the current one; the main window's timer calls it.
     void TrimSharedFonts();
 
-    // "||"-separated favourites; the text is their stored form, sorted
-    // without regard to case, as the FavFonts setting holds them.
+    // "||"-separated favourites as the FavFonts setting holds them.
     void SetFavoritesText(const std::string& text);
     std::string FavoritesText() const;
 

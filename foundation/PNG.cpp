@@ -314,6 +314,11 @@ void TPngReader::DecodeImage()
     else
         pf = pf8bit;
     FOutBits = BitsOfPixelFormat(pf);
+    // Deflate expands at most about 1032 to 1: image data that cannot fill
+    // the rows the header promises is short, known before the picture is made.
+    uint64_t rows = FHdr.Interlace ? FHdr.Height / 2 : FHdr.Height;
+    if ((rowBytes(FHdr.Width) + 1) * rows > uint64_t(FChunks[ckIDAT]->Size()) * 1032 + 1024)
+        throw EAbort();
     FImage->SetSize(0, 0);
     FImage->SetPixelFormat(pf);
     FImage->SetSize(int(FHdr.Width), int(FHdr.Height));

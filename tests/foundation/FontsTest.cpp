@@ -202,7 +202,7 @@ TEST_F(FontsTest, FillFontListPutsFavouritesFirst)
     uint32_t flags = LiveOptions().General->Flags;
     LiveOptions().General->Flags &= ~(1u << 28);
     FontManager->SetFavoritesText("Times New Roman||Not A Font||Arial");
-    EXPECT_EQ(FontManager->FavoritesText(), "Arial||Not A Font||Times New Roman") << "stored sorted";
+    EXPECT_EQ(FontManager->FavoritesText(), "Times New Roman||Not A Font||Arial");
     std::vector<std::pair<std::u16string, TRegFont*>> list;
     FontManager->FillFontList(list);
     ASSERT_GT(list.size(), 3u);
