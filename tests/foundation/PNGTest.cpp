@@ -264,6 +264,19 @@ TEST(PngRead, ZeroGammaFails)
                  EAbort);
 }
 
+TEST(PngRead, DataThatCannotFillTheRowsFailsBeforeThePictureIsMade)
+{
+    // 3 x 14.8 million rows from a few bytes: no deflate stream expands so far.
+    TPNGImage img;
+    EXPECT_THROW(Load(img, Png({Ihdr(3, 0x00E20009, 1, 0), Chunk("IDAT", Deflate(Bytes(64, 0))), Chunk("IEND", {})})),
+                 EAbort);
+    EXPECT_EQ(img.Height(), 0);
+    // Rows that all-zero data does fill are read.
+    Bytes raw(size_t(2) * 2000, 0);
+    EXPECT_NO_THROW(Load(img, Png({Ihdr(8, 2000, 1, 0), Chunk("IDAT", Deflate(raw)), Chunk("IEND", {})})));
+    EXPECT_EQ(img.Height(), 2000);
+}
+
 TEST(PngRead, DamagedFilesFail)
 {
     Bytes okIdat = Chunk("IDAT", Deflate({0, 1, 2, 3}));
