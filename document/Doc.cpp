@@ -88,6 +88,7 @@ TDoc::TDoc(bool withWindow)
     WorkList = NewList();
     WorkBuffers[1] = NewMemory();
     Shapes = NewList();
+    Rows = NewList();
     if (DocServices.CreateStyleList)
         StyleList = DocServices.CreateStyleList(this);
     Pages = NewList();
@@ -210,6 +211,7 @@ TDoc::~TDoc()
     delete StyleList;
     StyleList = nullptr;
     FreeObjectList(Shapes);
+    FreeObjectList(Rows);
     if (DetachedMarkers) {
         for (int i = DetachedMarkers->Count() - 1; i >= 0; --i)
             if (Markers)

@@ -68,6 +68,7 @@ public:
     TList* Lists = nullptr;               // list definitions (owned)
     TList* SecondLists = nullptr;
     TList* Shapes = nullptr;              // floating shapes and pictures (owned)
+    TList* Rows = nullptr;                // table row records of the row-end codes (owned)
     TList* Pages = nullptr;               // page boxes (owned); empty until pagination
     TObject* StyleList = nullptr;         // made by the style unit; points back to the document
 

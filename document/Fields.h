@@ -71,6 +71,16 @@ public:
     bool SetNoteNumber(const TSection& section, int32_t number);
 };
 
+// The record a drop-cap marker (kind 8) owns in its Object.
+class TDropCapSettings : public TObject {
+public:
+    uint8_t Position = 0;       // 0 none, 1 dropped into the text, 2 in the margin
+    uint8_t Lines = 0;          // lines to drop
+    int16_t Distance = 0;       // from the text, twips
+    int32_t VerticalOffset = 0; // twips
+    int32_t LineHeight = 0;     // exact line height of the paragraph it came from, 0 when none
+};
+
 // The live marker of a handle, else nullptr.
 TField* FieldOfHandle(int32_t handle);
 

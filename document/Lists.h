@@ -35,8 +35,11 @@ struct TListLevel {
     uint8_t NoRestart = 0;
     uint8_t Legal = 0;
     std::u16string LevelText;    // U+0000..U+0008 stand for the numbers of levels 0-8
-    std::string WriterText1;     // kept for the writers
-    std::string WriterText2;
+    std::string WriterText1;     // 8-bit text before the number (old-style numbering)
+    std::string WriterText2;     // 8-bit text after the number
+    uint8_t IncludePrevious = 0; // old-style numbering shows the numbers of the levels above
+    uint8_t PicturePending = 0;  // PictureIndex names a list picture not read yet
+    int32_t PictureIndex = 0;
 };
 
 class TAutoList : public TObject {
@@ -52,6 +55,8 @@ public:
     int32_t RunCount = 0;        // paragraphs of the run in use in the current pass
     int32_t ListId = 0;
     int32_t Handle = 0;          // the paragraph formats' list reference
+    int32_t LevelsRead = 0;      // readers: levels of the list table read so far
+    std::vector<int32_t> OverrideNumbers; // readers: the list-override numbers naming this list
 
     bool IsSimple() const { return (Simple & 0x7F) != 0; }
     void Assign(const TAutoList& other);

@@ -103,6 +103,7 @@ public:
     int32_t FirstPage = INT32_MAX;
     int32_t LastPage = INT32_MIN;
     int32_t Handle = 0;            // carried by the section-break code
+    uint8_t FullSaved = 0;         // the section ended inside the saved range
 
     void SetDefaults();
     // Settings only; the header and footer stories stay.

@@ -9,7 +9,12 @@
 #include <vector>
 
 #include "document/Doc.h"
+#include "document/FieldIndex.h"
+#include "document/Fields.h"
 #include "document/Par.h"
+#include "document/Styles.h"
+#include "document/TableRows.h"
+#include "foundation/NameTables.h"
 #include "formats/markup/Zip.h"
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
@@ -57,6 +62,8 @@ TDocLoader::TDocLoader(TDoc* doc, TDocOpeningOptions& options) : Doc(doc), Optio
 
 TDocLoader::~TDocLoader()
 {
+    delete Styles;
+    Styles = nullptr;
     ReleaseTemporaries();
     if (FUsesShared) --SharedBufferDepth;
 }
@@ -185,7 +192,173 @@ TPar* StartNewParagraph(TDocLoader& loader, const TParFormat& format)
     return par;
 }
 
+void InitCellRecord(TTableCell& cell)
+{
+    std::memset(&cell, 0, sizeof(cell));
+    cell.RightEdge = EdgeUnset;
+    cell.PaddingLeft = cell.PaddingTop = cell.PaddingRight = cell.PaddingBottom = PropUndefined;
+    for (TBorder& b : cell.Borders) b.Color = ColorAuto;
+    cell.Shading = ColorAuto;
+    cell.PatternColor = PropUndefined;
+    cell.ShadingPercent = 0xFFFF;   // -1 in the 16-bit half
+    cell.WorkMark = 1;
+}
+
+int32_t CurParIndex(const TDocLoader& loader)
+{
+    TList* pars = loader.Doc->Paragraphs;
+    int n = pars->Count();
+    if (n > 0 && pars->Get(n - 1) == static_cast<void*>(static_cast<TObject*>(loader.CurPar))) return n - 1;
+    return pars->IndexOf(loader.CurPar);
+}
+
+TField* CreateFieldFromCode(TDocLoader& loader, int type, std::u16string code, bool skipIndexFields)
+{
+    if ((type == ftXE || type == ftToc) && (skipIndexFields || DocFileState(loader.Doc).SkipIndexFields))
+        return nullptr;
+    std::string_view keyword = WordFieldTypeName(type);
+    if (!keyword.empty() && keyword != "?") {
+        size_t letters = 0;
+        while (letters < code.size() && ((code[letters] >= u'A' && code[letters] <= u'Z') ||
+                                         (code[letters] >= u'a' && code[letters] <= u'z')))
+            ++letters;
+        std::u16string canonical(keyword.begin(), keyword.end());
+        code.replace(0, letters, canonical);
+    }
+    TranslateFieldCode(code);
+    TField* f = NewFieldOfType(type);
+    f->Text = std::move(code);
+    loader.Doc->Markers->Add(f);
+    loader.OpenMarkers->Add(f);
+    if (type == 95 && loader.DeferredMarkers) loader.DeferredMarkers->Add(f);
+    SetDocPos(CurParIndex(loader), loader.CurPar->Length, f->Range.Start);
+    loader.CurPar->AppendCode(icMarkStart, f->Handle);
+    loader.Doc->SetFlag(dfFieldIndexStale, true);
+    return f;
+}
+
+TField* BeginField(TDocLoader& loader, std::u16string_view instruction, int type, bool skipIndexFields)
+{
+    std::u16string code;
+    code.reserve(instruction.size());
+    for (char16_t c : instruction)
+        if (c >= 32 || c == u'\t') code.push_back(c);
+    size_t a = code.find_first_not_of(u' ');
+    if (a == std::u16string::npos) return nullptr;
+    size_t b = code.find_last_not_of(u' ');
+    code = code.substr(a, b - a + 1);
+    if (type == 255) {
+        size_t space = code.find(u' ');
+        type = FindWordFieldType(std::u16string_view(code).substr(0, space));
+        if (type < 0 || type >= WordFieldTypeCount) return nullptr;
+    }
+    return CreateFieldFromCode(loader, type, std::move(code), skipIndexFields);
+}
+
+void CloseOpenMarkers(TDocLoader& loader)
+{
+    if (!loader.OpenMarkers) return;
+    for (int i = loader.OpenMarkers->Count() - 1; i >= 0; --i)
+        loader.CurPar->AppendCode(icMarkEnd, loader.OpenMarkers->Obj<TField>(i)->Handle);
+    loader.OpenMarkers->Clear();
+    loader.Doc->SetFlag(dfFieldIndexStale, true);
+}
+
 int32_t MapToggleValue(int32_t value) { return value == 129 ? 127 : value; }
+
+int FindStyleById(const TObject* styleList, int32_t id)
+{
+    const auto* list = static_cast<const TStyleList*>(styleList);
+    if (!list) return 0;
+    for (int i = list->Count() - 1; i >= 0; --i)
+        if (list->Style(i)->FileStyleNumber == id) return i;
+    return 0;
+}
+
+void ResolveStyleIds(TDocLoader& loader)
+{
+    auto* list = static_cast<TStyleList*>(loader.Doc->StyleList);
+    if (!list) return;
+    for (int i = 0; i < list->Count(); ++i) {
+        TStyle* st = list->Style(i);
+        st->NextStyle = FindStyleById(list, st->NextStyle);
+        SetParAttr(st->ParFormat, ppStyle, i);
+    }
+}
+
+namespace {
+
+constexpr int MaxBaseSteps = 1024;
+constexpr int ToggleCharProps[] = {cpBold, cpItalic, cpStrike, cpDoubleStrike, cpSmallCaps, cpAllCaps,
+                                   cpShadow, cpOutline, cpEmboss, cpEngrave};
+constexpr int ToggleParProps[] = {ppKeepNext, ppKeepTogether, ppPageBreakBefore, ppNoHyphen, ppContextualSpacing,
+                                  ppNoLineNumbers};
+
+void ResolveToggles(TStyleList& list, int i, std::vector<uint8_t>& done, const TDocLoader& loader)
+{
+    // Iterative along the chain: bases first.
+    std::vector<int> chain;
+    // Cycles were cut before; the bound keeps a damaged chain from looping.
+    for (int at = i; at >= 0 && at < list.Count() && !done[size_t(at)] && chain.size() <= size_t(list.Count());
+         at = list.Style(at)->BasedOn)
+        chain.push_back(at);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        TStyle* st = list.Style(*it);
+        for (int p : ToggleCharProps) {
+            if (st->CharFormat[p] != 129) continue;
+            int32_t v = loader.DefaultCharFormat[p];
+            int steps = 0;
+            for (int b = st->BasedOn; b >= 0 && b < list.Count() && ++steps < MaxBaseSteps; b = list.Style(b)->BasedOn)
+                if (list.Style(b)->CharFormat[p] != PropUndefined) {
+                    v = list.Style(b)->CharFormat[p];
+                    break;
+                }
+            st->CharFormat[p] = (v & 0x7F) ^ 1;
+        }
+        for (int p : ToggleParProps) {
+            if (GetParAttr(st->ParFormat, p) != 127) continue;
+            int32_t v = GetParAttr(loader.DefaultParFormat, p);
+            int steps = 0;
+            for (int b = st->BasedOn; b >= 0 && b < list.Count() && ++steps < MaxBaseSteps; b = list.Style(b)->BasedOn)
+                if (!IsParAttrUndefined(list.Style(b)->ParFormat, p)) {
+                    v = GetParAttr(list.Style(b)->ParFormat, p);
+                    break;
+                }
+            SetParAttr(st->ParFormat, p, (v & 0x7F) ^ 1);
+        }
+        done[size_t(*it)] = 1;
+    }
+}
+
+}
+
+void ResolveStyleToggles(TDocLoader& loader)
+{
+    auto* list = static_cast<TStyleList*>(loader.Doc->StyleList);
+    if (!list) return;
+    const int n = list->Count();
+    // Each chain is walked once: a walk that meets its own trail cuts the link that closed the loop.
+    std::vector<int> walk(size_t(n), -1);
+    for (int i = n - 1; i >= 0; --i) {
+        int prev = -1;
+        for (int at = i; at >= 0; at = list->Style(at)->BasedOn) {
+            if (at >= n) {
+                list->Style(prev)->BasedOn = -1;
+                break;
+            }
+            if (walk[size_t(at)] == i) {
+                list->Style(prev)->BasedOn = -1;
+                break;
+            }
+            if (walk[size_t(at)] >= 0) break;
+            walk[size_t(at)] = i;
+            prev = at;
+        }
+    }
+    std::vector<uint8_t> done(size_t(n), 0);
+    for (int i = n - 1; i >= 0; --i)
+        if (!done[size_t(i)]) ResolveToggles(*list, i, done, loader);
+}
 
 int32_t NormalizeLanguageId(int32_t value, int32_t defaultLanguage)
 {

@@ -10,7 +10,9 @@
 #include "formats/native/DocIO.h"
 
 class TDoc;
+class TField;
 class TList;
+struct TTableCell;
 class TObject;
 class TPar;
 class TUnpackedZip;
@@ -93,6 +95,27 @@ void AppendSpecialChar(TDocLoader& loader, int32_t kind);
 bool ParStartsWithMarker(TDocLoader& loader, int32_t marker);
 // A new paragraph with the format, added after the current one and made current.
 TPar* StartNewParagraph(TDocLoader& loader, const TParFormat& format);
+
+// A cell record of a row being read: unset edge and paddings, automatic
+// colours, unset pattern colour, shading -1, first working word 1.
+void InitCellRecord(TTableCell& cell);
+
+// A field from its instruction (type 255: from the first word), added to the
+// document's markers and the open markers with its start code appended; none
+// for an empty instruction, an unknown keyword or a refused index field.
+TField* BeginField(TDocLoader& loader, std::u16string_view instruction, int type, bool skipIndexFields);
+TField* CreateFieldFromCode(TDocLoader& loader, int type, std::u16string code, bool skipIndexFields);
+// Ends every open marker in the current paragraph, the last opened first.
+void CloseOpenMarkers(TDocLoader& loader);
+// Index of the current paragraph in the paragraph list being filled.
+int32_t CurParIndex(const TDocLoader& loader);
+
+// Styles: the position of the last style whose file number is id (0 when
+// none); next styles and own positions resolved; based-on cycles broken and
+// toggle values resolved along the chains.
+int FindStyleById(const TObject* styleList, int32_t id);
+void ResolveStyleIds(TDocLoader& loader);
+void ResolveStyleToggles(TDocLoader& loader);
 
 int32_t MapToggleValue(int32_t value);
 int32_t NormalizeLanguageId(int32_t value, int32_t defaultLanguage);

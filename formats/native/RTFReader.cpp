@@ -32,6 +32,8 @@ bool AtEnd(TRtfState& s)
     return s.L.Cur >= s.L.BufEnd;
 }
 
+bool IsWordAt(const TRtfState& s) { return s.L.BufEnd - s.L.Cur >= 2 && s.L.Cur[0] == '\\' && RtfLetterClass[s.L.Cur[1]]; }
+
 bool Skipping(const TRtfState& s) { return (s.Flags & rgSkipText) != 0; }
 
 // Single-byte code pages as tables, built once per code page.
@@ -84,8 +86,10 @@ void SkipBinary(int32_t count, TRtfState& s)
     }
 }
 
+}
+
 // Steps to the end of the group whose opening brace was consumed.
-void SkipRest(TRtfState& s)
+void SkipRtfRest(TRtfState& s)
 {
     int32_t level = 1;
     while (!AtEnd(s)) {
@@ -110,8 +114,12 @@ void SkipRest(TRtfState& s)
 void SkipRtfGroup(TRtfState& s)
 {
     if (!AtEnd(s) && *s.L.Cur == '{') ++s.L.Cur;
-    SkipRest(s);
+    SkipRtfRest(s);
 }
+
+bool RtfAtEnd(TRtfState& s) { return AtEnd(s); }
+
+void SkipRtfBinary(int32_t count, TRtfState& s) { SkipBinary(count, s); }
 
 // After "{\word" or "{\*\word" at p: the destination keyword, else -1. The token is kept.
 int32_t FindRtfDestination(TRtfState& s, int32_t* headerLength)
@@ -129,8 +137,7 @@ int32_t FindRtfDestination(TRtfState& s, int32_t* headerLength)
     return kw >= 0 && IsRtfDestinationWord(kw) ? kw : -1;
 }
 
-void ReadGroupBody(bool push, TRtfState& s);
-void HandleControlWord(TRtfState& s);
+namespace {
 
 void ReadColorTable(TRtfState& s)
 {
@@ -164,65 +171,6 @@ void ReadColorTable(TRtfState& s)
     }
 }
 
-void ReadFontTable(TRtfState& s)
-{
-    // Entries are either inside their own groups or follow each other up to ';'.
-    TRtfFontInfo cur;
-    bool open = false;
-    std::string name;
-    auto finish = [&] {
-        if (!open) return;
-        while (!name.empty() && (name.back() == ' ' || name.back() == ';')) name.pop_back();
-        std::u16string w;
-        RtfBytesToWide(reinterpret_cast<const uint8_t*>(name.data()), int32_t(name.size()), w, s);
-        cur.Name = w;
-        cur.Font = s.DefaultFont.Font;
-        s.Fonts.push_back(cur);
-        open = false;
-        name.clear();
-    };
-    int32_t level = 1;
-    while (!AtEnd(s)) {
-        uint8_t c = *s.L.Cur;
-        if (c == '}') {
-            ++s.L.Cur;
-            if (level == 2) finish();
-            if (--level == 0) return;
-        } else if (c == '{') {
-            if (IsRtfStarGroup(s.L.Cur) || level >= 2) {
-                SkipRtfGroup(s);
-            } else {
-                ++s.L.Cur;
-                ++level;
-            }
-        } else if (c == '\\' && s.L.BufEnd - s.L.Cur >= 2 && RtfLetterClass[s.L.Cur[1]]) {
-            ScanRtfControlWord(Mut(s.L.Cur + 1), s.L.BufEnd, s.Token);
-            s.L.Cur += 1 + s.Token.end;
-            switch (FindRtfKeyword(s.Token)) {
-            case kw_f:
-                finish();
-                cur = TRtfFontInfo{};
-                cur.Number = RtfTokenParameter(s.Token);
-                cur.Charset = s.DefaultFont.Charset;
-                open = true;
-                break;
-            case kw_fcharset: cur.Charset = RtfTokenParameter(s.Token); break;
-            default: break;
-            }
-        } else if (c == '\\' && s.L.BufEnd - s.L.Cur >= 4 && s.L.Cur[1] == '\'') {
-            name.push_back(char(uint8_t((RtfHexValue[s.L.Cur[2]] << 4) + RtfHexValue[s.L.Cur[3]])));
-            s.L.Cur += 4;
-        } else if (c == '\\') {
-            s.L.Cur += s.L.BufEnd - s.L.Cur >= 2 ? 2 : 1;
-        } else {
-            ++s.L.Cur;
-            if (c == ';') {
-                finish();
-            } else if (c >= 32 && open && name.size() < 256) {
-                name.push_back(char(c));
-            }
-        }
-    }
 }
 
 // Input on '{' of a destination whose keyword and header length are known.
@@ -230,17 +178,72 @@ void ReadRtfDestination(int32_t keyword, int32_t headerLength, TRtfState& s)
 {
     s.L.Cur += headerLength;
     switch (keyword) {
-    case kw_fldrslt:
-    case kw_object: ReadGroupBody(true, s); break;
+    case kw_aftnsep:
+    case kw_ftnsep: ReadRtfNoteSeparator(keyword, s); break;
+    case kw_author:
+    case kw_category:
+    case kw_company:
+    case kw_doccomm:
+    case kw_keywords:
+    case kw_manager:
+    case kw_subject:
+    case kw_title:
+    case kw_operator:
+    case kw_autosavedorigname:
+    case kw_autosavedorigfmt: ReadRtfInfoText(keyword, s); break;
+    case kw_creatim:
+    case kw_printim:
+    case kw_revtim: ReadRtfDate(keyword, s); break;
+    case kw_bkmkstart:
+    case kw_bkmkend: ReadRtfBookmark(keyword == kw_bkmkstart, s); break;
+    case kw_colortbl: ReadColorTable(s); break;
+    case kw_fonttbl: ReadRtfFontTable(s); break;
+    case kw_stylesheet: ReadRtfStyleSheet(s); break;
+    case kw_listtable: ReadRtfListTable(s); break;
+    case kw_listoverride: ReadRtfListOverride(s); break;
+    case kw_listpicture: ReadRtfListPicture(s); break;
+    case kw_pn: ReadRtfOldListNumbering(s); break;
+    case kw_field:
+        if (Skipping(s) || (s.Flags & rgFieldInst)) SkipRtfRest(s);
+        else ReadRtfField(s);
+        break;
+    case kw_xe:
+        if (Skipping(s) || (s.Flags & (rgFieldInst | rgHeader))) SkipRtfRest(s);
+        else ReadRtfIndexEntry(s);
+        break;
+    case kw_fldinst: ReadRtfFieldInstruction(s); break;
+    case kw_fldrslt: ReadRtfGroupBody(true, s); break;
+    case kw_header:
+    case kw_headerl:
+    case kw_headerr:
+    case kw_headerf:
+    case kw_footer:
+    case kw_footerl:
+    case kw_footerr:
+    case kw_footerf: ReadRtfHeaderFooter(keyword, s); break;
+    case kw_footnote: ReadRtfFootnote(s); break;
+    case kw_picprop: {
+        uint16_t saved = s.Flags & rgPicProp;
+        s.Flags |= rgPicProp;
+        ReadRtfGroupBody(false, s);
+        s.Flags = uint16_t((s.Flags & ~rgPicProp) | saved);
+        break;
+    }
     case kw_info:
     case kw_listoverridetable:
-    case kw_picprop:
     case kw_result:
     case kw_shpinst:
     case kw_shppict:
-    case kw_sp: ReadGroupBody(false, s); break;
-    case kw_colortbl: ReadColorTable(s); break;
-    case kw_fonttbl: ReadFontTable(s); break;
+    case kw_sp: ReadRtfGroupBody(false, s); break;
+    case kw_object:
+        if (Skipping(s) || (s.Flags & rgFieldInst)) SkipRtfRest(s);
+        else ReadRtfGroupBody(true, s);
+        break;
+    case kw_pict: ReadRtfPicture(s); break;
+    case kw_shp: ReadRtfShape(s); break;
+    case kw_shptxt: ReadRtfShapeText(s); break;
+    case kw_sn: ReadRtfShapePropertyName(s); break;
+    case kw_sv: ReadRtfShapePropertyValue(s); break;
     case kw_ud: {
         // Only control words count here; the \uN words supply the text.
         PushRtfState(s);
@@ -253,8 +256,8 @@ void ReadRtfDestination(int32_t keyword, int32_t headerLength, TRtfState& s)
             }
             if (c == '{') {
                 ReadRtfGroup(true, s);
-            } else if (c == '\\' && s.L.BufEnd - s.L.Cur >= 2 && RtfLetterClass[s.L.Cur[1]]) {
-                HandleControlWord(s);
+            } else if (IsWordAt(s)) {
+                HandleRtfControlWord(s);
             } else {
                 s.L.Cur += c == '\\' && s.L.BufEnd - s.L.Cur >= 2 ? 2 : 1;
             }
@@ -268,23 +271,15 @@ void ReadRtfDestination(int32_t keyword, int32_t headerLength, TRtfState& s)
         while (!AtEnd(s) && *s.L.Cur != '{' && *s.L.Cur != '}') ++s.L.Cur;
         if (!AtEnd(s) && *s.L.Cur == '{') SkipRtfGroup(s);
         while (!AtEnd(s) && (*s.L.Cur == ' ' || *s.L.Cur == '\r' || *s.L.Cur == '\n' || *s.L.Cur == '\t')) ++s.L.Cur;
-        if (!AtEnd(s) && *s.L.Cur == '{') {
-            int32_t header = 0;
-            int32_t kw = FindRtfDestination(s, &header);
-            if (kw >= 0 && s.Depth < RtfMaxGroupDepth) {
-                ++s.Depth;
-                ReadRtfDestination(kw, header, s);
-                --s.Depth;
-            } else {
-                SkipRtfGroup(s);
-            }
-        }
-        SkipRest(s);
+        if (!AtEnd(s) && *s.L.Cur == '{') ReadRtfSubGroup(s);
+        SkipRtfRest(s);
         break;
     }
-    default: SkipRest(s); break;
+    default: SkipRtfRest(s); break;
     }
 }
+
+namespace {
 
 // Steps over the fallback of \uN. Escapes, text bytes and the words that
 // stand for one character count; a brace or any other word ends the
@@ -368,7 +363,9 @@ void ReadHexEscapes(TRtfState& s)
     }
 }
 
-void HandleControlWord(TRtfState& s)
+}
+
+void HandleRtfControlWord(TRtfState& s)
 {
     ScanRtfControlWord(Mut(s.L.Cur + 1), s.L.BufEnd, s.Token);
     s.L.Cur += 1 + s.Token.end;
@@ -382,11 +379,10 @@ void HandleControlWord(TRtfState& s)
         SkipBinary(RtfTokenParameter(t), s);
         return;
     }
-    // Style definitions take the targets of the style (read elsewhere).
-    ApplyRtfControlWord(t, kw, s.Char, s.L.CurPar->Format, s);
+    ApplyRtfControlWordHere(t, kw, s);
 }
 
-void ReadGroupBody(bool push, TRtfState& s)
+void ReadRtfGroupBody(bool push, TRtfState& s)
 {
     if (push) PushRtfState(s);
     while (!AtEnd(s)) {
@@ -404,7 +400,7 @@ void ReadGroupBody(bool push, TRtfState& s)
             } else {
                 ++s.Depth;
                 ++s.L.Cur;
-                ReadGroupBody(true, s);
+                ReadRtfGroupBody(true, s);
                 --s.Depth;
             }
             continue;
@@ -416,10 +412,10 @@ void ReadGroupBody(bool push, TRtfState& s)
             }
             uint8_t d = p[1];
             if (RtfLetterClass[d]) {
-                HandleControlWord(s);
+                HandleRtfControlWord(s);
             } else if (d == '\n' || d == '\r') {
                 s.L.Cur += 2;
-                ApplyRtfControlWord(RtfParToken, kw_par, s.Char, s.L.CurPar->Format, s);
+                ApplyRtfControlWordHere(RtfParToken, kw_par, s);
             } else if (d == '\'') {
                 ReadHexEscapes(s);
             } else {
@@ -454,8 +450,6 @@ void ReadGroupBody(bool push, TRtfState& s)
     if (push) PopRtfState(s);
 }
 
-}
-
 void ReadRtfGroup(bool push, TRtfState& s)
 {
     Ensure(s);
@@ -482,13 +476,13 @@ void ReadRtfGroup(bool push, TRtfState& s)
             int32_t word = FindRtfKeyword(t);
             if (word == kw_u) AppendUnicode(RtfTokenParameter(t), s);
             else if (word == kw_bin) SkipBinary(RtfTokenParameter(t), s);
-            else ApplyRtfControlWord(t, word, s.Char, s.L.CurPar->Format, s);
-            ReadGroupBody(false, s);
+            else ApplyRtfControlWordHere(t, word, s);
+            ReadRtfGroupBody(false, s);
             if (push) PopRtfState(s);
         }
     } else {
         ++s.L.Cur;
-        ReadGroupBody(push, s);
+        ReadRtfGroupBody(push, s);
     }
     --s.Depth;
 }
@@ -551,6 +545,24 @@ int32_t RtfCodePage(const TRtfState& s)
 
 char16_t RtfByteToWide(uint8_t byte, const TRtfState& s) { return ByteTable(EffectiveCodePage(s))[byte]; }
 
+char16_t RtfAnsiToWide(uint8_t byte, int32_t codePage)
+{
+    UINT cp = zrv::platform::IsSingleByteCodePage(UINT(codePage)) ? UINT(codePage) : 1252;
+    return ByteTable(cp)[byte];
+}
+
+void RtfDecodeBytes(const uint8_t* bytes, int32_t count, int32_t codePage, std::u16string& out)
+{
+    out.clear();
+    if (count <= 0) return;
+    UINT cp = UINT(codePage);
+    if (zrv::platform::IsSingleByteCodePage(cp) || !zrv::platform::IsCodePageSupported(cp)) {
+        for (int32_t i = 0; i < count; ++i) out.push_back(RtfAnsiToWide(bytes[i], codePage));
+        return;
+    }
+    out = zrv::platform::CodePageToUtf16(cp, std::string_view(reinterpret_cast<const char*>(bytes), size_t(count)));
+}
+
 void RtfBytesToWide(const uint8_t* bytes, int32_t count, std::u16string& out, const TRtfState& s)
 {
     out.clear();
@@ -586,6 +598,172 @@ bool AppendRtfSpecialChar(char16_t ch, TRtfState& s)
     return true;
 }
 
+namespace {
+
+void CollectText(std::u16string* wide, std::string* bytes, TRtfState& s);
+
+char16_t RtfCharOfWord(int32_t kw)
+{
+    switch (kw) {
+    case kw_bullet: return 0x2022;
+    case kw_emdash: return 0x2014;
+    case kw_endash: return 0x2013;
+    case kw_lquote: return 0x2018;
+    case kw_rquote: return 0x2019;
+    case kw_ldblquote: return 0x201C;
+    case kw_rdblquote: return 0x201D;
+    default: return 0;
+    }
+}
+
+bool RtfWordEndsOrBreaks(int32_t kw)
+{
+    switch (kw) {
+    case kw_par: case kw_sect: case kw_cell: case kw_row: case kw_line: case kw_page: case kw_column:
+    case kw_chftn: return true;
+    default: return false;
+    }
+}
+
+void AddBytesTo(const uint8_t* p, int32_t n, std::u16string* wide, std::string* bytes, TRtfState& s)
+{
+    if (n <= 0) return;
+    if (bytes) {
+        bytes->append(reinterpret_cast<const char*>(p), size_t(n));
+        return;
+    }
+    std::u16string w;
+    std::string mapped;
+    if (s.Flags & rgMac) {
+        mapped.assign(reinterpret_cast<const char*>(p), size_t(n));
+        RtfBytesToWide(reinterpret_cast<const uint8_t*>(mapped.data()), n, w, s);
+    } else {
+        RtfBytesToWide(p, n, w, s);
+    }
+    wide->append(w);
+}
+
+void AddUnitTo(char16_t c, std::u16string* wide, std::string* bytes)
+{
+    if (bytes) bytes->push_back(char(c < 256 ? c : '?'));
+    else wide->push_back(c);
+}
+
+// Up to the closing brace of the current level, which is left unread.
+void CollectText(std::u16string* wide, std::string* bytes, TRtfState& s)
+{
+    while (!AtEnd(s)) {
+        const uint8_t* p = s.L.Cur;
+        uint8_t c = *p;
+        if (c == '}') return;
+        if (c == '{') {
+            bool star = IsRtfStarGroup(p);
+            int32_t header = 0;
+            bool dest = !star && s.L.BufEnd - p >= 3 && p[1] == '\\' && RtfLetterClass[p[2]] &&
+                        FindRtfDestination(s, &header) >= 0;
+            bool nestedField = dest && FindRtfKeyword(s.Token) == kw_field;
+            if (star || ((s.Flags & rgFieldInst) && (dest || nestedField)) || s.Depth >= RtfMaxGroupDepth) {
+                SkipRtfGroup(s);
+                continue;
+            }
+            ++s.Depth;
+            ++s.L.Cur;
+            PushRtfState(s);
+            CollectText(wide, bytes, s);
+            if (!AtEnd(s)) ++s.L.Cur;
+            PopRtfState(s);
+            --s.Depth;
+            continue;
+        }
+        if (c == '\\') {
+            if (s.L.BufEnd - p < 2) {
+                ++s.L.Cur;
+                continue;
+            }
+            uint8_t d = p[1];
+            if (RtfLetterClass[d]) {
+                ScanRtfControlWord(Mut(p + 1), s.L.BufEnd, s.Token);
+                s.L.Cur += 1 + s.Token.end;
+                TRtfToken t = s.Token;
+                int32_t kw = FindRtfKeyword(t);
+                if (kw == kw_u) {
+                    char16_t ch = char16_t(uint16_t(RtfTokenParameter(t)));
+                    SkipUnicodeFallback(s);
+                    AddUnitTo(ch, wide, bytes);
+                } else if (kw == kw_bin) {
+                    SkipBinary(RtfTokenParameter(t), s);
+                } else if (kw == kw_tab) {
+                    if (s.Flags & rgFieldInst) AddUnitTo(u'\t', wide, bytes);
+                } else if (char16_t ch = RtfCharOfWord(kw)) {
+                    AddUnitTo(ch, wide, bytes);
+                } else if (!RtfWordEndsOrBreaks(kw)) {
+                    // Words that end paragraphs or add breaks have no place in a collected text.
+                    ApplyRtfControlWordHere(t, kw, s);
+                }
+            } else if (d == '\'') {
+                int32_t avail = int32_t(s.L.BufEnd - p) / 4 * 4;
+                uint8_t* buf = Mut(p);
+                int32_t remaining = RtfHexEscapesToBytes(buf, avail);
+                int32_t count = (avail - remaining) / 4;
+                if (count == 0) {
+                    s.L.Cur = s.L.BufEnd;
+                    continue;
+                }
+                s.L.Cur += avail - remaining;
+                AddBytesTo(buf, count, wide, bytes, s);
+            } else {
+                s.L.Cur += 2;
+                if (d == '\\' || d == '{' || d == '}') AddUnitTo(char16_t(d), wide, bytes);
+            }
+            continue;
+        }
+        if (c < 32) {
+            ++s.L.Cur;
+            continue;
+        }
+        int32_t run = 1;
+        while (run < s.L.BufEnd - p && p[run] >= 32 && p[run] != '\\' && p[run] != '{' && p[run] != '}') ++run;
+        s.L.Cur += run;
+        AddBytesTo(p, run, wide, bytes, s);
+    }
+}
+
+}
+
+void ReadRtfText(std::u16string* wide, std::string* bytes, TRtfState& s)
+{
+    if (wide) wide->clear();
+    if (bytes) bytes->clear();
+    uint16_t saved = s.Flags & rgDestText;
+    s.Flags |= rgDestText;
+    CollectText(wide, bytes, s);
+    s.Flags = uint16_t((s.Flags & ~rgDestText) | saved);
+}
+
+void ReadRtfTextInto(std::u16string* wide, std::string* bytes, TRtfState& s)
+{
+    ReadRtfText(wide, bytes, s);
+    if (!AtEnd(s) && *s.L.Cur == '}') ++s.L.Cur;
+}
+
+void ReadRtfSubGroup(TRtfState& s)
+{
+    int32_t header = 0;
+    int32_t kw = FindRtfDestination(s, &header);
+    if (kw >= 0 && s.Depth < RtfMaxGroupDepth) {
+        ++s.Depth;
+        ReadRtfDestination(kw, header, s);
+        --s.Depth;
+    } else {
+        SkipRtfGroup(s);
+    }
+}
+
+void FreeRtfState(TRtfState& s)
+{
+    FreeRtfRowState(s);
+}
+
 bool ReadRtf(TDocLoader& loader)
 {
     BuildRtfKeywordIndex();
@@ -601,22 +779,16 @@ bool ReadRtf(TDocLoader& loader)
             loader.BufEnd = loader.Cur + n;
         }
         if (loader.Options.Format == dfmtCod) loader.Cur += std::min<ptrdiff_t>(42, loader.BufEnd - loader.Cur);
-        s.Char = loader.DefaultCharFormat;
-        s.DefaultFont.Number = INT32_MAX;
-        s.DefaultFont.Font = loader.DefaultCharFormat[cpFont];
-        s.DefaultFont.Name = u"Times New Roman";
-        InitBorderSet(s.Borders);
-        // A placeholder ahead of the list table's definitions; no override binds to it.
-        if (loader.FileLists) loader.FileLists->Add(new TAutoList());
-        if (loader.Doc->Sections && loader.Doc->Sections->Count() > 0)
-            loader.Doc->Sections->Obj<TSection>(0)->PageSetup.SuppressEndnotes = 1;
+        BeginRtfReading(s);
         Ensure(s);
         while (s.L.Cur < s.L.BufEnd && *s.L.Cur != '{') ++s.L.Cur;
         ReadRtfGroup(false, s);
+        CloseOpenMarkers(loader);
         result = true;
     } catch (const std::exception&) {
         result = false;
     }
+    FreeRtfState(s);
     return result;
 }
 

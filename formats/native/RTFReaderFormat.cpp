@@ -2,7 +2,11 @@
 #include <algorithm>
 
 #include "document/Doc.h"
+#include "document/DocProps.h"
+#include "document/Lists.h"
 #include "document/Par.h"
+#include "document/Styles.h"
+#include "foundation/Lists.h"
 #include "formats/native/DocLoader.h"
 #include "formats/native/RTFReaderState.h"
 
@@ -16,17 +20,24 @@ void StoreChar(int index, int32_t value, TCharFormat& ct, TRtfState& s)
     s.L.CurPar->AppendCode(uint8_t(index), value);
 }
 
+// Inside a table of contents, direct formatting that only repeats the
+// look of the Hyperlink character style is dropped.
+bool IsHyperlinkStyleValue(int index, int32_t value, const TCharFormat& ct, const TRtfState& s)
+{
+    if (!(s.Flags & rgTocResult) || ct[cpCharStyle] == -1 || !s.L.Styles) return false;
+    const auto* styles = static_cast<const TStyleList*>(s.L.Styles);
+    for (int i = styles->Count() - 1; i >= 0; --i) {
+        const TStyle* st = styles->Style(i);
+        if (st->FileStyleNumber != ct[cpCharStyle]) continue;
+        return st->CharFormat[index] == value && SameStyleName(st->Name, u"Hyperlink");
+    }
+    return false;
+}
+
 void SetRtfCharProp(int index, const TRtfToken& t, TCharFormat& ct, TRtfState& s)
 {
     int32_t v = RtfTokenParameterOrOne(t);
-    if (ct[index] != v) StoreChar(index, v, ct, s);
-}
-
-const TRtfFontInfo& FontEntry(int32_t number, const TRtfState& s)
-{
-    for (const auto& f : s.Fonts)
-        if (f.Number == number) return f;
-    return s.DefaultFont;
+    if (ct[index] != v && !IsHyperlinkStyleValue(index, v, ct, s)) StoreChar(index, v, ct, s);
 }
 
 void ClearBorderTargets(TRtfState& s)
@@ -163,9 +174,9 @@ void CommitRtfPendingParState(TRtfState& s, TParFormat& format)
 
 void EndRtfParagraph(TRtfState& s, int32_t keyword)
 {
-    (void)keyword; // cell, row and section ends are paragraph marks until tables are read
     TPar* ending = s.L.CurPar;
-    AppendSpecialChar(s.L, scParMark);
+    // Cell, row and section ends appended their own mark.
+    if (keyword == kw_par) AppendSpecialChar(s.L, scParMark);
     CommitRtfPendingParState(s, ending->Format);
     TPar* par = StartNewParagraph(s.L, ending->Format);
     for (int i = CharPropCount - 1; i >= 0; --i)
@@ -182,7 +193,7 @@ void ApplyRtfControlWord(const TRtfToken& t, int32_t kw, TCharFormat& ct, TParFo
     }
     int32_t ul = UnderlineOf(kw);
     if (ul >= 0) {
-        StoreChar(cpUnderline, ul, ct, s);
+        if (!IsHyperlinkStyleValue(cpUnderline, ul, ct, s)) StoreChar(cpUnderline, ul, ct, s);
         return;
     }
     int32_t bs = BorderStyleOf(kw);
@@ -218,14 +229,20 @@ void ApplyRtfControlWord(const TRtfToken& t, int32_t kw, TCharFormat& ct, TParFo
     case kw_ldblquote: AppendCharWord(0x201C, s); break;
     case kw_rdblquote: AppendCharWord(0x201D, s); break;
     case kw_par:
+        if ((s.Flags & rgFieldInst) || Skipping(s)) break;
+        if (!CloseRtfDropCap(s)) EndRtfParagraph(s, kw_par);
+        break;
     case kw_cell:
+        if ((s.Flags & rgFieldInst) || Skipping(s)) break;
+        EndRtfCell(s);
+        break;
     case kw_row:
         if ((s.Flags & rgFieldInst) || Skipping(s)) break;
-        EndRtfParagraph(s, kw);
+        EndRtfRow(s);
         break;
     case kw_sect:
         if (s.Flags & rgFieldInst) break;
-        EndRtfParagraph(s, kw);
+        EndRtfSection(s);
         break;
 
     // ---- character formatting ----
@@ -240,16 +257,18 @@ void ApplyRtfControlWord(const TRtfToken& t, int32_t kw, TCharFormat& ct, TParFo
         break;
     }
     case kw_f: {
-        const TRtfFontInfo& f = FontEntry(n, s);
+        const TRtfFontInfo& f = FindRtfFont(n, s);
         s.FontCharset = f.Charset;
-        StoreChar(cpFont, f.Font, ct, s);
+        if (!IsHyperlinkStyleValue(cpFont, f.Font, ct, s)) StoreChar(cpFont, f.Font, ct, s);
         break;
     }
     case kw_fs:
         if (n > 1 && n <= 2000) StoreChar(cpSize, n, ct, s);
         break;
     case kw_striked: StoreChar(cpDoubleStrike, n != 0 ? 1 : 0, ct, s); break;
-    case kw_ul: StoreChar(cpUnderline, n1 != 0 ? 1 : 0, ct, s); break;
+    case kw_ul:
+        if (!IsHyperlinkStyleValue(cpUnderline, n1 != 0 ? 1 : 0, ct, s)) StoreChar(cpUnderline, n1 != 0 ? 1 : 0, ct, s);
+        break;
     case kw_ulc: StoreChar(cpUnderlineColor, RtfColorFromTable(n, s), ct, s); break;
     case kw_cf: StoreChar(cpColor, RtfColorFromTable(n, s), ct, s); break;
     case kw_highlight: StoreChar(cpHighlight, RtfColorFromTable(n, s), ct, s); break;
@@ -294,6 +313,7 @@ void ApplyRtfControlWord(const TRtfToken& t, int32_t kw, TCharFormat& ct, TParFo
         SetParAttr(pt, ppWidowControl, s.DocWidowControl ? 1 : 0);
         s.ParShading = 0;
         s.ParPatternColor = ColorAuto;
+        s.DropCapPos = s.DropCapLines = s.DropCapHeight = 0;
         break;
     }
     case kw_fi: SetParAttr(pt, ppFirstIndent, int16_t(n)); break;
@@ -334,7 +354,52 @@ void ApplyRtfControlWord(const TRtfToken& t, int32_t kw, TCharFormat& ct, TParFo
     case kw_noline: SetParAttr(pt, ppNoLineNumbers, n1 & 0xFF); break;
     case kw_outlinelevel: SetParAttr(pt, ppOutlineLevel, n < 0 || n > 9 ? OutlineBodyText : n); break;
     case kw_ilvl: SetParAttr(pt, ppListLevel, std::clamp(n, 0, 8)); break;
-    case kw_intbl: SetParAttr(s.L.CurPar->Format, ppInTable, 1); break;
+    case kw_intbl:
+        if (RtfTablesRefused(s)) break;
+        SetParAttr(s.L.CurPar->Format, ppInTable, 1);
+        DocPropsOf(*s.L.Doc).HasTables = 1;
+        break;
+    case kw_s:
+        if (s.Flags & rgStyleSheet) {
+            SetParAttr(pt, ppStyle, n);
+        } else {
+            // The position of the style whose file number is n; 0 when none.
+            int32_t at = 0;
+            if (auto* styles = static_cast<TStyleList*>(s.L.Doc->StyleList))
+                for (int i = styles->Count() - 1; i >= 0; --i)
+                    if (styles->Style(i)->FileStyleNumber == n && styles->Style(i)->FileStyleNumber >= 0) {
+                        at = i;
+                        break;
+                    }
+            SetParAttr(pt, ppStyle, at);
+        }
+        break;
+    case kw_ls:
+        if (s.Flags & rgStyleSheet) {
+            SetParAttr(pt, ppList, n);
+        } else if (s.Flags & rgListOverride) {
+            s.OverrideNumber = std::max(n, 1);
+        } else {
+            TList* lists = s.L.Doc->Lists;
+            for (int i = lists->Count() - 1; i >= 0; --i) {
+                const auto& numbers = lists->Obj<TAutoList>(i)->OverrideNumbers;
+                if (std::find(numbers.begin(), numbers.end(), n) != numbers.end()) {
+                    SetParAttr(pt, ppList, lists->Obj<TAutoList>(i)->Handle);
+                    break;
+                }
+            }
+        }
+        break;
+    case kw_collapsedh:
+        if (RtfTargetIsStoryOrCell(s)) break;
+        SetParAttr(pt, ppCollapsed, 1);
+        DocPropsOf(*s.L.Doc).HasCollapsedHeadings = 1;
+        break;
+    case kw_dropcapt: s.DropCapPos = n; break;
+    case kw_dropcapli: s.DropCapLines = std::clamp(n, 0, 10); break;
+    case kw_ftnalt:
+        if (s.Flags & rgNote) s.Flags |= rgEndnote;
+        break;
     case kw_widowctrl:
         s.DocWidowControl = true;
         if (s.L.Doc->ParCount() > 0) SetParAttr(s.L.Doc->Par(0)->Format, ppWidowControl, 1);
@@ -373,6 +438,16 @@ void ApplyRtfControlWord(const TRtfToken& t, int32_t kw, TCharFormat& ct, TParFo
             SetParAttr(pt, ppShading, color);
         break;
     }
-    default: break;
+    default:
+        if (!ApplyRtfTableWord(t, kw, s)) ApplyRtfDocumentWord(t, kw, s);
+        break;
     }
+}
+
+void ApplyRtfControlWordHere(const TRtfToken& t, int32_t kw, TRtfState& s)
+{
+    if ((s.Flags & rgStyleSheet) && s.CurStyle)
+        ApplyRtfControlWord(t, kw, s.CurStyle->CharFormat, s.CurStyle->ParFormat, s);
+    else
+        ApplyRtfControlWord(t, kw, s.Char, s.L.CurPar->Format, s);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "document/Doc.h"
+#include "formats/native/NativeFormats.h"
 #include "foundation/CharClasses.h"
 
 namespace {
@@ -14,6 +15,7 @@ public:
     }
     void TearDown() override
     {
+        StopNativeFormats();
         DocumentModuleEnd();
         DoneCharClasses();
     }

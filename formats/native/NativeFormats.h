@@ -1,0 +1,10 @@
+#pragma once
+// Bringing the native formats up: the RTF vocabulary, the RTF reader, the
+// post-load fix-ups and the model services they rely on.
+
+// Everything a program or tool needs before it opens documents; safe to call twice.
+void StartNativeFormats();
+// Adds StartNativeFormats to the program's start-up table (the RTF keyword place).
+void RegisterNativeFormatRoutines();
+// Frees what StartNativeFormats and reading made outside the program's own start-up.
+void StopNativeFormats();

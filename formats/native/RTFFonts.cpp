@@ -1,0 +1,27 @@
+// Font objects of the font table, apart from the document's format names.
+#include <cstdint>
+#include <string>
+
+#include "foundation/Fonts.h"
+
+namespace {
+bool MadeHere = false;
+}
+
+int32_t RtfFontHandle(const std::u16string& name, int32_t charset)
+{
+    // Tools and tests read without the program's start-up, which makes the manager.
+    if (!FontManager) {
+        FontManager = new TFontManager;
+        MadeHere = true;
+    }
+    return FontManager->FindFont(name, uint8_t(charset & 0xFF))->Handle;
+}
+
+void FreeRtfFontManager()
+{
+    if (!MadeHere) return;
+    delete FontManager;
+    FontManager = nullptr;
+    MadeHere = false;
+}

@@ -1,0 +1,390 @@
+// Tables, sections, headers, styles, lists, fields, bookmarks, notes and
+// the post-load repairs of documents read from RTF.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "document/Borders.h"
+#include "document/Doc.h"
+#include "document/DocProps.h"
+#include "document/Fields.h"
+#include "document/Lists.h"
+#include "document/Par.h"
+#include "document/Sections.h"
+#include "document/Styles.h"
+#include "document/TableRows.h"
+#include "formats/native/DocIO.h"
+#include "formats/native/NativeFormats.h"
+#include "foundation/Lists.h"
+#include "tests/formats/native/NativeTestUtil.h"
+
+namespace {
+
+using zrv::test::ScopedDoc;
+
+class RtfStructure : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        FSaved = DocIOHooks;
+        StartNativeFormats();
+    }
+    void TearDown() override { DocIOHooks = FSaved; }
+
+    bool Open(const std::string& rtf, uint8_t pasteTarget = 0)
+    {
+        ScopedDoc fresh;
+        std::swap(Doc.Doc, fresh.Doc);
+        DocPropsOf(*Doc.Doc).PasteTarget = pasteTarget;
+        TDocOpeningOptions o;
+        InitOpeningOptions(o, rtf.data(), int32_t(rtf.size()));
+        o.Format = dfmtRtf;
+        return DocOpen(Doc.Doc, o);
+    }
+
+    // Text with codes shown: [sN] special characters, [cell], [row], [sect], [<K] / [K>] marker kind K.
+    static std::u16string Dump(TPar* par)
+    {
+        std::u16string out;
+        const uint8_t* p = par->Content.Data();
+        int32_t n = par->Content.Length();
+        auto add = [&](const std::string& s) {
+            for (char c : s) out.push_back(char16_t(c));
+        };
+        for (int32_t i = 0; i < n;) {
+            if (TPar::IsCodeAt(p + i)) {
+                uint8_t code = TPar::CodeOf(p + i);
+                int32_t arg = TPar::ArgOf(p + i);
+                if (code == icSpecial && arg != scParMark) add("[s" + std::to_string(arg) + "]");
+                else if (code == icCellEnd) add("[cell]");
+                else if (code == icRowEnd) add("[row]");
+                else if (code == icSectionEnd) add("[sect]");
+                else if (code == icObject) add("[obj]");
+                else if (code == icMarkStart || code == icMarkEnd) {
+                    TField* f = FieldOfHandle(arg);
+                    std::string k = f ? std::to_string(f->Kind) : "?";
+                    add(code == icMarkStart ? "[<" + k + "]" : "[" + k + ">]");
+                }
+                i += InlineCodeSize;
+            } else {
+                out.push_back(char16_t(p[i] | p[i + 1] << 8));
+                i += 2;
+            }
+        }
+        return out;
+    }
+
+    std::u16string Text(int from = 0, int to = -1)
+    {
+        std::u16string all;
+        if (to < 0) to = Doc->ParCount() - 1;
+        for (int32_t i = from; i <= to; ++i) {
+            if (i > from) all += u"|";
+            all += Dump(Doc->Par(i));
+        }
+        return all;
+    }
+    std::u16string Story(int story) { return Text(Doc->StoryFirstParagraph(story), Doc->StoryLastParagraph(story)); }
+
+    TTableRow* RowOf(int par)
+    {
+        const uint8_t* p = Doc->Par(par)->Content.Data();
+        return TPar::CodeOf(p) == icRowEnd ? TableRowOfHandle(TPar::ArgOf(p)) : nullptr;
+    }
+    TSection* Section(int i) { return Doc->Sections->Obj<TSection>(i); }
+    TStyleList& Styles() { return *static_cast<TStyleList*>(Doc->StyleList); }
+    TField* Marker(int kind, int nth = 0)
+    {
+        for (int i = 0; i < Doc->Markers->Count(); ++i)
+            if (Doc->Markers->Obj<TField>(i)->Kind == kind && nth-- == 0) return Doc->Markers->Obj<TField>(i);
+        return nullptr;
+    }
+    int CountMarkers(int kind)
+    {
+        int n = 0;
+        for (int i = 0; i < Doc->Markers->Count(); ++i) n += Doc->Markers->Obj<TField>(i)->Kind == kind;
+        return n;
+    }
+
+    ScopedDoc Doc;
+
+private:
+    TDocIOHooks FSaved;
+};
+
+struct StructureCase {
+    const char* Name;
+    std::string Rtf;
+    std::function<void(RtfStructure&)> Check;
+    uint8_t PasteTarget = 0;
+};
+
+TEST_F(RtfStructure, EdgeCasesOfTablesSectionsFieldsAndNotes)
+{
+    const StructureCase cases[] = {
+        {"row with two cells", "{\\rtf1 \\trowd\\cellx2000\\cellx4000\\intbl A\\cell B\\cell\\row}",
+         [](RtfStructure& t) {
+             EXPECT_EQ(t.Text(), u"A[cell]|B[cell]|[row]");
+             TTableRow* row = t.RowOf(2);
+             ASSERT_NE(row, nullptr);
+             ASSERT_EQ(row->CellCount, 2);
+             EXPECT_EQ(row->Cells[0].RightEdge, 2000);
+             EXPECT_EQ(row->Cells[1].RightEdge, 4000);
+         }},
+        {"cells invented without cellx", "{\\rtf1 \\trowd\\intbl A\\cell B\\cell\\row}",
+         [](RtfStructure& t) {
+             TTableRow* row = t.RowOf(2);
+             ASSERT_NE(row, nullptr);
+             ASSERT_EQ(row->CellCount, 2);
+             EXPECT_EQ(row->Cells[0].RightEdge, 720);
+             EXPECT_EQ(row->Cells[1].RightEdge, 1440);
+         }},
+        {"second row repeats the definition",
+         "{\\rtf1 \\trowd\\trleft100\\cellx3000\\intbl A\\cell\\row\\intbl B\\cell\\row}",
+         [](RtfStructure& t) {
+             ASSERT_EQ(t.Text(), u"A[cell]|[row]|B[cell]|[row]");
+             TTableRow* second = t.RowOf(3);
+             ASSERT_NE(second, nullptr);
+             EXPECT_NE(second, t.RowOf(1));
+             EXPECT_EQ(second->CellCount, 1);
+             EXPECT_EQ(second->Cells[0].RightEdge, 3000);
+             EXPECT_EQ(second->Left, t.RowOf(1)->Left);
+         }},
+        {"text after the last cell is lost", "{\\rtf1 \\trowd\\cellx1000\\intbl A\\cell lost\\row}",
+         [](RtfStructure& t) { EXPECT_EQ(t.Text(), u"A[cell]|[row]"); }},
+        {"missing cell ends become empty cells", "{\\rtf1 \\trowd\\cellx1000\\cellx2000\\cellx3000\\intbl A\\cell\\row}",
+         [](RtfStructure& t) { EXPECT_EQ(t.Text(), u"A[cell]|[cell]|[cell]|[row]"); }},
+        {"tables refused", "{\\rtf1 \\trowd\\cellx1000\\intbl A\\cell B\\cell\\row C}",
+         [](RtfStructure& t) {
+             EXPECT_EQ(t.Text(), u"A|B|C");
+             EXPECT_EQ(t.Doc->Rows->Count(), 0);
+         },
+         ptNoTables},
+        {"64 cells at most", "{\\rtf1 \\trowd" + [] {
+             std::string s;
+             for (int i = 1; i <= 70; ++i) s += "\\cellx" + std::to_string(i * 100);
+             s += "\\intbl ";
+             for (int i = 0; i < 70; ++i) s += "x\\cell ";
+             return s + "\\row}";
+         }(),
+         [](RtfStructure& t) {
+             int cellEnds = 0;
+             for (int i = 0; i < t.Doc->ParCount(); ++i) cellEnds += t.Doc->Par(i)->LastChar() == chCellEnd;
+             EXPECT_EQ(cellEnds, MaxTableCells);
+             TTableRow* row = t.RowOf(t.Doc->ParCount() - 1);
+             ASSERT_NE(row, nullptr);
+             EXPECT_EQ(row->CellCount, MaxTableCells);
+         }},
+        {"columns and line numbers bounded",
+         "{\\rtf1 \\cols80\\linemod200\\linestarts0 a\\sect \\cols3\\colno5\\colw1234 b}",
+         [](RtfStructure& t) {
+             ASSERT_EQ(t.Doc->Sections->Count(), 2);
+             EXPECT_EQ(t.Section(0)->Format.ColumnCount, 64);
+             EXPECT_EQ(t.Section(0)->PageSetup.LineNumberCountBy, 0);
+             EXPECT_EQ(t.Section(0)->PageSetup.LineNumberStart, 1);
+             EXPECT_EQ(t.Section(1)->Format.Columns[2].Width, 1234);
+         }},
+        {"section break kinds", "{\\rtf1 \\sbkodd a\\sect\\sbkodd b}",
+         [](RtfStructure& t) {
+             EXPECT_EQ(t.Text(), u"a[sect]|b");
+             EXPECT_EQ(t.Section(0)->Format.BreakKind, 3);
+             TSectionFormat defaults;
+             SetSectionFormatDefault(defaults);
+             EXPECT_EQ(t.Section(1)->Format.BreakKind, defaults.BreakKind);
+         }},
+        {"header story", "{\\rtf1 {\\header \\pard Head\\par}Body}",
+         [](RtfStructure& t) {
+             EXPECT_EQ(t.Story(stMain), u"Body");
+             EXPECT_EQ(t.Story(stHeaders), u"[<5]Head[5>]");
+             EXPECT_NE(t.Section(0)->HeadersFooters[hfHeader], 0);
+             EXPECT_EQ(t.Section(0)->HeadersFooters[hfFooter], 0);
+         }},
+        {"field with result", "{\\rtf1 {\\field{\\*\\fldinst PAGE}{\\fldrslt 3}}}",
+         [](RtfStructure& t) {
+             EXPECT_EQ(t.Text(), u"[<0]3[0>]");
+             EXPECT_EQ(t.Marker(mkField)->FieldType, ftPage);
+         }},
+        {"field without result", "{\\rtf1 {\\field{\\*\\fldinst page}{\\fldrslt }}}",
+         [](RtfStructure& t) {
+             EXPECT_EQ(t.Text(), u"[<0]?[0>]");
+             EXPECT_EQ(t.Marker(mkField)->Text, u"PAGE");
+         }},
+        {"symbol field", "{\\rtf1 {\\field{\\*\\fldinst SYMBOL 183 \\\\f \"Symbol\"}{\\fldrslt }}}",
+         [](RtfStructure& t) { EXPECT_EQ(t.Text(), u"[<0]\u00B7[0>]"); }},
+        {"private field leaves nothing", "{\\rtf1 a{\\field{\\*\\fldinst PRIVATE}{\\fldrslt }}b}",
+         [](RtfStructure& t) {
+             EXPECT_EQ(t.Text(), u"ab");
+             EXPECT_EQ(t.CountMarkers(mkField), 0);
+         }},
+        {"duplicate bookmark keeps the first", "{\\rtf1 {\\*\\bkmkstart a}x{\\*\\bkmkstart a}y{\\*\\bkmkend a}}",
+         [](RtfStructure& t) {
+             EXPECT_EQ(t.Text(), u"[<1]xy[1>]");
+             EXPECT_EQ(t.CountMarkers(mkBookmark), 1);
+         }},
+        {"bookmark end after a paragraph end", "{\\rtf1 {\\*\\bkmkstart b}x\\par text\\par{\\*\\bkmkend b}}",
+         [](RtfStructure& t) { EXPECT_EQ(t.Text(), u"[<1]x|text[1>]"); }},
+        {"index entry", "{\\rtf1 a{\\xe\\bxe Apple}}",
+         [](RtfStructure& t) {
+             ASSERT_NE(t.Marker(mkField), nullptr);
+             EXPECT_EQ(t.Marker(mkField)->Text, u"XE \"Apple\" \\b");
+             EXPECT_EQ(t.Text(), u"a[<0][0>]");
+         }},
+        {"footnote", "{\\rtf1 Text{\\chftn{\\footnote \\pard{\\chftn} Note}} more}",
+         [](RtfStructure& t) {
+             EXPECT_EQ(t.Story(stMain), u"Text[<3][s16][3>] more");
+             EXPECT_EQ(t.Story(stFootnotes), u"[<2][s16] Note[2>]");
+             TField* ref = t.Marker(mkNoteRef);
+             ASSERT_NE(ref, nullptr);
+             EXPECT_TRUE(ref->Flags & mfAutoNumber);
+             ASSERT_NE(ref->Partner, nullptr);
+             EXPECT_EQ(ref->Partner->NoteKind, ntFootnote);
+         }},
+        {"endnote with a mark of its own", "{\\rtf1 Text*{\\footnote\\ftnalt \\pard End}}",
+         [](RtfStructure& t) {
+             EXPECT_EQ(t.Story(stMain), u"Text[<3]*[3>]");
+             EXPECT_EQ(t.Story(stEndnotes), u"[<2]End[2>]");
+             EXPECT_FALSE(t.Marker(mkNoteRef)->Flags & mfAutoNumber);
+             EXPECT_EQ(t.Marker(mkNoteBody)->NoteKind, ntEndnote);
+         }},
+        {"drop cap joins the following text", "{\\rtf1 \\pard\\dropcapli3\\dropcapt1 W\\par\\pard ord\\par}",
+         [](RtfStructure& t) {
+             EXPECT_EQ(t.Text(0, 0), u"[<8]W[8>]ord");
+             auto* settings = static_cast<TDropCapSettings*>(t.Marker(mkDropCap)->Object);
+             EXPECT_EQ(settings->Position, 1);
+             EXPECT_EQ(settings->Lines, 3);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(Open(c.Rtf, c.PasteTarget));
+        c.Check(*this);
+    }
+}
+
+TEST_F(RtfStructure, FontsColoursAndInformation)
+{
+    ASSERT_TRUE(Open("{\\rtf1{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1\\fcharset204 Arial \\'c0;}}"
+                     "{\\colortbl;\\red255\\green0\\blue0;}{\\info{\\title T\\'e9st}{\\author Ann}}"
+                     "\\viewzk2\\deftab0\\viewscale9000 \\f7 a\\f1 b\\cf1 c}"));
+    EXPECT_EQ(DocPropsOf(*Doc.Doc).Title, u"T\u00E9st");
+    EXPECT_EQ(DocPropsOf(*Doc.Doc).Author, u"Ann");
+    EXPECT_EQ(DocPropsOf(*Doc.Doc).ZoomMode, 1);
+    EXPECT_EQ(Doc->DefaultTab, 720);
+    EXPECT_EQ(Doc->Zoom, 500);
+    // Font codes: the missing \f7 falls back to the first entry; the name in 1251.
+    std::vector<int32_t> fonts, colours;
+    const uint8_t* p = Doc->Par(0)->Content.Data();
+    for (int32_t i = 0; i + InlineCodeSize <= Doc->Par(0)->Content.Length();) {
+        if (TPar::IsCodeAt(p + i)) {
+            if (TPar::CodeOf(p + i) == cpFont) fonts.push_back(TPar::ArgOf(p + i));
+            if (TPar::CodeOf(p + i) == cpColor) colours.push_back(TPar::ArgOf(p + i));
+            i += InlineCodeSize;
+        } else {
+            i += 2;
+        }
+    }
+    ASSERT_GE(fonts.size(), 2u);
+    EXPECT_EQ(fonts[fonts.size() - 2], fonts.front());
+    EXPECT_NE(fonts.back(), fonts.front());
+    EXPECT_EQ(colours, std::vector<int32_t>{0x000000FF});
+}
+
+TEST_F(RtfStructure, StyleSheetMergesNormalAndMakesFormatsRelative)
+{
+    ASSERT_TRUE(Open("{\\rtf1{\\stylesheet{\\s0\\fs20 Normal;}{\\s1\\sbasedon0\\snext0\\b\\fs20 Heading X;}"
+                     "{\\s2\\sbasedon1\\i Child;}{\\*\\cs10 \\additive Default Paragraph Font;}{\\s5\\ds Section;}"
+                     "{\\sbasedon0 No Number;}}\\pard\\s2 text\\par}"));
+    TStyleList& list = Styles();
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.Style(0)->BuiltInId, 0);
+    EXPECT_EQ(list.Style(1)->Name, u"Heading X");
+    EXPECT_EQ(list.Style(1)->BasedOn, 0);
+    EXPECT_EQ(list.Style(2)->BasedOn, 1);
+    EXPECT_EQ(list.Style(1)->NextStyle, 0);
+    EXPECT_EQ(GetParAttr(list.Style(2)->ParFormat, ppStyle), 2);
+    // Complete formats became differences from the base.
+    EXPECT_EQ(list.Style(1)->CharFormat[cpBold], 1);
+    EXPECT_EQ(list.Style(1)->CharFormat[cpSize], PropUndefined);
+    EXPECT_EQ(list.Style(2)->CharFormat[cpItalic], 1);
+    EXPECT_EQ(list.Style(2)->CharFormat[cpBold], 0) << "a complete format turns the base's bold off";
+    EXPECT_EQ(GetParAttr(Doc->Par(0)->Format, ppStyle), 2);
+}
+
+TEST_F(RtfStructure, StyleOverridesKeepOnlyTheirProperties)
+{
+    ASSERT_TRUE(Open("{\\rtf1{\\stylesheet{\\s0 Normal;}{\\s2\\sbasedon0\\b\\i\\qc{\\*\\stloverrides \\i}A;}}x}"));
+    TStyleList& list = Styles();
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.Style(1)->CharFormat[cpItalic], 1);
+    EXPECT_EQ(list.Style(1)->CharFormat[cpBold], PropUndefined);
+    EXPECT_TRUE(IsParAttrUndefined(list.Style(1)->ParFormat, ppAlign));
+}
+
+TEST_F(RtfStructure, ListOverridesShareOrSplitDefinitions)
+{
+    const std::string table =
+        "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+        "{\\levelnumbers\\'01;}\\fi-360\\li720}{\\listlevel\\levelnfc4{\\leveltext\\'02\\'01);}}\\listid7}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}"
+        "{\\listoverride\\listid7\\listoverridecount0\\ls2}"
+        "{\\listoverride\\listid7\\listoverridecount1{\\lfolevel\\listoverridestartat\\levelstartat5}\\ls3}"
+        "{\\listoverride\\listid99\\ls4}}";
+    ASSERT_TRUE(Open("{\\rtf1" + table + "\\pard\\ls1 a\\par\\pard\\ls2 b\\par\\pard\\ls3 c\\par\\pard\\ls4 d\\par}"));
+    ASSERT_EQ(Doc->Lists->Count(), 2);
+    TAutoList* shared = Doc->Lists->Obj<TAutoList>(0);
+    TAutoList* restarted = Doc->Lists->Obj<TAutoList>(1);
+    EXPECT_EQ(shared->OverrideNumbers, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(shared->Levels[0].LevelText, std::u16string(u"\0.", 2));
+    EXPECT_EQ(shared->Levels[1].NumberStyle, nsLowerLetter);
+    EXPECT_EQ(GetParAttr(shared->Levels[0].ParFormat, ppLeftIndent), 720);
+    EXPECT_EQ(restarted->Levels[0].Start, 5);
+    EXPECT_EQ(GetParAttr(Doc->Par(0)->Format, ppList), shared->Handle);
+    EXPECT_EQ(GetParAttr(Doc->Par(1)->Format, ppList), shared->Handle);
+    EXPECT_EQ(GetParAttr(Doc->Par(2)->Format, ppList), restarted->Handle);
+    EXPECT_EQ(GetParAttr(Doc->Par(3)->Format, ppList), 0);
+}
+
+TEST_F(RtfStructure, OldNumberingBecomesOneList)
+{
+    ASSERT_TRUE(Open("{\\rtf1 \\pard{\\*\\pn\\pnlvlbody\\pnstart1{\\pntxta .}}a\\par"
+                     "\\pard{\\*\\pn\\pnlvlbody\\pnstart1{\\pntxta .}}b\\par"
+                     "\\pard{\\*\\pn\\pnlvlbody\\pnstart1{\\pntxta .}}c\\par"
+                     "\\pard{\\*\\pn\\pnlvlblt{\\pntxtb \\'b7}}d\\par}"));
+    ASSERT_EQ(Doc->Lists->Count(), 2);
+    const int32_t first = GetParAttr(Doc->Par(0)->Format, ppList);
+    EXPECT_NE(first, 0);
+    EXPECT_EQ(GetParAttr(Doc->Par(1)->Format, ppList), first);
+    EXPECT_EQ(GetParAttr(Doc->Par(2)->Format, ppList), first);
+    TAutoList* numbered = ListOfHandle(first);
+    ASSERT_NE(numbered, nullptr);
+    EXPECT_EQ(numbered->Levels[0].LevelText, std::u16string(u"\0.", 2));
+    TAutoList* bullets = ListOfHandle(GetParAttr(Doc->Par(3)->Format, ppList));
+    ASSERT_NE(bullets, nullptr);
+    EXPECT_EQ(bullets->Levels[0].NumberStyle, nsBullet);
+    EXPECT_EQ(bullets->Levels[0].LevelText, u"\u00B7");
+}
+
+TEST_F(RtfStructure, TablesAreNormalizedAfterLoading)
+{
+    ASSERT_TRUE(Open("{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\trowd\\trbrdrt\\brdrs\\brdrw3 \\trbrdrb\\brdrdb\\brdrw200 "
+                     "\\clcfpat1\\clshdng10000\\cellx2000\\clvmgf\\cellx4000\\intbl a\\cell b\\cell\\row"
+                     "\\trowd\\trhdr\\cellx2000\\clvmrg\\cellx4000\\intbl c\\cell d\\cell\\row"
+                     "\\trowd\\trhdr\\cellx2000\\cellx4001\\intbl e\\cell f\\cell\\row}"));
+    TTableRow* first = RowOf(2);
+    TTableRow* second = RowOf(5);
+    TTableRow* third = RowOf(8);
+    ASSERT_TRUE(first && second && third);
+    EXPECT_EQ(first->RowBorders[rbTop].Width, 10);
+    EXPECT_EQ(first->RowBorders[rbTop].Style, bsSingle);
+    EXPECT_EQ(first->RowBorders[rbBottom].Width, 120);
+    EXPECT_EQ(first->RowBorders[rbBottom].Style, bsSingle);
+    EXPECT_EQ(first->Cells[0].Shading, 0x000000FF) << "a solid pattern shows its pattern colour";
+    EXPECT_EQ(first->HeaderRow, 0);
+    EXPECT_EQ(second->HeaderRow, 0) << "a header row below a plain row loses the mark";
+    EXPECT_EQ(third->Cells[1].RightEdge, 4000) << "edges within 3 twips snap together";
+    // The merged cell shows the bottom border of its lowest continuation.
+    EXPECT_EQ(first->Cells[1].Borders[cbBottom].Style, second->Cells[1].Borders[cbBottom].Style);
+}
+
+}
