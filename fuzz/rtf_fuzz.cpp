@@ -1,9 +1,9 @@
-// Reads arbitrary bytes as RTF from memory.
+// Reads arbitrary bytes as RTF from memory, with the post-load repairs.
 #include <cstdint>
 
 #include "document/Doc.h"
 #include "formats/native/DocIO.h"
-#include "formats/native/RTFReader.h"
+#include "formats/native/NativeFormats.h"
 #include "foundation/CharClasses.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool started = [] {
         InitCharClasses(1033);
         DocumentModuleStart(1033);
-        RegisterRtfReader();
+        StartNativeFormats();
         return true;
     }();
     (void)started;

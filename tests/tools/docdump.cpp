@@ -1,8 +1,10 @@
 // docdump FILE: opens a document as the program would and prints each
-// paragraph's text on its own line (every story in document order), then
-// one line of counts. Exit status 0 when the file opened; otherwise 1 with
+// paragraph's text on its own line (every story in document order; a line
+// break inside a paragraph starts a new line, as text exports do), then one
+// line of counts. Exit status 0 when the file opened; otherwise 1 with
 // the program's message.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "document/Doc.h"
@@ -32,7 +34,7 @@ std::string ParagraphText(TPar* par)
             if (code == icSpecial) {
                 switch (arg) {
                 case scTab: text.push_back(u'\t'); break;
-                case scLineBreak:
+                case scLineBreak: text.push_back(u'\n'); break;
                 case scPageBreak:
                 case scColumnBreak: text.push_back(u' '); break;
                 case scNoBreakSpace: text.push_back(u'\u00A0'); break;
@@ -59,6 +61,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: docdump FILE\n");
         return 2;
     }
+    // Fonts come from the font files; no display is needed.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     InitCharClasses(1033);
     DocumentModuleStart(1033);
     StartNativeFormats();
@@ -113,5 +117,6 @@ int main(int argc, char** argv)
     StopNativeFormats();
     DocumentModuleEnd();
     DoneCharClasses();
+    std::fflush(stdout);
     return status;
 }

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "formats/native/NativeFormats.h"
 #include "formats/native/PlainText.h"
 #include "platform/CompoundFile.h"
 #include "tests/formats/native/NativeTestUtil.h"
@@ -79,4 +80,24 @@ TEST(FuzzReplay, PlainText)
         for (int32_t p = 0; p < doc->ParCount(); ++p) chars += doc->Par(p)->Length;
         EXPECT_LE(chars, int64_t(bytes.size()));
     }
+}
+
+TEST(FuzzReplay, Rtf)
+{
+    auto files = Cases("rtf");
+    EXPECT_FALSE(files.empty());
+    const TDocIOHooks saved = DocIOHooks;
+    StartNativeFormats();
+    for (const auto& f : files) {
+        SCOPED_TRACE(f);
+        std::string bytes = ReadBytes(f);
+        MessageScript script;
+        ScopedDoc doc;
+        TDocOpeningOptions o;
+        InitOpeningOptions(o, bytes.data(), int32_t(bytes.size()));
+        o.Format = dfmtRtf;
+        // Damaged input may fail to open, but never crashes, hangs or leaks.
+        if (DocOpen(doc.Doc, o)) EXPECT_GE(doc->ParCount(), 1);
+    }
+    DocIOHooks = saved;
 }

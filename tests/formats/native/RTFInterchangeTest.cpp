@@ -1,0 +1,151 @@
+// RTF written by the office suite and by pandoc opens with the paragraph
+// texts that the office suite's own text export gives for the same file.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/formats/native/NativeTestUtil.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using zrv::test::ReadBytes;
+using zrv::test::WriteBytes;
+
+bool HaveProgram(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');)
+        if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+// Runs a program with an argument list; its standard output goes to outFile when given.
+int RunProgram(const std::vector<std::string>& args, const std::string& outFile = {})
+{
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int out = outFile.empty() ? ::open("/dev/null", O_WRONLY) : ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int null = ::open("/dev/null", O_WRONLY);
+        if (out >= 0) ::dup2(out, 1);
+        if (null >= 0) ::dup2(null, 2);
+        std::vector<char*> argv;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) < 0) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Trim(std::string s)
+{
+    if (s.compare(0, 3, "\xEF\xBB\xBF") == 0) s.erase(0, 3);
+    // No-break spaces and tabs compare as blanks.
+    for (size_t at; (at = s.find("\xC2\xA0")) != std::string::npos;) s.replace(at, 2, " ");
+    for (char& c : s)
+        if (c == '\t' || c == '\r') c = ' ';
+    size_t a = s.find_first_not_of(' ');
+    if (a == std::string::npos) return {};
+    return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::stringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (std::string t = Trim(line); !t.empty()) out.push_back(t);
+    return out;
+}
+
+// The text export writes list labels before the text; the document keeps them apart.
+bool SameParagraph(const std::string& exported, const std::string& read)
+{
+    if (exported == read) return true;
+    if (exported.size() <= read.size() || exported.compare(exported.size() - read.size(), read.size(), read) != 0)
+        return false;
+    std::string label = Trim(exported.substr(0, exported.size() - read.size()));
+    return !label.empty() && label.size() <= 8 && label.find(' ') == std::string::npos;
+}
+
+const char* const Sources[][2] = {
+    {"rich",
+     "<html><head><meta charset=\"utf-8\"></head><body><h1>Title of the page</h1>"
+     "<p>Some <b>bold</b> and <i>italic</i> text, caf\xC3\xA9, \xE2\x82\xAC 5 and \xE2\x80\x9Cquotes\xE2\x80\x9D.</p>"
+     "<ul><li>first point</li><li>second point</li></ul><ol><li>one</li><li>two</li></ol>"
+     "<table border=\"1\"><tr><td>A1</td><td>B1</td></tr><tr><td>A2</td><td>B2 text</td></tr></table>"
+     "<p>After the table, <a href=\"https://example.org/\">a link</a>.</p></body></html>"},
+    {"scripts",
+     "<html><head><meta charset=\"utf-8\"></head><body><h2>\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 "
+     "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1</h2><p>\xC5\x81\xC3\xB3" "d\xC5\xBA and \xC3\x9F</p>"
+     "<p>Line<br>break and a <sup>sup</sup> and <sub>sub</sub>.</p><pre>pre  formatted</pre></body></html>"},
+};
+
+TEST(RtfInterchange, OfficeSuiteAndPandocRtfReadAsTheSuiteExportsIt)
+{
+    if (!HaveProgram("soffice")) GTEST_SKIP() << "soffice not installed: the office-suite interchange is not checked";
+    const std::string dir = zrv::test::ScratchDir();
+    std::vector<std::string> toRtf = {"soffice", "--headless", "-env:UserInstallation=file://" + dir + "/profile",
+                                      "--infilter=HTML (StarWriter)", "--convert-to", "rtf", "--outdir", dir + "/rtf"};
+    std::vector<std::string> rtfs;
+    for (const auto& src : Sources) {
+        WriteBytes(dir + "/" + src[0] + ".html", src[1]);
+        toRtf.push_back(dir + "/" + src[0] + ".html");
+        rtfs.push_back(dir + "/rtf/" + src[0] + ".rtf");
+    }
+    ASSERT_EQ(RunProgram(toRtf), 0);
+    if (HaveProgram("pandoc")) {
+        for (const auto& src : Sources) {
+            std::string out = dir + "/rtf/" + src[0] + "-pandoc.rtf";
+            ASSERT_EQ(RunProgram({"pandoc", "-s", "-f", "html", "-t", "rtf", "-o", out, dir + "/" + src[0] + ".html"}), 0);
+            rtfs.push_back(out);
+        }
+    } else {
+        GTEST_LOG_(INFO) << "pandoc not installed: its RTF is not checked";
+    }
+    std::vector<std::string> toText = {"soffice", "--headless", "-env:UserInstallation=file://" + dir + "/profile",
+                                       "--convert-to", "txt:Text (encoded):UTF8", "--outdir", dir + "/txt"};
+    toText.insert(toText.end(), rtfs.begin(), rtfs.end());
+    ASSERT_EQ(RunProgram(toText), 0);
+
+    for (const std::string& rtf : rtfs) {
+        SCOPED_TRACE(rtf);
+        const std::string stem = fs::path(rtf).stem().string();
+        const std::string dump = dir + "/" + stem + ".dump";
+        ASSERT_EQ(RunProgram({ZRV_DOCDUMP, rtf}, dump), 0);
+        std::vector<std::string> read = Lines(ReadBytes(dump));
+        ASSERT_FALSE(read.empty());
+        const std::string summary = read.back();
+        read.pop_back();
+        EXPECT_EQ(summary.compare(0, 11, "paragraphs="), 0) << summary;
+        std::vector<std::string> exported = Lines(ReadBytes(dir + "/txt/" + stem + ".txt"));
+        ASSERT_EQ(read.size(), exported.size()) << ReadBytes(dump) << "---\n" << ReadBytes(dir + "/txt/" + stem + ".txt");
+        for (size_t i = 0; i < read.size(); ++i) EXPECT_TRUE(SameParagraph(exported[i], read[i])) << exported[i] << " | " << read[i];
+    }
+}
+
+TEST(RtfInterchange, DocdumpReportsWhatCannotBeOpened)
+{
+    const std::string dir = zrv::test::ScratchDir();
+    const std::string out = dir + "/out.txt";
+    EXPECT_NE(RunProgram({ZRV_DOCDUMP, dir + "/missing.rtf"}, out), 0);
+    EXPECT_EQ(ReadBytes(out), "");
+    WriteBytes(dir + "/small.rtf", "{\\rtf1 One\\par Two{\\footnote \\pard Note}\\par}");
+    ASSERT_EQ(RunProgram({ZRV_DOCDUMP, dir + "/small.rtf"}, out), 0);
+    EXPECT_EQ(ReadBytes(out), "One\nTwo\nNote\n"
+                              "paragraphs=3 sections=1 tables=0 fields=0 bookmarks=0 notes=1 pictures=0\n");
+}
+
+}
