@@ -1,6 +1,10 @@
 #include "formats/native/NativeFormats.h"
 
+#include "document/Doc.h"
 #include "document/Fields.h"
+#include "document/Shapes.h"
+#include "foundation/Lists.h"
+#include "formats/native/DocIO.h"
 #include "document/Sections.h"
 #include "document/Styles.h"
 #include "formats/native/PostLoad.h"
@@ -8,8 +12,29 @@
 #include "formats/native/RTFReader.h"
 #include "foundation/Program.h"
 
+namespace {
+
+// The property list of the first picture of an RTF text, read as a hidden document.
+bool PropsFromRtf(std::string_view rtf, TShapeProps& out)
+{
+    TDoc* doc = NewDocWithoutForm();
+    TDocOpeningOptions options;
+    InitOpeningOptions(options, rtf.data(), int32_t(rtf.size()));
+    bool found = false;
+    if (DocOpen(doc, options) && doc->Shapes->Count() > 0) {
+        out.Assign(*doc->Shapes->Obj<TShape>(0)->Props);
+        found = true;
+    }
+    ForgetDocFileState(doc);
+    delete doc;
+    return found;
+}
+
+}
+
 void StartNativeFormats()
 {
+    ShapeServices.PropsFromRtf = PropsFromRtf;
     BuildRtfKeywordIndex();
     InstallSectionServices();
     InstallStyleServices();

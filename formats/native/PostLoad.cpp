@@ -12,7 +12,9 @@
 #include "document/Fields.h"
 #include "document/Lists.h"
 #include "document/Par.h"
+#include "document/Pictures.h"
 #include "document/Sections.h"
+#include "document/Shapes.h"
 #include "document/Styles.h"
 #include "document/TableRows.h"
 #include "document/Tables.h"
@@ -461,6 +463,69 @@ void ApplyNoteReferenceStyles(TDocLoader& loader)
     }
 }
 
+void NormalizeShapes(TDocLoader& loader)
+{
+    TDoc& doc = *loader.Doc;
+    TList& shapes = *doc.Shapes;
+    const bool rtf = doc.FileFormat == dfmtRtf || doc.FileFormat == dfmtCod;
+    for (int i = shapes.Count() - 1; i >= 0; --i) {
+        TShape& shape = *shapes.Obj<TShape>(i);
+        TShapeProps& props = *shape.Props;
+        const int32_t type = props.HasValue(spShapeType) ? props.GetValue(spShapeType) : PictureFrameShapeType;
+        props.RemoveValue(spShapeType);
+        props.Insert(0, intptr_t(type));
+        props.Insert(0, intptr_t(spShapeType));
+        if (type != PictureFrameShapeType) continue;
+        const int32_t wrap = props.WrapMode;
+        if (wrap != wmInline) {
+            RECT& r = props.Stored;
+            if (r.left == ShapeUndefined || r.top == ShapeUndefined || r.right == ShapeUndefined ||
+                r.bottom == ShapeUndefined)
+                r = RECT{0, 0, props.NaturalWidth, props.NaturalHeight};
+            if (!props.HasValue(spLayoutInCell)) props.SetValue(spLayoutInCell, 1);
+        }
+        if (wrap == wmTight || wrap == wmThrough) {
+            props.SetValue(spBehindDocument, 1);
+        } else {
+            if (props.WrapPolygon) props.WrapPolygon->Clear();
+            if (wrap != wmNone) props.RemoveValue(spBehindDocument);
+        }
+        if (props.HasWrapPolygon()) {
+            std::vector<int32_t> xy;
+            for (int k = 0; k < props.WrapPointCount(); ++k) {
+                int32_t x, y;
+                props.GetWrapPoint(k, x, y);
+                xy.push_back(x);
+                xy.push_back(y);
+            }
+            // Of two equal neighbours the first goes, checked from the end.
+            for (size_t k = xy.size() / 2; k-- > 1;)
+                if (xy[2 * k] == xy[2 * k - 2] && xy[2 * k + 1] == xy[2 * k - 1])
+                    xy.erase(xy.begin() + std::ptrdiff_t(2 * k - 2), xy.begin() + std::ptrdiff_t(2 * k));
+            if (xy.size() >= 4 && xy[0] == xy[xy.size() - 2] && xy[1] == xy[xy.size() - 1]) xy.resize(xy.size() - 2);
+            props.SetWrapPolygon(xy.data(), int(xy.size() / 2));
+        }
+        if (rtf && !props.HasValue(spLockAspectRatio)) props.SetValue(spLockAspectRatio, 1);
+    }
+    std::vector<TShape*> order;
+    for (int i = 0; i < shapes.Count(); ++i) order.push_back(shapes.Obj<TShape>(i));
+    std::stable_sort(order.begin(), order.end(), [](const TShape* a, const TShape* b) {
+        if ((a->StoryKind == 3) != (b->StoryKind == 3)) return a->StoryKind == 3;
+        return a->Props->ZOrder < b->Props->ZOrder;
+    });
+    int32_t z = 0;
+    bool inHeaders = true;
+    for (size_t i = 0; i < order.size(); ++i) {
+        TShape* sh = order[i];
+        shapes.Put(int(i), sh);
+        if (inHeaders && sh->StoryKind != 3) {
+            inHeaders = false;
+            z = 0;
+        }
+        if (sh->Props->WrapMode != wmInline && !(sh->Flags & shRemoved)) sh->Props->ZOrder = z++;
+    }
+}
+
 void NormalizeBorder(TBorder& border, const TBorder* defaultBorder)
 {
     if (border.Style == 0 && defaultBorder) border = *defaultBorder;
@@ -666,6 +731,7 @@ void RunPostLoadFixUps(TDocLoader& loader)
     ClearUnsetListIndents(doc);
     FetchLinkedPictures(loader);
     ApplyNoteReferenceStyles(loader);
+    NormalizeShapes(loader);
     if (DocPropsOf(doc).HasTables || doc.Rows->Count() > 0) NormalizeTables(loader);
 }
 

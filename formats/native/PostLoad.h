@@ -15,6 +15,8 @@ void ClearUnsetListIndents(TDoc& doc);
 // opens: a real picture stays and the field goes, a placeholder stays linked.
 void FetchLinkedPictures(TDocLoader& loader);
 void ApplyNoteReferenceStyles(TDocLoader& loader);
+// Shapes get a type first, clean wrap polygons and z-orders counted per story group.
+void NormalizeShapes(TDocLoader& loader);
 void NormalizeTables(TDocLoader& loader);
 // Unset style 0 copies the default when given; then none, or a single line of 10..120 twips.
 void NormalizeBorder(TBorder& border, const TBorder* defaultBorder);

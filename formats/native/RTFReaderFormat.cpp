@@ -439,7 +439,7 @@ void ApplyRtfControlWord(const TRtfToken& t, int32_t kw, TCharFormat& ct, TParFo
         break;
     }
     default:
-        if (!ApplyRtfTableWord(t, kw, s)) ApplyRtfDocumentWord(t, kw, s);
+        if (!ApplyRtfTableWord(t, kw, s) && !ApplyRtfDocumentWord(t, kw, s)) ApplyRtfShapeWord(t, kw, s);
         break;
     }
 }

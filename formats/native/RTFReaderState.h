@@ -18,6 +18,7 @@ class TField;
 class TList;
 class TPar;
 class TSection;
+class TShape;
 class TStyle;
 
 // Group flags.
@@ -92,7 +93,7 @@ struct TRtfState {
     // Styles, fields, shapes.
     TStyle* CurStyle = nullptr;          // the style sheet entry being read
     TField* CurField = nullptr;
-    int32_t CurShape = 0;                // handle of the shape being read
+    TShape* Shape = nullptr;             // the shape being read
     std::u16string ShapePropName;
     int32_t DropCapPos = 0;
     int32_t DropCapLines = 0;
@@ -218,5 +219,6 @@ void ReadRtfShapePropertyName(TRtfState& s);
 void ReadRtfShapePropertyValue(TRtfState& s);
 bool RtfInNoteContext(const TRtfState& s);
 void AddRtfPlaceholderPicture(TRtfState& s);
+bool ApplyRtfShapeWord(const TRtfToken& t, int32_t keyword, TRtfState& s);
 // Steps over n raw bytes of \bin, never beyond the input.
 void SkipRtfBinary(int32_t count, TRtfState& s);

@@ -11,7 +11,9 @@
 #include "document/Fields.h"
 #include "document/Lists.h"
 #include "document/Par.h"
+#include "document/Pictures.h"
 #include "document/Sections.h"
+#include "document/Shapes.h"
 #include "document/Styles.h"
 #include "document/TableRows.h"
 #include "formats/native/DocIO.h"
@@ -385,6 +387,117 @@ TEST_F(RtfStructure, TablesAreNormalizedAfterLoading)
     EXPECT_EQ(third->Cells[1].RightEdge, 4000) << "edges within 3 twips snap together";
     // The merged cell shows the bottom border of its lowest continuation.
     EXPECT_EQ(first->Cells[1].Borders[cbBottom].Style, second->Cells[1].Borders[cbBottom].Style);
+}
+
+// A red picture 2 pixels wide and 3 high.
+const std::string Png2x3 =
+    "89504e470d0a1a0a0000000d4948445200000002000000030802000000368849d60000001049444154789c63f8cfc000440c28140044d0"
+    "05fba4cfde800000000049454e44ae426082";
+
+std::string ShapeWith(const std::string& words, const std::string& props)
+{
+    return "{\\shp{\\*\\shpinst\\shpleft100\\shptop200\\shpright1100\\shpbottom900" + words + props +
+           "{\\sp{\\sn pib}{\\sv {\\pict\\pngblip " + Png2x3 + "}}}}}";
+}
+
+TEST_F(RtfStructure, PicturesAndShapes)
+{
+    const StructureCase cases[] = {
+        {"inline picture with goals", "{\\rtf1 a{\\pict\\pngblip\\picwgoal1440\\pichgoal720 " + Png2x3 + "}b}",
+         [](RtfStructure& t) {
+             EXPECT_EQ(t.Text(), u"a[obj]b");
+             ASSERT_EQ(t.Doc->Shapes->Count(), 1);
+             TShape* shape = t.Doc->Shapes->Obj<TShape>(0);
+             EXPECT_EQ(shape->Props->NaturalWidth, 1440);
+             EXPECT_EQ(shape->Props->NaturalHeight, 720);
+             EXPECT_EQ(shape->Picture->Kind, gkPng);
+             EXPECT_FALSE(shape->IsFloating());
+         }},
+        {"size from the pixels", "{\\rtf1 {\\pict\\pngblip\\picscalex50 " + Png2x3 + "}}",
+         [](RtfStructure& t) {
+             ASSERT_EQ(t.Doc->Shapes->Count(), 1);
+             TShape* shape = t.Doc->Shapes->Obj<TShape>(0);
+             EXPECT_EQ(shape->Props->NaturalWidth, 30);
+             EXPECT_EQ(shape->Props->NaturalHeight, 45);
+             EXPECT_EQ(shape->Props->ScaleX, 100);
+         }},
+        {"raw binary data", "{\\rtf1 {\\pict\\pngblip\\bin" + std::to_string(Png2x3.size() / 2) + " " + [] {
+             std::string raw;
+             for (size_t i = 0; i < Png2x3.size(); i += 2) raw.push_back(char(std::stoi(Png2x3.substr(i, 2), nullptr, 16)));
+             return raw;
+         }() + "}x}",
+         [](RtfStructure& t) {
+             EXPECT_EQ(t.Text(), u"[obj]x");
+             EXPECT_EQ(t.Doc->Shapes->Obj<TShape>(0)->Props->NaturalWidth, 30);
+         }},
+        {"odd hex digits keep the group's end", "{\\rtf1 a{\\pict\\pngblip 89504}b}",
+         [](RtfStructure& t) {
+             EXPECT_EQ(t.Text(), u"ab");
+             EXPECT_EQ(t.Doc->Shapes->Count(), 0);
+         }},
+        {"picture without kind", "{\\rtf1 a{\\pict " + Png2x3 + "}b}",
+         [](RtfStructure& t) {
+             EXPECT_EQ(t.Text(), u"ab");
+             EXPECT_EQ(t.Doc->Shapes->Count(), 0);
+         }},
+        {"rectangle shape leaves nothing", "{\\rtf1 a{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}}}b}",
+         [](RtfStructure& t) {
+             EXPECT_EQ(t.Text(), u"ab");
+             EXPECT_EQ(t.Doc->Shapes->Count(), 0);
+         }},
+        {"floating picture frame", "{\\rtf1 a" + ShapeWith("\\shpwr3\\shpz4", "{\\sp{\\sn shapeType}{\\sv 75}}") + "b}",
+         [](RtfStructure& t) {
+             EXPECT_EQ(t.Text(), u"a[<7][7>]b");
+             ASSERT_EQ(t.Doc->Shapes->Count(), 1);
+             TShape* shape = t.Doc->Shapes->Obj<TShape>(0);
+             EXPECT_TRUE(shape->IsFloating());
+             EXPECT_EQ(shape->Props->WrapMode, wmNone);
+             EXPECT_EQ(shape->Props->Stored.left, 100);
+             EXPECT_EQ(shape->Props->Stored.bottom, 900);
+             EXPECT_EQ(shape->Props->ZOrder, 0);
+             EXPECT_EQ(shape->Props->GetValue(spLockAspectRatio), 1);
+             EXPECT_EQ(t.Marker(mkShapeAnchor)->Shape, shape->Handle);
+         }},
+        {"wrap polygon cleaned", "{\\rtf1 " +
+                                      ShapeWith("\\shpwr4", "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pWrapPolygonVertices}"
+                                                            "{\\sv 8;5;(0,0);(10,10);(10,10);(20,0);(0,0)}}") +
+                                      "}",
+         [](RtfStructure& t) {
+             ASSERT_EQ(t.Doc->Shapes->Count(), 1);
+             TShapeProps& props = *t.Doc->Shapes->Obj<TShape>(0)->Props;
+             ASSERT_EQ(props.WrapPointCount(), 3);
+             int32_t x, y;
+             props.GetWrapPoint(1, x, y);
+             EXPECT_EQ(x, 10);
+             props.GetWrapPoint(2, x, y);
+             EXPECT_EQ(x, 20);
+             EXPECT_EQ(props.GetValue(spBehindDocument), 1);
+         }},
+        {"floating picture in a note is inline",
+         "{\\rtf1 a{\\footnote \\pard " + ShapeWith("", "{\\sp{\\sn shapeType}{\\sv 75}}") + "}}",
+         [](RtfStructure& t) {
+             EXPECT_EQ(t.Story(stFootnotes), u"[<2][obj][2>]");
+             ASSERT_EQ(t.Doc->Shapes->Count(), 1);
+             EXPECT_FALSE(t.Doc->Shapes->Obj<TShape>(0)->IsFloating());
+         }},
+        {"linked picture keeps a placeholder",
+         "{\\rtf1 {\\field{\\*\\fldinst INCLUDEPICTURE \"http://example.org/a.png\" \\\\d}{\\fldrslt }}}",
+         [](RtfStructure& t) {
+             EXPECT_EQ(t.Text(), u"[<0][obj][0>]");
+             ASSERT_EQ(t.Doc->Shapes->Count(), 1);
+             EXPECT_EQ(t.Doc->Shapes->Obj<TShape>(0)->Props->NaturalWidth, 1440);
+         }},
+        {"text box text stays", "{\\rtf1 a{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt \\pard in box\\par}}}b}",
+         [](RtfStructure& t) {
+             EXPECT_EQ(t.Text(), u"ain box|b");
+             EXPECT_EQ(t.Doc->Shapes->Count(), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(Open(c.Rtf, c.PasteTarget));
+        c.Check(*this);
+    }
 }
 
 }
