@@ -44,8 +44,6 @@ void StartNativeFormats()
     InstallPostLoadFixUps();
 }
 
-void FreeRtfFontManager();
-
 void StopNativeFormats()
 {
     FreeRtfFontManager();

@@ -8,3 +8,7 @@ void StartNativeFormats();
 void RegisterNativeFormatRoutines();
 // Frees what StartNativeFormats and reading made outside the program's own start-up.
 void StopNativeFormats();
+// Makes a font manager when none runs, so that fonts read are real faces.
+void UseRtfFontManager();
+// Frees the font manager when UseRtfFontManager made it (tools and tests run without the program's start-up).
+void FreeRtfFontManager();

@@ -8,14 +8,18 @@ namespace {
 bool MadeHere = false;
 }
 
-int32_t RtfFontHandle(const std::u16string& name, int32_t charset)
+int32_t RtfFontHandle(const std::u16string& name, int32_t charset, int32_t fallback)
 {
-    // Tools and tests read without the program's start-up, which makes the manager.
-    if (!FontManager) {
-        FontManager = new TFontManager;
-        MadeHere = true;
-    }
+    if (!FontManager) return fallback;
     return FontManager->FindFont(name, uint8_t(charset & 0xFF))->Handle;
+}
+
+void UseRtfFontManager()
+{
+    // Tools and tests run without the program's start-up, which makes the manager.
+    if (FontManager) return;
+    FontManager = new TFontManager;
+    MadeHere = true;
 }
 
 void FreeRtfFontManager()

@@ -92,6 +92,8 @@ struct TRtfState {
 
     // Styles, fields, shapes.
     TStyle* CurStyle = nullptr;          // the style sheet entry being read
+    bool SheetNormalAdded = false;       // the sheet's copy of the default style is in the list
+    int SheetNormal = 0;
     TField* CurField = nullptr;
     TShape* Shape = nullptr;             // the shape being read
     std::u16string ShapePropName;
@@ -190,8 +192,8 @@ private:
 bool RtfTargetIsStoryOrCell(const TRtfState& s);
 
 // Fonts, styles, lists, document information.
-// The font manager's font object for a name and charset (made on first need).
-int32_t RtfFontHandle(const std::u16string& name, int32_t charset);
+// The font manager's font object for a name and charset; fallback when no font manager runs.
+int32_t RtfFontHandle(const std::u16string& name, int32_t charset, int32_t fallback);
 void ReadRtfFontTable(TRtfState& s);
 void ReadRtfStyleSheet(TRtfState& s);
 void ReadRtfListTable(TRtfState& s);

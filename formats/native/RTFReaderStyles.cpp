@@ -91,8 +91,6 @@ TStyleList* DocStyles(TDoc& doc)
     return static_cast<TStyleList*>(doc.StyleList);
 }
 
-int32_t FontObject(const std::u16string& name, int32_t charset) { return RtfFontHandle(name, charset); }
-
 std::u16string Widen(const std::string& bytes, int32_t codePage)
 {
     std::u16string w;
@@ -230,6 +228,31 @@ void ReadKeyCode(TRtfState& s, TStyle& style)
     style.HotKey = key ? (modifiers << 16 | key) : 0;
 }
 
+// The default style heads the paragraph styles of the sheet; a sheet of
+// character styles only leaves the list to the repairs after loading.
+TStyle* SheetNormal(TRtfState& s, TStyleList& list)
+{
+    if (!s.SheetNormalAdded) {
+        TStyle* normal;
+        if (StyleManager && StyleManager->DefaultStyles->Count() > 0) {
+            normal = new TStyle(&list, *StyleManager->DefaultStyles->Style(0));
+        } else {
+            normal = new TStyle(&list);
+            normal->Name = u"Normal";
+            normal->BuiltInId = 0;
+            normal->CharFormat = s.L.DefaultCharFormat;
+            SetParFormatDefault(normal->ParFormat);
+        }
+        normal->FileStyleNumber = 0;
+        normal->ReaderValues[0] = -1;
+        normal->ReaderValues[1] = StyleNumberSelf;
+        list.AddStyle(normal);
+        s.SheetNormalAdded = true;
+        s.SheetNormal = list.Count() - 1;
+    }
+    return list.Style(s.SheetNormal);
+}
+
 void ReadStyleEntry(TRtfState& s)
 {
     TDoc& doc = *s.L.Doc;
@@ -323,8 +346,8 @@ void ReadStyleEntry(TRtfState& s)
     s.CurStyle = savedStyle;
 
     int32_t number = GetParAttr(style->ParFormat, ppStyle);
-    if (style->Name == u"Normal" && style->ReaderValues[2] < 0 && list->Count() > 0) {
-        TStyle* normal = list->Style(0);
+    if (style->Name == u"Normal" && style->ReaderValues[2] < 0) {
+        TStyle* normal = SheetNormal(s, *list);
         int32_t builtIn = normal->BuiltInId;
         normal->Assign(*style);
         normal->BuiltInId = builtIn;
@@ -350,6 +373,7 @@ void ReadStyleEntry(TRtfState& s)
     }
     style->FileStyleNumber = number;
     CommitRtfPendingParState(s, style->ParFormat);
+    SheetNormal(s, *list);
     list->AddStyle(style);
 }
 
@@ -497,7 +521,7 @@ void ReadRtfFontTable(TRtfState& s)
         ReadFontEntry(s, false);
     }
     if (s.Fonts.size() > before) {
-        for (auto& e : s.Fonts) e.Font = FontObject(e.Name, e.Charset);
+        for (auto& e : s.Fonts) e.Font = RtfFontHandle(e.Name, e.Charset, s.DefaultFont.Font);
         s.DefaultFont = s.Fonts[before];
         std::stable_sort(s.Fonts.begin(), s.Fonts.end(),
                          [](const TRtfFontInfo& a, const TRtfFontInfo& b) { return a.Number < b.Number; });
@@ -518,23 +542,8 @@ void ReadRtfStyleSheet(TRtfState& s)
     TPar* par = s.L.CurPar;
     const int32_t savedBytes = par->Content.Length();
     const int32_t savedLength = par->Length;
-    {
-        TStyle* normal;
-        if (StyleManager && StyleManager->DefaultStyles->Count() > 0) {
-            normal = new TStyle(list, *StyleManager->DefaultStyles->Style(0));
-        } else {
-            normal = new TStyle(list);
-            normal->Name = u"Normal";
-            normal->BuiltInId = 0;
-            normal->CharFormat = s.L.DefaultCharFormat;
-            SetParFormatDefault(normal->ParFormat);
-        }
-        normal->FileStyleNumber = 0;
-        normal->ReaderValues[0] = -1;
-        normal->ReaderValues[1] = StyleNumberSelf;
-        list->AddStyle(normal);
-    }
-    const int firstNew = list->Count() - 1;
+    const int firstNew = list->Count();
+    s.SheetNormalAdded = false;
     try {
         while (!RtfAtEnd(s)) {
             uint8_t c = *s.L.Cur;

@@ -66,6 +66,7 @@ int main(int argc, char** argv)
     InitCharClasses(1033);
     DocumentModuleStart(1033);
     StartNativeFormats();
+    UseRtfFontManager();
     MsgHooks().MessageBox = [](const std::string& text, int, uint16_t) {
         g_messages += text + "\n";
         return int(mrOk);

@@ -100,4 +100,5 @@ TEST(FuzzReplay, Rtf)
         if (DocOpen(doc.Doc, o)) EXPECT_GE(doc->ParCount(), 1);
     }
     DocIOHooks = saved;
+    FreeRtfFontManager();
 }

@@ -31,8 +31,13 @@ public:
     {
         FSaved = DocIOHooks;
         StartNativeFormats();
+        UseRtfFontManager();
     }
-    void TearDown() override { DocIOHooks = FSaved; }
+    void TearDown() override
+    {
+        DocIOHooks = FSaved;
+        FreeRtfFontManager();
+    }
 
     bool Open(const std::string& rtf, uint8_t pasteTarget = 0)
     {

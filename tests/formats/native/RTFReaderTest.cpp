@@ -9,6 +9,7 @@
 #include "document/TabStops.h"
 #include "document/Par.h"
 #include "formats/native/DocIO.h"
+#include "formats/native/NativeFormats.h"
 #include "formats/native/RTFReader.h"
 #include "foundation/Lists.h"
 #include "tests/formats/native/NativeTestUtil.h"
@@ -23,8 +24,13 @@ protected:
     {
         FSaved = DocIOHooks.ReadRtf;
         RegisterRtfReader();
+        UseRtfFontManager();
     }
-    void TearDown() override { DocIOHooks.ReadRtf = FSaved; }
+    void TearDown() override
+    {
+        DocIOHooks.ReadRtf = FSaved;
+        FreeRtfFontManager();
+    }
 
     bool Open(const std::string& rtf)
     {
