@@ -160,6 +160,15 @@ bool IsLineOnLivePage(const TLine* line)
            doc->Pages->Get(page->PageIndex) == static_cast<const TObject*>(page);
 }
 
+bool LayoutPoolsOverLimit(uint64_t limit)
+{
+    static unsigned calls = 0;
+    static uint64_t inUse = 0;
+    if ((calls++ & 4095) == 0)
+        inUse = MemoryInUse();
+    return inUse > limit;
+}
+
 void ForgetLineSlot(TLine* line)
 {
     TBox* box = line->Box;
@@ -296,7 +305,7 @@ TBox* AddChildBox(TBox* parent, uint32_t flags, uint8_t area)
 
 void ReleaseBox(TBox* box)
 {
-    if (MemoryInUse() > 0x40000000) {
+    if (LayoutPoolsOverLimit(0x40000000)) {
         delete box;
         return;
     }

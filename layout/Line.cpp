@@ -155,7 +155,7 @@ void ReleaseLine(TLine* line)
 {
     if (!line)
         return;
-    if (MemoryInUse() > PoolMemoryLimit) {
+    if (LayoutPoolsOverLimit(PoolMemoryLimit)) {
         delete line;
         return;
     }
