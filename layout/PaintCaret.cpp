@@ -1,0 +1,149 @@
+#include "layout/PaintCaret.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "document/Formats.h"
+#include "foundation/Colors.h"
+#include "foundation/Imaging.h"
+#include "foundation/Units.h"
+#include "layout/PaintFont.h"
+#include "layout/ViewState.h"
+#include "platform/Brush.h"
+#include "platform/DC.h"
+#include "platform/Graphics.h"
+#include "platform/Pen.h"
+
+TCaretOptions CaretOptions;
+bool ItalicCursors = true;
+bool CaretKeyHeld = false;
+
+namespace {
+
+std::unique_ptr<TBitmap> g_caret;
+std::unique_ptr<TBitmap> g_dot;
+COLORREF g_dotBar = 0, g_dotColor = 0;
+int32_t g_dotSize = 0;
+
+bool IsSet(int32_t v) { return v != 0 && v != PropUndefined; }
+
+// A round dot: a 64-pixel ellipse resampled to the size, remade on change.
+TBitmap* DotBitmap(int32_t size, COLORREF bar, COLORREF fill)
+{
+    if (g_dot && g_dotSize == size && g_dotBar == bar && g_dotColor == fill)
+        return g_dot.get();
+    TBitmap big;
+    big.SetPixelFormat(pf24bit);
+    big.SetSize(64, 64);
+    HDC dc = big.CanvasHandle();
+    FillRectColor(dc, RECT{0, 0, 64, 64}, 0);
+    HPEN pen = CreatePen(PS_SOLID, 3, bar);
+    HBRUSH brush = CreateSolidBrush(fill);
+    HGDIOBJ op = SelectObject(dc, pen), ob = SelectObject(dc, brush);
+    Ellipse(dc, 2, 2, 62, 62);
+    SelectObject(dc, op);
+    SelectObject(dc, ob);
+    DeleteObject(pen);
+    DeleteObject(brush);
+    g_dot.reset(CreateResized(&big, size, size, false));
+    g_dotSize = size;
+    g_dotBar = bar;
+    g_dotColor = fill;
+    return g_dot.get();
+}
+
+} // namespace
+
+TBitmap* CaretBitmap() { return g_caret.get(); }
+
+void FreeCaretBitmap()
+{
+    g_caret.reset();
+    g_dot.reset();
+    g_dotSize = 0;
+}
+
+TCaretSize BuildCaretBitmap(TDoc* doc, const TCaretOptions& o, const int32_t* format, uint32_t flags)
+{
+    TCaretSize r;
+    // Colours are inverted: the caret is drawn by inversion.
+    int32_t width = DefaultCaretWidth;
+    COLORREF bar = 0xFFFFFF;
+    const COLORREF dotColor = ~o.DotColor & 0xFFFFFF;
+    const bool over = flags & cbOvertype;
+    const int32_t modeWidth = over ? o.OverWidth : o.InsertWidth;
+    const COLORREF modeColor = over ? o.OverColor : o.InsertColor;
+    if (modeWidth > 0)
+        width = modeWidth;
+    if (modeColor != 0xFFFFFF)
+        bar = ~modeColor & 0xFFFFFF;
+    int32_t dot = 0;
+    if ((o.Flags & 1) || CaretKeyHeld) {
+        dot = ScaleByDpi(2 * (CaretKeyHeld ? 9 : o.DotSize) + 5);
+        if ((dot - width) % 2 != 0)
+            ++dot;
+    }
+    int32_t size = format[cpSize] == PropUndefined || format[cpSize] <= 0 ? 24 : format[cpSize];
+    const int32_t fontHeight = doc ? HalfPointsToFontHeight(*doc, size) : HalfPointsToFontHeight(size);
+    TPaintFontMetrics m;
+    HDC measure = CreateCompatibleDC(nullptr);
+    SelectPaintFont(format, fontHeight, measure, m);
+    DeleteDC(measure);
+    int32_t height = m.LineHeight > 0 ? m.LineHeight : m.Ascent + m.Descent;
+    if (IsSet(format[cpSmallCaps]))
+        height = height * 100 / 80;
+    height = std::max(1, height);
+    int32_t slant = 0, x = 0, y = 0;
+    if (IsSet(format[cpItalic]) && ItalicCursors) {
+        slant = (height + 3) / 4;
+        width += slant - 1;
+        x = (m.Descent + 3) / 4 + 1;
+    }
+    if (dot > 0) {
+        if (slant) {
+            width += dot + 2;
+            x += (dot + 1) / 2;
+        } else if (width < dot) {
+            x += (dot - width) / 2;
+            width = dot;
+        }
+        y = dot - 1;
+        height += 2 * y;
+    }
+    r.Width = width;
+    r.Height = height;
+    r.XOffset = x;
+    r.YOffset = y;
+    r.Dot = dot;
+    r.Slant = slant;
+    if (flags & cbDraw) {
+        if (!g_caret)
+            g_caret = std::make_unique<TBitmap>();
+        g_caret->SetPixelFormat(pf24bit);
+        g_caret->SetSize(width, height);
+        HDC dc = g_caret->CanvasHandle();
+        FillRectColor(dc, RECT{0, 0, width, height}, 0);
+        const int32_t barWidth = modeWidth > 0 ? modeWidth : DefaultCaretWidth;
+        const int32_t barHeight = height - 2 * y;
+        if (!slant) {
+            const int32_t bx = dot > 0 ? (width - barWidth) / 2 : 0;
+            FillRectColor(dc, RECT{bx, y, bx + barWidth, y + barHeight}, bar);
+        } else {
+            // A staircase: one pixel right per 4-pixel step upwards.
+            const int32_t base = dot > 0 ? (dot + 1) / 2 : 0;
+            for (int32_t i = 0; i < slant; ++i) {
+                const int32_t bottom = y + barHeight - 4 * i, top = std::max(y, bottom - 4);
+                FillRectColor(dc, RECT{base + i, top, base + i + barWidth, bottom}, bar);
+            }
+        }
+        if (dot > 0) {
+            TBitmap* d = DotBitmap(dot, bar, dotColor);
+            if (d) {
+                const int32_t cx = (width - dot) / 2;
+                BitBlt(dc, cx + slant / 2, 0, dot, dot, d->CanvasHandle(), 0, 0, SRCCOPY);
+                BitBlt(dc, cx, height - dot, dot, dot, d->CanvasHandle(), 0, 0, SRCCOPY);
+            }
+        }
+    }
+    return r;
+}

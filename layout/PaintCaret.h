@@ -1,0 +1,36 @@
+#pragma once
+// The caret bitmap: its size for a character format and caret options, and
+// its drawing (bar, slant for italics, round end dots), in inverting colours.
+#include <cstdint>
+
+#include "platform/GdiTypes.h"
+
+class TBitmap;
+class TDoc;
+
+struct TCaretOptions {
+    uint32_t Flags = 0;               // bit 0: round end dots
+    int32_t InsertWidth = 0;
+    COLORREF InsertColor = 0xFFFFFF;  // as chosen; 0xFFFFFF: the default
+    int32_t OverWidth = 0;
+    COLORREF OverColor = 0xFFFFFF;
+    int32_t DotSize = 3;
+    COLORREF DotColor = 0;
+};
+extern TCaretOptions CaretOptions;
+// The option "&Italic cursors and mouse pointers".
+extern bool ItalicCursors;
+// Set while a navigation key is held down in the document window.
+extern bool CaretKeyHeld;
+constexpr int32_t DefaultCaretWidth = 1;
+
+enum : uint32_t { cbDraw = 1, cbOvertype = 2 };
+struct TCaretSize {
+    int32_t Width = 0, Height = 0, XOffset = 0, YOffset = 0;
+    int32_t Dot = 0, Slant = 0;
+};
+// doc may be null (the format's size is then taken at 100 %).
+TCaretSize BuildCaretBitmap(TDoc* doc, const TCaretOptions& options, const int32_t* format, uint32_t flags);
+// The shared caret bitmap drawn by the last call with cbDraw.
+TBitmap* CaretBitmap();
+void FreeCaretBitmap();
