@@ -63,6 +63,9 @@ private:
 
 TEncryptionManager& GetEncryptionManager();
 void FreeEncryptionManager();
+// Feeds the pool from the font manager while the native formats run.
+void InstallFontEntropy();
+void RemoveFontEntropy();
 
 // Password bytes: UTF-8, each UTF-16 unit converted by itself.
 std::string PasswordBytes(std::u16string_view password);

@@ -5,6 +5,7 @@
 #include "document/Shapes.h"
 #include "foundation/Lists.h"
 #include "formats/native/DocIO.h"
+#include "formats/native/Encrypt.h"
 #include "document/Sections.h"
 #include "document/Styles.h"
 #include "formats/native/PostLoad.h"
@@ -42,10 +43,12 @@ void StartNativeFormats()
     CreateStyleManager();
     RegisterRtfReader();
     InstallPostLoadFixUps();
+    InstallFontEntropy();
 }
 
 void StopNativeFormats()
 {
+    RemoveFontEntropy();
     FreeRtfFontManager();
     FreeStyleManager();
 }
@@ -55,5 +58,8 @@ void RegisterNativeFormatRoutines()
     constexpr int RtfKeywordPlace = 23;
     RegisterStartupRoutine(RtfKeywordPlace, "native formats", [] { StartNativeFormats(); });
     // The document module frees the style manager in its own done routine.
-    RegisterDoneRoutine(0, "native formats", [] { FreeRtfFontManager(); });
+    RegisterDoneRoutine(0, "native formats", [] {
+        RemoveFontEntropy();
+        FreeRtfFontManager();
+    });
 }
