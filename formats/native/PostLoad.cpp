@@ -1,4 +1,5 @@
 #include "formats/native/PostLoad.h"
+#include "formats/native/ParItems.h"
 
 #include <algorithm>
 #include <cstring>
@@ -42,30 +43,9 @@ void MapParStyle(TParFormat& f, int32_t old)
     if (!IsParAttrUndefined(f, ppStyle)) SetParAttr(f, ppStyle, MapStyleIndex(GetParAttr(f, ppStyle), old));
 }
 
-// Content items of a paragraph: byte offset, code or text.
-struct TItem {
-    int32_t Offset;
-    bool Code;
-    uint8_t Kind;
-    int32_t Arg;
-};
+using TItem = TParItem;
 
-std::vector<TItem> Items(const TPar* par)
-{
-    std::vector<TItem> out;
-    const uint8_t* p = par->Content.Data();
-    const int32_t n = par->Content.Length();
-    for (int32_t i = 0; i + 1 < n;) {
-        if (TPar::IsCodeAt(p + i) && i + InlineCodeSize <= n) {
-            out.push_back({i, true, TPar::CodeOf(p + i), TPar::ArgOf(p + i)});
-            i += InlineCodeSize;
-        } else {
-            out.push_back({i, false, 0, 0});
-            i += 2;
-        }
-    }
-    return out;
-}
+std::vector<TItem> Items(const TPar* par) { return ParItems(par); }
 
 bool IsRowEndParagraph(TPar* par)
 {

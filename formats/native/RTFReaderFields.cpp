@@ -8,36 +8,16 @@
 #include "document/Par.h"
 #include "foundation/Lists.h"
 #include "formats/native/DocLoader.h"
+#include "formats/native/ParItems.h"
 #include "formats/native/RTFReaderState.h"
 
 namespace {
 
 uint8_t* Mut(const uint8_t* p) { return const_cast<uint8_t*>(p); }
 
-// Byte offsets of the items of a paragraph's content.
-struct TItem {
-    int32_t Offset;
-    bool Code;
-    uint8_t Kind;
-    int32_t Arg;
-};
+using TItem = TParItem;
 
-std::vector<TItem> Items(const TPar* par)
-{
-    std::vector<TItem> out;
-    const uint8_t* p = par->Content.Data();
-    const int32_t n = par->Content.Length();
-    for (int32_t i = 0; i + 1 < n;) {
-        if (TPar::IsCodeAt(p + i) && i + InlineCodeSize <= n) {
-            out.push_back({i, true, TPar::CodeOf(p + i), TPar::ArgOf(p + i)});
-            i += InlineCodeSize;
-        } else {
-            out.push_back({i, false, 0, 0});
-            i += 2;
-        }
-    }
-    return out;
-}
+std::vector<TItem> Items(const TPar* par) { return ParItems(par); }
 
 bool IsCharItem(const TItem& it) { return !it.Code || TPar::IsCharCode(it.Kind); }
 
