@@ -6,18 +6,30 @@
 #include "document/Par.h"
 #include "foundation/Lists.h"
 
+// How the runs of a bench document change their look.
+enum class TBenchRuns {
+    BoldItalicColor, // bold, italic and colour in turn
+    BoldSizeTabs,    // bold and font size in turn, a tab in every tenth paragraph
+};
+
 // About 500 pages with 5000 paragraphs: paragraphs of about 200 characters,
 // with a format change every four words, built through the paragraph API and tidied.
-inline void BuildBenchDocument(TDoc& doc, int paragraphs)
+inline void BuildBenchDocument(TDoc& doc, int paragraphs,
+                               TBenchRuns runs = TBenchRuns::BoldItalicColor)
 {
     static const char16_t* const Words[] = {u"lorem ", u"ipsum ", u"dolor ", u"sit ", u"amet, ",
                                             u"consectetur ", u"adipiscing ", u"elit. "};
     for (int p = 0; p < paragraphs; ++p) {
         TPar* par = p == 0 ? doc.Par(0) : NewParagraph(&doc);
         par->Format = DefaultParFormat;
+        const bool sized = runs == TBenchRuns::BoldSizeTabs;
+        if (sized && p % 10 == 0)
+            par->AppendCode(icSpecial, scTab);
         int32_t chars = 0;
         for (int w = 0; chars < 190; ++w) {
-            if (w % 4 == 0) {
+            if (w % 4 == 0 && sized) {
+                par->AppendCode(w % 8 == 0 ? cpBold : cpSize, w % 8 == 0 ? 1 : 20 + (w % 3) * 4);
+            } else if (w % 4 == 0) {
                 const int k = (p + w / 4) % 3;
                 par->AppendCode(k == 0 ? cpBold : k == 1 ? cpItalic : cpColor, w % 8 == 0 ? 1 : 0);
             }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "bench/BenchDocs.h"
 #include "document/Doc.h"
 #include "document/Par.h"
 #include "foundation/Lists.h"
@@ -14,32 +15,9 @@
 
 namespace {
 
-// About 500 pages of paragraphs of about 200 characters with a format change
-// every four words and a tab in every tenth paragraph.
 void BuildLayoutDocument(TDoc& doc, int paragraphs)
 {
-    static const char16_t* const Words[] = {u"lorem ", u"ipsum ", u"dolor ", u"sit ", u"amet, ",
-                                            u"consectetur ", u"adipiscing ", u"elit. "};
-    for (int p = 0; p < paragraphs; ++p) {
-        TPar* par = p == 0 ? doc.Par(0) : NewParagraph(&doc);
-        par->Format = DefaultParFormat;
-        if (p % 10 == 0)
-            par->AppendCode(icSpecial, scTab);
-        int32_t chars = 0;
-        for (int w = 0; chars < 190; ++w) {
-            if (w % 4 == 0)
-                par->AppendCode(w % 8 == 0 ? cpBold : cpSize, w % 8 == 0 ? 1 : 20 + (w % 3) * 4);
-            const std::u16string_view word = Words[(p + w) % 8];
-            par->AppendText(word);
-            chars += int32_t(word.size());
-        }
-        par->AppendCode(icSpecial, scParMark);
-        par->Normalize();
-        if (p > 0) {
-            doc.Paragraphs->Add(par);
-            ++doc.StorySize[stMain];
-        }
-    }
+    BuildBenchDocument(doc, paragraphs, TBenchRuns::BoldSizeTabs);
 }
 
 // Breaking every paragraph of the document into lines for a 6-inch column.
