@@ -12,9 +12,11 @@
 #include "document/Par.h"
 #include "document/Tables.h"
 #include "document/Undo.h"
+#include "document/UndoText.h"
 #include "layout/Box.h"
 #include "layout/Line.h"
 #include "layout/Paginate.h"
+#include "layout/PaintDocView.h"
 #include "layout/ViewState.h"
 
 namespace {
@@ -121,4 +123,5 @@ TLayoutPostActionPass LayoutPass;
 void InstallLayoutPostActionPass()
 {
     InstallPostActionPass(&LayoutPass);
+    TextRecordServices.RelayoutParagraph = RelayoutParagraph;
 }

@@ -301,6 +301,10 @@ TEST_F(ShapesTest, WrapRectanglesByModeAndSide)
     EXPECT_EQ(s.GetWrapMode(), wmSquare);
     s.Props->WrapMode = wmTopBottom;
     EXPECT_EQ(s.GetWrapMode(), wmTopBottom);
+    // An inline picture stays inline: counting it as square would make it an
+    // obstacle in Draft views and let the writers save it as floating.
+    s.Props->WrapMode = wmInline;
+    EXPECT_EQ(s.GetWrapMode(), wmInline);
 }
 
 TEST_F(ShapesTest, WrapRegionOfTheDefaultSquareIsOneRectangleInEightTwipUnits)
