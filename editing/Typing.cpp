@@ -16,6 +16,7 @@
 #include "document/Undo.h"
 #include "document/UndoText.h"
 #include "editing/Editing.h"
+#include "editing/Format.h"
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
 
@@ -332,4 +333,5 @@ void RegisterEditingOperations()
         CaretOf(*doc) = actions.Caret;
     };
     FormatRowsServices.NormalizeTable = [](TDoc& doc, int32_t par) { return NormalizeTable(doc, par); };
+    RegisterFormatOperations();
 }

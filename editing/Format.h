@@ -1,0 +1,81 @@
+#pragma once
+// Character, paragraph, tab and page formatting (operation codes 0-7), and
+// the formatting routines almost every other operation uses on what it
+// inserted.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "document/Formats.h"
+
+class TCompoundFragment;
+class TDoc;
+struct TPageSetup;
+struct TableRowData;
+
+// Document state flags of formatting.
+enum : int {
+    dfFormatWordAtCaret = 50,
+    dfTableToTextFormatting = 149,
+};
+
+// The page-setup request of ChangePageSettings: a page setup whose unset
+// fields (0x80000000, bytes 0x80) are left as the sections have them.
+void ChangePageSettings(TDoc& doc, const TPageSetup& request, const TDocRange& range);
+void FormatParagraphs(TDoc& doc, const TCompoundFragment* fragment, const TDocRange* range,
+                      const TParFormat& format);
+// flags bit 0: the post-action selection is reset instead of kept.
+void FormatCharacters(TDoc& doc, const TCompoundFragment* fragment, const TDocRange* range, uint32_t flags,
+                      const TCharFormat& format);
+// attribute: cpSize, cpSpacing or cpVertOffset.
+void ChangeCharAttrRelative(TDoc& doc, const TCompoundFragment* fragment, const TDocRange* range, int32_t delta,
+                            int attribute);
+// characters: true resets character formatting, false paragraph formatting.
+void ResetToStyleFormat(TDoc& doc, const TCompoundFragment* fragment, const TDocRange* range, bool characters);
+
+struct TTabRequest {
+    int32_t DefaultTab = 720;
+    int32_t TabTable = 0x8000; // 16-bit index; 0x8000 leaves the paragraphs' tabs
+};
+void FormatTabs(TDoc& doc, const TTabRequest& request);
+
+// The row of a format brush: the copied row's data (its cells included).
+struct TFormatBrush {
+    TCharFormat CharFormat{};
+    TParFormat ParFormat{};
+    std::u16string StyleName;               // display name; empty when none
+    std::vector<TableRowData*> Rows;        // not owned
+    uint8_t TableKind = 0;                  // 1 block of cells, 2 whole rows, 3 whole table
+};
+// The program's format brush, filled by the Format Brush command.
+TFormatBrush& FormatBrush();
+void ApplyFormatBrush(TDoc& doc);
+// False when the page count did not drop (nothing is left changed).
+bool ShrinkPageCount(TDoc& doc);
+
+// The standard font sizes in half-points, ascending (the options install theirs).
+extern std::vector<int32_t> StandardFontSizes;
+// The next standard size above (up) or below a size; the size itself when none.
+int32_t NextStandardFontSize(int32_t size, bool up);
+
+// What formatting asks of the units above it; each is optional.
+struct TFormatServices {
+    // The edit option that formats the word at the caret (Edit flags bit 0x80).
+    bool (*FormatWordAtCaret)() = nullptr;
+    // The word at a position by the spell checker's rules of a language.
+    bool (*WordAt)(TDoc& doc, const TDocPos& pos, int32_t language, TWordSpan& word) = nullptr;
+    // Applies a style (by index) to a range with difference overrides.
+    void (*ApplyStyle)(TDoc& doc, const TDocRange& range, int32_t style) = nullptr;
+    // Paginates the whole document; the page count.
+    int32_t (*PaginateAll)(TDoc& doc) = nullptr;
+    // Resets the reveal-formatting panel's range.
+    void (*ResetRevealRange)(TDoc& doc) = nullptr;
+    // Re-creates the caret and requests a main window update.
+    void (*CaretAndBars)(TDoc& doc) = nullptr;
+    // Repaints the view and tells the user the page count could not shrink.
+    void (*ShrinkFailed)(TDoc& doc) = nullptr;
+};
+extern TFormatServices FormatServices;
+
+// Registers operation codes 0-7.
+void RegisterFormatOperations();
