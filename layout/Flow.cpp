@@ -800,7 +800,8 @@ uint32_t FlowParagraph(TBox* lineBox, TDocRange& range)
         } else {
             for (int32_t k = first; k < LineCount(par); ++k) {
                 TLine* l = par.Lines->Obj<TLine>(k);
-                if (l->Width != width && !(l->Flags & lfDropCap)) {
+                // Lines once broken beside shapes that are no longer here are broken again.
+                if ((l->Width != width || (l->Flags & (lfWrapRow | lfTopFixed))) && !(l->Flags & lfDropCap)) {
                     BreakLines(par, k, width, nullptr);
                     break;
                 }

@@ -476,6 +476,46 @@ int32_t SpaceAbove(TLine& line)
     return result;
 }
 
+namespace {
+
+// The height of a line with these metrics under the paragraph's line spacing.
+int32_t SpacedHeight(TLine& line, int32_t ascent, int32_t textAscent, int32_t descent)
+{
+    TPar& p = *line.Paragraph;
+    TDoc& doc = *p.Doc;
+    int32_t h = LayoutPixelsToTwips(doc, ascent + descent);
+    const int32_t v = GetParAttr(p.Format, ppLineSpacing);
+    if (GetParAttr(p.Format, ppLineMultiple) > 0) {
+        if (v != 240 && v != PropUndefined)
+            h += MulDiv(LayoutPixelsToTwips(doc, textAscent + descent), v - 240, 240);
+        h = std::max(h, 1);
+    } else if (v != PropUndefined) {
+        if (v < 0)
+            h = -v;
+        else if (v > h)
+            h = v;
+    }
+    return h;
+}
+
+}
+
+int32_t RowCandidateHeight(TLine& line, const char16_t* text, int32_t ascent, int32_t textAscent, int32_t descent,
+                           bool endsPar)
+{
+    TPar& p = *line.Paragraph;
+    if (!ViewOf(*p.Doc).Measuring && ShowsListLabel(line, text) && p.LabelPar->Lines &&
+        p.LabelPar->Lines->Count() > 0) {
+        const TLine* l0 = p.LabelPar->Lines->Obj<TLine>(0);
+        ascent = std::max<int32_t>(ascent, l0->Ascent);
+        textAscent = std::max<int32_t>(textAscent, l0->TextAscent);
+    }
+    int32_t h = SpacedHeight(line, ascent, textAscent, descent) + SpaceAbove(line);
+    if (endsPar)
+        h += GetBorderSpaceBelow(p);
+    return h;
+}
+
 void FinishLine(TLine& line, const char16_t* text)
 {
     TPar& p = *line.Paragraph;
@@ -491,18 +531,7 @@ void FinishLine(TLine& line, const char16_t* text)
             line.Ascent = std::max(line.Ascent, l0->Ascent);
             line.TextAscent = std::max(line.TextAscent, l0->TextAscent);
         }
-        int32_t h = LayoutPixelsToTwips(doc, line.Ascent + line.Descent);
-        const int32_t v = GetParAttr(p.Format, ppLineSpacing);
-        if (GetParAttr(p.Format, ppLineMultiple) > 0) {
-            if (v != 240 && v != PropUndefined)
-                h += MulDiv(LayoutPixelsToTwips(doc, line.TextAscent + line.Descent), v - 240, 240);
-            h = std::max(h, 1);
-        } else if (v != PropUndefined) {
-            if (v < 0)
-                h = -v;
-            else if (v > h)
-                h = v;
-        }
+        int32_t h = SpacedHeight(line, line.Ascent, line.TextAscent, line.Descent);
         if (IsLastLineOfParagraph(line) || (line.Flags & lfLastRow))
             h += GetBorderSpaceBelow(p) + p.SpaceAfterUsed;
         line.Height = h;

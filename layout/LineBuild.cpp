@@ -85,6 +85,9 @@ struct TBuild {
     int32_t SavedSymbolFont = 0;
     bool Joined = false;
     bool NoKernNext = false;
+    // Wrap rows: an obstacle moved the segment's room on, or filled the row.
+    bool Moved = false;
+    bool Interrupted = false;
 
     // Last break opportunity: count (-1 none), content length, note references.
     int32_t BreakCount = -1;
@@ -143,6 +146,86 @@ void SelectFont(TBuild& b)
     b.HeightsChanged = true;
 }
 
+// ---- wrap rows ----
+
+TIntRect* Segments(TWrapContext& w, int32_t& n)
+{
+    n = w.Segments ? w.Segments->Length() / int32_t(sizeof(TIntRect)) : 0;
+    return n ? reinterpret_cast<TIntRect*>(w.Segments->Data()) : nullptr;
+}
+
+void SetSegmentBottoms(TWrapContext& w)
+{
+    int32_t n;
+    TIntRect* seg = Segments(w, n);
+    for (int32_t i = 0; i < n; ++i)
+        seg[i].Bottom = seg[i].Top + w.RowHeight;
+}
+
+// Tests whether the line, ending at end twips (with a new item or without),
+// still fits its row beside the obstacles; on failure the row's segments stay
+// as they were and the next x tells where room may be found.
+bool FitInRow(TBuild& b, bool withItem, int32_t end, int32_t ascent, int32_t descent, int32_t textAscent)
+{
+    TWrapContext& w = *b.Wrap;
+    TLine& l = *b.L;
+    int32_t n;
+    TIntRect* seg = Segments(w, n);
+    if (!n)
+        return true;
+    TIntRect& mine = seg[n - 1];
+    const int32_t c = end;
+    w.SegmentWidth = c - mine.Left;
+    bool beyond = false;
+    if (c > w.RightLimit) {
+        if (w.RowHeight > 0) {
+            w.NextX = w.RightLimit;
+            return false;
+        }
+        beyond = true;
+    }
+    const bool endsPar = l.First + l.Count + (withItem ? 1 : 0) >= b.P->Length - 1;
+    if (b.HeightsChanged || (endsPar && GetParAttr(b.P->Format, ppBorders) > 0)) {
+        const int32_t h = RowCandidateHeight(l, b.Text, std::max<int32_t>(l.Ascent, ascent),
+                                             std::max<int32_t>(l.TextAscent, textAscent),
+                                             std::max<int32_t>(l.Descent, descent), endsPar);
+        w.RowHeight = std::max(w.RowHeight, h);
+        b.HeightsChanged = false;
+    }
+    std::vector<TIntRect> saved(seg, seg + n);
+    mine.Right = std::max(mine.Right, c);
+    if (mine.Right == mine.Left)
+        ++mine.Right;
+    SetSegmentBottoms(w);
+    int32_t no;
+    const TIntRect* ob = ObstacleRects(w, no);
+    bool fits = true;
+    for (int32_t i = 0; i + 1 < n && fits; ++i)
+        for (int32_t k = 0; k < no; ++k)
+            if (Intersects(seg[i], ob[k])) {
+                fits = false;
+                w.NextX = INT32_MAX;
+                b.Interrupted = true;
+                break;
+            }
+    if (fits) {
+        TIntRect test = mine;
+        if (beyond)
+            test.Left = 0;
+        for (int32_t k = no - 1; k >= 0; --k)
+            if (Intersects(test, ob[k])) {
+                fits = false;
+                w.NextX = ob[k].Right;
+                b.Moved = true;
+                SkipObstacles(w, w.NextX, w.RowTop, w.RowHeight);
+                break;
+            }
+    }
+    if (!fits)
+        std::memcpy(seg, saved.data(), saved.size() * sizeof(TIntRect));
+    return fits;
+}
+
 void SaveBreakState(TBuild& b)
 {
     b.SnapAscent = b.L->Ascent;
@@ -166,8 +249,10 @@ void RestoreBreakState(TBuild& b)
     b.L->Ascent = b.SnapAscent;
     b.L->Descent = b.SnapDescent;
     b.L->TextAscent = b.SnapTextAscent;
-    if (b.Wrap)
+    if (b.Wrap) {
         b.Wrap->RowHeight = b.SnapRowHeight;
+        SetSegmentBottoms(*b.Wrap);
+    }
     std::memcpy(S.Format, b.SnapFormat, sizeof b.SnapFormat);
     SelectFont(b);
     b.SnapTaken = false;
@@ -223,6 +308,8 @@ void ResolvePendingTab(TBuild& b)
     b.PendingKind = -1;
 }
 
+void SelectFont(TBuild& b);
+
 void Close(TBuild& b)
 {
     TLine& l = *b.L;
@@ -230,6 +317,22 @@ void Close(TBuild& b)
         l.Ascent = int16_t(b.RemAscent);
         l.TextAscent = int16_t(b.RemAscent);
         l.Descent = int16_t(b.RemDescent);
+    }
+    if (!b.Wrap || l.ContentLength <= 0 || ViewOf(*b.D).Measuring)
+        return;
+    // The final heights must still leave the row clear of the obstacles. The
+    // line is checked at the room its items took, not stretched to the right
+    // limit, or no segment could stand left of a shape.
+    SelectFont(b);
+    int32_t n;
+    TIntRect* seg = Segments(*b.Wrap, n);
+    const int32_t end = n ? std::max(seg[n - 1].Right, seg[n - 1].Left + 1) : b.Wrap->RightLimit;
+    if (!FitInRow(b, false, std::min(end, b.Wrap->RightLimit), 0, 0, 0)) {
+        b.Cursor->Data -= l.ContentLength;
+        b.Cursor->Length += l.ContentLength;
+        l.ContentLength = 0;
+        l.Count = 0;
+        l.Flags &= ~lfHyphenated;
     }
 }
 
@@ -312,8 +415,12 @@ TAddResult AddItem(TBuild& b, char16_t c, int32_t w, int32_t a, int32_t a2, int3
             d = std::max(0, d - h);
         }
         bool overflow = false;
-        if (!ViewOf(doc).Measuring && !b.Wrap)
-            overflow = l.Width < LayoutPixelsToTwipsUnzoomed(X(l) + room + b.Kern);
+        if (!ViewOf(doc).Measuring) {
+            if (!b.Wrap)
+                overflow = l.Width < LayoutPixelsToTwipsUnzoomed(X(l) + room + b.Kern);
+            else
+                overflow = !FitInRow(b, true, LayoutPixelsToTwips(doc, X(l) + room + b.Kern), a, d, a2);
+        }
         if (!overflow) {
             if ((fittedObject || itemIsRule) && l.Count > 0)
                 decision = BreakBefore;
@@ -322,9 +429,10 @@ TAddResult AddItem(TBuild& b, char16_t c, int32_t w, int32_t a, int32_t a2, int3
                 decision = BreakBefore;
             else
                 b.OverflowBlank = true;
-        } else if (b.OverflowBlank || b.ForcedOverflow || (l.Count > 0 && b.BreakCount < 0)) {
+        } else if ((!b.Wrap || (!b.Moved && !b.Interrupted)) &&
+                   (b.OverflowBlank || b.ForcedOverflow || (l.Count > 0 && b.BreakCount < 0))) {
             decision = BreakBefore;
-        } else if (b.BreakCount < 0) {
+        } else if (!b.Wrap && b.BreakCount < 0) {
             b.ForcedOverflow = true; // the first item of a line is always taken
         } else {
             decision = BreakAtOpportunity;
@@ -501,6 +609,8 @@ bool AddBreak(TBuild& b, char16_t c)
         return true;
     Advance(b, l.ContentLength);
     Close(b);
+    if (b.Wrap && l.ContentLength > 0)
+        b.Wrap->NextX = b.Wrap->RightLimit; // the row is full
     return false;
 }
 
@@ -647,6 +757,8 @@ void BuildLine(TLine& line, TContentCursor& cursor, const char16_t* text, TWrapC
         line.TextAscent = prev->TextAscent;
         line.Descent = prev->Descent;
     }
+    if (wrap && (line.Flags & lfFirstSegment))
+        b.HeightsChanged = true;
     if (line.LineIndex == 1 && (p.Flags & pfDropCap))
         b.FontDirty = true;
     b.RemAscent = S.FontAscent;

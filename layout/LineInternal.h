@@ -6,7 +6,10 @@
 #include "document/Formats.h"
 
 class TDoc;
+class TLine;
 class TPar;
+struct TIntRect;
+struct TWrapContext;
 
 struct TLayoutBuilderState {
     int32_t Format[CharPropCount] = {};  // current character format, sizes in layout units
@@ -33,3 +36,14 @@ int32_t TwipsToPixelsZoomLayout(TDoc& doc, int32_t units, int32_t percent);
 int32_t HorizontalRuleWidth(int32_t room, int32_t pctHR, int32_t widthHR);
 int32_t HorizontalRuleHeight(int32_t heightHR);
 bool IsLastOfStory(TPar& par);
+// The height in twips a line with these metrics would take (space above
+// included, the bottom border when it ends the paragraph): a wrap row's height.
+int32_t RowCandidateHeight(TLine& line, const char16_t* text, int32_t ascent, int32_t textAscent, int32_t descent,
+                           bool endsPar);
+
+// ---- wrap rows ----
+// Rectangles share an area (touching edges do not count).
+bool Intersects(const TIntRect& a, const TIntRect& b);
+const TIntRect* ObstacleRects(const TWrapContext& w, int32_t& n);
+// Moves x right past every obstacle that a 1-twip strip at x, top..top + height, meets.
+void SkipObstacles(const TWrapContext& w, int32_t& x, int32_t top, int32_t height);

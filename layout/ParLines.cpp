@@ -15,6 +15,7 @@
 #include "foundation/Lists.h"
 #include "layout/Line.h"
 #include "layout/LineInternal.h"
+#include "foundation/Memory.h"
 #include "layout/ViewState.h"
 
 namespace {
@@ -77,6 +78,217 @@ int32_t BorderRoom(const TBorder& b)
     return b.Width + b.Spacing;
 }
 
+bool PointIn(const TIntRect& r, int32_t x, int32_t y)
+{
+    return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+}
+
+// Builds one line, taking the rest of a stream the builder cannot read on.
+void BuildOne(TLine& line, TContentCursor& cursor, const char16_t* text, TWrapContext* wrap)
+{
+    const int32_t before = cursor.Length;
+    BuildLine(line, cursor, text, wrap);
+    if (!wrap && cursor.Length >= before) {
+        cursor.Data += cursor.Length;
+        line.ContentLength += cursor.Length;
+        cursor.Length = 0;
+    }
+}
+
+int32_t LastRow(const TPar& par)
+{
+    const int32_t n = LineCount(par);
+    return n ? par.Lines->Obj<TLine>(n - 1)->Row : -1;
+}
+
+// The place below the obstacles where a row of the segment width and the row
+// height finds room: its top and its left.
+void FindRoomBelow(const TWrapContext& w, int32_t left, int32_t& top, int32_t& x)
+{
+    int32_t n;
+    const TIntRect* ob = ObstacleRects(w, n);
+    int32_t y = INT32_MAX;
+    for (int32_t k = 0; k < n; ++k)
+        if (ob[k].Bottom > w.RowTop)
+            y = std::min(y, ob[k].Bottom);
+    if (y == INT32_MAX)
+        y = w.RowTop;
+    const int32_t segW = std::max(1, w.SegmentWidth), rowH = w.RowHeight;
+    for (;;) {
+        x = left;
+        int32_t overlap = INT32_MAX;
+        for (bool touched = true; touched && x + segW <= w.RightLimit;) {
+            touched = false;
+            const TIntRect r{x, y, x + segW, y + rowH};
+            for (int32_t k = 0; k < n; ++k)
+                if (Intersects(r, ob[k])) {
+                    x = ob[k].Right;
+                    overlap = std::min(overlap, ob[k].Bottom - y);
+                    touched = true;
+                    break;
+                }
+        }
+        // A row wider than the room stands at the left once nothing is in its way.
+        if (x + segW <= w.RightLimit || overlap == INT32_MAX || overlap <= 0) {
+            if (x + segW > w.RightLimit)
+                x = left;
+            break;
+        }
+        y += overlap;
+    }
+    top = y;
+}
+
+// Lines in rows beside the obstacles, each row one or more segments.
+void BreakWrapped(TPar& par, TContentCursor& cursor, const char16_t* text, int32_t width, TWrapContext& w)
+{
+    TDoc& doc = *par.Doc;
+    TMemory segments;
+    w.Segments = &segments;
+    w.RightLimit = width;
+    w.SegmentWidth = 1;
+    int32_t no;
+    const TIntRect* ob = ObstacleRects(w, no);
+    bool ordinary = false, skipped = false;
+    int32_t left = 0;
+    while (cursor.Length > 0) {
+        if (!ordinary) {
+            ordinary = true;
+            for (int32_t k = 0; k < no; ++k)
+                if (ob[k].Bottom > w.RowTop)
+                    ordinary = false;
+        }
+        if (ordinary) {
+            TLine* line = NewLine(par);
+            line->Width = width;
+            line->LineIndex = par.Lines->Count();
+            line->Row = LastRow(par) + 1;
+            if (skipped) {
+                line->Top = w.RowTop;
+                line->Flags |= lfTopFixed;
+                skipped = false;
+            }
+            par.Lines->Add(line);
+            BuildOne(*line, cursor, text, nullptr);
+            continue;
+        }
+        const int32_t rowStart = par.Lines->Count();
+        segments.SetLength(0);
+        w.RowHeight = 0;
+        if (!skipped) {
+            const int32_t next = rowStart ? par.Lines->Obj<TLine>(rowStart - 1)->First +
+                                                par.Lines->Obj<TLine>(rowStart - 1)->Count
+                                          : 0;
+            left = LayoutPixelsToTwips(doc, GetLeftIndentPixels(par, next));
+            w.NextX = left;
+            for (bool moved = true; moved;) {
+                moved = false;
+                for (int32_t k = 0; k < no; ++k)
+                    if (PointIn(ob[k], w.NextX, w.RowTop)) {
+                        w.NextX = ob[k].Right;
+                        moved = true;
+                    }
+            }
+        }
+        skipped = false;
+        while (cursor.Length > 0 && w.NextX < w.RightLimit) {
+            const bool firstSegment = par.Lines->Count() == rowStart;
+            TLine* line = NewLine(par);
+            line->Width = width;
+            line->LineIndex = par.Lines->Count();
+            line->Top = w.RowTop;
+            line->Flags |= lfWrapRow | lfTopFixed | (firstSegment ? uint32_t(lfFirstSegment) : 0u);
+            line->Row = std::max(0, firstSegment ? LastRow(par) + 1 : LastRow(par));
+            par.Lines->Add(line);
+            const TIntRect r{w.NextX, w.RowTop, w.NextX, w.RowTop};
+            segments.AddData(&r, sizeof r);
+            const int32_t startX = w.NextX;
+            BuildLine(*line, cursor, text, &w);
+            if (line->ContentLength == 0) {
+                par.Lines->Delete(par.Lines->Count() - 1);
+                ReleaseLine(line);
+                segments.SetLength(segments.Length() - int32_t(sizeof r));
+                if (w.NextX <= startX) // no room found further right
+                    w.NextX = w.RightLimit;
+            }
+        }
+        const int32_t made = par.Lines->Count() - rowStart;
+        if (made == 0) {
+            par.Flags |= pfWrapsShapes;
+            int32_t x;
+            FindRoomBelow(w, left, w.RowTop, x);
+            w.NextX = x;
+            skipped = true;
+            continue;
+        }
+        const auto* seg = reinterpret_cast<const TIntRect*>(segments.Data());
+        w.RowTop = std::max(w.RowTop + 1, seg[0].Bottom);
+        int16_t ascent = 0, textAscent = 0, descent = 0;
+        for (int32_t i = 0; i < made; ++i) {
+            TLine& l = *par.Lines->Obj<TLine>(rowStart + i);
+            ascent = std::max(ascent, l.Ascent);
+            textAscent = std::max(textAscent, l.TextAscent);
+            descent = std::max(descent, l.Descent);
+            // The segment's room ends at the next obstacle on its right.
+            int32_t right = width;
+            for (int32_t k = 0; k < no; ++k)
+                if (ob[k].Top < seg[i].Bottom && seg[i].Top < ob[k].Bottom && ob[k].Left >= seg[i].Left)
+                    right = std::min(right, ob[k].Left);
+            l.Width = right;
+        }
+        for (int32_t i = 0; i < made; ++i) {
+            TLine& l = *par.Lines->Obj<TLine>(rowStart + i);
+            l.Ascent = ascent;
+            l.TextAscent = textAscent;
+            l.Descent = descent;
+        }
+    }
+    w.Segments = nullptr;
+    const int32_t n = LineCount(par);
+    if (n && (par.Lines->Obj<TLine>(0)->Flags & lfWrapRow))
+        for (int32_t i = 0; i < n; ++i) {
+            TLine& l = *par.Lines->Obj<TLine>(i);
+            if (i > 0 && (l.Flags & lfFirstSegment))
+                break;
+            l.Flags |= lfFirstRow;
+        }
+    if (n && (par.Lines->Obj<TLine>(n - 1)->Flags & lfWrapRow))
+        for (int32_t i = n - 1; i >= 0; --i) {
+            TLine& l = *par.Lines->Obj<TLine>(i);
+            l.Flags |= lfLastRow;
+            if (l.Flags & lfFirstSegment)
+                break;
+        }
+}
+
+}
+
+bool Intersects(const TIntRect& a, const TIntRect& b)
+{
+    return a.Left < a.Right && a.Top < a.Bottom && b.Left < b.Right && b.Top < b.Bottom && a.Left < b.Right &&
+           b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+
+const TIntRect* ObstacleRects(const TWrapContext& w, int32_t& n)
+{
+    n = w.Obstacles ? w.Obstacles->Length() / int32_t(sizeof(TIntRect)) : 0;
+    return n ? reinterpret_cast<const TIntRect*>(w.Obstacles->Data()) : nullptr;
+}
+
+void SkipObstacles(const TWrapContext& w, int32_t& x, int32_t top, int32_t height)
+{
+    int32_t n;
+    const TIntRect* ob = ObstacleRects(w, n);
+    for (bool moved = true; moved;) {
+        moved = false;
+        const TIntRect strip{x, top, x + 1, top + height};
+        for (int32_t k = 0; k < n; ++k)
+            if (Intersects(strip, ob[k]) && ob[k].Right > x) {
+                x = ob[k].Right;
+                moved = true;
+                break;
+            }
+    }
 }
 
 int32_t LineCount(const TPar& par)
@@ -155,26 +367,30 @@ void BreakLines(TPar& par, int32_t firstLine, int32_t width, TWrapContext* wrap)
         BuildLine(*line, cursor, text, nullptr);
         view.Measuring = measuring;
         view.DropCapBuild = dropCap;
+    } else if (wrap && wrap->Obstacles && wrap->Obstacles->Length() >= int32_t(sizeof(TIntRect))) {
+        BreakWrapped(par, cursor, text, width, *wrap);
     } else {
-        // Flowing around shapes arrives with the flow; until then a wrap
-        // context lays the paragraph out as ordinary lines.
-        (void)wrap;
         while (cursor.Length > 0) {
             TLine* line = NewLine(par);
             line->Width = width;
-            line->LineIndex = line->Row = par.Lines->Count();
+            line->LineIndex = par.Lines->Count();
+            line->Row = LastRow(par) + 1;
             par.Lines->Add(line);
-            const int32_t before = cursor.Length;
-            BuildLine(*line, cursor, text, nullptr);
-            if (cursor.Length >= before) { // no progress: a stream the builder cannot read on
-                cursor.Data += cursor.Length;
-                line->ContentLength += cursor.Length;
-                cursor.Length = 0;
-            }
+            BuildOne(*line, cursor, text, nullptr);
         }
     }
-    for (int i = par.Lines->Count() - 1; i >= firstLine; --i)
-        FinishLine(*par.Lines->Obj<TLine>(i), text);
+    int32_t no = 0;
+    const TIntRect* ob = wrap ? ObstacleRects(*wrap, no) : nullptr;
+    for (int i = par.Lines->Count() - 1; i >= firstLine; --i) {
+        TLine& l = *par.Lines->Obj<TLine>(i);
+        FinishLine(l, text);
+        if ((l.Flags & lfTopFixed) && !(par.Flags & pfWrapsShapes))
+            for (int32_t k = 0; k < no; ++k)
+                if (ob[k].Top < l.Top + l.Height && l.Top < ob[k].Bottom) {
+                    par.Flags |= pfWrapsShapes;
+                    break;
+                }
+    }
     ReleaseParText();
 }
 

@@ -205,3 +205,143 @@ TEST_F(TextCacheTest, CachedTextIsBuiltOnceAndDroppedWithThePool)
 }
 
 }
+
+// ---- rows around obstacles ----
+
+#include "foundation/Memory.h"
+#include "layout/LineInternal.h"
+
+namespace {
+
+class WrapRowsTest : public LayoutFixture {
+protected:
+    static constexpr int32_t Width = 9360; // 78 characters
+    // n words "abcd " and the paragraph mark.
+    TPar* Words(int n)
+    {
+        std::u16string t;
+        for (int i = 0; i < n; ++i)
+            t += u"abcd ";
+        TPar* p = AddPar({t.c_str(), Mark});
+        p->Format = DefaultParFormat;
+        return p;
+    }
+    void Break(TPar* p, const std::vector<TIntRect>& obs, int32_t rowTop = 0)
+    {
+        obstacles.Clear();
+        for (const TIntRect& r : obs)
+            obstacles.AddData(&r, sizeof r);
+        TWrapContext w;
+        w.Obstacles = &obstacles;
+        w.RowTop = rowTop;
+        BreakLines(*p, 0, Width, obs.empty() ? nullptr : &w);
+    }
+    // Twips of a layout-pixel x (the fixed font's characters are 120 twips).
+    static int32_t Tw(int32_t lp) { return int32_t(int64_t(lp) * 1440 / (16 * 96)); }
+    // No character of a line whose top the rows fixed stands on an obstacle,
+    // and the lines cover the paragraph's characters in order.
+    void ExpectClearOfObstacles(TPar* p, const std::vector<TIntRect>& obs)
+    {
+        int32_t next = 0;
+        for (int i = 0; i < LineCount(*p); ++i) {
+            TLine& l = L(p, i);
+            EXPECT_EQ(l.First, next) << "line " << i;
+            next = l.First + l.Count;
+            if (!(l.Flags & lfTopFixed))
+                continue;
+            int32_t k = l.Count;
+            while (k > 0 && (p->CharAt(l.First + k - 1) == u' ' || p->CharAt(l.First + k - 1) == chParMark))
+                --k;
+            if (k == 0)
+                continue;
+            const TIntRect text{Tw(l.Pos(0)), l.Top, Tw(l.Pos(k)), l.Top + l.Height};
+            for (const TIntRect& o : obs)
+                EXPECT_FALSE(Intersects(text, o)) << "line " << i << " x " << text.Left << ".." << text.Right;
+        }
+        EXPECT_EQ(next, p->Length);
+    }
+    TMemory obstacles;
+};
+
+TEST_F(WrapRowsTest, RowsFlowBesideAnObstacleAndReturnBelowIt)
+{
+    struct Case {
+        const char* name;
+        TIntRect obstacle;
+        int segmentsPerRow;          // in the rows beside the obstacle
+        int32_t starts[2], widths[2]; // twips, per segment
+        int lines;
+    };
+    // Five rows of 240 twips stand beside an obstacle 1000 twips tall.
+    const Case cases[] = {
+        {"left half", {0, 0, 4680, 1000}, 1, {4680, 0}, {Width, 0}, 5 + 2},
+        {"right half", {4680, 0, Width, 1000}, 1, {0, 0}, {4680, 0}, 5 + 2},
+        {"middle", {3000, 0, 6000, 1000}, 2, {0, 6000}, {3000, Width}, 10 + 1},
+    };
+    TPar* plain = Words(60);
+    Break(plain, {});
+    ASSERT_EQ(LineCount(*plain), 4) << "15 words a line without obstacles";
+    EXPECT_FALSE(plain->Flags & pfWrapsShapes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPar* p = Words(60);
+        Break(p, {c.obstacle});
+        ASSERT_EQ(LineCount(*p), c.lines);
+        ExpectClearOfObstacles(p, {c.obstacle});
+        for (int row = 0; row < 5; ++row)
+            for (int s = 0; s < c.segmentsPerRow; ++s) {
+                TLine& l = L(p, row * c.segmentsPerRow + s);
+                EXPECT_EQ(l.Row, row);
+                EXPECT_EQ(l.Top, row * 240);
+                EXPECT_EQ(l.Flags & (lfWrapRow | lfTopFixed | lfFirstSegment),
+                          lfWrapRow | lfTopFixed | (s == 0 ? lfFirstSegment : 0));
+                EXPECT_EQ(bool(l.Flags & lfFirstRow), row == 0);
+                EXPECT_EQ(Tw(l.Pos(0)), c.starts[s]) << "row " << row;
+                EXPECT_EQ(l.Width, c.widths[s]) << "row " << row;
+                EXPECT_EQ(l.Height, 240);
+            }
+        // Below the obstacle the lines take the whole width again.
+        TLine& below = L(p, 5 * c.segmentsPerRow);
+        EXPECT_EQ(below.Flags & (lfWrapRow | lfTopFixed), 0u);
+        EXPECT_EQ(below.Row, 5);
+        EXPECT_EQ(below.Pos(0), 0);
+        EXPECT_EQ(below.Width, Width);
+        EXPECT_TRUE(p->Flags & pfWrapsShapes) << "its lines stand beside an obstacle";
+    }
+}
+
+TEST_F(WrapRowsTest, AnObstacleAcrossTheWholeWidthPushesTheRowsBelowIt)
+{
+    TPar* p = Words(60);
+    Break(p, {{0, 0, Width, 1000}});
+    ASSERT_EQ(LineCount(*p), 4);
+    EXPECT_TRUE(p->Flags & pfWrapsShapes);
+    EXPECT_EQ(L(p, 0).Top, 1000);
+    EXPECT_TRUE(L(p, 0).Flags & lfTopFixed);
+    EXPECT_EQ(L(p, 0).Pos(0), 0) << "at the left indent again";
+    ExpectClearOfObstacles(p, {{0, 0, Width, 1000}});
+
+    // Room only right of a narrow gap that a word cannot use: the row moves on
+    // to where the row fits, and the word is never split at the gap.
+    TPar* q = Words(20);
+    const std::vector<TIntRect> obs{{0, 0, 9000, 500}, {9000, 0, Width, 300}};
+    Break(q, obs);
+    ExpectClearOfObstacles(q, obs);
+    EXPECT_EQ(L(q, 0).Top, 300) << "the first place where the row finds room";
+    EXPECT_EQ(Tw(L(q, 0).Pos(0)), 9000);
+    EXPECT_EQ(LineText(q, 0), u"abc") << "a word wider than the room is cut only where nothing blocks it";
+}
+
+TEST_F(WrapRowsTest, ALineTallerThanTheRoomAboveAnObstacleMovesBelowIt)
+{
+    // An obstacle starting 100 twips down on the left: a 240-twip row at the
+    // top would reach into it, so the first row starts right of it.
+    TPar* p = Words(20);
+    const std::vector<TIntRect> obs{{0, 100, 3000, 700}};
+    Break(p, obs);
+    ExpectClearOfObstacles(p, obs);
+    EXPECT_EQ(Tw(L(p, 0).Pos(0)), 3000);
+    EXPECT_EQ(L(p, 0).Top, 0);
+}
+
+}
