@@ -241,6 +241,7 @@ TEST_F(ShapeLayoutTest, InlineObjectsReportTheirSizeToTheLineBuilder)
 // ---- shapes in pagination ----------------------------------------------------------------------
 
 #include "tests/layout/PaginateSupport.h"
+#include "layout/LineInternal.h"
 
 namespace {
 
@@ -281,6 +282,54 @@ protected:
         return s;
     }
     TPar* anchorPar = nullptr;
+
+    // A paragraph of n words "abcd " with a floating shape anchored after
+    // word `at`, stored at (x, y) of the column and paragraph, 2880 x 1440.
+    TShape* FloatingInWords(int n, int at, int32_t x, int32_t y, int32_t mode, int32_t side)
+    {
+        TShape* s = new TShape(doc);
+        doc->Shapes->Add(s);
+        s->Props->WrapMode = mode;
+        s->Props->WrapSide = side;
+        s->Props->Stored = RECT{x, y, x + 2880, y + 1440};
+        s->Props->NaturalWidth = 2880;
+        s->Props->NaturalHeight = 1440;
+        TField* anchor = NewFieldOfKind(mkShapeAnchor);
+        anchor->Shape = s->Handle;
+        doc->Markers->Add(anchor);
+        TPar* p = NewParagraph(doc);
+        p->Format = DefaultParFormat;
+        for (int i = 0; i < n; ++i) {
+            if (i == at) {
+                p->AppendCode(icMarkStart, anchor->Handle);
+                p->AppendCode(icObject, s->Handle);
+                p->AppendCode(icMarkEnd, anchor->Handle);
+            }
+            p->AppendText(u"abcd ");
+        }
+        p->AppendCode(icSpecial, scParMark);
+        p->Normalize();
+        doc->Paragraphs->Add(p);
+        doc->StorySize[stMain] = doc->Paragraphs->Count();
+        doc->SetFlag(dfSectionRangesStale, true);
+        anchorPar = p;
+        return s;
+    }
+    // The rectangle a line's characters cover on its page (trailing blanks
+    // and the paragraph mark left out); empty when it shows none.
+    static TIntRect TextRectOnPage(TLine& l)
+    {
+        TPar& p = *l.Paragraph;
+        int32_t k = l.Count;
+        while (k > 0 && (p.CharAt(l.First + k - 1) == u' ' || p.CharAt(l.First + k - 1) == chParMark ||
+                         p.CharAt(l.First + k - 1) == chObject))
+            --k;
+        if (k == 0 || !l.Box)
+            return {};
+        const TIntPoint o = l.Box->LocalToAncestorTwips({l.Box->Margins.Left, l.Box->Margins.Top}, l.Box->Page);
+        auto tw = [](int32_t lp) { return int32_t(int64_t(lp) * 1440 / (16 * 96)); };
+        return {o.X + tw(l.Pos(0)), o.Y + l.Top, o.X + tw(l.Pos(k)), o.Y + l.Top + l.Height};
+    }
 };
 
 TEST_F(ShapeFlowTest, AFloatingShapeIsPlacedAtItsAnchorAndOffersItsWrapRectangleToTheFlow)
@@ -334,6 +383,97 @@ TEST_F(ShapeFlowTest, AShapePushedToTheNextPageMovesWithItsAnchor)
     TLine* line = GetAnchorLine(*s);
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->Paragraph, anchorPar);
+}
+
+
+TEST_F(ShapeFlowTest, TextFlowsAroundAFloatingShapeInTheMiddleOfAParagraph)
+{
+    struct Case {
+        const char* name;
+        int32_t mode, side;
+        int segmentsBeside; // per row beside the shape: 2 both sides, 1 one side
+        bool leftOfShape, rightOfShape;
+        bool leftHalfContour = false; // tight around a polygon of the shape's left half
+    };
+    const Case cases[] = {
+        {"square, both sides", wmSquare, wsBoth, 2, true, true},
+        {"square, left side only", wmSquare, wsLeft, 1, true, false},
+        {"square, right side only", wmSquare, wsRight, 1, false, true},
+        {"tight, both sides", wmTight, wsBoth, 2, true, true},
+        {"tight around its left half", wmTight, wsBoth, 2, true, true, true},
+        {"top and bottom", wmTopBottom, wsBoth, 0, false, false},
+    };
+    // Without wrapping: 15 words a line.
+    FloatingInWords(120, 20, 3000, 720, wmNone, wsBoth);
+    Run();
+    const int plainLines = LineCount(*anchorPar);
+    ASSERT_EQ(plainLines, 8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = doc->Paragraphs->Count() - 1; i >= 0; --i)
+            delete doc->Paragraphs->Obj<TPar>(i);
+        doc->Paragraphs->Clear();
+        TShape* s = FloatingInWords(120, 20, 3000, 720, c.mode, c.side);
+        if (c.leftHalfContour) {
+            const int32_t xy[] = {0, 0, 10800, 0, 10800, 21600, 0, 21600, 0, 0};
+            s->Props->SetWrapPolygon(xy, 5);
+        }
+        Run();
+        ASSERT_NE(s->Page, nullptr);
+        ASSERT_TRUE(s->Page->Shapes->Contains(intptr_t(s->Handle)));
+        TIntRect wrap;
+        ASSERT_TRUE(ShapeLayoutServices.WrapRect(s->Handle, wrap));
+        if (c.leftHalfContour) {
+            TIntRect rects[32];
+            const int n = ShapeLayoutServices.WrapPolygonRects(s->Handle, rects, 32);
+            ASSERT_GE(n, 1);
+            wrap = rects[0];
+            for (int k = 1; k < n; ++k) {
+                wrap.Left = std::min(wrap.Left, rects[k].Left);
+                wrap.Right = std::max(wrap.Right, rects[k].Right);
+                wrap.Top = std::min(wrap.Top, rects[k].Top);
+                wrap.Bottom = std::max(wrap.Bottom, rects[k].Bottom);
+            }
+            EXPECT_LT(wrap.Right, s->Rect.right) << "the text comes into the shape's right half";
+        }
+        // Every character stays clear of the shape's wrap area, in text order.
+        int rowsBeside = 0, segmentsBeside = 0, next = 0;
+        bool left = false, right = false;
+        for (int i = 0; i < LineCount(*anchorPar); ++i) {
+            TLine& l = L(anchorPar, i);
+            EXPECT_EQ(l.First, next);
+            next = l.First + l.Count;
+            EXPECT_EQ(PageOf(anchorPar, i), 0);
+            const TIntRect t = TextRectOnPage(l);
+            if (t.Right <= t.Left)
+                continue;
+            EXPECT_FALSE(Intersects(t, wrap)) << "line " << i << " at " << t.Left << ", " << t.Top;
+            if (t.Top < wrap.Bottom && wrap.Top < t.Bottom) {
+                ++segmentsBeside;
+                rowsBeside += (l.Flags & lfFirstSegment) ? 1 : 0;
+                left |= t.Right <= wrap.Left;
+                right |= t.Left >= wrap.Right;
+            }
+        }
+        EXPECT_EQ(next, anchorPar->Length);
+        // Six rows of 240 twips stand beside the 1440-twip shape.
+        EXPECT_EQ(rowsBeside, c.segmentsBeside ? 6 : 0);
+        EXPECT_EQ(segmentsBeside, 6 * c.segmentsBeside);
+        EXPECT_EQ(left, c.leftOfShape);
+        EXPECT_EQ(right, c.rightOfShape);
+        // The first three rows stand above it, whole; the narrower rows need more lines.
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(L(anchorPar, i).Top, 240 * i);
+            EXPECT_EQ(L(anchorPar, i).Count, i == 1 ? 76 : 75) << "15 words (and the anchored object)";
+        }
+        EXPECT_TRUE(anchorPar->Flags & pfWrapsShapes);
+        if (c.mode == wmTopBottom) {
+            EXPECT_EQ(L(anchorPar, 3).Top, 720 + 1440) << "the row after the shape";
+            EXPECT_EQ(LineCount(*anchorPar), plainLines);
+        } else {
+            EXPECT_GT(LineCount(*anchorPar), plainLines);
+        }
+    }
 }
 
 }
