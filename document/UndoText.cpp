@@ -918,6 +918,37 @@ int32_t RowEndArg(TPar* p)
     return 0;
 }
 
+// Byte offset of the code of the paragraph's last character (its end mark), -1 when none.
+int32_t EndMarkByte(TPar* p)
+{
+    const uint8_t* d = p->Content.Data();
+    int32_t o = p->Content.Length();
+    while (o >= CodeSize && TPar::CodeEndsAt(d, o)) {
+        const uint8_t* c = d + o - CodeSize;
+        if (TPar::IsCodeAt(c) && TPar::IsCharCode(TPar::CodeOf(c)))
+            return o - CodeSize;
+        o -= CodeSize;
+    }
+    return -1;
+}
+
+// A cell's last paragraph sorted away from the end would take the cell mark
+// with it: the end marks stay where they were.
+void KeepCellMarksInPlace(TPar* a, TPar* b)
+{
+    if (a->LastChar() == b->LastChar() || (a->LastChar() != chCellEnd && b->LastChar() != chCellEnd))
+        return;
+    const int32_t oa = EndMarkByte(a), ob = EndMarkByte(b);
+    if (oa < 0 || ob < 0)
+        return;
+    uint8_t temp[CodeSize];
+    std::memcpy(temp, a->Content.Data() + oa, CodeSize);
+    std::memcpy(a->Content.Data() + oa, b->Content.Data() + ob, CodeSize);
+    std::memcpy(b->Content.Data() + ob, temp, CodeSize);
+    a->ContentChanged();
+    b->ContentChanged();
+}
+
 } // namespace
 
 int CompareParagraphTexts(std::u16string_view a, std::u16string_view b)
@@ -955,7 +986,9 @@ void TSortParsOperation::Exchange()
             SetRowEndArg(a, rb);
             SetRowEndArg(b, ra);
         }
-        if (IsRowEndPar(a) || IsRowEndPar(b)) {
+        else
+            KeepCellMarksInPlace(a, b);
+        if (IsRowEndPar(a) || IsRowEndPar(b) || a->LastChar() == chCellEnd || b->LastChar() == chCellEnd) {
             ResetLines(doc, *a);
             ResetLines(doc, *b);
         }

@@ -134,6 +134,8 @@ struct TSmartSpacingResult {
     int32_t RemovedRight = 0;
     int32_t Inserted = 0;
 };
+// White space of the spacing rules (tab is not in it).
+bool IsSpacingWhite(char16_t c);
 void ClassifySpacingContext(TDoc& doc, int32_t par, int32_t offset, TSpacingContext& out);
 void FixSmartSpacing(TDoc& doc, const TDocPos& pos, TSmartSpacingResult& result);
 void ReorderNotes(TDoc& doc);

@@ -407,13 +407,13 @@ void InsertPlainText(TDoc& doc, std::u16string_view text, const TDocPos& pos, ui
 
 // ---- smart spacing --------------------------------------------------------------------------------
 
-namespace {
-
 bool IsSpacingWhite(char16_t c)
 {
     return c == 0x000B || c == 0x0020 || c == 0x00A0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200B) ||
            c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
 }
+
+namespace {
 
 bool IsSmartPunct(char16_t c)
 {

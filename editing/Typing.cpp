@@ -17,6 +17,7 @@
 #include "document/UndoText.h"
 #include "editing/Editing.h"
 #include "editing/Format.h"
+#include "editing/Paragraphs.h"
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
 
@@ -323,6 +324,7 @@ void RegisterEditingOperations()
                                SetFastNavigationMarks(*doc, slot ? *slot : local);
                            },
                            nullptr, nullptr});
+    RegisterParagraphOperations();
     UndoServices.Caret = [](TDoc* doc, TDocPos& p) { p = CaretOf(*doc); };
     SetSelectionFromPostActions = [](TDoc* doc, const TPostActions& actions) {
         TCompoundFragment& sel = SelectionRanges(*doc);
