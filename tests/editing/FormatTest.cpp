@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,261 @@ TEST_F(FormatTest, ParagraphFormatWithNothingToChangeRecordsNothing)
     SetParAttr(f, ppAlign, ParAttr(0, ppAlign)); // already so
     RunOperation3(doc, 1, &SelectionRanges(*doc), nullptr, &f);
     EXPECT_EQ(HistoryCount(doc), 0);
+}
+
+// ---- characters ----------------------------------------------------------------------------------
+
+TCharFormat OneSlot(int a, int32_t v)
+{
+    TCharFormat f;
+    SetCharFormatUndefined(f);
+    f[a] = v;
+    return f;
+}
+
+TEST_F(FormatTest, CharacterFormatIsOneStepOverEverySelection)
+{
+    // 0 "ab cd", 1 "", 2 "e*f", 3-4 cells, 5 row end, 6 "tail".
+    Build({u"ab cd", u"", u"e*f"});
+    AddPar(u"c1", icCellEnd);
+    AddPar(u"c2", icCellEnd);
+    AddPar(u"", icRowEnd);
+    AddPar(u"tail");
+    struct TCase {
+        const char* name;
+        int32_t sp, so, ep, eo;
+        std::vector<std::pair<int32_t, std::vector<int32_t>>> bold; // paragraph, italic per character
+    } cases[] = {
+        {"inside a word", 0, 1, 0, 2, {{0, {0, 1, 0, 0, 0, 0}}}},
+        {"across paragraphs", 0, 3, 2, 1, {{0, {0, 0, 0, 1, 1, 1}}, {1, {1}}, {2, {1, 0, 0}}}},
+        {"in table cells", 3, 1, 4, 2, {{3, {0, 1, 1}}, {4, {1, 1, 0}}}},
+        {"empty paragraph mark", 1, 0, 1, 1, {{1, {1}}, {0, {0, 0, 0, 0, 0, 0}}}},
+        {"over a row end", 4, 0, 6, 2, {{4, {1, 1, 1}}, {6, {1, 1, 0, 0, 0}}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<TBytes> before = Streams();
+        const int32_t pos = doc->HistoryPos;
+        const TCharFormat f = OneSlot(cpItalic, 1);
+        uint8_t flags = 0;
+        Select(c.sp, c.so, c.ep, c.eo);
+        RunOperation4(doc, 2, &SelectionRanges(*doc), nullptr, const_cast<TCharFormat*>(&f), &flags);
+        ASSERT_EQ(doc->HistoryPos, pos + 1);
+        EXPECT_EQ(UndoStepName(doc), u"font format");
+        for (const auto& [par, want] : c.bold)
+            EXPECT_EQ(Attr(par, cpItalic), want) << par;
+        // The row end's stream is never touched.
+        const std::vector<TBytes> after = Streams();
+        EXPECT_EQ(after[5], before[5]);
+        UndoStep(doc, true);
+        EXPECT_EQ(Streams(), before);
+        RedoStep(doc);
+        EXPECT_EQ(Streams(), after);
+        UndoStep(doc, true);
+    }
+}
+
+TEST_F(FormatTest, CaretInsideAWordFormatsTheWord)
+{
+    Build({u"alpha beta", u""});
+    struct TCase {
+        int32_t par, offset;
+        bool recorded;
+        std::vector<int32_t> bold;
+    } cases[] = {
+        {0, 2, true, {1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0}},   // strictly inside "alpha"
+        {0, 6, false, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},  // at the first letter of "beta"
+        {1, 0, true, {1}},                                 // an empty paragraph: its mark
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.offset);
+        const int32_t pos = doc->HistoryPos;
+        SetCharFormatUndefined(doc->FormatAtCaret);
+        Select(c.par, c.offset, c.par, c.offset);
+        const TCharFormat f = OneSlot(cpBold, 1);
+        RunOperation4(doc, 2, &SelectionRanges(*doc), nullptr, const_cast<TCharFormat*>(&f), nullptr);
+        EXPECT_EQ(doc->HistoryPos, pos + (c.recorded ? 1 : 0));
+        EXPECT_EQ(Attr(c.par, cpBold), c.bold);
+        // Without a word, only the caret format (and the typing format) changes.
+        if (!c.recorded) {
+            EXPECT_EQ(doc->FormatAtCaret[cpBold], 1);
+            EXPECT_EQ(doc->CurCharFormat[cpBold], 1);
+        }
+        if (c.recorded)
+            UndoStep(doc, true);
+    }
+}
+
+TEST_F(FormatTest, SwitchedOnEffectsSwitchOffTheirRivals)
+{
+    Build({u"abc"});
+    struct TCase {
+        std::vector<std::pair<int, int32_t>> given;
+        std::vector<std::pair<int, int32_t>> want;
+    } cases[] = {
+        {{{cpStrike, 1}, {cpDoubleStrike, 1}}, {{cpStrike, 0}, {cpDoubleStrike, 1}}},
+        {{{cpSmallCaps, 1}}, {{cpSmallCaps, 1}, {cpAllCaps, 0}}},
+        {{{cpShadow, 1}}, {{cpShadow, 1}, {cpEmboss, 0}, {cpEngrave, 0}, {cpOutline, 0}}},
+        {{{cpEmboss, 1}, {cpOutline, 1}}, {{cpEmboss, 1}, {cpOutline, 0}, {cpShadow, 0}, {cpEngrave, 0}}},
+        {{{cpEngrave, 1}}, {{cpEngrave, 1}, {cpEmboss, 0}, {cpShadow, 0}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        // Everything on first, so that switching off shows.
+        for (int a : {cpStrike, cpDoubleStrike, cpSmallCaps, cpAllCaps, cpShadow, cpOutline})
+            FormatCharacters(*doc, nullptr, nullptr, 0, OneSlot(a, 0));
+        TCharFormat f;
+        SetCharFormatUndefined(f);
+        for (auto [a, v] : c.given)
+            f[a] = v;
+        TDocRange r{};
+        SetDocRangeInPar(0, 0, 3, r);
+        RunOperation4(doc, 2, nullptr, &r, &f, nullptr);
+        for (auto [a, v] : c.want)
+            EXPECT_EQ(Attr(0, a)[1], v) << a;
+        UndoStep(doc, true);
+    }
+}
+
+TEST_F(FormatTest, GrowingMixedSizesStepsEachRunToItsNextStandardSize)
+{
+    Build({u"abcd"});
+    TDocRange r{};
+    SetDocRangeInPar(0, 2, 4, r);
+    FormatCharacters(*doc, nullptr, &r, 0, OneSlot(cpSize, 20));
+    Select(0, 0, 0, 4);
+    int32_t delta = 2000, attribute = cpSize;
+    const int32_t pos = doc->HistoryPos;
+    RunOperation2(doc, 3, &delta, &attribute);
+    EXPECT_EQ(doc->HistoryPos, pos + 1);
+    EXPECT_EQ(Attr(0, cpSize), (std::vector<int32_t>{28, 28, 22, 22, 24}));
+    delta = -2000;
+    RunOperation2(doc, 3, &delta, &attribute);
+    EXPECT_EQ(Attr(0, cpSize), (std::vector<int32_t>{24, 24, 20, 20, 24}));
+    delta = -5;
+    RunOperation2(doc, 3, &delta, &attribute);
+    EXPECT_EQ(Attr(0, cpSize), (std::vector<int32_t>{19, 19, 15, 15, 24}));
+    // Spacing goes from the nearest even value; sizes stay within 2..2000.
+    attribute = cpSpacing;
+    delta = 10;
+    FormatCharacters(*doc, nullptr, &r, 0, OneSlot(cpSpacing, 3));
+    SetDocRangeInPar(0, 2, 4, r);
+    RunOperation2(doc, 3, &delta, &attribute);
+    EXPECT_EQ(Attr(0, cpSpacing), (std::vector<int32_t>{10, 10, 14, 14, 0}));
+    attribute = cpSize;
+    delta = -1999;
+    RunOperation2(doc, 3, &delta, &attribute);
+    EXPECT_EQ(Attr(0, cpSize)[0], 2);
+}
+
+TEST_F(FormatTest, ResettingToTheStyleDropsDirectFormatting)
+{
+    Build({u"a*b_c", u"*de", u"f*g"});
+    SetParAttr(doc->Par(1)->Format, ppAlign, paRight);
+    Select(0, 1, 2, 2);
+    uint8_t characters = 1;
+    const std::vector<TBytes> before = Streams();
+    RunOperation3(doc, 7, &SelectionRanges(*doc), nullptr, &characters);
+    EXPECT_EQ(UndoStepName(doc), u"font format");
+    EXPECT_EQ(Attr(0, cpBold), (std::vector<int32_t>{0, 0, 0, 0}));
+    EXPECT_EQ(Attr(1, cpBold), (std::vector<int32_t>{0, 0, 0}));
+    EXPECT_EQ(Attr(2, cpBold), (std::vector<int32_t>{0, 0, 1}));
+    characters = 0;
+    RunOperation3(doc, 7, &SelectionRanges(*doc), nullptr, &characters);
+    EXPECT_EQ(UndoStepName(doc), u"format paragraph");
+    EXPECT_EQ(ParAttr(1, ppAlign), paLeft);
+    UndoStep(doc, true);
+    UndoStep(doc, true);
+    EXPECT_EQ(Streams(), before);
+    EXPECT_EQ(ParAttr(1, ppAlign), paRight);
+}
+
+// ---- tabs and pages ---------------------------------------------------------------------------------------
+
+TEST_F(FormatTest, TabFormattingSwapsTheDefaultAndTheTabTablesBackAndForth)
+{
+    Build({u"one", u"two", u"three"});
+    Select(0, 1, 1, 1);
+    TTabRequest request;
+    request.DefaultTab = 1440;
+    request.TabTable = 7;
+    RunOperation1(doc, 6, &request);
+    EXPECT_EQ(UndoStepName(doc), u"format tabs");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(doc->DefaultTab, 1440);
+        EXPECT_EQ(ParAttr(0, ppTabs), 7);
+        EXPECT_EQ(ParAttr(1, ppTabs), 7);
+        EXPECT_EQ(ParAttr(2, ppTabs), 0);
+        UndoStep(doc, true);
+        EXPECT_EQ(doc->DefaultTab, 720);
+        EXPECT_EQ(ParAttr(0, ppTabs), 0);
+        EXPECT_EQ(ParAttr(1, ppTabs), 0);
+        RedoStep(doc);
+    }
+}
+
+TEST_F(FormatTest, PageSettingsAreClampedPerSectionAndUndone)
+{
+    Build({u"page"});
+    EnsureDefaultSection(*doc);
+    TSection& s = *doc->Sections->Obj<TSection>(0);
+    const TPageSetup original = s.PageSetup;
+    TDocRange r{};
+    SetCollapsedDocRange(0, 0, r);
+
+    TPageSetup q;
+    SetPageSetupUndefined(q);
+    q.LeftMargin = 20000; // wider than the page
+    RunOperation2(doc, 0, &q, &r);
+    EXPECT_EQ(UndoStepName(doc), u"change page settings");
+    EXPECT_EQ(s.PageSetup.LeftMargin, 12240 - 1440 - 180);
+    EXPECT_EQ(s.PageSetup.TextWidth, 180);
+    UndoStep(doc, true);
+    EXPECT_EQ(s.PageSetup.LeftMargin, original.LeftMargin);
+
+    SetPageSetupUndefined(q);
+    q.Landscape = 1; // only the orientation: the page turns
+    RunOperation2(doc, 0, &q, &r);
+    EXPECT_EQ(s.PageSetup.Width, 15840);
+    EXPECT_EQ(s.PageSetup.Height, 12240);
+    EXPECT_EQ(s.PageSetup.Landscape, 1);
+
+    SetPageSetupUndefined(q);
+    q.HeaderDistance = 9000; // at most 40 % of the height
+    RunOperation2(doc, 0, &q, &r);
+    EXPECT_EQ(s.PageSetup.HeaderDistance, 12240 * 40 / 100);
+    UndoStep(doc, true);
+    UndoStep(doc, true);
+    EXPECT_EQ(std::memcmp(&s.PageSetup, &original, sizeof original), 0);
+}
+
+TEST_F(FormatTest, ShrinkingThatCannotLowerThePageCountLeavesTheTextAsItWas)
+{
+    Build({u"a*b", u"cd"});
+    const std::vector<TBytes> before = Streams();
+    static int failures;
+    failures = 0;
+    FormatServices.ShrinkFailed = [](TDoc&) { ++failures; };
+    FormatServices.PaginateAll = [](TDoc&) { return int32_t(1); };
+    RunOperation(doc, 5);
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(Streams(), before);
+    EXPECT_EQ(HistoryCount(doc), 0);
+
+    // Two pages while the first character is above 20 half-points.
+    FormatServices.PaginateAll = [](TDoc& d) {
+        TCharFormat f;
+        FormatAtByte(*d.Par(0), ByteOfChar(*d.Par(0), 0), f);
+        return int32_t(f[cpSize] > 20 ? 2 : 1);
+    };
+    RunOperation(doc, 5);
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(Attr(0, cpSize), (std::vector<int32_t>{20, 20, 20}));
+    EXPECT_EQ(UndoStepName(doc), u"shrink page count");
+    UndoStep(doc, true);
+    EXPECT_EQ(Streams(), before);
+    FormatServices.PaginateAll = nullptr;
+    FormatServices.ShrinkFailed = nullptr;
 }
 
 } // namespace
