@@ -356,14 +356,16 @@ public:
     void Exchange();
 };
 
+// The shape records name the shape itself, so that inline shapes (which
+// have no anchor marker) are served alike.
 class TFormatShapeOperation : public TSubOperation {
 public:
     // Takes the properties.
-    TFormatShapeOperation(TDoc* doc, TField* anchor, int32_t anchorPar, TShapeProps* props)
-        : Doc(doc), Anchor(anchor), AnchorPar(anchorPar), Props(props) {}
+    TFormatShapeOperation(TDoc* doc, TShape* shape, int32_t anchorPar, TShapeProps* props)
+        : Doc(doc), Shape(shape), AnchorPar(anchorPar), Props(props) {}
     ~TFormatShapeOperation() override;
     TDoc* Doc;
-    TField* Anchor;
+    TShape* Shape;
     int32_t AnchorPar;
     TShapeProps* Props;
     void Undo() override { Exchange(); }
@@ -373,9 +375,9 @@ public:
 
 class TRemoveShapeFromZOrderOperation : public TSubOperation {
 public:
-    TRemoveShapeFromZOrderOperation(TDoc* doc, TField* anchor) : Doc(doc), Anchor(anchor) {}
+    TRemoveShapeFromZOrderOperation(TDoc* doc, TShape* shape) : Doc(doc), Shape(shape) {}
     TDoc* Doc;
-    TField* Anchor;
+    TShape* Shape;
     void Undo() override { Exchange(); }
     void Redo() override { Exchange(); }
     void Exchange();
@@ -383,9 +385,9 @@ public:
 
 class TChangeShapeZOrderOperation : public TSubOperation {
 public:
-    TChangeShapeZOrderOperation(TDoc* doc, TField* anchor, int32_t zOrder) : Doc(doc), Anchor(anchor), ZOrder(zOrder) {}
+    TChangeShapeZOrderOperation(TDoc* doc, TShape* shape, int32_t zOrder) : Doc(doc), Shape(shape), ZOrder(zOrder) {}
     TDoc* Doc;
-    TField* Anchor;
+    TShape* Shape;
     int32_t ZOrder;
     void Undo() override { Exchange(); }
     void Redo() override { Exchange(); }

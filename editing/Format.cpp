@@ -19,6 +19,7 @@
 #include "document/UndoRecords.h"
 #include "document/UndoText.h"
 #include "editing/Editing.h"
+#include "layout/Paginate.h"
 #include "foundation/Lists.h"
 #include "platform/WinBase.h"
 
@@ -614,6 +615,14 @@ namespace {
 
 constexpr int dfSelectionCancelled = 15;
 
+int32_t PaginateWhole(TDoc& doc)
+{
+    if (FormatServices.PaginateAll)
+        return FormatServices.PaginateAll(doc);
+    PaginateAll(doc);
+    return PageCount(doc);
+}
+
 // Undoes and frees the records the running step holds.
 void UndoOpenStep(TDoc& doc)
 {
@@ -631,9 +640,7 @@ void UndoOpenStep(TDoc& doc)
 
 bool ShrinkPageCount(TDoc& doc)
 {
-    if (!FormatServices.PaginateAll)
-        return false;
-    int32_t pages = FormatServices.PaginateAll(doc);
+    int32_t pages = PaginateWhole(doc);
     doc.PushFlagsOn(dfNoSelectionRepaint, dfSelectionCancelled);
     doc.PushFlagOff(dfCaretMoves);
     TFragmentPtr saved(CloneCompoundFragment(SelectionRanges(doc)));
@@ -646,11 +653,11 @@ bool ShrinkPageCount(TDoc& doc)
         GetCommonCharFormat(doc, nullptr, main, common);
         if (common[cpSize] == 2) {
             UndoOpenStep(doc);
-            FormatServices.PaginateAll(doc);
+            PaginateWhole(doc);
             break;
         }
         ChangeCharAttrRelative(doc, nullptr, &main, -1, cpSize);
-        const int32_t now = FormatServices.PaginateAll(doc);
+        const int32_t now = PaginateWhole(doc);
         if (now != pages) {
             shrunk = true;
             break;
@@ -689,6 +696,7 @@ const TDocRange* RangeArg(const TOperationCall& call, int i)
 
 void RegisterFormatOperations()
 {
+    InstallUndoRecordServices();
     FormatParagraphsHook = [](TDoc& doc, const TCompoundFragment* fragment, const TDocRange* range,
                               const TParFormat& format) { FormatParagraphs(doc, fragment, range, format); };
     RegisterOperation(0, {[](TDoc* doc, TOperationCall& call) {

@@ -66,7 +66,7 @@ struct TFormatServices {
     bool (*WordAt)(TDoc& doc, const TDocPos& pos, int32_t language, TWordSpan& word) = nullptr;
     // Applies a style (by index) to a range with difference overrides.
     void (*ApplyStyle)(TDoc& doc, const TDocRange& range, int32_t style) = nullptr;
-    // Paginates the whole document; the page count.
+    // Paginates the whole document; the page count (default: layout's).
     int32_t (*PaginateAll)(TDoc& doc) = nullptr;
     // Resets the reveal-formatting panel's range.
     void (*ResetRevealRange)(TDoc& doc) = nullptr;

@@ -12,6 +12,7 @@
 #include "document/Par.h"
 #include "document/Tables.h"
 #include "document/Undo.h"
+#include "document/UndoRecords.h"
 #include "document/UndoText.h"
 #include "layout/Box.h"
 #include "layout/Line.h"
@@ -124,4 +125,5 @@ void InstallLayoutPostActionPass()
 {
     InstallPostActionPass(&LayoutPass);
     TextRecordServices.RelayoutParagraph = RelayoutParagraph;
+    ResetLayoutHook = ResetLayout;
 }
