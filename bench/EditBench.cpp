@@ -11,6 +11,7 @@
 #include "document/Par.h"
 #include "document/Undo.h"
 #include "editing/Editing.h"
+#include "editing/Format.h"
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
 
@@ -101,5 +102,27 @@ void Edit_UndoPaste10k(benchmark::State& state)
     state.counters["pars_after_undo"] = double(b.Doc->ParCount());
 }
 BENCHMARK(Edit_UndoPaste10k)->Name("Edit/UndoPaste10k")->Unit(benchmark::kMillisecond);
+
+// The whole 500-page document made bold as one step, then that step undone
+// (untimed) so that every round formats the same text.
+void Edit_FormatBold500Pages(benchmark::State& state)
+{
+    TEditBenchDoc b;
+    TDocRange all{};
+    const int32_t last = b.Doc->ParCount() - 1;
+    SetDocRange(0, 0, last, b.Doc->GetParLength(last), all);
+    TCharFormat bold;
+    SetCharFormatUndefined(bold);
+    bold[cpBold] = 1;
+    uint8_t flags = 0;
+    for (auto _ : state) {
+        RunOperation4(b.Doc, 2, nullptr, &all, &bold, &flags);
+        state.PauseTiming();
+        UndoStep(b.Doc, true);
+        state.ResumeTiming();
+    }
+    state.counters["paragraphs"] = double(b.Doc->ParCount());
+}
+BENCHMARK(Edit_FormatBold500Pages)->Name("Edit/FormatBold500Pages")->Unit(benchmark::kMillisecond);
 
 } // namespace
