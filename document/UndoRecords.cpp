@@ -49,14 +49,6 @@ void AppendByte(TMemory& m, uint8_t v)
     m.AddByte(v);
 }
 
-inline int32_t ItemSize(const uint8_t* d, int32_t len, int32_t o)
-{
-    if (o + 2 > len)
-        return 0;
-    if (TPar::IsCodeAt(d + o))
-        return o + CodeSize <= len ? CodeSize : 0;
-    return 2;
-}
 
 inline bool IsCharItem(const uint8_t* d, int32_t size)
 {
@@ -254,7 +246,7 @@ void TFormatFontOperation::Redo()
                     AppendCode(out, uint8_t(a), ends[a]);
         };
         for (int32_t o = 0; o < len;) {
-            const int32_t size = ItemSize(d, len, o);
+            const int32_t size = StreamItemSize(d, len, o);
             if (!size) {
                 out.AddData(d + o, len - o);
                 break;
@@ -335,7 +327,7 @@ void TFormatFontOperation::Undo()
         uint32_t endRemoved = 0;
         int32_t k = 0, io = 0;
         for (int32_t o = 0; o < len;) {
-            const int32_t size = ItemSize(d, len, o);
+            const int32_t size = StreamItemSize(d, len, o);
             if (!size) {
                 out.AddData(d + o, len - o);
                 break;

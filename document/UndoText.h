@@ -55,6 +55,9 @@ int32_t RunStartOfChar(const TPar& par, int32_t offset);
 // Byte offset of the character at offset itself, past the codes before it;
 // the stream length at or after the end.
 int32_t ByteOfChar(const TPar& par, int32_t offset);
+// Bytes of the stream item at byte o: 2 for a text unit, 9 for a code, 0 at
+// the end or for a cut-off code.
+int32_t StreamItemSize(const uint8_t* data, int32_t length, int32_t o);
 // Characters of a content stream: text units plus one per code 23-27.
 int32_t CountStreamChars(const uint8_t* data, int32_t length);
 

@@ -471,22 +471,13 @@ void ChangePageSettings(TDoc& doc, const TPageSetup& q, const TDocRange& range)
             p.HeaderDistance = std::min(q.HeaderDistance, most);
         if (Given(q.FooterDistance))
             p.FooterDistance = std::min(q.FooterDistance, most);
-        if (GivenByte(q.MirrorMargins))
-            p.MirrorMargins = q.MirrorMargins;
-        if (GivenByte(q.OddEvenPages))
-            p.OddEvenPages = q.OddEvenPages;
-        if (GivenByte(q.DifferentFirstPage))
-            p.DifferentFirstPage = q.DifferentFirstPage;
-        if (GivenByte(q.SuppressEndnotes))
-            p.SuppressEndnotes = q.SuppressEndnotes;
-        if (Given(q.LineNumberCountBy))
-            p.LineNumberCountBy = q.LineNumberCountBy;
-        if (Given(q.LineNumberDistance))
-            p.LineNumberDistance = q.LineNumberDistance;
-        if (Given(q.LineNumberStart))
-            p.LineNumberStart = q.LineNumberStart;
-        if (GivenByte(q.LineNumberRestart))
-            p.LineNumberRestart = q.LineNumberRestart;
+        for (auto m : {&TPageSetup::MirrorMargins, &TPageSetup::OddEvenPages, &TPageSetup::DifferentFirstPage,
+                       &TPageSetup::SuppressEndnotes, &TPageSetup::LineNumberRestart})
+            if (GivenByte(q.*m))
+                p.*m = q.*m;
+        for (auto m : {&TPageSetup::LineNumberCountBy, &TPageSetup::LineNumberDistance, &TPageSetup::LineNumberStart})
+            if (Given(q.*m))
+                p.*m = q.*m;
         if (GivenByte(q.Landscape)) {
             p.Landscape = q.Landscape;
             if (!Given(q.Width) || !Given(q.Height)) {

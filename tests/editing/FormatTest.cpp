@@ -73,6 +73,15 @@ protected:
         for (auto t : pars)
             AddPar(t);
     }
+    // first, an empty paragraph, third, a row of cells "c1" and "c2", "tail".
+    void BuildWithTable(std::u16string_view first, std::u16string_view third)
+    {
+        Build({first, u"", third});
+        AddPar(u"c1", icCellEnd);
+        AddPar(u"c2", icCellEnd);
+        AddPar(u"", icRowEnd);
+        AddPar(u"tail");
+    }
     std::vector<TBytes> Streams()
     {
         std::vector<TBytes> out;
@@ -165,11 +174,7 @@ TEST_F(FormatTest, IndentsAreTakenTogether)
 TEST_F(FormatTest, ParagraphFormatIsOneStepOverEverySelection)
 {
     // 0 "alpha beta", 1 "", 2 "gamma", 3-4 cells, 5 row end, 6 "tail".
-    Build({u"alpha beta", u"", u"gamma"});
-    AddPar(u"c1", icCellEnd);
-    AddPar(u"c2", icCellEnd);
-    AddPar(u"", icRowEnd);
-    AddPar(u"tail");
+    BuildWithTable(u"alpha beta", u"gamma");
     struct TCase {
         const char* name;
         int32_t sp, so, ep, eo;
@@ -234,11 +239,7 @@ TCharFormat OneSlot(int a, int32_t v)
 TEST_F(FormatTest, CharacterFormatIsOneStepOverEverySelection)
 {
     // 0 "ab cd", 1 "", 2 "e*f", 3-4 cells, 5 row end, 6 "tail".
-    Build({u"ab cd", u"", u"e*f"});
-    AddPar(u"c1", icCellEnd);
-    AddPar(u"c2", icCellEnd);
-    AddPar(u"", icRowEnd);
-    AddPar(u"tail");
+    BuildWithTable(u"ab cd", u"e*f");
     struct TCase {
         const char* name;
         int32_t sp, so, ep, eo;
@@ -474,6 +475,58 @@ TEST_F(FormatTest, ShrinkingThatCannotLowerThePageCountLeavesTheTextAsItWas)
     EXPECT_EQ(Streams(), before);
     FormatServices.PaginateAll = nullptr;
     FormatServices.ShrinkFailed = nullptr;
+}
+
+// ---- format brush -------------------------------------------------------------------------------------------
+
+TEST_F(FormatTest, FormatBrushAppliesItsFormatsAndRowsAsOneStep)
+{
+    BuildWithTable(u"ab cd", u"ef");
+    TFormatBrush& brush = FormatBrush();
+    const TFormatBrush saved = brush;
+    SetCharFormatUndefined(brush.CharFormat);
+    brush.CharFormat[cpItalic] = 1;
+    SetParFormatUndefined(brush.ParFormat);
+    SetParAttr(brush.ParFormat, ppAlign, paRight);
+    brush.StyleName.clear();
+    brush.Rows.clear();
+
+    const std::vector<TBytes> before = Streams();
+    Select(0, 0, 2, 1);
+    RunOperation(doc, 4);
+    EXPECT_EQ(UndoStepName(doc), u"format brush");
+    EXPECT_EQ(Attr(0, cpItalic)[0], 1);
+    EXPECT_EQ(Attr(2, cpItalic), (std::vector<int32_t>{1, 0, 0}));
+    EXPECT_EQ(ParAttr(0, ppAlign), paRight);
+    EXPECT_EQ(ParAttr(2, ppAlign), paRight);
+    UndoStep(doc, true);
+    EXPECT_EQ(Streams(), before);
+    EXPECT_EQ(ParAttr(0, ppAlign), paLeft);
+
+    // Whole rows copied: the row takes the brush row's alignment and the cell its shading.
+    TableRowData copied = rows[0]->Data();
+    copied.Alignment = taCenter;
+    copied.Cells[0].Shading = 0x00FF00;
+    brush.Rows = {&copied};
+    brush.TableKind = 2;
+    SetCharFormatUndefined(brush.CharFormat);
+    SetParFormatUndefined(brush.ParFormat);
+    doc->CurParFormat = TableParFormat;
+    Select(3, 0, 3, 1);
+    RunOperation(doc, 4);
+    EXPECT_EQ(rows[0]->Alignment, taCenter);
+    EXPECT_EQ(rows[0]->Cells[0].Shading, 0x00FF00);
+    UndoStep(doc, true);
+    EXPECT_EQ(rows[0]->Alignment, taLeft);
+    EXPECT_NE(rows[0]->Cells[0].Shading, 0x00FF00);
+
+    // A style name the document does not have does nothing.
+    brush.Rows.clear();
+    brush.StyleName = u"No such style";
+    const int32_t pos = doc->HistoryPos;
+    RunOperation(doc, 4);
+    EXPECT_EQ(doc->HistoryPos, pos);
+    brush = saved;
 }
 
 } // namespace
