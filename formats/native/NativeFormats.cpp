@@ -11,6 +11,8 @@
 #include "formats/native/PostLoad.h"
 #include "formats/native/RTFLexer.h"
 #include "formats/native/RTFReader.h"
+#include "formats/native/RTFWriter.h"
+#include "formats/native/WinWrite.h"
 #include "foundation/Program.h"
 
 namespace {
@@ -42,6 +44,9 @@ void StartNativeFormats()
     InstallFieldServices();
     CreateStyleManager();
     RegisterRtfReader();
+    RegisterRtfWriter();
+    RegisterWriReader();
+    RegisterEncryption();
     InstallPostLoadFixUps();
     InstallFontEntropy();
 }

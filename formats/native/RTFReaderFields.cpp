@@ -284,6 +284,7 @@ bool CloseRtfDropCap(TRtfState& s)
     auto* settings = new TDropCapSettings;
     settings->Position = uint8_t(s.DropCapPos);
     settings->Lines = uint8_t(std::clamp(s.DropCapLines, 0, 10));
+    settings->Distance = int16_t(s.DropCapDistance);
     int32_t spacing = GetParAttr(par->Format, ppLineSpacing);
     if (!IsParAttrUndefined(par->Format, ppLineSpacing) && spacing < 0 && GetParAttr(par->Format, ppLineMultiple) == 0)
         settings->LineHeight = spacing;
@@ -296,7 +297,7 @@ bool CloseRtfDropCap(TRtfState& s)
     s.L.Doc->SetFlag(dfFieldIndexStale, true);
     s.Flags |= rgDropCapClosed;
     // One drop cap per paragraph: the letter and the text after it now share it.
-    s.DropCapPos = s.DropCapLines = s.DropCapHeight = 0;
+    s.DropCapPos = s.DropCapLines = s.DropCapHeight = s.DropCapDistance = 0;
     return true;
 }
 

@@ -313,7 +313,7 @@ void ApplyRtfControlWord(const TRtfToken& t, int32_t kw, TCharFormat& ct, TParFo
         SetParAttr(pt, ppWidowControl, s.DocWidowControl ? 1 : 0);
         s.ParShading = 0;
         s.ParPatternColor = ColorAuto;
-        s.DropCapPos = s.DropCapLines = s.DropCapHeight = 0;
+        s.DropCapPos = s.DropCapLines = s.DropCapHeight = s.DropCapDistance = 0;
         break;
     }
     case kw_fi: SetParAttr(pt, ppFirstIndent, int16_t(n)); break;
@@ -397,6 +397,7 @@ void ApplyRtfControlWord(const TRtfToken& t, int32_t kw, TCharFormat& ct, TParFo
         break;
     case kw_dropcapt: s.DropCapPos = n; break;
     case kw_dropcapli: s.DropCapLines = std::clamp(n, 0, 10); break;
+    case kw_dxfrtext: s.DropCapDistance = std::clamp(n, 0, 31680); break;
     case kw_ftnalt:
         if (s.Flags & rgNote) s.Flags |= rgEndnote;
         break;

@@ -100,6 +100,7 @@ struct TRtfState {
     int32_t DropCapPos = 0;
     int32_t DropCapLines = 0;
     int32_t DropCapHeight = 0;
+    int32_t DropCapDistance = 0;         // from the text, twips
     int32_t Date[6] = {};                // year, month, day, hour, minute, second
 
     // List overrides and old-style numbering.

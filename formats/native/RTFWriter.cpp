@@ -12,6 +12,7 @@
 #include "document/Borders.h"
 #include "document/Doc.h"
 #include "document/DocDeps.h"
+#include "document/DocProps.h"
 #include "document/Fields.h"
 #include "document/Fragment.h"
 #include "document/Lists.h"
@@ -554,9 +555,10 @@ void WriteStyleSheet(TRtfWriteState& w)
         w.OpenDestination(kw_stloverrides);
         for (int k = 0; k < CharPropCount; ++k)
             if (s->CharFormat[k] != PropUndefined) RtfWriteCharProperty(w, k, s->CharFormat[k]);
+        // Every own value, also one equal to the default: it overrides the based-on style.
         TParFormat own = s->ParFormat;
         SetParAttrUndefined(own, ppStyle);
-        RtfWriteParDiff(w, own, DefaultParFormat);
+        RtfWriteParDiff(w, own, UndefinedParFormat);
         w.Raw("} ");
         w.CharState = saved;
         std::u16string name = LowerCasedBuiltIn(s->BuiltInId) ? ChangeCase(s->Name, 2) : s->Name;
@@ -575,6 +577,12 @@ void WriteStyleSheet(TRtfWriteState& w)
             const TCharFormat& f = w.Doc->NoteMarkFormat[note];
             for (int k = 0; k < CharPropCount; ++k)
                 if (f[k] != PropUndefined) RtfWriteCharProperty(w, k, f[k]);
+            // The same as the style's own properties, as for the paragraph styles: a reader that
+            // takes the sheet as relative must not make the format complete.
+            w.OpenDestination(kw_stloverrides);
+            for (int k = 0; k < CharPropCount; ++k)
+                if (f[k] != PropUndefined) RtfWriteCharProperty(w, k, f[k]);
+            w.Raw("}");
             w.CharState = saved;
             w.Raw(note == 0 ? " Footnote Reference;}" : " Endnote Reference;}");
         }
@@ -613,6 +621,7 @@ void WriteInfo(TRtfWriteState& w)
 {
     TDoc* doc = w.Doc;
     TDocFileState& state = DocFileState(doc);
+    const TDocProps& props = DocPropsOf(*doc);
     w.DestinationText(kw_generator, u"Scrivora Word Processor 4.4.1.2;");
     w.OpenWord(kw_info);
     if (state.WritingSafeCopy) {
@@ -623,7 +632,20 @@ void WriteInfo(TRtfWriteState& w)
     w.InfoText(kw_operator, doc->LastAuthor.empty() ? doc->Author : doc->LastAuthor, true);
     WriteTime(w, kw_creatim, doc->CreationTime);
     if (doc->RevisionTime != doc->CreationTime) WriteTime(w, kw_revtim, doc->RevisionTime);
+    WriteTime(w, kw_printim, props.PrintTime);
+    w.InfoText(kw_title, props.Title, true);
+    w.InfoText(kw_subject, props.Subject, true);
     w.InfoText(kw_author, doc->Author, true);
+    w.DestinationText(kw_manager, props.Manager);
+    w.DestinationText(kw_company, props.Company);
+    w.DestinationText(kw_category, props.Category);
+    w.InfoText(kw_keywords, props.Keywords, true);
+    w.InfoText(kw_doccomm, props.Comments, true);
+    if (props.CharsWithSpaces > 0) w.NumberGroup(kw_nofcharsws, props.CharsWithSpaces);
+    if (props.Chars > 0) w.NumberGroup(kw_nofchars, props.Chars);
+    if (props.Words > 0) w.NumberGroup(kw_nofwords, props.Words);
+    if (props.Pages > 0) w.NumberGroup(kw_nofpages, props.Pages);
+    if (!state.SelectionCopy) w.NumberGroup(kw_version, props.Version);
     const bool bank = RtfWriterHooks.IsClipboardBank && RtfWriterHooks.IsClipboardBank(doc);
     if (bank && state.WritingSafeCopy) w.Word(kw_clippybank);
     if (state.WritingSafeCopy || (bank && w.S.Options.Destination == 0) ||
@@ -633,18 +655,28 @@ void WriteInfo(TRtfWriteState& w)
         if (par > 0) w.Number(kw_dskparnr, par);
         if (offset > 0) w.Number(kw_dskcharnr, offset);
     }
+    const bool targetSet = props.WritingTarget[1] != 0 && props.WritingTarget[2] != INT32_MAX;
+    if (targetSet && (!HasFlag(w, sfSaveCopy) || state.WritingSafeCopy || state.WritingBackup || bank)) {
+        w.Number(kw_wrttargtype, props.WritingTarget[0]);
+        w.Number(kw_wrttarg, props.WritingTarget[1]);
+        w.Number(kw_wrttargrelto, props.WritingTarget[2]);
+    }
     if (ClipboardCopyRunning && RtfWriterHooks.TableSelectionType)
         w.Number(kw_tblseltype, RtfWriterHooks.TableSelectionType());
     w.Raw("}");
 }
 
+// The document's own zoom and zoom mode, where no view unit answers.
+int32_t DocumentZoom(TDoc* doc) { return doc->Zoom; }
+int32_t DocumentZoomMode(TDoc* doc) { return DocPropsOf(*doc).ZoomMode; }
 
 void WriteDocumentSettings(TRtfWriteState& w)
 {
     TDoc* doc = w.Doc;
-    if (doc->Zoom != 100) w.Number(kw_viewscale, doc->Zoom);
-    if (RtfWriterHooks.ZoomMode) {
-        switch (RtfWriterHooks.ZoomMode(doc)) {
+    const int32_t zoom = (RtfWriterHooks.Zoom ? RtfWriterHooks.Zoom : DocumentZoom)(doc);
+    if (zoom != 100) w.Number(kw_viewscale, zoom);
+    {
+        switch ((RtfWriterHooks.ZoomMode ? RtfWriterHooks.ZoomMode : DocumentZoomMode)(doc)) {
         case 1: w.Number(kw_viewzk, 2); break;
         case 2: w.Number(kw_viewzk, 3); break;
         case 3:
@@ -668,7 +700,9 @@ void WriteDocumentSettings(TRtfWriteState& w)
         else if (fn.Restart == 2) w.Word(kw_ftnrstpg);
     }
     if (doc->AutoHyphenate) w.Number(kw_hyphauto, 1);
+    if (!DocPropsOf(*doc).HyphenateCaps) w.Number(kw_hyphcaps, 0);
     if (doc->HyphenationZone != 360) w.Number(kw_hyphhotz, doc->HyphenationZone);
+    if (DocPropsOf(*doc).ConsecutiveHyphens != 0) w.Number(kw_hyphconsec, DocPropsOf(*doc).ConsecutiveHyphens);
     if (first) {
         const TNoteSettings& en = first->Endnotes;
         if (en.Position == 0) w.Word(kw_aendnotes);
@@ -710,11 +744,12 @@ void FindNotesInRange(TRtfWriteState& w, const TDocRange& r)
 void WriteSeparators(TRtfWriteState& w)
 {
     static const int32_t words[4] = {kw_ftnsep, kw_ftnsepc, kw_aftnsep, kw_aftnsepc};
+    const TDocProps& props = DocPropsOf(*w.Doc);
     for (int k = 0; k < 4; ++k) {
         w.OpenDestination(words[k]);
         w.Word(kw_pard);
         w.Word(kw_plain);
-        w.Word(k % 2 == 0 ? kw_chftnsep : kw_chftnsepc);
+        if (k < 2 ? props.FootnoteSeparator : props.EndnoteSeparator) w.Word(k % 2 == 0 ? kw_chftnsep : kw_chftnsepc);
         w.ParagraphEnd();
         w.Raw("}");
     }
@@ -738,7 +773,9 @@ void WriteBody(TRtfWriteState& w)
             if (sec && sec->EndsWithinRange(r)) RtfWriteSectionProps(w, *sec);
         }
         w.Number(kw_fet, w.S.EndnotesInRange ? 1 : 0);
-        if (w.S.FootnotesInRange || w.S.EndnotesInRange) WriteSeparators(w);
+        const TDocProps& props = DocPropsOf(*doc);
+        if (w.S.FootnotesInRange || w.S.EndnotesInRange || !props.FootnoteSeparator || !props.EndnoteSeparator)
+            WriteSeparators(w);
     }
     RtfWriteDefaultPlain(w);
     w.CharState = DefaultCharFormat;
@@ -1239,6 +1276,7 @@ uint8_t WriteRtf(TDocSaver& saver)
         } else {
             MarkUsedFontsAndLists(w);
             w.Number(kw_deflang, DefaultCharFormat[cpLanguage]);
+            if (DocPropsOf(*w.Doc).DefaultLanguage != 0) w.Number(kw_deflangcoding, DocPropsOf(*w.Doc).DefaultLanguage);
             WriteFontTable(w);
             WriteColorTable(w);
             WriteStyleSheet(w);
@@ -1322,4 +1360,5 @@ void RegisterRtfWriter()
 {
     DocIOHooks.WriteRtf = WriteRtf;
     DocIOHooks.MarkUsedResources = MarkUsedColors;
+    if (!RtfWriterHooks.DropCap) RtfWriterHooks.DropCap = RtfDropCapOfModel;
 }

@@ -32,8 +32,11 @@ struct TRtfDropCap {
 
 // What the writer asks of units built on top of the file formats; each may stay empty.
 struct TRtfWriterHooks {
-    // Zoom mode of the document's view: 0 none, 1 page width, 2 text width, 3 whole page, 4 two pages.
-    int (*ZoomMode)(TDoc* doc) = nullptr;
+    // Zoom percent and zoom mode of the document's view (mode: 0 none, 1 page width, 2 text width,
+    // 3 whole page, 4 two pages); without them the document's own stored values are written.
+    int32_t (*Zoom)(TDoc* doc) = nullptr;
+    int32_t (*ZoomMode)(TDoc* doc) = nullptr;
+    // The drop cap that starts a paragraph; RegisterRtfWriter installs the one of the document model.
     bool (*DropCap)(TDoc* doc, int32_t par, TRtfDropCap& out) = nullptr;
     // A document saved into a setting or program store.
     bool (*IsSettingDocument)(TDoc* doc) = nullptr;
@@ -43,3 +46,6 @@ struct TRtfWriterHooks {
     int32_t (*TableSelectionType)() = nullptr;
 };
 extern TRtfWriterHooks RtfWriterHooks;
+
+// The drop cap of a paragraph as its drop-cap marker records it.
+bool RtfDropCapOfModel(TDoc* doc, int32_t par, TRtfDropCap& out);

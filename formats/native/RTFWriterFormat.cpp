@@ -598,6 +598,18 @@ void RtfWriteRowDefinition(TRtfWriteState& w, int32_t par)
 
 // ---- drop caps ---------------------------------------------------------------------------------
 
+bool RtfDropCapOfModel(TDoc* doc, int32_t par, TRtfDropCap& out)
+{
+    TField* f = DropCapOfParagraph(*doc, par);
+    const auto* settings = f ? dynamic_cast<const TDropCapSettings*>(f->Object) : nullptr;
+    if (!settings || (settings->Position != 1 && settings->Position != 2)) return false;
+    out.Type = settings->Position;
+    out.Lines = settings->Lines;
+    out.Distance = settings->Distance;
+    out.LineHeight = settings->LineHeight;
+    return true;
+}
+
 bool RtfWriteDropCapFrame(TRtfWriteState& w, int32_t par)
 {
     TRtfDropCap dc;

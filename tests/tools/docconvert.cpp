@@ -11,9 +11,8 @@
 #include "document/Styles.h"
 #include "formats/native/DocIO.h"
 #include "formats/native/Encrypt.h"
-#include "formats/native/RTFReader.h"
-#include "formats/native/RTFWriter.h"
-#include "formats/native/WinWrite.h"
+#include "formats/native/FontRefs.h"
+#include "formats/native/NativeFormats.h"
 #include "foundation/CharClasses.h"
 #include "foundation/MsgIntf.h"
 #include "platform/Unicode.h"
@@ -34,16 +33,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: docconvert IN OUT\n");
         return 2;
     }
+    // Fonts come from the font files; no display is needed.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     InitCharClasses(1033);
     DocumentModuleStart(1033);
-    CreateStyleManager();
-    InstallStyleServices();
-    InstallSectionServices();
-    InstallFieldServices();
-    RegisterRtfReader();
-    RegisterRtfWriter();
-    RegisterWriReader();
-    RegisterEncryption();
+    // Fonts are registered before the default style, so that the default font has its name.
+    UseRtfFontManager();
+    SetPresetFonts(FindRegFontHandle(u"Times New Roman", 0), FindRegFontHandle(u"Arial", 0));
+    StartNativeFormats();
     MsgHooks().MessageBox = [](const std::string& text, int, uint16_t) {
         std::fprintf(stderr, "%s\n", text.c_str());
         return int(mrNo);
@@ -90,7 +87,7 @@ int main(int argc, char** argv)
     ForgetDocFileState(doc);
     delete doc;
     FreeEncryptionManager();
-    FreeStyleManager();
+    StopNativeFormats();
     DocumentModuleEnd();
     DoneCharClasses();
     return rc;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "document/Borders.h"
+#include "document/DocProps.h"
 #include "document/FieldIndex.h"
 #include "document/Handles.h"
 #include "document/Lists.h"
@@ -187,8 +188,123 @@ TEST_F(RtfWrite, StyleSheetEndsWithCharacterStyles)
     std::string rtf = SaveToMemory(Doc.Doc);
     EXPECT_NE(rtf.find("{\\*\\cs12\\additive Default Paragraph Font;}{\\*\\cs13\\additive\\sbasedon12"), std::string::npos)
         << rtf;
-    EXPECT_NE(rtf.find("{\\*\\cs14\\additive\\sbasedon12\\super Endnote Reference;}}"), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find("{\\*\\cs14\\additive\\sbasedon12\\super{\\*\\stloverrides\\super} Endnote Reference;}}"),
+              std::string::npos)
+        << rtf;
     EXPECT_NE(rtf.find("{\\s3\\sbasedon0\\snext3\\f0\\fs24\\b{\\*\\stloverrides\\b} Style 3;}"), std::string::npos) << rtf;
+}
+
+TEST_F(RtfWrite, StyleKeepsOwnValuesEqualToTheDefault)
+{
+    // A heading that turns keep-with-next off again overrides its base, whose value it would inherit.
+    auto* styles = dynamic_cast<TStyleList*>(Doc->StyleList);
+    ASSERT_NE(styles, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        auto* s = new TStyle(styles);
+        s->Name = i == 0 ? u"Base" : u"Derived";
+        SetCharFormatUndefined(s->CharFormat);
+        SetParFormatUndefined(s->ParFormat);
+        SetParAttr(s->ParFormat, ppKeepNext, i == 0 ? 1 : 0);
+        if (i == 1) s->BasedOn = styles->Count() - 1;
+        styles->AddStyle(s);
+    }
+    DocBuilder(Doc.Doc).Text(u"x").Finish();
+    std::string rtf = SaveToMemory(Doc.Doc);
+    EXPECT_NE(rtf.find("{\\*\\stloverrides\\keepnoff} Derived;}"), std::string::npos) << rtf;
+}
+
+TEST_F(RtfWrite, InfoGroupAndDocumentSettings)
+{
+    TDocProps& p = DocPropsOf(*Doc.Doc);
+    p.Title = u"T\u00eftle";
+    p.Subject = u"Subject";
+    p.Manager = u"Manager";
+    p.Company = u"Company";
+    p.Category = u"Category";
+    p.Keywords = u"k1 k2";
+    p.Comments = u"Comment";
+    p.PrintTime = 45000.5;
+    p.Version = 4;
+    p.Pages = 2;
+    p.Words = 10;
+    p.Chars = 50;
+    p.CharsWithSpaces = 60;
+    p.HyphenateCaps = 0;
+    p.ConsecutiveHyphens = 3;
+    p.DefaultLanguage = 1036;
+    p.ZoomMode = 2; // text width
+    p.WritingTarget[0] = 1;
+    p.WritingTarget[1] = 5000;
+    p.WritingTarget[2] = 120;
+    Doc->Author = u"Author";
+    DocBuilder(Doc.Doc).Text(u"x").Finish();
+    std::string rtf = SaveToMemory(Doc.Doc);
+    EXPECT_NE(rtf.find("\\deflang1033\\deflangcoding1036{\\fonttbl"), std::string::npos) << rtf;
+    for (const char* part : {"{\\printim\\yr2023\\mo3\\dy15\\hr12\\min0\\sec0}",
+                             "{\\upr{\\title T\\'eftle}{\\*\\ud{\\title T\\u239 tle}}}{\\subject Subject}{\\author Author}"
+                             "{\\*\\manager Manager}{\\*\\company Company}{\\*\\category Category}{\\keywords k1 k2}"
+                             "{\\doccomm Comment}{\\nofcharsws60}{\\nofchars50}{\\nofwords10}{\\nofpages2}{\\version4}",
+                             "\\wrttargtype1\\wrttarg5000\\wrttargrelto120}", "\\viewzk3", "\\hyphcaps0",
+                             "\\hyphconsec3"})
+        EXPECT_NE(rtf.find(part), std::string::npos) << part << "\n" << rtf;
+    // What was written reads back.
+    ScopedDoc back;
+    ASSERT_TRUE(OpenRtfText(back.Doc, rtf));
+    const TDocProps& q = DocPropsOf(*back.Doc);
+    EXPECT_EQ(q.Title, p.Title);
+    EXPECT_EQ(q.Company, p.Company);
+    EXPECT_EQ(q.Comments, p.Comments);
+    EXPECT_EQ(q.PrintTime, p.PrintTime);
+    EXPECT_EQ(q.Version, 4);
+    EXPECT_EQ(q.CharsWithSpaces, 60);
+    EXPECT_EQ(q.HyphenateCaps, 0);
+    EXPECT_EQ(q.ConsecutiveHyphens, 3);
+    EXPECT_EQ(q.DefaultLanguage, 1036);
+    EXPECT_EQ(q.ZoomMode, 2);
+    EXPECT_EQ(q.WritingTarget[1], 5000);
+
+    // A selection copy carries no version; a copy save no writing target.
+    DocFileState(Doc.Doc).SelectionCopy = true;
+    std::string selection = SaveToMemory(Doc.Doc, sfSaveCopy);
+    DocFileState(Doc.Doc).SelectionCopy = false;
+    EXPECT_EQ(selection.find("\\version"), std::string::npos);
+    EXPECT_EQ(selection.find("\\wrttarg"), std::string::npos);
+}
+
+TEST_F(RtfWrite, NoteSeparatorsFollowTheirFlags)
+{
+    DocBuilder(Doc.Doc).Text(u"x").Finish();
+    // Both separators shown and no notes: no separator groups.
+    EXPECT_EQ(SaveToMemory(Doc.Doc).find("ftnsep"), std::string::npos);
+    DocPropsOf(*Doc.Doc).FootnoteSeparator = 0;
+    std::string rtf = SaveToMemory(Doc.Doc);
+    EXPECT_NE(rtf.find("{\\*\\ftnsep\\pard\\plain\\par}{\\*\\ftnsepc\\pard\\plain\\par}"
+                       "{\\*\\aftnsep\\pard\\plain\\chftnsep\\par}{\\*\\aftnsepc\\pard\\plain\\chftnsepc\\par}"),
+              std::string::npos)
+        << rtf;
+    ScopedDoc back;
+    ASSERT_TRUE(OpenRtfText(back.Doc, rtf));
+    EXPECT_EQ(DocPropsOf(*back.Doc).FootnoteSeparator, 0);
+    EXPECT_EQ(DocPropsOf(*back.Doc).EndnoteSeparator, 1);
+}
+
+TEST_F(RtfWrite, DropCapFrameFromItsMarker)
+{
+    TField* cap = NewFieldOfKind(mkDropCap);
+    auto* settings = new TDropCapSettings;
+    settings->Position = 2;
+    settings->Lines = 3;
+    settings->Distance = 72;
+    settings->LineHeight = -720;
+    cap->Object = settings;
+    Doc->Markers->Add(cap);
+    DocBuilder(Doc.Doc).Code(icMarkStart, cap->Handle).Text(u"W").Code(icMarkEnd, cap->Handle).Text(u"ord").Finish();
+    Doc->SetFlag(dfFieldIndexStale, true);
+    std::string body = Body(SaveToMemory(Doc.Doc));
+    EXPECT_NE(body.find("\\pard\\sl-720\\slmult0\\li0\\keepn\\pvpara\\dropcapli3\\dropcapt2\\phpg"
+                        "\\dxfrtext72\\dfrmtxtx72\\dfrmtxty0 W\\par\\pard ord"),
+              std::string::npos)
+        << body;
 }
 
 // Fields, bookmarks and notes are markers whose handles the codes carry.

@@ -10,6 +10,8 @@
 #include "document/Sections.h"
 #include "document/Styles.h"
 #include "formats/native/DocIO.h"
+#include "formats/native/NativeFormats.h"
+#include "formats/native/FontRefs.h"
 #include "formats/native/RTFReader.h"
 #include "formats/native/RTFWriter.h"
 #include "foundation/Lists.h"
@@ -22,6 +24,9 @@ namespace zrv::test {
 inline void InstallDocumentUnits()
 {
     static bool done = [] {
+        // Fonts are registered before the default style is made, so that the default font has a name.
+        UseRtfFontManager();
+        SetPresetFonts(FindRegFontHandle(u"Times New Roman", 0), FindRegFontHandle(u"Arial", 0));
         CreateStyleManager();
         InstallStyleServices();
         InstallSectionServices();

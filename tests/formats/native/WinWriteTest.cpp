@@ -165,7 +165,9 @@ TEST_F(WriRead, TextRunsFontsAndCodePages)
         }
         return s;
     }();
-    EXPECT_EQ(dump.rfind("[1=20][2=1]Cyr ", 0), 0u) << dump;
+    // (A font code comes first when a font manager names the fonts.)
+    EXPECT_NE(dump.find("[1=20][2=1]Cyr "), std::string::npos) << dump;
+    EXPECT_EQ(dump.find("Cyr"), dump.find("[1=20][2=1]Cyr ") + 11) << dump;
     EXPECT_NE(dump.find("[1=24][2=0][6=1][17=1][23=9]x"), std::string::npos) << dump;
 }
 
