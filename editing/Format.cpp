@@ -21,10 +21,10 @@
 #include "editing/Editing.h"
 #include "layout/Paginate.h"
 #include "foundation/Lists.h"
+#include "foundation/Options.h"
 #include "platform/WinBase.h"
 
 TFormatServices FormatServices;
-std::vector<int32_t> StandardFontSizes{16, 18, 20, 22, 24, 28, 32, 36, 40, 44, 48, 52, 56, 72, 96, 144};
 
 namespace {
 
@@ -148,7 +148,8 @@ void ExcludeRivalEffects(TCharFormat& f)
 
 bool WordAtCaretOption()
 {
-    return FormatServices.FormatWordAtCaret ? FormatServices.FormatWordAtCaret() : true;
+    const TEditOptions* options = LiveOptions().Edit;
+    return !options || (options->Flags & 0x80);
 }
 
 // The word that a collapsed caret formats, or the empty paragraph's mark.
@@ -224,14 +225,23 @@ void FormatCharacters(TDoc& doc, const TCompoundFragment* fragment, const TDocRa
 
 // ---- relative changes -----------------------------------------------------------------------------
 
+const std::vector<int32_t>& StandardFontSizes()
+{
+    // The option is never empty once loaded; until then the built-in list holds.
+    static const std::vector<int32_t> builtIn{16, 18, 20, 22, 24, 28, 32, 36, 40, 44, 48, 52, 56, 72, 96, 144};
+    const TGeneralOptions* general = LiveOptions().General;
+    return general && !general->FontSizes.empty() ? general->FontSizes : builtIn;
+}
+
 int32_t NextStandardFontSize(int32_t size, bool up)
 {
+    const std::vector<int32_t>& sizes = StandardFontSizes();
     if (up) {
-        for (int32_t s : StandardFontSizes)
+        for (int32_t s : sizes)
             if (s > size)
                 return s;
     } else {
-        for (auto it = StandardFontSizes.rbegin(); it != StandardFontSizes.rend(); ++it)
+        for (auto it = sizes.rbegin(); it != sizes.rend(); ++it)
             if (*it < size)
                 return *it;
     }

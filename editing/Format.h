@@ -53,15 +53,13 @@ void ApplyFormatBrush(TDoc& doc);
 // False when the page count did not drop (nothing is left changed).
 bool ShrinkPageCount(TDoc& doc);
 
-// The standard font sizes in half-points, ascending (the options install theirs).
-extern std::vector<int32_t> StandardFontSizes;
+// The standard font sizes in half-points, ascending (option FontSizes).
+const std::vector<int32_t>& StandardFontSizes();
 // The next standard size above (up) or below a size; the size itself when none.
 int32_t NextStandardFontSize(int32_t size, bool up);
 
 // What formatting asks of the units above it; each is optional.
 struct TFormatServices {
-    // The edit option that formats the word at the caret (Edit flags bit 0x80).
-    bool (*FormatWordAtCaret)() = nullptr;
     // The word at a position by the spell checker's rules of a language.
     bool (*WordAt)(TDoc& doc, const TDocPos& pos, int32_t language, TWordSpan& word) = nullptr;
     // Applies a style (by index) to a range with difference overrides.

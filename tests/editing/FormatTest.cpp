@@ -17,6 +17,7 @@
 #include "editing/Editing.h"
 #include "editing/Format.h"
 #include "foundation/Lists.h"
+#include "foundation/Options.h"
 
 namespace {
 
@@ -365,6 +366,19 @@ TEST_F(FormatTest, GrowingMixedSizesStepsEachRunToItsNextStandardSize)
     delta = -1999;
     RunOperation2(doc, 3, &delta, &attribute);
     EXPECT_EQ(Attr(0, cpSize)[0], 2);
+    // The user's list of sizes decides the steps.
+    TGeneralOptions* general = LiveOptions().General;
+    ASSERT_NE(general, nullptr);
+    const std::vector<int32_t> saved = general->FontSizes;
+    general->FontSizes = {10, 30};
+    delta = 2000;
+    RunOperation2(doc, 3, &delta, &attribute);
+    EXPECT_EQ(Attr(0, cpSize)[0], 10);
+    RunOperation2(doc, 3, &delta, &attribute);
+    EXPECT_EQ(Attr(0, cpSize)[0], 30);
+    RunOperation2(doc, 3, &delta, &attribute); // none larger: the size stays
+    EXPECT_EQ(Attr(0, cpSize)[0], 30);
+    general->FontSizes = saved;
 }
 
 TEST_F(FormatTest, ResettingToTheStyleDropsDirectFormatting)
