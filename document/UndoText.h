@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/Formats.h"
+#include "document/Numbering.h"
 #include "document/Undo.h"
 #include "foundation/Memory.h"
 
@@ -20,7 +21,6 @@ class TPar;
 enum : int {
     dfStructureChanged = 127,
     dfOutlineChanged = 166,
-    dfRenumberLists = 151,
     dfMarkersFollowMove = 88,
 };
 

@@ -72,6 +72,8 @@ public:
     // One DeleteFragments call.
     int32_t DeletedRanges = 0;
     TCompoundFragment* TableRanges = nullptr;
+    // List definitions brought in by the last insertion (the document's own).
+    std::vector<class TAutoList*> PastedLists;
     ~TEditState() override;
 };
 TEditState& EditStateOf(TDoc& doc);

@@ -6,43 +6,29 @@
 #include <vector>
 
 #include "document/Doc.h"
+#include "document/FieldIndex.h"
+#include "document/Fields.h"
+#include "document/DocDeps.h"
 #include "document/Fragment.h"
 #include "document/Operations.h"
 #include "document/Par.h"
 #include "document/Selection.h"
+#include "document/TableSelection.h"
 #include "document/Tables.h"
 #include "document/Undo.h"
 #include "document/UndoText.h"
 #include "editing/Editing.h"
+#include "editing/OpsCommon.h"
 #include "foundation/Constants.h"
 #include "foundation/MsgIntf.h"
+#include "formats/native/DocIO.h"
 #include "foundation/Options.h"
 #include "layout/Line.h"
 #include "platform/Unicode.h"
 
 namespace {
 
-using TLease = std::unique_ptr<TCompoundFragment, decltype(&ReleaseCompoundFragment)>;
-TLease Lease(TCompoundFragment* f)
-{
-    return TLease(f, &ReleaseCompoundFragment);
-}
-
-TDocPos At(int32_t par, int32_t offset)
-{
-    TDocPos p{};
-    SetDocPos(par, offset, p);
-    return p;
-}
-
-std::u16string ParText(TDoc& doc, int32_t par)
-{
-    TPar* p = doc.Par(par);
-    const char16_t* t = p->GetText();
-    std::u16string s(t, size_t(std::max(p->Length - 1, 0)));
-    ReleaseParText();
-    return s;
-}
+using namespace editops;
 
 bool IsBlankParagraph(TDoc& doc, int32_t par)
 {
@@ -397,10 +383,102 @@ void ReplaceSpecialChar(TDoc& doc, int32_t par, int32_t offset, uint8_t kind)
     ExecuteRecord(&doc, new TFastReplaceTextOperation2(&doc, par, offset, kind));
 }
 
+// ---- moving and copying fragments ---------------------------------------------------------------------
+
+uint8_t MovedFragmentTableKind = 255;
+int32_t MovedFragmentWriteDepth = 0;
+TMoveCopyServices MoveCopyServices;
+
+void MoveOrCopyFragment(TDoc& doc, const TCompoundFragment* fragment, const TDocPos& start, uint32_t flags,
+                        const TDocPos& target, const TDocPos& end)
+{
+    TLease work = Lease(fragment ? CloneCompoundFragment(*fragment) : NewCompoundFragment());
+    if (!fragment) {
+        const bool forward = CompareDocPos(start, end) <= 0;
+        work->SetSingleRange(forward ? start.Par : end.Par, forward ? start.Offset : end.Offset,
+                             forward ? end.Par : start.Par, forward ? end.Offset : start.Offset);
+    }
+    const bool move = flags & mcMove;
+    if (move && DocPosInFragmentInclusive(target, *work))
+        return;
+    if (IsCollapsedFragment(work.get()))
+        return;
+
+    TDocSavingOptions options;
+    options.Destination = 1;
+    options.Format = dfmtRtf;
+    // A copy: writing the fragment must not mark the document as saved.
+    options.Flags = uint8_t(sfSaveCopy | (flags & mcNoMarkers ? sfNoMarkers : 0));
+    TMemory rtf;
+    options.Memory = &rtf;
+
+    const uint32_t pasteFlags = work->Count() == 1 && IsWholeWordRange(doc, work->GetRange(0)) ? 1 : 3;
+    const bool isSelection = work->SameRanges(SelectionOf(doc));
+    MovedFragmentTableKind = isSelection && IsWholeCellsFragment(doc, *work) ? GetTableSelectionKind(doc) : 255;
+    ProgramStateFlags |= psWritingMovedFragment;
+    ++MovedFragmentWriteDepth;
+    bool written;
+    if (work->Count() >= 2) {
+        written = MoveCopyServices.WriteSelectionRtf &&
+                  MoveCopyServices.WriteSelectionRtf(doc, *work, options.Flags, rtf);
+    } else {
+        TDocRange r = work->GetRange(0);
+        // A last empty paragraph other than the first is not written.
+        if (r.End.Par > r.Start.Par && r.End.Offset == 0)
+            SetDocPos(r.End.Par - 1, doc.GetParLength(r.End.Par - 1), r.End);
+        options.Range = r;
+        written = DocSaveToFile(&doc, options) == 0;
+    }
+    --MovedFragmentWriteDepth;
+    if (!written) {
+        ProgramStateFlags &= uint16_t(~psWritingMovedFragment);
+        return;
+    }
+
+    if (move) {
+        // A hidden mark keeps the target through the deletion of the source.
+        TField* mark = NewFieldOfKind(mkBookmark);
+        mark->Text = std::u16string(1, char16_t(1));
+        mark->Flags |= mfHiddenBookmark;
+        const int32_t markEnd = std::max(target.Offset, doc.GetParLength(target.Par) - 1);
+        InsertFieldMarkers(doc, mark, target.Par, target.Offset, target.Par, markEnd);
+        const uint8_t kind = MovedFragmentTableKind;
+        if (kind >= 1 && kind <= 3 && MoveCopyServices.DeleteTableParts) {
+            MoveCopyServices.DeleteTableParts(doc, kind);
+        } else {
+            doc.PushFlagOn(dfCellDeleteMode);
+            DeleteFragments(doc, work.get(), TDocPos{}, flags, TDocPos{});
+            doc.PopFlag();
+        }
+        if (doc.Markers->Contains(mark)) {
+            RebuildFieldIndex(doc);
+            const TDocRange at = GetFieldRange(doc, *mark);
+            CaretOf(doc) = at.Start;
+            auto* removal = new TInsDelFieldOperation(&doc, mark, 3, 1);
+            removal->StartPos = at.Start;
+            removal->EndPos = at.End;
+            ExecuteRecord(&doc, removal);
+        }
+    } else {
+        CaretOf(doc) = target;
+    }
+    ProgramStateFlags &= uint16_t(~psWritingMovedFragment);
+    SelectionOf(doc).SetSingleRange(CaretOf(doc).Par, CaretOf(doc).Offset, CaretOf(doc).Par, CaretOf(doc).Offset);
+    SetPostActionCaret(doc, CaretOf(doc));
+    if (MoveCopyServices.PasteRtf)
+        MoveCopyServices.PasteRtf(doc, rtf, 3360, pasteFlags, flags & mcSelectPasted);
+}
+
 // ---- registration -------------------------------------------------------------------------------------------
 
 void RegisterParagraphOperations()
 {
+    RegisterOperation(18, {[](TDoc* doc, TOperationCall& call) {
+                               MoveOrCopyFragment(*doc, static_cast<const TCompoundFragment*>(call.A[0]),
+                                                  call.Arg<TDocPos>(1), call.Arg<uint32_t>(4), call.Arg<TDocPos>(3),
+                                                  call.Arg<TDocPos>(2));
+                           },
+                           nullptr, nullptr});
     RegisterOperation(19, {[](TDoc* doc, TOperationCall& call) {
                                JoinParagraphs(*doc, call.Arg<int32_t>(0), call.Arg<int32_t>(1));
                            },

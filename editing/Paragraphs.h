@@ -8,6 +8,7 @@
 
 class TCompoundFragment;
 class TDoc;
+class TMemory;
 
 // Document state flags of the paragraph operations.
 enum : int {
@@ -27,6 +28,31 @@ void MoveParagraphs(TDoc& doc, int32_t direction);
 // Moves paragraphs first..last in front of paragraph before, markers following.
 void MoveParagraphBlock(TDoc& doc, int32_t first, int32_t last, int32_t before);
 void ReplaceSpecialChar(TDoc& doc, int32_t par, int32_t offset, uint8_t kind);
+
+// Flags of MoveOrCopyFragment (all passed on to DeleteFragments when moving).
+enum : uint32_t { mcSelectPasted = 0x0002, mcNoMarkers = 0x0400, mcMove = 0x2000 };
+// Program-wide state bit: a moved or copied fragment is being written.
+constexpr uint16_t psWritingMovedFragment = 0x2000;
+// The table selection kind of the last move or copy (1 cells, 2 rows, 3 table, 255 none),
+// and the nesting of its RTF write.
+extern uint8_t MovedFragmentTableKind;
+extern int32_t MovedFragmentWriteDepth;
+
+// What a move or copy needs of the clipboard, paste and table units.
+struct TMoveCopyServices {
+    // Pastes RTF at the caret: command 3360, the paste flags; selectPasted selects the result.
+    void (*PasteRtf)(TDoc& doc, const TMemory& rtf, int32_t command, uint32_t pasteFlags, bool selectPasted) = nullptr;
+    // Writes a selection of several ranges as RTF through a scratch document; false when it cannot.
+    bool (*WriteSelectionRtf)(TDoc& doc, const TCompoundFragment& fragment, uint8_t savingFlags, TMemory& out) = nullptr;
+    // Deletes selected table parts of a kind (1 cells, 2 rows, 3 table).
+    void (*DeleteTableParts)(TDoc& doc, uint8_t kind) = nullptr;
+};
+extern TMoveCopyServices MoveCopyServices;
+
+// Moves (flag mcMove) or copies a fragment, or the range start..end when it
+// is nullptr, to a position; nothing when a move's target lies inside it.
+void MoveOrCopyFragment(TDoc& doc, const TCompoundFragment* fragment, const TDocPos& start, uint32_t flags,
+                        const TDocPos& target, const TDocPos& end);
 
 // The paragraphs of first..last that are identical to a neighbour, as whole-paragraph ranges
 // (a new pooled fragment, nullptr when none).

@@ -18,6 +18,7 @@
 #include "editing/Editing.h"
 #include "editing/Format.h"
 #include "editing/Paragraphs.h"
+#include "editing/StylesLists.h"
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
 
@@ -325,6 +326,7 @@ void RegisterEditingOperations()
                            },
                            nullptr, nullptr});
     RegisterParagraphOperations();
+    RegisterStyleListOperations();
     UndoServices.Caret = [](TDoc* doc, TDocPos& p) { p = CaretOf(*doc); };
     SetSelectionFromPostActions = [](TDoc* doc, const TPostActions& actions) {
         TCompoundFragment& sel = SelectionRanges(*doc);

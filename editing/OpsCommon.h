@@ -1,0 +1,37 @@
+#pragma once
+// Small helpers shared by the paragraph, style and list operations.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "document/Doc.h"
+#include "document/Formats.h"
+#include "document/Fragment.h"
+#include "document/Par.h"
+
+namespace editops {
+
+using TLease = std::unique_ptr<TCompoundFragment, decltype(&ReleaseCompoundFragment)>;
+inline TLease Lease(TCompoundFragment* f)
+{
+    return TLease(f, &ReleaseCompoundFragment);
+}
+
+inline TDocPos At(int32_t par, int32_t offset)
+{
+    TDocPos p{};
+    SetDocPos(par, offset, p);
+    return p;
+}
+
+// A paragraph's text without its end mark.
+inline std::u16string ParText(TDoc& doc, int32_t par)
+{
+    TPar* p = doc.Par(par);
+    const char16_t* t = p->GetText();
+    std::u16string s(t, size_t(std::max(p->Length - 1, 0)));
+    ReleaseParText();
+    return s;
+}
+
+} // namespace editops
