@@ -6,6 +6,7 @@
 #include "document/Doc.h"
 #include "document/Par.h"
 #include "document/Sections.h"
+#include "document/Shapes.h"
 #include "document/TableRows.h"
 #include "document/Tables.h"
 #include "foundation/Lists.h"
@@ -23,14 +24,67 @@ namespace {
 
 constexpr int32_t Gap = 10;
 
-bool HasWindow(const TDoc& doc)
-{
-    return doc.Form || doc.Flag(dfHasWindow);
-}
-
 int32_t ScreenPixelsToTwips(int32_t px)
 {
     return ScreenResolution > 0 ? MulDiv(px, 1440, ScreenResolution) : 0;
+}
+
+// Moves the page's shapes up by dy twips.
+void MoveShapesUp(TPage& page, int32_t dy)
+{
+    if (!dy || !ShapeLayoutServices.GetRect || !ShapeLayoutServices.SetRect)
+        return;
+    for (int i = 0; i < page.Shapes->Count(); ++i) {
+        const auto h = int32_t(page.Shapes->Int(i));
+        TIntRect r;
+        if (ShapeLayoutServices.GetRect(h, r)) {
+            r.Top -= dy;
+            r.Bottom -= dy;
+            ShapeLayoutServices.SetRect(h, r);
+        }
+    }
+}
+
+// The crop of a page's top (twips): its content moves up by it.
+void SetCropTop(TDoc& doc, TPage& page, int32_t crop)
+{
+    if (page.CropTop == crop)
+        return;
+    MoveShapesUp(page, crop - page.CropTop);
+    const int32_t d = TwipsToPixelsY(doc, crop);
+    for (int i = 0; i < page.Count(); ++i) {
+        page.Child(i)->PixelBounds.Top -= d;
+        page.Child(i)->PixelBounds.Bottom -= d;
+    }
+    page.CropTop = crop;
+}
+
+// Lowest bottom of the page's shapes (page twips, before the crop), or `low`.
+int32_t LowestShapeBottom(TPage& page, int32_t low)
+{
+    if (!ShapeLayoutServices.GetRect)
+        return low;
+    for (int i = 0; i < page.Shapes->Count(); ++i) {
+        TIntRect r;
+        if (ShapeLayoutServices.GetRect(int32_t(page.Shapes->Int(i)), r))
+            low = std::max(low, r.Bottom + page.CropTop);
+    }
+    return low;
+}
+
+// Takes the header and footer areas, and the shapes they placed, out of the page.
+void DropHeadersAndFooters(TPage& page)
+{
+    for (int i = page.Count() - 1; i >= 0; --i) {
+        TBox* c = page.Child(i);
+        if (c->Area == arHeaders && !(c->Flags & bfBand))
+            RemoveAndReleaseBox(c);
+    }
+    page.HeaderBox = page.FooterBox = nullptr;
+    if (ShapeLayoutServices.InHeaderFooter)
+        for (int i = page.Shapes->Count() - 1; i >= 0; --i)
+            if (ShapeLayoutServices.InHeaderFooter(int32_t(page.Shapes->Int(i))))
+                page.Shapes->Delete(i);
 }
 
 }
@@ -85,6 +139,16 @@ void GetDraftWidths(TDoc& doc, int32_t& margin, int32_t& textWidth, int32_t& wra
         textWidth = std::max(textWidth, hi - lo);
         p = t.End.Par;
     }
+    // So do floating shapes wider than it.
+    for (int i = 0; doc.Shapes && i < doc.Shapes->Count(); ++i) {
+        const TShape* sh = doc.Shapes->Obj<TShape>(i);
+        if (!sh || !sh->Props || sh->Props->WrapMode == wmInline)
+            continue;
+        const RECT& r = sh->Props->Stored;
+        const int32_t scale = sh->Props->ScaleX > 0 ? sh->Props->ScaleX : 100;
+        const int32_t w = r.right > r.left ? r.right - r.left : int32_t(int64_t(sh->Props->NaturalWidth) * scale / 100);
+        textWidth = std::max(textWidth, w);
+    }
     wrapWidth = textWidth;
     if (margin != v.DraftMargin || textWidth != v.DraftTextWidth || wrapWidth != v.DraftWrapWidth) {
         v.DraftMargin = margin;
@@ -115,7 +179,7 @@ int32_t PageRowTop(TDoc& doc, int32_t row)
 
 void ArrangePages(TDoc& doc)
 {
-    if (!HasWindow(doc))
+    if (!HasDocWindow(doc))
         return;
     TDocView& v = ViewOf(doc);
     const bool print = doc.ViewKind == vkPrintLayout;
@@ -175,47 +239,26 @@ void ArrangePages(TDoc& doc)
                 topCrop = f->Bounds.Top + f->Margins.Top;
                 bottom = l->Bounds.Bottom - l->Margins.Bottom;
             }
-            bottom = std::max(bottom, topCrop);
-            if (page->CropTop != topCrop) {
-                for (int i = 0; i < page->Count(); ++i) {
-                    TBox* c = page->Child(i);
-                    const int32_t d = TwipsToPixelsY(doc, topCrop);
-                    c->PixelBounds.Top -= d;
-                    c->PixelBounds.Bottom -= d;
-                }
-                page->CropTop = topCrop;
-            }
+            bottom = std::max(LowestShapeBottom(*page, bottom), topCrop);
+            SetCropTop(doc, *page, topCrop);
             h = std::max(0, TwipsToPixelsY(doc, bottom - topCrop) - 1);
         } else if (!hidden) {
             h = TwipsToPixelsY(doc, page->Height());
         } else if (page->IsEmpty(0)) {
             h = -2;
+            page->Shapes->Clear();
         } else {
+            DropHeadersAndFooters(*page);
             int32_t top = 0, bottom = page->Height();
-            TBox* f = nullptr;
-            TBox* l = nullptr;
-            for (int i = 0; i < page->Count(); ++i) {
-                TBox* c = page->Child(i);
-                if (c->Area == arHeaders)
-                    continue;
-                if (!f)
-                    f = c;
-                l = c;
-            }
-            if (f) {
+            if (page->Count()) {
+                TBox* f = page->Child(0);
+                TBox* l = page->LastChild();
                 top = std::max(0, f->Bounds.Top + f->Margins.Top - 100);
                 bottom = std::min(page->Height(), l->Bounds.Bottom - l->Margins.Bottom + 100);
             }
             if (pageIndex == count - 1 && v.PaginatedToEnd)
-                bottom = std::max(bottom, page->Height() - top);
-            if (page->CropTop != top) {
-                const int32_t d = TwipsToPixelsY(doc, top);
-                for (int i = 0; i < page->Count(); ++i) {
-                    page->Child(i)->PixelBounds.Top -= d;
-                    page->Child(i)->PixelBounds.Bottom -= d;
-                }
-                page->CropTop = top;
-            }
+                bottom = page->Height(); // the last page keeps the rest of the page below its crop
+            SetCropTop(doc, *page, top);
             h = TwipsToPixelsY(doc, std::max(0, bottom - top));
         }
         if (page && h > 0)
@@ -271,8 +314,8 @@ void ArrangePages(TDoc& doc)
         }
         x += pageW + Gap;
         extentH = y + rowH;
-        if (!v.PaginatedToEnd && slot > count + shift + 4 * perRow && !page)
-            break;
+        if (!page && lastNonEmptyH <= 0 && slot >= count + shift)
+            break; // placeholders without height would never pass the extent
     }
     extentH += hidden ? 5 : Gap;
     extentH = std::max(extentH, clientH);
@@ -290,10 +333,14 @@ void ArrangePages(TDoc& doc)
             ScrollTo(doc, o);
             doc.PopFlag();
         }
+        v.ScrollPage = {clientW * 90 / 100, clientH * 90 / 100};
+        if (print && (v.ZoomMode == zmWholePage || v.ZoomMode == zmTwoPages))
+            v.ScrollPage.Y = TwipsToPixelsY(doc, v.MaxPageHeight) + Gap;
         if (ViewWindowHooks.UpdateScrollBars)
             ViewWindowHooks.UpdateScrollBars(doc);
+        if (ViewWindowHooks.PagesArranged)
+            ViewWindowHooks.PagesArranged(doc, oldW != extentW && v.WindowLayoutLocked);
     }
-    (void)oldW;
 }
 
 void SelectFormatFont(TDoc& doc, const int32_t* format, uint32_t options, int32_t* ascent, int32_t* descent)

@@ -180,9 +180,14 @@ void UpdateSectionPixelSizes(TDoc& doc)
     }
 }
 
+bool HasDocWindow(const TDoc& doc)
+{
+    return doc.Form || doc.Flag(dfHasWindow);
+}
+
 int32_t ComputeFitZoom(TDoc& doc)
 {
-    if (!doc.Form)
+    if (!HasDocWindow(doc))
         return doc.Zoom;
     TDocView& v = ViewOf(doc);
     const int32_t w = v.ClientSize.X, h = v.ClientSize.Y;
@@ -215,13 +220,13 @@ void SetZoom(TDoc& doc, int32_t percent)
     const int32_t old = doc.Zoom;
     // A zoom outside 10..500 would divide by zero or overflow later on.
     doc.Zoom = ClampZoom(percent);
-    if (!doc.Flag(dfPaintsToDevice) && doc.Form)
+    if (!doc.Flag(dfPaintsToDevice) && HasDocWindow(doc))
         doc.Zoom = ComputeFitZoom(doc);
     TDocView& v = ViewOf(doc);
     v.PixelZoom = doc.Zoom;
     v.ZoomedResolutionY = v.ZoomedResolutionX = PercentOf(ScreenResolution, doc.Zoom);
     UpdateSectionPixelSizes(doc);
-    if (doc.Flag(dfNoWindow) || !doc.Form)
+    if (doc.Flag(dfNoWindow) || !HasDocWindow(doc))
         return;
     if (doc.ViewKind == vkDraftWrapped && old != doc.Zoom)
         doc.SetFlag(dfZoomLayoutValid, false);

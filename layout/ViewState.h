@@ -63,6 +63,8 @@ public:
     int32_t SideBySideOffset = 0;
     int32_t PagesPerRow = 1;
     TIntPoint ViewExtent;
+    // Page sizes of the scroll bars (their ranges are the view extent).
+    TIntPoint ScrollPage;
     int32_t CaretPage = -1;
 
     // Window geometry that the view code reads; filled by the window.
@@ -138,6 +140,8 @@ void SetViewMode(TDoc& doc, int32_t kind);
 void ClampScrollPos(TDoc& doc, TIntPoint& point);
 bool IsSpotlightActive(TDoc& doc);
 bool IsDraftView(const TDoc& doc);
+// The document is shown in a window (or stands in for one).
+bool HasDocWindow(const TDoc& doc);
 
 // Called after SetZoom and SetViewMode changed the layout-relevant state of
 // a document that has a window (page arrangement, repaint); none until the
@@ -166,6 +170,9 @@ struct TViewWindowHooks {
     void (*RecreateCaret)(TDoc& doc) = nullptr;
     // Line layouts and pages dropped for a temporary view kind.
     void (*DropLayout)(TDoc& doc) = nullptr;
+    // After the pages were arranged: the caret's pixel place is refreshed,
+    // and with relayout the window lays its controls out again.
+    void (*PagesArranged)(TDoc& doc, bool relayout) = nullptr;
 };
 extern TViewWindowHooks ViewWindowHooks;
 // Set by every ScrollTo; the main window clears it.

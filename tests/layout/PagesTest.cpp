@@ -1,0 +1,321 @@
+#include "tests/layout/PaginateSupport.h"
+
+#include "document/Shapes.h"
+#include "foundation/Units.h"
+#include "layout/Pages.h"
+
+using namespace layouttest;
+
+namespace {
+
+// Pages of 600 x 800 pixels at 100 % (9000 x 12000 twips).
+class PageArrangeTest : public PaginateFixture {
+protected:
+    void SetUp() override
+    {
+        PaginateFixture::SetUp();
+        savedOptions = PageViewOptions;
+        if (doc->Sections->Count() == 0)
+            NewSection(0);
+        TPageSetup& ps = doc->Sections->Obj<TSection>(0)->PageSetup;
+        ps.Width = 9000;
+        ps.Height = 12000;
+        ps.LeftMargin = ps.RightMargin = 1440;
+        ps.TopMargin = ps.BottomMargin = 1440;
+        ps.TextWidth = 9000 - 2880;
+        doc->SetFlag(dfHasWindow, true);
+    }
+    void TearDown() override
+    {
+        PageViewOptions = savedOptions;
+        doc->SetFlag(dfHasWindow, false);
+        PaginateFixture::TearDown();
+    }
+    // Three full pages, arranged in a window of the given size.
+    void Arrange(int32_t clientW, int32_t clientH = 700)
+    {
+        ViewOf(*doc).ClientSize = {clientW, clientH};
+        ArrangePages(*doc);
+    }
+    TIntRect Slot(int page) { return doc->Pages->Obj<TPage>(page)->PixelBounds; }
+    TPageViewOptions savedOptions;
+};
+
+TEST_F(PageArrangeTest, PagesStandInRowsOfSlotsByWindowWidthZoomModeAndOptions)
+{
+    const int linesPerPage = (12000 - 2880) / 240;
+    Pars(3 * linesPerPage);
+    Run();
+    ASSERT_EQ(Pages(), 3);
+    ASSERT_TRUE(ViewOf(*doc).PaginatedToEnd);
+    struct Case {
+        const char* name;
+        int32_t clientW;
+        uint8_t zoomMode;
+        bool oneColumn, titleAlone, centered;
+        int perRow;
+        TIntPoint at[3]; // top-left of each page's slot
+    };
+    // Pages are 600 x 800 with 10-pixel gaps.
+    const Case cases[] = {
+        {"800 wide: one a row", 800, zmFixed, false, false, false, 1, {{10, 10}, {10, 820}, {10, 1630}}},
+        {"1300 wide: two a row", 1300, zmFixed, false, false, false, 2, {{10, 10}, {620, 10}, {10, 820}}},
+        {"wide, but one column", 1300, zmFixed, true, false, false, 1, {{10, 10}, {10, 820}, {10, 1630}}},
+        {"page width zoom", 1300, zmPageWidth, false, false, false, 1, {{10, 10}, {10, 820}, {10, 1630}}},
+        {"two pages", 800, zmTwoPages, false, false, false, 2, {{10, 10}, {620, 10}, {10, 820}}},
+        {"two pages, title alone", 800, zmTwoPages, false, true, false, 2, {{620, 10}, {10, 820}, {620, 820}}},
+        {"centred in 1000", 1000, zmFixed, false, false, true, 1, {{200, 10}, {200, 820}, {200, 1630}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageViewOptions.OneColumnOfPages = c.oneColumn;
+        PageViewOptions.TitlePageAlone = c.titleAlone;
+        PageViewOptions.CenteredPrintLayout = c.centered;
+        ViewOf(*doc).ZoomMode = c.zoomMode;
+        Arrange(c.clientW);
+        EXPECT_EQ(ViewOf(*doc).PagesPerRow, c.perRow);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(Slot(i).Left, c.at[i].X) << "page " << i;
+            EXPECT_EQ(Slot(i).Top, c.at[i].Y) << "page " << i;
+            EXPECT_EQ(Slot(i).Right - Slot(i).Left, 600);
+            EXPECT_EQ(Slot(i).Bottom - Slot(i).Top, 800);
+        }
+        const int rows = (3 + (c.titleAlone ? 1 : 0) + c.perRow - 1) / c.perRow;
+        EXPECT_EQ(ViewOf(*doc).ViewExtent.Y, std::max(700, rows * 810 + 10)) << "rows, gaps, 10 below";
+        EXPECT_EQ(ViewOf(*doc).ViewExtent.X, std::max(c.clientW, c.perRow * 610 + 10));
+        EXPECT_EQ(PageRowTop(*doc, 1), 820);
+    }
+    // The vertical scroll page: 90 % of the window, a whole page in whole-page zoom.
+    PageViewOptions = {};
+    ViewOf(*doc).ZoomMode = zmFixed;
+    Arrange(800, 700);
+    EXPECT_EQ(ViewOf(*doc).ScrollPage.Y, 630);
+    EXPECT_EQ(ViewOf(*doc).ScrollPage.X, 720);
+    ViewOf(*doc).ZoomMode = zmWholePage;
+    Arrange(800, 700);
+    EXPECT_EQ(ViewOf(*doc).ScrollPage.Y, 810);
+}
+
+TEST_F(PageArrangeTest, PagesNotYetLaidOutGetPlaceholdersOfTheLastPageSize)
+{
+    const int linesPerPage = (12000 - 2880) / 240;
+    Pars(10 * linesPerPage);
+    ClearPages(*doc);
+    Paginate(*doc, 0, 1);
+    ASSERT_FALSE(ViewOf(*doc).PaginatedToEnd);
+    const int laidOut = Pages();
+    ASSERT_GE(laidOut, 2);
+    TDocView& v = ViewOf(*doc);
+    // Without an earlier extent nothing stands below the laid-out pages.
+    v.ViewExtent = {};
+    Arrange(800, 1000);
+    EXPECT_EQ(v.LastPlaceholder, -1);
+    // The view as large as it was: placeholder slots until they pass that extent.
+    v.ViewExtent = {800, 5000};
+    Arrange(800, 1000);
+    ASSERT_EQ(laidOut, 2);
+    ASSERT_EQ(v.LastPlaceholder, 3) << "slots at 1630, 2440, 3250 and 4060; the one at 4870 would pass 5010";
+    const auto* ph = reinterpret_cast<const TIntRect*>(v.Placeholders->Data());
+    EXPECT_EQ(ph[0].Top, Slot(laidOut - 1).Bottom + 10);
+    EXPECT_EQ(ph[0].Bottom - ph[0].Top, 800);
+    EXPECT_EQ(ph[0].Left, 10);
+    EXPECT_EQ(ph[3].Top, 4060);
+    EXPECT_EQ(v.ViewExtent.Y, 5000) << "never shrinks while pagination is incomplete";
+}
+
+TEST_F(PageArrangeTest, HiddenWhiteSpaceCropsThePagesToTheirText)
+{
+    const int linesPerPage = (12000 - 2880) / 240;
+    Pars(linesPerPage + 3);
+    Run();
+    ASSERT_EQ(Pages(), 2);
+    PageViewOptions.HideSpaceBetweenPages = true;
+    Arrange(800, 700);
+    TPage* first = doc->Pages->Obj<TPage>(0);
+    EXPECT_EQ(first->CropTop, 1440 - 100) << "100 twips above the text";
+    EXPECT_EQ(first->HeaderBox, nullptr);
+    EXPECT_EQ(Slot(0).Top, 5);
+    TBox* last = first->LastChild();
+    const int32_t bottom = last->Bounds.Bottom - last->Margins.Bottom + 100;
+    EXPECT_EQ(Slot(0).Bottom - Slot(0).Top, TwipsToPixelsY(*doc, bottom - 1340));
+    EXPECT_EQ(Slot(1).Top, Slot(0).Bottom + 2);
+    EXPECT_EQ(Slot(1).Bottom - Slot(1).Top, TwipsToPixelsY(*doc, 12000 - 1340)) << "the last page keeps its rest";
+    // A child's pixel geometry moved up by the crop.
+    EXPECT_EQ(first->Child(0)->PixelBounds.Top, TwipsToPixelsY(*doc, first->Child(0)->Bounds.Top) -
+                                                     TwipsToPixelsY(*doc, 1340));
+}
+
+// ---- the Draft views' widths ----
+
+class DraftWidthTest : public PageArrangeTest {};
+
+TEST_F(DraftWidthTest, TextWidthGrowsToWideTablesAndFloatingShapes)
+{
+    doc->ViewKind = vkDraft;
+    Lines(1);
+    int32_t margin, text, wrap;
+    GetDraftWidths(*doc, margin, text, wrap);
+    EXPECT_EQ(margin, ScaleByUIFont(28) * 15) << "28 pixels at 96 DPI";
+    EXPECT_EQ(text, 9000 - 2880);
+    EXPECT_EQ(wrap, text);
+    EXPECT_TRUE(ViewOf(*doc).LayoutWidthChanged);
+
+    // Cached until invalidated.
+    ViewOf(*doc).LayoutWidthChanged = 0;
+    Row({1, 1, 1, 1}, 2500); // 10000 twips wide
+    GetDraftWidths(*doc, margin, text, wrap);
+    EXPECT_EQ(text, 9000 - 2880);
+    InvalidateDraftWidths(*doc);
+    GetDraftWidths(*doc, margin, text, wrap);
+    EXPECT_EQ(text, 10000) << "the table's width";
+    EXPECT_TRUE(ViewOf(*doc).LayoutWidthChanged);
+
+    // A floating shape wider still; an inline one does not count.
+    TShape* inl = new TShape(doc);
+    doc->Shapes->Add(inl);
+    inl->Props->NaturalWidth = 20000;
+    TShape* fl = new TShape(doc);
+    doc->Shapes->Add(fl);
+    fl->Props->WrapMode = wmSquare;
+    fl->Props->NaturalWidth = 8000;
+    fl->Props->ScaleX = 150;
+    InvalidateDraftWidths(*doc);
+    GetDraftWidths(*doc, margin, text, wrap);
+    EXPECT_EQ(text, 12000) << "8000 at 150 %";
+    fl->Props->Stored = RECT{0, 0, 11000, 100};
+    InvalidateDraftWidths(*doc);
+    GetDraftWidths(*doc, margin, text, wrap);
+    EXPECT_EQ(text, 11000) << "its set rectangle";
+
+    // Wrapped to the window: the window's width less the margins.
+    doc->ViewKind = vkDraftWrapped;
+    ViewOf(*doc).ClientSize = {800, 600};
+    doc->Shapes->Remove(fl);
+    delete fl;
+    rows.clear();
+    for (int i = doc->Paragraphs->Count() - 1; i >= 1; --i) {
+        delete doc->Paragraphs->Obj<TPar>(i);
+        doc->Paragraphs->Delete(i);
+    }
+    doc->StorySize[stMain] = 1;
+    ClearTableCaches(*doc);
+    InvalidateDraftWidths(*doc);
+    GetDraftWidths(*doc, margin, text, wrap);
+    EXPECT_EQ(text, 800 * 15 - 2 * margin);
+}
+
+TEST_F(DraftWidthTest, DraftSlotsRunFromTheTextTopToTheLowestShape)
+{
+    doc->ViewKind = vkDraft;
+    Pars(3);
+    Run();
+    ASSERT_GE(Pages(), 1);
+    Arrange(900, 600);
+    TPage* page = doc->Pages->Obj<TPage>(0);
+    TBox* f = page->Child(0);
+    const int32_t crop = f->Bounds.Top + f->Margins.Top;
+    EXPECT_EQ(page->CropTop, crop);
+    int32_t margin, text, wrap;
+    GetDraftWidths(*doc, margin, text, wrap);
+    EXPECT_EQ(Slot(0).Left, TwipsToPixelsX(*doc, margin));
+    EXPECT_EQ(Slot(0).Top, 10);
+    EXPECT_EQ(Slot(0).Right - Slot(0).Left, TwipsToPixelsX(*doc, 2 * margin + text));
+    TBox* l = page->LastChild();
+    EXPECT_EQ(Slot(0).Bottom - Slot(0).Top, TwipsToPixelsY(*doc, l->Bounds.Bottom - l->Margins.Bottom - crop) - 1);
+}
+
+// ---- zoom modes ----
+
+class ZoomModeTest : public PageArrangeTest {};
+
+TEST_F(ZoomModeTest, FitZoomByModeAndWindow)
+{
+    // Pages 600 x 800 pixels, text 408 pixels wide (6120 twips) at 100 %.
+    struct Case {
+        const char* name;
+        int32_t view;
+        uint8_t mode;
+        TIntPoint client;
+        int32_t zoom;
+        bool scrollsToPageTop;
+    };
+    const Case cases[] = {
+        {"page width", vkPrintLayout, zmPageWidth, {620, 400}, 100, false},
+        {"page width, wide", vkPrintLayout, zmPageWidth, {1220, 400}, 200, false},
+        {"text width", vkPrintLayout, zmTextWidth, {448, 400}, 100, false},
+        {"whole page, tall window", vkPrintLayout, zmWholePage, {320, 2000}, 50, true},
+        {"whole page, short window", vkPrintLayout, zmWholePage, {1220, 420}, 50, true},
+        {"two pages", vkPrintLayout, zmTwoPages, {633, 2000}, 50, true},
+        {"tiny window", vkPrintLayout, zmPageWidth, {40, 40}, 10, false},
+        {"huge window", vkPrintLayout, zmPageWidth, {9000, 400}, 500, false},
+        {"draft, text width", vkDraft, zmTextWidth, {408 + 57, 400}, 100, false},
+        {"draft wrapped keeps its zoom", vkDraftWrapped, zmTextWidth, {2000, 400}, 100, false},
+        {"fixed keeps its zoom", vkPrintLayout, zmFixed, {2000, 400}, 100, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetZoom(*doc, 100);
+        doc->SetFlag(dfScrollToPageTop, false);
+        doc->ViewKind = c.view;
+        ViewOf(*doc).ClientSize = c.client;
+        ViewOf(*doc).ZoomMode = zmFixed;
+        SetZoomMode(*doc, c.mode);
+        EXPECT_EQ(ViewOf(*doc).ZoomMode, c.mode);
+        EXPECT_EQ(doc->Zoom, c.zoom);
+        EXPECT_EQ(ViewOf(*doc).PixelZoom, c.zoom);
+        EXPECT_EQ(doc->Flag(dfScrollToPageTop), c.scrollsToPageTop);
+    }
+    // Without a window the zoom stays.
+    doc->SetFlag(dfHasWindow, false);
+    doc->ViewKind = vkPrintLayout;
+    SetZoom(*doc, 100);
+    ViewOf(*doc).ClientSize = {1220, 400};
+    SetZoomMode(*doc, zmPageWidth);
+    EXPECT_EQ(doc->Zoom, 100);
+}
+
+// ---- the measuring font of a format ----
+
+class FormatFontTest : public LayoutFixture {};
+
+TEST_F(FormatFontTest, SizesForZoomSmallCapitalsAndScriptsAndTheKerningPairs)
+{
+    struct Case {
+        const char* name;
+        uint32_t options;
+        int32_t zoom, smallCaps, script, kerning;
+        int32_t height;        // of the font made current last
+        int32_t ascent;        // of the full-size font
+        bool kerningLoaded;
+    };
+    // 12 pt: 16 pixels at 96 DPI, ascent 3/4 of it.
+    const Case cases[] = {
+        {"plain", 0, 100, 0, 0, 0, 16, 12, false},
+        {"zoomed", sfZoomed, 200, 0, 0, 0, 32, 24, false},
+        {"unzoomed ignores the zoom", 0, 200, 0, 0, 0, 16, 12, false},
+        {"small capitals at 80 %", sfSmallCaps, 100, 1, 0, 0, 13, 9, false},
+        {"small capitals not asked for", 0, 100, 1, 0, 0, 16, 12, false},
+        {"superscript at 65 %", sfScript, 100, 0, 1, 0, 10, 12, false},
+        {"script not asked for", 0, 100, 0, 1, 0, 16, 12, false},
+        {"small capital superscript at 52 %", sfScript | sfSmallCaps, 100, 1, 1, 0, 8, 9, false},
+        {"kerning from 10 pt", sfKerning, 100, 0, 0, 20, 16, 12, true},
+        {"kerning from 14 pt", sfKerning, 100, 0, 0, 28, 16, 12, false},
+        {"kerning not asked for", 0, 100, 0, 0, 20, 16, 12, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetZoom(*doc, c.zoom);
+        TCharFormat f = DefaultCharFormat;
+        f[cpSize] = 24;
+        f[cpSmallCaps] = c.smallCaps;
+        f[cpVertScript] = c.script;
+        f[cpKerning] = c.kerning;
+        int32_t ascent = 0, descent = 0;
+        SelectFormatFont(*doc, f.P, c.options, &ascent, &descent);
+        EXPECT_EQ(font.Height, c.height);
+        EXPECT_EQ(ascent, c.ascent);
+        EXPECT_EQ(font.KerningLoaded, c.kerningLoaded);
+    }
+}
+
+}
