@@ -11,6 +11,7 @@
 #include "document/Tables.h"
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
+#include "foundation/Options.h"
 #include "foundation/Units.h"
 #include "foundation/Utils.h"
 #include "layout/Box.h"
@@ -212,7 +213,9 @@ void ArrangePages(TDoc& doc)
     v.Placeholders->SetLength(0);
     v.LastRow = -1;
     v.LastPlaceholder = -1;
-    const int32_t spotlight = IsSpotlightActive(doc) ? v.SpotlightBand / 2 : 0;
+    const TViewOptions* viewOptions = LiveOptions().View;
+    const int32_t spotlight =
+        IsSpotlightActive(doc) && viewOptions && (viewOptions->Spotlight & 0x40) ? v.SpotlightBand / 2 : 0;
     int32_t y = spotlight;
     int32_t row = -1, rowH = 0, x = 0;
     const int32_t prevExtentH = v.ViewExtent.Y;

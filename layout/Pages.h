@@ -28,6 +28,12 @@ struct TPageViewOptions {
     bool OneColumnOfPages = false;
     bool HideSpaceBetweenPages = false;
     bool TitlePageAlone = false;
+    // Print preview refreshes all fields of the main text first.
+    bool UpdateFieldsBeforePrinting = false;
+    // A view kind chosen becomes the kind of new documents (plain-text ones
+    // and the others apart).
+    bool RememberViewMode = false;
+    bool RememberViewModeTXT = false;
 };
 extern TPageViewOptions PageViewOptions;
 // The pixel top of the row of slots holding a page, -1 when none.

@@ -8,12 +8,16 @@
 #include "document/Sections.h"
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
+#include "foundation/Options.h"
 #include "foundation/Units.h"
+#include "layout/Box.h"
 #include "layout/LineDeps.h"
+#include "layout/Pages.h"
 #include "platform/WinBase.h"
 
-void (*ZoomChangedHook)(TDoc& doc) = nullptr;
 void (*ViewModeChangedHook)(TDoc& doc) = nullptr;
+int32_t ViewMargin = 8;
+bool PrintPreviewSwitching = false;
 TViewWindowHooks ViewWindowHooks;
 bool DocumentScrolled = false;
 
@@ -215,23 +219,211 @@ int32_t ComputeFitZoom(TDoc& doc)
     return ClampZoom(z);
 }
 
-void SetZoom(TDoc& doc, int32_t percent)
+TPage* MostVisiblePage(TDoc& doc)
 {
+    if (!doc.Pages)
+        return nullptr;
+    const TDocView& v = ViewOf(doc);
+    const TIntRect view{v.ScrollOrigin.X, v.ScrollOrigin.Y, v.ScrollOrigin.X + v.ClientSize.X,
+                        v.ScrollOrigin.Y + v.ClientSize.Y};
+    TPage* best = nullptr;
+    int64_t bestArea = -1;
+    for (int i = 0; i < doc.Pages->Count(); ++i) {
+        TPage* p = doc.Pages->Obj<TPage>(i);
+        const TIntRect& b = p->PixelBounds;
+        const int64_t w = std::max(0, std::min(b.Right, view.Right) - std::max(b.Left, view.Left));
+        const int64_t h = std::max(0, std::min(b.Bottom, view.Bottom) - std::max(b.Top, view.Top));
+        if (w * h > bestArea) {
+            bestArea = w * h;
+            best = p;
+        }
+        if (b.Top > view.Bottom && bestArea > 0)
+            break;
+    }
+    return best;
+}
+
+void SetZoomAt(TDoc& doc, int32_t percent, const TZoomAnchor* anchor)
+{
+    TDocView& v = ViewOf(doc);
     const int32_t old = doc.Zoom;
+    const bool noWindow = doc.Flag(dfNoWindow) || !HasDocWindow(doc);
+    TPage* P = nullptr;
+    TZoomAnchor a;
+    TIntRect keep;
+    const int32_t perRowBefore = v.PagesPerRow;
+    if (!noWindow) {
+        P = MostVisiblePage(doc);
+        if (anchor) {
+            a = *anchor;
+            a.ViewPoint = {MulDiv(a.ViewPoint.X, 100, old), MulDiv(a.ViewPoint.Y, 100, old)};
+        } else if (P) {
+            const int32_t top = v.ScrollOrigin.Y - P->PixelBounds.Top;
+            keep = {MulDiv(v.ScrollOrigin.X, 100, old), MulDiv(top, 100, old),
+                    MulDiv(v.ScrollOrigin.X + v.ClientSize.X, 100, old), MulDiv(top + v.ClientSize.Y, 100, old)};
+        }
+    }
     // A zoom outside 10..500 would divide by zero or overflow later on.
     doc.Zoom = ClampZoom(percent);
     if (!doc.Flag(dfPaintsToDevice) && HasDocWindow(doc))
         doc.Zoom = ComputeFitZoom(doc);
-    TDocView& v = ViewOf(doc);
     v.PixelZoom = doc.Zoom;
     v.ZoomedResolutionY = v.ZoomedResolutionX = PercentOf(ScreenResolution, doc.Zoom);
     UpdateSectionPixelSizes(doc);
-    if (doc.Flag(dfNoWindow) || !HasDocWindow(doc))
+    if (noWindow)
         return;
-    if (doc.ViewKind == vkDraftWrapped && old != doc.Zoom)
+
+    if (ViewWindowHooks.HideCaret)
+        ViewWindowHooks.HideCaret(doc);
+    doc.PushFlagOn(dfScrollOriginOnly);
+    if (doc.ViewKind == vkDraftWrapped && old != doc.Zoom) {
+        // The text is wrapped to the window: a new zoom is a new width.
         doc.SetFlag(dfZoomLayoutValid, false);
-    if (ZoomChangedHook)
-        ZoomChangedHook(doc);
+        if (ViewWindowHooks.DropLayout)
+            ViewWindowHooks.DropLayout(doc);
+        doc.PushFlagOn(dfLayoutRebuild19);
+        if (ViewWindowHooks.LocateCaret)
+            ViewWindowHooks.LocateCaret(doc);
+        doc.PopFlag();
+        const int32_t n = doc.Pages ? doc.Pages->Count() : 0;
+        bool live = false;
+        for (int i = 0; i < n && P; ++i)
+            live |= doc.Pages->Obj<TPage>(i) == P;
+        if (!live)
+            P = n ? doc.Pages->Obj<TPage>(n - 1) : nullptr;
+    } else {
+        ArrangePages(doc);
+    }
+    if (!doc.Flag(dfKeepOriginOnZoom)) {
+        const int32_t w = v.ClientSize.X, h = v.ClientSize.Y;
+        TIntPoint o = v.ScrollOrigin;
+        bool scroll = true;
+        if (anchor) {
+            TIntPoint vp{PercentOf(a.ViewPoint.X, doc.Zoom), PercentOf(a.ViewPoint.Y, doc.Zoom)};
+            if (a.Page != INT32_MIN && doc.Pages && a.Page >= 0 && a.Page < doc.Pages->Count()) {
+                const TIntRect& b = doc.Pages->Obj<TPage>(a.Page)->PixelBounds;
+                vp.X += b.Left;
+                vp.Y += b.Top;
+            }
+            o = {vp.X - a.WindowPoint.X, vp.Y - a.WindowPoint.Y};
+            o.X = std::min(o.X, v.ViewExtent.X - w);
+            o.Y = std::max(0, std::min(o.Y, v.ViewExtent.Y - h));
+        } else if (doc.Flag(dfScrollToPageTop)) {
+            if (P)
+                o.Y = P->PixelBounds.Top - 10;
+            doc.SetFlag(dfScrollToPageTop, false);
+        } else if (P) {
+            TIntRect target;
+            TPage* caretPage = v.CaretPage >= 0 && doc.Pages && v.CaretPage < doc.Pages->Count()
+                                   ? doc.Pages->Obj<TPage>(v.CaretPage)
+                                   : nullptr;
+            if ((perRowBefore > 1 || v.PagesPerRow > 1) && caretPage) {
+                target = caretPage->PixelBounds;
+            } else {
+                const int32_t textLeft =
+                    P->Section ? TwipsToPixelsX(doc, P->Section->PageSetup.LeftMargin) : 0;
+                target = {std::max(P->PixelBounds.Left + textLeft - 2 * ViewMargin, PercentOf(keep.Left, doc.Zoom)),
+                          P->PixelBounds.Top + PercentOf(keep.Top, doc.Zoom), PercentOf(keep.Right, doc.Zoom),
+                          P->PixelBounds.Top + PercentOf(keep.Bottom, doc.Zoom)};
+            }
+            o = ViewWindowHooks.CalcScrollToRect ? ViewWindowHooks.CalcScrollToRect(doc, target)
+                                                 : TIntPoint{target.Left, target.Top};
+        } else {
+            scroll = false;
+        }
+        if (scroll)
+            ScrollTo(doc, o);
+    }
+    doc.PopFlag();
+    if (v.PrintPreview && ViewWindowHooks.IsActiveDocument && ViewWindowHooks.IsActiveDocument(doc))
+        if (TOptionsHolder* options = GetOptionsHolder()) {
+            options->PreviewZoom = doc.Zoom;
+            options->PreviewZoomKind = v.ZoomMode;
+        }
+    if (doc.Flag(dfCaretMayShow) && ViewWindowHooks.RecreateCaret)
+        ViewWindowHooks.RecreateCaret(doc);
+    RequestSpotlightUpdate(doc);
+    if (!doc.Flag(dfNoZoomRepaint) && ViewWindowHooks.Repaint)
+        ViewWindowHooks.Repaint(doc);
+}
+
+void SetZoom(TDoc& doc, int32_t percent)
+{
+    SetZoomAt(doc, percent, nullptr);
+}
+
+void RequestSpotlightUpdate(TDoc& doc)
+{
+    const TViewOptions* o = LiveOptions().View;
+    if (IsSpotlightActive(doc) && o && (o->Spotlight & 0x40))
+        doc.SetFlag(dfSpotlightUpdate, true);
+}
+
+void SwapInPreviewZoom(TDoc& doc)
+{
+    TDocView& v = ViewOf(doc);
+    v.NormalZoom = doc.Zoom;
+    v.NormalZoomMode = v.ZoomMode;
+    const TOptionsHolder* options = GetOptionsHolder();
+    doc.Zoom = ClampZoom(options ? options->PreviewZoom : 100);
+    v.ZoomMode = uint8_t(std::clamp<int32_t>(options ? options->PreviewZoomKind : zmWholePage, 0, 4));
+}
+
+void RestoreNormalZoom(TDoc& doc)
+{
+    TDocView& v = ViewOf(doc);
+    doc.Zoom = v.NormalZoom;
+    v.ZoomMode = v.NormalZoomMode;
+}
+
+void SetPrintPreview(TDoc& doc, bool on)
+{
+    TDocView& v = ViewOf(doc);
+    if (bool(v.PrintPreview) == on)
+        return;
+    if (v.Split && ViewWindowHooks.Unsplit)
+        ViewWindowHooks.Unsplit(doc);
+    PrintPreviewSwitching = true;
+    doc.PushFlagOn(dfScrollOriginOnly);
+    doc.PushFlagOn(dfNoZoomRepaint);
+    const bool hidden = PageViewOptions.HideSpaceBetweenPages;
+    if (on) {
+        v.ViewKindBeforePreview = uint8_t(doc.ViewKind);
+        v.OriginBeforePreview = v.ScrollOrigin;
+        v.PrintPreview = 1;
+        SwapInPreviewZoom(doc);
+        SetZoom(doc, doc.Zoom);
+        // Print preview always shows the pages whole, with the space between them.
+        if (doc.ViewKind != vkPrintLayout || hidden) {
+            doc.ViewKind = vkPrintLayout;
+            if (ViewWindowHooks.DropLayout)
+                ViewWindowHooks.DropLayout(doc);
+        }
+    } else {
+        v.PrintPreview = 0;
+        RestoreNormalZoom(doc);
+        doc.SetFlag(dfZoomLayoutValid, false);
+        SetZoom(doc, doc.Zoom);
+        if (doc.ViewKind != v.ViewKindBeforePreview || hidden) {
+            doc.ViewKind = v.ViewKindBeforePreview;
+            if (ViewWindowHooks.DropLayout)
+                ViewWindowHooks.DropLayout(doc);
+        }
+    }
+    doc.PopFlag(); // 17
+    ArrangePages(doc);
+    if (on) {
+        if (ViewWindowHooks.RefreshPageFields)
+            ViewWindowHooks.RefreshPageFields(doc, PageViewOptions.UpdateFieldsBeforePrinting);
+    } else {
+        ScrollTo(doc, v.OriginBeforePreview);
+    }
+    if (ViewWindowHooks.RefreshCommands)
+        ViewWindowHooks.RefreshCommands(doc);
+    doc.PopFlag(); // 14
+    PrintPreviewSwitching = false;
+    if (ViewWindowHooks.Repaint)
+        ViewWindowHooks.Repaint(doc);
 }
 
 void SetViewMode(TDoc& doc, int32_t kind)
@@ -239,8 +431,29 @@ void SetViewMode(TDoc& doc, int32_t kind)
     if (doc.ViewKind == kind)
         return;
     doc.ViewKind = kind;
+    const bool plainText = doc.FileFormat == dfmtText;
+    if (TNewDocOptions* o = LiveOptions().NewDoc) {
+        if (plainText && PageViewOptions.RememberViewModeTXT)
+            o->ViewModeTXT = kind;
+        else if (!plainText && PageViewOptions.RememberViewMode)
+            o->ViewMode = kind;
+    }
+    doc.PushFlagOn(dfScrollOriginOnly);
+    doc.PushFlagsOn(dfLayoutRebuild15, dfNoZoomRepaint);
     if (ViewModeChangedHook)
         ViewModeChangedHook(doc);
+    doc.PopFlags(3);
+    const bool hold = !ViewOf(doc).EditedHeaderFooter;
+    if (hold)
+        doc.PushFlagOn(dfLayoutRebuild19);
+    if (ViewWindowHooks.DropLayout)
+        ViewWindowHooks.DropLayout(doc);
+    if (ViewWindowHooks.LocateCaret)
+        ViewWindowHooks.LocateCaret(doc);
+    if (hold)
+        doc.PopFlag();
+    if (ViewWindowHooks.RefreshCommands)
+        ViewWindowHooks.RefreshCommands(doc);
 }
 
 void ClampScrollPos(TDoc& doc, TIntPoint& point)
@@ -248,10 +461,19 @@ void ClampScrollPos(TDoc& doc, TIntPoint& point)
     if (doc.Flag(dfNoScrollClamp))
         return;
     const TDocView& v = ViewOf(doc);
-    if (point.X > v.ViewExtent.X - v.ClientSize.X)
-        point.X = v.ViewExtent.X - v.ClientSize.X;
-    if (point.X < 0)
-        point.X = 0;
+    TPage* caretPage =
+        doc.Pages && v.CaretPage >= 0 && v.CaretPage < doc.Pages->Count() ? doc.Pages->Obj<TPage>(v.CaretPage) : nullptr;
+    if (doc.ViewKind == vkPrintLayout && v.ZoomMode == zmTextWidth && caretPage) {
+        // The text keeps a 20-pixel margin on the left.
+        TBox* first = caretPage->Count() ? caretPage->Child(0) : nullptr;
+        const int32_t textLeft = first ? first->PixelBounds.Left + first->PixelMargins.Left : 0;
+        point.X = caretPage->PixelBounds.Left + textLeft - 20;
+    } else {
+        if (point.X > v.ViewExtent.X - v.ClientSize.X)
+            point.X = v.ViewExtent.X - v.ClientSize.X;
+        if (point.X < 0)
+            point.X = 0;
+    }
     if (point.Y > v.ViewExtent.Y - v.ClientSize.Y)
         point.Y = v.ViewExtent.Y - v.ClientSize.Y;
     if (point.Y < 0)
@@ -312,6 +534,13 @@ void ScrollTo(TDoc& doc, TIntPoint origin)
     if (doc.Flag(dfCaretMayShow) && ViewWindowHooks.RecreateCaret)
         ViewWindowHooks.RecreateCaret(doc);
     DocumentScrolled = true;
+    // The partner of a side-by-side pair follows the document that leads.
+    bool leads = false;
+    TDoc* partner = ViewWindowHooks.SideBySidePartner ? ViewWindowHooks.SideBySidePartner(doc, leads) : nullptr;
+    if (partner && partner != &doc && (leads || doc.Flag(dfWheelScroll))) {
+        doc.SetFlag(dfWheelScroll, false);
+        ScrollToY(*partner, v.ScrollOrigin.Y + v.SideBySideOffset);
+    }
 }
 
 void ScrollToY(TDoc& doc, int32_t y)

@@ -26,6 +26,7 @@ enum : int {
     dfLayoutRebuild19 = 19,
     dfNoScrollClamp = 20,
     dfScrollToPageTop = 23,
+    dfSpotlightUpdate = 159,
     dfKeepOriginOnZoom = 24,
     dfZoomLayoutValid = 150,
     dfTemporaryViewMode = 154,
@@ -130,10 +131,32 @@ int32_t LayoutUnitsToTwips(TDoc& doc, int32_t units);
 int32_t LayoutUnitsToTwips2(TDoc& doc, int32_t units);
 
 // ---- zoom and view kind ----
-// Sets the zoom (limited to 10..500) and refreshes the zoomed resolutions
-// and the pixel sizes of the sections. Arranging pages and keeping the
-// visible text in place are done by the window through ZoomChangedHook.
+// A point kept in place by a zoom change: where it is in the window, the
+// page it lies on (INT32_MIN for none) and its place in the view (pixels).
+struct TZoomAnchor {
+    TIntPoint WindowPoint;
+    int32_t Page = INT32_MIN;
+    TIntPoint ViewPoint;
+};
+// Sets the zoom (limited to 10..500; the zoom mode's fit on a screen
+// document with a window), refreshes the zoomed resolutions and the pixel
+// sizes, arranges the pages again and keeps the anchor, or else the visible
+// text, in place.
+void SetZoomAt(TDoc& doc, int32_t percent, const TZoomAnchor* anchor);
 void SetZoom(TDoc& doc, int32_t percent);
+// The page that shows the largest part of itself in the window, nullptr when none.
+class TPage;
+TPage* MostVisiblePage(TDoc& doc);
+// Half the margin kept left of the text when a zoom brings the visible text back.
+extern int32_t ViewMargin;
+// Print preview and its own zoom.
+void SetPrintPreview(TDoc& doc, bool on);
+void SwapInPreviewZoom(TDoc& doc);
+void RestoreNormalZoom(TDoc& doc);
+// Set while a document enters or leaves print preview.
+extern bool PrintPreviewSwitching;
+// Asks Spotlight to re-centre when it follows the caret (setting bit 0x40).
+void RequestSpotlightUpdate(TDoc& doc);
 int32_t ComputeFitZoom(TDoc& doc);
 void UpdateSectionPixelSizes(TDoc& doc);
 void SetViewMode(TDoc& doc, int32_t kind);
@@ -143,10 +166,8 @@ bool IsDraftView(const TDoc& doc);
 // The document is shown in a window (or stands in for one).
 bool HasDocWindow(const TDoc& doc);
 
-// Called after SetZoom and SetViewMode changed the layout-relevant state of
-// a document that has a window (page arrangement, repaint); none until the
-// view code installs it.
-extern void (*ZoomChangedHook)(TDoc& doc);
+// Called after SetViewMode changed the view kind of a document: the window
+// lays itself out and the layout is rebuilt; none until the view code installs it.
 extern void (*ViewModeChangedHook)(TDoc& doc);
 // Widest page width and tallest page height (twips) over the sections, and
 // the widest text width, as the section unit computes them.
@@ -173,6 +194,24 @@ struct TViewWindowHooks {
     // After the pages were arranged: the caret's pixel place is refreshed,
     // and with relayout the window lays its controls out again.
     void (*PagesArranged)(TDoc& doc, bool relayout) = nullptr;
+    void (*HideCaret)(TDoc& doc) = nullptr;
+    // The caret position located again after the layout was rebuilt.
+    void (*LocateCaret)(TDoc& doc) = nullptr;
+    // The origin that shows a rectangle of the view (the caret code's rule);
+    // without it the rectangle's top-left corner.
+    TIntPoint (*CalcScrollToRect)(TDoc& doc, const TIntRect& r) = nullptr;
+    // The document is the main window's active one.
+    bool (*IsActiveDocument)(TDoc& doc) = nullptr;
+    // The other document of a side-by-side pair that scrolls along with this
+    // one (synchronous scrolling on), and whether this one leads it (it is
+    // the main window's current document); nullptr when not side by side.
+    TDoc* (*SideBySidePartner)(TDoc& doc, bool& leads) = nullptr;
+    // Print preview: an unsplit view, the page-dependent fields refreshed
+    // (all fields of the main text first when the option says so), the main
+    // window's commands refreshed.
+    void (*Unsplit)(TDoc& doc) = nullptr;
+    void (*RefreshPageFields)(TDoc& doc, bool updateMainTextFields) = nullptr;
+    void (*RefreshCommands)(TDoc& doc) = nullptr;
 };
 extern TViewWindowHooks ViewWindowHooks;
 // Set by every ScrollTo; the main window clears it.

@@ -1,6 +1,7 @@
 #include "tests/layout/PaginateSupport.h"
 
 #include "document/Shapes.h"
+#include "foundation/Options.h"
 #include "foundation/Units.h"
 #include "layout/Pages.h"
 
@@ -316,6 +317,171 @@ TEST_F(FormatFontTest, SizesForZoomSmallCapitalsAndScriptsAndTheKerningPairs)
         EXPECT_EQ(ascent, c.ascent);
         EXPECT_EQ(font.KerningLoaded, c.kerningLoaded);
     }
+}
+
+}
+
+// ---- zoom changes, print preview, side by side ----
+
+namespace {
+
+int* testCounter = nullptr;
+TDoc* partner = nullptr;
+bool leading = false;
+
+class ZoomKeepsTest : public PageArrangeTest {
+protected:
+    void SetUp() override
+    {
+        PageArrangeTest::SetUp();
+        savedHooks = ViewWindowHooks;
+        ViewWindowHooks = {};
+        doc->SetFlag(dfNoWindow, false);
+        const int linesPerPage = (12000 - 2880) / 240;
+        Pars(4 * linesPerPage);
+        Run();
+        SetZoom(*doc, 100);
+        Arrange(800, 600);
+    }
+    void TearDown() override
+    {
+        ViewWindowHooks = savedHooks;
+        PageArrangeTest::TearDown();
+    }
+    TViewWindowHooks savedHooks;
+};
+
+TEST_F(ZoomKeepsTest, AZoomChangeKeepsTheAnchorOrTheVisibleTextInPlace)
+{
+    TDocView& v = ViewOf(*doc);
+    ASSERT_EQ(Pages(), 4);
+    // The anchor: a point 200 pixels into page 1 shown 100 pixels down the window.
+    v.ScrollOrigin = {0, Slot(1).Top + 100};
+    TZoomAnchor a;
+    a.WindowPoint = {100, 100};
+    a.Page = 1;
+    a.ViewPoint = {50, 200};
+    SetZoomAt(*doc, 200, &a);
+    EXPECT_EQ(doc->Zoom, 200);
+    EXPECT_EQ(Slot(1).Bottom - Slot(1).Top, 1600) << "arranged at the new zoom";
+    EXPECT_EQ(v.ScrollOrigin.Y, Slot(1).Top + 400 - 100);
+    EXPECT_EQ(v.ScrollOrigin.X, Slot(1).Left + 100 - 100);
+
+    // Without an anchor the text at the window's top stays there.
+    PageViewOptions.OneColumnOfPages = true;
+    SetZoom(*doc, 100);
+    v.ScrollOrigin = {0, Slot(2).Top + 300};
+    SetZoom(*doc, 50);
+    EXPECT_EQ(v.ScrollOrigin.Y, Slot(2).Top + 150);
+
+    // The origin kept on request.
+    doc->PushFlagOn(dfKeepOriginOnZoom);
+    const TIntPoint kept = v.ScrollOrigin;
+    SetZoom(*doc, 100);
+    EXPECT_EQ(v.ScrollOrigin.Y, kept.Y);
+    doc->PopFlag();
+
+    // Whole-page zoom brings the most visible page's top into view.
+    v.ScrollOrigin = {0, Slot(2).Top + 20};
+    v.ZoomMode = zmWholePage;
+    SetZoom(*doc, 100);
+    EXPECT_EQ(doc->Zoom, (600 - 20) * 100 / 800);
+    EXPECT_FALSE(doc->Flag(dfScrollToPageTop));
+    EXPECT_EQ(v.ScrollOrigin.Y, Slot(2).Top - 10);
+}
+
+TEST_F(ZoomKeepsTest, LeavingPrintPreviewRestoresViewZoomAndOrigin)
+{
+    TDocView& v = ViewOf(*doc);
+    doc->ViewKind = vkPrintLayout;
+    v.ZoomMode = zmFixed;
+    SetZoom(*doc, 150);
+    v.ScrollOrigin = {0, 700};
+    const TIntPoint origin = v.ScrollOrigin;
+    int fieldRefreshes = 0;
+    ViewWindowHooks.RefreshPageFields = [](TDoc&, bool) { ++*testCounter; };
+    testCounter = &fieldRefreshes;
+    SetPrintPreview(*doc, true);
+    EXPECT_TRUE(v.PrintPreview);
+    EXPECT_EQ(v.NormalZoom, 150);
+    EXPECT_EQ(v.NormalZoomMode, zmFixed);
+    EXPECT_EQ(fieldRefreshes, 1);
+    EXPECT_FALSE(PrintPreviewSwitching);
+    SetPrintPreview(*doc, true); // unchanged: nothing
+    EXPECT_EQ(fieldRefreshes, 1);
+    SetPrintPreview(*doc, false);
+    EXPECT_FALSE(v.PrintPreview);
+    EXPECT_EQ(doc->Zoom, 150);
+    EXPECT_EQ(v.ZoomMode, zmFixed);
+    EXPECT_EQ(doc->ViewKind, vkPrintLayout);
+    EXPECT_EQ(v.ScrollOrigin.Y, origin.Y);
+    EXPECT_EQ(doc->FlagStackDepth(), 0);
+
+    // From a Draft view: the preview shows Print Layout, leaving brings Draft back.
+    doc->ViewKind = vkDraft;
+    SetPrintPreview(*doc, true);
+    EXPECT_EQ(doc->ViewKind, vkPrintLayout);
+    SetPrintPreview(*doc, false);
+    EXPECT_EQ(doc->ViewKind, vkDraft);
+}
+
+TEST_F(ZoomKeepsTest, ASideBySidePartnerFollowsTheLeadingDocument)
+{
+    TDoc* other = NewDocWithoutForm();
+    ViewOf(*other) = {};
+    ViewOf(*other).ClientSize = {800, 600};
+    ViewOf(*other).ViewExtent = {800, 100000};
+    partner = other;
+    ViewWindowHooks.SideBySidePartner = [](TDoc& d, bool& leads) -> TDoc* {
+        leads = leading;
+        return &d == partner ? nullptr : partner;
+    };
+    TDocView& v = ViewOf(*doc);
+    v.SideBySideOffset = 40;
+    // Not leading, no wheel over it: the partner stays.
+    ScrollToY(*doc, 300);
+    EXPECT_EQ(ViewOf(*other).ScrollOrigin.Y, 0);
+    // The wheel over this document: the partner follows once.
+    doc->SetFlag(dfWheelScroll, true);
+    ScrollToY(*doc, 500);
+    EXPECT_EQ(ViewOf(*other).ScrollOrigin.Y, 540);
+    EXPECT_FALSE(doc->Flag(dfWheelScroll));
+    // The leading document.
+    leading = true;
+    ScrollToY(*doc, 900);
+    EXPECT_EQ(ViewOf(*other).ScrollOrigin.Y, 940);
+    leading = false;
+    ViewWindowHooks.SideBySidePartner = nullptr;
+    delete other;
+}
+
+TEST_F(ZoomKeepsTest, SpotlightRequestsAndTheTextWidthMargin)
+{
+    TDocView& v = ViewOf(*doc);
+    TViewOptions& o = *LiveOptions().View;
+    const int32_t saved = o.Spotlight;
+    struct Case { uint8_t spotlight, preview; int32_t option; bool requested; } cases[] = {
+        {1, 0, 0x40, true}, {1, 0, 0x01, false}, {0, 0, 0x40, false}, {1, 1, 0x40, false}};
+    for (const auto& c : cases) {
+        doc->SetFlag(dfSpotlightUpdate, false);
+        v.Spotlight = c.spotlight;
+        v.PrintPreview = c.preview;
+        o.Spotlight = c.option;
+        RequestSpotlightUpdate(*doc);
+        EXPECT_EQ(doc->Flag(dfSpotlightUpdate), c.requested);
+    }
+    v.Spotlight = v.PrintPreview = 0;
+    o.Spotlight = saved;
+
+    // Text-width zoom keeps 20 pixels left of the caret page's text.
+    v.ZoomMode = zmTextWidth;
+    v.CaretPage = 1;
+    TPage* page = doc->Pages->Obj<TPage>(1);
+    TIntPoint p{0, 0};
+    ClampScrollPos(*doc, p);
+    EXPECT_EQ(p.X, page->PixelBounds.Left + page->Child(0)->PixelBounds.Left + page->Child(0)->PixelMargins.Left - 20);
+    v.ZoomMode = zmFixed;
+    v.CaretPage = -1;
 }
 
 }
