@@ -638,6 +638,50 @@ bool PlaceFootnotes(TBox* lineBox, TLine& line, bool atTop, bool& snapshotTaken)
     return true;
 }
 
+}
+
+bool (*FindCollapsedRangeHook)(TDoc& doc, int32_t par, int32_t& first, int32_t& last) = nullptr;
+void (*UpdatePageFieldsHook)(TDoc& doc, TField* story, int32_t pageIndex, TDocRange& range) = nullptr;
+
+int32_t LastHiddenAfter(TDoc& doc, int32_t heading)
+{
+    if (!FindCollapsedRangeHook || heading < 0 || heading >= doc.StoryLastParagraph(stMain) || InTable(doc, heading))
+        return -1;
+    TPar& h = *doc.Par(heading);
+    const int32_t level = ParAttr(h, ppOutlineLevel);
+    if (ParAttr(h, ppCollapsed) <= 0 || level < 0 || level >= 9)
+        return -1;
+    int32_t first = -1, last = -1;
+    if (!FindCollapsedRangeHook(doc, heading + 1, first, last) || first != heading + 1 || last < first)
+        return -1;
+    return last;
+}
+
+namespace {
+
+bool FollowsHiddenRange(TDoc& doc, int32_t idx)
+{
+    int32_t first = -1, last = -1;
+    return FindCollapsedRangeHook && idx > 0 && FindCollapsedRangeHook(doc, idx - 1, first, last) && last == idx - 1;
+}
+
+}
+
+const TDropCapSettings* DropCapSettingsOf(TPar& par)
+{
+    if (!(par.Flags & pfDropCap))
+        return nullptr;
+    const uint8_t* d = par.Content.Data();
+    const int32_t len = par.Content.Length();
+    for (int32_t o = 0; o + InlineCodeSize <= len && TPar::IsCodeAt(d + o); o += InlineCodeSize)
+        if (TPar::CodeOf(d + o) == icMarkStart)
+            if (TField* f = FieldOfHandle(TPar::ArgOf(d + o)); f && f->Kind == mkDropCap)
+                return dynamic_cast<const TDropCapSettings*>(f->Object);
+    return nullptr;
+}
+
+namespace {
+
 // A line box of its own for a drop capital; false when it does not fit.
 bool MakeDropCap(TBox* lineBox, TPar& par, TLine& line, bool atTop, bool balancing, TMemory& obstacles)
 {
@@ -649,12 +693,15 @@ bool MakeDropCap(TBox* lineBox, TPar& par, TLine& line, bool atTop, bool balanci
             return false;
     }
     TBox* box = AddChildBox(lineBox->Parent, bfLineBox | bfDropCapBox, arBody);
-    box->Lines = AcquireList();
+    // A pooled box may come with its line list.
+    box->Lines = box->Lines ? (box->Lines->Clear(), box->Lines) : AcquireList();
     const int32_t glyph = LayoutPixelsToTwipsUnzoomed(line.Pos(line.Count) - line.Pos(0));
-    const int32_t distance = 0;
+    const TDropCapSettings* settings = DropCapSettingsOf(par);
+    const int32_t distance = settings ? std::max<int32_t>(0, settings->Distance) : 0;
     const int32_t width = glyph + distance + 280;
-    const int32_t indent = ParAttr(par, ppLeftIndent);
-    int32_t left = lineBox->Bounds.Left + lineBox->Margins.Left + indent - 280;
+    const int32_t indentX = lineBox->Bounds.Left + lineBox->Margins.Left + ParAttr(par, ppLeftIndent);
+    // Dropped into the text it starts 280 left of the indent; in the margin it ends there.
+    int32_t left = settings && settings->Position == 2 ? indentX - width : indentX - 280;
     if (left < 0)
         left = 0;
     box->Bounds = {left, lineBox->Bounds.Top + lineBox->FillHeight, left + width,
@@ -725,7 +772,8 @@ uint32_t FlowParagraph(TBox* lineBox, TDocRange& range)
 
     // Page break before.
     if (lineBox->Area == arBody && IsPrintLayout(doc) && start.Offset == 0 && ParAttr(par, ppPageBreakBefore) &&
-        idx != doc.StoryFirstParagraph(stMain) && page && !page->IsEmpty(AreaBit(arBody))) {
+        idx != doc.StoryFirstParagraph(stMain) && page && !page->IsEmpty(AreaBit(arBody)) &&
+        !FollowsHiddenRange(doc, idx)) {
         bool exempt = false;
         if (inTable && lineBox->LineCountHere() == 0) {
             TDocRange row;
@@ -828,8 +876,8 @@ uint32_t FlowParagraph(TBox* lineBox, TDocRange& range)
         wrap.Obstacles = &obstacles;
         wrapPtr = &wrap;
         haveObstacles = true;
-        if (n > 1)
-            BreakLines(par, 1, width, wrapPtr);
+        // The rest of the paragraph flows beside the letter.
+        BreakLines(par, 1, width, wrapPtr);
         n = LineCount(par);
         last = n - 1;
         first = std::min(1, n - 1);
@@ -1181,6 +1229,19 @@ uint32_t FlowStory(TBox* box, TDocRange& range)
         }
         if (chain.Open && idx > chain.LastPar)
             commitChain();
+        // The paragraphs hidden under a collapsed heading take no room.
+        if (!(r & frNotFinished) && box->Area == arBody && range.Start.Par == idx + 1 && range.Start.Offset == 0) {
+            const int32_t last = LastHiddenAfter(doc, idx);
+            if (last >= 0) {
+                if (SectionOfParagraph(doc, idx + 1) != SectionOfParagraph(doc, last) ||
+                    doc.Par(last)->GetEndingSection())
+                    result |= frSectionBreak;
+                if (last >= range.End.Par)
+                    range.Start = range.End;
+                else
+                    range.Start = {last + 1, 0};
+            }
+        }
         if (r & frNotFinished) {
             result |= frNotFinished;
             if (chain.Open) {

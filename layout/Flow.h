@@ -8,6 +8,7 @@
 
 class TBox;
 class TDoc;
+class TField;
 class TMemory;
 class TPage;
 
@@ -69,3 +70,17 @@ private:
 int32_t AddLineNotes(TPage* page, class TLine* line, int kind);
 // Flows the page's pending notes of one kind into a column: 1 nothing placed, 4 done, 8 more left.
 uint32_t FlowPendingNotes(TBox* column, int kind);
+
+// The settings of the paragraph's drop capital, nullptr when it has none.
+const class TDropCapSettings* DropCapSettingsOf(class TPar& par);
+
+// The hidden block (first and last paragraph) of a collapsed heading that
+// holds the paragraph; false when none. Installed by the collapsed headings.
+extern bool (*FindCollapsedRangeHook)(TDoc& doc, int32_t par, int32_t& first, int32_t& last);
+// The last paragraph hidden under the heading, when it is a collapsed heading
+// that hides the paragraphs after it; else -1.
+int32_t LastHiddenAfter(TDoc& doc, int32_t heading);
+// Header and footer stories on a page: the page-dependent fields of the range
+// read as on that page (the range's end offset becomes its paragraph's
+// length). Installed by the field update.
+extern void (*UpdatePageFieldsHook)(TDoc& doc, TField* story, int32_t pageIndex, TDocRange& range);

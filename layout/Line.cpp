@@ -522,6 +522,9 @@ void FinishLine(TLine& line, const char16_t* text)
     TDoc& doc = *p.Doc;
     if (line.Flags & lfDropCap) {
         line.Height = LineServices.DropCapLineHeight ? LineServices.DropCapLineHeight(p) : 0;
+        // Without an exact height the letter keeps its own, rather than none.
+        if (line.Height <= 0)
+            line.Height = LayoutPixelsToTwips(doc, line.Ascent + line.Descent);
     } else {
         if (line.Count > 0)
             AlignLine(line, text);

@@ -9,6 +9,7 @@
 #include "document/DocDeps.h"
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
+#include "layout/LineDeps.h"
 #include "document/Fragment.h"
 #include "document/Par.h"
 #include "document/Sections.h"
@@ -102,7 +103,8 @@ TDocPos BodyStart(TDoc& doc, TLine* last)
         return pos;
     }
     if (EndsParagraph(*last)) {
-        pos.Par = idx + 1;
+        const int32_t hidden = LastHiddenAfter(doc, idx);
+        pos.Par = (hidden >= 0 ? hidden : idx) + 1;
         return pos;
     }
     pos.Par = idx;
@@ -129,6 +131,8 @@ void FlowHeaderStory(TBox* area, TField* marker)
         r.End.Offset = doc.GetParLength(r.End.Par);
     }
     doc.PushFlagOn(dfPageFields);
+    if (UpdatePageFieldsHook)
+        UpdatePageFieldsHook(doc, marker, page->PageIndex, r);
     if (ShapeLayoutServices.PositionForLine && doc.Shapes && doc.Shapes->Count()) {
         TList* aside = page->Shapes->PooledCopy();
         page->Shapes->Clear();
@@ -1117,6 +1121,11 @@ void InstallPaginationServices()
         return p ? p->Section : nullptr;
     };
     InstallTableLayoutServices();
+    // The drop capital's line is as high as the exact line height it carries.
+    LineServices.DropCapLineHeight = [](TPar& p) -> int32_t {
+        const TDropCapSettings* s = DropCapSettingsOf(p);
+        return s && s->LineHeight < 0 ? -s->LineHeight : 0;
+    };
     ShapePaginateHook = [](TDoc& doc, int32_t from, int32_t to, bool& complete) {
         Paginate(doc, from, to);
         complete = ViewOf(doc).PaginatedToEnd != 0;

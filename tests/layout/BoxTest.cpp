@@ -113,7 +113,8 @@ TEST_F(BoxTest, HitTestReturnsTheDeepestBox)
     TBox* lower = Child(area, bfLineBox, {1440, 1440, 10800, 2880}, arBody);
     for (TBox* b : {upper, lower}) {
         TLine* l = p->Lines->Obj<TLine>(b == upper ? 0 : 1);
-        b->Lines = AcquireList();
+        if (!b->Lines) // a pooled box may come with its list
+            b->Lines = AcquireList();
         b->Lines->Add(l);
         l->Box = b;
     }

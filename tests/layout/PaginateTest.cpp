@@ -342,3 +342,74 @@ TEST_F(PaginateTest, RepaginationDoesNotKeepAPageWhoseParagraphChanged)
 }
 
 }
+
+namespace {
+
+std::vector<int32_t> fieldPages;
+bool fieldFlagHeld = true;
+
+class HiddenAndPageFieldsTest : public PaginateFixture {
+protected:
+    void TearDown() override
+    {
+        FindCollapsedRangeHook = nullptr;
+        UpdatePageFieldsHook = nullptr;
+        PaginateFixture::TearDown();
+    }
+};
+
+TEST_F(HiddenAndPageFieldsTest, PageDependentFieldsOfHeadersAreReadForEachPage)
+{
+    Pars(2 * LinesPerPage);
+    TPar* h = NewParagraph(doc);
+    h->Format = DefaultParFormat;
+    h->AppendText(u"h");
+    h->AppendCode(icSpecial, scParMark);
+    doc->Paragraphs->Add(h);
+    doc->StorySize[stHeaders] = 1;
+    TField* marker = NewFieldOfKind(mkHeaderFooter);
+    SetDocRange(2 * LinesPerPage, 0, 2 * LinesPerPage, h->Length, marker->Range);
+    UpdateSectionRanges(*doc);
+    doc->Sections->Obj<TSection>(0)->HeadersFooters[hfHeader] = marker->Handle;
+    fieldPages.clear();
+    fieldFlagHeld = true;
+    UpdatePageFieldsHook = [](TDoc& d, TField* story, int32_t page, TDocRange& r) {
+        fieldPages.push_back(page);
+        fieldFlagHeld &= d.Flag(dfPageFields) && story && r.Start.Par == story->Range.Start.Par;
+    };
+    Run();
+    ASSERT_GE(Pages(), 2);
+    ASSERT_GE(fieldPages.size(), 2u);
+    EXPECT_EQ(fieldPages.front(), 0);
+    EXPECT_NE(std::find(fieldPages.begin(), fieldPages.end(), 1), fieldPages.end());
+    EXPECT_TRUE(fieldFlagHeld) << "the header's range, with the page-field flag held";
+    EXPECT_FALSE(doc->Flag(dfPageFields));
+    delete marker;
+}
+
+TEST_F(HiddenAndPageFieldsTest, ParagraphsUnderACollapsedHeadingTakeNoRoom)
+{
+    TParFormat heading = With(ppOutlineLevel, 0);
+    SetParAttr(heading, ppCollapsed, 1);
+    TPar* head = Lines(1, heading);
+    Pars(3 * LinesPerPage); // hidden: paragraphs 1 .. 3 * LinesPerPage
+    TPar* after = Lines(1);
+    FindCollapsedRangeHook = [](TDoc&, int32_t par, int32_t& first, int32_t& last) {
+        first = 1;
+        last = 3 * LinesPerPage;
+        return par >= first && par <= last;
+    };
+    Run();
+    EXPECT_EQ(Pages(), 1);
+    EXPECT_EQ(PageOf(after), 0);
+    EXPECT_EQ(after->Lines->Obj<TLine>(0)->Top, head->Lines->Obj<TLine>(0)->Height) << "right below the heading";
+    EXPECT_FALSE(IsParagraphPlaced(*doc, 1));
+    EXPECT_FALSE(IsParagraphPlaced(*doc, 3 * LinesPerPage));
+
+    // Expanded, the same paragraphs fill pages again.
+    SetParAttr(head->Format, ppCollapsed, 0);
+    Run();
+    EXPECT_EQ(Pages(), 4);
+}
+
+}

@@ -1,0 +1,83 @@
+#include "tests/layout/PaginateSupport.h"
+
+using namespace layouttest;
+
+namespace {
+
+class DropCapFlowTest : public PaginateFixture {
+protected:
+    // "D" as a drop capital dropped three lines (720 twips exact), then words.
+    TPar* DropCapPar(uint8_t position, int16_t distance)
+    {
+        auto* settings = new TDropCapSettings;
+        settings->Position = position;
+        settings->Lines = 3;
+        settings->Distance = distance;
+        settings->LineHeight = -720;
+        TField* f = NewFieldOfKind(mkDropCap);
+        f->Object = settings;
+        doc->Markers->Add(f);
+        TPar* p = NewParagraph(doc);
+        p->Format = With(ppLeftIndent, 720);
+        p->AppendCode(icMarkStart, f->Handle);
+        p->AppendText(u"D");
+        p->AppendCode(icMarkEnd, f->Handle);
+        for (int i = 0; i < 60; ++i)
+            p->AppendText(u"abcd ");
+        p->AppendCode(icSpecial, scParMark);
+        p->Normalize();
+        doc->Paragraphs->Add(p);
+        doc->StorySize[stMain] = doc->Paragraphs->Count();
+        doc->SetFlag(dfSectionRangesStale, true);
+        return p;
+    }
+    static int32_t Tw(int32_t lp) { return int32_t(int64_t(lp) * 1440 / (16 * 96)); }
+};
+
+TEST_F(DropCapFlowTest, TheLetterStandsInABoxOfItsOwnThatTheLinesFlowBeside)
+{
+    struct Case {
+        const char* name;
+        uint8_t position;
+        int16_t distance;
+        int32_t boxLeftFromIndent; // the box's left relative to the indent
+        int32_t besideX;           // where the first rows start, from the indent
+    };
+    // The letter is 120 twips wide; the box adds the distance and 280.
+    const Case cases[] = {
+        {"dropped", 1, 144, -280, 120 + 144},
+        {"dropped, no distance", 1, 0, -280, 120},
+        {"in the margin", 2, 144, -(120 + 144 + 280), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = doc->Paragraphs->Count() - 1; i >= 0; --i)
+            delete doc->Paragraphs->Obj<TPar>(i);
+        doc->Paragraphs->Clear();
+        TPar* p = DropCapPar(c.position, c.distance);
+        ASSERT_TRUE(p->Flags & pfDropCap);
+        Run();
+        ASSERT_GE(LineCount(*p), 5) << "pages " << Pages();
+        TLine& dc = L(p, 0);
+        ASSERT_TRUE(dc.Flags & lfDropCap);
+        EXPECT_EQ(dc.Height, 720) << "the exact height it carries";
+        TBox* box = dc.Box;
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->Flags & bfDropCapBox);
+        TBox* lineBox = L(p, 1).Box;
+        ASSERT_NE(lineBox, nullptr);
+        const int32_t indentX = lineBox->Bounds.Left + lineBox->Margins.Left + 720;
+        EXPECT_EQ(box->Bounds.Right - box->Bounds.Left, 120 + c.distance + 280);
+        EXPECT_EQ(box->Bounds.Left, std::max(0, indentX + c.boxLeftFromIndent));
+        EXPECT_GE(box->Bounds.Bottom - box->Bounds.Top, 720) << "(the last box of the column gets its 48 twips)";
+        // Three rows stand beside the box, the fourth under it at the indent.
+        for (int i = 1; i <= 3; ++i) {
+            EXPECT_EQ(L(p, i).Top, 240 * (i - 1));
+            EXPECT_EQ(Tw(L(p, i).Pos(0)), 720 + c.besideX) << "row " << i;
+        }
+        EXPECT_EQ(L(p, 4).Top, 720);
+        EXPECT_EQ(Tw(L(p, 4).Pos(0)), 720);
+    }
+}
+
+}
