@@ -123,6 +123,30 @@ TEST_F(ParagraphsTest, MoveUpAndDownWithItsLimits)
     EXPECT_EQ(CaretOf(*doc).Par, 2);
 }
 
+TEST_F(ParagraphsTest, MovingPastACollapsedHeadingTakesItsHiddenPart)
+{
+    Build({u"a", u"H", u"h1", u"h2", u"z"});
+    const auto saved = SelectionServices;
+    SelectionServices.HiddenBlocks = [](TDoc& d, TCompoundFragment& out) {
+        out.SetSingleRange(2, 0, 3, d.GetParLength(3)); // under "H"
+    };
+    SetCaret(0, 0);
+    Move(1);
+    EXPECT_EQ(Texts(), (std::vector<std::u16string>{u"H", u"h1", u"h2", u"a", u"z"}));
+    SelectionServices.HiddenBlocks = [](TDoc& d, TCompoundFragment& out) {
+        out.SetSingleRange(1, 0, 2, d.GetParLength(2)); // "H" now first
+    };
+    SetCaret(0, 0);
+    Move(-1); // the heading is first of the story
+    SetCaret(4, 0);
+    Move(-1); // "z" up over "a"
+    EXPECT_EQ(Texts(), (std::vector<std::u16string>{u"H", u"h1", u"h2", u"z", u"a"}));
+    SetCaret(3, 0);
+    Move(-1); // "z" up lands before the heading that hides "h2"
+    EXPECT_EQ(Texts(), (std::vector<std::u16string>{u"z", u"H", u"h1", u"h2", u"a"}));
+    SelectionServices = saved;
+}
+
 TEST_F(ParagraphsTest, MoveRefusals)
 {
     Build({u"a", u"b", u"c", u"d"});
