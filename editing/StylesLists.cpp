@@ -15,7 +15,9 @@
 #include "document/Numbering.h"
 #include "document/Operations.h"
 #include "document/Par.h"
+#include "document/Pictures.h"
 #include "document/Sections.h"
+#include "document/Shapes.h"
 #include "document/Selection.h"
 #include "document/Styles.h"
 #include "document/Tables.h"
@@ -1241,6 +1243,31 @@ void ApplyListCopy(TDoc& doc, TAutoList* list)
     }
 }
 
+namespace {
+
+// An inline copy of a picture bullet at the bullet's scale; 0 when the picture cannot be read.
+int32_t CopyBulletPicture(TDoc& doc, int32_t bullet, int32_t scale)
+{
+    const TShape* shape = ShapeOfHandle(bullet);
+    if (!shape || !shape->Picture)
+        return 0;
+    const std::vector<uint8_t> bytes = shape->Picture->ReadSource();
+    if (bytes.empty())
+        return 0;
+    try {
+        TShape* copy = CreatePictureShape(doc, shape->Picture->Kind, bytes.data(), int64_t(bytes.size()));
+        if (copy->Props && scale > 0) {
+            copy->Props->ScaleX = scale;
+            copy->Props->ScaleY = scale;
+        }
+        return copy->Handle;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+} // namespace
+
 void ConvertToManualList(TDoc& doc, TAutoList* list)
 {
     if (!list)
@@ -1257,12 +1284,13 @@ void ConvertToManualList(TDoc& doc, TAutoList* list)
         TMemory stream;
         AppendFormatChanges(stream, DefaultCharFormat, nullptr);
         const TMemory& label = par->LabelPar->Content;
-        // The label's characters without its picture codes (the bullet picture stays with the list).
         const uint8_t* d = label.Data();
         for (int32_t o = 0; o + 2 <= label.Length();) {
             if (TPar::IsCodeAt(d + o) && o + InlineCodeSize <= label.Length()) {
                 if (TPar::CodeOf(d + o) != icObject)
                     stream.AddData(d + o, InlineCodeSize);
+                else if (const int32_t copy = CopyBulletPicture(doc, TPar::ArgOf(d + o), par->LabelPar->PictureScale))
+                    AppendFormatCode(stream, icObject, copy);
                 o += InlineCodeSize;
             } else {
                 stream.AddData(d + o, 2);

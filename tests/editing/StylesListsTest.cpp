@@ -4,11 +4,15 @@
 #include "document/Fields.h"
 #include "document/Lists.h"
 #include "document/Numbering.h"
+#include "document/Pictures.h"
+#include "document/Shapes.h"
 #include "document/Styles.h"
 #include "document/UndoStyleRecords.h"
 #include "document/UndoText.h"
 #include "editing/Format.h"
 #include "formats/native/NativeFormats.h"
+#include "foundation/PNG.h"
+#include "platform/Streams.h"
 #include "tests/editing/OpsFixture.h"
 
 namespace {
@@ -392,6 +396,40 @@ TEST_F(StylesListsTest, ConvertToManualListKeepsNumbersAndIndents)
     EXPECT_EQ(ParAttr(1, ppFirstIndent), -360);
     EXPECT_EQ(CaretOf(*doc).Offset, 5) << "the caret stays on its character";
     ExpectOneStepRestoring(before, 0);
+}
+
+TEST_F(StylesListsTest, ConvertingAPictureBulletInsertsACopyOfThePicture)
+{
+    TPNGImage png;
+    png.SetPixelFormat(pf24bit);
+    png.SetSize(4, 4);
+    TMemoryStream out;
+    png.SaveToStream(&out);
+    const auto* bytes = static_cast<const uint8_t*>(out.Memory());
+    TShape* bullet = CreatePictureShape(*doc, gkPng, bytes, int64_t(out.Size()));
+    bullet->Flags |= shPictureBullet;
+    Build({u"item"});
+    TAutoList* list = Own(SimpleList(true));
+    list->Levels[0].PictureBullet = bullet->Handle;
+    InList(0, list);
+    RenumberLists(*doc);
+    doc->Par(0)->LabelPar->PictureScale = 85;
+    SetCaret(0, 0);
+    RunOperation1(doc, 55, list);
+    TPar* p = doc->Par(0);
+    ASSERT_EQ(p->CharAt(0), char16_t(chObject));
+    int32_t handle = 0;
+    for (int32_t o = 0; o + InlineCodeSize <= p->Content.Length(); o += 2)
+        if (TPar::IsCodeAt(p->Content.Data() + o) && TPar::CodeOf(p->Content.Data() + o) == icObject) {
+            handle = TPar::ArgOf(p->Content.Data() + o);
+            break;
+        }
+    TShape* copy = ShapeOfHandle(handle);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, bullet) << "a copy, not the list's picture";
+    EXPECT_EQ(copy->Props->ScaleX, 85);
+    EXPECT_EQ(copy->Props->ScaleY, 85);
+    EXPECT_EQ(ParAttr(0, ppList), 0);
 }
 
 TEST_F(StylesListsTest, UpdatingAStyleFromTheSelectionRestylesItsParagraphs)
