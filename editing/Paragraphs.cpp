@@ -16,6 +16,7 @@
 #include "document/TableSelection.h"
 #include "document/Tables.h"
 #include "document/Undo.h"
+#include "document/UndoRecords.h"
 #include "document/UndoText.h"
 #include "editing/Editing.h"
 #include "editing/OpsCommon.h"
@@ -381,6 +382,15 @@ void MoveParagraphBlock(TDoc& doc, int32_t first, int32_t last, int32_t before)
 void ReplaceSpecialChar(TDoc& doc, int32_t par, int32_t offset, uint8_t kind)
 {
     ExecuteRecord(&doc, new TFastReplaceTextOperation2(&doc, par, offset, kind));
+}
+
+void RecordShapeSelection(TDoc& doc)
+{
+    auto* shapes = new TList;
+    if (const TList* selected = doc.SelectionLists[slSelectedShapes])
+        for (int i = 0; i < selected->Count(); ++i)
+            shapes->Add(selected->Int(i));
+    AddSubOperation(&doc, new TSelShapesOperation(&doc, shapes));
 }
 
 // ---- moving and copying fragments ---------------------------------------------------------------------

@@ -28,6 +28,8 @@ void MoveParagraphs(TDoc& doc, int32_t direction);
 // Moves paragraphs first..last in front of paragraph before, markers following.
 void MoveParagraphBlock(TDoc& doc, int32_t first, int32_t last, int32_t before);
 void ReplaceSpecialChar(TDoc& doc, int32_t par, int32_t offset, uint8_t kind);
+// Appends a record of the selected shapes as they are now, so that undo and redo put them back.
+void RecordShapeSelection(TDoc& doc);
 
 // Flags of MoveOrCopyFragment (all passed on to DeleteFragments when moving).
 enum : uint32_t { mcSelectPasted = 0x0002, mcNoMarkers = 0x0400, mcMove = 0x2000 };

@@ -169,6 +169,26 @@ TEST_F(ParagraphsTest, MoveRefusals)
     EXPECT_EQ(HistoryCount(doc), 0);
 }
 
+TEST_F(ParagraphsTest, ShapeSelectionRecordPutsTheSelectionBack)
+{
+    Build({u"a"});
+    TList*& selected = doc->SelectionLists[slSelectedShapes];
+    selected->Clear();
+    selected->Add(intptr_t(7));
+    TOperation* op = BeginOperation(doc, 35);
+    RecordShapeSelection(*doc);
+    selected->Clear();
+    selected->Add(intptr_t(9));
+    RecordShapeSelection(*doc);
+    PopOperation(doc);
+    EndOperation(doc, op);
+    UndoStep(doc, true);
+    ASSERT_EQ(selected->Count(), 1);
+    EXPECT_EQ(selected->Int(0), 7);
+    RedoStep(doc);
+    EXPECT_EQ(selected->Int(0), 9);
+}
+
 TEST_F(ParagraphsTest, SplitAtLineEnds)
 {
     TFixedAdvanceMeasurer font;
