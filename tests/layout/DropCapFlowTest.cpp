@@ -25,11 +25,7 @@ protected:
         for (int i = 0; i < 60; ++i)
             p->AppendText(u"abcd ");
         p->AppendCode(icSpecial, scParMark);
-        p->Normalize();
-        doc->Paragraphs->Add(p);
-        doc->StorySize[stMain] = doc->Paragraphs->Count();
-        doc->SetFlag(dfSectionRangesStale, true);
-        return p;
+        return AddToMainStory(p);
     }
     static int32_t Tw(int32_t lp) { return int32_t(int64_t(lp) * 1440 / (16 * 96)); }
 };

@@ -51,6 +51,15 @@ protected:
         doc->SetFlag(dfSectionRangesStale, true);
         return p;
     }
+    // Tidies a paragraph and appends it to the main story.
+    TPar* AddToMainStory(TPar* p)
+    {
+        p->Normalize();
+        doc->Paragraphs->Add(p);
+        doc->StorySize[stMain] = doc->Paragraphs->Count();
+        doc->SetFlag(dfSectionRangesStale, true);
+        return p;
+    }
     void Pars(int count, int linesEach = 1)
     {
         for (int i = 0; i < count; ++i)

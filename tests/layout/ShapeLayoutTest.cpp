@@ -252,40 +252,9 @@ protected:
         PaginateFixture::SetUp();
         InstallShapeLayoutServices();
     }
-    // A floating 2880 x 1440 square-wrapped shape anchored at the start of
-    // a new paragraph of n lines, stored at (0, 0) of the column and paragraph.
-    TShape* Floating(int lines)
-    {
-        TShape* s = new TShape(doc);
-        doc->Shapes->Add(s);
-        s->Props->WrapMode = wmSquare;
-        s->Props->Stored = RECT{0, 0, 2880, 1440};
-        s->Props->NaturalWidth = 2880;
-        s->Props->NaturalHeight = 1440;
-        TField* anchor = NewFieldOfKind(mkShapeAnchor);
-        anchor->Shape = s->Handle;
-        doc->Markers->Add(anchor);
-        TPar* p = NewParagraph(doc);
-        p->Format = DefaultParFormat;
-        p->AppendCode(icMarkStart, anchor->Handle);
-        p->AppendCode(icObject, s->Handle);
-        p->AppendCode(icMarkEnd, anchor->Handle);
-        for (int i = 0; i < lines; ++i) {
-            p->AppendText(u"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx");
-            p->AppendCode(icSpecial, i + 1 < lines ? scLineBreak : scParMark);
-        }
-        p->Normalize();
-        doc->Paragraphs->Add(p);
-        doc->StorySize[stMain] = doc->Paragraphs->Count();
-        doc->SetFlag(dfSectionRangesStale, true);
-        anchorPar = p;
-        return s;
-    }
-    TPar* anchorPar = nullptr;
-
-    // A paragraph of n words "abcd " with a floating shape anchored after
-    // word `at`, stored at (x, y) of the column and paragraph, 2880 x 1440.
-    TShape* FloatingInWords(int n, int at, int32_t x, int32_t y, int32_t mode, int32_t side)
+    // A floating 2880 x 1440 shape stored at (x, y) of the column and
+    // paragraph, and the marker that anchors it.
+    TShape* NewFloating(int32_t x, int32_t y, int32_t mode, int32_t side, TField*& anchor)
     {
         TShape* s = new TShape(doc);
         doc->Shapes->Add(s);
@@ -294,25 +263,50 @@ protected:
         s->Props->Stored = RECT{x, y, x + 2880, y + 1440};
         s->Props->NaturalWidth = 2880;
         s->Props->NaturalHeight = 1440;
-        TField* anchor = NewFieldOfKind(mkShapeAnchor);
+        anchor = NewFieldOfKind(mkShapeAnchor);
         anchor->Shape = s->Handle;
         doc->Markers->Add(anchor);
+        return s;
+    }
+    static void AppendAnchor(TPar* p, TShape* s, TField* anchor)
+    {
+        p->AppendCode(icMarkStart, anchor->Handle);
+        p->AppendCode(icObject, s->Handle);
+        p->AppendCode(icMarkEnd, anchor->Handle);
+    }
+    // A square-wrapped shape anchored at the start of a new paragraph of n
+    // lines, stored at (0, 0) of the column and paragraph.
+    TShape* Floating(int lines)
+    {
+        TField* anchor;
+        TShape* s = NewFloating(0, 0, wmSquare, wsBoth, anchor);
+        TPar* p = NewParagraph(doc);
+        p->Format = DefaultParFormat;
+        AppendAnchor(p, s, anchor);
+        for (int i = 0; i < lines; ++i) {
+            p->AppendText(u"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx");
+            p->AppendCode(icSpecial, i + 1 < lines ? scLineBreak : scParMark);
+        }
+        anchorPar = AddToMainStory(p);
+        return s;
+    }
+    TPar* anchorPar = nullptr;
+
+    // A paragraph of n words "abcd " with a floating shape anchored after
+    // word `at`, stored at (x, y) of the column and paragraph.
+    TShape* FloatingInWords(int n, int at, int32_t x, int32_t y, int32_t mode, int32_t side)
+    {
+        TField* anchor;
+        TShape* s = NewFloating(x, y, mode, side, anchor);
         TPar* p = NewParagraph(doc);
         p->Format = DefaultParFormat;
         for (int i = 0; i < n; ++i) {
-            if (i == at) {
-                p->AppendCode(icMarkStart, anchor->Handle);
-                p->AppendCode(icObject, s->Handle);
-                p->AppendCode(icMarkEnd, anchor->Handle);
-            }
+            if (i == at)
+                AppendAnchor(p, s, anchor);
             p->AppendText(u"abcd ");
         }
         p->AppendCode(icSpecial, scParMark);
-        p->Normalize();
-        doc->Paragraphs->Add(p);
-        doc->StorySize[stMain] = doc->Paragraphs->Count();
-        doc->SetFlag(dfSectionRangesStale, true);
-        anchorPar = p;
+        anchorPar = AddToMainStory(p);
         return s;
     }
     // The rectangle a line's characters cover on its page (trailing blanks
