@@ -302,6 +302,33 @@ bool LinesAllWithin(TBox* page, const TDocRange& range)
 
 // ---- notes ----
 
+bool HoldsFootnoteOfSection(TBox* band, const TSection* section)
+{
+    TDoc& doc = *band->Doc;
+    const TPage* page = band->Page;
+    TList* lines = band->CollectLines(AreaBit(arBody));
+    bool holds = false;
+    for (int i = 0; i < lines->Count() && !holds; ++i) {
+        TLine* l = lines->Obj<TLine>(i);
+        if (!l || SectionOfParagraph(doc, l->Paragraph->GetIndex()) != section)
+            continue;
+        ForEachNoteRef(*l, [&](TField& f) {
+            if (holds || !f.Partner || f.Partner->NoteKind != ntFootnote)
+                return;
+            const TDocRange& r = f.Partner->Range;
+            for (int32_t p = std::max(0, r.Start.Par); p <= r.End.Par && p < doc.ParCount() && !holds; ++p) {
+                const TPar& note = *doc.Par(p);
+                for (int k = 0; note.Lines && k < note.Lines->Count() && !holds; ++k) {
+                    const TLine* nl = note.Lines->Obj<TLine>(k);
+                    holds = nl->Box && nl->Box->Page == page && nl->Box->Area == arFootnotes;
+                }
+            }
+        });
+    }
+    lines->Release();
+    return holds;
+}
+
 int32_t AddLineNotes(TPage* page, TLine* line, int kind)
 {
     int32_t highest = 0;

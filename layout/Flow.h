@@ -84,3 +84,7 @@ int32_t LastHiddenAfter(TDoc& doc, int32_t heading);
 // read as on that page (the range's end offset becomes its paragraph's
 // length). Installed by the field update.
 extern void (*UpdatePageFieldsHook)(TDoc& doc, TField* story, int32_t pageIndex, TDocRange& range);
+
+// A line of the band in the section has a footnote whose text stands in a
+// footnote area of the band's page.
+bool HoldsFootnoteOfSection(TBox* band, const class TSection* section);

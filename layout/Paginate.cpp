@@ -488,14 +488,7 @@ int FillBand(TPaginateRun& run, TPage* page, int32_t maxHeight, bool& bandEmpty)
             if (result == 0 && closed && closed->Footnotes.Position == 1 && doc.StorySize[stFootnotes] > 0 &&
                 !HasNotes(page)) {
                 // A footnote of this section sits at the page bottom: the next section starts a new page.
-                bool holds = false;
-                for (int i = 0; i < band->Count() && !holds; ++i) {
-                    TBox* c = band->Child(i);
-                    for (int k = 0; k < c->Count(); ++k)
-                        if (c->Child(k)->Area == arFootnotes && !c->Child(k)->IsEmpty(0))
-                            holds = true;
-                }
-                if (holds)
+                if (HoldsFootnoteOfSection(band, closed))
                     result = 1;
             }
             if (result == 0 && closed && closed->LastPar >= run.Stop.Par)

@@ -96,3 +96,51 @@ TEST_F(NotesPaginateTest, ReferenceLineMovesWhenItsNoteCannotStart)
 }
 
 }
+
+namespace {
+
+// Three sections with continuous breaks: A places its footnotes beneath the
+// text, B at the bottom of the page; the footnote stands in A or in B.
+class FootnoteHoldTest : public NotesPaginateTest {
+protected:
+    TPar* Build(bool noteInB)
+    {
+        EnsureDefaultSection(*doc);
+        TSection* a = doc->Sections->Obj<TSection>(0);
+        a->Format.BreakKind = 0;
+        a->Footnotes.Position = 0;
+        TSection* b = NewSection(0);
+        b->Footnotes.Position = 1;
+        TSection* c = NewSection(0);
+        c->Footnotes.Position = 1;
+        if (noteInB)
+            Lines(1);
+        else
+            ParWithFootnote();
+        SectionBreak(a);
+        if (noteInB)
+            ParWithFootnote();
+        else
+            Lines(1);
+        SectionBreak(b);
+        TPar* last = Lines(1);
+        AddNoteStory(1);
+        return last;
+    }
+};
+
+TEST_F(FootnoteHoldTest, ASectionWhoseFootnoteSitsAtThePageBottomEndsThePage)
+{
+    TPar* last = Build(true);
+    Run();
+    EXPECT_EQ(PageOf(last), 1);
+}
+
+TEST_F(FootnoteHoldTest, AnotherSectionsFootnoteDoesNotEndThePage)
+{
+    TPar* last = Build(false);
+    Run();
+    EXPECT_EQ(PageOf(last), 0) << "the footnote on the page is section A's, placed beneath its text";
+}
+
+}
