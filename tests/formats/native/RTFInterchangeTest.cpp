@@ -11,7 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/formats/native/NativeTestUtil.h"
+#include <regex>
+
+#include "document/Fields.h"
+#include "formats/native/PostLoad.h"
+#include "platform/Unicode.h"
+#include "tests/formats/native/RtfWriteTestUtil.h"
 
 namespace fs = std::filesystem;
 
@@ -146,6 +151,114 @@ TEST(RtfInterchange, DocdumpReportsWhatCannotBeOpened)
     ASSERT_EQ(RunProgram({ZRV_DOCDUMP, dir + "/small.rtf"}, out), 0);
     EXPECT_EQ(ReadBytes(out), "One\nTwo\nNote\n"
                               "paragraphs=3 sections=1 tables=0 fields=0 bookmarks=0 notes=1 pictures=0\n");
+}
+
+// ---- what we write, read by the office suite ----
+
+using namespace zrv::test;
+
+std::string EscapeRegex(const std::string& text)
+{
+    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+    return std::regex_replace(text, special, R"(\$&)");
+}
+
+// The main text's lines as patterns: note marks and field results are the office suite's own
+// (it numbers notes and computes fields anew) and drop caps stand in frames it does not export.
+std::vector<std::string> MainTextPatterns(TDoc* doc)
+{
+    std::vector<std::string> out;
+    std::string line;
+    int loose = 0;
+    auto flush = [&] {
+        std::string t = Trim(line);
+        for (size_t at; (at = t.find("  ")) != std::string::npos;) t.erase(at, 1);
+        if (!t.empty()) out.push_back(t);
+        line.clear();
+    };
+    const int32_t last = doc->StoryLastParagraph(stMain);
+    for (int32_t p = 0; p <= last; ++p) {
+        const TPar* par = doc->Par(p);
+        const uint8_t* d = par->Content.Data();
+        for (int32_t i = 0; i + 1 < par->Content.Length();) {
+            if (TPar::IsCodeAt(d + i)) {
+                const uint8_t code = TPar::CodeOf(d + i);
+                const int32_t arg = TPar::ArgOf(d + i);
+                i += InlineCodeSize;
+                if (code == icMarkStart || code == icMarkEnd) {
+                    const TField* f = FieldOfHandle(arg);
+                    if (f && (f->Kind == mkField || f->Kind == mkNoteRef || f->Kind == mkDropCap)) {
+                        if (code == icMarkStart && loose++ == 0) line += "\x01";
+                        if (code == icMarkEnd) --loose;
+                    }
+                } else if (code == icSpecial && (arg == scLineBreak || arg == scColumnBreak) && !loose) {
+                    flush();
+                } else if (code == icSpecial && arg == scNoBreakHyphen && !loose) {
+                    line += '-';
+                } else if (code == icSpecial && (arg == scTab || arg == scNoBreakSpace) && !loose) {
+                    line += ' ';
+                }
+                continue;
+            }
+            const char16_t c = char16_t(d[i] | d[i + 1] << 8);
+            i += 2;
+            if (!loose) line += zrv::platform::Utf16ToUtf8(std::u16string(1, c));
+        }
+        flush();
+    }
+    for (std::string& pattern : out) {
+        std::string r;
+        size_t from = 0;
+        for (size_t at; (at = pattern.find('\x01', from)) != std::string::npos; from = at + 1)
+            r += EscapeRegex(pattern.substr(from, at - from)) + ".{0,40}?";
+        pattern = "(\\S{1,8} +)?" + r + EscapeRegex(pattern.substr(from));
+    }
+    return out;
+}
+
+TEST(RtfInterchange, OfficeSuiteReadsTheParagraphsWeWrite)
+{
+    if (!HaveProgram("soffice")) GTEST_SKIP() << "soffice not installed: our RTF is not checked against it";
+    InstallDocumentUnits();
+    const TDocIOHooks savedHooks = DocIOHooks;
+    InstallPostLoadFixUps();
+    MessageScript script;
+    const std::string dir = ScratchDir();
+    std::vector<std::string> names = {"formatting", "sections", "tables", "lists", "fields-notes", "pictures-shapes"};
+    std::vector<std::string> toText = {"soffice", "--headless", "-env:UserInstallation=file://" + dir + "/profile",
+                                       "--convert-to", "txt:Text (encoded):UTF8", "--outdir", dir + "/txt"};
+    std::vector<std::vector<std::string>> expected;
+    for (const std::string& name : names) {
+        ScopedDoc source;
+        ASSERT_TRUE(OpenRtfText(source.Doc, ReadBytes(DataPath("native/roundtrip/" + name + ".rtf")))) << name;
+        const std::string path = dir + "/" + name + ".rtf";
+        ASSERT_TRUE(SaveToFile(source.Doc, path)) << name;
+        DocCloseFileHandle(source.Doc);
+        ScopedDoc written;
+        ASSERT_TRUE(OpenRtfText(written.Doc, ReadBytes(path))) << name;
+        expected.push_back(MainTextPatterns(written.Doc));
+        toText.push_back(path);
+    }
+    DocIOHooks = savedHooks;
+    ASSERT_EQ(RunProgram(toText), 0);
+    for (size_t k = 0; k < names.size(); ++k) {
+        SCOPED_TRACE(names[k]);
+        std::vector<std::string> exported = Lines(ReadBytes(dir + "/txt/" + names[k] + ".txt"));
+        for (std::string& line : exported) {
+            // Optional hyphens go, non-breaking ones are plain hyphens.
+            for (size_t at; (at = line.find("\xC2\xAD")) != std::string::npos;) line.erase(at, 2);
+            for (size_t at; (at = line.find("\xE2\x80\x91")) != std::string::npos;) line.replace(at, 3, "-");
+            for (size_t at; (at = line.find("  ")) != std::string::npos;) line.erase(at, 1);
+        }
+        ASSERT_EQ(exported.size(), expected[k].size()) << ReadBytes(dir + "/txt/" + names[k] + ".txt");
+        for (size_t i = 0; i < exported.size(); ++i)
+            EXPECT_TRUE(std::regex_match(exported[i], std::regex(expected[k][i]))) << exported[i] << " | " << expected[k][i];
+        // The other readers take the same files without an error.
+        const std::string path = dir + "/" + names[k] + ".rtf";
+        if (HaveProgram("unrtf")) EXPECT_EQ(RunProgram({"timeout", "120", "unrtf", "--text", path}), 0);
+        if (HaveProgram("pandoc"))
+            EXPECT_EQ(RunProgram({"timeout", "120", "pandoc", "-f", "rtf", "-t", "plain", "-o", path + ".txt", path}), 0);
+    }
 }
 
 }
