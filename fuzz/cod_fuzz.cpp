@@ -1,32 +1,23 @@
 // Opens arbitrary bytes as an encrypted document. An odd first byte makes the
 // rest a valid file around the bytes as body (so the deciphered RTF is fuzzed);
 // otherwise the bytes are the file.
-#include <unistd.h>
-
-#include <cstdint>
-#include <cstring>
-#include <string>
 #include <vector>
 
-#include "document/Doc.h"
-#include "formats/native/DocIO.h"
 #include "formats/native/Encrypt.h"
 #include "formats/native/RTFReader.h"
-#include "foundation/CharClasses.h"
-#include "platform/Unicode.h"
+#include "fuzz/FuzzOpen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string path = [] {
-        InitCharClasses(1033);
-        DocumentModuleStart(1033);
+        std::string p = StartFuzzDocuments(".cod");
         RegisterRtfReader();
         RegisterEncryption();
         EncryptionHooks.AskOpenPassword = [](const std::u16string&, std::u16string& password) {
             password = u"pw";
             return true;
         };
-        return "/tmp/zrv-cod-fuzz-" + std::to_string(::getpid()) + ".cod";
+        return p;
     }();
     if (size < 1 || size > (1u << 20)) return 0;
     std::vector<uint8_t> file;
@@ -43,18 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } else {
         file.assign(data + 1, data + size);
     }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(file.data(), 1, file.size(), f);
-    std::fclose(f);
-    TDoc* doc = NewDocWithoutForm();
-    TDocOpeningOptions o;
-    o.FileName = zrv::platform::Utf8ToUtf16(path);
-    o.Format = dfmtCod;
-    DocFileState(doc).FailOnWrongFormat = true;
-    DocOpen(doc, o);
-    DocCloseFileHandle(doc);
-    ForgetDocFileState(doc);
-    delete doc;
+    FuzzOpenAs(path, file.data(), file.size(), dfmtCod);
     return 0;
 }

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <map>
 
 #include "document/Doc.h"
 #include "document/Lists.h"
 #include "document/Sections.h"
 #include "document/Par.h"
+#include "formats/native/CodePageTables.h"
 #include "formats/native/DocIO.h"
 #include "formats/native/DocLoader.h"
 #include "formats/native/RTFReaderState.h"
@@ -36,21 +36,6 @@ bool IsWordAt(const TRtfState& s) { return s.L.BufEnd - s.L.Cur >= 2 && s.L.Cur[
 
 bool Skipping(const TRtfState& s) { return (s.Flags & rgSkipText) != 0; }
 
-// Single-byte code pages as tables, built once per code page.
-const std::array<char16_t, 256>& ByteTable(UINT codePage)
-{
-    static std::map<UINT, std::array<char16_t, 256>> tables;
-    auto it = tables.find(codePage);
-    if (it != tables.end()) return it->second;
-    std::array<char16_t, 256> t{};
-    for (int b = 0; b < 256; ++b) {
-        char c = char(b);
-        WCHAR w = 0;
-        t[size_t(b)] = MultiByteToWideChar(codePage, 0, &c, 1, &w, 1) == 1 ? w : char16_t(b < 128 ? b : 0xFFFD);
-    }
-    return tables.emplace(codePage, t).first->second;
-}
-
 UINT EffectiveCodePage(const TRtfState& s) { return (s.Flags & rgMac) ? 10000 : UINT(RtfCodePage(s)); }
 
 void AppendBytes(const uint8_t* bytes, int32_t count, TRtfState& s)
@@ -59,7 +44,7 @@ void AppendBytes(const uint8_t* bytes, int32_t count, TRtfState& s)
     UINT cp = EffectiveCodePage(s);
     TPar* par = s.L.CurPar;
     if (zrv::platform::IsSingleByteCodePage(cp)) {
-        const auto& t = ByteTable(cp);
+        const auto& t = CodePageByteTable(cp);
         for (int32_t i = 0; i < count; ++i) {
             char16_t c = t[bytes[i]];
             if (c > 1) {
@@ -543,12 +528,12 @@ int32_t RtfCodePage(const TRtfState& s)
     return 1252;
 }
 
-char16_t RtfByteToWide(uint8_t byte, const TRtfState& s) { return ByteTable(EffectiveCodePage(s))[byte]; }
+char16_t RtfByteToWide(uint8_t byte, const TRtfState& s) { return CodePageByteTable(EffectiveCodePage(s))[byte]; }
 
 char16_t RtfAnsiToWide(uint8_t byte, int32_t codePage)
 {
     UINT cp = zrv::platform::IsSingleByteCodePage(UINT(codePage)) ? UINT(codePage) : 1252;
-    return ByteTable(cp)[byte];
+    return CodePageByteTable(cp)[byte];
 }
 
 void RtfDecodeBytes(const uint8_t* bytes, int32_t count, int32_t codePage, std::u16string& out)
@@ -569,7 +554,7 @@ void RtfBytesToWide(const uint8_t* bytes, int32_t count, std::u16string& out, co
     if (count <= 0) return;
     UINT cp = EffectiveCodePage(s);
     if (zrv::platform::IsSingleByteCodePage(cp) || !zrv::platform::IsCodePageSupported(cp)) {
-        const auto& t = ByteTable(zrv::platform::IsCodePageSupported(cp) ? cp : 1252);
+        const auto& t = CodePageByteTable(zrv::platform::IsCodePageSupported(cp) ? cp : 1252);
         out.reserve(size_t(count));
         for (int32_t i = 0; i < count; ++i) out.push_back(t[bytes[i]]);
         return;

@@ -21,6 +21,7 @@
 #include "document/Styles.h"
 #include "document/TableRows.h"
 #include "document/Tables.h"
+#include "formats/native/CodePageTables.h"
 #include "formats/native/DocSaver.h"
 #include "formats/native/RTFWriterState.h"
 #include "formats/native/FontRefs.h"
@@ -51,10 +52,10 @@ struct TGroupTables {
         // The Western page takes precedence, then the others in order.
         static const int order[] = {3, 1, 2, 4, 5, 6, 7, 8};
         for (int g : order) {
+            const auto& table = CodePageByteTable(GroupCodePage[g]);
             for (int b = 128; b < 256; ++b) {
-                char c = char(b);
-                WCHAR wc = 0;
-                if (MultiByteToWideChar(GroupCodePage[g], 0, &c, 1, &wc, 1) != 1 || wc < 128) continue;
+                const char16_t wc = table[size_t(b)];
+                if (wc == 0xFFFD || wc < 128) continue;
                 // Bytes that map to C1 controls are undefined in these pages.
                 if (wc >= 0x80 && wc < 0xA0) continue;
                 Bytes[g].emplace(char16_t(wc), uint8_t(b));

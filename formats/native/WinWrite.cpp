@@ -6,7 +6,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "document/Pictures.h"
 #include "document/Shapes.h"
 #include "document/TabStops.h"
+#include "formats/native/CodePageTables.h"
 #include "formats/native/DocIO.h"
 #include "formats/native/DocLoader.h"
 #include "formats/native/FontRefs.h"
@@ -71,19 +71,6 @@ struct TWriReader {
     int32_t PageCount() const { return FileSize() / WriPage; }
 };
 
-const std::array<char16_t, 256>& ByteTable(UINT cp)
-{
-    static std::map<UINT, std::array<char16_t, 256>> tables;
-    auto it = tables.find(cp);
-    if (it != tables.end()) return it->second;
-    std::array<char16_t, 256> t{};
-    for (int b = 0; b < 256; ++b) {
-        char c = char(b);
-        WCHAR w = 0;
-        t[size_t(b)] = MultiByteToWideChar(cp, 0, &c, 1, &w, 1) == 1 ? w : char16_t(b < 128 ? b : 0xFFFD);
-    }
-    return tables.emplace(cp, t).first->second;
-}
 
 bool EndsWithNoCase(const std::u16string& s, std::u16string_view suffix)
 {
@@ -116,7 +103,7 @@ void ReadWriFontTable(TWriReader& r)
     if (at + 2 > r.FileSize()) return;
     const int32_t count = r.U16(at);
     at += 2;
-    const auto& table = ByteTable(1252);
+    const auto& table = CodePageByteTable(1252);
     while (int32_t(r.Fonts.size()) < count && at + 2 <= r.FileSize()) {
         const int32_t length = r.U16(at);
         if (length == 0) break;
@@ -334,7 +321,7 @@ void ReadWriText(TWriReader& r)
             AppendFormatDifferences(r);
             continue;
         } else if (b >= 32) {
-            AppendChar(r.L, ByteTable(r.CodePage)[b]);
+            AppendChar(r.L, CodePageByteTable(r.CodePage)[b]);
         }
         ApplyWriCharRuns(r);
     }

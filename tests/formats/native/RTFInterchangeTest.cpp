@@ -9,9 +9,8 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
-
-#include <regex>
 
 #include "document/Fields.h"
 #include "formats/native/PostLoad.h"
@@ -34,11 +33,13 @@ bool HaveProgram(const std::string& name)
     return false;
 }
 
-// Runs a program with an argument list; its standard output goes to outFile when given.
-int RunProgram(const std::vector<std::string>& args, const std::string& outFile = {})
+// Runs a program with an argument list; its standard output goes to outFile when given. It runs
+// in workDir when given (unrtf writes the pictures it finds into its working folder).
+int RunProgram(const std::vector<std::string>& args, const std::string& outFile = {}, const std::string& workDir = {})
 {
     pid_t pid = ::fork();
     if (pid == 0) {
+        if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) ::_exit(126);
         int out = outFile.empty() ? ::open("/dev/null", O_WRONLY) : ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int null = ::open("/dev/null", O_WRONLY);
         if (out >= 0) ::dup2(out, 1);
@@ -157,23 +158,46 @@ TEST(RtfInterchange, DocdumpReportsWhatCannotBeOpened)
 
 using namespace zrv::test;
 
-std::string EscapeRegex(const std::string& text)
+// A line of ours: its texts, with up to 40 characters of the office suite's own between them.
+using TLinePattern = std::vector<std::string>;
+
+bool MatchFrom(std::string_view line, const TLinePattern& pieces, size_t k)
 {
-    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
-    return std::regex_replace(text, special, R"(\$&)");
+    if (line.compare(0, pieces[k].size(), pieces[k]) != 0) return false;
+    line.remove_prefix(pieces[k].size());
+    if (k + 1 == pieces.size()) return line.empty();
+    for (size_t skip = 0; skip <= 40 && skip <= line.size(); ++skip)
+        if (MatchFrom(line.substr(skip), pieces, k + 1)) return true;
+    return false;
+}
+
+// The export may put a list label before the text.
+bool MatchesLine(const std::string& line, const TLinePattern& pieces)
+{
+    if (MatchFrom(line, pieces, 0)) return true;
+    const size_t space = line.find(' ');
+    return space != std::string::npos && space >= 1 && space <= 8 &&
+           MatchFrom(std::string_view(line).substr(line.find_first_not_of(' ', space)), pieces, 0);
 }
 
 // The main text's lines as patterns: note marks and field results are the office suite's own
 // (it numbers notes and computes fields anew) and drop caps stand in frames it does not export.
-std::vector<std::string> MainTextPatterns(TDoc* doc)
+std::vector<TLinePattern> MainTextPatterns(TDoc* doc)
 {
-    std::vector<std::string> out;
+    std::vector<TLinePattern> out;
     std::string line;
     int loose = 0;
     auto flush = [&] {
         std::string t = Trim(line);
         for (size_t at; (at = t.find("  ")) != std::string::npos;) t.erase(at, 1);
-        if (!t.empty()) out.push_back(t);
+        if (!t.empty()) {
+            TLinePattern pieces(1);
+            for (char c : t) {
+                if (c == '\x01') pieces.emplace_back();
+                else pieces.back().push_back(c);
+            }
+            out.push_back(pieces);
+        }
         line.clear();
     };
     const int32_t last = doc->StoryLastParagraph(stMain);
@@ -206,28 +230,20 @@ std::vector<std::string> MainTextPatterns(TDoc* doc)
         }
         flush();
     }
-    for (std::string& pattern : out) {
-        std::string r;
-        size_t from = 0;
-        for (size_t at; (at = pattern.find('\x01', from)) != std::string::npos; from = at + 1)
-            r += EscapeRegex(pattern.substr(from, at - from)) + ".{0,40}?";
-        pattern = "(\\S{1,8} +)?" + r + EscapeRegex(pattern.substr(from));
-    }
     return out;
 }
 
 TEST(RtfInterchange, OfficeSuiteReadsTheParagraphsWeWrite)
 {
     if (!HaveProgram("soffice")) GTEST_SKIP() << "soffice not installed: our RTF is not checked against it";
-    InstallDocumentUnits();
-    const TDocIOHooks savedHooks = DocIOHooks;
+    DocumentUnits units;
     InstallPostLoadFixUps();
     MessageScript script;
     const std::string dir = ScratchDir();
     std::vector<std::string> names = {"formatting", "sections", "tables", "lists", "fields-notes", "pictures-shapes"};
     std::vector<std::string> toText = {"soffice", "--headless", "-env:UserInstallation=file://" + dir + "/profile",
                                        "--convert-to", "txt:Text (encoded):UTF8", "--outdir", dir + "/txt"};
-    std::vector<std::vector<std::string>> expected;
+    std::vector<std::vector<TLinePattern>> expected;
     for (const std::string& name : names) {
         ScopedDoc source;
         ASSERT_TRUE(OpenRtfText(source.Doc, ReadBytes(DataPath("native/roundtrip/" + name + ".rtf")))) << name;
@@ -239,7 +255,6 @@ TEST(RtfInterchange, OfficeSuiteReadsTheParagraphsWeWrite)
         expected.push_back(MainTextPatterns(written.Doc));
         toText.push_back(path);
     }
-    DocIOHooks = savedHooks;
     ASSERT_EQ(RunProgram(toText), 0);
     for (size_t k = 0; k < names.size(); ++k) {
         SCOPED_TRACE(names[k]);
@@ -252,12 +267,15 @@ TEST(RtfInterchange, OfficeSuiteReadsTheParagraphsWeWrite)
         }
         ASSERT_EQ(exported.size(), expected[k].size()) << ReadBytes(dir + "/txt/" + names[k] + ".txt");
         for (size_t i = 0; i < exported.size(); ++i)
-            EXPECT_TRUE(std::regex_match(exported[i], std::regex(expected[k][i]))) << exported[i] << " | " << expected[k][i];
+            EXPECT_TRUE(MatchesLine(exported[i], expected[k][i])) << exported[i] << " | " << expected[k][i].front();
         // The other readers take the same files without an error.
         const std::string path = dir + "/" + names[k] + ".rtf";
-        if (HaveProgram("unrtf")) EXPECT_EQ(RunProgram({"timeout", "120", "unrtf", "--text", path}), 0);
-        if (HaveProgram("pandoc"))
+        if (HaveProgram("unrtf")) {
+            EXPECT_EQ(RunProgram({"timeout", "120", "unrtf", "--text", path}, {}, dir), 0);
+        }
+        if (HaveProgram("pandoc")) {
             EXPECT_EQ(RunProgram({"timeout", "120", "pandoc", "-f", "rtf", "-t", "plain", "-o", path + ".txt", path}), 0);
+        }
     }
 }
 

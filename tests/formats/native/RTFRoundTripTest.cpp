@@ -48,20 +48,8 @@ std::string FirstDifferences(const std::string& a, const std::string& b)
 
 class RtfRoundTrip : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        FSavedOptions = RtfWriterOptions;
-        FSavedHooks = DocIOHooks;
-        InstallDocumentUnits();
-        // Documents are read as the program opens them, fix-ups included.
-        InstallPostLoadFixUps();
-        UseRtfFontManager();
-    }
-    void TearDown() override
-    {
-        RtfWriterOptions = FSavedOptions;
-        DocIOHooks = FSavedHooks;
-    }
+    // Documents are read as the program opens them, fix-ups included.
+    void SetUp() override { InstallPostLoadFixUps(); }
 
     // Writes the document in the mode's form and returns the RTF.
     std::string Write(TDoc* doc, const TRoundTripMode& mode)
@@ -90,11 +78,8 @@ protected:
         EXPECT_EQ(WithoutSaveTime(Write(second.Doc, mode)), WithoutSaveTime(written));
     }
 
+    DocumentUnits Units;
     MessageScript Script;
-
-private:
-    TRtfWriterOptions FSavedOptions;
-    TDocIOHooks FSavedHooks;
 };
 
 // The characters of all stories, without paragraph bounds and codes.

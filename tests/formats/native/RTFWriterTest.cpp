@@ -22,17 +22,6 @@ namespace {
 
 class RtfWrite : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        FSavedHooks = DocIOHooks;
-        FSavedOptions = RtfWriterOptions;
-        InstallDocumentUnits();
-    }
-    void TearDown() override
-    {
-        DocIOHooks = FSavedHooks;
-        RtfWriterOptions = FSavedOptions;
-    }
 
     static size_t Count(const std::string& s, const std::string& what)
     {
@@ -50,10 +39,6 @@ protected:
     DocumentUnits Units;
     ScopedDoc Doc;
     MessageScript Script;
-
-private:
-    TDocIOHooks FSavedHooks;
-    TRtfWriterOptions FSavedOptions;
 };
 
 TEST_F(RtfWrite, EmptyDocumentHasHeaderAndOneParagraphEnd)

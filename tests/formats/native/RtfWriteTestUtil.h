@@ -38,9 +38,17 @@ inline void InstallDocumentUnits()
     RegisterRtfWriter();
 }
 
-// A fixture member ahead of its documents, so that they are made with the units installed.
+// A fixture member ahead of its documents, so that they are made with the units installed;
+// the frame's hooks and the writer's options come back as they were.
 struct DocumentUnits {
+    TDocIOHooks SavedHooks = DocIOHooks;
+    TRtfWriterOptions SavedOptions = RtfWriterOptions;
     DocumentUnits() { InstallDocumentUnits(); }
+    ~DocumentUnits()
+    {
+        DocIOHooks = SavedHooks;
+        RtfWriterOptions = SavedOptions;
+    }
 };
 
 // Builds paragraphs of the main story: text, codes and paragraph marks.

@@ -1,0 +1,39 @@
+#pragma once
+// What the fuzz targets of the file readers share: the document module started
+// once, and bytes opened as a file of one format through the opening frame.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "document/Doc.h"
+#include "formats/native/DocIO.h"
+#include "foundation/CharClasses.h"
+#include "platform/Unicode.h"
+
+// Starts the document module and returns a file name of this process with the extension.
+inline std::string StartFuzzDocuments(const char* extension)
+{
+    InitCharClasses(1033);
+    DocumentModuleStart(1033);
+    return "/tmp/zrv-fuzz-" + std::to_string(::getpid()) + extension;
+}
+
+// Writes the bytes to path and opens them as the format; the document is freed again.
+inline void FuzzOpenAs(const std::string& path, const uint8_t* bytes, size_t size, TDocFormat format)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    std::fwrite(bytes, 1, size, f);
+    std::fclose(f);
+    TDoc* doc = NewDocWithoutForm();
+    TDocOpeningOptions o;
+    o.FileName = zrv::platform::Utf8ToUtf16(path);
+    o.Format = format;
+    DocFileState(doc).FailOnWrongFormat = true;
+    DocOpen(doc, o);
+    DocCloseFileHandle(doc);
+    ForgetDocFileState(doc);
+    delete doc;
+}
