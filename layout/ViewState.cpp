@@ -13,6 +13,8 @@
 #include "layout/Box.h"
 #include "layout/LineDeps.h"
 #include "layout/Pages.h"
+#include "layout/Paginate.h"
+#include "document/Fragment.h"
 #include "platform/WinBase.h"
 
 void (*ViewModeChangedHook)(TDoc& doc) = nullptr;
@@ -574,8 +576,13 @@ void EndTemporaryViewMode(TDoc& doc, bool restore)
             ViewWindowHooks.DropLayout(doc);
     }
     doc.PopFlags(4);
-    if (restore)
+    const TPostActions* post = doc.PostActions[0];
+    if (restore && (!post || post->FirstPage == NoPage)) {
         v.ScrollOrigin = v.SavedOrigin;
+        PaginateAll(doc);
+        if (ViewWindowHooks.LocateCaret)
+            ViewWindowHooks.LocateCaret(doc);
+    }
     doc.PopFlags(2);
     doc.SetFlag(dfTemporaryViewMode, false);
 }

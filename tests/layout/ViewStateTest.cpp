@@ -153,9 +153,11 @@ TEST_F(ScrollTest, TemporaryViewModeComesBack)
     EXPECT_TRUE(doc->Flag(dfTemporaryViewMode));
     EXPECT_FALSE(doc->Flag(dfCaretMayShow));
     ViewOf(*doc).ScrollOrigin = {0, 0};
+    ViewOf(*doc).PaginatedToEnd = 0;
     EndTemporaryViewMode(*doc, true);
     EXPECT_EQ(doc->ViewKind, vkPrintLayout);
     EXPECT_EQ(ViewOf(*doc).ScrollOrigin.Y, 300);
+    EXPECT_TRUE(ViewOf(*doc).PaginatedToEnd) << "laid out again to its end in the view kind it came back to";
     EXPECT_EQ(doc->FlagStackDepth(), depth);
     EXPECT_FALSE(doc->Flag(dfTemporaryViewMode));
     EndTemporaryViewMode(*doc, true); // nothing to end
