@@ -1,70 +1,271 @@
 #include "layout/PaintBox.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "document/Doc.h"
+#include "document/FieldIndex.h"
+#include "document/Fields.h"
+#include "document/Fragment.h"
+#include "document/Par.h"
 #include "document/Pictures.h"
+#include "document/Sections.h"
 #include "document/Shapes.h"
 #include "document/TableRows.h"
 #include "foundation/Colors.h"
 #include "foundation/Imaging.h"
 #include "foundation/Memory.h"
+#include "foundation/ServiceBitmap.h"
 #include "foundation/Units.h"
 #include "layout/Box.h"
 #include "layout/Line.h"
 #include "layout/Paginate.h"
 #include "layout/PaintLine.h"
 #include "layout/PaintView.h"
+#include "layout/ParLines.h"
+#include "layout/ShapeLayout.h"
+#include "layout/TableFlow.h"
 #include "layout/ViewState.h"
 #include "platform/Bitmap.h"
 #include "platform/Brush.h"
 #include "platform/DC.h"
+#include "platform/Font.h"
+#include "platform/Region.h"
+
+// The interface face (foundation/Fonts.h clashes with the document's property names).
+extern std::u16string InterfaceFontName;
 
 TBoxPaintOptions BoxPaintOptions;
+TBoxPaintState BoxPaintState;
+TBoxPaintServices BoxPaintServices;
 
 namespace {
 
-COLORREF TextColorOfPalette() { return ColorManager ? ColorManager->Color(dcAutoText) : COLORREF(0); }
+constexpr COLORREF Silver = 0xC0C0C0;
+constexpr COLORREF Grey = 0x808080;
 
-void PaintLinesOf(TBox& box, HDC dc, int32_t x, int32_t y, uint32_t passes)
+COLORREF Palette(int index, COLORREF fallback) { return ColorManager ? ColorManager->Color(index) : fallback; }
+COLORREF TextColorOfPalette() { return Palette(dcAutoText, 0); }
+int32_t Unit() { return std::max<int32_t>(1, InterfaceLineWidth); }
+
+bool Screen(TDoc& doc) { return !doc.Flag(dfPaintsToDevice); }
+bool IsPreview(TDoc& doc) { return doc.View && ViewOf(doc).PreviewDocument; }
+
+bool Dimmed(TDoc& doc, TPar& par)
+{
+    return LinePaintServices.IsParagraphDimmed && LinePaintServices.IsParagraphDimmed(doc, par);
+}
+
+// Selected through the document's selected-shape list (or marked by the caller).
+bool IsShapeSelected(TDoc& doc, const TShape& s)
+{
+    const TList* l = doc.SelectionLists[0];
+    return (s.Flags & shSelected) || (l && l->IndexOf(intptr_t(s.Handle)) >= 0);
+}
+
+TPage* PageOf(TBox& box) { return box.Kind == bkPage ? static_cast<TPage*>(&box) : box.Page; }
+
+bool EditingHeaders(TDoc& doc) { return doc.View && ViewOf(doc).EditedHeaderFooter; }
+
+// Fills on the service bitmap when painting into it, else on the device context.
+void Fill(HDC dc, const RECT& r, COLORREF c)
+{
+    if (ServiceBitmap && dc == ServiceBitmap->MemoryDC) {
+        GdiFlush();
+        ServiceBitmap->FillRect(r, c);
+    } else {
+        FillRectColor(dc, r, c);
+    }
+}
+
+void Frame(HDC dc, RECT r, COLORREF c, int32_t times)
+{
+    for (int32_t k = 0; k < times; ++k) {
+        Fill(dc, RECT{r.left, r.top, r.right, r.top + 1}, c);
+        Fill(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, c);
+        Fill(dc, RECT{r.left, r.top, r.left + 1, r.bottom}, c);
+        Fill(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, c);
+        InflateRect(&r, -1, -1);
+    }
+}
+
+// Dashed lines in one of the five patterns, anchored at their start.
+void Dash(HDC dc, bool vertical, int32_t at, int32_t from, int32_t to, COLORREF c, int style)
+{
+    if (ServiceBitmap && dc == ServiceBitmap->MemoryDC) {
+        if (vertical)
+            ServiceBitmap->DashLineV(at, from, to, c, style);
+        else
+            ServiceBitmap->DashLineH(from, to, at, c, style);
+        return;
+    }
+    const TDashPattern& pat = DashPatterns[style];
+    const int32_t u = Unit();
+    for (int32_t p = from, cell = 0; p <= to; p += u, cell = (cell + 1) % pat.Length)
+        if (pat.Cells[cell]) {
+            const int32_t e = std::min(p + u, to + 1);
+            FillRectColor(dc, vertical ? RECT{at, p, at + u, e} : RECT{p, at, e, at + u}, c);
+        }
+}
+
+// Absolute pixel offset of a box inside its page.
+void OffsetInPage(const TBox* b, int32_t& x, int32_t& y)
+{
+    x = y = 0;
+    for (; b && b->Kind != bkPage; b = b->Parent) {
+        x += b->PixelBounds.Left;
+        y += b->PixelBounds.Top;
+    }
+}
+
+// ---- lines -------------------------------------------------------------------------------------
+
+bool LineMeets(TLine& line, const TCompoundFragment& f)
+{
+    const int32_t pi = line.Paragraph->GetIndex();
+    for (int i = 0; i < f.Count(); ++i) {
+        const TDocRange& r = f.GetRange(i);
+        if (r.End.Par < pi || r.Start.Par > pi)
+            continue;
+        const int32_t a = r.Start.Par < pi ? 0 : r.Start.Offset;
+        const int32_t b = r.End.Par > pi ? 0x7FFFFFFF : r.End.Offset;
+        if (a <= line.First + line.Count && b >= line.First)
+            return true;
+    }
+    return false;
+}
+
+void PaintOneLine(TLine& line, HDC dc, int32_t x, int32_t top, uint32_t passes)
+{
+    CacheParagraphText(line.Paragraph);
+    PaintLine(line, dc, x, passes, top + TwipsToPixelsY(*line.Paragraph->Doc, line.Top));
+}
+
+void PaintLinesOf(TBox& box, HDC dc, int32_t x, int32_t y, uint32_t passes, const TCompoundFragment* fragment)
 {
     TDoc& doc = *box.Doc;
     const int32_t top = y + box.PixelMargins.Top;
+    const int n = box.LineCountHere();
+    if (fragment) {
+        // The lines the fragment touches, with up to 4 rows of neighbours on each side.
+        bool dropCaps = false;
+        for (int i = 0; i < box.Count() && !dropCaps; ++i)
+            dropCaps = box.Child(i) && (box.Child(i)->Flags & bfDropCapBox);
+        std::vector<char> take(size_t(std::max(n, 0)), 0);
+        for (int i = 0; i < n; ++i) {
+            TLine* line = box.LineAt(i);
+            if (!line || !line->Paragraph || !(dropCaps || LineMeets(*line, *fragment)))
+                continue;
+            int rows = 0, a = i;
+            for (int k = i - 1; k >= 0 && rows <= 4; --k) {
+                TLine* l = box.LineAt(k);
+                if (l && (!(l->Flags & lfWrapRow) || (l->Flags & lfFirstSegment)))
+                    ++rows;
+                if (rows <= 4)
+                    a = k;
+            }
+            rows = 0;
+            int b = i;
+            for (int k = i + 1; k < n && rows <= 4; ++k) {
+                TLine* l = box.LineAt(k);
+                if (l && (!(l->Flags & lfWrapRow) || (l->Flags & lfFirstSegment)))
+                    ++rows;
+                if (rows <= 4)
+                    b = k;
+            }
+            for (int k = a; k <= b; ++k)
+                take[size_t(k)] = 1;
+            // The band from the previous line's top to the next line's bottom.
+            TLine* prev = box.LineAt(std::max(0, i - 1));
+            TLine* next = box.LineAt(std::min(n - 1, i + 1));
+            const int32_t ly = top + TwipsToPixelsY(doc, line->Top);
+            const int32_t bandTop = prev ? top + TwipsToPixelsY(doc, prev->Top) : ly;
+            int32_t bandBottom = ly + GetPixelHeight(*line) + 3;
+            if (next)
+                bandBottom = std::max(bandBottom, top + TwipsToPixelsY(doc, next->Top) + GetPixelHeight(*next));
+            bandBottom = std::min(bandBottom, y + box.PixelBounds.Bottom - box.PixelBounds.Top);
+            AddToPaintedRegion(doc, RECT{x, std::min(bandTop, ly), x + box.PixelBounds.Right - box.PixelBounds.Left,
+                                         bandBottom});
+        }
+        for (int i = 0; i < n; ++i)
+            if (take[size_t(i)])
+                if (TLine* line = box.LineAt(i); line && line->Paragraph)
+                    PaintOneLine(*line, dc, x, top, passes);
+        return;
+    }
     RECT clip{};
     const bool clipped = GetClipBox(dc, &clip) != NULLREGION;
-    for (int i = 0; i < box.LineCountHere(); ++i) {
+    for (int i = 0; i < n; ++i) {
         TLine* line = box.LineAt(i);
         if (!line || !line->Paragraph)
             continue;
         const int32_t ly = top + TwipsToPixelsY(doc, line->Top);
-        if (clipped && (ly + GetPixelHeight(*line) + 5 < clip.top || ly - 5 >= clip.bottom))
+        if (clipped && Screen(doc) && (ly + GetPixelHeight(*line) + 5 < clip.top || ly - 5 >= clip.bottom))
             continue;
-        CacheParagraphText(line->Paragraph);
-        PaintLine(*line, dc, x, passes, ly);
+        PaintOneLine(*line, dc, x, top, passes);
     }
+}
+
+// ---- cells -------------------------------------------------------------------------------------
+
+bool InEditedHeaderOrOutside(TDoc& doc, TBox& box, const TDocRange& range)
+{
+    if (box.Area != arHeaders)
+        return true;
+    TDocView& v = ViewOf(doc);
+    TPage* page = PageOf(box);
+    if (!v.EditedHeaderFooter || !page || page->PageIndex != v.EditedPage)
+        return false;
+    const TDocRange& r = GetFieldRange(doc, *v.EditedHeaderFooter);
+    return range.Start.Par >= r.Start.Par && range.Start.Par <= r.End.Par;
 }
 
 void PaintCellBackground(TCellBox& cell, HDC dc, int32_t x, int32_t y)
 {
+    TDoc& doc = *cell.Doc;
+    const RECT r{x, y, x + cell.PixelBounds.Right - cell.PixelBounds.Left,
+                 y + cell.PixelBounds.Bottom - cell.PixelBounds.Top};
+    if (Screen(doc) && PaintSelectionRegion && InEditedHeaderOrOutside(doc, cell, cell.CellRange)) {
+        for (int layer = hlSelection; layer < HighlightLayerCount; ++layer) {
+            if (layer != hlSelection && !HighlightLayerShown(layer))
+                continue;
+            if (layer != hlSelection)
+                SwapHighlightLayer(doc, layer);
+            if (doc.Selections[0] && IsCellBoxSelected(cell, *doc.Selections[0]))
+                AddToSelectionRegion(doc, r);
+            if (layer != hlSelection)
+                SwapHighlightLayer(doc, layer);
+        }
+    }
     if (!cell.Cell || (cell.Flags & bfRowEnd))
         return;
     const int32_t shading = cell.Cell->Shading;
     if (shading == int32_t(0xFF000000) || shading == PropUndefined)
         return;
-    const RECT r{x, y, x + cell.PixelBounds.Right - cell.PixelBounds.Left,
-                 y + cell.PixelBounds.Bottom - cell.PixelBounds.Top};
-    FillRectColor(dc, r, COLORREF(shading) & 0xFFFFFF);
+    COLORREF c = COLORREF(shading) & 0xFFFFFF;
+    if (cell.CellRange.Start.Par >= 0 && cell.CellRange.Start.Par < doc.ParCount() &&
+        Dimmed(doc, *doc.Par(cell.CellRange.Start.Par)))
+        c = LightenColor(c);
+    if (doc.Flag(dfPaintsToDevice))
+        FillRectColor(dc, r, c);
+    else
+        Fill(dc, r, c);
 }
 
 int32_t BorderPixels(const TBorder& b) { return b.PixelWidth > 0 ? b.PixelWidth : std::max(1, b.Width / 15); }
 
 // Borders of the real cells of a table box, the stronger one winning where two meet.
-void PaintCellBorders(TBox& table, HDC dc, int32_t x, int32_t y)
+void PaintCellBorders(TTableBox& table, HDC dc, int32_t x, int32_t y)
 {
     TDoc& doc = *table.Doc;
     const bool draft = IsDraftView(doc);
-    const bool grid = BoxPaintOptions.Gridlines && !doc.Flag(dfPaintsToDevice);
+    const bool screen = Screen(doc);
+    const bool grid = BoxPaintOptions.Gridlines && screen && !IsPreview(doc);
+    bool dimmed = false;
+    if (screen && table.FirstParagraph >= 0 && table.FirstParagraph < doc.ParCount())
+        dimmed = Dimmed(doc, *doc.Par(table.FirstParagraph));
     TBorderLines lines;
     for (int i = 0; i < table.Count(); ++i) {
         TBox* child = table.Child(i);
@@ -75,121 +276,779 @@ void PaintCellBorders(TBox& table, HDC dc, int32_t x, int32_t y)
             continue;
         const int32_t l = x + cell.PixelBounds.Left, r = x + cell.PixelBounds.Right;
         const int32_t t = y + cell.PixelBounds.Top, b = y + cell.PixelBounds.Bottom;
-        auto add = [&](bool vertical, int32_t line, int32_t from, int32_t to, const TBorder& border) {
+        const TBorder* bs = cell.Cell->Borders;
+        auto half = [&](int side) {
+            const TBorder& br = bs[side];
+            return br.Style == bsNone || br.Style == BorderStyleUnset ? 0
+                                                                      : TwipsToPixelsY(doc, br.Width) / 2;
+        };
+        auto add = [&](bool vertical, int32_t line, int32_t from, int32_t to, const TBorder& border, int32_t e1,
+                       int32_t e2) {
             const bool none = border.Style == bsNone;
             if (none && !grid)
                 return;
             TBorder px = border;
-            px.PixelWidth = std::max(1, TwipsToPixelsY(doc, border.Width));
-            lines.Add(vertical, line, from, to, px, none);
+            px.PixelWidth = border.Style == BorderStyleUnset ? 0 : std::max(1, TwipsToPixelsY(doc, border.Width));
+            if (none)
+                px.PixelWidth = std::max(1, TwipsToPixelsY(doc, 10));
+            lines.Add(vertical, line, from, to, px, none, e1, e2);
         };
-        add(true, l, t, b, cell.Cell->Borders[cbLeft]);
-        add(true, r, t, b, cell.Cell->Borders[cbRight]);
-        if (!draft || (cell.Flags & bfCellBegins))
-            add(false, t, l, r, cell.Cell->Borders[cbTop]);
+        add(true, l, t, b, bs[cbLeft], half(cbTop), half(cbBottom));
+        add(true, r, t, b, bs[cbRight], half(cbTop), half(cbBottom));
+        const bool firstPart = table.Count() > 0 && (cell.Flags & bfFirstRowPart);
+        if (!draft || ((cell.Flags & bfCellBegins) && (!firstPart || (table.Flags & bfTableStart))))
+            add(false, t, l, r, bs[cbTop], half(cbLeft), half(cbRight));
         if (!draft || (cell.Flags & bfCellEnds))
-            add(false, b, l, r, cell.Cell->Borders[cbBottom]);
+            add(false, b, l, r, bs[cbBottom], half(cbLeft), half(cbRight));
     }
-    lines.Draw(dc, TextColorOfPalette(), BorderPixels);
+    const COLORREF autoColor = dimmed ? Silver : TextColorOfPalette();
+    const RECT inside{x, y, x + table.PixelBounds.Right - table.PixelBounds.Left,
+                      y + table.PixelBounds.Bottom - table.PixelBounds.Top};
+    int32_t pageBottom = 0x3FFFFFFF;
+    if (draft && table.Page) {
+        int32_t px, py;
+        OffsetInPage(&table, px, py);
+        pageBottom = y - py + table.Page->PixelBounds.Bottom - table.Page->PixelBounds.Top;
+    }
+    lines.Draw(dc, TBorderLines::TDrawStyle{!screen, dimmed, autoColor, inside, pageBottom}, BorderPixels);
 }
 
-void PaintShapes(TPage& page, HDC dc, int32_t x, int32_t y, bool headerLayer, bool behind)
+// ---- repeated header rows ------------------------------------------------------------------------
+
+struct TBorrowedCells {
+    TTableBox* Table = nullptr;
+    std::vector<TCellBox*> Cells;
+    int32_t DX = 0, DXPixels = 0;
+};
+
+// The header cells of the table's first part, put in front of a continuing part.
+void BorrowHeaderCells(TTableBox& table, TBorrowedCells& out)
+{
+    if ((table.Flags & bfTableStart) || table.HeaderHeight <= 0)
+        return;
+    TTableBox* first = FirstTableBoxOf(*table.Doc, table.FirstParagraph);
+    if (!first || first == &table)
+        return;
+    out.Table = &table;
+    out.DX = table.Margins.Left - first->Margins.Left;
+    out.DXPixels = table.PixelMargins.Left - first->PixelMargins.Left;
+    std::vector<TBox*> cells;
+    for (int i = 0; i < first->Count(); ++i) {
+        TBox* c = first->Child(i);
+        if (!c || c->Kind != bkCell || (c->Flags & (bfMergedAway | bfRowEnd)))
+            continue;
+        auto* cell = static_cast<TCellBox*>(c);
+        if (cell->RowRange.End.Par > table.HeaderLastParagraph)
+            continue;
+        out.Cells.push_back(cell);
+    }
+    for (size_t k = out.Cells.size(); k-- > 0;) {
+        TCellBox* c = out.Cells[k];
+        c->Bounds.Left += out.DX;
+        c->Bounds.Right += out.DX;
+        c->PixelBounds.Left += out.DXPixels;
+        c->PixelBounds.Right += out.DXPixels;
+        table.Insert(0, c);
+    }
+}
+
+void ReturnHeaderCells(TBorrowedCells& b)
+{
+    if (!b.Table)
+        return;
+    for (TCellBox* c : b.Cells) {
+        const int i = b.Table->IndexOf(c);
+        if (i >= 0)
+            b.Table->Delete(i);
+        c->Bounds.Left -= b.DX;
+        c->Bounds.Right -= b.DX;
+        c->PixelBounds.Left -= b.DXPixels;
+        c->PixelBounds.Right -= b.DXPixels;
+    }
+}
+
+// Shapes anchored in the header rows of a table that continues on this page.
+struct TBorrowedShapes {
+    std::vector<std::pair<TShape*, RECT>> Moved;
+    std::vector<int32_t> Added;
+};
+
+void CollectRepeatedTables(TBox& box, std::vector<TTableBox*>& out)
+{
+    for (int i = 0; i < box.Count(); ++i) {
+        TBox* c = box.Child(i);
+        if (!c)
+            continue;
+        if (c->Kind == bkTable) {
+            auto* t = static_cast<TTableBox*>(c);
+            if (!(t->Flags & bfTableStart) && t->HeaderHeight > 0)
+                out.push_back(t);
+        } else if (!(c->Flags & bfLineBox)) {
+            CollectRepeatedTables(*c, out);
+        }
+    }
+}
+
+void BorrowHeaderShapes(TPage& page, TBorrowedShapes& out)
+{
+    std::vector<TTableBox*> tables;
+    CollectRepeatedTables(page, tables);
+    TDoc& doc = *page.Doc;
+    for (TTableBox* t : tables) {
+        TTableBox* first = FirstTableBoxOf(doc, t->FirstParagraph);
+        if (!first || first == t || !first->Page || !first->Page->Shapes)
+            continue;
+        int32_t fx, fy, tx, ty;
+        OffsetInPage(first, fx, fy);
+        OffsetInPage(t, tx, ty);
+        const int32_t dy = PixelsToTwipsY(doc, ty - fy);
+        for (int i = 0; i < first->Page->Shapes->Count(); ++i) {
+            const int32_t h = int32_t(first->Page->Shapes->Int(i));
+            TShape* s = ShapeOfHandle(h);
+            if (!s || !s->AnchorPar || page.Shapes->IndexOf(intptr_t(h)) >= 0)
+                continue;
+            const int32_t ap = s->AnchorPar->GetIndex();
+            if (ap < t->FirstParagraph || ap > t->HeaderLastParagraph)
+                continue;
+            const int32_t posrelv = s->Props->GetValue(spPosRelV);
+            if (posrelv == 2 || posrelv == 3) {
+                out.Moved.push_back({s, s->Rect});
+                OffsetRect(&s->Rect, 0, dy);
+            }
+            page.Shapes->Add(intptr_t(h));
+            out.Added.push_back(h);
+        }
+    }
+}
+
+void ReturnHeaderShapes(TPage& page, TBorrowedShapes& b)
+{
+    for (int32_t h : b.Added) {
+        const int i = page.Shapes->IndexOf(intptr_t(h));
+        if (i >= 0)
+            page.Shapes->Delete(i);
+    }
+    for (auto& [s, r] : b.Moved)
+        s->Rect = r;
+}
+
+// ---- shapes ------------------------------------------------------------------------------------
+
+RECT ShapeRectOnPage(TPage& page, TShape& s, int index)
+{
+    RECT r = s.Rect;
+    if (page.ShapeRects && index >= 0 && (index + 1) * int32_t(sizeof(RECT)) <= page.ShapeRects->Length())
+        std::memcpy(&r, page.ShapeRects->Data() + size_t(index) * sizeof(RECT), sizeof(RECT));
+    return r;
+}
+
+RECT ShapePixelRect(TPage& page, TShape& s, int index, int32_t x, int32_t y)
+{
+    const RECT t = ShapeRectOnPage(page, s, index);
+    const TIntRect r = TwipsRectToPixels(*page.Doc, TIntRect{t.left, t.top, t.right, t.bottom});
+    return RECT{x + r.Left, y + r.Top, x + r.Right, y + r.Bottom};
+}
+
+void PaintShapes(TPage& page, HDC dc, int32_t x, int32_t y, bool headerLayer, bool behind, bool partial)
 {
     if (!page.Shapes)
         return;
     TDoc& doc = *page.Doc;
-    std::vector<TShape*> shapes;
+    std::vector<std::pair<TShape*, int>> shapes;
     for (int i = 0; i < page.Shapes->Count(); ++i)
         if (TShape* s = ShapeOfHandle(int32_t(page.Shapes->Int(i))))
             if (!(s->Flags & shRemoved) && (s->StoryKind == 3) == headerLayer && s->IsBehindText() == behind)
-                shapes.push_back(s);
+                shapes.push_back({s, i});
     std::stable_sort(shapes.begin(), shapes.end(),
-                     [](const TShape* a, const TShape* b) { return ShapeStacksBefore(*a, *b); });
-    for (TShape* s : shapes) {
-        const TIntRect r = TwipsRectToPixels(doc, TIntRect{s->Rect.left, s->Rect.top, s->Rect.right, s->Rect.bottom});
+                     [](const auto& a, const auto& b) { return ShapeStacksBefore(*a.first, *b.first); });
+    const bool screen = Screen(doc);
+    for (auto& [s, index] : shapes) {
         TGraphicPaint p;
         p.DC = dc;
-        p.Rect = RECT{x + r.Left, y + r.Top, x + r.Right, y + r.Bottom};
+        p.Rect = ShapePixelRect(page, *s, index, x, y);
         p.Zoom = doc.Zoom;
-        p.Printing = doc.Flag(dfPaintsToDevice);
-        p.Flags = (s->Flags & shSelected) ? uint32_t(gdSelected) : 0u;
-        p.SelectionRegion = PaintSelectionRegion;
+        p.Printing = !screen;
+        p.Unit = Unit();
+        const bool dimmed = screen && s->AnchorPar && Dimmed(doc, *s->AnchorPar);
+        p.Flags = dimmed ? uint32_t(gdDimmed) : 0u;
+        if (screen && IsShapeSelected(doc, *s)) {
+            if (partial) {
+                AddToPaintedRegion(doc, p.Rect);
+            } else {
+                AddToSelectionRegion(doc, p.Rect);
+                RECT clipped = p.Rect;
+                if (ServiceBitmap)
+                    IntersectRect(&clipped, &clipped, &ServiceBitmap->ClipRect);
+                if (clipped.right > clipped.left) {
+                    if (!ViewPaintRegions.ShapeFrames)
+                        ViewPaintRegions.ShapeFrames = CreateRectRgn(0, 0, 0, 0);
+                    HRGN outer = CreateRectRgnIndirect(&clipped);
+                    RECT in = clipped;
+                    InflateRect(&in, -6, -6);
+                    HRGN inner = CreateRectRgnIndirect(&in);
+                    CombineRgn(outer, outer, inner, RGN_DIFF);
+                    CombineRgn(ViewPaintRegions.ShapeFrames, ViewPaintRegions.ShapeFrames, outer, RGN_OR);
+                    DeleteObject(inner);
+                    DeleteObject(outer);
+                }
+                s->Flags |= shFramed;
+            }
+        }
         s->Draw(p);
     }
 }
 
-void PaintNoteSeparator(TBox& area, HDC dc, int32_t x, int32_t y)
+// A partial paint of a page becomes a full one when a shape is dimmed,
+// framed, does not wrap or lies behind the text.
+bool ShapesNeedFullPaint(TPage& page)
 {
-    TDoc& doc = *area.Doc;
-    const int32_t len = std::min(TwipsToPixelsX(doc, 2880), area.PixelBounds.Right - area.PixelBounds.Left -
-                                                                area.PixelMargins.Left - area.PixelMargins.Right);
-    const int32_t t = std::max(1, TwipsToPixelsY(doc, 16));
-    const int32_t top = y + (area.PixelMargins.Top - t) / 2;
-    const int32_t left = x + area.PixelMargins.Left;
-    const COLORREF c = doc.Flag(dfPaintsToDevice) ? TextColorOfPalette() : COLORREF(0xC0C0C0);
-    FillRectColor(dc, RECT{left, top, left + len, top + t}, c);
+    if (!page.Shapes)
+        return false;
+    TDoc& doc = *page.Doc;
+    for (int i = 0; i < page.Shapes->Count(); ++i) {
+        TShape* s = ShapeOfHandle(int32_t(page.Shapes->Int(i)));
+        if (!s || (s->Flags & shRemoved))
+            continue;
+        const bool dimmed = s->AnchorPar && Dimmed(doc, *s->AnchorPar);
+        if (dimmed || (s->Flags & shFramed) || s->GetWrapMode() == wmNone || s->IsBehindText())
+            return true;
+    }
+    return false;
 }
 
-void PaintColumnLines(TBox& band, HDC dc, int32_t x, int32_t y)
+void PaintShapeFrames(TPage& page, HDC dc, int32_t x, int32_t y)
 {
-    TDoc& doc = *band.Doc;
-    const bool output = doc.Flag(dfPaintsToDevice);
-    for (int i = 0; i + 1 < band.Count(); ++i) {
-        TBox* col = band.Child(i);
-        if (!col || !(col->Flags & bfColumn))
+    if (!page.Shapes)
+        return;
+    TDoc& doc = *page.Doc;
+    if (EditingHeaders(doc) && page.PageIndex != ViewOf(doc).EditedPage)
+        return;
+    const COLORREF frame = Palette(dcPageBorder, 0x404040);
+    const COLORREF fill = Palette(dcSelection, 0xD77800);
+    for (int i = 0; i < page.Shapes->Count(); ++i) {
+        TShape* s = ShapeOfHandle(int32_t(page.Shapes->Int(i)));
+        if (!s || (s->Flags & shRemoved) || !IsShapeSelected(doc, *s))
             continue;
-        const int32_t edge = x + col->PixelBounds.Right;
-        const int32_t top = y + col->PixelBounds.Top;
-        const int32_t h = TwipsToPixelsY(doc, band.SeparatorHeight);
-        if (output) {
-            const int32_t w = std::max(1, TwipsToPixelsX(doc, 16));
-            FillRectColor(dc, RECT{edge - w / 2, top, edge - w / 2 + w, top + h}, TextColorOfPalette());
-        } else {
-            FillRectColor(dc, RECT{edge - 1, top, edge, top + h}, TextColorOfPalette());
+        const RECT r = ShapePixelRect(page, *s, i, x, y);
+        Frame(dc, r, frame, 1);
+        TShapeHandles handles;
+        GetHandleRects(r, doc.ActiveShape != 0, handles);
+        for (int k = 1; k <= 8; ++k) {
+            if (!(handles.Set & (1 << k)))
+                continue;
+            RECT h = handles.Rects[k - 1];
+            Frame(dc, h, frame, Unit());
+            InflateRect(&h, -Unit(), -Unit());
+            Fill(dc, h, fill);
         }
     }
+}
+
+// ---- page overlays -------------------------------------------------------------------------------
+
+// The text area of a page (pixels relative to the page).
+RECT TextArea(TPage& page, bool fullHeight)
+{
+    TDoc& doc = *page.Doc;
+    const int32_t w = page.PixelBounds.Right - page.PixelBounds.Left;
+    const int32_t h = page.PixelBounds.Bottom - page.PixelBounds.Top;
+    int32_t lm = 1800, rm = 1800, tm = 1440, bm = 1440;
+    if (page.Section) {
+        const TPageSetup& ps = page.Section->PageSetup;
+        lm = ps.LeftMargin;
+        rm = ps.RightMargin;
+        tm = ps.TopMargin;
+        bm = ps.BottomMargin;
+        if (ps.MirrorMargins && (page.PageIndex % 2) == 1)
+            std::swap(lm, rm);
+    }
+    RECT r{TwipsToPixelsX(doc, lm), TwipsToPixelsY(doc, tm), w - TwipsToPixelsX(doc, rm),
+           h - TwipsToPixelsY(doc, bm)};
+    if (page.HeaderBox)
+        r.top = std::max<int32_t>(r.top, page.HeaderBox->PixelBounds.Bottom);
+    if (page.FooterBox && page.FooterBox->Count() > 0)
+        r.bottom = std::min<int32_t>(r.bottom, page.FooterBox->PixelBounds.Top);
+    if (fullHeight) {
+        r.top = 0;
+        r.bottom = h;
+    }
+    return r;
+}
+
+COLORREF CornerColor(COLORREF c)
+{
+    auto move = [](int v) { return v >= 64 ? v - 4 : v + 4; };
+    return RGB(move(GetRValue(c)), move(GetGValue(c)), move(GetBValue(c)));
+}
+
+void ShadeMargins(TPage& page, HDC dc, int32_t x, int32_t y)
+{
+    const COLORREF c = BoxPaintOptions.PageMarginColor;
+    if (c & 0xFF000000)
+        return;
+    TDoc& doc = *page.Doc;
+    const RECT t = TextArea(page, ViewOf(doc).HideWhiteSpace || EditingHeaders(doc));
+    const int32_t w = page.PixelBounds.Right - page.PixelBounds.Left;
+    const int32_t h = page.PixelBounds.Bottom - page.PixelBounds.Top;
+    const COLORREF corner = CornerColor(c);
+    Fill(dc, RECT{x + t.left, y, x + t.right, y + t.top}, c);
+    Fill(dc, RECT{x + t.left, y + t.bottom, x + t.right, y + h}, c);
+    Fill(dc, RECT{x, y + t.top, x + t.left, y + t.bottom}, c);
+    Fill(dc, RECT{x + t.right, y + t.top, x + w, y + t.bottom}, c);
+    Fill(dc, RECT{x, y, x + t.left, y + t.top}, corner);
+    Fill(dc, RECT{x + t.right, y, x + w, y + t.top}, corner);
+    Fill(dc, RECT{x, y + t.bottom, x + t.left, y + h}, corner);
+    Fill(dc, RECT{x + t.right, y + t.bottom, x + w, y + h}, corner);
+}
+
+int DashStyle() { return BoxPaintOptions.HeavierMarginBorders ? 4 : 3; }
+
+void PaintMarginBorders(TPage& page, HDC dc, int32_t x, int32_t y)
+{
+    TDoc& doc = *page.Doc;
+    const RECT t = TextArea(page, false);
+    const int32_t w = page.PixelBounds.Right - page.PixelBounds.Left;
+    const int32_t h = page.PixelBounds.Bottom - page.PixelBounds.Top;
+    const int32_t u = Unit();
+    const COLORREF c = Palette(dcPageMarginBorder, Silver);
+    if (!ViewOf(doc).HideWhiteSpace && !EditingHeaders(doc)) {
+        Dash(dc, false, y + t.top - u, x, x + w - 1, c, DashStyle());
+        Dash(dc, false, y + t.bottom, x, x + w - 1, c, DashStyle());
+    }
+    Dash(dc, true, x + t.left - u, y, y + h - 1, c, DashStyle());
+    Dash(dc, true, x + t.right, y, y + h - 1, c, DashStyle());
+}
+
+int32_t SectionNumber(TDoc& doc, TSection* s)
+{
+    const int i = s ? doc.Sections->IndexOf(s) : -1;
+    return i < 0 ? 1 : i + 1;
+}
+
+void PaintHeaderFooterLabels(TPage& page, HDC dc, int32_t x, int32_t y)
+{
+    TDoc& doc = *page.Doc;
+    const int32_t w = page.PixelBounds.Right - page.PixelBounds.Left;
+    const int32_t u = Unit();
+    const int32_t inset = ScaleByDpi(4);
+    const RECT t = TextArea(page, false);
+    const int32_t left = BoxPaintOptions.PageMarginBorders ? x + t.left : x + inset;
+    const int32_t right = BoxPaintOptions.PageMarginBorders ? x + t.right : x + w - inset;
+    LOGFONTW lf{};
+    const int points = doc.Zoom <= 50 ? MulDiv(8, 85, 100) : 8;
+    lf.lfHeight = -MulDiv(points, ScaleByDpi(96), 72);
+    lf.lfWeight = FW_NORMAL;
+    const std::u16string& face = InterfaceFontName.empty() ? std::u16string(u"DejaVu Sans") : InterfaceFontName;
+    std::memcpy(lf.lfFaceName, face.data(), std::min<size_t>(face.size(), 31) * sizeof(char16_t));
+    HFONT font = CreateFontIndirectW(&lf);
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    const COLORREF oldColor = SetTextColor(dc, TextColorOfPalette());
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    const COLORREF lineColor = Palette(dcPageMarginBorder, Silver);
+    TSection* s = page.Section;
+    const int32_t sections = doc.Sections ? doc.Sections->Count() : 1;
+    for (int k = 0; k < 2; ++k) {
+        const bool footer = k == 1;
+        TBox* area = footer ? page.FooterBox : page.HeaderBox;
+        if (!area)
+            continue;
+        const int32_t top = y + area->PixelBounds.Top, bottom = y + area->PixelBounds.Bottom;
+        Dash(dc, false, top - u, x, x + w - 1, lineColor, DashStyle());
+        Dash(dc, false, bottom, x, x + w - 1, lineColor, DashStyle());
+        THeaderFooterLabelInput in;
+        in.Footer = footer;
+        in.DifferentFirstPage = s && s->PageSetup.DifferentFirstPage;
+        in.OddEvenPages = s && s->PageSetup.OddEvenPages;
+        if (TLine* first = page.GetFirstLine(AreaBit(arBody)); first && s)
+            in.FirstPageOfSection = first->Paragraph->GetIndex() == s->FirstPar && first->First == 0;
+        in.PageIndex = page.PageIndex;
+        in.SectionNumber = SectionNumber(doc, s);
+        in.SectionCount = sections;
+        const std::u16string label = HeaderFooterLabel(in);
+        const int32_t ty = footer ? bottom + u : top - u - tm.tmHeight;
+        TextOutW(dc, left, ty, label.data(), int(label.size()));
+        TField* field = footer ? page.FooterField : page.HeaderField;
+        if (s && field && ShowsSameAsPrevious(s->HeadersFooters, field->Handle)) {
+            const int n = int(std::char_traits<char16_t>::length(SameAsPreviousText));
+            SIZE sz{};
+            GetTextExtentPoint32W(dc, SameAsPreviousText, n, &sz);
+            TextOutW(dc, right - sz.cx, ty, SameAsPreviousText, n);
+        }
+    }
+    SetTextColor(dc, oldColor);
+    SetBkMode(dc, oldMode);
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+}
+
+// ---- table handles -------------------------------------------------------------------------------
+
+TTableBox* FindTableOnPage(TBox& box, int32_t firstParagraph)
+{
+    for (int i = 0; i < box.Count(); ++i) {
+        TBox* c = box.Child(i);
+        if (!c || (c->Flags & bfLineBox))
+            continue;
+        if (c->Kind == bkTable && static_cast<TTableBox*>(c)->FirstParagraph == firstParagraph)
+            return static_cast<TTableBox*>(c);
+        if (TTableBox* t = FindTableOnPage(*c, firstParagraph))
+            return t;
+    }
+    return nullptr;
+}
+
+RECT PixelRectIn(TDoc& doc, const TIntRect& twips, int32_t x, int32_t y)
+{
+    const TIntRect r = TwipsRectToPixels(doc, twips);
+    return RECT{x + r.Left, y + r.Top, x + r.Right, y + r.Bottom};
+}
+
+void GuideBar(HDC dc, int32_t gx, int32_t top, int32_t bottom, COLORREF frame, COLORREF fill)
+{
+    Fill(dc, RECT{gx - 1, top, gx, bottom}, frame);
+    Fill(dc, RECT{gx, top, gx + 1, bottom}, fill);
+    Fill(dc, RECT{gx + 1, top, gx + 2, bottom}, frame);
+}
+
+void PaintTableHandles(TPage& page, HDC dc, int32_t x, int32_t y)
+{
+    TDoc& doc = *page.Doc;
+    if (BoxPaintState.ActiveTableParagraph < 0)
+        return;
+    TTableBox* table = FindTableOnPage(page, BoxPaintState.ActiveTableParagraph);
+    if (!table)
+        return;
+    int32_t tx, ty;
+    OffsetInPage(table, tx, ty);
+    tx += x;
+    ty += y;
+    const COLORREF red = ColorManager ? ColorManager->MapToScheme(0x0000FF) : COLORREF(0x0000FF);
+    if (!BoxPaintState.TableDrag) {
+        if (doc.ViewKind != vkPrintLayout)
+            return;
+        if (table->Flags & bfTableStart) {
+            RECT m = PixelRectIn(doc, table->MoveHandleRect, tx, ty);
+            Frame(dc, m, red, 1);
+            // A four-way arrow: bars through the middle with heads at the ends.
+            const int32_t cx = (m.left + m.right) / 2, cy = (m.top + m.bottom) / 2;
+            const int32_t r = std::max<int32_t>(2, (m.right - m.left) / 2 - 2);
+            Fill(dc, RECT{cx - r, cy, cx + r + 1, cy + 1}, red);
+            Fill(dc, RECT{cx, cy - r, cx + 1, cy + r + 1}, red);
+            for (int32_t k = 1; k <= 2; ++k) {
+                Fill(dc, RECT{cx - r + k, cy - k, cx - r + k + 1, cy + k + 1}, red);
+                Fill(dc, RECT{cx + r - k, cy - k, cx + r - k + 1, cy + k + 1}, red);
+                Fill(dc, RECT{cx - k, cy - r + k, cx + k + 1, cy - r + k + 1}, red);
+                Fill(dc, RECT{cx - k, cy + r - k, cx + k + 1, cy + r - k + 1}, red);
+            }
+        }
+        if (table->Flags & bfTableEnd)
+            Frame(dc, PixelRectIn(doc, table->ResizeHandleRect, tx, ty), red, 1);
+        return;
+    }
+    // Drag feedback, unclipped.
+    const COLORREF fill = Palette(dcSelection, 0xD77800);
+    const RECT saved = ServiceBitmap ? ServiceBitmap->ClipRect : RECT{};
+    if (ServiceBitmap)
+        ServiceBitmap->ResetClipRect();
+    RECT d = BoxPaintState.DragRect;
+    OffsetRect(&d, x, y);
+    Fill(dc, d, fill);
+    Frame(dc, d, red, Unit());
+    const int32_t size = ScaleByDpi(20);
+    Fill(dc, RECT{d.left + size / 4, d.top + size / 4 + size / 4 - 1, d.left + size / 4 + size / 2, d.top + size / 2},
+         red);
+    Fill(dc, RECT{d.left + size / 2 - 1, d.top + size / 4, d.left + size / 2, d.top + size / 4 + size / 2}, red);
+    const int32_t boundary = BoxPaintState.DragBoundary;
+    for (int i = 0; i < table->Count(); ++i) {
+        TBox* c = table->Child(i);
+        if (!c || c->Kind != bkCell || (c->Flags & (bfMergedAway | bfRowEnd)))
+            continue;
+        auto* cell = static_cast<TCellBox*>(c);
+        if (BoxPaintState.DragWithinRow && cell->RowRange.Start.Par != BoxPaintState.DragRowParagraph)
+            continue;
+        for (int32_t edge : {cell->Bounds.Left, cell->Bounds.Right})
+            if (BoxPaintState.DragWithinRow || std::abs(edge - boundary) <= 4) {
+                const int32_t gx = tx + TwipsToPixelsX(doc, edge);
+                GuideBar(dc, gx, ty + cell->PixelBounds.Top, ty + cell->PixelBounds.Bottom, red, fill);
+            }
+    }
+    if (ServiceBitmap)
+        ServiceBitmap->ClipRect = saved;
+}
+
+// ---- anchor marker -------------------------------------------------------------------------------
+
+constexpr int32_t AnchorW = 14, AnchorH = 15;
+
+void InvertAnchor(HDC dc, const RECT& r)
+{
+    const int32_t w = r.right - r.left, h = r.bottom - r.top;
+    const int32_t s = std::max<int32_t>(1, w / 7);
+    const int32_t cx = r.left + w / 2;
+    auto inv = [&](int32_t l, int32_t t, int32_t rr, int32_t b) {
+        RECT q{l, t, rr, b};
+        InvertRect(dc, &q);
+    };
+    // Ring.
+    inv(cx - s - s / 2, r.top, cx + s + s / 2 + 1, r.top + s);
+    inv(cx - s - s / 2, r.top + s, cx - s / 2, r.top + 2 * s);
+    inv(cx + s / 2 + 1, r.top + s, cx + s + s / 2 + 1, r.top + 2 * s);
+    inv(cx - s - s / 2, r.top + 2 * s, cx + s + s / 2 + 1, r.top + 3 * s);
+    // Shank and cross bar.
+    inv(cx - s / 2, r.top + 3 * s, cx - s / 2 + s, r.bottom - s);
+    inv(r.left + s, r.top + 4 * s, r.right - s, r.top + 5 * s);
+    // Arms curving up at both ends.
+    inv(r.left + 2 * s, r.bottom - s, r.right - 2 * s, r.bottom);
+    inv(r.left + s, r.bottom - 2 * s, r.left + 2 * s, r.bottom - s);
+    inv(r.right - 2 * s, r.bottom - 2 * s, r.right - s, r.bottom - s);
+    inv(r.left, r.bottom - 3 * s, r.left + s, r.bottom - 2 * s);
+    inv(r.right - s, r.bottom - 3 * s, r.right, r.bottom - 2 * s);
+    (void)h;
 }
 
 } // namespace
 
-void PaintBox(TBox& box, HDC dc, int32_t x, int32_t y, uint32_t passes)
+bool IsCellBoxSelected(const TCellBox& cell, const TCompoundFragment& sel)
+{
+    if (IsCollapsedFragment(&sel))
+        return false;
+    for (int i = 0; i < sel.Count(); ++i)
+        if (DocPosInRangeInclusive(cell.CellRange.Start, sel.GetRange(i)))
+            return true;
+    return false;
+}
+
+bool GetAnchorMarkerRect(TDoc& doc, TPage& page, RECT& out)
+{
+    if (!page.Shapes || (EditingHeaders(doc) && page.PageIndex != ViewOf(doc).EditedPage))
+        return false;
+    TPar* anchor = nullptr;
+    if (BoxPaintState.DraggedAnchorParagraph >= 0 && BoxPaintState.DraggedAnchorPage == page.PageIndex &&
+        BoxPaintState.DraggedAnchorParagraph < doc.ParCount()) {
+        anchor = doc.Par(BoxPaintState.DraggedAnchorParagraph);
+    } else {
+        bool any = false;
+        for (int i = 0; i < page.Shapes->Count(); ++i) {
+            TShape* s = ShapeOfHandle(int32_t(page.Shapes->Int(i)));
+            if (!s || (s->Flags & shRemoved) || !IsShapeSelected(doc, *s))
+                continue;
+            if (any && s->AnchorPar != anchor)
+                return false;
+            anchor = s->AnchorPar;
+            any = true;
+        }
+    }
+    if (!anchor || !anchor->Lines)
+        return false;
+    TLine* line = nullptr;
+    for (int i = 0; i < anchor->Lines->Count() && !line; ++i) {
+        TLine* l = anchor->Lines->Obj<TLine>(i);
+        if (l->Box && PageOf(*l->Box) == &page)
+            line = l;
+    }
+    if (!line)
+        return false;
+    int32_t bx, by;
+    OffsetInPage(line->Box, bx, by);
+    const bool inTable = line->Box->FindTableBox() != nullptr;
+    int32_t start = GetCharX(*line, 0);
+    if (anchor->LabelPar && anchor->LabelPar->Lines && LineCount(*anchor->LabelPar) && line->LineIndex == 0) {
+        TLine& label = *anchor->LabelPar->Lines->Obj<TLine>(0);
+        start -= GetCharX(label, label.Count) - GetCharX(label, 0);
+    }
+    int32_t x = bx + line->Box->PixelMargins.Left + ScaleByZoom(doc, start) - AnchorW * 8 / 3;
+    int32_t y = by + line->Box->PixelMargins.Top + TwipsToPixelsY(doc, line->Top) + BaselineOffset(*line, false);
+    const int32_t pw = page.PixelBounds.Right - page.PixelBounds.Left;
+    const int32_t ph = page.PixelBounds.Bottom - page.PixelBounds.Top;
+    if (inTable)
+        x = std::max(x, -AnchorW / 3);
+    else
+        x = std::clamp(x, AnchorW / 3, std::max(AnchorW / 3, pw - AnchorW));
+    y = std::clamp(y, 0, std::max(0, ph - AnchorH));
+    RECT r{x, y, x + AnchorW, y + AnchorH};
+    for (int i = 0; i < page.Shapes->Count(); ++i) {
+        TShape* s = ShapeOfHandle(int32_t(page.Shapes->Int(i)));
+        if (!s || (s->Flags & shRemoved))
+            continue;
+        const RECT sr = ShapePixelRect(page, *s, i, 0, 0);
+        RECT meet;
+        if (IntersectRect(&meet, &r, &sr)) {
+            const int32_t nx = std::max(AnchorW / 3, r.left - (std::abs(r.left - sr.left) + 28));
+            OffsetRect(&r, nx - r.left, 0);
+        }
+    }
+    out = r;
+    TDocView& v = ViewOf(doc);
+    v.AnchorMarkerRect = TIntRect{r.left, r.top, r.right, r.bottom};
+    v.AnchorMarkerPage = page.PageIndex;
+    return true;
+}
+
+void PaintBox(TBox& box, HDC dc, int32_t x, int32_t y, uint32_t passes, const TCompoundFragment* fragment)
 {
     if (box.Flags & bfMergedAway)
         return;
-    if (box.Flags & bfLineBox) {
-        PaintLinesOf(box, dc, x, y, passes);
+    TDoc& doc = *box.Doc;
+    const bool screen = Screen(doc);
+    const int32_t w = box.PixelBounds.Right - box.PixelBounds.Left;
+    const int32_t h = box.PixelBounds.Bottom - box.PixelBounds.Top;
+    RECT rect{x, y, x + w, y + h};
+    if (screen) {
+        RECT clip{}, meet;
+        if (GetClipBox(dc, &clip) != NULLREGION && !IntersectRect(&meet, &rect, &clip) && box.Kind != bkPage)
+            return;
+        if (EditingHeaders(doc) && BoxPaintOptions.HideDocumentText && box.Parent && box.Parent->Kind == bkPage &&
+            box.Area != arHeaders)
+            return;
     }
+    const bool page = box.Kind == bkPage;
+    auto* asPage = page ? static_cast<TPage*>(&box) : nullptr;
+    TBorrowedShapes borrowedShapes;
+    // The clip is saved alone: restoring a whole DC state would undo the
+    // font that the font manager remembers as selected.
+    HRGN savedClip = nullptr;
+    int hadClip = 0;
+    RECT savedBitmapClip{};
+    if (page) {
+        if (box.Flags & bfRepeatsHeader)
+            BorrowHeaderShapes(*asPage, borrowedShapes);
+        if (screen && fragment && ShapesNeedFullPaint(*asPage)) {
+            fragment = nullptr;
+            AddToPaintedRegion(doc, rect);
+        }
+        if (IsPreview(doc)) {
+            RECT m{};
+            if (BoxPaintServices.UnprintableMargins && BoxPaintServices.UnprintableMargins(doc, *asPage, m)) {
+                rect.left += m.left;
+                rect.top += m.top;
+                rect.right -= m.right;
+                rect.bottom -= m.bottom;
+            }
+        } else if (doc.ViewKind == vkPrintLayout && !box.IsEmpty(0) && !fragment) {
+            ShadeMargins(*asPage, dc, x, y);
+        }
+        savedClip = CreateRectRgn(0, 0, 0, 0);
+        hadClip = GetClipRgn(dc, savedClip);
+        IntersectClipRect(dc, rect.left, rect.top, rect.right, rect.bottom);
+        if (ServiceBitmap && dc == ServiceBitmap->MemoryDC) {
+            savedBitmapClip = ServiceBitmap->ClipRect;
+            IntersectRect(&ServiceBitmap->ClipRect, &ServiceBitmap->ClipRect, &rect);
+        }
+    }
+    // Header and footer content is laid out again for the page it is painted on.
+    if ((box.Flags & bfStoryArea) && box.Area == arHeaders && !fragment && box.Page) {
+        TPage* pg = box.Page;
+        TField* field = &box == pg->HeaderBox ? pg->HeaderField : &box == pg->FooterBox ? pg->FooterField : nullptr;
+        TDocView& v = ViewOf(doc);
+        if (field && !(field == v.EditedHeaderFooter && pg->PageIndex == v.EditedPage)) {
+            // The edited story keeps its lines on the page where it is edited.
+            std::vector<std::unique_ptr<TParLayoutState>> states;
+            int32_t first = 0;
+            if (field == v.EditedHeaderFooter) {
+                const TDocRange& r = GetFieldRange(doc, *field);
+                first = r.Start.Par;
+                for (int32_t k = r.Start.Par; k <= r.End.Par; ++k) {
+                    states.push_back(std::make_unique<TParLayoutState>());
+                    SaveLayoutState(*doc.Par(k), *states.back());
+                }
+            }
+            RelayoutHeaderFooter(pg, field);
+            for (int i = 0; i < box.Count(); ++i)
+                if (TBox* c = box.Child(i))
+                    PaintBox(*c, dc, x + c->PixelBounds.Left, y + c->PixelBounds.Top, passes, nullptr);
+            // The content is not kept per page.
+            ReleaseChildBoxes(&box);
+            for (size_t k = 0; k < states.size(); ++k)
+                RestoreLayoutState(*doc.Par(first + int32_t(k)), *states[k]);
+            goto overlays;
+        }
+    }
+    if (box.Flags & bfLineBox)
+        PaintLinesOf(box, dc, x, y, passes, fragment);
     if (box.Kind == bkCell && (passes & pmBackgrounds))
         PaintCellBackground(static_cast<TCellBox&>(box), dc, x, y);
-    auto paintChild = [&](TBox* c) {
-        if (c)
-            PaintBox(*c, dc, x + c->PixelBounds.Left, y + c->PixelBounds.Top, passes);
-    };
-    if (box.Kind == bkPage) {
-        auto& page = static_cast<TPage&>(box);
-        // The header and footer layer first, then the body.
-        for (int layer = 0; layer < 2; ++layer) {
-            const bool headers = layer == 0;
-            PaintShapes(page, dc, x, y, headers, true);
-            for (int i = 0; i < box.Count(); ++i) {
-                TBox* c = box.Child(i);
-                if (c && (c->Area == arHeaders) == headers)
-                    paintChild(c);
-            }
-            PaintShapes(page, dc, x, y, headers, false);
-        }
-    } else {
-        for (int i = 0; i < box.Count(); ++i)
-            paintChild(box.Child(i));
-    }
-    if (passes & pmOverlays) {
+    {
+        TBorrowedCells borrowed;
         if (box.Kind == bkTable)
-            PaintCellBorders(box, dc, x, y);
+            BorrowHeaderCells(static_cast<TTableBox&>(box), borrowed);
+        auto paintChild = [&](TBox* c) {
+            if (c)
+                PaintBox(*c, dc, x + c->PixelBounds.Left, y + c->PixelBounds.Top, passes, fragment);
+        };
+        if (page) {
+            // The header and footer layer first, then the body.
+            for (int layer = 0; layer < 2; ++layer) {
+                const bool headers = layer == 0;
+                PaintShapes(*asPage, dc, x, y, headers, true, fragment != nullptr);
+                for (int i = 0; i < box.Count(); ++i) {
+                    TBox* c = box.Child(i);
+                    if (c && (c->Area == arHeaders) == headers)
+                        paintChild(c);
+                }
+                PaintShapes(*asPage, dc, x, y, headers, false, fragment != nullptr);
+            }
+        } else {
+            for (int i = 0; i < box.Count(); ++i)
+                paintChild(box.Child(i));
+        }
+        if ((passes & pmOverlays) && box.Kind == bkTable)
+            PaintCellBorders(static_cast<TTableBox&>(box), dc, x, y);
+        ReturnHeaderCells(borrowed);
+    }
+overlays:
+    if (passes & pmOverlays) {
         if ((box.Flags & bfStoryArea) && (box.Area == arFootnotes || box.Area == arEndnotes) && box.Parent &&
-            (box.Parent->Flags & bfColumn) && box.Margins.Top > 0 && BoxPaintOptions.ShowNoteSeparators)
-            PaintNoteSeparator(box, dc, x, y);
-        if ((box.Flags & bfBand) && box.SeparatorHeight > 0)
-            PaintColumnLines(box, dc, x, y);
+            (box.Parent->Flags & bfColumn) && box.Margins.Top > 0 &&
+            (box.Area == arFootnotes ? BoxPaintOptions.ShowNoteSeparators : BoxPaintOptions.ShowEndnoteSeparators)) {
+            const int32_t len = std::min(TwipsToPixelsX(doc, 2880), w - box.PixelMargins.Left - box.PixelMargins.Right);
+            const int32_t t = std::max(1, TwipsToPixelsY(doc, 16));
+            const int32_t top = y + (box.PixelMargins.Top - t) / 2;
+            const int32_t left = x + box.PixelMargins.Left;
+            const COLORREF c = !screen || IsPreview(doc) ? TextColorOfPalette() : Silver;
+            Fill(dc, RECT{left, top, left + len, top + t}, c);
+        }
+        if ((box.Flags & bfBand) && box.SeparatorHeight > 0) {
+            for (int i = 0; i + 1 < box.Count(); ++i) {
+                TBox* col = box.Child(i);
+                if (!col || !(col->Flags & bfColumn))
+                    continue;
+                const int32_t edge = x + col->PixelBounds.Right;
+                const int32_t top = y + col->PixelBounds.Top;
+                const int32_t lh = TwipsToPixelsY(doc, box.SeparatorHeight);
+                if (!screen) {
+                    const int32_t lw = std::max(1, TwipsToPixelsX(doc, 16));
+                    FillRectColor(dc, RECT{edge - lw / 2, top, edge - lw / 2 + lw, top + lh}, TextColorOfPalette());
+                } else {
+                    Fill(dc, RECT{edge - Unit(), top, edge, top + lh},
+                         EditingHeaders(doc) ? Silver : TextColorOfPalette());
+                }
+            }
+        }
+    }
+    if (page) {
+        ReturnHeaderShapes(*asPage, borrowedShapes);
+        if (screen && (passes & pmOverlays)) {
+            if (doc.ViewKind == vkPrintLayout && !IsPreview(doc) && !box.IsEmpty(0)) {
+                if (BoxPaintOptions.PageMarginBorders)
+                    PaintMarginBorders(*asPage, dc, x, y);
+                if (EditingHeaders(doc))
+                    PaintHeaderFooterLabels(*asPage, dc, x, y);
+            }
+            PaintTableHandles(*asPage, dc, x, y);
+            PaintShapeFrames(*asPage, dc, x, y);
+            RECT a;
+            if (GetAnchorMarkerRect(doc, *asPage, a)) {
+                OffsetRect(&a, x, y);
+                GdiFlush();
+                InvertAnchor(dc, a);
+            }
+        }
+        if (ServiceBitmap && dc == ServiceBitmap->MemoryDC)
+            ServiceBitmap->ClipRect = savedBitmapClip;
+        SelectClipRgn(dc, hadClip == 1 ? savedClip : nullptr);
+        DeleteObject(savedClip);
     }
 }
 

@@ -1,30 +1,50 @@
 #include "layout/PaintDocView.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "document/Doc.h"
 #include "document/Fragment.h"
 #include "document/Operations.h"
 #include "document/Par.h"
+#include "document/Selection.h"
+#include "document/Shapes.h"
 #include "document/Tables.h"
 #include "document/Undo.h"
 #include "foundation/Colors.h"
+#include "foundation/Imaging.h"
 #include "foundation/Lists.h"
 #include "foundation/ServiceBitmap.h"
 #include "layout/Box.h"
 #include "layout/Flow.h"
 #include "layout/Line.h"
 #include "layout/ParLines.h"
+#include "layout/ShapeLayout.h"
 #include "layout/Paginate.h"
 #include "layout/PaintBox.h"
 #include "layout/PaintLine.h"
 #include "layout/PaintView.h"
 #include "layout/ViewState.h"
+#include "platform/Brush.h"
 #include "platform/DC.h"
+#include "platform/Pen.h"
 #include "platform/Region.h"
 
+TViewPaintServices ViewPaintServices;
+TOutlineDrag OutlineDrag;
+
 namespace {
+
+// State flags of view painting.
+constexpr int dfFirstPageOnly = 21;
+constexpr int dfNoPagination = 25;
+constexpr int dfPaintedOnce = 75;
+constexpr int dfPaintLocked = 121;
+constexpr int dfFindLayerPainted = 167;
+
+bool Painting = false;
 
 COLORREF Palette(int index, COLORREF fallback) { return ColorManager ? ColorManager->Color(index) : fallback; }
 
@@ -46,13 +66,123 @@ int32_t RowAt(TDocView& v, int32_t y)
     return found;
 }
 
+// Two-page zoom in Print Layout with the title page on its own.
+bool TitlePageAlone(TDoc& doc)
+{
+    TDocView& v = ViewOf(doc);
+    return v.ZoomMode == zmTwoPages && doc.ViewKind == vkPrintLayout && ViewPaintServices.TitlePageAlone &&
+           ViewPaintServices.TitlePageAlone();
+}
+
+TIntPoint TextAreaOrigin(TDoc& doc)
+{
+    return ViewPaintServices.TextAreaOrigin ? ViewPaintServices.TextAreaOrigin(doc) : TIntPoint{};
+}
+
+std::vector<RECT> RegionRects(HRGN rgn, const RECT& clip)
+{
+    std::vector<RECT> out;
+    if (!rgn)
+        return out;
+    const int n = GetRegionRects(rgn, nullptr, 0);
+    out.resize(size_t(std::max(n, 0)));
+    GetRegionRects(rgn, out.data(), n);
+    for (RECT& r : out)
+        IntersectRect(&r, &r, &clip);
+    return out;
+}
+
+void Blend(HRGN rgn, COLORREF color, int pattern, const RECT& area, TDocView& v)
+{
+    for (const RECT& r : RegionRects(rgn, area))
+        if (r.right > r.left && r.bottom > r.top)
+            BlendHighlight(reinterpret_cast<uint32_t*>(ServiceBitmap->Bits), ServiceBitmap->Width, r, color,
+                           pattern, v.ScrollOrigin.X, v.ScrollOrigin.Y);
+}
+
+void HighlightPasses(TDoc& doc, const RECT& area)
+{
+    TDocView& v = ViewOf(doc);
+    GdiFlush();
+    const COLORREF selection = Palette(dcSelection, 0xD77800);
+    Blend(PaintSelectionRegion, HighlightPassColor(selection, 0), hpSolid, area, v);
+    Blend(ViewPaintRegions.ShapeFrames, HighlightPassColor(selection, 0), hpSolid, area, v);
+    const int show = HighlightLayerServices.TemporaryShowState ? HighlightLayerServices.TemporaryShowState(doc) : 0;
+    if ((show == 3 || show == 5) && PaintSelectionRegion) {
+        GdiFlush();
+        HBRUSH frame = CreateSolidBrush(ViewPaintServices.BlinkFrameColor);
+        FrameRgn(ServiceBitmap->MemoryDC, PaintSelectionRegion, frame, 2, 2);
+        DeleteObject(frame);
+        GdiFlush();
+    }
+    static const int patterns[HighlightLayerCount] = {hpSolid, hpStripes, hpChecker, hpChecker};
+    for (int layer = hlLocked; layer < HighlightLayerCount; ++layer) {
+        if (!HighlightLayerShown(layer))
+            continue;
+        SwapHighlightLayer(doc, layer);
+        Blend(PaintSelectionRegion, HighlightPassColor(selection, layer), patterns[layer], area, v);
+        SwapHighlightLayer(doc, layer);
+    }
+}
+
+// The dotted outline of the active shape with a handle on each vertex.
+void PaintActiveShapeOutline(TDoc& doc, HDC dc)
+{
+    if (!doc.ActiveShape || ViewOf(doc).PrintPreview)
+        return;
+    const TList* selected = doc.SelectionLists[0];
+    if (!selected || selected->Count() != 1 || int32_t(selected->Int(0)) != doc.ActiveShape)
+        return;
+    TShape* s = ShapeOfHandle(doc.ActiveShape);
+    if (!s)
+        return;
+    std::unique_ptr<TMemory> pts(GetOutlinePoints(*s));
+    const int n = pts ? int(pts->Length() / int32_t(sizeof(POINT))) : 0;
+    if (n == 0)
+        return;
+    const TIntPoint o = TextAreaOrigin(doc);
+    std::vector<POINT> local(static_cast<size_t>(n));
+    std::memcpy(local.data(), pts->Data(), size_t(n) * sizeof(POINT));
+    for (POINT& p : local) {
+        p.x -= o.X;
+        p.y -= o.Y;
+    }
+    GdiFlush();
+    HPEN pen = CreatePen(PS_DOT, 1, 255);
+    HGDIOBJ old = SelectObject(dc, pen);
+    Polyline(dc, local.data(), n);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+    GdiFlush();
+    if (n < 2)
+        return;
+    const int32_t size = ScaleByDpi(ShapeHandleSize);
+    const int32_t frames = size / 7;
+    const COLORREF page = Palette(dcPageBackground, 0xFFFFFF);
+    for (int i = 0; i + 1 < n; ++i) {
+        RECT h{local[size_t(i)].x - size / 2, local[size_t(i)].y - size / 2, 0, 0};
+        h.right = h.left + size;
+        h.bottom = h.top + size;
+        for (int32_t k = 0; k < frames; ++k) {
+            ServiceBitmap->FrameRect(h, page);
+            InflateRect(&h, -1, -1);
+        }
+        ServiceBitmap->FillRect(h, ViewPaintServices.HandleFillColor);
+    }
+}
+
 } // namespace
 
 int32_t GetFirstVisiblePage(TDoc& doc)
 {
     TDocView& v = ViewOf(doc);
     const int32_t r = RowAt(v, v.ScrollOrigin.Y);
-    return r < 0 ? 0 : std::max(0, r * std::max(1, v.PagesPerRow));
+    if (r < 0)
+        return 0;
+    int32_t page = r * std::max(1, v.PagesPerRow);
+    if (TitlePageAlone(doc))
+        --page;
+    return std::max(0, page);
 }
 
 int32_t GetLastVisiblePage(TDoc& doc)
@@ -64,58 +194,277 @@ int32_t GetLastVisiblePage(TDoc& doc)
     const int32_t bottom = v.ScrollOrigin.Y + v.ClientSize.Y;
     while (r + 1 < v.RowTops->Count() && int32_t(v.RowTops->Int(r + 1)) < bottom)
         ++r;
-    return (r + 1) * std::max(1, v.PagesPerRow) - 1;
+    const int32_t a = (r + 1) * std::max(1, v.PagesPerRow);
+    return TitlePageAlone(doc) && a >= 2 ? a - 2 : a - 1;
 }
 
-void PaintView(TDoc& doc)
+TIntRect GetPageRect(TDoc& doc, int32_t index)
+{
+    if (TPage* page = PageAt(doc, index))
+        return page->PixelBounds;
+    TDocView& v = ViewOf(doc);
+    if (!v.Placeholders || v.Placeholders->Length() < int32_t(sizeof(TIntRect)))
+        return TIntRect{};
+    const int32_t count = v.Placeholders->Length() / int32_t(sizeof(TIntRect));
+    const int32_t k = std::min(index - PageCount(doc), count - 1);
+    TIntRect r;
+    std::memcpy(&r, v.Placeholders->Data() + size_t(std::max(0, k)) * sizeof(TIntRect), sizeof r);
+    return r;
+}
+
+int32_t GetMostVisiblePage(TDoc& doc)
+{
+    TDocView& v = ViewOf(doc);
+    const int32_t first = GetFirstVisiblePage(doc), last = GetLastVisiblePage(doc);
+    const int32_t top = v.ScrollOrigin.Y, bottom = top + v.ClientSize.Y;
+    int32_t best = first, bestDistance = INT32_MAX;
+    for (int32_t i = first; i <= last; ++i) {
+        const TIntRect r = GetPageRect(doc, i);
+        const int32_t d = std::abs(r.Top - top) + std::abs(r.Bottom - bottom);
+        if (d < bestDistance) {
+            best = i;
+            bestDistance = d;
+            if (r.Top >= top && r.Bottom <= bottom)
+                break;
+        }
+    }
+    return best;
+}
+
+TMemory* GetOutlinePoints(TShape& shape)
+{
+    auto* out = new TMemory;
+    const int32_t mode = shape.Props->WrapMode;
+    if ((mode != wmTight && mode != wmThrough) || !ShapeIsPlaced(shape) || !shape.Page)
+        return out;
+    std::vector<std::pair<int32_t, int32_t>> pts;
+    if (shape.Props->HasWrapPolygon()) {
+        for (int i = 0; i < shape.Props->WrapPointCount(); ++i) {
+            int32_t x, y;
+            shape.Props->GetWrapPoint(i, x, y);
+            pts.push_back({x, y});
+        }
+    } else {
+        pts = {{0, 0}, {WrapPolygonUnits, 0}, {WrapPolygonUnits, WrapPolygonUnits}, {0, WrapPolygonUnits}};
+    }
+    if (OutlineDrag.Active && shape.Doc && shape.Handle == shape.Doc->ActiveShape) {
+        const int32_t i = OutlineDrag.Vertex;
+        if (i >= 0 && i < int32_t(pts.size()))
+            pts[size_t(i)] = {OutlineDrag.X, OutlineDrag.Y};
+        else if (i < 0 && -i <= int32_t(pts.size()))
+            pts.insert(pts.begin() + (-i), {OutlineDrag.X, OutlineDrag.Y});
+    }
+    if (pts.empty())
+        return out;
+    pts.push_back(pts.front());
+    TDoc& doc = *shape.Doc;
+    TPage& page = *shape.Page;
+    RECT t = shape.Rect;
+    const int index = page.Shapes ? page.Shapes->IndexOf(intptr_t(shape.Handle)) : -1;
+    if (page.ShapeRects && index >= 0 && (index + 1) * int32_t(sizeof(RECT)) <= page.ShapeRects->Length())
+        std::memcpy(&t, page.ShapeRects->Data() + size_t(index) * sizeof(RECT), sizeof(RECT));
+    TIntRect f = TwipsRectToPixels(doc, TIntRect{t.left, t.top, t.right, t.bottom});
+    TDocView& v = ViewOf(doc);
+    const TIntPoint o = TextAreaOrigin(doc);
+    const int32_t dx = page.PixelBounds.Left + o.X - v.ScrollOrigin.X;
+    const int32_t dy = page.PixelBounds.Top + o.Y - v.ScrollOrigin.Y;
+    f = TIntRect{f.Left + dx, f.Top + dy, f.Right + dx, f.Bottom + dy};
+    for (const auto& [x, y] : pts) {
+        const POINT p{f.Left + MulDiv(x, f.Right - f.Left, WrapPolygonUnits),
+                      f.Top + MulDiv(y, f.Bottom - f.Top, WrapPolygonUnits)};
+        out->AddData(&p, int32_t(sizeof p));
+    }
+    return out;
+}
+
+void PaintView(TDoc& doc, HDC windowDC, const TCompoundFragment* update)
 {
     if (!ServiceBitmap || !ServiceBitmap->MemoryDC)
         return;
+    if (Painting)
+        return;
+    Painting = true;
     TDocView& v = ViewOf(doc);
-    HDC dc = ServiceBitmap->MemoryDC;
+    const bool screen = !doc.Flag(dfPaintsToDevice);
+    const bool spotlight = IsSpotlightActive(doc);
+    if (ViewPaintServices.StopTypingAnimation)
+        ViewPaintServices.StopTypingAnimation(doc);
+    if (spotlight) {
+        if (ViewPaintServices.ComputeSpotlight)
+            ViewPaintServices.ComputeSpotlight(doc);
+        doc.SetFlag(dfSpotlightRepaint, false);
+    }
+    HDC bitmap = ServiceBitmap->MemoryDC;
     const RECT area{0, 0, std::min(v.ClientSize.X, ServiceBitmap->Width), std::min(v.ClientSize.Y, ServiceBitmap->Height)};
     ServiceBitmap->ClipRect = area;
-    HRGN saved = PaintSelectionRegion;
+    HRGN savedSelection = PaintSelectionRegion;
+    const TViewPaintRegions savedRegions = ViewPaintRegions;
     PaintSelectionRegion = CreateRectRgn(0, 0, 0, 0);
-    const bool draft = IsDraftView(doc);
-    FillRectColor(dc, area, draft ? Palette(dcPageBackground, 0xFFFFFF) : Palette(dcInterpageSpace, 0x808080));
+    ViewPaintRegions = TViewPaintRegions{};
+    ViewPaintRegions.InViewPaint = true;
+    for (int layer = hlLocked; layer < HighlightLayerCount; ++layer) {
+        ViewPaintRegions.Layers[layer] = CreateRectRgn(0, 0, 0, 0);
+        if (screen && HighlightLayerServices.Shows && HighlightLayerServices.Shows(doc, layer))
+            ViewPaintRegions.Shown |= uint8_t(1 << layer);
+    }
+    if (ViewPaintServices.ApplyViewOptions)
+        ViewPaintServices.ApplyViewOptions(doc, true);
+    // Background.
+    const bool draftFill = IsDraftView(doc) || (ViewPaintServices.PaintingPreviewImage &&
+                                                 ViewPaintServices.PaintingPreviewImage());
+    const bool fillPages = !draftFill;
+    HDC target = screen ? bitmap : windowDC;
+    if (!target) {
+        target = bitmap;
+    }
+    if (!update || spotlight) {
+        const COLORREF bg = draftFill ? Palette(dcPageBackground, 0xFFFFFF) : Palette(dcInterpageSpace, 0x808080);
+        FillRectColor(target, area, bg);
+    } else if (screen && IsDraftView(doc)) {
+        FillRectColor(target, area, Palette(dcPageBackground, 0xFFFFFF));
+    }
+    if (update)
+        ViewPaintRegions.Painted = CreateRectRgn(0, 0, 0, 0);
+    if (ViewPaintServices.HideOverlays)
+        ViewPaintServices.HideOverlays(doc);
+    doc.PushFlagOff(dfCaretMayShow);
+    const int32_t pagesBefore = PageCount(doc);
     const int32_t first = GetFirstVisiblePage(doc);
-    const int32_t last = std::min(GetLastVisiblePage(doc), PageCount(doc) - 1);
+    int32_t last = doc.Flag(dfFirstPageOnly) ? first : GetLastVisiblePage(doc);
+    const TIntPoint origin = TextAreaOrigin(doc);
+    HDC window = windowDC;
+    bool ownWindowDC = false;
     for (int32_t i = first; i <= last; ++i) {
+        if (i >= PageCount(doc)) {
+            if (doc.Flag(dfNoPagination) || v.PaginatedToEnd)
+                break;
+            Paginate(doc, PageCount(doc), last);
+            if (!doc.Flag(dfFirstPageOnly))
+                last = GetLastVisiblePage(doc);
+            if (screen && ViewPaintServices.PagesAdded)
+                ViewPaintServices.PagesAdded(doc);
+            if (i >= PageCount(doc))
+                break;
+        }
         TPage* page = PageAt(doc, i);
         if (!page)
             break;
+        if (!window && ViewPaintServices.GetWindowDC) {
+            window = ViewPaintServices.GetWindowDC(doc);
+            ownWindowDC = window != nullptr;
+        }
         const RECT r{page->PixelBounds.Left - v.ScrollOrigin.X, page->PixelBounds.Top - v.ScrollOrigin.Y,
                      page->PixelBounds.Right - v.ScrollOrigin.X, page->PixelBounds.Bottom - v.ScrollOrigin.Y};
-        if (!draft)
-            FillRectColor(dc, r, Palette(dcPageBackground, 0xFFFFFF));
-        PaintBox(*page, dc, r.left, r.top, pmAll);
-        if (doc.ViewKind == vkPrintLayout) {
-            const int32_t u = std::max(1, int32_t(InterfaceLineWidth));
-            const COLORREF frame = Palette(dcPageBorder, 0x404040);
-            for (int32_t k = 1; k <= u; ++k) {
-                const RECT f{r.left - k, r.top - k, r.right + k, r.bottom + k};
-                ServiceBitmap->FrameRect(f, frame);
+        if (fillPages && (!update || spotlight))
+            FillRectColor(target, r, Palette(dcPageBackground, 0xFFFFFF));
+        PaintBox(*page, target, r.left, r.top, pmAll, spotlight ? nullptr : update);
+        if (doc.ViewKind == vkPrintLayout && !v.PreviewDocument && (!update || spotlight)) {
+            const int32_t frame = ScaleByDpi(1);
+            const COLORREF c = Palette(dcPageBorder, 0x404040);
+            const RECT f{r.left - frame, r.top - frame, r.right + frame, r.bottom + frame};
+            if (screen) {
+                for (int32_t k = 0; k < std::max<int32_t>(1, InterfaceLineWidth); ++k) {
+                    const RECT g{f.left + k, f.top + k, f.right - k, f.bottom - k};
+                    ServiceBitmap->FrameRect(g, c);
+                }
+            } else {
+                HBRUSH b = CreateSolidBrush(c);
+                FrameRect(target, &f, b);
+                DeleteObject(b);
             }
         }
     }
-    // The selection, blended over what was painted.
-    GdiFlush();
-    RECT box{};
-    if (GetRgnBox(PaintSelectionRegion, &box) != NULLREGION) {
-        const COLORREF color = HighlightPassColor(Palette(dcSelection, 0xD77800), 0);
-        const int n = GetRegionRects(PaintSelectionRegion, nullptr, 0);
-        std::vector<RECT> rects(size_t(std::max(n, 0)));
-        GetRegionRects(PaintSelectionRegion, rects.data(), n);
-        for (RECT r : rects) {
-            IntersectRect(&r, &r, &area);
-            BlendHighlight(reinterpret_cast<uint32_t*>(ServiceBitmap->Bits), ServiceBitmap->Width, r, color, hpSolid,
-                           v.ScrollOrigin.X, v.ScrollOrigin.Y);
+    bool secondPaint = false;
+    if (screen) {
+        if (spotlight && ViewPaintServices.PaintSpotlight)
+            ViewPaintServices.PaintSpotlight(doc);
+        HighlightPasses(doc, area);
+        PaintActiveShapeOutline(doc, bitmap);
+        secondPaint = ViewPaintServices.SpotlightWantsSecondPaint && ViewPaintServices.SpotlightWantsSecondPaint(doc);
+        // One transfer to the window: the painted pieces, or the whole text area.
+        if (window && !secondPaint) {
+            GdiFlush();
+            if (update) {
+                for (const RECT& r : RegionRects(ViewPaintRegions.Painted, area))
+                    if (r.right > r.left && r.bottom > r.top)
+                        BitBlt(window, origin.X + r.left, origin.Y + r.top, r.right - r.left, r.bottom - r.top, bitmap,
+                               r.left, r.top, SRCCOPY);
+            } else {
+                BitBlt(window, origin.X, origin.Y, area.right, area.bottom, bitmap, 0, 0, SRCCOPY);
+            }
         }
     }
+    doc.PopFlag();
+    if (ownWindowDC && ViewPaintServices.ReleaseWindowDC)
+        ViewPaintServices.ReleaseWindowDC(doc, window);
+    if (!secondPaint) {
+        if (ViewPaintServices.ApplyViewOptions)
+            ViewPaintServices.ApplyViewOptions(doc, false);
+        if (doc.Flag(dfCaretMayShow) && ViewPaintServices.ShowCaret)
+            ViewPaintServices.ShowCaret(doc);
+        if (PageCount(doc) != pagesBefore && ViewPaintServices.PagesAdded)
+            ViewPaintServices.PagesAdded(doc);
+        doc.SetFlag(dfPaintedOnce, true);
+        if (screen)
+            doc.SetFlag(dfFindLayerPainted, HighlightLayerShown(hlFind));
+    }
     DeleteObject(PaintSelectionRegion);
-    PaintSelectionRegion = saved;
+    for (HRGN r : ViewPaintRegions.Layers)
+        if (r)
+            DeleteObject(r);
+    if (ViewPaintRegions.ShapeFrames)
+        DeleteObject(ViewPaintRegions.ShapeFrames);
+    if (ViewPaintRegions.Painted)
+        DeleteObject(ViewPaintRegions.Painted);
+    PaintSelectionRegion = savedSelection;
+    ViewPaintRegions = savedRegions;
     ServiceBitmap->ResetClipRect();
+    Painting = false;
+    if (secondPaint) {
+        PaintView(doc, windowDC, nullptr);
+        if (ViewPaintServices.RecreateCaret)
+            ViewPaintServices.RecreateCaret(doc);
+    }
+}
+
+void Repaint(TDoc& doc)
+{
+    if (doc.Flag(dfPaintLocked))
+        return;
+    PaintView(doc, nullptr, nullptr);
+    if (!doc.Flag(dfScrollOriginOnly) && ViewPaintServices.RefreshRulers)
+        ViewPaintServices.RefreshRulers(doc);
+}
+
+void DropLineLayouts(TDoc& doc)
+{
+    for (int32_t i = 0; i < doc.ParCount(); ++i)
+        ResetLines(*doc.Par(i), false, 0);
+}
+
+void DropAllLayouts(TDoc& doc)
+{
+    for (int32_t i = 0; i < doc.ParCount(); ++i) {
+        try {
+            ResetLines(*doc.Par(i), false, 0);
+        } catch (...) {
+        }
+    }
+    try {
+        ClearPages(doc);
+    } catch (...) {
+    }
+}
+
+void RenumberParagraphs(TDoc& doc, int32_t from)
+{
+    const int32_t start = std::max(from, doc.StoryFirstParagraph(stFootnotes));
+    for (int32_t i = std::max(0, start); i < doc.ParCount(); ++i) {
+        TPar& p = *doc.Par(i);
+        p.IndexHint = i;
+        if (p.LabelPar)
+            p.LabelPar->IndexHint = i;
+    }
 }
 
 // ---- re-breaking one paragraph in place ---------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "document/Borders.h"
 #include "document/Doc.h"
 #include "document/DocDeps.h"
+#include "document/FieldIndex.h"
 #include "document/Fields.h"
 #include "document/Formats.h"
 #include "document/Fragment.h"
@@ -21,8 +22,10 @@
 #include "foundation/Units.h"
 #include "layout/Box.h"
 #include "layout/Line.h"
+#include "layout/PaintBox.h"
 #include "layout/PaintFont.h"
 #include "layout/PaintLineInternal.h"
+#include "layout/PaintView.h"
 #include "layout/ParLines.h"
 #include "layout/ViewState.h"
 #include "platform/DC.h"
@@ -434,14 +437,64 @@ void TLinePainter::PaintHighlights()
     flush(std::min(m, Line.Count));
 }
 
+// A header or footer line shows selections only while its story is edited on
+// its page and the line lies in the edited range.
+bool TLinePainter::SelectableHere()
+{
+    if (!Line.Box || Line.Box->Area != arHeaders)
+        return true;
+    TDocView& v = ViewOf(Doc);
+    if (!v.EditedHeaderFooter || !Line.Box->Page || Line.Box->Page->PageIndex != v.EditedPage)
+        return false;
+    const TDocRange& r = GetFieldRange(Doc, *v.EditedHeaderFooter);
+    const int32_t pi = Par.GetIndex();
+    return pi >= r.Start.Par && pi <= r.End.Par;
+}
+
+// The line's cell is selected as a whole (the box painter fills it).
+bool TLinePainter::CellSelected(const TCompoundFragment& sel)
+{
+    for (TBox* b = Line.Box; b; b = b->Parent)
+        if (b->Kind == bkCell)
+            return IsCellBoxSelected(static_cast<TCellBox&>(*b), sel);
+    return false;
+}
+
 void TLinePainter::PaintSelection()
 {
     if (!LinePaintServices.AddToSelectionRegion && !PaintSelectionRegion)
         return;
-    if (Par.Flags & pfLabel)
+    if ((Par.Flags & pfLabel) || !SelectableHere())
         return;
+    for (int layer = hlSelection; layer < HighlightLayerCount; ++layer) {
+        if (layer != hlSelection && !HighlightLayerShown(layer))
+            continue;
+        if (layer != hlSelection)
+            SwapHighlightLayer(Doc, layer);
+        const bool skip = layer == hlSelection &&
+                          ((LinePaintServices.SelectsListLabels && LinePaintServices.SelectsListLabels(Doc)) ||
+                           HoldsSelectedPicture());
+        if (!skip)
+            PaintSelectionLayer();
+        if (layer != hlSelection)
+            SwapHighlightLayer(Doc, layer);
+    }
+}
+
+bool TLinePainter::HoldsSelectedPicture()
+{
+    if (!LinePaintServices.IsPictureSelected)
+        return false;
+    for (int32_t k = Line.First; k < Line.First + Line.Count; ++k)
+        if (LinePaintServices.IsPictureSelected(Doc, Par.GetIndex(), k))
+            return true;
+    return false;
+}
+
+void TLinePainter::PaintSelectionLayer()
+{
     TCompoundFragment* sel = Doc.Selections[0];
-    if (!sel || IsCollapsedFragment(sel))
+    if (!sel || IsCollapsedFragment(sel) || CellSelected(*sel))
         return;
     const int32_t pi = Par.GetIndex();
     const int32_t first = Line.First, last = Line.First + Line.Count;
@@ -463,7 +516,7 @@ void TLinePainter::PaintSelection()
         if (LinePaintServices.AddToSelectionRegion)
             LinePaintServices.AddToSelectionRegion(Doc, rect);
         else
-            AddRectToRegion(rect, PaintSelectionRegion);
+            AddToSelectionRegion(Doc, rect);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "layout/PaintFont.h"
 #include "platform/GdiTypes.h"
 
+class TCompoundFragment;
 class TDoc;
 class TLine;
 class TPar;
@@ -83,6 +84,10 @@ public:
     void PaintObject(int32_t handle, int32_t m);
     void PaintHighlights();
     void PaintSelection();
+    void PaintSelectionLayer();
+    bool SelectableHere();
+    bool CellSelected(const TCompoundFragment& sel);
+    bool HoldsSelectedPicture();
     RECT ShadingRect();
     void PaintShading();
     void PaintBorders();

@@ -2,8 +2,63 @@
 
 #include <algorithm>
 
+#include "document/Doc.h"
 #include "foundation/Colors.h"
+#include "foundation/ServiceBitmap.h"
+#include "layout/PaintLine.h"
 #include "platform/DC.h"
+#include "platform/Region.h"
+
+THighlightLayerServices HighlightLayerServices;
+TViewPaintRegions ViewPaintRegions;
+
+// ---- regions of the view paint ------------------------------------------------------------------
+
+void SwapHighlightLayer(TDoc& doc, int layer)
+{
+    if (layer <= hlSelection || layer >= HighlightLayerCount)
+        return;
+    if (HighlightLayerServices.SwapFragments)
+        HighlightLayerServices.SwapFragments(doc, layer);
+    std::swap(PaintSelectionRegion, ViewPaintRegions.Layers[layer]);
+    doc.SetFlag(dfLayerSwapped, !doc.Flag(dfLayerSwapped));
+}
+
+bool HighlightLayerShown(int layer)
+{
+    return layer > hlSelection && layer < HighlightLayerCount && (ViewPaintRegions.Shown >> layer & 1);
+}
+
+namespace {
+
+void AddClipped(HRGN rgn, RECT r)
+{
+    if (!rgn)
+        return;
+    if (ServiceBitmap && ViewPaintRegions.InViewPaint)
+        IntersectRect(&r, &r, &ServiceBitmap->ClipRect);
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    HRGN piece = CreateRectRgnIndirect(&r);
+    CombineRgn(rgn, rgn, piece, RGN_OR);
+    DeleteObject(piece);
+}
+
+} // namespace
+
+void AddToSelectionRegion(TDoc& doc, const RECT& r)
+{
+    RECT g = r;
+    const int state = HighlightLayerServices.TemporaryShowState ? HighlightLayerServices.TemporaryShowState(doc) : 0;
+    if ((state == 3 || state == 5) && !doc.Flag(dfLayerSwapped))
+        InflateRect(&g, 2, 2);
+    AddClipped(PaintSelectionRegion, g);
+}
+
+void AddToPaintedRegion(TDoc&, const RECT& r)
+{
+    AddClipped(ViewPaintRegions.Painted, r);
+}
 
 // ---- highlight passes ---------------------------------------------------------------------------
 
@@ -111,7 +166,7 @@ void TBorderLines::Add(bool vertical, int32_t line, int32_t from, int32_t to, co
     }
 }
 
-void TBorderLines::Draw(HDC dc, COLORREF autoColor, int32_t (*pixelWidth)(const TBorder&)) const
+void TBorderLines::Draw(HDC dc, const TDrawStyle& style, int32_t (*pixelWidth)(const TBorder&)) const
 {
     struct TItem {
         bool Vertical;
@@ -130,23 +185,51 @@ void TBorderLines::Draw(HDC dc, COLORREF autoColor, int32_t (*pixelWidth)(const 
             return a.Piece->Gridline;
         return CompareBorders(a.Piece->Border, b.Piece->Border) < 0;
     });
+    const RECT& in = style.Inside;
     for (const TItem& it : items) {
         const TPiece& p = *it.Piece;
-        if (p.Border.Style == BorderStyleUnset && !p.Gridline)
+        const bool undefined = p.Border.Style == BorderStyleUnset && !p.Gridline;
+        if (undefined && !style.Output)
             continue;
-        const int32_t t = std::max<int32_t>(1, p.Gridline ? 1 : pixelWidth(p.Border));
-        const int32_t a = it.Line - t / 2;
+        const int32_t t = undefined ? 9 : std::max<int32_t>(1, pixelWidth(p.Border));
+        // Centred on its line, inside the table box, cut at the page bottom.
+        int32_t a = it.Line - t / 2, b = a + t;
+        int32_t from = p.From, to = p.To;
+        if (it.Vertical) {
+            a = std::max<int32_t>(a, in.left);
+            b = std::min<int32_t>(b, in.right);
+            from = std::max<int32_t>(from, in.top);
+            to = std::min<int32_t>({to, in.bottom, style.PageBottom});
+        } else {
+            a = std::max<int32_t>(a, in.top);
+            b = std::min<int32_t>({b, in.bottom, style.PageBottom});
+            from = std::max<int32_t>(from, in.left);
+            to = std::min<int32_t>(to, in.right);
+        }
+        if (b <= a || to <= from)
+            continue;
+        auto bar = [&](int32_t s, int32_t e, int32_t ta, int32_t tb, COLORREF c) {
+            FillRectColor(dc, it.Vertical ? RECT{ta, s, tb, e} : RECT{s, ta, e, tb}, c);
+        };
         if (p.Gridline) {
-            for (int32_t s = p.From; s < p.To; s += 2) {
-                const RECT r = it.Vertical ? RECT{a, s, a + t, s + 1} : RECT{s, a, s + 1, a + t};
-                FillRectColor(dc, r, 0x808080);
+            // Dotted in output (a pixel every 5), dashed on the screen.
+            const int32_t step = style.Output ? 5 : 2;
+            for (int32_t s = from; s < to; s += step)
+                bar(s, s + 1, a, b, 0x808080);
+            continue;
+        }
+        if (undefined) {
+            for (int32_t i = -4; i <= 4; ++i) {
+                const int g = 228 + 6 * (i < 0 ? -i : i);
+                const int32_t pos = it.Line + i;
+                bar(from, to, pos, pos + 1, RGB(g, g, g));
             }
             continue;
         }
-        const COLORREF c =
-            p.Border.Color == int32_t(0xFF000000) ? autoColor : COLORREF(p.Border.Color) & 0xFFFFFF;
-        const RECT r = it.Vertical ? RECT{a, p.From, a + t, p.To} : RECT{p.From, a, p.To, a + t};
-        FillRectColor(dc, r, c);
+        const bool automatic = p.Border.Color == int32_t(0xFF000000);
+        const COLORREF c = automatic || (style.Dimmed && !style.Output) ? style.AutoColor
+                                                                          : COLORREF(p.Border.Color) & 0xFFFFFF;
+        bar(from, to, a, b, c);
     }
 }
 

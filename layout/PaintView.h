@@ -9,7 +9,41 @@
 #include "document/Borders.h"
 #include "platform/GdiTypes.h"
 
+class TDoc;
 struct TPageSetup;
+
+// ---- the regions of one view paint ----
+// Highlight layers beside the selection, painted through the selection slot.
+enum : int { hlSelection = 0, hlLocked = 1, hlOccurrences = 2, hlFind = 3, HighlightLayerCount = 4 };
+// A highlight layer is swapped into the selection slot.
+constexpr int dfLayerSwapped = 157;
+// What painting asks of the highlight-layer unit; without it only the
+// selection shows.
+struct THighlightLayerServices {
+    bool (*Shows)(TDoc& doc, int layer) = nullptr;
+    // Exchanges the layer's fragment with the document's selection (called
+    // twice around one pass).
+    void (*SwapFragments)(TDoc& doc, int layer) = nullptr;
+    // State of a temporary show: 0 none, 1 started, 2..6 blink steps.
+    int (*TemporaryShowState)(TDoc& doc) = nullptr;
+};
+extern THighlightLayerServices HighlightLayerServices;
+// Regions of the paint in progress (all none outside a view paint).
+struct TViewPaintRegions {
+    HRGN Layers[HighlightLayerCount] = {}; // [0] unused: the selection slot is PaintSelectionRegion
+    HRGN ShapeFrames = nullptr;            // frames of selected floating shapes, made on first use
+    HRGN Painted = nullptr;                // what a partial paint repainted
+    uint8_t Shown = 0;                     // bit per layer shown in this paint
+    bool InViewPaint = false;              // regions are cut to the service bitmap's clip
+};
+extern TViewPaintRegions ViewPaintRegions;
+// Exchanges layer 1..3 with the selection slot: fragments, regions and the swapped flag.
+void SwapHighlightLayer(TDoc& doc, int layer);
+bool HighlightLayerShown(int layer);
+// The parts inside the service bitmap's clip rectangle join the region;
+// during a temporary show's blink a selected piece grows by 2 pixels.
+void AddToSelectionRegion(TDoc& doc, const RECT& r);
+void AddToPaintedRegion(TDoc& doc, const RECT& r);
 
 // ---- highlight passes ----
 // Patterns of the passes: 0 solid, 1 diagonal stripes, 2 every second pixel.
@@ -38,9 +72,23 @@ public:
     void Add(bool vertical, int32_t line, int32_t from, int32_t to, const TBorder& border, bool gridline = false,
              int32_t extendFrom = 0, int32_t extendTo = 0);
     void Clear();
-    // Draws weaker borders first; automatic colour takes autoColor; widths
-    // in pixels come from pixelWidth(border).
-    void Draw(HDC dc, COLORREF autoColor, int32_t (*pixelWidth)(const TBorder&)) const;
+    struct TDrawStyle {
+        bool Output = false;       // printing or an output image
+        bool Dimmed = false;       // the story is dimmed: every border takes AutoColor
+        COLORREF AutoColor = 0;    // for automatic colours
+        RECT Inside{-0x3FFFFFFF, -0x3FFFFFFF, 0x3FFFFFFF, 0x3FFFFFFF}; // the table box
+        int32_t PageBottom = 0x3FFFFFFF;                                // Draft views cut here
+    };
+    // Draws weaker borders first; widths in pixels come from pixelWidth(border).
+    // Gridlines are dashed grey on the screen and dotted in output; undefined
+    // borders show only in output, as a soft grey band.
+    void Draw(HDC dc, const TDrawStyle& style, int32_t (*pixelWidth)(const TBorder&)) const;
+    void Draw(HDC dc, COLORREF autoColor, int32_t (*pixelWidth)(const TBorder&)) const
+    {
+        TDrawStyle style;
+        style.AutoColor = autoColor;
+        Draw(dc, style, pixelWidth);
+    }
     const std::vector<std::pair<int32_t, std::vector<TPiece>>>& Lines(bool vertical) const
     {
         return vertical ? FVertical : FHorizontal;

@@ -860,3 +860,8 @@ void InstallTableLayoutServices()
             Paginate(doc, doc.Pages->Count(), doc.Pages->Count() * 2 + 2);
     };
 }
+
+TTableBox* FirstTableBoxOf(TDoc& doc, int32_t firstPar)
+{
+    return firstPar >= 0 && firstPar < doc.ParCount() ? FindFirstTableBox(doc, firstPar) : nullptr;
+}

@@ -34,3 +34,5 @@ int32_t ResolveTableGeometry(int32_t width, TList& rows);
 void FinishTableBox(TTableBox* table);
 // Installs the answers about laid-out tables the document model asks for.
 void InstallTableLayoutServices();
+// The table box holding the first line of the table that starts at firstPar.
+TTableBox* FirstTableBoxOf(TDoc& doc, int32_t firstPar);

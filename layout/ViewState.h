@@ -105,6 +105,9 @@ public:
     uint8_t ForceCentering = 0;
     uint8_t WindowLayoutLocked = 0;
     int32_t SpotlightBand = 0;                // height of the Spotlight band, pixels
+    // The anchor marker of the selected shapes, page pixels, and its page (-1 none).
+    TIntRect AnchorMarkerRect;
+    int32_t AnchorMarkerPage = -1;
 
     ~TDocView() override;
 };

@@ -282,3 +282,354 @@ TEST_F(PagePaintTest, TheViewPaintsTheVisiblePagesAndBlendsTheSelection)
 }
 
 }
+
+// ---- page overlays, layers, partial repaints ---------------------------------------------------------
+
+#include <functional>
+
+#include "document/Selection.h"
+#include "layout/PaintLine.h"
+
+namespace {
+
+// Counts pixels of a rendered page (or any DC) matching a test.
+int CountPixels(HDC dc, const RECT& r, const std::function<bool(COLORREF)>& test)
+{
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            n += test(GetPixel(dc, x, y) & 0xFFFFFF);
+    return n;
+}
+bool Ink(COLORREF c) { return c != 0xFFFFFF; }
+
+struct TRendered {
+    HBITMAP Bitmap = nullptr;
+    HDC DC = nullptr;
+    HGDIOBJ Old = nullptr;
+    TRendered(TDoc& doc, int page)
+    {
+        Bitmap = RenderPage(doc, page);
+        DC = CreateCompatibleDC(nullptr);
+        Old = SelectObject(DC, Bitmap);
+    }
+    ~TRendered()
+    {
+        SelectObject(DC, Old);
+        DeleteDC(DC);
+        DeleteObject(Bitmap);
+    }
+};
+
+class PageOverlayTest : public PagePaintTest {
+protected:
+    void TearDown() override
+    {
+        BoxPaintOptions = TBoxPaintOptions{};
+        HighlightLayerServices = THighlightLayerServices{};
+        if (doc->View) {
+            ViewOf(*doc).EditedHeaderFooter = nullptr;
+            ViewOf(*doc).EditedPage = -1;
+        }
+        delete marker;
+        PagePaintTest::TearDown();
+    }
+    // A one-paragraph header story in the serif face on every page.
+    void AddHeader(const char16_t* text)
+    {
+        TPar* h = NewParagraph(doc);
+        h->Format = DefaultParFormat;
+        h->AppendCode(cpFont, serif);
+        h->AppendText(text);
+        h->AppendCode(icSpecial, scParMark);
+        const int32_t at = doc->Paragraphs->Count();
+        doc->Paragraphs->Add(h);
+        doc->StorySize[stHeaders] = 1;
+        marker = NewFieldOfKind(mkHeaderFooter);
+        SetDocRange(at, 0, at, h->Length, marker->Range);
+        UpdateSectionRanges(*doc);
+        doc->Sections->Obj<TSection>(0)->HeadersFooters[hfHeader] = marker->Handle;
+    }
+    void Arrange(int w, int h)
+    {
+        TDocView& v = ViewOf(*doc);
+        v.ClientSize = TIntPoint{w, h};
+        doc->SetFlag(dfHasWindow, true);
+        ArrangePages(*doc);
+        doc->SetFlag(dfHasWindow, false);
+    }
+    TField* marker = nullptr;
+};
+
+TEST_F(PageOverlayTest, HeaderContentShowsOnEveryPageAndLabelsWhileEditing)
+{
+    if (!serif)
+        GTEST_SKIP() << "Liberation Serif is not installed";
+    TextPars(90, u"Body text of the page.");
+    AddHeader(u"Running header");
+    SetZoom(*doc, 100);
+    Run();
+    ASSERT_GE(Pages(), 2);
+    for (int i = 0; i < 2; ++i) {
+        TPage* page = PageAt(*doc, i);
+        ASSERT_NE(page->HeaderBox, nullptr);
+        const TIntRect& hb = page->HeaderBox->PixelBounds;
+        TRendered r(*doc, i);
+        EXPECT_GT(CountPixels(r.DC, RECT{hb.Left, hb.Top, hb.Right, hb.Bottom}, Ink), 100) << "page " << i;
+        EXPECT_EQ(page->HeaderBox->Count(), 0) << "the content is not kept per page";
+    }
+    // Editing the header on page 1: page 2 shows the "Header" label above
+    // its header area and no "Same as Previous".
+    TDocView& v = ViewOf(*doc);
+    v.EditedHeaderFooter = marker;
+    v.EditedPage = 0;
+    TPage* page = PageAt(*doc, 1);
+    const TIntRect hb = page->HeaderBox->PixelBounds;
+    const int32_t w = page->PixelBounds.Right - page->PixelBounds.Left;
+    const RECT left{0, hb.Top - 16, 120, hb.Top - 1};
+    const RECT right{w - 160, hb.Top - 16, w, hb.Top - 1};
+    {
+        TRendered r(*doc, 1);
+        EXPECT_GT(CountPixels(r.DC, left, Ink), 20);
+        EXPECT_EQ(CountPixels(r.DC, right, Ink), 0);
+        EXPECT_GT(CountPixels(r.DC, RECT{hb.Left, hb.Top, hb.Right, hb.Bottom}, Ink), 100);
+    }
+    // A page whose header story is not its section's own says "Same as Previous".
+    doc->Sections->Obj<TSection>(0)->HeadersFooters[hfHeader] = 0;
+    {
+        TRendered r(*doc, 1);
+        EXPECT_GT(CountPixels(r.DC, right, Ink), 20);
+    }
+    // Without header editing no label shows.
+    v.EditedHeaderFooter = nullptr;
+    TRendered r(*doc, 1);
+    EXPECT_EQ(CountPixels(r.DC, left, Ink), 0);
+}
+
+TEST_F(PageOverlayTest, MarginsAreShadedWithDarkerCornersAndBordersDashed)
+{
+    if (!serif)
+        GTEST_SKIP() << "Liberation Serif is not installed";
+    TextPars(3, u"Short.");
+    SetZoom(*doc, 100);
+    Run();
+    BoxPaintOptions.PageMarginColor = RGB(200, 220, 240);
+    {
+        TRendered r(*doc, 0);
+        EXPECT_EQ(GetPixel(r.DC, 400, 40) & 0xFFFFFF, COLORREF(RGB(200, 220, 240)));   // top strip
+        EXPECT_EQ(GetPixel(r.DC, 40, 500) & 0xFFFFFF, COLORREF(RGB(200, 220, 240)));   // left strip
+        EXPECT_EQ(GetPixel(r.DC, 20, 20) & 0xFFFFFF, COLORREF(RGB(196, 216, 236)));    // corner
+        EXPECT_EQ(GetPixel(r.DC, 790, 1040) & 0xFFFFFF, COLORREF(RGB(196, 216, 236))); // corner
+        EXPECT_EQ(GetPixel(r.DC, 600, 500) & 0xFFFFFF, COLORREF(0xFFFFFF));            // text area
+    }
+    BoxPaintOptions.PageMarginColor = 0xFFFFFFFF;
+    BoxPaintOptions.PageMarginBorders = true;
+    TRendered r(*doc, 0);
+    // Letter, 1-inch margins at 96 DPI: dashed lines just outside the text area.
+    const int onLeft = CountPixels(r.DC, RECT{95, 0, 96, 1056}, Ink);
+    EXPECT_GT(onLeft, 200);
+    EXPECT_LT(onLeft, 1000) << "dashed, not solid";
+    EXPECT_GT(CountPixels(r.DC, RECT{0, 95, 816, 96}, Ink), 150);
+    EXPECT_EQ(CountPixels(r.DC, RECT{0, 50, 816, 51}, Ink), 0);
+}
+
+TEST_F(PageOverlayTest, LockedLayerBlendsStripesAndAPartialRepaintCopiesOnlyItsLines)
+{
+    if (!serif)
+        GTEST_SKIP() << "Liberation Serif is not installed";
+    TextPars(30, u"A line of text for the layers.");
+    SetZoom(*doc, 100);
+    Run();
+    Arrange(900, 600);
+    TDocView& v = ViewOf(*doc);
+    v.ScrollOrigin = TIntPoint{0, 40};
+    GrowServiceBitmap(900, 600);
+    HDC sb = ServiceBitmap->MemoryDC;
+    PaintView(*doc);
+    std::vector<COLORREF> plain(900 * 600);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 900; ++x)
+            plain[size_t(y * 900 + x)] = GetPixel(sb, x, y) & 0xFFFFFF;
+    // The locked layer: paragraph 3, swapped through the selection slot.
+    static TCompoundFragment* locked;
+    locked = NewCompoundFragment();
+    locked->SetSingleRange(3, 0, 3, doc->Par(3)->Length);
+    HighlightLayerServices.Shows = [](TDoc&, int layer) { return layer == hlLocked; };
+    HighlightLayerServices.SwapFragments = [](TDoc& d, int) { std::swap(d.Selections[0], locked); };
+    PaintView(*doc);
+    int changed = 0, offPattern = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 900; ++x)
+            if ((GetPixel(sb, x, y) & 0xFFFFFF) != plain[size_t(y * 900 + x)]) {
+                ++changed;
+                const int s = (x + y + v.ScrollOrigin.X + v.ScrollOrigin.Y) % 6;
+                offPattern += s > 1;
+                if (s > 1 && offPattern < 5)
+                    ADD_FAILURE() << x << "," << y << " " << std::hex << (GetPixel(sb, x, y) & 0xFFFFFF) << " was "
+                                  << plain[size_t(y * 900 + x)];
+            }
+    EXPECT_GT(changed, 100);
+    EXPECT_EQ(offPattern, 0) << "diagonal stripes anchored to the view origin";
+    EXPECT_EQ(doc->Selections[0]->Count() > 0 && locked->Count() > 0, true) << "swapped back";
+    EXPECT_FALSE(doc->Flag(dfLayerSwapped));
+    HighlightLayerServices = THighlightLayerServices{};
+    ReleaseCompoundFragment(locked);
+
+    // A partial repaint into the window copies only the band of the changed lines.
+    HDC win = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateCompatibleBitmap(win, 900, 600);
+    HGDIOBJ old = SelectObject(win, bmp);
+    FillRectColor(win, RECT{0, 0, 900, 600}, 0x00FF00);
+    TCompoundFragment* changedPar = NewCompoundFragment();
+    changedPar->SetSingleRange(10, 0, 10, 3);
+    PaintView(*doc, win, changedPar);
+    TLine* line = doc->Par(10)->Lines->Obj<TLine>(0);
+    int32_t bx = 0, by = 0;
+    for (TBox* b = line->Box; b && b->Kind != bkPage; b = b->Parent) {
+        bx += b->PixelBounds.Left;
+        by += b->PixelBounds.Top;
+    }
+    TPage* page = PageAt(*doc, 0);
+    const int32_t ly = page->PixelBounds.Top - v.ScrollOrigin.Y + by + line->Box->PixelMargins.Top +
+                       TwipsToPixelsY(*doc, line->Top) + GetPixelHeight(*line) / 2;
+    const int32_t lx = page->PixelBounds.Left + bx + 300;
+    EXPECT_NE(GetPixel(win, lx, ly) & 0xFFFFFF, COLORREF(0x00FF00)) << "the changed line was copied";
+    EXPECT_EQ(GetPixel(win, lx, 5) & 0xFFFFFF, COLORREF(0x00FF00)) << "far lines were not";
+    EXPECT_EQ(GetPixel(win, 2, ly) & 0xFFFFFF, COLORREF(0x00FF00)) << "nor the desk beside them";
+    PaintView(*doc, win);
+    EXPECT_EQ(CountPixels(win, RECT{0, 0, 900, 600}, [](COLORREF c) { return c == 0x00FF00; }), 0);
+    ReleaseCompoundFragment(changedPar);
+    SelectObject(win, old);
+    DeleteObject(bmp);
+    DeleteDC(win);
+}
+
+TEST_F(PageOverlayTest, RepeatedHeaderRowsShowOnTheContinuationPage)
+{
+    SetLayoutMeasurer(nullptr);
+    TTableRow* h = Row({1});
+    h->HeaderRow = 1;
+    h->Cells[0].Shading = 0x00C000;
+    for (int i = 0; i < 80; ++i)
+        Row({1});
+    SetZoom(*doc, 100);
+    Run();
+    ASSERT_GE(Pages(), 2);
+    auto green = [](COLORREF c) { return c == 0x00C000; };
+    TRendered r0(*doc, 0), r1(*doc, 1);
+    const int first = CountPixels(r0.DC, RECT{0, 0, 816, 1056}, green);
+    const int second = CountPixels(r1.DC, RECT{0, 0, 816, 1056}, green);
+    EXPECT_GT(first, 100);
+    EXPECT_NEAR(second, first, first / 10) << "the header row is painted again";
+    // At the top of the continuation, inside the text area.
+    EXPECT_GT(CountPixels(r1.DC, RECT{0, 96, 816, 130}, green), 50);
+}
+
+TEST_F(PageOverlayTest, AnchorMarkerAndOutlineOfASelectedTightShape)
+{
+    if (!serif)
+        GTEST_SKIP() << "Liberation Serif is not installed";
+    TextPars(5, u"Text around a floating picture.");
+    TPNGImage png;
+    png.SetPixelFormat(pf24bit);
+    png.SetSize(96, 96);
+    TMemoryStream bytes;
+    png.SaveToStream(&bytes);
+    TShape* s = CreatePictureShape(*doc, gkPng, static_cast<const uint8_t*>(bytes.Memory()), bytes.Size());
+    s->Props->WrapMode = wmTight;
+    s->Props->Stored = RECT{2880, 0, 4320, 1440};
+    TField* anchor = NewFieldOfKind(mkShapeAnchor);
+    anchor->Shape = s->Handle;
+    doc->Markers->Add(anchor);
+    TPar* a = doc->Par(2);
+    a->Content.Clear();
+    a->AppendCode(icMarkStart, anchor->Handle);
+    a->AppendCode(icObject, s->Handle);
+    a->AppendCode(icMarkEnd, anchor->Handle);
+    a->AppendCode(cpFont, serif);
+    a->AppendText(u"The anchor paragraph.");
+    a->AppendCode(icSpecial, scParMark);
+    a->ContentChanged();
+    a->Normalize();
+    SetZoom(*doc, 100);
+    Run();
+    ASSERT_EQ(Pages(), 1);
+    Arrange(900, 700);
+    TPage* page = PageAt(*doc, 0);
+    RECT m;
+    EXPECT_FALSE(GetAnchorMarkerRect(*doc, *page, m)) << "nothing selected";
+    doc->SelectionLists[slSelectedShapes]->Add(intptr_t(s->Handle));
+    ASSERT_TRUE(GetAnchorMarkerRect(*doc, *page, m));
+    EXPECT_EQ(m.right - m.left, 14);
+    EXPECT_EQ(m.bottom - m.top, 15);
+    EXPECT_GE(m.left, 14 / 3);
+    TLine* line = a->Lines->Obj<TLine>(0);
+    int32_t bx = 0, by = 0;
+    for (TBox* b = line->Box; b && b->Kind != bkPage; b = b->Parent) {
+        bx += b->PixelBounds.Left;
+        by += b->PixelBounds.Top;
+    }
+    EXPECT_LT(m.left, bx + line->Box->PixelMargins.Left) << "left of the anchor line";
+    {
+        TRendered r(*doc, 0);
+        EXPECT_GT(CountPixels(r.DC, m, [](COLORREF c) { return c == 0; }), 10) << "the inverted anchor";
+    }
+    // The wrap outline of the tight shape: the default square, closed, in window pixels.
+    doc->ActiveShape = s->Handle;
+    std::unique_ptr<TMemory> pts(GetOutlinePoints(*s));
+    ASSERT_EQ(pts->Length(), int32_t(5 * sizeof(POINT)));
+    const POINT* p = reinterpret_cast<const POINT*>(pts->Data());
+    const RECT px = GetShapePixelRect(*s);
+    TDocView& v = ViewOf(*doc);
+    EXPECT_EQ(p[0].x, page->PixelBounds.Left - v.ScrollOrigin.X + px.left);
+    EXPECT_EQ(p[0].y, page->PixelBounds.Top - v.ScrollOrigin.Y + px.top);
+    EXPECT_EQ(p[2].x - p[0].x, px.right - px.left);
+    EXPECT_EQ(p[4].x, p[0].x);
+    EXPECT_EQ(p[4].y, p[0].y);
+    // Dragging a new vertex in before the second one.
+    OutlineDrag = TOutlineDrag{true, -1, 10800, 10800};
+    pts.reset(GetOutlinePoints(*s));
+    OutlineDrag = TOutlineDrag{};
+    ASSERT_EQ(pts->Length(), int32_t(6 * sizeof(POINT)));
+    p = reinterpret_cast<const POINT*>(pts->Data());
+    EXPECT_EQ(p[1].x, p[0].x + (px.right - px.left) / 2);
+    // Square wrapping has no outline to edit.
+    s->Props->WrapMode = wmSquare;
+    pts.reset(GetOutlinePoints(*s));
+    EXPECT_EQ(pts->Length(), 0);
+    doc->ActiveShape = 0;
+    doc->SelectionLists[slSelectedShapes]->Clear();
+}
+
+TEST(PaintView, PrintedGridlinesAreDottedAndUndefinedBordersASoftBand)
+{
+    zrv::platform::EnsureApplication();
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateCompatibleBitmap(dc, 60, 60);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    FillRectColor(dc, RECT{0, 0, 60, 60}, 0xFFFFFF);
+    TBorderLines lines;
+    TBorder none{15, bsNone, 0, 0, 0, 0, 0};
+    lines.Add(false, 10, 0, 50, none, true);
+    TBorder undefined{0, BorderStyleUnset, 0, 0, 0, 0, 0};
+    lines.Add(false, 40, 0, 50, undefined);
+    TBorderLines::TDrawStyle output;
+    output.Output = true;
+    lines.Draw(dc, output, [](const TBorder&) { return 1; });
+    std::vector<int> dots;
+    for (int x = 0; x < 50; ++x)
+        if ((GetPixel(dc, x, 10) & 0xFFFFFF) == 0x808080)
+            dots.push_back(x);
+    EXPECT_EQ(dots, (std::vector<int>{0, 5, 10, 15, 20, 25, 30, 35, 40, 45}));
+    EXPECT_EQ(GetPixel(dc, 20, 40) & 0xFFFFFF, COLORREF(RGB(228, 228, 228)));
+    EXPECT_EQ(GetPixel(dc, 20, 44) & 0xFFFFFF, COLORREF(RGB(252, 252, 252)));
+    // On the screen an undefined border draws nothing.
+    FillRectColor(dc, RECT{0, 0, 60, 60}, 0xFFFFFF);
+    lines.Draw(dc, TBorderLines::TDrawStyle{}, [](const TBorder&) { return 1; });
+    EXPECT_EQ(GetPixel(dc, 20, 40) & 0xFFFFFF, COLORREF(0xFFFFFF));
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+}
+
+}
