@@ -977,6 +977,28 @@ void PaintBox(TBox& box, HDC dc, int32_t x, int32_t y, uint32_t passes, const TC
             if (c)
                 PaintBox(*c, dc, x + c->PixelBounds.Left, y + c->PixelBounds.Top, passes, fragment);
         };
+        // With the second text path a direct child of the page is painted in
+        // three passes; the text pass is clipped to the text the first found.
+        auto paintPageChild = [&](TBox* c) {
+            if (!UsesDirectWrite(doc) || passes != pmAll) {
+                paintChild(c);
+                return;
+            }
+            const int32_t cx = x + c->PixelBounds.Left, cy = y + c->PixelBounds.Top;
+            PaintTextExtent = TTextExtent{};
+            PaintBox(*c, dc, cx, cy, pmBackgrounds, fragment);
+            if (PaintTextExtent.Top <= PaintTextExtent.Bottom) {
+                HRGN keep = CreateRectRgn(0, 0, 0, 0);
+                const int had = GetClipRgn(dc, keep);
+                IntersectClipRect(dc, cx, std::max(cy, PaintTextExtent.Top - 5),
+                                  cx + c->PixelBounds.Right - c->PixelBounds.Left,
+                                  std::min(cy + c->PixelBounds.Bottom - c->PixelBounds.Top, PaintTextExtent.Bottom + 5));
+                PaintBox(*c, dc, cx, cy, pmText, fragment);
+                SelectClipRgn(dc, had == 1 ? keep : nullptr);
+                DeleteObject(keep);
+            }
+            PaintBox(*c, dc, cx, cy, pmOverlays, fragment);
+        };
         if (page) {
             // The header and footer layer first, then the body.
             for (int layer = 0; layer < 2; ++layer) {
@@ -985,7 +1007,7 @@ void PaintBox(TBox& box, HDC dc, int32_t x, int32_t y, uint32_t passes, const TC
                 for (int i = 0; i < box.Count(); ++i) {
                     TBox* c = box.Child(i);
                     if (c && (c->Area == arHeaders) == headers)
-                        paintChild(c);
+                        paintPageChild(c);
                 }
                 PaintShapes(*asPage, dc, x, y, headers, false, fragment != nullptr);
             }

@@ -19,6 +19,7 @@
 #include "document/TabStops.h"
 #include "foundation/Colors.h"
 #include "foundation/Imaging.h"
+#include "foundation/ServiceBitmap.h"
 #include "foundation/Units.h"
 #include "layout/Box.h"
 #include "layout/Line.h"
@@ -206,11 +207,17 @@ void TLinePainter::DrawRunAt(int32_t dx, int32_t dy, COLORREF color)
     if (caps)
         for (char16_t& c : upper)
             c = ToUpperChar(c);
-    const int32_t* cache = Par.WidthCache ? Par.WidthCache.get() + 1 : nullptr;
     std::vector<int> adv(size_t(n), 0);
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t ci = Line.First + RunStart + i;
-        adv[size_t(i)] = cache && ci < Par.Length ? cache[ci] : 0;
+    if (DirectWriteText && HasTextFormat()) {
+        // Every character ends at its layout position at the zoom.
+        for (int32_t i = 0; i < n; ++i)
+            adv[size_t(i)] = CharX(RunStart + i + 1) - CharX(RunStart + i);
+    } else {
+        const int32_t* cache = Par.WidthCache ? Par.WidthCache.get() + 1 : nullptr;
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t ci = Line.First + RunStart + i;
+            adv[size_t(i)] = cache && ci < Par.Length ? cache[ci] : 0;
+        }
     }
     const int32_t top = RunTopY + dy;
     if (small) {
@@ -251,6 +258,13 @@ void TLinePainter::DrawRunAt(int32_t dx, int32_t dy, COLORREF color)
         ::SetTextColor(DC, saved);
 }
 
+// A run of the second text path has a text format unless it is scaled horizontally.
+bool TLinePainter::HasTextFormat() const
+{
+    const int32_t scale = Format[cpScale];
+    return scale == PropUndefined || scale == 0 || scale == 100;
+}
+
 void TLinePainter::FlushRun()
 {
     const int32_t n = RunLength;
@@ -266,7 +280,11 @@ void TLinePainter::FlushRun()
     SelectFont(IsSet(Format[cpSmallCaps]) && !IsSet(Format[cpSmallCaps]));
     if (IsSet(Format[cpUnderline]))
         QueueUnderline(RunStart, RunStart + n);
-    if (Mode & pmText) {
+    // The second text path draws runs with a text format in the text pass
+    // and leaves the others to GDI in the overlays pass.
+    const bool drawText = DirectWriteText ? (HasTextFormat() ? (Mode & pmText) != 0 : (Mode & pmOverlays) != 0)
+                                          : (Mode & pmText) != 0;
+    if (drawText) {
         const int32_t lh = std::max<int32_t>(1, Font.Ascent + Font.Descent);
         if (IsSet(Format[cpShadow])) {
             const int32_t off = std::max<int32_t>(1, lh * 4 / 100) + (IsSet(Format[cpOutline]) ? 1 : 0);
@@ -929,6 +947,23 @@ void TLinePainter::PaintListLabel()
     const int32_t lx = X + Zoomed(GetCharX(Line, 0) - GetCharX(first, first.Count));
     PaintLine(first, DC, lx, Mode, Y);
     FontDirty = true;
+    // A selection that takes whole labels shows over the label area.
+    if ((Mode & pmBackgrounds) && Screen && LinePaintServices.SelectsListLabels &&
+        LinePaintServices.SelectsListLabels(Doc) && Doc.Selections[0] && !IsCollapsedFragment(Doc.Selections[0])) {
+        TDocPos start{};
+        SetDocPos(Par.GetIndex(), 0, start);
+        const TCompoundFragment& sel = *Doc.Selections[0];
+        for (int i = 0; i < sel.Count(); ++i)
+            if (DocPosInRangeInclusive(start, sel.GetRange(i))) {
+                const RECT r{lx + Inset + Zoomed(GetCharX(first, 0)), Y, XB + Zoomed(GetCharX(Line, 0)),
+                             Y + PixelHeight};
+                if (LinePaintServices.AddToSelectionRegion)
+                    LinePaintServices.AddToSelectionRegion(Doc, r);
+                else
+                    AddToSelectionRegion(Doc, r);
+                break;
+            }
+    }
 }
 
 void TLinePainter::PaintLineNumber()
@@ -966,9 +1001,18 @@ void TLinePainter::PaintLineNumber()
 
 void TLinePainter::Paint()
 {
-    Line.Flags |= lfPainting;
     PixelHeight = GetPixelHeight(Line);
     Screen = !Doc.Flag(dfPaintsToDevice);
+    // Lines outside what the view repaints are skipped early.
+    if (Screen && ViewPaintRegions.InViewPaint && ServiceBitmap) {
+        const int32_t w = Line.Box ? Line.Box->PixelBounds.Right - Line.Box->PixelBounds.Left : 0;
+        const RECT r{X - 5, Y - 5, X + w + 5, Y + PixelHeight + 5};
+        RECT meet;
+        if (!IntersectRect(&meet, &r, &ServiceBitmap->ClipRect))
+            return;
+    }
+    Line.Flags |= lfPainting;
+    DirectWriteText = UsesDirectWrite(Doc) && (Mode == pmText || Mode == pmOverlays);
     Dimmed = LinePaintServices.IsParagraphDimmed && LinePaintServices.IsParagraphDimmed(Doc, Par);
     ShowMarks = LinePaintOptions.ShowMarks && !(Doc.View && ViewOf(Doc).PrintPreview);
     ColoredMarks = ShowMarks && LinePaintOptions.ColoredMarks && !Dimmed && Screen;
@@ -1019,6 +1063,14 @@ void TLinePainter::Paint()
     SetBkMode(DC, oldMode);
     ReleaseParText();
     Line.Flags &= ~lfPainting;
+    if (Mode == pmBackgrounds)
+        WidenTextExtent(Y, Y + PixelHeight);
+    // Under memory pressure a painted paragraph gives its width cache back.
+    if (Par.Lines && Line.LineIndex == Par.Lines->Count() - 1 && LayoutPoolsOverLimit(0x40000000)) {
+        Par.WidthCache.reset();
+        for (int i = 0; i < Par.Lines->Count(); ++i)
+            Par.Lines->Obj<TLine>(i)->Flags &= ~lfZoomedWidths;
+    }
 }
 
 int32_t (*TLinePainter::SymbolFontOf)(int32_t marker) = nullptr;

@@ -49,6 +49,7 @@ public:
     int32_t PixelHeight = 0;
     bool Screen = true;
     bool Dimmed = false;
+    bool DirectWriteText = false; // the second text path, in its text or overlays pass
     bool ShowMarks = false;
     bool ColoredMarks = false;
     COLORREF Background = 0xFF000000;
@@ -77,6 +78,7 @@ public:
     void Output(int32_t x, int32_t top, const char16_t* s, int n, const int* dx);
     void DrawRunAt(int32_t dx, int32_t dy, COLORREF color);
     void FlushRun();
+    bool HasTextFormat() const;
     void DrawSingleChar(int32_t k, char16_t c, COLORREF color);
     void DrawMarkChar(int32_t k, char16_t display);
     void Walk();

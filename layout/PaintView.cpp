@@ -60,6 +60,14 @@ void AddToPaintedRegion(TDoc&, const RECT& r)
     AddClipped(ViewPaintRegions.Painted, r);
 }
 
+TTextExtent PaintTextExtent;
+
+void WidenTextExtent(int32_t top, int32_t bottom)
+{
+    PaintTextExtent.Top = std::min(PaintTextExtent.Top, top);
+    PaintTextExtent.Bottom = std::max(PaintTextExtent.Bottom, bottom);
+}
+
 // ---- highlight passes ---------------------------------------------------------------------------
 
 COLORREF HighlightPassColor(COLORREF selection, int pass)

@@ -44,6 +44,14 @@ bool HighlightLayerShown(int layer);
 // during a temporary show's blink a selected piece grows by 2 pixels.
 void AddToSelectionRegion(TDoc& doc, const RECT& r);
 void AddToPaintedRegion(TDoc& doc, const RECT& r);
+// The vertical extent of the text painted in a backgrounds-only pass (the
+// text pass of the second text path binds its target to it).
+struct TTextExtent {
+    int32_t Top = 0x7FFFFFFF;
+    int32_t Bottom = -0x7FFFFFFF;
+};
+extern TTextExtent PaintTextExtent;
+void WidenTextExtent(int32_t top, int32_t bottom);
 
 // ---- highlight passes ----
 // Patterns of the passes: 0 solid, 1 diagonal stripes, 2 every second pixel.

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/GdiInternal.h"
+#include "platform/Graphics.h"
 
 namespace zrv::platform {
 
@@ -284,6 +285,65 @@ QImage DibToImage(const BITMAPINFO* info, const void* bits, size_t bitsSize)
     QImage img;
     int depth;
     if (!DecodeDib(h, base, colors, static_cast<const uint8_t*>(bits), bitsSize, masks, img, depth))
+        return QImage();
+    return img.convertToFormat(QImage::Format_RGB32);
+}
+
+QImage DibBytesToImage(const uint8_t* info, size_t infoSize, const uint8_t* bits, size_t bitsSize, bool indexes)
+{
+    if (!info || !bits || infoSize < 12)
+        return QImage();
+    BITMAPINFOHEADER h{};
+    const uint32_t hsize = Le32(info);
+    size_t colorsAt, entryBytes = 4;
+    uint32_t masks[3] = {};
+    if (hsize == 12) {
+        // The core header: 16-bit sizes and three-byte colour entries.
+        h.biSize = 40;
+        h.biWidth = Le16(info + 4);
+        h.biHeight = int16_t(Le16(info + 6));
+        h.biPlanes = Le16(info + 8);
+        h.biBitCount = Le16(info + 10);
+        colorsAt = 12;
+        entryBytes = 3;
+    } else {
+        if (hsize < 40 || infoSize < 40)
+            return QImage();
+        std::memcpy(&h, info, sizeof h);
+        colorsAt = hsize;
+        if (h.biCompression == BI_BITFIELDS) {
+            // The masks follow a 40-byte header, or sit inside larger ones.
+            if (infoSize < 52)
+                return QImage();
+            std::memcpy(masks, info + 40, 12);
+            if (hsize == 40)
+                colorsAt += 12;
+        }
+    }
+    if (h.biHeight == INT32_MIN || !PictureSizeAllowed(h.biWidth, std::abs(int64_t(h.biHeight))))
+        return QImage();
+    // The colour table as four-byte entries; indexes stand for themselves.
+    std::vector<uint8_t> table;
+    if (h.biBitCount <= 8) {
+        const size_t full = size_t(1) << std::min<int>(h.biBitCount, 8);
+        const size_t used = h.biClrUsed && h.biClrUsed <= full ? h.biClrUsed : full;
+        for (size_t i = 0; i < used; ++i) {
+            const size_t o = colorsAt + i * entryBytes;
+            if (!indexes && o + 3 > infoSize)
+                break;
+            const uint8_t b = indexes ? uint8_t(i) : info[o], g = indexes ? uint8_t(i) : info[o + 1],
+                          r = indexes ? uint8_t(i) : info[o + 2];
+            table.insert(table.end(), {b, g, r, 0});
+        }
+        if (indexes)
+            for (size_t i = table.size() / 4; i < full; ++i)
+                table.insert(table.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});
+        if (table.empty())
+            table.assign(4, 0);
+    }
+    QImage img;
+    int depth;
+    if (!DecodeDib(h, table.data(), table.size() / 4, bits, bitsSize, masks, img, depth))
         return QImage();
     return img.convertToFormat(QImage::Format_RGB32);
 }

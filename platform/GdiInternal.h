@@ -198,6 +198,12 @@ void DrawGlyphRun(QPainter* p, GdiFont* f, QPointF origin, const QVector<quint32
 // A 32-bit image of a packed DIB (header, colour table, pixels), null when
 // the header is damaged or unsupported. bitsSize bounds the pixel reads.
 QImage DibToImage(const BITMAPINFO* info, const void* bits, size_t bitsSize);
+// The same from a header and pixels held apart (as metafile records carry
+// them): core and info headers, colour tables of 3 or 4 bytes, sizes within
+// the picture cap. indexes: pixels of up to 8 bits show their palette index
+// in every channel (masks).
+QImage DibBytesToImage(const uint8_t* info, size_t infoSize, const uint8_t* bits, size_t bitsSize,
+                       bool indexes = false);
 // The bytes of pixels a packed DIB of this header holds.
 size_t DibImageSize(const BITMAPINFOHEADER& h);
 }

@@ -81,115 +81,12 @@ QPolygon ToPolygon(const QPolygonF& poly)
 
 // ---- device-independent bitmaps inside records ----
 
-// The picture of a BITMAPINFO and its bits; null when damaged, compressed
-// or over the picture memory cap. indexes: pixels of up to 8 bits carry
-// their palette index in every channel instead of its colour (masks).
+// The picture of a BITMAPINFO and its bits; null when damaged, unsupported
+// or over the picture memory cap.
 QImage DecodeDib(const TBytes& info, const TBytes& bits, bool indexes = false)
 {
-    if (info.Size() < 12)
-        return {};
-    uint32_t hsize = info.U32(0);
-    int64_t w, h;
-    int bpp;
-    uint32_t compression = BI_RGB, used = 0;
-    size_t colorsAt;
-    int entryBytes = 4;
-    if (hsize == 12) {
-        w = info.U16(4);
-        h = info.I16(6);
-        bpp = info.U16(10);
-        colorsAt = 12;
-        entryBytes = 3;
-    } else {
-        if (hsize < 40)
-            return {};
-        w = info.I32(4);
-        h = info.I32(8);
-        bpp = info.U16(14);
-        compression = info.U32(16);
-        used = info.U32(32);
-        colorsAt = hsize;
-    }
-    bool topDown = h < 0;
-    if (h == INT32_MIN)
-        return {};
-    h = topDown ? -h : h;
-    if (!PictureSizeAllowed(w, h))
-        return {};
-    uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
-    if (bpp == 32)
-        masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
-    if (compression == BI_BITFIELDS && (bpp == 16 || bpp == 32)) {
-        size_t at = hsize == 40 ? 40 : 40; // masks follow a 40-byte header, or sit inside larger ones
-        for (int i = 0; i < 3; i++)
-            masks[i] = info.U32(at + size_t(i) * 4);
-        if (hsize == 40)
-            colorsAt += 12;
-    } else if (compression != BI_RGB) {
-        return {};
-    }
-    std::vector<QRgb> pal;
-    if (bpp <= 8) {
-        if (bpp != 1 && bpp != 4 && bpp != 8)
-            return {};
-        uint32_t n = used && used <= (1u << bpp) ? used : (1u << bpp);
-        for (uint32_t i = 0; i < n; i++) {
-            size_t o = colorsAt + size_t(i) * size_t(entryBytes);
-            if (o + 3 > info.Size())
-                break;
-            pal.push_back(indexes ? qRgb(int(i), int(i), int(i)) : qRgb(info.U8(o + 2), info.U8(o + 1), info.U8(o)));
-        }
-        if (pal.empty())
-            pal.push_back(qRgb(0, 0, 0));
-        if (indexes)
-            for (size_t i = pal.size(); i < (size_t(1) << bpp); i++)
-                pal.push_back(qRgb(int(i), int(i), int(i)));
-    } else if (bpp != 16 && bpp != 24 && bpp != 32) {
-        return {};
-    }
-    size_t stride = size_t(((w * bpp + 31) / 32) * 4);
-    if (stride * size_t(h) > bits.Size())
-        return {};
-    QImage img(int(w), int(h), QImage::Format_RGB32);
-    if (img.isNull())
-        return {};
-    auto shiftOf = [](uint32_t m) {
-        int s = 0;
-        while (m && !(m & 1)) {
-            m >>= 1;
-            s++;
-        }
-        return s;
-    };
-    auto scale = [&](uint32_t v, uint32_t m) {
-        if (!m)
-            return 0;
-        uint32_t max = m >> shiftOf(m);
-        return int(((v & m) >> shiftOf(m)) * 255 / (max ? max : 1));
-    };
-    for (int64_t y = 0; y < h; y++) {
-        const uint8_t* row = bits.Ptr(size_t(topDown ? y : h - 1 - y) * stride, stride);
-        QRgb* out = reinterpret_cast<QRgb*>(img.scanLine(int(y)));
-        for (int64_t x = 0; x < w; x++) {
-            switch (bpp) {
-            case 1: out[x] = pal[std::min<size_t>((row[x >> 3] >> (7 - (x & 7))) & 1, pal.size() - 1)]; break;
-            case 4: out[x] = pal[std::min<size_t>((row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15, pal.size() - 1)]; break;
-            case 8: out[x] = pal[std::min<size_t>(row[x], pal.size() - 1)]; break;
-            case 16: {
-                uint32_t v = uint32_t(row[x * 2] | row[x * 2 + 1] << 8);
-                out[x] = qRgb(scale(v, masks[0]), scale(v, masks[1]), scale(v, masks[2]));
-                break;
-            }
-            case 24: out[x] = qRgb(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]); break;
-            default: {
-                uint32_t v = uint32_t(row[x * 4]) | uint32_t(row[x * 4 + 1]) << 8 | uint32_t(row[x * 4 + 2]) << 16 |
-                             uint32_t(row[x * 4 + 3]) << 24;
-                out[x] = qRgb(scale(v, masks[0]), scale(v, masks[1]), scale(v, masks[2]));
-            }
-            }
-        }
-    }
-    return img;
+    return DibBytesToImage(info.Size() ? info.Ptr(0, info.Size()) : nullptr, info.Size(),
+                           bits.Size() ? bits.Ptr(0, bits.Size()) : nullptr, bits.Size(), indexes);
 }
 
 // The size in bytes of a BITMAPINFO with its colour table (for packed DIBs).

@@ -633,3 +633,56 @@ TEST(PaintView, PrintedGridlinesAreDottedAndUndefinedBordersASoftBand)
 }
 
 }
+
+#include "layout/LineDeps.h"
+
+namespace {
+
+TEST_F(PageOverlayTest, SecondTextPathDrawsEveryRunWithCharactersAtTheirLayoutPositions)
+{
+    if (!serif)
+        GTEST_SKIP() << "Liberation Serif is not installed";
+    TextPars(2, u"Glyphs at layout positions.");
+    // A horizontally scaled paragraph has no text format: it is drawn in the overlays pass.
+    TPar* scaled = doc->Par(1);
+    scaled->Content.Clear();
+    scaled->Length = 0;
+    scaled->AppendCode(cpFont, serif);
+    scaled->AppendCode(cpScale, 150);
+    scaled->AppendText(u"Scaled wide text.");
+    scaled->AppendCode(icSpecial, scParMark);
+    scaled->Normalize();
+    SetZoom(*doc, 100);
+    Run();
+    auto lineInk = [&](HDC dc, int par) {
+        TLine* l = doc->Par(par)->Lines->Obj<TLine>(0);
+        int32_t by = 0;
+        for (TBox* b = l->Box; b && b->Kind != bkPage; b = b->Parent)
+            by += b->PixelBounds.Top;
+        const int32_t top = by + l->Box->PixelMargins.Top + TwipsToPixelsY(*doc, l->Top);
+        return CountPixels(dc, RECT{0, top, 816, top + GetPixelHeight(*l)}, Ink);
+    };
+    int gdi0, gdi1;
+    {
+        TRendered r(*doc, 0);
+        gdi0 = lineInk(r.DC, 0);
+        gdi1 = lineInk(r.DC, 1);
+    }
+    LineServices.DirectWriteReady = true;
+    LineServices.TextRendering = 4;
+    ASSERT_TRUE(UsesDirectWrite(*doc));
+    int dw0, dw1;
+    {
+        TRendered r(*doc, 0);
+        dw0 = lineInk(r.DC, 0);
+        dw1 = lineInk(r.DC, 1);
+    }
+    LineServices.DirectWriteReady = false;
+    LineServices.TextRendering = 0;
+    EXPECT_GT(gdi0, 200);
+    EXPECT_NEAR(dw0, gdi0, gdi0 / 5);
+    EXPECT_GT(gdi1, 200);
+    EXPECT_NEAR(dw1, gdi1, gdi1 / 5) << "the scaled run is drawn once, in the overlays pass";
+}
+
+}
