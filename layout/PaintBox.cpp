@@ -143,6 +143,19 @@ void PaintOneLine(TLine& line, HDC dc, int32_t x, int32_t top, uint32_t passes)
     PaintLine(line, dc, x, passes, top + TwipsToPixelsY(*line.Paragraph->Doc, line.Top));
 }
 
+// What lies behind a line box: its cell's shading, else the page.
+COLORREF BackgroundOf(TBox& box)
+{
+    for (TBox* b = &box; b; b = b->Parent)
+        if (b->Kind == bkCell) {
+            auto* cell = static_cast<TCellBox*>(b);
+            if (cell->Cell && cell->Cell->Shading != int32_t(0xFF000000) && cell->Cell->Shading != PropUndefined)
+                return COLORREF(cell->Cell->Shading) & 0xFFFFFF;
+            break;
+        }
+    return Palette(dcPageBackground, 0xFFFFFF);
+}
+
 void PaintLinesOf(TBox& box, HDC dc, int32_t x, int32_t y, uint32_t passes, const TCompoundFragment* fragment)
 {
     TDoc& doc = *box.Doc;
@@ -186,8 +199,10 @@ void PaintLinesOf(TBox& box, HDC dc, int32_t x, int32_t y, uint32_t passes, cons
             if (next)
                 bandBottom = std::max(bandBottom, top + TwipsToPixelsY(doc, next->Top) + GetPixelHeight(*next));
             bandBottom = std::min(bandBottom, y + box.PixelBounds.Bottom - box.PixelBounds.Top);
-            AddToPaintedRegion(doc, RECT{x, std::min(bandTop, ly), x + box.PixelBounds.Right - box.PixelBounds.Left,
-                                         bandBottom});
+            const RECT band{x, std::min(bandTop, ly), x + box.PixelBounds.Right - box.PixelBounds.Left, bandBottom};
+            AddToPaintedRegion(doc, band);
+            // The lines are painted again on their own background.
+            Fill(dc, band, BackgroundOf(box));
         }
         for (int i = 0; i < n; ++i)
             if (take[size_t(i)])

@@ -1045,6 +1045,7 @@ void TLinePainter::Paint()
             PaintSelection();
         if (ShowMarks && !label)
             PaintParagraphMarker();
+        PaintCollapseMarker();
     }
     SetTextColor(AutoTextColor(Format, Background, Dimmed));
     Walk();

@@ -43,6 +43,9 @@ struct TLinePaintServices {
     void (*CollectFields)(TDoc& doc, int32_t par, int32_t first, int32_t last, std::vector<TField*>& out) = nullptr;
     // The text shown for a note reference at a character.
     bool (*IsPictureSelected)(TDoc& doc, int32_t par, int32_t charIndex) = nullptr;
+    // Collapsed headings: the heading can be collapsed; the heading under the mouse (-1 none).
+    bool (*CanCollapseHeading)(TDoc& doc, int32_t par) = nullptr;
+    int32_t (*HeadingUnderMouse)(TDoc& doc) = nullptr;
     // The selection takes whole list labels (the label painter shows it).
     bool (*SelectsListLabels)(TDoc& doc) = nullptr;
 };

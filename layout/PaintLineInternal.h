@@ -110,5 +110,6 @@ public:
     void DrawOptionalHyphenMark(int32_t m);
     void DrawMarkerBracket(int32_t m, bool start, bool field, uint8_t flags);
     void PaintParagraphMarker();
+    void PaintCollapseMarker();
     void DrawNoteReference(int32_t m);
 };

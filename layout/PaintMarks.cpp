@@ -15,6 +15,7 @@
 #include "layout/LineDeps.h"
 #include "layout/PaintLine.h"
 #include "layout/PaintLineInternal.h"
+#include "layout/ParLines.h"
 #include "layout/ViewState.h"
 #include "platform/DC.h"
 #include "platform/Font.h"
@@ -492,6 +493,42 @@ void TLinePainter::PaintParagraphMarker()
     const RECT band = TextBandRect(Line, X, Y, 0, 0);
     const int32_t y = (band.top + band.bottom - s) / 2;
     FillRectOn(DC, x, y, x + s, y + s, Dimmed ? COLORREF(0xC0C0C0) : LinePaintOptions.MarksColor);
+}
+
+void TLinePainter::PaintCollapseMarker()
+{
+    if (Line.LineIndex != 0 || (Par.Flags & pfLabel) || !LinePaintServices.CanCollapseHeading ||
+        (Doc.View && ViewOf(Doc).EditedHeaderFooter))
+        return;
+    const int32_t index = Par.GetIndex();
+    if (!LinePaintServices.CanCollapseHeading(Doc, index))
+        return;
+    const bool collapsed = IsSet(GetParAttr(Par.Format, ppCollapsed));
+    const bool hovered = LinePaintServices.HeadingUnderMouse && LinePaintServices.HeadingUnderMouse(Doc) == index;
+    if (!collapsed && !hovered)
+        return;
+    const int32_t S = ScaleByDpi(9);
+    int32_t start = XB + Zoomed(GetCharX(Line, 0));
+    if (HasListLabel(Line) && Par.LabelPar && Par.LabelPar->Lines && LineCount(*Par.LabelPar)) {
+        TLine& label = *Par.LabelPar->Lines->Obj<TLine>(0);
+        start -= Zoomed(GetCharX(label, label.Count) - GetCharX(label, 0));
+    }
+    const RECT band = TextBandRect(Line, X, Y, 0, 0);
+    const int32_t right = start - S, left = right - S;
+    const int32_t top = (band.top + band.bottom - S) / 2, bottom = top + S;
+    const COLORREF page = ColorManager ? ColorManager->Color(dcPageBackground) : COLORREF(0xFFFFFF);
+    const COLORREF red = EnsureContrastingColor(0x0000FF, page);
+    FillRectOn(DC, left, top, right, bottom, page);
+    const int32_t mid = (top + bottom) / 2;
+    FillRectOn(DC, left + 2, mid, right - 2, mid + 1, red);
+    if (collapsed) {
+        const int32_t cx = (left + right) / 2;
+        FillRectOn(DC, cx, top + 2, cx + 1, bottom - 2, red);
+    }
+    FillRectOn(DC, left, top, right, top + 1, red);
+    FillRectOn(DC, left, bottom - 1, right, bottom, red);
+    FillRectOn(DC, left, top, left + 1, bottom, red);
+    FillRectOn(DC, right - 1, top, right, bottom, red);
 }
 
 void TLinePainter::DrawNoteReference(int32_t m)

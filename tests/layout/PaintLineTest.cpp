@@ -333,3 +333,42 @@ TEST_F(PaintLineTest, StrikeThroughStopsBeforeTheParagraphMark)
 }
 
 }
+
+namespace {
+
+TEST_F(PaintLineTest, CollapseMarkerShowsAPlusLeftOfACollapsedHeadingAndAMinusUnderTheMouse)
+{
+    NEED_FONT();
+    TPar* p = Laid({C{cpFont, serif}, C{cpSize, 32}, u"Heading", Mark});
+    TCanvas c(200, 80);
+    const int32_t x0 = 40;
+    // Right edge 9 pixels left of the text start: the square spans 22..31 here.
+    const int32_t right = x0 + X(p, 0, 0) - 9, left = right - 9;
+    const RECT text = TextBandRect(L(p, 0), x0, 10, 0, 0);
+    const int32_t top = (text.top + text.bottom - 9) / 2;
+    auto redIn = [&](int x1, int y1, int x2, int y2) { return c.CountColor(x1, y1, x2, y2, 0x0000FF); };
+    PaintLine(L(p, 0), c.dc, x0, pmAll, 10);
+    EXPECT_EQ(redIn(0, 0, x0, 80), 0) << "a heading that cannot collapse shows nothing";
+    static int32_t hovered;
+    hovered = -1;
+    LinePaintServices.CanCollapseHeading = [](TDoc&, int32_t) { return true; };
+    LinePaintServices.HeadingUnderMouse = [](TDoc&) { return hovered; };
+    c.Clear();
+    PaintLine(L(p, 0), c.dc, x0, pmAll, 10);
+    EXPECT_EQ(redIn(0, 0, x0, 80), 0) << "shown only under the mouse or when collapsed";
+    hovered = p->GetIndex();
+    c.Clear();
+    PaintLine(L(p, 0), c.dc, x0, pmAll, 10);
+    const int mid = top + 4, cx = (left + right) / 2;
+    EXPECT_EQ(c.At(left + 3, mid), COLORREF(0x0000FF)) << "the minus bar";
+    EXPECT_NE(c.At(cx, top + 2), COLORREF(0x0000FF)) << "no vertical bar";
+    EXPECT_EQ(c.At(left, top + 1), COLORREF(0x0000FF)) << "framed";
+    hovered = -1;
+    SetParAttr(p->Format, ppCollapsed, 1);
+    c.Clear();
+    PaintLine(L(p, 0), c.dc, x0, pmAll, 10);
+    EXPECT_EQ(c.At(cx, top + 2), COLORREF(0x0000FF)) << "a plus when collapsed";
+    EXPECT_EQ(c.At(cx, top + 6), COLORREF(0x0000FF));
+}
+
+}

@@ -158,6 +158,36 @@ protected:
         doc->StorySize[stMain] = doc->Paragraphs->Count();
         doc->SetFlag(dfSectionRangesStale, true);
     }
+    // A 96 x 96 picture of one colour floating from paragraph par, which
+    // becomes "The anchor paragraph.".
+    TShape* AnchoredPicture(int par, int32_t wrapMode, RECT stored, COLORREF color)
+    {
+        TPNGImage png;
+        png.SetPixelFormat(pf24bit);
+        png.SetSize(96, 96);
+        for (int y = 0; y < 96; ++y)
+            for (int x = 0; x < 96; ++x)
+                png.SetPixel(x, y, color);
+        TMemoryStream bytes;
+        png.SaveToStream(&bytes);
+        TShape* s = CreatePictureShape(*doc, gkPng, static_cast<const uint8_t*>(bytes.Memory()), bytes.Size());
+        s->Props->WrapMode = wrapMode;
+        s->Props->Stored = stored;
+        TField* anchor = NewFieldOfKind(mkShapeAnchor);
+        anchor->Shape = s->Handle;
+        doc->Markers->Add(anchor);
+        TPar* a = doc->Par(par);
+        a->Content.Clear();
+        a->AppendCode(icMarkStart, anchor->Handle);
+        a->AppendCode(icObject, s->Handle);
+        a->AppendCode(icMarkEnd, anchor->Handle);
+        a->AppendCode(cpFont, serif);
+        a->AppendText(u"The anchor paragraph.");
+        a->AppendCode(icSpecial, scParMark);
+        a->ContentChanged();
+        a->Normalize();
+        return s;
+    }
     int32_t serif = 0;
 };
 
@@ -167,30 +197,7 @@ TEST_F(PagePaintTest, APageShowsItsTextInsideTheMarginsAndItsFloatingPicture)
         GTEST_SKIP() << "Liberation Serif is not installed";
     TextPars(5, u"Painted text stands inside the page margins, line after line after line.");
     // A red 96 x 96 picture floating in front of the text, 1 inch right of the column.
-    TPNGImage png;
-    png.SetPixelFormat(pf24bit);
-    png.SetSize(96, 96);
-    for (int y = 0; y < 96; ++y)
-        for (int x = 0; x < 96; ++x)
-            png.SetPixel(x, y, 0x0000FF);
-    TMemoryStream bytes;
-    png.SaveToStream(&bytes);
-    TShape* s = CreatePictureShape(*doc, gkPng, static_cast<const uint8_t*>(bytes.Memory()), bytes.Size());
-    s->Props->WrapMode = wmNone;
-    s->Props->Stored = RECT{1440, 0, 2880, 1440};
-    TField* anchor = NewFieldOfKind(mkShapeAnchor);
-    anchor->Shape = s->Handle;
-    doc->Markers->Add(anchor);
-    TPar* a = doc->Par(2);
-    a->Content.Clear();
-    a->AppendCode(icMarkStart, anchor->Handle);
-    a->AppendCode(icObject, s->Handle);
-    a->AppendCode(icMarkEnd, anchor->Handle);
-    a->AppendCode(cpFont, serif);
-    a->AppendText(u"The anchor paragraph.");
-    a->AppendCode(icSpecial, scParMark);
-    a->ContentChanged();
-    a->Normalize();
+    TShape* s = AnchoredPicture(2, wmNone, RECT{1440, 0, 2880, 1440}, 0x0000FF);
     doc->StorySize[stMain] = doc->Paragraphs->Count();
     doc->SetFlag(dfSectionRangesStale, true);
     SetZoom(*doc, 100);
@@ -530,27 +537,8 @@ TEST_F(PageOverlayTest, AnchorMarkerAndOutlineOfASelectedTightShape)
     if (!serif)
         GTEST_SKIP() << "Liberation Serif is not installed";
     TextPars(5, u"Text around a floating picture.");
-    TPNGImage png;
-    png.SetPixelFormat(pf24bit);
-    png.SetSize(96, 96);
-    TMemoryStream bytes;
-    png.SaveToStream(&bytes);
-    TShape* s = CreatePictureShape(*doc, gkPng, static_cast<const uint8_t*>(bytes.Memory()), bytes.Size());
-    s->Props->WrapMode = wmTight;
-    s->Props->Stored = RECT{2880, 0, 4320, 1440};
-    TField* anchor = NewFieldOfKind(mkShapeAnchor);
-    anchor->Shape = s->Handle;
-    doc->Markers->Add(anchor);
+    TShape* s = AnchoredPicture(2, wmTight, RECT{2880, 0, 4320, 1440}, 0);
     TPar* a = doc->Par(2);
-    a->Content.Clear();
-    a->AppendCode(icMarkStart, anchor->Handle);
-    a->AppendCode(icObject, s->Handle);
-    a->AppendCode(icMarkEnd, anchor->Handle);
-    a->AppendCode(cpFont, serif);
-    a->AppendText(u"The anchor paragraph.");
-    a->AppendCode(icSpecial, scParMark);
-    a->ContentChanged();
-    a->Normalize();
     SetZoom(*doc, 100);
     Run();
     ASSERT_EQ(Pages(), 1);
