@@ -201,6 +201,8 @@ void TLinePainter::DrawRunAt(int32_t dx, int32_t dy, COLORREF color)
     for (char16_t& c : s)
         if (c < 0x20 || c == 0x00A0)
             c = u' ';
+    if (TypingBlank >= 0 && TypingBlank < n)
+        s[size_t(TypingBlank)] = u' ';
     const bool small = IsSet(Format[cpSmallCaps]);
     const bool caps = small || IsSet(Format[cpAllCaps]);
     std::u16string upper = s;
@@ -284,6 +286,24 @@ void TLinePainter::FlushRun()
     // and leaves the others to GDI in the overlays pass.
     const bool drawText = DirectWriteText ? (HasTextFormat() ? (Mode & pmText) != 0 : (Mode & pmOverlays) != 0)
                                           : (Mode & pmText) != 0;
+    TypingBlank = -1;
+    if (drawText && (Mode & pmText) && LinePaintServices.TypingEffectOf)
+        if (TTypingEffect* e = LinePaintServices.TypingEffectOf(Doc);
+            e && (e->State == 2 || e->State == 3) && e->Par == &Par && e->Char >= Line.First + RunStart &&
+            e->Char < Line.First + RunStart + n) {
+            // The typed character is left out; the effect draws it.
+            TypingBlank = e->Char - Line.First - RunStart;
+            if (e->State == 2) {
+                const int32_t k = e->Char - Line.First;
+                std::copy(std::begin(Format), std::end(Format), e->Format);
+                e->TextColor = TextColor;
+                const int32_t w = CharX(k + 1) - CharX(k);
+                const int32_t h = std::max<int32_t>(1, Font.LineHeight);
+                e->Cell = RECT{CharX(k), RunTopY, CharX(k) + w, RunTopY + h};
+                e->Grown = RECT{e->Cell.left - 3 * w, e->Cell.top - 12 * h, e->Cell.left + 12 * w, e->Cell.top + 15 * h};
+                e->State = 3;
+            }
+        }
     if (drawText) {
         const int32_t lh = std::max<int32_t>(1, Font.Ascent + Font.Descent);
         if (IsSet(Format[cpShadow])) {

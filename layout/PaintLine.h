@@ -30,6 +30,19 @@ struct TLinePaintOptions {
 };
 extern TLinePaintOptions LinePaintOptions;
 
+// The typing effect of a document (run by the editing operations): while it
+// waits (state 2) or runs (3) on a character, the painter leaves that
+// character out; in state 2 it records the character's look and cell.
+struct TTypingEffect {
+    int State = 0;
+    TPar* Par = nullptr;
+    int32_t Char = 0;              // character index in the paragraph
+    int32_t Format[23] = {};       // the character's format
+    COLORREF TextColor = 0;
+    RECT Cell{};                   // pixels
+    RECT Grown{};                  // the area the effect animates in
+};
+
 // What the painter asks of units above layout; defaults answer as a document
 // without them.
 struct TLinePaintServices {
@@ -46,6 +59,7 @@ struct TLinePaintServices {
     // Collapsed headings: the heading can be collapsed; the heading under the mouse (-1 none).
     bool (*CanCollapseHeading)(TDoc& doc, int32_t par) = nullptr;
     int32_t (*HeadingUnderMouse)(TDoc& doc) = nullptr;
+    TTypingEffect* (*TypingEffectOf)(TDoc& doc) = nullptr;
     // The selection takes whole list labels (the label painter shows it).
     bool (*SelectsListLabels)(TDoc& doc) = nullptr;
 };

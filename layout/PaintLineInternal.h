@@ -49,7 +49,8 @@ public:
     int32_t PixelHeight = 0;
     bool Screen = true;
     bool Dimmed = false;
-    bool DirectWriteText = false; // the second text path, in its text or overlays pass
+    bool DirectWriteText = false;
+    int32_t TypingBlank = -1;      // run index of the character the typing effect draws // the second text path, in its text or overlays pass
     bool ShowMarks = false;
     bool ColoredMarks = false;
     COLORREF Background = 0xFF000000;

@@ -372,3 +372,33 @@ TEST_F(PaintLineTest, CollapseMarkerShowsAPlusLeftOfACollapsedHeadingAndAMinusUn
 }
 
 }
+
+namespace {
+
+TEST_F(PaintLineTest, TypingEffectLeavesItsCharacterOutAndRecordsItsCell)
+{
+    NEED_FONT();
+    TPar* p = Laid({C{cpFont, serif}, C{cpSize, 40}, u"mmm", Mark});
+    static TTypingEffect effect;
+    effect = TTypingEffect{};
+    effect.State = 2;
+    effect.Par = p;
+    effect.Char = 1;
+    LinePaintServices.TypingEffectOf = [](TDoc&) { return &effect; };
+    TCanvas c(200, 80);
+    PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
+    EXPECT_EQ(effect.State, 3);
+    EXPECT_EQ(effect.Cell.left, 10 + X(p, 0, 1));
+    EXPECT_EQ(effect.Cell.right, 10 + X(p, 0, 2));
+    EXPECT_EQ(effect.Grown.left, effect.Cell.left - 3 * (effect.Cell.right - effect.Cell.left));
+    EXPECT_EQ(effect.Format[cpSize], 40);
+    EXPECT_GT(c.InkRows(10 + X(p, 0, 0) + 1, 10 + X(p, 0, 1) - 1).first, -1) << "the first m";
+    EXPECT_EQ(c.InkRows(10 + X(p, 0, 1) + 2, 10 + X(p, 0, 2) - 2).first, -1) << "the typed one is left out";
+    // Once done the character shows again.
+    effect.State = 0;
+    c.Clear();
+    PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
+    EXPECT_GT(c.InkRows(10 + X(p, 0, 1) + 2, 10 + X(p, 0, 2) - 2).first, -1);
+}
+
+}

@@ -262,6 +262,8 @@ TEST_F(PagePaintTest, TheViewPaintsTheVisiblePagesAndBlendsTheSelection)
     v.ScrollOrigin = TIntPoint{0, second->PixelBounds.Top + 50};
     EXPECT_EQ(GetFirstVisiblePage(*doc), 1);
     EXPECT_EQ(GetLastVisiblePage(*doc), 1);
+    EXPECT_EQ(GetMostVisiblePage(*doc), 1);
+    EXPECT_EQ(GetPageRect(*doc, 1).Top, second->PixelBounds.Top);
     v.ScrollOrigin.Y = second->PixelBounds.Bottom - 100;
     EXPECT_EQ(GetLastVisiblePage(*doc), 2);
     v.ScrollOrigin.Y = second->PixelBounds.Top - 20;

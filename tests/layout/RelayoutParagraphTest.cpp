@@ -124,4 +124,35 @@ TEST_F(RelayoutParagraphTest, PendingPaginationOrAPendingRepaintTakesTheFullPath
     EXPECT_FALSE(d->Flags & pfLaidOut);
 }
 
+TEST_F(RelayoutParagraphTest, DroppingAllLayoutsAndRenumbering)
+{
+    Pars(2 * LinesPerPage);
+    Run();
+    ASSERT_EQ(Pages(), 2);
+    // Two footnote paragraphs: renumbering starts at the notes at the earliest.
+    for (int k = 0; k < 2; ++k) {
+        TPar* n = NewParagraph(doc);
+        n->AppendCode(icSpecial, scParMark);
+        doc->Paragraphs->Add(n);
+    }
+    doc->StorySize[stFootnotes] = 2;
+    for (int i = 0; i < doc->ParCount(); ++i)
+        doc->Par(i)->IndexHint = 0;
+    RenumberParagraphs(*doc, 5);
+    const int32_t last = doc->ParCount() - 1;
+    EXPECT_EQ(doc->Par(last - 1)->IndexHint, last - 1);
+    EXPECT_EQ(doc->Par(last)->IndexHint, last);
+    EXPECT_EQ(doc->Par(5)->IndexHint, 0) << "the main story keeps its numbers";
+    doc->StorySize[stFootnotes] = 0;
+    delete doc->Par(last);
+    delete doc->Par(last - 1);
+    doc->Paragraphs->SetCount(last - 1);
+    DropLineLayouts(*doc);
+    EXPECT_FALSE(doc->Par(3)->Flags & pfLaidOut);
+    Run();
+    DropAllLayouts(*doc);
+    EXPECT_EQ(Pages(), 0);
+    EXPECT_FALSE(doc->Par(0)->Flags & pfLaidOut);
+}
+
 }
