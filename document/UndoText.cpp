@@ -285,7 +285,8 @@ TInsDelOperation::~TInsDelOperation()
                 delete s;
             break;
         case hkTableRow:
-            delete TableRowOfHandle(h);
+            if (TTableRow* row = TableRowOfHandle(h); row && !(Doc->Rows && Doc->Rows->Contains(row)))
+                delete row;
             break;
         default:
             break;
@@ -339,6 +340,14 @@ bool TInsDelOperation::UpdateRegistries(const std::vector<int32_t>& leavingAll,
                 else if (!Doc->Sections->Contains(s))
                     Doc->Sections->Add(s);
                 sections = true;
+            }
+            break;
+        case hkTableRow:
+            if (TTableRow* row = TableRowOfHandle(h)) {
+                if (out)
+                    Doc->Rows->Remove(row);
+                else if (!Doc->Rows->Contains(row))
+                    Doc->Rows->Add(row);
             }
             break;
         case hkShape:

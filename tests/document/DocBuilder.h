@@ -14,7 +14,6 @@
 class TDocBuilder {
 public:
     TDoc doc{false};
-    std::vector<std::unique_ptr<TTableRow>> rows;
 
     TDocBuilder()
     {
@@ -36,8 +35,9 @@ public:
     // A row whose cells hold the given numbers of paragraphs, cells width wide.
     TTableRow* Row(const std::vector<int>& cellPars, int32_t width = 1000, const char16_t* text = u"x")
     {
-        rows.push_back(std::make_unique<TTableRow>());
-        TTableRow* row = rows.back().get();
+        // The document owns its row records.
+        auto* row = new TTableRow;
+        doc.Rows->Add(row);
         InitTableRowData(*row, int32_t(cellPars.size()));
         row->Left = 0;
         int j = 0;

@@ -9,6 +9,7 @@
 #include "document/Lists.h"
 #include "document/Numbering.h"
 #include "document/ParQueries.h"
+#include "document/Sections.h"
 #include "document/SortOrders.h"
 
 namespace {
@@ -81,6 +82,131 @@ TEST_F(ParQueriesTest, NoteMarksFollowTheirReference)
     EXPECT_TRUE(SyncNoteMarks(doc, *note));
     EXPECT_EQ(mark->MarkText, u"7");
     EXPECT_FALSE(SyncNoteMarks(doc, *note));
+}
+
+// Note references numbered from a line on, by the numbering styles of the section.
+class NoteNumberingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = DocServices;
+        InstallSectionServices();
+        doc = new TDoc(false);
+        main = doc->Par(0);
+        main->Content.Clear();
+        main->ContentChanged();
+        TSection* s = doc->Sections->Obj<TSection>(0);
+        s->Footnotes.NumberFormat = 0; // arabic
+        s->Endnotes.NumberFormat = 2;  // lower roman
+    }
+    void TearDown() override
+    {
+        delete doc;
+        DocServices = saved;
+    }
+    // A reference in the main paragraph and its one-paragraph body.
+    TField* Note(uint8_t kind, bool automatic, std::u16string_view ownMark = {})
+    {
+        TField* body = NewFieldOfKind(mkNoteBody);
+        TField* ref = NewFieldOfKind(mkNoteRef);
+        doc->Markers->Add(body);
+        doc->Markers->Add(ref);
+        body->NoteKind = kind;
+        body->Partner = ref;
+        ref->Partner = body;
+        ref->Flags = automatic ? mfAutoNumber : 0;
+        ref->MarkText = ownMark;
+        main->AppendCode(icMarkStart, ref->Handle);
+        main->AppendCode(icSpecial, scNoteRef);
+        main->AppendCode(icMarkEnd, ref->Handle);
+        TPar* note = NewParagraph(doc);
+        note->AppendCode(icMarkStart, body->Handle);
+        note->AppendText(u"body");
+        note->AppendCode(icMarkEnd, body->Handle);
+        note->AppendCode(icSpecial, scParMark);
+        const int story = kind == ntEndnote ? stEndnotes : stFootnotes;
+        int32_t at = 0;
+        for (int k = 0; k <= story; ++k)
+            at += doc->StorySize[k];
+        doc->Paragraphs->Insert(at, note);
+        ++doc->StorySize[story];
+        bodies.push_back(note);
+        return ref;
+    }
+    void Ready()
+    {
+        main->AppendCode(icSpecial, scParMark);
+        main->Normalize();
+        doc->SetFlag(dfFieldIndexStale, true);
+        doc->SetFlag(dfSectionRangesStale, true);
+        RebuildFieldIndex(*doc);
+    }
+    void LayOutBodies()
+    {
+        for (TPar* b : bodies)
+            b->Flags |= pfLaidOut;
+    }
+
+    TDocServices saved;
+    TDoc* doc = nullptr;
+    TPar* main = nullptr;
+    std::vector<TPar*> bodies;
+};
+
+TEST_F(NoteNumberingTest, CountersByKindOwnMarksAndStyles)
+{
+    main->AppendText(u"a");
+    TField* first = Note(ntFootnote, true);
+    main->AppendText(u"b");
+    TField* own = Note(ntFootnote, false, u"*");
+    TField* end = Note(ntEndnote, true);
+    TField* second = Note(ntFootnote, true);
+    Ready();
+    LayOutBodies();
+    int32_t footnotes = 1, endnotes = 1;
+    EXPECT_TRUE(NumberNoteReferences(*doc, *main, 0, footnotes, endnotes));
+    EXPECT_EQ(first->MarkText, u"1");
+    EXPECT_EQ(first->Number, 1);
+    // A reference with its own mark keeps it and does not count.
+    EXPECT_EQ(own->MarkText, u"*");
+    EXPECT_EQ(own->Number, 1);
+    EXPECT_EQ(second->MarkText, u"2");
+    EXPECT_EQ(end->MarkText, u"i");
+    EXPECT_EQ(footnotes, 3);
+    EXPECT_EQ(endnotes, 2);
+    // Bodies whose mark changed are laid out again; the others keep their lines.
+    EXPECT_FALSE(bodies[0]->Flags & pfLaidOut);
+    EXPECT_TRUE(bodies[1]->Flags & pfLaidOut);
+    EXPECT_FALSE(bodies[2]->Flags & pfLaidOut);
+
+    // The same numbers again change nothing.
+    LayOutBodies();
+    footnotes = endnotes = 1;
+    EXPECT_FALSE(NumberNoteReferences(*doc, *main, 0, footnotes, endnotes));
+    for (TPar* b : bodies)
+        EXPECT_TRUE(b->Flags & pfLaidOut);
+}
+
+TEST_F(NoteNumberingTest, ALineStartingAtAReferenceTakesItsMarkerStart)
+{
+    main->AppendText(u"a");
+    TField* before = Note(ntFootnote, true);
+    main->AppendText(u"b");
+    main->AppendCode(cpBold, 1);
+    TField* atLine = Note(ntFootnote, true);
+    Ready();
+    // The line begins at the reference character; its marker start and the
+    // bold code before it belong to the line.
+    int32_t refChar = -1;
+    for (int32_t i = 0; i < main->Length; ++i)
+        if (main->CharAt(i) == scNoteRef)
+            refChar = i;
+    ASSERT_GT(refChar, 0);
+    int32_t footnotes = 5, endnotes = 1;
+    EXPECT_TRUE(NumberNoteReferences(*doc, *main, main->ByteOffsetOfChar(refChar), footnotes, endnotes));
+    EXPECT_EQ(atLine->MarkText, u"5");
+    EXPECT_EQ(before->MarkText, u"");
+    EXPECT_EQ(footnotes, 6);
 }
 
 TEST(SortOrders, IndexEntriesLevelByLevel)

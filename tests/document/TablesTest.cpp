@@ -16,7 +16,6 @@ namespace {
 class TablesTest : public ::testing::Test {
 protected:
     TDoc doc{false};
-    std::vector<std::unique_ptr<TTableRow>> rows;
 
     void TearDown() override { FreeTableCaches(doc); }
 
@@ -39,8 +38,9 @@ protected:
     }
     TTableRow* Row(std::initializer_list<int> cellPars, int32_t width = 1000, const char16_t* text = u"x")
     {
-        rows.push_back(std::make_unique<TTableRow>());
-        TTableRow* row = rows.back().get();
+        // The document owns its row records.
+        auto* row = new TTableRow;
+        doc.Rows->Add(row);
         InitTableRowData(*row, int32_t(cellPars.size()));
         int j = 0;
         for (int n : cellPars) {

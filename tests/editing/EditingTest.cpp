@@ -51,15 +51,20 @@ protected:
     }
     void TearDown() override
     {
-        // Row records belong to their row-end paragraphs; nothing frees them at document end yet.
-        for (int32_t i = 0; i < doc->ParCount(); ++i) {
-            TPar* p = doc->Par(i);
-            if (p->LastChar() == chRowEnd && p->Content.Length() >= InlineCodeSize)
-                delete TableRowOfHandle(TPar::ArgOf(p->Content.Data() + p->Content.Length() - InlineCodeSize));
-        }
         delete doc;
     }
 
+    static int32_t RowEndArgOf(TPar* p)
+    {
+        return TPar::ArgOf(p->Content.Data() + p->Content.Length() - InlineCodeSize);
+    }
+    // A row record the document owns; its handle.
+    int32_t NewRow()
+    {
+        auto* row = new TTableRow;
+        doc->Rows->Add(row);
+        return row->Handle;
+    }
     TPar* AddPar(std::u16string_view text, bool inTable = false, uint8_t end = icSpecial)
     {
         TPar* p;
@@ -78,7 +83,7 @@ protected:
         if (end == icSpecial)
             p->AppendCode(icSpecial, scParMark);
         else
-            p->AppendCode(end, end == icRowEnd ? (new TTableRow)->Handle : 0);
+            p->AppendCode(end, end == icRowEnd ? NewRow() : 0);
         p->Normalize();
         return p;
     }
@@ -376,6 +381,46 @@ TEST_F(EditingTest, CellMarksAndTablesAreProtected)
     EXPECT_EQ(doc->ParCount(), 5);
     UndoStep(doc, true);
     EXPECT_EQ(Streams(), before);
+}
+
+// A deleted row's record leaves the document into the undo step and comes
+// back with undo; whoever holds it at document end frees it (ASan checks).
+TEST_F(EditingTest, RowRecordsFollowTheirRowEndsIntoUndoSteps)
+{
+    Build({u"before"});
+    AddPar(u"A", true, icCellEnd);
+    const int32_t handle = RowEndArgOf(AddPar(u"", true, icRowEnd));
+    Build({u"after"});
+    TTableRow* row = TableRowOfHandle(handle);
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(doc->Rows->Contains(row));
+    Delete(0, 0, 3, 0);
+    ASSERT_EQ(doc->ParCount(), 1);
+    EXPECT_FALSE(doc->Rows->Contains(row));
+    EXPECT_EQ(TableRowOfHandle(handle), row); // alive, held by the step
+    UndoStep(doc, true);
+    EXPECT_EQ(doc->ParCount(), 4);
+    EXPECT_TRUE(doc->Rows->Contains(row));
+    RedoStep(doc);
+    EXPECT_FALSE(doc->Rows->Contains(row));
+    // The document ends with the row inside its history.
+}
+
+TEST_F(EditingTest, RowRecordsBackInTheDocumentOutliveTheirStep)
+{
+    Build({u"before"});
+    AddPar(u"A", true, icCellEnd);
+    const int32_t handle = RowEndArgOf(AddPar(u"", true, icRowEnd));
+    Build({u"after"});
+    Delete(0, 0, 3, 0);
+    UndoStep(doc, true);
+    // A new step drops the undone one from the history; the row stays with the document.
+    SetCaret(0, 0);
+    Type(u"x");
+    TTableRow* row = TableRowOfHandle(handle);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(doc->Rows->Contains(row));
+    EXPECT_EQ(GetRowData(*doc, 2), row);
 }
 
 TEST_F(EditingTest, DeleteCommandRemovesAnEmptyLastParagraph)

@@ -108,12 +108,12 @@ protected:
     }
 
     // ---- tables ----
-    std::vector<std::unique_ptr<TTableRow>> rows;
     // A row of cells, each with the given number of one-line paragraphs; cell k spans (k, k + 1) x width.
     TTableRow* Row(std::initializer_list<int> cellLines, int32_t width = 2000)
     {
-        rows.push_back(std::make_unique<TTableRow>());
-        TTableRow* row = rows.back().get();
+        // The document owns its row records.
+        auto* row = new TTableRow;
+        doc->Rows->Add(row);
         InitTableRowData(*row, int32_t(cellLines.size()));
         int j = 0;
         for (int n : cellLines) {
