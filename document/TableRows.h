@@ -3,6 +3,7 @@
 // run-time fields layout keeps with it, and the geometry helpers shared by
 // the table code.
 #include <cstdint>
+#include <string>
 
 #include "document/Borders.h"
 #include "document/Formats.h"
@@ -103,6 +104,34 @@ int32_t SnapDelta(int32_t a, int32_t b);
 bool NearlyEqualTwips(int32_t a, int32_t b);
 // The last edge of the list (integer items) within NearlyEqualTwips of x, else x.
 int32_t SnapToNearEdge(int32_t x, const TList& edges);
+
+// ---- the table template ----
+// What the template loading asks of the shell and of the file formats.
+struct TTableTemplateServices {
+    // The document open in a window under that file name, else nullptr.
+    TDoc* (*FindOpenDocument)(const std::u16string& fileName) = nullptr;
+    // A windowless document (state flag 106 set) read from the file with
+    // format detection; nullptr when the file does not open.
+    TDoc* (*OpenTemplateDocument)(const std::u16string& fileName) = nullptr;
+    // Frees what OpenTemplateDocument made (plain delete when not set).
+    void (*FreeTemplateDocument)(TDoc* doc) = nullptr;
+};
+extern TTableTemplateServices TableTemplateServices;
+constexpr int dfTableTemplate = 106;
+
+// Bytes of template formats per paragraph: a TParFormat, then a TCharFormat.
+constexpr int32_t TemplateFormatSize = int32_t(sizeof(TParFormat) + sizeof(TCharFormat));
+// Copies (malloc'ed TableRowData blocks, freed with FreeMemItems) of the rows
+// of the first table of "Default Table.rtf", appended to rows; nothing when
+// there is no template. With memory given, each template cell's WorkMark and
+// TemplateCharFormat hold the byte offsets, in memory, of the paragraph and
+// character format of the cell's first paragraph.
+void LoadTableTemplate(TMemory* memory, TList& rows);
+// The same from a document already at hand.
+void LoadTableTemplateFrom(TDoc& templateDoc, TMemory* memory, TList& rows);
+// The formats a template cell refers to in memory; nullptr when out of it.
+const TParFormat* TemplateParFormat(const TMemory& memory, const TTableCell& cell);
+const TCharFormat* TemplateCharFormat(const TMemory& memory, const TTableCell& cell);
 
 // Resolves the cell geometry of a table's rows (TTableRow items) for width.
 void RespaceRows(TList& rows, int32_t width, bool keepWidths);

@@ -3,6 +3,7 @@
 #include "document/Doc.h"
 #include "document/Fields.h"
 #include "document/Shapes.h"
+#include "document/TableRows.h"
 #include "foundation/Lists.h"
 #include "formats/native/DocIO.h"
 #include "formats/native/Encrypt.h"
@@ -33,11 +34,39 @@ bool PropsFromRtf(std::string_view rtf, TShapeProps& out)
     return found;
 }
 
+// The table template read as a windowless document; nullptr when it does not open.
+TDoc* OpenTemplateDocument(const std::u16string& fileName)
+{
+    TDoc* doc = NewDocWithoutForm();
+    doc->SetFlag(dfTableTemplate, true);
+    TDocOpeningOptions options;
+    options.FileName = fileName;
+    options.Format = dfmtDetect;
+    DocFileState(doc).FailOnWrongFormat = true;
+    bool opened = false;
+    try {
+        opened = DocOpen(doc, options);
+    } catch (...) {
+        opened = false;
+    }
+    if (!opened) {
+        ForgetDocFileState(doc);
+        delete doc;
+        return nullptr;
+    }
+    return doc;
+}
+
 }
 
 void StartNativeFormats()
 {
     ShapeServices.PropsFromRtf = PropsFromRtf;
+    TableTemplateServices.OpenTemplateDocument = OpenTemplateDocument;
+    TableTemplateServices.FreeTemplateDocument = [](TDoc* doc) {
+        ForgetDocFileState(doc);
+        delete doc;
+    };
     BuildRtfKeywordIndex();
     InstallSectionServices();
     InstallStyleServices();

@@ -329,6 +329,130 @@ TEST_F(TableSelectionTest, CellsRowsAndTheWholeTable)
     EXPECT_TRUE(SameParFormat(pf, UndefinedParFormat));
 }
 
+// Paragraphs of the 3 x 3 table: row r, cell c at 1 + 4r + c; row ends 4, 8, 12.
+// Cells are 1000 twips wide.
+TEST_F(TableSelectionTest, MergeCheckOfSelections)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::vector<int32_t>> ranges; // empty: the caret only
+        uint8_t possible;
+        uint8_t reason;
+    };
+    const Case cases[] = {
+        {"caret only", {}, 0, mrNotMultipleCells},
+        {"text of one cell", {{2, 0, 2, 1}}, 0, mrNotMultipleCells},
+        {"row ends only", {{4, 0, 4, 1}, {8, 0, 8, 1}}, 0, mrRowEndsOnly},
+        {"two cells of a row", {{1, 0, 2, 2}}, 1, mrCannotMerge},
+        {"a 2 x 2 block", {{1, 0, 2, 2}, {5, 0, 6, 2}}, 1, mrCannotMerge},
+        {"cells that are no rectangle", {{1, 0, 2, 2}, {5, 0, 5, 2}}, 0, mrCannotMerge},
+        {"rows with a gap", {{1, 0, 2, 2}, {9, 0, 10, 2}}, 0, mrCannotMerge},
+        {"cells apart in one row", {{1, 0, 1, 2}, {3, 0, 3, 2}}, 0, mrCannotMerge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TCompoundFragment& sel = SelectionOf(doc);
+        sel.SetSingleRange(2, 0, 2, 0);
+        doc.Caret = sel.GetRange(0).Start;
+        for (size_t i = 0; i < c.ranges.size(); ++i) {
+            const auto& r = c.ranges[i];
+            if (i == 0)
+                sel.SetSingleRange(r[0], r[1], r[2], r[3]);
+            else
+                sel.InsertRange(sel.Count(), Range(r[0], r[1], r[2], r[3]));
+        }
+        TMergeCheck check;
+        check.Possible = 7;
+        CanMergeCells(doc, check);
+        EXPECT_EQ(check.Possible, c.possible);
+        EXPECT_EQ(check.Reason, c.reason);
+    }
+    // The block's outer edges and rows.
+    SetSelection(doc, 1, 0, 0, 1, 6);
+    TMergeCheck check;
+    CanMergeCells(doc, check);
+    ASSERT_EQ(check.Possible, 1);
+    EXPECT_EQ(check.BlockLeft, 0);
+    EXPECT_EQ(check.BlockRight, 2000);
+    EXPECT_EQ(check.LastRow - check.FirstRow, 1);
+    // Outer edges one twip apart are compared exactly.
+    GetRowData(doc, 5)->Cells[1].RightEdge = 2001;
+    ClearTableCaches(doc);
+    CanMergeCells(doc, check);
+    EXPECT_EQ(check.Possible, 0);
+    EXPECT_EQ(check.Reason, mrCannotMerge);
+}
+
+TEST_F(TableSelectionTest, AMergedCellSelectedInItsFirstRowCountsForEveryRowItSpans)
+{
+    // A1 spans the three rows; A2 and A3 continue it.
+    GetRowData(doc, 1)->Cells[0].MergeStart = 1;
+    GetRowData(doc, 1)->Cells[0].Merged = 1;
+    GetRowData(doc, 5)->Cells[0].Merged = 1;
+    GetRowData(doc, 9)->Cells[0].Merged = 1;
+    ClearTableCaches(doc);
+    TCompoundFragment& sel = SelectionOf(doc);
+    // A1 with B1..B3: a rectangle once A1 stands for rows 2 and 3 too.
+    sel.SetSingleRange(1, 0, 2, 2);
+    sel.InsertRange(1, Range(6, 0, 6, 2));
+    sel.InsertRange(2, Range(10, 0, 10, 2));
+    TMergeCheck check;
+    CanMergeCells(doc, check);
+    EXPECT_EQ(check.Possible, 1);
+    EXPECT_EQ(check.LastRow - check.FirstRow, 2);
+    EXPECT_EQ(check.BlockLeft, 0);
+    EXPECT_EQ(check.BlockRight, 2000);
+    // Without B3 the merged cell reaches a row the block does not.
+    sel.SetSingleRange(1, 0, 2, 2);
+    sel.InsertRange(1, Range(6, 0, 6, 2));
+    CanMergeCells(doc, check);
+    EXPECT_EQ(check.Possible, 0);
+}
+
+TEST_F(TableSelectionTest, MergeBlocks)
+{
+    TDocRange table;
+    GetTableRange(doc, 1, table);
+    auto block = [&](std::initializer_list<std::vector<int32_t>> ranges) {
+        TCompoundFragment& sel = SelectionOf(doc);
+        bool first = true;
+        for (const auto& r : ranges) {
+            if (first)
+                sel.SetSingleRange(r[0], r[1], r[2], r[3]);
+            else
+                sel.InsertRange(sel.Count(), Range(r[0], r[1], r[2], r[3]));
+            first = false;
+        }
+        TCompoundFragment* f = GetMergeBlock(doc, table);
+        auto out = RangesOf(*f);
+        ReleaseCompoundFragment(f);
+        return out;
+    };
+    auto empty = [&](const Ranges& r) { return r.size() == 1 && r[0][0] == r[0][2] && r[0][1] == r[0][3]; };
+    EXPECT_EQ(block({{1, 0, 2, 2}, {5, 0, 6, 2}}), (Ranges{{1, 0, 2, 2}, {5, 0, 6, 2}}));
+    EXPECT_TRUE(empty(block({{1, 0, 1, 2}})));             // one cell
+    EXPECT_TRUE(empty(block({{1, 1, 2, 2}})));             // not from a cell's start
+    EXPECT_TRUE(empty(block({{1, 0, 2, 2}, {9, 0, 10, 2}}))); // rows not consecutive
+    EXPECT_TRUE(empty(block({{4, 0, 4, 1}})));             // row ends only: collapsed
+
+    // Merge starts bring the continuation cells below them.
+    for (int c = 0; c < 2; ++c) {
+        GetRowData(doc, 1)->Cells[c].MergeStart = 1;
+        GetRowData(doc, 1)->Cells[c].Merged = 1;
+        GetRowData(doc, 5)->Cells[c].Merged = 1;
+    }
+    ClearTableCaches(doc);
+    EXPECT_EQ(block({{1, 0, 2, 2}}), (Ranges{{1, 0, 2, 2}, {5, 0, 6, 2}}));
+    // A block that starts in continuation cells is none.
+    EXPECT_TRUE(empty(block({{5, 0, 6, 2}, {9, 0, 10, 2}})));
+    // A merge start over one column only: the rows span different columns.
+    GetRowData(doc, 1)->Cells[1].MergeStart = 0;
+    GetRowData(doc, 1)->Cells[1].Merged = 0;
+    GetRowData(doc, 5)->Cells[1].Merged = 0;
+    ClearTableCaches(doc);
+    EXPECT_TRUE(empty(block({{1, 0, 2, 2}})));
+}
+
 TEST_F(TableSelectionTest, SplittingAtCells)
 {
     TCompoundFragment* f = NewCompoundFragmentFromRange(Range(0, 2, 3, 1));
