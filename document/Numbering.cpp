@@ -46,20 +46,7 @@ int EffectiveLevel(const TAutoList& l, const TPar* par)
 void CharFormatAtEnd(const TPar* par, TCharFormat& f)
 {
     f = DefaultCharFormat;
-    const uint8_t* d = par->Content.Data();
-    const int32_t len = par->Content.Length();
-    for (int32_t o = 0; o + 2 <= len;) {
-        if (!TPar::IsCodeAt(d + o)) {
-            o += 2;
-            continue;
-        }
-        if (o + InlineCodeSize > len)
-            break;
-        const uint8_t code = TPar::CodeOf(d + o);
-        if (TPar::IsPropCode(code))
-            f[code] = TPar::ArgOf(d + o);
-        o += InlineCodeSize;
-    }
+    TPar::ApplyPropCodes(par->Content.Data(), par->Content.Length(), f);
 }
 
 int32_t Language(const TPar* par)

@@ -17,15 +17,6 @@ namespace {
 constexpr int32_t CodeSize = InlineCodeSize;
 
 // Size of the item at byte offset o, or 0 when the stream is cut short there.
-inline int32_t ItemSize(const uint8_t* d, int32_t len, int32_t o)
-{
-    if (o + 2 > len)
-        return 0;
-    if (TPar::IsCodeAt(d + o))
-        return o + CodeSize <= len ? CodeSize : 0;
-    return 2;
-}
-
 inline char16_t TextUnitAt(const uint8_t* p)
 {
     return char16_t(p[0] | (p[1] << 8));
@@ -176,6 +167,18 @@ void TPar::AppendText(std::u16string_view text)
     ContentChanged();
 }
 
+void TPar::ApplyPropCodes(const uint8_t* d, int32_t len, TCharFormat& f)
+{
+    for (int32_t o = 0;;) {
+        const int32_t size = ItemSize(d, len, o);
+        if (!size)
+            break;
+        if (size == InlineCodeSize && IsPropCode(CodeOf(d + o)))
+            f[CodeOf(d + o)] = ArgOf(d + o);
+        o += size;
+    }
+}
+
 char16_t TPar::CodeChar(uint8_t code, int32_t argument)
 {
     switch (code) {
@@ -195,7 +198,7 @@ void TPar::OrderMarkers()
     uint8_t* d = Content.Data();
     const int32_t len = Content.Length();
     for (int32_t o = 0; o < len;) {
-        const int32_t size = ItemSize(d, len, o);
+        const int32_t size = TPar::ItemSize(d, len, o);
         if (!size)
             break;
         if (size == CodeSize && IsMarkerCode(CodeOf(d + o))) {
@@ -246,7 +249,7 @@ void TPar::DropRedundantCodes()
 
     bool inText = false;
     for (int32_t o = 0; o < len;) {
-        const int32_t size = ItemSize(src, len, o);
+        const int32_t size = TPar::ItemSize(src, len, o);
         if (!size)
             break; // a cut-off code at the end is dropped
         const uint8_t* item = src + o;
@@ -382,7 +385,7 @@ const char16_t* TPar::GetText()
     const int32_t len = Content.Length();
     int32_t k = 0;
     for (int32_t o = 0; o < len && k < Length;) {
-        const int32_t size = ItemSize(d, len, o);
+        const int32_t size = TPar::ItemSize(d, len, o);
         if (!size)
             break;
         if (size == 2)
@@ -415,7 +418,7 @@ const char* TPar::GetAnsiText()
         }
     };
     for (int32_t o = 0; o < len;) {
-        const int32_t size = ItemSize(d, len, o);
+        const int32_t size = TPar::ItemSize(d, len, o);
         if (!size)
             break;
         if (size == 2) {
@@ -444,7 +447,7 @@ int32_t TPar::LanguageAt(int32_t index) const
     int32_t language = DefaultCharFormat[cpLanguage];
     int32_t k = 0;
     for (int32_t o = 0; o < len && k <= index;) {
-        const int32_t size = ItemSize(d, len, o);
+        const int32_t size = TPar::ItemSize(d, len, o);
         if (!size)
             break;
         if (size == 2 || IsCharCode(CodeOf(d + o)))
@@ -488,7 +491,7 @@ TList* TPar::GetSymbolCharIndexes() const
     int insideSymbolField = 0;
     int32_t k = 0;
     for (int32_t o = 0; o < len;) {
-        const int32_t size = ItemSize(d, len, o);
+        const int32_t size = TPar::ItemSize(d, len, o);
         if (!size)
             break;
         if (size == 2) {
@@ -518,7 +521,7 @@ char16_t TPar::CharAt(int32_t index) const
     const int32_t len = Content.Length();
     int32_t k = 0;
     for (int32_t o = 0; o < len;) {
-        const int32_t size = ItemSize(d, len, o);
+        const int32_t size = TPar::ItemSize(d, len, o);
         if (!size)
             break;
         if (size == 2) {
@@ -558,7 +561,7 @@ int32_t TPar::ByteOffsetOfChar(int32_t index) const
     const int32_t len = Content.Length();
     int32_t k = 0;
     for (int32_t o = 0; o < len;) {
-        const int32_t size = ItemSize(d, len, o);
+        const int32_t size = TPar::ItemSize(d, len, o);
         if (!size)
             return o;
         if (size == 2 || IsCharCode(CodeOf(d + o))) {
@@ -573,7 +576,7 @@ int32_t TPar::ByteOffsetOfChar(int32_t index) const
 int32_t TPar::ByteOffsetAfterChar(int32_t index) const
 {
     const int32_t o = ByteOffsetOfChar(index);
-    const int32_t size = ItemSize(Content.Data(), Content.Length(), o);
+    const int32_t size = TPar::ItemSize(Content.Data(), Content.Length(), o);
     return o + size;
 }
 
@@ -595,7 +598,7 @@ bool TPar::HasPageOrColumnBreak(bool sectionBreakCounts) const
     const uint8_t* d = Content.Data();
     const int32_t len = Content.Length();
     for (int32_t o = 0; o < len;) {
-        const int32_t size = ItemSize(d, len, o);
+        const int32_t size = TPar::ItemSize(d, len, o);
         if (!size)
             break;
         if (size == CodeSize && CodeOf(d + o) == icSpecial) {
@@ -614,7 +617,7 @@ bool TPar::OnlyBreaksBefore(int32_t index) const
     const int32_t len = Content.Length();
     int32_t k = 0;
     for (int32_t o = 0; o < len && k < index;) {
-        const int32_t size = ItemSize(d, len, o);
+        const int32_t size = TPar::ItemSize(d, len, o);
         if (!size)
             break;
         if (size == 2)
@@ -636,7 +639,7 @@ bool TPar::HasNoteReference() const
     const uint8_t* d = Content.Data();
     const int32_t len = Content.Length();
     for (int32_t o = 0; o < len;) {
-        const int32_t size = ItemSize(d, len, o);
+        const int32_t size = TPar::ItemSize(d, len, o);
         if (!size)
             break;
         if (size == CodeSize && CodeOf(d + o) == icSpecial && ArgOf(d + o) == scNoteRef)

@@ -132,6 +132,18 @@ public:
     {
         return boundary >= InlineCodeSize && data[boundary - 2] == 1 && data[boundary - 1] == 0;
     }
+    // Bytes of the item at offset o of a stream of len bytes: 2 for a text
+    // unit, InlineCodeSize for a code, 0 at the end or for a cut code.
+    static int32_t ItemSize(const uint8_t* d, int32_t len, int32_t o)
+    {
+        if (o + 2 > len)
+            return 0;
+        if (IsCodeAt(d + o))
+            return o + InlineCodeSize <= len ? InlineCodeSize : 0;
+        return 2;
+    }
+    // Sets in f every character property that a code of the stream sets, in order.
+    static void ApplyPropCodes(const uint8_t* d, int32_t len, TCharFormat& f);
     static bool IsCharCode(uint8_t code) { return code >= icSpecial && code <= icObject; }
     static bool IsPropCode(uint8_t code) { return code < icSpecial; }
     static bool IsMarkerCode(uint8_t code) { return code == icMarkStart || code == icMarkEnd; }

@@ -72,16 +72,6 @@ TDocPos RowEnd(TDoc& doc, int32_t par)
     return Pos(r.End.Par, Len(doc, r.End.Par));
 }
 
-bool SameTable(TDoc& doc, int32_t p, int32_t q)
-{
-    if (!ParInTable(doc, p) || !ParInTable(doc, q))
-        return false;
-    TDocRange a, b;
-    GetTableRange(doc, p, a);
-    GetTableRange(doc, q, b);
-    return a.Start.Par == b.Start.Par;
-}
-
 bool SameRow(TDoc& doc, int32_t p, int32_t q)
 {
     TDocRange a, b;

@@ -33,15 +33,6 @@ void ForEachRange(const TCompoundFragment* fragment, const TDocRange& range, F&&
         f(fragment->GetRange(i));
 }
 
-int32_t ItemSize(const uint8_t* d, int32_t len, int32_t o)
-{
-    if (o + 2 > len)
-        return 0;
-    if (TPar::IsCodeAt(d + o))
-        return o + InlineCodeSize <= len ? InlineCodeSize : 0;
-    return 2;
-}
-
 // Byte offset of character index (the stream's end past the last one).
 int32_t ByteOfChar(const TPar& par, int32_t index)
 {
@@ -56,7 +47,7 @@ void ApplyCodesBefore(const TPar& par, int32_t until, TCharFormat& f)
     const uint8_t* d = par.Content.Data();
     const int32_t len = std::min(par.Content.Length(), until);
     for (int32_t o = 0; o < len;) {
-        const int32_t size = ItemSize(d, par.Content.Length(), o);
+        const int32_t size = TPar::ItemSize(d, par.Content.Length(), o);
         if (!size)
             break;
         if (size == InlineCodeSize && TPar::IsPropCode(TPar::CodeOf(d + o)))
@@ -442,7 +433,7 @@ void GetCommonCharFormat(TDoc& doc, const TCompoundFragment* fragment, const TDo
             ApplyCodesBefore(par, firstByte, f);
             const uint8_t* d = par.Content.Data();
             for (int32_t o = firstByte; o < lastByte;) {
-                const int32_t size = ItemSize(d, par.Content.Length(), o);
+                const int32_t size = TPar::ItemSize(d, par.Content.Length(), o);
                 if (!size)
                     break;
                 if (size == InlineCodeSize && TPar::IsPropCode(TPar::CodeOf(d + o))) {

@@ -65,6 +65,16 @@ bool ParInTable(const TDoc& doc, int32_t par)
     return par >= 0 && par < doc.ParCount() && GetParAttr(doc.Par(par)->Format, ppInTable) == 1;
 }
 
+bool SameTable(TDoc& doc, int32_t a, int32_t b)
+{
+    if (!ParInTable(doc, a) || !ParInTable(doc, b))
+        return false;
+    TDocRange ra, rb;
+    GetTableRange(doc, a, ra);
+    GetTableRange(doc, b, rb);
+    return ra.Start.Par == rb.Start.Par;
+}
+
 bool IsRowEndMark(TDoc& doc, int32_t par)
 {
     return ParInTable(doc, par) && doc.GetParLength(par) == 1 && LastCharOf(doc, par) == chRowEnd;

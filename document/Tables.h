@@ -29,6 +29,8 @@ struct TTableLayoutServices {
 extern TTableLayoutServices TableLayoutServices;
 
 bool ParInTable(const TDoc& doc, int32_t par);
+// Both paragraphs lie in one table.
+bool SameTable(TDoc& doc, int32_t a, int32_t b);
 bool IsRowEndMark(TDoc& doc, int32_t par);
 int32_t GetCellIndex(TDoc& doc, int32_t par);
 void GetCellRange(TDoc& doc, int32_t par, TDocRange& range);

@@ -22,21 +22,6 @@
 
 namespace {
 
-bool InTable(TDoc& doc, int32_t par)
-{
-    return par >= 0 && par < doc.ParCount() && ParInTable(doc, par);
-}
-
-bool SameTable(TDoc& doc, int32_t a, int32_t b)
-{
-    if (!InTable(doc, a) || !InTable(doc, b))
-        return false;
-    TDocRange ra, rb;
-    GetTableRange(doc, a, ra);
-    GetTableRange(doc, b, rb);
-    return ra.Start.Par == rb.Start.Par;
-}
-
 bool IsSeparatorAt(TDoc& doc, int32_t par, int32_t offset)
 {
     TPar* p = doc.Par(par);
@@ -89,7 +74,7 @@ void TDeleteCall::Range(TDocPos start, TDocPos end)
         pastEnd = true;
     }
     // 2. From inside a paragraph outside tables into a table: nothing.
-    if (start.Offset >= 1 && !InTable(doc, start.Par) && InTable(doc, end.Par))
+    if (start.Offset >= 1 && !ParInTable(doc, start.Par) && ParInTable(doc, end.Par))
         return;
     // 3. Whole cells.
     if (doc.Flag(dfCellDeleteMode) && SameTable(doc, start.Par, end.Par)) {
@@ -121,7 +106,7 @@ void TDeleteCall::Range(TDocPos start, TDocPos end)
     // 4. The paragraph mark at the end.
     if (!(flags & dlEndAsGiven) && end.Offset >= doc.GetParLength(end.Par)) {
         const bool lastOfStory = end.Par == last;
-        if (start.Offset > 0 && end.Par != docLast && !InTable(doc, end.Par) && InTable(doc, end.Par + 1)) {
+        if (start.Offset > 0 && end.Par != docLast && !ParInTable(doc, end.Par) && ParInTable(doc, end.Par + 1)) {
             end.Offset = doc.GetParLength(end.Par) - 1;
         } else if (!lastOfStory) {
             SetDocPos(end.Par + 1, 0, end);
@@ -129,13 +114,13 @@ void TDeleteCall::Range(TDocPos start, TDocPos end)
             end.Offset = doc.GetParLength(end.Par) - 1;
         } else {
             bool markStays = start.Par == storyFirst || start.Offset > 0;
-            if (!markStays && end.Par != 0 && !InTable(doc, end.Par)) {
-                const bool startInOlderTable = InTable(doc, start.Par) && [&] {
+            if (!markStays && end.Par != 0 && !ParInTable(doc, end.Par)) {
+                const bool startInOlderTable = ParInTable(doc, start.Par) && [&] {
                     TDocRange t;
                     GetTableRange(doc, start.Par, t);
                     return t.Start.Par < start.Par;
                 }();
-                if (startInOlderTable || InTable(doc, start.Par - 1))
+                if (startInOlderTable || ParInTable(doc, start.Par - 1))
                     markStays = true;
             }
             if (!markStays && SectionCount(doc) > 1) {
@@ -151,12 +136,12 @@ void TDeleteCall::Range(TDocPos start, TDocPos end)
             end = start;
     }
     // 7. A single cell mark stays unless a table edit runs.
-    if (!doc.Flag(dfTableEdit) && end.Par == start.Par + 1 && end.Offset == 0 && InTable(doc, start.Par) &&
+    if (!doc.Flag(dfTableEdit) && end.Par == start.Par + 1 && end.Offset == 0 && ParInTable(doc, start.Par) &&
         doc.Par(start.Par)->LastChar() == chCellEnd)
         return;
     // 8.
-    const bool crossesTable = InTable(doc, start.Par) != InTable(doc, end.Par) ||
-                              (InTable(doc, start.Par) && !SameTable(doc, start.Par, end.Par));
+    const bool crossesTable = ParInTable(doc, start.Par) != ParInTable(doc, end.Par) ||
+                              (ParInTable(doc, start.Par) && !SameTable(doc, start.Par, end.Par));
     const bool spans = start.Par != end.Par;
     if (!(flags & dlKeepLastFormat) && spans && !pastEnd &&
         (start.Offset > 0 || ((flags & dlListFormatPasses) && !IsParAttrUndefined(doc.Par(start.Par)->Format, ppList) &&
@@ -344,9 +329,9 @@ void TDeleteCall::Range(TDocPos start, TDocPos end)
     ++deleted;
     if (crossesTable) {
         int32_t p = std::min(start.Par, doc.ParCount() - 1);
-        if (!InTable(doc, p) && p > 0 && InTable(doc, p - 1))
+        if (!ParInTable(doc, p) && p > 0 && ParInTable(doc, p - 1))
             --p;
-        if (InTable(doc, p)) {
+        if (ParInTable(doc, p)) {
             TDocRange t;
             GetTableRange(doc, p, t);
             tables.push_back(t);
@@ -387,7 +372,7 @@ void DeleteFragments(TDoc& doc, const TCompoundFragment* fragment, const TDocPos
     }
     doc.PopFlag();
     for (auto it = call.tables.rbegin(); it != call.tables.rend(); ++it)
-        if (InTable(doc, it->Start.Par))
+        if (ParInTable(doc, it->Start.Par))
             NormalizeTable(doc, it->Start.Par);
     if ((call.deleted > 0 || doc.Flag(dfWholeStorySelected)) && !doc.Flag(dfSmartSpaceRepair)) {
         if (doc.Flag(dfWholeStorySelected)) {
@@ -509,7 +494,7 @@ void ReplaceRangeWithContent(TDoc& doc, const TDocPos& startIn, const TDocPos& e
 
 bool NormalizeTable(TDoc& doc, int32_t par)
 {
-    if (doc.Flag(dfTableNormalizeSuspended) || !InTable(doc, par))
+    if (doc.Flag(dfTableNormalizeSuspended) || !ParInTable(doc, par))
         return false;
     doc.PushFlagOn(dfTableNormalizeSuspended);
     doc.PushFlagOn(dfTableEdit);
@@ -547,12 +532,12 @@ bool NormalizeTable(TDoc& doc, int32_t par)
     }
     if (result) {
         rows.Clear();
-        if (InTable(doc, table.Start.Par)) {
+        if (ParInTable(doc, table.Start.Par)) {
             GetTableRows(doc, table.Start.Par, rows, table);
             findRows();
         }
     }
-    if (InTable(doc, table.Start.Par)) {
+    if (ParInTable(doc, table.Start.Par)) {
         auto continuationBelow = [&](int r, int32_t left, int32_t right) -> const TTableCell* {
             if (r + 1 >= rows.Count())
                 return nullptr;

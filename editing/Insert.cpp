@@ -18,6 +18,7 @@
 #include "editing/Editing.h"
 #include "editing/FontFallback.h"
 #include "foundation/Lists.h"
+#include "platform/LocaleInfo.h"
 
 TEditingServices EditingServices;
 
@@ -65,20 +66,7 @@ namespace {
 // The format the content ends in, starting from the format at the insertion point.
 void ContentEndFormat(const TMemory& content, TCharFormat& f)
 {
-    const uint8_t* d = content.Data();
-    const int32_t len = content.Length();
-    for (int32_t o = 0; o + 2 <= len;) {
-        if (!TPar::IsCodeAt(d + o)) {
-            o += 2;
-            continue;
-        }
-        if (o + InlineCodeSize > len)
-            break;
-        const uint8_t c = TPar::CodeOf(d + o);
-        if (TPar::IsPropCode(c))
-            f[c] = TPar::ArgOf(d + o);
-        o += InlineCodeSize;
-    }
+    TPar::ApplyPropCodes(content.Data(), content.Length(), f);
 }
 
 struct THyperlinkWatch {
@@ -497,8 +485,11 @@ char16_t MapQuote(std::u16string_view t, int32_t i, const TSpacingSets& s)
 bool IsTimeSeparatorBetweenDigits(std::u16string_view t, int32_t sepIndex)
 {
     auto digit = [&](int32_t i) { return i >= 0 && size_t(i) < t.size() && t[size_t(i)] >= u'0' && t[size_t(i)] <= u'9'; };
-    return sepIndex >= 0 && size_t(sepIndex) < t.size() && t[size_t(sepIndex)] == u':' && digit(sepIndex - 1) &&
-           digit(sepIndex + 1);
+    if (sepIndex < 0 || size_t(sepIndex) >= t.size() || !digit(sepIndex - 1) || !digit(sepIndex + 1))
+        return false;
+    // The locale is read each time: the user may change it while the program runs.
+    const std::u16string sep = GetLocaleTimeSeparator();
+    return t[size_t(sepIndex)] == sep[0];
 }
 
 std::u16string ParagraphText(TDoc& doc, int32_t par)

@@ -16,6 +16,7 @@
 #include "document/Undo.h"
 #include "document/UndoText.h"
 #include "editing/Editing.h"
+#include "editing/EditPositions.h"
 #include "editing/Format.h"
 #include "editing/Paragraphs.h"
 #include "editing/StylesLists.h"
@@ -23,11 +24,6 @@
 #include "foundation/Memory.h"
 
 namespace {
-
-bool InTable(TDoc& doc, int32_t par)
-{
-    return par >= 0 && par < doc.ParCount() && ParInTable(doc, par);
-}
 
 bool HasRangeSelected(TDoc& doc)
 {
@@ -75,12 +71,12 @@ void PrepareSelectionForTyping(TDoc& doc)
     }
     if (doc.Flag(dfTableEdit))
         return;
-    if (!InTable(doc, first.Start.Par) && !InTable(doc, first.End.Par))
+    if (!ParInTable(doc, first.Start.Par) && !ParInTable(doc, first.End.Par))
         return;
     TDocRange cell{};
-    if (InTable(doc, first.Start.Par))
+    if (ParInTable(doc, first.Start.Par))
         GetCellRange(doc, first.Start.Par, cell);
-    if (InTable(doc, first.Start.Par) && SameDocPos(first.Start, cell.Start) && SameDocPos(first.End, cell.End)) {
+    if (ParInTable(doc, first.Start.Par) && SameDocPos(first.Start, cell.Start) && SameDocPos(first.End, cell.End)) {
         TDocRange r = first;
         r.End.Offset = std::max(doc.GetParLength(r.End.Par) - 1, 0);
         if (r.End.Offset == 0 && r.End.Par > r.Start.Par)
@@ -189,8 +185,8 @@ void ComputeTypingLanguage(TDoc& doc, int32_t& language)
 void BeginMultiSelectionOvertype(TDoc& doc)
 {
     TCompoundFragment* copy = CloneCompoundFragment(SelectionRanges(doc));
-    const bool cells = copy->Count() > 0 && InTable(doc, copy->GetRange(0).Start.Par) &&
-                       InTable(doc, copy->GetRange(copy->Count() - 1).End.Par);
+    const bool cells = copy->Count() > 0 && ParInTable(doc, copy->GetRange(0).Start.Par) &&
+                       ParInTable(doc, copy->GetRange(copy->Count() - 1).End.Par);
     if (cells)
         doc.PushFlagOn(dfCellDeleteMode);
     else
@@ -328,6 +324,12 @@ void RegisterEditingOperations()
     RegisterParagraphOperations();
     RegisterStyleListOperations();
     UndoServices.Caret = [](TDoc* doc, TDocPos& p) { p = CaretOf(*doc); };
+    TextRecordServices.AdjustForEdit = [](TDoc& doc, const TDocPos& start, const TDocPos& end, bool inserted) {
+        AdjustEditPositions(doc, start, end, inserted);
+    };
+    TextRecordServices.RememberEditPosition = [](TDoc& doc, const TDocPos& pos) { RememberEditPosition(doc, pos); };
+    TextRecordServices.ForgetEditPositions = [](TDoc& doc, const TDocPos& pos) { ForgetEditPosition(doc, pos); };
+    TextRecordServices.KeepMarkersAcrossMove = KeepMarkersAcrossMove;
     SetSelectionFromPostActions = [](TDoc* doc, const TPostActions& actions) {
         TCompoundFragment& sel = SelectionRanges(*doc);
         if (actions.Selection && !IsCollapsedFragment(actions.Selection))
