@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_set>
 
 #include "document/DocDeps.h"
 #include "document/Fragment.h"
@@ -27,6 +28,12 @@ int32_t CriticalEditDepth = 0;
 namespace {
 
 int32_t NextSerial = 1;
+
+std::unordered_set<int32_t>& LiveSerials()
+{
+    static std::unordered_set<int32_t> live;
+    return live;
+}
 constexpr int FlagStackStartEntries = 16; // 32 bytes
 constexpr int FindFragmentsFrom = 5;      // the first five are the selection fragments
 
@@ -70,10 +77,16 @@ void DeleteList(TList*& list)
 
 // ---- creation and freeing ------------------------------------------------------------
 
+bool IsDocSerialAlive(int32_t serial)
+{
+    return LiveSerials().count(serial) > 0;
+}
+
 TDoc::TDoc(bool withWindow)
 {
     SetFlag(dfConstructing, true);
     Serial = NextSerial++;
+    LiveSerials().insert(Serial);
     SaveFormat = DocServices.DefaultSaveFormat ? DocServices.DefaultSaveFormat() : OptionSaveFormat();
     if (SaveFormat < 0)
         SaveFormat = 1;
@@ -166,6 +179,7 @@ TDoc::TDoc(bool withWindow)
 
 TDoc::~TDoc()
 {
+    LiveSerials().erase(Serial);
     if (FileHandle >= 0)
         ::close(FileHandle);
     FileHandle = -1;

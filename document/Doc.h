@@ -186,6 +186,9 @@ private:
     int32_t FFlagCapacity = 0;
 };
 
+// Whether the document with that running number still exists.
+bool IsDocSerialAlive(int32_t serial);
+
 TDoc* NewDocWithForm();
 TDoc* NewDocWithoutForm();
 // A new empty paragraph of the document; the caller inserts it into the list.

@@ -26,15 +26,6 @@ namespace {
 
 constexpr int32_t CodeSize = InlineCodeSize;
 
-inline int32_t ItemSize(const uint8_t* d, int32_t len, int32_t o)
-{
-    if (o + 2 > len)
-        return 0;
-    if (TPar::IsCodeAt(d + o))
-        return o + CodeSize <= len ? CodeSize : 0;
-    return 2;
-}
-
 inline bool IsCharItem(const uint8_t* d, int32_t size)
 {
     return size == 2 || TPar::IsCharCode(TPar::CodeOf(d));
@@ -44,7 +35,7 @@ inline bool IsCharItem(const uint8_t* d, int32_t size)
 void CollectObjectCodes(const uint8_t* d, int32_t len, std::vector<int32_t>& out)
 {
     for (int32_t o = 0; o < len;) {
-        const int32_t size = ItemSize(d, len, o);
+        const int32_t size = TPar::ItemSize(d, len, o);
         if (!size)
             break;
         if (size == CodeSize) {
@@ -88,7 +79,7 @@ void CommonEnds(const uint8_t* a, int32_t la, const uint8_t* b, int32_t lb, int3
 {
     int32_t o = 0;
     for (;;) {
-        const int32_t sa = ItemSize(a, la, o), sb = ItemSize(b, lb, o);
+        const int32_t sa = TPar::ItemSize(a, la, o), sb = TPar::ItemSize(b, lb, o);
         if (!sa || sa != sb || std::memcmp(a + o, b + o, size_t(sa)) != 0)
             break;
         o += sa;
@@ -125,7 +116,7 @@ std::vector<TSegment> SplitContent(const TMemory& content)
     const int32_t len = content.Length();
     TSegment cur;
     for (int32_t o = 0; o < len;) {
-        const int32_t size = ItemSize(d, len, o);
+        const int32_t size = TPar::ItemSize(d, len, o);
         if (!size)
             break;
         if (size == 2 && char16_t(d[o] | d[o + 1] << 8) == ParSeparatorChar) {
@@ -192,16 +183,7 @@ void MarkFrom(TDoc& doc, int32_t par)
 void FormatAtByte(const TPar& par, int32_t byteOffset, TCharFormat& format)
 {
     format = DefaultCharFormat;
-    const uint8_t* d = par.Content.Data();
-    const int32_t len = std::min(par.Content.Length(), byteOffset);
-    for (int32_t o = 0; o < len;) {
-        const int32_t size = ItemSize(d, par.Content.Length(), o);
-        if (!size)
-            break;
-        if (size == CodeSize && TPar::IsPropCode(TPar::CodeOf(d + o)))
-            format[TPar::CodeOf(d + o)] = TPar::ArgOf(d + o);
-        o += size;
-    }
+    TPar::ApplyPropCodes(par.Content.Data(), std::clamp(byteOffset, 0, par.Content.Length()), format);
 }
 
 int32_t RunStartOfChar(const TPar& par, int32_t offset)
@@ -212,7 +194,7 @@ int32_t RunStartOfChar(const TPar& par, int32_t offset)
     const int32_t len = par.Content.Length();
     int32_t k = 0;
     for (int32_t o = 0; o < len;) {
-        const int32_t size = ItemSize(d, len, o);
+        const int32_t size = TPar::ItemSize(d, len, o);
         if (!size)
             return o;
         if (IsCharItem(d + o, size) && ++k == offset)
@@ -228,7 +210,7 @@ int32_t ByteOfChar(const TPar& par, int32_t offset)
     const int32_t len = par.Content.Length();
     int32_t k = 0;
     for (int32_t o = 0; o < len;) {
-        const int32_t size = ItemSize(d, len, o);
+        const int32_t size = TPar::ItemSize(d, len, o);
         if (!size)
             return o;
         if (IsCharItem(d + o, size)) {
@@ -250,7 +232,7 @@ int32_t CountStreamChars(const uint8_t* d, int32_t len)
 {
     int32_t k = 0;
     for (int32_t o = 0; o < len;) {
-        const int32_t size = ItemSize(d, len, o);
+        const int32_t size = TPar::ItemSize(d, len, o);
         if (!size)
             break;
         if (IsCharItem(d + o, size))
@@ -321,34 +303,30 @@ bool TInsDelOperation::UpdateRegistries(const std::vector<int32_t>& leavingAll,
     const std::vector<int32_t> entering = Minus(enteringAll, leavingAll);
     bool sections = false;
     // Objects follow their codes out of the document's registries and back in.
+    const auto follow = [](TList* registry, TObject* object, bool out) {
+        if (out)
+            registry->Remove(object);
+        else if (!registry->Contains(object))
+            registry->Add(object);
+    };
     auto move = [&](int32_t h, bool out) {
         switch (HandleKind(h)) {
         case hkField:
             if (TField* f = FieldOfHandle(h)) {
-                if (out)
-                    Doc->Markers->Remove(f);
-                else if (!Doc->Markers->Contains(f))
-                    Doc->Markers->Add(f);
+                follow(Doc->Markers, f, out);
                 if (f->Kind == mkShapeAnchor && f->Shape && TextRecordServices.SetShapeDeleted)
                     TextRecordServices.SetShapeDeleted(*Doc, f->Shape, out);
             }
             break;
         case hkSection:
             if (TSection* s = SectionOfHandle(h)) {
-                if (out)
-                    Doc->Sections->Remove(s);
-                else if (!Doc->Sections->Contains(s))
-                    Doc->Sections->Add(s);
+                follow(Doc->Sections, s, out);
                 sections = true;
             }
             break;
         case hkTableRow:
-            if (TTableRow* row = TableRowOfHandle(h)) {
-                if (out)
-                    Doc->Rows->Remove(row);
-                else if (!Doc->Rows->Contains(row))
-                    Doc->Rows->Add(row);
-            }
+            if (TTableRow* row = TableRowOfHandle(h))
+                follow(Doc->Rows, row, out);
             break;
         case hkShape:
             if (TextRecordServices.SetShapeDeleted)
@@ -550,7 +528,7 @@ void TInsDelOperation::DeleteFirstTime()
             CollectObjectCodes(pd + bs, be - bs, leaving);
             const bool breaksInside = [&] {
                 for (int32_t o = bs; o < be;) {
-                    const int32_t size = ItemSize(pd, pl, o);
+                    const int32_t size = TPar::ItemSize(pd, pl, o);
                     if (!size)
                         break;
                     if (size == CodeSize && TPar::CodeOf(pd + o) == icSpecial) {
@@ -808,7 +786,7 @@ void TFastReplaceTextOperation::Exchange()
     const int32_t len = p->Content.Length();
     size_t k = 0;
     for (int32_t o = ByteOfChar(*p, Offset); o < len && k < Text.size();) {
-        const int32_t size = ItemSize(d, len, o);
+        const int32_t size = TPar::ItemSize(d, len, o);
         if (!size)
             break;
         if (size == 2) {

@@ -13,6 +13,7 @@ class TCompoundFragment;
 class TDoc;
 class TField;
 class TMemory;
+class TPar;
 
 // Flags of InsertText (and, passed through, of InsertPlainText).
 enum : uint32_t {
@@ -69,6 +70,16 @@ public:
     TDocPos AnimationPos{};
     int32_t FixedLanguage = 0;
     int32_t KeptLanguage = 0;
+    TDocPos LastEditPos{};
+    // Markers held by paragraph object across a paragraph move: start and end.
+    struct TMovedMarker {
+        TField* Field;
+        const TPar* StartPar;
+        int32_t StartOffset;
+        const TPar* EndPar;
+        int32_t EndOffset;
+    };
+    std::vector<TMovedMarker> MovedMarkers;
     // One DeleteFragments call.
     int32_t DeletedRanges = 0;
     TCompoundFragment* TableRanges = nullptr;
@@ -113,6 +124,8 @@ void SetFieldMarker(TDoc& doc, TField* field, int32_t par, int32_t offset, int32
 void InsertFieldMarkers(TDoc& doc, TField* field, int32_t startPar, int32_t startOffset, int32_t endPar,
                         int32_t endOffset);
 void BeginMarkerUpkeep(TDoc& doc, const TDocPos& start, const TDocPos& end, bool insert);
+// Before (save) and after a paragraph move whose markers follow the paragraphs.
+void KeepMarkersAcrossMove(TDoc& doc, bool save);
 void EndMarkerUpkeep(TDoc& doc, const TDocPos& a, const TDocPos& b);
 
 // ---- inserting ---------------------------------------------------------------------------

@@ -210,3 +210,33 @@ void EndMarkerUpkeep(TDoc& doc, const TDocPos& a, const TDocPos& b)
         --st.UpkeepDepth;
     ReorderNotes(doc);
 }
+
+// Markers follow their paragraphs when a paragraph move keeps them: their
+// ends are held by paragraph object before the move and read back after it.
+void KeepMarkersAcrossMove(TDoc& doc, bool save)
+{
+    TEditState& st = EditStateOf(doc);
+    if (save) {
+        st.MovedMarkers.clear();
+        if (!doc.Markers)
+            return;
+        RebuildFieldIndex(doc);
+        for (int i = 0; i < doc.Markers->Count(); ++i) {
+            TField* f = doc.Markers->Obj<TField>(i);
+            const TDocRange& r = f->Range;
+            if (r.Start.Par < 0 || r.Start.Par >= doc.ParCount() || r.End.Par < 0 || r.End.Par >= doc.ParCount())
+                continue;
+            st.MovedMarkers.push_back({f, doc.Par(r.Start.Par), r.Start.Offset, doc.Par(r.End.Par), r.End.Offset});
+        }
+        return;
+    }
+    for (const TEditState::TMovedMarker& m : st.MovedMarkers) {
+        const int32_t s = const_cast<TPar*>(m.StartPar)->GetIndex();
+        const int32_t e = const_cast<TPar*>(m.EndPar)->GetIndex();
+        if (s < 0 || e < 0)
+            continue;
+        SetDocPos(s, m.StartOffset, m.Field->Range.Start);
+        SetDocPos(e, m.EndOffset, m.Field->Range.End);
+    }
+    st.MovedMarkers.clear();
+}

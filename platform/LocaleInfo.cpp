@@ -1,9 +1,50 @@
 #include "platform/LocaleInfo.h"
 
+#include <unicode/udat.h>
 #include <unicode/uloc.h>
 
 uint16_t GetUserDefaultLangID()
 {
     const uint32_t lcid = uloc_getLCID(uloc_getDefault());
     return lcid ? uint16_t(lcid & 0xFFFF) : uint16_t(1033);
+}
+
+std::u16string GetLocaleTimeSeparator(const char* locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UDateFormat* format =
+        udat_open(UDAT_SHORT, UDAT_NONE, locale ? locale : uloc_getDefault(), nullptr, 0, nullptr, 0, &status);
+    if (U_FAILURE(status) || !format)
+        return u":";
+    UChar pattern[128];
+    const int32_t n = udat_toPattern(format, false, pattern, 128, &status);
+    udat_close(format);
+    if (U_FAILURE(status) || n <= 0 || n > 128)
+        return u":";
+    const auto isHour = [](UChar c) { return c == u'H' || c == u'h' || c == u'k' || c == u'K'; };
+    const auto isLetter = [](UChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    int32_t i = 0;
+    while (i < n && !isHour(pattern[i]))
+        ++i;
+    while (i < n && isHour(pattern[i]))
+        ++i;
+    // Literal text up to the next field; quoted parts are taken as they stand.
+    std::u16string sep;
+    bool quoted = false;
+    for (; i < n; ++i) {
+        const UChar c = pattern[i];
+        if (c == u'\'') {
+            if (i + 1 < n && pattern[i + 1] == u'\'') {
+                sep += u'\'';
+                ++i;
+            } else {
+                quoted = !quoted;
+            }
+            continue;
+        }
+        if (!quoted && isLetter(c))
+            break;
+        sep += char16_t(c);
+    }
+    return sep.empty() ? u":" : sep;
 }

@@ -1,6 +1,13 @@
 #pragma once
 // The user's locale as a Windows language identifier.
 #include <cstdint>
+#include <string>
 
 // From the process locale; 1033 (English, United States) when it has none.
 uint16_t GetUserDefaultLangID();
+
+// The locale's time separator: what stands between the hours and the
+// minutes of its short time pattern; ":" when the pattern shows none.
+// locale: an ICU locale name, or nullptr for the process locale (read on
+// each call).
+std::u16string GetLocaleTimeSeparator(const char* locale = nullptr);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <unicode/uloc.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "document/Undo.h"
 #include "document/UndoText.h"
 #include "editing/Editing.h"
+#include "editing/EditPositions.h"
 #include "foundation/CharClasses.h"
 #include "foundation/Lists.h"
 
@@ -423,6 +426,94 @@ TEST_F(EditingTest, RowRecordsBackInTheDocumentOutliveTheirStep)
     EXPECT_EQ(GetRowData(*doc, 2), row);
 }
 
+// Every insertion and deletion step records where it happened; the
+// program's five last edit positions and the second pane move with the text.
+TEST_F(EditingTest, EditPositionsFollowTheText)
+{
+    for (TEditPositionSlot* s = EditPositionTable(); s != EditPositionTable() + EditPositionSlots; ++s)
+        *s = {};
+    Build({u"first", u"second"});
+    doc->PaneData->SetSingleRange(1, 3, 1, 3); // the other pane's caret
+    SetCaret(1, 6);
+    Type(u"x");
+    EXPECT_EQ(LastEditPosition(*doc).Par, 1);
+    EXPECT_EQ(LastEditPosition(*doc).Offset, 7);
+    auto slotsOf = [&] {
+        std::vector<std::pair<int32_t, int32_t>> out;
+        for (int i = 0; i < EditPositionSlots; ++i)
+            if (EditPositionTable()[i].DocId == doc->Serial)
+                out.emplace_back(EditPositionTable()[i].Pos.Par, EditPositionTable()[i].Pos.Offset);
+        return out;
+    };
+    EXPECT_EQ(slotsOf(), (std::vector<std::pair<int32_t, int32_t>>{{1, 7}}));
+    // Joining the paragraphs moves the recorded position and the pane's caret.
+    Delete(0, 2, 1, 0);
+    EXPECT_EQ(doc->ParCount(), 1);
+    const TDocRange& pane = doc->PaneData->GetRange(0);
+    EXPECT_EQ(pane.Start.Par, 0);
+    EXPECT_EQ(pane.Start.Offset, 5);
+    // "fi" + "secondx": the position after the x moved along; the deletion
+    // recorded its own place.
+    auto slots = slotsOf();
+    std::sort(slots.begin(), slots.end());
+    EXPECT_EQ(slots, (std::vector<std::pair<int32_t, int32_t>>{{0, 2}, {0, 9}}));
+    EXPECT_EQ(LastEditPosition(*doc).Offset, 2);
+    // The same position again takes a fresh slot instead of a second copy.
+    RememberEditPosition(*doc, TDocPos{0, 9, 0, 0});
+    EXPECT_EQ(slotsOf().size(), 2u);
+}
+
+TEST_F(EditingTest, EditPositionTableKeepsTheNewestFive)
+{
+    for (TEditPositionSlot* s = EditPositionTable(); s != EditPositionTable() + EditPositionSlots; ++s)
+        *s = {};
+    Build({u"0123456789"});
+    for (int i = 0; i < 6; ++i)
+        RememberEditPosition(*doc, TDocPos{0, i, 0, 0});
+    int used = 0;
+    bool firstGone = true;
+    for (int i = 0; i < EditPositionSlots; ++i) {
+        used += EditPositionTable()[i].DocId == doc->Serial;
+        if (EditPositionTable()[i].Pos.Offset == 0 && EditPositionTable()[i].DocId)
+            firstGone = false;
+    }
+    EXPECT_EQ(used, EditPositionSlots);
+    EXPECT_TRUE(firstGone); // the sixth went over the oldest
+    // Positions of a document that went are dropped on the next record.
+    TDoc* other = NewDocWithoutForm();
+    const int32_t otherId = other->Serial;
+    RememberEditPosition(*other, TDocPos{0, 0, 0, 0});
+    delete other;
+    RememberEditPosition(*doc, TDocPos{0, 9, 0, 0});
+    for (int i = 0; i < EditPositionSlots; ++i)
+        EXPECT_NE(EditPositionTable()[i].DocId, otherId);
+    ForgetEditPosition(*doc, TDocPos{0, 9, 0, 0});
+    for (int i = 0; i < EditPositionSlots; ++i)
+        EXPECT_FALSE(EditPositionTable()[i].DocId == doc->Serial && EditPositionTable()[i].Pos.Offset == 9);
+}
+
+// A paragraph move whose markers follow: their positions go with the
+// paragraphs at once, before the field index is rebuilt.
+TEST_F(EditingTest, MarkersFollowMovedParagraphs)
+{
+    Build({u"zero", u"one", u"two", u"three"});
+    TField* bm = Marker(mkBookmark, 0, 3, 1, 3, 3, u"bm");
+    RebuildFieldIndex(*doc);
+    OpenTestStep();
+    auto* move = new TMoveParsOperation(doc, 3, 1, 1);
+    move->FieldsFollow = 1;
+    ExecuteRecord(doc, move);
+    CloseTestStep();
+    EXPECT_EQ(Text(1), u"three");
+    EXPECT_EQ(bm->Range.Start.Par, 1);
+    EXPECT_EQ(bm->Range.Start.Offset, 1);
+    EXPECT_EQ(bm->Range.End.Par, 1);
+    EXPECT_EQ(bm->Range.End.Offset, 3);
+    UndoStep(doc, true);
+    EXPECT_EQ(Text(3), u"three");
+    EXPECT_EQ(bm->Range.Start.Par, 3);
+}
+
 TEST_F(EditingTest, DeleteCommandRemovesAnEmptyLastParagraph)
 {
     Build({u"text", u""});
@@ -514,13 +605,21 @@ TEST_F(EditingTest, SmartSpacingByLanguageRules)
         int32_t at;
         std::u16string insert;
         std::u16string after;
+        const char* locale = "en_US";
     } cases[] = {
         {true, u"word", 4, u":", u"word :"},
         {false, u"word", 4, u":", u"word:"},
         {true, u"1230", 2, u":", u"12:30"}, // no space around a time separator
         {false, u"a b", 2, u"c", u"a c b"},
+        // The time separator is the locale's.
+        {true, u"1230", 2, u".", u"12.30", "fi_FI"},
+        {true, u"1230", 2, u".", u"12. 30", "en_US"},
+        {true, u"1230", 2, u":", u"12 : 30", "fi_FI"},
     };
+    const std::string savedLocale = uloc_getDefault();
     for (const Case& c : cases) {
+        UErrorCode status = U_ZERO_ERROR;
+        uloc_setDefault(c.locale, &status);
         french = c.french;
         TDoc* saved = doc;
         doc = NewDocWithoutForm();
@@ -531,11 +630,13 @@ TEST_F(EditingTest, SmartSpacingByLanguageRules)
         OpenTestStep();
         InsertPlainText(*doc, c.insert, TDocPos{0, c.at, 0, 0}, itSmartSpacing);
         CloseTestStep();
-        EXPECT_EQ(Text(0), c.after) << int(c.at);
+        EXPECT_EQ(Text(0), c.after) << int(c.at) << " " << c.locale;
         delete doc;
         doc = saved;
         firstUsed = false;
     }
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_setDefault(savedLocale.c_str(), &status);
     // Three spaces at a seam become one.
     Build({u"a   b"});
     OpenTestStep();

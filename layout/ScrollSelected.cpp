@@ -1,0 +1,295 @@
+#include "layout/ScrollSelected.h"
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+#include "document/Doc.h"
+#include "document/Fragment.h"
+#include "document/Par.h"
+#include "document/Selection.h"
+#include "document/Shapes.h"
+#include "foundation/Lists.h"
+#include "layout/Box.h"
+#include "layout/Line.h"
+#include "layout/PaintLine.h"
+#include "layout/Paginate.h"
+
+namespace {
+
+enum : int {
+    dfKeepOrigin = 14,       // scrolling only records the origin
+    dfKeepShapes = 19,       // selected shapes stay selected
+    dfMeasuringCaret = 20,   // the caret is moved only to measure
+    dfSpotlightCentre = 159,
+    dfSpotlightRecentre = 160,
+};
+
+TIntRect Window(TDoc& doc)
+{
+    const TDocView& v = ViewOf(doc);
+    return {v.ScrollOrigin.X, v.ScrollOrigin.Y, v.ScrollOrigin.X + v.ClientSize.X,
+            v.ScrollOrigin.Y + v.ClientSize.Y};
+}
+
+bool Meets(const TIntRect& a, const TIntRect& b)
+{
+    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+
+bool Inside(const TIntRect& r, const TIntRect& w)
+{
+    return r.Left >= w.Left && r.Right <= w.Right && r.Top >= w.Top && r.Bottom <= w.Bottom;
+}
+
+// The band of characters a..b of a placed line, view pixels.
+bool LineBand(TLine& line, int32_t a, int32_t b, TIntRect& out)
+{
+    if (!line.Box || !IsLineOnLivePage(&line))
+        return false;
+    TDoc& doc = *line.Paragraph->Doc;
+    const TIntPoint origin = line.Box->LocalToView(TIntPoint{0, 0});
+    const int32_t top = origin.Y + line.Box->PixelMargins.Top + TwipsToPixelsY(doc, line.Top);
+    const RECT r = TextBandRect(line, origin.X, top, a, b);
+    out = {r.left, r.top, r.right, r.bottom};
+    return true;
+}
+
+// The line of a paragraph that holds a character offset (the last line for
+// the paragraph end).
+TLine* LineAt(TDoc& doc, const TDocPos& pos)
+{
+    if (pos.Par < 0 || pos.Par >= doc.ParCount())
+        return nullptr;
+    TPar* p = doc.Par(pos.Par);
+    if (!(p->Flags & pfLaidOut) || !p->Lines || p->Lines->Count() == 0)
+        return nullptr;
+    TLine* found = nullptr;
+    for (int i = 0; i < p->Lines->Count(); ++i) {
+        TLine* l = p->Lines->Obj<TLine>(i);
+        if (l && l->First <= pos.Offset)
+            found = l;
+    }
+    return found;
+}
+
+struct TCandidate {
+    bool IsShape = false;
+    TDocPos Start{};
+    TIntRect Rect{};
+};
+
+TIntRect ShapeViewRect(TDoc& doc, const TShape& s)
+{
+    TIntRect r{};
+    if (!s.Page)
+        return r;
+    const TIntRect& page = static_cast<const TBox*>(s.Page)->PixelBounds;
+    r.Left = page.Left + TwipsToPixelsX(doc, s.Rect.left);
+    r.Top = page.Top + TwipsToPixelsY(doc, s.Rect.top);
+    r.Right = page.Left + TwipsToPixelsX(doc, s.Rect.right);
+    r.Bottom = page.Top + TwipsToPixelsY(doc, s.Rect.bottom);
+    return r;
+}
+
+TDocRange OneChar(TDoc& doc, const TDocPos& at, bool last, const TDocRange& range)
+{
+    TDocRange r{};
+    if (last) {
+        r.End = range.End;
+        r.Start = range.End;
+        if (r.Start.Offset > 0)
+            --r.Start.Offset;
+        else if (r.Start.Par > range.Start.Par)
+            SetDocPos(r.Start.Par - 1, std::max(doc.GetParLength(r.Start.Par - 1) - 1, 0), r.Start);
+    } else {
+        r.Start = at;
+        r.End = at;
+        ++r.End.Offset;
+    }
+    return r;
+}
+
+} // namespace
+
+bool IsRangeOnScreen(TDoc& doc, const TDocRange& range)
+{
+    const TIntRect w = Window(doc);
+    for (int32_t par = std::max(range.Start.Par, 0); par <= range.End.Par && par < doc.ParCount(); ++par) {
+        TPar* p = doc.Par(par);
+        if (!(p->Flags & pfLaidOut) || !p->Lines)
+            continue;
+        for (int i = 0; i < p->Lines->Count(); ++i) {
+            TLine* l = p->Lines->Obj<TLine>(i);
+            if (!l)
+                continue;
+            // The characters of the line the range covers.
+            const int32_t from = par == range.Start.Par ? std::max(range.Start.Offset, l->First) : l->First;
+            const int32_t to = par == range.End.Par ? std::min(range.End.Offset, l->First + l->Count)
+                                                    : l->First + l->Count;
+            if (to < from || (to == from && !(par == range.Start.Par && par == range.End.Par)))
+                continue;
+            TIntRect band;
+            if (!LineBand(*l, from - l->First, to - l->First, band))
+                continue;
+            const int32_t dx = std::min(10, (band.Right - band.Left) / 5), dy = (band.Bottom - band.Top) / 5;
+            band.Left += dx;
+            band.Right -= dx;
+            band.Top += dy;
+            band.Bottom -= dy;
+            if (band.Right <= band.Left)
+                band.Right = band.Left + 1;
+            if (Meets(band, w))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool GetCaretRectAt(TDoc& doc, const TDocPos& pos, TIntRect& rect)
+{
+    TLine* l = LineAt(doc, pos);
+    if (!l)
+        return false;
+    const int32_t n = std::clamp(pos.Offset - l->First, 0, std::max(l->Count, 0));
+    if (!LineBand(*l, n, n, rect))
+        return false;
+    rect.Left -= 14;
+    rect.Right += 14;
+    rect.Top -= 2;
+    rect.Bottom += 2;
+    return true;
+}
+
+TIntPoint CalcScrollToRect(TDoc& doc, const TIntRect& r, int mode)
+{
+    const TDocView& v = ViewOf(doc);
+    TIntPoint o = v.ScrollOrigin;
+    const int32_t w = v.ClientSize.X, h = v.ClientSize.Y;
+    if (r.Left < o.X)
+        o.X = r.Left;
+    else if (r.Right > o.X + w)
+        o.X = r.Right - r.Left < w ? o.X + (r.Right - (o.X + w)) : r.Left;
+    if (mode == 3 && v.ZoomMode != zmTextWidth) {
+        if (o.X < v.ScrollOrigin.X)
+            o.X -= w / 5;
+        else if (o.X > v.ScrollOrigin.X)
+            o.X += w / 5;
+    }
+    const int32_t y0 = o.Y;
+    if (r.Top < o.Y) {
+        o.Y = r.Top;
+    } else if (mode == 1 || mode == 2) {
+        int32_t d = mode == 1 ? h / 2 : h / 20;
+        if (mode == 2)
+            d = std::max(d, r.Bottom - r.Top);
+        if (r.Bottom > o.Y + d)
+            o.Y = std::max(o.Y, r.Bottom - d);
+    } else if (r.Bottom > o.Y + h) {
+        o.Y = r.Bottom - r.Top < h ? o.Y + (r.Bottom - (o.Y + h)) : r.Top;
+    }
+    if (doc.Flag(13) && o.Y != y0 && r.Bottom - r.Top < h) {
+        const int32_t third = (h - (r.Bottom - r.Top)) / 3;
+        o.Y += o.Y < y0 ? -third : third;
+    }
+    ClampScrollPos(doc, o);
+    return o;
+}
+
+void ScrollToNextSelected(TDoc& doc)
+{
+    doc.PushFlagOn(dfKeepShapes);
+    const TDocPos savedCaret = doc.Caret;
+    PaginateAll(doc);
+    TDocView& v = ViewOf(doc);
+    const TIntRect w = Window(doc);
+
+    std::vector<TDocRange> shown, hidden;
+    if (HasSelection(doc)) {
+        const TCompoundFragment& sel = SelectionOf(doc);
+        for (int i = 0; i < sel.Count(); ++i)
+            (IsRangeOnScreen(doc, sel.GetRange(i)) ? shown : hidden).push_back(sel.GetRange(i));
+    }
+    std::vector<TIntRect> shownShapes, hiddenShapes;
+    if (TList* shapes = doc.SelectionLists[slSelectedShapes])
+        for (int i = 0; i < shapes->Count(); ++i)
+            if (const TShape* s = ShapeOfHandle(int32_t(shapes->Int(i))); s && s->IsFloating() && s->Page) {
+                const TIntRect r = ShapeViewRect(doc, *s);
+                (Meets(r, w) ? shownShapes : hiddenShapes).push_back(r);
+            }
+
+    // A visible item that runs on below the window: a page further down first.
+    bool down = false;
+    for (auto it = shown.rbegin(); it != shown.rend() && !down; ++it)
+        down = !IsRangeOnScreen(doc, OneChar(doc, it->End, true, *it));
+    for (const TIntRect& r : shownShapes)
+        down = down || r.Bottom > w.Bottom;
+    if (down) {
+        const TIntPoint before = v.ScrollOrigin;
+        ScrollToY(doc, before.Y + v.ClientSize.Y * 9 / 10);
+        if (v.ScrollOrigin.Y != before.Y || v.ScrollOrigin.X != before.X) {
+            doc.Caret = savedCaret;
+            doc.PopFlag();
+            return;
+        }
+    }
+
+    bool chosen = false;
+    TCandidate best;
+    if (!hidden.empty() || !hiddenShapes.empty()) {
+        std::vector<TCandidate> all;
+        doc.PushFlagOn(dfMeasuringCaret);
+        for (const TDocRange& r : hidden) {
+            TCandidate c;
+            c.Start = r.Start;
+            if (GetCaretRectAt(doc, r.Start, c.Rect))
+                all.push_back(c);
+        }
+        doc.PopFlag();
+        for (const TIntRect& r : hiddenShapes) {
+            TCandidate c;
+            c.IsShape = true;
+            c.Rect = r;
+            all.push_back(c);
+        }
+        for (int pass = 0; pass < 2 && !chosen; ++pass)
+            for (const TCandidate& c : all)
+                if ((pass == 1 || c.Rect.Bottom > w.Bottom) && (!chosen || c.Rect.Bottom < best.Rect.Bottom)) {
+                    best = c;
+                    chosen = true;
+                }
+    } else {
+        for (const TDocRange& r : shown) {
+            if (IsRangeOnScreen(doc, OneChar(doc, r.Start, false, r)) &&
+                IsRangeOnScreen(doc, OneChar(doc, r.End, true, r)))
+                continue;
+            TCandidate c;
+            c.Start = r.Start;
+            if (GetCaretRectAt(doc, r.Start, c.Rect) && c.Rect.Top < w.Top &&
+                (!chosen || c.Rect.Top < best.Rect.Top)) {
+                best = c;
+                chosen = true;
+            }
+        }
+    }
+
+    if (chosen) {
+        doc.PushFlagOn(dfKeepOrigin);
+        const uint8_t spotlight = v.Spotlight;
+        v.Spotlight = 0;
+        TIntRect target = best.Rect;
+        if (!best.IsShape) {
+            MoveCaretTo(doc, best.Start, 0);
+            GetCaretRectAt(doc, best.Start, target);
+        }
+        ScrollTo(doc, CalcScrollToRect(doc, target, 1));
+        v.Spotlight = spotlight;
+        doc.PopFlag();
+        doc.SetFlag(dfSpotlightCentre, false);
+        doc.SetFlag(dfSpotlightRecentre, false);
+        if (ViewWindowHooks.Repaint)
+            ViewWindowHooks.Repaint(doc);
+    }
+    doc.Caret = savedCaret;
+    doc.PopFlag();
+}
