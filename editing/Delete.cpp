@@ -12,11 +12,15 @@
 #include "document/Operations.h"
 #include "document/Par.h"
 #include "document/Sections.h"
+#include "document/Selection.h"
+#include "document/Shapes.h"
 #include "document/TableRows.h"
 #include "document/Tables.h"
 #include "document/Undo.h"
+#include "document/UndoRecords.h"
 #include "document/UndoText.h"
 #include "editing/Editing.h"
+#include "editing/Format.h"
 #include "foundation/CharClasses.h"
 #include "foundation/Lists.h"
 
@@ -43,6 +47,35 @@ bool WholeWordRange(TDoc& doc, const TDocRange& r)
                      : IsSeparatorAt(doc, p.Par, p.Offset) || IsSeparatorAt(doc, p.Par, p.Offset - 1);
     };
     return edgeOk(r.Start, true) && edgeOk(r.End, false);
+}
+
+// Takes a whole marker out of the text as one record.
+void RemoveWholeMarker(TDoc& doc, TField* f)
+{
+    auto* r = new TInsDelFieldOperation(&doc, f, 3, 1);
+    r->StartPos = f->Range.Start;
+    r->EndPos = f->Range.End;
+    if (f->Kind == mkShapeAnchor)
+        r->Options |= ifoShapeAnchor;
+    ExecuteRecord(&doc, r);
+}
+
+// Records the shape selection as it is now, for undo and redo to restore.
+void RecordShapeSelection(TDoc& doc)
+{
+    auto* copy = new TList;
+    if (const TList* selected = doc.SelectionLists[slSelectedShapes])
+        copy->Assign(selected);
+    AddSubOperation(&doc, new TSelShapesOperation(&doc, copy));
+}
+
+bool HasFloatingShapes(TDoc& doc)
+{
+    if (doc.Shapes)
+        for (int i = 0; i < doc.Shapes->Count(); ++i)
+            if (const TShape* s = doc.Shapes->Obj<TShape>(i); s->IsFloating() && !(s->Flags & shRemoved))
+                return true;
+    return false;
 }
 
 int SectionCount(TDoc& doc)
@@ -139,6 +172,18 @@ void TDeleteCall::Range(TDocPos start, TDocPos end)
     if (!doc.Flag(dfTableEdit) && end.Par == start.Par + 1 && end.Offset == 0 && ParInTable(doc, start.Par) &&
         doc.Par(start.Par)->LastChar() == chCellEnd)
         return;
+    // Floating shapes anchored in wholly deleted paragraphs leave the stacking order.
+    if (start.Offset == 0 && HasFloatingShapes(doc)) {
+        const int32_t last = pastEnd || end.Offset >= doc.GetParLength(end.Par) ? end.Par : end.Par - 1;
+        for (int i = 0; i < doc.Shapes->Count() && last >= start.Par; ++i) {
+            TShape* sh = doc.Shapes->Obj<TShape>(i);
+            if (!sh->IsFloating() || (sh->Flags & shRemoved) || !sh->AnchorPar)
+                continue;
+            const int32_t at = sh->AnchorPar->GetIndex();
+            if (at >= start.Par && at <= last)
+                ExecuteRecord(&doc, new TRemoveShapeFromZOrderOperation(&doc, sh));
+        }
+    }
     // 8.
     const bool crossesTable = ParInTable(doc, start.Par) != ParInTable(doc, end.Par) ||
                               (ParInTable(doc, start.Par) && !SameTable(doc, start.Par, end.Par));
@@ -344,6 +389,25 @@ void TDeleteCall::Range(TDocPos start, TDocPos end)
 void DeleteFragments(TDoc& doc, const TCompoundFragment* fragment, const TDocPos& start, uint32_t flags,
                      const TDocPos& end)
 {
+    // Selected floating shapes go first, their selection recorded around it.
+    if (flags & dlShapes) {
+        std::vector<TShape*> floating;
+        if (const TList* selected = doc.SelectionLists[slSelectedShapes])
+            for (int i = 0; i < selected->Count(); ++i)
+                if (TShape* sh = ShapeOfHandle(int32_t(selected->Int(i))); sh && sh->IsFloating())
+                    floating.push_back(sh);
+        if (!floating.empty()) {
+            RecordShapeSelection(doc);
+            if (!(flags & dlNoParagraphMark)) {
+                RebuildFieldIndex(doc);
+                for (TShape* sh : floating)
+                    if (sh->AnchorMarker)
+                        RemoveWholeMarker(doc, sh->AnchorMarker);
+                doc.SelectionLists[slSelectedShapes]->Clear();
+                RecordShapeSelection(doc);
+            }
+        }
+    }
     TDeleteCall call(doc, flags);
     doc.PushFlagOn(dfDeleting);
     if (fragment) {
@@ -376,9 +440,21 @@ void DeleteFragments(TDoc& doc, const TCompoundFragment* fragment, const TDocPos
             NormalizeTable(doc, it->Start.Par);
     if ((call.deleted > 0 || doc.Flag(dfWholeStorySelected)) && !doc.Flag(dfSmartSpaceRepair)) {
         if (doc.Flag(dfWholeStorySelected)) {
+            // The emptied story starts over in Normal, or in its style's own format.
+            const int32_t caretPar = CaretOf(doc).Par;
+            const int story = doc.StoryOfParagraph(caretPar);
+            TDocRange par{};
+            SetDocRange(caretPar, 0, caretPar, doc.GetParLength(caretPar), par);
+            const TParFormat& pf = doc.Par(caretPar)->Format;
+            const int32_t style = IsParAttrUndefined(pf, ppStyle) ? 0 : GetParAttr(pf, ppStyle);
+            if (story == stMain && style != 0) {
+                if (FormatServices.ApplyStyle)
+                    FormatServices.ApplyStyle(doc, par, 0);
+            } else {
+                ResetToStyleFormat(doc, nullptr, &par, false);
+            }
             // The emptied story loses its markers but note bodies and header/footer stories.
             RebuildFieldIndex(doc);
-            const int story = doc.StoryOfParagraph(CaretOf(doc).Par);
             const int32_t a = doc.StoryFirstParagraph(story), b = doc.StoryLastParagraph(story);
             std::vector<TField*> gone;
             const TList& index = FieldIndexOf(doc);
@@ -388,12 +464,8 @@ void DeleteFragments(TDoc& doc, const TCompoundFragment* fragment, const TDocPos
                     f->Kind != mkHeaderFooter)
                     gone.push_back(f);
             }
-            for (auto it = gone.rbegin(); it != gone.rend(); ++it) {
-                auto* r = new TInsDelFieldOperation(&doc, *it, 3, 1);
-                r->StartPos = (*it)->Range.Start;
-                r->EndPos = (*it)->Range.End;
-                ExecuteRecord(&doc, r);
-            }
+            for (auto it = gone.rbegin(); it != gone.rend(); ++it)
+                RemoveWholeMarker(doc, *it);
         }
         ResetPostActionSelection(doc);
     }
@@ -430,10 +502,7 @@ void ReplaceRangeWithText(TDoc& doc, const TDocPos& startIn, const TDocPos& endI
     if (!doc.Flag(dfKeepHyperlinkOnReplace) && FieldIndexOf(doc).Count() > 0) {
         TField* link = FindFieldOfTypeAt(doc, start, ftHyperlink);
         if (link && SameDocPos(link->Range.Start, start) && SameDocPos(link->Range.End, end)) {
-            auto* r = new TInsDelFieldOperation(&doc, link, 3, 1);
-            r->StartPos = link->Range.Start;
-            r->EndPos = link->Range.End;
-            ExecuteRecord(&doc, r);
+            RemoveWholeMarker(doc, link);
         }
     }
     const int32_t highlight = doc.CurCharFormat[cpHighlight];

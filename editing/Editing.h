@@ -103,10 +103,7 @@ struct TEditingServices {
     // The typing language inputs: keyboard layout language, clipboard locale.
     int32_t (*KeyboardLanguage)() = nullptr;
     int32_t (*ClipboardLocale)() = nullptr;
-    // Styles: the following style of a paragraph's style (-1 none); applying
-    // a style to a paragraph; removing list formatting from paragraphs.
-    int32_t (*NextStyle)(TDoc& doc, int32_t par) = nullptr;
-    void (*ApplyStyle)(TDoc& doc, int32_t par, int32_t style) = nullptr;
+    // Removing list formatting from paragraphs (styles apply through FormatServices).
     void (*RemoveListFormatting)(TDoc& doc, int32_t first, int32_t last) = nullptr;
     // Drop caps around an edit.
     void (*CheckDropCaps)(TDoc& doc, int32_t par) = nullptr;

@@ -11,7 +11,9 @@
 #include "document/Fragment.h"
 #include "document/Operations.h"
 #include "document/Par.h"
+#include "document/ParQueries.h"
 #include "document/Selection.h"
+#include "document/Styles.h"
 #include "document/Tables.h"
 #include "document/Undo.h"
 #include "document/UndoText.h"
@@ -118,14 +120,15 @@ void TypeText(TDoc& doc, std::u16string_view text, uint32_t flags)
     // Enter at the end of a paragraph.
     const TDocPos caret = CaretOf(doc);
     if (text == u"\r" && doc.GetParLength(caret.Par) == 1) {
-        if (EditingServices.NextStyle && EditingServices.ApplyStyle) {
-            const int32_t next = EditingServices.NextStyle(doc, caret.Par);
-            const TParFormat& f = doc.Par(caret.Par)->Format;
-            const int32_t own = IsParAttrUndefined(f, ppStyle) ? 0 : GetParAttr(f, ppStyle);
-            if (next >= 0 && next != own) {
-                EditingServices.ApplyStyle(doc, caret.Par, next);
-                doc.SetFlag(37, false);
-            }
+        const TParFormat& f = doc.Par(caret.Par)->Format;
+        const int32_t own = IsParAttrUndefined(f, ppStyle) ? 0 : GetParAttr(f, ppStyle);
+        const TStyle* style = GetParStyle(doc, *doc.Par(caret.Par));
+        const int32_t next = style ? style->NextStyle : -1;
+        if (next >= 0 && next != own && FormatServices.ApplyStyle) {
+            TDocRange par{};
+            SetDocRange(caret.Par, 0, caret.Par, doc.GetParLength(caret.Par), par);
+            FormatServices.ApplyStyle(doc, par, next);
+            doc.SetFlag(37, false);
         }
         const int32_t before = caret.Par - 1;
         if (before >= 0 && doc.GetParLength(before) == 1 && EditingServices.RemoveListFormatting) {

@@ -14,12 +14,16 @@
 #include "document/Operations.h"
 #include "document/Par.h"
 #include "document/Sections.h"
+#include "document/Selection.h"
+#include "document/Shapes.h"
+#include "document/Styles.h"
 #include "document/TableRows.h"
 #include "document/Tables.h"
 #include "document/Undo.h"
 #include "document/UndoText.h"
 #include "editing/Editing.h"
 #include "editing/EditPositions.h"
+#include "editing/Format.h"
 #include "foundation/CharClasses.h"
 #include "foundation/Lists.h"
 
@@ -512,6 +516,96 @@ TEST_F(EditingTest, MarkersFollowMovedParagraphs)
     UndoStep(doc, true);
     EXPECT_EQ(Text(3), u"three");
     EXPECT_EQ(bm->Range.Start.Par, 3);
+}
+
+// Enter at the end of a paragraph gives the new one its style's following style.
+TEST_F(EditingTest, EnterAtTheEndTakesTheFollowingStyle)
+{
+    auto* styles = new TStyleList(doc);
+    delete doc->StyleList;
+    doc->StyleList = styles;
+    for (const char16_t* name : {u"Normal", u"Heading 1"}) {
+        auto* st = new TStyle(styles);
+        st->Name = st->DisplayName = name;
+        styles->AddStyle(st);
+    }
+    styles->Style(1)->NextStyle = 0;
+    static std::vector<std::pair<int32_t, int32_t>> applied;
+    applied.clear();
+    const auto saved = FormatServices.ApplyStyle;
+    FormatServices.ApplyStyle = [](TDoc& d, const TDocRange& r, int32_t style) {
+        applied.emplace_back(r.Start.Par, style);
+        SetParAttr(d.Par(r.Start.Par)->Format, ppStyle, style);
+    };
+    Build({u"Title"});
+    SetParAttr(doc->Par(0)->Format, ppStyle, 1);
+    SetCaret(0, 2);
+    Type(u"\r"); // inside the text: the style stays
+    EXPECT_TRUE(applied.empty());
+    EXPECT_EQ(GetParAttr(doc->Par(1)->Format, ppStyle), 1);
+    SetCaret(1, 3);
+    Type(u"\r"); // at the end: the following style
+    EXPECT_EQ(applied, (std::vector<std::pair<int32_t, int32_t>>{{2, 0}}));
+    EXPECT_EQ(GetParAttr(doc->Par(2)->Format, ppStyle), 0);
+    FormatServices.ApplyStyle = saved;
+}
+
+// Deleting the whole story gives the remaining paragraph its style's format back.
+TEST_F(EditingTest, AnEmptiedStoryLosesItsDirectParagraphFormat)
+{
+    Build({u"one", u"two"});
+    for (int32_t p = 0; p < 2; ++p)
+        SetParAttr(doc->Par(p)->Format, ppAlign, paRight);
+    doc->PushFlagOn(dfWholeStorySelected);
+    Delete(0, 0, 1, 4);
+    doc->PopFlag();
+    ASSERT_EQ(doc->ParCount(), 1);
+    EXPECT_EQ(Text(0), u"");
+    EXPECT_EQ(GetParAttr(doc->Par(0)->Format, ppAlign), paLeft);
+    UndoStep(doc, true);
+    EXPECT_EQ(GetParAttr(doc->Par(0)->Format, ppAlign), paRight);
+}
+
+// Floating shapes: those anchored in wholly deleted paragraphs leave the
+// stacking order; with the shapes flag the selected ones go with their anchors.
+TEST_F(EditingTest, DeletingTakesFloatingShapesAlong)
+{
+    Build({u"zero", u"one", u"two"});
+    std::vector<TShape*> shapes;
+    for (int32_t z = 0; z < 3; ++z) {
+        auto* sh = new TShape(doc);
+        sh->Props->WrapMode = wmSquare;
+        sh->Props->ZOrder = z;
+        sh->AnchorPar = doc->Par(z);
+        doc->Shapes->Add(sh);
+        shapes.push_back(sh);
+    }
+    Delete(1, 0, 2, 0); // paragraph "one" whole
+    EXPECT_EQ(shapes[0]->Props->ZOrder, 0);
+    EXPECT_EQ(shapes[2]->Props->ZOrder, 1);
+    UndoStep(doc, true);
+    EXPECT_EQ(shapes[2]->Props->ZOrder, 2);
+    Delete(1, 1, 1, 2); // inside a paragraph: the order stays
+    EXPECT_EQ(shapes[2]->Props->ZOrder, 2);
+    UndoStep(doc, true);
+
+    // The selected shape's anchor goes, and the selection with it; undo brings both back.
+    TField* anchor = Marker(mkShapeAnchor, 0, 2, 0, 2, 0);
+    anchor->Shape = shapes[2]->Handle;
+    shapes[2]->AnchorMarker = anchor;
+    if (!doc->SelectionLists[slSelectedShapes])
+        doc->SelectionLists[slSelectedShapes] = new TList;
+    doc->SelectionLists[slSelectedShapes]->Add(intptr_t(shapes[2]->Handle));
+    Delete(0, 1, 0, 1, dlShapes);
+    EXPECT_FALSE(doc->Markers->Contains(anchor));
+    EXPECT_EQ(doc->SelectionLists[slSelectedShapes]->Count(), 0);
+    UndoStep(doc, true);
+    EXPECT_TRUE(doc->Markers->Contains(anchor));
+    ASSERT_EQ(doc->SelectionLists[slSelectedShapes]->Count(), 1);
+    EXPECT_EQ(int32_t(doc->SelectionLists[slSelectedShapes]->Int(0)), shapes[2]->Handle);
+    RedoStep(doc);
+    EXPECT_FALSE(doc->Markers->Contains(anchor));
+    EXPECT_EQ(doc->SelectionLists[slSelectedShapes]->Count(), 0);
 }
 
 TEST_F(EditingTest, DeleteCommandRemovesAnEmptyLastParagraph)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "document/Fragment.h"
 #include "document/Selection.h"
 #include "layout/Pages.h"
 #include "layout/Paginate.h"
