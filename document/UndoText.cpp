@@ -225,7 +225,7 @@ int32_t ByteOfChar(const TPar& par, int32_t offset)
 
 int32_t StreamItemSize(const uint8_t* data, int32_t length, int32_t o)
 {
-    return ItemSize(data, length, o);
+    return TPar::ItemSize(data, length, o);
 }
 
 int32_t CountStreamChars(const uint8_t* d, int32_t len)

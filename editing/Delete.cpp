@@ -448,8 +448,8 @@ void DeleteFragments(TDoc& doc, const TCompoundFragment* fragment, const TDocPos
             const TParFormat& pf = doc.Par(caretPar)->Format;
             const int32_t style = IsParAttrUndefined(pf, ppStyle) ? 0 : GetParAttr(pf, ppStyle);
             if (story == stMain && style != 0) {
-                if (FormatServices.ApplyStyle)
-                    FormatServices.ApplyStyle(doc, par, 0);
+                if (EditingServices.ApplyStyle)
+                    EditingServices.ApplyStyle(doc, caretPar, 0);
             } else {
                 ResetToStyleFormat(doc, nullptr, &par, false);
             }

@@ -103,7 +103,9 @@ struct TEditingServices {
     // The typing language inputs: keyboard layout language, clipboard locale.
     int32_t (*KeyboardLanguage)() = nullptr;
     int32_t (*ClipboardLocale)() = nullptr;
-    // Removing list formatting from paragraphs (styles apply through FormatServices).
+    // Styles: applying a style with its formats to a paragraph; removing
+    // list formatting from paragraphs.
+    void (*ApplyStyle)(TDoc& doc, int32_t par, int32_t style) = nullptr;
     void (*RemoveListFormatting)(TDoc& doc, int32_t first, int32_t last) = nullptr;
     // Drop caps around an edit.
     void (*CheckDropCaps)(TDoc& doc, int32_t par) = nullptr;

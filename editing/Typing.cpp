@@ -124,10 +124,8 @@ void TypeText(TDoc& doc, std::u16string_view text, uint32_t flags)
         const int32_t own = IsParAttrUndefined(f, ppStyle) ? 0 : GetParAttr(f, ppStyle);
         const TStyle* style = GetParStyle(doc, *doc.Par(caret.Par));
         const int32_t next = style ? style->NextStyle : -1;
-        if (next >= 0 && next != own && FormatServices.ApplyStyle) {
-            TDocRange par{};
-            SetDocRange(caret.Par, 0, caret.Par, doc.GetParLength(caret.Par), par);
-            FormatServices.ApplyStyle(doc, par, next);
+        if (next >= 0 && next != own && EditingServices.ApplyStyle) {
+            EditingServices.ApplyStyle(doc, caret.Par, next);
             doc.SetFlag(37, false);
         }
         const int32_t before = caret.Par - 1;

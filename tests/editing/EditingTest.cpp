@@ -23,7 +23,6 @@
 #include "document/UndoText.h"
 #include "editing/Editing.h"
 #include "editing/EditPositions.h"
-#include "editing/Format.h"
 #include "foundation/CharClasses.h"
 #include "foundation/Lists.h"
 
@@ -532,10 +531,10 @@ TEST_F(EditingTest, EnterAtTheEndTakesTheFollowingStyle)
     styles->Style(1)->NextStyle = 0;
     static std::vector<std::pair<int32_t, int32_t>> applied;
     applied.clear();
-    const auto saved = FormatServices.ApplyStyle;
-    FormatServices.ApplyStyle = [](TDoc& d, const TDocRange& r, int32_t style) {
-        applied.emplace_back(r.Start.Par, style);
-        SetParAttr(d.Par(r.Start.Par)->Format, ppStyle, style);
+    const auto saved = EditingServices.ApplyStyle;
+    EditingServices.ApplyStyle = [](TDoc& d, int32_t par, int32_t style) {
+        applied.emplace_back(par, style);
+        SetParAttr(d.Par(par)->Format, ppStyle, style);
     };
     Build({u"Title"});
     SetParAttr(doc->Par(0)->Format, ppStyle, 1);
@@ -547,7 +546,7 @@ TEST_F(EditingTest, EnterAtTheEndTakesTheFollowingStyle)
     Type(u"\r"); // at the end: the following style
     EXPECT_EQ(applied, (std::vector<std::pair<int32_t, int32_t>>{{2, 0}}));
     EXPECT_EQ(GetParAttr(doc->Par(2)->Format, ppStyle), 0);
-    FormatServices.ApplyStyle = saved;
+    EditingServices.ApplyStyle = saved;
 }
 
 // Deleting the whole story gives the remaining paragraph its style's format back.

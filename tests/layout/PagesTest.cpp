@@ -193,7 +193,6 @@ TEST_F(DraftWidthTest, TextWidthGrowsToWideTablesAndFloatingShapes)
     ViewOf(*doc).ClientSize = {800, 600};
     doc->Shapes->Remove(fl);
     delete fl;
-    rows.clear();
     for (int i = doc->Paragraphs->Count() - 1; i >= 1; --i) {
         delete doc->Paragraphs->Obj<TPar>(i);
         doc->Paragraphs->Delete(i);
