@@ -2,6 +2,7 @@
 
 #include "document/Doc.h"
 #include "document/Styles.h"
+#include "foundation/FontHooks.h"
 #include "foundation/Program.h"
 #include "platform/LocaleInfo.h"
 
@@ -10,14 +11,21 @@ constexpr int DocumentStartupPlace = 17;
 constexpr int DocumentDonePlace = 9;
 }
 
+void InstallPresetFontHook()
+{
+    FontManagerStartedHook = SetPresetFonts;
+}
+
 void RegisterDocumentRoutines()
 {
     RegisterStartupRoutine(DocumentStartupPlace, "document module", [] {
         DocumentModuleStart(GetUserDefaultLangID());
+        InstallPresetFontHook();
         CreateStyleManager();
         InstallStyleServices();
     });
     RegisterDoneRoutine(DocumentDonePlace, "document module", [] {
+        FontManagerStartedHook = nullptr;
         FreeStyleManager();
         DocumentModuleEnd();
     });

@@ -4,3 +4,7 @@
 // Start-up place 17: preset formats, pools and shared buffers, the style
 // manager and the style list of new documents. Done place 9 frees them.
 void RegisterDocumentRoutines();
+
+// The default character format takes the registered "Times New Roman" and
+// the painting variants "Arial" whenever a font manager starts.
+void InstallPresetFontHook();

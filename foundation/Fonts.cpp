@@ -29,6 +29,7 @@ TRegFont* SymbolFont = nullptr;
 TRegFont* WingdingsFont = nullptr;
 std::u16string InterfaceFontName = u"Arial";
 void (*FontEntropyHook)(uint8_t value) = nullptr;
+void (*FontManagerStartedHook)(int32_t, int32_t) = nullptr;
 
 const TUnicodeBlock UnicodeBlocks[UnicodeBlockCount] = {
     {0x0020, 0x007F, "Basic Latin"},
@@ -387,6 +388,8 @@ TFontManager::TFontManager(const std::u16string& portableFontsFolder)
     TimesFont = FindFont(u"Times New Roman", DEFAULT_CHARSET);
     SymbolFont = FindFont(u"Symbol", DEFAULT_CHARSET);
     WingdingsFont = FindFont(u"Wingdings", DEFAULT_CHARSET);
+    if (FontManagerStartedHook)
+        FontManagerStartedHook(TimesFont ? TimesFont->Handle : 0, ArialFont ? ArialFont->Handle : 0);
 }
 
 TFontManager::~TFontManager()

@@ -2,6 +2,7 @@
 // The font manager: the registry of installed faces, shared fonts with
 // their width caches, kerning tables, character coverage, Unicode blocks and
 // the font files behind the installed faces.
+#include "foundation/FontHooks.h"
 #include <cstdint>
 #include <string>
 #include <utility>
