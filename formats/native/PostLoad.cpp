@@ -19,8 +19,10 @@
 #include "document/Styles.h"
 #include "document/TableRows.h"
 #include "document/Tables.h"
+#include "document/UndoText.h"
 #include "foundation/Lists.h"
 #include "formats/native/DocIO.h"
+#include "platform/Graphics.h"
 #include "formats/native/DocLoader.h"
 
 namespace {
@@ -288,10 +290,79 @@ void ClearUnsetListIndents(TDoc& doc)
     }
 }
 
+namespace {
+
+// White in the top and bottom thirds: a placeholder, not a picture of its own.
+bool IsBlankPicture(TShape& shape)
+{
+    if (!shape.Picture) return true;
+    TBitmap* b = shape.Picture->CreateBitmap();
+    if (!b) return true;
+    bool blank = true;
+    const int h = b->Height(), w = b->Width();
+    for (int y = 0; y < h && blank; ++y) {
+        if (y >= h / 3 && y < 2 * h / 3) continue;
+        for (int x = 0; x < w && blank; ++x) blank = (b->Pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
+    }
+    delete b;
+    return blank;
+}
+
+// The shape of the inline object that stands first in the field's result.
+TShape* PictureAtFieldStart(TDoc& doc, const TField& field)
+{
+    const TDocPos& at = field.Range.Start;
+    if (at.Par < 0 || at.Par >= doc.ParCount()) return nullptr;
+    bool inside = false;
+    for (const TItem& it : Items(doc.Par(at.Par))) {
+        if (!inside) {
+            inside = it.Code && it.Kind == icMarkStart && it.Arg == field.Handle;
+            continue;
+        }
+        if (it.Code && (TPar::IsPropCode(it.Kind) || TPar::IsMarkerCode(it.Kind))) {
+            if (it.Kind == icMarkEnd && it.Arg == field.Handle) return nullptr;
+            continue;
+        }
+        return it.Code && it.Kind == icObject ? ShapeOfHandle(it.Arg) : nullptr;
+    }
+    return nullptr;
+}
+
+// Both codes of the field go and the field with them; its result stays, and
+// nothing is recorded for undo.
+void RemoveFieldKeepContent(TDoc& doc, TField* field)
+{
+    TInsDelFieldOperation op(&doc, field, 3, 1);
+    op.StartPos = field->Range.Start;
+    op.EndPos = field->Range.End;
+    op.Redo();
+}
+
+}
+
 void FetchLinkedPictures(TDocLoader& loader)
 {
-    // Nothing is fetched or read from a path a document names while it opens.
-    (void)loader;
+    // Nothing is fetched from the network or read from a path that a document
+    // names while it opens: a real picture in the result stays and its field
+    // goes; a placeholder keeps its field, so that the link is not lost.
+    TDoc& doc = *loader.Doc;
+    bool any = false;
+    for (int i = 0; i < doc.Markers->Count() && !any; ++i) {
+        const TField* f = doc.Markers->Obj<TField>(i);
+        any = f->Kind == mkField && f->FieldType == ftIncludePicture;
+    }
+    if (!any) return;
+    doc.PushFlagOn(99);
+    RebuildFieldIndex(doc);
+    for (int i = doc.Markers->Count() - 1; i >= 0; --i) {
+        if (i >= doc.Markers->Count()) continue;
+        TField* f = doc.Markers->Obj<TField>(i);
+        if (f->Kind != mkField || f->FieldType != ftIncludePicture) continue;
+        TShape* picture = PictureAtFieldStart(doc, *f);
+        if (picture && !IsBlankPicture(*picture)) RemoveFieldKeepContent(doc, f);
+    }
+    if (doc.Flag(dfFieldIndexStale)) RebuildFieldIndex(doc);
+    doc.PopFlag();
 }
 
 void ApplyNoteReferenceStyles(TDocLoader& loader)

@@ -104,6 +104,14 @@ void SkipRtfGroup(TRtfState& s)
 
 bool RtfAtEnd(TRtfState& s) { return AtEnd(s); }
 
+bool RtfGroupEnds(TRtfState& s)
+{
+    if (AtEnd(s)) return true;
+    if (*s.L.Cur != '}') return false;
+    ++s.L.Cur;
+    return true;
+}
+
 void SkipRtfBinary(int32_t count, TRtfState& s) { SkipBinary(count, s); }
 
 // After "{\word" or "{\*\word" at p: the destination keyword, else -1. The token is kept.
@@ -128,12 +136,8 @@ void ReadColorTable(TRtfState& s)
 {
     int32_t r = 0, g = 0, b = 0;
     bool any = false;
-    while (!AtEnd(s)) {
+    while (!RtfGroupEnds(s)) {
         uint8_t c = *s.L.Cur;
-        if (c == '}') {
-            ++s.L.Cur;
-            return;
-        }
         if (c == ';') {
             s.Colors.push_back(any ? int32_t((r & 255) | (g & 255) << 8 | (b & 255) << 16) : ColorAuto);
             r = g = b = 0;
@@ -233,12 +237,8 @@ void ReadRtfDestination(int32_t keyword, int32_t headerLength, TRtfState& s)
         // Only control words count here; the \uN words supply the text.
         PushRtfState(s);
         uint16_t saved = s.Flags;
-        while (!AtEnd(s)) {
+        while (!RtfGroupEnds(s)) {
             uint8_t c = *s.L.Cur;
-            if (c == '}') {
-                ++s.L.Cur;
-                break;
-            }
             if (c == '{') {
                 ReadRtfGroup(true, s);
             } else if (IsWordAt(s)) {
@@ -370,13 +370,9 @@ void HandleRtfControlWord(TRtfState& s)
 void ReadRtfGroupBody(bool push, TRtfState& s)
 {
     if (push) PushRtfState(s);
-    while (!AtEnd(s)) {
+    while (!RtfGroupEnds(s)) {
         const uint8_t* p = s.L.Cur;
         uint8_t c = *p;
-        if (c == '}') {
-            ++s.L.Cur;
-            break;
-        }
         if (c == '{') {
             if (IsRtfStarGroup(p) || (s.L.BufEnd - p >= 3 && p[1] == '\\' && RtfLetterClass[p[2]])) {
                 ReadRtfGroup(true, s);

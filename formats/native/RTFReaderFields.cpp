@@ -89,13 +89,9 @@ struct TIndexEntry {
 
 void CollectIndexText(std::u16string& out, TIndexEntry& e, TRtfState& s, int depth)
 {
-    while (!RtfAtEnd(s)) {
+    while (!RtfGroupEnds(s)) {
         const uint8_t* p = s.L.Cur;
         uint8_t c = *p;
-        if (c == '}') {
-            ++s.L.Cur;
-            return;
-        }
         if (c == '{') {
             if (IsRtfStarGroup(p) || depth >= 16) {
                 SkipRtfGroup(s);

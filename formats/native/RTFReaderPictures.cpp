@@ -105,12 +105,8 @@ void ReadPictureGroup(TPictureRead& r, TShape* shape, TRtfState& s)
     auto setKind = [&](uint8_t kind) {
         if (!r.KindSet) r.Kind = kind, r.KindSet = true;
     };
-    while (!RtfAtEnd(s)) {
+    while (!RtfGroupEnds(s)) {
         uint8_t c = *s.L.Cur;
-        if (c == '}') {
-            ++s.L.Cur;
-            return;
-        }
         if (c == '{') {
             int32_t header = 0;
             int32_t dest = FindRtfDestination(s, &header);

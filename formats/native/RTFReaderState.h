@@ -139,6 +139,8 @@ void RtfDecodeBytes(const uint8_t* bytes, int32_t count, int32_t codePage, std::
 
 // Input helpers shared by the reader's parts.
 bool RtfAtEnd(TRtfState& s);
+// True at the end of input or on the group's closing brace, which it consumes.
+bool RtfGroupEnds(TRtfState& s);
 void SkipRtfGroup(TRtfState& s);         // input on '{', or inside after it
 void SkipRtfRest(TRtfState& s);          // the '{' was consumed
 void HandleRtfControlWord(TRtfState& s); // input on the backslash

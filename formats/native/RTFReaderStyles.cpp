@@ -2,6 +2,7 @@
 // numbering and the document information and settings.
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "document/Doc.h"
 #include "document/DocProps.h"
@@ -45,16 +46,12 @@ int32_t GroupWord(TRtfState& s, int32_t& header, bool& star)
 
 // Reads the group the input is in (its '{' consumed) word by word: onWord
 // for each control word, onGroup for each nested group (input on its '{'),
-// other bytes stepped over; the closing brace is consumed.
-template <class Word, class Group>
-void ReadWords(TRtfState& s, Word onWord, Group onGroup)
+// onText for each other byte outside a control symbol; the closing brace is consumed.
+template <class Word, class Group, class Text = std::nullptr_t>
+void ReadWords(TRtfState& s, Word onWord, Group onGroup, Text onText = nullptr)
 {
-    while (!RtfAtEnd(s)) {
+    while (!RtfGroupEnds(s)) {
         uint8_t c = *s.L.Cur;
-        if (c == '}') {
-            ++s.L.Cur;
-            return;
-        }
         if (c == '{') {
             if (s.Depth >= RtfMaxGroupDepth) {
                 SkipRtfGroup(s);
@@ -76,6 +73,8 @@ void ReadWords(TRtfState& s, Word onWord, Group onGroup)
             onWord(t, kw);
             continue;
         }
+        if constexpr (!std::is_null_pointer_v<Text>)
+            if (c != '\\') onText(c);
         s.L.Cur += c == '\\' && s.L.BufEnd - s.L.Cur >= 2 ? 2 : 1;
     }
 }
@@ -196,34 +195,20 @@ constexpr int32_t StyleNumberSelf = INT32_MIN;
 void ReadKeyCode(TRtfState& s, TStyle& style)
 {
     int32_t key = 0, modifiers = 0;
-    while (!RtfAtEnd(s)) {
-        uint8_t c = *s.L.Cur;
-        if (c == '}') {
-            ++s.L.Cur;
-            break;
-        }
-        if (c == '{') {
-            SkipRtfGroup(s);
-            continue;
-        }
-        if (WordAt(s)) {
-            int32_t kw = ScanWord(s);
+    ReadWords(
+        s,
+        [&](const TRtfToken& t, int32_t kw) {
             switch (kw) {
             case kw_shift: modifiers |= 1; break;
             case kw_alt: modifiers |= 2; break;
             case kw_ctrl: modifiers |= 4; break;
-            case kw_fn: key = std::clamp(RtfTokenParameter(s.Token), 1, 24) + 111; break;
+            case kw_fn: key = std::clamp(RtfTokenParameter(t), 1, 24) + 111; break;
             default: break;
             }
-            continue;
-        }
-        if (c == '\\') {
-            s.L.Cur += s.L.BufEnd - s.L.Cur >= 2 ? 2 : 1;
-            continue;
-        }
-        ++s.L.Cur;
-        if (c > 32) key = c;
-    }
+        },
+        [&] { SkipRtfGroup(s); }, [&](uint8_t c) {
+            if (c > 32) key = c;
+        });
     // The key in the low word, the modifier bits (1 Shift, 2 Alt, 4 Ctrl) above it.
     style.HotKey = key ? (modifiers << 16 | key) : 0;
 }
@@ -270,12 +255,8 @@ void ReadStyleEntry(TRtfState& s)
     s.CurStyle = style;
     bool named = false;
     try {
-        while (!RtfAtEnd(s)) {
+        while (!RtfGroupEnds(s)) {
             uint8_t c = *s.L.Cur;
-            if (c == '}') {
-                ++s.L.Cur;
-                break;
-            }
             if (c == '{') {
                 int32_t header = 0;
                 bool star = false;
@@ -499,12 +480,8 @@ void ReadRtfFontTable(TRtfState& s)
 {
     const int32_t savedCodePage = s.AnsiCodePage;
     const size_t before = s.Fonts.size();
-    while (!RtfAtEnd(s)) {
+    while (!RtfGroupEnds(s)) {
         uint8_t c = *s.L.Cur;
-        if (c == '}') {
-            ++s.L.Cur;
-            break;
-        }
         if (c == '\r' || c == '\n' || c == ' ' || c == ';') {
             ++s.L.Cur;
             continue;
@@ -545,12 +522,8 @@ void ReadRtfStyleSheet(TRtfState& s)
     const int firstNew = list->Count();
     s.SheetNormalAdded = false;
     try {
-        while (!RtfAtEnd(s)) {
+        while (!RtfGroupEnds(s)) {
             uint8_t c = *s.L.Cur;
-            if (c == '}') {
-                ++s.L.Cur;
-                break;
-            }
             if (c != '{') {
                 ++s.L.Cur;
                 continue;

@@ -398,6 +398,10 @@ TEST_F(RtfStructure, TablesAreNormalizedAfterLoading)
 const std::string Png2x3 =
     "89504e470d0a1a0a0000000d4948445200000002000000030802000000368849d60000001049444154789c63f8cfc000440c28140044d0"
     "05fba4cfde800000000049454e44ae426082";
+// A white one of the same size: the placeholder of a linked picture.
+const std::string WhitePng2x3 =
+    "89504e470d0a1a0a0000000d4948445200000002000000030802000000368849d60000000e49444154789c63f80f060c281400bc5811ef"
+    "53c9feb80000000049454e44ae426082";
 
 std::string ShapeWith(const std::string& words, const std::string& props)
 {
@@ -491,6 +495,25 @@ TEST_F(RtfStructure, PicturesAndShapes)
              EXPECT_EQ(t.Text(), u"[<0][obj][0>]");
              ASSERT_EQ(t.Doc->Shapes->Count(), 1);
              EXPECT_EQ(t.Doc->Shapes->Obj<TShape>(0)->Props->NaturalWidth, 1440);
+         }},
+        {"linked picture with a picture of its own",
+         "{\\rtf1 {\\field{\\*\\fldinst INCLUDEPICTURE \"a.png\"}{\\fldrslt {\\b{\\pict\\pngblip " + Png2x3 + "}}}}b}",
+         [](RtfStructure& t) {
+             EXPECT_EQ(t.Text(), u"[obj]b");
+             EXPECT_EQ(t.CountMarkers(mkField), 0);
+             EXPECT_EQ(t.Doc->Shapes->Count(), 1);
+         }},
+        {"linked picture whose own picture is white keeps its field",
+         "{\\rtf1 {\\field{\\*\\fldinst INCLUDEPICTURE \"a.png\"}{\\fldrslt {\\pict\\pngblip " + WhitePng2x3 + "}}}}",
+         [](RtfStructure& t) {
+             EXPECT_EQ(t.Text(), u"[<0][obj][0>]");
+             EXPECT_EQ(t.CountMarkers(mkField), 1);
+         }},
+        {"linked picture after text keeps its field",
+         "{\\rtf1 {\\field{\\*\\fldinst INCLUDEPICTURE \"a.png\"}{\\fldrslt x{\\pict\\pngblip " + Png2x3 + "}}}}",
+         [](RtfStructure& t) {
+             EXPECT_EQ(t.Text(), u"[<0]x[obj][0>]");
+             EXPECT_EQ(t.CountMarkers(mkField), 1);
          }},
         {"text box text stays", "{\\rtf1 a{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt \\pard in box\\par}}}b}",
          [](RtfStructure& t) {
