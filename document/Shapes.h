@@ -159,6 +159,10 @@ public:
     void Draw(const TGraphicPaint& paint);
 };
 
+// Makes a property list that of a horizontal line: a rectangle, filled, without
+// an outline, 30 twips high unless it has a height of its own.
+void SetHorizontalLineShapeProps(TShapeProps& props);
+
 // The rectangles of the last GetWrapRegion (16 bytes each).
 const RECT* WrapRegionResult();
 

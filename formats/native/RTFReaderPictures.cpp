@@ -173,6 +173,7 @@ bool MakePicture(TPictureRead& r, TShape& shape)
 {
     TShapeProps& props = *shape.Props;
     if (shape.IsHorizontalRule()) {
+        SetHorizontalLineShapeProps(props);
         shape.MakeFillColorPicture();
         return true;
     }

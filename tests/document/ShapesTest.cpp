@@ -452,6 +452,38 @@ TEST_F(ShapesTest, ShrinkToFitNeverEnlargesAndKeepsProportions)
     ShapeServices.AutoAdjustPictureSize = true;
 }
 
+TEST_F(ShapesTest, HorizontalLinePropertiesPutTheTypeFirstAndKeepAHeightOfTheirOwn)
+{
+    TShapeProps p;
+    p.SetValue(spFillColor, 0x808080);
+    p.SetValue(spShapeType, 75);
+    SetHorizontalLineShapeProps(p);
+    ASSERT_GE(p.PairCount(), 7);
+    EXPECT_EQ(p.PairNumber(0), spShapeType);
+    EXPECT_EQ(p.PairValue(0), 1);
+    EXPECT_EQ(p.GetValue(spFillColor), 0x808080);
+    EXPECT_EQ(p.GetValue(spHeightHR), 30);
+    // Stored although they are the defaults: the pairs are what a writer puts out.
+    const int32_t ones[] = {spFilled, spStandardHR, spNoshadeHR, spHorizRule};
+    for (int32_t n : ones) {
+        ASSERT_TRUE(p.HasValue(n)) << n;
+        EXPECT_EQ(p.GetValue(n), 1) << n;
+    }
+    ASSERT_TRUE(p.HasValue(spLine));
+    EXPECT_EQ(p.GetValue(spLine), 0);
+    int types = 0;
+    for (int k = 0; k < p.PairCount(); ++k) types += p.PairNumber(k) == spShapeType;
+    EXPECT_EQ(types, 1);
+
+    TShapeProps q;
+    q.SetValue(spHeightHR, 90);
+    SetHorizontalLineShapeProps(q);
+    EXPECT_EQ(q.GetValue(spHeightHR), 90);
+    q.SetValue(spHeightHR, -5);
+    SetHorizontalLineShapeProps(q);
+    EXPECT_EQ(q.GetValue(spHeightHR), 30);
+}
+
 TEST_F(ShapesTest, QueriesOfBehindTextRulesScaleAndStacking)
 {
     TShape s(doc.get());

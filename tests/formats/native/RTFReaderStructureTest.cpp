@@ -503,6 +503,17 @@ TEST_F(RtfStructure, PicturesAndShapes)
              EXPECT_EQ(t.CountMarkers(mkField), 0);
              EXPECT_EQ(t.Doc->Shapes->Count(), 1);
          }},
+        {"horizontal rule from picture properties",
+         "{\\rtf1 a{\\pict{\\*\\picprop{\\sp{\\sn fillColor}{\\sv 255}}{\\sp{\\sn fHorizRule}{\\sv 1}}}}b}",
+         [](RtfStructure& t) {
+             EXPECT_EQ(t.Text(), u"a[obj]b");
+             ASSERT_EQ(t.Doc->Shapes->Count(), 1);
+             const TShapeProps& p = *t.Doc->Shapes->Obj<TShape>(0)->Props;
+             EXPECT_EQ(p.PairNumber(0), spShapeType);
+             EXPECT_EQ(p.PairValue(0), 1);
+             EXPECT_EQ(p.GetValue(spHeightHR), 30);
+             EXPECT_EQ(p.GetValue(spFillColor), 255);
+         }},
         {"linked picture whose own picture is white keeps its field",
          "{\\rtf1 {\\field{\\*\\fldinst INCLUDEPICTURE \"a.png\"}{\\fldrslt {\\pict\\pngblip " + WhitePng2x3 + "}}}}",
          [](RtfStructure& t) {
