@@ -14,7 +14,11 @@
 
 #include "document/Doc.h"
 #include "document/DocDeps.h"
+#include "document/DocProps.h"
+#include "document/Numbering.h"
 #include "document/Par.h"
+#include "document/Sections.h"
+#include "document/Styles.h"
 #include "formats/native/Detect.h"
 #include "formats/native/DocLoader.h"
 #include "formats/native/DocSaver.h"
@@ -33,6 +37,7 @@ bool ShowFileProgress = true;
 bool BatchConversionRunning = false;
 bool ClipboardCopyRunning = false;
 TDocIOOptions DocIOOptions;
+bool DocIOOptionsFollowSettings = false;
 TDocIOHooks DocIOHooks;
 
 namespace {
@@ -300,6 +305,10 @@ void FinishRead(TDoc* doc, TDocLoader& loader, TDocFormat format)
             }
         }
     }
+    ApplyPictureBullets(loader);
+    if (format == dfmtDoc) ApplyHiddenBookmarks(loader);
+    RenameClashingBookmarks(loader);
+    RemoveDeferredMarkers(loader);
     if (DocIOHooks.AfterRead) DocIOHooks.AfterRead(loader);
     if (DocIOOptions.SaveCursorPosition || doc->IsDaridoZoda) {
         int32_t lastPar = std::max(0, doc->StoryLastParagraph(stEndnotes));
@@ -310,6 +319,47 @@ void FinishRead(TDoc* doc, TDocLoader& loader, TDocFormat format)
     }
 }
 
+}
+
+// The model's share of the view set-up; layout, zoom and caret go through the hook.
+static void SetUpView(TDoc* doc, TDocLoader& loader)
+{
+    if (doc->Form) {
+        if (ShowFileProgress) EndProgress(true);
+        doc->PushFlagOn(99);
+        doc->PushFlagOn(34);
+        RenumberLists(*doc);
+        doc->PopFlags(2);
+        for (int i = 0; i < doc->Sections->Count(); ++i) ClampPageSetup(doc->Sections->Obj<TSection>(i)->PageSetup);
+        if (!DocFileState(doc).PreviewPanel) {
+            const int32_t zoom = DocIOOptions.DefaultOpenZoom;
+            if (zoom > 0) {
+                doc->Zoom = std::clamp(zoom, 10, 500);
+                DocPropsOf(*doc).ZoomMode = 0;
+            } else if (zoom < 0) {
+                DocPropsOf(*doc).ZoomMode = -zoom;
+            }
+        }
+    }
+    if (DocIOHooks.SetUpView) DocIOHooks.SetUpView(doc, loader.CaretPar, loader.CaretOffset);
+}
+
+void SyncDocIOOptions()
+{
+    if (!DocIOOptionsFollowSettings) return;
+    const TGlobalDynamicOptions& live = LiveOptions();
+    if (const TLoadSaveOptions* ls = live.LoadSave) {
+        DocIOOptions.CompactRtf = ls->Flags & 0x0001;
+        DocIOOptions.SaveCursorPosition = ls->Flags & 0x0008;
+        DocIOOptions.DownloadImages = ls->Flags & 0x0200;
+    }
+    if (const TEditOptions* e = live.Edit) DocIOOptions.UndoAfterSave = e->Flags & 0x0004;
+    if (const TGeneralOptions* g = live.General) {
+        DocIOOptions.AlwaysShowTextConversion = g->FlagsDOff & 0x0020;
+        DocIOOptions.BinaryPictures = g->FlagsDOff & 0x0040;
+    }
+    // Stored values 1..9 read as off.
+    if (const TViewOptions* v = live.View) DocIOOptions.DefaultOpenZoom = v->DefZoom >= 1 && v->DefZoom <= 9 ? 0 : v->DefZoom;
 }
 
 // ---- names and state -----------------------------------------------------------
@@ -395,6 +445,7 @@ void DocApplyReadOnlyState(TDoc* doc)
 
 bool DocOpen(TDoc* doc, TDocOpeningOptions& options)
 {
+    SyncDocIOOptions();
     TDocFileState& state = DocFileState(doc);
     state.Loading = true;
     const bool savedShowProgress = ShowFileProgress;
@@ -489,7 +540,22 @@ bool DocOpen(TDoc* doc, TDocOpeningOptions& options)
     if (fromFile && options.Format >= dfmtWri && DocIOHooks.OpenDefaultTemplate &&
         !(DocIOHooks.IsInTemplatesFolder && DocIOHooks.IsInTemplatesFolder(options.FileName))) {
         loader.Template = DocIOHooks.OpenDefaultTemplate(options.Format);
-        if (loader.Template) doc->Zoom = loader.Template->Zoom;
+        // The template's opening ended the progress.
+        if (ShowFileProgress && DocIOHooks.BeginProgress)
+            DocIOHooks.BeginProgress(loader.FileSize,
+                                     Format2("Loading document \"%s\" ...", StatusPath(options.FileName), ""));
+        if (TDoc* t = loader.Template) {
+            if (auto* styles = dynamic_cast<TStyleList*>(t->StyleList)) {
+                if (!doc->StyleList) doc->StyleList = new TStyleList(doc);
+                static_cast<TStyleList*>(doc->StyleList)->Assign(*styles);
+            }
+            if (t->Sections && t->Sections->Count() > 0) {
+                EnsureDefaultSection(*doc);
+                doc->Sections->Obj<TSection>(0)->Assign(*t->Sections->Obj<TSection>(0));
+            }
+            doc->Zoom = t->Zoom;
+            DocPropsOf(*doc).ZoomMode = DocPropsOf(*t).ZoomMode;
+        }
     }
 
     loader.OpenMarkers = AcquireList();
@@ -545,10 +611,7 @@ bool DocOpen(TDoc* doc, TDocOpeningOptions& options)
     if (result) {
         FinishRead(doc, loader, options.Format);
         if (state.RestoredCopy && loader.SafeCopyFormat != INT32_MIN) doc->FileFormat = loader.SafeCopyFormat;
-        if (doc->Form) {
-            if (ShowFileProgress) EndProgress(true);
-            if (DocIOHooks.SetUpView) DocIOHooks.SetUpView(doc, loader.CaretPar, loader.CaretOffset);
-        }
+        SetUpView(doc, loader);
     }
     loader.DeferredMarkers->Release();
     loader.DeferredMarkers = nullptr;
@@ -611,6 +674,7 @@ bool CreateBesideTarget(TDoc* doc, TNewFile& file)
 
 uint8_t DocSaveToFile(TDoc* doc, TDocSavingOptions& options)
 {
+    SyncDocIOOptions();
     TDocFileState& state = DocFileState(doc);
     TDocSaver saver(doc, options);
     ShowFileProgress = true;
@@ -633,7 +697,8 @@ uint8_t DocSaveToFile(TDoc* doc, TDocSavingOptions& options)
         saver.BufCount = 0;
         saver.BytesFlushed = 0;
     }
-    saver.TablesWithStructure = true;
+    if (!(options.Flags & sfShapesOnly)) MarkNotesInRange(saver);
+    saver.TablesWithStructure = PrepareTables(saver);
 
     uint8_t result = 2;
     try {
@@ -779,3 +844,11 @@ bool DocConfirmFormatLoss(TDoc* doc, const TDocRange* range, TDocFormat format)
                     DocFormatName(format), "");
     return AskOptionalMessage(text, mkWarning, 2) == mrNo;
 }
+
+// ---- the document's own entry points ---------------------------------------------------
+
+bool TDoc::Open(TDocOpeningOptions& options) { return DocOpen(this, options); }
+uint8_t TDoc::SaveToFile(TDocSavingOptions& options) { return DocSaveToFile(this, options); }
+bool TDoc::ConfirmFormatLoss(const TDocRange* range, int32_t format) { return DocConfirmFormatLoss(this, range, format); }
+void TDoc::CloseFileHandle() { DocCloseFileHandle(this); }
+void TDoc::ApplyReadOnlyState() { DocApplyReadOnlyState(this); }

@@ -3,6 +3,7 @@
 // and saving, and the two operations every reader and writer runs inside.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "document/Formats.h"
 
@@ -58,14 +59,22 @@ extern bool ShowFileProgress;
 extern bool BatchConversionRunning;
 extern bool ClipboardCopyRunning;
 
-// Options of the load/save page that the frame reads.
+// Options that the frame and the readers and writers read. While the program's
+// option records exist they are taken from their stored bits at every open and
+// save (SyncDocIOOptions); without them (tools, tests) the values here hold.
 struct TDocIOOptions {
-    bool SaveCursorPosition = true;
-    bool UndoAfterSave = true;
-    bool AlwaysShowTextConversion = false;
-    int32_t DefaultOpenZoom = 0;
+    bool SaveCursorPosition = true;       // load/save flags bit 3
+    bool UndoAfterSave = true;            // edit flags bit 2
+    bool AlwaysShowTextConversion = false; // general FlagsDOff bit 5
+    int32_t DefaultOpenZoom = 0;          // view DefZoom
+    bool CompactRtf = true;               // load/save flags bit 0
+    bool DownloadImages = true;           // load/save flags bit 9
+    bool BinaryPictures = false;          // general FlagsDOff bit 6
 };
 extern TDocIOOptions DocIOOptions;
+// Set by the program's start-up: the values follow the option records.
+extern bool DocIOOptionsFollowSettings;
+void SyncDocIOOptions();
 
 // Marks of a document that the opening and saving frame keeps beside it.
 struct TDocFileState {
@@ -93,6 +102,9 @@ struct TDocFileState {
     int64_t FileSizeAtOpening = 0;
     std::u16string ReadOnlyDenied;    // path added to the denied list
     std::string Password;             // protected password of an encrypted document
+    // Bookmark names that content read into this document must not take (those of
+    // the document it goes into).
+    std::vector<std::u16string> ReservedBookmarkNames;
 };
 TDocFileState& DocFileState(TDoc* doc);
 void ForgetDocFileState(TDoc* doc);
@@ -115,7 +127,9 @@ struct TDocIOHooks {
     void (*Encipher)(TDocSaver& saver, uint8_t* data, int32_t count) = nullptr;
     // After a successful read: hidden bookmarks, deferred markers, post-load fix-ups.
     void (*AfterRead)(TDocLoader& loader) = nullptr;
-    // View set-up of a document with a window: list renumbering, page metrics, layout.
+    // The view's share of the set-up after reading (after the lists were renumbered
+    // and the zoom option applied for a document with a window): layout reset, zoom,
+    // and the caret moved there, or stored in the view state without a window.
     void (*SetUpView)(TDoc* doc, int32_t caretPar, int32_t caretOffset) = nullptr;
     // Pre-save pass over fonts, styles, lists and tables.
     void (*MarkUsedResources)(TDocSaver& saver) = nullptr;

@@ -131,5 +131,21 @@ void TranslateFieldCode(std::u16string& code);
 // characters. counter starts at 0 for each renaming pass and keeps growing.
 std::u16string ClashFreeBookmarkName(std::u16string_view name, int32_t& counter,
                                      bool (*isTaken)(void* context, const std::u16string& name), void* context);
+// After reading: pictures of picture bullets taken from the "_PictureBullets"
+// bookmark, which goes with its content; caret, writing target and collapsed
+// headings from their bookmarks (DOC files); bookmark names made valid and,
+// against the names the document must not use, free of clashes, with the
+// references that follow them; deferred markers removed, last first.
+void ApplyPictureBullets(TDocLoader& loader);
+void ApplyHiddenBookmarks(TDocLoader& loader);
+void RenameClashingBookmarks(TDocLoader& loader);
+void RemoveDeferredMarkers(TDocLoader& loader);
+// Both codes of a marker removed and the marker freed; its content stays. Not undoable.
+void RemoveMarkerKeepContent(TDoc& doc, TField* field);
+// Letters, digits and underscores, not starting with a digit; others become "_".
+std::u16string MakeValidBookmarkName(std::u16string_view name);
+// Bookmark names compare without regard to ASCII case.
+int CompareBookmarkNames(std::u16string_view a, std::u16string_view b);
+
 // "_CursorPos_<paragraph>_<offset>": true with the two numbers when the name has exactly four parts.
 bool ParseCursorPosBookmark(std::u16string_view name, int32_t& par, int32_t& offset);

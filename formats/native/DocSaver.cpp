@@ -6,8 +6,20 @@
 #include <cerrno>
 #include <cstring>
 
+#include "document/Borders.h"
 #include "document/Doc.h"
+#include "document/DocDeps.h"
+#include "document/FieldIndex.h"
+#include "document/Fields.h"
+#include "document/Lists.h"
 #include "document/Par.h"
+#include "document/Sections.h"
+#include "document/Styles.h"
+#include "document/TableRows.h"
+#include "document/Tables.h"
+#include "formats/native/FontRefs.h"
+#include "formats/native/ParItems.h"
+#include "formats/native/RTFWriterState.h"
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
 #include "foundation/MsgIntf.h"
@@ -133,28 +145,219 @@ void AddUsedColor(TDocSaver& saver, int32_t color)
         saver.UsedColors.push_back(color);
 }
 
+void AddBorderColor(TDocSaver& saver, const TBorder& border)
+{
+    if (border.Style != bsNone && border.Style != BorderStyleUnset) AddUsedColor(saver, border.Color);
+}
+
+void AddBorderSetColors(TDocSaver& saver, int32_t setIndex)
+{
+    if (setIndex <= 0) return;
+    for (const TBorder& b : GetBorderSet(setIndex).B) AddBorderColor(saver, b);
+}
+
+namespace {
+
+void AddCharColors(TDocSaver& saver, const TCharFormat& f)
+{
+    for (int k : {int(cpColor), int(cpHighlight), int(cpUnderlineColor)})
+        if (f[k] != PropUndefined) AddUsedColor(saver, f[k]);
+}
+
+void AddParColors(TDocSaver& saver, const TParFormat& f)
+{
+    if (!IsParAttrUndefined(f, ppBorders)) AddBorderSetColors(saver, GetParAttr(f, ppBorders));
+    if (!IsParAttrUndefined(f, ppShading) && GetParAttr(f, ppShading) >= 0) AddUsedColor(saver, GetParAttr(f, ppShading));
+}
+
+void UseFont(TDocSaver& saver, int32_t font)
+{
+    if (font != PropUndefined) saver.UsedFonts.try_emplace(font, uint16_t(0));
+}
+
+void UseList(TDocSaver& saver, const TParFormat& f)
+{
+    if (IsParAttrUndefined(f, ppList)) return;
+    const int32_t handle = GetParAttr(f, ppList);
+    if (handle > 0) saver.UsedLists.try_emplace(handle, 0);
+}
+
+bool IsSymbolFace(int32_t font)
+{
+    std::u16string name;
+    bool symbol = false;
+    if (GetRegFontInfo(font, name, symbol) && symbol) return true;
+    return DocServices.IsSymbolFont && DocServices.IsSymbolFont(font);
+}
+
+// One walk over a paragraph's stream: fonts switched by codes, the charset
+// groups of their text (RTF only) and the colours of colour codes.
+void MarkParagraphContent(TDocSaver& saver, const TPar& par, bool charsets)
+{
+    int32_t font = DefaultCharFormat[cpFont];
+    uint16_t* mask = nullptr;
+    bool symbol = false;
+    auto select = [&] {
+        mask = &saver.UsedFonts.try_emplace(font, uint16_t(0)).first->second;
+        symbol = charsets && IsSymbolFace(font);
+    };
+    const uint8_t* d = par.Content.Data();
+    const int32_t n = par.Content.Length();
+    for (int32_t i = 0; i + 1 < n;) {
+        const uint16_t unit = uint16_t(d[i] | d[i + 1] << 8);
+        if (unit != 0) {
+            if (unit >= 128 && charsets) {
+                if (!mask) select();
+                if (!symbol) *mask |= uint16_t(1u << (CharsetGroupOf(char16_t(unit)) & 15));
+            }
+            i += 2;
+            continue;
+        }
+        if (i + InlineCodeSize > n || !TPar::IsCodeAt(d + i)) {
+            i += 2;
+            continue;
+        }
+        const uint8_t code = TPar::CodeOf(d + i);
+        const int32_t arg = TPar::ArgOf(d + i);
+        if (code == cpFont) {
+            font = arg;
+            mask = nullptr;
+            UseFont(saver, font);
+        } else if (code == cpColor || code == cpHighlight || code == cpUnderlineColor) {
+            AddUsedColor(saver, arg);
+        }
+        i += InlineCodeSize;
+    }
+}
+
+}
+
 void MarkUsedResources(TDocSaver& saver)
 {
     TDoc* doc = saver.Doc;
-    // Fonts, styles, table cells and list definitions are marked by their own units.
-    if (DocIOHooks.MarkUsedResources) DocIOHooks.MarkUsedResources(saver);
-    for (int32_t p = 0; p < doc->ParCount(); ++p) {
-        const TMemory& c = doc->Par(p)->Content;
-        const uint8_t* d = c.Data();
-        for (int32_t i = 0; i + 1 < c.Length();) {
-            if (TPar::IsCodeAt(d + i) && i + InlineCodeSize <= c.Length()) {
-                uint8_t code = TPar::CodeOf(d + i);
-                if (code == cpColor || code == cpHighlight || code == cpUnderlineColor)
-                    AddUsedColor(saver, TPar::ArgOf(d + i));
-                i += InlineCodeSize;
-            } else {
-                i += 2;
-            }
+    const int32_t format = saver.Options.Format;
+    const bool charsets = format == dfmtRtf || format == dfmtCod;
+    saver.UsedFonts.clear();
+    saver.UsedLists.clear();
+    UseFont(saver, DefaultCharFormat[cpFont]);
+    if (auto* styles = dynamic_cast<TStyleList*>(doc->StyleList))
+        for (int i = 0; i < styles->Count(); ++i) {
+            const TStyle* st = styles->Style(i);
+            AddParColors(saver, st->ParFormat);
+            UseFont(saver, st->CharFormat[cpFont]);
+            AddCharColors(saver, st->CharFormat);
+            if (st->HasList()) UseList(saver, st->ParFormat);
+        }
+    for (const TCharFormat& f : doc->NoteMarkFormat) {
+        UseFont(saver, f[cpFont]);
+        AddCharColors(saver, f);
+    }
+    for (int i = 0; i < doc->Rows->Count(); ++i) {
+        const TTableRow* row = doc->Rows->Obj<TTableRow>(i);
+        if (!row) continue;
+        for (int c = 0; c < std::clamp(row->CellCount, 0, MaxTableCells); ++c) {
+            for (const TBorder& b : row->Cells[c].Borders) AddBorderColor(saver, b);
+            AddUsedColor(saver, row->Cells[c].Shading);
         }
     }
+    for (int32_t p = 0; p < doc->ParCount(); ++p) {
+        const TPar& par = *doc->Par(p);
+        UseList(saver, par.Format);
+        AddParColors(saver, par.Format);
+        MarkParagraphContent(saver, par, charsets);
+    }
+    // Used lists in document order, numbered from 1; they bring their levels' fonts and colours.
+    saver.UsedListCount = 0;
+    const bool allLists = DocFileState(doc).SaveAllLists;
+    for (int i = 0; i < doc->Lists->Count(); ++i) {
+        TAutoList* list = doc->Lists->Obj<TAutoList>(i);
+        auto it = saver.UsedLists.find(list->Handle);
+        if (it == saver.UsedLists.end()) {
+            if (!allLists) continue;
+            it = saver.UsedLists.emplace(list->Handle, 0).first;
+        }
+        for (int l = 0; l < list->UsedLevelCount(); ++l) {
+            UseFont(saver, list->Levels[l].NumberFormat[cpFont]);
+            AddCharColors(saver, list->Levels[l].NumberFormat);
+        }
+        it->second = ++saver.UsedListCount;
+    }
+    // References to lists the document does not hold are not used lists.
+    for (auto it = saver.UsedLists.begin(); it != saver.UsedLists.end();)
+        it = it->second == 0 ? saver.UsedLists.erase(it) : std::next(it);
+    if (format == dfmtDoc) {
+        for (const char16_t* name : {u"Times New Roman", u"Symbol"}) {
+            const int32_t font = FindRegFontHandle(name, PropUndefined);
+            UseFont(saver, font);
+        }
+    }
+    // The writers' own marking runs on top while they still keep it.
+    if (DocIOHooks.MarkUsedResources) DocIOHooks.MarkUsedResources(saver);
     auto& colors = saver.UsedColors;
     colors.erase(std::remove_if(colors.begin(), colors.end(),
                                 [](int32_t v) { return v == PropUndefined || v == ColorAuto; }),
                  colors.end());
     colors.insert(colors.begin(), ColorAuto);
+}
+
+bool IsEmptyStory(TDocSaver& saver, TField* storyMarker)
+{
+    if (!storyMarker) return true;
+    TDoc& doc = *saver.Doc;
+    const TDocRange& r = GetFieldRange(doc, *storyMarker);
+    if (r.Start.Par != r.End.Par || r.Start.Par < 0 || r.Start.Par >= doc.ParCount()) return false;
+    TPar* par = doc.Par(r.Start.Par);
+    if (par->Length != 1) return false;
+    par->Normalize();
+    for (const TParItem& it : ParItems(par))
+        if (it.Code && it.Kind == icMarkStart) {
+            const TField* f = FieldOfHandle(it.Arg);
+            if (f && f->Kind == mkShapeAnchor) return false;
+        }
+    return true;
+}
+
+void MarkNotesInRange(TDocSaver& saver)
+{
+    TDoc& doc = *saver.Doc;
+    saver.FootnotesInRange = doc.StorySize[stFootnotes] > 0;
+    saver.EndnotesInRange = doc.StorySize[stEndnotes] > 0;
+    if (!saver.FootnotesInRange && !saver.EndnotesInRange) return;
+    TDocRange main;
+    GetMainTextRange(&doc, main);
+    if (SameDocRange(main, saver.Options.Range)) return;
+    saver.FootnotesInRange = saver.EndnotesInRange = false;
+    RebuildFieldIndex(doc);
+    for (int i = 0; i < doc.Markers->Count(); ++i) {
+        const TField* f = doc.Markers->Obj<TField>(i);
+        if (f->Kind != mkNoteRef || !DocPosInRange(f->Range.Start, saver.Options.Range)) continue;
+        const bool endnote = f->NoteKind == ntEndnote || (f->Partner && f->Partner->NoteKind == ntEndnote);
+        (endnote ? saver.EndnotesInRange : saver.FootnotesInRange) = true;
+    }
+}
+
+bool PrepareTables(TDocSaver& saver)
+{
+    TDoc& doc = *saver.Doc;
+    const TDocSavingOptions& o = saver.Options;
+    if (o.Flags & sfShapesOnly) return false;
+    if (!((o.Flags & sfSaveAsWeb) || o.Format < dfmtText) || doc.ParCount() == 0) return false;
+    const int32_t first = std::clamp(o.Range.Start.Par, 0, doc.ParCount() - 1);
+    if (GetParAttr(doc.Par(first)->Format, ppInTable) > 0 && !IsParAttrUndefined(doc.Par(first)->Format, ppInTable)) {
+        TDocRange table;
+        GetTableRange(doc, first, table);
+        // A range that starts inside a table it does not wholly hold still keeps
+        // the structure of the rows it covers: the writers write them as partial rows.
+        if (CompareDocPos(table.Start, o.Range.Start) < 0 || CompareDocPos(o.Range.End, table.End) < 0) return true;
+    }
+    const TSection* section = SectionOfParagraph(doc, first);
+    const int32_t width = section ? section->PageSetup.TextWidth : 0;
+    if (width > 0 && doc.Rows->Count() > 0) {
+        TList* rows = AcquireList();
+        for (int i = 0; i < doc.Rows->Count(); ++i)
+            if (TTableRow* row = doc.Rows->Obj<TTableRow>(i)) rows->Add(row);
+        RespaceRows(*rows, width, true);
+        rows->Release();
+    }
+    return true;
 }

@@ -90,7 +90,10 @@ void StopNativeFormats()
 void RegisterNativeFormatRoutines()
 {
     constexpr int RtfKeywordPlace = 23;
-    RegisterStartupRoutine(RtfKeywordPlace, "native formats", [] { StartNativeFormats(); });
+    RegisterStartupRoutine(RtfKeywordPlace, "native formats", [] {
+        StartNativeFormats();
+        DocIOOptionsFollowSettings = true;
+    });
     // The document module frees the style manager in its own done routine.
     RegisterDoneRoutine(0, "native formats", [] {
         RemoveFontEntropy();

@@ -9,11 +9,15 @@
 #include <csignal>
 #include <filesystem>
 
+#include "document/DocProps.h"
+#include "document/Sections.h"
+#include "document/Styles.h"
 #include "formats/native/DocLoader.h"
 #include "platform/CompoundFile.h"
 #include "formats/native/DocSaver.h"
 #include "formats/native/PlainText.h"
 #include "foundation/Memory.h"
+#include "foundation/Options.h"
 #include "tests/formats/native/NativeTestUtil.h"
 
 using namespace zrv::test;
@@ -468,4 +472,98 @@ TEST(DocIO, SpecialFilesAreRefusedWithoutWaiting)
     }
     EXPECT_FALSE(StgIsStorageFile(U(fifo)));
     EXPECT_FALSE(zrv::platform::CompoundFile::OpenFile(U(fifo)));
+}
+
+TEST(DocIO, FormatsWithoutStylesTakeTheTemplatesStylesFirstSectionAndZoom)
+{
+    MessageScript script;
+    static TDoc* templateDoc = nullptr;
+    static int opened = 0, freed = 0;
+    opened = freed = 0;
+    ScopedDoc tmpl;
+    templateDoc = tmpl.Doc;
+    EnsureDefaultSection(*tmpl.Doc);
+    if (!tmpl->StyleList) tmpl->StyleList = new TStyleList(tmpl.Doc);
+    auto* style = new TStyle(static_cast<TStyleList*>(tmpl->StyleList));
+    style->Name = u"Letter Body";
+    static_cast<TStyleList*>(tmpl->StyleList)->AddStyle(style);
+    tmpl->Sections->Obj<TSection>(0)->PageSetup.LeftMargin = 2345;
+    tmpl->Zoom = 140;
+    DocPropsOf(*tmpl.Doc).ZoomMode = 2;
+    DocIOHooks.OpenDefaultTemplate = [](TDocFormat) { ++opened; return templateDoc; };
+    DocIOHooks.FreeDocUnlessOpen = [](TDoc*) { ++freed; };
+    static bool inTemplates = false;
+    DocIOHooks.IsInTemplatesFolder = [](const std::u16string&) { return inTemplates; };
+
+    std::string path = ScratchDir() + "/letter.txt";
+    WriteBytes(path, "Dear reader\n");
+    {
+        ScopedDoc doc;
+        ASSERT_TRUE(Open(doc.Doc, path));
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(freed, 1);
+        auto* styles = static_cast<TStyleList*>(doc->StyleList);
+        ASSERT_NE(styles, nullptr);
+        bool found = false;
+        for (int i = 0; i < styles->Count(); ++i) found = found || styles->Style(i)->Name == u"Letter Body";
+        EXPECT_TRUE(found);
+        EXPECT_EQ(doc->Sections->Obj<TSection>(0)->PageSetup.LeftMargin, 2345);
+        EXPECT_EQ(doc->Zoom, 140);
+        EXPECT_EQ(DocPropsOf(*doc.Doc).ZoomMode, 2);
+    }
+    // A file in the templates folder and a memory source take no template.
+    inTemplates = true;
+    {
+        ScopedDoc doc;
+        ASSERT_TRUE(Open(doc.Doc, path));
+        EXPECT_EQ(opened, 1);
+    }
+    inTemplates = false;
+    {
+        ScopedDoc doc;
+        TDocOpeningOptions o;
+        InitOpeningOptions(o, "plain", 5);
+        o.Format = dfmtText;
+        ASSERT_TRUE(doc->Open(o));
+        EXPECT_EQ(opened, 1);
+    }
+    DocIOHooks = TDocIOHooks();
+}
+
+TEST(DocIO, OptionsFollowTheStoredFlagBitsInTheProgram)
+{
+    const TDocIOOptions saved = DocIOOptions;
+    TGlobalDynamicOptions& live = LiveOptions();
+    const uint32_t loadSave = live.LoadSave->Flags, edit = live.Edit->Flags, off = live.General->FlagsDOff;
+    const int32_t zoom = live.View->DefZoom;
+    live.LoadSave->Flags = 0x0008;          // cursor position only
+    live.Edit->Flags = 0;                   // no undo after save
+    live.General->FlagsDOff = 0x0020 | 0x0040;
+    live.View->DefZoom = 5;                 // 1..9 read as off
+    SyncDocIOOptions();
+    EXPECT_EQ(DocIOOptions.CompactRtf, saved.CompactRtf) << "tools and tests keep their own values";
+    DocIOOptionsFollowSettings = true;
+    SyncDocIOOptions();
+    EXPECT_TRUE(DocIOOptions.SaveCursorPosition);
+    EXPECT_FALSE(DocIOOptions.CompactRtf);
+    EXPECT_FALSE(DocIOOptions.DownloadImages);
+    EXPECT_FALSE(DocIOOptions.UndoAfterSave);
+    EXPECT_TRUE(DocIOOptions.AlwaysShowTextConversion);
+    EXPECT_TRUE(DocIOOptions.BinaryPictures);
+    EXPECT_EQ(DocIOOptions.DefaultOpenZoom, 0);
+    live.View->DefZoom = -2;
+    live.LoadSave->Flags = 0x0201;
+    live.Edit->Flags = 0x0004;
+    SyncDocIOOptions();
+    EXPECT_EQ(DocIOOptions.DefaultOpenZoom, -2);
+    EXPECT_FALSE(DocIOOptions.SaveCursorPosition);
+    EXPECT_TRUE(DocIOOptions.CompactRtf);
+    EXPECT_TRUE(DocIOOptions.DownloadImages);
+    EXPECT_TRUE(DocIOOptions.UndoAfterSave);
+    DocIOOptionsFollowSettings = false;
+    live.LoadSave->Flags = loadSave;
+    live.Edit->Flags = edit;
+    live.General->FlagsDOff = off;
+    live.View->DefZoom = zoom;
+    DocIOOptions = saved;
 }
