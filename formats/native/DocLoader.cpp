@@ -11,6 +11,7 @@
 #include "document/Doc.h"
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
+#include "document/Lists.h"
 #include "document/Par.h"
 #include "document/Styles.h"
 #include "document/TableRows.h"
@@ -190,6 +191,18 @@ TPar* StartNewParagraph(TDocLoader& loader, const TParFormat& format)
         list->Insert(at + 1, par);
     loader.CurPar = par;
     return par;
+}
+
+bool AddParToList(TDocLoader& loader, int32_t listId, int32_t item)
+{
+    TList* lists = loader.Doc->Lists;
+    for (int i = lists ? lists->Count() - 1 : -1; i >= 0; --i) {
+        auto* list = lists->Obj<TAutoList>(i);
+        if (list->ListId != listId) continue;
+        list->OverrideNumbers.push_back(item);
+        return true;
+    }
+    return false;
 }
 
 void InitCellRecord(TTableCell& cell)

@@ -93,6 +93,9 @@ int32_t CountPlainTextBytes(const uint8_t* bytes, int32_t count);
 void AppendChar(TDocLoader& loader, char16_t ch);
 void AppendSpecialChar(TDocLoader& loader, int32_t kind);
 bool ParStartsWithMarker(TDocLoader& loader, int32_t marker);
+// The last document list with the identifier takes the item into its members
+// (the list-override numbers that name it); false when no list has it.
+bool AddParToList(TDocLoader& loader, int32_t listId, int32_t item);
 // A new paragraph with the format, added after the current one and made current.
 TPar* StartNewParagraph(TDocLoader& loader, const TParFormat& format);
 

@@ -307,7 +307,7 @@ bool IsEmptyStory(TDocSaver& saver, TField* storyMarker)
     const TDocRange& r = GetFieldRange(doc, *storyMarker);
     if (r.Start.Par != r.End.Par || r.Start.Par < 0 || r.Start.Par >= doc.ParCount()) return false;
     TPar* par = doc.Par(r.Start.Par);
-    if (par->Length != 1) return false;
+    if (par->Length != 1 || par->LastChar() != chParMark) return false;
     par->Normalize();
     for (const TParItem& it : ParItems(par))
         if (it.Code && it.Kind == icMarkStart) {

@@ -19,7 +19,6 @@
 #include "document/Styles.h"
 #include "document/TableRows.h"
 #include "document/Tables.h"
-#include "document/UndoText.h"
 #include "foundation/Lists.h"
 #include "formats/native/DocIO.h"
 #include "platform/Graphics.h"
@@ -328,16 +327,6 @@ TShape* PictureAtFieldStart(TDoc& doc, const TField& field)
     return nullptr;
 }
 
-// Both codes of the field go and the field with them; its result stays, and
-// nothing is recorded for undo.
-void RemoveFieldKeepContent(TDoc& doc, TField* field)
-{
-    TInsDelFieldOperation op(&doc, field, 3, 1);
-    op.StartPos = field->Range.Start;
-    op.EndPos = field->Range.End;
-    op.Redo();
-}
-
 }
 
 void FetchLinkedPictures(TDocLoader& loader)
@@ -359,7 +348,7 @@ void FetchLinkedPictures(TDocLoader& loader)
         TField* f = doc.Markers->Obj<TField>(i);
         if (f->Kind != mkField || f->FieldType != ftIncludePicture) continue;
         TShape* picture = PictureAtFieldStart(doc, *f);
-        if (picture && !IsBlankPicture(*picture)) RemoveFieldKeepContent(doc, f);
+        if (picture && !IsBlankPicture(*picture)) RemoveMarkerKeepContent(doc, f);
     }
     if (doc.Flag(dfFieldIndexStale)) RebuildFieldIndex(doc);
     doc.PopFlag();

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "document/DocProps.h"
+#include "document/Lists.h"
 #include "document/Sections.h"
 #include "document/Styles.h"
 #include "formats/native/DocLoader.h"
@@ -360,6 +361,22 @@ TEST(DocSaver, UsedColors)
     TDocSaver saver(doc.Doc, o);
     MarkUsedResources(saver);
     EXPECT_EQ(saver.UsedColors, (std::vector<int32_t>{ColorAuto, 0x0000FF, 0x00FF00}));
+}
+
+TEST(DocLoader, AddParToListFindsTheLastListWithTheIdentifier)
+{
+    ScopedDoc doc;
+    TDocOpeningOptions o;
+    TDocLoader loader(doc.Doc, o);
+    auto* a = new TAutoList;
+    auto* b = new TAutoList;
+    a->ListId = b->ListId = 42;
+    doc->Lists->Add(a);
+    doc->Lists->Add(b);
+    EXPECT_TRUE(AddParToList(loader, 42, 3));
+    EXPECT_FALSE(AddParToList(loader, 7, 4));
+    EXPECT_TRUE(a->OverrideNumbers.empty());
+    EXPECT_EQ(b->OverrideNumbers, std::vector<int32_t>{3});
 }
 
 TEST(DocLoader, SmallOperations)

@@ -31,20 +31,8 @@ const std::string RedPng =
     "89504e470d0a1a0a0000000d4948445200000002000000030802000000368849d60000001049444154789c63f8cfc000440c28140044d0"
     "05fba4cfde800000000049454e44ae426082";
 
-class AfterReading : public ::testing::Test {
-public:
-    void SetUp() override
-    {
-        FSaved = DocIOHooks;
-        StartNativeFormats();
-        UseRtfFontManager();
-    }
-    void TearDown() override
-    {
-        DocIOHooks = FSaved;
-        FreeRtfFontManager();
-    }
-    bool Open(const std::string& rtf)
+class AfterReading : public zrv::test::NativeFormatsFixture {
+public:    bool Open(const std::string& rtf)
     {
         TDocOpeningOptions o;
         InitOpeningOptions(o, rtf.data(), int32_t(rtf.size()));
@@ -66,9 +54,6 @@ public:
     }
 
     ScopedDoc Doc;
-
-private:
-    TDocIOHooks FSaved;
 };
 
 TEST_F(AfterReading, PictureBulletsComeFromTheirBookmarkWhichGoesWithItsContent)

@@ -14,6 +14,7 @@
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
 #include "formats/native/DocIO.h"
+#include "formats/native/NativeFormats.h"
 #include "foundation/MsgIntf.h"
 #include "platform/Unicode.h"
 #include "tests/support/TestSupport.h"
@@ -85,6 +86,26 @@ struct ScopedDoc {
         delete Doc;
     }
     TDoc* operator->() const { return Doc; }
+};
+
+// The native formats started with a font manager of their own; the frame's hooks
+// are put back afterwards.
+class NativeFormatsFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FSavedHooks = DocIOHooks;
+        StartNativeFormats();
+        UseRtfFontManager();
+    }
+    void TearDown() override
+    {
+        DocIOHooks = FSavedHooks;
+        FreeRtfFontManager();
+    }
+
+private:
+    TDocIOHooks FSavedHooks;
 };
 
 inline std::u16string DocText(TDoc* doc)

@@ -25,20 +25,8 @@ namespace {
 
 using zrv::test::ScopedDoc;
 
-class RtfStructure : public ::testing::Test {
+class RtfStructure : public zrv::test::NativeFormatsFixture {
 public:
-    void SetUp() override
-    {
-        FSaved = DocIOHooks;
-        StartNativeFormats();
-        UseRtfFontManager();
-    }
-    void TearDown() override
-    {
-        DocIOHooks = FSaved;
-        FreeRtfFontManager();
-    }
-
     bool Open(const std::string& rtf, uint8_t pasteTarget = 0)
     {
         ScopedDoc fresh;
@@ -115,9 +103,6 @@ public:
     }
 
     ScopedDoc Doc;
-
-private:
-    TDocIOHooks FSaved;
 };
 
 struct StructureCase {
