@@ -16,8 +16,6 @@ class TMemory;
 class TPar;
 class TPostActions;
 class TSplitView_PaneData;
-struct TDocOpeningOptions;
-struct TDocSavingOptions;
 
 using TDateTime = double;
 
@@ -177,15 +175,6 @@ public:
     std::u16string ProposeFileName(const std::u16string& defaultPath, bool keepInvalid);
 
     bool IsTemplate() const;
-
-    // ---- opening and saving (defined by the file formats, formats/native/DocIO) ----------
-    bool Open(TDocOpeningOptions& options);
-    // 0 on success, else the failing writer's code.
-    uint8_t SaveToFile(TDocSavingOptions& options);
-    // True: do not save in this format. range may be null (the whole document).
-    bool ConfirmFormatLoss(const TDocRange* range, int32_t format);
-    void CloseFileHandle();
-    void ApplyReadOnlyState();
 
     void InitNewDocument();
 

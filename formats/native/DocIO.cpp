@@ -844,11 +844,3 @@ bool DocConfirmFormatLoss(TDoc* doc, const TDocRange* range, TDocFormat format)
                     DocFormatName(format), "");
     return AskOptionalMessage(text, mkWarning, 2) == mrNo;
 }
-
-// ---- the document's own entry points ---------------------------------------------------
-
-bool TDoc::Open(TDocOpeningOptions& options) { return DocOpen(this, options); }
-uint8_t TDoc::SaveToFile(TDocSavingOptions& options) { return DocSaveToFile(this, options); }
-bool TDoc::ConfirmFormatLoss(const TDocRange* range, int32_t format) { return DocConfirmFormatLoss(this, range, format); }
-void TDoc::CloseFileHandle() { DocCloseFileHandle(this); }
-void TDoc::ApplyReadOnlyState() { DocApplyReadOnlyState(this); }

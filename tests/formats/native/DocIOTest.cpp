@@ -541,7 +541,7 @@ TEST(DocIO, FormatsWithoutStylesTakeTheTemplatesStylesFirstSectionAndZoom)
         TDocOpeningOptions o;
         InitOpeningOptions(o, "plain", 5);
         o.Format = dfmtText;
-        ASSERT_TRUE(doc->Open(o));
+        ASSERT_TRUE(DocOpen(doc.Doc, o));
         EXPECT_EQ(opened, 1);
     }
     DocIOHooks = TDocIOHooks();
