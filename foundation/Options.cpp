@@ -305,6 +305,25 @@ int PanelFromStored(int stored)
 
 TGlobalDynamicOptions& LiveOptions() { return g_live; }
 
+bool ParseEncHashKey(std::string_view hex, std::array<uint8_t, 16>& key)
+{
+    if (hex.size() != 32)
+        return false;
+    std::array<uint8_t, 16> k{};
+    for (size_t i = 0; i < 32; ++i) {
+        const char c = hex[i];
+        const int v = c >= '0' && c <= '9' ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+        if (v < 0)
+            return false;
+        k[i / 2] = uint8_t(k[i / 2] << 4 | v);
+    }
+    key = k;
+    return true;
+}
+
 TOptionsHooks& OptionsHooks()
 {
     static TOptionsHooks hooks;
@@ -902,6 +921,8 @@ void TOptionsHolder::LoadLoadSave(TSettingsStorage* s)
     l.BatConvDestFmt = s->ReadStr8("BatConv_DestFmt");
     l.TxtEncoding = s->ReadInt("TxtEncoding", -1, -1, 11);
     l.TxtLineEnd = s->ReadInt("TxtLineEnd", 0, 0, 3);
+    l.EncHashKey = DefaultEncHashKey;
+    ParseEncHashKey(s->ReadStr8("EncHashKey"), l.EncHashKey);
     bool old = v < 40200004;
     DocPaths->Load(old ? "OpenDoc_Files" : "DocPaths", s);
     PicPaths->Load(old ? "InsertPicture_Folders" : "PicPaths", s);
@@ -1296,6 +1317,8 @@ void TOptionsHolder::SaveLoadSave(TIniFile* ini, const TGlobalDynamicOptions& se
     ini->WriteStrIfNotEmpty("BatConv_DestFmt", l.BatConvDestFmt);
     ini->WriteIntIfChanged("TxtEncoding", l.TxtEncoding, -1);
     ini->WriteIntIfNonZero("TxtLineEnd", l.TxtLineEnd);
+    if (l.EncHashKey != DefaultEncHashKey)
+        ini->WriteHex("EncHashKey", l.EncHashKey.data(), l.EncHashKey.size());
     if (!(g.FlagsDOff & 0x400)) {
         DocPaths->Save("DocPaths", ini);
         PicPaths->Save("PicPaths", ini);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/WinBase.h"
@@ -113,6 +114,14 @@ struct TEditOptions {
     int32_t MargBellArea = 720;
 };
 
+// The key of the encrypted documents' keyed hash: the ASCII bytes
+// "zrv-cod-hashkey1". A file opens only under the key it was saved with, so
+// this default never changes.
+inline constexpr std::array<uint8_t, 16> DefaultEncHashKey = {0x7A, 0x72, 0x76, 0x2D, 0x63, 0x6F, 0x64, 0x2D,
+                                                              0x68, 0x61, 0x73, 0x68, 0x6B, 0x65, 0x79, 0x31};
+// Exactly 32 hexadecimal digits, either case; false leaves key unchanged.
+bool ParseEncHashKey(std::string_view hex, std::array<uint8_t, 16>& key);
+
 struct TLoadSaveOptions {
     uint32_t Flags = 0x5AB3;
     std::u16string DocsToReload;
@@ -134,6 +143,7 @@ struct TLoadSaveOptions {
     std::string BatConvDestFmt;
     int32_t TxtEncoding = -1;
     int32_t TxtLineEnd = 0;
+    std::array<uint8_t, 16> EncHashKey = DefaultEncHashKey;
 };
 
 struct TEnvelopeOptions {

@@ -16,29 +16,14 @@
 #include "formats/native/DocSaver.h"
 #include "foundation/EntryPoints.h"
 #include "foundation/MsgIntf.h"
+#include "foundation/Options.h"
 #include "platform/Format.h"
 #include "platform/Unicode.h"
 
-// "zrv-cod-hashkey1": a fixed value of this program; changing it makes existing files unreadable.
-const std::array<uint8_t, 16> DefaultKeyedHashKey = {0x7A, 0x72, 0x76, 0x2D, 0x63, 0x6F, 0x64, 0x2D,
-                                                     0x68, 0x61, 0x73, 0x68, 0x6B, 0x65, 0x79, 0x31};
-std::array<uint8_t, 16> KeyedHashKey = DefaultKeyedHashKey;
 TEncryptionHooks EncryptionHooks;
 TEncryptionMemory EncryptionMemory;
 
-bool SetKeyedHashKeyText(std::string_view hex)
-{
-    if (hex.size() != 32) return false;
-    std::array<uint8_t, 16> key{};
-    for (size_t i = 0; i < 32; ++i) {
-        char c = hex[i];
-        int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-        if (v < 0) return false;
-        key[i / 2] = uint8_t(key[i / 2] << 4 | v);
-    }
-    KeyedHashKey = key;
-    return true;
-}
+bool SetKeyedHashKeyText(std::string_view hex) { return ParseEncHashKey(hex, LiveOptions().LoadSave->EncHashKey); }
 
 namespace {
 
@@ -192,7 +177,7 @@ void TEncryptionManager::KeyedHash(const uint8_t* data, size_t count, uint8_t ou
     uint8_t savedKey[16];
     std::memcpy(savedKey, Key1, 16);
     const uint16_t savedSum = Sum1, savedCarry = Carry1;
-    std::memcpy(Key1, KeyedHashKey.data(), 16);
+    std::memcpy(Key1, LiveOptions().LoadSave->EncHashKey.data(), 16);
     Sum1 = Carry1 = 0;
     uint8_t h[16] = {};
     uint32_t j = 0;

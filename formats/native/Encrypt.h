@@ -18,11 +18,9 @@ constexpr int32_t EncryptedHeaderSize = 42;
 constexpr int32_t EncryptedTrailerSize = 16;
 constexpr int32_t EncryptedMinFileSize = 59;
 
-// The 16-byte key of the keyed hash (setting "EncHashKey", 32 hexadecimal
-// digits); it fixes the password stretching and the check value, so a file
-// opens only where the same key is set. The default is DefaultKeyedHashKey.
-extern const std::array<uint8_t, 16> DefaultKeyedHashKey;
-extern std::array<uint8_t, 16> KeyedHashKey;
+// The 16-byte key of the keyed hash is the load-and-save option EncHashKey;
+// it fixes the password stretching and the check value, so a file opens
+// only where the same key is set.
 // Takes the setting's text; false (key unchanged) when it is not 32 hexadecimal digits.
 bool SetKeyedHashKeyText(std::string_view hex);
 

@@ -166,6 +166,8 @@ TEST_F(OptionsTest, NonDefaultGoldenFileRoundTripsEveryKey)
     EXPECT_EQ(LiveOptions().LoadSave->BackupFolder, Utf8ToUtf16(user + "MyBackup"));
     EXPECT_TRUE(FolderExists(Utf8ToUtf16(user + "MyBackup")));
     EXPECT_EQ(LiveOptions().LoadSave->KindleGenCmdLine, "-c2 \"%1\"");
+    EXPECT_EQ(LiveOptions().LoadSave->EncHashKey[0], 0x00);
+    EXPECT_EQ(LiveOptions().LoadSave->EncHashKey[15], 0xFF);
     EXPECT_TRUE(h->DocPaths->Locked);
     EXPECT_EQ(h->RecentDocs->Count(), 2);
     EXPECT_EQ(h->Print.BookletSize, 16);
@@ -680,4 +682,35 @@ TEST_F(OptionsTest, TheDialogWorksOnACopyOfTheRecords)
     EXPECT_NE(LiveOptions().General, nullptr);
 }
 
+}
+
+TEST(OptionsEncHashKey, DefaultIsTheProgramsOwnKeyAndOnlyWholeHexTextsReplaceIt)
+{
+    const std::string ascii = "zrv-cod-hashkey1";
+    EXPECT_TRUE(std::equal(ascii.begin(), ascii.end(), DefaultEncHashKey.begin()));
+    struct Case {
+        const char* text;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"00112233445566778899aabbccddeeff", true}, {"00112233445566778899AABBCCDDEEFF", true},
+        {"00112233445566778899aabbccddeef", false}, {"00112233445566778899aabbccddeeff0", false},
+        {"00112233445566778899aabbccddeefg", false}, {"", false},
+    };
+    for (const auto& c : cases) {
+        std::array<uint8_t, 16> key = DefaultEncHashKey;
+        EXPECT_EQ(ParseEncHashKey(c.text, key), c.taken) << c.text;
+        EXPECT_EQ(key == DefaultEncHashKey, !c.taken) << c.text;
+        if (c.taken)
+            EXPECT_EQ(key[10], 0xAA);
+    }
+}
+
+TEST_F(OptionsTest, EncHashKeyThatIsNoKeyReadsAsTheDefaultAndIsNotWritten)
+{
+    WriteAll(SettingsFile(), "[General]\r\nLastRunVer=40401002\r\n[LoadSave]\r\nEncHashKey=0011zz");
+    TOptionsHolder* h = Restart();
+    EXPECT_EQ(LiveOptions().LoadSave->EncHashKey, DefaultEncHashKey);
+    h->SaveOnExit();
+    EXPECT_EQ(ReadAll(SettingsFile()).find("EncHashKey"), std::string::npos);
 }

@@ -8,6 +8,7 @@
 
 #include "formats/native/Detect.h"
 #include "formats/native/Encrypt.h"
+#include "foundation/Options.h"
 #include "tests/formats/native/RtfWriteTestUtil.h"
 
 using namespace zrv::test;
@@ -40,7 +41,7 @@ protected:
         DocIOHooks = FSavedHooks;
         EncryptionHooks.AskOpenPassword = nullptr;
         EncryptionMemory = TEncryptionMemory{};
-        KeyedHashKey = DefaultKeyedHashKey;
+        LiveOptions().LoadSave->EncHashKey = DefaultEncHashKey;
     }
 
     // Saves a small document with the password; returns the file's bytes.
@@ -197,7 +198,7 @@ TEST_F(Encrypted, SuggestedPasswordFailsQuietly)
 TEST_F(Encrypted, HashKeyIsASetting)
 {
     EXPECT_FALSE(SetKeyedHashKeyText("00112233"));
-    EXPECT_EQ(KeyedHashKey, DefaultKeyedHashKey);
+    EXPECT_EQ(LiveOptions().LoadSave->EncHashKey, DefaultEncHashKey);
     SaveSecret(u"pw", Path);
     ASSERT_TRUE(SetKeyedHashKeyText("00112233445566778899aabbccddeeff"));
     Typed = {u"pw"};
