@@ -62,7 +62,7 @@ void SendMouse(HWND hwnd, MouseAction action, int x, int y, int button, WPARAM k
         break;
     case MouseAction::Move: b = Qt::NoButton; break;
     }
-    QPointF local(x, y);
+    QPointF local(x, y + ClientTop(hwnd));
     QPointF global = w->mapToGlobal(local.toPoint());
     QCoreApplication::postEvent(w, new QMouseEvent(type, local, global, b, held, ModsOf(keys)));
 }
@@ -72,17 +72,15 @@ void SendWheel(HWND hwnd, int x, int y, int deltaY, int deltaX)
     QWidget* w = WidgetOf(hwnd);
     if (!w)
         return;
-    QPointF local(x, y);
+    QPointF local(x, y + ClientTop(hwnd));
     QPointF global = w->mapToGlobal(local.toPoint());
     QCoreApplication::postEvent(w, new QWheelEvent(local, global, QPoint(), QPoint(deltaX, deltaY), held,
                                                    Qt::NoModifier, Qt::NoScrollPhase, false));
 }
 
-void SendKey(HWND hwnd, int vk, bool down, const std::u16string& text, unsigned mods)
+namespace {
+void PostKey(QWidget* w, int vk, bool down, const std::u16string& text, unsigned mods)
 {
-    QWidget* w = WidgetOf(hwnd);
-    if (!w)
-        return;
     Qt::KeyboardModifiers m;
     if (mods & ModShift)
         m |= Qt::ShiftModifier;
@@ -95,6 +93,26 @@ void SendKey(HWND hwnd, int vk, bool down, const std::u16string& text, unsigned 
     int key = QtKeyFromVirtualKey(vk);
     QCoreApplication::postEvent(w, new QKeyEvent(down ? QEvent::KeyPress : QEvent::KeyRelease, key, m,
                                                  QString::fromStdU16String(text)));
+}
+}
+
+void SendKey(HWND hwnd, int vk, bool down, const std::u16string& text, unsigned mods)
+{
+    if (QWidget* w = WidgetOf(hwnd))
+        PostKey(w, vk, down, text, mods);
+}
+
+void SendKeyToControl(HWND hwnd, int vk, bool down, const std::u16string& text, unsigned mods)
+{
+    QWidget* w = WidgetOf(hwnd);
+    if (!w)
+        return;
+    for (QWidget* c : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!WindowOf(c)) {
+            PostKey(c, vk, down, text, mods);
+            return;
+        }
+    PostKey(w, vk, down, text, mods);
 }
 
 void SendActivate(HWND hwnd, bool active)
@@ -137,7 +155,7 @@ uint32_t GrabPixel(HWND hwnd, int x, int y)
     QWidget* w = WidgetOf(hwnd);
     if (!w)
         return 0xFFFFFFFF;
-    QImage img = w->grab(QRect(x, y, 1, 1)).toImage();
+    QImage img = w->grab(QRect(x, y + ClientTop(hwnd), 1, 1)).toImage();
     return img.isNull() ? 0xFFFFFFFF : (img.pixel(0, 0) & 0xFFFFFF);
 }
 

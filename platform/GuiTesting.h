@@ -17,6 +17,9 @@ void SendWheel(HWND hwnd, int x, int y, int deltaY, int deltaX = 0);
 // Ctrl and Shift as flags.
 enum : unsigned { ModShift = 1, ModCtrl = 2, ModAlt = 4 };
 void SendKey(HWND hwnd, int vk, bool down, const std::u16string& text = {}, unsigned mods = 0);
+// The same to a standard control's own toolkit widget (its window's when
+// it has none), as if that had the focus.
+void SendKeyToControl(HWND hwnd, int vk, bool down, const std::u16string& text = {}, unsigned mods = 0);
 // Activation and focus as the window system reports them.
 void SendActivate(HWND hwnd, bool active);
 void SendClose(HWND hwnd);
