@@ -25,7 +25,7 @@ struct CaretState : QObject {
     void Refresh()
     {
         if (IsLive(owner))
-            owner->widget->update(Rect());
+            owner->widget->update(ClientToWidget(owner, Rect()));
     }
     void Restart()
     {

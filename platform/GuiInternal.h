@@ -33,6 +33,9 @@ struct HWND__ {
     int wheelRemainder = 0;
     int hwheelRemainder = 0;
     std::u16string title;
+    // A top-level window's menu bar lies above its client area.
+    QWidget* menuBar = nullptr;
+    int menuInset = 0;
 };
 
 namespace zrv::platform {
@@ -40,6 +43,15 @@ namespace zrv::platform {
 bool IsLive(HWND hwnd);
 HWND WindowOf(const QWidget* w); // the window of a widget, or null
 QWidget* WidgetOf(HWND hwnd);
+// Where a window's client area starts inside its widget (below a menu bar).
+inline int ClientTop(HWND hwnd) { return hwnd ? hwnd->menuInset : 0; }
+// Client coordinates of a window to those of its widget and back.
+inline QRect ClientToWidget(HWND hwnd, const QRect& r) { return r.translated(0, ClientTop(hwnd)); }
+inline QPoint WidgetToClient(HWND hwnd, const QPoint& p) { return p - QPoint(0, ClientTop(hwnd)); }
+// Puts a menu bar widget (a child of the window's widget) above the client
+// area of a top-level window, or removes it (null); the client area keeps
+// its size. The window takes ownership of the bar.
+void SetMenuBarWidget(HWND hwnd, QWidget* bar);
 // Messages sent through the procedure with the exception boundary of the
 // toolkit's event delivery.
 LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

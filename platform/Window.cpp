@@ -144,7 +144,11 @@ protected:
         }
         FlushPaintersOn(&self->backing);
         QPainter p(this);
-        p.drawImage(e->rect(), self->backing, e->rect());
+        const int top = ClientTop(self);
+        QRect r = e->rect() & QRect(0, top, width(), height() - top);
+        if (!r.isEmpty())
+            p.drawImage(r, self->backing, r.translated(0, -top));
+        p.translate(0, top);
         PaintCaretOverlay(self, p);
     }
 
@@ -153,27 +157,34 @@ protected:
         if (!hwnd)
             return;
         EnsureBacking(hwnd);
-        hwnd->invalid = QRegion(0, 0, e->size().width(), e->size().height());
+        const int top = ClientTop(hwnd);
+        if (hwnd->menuBar)
+            hwnd->menuBar->setGeometry(0, 0, e->size().width(), top);
+        const int h = std::max(0, e->size().height() - top);
+        hwnd->invalid = QRegion(0, 0, e->size().width(), h);
         hwnd->eraseNeeded = true;
         WPARAM kind = isMinimized() ? SIZE_MINIMIZED : isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED;
-        Deliver(hwnd, WM_SIZE, kind, MAKELPARAM(e->size().width(), e->size().height()));
+        Deliver(hwnd, WM_SIZE, kind, MAKELPARAM(e->size().width(), h));
     }
 
     void moveEvent(QMoveEvent*) override
     {
         if (!hwnd)
             return;
-        QPoint p = parentWidget() ? pos() : mapToGlobal(QPoint(0, 0));
+        QPoint p = parentWidget() ? WidgetToClient(hwnd->parent, pos()) : mapToGlobal(QPoint(0, ClientTop(hwnd)));
         Deliver(hwnd, WM_MOVE, 0, MAKELPARAM(p.x(), p.y()));
     }
 
+    // The window that gets the mouse, with local turned into its client
+    // coordinates.
     HWND mouseTarget(QPoint& local)
     {
         if (captureHwnd && captureHwnd != hwnd && IsLive(captureHwnd)) {
             QPoint g = mapToGlobal(local);
-            local = captureHwnd->widget->mapFromGlobal(g);
+            local = WidgetToClient(captureHwnd, captureHwnd->widget->mapFromGlobal(g));
             return captureHwnd;
         }
+        local = WidgetToClient(hwnd, local);
         return hwnd;
     }
 
@@ -343,9 +354,43 @@ LRESULT Deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return SendMessageW(hwnd, msg, wParam, lParam);
 }
 
+void SetMenuBarWidget(HWND hwnd, QWidget* bar)
+{
+    if (!IsLive(hwnd) || hwnd->parent || hwnd->menuBar == bar)
+        return;
+    QWidget* w = hwnd->widget;
+    const int oldInset = hwnd->menuInset;
+    const int clientHeight = w->height() - oldInset;
+    if (hwnd->menuBar) {
+        hwnd->menuBar->hide();
+        hwnd->menuBar->deleteLater();
+    }
+    hwnd->menuBar = bar;
+    hwnd->menuInset = 0;
+    if (bar) {
+        bar->setParent(w);
+        hwnd->menuInset = std::max(1, bar->sizeHint().height());
+        bar->setGeometry(0, 0, w->width(), hwnd->menuInset);
+        bar->show();
+    }
+    // Children keep their client positions.
+    for (HWND c : liveOrder)
+        if (c->parent == hwnd) {
+            QPoint p = c->widget->pos();
+            c->widget->move(p.x(), p.y() + hwnd->menuInset - oldInset);
+        }
+    const bool fixed = w->minimumSize() == w->maximumSize();
+    const QSize size(w->width(), clientHeight + hwnd->menuInset);
+    if (fixed)
+        w->setFixedSize(size);
+    else
+        w->resize(size);
+    w->update();
+}
+
 void EnsureBacking(HWND hwnd)
 {
-    QSize size = hwnd->widget->size();
+    QSize size = hwnd->widget->size() - QSize(0, ClientTop(hwnd));
     if (size.width() < 1)
         size.setWidth(1);
     if (size.height() < 1)
@@ -398,7 +443,7 @@ HWND CreateWindowExW(const WindowCreateParams& params)
     int y = params.y == CW_USEDEFAULT ? 0 : params.y;
     int w = params.width == CW_USEDEFAULT ? 640 : std::max(0, params.width);
     int ht = params.height == CW_USEDEFAULT ? 480 : std::max(0, params.height);
-    h->widget->setGeometry(x, y, w, ht);
+    h->widget->setGeometry(x, y + ClientTop(params.parent), w, ht);
     EnsureBacking(h);
     if (params.style & WS_DISABLED)
         h->widget->setEnabled(false);
@@ -622,7 +667,7 @@ BOOL GetClientRect(HWND hwnd, RECT* rect)
 {
     if (!IsLive(hwnd) || !rect)
         return FALSE;
-    *rect = RECT{0, 0, hwnd->widget->width(), hwnd->widget->height()};
+    *rect = RECT{0, 0, hwnd->widget->width(), std::max(0, hwnd->widget->height() - ClientTop(hwnd))};
     return TRUE;
 }
 
@@ -630,7 +675,8 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint)
 {
     if (!IsLive(hwnd))
         return FALSE;
-    hwnd->widget->setGeometry(x, y, std::max(0, width), std::max(0, height));
+    hwnd->widget->setGeometry(x, y + ClientTop(hwnd->parent), std::max(0, width),
+                              std::max(0, height) + ClientTop(hwnd));
     if (repaint)
         InvalidateRect(hwnd, nullptr, TRUE);
     return TRUE;
@@ -643,9 +689,9 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     QWidget* w = hwnd->widget;
     QRect g = w->geometry();
     if (!(flags & SWP_NOMOVE))
-        g.moveTo(x, y);
+        g.moveTo(x, y + ClientTop(hwnd->parent));
     if (!(flags & SWP_NOSIZE))
-        g.setSize(QSize(std::max(0, cx), std::max(0, cy)));
+        g.setSize(QSize(std::max(0, cx), std::max(0, cy) + ClientTop(hwnd)));
     w->setGeometry(g);
     if (!(flags & SWP_NOZORDER) && insertAfter == nullptr)
         w->raise();
@@ -660,7 +706,7 @@ BOOL ClientToScreen(HWND hwnd, POINT* p)
 {
     if (!IsLive(hwnd) || !p)
         return FALSE;
-    QPoint g = hwnd->widget->mapToGlobal(QPoint(p->x, p->y));
+    QPoint g = hwnd->widget->mapToGlobal(QPoint(p->x, p->y + ClientTop(hwnd)));
     *p = POINT{g.x(), g.y()};
     return TRUE;
 }
@@ -669,7 +715,7 @@ BOOL ScreenToClient(HWND hwnd, POINT* p)
 {
     if (!IsLive(hwnd) || !p)
         return FALSE;
-    QPoint l = hwnd->widget->mapFromGlobal(QPoint(p->x, p->y));
+    QPoint l = WidgetToClient(hwnd, hwnd->widget->mapFromGlobal(QPoint(p->x, p->y)));
     *p = POINT{l.x(), l.y()};
     return TRUE;
 }
@@ -795,21 +841,21 @@ static void Refresh(HWND hwnd, const QRect& r)
 {
     auto* w = static_cast<WindowWidget*>(hwnd->widget);
     if (!w->inPaint)
-        w->update(r);
+        w->update(ClientToWidget(hwnd, r));
 }
 
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase)
 {
     if (!IsLive(hwnd))
         return FALSE;
-    QRect client(0, 0, hwnd->widget->width(), hwnd->widget->height());
+    QRect client(0, 0, hwnd->widget->width(), hwnd->widget->height() - ClientTop(hwnd));
     QRect r = rect ? QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top) & client : client;
     if (r.isEmpty())
         return TRUE;
     hwnd->invalid += r;
     if (erase)
         hwnd->eraseNeeded = true;
-    hwnd->widget->update(r);
+    hwnd->widget->update(ClientToWidget(hwnd, r));
     return TRUE;
 }
 
@@ -874,7 +920,7 @@ BOOL ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* c
     QRegion shifted = (hwnd->invalid & area).translated(dx, dy) & area;
     hwnd->invalid = (hwnd->invalid - QRegion(area)) + shifted + exposed;
     hwnd->eraseNeeded = true;
-    hwnd->widget->update(area);
+    hwnd->widget->update(ClientToWidget(hwnd, area));
     return TRUE;
 }
 
@@ -933,7 +979,7 @@ int ReleaseDC(HWND hwnd, HDC hdc)
     }
     DeleteSurfaceDC(hdc);
     if (IsLive(hwnd))
-        Refresh(hwnd, QRect(0, 0, hwnd->widget->width(), hwnd->widget->height()));
+        Refresh(hwnd, QRect(0, 0, hwnd->backing.width(), hwnd->backing.height()));
     return 1;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/vcl/Controls.h"
 
+#include "platform/Cursor.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -710,6 +712,11 @@ void TWinControl::WndProc(TMessage& m)
     case WM_SYSKEYDOWN: {
         WORD key = WORD(m.WParam);
         TShiftState shift = m.LParam >> 32 ? TShiftState(uint64_t(m.LParam) >> 32) : KeyboardShiftState();
+        // The form's menu keys come before the control's own handling.
+        if (TCustomForm* form = GetParentForm(); form && form->IsShortCut(key, shift)) {
+            m.Result = 1;
+            return;
+        }
         if (DoKeyDown(key, shift)) {
             m.Result = 1;
             return;
@@ -733,6 +740,26 @@ void TWinControl::WndProc(TMessage& m)
     case WM_CHAR: {
         char16_t key = char16_t(m.WParam);
         m.Result = DoKeyPress(key) ? 1 : 0;
+        return;
+    }
+    case WM_SETCURSOR: {
+        // The control under the mouse (a windowless one included) decides.
+        TControl* over = this;
+        POINT p{};
+        if (GetCursorPos(&p) && ::ScreenToClient(FHandle, &p))
+            for (auto it = FControls.rbegin(); it != FControls.rend(); ++it)
+                if (TControl* c = *it; dynamic_cast<TGraphicControl*>(c) && c->FVisible && p.x >= c->FLeft &&
+                                       p.x < c->FLeft + c->FWidth && p.y >= c->FTop && p.y < c->FTop + c->FHeight) {
+                    over = c;
+                    break;
+                }
+        HCURSOR shape = over->Cursor != crDefault ? Screen->Cursors(over->Cursor) : nullptr;
+        if (shape && LOWORD(uintptr_t(m.LParam)) == 1) {
+            ::SetCursor(shape);
+            m.Result = 1;
+            return;
+        }
+        DefaultHandler(m);
         return;
     }
     case WM_SETFOCUS:

@@ -1,15 +1,18 @@
 #include "platform/vcl/Forms.h"
 
 #include <QApplication>
+#include <QMenuBar>
 #include <QWidget>
 
 #include <algorithm>
 #include <stdexcept>
 
 #include "platform/App.h"
+#include "platform/Cursor.h"
 #include "platform/GuiInternal.h"
 #include "platform/Input.h"
 #include "platform/SysMetrics.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/VclInternal.h"
 
@@ -44,6 +47,9 @@ TCustomForm::~TCustomForm()
     if (mainForm == this)
         mainForm = nullptr;
     FCanvas.ReleaseObjects();
+    if (FMenu)
+        FMenu->SetForm(nullptr);
+    FMenu = nullptr;
     // Controls and owned components go while this is still a form.
     FActiveControl = nullptr;
     DestroyControls();
@@ -71,6 +77,41 @@ void TCustomForm::CreateWnd()
 {
     TWinControl::CreateWnd();
     ApplyWindowFlags();
+    AttachMenu();
+}
+
+void TCustomForm::SetMenu(TMainMenu* menu, bool rebuild)
+{
+    if (menu == FMenu && !rebuild)
+        return;
+    if (FMenu && FMenu != menu)
+        FMenu->SetForm(nullptr);
+    if (menu && menu->Form() && menu->Form() != this)
+        menu->Form()->SetMenu(nullptr);
+    FMenu = menu;
+    if (FMenu)
+        FMenu->SetForm(this);
+    if (FHandle)
+        AttachMenu();
+}
+
+void TCustomForm::AttachMenu()
+{
+    if (QWidget* old = FHandle->menuBar)
+        if (auto* bar = qobject_cast<QMenuBar*>(old))
+            bar->clear(); // its actions name items that may be going
+    zrv::platform::SetMenuBarWidget(FHandle, FMenu ? static_cast<QWidget*>(FMenu->MakeBar()) : nullptr);
+}
+
+bool TCustomForm::IsShortCut(WORD key, TShiftState shift)
+{
+    if (!FMenu)
+        return false;
+    if (FMenu->IsShortCut(key, shift))
+        return true;
+    if (shift == ssAlt && key >= '0' && key <= 'Z')
+        return FMenu->OpenItem(FMenu->FindAccessKey(char16_t(key)));
+    return false;
 }
 
 void TCustomForm::ApplyWindowFlags()
@@ -505,6 +546,38 @@ TCustomForm* TScreen::ActiveForm() const
 }
 
 TWinControl* TScreen::ActiveControl() const { return FindFocusedControl(); }
+
+HCURSOR TScreen::Cursors(int index) const
+{
+    if (index > 0) {
+        auto it = FCursors.find(index);
+        return it == FCursors.end() ? nullptr : it->second;
+    }
+    LPCWSTR_ID id = IDC_ARROW;
+    switch (index) {
+    case crCross: id = IDC_CROSS; break;
+    case crIBeam: id = IDC_IBEAM; break;
+    case crSizeNESW: id = IDC_SIZENESW; break;
+    case crSizeNS: id = IDC_SIZENS; break;
+    case crSizeNWSE: id = IDC_SIZENWSE; break;
+    case crSizeWE: id = IDC_SIZEWE; break;
+    case crUpArrow: id = IDC_UPARROW; break;
+    case crHourGlass: id = IDC_WAIT; break;
+    case crNo: id = IDC_NO; break;
+    case crAppStart: id = IDC_APPSTARTING; break;
+    case crHelp: id = IDC_HELP; break;
+    case crHandPoint: id = IDC_HAND; break;
+    case crSizeAll: id = IDC_SIZEALL; break;
+    default: break;
+    }
+    return LoadCursorW(id);
+}
+
+void TScreen::SetCursors(int index, HCURSOR cursor)
+{
+    if (index > 0)
+        FCursors[index] = cursor;
+}
 
 void TScreen::SetCursor(int cursor)
 {

@@ -2,6 +2,7 @@
 // Forms: top-level windows with border styles and positions, shown
 // modeless or modal, closed through their close query; the screen object.
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,7 @@ using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 
 class TButton;
+class TMainMenu;
 
 // A form's Left, Top, Width and Height are those of its client area: the
 // window manager draws the frame and tells its size only once it shows.
@@ -84,6 +86,14 @@ public:
 
     TControlCanvas* Canvas() { return &FCanvas; }
 
+    // The menu shown as the window's menu bar above the client area; the
+    // client size stays as it was.
+    TMainMenu* Menu() const { return FMenu; }
+    void SetMenu(TMainMenu* menu, bool rebuild = false);
+    // A key of the menu: a shortcut runs its item, Alt with an access key
+    // opens that drop-down menu; true when taken.
+    bool IsShortCut(WORD key, TShiftState shift);
+
     TNotifyEvent OnCreate;
     TNotifyEvent OnShow;
     TNotifyEvent OnHide;
@@ -110,7 +120,9 @@ protected:
     virtual bool CloseModal();
     void ApplyWindowFlags();
 
+    void AttachMenu();
     TWinControl* FActiveControl = nullptr;
+    TMainMenu* FMenu = nullptr;
     std::vector<TButton*> FButtons;
     TControlCanvas FCanvas;
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
@@ -144,6 +156,10 @@ public:
     // normal one); crHourGlass while busy.
     int Cursor() const { return FCursor; }
     void SetCursor(int cursor);
+    // The cursor of an index: the standard shapes below 0, the program's
+    // own from 1 (null until set), the arrow for 0.
+    HCURSOR Cursors(int index) const;
+    void SetCursors(int index, HCURSOR cursor);
 
     // Internal.
     void AddForm(TCustomForm* f);
@@ -151,12 +167,25 @@ public:
 
 private:
     std::vector<TCustomForm*> FForms;
+    std::map<int, HCURSOR> FCursors;
     int FCursor = 0;
 };
 
 constexpr int crDefault = 0;
 constexpr int crArrow = -2;
+constexpr int crCross = -3;
+constexpr int crIBeam = -4;
+constexpr int crSizeNESW = -6;
+constexpr int crSizeNS = -7;
+constexpr int crSizeNWSE = -8;
+constexpr int crSizeWE = -9;
+constexpr int crUpArrow = -10;
 constexpr int crHourGlass = -11;
+constexpr int crNo = -18;
+constexpr int crAppStart = -19;
+constexpr int crHelp = -20;
+constexpr int crHandPoint = -21;
+constexpr int crSizeAll = -22;
 
 extern TScreen* Screen;
 

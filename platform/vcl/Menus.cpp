@@ -5,12 +5,14 @@
 #include <QCursor>
 #include <QKeySequence>
 #include <QMenu>
+#include <QMenuBar>
 
 #include <algorithm>
 
 #include "platform/App.h"
 #include "platform/GuiInternal.h"
 #include "platform/Input.h"
+#include "platform/vcl/Forms.h"
 
 std::function<TMenuItem*(TPopupMenu*)> TPopupMenu::TestChoice;
 
@@ -95,7 +97,32 @@ TPopupMenu::TPopupMenu(TComponent* AOwner) : TMenu(AOwner) {}
 
 namespace {
 
-void Fill(QMenu* menu, TMenuItem* parent, TMenuItem*& chosen)
+using TChoose = std::function<void(TMenuItem*)>;
+
+QString MenuText(const TMenuItem* item)
+{
+    QString text = QString::fromStdU16String(item->Caption);
+    if (item->ShortCut)
+        text += QLatin1Char('\t') + QString::fromStdU16String(ShortCutToText(item->ShortCut));
+    return text;
+}
+
+void FillMenu(QMenu* menu, TMenuItem* parent, const TChoose& choose);
+
+// A sub-menu reads its items when it opens, after its item's OnClick (the
+// place where a program updates them).
+void BindSubMenu(QMenu* menu, TMenuItem* item, const TChoose& choose)
+{
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, item, choose] {
+        item->Click();
+        menu->clear();
+        for (QMenu* sub : menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+            sub->deleteLater();
+        FillMenu(menu, item, choose);
+    });
+}
+
+void FillMenu(QMenu* menu, TMenuItem* parent, const TChoose& choose)
 {
     for (int i = 0; i < parent->Count(); ++i) {
         TMenuItem* item = parent->Items(i);
@@ -105,23 +132,19 @@ void Fill(QMenu* menu, TMenuItem* parent, TMenuItem*& chosen)
             menu->addSeparator();
             continue;
         }
-        QString text = QString::fromStdU16String(item->Caption);
         if (item->Count() > 0) {
-            QMenu* sub = menu->addMenu(text);
+            QMenu* sub = menu->addMenu(QString::fromStdU16String(item->Caption));
             sub->setEnabled(item->Enabled);
-            Fill(sub, item, chosen);
+            BindSubMenu(sub, item, choose);
             continue;
         }
-        QAction* a = menu->addAction(text);
+        QAction* a = menu->addAction(MenuText(item));
         a->setEnabled(item->Enabled);
         if (item->Checked || item->RadioItem) {
             a->setCheckable(true);
             a->setChecked(item->Checked);
         }
-        if (item->ShortCut)
-            a->setShortcut(QKeySequence(QString::fromStdU16String(ShortCutToText(item->ShortCut))));
-        a->setShortcutVisibleInContextMenu(true);
-        QObject::connect(a, &QAction::triggered, [item, &chosen] { chosen = item; });
+        QObject::connect(a, &QAction::triggered, a, [item, choose] { choose(item); });
     }
 }
 
@@ -138,7 +161,7 @@ void TPopupMenu::Popup(int x, int y)
         zrv::platform::EnsureApplication();
         QMenu menu;
         TMenuItem* chosen = nullptr;
-        Fill(&menu, FItems, chosen);
+        FillMenu(&menu, FItems, [&chosen](TMenuItem* item) { chosen = item; });
         menu.exec(QPoint(x, y));
         FChosen = chosen;
     }
@@ -166,4 +189,115 @@ std::u16string ShortCutToText(TShortCut sc)
                char16_t(u'0' + (vk - VK_F1 + 1) % 10);
     int qt = zrv::platform::QtKeyFromVirtualKey(vk);
     return s + QKeySequence(qt).toString().toStdU16String();
+}
+
+TShortCut ShortCutOf(WORD key, TShiftState shift)
+{
+    TShortCut sc = TShortCut(key & 0xFF);
+    if (shift & ssShift)
+        sc |= scShift;
+    if (shift & ssCtrl)
+        sc |= scCtrl;
+    if (shift & ssAlt)
+        sc |= scAlt;
+    return sc;
+}
+
+namespace {
+
+QMenuBar* BarOf(const TMainMenu* menu)
+{
+    TCustomForm* f = menu->Form();
+    if (!f || !f->HandleAllocated())
+        return nullptr;
+    return qobject_cast<QMenuBar*>(f->Handle()->menuBar);
+}
+
+}
+
+TMainMenu::~TMainMenu()
+{
+    if (FForm)
+        FForm->SetMenu(nullptr);
+}
+
+void* TMainMenu::MakeBar()
+{
+    zrv::platform::EnsureApplication();
+    auto* bar = new QMenuBar();
+    bar->setNativeMenuBar(false);
+    for (int i = 0; i < FItems->Count(); ++i) {
+        TMenuItem* item = FItems->Items(i);
+        if (!item->Visible)
+            continue;
+        if (item->Count() > 0) {
+            QMenu* m = bar->addMenu(QString::fromStdU16String(item->Caption));
+            m->setEnabled(item->Enabled);
+            BindSubMenu(m, item, [](TMenuItem* chosen) { chosen->Click(); });
+        } else {
+            QAction* a = bar->addAction(QString::fromStdU16String(item->Caption));
+            a->setEnabled(item->Enabled);
+            QObject::connect(a, &QAction::triggered, a, [item] { item->Click(); });
+        }
+        bar->actions().back()->setData(QVariant::fromValue<void*>(item));
+    }
+    return bar;
+}
+
+void TMainMenu::Changed()
+{
+    if (FForm)
+        FForm->SetMenu(this, true);
+}
+
+bool TMainMenu::IsShortCut(WORD key, TShiftState shift)
+{
+    TMenuItem* item = FItems->FindShortCut(ShortCutOf(key, shift));
+    if (!item)
+        return false;
+    // The parents' OnClick runs first, as when the menu opens, so that
+    // they can enable or disable the item.
+    std::vector<TMenuItem*> chain;
+    for (TMenuItem* p = item->Parent(); p && p != FItems; p = p->Parent())
+        chain.push_back(p);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        (*it)->Click();
+    if (!item->Enabled)
+        return false;
+    item->Click();
+    return true;
+}
+
+TMenuItem* TMainMenu::FindAccessKey(char16_t key)
+{
+    auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; };
+    for (int i = 0; i < FItems->Count(); ++i) {
+        TMenuItem* item = FItems->Items(i);
+        const std::u16string& c = item->Caption;
+        for (size_t k = 0; k + 1 < c.size(); ++k) {
+            if (c[k] != u'&')
+                continue;
+            if (c[k + 1] == u'&') {
+                ++k;
+                continue;
+            }
+            if (upper(c[k + 1]) == upper(key) && item->Visible && item->Enabled)
+                return item;
+            break;
+        }
+    }
+    return nullptr;
+}
+
+bool TMainMenu::OpenItem(TMenuItem* item)
+{
+    QMenuBar* bar = BarOf(this);
+    if (!bar || !item)
+        return false;
+    for (QAction* a : bar->actions())
+        if (a->data().value<void*>() == item) {
+            bar->setActiveAction(a);
+            return true;
+        }
+    return false;
 }

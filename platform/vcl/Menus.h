@@ -56,10 +56,36 @@ protected:
     TMenuItem* FItems;
 };
 
+class TCustomForm;
+
+// The menu bar of the form whose Menu it is. A drop-down menu reads its
+// items each time it opens, after its parent item's OnClick ran, so states
+// and captions set there show.
 class TMainMenu : public TMenu {
 public:
     explicit TMainMenu(TComponent* AOwner) : TMenu(AOwner) {}
+    ~TMainMenu() override;
+    // Rebuilds the bar after top-level items were added, removed, renamed,
+    // shown or hidden.
+    void Changed();
+    // Runs the item of a key with its shift state; true when one ran.
+    bool IsShortCut(WORD key, TShiftState shift);
+    // The top-level item whose caption marks the access key ("&F"), or null.
+    TMenuItem* FindAccessKey(char16_t key);
+    // Opens a top-level item's drop-down menu in the bar (Alt+key).
+    bool OpenItem(TMenuItem* item);
+    TCustomForm* Form() const { return FForm; }
+
+    // Internal: the form attaches and detaches the menu.
+    void SetForm(TCustomForm* form) { FForm = form; }
+    // The bar widget for the form's window (an opaque toolkit widget).
+    void* MakeBar();
+
+private:
+    TCustomForm* FForm = nullptr;
 };
+
+TShortCut ShortCutOf(WORD key, TShiftState shift);
 
 class TPopupMenu : public TMenu {
 public:
