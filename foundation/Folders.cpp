@@ -19,9 +19,11 @@
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
 #include "foundation/Shell.h"
+#include "platform/Cursor.h"
 #include "platform/Registry.h"
 #include "platform/TempFolder.h"
 #include "platform/Unicode.h"
+#include "platform/vcl/Forms.h"
 
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
@@ -636,4 +638,37 @@ bool FileExists(const std::u16string& path)
 {
     struct stat st;
     return !path.empty() && stat(U8(path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+HCURSOR GetCursorHandle(int id)
+{
+    if (id < 1 || id > 63)
+        return nullptr;
+    if (HCURSOR known = Screen->Cursors(id))
+        return known;
+    LPCWSTR_ID system = IDC_ARROW;
+    switch (id) {
+    case 2: system = IDC_SIZENESW; break;
+    case 3: system = IDC_SIZENS; break;
+    case 4: system = IDC_SIZENWSE; break;
+    case 5: system = IDC_SIZEWE; break;
+    case 6: system = IDC_WAIT; break;
+    case 7: system = IDC_NO; break;
+    case 9: system = IDC_IBEAM; break;
+    case 20: system = IDC_HAND; break;
+    default: break;
+    }
+    HCURSOR c = LoadCursorW(system);
+    Screen->SetCursors(id, c);
+    return c;
+}
+
+void SetCursorNow(TControl* control, int cursor)
+{
+    if (!control)
+        return;
+    control->Cursor = cursor;
+    HCURSOR shape = cursor > 0 ? GetCursorHandle(cursor) : Screen->Cursors(cursor);
+    if (shape)
+        SetCursor(shape);
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/Format.h"
+#include "platform/WinTypes.h"
 
 struct TProgramLocation {
     std::u16string ProgramPath;   // the program file
@@ -92,5 +93,14 @@ int64_t DateTimeToSeconds(TDateTime dt);
 // Written to a new file that replaces the old one when complete.
 bool SaveAnsiTextToFile(const std::u16string& path, std::string_view text);
 std::u16string NewGuidText();
+
+class TControl;
+// The program's cursor of an id (1..63), made on first use and kept as the
+// screen's cursor of that index: 1 arrow, 2 NE-SW, 3 N-S, 4 NW-SE and 5 W-E
+// sizing, 6 wait, 7 no entry, 9 I-beam, 20 hand; the program's own drawn
+// cursors (8 drag text, 40 drag remove, 41 shift ...) show as the arrow.
+HCURSOR GetCursorHandle(int id);
+// Sets the control's cursor and shows it at once (around long operations).
+void SetCursorNow(TControl* control, int cursor);
 
 bool FileExists(const std::u16string& path);

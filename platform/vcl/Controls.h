@@ -82,6 +82,9 @@ public:
     std::u16string Hint;
     bool ShowHint = false;
     int HelpContext = 0;
+    // The mouse cursor over the control: an index of Screen's cursors
+    // (0 the window's own).
+    int Cursor = 0;
 
     virtual void Invalidate();
     virtual void Repaint();

@@ -291,3 +291,36 @@ TEST(FolderHelpersTest, CurrentFolderStack)
 }
 
 }
+
+#include "platform/Cursor.h"
+#include "platform/Input.h"
+#include "platform/vcl/Forms.h"
+#include "tests/platform/GuiFixture.h"
+
+TEST(ProgramCursors, SetCursorNowShowsTheProgramsCursorAndTheControlKeepsIt)
+{
+    TForm f(nullptr);
+    f.SetClientSize(100, 100);
+    f.Show();
+    struct Case {
+        int id;
+        LPCWSTR_ID shape;
+    };
+    const Case cases[] = {{1, IDC_ARROW}, {3, IDC_SIZENS}, {5, IDC_SIZEWE}, {7, IDC_NO}, {20, IDC_HAND}, {8, IDC_ARROW}};
+    for (const auto& c : cases) {
+        SetCursor(nullptr);
+        SetCursorNow(&f, c.id);
+        EXPECT_EQ(f.Cursor, c.id);
+        EXPECT_EQ(GetCursor(), LoadCursorW(c.shape)) << c.id;
+        EXPECT_EQ(GetCursorHandle(c.id), Screen->Cursors(c.id));
+    }
+    EXPECT_EQ(GetCursorHandle(64), nullptr);
+    // The window asks again when the mouse moves over it: the shape stays.
+    SetCursorNow(&f, 5);
+    SetCursor(LoadCursorW(IDC_ARROW));
+    POINT p{10, 10};
+    ClientToScreen(f.Handle(), &p);
+    SetCursorPos(p.x, p.y);
+    f.Perform(WM_SETCURSOR, WPARAM(f.Handle()), MAKELPARAM(1, WM_MOUSEMOVE));
+    EXPECT_EQ(GetCursor(), LoadCursorW(IDC_SIZEWE));
+}
