@@ -73,6 +73,14 @@ TRawSystemMetrics RawSystemMetricsFromPlatform()
     raw.MenuCheckHeight = GetSystemMetrics(SM_CYMENUCHECK);
     raw.DragWidth = GetSystemMetrics(SM_CXDRAG);
     raw.DragHeight = GetSystemMetrics(SM_CYDRAG);
+    NONCLIENTMETRICSW ncm;
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, ncm.cbSize, &ncm, 0)) {
+        raw.CaptionFontHeight = ncm.lfCaptionFont.lfHeight;
+        raw.MenuFontHeight = ncm.lfMenuFont.lfHeight;
+        raw.StatusFontHeight = ncm.lfStatusFont.lfHeight;
+        raw.MessageFontHeight = ncm.lfMessageFont.lfHeight;
+        raw.MenuHeight = ncm.iMenuHeight;
+    }
     return raw;
 }
 

@@ -31,8 +31,8 @@ struct TSystemValues {
     int MessageFontHeightUnscaled = 0, MenuHeight = 0, CaretWidth = 2;
 };
 const TSystemValues& SystemValues();
-// The platform's answers (scroll bars, menu check marks, drag distance);
-// the font heights stay at their defaults, and the caret width query fails.
+// The platform's answers (scroll bars, menu check marks, drag distance, the
+// non-client fonts and menu height); the caret width query fails.
 TRawSystemMetrics RawSystemMetricsFromPlatform();
 
 // Start-up routine 0: parameter count, font names, program location and

@@ -1,6 +1,7 @@
 #include "platform/SysMetrics.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
@@ -198,5 +199,43 @@ BOOL GetWorkArea(RECT* r)
     if (!r || !s)
         return FALSE;
     *r = ToRect(s->availableGeometry());
+    return TRUE;
+}
+
+namespace {
+void DesktopFont(const QFont& f, LOGFONTW& lf, int dpi)
+{
+    lf = LOGFONTW();
+    const double pixels = f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF() * dpi / 72.0;
+    lf.lfHeight = -std::max(LONG(1), LONG(pixels + 0.5));
+    lf.lfWeight = f.bold() ? 700 : 400;
+    lf.lfItalic = f.italic() ? 1 : 0;
+    lf.lfCharSet = 1; // DEFAULT_CHARSET
+    std::u16string face = f.family().toStdU16String().substr(0, LF_FACESIZE - 1);
+    std::copy(face.begin(), face.end(), lf.lfFaceName);
+}
+}
+
+BOOL SystemParametersInfoW(UINT action, UINT, void* pv, UINT)
+{
+    if (action != SPI_GETNONCLIENTMETRICS || !pv)
+        return FALSE;
+    auto* m = static_cast<NONCLIENTMETRICSW*>(pv);
+    if (m->cbSize < sizeof(NONCLIENTMETRICSW))
+        return FALSE;
+    EnsureApplication();
+    const int dpi = ScreenDpi();
+    *m = NONCLIENTMETRICSW();
+    m->iBorderWidth = 1;
+    m->iScrollWidth = m->iScrollHeight = GetSystemMetrics(SM_CXVSCROLL);
+    m->iCaptionWidth = m->iCaptionHeight = GetSystemMetrics(SM_CYCAPTION) - 1;
+    m->iSmCaptionWidth = m->iSmCaptionHeight = MulDiv(22, dpi, 96);
+    m->iMenuWidth = m->iMenuHeight = GetSystemMetrics(SM_CYMENU) - 1;
+    m->iPaddedBorderWidth = MulDiv(4, dpi, 96);
+    DesktopFont(QFontDatabase::systemFont(QFontDatabase::TitleFont), m->lfCaptionFont, dpi);
+    DesktopFont(QFontDatabase::systemFont(QFontDatabase::TitleFont), m->lfSmCaptionFont, dpi);
+    DesktopFont(QApplication::font("QMenu"), m->lfMenuFont, dpi);
+    DesktopFont(QApplication::font("QStatusBar"), m->lfStatusFont, dpi);
+    DesktopFont(QApplication::font("QMessageBox"), m->lfMessageFont, dpi);
     return TRUE;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // System metrics, system colours, monitors and the logical DPI.
+#include "platform/GdiTypes.h"
 #include "platform/WinTypes.h"
 
 constexpr int SM_CXSCREEN = 0;
@@ -51,6 +52,24 @@ constexpr int SM_CYFOCUSBORDER = 84;
 
 int GetSystemMetrics(int index);
 UINT GetDoubleClickTime();
+
+// The fonts of captions, menus, the status bar and messages are the
+// desktop's (their heights negative, in pixels at the screen DPI); the
+// sizes are those a current Windows reports.
+struct NONCLIENTMETRICSW {
+    UINT cbSize = sizeof(NONCLIENTMETRICSW);
+    int iBorderWidth = 0, iScrollWidth = 0, iScrollHeight = 0, iCaptionWidth = 0, iCaptionHeight = 0;
+    LOGFONTW lfCaptionFont;
+    int iSmCaptionWidth = 0, iSmCaptionHeight = 0;
+    LOGFONTW lfSmCaptionFont;
+    int iMenuWidth = 0, iMenuHeight = 0;
+    LOGFONTW lfMenuFont, lfStatusFont, lfMessageFont;
+    int iPaddedBorderWidth = 0;
+};
+constexpr UINT SPI_GETNONCLIENTMETRICS = 0x0029;
+// Only SPI_GETNONCLIENTMETRICS is answered (pv a NONCLIENTMETRICSW whose
+// cbSize is at least the structure's size); FALSE for anything else.
+BOOL SystemParametersInfoW(UINT action, UINT param, void* pv, UINT winIni);
 
 constexpr int COLOR_SCROLLBAR = 0;
 constexpr int COLOR_BACKGROUND = 1;

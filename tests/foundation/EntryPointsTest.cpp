@@ -180,3 +180,24 @@ TEST(EntryPointsTest, FrameIsAsThickAsTheScaledBorder)
 }
 
 }
+
+TEST(EntryPointsTest, NonClientFontsAreTheDesktopsAndReachTheRawMetrics)
+{
+    NONCLIENTMETRICSW ncm;
+    EXPECT_FALSE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS - 1, 0, &ncm, 0));
+    ncm.cbSize = 100;
+    EXPECT_FALSE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, 100, &ncm, 0));
+    ncm = NONCLIENTMETRICSW();
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, ncm.cbSize, &ncm, 0));
+    for (const LOGFONTW* f : {&ncm.lfCaptionFont, &ncm.lfMenuFont, &ncm.lfStatusFont, &ncm.lfMessageFont}) {
+        EXPECT_LT(f->lfHeight, 0);
+        EXPECT_NE(f->lfFaceName[0], u'\0');
+    }
+    EXPECT_EQ(ncm.iMenuHeight, GetSystemMetrics(SM_CYMENU) - 1);
+    TRawSystemMetrics raw = RawSystemMetricsFromPlatform();
+    EXPECT_EQ(raw.CaptionFontHeight, ncm.lfCaptionFont.lfHeight);
+    EXPECT_EQ(raw.MenuFontHeight, ncm.lfMenuFont.lfHeight);
+    EXPECT_EQ(raw.StatusFontHeight, ncm.lfStatusFont.lfHeight);
+    EXPECT_EQ(raw.MessageFontHeight, ncm.lfMessageFont.lfHeight);
+    EXPECT_EQ(raw.MenuHeight, ncm.iMenuHeight);
+}
