@@ -21,6 +21,9 @@
 #include "foundation/ProgramMainForm.h"
 #include "foundation/Settings.h"
 #include "platform/App.h"
+#include "platform/Format.h"
+#include "platform/LocaleInfo.h"
+#include "platform/SysMetrics.h"
 #include "platform/Unicode.h"
 #include "platform/WinBase.h"
 #include "platform/Window.h"
@@ -120,6 +123,20 @@ void RunDoneRoutines()
         }
 }
 
+void RunTimeEnvironmentStartup()
+{
+    srand(unsigned(GetTickCount()));
+    auto& st = g_state;
+    st.UserLangId = GetUserDefaultLangID();
+    const TLocaleNumbers n = GetUserLocaleNumbers();
+    FormatSettings.DecimalSeparator = n.DecimalSeparator;
+    FormatSettings.ThousandSeparator = n.ThousandSeparator;
+    st.ListSeparator = n.ListSeparator;
+    st.WinNT5 = st.WinXP = st.WinVista = st.Win7 = st.Win10 = true;
+    st.ScreenWidth = GetSystemMetrics(SM_CXSCREEN);
+    st.ScreenHeight = GetSystemMetrics(SM_CYSCREEN);
+}
+
 void RegisterBuiltinRoutines(int& argc, char** argv)
 {
     if (g_builtinsRegistered)
@@ -139,7 +156,7 @@ void RegisterBuiltinRoutines(int& argc, char** argv)
         RunStartupRoutine0(g_state.ParamCount, g_state.ProgramPath, RawSystemMetricsFromPlatform());
     });
     front(1, "CRC-32 table", [] { (void)get_crc_table(); });
-    front(3, "run-time environment", [] { srand(unsigned(GetTickCount())); });
+    front(3, "run-time environment", [] { RunTimeEnvironmentStartup(); });
     front(7, "graphics", [] { StartGraphics(); });
     front(8, "text rendering", [] { RunStartupRoutine8(); });
     front(9, "message boxes", [] { InstallMessageBoxHooks(); });
@@ -238,8 +255,12 @@ static void StartUpAndRun()
     main->SetCaption(g_state.Title);
     // 16.
     const TCommandLineParse& cl = CommandLineParse();
-    if (cl.PrintTo)
+    if (cl.PrintTo) {
+        TOptionsHolder* options = GetOptionsHolder();
+        options->PrintToState = options->MainWndState;
+        options->MainWndState = 1;
         main->SetWindowState(wsMinimized);
+    }
     else if ((h.ShowEarly && h.ShowEarly()) || cl.PrintMode == 1 || cl.PrintMode == 2) {
         main->Show();
         main->Repaint();

@@ -40,7 +40,17 @@ struct TProgramState {
     std::u16string PendingExitProgram, PendingExitParameters;
     int ParamCount = 0;
     std::u16string ProgramPath;
+    // The run-time environment (start-up routine 3): the user locale and
+    // the Windows versions the program runs at or above (here as on a
+    // current Windows).
+    uint16_t UserLangId = 1033;
+    char16_t ListSeparator = u',';
+    bool WinNT5 = false, WinXP = false, WinVista = false, Win7 = false, Win10 = false;
+    int ScreenWidth = 0, ScreenHeight = 0;
 };
+// Start-up routine 3: the random seed, the user locale's language and number
+// punctuation (into the format settings), the version flags, the screen size.
+void RunTimeEnvironmentStartup();
 TProgramState& ProgramState();
 
 // Work of later subsystems at the steps of the sequence; each may stay

@@ -2,6 +2,7 @@
 
 #include <unicode/udat.h>
 #include <unicode/uloc.h>
+#include <unicode/unum.h>
 
 uint16_t GetUserDefaultLangID()
 {
@@ -47,4 +48,24 @@ std::u16string GetLocaleTimeSeparator(const char* locale)
         sep += char16_t(c);
     }
     return sep.empty() ? u":" : sep;
+
+TLocaleNumbers GetUserLocaleNumbers()
+{
+    TLocaleNumbers n;
+    UErrorCode status = U_ZERO_ERROR;
+    UNumberFormat* f = unum_open(UNUM_DECIMAL, nullptr, 0, uloc_getDefault(), nullptr, &status);
+    if (U_FAILURE(status) || !f)
+        return n;
+    auto symbol = [f](UNumberFormatSymbol which, char16_t def) {
+        UChar buf[8];
+        UErrorCode st = U_ZERO_ERROR;
+        int32_t len = unum_getSymbol(f, which, buf, 8, &st);
+        // A separator of several units (or none) keeps the default.
+        return U_SUCCESS(st) && len == 1 ? char16_t(buf[0]) : def;
+    };
+    n.DecimalSeparator = symbol(UNUM_DECIMAL_SEPARATOR_SYMBOL, n.DecimalSeparator);
+    n.ThousandSeparator = symbol(UNUM_GROUPING_SEPARATOR_SYMBOL, n.ThousandSeparator);
+    n.ListSeparator = n.DecimalSeparator == u',' ? u';' : u',';
+    unum_close(f);
+    return n;
 }

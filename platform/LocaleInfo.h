@@ -11,3 +11,12 @@ uint16_t GetUserDefaultLangID();
 // locale: an ICU locale name, or nullptr for the process locale (read on
 // each call).
 std::u16string GetLocaleTimeSeparator(const char* locale = nullptr);
+
+// The user locale's number punctuation. The list separator is ";" where
+// the decimal separator is a comma, else ",".
+struct TLocaleNumbers {
+    char16_t DecimalSeparator = u'.';
+    char16_t ThousandSeparator = u',';
+    char16_t ListSeparator = u',';
+};
+TLocaleNumbers GetUserLocaleNumbers();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unicode/uloc.h>
 
 #include <filesystem>
 #include <fstream>
@@ -7,8 +8,11 @@
 #include <vector>
 
 #include "foundation/CommandLine.h"
+#include "foundation/Options.h"
 #include "foundation/Program.h"
 #include "platform/App.h"
+#include "platform/Format.h"
+#include "platform/SysMetrics.h"
 #include "platform/Messages.h"
 #include "platform/Window.h"
 #include "platform/vcl/Forms.h"
@@ -45,6 +49,7 @@ protected:
         ClearProgramRoutines();
         ProgramHooks() = TProgramHooks();
         ProgramTrace = [this](const std::string& s) { trace.push_back(s); };
+        savedFormat = FormatSettings;
     }
     void TearDown() override
     {
@@ -54,6 +59,7 @@ protected:
         Application->ResumeAfterTerminate();
         SetCommandLineArgs({});
         ParseCommandLine();
+        FormatSettings = savedFormat; // the run took the user locale's
     }
 
     int Run(std::vector<std::string> args)
@@ -67,6 +73,7 @@ protected:
     }
 
     std::vector<std::string> trace;
+    TFormatSettings savedFormat;
 };
 
 TEST_F(ProgramRun, StartsInOrderShowsMainWindowQuitsSavesAndEndsLastFirst)
@@ -162,4 +169,53 @@ TEST_F(ProgramRun, EarlyEndSkipsTheMainWindowButStillRunsTheDoneTable)
     EXPECT_NE(std::find(trace.begin(), trace.end(), "done 6 options holder"), trace.end());
 }
 
+}
+
+TEST_F(ProgramRun, PrintToMinimisesTheMainWindowAndKeepsItsStateFromBefore)
+{
+    std::filesystem::path ini = std::filesystem::path(zrv::test::ScratchDir()) / "print-to.ini";
+    {
+        std::ofstream out(ini);
+        out << "[General]\nLastRunVer=40401002\n[MainWnd]\nState=0\n";
+    }
+    int stateDuringRun = -1;
+    bool minimised = false;
+    ProgramHooks().AfterStartup = [&] {
+        stateDuringRun = GetOptionsHolder()->MainWndState;
+        minimised = GetMainForm() && GetMainForm()->WindowState() == wsMinimized;
+        PostQuitMessage(0);
+    };
+    Run({"zrv", "-sfn", ini.string(), "-pt", "letter.rtf", "Office Printer"});
+    EXPECT_EQ(stateDuringRun, 1);
+    EXPECT_TRUE(minimised);
+    std::string written = ReadAll(ini);
+    EXPECT_NE(written.find("[MainWnd]\r\nState=0\r\n"), std::string::npos) << written;
+}
+
+TEST(ProgramRunTime, TheUserLocaleGivesTheLanguageAndTheNumberPunctuation)
+{
+    const std::string before = uloc_getDefault();
+    const TFormatSettings saved = FormatSettings;
+    struct Case {
+        const char* locale;
+        uint16_t lang;
+        char16_t decimal, thousands, list;
+    };
+    const Case cases[] = {{"de_DE", 1031, u',', u'.', u';'}, {"en_US", 1033, u'.', u',', u','}};
+    for (const auto& c : cases) {
+        UErrorCode status = U_ZERO_ERROR;
+        uloc_setDefault(c.locale, &status);
+        ASSERT_TRUE(U_SUCCESS(status));
+        RunTimeEnvironmentStartup();
+        const auto& st = ProgramState();
+        EXPECT_EQ(st.UserLangId, c.lang) << c.locale;
+        EXPECT_EQ(FormatSettings.DecimalSeparator, c.decimal) << c.locale;
+        EXPECT_EQ(FormatSettings.ThousandSeparator, c.thousands) << c.locale;
+        EXPECT_EQ(st.ListSeparator, c.list) << c.locale;
+        EXPECT_TRUE(st.Win10 && st.Win7 && st.WinVista && st.WinXP && st.WinNT5);
+        EXPECT_EQ(st.ScreenWidth, GetSystemMetrics(SM_CXSCREEN));
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_setDefault(before.c_str(), &status);
+    FormatSettings = saved;
 }
