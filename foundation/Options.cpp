@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include "foundation/EntryPoints.h"
+#include "foundation/Colors.h"
 #include "foundation/Folders.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Settings.h"
@@ -723,6 +724,11 @@ void TOptionsHolder::LoadGeneral(TSettingsStorage* s)
     LoadBlobs(s);
     ListGallery = s->ReadLongText("ListGallery", "");
     s->SelectKey("General");
+    // The stored toolbar sets, written back unchanged while no toolbar
+    // manager takes them over.
+    StoredToolbars[0] = s->ReadHex("Toolbars");
+    StoredToolbars[1] = s->ReadHex("ToolbarsClassic");
+    s->SelectKey("General");
     if (auto h = OptionsHooks().LoadToolbars)
         h(s);
 
@@ -1004,7 +1010,7 @@ bool TOptionsHolder::SaveTo(const TGlobalDynamicOptions& set, const std::u16stri
     ini.WriteStrIfNotEmpty("AddrFont", e.AddrFont);
 
     ini.SelectKey("MainWnd");
-    ini.WriteIntIfChanged("State", MainWndState, 2);
+    ini.WriteIntIfChanged("State", PrintToState >= 0 ? PrintToState : MainWndState, 2);
     std::string sfx = Utf16ToUtf8(ScreenSizeSuffix());
     ini.WriteInt("x" + sfx, MainWndRect.left);
     ini.WriteInt("y" + sfx, MainWndRect.top);
@@ -1086,6 +1092,8 @@ bool TOptionsHolder::SaveTo(const TGlobalDynamicOptions& set, const std::u16stri
     ini.WriteIntIfChanged("BookletSize", Print.BookletSize, 0x7FFFFFFF);
     if (auto h = OptionsHooks().SaveLanguages)
         h(&ini);
+    else
+        CopyStoredSection(&ini, "LangHistory");
 
     SaveColorScheme(&ini);
 
@@ -1095,6 +1103,9 @@ bool TOptionsHolder::SaveTo(const TGlobalDynamicOptions& set, const std::u16stri
     ini.WriteWideIfChanged("FileExts", AutocorrectFileExts, Utf8ToUtf16(kFileExts));
     if (auto h = OptionsHooks().SaveAutocorrect)
         h(&ini);
+    else
+        for (int id = 0; id <= 146; ++id)
+            CopyStoredSection(&ini, "Autocorrect\\" + std::to_string(id));
 
     ini.SelectKey("SaveAsWeb");
     ini.WriteIntIfChanged("SepFldr", SaveAsWeb.SepFldr ? 1 : 0, 1);
@@ -1111,8 +1122,13 @@ bool TOptionsHolder::SaveTo(const TGlobalDynamicOptions& set, const std::u16stri
     SaveDateTime(&ini);
     if (auto h = OptionsHooks().SaveHyphenation)
         h(&ini);
+    else
+        CopyStoredSection(&ini, "Hyphenation");
     if (auto h = OptionsHooks().SaveSounds)
         h(&ini);
+    else
+        for (const char* section : {"Sounds\\General Settings", "Sounds\\Disabled Events", "Sounds\\Overrides"})
+            CopyStoredSection(&ini, section);
 
     ini.SelectKey("OverusedWords");
     ini.WriteInt("Flags", Overused.Flags);
@@ -1236,6 +1252,12 @@ void TOptionsHolder::SaveGeneral(TIniFile* ini, const TGlobalDynamicOptions& set
     }
     if (auto h = OptionsHooks().SaveToolbars)
         h(ini);
+    else {
+        static const char* const keys[2] = {"Toolbars", "ToolbarsClassic"};
+        for (int i = 0; i < 2; ++i)
+            if (!StoredToolbars[i].empty())
+                ini->WriteHex(keys[i], StoredToolbars[i].data(), StoredToolbars[i].size());
+    }
 }
 
 void TOptionsHolder::SaveBlobs(TIniFile* ini)
@@ -1379,6 +1401,64 @@ void TOptionsHolder::ApplyViewSet(const uint8_t set[5])
     int current = h.CurrentMouseMode ? h.CurrentMouseMode() : 0;
     if (set[4] != current && h.ExecuteCommand)
         h.ExecuteCommand(700 + set[4]);
+}
+
+void TOptionsHolder::CopyStoredSection(TIniFile* out, const std::string& section)
+{
+    auto* in = dynamic_cast<TIniFile*>(FStorage.get());
+    if (!in || in->WriteMode())
+        return;
+    auto entries = in->SectionEntries(section);
+    if (entries.empty())
+        return;
+    out->SelectKey(section);
+    for (const auto& [name, value] : entries)
+        out->WriteString(name, value);
+}
+
+bool TOptionsHolder::DocInPrintPreview(TDoc* doc)
+{
+    auto h = OptionsHooks().DocInPrintPreview;
+    return doc && h && h(doc);
+}
+
+void TOptionsHolder::ApplyDocViewSet(TDoc* doc)
+{
+    auto& h = OptionsHooks();
+    if (h.PushCommandTargetDoc)
+        h.PushCommandTargetDoc(doc);
+    ApplyViewSet(ViewSetFor(doc));
+    if (h.PopCommandTargetDoc)
+        h.PopCommandTargetDoc();
+}
+
+void TOptionsHolder::SelectDocPalette(TDoc* doc)
+{
+    if (!doc || !ColorManager)
+        return;
+    if (DocInPrintPreview(doc))
+        ColorManager->UsePrintPalette();
+    else
+        ColorManager->UseScreenPalette();
+}
+
+TDoc* TOptionsHolder::OpenEnvelopeAddressDocument(std::string& text)
+{
+    auto& h = OptionsHooks();
+    if (!h.OpenRtfTextAsDocument)
+        return nullptr;
+    constexpr int deliveryAddressStyle = 36, returnAddressStyle = 37;
+    if (!text.empty()) {
+        if (TDoc* doc = h.OpenRtfTextAsDocument(text)) {
+            if (h.DocHasStyle && h.DocHasStyle(doc, deliveryAddressStyle) && h.DocHasStyle(doc, returnAddressStyle))
+                return doc;
+            if (h.FreeDocument)
+                h.FreeDocument(doc);
+        }
+    }
+    text.clear();
+    std::string builtIn = h.LoadDocumentResource ? h.LoadDocumentResource("ENVADDRFNT") : std::string();
+    return builtIn.empty() ? nullptr : h.OpenRtfTextAsDocument(builtIn);
 }
 
 int TOptionsHolder::GetToolBandLayout() const

@@ -14,6 +14,7 @@
 class TSettingsStorage;
 class TIniFile;
 class TFileList;
+class TDoc;
 
 struct TGeneralOptions {
     int32_t RunCount = 0;
@@ -248,6 +249,14 @@ struct TOptionsHooks {
     void (*ReconfigureSpelling)() = nullptr;
     bool (*SpellingDataChanged)() = nullptr;
     void (*SaveSpellingData)() = nullptr;
+    // Documents, for the view sets, palettes and the envelope address font.
+    bool (*DocInPrintPreview)(TDoc* doc) = nullptr;                   // layout
+    void (*PushCommandTargetDoc)(TDoc* doc) = nullptr;                // commands
+    void (*PopCommandTargetDoc)() = nullptr;
+    TDoc* (*OpenRtfTextAsDocument)(const std::string& rtf) = nullptr; // formats: null when unreadable
+    bool (*DocHasStyle)(TDoc* doc, int styleNumber) = nullptr;        // document
+    void (*FreeDocument)(TDoc* doc) = nullptr;
+    std::string (*LoadDocumentResource)(const std::string& name) = nullptr; // shell: RTF text
 };
 TOptionsHooks& OptionsHooks();
 
@@ -283,6 +292,17 @@ public:
     std::vector<std::string> KindleGenArguments(const std::u16string& epubPath) const;
     void ApplyViewSet(const uint8_t set[5]);
     const uint8_t* ViewSetFor(bool inPrintPreview) const { return inPrintPreview ? PreviewViewSet : NormalViewSet; }
+    const uint8_t* ViewSetFor(TDoc* doc) const { return ViewSetFor(DocInPrintPreview(doc)); }
+    // Applies the document's view set with the document as the commands' target.
+    void ApplyDocViewSet(TDoc* doc);
+    // The default palette for a document in print preview, else the
+    // current colour mode's; nothing without a document.
+    void SelectDocPalette(TDoc* doc);
+    // The envelope address document from the stored AddrFont text; the
+    // built-in one (and text emptied) when that is missing, unreadable or
+    // lacks either address style. The caller frees it; null when neither opens.
+    TDoc* OpenEnvelopeAddressDocument(std::string& text);
+    static bool DocInPrintPreview(TDoc* doc);
     int GetToolBandLayout() const;
     bool IsControlBoardPanelActive(int panel) const;
     void ApplyAll();
@@ -296,6 +316,9 @@ public:
     uint8_t NormalViewSet[5] = {0, 0, 3, 1, 0};
     uint8_t PreviewViewSet[5] = {0, 0, 2, 1, 3};
     int32_t MainWndState = 2;
+    // With the print-to switch the main window is minimised at start; the
+    // state from before is the one saved (-1 when not so).
+    int32_t PrintToState = -1;
     TScreenRect MainWndRect{}; // left, top, width, height
     int32_t FindSize = 0, FindTextFlags = 0;
     std::vector<std::u16string> FindHistory, ReplaceHistory;
@@ -309,6 +332,7 @@ public:
     std::string FavFonts = "Arial||Calibri||Times New Roman||Verdana";
     std::string FavSymbols;
     std::string ListGallery;
+    std::string StoredToolbars[2]; // the binary values of `Toolbars` and `ToolbarsClassic`
     std::vector<TEbookMetaEntry> EbookMeta;
     std::vector<TWritingDataEntry> WritingData;
     std::u16string FavoritesFolder, AddressBooksFolder, ClipLibraryFolder;
@@ -330,6 +354,10 @@ private:
     void SaveBlobs(TIniFile* ini);
     void SaveLoadSave(TIniFile* ini, const TGlobalDynamicOptions& set);
     void SaveColorScheme(TIniFile* ini);
+    // The settings of units not running yet (languages, AutoCorrect,
+    // hyphenation, sounds) go from the file read at start to the new one
+    // unchanged.
+    void CopyStoredSection(TIniFile* out, const std::string& section);
 
     std::unique_ptr<TSettingsStorage> FStorage;
     bool FStorageChosen = false;

@@ -467,6 +467,19 @@ int32_t TIniFile::ReadInt(const std::string& name, int32_t min, int32_t def, int
     return Clamp(v, min, max);
 }
 
+std::vector<std::pair<std::string, std::string>> TIniFile::SectionEntries(const std::string& path) const
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    auto it = FWriteMode ? FGroups.end() : FGroups.find(KeyPrefix + path);
+    if (it == FGroups.end())
+        return out;
+    const TIniFileGroup& g = it->second;
+    out.resize(g.Values.size());
+    for (const auto& [name, index] : g.Names)
+        out[size_t(index)] = {name, g.Values[size_t(index)]};
+    return out;
+}
+
 std::string TIniFile::ReadString(const std::string& name, const std::string& def)
 {
     if (FWriteMode || !FGroup)

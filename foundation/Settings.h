@@ -128,6 +128,9 @@ public:
 
     const std::u16string& FileName() const { return FFileName; }
     bool WriteMode() const { return FWriteMode; }
+    // Read mode: the names and values of a section (under the key prefix)
+    // in the order of the file.
+    std::vector<std::pair<std::string, std::string>> SectionEntries(const std::string& path) const;
 
 private:
     void Load(bool textFlag);

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include "foundation/Colors.h"
 #include "foundation/Folders.h"
 #include "foundation/Fonts.h"
 #include "foundation/Units.h"
@@ -166,6 +167,8 @@ TEST_F(OptionsTest, NonDefaultGoldenFileRoundTripsEveryKey)
     EXPECT_EQ(LiveOptions().LoadSave->BackupFolder, Utf8ToUtf16(user + "MyBackup"));
     EXPECT_TRUE(FolderExists(Utf8ToUtf16(user + "MyBackup")));
     EXPECT_EQ(LiveOptions().LoadSave->KindleGenCmdLine, "-c2 \"%1\"");
+    EXPECT_EQ(h->StoredToolbars[0], "\x0a\x0b\x0c");
+    EXPECT_EQ(h->StoredToolbars[1], std::string("\xff\x00", 2));
     EXPECT_EQ(LiveOptions().LoadSave->EncHashKey[0], 0x00);
     EXPECT_EQ(LiveOptions().LoadSave->EncHashKey[15], 0xFF);
     EXPECT_TRUE(h->DocPaths->Locked);
@@ -713,4 +716,86 @@ TEST_F(OptionsTest, EncHashKeyThatIsNoKeyReadsAsTheDefaultAndIsNotWritten)
     EXPECT_EQ(LiveOptions().LoadSave->EncHashKey, DefaultEncHashKey);
     h->SaveOnExit();
     EXPECT_EQ(ReadAll(SettingsFile()).find("EncHashKey"), std::string::npos);
+}
+
+namespace {
+// Stand-ins for documents: the holder only hands them to its hooks.
+int g_docA, g_docB, g_docBuiltIn;
+TDoc* DocA() { return reinterpret_cast<TDoc*>(&g_docA); }
+TDoc* DocB() { return reinterpret_cast<TDoc*>(&g_docB); }
+TDoc* DocBuiltIn() { return reinterpret_cast<TDoc*>(&g_docBuiltIn); }
+std::vector<std::string> g_calls;
+}
+
+TEST_F(OptionsTest, DocumentViewSetsAndPalettesFollowPrintPreview)
+{
+    static uint8_t shown[4];
+    auto& hooks = OptionsHooks();
+    hooks.DocInPrintPreview = [](TDoc* d) { return d == DocB(); };
+    hooks.PushCommandTargetDoc = [](TDoc* d) { g_calls.push_back(d == DocB() ? "push B" : "push A"); };
+    hooks.PopCommandTargetDoc = [] { g_calls.push_back("pop"); };
+    hooks.ApplyDisplayBytes = [](const uint8_t b[4]) {
+        std::copy(b, b + 4, shown);
+        g_calls.push_back("bytes");
+    };
+    hooks.CurrentMouseMode = [] { return 3; };
+    hooks.ExecuteCommand = [](int id) { g_calls.push_back(std::to_string(id)); };
+    g_calls.clear();
+    TOptionsHolder* h = GetOptionsHolder();
+    h->ApplyDocViewSet(DocB());
+    EXPECT_EQ(shown[2], 2); // the preview's display bytes
+    h->ApplyDocViewSet(DocA());
+    EXPECT_EQ(shown[2], 3);
+    // The target is the document while the set applies; mouse mode 0 runs command 700.
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"push B", "bytes", "pop", "push A", "bytes", "700", "pop"}));
+
+    ColorManager = new TColorManager;
+    TColorPalette* screen = ColorManager->ScreenPalette();
+    h->SelectDocPalette(DocB());
+    EXPECT_EQ(ColorManager->CurrentPalette(), ColorManager->GetPrintPalette());
+    h->SelectDocPalette(nullptr); // no document: unchanged
+    EXPECT_EQ(ColorManager->CurrentPalette(), ColorManager->GetPrintPalette());
+    h->SelectDocPalette(DocA());
+    EXPECT_EQ(ColorManager->CurrentPalette(), screen);
+    delete ColorManager;
+    ColorManager = nullptr;
+}
+
+TEST_F(OptionsTest, EnvelopeAddressDocumentNeedsBothAddressStyles)
+{
+    auto& hooks = OptionsHooks();
+    hooks.OpenRtfTextAsDocument = [](const std::string& rtf) -> TDoc* {
+        g_calls.push_back("open " + rtf);
+        if (rtf == "bad")
+            return nullptr;
+        return rtf == "{builtin}" ? DocBuiltIn() : rtf == "{both}" ? DocA() : DocB();
+    };
+    hooks.DocHasStyle = [](TDoc* d, int style) { return d != DocB() || style == 36; };
+    hooks.FreeDocument = [](TDoc* d) { g_calls.push_back(d == DocB() ? "free B" : "free ?"); };
+    hooks.LoadDocumentResource = [](const std::string& name) {
+        return name == "ENVADDRFNT" ? std::string("{builtin}") : std::string();
+    };
+    TOptionsHolder* h = GetOptionsHolder();
+    struct Case {
+        std::string stored;
+        TDoc* want;
+        std::string keptText;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"{both}", DocA(), "{both}", {"open {both}"}},
+        {"{only36}", DocBuiltIn(), "", {"open {only36}", "free B", "open {builtin}"}},
+        {"bad", DocBuiltIn(), "", {"open bad", "open {builtin}"}},
+        {"", DocBuiltIn(), "", {"open {builtin}"}},
+    };
+    for (const auto& c : cases) {
+        g_calls.clear();
+        std::string text = c.stored;
+        EXPECT_EQ(h->OpenEnvelopeAddressDocument(text), c.want) << c.stored;
+        EXPECT_EQ(text, c.keptText);
+        EXPECT_EQ(g_calls, c.calls) << c.stored;
+    }
+    hooks.LoadDocumentResource = nullptr;
+    std::string text;
+    EXPECT_EQ(h->OpenEnvelopeAddressDocument(text), nullptr);
 }
