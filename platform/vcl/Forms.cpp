@@ -159,7 +159,7 @@ int TCustomForm::ClientHeight() const { return TWinControl::ClientHeight(); }
 void TCustomForm::SetClientSize(int width, int height)
 {
     if (QWidget* w = zrv::platform::WidgetOf(FHandle); w && w->minimumSize() == w->maximumSize())
-        w->setFixedSize(std::max(0, width), std::max(0, height));
+        w->setFixedSize(std::max(0, width), std::max(0, height) + zrv::platform::ClientTop(FHandle));
     SetBounds(FLeft, FTop, width, height);
 }
 

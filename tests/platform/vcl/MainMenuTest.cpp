@@ -143,11 +143,20 @@ TEST(MainMenu, AMenuFreedFirstLeavesTheForm)
     RECT r;
     GetClientRect(m.form.Handle(), &r);
     EXPECT_EQ(r.bottom, 200);
+    // A dialog of fixed size keeps its client size with a bar too.
+    m.form.Hide();
+    m.form.BorderStyle = bsDialog;
+    m.form.Show();
+    m.form.SetClientSize(250, 150);
+    Pump(20);
+    GetClientRect(m.form.Handle(), &r);
+    EXPECT_EQ(r.right, 250);
+    EXPECT_EQ(r.bottom, 150);
     delete m.menu;
     EXPECT_EQ(m.form.Menu(), nullptr);
     Pump(20);
     GetClientRect(m.form.Handle(), &r);
-    EXPECT_EQ(r.bottom, 200);
+    EXPECT_EQ(r.bottom, 150);
 }
 
 }
