@@ -48,6 +48,7 @@ std::u16string GetLocaleTimeSeparator(const char* locale)
         sep += char16_t(c);
     }
     return sep.empty() ? u":" : sep;
+}
 
 TLocaleNumbers GetUserLocaleNumbers()
 {
