@@ -1,4 +1,5 @@
 #include "document/DocModule.h"
+#include "editing/RtfViewHooks.h"
 #include "formats/native/NativeFormats.h"
 #include "foundation/Program.h"
 
@@ -6,5 +7,7 @@ int main(int argc, char** argv)
 {
     RegisterDocumentRoutines();
     RegisterNativeFormatRoutines();
+    // Saved RTF carries the zoom of the document's view.
+    InstallRtfWriterViewHooks();
     return RunProgram(argc, argv);
 }
