@@ -21,6 +21,15 @@ std::vector<TItem> Items(const TPar* par) { return ParItems(par); }
 
 bool IsCharItem(const TItem& it) { return !it.Code || TPar::IsCharCode(it.Kind); }
 
+// Index of the last item that is a character, or -1.
+int LastCharItem(const std::vector<TItem>& items)
+{
+    for (int i = int(items.size()) - 1; i >= 0; --i)
+        if (IsCharItem(items[size_t(i)]))
+            return i;
+    return -1;
+}
+
 void RemoveCode(TPar* par, uint8_t code, int32_t arg)
 {
     for (const TItem& it : Items(par))
@@ -63,12 +72,7 @@ std::u16string FoldCase(std::u16string_view text)
 bool TakeObjectIntoHyperlink(TPar* par)
 {
     std::vector<TItem> items = Items(par);
-    int last = -1;
-    for (int i = int(items.size()) - 1; i >= 0; --i)
-        if (IsCharItem(items[size_t(i)])) {
-            last = i;
-            break;
-        }
+    const int last = LastCharItem(items);
     if (last < 0 || !items[size_t(last)].Code || items[size_t(last)].Kind != icObject) return false;
     for (size_t i = size_t(last) + 1; i < items.size(); ++i)
         if (items[i].Code && items[i].Kind == icMarkEnd) {
@@ -310,12 +314,8 @@ void ReadRtfFootnote(TRtfState& s)
     TField* ref = NewFieldOfKind(mkNoteRef);
     if (par->Length == 0) AppendSpecialChar(s.L, scNoteRef);
     std::vector<TItem> items = Items(par);
-    int last = -1;
-    for (int i = int(items.size()) - 1; i >= 0; --i)
-        if (IsCharItem(items[size_t(i)])) {
-            last = i;
-            break;
-        }
+    const int last = LastCharItem(items);
+    // The paragraph holds a character by now, so there is a last one.
     const TItem& mark = items[size_t(last)];
     if (mark.Code && mark.Kind == icSpecial && mark.Arg == scNoteRef) ref->Flags |= mfAutoNumber;
     doc.Markers->Add(ref);
