@@ -10,6 +10,7 @@
 enum class TBenchRuns {
     BoldItalicColor, // bold, italic and colour in turn
     BoldSizeTabs,    // bold and font size in turn, a tab in every tenth paragraph
+    PaintEffects,    // underline, bold and colour changing at their own paces; 300 characters
 };
 
 // About 500 pages with 5000 paragraphs: paragraphs of about 200 characters,
@@ -23,11 +24,19 @@ inline void BuildBenchDocument(TDoc& doc, int paragraphs,
         TPar* par = p == 0 ? doc.Par(0) : NewParagraph(&doc);
         par->Format = DefaultParFormat;
         const bool sized = runs == TBenchRuns::BoldSizeTabs;
+        const bool effects = runs == TBenchRuns::PaintEffects;
         if (sized && p % 10 == 0)
             par->AppendCode(icSpecial, scTab);
         int32_t chars = 0;
-        for (int w = 0; chars < 190; ++w) {
-            if (w % 4 == 0 && sized) {
+        for (int w = 0; chars < (effects ? 300 : 190); ++w) {
+            if (effects) {
+                if (w % 5 == 0)
+                    par->AppendCode(cpUnderline, w % 10 == 0 ? 1 : 0);
+                if (w % 7 == 0)
+                    par->AppendCode(cpBold, w % 14 == 0 ? 1 : 0);
+                if (w % 9 == 0)
+                    par->AppendCode(cpColor, w % 18 == 0 ? 0x0000C0 : int32_t(0xFF000000));
+            } else if (w % 4 == 0 && sized) {
                 par->AppendCode(w % 8 == 0 ? cpBold : cpSize, w % 8 == 0 ? 1 : 20 + (w % 3) * 4);
             } else if (w % 4 == 0) {
                 const int k = (p + w / 4) % 3;

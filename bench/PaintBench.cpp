@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchDocs.h"
 #include "document/Doc.h"
 #include "document/Par.h"
 #include "foundation/Lists.h"
@@ -35,30 +36,7 @@ struct TPaintFixture {
         DocumentModuleStart(1033);
         CreateServiceBitmap();
         Doc = NewDocWithoutForm();
-        static const char16_t* const Words[] = {u"lorem ", u"ipsum ", u"dolor ", u"sit ", u"amet, ",
-                                                u"consectetur ", u"adipiscing ", u"elit. "};
-        for (int p = 0; p < paragraphs; ++p) {
-            TPar* par = p == 0 ? Doc->Par(0) : NewParagraph(Doc);
-            par->Format = DefaultParFormat;
-            int32_t chars = 0;
-            for (int w = 0; chars < 300; ++w) {
-                if (w % 5 == 0)
-                    par->AppendCode(cpUnderline, w % 10 == 0 ? 1 : 0);
-                if (w % 7 == 0)
-                    par->AppendCode(cpBold, w % 14 == 0 ? 1 : 0);
-                if (w % 9 == 0)
-                    par->AppendCode(cpColor, w % 18 == 0 ? 0x0000C0 : int32_t(0xFF000000));
-                const std::u16string_view word = Words[(p + w) % 8];
-                par->AppendText(word);
-                chars += int32_t(word.size());
-            }
-            par->AppendCode(icSpecial, scParMark);
-            par->Normalize();
-            if (p > 0) {
-                Doc->Paragraphs->Add(par);
-                ++Doc->StorySize[stMain];
-            }
-        }
+        BuildBenchDocument(*Doc, paragraphs, TBenchRuns::PaintEffects);
         InstallLayoutServices();
         SetZoom(*Doc, 100);
         PaginateAll(*Doc);
