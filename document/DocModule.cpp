@@ -4,7 +4,10 @@
 #include "document/Styles.h"
 #include "foundation/FontHooks.h"
 #include "foundation/Program.h"
+#include "foundation/ServiceBitmap.h"
 #include "platform/LocaleInfo.h"
+
+TServiceBitmap* TypingAnimationBitmap = nullptr;
 
 namespace {
 constexpr int DocumentStartupPlace = 17;
@@ -23,10 +26,15 @@ void RegisterDocumentRoutines()
         InstallPresetFontHook();
         CreateStyleManager();
         InstallStyleServices();
+        // Pixels come with the first animation.
+        if (!TypingAnimationBitmap)
+            TypingAnimationBitmap = new TServiceBitmap;
     });
     RegisterDoneRoutine(DocumentDonePlace, "document module", [] {
         FontManagerStartedHook = nullptr;
         FreeStyleManager();
         DocumentModuleEnd();
+        delete TypingAnimationBitmap;
+        TypingAnimationBitmap = nullptr;
     });
 }

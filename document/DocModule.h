@@ -8,3 +8,8 @@ void RegisterDocumentRoutines();
 // The default character format takes the registered "Times New Roman" and
 // the painting variants "Arial" whenever a font manager starts.
 void InstallPresetFontHook();
+
+// The shared bitmap holding the background under the typing animation; the
+// module's done routine frees it.
+class TServiceBitmap;
+extern TServiceBitmap* TypingAnimationBitmap;

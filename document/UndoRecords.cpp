@@ -323,6 +323,12 @@ void TFormatFontOperation::Undo()
         const uint8_t* d = par.Content.Data();
         const int32_t len = par.Content.Length();
         const bool endCodes = p == EndPar && to < par.Length;
+        // What follows the range keeps its look. Normalising after the redo
+        // can merge away a code of the original stream there, which the
+        // removed codes do not hold.
+        TCharFormat following{};
+        if (endCodes)
+            FormatAtByte(par, ByteOfChar(par, to), following);
         out.SetLength(0);
         uint32_t endRemoved = 0;
         int32_t k = 0, io = 0;
@@ -364,6 +370,20 @@ void TFormatFontOperation::Undo()
         par.Content.SetData(out.Data(), out.Length());
         par.ContentChanged();
         par.Normalize();
+        if (endCodes) {
+            TCharFormat now;
+            FormatAtByte(par, ByteOfChar(par, to), now);
+            bool restored = false;
+            for (int a = CharPropCount - 1; a >= 0; --a)
+                if (Changed(a) && now[a] != following[a]) {
+                    InsertFormatCode(par.Content, ByteOfChar(par, to), uint8_t(a), following[a]);
+                    restored = true;
+                }
+            if (restored) {
+                par.ContentChanged();
+                par.Normalize();
+            }
+        }
     }
     doc.SetFlag(dfRenumberLists, true);
     doc.SetFlag(dfStructureChanged, true);

@@ -369,8 +369,8 @@ void TDeleteCall::Range(TDocPos start, TDocPos end)
     }
     st.DeletionFormats[0] = formats[0];
     st.DeletionFormats[1] = formats[1];
-    if (!(flags & dlNoParagraphMark) && EditingServices.CheckDropCaps)
-        EditingServices.CheckDropCaps(doc, caret.Par);
+    if (!(flags & dlNoParagraphMark))
+        CheckDropCaps(doc, caret.Par);
     ++deleted;
     if (crossesTable) {
         int32_t p = std::min(start.Par, doc.ParCount() - 1);
@@ -472,6 +472,19 @@ void DeleteFragments(TDoc& doc, const TCompoundFragment* fragment, const TDocPos
     SetPostActionCaret(doc, CaretOf(doc));
 }
 
+namespace {
+
+// After the deletion half of a replace: the formats beside the caret are
+// those of the character after the removed range.
+void TakeDeletionFormats(TDoc& doc, const TEditState& st, const TDocPos& start)
+{
+    doc.FormatAfterCaret = st.DeletionFormats[1];
+    if (start.Offset == 0)
+        doc.FormatBeforeCaret = st.DeletionFormats[1];
+}
+
+} // namespace
+
 void ReplaceRangeWithText(TDoc& doc, const TDocPos& startIn, const TDocPos& endIn, uint32_t flags,
                           std::u16string_view text)
 {
@@ -486,6 +499,7 @@ void ReplaceRangeWithText(TDoc& doc, const TDocPos& startIn, const TDocPos& endI
         if (!keep)
             SetDocPos(last, std::max(doc.GetParLength(last) - 1, 0), end);
     }
+    SuspendDropCap(doc, start);
     // Keep-format mode: the paragraphs' formats go to the new paragraphs in order.
     std::vector<std::pair<TParFormat, TCharFormat>> kept;
     if (doc.Flag(dfKeepFormatMode) && start.Par != end.Par && text.find(u'\r') != std::u16string_view::npos) {
@@ -512,6 +526,7 @@ void ReplaceRangeWithText(TDoc& doc, const TDocPos& startIn, const TDocPos& endI
         BeginMarkerUpkeep(doc, start, end, false);
     DeleteFragments(doc, nullptr, start, flags & ~uint32_t(dlSmartSpacing), end);
     TEditState& st = EditStateOf(doc);
+    TakeDeletionFormats(doc, st, start);
     if (!doc.Flag(dfFixedTypingFormat)) {
         doc.CurCharFormat = st.DeletionFormats[0];
         doc.CurCharFormat[cpHighlight] = highlight;
@@ -526,12 +541,21 @@ void ReplaceRangeWithText(TDoc& doc, const TDocPos& startIn, const TDocPos& endI
     if (upkeep)
         EndMarkerUpkeep(doc, start, CaretOf(doc));
     if (!kept.empty()) {
+        // Recorded, so that undo gives the paragraphs their formats back.
         const int32_t to = CaretOf(doc).Par;
         for (int32_t p = start.Par, n = 0; p <= to; ++p, ++n) {
-            const auto& k = kept[size_t(std::min<int32_t>(n, int32_t(kept.size()) - 1))];
-            doc.Par(p)->Format = p == to ? kept.back().first : k.first;
+            const auto& k = p == to ? kept.back() : kept[size_t(std::min<int32_t>(n, int32_t(kept.size()) - 1))];
+            TDocRange par{}, mark{};
+            SetDocPos(p, 0, par.Start);
+            SetDocPos(p, doc.GetParLength(p), par.End);
+            FormatParagraphs(doc, nullptr, &par, k.first);
+            SetDocPos(p, std::max(doc.GetParLength(p) - 1, 0), mark.Start);
+            mark.End = par.End;
+            if (!IsDocRangeEmpty(mark))
+                ExecuteRecord(&doc, new TFormatFontOperation(&doc, mark.Start, mark.End, k.second));
         }
     }
+    ResumeDropCap(doc);
     if (!(flags & itSelectInserted))
         ResetPostActionSelection(doc);
 }
@@ -549,6 +573,7 @@ void ReplaceRangeWithContent(TDoc& doc, const TDocPos& startIn, const TDocPos& e
     if (upkeep)
         BeginMarkerUpkeep(doc, start, end, false);
     DeleteFragments(doc, nullptr, start, flags & ~uint32_t(dlSmartSpacing), end);
+    TakeDeletionFormats(doc, EditStateOf(doc), start);
     doc.PushFlagOn(dfSkipUpkeepOnInsert);
     InsertText(doc, content, start, flags & ~uint32_t(itSelectInserted), doc.StoryOfParagraph(start.Par),
                paragraphBreaks);

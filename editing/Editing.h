@@ -14,6 +14,7 @@ class TDoc;
 class TField;
 class TMemory;
 class TPar;
+struct HDC__;
 
 // Flags of InsertText (and, passed through, of InsertPlainText).
 enum : uint32_t {
@@ -60,14 +61,30 @@ enum : int {
     dfTableEdit = 147,
 };
 
+// A drop cap held between the two halves of a replace.
+struct TDropCapHold {
+    bool Active = false;
+    int32_t Par = 0;
+    int32_t Count = 0; // characters
+    uint8_t Position = 0;
+    uint8_t Lines = 0;
+    int16_t Distance = 0;
+    int32_t VerticalOffset = 0;
+    int32_t LineHeight = 0;
+    TCharFormat Format{}; // at the paragraph start
+};
+
 // Editing state a document keeps between operations.
 class TEditState : public TObject {
 public:
     std::vector<std::pair<TField*, int>> SavedMarkers;
     int UpkeepDepth = 0;
     TCharFormat DeletionFormats[2]{}; // first removed character, character after the range
-    uint8_t TypingAnimation = 0;
+    // The typing animation (state, character and look; see TypingAnimation.cpp).
+    struct TTypingEffect* Animation = nullptr;
     TDocPos AnimationPos{};
+    uint32_t AnimationFrameTime = 0;
+    TDropCapHold DropCapHold;
     int32_t FixedLanguage = 0;
     int32_t KeptLanguage = 0;
     TDocPos LastEditPos{};
@@ -107,8 +124,6 @@ struct TEditingServices {
     // list formatting from paragraphs.
     void (*ApplyStyle)(TDoc& doc, int32_t par, int32_t style) = nullptr;
     void (*RemoveListFormatting)(TDoc& doc, int32_t first, int32_t last) = nullptr;
-    // Drop caps around an edit.
-    void (*CheckDropCaps)(TDoc& doc, int32_t par) = nullptr;
     // AutoCorrect language sets of smart spacing at a position.
     bool (*SpacingSets)(TDoc& doc, const TDocPos& pos, std::u16string& noSpaceAfter,
                         std::u16string& noSpaceBefore, int& quoteStyle, bool& doubleSpaceAllowed) = nullptr;
@@ -165,6 +180,17 @@ void ReplaceRangeWithContent(TDoc& doc, const TDocPos& start, const TDocPos& end
 // The table repair after edits; true when rows were deleted.
 bool NormalizeTable(TDoc& doc, int32_t par);
 
+// ---- drop caps -------------------------------------------------------------------------------
+
+// Removes a drop-cap marker; its letters take the format that follows them.
+void RemoveDropCap(TDoc& doc, TField* field);
+// Around a replace: a drop cap the position lies in is removed and held, then
+// re-created over as many characters when its paragraph is still long enough.
+void SuspendDropCap(TDoc& doc, const TDocPos& pos);
+void ResumeDropCap(TDoc& doc);
+// Removes the drop caps of a paragraph that an edit made invalid.
+void CheckDropCaps(TDoc& doc, int32_t par);
+
 // ---- typing --------------------------------------------------------------------------------
 
 void TypeText(TDoc& doc, std::u16string_view text, uint32_t flags);
@@ -174,6 +200,27 @@ void ComputeTypingLanguage(TDoc& doc, int32_t& language);
 void BeginMultiSelectionOvertype(TDoc& doc);
 void EndMultiSelectionOvertype(TDoc& doc);
 void SetFastNavigationMarks(TDoc& doc, std::vector<TField*>& marks);
+
+// ---- typing animation ------------------------------------------------------------------------
+// States: 0 off, 1 armed, 2 insertion position recorded, 3 ready to draw (the
+// view painter recorded the character), 4-13 frames drawn, 14 finished.
+
+uint8_t TypingAnimationState(TDoc& doc);
+// The document window's part when it types a character with the option on:
+// a running animation stops; a character outside white space arms a new one.
+void ArmTypingAnimation(TDoc& doc, char16_t typed);
+// After the typing step: an animation the painter never reached is dropped.
+void SettleTypingAnimation(TDoc& doc);
+// Inserting at a position: an armed animation takes it.
+void TypingAnimationInserts(TDoc& doc, const TDocPos& pos);
+// The window's timer: the next frame when due.
+void StepTypingAnimation(TDoc& doc);
+// From state 4 on: ends the animation and repaints its rectangle (into dc,
+// else the window's own).
+void StopTypingAnimation(TDoc& doc, HDC__* dc);
+void FreeTypingAnimation(TEditState& st);
+// Installs the animation's hooks in the undo history and the view painter.
+void InstallTypingAnimation();
 
 // Registers the operation routines of this unit and its services with the document core.
 void RegisterEditingOperations();

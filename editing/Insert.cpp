@@ -26,6 +26,7 @@ TEditingServices EditingServices;
 
 TEditState::~TEditState()
 {
+    FreeTypingAnimation(*this);
     ReleaseCompoundFragment(TableRanges);
 }
 
@@ -201,17 +202,13 @@ int32_t SpecialOf(char16_t c)
 TDocPos InsertText(TDoc& doc, const TMemory& contentIn, const TDocPos& pos, uint32_t flags, int story,
                    int32_t paragraphBreaks)
 {
-    TEditState& st = EditStateOf(doc);
     std::vector<THyperlinkWatch> links;
     if (paragraphBreaks == 0) {
         TDocRange one{};
         SetCharDocRange(pos.Par, pos.Offset, one);
         links = WatchHyperlinks(doc, one);
     }
-    if (st.TypingAnimation == 1) {
-        st.AnimationPos = pos;
-        st.TypingAnimation = 2;
-    }
+    TypingAnimationInserts(doc, pos);
     const bool upkeep = !doc.Flag(dfSkipUpkeepOnInsert);
     if (upkeep) {
         if (paragraphBreaks > 0)
@@ -274,11 +271,9 @@ TDocPos InsertText(TDoc& doc, const TMemory& contentIn, const TDocPos& pos, uint
     }
     SetPostActionCaret(doc, caret);
     UpdateWatchedHyperlinks(doc, links);
-    if (EditingServices.CheckDropCaps) {
-        EditingServices.CheckDropCaps(doc, start.Par);
-        if (caret.Par != start.Par)
-            EditingServices.CheckDropCaps(doc, caret.Par);
-    }
+    CheckDropCaps(doc, start.Par);
+    if (caret.Par != start.Par)
+        CheckDropCaps(doc, caret.Par);
     ReorderNotes(doc);
     end = caret;
     return end;

@@ -324,6 +324,7 @@ void RegisterEditingOperations()
                            nullptr, nullptr});
     RegisterParagraphOperations();
     RegisterStyleListOperations();
+    InstallTypingAnimation();
     UndoServices.Caret = [](TDoc* doc, TDocPos& p) { p = CaretOf(*doc); };
     TextRecordServices.AdjustForEdit = [](TDoc& doc, const TDocPos& start, const TDocPos& end, bool inserted) {
         AdjustEditPositions(doc, start, end, inserted);

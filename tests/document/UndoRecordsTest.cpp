@@ -312,6 +312,22 @@ TEST_F(UndoRecordsTest, FontRecordUndoneAndRedoneLeavesExactlyTheLastStatesCodes
     delete rec;
 }
 
+TEST_F(UndoRecordsTest, FontRecordGivingARangeTheLookOfWhatFollowsIsUndoneExactly)
+{
+    // "b" bold, "cd" not: unbolding "b" leaves its end code with nothing to do.
+    Build({u"a*b_cd"});
+    const std::vector<TBytes> before = Streams();
+    auto* rec = FontRecord(doc, 0, 1, 0, 2, cpBold, 0);
+    for (int i = 0; i < 2; ++i) {
+        rec->Redo();
+        EXPECT_EQ(Attr(0, cpBold)[1], 0);
+        rec->Undo();
+        EXPECT_EQ(Streams(), before) << "round " << i;
+        EXPECT_EQ(Attr(0, cpBold), (std::vector<int32_t>{0, 1, 0, 0, 0}));
+    }
+    delete rec;
+}
+
 TEST_F(UndoRecordsTest, FontRecordEndingAtTheParagraphEndInsertsNoEndCodes)
 {
     Build({u"abc*d"});
