@@ -18,6 +18,7 @@
 #include "layout/Line.h"
 #include "layout/Paginate.h"
 #include "layout/PaintDocView.h"
+#include "layout/ScrollSelected.h"
 #include "layout/ViewState.h"
 
 namespace {
@@ -126,4 +127,5 @@ void InstallLayoutPostActionPass()
     InstallPostActionPass(&LayoutPass);
     TextRecordServices.RelayoutParagraph = RelayoutParagraph;
     ResetLayoutHook = ResetLayout;
+    InstallScrollSelectedServices();
 }

@@ -5,13 +5,19 @@
 #include <vector>
 
 #include "document/Doc.h"
+#include "document/FieldIndex.h"
+#include "document/Fields.h"
 #include "document/Fragment.h"
 #include "document/Par.h"
 #include "document/Selection.h"
 #include "document/Shapes.h"
+#include "document/UndoText.h"
 #include "foundation/Lists.h"
 #include "layout/Box.h"
 #include "layout/Line.h"
+#include "layout/Pages.h"
+#include "layout/PaintCaret.h"
+#include "layout/PaintDocView.h"
 #include "layout/PaintLine.h"
 #include "layout/Paginate.h"
 
@@ -23,6 +29,9 @@ enum : int {
     dfMeasuringCaret = 20,   // the caret is moved only to measure
     dfSpotlightCentre = 159,
     dfSpotlightRecentre = 160,
+    dfNoPagination = 25,
+    dfNavigating = 10,        // a navigation move is in progress
+    dfKeyboardOvershoot = 13, // keyboard scrolling overshoots by a third
 };
 
 TIntRect Window(TDoc& doc)
@@ -35,11 +44,6 @@ TIntRect Window(TDoc& doc)
 bool Meets(const TIntRect& a, const TIntRect& b)
 {
     return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
-}
-
-bool Inside(const TIntRect& r, const TIntRect& w)
-{
-    return r.Left >= w.Left && r.Right <= w.Right && r.Top >= w.Top && r.Bottom <= w.Bottom;
 }
 
 // The band of characters a..b of a placed line, view pixels.
@@ -114,14 +118,28 @@ TDocRange OneChar(TDoc& doc, const TDocPos& at, bool last, const TDocRange& rang
 
 bool IsRangeOnScreen(TDoc& doc, const TDocRange& range)
 {
+    const TDocView& v = ViewOf(doc);
+    // Pages up to the one after the last visible page.
+    if (!doc.Flag(dfNoPagination) && !v.PaginatedToEnd) {
+        const int32_t want = GetLastVisiblePage(doc) + 1;
+        if (PageCount(doc) <= want)
+            Paginate(doc, PageCount(doc), want);
+    }
     const TIntRect w = Window(doc);
-    for (int32_t par = std::max(range.Start.Par, 0); par <= range.End.Par && par < doc.ParCount(); ++par) {
-        TPar* p = doc.Par(par);
-        if (!(p->Flags & pfLaidOut) || !p->Lines)
-            continue;
-        for (int i = 0; i < p->Lines->Count(); ++i) {
-            TLine* l = p->Lines->Obj<TLine>(i);
-            if (!l)
+    const int32_t first = GetFirstVisiblePage(doc);
+    const int32_t last = std::min(GetLastVisiblePage(doc), PageCount(doc) - 1);
+    for (int32_t i = std::max(first, 0); i <= last; ++i) {
+        TPage* page = PageAt(doc, i);
+        if (!page)
+            break;
+        TList* lines = page->CollectLines(AllStoryAreas);
+        bool met = false;
+        for (int k = 0; k < lines->Count() && !met; ++k) {
+            TLine* l = lines->Obj<TLine>(k);
+            if (!l || !l->Paragraph)
+                continue;
+            const int32_t par = l->Paragraph->GetIndex();
+            if (par < range.Start.Par || par > range.End.Par)
                 continue;
             // The characters of the line the range covers.
             const int32_t from = par == range.Start.Par ? std::max(range.Start.Offset, l->First) : l->First;
@@ -139,20 +157,67 @@ bool IsRangeOnScreen(TDoc& doc, const TDocRange& range)
             band.Bottom -= dy;
             if (band.Right <= band.Left)
                 band.Right = band.Left + 1;
-            if (Meets(band, w))
-                return true;
+            met = Meets(band, w);
         }
+        lines->Release();
+        if (met)
+            return true;
     }
     return false;
 }
 
-bool GetCaretRectAt(TDoc& doc, const TDocPos& pos, TIntRect& rect)
+void InstallScrollSelectedServices()
+{
+    SelectionServices.IsRangeOnScreen = IsRangeOnScreen;
+}
+
+TScrollServices ScrollServices;
+
+bool GetCaretPixelRect(TDoc& doc, const TDocPos& pos, TIntRect& caret)
 {
     TLine* l = LineAt(doc, pos);
     if (!l)
         return false;
     const int32_t n = std::clamp(pos.Offset - l->First, 0, std::max(l->Count, 0));
-    if (!LineBand(*l, n, n, rect))
+    TIntRect band;
+    if (!LineBand(*l, n, n, band))
+        return false;
+    const TIntPoint origin = l->Box->LocalToView(TIntPoint{0, 0});
+    const int32_t lineTop = origin.Y + l->Box->PixelMargins.Top + TwipsToPixelsY(doc, l->Top);
+    TPar& par = *l->Paragraph;
+    // The baseline.
+    int32_t y = lineTop + BaselineOffset(*l, true);
+    if (l->Flags & lfDropCap)
+        if (TField* cap = DropCapOfParagraph(doc, pos.Par))
+            if (const auto* s = static_cast<const TDropCapSettings*>(cap->Object); s && s->LineHeight)
+                y = lineTop + TwipsToPixelsY(doc, SpaceAbove(*l) - s->LineHeight * 80 / 100);
+    // The caret's top from the format at the position.
+    TCharFormat f;
+    FormatAtByte(par, ByteOfChar(par, std::min(pos.Offset, std::max(par.Length - 1, 0))), f);
+    int32_t ascent = 0, descent = 0;
+    SelectFormatFont(doc, f.P, sfZoomed | sfScript | sfSmallCaps, &ascent, &descent);
+    if (f[cpSmallCaps] != PropUndefined && f[cpSmallCaps] > 0) {
+        ascent = ascent * 100 / 80;
+        descent = descent * 100 / 80;
+    }
+    if (f[cpVertScript] == 1)
+        y -= ascent * 100 / 65;
+    else if (f[cpVertScript] == 2)
+        y -= ascent + descent - descent * 100 / 65;
+    else
+        y -= ascent;
+    if (f[cpVertOffset] != PropUndefined)
+        y -= TwipsToPixelsY(doc, f[cpVertOffset] * 20);
+    const TCaretSize size = BuildCaretBitmap(&doc, CaretOptions, f.P, 0);
+    y -= size.YOffset;
+    const int32_t x = band.Left - size.XOffset;
+    caret = {x, y, x + std::max(size.Width, 1), y + std::max(size.Height, 1)};
+    return true;
+}
+
+bool GetCaretRectAt(TDoc& doc, const TDocPos& pos, TIntRect& rect)
+{
+    if (!GetCaretPixelRect(doc, pos, rect))
         return false;
     rect.Left -= 14;
     rect.Right += 14;
@@ -161,10 +226,49 @@ bool GetCaretRectAt(TDoc& doc, const TDocPos& pos, TIntRect& rect)
     return true;
 }
 
-TIntPoint CalcScrollToRect(TDoc& doc, const TIntRect& r, int mode)
+namespace {
+
+// Raised by the part of the window an auto-hiding toolbar panel covers.
+void AllowForToolbar(TDoc& doc, TIntRect& r)
+{
+    if (!doc.Flag(dfNavigating) && ScrollServices.ToolbarCover)
+        r.Top -= ScrollServices.ToolbarCover(doc);
+}
+
+} // namespace
+
+bool CaretScrollRect(TDoc& doc, const TDocPos& pos, TIntRect& r)
+{
+    if (!GetCaretRectAt(doc, pos, r))
+        return false;
+    const TDocView& v = ViewOf(doc);
+    r.Bottom += 4 + (ScrollServices.PaddedBorder ? ScrollServices.PaddedBorder(doc) : 0);
+    // At least as tall as most of the line's ascent.
+    TLine* l = LineAt(doc, pos);
+    const int32_t ascent = MulDiv(l->Ascent, doc.Zoom, 1600);
+    const int32_t tall = std::min(v.ClientSize.Y * 9 / 10, ascent * 110 / 100);
+    if (r.Bottom - r.Top < tall)
+        r.Top = r.Bottom - tall;
+    // A list label in front of the paragraph's first line comes into view too.
+    TPar& par = *l->Paragraph;
+    if (pos.Offset == 0 && par.HasListNumber() && par.LabelPar->Lines && par.LabelPar->Lines->Count() > 0) {
+        TLine& label = *par.LabelPar->Lines->Obj<TLine>(0);
+        const int32_t width = ScaleByZoom(doc, GetCharX(label, label.Count) - GetCharX(label, 0));
+        const int32_t shift = std::min(v.ClientSize.X * 9 / 10, width);
+        r.Left -= shift;
+        r.Right -= shift;
+    }
+    AllowForToolbar(doc, r);
+    return true;
+}
+
+TIntPoint CalcScrollToRect(TDoc& doc, const TIntRect& rect, int mode, bool allowToolbar)
 {
     const TDocView& v = ViewOf(doc);
     TIntPoint o = v.ScrollOrigin;
+    if (IsSpotlightActive(doc) && ScrollServices.SpotlightKeepsCentred && ScrollServices.SpotlightKeepsCentred())
+        return o;
+    TIntRect r = rect;
     const int32_t w = v.ClientSize.X, h = v.ClientSize.Y;
     if (r.Left < o.X)
         o.X = r.Left;
@@ -176,6 +280,8 @@ TIntPoint CalcScrollToRect(TDoc& doc, const TIntRect& r, int mode)
         else if (o.X > v.ScrollOrigin.X)
             o.X += w / 5;
     }
+    if (allowToolbar)
+        AllowForToolbar(doc, r);
     const int32_t y0 = o.Y;
     if (r.Top < o.Y) {
         o.Y = r.Top;
@@ -188,7 +294,7 @@ TIntPoint CalcScrollToRect(TDoc& doc, const TIntRect& r, int mode)
     } else if (r.Bottom > o.Y + h) {
         o.Y = r.Bottom - r.Top < h ? o.Y + (r.Bottom - (o.Y + h)) : r.Top;
     }
-    if (doc.Flag(13) && o.Y != y0 && r.Bottom - r.Top < h) {
+    if (doc.Flag(dfKeyboardOvershoot) && o.Y != y0 && r.Bottom - r.Top < h) {
         const int32_t third = (h - (r.Bottom - r.Top)) / 3;
         o.Y += o.Y < y0 ? -third : third;
     }
@@ -280,9 +386,9 @@ void ScrollToNextSelected(TDoc& doc)
         TIntRect target = best.Rect;
         if (!best.IsShape) {
             MoveCaretTo(doc, best.Start, 0);
-            GetCaretRectAt(doc, best.Start, target);
+            CaretScrollRect(doc, best.Start, target);
         }
-        ScrollTo(doc, CalcScrollToRect(doc, target, 1));
+        ScrollTo(doc, CalcScrollToRect(doc, target, 1, false));
         v.Spotlight = spotlight;
         doc.PopFlag();
         doc.SetFlag(dfSpotlightCentre, false);

@@ -11,11 +11,36 @@ class TDoc;
 // A line of the range meets the window (each line's band shrunk a little,
 // so that a sliver at the window edge does not count).
 bool IsRangeOnScreen(TDoc& doc, const TDocRange& range);
-// The caret rectangle at a position, view pixels, widened by 14 pixels left
-// and right and 2 above and below; false when the position is not laid out.
+// The caret at a position as the caret code places it (baseline, script,
+// raise and the caret bitmap's offsets), view pixels; false when the
+// position is not laid out.
+bool GetCaretPixelRect(TDoc& doc, const TDocPos& pos, TIntRect& caret);
+// The same widened by 14 pixels left and right and 2 above and below.
 bool GetCaretRectAt(TDoc& doc, const TDocPos& pos, TIntRect& rect);
+// The rectangle scrolling to the caret at a position brings into view (modes
+// 0-3): a little room below, most of the line's height, a list label in
+// front of the first line, the toolbar allowance.
+bool CaretScrollRect(TDoc& doc, const TDocPos& pos, TIntRect& rect);
 // The view origin that brings the rectangle (view pixels) into the window.
-// Mode 1 puts its bottom within the upper half, mode 2 within the top 5 %.
-TIntPoint CalcScrollToRect(TDoc& doc, const TIntRect& rect, int mode);
+// Mode 1 puts its bottom within the upper half, mode 2 within the top 5 %,
+// mode 3 adds a horizontal margin. Spotlight keeping its band centred
+// keeps the origin.
+TIntPoint CalcScrollToRect(TDoc& doc, const TIntRect& rect, int mode, bool allowToolbar = false);
+
+// What scrolling asks of the units above layout; each is optional.
+struct TScrollServices {
+    // Spotlight's option to keep its band centred.
+    bool (*SpotlightKeepsCentred)() = nullptr;
+    // Pixels by which the auto-hiding toolbar panel, when shown, covers the
+    // window's top (0 when the option is off, the tool bands are not the
+    // classic ones or the panel does not exist).
+    int32_t (*ToolbarCover)(TDoc& doc) = nullptr;
+    // The window theme's padded-border size (0 without themes).
+    int32_t (*PaddedBorder)(TDoc& doc) = nullptr;
+};
+extern TScrollServices ScrollServices;
+
+// Gives the selection model the answer of IsRangeOnScreen.
+void InstallScrollSelectedServices();
 // Scrolls to the next selected range or floating shape below the visible part.
 void ScrollToNextSelected(TDoc& doc);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "document/Fragment.h"
+#include "document/Par.h"
 #include "document/Selection.h"
 #include "layout/Pages.h"
+#include "layout/PaintDocView.h"
+#include "layout/PaintFont.h"
 #include "layout/Paginate.h"
 #include "layout/ScrollSelected.h"
 #include "tests/layout/PaginateSupport.h"
@@ -25,6 +28,11 @@ protected:
         doc->SetFlag(dfHasWindow, false);
         v.ScrollOrigin = TIntPoint{0, 0};
     }
+    void TearDown() override
+    {
+        FreePaintFontManager(); // the caret's size selects its font
+        PaginateFixture::TearDown();
+    }
     TDocRange Range(int32_t sp, int32_t so, int32_t ep, int32_t eo)
     {
         TDocRange r;
@@ -42,7 +50,10 @@ TEST_F(ScrollSelectedTest, RangesOnScreenAndCaretRectangles)
     ASSERT_TRUE(GetCaretRectAt(*doc, TDocPos{3, 0, 0, 0}, a));
     ASSERT_TRUE(GetCaretRectAt(*doc, TDocPos{4, 0, 0, 0}, b));
     EXPECT_EQ(b.Top - a.Top, 16); // 240-twip lines at 96 DPI
-    EXPECT_EQ(a.Right - a.Left, 28); // widened 14 pixels each side
+    TIntRect caret;
+    ASSERT_TRUE(GetCaretPixelRect(*doc, TDocPos{3, 0, 0, 0}, caret));
+    EXPECT_EQ(a.Right - a.Left, caret.Right - caret.Left + 28); // widened 14 pixels each side
+    EXPECT_EQ(a.Top, caret.Top - 2);
     // Scrolling by the window: page 3's range comes into view.
     ViewOf(*doc).ScrollOrigin.Y = PageAt(*doc, 2)->PixelBounds.Top;
     EXPECT_FALSE(IsRangeOnScreen(*doc, Range(3, 0, 3, 1)));
@@ -90,6 +101,90 @@ TEST_F(ScrollSelectedTest, ScrollPositionsForARectangle)
     // Above the window: its top.
     ViewOf(*doc).ScrollOrigin.Y = 1000;
     EXPECT_EQ(CalcScrollToRect(*doc, low, 1).Y, 900);
+}
+
+TEST_F(ScrollSelectedTest, TheSelectionModelAsksLayoutWhetherRangesAreOnScreen)
+{
+    ASSERT_EQ(SelectionServices.IsRangeOnScreen, &IsRangeOnScreen);
+    SelectionOf(*doc).SetSingleRange(3, 0, 3, 1);
+    EXPECT_TRUE(IsSelectionFullyVisible(*doc));
+    SelectionOf(*doc).InsertRange(1, Range(150, 0, 150, 1));
+    EXPECT_FALSE(IsSelectionFullyVisible(*doc));
+    // Only pages up to the one after the window are laid out for the answer.
+    ClearPages(*doc);
+    ViewOf(*doc).PaginatedToEnd = 0;
+    EXPECT_TRUE(IsRangeOnScreen(*doc, Range(3, 0, 3, 1)));
+    EXPECT_LE(PageCount(*doc), GetLastVisiblePage(*doc) + 2);
+}
+
+TEST_F(ScrollSelectedTest, ToolbarAllowanceAndSpotlightKeepingItsBand)
+{
+    const TIntRect top{10, 10, 40, 30};
+    ViewOf(*doc).ScrollOrigin.Y = 0;
+    EXPECT_EQ(CalcScrollToRect(*doc, TIntRect{10, 300, 40, 320}, 0, true).Y, 0);
+    ViewOf(*doc).ScrollOrigin.Y = 5;
+    EXPECT_EQ(CalcScrollToRect(*doc, top, 0, true).Y, 5);
+    ScrollServices.ToolbarCover = [](TDoc&) { return 40; };
+    // The panel covers the window's top: the rectangle must come out below it.
+    EXPECT_EQ(CalcScrollToRect(*doc, TIntRect{10, 100, 40, 120}, 0, true).Y, 5);
+    EXPECT_EQ(CalcScrollToRect(*doc, TIntRect{10, 30, 40, 50}, 0, true).Y, 0);
+    EXPECT_EQ(CalcScrollToRect(*doc, TIntRect{10, 30, 40, 50}, 0, false).Y, 5);
+    doc->SetFlag(10, true); // during a navigation move it is not allowed for
+    EXPECT_EQ(CalcScrollToRect(*doc, TIntRect{10, 30, 40, 50}, 0, true).Y, 5);
+    doc->SetFlag(10, false);
+    ScrollServices.ToolbarCover = nullptr;
+    // Spotlight keeping its band centred never moves the origin.
+    const TIntRect low{10, 900, 40, 920};
+    ViewOf(*doc).Spotlight = 1;
+    ScrollServices.SpotlightKeepsCentred = [] { return true; };
+    EXPECT_EQ(CalcScrollToRect(*doc, low, 1).Y, 5);
+    ScrollServices.SpotlightKeepsCentred = [] { return false; };
+    EXPECT_EQ(CalcScrollToRect(*doc, low, 1).Y, 920 - 300);
+    ScrollServices.SpotlightKeepsCentred = nullptr;
+    ViewOf(*doc).Spotlight = 0;
+}
+
+// The caret's top follows the baseline, the script position and the raise.
+class CaretPlaceTest : public layouttest::PaginateFixture {
+protected:
+    void SetUp() override
+    {
+        PaginateFixture::SetUp();
+        TPar* p = NewParagraph(doc);
+        p->Format = DefaultParFormat;
+        p->AppendText(u"ab");
+        p->AppendCode(uint8_t(cpVertOffset), 6); // raised 6 points
+        p->AppendText(u"c");
+        p->AppendCode(uint8_t(cpVertOffset), PropUndefined);
+        p->AppendCode(uint8_t(cpVertScript), 1);
+        p->AppendText(u"d");
+        p->AppendCode(uint8_t(cpVertScript), 2);
+        p->AppendText(u"e");
+        p->AppendCode(icSpecial, scParMark);
+        AddToMainStory(p);
+        SetZoom(*doc, 100);
+        Run();
+    }
+    void TearDown() override
+    {
+        FreePaintFontManager();
+        PaginateFixture::TearDown();
+    }
+    int32_t Top(int32_t offset)
+    {
+        TIntRect r;
+        EXPECT_TRUE(GetCaretPixelRect(*doc, TDocPos{0, offset, 0, 0}, r));
+        return r.Top;
+    }
+};
+
+TEST_F(CaretPlaceTest, RaiseAndScriptMoveTheCaret)
+{
+    const int32_t plain = Top(1);
+    EXPECT_EQ(Top(0), plain);
+    EXPECT_EQ(plain - Top(2), 8); // 120 twips at 96 DPI
+    EXPECT_LT(Top(3), plain);     // superscript: ascent x 100/65 above the baseline
+    EXPECT_GT(Top(4), plain);     // subscript: below the plain top
 }
 
 }
