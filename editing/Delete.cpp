@@ -519,6 +519,7 @@ void ReplaceRangeWithText(TDoc& doc, const TDocPos& startIn, const TDocPos& endI
             RemoveWholeMarker(doc, link);
         }
     }
+    UpdateCurrentFormat(doc, start, false);
     const int32_t highlight = doc.CurCharFormat[cpHighlight];
     doc.SetFlag(dfReplaceKeepsMarkers, true);
     const bool upkeep = !doc.Flag(dfNoUpkeepInReplace);

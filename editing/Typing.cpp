@@ -14,6 +14,7 @@
 #include "document/ParQueries.h"
 #include "document/Selection.h"
 #include "document/Styles.h"
+#include "document/TableSelection.h"
 #include "document/Tables.h"
 #include "document/Undo.h"
 #include "document/UndoText.h"
@@ -104,6 +105,7 @@ void TypeText(TDoc& doc, std::u16string_view text, uint32_t flags)
     }
     SkipRowEnd(doc);
     const TDocPos at = CaretOf(doc);
+    UpdateCurrentFormat(doc, at, false);
     InsertPlainText(doc, text, at, flags);
     // Overtype: the character after the caret goes.
     if (Overtyping() && text.size() == 1 && (text[0] == u'\t' || text[0] >= 0x20) &&
@@ -185,9 +187,15 @@ void ComputeTypingLanguage(TDoc& doc, int32_t& language)
 
 void BeginMultiSelectionOvertype(TDoc& doc)
 {
-    TCompoundFragment* copy = CloneCompoundFragment(SelectionRanges(doc));
-    const bool cells = copy->Count() > 0 && ParInTable(doc, copy->GetRange(0).Start.Par) &&
-                       ParInTable(doc, copy->GetRange(copy->Count() - 1).End.Par);
+    // Whole cells are emptied one by one, not removed.
+    const bool cells = IsWholeCellsFragment(doc, SelectionRanges(doc));
+    TCompoundFragment* copy;
+    if (cells) {
+        copy = SplitFragmentByRows(doc, SelectionRanges(doc));
+        SplitFragmentByCells(doc, *copy);
+    } else {
+        copy = CloneCompoundFragment(SelectionRanges(doc));
+    }
     if (cells)
         doc.PushFlagOn(dfCellDeleteMode);
     else

@@ -661,6 +661,27 @@ TEST_F(EditingTest, OvertypeAndMultipleSelections)
     EXPECT_EQ(FieldIndexOf(*doc).Count(), 0);
 }
 
+TEST_F(EditingTest, OvertypingWholeCellsEmptiesEachCellAndMarksIt)
+{
+    Build({u"before"});
+    AddPar(u"AA", true, icCellEnd);
+    AddPar(u"BB", true, icCellEnd);
+    AddPar(u"", true, icRowEnd);
+    Build({u"after"});
+    const auto before = Streams();
+    // One range over both cells of the row.
+    SelectionRanges(*doc).SetSingleRange(1, 0, 2, 3);
+    RunOperation(doc, 83);
+    EXPECT_EQ(Texts(), (std::vector<std::u16string>{u"before", u"", u"", u"", u"after"}));
+    // One overtype mark per cell.
+    RebuildFieldIndex(*doc);
+    ASSERT_EQ(FieldIndexOf(*doc).Count(), 2);
+    EXPECT_EQ(FieldIndexOf(*doc).Obj<TField>(0)->Range.Start.Par, 1);
+    EXPECT_EQ(FieldIndexOf(*doc).Obj<TField>(1)->Range.Start.Par, 2);
+    UndoStep(doc, true);
+    EXPECT_EQ(Streams(), before);
+}
+
 TEST_F(EditingTest, HyperlinkShownAsItsAddressFollowsItsText)
 {
     Build({u"go www.ab.com now"});
