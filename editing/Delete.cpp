@@ -258,26 +258,8 @@ void TDeleteCall::Range(TDocPos start, TDocPos end)
                     moved = true;
                 }
             }
-            if (moved) {
-                class THeadersSwap : public TSubOperation {
-                public:
-                    THeadersSwap(TDoc* d, TSection* s, const int32_t* h) : Doc(d), Section(s)
-                    {
-                        std::copy(h, h + HeaderFooterCount, Headers);
-                    }
-                    void Undo() override
-                    {
-                        for (int i = 0; i < HeaderFooterCount; ++i)
-                            std::swap(Section->HeadersFooters[i], Headers[i]);
-                        Doc->SetFlag(dfSectionRangesStale, true);
-                    }
-                    void Redo() override { Undo(); }
-                    TDoc* Doc;
-                    TSection* Section;
-                    int32_t Headers[HeaderFooterCount];
-                };
-                ExecuteRecord(&doc, new THeadersSwap(&doc, endSection, newHeaders));
-            }
+            if (moved)
+                ExecuteRecord(&doc, new TChangeSectHeadersOperation(&doc, endSection, newHeaders));
         }
     }
     const bool upkeep = !doc.Flag(dfReplaceKeepsMarkers);

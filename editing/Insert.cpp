@@ -14,6 +14,7 @@
 #include "document/Sections.h"
 #include "document/Selection.h"
 #include "document/Undo.h"
+#include "document/UndoRecords.h"
 #include "document/UndoText.h"
 #include "editing/Editing.h"
 #include "editing/FontFallback.h"
@@ -328,10 +329,11 @@ void InsertPlainText(TDoc& doc, std::u16string_view text, const TDocPos& pos, ui
                 s->Assign(*target);
             s->Format.BreakKind = uint8_t(text[i + 2] & 0xFF);
             if (firstSection && target) {
-                for (int h = 0; h < HeaderFooterCount; ++h) {
-                    s->HeadersFooters[h] = target->HeadersFooters[h];
-                    target->HeadersFooters[h] = 0;
-                }
+                // The new section takes the headers over; undo gives them back.
+                std::copy(std::begin(target->HeadersFooters), std::end(target->HeadersFooters),
+                          s->HeadersFooters);
+                const int32_t none[HeaderFooterCount] = {};
+                ExecuteRecord(&doc, new TChangeSectHeadersOperation(&doc, target, none));
                 firstSection = false;
             }
             AppendFormatCode(out, icSectionEnd, s->Handle);

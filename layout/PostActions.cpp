@@ -128,4 +128,6 @@ void InstallLayoutPostActionPass()
     TextRecordServices.RelayoutParagraph = RelayoutParagraph;
     ResetLayoutHook = ResetLayout;
     InstallScrollSelectedServices();
+    // A step opened while a header or footer is edited keeps that story.
+    UndoServices.EditedHeaderFooter = [](TDoc* doc) -> TObject* { return ViewOf(*doc).EditedHeaderFooter; };
 }

@@ -789,6 +789,12 @@ TEST_F(EditingTest, SectionBreakFormAndHeaderTransfer)
     UndoStep(doc, true);
     EXPECT_EQ(doc->Sections->Count(), 2);
     EXPECT_EQ(only->HeadersFooters[0], 0);
+    // Undoing the typing gives the section its headers back.
+    UndoStep(doc, true);
+    EXPECT_EQ(doc->Sections->Count(), 1);
+    EXPECT_EQ(only->HeadersFooters[0], 4242);
+    RedoStep(doc);
+    EXPECT_EQ(only->HeadersFooters[0], 0);
 }
 
 TEST_F(EditingTest, DeletingANoteReferenceDeletesItsBody)
