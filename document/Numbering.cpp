@@ -56,9 +56,10 @@ int32_t Language(const TPar* par)
 
 void MarkChanged(TDoc& doc, TPar* owner, int32_t index)
 {
-    owner->Flags &= uint16_t(~pfLaidOut);
+    // Layout finds the paragraph's page through its laid-out lines.
     if (NumberingServices.ParagraphChanged)
         NumberingServices.ParagraphChanged(doc, index);
+    owner->Flags &= uint16_t(~pfLaidOut);
 }
 
 // The number of level c as the paragraph at the end of the run sees it.
@@ -218,8 +219,8 @@ void NumberParagraph(TDoc& doc, TAutoList& list, TPar* owner, int32_t index)
         for (int a : {int(ppFirstIndent), int(ppLeftIndent), int(ppTabs)})
             CopyParAttr(label->Format, a, owner->Format);
         label->LabelOffset = 0;
-        if (NumberingServices.LayOutLabel && !text.empty())
-            NumberingServices.LayOutLabel(doc, owner, label);
+        if (NumberingServices.LayOutLabel)
+            NumberingServices.LayOutLabel(doc, owner, label, L, !text.empty());
         MarkChanged(doc, owner, index);
     }
 

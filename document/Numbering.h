@@ -8,6 +8,7 @@
 class TAutoList;
 class TDoc;
 class TPar;
+struct TListLevel;
 
 constexpr int dfRenumberLists = 151;
 
@@ -15,8 +16,9 @@ constexpr int dfRenumberLists = 151;
 struct TNumberingServices {
     // The paragraph lies in a vertically merged continuation cell.
     bool (*InMergedContinuationCell)(TDoc& doc, int32_t par) = nullptr;
-    // Lays the number paragraph out and sets its shift (LabelOffset).
-    void (*LayOutLabel)(TDoc& doc, TPar* owner, TPar* label) = nullptr;
+    // Lays the number paragraph out and sets its shift (LabelOffset);
+    // hasText is false when the level gave no number, only its follower.
+    void (*LayOutLabel)(TDoc& doc, TPar* owner, TPar* label, const TListLevel& level, bool hasText) = nullptr;
     // The paragraph must be laid out again from its page.
     void (*ParagraphChanged)(TDoc& doc, int32_t par) = nullptr;
     // Height in pixels of a picture bullet, 0 when unknown.

@@ -22,6 +22,7 @@
 #include "layout/Paginate.h"
 #include "layout/LineDeps.h"
 #include "layout/LineInternal.h"
+#include "layout/ListLabels.h"
 #include "layout/ParLines.h"
 #include "layout/ViewState.h"
 #include "platform/WinBase.h"
@@ -195,6 +196,7 @@ void InstallLayoutServices()
         FreeLinePool();
     };
     InstallPaginationServices();
+    InstallListLabelServices();
 }
 
 TPaginatedLineInfo::TPaginatedLineInfo(const TLine& line)
@@ -316,19 +318,8 @@ int32_t LineStartX(TLine& line, const TWrapContext* wrap)
         x = segLeft;
     else
         x = std::max(GetLeftIndentPixels(p, line.First), segLeft);
-    if (p.HasListNumber() && p.LabelPar->Lines && p.LabelPar->Lines->Count() > 0) {
-        const char16_t* text = p.GetText();
-        const bool showsLabel = line.First == 0 || text[line.First - 1] == scLineBreak;
-        const char16_t c = line.First < p.Length ? text[line.First] : 0;
-        ReleaseParText();
-        if (showsLabel && c != scColumnBreak && c != scPageBreak) {
-            const TLine* l0 = p.LabelPar->Lines->Obj<TLine>(0);
-            int32_t offset = p.LabelPar->LabelOffset;
-            if (doc.Flag(dfZoomUnits))
-                offset /= 16;
-            x += l0->Pos(l0->Count) - l0->Pos(0) - offset;
-        }
-    }
+    if (LineShowsListLabel(line))
+        x += ListLabelRoom(p, doc.Flag(dfZoomUnits));
     return x;
 }
 
@@ -423,14 +414,6 @@ void AlignLine(TLine& line, const char16_t* text)
     }
 }
 
-bool ShowsListLabel(TLine& line, const char16_t* text)
-{
-    TPar& p = *line.Paragraph;
-    if (!p.HasListNumber())
-        return false;
-    return line.First == 0 || text[line.First - 1] == scLineBreak;
-}
-
 int32_t BorderRoom(const TBorder& b)
 {
     if (b.Style == bsNone || b.Style == BorderStyleUnset)
@@ -500,12 +483,11 @@ int32_t SpacedHeight(TLine& line, int32_t ascent, int32_t textAscent, int32_t de
 
 }
 
-int32_t RowCandidateHeight(TLine& line, const char16_t* text, int32_t ascent, int32_t textAscent, int32_t descent,
+int32_t RowCandidateHeight(TLine& line, int32_t ascent, int32_t textAscent, int32_t descent,
                            bool endsPar)
 {
     TPar& p = *line.Paragraph;
-    if (!ViewOf(*p.Doc).Measuring && ShowsListLabel(line, text) && p.LabelPar->Lines &&
-        p.LabelPar->Lines->Count() > 0) {
+    if (!ViewOf(*p.Doc).Measuring && LineShowsListLabel(line)) {
         const TLine* l0 = p.LabelPar->Lines->Obj<TLine>(0);
         ascent = std::max<int32_t>(ascent, l0->Ascent);
         textAscent = std::max<int32_t>(textAscent, l0->TextAscent);
@@ -528,8 +510,7 @@ void FinishLine(TLine& line, const char16_t* text)
     } else {
         if (line.Count > 0)
             AlignLine(line, text);
-        if (!ViewOf(doc).Measuring && ShowsListLabel(line, text) && p.LabelPar->Lines &&
-            p.LabelPar->Lines->Count() > 0) {
+        if (!ViewOf(doc).Measuring && LineShowsListLabel(line)) {
             const TLine* l0 = p.LabelPar->Lines->Obj<TLine>(0);
             line.Ascent = std::max(line.Ascent, l0->Ascent);
             line.TextAscent = std::max(line.TextAscent, l0->TextAscent);

@@ -186,7 +186,7 @@ bool FitInRow(TBuild& b, bool withItem, int32_t end, int32_t ascent, int32_t des
     }
     const bool endsPar = l.First + l.Count + (withItem ? 1 : 0) >= b.P->Length - 1;
     if (b.HeightsChanged || (endsPar && GetParAttr(b.P->Format, ppBorders) > 0)) {
-        const int32_t h = RowCandidateHeight(l, b.Text, std::max<int32_t>(l.Ascent, ascent),
+        const int32_t h = RowCandidateHeight(l, std::max<int32_t>(l.Ascent, ascent),
                                              std::max<int32_t>(l.TextAscent, textAscent),
                                              std::max<int32_t>(l.Descent, descent), endsPar);
         w.RowHeight = std::max(w.RowHeight, h);

@@ -38,7 +38,7 @@ int32_t HorizontalRuleHeight(int32_t heightHR);
 bool IsLastOfStory(TPar& par);
 // The height in twips a line with these metrics would take (space above
 // included, the bottom border when it ends the paragraph): a wrap row's height.
-int32_t RowCandidateHeight(TLine& line, const char16_t* text, int32_t ascent, int32_t textAscent, int32_t descent,
+int32_t RowCandidateHeight(TLine& line, int32_t ascent, int32_t textAscent, int32_t descent,
                            bool endsPar);
 
 // ---- wrap rows ----

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document/Doc.h"
+#include "document/Numbering.h"
 #include "formats/native/DocIO.h"
 #include "formats/native/RTFReader.h"
 #include "foundation/CharClasses.h"
@@ -43,6 +44,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "docrender: cannot open %s\n", argv[1]);
         rc = 1;
     } else {
+        // A document without a window is not renumbered when opened.
+        RenumberLists(*doc);
         SetZoom(*doc, 100);
         PaginateAll(*doc);
         const int32_t count = PageCount(*doc);

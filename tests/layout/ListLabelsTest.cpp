@@ -1,0 +1,190 @@
+#include "tests/layout/LayoutTestSupport.h"
+
+#include "document/Lists.h"
+#include "document/Numbering.h"
+#include "layout/ListLabels.h"
+
+using namespace layouttest;
+
+namespace {
+
+// Owner indents: left 720, first line -360 (the label starts at 360 twips
+// and its tab goes to the hanging indent at 720).
+class ListLabelsTest : public LayoutFixture {
+protected:
+    void SetUp() override
+    {
+        LayoutFixture::SetUp();
+        savedNumbering = NumberingServices;
+        InstallListLabelServices();
+        list = NewAutoList();
+        doc->Lists->Add(list);
+        list->Levels[0].LevelText = std::u16string(1, char16_t(0)) + u".";
+    }
+    void TearDown() override
+    {
+        NumberingServices = savedNumbering;
+        LayoutFixture::TearDown();
+    }
+    TPar* Item(int32_t left = 720, int32_t first = -360)
+    {
+        TPar* p = AddPar({u"aaaa bbbb cccc", Mark});
+        p->Format = DefaultParFormat;
+        SetParAttr(p->Format, ppList, list->Handle);
+        SetParAttr(p->Format, ppListLevel, 0);
+        SetParAttr(p->Format, ppLeftIndent, left);
+        SetParAttr(p->Format, ppFirstIndent, first);
+        return p;
+    }
+    // Renumbers and breaks the owner at a width of ten characters.
+    TLine& LayOut(TPar* p)
+    {
+        RenumberLists(*doc, true);
+        ResetLines(*p, true, 10 * CharTwips + 720);
+        return L(p, 0);
+    }
+    TLine& Label(TPar* p) { return *p->LabelPar->Lines->Obj<TLine>(0); }
+    // Where the painter puts the label's number: the label ends where the
+    // owner's text starts.
+    int32_t NumberStart(TPar* p)
+    {
+        TLine& l = Label(p);
+        return L(p, 0).Pos(0) - (l.Pos(l.Count) - l.Pos(0));
+    }
+    int32_t NumberEnd(TPar* p, int32_t numberChars)
+    {
+        TLine& l = Label(p);
+        return L(p, 0).Pos(0) - (l.Pos(l.Count) - l.Pos(numberChars));
+    }
+
+    TAutoList* list = nullptr;
+    TNumberingServices savedNumbering;
+};
+
+struct LabelCase {
+    const char* name;
+    int32_t style;       // number style (23 bullet)
+    const char16_t* levelText;
+    uint8_t alignment;
+    uint8_t follow;
+    int32_t numberChars; // characters of the number on the label's line
+    int32_t textStart;   // owner's first text x, layout pixels
+    int32_t numberStart;
+    int32_t offset;      // the label's shift
+};
+
+TEST_F(ListLabelsTest, LabelsTakeTheirRoomInFrontOfTheFirstLine)
+{
+    const int32_t x0 = Lp(360), indent = Lp(720);
+    const LabelCase cases[] = {
+        {"decimal, tab to the hanging indent", nsDecimal, nullptr, paLeft, lfTab, 2, indent, x0, 0},
+        {"bullet, tab to the hanging indent", 23, u"\x2022", paLeft, lfTab, 1, indent, x0, 0},
+        {"right-aligned number ends at the indent, tab from there", nsDecimal, nullptr, paRight, lfTab, 2, indent,
+         x0 - 2 * CharLp, 2 * CharLp},
+        {"centred number straddles the indent", nsDecimal, nullptr, paCenter, lfTab, 2, indent, x0 - CharLp, CharLp},
+        {"space follows the number", nsDecimal, nullptr, paLeft, lfSpace, 2, x0 + 3 * CharLp, x0, 0},
+        {"right-aligned, space", nsDecimal, nullptr, paRight, lfSpace, 2, x0 + CharLp, x0 - 2 * CharLp, 2 * CharLp},
+        {"nothing follows", nsDecimal, nullptr, paLeft, lfNothing, 2, x0 + 2 * CharLp, x0, 0},
+        {"right-aligned, nothing: text at the indent", nsDecimal, nullptr, paRight, lfNothing, 2, x0, x0 - 2 * CharLp,
+         2 * CharLp},
+        {"centred, space", nsDecimal, nullptr, paCenter, lfSpace, 2, x0 + 2 * CharLp, x0 - CharLp, CharLp},
+    };
+    for (const LabelCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TListLevel& lv = list->Levels[0];
+        lv.NumberStyle = c.style;
+        lv.LevelText = c.levelText ? std::u16string(c.levelText) : std::u16string(1, char16_t(0)) + u".";
+        lv.Alignment = c.alignment;
+        lv.Follow = c.follow;
+        TPar* p = Item();
+        TLine& first = LayOut(p);
+        ASSERT_TRUE(p->LabelPar && p->LabelPar->Lines && LineCount(*p->LabelPar) == 1);
+        EXPECT_EQ(first.Pos(0), c.textStart);
+        EXPECT_EQ(NumberStart(p), c.numberStart);
+        EXPECT_EQ(NumberEnd(p, c.numberChars) - NumberStart(p), c.numberChars * CharLp);
+        EXPECT_EQ(p->LabelPar->LabelOffset, c.offset);
+        // The following lines start at the left indent, without the label.
+        ASSERT_GT(LineCount(*p), 1);
+        EXPECT_EQ(L(p, 1).Pos(0), indent);
+        doc->Paragraphs->Delete(doc->Paragraphs->Count() - 1);
+        doc->StorySize[stMain] = doc->Paragraphs->Count();
+        delete p;
+    }
+}
+
+TEST_F(ListLabelsTest, TabFollowerWithoutHangingIndentGoesToTheNextStop)
+{
+    TPar* p = Item(0, 0);
+    TLine& first = LayOut(p);
+    // "1." ends at 240 twips; the next default stop is 720.
+    EXPECT_EQ(first.Pos(0), Lp(720));
+    EXPECT_EQ(NumberStart(p), 0);
+}
+
+TEST_F(ListLabelsTest, TheLabelsFontSetsItsWidthAndTheFirstLinesAscent)
+{
+    list->Levels[0].NumberFormat[cpSize] = 48; // 24 points: characters twice as wide
+    list->Levels[0].Follow = lfSpace;
+    TPar* p = Item();
+    TLine& first = LayOut(p);
+    // The follow space keeps the number's size: the label is three wide characters.
+    EXPECT_EQ(first.Pos(0), Lp(360) + 6 * CharLp);
+    EXPECT_EQ(first.Ascent, 384);
+    EXPECT_EQ(first.Height, 420); // the label raises the ascent, not the descent
+    EXPECT_EQ(L(p, 1).Ascent, 192);
+    EXPECT_EQ(L(p, 1).Height, 240);
+}
+
+TEST_F(ListLabelsTest, AnEmptyNumberKeepsItsTabAndAClearedLabelTakesNoRoom)
+{
+    list->Levels[0].LevelText.clear();
+    TPar* p = Item();
+    TLine& first = LayOut(p);
+    ASSERT_EQ(p->LabelPar->Length, 1);
+    EXPECT_EQ(first.Pos(0), Lp(720));
+
+    // Leaving the list clears the label; the line starts at the first-line indent.
+    SetParAttr(p->Format, ppList, 0);
+    TLine& again = LayOut(p);
+    EXPECT_EQ(p->LabelPar->Length, 0);
+    EXPECT_EQ(again.Pos(0), Lp(360));
+}
+
+TEST_F(ListLabelsTest, PictureBulletsAreScaledFromTheirShapesHeight)
+{
+    LineServices.InlineObject = [](int32_t handle, TInlineObjectInfo& info) {
+        if (handle != 77)
+            return false;
+        info = TInlineObjectInfo{};
+        info.NaturalWidth = info.NaturalHeight = 480; // 32 pixels
+        return true;
+    };
+    list->Levels[0].NumberStyle = 23;
+    list->Levels[0].PictureBullet = 77;
+    list->Levels[0].Follow = lfSpace;
+    TPar* p = Item();
+    TLine& first = LayOut(p);
+    // 85 % of 16 pixels (12 points) over 32.
+    EXPECT_EQ(p->LabelPar->PictureScale, 42);
+    TLine& label = Label(p);
+    ASSERT_EQ(label.Count, 2);
+    EXPECT_NEAR(label.Pos(1) - label.Pos(0), Lp(480) * 42 / 100, 1);
+    EXPECT_EQ(first.Pos(0), Lp(360) + label.Pos(2) - label.Pos(0));
+}
+
+TEST_F(ListLabelsTest, ALineAfterALineBreakShowsTheLabelAgain)
+{
+    TPar* p = AddPar({u"ab", C{icSpecial, scLineBreak}, u"cd", Mark});
+    p->Format = DefaultParFormat;
+    SetParAttr(p->Format, ppList, list->Handle);
+    SetParAttr(p->Format, ppLeftIndent, 720);
+    SetParAttr(p->Format, ppFirstIndent, -360);
+    LayOut(p);
+    ASSERT_EQ(LineCount(*p), 2);
+    EXPECT_TRUE(LineShowsListLabel(L(p, 0)));
+    EXPECT_TRUE(LineShowsListLabel(L(p, 1)));
+    // The second line starts at the left indent plus the label's room.
+    EXPECT_EQ(L(p, 1).Pos(0), Lp(720) + Lp(720) - Lp(360));
+}
+
+}
