@@ -166,9 +166,34 @@ bool IsRangeOnScreen(TDoc& doc, const TDocRange& range)
     return false;
 }
 
+bool IsShapeOnScreen(TDoc& doc, int32_t shape)
+{
+    const TShape* s = ShapeOfHandle(shape);
+    return s && s->IsFloating() && s->Page && Meets(ShapeViewRect(doc, *s), Window(doc));
+}
+
+void EnsureParagraphPlaced(TDoc& doc, int32_t par)
+{
+    // Pages are laid out in growing batches until the paragraph has its place.
+    const TDocView& v = ViewOf(doc);
+    for (int32_t k = 1; par >= 0 && par < doc.ParCount() && !IsParagraphPlaced(doc, par); k *= 2) {
+        if (doc.Flag(dfNoPagination) || v.PaginatedToEnd)
+            break;
+        const int32_t n = PageCount(doc);
+        Paginate(doc, n, n + 2 * k);
+        if (PageCount(doc) == n && !IsParagraphPlaced(doc, par))
+            break;
+    }
+}
+
 void InstallScrollSelectedServices()
 {
     SelectionServices.IsRangeOnScreen = IsRangeOnScreen;
+    SelectionServices.IsShapeOnScreen = IsShapeOnScreen;
+    SelectionServices.Paginate = PaginateAll;
+    SelectionServices.EnsureLaidOut = EnsureParagraphPlaced;
+    SelectionServices.RepaintAll = Repaint;
+    SelectionServices.RepaintFragment = [](TDoc& doc, const TCompoundFragment& f) { PaintView(doc, nullptr, &f); };
 }
 
 TScrollServices ScrollServices;

@@ -40,7 +40,12 @@ struct TScrollServices {
 };
 extern TScrollServices ScrollServices;
 
-// Gives the selection model the answer of IsRangeOnScreen.
+// A selected floating shape's rectangle meets the window.
+bool IsShapeOnScreen(TDoc& doc, int32_t shape);
+// Lays out pages until the paragraph has its place (or pagination ends).
+void EnsureParagraphPlaced(TDoc& doc, int32_t par);
+// Gives the selection model layout's answers: visibility, pagination,
+// repainting.
 void InstallScrollSelectedServices();
 // Scrolls to the next selected range or floating shape below the visible part.
 void ScrollToNextSelected(TDoc& doc);

@@ -3,6 +3,7 @@
 #include "document/Fragment.h"
 #include "document/Par.h"
 #include "document/Selection.h"
+#include "layout/Box.h"
 #include "layout/Pages.h"
 #include "layout/PaintDocView.h"
 #include "layout/PaintFont.h"
@@ -115,6 +116,15 @@ TEST_F(ScrollSelectedTest, TheSelectionModelAsksLayoutWhetherRangesAreOnScreen)
     ViewOf(*doc).PaginatedToEnd = 0;
     EXPECT_TRUE(IsRangeOnScreen(*doc, Range(3, 0, 3, 1)));
     EXPECT_LE(PageCount(*doc), GetLastVisiblePage(*doc) + 2);
+    // The furthest range end is laid out before the answer; only pages up to it.
+    EXPECT_FALSE(IsParagraphPlaced(*doc, 150));
+    EnsureParagraphPlaced(*doc, 150);
+    EXPECT_TRUE(IsParagraphPlaced(*doc, 150));
+    EXPECT_LT(PageCount(*doc), 4 + 3);
+    SelectionOf(*doc).SetSingleRange(150, 0, 150, 1);
+    EXPECT_TRUE(IsSelectionOutOfView(*doc));
+    SelectionOf(*doc).InsertRange(0, Range(3, 0, 3, 1));
+    EXPECT_FALSE(IsSelectionOutOfView(*doc));
 }
 
 TEST_F(ScrollSelectedTest, ToolbarAllowanceAndSpotlightKeepingItsBand)
