@@ -14,6 +14,7 @@
 #include "layout/LineDeps.h"
 #include "layout/Pages.h"
 #include "layout/Paginate.h"
+#include "layout/PaintDocView.h"
 #include "document/Fragment.h"
 #include "platform/WinBase.h"
 
@@ -522,6 +523,9 @@ void ScrollTo(TDoc& doc, TIntPoint origin)
         } else {
             const bool whole = (dx != 0 && dy != 0) || IsSpotlightActive(doc) || v.Split ||
                                std::abs(dx) > v.ClientSize.X * 17 / 20 || std::abs(dy) > v.ClientSize.Y * 17 / 20;
+            // Moved window contents would carry the animated letter along.
+            if (!whole && ViewPaintServices.StopTypingAnimation)
+                ViewPaintServices.StopTypingAnimation(doc);
             v.ScrollOrigin = origin;
             if (whole) {
                 if (ViewWindowHooks.Repaint)

@@ -73,6 +73,18 @@ TEST_F(TypingAnimationTest, StatesFromArmingToTheEndOfTheNextOperation)
     TypeChar(u'w');
     EXPECT_EQ(TypingAnimationState(*doc), 0);
     EXPECT_EQ(Text(0), u"axyzwb");
+    // Scrolling the window contents ends a running animation too.
+    ArmTypingAnimation(*doc, u'v');
+    TypeChar(u'v');
+    PaintRecords(0);
+    StepTypingAnimation(*doc);
+    ASSERT_EQ(TypingAnimationState(*doc), 4);
+    TDocView& v = ViewOf(*doc);
+    v.ClientSize = TIntPoint{500, 500};
+    v.ViewExtent = TIntPoint{500, 5000};
+    ScrollTo(*doc, TIntPoint{0, 40});
+    EXPECT_EQ(v.ScrollOrigin.Y, 40);
+    EXPECT_EQ(TypingAnimationState(*doc), 0);
 }
 
 TEST_F(TypingAnimationTest, ElevenFramesThenTheAnimationEnds)
