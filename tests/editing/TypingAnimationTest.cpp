@@ -37,6 +37,13 @@ protected:
         e.Grown = RECT{76, -16, 196, 470};
         e.State = 3;
     }
+    // A character typed with the animation armed, then met by the painter.
+    void TypeAnimated(char16_t c, int32_t fontHandle = 0)
+    {
+        ArmTypingAnimation(*doc, c);
+        TypeChar(c);
+        PaintRecords(fontHandle);
+    }
     void Due() { EditStateOf(*doc).AnimationFrameTime = GetTickCount() - 100; }
 };
 
@@ -58,9 +65,7 @@ TEST_F(TypingAnimationTest, StatesFromArmingToTheEndOfTheNextOperation)
     SettleTypingAnimation(*doc);
     EXPECT_EQ(TypingAnimationState(*doc), 0);
 
-    ArmTypingAnimation(*doc, u'y');
-    TypeChar(u'y');
-    PaintRecords(0);
+    TypeAnimated(u'y');
     // Ready to draw survives a new operation; frames do not.
     TypeChar(u'z');
     EXPECT_EQ(TypingAnimationState(*doc), 3);
@@ -74,9 +79,7 @@ TEST_F(TypingAnimationTest, StatesFromArmingToTheEndOfTheNextOperation)
     EXPECT_EQ(TypingAnimationState(*doc), 0);
     EXPECT_EQ(Text(0), u"axyzwb");
     // Scrolling the window contents ends a running animation too.
-    ArmTypingAnimation(*doc, u'v');
-    TypeChar(u'v');
-    PaintRecords(0);
+    TypeAnimated(u'v');
     StepTypingAnimation(*doc);
     ASSERT_EQ(TypingAnimationState(*doc), 4);
     TDocView& v = ViewOf(*doc);
@@ -91,9 +94,7 @@ TEST_F(TypingAnimationTest, ElevenFramesThenTheAnimationEnds)
 {
     Build({u"ab"});
     SetCaret(0, 1);
-    ArmTypingAnimation(*doc, u'x');
-    TypeChar(u'x');
-    PaintRecords(0);
+    TypeAnimated(u'x');
     int frames = 0;
     for (int i = 0; i < 20 && TypingAnimationState(*doc) != 0; ++i) {
         Due();
@@ -109,9 +110,7 @@ TEST_F(TypingAnimationTest, OneDocumentAnimatesAtATime)
 {
     Build({u"ab"});
     SetCaret(0, 1);
-    ArmTypingAnimation(*doc, u'x');
-    TypeChar(u'x');
-    PaintRecords(0);
+    TypeAnimated(u'x');
     StepTypingAnimation(*doc);
     ASSERT_EQ(TypingAnimationState(*doc), 4);
 
@@ -130,9 +129,7 @@ TEST_F(TypingAnimationTest, OneDocumentAnimatesAtATime)
     EXPECT_EQ(TypingAnimationState(*doc), 0);
     // A document freed while it animates leaves nothing behind for the next one.
     delete other;
-    ArmTypingAnimation(*doc, u'x');
-    TypeChar(u'x');
-    PaintRecords(0);
+    TypeAnimated(u'x');
     StepTypingAnimation(*doc);
     EXPECT_EQ(TypingAnimationState(*doc), 4);
 }
@@ -146,9 +143,7 @@ TEST_F(TypingAnimationTest, FramesDrawTheCharacterLargeAndShrinking)
         ASSERT_NE(times, 0);
         Build({u"aMb"});
         SetCaret(0, 1);
-        ArmTypingAnimation(*doc, u'M');
-        TypeChar(u'M');
-        PaintRecords(times);
+        TypeAnimated(u'M', times);
         ViewOf(*doc).ClientSize = TIntPoint{600, 600};
         const COLORREF white = 0xFFFFFF;
         ServiceBitmap->FillRect(RECT{0, 0, 600, 600}, white);
