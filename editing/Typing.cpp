@@ -237,7 +237,11 @@ void BeginMultiSelectionOvertype(TDoc& doc)
 
 void EndMultiSelectionOvertype(TDoc& doc)
 {
+    if (!doc.Flag(dfMultiOvertype))
+        return;
     doc.SetFlag(dfMultiOvertype, false);
+    if (SelectionServices.ScheduleUpdate)
+        SelectionServices.ScheduleUpdate(doc, 0);
 }
 
 void SetFastNavigationMarks(TDoc& doc, std::vector<TField*>& marks)

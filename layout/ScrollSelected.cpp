@@ -172,7 +172,7 @@ bool IsShapeOnScreen(TDoc& doc, int32_t shape)
     return s && s->IsFloating() && s->Page && Meets(ShapeViewRect(doc, *s), Window(doc));
 }
 
-void EnsureParagraphPlaced(TDoc& doc, int32_t par)
+void EnsureParagraphLaidOut(TDoc& doc, int32_t par)
 {
     // Pages are laid out in growing batches until the paragraph has its place.
     const TDocView& v = ViewOf(doc);
@@ -191,7 +191,7 @@ void InstallScrollSelectedServices()
     SelectionServices.IsRangeOnScreen = IsRangeOnScreen;
     SelectionServices.IsShapeOnScreen = IsShapeOnScreen;
     SelectionServices.Paginate = PaginateAll;
-    SelectionServices.EnsureLaidOut = EnsureParagraphPlaced;
+    SelectionServices.EnsureLaidOut = EnsureParagraphLaidOut;
     SelectionServices.RepaintAll = Repaint;
     SelectionServices.RepaintFragment = [](TDoc& doc, const TCompoundFragment& f) { PaintView(doc, nullptr, &f); };
 }

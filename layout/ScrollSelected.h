@@ -43,7 +43,7 @@ extern TScrollServices ScrollServices;
 // A selected floating shape's rectangle meets the window.
 bool IsShapeOnScreen(TDoc& doc, int32_t shape);
 // Lays out pages until the paragraph has its place (or pagination ends).
-void EnsureParagraphPlaced(TDoc& doc, int32_t par);
+void EnsureParagraphLaidOut(TDoc& doc, int32_t par);
 // Gives the selection model layout's answers: visibility, pagination,
 // repainting.
 void InstallScrollSelectedServices();

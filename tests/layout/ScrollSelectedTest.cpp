@@ -118,7 +118,7 @@ TEST_F(ScrollSelectedTest, TheSelectionModelAsksLayoutWhetherRangesAreOnScreen)
     EXPECT_LE(PageCount(*doc), GetLastVisiblePage(*doc) + 2);
     // The furthest range end is laid out before the answer; only pages up to it.
     EXPECT_FALSE(IsParagraphPlaced(*doc, 150));
-    EnsureParagraphPlaced(*doc, 150);
+    EnsureParagraphLaidOut(*doc, 150);
     EXPECT_TRUE(IsParagraphPlaced(*doc, 150));
     EXPECT_LT(PageCount(*doc), 4 + 3);
     SelectionOf(*doc).SetSingleRange(150, 0, 150, 1);
