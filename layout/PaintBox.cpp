@@ -281,7 +281,10 @@ void PaintCellBorders(TTableBox& table, HDC dc, int32_t x, int32_t y)
     bool dimmed = false;
     if (screen && table.FirstParagraph >= 0 && table.FirstParagraph < doc.ParCount())
         dimmed = Dimmed(doc, *doc.Par(table.FirstParagraph));
-    TBorderLines lines;
+    // The buffer is kept from paint to paint.
+    TBorderLines& lines = SharedBorderLines();
+    lines.Clear();
+    lines.Reserve(table.Count());
     for (int i = 0; i < table.Count(); ++i) {
         TBox* child = table.Child(i);
         if (!child || child->Kind != bkCell || (child->Flags & (bfMergedAway | bfRowEnd)))

@@ -111,10 +111,55 @@ void BlendHighlight(uint32_t* bits, int32_t stride, const RECT& r, COLORREF colo
 
 // ---- table cell borders -------------------------------------------------------------------------
 
+TBorderLines& SharedBorderLines()
+{
+    static TBorderLines lines;
+    return lines;
+}
+
+void TBorderLines::Reserve(int32_t cells)
+{
+    constexpr size_t MinPieces = 256 * 1024 / 48;
+    const size_t wanted = std::max(MinPieces, size_t(std::max(cells, 0)) * 8);
+    if (FPieces.capacity() >= wanted)
+        return;
+    size_t grown = std::max(FPieces.capacity(), MinPieces);
+    while (grown < wanted)
+        grown *= 2;
+    FPieces.reserve(grown);
+}
+
 void TBorderLines::Clear()
 {
+    FPieces.clear();
+    FFree.clear();
     FVertical.clear();
     FHorizontal.clear();
+}
+
+int32_t TBorderLines::NewPiece(const TPiece& p)
+{
+    if (!FFree.empty()) {
+        const int32_t i = FFree.back();
+        FFree.pop_back();
+        FPieces[size_t(i)] = p;
+        return i;
+    }
+    if (FPieces.size() == FPieces.capacity())
+        FPieces.reserve(std::max<size_t>(FPieces.capacity() * 2, 256 * 1024 / 48));
+    FPieces.push_back(p);
+    return int32_t(FPieces.size() - 1);
+}
+
+std::vector<std::pair<int32_t, std::vector<TBorderLines::TPiece>>> TBorderLines::Lines(bool vertical) const
+{
+    std::vector<std::pair<int32_t, std::vector<TPiece>>> out;
+    for (const TLineHead& h : vertical ? FVertical : FHorizontal) {
+        out.push_back({h.Line, {}});
+        for (int32_t i = h.First; i >= 0; i = FPieces[size_t(i)].Next)
+            out.back().second.push_back(FPieces[size_t(i)]);
+    }
+    return out;
 }
 
 void TBorderLines::Add(bool vertical, int32_t line, int32_t from, int32_t to, const TBorder& border, bool gridline,
@@ -124,19 +169,23 @@ void TBorderLines::Add(bool vertical, int32_t line, int32_t from, int32_t to, co
     to += extendTo;
     if (to <= from)
         return;
-    auto& lines = vertical ? FVertical : FHorizontal;
-    auto it = std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.first == line; });
-    if (it == lines.end()) {
-        lines.push_back({line, {}});
-        it = lines.end() - 1;
+    auto& heads = vertical ? FVertical : FHorizontal;
+    auto it = std::lower_bound(heads.begin(), heads.end(), line,
+                               [](const TLineHead& h, int32_t l) { return h.Line < l; });
+    if (it == heads.end() || it->Line != line)
+        it = heads.insert(it, TLineHead{line, -1});
+    // The line's pieces in order, their slots given back.
+    FScratch.clear();
+    for (int32_t i = it->First; i >= 0; i = FPieces[size_t(i)].Next) {
+        FScratch.push_back(FPieces[size_t(i)]);
+        FFree.push_back(i);
     }
-    std::vector<TPiece>& pieces = it->second;
     auto stronger = [&](const TPiece& p) {
         if (p.Gridline != gridline)
-            return gridline ? false : true; // a real border beats a gridline
+            return !gridline; // a real border beats a gridline
         return CompareBorders(border, p.Border) > 0;
     };
-    std::vector<TPiece> out;
+    FOut.clear();
     int32_t cur = from;
     TPiece fresh;
     fresh.Border = border;
@@ -146,12 +195,12 @@ void TBorderLines::Add(bool vertical, int32_t line, int32_t from, int32_t to, co
             TPiece p = like;
             p.From = a;
             p.To = b;
-            out.push_back(p);
+            FOut.push_back(p);
         }
     };
-    for (const TPiece& p : pieces) {
+    for (const TPiece& p : FScratch) {
         if (p.To <= from || p.From >= to) {
-            out.push_back(p);
+            FOut.push_back(p);
             continue;
         }
         piece(cur, std::max(cur, p.From), fresh);
@@ -162,40 +211,43 @@ void TBorderLines::Add(bool vertical, int32_t line, int32_t from, int32_t to, co
         cur = std::max(cur, b);
     }
     piece(cur, to, fresh);
-    std::sort(out.begin(), out.end(), [](const TPiece& a, const TPiece& b) { return a.From < b.From; });
+    std::sort(FOut.begin(), FOut.end(), [](const TPiece& a, const TPiece& b) { return a.From < b.From; });
     // Neighbours that rank equal become one piece.
-    pieces.clear();
-    for (const TPiece& p : out) {
-        if (!pieces.empty() && pieces.back().To == p.From && pieces.back().Gridline == p.Gridline &&
-            CompareBorders(pieces.back().Border, p.Border) == 0 && pieces.back().Border.Color == p.Border.Color)
-            pieces.back().To = p.To;
+    FScratch.clear();
+    for (const TPiece& p : FOut) {
+        if (!FScratch.empty() && FScratch.back().To == p.From && FScratch.back().Gridline == p.Gridline &&
+            CompareBorders(FScratch.back().Border, p.Border) == 0 && FScratch.back().Border.Color == p.Border.Color)
+            FScratch.back().To = p.To;
         else
-            pieces.push_back(p);
+            FScratch.push_back(p);
     }
+    const size_t headIndex = size_t(it - heads.begin());
+    int32_t next = -1;
+    for (size_t k = FScratch.size(); k-- > 0;) {
+        TPiece p = FScratch[k];
+        p.Next = next;
+        next = NewPiece(p);
+    }
+    heads[headIndex].First = next;
 }
 
-void TBorderLines::Draw(HDC dc, const TDrawStyle& style, int32_t (*pixelWidth)(const TBorder&)) const
+void TBorderLines::Draw(HDC dc, const TDrawStyle& style, int32_t (*pixelWidth)(const TBorder&))
 {
-    struct TItem {
-        bool Vertical;
-        int32_t Line;
-        const TPiece* Piece;
-    };
-    std::vector<TItem> items;
-    for (const auto& [line, pieces] : FVertical)
-        for (const TPiece& p : pieces)
-            items.push_back({true, line, &p});
-    for (const auto& [line, pieces] : FHorizontal)
-        for (const TPiece& p : pieces)
-            items.push_back({false, line, &p});
-    std::stable_sort(items.begin(), items.end(), [](const TItem& a, const TItem& b) {
-        if (a.Piece->Gridline != b.Piece->Gridline)
-            return a.Piece->Gridline;
-        return CompareBorders(a.Piece->Border, b.Piece->Border) < 0;
+    FItems.clear();
+    for (int k = 0; k < 2; ++k)
+        for (const TLineHead& h : k == 0 ? FVertical : FHorizontal)
+            for (int32_t i = h.First; i >= 0; i = FPieces[size_t(i)].Next)
+                FItems.push_back({k == 0, h.Line, i});
+    std::stable_sort(FItems.begin(), FItems.end(), [&](const TItem& a, const TItem& b) {
+        const TPiece& pa = FPieces[size_t(a.Piece)];
+        const TPiece& pb = FPieces[size_t(b.Piece)];
+        if (pa.Gridline != pb.Gridline)
+            return pa.Gridline;
+        return CompareBorders(pa.Border, pb.Border) < 0;
     });
     const RECT& in = style.Inside;
-    for (const TItem& it : items) {
-        const TPiece& p = *it.Piece;
+    for (const TItem& it : FItems) {
+        const TPiece& p = FPieces[size_t(it.Piece)];
         const bool undefined = p.Border.Style == BorderStyleUnset && !p.Gridline;
         if (undefined && !style.Output)
             continue;

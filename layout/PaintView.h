@@ -66,19 +66,27 @@ void BlendHighlight(uint32_t* bits, int32_t stride, const RECT& r, COLORREF colo
 
 // ---- table cell borders ----
 // Border pieces on the lines of a table: where two cells' borders share a
-// stretch of a line, the one CompareBorders ranks higher wins it.
+// stretch of a line, the one CompareBorders ranks higher wins it. The pieces
+// live in one scratch buffer that is kept between paints and doubles when a
+// table needs more.
 class TBorderLines {
 public:
     struct TPiece {
         int32_t From = 0, To = 0; // along the line, pixels, end exclusive
         TBorder Border{};
         bool Gridline = false;
+        int32_t Next = -1;        // the next piece of the same line, in order
     };
+    // Room for the borders of `cells` cells: 8 pieces a cell, at least 256 KB.
+    void Reserve(int32_t cells);
+    // Pieces the buffer holds without growing.
+    size_t Capacity() const { return FPieces.capacity(); }
     // Adds a border on the vertical line x (or horizontal line y) over
     // from..to, each end extended by half the width of the perpendicular
     // border there.
     void Add(bool vertical, int32_t line, int32_t from, int32_t to, const TBorder& border, bool gridline = false,
              int32_t extendFrom = 0, int32_t extendTo = 0);
+    // Empties the lists; the buffer stays.
     void Clear();
     struct TDrawStyle {
         bool Output = false;       // printing or an output image
@@ -90,21 +98,35 @@ public:
     // Draws weaker borders first; widths in pixels come from pixelWidth(border).
     // Gridlines are dashed grey on the screen and dotted in output; undefined
     // borders show only in output, as a soft grey band.
-    void Draw(HDC dc, const TDrawStyle& style, int32_t (*pixelWidth)(const TBorder&)) const;
-    void Draw(HDC dc, COLORREF autoColor, int32_t (*pixelWidth)(const TBorder&)) const
+    void Draw(HDC dc, const TDrawStyle& style, int32_t (*pixelWidth)(const TBorder&));
+    void Draw(HDC dc, COLORREF autoColor, int32_t (*pixelWidth)(const TBorder&))
     {
         TDrawStyle style;
         style.AutoColor = autoColor;
         Draw(dc, style, pixelWidth);
     }
-    const std::vector<std::pair<int32_t, std::vector<TPiece>>>& Lines(bool vertical) const
-    {
-        return vertical ? FVertical : FHorizontal;
-    }
+    // The lines in ascending order with their pieces (a copy, for inspection).
+    std::vector<std::pair<int32_t, std::vector<TPiece>>> Lines(bool vertical) const;
 
 private:
-    std::vector<std::pair<int32_t, std::vector<TPiece>>> FVertical, FHorizontal;
+    struct TLineHead {
+        int32_t Line;
+        int32_t First;
+    };
+    int32_t NewPiece(const TPiece& p);
+    std::vector<TPiece> FPieces;
+    std::vector<int32_t> FFree;
+    std::vector<TLineHead> FVertical, FHorizontal; // sorted by line
+    std::vector<TPiece> FScratch, FOut;
+    struct TItem {
+        bool Vertical;
+        int32_t Line;
+        int32_t Piece;
+    };
+    std::vector<TItem> FItems;
 };
+// The buffer the box painter collects cell borders in.
+TBorderLines& SharedBorderLines();
 
 // ---- header and footer labels ----
 struct THeaderFooterLabelInput {

@@ -84,6 +84,25 @@ TEST(PaintView, SharedCellBorderShowsOnlyTheHigherRankedOne)
     ASSERT_EQ(other.Lines(true)[0].second.size(), 3u);
     EXPECT_EQ(other.Lines(true)[0].second[1].Border.Color, int32_t(0x0000FF));
     EXPECT_EQ(other.Lines(true)[0].second[1].From, 10);
+    // The buffer is kept across paints: emptied, it keeps its room (at
+    // least 256 KB of 48-byte pieces, 8 a cell) and ranks the same again.
+    other.Reserve(10);
+    const size_t room = other.Capacity();
+    EXPECT_GE(room, size_t(256 * 1024 / 48));
+    for (int line = 40; line > 0; line -= 10) // lines come in any order
+        other.Add(false, line, 0, 20, black);
+    other.Clear();
+    EXPECT_EQ(other.Capacity(), room);
+    other.Add(true, 30, 10, 40, red);
+    other.Add(true, 30, 5, 50, black);
+    other.Add(true, 10, 0, 5, black);
+    const auto again = other.Lines(true);
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[0].first, 10);
+    ASSERT_EQ(again[1].second.size(), 3u);
+    EXPECT_EQ(again[1].second[1].Border.Color, int32_t(0x0000FF));
+    other.Reserve(100000);
+    EXPECT_GE(other.Capacity(), size_t(800000));
     SelectObject(dc, old);
     DeleteObject(bmp);
     DeleteDC(dc);
