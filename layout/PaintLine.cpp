@@ -442,12 +442,8 @@ void TLinePainter::PaintHighlights()
     const uint8_t* d = Par.Content.Data() + Line.ContentOffset;
     const int32_t len = Line.ContentLength;
     auto flush = [&](int32_t end) {
-        if (end > runStart && color != ColorAuto && color != PropUndefined) {
-            COLORREF c = COLORREF(color) & 0xFFFFFF;
-            if (Dimmed)
-                c = LightenColor(c);
-            Fill(TextBandRect(Line, X, Y, runStart, end), c);
-        }
+        if (end > runStart && color != ColorAuto && color != PropUndefined)
+            FillTextBand(TextBandRect(Line, X, Y, runStart, end), COLORREF(color) & 0xFFFFFF);
         runStart = end;
     };
     for (int32_t o = 0; o < len;) {
@@ -473,6 +469,39 @@ void TLinePainter::PaintHighlights()
         }
     }
     flush(std::min(m, Line.Count));
+}
+
+bool TypingEffectRuns(TDoc& doc)
+{
+    const TTypingEffect* e = LinePaintServices.TypingEffectOf ? LinePaintServices.TypingEffectOf(doc) : nullptr;
+    return e && e->State >= 2;
+}
+
+// While the typing effect runs the highlight is laid over what the bitmap
+// holds (channel by channel, as a marker pen would), so that the effect's
+// saved background and the repainted line agree.
+void TLinePainter::FillTextBand(const RECT& band, COLORREF c)
+{
+    if (Dimmed)
+        c = LightenColor(c);
+    if (!TypingEffectRuns(Doc) || !ServiceBitmap || DC != ServiceBitmap->MemoryDC || !ServiceBitmap->Bits) {
+        Fill(band, c);
+        return;
+    }
+    RECT r = band;
+    IntersectRect(&r, &r, &ServiceBitmap->ClipRect);
+    RECT all{0, 0, ServiceBitmap->Width, ServiceBitmap->Height};
+    IntersectRect(&r, &r, &all);
+    GdiFlush();
+    const uint32_t cr = GetRValue(c), cg = GetGValue(c), cb = GetBValue(c);
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(ServiceBitmap->Bits) + size_t(y) * size_t(ServiceBitmap->Width);
+        for (int32_t x = r.left; x < r.right; ++x) {
+            const uint32_t px = row[x];
+            const uint32_t pr = px >> 16 & 0xFF, pg = px >> 8 & 0xFF, pb = px & 0xFF;
+            row[x] = (px & 0xFF000000) | (pr * cr / 255) << 16 | (pg * cg / 255) << 8 | (pb * cb / 255);
+        }
+    }
 }
 
 // A header or footer line shows selections only while its story is edited on

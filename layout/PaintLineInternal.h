@@ -15,6 +15,8 @@ class TPar;
 char16_t ToUpperChar(char16_t c);
 bool StartsParagraphText(TLine& line);
 bool HasListLabel(TLine& line);
+// The document's typing effect waits or runs (state 2 on).
+bool TypingEffectRuns(TDoc& doc);
 
 // One queued underline segment: characters [Start, End) of the line.
 struct TUnderlineSegment {
@@ -86,6 +88,7 @@ public:
     void PaintSpecial(int32_t special, int32_t m, int32_t sectionHandle);
     void PaintObject(int32_t handle, int32_t m);
     void PaintHighlights();
+    void FillTextBand(const RECT& band, COLORREF c);
     void PaintSelection();
     void PaintSelectionLayer();
     bool SelectableHere();

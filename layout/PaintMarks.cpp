@@ -194,7 +194,9 @@ void TLinePainter::DrawUnderline(const TUnderlineSegment& s, int32_t x1, int32_t
     if (IsSet(f[cpOutline]))
         shift = std::max(shift, 1);
     const int32_t y0 = s.RunTop + offset + H + shift;
-    const int32_t origin = Doc.View ? ViewOf(Doc).ScrollOrigin.X : 0;
+    // Patterns line up across runs, anchored to the document's origin;
+    // while the typing effect runs each starts at its own left end.
+    const int32_t origin = TypingEffectRuns(Doc) ? -x1 : Doc.View ? ViewOf(Doc).ScrollOrigin.X : 0;
     const int32_t dotted = std::max(2, Pct(H, 40));
     const int32_t dash = std::max(7, Pct(H, 600)), dashGap = std::max(2, Pct(H, 150));
     const int32_t longDash = std::max(18, Pct(H, 1300)), longGap = std::max(5, Pct(H, 350));

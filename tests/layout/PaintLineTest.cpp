@@ -402,3 +402,63 @@ TEST_F(PaintLineTest, TypingEffectLeavesItsCharacterOutAndRecordsItsCell)
 }
 
 }
+
+#include "foundation/ServiceBitmap.h"
+#include "layout/ViewState.h"
+
+namespace {
+
+// While the typing effect runs, highlights lie over what the bitmap holds
+// and dash patterns start at their own left end instead of the document's origin.
+TEST_F(PaintLineTest, TypingEffectBlendsHighlightsAndStartsDashesAtTheirRun)
+{
+    NEED_FONT();
+    ASSERT_NE(ServiceBitmap, nullptr);
+    GrowServiceBitmap(300, 100);
+    HDC sb = ServiceBitmap->MemoryDC;
+    ServiceBitmap->ResetClipRect();
+    const COLORREF yellow = 0x00FFFF;
+    TPar* p = Laid({C{cpFont, serif}, C{cpHighlight, int32_t(yellow)}, u"ab", Mark});
+    L(p, 0).Flags |= lfHighlight;
+    const int32_t h = GetPixelHeight(L(p, 0));
+    static TTypingEffect effect;
+    effect = TTypingEffect{};
+    LinePaintServices.TypingEffectOf = [](TDoc&) { return &effect; };
+    // A grey patch under the left edge of the highlight, then the line.
+    const RECT band = TextBandRect(L(p, 0), 10, 10, 0, 2);
+    auto paint = [&] {
+        ServiceBitmap->FillRect(RECT{0, 0, 300, 100}, White);
+        ServiceBitmap->FillRect(RECT{band.left, band.top, band.left + 2, band.bottom}, 0x808080);
+        PaintLine(L(p, 0), sb, 10, pmBackgrounds, 10);
+        GdiFlush();
+        return GetPixel(sb, band.left, (band.top + band.bottom) / 2) & 0xFFFFFF;
+    };
+    EXPECT_EQ(paint(), yellow) << "a plain fill";
+    effect.State = 3;
+    EXPECT_EQ(paint(), COLORREF(0x008080)) << "grey under yellow";
+    EXPECT_EQ(GetPixel(sb, band.left + 3, band.top + 1) & 0xFFFFFF, yellow);
+    EXPECT_LE(band.bottom - band.top, h);
+
+    // A dashed underline: anchored to the origin, its left end falls in a
+    // gap for some scroll positions; while the effect runs it never does.
+    TPar* q = Laid({C{cpFont, serif}, C{cpUnderline, ulDash}, u"mmmmmmmm", C{cpUnderline, 0}, Mark});
+    const int32_t x1 = 10 + X(q, 0, 0);
+    auto gapsAtStart = [&] {
+        int gaps = 0;
+        for (int32_t scroll = 0; scroll < 12; ++scroll) {
+            ViewOf(*doc).ScrollOrigin.X = scroll;
+            TCanvas c(300, 100);
+            PaintLine(L(q, 0), c.dc, 10, pmOverlays, 10);
+            const int row = c.InkRows(x1 + 1, 10 + X(q, 0, 8) - 1).second;
+            gaps += row >= 0 && !c.Ink(x1, row);
+        }
+        ViewOf(*doc).ScrollOrigin.X = 0;
+        return gaps;
+    };
+    effect.State = 0;
+    EXPECT_GT(gapsAtStart(), 0);
+    effect.State = 3;
+    EXPECT_EQ(gapsAtStart(), 0);
+}
+
+}
