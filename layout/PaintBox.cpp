@@ -163,9 +163,12 @@ void PaintLinesOf(TBox& box, HDC dc, int32_t x, int32_t y, uint32_t passes, cons
     const int n = box.LineCountHere();
     if (fragment) {
         // The lines the fragment touches, with up to 4 rows of neighbours on each side.
+        // Beside a drop capital (a box of its own next to the line box) every line repaints.
         bool dropCaps = false;
         for (int i = 0; i < box.Count() && !dropCaps; ++i)
             dropCaps = box.Child(i) && (box.Child(i)->Flags & bfDropCapBox);
+        for (int i = 0; box.Parent && !(box.Flags & bfDropCapBox) && i < box.Parent->Count() && !dropCaps; ++i)
+            dropCaps = box.Parent->Child(i) && (box.Parent->Child(i)->Flags & bfDropCapBox);
         std::vector<char> take(size_t(std::max(n, 0)), 0);
         for (int i = 0; i < n; ++i) {
             TLine* line = box.LineAt(i);
@@ -983,8 +986,21 @@ void PaintBox(TBox& box, HDC dc, int32_t x, int32_t y, uint32_t passes, const TC
             goto overlays;
         }
     }
-    if (box.Flags & bfLineBox)
+    if ((box.Flags & (bfLineBox | bfDropCapBox)) == (bfLineBox | bfDropCapBox) && fragment && doc.Selections[0]) {
+        // A drop capital repaints against the selection as it stands now; a
+        // copy, since the layers are swapped through the selection slot
+        // while lines paint.
+        TCompoundFragment* selection = CloneCompoundFragment(*doc.Selections[0]);
+        try {
+            PaintLinesOf(box, dc, x, y, passes, selection);
+        } catch (...) {
+            ReleaseCompoundFragment(selection);
+            throw;
+        }
+        ReleaseCompoundFragment(selection);
+    } else if (box.Flags & bfLineBox) {
         PaintLinesOf(box, dc, x, y, passes, fragment);
+    }
     if (box.Kind == bkCell && (passes & pmBackgrounds))
         PaintCellBackground(static_cast<TCellBox&>(box), dc, x, y);
     {
