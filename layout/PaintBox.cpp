@@ -455,6 +455,79 @@ void ReturnHeaderShapes(TPage& page, TBorrowedShapes& b)
 
 // ---- shapes ------------------------------------------------------------------------------------
 
+// Where the flow last placed the shapes anchored in a story.
+struct TSavedStoryShapes {
+    struct TPlace {
+        TShape* Shape;
+        RECT Rect;
+        TPage* Page;
+        TBox* CellBox;
+        int32_t AnchorLineStart;
+        uint8_t StoryKind;
+    };
+    std::vector<TPlace> Places;
+};
+
+void SaveStoryShapes(TDoc& doc, int32_t first, int32_t last, TSavedStoryShapes& out)
+{
+    for (int32_t k = first; k <= last; ++k) {
+        TPar* p = doc.Par(k);
+        if (!p || !p->AnchoredShapes)
+            continue;
+        for (int i = 0; i < p->AnchoredShapes->Count(); ++i)
+            if (TShape* s = ShapeOfHandle(int32_t(p->AnchoredShapes->Int(i))))
+                out.Places.push_back({s, s->Rect, s->Page, s->CellBox, s->AnchorLineStart, s->StoryKind});
+    }
+}
+
+void RestoreStoryShapes(const TSavedStoryShapes& saved)
+{
+    for (const auto& p : saved.Places) {
+        p.Shape->Rect = p.Rect;
+        p.Shape->Page = p.Page;
+        p.Shape->CellBox = p.CellBox;
+        p.Shape->AnchorLineStart = p.AnchorLineStart;
+        p.Shape->StoryKind = p.StoryKind;
+    }
+}
+
+// A page's shape list and saved shape rectangles, put back after a header
+// or footer was laid out on it for painting.
+class TSavedPageShapes {
+public:
+    explicit TSavedPageShapes(TPage& page) : FPage(page)
+    {
+        if (page.Shapes)
+            FShapes = page.Shapes->PooledCopy();
+        if (page.ShapeRects)
+            FRects.assign(page.ShapeRects->Data(), page.ShapeRects->Data() + page.ShapeRects->Length());
+    }
+    ~TSavedPageShapes() { Restore(); }
+    void Restore()
+    {
+        if (FDone)
+            return;
+        FDone = true;
+        if (FShapes) {
+            if (FPage.Shapes)
+                FPage.Shapes->Assign(FShapes);
+            FShapes->Release();
+            FShapes = nullptr;
+        }
+        if (FPage.ShapeRects) {
+            FPage.ShapeRects->Clear();
+            if (!FRects.empty())
+                FPage.ShapeRects->AddData(FRects.data(), int32_t(FRects.size()));
+        }
+    }
+
+private:
+    TPage& FPage;
+    TList* FShapes = nullptr;
+    std::vector<uint8_t> FRects;
+    bool FDone = false;
+};
+
 RECT ShapeRectOnPage(TPage& page, TShape& s, int index)
 {
     RECT r = s.Rect;
@@ -964,25 +1037,38 @@ void PaintBox(TBox& box, HDC dc, int32_t x, int32_t y, uint32_t passes, const TC
         TField* field = &box == pg->HeaderBox ? pg->HeaderField : &box == pg->FooterBox ? pg->FooterField : nullptr;
         TDocView& v = ViewOf(doc);
         if (field && !(field == v.EditedHeaderFooter && pg->PageIndex == v.EditedPage)) {
-            // The edited story keeps its lines on the page where it is edited.
+            // The edited story keeps its lines and its shapes' places on the
+            // page where it is edited.
+            const bool edited = field == v.EditedHeaderFooter;
             std::vector<std::unique_ptr<TParLayoutState>> states;
-            int32_t first = 0;
-            if (field == v.EditedHeaderFooter) {
+            TSavedStoryShapes shapes;
+            int32_t first = 0, last = -1;
+            if (edited) {
                 const TDocRange& r = GetFieldRange(doc, *field);
                 first = r.Start.Par;
-                for (int32_t k = r.Start.Par; k <= r.End.Par; ++k) {
+                last = std::min(r.End.Par, doc.ParCount() - 1);
+                for (int32_t k = first; k <= last; ++k) {
                     states.push_back(std::make_unique<TParLayoutState>());
                     SaveLayoutState(*doc.Par(k), *states.back());
                 }
+                SaveStoryShapes(doc, first, last, shapes);
             }
+            // Laid out for painting only: the page keeps its own record of shapes.
+            TSavedPageShapes pageShapes(*pg);
             RelayoutHeaderFooter(pg, field);
             for (int i = 0; i < box.Count(); ++i)
                 if (TBox* c = box.Child(i))
                     PaintBox(*c, dc, x + c->PixelBounds.Left, y + c->PixelBounds.Top, passes, nullptr);
             // The content is not kept per page.
             ReleaseChildBoxes(&box);
-            for (size_t k = 0; k < states.size(); ++k)
-                RestoreLayoutState(*doc.Par(first + int32_t(k)), *states[k]);
+            pageShapes.Restore();
+            if (edited) {
+                for (size_t k = 0; k < states.size(); ++k)
+                    RestoreLayoutState(*doc.Par(first + int32_t(k)), *states[k]);
+                RestoreStoryShapes(shapes);
+                // The page's field results moved markers of the edited range.
+                RefreshFieldPositions(doc, first, last);
+            }
             goto overlays;
         }
     }

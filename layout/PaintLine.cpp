@@ -17,12 +17,14 @@
 #include "document/Sections.h"
 #include "document/Shapes.h"
 #include "document/TabStops.h"
+#include "document/TableRows.h"
 #include "foundation/Colors.h"
 #include "foundation/Imaging.h"
 #include "foundation/ServiceBitmap.h"
 #include "foundation/Units.h"
 #include "layout/Box.h"
 #include "layout/Line.h"
+#include "layout/LineDeps.h"
 #include "layout/PaintBox.h"
 #include "layout/PaintFont.h"
 #include "layout/PaintLineInternal.h"
@@ -386,6 +388,19 @@ COLORREF TLinePainter::MarksColor() const
 
 // ---- backgrounds ----------------------------------------------------------------------------
 
+// The shading of the table cell the line stands in; none outside tables.
+COLORREF TLinePainter::CellShading() const
+{
+    for (TBox* b = Line.Box; b; b = b->Parent)
+        if (b->Kind == bkCell) {
+            const TTableCell* cell = static_cast<TCellBox*>(b)->Cell;
+            if (cell && cell->Shading != ColorAuto && cell->Shading != PropUndefined)
+                return COLORREF(cell->Shading) & 0xFFFFFF;
+            break;
+        }
+    return 0xFF000000;
+}
+
 RECT TextBandRect(TLine& line, int32_t x, int32_t y, int32_t a, int32_t b)
 {
     TPar& p = *line.Paragraph;
@@ -721,7 +736,7 @@ void TLinePainter::PaintObject(int32_t handle, int32_t m)
     p.Rect = RECT{left, Y + top, left + w, Y + top + h};
     if (s->IsHorizontalRule())
         p.Rect = RECT{left, Y + top, XB + Zoomed(GetCharX(Line, m + 1)), Y + top + h};
-    const bool selected = LinePaintServices.IsPictureSelected &&
+    const bool selected = LinePaintServices.IsPictureSelected && Screen && SelectableHere() &&
                           LinePaintServices.IsPictureSelected(Doc, Par.GetIndex(), Line.First + m);
     p.Flags = (selected ? uint32_t(gdSelected) : 0u) | (Dimmed ? uint32_t(gdDimmed) : 0u);
     p.Background = Background;
@@ -811,6 +826,11 @@ void TLinePainter::Walk()
             TField* f = FieldOfHandle(arg);
             if (!f)
                 continue;
+            if (f->Kind == mkNoteRef && LineServices.NoteReference) {
+                bool endnote = false;
+                if (LineServices.NoteReference(arg, endnote))
+                    NoteIsEndnote = endnote;
+            }
             if (code == icMarkStart && f->Kind == mkField && f->FieldType == ftSymbol) {
                 FlushRun();
                 SymbolPending = true;
@@ -1068,7 +1088,7 @@ void TLinePainter::Paint()
     Inset = Line.Box ? Line.Box->PixelMargins.Left : 0;
     XB = X + Inset;
     const int32_t shading = GetParAttr(Par.Format, ppShading);
-    Background = shading != PropUndefined && shading >= 0 ? COLORREF(shading) & 0xFFFFFF : 0xFF000000;
+    Background = shading != PropUndefined && shading >= 0 ? COLORREF(shading) & 0xFFFFFF : CellShading();
     Text = Par.GetText();
     UpdateZoomedWidths(Line);
     LoadFormat();
@@ -1087,8 +1107,11 @@ void TLinePainter::Paint()
     if (Mode & pmBackgrounds) {
         if (Line.Flags & lfHighlight)
             PaintHighlights();
-        const bool shadeFields = LinePaintOptions.FieldShading == 2 || (LinePaintOptions.FieldShading == 1 && ShowMarks);
-        if ((Par.Flags & pfMarkers) && (Line.Flags & lfMayShadeFields) && !label && Screen && shadeFields)
+        const bool preview = Doc.View && ViewOf(Doc).PrintPreview;
+        const bool shadeFields =
+            (LinePaintOptions.FieldShading == 2 && !preview) || (LinePaintOptions.FieldShading == 1 && ShowMarks);
+        if ((Par.Flags & pfMarkers) && (Line.Flags & lfMayShadeFields) && !label &&
+            (Screen || LinePaintOptions.PrintFieldShading) && shadeFields)
             PaintFieldShading();
         if (Screen)
             PaintSelection();

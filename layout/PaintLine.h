@@ -24,6 +24,7 @@ struct TLinePaintOptions {
     bool SpacesAsDots = false;
     bool ShowParagraphMarker = true;  // the paragraph-properties marker with marks shown
     int32_t FieldShading = 1;         // 0 never, 1 with marks shown, 2 always
+    bool PrintFieldShading = false;   // output (print, preview images) shows field shading too
     bool ColoredMarks = false;        // the colour mode defines a marks colour
     COLORREF MarksColor = 0xC08000;
     COLORREF BookmarkColor = 0x0000C0;

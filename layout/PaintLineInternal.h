@@ -67,6 +67,8 @@ public:
     int32_t RunLength = 0;
     int32_t RunTopY = 0;
     int32_t XShift = 0;
+    bool NoteIsEndnote = false;    // of the note reference last met on the line
+    static constexpr int32_t NoteSymbolFormat = 9;
     std::vector<TUnderlineSegment> Underlines;
 
     int32_t Zoomed(int32_t v) const;
@@ -95,6 +97,7 @@ public:
     bool CellSelected(const TCompoundFragment& sel);
     bool HoldsSelectedPicture();
     RECT ShadingRect();
+    COLORREF CellShading() const;
     void PaintShading();
     void PaintBorders();
     void PaintFieldShading();

@@ -6,6 +6,7 @@
 
 #include "document/Doc.h"
 #include "document/Par.h"
+#include "document/Sections.h"
 #include "document/TabStops.h"
 #include "foundation/Colors.h"
 #include "foundation/Imaging.h"
@@ -546,11 +547,26 @@ void TLinePainter::DrawNoteReference(int32_t m)
     }
     if (!(Mode & pmText))
         return;
-    int32_t x = CharX(m) + XShift;
-    for (char16_t ch : mark) {
-        SIZE sz{};
-        GetTextExtentPoint32W(DC, &ch, 1, &sz);
-        TextOutW(DC, x, top + Font.AscentShift, &ch, 1);
-        x += sz.cx;
+    // Symbol marks of several characters share the reference's cell one
+    // pixel at a time; other marks advance by their own glyphs.
+    const int32_t n = int32_t(mark.size());
+    const TSection* section = n > 1 ? SectionOfParagraph(Doc, Par.GetIndex()) : nullptr;
+    const bool share =
+        section && (NoteIsEndnote ? section->Endnotes : section->Footnotes).NumberFormat == NoteSymbolFormat;
+    const int32_t cell = CharX(m + 1) - CharX(m);
+    XShift = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const char16_t ch = mark[size_t(i)];
+        TextOutW(DC, CharX(m) + XShift, top + Font.AscentShift, &ch, 1);
+        int32_t w;
+        if (share) {
+            w = cell / n + (i < cell % n ? 1 : 0);
+        } else {
+            SIZE sz{};
+            GetTextExtentPoint32W(DC, &ch, 1, &sz);
+            w = sz.cx;
+        }
+        XShift += w;
     }
+    XShift = 0;
 }

@@ -6,14 +6,24 @@
 #include "platform/Region.h"
 #include "tests/layout/PaginateSupport.h"
 
+int32_t StartRealFonts(const char16_t* face);
+void StopRealFonts();
+
 using namespace layouttest;
 
 namespace {
 
 class PaintDropCapTest : public PaginateFixture {
 protected:
+    void SetUp() override
+    {
+        PaginateFixture::SetUp();
+        StartRealFonts(u"Liberation Serif"); // painting selects its fonts through the manager
+    }
     void TearDown() override
     {
+        ClearPages(*doc);
+        StopRealFonts();
         if (PaintSelectionRegion) {
             DeleteObject(PaintSelectionRegion);
             PaintSelectionRegion = nullptr;

@@ -434,6 +434,56 @@ TEST_F(PageOverlayTest, HeaderContentShowsOnEveryPageAndLabelsWhileEditing)
     EXPECT_EQ(CountPixels(r.DC, left, Ink), 0);
 }
 
+// The edited header, laid out again to paint another page, leaves the page
+// where it is edited its lines and its shapes' places; every page keeps its
+// own list of shapes.
+TEST_F(PageOverlayTest, PaintingAnotherPageKeepsTheEditedHeaderAndItsShapesInPlace)
+{
+    if (!serif)
+        GTEST_SKIP() << "Liberation Serif is not installed";
+    TextPars(90, u"Body text of the page.");
+    AddHeader(u"Running header");
+    const int32_t hp = doc->Paragraphs->Count() - 1;
+    TShape* s = AnchoredPicture(hp, wmNone, RECT{2880, 0, 4320, 1440}, 0x0000FF);
+    SetDocRange(hp, 0, hp, doc->Par(hp)->Length, marker->Range);
+    doc->SetFlag(dfFieldIndexStale, true);
+    SetZoom(*doc, 100);
+    Run();
+    ASSERT_GE(Pages(), 2);
+    // The story is edited on the page where the flow placed its shape last;
+    // page 0 is painted meanwhile.
+    TPage* edited = s->Page;
+    ASSERT_NE(edited, nullptr);
+    TPage* other = PageAt(*doc, 0);
+    ASSERT_NE(edited, other);
+    TDocView& v = ViewOf(*doc);
+    v.EditedHeaderFooter = marker;
+    v.EditedPage = edited->PageIndex;
+    const RECT placed = s->Rect;
+    TPar& h = *doc->Par(hp);
+    ASSERT_GT(LineCount(h), 0);
+    TLine* line = h.Lines->Obj<TLine>(0);
+    TBox* lineBox = line->Box;
+    const int32_t lineTop = line->Top;
+    const int shapesEdited = edited->Shapes->Count(), shapesOther = other->Shapes->Count();
+    for (int k = 0; k < 3; ++k) {
+        TRendered r(*doc, 0);
+        EXPECT_GT(CountPixels(r.DC, RECT{0, 0, 816, 1056}, [](COLORREF c) { return c == 0x0000FF; }), 96 * 80)
+            << "the picture shows on the other page";
+    }
+    EXPECT_EQ(s->Page, edited);
+    EXPECT_EQ(s->Rect.left, placed.left);
+    EXPECT_EQ(s->Rect.top, placed.top);
+    ASSERT_GT(LineCount(h), 0);
+    EXPECT_EQ(h.Lines->Obj<TLine>(0), line);
+    EXPECT_EQ(line->Box, lineBox);
+    EXPECT_EQ(line->Top, lineTop);
+    EXPECT_EQ(edited->Shapes->Count(), shapesEdited);
+    EXPECT_EQ(other->Shapes->Count(), shapesOther) << "painting adds no shapes to the page";
+    EXPECT_FALSE(doc->Flag(dfFieldIndexStale));
+    EXPECT_EQ(GetFieldRange(*doc, *marker).Start.Par, hp);
+}
+
 TEST_F(PageOverlayTest, MarginsAreShadedWithDarkerCornersAndBordersDashed)
 {
     if (!serif)
