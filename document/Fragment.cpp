@@ -23,13 +23,14 @@ struct TFragmentPool {
     }
 };
 
-// Measuring walks the allocator's arenas: look again only every few hundred
-// releases unless a test probe answers.
+// Measuring walks the allocator's arenas, which takes long on a large heap
+// (a keystroke releases several fragments): look again only every few
+// thousand releases; the limit is a soft one.
 bool OverMemoryLimit()
 {
     static unsigned calls = 0;
     static bool over = false;
-    if ((calls++ & 255) == 0)
+    if ((calls++ & 4095) == 0)
         over = MemoryInUse() > PoolMemoryLimit;
     return over;
 }
