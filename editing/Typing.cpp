@@ -19,6 +19,7 @@
 #include "document/Undo.h"
 #include "document/UndoText.h"
 #include "editing/Editing.h"
+#include "editing/PageFields.h"
 #include "editing/EditPositions.h"
 #include "editing/Format.h"
 #include "editing/Paragraphs.h"
@@ -354,4 +355,5 @@ void RegisterEditingOperations()
     };
     FormatRowsServices.NormalizeTable = [](TDoc& doc, int32_t par) { return NormalizeTable(doc, par); };
     RegisterFormatOperations();
+    InstallPageFieldHooks();
 }

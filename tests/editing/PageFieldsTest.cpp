@@ -1,0 +1,182 @@
+#include "editing/PageFields.h"
+
+#include "document/FieldIndex.h"
+#include "document/Fields.h"
+#include "document/Sections.h"
+#include "document/UndoText.h"
+#include "layout/Flow.h"
+#include "tests/editing/OpsFixture.h"
+#include "tests/layout/PaginateSupport.h"
+
+namespace {
+
+class PageFieldsTest : public OpsFixture {
+protected:
+    void SetUp() override
+    {
+        OpsFixture::SetUp();
+        savedHook = UpdatePageFieldsHook;
+        EnsureDefaultSection(*doc);
+        UpdateSectionRanges(*doc);
+        section = doc->Sections->Obj<TSection>(0);
+        section->FirstPage = 0;
+    }
+    void TearDown() override
+    {
+        UpdatePageFieldsHook = savedHook;
+        OpsFixture::TearDown();
+    }
+    // A field of the type over [so, eo) of paragraph 0, its result already there.
+    TField* Field(int type, int32_t so, int32_t eo, std::u16string_view instruction)
+    {
+        TField* f = NewFieldOfKind(mkField);
+        f->FieldType = uint8_t(type);
+        f->Text = instruction;
+        doc->Markers->Add(f);
+        InsertMarkerCode(*doc, 0, so, 0, icMarkStart, f->Handle);
+        InsertMarkerCode(*doc, 0, eo, AfterAllMarkers, icMarkEnd, f->Handle);
+        doc->SetFlag(dfFieldIndexStale, true);
+        return f;
+    }
+    void UpdateForPage(int32_t pageIndex)
+    {
+        TDocRange r{};
+        SetDocPos(0, 0, r.Start);
+        SetDocPos(0, doc->GetParLength(0) - 1, r.End);
+        UpdateHeaderFooterFieldsForPage(*doc, nullptr, pageIndex, r);
+        EXPECT_EQ(r.End.Offset, doc->GetParLength(0));
+    }
+
+    TSection* section = nullptr;
+    decltype(UpdatePageFieldsHook) savedHook = nullptr;
+};
+
+TEST_F(PageFieldsTest, PageAndCountsReadAsOnThePage)
+{
+    AddPar(u"Page 1 of 1, section 1 of 1");
+    TField* page = Field(ftPage, 5, 6, u"PAGE");
+    Field(ftNumPages, 10, 11, u"NUMPAGES");
+    Field(ftSection, 21, 22, u"SECTION");
+    Field(ftSectionPages, 26, 27, u"SECTIONPAGES");
+    doc->FieldCounts[0] = 3;
+    section->PageCount = 3;
+    const int steps = HistoryCount(doc);
+    UpdateForPage(1);
+    EXPECT_EQ(Text(0), u"Page 2 of 3, section 1 of 3");
+    // The page's results are no step of their own.
+    EXPECT_EQ(HistoryCount(doc), steps);
+    UpdateForPage(2);
+    EXPECT_EQ(Text(0), u"Page 3 of 3, section 1 of 3");
+    EXPECT_EQ(page->Range.Start.Offset, 5);
+    EXPECT_EQ(page->Range.End.Offset, 6);
+}
+
+TEST_F(PageFieldsTest, RestartedNumberingAndTheSectionsFormat)
+{
+    AddPar(u"[1]");
+    TField* page = Field(ftPage, 1, 2, u"PAGE");
+    // Restarting at 5, the section's second page shows 6.
+    section->PageNumberStart = 5;
+    UpdateForPage(1);
+    EXPECT_EQ(Text(0), u"[6]");
+    // Lower-case Roman numbers; the longer result keeps its markers around it.
+    section->PageNumberFormat = 3;
+    section->PageNumberStart = -1;
+    UpdateForPage(8);
+    EXPECT_EQ(Text(0), u"[ix]");
+    EXPECT_EQ(page->Range.Start.Offset, 1);
+    EXPECT_EQ(page->Range.End.Offset, 3);
+    // A number switch of the field wins over the section's format.
+    page->Text = u"PAGE \\* ROMAN";
+    UpdateForPage(3);
+    EXPECT_EQ(Text(0), u"[IV]");
+    EXPECT_EQ(page->Range.End.Offset, 3);
+}
+
+TEST_F(PageFieldsTest, OtherFieldsAndComplexResultsAreLeftAlone)
+{
+    AddPar(u"x 7 y");
+    Field(ftNumPages, 0, 1, u"NUMPAGES");   // a field this update does not compute
+    TField* date = Field(ftDate, 2, 3, u"DATE");
+    (void)date;
+    doc->FieldCounts[0] = 4;
+    UpdateForPage(0);
+    EXPECT_EQ(Text(0), u"4 7 y");
+    // A result holding another marker is not rewritten.
+    TField* outer = Field(ftPage, 4, 5, u"PAGE");
+    TField* inner = NewFieldOfKind(mkBookmark);
+    doc->Markers->Add(inner);
+    InsertMarkerCode(*doc, 0, 4, AfterAllMarkers, icMarkStart, inner->Handle);
+    InsertMarkerCode(*doc, 0, 4, AfterAllMarkers, icMarkEnd, inner->Handle);
+    doc->SetFlag(dfFieldIndexStale, true);
+    UpdateForPage(5);
+    EXPECT_EQ(Text(0), u"4 7 y");
+    (void)outer;
+}
+
+TEST_F(PageFieldsTest, InstalledForThePagination)
+{
+    InstallPageFieldHooks();
+    EXPECT_EQ(UpdatePageFieldsHook, &UpdateHeaderFooterFieldsForPage);
+}
+
+}
+
+namespace {
+
+// Pagination brings a header's page number up to date for every page.
+class HeaderPageNumberTest : public layouttest::PaginateFixture {
+protected:
+    void SetUp() override
+    {
+        PaginateFixture::SetUp();
+        savedHook = UpdatePageFieldsHook;
+        InstallPageFieldHooks();
+    }
+    void TearDown() override
+    {
+        UpdatePageFieldsHook = savedHook;
+        PaginateFixture::TearDown();
+    }
+    decltype(UpdatePageFieldsHook) savedHook = nullptr;
+};
+
+TEST_F(HeaderPageNumberTest, EveryPageLaysItsHeaderOutWithItsOwnNumber)
+{
+    Pars(2 * layouttest::LinesPerPage + 1);
+    const int32_t hp = doc->Paragraphs->Count();
+    TPar* h = NewParagraph(doc);
+    h->Format = DefaultParFormat;
+    h->AppendText(u"Page 0");
+    h->AppendCode(icSpecial, scParMark);
+    doc->Paragraphs->Add(h);
+    doc->StorySize[stHeaders] = 1;
+    TField* page = NewFieldOfKind(mkField);
+    page->FieldType = ftPage;
+    page->Text = u"PAGE";
+    doc->Markers->Add(page);
+    InsertMarkerCode(*doc, hp, 5, 0, icMarkStart, page->Handle);
+    InsertMarkerCode(*doc, hp, 6, AfterAllMarkers, icMarkEnd, page->Handle);
+    TField* marker = NewFieldOfKind(mkHeaderFooter);
+    SetDocRange(hp, 0, hp, h->Length, marker->Range);
+    doc->SetFlag(dfFieldIndexStale, true);
+    UpdateSectionRanges(*doc);
+    doc->Sections->Obj<TSection>(0)->HeadersFooters[hfHeader] = marker->Handle;
+    Run();
+    ASSERT_EQ(Pages(), 3);
+    auto headerText = [&] {
+        const char16_t* t = h->GetText();
+        std::u16string s(t, size_t(h->Length - 1));
+        ReleaseParText();
+        return s;
+    };
+    // The shared story reads as on the last page laid out.
+    EXPECT_EQ(headerText(), u"Page 3");
+    RelayoutHeaderFooter(doc->Pages->Obj<TPage>(0), marker);
+    EXPECT_EQ(headerText(), u"Page 1");
+    RelayoutHeaderFooter(doc->Pages->Obj<TPage>(1), marker);
+    EXPECT_EQ(headerText(), u"Page 2");
+    delete marker;
+}
+
+}
