@@ -22,6 +22,7 @@
 #include "layout/Paginate.h"
 #include "layout/LineDeps.h"
 #include "layout/LineInternal.h"
+#include "layout/CollapsedHeadings.h"
 #include "layout/ListLabels.h"
 #include "layout/ParLines.h"
 #include "layout/ViewState.h"
@@ -197,6 +198,7 @@ void InstallLayoutServices()
     };
     InstallPaginationServices();
     InstallListLabelServices();
+    InstallCollapsedHeadingServices();
 }
 
 TPaginatedLineInfo::TPaginatedLineInfo(const TLine& line)

@@ -4,6 +4,8 @@
 // The zoom and the view kind live on TDoc itself; the rest hangs on
 // TDoc::View.
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "platform/Object.h"
 
@@ -87,6 +89,9 @@ public:
     uint8_t PreviewDocument = 0;
     uint8_t HideWhiteSpace = 0;
     TField* EditedHeaderFooter = nullptr;
+    // Paragraphs (first, last) hidden under collapsed headings, in order.
+    std::vector<std::pair<int32_t, int32_t>> HiddenBlocks;
+    bool HiddenBlocksMade = false;
     int32_t EditedPage = -1;
     int32_t RecordedPageCount = 0;  // page count of the last run that reached the end
     uint8_t PagesKept = 0;
