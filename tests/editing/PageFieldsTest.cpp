@@ -3,7 +3,9 @@
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
 #include "document/Sections.h"
+#include "document/UndoRecords.h"
 #include "document/UndoText.h"
+#include "layout/ShapeLayout.h"
 #include "layout/Flow.h"
 #include "tests/editing/OpsFixture.h"
 #include "tests/layout/PaginateSupport.h"
@@ -127,17 +129,46 @@ namespace {
 // Pagination brings a header's page number up to date for every page.
 class HeaderPageNumberTest : public layouttest::PaginateFixture {
 protected:
+    // The pagination installs itself where the editing tests run headless.
     void SetUp() override
     {
-        PaginateFixture::SetUp();
+        savedPass = InstalledPostActionPass();
+        savedText = TextRecordServices;
+        savedTables = TableLayoutServices;
+        savedSelection = SelectionServices;
+        savedHooks = {UpdateSectionPagesHook, RecomputePageExtentsHook};
+        savedHeaderSection = EditedHeaderFooterSectionHook;
+        savedReset = ResetLayoutHook;
+        savedShapes = ShapePaginateHook;
+        savedFirstLine = FirstLineOfParagraphOnPageHook;
         savedHook = UpdatePageFieldsHook;
+        PaginateFixture::SetUp();
         InstallPageFieldHooks();
     }
     void TearDown() override
     {
-        UpdatePageFieldsHook = savedHook;
         PaginateFixture::TearDown();
+        UpdatePageFieldsHook = savedHook;
+        InstallPostActionPass(savedPass);
+        TextRecordServices = savedText;
+        TableLayoutServices = savedTables;
+        SelectionServices = savedSelection;
+        UpdateSectionPagesHook = savedHooks.first;
+        RecomputePageExtentsHook = savedHooks.second;
+        EditedHeaderFooterSectionHook = savedHeaderSection;
+        ResetLayoutHook = savedReset;
+        ShapePaginateHook = savedShapes;
+        FirstLineOfParagraphOnPageHook = savedFirstLine;
     }
+    TPostActionPass* savedPass = nullptr;
+    TTextRecordServices savedText;
+    TTableLayoutServices savedTables;
+    TSelectionServices savedSelection;
+    std::pair<decltype(UpdateSectionPagesHook), decltype(RecomputePageExtentsHook)> savedHooks;
+    decltype(EditedHeaderFooterSectionHook) savedHeaderSection = nullptr;
+    decltype(ResetLayoutHook) savedReset = nullptr;
+    decltype(ShapePaginateHook) savedShapes = nullptr;
+    decltype(FirstLineOfParagraphOnPageHook) savedFirstLine = nullptr;
     decltype(UpdatePageFieldsHook) savedHook = nullptr;
 };
 
