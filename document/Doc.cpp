@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "document/DocDeps.h"
+#include "document/DocModule.h"
 #include "document/Fragment.h"
 #include "document/Par.h"
 #include "document/TabStops.h"
@@ -17,6 +18,7 @@
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
 #include "foundation/Options.h"
+#include "foundation/ServiceBitmap.h"
 #include "platform/Format.h"
 #include "platform/Unicode.h"
 
@@ -597,4 +599,6 @@ void DocumentModuleEnd()
     WriterOutput = nullptr;
     delete MarkerIndexList;
     MarkerIndexList = nullptr;
+    delete TypingAnimationBitmap;
+    TypingAnimationBitmap = nullptr;
 }

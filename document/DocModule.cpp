@@ -34,7 +34,5 @@ void RegisterDocumentRoutines()
         FontManagerStartedHook = nullptr;
         FreeStyleManager();
         DocumentModuleEnd();
-        delete TypingAnimationBitmap;
-        TypingAnimationBitmap = nullptr;
     });
 }

@@ -10,6 +10,6 @@ void RegisterDocumentRoutines();
 void InstallPresetFontHook();
 
 // The shared bitmap holding the background under the typing animation; the
-// module's done routine frees it.
+// module's start routine makes it, DocumentModuleEnd frees it.
 class TServiceBitmap;
 extern TServiceBitmap* TypingAnimationBitmap;

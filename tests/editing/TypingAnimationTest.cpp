@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "document/DocModule.h"
 #include "foundation/ServiceBitmap.h"
 #include "layout/PaintLine.h"
 #include "layout/ViewState.h"
@@ -179,8 +178,6 @@ TEST_F(TypingAnimationTest, FramesDrawTheCharacterLargeAndShrinking)
         EXPECT_EQ(TypingAnimationState(*doc), 0);
     });
     FreeServiceBitmap();
-    delete TypingAnimationBitmap;
-    TypingAnimationBitmap = nullptr;
 }
 
 } // namespace
