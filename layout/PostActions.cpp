@@ -129,5 +129,7 @@ void InstallLayoutPostActionPass()
     ResetLayoutHook = ResetLayout;
     InstallScrollSelectedServices();
     // A step opened while a header or footer is edited keeps that story.
-    UndoServices.EditedHeaderFooter = [](TDoc* doc) -> TObject* { return ViewOf(*doc).EditedHeaderFooter; };
+    UndoServices.EditedHeaderFooter = [](TDoc* doc) -> TObject* {
+        return doc->View ? ViewOf(*doc).EditedHeaderFooter : nullptr;
+    };
 }
