@@ -562,7 +562,6 @@ TList* MarkerIndexList = nullptr;
 void DocumentModuleStart(uint16_t userLanguage)
 {
     InitPresetFormats(userLanguage);
-    InitContainerPools();
     FragmentPoolSlots(); // creates the pool
     TabManager();
     if (!FileReadBuffer) {

@@ -452,6 +452,8 @@ bool OverMemoryLimit()
     return over;
 }
 
+constexpr int ListPoolStartSlots = 16384;
+
 // The pool array is a list used as slots: count = number of slots.
 struct ListPool {
     TList* slots = nullptr;
@@ -476,7 +478,7 @@ ListPool& Pool()
     static ListPool pool;
     if (!pool.slots && !pool.gone) {
         pool.slots = new TList;
-        pool.slots->SetCount(16384);
+        pool.slots->SetCount(ListPoolStartSlots);
     }
     return pool;
 }
@@ -547,7 +549,10 @@ void TrimListPool()
 
 void InitContainerPools()
 {
-    Pool();
+    // A trimmed pool (an earlier run in this process) starts at full size again.
+    ListPool& pool = Pool();
+    if (pool.slots && pool.slots->Count() < ListPoolStartSlots)
+        pool.slots->SetCount(ListPoolStartSlots);
     InitWorkBufferPool();
 }
 

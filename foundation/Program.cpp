@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "foundation/Folders.h"
 #include "foundation/Imaging.h"
 #include "foundation/Instance.h"
+#include "foundation/Lists.h"
 #include "foundation/MsgBox.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
@@ -22,6 +24,7 @@
 #include "foundation/Settings.h"
 #include "platform/App.h"
 #include "platform/Format.h"
+#include "platform/Keyboard.h"
 #include "platform/LocaleInfo.h"
 #include "platform/SysMetrics.h"
 #include "platform/Unicode.h"
@@ -29,6 +32,8 @@
 #include "platform/Window.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/Themes.h"
 
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
@@ -137,6 +142,19 @@ void RunTimeEnvironmentStartup()
     st.ScreenHeight = GetSystemMetrics(SM_CYSCREEN);
 }
 
+void RunTimeEnvironmentDone()
+{
+    // What routine 3 took from the user locale; a later run in the same
+    // process reads it afresh.
+    const TFormatSettings defaults;
+    FormatSettings.DecimalSeparator = defaults.DecimalSeparator;
+    FormatSettings.ThousandSeparator = defaults.ThousandSeparator;
+    // Pooled lists go back to the allocator; output still buffered is
+    // written before the process ends.
+    TrimListPool();
+    std::fflush(nullptr);
+}
+
 void RegisterBuiltinRoutines(int& argc, char** argv)
 {
     if (g_builtinsRegistered)
@@ -157,9 +175,18 @@ void RegisterBuiltinRoutines(int& argc, char** argv)
     });
     front(1, "CRC-32 table", [] { (void)get_crc_table(); });
     front(3, "run-time environment", [] { RunTimeEnvironmentStartup(); });
+    front(4, "theme services", [] { zrv::platform::CreateThemeServices(); });
+    front(5, "container pools", [] {
+        InitContainerPools();
+        MainThreadID = GetCurrentThreadId();
+    });
     front(7, "graphics", [] { StartGraphics(); });
     front(8, "text rendering", [] { RunStartupRoutine8(); });
     front(9, "message boxes", [] { InstallMessageBoxHooks(); });
+    front(10, "pop-up menus and keyboard layout", [] {
+        zrv::platform::CreatePopupList();
+        zrv::platform::StartKeyboardLayout();
+    });
     front(11, "settings unit", [] {
         (void)GetOptionsHolder();
         InitBuiltInColorModes();
@@ -170,12 +197,16 @@ void RegisterBuiltinRoutines(int& argc, char** argv)
     frontDone(6, "options holder", [] { FreeOptionsHolder(); });
     frontDone(3, "graphics", [] { DoneGraphics(); });
     frontDone(4, "application object", [] {
+        zrv::platform::StopKeyboardLayout();
+        zrv::platform::FreePopupList();
         zrv::platform::FreeControlGlobals();
         if (g_ownApplication) {
             delete Application;
             g_ownApplication = false;
         }
     });
+    frontDone(2, "run-time environment", [] { RunTimeEnvironmentDone(); });
+    frontDone(1, "theme services", [] { zrv::platform::FreeThemeServices(); });
 }
 
 static void StartUpAndRun()

@@ -51,6 +51,9 @@ struct TProgramState {
 // Start-up routine 3: the random seed, the user locale's language and number
 // punctuation (into the format settings), the version flags, the screen size.
 void RunTimeEnvironmentStartup();
+// Done routine 2: the number punctuation goes back to its defaults, pooled
+// lists are freed and buffered output is written.
+void RunTimeEnvironmentDone();
 TProgramState& ProgramState();
 
 // Work of later subsystems at the steps of the sequence; each may stay

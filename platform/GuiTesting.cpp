@@ -5,7 +5,11 @@
 #include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QWheelEvent>
+#include <QWindow>
+
+#include <optional>
 
 #include "platform/App.h"
 #include "platform/GuiInternal.h"
@@ -128,6 +132,32 @@ void SendClose(HWND hwnd)
     QWidget* w = WidgetOf(hwnd);
     if (w)
         QCoreApplication::postEvent(w, new QCloseEvent);
+}
+
+namespace {
+std::optional<QPalette> g_desktopPalette;
+}
+
+void SwitchDesktopPalette(bool dark)
+{
+    EnsureApplication();
+    if (!g_desktopPalette)
+        g_desktopPalette = QApplication::palette();
+    QPalette p = *g_desktopPalette;
+    p.setColor(QPalette::Window, dark ? QColor(32, 32, 32) : QColor(240, 240, 240));
+    p.setColor(QPalette::WindowText, dark ? QColor(230, 230, 230) : QColor(0, 0, 0));
+    QApplication::setPalette(p);
+    // The toolkit then tells every top-level window.
+    QEvent themeChange(QEvent::ThemeChange);
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        QCoreApplication::sendEvent(w, &themeChange);
+}
+
+void RestoreDesktopPalette()
+{
+    if (g_desktopPalette)
+        QApplication::setPalette(*g_desktopPalette);
+    g_desktopPalette.reset();
 }
 
 void Pump(int ms)

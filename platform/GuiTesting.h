@@ -23,6 +23,11 @@ void SendKeyToControl(HWND hwnd, int vk, bool down, const std::u16string& text =
 // Activation and focus as the window system reports them.
 void SendActivate(HWND hwnd, bool active);
 void SendClose(HWND hwnd);
+// The desktop switches its colours (dark or light window colours), as a
+// change of the desktop's theme does; restore puts back the palette from
+// before the first switch.
+void SwitchDesktopPalette(bool dark);
+void RestoreDesktopPalette();
 // Delivers everything queued, and timers that are due within ms.
 void Pump(int ms = 0);
 // Renders the window as it shows now and writes it as a PNG.

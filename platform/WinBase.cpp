@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include <unistd.h>
+
 int32_t MulDiv(int32_t a, int32_t b, int32_t c)
 {
     if (c == 0)
@@ -33,4 +35,11 @@ uint64_t GetTickCount64()
 DWORD GetTickCount()
 {
     return DWORD(GetTickCount64());
+}
+
+DWORD MainThreadID = 0;
+
+DWORD GetCurrentThreadId()
+{
+    return DWORD(gettid());
 }

@@ -32,3 +32,8 @@ int32_t MulDiv(int32_t a, int32_t b, int32_t c);
 uint64_t GetTickCount64();
 // The same clock truncated to 32 bits; wraps after about 49.7 days.
 DWORD GetTickCount();
+
+// The calling thread's id (the kernel's thread id).
+DWORD GetCurrentThreadId();
+// The user-interface thread's id, recorded at start-up (0 before).
+extern DWORD MainThreadID;

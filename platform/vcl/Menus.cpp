@@ -91,9 +91,52 @@ TMenuItem* TMenuItem::FindShortCut(TShortCut sc)
 }
 
 TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner), FItems(new TMenuItem(nullptr)) {}
-TMenu::~TMenu() { delete FItems; }
 
-TPopupMenu::TPopupMenu(TComponent* AOwner) : TMenu(AOwner) {}
+TMenu::~TMenu()
+{
+    if (PopupList)
+        PopupList->Remove(this);
+    delete FItems;
+}
+
+TPopupMenu::TPopupMenu(TComponent* AOwner) : TMenu(AOwner)
+{
+    if (PopupList)
+        PopupList->Add(this);
+}
+
+TPopupList* PopupList = nullptr;
+
+int TPopupList::IndexOf(const TMenu* menu) const
+{
+    auto it = std::find(FItems.begin(), FItems.end(), menu);
+    return it == FItems.end() ? -1 : int(it - FItems.begin());
+}
+
+void TPopupList::Add(TMenu* menu)
+{
+    if (menu && IndexOf(menu) < 0)
+        FItems.push_back(menu);
+}
+
+void TPopupList::Remove(TMenu* menu)
+{
+    auto it = std::find(FItems.begin(), FItems.end(), menu);
+    if (it != FItems.end())
+        FItems.erase(it);
+}
+
+void zrv::platform::CreatePopupList()
+{
+    if (!PopupList)
+        PopupList = new TPopupList;
+}
+
+void zrv::platform::FreePopupList()
+{
+    delete PopupList;
+    PopupList = nullptr;
+}
 
 namespace {
 

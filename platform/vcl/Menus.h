@@ -103,5 +103,28 @@ private:
     TMenuItem* FChosen = nullptr;
 };
 
+// The menus whose items the program measures and draws itself: every
+// pop-up menu while it exists, and the menus a window adds (its main menu).
+// A menu leaves the list when it is freed.
+class TPopupList {
+public:
+    int Count() const { return int(FItems.size()); }
+    TMenu* Items(int i) const { return FItems[size_t(i)]; }
+    int IndexOf(const TMenu* menu) const;
+    void Add(TMenu* menu);
+    void Remove(TMenu* menu);
+
+private:
+    std::vector<TMenu*> FItems;
+};
+
+// Made at start-up, freed with the application object; null outside.
+extern TPopupList* PopupList;
+
+namespace zrv::platform {
+void CreatePopupList();
+void FreePopupList();
+}
+
 // "Ctrl+Shift+F5" from a shortcut, as menus show it.
 std::u16string ShortCutToText(TShortCut sc);

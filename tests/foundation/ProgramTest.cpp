@@ -8,10 +8,15 @@
 #include <vector>
 
 #include "foundation/CommandLine.h"
+#include "foundation/Lists.h"
 #include "foundation/Options.h"
 #include "foundation/Program.h"
 #include "platform/App.h"
 #include "platform/Format.h"
+#include "platform/Keyboard.h"
+#include "platform/WinBase.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/Themes.h"
 #include "platform/SysMetrics.h"
 #include "platform/Messages.h"
 #include "platform/Window.h"
@@ -113,9 +118,12 @@ TEST_F(ProgramRun, StartsInOrderShowsMainWindowQuitsSavesAndEndsLastFirst)
                                          "startup 0 second at 0",
                                          "startup 1 CRC-32 table",
                                          "startup 3 run-time environment",
+                                         "startup 4 theme services",
+                                         "startup 5 container pools",
                                          "startup 7 graphics",
                                          "startup 8 text rendering",
                                          "startup 9 message boxes",
+                                         "startup 10 pop-up menus and keyboard layout",
                                          "startup 11 settings unit",
                                          "startup 12 control classes",
                                          "startup 13 toolbar images",
@@ -124,7 +132,8 @@ TEST_F(ProgramRun, StartsInOrderShowsMainWindowQuitsSavesAndEndsLastFirst)
     EXPECT_EQ(startup, expected);
     EXPECT_EQ(Filter(trace, "done "),
               (std::vector<std::string>{"done 9 document module", "done 6 options holder", "done 4 application object",
-                                        "done 3 graphics", "done 0 ole"}));
+                                        "done 3 graphics", "done 2 run-time environment", "done 1 theme services",
+                                        "done 0 ole"}));
     // The sequence around the loop.
     auto at = [&](const std::string& s) { return std::find(trace.begin(), trace.end(), s) - trace.begin(); };
     EXPECT_LT(at("startup 24 page setup"), at("main window"));
@@ -135,6 +144,46 @@ TEST_F(ProgramRun, StartsInOrderShowsMainWindowQuitsSavesAndEndsLastFirst)
 
     std::string written = ReadAll(ini);
     EXPECT_NE(written.find("LastRunVer=40401002"), std::string::npos) << written;
+}
+
+TEST_F(ProgramRun, PlatformRoutinesSetUpBeforeTheLoopAndFreeInTheDoneTable)
+{
+    const std::string locale = uloc_getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_setDefault("de_DE", &status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    bool themed = false, popupJoined = false, sameThread = false;
+    int poolSlots = 0;
+    HKL layout = 0;
+    char16_t decimal = 0;
+    ProgramHooks().AfterStartup = [&] {
+        themed = ThemeServices() && ThemeServices()->ThemesEnabled();
+        TPopupMenu menu(nullptr);
+        popupJoined = PopupList && PopupList->IndexOf(&menu) >= 0;
+        sameThread = MainThreadID != 0 && MainThreadID == GetCurrentThreadId();
+        poolSlots = ListPoolSlots();
+        layout = GetKeyboardLayout(0);
+        decimal = FormatSettings.DecimalSeparator;
+        // Lists given back during the run wait in the pool.
+        AcquireList()->Release();
+        PostQuitMessage(0);
+    };
+    Run({"zrv", "-dls", "-dss"});
+    uloc_setDefault(locale.c_str(), &status);
+
+    EXPECT_TRUE(themed);
+    EXPECT_TRUE(popupJoined);
+    EXPECT_TRUE(sameThread);
+    EXPECT_GE(poolSlots, 16384);
+    EXPECT_NE(LOWORD(layout), 0);
+    EXPECT_EQ(HIWORD(layout), LOWORD(layout));
+    EXPECT_EQ(decimal, u',');
+    // Freed by the done table.
+    EXPECT_EQ(ThemeServices(), nullptr);
+    EXPECT_EQ(PopupList, nullptr);
+    EXPECT_EQ(ListPoolCount(), 0);
+    EXPECT_EQ(FormatSettings.DecimalSeparator, u'.');
+    EXPECT_EQ(FormatSettings.ThousandSeparator, u',');
 }
 
 TEST_F(ProgramRun, NoSettingsFirstRunVersionAndNothingWritten)
