@@ -1,7 +1,53 @@
+#include <vector>
+
+#include "document/Doc.h"
 #include "document/DocModule.h"
 #include "editing/RtfViewHooks.h"
+#include "formats/native/DocIO.h"
 #include "formats/native/NativeFormats.h"
+#include "foundation/CommandLine.h"
 #include "foundation/Program.h"
+
+namespace {
+
+// Until the document windows exist, the documents named on the command
+// line are read without a window, so that a file the readers refuse is
+// reported at start; they are freed with the other managers.
+std::vector<TDoc*> g_commandLineDocs;
+
+void FreeCommandLineDoc(TDoc* doc)
+{
+    DocCloseFileHandle(doc);
+    ForgetDocFileState(doc);
+    delete doc;
+}
+
+void OpenCommandLineDocs()
+{
+    const TCommandLineParse& cl = CommandLineParse();
+    if (cl.PrintMode != 1)
+        return;
+    for (const std::u16string& file : cl.FileList) {
+        TDoc* doc = NewDocWithoutForm();
+        TDocOpeningOptions options;
+        options.FileName = file;
+        options.Format = dfmtDetect;
+        DocFileState(doc).SuppressOpenError = false;
+        if (DocOpen(doc, options))
+            g_commandLineDocs.push_back(doc);
+        else
+            FreeCommandLineDoc(doc);
+    }
+}
+
+void FreeCommandLineDocs()
+{
+    for (TDoc* doc : g_commandLineDocs)
+        FreeCommandLineDoc(doc);
+    g_commandLineDocs.clear();
+}
+
+}
 
 int main(int argc, char** argv)
 {
@@ -9,5 +55,7 @@ int main(int argc, char** argv)
     RegisterNativeFormatRoutines();
     // Saved RTF carries the zoom of the document's view.
     InstallRtfWriterViewHooks();
+    ProgramHooks().DispatcherStart = OpenCommandLineDocs;
+    ProgramHooks().FreeManagers = FreeCommandLineDocs;
     return RunProgram(argc, argv);
 }
