@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "foundation/ColorModes.h"
+#include "foundation/Colors.h"
 #include "foundation/CommandLine.h"
 #include "foundation/EntryPoints.h"
 #include "foundation/Folders.h"
+#include "foundation/Fonts.h"
 #include "foundation/Imaging.h"
 #include "foundation/Instance.h"
 #include "foundation/Lists.h"
@@ -21,6 +23,7 @@
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
 #include "foundation/ProgramMainForm.h"
+#include "foundation/ServiceBitmap.h"
 #include "foundation/Settings.h"
 #include "platform/App.h"
 #include "platform/Format.h"
@@ -209,6 +212,49 @@ void RegisterBuiltinRoutines(int& argc, char** argv)
     frontDone(1, "theme services", [] { zrv::platform::FreeThemeServices(); });
 }
 
+namespace {
+
+// The foundation's shared managers (step 12); later layers add theirs
+// through the hook. Only what this start made is freed again.
+bool g_madeFontManager = false;
+bool g_madeColorManager = false;
+bool g_madeServiceBitmap = false;
+
+void CreateSharedManagers()
+{
+    if (!ServiceBitmap) {
+        CreateServiceBitmap(); // with the glyph strip
+        g_madeServiceBitmap = true;
+    }
+    if (!FontManager) {
+        // A portable copy adds the fonts of the Fonts folder beside it.
+        const TProgramLocation& loc = ProgramLocation();
+        FontManager = new TFontManager(loc.Portable ? loc.ProgramFolder + u"Fonts" : std::u16string());
+        g_madeFontManager = true;
+    }
+    if (!ColorManager) {
+        ColorManager = new TColorManager;
+        g_madeColorManager = true;
+    }
+}
+
+void FreeSharedManagers()
+{
+    if (g_madeServiceBitmap)
+        FreeServiceBitmap();
+    if (g_madeColorManager) {
+        delete ColorManager;
+        ColorManager = nullptr;
+    }
+    if (g_madeFontManager) {
+        delete FontManager;
+        FontManager = nullptr;
+    }
+    g_madeServiceBitmap = g_madeColorManager = g_madeFontManager = false;
+}
+
+}
+
 static void StartUpAndRun()
 {
     auto& h = g_hooks;
@@ -251,6 +297,7 @@ static void StartUpAndRun()
     if (h.PlaySound)
         h.PlaySound(200);
     // 12.
+    CreateSharedManagers();
     if (h.CreateSharedManagers)
         h.CreateSharedManagers();
     // 13.
@@ -333,6 +380,7 @@ static void StartUpAndRun()
     Application->OnIdle = previousIdle;
     SetMainForm(nullptr);
     delete main;
+    FreeSharedManagers();
     if (h.PlaySound)
         h.PlaySound(220);
 }
@@ -365,6 +413,7 @@ int RunProgram(int& argc, char** argv)
     }
     // Also after an error between the main window and its end.
     StopInstanceServer();
+    FreeSharedManagers();
     if (Application)
         exitCode = Application->ExitCode();
     // 27.

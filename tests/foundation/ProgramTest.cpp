@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Colors.h"
 #include "foundation/CommandLine.h"
+#include "foundation/Fonts.h"
 #include "foundation/Lists.h"
 #include "foundation/Options.h"
 #include "foundation/Program.h"
+#include "foundation/ServiceBitmap.h"
 #include "platform/App.h"
 #include "platform/Format.h"
 #include "platform/Keyboard.h"
@@ -146,18 +149,22 @@ TEST_F(ProgramRun, StartsInOrderShowsMainWindowQuitsSavesAndEndsLastFirst)
     EXPECT_NE(written.find("LastRunVer=40401002"), std::string::npos) << written;
 }
 
-TEST_F(ProgramRun, PlatformRoutinesSetUpBeforeTheLoopAndFreeInTheDoneTable)
+TEST_F(ProgramRun, PlatformRoutinesAndSharedManagersSetUpBeforeTheLoopAndAreFreedAtTheEnd)
 {
     const std::string locale = uloc_getDefault();
     UErrorCode status = U_ZERO_ERROR;
     uloc_setDefault("de_DE", &status);
     ASSERT_TRUE(U_SUCCESS(status));
-    bool themed = false, popupJoined = false, sameThread = false;
+    ASSERT_EQ(FontManager, nullptr);
+    ASSERT_EQ(ColorManager, nullptr);
+    ASSERT_EQ(ServiceBitmap, nullptr);
+    bool themed = false, popupJoined = false, sameThread = false, managers = false;
     int poolSlots = 0;
     HKL layout = 0;
     char16_t decimal = 0;
     ProgramHooks().AfterStartup = [&] {
         themed = ThemeServices() && ThemeServices()->ThemesEnabled();
+        managers = FontManager && ColorManager && ServiceBitmap && ServiceDC && SharedGlyphs;
         TPopupMenu menu(nullptr);
         popupJoined = PopupList && PopupList->IndexOf(&menu) >= 0;
         sameThread = MainThreadID != 0 && MainThreadID == GetCurrentThreadId();
@@ -172,6 +179,7 @@ TEST_F(ProgramRun, PlatformRoutinesSetUpBeforeTheLoopAndFreeInTheDoneTable)
     uloc_setDefault(locale.c_str(), &status);
 
     EXPECT_TRUE(themed);
+    EXPECT_TRUE(managers);
     EXPECT_TRUE(popupJoined);
     EXPECT_TRUE(sameThread);
     EXPECT_GE(poolSlots, 16384);
@@ -181,6 +189,10 @@ TEST_F(ProgramRun, PlatformRoutinesSetUpBeforeTheLoopAndFreeInTheDoneTable)
     // Freed by the done table.
     EXPECT_EQ(ThemeServices(), nullptr);
     EXPECT_EQ(PopupList, nullptr);
+    EXPECT_EQ(FontManager, nullptr);
+    EXPECT_EQ(ColorManager, nullptr);
+    EXPECT_EQ(ServiceBitmap, nullptr);
+    EXPECT_EQ(SharedGlyphs, nullptr);
     EXPECT_EQ(ListPoolCount(), 0);
     EXPECT_EQ(FormatSettings.DecimalSeparator, u'.');
     EXPECT_EQ(FormatSettings.ThousandSeparator, u',');
