@@ -6,13 +6,15 @@
 #include "formats/native/DocIO.h"
 #include "formats/native/NativeFormats.h"
 #include "foundation/CommandLine.h"
+#include "foundation/Instance.h"
 #include "foundation/Program.h"
 
 namespace {
 
 // Until the document windows exist, the documents named on the command
-// line are read without a window, so that a file the readers refuse is
-// reported at start; they are freed with the other managers.
+// line or handed over by a later start are read without a window, so that
+// a file the readers refuse is reported; they are freed with the other
+// managers.
 std::vector<TDoc*> g_commandLineDocs;
 
 void FreeCommandLineDoc(TDoc* doc)
@@ -22,22 +24,26 @@ void FreeCommandLineDoc(TDoc* doc)
     delete doc;
 }
 
+void OpenCommandLineDoc(const std::u16string& file)
+{
+    TDoc* doc = NewDocWithoutForm();
+    TDocOpeningOptions options;
+    options.FileName = file;
+    options.Format = dfmtDetect;
+    DocFileState(doc).SuppressOpenError = false;
+    if (DocOpen(doc, options))
+        g_commandLineDocs.push_back(doc);
+    else
+        FreeCommandLineDoc(doc);
+}
+
 void OpenCommandLineDocs()
 {
     const TCommandLineParse& cl = CommandLineParse();
     if (cl.PrintMode != 1)
         return;
-    for (const std::u16string& file : cl.FileList) {
-        TDoc* doc = NewDocWithoutForm();
-        TDocOpeningOptions options;
-        options.FileName = file;
-        options.Format = dfmtDetect;
-        DocFileState(doc).SuppressOpenError = false;
-        if (DocOpen(doc, options))
-            g_commandLineDocs.push_back(doc);
-        else
-            FreeCommandLineDoc(doc);
-    }
+    for (const std::u16string& file : cl.FileList)
+        OpenCommandLineDoc(file);
 }
 
 void FreeCommandLineDocs()
@@ -57,5 +63,10 @@ int main(int argc, char** argv)
     InstallRtfWriterViewHooks();
     ProgramHooks().DispatcherStart = OpenCommandLineDocs;
     ProgramHooks().FreeManagers = FreeCommandLineDocs;
+    // Printing waits for the print unit.
+    InstanceReceiverHooks().OpenDocument = [](const THandedOverDocument& d) {
+        if (d.Code == icOpen)
+            OpenCommandLineDoc(d.Path);
+    };
     return RunProgram(argc, argv);
 }
