@@ -28,6 +28,9 @@ struct TDocOpeningOptions {
     const uint8_t* Data = nullptr;
     int32_t DataSize = 0;
     int32_t ParCount = 0;         // out
+    // Address of the page the content was copied from; relative link targets
+    // resolve against it. Set by the clipboard; empty for files.
+    std::u16string BaseAddress;
 };
 
 void InitOpeningOptions(TDocOpeningOptions& options, const void* data, int32_t size);

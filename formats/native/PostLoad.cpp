@@ -20,6 +20,7 @@
 #include "document/TableRows.h"
 #include "document/Tables.h"
 #include "foundation/Lists.h"
+#include "foundation/Shell.h"
 #include "formats/native/DocIO.h"
 #include "platform/Graphics.h"
 #include "formats/native/DocLoader.h"
@@ -333,12 +334,15 @@ void FetchLinkedPictures(TDocLoader& loader)
 {
     // Nothing is fetched from the network or read from a path that a document
     // names while it opens: a real picture in the result stays and its field
-    // goes; a placeholder keeps its field, so that the link is not lost.
+    // goes; a placeholder keeps its field, so that the link is not lost. Link
+    // targets of content copied from a page resolve against that page's address.
     TDoc& doc = *loader.Doc;
+    const std::u16string& base = loader.Options.BaseAddress;
     bool any = false;
     for (int i = 0; i < doc.Markers->Count() && !any; ++i) {
         const TField* f = doc.Markers->Obj<TField>(i);
-        any = f->Kind == mkField && f->FieldType == ftIncludePicture;
+        any = f->Kind == mkField &&
+              (f->FieldType == ftIncludePicture || (f->FieldType == ftHyperlink && !base.empty()));
     }
     if (!any) return;
     doc.PushFlagOn(99);
@@ -346,9 +350,23 @@ void FetchLinkedPictures(TDocLoader& loader)
     for (int i = doc.Markers->Count() - 1; i >= 0; --i) {
         if (i >= doc.Markers->Count()) continue;
         TField* f = doc.Markers->Obj<TField>(i);
-        if (f->Kind != mkField || f->FieldType != ftIncludePicture) continue;
-        TShape* picture = PictureAtFieldStart(doc, *f);
-        if (picture && !IsBlankPicture(*picture)) RemoveMarkerKeepContent(doc, f);
+        if (f->Kind != mkField) continue;
+        if (f->FieldType == ftIncludePicture) {
+            TShape* picture = PictureAtFieldStart(doc, *f);
+            if (picture && !IsBlankPicture(*picture)) {
+                RemoveMarkerKeepContent(doc, f);
+                continue;
+            }
+            for (const std::u16string& arg : SplitFieldInstruction(f->Text))
+                if (!arg.empty() && arg[0] != u'\\') {
+                    f->Text = u"INCLUDEPICTURE \"" + EscapeFieldArgument(ResolveUrl(base, arg)) + u"\"";
+                    break;
+                }
+        } else if (f->FieldType == ftHyperlink && !base.empty()) {
+            std::u16string address, bookmark, tip;
+            ParseHyperlinkInstruction(f->Text, address, bookmark, &tip);
+            if (!address.empty()) f->Text = BuildHyperlinkInstruction(ResolveUrl(base, address), bookmark, tip);
+        }
     }
     if (doc.Flag(dfFieldIndexStale)) RebuildFieldIndex(doc);
     doc.PopFlag();

@@ -13,6 +13,8 @@ void RepairOldListNumbering(TDocLoader& loader);
 void ClearUnsetListIndents(TDoc& doc);
 // Pictures that a field only links to are never fetched while a document
 // opens: a real picture stays and the field goes, a placeholder stays linked.
+// With a base address in the opening options, INCLUDEPICTURE and HYPERLINK
+// targets are resolved against it.
 void FetchLinkedPictures(TDocLoader& loader);
 void ApplyNoteReferenceStyles(TDocLoader& loader);
 // Shapes get a type first, clean wrap polygons and z-orders counted per story group.

@@ -148,10 +148,12 @@ void ReadColorTable(TRtfState& s)
         } else if (c == '\\' && s.L.BufEnd - s.L.Cur >= 2 && RtfLetterClass[s.L.Cur[1]]) {
             ScanRtfControlWord(Mut(s.L.Cur + 1), s.L.BufEnd, s.Token);
             s.L.Cur += 1 + s.Token.end;
+            // Any word makes the entry a colour of its own, not the automatic one.
+            any = true;
             switch (FindRtfKeyword(s.Token)) {
-            case kw_red: r = RtfTokenParameter(s.Token), any = true; break;
-            case kw_green: g = RtfTokenParameter(s.Token), any = true; break;
-            case kw_blue: b = RtfTokenParameter(s.Token), any = true; break;
+            case kw_red: r = RtfTokenParameter(s.Token); break;
+            case kw_green: g = RtfTokenParameter(s.Token); break;
+            case kw_blue: b = RtfTokenParameter(s.Token); break;
             default: break;
             }
         } else {

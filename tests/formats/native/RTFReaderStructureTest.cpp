@@ -27,7 +27,7 @@ using zrv::test::ScopedDoc;
 
 class RtfStructure : public zrv::test::NativeFormatsFixture {
 public:
-    bool Open(const std::string& rtf, uint8_t pasteTarget = 0)
+    bool Open(const std::string& rtf, uint8_t pasteTarget = 0, std::u16string_view baseAddress = {})
     {
         ScopedDoc fresh;
         std::swap(Doc.Doc, fresh.Doc);
@@ -35,6 +35,7 @@ public:
         TDocOpeningOptions o;
         InitOpeningOptions(o, rtf.data(), int32_t(rtf.size()));
         o.Format = dfmtRtf;
+        o.BaseAddress = baseAddress;
         return DocOpen(Doc.Doc, o);
     }
 
@@ -257,8 +258,8 @@ TEST_F(RtfStructure, EdgeCasesOfTablesSectionsFieldsAndNotes)
 TEST_F(RtfStructure, FontsColoursAndInformation)
 {
     ASSERT_TRUE(Open("{\\rtf1{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1\\fcharset204 Arial \\'c0;}}"
-                     "{\\colortbl;\\red255\\green0\\blue0;}{\\info{\\title T\\'e9st}{\\author Ann}}"
-                     "\\viewzk2\\deftab0\\viewscale9000 \\f7 a\\f1 b\\cf1 c}"));
+                     "{\\colortbl;\\red255\\green0\\blue0;\\ctint200;}{\\info{\\title T\\'e9st}{\\author Ann}}"
+                     "\\viewzk2\\deftab0\\viewscale9000 \\f7 a\\f1 b\\cf1 c\\cf2 d}"));
     EXPECT_EQ(DocPropsOf(*Doc.Doc).Title, u"T\u00E9st");
     EXPECT_EQ(DocPropsOf(*Doc.Doc).Author, u"Ann");
     EXPECT_EQ(DocPropsOf(*Doc.Doc).ZoomMode, 1);
@@ -279,7 +280,8 @@ TEST_F(RtfStructure, FontsColoursAndInformation)
     ASSERT_GE(fonts.size(), 2u);
     EXPECT_EQ(fonts[fonts.size() - 2], fonts.front());
     EXPECT_NE(fonts.back(), fonts.front());
-    EXPECT_EQ(colours, std::vector<int32_t>{0x000000FF});
+    // An entry with any word of its own is black, not automatic.
+    EXPECT_EQ(colours, (std::vector<int32_t>{0x000000FF, 0}));
 }
 
 TEST_F(RtfStructure, StyleSheetMergesNormalAndMakesFormatsRelative)
@@ -521,6 +523,51 @@ TEST_F(RtfStructure, PicturesAndShapes)
         SCOPED_TRACE(c.Name);
         ASSERT_TRUE(Open(c.Rtf, c.PasteTarget));
         c.Check(*this);
+    }
+}
+
+}
+
+namespace {
+
+TEST_F(RtfStructure, LinkTargetsResolveAgainstTheAddressOfTheCopiedPage)
+{
+    struct LinkCase {
+        const char* Name;
+        std::u16string Base;
+        std::string Instruction;
+        std::u16string Want;
+    } const cases[] = {
+        {"absolute address stays", u"http://h.org/dir/page.htm", "HYPERLINK \"https://x.org/a\"",
+         u"HYPERLINK \"https://x.org/a\""},
+        {"relative address joins the page's folder", u"http://h.org/dir/page.htm", "HYPERLINK \"sub/b.htm\"",
+         u"HYPERLINK \"http://h.org/dir/sub/b.htm\""},
+        {"parent segments are removed", u"http://h.org/a/b/c.htm", "HYPERLINK \"../d.htm\"",
+         u"HYPERLINK \"http://h.org/a/d.htm\""},
+        {"root-relative address takes the host", u"http://h.org/dir/page.htm", "HYPERLINK \"/top/c.htm?q=1\"",
+         u"HYPERLINK \"http://h.org/top/c.htm?q=1\""},
+        {"fragment alone is a bookmark and stays", u"http://h.org/dir/page.htm", "HYPERLINK \"#sec\"",
+         u"HYPERLINK \"#sec\""},
+        {"address with a fragment", u"http://h.org/dir/page.htm", "HYPERLINK \"x.htm#sec\"",
+         u"HYPERLINK \"http://h.org/dir/x.htm#sec\""},
+        {"bookmark and tip are kept", u"https://h.org/d/", "HYPERLINK \"x.htm\" \\\\l \"b\" \\\\o \"tip\"",
+         u"HYPERLINK \"https://h.org/d/x.htm\" \\l \"b\" \\o \"tip\""},
+        {"bookmark alone stays", u"http://h.org/dir/page.htm", "HYPERLINK \\\\l \"b\"", u"HYPERLINK \\l \"b\""},
+        {"mail address stays", u"http://h.org/dir/page.htm", "HYPERLINK \"mailto:a@h.org\"",
+         u"HYPERLINK \"mailto:a@h.org\""},
+        {"empty base changes nothing", u"", "HYPERLINK \"sub/b.htm\" \\\\t \"_blank\"",
+         u"HYPERLINK \"sub/b.htm\" \\t \"_blank\""},
+        {"linked picture address resolves", u"http://h.org/dir/page.htm", "INCLUDEPICTURE \"img/p.png\" \\\\d",
+         u"INCLUDEPICTURE \"http://h.org/dir/img/p.png\""},
+        {"linked picture without base loses its switches only", u"", "INCLUDEPICTURE \\\\d \"img/p.png\"",
+         u"INCLUDEPICTURE \"img/p.png\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(Open("{\\rtf1 {\\field{\\*\\fldinst " + c.Instruction + "}{\\fldrslt link}}}", 0, c.Base));
+        TField* f = Marker(mkField);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->Text, c.Want);
     }
 }
 
