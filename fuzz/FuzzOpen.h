@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 
@@ -15,6 +16,8 @@
 // Starts the document module and returns a file name of this process with the extension.
 inline std::string StartFuzzDocuments(const char* extension)
 {
+    // Pictures (SVG, metafiles) need the toolkit, and there is no display.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
     InitCharClasses(1033);
     DocumentModuleStart(1033);
     return "/tmp/zrv-fuzz-" + std::to_string(::getpid()) + extension;

@@ -1,16 +1,13 @@
 // Reads arbitrary bytes as RTF from memory, with the post-load repairs.
 #include <cstdint>
 
-#include "document/Doc.h"
-#include "formats/native/DocIO.h"
 #include "formats/native/NativeFormats.h"
-#include "foundation/CharClasses.h"
+#include "fuzz/FuzzOpen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static bool started = [] {
-        InitCharClasses(1033);
-        DocumentModuleStart(1033);
+        StartFuzzDocuments(".rtf");
         StartNativeFormats();
         return true;
     }();
