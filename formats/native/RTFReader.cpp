@@ -266,12 +266,10 @@ void ReadRtfDestination(int32_t keyword, int32_t headerLength, TRtfState& s)
     }
 }
 
-namespace {
-
 // Steps over the fallback of \uN. Escapes, text bytes and the words that
 // stand for one character count; a brace or any other word ends the
 // fallback unread, so it keeps its effect and groups stay balanced.
-void SkipUnicodeFallback(TRtfState& s)
+void SkipRtfUnicodeFallback(TRtfState& s)
 {
     int32_t n = s.UnicodeSkip;
     while (n > 0 && !AtEnd(s)) {
@@ -312,10 +310,12 @@ void SkipUnicodeFallback(TRtfState& s)
     }
 }
 
+namespace {
+
 void AppendUnicode(int32_t value, TRtfState& s)
 {
     char16_t ch = char16_t(uint16_t(value));
-    SkipUnicodeFallback(s);
+    SkipRtfUnicodeFallback(s);
     if (Skipping(s)) return;
     if (AppendRtfSpecialChar(ch, s)) return;
     if (ch < 32) return;
@@ -671,7 +671,7 @@ void CollectText(std::u16string* wide, std::string* bytes, TRtfState& s)
                 int32_t kw = FindRtfKeyword(t);
                 if (kw == kw_u) {
                     char16_t ch = char16_t(uint16_t(RtfTokenParameter(t)));
-                    SkipUnicodeFallback(s);
+                    SkipRtfUnicodeFallback(s);
                     AddUnitTo(ch, wide, bytes);
                 } else if (kw == kw_bin) {
                     SkipBinary(RtfTokenParameter(t), s);

@@ -125,7 +125,10 @@ void CollectIndexText(std::u16string& out, TIndexEntry& e, TRtfState& s, int dep
                 if (kw == kw_bxe) e.Bold = true;
                 else if (kw == kw_ixe) e.Italic = true;
                 else if (kw == kw_yxe) e.InReading = true;
-                else if (kw == kw_u) target.push_back(char16_t(uint16_t(RtfTokenParameter(s.Token))));
+                else if (kw == kw_u) {
+                    target.push_back(char16_t(uint16_t(RtfTokenParameter(s.Token))));
+                    SkipRtfUnicodeFallback(s);
+                }
                 continue;
             }
             if (d == '\'' && s.L.BufEnd - p >= 4) {

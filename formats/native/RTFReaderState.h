@@ -124,6 +124,8 @@ void ApplyRtfControlWordHere(const TRtfToken& token, int32_t keyword, TRtfState&
 // Reader state at the start: fonts, sections, rows, lists.
 void BeginRtfReading(TRtfState& s);
 bool AppendRtfSpecialChar(char16_t ch, TRtfState& s);
+// After \uN: steps over its fallback characters (\ucN of them).
+void SkipRtfUnicodeFallback(TRtfState& s);
 int32_t RtfCodePage(const TRtfState& s);
 char16_t RtfByteToWide(uint8_t byte, const TRtfState& s);
 void RtfBytesToWide(const uint8_t* bytes, int32_t count, std::u16string& out, const TRtfState& s);

@@ -223,6 +223,11 @@ TEST_F(RtfStructure, EdgeCasesOfTablesSectionsFieldsAndNotes)
              EXPECT_EQ(t.Marker(mkField)->Text, u"XE \"Apple\" \\b");
              EXPECT_EQ(t.Text(), u"a[<0][0>]");
          }},
+        {"index entry skips the fallback of a Unicode letter", "{\\rtf1 a{\\xe caf\\u233 e\\u8364\\'80 x}}",
+         [](RtfStructure& t) {
+             ASSERT_NE(t.Marker(mkField), nullptr);
+             EXPECT_EQ(t.Marker(mkField)->Text, u"XE \"caf\u00E9\u20AC x\"");
+         }},
         {"footnote", "{\\rtf1 Text{\\chftn{\\footnote \\pard{\\chftn} Note}} more}",
          [](RtfStructure& t) {
              EXPECT_EQ(t.Story(stMain), u"Text[<3][s16][3>] more");
