@@ -5,6 +5,7 @@
 
 #include "formats/native/Encrypt.h"
 #include "formats/native/RTFReader.h"
+#include "fuzz/FuzzEncrypted.h"
 #include "fuzz/FuzzOpen.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -20,20 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return p;
     }();
     if (size < 1 || size > (1u << 20)) return 0;
-    std::vector<uint8_t> file;
-    if (data[0] & 1) {
-        TEncryptionManager& m = GetEncryptionManager();
-        file.resize(EncryptedHeaderSize);
-        m.NewDocumentKey(file.data(), "pw", false);
-        file.insert(file.end(), data + 1, data + size);
-        m.Encipher(file.data() + EncryptedHeaderSize, size - 1);
-        uint8_t trailer[16];
-        m.MakeTrailer(trailer);
-        m.Encipher(trailer, 16);
-        file.insert(file.end(), trailer, trailer + 16);
-    } else {
-        file.assign(data + 1, data + size);
-    }
+    std::vector<uint8_t> file = EncryptedFuzzFile(
+        data, size, [](TEncryptionManager& m, uint8_t* header) { m.NewDocumentKey(header, "pw", false); });
     FuzzOpenAs(path, file.data(), file.size(), dfmtCod);
     return 0;
 }

@@ -5,12 +5,12 @@
 // makes the rest a valid file around the bytes as body; otherwise the bytes are
 // the file.
 #include <cstring>
-#include <vector>
 
 #include "formats/native/Detect.h"
 #include "formats/native/DocLoader.h"
 #include "formats/native/Encrypt.h"
 #include "formats/native/RTFReader.h"
+#include "fuzz/FuzzEncrypted.h"
 #include "fuzz/FuzzOpen.h"
 
 namespace {
@@ -46,22 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return p;
     }();
     if (size < 1 || size > (1u << 20)) return 0;
-    std::vector<uint8_t> file;
-    if (data[0] & 1) {
-        TEncryptionManager& m = GetEncryptionManager();
-        file.resize(EncryptedHeaderSize);
-        std::memcpy(file.data(), EncryptedSignature, 10);
-        for (int i = 10; i < EncryptedHeaderSize; ++i) file[size_t(i)] = uint8_t(i * 37 + 11);
-        SetKeysFromHeader(m, file.data());
-        file.insert(file.end(), data + 1, data + size);
-        m.Encipher(file.data() + EncryptedHeaderSize, size - 1);
-        uint8_t trailer[16];
-        m.MakeTrailer(trailer);
-        m.Encipher(trailer, 16);
-        file.insert(file.end(), trailer, trailer + 16);
-    } else {
-        file.assign(data + 1, data + size);
-    }
+    std::vector<uint8_t> file = EncryptedFuzzFile(data, size, [](TEncryptionManager& m, uint8_t* header) {
+        std::memcpy(header, EncryptedSignature, 10);
+        for (int i = 10; i < EncryptedHeaderSize; ++i) header[i] = uint8_t(i * 37 + 11);
+        SetKeysFromHeader(m, header);
+    });
     FuzzOpenAs(path, file.data(), file.size(), dfmtCod);
     return 0;
 }
