@@ -141,11 +141,12 @@ void AppendCharWord(char16_t ch, TRtfState& s)
     if (!Skipping(s)) AppendChar(s.L, ch);
 }
 
-// \page and \column inside a table become line breaks.
+// \page and \column inside a table, or in content for a note, header or
+// cell, become line breaks.
 void AppendBreakWord(int32_t kind, TRtfState& s)
 {
     if (Skipping(s) || (s.Flags & rgFieldInst)) return;
-    if (GetParAttr(s.L.CurPar->Format, ppInTable) > 0) kind = scLineBreak;
+    if (GetParAttr(s.L.CurPar->Format, ppInTable) > 0 || RtfTargetIsStoryOrCell(s)) kind = scLineBreak;
     AppendSpecialChar(s.L, kind);
 }
 

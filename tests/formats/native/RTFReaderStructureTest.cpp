@@ -154,6 +154,13 @@ TEST_F(RtfStructure, EdgeCasesOfTablesSectionsFieldsAndNotes)
              EXPECT_EQ(t.Doc->Rows->Count(), 0);
          },
          ptNoTables},
+        {"page and column breaks in a table or in content for a cell are line breaks",
+         "{\\rtf1 a\\page b\\column c\\par\\trowd\\cellx1000\\intbl d\\page e\\cell\\row}",
+         [](RtfStructure& t) { EXPECT_EQ(t.Text(), u"a[s8]b[s6]c|d[s7]e[cell]|[row]"); }},
+        {"breaks in content for a cell", "{\\rtf1 a\\page b\\column c}",
+         [](RtfStructure& t) { EXPECT_EQ(t.Text(), u"a[s7]b[s7]c"); }, ptTableCell},
+        {"breaks in content for a note", "{\\rtf1 a\\page b}",
+         [](RtfStructure& t) { EXPECT_EQ(t.Text(), u"a[s7]b"); }, ptNoteOrHeaderStory},
         {"64 cells at most", "{\\rtf1 \\trowd" + [] {
              std::string s;
              for (int i = 1; i <= 70; ++i) s += "\\cellx" + std::to_string(i * 100);
