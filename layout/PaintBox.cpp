@@ -55,7 +55,7 @@ bool IsPreview(TDoc& doc) { return doc.View && ViewOf(doc).PreviewDocument; }
 
 bool Dimmed(TDoc& doc, TPar& par)
 {
-    return LinePaintServices.IsParagraphDimmed && LinePaintServices.IsParagraphDimmed(doc, par);
+    return IsParagraphDimmed(doc, par);
 }
 
 // Selected through the document's selected-shape list (or marked by the caller).

@@ -105,6 +105,20 @@ int32_t SquiggleOffset(int32_t h, int32_t period)
     return h < half ? t : -t;
 }
 
+bool IsParagraphDimmed(TDoc& doc, TPar& par)
+{
+    if (LinePaintServices.IsParagraphDimmed)
+        return LinePaintServices.IsParagraphDimmed(doc, par);
+    if (!LinePaintOptions.DimInactiveStory || doc.Flag(dfPaintsToDevice) || !doc.View || ViewOf(doc).PrintPreview)
+        return false;
+    // A list label or line number follows the paragraph that owns it.
+    TPar& owner = (par.Flags & pfLabel) && par.LabelPar ? *par.LabelPar : par;
+    if (owner.Flags & pfLabel)
+        return false;
+    const bool inHeaders = doc.StoryOfParagraph(owner.GetIndex()) == stHeaders;
+    return inHeaders != (ViewOf(doc).EditedHeaderFooter != nullptr);
+}
+
 // ---- the painter -------------------------------------------------------------------------------
 
 TLinePainter* TLinePainter::Current = nullptr;
@@ -1045,6 +1059,7 @@ void TLinePainter::PaintLineNumber()
         return;
     std::unique_ptr<TPar> tmp(NewParagraph(&Doc));
     tmp->Flags |= pfLabel;
+    tmp->LabelPar = &Par; // its owner, not owned
     tmp->Format = Par.Format;
     SetParAttr(tmp->Format, ppAlign, paLeft);
     TCharFormat f = DefaultCharFormat;
@@ -1082,7 +1097,7 @@ void TLinePainter::Paint()
     }
     Line.Flags |= lfPainting;
     DirectWriteText = UsesDirectWrite(Doc) && (Mode == pmText || Mode == pmOverlays);
-    Dimmed = LinePaintServices.IsParagraphDimmed && LinePaintServices.IsParagraphDimmed(Doc, Par);
+    Dimmed = IsParagraphDimmed(Doc, Par);
     ShowMarks = LinePaintOptions.ShowMarks && !(Doc.View && ViewOf(Doc).PrintPreview);
     ColoredMarks = ShowMarks && LinePaintOptions.ColoredMarks && !Dimmed && Screen;
     Inset = Line.Box ? Line.Box->PixelMargins.Left : 0;

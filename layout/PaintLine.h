@@ -26,6 +26,7 @@ struct TLinePaintOptions {
     int32_t FieldShading = 1;         // 0 never, 1 with marks shown, 2 always
     bool PrintFieldShading = false;   // output (print, preview images) shows field shading too
     bool ColoredMarks = false;        // the colour mode defines a marks colour
+    bool DimInactiveStory = true;     // the view option that dims the story not being edited
     COLORREF MarksColor = 0xC08000;
     COLORREF BookmarkColor = 0x0000C0;
 };
@@ -47,6 +48,8 @@ struct TTypingEffect {
 // What the painter asks of units above layout; defaults answer as a document
 // without them.
 struct TLinePaintServices {
+    // The document's dimming of a paragraph (the story not being edited,
+    // outside Spotlight's lit range); without it, the story rule alone.
     bool (*IsParagraphDimmed)(TDoc& doc, TPar& par) = nullptr;
     // The spell marks of the paragraph are current (checks the line when
     // the manager asks for it).
@@ -71,6 +74,11 @@ extern TLinePaintServices LinePaintServices;
 extern HRGN PaintSelectionRegion;
 
 void PaintLine(TLine& line, HDC dc, int32_t x, uint32_t mode, int32_t y);
+// Shown dimmed: the document's answer when installed, else, with the
+// dimming option on a screen document outside print preview, a paragraph of
+// the story not being edited (headers and footers while the body is edited,
+// everything else while a header or footer is).
+bool IsParagraphDimmed(TDoc& doc, TPar& par);
 // Pixels from the line top to the baseline at the zoom; withoutOffset
 // leaves out the current format's vertical offset.
 int32_t BaselineOffset(TLine& line, bool withoutOffset);
