@@ -44,8 +44,9 @@ extern TBoxPaintState BoxPaintState;
 
 // What the box painter asks of units above layout.
 struct TBoxPaintServices {
-    // The default printer's unprintable margins (pixels at the zoom) for a
-    // preview of a page; false when there is no printer.
+    // The printing unit: the default printer's unprintable margins (pixels
+    // at the zoom) for a preview of a page; false when there is no printer.
+    // None: a preview shows the whole page.
     bool (*UnprintableMargins)(TDoc& doc, TPage& page, RECT& margins) = nullptr;
 };
 extern TBoxPaintServices BoxPaintServices;

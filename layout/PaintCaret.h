@@ -17,10 +17,12 @@ struct TCaretOptions {
     int32_t DotSize = 3;
     COLORREF DotColor = 0;
 };
+// Set by the options unit when the caret options are read or changed;
+// the default is a plain bar of the default width.
 extern TCaretOptions CaretOptions;
-// The option "&Italic cursors and mouse pointers".
+// The option "&Italic cursors and mouse pointers" (options unit); off by default.
 extern bool ItalicCursors;
-// Set while a navigation key is held down in the document window.
+// Set by the document window while a navigation key is held down in it.
 extern bool CaretKeyHeld;
 constexpr int32_t DefaultCaretWidth = 1;
 

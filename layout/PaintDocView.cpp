@@ -307,8 +307,13 @@ void PaintView(TDoc& doc, HDC windowDC, const TCompoundFragment* update)
         if (screen && HighlightLayerServices.Shows && HighlightLayerServices.Shows(doc, layer))
             ViewPaintRegions.Shown |= uint8_t(1 << layer);
     }
+    TColorPalette* paletteBefore = ColorManager ? ColorManager->CurrentPalette() : nullptr;
     if (ViewPaintServices.ApplyViewOptions)
         ViewPaintServices.ApplyViewOptions(doc, true);
+    else if (ColorManager && v.PrintPreview)
+        ColorManager->UsePrintPalette();
+    else if (ColorManager)
+        ColorManager->UseScreenPalette();
     // Background.
     const bool draftFill = IsDraftView(doc) || (ViewPaintServices.PaintingPreviewImage &&
                                                  ViewPaintServices.PaintingPreviewImage());
@@ -400,6 +405,10 @@ void PaintView(TDoc& doc, HDC windowDC, const TCompoundFragment* update)
     if (!secondPaint) {
         if (ViewPaintServices.ApplyViewOptions)
             ViewPaintServices.ApplyViewOptions(doc, false);
+        else if (ColorManager && paletteBefore == ColorManager->ScreenPalette())
+            ColorManager->UseScreenPalette();
+        else if (ColorManager && paletteBefore)
+            ColorManager->UsePrintPalette();
         if (doc.Flag(dfCaretMayShow) && ViewPaintServices.ShowCaret)
             ViewPaintServices.ShowCaret(doc);
         if (PageCount(doc) != pagesBefore && ViewPaintServices.PagesAdded)

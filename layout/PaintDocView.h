@@ -14,32 +14,50 @@ class TDoc;
 class TMemory;
 class TShape;
 
-// What view painting asks of the window and of the view features above
-// layout; each is optional.
+// What view painting asks of the units above layout. Every hook is
+// optional; without it painting behaves as for a document that has no
+// window, rulers, status bar or Spotlight: it paints into the service
+// bitmap and stops there.
 struct TViewPaintServices {
+    // The document window: its device context for the one transfer (given
+    // back afterwards) and the text area's origin inside it. None: nothing
+    // is copied anywhere but a device context the caller passes; origin (0, 0).
     HDC (*GetWindowDC)(TDoc& doc) = nullptr;
     void (*ReleaseWindowDC)(TDoc& doc, HDC dc) = nullptr;
-    // Origin of the text area inside the window.
     TIntPoint (*TextAreaOrigin)(TDoc& doc) = nullptr;
-    // Removes the window's transient overlays and hides the system caret.
+    // The window's transient overlays (inverted caret marker, drag
+    // feedback, ruler hints) are removed and the system caret hidden before
+    // painting. None: there is nothing to remove.
     void (*HideOverlays)(TDoc& doc) = nullptr;
+    // The caret unit: shows the caret after a paint that allows it (the
+    // hook checks that the window has the focus) and re-creates it after a
+    // second paint. None: no caret shows.
     void (*ShowCaret)(TDoc& doc) = nullptr;
     void (*RecreateCaret)(TDoc& doc) = nullptr;
+    // The rulers refresh after a repaint. None: there are no rulers.
     void (*RefreshRulers)(TDoc& doc) = nullptr;
-    // Pages were laid out while painting: the status shows the new count.
+    // The status bar: pages were laid out while painting, the page count
+    // shows at once. None: nothing shows the count.
     void (*PagesAdded)(TDoc& doc) = nullptr;
+    // Editing: a running typing animation ends before the view paints.
     void (*StopTypingAnimation)(TDoc& doc) = nullptr;
-    // The document's palette and view options for the paint (apply) and back.
+    // The options unit: the document's palette and view options for the
+    // paint (apply) and the active document's afterwards. None: the colour
+    // manager's print palette in print preview, else its screen palette.
     void (*ApplyViewOptions)(TDoc& doc, bool apply) = nullptr;
     // A preview image is being painted (the previewer and dialog previews).
+    // None: never.
     bool (*PaintingPreviewImage)() = nullptr;
     // The option to show the title page alone under the two-pages zoom.
+    // None: off.
     bool (*TitlePageAlone)() = nullptr;
-    // Spotlight: compute the lit range, dim the rest, ask for a second paint
-    // after re-centring.
+    // Spotlight: computes the lit range, dims the rest after the pages and
+    // asks for a second paint after re-centring. None: nothing is dimmed
+    // and one paint does.
     void (*ComputeSpotlight)(TDoc& doc) = nullptr;
     void (*PaintSpotlight)(TDoc& doc) = nullptr;
     bool (*SpotlightWantsSecondPaint)(TDoc& doc) = nullptr;
+    // Palette colours the colour settings own.
     COLORREF BlinkFrameColor = 0x0000FF;
     COLORREF HandleFillColor = 0xFFFFFF;
 };

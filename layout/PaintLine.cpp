@@ -616,23 +616,35 @@ void TLinePainter::PaintSelectionLayer()
     }
 }
 
+// Where the line stands in its run of paragraphs with equal borders.
+void TLinePainter::BorderRunPlace(bool& firstOfRun, bool& lastOfRun) const
+{
+    const int32_t index = Par.GetIndex();
+    int32_t first = index, last = index;
+    if (index >= 0 && !(Par.Flags & pfLabel))
+        GetBorderRunExtent(Doc, index, first, last);
+    firstOfRun = first == index;
+    lastOfRun = last == index;
+}
+
 RECT TLinePainter::ShadingRect()
 {
-    const TBorderSet& set = GetBorderSet(GetParAttr(Par.Format, ppBorders) == PropUndefined
-                                             ? 0
-                                             : GetParAttr(Par.Format, ppBorders));
+    const int32_t setIndex = GetParAttr(Par.Format, ppBorders);
+    const TBorderSet& set = GetBorderSet(setIndex == PropUndefined ? 0 : setIndex);
     auto attr = [&](int i) {
         const int32_t v = GetParAttr(Par.Format, i);
         return v == PropUndefined ? 0 : v;
     };
-    auto side = [&](int b) {
-        const TBorder& br = set.B[b];
-        return br.Style != bsNone && br.Style != BorderStyleUnset ? br.Width + br.Spacing : 0;
-    };
+    auto shown = [&](int b) { return set.B[b].Style != bsNone && set.B[b].Style != BorderStyleUnset; };
+    auto side = [&](int b) { return shown(b) ? set.B[b].Width + set.B[b].Spacing : 0; };
     TBox* box = Line.Box;
     const int32_t boxLeft = box ? box->Margins.Left : 0;
-    const int32_t boxWidth = box ? box->Bounds.Right - box->Bounds.Left : 0;
+    int32_t boxWidth = box ? box->Bounds.Right - box->Bounds.Left : 0;
     const int32_t boxRight = box ? box->Margins.Right : 0;
+    const bool inTable = box && box->FindTableBox() != nullptr;
+    if (Doc.ViewKind == vkDraft && !inTable)
+        if (const TSection* section = SectionOfParagraph(Doc, Par.GetIndex()))
+            boxWidth = std::min(boxWidth, boxLeft + section->PageSetup.TextWidth + boxRight);
     RECT r;
     r.left = X + TwipsToPixelsX(Doc, boxLeft + std::min(0, attr(ppFirstIndent)) + attr(ppLeftIndent) - side(bdLeft));
     r.right = X + TwipsToPixelsX(Doc, boxWidth - (boxRight + attr(ppRightIndent)) - side(bdRight));
@@ -640,15 +652,28 @@ RECT TLinePainter::ShadingRect()
         r.left = std::max(r.left, X);
         r.right = std::min(r.right, X + box->PixelBounds.Right - box->PixelBounds.Left);
     }
+    bool firstOfRun, lastOfRun;
+    BorderRunPlace(firstOfRun, lastOfRun);
     r.top = Y;
     r.bottom = Y + PixelHeight;
+    // The run is one box: only its first paragraph leaves its space above
+    // out, only its last its space after.
     const bool firstLine = Line.LineIndex == ((Par.Flags & pfDropCap) ? 1 : 0);
-    if (firstLine)
-        r.top += TwipsToPixelsY(Doc, SpaceAbove(Line));
-    const bool lastLine = Par.Lines && Line.LineIndex == Par.Lines->Count() - 1;
-    if (lastLine) {
-        const int32_t after = Par.SpaceAfterUsed;
-        r.bottom -= TwipsToPixelsY(Doc, after);
+    if (firstLine && firstOfRun) {
+        const int32_t above = SpaceAbove(Line);
+        if (shown(bdTop))
+            r.top = std::max(Y, Y + TwipsToPixelsY(Doc, above - set.B[bdTop].Spacing - std::max(1, set.B[bdTop].Width)));
+        else
+            r.top += TwipsToPixelsY(Doc, above);
+    }
+    const bool lastLine = (Par.Lines && Line.LineIndex == Par.Lines->Count() - 1) || (Line.Flags & lfLastRow);
+    if (lastLine && lastOfRun)
+        r.bottom -= TwipsToPixelsY(Doc, Par.SpaceAfterUsed);
+    // Inside a table cell the paragraph stays within the cell.
+    if (box && box->Parent && box->Parent->Kind == bkCell) {
+        const int32_t cellLeft = X - box->PixelBounds.Left;
+        r.left = std::max<int32_t>(r.left, cellLeft);
+        r.right = std::min<int32_t>(r.right, cellLeft + box->Parent->PixelBounds.Right - box->Parent->PixelBounds.Left);
     }
     return r;
 }
@@ -676,21 +701,30 @@ void TLinePainter::PaintBorders()
             return COLORREF(0xC0C0C0);
         return c == ColorAuto || c == PropUndefined ? PaletteColor(dcAutoText, 0) : COLORREF(c) & 0xFFFFFF;
     };
+    bool firstOfRun, lastOfRun;
+    BorderRunPlace(firstOfRun, lastOfRun);
     int32_t top = s.top, bottom = s.bottom;
     const bool firstLine = Line.LineIndex == ((Par.Flags & pfDropCap) ? 1 : 0);
-    const bool lastLine = Par.Lines && Line.LineIndex == Par.Lines->Count() - 1;
-    if (firstLine && shown(bdTop)) {
-        Fill(RECT{s.left, s.top, s.right, s.top + px(bdTop)}, color(bdTop));
-        top += px(bdTop);
+    const bool lastLine = (Par.Lines && Line.LineIndex == Par.Lines->Count() - 1) || (Line.Flags & lfLastRow);
+    const int32_t left = shown(bdLeft) ? px(bdLeft) : 0, right = shown(bdRight) ? px(bdRight) : 0;
+    if (firstLine) {
+        if (firstOfRun && shown(bdTop)) {
+            // The side borders start below the top border.
+            Fill(RECT{s.left, s.top, s.right, s.top + px(bdTop)}, color(bdTop));
+            top += px(bdTop);
+        } else if (!firstOfRun && shown(bdBetween)) {
+            // Between two paragraphs of the run, inside the side borders.
+            Fill(RECT{s.left + left, s.top, s.right - right, s.top + px(bdBetween)}, color(bdBetween));
+        }
     }
-    if (lastLine && shown(bdBottom)) {
+    if (lastLine && lastOfRun && shown(bdBottom)) {
         Fill(RECT{s.left, s.bottom - px(bdBottom), s.right, s.bottom}, color(bdBottom));
         bottom -= px(bdBottom);
     }
     if (shown(bdLeft))
-        Fill(RECT{s.left, top, s.left + px(bdLeft), bottom}, color(bdLeft));
+        Fill(RECT{s.left, top, s.left + left, bottom}, color(bdLeft));
     if (shown(bdRight))
-        Fill(RECT{s.right - px(bdRight), top, s.right, bottom}, color(bdRight));
+        Fill(RECT{s.right - right, top, s.right, bottom}, color(bdRight));
 }
 
 void TLinePainter::PaintFieldShading()

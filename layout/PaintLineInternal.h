@@ -97,6 +97,7 @@ public:
     bool CellSelected(const TCompoundFragment& sel);
     bool HoldsSelectedPicture();
     RECT ShadingRect();
+    void BorderRunPlace(bool& firstOfRun, bool& lastOfRun) const;
     COLORREF CellShading() const;
     void PaintShading();
     void PaintBorders();

@@ -462,3 +462,65 @@ TEST_F(PaintLineTest, TypingEffectBlendsHighlightsAndStartsDashesAtTheirRun)
 }
 
 }
+
+#include "document/Borders.h"
+#include "layout/Box.h"
+
+namespace {
+
+// Neighbouring paragraphs with the same borders make one box: the top border
+// over the first, the between border over the second, the bottom border
+// under the last only, and the side borders down all of them.
+TEST_F(PaintLineTest, ParagraphsWithEqualBordersShareOneBox)
+{
+    NEED_FONT();
+    TBorderSet set;
+    InitBorderSet(set);
+    const COLORREF colors[BorderSetSize] = {0x00C000, 0x0000FF, 0x00C000, 0xFF0000, 0x00FFFF};
+    for (int b = 0; b < BorderSetSize; ++b) {
+        set.B[b].Style = bsSingle;
+        set.B[b].Width = 30; // 2 pixels
+        set.B[b].Spacing = 0;
+        set.B[b].Color = int32_t(colors[b]);
+    }
+    const int32_t borders = FindOrAddBorderSet(set);
+    TPar* a = AddPar({C{cpFont, serif}, u"First", Mark});
+    TPar* b = AddPar({C{cpFont, serif}, u"Second", Mark});
+    for (TPar* p : {a, b}) {
+        p->Format = DefaultParFormat;
+        SetParAttr(p->Format, ppBorders, borders);
+        SetParAttr(p->Format, ppLeftIndent, 720);
+        SetParAttr(p->Format, ppRightIndent, 720);
+        ResetLines(*p, true, 8640);
+    }
+    auto count = [](TCanvas& c, COLORREF color) { return c.CountColor(0, 0, c.w, c.h, color); };
+    // The lines stand in a box as wide as the text.
+    TPage* page = AcquirePage(doc);
+    TBox* box = AddChildBox(page, bfLineBox, arBody);
+    box->Bounds = TIntRect{0, 0, 8640, 1440};
+    L(a, 0).Box = L(b, 0).Box = box;
+    TCanvas first(700, 80), second(700, 80);
+    PaintLine(L(a, 0), first.dc, 10, pmAll, 10);
+    PaintLine(L(b, 0), second.dc, 10, pmAll, 10);
+    L(a, 0).Box = L(b, 0).Box = nullptr;
+    ReleaseBox(page);
+    EXPECT_GT(count(first, colors[bdTop]), 100) << "the run's top border";
+    EXPECT_EQ(count(first, colors[bdBottom]), 0) << "not the last of the run";
+    EXPECT_EQ(count(first, colors[bdBetween]), 0);
+    EXPECT_EQ(count(second, colors[bdTop]), 0);
+    EXPECT_GT(count(second, colors[bdBetween]), 100) << "between the two";
+    EXPECT_GT(count(second, colors[bdBottom]), 100) << "the run's bottom border";
+    EXPECT_GT(count(first, colors[bdLeft]), 10);
+    EXPECT_GT(count(second, colors[bdLeft]), 10);
+    // The between border stays inside the side borders.
+    const auto rows = second.InkRows(0, 700, colors[bdBetween]);
+    int leftmost = 700;
+    for (int x = 0; x < 700; ++x)
+        if (second.At(x, rows.first) == colors[bdBetween]) {
+            leftmost = x;
+            break;
+        }
+    EXPECT_EQ(second.At(leftmost - 1, rows.first), colors[bdLeft]);
+}
+
+}

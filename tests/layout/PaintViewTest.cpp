@@ -386,6 +386,14 @@ protected:
         ArrangePages(*doc);
         doc->SetFlag(dfHasWindow, false);
     }
+    // Two pages or more of body text under a running header, laid out at 100 %.
+    void PagesUnderHeader()
+    {
+        TextPars(90, u"Body text of the page.");
+        AddHeader(u"Running header");
+        SetZoom(*doc, 100);
+        Run();
+    }
     TField* marker = nullptr;
 };
 
@@ -393,10 +401,7 @@ TEST_F(PageOverlayTest, HeaderContentShowsOnEveryPageAndLabelsWhileEditing)
 {
     if (!serif)
         GTEST_SKIP() << "Liberation Serif is not installed";
-    TextPars(90, u"Body text of the page.");
-    AddHeader(u"Running header");
-    SetZoom(*doc, 100);
-    Run();
+    PagesUnderHeader();
     ASSERT_GE(Pages(), 2);
     for (int i = 0; i < 2; ++i) {
         TPage* page = PageAt(*doc, i);
@@ -482,6 +487,43 @@ TEST_F(PageOverlayTest, PaintingAnotherPageKeepsTheEditedHeaderAndItsShapesInPla
     EXPECT_EQ(other->Shapes->Count(), shapesOther) << "painting adds no shapes to the page";
     EXPECT_FALSE(doc->Flag(dfFieldIndexStale));
     EXPECT_EQ(GetFieldRange(*doc, *marker).Start.Par, hp);
+}
+
+// The story not being edited shows dimmed: the headers while the body is
+// edited, the body while a header is.
+TEST_F(PageOverlayTest, TheStoryNotBeingEditedShowsDimmed)
+{
+    if (!serif)
+        GTEST_SKIP() << "Liberation Serif is not installed";
+    PagesUnderHeader();
+    ASSERT_GE(Pages(), 2);
+    TPage* page = PageAt(*doc, 0);
+    ASSERT_NE(page->HeaderBox, nullptr);
+    const TIntRect hb = page->HeaderBox->PixelBounds;
+    const RECT header{hb.Left, hb.Top, hb.Right, hb.Bottom};
+    const RECT body{96, hb.Bottom + 4, 720, 300};
+    auto black = [](COLORREF c) { return GetRValue(c) < 64 && GetGValue(c) < 64 && GetBValue(c) < 64; };
+    {
+        TRendered r(*doc, 0);
+        EXPECT_EQ(CountPixels(r.DC, header, black), 0) << "the header is dimmed";
+        EXPECT_GT(CountPixels(r.DC, header, Ink), 50);
+        EXPECT_GT(CountPixels(r.DC, body, black), 50);
+    }
+    TDocView& v = ViewOf(*doc);
+    v.EditedHeaderFooter = marker; // edited on page 2, shown on page 1 too
+    v.EditedPage = 1;
+    {
+        TRendered r(*doc, 0);
+        EXPECT_GT(CountPixels(r.DC, header, black), 50);
+        EXPECT_EQ(CountPixels(r.DC, body, black), 0) << "the body is dimmed";
+    }
+    const TLinePaintOptions saved = LinePaintOptions;
+    LinePaintOptions.DimInactiveStory = false;
+    {
+        TRendered r(*doc, 0);
+        EXPECT_GT(CountPixels(r.DC, body, black), 50) << "the option is off";
+    }
+    LinePaintOptions = saved;
 }
 
 TEST_F(PageOverlayTest, MarginsAreShadedWithDarkerCornersAndBordersDashed)

@@ -1,4 +1,5 @@
-// docrender FILE OUTDIR [FIRST [LAST]]: opens a document, lays it out and
+// docrender FILE OUTDIR [FIRST [LAST]]: opens a document in any format the
+// native readers take (RTF, Write, plain text, encrypted), lays it out and
 // writes pages FIRST..LAST (from 1; all by default) as OUTDIR/page-N.png at
 // 96 DPI and 100 % zoom, then prints the page count.
 #include <cstdio>
@@ -8,7 +9,7 @@
 #include "document/Doc.h"
 #include "document/Numbering.h"
 #include "formats/native/DocIO.h"
-#include "formats/native/RTFReader.h"
+#include "formats/native/NativeFormats.h"
 #include "foundation/CharClasses.h"
 #include "foundation/ServiceBitmap.h"
 #include "layout/Line.h"
@@ -35,7 +36,7 @@ int main(int argc, char** argv)
     CreateServiceBitmap();
     InstallLayoutServices();
     InstallShapeLayoutServices();
-    RegisterRtfReader();
+    StartNativeFormats();
     TDoc* doc = NewDocWithoutForm();
     TDocOpeningOptions options;
     options.FileName = zrv::platform::Utf8ToUtf16(argv[1]);
@@ -69,6 +70,7 @@ int main(int argc, char** argv)
     FreeLinePool();
     FreePaintFontManager();
     FreeServiceBitmap();
+    StopNativeFormats();
     DocumentModuleEnd();
     DoneCharClasses();
     return rc;
