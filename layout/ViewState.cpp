@@ -197,6 +197,10 @@ int32_t ComputeFitZoom(TDoc& doc)
     if (!HasDocWindow(doc))
         return doc.Zoom;
     TDocView& v = ViewOf(doc);
+    // Whole pages: the scroll bars the window keeps decide the room.
+    if (doc.ViewKind == vkPrintLayout && (v.ZoomMode == zmWholePage || v.ZoomMode == zmTwoPages) &&
+        !doc.Flag(dfLayoutRebuild15) && ViewWindowHooks.ArrangeControls)
+        ViewWindowHooks.ArrangeControls(doc);
     const int32_t w = v.ClientSize.X, h = v.ClientSize.Y;
     const TPageExtents e = GetPageExtentsTwips(doc);
     const int32_t W = std::max(1, TwipsToPixels(e.Width)), H = std::max(1, TwipsToPixels(e.Height));
@@ -414,6 +418,8 @@ void SetPrintPreview(TDoc& doc, bool on)
         }
     }
     doc.PopFlag(); // 17
+    if (ViewWindowHooks.ArrangeControls)
+        ViewWindowHooks.ArrangeControls(doc);
     ArrangePages(doc);
     if (on) {
         if (ViewWindowHooks.RefreshPageFields)

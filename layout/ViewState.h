@@ -220,6 +220,10 @@ struct TViewWindowHooks {
     void (*Unsplit)(TDoc& doc) = nullptr;
     void (*RefreshPageFields)(TDoc& doc, bool updateMainTextFields) = nullptr;
     void (*RefreshCommands)(TDoc& doc) = nullptr;
+    // The window lays its controls out for its client rectangle (scroll bars
+    // may come or go) and stores the client size it leaves; without a window
+    // the client size stays.
+    void (*ArrangeControls)(TDoc& doc) = nullptr;
 };
 extern TViewWindowHooks ViewWindowHooks;
 // Set by every ScrollTo; the main window clears it.

@@ -274,6 +274,47 @@ TEST_F(ZoomModeTest, FitZoomByModeAndWindow)
     EXPECT_EQ(doc->Zoom, 100);
 }
 
+int arrangeCalls = 0;
+
+TEST_F(ZoomModeTest, WholePagesAskTheWindowToArrangeItsControlsFirst)
+{
+    const TViewWindowHooks saved = ViewWindowHooks;
+    // The window drops its vertical scroll bar: 17 more pixels of width.
+    arrangeCalls = 0;
+    ViewWindowHooks.ArrangeControls = [](TDoc& d) {
+        ++arrangeCalls;
+        ViewOf(d).ClientSize = {620 + 17 * arrangeCalls, 2000};
+    };
+    doc->ViewKind = vkPrintLayout;
+    ViewOf(*doc).ClientSize = {620, 2000};
+    SetZoom(*doc, 100);
+    ViewOf(*doc).ZoomMode = zmFixed;
+    SetZoomMode(*doc, zmWholePage);
+    EXPECT_GE(arrangeCalls, 1);
+    EXPECT_EQ(doc->Zoom, (620 + 17 * arrangeCalls - 20) * 100 / 600);
+    // Other modes, and a layout rebuild in progress (flag 15), do not ask.
+    const int calls = arrangeCalls;
+    SetZoomMode(*doc, zmPageWidth);
+    EXPECT_EQ(arrangeCalls, calls);
+    ViewOf(*doc).ZoomMode = zmTwoPages;
+    doc->PushFlagOn(dfLayoutRebuild15);
+    ComputeFitZoom(*doc);
+    doc->PopFlag();
+    EXPECT_EQ(arrangeCalls, calls);
+    ComputeFitZoom(*doc);
+    EXPECT_EQ(arrangeCalls, calls + 1);
+    // Switching print preview lets the window arrange itself before the pages are.
+    ViewOf(*doc).ZoomMode = zmFixed;
+    ViewWindowHooks.ArrangeControls = [](TDoc&) { ++arrangeCalls; };
+    arrangeCalls = 0;
+    SetPrintPreview(*doc, true);
+    const int entering = arrangeCalls;
+    SetPrintPreview(*doc, false);
+    EXPECT_GE(entering, 1);
+    EXPECT_GE(arrangeCalls, entering + 1);
+    ViewWindowHooks = saved;
+}
+
 // ---- the measuring font of a format ----
 
 class FormatFontTest : public LayoutFixture {};
