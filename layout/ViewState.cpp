@@ -22,6 +22,12 @@ void (*ViewModeChangedHook)(TDoc& doc) = nullptr;
 int32_t ViewMargin = 8;
 bool PrintPreviewSwitching = false;
 TViewWindowHooks ViewWindowHooks;
+
+void ActivateDocument(TDoc& doc)
+{
+    if (ViewWindowHooks.Activate)
+        ViewWindowHooks.Activate(doc);
+}
 bool DocumentScrolled = false;
 
 namespace {

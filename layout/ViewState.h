@@ -224,8 +224,12 @@ struct TViewWindowHooks {
     // may come or go) and stores the client size it leaves; without a window
     // the client size stays.
     void (*ArrangeControls)(TDoc& doc) = nullptr;
+    // Restores the window when minimised, plays the activation sound and focuses it.
+    void (*Activate)(TDoc& doc) = nullptr;
 };
 extern TViewWindowHooks ViewWindowHooks;
+// Activates the document's window; nothing without one.
+void ActivateDocument(TDoc& doc);
 // Set by every ScrollTo; the main window clears it.
 extern bool DocumentScrolled;
 
