@@ -176,23 +176,15 @@ TEST_F(HeaderPageNumberTest, EveryPageLaysItsHeaderOutWithItsOwnNumber)
 {
     Pars(2 * layouttest::LinesPerPage + 1);
     const int32_t hp = doc->Paragraphs->Count();
-    TPar* h = NewParagraph(doc);
-    h->Format = DefaultParFormat;
-    h->AppendText(u"Page 0");
-    h->AppendCode(icSpecial, scParMark);
-    doc->Paragraphs->Add(h);
-    doc->StorySize[stHeaders] = 1;
+    TField* marker = HeaderStory(u"Page 0");
+    TPar* h = doc->Par(hp);
     TField* page = NewFieldOfKind(mkField);
     page->FieldType = ftPage;
     page->Text = u"PAGE";
     doc->Markers->Add(page);
     InsertMarkerCode(*doc, hp, 5, 0, icMarkStart, page->Handle);
     InsertMarkerCode(*doc, hp, 6, AfterAllMarkers, icMarkEnd, page->Handle);
-    TField* marker = NewFieldOfKind(mkHeaderFooter);
-    SetDocRange(hp, 0, hp, h->Length, marker->Range);
     doc->SetFlag(dfFieldIndexStale, true);
-    UpdateSectionRanges(*doc);
-    doc->Sections->Obj<TSection>(0)->HeadersFooters[hfHeader] = marker->Handle;
     Run();
     ASSERT_EQ(Pages(), 3);
     auto headerText = [&] {

@@ -107,6 +107,24 @@ protected:
         return p;
     }
 
+    // A one-paragraph header story after the main story, the first section's
+    // header; the caller frees the marker.
+    TField* HeaderStory(const char16_t* text)
+    {
+        const int32_t at = doc->Paragraphs->Count();
+        TPar* h = NewParagraph(doc);
+        h->Format = DefaultParFormat;
+        h->AppendText(text);
+        h->AppendCode(icSpecial, scParMark);
+        doc->Paragraphs->Add(h);
+        doc->StorySize[stHeaders] = 1;
+        TField* marker = NewFieldOfKind(mkHeaderFooter);
+        SetDocRange(at, 0, at, h->Length, marker->Range);
+        UpdateSectionRanges(*doc);
+        doc->Sections->Obj<TSection>(0)->HeadersFooters[hfHeader] = marker->Handle;
+        return marker;
+    }
+
     // ---- tables ----
     // A row of cells, each with the given number of one-line paragraphs; cell k spans (k, k + 1) x width.
     TTableRow* Row(std::initializer_list<int> cellLines, int32_t width = 2000)

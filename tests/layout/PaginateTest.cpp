@@ -361,16 +361,7 @@ protected:
 TEST_F(HiddenAndPageFieldsTest, PageDependentFieldsOfHeadersAreReadForEachPage)
 {
     Pars(2 * LinesPerPage);
-    TPar* h = NewParagraph(doc);
-    h->Format = DefaultParFormat;
-    h->AppendText(u"h");
-    h->AppendCode(icSpecial, scParMark);
-    doc->Paragraphs->Add(h);
-    doc->StorySize[stHeaders] = 1;
-    TField* marker = NewFieldOfKind(mkHeaderFooter);
-    SetDocRange(2 * LinesPerPage, 0, 2 * LinesPerPage, h->Length, marker->Range);
-    UpdateSectionRanges(*doc);
-    doc->Sections->Obj<TSection>(0)->HeadersFooters[hfHeader] = marker->Handle;
+    TField* marker = HeaderStory(u"h");
     fieldPages.clear();
     fieldFlagHeld = true;
     UpdatePageFieldsHook = [](TDoc& d, TField* story, int32_t page, TDocRange& r) {
