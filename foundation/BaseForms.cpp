@@ -91,6 +91,11 @@ void TFormEx::WndProc(TMessage& m)
             return;
         }
         break;
+    case CM_SHOWINGCHANGED:
+        // Focus rectangles and access-key underlines wait for the keyboard.
+        TForm::WndProc(m);
+        Perform(WM_CHANGEUISTATE, MAKEWPARAM(UIS_INITIALIZE, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
+        return;
     default: break;
     }
     TForm::WndProc(m);

@@ -28,6 +28,7 @@
 #include "platform/App.h"
 #include "platform/Format.h"
 #include "platform/Keyboard.h"
+#include "platform/Resources.h"
 #include "platform/LocaleInfo.h"
 #include "platform/SysMetrics.h"
 #include "platform/Unicode.h"
@@ -66,6 +67,14 @@ void Trace(const std::string& s)
 {
     if (ProgramTrace)
         ProgramTrace(s);
+}
+
+// The big icon of resource 1 for every window of the program.
+void SetProgramIcon()
+{
+    const auto svg = zrv::platform::FindResourceData("ICON", "1");
+    if (Application)
+        Application->SetIconFromSvg(svg.data(), svg.size());
 }
 
 void Add(std::vector<TRoutineEntry>* table, int count, int index, const std::string& name, TProgramRoutine r,
@@ -280,6 +289,7 @@ static void StartUpAndRun()
     bool mustEnd = false;
     if (!IsPortable()) {
         if (HasSwitch(swUI)) {
+            SetProgramIcon();
             if (h.RunUninstaller)
                 mustEnd = h.RunUninstaller();
         } else if (h.PostInstallRefresh)
@@ -293,6 +303,7 @@ static void StartUpAndRun()
         h.LoadHotKeys();
     // 10.
     g_state.Title = Utf8ToUtf16(ApplicationTitle);
+    SetProgramIcon();
     // 11.
     if (h.PlaySound)
         h.PlaySound(200);

@@ -2,6 +2,10 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
 #include <QThread>
 
 #include <atomic>
@@ -56,6 +60,7 @@ TApplication* EnsureApplication()
 void ProcessPostedMessage(); // Messages.cpp
 void InitPostedQueue();      // Messages.cpp
 bool QuitPosted(int* code);  // Messages.cpp
+void InstallKeyboardCues(QApplication* app); // UiState.cpp
 
 }
 
@@ -71,6 +76,7 @@ TApplication::TApplication(int& argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     qtApp = new ZrvQtApplication(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    InstallKeyboardCues(qtApp);
     Application = this;
     InitPostedQueue();
 }
@@ -82,6 +88,28 @@ TApplication::~TApplication()
     qtApp = nullptr;
     Application = nullptr;
 }
+
+bool TApplication::SetIconFromSvg(const uint8_t* data, size_t size)
+{
+    if (!data || !size)
+        return false;
+    QSvgRenderer svg(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    if (!svg.isValid())
+        return false;
+    QIcon icon;
+    for (int side : {16, 24, 32, 48, 64, 256}) {
+        QPixmap pm(side, side);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        svg.render(&p);
+        p.end();
+        icon.addPixmap(pm);
+    }
+    QApplication::setWindowIcon(icon);
+    return true;
+}
+
+bool TApplication::HasIcon() const { return !QApplication::windowIcon().isNull(); }
 
 uint64_t TApplication::DeliveredCount() const { return delivered.load(); }
 

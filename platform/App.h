@@ -1,6 +1,8 @@
 #pragma once
 // The application object: starts the toolkit, runs the message loop with
 // its idle pass, and routes exceptions that reach the loop to one hook.
+#include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <string>
@@ -47,6 +49,10 @@ public:
     // Messages and events delivered so far (tests observe idle passes).
     uint64_t DeliveredCount() const;
     int ExitCode() const { return FExitCode; }
+    // The big icon of the program's windows, from an SVG document; false
+    // (and the icon unchanged) when the bytes draw nothing.
+    bool SetIconFromSvg(const uint8_t* data, size_t size);
+    bool HasIcon() const;
     void SetExitCode(int code) { FExitCode = code; }
 
 private:

@@ -43,6 +43,10 @@ namespace zrv::platform {
 bool IsLive(HWND hwnd);
 HWND WindowOf(const QWidget* w); // the window of a widget, or null
 QWidget* WidgetOf(HWND hwnd);
+// The keyboard-cue flags (UISF_*) of the widget's top-level window, and
+// their change by a UIS_* action.
+int UiStateOf(const QWidget* w);
+void ChangeUiState(QWidget* top, int action, int flags);
 // Where a window's client area starts inside its widget (below a menu bar).
 inline int ClientTop(HWND hwnd) { return hwnd ? hwnd->menuInset : 0; }
 // Client coordinates of a window to those of its widget and back.

@@ -5,7 +5,10 @@
 #include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -187,6 +190,37 @@ uint32_t GrabPixel(HWND hwnd, int x, int y)
         return 0xFFFFFFFF;
     QImage img = w->grab(QRect(x, y + ClientTop(hwnd), 1, 1)).toImage();
     return img.isNull() ? 0xFFFFFFFF : (img.pixel(0, 0) & 0xFFFFFF);
+}
+
+bool StyleUnderlinesAccessKeys(HWND hwnd)
+{
+    QWidget* w = WidgetOf(hwnd);
+    return w && QApplication::style()->styleHint(QStyle::SH_UnderlineShortcut, nullptr, w) != 0;
+}
+
+bool StyleDrawsFocusRect(HWND hwnd)
+{
+    QWidget* w = WidgetOf(hwnd);
+    if (!w)
+        return false;
+    QImage img(32, 32, QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    QStyleOptionFocusRect opt;
+    opt.initFrom(w);
+    opt.rect = QRect(4, 4, 24, 24);
+    // Some styles draw the frame only once focus has moved by keyboard.
+    opt.state |= QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;
+    opt.palette.setColor(QPalette::WindowText, Qt::black);
+    opt.backgroundColor = Qt::white;
+    {
+        QPainter p(&img);
+        QApplication::style()->drawPrimitive(QStyle::PE_FrameFocusRect, &opt, &p, w);
+    }
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if ((img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF)
+                return true;
+    return false;
 }
 
 }

@@ -34,5 +34,9 @@ void Pump(int ms = 0);
 bool GrabWindowPng(HWND hwnd, const std::string& path);
 // The pixel the window shows at a client point (0xRRGGBB).
 uint32_t GrabPixel(HWND hwnd, int x, int y);
+// What the style does for the window's widgets now: underline access keys,
+// and draw a focus rectangle (tried on a scratch image).
+bool StyleUnderlinesAccessKeys(HWND hwnd);
+bool StyleDrawsFocusRect(HWND hwnd);
 
 }

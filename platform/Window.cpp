@@ -555,6 +555,13 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (wParam == WPARAM(VK_F4) && (lParam & (LPARAM(1) << 29)))
             SendMessageW(GetAncestorRoot(hwnd), WM_CLOSE, 0, 0);
         return 0;
+    case WM_CHANGEUISTATE:
+        // The cues belong to the top-level window.
+        if (QWidget* top = WidgetOf(GetAncestorRoot(hwnd)))
+            ChangeUiState(top->window(), LOWORD(uint32_t(wParam)), HIWORD(uint32_t(wParam)));
+        return 0;
+    case WM_QUERYUISTATE:
+        return UiStateOf(hwnd->widget);
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:
         // Unhandled wheel turns go up to the parent, as Windows does.

@@ -27,6 +27,8 @@ struct TMessage {
 constexpr UINT CM_BASE = 0xB000;
 constexpr UINT CM_RELEASE = CM_BASE + 33;
 constexpr UINT CM_DIALOGKEY = CM_BASE + 5;
+// A form has just been shown.
+constexpr UINT CM_SHOWINGCHANGED = CM_BASE + 25;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };

@@ -178,6 +178,7 @@ void TCustomForm::SetVisible(bool v)
         FVisible = true;
         if (FHandle)
             ShowWindow(FHandle, SW_SHOW);
+        Perform(CM_SHOWINGCHANGED, 0, 0);
         if (FActiveControl && FActiveControl->CanFocus())
             FActiveControl->SetFocus();
         else

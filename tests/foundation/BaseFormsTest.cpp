@@ -199,6 +199,30 @@ TEST_F(BaseForms, HelpTopicAndContextHelpCommand)
     EXPECT_FALSE(f.BorderIcons & biHelp);
 }
 
+TEST_F(BaseForms, ShownFormHidesKeyboardCuesUntilAltIsPressed)
+{
+    TFormEx f(nullptr);
+    TForm plain(nullptr);
+    // The last input was the mouse.
+    plain.Show();
+    SendMouse(plain.Handle(), MouseAction::Press, 2, 2, VK_LBUTTON);
+    SendMouse(plain.Handle(), MouseAction::Release, 2, 2, VK_LBUTTON);
+    Pump();
+    f.Show();
+    Pump();
+    EXPECT_EQ(SendMessageW(f.Handle(), WM_QUERYUISTATE, 0, 0), UISF_HIDEFOCUS | UISF_HIDEACCEL);
+    EXPECT_FALSE(StyleUnderlinesAccessKeys(f.Handle()));
+    EXPECT_FALSE(StyleDrawsFocusRect(f.Handle()));
+    EXPECT_EQ(SendMessageW(plain.Handle(), WM_QUERYUISTATE, 0, 0), 0);
+    SendKey(f.Handle(), VK_MENU, true);
+    SendKey(f.Handle(), VK_MENU, false);
+    Pump();
+    EXPECT_TRUE(StyleUnderlinesAccessKeys(f.Handle()));
+    EXPECT_FALSE(StyleDrawsFocusRect(f.Handle()));
+    f.Hide();
+    plain.Hide();
+}
+
 TEST_F(BaseForms, NumberEditsValidatedFirstInvalidReports)
 {
     struct Fake : TComponent, INumberEdit {

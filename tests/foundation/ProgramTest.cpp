@@ -100,10 +100,12 @@ TEST_F(ProgramRun, StartsInOrderShowsMainWindowQuitsSavesAndEndsLastFirst)
     RegisterDoneRoutine(9, "document module", [] {});
     RegisterDoneRoutine(0, "ole", [] {});
     bool shownAtStartupDone = false;
+    bool iconSet = false;
     TCustomForm* mainSeen = nullptr;
     ProgramHooks().AfterStartup = [&] {
         mainSeen = GetMainForm();
         shownAtStartupDone = mainSeen && IsWindowVisible(mainSeen->Handle());
+        iconSet = Application && Application->HasIcon();
         EXPECT_FALSE(ProgramState().StartupFlag);
         PostQuitMessage(0);
     };
@@ -111,6 +113,7 @@ TEST_F(ProgramRun, StartsInOrderShowsMainWindowQuitsSavesAndEndsLastFirst)
     Run({"zrv", "-sfn", ini.string(), "-n"});
 
     EXPECT_TRUE(shownAtStartupDone);
+    EXPECT_TRUE(iconSet);
     EXPECT_EQ(GetMainForm(), nullptr);
     EXPECT_EQ(ProgramState().SettingsVersion, 40300005);
     EXPECT_EQ(ProgramState().DefaultOffFlags, 5u);

@@ -357,3 +357,52 @@ TEST(Controls, CustomControlPaintsThroughCanvas)
 }
 
 }
+
+TEST(Forms, KeyboardCuesHiddenUntilAltOrKeyboardNavigation)
+{
+    zrv::platform::EnsureApplication();
+    auto query = [](HWND h) { return int(SendMessageW(h, WM_QUERYUISTATE, 0, 0)); };
+    const WPARAM both = MAKEWPARAM(UIS_INITIALIZE, UISF_HIDEFOCUS | UISF_HIDEACCEL);
+
+    TForm f(nullptr);
+    auto* edit = new TEdit(&f);
+    edit->SetParent(&f);
+    f.Show();
+    Pump();
+    // A plain form keeps its cues shown.
+    EXPECT_EQ(query(f.Handle()), 0);
+    EXPECT_TRUE(StyleUnderlinesAccessKeys(f.Handle()));
+    EXPECT_TRUE(StyleDrawsFocusRect(f.Handle()));
+
+    // After mouse input, initialising hides both cues; children answer for
+    // their window.
+    SendMouse(f.Handle(), MouseAction::Press, 2, 2, VK_LBUTTON);
+    SendMouse(f.Handle(), MouseAction::Release, 2, 2, VK_LBUTTON);
+    Pump();
+    SendMessageW(edit->Handle(), WM_CHANGEUISTATE, both, 0);
+    EXPECT_EQ(query(f.Handle()), UISF_HIDEFOCUS | UISF_HIDEACCEL);
+    EXPECT_EQ(query(edit->Handle()), UISF_HIDEFOCUS | UISF_HIDEACCEL);
+    EXPECT_FALSE(StyleUnderlinesAccessKeys(edit->Handle()));
+    EXPECT_FALSE(StyleDrawsFocusRect(f.Handle()));
+
+    // Alt shows the access keys only; Tab then shows the focus.
+    SendKey(f.Handle(), VK_MENU, true);
+    SendKey(f.Handle(), VK_MENU, false);
+    Pump();
+    EXPECT_EQ(query(f.Handle()), UISF_HIDEFOCUS);
+    EXPECT_TRUE(StyleUnderlinesAccessKeys(f.Handle()));
+    EXPECT_FALSE(StyleDrawsFocusRect(f.Handle()));
+    SendKey(f.Handle(), VK_TAB, true);
+    SendKey(f.Handle(), VK_TAB, false);
+    Pump();
+    EXPECT_EQ(query(f.Handle()), 0);
+    EXPECT_TRUE(StyleDrawsFocusRect(f.Handle()));
+
+    // Initialised right after keyboard input, the cues stay shown; an
+    // explicit set still hides them.
+    SendMessageW(f.Handle(), WM_CHANGEUISTATE, both, 0);
+    EXPECT_EQ(query(f.Handle()), 0);
+    SendMessageW(f.Handle(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEACCEL), 0);
+    EXPECT_EQ(query(f.Handle()), UISF_HIDEACCEL);
+    f.Hide();
+}

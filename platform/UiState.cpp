@@ -1,0 +1,103 @@
+// Keyboard cues: focus rectangles and access-key underlines of a top-level
+// window stay hidden while it is worked with the mouse and show once the
+// keyboard is used in it.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QProxyStyle>
+#include <QWidget>
+
+#include "platform/GuiInternal.h"
+#include "platform/Messages.h"
+#include "platform/Window.h"
+
+namespace zrv::platform {
+
+namespace {
+
+const char* const UiStateProperty = "zrvUiState";
+bool lastInputFromKeyboard = false;
+
+int StateOfWindow(const QWidget* top) { return top ? top->property(UiStateProperty).toInt() : 0; }
+
+class CueStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* ret) const override
+    {
+        if (hint == SH_UnderlineShortcut && widget && (UiStateOf(widget) & UISF_HIDEACCEL))
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, ret);
+    }
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element == PE_FrameFocusRect && widget && (UiStateOf(widget) & UISF_HIDEFOCUS))
+            return;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
+class CueWatcher : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            lastInputFromKeyboard = true;
+            int shown = 0;
+            switch (static_cast<QKeyEvent*>(event)->key()) {
+            case Qt::Key_Alt: shown = UISF_HIDEACCEL; break;
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+            case Qt::Key_Up:
+            case Qt::Key_Down: shown = UISF_HIDEFOCUS; break;
+            default: break;
+            }
+            if (auto* w = qobject_cast<QWidget*>(receiver); w && shown)
+                ChangeUiState(w->window(), UIS_CLEAR, shown);
+            break;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: lastInputFromKeyboard = false; break;
+        default: break;
+        }
+        return false;
+    }
+};
+
+}
+
+int UiStateOf(const QWidget* w) { return w ? StateOfWindow(w->window()) : 0; }
+
+void ChangeUiState(QWidget* top, int action, int flags)
+{
+    if (!top)
+        return;
+    flags &= UISF_HIDEFOCUS | UISF_HIDEACCEL;
+    const int old = StateOfWindow(top);
+    int now = old;
+    switch (action) {
+    case UIS_SET: now |= flags; break;
+    case UIS_CLEAR: now &= ~flags; break;
+    // A window opened from the keyboard shows its cues at once.
+    case UIS_INITIALIZE: now = lastInputFromKeyboard ? now & ~flags : now | flags; break;
+    default: return;
+    }
+    if (now == old)
+        return;
+    top->setProperty(UiStateProperty, now);
+    top->update();
+    for (QWidget* child : top->findChildren<QWidget*>())
+        child->update();
+}
+
+void InstallKeyboardCues(QApplication* app)
+{
+    QApplication::setStyle(new CueStyle);
+    app->installEventFilter(new CueWatcher(app));
+}
+
+}
