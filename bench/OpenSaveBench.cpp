@@ -1,6 +1,7 @@
 // Opening and saving a large plain-text document through the frame.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -42,19 +43,46 @@ const std::string& LargeTextFile()
     return path;
 }
 
-TDoc* OpenLarge()
+// About 500 pages of plain text: 5000 lines of about 240 characters, 1.2 MB, no
+// byte-order mark, one e-acute in every tenth line so the UTF-8 test has work.
+const std::string& Text500PagesFile()
+{
+    static const std::string path = [] {
+        fs::path dir = fs::temp_directory_path() / ("zrv-opensave-bench-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        std::string p = (dir / "pages500.txt").string();
+        std::ofstream f(p, std::ios::binary);
+        static const char* const Words[] = {"lorem ", "ipsum ", "dolor ", "sit ", "amet, ", "consectetur ",
+                                            "adipiscing ", "elit. "};
+        for (int line = 0; line < 5000; ++line) {
+            size_t n = 0;
+            for (int w = 0; n < 236; ++w) {
+                const char* word = Words[(line + w) % 8];
+                f << word;
+                n += std::strlen(word);
+            }
+            f << (line % 10 == 0 ? "caf\xC3\xA9\r\n" : "end\r\n");
+        }
+        return p;
+    }();
+    return path;
+}
+
+TDoc* OpenText(const std::string& path)
 {
     TDoc* doc = NewDocWithoutForm();
     TDocOpeningOptions o;
-    o.FileName = zrv::platform::Utf8ToUtf16(LargeTextFile());
+    o.FileName = zrv::platform::Utf8ToUtf16(path);
     o.Format = dfmtDetect;
-    if (!DocOpen(doc, o)) std::abort();
+    if (!doc->Open(o)) std::abort();
     return doc;
 }
 
+TDoc* OpenLarge() { return OpenText(LargeTextFile()); }
+
 void FreeDoc(TDoc* doc)
 {
-    DocCloseFileHandle(doc);
+    doc->CloseFileHandle();
     ForgetDocFileState(doc);
     delete doc;
 }
@@ -72,6 +100,19 @@ void BM_OpenPlainText(benchmark::State& state)
 }
 BENCHMARK(BM_OpenPlainText)->Name("Open/PlainText8MB")->Unit(benchmark::kMillisecond);
 
+void BM_OpenText500Pages(benchmark::State& state)
+{
+    StartModules();
+    const std::string& path = Text500PagesFile();
+    for (auto _ : state) {
+        TDoc* doc = OpenText(path);
+        benchmark::DoNotOptimize(doc->ParCount());
+        FreeDoc(doc);
+    }
+    state.counters["bytes"] = double(fs::file_size(path));
+}
+BENCHMARK(BM_OpenText500Pages)->Name("Open/Text500Pages")->Unit(benchmark::kMillisecond);
+
 void BM_SavePlainText(benchmark::State& state)
 {
     StartModules();
@@ -83,7 +124,7 @@ void BM_SavePlainText(benchmark::State& state)
         s.Format = dfmtText;
         s.Encoding = encoding;
         GetWholeDocRange(doc, s.Range);
-        if (DocSaveToFile(doc, s) != 0) std::abort();
+        if (doc->SaveToFile(s) != 0) std::abort();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(LargeTextFile())));
     FreeDoc(doc);

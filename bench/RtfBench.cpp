@@ -84,10 +84,10 @@ void BM_OpenRtf(benchmark::State& state)
         TDocOpeningOptions o;
         o.FileName = zrv::platform::Utf8ToUtf16(path);
         o.Format = dfmtRtf;
-        if (!DocOpen(doc, o)) std::abort();
+        if (!doc->Open(o)) std::abort();
         benchmark::DoNotOptimize(doc->ParCount());
         state.PauseTiming();
-        DocCloseFileHandle(doc);
+        doc->CloseFileHandle();
         ForgetDocFileState(doc);
         delete doc;
         state.ResumeTiming();

@@ -65,7 +65,7 @@ void BM_SaveRtf(benchmark::State& state)
     TDocOpeningOptions o;
     InitOpeningOptions(o, rtf.data(), int32_t(rtf.size()));
     o.Format = dfmtRtf;
-    if (!DocOpen(doc, o)) std::abort();
+    if (!doc->Open(o)) std::abort();
     fs::path dir = fs::temp_directory_path() / ("zrv-rtf-save-bench-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     doc->FileName = zrv::platform::Utf8ToUtf16((dir / "large.rtf").string());
@@ -73,11 +73,11 @@ void BM_SaveRtf(benchmark::State& state)
         TDocSavingOptions s;
         s.Format = dfmtRtf;
         GetMainTextRange(doc, s.Range);
-        if (DocSaveToFile(doc, s) != 0) std::abort();
+        if (doc->SaveToFile(s) != 0) std::abort();
     }
     state.counters["bytes"] = double(fs::file_size(dir / "large.rtf"));
     state.counters["paragraphs"] = doc->ParCount();
-    DocCloseFileHandle(doc);
+    doc->CloseFileHandle();
     ForgetDocFileState(doc);
     delete doc;
     fs::remove_all(dir);

@@ -16,6 +16,8 @@ class TMemory;
 class TPar;
 class TPostActions;
 class TSplitView_PaneData;
+struct TDocOpeningOptions;
+struct TDocSavingOptions;
 
 using TDateTime = double;
 
@@ -175,6 +177,17 @@ public:
     std::u16string ProposeFileName(const std::u16string& defaultPath, bool keepInvalid);
 
     bool IsTemplate() const;
+
+    // ---- opening and saving: defined by the file formats (formats/native/DocIO.cpp) ----
+    // Reads a file or a memory buffer into the document.
+    bool Open(TDocOpeningOptions& options);
+    // 0 on success, else the failing writer's code (2 for a failure inside it).
+    uint8_t SaveToFile(TDocSavingOptions& options);
+    // True: do not save in this format. range may be null (the whole document).
+    bool ConfirmFormatLoss(const TDocRange* range, int32_t format);
+    void CloseFileHandle();
+    // After the user switched the read-only mark.
+    void ApplyReadOnlyState();
 
     void InitNewDocument();
 

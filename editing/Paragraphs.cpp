@@ -437,7 +437,7 @@ void MoveOrCopyFragment(TDoc& doc, const TCompoundFragment* fragment, const TDoc
         if (r.End.Par > r.Start.Par && r.End.Offset == 0)
             SetDocPos(r.End.Par - 1, doc.GetParLength(r.End.Par - 1), r.End);
         options.Range = r;
-        written = DocSaveToFile(&doc, options) == 0;
+        written = doc.SaveToFile(options) == 0;
     }
     --MovedFragmentWriteDepth;
     if (!written) {

@@ -669,7 +669,7 @@ TAutoList* GetDefaultListDefinition(bool bullets)
     TDocOpeningOptions options;
     InitOpeningOptions(options, data.data(), int32_t(data.size()));
     options.Format = dfmtRtf;
-    if (!DocOpen(&gallery, options))
+    if (!gallery.Open(options))
         return nullptr;
     for (int i = 0; i < gallery.Lists->Count(); ++i) {
         const TAutoList* l = gallery.Lists->Obj<TAutoList>(i);

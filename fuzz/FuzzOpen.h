@@ -35,8 +35,8 @@ inline void FuzzOpenAs(const std::string& path, const uint8_t* bytes, size_t siz
     o.FileName = zrv::platform::Utf8ToUtf16(path);
     o.Format = format;
     DocFileState(doc).FailOnWrongFormat = true;
-    DocOpen(doc, o);
-    DocCloseFileHandle(doc);
+    doc->Open(o);
+    doc->CloseFileHandle();
     ForgetDocFileState(doc);
     delete doc;
 }

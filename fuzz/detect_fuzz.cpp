@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TDocOpeningOptions o;
     o.FileName = zrv::platform::Utf8ToUtf16(path);
     o.Format = dfmtDetect;
-    DocOpen(doc, o);
-    DocCloseFileHandle(doc);
+    doc->Open(o);
+    doc->CloseFileHandle();
     ForgetDocFileState(doc);
     delete doc;
     return 0;

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TDocOpeningOptions o;
     InitOpeningOptions(o, data + 1, int32_t(size - 1));
     o.Format = dfmtText;
-    if (DocOpen(doc, o)) {
+    if (doc->Open(o)) {
         for (int32_t enc = 0; enc < TextEncodingCount; ++enc) {
             TMemory m;
             TDocSavingOptions s;
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             s.Encoding = enc;
             s.LineEnds = uint8_t(data[0] >> 1 & 3);
             GetWholeDocRange(doc, s.Range);
-            DocSaveToFile(doc, s);
+            doc->SaveToFile(s);
         }
     }
     ForgetDocFileState(doc);

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TDocOpeningOptions o;
     InitOpeningOptions(o, data, int32_t(size));
     o.Format = dfmtRtf;
-    DocOpen(doc, o);
+    doc->Open(o);
     ForgetDocFileState(doc);
     delete doc;
     return 0;

@@ -427,10 +427,11 @@ void GetMainTextRange(TDoc* doc, TDocRange& range)
     SetDocRange(0, 0, last, last >= 0 ? doc->Par(last)->Length : 0, range);
 }
 
-void DocCloseFileHandle(TDoc* doc) { CloseHandle(doc); }
+void TDoc::CloseFileHandle() { CloseHandle(this); }
 
-void DocApplyReadOnlyState(TDoc* doc)
+void TDoc::ApplyReadOnlyState()
 {
+    TDoc* doc = this;
     TDocFileState& state = DocFileState(doc);
     state.OpenedReadOnlyByRequest = doc->ReadOnly != 0;
     CloseHandle(doc);
@@ -443,8 +444,9 @@ void DocApplyReadOnlyState(TDoc* doc)
 
 // ---- opening ------------------------------------------------------------------------
 
-bool DocOpen(TDoc* doc, TDocOpeningOptions& options)
+bool TDoc::Open(TDocOpeningOptions& options)
 {
+    TDoc* doc = this;
     SyncDocIOOptions();
     TDocFileState& state = DocFileState(doc);
     state.Loading = true;
@@ -643,6 +645,11 @@ bool DocOpen(TDoc* doc, TDocOpeningOptions& options)
 
 namespace {
 
+bool InClipLibrary(const std::u16string& path)
+{
+    return DocIOHooks.IsInClipLibraryFolder && DocIOHooks.IsInClipLibraryFolder(path);
+}
+
 struct TNewFile {
     std::string Target;
     std::string Temp;
@@ -672,8 +679,9 @@ bool CreateBesideTarget(TDoc* doc, TNewFile& file)
 
 }
 
-uint8_t DocSaveToFile(TDoc* doc, TDocSavingOptions& options)
+uint8_t TDoc::SaveToFile(TDocSavingOptions& options)
 {
+    TDoc* doc = this;
     SyncDocIOOptions();
     TDocFileState& state = DocFileState(doc);
     TDocSaver saver(doc, options);
@@ -697,6 +705,7 @@ uint8_t DocSaveToFile(TDoc* doc, TDocSavingOptions& options)
         saver.BufCount = 0;
         saver.BytesFlushed = 0;
     }
+    if (state.OwnViewSettings && DocIOHooks.StoreViewSettings) DocIOHooks.StoreViewSettings(doc);
     if (!(options.Flags & sfShapesOnly)) MarkNotesInRange(saver);
     saver.TablesWithStructure = PrepareTables(saver);
 
@@ -722,6 +731,7 @@ uint8_t DocSaveToFile(TDoc* doc, TDocSavingOptions& options)
     } catch (const std::exception&) {
         result = 2;
     }
+    if (state.OwnViewSettings && DocIOHooks.RestoreViewSettings) DocIOHooks.RestoreViewSettings(doc);
 
     if (toFile) {
         // The new file replaces the old one only when it is complete.
@@ -751,19 +761,36 @@ uint8_t DocSaveToFile(TDoc* doc, TDocSavingOptions& options)
             if (DocIOHooks.InvalidateMainUI) DocIOHooks.InvalidateMainUI();
         } else if (!(options.Flags & sfSaveCopy) ||
                    (doc->IsDaridoZoda && !state.WritingSafeCopy && !state.WritingBackup)) {
-            state.NewDocument = false;
-            state.RestoredCopy = false;
-            doc->FileFormat = options.Format;
-            state.FormatConfirmed = true;
-            if (DocIOHooks.AddRecentFile) DocIOHooks.AddRecentFile(doc->GetDisplayFileName());
-            if (DocIOHooks.InvalidateMainUI) DocIOHooks.InvalidateMainUI();
-            if (toFile) state.LineEnds = options.LineEnds;
-            doc->SetModified(false);
-            if (!DocIOOptions.UndoAfterSave && DocIOHooks.ClearUndoPart) DocIOHooks.ClearUndoPart(doc);
-            doc->SavedMarker = doc->HistoryPos;
+            // The file written: for the clipboard bank its display name is always its own file.
+            const std::u16string& name = doc->FileName;
+            // The clipboard bank under another name than its own file stays as it was.
+            const bool bankElsewhere =
+                doc->IsDaridoZoda && !(DocServices.DaridoZodaPath && name == DocServices.DaridoZodaPath());
+            if (!InClipLibrary(name)) {
+                if (doc->IsDaridoZoda) {
+                    if (bankElsewhere && DocIOHooks.AddRecentFile) DocIOHooks.AddRecentFile(name);
+                } else {
+                    state.NewDocument = false;
+                    state.RestoredCopy = false;
+                    doc->FileFormat = options.Format;
+                    state.FormatConfirmed = true;
+                    if (DocIOHooks.AddRecentFile) DocIOHooks.AddRecentFile(name);
+                }
+                if (DocIOHooks.InvalidateMainUI) DocIOHooks.InvalidateMainUI();
+            }
+            if (!bankElsewhere) {
+                if (toFile) state.LineEnds = options.LineEnds;
+                doc->SetModified(false);
+                if (!DocIOOptions.UndoAfterSave && DocIOHooks.ClearUndoPart) DocIOHooks.ClearUndoPart(doc);
+                doc->SavedMarker = doc->HistoryPos;
+            }
         }
     }
-    if (!quiet && toFile) EndProgress(result == 0);
+    if (!quiet && toFile) {
+        EndProgress(result == 0);
+        if (result == 0 && InClipLibrary(doc->FileName) && DocIOHooks.ClipLibraryChanged)
+            DocIOHooks.ClipLibraryChanged();
+    }
     if (DocIOHooks.InvalidateMainUI) DocIOHooks.InvalidateMainUI();
     doc->PopFlag();
     return result;
@@ -826,8 +853,9 @@ bool LosesFormatting(TDoc* doc, const TDocRange* range, TDocFormat format)
     return false;
 }
 
-bool DocConfirmFormatLoss(TDoc* doc, const TDocRange* range, TDocFormat format)
+bool TDoc::ConfirmFormatLoss(const TDocRange* range, int32_t format)
 {
+    TDoc* doc = this;
     TDocFileState& state = DocFileState(doc);
     if (!IsWritableFormat(format)) {
         AskMessageBox(Format2("This version of Scrivora doesn't support saving documents in the \"%s\" format. "

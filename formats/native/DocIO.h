@@ -101,6 +101,7 @@ struct TDocFileState {
     bool WritingSafeCopy = false;
     bool WritingBackup = false;
     bool PreviewPanel = false;
+    bool OwnViewSettings = false;     // the document keeps its own view settings
     uint8_t LineEnds = 0;
     int64_t FileSizeAtOpening = 0;
     std::u16string ReadOnlyDenied;    // path added to the denied list
@@ -134,8 +135,13 @@ struct TDocIOHooks {
     // and the zoom option applied for a document with a window): layout reset, zoom,
     // and the caret moved there, or stored in the view state without a window.
     void (*SetUpView)(TDoc* doc, int32_t caretPar, int32_t caretOffset) = nullptr;
-    // Pre-save pass over fonts, styles, lists and tables.
-    void (*MarkUsedResources)(TDocSaver& saver) = nullptr;
+    // View: a document that keeps its own view settings has them stored around a
+    // save (its zoom and zoom mode) and put back after it.
+    void (*StoreViewSettings)(TDoc* doc) = nullptr;
+    void (*RestoreViewSettings)(TDoc* doc) = nullptr;
+    // Clip library: whether a path lies in its folder; told when a file there was saved.
+    bool (*IsInClipLibraryFolder)(const std::u16string& path) = nullptr;
+    void (*ClipLibraryChanged)() = nullptr;
     // Default template of formats without styles; freed with FreeDocUnlessOpen.
     TDoc* (*OpenDefaultTemplate)(TDocFormat format) = nullptr;
     void (*FreeDocUnlessOpen)(TDoc* doc) = nullptr;
@@ -155,15 +161,9 @@ struct TDocIOHooks {
 };
 extern TDocIOHooks DocIOHooks;
 
-// TDoc.Open: reads a file or a memory buffer into the document.
-bool DocOpen(TDoc* doc, TDocOpeningOptions& options);
-// TDoc.SaveToFile: 0 on success, else the writer's code (2 for a failure inside it).
-uint8_t DocSaveToFile(TDoc* doc, TDocSavingOptions& options);
-// TDoc.ConfirmFormatLoss: true means do not save in this format. range may be null.
-bool DocConfirmFormatLoss(TDoc* doc, const TDocRange* range, TDocFormat format);
+// TDoc's Open, SaveToFile, ConfirmFormatLoss, CloseFileHandle and ApplyReadOnlyState
+// are defined with the frame (DocIO.cpp).
 bool LosesFormatting(TDoc* doc, const TDocRange* range, TDocFormat format);
-void DocCloseFileHandle(TDoc* doc);
-void DocApplyReadOnlyState(TDoc* doc);
 
 // The whole document and the main text as ranges.
 void GetWholeDocRange(TDoc* doc, TDocRange& range);

@@ -172,7 +172,7 @@ void AddParColors(TDocSaver& saver, const TParFormat& f)
 
 void UseFont(TDocSaver& saver, int32_t font)
 {
-    if (font != PropUndefined) saver.UsedFonts.try_emplace(font, uint16_t(0));
+    if (font != PropUndefined) saver.UsedFonts.Use(font);
 }
 
 void UseList(TDocSaver& saver, const TParFormat& f)
@@ -195,20 +195,19 @@ bool IsSymbolFace(int32_t font)
 void MarkParagraphContent(TDocSaver& saver, const TPar& par, bool charsets)
 {
     int32_t font = DefaultCharFormat[cpFont];
-    uint16_t* mask = nullptr;
+    bool selected = false;
     bool symbol = false;
-    auto select = [&] {
-        mask = &saver.UsedFonts.try_emplace(font, uint16_t(0)).first->second;
-        symbol = charsets && IsSymbolFace(font);
-    };
     const uint8_t* d = par.Content.Data();
     const int32_t n = par.Content.Length();
     for (int32_t i = 0; i + 1 < n;) {
         const uint16_t unit = uint16_t(d[i] | d[i + 1] << 8);
         if (unit != 0) {
             if (unit >= 128 && charsets) {
-                if (!mask) select();
-                if (!symbol) *mask |= uint16_t(1u << (CharsetGroupOf(char16_t(unit)) & 15));
+                if (!selected) {
+                    symbol = IsSymbolFace(font);
+                    selected = true;
+                }
+                if (!symbol) saver.UsedFonts.Use(font) |= uint16_t(1u << (CharsetGroupOf(char16_t(unit)) & 15));
             }
             i += 2;
             continue;
@@ -221,7 +220,7 @@ void MarkParagraphContent(TDocSaver& saver, const TPar& par, bool charsets)
         const int32_t arg = TPar::ArgOf(d + i);
         if (code == cpFont) {
             font = arg;
-            mask = nullptr;
+            selected = false;
             UseFont(saver, font);
         } else if (code == cpColor || code == cpHighlight || code == cpUnderlineColor) {
             AddUsedColor(saver, arg);
@@ -232,26 +231,38 @@ void MarkParagraphContent(TDocSaver& saver, const TPar& par, bool charsets)
 
 }
 
+uint16_t& TUsedFonts::Use(int32_t font)
+{
+    const auto [it, added] = FIndex.try_emplace(font, int32_t(FItems.size()));
+    if (added) FItems.emplace_back(font, uint16_t(0));
+    return FItems[size_t(it->second)].second;
+}
+
+const TUsedFonts::TItem* TUsedFonts::Find(int32_t font) const
+{
+    const auto it = FIndex.find(font);
+    return it == FIndex.end() ? nullptr : &FItems[size_t(it->second)];
+}
+
 void MarkUsedResources(TDocSaver& saver)
 {
     TDoc* doc = saver.Doc;
     const int32_t format = saver.Options.Format;
-    const bool charsets = format == dfmtRtf || format == dfmtCod;
+    // Every format the RTF writer writes needs the charset groups of its fonts.
+    const bool charsets = format == dfmtRtf || format == dfmtOdt || format == dfmtCod || format == dfmtWri;
     saver.UsedFonts.clear();
     saver.UsedLists.clear();
     UseFont(saver, DefaultCharFormat[cpFont]);
-    if (auto* styles = dynamic_cast<TStyleList*>(doc->StyleList))
-        for (int i = 0; i < styles->Count(); ++i) {
-            const TStyle* st = styles->Style(i);
-            AddParColors(saver, st->ParFormat);
-            UseFont(saver, st->CharFormat[cpFont]);
-            AddCharColors(saver, st->CharFormat);
-            if (st->HasList()) UseList(saver, st->ParFormat);
-        }
-    for (const TCharFormat& f : doc->NoteMarkFormat) {
-        UseFont(saver, f[cpFont]);
-        AddCharColors(saver, f);
+    for (const TCharFormat& f : doc->NoteMarkFormat) UseFont(saver, f[cpFont]);
+    auto* styles = dynamic_cast<TStyleList*>(doc->StyleList);
+    for (int i = 0; styles && i < styles->Count(); ++i) {
+        const TStyle* st = styles->Style(i);
+        AddParColors(saver, st->ParFormat);
+        UseFont(saver, st->CharFormat[cpFont]);
+        AddCharColors(saver, st->CharFormat);
+        if (st->HasList()) UseList(saver, st->ParFormat);
     }
+    for (const TCharFormat& f : doc->NoteMarkFormat) AddCharColors(saver, f);
     for (int i = 0; i < doc->Rows->Count(); ++i) {
         const TTableRow* row = doc->Rows->Obj<TTableRow>(i);
         if (!row) continue;
@@ -265,6 +276,12 @@ void MarkUsedResources(TDocSaver& saver)
         UseList(saver, par.Format);
         AddParColors(saver, par.Format);
         MarkParagraphContent(saver, par, charsets);
+        // The list label is written in the font it ends with.
+        if (par.LabelPar) {
+            TCharFormat label;
+            RtfCharFormatBefore(*par.LabelPar, par.LabelPar->Content.Length(), label);
+            UseFont(saver, label[cpFont]);
+        }
     }
     // Used lists in document order, numbered from 1; they bring their levels' fonts and colours.
     saver.UsedListCount = 0;
@@ -285,19 +302,21 @@ void MarkUsedResources(TDocSaver& saver)
     // References to lists the document does not hold are not used lists.
     for (auto it = saver.UsedLists.begin(); it != saver.UsedLists.end();)
         it = it->second == 0 ? saver.UsedLists.erase(it) : std::next(it);
+    // Row shading after everything else, so that the colour table keeps its order.
+    for (int i = 0; i < doc->Rows->Count(); ++i)
+        if (const TTableRow* row = doc->Rows->Obj<TTableRow>(i)) AddUsedColor(saver, row->Shading);
     if (format == dfmtDoc) {
         for (const char16_t* name : {u"Times New Roman", u"Symbol"}) {
             const int32_t font = FindRegFontHandle(name, PropUndefined);
             UseFont(saver, font);
         }
     }
-    // The writers' own marking runs on top while they still keep it.
-    if (DocIOHooks.MarkUsedResources) DocIOHooks.MarkUsedResources(saver);
     auto& colors = saver.UsedColors;
     colors.erase(std::remove_if(colors.begin(), colors.end(),
                                 [](int32_t v) { return v == PropUndefined || v == ColorAuto; }),
                  colors.end());
     colors.insert(colors.begin(), ColorAuto);
+    saver.ResourcesMarked = true;
 }
 
 bool IsEmptyStory(TDocSaver& saver, TField* storyMarker)

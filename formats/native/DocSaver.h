@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "formats/native/DocIO.h"
@@ -17,6 +18,28 @@ constexpr int32_t OutputBufferSize = 65536;
 class EDocWriteError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// Fonts in use by handle, each with its mask of charset groups (bit k: group k),
+// in the order the pre-save pass met them.
+class TUsedFonts {
+public:
+    using TItem = std::pair<int32_t, uint16_t>;
+    // The font's mask; the font is added when new.
+    uint16_t& Use(int32_t font);
+    const TItem* Find(int32_t font) const;
+    void clear()
+    {
+        FItems.clear();
+        FIndex.clear();
+    }
+    size_t size() const { return FItems.size(); }
+    std::vector<TItem>::const_iterator begin() const { return FItems.begin(); }
+    std::vector<TItem>::const_iterator end() const { return FItems.end(); }
+
+private:
+    std::vector<TItem> FItems;
+    std::unordered_map<int32_t, int32_t> FIndex;
 };
 
 class TDocSaver {
@@ -38,11 +61,12 @@ public:
     bool TablesWithStructure = false;
     std::vector<int32_t> UsedColors;
     int32_t UsedListCount = 0;
-    // The pre-save pass: fonts in use by handle with the mask of charset groups
-    // their text needs (RTF), and lists in use by handle with their number in
-    // the file (1 up, in document list order).
-    std::unordered_map<int32_t, uint16_t> UsedFonts;
+    // The pre-save pass: fonts in use with the mask of charset groups their text
+    // needs (RTF), and lists in use by handle with their number in the file (1 up,
+    // in document list order). Set once the pass has run.
+    TUsedFonts UsedFonts;
     std::unordered_map<int32_t, int32_t> UsedLists;
+    bool ResourcesMarked = false;
     int OutputHandle = -1;                // the file written to (destination 0)
 
 private:

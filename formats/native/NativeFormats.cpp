@@ -25,7 +25,7 @@ bool PropsFromRtf(std::string_view rtf, TShapeProps& out)
     TDocOpeningOptions options;
     InitOpeningOptions(options, rtf.data(), int32_t(rtf.size()));
     bool found = false;
-    if (DocOpen(doc, options) && doc->Shapes->Count() > 0) {
+    if (doc->Open(options) && doc->Shapes->Count() > 0) {
         out.Assign(*doc->Shapes->Obj<TShape>(0)->Props);
         found = true;
     }
@@ -45,7 +45,7 @@ TDoc* OpenTemplateDocument(const std::u16string& fileName)
     DocFileState(doc).FailOnWrongFormat = true;
     bool opened = false;
     try {
-        opened = DocOpen(doc, options);
+        opened = doc->Open(options);
     } catch (...) {
         opened = false;
     }

@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "document/Doc.h"
+#include "document/DocProps.h"
 #include "document/Par.h"
+#include "document/Selection.h"
 #include "formats/native/DocLoader.h"
 #include "formats/native/DocSaver.h"
 #include "foundation/CharClasses.h"
 #include "foundation/Lists.h"
+#include "foundation/Memory.h"
 #include "platform/CodePages.h"
 
 bool (*ShowTextConversionDialog)(TTextConvParams& params) = nullptr;
@@ -302,6 +305,12 @@ int32_t ScoreCodePage(int32_t encoding, TDocLoader& loader)
     return count ? int32_t(sum / count) : 0;
 }
 
+void TemplateTextFormat(TDoc* templ, TCharFormat& format)
+{
+    format = ::DefaultCharFormat;
+    if (templ && templ->ParCount() > 0) GetCharFormatAt(*templ, 0, 0, format);
+}
+
 bool ReadPlainText(TDocLoader& loader)
 {
     TDoc* doc = loader.Doc;
@@ -338,6 +347,11 @@ bool ReadPlainText(TDocLoader& loader)
             }
         }
 
+        // The template's default character format gives the dialog its font and every
+        // paragraph its leading codes.
+        TCharFormat textFormat;
+        TemplateTextFormat(loader.Template, textFormat);
+
         // The file-conversion question, for files only.
         if (loader.Options.Source == 0) {
             bool ask = DocIOOptions.AlwaysShowTextConversion ||
@@ -352,7 +366,7 @@ bool ReadPlainText(TDocLoader& loader)
                     params.Data = loader.Cur;
                     params.DataSize = int32_t(loader.BufEnd - loader.Cur);
                     params.Encoding = encoding;
-                    params.Font = loader.DefaultCharFormat[cpFont];
+                    params.Font = textFormat[cpFont];
                     if (ShowTextConversionDialog(params)) {
                         encoding = params.Encoding;
                         LastTextFileName = loader.Options.FileName;
@@ -370,11 +384,23 @@ bool ReadPlainText(TDocLoader& loader)
         doc->SaveEncoding = encoding;
 
         TParFormat parFormat = loader.DefaultParFormat;
+        TMemory startCodes;
         if (loader.Template && loader.Template->ParCount() > 0) {
             parFormat = loader.Template->Par(0)->Format;
             SetParAttr(parFormat, ppInTable, 0);
+            const int32_t language = DocPropsOf(*loader.Template).DefaultLanguage;
+            if (language == 0) textFormat[cpLanguage] = ::DefaultCharFormat[cpLanguage];
+            AppendFormatChanges(startCodes, textFormat, &::DefaultCharFormat);
+            DocPropsOf(*doc).DefaultLanguage = language;
         }
-        loader.CurPar->Format = parFormat;
+        auto startParagraph = [&](TPar* par) {
+            par->Format = parFormat;
+            if (startCodes.Length() > 0) {
+                par->Content.AddMemory(&startCodes);
+                par->ContentChanged();
+            }
+        };
+        startParagraph(loader.CurPar);
 
         bool crlf = false, lfcr = false, crcr = false, lflf = false;
         bool endedWithLineEnd = false;
@@ -392,7 +418,7 @@ bool ReadPlainText(TDocLoader& loader)
             if (c == 0) break;
             if (c == u'\r' || c == u'\n') {
                 AppendSpecialChar(loader, scParMark);
-                StartNewParagraph(loader, parFormat);
+                startParagraph(StartNewParagraph(loader, parFormat));
                 endedWithLineEnd = true;
                 refill();
                 char16_t n[2];

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "document/Formats.h"
+
+class TDoc;
 class TDocLoader;
 class TDocSaver;
 
@@ -34,6 +37,10 @@ extern bool (*ShowTextConversionDialog)(TTextConvParams& params);
 // The last encoding chosen in the dialog and the file it was chosen for.
 extern int32_t LastTextEncoding;
 extern std::u16string LastTextFileName;
+
+// The character format new text of a template starts with (the program's default
+// format without a template); its font is the one the dialog previews in.
+void TemplateTextFormat(TDoc* templ, TCharFormat& format);
 
 bool ReadPlainText(TDocLoader& loader);
 uint8_t WritePlainText(TDocSaver& saver);

@@ -362,98 +362,30 @@ bool NameLess(std::u16string_view a, std::u16string_view b)
                                         [](char16_t x, char16_t y) { return FoldCase(x) < FoldCase(y); });
 }
 
-// ---- used fonts, colours and lists --------------------------------------------------------
+// ---- used fonts and lists ----------------------------------------------------------------
 
-void UseFont(TRtfWriteState& w, int32_t handle, int32_t group)
+// The fonts and lists the saver's pre-save pass marked; a write outside the
+// frame runs that pass first. Every font also gets its Western entry.
+void TakeUsedFontsAndLists(TRtfWriteState& w)
 {
-    if (handle == PropUndefined) return;
-    auto it = w.FontIndex.find(handle);
-    int32_t idx;
-    if (it == w.FontIndex.end()) {
+    if (!w.S.ResourcesMarked) MarkUsedResources(w.S);
+    w.Fonts.reserve(w.S.UsedFonts.size());
+    for (const auto& [handle, mask] : w.S.UsedFonts) {
         TRtfFontEntry e;
         e.Handle = handle;
         if (!GetRegFontInfo(handle, e.Name, e.Symbol)) e.Name = u"Times New Roman";
         if (!e.Symbol && DocServices.IsSymbolFont) e.Symbol = DocServices.IsSymbolFont(handle);
-        idx = int32_t(w.Fonts.size());
+        e.Mask = uint16_t(mask | 1u << RtfWesternGroup);
+        w.FontIndex.emplace(handle, int32_t(w.Fonts.size()));
         w.Fonts.push_back(std::move(e));
-        w.FontIndex.emplace(handle, idx);
-    } else {
-        idx = it->second;
     }
-    if (group >= 0) w.Fonts[size_t(idx)].Mask |= uint16_t(1u << group);
-}
-
-void UseCharFormatFonts(TRtfWriteState& w, const TCharFormat& f) { UseFont(w, f[cpFont], RtfWesternGroup); }
-
-void MarkUsedFontsAndLists(TRtfWriteState& w)
-{
-    TDoc* doc = w.Doc;
-    UseFont(w, DefaultCharFormat[cpFont], RtfWesternGroup);
-    for (const TCharFormat& f : doc->NoteMarkFormat) UseCharFormatFonts(w, f);
-    std::vector<bool> listUsed;
-    auto useList = [&](int32_t handle) {
-        if (handle <= 0 || handle == PropUndefined || w.ListNumbers.count(handle)) return;
-        w.ListNumbers.emplace(handle, 0);
-    };
-    if (auto* styles = dynamic_cast<TStyleList*>(doc->StyleList)) {
-        for (int i = 0; i < styles->Count(); ++i) {
-            const TStyle* s = styles->Style(i);
-            UseCharFormatFonts(w, s->CharFormat);
-            if (!IsParAttrUndefined(s->ParFormat, ppList)) useList(GetParAttr(s->ParFormat, ppList));
-        }
+    for (int i = 0; i < w.Doc->Lists->Count(); ++i) {
+        auto* list = w.Doc->Lists->Obj<TAutoList>(i);
+        const auto it = w.S.UsedLists.find(list->Handle);
+        if (it == w.S.UsedLists.end()) continue;
+        w.UsedLists.push_back(list);
+        w.ListNumbers.emplace(list->Handle, it->second);
     }
-    for (int32_t p = 0; p < doc->ParCount(); ++p) {
-        const TPar* par = doc->Par(p);
-        if (!IsParAttrUndefined(par->Format, ppList)) useList(GetParAttr(par->Format, ppList));
-        int32_t font = DefaultCharFormat[cpFont];
-        const uint8_t* d = par->Content.Data();
-        const int32_t n = par->Content.Length();
-        int32_t fontEntry = -1;
-        auto entry = [&]() -> TRtfFontEntry* {
-            if (fontEntry < 0) {
-                UseFont(w, font, -1);
-                fontEntry = w.FontIndex[font];
-            }
-            return &w.Fonts[size_t(fontEntry)];
-        };
-        entry()->Mask |= 1u << RtfWesternGroup;
-        for (int32_t i = 0; i + 1 < n;) {
-            if (TPar::IsCodeAt(d + i) && i + InlineCodeSize <= n) {
-                if (TPar::CodeOf(d + i) == cpFont) {
-                    font = TPar::ArgOf(d + i);
-                    fontEntry = -1;
-                    entry()->Mask |= 1u << RtfWesternGroup;
-                }
-                i += InlineCodeSize;
-            } else {
-                char16_t c = char16_t(d[i] | d[i + 1] << 8);
-                if (c >= 128) {
-                    int32_t g = CharsetGroupOf(c);
-                    if (g > 0) entry()->Mask |= uint16_t(1u << g);
-                }
-                i += 2;
-            }
-        }
-        if (par->LabelPar) {
-            TCharFormat f;
-            RtfCharFormatBefore(*par->LabelPar, par->LabelPar->Content.Length(), f);
-            UseCharFormatFonts(w, f);
-        }
-    }
-    // Used lists in document list order, numbered from 1.
-    if (doc->Lists) {
-        for (int i = 0; i < doc->Lists->Count(); ++i) {
-            auto* list = doc->Lists->Obj<TAutoList>(i);
-            auto it = w.ListNumbers.find(list->Handle);
-            if (it == w.ListNumbers.end() && !DocFileState(doc).SaveAllLists) continue;
-            w.UsedLists.push_back(list);
-            w.ListNumbers[list->Handle] = int32_t(w.UsedLists.size());
-            for (int l = 0; l < list->UsedLevelCount(); ++l) UseCharFormatFonts(w, list->Levels[l].NumberFormat);
-        }
-    }
-    for (auto it = w.ListNumbers.begin(); it != w.ListNumbers.end();)
-        it = it->second == 0 ? w.ListNumbers.erase(it) : std::next(it);
-    w.S.UsedListCount = int32_t(w.UsedLists.size());
 }
 
 void WriteFontTable(TRtfWriteState& w)
@@ -1275,7 +1207,7 @@ uint8_t WriteRtf(TDocSaver& saver)
         if (saver.Options.Flags & sfShapesOnly) {
             RtfWriteShapesOnly(w);
         } else {
-            MarkUsedFontsAndLists(w);
+            TakeUsedFontsAndLists(w);
             w.Number(kw_deflang, DefaultCharFormat[cpLanguage]);
             if (DocPropsOf(*w.Doc).DefaultLanguage != 0) w.Number(kw_deflangcoding, DocPropsOf(*w.Doc).DefaultLanguage);
             WriteFontTable(w);
@@ -1302,64 +1234,8 @@ uint8_t WriteRtf(TDocSaver& saver)
     return result;
 }
 
-// ---- colours in use -------------------------------------------------------------------------
-
-namespace {
-
-void AddCharColors(TDocSaver& s, const TCharFormat& f)
-{
-    for (int k : {int(cpColor), int(cpHighlight), int(cpUnderlineColor)})
-        if (f[k] != PropUndefined) AddUsedColor(s, f[k]);
-}
-
-void AddBorderColors(TDocSaver& s, int32_t setIndex)
-{
-    if (setIndex <= 0) return;
-    const TBorderSet& set = GetBorderSet(setIndex);
-    for (const TBorder& b : set.B)
-        if (b.Style != bsNone && b.Style != BorderStyleUnset) AddUsedColor(s, b.Color);
-}
-
-void AddParColors(TDocSaver& s, const TParFormat& f)
-{
-    if (!IsParAttrUndefined(f, ppBorders)) AddBorderColors(s, GetParAttr(f, ppBorders));
-    if (!IsParAttrUndefined(f, ppShading) && GetParAttr(f, ppShading) >= 0) AddUsedColor(s, GetParAttr(f, ppShading));
-}
-
-void MarkUsedColors(TDocSaver& saver)
-{
-    TDoc* doc = saver.Doc;
-    if (auto* styles = dynamic_cast<TStyleList*>(doc->StyleList))
-        for (int i = 0; i < styles->Count(); ++i) {
-            AddCharColors(saver, styles->Style(i)->CharFormat);
-            AddParColors(saver, styles->Style(i)->ParFormat);
-        }
-    for (const TCharFormat& f : doc->NoteMarkFormat) AddCharColors(saver, f);
-    if (doc->Lists)
-        for (int i = 0; i < doc->Lists->Count(); ++i) {
-            auto* list = doc->Lists->Obj<TAutoList>(i);
-            for (int l = 0; l < list->UsedLevelCount(); ++l) AddCharColors(saver, list->Levels[l].NumberFormat);
-        }
-    for (int32_t p = 0; p < doc->ParCount(); ++p) {
-        const TPar* par = doc->Par(p);
-        AddParColors(saver, par->Format);
-        if (par->LastChar() == chRowEnd) {
-            if (TTableRow* row = GetRowData(*doc, p)) {
-                AddUsedColor(saver, row->Shading);
-                for (int c = 0; c < std::clamp(row->CellCount, 0, MaxTableCells); ++c) {
-                    AddUsedColor(saver, row->Cells[c].Shading);
-                    for (const TBorder& b : row->Cells[c].Borders) AddUsedColor(saver, b.Color);
-                }
-            }
-        }
-    }
-}
-
-}
-
 void RegisterRtfWriter()
 {
     DocIOHooks.WriteRtf = WriteRtf;
-    DocIOHooks.MarkUsedResources = MarkUsedColors;
     if (!RtfWriterHooks.DropCap) RtfWriterHooks.DropCap = RtfDropCapOfModel;
 }

@@ -8,7 +8,7 @@ class TMemory;
 
 // 0 on success, 2 when an exception ended the writing.
 uint8_t WriteRtf(TDocSaver& saver);
-// Makes WriteRtf the frame's RTF writer and installs the pre-save marking of colours.
+// Makes WriteRtf the frame's RTF writer.
 void RegisterRtfWriter();
 
 // While positive, picture data goes out as \bin with raw bytes (program-wide).

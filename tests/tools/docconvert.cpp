@@ -69,21 +69,21 @@ int main(int argc, char** argv)
     TDocOpeningOptions open;
     open.FileName = in;
     int rc = 0;
-    if (!DocOpen(doc, open)) {
+    if (!doc->Open(open)) {
         rc = 1;
     } else {
-        DocCloseFileHandle(doc);
+        doc->CloseFileHandle();
         doc->FileName = out;
         if (format == dfmtCod) SetDocPassword(doc, Password());
         TDocSavingOptions save;
         save.Format = format;
         GetMainTextRange(doc, save.Range);
-        if (DocSaveToFile(doc, save) != 0) {
+        if (doc->SaveToFile(save) != 0) {
             std::fprintf(stderr, "Error saving document \"%s\".\n", argv[2]);
             rc = 1;
         }
     }
-    DocCloseFileHandle(doc);
+    doc->CloseFileHandle();
     ForgetDocFileState(doc);
     delete doc;
     FreeEncryptionManager();

@@ -76,7 +76,7 @@ int main(int argc, char** argv)
     options.FileName = zrv::platform::Utf8ToUtf16(argv[1]);
     options.Format = dfmtDetect;
     DocFileState(doc).SuppressOpenError = false;
-    const bool opened = DocOpen(doc, options);
+    const bool opened = doc->Open(options);
     int status = 0;
     if (!opened) {
         std::fputs(g_messages.empty() ? "Error opening document.\n" : g_messages.c_str(), stderr);
@@ -112,7 +112,7 @@ int main(int argc, char** argv)
         std::printf("paragraphs=%d sections=%d tables=%d fields=%d bookmarks=%d notes=%d pictures=%d\n",
                     doc->ParCount(), doc->Sections->Count(), tables, fields, bookmarks, notes, pictures);
     }
-    DocCloseFileHandle(doc);
+    doc->CloseFileHandle();
     ForgetDocFileState(doc);
     delete doc;
     StopNativeFormats();

@@ -41,7 +41,7 @@ int main(int argc, char** argv)
     TDocOpeningOptions options;
     options.FileName = zrv::platform::Utf8ToUtf16(argv[1]);
     int rc = 0;
-    if (!DocOpen(doc, options)) {
+    if (!doc->Open(options)) {
         std::fprintf(stderr, "docrender: cannot open %s\n", argv[1]);
         rc = 1;
     } else {
@@ -64,7 +64,7 @@ int main(int argc, char** argv)
         }
         std::printf("%d\n", count);
     }
-    DocCloseFileHandle(doc);
+    doc->CloseFileHandle();
     ForgetDocFileState(doc);
     delete doc;
     FreeLinePool();

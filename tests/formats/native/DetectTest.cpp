@@ -53,7 +53,7 @@ TDocFormat Detect(const std::string& bytes)
     TDocOpeningOptions o;
     o.FileName = U(path);
     o.Format = dfmtDetect;
-    DocOpen(doc.Doc, o);
+    doc.Doc->Open(o);
     // Detection never asks a question; a missing reader may report its failure.
     for (const auto& s : MessageScript::Seen) EXPECT_EQ(s.Text.find("Attempt to detect"), std::string::npos);
     return o.Format;
@@ -108,7 +108,7 @@ TEST(Detect, WrongFormatAsksAndDetectsOrFails)
         TDocOpeningOptions o;
         o.FileName = U(path);
         o.Format = dfmtRtf;
-        bool ok = DocOpen(doc.Doc, o);
+        bool ok = doc.Doc->Open(o);
         ASSERT_GE(MessageScript::Seen.size(), 1u);
         EXPECT_EQ(MessageScript::Seen[0].Text, "File \"" + path +
                                                    "\" is not a valid file in format \"Rich Text Format\". Attempt to "
@@ -130,7 +130,7 @@ TEST(Detect, WrongFormatAsksAndDetectsOrFails)
     TDocOpeningOptions o;
     o.FileName = U(path);
     o.Format = dfmtRtf;
-    EXPECT_FALSE(DocOpen(doc.Doc, o));
+    EXPECT_FALSE(doc.Doc->Open(o));
     EXPECT_EQ(o.Format, -1);
     EXPECT_TRUE(MessageScript::Seen.empty());
 }
@@ -148,7 +148,7 @@ TEST(Detect, WordDocumentKeepsStorageAndFib)
     ScopedDoc doc;
     TDocOpeningOptions o;
     o.FileName = U(path);
-    EXPECT_TRUE(DocOpen(doc.Doc, o));
+    EXPECT_TRUE(doc.Doc->Open(o));
     DocIOHooks.ReadDoc = nullptr;
     EXPECT_EQ(o.Format, dfmtDoc);
     EXPECT_TRUE(sawFib);
@@ -162,7 +162,7 @@ TEST(Detect, MemorySourceIsNotDetected)
     TDocOpeningOptions o;
     InitOpeningOptions(o, data.data(), int32_t(data.size()));
     o.Format = dfmtText;
-    EXPECT_TRUE(DocOpen(doc.Doc, o));
+    EXPECT_TRUE(doc.Doc->Open(o));
     EXPECT_EQ(o.Format, dfmtText);
     EXPECT_EQ(DocText(doc.Doc), u"{\\rtf1 hello}|");
     EXPECT_TRUE(MessageScript::Seen.empty());

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "document/DocDeps.h"
 #include "document/DocProps.h"
 #include "document/Lists.h"
 #include "document/Sections.h"
@@ -16,6 +17,7 @@
 #include "formats/native/DocLoader.h"
 #include "platform/CompoundFile.h"
 #include "formats/native/DocSaver.h"
+#include "formats/native/ParItems.h"
 #include "formats/native/PlainText.h"
 #include "foundation/Memory.h"
 #include "foundation/Options.h"
@@ -30,7 +32,7 @@ bool Open(TDoc* doc, const std::string& path, TDocFormat format = dfmtDetect)
     TDocOpeningOptions o;
     o.FileName = U(path);
     o.Format = format;
-    return DocOpen(doc, o);
+    return doc->Open(o);
 }
 
 uint8_t Save(TDoc* doc, TDocFormat format = dfmtText, uint8_t flags = 0)
@@ -40,7 +42,7 @@ uint8_t Save(TDoc* doc, TDocFormat format = dfmtText, uint8_t flags = 0)
     s.Flags = flags;
     s.Encoding = teUtf8;
     GetWholeDocRange(doc, s.Range);
-    return DocSaveToFile(doc, s);
+    return doc->SaveToFile(s);
 }
 
 size_t EntriesIn(const std::string& dir) { return size_t(std::distance(std::filesystem::directory_iterator(dir), {})); }
@@ -158,6 +160,67 @@ TEST(DocIO, SaveReplacesFileAndKeepsHandle)
     ::close(other);
 }
 
+// What a successful save records: the clip library is told of its files but they
+// enter no recent list; the clipboard bank saved elsewhere stays modified; a
+// document with its own view settings has them stored around the writer.
+TEST(DocIO, SaveBookkeepingForClipLibraryBankAndOwnViewSettings)
+{
+    MessageScript script;
+    static std::vector<std::string> events;
+    static std::string libraryDir, bankPath;
+    events.clear();
+    libraryDir = ScratchDir() + "/library";
+    std::filesystem::create_directories(libraryDir);
+    bankPath = ScratchDir() + "/bank.rtf";
+    DocIOHooks.AddRecentFile = [](const std::u16string& p) { events.push_back("recent " + zrv::platform::Utf16ToUtf8(p)); };
+    DocIOHooks.IsInClipLibraryFolder = [](const std::u16string& p) {
+        return zrv::platform::Utf16ToUtf8(p).rfind(libraryDir + "/", 0) == 0;
+    };
+    DocIOHooks.ClipLibraryChanged = [] { events.push_back("library changed"); };
+    DocIOHooks.StoreViewSettings = [](TDoc*) { events.push_back("store view"); };
+    DocIOHooks.RestoreViewSettings = [](TDoc*) { events.push_back("restore view"); };
+    const auto savedBankPath = DocServices.DaridoZodaPath;
+    DocServices.DaridoZodaPath = [] { return U(bankPath); };
+    DocIOHooks.WriteRtf = [](TDocSaver& s) {
+        events.push_back("write");
+        WriteBlock(s, "{\\rtf1}", 7);
+        return uint8_t(0);
+    };
+    struct TCase {
+        std::string Path;
+        bool Bank, OwnView;
+        std::vector<std::string> Events;
+        bool StaysModified;
+        TDocFormat Format;   // the document's format afterwards
+    };
+    const std::string clip = libraryDir + "/clip.rtf", other = ScratchDir() + "/other.rtf";
+    const TCase cases[] = {
+        {clip, false, false, {"write", "library changed"}, false, dfmtText},
+        {other, false, true, {"store view", "write", "restore view", "recent " + other}, false, dfmtRtf},
+        {bankPath, true, false, {"write"}, false, dfmtText},
+        {other, true, false, {"write", "recent " + other}, true, dfmtText},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Path + (c.Bank ? " bank" : ""));
+        events.clear();
+        ScopedDoc doc;
+        SetText(doc.Doc, {}, u"x");
+        doc->FileName = U(c.Path);
+        doc->FileFormat = dfmtText;
+        doc->IsDaridoZoda = c.Bank;
+        DocFileState(doc.Doc).OwnViewSettings = c.OwnView;
+        doc->SetModified(true);
+        ASSERT_EQ(Save(doc.Doc, dfmtRtf), 0);
+        EXPECT_EQ(events, c.Events);
+        EXPECT_EQ(doc->Modified != 0, c.StaysModified);
+        EXPECT_EQ(doc->FileFormat, c.Format);
+        EXPECT_EQ(ReadBytes(c.Path), "{\\rtf1}");
+        doc->IsDaridoZoda = false;
+    }
+    DocServices.DaridoZodaPath = savedBankPath;
+    DocIOHooks = TDocIOHooks();
+}
+
 TEST(DocIO, WriteErrorRetryAndCancel)
 {
     std::string dir = ScratchDir();
@@ -228,7 +291,7 @@ TEST(DocIO, WriterDispatchByFormat)
         s.Format = format;
         s.Flags = flags;
         GetWholeDocRange(doc.Doc, s.Range);
-        EXPECT_EQ(DocSaveToFile(doc.Doc, s), 0);
+        EXPECT_EQ(doc.Doc->SaveToFile(s), 0);
     }
     DocIOHooks = TDocIOHooks();
     EXPECT_EQ(calls, (std::vector<int>{dfmtWri, dfmtOdt, dfmtRtf, 100, 200}));
@@ -238,7 +301,7 @@ TEST(DocIO, WriterDispatchByFormat)
     s.Destination = 1;
     s.Memory = &m;
     s.Format = dfmtDocx;
-    EXPECT_EQ(DocSaveToFile(doc.Doc, s), 2);
+    EXPECT_EQ(doc.Doc->SaveToFile(s), 2);
 }
 
 TEST(DocIO, FormatLossAskedOncePerDocument)
@@ -256,23 +319,23 @@ TEST(DocIO, FormatLossAskedOncePerDocument)
     p->AppendCode(icSpecial, scParMark);
     EXPECT_TRUE(LosesFormatting(doc.Doc, nullptr, dfmtText));
     EXPECT_FALSE(LosesFormatting(doc.Doc, nullptr, dfmtRtf));
-    EXPECT_FALSE(DocConfirmFormatLoss(doc.Doc, nullptr, dfmtRtf));
+    EXPECT_FALSE(doc.Doc->ConfirmFormatLoss(nullptr, dfmtRtf));
     EXPECT_TRUE(MessageScript::Seen.empty());
 
     MessageScript::Answers = {mrYes};
-    EXPECT_FALSE(DocConfirmFormatLoss(doc.Doc, nullptr, dfmtText));
+    EXPECT_FALSE(doc.Doc->ConfirmFormatLoss(nullptr, dfmtText));
     ASSERT_EQ(MessageScript::Seen.size(), 1u);
     EXPECT_EQ(MessageScript::Seen[0].Number, 2);
     EXPECT_EQ(MessageScript::Seen[0].Text,
               "\"/tmp/x.rtf\" contains formatting which will be lost as a result of saving as \"Plain Text\".\r\r"
               "Press \"Yes\" to save in format \"Plain Text\".\r\rPress \"No\" to select another format.");
-    EXPECT_FALSE(DocConfirmFormatLoss(doc.Doc, nullptr, dfmtText));
+    EXPECT_FALSE(doc.Doc->ConfirmFormatLoss(nullptr, dfmtText));
     EXPECT_EQ(MessageScript::Seen.size(), 1u); // not asked again
 
     // Formats that cannot be written are refused with an information box.
     for (TDocFormat f : {dfmtOdt, dfmtWri}) {
         MessageScript s2;
-        EXPECT_TRUE(DocConfirmFormatLoss(doc.Doc, nullptr, f));
+        EXPECT_TRUE(doc.Doc->ConfirmFormatLoss(nullptr, f));
         ASSERT_EQ(MessageScript::Seen.size(), 1u);
         EXPECT_EQ(MessageScript::Seen[0].Kind, mkInformation);
         EXPECT_EQ(MessageScript::Seen[0].Text, std::string("This version of Scrivora doesn't support saving documents in the \"") +
@@ -541,10 +604,66 @@ TEST(DocIO, FormatsWithoutStylesTakeTheTemplatesStylesFirstSectionAndZoom)
         TDocOpeningOptions o;
         InitOpeningOptions(o, "plain", 5);
         o.Format = dfmtText;
-        ASSERT_TRUE(DocOpen(doc.Doc, o));
+        ASSERT_TRUE(doc.Doc->Open(o));
         EXPECT_EQ(opened, 1);
     }
     DocIOHooks = TDocIOHooks();
+}
+
+// The codes a paragraph starts with, before its first character.
+std::vector<std::pair<int, int32_t>> LeadingCodes(const TPar* par)
+{
+    std::vector<std::pair<int, int32_t>> out;
+    for (const TParItem& it : ParItems(par)) {
+        if (!it.Code || !TPar::IsPropCode(it.Kind)) break;
+        out.emplace_back(it.Kind, it.Arg);
+    }
+    return out;
+}
+
+TEST(DocIO, PlainTextTakesTheTemplatesTextFormatFontAndLanguage)
+{
+    MessageScript script;
+    static TDoc* templateDoc = nullptr;
+    static int32_t previewFont = 0;
+    ScopedDoc tmpl;
+    templateDoc = tmpl.Doc;
+    SetText(tmpl.Doc, {{cpFont, 77}, {cpBold, 1}, {cpLanguage, 1031}}, u"x");
+    DocIOHooks.OpenDefaultTemplate = [](TDocFormat) { return templateDoc; };
+    DocIOHooks.FreeDocUnlessOpen = [](TDoc*) {};
+    ShowTextConversionDialog = [](TTextConvParams& p) {
+        previewFont = p.Font;
+        return true;
+    };
+    const std::string path = ScratchDir() + "/templated.txt";
+    WriteBytes(path, "caf\xC3\xA9\r\nsecond\r\n");
+    using TCodes = std::vector<std::pair<int, int32_t>>;
+    // The language code comes only with a template that has a document language.
+    const struct {
+        int32_t Language;
+        TCodes Codes;
+    } cases[] = {{0, {{cpFont, 77}, {cpBold, 1}}}, {1036, {{cpFont, 77}, {cpBold, 1}, {cpLanguage, 1031}}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Language);
+        DocPropsOf(*tmpl.Doc).DefaultLanguage = c.Language;
+        LastTextEncoding = -1;
+        previewFont = 0;
+        ScopedDoc doc;
+        ASSERT_TRUE(Open(doc.Doc, path));
+        EXPECT_EQ(previewFont, 77);
+        EXPECT_EQ(DocPropsOf(*doc.Doc).DefaultLanguage, c.Language);
+        EXPECT_EQ(DocText(doc.Doc), u"caf\u00e9\x02|second\x02|\x02|");
+        for (int32_t p = 0; p < doc->ParCount(); ++p) EXPECT_EQ(LeadingCodes(doc->Par(p)), c.Codes) << p;
+    }
+    // Without a template: the program's default font and no codes.
+    DocIOHooks = TDocIOHooks();
+    LastTextEncoding = -1;
+    ScopedDoc doc;
+    ASSERT_TRUE(Open(doc.Doc, path));
+    EXPECT_EQ(previewFont, DefaultCharFormat[cpFont]);
+    for (int32_t p = 0; p < doc->ParCount(); ++p) EXPECT_TRUE(LeadingCodes(doc->Par(p)).empty()) << p;
+    ShowTextConversionDialog = nullptr;
+    LastTextEncoding = -1;
 }
 
 TEST(DocIO, OptionsFollowTheStoredFlagBitsInTheProgram)

@@ -58,7 +58,7 @@ protected:
     {
         TDocOpeningOptions o;
         o.FileName = U(path);
-        return DocOpen(doc.Doc, o);
+        return doc.Doc->Open(o);
     }
 
     static size_t Questions()

@@ -55,7 +55,7 @@ TEST(FuzzReplay, Detection)
         ScopedDoc doc;
         TDocOpeningOptions o;
         o.FileName = U(path);
-        DocOpen(doc.Doc, o);
+        doc.Doc->Open(o);
         EXPECT_TRUE(o.Format >= dfmtRtf && o.Format <= dfmtText) << o.Format;
     }
 }
@@ -74,7 +74,7 @@ TEST(FuzzReplay, PlainText)
         TDocOpeningOptions o;
         InitOpeningOptions(o, bytes.data() + 1, int32_t(bytes.size() - 1));
         o.Format = dfmtText;
-        ASSERT_TRUE(DocOpen(doc.Doc, o));
+        ASSERT_TRUE(doc.Doc->Open(o));
         // Every character read used at least one byte of the input.
         int64_t chars = 0;
         for (int32_t p = 0; p < doc->ParCount(); ++p) chars += doc->Par(p)->Length;
@@ -97,7 +97,7 @@ TEST(FuzzReplay, Rtf)
         InitOpeningOptions(o, bytes.data(), int32_t(bytes.size()));
         o.Format = dfmtRtf;
         // Damaged input may fail to open, but never crashes, hangs or leaks.
-        if (DocOpen(doc.Doc, o)) EXPECT_GE(doc->ParCount(), 1);
+        if (doc.Doc->Open(o)) EXPECT_GE(doc->ParCount(), 1);
     }
     DocIOHooks = saved;
     FreeRtfFontManager();

@@ -36,7 +36,7 @@ public:    bool Open(const std::string& rtf)
     {
         TDocOpeningOptions o;
         InitOpeningOptions(o, rtf.data(), int32_t(rtf.size()));
-        return DocOpen(Doc.Doc, o);
+        return Doc.Doc->Open(o);
     }
     std::vector<std::u16string> BookmarkNames()
     {

@@ -81,7 +81,7 @@ struct ScopedDoc {
     TDoc* Doc = NewDocWithoutForm();
     ~ScopedDoc()
     {
-        DocCloseFileHandle(Doc);
+        Doc->CloseFileHandle();
         ForgetDocFileState(Doc);
         delete Doc;
     }

@@ -82,7 +82,7 @@ bool OpenText(TDoc* doc, const std::string& path, TDocOpeningOptions* out = null
     TDocOpeningOptions o;
     o.FileName = U(path);
     o.Format = dfmtDetect;
-    bool ok = DocOpen(doc, o);
+    bool ok = doc->Open(o);
     if (out) *out = o;
     return ok;
 }
@@ -95,7 +95,7 @@ uint8_t SaveText(TDoc* doc, int32_t encoding, uint8_t lineEnds)
     s.Encoding = encoding;
     s.LineEnds = lineEnds;
     GetWholeDocRange(doc, s.Range);
-    return DocSaveToFile(doc, s);
+    return doc->SaveToFile(s);
 }
 
 std::string SaveToMemory(TDoc* doc, int32_t encoding, uint8_t lineEnds)
@@ -108,7 +108,7 @@ std::string SaveToMemory(TDoc* doc, int32_t encoding, uint8_t lineEnds)
     s.Encoding = encoding;
     s.LineEnds = lineEnds;
     GetWholeDocRange(doc, s.Range);
-    EXPECT_EQ(DocSaveToFile(doc, s), 0);
+    EXPECT_EQ(doc->SaveToFile(s), 0);
     return std::string(m.AnsiText());
 }
 
@@ -364,7 +364,7 @@ TEST(PlainText, MemorySourceNeverAsksNorTouchesStatusBar)
     InitOpeningOptions(o, data.data(), int32_t(data.size()));
     o.Format = dfmtText;
     bool wasShown = ShowFileProgress;
-    EXPECT_TRUE(DocOpen(doc.Doc, o));
+    EXPECT_TRUE(doc.Doc->Open(o));
     EXPECT_EQ(ShowFileProgress, wasShown);
     DocIOHooks = TDocIOHooks();
     EXPECT_EQ(statusCalls, 0);
@@ -388,7 +388,7 @@ TEST(PlainText, InsertedFileHasNoTrailingEmptyParagraph)
     ASSERT_TRUE(ok);
     EXPECT_EQ(DocText(doc.Doc), u"a\x02|b\x02|");
     EXPECT_EQ(o.ParCount, 2);
-    DocCloseFileHandle(doc.Doc); // it holds the file against a second writer
+    doc.Doc->CloseFileHandle(); // it holds the file against a second writer
     // Opened normally, the last line end is a paragraph of its own.
     ScopedDoc doc2;
     ASSERT_TRUE(OpenText(doc2.Doc, path, &o));

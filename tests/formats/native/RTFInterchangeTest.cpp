@@ -249,7 +249,7 @@ TEST(RtfInterchange, OfficeSuiteReadsTheParagraphsWeWrite)
         ASSERT_TRUE(OpenRtfText(source.Doc, ReadBytes(DataPath("native/roundtrip/" + name + ".rtf")))) << name;
         const std::string path = dir + "/" + name + ".rtf";
         ASSERT_TRUE(SaveToFile(source.Doc, path)) << name;
-        DocCloseFileHandle(source.Doc);
+        source.Doc->CloseFileHandle();
         ScopedDoc written;
         ASSERT_TRUE(OpenRtfText(written.Doc, ReadBytes(path))) << name;
         expected.push_back(MainTextPatterns(written.Doc));

@@ -36,7 +36,7 @@ public:
         InitOpeningOptions(o, rtf.data(), int32_t(rtf.size()));
         o.Format = dfmtRtf;
         o.BaseAddress = baseAddress;
-        return DocOpen(Doc.Doc, o);
+        return Doc.Doc->Open(o);
     }
 
     // Text with codes shown: [sN] special characters, [cell], [row], [sect], [<K] / [K>] marker kind K.

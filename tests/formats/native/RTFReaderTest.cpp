@@ -37,7 +37,7 @@ protected:
         TDocOpeningOptions o;
         InitOpeningOptions(o, rtf.data(), int32_t(rtf.size()));
         o.Format = dfmtRtf;
-        return DocOpen(Doc.Doc, o);
+        return Doc.Doc->Open(o);
     }
 
     // Text of a paragraph with codes shown: [pI=V] property codes, [sN] special characters.
@@ -413,7 +413,7 @@ TEST_F(RtfRead, FileLongerThanTheInputWindow)
     TDocOpeningOptions o;
     o.FileName = zrv::test::U(path);
     o.Format = dfmtRtf;
-    ASSERT_TRUE(DocOpen(Doc.Doc, o));
+    ASSERT_TRUE(Doc.Doc->Open(o));
     ASSERT_GE(Doc->ParCount(), expected);
     for (int i = 0; i < expected; ++i) {
         std::u16string want = u"Bold\u00E9\u00E8 text\u20AC[s9]x" + zrv::test::U(std::to_string(i)) + u"[s2]";

@@ -58,7 +58,7 @@ protected:
         RtfWriterOptions.SaveCompact = true;
         const std::string path = ScratchDir() + "/roundtrip.rtf";
         EXPECT_TRUE(SaveToFile(doc, path));
-        DocCloseFileHandle(doc);
+        doc->CloseFileHandle();
         RtfWriterOptions.SaveCompact = false;
         return ReadBytes(path);
     }

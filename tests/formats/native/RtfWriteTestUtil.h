@@ -93,7 +93,7 @@ inline std::string SaveToMemory(TDoc* doc, uint8_t flags = 0, const TDocRange* r
     o.Flags = flags;
     if (range) o.Range = *range;
     else GetMainTextRange(doc, o.Range);
-    EXPECT_EQ(DocSaveToFile(doc, o), 0);
+    EXPECT_EQ(doc->SaveToFile(o), 0);
     return std::string(reinterpret_cast<const char*>(mem.Data()), size_t(mem.Length()));
 }
 
@@ -103,7 +103,7 @@ inline bool SaveToFile(TDoc* doc, const std::string& path, TDocFormat format = d
     TDocSavingOptions o;
     o.Format = format;
     GetMainTextRange(doc, o.Range);
-    return DocSaveToFile(doc, o) == 0;
+    return doc->SaveToFile(o) == 0;
 }
 
 inline bool OpenRtfText(TDoc* doc, const std::string& rtf)
@@ -111,7 +111,7 @@ inline bool OpenRtfText(TDoc* doc, const std::string& rtf)
     TDocOpeningOptions o;
     InitOpeningOptions(o, rtf.data(), int32_t(rtf.size()));
     o.Format = dfmtRtf;
-    return DocOpen(doc, o);
+    return doc->Open(o);
 }
 
 // Every paragraph: its format bytes and its content stream, for model comparisons.

@@ -40,7 +40,7 @@ protected:
         TDocOpeningOptions o;
         InitOpeningOptions(o, TwoTables.data(), int32_t(TwoTables.size()));
         o.Format = dfmtRtf;
-        ASSERT_TRUE(DocOpen(templ.Doc, o));
+        ASSERT_TRUE(templ.Doc->Open(o));
     }
     void TearDown() override
     {
@@ -99,7 +99,7 @@ TEST_F(TableTemplateTest, ADocumentWithoutTablesGivesNoRows)
     TDocOpeningOptions o;
     InitOpeningOptions(o, rtf.data(), int32_t(rtf.size()));
     o.Format = dfmtRtf;
-    ASSERT_TRUE(DocOpen(plain.Doc, o));
+    ASSERT_TRUE(plain.Doc->Open(o));
     TMemory memory;
     LoadTableTemplateFrom(*plain.Doc, &memory, rows);
     EXPECT_EQ(rows.Count(), 0);

@@ -125,7 +125,7 @@ protected:
         WriteBytes(path, bytes);
         TDocOpeningOptions o;
         o.FileName = U(path);
-        return DocOpen(doc.Doc, o);
+        return doc.Doc->Open(o);
     }
     MessageScript Script;
 
