@@ -409,6 +409,17 @@ bool ReadPlainText(TDocLoader& loader)
         auto refill = [&] {
             if (!loader.AtEof && loader.BufEnd - loader.Cur < InputTailMax) FillInputBuffer(loader);
         };
+        // Text goes into the paragraph a run at a time, so that its content grows in few steps.
+        char16_t run[512];
+        int runLength = 0;
+        auto flushRun = [&] {
+            if (runLength == 0) return;
+            TPar* par = loader.CurPar;
+            par->Content.AddData(run, runLength * int32_t(sizeof(char16_t)));
+            par->Length += runLength;
+            par->ContentChanged();
+            runLength = 0;
+        };
         while (true) {
             refill();
             int used = DecodeAt(encoding, loader.Cur, loader.BufEnd, u, units);
@@ -416,6 +427,14 @@ bool ReadPlainText(TDocLoader& loader)
             loader.Cur += used;
             char16_t c = u[0];
             if (c == 0) break;
+            if (c >= 32 && (c < 127 || !GetSpecialCharCode(c))) {
+                endedWithLineEnd = false;
+                if (runLength + 2 > int(std::size(run))) flushRun();
+                run[runLength++] = c;
+                if (units == 2) run[runLength++] = u[1];
+                continue;
+            }
+            flushRun();
             if (c == u'\r' || c == u'\n') {
                 AppendSpecialChar(loader, scParMark);
                 startParagraph(StartNewParagraph(loader, parFormat));
@@ -435,13 +454,10 @@ bool ReadPlainText(TDocLoader& loader)
                 continue;
             }
             endedWithLineEnd = false;
-            if (uint8_t special = GetSpecialCharCode(c)) {
-                AppendSpecialChar(loader, special);
-            } else if (c >= 32) {
-                AppendChar(loader, c);
-                if (units == 2) AppendChar(loader, u[1]);
-            }
+            // Other control characters are dropped.
+            if (uint8_t special = GetSpecialCharCode(c)) AppendSpecialChar(loader, special);
         }
+        flushRun();
         // A file that ends with a line end keeps it: its last, empty line is a paragraph of
         // its own, so that saving writes the line end back.
         if (endedWithLineEnd && loader.Options.Source == 0 && !(ProgramStateFlags & psInsertingFile) &&
