@@ -27,13 +27,19 @@ void StartModules()
     (void)started;
 }
 
+// A file name in this run's own folder.
+std::string ScratchFile(const char* name)
+{
+    fs::path dir = fs::temp_directory_path() / ("zrv-opensave-bench-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    return (dir / name).string();
+}
+
 // About 8 MB of UTF-8 text in 100,000 lines, a few characters beyond ASCII in each.
 const std::string& LargeTextFile()
 {
     static const std::string path = [] {
-        fs::path dir = fs::temp_directory_path() / ("zrv-opensave-bench-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        std::string p = (dir / "large.txt").string();
+        std::string p = ScratchFile("large.txt");
         std::ofstream f(p, std::ios::binary);
         f << "\xEF\xBB\xBF";
         for (int i = 0; i < 100000; ++i)
@@ -48,9 +54,7 @@ const std::string& LargeTextFile()
 const std::string& Text500PagesFile()
 {
     static const std::string path = [] {
-        fs::path dir = fs::temp_directory_path() / ("zrv-opensave-bench-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        std::string p = (dir / "pages500.txt").string();
+        std::string p = ScratchFile("pages500.txt");
         std::ofstream f(p, std::ios::binary);
         static const char* const Words[] = {"lorem ", "ipsum ", "dolor ", "sit ", "amet, ", "consectetur ",
                                             "adipiscing ", "elit. "};
