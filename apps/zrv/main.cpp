@@ -19,7 +19,7 @@ std::vector<TDoc*> g_commandLineDocs;
 
 void FreeCommandLineDoc(TDoc* doc)
 {
-    DocCloseFileHandle(doc);
+    doc->CloseFileHandle();
     ForgetDocFileState(doc);
     delete doc;
 }
@@ -31,7 +31,7 @@ void OpenCommandLineDoc(const std::u16string& file)
     options.FileName = file;
     options.Format = dfmtDetect;
     DocFileState(doc).SuppressOpenError = false;
-    if (DocOpen(doc, options))
+    if (doc->Open(options))
         g_commandLineDocs.push_back(doc);
     else
         FreeCommandLineDoc(doc);
