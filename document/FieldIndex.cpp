@@ -106,20 +106,14 @@ void Rebuild(TDoc& doc)
         par->Normalize();
         if (!(par->Flags & pfMarkers))
             continue;
-        const uint8_t* data = par->Content.Data();
-        const int32_t len = par->Content.Length();
         int32_t chars = 0;
-        for (int32_t o = 0; o + 2 <= len;) {
-            if (!TPar::IsCodeAt(data + o)) {
+        for (const TContentItem& item : par->Items()) {
+            if (!item.IsCode()) {
                 ++chars;
-                o += 2;
                 continue;
             }
-            if (o + InlineCodeSize > len)
-                break;
-            const uint8_t code = TPar::CodeOf(data + o);
-            const int32_t arg = TPar::ArgOf(data + o);
-            o += InlineCodeSize;
+            const uint8_t code = item.Code();
+            const int32_t arg = item.Arg();
             if (TPar::IsCharCode(code)) {
                 ++chars;
                 continue;

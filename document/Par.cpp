@@ -169,14 +169,9 @@ void TPar::AppendText(std::u16string_view text)
 
 void TPar::ApplyPropCodes(const uint8_t* d, int32_t len, TCharFormat& f)
 {
-    for (int32_t o = 0;;) {
-        const int32_t size = ItemSize(d, len, o);
-        if (!size)
-            break;
-        if (size == InlineCodeSize && IsPropCode(CodeOf(d + o)))
-            f[CodeOf(d + o)] = ArgOf(d + o);
-        o += size;
-    }
+    for (const TContentItem& it : TContentItems(d, len))
+        if (it.IsCode() && IsPropCode(it.Code()))
+            f[it.Code()] = it.Arg();
 }
 
 char16_t TPar::CodeChar(uint8_t code, int32_t argument)
@@ -196,14 +191,11 @@ char16_t TPar::CodeChar(uint8_t code, int32_t argument)
 void TPar::OrderMarkers()
 {
     uint8_t* d = Content.Data();
-    const int32_t len = Content.Length();
-    for (int32_t o = 0; o < len;) {
-        const int32_t size = TPar::ItemSize(d, len, o);
-        if (!size)
-            break;
-        if (size == CodeSize && IsMarkerCode(CodeOf(d + o))) {
+    // Swapping two codes keeps every item where it was: the walk reads on.
+    for (const TContentItem& it : Items()) {
+        if (it.IsCode() && IsMarkerCode(it.Code())) {
             Flags |= pfMarkers;
-            for (int32_t m = o; CodeEndsAt(d, m) && IsCodeAt(d + m - CodeSize) &&
+            for (int32_t m = it.Offset; CodeEndsAt(d, m) && IsCodeAt(d + m - CodeSize) &&
                                 MarkerMovesBack(d + m - CodeSize, d + m);
                  m -= CodeSize) {
                 uint8_t tmp[CodeSize];
@@ -212,7 +204,6 @@ void TPar::OrderMarkers()
                 std::memcpy(d + m - CodeSize, tmp, CodeSize);
             }
         }
-        o += size;
     }
 }
 
@@ -248,13 +239,9 @@ void TPar::DropRedundantCodes()
     };
 
     bool inText = false;
-    for (int32_t o = 0; o < len;) {
-        const int32_t size = TPar::ItemSize(src, len, o);
-        if (!size)
-            break; // a cut-off code at the end is dropped
-        const uint8_t* item = src + o;
-        o += size;
-        if (size == 2) {
+    for (const TContentItem& it : TContentItems(src, len)) { // a cut-off code at the end is dropped
+        const uint8_t* item = src + it.Offset;
+        if (!it.IsCode()) {
             if (item[0] == 1 && item[1] == 0)
                 continue; // a stray U+0001 would read as the end of a code when scanning backwards
             dst[n] = item[0];
@@ -384,15 +371,13 @@ const char16_t* TPar::GetText()
     const uint8_t* d = Content.Data();
     const int32_t len = Content.Length();
     int32_t k = 0;
-    for (int32_t o = 0; o < len && k < Length;) {
-        const int32_t size = TPar::ItemSize(d, len, o);
-        if (!size)
+    for (const TContentItem& it : TContentItems(d, len)) {
+        if (k >= Length)
             break;
-        if (size == 2)
-            t[k++] = TextUnitAt(d + o);
-        else if (IsCharCode(CodeOf(d + o)))
-            t[k++] = CodeChar(CodeOf(d + o), ArgOf(d + o));
-        o += size;
+        if (!it.IsCode())
+            t[k++] = it.Unit();
+        else if (IsCharCode(it.Code()))
+            t[k++] = CodeChar(it.Code(), it.Arg());
     }
     while (k < Length) // only when Length and the stream disagree
         t[k++] = 0;
@@ -417,23 +402,19 @@ const char* TPar::GetAnsiText()
             run.clear();
         }
     };
-    for (int32_t o = 0; o < len;) {
-        const int32_t size = TPar::ItemSize(d, len, o);
-        if (!size)
-            break;
-        if (size == 2) {
-            run += TextUnitAt(d + o);
+    for (const TContentItem& it : TContentItems(d, len)) {
+        if (!it.IsCode()) {
+            run += it.Unit();
         } else {
-            const uint8_t code = CodeOf(d + o);
+            const uint8_t code = it.Code();
             if (code == cpLanguage) {
                 flush();
-                language = ArgOf(d + o);
+                language = it.Arg();
             } else if (IsCharCode(code)) {
                 flush();
-                buf->AddByte(uint8_t(CodeChar(code, ArgOf(d + o))));
+                buf->AddByte(uint8_t(CodeChar(code, it.Arg())));
             }
         }
-        o += size;
     }
     flush();
     buf->AddByte(0);
@@ -442,19 +423,15 @@ const char* TPar::GetAnsiText()
 
 int32_t TPar::LanguageAt(int32_t index) const
 {
-    const uint8_t* d = Content.Data();
-    const int32_t len = Content.Length();
     int32_t language = DefaultCharFormat[cpLanguage];
     int32_t k = 0;
-    for (int32_t o = 0; o < len && k <= index;) {
-        const int32_t size = TPar::ItemSize(d, len, o);
-        if (!size)
+    for (const TContentItem& it : Items()) {
+        if (k > index)
             break;
-        if (size == 2 || IsCharCode(CodeOf(d + o)))
+        if (it.IsChar())
             ++k;
-        else if (CodeOf(d + o) == cpLanguage)
-            language = ArgOf(d + o);
-        o += size;
+        else if (it.Code() == cpLanguage)
+            language = it.Arg();
     }
     return language;
 }
@@ -485,22 +462,17 @@ TList* TPar::GetSymbolCharIndexes() const
     TList* result = NewList();
     if (!(Flags & pfSymbol))
         return result;
-    const uint8_t* d = Content.Data();
-    const int32_t len = Content.Length();
     bool symbolFont = DocServices.IsSymbolFont && DocServices.IsSymbolFont(DefaultCharFormat[cpFont]);
     int insideSymbolField = 0;
     int32_t k = 0;
-    for (int32_t o = 0; o < len;) {
-        const int32_t size = TPar::ItemSize(d, len, o);
-        if (!size)
-            break;
-        if (size == 2) {
+    for (const TContentItem& it : Items()) {
+        if (!it.IsCode()) {
             if (symbolFont || insideSymbolField > 0)
                 result->Add(k);
             ++k;
         } else {
-            const uint8_t code = CodeOf(d + o);
-            const int32_t arg = ArgOf(d + o);
+            const uint8_t code = it.Code();
+            const int32_t arg = it.Arg();
             if (code == cpFont)
                 symbolFont = DocServices.IsSymbolFont && DocServices.IsSymbolFont(arg);
             else if (IsCharCode(code))
@@ -508,7 +480,6 @@ TList* TPar::GetSymbolCharIndexes() const
             else if (IsMarkerCode(code) && MarkerKind(arg) == mkField && MarkerFieldType(arg) == ftSymbol)
                 insideSymbolField += code == icMarkStart ? 1 : (insideSymbolField > 0 ? -1 : 0);
         }
-        o += size;
     }
     return result;
 }
@@ -517,21 +488,15 @@ char16_t TPar::CharAt(int32_t index) const
 {
     if (index < 0 || index >= Length)
         return 0;
-    const uint8_t* d = Content.Data();
-    const int32_t len = Content.Length();
     int32_t k = 0;
-    for (int32_t o = 0; o < len;) {
-        const int32_t size = TPar::ItemSize(d, len, o);
-        if (!size)
-            break;
-        if (size == 2) {
+    for (const TContentItem& it : Items()) {
+        if (!it.IsCode()) {
             if (k++ == index)
-                return TextUnitAt(d + o);
-        } else if (IsCharCode(CodeOf(d + o))) {
+                return it.Unit();
+        } else if (IsCharCode(it.Code())) {
             if (k++ == index)
-                return CodeChar(CodeOf(d + o), ArgOf(d + o));
+                return CodeChar(it.Code(), it.Arg());
         }
-        o += size;
     }
     return 0;
 }
@@ -557,20 +522,14 @@ int32_t TPar::ByteOffsetOfChar(int32_t index) const
 {
     index = std::min(index, Length - 1);
     index = std::max(index, 0);
-    const uint8_t* d = Content.Data();
-    const int32_t len = Content.Length();
     int32_t k = 0;
-    for (int32_t o = 0; o < len;) {
-        const int32_t size = TPar::ItemSize(d, len, o);
-        if (!size)
-            return o;
-        if (size == 2 || IsCharCode(CodeOf(d + o))) {
-            if (k++ == index)
-                return o;
-        }
-        o += size;
+    int32_t stop = 0; // where the walk ends: the end, or a cut-off code
+    for (const TContentItem& it : Items()) {
+        if (it.IsChar() && k++ == index)
+            return it.Offset;
+        stop = it.End();
     }
-    return len;
+    return stop;
 }
 
 int32_t TPar::ByteOffsetAfterChar(int32_t index) const
@@ -595,57 +554,40 @@ int32_t TPar::GetEndingSection() const
 
 bool TPar::HasPageOrColumnBreak(bool sectionBreakCounts) const
 {
-    const uint8_t* d = Content.Data();
-    const int32_t len = Content.Length();
-    for (int32_t o = 0; o < len;) {
-        const int32_t size = TPar::ItemSize(d, len, o);
-        if (!size)
-            break;
-        if (size == CodeSize && CodeOf(d + o) == icSpecial) {
-            const int32_t a = ArgOf(d + o);
+    for (const TContentItem& it : Items()) {
+        if (it.IsCode() && it.Code() == icSpecial) {
+            const int32_t a = it.Arg();
             if (a == scPageBreak || a == scColumnBreak)
                 return true;
         }
-        o += size;
     }
     return sectionBreakCounts && LastChar() == chSectionEnd;
 }
 
 bool TPar::OnlyBreaksBefore(int32_t index) const
 {
-    const uint8_t* d = Content.Data();
-    const int32_t len = Content.Length();
     int32_t k = 0;
-    for (int32_t o = 0; o < len && k < index;) {
-        const int32_t size = TPar::ItemSize(d, len, o);
-        if (!size)
+    for (const TContentItem& it : Items()) {
+        if (k >= index)
             break;
-        if (size == 2)
+        if (!it.IsCode())
             return false;
-        const uint8_t code = CodeOf(d + o);
+        const uint8_t code = it.Code();
         if (IsCharCode(code)) {
-            const int32_t a = ArgOf(d + o);
+            const int32_t a = it.Arg();
             if (code != icSpecial || (a != scPageBreak && a != scColumnBreak))
                 return false;
             ++k;
         }
-        o += size;
     }
     return true;
 }
 
 bool TPar::HasNoteReference() const
 {
-    const uint8_t* d = Content.Data();
-    const int32_t len = Content.Length();
-    for (int32_t o = 0; o < len;) {
-        const int32_t size = TPar::ItemSize(d, len, o);
-        if (!size)
-            break;
-        if (size == CodeSize && CodeOf(d + o) == icSpecial && ArgOf(d + o) == scNoteRef)
+    for (const TContentItem& it : Items())
+        if (it.IsCode() && it.Code() == icSpecial && it.Arg() == scNoteRef)
             return true;
-        o += size;
-    }
     return false;
 }
 

@@ -10,6 +10,7 @@
 class TDoc;
 class TList;
 class TPar;
+class TContentItems;
 
 // Paragraph flags.
 enum : uint16_t {
@@ -149,6 +150,8 @@ public:
     static bool IsMarkerCode(uint8_t code) { return code == icMarkStart || code == icMarkEnd; }
     // The extracted character of a character code.
     static char16_t CodeChar(uint8_t code, int32_t argument);
+    // The items of the content stream from a byte offset on.
+    TContentItems Items(int32_t from = 0) const;
 
 private:
     void OrderMarkers();
@@ -156,6 +159,63 @@ private:
     void DropTrailingCodes();
     void FreeSpellState();
 };
+
+// One item of a content stream: a text unit or an inline code.
+struct TContentItem {
+    const uint8_t* Data; // the stream
+    int32_t Offset;      // byte offset of the item
+    int32_t Size;        // 2 for a text unit, InlineCodeSize for a code
+
+    bool IsCode() const { return Size == InlineCodeSize; }
+    // Code byte and argument: codes only.
+    uint8_t Code() const { return TPar::CodeOf(Data + Offset); }
+    int32_t Arg() const { return TPar::ArgOf(Data + Offset); }
+    // The UTF-16 unit: text units only.
+    char16_t Unit() const { return char16_t(Data[Offset] | Data[Offset + 1] << 8); }
+    // Does the item take a character position (a text unit or a character code)?
+    bool IsChar() const { return !IsCode() || TPar::IsCharCode(Code()); }
+    int32_t End() const { return Offset + Size; }
+};
+
+// The items of a stream of len bytes from byte offset from on, for a
+// range-for; the walk ends at the end of the stream or at a cut-off code, as
+// TPar::ItemSize says. Hot loops use it: it allocates nothing and inlines.
+class TContentItems {
+public:
+    TContentItems(const uint8_t* data, int32_t len, int32_t from = 0) : Data(data), Len(len), From(from) {}
+
+    struct TEnd {};
+    class TIter {
+    public:
+        TIter(const uint8_t* data, int32_t len, int32_t from)
+            : Item{data, from, TPar::ItemSize(data, len, from)}, Len(len) {}
+        const TContentItem& operator*() const { return Item; }
+        const TContentItem* operator->() const { return &Item; }
+        TIter& operator++()
+        {
+            Item.Offset += Item.Size;
+            Item.Size = TPar::ItemSize(Item.Data, Len, Item.Offset);
+            return *this;
+        }
+        bool operator!=(TEnd) const { return Item.Size != 0; }
+
+    private:
+        TContentItem Item;
+        int32_t Len;
+    };
+    TIter begin() const { return TIter(Data, Len, From); }
+    TEnd end() const { return {}; }
+
+private:
+    const uint8_t* Data;
+    int32_t Len;
+    int32_t From;
+};
+
+inline TContentItems TPar::Items(int32_t from) const
+{
+    return TContentItems(Content.Data(), Content.Length(), from);
+}
 
 // Gives back the newest buffer handed out by TPar::GetText.
 void ReleaseParText();

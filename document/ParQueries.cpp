@@ -81,15 +81,9 @@ bool NumberNoteReferences(TDoc& doc, TPar& par, int32_t fromByte, int32_t& footn
         o -= InlineCodeSize;
     const TSection* section = nullptr;
     bool changed = false;
-    while (o + 2 <= len) {
-        if (!TPar::IsCodeAt(d + o)) {
-            o += 2;
-            continue;
-        }
-        if (o + InlineCodeSize > len)
-            break;
-        if (TPar::CodeOf(d + o) == icMarkStart) {
-            TField* ref = FieldOfHandle(TPar::ArgOf(d + o));
+    for (const TContentItem& it : par.Items(o)) {
+        if (it.IsCode() && it.Code() == icMarkStart) {
+            TField* ref = FieldOfHandle(it.Arg());
             if (ref && ref->Kind == mkNoteRef) {
                 const bool endnote = ref->Partner && ref->Partner->NoteKind == ntEndnote;
                 int32_t& counter = endnote ? endnotes : footnotes;
@@ -107,7 +101,6 @@ bool NumberNoteReferences(TDoc& doc, TPar& par, int32_t fromByte, int32_t& footn
                 }
             }
         }
-        o += InlineCodeSize;
     }
     return changed;
 }
@@ -117,23 +110,18 @@ bool SyncNoteMarks(TDoc& doc, TPar& par)
     if (!(par.Flags & pfMarkers))
         return false;
     const int32_t index = par.GetIndex();
-    const uint8_t* d = par.Content.Data();
-    const int32_t len = par.Content.Length();
     bool changed = false;
     int32_t chars = 0;
-    for (int32_t o = 0; o + 2 <= len;) {
-        if (!TPar::IsCodeAt(d + o)) {
+    for (const TContentItem& it : par.Items()) {
+        if (!it.IsCode()) {
             ++chars;
-            o += 2;
             continue;
         }
-        if (o + InlineCodeSize > len)
-            break;
-        const uint8_t code = TPar::CodeOf(d + o);
+        const uint8_t code = it.Code();
         if (TPar::IsCharCode(code))
             ++chars;
         if (code == icMarkStart) {
-            TField* mark = FieldOfHandle(TPar::ArgOf(d + o));
+            TField* mark = FieldOfHandle(it.Arg());
             if (mark && mark->Kind == mkNoteMark) {
                 TDocPos at{index, chars, 0, 0};
                 const TField* body = FindMarkerOfKindAt(doc, at, mkNoteBody);
@@ -144,7 +132,6 @@ bool SyncNoteMarks(TDoc& doc, TPar& par)
                 }
             }
         }
-        o += InlineCodeSize;
     }
     return changed;
 }

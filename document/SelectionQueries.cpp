@@ -44,15 +44,11 @@ int32_t ByteOfChar(const TPar& par, int32_t index)
 // Property codes before byte offset `until` set the format.
 void ApplyCodesBefore(const TPar& par, int32_t until, TCharFormat& f)
 {
-    const uint8_t* d = par.Content.Data();
-    const int32_t len = std::min(par.Content.Length(), until);
-    for (int32_t o = 0; o < len;) {
-        const int32_t size = TPar::ItemSize(d, par.Content.Length(), o);
-        if (!size)
+    for (const TContentItem& it : par.Items()) {
+        if (it.Offset >= until)
             break;
-        if (size == InlineCodeSize && TPar::IsPropCode(TPar::CodeOf(d + o)))
-            f[TPar::CodeOf(d + o)] = TPar::ArgOf(d + o);
-        o += size;
+        if (it.IsCode() && TPar::IsPropCode(it.Code()))
+            f[it.Code()] = it.Arg();
     }
 }
 
@@ -431,17 +427,14 @@ void GetCommonCharFormat(TDoc& doc, const TCompoundFragment* fragment, const TDo
             const int32_t firstByte = ByteOfChar(par, from);
             const int32_t lastByte = ByteOfChar(par, to - 1);
             ApplyCodesBefore(par, firstByte, f);
-            const uint8_t* d = par.Content.Data();
-            for (int32_t o = firstByte; o < lastByte;) {
-                const int32_t size = TPar::ItemSize(d, par.Content.Length(), o);
-                if (!size)
+            for (const TContentItem& it : par.Items(firstByte)) {
+                if (it.Offset >= lastByte)
                     break;
-                if (size == InlineCodeSize && TPar::IsPropCode(TPar::CodeOf(d + o))) {
-                    int32_t& v = f[TPar::CodeOf(d + o)];
-                    if (v != TPar::ArgOf(d + o))
+                if (it.IsCode() && TPar::IsPropCode(it.Code())) {
+                    int32_t& v = f[it.Code()];
+                    if (v != it.Arg())
                         v = PropUndefined;
                 }
-                o += size;
             }
             if (!any)
                 result = f;

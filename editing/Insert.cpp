@@ -161,22 +161,12 @@ std::vector<int32_t> DocumentFonts(TDoc& doc)
 {
     std::vector<int32_t> fonts;
     for (int32_t p = doc.ParCount() - 1; p >= 0; --p) {
-        const TPar* par = doc.Par(p);
-        const uint8_t* d = par->Content.Data();
-        const int32_t len = par->Content.Length();
-        for (int32_t o = 0; o + 2 <= len;) {
-            if (!TPar::IsCodeAt(d + o)) {
-                o += 2;
-                continue;
-            }
-            if (o + InlineCodeSize > len)
-                break;
-            if (TPar::CodeOf(d + o) == cpFont) {
-                const int32_t f = TPar::ArgOf(d + o);
+        for (const TContentItem& it : doc.Par(p)->Items()) {
+            if (it.IsCode() && it.Code() == cpFont) {
+                const int32_t f = it.Arg();
                 if (std::find(fonts.begin(), fonts.end(), f) == fonts.end())
                     fonts.push_back(f);
             }
-            o += InlineCodeSize;
         }
     }
     return fonts;
@@ -521,12 +511,12 @@ int ClassOf(char16_t c, const TSpacingSets& s, bool left)
 bool MarkerCodeAt(TDoc& doc, const TDocPos& pos)
 {
     TPar* p = doc.Par(pos.Par);
-    const uint8_t* d = p->Content.Data();
-    const int32_t len = p->Content.Length();
-    for (int32_t o = RunStartOfChar(*p, pos.Offset); o + InlineCodeSize <= len && TPar::IsCodeAt(d + o);
-         o += InlineCodeSize)
-        if (TPar::IsMarkerCode(TPar::CodeOf(d + o)))
+    for (const TContentItem& it : p->Items(RunStartOfChar(*p, pos.Offset))) {
+        if (!it.IsCode())
+            break;
+        if (TPar::IsMarkerCode(it.Code()))
             return true;
+    }
     return false;
 }
 

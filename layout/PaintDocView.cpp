@@ -496,21 +496,12 @@ bool MayRelayoutInPlace(TPar& par)
             l->FootnoteRef || l->EndnoteRef)
             return false;
     }
-    const uint8_t* d = par.Content.Data();
-    const int32_t len = par.Content.Length();
-    for (int32_t o = 0; o + 2 <= len;) {
-        if (!TPar::IsCodeAt(d + o)) {
-            o += 2;
-            continue;
-        }
-        if (o + InlineCodeSize > len)
-            break;
-        if (TPar::CodeOf(d + o) == icSpecial) {
-            const int32_t a = TPar::ArgOf(d + o);
+    for (const TContentItem& it : par.Items()) {
+        if (it.IsCode() && it.Code() == icSpecial) {
+            const int32_t a = it.Arg();
             if (a == scColumnBreak || a == scPageBreak || a == scNoteRef)
                 return false;
         }
-        o += InlineCodeSize;
     }
     return true;
 }
