@@ -26,24 +26,15 @@ namespace {
 
 constexpr int32_t CodeSize = InlineCodeSize;
 
-inline bool IsCharItem(const uint8_t* d, int32_t size)
-{
-    return size == 2 || TPar::IsCharCode(TPar::CodeOf(d));
-}
-
 // Handles of objects whose codes a byte run holds: sections, rows, shapes, marker starts.
 void CollectObjectCodes(const uint8_t* d, int32_t len, std::vector<int32_t>& out)
 {
-    for (int32_t o = 0; o < len;) {
-        const int32_t size = TPar::ItemSize(d, len, o);
-        if (!size)
-            break;
-        if (size == CodeSize) {
-            const uint8_t c = TPar::CodeOf(d + o);
+    for (const TContentItem& it : TContentItems(d, len)) {
+        if (it.IsCode()) {
+            const uint8_t c = it.Code();
             if (c == icSectionEnd || c == icRowEnd || c == icObject || c == icMarkStart)
-                out.push_back(TPar::ArgOf(d + o));
+                out.push_back(it.Arg());
         }
-        o += size;
     }
 }
 
@@ -190,37 +181,29 @@ int32_t RunStartOfChar(const TPar& par, int32_t offset)
 {
     if (offset <= 0)
         return 0;
-    const uint8_t* d = par.Content.Data();
-    const int32_t len = par.Content.Length();
     int32_t k = 0;
-    for (int32_t o = 0; o < len;) {
-        const int32_t size = TPar::ItemSize(d, len, o);
-        if (!size)
-            return o;
-        if (IsCharItem(d + o, size) && ++k == offset)
-            return o + size;
-        o += size;
+    int32_t stop = 0; // where the walk ends: the end, or a cut-off code
+    for (const TContentItem& it : par.Items()) {
+        if (it.IsChar() && ++k == offset)
+            return it.End();
+        stop = it.End();
     }
-    return len;
+    return stop;
 }
 
 int32_t ByteOfChar(const TPar& par, int32_t offset)
 {
-    const uint8_t* d = par.Content.Data();
-    const int32_t len = par.Content.Length();
     int32_t k = 0;
-    for (int32_t o = 0; o < len;) {
-        const int32_t size = TPar::ItemSize(d, len, o);
-        if (!size)
-            return o;
-        if (IsCharItem(d + o, size)) {
+    int32_t stop = 0; // where the walk ends: the end, or a cut-off code
+    for (const TContentItem& it : par.Items()) {
+        if (it.IsChar()) {
             if (k == offset)
-                return o;
+                return it.Offset;
             ++k;
         }
-        o += size;
+        stop = it.End();
     }
-    return len;
+    return stop;
 }
 
 int32_t StreamItemSize(const uint8_t* data, int32_t length, int32_t o)
@@ -231,14 +214,9 @@ int32_t StreamItemSize(const uint8_t* data, int32_t length, int32_t o)
 int32_t CountStreamChars(const uint8_t* d, int32_t len)
 {
     int32_t k = 0;
-    for (int32_t o = 0; o < len;) {
-        const int32_t size = TPar::ItemSize(d, len, o);
-        if (!size)
-            break;
-        if (IsCharItem(d + o, size))
+    for (const TContentItem& it : TContentItems(d, len))
+        if (it.IsChar())
             ++k;
-        o += size;
-    }
     return k;
 }
 
@@ -527,16 +505,14 @@ void TInsDelOperation::DeleteFirstTime()
         if (q == p) {
             CollectObjectCodes(pd + bs, be - bs, leaving);
             const bool breaksInside = [&] {
-                for (int32_t o = bs; o < be;) {
-                    const int32_t size = TPar::ItemSize(pd, pl, o);
-                    if (!size)
+                for (const TContentItem& it : TContentItems(pd, pl, bs)) {
+                    if (it.Offset >= be)
                         break;
-                    if (size == CodeSize && TPar::CodeOf(pd + o) == icSpecial) {
-                        const int32_t a = TPar::ArgOf(pd + o);
+                    if (it.IsCode() && it.Code() == icSpecial) {
+                        const int32_t a = it.Arg();
                         if (a == scPageBreak || a == scColumnBreak)
                             return true;
                     }
-                    o += size;
                 }
                 return false;
             }();
@@ -705,15 +681,15 @@ int32_t RemoveMarkerCode(TDoc& doc, int32_t par, int32_t offset, uint8_t code, i
 {
     TPar* p = doc.Par(par);
     p->Normalize();
-    const uint8_t* d = p->Content.Data();
-    const int32_t len = p->Content.Length();
     int32_t order = 0;
-    for (int32_t o = RunStartOfChar(*p, offset); o + CodeSize <= len && TPar::IsCodeAt(d + o); o += CodeSize) {
-        const uint8_t c = TPar::CodeOf(d + o);
+    for (const TContentItem& it : p->Items(RunStartOfChar(*p, offset))) {
+        if (!it.IsCode())
+            break;
+        const uint8_t c = it.Code();
         if (!TPar::IsMarkerCode(c))
             continue;
-        if (c == code && TPar::ArgOf(d + o) == handle) {
-            p->Content.DeleteData(o, CodeSize);
+        if (c == code && it.Arg() == handle) {
+            p->Content.DeleteData(it.Offset, CodeSize); // the walk ends here
             p->ContentChanged();
             p->Normalize();
             return order;

@@ -325,27 +325,16 @@ void ChangeCharAttrRelative(TDoc& doc, const TCompoundFragment* fragment, const 
             std::vector<std::pair<int32_t, int32_t>> runs; // (start offset, value)
             int32_t value = DefaultCharFormat[attribute];
             int32_t k = 0;
-            const uint8_t* d = par.Content.Data();
-            const int32_t len = par.Content.Length();
-            for (int32_t o = 0; o + 2 <= len && k < to;) {
-                if (TPar::IsCodeAt(d + o)) {
-                    if (o + InlineCodeSize > len)
-                        break;
-                    const uint8_t c = TPar::CodeOf(d + o);
-                    if (c == attribute)
-                        value = TPar::ArgOf(d + o);
-                    else if (TPar::IsCharCode(c)) {
-                        if (k >= from && (runs.empty() || runs.back().second != value))
-                            runs.emplace_back(k, value);
-                        ++k;
-                    }
-                    o += InlineCodeSize;
-                    continue;
+            for (const TContentItem& it : par.Items()) {
+                if (k >= to)
+                    break;
+                if (it.IsCode() && it.Code() == attribute) {
+                    value = it.Arg();
+                } else if (it.IsChar()) {
+                    if (k >= from && (runs.empty() || runs.back().second != value))
+                        runs.emplace_back(k, value);
+                    ++k;
                 }
-                if (k >= from && (runs.empty() || runs.back().second != value))
-                    runs.emplace_back(k, value);
-                ++k;
-                o += 2;
             }
             for (size_t j = 0; j < runs.size(); ++j) {
                 const int32_t end = j + 1 < runs.size() ? runs[j + 1].first : to;

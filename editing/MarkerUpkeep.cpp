@@ -107,20 +107,16 @@ void BeginMarkerUpkeep(TDoc& doc, const TDocPos& startIn, const TDocPos& endIn, 
             continue;
         const int32_t from = p == start.Par ? start.Offset : 0;
         const int32_t to = p == end.Par ? end.Offset : INT32_MAX;
-        const uint8_t* d = par->Content.Data();
-        const int32_t len = par->Content.Length();
         int32_t k = 0;
-        for (int32_t o = 0; o + 2 <= len && k <= to;) {
-            if (!TPar::IsCodeAt(d + o)) {
+        for (const TContentItem& it : par->Items()) {
+            if (k > to)
+                break;
+            if (!it.IsCode()) {
                 ++k;
-                o += 2;
                 continue;
             }
-            if (o + InlineCodeSize > len)
-                break;
-            const uint8_t c = TPar::CodeOf(d + o);
-            const int32_t arg = TPar::ArgOf(d + o);
-            o += InlineCodeSize;
+            const uint8_t c = it.Code();
+            const int32_t arg = it.Arg();
             if (TPar::IsCharCode(c)) {
                 ++k;
                 continue;
@@ -191,12 +187,12 @@ void EndMarkerUpkeep(TDoc& doc, const TDocPos& a, const TDocPos& b)
                     stays = true;
                 else if (f->Kind == mkBookmark) {
                     // Its start among the codes before the paragraph's first character.
-                    TPar* par = doc.Par(target.Par);
-                    const uint8_t* d = par->Content.Data();
-                    const int32_t len = par->Content.Length();
-                    for (int32_t o = 0; o + InlineCodeSize <= len && TPar::IsCodeAt(d + o); o += InlineCodeSize)
-                        if (TPar::CodeOf(d + o) == icMarkStart && TPar::ArgOf(d + o) == f->Handle)
+                    for (const TContentItem& it : doc.Par(target.Par)->Items()) {
+                        if (!it.IsCode())
+                            break;
+                        if (it.Code() == icMarkStart && it.Arg() == f->Handle)
                             stays = true;
+                    }
                 }
             }
             if (!stays)

@@ -264,21 +264,13 @@ void ForEachNoteRef(TLine& line, F&& f)
     TPar& p = *line.Paragraph;
     if (!(p.Flags & pfMarkers) || !DocServices.MarkerKind)
         return;
-    const uint8_t* d = p.Content.Data();
     const int32_t from = line.ContentOffset, to = std::min(p.Content.Length(), from + line.ContentLength);
-    for (int32_t o = from; o + 2 <= to;) {
-        if (TPar::IsCodeAt(d + o)) {
-            if (o + InlineCodeSize > to)
-                break;
-            if (TPar::CodeOf(d + o) == icMarkStart) {
-                const int32_t h = TPar::ArgOf(d + o);
-                if (DocServices.MarkerKind(h) == mkNoteRef)
-                    if (TField* fld = FieldOfHandle(h))
-                        f(*fld);
-            }
-            o += InlineCodeSize;
-        } else {
-            o += 2;
+    for (const TContentItem& it : TContentItems(p.Content.Data(), to, from)) {
+        if (it.IsCode() && it.Code() == icMarkStart) {
+            const int32_t h = it.Arg();
+            if (DocServices.MarkerKind(h) == mkNoteRef)
+                if (TField* fld = FieldOfHandle(h))
+                    f(*fld);
         }
     }
 }
@@ -698,12 +690,13 @@ const TDropCapSettings* DropCapSettingsOf(TPar& par)
 {
     if (!(par.Flags & pfDropCap))
         return nullptr;
-    const uint8_t* d = par.Content.Data();
-    const int32_t len = par.Content.Length();
-    for (int32_t o = 0; o + InlineCodeSize <= len && TPar::IsCodeAt(d + o); o += InlineCodeSize)
-        if (TPar::CodeOf(d + o) == icMarkStart)
-            if (TField* f = FieldOfHandle(TPar::ArgOf(d + o)); f && f->Kind == mkDropCap)
+    for (const TContentItem& it : par.Items()) {
+        if (!it.IsCode())
+            break;
+        if (it.Code() == icMarkStart)
+            if (TField* f = FieldOfHandle(it.Arg()); f && f->Kind == mkDropCap)
                 return dynamic_cast<const TDropCapSettings*>(f->Object);
+    }
     return nullptr;
 }
 

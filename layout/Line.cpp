@@ -336,17 +336,12 @@ int32_t RuleAlignment(TLine& line)
 {
     if (!LineServices.InlineObject)
         return paLeft;
-    const uint8_t* d = line.Paragraph->Content.Data() + line.ContentOffset;
-    for (int32_t o = 0; o + InlineCodeSize <= line.ContentLength;) {
-        if (TPar::IsCodeAt(d + o)) {
-            if (TPar::CodeOf(d + o) == icObject) {
-                TInlineObjectInfo info;
-                if (LineServices.InlineObject(TPar::ArgOf(d + o), info) && info.HorizontalRule)
-                    return info.AlignHR >= 0 && info.AlignHR <= 2 ? info.AlignHR : paLeft;
-            }
-            o += InlineCodeSize;
-        } else {
-            o += 2;
+    for (const TContentItem& it :
+         TContentItems(line.Paragraph->Content.Data() + line.ContentOffset, line.ContentLength)) {
+        if (it.IsCode() && it.Code() == icObject) {
+            TInlineObjectInfo info;
+            if (LineServices.InlineObject(it.Arg(), info) && info.HorizontalRule)
+                return info.AlignHR >= 0 && info.AlignHR <= 2 ? info.AlignHR : paLeft;
         }
     }
     return paLeft;

@@ -34,19 +34,11 @@ void ReleaseLinesFrom(TPar& par, int32_t first)
 void FormatAtOffset(const TPar& par, int32_t offset, TCharFormat& f)
 {
     f = DefaultCharFormat;
-    const uint8_t* d = par.Content.Data();
-    const int32_t len = std::min(offset, par.Content.Length());
-    for (int32_t o = 0; o + 2 <= len;) {
-        if (TPar::IsCodeAt(d + o)) {
-            if (o + InlineCodeSize > par.Content.Length())
-                break;
-            const uint8_t code = TPar::CodeOf(d + o);
-            if (code < CharPropCount)
-                f[code] = TPar::ArgOf(d + o);
-            o += InlineCodeSize;
-        } else {
-            o += 2;
-        }
+    for (const TContentItem& it : par.Items()) {
+        if (it.Offset + 2 > offset)
+            break;
+        if (it.IsCode() && it.Code() < CharPropCount)
+            f[it.Code()] = it.Arg();
     }
 }
 
@@ -55,19 +47,9 @@ int32_t DropCapEnd(const TPar& par)
 {
     if (!DocServices.MarkerKind)
         return -1;
-    const uint8_t* d = par.Content.Data();
-    const int32_t len = par.Content.Length();
-    for (int32_t o = 0; o + 2 <= len;) {
-        if (TPar::IsCodeAt(d + o)) {
-            if (o + InlineCodeSize > len)
-                break;
-            if (TPar::CodeOf(d + o) == icMarkEnd && DocServices.MarkerKind(TPar::ArgOf(d + o)) == mkDropCap)
-                return o + InlineCodeSize;
-            o += InlineCodeSize;
-        } else {
-            o += 2;
-        }
-    }
+    for (const TContentItem& it : par.Items())
+        if (it.IsCode() && it.Code() == icMarkEnd && DocServices.MarkerKind(it.Arg()) == mkDropCap)
+            return it.End();
     return -1;
 }
 
