@@ -10,6 +10,7 @@
 #include "document/TableRows.h"
 #include "document/Tables.h"
 #include "foundation/Lists.h"
+#include "tests/support/DocFixture.h"
 
 class TDocBuilder {
 public:
@@ -98,13 +99,5 @@ public:
     std::vector<std::vector<int32_t>> Sel() { return RangesOf(SelectionOf(doc)); }
 
 private:
-    int32_t Add(TPar* p, int story)
-    {
-        int32_t at = 0;
-        for (int s = 0; s <= story; ++s)
-            at += doc.StorySize[s];
-        doc.Paragraphs->Insert(at, p);
-        ++doc.StorySize[story];
-        return at;
-    }
+    int32_t Add(TPar* p, int story) { return zrv::test::InsertInStory(doc, p, story); }
 };

@@ -11,6 +11,7 @@
 #include "document/ParQueries.h"
 #include "document/Sections.h"
 #include "document/SortOrders.h"
+#include "tests/support/DocFixture.h"
 
 namespace {
 
@@ -85,24 +86,17 @@ TEST_F(ParQueriesTest, NoteMarksFollowTheirReference)
 }
 
 // Note references numbered from a line on, by the numbering styles of the section.
-class NoteNumberingTest : public ::testing::Test {
+class NoteNumberingTest : public zrv::test::SectionDocFixture {
 protected:
     void SetUp() override
     {
-        saved = DocServices;
-        InstallSectionServices();
-        doc = new TDoc(false);
+        SectionDocFixture::SetUp();
         main = doc->Par(0);
         main->Content.Clear();
         main->ContentChanged();
         TSection* s = doc->Sections->Obj<TSection>(0);
         s->Footnotes.NumberFormat = 0; // arabic
         s->Endnotes.NumberFormat = 2;  // lower roman
-    }
-    void TearDown() override
-    {
-        delete doc;
-        DocServices = saved;
     }
     // A reference in the main paragraph and its one-paragraph body.
     TField* Note(uint8_t kind, bool automatic, std::u16string_view ownMark = {})
@@ -124,12 +118,7 @@ protected:
         note->AppendText(u"body");
         note->AppendCode(icMarkEnd, body->Handle);
         note->AppendCode(icSpecial, scParMark);
-        const int story = kind == ntEndnote ? stEndnotes : stFootnotes;
-        int32_t at = 0;
-        for (int k = 0; k <= story; ++k)
-            at += doc->StorySize[k];
-        doc->Paragraphs->Insert(at, note);
-        ++doc->StorySize[story];
+        zrv::test::InsertInStory(*doc, note, kind == ntEndnote ? stEndnotes : stFootnotes);
         bodies.push_back(note);
         return ref;
     }
@@ -147,8 +136,6 @@ protected:
             b->Flags |= pfLaidOut;
     }
 
-    TDocServices saved;
-    TDoc* doc = nullptr;
     TPar* main = nullptr;
     std::vector<TPar*> bodies;
 };

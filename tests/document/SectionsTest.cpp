@@ -10,6 +10,7 @@
 #include "document/Par.h"
 #include "document/Sections.h"
 #include "foundation/Lists.h"
+#include "tests/support/DocFixture.h"
 
 namespace {
 
@@ -149,20 +150,8 @@ TEST(Columns, ScalingFitsTheTextWidth)
     EXPECT_EQ(f.Columns[0].Width, 100);
 }
 
-class SectionDocTest : public ::testing::Test {
+class SectionDocTest : public zrv::test::SectionDocFixture {
 protected:
-    void SetUp() override
-    {
-        saved = DocServices;
-        InstallSectionServices();
-        doc = new TDoc(false);
-    }
-    void TearDown() override
-    {
-        delete doc;
-        DocServices = saved;
-    }
-
     TPar* Add(int story, std::u16string_view text, int32_t sectionEnd = 0)
     {
         TPar* p = NewParagraph(doc);
@@ -172,11 +161,7 @@ protected:
             p->AppendCode(icSectionEnd, sectionEnd);
         else
             p->AppendCode(icSpecial, scParMark);
-        int32_t at = 0;
-        for (int s = 0; s <= story; ++s)
-            at += doc->StorySize[s];
-        doc->Paragraphs->Insert(at, p);
-        ++doc->StorySize[story];
+        zrv::test::InsertInStory(*doc, p, story);
         return p;
     }
 
@@ -199,8 +184,6 @@ protected:
         doc->SetFlag(30, true);
     }
 
-    TDocServices saved;
-    TDoc* doc = nullptr;
     TSection *a = nullptr, *b = nullptr, *c = nullptr;
 };
 

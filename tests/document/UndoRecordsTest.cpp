@@ -22,10 +22,11 @@
 #include "document/UndoRecords.h"
 #include "document/UndoText.h"
 #include "foundation/Lists.h"
+#include "tests/support/DocFixture.h"
 
 namespace {
 
-using TBytes = std::vector<uint8_t>;
+using zrv::test::TBytes;
 
 // Remembers the paragraphs layout is told about.
 class TMarkRecorder : public TPostActionPass {
@@ -35,18 +36,17 @@ public:
     void Apply(TDoc&, TPostActions& actions) override { actions.Reset(); }
 };
 
-class UndoRecordsTest : public ::testing::Test {
+class UndoRecordsTest : public zrv::test::UndoDocFixture {
 protected:
     void SetUp() override
     {
-        doc = NewDocWithoutForm();
-        doc->RecordsUndo = 1;
+        UndoDocFixture::SetUp();
         InstallPostActionPass(&recorder);
     }
     void TearDown() override
     {
         InstallPostActionPass(nullptr);
-        delete doc;
+        UndoDocFixture::TearDown();
     }
 
     // Paragraph texts in a story; "*" switches bold on, "_" off, "/" italic on.
@@ -55,46 +55,17 @@ protected:
         for (std::u16string_view t : pars) {
             TPar* p = firstUsed ? NewParagraph(doc) : doc->Par(0);
             p->Format = DefaultParFormat;
-            for (char16_t c : t) {
-                if (c == u'*')
-                    p->AppendCode(cpBold, 1);
-                else if (c == u'_')
-                    p->AppendCode(cpBold, 0);
-                else if (c == u'/')
-                    p->AppendCode(cpItalic, 1);
-                else
-                    p->AppendText(std::u16string_view(&c, 1));
-            }
+            zrv::test::AppendMarkedText(*p, t, true);
             p->AppendCode(icSpecial, scParMark);
             p->Normalize();
-            if (firstUsed) {
-                doc->Paragraphs->Insert(doc->StoryFirstParagraph(story) + doc->StorySize[story], p);
-                ++doc->StorySize[story];
-            }
+            if (firstUsed)
+                zrv::test::InsertInStory(*doc, p, story);
             firstUsed = true;
         }
     }
-    std::vector<TBytes> Streams()
-    {
-        std::vector<TBytes> out;
-        for (int32_t i = 0; i < doc->ParCount(); ++i) {
-            const TPar* p = doc->Par(i);
-            out.emplace_back(p->Content.Data(), p->Content.Data() + p->Content.Length());
-        }
-        return out;
-    }
-    // One attribute of every character of a paragraph.
-    std::vector<int32_t> Attr(int32_t par, int a)
-    {
-        std::vector<int32_t> v;
-        const TPar& p = *doc->Par(par);
-        for (int32_t k = 0; k < p.Length; ++k) {
-            TCharFormat f;
-            FormatAtByte(p, ByteOfChar(p, k), f);
-            v.push_back(f[a]);
-        }
-        return v;
-    }
+    // The streams as they stand, untidied.
+    std::vector<TBytes> Streams() { return zrv::test::Streams(*doc, false); }
+    std::vector<int32_t> Attr(int32_t par, int a) { return zrv::test::CharAttrs(*doc->Par(par), a); }
     int CodeCount(int32_t par)
     {
         const TPar& p = *doc->Par(par);
@@ -123,7 +94,6 @@ protected:
         return v;
     }
 
-    TDoc* doc = nullptr;
     bool firstUsed = false;
     TMarkRecorder recorder;
 };

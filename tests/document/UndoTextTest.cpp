@@ -12,24 +12,24 @@
 #include "document/Undo.h"
 #include "document/UndoText.h"
 #include "foundation/Lists.h"
+#include "tests/support/DocFixture.h"
 
 namespace {
 
-using TBytes = std::vector<uint8_t>;
+using zrv::test::TBytes;
 
-class UndoTextTest : public ::testing::Test {
+class UndoTextTest : public zrv::test::UndoDocFixture {
 protected:
     void SetUp() override
     {
         savedUndo = UndoServices;
         UndoServices = {};
         UndoServices.GroupUndo = [] { return true; };
-        doc = NewDocWithoutForm();
-        doc->RecordsUndo = 1;
+        UndoDocFixture::SetUp();
     }
     void TearDown() override
     {
-        delete doc;
+        UndoDocFixture::TearDown();
         UndoServices = savedUndo;
     }
 
@@ -40,14 +40,7 @@ protected:
         for (std::u16string_view t : pars) {
             TPar* p = first ? doc->Par(0) : NewParagraph(doc);
             p->Format = DefaultParFormat;
-            for (char16_t c : t) {
-                if (c == u'*')
-                    p->AppendCode(cpBold, 1);
-                else if (c == u'_')
-                    p->AppendCode(cpBold, 0);
-                else
-                    p->AppendText(std::u16string_view(&c, 1));
-            }
+            zrv::test::AppendMarkedText(*p, t);
             p->AppendCode(icSpecial, scParMark);
             p->Normalize();
             if (!first) {
@@ -58,24 +51,8 @@ protected:
         }
     }
 
-    std::vector<TBytes> Streams()
-    {
-        std::vector<TBytes> out;
-        for (int32_t i = 0; i < doc->ParCount(); ++i) {
-            TPar* p = doc->Par(i);
-            p->Normalize();
-            out.emplace_back(p->Content.Data(), p->Content.Data() + p->Content.Length());
-        }
-        return out;
-    }
-    std::u16string Text(int32_t par)
-    {
-        TPar* p = doc->Par(par);
-        const char16_t* t = p->GetText();
-        std::u16string s(t, size_t(p->Length));
-        ReleaseParText();
-        return s;
-    }
+    // With the end mark.
+    std::u16string Text(int32_t par) { return zrv::test::ParText(*doc->Par(par), true); }
 
     // One step holding one record.
     template <class R>
@@ -115,7 +92,6 @@ protected:
     }
 
     TUndoServices savedUndo;
-    TDoc* doc = nullptr;
 };
 
 TEST_F(UndoTextTest, DeleteWithinAndAcrossParagraphsRoundTrips)

@@ -25,6 +25,7 @@
 #include "editing/EditPositions.h"
 #include "foundation/CharClasses.h"
 #include "foundation/Lists.h"
+#include "tests/support/DocFixture.h"
 
 namespace {
 
@@ -45,19 +46,14 @@ public:
 };
 [[maybe_unused]] ::testing::Environment* const Env = ::testing::AddGlobalTestEnvironment(new EditingEnv);
 
-using TBytes = std::vector<uint8_t>;
+using zrv::test::TBytes;
 
-class EditingTest : public ::testing::Test {
+class EditingTest : public zrv::test::UndoDocFixture {
 protected:
     void SetUp() override
     {
-        doc = NewDocWithoutForm();
-        doc->RecordsUndo = 1;
+        UndoDocFixture::SetUp();
         SetCharFormatUndefined(doc->CurCharFormat);
-    }
-    void TearDown() override
-    {
-        delete doc;
     }
 
     static int32_t RowEndArgOf(TPar* p)
@@ -97,31 +93,6 @@ protected:
     {
         for (auto t : pars)
             AddPar(t);
-    }
-    std::u16string Text(int32_t par)
-    {
-        TPar* p = doc->Par(par);
-        const char16_t* t = p->GetText();
-        std::u16string s(t, size_t(std::max(p->Length - 1, 0)));
-        ReleaseParText();
-        return s;
-    }
-    std::vector<std::u16string> Texts()
-    {
-        std::vector<std::u16string> v;
-        for (int32_t i = 0; i < doc->ParCount(); ++i)
-            v.push_back(Text(i));
-        return v;
-    }
-    std::vector<TBytes> Streams()
-    {
-        std::vector<TBytes> out;
-        for (int32_t i = 0; i < doc->ParCount(); ++i) {
-            TPar* p = doc->Par(i);
-            p->Normalize();
-            out.emplace_back(p->Content.Data(), p->Content.Data() + p->Content.Length());
-        }
-        return out;
     }
     void SetCaret(int32_t par, int32_t offset)
     {
@@ -182,7 +153,6 @@ protected:
         EndOperation(doc, testStep);
     }
 
-    TDoc* doc = nullptr;
     bool firstUsed = false;
     TOperation* testStep = nullptr;
 };

@@ -18,25 +18,25 @@
 #include "editing/Format.h"
 #include "foundation/Lists.h"
 #include "foundation/Options.h"
+#include "tests/support/DocFixture.h"
 
 namespace {
 
-using TBytes = std::vector<uint8_t>;
+using zrv::test::TBytes;
 
 // The environment of the editing suite (EditingTest.cpp) registers the operations.
-class FormatTest : public ::testing::Test {
+class FormatTest : public zrv::test::UndoDocFixture {
 protected:
     void SetUp() override
     {
-        doc = NewDocWithoutForm();
-        doc->RecordsUndo = 1;
+        UndoDocFixture::SetUp();
         SetCharFormatUndefined(doc->CurCharFormat);
     }
     void TearDown() override
     {
         for (TTableRow* r : rows)
             delete r;
-        delete doc;
+        UndoDocFixture::TearDown();
     }
 
     // "*" bold on, "_" bold off; end: icSpecial paragraph mark, icCellEnd, icRowEnd.
@@ -44,14 +44,7 @@ protected:
     {
         TPar* p = firstUsed ? NewParagraph(doc) : doc->Par(0);
         p->Format = end == icSpecial ? DefaultParFormat : TableParFormat;
-        for (char16_t c : text) {
-            if (c == u'*')
-                p->AppendCode(cpBold, 1);
-            else if (c == u'_')
-                p->AppendCode(cpBold, 0);
-            else
-                p->AppendText(std::u16string_view(&c, 1));
-        }
+        zrv::test::AppendMarkedText(*p, text);
         if (end == icSpecial) {
             p->AppendCode(icSpecial, scParMark);
         } else if (end == icRowEnd) {
@@ -83,16 +76,6 @@ protected:
         AddPar(u"", icRowEnd);
         AddPar(u"tail");
     }
-    std::vector<TBytes> Streams()
-    {
-        std::vector<TBytes> out;
-        for (int32_t i = 0; i < doc->ParCount(); ++i) {
-            TPar* p = doc->Par(i);
-            p->Normalize();
-            out.emplace_back(p->Content.Data(), p->Content.Data() + p->Content.Length());
-        }
-        return out;
-    }
     std::vector<TParFormat> ParFormats()
     {
         std::vector<TParFormat> v;
@@ -109,17 +92,7 @@ protected:
                 return false;
         return true;
     }
-    std::vector<int32_t> Attr(int32_t par, int a)
-    {
-        std::vector<int32_t> v;
-        const TPar& p = *doc->Par(par);
-        for (int32_t k = 0; k < p.Length; ++k) {
-            TCharFormat f;
-            FormatAtByte(p, ByteOfChar(p, k), f);
-            v.push_back(f[a]);
-        }
-        return v;
-    }
+    std::vector<int32_t> Attr(int32_t par, int a) { return zrv::test::CharAttrs(*doc->Par(par), a); }
     void Select(int32_t sp, int32_t so, int32_t ep, int32_t eo)
     {
         SelectionRanges(*doc).SetSingleRange(sp, so, ep, eo);
@@ -129,7 +102,6 @@ protected:
     }
     int32_t ParAttr(int32_t par, int a) { return GetParAttr(doc->Par(par)->Format, a); }
 
-    TDoc* doc = nullptr;
     bool firstUsed = false;
     std::vector<TTableRow*> rows;
 };

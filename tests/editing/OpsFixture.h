@@ -15,15 +15,15 @@
 #include "editing/Editing.h"
 #include "foundation/Lists.h"
 #include "foundation/MsgIntf.h"
+#include "tests/support/DocFixture.h"
 
-class OpsFixture : public ::testing::Test {
+class OpsFixture : public zrv::test::UndoDocFixture {
 protected:
-    using TBytes = std::vector<uint8_t>;
+    using TBytes = zrv::test::TBytes;
 
     void SetUp() override
     {
-        doc = NewDocWithoutForm();
-        doc->RecordsUndo = 1;
+        UndoDocFixture::SetUp();
         SetCharFormatUndefined(doc->CurCharFormat);
         savedHooks = MsgHooks();
         Messages().clear();
@@ -35,7 +35,7 @@ protected:
     void TearDown() override
     {
         MsgHooks() = savedHooks;
-        delete doc;
+        UndoDocFixture::TearDown();
     }
     static std::vector<std::string>& Messages()
     {
@@ -57,11 +57,7 @@ protected:
             firstUsed = true;
         } else {
             p = NewParagraph(doc);
-            int32_t at = 0;
-            for (int s = 0; s <= story; ++s)
-                at += doc->StorySize[s];
-            doc->Paragraphs->Insert(at, p);
-            ++doc->StorySize[story];
+            zrv::test::InsertInStory(*doc, p, story);
         }
         p->Format = DefaultParFormat;
         p->AppendText(text);
@@ -73,21 +69,6 @@ protected:
     {
         for (auto t : pars)
             AddPar(t);
-    }
-    std::u16string Text(int32_t par)
-    {
-        TPar* p = doc->Par(par);
-        const char16_t* t = p->GetText();
-        std::u16string s(t, size_t(std::max(p->Length - 1, 0)));
-        ReleaseParText();
-        return s;
-    }
-    std::vector<std::u16string> Texts()
-    {
-        std::vector<std::u16string> v;
-        for (int32_t i = 0; i < doc->ParCount(); ++i)
-            v.push_back(Text(i));
-        return v;
     }
     // Streams and formats of every paragraph: what undo and redo must restore exactly.
     std::vector<TBytes> State()
@@ -129,7 +110,6 @@ protected:
         }
     }
 
-    TDoc* doc = nullptr;
     bool firstUsed = false;
     TMsgHooks savedHooks;
 };
