@@ -1012,7 +1012,7 @@ bool StartsParagraphText(TLine& line)
 bool HasListLabel(TLine& line)
 {
     TPar& p = *line.Paragraph;
-    return p.HasListNumber() && p.LabelPar->Length > 1 && StartsParagraphText(line) && !(line.Flags & lfDropCap);
+    return p.HasListNumber() && p.LabelPar->Length > 0 && StartsParagraphText(line) && !(line.Flags & lfDropCap);
 }
 
 namespace {

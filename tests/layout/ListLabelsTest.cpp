@@ -3,6 +3,7 @@
 #include "document/Lists.h"
 #include "document/Numbering.h"
 #include "layout/ListLabels.h"
+#include "layout/PaintLineInternal.h"
 
 using namespace layouttest;
 
@@ -185,6 +186,22 @@ TEST_F(ListLabelsTest, ALineAfterALineBreakShowsTheLabelAgain)
     EXPECT_TRUE(LineShowsListLabel(L(p, 1)));
     // The second line starts at the left indent plus the label's room.
     EXPECT_EQ(L(p, 1).Pos(0), Lp(720) + Lp(720) - Lp(360));
+}
+
+// A label of one character (a bullet with nothing after it) is painted like
+// any other.
+TEST_F(ListLabelsTest, ABulletWithNothingAfterItIsPainted)
+{
+    TListLevel& lv = list->Levels[0];
+    lv.NumberStyle = 23;
+    lv.LevelText = u"\x2022";
+    lv.Follow = lfNothing;
+    TPar* p = Item();
+    TLine& first = LayOut(p);
+    ASSERT_EQ(p->LabelPar->Length, 1);
+    EXPECT_TRUE(LineShowsListLabel(first));
+    EXPECT_TRUE(HasListLabel(first));
+    EXPECT_FALSE(HasListLabel(L(p, 1)));
 }
 
 }
