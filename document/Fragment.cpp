@@ -23,18 +23,6 @@ struct TFragmentPool {
     }
 };
 
-// Measuring walks the allocator's arenas, which takes long on a large heap
-// (a keystroke releases several fragments): look again only every few
-// thousand releases; the limit is a soft one.
-bool OverMemoryLimit()
-{
-    static unsigned calls = 0;
-    static bool over = false;
-    if ((calls++ & 4095) == 0)
-        over = MemoryInUse() > PoolMemoryLimit;
-    return over;
-}
-
 TFragmentPool& Pool()
 {
     static TFragmentPool pool;

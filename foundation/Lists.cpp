@@ -1,5 +1,6 @@
 #include "foundation/Lists.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
@@ -437,20 +438,30 @@ void SetMemoryInUseProbe(uint64_t (*probe)())
     gMemoryProbe = probe;
 }
 
-namespace {
-
-// Measuring walks the allocator's arenas, so releases look again only every
-// few thousand calls; the limit is a soft one.
-bool OverMemoryLimit()
+bool OverMemoryLimit(uint64_t limit)
 {
-    static unsigned calls = 0;
-    static bool over = false;
     if (gMemoryProbe)
-        return gMemoryProbe() > PoolMemoryLimit;
-    if ((calls++ & 4095) == 0)
-        over = MeasureMemoryInUse() > PoolMemoryLimit;
-    return over;
+        return gMemoryProbe() > limit;
+    // Measuring walks the allocator's arenas, which takes long on a large,
+    // fragmented heap: look again only every few thousand calls, and never
+    // sooner than a good multiple of what the last look took, so a burst of
+    // releases (closing a large document) does not spend its time measuring.
+    // The pools share the answer; the limit is a soft one.
+    static unsigned calls = 0;
+    static uint64_t inUse = 0;
+    static std::chrono::steady_clock::time_point next{};
+    if ((calls++ & 4095) == 0) {
+        const auto start = std::chrono::steady_clock::now();
+        if (start >= next) {
+            inUse = MeasureMemoryInUse();
+            const auto end = std::chrono::steady_clock::now();
+            next = end + (end - start) * 32;
+        }
+    }
+    return inUse > limit;
 }
+
+namespace {
 
 constexpr int ListPoolStartSlots = 16384;
 
@@ -492,7 +503,7 @@ void TList::Release()
     ListPool& pool = Pool();
     // Only plain lists are pooled; anything else, or any list while memory
     // is short or the pool is gone at exit, is destroyed.
-    if (pool.gone || typeid(*this) != typeid(TList) || OverMemoryLimit()) {
+    if (pool.gone || typeid(*this) != typeid(TList) || OverMemoryLimit(PoolMemoryLimit)) {
         delete this;
         return;
     }

@@ -166,6 +166,10 @@ uint64_t MemoryInUse();
 constexpr uint64_t PoolMemoryLimit = 1073741824;
 // Replaces the measurement of MemoryInUse (for tests); nullptr restores it.
 void SetMemoryInUseProbe(uint64_t (*probe)());
+// Whether MemoryInUse is above limit, for pools deciding whether to keep what
+// is released. Measured again only now and then, so the answer can be late;
+// a probe set for tests is asked every time.
+bool OverMemoryLimit(uint64_t limit = PoolMemoryLimit);
 
 // Pool state, for the periodic memory check and tests.
 int ListPoolSlots();

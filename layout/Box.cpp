@@ -162,11 +162,7 @@ bool IsLineOnLivePage(const TLine* line)
 
 bool LayoutPoolsOverLimit(uint64_t limit)
 {
-    static unsigned calls = 0;
-    static uint64_t inUse = 0;
-    if ((calls++ & 4095) == 0)
-        inUse = MemoryInUse();
-    return inUse > limit;
+    return OverMemoryLimit(limit);
 }
 
 void ForgetLineSlot(TLine* line)

@@ -282,6 +282,25 @@ TEST(Lists, NotPooledUnderMemoryPressureOrWhenDerived)
     TrimListPool();
 }
 
+TEST(Lists, OverMemoryLimitAnswersEachLimitFromOneMeasurement)
+{
+    // A probe is asked on every call, so tests can switch the answer at once.
+    SetMemoryInUseProbe([]() -> uint64_t { return 5000; });
+    EXPECT_TRUE(OverMemoryLimit(4999));
+    EXPECT_FALSE(OverMemoryLimit(5000));
+    SetMemoryInUseProbe([]() -> uint64_t { return PoolMemoryLimit + 1; });
+    EXPECT_TRUE(OverMemoryLimit());
+    SetMemoryInUseProbe(nullptr);
+
+    // Without a probe the answer comes from the last measurement, however
+    // many calls have passed since; any real heap is above nothing and below
+    // everything.
+    for (int i = 0; i < 10000; ++i) {
+        ASSERT_TRUE(OverMemoryLimit(0)) << i;
+        ASSERT_FALSE(OverMemoryLimit(UINT64_MAX)) << i;
+    }
+}
+
 TEST(Lists, FreeingObjects)
 {
     Counted::alive = 0;
