@@ -132,6 +132,15 @@ TEST_F(AfterReading, PrePassMarksFontsCharsetsListsAndColours)
     TDocSaver plain(Doc.Doc, o);
     MarkUsedResources(plain);
     for (const auto& [font, mask] : plain.UsedFonts) EXPECT_EQ(mask, 0) << font;
+    // ODT and Write documents are saved as RTF: their fonts need the groups too.
+    for (int32_t format : {dfmtOdt, dfmtWri}) {
+        o.Format = format;
+        TDocSaver other(Doc.Doc, o);
+        MarkUsedResources(other);
+        uint16_t groups = 0;
+        for (const auto& [font, mask] : other.UsedFonts) groups |= mask;
+        EXPECT_NE(groups & (1u << CharsetGroupOf(u'\u0416')), 0u) << format;
+    }
 }
 
 TEST_F(AfterReading, NotesInTheRangeAndEmptyStories)
