@@ -160,11 +160,6 @@ bool IsLineOnLivePage(const TLine* line)
            doc->Pages->Get(page->PageIndex) == static_cast<const TObject*>(page);
 }
 
-bool LayoutPoolsOverLimit(uint64_t limit)
-{
-    return OverMemoryLimit(limit);
-}
-
 void ForgetLineSlot(TLine* line)
 {
     TBox* box = line->Box;
@@ -301,7 +296,7 @@ TBox* AddChildBox(TBox* parent, uint32_t flags, uint8_t area)
 
 void ReleaseBox(TBox* box)
 {
-    if (LayoutPoolsOverLimit(0x40000000)) {
+    if (OverMemoryLimit()) {
         delete box;
         return;
     }

@@ -218,11 +218,6 @@ bool IsLineOnLivePage(const TLine* line);
 bool IsParagraphPlaced(TDoc& doc, int32_t par);
 bool IsParagraphEndPlaced(TDoc& doc, int32_t par);
 
-// Whether released boxes and lines are freed rather than pooled. Measuring
-// walks the allocator's arenas, so it is looked at again only every few
-// thousand calls.
-bool LayoutPoolsOverLimit(uint64_t limit);
-
 // Empties the line's slot in its box's line list and marks the page.
 void ForgetLineSlot(TLine* line);
 

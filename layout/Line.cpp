@@ -157,7 +157,7 @@ void ReleaseLine(TLine* line)
 {
     if (!line)
         return;
-    if (LayoutPoolsOverLimit(PoolMemoryLimit)) {
+    if (OverMemoryLimit()) {
         delete line;
         return;
     }

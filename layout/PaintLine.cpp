@@ -1188,7 +1188,7 @@ void TLinePainter::Paint()
     if (Mode == pmBackgrounds)
         WidenTextExtent(Y, Y + PixelHeight);
     // Under memory pressure a painted paragraph gives its width cache back.
-    if (Par.Lines && Line.LineIndex == Par.Lines->Count() - 1 && LayoutPoolsOverLimit(0x40000000)) {
+    if (Par.Lines && Line.LineIndex == Par.Lines->Count() - 1 && OverMemoryLimit()) {
         Par.WidthCache.reset();
         for (int i = 0; i < Par.Lines->Count(); ++i)
             Par.Lines->Obj<TLine>(i)->Flags &= ~lfZoomedWidths;

@@ -118,12 +118,7 @@ void ReleaseXmlTree(TXML* node)
     if (!node || node == NullXmlNode)
         return;
     EnsureUnit();
-    // Measuring memory walks the allocator's arenas; look again only every
-    // few releases.
-    static unsigned releases = 0;
-    static bool keep = true;
-    if (releases++ % 8 == 0)
-        keep = MemoryInUse() <= PoolMemoryLimit;
+    const bool keep = !OverMemoryLimit();
     // Deepest and last first, without recursion: a node is recycled once all
     // its children are.
     std::vector<std::pair<TXML*, int>> stack;
