@@ -9,6 +9,7 @@
 #include "document/Par.h"
 #include "document/Selection.h"
 #include "document/Tables.h"
+#include "document/UndoText.h"
 #include "foundation/CharClasses.h"
 #include "foundation/Lists.h"
 
@@ -31,14 +32,6 @@ void ForEachRange(const TCompoundFragment* fragment, const TDocRange& range, F&&
     }
     for (int i = 0; i < fragment->Count(); ++i)
         f(fragment->GetRange(i));
-}
-
-// Byte offset of character index (the stream's end past the last one).
-int32_t ByteOfChar(const TPar& par, int32_t index)
-{
-    if (index >= par.Length)
-        return par.Content.Length();
-    return par.ByteOffsetOfChar(index);
 }
 
 // Property codes before byte offset `until` set the format.
