@@ -119,13 +119,38 @@ TSection* SectionAt(TDoc& doc, int32_t par)
 
 // ---- headers and footers ----
 
-void FlowHeaderStory(TBox* area, TField* marker)
+// Shapes positioned for a box go page-relative and lose their box.
+void ShapesToPage(TPage* page, TList* shapes)
+{
+    if (!ShapeLayoutServices.PlacementBox || !ShapeLayoutServices.GetRect)
+        return;
+    for (int i = 0; i < shapes->Count(); ++i) {
+        const auto s = int32_t(shapes->Int(i));
+        TBox* b = ShapeLayoutServices.PlacementBox(s);
+        if (!b)
+            continue;
+        const TIntPoint o = b->LocalToAncestorTwips({0, 0}, page);
+        TIntRect r;
+        if (ShapeLayoutServices.GetRect(s, r)) {
+            r = {r.Left + o.X, r.Top + o.Y, r.Right + o.X, r.Bottom + o.Y};
+            ShapeLayoutServices.SetRect(s, r);
+        }
+        ShapeLayoutServices.SetPlacementBox(s, nullptr);
+    }
+}
+
+// Flows a header or footer story into its area. With anchored shapes the
+// page's own shapes are put aside meanwhile and the shapes the story placed
+// come back in a pooled list (nullptr without shapes); the caller hands
+// them to FinishHeaderShapes once the area is stacked.
+TList* FlowHeaderStory(TBox* area, TField* marker, TList*& aside)
 {
     TDoc& doc = *area->Doc;
     TPage* page = area->Page;
+    aside = nullptr;
     TDocRange r = marker->Range;
     if (r.Start.Par < 0 || r.End.Par >= doc.ParCount())
-        return;
+        return nullptr;
     if (r.End.Offset == 0 && r.End.Par > r.Start.Par) {
         --r.End.Par;
         r.End.Offset = doc.GetParLength(r.End.Par);
@@ -133,8 +158,9 @@ void FlowHeaderStory(TBox* area, TField* marker)
     doc.PushFlagOn(dfPageFields);
     if (UpdatePageFieldsHook)
         UpdatePageFieldsHook(doc, marker, page->PageIndex, r);
+    TList* placed = nullptr;
     if (ShapeLayoutServices.PositionForLine && doc.Shapes && doc.Shapes->Count()) {
-        TList* aside = page->Shapes->PooledCopy();
+        aside = page->Shapes->PooledCopy();
         page->Shapes->Clear();
         page->PushSnapshot();
         for (int round = 0; round < MaxShapeRounds; ++round) {
@@ -146,16 +172,56 @@ void FlowHeaderStory(TBox* area, TField* marker)
             page->Flags &= ~bfKeepShapes;
         }
         page->PopSnapshot();
-        TList* placed = page->Shapes->PooledCopy();
-        page->Shapes->Assign(aside);
-        page->Shapes->AddList(placed);
-        aside->Release();
-        placed->Release();
+        placed = page->Shapes->PooledCopy();
     } else {
         TDocRange rr = r;
         FlowStory(area, rr);
     }
     doc.PopFlag();
+    return placed;
+}
+
+// The story's shapes go page-relative; the page's list becomes the shapes
+// put aside followed by those the story placed that it does not hold yet
+// (a story laid out again for a page places its shapes again).
+void FinishHeaderShapes(TPage* page, TList* aside, TList* placed)
+{
+    if (!placed)
+        return;
+    ShapesToPage(page, placed);
+    page->Shapes->Assign(aside);
+    for (int i = 0; i < placed->Count(); ++i)
+        if (!page->Shapes->Contains(placed->Int(i)))
+            page->Shapes->Add(placed->Int(i));
+    aside->Release();
+    placed->Release();
+}
+
+// The page's shapes after its headers and footers: in stacking order, their
+// rectangles copied for painting each page's own header shapes.
+void RecordHeaderShapeRects(TPage* page)
+{
+    if (!page->Shapes->Count() || !ShapeLayoutServices.GetRect)
+        return;
+    ShapesToPage(page, page->Shapes);
+    if (ShapeLayoutServices.ZOrder) {
+        std::vector<intptr_t> order;
+        for (int i = 0; i < page->Shapes->Count(); ++i)
+            order.push_back(page->Shapes->Int(i));
+        std::stable_sort(order.begin(), order.end(), [](intptr_t a, intptr_t b) {
+            return ShapeLayoutServices.ZOrder(int32_t(a)) < ShapeLayoutServices.ZOrder(int32_t(b));
+        });
+        for (size_t i = 0; i < order.size(); ++i)
+            page->Shapes->Put(int(i), order[i]);
+    }
+    if (!page->ShapeRects)
+        page->ShapeRects = new TMemory;
+    page->ShapeRects->SetLength(0);
+    for (int i = 0; i < page->Shapes->Count(); ++i) {
+        TIntRect r{};
+        ShapeLayoutServices.GetRect(int32_t(page->Shapes->Int(i)), r);
+        page->ShapeRects->AddData(&r, sizeof r);
+    }
 }
 
 void LayOutHeadersFooters(TPage* page, TLine* last)
@@ -194,7 +260,8 @@ void LayOutHeadersFooters(TPage* page, TLine* last)
         area->MaxHeight = std::max(0, (H - ps.HeaderDistance - ps.FooterDistance) / 3);
         const int32_t top = footer ? H - ps.BottomMargin : ps.HeaderDistance;
         area->Bounds.Top = area->Bounds.Bottom = top;
-        FlowHeaderStory(area, marker);
+        TList* aside = nullptr;
+        TList* placed = FlowHeaderStory(area, marker, aside);
         if (!footer) {
             area->Bounds.Bottom = std::max(area->Bounds.Bottom, ps.TopMargin);
             area->StackTop();
@@ -224,9 +291,11 @@ void LayOutHeadersFooters(TPage* page, TLine* last)
             page->Margins.Bottom = ps.FooterDistance;
         }
         area->MaxHeight = area->Height();
+        FinishHeaderShapes(page, aside, placed);
         // Header and footer content is laid out again whenever it is painted.
         ReleaseChildBoxes(area);
     }
+    RecordHeaderShapeRects(page);
 }
 
 // ---- bands ----
@@ -727,25 +796,6 @@ void FillPage(TPaginateRun& run, TPage* page)
     page->PlacedShapes = nullptr;
 }
 
-void ShapesToPage(TPage* page)
-{
-    if (!ShapeLayoutServices.PlacementBox || !ShapeLayoutServices.GetRect)
-        return;
-    for (int i = 0; i < page->Shapes->Count(); ++i) {
-        const auto s = int32_t(page->Shapes->Int(i));
-        TBox* b = ShapeLayoutServices.PlacementBox(s);
-        if (!b)
-            continue;
-        const TIntPoint o = b->LocalToAncestorTwips({0, 0}, page);
-        TIntRect r;
-        if (ShapeLayoutServices.GetRect(s, r)) {
-            r = {r.Left + o.X, r.Top + o.Y, r.Right + o.X, r.Bottom + o.Y};
-            ShapeLayoutServices.SetRect(s, r);
-        }
-        ShapeLayoutServices.SetPlacementBox(s, nullptr);
-    }
-}
-
 // ---- keeping the rest of an earlier layout ----
 
 bool PageLinesIntact(TPage* page)
@@ -956,7 +1006,7 @@ void Paginate(TDoc& doc, int32_t fromPage, int32_t toPage)
         page->StartFootnoteNumber = page->NextFootnoteNumber;
         page->StartEndnoteNumber = page->NextEndnoteNumber;
         FillPage(run, page);
-        ShapesToPage(page);
+        ShapesToPage(page, page->Shapes);
         bool bodyBand = false;
         for (int i = 0; i < page->Count(); ++i)
             if (page->Child(i)->Flags & bfBand)
@@ -1059,13 +1109,15 @@ void RelayoutHeaderFooter(TPage* page, TField* field)
     const int32_t height = area->Height();
     area->SetHeight(0);
     area->MaxHeight = 0x7FFFFFFF;
-    FlowHeaderStory(area, field);
+    TList* aside = nullptr;
+    TList* placed = FlowHeaderStory(area, field, aside);
     if (area->Height() < height)
         area->SetHeight(height);
     if (area->Flags & bfFooter)
         area->StackBottom(true);
     else
         area->StackTop();
+    FinishHeaderShapes(page, aside, placed);
     area->UpdatePixelGeometry();
 }
 

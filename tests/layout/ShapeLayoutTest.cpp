@@ -1,8 +1,10 @@
 #include <climits>
+#include <cstring>
 #include <memory>
 
 #include "document/Pictures.h"
 #include "document/Shapes.h"
+#include "foundation/Memory.h"
 #include "layout/ShapeLayout.h"
 #include "tests/layout/LayoutTestSupport.h"
 
@@ -468,6 +470,51 @@ TEST_F(ShapeFlowTest, TextFlowsAroundAFloatingShapeInTheMiddleOfAParagraph)
             EXPECT_GT(LineCount(*anchorPar), plainLines);
         }
     }
+}
+
+
+TEST_F(ShapeFlowTest, AHeaderShapeJoinsEachPageOnceAndKeepsItsRectanglePerPage)
+{
+    Pars(2 * LinesPerPage);
+    // A header story of one paragraph anchoring a floating shape.
+    TField* anchor;
+    TShape* s = NewFloating(720, 0, wmNone, wsBoth, anchor);
+    const int32_t at = doc->Paragraphs->Count();
+    TPar* h = NewParagraph(doc);
+    h->Format = DefaultParFormat;
+    AppendAnchor(h, s, anchor);
+    h->AppendText(u"h");
+    h->AppendCode(icSpecial, scParMark);
+    h->Normalize();
+    doc->Paragraphs->Add(h);
+    doc->StorySize[stHeaders] = 1;
+    std::unique_ptr<TField> marker(NewFieldOfKind(mkHeaderFooter));
+    SetDocRange(at, 0, at, h->Length, marker->Range);
+    UpdateSectionRanges(*doc);
+    doc->Sections->Obj<TSection>(0)->HeadersFooters[hfHeader] = marker->Handle;
+    Run();
+    ASSERT_GE(Pages(), 2);
+    for (int i = 0; i < 2; ++i) {
+        TPage* page = doc->Pages->Obj<TPage>(i);
+        SCOPED_TRACE(i);
+        ASSERT_EQ(page->Shapes->Count(), 1);
+        EXPECT_EQ(page->Shapes->Int(0), intptr_t(s->Handle));
+        // Page-relative, no longer tied to the released header boxes.
+        EXPECT_EQ(ShapeLayoutServices.PlacementBox(s->Handle), nullptr);
+        ASSERT_NE(page->ShapeRects, nullptr);
+        ASSERT_EQ(page->ShapeRects->Length(), int32_t(sizeof(TIntRect)));
+        TIntRect r;
+        std::memcpy(&r, page->ShapeRects->Data(), sizeof r);
+        EXPECT_EQ(r.Right - r.Left, 2880);
+        EXPECT_GE(r.Top, page->HeaderBox->Bounds.Top) << "in the header's band of the page";
+    }
+    // Laid out again for painting, any number of times: still one entry.
+    TPage* second = doc->Pages->Obj<TPage>(1);
+    for (int k = 0; k < 3; ++k)
+        RelayoutHeaderFooter(second, marker.get());
+    EXPECT_EQ(second->Shapes->Count(), 1);
+    EXPECT_EQ(ShapeLayoutServices.PlacementBox(s->Handle), nullptr);
+    ReleaseChildBoxes(second->HeaderBox);
 }
 
 }
