@@ -256,7 +256,9 @@ void TDocGraphic::Load()
             stream.Write(bytes.data(), int32_t(bytes.size()));
             stream.SetPosition(0);
             svg->LoadFromStream(&stream);
-            if (svg->GetEmpty() || svg->GetWidth() <= 0 || svg->GetHeight() <= 0)
+            // The declared size is checked before anything is rendered at it.
+            if (svg->GetEmpty() || svg->GetWidth() <= 0 || svg->GetHeight() <= 0 ||
+                !PictureSizeAllowed(svg->GetWidth(), svg->GetHeight()))
                 return;
             Svg = svg.release();
             break;
@@ -289,6 +291,8 @@ void TDocGraphic::UpdateLoadedSize()
     int64_t size = 0;
     if (Kind == gkEmf)
         size = int64_t(FMetafileData.size());
+    else if (Kind == gkSvg && Svg && !Unloaded)
+        size = int64_t(Svg->GetWidth()) * 3 * Svg->GetHeight(); // without rendering it
     else if (TBitmap* b = Unloaded ? nullptr : GetRasterGraphic())
         size = int64_t(b->Width()) * 3 * b->Height();
     const int32_t newSize = int32_t(std::min<int64_t>(size, INT32_MAX));
@@ -316,7 +320,12 @@ TBitmap* TDocGraphic::GetRasterGraphic()
     switch (Kind) {
     case gkPng: return Png;
     case gkJpeg: return Jpeg ? Jpeg->Bitmap() : nullptr;
-    case gkSvg: return Svg ? Svg->GetPng() : nullptr;
+    case gkSvg:
+        try {
+            return Svg ? Svg->GetPng() : nullptr;
+        } catch (const std::exception&) {
+            return nullptr;
+        }
     default: return nullptr;
     }
 }
@@ -447,7 +456,7 @@ void AddSizingHandles(HRGN region, const RECT& r, int size)
 
 COLORREF PlaceholderFrameColor()
 {
-    return ColorManager ? ColorManager->Color(dcPageMarginBorder) : COLORREF(0x808080);
+    return ColorManager ? ColorManager->Color(dcPageBorder) : COLORREF(0x404040);
 }
 
 } // namespace

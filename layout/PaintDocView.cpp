@@ -245,7 +245,9 @@ TMemory* GetOutlinePoints(TShape& shape)
             pts.push_back({x, y});
         }
     } else {
-        pts = {{0, 0}, {WrapPolygonUnits, 0}, {WrapPolygonUnits, WrapPolygonUnits}, {0, WrapPolygonUnits}};
+        // The default square in its own vertex order: a dragged vertex index
+        // names the same corner once the polygon is stored.
+        pts = {{WrapPolygonUnits, 0}, {WrapPolygonUnits, WrapPolygonUnits}, {0, WrapPolygonUnits}, {0, 0}};
     }
     if (OutlineDrag.Active && shape.Doc && shape.Handle == shape.Doc->ActiveShape) {
         const int32_t i = OutlineDrag.Vertex;

@@ -665,6 +665,27 @@ TEST_F(ShapesTest, OversizedPicturesAreRefusedFromTheirHeaderWithoutDecoding)
     EXPECT_EQ(s->Props->NaturalWidth, 0);
     EXPECT_EQ(s->Picture->CreateBitmap(), nullptr);
     EXPECT_EQ(TotalPictureMemory(), 0);
+
+    // An SVG declaring the same size is refused before it is rendered at it;
+    // a small one counts its pixels without being rendered.
+    const std::string bigSvg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100000\" height=\"100000\"><rect width=\"10\" height=\"10\"/></svg>";
+    TShape* svg = CreatePictureShape(*doc, gkSvg, reinterpret_cast<const uint8_t*>(bigSvg.data()), int64_t(bigSvg.size()));
+    EXPECT_EQ(svg->Picture->Unloaded, 1);
+    EXPECT_EQ(svg->Props->NaturalWidth, 0);
+    EXPECT_EQ(svg->Picture->GetRasterGraphic(), nullptr);
+    EXPECT_EQ(svg->Picture->CreateBitmap(), nullptr);
+    TMemory contour;
+    svg->Picture->ComputeWrapContour(&contour);
+    EXPECT_EQ(contour.Length(), 32); // the default square
+    EXPECT_EQ(TotalPictureMemory(), 0);
+    const std::string smallSvg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\"><rect width=\"10\" height=\"10\"/></svg>";
+    TShape* small = CreatePictureShape(*doc, gkSvg, reinterpret_cast<const uint8_t*>(smallSvg.data()), int64_t(smallSvg.size()));
+    ASSERT_TRUE(small->Picture->IsLoaded());
+    EXPECT_EQ(small->Props->NaturalWidth, 40 * 15);
+    EXPECT_EQ(small->Picture->LoadedSize, 40 * 3 * 30);
+    EXPECT_EQ(TotalPictureMemory(), 40 * 3 * 30);
 }
 
 // ---- loading, memory and drawing --------------------------------------------------------------

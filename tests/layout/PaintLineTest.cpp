@@ -287,18 +287,24 @@ TEST_F(PaintLineTest, FieldShadingSkipsIndexEntriesAndSymbols)
     NEED_FONT();
     TField* page = NewFieldOfType(ftPage);
     TField* xe = NewFieldOfType(ftXE);
+    // Type 88 is HYPERLINK, which is shaded like any other field; only XE (4) is not.
+    TField* link = NewFieldOfType(88);
     TPar* p = Laid({C{cpFont, serif}, u"ab", C{icMarkStart, page->Handle}, u"cd", C{icMarkEnd, page->Handle}, u"ef",
-                    C{icMarkStart, xe->Handle}, u"gh", C{icMarkEnd, xe->Handle}, Mark});
+                    C{icMarkStart, xe->Handle}, u"gh", C{icMarkEnd, xe->Handle}, C{icMarkStart, link->Handle}, u"ij",
+                    C{icMarkEnd, link->Handle}, Mark});
     const int32_t pi = p->GetIndex();
     page->Range.Start = TDocPos{pi, 2};
     page->Range.End = TDocPos{pi, 4};
     xe->Range.Start = TDocPos{pi, 6};
     xe->Range.End = TDocPos{pi, 8};
-    static TField* fields[2];
+    link->Range.Start = TDocPos{pi, 8};
+    link->Range.End = TDocPos{pi, 10};
+    static TField* fields[3];
     fields[0] = page;
     fields[1] = xe;
+    fields[2] = link;
     LinePaintServices.CollectFields = [](TDoc&, int32_t, int32_t, int32_t, std::vector<TField*>& out) {
-        out.assign(fields, fields + 2);
+        out.assign(fields, fields + 3);
     };
     LinePaintOptions.FieldShading = 2;
     p->Flags |= pfMarkers;
@@ -309,9 +315,11 @@ TEST_F(PaintLineTest, FieldShadingSkipsIndexEntriesAndSymbols)
     EXPECT_GT(c.CountColor(10 + X(p, 0, 2), 10, 10 + X(p, 0, 4), 10 + h, 0xC0C0C0), 10);
     EXPECT_EQ(c.CountColor(10 + X(p, 0, 0), 10, 10 + X(p, 0, 2), 10 + h, 0xC0C0C0), 0);
     EXPECT_EQ(c.CountColor(10 + X(p, 0, 6), 0, 10 + X(p, 0, 8), 80, 0xC0C0C0), 0);
+    EXPECT_GT(c.CountColor(10 + X(p, 0, 8), 10, 10 + X(p, 0, 10), 10 + h, 0xC0C0C0), 10);
     EXPECT_TRUE(L(p, 0).Flags & lfMayShadeFields);
     delete page;
     delete xe;
+    delete link;
 }
 
 TEST_F(PaintLineTest, StrikeThroughStopsBeforeTheParagraphMark)

@@ -675,25 +675,38 @@ TEST_F(PageOverlayTest, AnchorMarkerAndOutlineOfASelectedTightShape)
         TRendered r(*doc, 0);
         EXPECT_GT(CountPixels(r.DC, m, [](COLORREF c) { return c == 0; }), 10) << "the inverted anchor";
     }
-    // The wrap outline of the tight shape: the default square, closed, in window pixels.
+    // The wrap outline of the tight shape: the default square in its own
+    // order (top-right, bottom-right, bottom-left, top-left), closed, in
+    // window pixels.
     doc->ActiveShape = s->Handle;
     std::unique_ptr<TMemory> pts(GetOutlinePoints(*s));
     ASSERT_EQ(pts->Length(), int32_t(5 * sizeof(POINT)));
     const POINT* p = reinterpret_cast<const POINT*>(pts->Data());
     const RECT px = GetShapePixelRect(*s);
     TDocView& v = ViewOf(*doc);
-    EXPECT_EQ(p[0].x, page->PixelBounds.Left - v.ScrollOrigin.X + px.left);
-    EXPECT_EQ(p[0].y, page->PixelBounds.Top - v.ScrollOrigin.Y + px.top);
-    EXPECT_EQ(p[2].x - p[0].x, px.right - px.left);
+    const int32_t left = page->PixelBounds.Left - v.ScrollOrigin.X + px.left;
+    const int32_t top = page->PixelBounds.Top - v.ScrollOrigin.Y + px.top;
+    EXPECT_EQ(p[0].x, left + (px.right - px.left));
+    EXPECT_EQ(p[0].y, top);
+    EXPECT_EQ(p[1].y, top + (px.bottom - px.top));
+    EXPECT_EQ(p[3].x, left);
+    EXPECT_EQ(p[3].y, top);
     EXPECT_EQ(p[4].x, p[0].x);
     EXPECT_EQ(p[4].y, p[0].y);
-    // Dragging a new vertex in before the second one.
+    // Dragging vertex 3 (the top-left corner) and a new vertex in before the second one.
+    OutlineDrag = TOutlineDrag{true, 3, 0, 10800};
+    pts.reset(GetOutlinePoints(*s));
+    ASSERT_EQ(pts->Length(), int32_t(5 * sizeof(POINT)));
+    p = reinterpret_cast<const POINT*>(pts->Data());
+    EXPECT_EQ(p[3].x, left);
+    EXPECT_EQ(p[3].y, top + (px.bottom - px.top) / 2);
     OutlineDrag = TOutlineDrag{true, -1, 10800, 10800};
     pts.reset(GetOutlinePoints(*s));
     OutlineDrag = TOutlineDrag{};
     ASSERT_EQ(pts->Length(), int32_t(6 * sizeof(POINT)));
     p = reinterpret_cast<const POINT*>(pts->Data());
-    EXPECT_EQ(p[1].x, p[0].x + (px.right - px.left) / 2);
+    EXPECT_EQ(p[1].x, left + (px.right - px.left) / 2);
+    EXPECT_EQ(p[1].y, top + (px.bottom - px.top) / 2);
     // Square wrapping has no outline to edit.
     s->Props->WrapMode = wmSquare;
     pts.reset(GetOutlinePoints(*s));
