@@ -4,8 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include <unicode/uchar.h>
-
 #include "document/Doc.h"
 #include "document/DocDeps.h"
 #include "document/Formats.h"
@@ -48,14 +46,6 @@ bool IsIdeographic(char16_t c)
 bool IsSet(int32_t v)
 {
     return v > 0;
-}
-
-char16_t UpperOf(char16_t c)
-{
-    if (c >= 0xD800 && c <= 0xDFFF)
-        return c;
-    const UChar32 u = u_toupper(UChar32(c));
-    return u <= 0xFFFF ? char16_t(u) : c;
 }
 
 // The builder's process-wide state (one UI thread).
@@ -783,12 +773,12 @@ void BuildLine(TLine& line, TContentCursor& cursor, const char16_t* text, TWrapC
             if (b.FontDirty)
                 SelectFont(b);
             const bool caps = IsSet(S.Format[cpSmallCaps]) || IsSet(S.Format[cpAllCaps]);
-            const char16_t measured = caps ? UpperOf(ch) : ch;
+            const char16_t measured = caps ? CapsChar(ch, S.Format[cpLanguage]) : ch;
             b.Kern = 0;
             if (line.Count > 0 && S.Format[cpKerning] > 0 && S.Format[cpSize] >= S.Format[cpKerning]) {
                 char16_t prev = text[line.First + line.Count - 1];
                 if (caps)
-                    prev = UpperOf(prev);
+                    prev = CapsChar(prev, S.Format[cpLanguage]);
                 b.Kern = LayoutMeasurer().Kerning(prev, measured);
             }
             const int32_t spacing = S.Format[cpSpacing] == PropUndefined ? 0 : TwipsToLayoutPixels(doc, S.Format[cpSpacing]);
@@ -825,9 +815,10 @@ void BuildLine(TLine& line, TContentCursor& cursor, const char16_t* text, TWrapC
         }
         const uint8_t code = TPar::CodeOf(item);
         const int32_t arg = TPar::ArgOf(item);
-        if (code < icSpecial && code != cpCharStyle && code != cpLanguage) {
+        if (code < icSpecial && code != cpCharStyle) {
             TakeSnapshot(b);
-            if (code == cpColor) {
+            // The language changes how capitals are made, not the font.
+            if (code == cpColor || code == cpLanguage) {
                 S.Format[code] = arg;
             } else if (code == cpFont && b.SymbolPending) {
                 b.SavedSymbolFont = arg;

@@ -45,6 +45,9 @@ namespace {
 
 constexpr COLORREF Silver = 0xC0C0C0;
 constexpr COLORREF Grey = 0x808080;
+// How far a selected shape's selection reaches past its rectangle: its
+// sizing handles stand half outside it.
+constexpr int32_t ShapeSelectionMargin = ShapeHandleSize / 2;
 
 COLORREF Palette(int index, COLORREF fallback) { return ColorManager ? ColorManager->Color(index) : fallback; }
 COLORREF TextColorOfPalette() { return Palette(dcAutoText, 0); }
@@ -569,7 +572,9 @@ void PaintShapes(TPage& page, HDC dc, int32_t x, int32_t y, bool headerLayer, bo
             if (partial) {
                 AddToPaintedRegion(doc, p.Rect);
             } else {
-                AddToSelectionRegion(doc, p.Rect);
+                RECT grown = p.Rect;
+                InflateRect(&grown, ShapeSelectionMargin, ShapeSelectionMargin);
+                AddToSelectionRegion(doc, grown);
                 RECT clipped = p.Rect;
                 if (ServiceBitmap)
                     IntersectRect(&clipped, &clipped, &ServiceBitmap->ClipRect);

@@ -25,6 +25,7 @@
 #include "layout/Box.h"
 #include "layout/Line.h"
 #include "layout/LineDeps.h"
+#include "layout/LineInternal.h"
 #include "layout/PaintBox.h"
 #include "layout/PaintFont.h"
 #include "layout/PaintLineInternal.h"
@@ -156,23 +157,19 @@ void TLinePainter::SelectFont(bool smallReduced)
 
 int32_t TLinePainter::RunTop()
 {
-    // The unreduced ascent, so that reduced fonts keep the baseline.
-    TPaintFontMetrics full;
-    int32_t size = Format[cpSize];
-    if (size == PropUndefined || size <= 0)
-        size = 24;
-    SelectPaintFont(Format, HalfPointsToFontHeight(Doc, size), DC, full);
+    // The top of the unreduced font, so that reduced fonts keep the baseline:
+    // a superscript stands at the top of the full-size text, a subscript at
+    // its bottom. Small capitals take the script font's size before their
+    // own reduction, which DrawRunAt makes good per sub-run.
+    TPaintFontMetrics m;
+    SelectPaintFont(Format, HalfPointsToFontHeight(Doc, FontSizeFor(false)), DC, m);
     int32_t top = Y + BaselineOffset(Line, false);
-    if (Format[cpVertScript] == 1) {
-        int32_t a = full.Ascent * 100 / 65;
-        if (IsSet(Format[cpSmallCaps]))
-            a = a * 100 / 80;
-        top -= a;
-    } else if (Format[cpVertScript] == 2) {
-        top += full.Descent * 100 / 65 - full.LineHeight;
-    } else {
-        top -= full.Ascent;
-    }
+    if (Format[cpVertScript] == 1)
+        top -= m.Ascent * 100 / 65;
+    else if (Format[cpVertScript] == 2)
+        top += m.Descent * 100 / 65 - m.LineHeight;
+    else
+        top -= m.Ascent;
     FontDirty = true;
     return top;
 }
@@ -224,7 +221,7 @@ void TLinePainter::DrawRunAt(int32_t dx, int32_t dy, COLORREF color)
     std::u16string upper = s;
     if (caps)
         for (char16_t& c : upper)
-            c = ToUpperChar(c);
+            c = CapsChar(c, Format[cpLanguage]);
     std::vector<int> adv(size_t(n), 0);
     if (DirectWriteText && HasTextFormat()) {
         // Every character ends at its layout position at the zoom.
@@ -858,6 +855,12 @@ void TLinePainter::Walk()
                 FlushRun();
                 Format[code] = arg;
                 SetTextColor(AutoTextColor(Format, Background, Dimmed));
+                break;
+            case cpLanguage:
+                // Capitals are made by the text's language.
+                if (IsSet(Format[cpSmallCaps]) || IsSet(Format[cpAllCaps]))
+                    FlushRun();
+                Format[code] = arg;
                 break;
             case cpHighlight:
                 if (Dimmed) {

@@ -12,7 +12,6 @@ class TDoc;
 class TLine;
 class TPar;
 
-char16_t ToUpperChar(char16_t c);
 bool StartsParagraphText(TLine& line);
 bool HasListLabel(TLine& line);
 // The document's typing effect waits or runs (state 2 on).
@@ -117,6 +116,7 @@ public:
     void DrawBreakLabel(int32_t m, int index);
     void DrawOptionalHyphenMark(int32_t m);
     void DrawMarkerBracket(int32_t m, bool start, bool field, uint8_t flags);
+    int32_t LeadStart();
     void PaintParagraphMarker();
     void PaintCollapseMarker();
     void DrawNoteReference(int32_t m);

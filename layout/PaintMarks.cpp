@@ -1,6 +1,4 @@
 // Underlines, squiggles, tabs and formatting marks of a painted line.
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -20,14 +18,6 @@
 #include "layout/ViewState.h"
 #include "platform/DC.h"
 #include "platform/Font.h"
-
-char16_t ToUpperChar(char16_t c)
-{
-    if (c >= 0xD800 && c <= 0xDFFF)
-        return c;
-    const UChar32 u = u_toupper(UChar32(c));
-    return u <= 0xFFFF ? char16_t(u) : c;
-}
 
 namespace {
 
@@ -484,6 +474,17 @@ void TLinePainter::DrawMarkerBracket(int32_t m, bool start, bool field, uint8_t 
         FillRectOn(DC, left + 3 * u, top, left + 5 * u, bottom, c);
 }
 
+// Where the line's first ink starts: its list label when it shows one, else its text.
+int32_t TLinePainter::LeadStart()
+{
+    int32_t start = XB + Zoomed(GetCharX(Line, 0));
+    if (HasListLabel(Line) && Par.LabelPar->Lines && LineCount(*Par.LabelPar)) {
+        TLine& label = *Par.LabelPar->Lines->Obj<TLine>(0);
+        start -= Zoomed(GetCharX(label, label.Count) - GetCharX(label, 0));
+    }
+    return start;
+}
+
 void TLinePainter::PaintParagraphMarker()
 {
     if (!LinePaintOptions.ShowParagraphMarker || Line.LineIndex != 0)
@@ -492,7 +493,7 @@ void TLinePainter::PaintParagraphMarker()
     if (!(set(ppKeepNext) || set(ppKeepTogether) || set(ppPageBreakBefore) || set(ppNoLineNumbers)))
         return;
     const int32_t s = std::max(1, TwipsToPixelsY(Doc, 60));
-    const int32_t x = X + std::max(std::max(2, s / 3), Inset + std::min(0, Zoomed(GetCharX(Line, 0))) - 2 * s);
+    const int32_t x = X + std::max(std::max(2, s / 3), Inset + std::min(0, LeadStart() - XB) - 2 * s);
     const RECT band = TextBandRect(Line, X, Y, 0, 0);
     const int32_t y = (band.top + band.bottom - s) / 2;
     FillRectOn(DC, x, y, x + s, y + s, Dimmed ? COLORREF(0xC0C0C0) : LinePaintOptions.MarksColor);
@@ -511,11 +512,7 @@ void TLinePainter::PaintCollapseMarker()
     if (!collapsed && !hovered)
         return;
     const int32_t S = ScaleByDpi(9);
-    int32_t start = XB + Zoomed(GetCharX(Line, 0));
-    if (HasListLabel(Line) && Par.LabelPar && Par.LabelPar->Lines && LineCount(*Par.LabelPar)) {
-        TLine& label = *Par.LabelPar->Lines->Obj<TLine>(0);
-        start -= Zoomed(GetCharX(label, label.Count) - GetCharX(label, 0));
-    }
+    const int32_t start = LeadStart();
     const RECT band = TextBandRect(Line, X, Y, 0, 0);
     const int32_t right = start - S, left = right - S;
     const int32_t top = (band.top + band.bottom - S) / 2, bottom = top + S;

@@ -205,3 +205,65 @@ TEST_F(ListLabelsTest, ABulletWithNothingAfterItIsPainted)
 }
 
 }
+
+#include "foundation/Colors.h"
+#include "foundation/Units.h"
+#include "layout/Box.h"
+#include "layout/PaintLine.h"
+#include "platform/Bitmap.h"
+#include "platform/DC.h"
+
+int32_t StartRealFonts(const char16_t* face);
+void StopRealFonts();
+
+namespace {
+
+// The paragraph-properties marker stands left of where the line's ink
+// starts: of its label when the label hangs out into the margin.
+TEST_F(ListLabelsTest, TheParagraphMarkerStandsLeftOfALabelInTheMargin)
+{
+    StartRealFonts(u"Liberation Serif");
+    const TLinePaintOptions saved = LinePaintOptions;
+    LinePaintOptions.ShowMarks = true;
+    LinePaintOptions.ShowParagraphMarker = true;
+    TPar* p = Item(360, -1080); // the label starts 720 twips left of the box's text edge
+    SetParAttr(p->Format, ppKeepNext, 1);
+    TLine& first = LayOut(p);
+    ASSERT_TRUE(HasListLabel(first));
+    TPage* page = AcquirePage(doc);
+    TBox* box = AddChildBox(page, bfLineBox, arBody);
+    box->Bounds = TIntRect{0, 0, 8640, 1440};
+    box->PixelMargins.Left = 100;
+    first.Box = box;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateCompatibleBitmap(dc, 400, 60);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    auto markerLeft = [&] {
+        RECT all{0, 0, 400, 60};
+        FillRectColor(dc, all, 0xFFFFFF);
+        PaintLine(first, dc, 10, pmBackgrounds, 10);
+        for (int x = 0; x < 400; ++x)
+            for (int y = 0; y < 60; ++y)
+                if ((GetPixel(dc, x, y) & 0xFFFFFF) == LinePaintOptions.MarksColor)
+                    return x;
+        return -1;
+    };
+    const int32_t s = std::max(1, TwipsToPixelsY(*doc, 60));
+    TLine& label = Label(p);
+    const int32_t labelStart = ScaleByZoom(*doc, GetCharX(first, 0)) -
+                               ScaleByZoom(*doc, GetCharX(label, label.Count) - GetCharX(label, 0));
+    ASSERT_LT(labelStart, -20);
+    EXPECT_EQ(markerLeft(), 10 + 100 + labelStart - 2 * s);
+    // Without the marker's properties nothing shows.
+    SetParAttr(p->Format, ppKeepNext, 0);
+    EXPECT_EQ(markerLeft(), -1);
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+    first.Box = nullptr;
+    ReleaseBox(page);
+    LinePaintOptions = saved;
+    StopRealFonts();
+}
+
+}

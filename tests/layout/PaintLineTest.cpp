@@ -532,3 +532,63 @@ TEST_F(PaintLineTest, ParagraphsWithEqualBordersShareOneBox)
 }
 
 }
+
+namespace {
+
+// A superscript stands at the top of the full-size text and a subscript at
+// its bottom, both inside the line; small capitals in a superscript share
+// its baseline, their lower-case letters reduced again.
+TEST_F(PaintLineTest, ScriptsKeepToTheFullSizeTextAndSmallCapitalsFollowTheirBaseline)
+{
+    NEED_FONT();
+    TPar* p = Laid({C{cpFont, serif}, C{cpSize, 80}, u"H", C{cpVertScript, 1}, u"H", C{cpVertScript, 2}, u"H",
+                    C{cpVertScript, 1}, C{cpSmallCaps, 1}, u"Hh", Mark});
+    TCanvas c(400, 200);
+    const int32_t y = 10;
+    PaintLine(L(p, 0), c.dc, 10, pmAll, y);
+    auto rows = [&](int k) { return c.InkRows(10 + X(p, 0, k) + 1, 10 + X(p, 0, k + 1)); };
+    const auto full = rows(0), super = rows(1), sub = rows(2), smallH = rows(3), smallh = rows(4);
+    const int32_t bottom = y + GetPixelHeight(L(p, 0));
+    for (const auto& r : {full, super, sub, smallH, smallh}) {
+        ASSERT_GE(r.first, y);
+        EXPECT_LE(r.second, bottom);
+    }
+    // Scripts are 65 % high; the superscript's baseline is raised by about
+    // a third of the full letter, the subscript's lowered below the line's.
+    const double h = full.second - full.first + 1;
+    EXPECT_NEAR((super.second - super.first + 1) / h, 0.65, 0.07);
+    EXPECT_LT(super.second, full.second - h / 4);
+    EXPECT_GT(super.second, full.first);
+    EXPECT_GT(sub.second, full.second);
+    EXPECT_LT(sub.first, full.second);
+    // Small capitals: the capital like any superscript, the small letter 80 % of it on the same baseline.
+    EXPECT_EQ(smallH.first, super.first);
+    EXPECT_NEAR(smallh.second, smallH.second, 1);
+    EXPECT_NEAR(double(smallh.second - smallh.first + 1) / (smallH.second - smallH.first + 1), 0.8, 0.08);
+}
+
+}
+
+namespace {
+
+// Capitals are drawn in the text's language: a Turkish "i" becomes the
+// dotted capital, whose dot stands above the plain capital; the language
+// may change inside the line.
+TEST_F(PaintLineTest, CapitalsFollowTheLanguageOfTheirText)
+{
+    NEED_FONT();
+    TPar* p = Laid({C{cpFont, serif}, C{cpSize, 80}, C{cpAllCaps, 1}, C{cpLanguage, 0x0409}, u"i",
+                    C{cpLanguage, 0x041F}, u"i", C{cpSmallCaps, 1}, C{cpAllCaps, 0}, u"i", Mark});
+    TCanvas c(300, 150);
+    PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
+    auto rows = [&](int k) { return c.InkRows(10 + X(p, 0, k), 10 + X(p, 0, k + 1)); };
+    const auto english = rows(0), turkish = rows(1), small = rows(2);
+    ASSERT_GT(english.first, -1);
+    EXPECT_EQ(turkish.second, english.second);
+    EXPECT_LT(turkish.first, english.first - 3) << "the dot over the capital";
+    // In small capitals the reduced dotted capital still carries its dot.
+    EXPECT_EQ(small.second, english.second);
+    EXPECT_LT(small.first, small.second - (english.second - english.first) * 8 / 10);
+}
+
+}

@@ -800,3 +800,40 @@ TEST_F(PageOverlayTest, SecondTextPathDrawsEveryRunWithCharactersAtTheirLayoutPo
 }
 
 }
+
+namespace {
+
+// A selected shape's selection takes in a margin of half a handle around
+// it, where its sizing handles reach out; the page beyond stays white.
+TEST_F(PageOverlayTest, ASelectedShapesSelectionReachesOverItsHandles)
+{
+    if (!serif)
+        GTEST_SKIP() << "Liberation Serif is not installed";
+    TextPars(5, u"Text beside a floating picture.");
+    TShape* s = AnchoredPicture(2, wmNone, RECT{2880, 0, 4320, 1440}, 0);
+    SetZoom(*doc, 100);
+    Run();
+    ASSERT_EQ(Pages(), 1);
+    Arrange(900, 700);
+    doc->SelectionLists[slSelectedShapes]->Add(intptr_t(s->Handle));
+    GrowServiceBitmap(900, 700);
+    PaintView(*doc);
+    HDC dc = ServiceBitmap->MemoryDC;
+    TPage* page = PageAt(*doc, 0);
+    TDocView& v = ViewOf(*doc);
+    RECT px = GetShapePixelRect(*s);
+    OffsetRect(&px, page->PixelBounds.Left - v.ScrollOrigin.X, page->PixelBounds.Top - v.ScrollOrigin.Y);
+    const COLORREF sel = ColorManager ? ColorManager->Color(dcSelection) : COLORREF(0xD77800);
+    // Between the corner and the middle handles, left and right of the shape.
+    const int32_t y = px.top + (px.bottom - px.top) / 4 + 4;
+    const int32_t reach = ShapeHandleSize / 2;
+    for (int32_t d = 1; d <= reach; ++d) {
+        EXPECT_EQ(GetPixel(dc, px.left - d, y) & 0xFFFFFF, sel) << d;
+        EXPECT_EQ(GetPixel(dc, px.right - 1 + d, y) & 0xFFFFFF, sel) << d;
+    }
+    EXPECT_EQ(GetPixel(dc, px.left - reach - 2, y) & 0xFFFFFF, COLORREF(0xFFFFFF));
+    EXPECT_EQ(GetPixel(dc, px.right + reach + 1, y) & 0xFFFFFF, COLORREF(0xFFFFFF));
+    doc->SelectionLists[slSelectedShapes]->Clear();
+}
+
+}
