@@ -21,33 +21,11 @@
 #include "document/UndoText.h"
 #include "editing/Editing.h"
 #include "editing/Format.h"
+#include "editing/Hyperlinks.h"
 #include "foundation/CharClasses.h"
 #include "foundation/Lists.h"
 
 namespace {
-
-bool IsSeparatorAt(TDoc& doc, int32_t par, int32_t offset)
-{
-    TPar* p = doc.Par(par);
-    if (offset < 0 || offset >= p->Length)
-        return true;
-    return p->IsWordBoundaryChar(p->CharAt(offset), offset);
-}
-
-// Not empty, and each end at a paragraph edge or next to a word separator.
-bool WholeWordRange(TDoc& doc, const TDocRange& r)
-{
-    if (IsDocRangeEmpty(r))
-        return false;
-    auto edgeOk = [&](const TDocPos& p, bool start) {
-        const int32_t len = doc.GetParLength(p.Par);
-        if (p.Offset == 0 || p.Offset >= len - 1)
-            return true;
-        return start ? IsSeparatorAt(doc, p.Par, p.Offset - 1) || IsSeparatorAt(doc, p.Par, p.Offset)
-                     : IsSeparatorAt(doc, p.Par, p.Offset) || IsSeparatorAt(doc, p.Par, p.Offset - 1);
-    };
-    return edgeOk(r.Start, true) && edgeOk(r.End, false);
-}
 
 // Takes a whole marker out of the text as one record.
 void RemoveWholeMarker(TDoc& doc, TField* f)
@@ -100,6 +78,8 @@ void TDeleteCall::Range(TDocPos start, TDocPos end)
     const int32_t storyFirst = doc.StoryFirstParagraph(story);
     const int32_t last = doc.StoryLastParagraph(story);
     const int32_t docLast = doc.ParCount() - 1;
+    // Whether the end, as given, reached the story's final character.
+    const bool reachedEnd = end.Par > last || (end.Par == last && end.Offset >= doc.GetParLength(last) - 1);
     // 1. An end beyond the last paragraph: the end of the last paragraph.
     bool pastEnd = false;
     if (end.Par > last) {
@@ -139,6 +119,7 @@ void TDeleteCall::Range(TDocPos start, TDocPos end)
     // 4. The paragraph mark at the end.
     if (!(flags & dlEndAsGiven) && end.Offset >= doc.GetParLength(end.Par)) {
         const bool lastOfStory = end.Par == last;
+        pastEnd = false;
         if (start.Offset > 0 && end.Par != docLast && !ParInTable(doc, end.Par) && ParInTable(doc, end.Par + 1)) {
             end.Offset = doc.GetParLength(end.Par) - 1;
         } else if (!lastOfStory) {
@@ -214,6 +195,16 @@ void TDeleteCall::Range(TDocPos start, TDocPos end)
             };
             ExecuteRecord(&doc, new TParFormatSwap(&doc, target, first));
         }
+        const TParFormat& ff = doc.Par(start.Par)->Format;
+        if (!IsParAttrUndefined(ff, ppList) && GetParAttr(ff, ppList) != 0) {
+            const int32_t target = end.Offset == 0 ? end.Par : q;
+            TPar* fp = doc.Par(start.Par);
+            TCharFormat closing;
+            FormatAtByte(*fp, ByteOfChar(*fp, std::max(fp->Length - 1, 0)), closing);
+            const int32_t len = doc.GetParLength(target);
+            ExecuteRecord(&doc, new TFormatFontOperation(&doc, TDocPos{target, std::max(len - 1, 0), 0, 0},
+                                                         TDocPos{target, len, 0, 0}, closing));
+        }
     }
     TEditState& st = EditStateOf(doc);
     if (SameDocPos(start, end) && !pastEnd) {
@@ -222,6 +213,7 @@ void TDeleteCall::Range(TDocPos start, TDocPos end)
         st.DeletionFormats[1] = st.DeletionFormats[0];
         return;
     }
+    const std::vector<THyperlinkWatch> links = WatchHyperlinks(doc, TDocRange{start, end});
     // Note references wholly inside the range (main story): their bodies go too.
     std::vector<TField*> notes;
     if (!(flags & dlNoNoteFollowUp) && story == stMain && FieldIndexOf(doc).Count() > 0) {
@@ -236,6 +228,10 @@ void TDeleteCall::Range(TDocPos start, TDocPos end)
     }
     // Sections: headers and footers the ending section lacks move to it.
     const int sectionsBefore = SectionCount(doc);
+    std::vector<TSection*> sectionsSeen;
+    if (story == stMain && sectionsBefore > 1)
+        for (int i = 0; i < sectionsBefore; ++i)
+            sectionsSeen.push_back(doc.Sections->Obj<TSection>(i));
     TSection* firstSection = sectionsBefore > 0 ? SectionOfParagraph(doc, start.Par) : nullptr;
     TSectionFormat firstFormat{};
     TPageSetup firstSetup{};
@@ -249,23 +245,30 @@ void TDeleteCall::Range(TDocPos start, TDocPos end)
         const int32_t endPar = end.Offset == 0 && end.Par > start.Par ? end.Par : end.Par;
         TSection* endSection = SectionOfParagraph(doc, std::min(endPar, last));
         if (endSection && endSection != firstSection) {
-            int32_t newHeaders[HeaderFooterCount];
+            int32_t newHeaders[HeaderFooterCount], leftHeaders[HeaderFooterCount];
             bool moved = false;
             for (int h = 0; h < HeaderFooterCount; ++h) {
                 newHeaders[h] = endSection->HeadersFooters[h];
+                leftHeaders[h] = firstSection->HeadersFooters[h];
                 if (firstSection->HeadersFooters[h] && !endSection->HeadersFooters[h]) {
                     newHeaders[h] = firstSection->HeadersFooters[h];
+                    leftHeaders[h] = 0;
                     moved = true;
                 }
             }
-            if (moved)
+            // The starting section lets go of what moved, so that the clean-up
+            // of removed sections below leaves those bodies alone.
+            if (moved) {
                 ExecuteRecord(&doc, new TChangeSectHeadersOperation(&doc, endSection, newHeaders));
+                ExecuteRecord(&doc, new TChangeSectHeadersOperation(&doc, firstSection, leftHeaders));
+            }
         }
     }
     const bool upkeep = !doc.Flag(dfReplaceKeepsMarkers);
     if (upkeep)
         BeginMarkerUpkeep(doc, (flags & dlUpkeepFromEnd) ? end : start, end, false);
 
+    const int32_t parsBefore = doc.ParCount();
     auto* r = new TInsDelOperation(&doc);
     r->State = 1;
     r->Start = start;
@@ -280,6 +283,14 @@ void TDeleteCall::Range(TDocPos start, TDocPos end)
     const TCharFormat formats[2] = {LastDeletionFormats[0], LastDeletionFormats[1]};
     const bool wholePars = start.Offset == 0 && (end.Offset == 0 || pastEnd);
     AddSubOperation(&doc, r);
+    // Table ranges found by earlier (later-placed) ranges move up with the text.
+    const int32_t removedPars = parsBefore - doc.ParCount();
+    if (removedPars > 0)
+        for (TDocRange& t : tables)
+            if (t.Start.Par > start.Par) {
+                t.Start.Par -= removedPars;
+                t.End.Par -= removedPars;
+            }
 
     TDocPos& caret = CaretOf(doc);
     const int32_t newLast = doc.StoryLastParagraph(story);
@@ -292,10 +303,11 @@ void TDeleteCall::Range(TDocPos start, TDocPos end)
     }
     if (upkeep)
         EndMarkerUpkeep(doc, start, start);
-    if (!(flags & dlNoSectionTransfer) && pastEnd && sectionsBefore > 1 && firstSectionLast >= start.Par &&
-        SectionCount(doc) > 0) {
+    TSection* holder = SectionCount(doc) > 0 ? doc.Sections->Obj<TSection>(SectionCount(doc) - 1) : nullptr;
+    if (!(flags & dlNoSectionTransfer) && reachedEnd && sectionsBefore > 1 && firstSectionLast >= start.Par &&
+        holder && holder != firstSection) {
         // The remaining text takes the first section's settings.
-        TSection* s = doc.Sections->Obj<TSection>(SectionCount(doc) - 1);
+        TSection* s = holder;
         class TSectionSettingsSwap : public TSubOperation {
         public:
             TSectionSettingsSwap(TDoc* d, TSection* s, const TSectionFormat& f, const TPageSetup& p)
@@ -318,9 +330,22 @@ void TDeleteCall::Range(TDocPos start, TDocPos end)
     if ((flags & dlSmartSpacing) && !movedBack && !wholePars) {
         TSmartSpacingResult res;
         FixSmartSpacing(doc, caret, res);
-        caret = start;
+        SetDocPos(start.Par, start.Offset - res.RemovedLeft, caret);
     }
-    if (!notes.empty()) {
+    // Whole paragraphs of another story (note bodies, header bodies): the
+    // story's last paragraph goes with its mark.
+    auto deleteStoryParagraphs = [&](int32_t first, int32_t lastPar, uint32_t innerFlags) {
+        const int st2 = doc.StoryOfParagraph(first);
+        TDocPos e{lastPar + 1, 0, 0, 0};
+        if (e.Par > doc.StoryLastParagraph(st2))
+            e = TDocPos{doc.StoryLastParagraph(st2) + 1, 0, 0, 0};
+        TDeleteCall inner(doc, innerFlags | dlEndAsGiven);
+        inner.Range(TDocPos{first, 0, 0, 0}, e);
+        RebuildFieldIndex(doc);
+    };
+    const bool followUp = !(flags & dlNoNoteFollowUp) && story == stMain;
+    const bool sectionsGone = followUp && !sectionsSeen.empty() && SectionCount(doc) != sectionsBefore;
+    if (followUp && (!notes.empty() || sectionsGone)) {
         doc.PushFlagOff(dfReplaceKeepsMarkers);
         const TDocPos keep = caret;
         // Endnotes first, then footnotes; bodies that follow each other go in one deletion.
@@ -337,18 +362,40 @@ void TDeleteCall::Range(TDocPos start, TDocPos end)
                 s.Par = notes[j]->Range.Start.Par;
                 ++j;
             }
-            TDeleteCall inner(doc, dlNoNoteFollowUp);
-            const int st2 = doc.StoryOfParagraph(s.Par);
-            if (e.Par > doc.StoryLastParagraph(st2))
-                e = TDocPos{doc.StoryLastParagraph(st2) + 1, 0, 0, 0};
-            inner.flags |= dlEndAsGiven;
-            inner.Range(s, e);
-            RebuildFieldIndex(doc);
+            deleteStoryParagraphs(s.Par, e.Par - 1, dlNoNoteFollowUp);
+            caret = keep;
             i = j;
+        }
+        if (sectionsGone) {
+            // Header and footer bodies of the sections that went, unless a
+            // remaining section still refers to them.
+            std::vector<int32_t> stillUsed;
+            for (int i = 0; i < SectionCount(doc); ++i)
+                for (int32_t h : doc.Sections->Obj<TSection>(i)->HeadersFooters)
+                    if (h)
+                        stillUsed.push_back(h);
+            for (TSection* gone : sectionsSeen) {
+                if (doc.Sections->Contains(gone))
+                    continue;
+                for (int32_t h : gone->HeadersFooters) {
+                    if (!h || std::find(stillUsed.begin(), stillUsed.end(), h) != stillUsed.end())
+                        continue;
+                    TField* marker = FieldOfHandle(h);
+                    if (!marker || !doc.Markers->Contains(marker))
+                        continue;
+                    RebuildFieldIndex(doc);
+                    if (doc.StoryOfParagraph(marker->Range.Start.Par) != stHeaders)
+                        continue;
+                    deleteStoryParagraphs(marker->Range.Start.Par, marker->Range.End.Par,
+                                          dlNoNoteFollowUp | dlUpkeepFromEnd);
+                    caret = keep;
+                }
+            }
         }
         caret = keep;
         doc.PopFlag();
     }
+    UpdateWatchedHyperlinks(doc, links);
     st.DeletionFormats[0] = formats[0];
     st.DeletionFormats[1] = formats[1];
     if (!(flags & dlNoParagraphMark))
@@ -408,7 +455,7 @@ void DeleteFragments(TDoc& doc, const TCompoundFragment* fragment, const TDocPos
             if (IsDocRangeEmpty(r))
                 continue;
             if (flags & dlSmartCut)
-                call.flags = WholeWordRange(doc, r) ? (call.flags | dlSmartSpacing) : (call.flags & ~dlSmartSpacing);
+                call.flags = IsWholeWordRange(doc, r) ? (call.flags | dlSmartSpacing) : (call.flags & ~dlSmartSpacing);
             call.Range(r.Start, r.End);
             first = false;
         }
@@ -465,12 +512,11 @@ void TakeDeletionFormats(TDoc& doc, const TEditState& st, const TDocPos& start)
         doc.FormatBeforeCaret = st.DeletionFormats[1];
 }
 
-} // namespace
-
-void ReplaceRangeWithText(TDoc& doc, const TDocPos& startIn, const TDocPos& endIn, uint32_t flags,
-                          std::u16string_view text)
+// An end after the story's final mark moves before it; with the Delete
+// command's rules the mark goes when the range starts at the start of a
+// paragraph that is neither the story's first nor a section's first.
+void ClampReplaceEnd(TDoc& doc, const TDocPos& start, TDocPos& end, uint32_t flags)
 {
-    TDocPos start = startIn, end = endIn;
     const int story = doc.StoryOfParagraph(start.Par);
     const int32_t last = doc.StoryLastParagraph(story);
     if (end.Par > last || (end.Par == last && end.Offset >= doc.GetParLength(last))) {
@@ -481,6 +527,15 @@ void ReplaceRangeWithText(TDoc& doc, const TDocPos& startIn, const TDocPos& endI
         if (!keep)
             SetDocPos(last, std::max(doc.GetParLength(last) - 1, 0), end);
     }
+}
+
+} // namespace
+
+void ReplaceRangeWithText(TDoc& doc, const TDocPos& startIn, const TDocPos& endIn, uint32_t flags,
+                          std::u16string_view text)
+{
+    TDocPos start = startIn, end = endIn;
+    ClampReplaceEnd(doc, start, end, flags);
     SuspendDropCap(doc, start);
     // Keep-format mode: the paragraphs' formats go to the new paragraphs in order.
     std::vector<std::pair<TParFormat, TCharFormat>> kept;
@@ -518,7 +573,7 @@ void ReplaceRangeWithText(TDoc& doc, const TDocPos& startIn, const TDocPos& endI
         doc.CurCharFormat[cpLanguage] = language;
     }
     doc.PushFlagOn(dfSkipUpkeepOnInsert);
-    InsertPlainText(doc, text, start, flags & ~(uint32_t(itSelectInserted) | uint32_t(dlDeleteCommand)));
+    InsertPlainText(doc, text, start, flags);
     doc.PopFlag();
     doc.SetFlag(dfReplaceKeepsMarkers, false);
     if (upkeep)
@@ -547,10 +602,7 @@ void ReplaceRangeWithContent(TDoc& doc, const TDocPos& startIn, const TDocPos& e
                              int32_t paragraphBreaks, const TMemory& content)
 {
     TDocPos start = startIn, end = endIn;
-    const int story = doc.StoryOfParagraph(start.Par);
-    const int32_t last = doc.StoryLastParagraph(story);
-    if (end.Par > last || (end.Par == last && end.Offset >= doc.GetParLength(last)))
-        SetDocPos(last, std::max(doc.GetParLength(last) - 1, 0), end);
+    ClampReplaceEnd(doc, start, end, flags);
     doc.SetFlag(dfReplaceKeepsMarkers, true);
     const bool upkeep = !doc.Flag(dfNoUpkeepInReplace);
     if (upkeep)
@@ -558,13 +610,13 @@ void ReplaceRangeWithContent(TDoc& doc, const TDocPos& startIn, const TDocPos& e
     DeleteFragments(doc, nullptr, start, flags & ~uint32_t(dlSmartSpacing), end);
     TakeDeletionFormats(doc, EditStateOf(doc), start);
     doc.PushFlagOn(dfSkipUpkeepOnInsert);
-    InsertText(doc, content, start, flags & ~uint32_t(itSelectInserted), doc.StoryOfParagraph(start.Par),
-               paragraphBreaks);
+    InsertText(doc, content, start, flags, doc.StoryOfParagraph(start.Par), paragraphBreaks);
     doc.PopFlag();
     doc.SetFlag(dfReplaceKeepsMarkers, false);
     if (upkeep)
         EndMarkerUpkeep(doc, start, CaretOf(doc));
-    ResetPostActionSelection(doc);
+    if (!(flags & itSelectInserted))
+        ResetPostActionSelection(doc);
 }
 
 // ---- table repair ----------------------------------------------------------------------------------

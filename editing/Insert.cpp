@@ -18,6 +18,7 @@
 #include "document/UndoText.h"
 #include "editing/Editing.h"
 #include "editing/FontFallback.h"
+#include "editing/Hyperlinks.h"
 #include "foundation/Lists.h"
 #include "platform/LocaleInfo.h"
 
@@ -71,86 +72,6 @@ void ContentEndFormat(const TMemory& content, TCharFormat& f)
     TPar::ApplyPropCodes(content.Data(), content.Length(), f);
 }
 
-struct THyperlinkWatch {
-    TField* Field;
-    std::u16string Address;
-};
-
-std::u16string FieldShownText(TDoc& doc, TField* f)
-{
-    ReadFieldRange(doc, *f, f->Range);
-    if (f->Range.Start.Par != f->Range.End.Par)
-        return {};
-    TDocRange r = f->Range;
-    return GetRangeText(&doc, r, 0);
-}
-
-std::u16string HyperlinkTarget(const TField* f)
-{
-    std::u16string address, bookmark;
-    ParseHyperlinkInstruction(f->Text, address, bookmark, nullptr);
-    if (!bookmark.empty())
-        address += u"#" + bookmark;
-    return address;
-}
-
-// Hyperlinks at the point whose shown text is their address.
-std::vector<THyperlinkWatch> WatchHyperlinks(TDoc& doc, const TDocRange& range)
-{
-    std::vector<THyperlinkWatch> out;
-    if (FieldIndexOf(doc).Count() == 0)
-        return out;
-    TList list;
-    CollectFieldsInRange(doc, nullptr, range, list, ftHyperlink);
-    for (int i = 0; i < list.Count(); ++i) {
-        TField* f = list.Obj<TField>(i);
-        if (f->Range.Start.Par != f->Range.End.Par || SameDocRange(f->Range, range))
-            continue;
-        const std::u16string target = HyperlinkTarget(f);
-        if (!target.empty() && FieldShownText(doc, f) == target)
-            out.push_back({f, target});
-    }
-    return out;
-}
-
-void UpdateWatchedHyperlinks(TDoc& doc, const std::vector<THyperlinkWatch>& watched)
-{
-    for (const THyperlinkWatch& w : watched) {
-        if (!doc.Markers->Contains(w.Field))
-            continue;
-        RebuildFieldIndex(doc);
-        const std::u16string shown = FieldShownText(doc, w.Field);
-        if (shown == w.Address)
-            continue;
-        std::u16string address, bookmark, tip;
-        ParseHyperlinkInstruction(w.Field->Text, address, bookmark, &tip);
-        if (tip == w.Address)
-            tip = shown;
-        const size_t hash = shown.find(u'#');
-        const std::u16string newAddress = hash == std::u16string::npos ? shown : shown.substr(0, hash);
-        const std::u16string newBookmark = hash == std::u16string::npos ? u"" : shown.substr(hash + 1);
-        const std::u16string instruction = BuildHyperlinkInstruction(newAddress, newBookmark, tip);
-        // The change of instruction is an exchange of its own.
-        class TChangeFieldProps : public TSubOperation {
-        public:
-            TChangeFieldProps(TDoc* d, TField* f, uint8_t type, std::u16string text)
-                : Doc(d), Field(f), Type(type), Text(std::move(text)) {}
-            void Undo() override
-            {
-                std::swap(Field->FieldType, Type);
-                std::swap(Field->Text, Text);
-                Doc->SetFlag(dfFieldIndexStale, true);
-            }
-            void Redo() override { Undo(); }
-            TDoc* Doc;
-            TField* Field;
-            uint8_t Type;
-            std::u16string Text;
-        };
-        ExecuteRecord(&doc, new TChangeFieldProps(&doc, w.Field, ftHyperlink, instruction));
-    }
-}
-
 bool Covers(int32_t font, uint32_t c, uint32_t flags)
 {
     return (flags & itEveryCharCovered) || FontHandleCoversChar(font, c);
@@ -187,6 +108,67 @@ int32_t SpecialOf(char16_t c)
 }
 
 } // namespace
+
+namespace {
+
+std::u16string FieldShownText(TDoc& doc, TField* f)
+{
+    ReadFieldRange(doc, *f, f->Range);
+    if (f->Range.Start.Par != f->Range.End.Par)
+        return {};
+    TDocRange r = f->Range;
+    return GetRangeText(&doc, r, 0);
+}
+
+std::u16string HyperlinkTarget(const TField* f)
+{
+    std::u16string address, bookmark;
+    ParseHyperlinkInstruction(f->Text, address, bookmark, nullptr);
+    if (!bookmark.empty())
+        address += u"#" + bookmark;
+    return address;
+}
+
+} // namespace
+
+std::vector<THyperlinkWatch> WatchHyperlinks(TDoc& doc, const TDocRange& range)
+{
+    std::vector<THyperlinkWatch> out;
+    if (FieldIndexOf(doc).Count() == 0)
+        return out;
+    TList list;
+    CollectFieldsInRange(doc, nullptr, range, list, ftHyperlink);
+    for (int i = 0; i < list.Count(); ++i) {
+        TField* f = list.Obj<TField>(i);
+        if (f->Range.Start.Par != f->Range.End.Par || SameDocRange(f->Range, range))
+            continue;
+        const std::u16string target = HyperlinkTarget(f);
+        if (!target.empty() && FieldShownText(doc, f) == target)
+            out.push_back({f, target});
+    }
+    return out;
+}
+
+void UpdateWatchedHyperlinks(TDoc& doc, const std::vector<THyperlinkWatch>& watched)
+{
+    for (const THyperlinkWatch& w : watched) {
+        if (!doc.Markers->Contains(w.Field))
+            continue;
+        RebuildFieldIndex(doc);
+        const std::u16string shown = FieldShownText(doc, w.Field);
+        if (shown == w.Address)
+            continue;
+        std::u16string address, bookmark, tip;
+        ParseHyperlinkInstruction(w.Field->Text, address, bookmark, &tip);
+        if (tip == w.Address)
+            tip = shown;
+        const size_t hash = shown.find(u'#');
+        const std::u16string newAddress = hash == std::u16string::npos ? shown : shown.substr(0, hash);
+        const std::u16string newBookmark = hash == std::u16string::npos ? u"" : shown.substr(hash + 1);
+        const std::u16string instruction = BuildHyperlinkInstruction(newAddress, newBookmark, tip);
+        ExecuteRecord(&doc, new TChangeFieldPropsOperation(&doc, w.Field, ftHyperlink, instruction));
+    }
+}
 
 // ---- inserting content ------------------------------------------------------------------------
 
@@ -239,7 +221,8 @@ TDocPos InsertText(TDoc& doc, const TMemory& contentIn, const TDocPos& pos, uint
             EndMarkerUpkeep(doc, end, end);
         TSmartSpacingResult e, s;
         FixSmartSpacing(doc, end, e);
-        if (start.Par != end.Par || start.Offset < end.Offset - e.RemovedLeft)
+        const bool startRepaired = start.Par != end.Par || start.Offset < end.Offset - e.RemovedLeft;
+        if (startRepaired)
             FixSmartSpacing(doc, start, s);
         SetDocPos(end.Par, end.Offset + e.Inserted - e.RemovedLeft, caret);
         if (start.Par == end.Par)
@@ -247,7 +230,7 @@ TDocPos InsertText(TDoc& doc, const TMemory& contentIn, const TDocPos& pos, uint
         if (flags & itSelectInserted) {
             TDocPos selStart = start, selEnd = caret;
             selEnd.Offset -= e.Inserted;
-            if (s.Inserted || s.RemovedLeft || s.RemovedRight)
+            if (startRepaired)
                 selStart.Offset += s.Inserted - s.RemovedLeft;
             else
                 selStart = selEnd;
