@@ -532,14 +532,14 @@ void ClampReplaceEnd(TDoc& doc, const TDocPos& start, TDocPos& end, uint32_t fla
 } // namespace
 
 void ReplaceRangeWithText(TDoc& doc, const TDocPos& startIn, const TDocPos& endIn, uint32_t flags,
-                          std::u16string_view text)
+                          TPlainText text)
 {
     TDocPos start = startIn, end = endIn;
     ClampReplaceEnd(doc, start, end, flags);
     SuspendDropCap(doc, start);
     // Keep-format mode: the paragraphs' formats go to the new paragraphs in order.
     std::vector<std::pair<TParFormat, TCharFormat>> kept;
-    if (doc.Flag(dfKeepFormatMode) && start.Par != end.Par && text.find(u'\r') != std::u16string_view::npos) {
+    if (doc.Flag(dfKeepFormatMode) && start.Par != end.Par && text.HasCR()) {
         int32_t to = end.Par;
         if (end.Offset >= doc.GetParLength(end.Par) && to + 1 < doc.ParCount())
             ++to;

@@ -144,12 +144,32 @@ void EndMarkerUpkeep(TDoc& doc, const TDocPos& a, const TDocPos& b);
 
 // ---- inserting ---------------------------------------------------------------------------
 
+// Plain text as the operations take it: UTF-16 code units, little-endian, in
+// which the section-break form (U+000C U+0000 and one kind byte) leaves the
+// text after it at an odd byte offset.
+struct TPlainText {
+    const uint8_t* Data = nullptr;
+    size_t Bytes = 0;
+    TPlainText() = default;
+    TPlainText(std::u16string_view s)
+        : Data(reinterpret_cast<const uint8_t*>(s.data())), Bytes(s.size() * sizeof(char16_t)) {}
+    TPlainText(const std::u16string& s) : TPlainText(std::u16string_view(s)) {}
+    TPlainText(const char16_t* s) : TPlainText(std::u16string_view(s)) {}
+    TPlainText(const TMemory& m);
+    // The code unit at a byte offset (-1 past the end).
+    int32_t UnitAt(size_t byte) const { return byte + 1 < Bytes ? int32_t(Data[byte] | (Data[byte + 1] << 8)) : -1; }
+    // A section-break form starts at the byte offset.
+    bool SectionBreakAt(size_t byte) const { return UnitAt(byte) == 0x000C && byte + 4 < Bytes && UnitAt(byte + 2) == 0; }
+    // Holds a CR, walking the units as insertion does.
+    bool HasCR() const;
+};
+
 // Returns the end of the insertion.
 TDocPos InsertText(TDoc& doc, const TMemory& content, const TDocPos& pos, uint32_t flags, int story,
                    int32_t paragraphBreaks);
-void InsertPlainText(TDoc& doc, std::u16string_view text, const TDocPos& pos, uint32_t flags);
-// The section-break form of plain text: U+000C U+0000 and the kind in one byte.
-std::u16string SectionBreakText(uint8_t kind);
+void InsertPlainText(TDoc& doc, TPlainText text, const TDocPos& pos, uint32_t flags);
+// Appends the section-break form of plain text: U+000C U+0000 and the kind in one byte.
+void AddSectionBreakText(TMemory& text, uint8_t kind);
 
 struct TSpacingContext {
     uint8_t Left = 0;
@@ -167,14 +187,18 @@ struct TSmartSpacingResult {
 bool IsSpacingWhite(char16_t c);
 void ClassifySpacingContext(TDoc& doc, int32_t par, int32_t offset, TSpacingContext& out);
 void FixSmartSpacing(TDoc& doc, const TDocPos& pos, TSmartSpacingResult& result);
+// The smart-spacing punctuation not in a set: what the AutoCorrect rules
+// dialog shows for the no-space-after and no-space-before sets.
+std::u16string SpacingComplement(std::u16string_view set);
+// Document order of two note references (positions as the field index has them).
+int CompareNoteReferences(const TField* a, const TField* b);
 void ReorderNotes(TDoc& doc);
 
 // ---- deleting ------------------------------------------------------------------------------
 
 void DeleteFragments(TDoc& doc, const TCompoundFragment* fragment, const TDocPos& start, uint32_t flags,
                      const TDocPos& end);
-void ReplaceRangeWithText(TDoc& doc, const TDocPos& start, const TDocPos& end, uint32_t flags,
-                          std::u16string_view text);
+void ReplaceRangeWithText(TDoc& doc, const TDocPos& start, const TDocPos& end, uint32_t flags, TPlainText text);
 void ReplaceRangeWithContent(TDoc& doc, const TDocPos& start, const TDocPos& end, uint32_t flags,
                              int32_t paragraphBreaks, const TMemory& content);
 // The table repair after edits; true when rows were deleted.
@@ -193,13 +217,26 @@ void CheckDropCaps(TDoc& doc, int32_t par);
 
 // ---- typing --------------------------------------------------------------------------------
 
-void TypeText(TDoc& doc, std::u16string_view text, uint32_t flags);
+void TypeText(TDoc& doc, TPlainText text, uint32_t flags);
 void TypeRichText(TDoc& doc, const TMemory& content, int32_t paragraphBreaks, uint32_t flags);
 void PrepareSelectionForTyping(TDoc& doc);
 void ComputeTypingLanguage(TDoc& doc, int32_t& language);
+// The caret format's language, else the language at the character after the
+// start of the first selection range.
+int32_t GetTypingLanguage(TDoc& doc);
 void BeginMultiSelectionOvertype(TDoc& doc);
 void EndMultiSelectionOvertype(TDoc& doc);
-void SetFastNavigationMarks(TDoc& doc, std::vector<TField*>& marks);
+// The typing handler's part while multiple-selection overtype is on: the
+// text goes in at every overtype mark (which moves past it), inside the open step.
+void TypeAtOvertypeMarks(TDoc& doc, TPlainText text, uint32_t flags);
+// The fast-navigation slot the document dispatcher keeps: its document and marks.
+struct TFastNavigationSlot {
+    TDoc* Doc = nullptr;
+    std::vector<TField*>* Marks = nullptr;
+    ~TFastNavigationSlot() { delete Marks; }
+};
+// Operation 84's routine: one hidden mark per selected range (or at the caret).
+void SetFastNavigationMarks(TDoc& doc, TFastNavigationSlot& slot);
 
 // ---- typing animation ------------------------------------------------------------------------
 // States: 0 off, 1 armed, 2 insertion position recorded, 3 ready to draw (the

@@ -20,6 +20,7 @@
 #include "editing/FontFallback.h"
 #include "editing/Hyperlinks.h"
 #include "foundation/Lists.h"
+#include "platform/CharType.h"
 #include "platform/LocaleInfo.h"
 
 TEditingServices EditingServices;
@@ -253,17 +254,31 @@ TDocPos InsertText(TDoc& doc, const TMemory& contentIn, const TDocPos& pos, uint
     return end;
 }
 
-std::u16string SectionBreakText(uint8_t kind)
+TPlainText::TPlainText(const TMemory& m) : Data(m.Data()), Bytes(size_t(std::max(m.Length(), 0))) {}
+
+bool TPlainText::HasCR() const
 {
-    std::u16string s;
-    s += char16_t(0x000C);
-    s += char16_t(0x0000);
-    // The kind byte travels unpadded: it is the low byte of the next unit.
-    s += char16_t(kind);
-    return s;
+    for (size_t b = 0; b + 1 < Bytes;) {
+        if (SectionBreakAt(b)) {
+            b += 5;
+            continue;
+        }
+        if (UnitAt(b) == u'\r')
+            return true;
+        b += 2;
+    }
+    return false;
 }
 
-void InsertPlainText(TDoc& doc, std::u16string_view text, const TDocPos& pos, uint32_t flags)
+void AddSectionBreakText(TMemory& text, uint8_t kind)
+{
+    text.AddWord(0x000C);
+    text.AddWord(0x0000);
+    // The kind byte is not padded: what follows starts at an odd offset.
+    text.AddByte(kind);
+}
+
+void InsertPlainText(TDoc& doc, TPlainText text, const TDocPos& pos, uint32_t flags)
 {
     TCharFormat working = doc.CurCharFormat;
     const int32_t typingFont = working[cpFont];
@@ -281,26 +296,35 @@ void InsertPlainText(TDoc& doc, std::u16string_view text, const TDocPos& pos, ui
             if (working[i] != PropUndefined && working[i] != DefaultCharFormat[i])
                 AppendFormatCode(out, uint8_t(i), working[i]);
     };
-    const size_t n = text.size();
-    for (size_t i = 0; i < n; ++i) {
-        const char16_t c = text[i];
+    const size_t n = text.Bytes;
+    for (size_t b = 0; b + 1 < n;) {
+        const char16_t c = char16_t(text.UnitAt(b));
         if (c == u'\r' || c == u'\n') {
             AppendFormatCode(out, icSpecial, scParMark);
             out.AddWord(ParSeparatorChar);
             ++breaks;
             ++chars;
-            if (i + 1 < n && ((c == u'\r' && text[i + 1] == u'\n') || (c == u'\n' && text[i + 1] == u'\r')))
-                ++i;
+            b += 2;
+            const int32_t next = text.UnitAt(b);
+            if ((c == u'\r' && next == u'\n') || (c == u'\n' && next == u'\r'))
+                b += 2;
             newParagraphCodes();
             continue;
         }
-        if (c == 0x000C && i + 2 < n && text[i + 1] == 0 && !inTable) {
-            // A section break of the given kind.
+        if (text.SectionBreakAt(b)) {
+            const uint8_t kind = text.Data[b + 4];
+            b += 5;
+            if (inTable) {
+                // A table holds no section break; the form stays one line break.
+                AppendFormatCode(out, icSpecial, scLineBreak);
+                ++chars;
+                continue;
+            }
             TSection* target = SectionOfParagraph(doc, pos.Par);
             auto* s = new TSection(&doc);
             if (target)
                 s->Assign(*target);
-            s->Format.BreakKind = uint8_t(text[i + 2] & 0xFF);
+            s->Format.BreakKind = kind;
             if (firstSection && target) {
                 // The new section takes the headers over; undo gives them back.
                 std::copy(std::begin(target->HeadersFooters), std::end(target->HeadersFooters),
@@ -313,10 +337,10 @@ void InsertPlainText(TDoc& doc, std::u16string_view text, const TDocPos& pos, ui
             out.AddWord(ParSeparatorChar);
             ++breaks;
             ++chars;
-            i += 2;
             newParagraphCodes();
             continue;
         }
+        b += 2;
         const int32_t special = SpecialOf(c);
         if (special >= 0) {
             int32_t k = special;
@@ -346,7 +370,7 @@ void InsertPlainText(TDoc& doc, std::u16string_view text, const TDocPos& pos, ui
                 fallbackFont = font;
             }
         }
-        out.AddWord(uint16_t(ch > 1 ? ch : u' '));
+        out.AddWord(uint16_t(ch));
         ++chars;
     }
     // The text after the insertion keeps its look.
@@ -373,19 +397,19 @@ bool IsSpacingWhite(char16_t c)
 
 namespace {
 
+const std::u16string_view SmartPunctuation =
+    u"\u0002\u0003\u0004\u0005\u0006\u0007\u0008\u0009\u000A\u000C\u0010"
+    u"!\"#$%()*+,-./:;<=>?@[\\]^_{|}~\u00A1\u00A3\u00A9\u00AB\u00AE\u00B0"
+    u"\u00BB\u00BF\u2011\u2013\u2014\u201C\u201D\u201E\u2026\u20AC\u2122";
+
 bool IsSmartPunct(char16_t c)
 {
-    if ((c >= 0x0002 && c <= 0x000A) || c == 0x000C || c == 0x0010)
-        return true;
-    static const std::u16string_view set = u"!\"#$%()*+,-./:;<=>?@[\\]^_{|}~\u00A1\u00A3\u00A9\u00AB\u00AE\u00B0"
-                                           u"\u00BB\u00BF\u2011\u2013\u2014\u201C\u201D\u201E\u2026\u20AC\u2122";
-    return set.find(c) != std::u16string_view::npos;
+    return SmartPunctuation.find(c) != std::u16string_view::npos;
 }
 
 bool IsLetterOrDigit(char16_t c)
 {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
-           (c >= 0xC0 && c != 0xD7 && c != 0xF7 && !IsSmartPunct(c) && !IsSpacingWhite(c));
+    return IsCharAlphaNumericW(c);
 }
 
 struct TSpacingSets {
@@ -505,6 +529,15 @@ bool MarkerCodeAt(TDoc& doc, const TDocPos& pos)
 
 } // namespace
 
+std::u16string SpacingComplement(std::u16string_view set)
+{
+    std::u16string out;
+    for (char16_t c : SmartPunctuation)
+        if (set.find(c) == std::u16string_view::npos)
+            out += c;
+    return out;
+}
+
 void ClassifySpacingContext(TDoc& doc, int32_t par, int32_t offset, TSpacingContext& out)
 {
     const std::u16string text = ParagraphText(doc, par);
@@ -590,6 +623,11 @@ void FixSmartSpacing(TDoc& doc, const TDocPos& pos, TSmartSpacingResult& result)
 
 // ---- note order -------------------------------------------------------------------------------------
 
+int CompareNoteReferences(const TField* a, const TField* b)
+{
+    return CompareDocPos(a->Range.Start, b->Range.Start);
+}
+
 void ReorderNotes(TDoc& doc)
 {
     if (EditStateOf(doc).UpkeepDepth > 0 || doc.Flag(dfNoteReorderSuspended))
@@ -616,9 +654,8 @@ void ReorderNotes(TDoc& doc)
             bodies.push_back({body, body->Partner, doc.Par(p), end - p + 1});
             p = end + 1;
         }
-        std::stable_sort(bodies.begin(), bodies.end(), [](const TBody& a, const TBody& b) {
-            return CompareDocPos(a.Ref->Range.Start, b.Ref->Range.Start) < 0;
-        });
+        std::stable_sort(bodies.begin(), bodies.end(),
+                         [](const TBody& a, const TBody& b) { return CompareNoteReferences(a.Ref, b.Ref) < 0; });
         int32_t expected = first;
         for (const TBody& b : bodies) {
             const int32_t at = b.First->GetIndex();

@@ -49,6 +49,12 @@ void SkipRowEnd(TDoc& doc)
         SetDocPos(caret.Par + 1, 0, caret);
 }
 
+// An overtype mark of multiple-selection overtype: hidden, marker flag bit 4.
+bool IsOvertypeMark(const TField* f)
+{
+    return f->Kind == mkBookmark && (f->Flags & 4);
+}
+
 bool Overtyping()
 {
     return EditingServices.Overtype && EditingServices.Overtype();
@@ -96,7 +102,7 @@ void PrepareSelectionForTyping(TDoc& doc)
     CollapseTo(doc, first.End);
 }
 
-void TypeText(TDoc& doc, std::u16string_view text, uint32_t flags)
+void TypeText(TDoc& doc, TPlainText text, uint32_t flags)
 {
     PrepareSelectionForTyping(doc);
     if (HasRangeSelected(doc)) {
@@ -109,7 +115,9 @@ void TypeText(TDoc& doc, std::u16string_view text, uint32_t flags)
     UpdateCurrentFormat(doc, at, false);
     InsertPlainText(doc, text, at, flags);
     // Overtype: the character after the caret goes.
-    if (Overtyping() && text.size() == 1 && (text[0] == u'\t' || text[0] >= 0x20) &&
+    const bool oneUnit = text.Bytes == 2;
+    const int32_t unit = text.UnitAt(0);
+    if (Overtyping() && oneUnit && (unit == u'\t' || unit >= 0x20) &&
         !doc.Flag(dfInsertingSpecial)) {
         const TDocPos caret = CaretOf(doc);
         if (caret.Offset < doc.GetParLength(caret.Par) - 1) {
@@ -122,7 +130,7 @@ void TypeText(TDoc& doc, std::u16string_view text, uint32_t flags)
     }
     // Enter at the end of a paragraph.
     const TDocPos caret = CaretOf(doc);
-    if (text == u"\r" && doc.GetParLength(caret.Par) == 1) {
+    if (oneUnit && unit == u'\r' && doc.GetParLength(caret.Par) == 1) {
         const TParFormat& f = doc.Par(caret.Par)->Format;
         const int32_t own = IsParAttrUndefined(f, ppStyle) ? 0 : GetParAttr(f, ppStyle);
         const TStyle* style = GetParStyle(doc, *doc.Par(caret.Par));
@@ -172,7 +180,7 @@ void ComputeTypingLanguage(TDoc& doc, int32_t& language)
     if (!candidate && doc.Flag(47))
         candidate = st.KeptLanguage;
     if (!candidate) {
-        const int32_t caretLanguage = doc.CurCharFormat[cpLanguage];
+        const int32_t caretLanguage = doc.FormatAtCaret[cpLanguage];
         const auto cp = [](int32_t lang) {
             const uint32_t c = DocServices.LanguageCodePage ? DocServices.LanguageCodePage(lang) : 0;
             return c ? c : 1252u;
@@ -184,6 +192,16 @@ void ComputeTypingLanguage(TDoc& doc, int32_t& language)
             candidate = keyboard ? keyboard : language;
     }
     language = st.FixedLanguage ? st.FixedLanguage : candidate;
+}
+
+int32_t GetTypingLanguage(TDoc& doc)
+{
+    if (doc.FormatAtCaret[cpLanguage] != PropUndefined)
+        return doc.FormatAtCaret[cpLanguage];
+    const TDocPos start = SelectionRanges(doc).GetRange(0).Start;
+    TCharFormat f;
+    GetCharFormatAt(doc, start.Par, start.Offset + 1, f);
+    return f[cpLanguage];
 }
 
 void BeginMultiSelectionOvertype(TDoc& doc)
@@ -206,7 +224,7 @@ void BeginMultiSelectionOvertype(TDoc& doc)
         std::vector<TField*> old;
         const TList& index = FieldIndexOf(doc);
         for (int i = 0; i < index.Count(); ++i)
-            if (index.Obj<TField>(i)->Kind == mkBookmark && (index.Obj<TField>(i)->Flags & 4))
+            if (IsOvertypeMark(index.Obj<TField>(i)))
                 old.push_back(index.Obj<TField>(i));
         for (auto it = old.rbegin(); it != old.rend(); ++it) {
             auto* r = new TInsDelFieldOperation(&doc, *it, 3, 1);
@@ -245,9 +263,33 @@ void EndMultiSelectionOvertype(TDoc& doc)
         SelectionServices.ScheduleUpdate(doc, 0);
 }
 
-void SetFastNavigationMarks(TDoc& doc, std::vector<TField*>& marks)
+void TypeAtOvertypeMarks(TDoc& doc, TPlainText text, uint32_t flags)
+{
+    RebuildFieldIndex(doc);
+    std::vector<TField*> marks;
+    const TList& index = FieldIndexOf(doc);
+    for (int i = 0; i < index.Count(); ++i)
+        if (IsOvertypeMark(index.Obj<TField>(i)))
+            marks.push_back(index.Obj<TField>(i));
+    // From the last place to the first, so that earlier places stay where they are.
+    std::sort(marks.begin(), marks.end(),
+              [](TField* a, TField* b) { return CompareDocPos(a->Range.Start, b->Range.Start) > 0; });
+    // The collapsed mark moves past the text, so the next character follows it.
+    doc.PushFlagOn(dfInsertMovesBookmarks);
+    for (TField* m : marks) {
+        RebuildFieldIndex(doc);
+        InsertPlainText(doc, text, m->Range.Start, flags);
+    }
+    doc.PopFlag();
+}
+
+void SetFastNavigationMarks(TDoc& doc, TFastNavigationSlot& slot)
 {
     doc.PushFlagOn(99);
+    slot.Doc = &doc;
+    if (!slot.Marks)
+        slot.Marks = new std::vector<TField*>;
+    std::vector<TField*>& marks = *slot.Marks;
     marks.clear();
     const TCompoundFragment& sel = SelectionRanges(doc);
     const int n = HasRangeSelected(doc) ? sel.Count() : 1;
@@ -266,7 +308,11 @@ void SetFastNavigationMarks(TDoc& doc, std::vector<TField*>& marks)
         }
         TField* mark = NewBookmarkField(name);
         mark->Flags = 10;
-        InsertFieldMarkers(doc, mark, r.Start.Par, r.Start.Offset, r.End.Par, r.End.Offset);
+        auto* rec = new TInsDelFieldOperation(&doc, mark, 3, 0);
+        rec->StartPos = r.Start;
+        rec->EndPos = r.End;
+        rec->EndOrder = AfterAllMarkers;
+        ExecuteRecord(&doc, rec);
         doc.SetFlag(dfFieldIndexStale, true);
         marks.push_back(mark);
     }
@@ -279,21 +325,16 @@ void SetFastNavigationMarks(TDoc& doc, std::vector<TField*>& marks)
 
 namespace {
 
-std::u16string_view TextArg(const TOperationCall& call)
+TPlainText TextArg(const TOperationCall& call, int i)
 {
-    const auto* m = static_cast<const TMemory*>(call.A[0]);
-    return m ? m->WideText() : std::u16string_view{};
+    const auto* m = static_cast<const TMemory*>(call.A[i]);
+    return m ? TPlainText(*m) : TPlainText();
 }
 
 void UpdateFormatAtCaret(TDoc& doc)
 {
     UpdateCurrentFormat(doc, CaretOf(doc), false);
 }
-
-struct TFastNavSlot {
-    TDoc* Doc = nullptr;
-    std::vector<TField*> Marks;
-};
 
 } // namespace
 
@@ -308,7 +349,7 @@ void RegisterEditingOperations()
                            nullptr, nullptr});
     RegisterOperation(13, {[](TDoc* doc, TOperationCall& call) {
                                UpdateFormatAtCaret(*doc);
-                               TypeText(*doc, TextArg(call), call.Arg<uint32_t>(1));
+                               TypeText(*doc, TextArg(call, 0), call.Arg<uint32_t>(1));
                            },
                            nullptr, nullptr});
     RegisterOperation(16, {[](TDoc* doc, TOperationCall& call) {
@@ -321,17 +362,15 @@ void RegisterEditingOperations()
                            },
                            nullptr, nullptr});
     RegisterOperation(17, {[](TDoc* doc, TOperationCall& call) {
-                               const auto* text = static_cast<const TMemory*>(call.A[2]);
                                ReplaceRangeWithText(*doc, call.Arg<TDocPos>(0), call.Arg<TDocPos>(1),
-                                                    call.Arg<uint32_t>(3),
-                                                    text ? text->WideText() : std::u16string_view{});
+                                                    call.Arg<uint32_t>(3), TextArg(call, 2));
                            },
                            nullptr, nullptr});
     RegisterOperation(83, {[](TDoc* doc, TOperationCall&) { BeginMultiSelectionOvertype(*doc); }, nullptr,
                            nullptr});
     RegisterOperation(84, {[](TDoc* doc, TOperationCall& call) {
-                               auto* slot = static_cast<std::vector<TField*>*>(call.A[0]);
-                               std::vector<TField*> local;
+                               auto* slot = static_cast<TFastNavigationSlot*>(call.A[0]);
+                               TFastNavigationSlot local;
                                SetFastNavigationMarks(*doc, slot ? *slot : local);
                            },
                            nullptr, nullptr});
@@ -339,6 +378,11 @@ void RegisterEditingOperations()
     RegisterStyleListOperations();
     InstallTypingAnimation();
     UndoServices.Caret = [](TDoc* doc, TDocPos& p) { p = CaretOf(*doc); };
+    SelectionServices.UpdateTypingLanguage = [](TDoc& doc) {
+        int32_t language = doc.CurCharFormat[cpLanguage];
+        ComputeTypingLanguage(doc, language);
+        doc.CurCharFormat[cpLanguage] = language;
+    };
     TextRecordServices.AdjustForEdit = [](TDoc& doc, const TDocPos& start, const TDocPos& end, bool inserted) {
         AdjustEditPositions(doc, start, end, inserted);
     };

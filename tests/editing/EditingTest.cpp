@@ -740,7 +740,9 @@ TEST_F(EditingTest, SectionBreakFormAndHeaderTransfer)
     TSection* only = doc->Sections->Obj<TSection>(0);
     only->HeadersFooters[0] = 4242; // a header story's marker handle
     TMemory text;
-    text.AddWideText(u"x" + SectionBreakText(2) + u"y");
+    text.AddWideText(u"x");
+    AddSectionBreakText(text, 2);
+    text.AddWideText(u"y");
     uint32_t flags = 0;
     RunOperation2(doc, 13, &text, &flags);
     ASSERT_EQ(doc->ParCount(), 2);
