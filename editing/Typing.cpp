@@ -55,6 +55,16 @@ bool IsOvertypeMark(const TField* f)
     return f->Kind == mkBookmark && (f->Flags & 4);
 }
 
+// Hidden bookmarks count too: fast-navigation marks of other slots are hidden.
+bool AnyBookmarkNamed(TDoc& doc, const std::u16string& name)
+{
+    const TList& index = FieldIndexOf(doc);
+    for (int i = 0; i < index.Count(); ++i)
+        if (const TField* f = index.Obj<TField>(i); f->Kind == mkBookmark && f->Text == name)
+            return true;
+    return false;
+}
+
 bool Overtyping()
 {
     return EditingServices.Overtype && EditingServices.Overtype();
@@ -303,7 +313,7 @@ void SetFastNavigationMarks(TDoc& doc, TFastNavigationSlot& slot)
             name = u"__fastnav";
             for (char c : std::to_string(k))
                 name += char16_t(c);
-            if (!BookmarkExists(doc, name))
+            if (!AnyBookmarkNamed(doc, name))
                 break;
         }
         TField* mark = NewBookmarkField(name);

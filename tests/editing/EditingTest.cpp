@@ -920,4 +920,277 @@ TEST_F(EditingTest, RandomEditsMatchAReferenceModel)
     }
 }
 
+TEST_F(EditingTest, DeletingPartOfALinkShownAsItsAddressRebuildsAddressAndBookmark)
+{
+    Build({u"go www.ab.com#top now"});
+    TField* link = Marker(mkField, ftHyperlink, 0, 3, 0, 17, u"HYPERLINK \"www.ab.com\" \\l \"top\"");
+    TField* other = Marker(mkField, ftHyperlink, 0, 18, 0, 21, u"HYPERLINK \"http://elsewhere\"");
+    const auto before = Streams();
+    Delete(0, 7, 0, 10); // "ab."
+    EXPECT_EQ(Text(0), u"go www.com#top now");
+    std::u16string address, bookmark;
+    ParseHyperlinkInstruction(link->Text, address, bookmark, nullptr);
+    EXPECT_EQ(address, u"www.com");
+    EXPECT_EQ(bookmark, u"top");
+    Delete(0, 10, 0, 11); // the "#": all of it is the address now
+    ParseHyperlinkInstruction(link->Text, address, bookmark, nullptr);
+    EXPECT_EQ(address, u"www.comtop");
+    EXPECT_EQ(bookmark, u"");
+    // A link whose text is not its address keeps its instruction.
+    Delete(0, 15, 0, 16);
+    EXPECT_EQ(other->Text, u"HYPERLINK \"http://elsewhere\"");
+    for (int i = 0; i < 3; ++i)
+        UndoStep(doc, true);
+    EXPECT_EQ(Streams(), before);
+    EXPECT_EQ(link->Text, u"HYPERLINK \"www.ab.com\" \\l \"top\"");
+}
+
+// From the start of a list paragraph with the list flag, the surviving
+// paragraph takes the list and its mark the list paragraph's closing look.
+TEST_F(EditingTest, JoiningFromAListParagraphPassesTheListAndItsMarkFormatOn)
+{
+    TPar* item = AddPar(u"");
+    item->Content.Clear();
+    item->AppendText(u"item");
+    item->AppendCode(cpBold, 1);
+    item->AppendCode(icSpecial, scParMark);
+    item->Normalize();
+    SetParAttr(item->Format, ppList, 3);
+    Build({u"plain"});
+    const auto before = Streams();
+    Delete(0, 0, 1, 2, dlListFormatPasses);
+    ASSERT_EQ(doc->ParCount(), 1);
+    EXPECT_EQ(Text(0), u"ain");
+    EXPECT_EQ(GetParAttr(doc->Par(0)->Format, ppList), 3);
+    TCharFormat mark;
+    GetCharFormatAt(*doc, 0, doc->GetParLength(0), mark);
+    EXPECT_EQ(mark[cpBold], 1);
+    UndoStep(doc, true);
+    EXPECT_EQ(Streams(), before);
+    // Without the flag, from offset 0 nothing passes on.
+    Delete(0, 0, 1, 2);
+    EXPECT_TRUE(IsParAttrUndefined(doc->Par(0)->Format, ppList) || GetParAttr(doc->Par(0)->Format, ppList) == 0);
+}
+
+TEST_F(EditingTest, DeletingASectionBreakRemovesTheHeaderBodiesOfTheSectionThatWent)
+{
+    Build({u""});
+    SetCaret(0, 0);
+    EnsureDefaultSection(*doc);
+    TMemory text;
+    text.AddWideText(u"x");
+    AddSectionBreakText(text, 2);
+    text.AddWideText(u"y");
+    uint32_t flags = 0;
+    RunOperation2(doc, 13, &text, &flags);
+    ASSERT_EQ(doc->Sections->Count(), 2);
+    TSection* first = SectionOfHandle(doc->Par(0)->GetEndingSection());
+    TSection* second = doc->Sections->Obj<TSection>(1);
+    ASSERT_NE(first, second);
+    // Header story: the first section's header and footer, the second's header.
+    auto headerPar = [&](std::u16string_view t) {
+        TPar* p = NewParagraph(doc);
+        p->Format = DefaultParFormat;
+        p->AppendText(t);
+        p->AppendCode(icSpecial, scParMark);
+        doc->Paragraphs->Add(p);
+        ++doc->StorySize[stHeaders];
+        const int32_t at = doc->ParCount() - 1;
+        return Marker(mkHeaderFooter, 0, at, 0, at, int32_t(t.size()));
+    };
+    first->HeadersFooters[hfHeader] = headerPar(u"first header")->Handle;
+    first->HeadersFooters[hfFooter] = headerPar(u"first footer")->Handle;
+    second->HeadersFooters[hfHeader] = headerPar(u"second header")->Handle;
+    const auto before = Streams();
+    Delete(0, 1, 1, 0);
+    EXPECT_EQ(doc->Sections->Count(), 1);
+    // The footer moved on; the header the second section had already went with its body.
+    const int32_t footer = second->HeadersFooters[hfFooter];
+    EXPECT_NE(footer, 0);
+    EXPECT_EQ(first->HeadersFooters[hfFooter], 0);
+    std::vector<std::u16string> headers;
+    for (int32_t p = doc->StoryFirstParagraph(stHeaders); p <= doc->StoryLastParagraph(stHeaders); ++p)
+        headers.push_back(Text(p));
+    EXPECT_EQ(headers, (std::vector<std::u16string>{u"first footer", u"second header"}));
+    UndoStep(doc, true);
+    EXPECT_EQ(Streams(), before);
+    EXPECT_NE(first->HeadersFooters[hfFooter], 0);
+    EXPECT_EQ(second->HeadersFooters[hfFooter], 0);
+}
+
+// Deleting to the story's end takes the section break away: the text left
+// takes the settings of the section it was in.
+TEST_F(EditingTest, DeletingToTheEndGivesTheRemainingTextItsSectionSettings)
+{
+    Build({u""});
+    SetCaret(0, 0);
+    EnsureDefaultSection(*doc);
+    TMemory text;
+    text.AddWideText(u"xy");
+    AddSectionBreakText(text, 2);
+    text.AddWideText(u"z");
+    uint32_t flags = 0;
+    RunOperation2(doc, 13, &text, &flags);
+    TSection* last = doc->Sections->Obj<TSection>(1);
+    ASSERT_NE(last->Format.BreakKind, 2);
+    const uint8_t kind = last->Format.BreakKind;
+    Delete(0, 1, 1, 2);
+    EXPECT_EQ(Texts(), (std::vector<std::u16string>{u"x"}));
+    EXPECT_EQ(last->Format.BreakKind, 2);
+    UndoStep(doc, true);
+    EXPECT_EQ(last->Format.BreakKind, kind);
+}
+
+TEST_F(EditingTest, SmartInsertSelectsTheInsertionWhenTheStartRepairRan)
+{
+    Build({u"a  b"});
+    OpenTestStep();
+    InsertPlainText(*doc, u"c", TDocPos{0, 2, 0, 0}, itSmartSpacing | itSelectInserted);
+    const TDocRange sel = GetPostActions(doc)->Selection->GetRange(0);
+    CloseTestStep();
+    EXPECT_EQ(Text(0), u"a c b");
+    EXPECT_EQ(sel.Start.Offset, 2);
+    EXPECT_EQ(sel.End.Offset, 3);
+}
+
+// The section-break form is five bytes; a cut-short form is a page break,
+// and inside a table the whole form is one line break.
+TEST_F(EditingTest, SectionBreakFormBytes)
+{
+    Build({u"before"});
+    AddPar(u"cell", true, icCellEnd);
+    AddPar(u"", true, icRowEnd);
+    Build({u"after"});
+    TMemory inCell;
+    inCell.AddWideText(u"a");
+    AddSectionBreakText(inCell, 0);
+    inCell.AddWideText(u"b");
+    OpenTestStep();
+    InsertPlainText(*doc, TPlainText(inCell), TDocPos{1, 4, 0, 0}, 0);
+    CloseTestStep();
+    EXPECT_EQ(Text(1), std::u16string(u"cella") + char16_t(scLineBreak) + u"b");
+    TMemory shortForm;
+    shortForm.AddWideText(u"x\x0c");
+    shortForm.AddWord(0);
+    SetCaret(0, 6);
+    uint32_t flags = 0;
+    RunOperation2(doc, 13, &shortForm, &flags);
+    EXPECT_EQ(Text(0), std::u16string(u"beforex") + char16_t(scPageBreak));
+    EXPECT_EQ(doc->ParCount(), 4);
+}
+
+// The typing handler types at every overtype mark; the marks move along.
+TEST_F(EditingTest, TypingAtOvertypeMarksFillsEveryPlaceInOneStep)
+{
+    Build({u"one two three!"});
+    TCompoundFragment& sel = SelectionRanges(*doc);
+    sel.SetCount(3);
+    sel.GetRange(0) = TDocRange{{0, 0, 0, 0}, {0, 3, 0, 0}};
+    sel.GetRange(1) = TDocRange{{0, 4, 0, 0}, {0, 7, 0, 0}};
+    sel.GetRange(2) = TDocRange{{0, 8, 0, 0}, {0, 13, 0, 0}};
+    RunOperation(doc, 83);
+    ASSERT_EQ(Text(0), u"  !");
+    for (const char16_t* letter : {u"X", u"y"}) {
+        OpenTestStep();
+        TypeAtOvertypeMarks(*doc, letter, 0);
+        CloseTestStep();
+    }
+    EXPECT_EQ(Text(0), u"Xy Xy Xy!");
+    UndoStep(doc, true);
+    EXPECT_EQ(Text(0), u"X X X!");
+    UndoStep(doc, true);
+    EXPECT_EQ(Text(0), u"  !");
+}
+
+TEST_F(EditingTest, FastNavigationMarksTakeTheFirstFreeNumber)
+{
+    Build({u"abc def"});
+    Marker(mkBookmark, 0, 0, 0, 0, 0, u"__fastnav1");
+    Marker(mkBookmark, 0, 0, 1, 0, 1, u"__fastnav2")->Flags = 10; // another slot's, hidden
+    TCompoundFragment& sel = SelectionRanges(*doc);
+    sel.SetCount(2);
+    sel.GetRange(0) = TDocRange{{0, 0, 0, 0}, {0, 3, 0, 0}};
+    sel.GetRange(1) = TDocRange{{0, 4, 0, 0}, {0, 7, 0, 0}};
+    TFastNavigationSlot slot;
+    RunOperation1(doc, 84, &slot);
+    EXPECT_EQ(slot.Doc, doc);
+    ASSERT_NE(slot.Marks, nullptr);
+    ASSERT_EQ(slot.Marks->size(), 2u);
+    RebuildFieldIndex(*doc);
+    EXPECT_EQ((*slot.Marks)[0]->Text, u"__fastnav3");
+    EXPECT_EQ((*slot.Marks)[1]->Text, u"__fastnav4");
+    EXPECT_EQ((*slot.Marks)[0]->Flags, 10);
+    EXPECT_EQ((*slot.Marks)[1]->Range.Start.Offset, 4);
+    EXPECT_EQ((*slot.Marks)[1]->Range.End.Offset, 7);
+    UndoStep(doc, true);
+    RebuildFieldIndex(*doc);
+    EXPECT_EQ(FieldIndexOf(*doc).Count(), 2);
+    // Caret only: one collapsed mark; the slot's list starts over.
+    SetCaret(0, 2);
+    RunOperation1(doc, 84, &slot);
+    ASSERT_EQ(slot.Marks->size(), 1u);
+    EXPECT_EQ((*slot.Marks)[0]->Text, u"__fastnav3");
+}
+
+TEST_F(EditingTest, TypingLanguageFromItsInputs)
+{
+    static int32_t keyboard, clipboard;
+    const auto savedCp = DocServices.LanguageCodePage;
+    DocServices.LanguageCodePage = [](int32_t lang) -> uint32_t { return lang == 1049 ? 1251 : 1252; };
+    EditingServices.KeyboardLanguage = [] { return keyboard; };
+    EditingServices.ClipboardLocale = [] { return clipboard; };
+    struct Case {
+        int32_t caret, keyboard, clipboard, kept, fixed;
+        std::vector<int> flags;
+        int32_t expected;
+    } cases[] = {
+        {1033, 1031, 0, 0, 0, {}, 1033},       // both Western: the caret's
+        {1033, 1049, 0, 0, 0, {}, 1049},       // a Cyrillic keyboard wins
+        {1033, 1031, 0, 0, 0, {38}, 1031},     // flag 38: the keyboard's
+        {1033, 1031, 0, 1036, 0, {47}, 1036},  // the kept language
+        {1033, 1031, 7, 1036, 0, {46, 47}, 0x407}, // a clipboard locale, sublanguage added
+        {1033, 1031, 7, 0, 1040, {46}, 1040},  // the document's fixed language
+        {1033, 1049, 0, 0, 0, {48}, 5},        // flag 48: nothing changes
+    };
+    Build({u"text"});
+    for (const Case& c : cases) {
+        keyboard = c.keyboard;
+        clipboard = c.clipboard;
+        EditStateOf(*doc).KeptLanguage = c.kept;
+        EditStateOf(*doc).FixedLanguage = c.fixed;
+        doc->FormatAtCaret[cpLanguage] = c.caret;
+        for (int f : c.flags)
+            doc->PushFlagOn(f);
+        int32_t language = 5;
+        ComputeTypingLanguage(*doc, language);
+        EXPECT_EQ(language, c.expected) << c.caret << " " << c.keyboard;
+        doc->PopFlags(int(c.flags.size()));
+    }
+    EditStateOf(*doc).FixedLanguage = 0;
+    EditingServices.KeyboardLanguage = nullptr;
+    EditingServices.ClipboardLocale = nullptr;
+    DocServices.LanguageCodePage = savedCp;
+    // The query: the caret format's language, else the text's after the selection start.
+    doc->FormatAtCaret[cpLanguage] = 1036;
+    EXPECT_EQ(GetTypingLanguage(*doc), 1036);
+    doc->FormatAtCaret[cpLanguage] = PropUndefined;
+    TPar* p = doc->Par(0);
+    p->Content.Clear();
+    p->AppendCode(cpLanguage, 1031);
+    p->AppendText(u"text");
+    p->AppendCode(icSpecial, scParMark);
+    p->Normalize();
+    SetCaret(0, 1);
+    EXPECT_EQ(GetTypingLanguage(*doc), 1031);
+}
+
+TEST(SpacingRulesDialog, ShowsTheComplementsOfTheSets)
+{
+    const std::u16string shown = SpacingComplement(u"!\"#$%()*+,-./:;<=>?@[\\]^_{|}~");
+    EXPECT_EQ(shown.find(u'!'), std::u16string::npos);
+    EXPECT_NE(shown.find(u'\u00BF'), std::u16string::npos);
+    EXPECT_NE(shown.find(u'\u2122'), std::u16string::npos);
+    EXPECT_EQ(SpacingComplement(SpacingComplement(u"")), u"");
+}
+
 } // namespace
