@@ -78,17 +78,21 @@ void PrepareSelectionForTyping(TDoc& doc)
     if (!HasRangeSelected(doc))
         return;
     const TDocRange first = sel.GetRange(0);
-    auto includesNoteFinalMark = [&] {
-        const TDocRange& r = sel.GetRange(0);
-        if (!doc.IsNoteParagraph(r.End.Par))
-            return false;
-        TField* body = FindMarkerOfKindAt(doc, r.Start, mkNoteBody);
-        return body && CompareDocPos(body->Range.End, r.End) < 0;
-    };
-    if (sel.Count() > 1 || includesNoteFinalMark()) {
+    if (sel.Count() > 1) {
         CollapseTo(doc, first.End);
         return;
     }
+    // A range that takes in the mark ending its note collapses at its end,
+    // kept before that mark so that the text stays in the note.
+    if (doc.IsNoteParagraph(first.Start.Par))
+        if (TField* body = FindMarkerOfKindAt(doc, first.Start, mkNoteBody)) {
+            const int32_t last = body->Range.End.Par;
+            const TDocPos finalMark{last, std::max(doc.GetParLength(last) - 1, 0), 0, 0};
+            if (CompareDocPos(first.End, finalMark) > 0) {
+                CollapseTo(doc, finalMark);
+                return;
+            }
+        }
     if (doc.Flag(dfTableEdit))
         return;
     if (!ParInTable(doc, first.Start.Par) && !ParInTable(doc, first.End.Par))

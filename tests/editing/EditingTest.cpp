@@ -1184,6 +1184,37 @@ TEST_F(EditingTest, TypingLanguageFromItsInputs)
     EXPECT_EQ(GetTypingLanguage(*doc), 1031);
 }
 
+TEST_F(EditingTest, TypingOverASelectionKeepsCellAndNoteMarks)
+{
+    Build({u"before"});
+    AddPar(u"AA", true, icCellEnd);
+    AddPar(u"", true, icRowEnd);
+    Build({u"after"});
+    TPar* body = NewParagraph(doc);
+    body->Format = DefaultParFormat;
+    body->AppendText(u"the note");
+    body->AppendCode(icSpecial, scParMark);
+    doc->Paragraphs->Add(body);
+    doc->StorySize[stFootnotes] = 1;
+    TField* ref = Marker(mkNoteRef, 0, 0, 2, 0, 3);
+    TField* note = Marker(mkNoteBody, 0, 4, 0, 4, 9);
+    ref->Partner = note;
+    note->Partner = ref;
+    // One whole cell with its mark: the text replaces the content only.
+    SelectionRanges(*doc).SetSingleRange(1, 0, 1, 3);
+    Type(u"Z");
+    EXPECT_EQ(Texts(), (std::vector<std::u16string>{u"before", u"Z", u"", u"after", u"the note"}));
+    EXPECT_TRUE(ParInTable(*doc, 1));
+    EXPECT_EQ(doc->Par(1)->LastChar(), chCellEnd);
+    // A range that takes in the note's final mark: typing goes in before that mark.
+    SelectionRanges(*doc).SetSingleRange(4, 4, 4, 9);
+    CaretOf(*doc) = TDocPos{4, 9, 0, 0};
+    Type(u"Q");
+    EXPECT_EQ(doc->ParCount(), 5);
+    EXPECT_EQ(Text(4), u"the noteQ");
+    EXPECT_EQ(doc->StorySize[stFootnotes], 1);
+}
+
 TEST(SpacingRulesDialog, ShowsTheComplementsOfTheSets)
 {
     const std::u16string shown = SpacingComplement(u"!\"#$%()*+,-./:;<=>?@[\\]^_{|}~");
