@@ -145,6 +145,28 @@ protected:
         return f;
     }
 
+    // A paragraph of another story, after all others, holding text.
+    TPar* AddStoryPar(std::u16string_view text, int story)
+    {
+        TPar* p = NewParagraph(doc);
+        p->Format = DefaultParFormat;
+        p->AppendText(text);
+        p->AppendCode(icSpecial, scParMark);
+        doc->Paragraphs->Add(p);
+        ++doc->StorySize[story];
+        return p;
+    }
+    // A footnote body of one paragraph with its reference at (par, offset).
+    void AddFootnote(std::u16string_view text, int32_t par, int32_t offset, int32_t bodyEnd)
+    {
+        AddStoryPar(text, stFootnotes);
+        const int32_t at = doc->ParCount() - 1;
+        TField* ref = Marker(mkNoteRef, 0, par, offset, par, offset + 1);
+        TField* note = Marker(mkNoteBody, 0, at, 0, at, bodyEnd);
+        ref->Partner = note;
+        note->Partner = ref;
+    }
+
     // Routines called directly run inside a step of their own.
     void OpenTestStep() { testStep = BeginOperation(doc, 15); }
     void CloseTestStep()
@@ -773,16 +795,7 @@ TEST_F(EditingTest, DeletingANoteReferenceDeletesItsBody)
 {
     Build({u"text more"});
     // A footnote story of one note body.
-    TPar* body = NewParagraph(doc);
-    body->Format = DefaultParFormat;
-    body->AppendText(u"the note");
-    body->AppendCode(icSpecial, scParMark);
-    doc->Paragraphs->Add(body);
-    doc->StorySize[stFootnotes] = 1;
-    TField* ref = Marker(mkNoteRef, 0, 0, 4, 0, 5);
-    TField* note = Marker(mkNoteBody, 0, 1, 0, 1, 8);
-    ref->Partner = note;
-    note->Partner = ref;
+    AddFootnote(u"the note", 0, 4, 8);
     InsertPlainText(*doc, u"\x01", TDocPos{0, 4, 0, 0}, 0); // nothing: U+0001 is dropped
     const auto before = Streams();
     Delete(0, 3, 0, 6);
@@ -989,12 +1002,7 @@ TEST_F(EditingTest, DeletingASectionBreakRemovesTheHeaderBodiesOfTheSectionThatW
     ASSERT_NE(first, second);
     // Header story: the first section's header and footer, the second's header.
     auto headerPar = [&](std::u16string_view t) {
-        TPar* p = NewParagraph(doc);
-        p->Format = DefaultParFormat;
-        p->AppendText(t);
-        p->AppendCode(icSpecial, scParMark);
-        doc->Paragraphs->Add(p);
-        ++doc->StorySize[stHeaders];
+        AddStoryPar(t, stHeaders);
         const int32_t at = doc->ParCount() - 1;
         return Marker(mkHeaderFooter, 0, at, 0, at, int32_t(t.size()));
     };
@@ -1190,16 +1198,7 @@ TEST_F(EditingTest, TypingOverASelectionKeepsCellAndNoteMarks)
     AddPar(u"AA", true, icCellEnd);
     AddPar(u"", true, icRowEnd);
     Build({u"after"});
-    TPar* body = NewParagraph(doc);
-    body->Format = DefaultParFormat;
-    body->AppendText(u"the note");
-    body->AppendCode(icSpecial, scParMark);
-    doc->Paragraphs->Add(body);
-    doc->StorySize[stFootnotes] = 1;
-    TField* ref = Marker(mkNoteRef, 0, 0, 2, 0, 3);
-    TField* note = Marker(mkNoteBody, 0, 4, 0, 4, 9);
-    ref->Partner = note;
-    note->Partner = ref;
+    AddFootnote(u"the note", 0, 2, 9); // its body ends after its final mark
     // One whole cell with its mark: the text replaces the content only.
     SelectionRanges(*doc).SetSingleRange(1, 0, 1, 3);
     Type(u"Z");
