@@ -226,6 +226,9 @@ void ComputeTypingLanguage(TDoc& doc, int32_t& language);
 int32_t GetTypingLanguage(TDoc& doc);
 void BeginMultiSelectionOvertype(TDoc& doc);
 void EndMultiSelectionOvertype(TDoc& doc);
+// The typing handler's start of multiple-selection overtype: operation 83
+// named "text input", then the overtype state on.
+void StartMultiSelectionOvertype(TDoc& doc);
 // The typing handler's part while multiple-selection overtype is on: the
 // text goes in at every overtype mark (which moves past it), inside the open step.
 void TypeAtOvertypeMarks(TDoc& doc, TPlainText text, uint32_t flags);

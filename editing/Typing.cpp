@@ -268,6 +268,13 @@ void BeginMultiSelectionOvertype(TDoc& doc)
     ReleaseCompoundFragment(copy);
 }
 
+void StartMultiSelectionOvertype(TDoc& doc)
+{
+    doc.NameOverride = 15;
+    RunOperation(&doc, 83);
+    doc.SetFlag(dfMultiOvertype, true);
+}
+
 void EndMultiSelectionOvertype(TDoc& doc)
 {
     if (!doc.Flag(dfMultiOvertype))

@@ -1096,8 +1096,10 @@ TEST_F(EditingTest, TypingAtOvertypeMarksFillsEveryPlaceInOneStep)
     sel.GetRange(0) = TDocRange{{0, 0, 0, 0}, {0, 3, 0, 0}};
     sel.GetRange(1) = TDocRange{{0, 4, 0, 0}, {0, 7, 0, 0}};
     sel.GetRange(2) = TDocRange{{0, 8, 0, 0}, {0, 13, 0, 0}};
-    RunOperation(doc, 83);
+    StartMultiSelectionOvertype(*doc);
     ASSERT_EQ(Text(0), u"  !");
+    EXPECT_TRUE(doc->Flag(dfMultiOvertype));
+    EXPECT_EQ(UndoStepName(doc), u"text input");
     for (const char16_t* letter : {u"X", u"y"}) {
         OpenTestStep();
         TypeAtOvertypeMarks(*doc, letter, 0);
@@ -1108,6 +1110,28 @@ TEST_F(EditingTest, TypingAtOvertypeMarksFillsEveryPlaceInOneStep)
     EXPECT_EQ(Text(0), u"X X X!");
     UndoStep(doc, true);
     EXPECT_EQ(Text(0), u"  !");
+    // Undoing the start turns the overtype state off with the marks.
+    UndoStep(doc, true);
+    EXPECT_FALSE(doc->Flag(dfMultiOvertype));
+    EndMultiSelectionOvertype(*doc);
+}
+
+// With flag 2 the replacing text is selected afterwards; without it the caret follows it.
+TEST_F(EditingTest, ReplacingSelectsTheNewTextOnRequest)
+{
+    Build({u"abc def"});
+    for (uint32_t flags : {0u, uint32_t(itSelectInserted)}) {
+        SetCaret(0, 0);
+        TDocPos a{0, 4, 0, 0}, b{0, 7, 0, 0};
+        TMemory text;
+        text.AddWideText(u"xy");
+        RunOperation4(doc, 17, &a, &b, &text, &flags);
+        EXPECT_EQ(Text(0), u"abc xy");
+        const TDocRange r = SelectionRanges(*doc).GetRange(0);
+        EXPECT_EQ(r.Start.Offset, flags ? 4 : 6) << flags;
+        EXPECT_EQ(r.End.Offset, 6);
+        UndoStep(doc, true);
+    }
 }
 
 TEST_F(EditingTest, FastNavigationMarksTakeTheFirstFreeNumber)
