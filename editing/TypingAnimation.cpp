@@ -237,14 +237,18 @@ void StopTypingAnimation(TDoc& doc, HDC__* dc)
         AnimatedDoc = nullptr;
     }
     // The rectangle shows the view again: the clean background, then the
-    // character's line painted over it.
+    // character's line painted over it. The frames were composed in the
+    // view's bitmap, which gets the background back too.
     const RECT area = AnimationArea(doc, e);
     TWindowDC window(doc, dc);
-    if (window.DC && TypingAnimationBitmap && TypingAnimationBitmap->Bits && area.right > area.left &&
-        area.bottom > area.top) {
-        const TIntPoint o = WindowOrigin(doc);
-        BitBlt(window.DC, o.X + area.left, o.Y + area.top, area.right - area.left, area.bottom - area.top,
-               TypingAnimationBitmap->MemoryDC, 0, 0, SRCCOPY);
+    if (TypingAnimationBitmap && TypingAnimationBitmap->Bits && area.right > area.left && area.bottom > area.top) {
+        const int32_t w = area.right - area.left, h = area.bottom - area.top;
+        if (ServiceBitmap && ServiceBitmap->Bits)
+            BitBlt(ServiceBitmap->MemoryDC, area.left, area.top, w, h, TypingAnimationBitmap->MemoryDC, 0, 0, SRCCOPY);
+        if (window.DC) {
+            const TIntPoint o = WindowOrigin(doc);
+            BitBlt(window.DC, o.X + area.left, o.Y + area.top, w, h, TypingAnimationBitmap->MemoryDC, 0, 0, SRCCOPY);
+        }
     }
     char16_t c = 0;
     if (AnimatedChar(doc, st, c) || (st.AnimationPos.Par < doc.ParCount() && doc.Par(st.AnimationPos.Par) == e.Par)) {
@@ -260,7 +264,7 @@ void StopTypingAnimation(TDoc& doc, HDC__* dc)
 void InstallTypingAnimation()
 {
     UndoServices.EndTypingAnimation = [](TDoc* doc) { StopTypingAnimation(*doc, nullptr); };
-    ViewPaintServices.StopTypingAnimation = [](TDoc& doc) { StopTypingAnimation(doc, nullptr); };
+    ViewPaintServices.StopTypingAnimation = [](TDoc& doc, HDC dc) { StopTypingAnimation(doc, dc); };
     LinePaintServices.TypingEffectOf = [](TDoc& doc) -> TTypingEffect* {
         return doc.EditState ? EditStateOf(doc).Animation : nullptr;
     };

@@ -285,12 +285,14 @@ void PaintView(TDoc& doc, HDC windowDC, const TCompoundFragment* update)
         return;
     if (Painting)
         return;
+    // Before this paint begins: the animated letter's line is repainted even
+    // when it lies outside the update.
+    if (ViewPaintServices.StopTypingAnimation)
+        ViewPaintServices.StopTypingAnimation(doc, windowDC);
     Painting = true;
     TDocView& v = ViewOf(doc);
     const bool screen = !doc.Flag(dfPaintsToDevice);
     const bool spotlight = IsSpotlightActive(doc);
-    if (ViewPaintServices.StopTypingAnimation)
-        ViewPaintServices.StopTypingAnimation(doc);
     if (spotlight) {
         if (ViewPaintServices.ComputeSpotlight)
             ViewPaintServices.ComputeSpotlight(doc);

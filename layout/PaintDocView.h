@@ -39,8 +39,10 @@ struct TViewPaintServices {
     // The status bar: pages were laid out while painting, the page count
     // shows at once. None: nothing shows the count.
     void (*PagesAdded)(TDoc& doc) = nullptr;
-    // Editing: a running typing animation ends before the view paints.
-    void (*StopTypingAnimation)(TDoc& doc) = nullptr;
+    // Editing: a running typing animation ends before the view paints; its
+    // rectangle shows the view again in the given device context (the
+    // window's own when none).
+    void (*StopTypingAnimation)(TDoc& doc, HDC dc) = nullptr;
     // The options unit: the document's palette and view options for the
     // paint (apply) and the active document's afterwards. None: the colour
     // manager's print palette in print preview, else its screen palette.

@@ -327,6 +327,11 @@ TIntPoint CalcScrollToRect(TDoc& doc, const TIntRect& rect, int mode, bool allow
     return o;
 }
 
+TIntPoint ScrollToRectOrigin(TDoc& doc, const TIntRect& r)
+{
+    return CalcScrollToRect(doc, r, 0, false);
+}
+
 void ScrollToNextSelected(TDoc& doc)
 {
     doc.PushFlagOn(dfKeepShapes);

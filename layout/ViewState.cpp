@@ -340,7 +340,7 @@ void SetZoomAt(TDoc& doc, int32_t percent, const TZoomAnchor* anchor)
                           P->PixelBounds.Top + PercentOf(keep.Bottom, doc.Zoom)};
             }
             o = ViewWindowHooks.CalcScrollToRect ? ViewWindowHooks.CalcScrollToRect(doc, target)
-                                                 : TIntPoint{target.Left, target.Top};
+                                                 : ScrollToRectOrigin(doc, target);
         } else {
             scroll = false;
         }
@@ -537,7 +537,7 @@ void ScrollTo(TDoc& doc, TIntPoint origin)
                                std::abs(dx) > v.ClientSize.X * 17 / 20 || std::abs(dy) > v.ClientSize.Y * 17 / 20;
             // Moved window contents would carry the animated letter along.
             if (!whole && ViewPaintServices.StopTypingAnimation)
-                ViewPaintServices.StopTypingAnimation(doc);
+                ViewPaintServices.StopTypingAnimation(doc, nullptr);
             v.ScrollOrigin = origin;
             if (whole) {
                 if (ViewWindowHooks.Repaint)

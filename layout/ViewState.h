@@ -191,6 +191,8 @@ TPageExtents GetPageExtentsTwips(TDoc& doc);
 // window contents are moved, or the window is repainted whole.
 void ScrollTo(TDoc& doc, TIntPoint origin);
 void ScrollToY(TDoc& doc, int32_t y);
+// The origin the caret code's scrolling rule (plain mode) gives for a rectangle.
+TIntPoint ScrollToRectOrigin(TDoc& doc, const TIntRect& r);
 // What the window does for the view state (installed by the document window).
 struct TViewWindowHooks {
     void (*Repaint)(TDoc& doc) = nullptr;
@@ -205,9 +207,9 @@ struct TViewWindowHooks {
     void (*HideCaret)(TDoc& doc) = nullptr;
     // The caret position located again after the layout was rebuilt.
     void (*LocateCaret)(TDoc& doc) = nullptr;
-    // The origin that shows a rectangle of the view (the caret code's rule);
-    // without it the rectangle's top-left corner.
-    TIntPoint (*CalcScrollToRect)(TDoc& doc, const TIntRect& r) = nullptr;
+    // The origin that shows a rectangle of the view; by default the caret
+    // code's rule in its plain mode, without the toolbar allowance.
+    TIntPoint (*CalcScrollToRect)(TDoc& doc, const TIntRect& r) = ScrollToRectOrigin;
     // The document is the main window's active one.
     bool (*IsActiveDocument)(TDoc& doc) = nullptr;
     // The other document of a side-by-side pair that scrolls along with this

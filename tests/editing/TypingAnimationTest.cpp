@@ -2,14 +2,19 @@
 
 #include <algorithm>
 
+#include "foundation/Colors.h"
 #include "foundation/ServiceBitmap.h"
 #include "layout/PaintLine.h"
 #include "layout/ViewState.h"
 #include "platform/DC.h"
 #include "platform/App.h"
 #include "platform/WinBase.h"
+#include "layout/PaintDocView.h"
+#include "layout/PaintFont.h"
+#include "layout/Pages.h"
 #include "tests/editing/FontManagerScope.h"
 #include "tests/editing/OpsFixture.h"
+#include "tests/layout/PaginateSupport.h"
 
 namespace {
 
@@ -178,6 +183,88 @@ TEST_F(TypingAnimationTest, FramesDrawTheCharacterLargeAndShrinking)
         EXPECT_EQ(TypingAnimationState(*doc), 0);
     });
     FreeServiceBitmap();
+}
+
+// A laid-out document painted into a stand-in window.
+class TypingAnimationPaintTest : public layouttest::PaginateFixture {
+protected:
+    void SetUp() override
+    {
+        PaginateFixture::SetUp();
+        zrv::platform::EnsureApplication();
+        CreateServiceBitmap();
+        GrowServiceBitmap(800, 600);
+        InstallTypingAnimation();
+        win = CreateCompatibleDC(nullptr);
+        bmp = CreateCompatibleBitmap(win, 800, 600);
+        old = SelectObject(win, bmp);
+    }
+    void TearDown() override
+    {
+        SelectObject(win, old);
+        DeleteObject(bmp);
+        DeleteDC(win);
+        FreeServiceBitmap();
+        FreePaintFontManager(); // the frames select the letter's font
+        PaginateFixture::TearDown();
+    }
+    // The window pixel in the middle of a paragraph's first line, 200 pixels in.
+    POINT LineMiddle(int32_t par)
+    {
+        TLine* line = doc->Par(par)->Lines->Obj<TLine>(0);
+        int32_t bx = 0, by = 0;
+        for (TBox* b = line->Box; b && b->Kind != bkPage; b = b->Parent) {
+            bx += b->PixelBounds.Left;
+            by += b->PixelBounds.Top;
+        }
+        const TDocView& v = ViewOf(*doc);
+        const TPage* page = PageAt(*doc, 0);
+        return POINT{page->PixelBounds.Left - v.ScrollOrigin.X + bx + 200,
+                     page->PixelBounds.Top - v.ScrollOrigin.Y + by + line->Box->PixelMargins.Top +
+                         TwipsToPixelsY(*doc, line->Top) + GetPixelHeight(*line) / 2};
+    }
+    HDC win = nullptr;
+    HBITMAP bmp = nullptr;
+    HGDIOBJ old = nullptr;
+};
+
+TEST_F(TypingAnimationPaintTest, APartialRepaintThatEndsTheAnimationRepaintsTheLettersLineToo)
+{
+    Pars(30);
+    SetZoom(*doc, 100);
+    Run();
+    TDocView& v = ViewOf(*doc);
+    v.ClientSize = TIntPoint{800, 600};
+    doc->SetFlag(dfHasWindow, true);
+    ArrangePages(*doc);
+    doc->SetFlag(dfHasWindow, false);
+    PaintView(*doc);
+
+    // The letter typed at the start of paragraph 2 is animating.
+    ArmTypingAnimation(*doc, u'x');
+    TDocPos at{};
+    SetDocPos(2, 0, at);
+    TypingAnimationInserts(*doc, at);
+    TTypingEffect& e = *LinePaintServices.TypingEffectOf(*doc);
+    const POINT letter = LineMiddle(2);
+    e.Cell = RECT{letter.x - 200, letter.y - 8, letter.x - 192, letter.y + 8};
+    e.Grown = RECT{e.Cell.left - 24, e.Cell.top - 96, e.Cell.left + 96, e.Cell.top + 120};
+    e.State = 3;
+    StepTypingAnimation(*doc);
+    ASSERT_EQ(TypingAnimationState(*doc), 4);
+
+    // A repaint of paragraph 20 alone ends it.
+    FillRectColor(win, RECT{0, 0, 800, 600}, 0x00FF00);
+    TCompoundFragment* update = NewCompoundFragment();
+    update->SetSingleRange(20, 0, 20, doc->Par(20)->Length);
+    PaintView(*doc, win, update);
+    ReleaseCompoundFragment(update);
+    EXPECT_EQ(TypingAnimationState(*doc), 0);
+    const POINT changed = LineMiddle(20), far = LineMiddle(10);
+    EXPECT_NE(GetPixel(win, changed.x, changed.y) & 0xFFFFFF, COLORREF(0x00FF00)) << "the update was painted";
+    EXPECT_NE(GetPixel(win, letter.x, letter.y) & 0xFFFFFF, COLORREF(0x00FF00))
+        << "the letter's line, outside the update, was painted as well";
+    EXPECT_EQ(GetPixel(win, far.x, far.y) & 0xFFFFFF, COLORREF(0x00FF00)) << "other lines were not";
 }
 
 } // namespace

@@ -430,6 +430,29 @@ TEST_F(ZoomKeepsTest, AZoomChangeKeepsTheAnchorOrTheVisibleTextInPlace)
     EXPECT_EQ(v.ScrollOrigin.Y, Slot(2).Top - 10);
 }
 
+TEST_F(ZoomKeepsTest, AZoomScrollsToTheCaretPageByTheCaretScrollingRule)
+{
+    TDocView& v = ViewOf(*doc);
+    Arrange(1300, 900);
+    ASSERT_EQ(v.PagesPerRow, 2);
+    v.CaretPage = 1;
+    v.ScrollOrigin = {0, 0};
+    // At 90 % the caret's page (the second of the first row) still lies
+    // wholly in the window, so the view does not move to its corner.
+    SetZoom(*doc, 90);
+    ASSERT_EQ(v.PagesPerRow, 2);
+    ASSERT_GT(Slot(1).Top, 0);
+    EXPECT_EQ(v.ScrollOrigin.Y, 0);
+    EXPECT_EQ(v.ScrollOrigin.X, 0);
+    // A caret page below the window: the view moves down by the overhang only.
+    v.CaretPage = 3;
+    v.ScrollOrigin = {0, 0};
+    SetZoom(*doc, 80);
+    ASSERT_EQ(v.PagesPerRow, 2);
+    EXPECT_EQ(v.ScrollOrigin.Y, Slot(3).Bottom - 900);
+    EXPECT_LT(v.ScrollOrigin.Y, Slot(3).Top);
+}
+
 TEST_F(ZoomKeepsTest, LeavingPrintPreviewRestoresViewZoomAndOrigin)
 {
     TDocView& v = ViewOf(*doc);
