@@ -155,6 +155,43 @@ void ChainLastOperation(TDoc* doc)
         HistoryStep(doc, n - 1)->OpFlags |= opChained;
 }
 
+void RunChainedOperation(TDoc* doc, uint8_t code, uint8_t nameIndex, void* a1, void* a2, void* a3, void* a4)
+{
+    const uint32_t before = GetLastOperationId(doc);
+    doc->NameOverride = nameIndex;
+    PerformOperation(doc, code, a1, a2, a3, a4, nullptr);
+    doc->NameOverride = NoNameOverride;
+    if (GetLastOperationId(doc) != before)
+        ChainLastOperation(doc);
+}
+
+namespace {
+
+// Follow-ups the dispatch runs itself, whichever unit registered the routine.
+void BuiltInRecordedFollowUp(TDoc* doc, const TOperationCall& call)
+{
+    if (call.Code == 24 && UndoServices.RestartSpellCheck)
+        UndoServices.RestartSpellCheck(doc);
+}
+
+void BuiltInFollowUp(TDoc* doc, const TOperationCall& call)
+{
+    switch (call.Code) {
+    case 14:
+    case 18:
+        if (!doc->Flag(dfKeepStatusMessage) && DispatchServices.ClearStatusMessage)
+            DispatchServices.ClearStatusMessage(doc);
+        break;
+    case 65: // the split rows share the table's height again
+        RunChainedOperation(doc, 68, 61);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
 void PerformOperation(TDoc* doc, uint8_t code, void* a1, void* a2, void* a3, void* a4, void* a5)
 {
     TOperationCall call;
@@ -171,7 +208,8 @@ void PerformOperation(TDoc* doc, uint8_t code, void* a1, void* a2, void* a3, voi
         doc->SetFlag(dfRecreateCaret, false);
         if (!doc->Flag(HoldParSelectionModeFlag))
             doc->SetFlag(ParSelectionModeFlag, false);
-        if (DispatchServices.ForgetJumpBack)
+        const bool keepJumpBack = DispatchServices.ProgramStateWord && (*DispatchServices.ProgramStateWord & 0x2000);
+        if (!keepJumpBack && DispatchServices.ForgetJumpBack)
             DispatchServices.ForgetJumpBack(doc);
 
         TOperation* op = BeginOperation(doc, 0);
@@ -200,10 +238,12 @@ void PerformOperation(TDoc* doc, uint8_t code, void* a1, void* a2, void* a3, voi
         const bool recorded = op->Count() > 0;
         doc->SetFlag(dfRecorded, recorded);
         if (recorded && doc->RecordsUndo) {
-            if (op->SnapshotFieldBefore && UndoServices.TakeFieldSnapshot) {
-                op->SnapshotFieldAfter = op->SnapshotFieldBefore;
+            // The header or footer being edited now, which the routine may have changed.
+            if (TObject* field = UndoServices.EditedHeaderFooter ? UndoServices.EditedHeaderFooter(doc) : nullptr) {
+                op->SnapshotFieldAfter = field;
                 op->FieldsAfter = NewList();
-                UndoServices.TakeFieldSnapshot(doc, op->SnapshotFieldAfter, op->FieldsAfter);
+                if (UndoServices.TakeFieldSnapshot)
+                    UndoServices.TakeFieldSnapshot(doc, field, op->FieldsAfter);
             }
             const bool keepView = IsKeepViewOperation(code);
             if (keepView)
@@ -217,6 +257,7 @@ void PerformOperation(TDoc* doc, uint8_t code, void* a1, void* a2, void* a3, voi
             }
             EndOperation(doc, op);
             doc->SetFlag(dfStepDone, false);
+            BuiltInRecordedFollowUp(doc, call);
             if (entry.RecordedFollowUp)
                 entry.RecordedFollowUp(doc, call);
             doc->SetFlag(dfRecorded, true);
@@ -228,6 +269,7 @@ void PerformOperation(TDoc* doc, uint8_t code, void* a1, void* a2, void* a3, voi
             delete op;
         }
     }
+    BuiltInFollowUp(doc, call);
     if (entry.FollowUp)
         entry.FollowUp(doc, call);
     if (doc->Flag(dfRecreateCaret) && DispatchServices.RecreateCaret)

@@ -20,6 +20,7 @@ enum : int {
     dfRecreateCaret = 118,
     dfRulersChanged = 119,
     dfOperationCode = 121,
+    dfKeepStatusMessage = 141,
 };
 
 // What a routine receives: the arguments (any may be nullptr) and a result
@@ -71,6 +72,10 @@ inline void RunOperation4(TDoc* doc, uint8_t code, void* a1, void* a2, void* a3,
 
 // Sets the chained flag on the last step of the history (undone with the one before).
 void ChainLastOperation(TDoc* doc);
+// A follow-up step: runs code under the name index and chains it to the step
+// before it when it recorded one. An override the step did not use is dropped.
+void RunChainedOperation(TDoc* doc, uint8_t code, uint8_t nameIndex, void* a1 = nullptr, void* a2 = nullptr,
+                         void* a3 = nullptr, void* a4 = nullptr);
 
 // ---- the post-action pass ---------------------------------------------------------
 
@@ -106,5 +111,9 @@ struct TDispatchServices {
     void (*RefreshRulers)(TDoc* doc) = nullptr;
     // Re-creates the caret when the window may show one.
     void (*RecreateCaret)(TDoc* doc) = nullptr;
+    // Clears the status bar message after a paste or a move (unless state flag 141 holds it).
+    void (*ClearStatusMessage)(TDoc* doc) = nullptr;
+    // The program-wide state word; bit 0x2000 keeps the jump-back document.
+    const uint16_t* ProgramStateWord = nullptr;
 };
 extern TDispatchServices DispatchServices;

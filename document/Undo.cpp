@@ -58,6 +58,8 @@ void RestoreSnapshot(TOperation* op, TObject* field, TList* list)
     if (!UndoServices.RestoreFieldSnapshot || !list)
         return;
     TDoc* doc = op->Doc;
+    // The results change around the caret, which stays where it was.
+    const TDocPos caret = CurrentCaret(doc);
     doc->SetFlag(dfRestoringFields, true);
     PushOperation(doc, nullptr);
     try {
@@ -69,6 +71,8 @@ void RestoreSnapshot(TOperation* op, TObject* field, TList* list)
     }
     PopOperation(doc);
     doc->SetFlag(dfRestoringFields, false);
+    if (UndoServices.SetCaret)
+        UndoServices.SetCaret(doc, caret);
 }
 
 std::u16string ProgressCaption(const char* pattern, uint8_t nameIndex)
@@ -508,6 +512,37 @@ void ClearRedoPart(TDoc* doc)
     if (from < HistoryCount(doc))
         FreeSteps(doc, from, HistoryCount(doc) - from);
     UpdateMainWindow(doc, false);
+}
+
+namespace {
+
+TOperation* StepRecordedSince(TDoc* doc, uint32_t idBefore)
+{
+    const int n = HistoryCount(doc);
+    if (n == 0 || GetLastOperationId(doc) == idBefore)
+        return nullptr;
+    return HistoryStep(doc, n - 1);
+}
+
+} // namespace
+
+void MarkTypingStep(TDoc* doc, uint32_t idBefore, char16_t typed)
+{
+    if (TOperation* op = StepRecordedSince(doc, idBefore))
+        op->OpFlags |= typed == u' ' ? opSpace : opWordChar;
+}
+
+void MarkDeletingStep(TDoc* doc, uint32_t idBefore, char16_t deleted)
+{
+    TOperation* op = StepRecordedSince(doc, idBefore);
+    if (!op)
+        return;
+    op->Kind = okDeleting;
+    // 11 is the non-breaking space.
+    if (deleted == u' ' || deleted == 11)
+        op->OpFlags |= opSpace;
+    else if (deleted > u' ')
+        op->OpFlags |= opWordChar;
 }
 
 bool IsPageDependentFieldType(int type)

@@ -96,6 +96,8 @@ struct TUndoServices {
     // selection and the end of its active range).
     TCompoundFragment* (*Selection)(TDoc* doc) = nullptr;
     void (*Caret)(TDoc* doc, TDocPos& caret) = nullptr;
+    // Puts the caret back where it was (default: nothing to put back).
+    void (*SetCaret)(TDoc* doc, const TDocPos& caret) = nullptr;
     // Stops a running typing animation before a step opens.
     void (*EndTypingAnimation)(TDoc* doc) = nullptr;
     // Header or footer editing: the field being edited (nullptr when none),
@@ -157,6 +159,13 @@ TPostActions* GetPostActions(TDoc* doc);
 // would be undone or redone; empty when there is none.
 std::u16string UndoStepName(const TDoc* doc);
 std::u16string RedoStepName(const TDoc* doc);
+
+// The typing flags of the step a keystroke just recorded, set by the window
+// after a typed character (operation 13) and by the delete commands after a
+// character deleted by Backspace or Delete (operation 16). Nothing happens
+// when no step entered the history since idBefore (GetLastOperationId).
+void MarkTypingStep(TDoc* doc, uint32_t idBefore, char16_t typed);
+void MarkDeletingStep(TDoc* doc, uint32_t idBefore, char16_t deleted);
 
 // Page-dependent Word field types of the snapshots.
 bool IsPageDependentFieldType(int type);

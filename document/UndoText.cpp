@@ -167,6 +167,41 @@ void MarkFrom(TDoc& doc, int32_t par)
     MarkChangedParagraph(&doc, std::max(par, 0));
 }
 
+// Whether a section of the main text ends in paragraphs first..last-1 (the
+// story's last paragraph ends none that matters here).
+bool CrossesSectionEnd(TDoc& doc, uint8_t story, int32_t first, int32_t last)
+{
+    if (story != stMain)
+        return false;
+    const int32_t storyLast = doc.StoryLastParagraph(stMain);
+    for (int32_t i = std::max(first, 0); i < last && i < storyLast; ++i)
+        if (doc.Par(i)->GetEndingSection())
+            return true;
+    return false;
+}
+
+// Marks from the paragraph, or from the first paragraph of its section when
+// the change reaches over a section's end: that section's pages change.
+void MarkFromSection(TDoc& doc, int32_t par, bool crosses)
+{
+    int32_t from = std::max(par, 0);
+    if (crosses)
+        while (from > 0 && !doc.Par(from - 1)->GetEndingSection())
+            --from;
+    MarkFrom(doc, from);
+}
+
+// Objects entering whose paragraph must be laid out whole, not in place:
+// shape anchors and drop caps.
+bool NeedsFullRelayout(const std::vector<int32_t>& entering)
+{
+    for (int32_t h : entering)
+        if (HandleKind(h) == hkField)
+            if (const TField* f = FieldOfHandle(h); f && (f->Kind == mkShapeAnchor || f->Kind == mkDropCap))
+                return true;
+    return false;
+}
+
 } // namespace
 
 // ---- stream helpers -----------------------------------------------------------------------------
@@ -387,12 +422,13 @@ void TInsDelOperation::InsertFirstTime()
         SetBytes(*par, bytes.Data(), bytes.Length());
         SetDocPos(p, Start.Offset + CountStreamChars(c + segs[0].From, segs[0].To - segs[0].From), End);
         // Within one paragraph: re-laid out in place.
-        if (TextRecordServices.RelayoutParagraph)
+        if (TextRecordServices.RelayoutParagraph && !NeedsFullRelayout(entering))
             TextRecordServices.RelayoutParagraph(doc, p);
-        else
+        else {
             MarkFrom(doc, p);
+            ResetLines(doc, *par);
+        }
     } else {
-        MarkFrom(doc, p);
         if (!EndsWithParEnd(c, segs[0].From, segs[0].To))
             AppendFormatCode(bytes, icSpecial, scParMark);
         SetBytes(*par, bytes.Data(), bytes.Length());
@@ -418,6 +454,7 @@ void TInsDelOperation::InsertFirstTime()
             doc.Paragraphs->Insert(p + i, np);
         }
         doc.StorySize[Story] += breaks;
+        MarkFromSection(doc, p, CrossesSectionEnd(doc, Story, p, p + breaks));
         const int32_t lastChars = CountStreamChars(c + segs.back().From, segs.back().To - segs.back().From);
         SetDocPos(p + breaks, lastChars, End);
         if (lastChars == 0 && !doc.Flag(dfUndoRedoing)) {
@@ -524,7 +561,7 @@ void TInsDelOperation::DeleteFirstTime()
                 ResetLines(doc, *P);
             }
         } else {
-            MarkFrom(doc, p);
+            MarkFromSection(doc, p, CrossesSectionEnd(doc, Story, p, q));
             CollectObjectCodes(pd + bs, pl - bs, leaving);
             CollectObjectCodes(Q->Content.Data(), be, leaving);
             TParFormat joined = Q->Format;
@@ -590,7 +627,10 @@ void TInsDelOperation::SwapHeld()
 
     const bool multi = FDocPars > 0 || heldCount > 0;
     if (multi) {
-        MarkFrom(doc, FAnchorPar);
+        bool crosses = CrossesSectionEnd(doc, Story, FAnchorPar, FAnchorPar + FDocPars);
+        for (int32_t i = 0; i < heldCount && !crosses; ++i)
+            crosses = Story == stMain && FHeld->Obj<TPar>(i)->GetEndingSection() != 0;
+        MarkFromSection(doc, FAnchorPar, crosses);
         ResetLines(doc, *a);
         TList* out = FDocPars > 0 ? NewList() : nullptr;
         for (int32_t i = 0; i < FDocPars; ++i) {
@@ -611,10 +651,11 @@ void TInsDelOperation::SwapHeld()
         FDocPars = heldCount;
         doc.SetFlag(dfSectionRangesStale, true);
         doc.SetFlag(dfOutlineChanged, true);
-    } else if (TextRecordServices.RelayoutParagraph) {
+    } else if (TextRecordServices.RelayoutParagraph && !NeedsFullRelayout(entering)) {
         TextRecordServices.RelayoutParagraph(doc, FAnchorPar);
     } else {
         MarkFrom(doc, FAnchorPar);
+        ResetLines(doc, *a);
     }
     if (IsListItem(doc, FAnchorPar))
         doc.SetFlag(dfRenumberLists, true);

@@ -16,6 +16,7 @@
 #include "layout/Flow.h"
 #include "layout/Line.h"
 #include "layout/ParLines.h"
+#include "layout/ViewState.h"
 
 namespace {
 
@@ -219,7 +220,75 @@ void UpdateHeaderFooterFieldsForPage(TDoc& doc, TField* story, int32_t pageIndex
     doc.PopFlags(5);
 }
 
+namespace {
+
+// The page-dependent fields of a header or footer with the results they
+// show now, in the order of their start codes.
+void TakePageFieldSnapshot(TDoc* doc, TObject* story, TList* list)
+{
+    const auto* hf = static_cast<const TField*>(story);
+    FieldIndexOf(*doc); // positions up to date
+    const int32_t first = std::max(hf->Range.Start.Par, 0);
+    const int32_t last = std::min(hf->Range.End.Par, doc->ParCount() - 1);
+    for (int32_t p = first; p <= last; ++p) {
+        const TPar& par = *doc->Par(p);
+        if (!(par.Flags & pfMarkers))
+            continue;
+        for (const TContentItem& it : par.Items()) {
+            if (!it.IsCode() || it.Code() != icMarkStart)
+                continue;
+            TField* f = FieldOfHandle(it.Arg());
+            if (!f || f->Kind != mkField || !IsPageDependentFieldType(f->FieldType) || IsComplexResult(*doc, *f))
+                continue;
+            auto* entry = new TFieldSnapshot;
+            entry->Text = ResultText(*doc, *f);
+            entry->Field = f;
+            list->Add(entry);
+        }
+    }
+}
+
+// Puts back the results a step's records were made against, then lets the
+// fields read as they do on the page being edited.
+void RestorePageFieldSnapshot(TDoc* doc, TObject* story, TList* list)
+{
+    auto* hf = static_cast<TField*>(story);
+    for (int f : {int(dfPageContext), dfHoldViewUpdates, int(dfLeaveSelection), int(dfNoteReorderSuspended), 19})
+        doc->PushFlagOn(f);
+    const TDocPos caret = CaretOf(*doc);
+    try {
+        // Last first, so that earlier positions stay where they were.
+        for (int i = list->Count() - 1; i >= 0; --i) {
+            const auto* entry = list->Obj<TFieldSnapshot>(i);
+            auto* f = static_cast<TField*>(entry->Field);
+            if (!doc->Markers || !doc->Markers->Contains(f))
+                continue;
+            FieldIndexOf(*doc);
+            if (IsComplexResult(*doc, *f))
+                continue;
+            const std::u16string now = ResultText(*doc, *f);
+            if (now != entry->Text)
+                WriteResult(*doc, *f, now, entry->Text);
+        }
+    } catch (...) {
+        CaretOf(*doc) = caret;
+        doc->PopFlags(5);
+        throw;
+    }
+    CaretOf(*doc) = caret;
+    doc->PopFlags(5);
+    if (doc->View && ViewOf(*doc).EditedPage >= 0 && doc->Markers && doc->Markers->Contains(hf)) {
+        FieldIndexOf(*doc);
+        TDocRange range = hf->Range;
+        UpdateHeaderFooterFieldsForPage(*doc, hf, ViewOf(*doc).EditedPage, range);
+    }
+}
+
+} // namespace
+
 void InstallPageFieldHooks()
 {
+    UndoServices.TakeFieldSnapshot = TakePageFieldSnapshot;
+    UndoServices.RestoreFieldSnapshot = RestorePageFieldSnapshot;
     UpdatePageFieldsHook = UpdateHeaderFooterFieldsForPage;
 }

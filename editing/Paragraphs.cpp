@@ -221,17 +221,19 @@ TCompoundFragment* FindDuplicateParagraphs(TDoc& doc, int32_t first, int32_t las
     first = std::max(first, 0);
     last = std::min(last, doc.ParCount() - 1);
     TCompoundFragment* f = nullptr;
-    for (int32_t p = first; p <= last; ++p) {
-        const std::u16string text = ParText(doc, p);
-        const bool same = (p > first && ParText(doc, p - 1) == text) || (p < last && ParText(doc, p + 1) == text);
-        if (!same)
-            continue;
-        TDocRange r;
-        SetDocRange(p, 0, p, doc.GetParLength(p), r);
-        if (!f)
-            f = NewCompoundFragmentFromRange(r);
-        else
-            f->InsertRange(f->Count(), r);
+    std::u16string previous = first <= last ? ParText(doc, first) : std::u16string();
+    // The copies after the first: each paragraph that reads as the one before it.
+    for (int32_t p = first + 1; p <= last; ++p) {
+        std::u16string text = ParText(doc, p);
+        if (text == previous) {
+            TDocRange r;
+            SetDocRange(p, 0, p, doc.GetParLength(p), r);
+            if (!f)
+                f = NewCompoundFragmentFromRange(r);
+            else
+                f->InsertRange(f->Count(), r);
+        }
+        previous = std::move(text);
     }
     return f;
 }
@@ -501,6 +503,7 @@ void RegisterParagraphOperations()
                                call.Result = SortParagraphs(*doc, call.Arg<int32_t>(0), call.Arg<int32_t>(1),
                                                             call.Arg<uint8_t>(2));
                            },
+                           nullptr,
                            [](TDoc* doc, TOperationCall& call) {
                                // Offer to select the identical neighbours the sort brought together.
                                if (!call.Result)
@@ -511,10 +514,11 @@ void RegisterParagraphOperations()
                                    return;
                                if (AskMessageBox("The current selection includes several paragraphs with identical "
                                                  "text. Would you like Scrivora to select all the duplicate items?",
-                                                 mkConfirmation, mbYes | mbNo) == mrYes)
-                                   SelectionOf(*doc).AssignRanges(*dups);
-                           },
-                           nullptr});
+                                                 mkConfirmation, mbYes | mbNo) != mrYes)
+                                   return;
+                               SetDocPos(dups->GetRange(0).Start.Par, 0, CaretOf(*doc));
+                               SelectionOf(*doc).AssignRanges(*dups);
+                           }});
     RegisterOperation(22, {[](TDoc* doc, TOperationCall& call) {
                                MoveParagraphs(*doc, call.Arg<int32_t>(0));
                                ReorderNotes(*doc);

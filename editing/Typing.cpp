@@ -26,6 +26,8 @@
 #include "editing/StylesLists.h"
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
+#include "formats/native/DocIO.h"
+#include "layout/Paginate.h"
 
 namespace {
 
@@ -375,6 +377,14 @@ void RegisterEditingOperations()
                            nullptr, nullptr});
     RegisterOperation(16, {[](TDoc* doc, TOperationCall& call) {
                                doc->PushFlagOn(dfCellDeleteMode);
+                               // Shapes are found on their pages: every page must exist.
+                               if (const TList* shapes = doc->SelectionLists[slSelectedShapes];
+                                   shapes && shapes->Count() > 0) {
+                                   if (FormatServices.PaginateAll)
+                                       FormatServices.PaginateAll(*doc);
+                                   else
+                                       PaginateAll(*doc);
+                               }
                                const auto* fragment = static_cast<const TCompoundFragment*>(call.A[0]);
                                const TDocPos start = call.A[1] ? call.Arg<TDocPos>(1) : TDocPos{};
                                const TDocPos end = call.A[1] ? call.Arg<TDocPos>(2) : TDocPos{};
@@ -404,6 +414,8 @@ void RegisterEditingOperations()
         ComputeTypingLanguage(doc, language);
         doc.CurCharFormat[cpLanguage] = language;
     };
+    UndoServices.SetCaret = [](TDoc* doc, const TDocPos& p) { CaretOf(*doc) = p; };
+    DispatchServices.ProgramStateWord = &ProgramStateFlags;
     TextRecordServices.AdjustForEdit = [](TDoc& doc, const TDocPos& start, const TDocPos& end, bool inserted) {
         AdjustEditPositions(doc, start, end, inserted);
     };

@@ -338,6 +338,39 @@ TEST_F(UndoTest, GroupingNeedsSameKindAndNearbyCaret)
     EXPECT_EQ(W->Text, u"a");
 }
 
+TEST_F(UndoTest, KeystrokesMarkTheStepTheyRecorded)
+{
+    struct Case {
+        char16_t C;
+        bool Deleting;
+        uint8_t Flags;
+    };
+    // Deleting: spaces (also the non-breaking 11) are 2, characters above 32 are 1, the rest neither.
+    const Case cases[] = {
+        {u'a', false, opWordChar}, {u' ', false, opSpace},  {u'\t', false, opWordChar},
+        {u'a', true, opWordChar},  {u' ', true, opSpace},   {char16_t(11), true, opSpace},
+        {u'\r', true, 0},          {char16_t(9), true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.C));
+        const uint32_t before = GetLastOperationId(Doc);
+        Type(u'x');
+        if (c.Deleting)
+            MarkDeletingStep(Doc, before, c.C);
+        else
+            MarkTypingStep(Doc, before, c.C);
+        const TOperation* last = HistoryStep(Doc, Doc->HistoryPos);
+        EXPECT_EQ(last->OpFlags & (opWordChar | opSpace), c.Flags);
+        EXPECT_EQ(last->Kind, c.Deleting ? okDeleting : okTyping);
+    }
+    // A keystroke that recorded nothing marks no earlier step.
+    TOperation* last = Type(u'y');
+    MarkTypingStep(Doc, GetLastOperationId(Doc), u' ');
+    MarkDeletingStep(Doc, GetLastOperationId(Doc), u'a');
+    EXPECT_EQ(last->OpFlags & (opWordChar | opSpace), 0);
+    EXPECT_EQ(last->Kind, okTyping);
+}
+
 TEST_F(UndoTest, ChainedStepsGoTogether)
 {
     for (bool group : {true, false}) {

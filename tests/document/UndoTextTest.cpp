@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -338,6 +340,78 @@ TEST_F(UndoTextTest, DispatchNamesAndRecordsSteps)
     RegisterOperation(84, {});
     EXPECT_EQ(Text(0), u"c\x02");
     EXPECT_EQ(HistoryCount(doc), 1);
+}
+
+// Removes the first character as one record.
+void DeleteFirstChar(TDoc* d, TOperationCall&)
+{
+    auto* r = new TInsDelOperation(d);
+    r->State = 1;
+    SetDocPos(0, 0, r->Start);
+    SetDocPos(0, 1, r->End);
+    ExecuteRecord(d, r);
+}
+
+int DispatchCalls[3]; // status cleared, jump-back forgotten, spell check restarted
+
+TEST_F(UndoTextTest, DispatchRunsItsOwnFollowUps)
+{
+    const TDispatchServices savedDispatch = DispatchServices;
+    const TUndoServices savedUndo = UndoServices;
+    std::fill(std::begin(DispatchCalls), std::end(DispatchCalls), 0);
+    DispatchServices.ClearStatusMessage = [](TDoc*) { ++DispatchCalls[0]; };
+    DispatchServices.ForgetJumpBack = [](TDoc*) { ++DispatchCalls[1]; };
+    UndoServices.RestartSpellCheck = [](TDoc*) { ++DispatchCalls[2]; };
+    uint16_t stateWord = 0;
+    DispatchServices.ProgramStateWord = &stateWord;
+    Build({u"abcdef"});
+
+    // Splitting cells distributes the rows as a second step, chained and named "format table".
+    RegisterOperation(65, {DeleteFirstChar, nullptr, nullptr});
+    RegisterOperation(68, {DeleteFirstChar, nullptr, nullptr});
+    RunOperation(doc, 65);
+    ASSERT_EQ(HistoryCount(doc), 2);
+    EXPECT_TRUE(HistoryStep(doc, 1)->OpFlags & opChained);
+    EXPECT_EQ(HistoryStep(doc, 1)->NameIndex, 61);
+    EXPECT_EQ(Text(0), u"cdef\x02");
+    UndoStep(doc, true);
+    EXPECT_EQ(Text(0), u"abcdef\x02");
+    // A follow-up that records nothing leaves no name behind for the next step.
+    RegisterOperation(68, {});
+    RunOperation(doc, 65);
+    EXPECT_EQ(HistoryCount(doc), 1);
+    EXPECT_EQ(doc->NameOverride, NoNameOverride);
+    RegisterOperation(65, {});
+
+    // Setting the default language restarts the spell check once it recorded.
+    DispatchCalls[2] = 0;
+    RunOperation(doc, 24);
+    EXPECT_EQ(DispatchCalls[2], 0);
+    RegisterOperation(24, {DeleteFirstChar, nullptr, nullptr});
+    RunOperation(doc, 24);
+    RegisterOperation(24, {});
+    EXPECT_EQ(DispatchCalls[2], 1);
+
+    // A move or a paste clears the status message, recorded or not, unless flag 141 keeps it.
+    RunOperation(doc, 18);
+    RunOperation(doc, 14);
+    EXPECT_EQ(DispatchCalls[0], 2);
+    doc->SetFlag(dfKeepStatusMessage, true);
+    RunOperation(doc, 18);
+    doc->SetFlag(dfKeepStatusMessage, false);
+    EXPECT_EQ(DispatchCalls[0], 2);
+
+    // Bit 0x2000 of the program-wide state word keeps the jump-back document.
+    const int forgotten = DispatchCalls[1];
+    stateWord = 0x2000;
+    RunOperation(doc, 86);
+    EXPECT_EQ(DispatchCalls[1], forgotten);
+    stateWord = 0;
+    RunOperation(doc, 86);
+    EXPECT_EQ(DispatchCalls[1], forgotten + 1);
+
+    DispatchServices = savedDispatch;
+    UndoServices = savedUndo;
 }
 
 } // namespace

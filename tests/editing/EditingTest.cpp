@@ -110,8 +110,7 @@ protected:
             uint32_t flags = 0;
             const uint32_t before = GetLastOperationId(doc);
             RunOperation2(doc, 13, &text, &flags);
-            if (GetLastOperationId(doc) != before)
-                HistoryStep(doc, HistoryCount(doc) - 1)->OpFlags |= c == u' ' ? opSpace : opWordChar;
+            MarkTypingStep(doc, before, c);
         }
     }
     // Backspace: the character before the caret, as a deleting step.
@@ -121,10 +120,9 @@ protected:
         --start.Offset;
         const char16_t c = doc->Par(start.Par)->CharAt(start.Offset);
         uint32_t flags = dlDeleteCommand;
+        const uint32_t before = GetLastOperationId(doc);
         RunOperation4(doc, 16, nullptr, &start, &end, &flags);
-        TOperation* op = HistoryStep(doc, HistoryCount(doc) - 1);
-        op->Kind = okDeleting;
-        op->OpFlags |= c == u' ' ? opSpace : opWordChar;
+        MarkDeletingStep(doc, before, c);
     }
     void Delete(int32_t p, int32_t s, int32_t q, int32_t e, uint32_t flags = 0)
     {

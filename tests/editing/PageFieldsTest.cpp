@@ -1,6 +1,8 @@
 #include "editing/PageFields.h"
 
 #include "document/FieldIndex.h"
+#include "document/Operations.h"
+#include "document/Undo.h"
 #include "document/Fields.h"
 #include "document/Sections.h"
 #include "document/UndoRecords.h"
@@ -114,6 +116,53 @@ TEST_F(PageFieldsTest, OtherFieldsAndComplexResultsAreLeftAlone)
     UpdateForPage(5);
     EXPECT_EQ(Text(0), u"4 7 y");
     (void)outer;
+}
+
+// The header or footer a test edits.
+TField* EditedStory = nullptr;
+
+TEST_F(PageFieldsTest, UndoInAHeaderPutsBackTheResultsItsStepWasMadeWith)
+{
+    AddPar(u"Page 9");
+    TField* page = Field(ftPage, 5, 6, u"PAGE");
+    TField* story = NewFieldOfKind(mkHeaderFooter);
+    SetDocPos(0, 0, story->Range.Start);
+    SetDocPos(0, doc->GetParLength(0), story->Range.End);
+    EditedStory = story;
+    const TUndoServices saved = UndoServices;
+    UndoServices.EditedHeaderFooter = [](TDoc*) -> TObject* { return EditedStory; };
+    InstallPageFieldHooks();
+    const auto before = State();
+    SetCaret(0, 6);
+    TMemory text;
+    text.SetWideText(u"!");
+    uint32_t flags = 0;
+    RunOperation2(doc, 13, &text, &flags);
+    ASSERT_EQ(HistoryCount(doc), 1);
+    const auto typed = State();
+    TOperation* step = HistoryStep(doc, 0);
+    ASSERT_NE(step->FieldsAfter, nullptr);
+    ASSERT_EQ(step->FieldsAfter->Count(), 1);
+    EXPECT_EQ(step->FieldsAfter->Obj<TFieldSnapshot>(0)->Text, u"9");
+    EXPECT_EQ(step->SnapshotFieldAfter, story);
+
+    // Another page laid out with this story reads 10 there.
+    UpdateForPage(9);
+    EXPECT_EQ(Text(0), u"Page 10!");
+    SetCaret(0, 2);
+    UndoStep(doc, true);
+    EXPECT_EQ(State(), before) << "undone against the result it was typed with";
+    EXPECT_EQ(CaretOf(*doc).Par, 0);
+    UpdateForPage(9);
+    RedoStep(doc);
+    EXPECT_EQ(State(), typed);
+    FieldIndexOf(*doc);
+    EXPECT_EQ(page->Range.End.Offset, 6);
+
+    UndoServices = saved;
+    EditedStory = nullptr;
+    ClearUndoPart(doc);
+    delete story;
 }
 
 TEST_F(PageFieldsTest, InstalledForThePagination)

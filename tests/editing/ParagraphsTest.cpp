@@ -92,10 +92,25 @@ TEST_F(ParagraphsTest, SortOffersToSelectDuplicates)
     EXPECT_EQ(Texts(), (std::vector<std::u16string>{u"a", u"b", u"b", u"c"}));
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_NE(Messages()[0].find("identical text"), std::string::npos);
+    // The copies after the first, each a whole paragraph; the caret at the first of them.
     const TCompoundFragment& sel = SelectionOf(*doc);
-    ASSERT_EQ(sel.Count(), 2);
-    EXPECT_EQ(sel.GetRange(0).Start.Par, 1);
-    EXPECT_EQ(sel.GetRange(1).Start.Par, 2);
+    ASSERT_EQ(sel.Count(), 1);
+    EXPECT_EQ(sel.GetRange(0).Start.Par, 2);
+    EXPECT_EQ(sel.GetRange(0).End.Par, 2);
+    EXPECT_EQ(CaretOf(*doc).Par, 2);
+}
+
+TEST_F(ParagraphsTest, SortDuplicatesAnsweredNoKeepTheSelectionOfTheSort)
+{
+    Build({u"y", u"x", u"y", u"x", u"y"});
+    Answer() = mrNo;
+    Sort(0, 4, 0);
+    EXPECT_EQ(Texts(), (std::vector<std::u16string>{u"x", u"x", u"y", u"y", u"y"}));
+    ASSERT_EQ(Messages().size(), 1u);
+    const TCompoundFragment& left = SelectionOf(*doc);
+    ASSERT_EQ(left.Count(), 1);
+    EXPECT_EQ(left.GetRange(0).Start.Par, 0);
+    EXPECT_EQ(left.GetRange(0).End.Par, 4);
 }
 
 TEST_F(ParagraphsTest, MoveUpAndDownWithItsLimits)
