@@ -377,6 +377,8 @@ bool TInsDelOperation::UpdateRegistries(const std::vector<int32_t>& leavingAll,
             list->Put(i, order[size_t(i)].second);
         Doc->SetFlag(dfSectionRangesStale, true);
         Doc->SetFlag(dfColumnWidthsStale, true);
+        if (TextRecordServices.SectionCountChanged)
+            TextRecordServices.SectionCountChanged(*Doc);
     }
     return !leaving.empty() || !entering.empty();
 }

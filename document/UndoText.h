@@ -42,6 +42,8 @@ struct TTextRecordServices {
     void (*RestartSpellCheck)(TDoc& doc) = nullptr;
     // Saves (save = true) or restores the marker positions around a paragraph move.
     void (*KeepMarkersAcrossMove)(TDoc& doc, bool save) = nullptr;
+    // The number of sections changed: the page layout is derived again and the zoom re-applied (layout).
+    void (*SectionCountChanged)(TDoc& doc) = nullptr;
     // Whether a paragraph is a list item (renumbering needed when it changes).
     bool (*IsListItem)(TDoc& doc, int32_t par) = nullptr;
 };

@@ -77,7 +77,13 @@ struct TDropCapHold {
 // Editing state a document keeps between operations.
 class TEditState : public TObject {
 public:
-    std::vector<std::pair<TField*, int>> SavedMarkers;
+    // Marker codes detached for the current edit: which code (0 start, 1 end) and where it stood.
+    struct TSavedMarker {
+        TField* Field;
+        int Which;
+        TDocPos At;
+    };
+    std::vector<TSavedMarker> SavedMarkers;
     int UpkeepDepth = 0;
     TCharFormat DeletionFormats[2]{}; // first removed character, character after the range
     // The typing animation (state, character and look; see TypingAnimation.cpp).

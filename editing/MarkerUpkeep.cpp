@@ -20,12 +20,21 @@ bool IsBookmarkLike(const TField* f)
 }
 
 // Action for one code: 0 leave, 1 detach, 2 remove the marker.
-int DecideAction(TDoc& doc, const TField* f, int which, bool insert, bool bothAtPoint)
+int DecideAction(TDoc& doc, const TField* f, int which, bool insert, bool bothAtPoint, const TDocPos& start,
+                 const TDocPos& end)
 {
     if (f->Kind == mkShapeAnchor) {
         if (insert && !doc.Flag(dfInsertMovesAllMarkers) && !doc.Flag(dfInsertMovesBookmarks))
             return 0;
-        return doc.Flag(dfWholeStorySelected) ? 0 : 1;
+        if (doc.Flag(dfWholeStorySelected))
+            return 0;
+        // A deletion from the start of the anchor's paragraph to its end paragraph
+        // that is no longer than that start leaves it; a paragraph with its
+        // mark always is, so this holds only for a paragraph without one.
+        if (!insert && start.Offset == 0 && start.Par == f->Range.Start.Par && end.Par == f->Range.End.Par &&
+            doc.GetParLength(end.Par) <= start.Offset)
+            return 0;
+        return 1;
     }
     if (!insert) {
         if (doc.Flag(dfDeleteMovesNotesOnly))
@@ -147,7 +156,7 @@ void BeginMarkerUpkeep(TDoc& doc, const TDocPos& startIn, const TDocPos& endIn, 
         if (f->Mark == 3 && !atStart && !atEnd)
             continue; // goes away with the deleted text
         const bool bothAtPoint = insert && f->Mark == 3 && atStart && SameDocPos(f->Range.End, start);
-        int action = DecideAction(doc, f, which, insert, bothAtPoint);
+        int action = DecideAction(doc, f, which, insert, bothAtPoint, start, end);
         if (action == 1 && f->Mark == 3) {
             const bool empty = SameDocPos(f->Range.Start, f->Range.End);
             const bool counts = !empty || (atStart && start.Offset == 0 && spansPars);
@@ -161,8 +170,8 @@ void BeginMarkerUpkeep(TDoc& doc, const TDocPos& startIn, const TDocPos& endIn, 
             }
         }
         if (action == 1) {
-            st.SavedMarkers.emplace_back(f, which);
             const TDocPos& at = which == 0 ? f->Range.Start : f->Range.End;
+            st.SavedMarkers.push_back({f, which, at});
             SetFieldMarker(doc, f, at.Par, at.Offset, 0, 1, which);
         } else if (action == 2) {
             f->Mark = 0;
@@ -177,8 +186,8 @@ void BeginMarkerUpkeep(TDoc& doc, const TDocPos& startIn, const TDocPos& endIn, 
 void EndMarkerUpkeep(TDoc& doc, const TDocPos& a, const TDocPos& b)
 {
     TEditState& st = EditStateOf(doc);
-    for (const auto& [f, which] : st.SavedMarkers) {
-        const TDocPos& saved = which == 0 ? f->Range.Start : f->Range.End;
+    for (const auto& [f, which, saved] : st.SavedMarkers) {
+        // The position the code had when it was detached: the edit may have moved the marker's other code.
         TDocPos target = SameDocPos(saved, a) ? a : b;
         if (which == 1 && target.Offset == 0 && target.Par > 0) {
             bool stays = false;

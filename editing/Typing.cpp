@@ -28,6 +28,7 @@
 #include "foundation/Memory.h"
 #include "formats/native/DocIO.h"
 #include "layout/Paginate.h"
+#include "layout/ViewState.h"
 
 namespace {
 
@@ -379,7 +380,7 @@ void RegisterEditingOperations()
                                doc->PushFlagOn(dfCellDeleteMode);
                                // Shapes are found on their pages: every page must exist.
                                if (const TList* shapes = doc->SelectionLists[slSelectedShapes];
-                                   shapes && shapes->Count() > 0) {
+                                   HasDocWindow(*doc) && shapes && shapes->Count() > 0) {
                                    if (FormatServices.PaginateAll)
                                        FormatServices.PaginateAll(*doc);
                                    else

@@ -16,6 +16,7 @@
 #include "document/UndoText.h"
 #include "layout/Box.h"
 #include "layout/Line.h"
+#include "layout/Pages.h"
 #include "layout/Paginate.h"
 #include "layout/PaintDocView.h"
 #include "layout/ScrollSelected.h"
@@ -126,6 +127,17 @@ void InstallLayoutPostActionPass()
 {
     InstallPostActionPass(&LayoutPass);
     TextRecordServices.RelayoutParagraph = RelayoutParagraph;
+    TextRecordServices.SectionCountChanged = [](TDoc& doc) {
+        if (!HasDocWindow(doc))
+            return;
+        // Quietly: the post actions repaint once the step is over.
+        doc.PushFlagOff(dfCaretMayShow);
+        doc.PushFlagOn(dfNoZoomRepaint);
+        doc.PushFlagOn(dfNoWindow);
+        UpdateMaxPageExtents(doc);
+        SetZoomMode(doc, ViewOf(doc).ZoomMode);
+        doc.PopFlags(3);
+    };
     ResetLayoutHook = ResetLayout;
     InstallScrollSelectedServices();
     // A step opened while a header or footer is edited keeps that story.
