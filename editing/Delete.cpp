@@ -77,7 +77,6 @@ void TDeleteCall::Range(TDocPos start, TDocPos end)
     const int story = doc.StoryOfParagraph(start.Par);
     const int32_t storyFirst = doc.StoryFirstParagraph(story);
     const int32_t last = doc.StoryLastParagraph(story);
-    const int32_t docLast = doc.ParCount() - 1;
     // Whether the end, as given, reached the story's final character.
     const bool reachedEnd = end.Par > last || (end.Par == last && end.Offset >= doc.GetParLength(last) - 1);
     // 1. An end beyond the last paragraph: the end of the last paragraph.
@@ -120,7 +119,7 @@ void TDeleteCall::Range(TDocPos start, TDocPos end)
     if (!(flags & dlEndAsGiven) && end.Offset >= doc.GetParLength(end.Par)) {
         const bool lastOfStory = end.Par == last;
         pastEnd = false;
-        if (start.Offset > 0 && end.Par != docLast && !ParInTable(doc, end.Par) && ParInTable(doc, end.Par + 1)) {
+        if (start.Offset > 0 && end.Par != last && !ParInTable(doc, end.Par) && ParInTable(doc, end.Par + 1)) {
             end.Offset = doc.GetParLength(end.Par) - 1;
         } else if (!lastOfStory) {
             SetDocPos(end.Par + 1, 0, end);

@@ -103,9 +103,6 @@ public:
         int32_t EndOffset;
     };
     std::vector<TMovedMarker> MovedMarkers;
-    // One DeleteFragments call.
-    int32_t DeletedRanges = 0;
-    TCompoundFragment* TableRanges = nullptr;
     // List definitions brought in by the last insertion (the document's own).
     std::vector<class TAutoList*> PastedLists;
     ~TEditState() override;

@@ -30,7 +30,6 @@ TEditingServices EditingServices;
 TEditState::~TEditState()
 {
     FreeTypingAnimation(*this);
-    ReleaseCompoundFragment(TableRanges);
 }
 
 TEditState& EditStateOf(TDoc& doc)

@@ -1236,6 +1236,23 @@ TEST_F(EditingTest, TypingOverASelectionKeepsCellAndNoteMarks)
     EXPECT_EQ(doc->StorySize[stFootnotes], 1);
 }
 
+// An end one paragraph past the story stands for the end of its last
+// paragraph; the final mark stays.
+TEST_F(EditingTest, AnEndPastTheStoryKeepsTheFinalMark)
+{
+    Build({u"ab", u"cd"});
+    SetParAttr(doc->Par(0)->Format, ppAlign, paCenter);
+    SetParAttr(doc->Par(1)->Format, ppAlign, paRight);
+    const auto before = Streams();
+    Delete(0, 1, 2, 0);
+    EXPECT_EQ(Texts(), (std::vector<std::u16string>{u"a"}));
+    EXPECT_EQ(doc->Par(0)->LastChar(), chParMark);
+    // The range ends inside the story, so the first paragraph's format passes on.
+    EXPECT_EQ(GetParAttr(doc->Par(0)->Format, ppAlign), paCenter);
+    UndoStep(doc, true);
+    EXPECT_EQ(Streams(), before);
+}
+
 TEST(SpacingRulesDialog, ShowsTheComplementsOfTheSets)
 {
     const std::u16string shown = SpacingComplement(u"!\"#$%()*+,-./:;<=>?@[\\]^_{|}~");
