@@ -1253,6 +1253,39 @@ TEST_F(EditingTest, AnEndPastTheStoryKeepsTheFinalMark)
     EXPECT_EQ(Streams(), before);
 }
 
+// Two spaces after a sentence stay where the language allows them.
+TEST_F(EditingTest, SmartSpacingKeepsADoubleSpaceAfterASentenceByLanguage)
+{
+    static bool doubleAllowed;
+    EditingServices.SpacingSets = [](TDoc&, const TDocPos&, std::u16string& noAfter, std::u16string& noBefore,
+                                     int& quotes, bool& doubleSpace) {
+        noAfter = u"([{";
+        noBefore = u").,:;!?";
+        quotes = 0;
+        doubleSpace = doubleAllowed;
+        return true;
+    };
+    for (bool allowed : {true, false}) {
+        doubleAllowed = allowed;
+        TDoc* saved = doc;
+        doc = NewDocWithoutForm();
+        doc->RecordsUndo = 1;
+        SetCharFormatUndefined(doc->CurCharFormat);
+        firstUsed = false;
+        Build({u"end.  next"});
+        OpenTestStep();
+        TSmartSpacingResult r;
+        FixSmartSpacing(*doc, TDocPos{0, 6, 0, 0}, r);
+        CloseTestStep();
+        EXPECT_EQ(Text(0), allowed ? u"end.  next" : u"end. next");
+        EXPECT_EQ(r.RemovedLeft, allowed ? 0 : 1);
+        delete doc;
+        doc = saved;
+        firstUsed = false;
+    }
+    EditingServices.SpacingSets = nullptr;
+}
+
 TEST(SpacingRulesDialog, ShowsTheComplementsOfTheSets)
 {
     const std::u16string shown = SpacingComplement(u"!\"#$%()*+,-./:;<=>?@[\\]^_{|}~");
