@@ -165,6 +165,21 @@ protected:
         note->Partner = ref;
     }
 
+    // Runs body on a new windowless document that records undo, then goes back.
+    template <class F>
+    void FreshDoc(F body)
+    {
+        TDoc* saved = doc;
+        doc = NewDocWithoutForm();
+        doc->RecordsUndo = 1;
+        SetCharFormatUndefined(doc->CurCharFormat);
+        firstUsed = false;
+        body();
+        delete doc;
+        doc = saved;
+        firstUsed = false;
+    }
+
     // Routines called directly run inside a step of their own.
     void OpenTestStep() { testStep = BeginOperation(doc, 15); }
     void CloseTestStep()
@@ -330,21 +345,15 @@ TEST_F(EditingTest, PlainTextLineEndsAndSpecialCharacters)
         {u"a\tb\x0c" u"c\x01", {u"a\tb\x08" u"c"}},
     };
     for (const Case& c : cases) {
-        TDoc* saved = doc;
-        doc = NewDocWithoutForm();
-        doc->RecordsUndo = 1;
-        SetCharFormatUndefined(doc->CurCharFormat);
-        firstUsed = false;
-        Build({u""});
-        SetCaret(0, 0);
-        TMemory text;
-        text.AddWideText(c.text);
-        uint32_t flags = 0;
-        RunOperation2(doc, 13, &text, &flags);
-        EXPECT_EQ(Texts(), c.pars);
-        delete doc;
-        doc = saved;
-        firstUsed = false;
+        FreshDoc([&] {
+            Build({u""});
+            SetCaret(0, 0);
+            TMemory text;
+            text.AddWideText(c.text);
+            uint32_t flags = 0;
+            RunOperation2(doc, 13, &text, &flags);
+            EXPECT_EQ(Texts(), c.pars);
+        });
     }
     // Inside a table a form feed becomes a line break.
     Build({u"before"});
@@ -725,19 +734,13 @@ TEST_F(EditingTest, SmartSpacingByLanguageRules)
         UErrorCode status = U_ZERO_ERROR;
         uloc_setDefault(c.locale, &status);
         french = c.french;
-        TDoc* saved = doc;
-        doc = NewDocWithoutForm();
-        doc->RecordsUndo = 1;
-        SetCharFormatUndefined(doc->CurCharFormat);
-        firstUsed = false;
-        Build({c.before});
-        OpenTestStep();
-        InsertPlainText(*doc, c.insert, TDocPos{0, c.at, 0, 0}, itSmartSpacing);
-        CloseTestStep();
-        EXPECT_EQ(Text(0), c.after) << int(c.at) << " " << c.locale;
-        delete doc;
-        doc = saved;
-        firstUsed = false;
+        FreshDoc([&] {
+            Build({c.before});
+            OpenTestStep();
+            InsertPlainText(*doc, c.insert, TDocPos{0, c.at, 0, 0}, itSmartSpacing);
+            CloseTestStep();
+            EXPECT_EQ(Text(0), c.after) << int(c.at) << " " << c.locale;
+        });
     }
     UErrorCode status = U_ZERO_ERROR;
     uloc_setDefault(savedLocale.c_str(), &status);
@@ -1267,21 +1270,15 @@ TEST_F(EditingTest, SmartSpacingKeepsADoubleSpaceAfterASentenceByLanguage)
     };
     for (bool allowed : {true, false}) {
         doubleAllowed = allowed;
-        TDoc* saved = doc;
-        doc = NewDocWithoutForm();
-        doc->RecordsUndo = 1;
-        SetCharFormatUndefined(doc->CurCharFormat);
-        firstUsed = false;
-        Build({u"end.  next"});
-        OpenTestStep();
-        TSmartSpacingResult r;
-        FixSmartSpacing(*doc, TDocPos{0, 6, 0, 0}, r);
-        CloseTestStep();
-        EXPECT_EQ(Text(0), allowed ? u"end.  next" : u"end. next");
-        EXPECT_EQ(r.RemovedLeft, allowed ? 0 : 1);
-        delete doc;
-        doc = saved;
-        firstUsed = false;
+        FreshDoc([&] {
+            Build({u"end.  next"});
+            OpenTestStep();
+            TSmartSpacingResult r;
+            FixSmartSpacing(*doc, TDocPos{0, 6, 0, 0}, r);
+            CloseTestStep();
+            EXPECT_EQ(Text(0), allowed ? u"end.  next" : u"end. next");
+            EXPECT_EQ(r.RemovedLeft, allowed ? 0 : 1);
+        });
     }
     EditingServices.SpacingSets = nullptr;
 }
