@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "document/Doc.h"
 #include "document/DocDeps.h"
@@ -351,6 +352,24 @@ void SetHorizontalLineShapeProps(TShapeProps& props)
     PutPair(props, spStandardHR, 1);
     PutPair(props, spNoshadeHR, 1);
     PutPair(props, spHorizRule, 1);
+}
+
+void SetShapeWrapStyle(TShape& shape, int32_t style)
+{
+    static const int32_t modes[] = {wmInline, wmSquare, wmTight, wmThrough, wmTopBottom, wmNone, wmNone};
+    if (style < 0 || style >= int32_t(std::size(modes)))
+        return;
+    const int32_t mode = modes[style];
+    TShapeProps& props = *shape.Props;
+    props.ChangeWrapMode(shape, mode);
+    props.WrapMode = mode;
+    if (style == wstBehindText || style == wstTight || style == wstThrough)
+        props.SetValue(spBehindDocument, 1);
+    else
+        props.RemoveValue(spBehindDocument);
+    if ((mode == wmTight || mode == wmThrough) && !props.HasWrapPolygon() && shape.Picture)
+        shape.Picture->ComputeWrapContour(props.WrapPolygon);
+    shape.Flags &= uint8_t(~shWrapRegionValid);
 }
 
 void TShape::MakeFillColorPicture()

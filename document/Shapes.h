@@ -159,6 +159,24 @@ public:
     void Draw(const TGraphicPaint& paint);
 };
 
+// Wrapping styles of the shape-format dialog.
+enum : int32_t {
+    wstInline = 0,
+    wstSquare = 1,
+    wstTight = 2,
+    wstThrough = 3,
+    wstTopBottom = 4,
+    wstBehindText = 5,
+    wstInFrontOfText = 6,
+};
+// Gives the shape a wrapping style as the shape-format dialog chooses it:
+// the list is converted between inline and floating first, then the mode
+// stored; behind text and in front of text are mode 3 with and without
+// fBehindDocument; tight and through set fBehindDocument too and take the
+// picture's contour when the shape has no polygon of its own; every other
+// style removes fBehindDocument.
+void SetShapeWrapStyle(TShape& shape, int32_t style);
+
 // Makes a property list that of a horizontal line: a rectangle, filled, without
 // an outline, 30 twips high unless it has a height of its own.
 void SetHorizontalLineShapeProps(TShapeProps& props);

@@ -12,6 +12,7 @@
 #include "document/Par.h"
 #include "document/Pictures.h"
 #include "document/Sections.h"
+#include "document/Selection.h"
 #include "document/Shapes.h"
 #include "document/TableRows.h"
 #include "foundation/Colors.h"
@@ -61,12 +62,34 @@ bool Dimmed(TDoc& doc, TPar& par)
     return IsParagraphDimmed(doc, par);
 }
 
-// Selected through the document's selected-shape list (or marked by the caller).
-bool IsShapeSelected(TDoc& doc, const TShape& s)
+bool InSelectedShapeList(TDoc& doc, const TShape& s)
 {
-    const TList* l = doc.SelectionLists[0];
-    return (s.Flags & shSelected) || (l && l->IndexOf(intptr_t(s.Handle)) >= 0);
+    const TList* l = doc.SelectionLists[slSelectedShapes];
+    return l && l->IndexOf(intptr_t(s.Handle)) >= 0;
 }
+
+// Selected through the document's selected-shape list (or marked by the caller).
+bool IsShapeSelected(TDoc& doc, const TShape& s) { return (s.Flags & shSelected) || InSelectedShapeList(doc, s); }
+
+// A full paint of a page takes each shape's selected mark from the selection
+// and forgets which were framed: the frames are added again as they paint.
+void RefreshShapeMarks(TPage& page)
+{
+    if (!page.Shapes)
+        return;
+    TDoc& doc = *page.Doc;
+    for (int i = 0; i < page.Shapes->Count(); ++i)
+        if (TShape* s = ShapeOfHandle(int32_t(page.Shapes->Int(i)))) {
+            s->Flags &= uint8_t(~(shSelected | shFramed));
+            if (InSelectedShapeList(doc, *s))
+                s->Flags |= shSelected;
+        }
+}
+
+// Pixel sizes of the overlays, scaled with the screen DPI.
+int32_t ShapeFrameWidth() { return ScaleByDpi(6); }
+int32_t AnchorMarkerWidth() { return ScaleByDpi(14); }
+int32_t AnchorMarkerHeight() { return ScaleByDpi(15); }
 
 TPage* PageOf(TBox& box) { return box.Kind == bkPage ? static_cast<TPage*>(&box) : box.Page; }
 
@@ -578,12 +601,13 @@ void PaintShapes(TPage& page, HDC dc, int32_t x, int32_t y, bool headerLayer, bo
                 RECT clipped = p.Rect;
                 if (ServiceBitmap)
                     IntersectRect(&clipped, &clipped, &ServiceBitmap->ClipRect);
-                if (clipped.right > clipped.left) {
+                // The frame region lives only as long as a view paint.
+                if (clipped.right > clipped.left && ViewPaintRegions.InViewPaint) {
                     if (!ViewPaintRegions.ShapeFrames)
                         ViewPaintRegions.ShapeFrames = CreateRectRgn(0, 0, 0, 0);
                     HRGN outer = CreateRectRgnIndirect(&clipped);
                     RECT in = clipped;
-                    InflateRect(&in, -6, -6);
+                    InflateRect(&in, -ShapeFrameWidth(), -ShapeFrameWidth());
                     HRGN inner = CreateRectRgnIndirect(&in);
                     CombineRgn(outer, outer, inner, RGN_DIFF);
                     CombineRgn(ViewPaintRegions.ShapeFrames, ViewPaintRegions.ShapeFrames, outer, RGN_OR);
@@ -879,8 +903,6 @@ void PaintTableHandles(TPage& page, HDC dc, int32_t x, int32_t y)
 
 // ---- anchor marker -------------------------------------------------------------------------------
 
-constexpr int32_t AnchorW = 14, AnchorH = 15;
-
 void InvertAnchor(HDC dc, const RECT& r)
 {
     const int32_t w = r.right - r.left, h = r.bottom - r.top;
@@ -949,6 +971,7 @@ bool GetAnchorMarkerRect(TDoc& doc, TPage& page, RECT& out)
     }
     if (!line)
         return false;
+    const int32_t AnchorW = AnchorMarkerWidth(), AnchorH = AnchorMarkerHeight();
     int32_t bx, by;
     OffsetInPage(line->Box, bx, by);
     const bool inTable = line->Box->FindTableBox() != nullptr;
@@ -974,7 +997,7 @@ bool GetAnchorMarkerRect(TDoc& doc, TPage& page, RECT& out)
         const RECT sr = ShapePixelRect(page, *s, i, 0, 0);
         RECT meet;
         if (IntersectRect(&meet, &r, &sr)) {
-            const int32_t nx = std::max(AnchorW / 3, r.left - (std::abs(r.left - sr.left) + 28));
+            const int32_t nx = std::max(AnchorW / 3, r.left - (std::abs(r.left - sr.left) + 2 * AnchorW));
             OffsetRect(&r, nx - r.left, 0);
         }
     }
@@ -1017,6 +1040,8 @@ void PaintBox(TBox& box, HDC dc, int32_t x, int32_t y, uint32_t passes, const TC
             fragment = nullptr;
             AddToPaintedRegion(doc, rect);
         }
+        if (screen && !fragment)
+            RefreshShapeMarks(*asPage);
         if (IsPreview(doc)) {
             RECT m{};
             if (BoxPaintServices.UnprintableMargins && BoxPaintServices.UnprintableMargins(doc, *asPage, m)) {

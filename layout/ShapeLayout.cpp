@@ -401,6 +401,51 @@ bool ServiceAnchor(int32_t h, TDocPos& pos)
     return true;
 }
 
+// A position asked for by a reader or a drag (page coordinates) becomes the
+// stored one, direction by direction: a pair without extent asks nothing.
+// The stored offsets are those of absolute alignment, so the asked
+// direction's alignment becomes absolute.
+bool TakeRequestedRect(TShape& s, TBox& lineBox, TPage& page, const TShapePlacement& p)
+{
+    const RECT q = s.Requested;
+    if (q.left == 0 && q.top == 0 && q.right == 0 && q.bottom == 0)
+        return false;
+    s.Requested = RECT{0, 0, 0, 0};
+    const bool horizontal = q.left != q.right, vertical = q.top != q.bottom;
+    if (!horizontal && !vertical)
+        return false;
+    // The laid-out rectangle of a shape anchored in a table is relative to
+    // its cell's line box.
+    TIntPoint origin{0, 0};
+    if (p.InTable)
+        origin = lineBox.LocalToAncestorTwips({0, 0}, &page);
+    RECT want = s.Rect;
+    if (horizontal) {
+        want.left = q.left - origin.X;
+        want.right = q.right - origin.X;
+    }
+    if (vertical) {
+        want.top = q.top - origin.Y;
+        want.bottom = q.bottom - origin.Y;
+    }
+    TShapeProps& props = *s.Props;
+    const RECT stored = StoreShapeRect(s, want, p, INT32_MIN, props);
+    RECT& to = props.Stored;
+    if (to.left == ShapeUndefined || to.top == ShapeUndefined)
+        to = RECT{0, 0, s.Rect.right - s.Rect.left, s.Rect.bottom - s.Rect.top};
+    if (horizontal) {
+        to.left = stored.left;
+        to.right = stored.right;
+        props.SetValue(spPosH, 0);
+    }
+    if (vertical) {
+        to.top = stored.top;
+        to.bottom = stored.bottom;
+        props.SetValue(spPosV, 0);
+    }
+    return true;
+}
+
 void ServicePositionForLine(int32_t h, TBox* lineBox, TLine* line)
 {
     TShape* s = ShapeOfHandle(h);
@@ -471,6 +516,10 @@ void ServicePositionForLine(int32_t h, TBox* lineBox, TLine* line)
         stored = RECT{0, 0, MulDiv(s->Props->NaturalWidth, sx, 100), MulDiv(s->Props->NaturalHeight, sy, 100)};
     }
     s->Rect = PlaceShapeRect(*s, stored, p, INT32_MIN, *s->Props);
+    if (TakeRequestedRect(*s, *lineBox, page, p)) {
+        stored = s->Props->Stored;
+        s->Rect = PlaceShapeRect(*s, stored, p, INT32_MIN, *s->Props);
+    }
     s->Page = &page;
     s->StoryKind = lineBox->Area;
     s->AnchorLineStart = line ? line->First : 0;

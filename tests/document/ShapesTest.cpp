@@ -394,6 +394,50 @@ TEST_F(ShapesTest, ContourOfAWhitePictureIsTheDefaultSquareAndOfADiscHugsIt)
     }
 }
 
+TEST_F(ShapesTest, WrapStylesOfTheFormatDialogSetModeBehindTextAndContour)
+{
+    const auto disc = MakePng(100, 100, [](int x, int y) { return (x - 50) * (x - 50) + (y - 50) * (y - 50) < 30 * 30; });
+    TShape* s = CreatePictureShape(*doc, gkPng, disc.data(), int64_t(disc.size()));
+    s->Props->ScaleX = s->Props->ScaleY = 50;
+    s->Flags |= shWrapRegionValid;
+    // Inline to tight: floating as a picture frame, behind the text, with the
+    // picture's contour as its polygon.
+    SetShapeWrapStyle(*s, wstTight);
+    EXPECT_EQ(s->Props->WrapMode, wmTight);
+    EXPECT_EQ(s->Props->PairNumber(0), spShapeType);
+    EXPECT_EQ(s->Props->GetValue(spBehindDocument), 1);
+    EXPECT_TRUE(s->Props->HasWrapPolygon());
+    EXPECT_GE(s->Props->WrapPointCount(), 8);
+    EXPECT_TRUE(s->Props->Stored == (RECT{0, 0, 750, 750}));
+    EXPECT_FALSE(s->Flags & shWrapRegionValid);
+    EXPECT_TRUE(s->IsBehindText());
+    // A polygon of its own is kept when through is chosen.
+    const int32_t tri[6] = {0, 0, 21600, 0, 0, 21600};
+    s->Props->SetWrapPolygon(tri, 3);
+    SetShapeWrapStyle(*s, wstThrough);
+    EXPECT_EQ(s->Props->WrapMode, wmThrough);
+    EXPECT_EQ(s->Props->WrapPointCount(), 3);
+    // Square and top-and-bottom remove the pair; behind and in front of the
+    // text are both mode 3, with and without it.
+    struct Case {
+        int32_t style, mode, behind;
+    } cases[] = {{wstSquare, wmSquare, 0},         {wstBehindText, wmNone, 1},  {wstTopBottom, wmTopBottom, 0},
+                 {wstBehindText, wmNone, 1},       {wstInFrontOfText, wmNone, 0}};
+    for (const Case& c : cases) {
+        SetShapeWrapStyle(*s, c.style);
+        EXPECT_EQ(s->Props->WrapMode, c.mode) << c.style;
+        EXPECT_EQ(s->Props->HasValue(spBehindDocument), c.behind != 0) << c.style;
+        EXPECT_TRUE(s->Props->Stored == (RECT{0, 0, 750, 750})) << "floating to floating keeps the place";
+    }
+    // Back inline: the displayed size stays, the floating pairs go.
+    SetShapeWrapStyle(*s, wstInline);
+    EXPECT_EQ(s->Props->WrapMode, wmInline);
+    EXPECT_EQ(s->Props->ScaleX, 50);
+    EXPECT_FALSE(s->Props->HasValue(spShapeType));
+    EXPECT_FALSE(s->Props->HasValue(spBehindDocument));
+    EXPECT_TRUE(s->Props->Stored == (RECT{0, 0, 0, 0}));
+}
+
 TEST_F(ShapesTest, HandlesOfSmallShapesShowOnlyTheCorners)
 {
     TShapeHandles h;

@@ -675,6 +675,16 @@ TEST_F(PageOverlayTest, AnchorMarkerAndOutlineOfASelectedTightShape)
         TRendered r(*doc, 0);
         EXPECT_GT(CountPixels(r.DC, m, [](COLORREF c) { return c == 0; }), 10) << "the inverted anchor";
     }
+    // A full paint takes the selected mark from the selection and marks the
+    // shape framed; once deselected, the next full paint clears both.
+    EXPECT_EQ(s->Flags & (shSelected | shFramed), shSelected | shFramed);
+    doc->SelectionLists[slSelectedShapes]->Clear();
+    {
+        TRendered r(*doc, 0);
+        EXPECT_EQ(s->Flags & (shSelected | shFramed), 0);
+        EXPECT_FALSE(GetAnchorMarkerRect(*doc, *page, m));
+    }
+    doc->SelectionLists[slSelectedShapes]->Add(intptr_t(s->Handle));
     // The wrap outline of the tight shape: the default square in its own
     // order (top-right, bottom-right, bottom-left, top-left), closed, in
     // window pixels.

@@ -361,26 +361,50 @@ TEST_F(ShapeFlowTest, AFloatingShapeIsPlacedAtItsAnchorAndOffersItsWrapRectangle
 
 TEST_F(ShapeFlowTest, AShapePushedToTheNextPageMovesWithItsAnchor)
 {
-    Pars(LinesPerPage - 1);
+    Pars(LinesPerPage - 3);
     TShape* s = Floating(3);
     Run();
     ASSERT_NE(s->Page, nullptr);
-    const int anchorPage = PageOf(anchorPar);
-    EXPECT_EQ(s->Page->PageIndex, anchorPage);
-    // Fewer lines before it: both stay on the first page.
-    for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(PageOf(anchorPar), 0);
+    EXPECT_EQ(s->Page->PageIndex, 0);
+    const int32_t firstTop = s->Rect.top;
+    EXPECT_GT(firstTop, 1440 + 10000) << "low on the first page, beside its anchor";
+    // Lines added before it push the anchor paragraph to the next page; the
+    // shape goes with it, to the top of that page's column, and leaves the
+    // first page's shape list.
+    for (int i = 0; i < 3; ++i) {
+        TPar* p = NewParagraph(doc);
+        p->Format = DefaultParFormat;
+        p->AppendText(u"pushed");
+        p->AppendCode(icSpecial, scParMark);
+        p->Normalize();
+        doc->Paragraphs->Insert(0, p);
+    }
+    doc->StorySize[stMain] = doc->Paragraphs->Count();
+    doc->SetFlag(dfSectionRangesStale, true);
+    Run();
+    ASSERT_EQ(PageOf(anchorPar), 1);
+    ASSERT_NE(s->Page, nullptr);
+    EXPECT_EQ(s->Page->PageIndex, 1);
+    EXPECT_TRUE(s->Page->Shapes->Contains(intptr_t(s->Handle)));
+    EXPECT_FALSE(doc->Pages->Obj<TPage>(0)->Shapes->Contains(intptr_t(s->Handle)));
+    EXPECT_TRUE(s->Rect == (RECT{1440, 1440, 1440 + 2880, 1440 + 1440}));
+    TLine* line = GetAnchorLine(*s);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->Paragraph, anchorPar);
+    EXPECT_EQ(line->Box->Page, s->Page);
+    // Taken away again, both return to the first page.
+    for (int i = 0; i < 3; ++i) {
         delete doc->Paragraphs->Obj<TPar>(0);
         doc->Paragraphs->Delete(0);
     }
     doc->StorySize[stMain] = doc->Paragraphs->Count();
     doc->SetFlag(dfSectionRangesStale, true);
     Run();
-    EXPECT_EQ(s->Page->PageIndex, PageOf(anchorPar));
-    TLine* line = GetAnchorLine(*s);
-    ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->Paragraph, anchorPar);
+    EXPECT_EQ(PageOf(anchorPar), 0);
+    EXPECT_EQ(s->Page->PageIndex, 0);
+    EXPECT_EQ(s->Rect.top, firstTop);
 }
-
 
 TEST_F(ShapeFlowTest, TextFlowsAroundAFloatingShapeInTheMiddleOfAParagraph)
 {
@@ -515,6 +539,37 @@ TEST_F(ShapeFlowTest, AHeaderShapeJoinsEachPageOnceAndKeepsItsRectanglePerPage)
     EXPECT_EQ(second->Shapes->Count(), 1);
     EXPECT_EQ(ShapeLayoutServices.PlacementBox(s->Handle), nullptr);
     ReleaseChildBoxes(second->HeaderBox);
+}
+
+}
+
+namespace {
+
+TEST_F(ShapeFlowTest, ARequestedRectangleBecomesTheStoredPositionDirectionByDirection)
+{
+    Pars(3);
+    TShape* s = Floating(10);
+    s->Props->SetValue(spPosH, 2); // centred in the column
+    Run();
+    const RECT centred = s->Rect;
+    EXPECT_EQ(centred.left, 1440 + (12240 - 2 * 1440 - 2880) / 2);
+    // Asked for horizontally only (no vertical extent): the next flow takes
+    // it over as an absolute offset in the column, and keeps the vertical place.
+    s->Requested = RECT{5000, 0, 5000 + 2880, 0};
+    Run();
+    EXPECT_TRUE(s->Requested == (RECT{0, 0, 0, 0}));
+    EXPECT_EQ(s->Rect.left, 5000);
+    EXPECT_EQ(s->Rect.right, 5000 + 2880);
+    EXPECT_EQ(s->Rect.top, centred.top);
+    EXPECT_FALSE(s->Props->HasValue(spPosH));
+    EXPECT_EQ(s->Props->Stored.left, 5000 - 1440);
+    // Both directions, and the flows after it keep the place.
+    s->Requested = RECT{2000, 9000, 2000 + 1440, 9000 + 720};
+    Run();
+    EXPECT_TRUE(s->Rect == (RECT{2000, 9000, 2000 + 1440, 9000 + 720}));
+    Run();
+    EXPECT_TRUE(s->Rect == (RECT{2000, 9000, 2000 + 1440, 9000 + 720}));
+    EXPECT_EQ(s->Props->GetValue(spPosRelV), 2) << "still relative to the paragraph";
 }
 
 }
