@@ -190,7 +190,47 @@ void BuiltInFollowUp(TDoc* doc, const TOperationCall& call)
     }
 }
 
+// The state some codes' routines run in.
+void RunRoutine(TDoc* doc, const TOperationEntry& entry, TOperationCall& call)
+{
+    switch (call.Code) {
+    case 14: {
+        TDoc* const previous = PastingDocument;
+        PastingDocument = doc;
+        doc->PushFlagOn(dfPasting);
+        try {
+            entry.Routine(doc, call);
+        } catch (...) {
+            doc->PopFlag();
+            PastingDocument = previous;
+            throw;
+        }
+        doc->PopFlag();
+        PastingDocument = previous;
+        return;
+    }
+    case 15:
+        doc->PushFlagOn(dfInsertingSpecial);
+        try {
+            entry.Routine(doc, call);
+        } catch (...) {
+            doc->PopFlag();
+            throw;
+        }
+        doc->PopFlag();
+        return;
+    case 23:
+        doc->SetFlag(dfOperationCode, false);
+        break;
+    default:
+        break;
+    }
+    entry.Routine(doc, call);
+}
+
 } // namespace
+
+TDoc* PastingDocument = nullptr;
 
 void PerformOperation(TDoc* doc, uint8_t code, void* a1, void* a2, void* a3, void* a4, void* a5)
 {
@@ -219,7 +259,7 @@ void PerformOperation(TDoc* doc, uint8_t code, void* a1, void* a2, void* a3, voi
             if (typing)
                 doc->SetFlag(dfTextOperation, true);
             if (entry.Routine)
-                entry.Routine(doc, call);
+                RunRoutine(doc, entry, call);
         } catch (...) {
             // What the routine changed stays; its records stay undoable.
             PopOperation(doc);

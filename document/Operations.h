@@ -20,8 +20,13 @@ enum : int {
     dfRecreateCaret = 118,
     dfRulersChanged = 119,
     dfOperationCode = 121,
+    dfInsertingSpecial = 123,
     dfKeepStatusMessage = 141,
+    dfPasting = 171,
 };
+
+// The document a paste (code 14) is going into, while it runs.
+extern TDoc* PastingDocument;
 
 // What a routine receives: the arguments (any may be nullptr) and a result
 // slot for codes whose follow-ups read it.

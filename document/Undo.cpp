@@ -116,7 +116,7 @@ void FreeSteps(TDoc* doc, int from, int count)
 
 // The common tail of undo and redo: post actions under the keep-view flag,
 // the state flags and markers.
-void FinishUndoRedo(TDoc* doc, TOperation* last, bool refresh)
+void FinishUndoRedo(TDoc* doc, TOperation* last, bool refresh, bool all = false)
 {
     const bool pushed = !last || !(last->OpFlags & opScrolls);
     if (pushed)
@@ -134,7 +134,8 @@ void FinishUndoRedo(TDoc* doc, TOperation* last, bool refresh)
     doc->SetFlag(dfMinimalScroll, false);
     if (refresh) {
         doc->SetModified(doc->HistoryPos != doc->SavedMarker);
-        if (!doc->Flag(dfFollowingLink))
+        // Undo all and redo all update the window even while a link is followed.
+        if (all || !doc->Flag(dfFollowingLink))
             UpdateMainWindow(doc, true);
     }
     doc->SetFlag(dfChangedSinceSafeCopy, doc->HistoryPos != doc->SafeCopyMarker);
@@ -472,7 +473,7 @@ void UndoAll(TDoc* doc)
         --doc->HistoryPos;
     }
     doc->HistoryPos = -1;
-    FinishUndoRedo(doc, last, true);
+    FinishUndoRedo(doc, last, true, true);
 }
 
 void RedoAll(TDoc* doc)
@@ -486,7 +487,7 @@ void RedoAll(TDoc* doc)
         last->Redo();
         ++doc->HistoryPos;
     }
-    FinishUndoRedo(doc, last, true);
+    FinishUndoRedo(doc, last, true, true);
 }
 
 // ---- trimming ----------------------------------------------------------------------

@@ -57,7 +57,6 @@ enum : int {
     dfSmartSpaceRepair = 139,
     dfCellDeleteMode = 142,
     dfDeleting = 143,
-    dfInsertingSpecial = 123,
     dfTableEdit = 147,
 };
 

@@ -410,6 +410,34 @@ TEST_F(UndoTextTest, DispatchRunsItsOwnFollowUps)
     RunOperation(doc, 86);
     EXPECT_EQ(DispatchCalls[1], forgotten + 1);
 
+    // The states codes 14, 15 and 23 run their routines in.
+    static TDoc* seenPasting;
+    static bool seenFlag;
+    RegisterOperation(14, {[](TDoc* d, TOperationCall&) {
+                               seenPasting = PastingDocument;
+                               seenFlag = d->Flag(dfPasting);
+                           },
+                           nullptr, nullptr});
+    RunOperation(doc, 14);
+    EXPECT_EQ(seenPasting, doc);
+    EXPECT_TRUE(seenFlag);
+    EXPECT_EQ(PastingDocument, nullptr);
+    EXPECT_FALSE(doc->Flag(dfPasting));
+    RegisterOperation(14, {});
+    RegisterOperation(15, {[](TDoc* d, TOperationCall&) { seenFlag = d->Flag(dfInsertingSpecial); }, nullptr, nullptr});
+    RunOperation(doc, 15);
+    EXPECT_TRUE(seenFlag);
+    EXPECT_FALSE(doc->Flag(dfInsertingSpecial));
+    RegisterOperation(15, {});
+    RegisterOperation(23, {[](TDoc* d, TOperationCall&) { seenFlag = d->Flag(dfOperationCode); }, nullptr, nullptr});
+    RunOperation(doc, 23);
+    EXPECT_FALSE(seenFlag);
+    RegisterOperation(22, {[](TDoc* d, TOperationCall&) { seenFlag = d->Flag(dfOperationCode); }, nullptr, nullptr});
+    RunOperation(doc, 22);
+    EXPECT_TRUE(seenFlag);
+    RegisterOperation(22, {});
+    RegisterOperation(23, {});
+
     DispatchServices = savedDispatch;
     UndoServices = savedUndo;
 }
