@@ -19,6 +19,7 @@
 #include "document/UndoRecords.h"
 #include "document/UndoText.h"
 #include "editing/Editing.h"
+#include "foundation/MsgIntf.h"
 #include "layout/Paginate.h"
 #include "foundation/Lists.h"
 #include "foundation/Options.h"
@@ -724,8 +725,11 @@ void RegisterFormatOperations()
     RegisterOperation(4, {[](TDoc* doc, TOperationCall&) { ApplyFormatBrush(*doc); }, nullptr, nullptr});
     RegisterOperation(5, {[](TDoc* doc, TOperationCall& call) { call.Result = ShrinkPageCount(*doc); }, nullptr,
                           [](TDoc* doc, TOperationCall& call) {
-                              if (!call.Result && FormatServices.ShrinkFailed)
+                              if (call.Result)
+                                  return;
+                              if (FormatServices.ShrinkFailed)
                                   FormatServices.ShrinkFailed(*doc);
+                              ShowInformation("Cannot shrink page count.");
                           }});
     RegisterOperation(6, {[](TDoc* doc, TOperationCall& call) {
                               if (const auto* request = static_cast<const TTabRequest*>(call.A[0]))

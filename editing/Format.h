@@ -70,7 +70,7 @@ struct TFormatServices {
     void (*ResetRevealRange)(TDoc& doc) = nullptr;
     // Re-creates the caret and requests a main window update.
     void (*CaretAndBars)(TDoc& doc) = nullptr;
-    // Repaints the view and tells the user the page count could not shrink.
+    // Repaints the view when the page count could not shrink (the message follows).
     void (*ShrinkFailed)(TDoc& doc) = nullptr;
 };
 extern TFormatServices FormatServices;

@@ -16,6 +16,7 @@
 #include "document/UndoText.h"
 #include "editing/Editing.h"
 #include "editing/Format.h"
+#include "foundation/MsgIntf.h"
 #include "foundation/Lists.h"
 #include "foundation/Options.h"
 #include "tests/support/DocFixture.h"
@@ -442,8 +443,17 @@ TEST_F(FormatTest, ShrinkingThatCannotLowerThePageCountLeavesTheTextAsItWas)
     failures = 0;
     FormatServices.ShrinkFailed = [](TDoc&) { ++failures; };
     FormatServices.PaginateAll = [](TDoc&) { return int32_t(1); };
+    static std::vector<std::string> shown;
+    shown.clear();
+    const TMsgHooks savedMsg = MsgHooks();
+    MsgHooks().MessageBox = [](const std::string& text, int, uint16_t) {
+        shown.push_back(text);
+        return 1;
+    };
     RunOperation(doc, 5);
+    MsgHooks() = savedMsg;
     EXPECT_EQ(failures, 1);
+    EXPECT_EQ(shown, std::vector<std::string>{"Cannot shrink page count."});
     EXPECT_EQ(Streams(), before);
     EXPECT_EQ(HistoryCount(doc), 0);
 
