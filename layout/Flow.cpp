@@ -275,16 +275,6 @@ void ForEachNoteRef(TLine& line, F&& f)
     }
 }
 
-bool HasKindOfNote(TLine& line, uint8_t noteKind)
-{
-    bool found = false;
-    ForEachNoteRef(line, [&](TField& f) {
-        if (f.Partner && f.Partner->NoteKind == noteKind)
-            found = true;
-    });
-    return found;
-}
-
 bool LinesAllWithin(TBox* page, const TDocRange& range)
 {
     return page->LinesWithinRange(AreaBit(arBody), range);
@@ -323,24 +313,7 @@ bool HoldsFootnoteOfSection(TBox* band, const TSection* section)
 
 int32_t AddLineNotes(TPage* page, TLine* line, int kind)
 {
-    int32_t highest = 0;
-    const uint8_t noteKind = kind == 1 ? ntFootnote : ntEndnote;
-    ForEachNoteRef(*line, [&](TField& f) {
-        if (!f.Partner || f.Partner->NoteKind != noteKind)
-            return;
-        TCompoundFragment*& pending = kind == 1 ? page->PendingFootnotes : page->PendingEndnotes;
-        const TDocRange& r = f.Partner->Range;
-        if (!pending) {
-            pending = NewCompoundFragmentFromRange(r);
-        } else {
-            for (int i = 0; i < pending->Count(); ++i)
-                if (SameDocPos(pending->GetRange(i).Start, r.Start))
-                    return;
-            pending->InsertRange(pending->Count(), r);
-        }
-        highest = std::max(highest, f.Number);
-    });
-    return highest;
+    return CollectNoteRanges(*line, kind == 2, kind == 1 ? page->PendingFootnotes : page->PendingEndnotes);
 }
 
 uint32_t FlowPendingNotes(TBox* column, int kind)
@@ -974,7 +947,7 @@ uint32_t FlowParagraph(TBox* lineBox, TDocRange& range)
             }
         }
         bool footSnap = false;
-        const bool hasFootnote = IsPrintLayout(doc) && page && HasKindOfNote(line, ntFootnote);
+        const bool hasFootnote = IsPrintLayout(doc) && page && LineHasNote(line, false);
         if (hasFootnote) {
             page->PushSnapshot();
             footSnap = true;

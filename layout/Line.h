@@ -9,6 +9,7 @@
 #include "platform/Object.h"
 
 class TBox;
+class TCompoundFragment;
 class TDoc;
 class TField;
 class TMemory;
@@ -160,6 +161,17 @@ void SetResolvedTab(TLine& line, int32_t charIndex, uint8_t kindLeader);
 // its paragraph carries a page break).
 bool LineHasPageBreakAfter(TLine& line);
 bool LineStartsNewPage(TLine& line);
+
+// The note texts of the line's references to endnotes (or footnotes) join
+// fragment (made when null): a note starting in the paragraph after the
+// last range's end extends that range, others are appended, notes already
+// there are skipped. The second line of a drop-cap paragraph also takes the
+// letter's footnotes. Returns the highest reference number met (0: none).
+int32_t CollectNoteRanges(TLine& line, bool endnotes, TCompoundFragment*& fragment);
+bool LineHasNote(TLine& line, bool endnotes);
+// The line holds an object scaled to fit its column (flag 0x4), in the main
+// story outside tables, in a column that is not one of several side by side.
+bool HasFittedMainTextObject(TLine& line, TBox* box);
 
 // ---- helpers over the content stream and position arrays ----
 int32_t GetTextRunLength(const uint8_t* run, int32_t byteLength);
