@@ -346,7 +346,7 @@ void TLinePainter::FlushRun()
             c = AutoTextColor(Format, Background, false);
         const bool dbl = IsSet(Format[cpDoubleStrike]);
         const int32_t a = Font.Ascent;
-        const int32_t top = RunTopY + a - a * (dbl ? 60 : 70) / 100;
+        const int32_t top = RunTopY + a * (dbl ? 60 : 70) / 100;
         const int32_t t = std::max<int32_t>(1, a * 7 / 100);
         const int32_t x1 = CharX(RunStart), x2 = CharX(end);
         Fill(RECT{x1, top, x2, top + t}, c);

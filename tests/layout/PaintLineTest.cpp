@@ -338,6 +338,10 @@ TEST_F(PaintLineTest, StrikeThroughStopsBeforeTheParagraphMark)
     }
     ASSERT_GT(strikeRow, 0);
     EXPECT_FALSE(c.Ink(10 + X(p, 0, 2) + 1, strikeRow));
+    // Through the lower-case letters: 70 % down the ascent, below the middle of the "a".
+    const auto a = c.InkRows(10 + X(p, 0, 0) + 1, 10 + X(p, 0, 1) - 1);
+    EXPECT_GT(strikeRow, (a.first + a.second) / 2 - 2);
+    EXPECT_LT(strikeRow, a.second);
 }
 
 }
