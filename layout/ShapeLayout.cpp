@@ -480,6 +480,15 @@ void ServicePositionForLine(int32_t h, TBox* lineBox, TLine* line)
     p.BoxMarginRight = lineBox->Margins.Right;
     p.BoxMarginTop = lineBox->Margins.Top;
     if (!p.InTable) {
+        // Boxes above P may have grown since they were last stacked; restack
+        // so the chain of bounds below is current.
+        TBox* stack = nullptr;
+        if (lineBox->Area == arBody && lineBox->GetColumn())
+            stack = lineBox->GetStoryArea(arBody);
+        else if (p.HeaderFooterArea)
+            stack = lineBox->GetFlowContainer();
+        if (stack)
+            stack->StackStoryAreas();
         // The bounds of every box from P up to the page.
         const TIntPoint o = lineBox->LocalToAncestorTwips({0, 0}, &page);
         p.ChainLeft = o.X;

@@ -359,6 +359,27 @@ TEST_F(ShapeFlowTest, AFloatingShapeIsPlacedAtItsAnchorAndOffersItsWrapRectangle
     EXPECT_EQ(rects[0].Bottom, 1440 + 1440);
 }
 
+TEST_F(ShapeFlowTest, PlacingRestacksStaleStoryAreasFirst)
+{
+    TShape* s = Floating(3);
+    Run();
+    TLine* line = GetAnchorLine(*s);
+    ASSERT_NE(line, nullptr);
+    TBox* area = line->Box;
+    ASSERT_NE(area, nullptr);
+    // Placed again as the flow would after the anchor line, first with every
+    // box where it belongs.
+    ShapeLayoutServices.PositionForLine(s->Handle, area, line);
+    const RECT placed = s->Rect;
+    const int32_t top = area->Bounds.Top;
+    // A line box left where an earlier, taller sibling once pushed it.
+    area->Bounds.Top += 500;
+    area->Bounds.Bottom += 500;
+    ShapeLayoutServices.PositionForLine(s->Handle, area, line);
+    EXPECT_EQ(area->Bounds.Top, top);
+    EXPECT_TRUE(s->Rect == placed) << s->Rect.top << " against " << placed.top;
+}
+
 TEST_F(ShapeFlowTest, AShapePushedToTheNextPageMovesWithItsAnchor)
 {
     Pars(LinesPerPage - 3);
