@@ -9,6 +9,7 @@
 #include "document/Fields.h"
 #include "document/Fragment.h"
 #include "document/Par.h"
+#include "document/ParQueries.h"
 #include "document/Sections.h"
 #include "document/Tables.h"
 #include "document/TableRows.h"
@@ -835,7 +836,22 @@ uint32_t FlowParagraph(TBox* lineBox, TDocRange& range)
     } else if (first == 0 && (par.Lines->Obj<TLine>(0)->Flags & lfDropCap)) {
         first = std::min(1, n0 - 1);
     }
-    if (!broken) {
+    // Automatic note numbers follow the page they land on; a changed mark is
+    // measured again from the first line to place.
+    bool renumbered = false;
+    if (page && (par.Flags & pfMarkers)) {
+        const int story = doc.StoryOfParagraph(idx);
+        if (story == stFootnotes || story == stEndnotes) {
+            renumbered = SyncNoteMarks(doc, par);
+        } else if (par.HasNoteReference()) {
+            int32_t footnotes = page->NextFootnoteNumber, endnotes = page->NextEndnoteNumber;
+            renumbered =
+                NumberNoteReferences(doc, par, par.Lines->Obj<TLine>(first)->ContentOffset, footnotes, endnotes);
+        }
+        if (renumbered)
+            BreakLines(par, first, width, wrapPtr);
+    }
+    if (!broken && !renumbered) {
         if (haveObstacles) {
             BreakLines(par, first, width, wrapPtr);
         } else {
@@ -1061,6 +1077,42 @@ uint32_t FlowParagraph(TBox* lineBox, TDocRange& range)
     return (empty || range.Start.Offset >= ParEnd(par) ? frFinished : frNotFinished) | bits;
 }
 
+// ---- keep with next ----
+
+bool KeepsWithNext(TDoc& doc, int32_t idx, bool tablePartStart)
+{
+    TPar& p = *doc.Par(idx);
+    if (InTable(doc, idx)) {
+        if (tablePartStart && IsDraftView(doc))
+            return true;
+        TTableRow* row = GetRowData(doc, idx);
+        if (row && row->HeaderRow)
+            return true;
+        TDocRange r;
+        GetRowRange(doc, idx, r);
+        for (int32_t i = r.Start.Par; i <= r.End.Par; ++i)
+            if (ParAttr(*doc.Par(i), ppKeepNext))
+                return true;
+        return false;
+    }
+    return ParAttr(p, ppKeepNext) && !p.HasPageOrColumnBreak(true) && !p.GetEndingSection();
+}
+
+int32_t KeepChainEnd(TDoc& doc, int32_t idx, int32_t endPar)
+{
+    auto rowEnd = [&](int32_t par) {
+        if (!InTable(doc, par))
+            return par;
+        TDocRange row;
+        GetRowRange(doc, par, row);
+        return std::max(par, row.End.Par);
+    };
+    int32_t last = rowEnd(idx);
+    while (last + 1 <= endPar && last + 1 < doc.ParCount() && KeepsWithNext(doc, last + 1, false))
+        last = rowEnd(last + 1);
+    return last;
+}
+
 // ---- a story ----
 
 namespace {
@@ -1071,24 +1123,6 @@ struct TKeepChain {
     bool AtTop = false;
     TDocPos Start{};
 };
-
-bool KeepsWithNext(TDoc& doc, int32_t idx, TPage* page)
-{
-    TPar& p = *doc.Par(idx);
-    if (InTable(doc, idx)) {
-        TTableRow* row = GetRowData(doc, idx);
-        if (row && row->HeaderRow)
-            return true;
-        TDocRange r;
-        GetRowRange(doc, idx, r);
-        for (int32_t i = r.Start.Par; i <= r.End.Par; ++i)
-            if (ParAttr(*doc.Par(i), ppKeepNext))
-                return true;
-        (void)page;
-        return false;
-    }
-    return ParAttr(p, ppKeepNext) && !p.HasPageOrColumnBreak(true) && !p.GetEndingSection();
-}
 
 void AdvancePastParagraph(TDoc& doc, TDocRange& range)
 {
@@ -1121,6 +1155,17 @@ uint32_t FlowStory(TBox* box, TDocRange& range)
         range.Start = m.Start;
         result = m.Result;
         chain.Open = false;
+        // A chain that began in a table's last rows leaves that table box
+        // without them: gone when empty, else no longer its table's end.
+        TBox* last = box->LastChild();
+        if (last && (last->Flags & bfTable)) {
+            TDocRange t;
+            GetTableRange(doc, static_cast<TTableBox*>(last)->FirstParagraph, t);
+            if (last->IsEmpty(0))
+                RemoveAndReleaseBox(last);
+            else if (!IsParagraphEndPlaced(doc, t.End.Par))
+                last->Flags &= ~uint32_t(bfTableEnd);
+        }
     };
     auto commitChain = [&]() {
         if (chain.Open)
@@ -1139,8 +1184,11 @@ uint32_t FlowStory(TBox* box, TDocRange& range)
             if (tc.RolledBack) {
                 range.Start = tc.RollbackStart;
                 chain.Open = false;
-            } else if (!tc.Open) {
-                chain.Open = false;
+            } else {
+                // The table may have ended the chain or opened one of its own.
+                chain.Open = tc.Open;
+                chain.AtTop = tc.AtTop;
+                chain.LastPar = tc.LastPar;
             }
             if (r & frNewShape)
                 newShape = true;
@@ -1154,19 +1202,9 @@ uint32_t FlowStory(TBox* box, TDocRange& range)
         }
         // Keep with next.
         if (!inTable && !chain.Open && range.Start.Offset == 0 && box->Area != arHeaders && !balancing &&
-            KeepsWithNext(doc, idx, page)) {
-            int32_t lastPar = idx;
-            while (lastPar + 1 <= range.End.Par && lastPar + 1 < doc.ParCount() &&
-                   KeepsWithNext(doc, lastPar + 1, page)) {
-                ++lastPar;
-                if (InTable(doc, lastPar)) {
-                    TDocRange row;
-                    GetRowRange(doc, lastPar, row);
-                    lastPar = row.End.Par;
-                }
-            }
+            KeepsWithNext(doc, idx, false)) {
             chain.Open = true;
-            chain.LastPar = lastPar;
+            chain.LastPar = KeepChainEnd(doc, idx, range.End.Par);
             chain.Start = range.Start;
             chain.AtTop = IsAtPageTop(box->LastChild() && (box->LastChild()->Flags & bfLineBox) ? box->LastChild() : box);
             marks.Push(3, result, range.Start, chain.AtTop);

@@ -65,6 +65,14 @@ private:
     int FOverflow = 0; // marks beyond the fixed stack, committed at once
 };
 
+// The paragraph keeps with the next: its keep-with-next property without a
+// break in it, or for a table paragraph a header row or a row holding such a
+// paragraph (in the Draft views also the first row of a table part).
+bool KeepsWithNext(TDoc& doc, int32_t par, bool tablePartStart);
+// Last paragraph of the keep chain that starts at par (rows count whole),
+// within the range ending at endPar.
+int32_t KeepChainEnd(TDoc& doc, int32_t par, int32_t endPar);
+
 // Collects the note references of a line into the page's pending notes
 // (footnotes 1, endnotes 2); returns the highest reference number seen.
 int32_t AddLineNotes(TPage* page, class TLine* line, int kind);

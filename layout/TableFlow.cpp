@@ -450,6 +450,7 @@ uint32_t FlowTable(TBox* area, TDocRange& range, TFlowMarks& marks, TTableFlowCh
     int32_t rowIndex = -1;
     bool rowStopped = false, newShape = false, lastRowComplete = false;
     bool continuingRow = false;
+    bool ownChain = false; // a keep chain opened by a row of this table
     TTableBox* firstBox = nullptr;
 
     for (size_t guard = 0; guard < 2 * rows.size() + 4; ++guard) {
@@ -520,6 +521,15 @@ uint32_t FlowTable(TBox* area, TDocRange& range, TFlowMarks& marks, TTableFlowCh
             break;
         }
         TRowInfo& row = rows[size_t(rowIndex)];
+        // Keep with next, for the table's first row here and for each new row.
+        if (!continuingRow && !chain.Open && area->Area != arHeaders && !ViewOf(doc).Balancing &&
+            KeepsWithNext(doc, row.First, rowPart == 0)) {
+            chain.Open = true;
+            chain.AtTop = rowPart == 0 && areaAtTop;
+            chain.LastPar = KeepChainEnd(doc, row.First, range.End.Par);
+            marks.Push(3, resultSoFar, TDocPos{row.First, 0, 0, 0}, chain.AtTop);
+            ownChain = true;
+        }
         row.Row->RowNumber = rowIndex;
         SetDocRange(row.First, 0, row.End, 1, row.Row->RowRange);
         row.Row->FirstPar = row.First;
@@ -758,7 +768,10 @@ uint32_t FlowTable(TBox* area, TDocRange& range, TFlowMarks& marks, TTableFlowCh
     if (tb->IsEmpty(0)) {
         const TFlowMark m = marks.RollBackTo(1, newShape);
         result = (m.Result & frNotFinished) ? frNotFinished : frNothing;
-        if (chain.Open && !chain.AtTop) {
+        if (ownChain) {
+            // Its mark lay above the table's and went with it.
+            chain.Open = false;
+        } else if (chain.Open && !chain.AtTop) {
             const TFlowMark c = marks.RollBackTo(3, newShape);
             chain.RolledBack = true;
             chain.RollbackStart = c.Start;
@@ -780,19 +793,13 @@ uint32_t FlowTable(TBox* area, TDocRange& range, TFlowMarks& marks, TTableFlowCh
             result = frFinished;
         }
         FinishTableBox(tb);
-        if (chain.Open && chain.LastPar <= table.End.Par) {
+        // A chain whose last row is the table's last still takes the next paragraph's first line.
+        if (chain.Open && chain.LastPar < table.End.Par) {
             marks.Commit(3);
             chain.Open = false;
         }
     } else {
         result = frNotFinished;
-        // Where the table goes on: the range start stays at the table's start
-        // and the next page continues from the placed rows.
-        if (TLine* l = tb->GetLastLine(0)) {
-            range.Start.Par = l->Paragraph->GetIndex();
-            range.Start.Offset = l->First + l->Count;
-        }
-        FinishTableBox(tb);
         if (rowStopped && chain.Open) {
             if (chain.AtTop || newShape) {
                 marks.Commit(3);
@@ -802,12 +809,27 @@ uint32_t FlowTable(TBox* area, TDocRange& range, TFlowMarks& marks, TTableFlowCh
                 chain.RolledBack = true;
                 chain.RollbackStart = c.Start;
                 chain.Open = false;
-                result = frNotFinished;
-                if (newShape)
-                    result |= frNewShape;
-                return result;
+                if (!ownChain || tb->IsEmpty(0)) {
+                    // The table box went with the chain, or holds nothing before it.
+                    if (ownChain) {
+                        const TFlowMark m = marks.RollBackTo(1, newShape);
+                        result = (m.Result & frNotFinished) ? frNotFinished : frNothing;
+                    }
+                    if (newShape)
+                        result |= frNewShape;
+                    return result;
+                }
+                // The rows before the chain stay on this page.
             }
         }
+        // Where the table goes on: the range start stays at the table's start
+        // and the next page continues from the placed rows.
+        if (!chain.RolledBack)
+            if (TLine* l = tb->GetLastLine(0)) {
+                range.Start.Par = l->Paragraph->GetIndex();
+                range.Start.Offset = l->First + l->Count;
+            }
+        FinishTableBox(tb);
     }
     if (newShape)
         result |= frNewShape;

@@ -1,5 +1,7 @@
 #include "tests/layout/PaginateSupport.h"
 
+#include <vector>
+
 using namespace layouttest;
 
 namespace {
@@ -141,6 +143,84 @@ TEST_F(FootnoteHoldTest, AnotherSectionsFootnoteDoesNotEndThePage)
     TPar* last = Build(false);
     Run();
     EXPECT_EQ(PageOf(last), 0) << "the footnote on the page is section A's, placed beneath its text";
+}
+
+}
+
+namespace {
+
+// Automatic footnote references, one a page, each with a one-line note.
+class NoteNumbersTest : public PaginateFixture {
+protected:
+    void TearDown() override
+    {
+        PaginateFixture::TearDown();
+        for (TField* f : fields)
+            delete f;
+    }
+    TField* AutoRef()
+    {
+        TField* ref = NewFieldOfKind(mkNoteRef);
+        TField* body = NewFieldOfKind(mkNoteBody);
+        fields.push_back(ref);
+        fields.push_back(body);
+        body->NoteKind = ntFootnote;
+        ref->Partner = body;
+        body->Partner = ref;
+        ref->Flags |= mfAutoNumber;
+        TPar* p = NewParagraph(doc);
+        p->Format = DefaultParFormat;
+        p->AppendText(u"x");
+        p->AppendCode(icMarkStart, ref->Handle);
+        p->AppendCode(icSpecial, scNoteRef);
+        p->AppendCode(icMarkEnd, ref->Handle);
+        p->AppendCode(icSpecial, scParMark);
+        AddToMainStory(p);
+        return ref;
+    }
+    void NoteStory()
+    {
+        const int32_t first = doc->Paragraphs->Count();
+        for (size_t i = 1; i < fields.size(); i += 2) {
+            TPar* n = NewParagraph(doc);
+            n->Format = DefaultParFormat;
+            n->AppendText(u"n");
+            n->AppendCode(icSpecial, scParMark);
+            doc->Paragraphs->Add(n);
+            const int32_t at = doc->Paragraphs->Count() - 1;
+            SetDocRange(at, 0, at, n->Length, fields[i]->Range);
+        }
+        doc->StorySize[stFootnotes] = doc->Paragraphs->Count() - first;
+    }
+    std::vector<TField*> fields;
+};
+
+TEST_F(NoteNumbersTest, AutomaticReferencesAreNumberedByThePageTheyLandOn)
+{
+    struct Case {
+        uint8_t restart;
+        int32_t second;
+    };
+    for (Case c : {Case{0, 2}, Case{2, 1}}) {
+        SCOPED_TRACE(int(c.restart));
+        TearDown();
+        fields.clear();
+        SetUp();
+        EnsureDefaultSection(*doc);
+        doc->Sections->Obj<TSection>(0)->Footnotes.Restart = c.restart;
+        TField* a = AutoRef();
+        Pars(LinesPerPage);
+        TField* b = AutoRef();
+        NoteStory();
+        Run();
+        ASSERT_GE(Pages(), 2);
+        EXPECT_EQ(PageOf(doc->Par(0)), 0);
+        EXPECT_EQ(PageOf(doc->Par(LinesPerPage + 1)), 1);
+        EXPECT_EQ(a->Number, 1);
+        EXPECT_EQ(a->MarkText, u"1");
+        EXPECT_EQ(b->Number, c.second);
+        EXPECT_EQ(b->MarkText, c.second == 1 ? u"1" : u"2");
+    }
 }
 
 }

@@ -214,4 +214,55 @@ TEST_F(TableFlowTest, LaidOutRowsAnswerTheDocumentModel)
     EXPECT_TRUE(TableLayoutServices.IsContinuationBox(*doc, first + 1));
 }
 
+
+TEST_F(TableFlowTest, RowsThatKeepWithTheNextMoveAlong)
+{
+    // Each case leaves `room` lines on the first page; the rows are one line high.
+    struct Case {
+        const char* name;
+        int room;
+        bool headerRow;    // the first row is a header row
+        int keepRow;       // this row's paragraph keeps with the next (-1 none)
+        int rows;
+        bool lineAfter;    // a one-line paragraph follows the table
+        int firstOnNext;   // first row that goes to the second page
+    };
+    const Case cases[] = {
+        {"header row alone at the bottom", 1, true, -1, 3, false, 0},
+        {"a row keeps with the next row", 2, false, 1, 3, false, 1},
+        {"no keep: the rows fill the page", 2, false, -1, 3, false, 2},
+        {"the last row keeps with the paragraph after", 1, false, 0, 1, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Pars(LinesPerPage - c.room);
+        std::vector<int32_t> firstPar;
+        for (int i = 0; i < c.rows; ++i) {
+            firstPar.push_back(doc->ParCount());
+            TTableRow* r = Row({1});
+            r->HeaderRow = c.headerRow && i == 0;
+            if (i == c.keepRow)
+                SetParAttr(doc->Par(firstPar.back())->Format, ppKeepNext, 1);
+        }
+        TPar* after = c.lineAfter ? Lines(1) : nullptr;
+        Run();
+        ASSERT_EQ(Pages(), 2);
+        for (int i = 0; i < c.rows; ++i)
+            EXPECT_EQ(PageOf(doc->Par(firstPar[size_t(i)])), i < c.firstOnNext ? 0 : 1) << "row " << i;
+        if (after) {
+            EXPECT_EQ(PageOf(after), 1);
+        }
+        // No empty table box stays behind, and the table starts where its first row is.
+        for (int page = 0; page < 2; ++page)
+            for (TTableBox* t : Tables(page))
+                EXPECT_FALSE(t->IsEmpty(0)) << "page " << page;
+        auto second = Tables(1);
+        ASSERT_EQ(second.size(), 1u);
+        EXPECT_EQ(bool(second[0]->Flags & bfTableStart), c.firstOnNext == 0);
+        EXPECT_TRUE(second[0]->Flags & bfTableEnd);
+    }
+}
+
 }
