@@ -9,7 +9,9 @@
 #include "document/Par.h"
 #include "document/Sections.h"
 #include "document/TableRows.h"
+#include "foundation/Imaging.h"
 #include "foundation/Memory.h"
+#include "foundation/Units.h"
 #include "layout/Line.h"
 
 TShapeLayoutServices ShapeLayoutServices;
@@ -718,12 +720,17 @@ void TBox::UpdatePixelGeometry()
     if (Kind == bkTable) {
         auto* t = static_cast<TTableBox*>(this);
         t->PixelTableRect = TwipsRectToPixels(doc, t->TableRect);
-        const int32_t handle = 15;
+        int32_t handle = 15;
+        if (ScreenResolution != 96) {
+            handle = ScaleByDpi(handle);
+            if (handle % 2 == 0)
+                ++handle;
+        }
         if (Flags & bfTableStart) {
             TIntRect r{t->PixelTableRect.Left - handle, t->PixelTableRect.Top - handle, t->PixelTableRect.Left,
                        t->PixelTableRect.Top};
             TIntPoint tl = LocalToPage({r.Left, r.Top});
-            if (Page && (Page->CropTop || IsDraftView(doc)))
+            if (Page && (ViewOf(doc).HideWhiteSpace || IsDraftView(doc)))
                 tl.Y -= Page->PixelMargins.Top;
             const int32_t dx = tl.X < 0 ? -tl.X : 0, dy = tl.Y < 0 ? -tl.Y : 0;
             t->MoveHandleRect = {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};

@@ -225,12 +225,13 @@ void NumberLine(TLine& line, TPage* page)
 {
     TPar& p = *line.Paragraph;
     TDoc& doc = *p.Doc;
+    line.LineNumber = 0;
     if (ParAttr(p, ppNoLineNumbers) || (line.Flags & 0x180) == lfWrapRow || IsLoneSectionBreakPar(p))
         return;
     TSection* s = page->Section ? page->Section : SectionOfParagraph(doc, p.GetIndex());
     const TPageSetup& ps = s->PageSetup;
     // The earlier numbered line: the previous line of the paragraph, else the
-    // last line of the nearest earlier paragraph with a number.
+    // last line of the nearest earlier placed paragraph that has a number.
     TLine* earlier = nullptr;
     if (line.LineIndex > 0) {
         for (int k = line.LineIndex - 1; k >= 0 && !earlier; --k) {
@@ -239,16 +240,20 @@ void NumberLine(TLine& line, TPage* page)
                 earlier = l;
         }
     }
-    if (!earlier) {
-        for (int32_t i = p.GetIndex() - 1, tries = 0; i >= 0 && tries < 64; --i, ++tries) {
-            TPar& q = *doc.Par(i);
-            if (InTable(doc, i) || !q.Lines || q.Lines->Count() == 0)
-                continue;
-            TLine* l = q.Lines->Obj<TLine>(q.Lines->Count() - 1);
-            if (l && l->LineNumber > 0)
-                earlier = l;
+    // The walk back ends where a restart would make the answer moot anyway.
+    for (int32_t i = p.GetIndex() - 1, tries = 0; !earlier && i >= 0 && tries < 256; --i, ++tries) {
+        if (ps.LineNumberRestart == 1 && i < s->FirstPar)
             break;
-        }
+        TPar& q = *doc.Par(i);
+        if (InTable(doc, i) || !q.Lines || q.Lines->Count() == 0)
+            continue;
+        TLine* l = q.Lines->Obj<TLine>(q.Lines->Count() - 1);
+        if (!l || !l->Box)
+            continue; // hidden, or not placed
+        if (ps.LineNumberRestart == 0 && l->Box->Page != page)
+            break;
+        if (l->LineNumber > 0)
+            earlier = l;
     }
     const int32_t start = std::max(ps.LineNumberStart, 1);
     if (!earlier || (ps.LineNumberRestart == 0 && (!earlier->Box || earlier->Box->Page != page)) ||
@@ -469,7 +474,8 @@ bool GrowBox(TBox* parent, TBox* child, int32_t amount, bool force, int32_t* gra
             const bool ok = GrowBox(parent->Parent, parent, need, force, &g);
             if (!ok && !force)
                 return false;
-            gained = ok ? need : std::max(0, g);
+            // A forced request may be granted in part: the parent gained what it got.
+            gained = ok ? (force ? std::clamp(g, 0, need) : need) : 0;
             if (!force && gained < need)
                 return false;
         }
@@ -1027,6 +1033,8 @@ uint32_t FlowParagraph(TBox* lineBox, TDocRange& range)
         ++placed;
         if (lineNumbering && !loneSection)
             NumberLine(line, page);
+        else if (lineBox->Area == arBody)
+            line.LineNumber = 0;
         if (hasFootnote) {
             if (!PlaceFootnotes(lineBox, line, atTop, footSnap)) {
                 // The line leaves the page with its reference.

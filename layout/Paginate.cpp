@@ -534,7 +534,6 @@ int FillBand(TPaginateRun& run, TPage* page, int32_t maxHeight, bool& bandEmpty)
         if (endBand || (f & frNothing) || ((f & frFinished) && !HasNotes(page)))
             break;
     }
-    (void)onlyNotes;
     (void)endReached;
     if (result != 2) {
         for (int i = 0; i < band->Count(); ++i) {
@@ -546,7 +545,10 @@ int FillBand(TPaginateRun& run, TPage* page, int32_t maxHeight, bool& bandEmpty)
                 column->ExtraBottom = int16_t(std::clamp(g, 0, 0x7FFF));
             }
         }
-        if (!sectionBreakMet) {
+        // A band that only took the notes of the section closed before it
+        // ends like that section.
+        const bool notesOfClosed = onlyNotes && closedBefore == bandSection;
+        if (!sectionBreakMet && !notesOfClosed) {
             result = 1;
         } else {
             TLine* l = LastBodyLine(doc);
@@ -557,7 +559,7 @@ int FillBand(TPaginateRun& run, TPage* page, int32_t maxHeight, bool& bandEmpty)
             if (result == 0 && closed && closed->Footnotes.Position == 1 && doc.StorySize[stFootnotes] > 0 &&
                 !HasNotes(page)) {
                 // A footnote of this section sits at the page bottom: the next section starts a new page.
-                if (HoldsFootnoteOfSection(band, closed))
+                if (HoldsFootnoteOfSection(band, closed) || (notesOfClosed && !band->IsEmpty(AreaBit(arFootnotes))))
                     result = 1;
             }
             if (result == 0 && closed && closed->LastPar >= run.Stop.Par)

@@ -201,6 +201,30 @@ void LayOutMergedAwayCell(TTableBox* tb, const TDocRange& cellRange, int32_t cel
     doc.PopFlag();
 }
 
+bool PosBefore(const TDocPos& a, const TDocPos& b)
+{
+    return a.Par < b.Par || (a.Par == b.Par && a.Offset < b.Offset);
+}
+
+// Shapes the page has already fixed in place cut a cell's range at their
+// anchors; true when one is anchored at or before its start (the row stops).
+bool CutAtFixedShapes(TPage* page, TDocRange& r)
+{
+    if (!page || !page->PlacedShapes || !ShapeLayoutServices.Anchor)
+        return false;
+    for (int i = 0; i < page->PlacedShapes->Count(); ++i) {
+        TDocPos a;
+        if (!ShapeLayoutServices.Anchor(int32_t(page->PlacedShapes->Int(i)), a) || a.Par < r.Start.Par ||
+            a.Par > r.End.Par)
+            continue;
+        if (!PosBefore(r.Start, a))
+            return true;
+        if (PosBefore(a, r.End))
+            r.End = a;
+    }
+    return false;
+}
+
 int32_t RowIndexOf(const std::vector<TRowInfo>& rows, const TTableRow* row)
 {
     for (size_t i = 0; i < rows.size(); ++i)
@@ -681,6 +705,10 @@ uint32_t FlowTable(TBox* area, TDocRange& range, TFlowMarks& marks, TTableFlowCh
             }
             if (SameDocPos(r.Start, r.End) || r.Start.Par > r.End.Par)
                 continue;
+            if (CutAtFixedShapes(tb->Page, r)) {
+                stopped = true;
+                break;
+            }
             const uint32_t f = FlowStory(cb, r);
             if (f & frNewShape)
                 newShape = true;

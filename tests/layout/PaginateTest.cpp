@@ -48,6 +48,22 @@ TEST_F(PaginateTest, ParagraphTallerThanAPageSplits)
     EXPECT_EQ(p->Lines->Obj<TLine>(1)->Top - p->Lines->Obj<TLine>(0)->Top, 240);
 }
 
+TEST_F(PaginateTest, ALineTallerThanThePageStaysAtItsTopWithoutGrowingThePage)
+{
+    TPar* tall = Lines(1, With(ppLineSpacing, -14000, With(ppLineMultiple, 0))); // exactly; the body is 12960 high
+    TPar* after = Lines(1);
+    Run();
+    ASSERT_EQ(Pages(), 2);
+    EXPECT_EQ(PageOf(tall), 0);
+    EXPECT_EQ(PageOf(after), 1);
+    // Forced growth gives what the page has: no box reaches below its bottom margin.
+    TPage* page = doc->Pages->Obj<TPage>(0);
+    TBox* lineBox = tall->Lines->Obj<TLine>(0)->Box;
+    const TIntPoint bottom = lineBox->LocalToAncestorTwips({0, lineBox->Height()}, page);
+    EXPECT_LE(bottom.Y, page->Height() - page->Margins.Bottom);
+    EXPECT_GT(bottom.Y, page->Height() - page->Margins.Bottom - 240);
+}
+
 TEST_F(PaginateTest, OrphanControlMovesATwoLineParagraph)
 {
     for (int widow : {0, 1}) {
@@ -276,6 +292,38 @@ TEST_F(PaginateTest, EvenPageBreakLeavesABlankPage)
     ASSERT_EQ(Pages(), 4);
     EXPECT_TRUE(doc->Pages->Obj<TPage>(2)->IsEmpty(0));
     EXPECT_EQ(PageOf(next), 3);
+}
+
+TEST_F(PaginateTest, LinesAreNumberedByTheRestartRule)
+{
+    struct Case {
+        uint8_t restart; // 0 each page, 2 continuous
+        int32_t firstOnSecondPage;
+    };
+    for (Case c : {Case{0, 1}, Case{2, LinesPerPage}}) {
+        SCOPED_TRACE(int(c.restart));
+        TearDown();
+        SetUp();
+        EnsureDefaultSection(*doc);
+        TPageSetup& ps = doc->Sections->Obj<TSection>(0)->PageSetup;
+        ps.LineNumberCountBy = 1;
+        ps.LineNumberStart = 1;
+        ps.LineNumberRestart = c.restart;
+        TPar* first = Lines(3);
+        TPar* quiet = Lines(1, With(ppNoLineNumbers, 1));
+        Pars(LinesPerPage - 4);
+        TPar* next = Lines(2);
+        Run();
+        ASSERT_EQ(Pages(), 2);
+        EXPECT_EQ(first->Lines->Obj<TLine>(0)->LineNumber, 1);
+        EXPECT_EQ(first->Lines->Obj<TLine>(2)->LineNumber, 3);
+        // A paragraph without numbers is skipped, not a restart.
+        EXPECT_EQ(quiet->Lines->Obj<TLine>(0)->LineNumber, 0);
+        EXPECT_EQ(doc->Par(2)->Lines->Obj<TLine>(0)->LineNumber, 4);
+        EXPECT_EQ(PageOf(next), 1);
+        EXPECT_EQ(next->Lines->Obj<TLine>(0)->LineNumber, c.firstOnSecondPage);
+        EXPECT_EQ(next->Lines->Obj<TLine>(1)->LineNumber, c.firstOnSecondPage + 1);
+    }
 }
 
 TEST_F(PaginateTest, RepaginationKeepsUnchangedPages)
