@@ -596,12 +596,17 @@ bool PlaceFootnotes(TBox* lineBox, TLine& line, bool atTop, bool& snapshotTaken)
 {
     TPage* page = lineBox->Page;
     TDoc& doc = *lineBox->Doc;
-    const int32_t highest = AddLineNotes(page, &line, 1);
     if (!IsPrintLayout(doc)) {
+        // The notes follow the text at the document's end: only the number moves on.
+        TCompoundFragment* seen = nullptr;
+        const int32_t highest = CollectNoteRanges(line, false, seen);
+        if (seen)
+            ReleaseCompoundFragment(seen);
         if (highest)
             page->NextFootnoteNumber = highest + 1;
         return true;
     }
+    const int32_t highest = AddLineNotes(page, &line, 1);
     if (atTop)
         page->PushSnapshot();
     TBox* column = lineBox->GetColumn();
@@ -969,7 +974,8 @@ uint32_t FlowParagraph(TBox* lineBox, TDocRange& range)
             }
         }
         bool footSnap = false;
-        const bool hasFootnote = IsPrintLayout(doc) && page && LineHasNote(line, false);
+        const bool noteLine = page && LineHasNote(line, false);
+        const bool hasFootnote = IsPrintLayout(doc) && noteLine;
         if (hasFootnote) {
             page->PushSnapshot();
             footSnap = true;
@@ -1019,6 +1025,15 @@ uint32_t FlowParagraph(TBox* lineBox, TDocRange& range)
             if (prev) {
                 line.Top = prev->Top;
                 prev->Flags |= lfBeforeLoneSectionBreak;
+                // The mark is drawn right after the previous line's end, at least 150 wide.
+                if (line.Positions && prev->Positions && line.Count > 0) {
+                    const int32_t dx = prev->Pos(prev->Count) - line.Pos(0);
+                    for (int32_t k = 0; k <= line.Count; ++k)
+                        line.Positions[k + 1] += dx;
+                    const int32_t least = TwipsToLayoutPixels(doc, 150);
+                    if (line.Pos(line.Count) - line.Pos(0) < least)
+                        line.Positions[line.Count + 1] = line.Pos(0) + least;
+                }
             }
             line.Flags |= lfLoneSectionBreak;
             par.SpaceAfterUsed = 0;
@@ -1035,7 +1050,7 @@ uint32_t FlowParagraph(TBox* lineBox, TDocRange& range)
             NumberLine(line, page);
         else if (lineBox->Area == arBody)
             line.LineNumber = 0;
-        if (hasFootnote) {
+        if (noteLine) {
             if (!PlaceFootnotes(lineBox, line, atTop, footSnap)) {
                 // The line leaves the page with its reference.
                 --placed;

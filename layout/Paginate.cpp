@@ -13,6 +13,7 @@
 #include "document/Fragment.h"
 #include "document/Par.h"
 #include "document/Sections.h"
+#include "document/Shapes.h"
 #include "document/Tables.h"
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
@@ -649,12 +650,99 @@ void CloseBand(TPage* page, TBox* band, int result, bool docEnd)
     }
 }
 
+// The page's shapes while a band's columns are balanced.
+class TBalanceShapes {
+public:
+    explicit TBalanceShapes(TPage* page)
+        : Page(page),
+          Active(page->Doc->Shapes && page->Doc->Shapes->Count() > 0 && ShapeLayoutServices.GetRect &&
+                 ShapeLayoutServices.SetRect)
+    {
+        if (!Active)
+            return;
+        Kept = page->Shapes->PooledCopy();
+        SaveRects();
+    }
+    ~TBalanceShapes()
+    {
+        if (Kept)
+            Kept->Release();
+        if (Search)
+            Search->Release();
+    }
+    // Shapes anchored in the rest of the section whose place follows the
+    // column, character, paragraph or line leave the page for the search.
+    void DropMovable(const TDocPos& from, int32_t lastPar)
+    {
+        for (int i = Page->Shapes->Count() - 1; i >= 0; --i) {
+            const auto s = int32_t(Page->Shapes->Int(i));
+            TDocPos a;
+            if (!ShapeLayoutServices.Anchor || !ShapeLayoutServices.Anchor(s, a) || a.Par > lastPar ||
+                a.Par < from.Par || (a.Par == from.Par && a.Offset < from.Offset))
+                continue;
+            const int h = ShapeLayoutServices.RelH ? ShapeLayoutServices.RelH(s) : 0;
+            const int v = ShapeLayoutServices.RelV ? ShapeLayoutServices.RelV(s) : 0;
+            if (h == 2 || h == 3 || v == 2 || v == 3)
+                Page->Shapes->Delete(i);
+        }
+        Search = Page->Shapes->PooledCopy();
+    }
+    // Each height tried starts from the search's shapes; a try that placed a
+    // new shape is repeated with it.
+    void StartTry()
+    {
+        Fresh = true;
+    }
+    void Restore()
+    {
+        if (!Active) {
+            Page->RestoreSnapshot();
+            return;
+        }
+        Page->Flags |= bfKeepShapes;
+        Page->RestoreSnapshot();
+        Page->Flags &= ~bfKeepShapes;
+        if (Fresh && Search)
+            Page->Shapes->Assign(Search);
+        Fresh = false;
+    }
+    void SaveRects()
+    {
+        if (!Active)
+            return;
+        Rects.clear();
+        for (int i = 0; i < Kept->Count(); ++i) {
+            TIntRect r{};
+            ShapeLayoutServices.GetRect(int32_t(Kept->Int(i)), r);
+            Rects.push_back(r);
+        }
+    }
+    void PutBack()
+    {
+        if (!Active)
+            return;
+        Page->Shapes->Assign(Kept);
+        for (int i = 0; i < Kept->Count() && size_t(i) < Rects.size(); ++i)
+            ShapeLayoutServices.SetRect(int32_t(Kept->Int(i)), Rects[size_t(i)]);
+    }
+
+    TPage* Page;
+    const bool Active;
+
+private:
+    TList* Kept = nullptr;
+    TList* Search = nullptr;
+    std::vector<TIntRect> Rects;
+    bool Fresh = false;
+};
+
 // The band driver: fills a band and balances its columns when its section
 // ends on the page and the next section continues there.
 int FillBandBalanced(TPaginateRun& run, TPage* page, bool& docEnd)
 {
     TDoc& doc = *run.Doc;
     TDocView& view = ViewOf(doc);
+    const TDocPos bodyStart = BodyStart(doc, LastBodyLine(doc));
     page->PushSnapshot();
     bool empty = false;
     int result = FillBand(run, page, 0x7FFFFFFF, empty);
@@ -669,6 +757,11 @@ int FillBandBalanced(TPaginateRun& run, TPage* page, bool& docEnd)
     TSection* bandSection = band ? band->GetSection() : nullptr;
     if (result == 0 && bandSection && bandSection->Format.ColumnCount > 1 && PrintLayout(doc)) {
         int32_t lo = 1, hi = band->Height();
+        // With shapes on the page their places are kept from the last good
+        // try, and shapes that move with the section's text are placed anew.
+        TBalanceShapes shapes(page);
+        if (shapes.Active)
+            shapes.DropMovable(bodyStart, bandSection->LastPar);
         view.Balancing = 1;
         int rounds = 0;
         while (lo < hi && rounds < MaxBalanceRounds) {
@@ -676,15 +769,22 @@ int FillBandBalanced(TPaginateRun& run, TPage* page, bool& docEnd)
             if (mid <= 0 || mid == hi)
                 break;
             ++rounds;
-            page->RestoreSnapshot();
-            bool e = false;
-            const int r = FillBand(run, page, mid, e);
-            if (r == 0)
+            shapes.StartTry();
+            int r = 2;
+            for (int again = 0; r == 2 && again < MaxShapeRounds; ++again) {
+                shapes.Restore();
+                bool e = false;
+                r = FillBand(run, page, mid, e);
+            }
+            if (r == 0) {
                 hi = mid;
-            else
+                shapes.SaveRects();
+            } else {
                 lo = mid + 1;
+            }
         }
         view.Balancing = 0;
+        shapes.PutBack();
         page->RestoreSnapshot();
         result = FillBand(run, page, hi, empty);
         band = lastBand();
@@ -937,6 +1037,7 @@ void Paginate(TDoc& doc, int32_t fromPage, int32_t toPage)
         old.Pages.push_back(doc.Pages->Obj<TPage>(i));
     doc.Pages->SetCount(fromPage);
     view.PaginatedToEnd = 0;
+    view.BackgroundLimitReached = 0;
     view.ReusedPages = 0;
 
     TLine* lastSeen = reinterpret_cast<TLine*>(-1);
@@ -1030,7 +1131,19 @@ void Paginate(TDoc& doc, int32_t fromPage, int32_t toPage)
         for (size_t k = 0; k < savedCount; ++k)
             RestoreLayoutState(*doc.Par(editedFirst + int32_t(k)), saved[k]);
         view.EditedHeaderFooter = edited;
+        const int32_t editedLast = editedFirst + int32_t(savedCount) - 1;
+        RefreshFieldPositions(doc, editedFirst, editedLast);
+        // Laying the story out for other pages moved its shapes there.
+        if (TPage* ep = PageAt(doc, view.EditedPage); ep && doc.Shapes)
+            for (int i = 0; i < doc.Shapes->Count(); ++i) {
+                TShape* s = doc.Shapes->Obj<TShape>(i);
+                const int32_t a = s && s->AnchorPar ? s->AnchorPar->GetIndex() : -1;
+                if (a >= editedFirst && a <= editedLast)
+                    s->Page = ep;
+            }
     }
+    if (HasDocWindow(doc) && ViewWindowHooks.RefreshCommands)
+        ViewWindowHooks.RefreshCommands(doc);
     ArrangePages(doc);
     if (view.PaginatedToEnd) {
         view.RecordedPageCount = doc.Pages->Count();

@@ -86,6 +86,8 @@ public:
     uint8_t Balancing = 0;          // keep rules are not applied while set
     uint8_t NoHeaders = 0;          // documents made for dialogs and samples
     uint8_t StalePageCount = 0;     // read by the status bar
+    // Set by background pagination when it stops at its page limit; a run clears it.
+    uint8_t BackgroundLimitReached = 0;
     uint8_t PreviewDocument = 0;
     uint8_t HideWhiteSpace = 0;
     TField* EditedHeaderFooter = nullptr;

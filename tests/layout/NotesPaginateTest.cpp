@@ -97,6 +97,27 @@ TEST_F(NotesPaginateTest, ReferenceLineMovesWhenItsNoteCannotStart)
     EXPECT_EQ(PageOf(doc->Par(doc->StoryFirstParagraph(stFootnotes))), 1);
 }
 
+
+TEST_F(NotesPaginateTest, DraftViewsPutTheNotesAfterTheText)
+{
+    doc->ViewKind = vkDraft;
+    TPar* withRef = ParWithFootnote();
+    Pars(3);
+    AddNoteStory(2);
+    Run();
+    ASSERT_EQ(Pages(), 1);
+    TPage* page = doc->Pages->Obj<TPage>(0);
+    EXPECT_EQ(page->Height(), 126720) << "88 inches";
+    EXPECT_EQ(page->CountLines(AreaBit(arFootnotes)), 2);
+    // Below the last body line, and the reference still counts.
+    const TLine& lastBody = *doc->Par(3)->Lines->Obj<TLine>(0);
+    const TLine& note = *doc->Par(doc->StoryFirstParagraph(stFootnotes))->Lines->Obj<TLine>(0);
+    EXPECT_GT(note.Box->LocalToAncestorTwips({0, note.Top}, page).Y,
+              lastBody.Box->LocalToAncestorTwips({0, lastBody.Top}, page).Y);
+    EXPECT_EQ(page->NextFootnoteNumber, 2);
+    EXPECT_EQ(PageOf(withRef), 0);
+}
+
 }
 
 namespace {

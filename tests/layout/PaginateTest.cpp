@@ -1,5 +1,7 @@
 #include "tests/layout/PaginateSupport.h"
 
+#include "layout/LineInternal.h"
+
 using namespace layouttest;
 
 namespace {
@@ -324,6 +326,33 @@ TEST_F(PaginateTest, LinesAreNumberedByTheRestartRule)
         EXPECT_EQ(next->Lines->Obj<TLine>(0)->LineNumber, c.firstOnSecondPage);
         EXPECT_EQ(next->Lines->Obj<TLine>(1)->LineNumber, c.firstOnSecondPage + 1);
     }
+}
+
+TEST_F(PaginateTest, ALoneSectionBreakSitsAtTheEndOfThePreviousLine)
+{
+    EnsureDefaultSection(*doc);
+    TSection* first = doc->Sections->Obj<TSection>(0);
+    first->Format.BreakKind = 0;
+    NewSection(0);
+    TPar* text = Lines(1);
+    TPar* lone = NewParagraph(doc);
+    lone->Format = DefaultParFormat;
+    lone->AppendCode(icSectionEnd, first->Handle);
+    AddToMainStory(lone);
+    TPar* after = Lines(1);
+    Run();
+    ASSERT_EQ(Pages(), 1);
+    TLine& a = *text->Lines->Obj<TLine>(0);
+    TLine& b = *lone->Lines->Obj<TLine>(0);
+    EXPECT_EQ(b.Box, a.Box);
+    EXPECT_EQ(b.Top, a.Top);
+    EXPECT_TRUE(a.Flags & lfBeforeLoneSectionBreak);
+    EXPECT_TRUE(b.Flags & lfLoneSectionBreak);
+    EXPECT_EQ(b.Pos(0), a.Pos(a.Count)) << "drawn right after the text";
+    EXPECT_GE(LayoutPixelsToTwipsUnzoomed(b.Pos(b.Count) - b.Pos(0)), 149);
+    // It takes no height, and the next section follows on the page.
+    EXPECT_EQ(a.Box->FillHeight, a.Top + a.Height);
+    EXPECT_EQ(PageOf(after), 0);
 }
 
 TEST_F(PaginateTest, RepaginationKeepsUnchangedPages)

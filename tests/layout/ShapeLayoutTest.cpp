@@ -562,6 +562,47 @@ TEST_F(ShapeFlowTest, AHeaderShapeJoinsEachPageOnceAndKeepsItsRectanglePerPage)
     ReleaseChildBoxes(second->HeaderBox);
 }
 
+
+TEST_F(ShapeFlowTest, ColumnsBalanceAroundAShapeThatMovesWithItsParagraph)
+{
+    EnsureDefaultSection(*doc);
+    TSection* first = doc->Sections->Obj<TSection>(0);
+    first->Format.ColumnCount = 2;
+    first->Format.EqualWidth = 1;
+    first->Format.Spacing = 720;
+    first->Format.BreakKind = 0;
+    NewSection(0);
+    // The anchor ends up in the second column once the columns are balanced.
+    Pars(7);
+    TShape* s = Floating(1);
+    s->Props->WrapMode = wmNone;
+    s->Props->SetValue(spPosRelV, 2); // follows its paragraph
+    Pars(1);
+    SectionBreak(first);
+    TPar* after = Lines(1);
+    Run();
+    ASSERT_EQ(Pages(), 1);
+    TPage* page = doc->Pages->Obj<TPage>(0);
+    TBox* band = nullptr;
+    for (int i = 0; i < page->Count() && !band; ++i)
+        if (page->Child(i)->Flags & bfBand)
+            band = page->Child(i);
+    ASSERT_NE(band, nullptr);
+    ASSERT_EQ(band->Count(), 2);
+    const int left = band->Child(0)->CountLines(0), right = band->Child(1)->CountLines(0);
+    EXPECT_EQ(left + right, 9 + LineCount(*anchorPar));
+    EXPECT_LE(left - right, 1) << "balanced";
+    EXPECT_GE(left, right);
+    EXPECT_EQ(PageOf(after), 0);
+    // The shape is on the page once, beside the line that anchors it.
+    ASSERT_EQ(page->Shapes->Count(), 1);
+    EXPECT_EQ(page->Shapes->Int(0), intptr_t(s->Handle));
+    const TLine& anchorLine = L(anchorPar, 0);
+    EXPECT_EQ(anchorLine.Box->GetColumn(), band->Child(1));
+    const TIntPoint top = anchorLine.Box->LocalToAncestorTwips({0, anchorLine.Top}, page);
+    EXPECT_EQ(s->Rect.top, top.Y);
+}
+
 }
 
 namespace {
