@@ -591,6 +591,27 @@ void CollectObstacles(TBox* lineBox, TMemory& out)
     }
 }
 
+// The Draft views stack a new shape below the page's shapes it would overlap.
+void MoveBelowShapes(TPage* page, TIntRect& r)
+{
+    for (int round = 0; round < MaxShapeRounds; ++round) {
+        bool moved = false;
+        for (int i = 0; i < page->Shapes->Count(); ++i) {
+            TIntRect o;
+            if (!ShapeLayoutServices.GetRect(int32_t(page->Shapes->Int(i)), o))
+                continue;
+            if (o.Left < r.Right && r.Left < o.Right && o.Top < r.Bottom && r.Top < o.Bottom) {
+                const int32_t d = o.Bottom - r.Top;
+                r.Top += d;
+                r.Bottom += d;
+                moved = true;
+            }
+        }
+        if (!moved)
+            break;
+    }
+}
+
 // Places the note texts of a placed line; false when they could not start on the page.
 bool PlaceFootnotes(TBox* lineBox, TLine& line, bool atTop, bool& snapshotTaken)
 {
@@ -932,6 +953,8 @@ uint32_t FlowParagraph(TBox* lineBox, TDocRange& range)
                 ShapeLayoutServices.PositionForLine(s, lineBox, &line);
                 TIntRect r;
                 if (ShapeLayoutServices.GetRect && ShapeLayoutServices.GetRect(s, r)) {
+                    if (IsDraftView(doc) && !cellBox)
+                        MoveBelowShapes(page, r);
                     const int32_t w = cellBox ? cellBox->Width() : page->Width();
                     const int32_t h = page->Height();
                     if (r.Left < 0) {

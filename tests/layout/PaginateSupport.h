@@ -94,6 +94,28 @@ protected:
         doc->SetFlag(dfSectionRangesStale, true);
         return s;
     }
+    // The first section in two columns 720 twips apart, closed by a
+    // continuous break before a second section (the caller adds the break).
+    TSection* TwoColumnSection()
+    {
+        EnsureDefaultSection(*doc);
+        TSection* first = doc->Sections->Obj<TSection>(0);
+        first->Format.ColumnCount = 2;
+        first->Format.EqualWidth = 1;
+        first->Format.Spacing = 720;
+        first->Format.BreakKind = 0;
+        NewSection(0);
+        return first;
+    }
+    // The first section band of a page.
+    TBox* FirstBand(int page)
+    {
+        TPage* p = doc->Pages->Obj<TPage>(page);
+        for (int i = 0; i < p->Count(); ++i)
+            if (p->Child(i)->Flags & bfBand)
+                return p->Child(i);
+        return nullptr;
+    }
     // Ends the section with a one-line paragraph carrying the break.
     TPar* SectionBreak(TSection* s)
     {

@@ -243,28 +243,13 @@ TEST_F(PaginateTest, HeadersAndFootersSizeThePage)
 
 TEST_F(PaginateTest, TwoColumnBandBalances)
 {
-    TSection* first = doc->Sections->Count() ? doc->Sections->Obj<TSection>(0) : nullptr;
-    if (!first) {
-        EnsureDefaultSection(*doc);
-        first = doc->Sections->Obj<TSection>(0);
-    }
-    first->Format.ColumnCount = 2;
-    first->Format.EqualWidth = 1;
-    first->Format.Spacing = 720;
-    first->Format.BreakKind = 0;
-    NewSection(0);
+    TSection* first = TwoColumnSection();
     Pars(9);
     SectionBreak(first);
     Pars(3);
     Run();
     ASSERT_EQ(Pages(), 1);
-    TPage* page = doc->Pages->Obj<TPage>(0);
-    TBox* band = nullptr;
-    for (int i = 0; i < page->Count(); ++i)
-        if (page->Child(i)->Flags & bfBand) {
-            band = page->Child(i);
-            break;
-        }
+    TBox* band = FirstBand(0);
     ASSERT_NE(band, nullptr);
     ASSERT_EQ(band->Count(), 2);
     // Ten lines in two columns: five each, and the band is five lines (and the 48-twip slack) high.

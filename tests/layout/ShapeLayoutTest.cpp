@@ -565,13 +565,7 @@ TEST_F(ShapeFlowTest, AHeaderShapeJoinsEachPageOnceAndKeepsItsRectanglePerPage)
 
 TEST_F(ShapeFlowTest, ColumnsBalanceAroundAShapeThatMovesWithItsParagraph)
 {
-    EnsureDefaultSection(*doc);
-    TSection* first = doc->Sections->Obj<TSection>(0);
-    first->Format.ColumnCount = 2;
-    first->Format.EqualWidth = 1;
-    first->Format.Spacing = 720;
-    first->Format.BreakKind = 0;
-    NewSection(0);
+    TSection* first = TwoColumnSection();
     // The anchor ends up in the second column once the columns are balanced.
     Pars(7);
     TShape* s = Floating(1);
@@ -583,10 +577,7 @@ TEST_F(ShapeFlowTest, ColumnsBalanceAroundAShapeThatMovesWithItsParagraph)
     Run();
     ASSERT_EQ(Pages(), 1);
     TPage* page = doc->Pages->Obj<TPage>(0);
-    TBox* band = nullptr;
-    for (int i = 0; i < page->Count() && !band; ++i)
-        if (page->Child(i)->Flags & bfBand)
-            band = page->Child(i);
+    TBox* band = FirstBand(0);
     ASSERT_NE(band, nullptr);
     ASSERT_EQ(band->Count(), 2);
     const int left = band->Child(0)->CountLines(0), right = band->Child(1)->CountLines(0);
@@ -601,6 +592,21 @@ TEST_F(ShapeFlowTest, ColumnsBalanceAroundAShapeThatMovesWithItsParagraph)
     EXPECT_EQ(anchorLine.Box->GetColumn(), band->Child(1));
     const TIntPoint top = anchorLine.Box->LocalToAncestorTwips({0, anchorLine.Top}, page);
     EXPECT_EQ(s->Rect.top, top.Y);
+}
+
+
+TEST_F(ShapeFlowTest, DraftViewsStackAShapeBelowTheShapesItWouldOverlap)
+{
+    doc->ViewKind = vkDraft;
+    TShape* a = Floating(1);
+    TShape* b = Floating(1);
+    for (TShape* s : {a, b})
+        s->Props->WrapMode = wmNone;
+    Run();
+    ASSERT_NE(a->Page, nullptr);
+    ASSERT_EQ(b->Page, a->Page);
+    EXPECT_EQ(b->Rect.top, a->Rect.bottom);
+    EXPECT_EQ(b->Rect.bottom - b->Rect.top, 1440);
 }
 
 }
