@@ -15,6 +15,7 @@
 #include "document/TableRows.h"
 #include "foundation/Memory.h"
 #include "layout/Box.h"
+#include "layout/CollapsedHeadings.h"
 #include "layout/Line.h"
 #include "layout/LineDeps.h"
 #include "layout/LineInternal.h"
@@ -143,6 +144,23 @@ bool EndsWithColumnOrPageBreakChar(const TPar& p)
     return false;
 }
 
+// The nearest earlier paragraph of the story that is not hidden under a
+// collapsed heading; nullptr at the story's start.
+TPar* PreviousVisiblePar(TDoc& doc, int32_t idx, int32_t storyFirst)
+{
+    for (int32_t i = idx - 1; i >= storyFirst && i >= 0; --i) {
+        int32_t first = -1, last = -1;
+        if (FindCollapsedRangeHook && FindCollapsedRangeHook(doc, i, first, last) && first >= 0) {
+            i = std::min(i, first); // the loop steps to the heading
+            continue;
+        }
+        if (IsInHiddenNote(doc, i))
+            continue;
+        return doc.Par(i);
+    }
+    return nullptr;
+}
+
 // Space before and after of the paragraph at idx, starting in lineBox.
 void ComputeSpacing(TBox* lineBox, int32_t idx, bool atTop, int32_t& before, int32_t& after)
 {
@@ -154,6 +172,7 @@ void ComputeSpacing(TBox* lineBox, int32_t idx, bool atTop, int32_t& before, int
     const bool lastOfStory = idx == doc.StoryLastParagraph(story);
     const bool firstOfCell = inTable && IsFirstOfCell(doc, idx);
     TPar* prev = !firstOfStory && idx > 0 ? doc.Par(idx - 1) : nullptr;
+    TPar* visible = prev ? PreviousVisiblePar(doc, idx, doc.StoryFirstParagraph(story)) : nullptr;
     TPar* next = !lastOfStory && idx + 1 < doc.ParCount() ? doc.Par(idx + 1) : nullptr;
     const bool contextual = ParAttr(p, ppContextualSpacing) != 0;
 
@@ -169,7 +188,7 @@ void ComputeSpacing(TBox* lineBox, int32_t idx, bool atTop, int32_t& before, int
         if (inTable || !lastIsTable) {
             bool applies = true;
             if (contextual)
-                applies = firstOfStory || firstOfCell || !prev || ParAttr(*prev, ppStyle) != ParAttr(p, ppStyle);
+                applies = firstOfStory || firstOfCell || !visible || ParAttr(*visible, ppStyle) != ParAttr(p, ppStyle);
             if (applies) {
                 if (vb == SpaceAuto)
                     before = (lineBox->LineCountHere() == 0 || (prev && SameList(*prev, p))) ? 0 : 280;
@@ -177,14 +196,14 @@ void ComputeSpacing(TBox* lineBox, int32_t idx, bool atTop, int32_t& before, int
                     before = vb;
             }
             if (IsDraftView(doc)) {
-                if (prev && !firstOfCell)
-                    before = std::max(0, before - prev->SpaceAfterUsed);
+                if (visible && !firstOfCell)
+                    before = std::max(0, before - visible->SpaceAfterUsed);
             } else if (lineBox->LineCountHere() > 0) {
                 if (TLine* l = lineBox->GetLastLine(0))
                     before = std::max(0, before - l->Paragraph->SpaceAfterUsed);
             }
             if (atTop && !inTable && story == stMain && idx > 0 && !ParAttr(p, ppPageBreakBefore) &&
-                !(prev && EndsWithColumnOrPageBreakChar(*prev)))
+                !(visible && EndsWithColumnOrPageBreakChar(*visible)))
                 before = 0;
         } else {
             before = vb == SpaceAuto ? 280 : vb;
@@ -906,6 +925,12 @@ uint32_t FlowParagraph(TBox* lineBox, TDocRange& range)
                 last = k;
                 break;
             }
+        }
+        // Lines past the range end keep no placement from an earlier flow.
+        for (int32_t k = last + 1; k < n; ++k) {
+            TLine* l = par.Lines->Obj<TLine>(k);
+            ForgetLineSlot(l);
+            l->Box = nullptr;
         }
     }
 

@@ -465,4 +465,41 @@ TEST_F(HiddenAndPageFieldsTest, ParagraphsUnderACollapsedHeadingTakeNoRoom)
     EXPECT_EQ(Pages(), 4);
 }
 
+
+TEST_F(HiddenAndPageFieldsTest, ContextualSpacingLooksAtThePreviousShownParagraph)
+{
+    TParFormat heading = With(ppOutlineLevel, 0, With(ppStyle, 1));
+    SetParAttr(heading, ppCollapsed, 1);
+    Lines(1, heading);
+    Lines(1, With(ppStyle, 2)); // hidden under the heading
+    TParFormat same = With(ppSpaceBefore, 240, With(ppStyle, 1));
+    SetParAttr(same, ppContextualSpacing, 1);
+    TPar* after = Lines(1, same);
+    Run();
+    EXPECT_EQ(after->SpaceBeforeUsed, 240) << "shown, the paragraph before has another style";
+    FindCollapsedRangeHook = [](TDoc&, int32_t par, int32_t& first, int32_t& last) {
+        first = last = 1;
+        return par == 1;
+    };
+    Run();
+    EXPECT_EQ(after->SpaceBeforeUsed, 0) << "the heading shares the style";
+}
+
+TEST_F(HiddenAndPageFieldsTest, LinesPastARangeEndInsideAParagraphLoseTheirPlacement)
+{
+    TPar* p = Lines(4);
+    Run();
+    TBox* box = p->Lines->Obj<TLine>(0)->Box;
+    ASSERT_TRUE(box);
+    ASSERT_EQ(p->Lines->Obj<TLine>(3)->Box, box);
+    box->Lines->Clear(); // the lines still name the box, as after an earlier flow
+    box->FillHeight = 0;
+    TDocRange r{};
+    r.End.Offset = 3; // inside the second line
+    FlowParagraph(box, r);
+    EXPECT_EQ(p->Lines->Obj<TLine>(1)->Box, box);
+    EXPECT_EQ(p->Lines->Obj<TLine>(2)->Box, nullptr);
+    EXPECT_EQ(p->Lines->Obj<TLine>(3)->Box, nullptr);
+}
+
 }
