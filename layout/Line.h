@@ -14,6 +14,7 @@ class TDoc;
 class TField;
 class TMemory;
 class TPar;
+struct TDocRange;
 
 // Line flags.
 enum : uint32_t {
@@ -136,6 +137,11 @@ int32_t CharIndexAtX(TLine& line, int32_t x);
 void CharRangeInX(TLine& line, int32_t anchorX, int32_t currentX, int32_t& first, int32_t& last);
 int32_t SpaceAbove(TLine& line);
 int32_t GetPixelHeight(TLine& line);
+// The line's characters as a document range (paragraph, first) .. (paragraph, first + count).
+TDocRange GetRange(TLine& line);
+// The first and last line of the paragraph in the line's wrap row.
+TLine* FirstOfRow(TLine& line);
+TLine* LastOfRow(TLine& line);
 bool EndsWithBreak(TLine& line);
 bool EndsWithColumnOrPageBreak(TLine& line);
 bool IsLoneBreak(TLine& line);

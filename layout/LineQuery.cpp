@@ -207,6 +207,43 @@ void CharRangeInX(TLine& line, int32_t anchorX, int32_t currentX, int32_t& first
         ++last;
 }
 
+TDocRange GetRange(TLine& line)
+{
+    TDocRange r{};
+    r.Start.Par = r.End.Par = line.Paragraph->GetIndex();
+    r.Start.Offset = line.First;
+    r.End.Offset = line.First + line.Count;
+    return r;
+}
+
+TLine* FirstOfRow(TLine& line)
+{
+    TList* lines = line.Paragraph ? line.Paragraph->Lines : nullptr;
+    TLine* first = &line;
+    if (lines)
+        for (int i = line.LineIndex - 1; i >= 0; --i) {
+            TLine* l = lines->Obj<TLine>(i);
+            if (!l || l->Row != line.Row)
+                break;
+            first = l;
+        }
+    return first;
+}
+
+TLine* LastOfRow(TLine& line)
+{
+    TList* lines = line.Paragraph ? line.Paragraph->Lines : nullptr;
+    TLine* last = &line;
+    if (lines)
+        for (int i = line.LineIndex + 1; i < lines->Count(); ++i) {
+            TLine* l = lines->Obj<TLine>(i);
+            if (!l || l->Row != line.Row)
+                break;
+            last = l;
+        }
+    return last;
+}
+
 int32_t GetPixelHeight(TLine& line)
 {
     TDoc& doc = *line.Paragraph->Doc;

@@ -1,6 +1,7 @@
 #include "layout/PaintLine.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -104,6 +105,23 @@ int32_t SquiggleOffset(int32_t h, int32_t period)
         h += period;
     const int32_t t = std::abs(h % half - quarter) - quarter;
     return h < half ? t : -t;
+}
+
+bool SpellMarksReady(TLine& line)
+{
+    TPar& par = *line.Paragraph;
+    TDoc& doc = *par.Doc;
+    const bool running = LinePaintServices.SpellcheckRunning && LinePaintServices.SpellcheckRunning();
+    if (!(LinePaintOptions.BackgroundSpellcheck || running) || !LinePaintOptions.UnderlineMisspellings)
+        return false;
+    if ((LinePaintServices.SpellcheckState && LinePaintServices.SpellcheckState(doc) == 1) ||
+        (doc.View && ViewOf(doc).PrintPreview) || IsParagraphDimmed(doc, par))
+        return false;
+    const int32_t from = line.First, to = line.First + line.Count;
+    if (!running && LinePaintServices.CheckSpelling && !par.IsRangeSpellChecked(from, to))
+        LinePaintServices.CheckSpelling(doc, par, from, to);
+    const int32_t generation = DocServices.SpellGeneration ? DocServices.SpellGeneration() : 0;
+    return par.SpellStamp == generation && par.SpellMarks && (par.SpellMarkCount & SpellMarkCountMask) != 0;
 }
 
 bool IsParagraphDimmed(TDoc& doc, TPar& par)
@@ -584,26 +602,50 @@ bool TLinePainter::HoldsSelectedPicture()
     return false;
 }
 
+bool RangePartOnLine(TLine& line, const TDocRange& r, int32_t& from, int32_t& to)
+{
+    const TDocRange l = GetRange(line);
+    const int32_t pi = l.Start.Par, first = l.Start.Offset, last = l.End.Offset;
+    if (r.End.Par < pi || r.Start.Par > pi)
+        return false;
+    // A range running on into the next paragraph keeps the line end (its mark) selected.
+    const bool goesOn = r.End.Par > pi;
+    from = r.Start.Par < pi ? first : std::max(first, r.Start.Offset);
+    to = goesOn ? last : std::min(last, r.End.Offset);
+    if (to < from || (to == from && !(goesOn && from == last)))
+        return false;
+    return from < last || goesOn;
+}
+
+bool SelectionRangesOnLine(TLine& line, int& first, int& last)
+{
+    const TCompoundFragment* sel = line.Paragraph && line.Paragraph->Doc ? line.Paragraph->Doc->Selections[0] : nullptr;
+    first = last = -1;
+    if (!sel)
+        return false;
+    int32_t from, to;
+    for (int i = 0; i < sel->Count(); ++i)
+        if (RangePartOnLine(line, sel->GetRange(i), from, to)) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    return first >= 0;
+}
+
 void TLinePainter::PaintSelectionLayer()
 {
     TCompoundFragment* sel = Doc.Selections[0];
-    if (!sel || IsCollapsedFragment(sel) || CellSelected(*sel))
+    int firstRange, lastRange;
+    if (!sel || IsCollapsedFragment(sel) || CellSelected(*sel) || !SelectionRangesOnLine(Line, firstRange, lastRange))
         return;
-    const int32_t pi = Par.GetIndex();
-    const int32_t first = Line.First, last = Line.First + Line.Count;
-    for (int i = 0; i < sel->Count(); ++i) {
-        const TDocRange& r = sel->GetRange(i);
-        if (r.End.Par < pi || r.Start.Par > pi)
-            continue;
-        const int32_t s = r.Start.Par < pi ? first : std::max(first, r.Start.Offset);
-        const int32_t e = r.End.Par > pi ? last : std::min(last, r.End.Offset);
-        if (e < s || (e == s && !(r.End.Par > pi && s == last)))
-            continue;
-        if (s >= last && !(r.End.Par > pi))
+    for (int i = firstRange; i <= lastRange; ++i) {
+        int32_t s, e;
+        if (!RangePartOnLine(Line, sel->GetRange(i), s, e))
             continue;
         RECT rect;
-        rect.left = XB + Zoomed(GetCharX(Line, s - first));
-        rect.right = std::max(rect.left + 2, XB + Zoomed(GetCharX(Line, e - first)));
+        rect.left = XB + Zoomed(GetCharX(Line, s - Line.First));
+        rect.right = std::max(rect.left + 2, XB + Zoomed(GetCharX(Line, e - Line.First)));
         rect.top = Y;
         rect.bottom = Y + PixelHeight;
         if (LinePaintServices.AddToSelectionRegion)
@@ -899,7 +941,8 @@ void TLinePainter::Walk()
                        code == icMarkStart) {
                 DrawMarkerBracket(m, true, true, f->Flags);
             } else if (f->Kind == mkBookmark && (Mode & pmBackgrounds) && Screen) {
-                const bool point = (f->Flags & 0x4) && code == icMarkStart;
+                const bool point = (f->Flags & 0x4) && code == icMarkStart &&
+                                   (!LinePaintServices.ShowsPointBookmarks || LinePaintServices.ShowsPointBookmarks(Doc));
                 if (point || (marks && !(f->Flags & mfHiddenBookmark)))
                     DrawMarkerBracket(m, code == icMarkStart, false, f->Flags);
             }
@@ -1136,7 +1179,9 @@ void TLinePainter::Paint()
     DirectWriteText = UsesDirectWrite(Doc) && (Mode == pmText || Mode == pmOverlays);
     Dimmed = IsParagraphDimmed(Doc, Par);
     ShowMarks = LinePaintOptions.ShowMarks && !(Doc.View && ViewOf(Doc).PrintPreview);
-    ColoredMarks = ShowMarks && LinePaintOptions.ColoredMarks && !Dimmed && Screen;
+    // Marks keep the text colour under any palette but the normal screen one.
+    ColoredMarks = ShowMarks && LinePaintOptions.ColoredMarks && !Dimmed && Screen &&
+                   (!ColorManager || ColorManager->CurrentPalette() == ColorManager->ScreenPalette());
     Inset = Line.Box ? Line.Box->PixelMargins.Left : 0;
     XB = X + Inset;
     const int32_t shading = GetParAttr(Par.Format, ppShading);
@@ -1178,8 +1223,7 @@ void TLinePainter::Paint()
         if (!label && !(Line.Flags & lfDropCap) && !laterSegment)
             PaintBarTabs();
         DrawQueuedUnderlines();
-        if (Screen && !Dimmed && (LinePaintServices.SpellMarksReady ? LinePaintServices.SpellMarksReady(Line)
-                                                                     : Par.SpellMarks != nullptr))
+        if (Screen && SpellMarksReady(Line))
             PaintSquiggles();
         if (!label && !(Line.Flags & lfDropCap))
             PaintBorders();
@@ -1195,6 +1239,12 @@ void TLinePainter::Paint()
         Par.WidthCache.reset();
         for (int i = 0; i < Par.Lines->Count(); ++i)
             Par.Lines->Obj<TLine>(i)->Flags &= ~lfZoomedWidths;
+        // The checked range goes with the marks, so the next paint checks
+        // again rather than showing no misspellings.
+        std::free(Par.SpellMarks);
+        Par.SpellMarks = nullptr;
+        Par.SpellMarkCount = 0;
+        Par.CheckedFrom = Par.CheckedTo = 0;
     }
 }
 

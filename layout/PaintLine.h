@@ -13,6 +13,7 @@ class TDoc;
 class TField;
 class TLine;
 class TPar;
+struct TDocRange;
 
 // Paint passes.
 enum : uint32_t { pmBackgrounds = 1, pmText = 2, pmOverlays = 4, pmAll = 7 };
@@ -29,6 +30,8 @@ struct TLinePaintOptions {
     bool DimInactiveStory = true;     // the view option that dims the story not being edited
     COLORREF MarksColor = 0xC08000;
     COLORREF BookmarkColor = 0x0000C0;
+    bool BackgroundSpellcheck = true; // spell checking as you type
+    bool UnderlineMisspellings = true; // "&Underline misspellings"
 };
 extern TLinePaintOptions LinePaintOptions;
 
@@ -51,9 +54,16 @@ struct TLinePaintServices {
     // The document's dimming of a paragraph (the story not being edited,
     // outside Spotlight's lit range); without it, the story rule alone.
     bool (*IsParagraphDimmed)(TDoc& doc, TPar& par) = nullptr;
-    // The spell marks of the paragraph are current (checks the line when
-    // the manager asks for it).
-    bool (*SpellMarksReady)(TLine& line) = nullptr;
+    // Proofing: the spell-check manager is running a check; the document's
+    // spell-check state (1: marks are not shown); checks the words of
+    // characters [from, to) of a paragraph now, bringing its spell marks up
+    // to date. Without a proofing unit nothing runs and no line is checked.
+    bool (*SpellcheckRunning)() = nullptr;
+    int (*SpellcheckState)(TDoc& doc) = nullptr;
+    void (*CheckSpelling)(TDoc& doc, TPar& par, int32_t from, int32_t to) = nullptr;
+    // Point bookmarks are shown in the document's bookmark mode; without
+    // it they always are.
+    bool (*ShowsPointBookmarks)(TDoc& doc) = nullptr;
     // Adds a pixel rectangle to the document's selection region.
     void (*AddToSelectionRegion)(TDoc& doc, const RECT& r) = nullptr;
     // Fields (marker kind 0) whose range meets [first, last) of a paragraph.
@@ -84,6 +94,14 @@ bool IsParagraphDimmed(TDoc& doc, TPar& par);
 int32_t BaselineOffset(TLine& line, bool withoutOffset);
 // The text band of characters a..b of the line painted at (x, y).
 RECT TextBandRect(TLine& line, int32_t x, int32_t y, int32_t a, int32_t b);
+// The spell marks of the line's paragraph are current and worth drawing;
+// checks the line first when it has not been checked yet.
+bool SpellMarksReady(TLine& line);
+// The selection's ranges that meet the line, as first and last index; false when none.
+bool SelectionRangesOnLine(TLine& line, int& first, int& last);
+// The part of a range inside the line (paragraph character indexes); false
+// when the range does not meet it.
+bool RangePartOnLine(TLine& line, const TDocRange& r, int32_t& from, int32_t& to);
 // The colour of automatic text on a background (0xFF000000: none).
 COLORREF AutoTextColor(const int32_t* format, COLORREF background, bool dimmed);
 

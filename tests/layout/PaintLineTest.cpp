@@ -1,10 +1,16 @@
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include "platform/Font.h"
 #include <vector>
 
 #include "document/Fields.h"
 #include "document/Fragment.h"
+#include "document/Par.h"
+#include "foundation/Colors.h"
+#include "foundation/Lists.h"
+#include "layout/Line.h"
+#include "layout/ViewState.h"
 #include "layout/PaintLine.h"
 #include "platform/Bitmap.h"
 #include "platform/Brush.h"
@@ -22,19 +28,19 @@ namespace {
 constexpr COLORREF White = 0xFFFFFF;
 
 // A white 32-bit canvas.
-struct TCanvas {
+struct TPixelCanvas {
     HDC dc = nullptr;
     HBITMAP bmp = nullptr;
     HGDIOBJ old = nullptr;
     int w, h;
-    TCanvas(int width, int height) : w(width), h(height)
+    TPixelCanvas(int width, int height) : w(width), h(height)
     {
         dc = CreateCompatibleDC(nullptr);
         bmp = CreateCompatibleBitmap(dc, w, h);
         old = SelectObject(dc, bmp);
         Clear();
     }
-    ~TCanvas()
+    ~TPixelCanvas()
     {
         SelectObject(dc, old);
         DeleteObject(bmp);
@@ -118,7 +124,7 @@ TEST_F(PaintLineTest, TextInkStaysInsideTheLineRectangles)
     NEED_FONT();
     TPar* a = Laid({C{cpFont, serif}, u"Hello world, the quick brown fox", Mark});
     TPar* b = Laid({C{cpFont, serif}, C{cpSize, 40}, u"Jumpy gq", Mark});
-    TCanvas c(700, 200);
+    TPixelCanvas c(700, 200);
     const int32_t xa = 10, ya = 10;
     const int32_t yb = ya + GetPixelHeight(L(a, 0)) + 20;
     PaintLine(L(a, 0), c.dc, xa, pmAll, ya);
@@ -156,7 +162,7 @@ TEST_F(PaintLineTest, SmallCapitalsDrawLowerCaseLettersAtEightyPercent)
 {
     NEED_FONT();
     TPar* p = Laid({C{cpFont, serif}, C{cpSize, 80}, C{cpSmallCaps, 1}, u"Ab", Mark});
-    TCanvas c(300, 150);
+    TPixelCanvas c(300, 150);
     PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
     const auto capA = c.InkRows(10 + X(p, 0, 0), 10 + X(p, 0, 1));
     const auto capB = c.InkRows(10 + X(p, 0, 1), 10 + X(p, 0, 2));
@@ -173,7 +179,7 @@ TEST_F(PaintLineTest, HighlightsNeverCoverTheParagraphMark)
     const COLORREF yellow = 0x00FFFF;
     TPar* p = Laid({C{cpFont, serif}, C{cpHighlight, int32_t(yellow)}, u"ab", Mark});
     L(p, 0).Flags |= lfHighlight;
-    TCanvas c(300, 100);
+    TPixelCanvas c(300, 100);
     PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
     const int32_t h = GetPixelHeight(L(p, 0));
     EXPECT_GT(c.CountColor(10 + X(p, 0, 0), 10, 10 + X(p, 0, 2), 10 + h, yellow), 20);
@@ -186,7 +192,7 @@ TEST_F(PaintLineTest, UnderlineAcrossAFontChangeTakesTheLargerFont)
     NEED_FONT();
     TPar* p = Laid({C{cpFont, serif}, C{cpUnderline, ulSingle}, C{cpSize, 20}, u"aa", C{cpSize, 48}, u"bb",
                     C{cpUnderline, 0}, Mark});
-    TCanvas c(400, 120);
+    TPixelCanvas c(400, 120);
     PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
     // The underline is the lowest ink under the small letters and the large ones alike.
     const auto small = c.InkRows(10 + X(p, 0, 0), 10 + X(p, 0, 2));
@@ -197,7 +203,7 @@ TEST_F(PaintLineTest, UnderlineAcrossAFontChangeTakesTheLargerFont)
         EXPECT_TRUE(c.Ink(x, large.second)) << x;
     // Apart, the small run's own underline sits higher.
     TPar* q = Laid({C{cpFont, serif}, C{cpUnderline, ulSingle}, C{cpSize, 20}, u"aa", C{cpUnderline, 0}, Mark});
-    TCanvas d(400, 120);
+    TPixelCanvas d(400, 120);
     PaintLine(L(q, 0), d.dc, 10, pmAll, 10 + BaselineOffset(L(p, 0), true) - BaselineOffset(L(q, 0), true));
     EXPECT_LT(d.InkRows(10 + X(q, 0, 0), 10 + X(q, 0, 2)).second, small.second);
 }
@@ -206,7 +212,7 @@ TEST_F(PaintLineTest, WordsOnlyUnderlineSkipsSpaces)
 {
     NEED_FONT();
     TPar* p = Laid({C{cpFont, serif}, C{cpSize, 40}, C{cpUnderline, ulWords}, u"ab  cd", C{cpUnderline, 0}, Mark});
-    TCanvas c(400, 120);
+    TPixelCanvas c(400, 120);
     PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
     const int32_t y = c.InkRows(10 + X(p, 0, 0), 10 + X(p, 0, 2)).second;
     ASSERT_GT(y, 0);
@@ -226,7 +232,7 @@ TEST_F(PaintLineTest, SquiggleIsAZigzagOfFourPixelsAt96Dpi)
     NEED_FONT();
     TPar* p = Laid({C{cpFont, serif}, u"wrongg word", Mark});
     p->AddSpellMark(0, 6, 0x0000FF);
-    TCanvas c(300, 80);
+    TPixelCanvas c(300, 80);
     PaintLine(L(p, 0), c.dc, 10, pmOverlays, 10);
     // Red pixels only, one per column, following the pattern.
     const int32_t x1 = 10 + X(p, 0, 0);
@@ -253,7 +259,7 @@ TEST_F(PaintLineTest, SelectionAddsTheSelectedCharactersToTheSelectionRegion)
     const int32_t pi = p->GetIndex();
     doc->Selections[0]->SetSingleRange(pi, 1, pi, 4);
     PaintSelectionRegion = CreateRectRgn(0, 0, 0, 0);
-    TCanvas c(300, 80);
+    TPixelCanvas c(300, 80);
     PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
     RECT box{};
     GetRgnBox(PaintSelectionRegion, &box);
@@ -267,7 +273,7 @@ TEST_F(PaintLineTest, FormattingMarksShowTheParagraphMarkOnlyWhenAsked)
 {
     NEED_FONT();
     TPar* p = Laid({C{cpFont, serif}, C{cpSize, 40}, u"a", Mark});
-    TCanvas c(200, 80);
+    TPixelCanvas c(200, 80);
     PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
     const int32_t m1 = 10 + X(p, 0, 1), m2 = m1 + 20;
     EXPECT_EQ(c.InkRows(m1 + 1, m2).first, -1);
@@ -309,7 +315,7 @@ TEST_F(PaintLineTest, FieldShadingSkipsIndexEntriesAndSymbols)
     LinePaintOptions.FieldShading = 2;
     p->Flags |= pfMarkers;
     L(p, 0).Flags |= lfMayShadeFields;
-    TCanvas c(300, 80);
+    TPixelCanvas c(300, 80);
     PaintLine(L(p, 0), c.dc, 10, pmBackgrounds, 10);
     const int32_t h = GetPixelHeight(L(p, 0));
     EXPECT_GT(c.CountColor(10 + X(p, 0, 2), 10, 10 + X(p, 0, 4), 10 + h, 0xC0C0C0), 10);
@@ -326,7 +332,7 @@ TEST_F(PaintLineTest, StrikeThroughStopsBeforeTheParagraphMark)
 {
     NEED_FONT();
     TPar* p = Laid({C{cpFont, serif}, C{cpSize, 40}, C{cpStrike, 1}, u"ab", Mark});
-    TCanvas c(300, 100);
+    TPixelCanvas c(300, 100);
     PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
     int strikeRow = -1;
     for (int y = 10; y < 100 && strikeRow < 0; ++y) {
@@ -352,7 +358,7 @@ TEST_F(PaintLineTest, CollapseMarkerShowsAPlusLeftOfACollapsedHeadingAndAMinusUn
 {
     NEED_FONT();
     TPar* p = Laid({C{cpFont, serif}, C{cpSize, 32}, u"Heading", Mark});
-    TCanvas c(200, 80);
+    TPixelCanvas c(200, 80);
     const int32_t x0 = 40;
     // Right edge 9 pixels left of the text start: the square spans 22..31 here.
     const int32_t right = x0 + X(p, 0, 0) - 9, left = right - 9;
@@ -397,7 +403,7 @@ TEST_F(PaintLineTest, TypingEffectLeavesItsCharacterOutAndRecordsItsCell)
     effect.Par = p;
     effect.Char = 1;
     LinePaintServices.TypingEffectOf = [](TDoc&) { return &effect; };
-    TCanvas c(200, 80);
+    TPixelCanvas c(200, 80);
     PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
     EXPECT_EQ(effect.State, 3);
     EXPECT_EQ(effect.Cell.left, 10 + X(p, 0, 1));
@@ -459,7 +465,7 @@ TEST_F(PaintLineTest, TypingEffectBlendsHighlightsAndStartsDashesAtTheirRun)
         int gaps = 0;
         for (int32_t scroll = 0; scroll < 12; ++scroll) {
             ViewOf(*doc).ScrollOrigin.X = scroll;
-            TCanvas c(300, 100);
+            TPixelCanvas c(300, 100);
             PaintLine(L(q, 0), c.dc, 10, pmOverlays, 10);
             const int row = c.InkRows(x1 + 1, 10 + X(q, 0, 8) - 1).second;
             gaps += row >= 0 && !c.Ink(x1, row);
@@ -505,13 +511,13 @@ TEST_F(PaintLineTest, ParagraphsWithEqualBordersShareOneBox)
         SetParAttr(p->Format, ppRightIndent, 720);
         ResetLines(*p, true, 8640);
     }
-    auto count = [](TCanvas& c, COLORREF color) { return c.CountColor(0, 0, c.w, c.h, color); };
+    auto count = [](TPixelCanvas& c, COLORREF color) { return c.CountColor(0, 0, c.w, c.h, color); };
     // The lines stand in a box as wide as the text.
     TPage* page = AcquirePage(doc);
     TBox* box = AddChildBox(page, bfLineBox, arBody);
     box->Bounds = TIntRect{0, 0, 8640, 1440};
     L(a, 0).Box = L(b, 0).Box = box;
-    TCanvas first(700, 80), second(700, 80);
+    TPixelCanvas first(700, 80), second(700, 80);
     PaintLine(L(a, 0), first.dc, 10, pmAll, 10);
     PaintLine(L(b, 0), second.dc, 10, pmAll, 10);
     L(a, 0).Box = L(b, 0).Box = nullptr;
@@ -547,7 +553,7 @@ TEST_F(PaintLineTest, ScriptsKeepToTheFullSizeTextAndSmallCapitalsFollowTheirBas
     NEED_FONT();
     TPar* p = Laid({C{cpFont, serif}, C{cpSize, 80}, u"H", C{cpVertScript, 1}, u"H", C{cpVertScript, 2}, u"H",
                     C{cpVertScript, 1}, C{cpSmallCaps, 1}, u"Hh", Mark});
-    TCanvas c(400, 200);
+    TPixelCanvas c(400, 200);
     const int32_t y = 10;
     PaintLine(L(p, 0), c.dc, 10, pmAll, y);
     auto rows = [&](int k) { return c.InkRows(10 + X(p, 0, k) + 1, 10 + X(p, 0, k + 1)); };
@@ -583,7 +589,7 @@ TEST_F(PaintLineTest, CapitalsFollowTheLanguageOfTheirText)
     NEED_FONT();
     TPar* p = Laid({C{cpFont, serif}, C{cpSize, 80}, C{cpAllCaps, 1}, C{cpLanguage, 0x0409}, u"i",
                     C{cpLanguage, 0x041F}, u"i", C{cpSmallCaps, 1}, C{cpAllCaps, 0}, u"i", Mark});
-    TCanvas c(300, 150);
+    TPixelCanvas c(300, 150);
     PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
     auto rows = [&](int k) { return c.InkRows(10 + X(p, 0, k), 10 + X(p, 0, k + 1)); };
     const auto english = rows(0), turkish = rows(1), small = rows(2);
@@ -595,4 +601,191 @@ TEST_F(PaintLineTest, CapitalsFollowTheLanguageOfTheirText)
     EXPECT_LT(small.first, small.second - (english.second - english.first) * 8 / 10);
 }
 
+}
+
+TEST_F(PaintLineTest, LineQueriesGiveItsRangeWrapRowAndTheSelectionRangesMeetingIt)
+{
+    NEED_FONT();
+    TPar* before = Laid({C{cpFont, serif}, u"xx", Mark});
+    TPar* p = Laid({C{cpFont, serif}, u"alpha beta gamma delta epsilon zeta eta theta", Mark}, 1440);
+    TPar* after = Laid({C{cpFont, serif}, u"yy", Mark});
+    ASSERT_GE(p->Lines->Count(), 4);
+    const int32_t pi = p->GetIndex();
+    TLine& l1 = L(p, 1);
+    const TDocRange r = GetRange(l1);
+    EXPECT_EQ(r.Start.Par, pi);
+    EXPECT_EQ(r.End.Par, pi);
+    EXPECT_EQ(r.Start.Offset, l1.First);
+    EXPECT_EQ(r.End.Offset, l1.First + l1.Count);
+
+    // Rows 0, 1, 1, 2...: the row of line 1 is lines 1..2.
+    for (int i = 0; i < p->Lines->Count(); ++i)
+        L(p, i).Row = i == 0 ? 0 : i <= 2 ? 1 : 2;
+    EXPECT_EQ(FirstOfRow(L(p, 2)), &L(p, 1));
+    EXPECT_EQ(LastOfRow(L(p, 1)), &L(p, 2));
+    EXPECT_EQ(FirstOfRow(L(p, 0)), &L(p, 0));
+    EXPECT_EQ(LastOfRow(L(p, 0)), &L(p, 0));
+
+    // Ranges: one in the paragraph before, two on line 1, one running on
+    // from line 2 into the next paragraph.
+    TCompoundFragment& sel = *doc->Selections[0];
+    sel.SetSingleRange(before->GetIndex(), 0, before->GetIndex(), 1);
+    sel.InsertRange(1, TDocRange{{pi, l1.First}, {pi, l1.First + 1}});
+    sel.InsertRange(2, TDocRange{{pi, l1.First + 2}, {pi, l1.First + 3}});
+    sel.InsertRange(3, TDocRange{{pi, L(p, 2).First + 1}, {after->GetIndex(), 1}});
+    int first = -1, last = -1;
+    EXPECT_TRUE(SelectionRangesOnLine(l1, first, last));
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(last, 2);
+    EXPECT_TRUE(SelectionRangesOnLine(L(p, 3), first, last));
+    EXPECT_EQ(first, 3);
+    EXPECT_EQ(last, 3);
+    EXPECT_FALSE(SelectionRangesOnLine(L(p, 0), first, last));
+    int32_t from = 0, to = 0;
+    ASSERT_TRUE(RangePartOnLine(L(p, 2), sel.GetRange(3), from, to));
+    EXPECT_EQ(from, L(p, 2).First + 1);
+    EXPECT_EQ(to, L(p, 2).First + L(p, 2).Count);
+
+    // The painter selects just those parts of line 1.
+    PaintSelectionRegion = CreateRectRgn(0, 0, 0, 0);
+    TPixelCanvas c(300, 80);
+    PaintLine(l1, c.dc, 10, pmBackgrounds, 10);
+    RECT box{};
+    GetRgnBox(PaintSelectionRegion, &box);
+    EXPECT_EQ(box.left, 10 + X(p, 1, 0));
+    EXPECT_EQ(box.right, 10 + X(p, 1, 3));
+}
+
+TEST_F(PaintLineTest, PointBookmarksFollowTheDocumentsBookmarkMode)
+{
+    NEED_FONT();
+    TField* mark = NewFieldOfType(0);
+    mark->Kind = mkBookmark;
+    mark->Flags = 0x4;
+    TPar* p = Laid({C{cpFont, serif}, C{cpSize, 40}, u"ab", C{icMarkStart, mark->Handle}, C{icMarkEnd, mark->Handle},
+                    u"cd", Mark});
+    const int32_t x = 10 + X(p, 0, 2);
+    auto redAtMark = [&] {
+        TPixelCanvas c(300, 80);
+        PaintLine(L(p, 0), c.dc, 10, pmBackgrounds, 10);
+        return c.CountColor(x - 3, 0, x + 3, 80, 0x0000FF);
+    };
+    EXPECT_GT(redAtMark(), 0) << "shown without a bookmark mode";
+    LinePaintServices.ShowsPointBookmarks = [](TDoc&) { return true; };
+    EXPECT_GT(redAtMark(), 0);
+    LinePaintServices.ShowsPointBookmarks = [](TDoc&) { return false; };
+    EXPECT_EQ(redAtMark(), 0);
+    delete mark;
+}
+
+TEST_F(PaintLineTest, SquigglesFollowTheOptionsTheSpellStateAndTheProofingHook)
+{
+    NEED_FONT();
+    TPar* p = Laid({C{cpFont, serif}, u"wrongg word", Mark});
+    TLine& line = L(p, 0);
+    // No proofing unit: marks already there are drawn, nothing is checked.
+    EXPECT_FALSE(SpellMarksReady(line)) << "no marks";
+    p->AddSpellMark(0, 6, 0x0000FF);
+    EXPECT_TRUE(SpellMarksReady(line));
+
+    static bool running, dimmed;
+    static int state;
+    running = dimmed = false;
+    state = 0;
+    LinePaintServices.SpellcheckRunning = [] { return running; };
+    LinePaintServices.SpellcheckState = [](TDoc&) { return state; };
+    LinePaintServices.IsParagraphDimmed = [](TDoc&, TPar&) { return dimmed; };
+    struct Case {
+        bool background, underline, running, dimmed, preview;
+        int state;
+        bool ready;
+    } cases[] = {
+        {true, true, false, false, false, 0, true},  {true, false, false, false, false, 0, false},
+        {false, true, false, false, false, 0, false}, {false, true, true, false, false, 0, true},
+        {true, true, false, false, false, 1, false}, {true, true, false, false, false, 2, true},
+        {true, true, false, true, false, 0, false},  {true, true, false, false, true, 0, false},
+    };
+    for (const Case& k : cases) {
+        LinePaintOptions.BackgroundSpellcheck = k.background;
+        LinePaintOptions.UnderlineMisspellings = k.underline;
+        running = k.running;
+        dimmed = k.dimmed;
+        state = k.state;
+        ViewOf(*doc).PrintPreview = k.preview;
+        EXPECT_EQ(SpellMarksReady(line), k.ready) << k.background << k.underline << k.running << k.dimmed
+                                                 << k.preview << k.state;
+    }
+    ViewOf(*doc).PrintPreview = false;
+    running = dimmed = false;
+    state = 0;
+    LinePaintOptions.BackgroundSpellcheck = LinePaintOptions.UnderlineMisspellings = true;
+
+    // An unchecked line is checked now, once, unless the manager runs.
+    static std::vector<std::pair<int32_t, int32_t>> checked;
+    checked.clear();
+    LinePaintServices.CheckSpelling = [](TDoc&, TPar& par, int32_t from, int32_t to) {
+        checked.push_back({from, to});
+        par.AddSpellCheckedRange(from, to);
+        par.AddSpellMark(7, 11, 0x00FF00);
+    };
+    running = true;
+    EXPECT_TRUE(SpellMarksReady(line));
+    EXPECT_TRUE(checked.empty());
+    running = false;
+    TPixelCanvas c(300, 80);
+    PaintLine(line, c.dc, 10, pmOverlays, 10);
+    ASSERT_EQ(checked.size(), 1u);
+    EXPECT_EQ(checked[0], std::make_pair(line.First, line.First + line.Count));
+    EXPECT_GT(c.CountColor(10 + X(p, 0, 7), 0, 10 + X(p, 0, 11), 80, 0x00FF00), 0) << "the new mark is drawn";
+    PaintLine(line, c.dc, 10, pmOverlays, 10);
+    EXPECT_EQ(checked.size(), 1u) << "checked lines are not checked again";
+
+    // Print preview shows no squiggles.
+    c.Clear();
+    ViewOf(*doc).PrintPreview = true;
+    PaintLine(line, c.dc, 10, pmOverlays, 10);
+    ViewOf(*doc).PrintPreview = false;
+    EXPECT_EQ(c.CountColor(0, 0, c.w, c.h, 0x0000FF), 0);
+}
+
+TEST_F(PaintLineTest, AboveTheMemoryLimitAPaintedParagraphGivesBackWidthsAndSpellMarks)
+{
+    NEED_FONT();
+    TPar* p = Laid({C{cpFont, serif}, u"wrongg word", Mark});
+    p->AddSpellCheckedRange(0, 12);
+    p->AddSpellMark(0, 6, 0x0000FF);
+    TPixelCanvas c(300, 80);
+    PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
+    EXPECT_NE(p->SpellMarks, nullptr) << "kept below the limit";
+    SetMemoryInUseProbe([]() -> uint64_t { return PoolMemoryLimit + 1; });
+    PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
+    SetMemoryInUseProbe(nullptr);
+    EXPECT_EQ(p->SpellMarks, nullptr);
+    EXPECT_EQ(p->SpellMarkCount & SpellMarkCountMask, 0u);
+    EXPECT_FALSE(p->WidthCache);
+    EXPECT_FALSE(p->IsRangeSpellChecked(0, 6)) << "the line is checked again when next painted";
+}
+
+TEST_F(PaintLineTest, ColouredMarksOnlyWithTheNormalPalette)
+{
+    NEED_FONT();
+    std::unique_ptr<TColorManager> own;
+    if (!ColorManager) {
+        own = std::make_unique<TColorManager>();
+        ColorManager = own.get();
+    }
+    LinePaintOptions.ShowMarks = LinePaintOptions.ColoredMarks = true;
+    LinePaintOptions.MarksColor = 0x00FF00;
+    TPar* p = Laid({C{cpFont, serif}, C{cpSize, 48}, u"a", Mark});
+    auto greenMarks = [&] {
+        TPixelCanvas c(200, 100);
+        PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
+        return c.CountColor(10 + X(p, 0, 1), 0, 10 + X(p, 0, 2), 100, 0x00FF00);
+    };
+    EXPECT_GT(greenMarks(), 0);
+    ColorManager->UsePrintPalette();
+    EXPECT_EQ(greenMarks(), 0);
+    ColorManager->UseScreenPalette();
+    if (own)
+        ColorManager = nullptr;
 }
