@@ -104,6 +104,7 @@ public:
     int32_t LastPage = INT32_MIN;
     int32_t Handle = 0;            // carried by the section-break code
     uint8_t FullSaved = 0;         // the section ended inside the saved range
+    uint8_t FootnoteHold = 0;      // written by pagination: its page's footnote area holds a note of the section
 
     void SetDefaults();
     // Settings only; the header and footer stories stay.

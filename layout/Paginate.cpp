@@ -18,6 +18,7 @@
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
 #include "layout/Box.h"
+#include "layout/CollapsedHeadings.h"
 #include "layout/Flow.h"
 #include "layout/Line.h"
 #include "layout/Pages.h"
@@ -54,6 +55,33 @@ TPage* LastPage(TDoc& doc)
 }
 
 // The last laid-out body line, scanning pages from the last.
+// The paragraphs of a note story whose notes are not hidden under a collapsed
+// heading, one range per run of them; nullptr when there are none.
+TCompoundFragment* ShownNoteRanges(TDoc& doc, int story)
+{
+    const int32_t first = doc.StoryFirstParagraph(story), last = doc.StoryLastParagraph(story);
+    if (doc.StorySize[story] <= 0 || last < first)
+        return nullptr;
+    TCompoundFragment* ranges = nullptr;
+    for (int32_t p = first; p <= last;) {
+        if (IsInHiddenNote(doc, p)) {
+            ++p;
+            continue;
+        }
+        int32_t q = p;
+        while (q < last && !IsInHiddenNote(doc, q + 1))
+            ++q;
+        TDocRange r;
+        SetDocRange(p, 0, q, doc.GetParLength(q), r);
+        if (!ranges)
+            ranges = NewCompoundFragmentFromRange(r);
+        else
+            ranges->InsertRange(ranges->Count(), r);
+        p = q + 1;
+    }
+    return ranges;
+}
+
 TLine* LastBodyLine(TDoc& doc)
 {
     for (int i = doc.Pages->Count() - 1; i >= 0; --i)
@@ -501,20 +529,10 @@ int FillBand(TPaginateRun& run, TPage* page, int32_t maxHeight, bool& bandEmpty)
         if ((f & frFinished) && SameDocPos(run.Stop, TDocPos{MainLast(doc), doc.GetParLength(MainLast(doc))})) {
             endReached = true;
             if (IsDraftView(doc)) {
-                const int32_t f1 = doc.StoryFirstParagraph(stFootnotes), f2 = doc.StoryLastParagraph(stFootnotes);
-                if (doc.StorySize[stFootnotes] > 0 && f2 >= f1) {
-                    TDocRange fr;
-                    SetDocRange(f1, 0, f2, doc.GetParLength(f2), fr);
-                    if (!page->PendingFootnotes)
-                        page->PendingFootnotes = NewCompoundFragmentFromRange(fr);
-                }
-                const int32_t e1 = doc.StoryFirstParagraph(stEndnotes), e2 = doc.StoryLastParagraph(stEndnotes);
-                if (doc.StorySize[stEndnotes] > 0 && e2 >= e1) {
-                    TDocRange er;
-                    SetDocRange(e1, 0, e2, doc.GetParLength(e2), er);
-                    if (!page->PendingEndnotes)
-                        page->PendingEndnotes = NewCompoundFragmentFromRange(er);
-                }
+                if (!page->PendingFootnotes)
+                    page->PendingFootnotes = ShownNoteRanges(doc, stFootnotes);
+                if (!page->PendingEndnotes)
+                    page->PendingEndnotes = ShownNoteRanges(doc, stEndnotes);
                 FlowPendingNotes(column, 1);
                 FlowPendingNotes(column, 2);
             } else {
@@ -557,12 +575,13 @@ int FillBand(TPaginateRun& run, TPage* page, int32_t maxHeight, bool& bandEmpty)
             const bool continuous = closed && closed->Format.BreakKind == 0;
             const bool forcesPage = l && EndsWithColumnOrPageBreak(*l) && closed && closed->Format.BreakKind != 0;
             result = (continuous && !forcesPage && !HasNotes(page) && !band->IsEmpty(0)) ? 0 : 1;
+            if (closed)
+                closed->FootnoteHold = uint8_t(
+                    HoldsFootnoteOfSection(band, closed) || (notesOfClosed && !band->IsEmpty(AreaBit(arFootnotes))));
+            // A footnote of this section sits at the page bottom: the next section starts a new page.
             if (result == 0 && closed && closed->Footnotes.Position == 1 && doc.StorySize[stFootnotes] > 0 &&
-                !HasNotes(page)) {
-                // A footnote of this section sits at the page bottom: the next section starts a new page.
-                if (HoldsFootnoteOfSection(band, closed) || (notesOfClosed && !band->IsEmpty(AreaBit(arFootnotes))))
-                    result = 1;
-            }
+                !HasNotes(page) && closed->FootnoteHold)
+                result = 1;
             if (result == 0 && closed && closed->LastPar >= run.Stop.Par)
                 result = 1;
         }

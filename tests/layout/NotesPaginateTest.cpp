@@ -157,6 +157,7 @@ TEST_F(FootnoteHoldTest, ASectionWhoseFootnoteSitsAtThePageBottomEndsThePage)
     TPar* last = Build(true);
     Run();
     EXPECT_EQ(PageOf(last), 1);
+    EXPECT_EQ(doc->Sections->Obj<TSection>(1)->FootnoteHold, 1) << "recorded on the section";
 }
 
 TEST_F(FootnoteHoldTest, AnotherSectionsFootnoteDoesNotEndThePage)
@@ -164,6 +165,7 @@ TEST_F(FootnoteHoldTest, AnotherSectionsFootnoteDoesNotEndThePage)
     TPar* last = Build(false);
     Run();
     EXPECT_EQ(PageOf(last), 0) << "the footnote on the page is section A's, placed beneath its text";
+    EXPECT_EQ(doc->Sections->Obj<TSection>(1)->FootnoteHold, 0);
 }
 
 }
