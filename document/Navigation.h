@@ -45,12 +45,17 @@ bool IsFileNameLike(std::u16string_view text, bool (*supported)(std::u16string_v
 
 // ---- word and sentence navigation ---------------------------------------------------
 
+// The extension (without its dot) is in the "Supported File Extensions"
+// option; case does not matter.
+bool IsSupportedFileExtension(std::u16string_view extension);
+
 // What navigation asks of the options, AutoCorrect and the collapsed
-// headings. Until installed: web addresses are no words, no extension is
-// supported, no word is a listed abbreviation, nothing is hidden.
+// headings. Until installed: web addresses are no words, the extensions are
+// those of the options holder, no word is a listed abbreviation, nothing is
+// hidden.
 struct TNavigationServices {
     bool (*WebAddressesAsWords)() = nullptr;
-    bool (*SupportedExtension)(std::u16string_view extension) = nullptr;
+    bool (*SupportedExtension)(std::u16string_view extension) = IsSupportedFileExtension;
     // The AutoCorrect abbreviation list of a language holds the word.
     bool (*IsAbbreviation)(int32_t language, std::u16string_view word) = nullptr;
     // The heading shown in place of a paragraph hidden under it.

@@ -371,12 +371,14 @@ void NormalizeSelection(TDoc& doc)
             const bool oneCell = oneTable && InSameCell(doc, r.Start.Par, r.End.Par);
             if (oneTable && !doc.Flag(dfNoColumnBlocks) && !oneCell) {
                 // A column block: the cells under the joined extents of both end cells.
+                TDocRange table;
+                GetTableRange(doc, r.Start.Par, table);
+                if (SelectionServices.EnsureLaidOut)
+                    SelectionServices.EnsureLaidOut(doc, std::min(table.End.Par + 1, doc.ParCount() - 1));
                 EnsureTableRowNumbers(doc, r.Start.Par);
                 int32_t l1, r1, l2, r2;
                 GetCellBounds(doc, r.Start.Par, l1, r1);
                 GetCellBounds(doc, r.End.Par, l2, r2);
-                TDocRange table;
-                GetTableRange(doc, r.Start.Par, table);
                 TFragmentLease cells(GetColumnCells(doc, table, RowNumberOf(doc, r.Start.Par), std::min(l1, l2),
                                                     std::max(r1, r2), RowNumberOf(doc, r.End.Par)));
                 for (int k = 0; k < cells->Count(); ++k)
@@ -565,7 +567,7 @@ void SelectAll(TDoc& doc)
 {
     TDocRange story;
     GetCurrentStoryRange(doc, story);
-    SetSelection(doc, story.Start.Par, 0, 0, Len(doc, story.End.Par), story.End.Par);
+    SetSelection(doc, story.Start.Par, story.Start.Offset, 0, Len(doc, story.End.Par), story.End.Par);
 }
 
 void CancelSelection(TDoc& doc, uint32_t flags)

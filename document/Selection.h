@@ -42,6 +42,25 @@ enum : uint32_t {
     ssNoChangeProcessing = 8,
 };
 
+// The document's own answers about shapes (by handle) and heading styles.
+int32_t ShapeAnchorParOf(TDoc& doc, int32_t shape);
+int32_t ShapeWrapModeOf(int32_t shape);
+uint32_t ShapeFlagsOf(int32_t shape);
+bool ShapeIsHorizontalRule(int32_t shape);
+bool ParHasHeadingStyle(TDoc& doc, int32_t par);
+// Whoever changes the shape list (or a shape's wrap mode) calls this, so that
+// HasAnchoredShapes asks again.
+void ShapeListChanged(TDoc& doc);
+
+// The mouse tool the commands 701-705 choose (tool = command - 700).
+enum : int32_t { mtNone = 0, mtEasyHand = 1, mtFormatBrush = 2, mtHighlight = 4, mtFontColor = 5 };
+struct TMouseTool {
+    int32_t Tool = mtNone;
+    TCharFormat BrushFormat{};   // the format brush's picked-up character format
+    int32_t HighlightColor = 0;  // the highlighter's colour
+    int32_t PenColor = 0;        // the font-colour pen's colour
+};
+
 // What the selection asks of the view, the shapes, the collapsed headings
 // and the panels. Until a unit installs its answer the defaults hold: no
 // view, no shapes, nothing collapsed, nothing to clear.
@@ -76,17 +95,19 @@ struct TSelectionServices {
     void (*HiddenBlocks)(TDoc& doc, TCompoundFragment& out) = nullptr;
     bool (*IsInHiddenNote)(TDoc& doc, int32_t par) = nullptr;
     // Shapes by handle: the anchor paragraph (-1 none), the wrap mode, shape
-    // flags, whether it is a horizontal rule.
-    int32_t (*ShapeAnchorPar)(TDoc& doc, int32_t shape) = nullptr;
-    int32_t (*ShapeWrapMode)(int32_t shape) = nullptr;
-    uint32_t (*ShapeFlags)(int32_t shape) = nullptr;
-    bool (*IsHorizontalRule)(int32_t shape) = nullptr;
+    // flags, whether it is a horizontal rule. Default: the document's shapes.
+    int32_t (*ShapeAnchorPar)(TDoc& doc, int32_t shape) = ShapeAnchorParOf;
+    int32_t (*ShapeWrapMode)(int32_t shape) = ShapeWrapModeOf;
+    uint32_t (*ShapeFlags)(int32_t shape) = ShapeFlagsOf;
+    bool (*IsHorizontalRule)(int32_t shape) = ShapeIsHorizontalRule;
     // Header or footer editing: its range when one is being edited.
     bool (*EditedHeaderFooterRange)(TDoc& doc, TDocRange& range) = nullptr;
-    // Headings (style unit): whether a paragraph's style is a heading.
-    bool (*IsHeadingPar)(TDoc& doc, int32_t par) = nullptr;
-    // The mouse tool's overrides of the current formats (commands unit).
-    void (*ApplyToolFormats)(TDoc& doc) = nullptr;
+    // Headings: whether a paragraph's style is a heading. Default: the
+    // paragraph's style in the document's style list.
+    bool (*IsHeadingPar)(TDoc& doc, int32_t par) = ParHasHeadingStyle;
+    // The program's mouse tool and what it carries (commands unit). None:
+    // no tool is chosen.
+    bool (*CurrentMouseTool)(TMouseTool& tool) = nullptr;
     // The typing language after the format at the caret changed (editing).
     void (*UpdateTypingLanguage)(TDoc& doc) = nullptr;
 };

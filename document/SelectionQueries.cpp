@@ -7,7 +7,10 @@
 #include "document/Fields.h"
 #include "document/Fragment.h"
 #include "document/Par.h"
+#include "document/ParQueries.h"
 #include "document/Selection.h"
+#include "document/Shapes.h"
+#include "document/Styles.h"
 #include "document/Tables.h"
 #include "document/UndoText.h"
 #include "foundation/CharClasses.h"
@@ -94,6 +97,47 @@ bool HasNotes(TDoc& doc)
 
 } // namespace
 
+// ---- the document's shapes and headings ------------------------------------------------
+
+int32_t ShapeAnchorParOf(TDoc& doc, int32_t shape)
+{
+    const TShape* s = ShapeOfHandle(shape);
+    if (!s || !s->AnchorPar || s->Doc != &doc)
+        return -1;
+    return s->AnchorPar->GetIndex();
+}
+
+int32_t ShapeWrapModeOf(int32_t shape)
+{
+    const TShape* s = ShapeOfHandle(shape);
+    return s ? s->GetWrapMode() : wmInline;
+}
+
+uint32_t ShapeFlagsOf(int32_t shape)
+{
+    const TShape* s = ShapeOfHandle(shape);
+    return s ? s->Flags : 0;
+}
+
+bool ShapeIsHorizontalRule(int32_t shape)
+{
+    const TShape* s = ShapeOfHandle(shape);
+    return s && s->IsHorizontalRule();
+}
+
+bool ParHasHeadingStyle(TDoc& doc, int32_t par)
+{
+    if (par < 0 || par >= doc.ParCount())
+        return false;
+    const TStyle* style = GetParStyle(doc, *doc.Par(par));
+    return style && style->IsHeading();
+}
+
+void ShapeListChanged(TDoc& doc)
+{
+    doc.SetFlag(dfAnchoredShapesValid, false);
+}
+
 // ---- objects in the selection ---------------------------------------------------------
 
 int CollectSelectedShapes(TDoc& doc, TList* list, TCompoundFragment* fragment, uint32_t flags)
@@ -110,14 +154,16 @@ int CollectSelectedShapes(TDoc& doc, TList* list, TCompoundFragment* fragment, u
                 continue;
             const int32_t from = p == r.Start.Par ? r.Start.Offset : 0;
             const int32_t to = p == r.End.Par ? r.End.Offset : par.Length;
-            const uint8_t* d = par.Content.Data();
-            for (int32_t k = from; k < to; ++k) {
-                if (par.CharAt(k) != chObject)
+            int32_t index = 0;
+            for (const TContentItem& it : par.Items()) {
+                if (!it.IsChar())
                     continue;
-                const int32_t o = par.ByteOffsetOfChar(k);
-                if (!TPar::IsCodeAt(d + o) || TPar::CodeOf(d + o) != icObject)
+                const int32_t k = index++;
+                if (k >= to)
+                    break;
+                if (k < from || !it.IsCode() || it.Code() != icObject)
                     continue;
-                const int32_t shape = TPar::ArgOf(d + o);
+                const int32_t shape = it.Arg();
                 const bool rule = SelectionServices.IsHorizontalRule && SelectionServices.IsHorizontalRule(shape);
                 if (!((flags & 1) && !rule) && !((flags & 2) && rule))
                     continue;
@@ -163,12 +209,14 @@ int32_t GetShapeAtPos(TDoc& doc, const TDocPos& pos)
 bool HasAnchoredShapes(TDoc& doc)
 {
     if (!doc.Flag(dfAnchoredShapesValid)) {
+        // The shape list holds the shape objects; the services answer by handle.
         bool any = false;
         const TList& shapes = *doc.Shapes;
         for (int i = 0; i < shapes.Count() && !any && SelectionServices.ShapeWrapMode; ++i) {
-            const int32_t h = int32_t(shapes.Int(i));
-            any = SelectionServices.ShapeWrapMode(h) != 0 &&
-                  !(SelectionServices.ShapeFlags && (SelectionServices.ShapeFlags(h) & 4));
+            const TShape* s = shapes.Obj<TShape>(i);
+            const int32_t h = s ? s->Handle : 0;
+            any = h && SelectionServices.ShapeWrapMode(h) != wmInline &&
+                  !(SelectionServices.ShapeFlags && (SelectionServices.ShapeFlags(h) & shRemoved));
         }
         doc.SetFlag(dfAnchoredShapesValue, any);
         doc.SetFlag(dfAnchoredShapesValid, true);
@@ -372,13 +420,20 @@ bool IsWholeWordsFragment(TDoc& doc, const TCompoundFragment& f)
 
 bool RangeHasControlChars(TDoc& doc, const TDocRange& range)
 {
-    for (int32_t p = range.Start.Par; p <= range.End.Par && p < doc.ParCount(); ++p) {
+    for (int32_t p = std::max(range.Start.Par, 0); p <= range.End.Par && p < doc.ParCount(); ++p) {
         const TPar& par = *doc.Par(p);
         const int32_t from = p == range.Start.Par ? range.Start.Offset : 0;
         const int32_t to = p == range.End.Par ? range.End.Offset : par.Length;
-        for (int32_t k = from; k < to; ++k)
-            if (par.CharAt(k) < 32)
+        int32_t index = 0;
+        for (const TContentItem& it : par.Items()) {
+            if (!it.IsChar())
+                continue;
+            const int32_t k = index++;
+            if (k >= to)
+                break;
+            if (k >= from && (it.IsCode() ? TPar::CodeChar(it.Code(), it.Arg()) : it.Unit()) < 32)
                 return true;
+        }
     }
     return false;
 }
@@ -529,12 +584,12 @@ void UpdateCurrentFormat(TDoc& doc, const TDocPos& position, bool force)
             doc.CurHighlight = next[cpHighlight];
         }
     } else {
+        if (SelectionServices.UpdateTypingLanguage)
+            SelectionServices.UpdateTypingLanguage(doc);
         if (doc.Flag(dfFormatAtParEnd))
             GetCharFormatAt(doc, pos.Par, doc.GetParLength(pos.Par), doc.FormatAtCaret);
         else
             doc.FormatAtCaret = doc.CurCharFormat;
-        if (SelectionServices.UpdateTypingLanguage)
-            SelectionServices.UpdateTypingLanguage(doc);
         const TPar& par = *doc.Par(pos.Par);
         TField* ending = nullptr;
         TField* starting = nullptr;
@@ -575,8 +630,24 @@ void UpdateCurrentFormat(TDoc& doc, const TDocPos& position, bool force)
             }
         }
     }
-    if (SelectionServices.ApplyToolFormats)
-        SelectionServices.ApplyToolFormats(doc);
+    TMouseTool tool;
+    if (!SelectionServices.CurrentMouseTool || !SelectionServices.CurrentMouseTool(tool))
+        return;
+    switch (tool.Tool) {
+    case mtFormatBrush:
+        OverrideCharProps(doc.FormatAtCaret, tool.BrushFormat);
+        if (SelectionServices.UpdateTypingLanguage)
+            SelectionServices.UpdateTypingLanguage(doc);
+        break;
+    case mtHighlight:
+        doc.CurHighlight = tool.HighlightColor;
+        break;
+    case mtFontColor:
+        doc.CurFontColor = tool.PenColor;
+        break;
+    default:
+        break;
+    }
 }
 
 void GetRangeEdgeFormats(TDoc& doc, const TDocRange& range)

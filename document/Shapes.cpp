@@ -16,6 +16,7 @@
 #include "document/Handles.h"
 #include "document/Par.h"
 #include "document/Pictures.h"
+#include "document/Selection.h"
 #include "foundation/Memory.h"
 #include "foundation/NameTables.h"
 #include "foundation/PNG.h"
@@ -174,6 +175,8 @@ void TShapeProps::SetWrapPolygon(const int32_t* xy, int pointCount)
 
 void TShapeProps::ChangeWrapMode(TShape& shape, int32_t newMode)
 {
+    if (shape.Doc)
+        ShapeListChanged(*shape.Doc);
     if (WrapMode == wmInline && newMode != wmInline) {
         RemoveValue(spShapeType);
         Insert(0, intptr_t(spShapeType));
@@ -523,6 +526,8 @@ void TShape::SetProps(const TShapeProps& props)
 {
     Props->Assign(props);
     Flags &= uint8_t(~shWrapRegionValid);
+    if (Doc)
+        ShapeListChanged(*Doc);
 }
 
 void TShape::Draw(const TGraphicPaint& paint) { Picture->Draw(paint); }
@@ -628,5 +633,6 @@ TShape* CreatePictureShape(TDoc& doc, uint8_t kind, const uint8_t* bytes, int64_
     if (IsPictureMemoryHigh())
         shape->Picture->SetUnloaded(true);
     doc.Shapes->Add(shape);
+    ShapeListChanged(doc);
     return shape;
 }

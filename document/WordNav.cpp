@@ -11,14 +11,37 @@
 #include "document/FieldIndex.h"
 #include "document/Navigation.h"
 #include "document/Par.h"
+#include "document/ParQueries.h"
 #include "document/Selection.h"
 #include "foundation/CharClasses.h"
 #include "foundation/Lists.h"
+#include "foundation/Options.h"
 #include "foundation/Shell.h"
 #include "platform/CodePages.h"
 #include "platform/CharType.h"
 
 TNavigationServices NavigationServices;
+
+bool IsSupportedFileExtension(std::u16string_view extension)
+{
+    const TOptionsHolder* options = GetOptionsHolder();
+    if (!options || extension.empty())
+        return false;
+    const auto lower = [](char16_t c) { return char16_t(u_tolower(c)); };
+    const std::u16string_view list = options->AutocorrectFileExts;
+    for (size_t from = 0; from <= list.size();) {
+        size_t to = list.find(u"||", from);
+        if (to == std::u16string_view::npos)
+            to = list.size();
+        const std::u16string_view item = list.substr(from, to - from);
+        if (item.size() == extension.size() &&
+            std::equal(item.begin(), item.end(), extension.begin(),
+                       [&](char16_t a, char16_t b) { return lower(a) == lower(b); }))
+            return true;
+        from = to + 2;
+    }
+    return false;
+}
 
 namespace {
 
@@ -526,19 +549,15 @@ std::u16string GetParTextWithLabel(TDoc& doc, int32_t par)
     TDocRange r;
     SetDocRange(par, 0, par, p->Length, r);
     GetCommonCharFormat(doc, nullptr, r, f);
-    if (f[cpSmallCaps] == 1 || f[cpAllCaps] == 1)
+    const auto on = [](int32_t v) { return v != 0 && v != PropUndefined; };
+    if (on(f[cpSmallCaps]) || on(f[cpAllCaps]))
         for (char16_t& c : text)
             c = char16_t(u_toupper(c));
-    if (p->HasListNumber()) {
-        TPar* label = p->LabelPar;
-        const char16_t* t = label->GetText();
-        std::u16string number(t, size_t(std::max(label->Length - 1, 0)));
-        ReleaseParText();
-        for (char16_t& c : number)
-            if (c < 32)
-                c = u' ';
-        text = number + text;
-    }
+    std::u16string number = GetListNumberText(doc, *p);
+    for (char16_t& c : number)
+        if (c < 32)
+            c = u' ';
+    text = number + text;
     const auto space = [](char16_t c) { return c == u' ' || c == u'\t'; };
     while (!text.empty() && space(text.back()))
         text.pop_back();

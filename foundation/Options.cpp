@@ -356,6 +356,7 @@ TOptionsHolder::TOptionsHolder()
     ColPal.push_back(0xFF000000);
     ColPal.insert(ColPal.end(), BuiltInPalette().begin(), BuiltInPalette().end());
     CustColors.assign(64, '\xFF');
+    AutocorrectFileExts = Utf8ToUtf16(kFileExts);
 }
 
 TOptionsHolder::~TOptionsHolder() = default;

@@ -194,6 +194,14 @@ void InstallScrollSelectedServices()
     SelectionServices.EnsureLaidOut = EnsureParagraphLaidOut;
     SelectionServices.RepaintAll = Repaint;
     SelectionServices.RepaintFragment = [](TDoc& doc, const TCompoundFragment& f) { PaintView(doc, nullptr, &f); };
+    // The header or footer being edited is the view's.
+    SelectionServices.EditedHeaderFooterRange = [](TDoc& doc, TDocRange& range) {
+        TField* edited = doc.View ? ViewOf(doc).EditedHeaderFooter : nullptr;
+        if (!edited)
+            return false;
+        range = GetFieldRange(doc, *edited);
+        return true;
+    };
 }
 
 TScrollServices ScrollServices;

@@ -7,6 +7,8 @@
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
 #include "document/Selection.h"
+#include "document/Shapes.h"
+#include "document/Styles.h"
 #include "document/TableSelection.h"
 
 namespace {
@@ -278,6 +280,124 @@ TEST_F(TextSelectionTest, WholeWordRanges)
     EXPECT_FALSE(IsWholeWordRange(doc, Range(0, 2, 0, 2)));
     EXPECT_TRUE(RangeHasControlChars(doc, Range(0, 8, 1, 0)));
     EXPECT_FALSE(RangeHasControlChars(doc, Range(0, 0, 0, 11)));
+}
+
+TEST_F(TextSelectionTest, ShapesOfTheSelectionAndWhetherAnyShapeAnchorsInText)
+{
+    auto* picture = new TShape(&doc);
+    doc.Shapes->Add(picture);
+    auto* rule = new TShape(&doc);
+    doc.Shapes->Add(rule);
+    SetHorizontalLineShapeProps(*rule->Props);
+    ShapeListChanged(doc);
+    TPar* p = Empty(2);
+    p->AppendText(u"a");
+    p->AppendCode(icObject, picture->Handle);
+    p->AppendCode(icObject, rule->Handle);
+    p->AppendText(u"b");
+    p->AppendCode(icSpecial, scParMark);
+    p->Normalize();
+    SetSelection(doc, 2, 0, 0, 4, 2);
+
+    TList list;
+    TCompoundFragment* one = NewCompoundFragment();
+    EXPECT_EQ(CollectSelectedShapes(doc, &list, one, 2), 1) << "flag 2: horizontal rules only";
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.Int(0), rule->Handle);
+    EXPECT_EQ(RangesOf(*one), (Ranges{{2, 2, 2, 3}}));
+    EXPECT_EQ(rule->AnchorPar, p) << "the object learns its paragraph";
+    ReleaseCompoundFragment(one);
+    EXPECT_EQ(CollectSelectedShapes(doc, &list, nullptr, 1), 1);
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.Int(0), picture->Handle);
+    EXPECT_EQ(CollectSelectedShapes(doc, nullptr, nullptr, 3), 2);
+    SetSelection(doc, 2, 0, 0, 2, 2);
+    EXPECT_EQ(CollectSelectedShapes(doc, nullptr, nullptr, 3), 1) << "only the object inside the range";
+
+    // Both inline: nothing anchors in text; the answer is kept until the
+    // shapes change, and a shape made floating is seen.
+    EXPECT_FALSE(HasAnchoredShapes(doc));
+    EXPECT_TRUE(doc.Flag(dfAnchoredShapesValid));
+    TShapeProps floating;
+    floating.Assign(*picture->Props);
+    floating.WrapMode = wmSquare;
+    picture->SetProps(floating);
+    EXPECT_FALSE(doc.Flag(dfAnchoredShapesValid));
+    EXPECT_TRUE(HasAnchoredShapes(doc));
+    picture->Flags |= shRemoved;
+    ShapeListChanged(doc);
+    EXPECT_FALSE(HasAnchoredShapes(doc)) << "a removed shape does not count";
+}
+
+TEST_F(TextSelectionTest, HeadingsAreParagraphsOfTheBuiltInHeadingStyles)
+{
+    auto* styles = new TStyleList(&doc);
+    delete doc.StyleList;
+    doc.StyleList = styles;
+    auto* normal = new TStyle(styles);
+    normal->BuiltInId = 0;
+    styles->AddStyle(normal);
+    auto* heading = new TStyle(styles);
+    heading->BuiltInId = 2;
+    styles->AddStyle(heading);
+    SetParAttr(doc.Par(4)->Format, ppStyle, 1);
+    SetParAttr(doc.Par(1)->Format, ppStyle, 0);
+    SetSelection(doc, 0, 0, 0, 3, 3);
+    EXPECT_FALSE(SelectionHasHeading(doc));
+    SetSelection(doc, 3, 1, 0, 1, 4);
+    EXPECT_TRUE(SelectionHasHeading(doc));
+    CancelSelection(doc, 0);
+    doc.Caret = TDocPos{4, 1, 0, 0};
+    EXPECT_TRUE(SelectionHasHeading(doc)) << "without a selection the caret paragraph counts";
+    doc.Caret = TDocPos{5, 1, 0, 0};
+    EXPECT_FALSE(SelectionHasHeading(doc));
+}
+
+// The mouse tool the commands unit reports.
+TMouseTool ReportedTool;
+
+TEST_F(TextSelectionTest, TheMouseToolOverridesTheCurrentFormats)
+{
+    SelectionServices.CurrentMouseTool = [](TMouseTool& tool) {
+        tool = ReportedTool;
+        return true;
+    };
+    static int languageUpdates;
+    languageUpdates = 0;
+    SelectionServices.UpdateTypingLanguage = [](TDoc&) { ++languageUpdates; };
+    doc.Caret = TDocPos{1, 1, 0, 0};
+    SelectionChanged(doc);
+    const int32_t size = doc.CurCharFormat[cpSize];
+    struct Case {
+        int32_t tool;
+        bool bold;
+        int32_t highlight, fontColor, updates;
+    };
+    const Case cases[] = {
+        {mtNone, false, ColorAuto, ColorAuto, 1},
+        {mtEasyHand, false, ColorAuto, ColorAuto, 1},
+        {mtFormatBrush, true, ColorAuto, ColorAuto, 2},   // the brush's set properties only
+        {mtHighlight, false, 0x00FFFF, ColorAuto, 1},
+        {mtFontColor, false, ColorAuto, 0x0000FF, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        ReportedTool = TMouseTool{};
+        ReportedTool.Tool = c.tool;
+        SetCharFormatUndefined(ReportedTool.BrushFormat);
+        ReportedTool.BrushFormat[cpBold] = 1;
+        ReportedTool.HighlightColor = 0x00FFFF;
+        ReportedTool.PenColor = 0x0000FF;
+        doc.CurHighlight = ColorAuto;
+        doc.CurFontColor = ColorAuto;
+        languageUpdates = 0;
+        UpdateCurrentFormat(doc, doc.Caret, false);
+        EXPECT_EQ(doc.FormatAtCaret[cpBold] == 1, c.bold);
+        EXPECT_EQ(doc.FormatAtCaret[cpSize], size);
+        EXPECT_EQ(doc.CurHighlight, c.highlight);
+        EXPECT_EQ(doc.CurFontColor, c.fontColor);
+        EXPECT_EQ(languageUpdates, c.updates);
+    }
 }
 
 // Text paragraph 0, a 3x3 table of one-paragraph cells (rows at 1-4, 5-8,

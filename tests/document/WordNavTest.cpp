@@ -114,6 +114,12 @@ TEST_F(WordNavTest, FileNamesAndLinks)
     f = GetLinkAt(doc, At(0, 7));
     EXPECT_EQ(GetPieceText(&doc, f, 0), u"notes.txt");
     EXPECT_EQ(GetLinkOrWordAt(doc, At(0, 1)).Length, 4); // "open"
+    // Without an installed answer the options' "Supported File Extensions"
+    // list decides, whatever the case of the extension.
+    NavigationServices.SupportedExtension = saved.SupportedExtension;
+    Text(u"see Notes.TXT and notes.xyz");
+    EXPECT_EQ(GetFileNameAt(doc, At(1, 6)).Length, 9);
+    EXPECT_EQ(GetFileNameAt(doc, At(1, 20)).Length, 0);
 }
 
 TEST_F(WordNavTest, SentenceStarts)
