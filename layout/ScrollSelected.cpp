@@ -194,6 +194,14 @@ void InstallScrollSelectedServices()
     SelectionServices.EnsureLaidOut = EnsureParagraphLaidOut;
     SelectionServices.RepaintAll = Repaint;
     SelectionServices.RepaintFragment = [](TDoc& doc, const TCompoundFragment& f) { PaintView(doc, nullptr, &f); };
+    // With Spotlight on, a changed selection repaints the whole view when the
+    // lit range moved or a Spotlight repaint is pending.
+    SelectionServices.SpotlightNeedsRepaint = [](TDoc& doc) {
+        if (!IsSpotlightActive(doc))
+            return false;
+        const bool moved = ScrollServices.SpotlightRangeChanged && ScrollServices.SpotlightRangeChanged(doc);
+        return moved || doc.Flag(dfSpotlightRepaint);
+    };
     // The header or footer being edited is the view's.
     SelectionServices.EditedHeaderFooterRange = [](TDoc& doc, TDocRange& range) {
         TField* edited = doc.View ? ViewOf(doc).EditedHeaderFooter : nullptr;

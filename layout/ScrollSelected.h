@@ -37,6 +37,9 @@ struct TScrollServices {
     int32_t (*ToolbarCover)(TDoc& doc) = nullptr;
     // The window theme's padded-border size (0 without themes).
     int32_t (*PaddedBorder)(TDoc& doc) = nullptr;
+    // Spotlight computes its lit range again and tells whether it moved
+    // (none: it never moves by itself).
+    bool (*SpotlightRangeChanged)(TDoc& doc) = nullptr;
 };
 extern TScrollServices ScrollServices;
 

@@ -173,6 +173,22 @@ TEST_F(WordNavTest, SentenceRanges)
     }
 }
 
+TEST_F(WordNavTest, TextOfRangesOverSeveralParagraphs)
+{
+    Text(u"ab");
+    Text(u"cd");
+    Text(u"ef");
+    TDocRange r;
+    SetDocRange(0, 1, 2, 1, r);
+    EXPECT_EQ(GetMultiParText(&doc, r, 0), u"b\r\ncd\r\ne");
+    EXPECT_EQ(GetMultiParText(&doc, r, ptControlsAsSpaces), u"b cd e");
+    // Only the first paragraph's part, without its mark.
+    EXPECT_EQ(GetRangeText(&doc, r, 0), u"b");
+    EXPECT_EQ(GetRangeAnsiText(doc, r), "b");
+    SetDocRange(1, 0, 1, 1, r);
+    EXPECT_EQ(GetMultiParText(&doc, r, 0), u"c");
+}
+
 TEST_F(WordNavTest, ListNumberWordsAndAnsiText)
 {
     Text(u"iv) Roman and 12. number");

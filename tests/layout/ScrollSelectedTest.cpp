@@ -127,6 +127,37 @@ TEST_F(ScrollSelectedTest, TheSelectionModelAsksLayoutWhetherRangesAreOnScreen)
     EXPECT_FALSE(IsSelectionOutOfView(*doc));
 }
 
+TEST_F(ScrollSelectedTest, TheEditedHeaderBoundsTheCurrentStoryAndSpotlightAsksForWholeRepaints)
+{
+    InstallScrollSelectedServices();
+    TDocView& v = ViewOf(*doc);
+    TDocRange r;
+    GetCurrentStoryRange(*doc, r);
+    EXPECT_EQ(r.Start.Par, 0);
+    EXPECT_EQ(r.End.Par, 199);
+    TField* edited = NewFieldOfKind(mkHeaderFooter);
+    SetDocRange(5, 0, 6, doc->GetParLength(6), edited->Range);
+    v.EditedHeaderFooter = edited;
+    GetCurrentStoryRange(*doc, r);
+    v.EditedHeaderFooter = nullptr;
+    delete edited;
+    EXPECT_EQ(r.Start.Par, 5);
+    EXPECT_EQ(r.End.Par, 6);
+
+    ASSERT_TRUE(SelectionServices.SpotlightNeedsRepaint);
+    EXPECT_FALSE(SelectionServices.SpotlightNeedsRepaint(*doc));
+    doc->SetFlag(dfSpotlightRepaint, true);
+    EXPECT_FALSE(SelectionServices.SpotlightNeedsRepaint(*doc)) << "Spotlight is off";
+    v.Spotlight = 1;
+    EXPECT_TRUE(SelectionServices.SpotlightNeedsRepaint(*doc));
+    doc->SetFlag(dfSpotlightRepaint, false);
+    EXPECT_FALSE(SelectionServices.SpotlightNeedsRepaint(*doc));
+    ScrollServices.SpotlightRangeChanged = [](TDoc&) { return true; };
+    EXPECT_TRUE(SelectionServices.SpotlightNeedsRepaint(*doc)) << "the lit range moved";
+    ScrollServices.SpotlightRangeChanged = nullptr;
+    v.Spotlight = 0;
+}
+
 TEST_F(ScrollSelectedTest, ToolbarAllowanceAndSpotlightKeepingItsBand)
 {
     const TIntRect top{10, 10, 40, 30};
