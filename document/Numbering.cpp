@@ -236,6 +236,12 @@ void NumberParagraph(TDoc& doc, TAutoList& list, TPar* owner, int32_t index)
 
 }
 
+const TListLevel* ListLevelOfParagraph(TDoc& doc, const TPar* par)
+{
+    const TAutoList* list = par ? ListOfParagraph(doc, par) : nullptr;
+    return list ? &list->Levels[EffectiveLevel(*list, par)] : nullptr;
+}
+
 void RenumberLists(TDoc& doc, bool insideUpdate)
 {
     if (doc.Lists)

@@ -30,6 +30,8 @@ extern TNumberingServices NumberingServices;
 
 // insideUpdate: run from the post-operation update (no post actions of its own).
 void RenumberLists(TDoc& doc, bool insideUpdate = false);
+// The list level that numbers the paragraph, nullptr when it is in no list.
+const TListLevel* ListLevelOfParagraph(TDoc& doc, const TPar* par);
 // The number of a list paragraph from the last pass (0 when it has none).
 int32_t ListNumberOf(TDoc& doc, TPar* par);
 // One number as text; the paragraph's last character gives the language of styles 5-7.

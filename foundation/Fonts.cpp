@@ -18,6 +18,7 @@
 #include "platform/Window.h"
 
 TFontManager* FontManager = nullptr;
+uint32_t FontsGeneration = 0;
 std::vector<TRegFont*> FontRegistry;
 std::vector<TSharedFont*> SharedFonts;
 TSharedFont* CurrentSharedFont = nullptr;
@@ -587,6 +588,7 @@ void TFontManager::RefreshFonts()
         delete k;
     KerningTables.clear();
     CurrentKerningPairs = nullptr;
+    ++FontsGeneration;
     if (OnFontsChanged)
         OnFontsChanged();
 }

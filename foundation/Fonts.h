@@ -140,6 +140,8 @@ public:
 };
 
 extern TFontManager* FontManager;
+// Raised by every RefreshFonts: text measured before it may measure differently now.
+extern uint32_t FontsGeneration;
 // The registry: face names sorted without regard to case.
 extern std::vector<TRegFont*> FontRegistry;
 extern std::vector<TSharedFont*> SharedFonts; // most recently made first

@@ -13,13 +13,35 @@
 #include "document/Selection.h"
 #include "document/Tables.h"
 #include "document/UndoText.h"
+#include "layout/Box.h"
 #include "layout/Flow.h"
+#include "layout/Line.h"
+#include "layout/Paginate.h"
+#include "layout/ParLines.h"
+#include "layout/ScrollSelected.h"
 #include "layout/PaintLine.h"
 #include "layout/ViewState.h"
 
 int32_t HeadingCollapseOption = 0;
+TCollapsedHeadingServices CollapsedHeadingServices;
 
 namespace {
+
+void Tell(void (*hook)(TDoc&), TDoc& doc)
+{
+    if (hook)
+        hook(doc);
+}
+
+// Hidden text leaves what was found, checked or counted in the visible text.
+void HiddenBlocksRebuilt(TDoc& doc)
+{
+    Tell(CollapsedHeadingServices.RestartSpellCheck, doc);
+    Tell(CollapsedHeadingServices.ResetOccurrenceSearch, doc);
+    Tell(CollapsedHeadingServices.ClearFindHighlight, doc);
+    if (ViewWindowHooks.IsActiveDocument && ViewWindowHooks.IsActiveDocument(doc))
+        Tell(CollapsedHeadingServices.NoteFindPanelChange, doc);
+}
 
 int32_t Level(TDoc& doc, int32_t par)
 {
@@ -65,6 +87,7 @@ std::vector<std::pair<int32_t, int32_t>>& Blocks(TDoc& doc)
                 v.HiddenBlocks.emplace_back(i + 1, j - 1);
             i = j;
         }
+        HiddenBlocksRebuilt(doc);
     }
     return v.HiddenBlocks;
 }
@@ -134,6 +157,121 @@ int32_t GetVisibleParIndex(TDoc& doc, int32_t par)
     while (par > 0 && IsInHiddenNote(doc, par))
         --par;
     return par;
+}
+
+TDocPos GetVisiblePos(TDoc& doc, const TDocPos& pos)
+{
+    if (pos.Par < 0 || pos.Par >= doc.ParCount())
+        return pos;
+    const int32_t shown = GetVisibleParIndex(doc, pos.Par);
+    if (shown == pos.Par)
+        return pos;
+    TDocPos end{};
+    SetDocPos(shown, doc.GetParLength(shown), end);
+    return end;
+}
+
+namespace {
+
+void SetCollapsed(TDoc& doc, int32_t par, bool on)
+{
+    SetParAttr(doc.Par(par)->Format, ppCollapsed, on ? 1 : 0);
+    doc.SetFlag(dfOutlineChanged, true);
+    Tell(CollapsedHeadingServices.WordFrequenciesStale, doc);
+}
+
+// Hidden text leaves the selection, shown text comes back into it.
+void SelectFullSelection(TDoc& doc)
+{
+    SelectionOf(doc).AssignRanges(*doc.Selections[selFull]);
+    SelectionChanged(doc);
+}
+
+int32_t PageOfPos(TDoc& doc, const TDocPos& pos)
+{
+    TPar& p = *doc.Par(pos.Par);
+    if (!(p.Flags & pfLaidOut) || LineCount(p) == 0)
+        return 0;
+    TLine* l = p.Lines->Obj<TLine>(LineIndexOfChar(p, pos.Offset, 0, false));
+    return IsLineOnLivePage(l) ? l->Box->Page->PageIndex : 0;
+}
+
+// The caret goes to the position once its page is laid out, and the view
+// shows the new layout.
+void ShowAt(TDoc& doc, const TDocPos& pos)
+{
+    EnsureParagraphLaidOut(doc, GetVisibleParIndex(doc, pos.Par));
+    RequestSpotlightUpdate(doc);
+    MoveCaretTo(doc, pos, 0);
+    if (ViewWindowHooks.Repaint)
+        ViewWindowHooks.Repaint(doc);
+}
+
+void CaretAndCommands(TDoc& doc)
+{
+    if (ViewWindowHooks.RecreateCaret)
+        ViewWindowHooks.RecreateCaret(doc);
+    if (ViewWindowHooks.RefreshCommands)
+        ViewWindowHooks.RefreshCommands(doc);
+}
+
+// The heading whose block hides the paragraph (a hidden note's through its
+// reference), -1 when none.
+int32_t HidingHeading(TDoc& doc, int32_t par)
+{
+    int32_t first, last;
+    FindCollapsedRange(doc, par, first, last);
+    if (first < 0 && IsInHiddenNote(doc, par)) {
+        TDocPos at{};
+        SetDocPos(par, 0, at);
+        TField* body = FindMarkerOfKindAt(doc, at, mkNoteBody);
+        if (body && body->Partner)
+            FindCollapsedRange(doc, body->Partner->Range.Start.Par, first, last);
+    }
+    return first > 0 ? first - 1 : -1;
+}
+
+}
+
+void ToggleCollapsed(TDoc& doc, const TDocPos& pos)
+{
+    if (pos.Par < 0 || pos.Par >= doc.ParCount())
+        return;
+    SetCollapsed(doc, pos.Par, !Collapsed(doc, pos.Par));
+    SelectFullSelection(doc);
+    doc.PushFlagOff(dfCaretMayShow);
+    Paginate(doc, PageOfPos(doc, pos), PageCount(doc));
+    ShowAt(doc, pos);
+    doc.PopFlag();
+    CaretAndCommands(doc);
+}
+
+bool ExpandCollapsedInFragment(TDoc& doc, const TCompoundFragment& fragment)
+{
+    if (fragment.Count() == 0 || GetCollapsedRangeCount(doc) == 0)
+        return false;
+    bool expanded = false;
+    for (int i = fragment.Count() - 1; i >= 0; --i) {
+        const TDocRange r = fragment.GetRange(i);
+        for (int32_t par = std::min(r.End.Par, doc.ParCount() - 1); par >= std::max(r.Start.Par, 0); --par) {
+            // A heading shown may itself lie in an outer block: expand until none hides it.
+            for (int32_t heading; (heading = HidingHeading(doc, par)) >= 0;) {
+                SetCollapsed(doc, heading, false);
+                expanded = true;
+            }
+        }
+    }
+    if (!expanded)
+        return false;
+    SelectFullSelection(doc);
+    doc.PushFlagOff(dfCaretMayShow);
+    Paginate(doc, 0, PageCount(doc));
+    if (ViewWindowHooks.LocateCaret)
+        ViewWindowHooks.LocateCaret(doc);
+    ShowAt(doc, doc.Caret);
+    doc.PopFlag();
+    CaretAndCommands(doc);
+    return true;
 }
 
 void InstallCollapsedHeadingServices()

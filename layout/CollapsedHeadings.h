@@ -4,6 +4,9 @@
 // selection ask of them.
 #include <cstdint>
 
+#include "document/Formats.h"
+
+class TCompoundFragment;
 class TDoc;
 
 // The program's heading-collapse option; 2 turns collapsing off.
@@ -19,6 +22,34 @@ bool IsInHiddenNote(TDoc& doc, int32_t par);
 bool IsParHidden(TDoc& doc, int32_t par);
 // The paragraph shown in place of a hidden one.
 int32_t GetVisibleParIndex(TDoc& doc, int32_t par);
+// The position itself, or the end (after the mark) of the paragraph shown
+// in place of its hidden one.
+TDocPos GetVisiblePos(TDoc& doc, const TDocPos& pos);
+// Collapses or expands the heading at the position and lays the pages out
+// again from its page.
+void ToggleCollapsed(TDoc& doc, const TDocPos& pos);
+// Expands every collapsed heading that hides part of the fragment; true when
+// anything was expanded.
+bool ExpandCollapsedInFragment(TDoc& doc, const TCompoundFragment& fragment);
+
+// What a rebuild of the hidden blocks and a toggle tell the units that keep
+// results about the visible text. Each is optional; without it there is
+// nothing to tell.
+struct TCollapsedHeadingServices {
+    // Proofing: restarts the background spell check unless it is still in
+    // its initial state for the document.
+    void (*RestartSpellCheck)(TDoc& doc) = nullptr;
+    // Highlight layers: no occurrence search (state -1), and the document's
+    // find highlight off.
+    void (*ResetOccurrenceSearch)(TDoc& doc) = nullptr;
+    void (*ClearFindHighlight)(TDoc& doc) = nullptr;
+    // Find panel, when it exists: the time of the active document's last change is now.
+    void (*NoteFindPanelChange)(TDoc& doc) = nullptr;
+    // Word frequencies: the cached counts are stale.
+    void (*WordFrequenciesStale)(TDoc& doc) = nullptr;
+};
+extern TCollapsedHeadingServices CollapsedHeadingServices;
+
 // Installs the queries where the document model, the flow and the line
 // painter ask for them.
 void InstallCollapsedHeadingServices();

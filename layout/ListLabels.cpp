@@ -10,7 +10,9 @@
 #include "layout/Line.h"
 #include "layout/LineDeps.h"
 #include "layout/LineInternal.h"
+#include "layout/Measure.h"
 #include "layout/ParLines.h"
+#include "layout/ViewState.h"
 #include "platform/WinBase.h"
 
 namespace {
@@ -101,6 +103,27 @@ void LayOutListLabel(TDoc& doc, TPar& owner, TPar& label, const TListLevel& leve
         return;
     ShiftPositions(*l, shift);
     l->Positions[l->Count + 1] = l->Pos(l->Count - 1) + tab;
+}
+
+void RefreshListLabels(TDoc& doc)
+{
+    TDocView& v = ViewOf(doc);
+    const uint32_t now = LayoutFontsGeneration();
+    if (v.LabelFontsGeneration == now)
+        return;
+    // Set first: laying a label out breaks lines, which asks again.
+    v.LabelFontsGeneration = now;
+    for (int32_t i = 0; i < doc.ParCount(); ++i) {
+        TPar& owner = *doc.Par(i);
+        if (!owner.HasListNumber() || owner.LabelPar->Length <= 0)
+            continue;
+        const TListLevel* level = ListLevelOfParagraph(doc, &owner);
+        if (!level)
+            continue;
+        // The label holds the number only when it is longer than its follower.
+        const bool hasText = owner.LabelPar->Length > (level->Follow != lfNothing ? 1 : 0);
+        LayOutListLabel(doc, owner, *owner.LabelPar, *level, hasText);
+    }
 }
 
 bool LineShowsListLabel(TLine& line)

@@ -21,5 +21,9 @@ void LayOutListLabel(TDoc& doc, TPar& owner, TPar& label, const TListLevel& leve
 bool LineShowsListLabel(TLine& line);
 // The room the label takes in front of the owner's text (layout pixels).
 int32_t ListLabelRoom(TPar& owner, bool zoomUnits);
+// Lays every list label of the document out again when the layout fonts
+// changed since they were laid out; the line breaker asks before it breaks
+// an owner.
+void RefreshListLabels(TDoc& doc);
 // Installs the numbering pass's layout services.
 void InstallListLabelServices();

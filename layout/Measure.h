@@ -22,6 +22,9 @@ public:
 TMeasurer& LayoutMeasurer();
 // Installs a measurer (not owned); nullptr returns to the font manager's.
 void SetLayoutMeasurer(TMeasurer* measurer);
+// Changes whenever the layout's fonts may measure differently: another
+// measurer, or the font manager refreshed its fonts.
+uint32_t LayoutFontsGeneration();
 
 // A font whose every character is as wide as a fixed share of the font
 // height; for tests and for documents measured without a font manager.

@@ -44,6 +44,7 @@ private:
 
 TFontManagerMeasurer FontMeasurer;
 TMeasurer* Installed = nullptr;
+uint32_t MeasurerChanges = 0;
 
 }
 
@@ -54,5 +55,12 @@ TMeasurer& LayoutMeasurer()
 
 void SetLayoutMeasurer(TMeasurer* measurer)
 {
+    if (measurer != Installed)
+        ++MeasurerChanges;
     Installed = measurer;
+}
+
+uint32_t LayoutFontsGeneration()
+{
+    return FontsGeneration + MeasurerChanges;
 }

@@ -15,6 +15,7 @@
 #include "foundation/Lists.h"
 #include "layout/Line.h"
 #include "layout/LineInternal.h"
+#include "layout/ListLabels.h"
 #include "foundation/Memory.h"
 #include "layout/ViewState.h"
 
@@ -303,6 +304,9 @@ void ResetLines(TPar& par, bool relayout, int32_t width)
 void BreakLines(TPar& par, int32_t firstLine, int32_t width, TWrapContext* wrap)
 {
     TDoc& doc = *par.Doc;
+    // The owner's first line takes the label's room and heights.
+    if (!(par.Flags & pfLabel))
+        RefreshListLabels(doc);
     if (firstLine == 0)
         par.Flags &= uint16_t(~pfWrapsShapes);
     const char16_t* text = par.GetText();

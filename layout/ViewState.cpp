@@ -12,6 +12,7 @@
 #include "foundation/Units.h"
 #include "layout/Box.h"
 #include "layout/LineDeps.h"
+#include "layout/Measure.h"
 #include "layout/Pages.h"
 #include "layout/Paginate.h"
 #include "layout/PaintDocView.h"
@@ -65,6 +66,7 @@ TDocView& ViewOf(TDoc& doc)
         auto* v = new TDocView;
         v->ZoomedResolutionY = v->ZoomedResolutionX = PercentOf(ScreenResolution, doc.Zoom);
         v->PixelZoom = doc.Zoom;
+        v->LabelFontsGeneration = LayoutFontsGeneration();
         doc.View = v;
     }
     return *static_cast<TDocView*>(doc.View);

@@ -79,6 +79,9 @@ public:
     uint8_t DropCapBuild = 0;
     // Position of a forced break set by the flow (character index, -1 none).
     int32_t ForcedBreak = -1;
+    // The layout fonts the list labels were last laid out with
+    // (LayoutFontsGeneration).
+    uint32_t LabelFontsGeneration = 0;
 
     // ---- pagination state ----
     uint8_t PaginatedToEnd = 0;

@@ -466,7 +466,9 @@ TEST_F(FontsTest, RefreshForgetsFontsButKeepsEntries)
     FontManager->SelectFont(MakeFormat(ArialFont), -12, true, ServiceDC);
     FontManager->SelectKerningPairs(MakeFormat(ArialFont), -12, ServiceDC);
     TRegFont* ghost = FontManager->FindFont(u"Ghost Face", 0);
+    const uint32_t generation = FontsGeneration;
     FontManager->RefreshFonts();
+    EXPECT_EQ(FontsGeneration, generation + 1) << "text measured before must be measured again";
     EXPECT_TRUE(SharedFonts.empty());
     EXPECT_EQ(CurrentSharedFont, nullptr);
     EXPECT_TRUE(FontManager->KerningTables.empty());

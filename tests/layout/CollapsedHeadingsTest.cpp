@@ -1,5 +1,7 @@
 #include "layout/CollapsedHeadings.h"
 
+#include "document/Fragment.h"
+#include "document/Selection.h"
 #include "document/UndoText.h"
 #include "layout/PaintLine.h"
 #include "tests/layout/PaginateSupport.h"
@@ -15,7 +17,18 @@ protected:
         PaginateFixture::SetUp();
         savedFind = FindCollapsedRangeHook;
         savedPaint = LinePaintServices;
+        savedTold = CollapsedHeadingServices;
+        savedHooks = ViewWindowHooks;
         InstallCollapsedHeadingServices();
+        Told = {};
+        CollapsedHeadingServices.RestartSpellCheck = [](TDoc&) { ++Told.spell; };
+        CollapsedHeadingServices.ResetOccurrenceSearch = [](TDoc&) { ++Told.occurrences; };
+        CollapsedHeadingServices.ClearFindHighlight = [](TDoc&) { ++Told.find; };
+        CollapsedHeadingServices.NoteFindPanelChange = [](TDoc&) { ++Told.panel; };
+        CollapsedHeadingServices.WordFrequenciesStale = [](TDoc&) { ++Told.frequencies; };
+        ViewWindowHooks.Repaint = [](TDoc&) { ++Told.repaints; };
+        ViewWindowHooks.RecreateCaret = [](TDoc&) { ++Told.carets; };
+        ViewWindowHooks.RefreshCommands = [](TDoc&) { ++Told.commands; };
         doc->Form = &window;
     }
     void TearDown() override
@@ -23,6 +36,8 @@ protected:
         doc->Form = nullptr;
         FindCollapsedRangeHook = savedFind;
         LinePaintServices = savedPaint;
+        CollapsedHeadingServices = savedTold;
+        ViewWindowHooks = savedHooks;
         HeadingCollapseOption = 0;
         PaginateFixture::TearDown();
     }
@@ -47,6 +62,12 @@ protected:
     TObject window;
     decltype(FindCollapsedRangeHook) savedFind = nullptr;
     TLinePaintServices savedPaint;
+    TCollapsedHeadingServices savedTold;
+    TViewWindowHooks savedHooks;
+    struct Counts {
+        int spell, occurrences, find, panel, frequencies, repaints, carets, commands;
+    };
+    static inline Counts Told{};
 };
 
 constexpr int H1 = -1, H2c = -2; // collapsed level-1 and level-2 headings
@@ -120,6 +141,106 @@ TEST_F(CollapsedHeadingsTest, WithoutAWindowNothingIsHiddenAndHiddenTextTakesNoP
     EXPECT_EQ(Pages(), 1);
     EXPECT_FALSE(IsParagraphPlaced(*doc, 1));
     EXPECT_EQ(PageOf(doc->Par(doc->ParCount() - 1)), 0);
+}
+
+TEST_F(CollapsedHeadingsTest, ToggleHidesAndShowsTheTextUnderAHeading)
+{
+    Outline({0});
+    Pars(3 * LinesPerPage);
+    Outline({0});
+    const int32_t last = doc->ParCount() - 1;
+    Run();
+    ASSERT_EQ(Pages(), 4);
+    SelectAll(*doc);
+    const TDocPos heading{0, 0};
+
+    ToggleCollapsed(*doc, heading);
+    EXPECT_EQ(GetParAttr(doc->Par(0)->Format, ppCollapsed), 1);
+    EXPECT_EQ(Block(1), std::make_pair(1, last - 1));
+    EXPECT_EQ(Pages(), 1);
+    EXPECT_EQ(PageOf(doc->Par(last)), 0);
+    EXPECT_EQ(doc->Caret.Par, 0);
+    // The hidden text left the selection; the full selection keeps it.
+    TCompoundFragment& sel = SelectionOf(*doc);
+    for (int i = 0; i < sel.Count(); ++i)
+        EXPECT_FALSE(IsParHidden(*doc, sel.GetRange(i).Start.Par) || IsParHidden(*doc, sel.GetRange(i).End.Par));
+    EXPECT_EQ(doc->Selections[selFull]->GetRange(0).End.Par, last);
+    EXPECT_EQ(Told.frequencies, 1);
+    EXPECT_EQ(Told.repaints, 1);
+    EXPECT_EQ(Told.carets, 1);
+    EXPECT_EQ(Told.commands, 1);
+
+    ToggleCollapsed(*doc, heading);
+    EXPECT_EQ(GetParAttr(doc->Par(0)->Format, ppCollapsed), 0);
+    EXPECT_EQ(Block(1), std::make_pair(-1, -1));
+    EXPECT_TRUE(IsParagraphPlaced(*doc, 1));
+    // Pages up to the old count are laid out at once, the rest as they are shown.
+    PaginateAll(*doc);
+    EXPECT_EQ(Pages(), 4);
+    // The shown text is selected again.
+    EXPECT_EQ(sel.GetRange(0).Start.Par, 0);
+    EXPECT_EQ(sel.GetRange(sel.Count() - 1).End.Par, last);
+    EXPECT_EQ(Told.frequencies, 2);
+}
+
+TEST_F(CollapsedHeadingsTest, ARebuildTellsWhatDependsOnTheVisibleText)
+{
+    Outline({H1, 9, 0});
+    bool active = false;
+    static bool* activeFlag = &active;
+    ViewWindowHooks.IsActiveDocument = [](TDoc&) { return *activeFlag; };
+    EXPECT_EQ(GetCollapsedRangeCount(*doc), 1);
+    EXPECT_EQ(Told.spell, 1);
+    EXPECT_EQ(Told.occurrences, 1);
+    EXPECT_EQ(Told.find, 1);
+    EXPECT_EQ(Told.panel, 0) << "only the active document's change is noted";
+    // Asked again without a change, the blocks stay and nobody is told.
+    EXPECT_EQ(GetCollapsedRangeCount(*doc), 1);
+    EXPECT_EQ(Told.spell, 1);
+    active = true;
+    doc->SetFlag(dfOutlineChanged, true);
+    EXPECT_EQ(GetCollapsedRangeCount(*doc), 1);
+    EXPECT_EQ(Told.spell, 2);
+    EXPECT_EQ(Told.panel, 1);
+}
+
+TEST_F(CollapsedHeadingsTest, ExpandingAFragmentOpensEveryHeadingThatHidesIt)
+{
+    // 0 H1 collapsed, 1 H2 collapsed, 2-3 body, 4 H1 collapsed, 5 body, 6 H1
+    Outline({H1, H2c, 9, 9, H1, 9, 0});
+    Run();
+    TCompoundFragment* f = NewCompoundFragment();
+    EXPECT_FALSE(ExpandCollapsedInFragment(*doc, *f)) << "an empty fragment";
+    f->SetSingleRange(3, 0, 3, 1);
+    doc->Caret = {3, 0};
+    EXPECT_TRUE(ExpandCollapsedInFragment(*doc, *f));
+    // The outer heading first, then the one it hid: both open, the third stays.
+    EXPECT_EQ(GetParAttr(doc->Par(0)->Format, ppCollapsed), 0);
+    EXPECT_EQ(GetParAttr(doc->Par(1)->Format, ppCollapsed), 0);
+    EXPECT_EQ(GetParAttr(doc->Par(4)->Format, ppCollapsed), 1);
+    EXPECT_FALSE(IsParHidden(*doc, 3));
+    EXPECT_TRUE(IsParagraphPlaced(*doc, 3));
+    EXPECT_EQ(Told.frequencies, 2);
+    EXPECT_EQ(Told.repaints, 1);
+    // Nothing hidden in the fragment any more: nothing to do.
+    EXPECT_FALSE(ExpandCollapsedInFragment(*doc, *f));
+    EXPECT_EQ(Told.repaints, 1);
+    // A range over several blocks opens each.
+    f->SetSingleRange(0, 0, 5, 0);
+    EXPECT_TRUE(ExpandCollapsedInFragment(*doc, *f));
+    EXPECT_EQ(GetCollapsedRangeCount(*doc), 0);
+    ReleaseCompoundFragment(f);
+}
+
+TEST_F(CollapsedHeadingsTest, AHiddenPositionIsShownAtTheEndOfItsHeading)
+{
+    Outline({H1, 9, 9, 0});
+    const TDocPos hidden{2, 0}, shown{3, 0};
+    const TDocPos v = GetVisiblePos(*doc, hidden);
+    EXPECT_EQ(v.Par, 0);
+    EXPECT_EQ(v.Offset, doc->GetParLength(0));
+    EXPECT_EQ(GetVisiblePos(*doc, shown).Par, 3);
+    EXPECT_EQ(GetVisiblePos(*doc, shown).Offset, 0);
 }
 
 }

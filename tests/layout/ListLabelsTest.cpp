@@ -2,6 +2,8 @@
 
 #include "document/Lists.h"
 #include "document/Numbering.h"
+// foundation/Fonts.h names the character properties as the format records do.
+extern uint32_t FontsGeneration;
 #include "layout/ListLabels.h"
 #include "layout/PaintLineInternal.h"
 
@@ -264,6 +266,58 @@ TEST_F(ListLabelsTest, TheParagraphMarkerStandsLeftOfALabelInTheMargin)
     ReleaseBox(page);
     LinePaintOptions = saved;
     StopRealFonts();
+}
+
+}
+
+namespace {
+
+// Labels are laid out by the numbering pass only when their text changes; a
+// change of the layout fonts must lay them out again before their owners.
+TEST_F(ListLabelsTest, LabelsAreLaidOutAgainWhenTheLayoutFontsChange)
+{
+    list->Levels[0].Follow = lfSpace;
+    TPar* p = Item();
+    LayOut(p);
+    ASSERT_EQ(L(p, 0).Pos(0), Lp(360) + 3 * CharLp);
+
+    // Another measurer, twice as wide: the owner alone is broken again.
+    TFixedAdvanceMeasurer wide;
+    wide.AdvancePerMille = 1000;
+    SetLayoutMeasurer(&wide);
+    ResetLines(*p, true, 20 * CharTwips + 720);
+    EXPECT_EQ(Label(p).Pos(Label(p).Count) - Label(p).Pos(0), 6 * CharLp);
+    EXPECT_EQ(L(p, 0).Pos(0), Lp(360) + 6 * CharLp);
+
+    // The font manager refreshed its fonts (metrics now narrower, same measurer).
+    wide.AdvancePerMille = 500;
+    ++FontsGeneration;
+    ResetLines(*p, true, 20 * CharTwips + 720);
+    EXPECT_EQ(L(p, 0).Pos(0), Lp(360) + 3 * CharLp);
+
+    // Without a change nothing is laid out again: a label changed behind the
+    // layout's back keeps its lines.
+    const int32_t before = Label(p).Pos(Label(p).Count);
+    wide.AdvancePerMille = 1000;
+    ResetLines(*p, true, 20 * CharTwips + 720);
+    EXPECT_EQ(Label(p).Pos(Label(p).Count), before);
+    SetLayoutMeasurer(&font);
+}
+
+// A right-aligned number keeps its shift when laid out again.
+TEST_F(ListLabelsTest, ARightAlignedLabelLaidOutAgainKeepsItsShift)
+{
+    list->Levels[0].Alignment = paRight;
+    list->Levels[0].Follow = lfTab;
+    TPar* p = Item();
+    LayOut(p);
+    const int32_t start = NumberStart(p), text = L(p, 0).Pos(0);
+    ASSERT_EQ(p->LabelPar->LabelOffset, 2 * CharLp);
+    ++FontsGeneration;
+    ResetLines(*p, true, 10 * CharTwips + 720);
+    EXPECT_EQ(p->LabelPar->LabelOffset, 2 * CharLp);
+    EXPECT_EQ(NumberStart(p), start);
+    EXPECT_EQ(L(p, 0).Pos(0), text);
 }
 
 }
