@@ -13,6 +13,7 @@
 #include "document/Selection.h"
 #include "document/Tables.h"
 #include "document/UndoText.h"
+#include "foundation/Imaging.h"
 #include "layout/Box.h"
 #include "layout/Flow.h"
 #include "layout/Line.h"
@@ -92,6 +93,11 @@ std::vector<std::pair<int32_t, int32_t>>& Blocks(TDoc& doc)
     return v.HiddenBlocks;
 }
 
+}
+
+int32_t CollapseMarkerSide()
+{
+    return ScaleByDpi(9);
 }
 
 bool CanCollapseHeading(TDoc& doc, int32_t par)

@@ -13,6 +13,8 @@ class TDoc;
 extern int32_t HeadingCollapseOption;
 
 bool CanCollapseHeading(TDoc& doc, int32_t par);
+// Side of a heading's collapse marker, pixels (9 at 96 DPI).
+int32_t CollapseMarkerSide();
 // Rebuilds the hidden blocks when the outline changed; their count.
 int32_t GetCollapsedRangeCount(TDoc& doc);
 // The hidden block (first, last) holding the paragraph; first = -1 when

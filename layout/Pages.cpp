@@ -15,6 +15,7 @@
 #include "foundation/Units.h"
 #include "foundation/Utils.h"
 #include "layout/Box.h"
+#include "layout/CollapsedHeadings.h"
 #include "layout/LineInternal.h"
 #include "layout/Measure.h"
 #include "layout/Paginate.h"
@@ -111,7 +112,8 @@ void GetDraftWidths(TDoc& doc, int32_t& margin, int32_t& textWidth, int32_t& wra
         wrapWidth = v.DraftWrapWidth;
         return;
     }
-    margin = ScreenPixelsToTwips(ScaleByUIFont(24 + 9 / 2));
+    // Room for the collapse marker left of the text.
+    margin = ScreenPixelsToTwips(ScaleByUIFont(24 + CollapseMarkerSide() / 2));
     if (doc.ViewKind == vkDraftWrapped) {
         textWidth = std::max(0, PixelsToTwipsY(doc, v.ClientSize.X) - 2 * margin);
     } else {
@@ -123,13 +125,13 @@ void GetDraftWidths(TDoc& doc, int32_t& margin, int32_t& textWidth, int32_t& wra
     }
     // Tables wider than the text make the text width.
     const int32_t last = doc.StoryLastParagraph(stMain);
+    int32_t lo = 0, hi = 0;
     for (int32_t p = 0; p <= last; ++p) {
         if (!ParInTable(doc, p))
             continue;
         TList rows;
         TDocRange t;
         GetTableRows(doc, p, rows, t);
-        int32_t lo = 0, hi = 0;
         for (int i = 0; i < rows.Count(); ++i) {
             TTableRow* r = rows.Obj<TTableRow>(i);
             lo = std::min(lo, r->Left);
@@ -137,9 +139,9 @@ void GetDraftWidths(TDoc& doc, int32_t& margin, int32_t& textWidth, int32_t& wra
             if (r->Cells[n - 1].RightEdge != EdgeUnset)
                 hi = std::max(hi, r->Cells[n - 1].RightEdge);
         }
-        textWidth = std::max(textWidth, hi - lo);
         p = t.End.Par;
     }
+    textWidth = std::max(textWidth, hi - lo);
     // So do floating shapes wider than it.
     for (int i = 0; doc.Shapes && i < doc.Shapes->Count(); ++i) {
         const TShape* sh = doc.Shapes->Obj<TShape>(i);
@@ -183,6 +185,9 @@ void ArrangePages(TDoc& doc)
     if (!HasDocWindow(doc))
         return;
     TDocView& v = ViewOf(doc);
+    // The scroll bars may come or go: the client size is read after.
+    if (!v.WindowLayoutLocked && ViewWindowHooks.ArrangeControls)
+        ViewWindowHooks.ArrangeControls(doc);
     const bool print = doc.ViewKind == vkPrintLayout;
     const bool hidden = print && PageViewOptions.HideSpaceBetweenPages && !v.PreviewDocument;
     const int32_t clientW = v.ClientSize.X, clientH = v.ClientSize.Y;
@@ -231,7 +236,7 @@ void ArrangePages(TDoc& doc)
             h = 0;
         } else if (count == 0) {
             h = first ? first->PageSetup.Height : 15840;
-            h = TwipsToPixelsY(doc, h);
+            h = TwipsToPixelsY(doc, h) - (print ? 0 : 1);
         } else if (!page) {
             h = lastNonEmptyH;
         } else if (!print) {

@@ -1203,7 +1203,6 @@ void UpdateMaxPageExtents(TDoc& doc)
         return;
     }
     v.MaxPageWidth = v.MaxPageHeight = v.MaxTextWidth = 0;
-    v.MaxPageWidthPx = v.MaxPageHeightPx = v.MaxTextWidthPx = 0;
     const int n = doc.Sections->Count();
     for (int i = 0; i < n; ++i) {
         TSection* s = doc.Sections->Obj<TSection>(i);
@@ -1218,10 +1217,8 @@ void UpdateMaxPageExtents(TDoc& doc)
         v.MaxPageWidth = std::max(v.MaxPageWidth, p.Width);
         v.MaxPageHeight = std::max(v.MaxPageHeight, p.Height);
         v.MaxTextWidth = std::max(v.MaxTextWidth, p.Width - p.LeftMargin - p.RightMargin);
-        v.MaxPageWidthPx = std::max(v.MaxPageWidthPx, TwipsToPixelsX(doc, p.Width));
-        v.MaxPageHeightPx = std::max(v.MaxPageHeightPx, TwipsToPixelsY(doc, p.Height));
-        v.MaxTextWidthPx = std::max(v.MaxTextWidthPx, TwipsToPixelsX(doc, p.Width - p.LeftMargin - p.RightMargin));
     }
+    SetMaxPagePixels(doc);
 }
 
 int32_t PageCount(TDoc& doc)

@@ -10,6 +10,7 @@
 #include "foundation/Imaging.h"
 #include "foundation/ServiceBitmap.h"
 #include "foundation/Units.h"
+#include "layout/CollapsedHeadings.h"
 #include "layout/Line.h"
 #include "layout/LineDeps.h"
 #include "layout/PaintLine.h"
@@ -511,7 +512,7 @@ void TLinePainter::PaintCollapseMarker()
     const bool hovered = LinePaintServices.HeadingUnderMouse && LinePaintServices.HeadingUnderMouse(Doc) == index;
     if (!collapsed && !hovered)
         return;
-    const int32_t S = ScaleByDpi(9);
+    const int32_t S = CollapseMarkerSide();
     const int32_t start = LeadStart();
     const RECT band = TextBandRect(Line, X, Y, 0, 0);
     const int32_t right = start - S, left = right - S;

@@ -359,8 +359,7 @@ void BreakLines(TPar& par, int32_t firstLine, int32_t width, TWrapContext* wrap)
         while (cursor.Length > 0) {
             TLine* line = NewLine(par);
             line->Width = width;
-            line->LineIndex = par.Lines->Count();
-            line->Row = LastRow(par) + 1;
+            line->LineIndex = line->Row = par.Lines->Count();
             par.Lines->Add(line);
             BuildOne(*line, cursor, text, nullptr);
         }

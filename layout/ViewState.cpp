@@ -52,6 +52,15 @@ int32_t ClampZoom(int32_t z)
     return z < MinZoom ? MinZoom : z > MaxZoom ? MaxZoom : z;
 }
 
+// Line layouts and pages dropped; the view code's rebuild when it is there.
+void DropLayout(TDoc& doc)
+{
+    if (ViewWindowHooks.DropLayout)
+        ViewWindowHooks.DropLayout(doc);
+    else
+        DropAllLayouts(doc);
+}
+
 }
 
 TDocView::~TDocView()
@@ -193,6 +202,17 @@ void UpdateSectionPixelSizes(TDoc& doc)
         p.TextHeightPixels = TwipsToPixels(p.Height - p.TopMargin - p.BottomMargin);
         p.TextWidth = p.Width - p.LeftMargin - p.RightMargin;
     }
+    SetMaxPagePixels(doc);
+}
+
+void SetMaxPagePixels(TDoc& doc)
+{
+    TDocView& v = ViewOf(doc);
+    v.MaxPageWidth100Px = TwipsToPixels(v.MaxPageWidth);
+    v.MaxPageHeight100Px = TwipsToPixels(v.MaxPageHeight);
+    v.MaxPageWidthPx = TwipsToPixelsX(doc, v.MaxPageWidth);
+    v.MaxPageHeightPx = TwipsToPixelsY(doc, v.MaxPageHeight);
+    v.MaxTextWidthPx = TwipsToPixelsX(doc, v.MaxTextWidth);
 }
 
 bool HasDocWindow(const TDoc& doc)
@@ -234,30 +254,6 @@ int32_t ComputeFitZoom(TDoc& doc)
     return ClampZoom(z);
 }
 
-TPage* MostVisiblePage(TDoc& doc)
-{
-    if (!doc.Pages)
-        return nullptr;
-    const TDocView& v = ViewOf(doc);
-    const TIntRect view{v.ScrollOrigin.X, v.ScrollOrigin.Y, v.ScrollOrigin.X + v.ClientSize.X,
-                        v.ScrollOrigin.Y + v.ClientSize.Y};
-    TPage* best = nullptr;
-    int64_t bestArea = -1;
-    for (int i = 0; i < doc.Pages->Count(); ++i) {
-        TPage* p = doc.Pages->Obj<TPage>(i);
-        const TIntRect& b = p->PixelBounds;
-        const int64_t w = std::max(0, std::min(b.Right, view.Right) - std::max(b.Left, view.Left));
-        const int64_t h = std::max(0, std::min(b.Bottom, view.Bottom) - std::max(b.Top, view.Top));
-        if (w * h > bestArea) {
-            bestArea = w * h;
-            best = p;
-        }
-        if (b.Top > view.Bottom && bestArea > 0)
-            break;
-    }
-    return best;
-}
-
 void SetZoomAt(TDoc& doc, int32_t percent, const TZoomAnchor* anchor)
 {
     TDocView& v = ViewOf(doc);
@@ -268,7 +264,7 @@ void SetZoomAt(TDoc& doc, int32_t percent, const TZoomAnchor* anchor)
     TIntRect keep;
     const int32_t perRowBefore = v.PagesPerRow;
     if (!noWindow) {
-        P = MostVisiblePage(doc);
+        P = PageAt(doc, GetMostVisiblePage(doc));
         if (anchor) {
             a = *anchor;
             a.ViewPoint = {MulDiv(a.ViewPoint.X, 100, old), MulDiv(a.ViewPoint.Y, 100, old)};
@@ -294,8 +290,7 @@ void SetZoomAt(TDoc& doc, int32_t percent, const TZoomAnchor* anchor)
     if (doc.ViewKind == vkDraftWrapped && old != doc.Zoom) {
         // The text is wrapped to the window: a new zoom is a new width.
         doc.SetFlag(dfZoomLayoutValid, false);
-        if (ViewWindowHooks.DropLayout)
-            ViewWindowHooks.DropLayout(doc);
+        DropLayout(doc);
         doc.PushFlagOn(dfLayoutRebuild19);
         if (ViewWindowHooks.LocateCaret)
             ViewWindowHooks.LocateCaret(doc);
@@ -411,8 +406,7 @@ void SetPrintPreview(TDoc& doc, bool on)
         // Print preview always shows the pages whole, with the space between them.
         if (doc.ViewKind != vkPrintLayout || hidden) {
             doc.ViewKind = vkPrintLayout;
-            if (ViewWindowHooks.DropLayout)
-                ViewWindowHooks.DropLayout(doc);
+            DropLayout(doc);
         }
     } else {
         v.PrintPreview = 0;
@@ -421,8 +415,7 @@ void SetPrintPreview(TDoc& doc, bool on)
         SetZoom(doc, doc.Zoom);
         if (doc.ViewKind != v.ViewKindBeforePreview || hidden) {
             doc.ViewKind = v.ViewKindBeforePreview;
-            if (ViewWindowHooks.DropLayout)
-                ViewWindowHooks.DropLayout(doc);
+            DropLayout(doc);
         }
     }
     doc.PopFlag(); // 17
@@ -463,8 +456,7 @@ void SetViewMode(TDoc& doc, int32_t kind)
     const bool hold = !ViewOf(doc).EditedHeaderFooter;
     if (hold)
         doc.PushFlagOn(dfLayoutRebuild19);
-    if (ViewWindowHooks.DropLayout)
-        ViewWindowHooks.DropLayout(doc);
+    DropLayout(doc);
     if (ViewWindowHooks.LocateCaret)
         ViewWindowHooks.LocateCaret(doc);
     if (hold)
@@ -544,8 +536,11 @@ void ScrollTo(TDoc& doc, TIntPoint origin)
             if (whole) {
                 if (ViewWindowHooks.Repaint)
                     ViewWindowHooks.Repaint(doc);
-            } else if (ViewWindowHooks.ScrollContents) {
-                ViewWindowHooks.ScrollContents(doc, dx, dy);
+            } else {
+                if (ViewWindowHooks.ScrollContents)
+                    ViewWindowHooks.ScrollContents(doc, dx, dy);
+                if (ViewPaintServices.RefreshRulers)
+                    ViewPaintServices.RefreshRulers(doc);
             }
         }
     }
@@ -568,9 +563,20 @@ void ScrollToY(TDoc& doc, int32_t y)
     ScrollTo(doc, {ViewOf(doc).ScrollOrigin.X, y});
 }
 
+void (*LeaveHeaderFooterEditingHook)(TDoc& doc) = nullptr;
+
 void BeginTemporaryViewMode(TDoc& doc, int32_t kind)
 {
     TDocView& v = ViewOf(doc);
+    // Only Print Layout shows headers and footers in place.
+    if (kind != vkPrintLayout && v.EditedHeaderFooter) {
+        if (LeaveHeaderFooterEditingHook) {
+            LeaveHeaderFooterEditingHook(doc);
+        } else {
+            v.EditedHeaderFooter = nullptr;
+            v.EditedPage = -1;
+        }
+    }
     v.SavedViewKind = uint8_t(doc.ViewKind);
     v.SavedOrigin = v.ScrollOrigin;
     doc.PushFlagsOn(dfLayoutRebuild15, 8);
@@ -578,8 +584,7 @@ void BeginTemporaryViewMode(TDoc& doc, int32_t kind)
     doc.PushFlagOn(dfScrollOriginOnly);
     doc.PushFlagsOn(dfLayoutRebuild15, dfNoZoomRepaint);
     doc.PushFlagOff(dfCaretMayShow);
-    if (ViewWindowHooks.DropLayout)
-        ViewWindowHooks.DropLayout(doc);
+    DropLayout(doc);
     doc.SetFlag(dfTemporaryViewMode, true);
 }
 
@@ -590,8 +595,7 @@ void EndTemporaryViewMode(TDoc& doc, bool restore)
     TDocView& v = ViewOf(doc);
     if (restore) {
         doc.ViewKind = v.SavedViewKind;
-        if (ViewWindowHooks.DropLayout)
-            ViewWindowHooks.DropLayout(doc);
+        DropLayout(doc);
     }
     doc.PopFlags(4);
     const TPostActions* post = doc.PostActions[0];

@@ -103,7 +103,8 @@ public:
     int32_t ReusedPages = 0;        // pages the last run kept from the layout before it
     // Largest extents over the page-starting sections (twips and pixels).
     int32_t MaxPageWidth = 12240, MaxPageHeight = 15840, MaxTextWidth = 9360;
-    int32_t MaxPageWidthPx = 816, MaxPageHeightPx = 1056, MaxTextWidthPx = 624;
+    int32_t MaxPageWidthPx = 816, MaxPageHeightPx = 1056, MaxTextWidthPx = 624; // at the zoom
+    int32_t MaxPageWidth100Px = 816, MaxPageHeight100Px = 1056;                  // at 100 %
     // ---- page arrangement ----
     int32_t LastRow = -1;
     int32_t LastPlaceholder = -1;
@@ -157,9 +158,6 @@ struct TZoomAnchor {
 // text, in place.
 void SetZoomAt(TDoc& doc, int32_t percent, const TZoomAnchor* anchor);
 void SetZoom(TDoc& doc, int32_t percent);
-// The page that shows the largest part of itself in the window, nullptr when none.
-class TPage;
-TPage* MostVisiblePage(TDoc& doc);
 // Half the margin kept left of the text when a zoom brings the visible text back.
 extern int32_t ViewMargin;
 // Print preview and its own zoom.
@@ -171,7 +169,10 @@ extern bool PrintPreviewSwitching;
 // Asks Spotlight to re-centre when it follows the caret (setting bit 0x40).
 void RequestSpotlightUpdate(TDoc& doc);
 int32_t ComputeFitZoom(TDoc& doc);
+// Also the document's largest page extents in pixels at 100 % and at the zoom.
 void UpdateSectionPixelSizes(TDoc& doc);
+// The pixel forms of the largest page extents (twips) at 100 % and at the zoom.
+void SetMaxPagePixels(TDoc& doc);
 void SetViewMode(TDoc& doc, int32_t kind);
 void ClampScrollPos(TDoc& doc, TIntPoint& point);
 bool IsSpotlightActive(TDoc& doc);
@@ -204,7 +205,8 @@ struct TViewWindowHooks {
     void (*ScrollContents)(TDoc& doc, int32_t dx, int32_t dy) = nullptr; // moves by (-dx, -dy) and updates
     void (*UpdateScrollBars)(TDoc& doc) = nullptr;
     void (*RecreateCaret)(TDoc& doc) = nullptr;
-    // Line layouts and pages dropped for a temporary view kind.
+    // The layout rebuilt for another view kind or width (the caret code's
+    // rebuild); without it the line layouts and pages are dropped.
     void (*DropLayout)(TDoc& doc) = nullptr;
     // After the pages were arranged: the caret's pixel place is refreshed,
     // and with relayout the window lays its controls out again.
@@ -241,6 +243,9 @@ void ActivateDocument(TDoc& doc);
 extern bool DocumentScrolled;
 
 // ---- temporary view kind ----
+// Leaves header and footer editing (the caret back in the main text); none
+// until that unit installs it, and then editing just ends.
+extern void (*LeaveHeaderFooterEditingHook)(TDoc& doc);
 void BeginTemporaryViewMode(TDoc& doc, int32_t kind);
 void EndTemporaryViewMode(TDoc& doc, bool restore);
 // True when text is drawn through the glyph-run path for this document.

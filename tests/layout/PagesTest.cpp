@@ -294,7 +294,8 @@ TEST_F(ZoomModeTest, WholePagesAskTheWindowToArrangeItsControlsFirst)
     EXPECT_EQ(doc->Zoom, (620 + 17 * arrangeCalls - 20) * 100 / 600);
     // Other modes, and a layout rebuild in progress (flag 15), do not ask.
     const int calls = arrangeCalls;
-    SetZoomMode(*doc, zmPageWidth);
+    ViewOf(*doc).ZoomMode = zmPageWidth;
+    ComputeFitZoom(*doc);
     EXPECT_EQ(arrangeCalls, calls);
     ViewOf(*doc).ZoomMode = zmTwoPages;
     doc->PushFlagOn(dfLayoutRebuild15);
@@ -312,6 +313,14 @@ TEST_F(ZoomModeTest, WholePagesAskTheWindowToArrangeItsControlsFirst)
     SetPrintPreview(*doc, false);
     EXPECT_GE(entering, 1);
     EXPECT_GE(arrangeCalls, entering + 1);
+    // Arranging the pages lets the window arrange itself first, unless its layout is locked.
+    arrangeCalls = 0;
+    ArrangePages(*doc);
+    EXPECT_EQ(arrangeCalls, 1);
+    ViewOf(*doc).WindowLayoutLocked = 1;
+    ArrangePages(*doc);
+    EXPECT_EQ(arrangeCalls, 1);
+    ViewOf(*doc).WindowLayoutLocked = 0;
     ViewWindowHooks = saved;
 }
 

@@ -1,6 +1,8 @@
 #include "tests/layout/LayoutTestSupport.h"
 
+#include "document/Fields.h"
 #include "foundation/Units.h"
+#include "layout/PaintDocView.h"
 
 using namespace layouttest;
 
@@ -32,7 +34,13 @@ TEST_F(ViewStateTest, ZoomChangesTheResolutionsAndIsLimited)
     EXPECT_EQ(PixelsToTwipsY(*doc, 192), 1440);
     EXPECT_EQ(ScaleByZoom(*doc, 7), 14);
     EXPECT_EQ(TwipsToZoomedPixelsX(*doc, 1440, 50), 96);
+    // The largest page extents (a letter page) at 100 % and at the zoom.
+    EXPECT_EQ(ViewOf(*doc).MaxPageWidth100Px, 816);
+    EXPECT_EQ(ViewOf(*doc).MaxPageWidthPx, 1632);
+    EXPECT_EQ(ViewOf(*doc).MaxPageHeightPx, 2112);
     SetZoom(*doc, 75);
+    EXPECT_EQ(ViewOf(*doc).MaxPageHeight100Px, 1056);
+    EXPECT_EQ(ViewOf(*doc).MaxPageHeightPx, 792);
     EXPECT_EQ(ScaleByZoom(*doc, 2), 2) << "1.5 rounds up";
     EXPECT_EQ(ScaleByZoom(*doc, -2), -1) << "negative values truncate";
 }
@@ -90,6 +98,7 @@ namespace {
 
 int Repaints = 0;
 int Moves = 0;
+int Rulers = 0;
 
 class ScrollTest : public LayoutFixture {
 protected:
@@ -97,7 +106,9 @@ protected:
     {
         LayoutFixture::SetUp();
         saved = ViewWindowHooks;
-        Repaints = Moves = 0;
+        Repaints = Moves = Rulers = 0;
+        savedPaint = ViewPaintServices;
+        ViewPaintServices.RefreshRulers = [](TDoc&) { ++Rulers; };
         ViewWindowHooks.Repaint = [](TDoc&) { ++Repaints; };
         ViewWindowHooks.ScrollContents = [](TDoc&, int32_t, int32_t) { ++Moves; };
         TDocView& v = ViewOf(*doc);
@@ -107,9 +118,11 @@ protected:
     void TearDown() override
     {
         ViewWindowHooks = saved;
+        ViewPaintServices = savedPaint;
         LayoutFixture::TearDown();
     }
     TViewWindowHooks saved;
+    TViewPaintServices savedPaint;
 };
 
 TEST_F(ScrollTest, SmallScrollsMoveTheContentsLargeOnesRepaint)
@@ -125,10 +138,11 @@ TEST_F(ScrollTest, SmallScrollsMoveTheContentsLargeOnesRepaint)
     };
     for (const Case& c : cases) {
         ViewOf(*doc).ScrollOrigin = c.from;
-        Repaints = Moves = 0;
+        Repaints = Moves = Rulers = 0;
         ScrollTo(*doc, c.to);
         EXPECT_EQ(Repaints, c.repaints) << c.to.X << "," << c.to.Y;
         EXPECT_EQ(Moves, c.moves) << c.to.X << "," << c.to.Y;
+        EXPECT_EQ(Rulers, c.moves) << "moved contents refresh the rulers";
         EXPECT_EQ(ViewOf(*doc).ScrollOrigin.Y, c.to.Y);
     }
     EXPECT_TRUE(DocumentScrolled);
@@ -162,6 +176,38 @@ TEST_F(ScrollTest, TemporaryViewModeComesBack)
     EXPECT_FALSE(doc->Flag(dfTemporaryViewMode));
     EndTemporaryViewMode(*doc, true); // nothing to end
     EXPECT_EQ(doc->FlagStackDepth(), depth);
+}
+
+TEST_F(ScrollTest, ATemporaryViewKindDropsTheLayoutAndLeavesHeaderEditing)
+{
+    TPar* p = AddPar({u"abc", Mark});
+    ResetLines(*p, true, 9360);
+    doc->ViewKind = vkPrintLayout;
+    TDocView& v = ViewOf(*doc);
+    TField header;
+    v.EditedHeaderFooter = &header;
+    v.EditedPage = 2;
+    // Print Layout shows headers in place: editing goes on.
+    BeginTemporaryViewMode(*doc, vkPrintLayout);
+    EXPECT_EQ(v.EditedHeaderFooter, &header);
+    EXPECT_EQ(LineCount(*p), 0) << "without the view code's rebuild the lines are dropped";
+    EndTemporaryViewMode(*doc, false);
+    // Another kind ends the editing: by the editing unit when it is there.
+    static int left = 0;
+    LeaveHeaderFooterEditingHook = [](TDoc& d) {
+        ++left;
+        ViewOf(d).EditedHeaderFooter = nullptr;
+    };
+    BeginTemporaryViewMode(*doc, vkDraft);
+    EndTemporaryViewMode(*doc, false);
+    EXPECT_EQ(left, 1);
+    EXPECT_EQ(v.EditedHeaderFooter, nullptr);
+    LeaveHeaderFooterEditingHook = nullptr;
+    v.EditedHeaderFooter = &header;
+    BeginTemporaryViewMode(*doc, vkDraftWrapped);
+    EndTemporaryViewMode(*doc, false);
+    EXPECT_EQ(v.EditedHeaderFooter, nullptr);
+    EXPECT_EQ(v.EditedPage, -1);
 }
 
 }
