@@ -172,6 +172,11 @@ void SetZoomMode(TDoc& doc, int32_t mode)
         SetZoom(doc, z);
 }
 
+bool ShowsTitlePageAlone(TDoc& doc)
+{
+    return ViewOf(doc).ZoomMode == zmTwoPages && doc.ViewKind == vkPrintLayout && PageViewOptions.TitlePageAlone;
+}
+
 int32_t PageRowTop(TDoc& doc, int32_t row)
 {
     TDocView& v = ViewOf(doc);
@@ -202,7 +207,7 @@ void ArrangePages(TDoc& doc)
     else
         perRow = std::clamp((clientW - Gap) / (pageW + Gap), 1, std::max(1, count));
     v.PagesPerRow = perRow;
-    const bool titleAlone = v.ZoomMode == zmTwoPages && print && PageViewOptions.TitlePageAlone;
+    const bool titleAlone = ShowsTitlePageAlone(doc);
     const int32_t shift = titleAlone ? 1 : 0;
     int32_t margin = 0, draftText = 0, wrap = 0;
     if (!print)

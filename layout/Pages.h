@@ -36,5 +36,8 @@ struct TPageViewOptions {
     bool RememberViewModeTXT = false;
 };
 extern TPageViewOptions PageViewOptions;
+// Two-page zoom in Print Layout with the title page on its own: the first
+// slot stays empty.
+bool ShowsTitlePageAlone(TDoc& doc);
 // The pixel top of the row of slots holding a page, -1 when none.
 int32_t PageRowTop(TDoc& doc, int32_t row);

@@ -22,6 +22,7 @@
 #include "layout/Line.h"
 #include "layout/ParLines.h"
 #include "layout/ShapeLayout.h"
+#include "layout/Pages.h"
 #include "layout/Paginate.h"
 #include "layout/PaintBox.h"
 #include "layout/PaintLine.h"
@@ -64,14 +65,6 @@ int32_t RowAt(TDocView& v, int32_t y)
         }
     }
     return found;
-}
-
-// Two-page zoom in Print Layout with the title page on its own.
-bool TitlePageAlone(TDoc& doc)
-{
-    TDocView& v = ViewOf(doc);
-    return v.ZoomMode == zmTwoPages && doc.ViewKind == vkPrintLayout && ViewPaintServices.TitlePageAlone &&
-           ViewPaintServices.TitlePageAlone();
 }
 
 TIntPoint TextAreaOrigin(TDoc& doc)
@@ -180,7 +173,7 @@ int32_t GetFirstVisiblePage(TDoc& doc)
     if (r < 0)
         return 0;
     int32_t page = r * std::max(1, v.PagesPerRow);
-    if (TitlePageAlone(doc))
+    if (ShowsTitlePageAlone(doc))
         --page;
     return std::max(0, page);
 }
@@ -195,7 +188,7 @@ int32_t GetLastVisiblePage(TDoc& doc)
     while (r + 1 < v.RowTops->Count() && int32_t(v.RowTops->Int(r + 1)) < bottom)
         ++r;
     const int32_t a = (r + 1) * std::max(1, v.PagesPerRow);
-    return TitlePageAlone(doc) && a >= 2 ? a - 2 : a - 1;
+    return ShowsTitlePageAlone(doc) && a >= 2 ? a - 2 : a - 1;
 }
 
 TIntRect GetPageRect(TDoc& doc, int32_t index)

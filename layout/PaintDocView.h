@@ -50,9 +50,6 @@ struct TViewPaintServices {
     // A preview image is being painted (the previewer and dialog previews).
     // None: never.
     bool (*PaintingPreviewImage)() = nullptr;
-    // The option to show the title page alone under the two-pages zoom.
-    // None: off.
-    bool (*TitlePageAlone)() = nullptr;
     // Spotlight: computes the lit range, dims the rest after the pages and
     // asks for a second paint after re-centring. None: nothing is dimmed
     // and one paint does.
