@@ -92,6 +92,7 @@ int TextDepth = 0;
 }
 
 TParTextCache ParTextCache;
+TParTextCache ParAnsiTextCache;
 
 void ReleaseParText()
 {
@@ -118,6 +119,11 @@ TPar::TPar(TDoc* doc) : Doc(doc) {}
 
 TPar::~TPar()
 {
+    // A cache may not keep answering for a paragraph made later at this address.
+    if (ParTextCache.Holder == this)
+        ParTextCache.Holder = nullptr;
+    if (ParAnsiTextCache.Holder == this)
+        ParAnsiTextCache.Holder = nullptr;
     if (Lines) {
         Lines->FreeEachObject();
         delete Lines;
@@ -387,10 +393,19 @@ const char16_t* TPar::GetText()
 
 const char* TPar::GetAnsiText()
 {
-    std::vector<TMemory*>& stack = TextBuffers();
-    if (int(stack.size()) <= TextDepth)
-        stack.push_back(new TMemory);
-    TMemory* buf = stack[size_t(TextDepth++)];
+    if (ParAnsiTextCache.Holder == this && ParAnsiTextCache.Buffer) {
+        ++TextDepth;
+        return reinterpret_cast<const char*>(ParAnsiTextCache.Buffer->Data());
+    }
+    TMemory* buf;
+    if (ParAnsiTextCache.Filling && ParAnsiTextCache.Buffer) {
+        buf = ParAnsiTextCache.Buffer;
+    } else {
+        std::vector<TMemory*>& stack = TextBuffers();
+        if (int(stack.size()) <= TextDepth)
+            stack.push_back(new TMemory);
+        buf = stack[size_t(TextDepth++)];
+    }
     buf->SetLength(0);
     const uint8_t* d = Content.Data();
     const int32_t len = Content.Length();

@@ -229,5 +229,7 @@ struct TParTextCache {
     bool Filling = false;
 };
 extern TParTextCache ParTextCache;
+// The same for the single-byte text of TPar::GetAnsiText.
+extern TParTextCache ParAnsiTextCache;
 // Frees the text-buffer stack (module end and tests).
 void FreeParTextBuffers();

@@ -17,6 +17,7 @@
 #include "document/TableRows.h"
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
+#include "foundation/Options.h"
 #include "foundation/Units.h"
 #include "layout/Box.h"
 #include "layout/Paginate.h"
@@ -55,7 +56,22 @@ int32_t RoundHalfEven(int64_t num, int64_t den)
 }
 
 TMemory* TextCacheBuffer = nullptr;
+TMemory* AnsiTextCacheBuffer = nullptr;
 
+}
+
+// ---- options ----
+
+bool JustifiesNoBreakSpaces()
+{
+    const TGeneralOptions* g = LiveOptions().General;
+    return g && (g->FlagsDOn & 0x1);
+}
+
+bool JustifiesLinesWithLineBreak()
+{
+    const TGeneralOptions* g = LiveOptions().General;
+    return g && (g->FlagsDOn & 0x2);
 }
 
 // ---- conversions ----
@@ -182,12 +198,14 @@ void FreeLinePool()
         delete l;
     LinePool.clear();
     LinePool.shrink_to_fit();
-    if (ParTextCache.Buffer == TextCacheBuffer) {
-        ParTextCache.Holder = nullptr;
-        ParTextCache.Buffer = nullptr;
+    for (auto [cache, buffer] : {std::pair{&ParTextCache, &TextCacheBuffer}, std::pair{&ParAnsiTextCache, &AnsiTextCacheBuffer}}) {
+        if (cache->Buffer == *buffer) {
+            cache->Holder = nullptr;
+            cache->Buffer = nullptr;
+        }
+        delete *buffer;
+        *buffer = nullptr;
     }
-    delete TextCacheBuffer;
-    TextCacheBuffer = nullptr;
 }
 
 void InstallLayoutServices()
@@ -281,25 +299,47 @@ void SetResolvedTab(TLine& line, int32_t charIndex, uint8_t kindLeader)
 
 // ---- text caches ----
 
-void CacheParagraphText(TPar* par)
+namespace {
+
+void MakeHolder(TParTextCache& cache, TMemory*& buffer, TPar* par, bool ansi)
 {
-    if (ParTextCache.Holder == par && par)
+    if (cache.Holder == par && par)
         return;
-    ParTextCache.Holder = nullptr;
+    cache.Holder = nullptr;
     if (!par)
         return;
-    if (!TextCacheBuffer)
-        TextCacheBuffer = new TMemory;
-    ParTextCache.Buffer = TextCacheBuffer;
-    ParTextCache.Filling = true;
-    par->GetText();
-    ParTextCache.Filling = false;
-    ParTextCache.Holder = par;
+    if (!buffer)
+        buffer = new TMemory;
+    cache.Buffer = buffer;
+    cache.Filling = true;
+    if (ansi)
+        par->GetAnsiText();
+    else
+        par->GetText();
+    cache.Filling = false;
+    cache.Holder = par;
+}
+
+}
+
+void CacheParagraphText(TPar* par)
+{
+    MakeHolder(ParTextCache, TextCacheBuffer, par, false);
 }
 
 void ClearParagraphTextCache()
 {
     ParTextCache.Holder = nullptr;
+}
+
+void CacheParagraphAnsiText(TPar* par)
+{
+    MakeHolder(ParAnsiTextCache, AnsiTextCacheBuffer, par, true);
+}
+
+void ClearParagraphAnsiTextCache()
+{
+    ParAnsiTextCache.Holder = nullptr;
 }
 
 // ---- start, alignment, heights ----
@@ -375,7 +415,7 @@ void AlignLine(TLine& line, const char16_t* text)
     }
     if (align != paJustify || IsLastLineOfParagraph(line) || f == 0)
         return;
-    if (!LineServices.JustifyLinesWithLineBreak && line.Count > 0 && t[line.Count - 1] == scLineBreak)
+    if (!JustifiesLinesWithLineBreak() && line.Count > 0 && t[line.Count - 1] == scLineBreak)
         return;
     auto isBlank = [](char16_t c) {
         return c == 0x0B || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200B) ||
@@ -390,7 +430,7 @@ void AlignLine(TLine& line, const char16_t* text)
     auto stretchable = [&](int32_t k) {
         if (t[k] == u' ')
             return true;
-        if (t[k] != scNoBreakSpace || !LineServices.JustifyNoBreakSpaces)
+        if (t[k] != scNoBreakSpace || !JustifiesNoBreakSpaces())
             return false;
         const char16_t next = k + 1 < line.Count ? t[k + 1] : 0;
         return !(next == u'!' || next == u',' || next == u'.' || next == u':' || next == u';' || next == u'?');
@@ -422,14 +462,20 @@ int32_t BorderRoom(const TBorder& b)
 
 int32_t SpaceAbove(TLine& line)
 {
-    TPar& p = *line.Paragraph;
-    // A label paragraph's own lines take no room above; while painted, the
-    // label sits on its owner's first line, whose room the painter adds.
-    if (p.Flags & pfLabel)
-        return 0;
-    TLine* l = &line;
+    // A list label or line number takes no room of its own; while it is
+    // painted beside its owner's line it stands as low as the owner's text.
+    TPar* owner = line.Paragraph;
+    if (owner->Flags & pfLabel) {
+        if (!(line.Flags & lfPainting) || !owner->LabelPar || (owner->LabelPar->Flags & pfLabel))
+            return 0;
+        owner = owner->LabelPar;
+    }
+    TPar& p = *owner;
+    const TLine* l = &line;
     if (p.Lines && line.LineIndex >= 0 && line.LineIndex < p.Lines->Count() && p.Lines->Get(line.LineIndex))
         l = p.Lines->Obj<TLine>(line.LineIndex);
+    else if (owner != line.Paragraph)
+        return 0;
     if (!(l->Flags & lfLoneSectionBreak)) {
         const char16_t c = p.CharAt(l->First);
         if (c == chSectionEnd || c == scColumnBreak || c == scPageBreak)

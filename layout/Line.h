@@ -189,3 +189,5 @@ void WidenWidths(const int16_t* widths, int32_t* values, int32_t n);
 // ---- the paragraph text caches ----
 void CacheParagraphText(TPar* par);
 void ClearParagraphTextCache();
+void CacheParagraphAnsiText(TPar* par);
+void ClearParagraphAnsiTextCache();

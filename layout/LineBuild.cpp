@@ -6,15 +6,21 @@
 
 #include "document/Doc.h"
 #include "document/DocDeps.h"
+#include "document/FieldIndex.h"
+#include "document/Fields.h"
 #include "document/Formats.h"
 #include "document/Par.h"
+#include "document/Sections.h"
 #include "document/TabStops.h"
+#include "document/TableRows.h"
+#include "document/Tables.h"
 #include "foundation/Memory.h"
 #include "layout/Line.h"
 #include "layout/LineDeps.h"
 #include "layout/LineInternal.h"
 #include "layout/Measure.h"
 #include "layout/ViewState.h"
+#include "platform/Format.h"
 #include "platform/WinBase.h"
 
 TLineServices LineServices;
@@ -46,6 +52,64 @@ bool IsIdeographic(char16_t c)
 bool IsSet(int32_t v)
 {
     return v > 0;
+}
+
+// ---- what the builder reads of fields, notes and page setups ----
+
+// The font of a SYMBOL field's start marker, 0 for any other marker.
+int32_t SymbolFontOfMarker(int32_t marker)
+{
+    if (LineServices.SymbolFieldFont)
+        return LineServices.SymbolFieldFont(marker);
+    const TField* f = FieldOfHandle(marker);
+    if (!f || f->Kind != mkField || f->FieldType != ftSymbol)
+        return 0;
+    std::u16string name;
+    ParseSymbolInstruction(f->Text, name);
+    return name.empty() ? 0 : FontHandleByName(name);
+}
+
+// The note-reference field of a marker and whether its note is an endnote.
+TField* NoteReferenceOfMarker(int32_t marker, bool& endnote)
+{
+    endnote = false;
+    if (LineServices.NoteReference)
+        return LineServices.NoteReference(marker, endnote);
+    TField* f = FieldOfHandle(marker);
+    if (!f || f->Kind != mkNoteRef)
+        return nullptr;
+    endnote = f->Partner && f->Partner->NoteKind == ntEndnote;
+    return f;
+}
+
+// Height room (twips) of an object that fits its column.
+int32_t FitRoomHeight(TPar& par)
+{
+    if (LineServices.FitRoomHeight)
+        return LineServices.FitRoomHeight(par);
+    TDoc& doc = *par.Doc;
+    const int32_t index = par.GetIndex();
+    const TSection* section = index >= 0 ? SectionOfParagraph(doc, index) : nullptr;
+    if (!section)
+        return 0;
+    const TPageSetup& ps = section->PageSetup;
+    int32_t room = ps.Height - ps.TopMargin - ps.BottomMargin;
+    if (GetParAttr(par.Format, ppInTable) > 0) {
+        if (const TTableRow* row = GetRowData(doc, index); row && row->Height != 0) {
+            const int32_t cell = GetCellIndex(doc, index);
+            int32_t top = row->PaddingTop, bottom = row->PaddingBottom;
+            if (cell >= 0 && cell < row->CellCount) {
+                if (row->Cells[cell].PaddingTop != EdgeUnset)
+                    top = row->Cells[cell].PaddingTop;
+                if (row->Cells[cell].PaddingBottom != EdgeUnset)
+                    bottom = row->Cells[cell].PaddingBottom;
+            }
+            room = std::abs(row->Height) - top - bottom;
+        }
+    }
+    if (doc.StoryOfParagraph(index) == stHeaders)
+        room = std::min(room, (ps.Height - ps.HeaderDistance - ps.FooterDistance) / 3);
+    return std::max(0, room);
 }
 
 // The builder's process-wide state (one UI thread).
@@ -279,7 +343,7 @@ void ResolvePendingTab(TBuild& b)
     case tkDecimal: {
         int32_t k = -1;
         for (int32_t i = b.PendingCount + 1; i < l.Count; ++i)
-            if (b.Text[l.First + i] == LineServices.DecimalSeparator) {
+            if (b.Text[l.First + i] == FormatSettings.DecimalSeparator) {
                 k = i;
                 break;
             }
@@ -408,8 +472,12 @@ TAddResult AddItem(TBuild& b, char16_t c, int32_t w, int32_t a, int32_t a2, int3
         if (!ViewOf(doc).Measuring) {
             if (!b.Wrap)
                 overflow = l.Width < LayoutPixelsToTwipsUnzoomed(X(l) + room + b.Kern);
-            else
+            else {
+                // A blank has no heights of its own: the next item still brings them.
+                const bool heightsPending = blank && b.HeightsChanged;
                 overflow = !FitInRow(b, true, LayoutPixelsToTwips(doc, X(l) + room + b.Kern), a, d, a2);
+                b.HeightsChanged = b.HeightsChanged || heightsPending;
+            }
         }
         if (!overflow) {
             if ((fittedObject || itemIsRule) && l.Count > 0)
@@ -529,7 +597,7 @@ bool AddInlineObject(TBuild& b, int32_t shape, TAddResult& result)
         }
         sx = sy = 100;
     } else if (info.FitToColumn) {
-        const int32_t room = LineServices.FitRoomHeight ? LineServices.FitRoomHeight(*b.P) : natH;
+        const int32_t room = FitRoomHeight(*b.P);
         int64_t s = 100;
         if (natW > 0)
             s = int64_t(l.Width) * 100 / natW;
@@ -656,13 +724,39 @@ bool AddTab(TBuild& b)
     return true;
 }
 
-// Width of the mark text of a note reference.
+// The mark text of the note reference at the builder's offset: in a note's
+// own paragraph the mark of the reference that the note body at its start
+// links to; elsewhere the reference field that ends right after it.
+std::u16string NoteRefMark(TBuild& b)
+{
+    if (LineServices.NoteRefText)
+        return LineServices.NoteRefText(*b.P, b.L->First + b.L->Count);
+    TDoc& doc = *b.D;
+    const int32_t index = b.P->GetIndex();
+    if (index >= 0 && doc.IsNoteParagraph(index)) {
+        const TField* body = FindMarkerOfKindAt(doc, TDocPos{index, 0}, mkNoteBody);
+        return body && body->Partner ? body->Partner->MarkText : std::u16string();
+    }
+    for (int32_t o = b.Off + InlineCodeSize; o + InlineCodeSize <= b.Cursor->Length; o += InlineCodeSize) {
+        const uint8_t* item = b.Cursor->Data + o;
+        if (!TPar::IsCodeAt(item))
+            break;
+        const uint8_t code = TPar::CodeOf(item);
+        if (code != icMarkStart && code != icMarkEnd)
+            continue;
+        const TField* f = FieldOfHandle(TPar::ArgOf(item));
+        if (!f || f->Kind != mkNoteRef)
+            continue;
+        return code == icMarkEnd ? f->MarkText : std::u16string();
+    }
+    return {};
+}
+
+// Width of the mark text of a note reference ('?' without one).
 int32_t NoteRefWidth(TBuild& b)
 {
     TMeasurer& m = LayoutMeasurer();
-    std::u16string mark;
-    if (LineServices.NoteRefText)
-        mark = LineServices.NoteRefText(*b.P, b.L->First + b.L->Count);
+    const std::u16string mark = NoteRefMark(b);
     if (mark.empty())
         return m.CharWidth(u'?');
     int32_t w = 0;
@@ -917,8 +1011,8 @@ void BuildLine(TLine& line, TContentCursor& cursor, const char16_t* text, TWrapC
                 b.Off += InlineCodeSize;
             continue;
         }
-        if (code == icMarkStart && LineServices.SymbolFieldFont) {
-            const int32_t font = LineServices.SymbolFieldFont(arg);
+        if (code == icMarkStart) {
+            const int32_t font = SymbolFontOfMarker(arg);
             if (font) {
                 TakeSnapshot(b);
                 b.SavedSymbolFont = S.Format[cpFont];
@@ -926,9 +1020,9 @@ void BuildLine(TLine& line, TContentCursor& cursor, const char16_t* text, TWrapC
                 b.SymbolPending = true;
                 b.FontDirty = true;
             }
-        } else if (code == icMarkEnd && LineServices.NoteReference) {
+        } else if (code == icMarkEnd) {
             bool endnote = false;
-            if (TField* f = LineServices.NoteReference(arg, endnote))
+            if (TField* f = NoteReferenceOfMarker(arg, endnote))
                 (endnote ? line.EndnoteRef : line.FootnoteRef) = f;
         }
         b.Off += InlineCodeSize;

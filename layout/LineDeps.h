@@ -26,13 +26,16 @@ struct TInlineObjectInfo {
     int32_t AlignHR = 0;
 };
 
+// Each answer overrides the builder's own reading of the document, which
+// holds while it is nullptr.
 struct TLineServices {
     // false when the handle names no object; the item then takes no room.
     bool (*InlineObject)(int32_t shape, TInlineObjectInfo& info) = nullptr;
     // Records the fitted scale of an object marked to fit its column.
     void (*SetFittedScale)(int32_t shape, int32_t scale) = nullptr;
     // Height room (twips) for an object that fits its column; by default the
-    // text height of the paragraph's page setup.
+    // text height of the paragraph's page setup, the room of its table cell,
+    // or a third of the page in a header or footer.
     int32_t (*FitRoomHeight)(TPar& par) = nullptr;
     // The SYMBOL field of a field-start marker: its font handle, 0 when the
     // marker is no SYMBOL field.
@@ -48,11 +51,8 @@ struct TLineServices {
                            int32_t& wordStart, std::vector<int32_t>& optionalHyphens) = nullptr;
     // The exact height (twips, positive) of a paragraph's drop-cap line.
     int32_t (*DropCapLineHeight)(TPar& par) = nullptr;
-    // Program options read by the builder.
-    bool JustifyLinesWithLineBreak = false; // "Justify spaces on line with manual line &break (Shift+Enter)"
-    bool JustifyNoBreakSpaces = false;      // "Justify &nonbreaking spaces (Ctrl+Shift+Space)"
-    char16_t DecimalSeparator = u'.';       // the user's number-format decimal character
-    bool DirectWriteReady = false;          // text rendering through the glyph-run path
+    // Text rendering through the glyph-run path (the painting unit).
+    bool DirectWriteReady = false;
     int32_t TextRendering = 0;              // the TxtRender option
 };
 

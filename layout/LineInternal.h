@@ -18,6 +18,10 @@ struct TLayoutBuilderState {
 };
 TLayoutBuilderState& LayoutBuilder();
 void SelectLineFont(TDoc& doc);
+// The program options "Justify &nonbreaking spaces (Ctrl+Shift+Space)" and
+// "Justify spaces on line with manual line &break (Shift+Enter)".
+bool JustifiesNoBreakSpaces();
+bool JustifiesLinesWithLineBreak();
 
 // Layout pixels are measured at a fixed reference resolution, so that line
 // breaks are the same on every screen; while zoom units are on (zoomed

@@ -127,7 +127,7 @@ void UpdateZoomedWidths(TLine& line)
             break;
         int64_t t = h;
         const char16_t c = text[ci];
-        const bool stretch = c == scTab || (justified && (c == u' ' || (c == scNoBreakSpace && LineServices.JustifyNoBreakSpaces)));
+        const bool stretch = c == scTab || (justified && (c == u' ' || (c == scNoBreakSpace && JustifiesNoBreakSpaces())));
         if (stretch) {
             h = std::max<int64_t>(h, MulDiv(line.Pos(i), Z, 1600));
         } else {

@@ -3,6 +3,7 @@
 // made from a character format at a pixel height, answering advance widths,
 // ascent, descent and kerning pairs in pixels of that height.
 #include <cstdint>
+#include <string>
 
 class TMeasurer {
 public:
@@ -25,6 +26,10 @@ void SetLayoutMeasurer(TMeasurer* measurer);
 // Changes whenever the layout's fonts may measure differently: another
 // measurer, or the font manager refreshed its fonts.
 uint32_t LayoutFontsGeneration();
+
+// The font manager's handle of a font name (an entry that is not installed
+// when no font has the name); 0 while there is no font manager.
+int32_t FontHandleByName(const std::u16string& name);
 
 // A font whose every character is as wide as a fixed share of the font
 // height; for tests and for documents measured without a font manager.

@@ -64,3 +64,8 @@ uint32_t LayoutFontsGeneration()
 {
     return FontsGeneration + MeasurerChanges;
 }
+
+int32_t FontHandleByName(const std::u16string& name)
+{
+    return FontManager ? FontManager->FindFont(name, DEFAULT_CHARSET)->Handle : 0;
+}

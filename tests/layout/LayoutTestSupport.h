@@ -14,6 +14,7 @@
 #include "document/Par.h"
 #include "document/TabStops.h"
 #include "foundation/Lists.h"
+#include "foundation/Options.h"
 #include "layout/Line.h"
 #include "layout/LineDeps.h"
 #include "layout/Measure.h"
@@ -39,6 +40,7 @@ protected:
     {
         savedServices = LineServices;
         savedDocServices = DocServices;
+        savedFlagsDOn = LiveOptions().General->FlagsDOn;
         SetLayoutMeasurer(&font);
         doc = NewDocWithoutForm();
         TabManager().ResetCache();
@@ -50,6 +52,7 @@ protected:
         SetLayoutMeasurer(nullptr);
         LineServices = savedServices;
         DocServices = savedDocServices;
+        LiveOptions().General->FlagsDOn = savedFlagsDOn;
         TabManager().ResetCache();
     }
 
@@ -82,6 +85,7 @@ protected:
     TFixedAdvanceMeasurer font;
     TDoc* doc = nullptr;
     TLineServices savedServices;
+    uint32_t savedFlagsDOn = 0;
     TDocServices savedDocServices;
 };
 

@@ -178,10 +178,33 @@ TEST_F(LineBuildTest, LineEndingWithLineBreakIsJustifiedOnlyByOption)
     TPar* p = AddPar({u"ab cd", C{icSpecial, scLineBreak}, u"x", Mark});
     p->Format = fmt;
     ResetLines(*p, true, 2400);
-    EXPECT_EQ(L(p, 0).Pos(3), 3 * CharLp);
-    LineServices.JustifyLinesWithLineBreak = true;
+    EXPECT_GT(L(p, 0).Pos(3), 3 * CharLp) << "the option is on by default";
+    LiveOptions().General->FlagsDOn &= ~0x2u;
     ResetLines(*p, true, 2400);
-    EXPECT_GT(L(p, 0).Pos(3), 3 * CharLp);
+    EXPECT_EQ(L(p, 0).Pos(3), 3 * CharLp);
+}
+
+TEST_F(LineBuildTest, NonBreakingSpacesStretchByOptionExceptBeforePunctuation)
+{
+    TParFormat fmt = DefaultParFormat;
+    SetParAttr(fmt, ppAlign, paJustify);
+    // Stretchable: the space and the first non-breaking space; the one before
+    // "!" never is.
+    TPar* p = AddPar({u"a b", C{icSpecial, scNoBreakSpace}, u"c", C{icSpecial, scNoBreakSpace}, u"!d eeeeeeeeee", Mark});
+    p->Format = fmt;
+    const int32_t width = 12 * CharTwips;
+    ResetLines(*p, true, width);
+    ASSERT_EQ(LineCount(*p), 2);
+    ASSERT_EQ(L(p, 0).Count, 9);
+    const int32_t f = Lp(width) - 8 * CharLp;
+    EXPECT_EQ(L(p, 0).Pos(2), 2 * CharLp + f / 2);
+    EXPECT_EQ(L(p, 0).Pos(4), 4 * CharLp + f) << "the non-breaking space takes the other half";
+    EXPECT_EQ(L(p, 0).Pos(6), 6 * CharLp + f) << "but not the one before the exclamation mark";
+
+    LiveOptions().General->FlagsDOn &= ~0x1u;
+    ResetLines(*p, true, width);
+    EXPECT_EQ(L(p, 0).Pos(2), 2 * CharLp + f) << "only the space stretches";
+    EXPECT_EQ(L(p, 0).Pos(4), 4 * CharLp + f);
 }
 
 TEST_F(LineBuildTest, CentredAndRightLinesIgnoreTrailingSpaces)
