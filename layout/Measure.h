@@ -28,7 +28,7 @@ void SetLayoutMeasurer(TMeasurer* measurer);
 uint32_t LayoutFontsGeneration();
 
 // The font manager's handle of a font name (an entry that is not installed
-// when no font has the name); 0 while there is no font manager.
+// when no font has the name).
 int32_t FontHandleByName(const std::u16string& name);
 
 // A font whose every character is as wide as a fixed share of the font

@@ -67,5 +67,7 @@ uint32_t LayoutFontsGeneration()
 
 int32_t FontHandleByName(const std::u16string& name)
 {
-    return FontManager ? FontManager->FindFont(name, DEFAULT_CHARSET)->Handle : 0;
+    if (!FontManager)
+        FontManager = new TFontManager;
+    return FontManager->FindFont(name, DEFAULT_CHARSET)->Handle;
 }

@@ -1,6 +1,8 @@
 #include "tests/layout/LayoutTestSupport.h"
 
+#include "document/Fields.h"
 #include "document/Pools.h"
+#include "document/Sections.h"
 
 using namespace layouttest;
 
@@ -533,6 +535,88 @@ TEST_F(FieldItemsTest, NoteReferenceFieldEndsBecomeTheLineReference)
     ResetLines(*p, true, 8640);
     EXPECT_EQ(static_cast<void*>(L(p, 0).FootnoteRef), static_cast<void*>(&foot));
     EXPECT_EQ(static_cast<void*>(L(p, 0).EndnoteRef), static_cast<void*>(&end));
+}
+
+}
+
+namespace {
+
+class LineDocumentTest : public LayoutFixture {};
+
+TEST_F(LineDocumentTest, CapitalsMapByTheLanguageOfTheText)
+{
+    font.WideChar = 0x0130; // the dotted capital I
+    font.WideAdvancePerMille = 1000;
+    TPar* p = AddPar({C{cpAllCaps, 1}, u"i", C{cpLanguage, 0x041F}, u"i", C{cpLanguage, 0x0409}, u"i", Mark});
+    ResetLines(*p, true, 8640);
+    EXPECT_EQ(L(p, 0).Pos(1), CharLp) << "English: I";
+    EXPECT_EQ(L(p, 0).Pos(2) - L(p, 0).Pos(1), 2 * CharLp) << "Turkish: the dotted capital";
+    EXPECT_EQ(L(p, 0).Pos(3) - L(p, 0).Pos(2), CharLp);
+}
+
+TEST_F(LineDocumentTest, SymbolFieldsAndNoteReferencesAreReadFromTheirMarkers)
+{
+    font.WideFont = FontHandleByName(u"Wingdings");
+    TField* symbol = NewFieldOfType(ftSymbol);
+    symbol->Text = u"SYMBOL 74 \\f \"Wingdings\"";
+    std::unique_ptr<TField> symbolOwner(symbol);
+    std::unique_ptr<TField> ref(NewFieldOfKind(mkNoteRef)), body(NewFieldOfKind(mkNoteBody));
+    body->NoteKind = ntEndnote;
+    ref->Partner = body.get();
+    ref->MarkText = u"iv";
+    body->Partner = ref.get();
+    TPar* p = AddPar({C{icMarkStart, symbol->Handle}, u"Jx", C{icMarkEnd, symbol->Handle}, u"a",
+                      C{icSpecial, scNoteRef}, C{icMarkEnd, ref->Handle}, u"b", Mark});
+    ResetLines(*p, true, 8640);
+    TLine& l = L(p, 0);
+    ASSERT_NE(font.WideFont, 0);
+    EXPECT_EQ(l.Pos(1), 2 * CharLp) << "the SYMBOL font measures one character";
+    EXPECT_EQ(l.Pos(2) - l.Pos(1), CharLp);
+    EXPECT_EQ(l.Pos(4) - l.Pos(3), 2 * CharLp) << "as wide as the mark \"iv\"";
+    EXPECT_EQ(l.EndnoteRef, ref.get());
+    EXPECT_EQ(l.FootnoteRef, nullptr);
+    body->NoteKind = ntFootnote;
+    ResetLines(*p, true, 8640);
+    EXPECT_EQ(L(p, 0).FootnoteRef, ref.get());
+}
+
+TEST_F(LineDocumentTest, AnObjectFitsTheTextHeightOfItsPage)
+{
+    LineServices.InlineObject = [](int32_t, TInlineObjectInfo& info) {
+        info = {};
+        info.FitToColumn = true;
+        info.NaturalWidth = 1440;
+        info.NaturalHeight = 40000;
+        return true;
+    };
+    static int32_t fitted = -1;
+    LineServices.SetFittedScale = [](int32_t, int32_t scale) { fitted = scale; };
+    TPar* p = AddPar({C{icObject, 3}, Mark});
+    ResetLines(*p, true, 8640);
+    const TSection* s = SectionOfParagraph(*doc, 0);
+    ASSERT_NE(s, nullptr);
+    const int32_t room = s->PageSetup.Height - s->PageSetup.TopMargin - s->PageSetup.BottomMargin;
+    EXPECT_EQ(fitted, room * 100 / 40000);
+    EXPECT_TRUE(L(p, 0).Flags & lfObjectScaled);
+}
+
+TEST_F(LineDocumentTest, APaintedLabelStandsAsLowAsItsOwnersText)
+{
+    TPar* owner = AddPar({u"text", Mark});
+    owner->SpaceBeforeUsed = 100;
+    ResetLines(*owner, true, 8640);
+    std::unique_ptr<TPar> label(NewParagraph(doc));
+    label->AppendText(u"1.");
+    label->Flags |= pfLabel;
+    label->LabelPar = owner;
+    ResetLines(*label, true, 31680);
+    TLine& l = L(label.get(), 0);
+    EXPECT_EQ(SpaceAbove(l), 0) << "a label takes no room of its own";
+    EXPECT_EQ(l.Height, 240);
+    l.Flags |= lfPainting;
+    EXPECT_EQ(SpaceAbove(l), 100);
+    l.LineIndex = 1;
+    EXPECT_EQ(SpaceAbove(l), 0) << "the owner has no second line";
 }
 
 }

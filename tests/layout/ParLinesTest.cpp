@@ -204,6 +204,25 @@ TEST_F(TextCacheTest, CachedTextIsBuiltOnceAndDroppedWithThePool)
     ClearParagraphTextCache();
 }
 
+TEST_F(TextCacheTest, SingleByteTextIsCachedUntilCleared)
+{
+    TPar* p = AddPar({u"abc", Mark});
+    CacheParagraphAnsiText(p);
+    p->AppendText(u"d"); // a change the holder must clear the cache for
+    EXPECT_STREQ(p->GetAnsiText(), "abc\x02");
+    ReleaseParText();
+    EXPECT_EQ(ParTextDepth(), 0);
+    ClearParagraphAnsiTextCache();
+    EXPECT_STREQ(p->GetAnsiText(), "abc\x02" "d");
+    ReleaseParText();
+    // A paragraph freed while it holds the cache leaves no holder behind.
+    TPar* q = NewParagraph(doc);
+    q->AppendText(u"x");
+    CacheParagraphAnsiText(q);
+    delete q;
+    EXPECT_EQ(ParAnsiTextCache.Holder, nullptr);
+}
+
 }
 
 // ---- rows around obstacles ----
