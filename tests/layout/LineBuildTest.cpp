@@ -539,6 +539,9 @@ TEST_F(FieldItemsTest, NoteReferenceFieldEndsBecomeTheLineReference)
 
 }
 
+int32_t StartRealFonts(const char16_t* face);
+void StopRealFonts();
+
 namespace {
 
 class LineDocumentTest : public LayoutFixture {};
@@ -556,6 +559,10 @@ TEST_F(LineDocumentTest, CapitalsMapByTheLanguageOfTheText)
 
 TEST_F(LineDocumentTest, SymbolFieldsAndNoteReferencesAreReadFromTheirMarkers)
 {
+    StartRealFonts(u"");
+    struct TStop {
+        ~TStop() { StopRealFonts(); }
+    } stop;
     font.WideFont = FontHandleByName(u"Wingdings");
     TField* symbol = NewFieldOfType(ftSymbol);
     symbol->Text = u"SYMBOL 74 \\f \"Wingdings\"";
