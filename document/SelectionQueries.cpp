@@ -140,6 +140,36 @@ void ShapeListChanged(TDoc& doc)
 
 // ---- objects in the selection ---------------------------------------------------------
 
+namespace {
+
+// Calls f(par, paragraph index, item, character index) for every character
+// item inside the range, skipping paragraphs that lack any of parFlags; a
+// true answer from f stops the walk and is passed on.
+template <class F>
+bool WalkRangeChars(TDoc& doc, const TDocRange& r, uint32_t parFlags, F&& f)
+{
+    for (int32_t p = std::max(r.Start.Par, 0); p <= r.End.Par && p < doc.ParCount(); ++p) {
+        TPar& par = *doc.Par(p);
+        if (parFlags && !(par.Flags & parFlags))
+            continue;
+        const int32_t from = p == r.Start.Par ? r.Start.Offset : 0;
+        const int32_t to = p == r.End.Par ? r.End.Offset : par.Length;
+        int32_t index = 0;
+        for (const TContentItem& it : par.Items()) {
+            if (!it.IsChar())
+                continue;
+            const int32_t k = index++;
+            if (k >= to)
+                break;
+            if (k >= from && f(par, p, it, k))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 int CollectSelectedShapes(TDoc& doc, TList* list, TCompoundFragment* fragment, uint32_t flags)
 {
     if (list)
@@ -147,42 +177,31 @@ int CollectSelectedShapes(TDoc& doc, TList* list, TCompoundFragment* fragment, u
     int count = 0;
     const TCompoundFragment& sel = SelectionOf(doc);
     for (int i = 0; i < sel.Count() && HasSelection(doc); ++i) {
-        const TDocRange& r = sel.GetRange(i);
-        for (int32_t p = r.Start.Par; p <= r.End.Par && p < doc.ParCount(); ++p) {
-            TPar& par = *doc.Par(p);
-            if (!(par.Flags & pfInlineObject))
-                continue;
-            const int32_t from = p == r.Start.Par ? r.Start.Offset : 0;
-            const int32_t to = p == r.End.Par ? r.End.Offset : par.Length;
-            int32_t index = 0;
-            for (const TContentItem& it : par.Items()) {
-                if (!it.IsChar())
-                    continue;
-                const int32_t k = index++;
-                if (k >= to)
-                    break;
-                if (k < from || !it.IsCode() || it.Code() != icObject)
-                    continue;
-                const int32_t shape = it.Arg();
-                const bool rule = SelectionServices.IsHorizontalRule && SelectionServices.IsHorizontalRule(shape);
-                if (!((flags & 1) && !rule) && !((flags & 2) && rule))
-                    continue;
-                ++count;
-                if (list) {
-                    list->Add(shape);
-                    if (DocServices.PlaceShape)
-                        DocServices.PlaceShape(shape, &par, k, 0);
-                }
-                if (fragment) {
-                    TDocRange one;
-                    SetCharDocRange(p, k, one);
-                    if (IsCollapsedFragment(fragment))
-                        fragment->GetRange(0) = one;
-                    else
-                        fragment->InsertRange(fragment->Count(), one);
-                }
-            }
-        }
+        WalkRangeChars(doc, sel.GetRange(i), pfInlineObject,
+                       [&](TPar& par, int32_t p, const TContentItem& it, int32_t k) {
+                           if (!it.IsCode() || it.Code() != icObject)
+                               return false;
+                           const int32_t shape = it.Arg();
+                           const bool rule =
+                               SelectionServices.IsHorizontalRule && SelectionServices.IsHorizontalRule(shape);
+                           if (!((flags & 1) && !rule) && !((flags & 2) && rule))
+                               return false;
+                           ++count;
+                           if (list) {
+                               list->Add(shape);
+                               if (DocServices.PlaceShape)
+                                   DocServices.PlaceShape(shape, &par, k, 0);
+                           }
+                           if (fragment) {
+                               TDocRange one;
+                               SetCharDocRange(p, k, one);
+                               if (IsCollapsedFragment(fragment))
+                                   fragment->GetRange(0) = one;
+                               else
+                                   fragment->InsertRange(fragment->Count(), one);
+                           }
+                           return false;
+                       });
     }
     if (flags & 1) {
         for (const TList* l : {doc.SelectionLists[slSelectedShapes], doc.SelectionLists[slAnchoredShapes]})
@@ -420,22 +439,9 @@ bool IsWholeWordsFragment(TDoc& doc, const TCompoundFragment& f)
 
 bool RangeHasControlChars(TDoc& doc, const TDocRange& range)
 {
-    for (int32_t p = std::max(range.Start.Par, 0); p <= range.End.Par && p < doc.ParCount(); ++p) {
-        const TPar& par = *doc.Par(p);
-        const int32_t from = p == range.Start.Par ? range.Start.Offset : 0;
-        const int32_t to = p == range.End.Par ? range.End.Offset : par.Length;
-        int32_t index = 0;
-        for (const TContentItem& it : par.Items()) {
-            if (!it.IsChar())
-                continue;
-            const int32_t k = index++;
-            if (k >= to)
-                break;
-            if (k >= from && (it.IsCode() ? TPar::CodeChar(it.Code(), it.Arg()) : it.Unit()) < 32)
-                return true;
-        }
-    }
-    return false;
+    return WalkRangeChars(doc, range, 0, [](TPar&, int32_t, const TContentItem& it, int32_t) {
+        return (it.IsCode() ? TPar::CodeChar(it.Code(), it.Arg()) : it.Unit()) < 32;
+    });
 }
 
 // ---- formats ---------------------------------------------------------------------------------
