@@ -109,6 +109,17 @@ int32_t MainLast(TDoc& doc)
     return std::max(0, doc.StoryLastParagraph(stMain));
 }
 
+// The main story's last shown paragraph: the heading of a collapsed block
+// that runs to the story's end.
+int32_t ShownMainLast(TDoc& doc)
+{
+    const int32_t last = MainLast(doc);
+    int32_t first = -1, end = -1;
+    if (FindCollapsedRangeHook && FindCollapsedRangeHook(doc, last, first, end) && first > 0)
+        return first - 1;
+    return last;
+}
+
 
 // Where the body flow of a new column starts: after the last line, or at a
 // table that still has rows to place.
@@ -468,7 +479,7 @@ int FillBand(TPaginateRun& run, TPage* page, int32_t maxHeight, bool& bandEmpty)
         ColumnGeometry(page, bandSection, band, column, col, columns);
 
         // Notes first.
-        const bool atStoryEnd = last && last->Paragraph->GetIndex() >= MainLast(doc) && EndsParagraph(*last);
+        const bool atStoryEnd = last && last->Paragraph->GetIndex() >= ShownMainLast(doc) && EndsParagraph(*last);
         if (HasFootnotesPending(page)) {
             FlowPendingNotes(column, 1);
         } else if (IsDraftView(doc) || closedBefore || atStoryEnd) {
@@ -820,7 +831,7 @@ int FillBandBalanced(TPaginateRun& run, TPage* page, bool& docEnd)
     }
     band = lastBand();
     TLine* l = LastBodyLine(doc);
-    docEnd = l && l->Paragraph->GetIndex() >= MainLast(doc) && EndsParagraph(*l);
+    docEnd = l && l->Paragraph->GetIndex() >= ShownMainLast(doc) && EndsParagraph(*l);
     if (band)
         CloseBand(page, band, result, docEnd);
     page->PopSnapshot();
@@ -1017,7 +1028,7 @@ bool TryKeepOldPages(TDoc& doc, TOldPages& old, TLine* last)
 
 bool DocumentEndPlaced(TDoc& doc)
 {
-    return IsParagraphEndPlaced(doc, MainLast(doc));
+    return IsParagraphEndPlaced(doc, ShownMainLast(doc));
 }
 
 }

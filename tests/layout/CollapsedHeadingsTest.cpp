@@ -244,3 +244,138 @@ TEST_F(CollapsedHeadingsTest, AHiddenPositionIsShownAtTheEndOfItsHeading)
 }
 
 }
+
+namespace {
+
+// Draft views set the footnotes after the text; those whose reference lies
+// under a collapsed heading are left out and the shown ones count on.
+class DraftHiddenNotesTest : public CollapsedHeadingsTest {
+protected:
+    void TearDown() override
+    {
+        CollapsedHeadingsTest::TearDown();
+        for (TField* f : fields)
+            delete f;
+    }
+    // A one-line main paragraph of an outline level (negative: a collapsed
+    // heading), with an automatic footnote reference when asked.
+    void Par(int level, bool note)
+    {
+        TParFormat f = With(ppOutlineLevel, level < 0 ? -level - 1 : level);
+        if (level < 0)
+            SetParAttr(f, ppCollapsed, 1);
+        TPar* p = NewParagraph(doc);
+        p->Format = f;
+        p->AppendText(u"x");
+        if (note) {
+            TField* ref = NewFieldOfKind(mkNoteRef);
+            TField* body = NewFieldOfKind(mkNoteBody);
+            body->NoteKind = ntFootnote;
+            ref->Partner = body;
+            body->Partner = ref;
+            ref->Flags |= mfAutoNumber;
+            fields.push_back(ref);
+            fields.push_back(body);
+            refs.push_back(ref);
+            p->AppendCode(icMarkStart, ref->Handle);
+            p->AppendCode(icSpecial, scNoteRef);
+            p->AppendCode(icMarkEnd, ref->Handle);
+        }
+        p->AppendCode(icSpecial, scParMark);
+        AddToMainStory(p);
+    }
+    // The note texts in reference order, each a paragraph inside its body marker.
+    void NoteStory()
+    {
+        for (TField* ref : refs) {
+            TPar* n = NewParagraph(doc);
+            n->Format = DefaultParFormat;
+            n->AppendCode(icMarkStart, ref->Partner->Handle);
+            n->AppendText(u"n");
+            n->AppendCode(icMarkEnd, ref->Partner->Handle);
+            n->AppendCode(icSpecial, scParMark);
+            n->Normalize();
+            doc->Paragraphs->Add(n);
+            notes.push_back(n);
+        }
+        doc->StorySize[stFootnotes] = int32_t(refs.size());
+        doc->SetFlag(dfFieldIndexStale, true);
+        doc->SetFlag(dfOutlineChanged, true);
+    }
+    static TLine* PlacedLine(TPar* p)
+    {
+        return p->Lines && LineCount(*p) && p->Lines->Obj<TLine>(0)->Box ? p->Lines->Obj<TLine>(0) : nullptr;
+    }
+    static int32_t TopOnPage(TLine& l) { return l.Box->LocalToAncestorTwips({0, l.Top}, l.Box->Page).Y; }
+
+    std::vector<TField*> fields, refs;
+    std::vector<TPar*> notes;
+};
+
+TEST_F(DraftHiddenNotesTest, NotesOfHiddenReferencesAreNotSetAfterTheText)
+{
+    struct P {
+        int level;
+        bool note;
+    };
+    struct Case {
+        const char* name;
+        std::vector<P> pars;
+        std::vector<int32_t> numbers; // per note: its number, 0 when hidden
+    };
+    const Case cases[] = {
+        {"a hidden note between shown ones", {{H1, true}, {9, true}, {9, false}, {0, true}}, {1, 0, 2}},
+        {"the first note hidden", {{H1, false}, {9, true}, {0, true}, {9, true}}, {0, 1, 2}},
+        {"the last notes hidden", {{0, true}, {H1, false}, {9, true}, {9, true}}, {1, 0, 0}},
+        {"a nested collapsed heading", {{H1, true}, {H2c, true}, {9, true}, {0, true}}, {1, 0, 0, 2}},
+        {"nothing collapsed", {{0, true}, {9, true}, {0, true}}, {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        fields.clear();
+        refs.clear();
+        notes.clear();
+        SetUp();
+        doc->ViewKind = vkDraft;
+        for (const P& p : c.pars)
+            Par(p.level, p.note);
+        NoteStory();
+        ASSERT_EQ(notes.size(), c.numbers.size());
+        Run();
+        ASSERT_EQ(Pages(), 1);
+        TPage* page = doc->Pages->Obj<TPage>(0);
+        TLine* lastBody = page->GetLastLine(AreaBit(arBody));
+        ASSERT_NE(lastBody, nullptr);
+        int shown = 0, firstShown = -1;
+        int32_t below = TopOnPage(*lastBody);
+        for (size_t i = 0; i < notes.size(); ++i) {
+            SCOPED_TRACE(i);
+            TLine* l = PlacedLine(notes[i]);
+            if (!c.numbers[i]) {
+                EXPECT_EQ(l, nullptr) << "a hidden note is not laid out";
+                EXPECT_TRUE(IsParHidden(*doc, notes[i]->GetIndex()));
+                continue;
+            }
+            ASSERT_NE(l, nullptr);
+            ++shown;
+            if (firstShown < 0)
+                firstShown = int(i);
+            EXPECT_EQ(l->Box->Page, page);
+            EXPECT_EQ(l->Box->Parent->Area, arFootnotes);
+            EXPECT_GT(TopOnPage(*l), below) << "after the text and the notes before it";
+            below = TopOnPage(*l);
+            EXPECT_EQ(refs[i]->Number, c.numbers[i]);
+            EXPECT_EQ(refs[i]->MarkText, std::u16string(1, char16_t(u'0' + c.numbers[i])));
+        }
+        EXPECT_EQ(page->CountLines(AreaBit(arFootnotes)), shown);
+        EXPECT_EQ(page->NextFootnoteNumber, shown + 1);
+        EXPECT_EQ(page->PendingFootnotes, nullptr) << "nothing left over";
+        EXPECT_TRUE(ViewOf(*doc).PaginatedToEnd);
+        // The separator comes with the story's first note; later notes set alone have none.
+        TBox* area = PlacedLine(notes[size_t(firstShown)])->Box->Parent;
+        EXPECT_EQ(area->Margins.Top, firstShown == 0 ? 270 : 0);
+    }
+}
+
+}

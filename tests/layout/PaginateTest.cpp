@@ -466,6 +466,55 @@ TEST_F(HiddenAndPageFieldsTest, ParagraphsUnderACollapsedHeadingTakeNoRoom)
 }
 
 
+TEST_F(HiddenAndPageFieldsTest, ADocumentEndingInCollapsedTextEndsWithItsHeading)
+{
+    struct Case {
+        const char* name;
+        uint8_t view;
+        int before;  // shown paragraphs before the heading
+        int hidden;  // paragraphs hidden under it, to the story's end
+        int pages;
+    };
+    const Case cases[] = {
+        {"one hidden paragraph", vkPrintLayout, 1, 1, 1},
+        {"hidden text of several pages", vkPrintLayout, 1, 3 * LinesPerPage, 1},
+        {"the heading on the second page", vkPrintLayout, LinesPerPage, 5, 2},
+        {"Draft view", vkDraft, 1, 3, 1},
+    };
+    static int32_t hiddenFirst, hiddenLast;
+    FindCollapsedRangeHook = [](TDoc&, int32_t par, int32_t& first, int32_t& last) {
+        first = hiddenFirst;
+        last = hiddenLast;
+        return par >= first && par <= last;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearPages(*doc);
+        for (int i = doc->Paragraphs->Count() - 1; i >= 0; --i)
+            delete doc->Paragraphs->Obj<TPar>(i);
+        doc->Paragraphs->Clear();
+        doc->ViewKind = c.view;
+        Pars(c.before);
+        TParFormat heading = With(ppOutlineLevel, 0);
+        SetParAttr(heading, ppCollapsed, 1);
+        TPar* head = Lines(1, heading);
+        hiddenFirst = head->GetIndex() + 1;
+        Pars(c.hidden);
+        hiddenLast = doc->ParCount() - 1;
+        Run();
+        EXPECT_EQ(Pages(), c.pages) << "no empty pages after the heading";
+        EXPECT_EQ(PageOf(head), c.pages - 1);
+        EXPECT_TRUE(ViewOf(*doc).PaginatedToEnd);
+        EXPECT_FALSE(IsParagraphPlaced(*doc, hiddenLast));
+        if (c.view == vkPrintLayout) {
+            EXPECT_EQ(ViewOf(*doc).CompletePageCount, c.pages);
+            // The last band is the document's end: it reaches down to the page bottom.
+            TPage* last = doc->Pages->Obj<TPage>(Pages() - 1);
+            EXPECT_EQ(last->LastChild()->Bounds.Bottom, last->Height() - last->Margins.Bottom);
+        }
+    }
+}
+
 TEST_F(HiddenAndPageFieldsTest, ContextualSpacingLooksAtThePreviousShownParagraph)
 {
     TParFormat heading = With(ppOutlineLevel, 0, With(ppStyle, 1));
