@@ -46,13 +46,20 @@ void AddClipped(HRGN rgn, RECT r)
 
 } // namespace
 
-void AddToSelectionRegion(TDoc& doc, const RECT& r)
+void AddToSelectionRegionBounds(TDoc& doc, int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
-    RECT g = r;
+    RECT g{left, top, right, bottom};
     const int state = HighlightLayerServices.TemporaryShowState ? HighlightLayerServices.TemporaryShowState(doc) : 0;
     if ((state == 3 || state == 5) && !doc.Flag(dfLayerSwapped))
         InflateRect(&g, 2, 2);
     AddClipped(PaintSelectionRegion, g);
+}
+
+void AddToSelectionRegion(TDoc& doc, const RECT& r) { AddToSelectionRegionBounds(doc, r.left, r.top, r.right, r.bottom); }
+
+void AddToSelectionRegionSized(TDoc& doc, int32_t left, int32_t top, int32_t width, int32_t height)
+{
+    AddToSelectionRegionBounds(doc, left, top, left + width, top + height);
 }
 
 void AddToPaintedRegion(TDoc&, const RECT& r)

@@ -43,6 +43,9 @@ bool HighlightLayerShown(int layer);
 // The parts inside the service bitmap's clip rectangle join the region;
 // during a temporary show's blink a selected piece grows by 2 pixels.
 void AddToSelectionRegion(TDoc& doc, const RECT& r);
+// The same piece given by its edges, or by its top-left corner and size.
+void AddToSelectionRegionBounds(TDoc& doc, int32_t left, int32_t top, int32_t right, int32_t bottom);
+void AddToSelectionRegionSized(TDoc& doc, int32_t left, int32_t top, int32_t width, int32_t height);
 void AddToPaintedRegion(TDoc& doc, const RECT& r);
 // The vertical extent of the text painted in a backgrounds-only pass (the
 // text pass of the second text path binds its target to it).

@@ -847,3 +847,104 @@ TEST_F(PageOverlayTest, ASelectedShapesSelectionReachesOverItsHandles)
 }
 
 }
+
+// ---- the selection region's forms ------------------------------------------------------------------
+
+#include "tests/layout/LayoutTestSupport.h"
+
+namespace {
+
+class SelectionRegionFormsTest : public layouttest::LayoutFixture {
+protected:
+    void SetUp() override
+    {
+        LayoutFixture::SetUp();
+        zrv::platform::EnsureApplication();
+        CreateServiceBitmap();
+    }
+    void TearDown() override
+    {
+        HighlightLayerServices = THighlightLayerServices{};
+        ViewPaintRegions.InViewPaint = false;
+        FreeServiceBitmap();
+        if (PaintSelectionRegion)
+            DeleteObject(PaintSelectionRegion);
+        PaintSelectionRegion = nullptr;
+        LayoutFixture::TearDown();
+    }
+    // The region one form builds from nothing.
+    template <class F> HRGN Built(F add)
+    {
+        if (PaintSelectionRegion)
+            DeleteObject(PaintSelectionRegion);
+        PaintSelectionRegion = CreateRectRgn(0, 0, 0, 0);
+        add();
+        HRGN out = PaintSelectionRegion;
+        PaintSelectionRegion = nullptr;
+        return out;
+    }
+};
+
+int BlinkState = 0;
+
+TEST_F(SelectionRegionFormsTest, EveryFormCoversTheSamePixels)
+{
+    ASSERT_NE(ServiceBitmap, nullptr);
+    GrowServiceBitmap(300, 200);
+    HighlightLayerServices.TemporaryShowState = [](TDoc&) { return BlinkState; };
+    struct TCase {
+        RECT R;
+        int Blink;
+        bool Swapped;
+        bool Clipped; // cut to a 100 x 80 clip at (20, 10)
+        RECT Box;     // what the region covers; empty: nothing
+    };
+    const TCase cases[] = {
+        {{30, 20, 70, 40}, 0, false, false, {30, 20, 70, 40}},
+        {{30, 20, 70, 40}, 3, false, false, {28, 18, 72, 42}}, // a blink step grows it
+        {{30, 20, 70, 40}, 5, false, false, {28, 18, 72, 42}},
+        {{30, 20, 70, 40}, 4, false, false, {30, 20, 70, 40}},
+        {{30, 20, 70, 40}, 3, true, false, {30, 20, 70, 40}}, // not while a layer is swapped in
+        {{0, 0, 200, 150}, 0, false, true, {20, 10, 120, 90}},
+        {{110, 85, 150, 120}, 3, false, true, {108, 83, 120, 90}},
+        {{130, 20, 160, 40}, 0, false, true, {0, 0, 0, 0}}, // wholly outside the clip
+        {{50, 20, 50, 40}, 0, false, false, {0, 0, 0, 0}},  // no width
+        {{50, 40, 60, 20}, 0, false, false, {0, 0, 0, 0}},  // upside down
+        {{50, 20, 50, 40}, 3, false, false, {48, 18, 52, 42}}, // grown, it shows
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.R.left << "," << c.R.top << "," << c.R.right << "," << c.R.bottom
+                                        << " blink " << c.Blink << (c.Clipped ? " clipped" : ""));
+        BlinkState = c.Blink;
+        doc->SetFlag(dfLayerSwapped, c.Swapped);
+        ViewPaintRegions.InViewPaint = c.Clipped;
+        ServiceBitmap->ClipRect = c.Clipped ? RECT{20, 10, 120, 90} : RECT{0, 0, 300, 200};
+        const RECT r = c.R;
+        HRGN byRect = Built([&] { AddToSelectionRegion(*doc, r); });
+        HRGN byBounds = Built([&] { AddToSelectionRegionBounds(*doc, r.left, r.top, r.right, r.bottom); });
+        HRGN bySize =
+            Built([&] { AddToSelectionRegionSized(*doc, r.left, r.top, r.right - r.left, r.bottom - r.top); });
+        RECT box{};
+        GetRgnBox(byRect, &box);
+        EXPECT_EQ(box, c.Box);
+        EXPECT_TRUE(EqualRgn(byRect, byBounds));
+        EXPECT_TRUE(EqualRgn(byRect, bySize));
+        for (HRGN h : {byRect, byBounds, bySize})
+            DeleteObject(h);
+    }
+    doc->SetFlag(dfLayerSwapped, false);
+    BlinkState = 0;
+    ViewPaintRegions.InViewPaint = false;
+    // Pieces added one after another through different forms make one region.
+    HRGN mixed = Built([&] {
+        AddToSelectionRegionSized(*doc, 10, 10, 20, 5);
+        AddToSelectionRegionBounds(*doc, 30, 10, 40, 15);
+        AddToSelectionRegion(*doc, RECT{10, 15, 40, 20});
+    });
+    HRGN whole = CreateRectRgn(10, 10, 40, 20);
+    EXPECT_TRUE(EqualRgn(mixed, whole));
+    DeleteObject(mixed);
+    DeleteObject(whole);
+}
+
+}
