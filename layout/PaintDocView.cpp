@@ -47,6 +47,73 @@ constexpr int dfFindLayerPainted = 167;
 
 bool Painting = false;
 
+// The clean-up at the end of a view paint, run however the paint ends: a
+// paint that throws (a bitmap that cannot be had) must not leave the
+// painting flag set, or the view would never paint again.
+class TViewPaintScope {
+public:
+    explicit TViewPaintScope(TDoc& doc)
+        : FDoc(doc), FFlagDepth(doc.FlagStackDepth()), FSavedSelection(PaintSelectionRegion),
+          FSavedRegions(ViewPaintRegions)
+    {
+        Painting = true;
+    }
+    TViewPaintScope(const TViewPaintScope&) = delete;
+    TViewPaintScope& operator=(const TViewPaintScope&) = delete;
+    ~TViewPaintScope() { End(); }
+    // Fresh regions for this paint; the caller's come back at the end.
+    void MakeRegions()
+    {
+        PaintSelectionRegion = CreateRectRgn(0, 0, 0, 0);
+        ViewPaintRegions = TViewPaintRegions{};
+        ViewPaintRegions.InViewPaint = true;
+        for (int layer = hlLocked; layer < HighlightLayerCount; ++layer)
+            ViewPaintRegions.Layers[layer] = CreateRectRgn(0, 0, 0, 0);
+        FOwnRegions = true;
+    }
+    // The window's device context obtained by this paint.
+    void HoldWindowDC(HDC dc) { FWindowDC = dc; }
+    void ReleaseWindowDC()
+    {
+        if (FWindowDC && ViewPaintServices.ReleaseWindowDC)
+            ViewPaintServices.ReleaseWindowDC(FDoc, FWindowDC);
+        FWindowDC = nullptr;
+    }
+    void End()
+    {
+        if (FEnded)
+            return;
+        FEnded = true;
+        while (FDoc.FlagStackDepth() > FFlagDepth)
+            FDoc.PopFlag();
+        ReleaseWindowDC();
+        if (FOwnRegions) {
+            DeleteObject(PaintSelectionRegion);
+            for (HRGN r : ViewPaintRegions.Layers)
+                if (r)
+                    DeleteObject(r);
+            if (ViewPaintRegions.ShapeFrames)
+                DeleteObject(ViewPaintRegions.ShapeFrames);
+            if (ViewPaintRegions.Painted)
+                DeleteObject(ViewPaintRegions.Painted);
+            PaintSelectionRegion = FSavedSelection;
+            ViewPaintRegions = FSavedRegions;
+        }
+        if (ServiceBitmap)
+            ServiceBitmap->ResetClipRect();
+        Painting = false;
+    }
+
+private:
+    TDoc& FDoc;
+    const int FFlagDepth;
+    const HRGN FSavedSelection;
+    const TViewPaintRegions FSavedRegions;
+    HDC FWindowDC = nullptr;
+    bool FOwnRegions = false;
+    bool FEnded = false;
+};
+
 COLORREF Palette(int index, COLORREF fallback) { return ColorManager ? ColorManager->Color(index) : fallback; }
 
 // The row whose top is at most y and whose next row starts at or below y.
@@ -282,7 +349,7 @@ void PaintView(TDoc& doc, HDC windowDC, const TCompoundFragment* update)
     // when it lies outside the update.
     if (ViewPaintServices.StopTypingAnimation)
         ViewPaintServices.StopTypingAnimation(doc, windowDC);
-    Painting = true;
+    TViewPaintScope scope(doc);
     TDocView& v = ViewOf(doc);
     const bool screen = !doc.Flag(dfPaintsToDevice);
     const bool spotlight = IsSpotlightActive(doc);
@@ -294,16 +361,10 @@ void PaintView(TDoc& doc, HDC windowDC, const TCompoundFragment* update)
     HDC bitmap = ServiceBitmap->MemoryDC;
     const RECT area{0, 0, std::min(v.ClientSize.X, ServiceBitmap->Width), std::min(v.ClientSize.Y, ServiceBitmap->Height)};
     ServiceBitmap->ClipRect = area;
-    HRGN savedSelection = PaintSelectionRegion;
-    const TViewPaintRegions savedRegions = ViewPaintRegions;
-    PaintSelectionRegion = CreateRectRgn(0, 0, 0, 0);
-    ViewPaintRegions = TViewPaintRegions{};
-    ViewPaintRegions.InViewPaint = true;
-    for (int layer = hlLocked; layer < HighlightLayerCount; ++layer) {
-        ViewPaintRegions.Layers[layer] = CreateRectRgn(0, 0, 0, 0);
+    scope.MakeRegions();
+    for (int layer = hlLocked; layer < HighlightLayerCount; ++layer)
         if (screen && HighlightLayerServices.Shows && HighlightLayerServices.Shows(doc, layer))
             ViewPaintRegions.Shown |= uint8_t(1 << layer);
-    }
     TColorPalette* paletteBefore = ColorManager ? ColorManager->CurrentPalette() : nullptr;
     if (ViewPaintServices.ApplyViewOptions)
         ViewPaintServices.ApplyViewOptions(doc, true);
@@ -335,7 +396,6 @@ void PaintView(TDoc& doc, HDC windowDC, const TCompoundFragment* update)
     int32_t last = doc.Flag(dfFirstPageOnly) ? first : GetLastVisiblePage(doc);
     const TIntPoint origin = TextAreaOrigin(doc);
     HDC window = windowDC;
-    bool ownWindowDC = false;
     for (int32_t i = first; i <= last; ++i) {
         if (i >= PageCount(doc)) {
             if (doc.Flag(dfNoPagination) || v.PaginatedToEnd)
@@ -353,7 +413,7 @@ void PaintView(TDoc& doc, HDC windowDC, const TCompoundFragment* update)
             break;
         if (!window && ViewPaintServices.GetWindowDC) {
             window = ViewPaintServices.GetWindowDC(doc);
-            ownWindowDC = window != nullptr;
+            scope.HoldWindowDC(window);
         }
         const RECT r{page->PixelBounds.Left - v.ScrollOrigin.X, page->PixelBounds.Top - v.ScrollOrigin.Y,
                      page->PixelBounds.Right - v.ScrollOrigin.X, page->PixelBounds.Bottom - v.ScrollOrigin.Y};
@@ -397,8 +457,7 @@ void PaintView(TDoc& doc, HDC windowDC, const TCompoundFragment* update)
         }
     }
     doc.PopFlag();
-    if (ownWindowDC && ViewPaintServices.ReleaseWindowDC)
-        ViewPaintServices.ReleaseWindowDC(doc, window);
+    scope.ReleaseWindowDC();
     if (!secondPaint) {
         if (ViewPaintServices.ApplyViewOptions)
             ViewPaintServices.ApplyViewOptions(doc, false);
@@ -414,18 +473,7 @@ void PaintView(TDoc& doc, HDC windowDC, const TCompoundFragment* update)
         if (screen)
             doc.SetFlag(dfFindLayerPainted, HighlightLayerShown(hlFind));
     }
-    DeleteObject(PaintSelectionRegion);
-    for (HRGN r : ViewPaintRegions.Layers)
-        if (r)
-            DeleteObject(r);
-    if (ViewPaintRegions.ShapeFrames)
-        DeleteObject(ViewPaintRegions.ShapeFrames);
-    if (ViewPaintRegions.Painted)
-        DeleteObject(ViewPaintRegions.Painted);
-    PaintSelectionRegion = savedSelection;
-    ViewPaintRegions = savedRegions;
-    ServiceBitmap->ResetClipRect();
-    Painting = false;
+    scope.End();
     if (secondPaint) {
         PaintView(doc, windowDC, nullptr);
         if (ViewPaintServices.RecreateCaret)

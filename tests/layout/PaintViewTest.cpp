@@ -848,6 +848,99 @@ TEST_F(PageOverlayTest, ASelectedShapesSelectionReachesOverItsHandles)
 
 }
 
+// ---- a paint that fails ---------------------------------------------------------------------------
+
+#include <new>
+
+namespace {
+
+// A paint that throws part-way (a bitmap that cannot be had) must not keep
+// the view from painting again, nor leave its caret hold, regions or the
+// window's device context behind.
+int ThrowsLeft = 0, OverlaysHidden = 0, DCsReleased = 0;
+HDC FakeWindow = nullptr;
+
+void ThrowOnce()
+{
+    if (ThrowsLeft > 0) {
+        --ThrowsLeft;
+        throw std::bad_alloc();
+    }
+}
+
+TEST_F(PagePaintTest, APaintThatThrowsLeavesTheViewFreeToPaintAgain)
+{
+    if (!serif)
+        GTEST_SKIP() << "Liberation Serif is not installed";
+    TextPars(3, u"A line of text on the only page.");
+    SetZoom(*doc, 100);
+    Run();
+    TDocView& v = ViewOf(*doc);
+    v.ClientSize = TIntPoint{900, 600};
+    doc->SetFlag(dfHasWindow, true);
+    ArrangePages(*doc);
+    doc->SetFlag(dfHasWindow, false);
+    v.ScrollOrigin = TIntPoint{0, 0};
+    doc->Selections[0]->SetSingleRange(0, 0, 0, 6);
+    GrowServiceBitmap(900, 600);
+    FakeWindow = CreateCompatibleDC(nullptr);
+    const TViewPaintServices savedView = ViewPaintServices;
+    const TLinePaintServices savedLine = LinePaintServices;
+    ViewPaintServices.GetWindowDC = [](TDoc&) { return FakeWindow; };
+    ViewPaintServices.ReleaseWindowDC = [](TDoc&, HDC) { ++DCsReleased; };
+    const TPage* page = PageAt(*doc, 0);
+    const COLORREF sel = ColorManager ? ColorManager->Color(dcSelection) : COLORREF(0xD77800);
+    struct TCase {
+        const char* Where;
+        void (*HideOverlays)(TDoc&);
+        void (*AddToSelectionRegion)(TDoc&, const RECT&);
+        int Released; // the window DC was obtained before the throw
+    };
+    const TCase cases[] = {
+        {"before the caret hold", [](TDoc&) { ++OverlaysHidden, ThrowOnce(); }, nullptr, 0},
+        {"inside a line", [](TDoc&) { ++OverlaysHidden; },
+         [](TDoc& d, const RECT& r) {
+             ThrowOnce();
+             AddToSelectionRegion(d, r);
+         },
+         1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Where);
+        ViewPaintServices.HideOverlays = c.HideOverlays;
+        LinePaintServices.AddToSelectionRegion = c.AddToSelectionRegion;
+        OverlaysHidden = DCsReleased = 0;
+        ThrowsLeft = 1;
+        const int depth = doc->FlagStackDepth();
+        const bool caret = doc->Flag(dfCaretMayShow);
+        EXPECT_THROW(PaintView(*doc), std::bad_alloc);
+        EXPECT_EQ(ThrowsLeft, 0);
+        EXPECT_EQ(doc->FlagStackDepth(), depth);
+        EXPECT_EQ(doc->Flag(dfCaretMayShow), caret);
+        EXPECT_EQ(PaintSelectionRegion, nullptr);
+        EXPECT_FALSE(ViewPaintRegions.InViewPaint);
+        EXPECT_EQ(ServiceBitmap->ClipRect, (RECT{0, 0, ServiceBitmap->Width, ServiceBitmap->Height}));
+        EXPECT_EQ(DCsReleased, c.Released);
+        // The next paint runs whole: the page and its selection show.
+        ServiceBitmap->FillRect(RECT{0, 0, 900, 600}, 0);
+        OverlaysHidden = DCsReleased = 0;
+        PaintView(*doc);
+        EXPECT_EQ(OverlaysHidden, 1);
+        EXPECT_EQ(DCsReleased, 1);
+        HDC dc = ServiceBitmap->MemoryDC;
+        EXPECT_EQ(GetPixel(dc, page->PixelBounds.Left + 400, page->PixelBounds.Top + 20) & 0xFFFFFF, COLORREF(0xFFFFFF));
+        const RECT text{page->PixelBounds.Left + 90, page->PixelBounds.Top + 90, page->PixelBounds.Left + 200,
+                        page->PixelBounds.Top + 130};
+        EXPECT_GT(CountPixels(dc, text, [&](COLORREF c) { return c == sel; }), 50);
+        EXPECT_EQ(doc->FlagStackDepth(), depth);
+    }
+    ViewPaintServices = savedView;
+    LinePaintServices = savedLine;
+    DeleteDC(FakeWindow);
+}
+
+}
+
 // ---- the selection region's forms ------------------------------------------------------------------
 
 #include "tests/layout/LayoutTestSupport.h"
