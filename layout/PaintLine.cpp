@@ -151,13 +151,13 @@ int32_t TLinePainter::Zoomed(int32_t v) const { return ScaleByZoom(Doc, v); }
 
 int32_t TLinePainter::CharX(int32_t k) const { return XB + Zoomed(GetCharX(Line, k)); }
 
-int32_t TLinePainter::FontSizeFor(bool smallReduced) const
+int32_t PaintFontSize(const int32_t* format, bool smallReduced)
 {
-    int32_t size = Format[cpSize];
+    int32_t size = format[cpSize];
     if (size == PropUndefined || size <= 0)
         size = 24;
-    const bool small = IsSet(Format[cpSmallCaps]) && smallReduced;
-    const bool script = Format[cpVertScript] == 1 || Format[cpVertScript] == 2;
+    const bool small = IsSet(format[cpSmallCaps]) && smallReduced;
+    const bool script = format[cpVertScript] == 1 || format[cpVertScript] == 2;
     if (small && script)
         return MulDiv(size, 52, 100);
     if (small)
@@ -167,6 +167,21 @@ int32_t TLinePainter::FontSizeFor(bool smallReduced) const
     return size;
 }
 
+int32_t RunRiseAboveBaseline(TDoc& doc, const int32_t* format, HDC dc)
+{
+    // From the unreduced ascent: small capitals take the script font's size
+    // before their own reduction, which DrawRunAt makes good per sub-run.
+    TPaintFontMetrics m;
+    SelectPaintFont(format, HalfPointsToFontHeight(doc, PaintFontSize(format, false)), dc, m);
+    if (format[cpVertScript] == 1)
+        return m.Ascent * 100 / 65;
+    if (format[cpVertScript] == 2)
+        return m.LineHeight - m.Descent * 100 / 65;
+    return m.Ascent;
+}
+
+int32_t TLinePainter::FontSizeFor(bool smallReduced) const { return PaintFontSize(Format, smallReduced); }
+
 void TLinePainter::SelectFont(bool smallReduced)
 {
     SelectPaintFont(Format, HalfPointsToFontHeight(Doc, FontSizeFor(smallReduced)), DC, Font);
@@ -175,19 +190,7 @@ void TLinePainter::SelectFont(bool smallReduced)
 
 int32_t TLinePainter::RunTop()
 {
-    // The top of the unreduced font, so that reduced fonts keep the baseline:
-    // a superscript stands at the top of the full-size text, a subscript at
-    // its bottom. Small capitals take the script font's size before their
-    // own reduction, which DrawRunAt makes good per sub-run.
-    TPaintFontMetrics m;
-    SelectPaintFont(Format, HalfPointsToFontHeight(Doc, FontSizeFor(false)), DC, m);
-    int32_t top = Y + BaselineOffset(Line, false);
-    if (Format[cpVertScript] == 1)
-        top -= m.Ascent * 100 / 65;
-    else if (Format[cpVertScript] == 2)
-        top += m.Descent * 100 / 65 - m.LineHeight;
-    else
-        top -= m.Ascent;
+    const int32_t top = Y + BaselineOffset(Line, false) - RunRiseAboveBaseline(Doc, Format, DC);
     FontDirty = true;
     return top;
 }

@@ -92,6 +92,15 @@ bool IsParagraphDimmed(TDoc& doc, TPar& par);
 // Pixels from the line top to the baseline at the zoom; withoutOffset
 // leaves out the current format's vertical offset.
 int32_t BaselineOffset(TLine& line, bool withoutOffset);
+// The size in half-points a run of the format is painted in: 65 % in a
+// superscript or subscript; smallReduced takes small capitals' lower-case
+// letters at 80 % more (52 % in a script).
+int32_t PaintFontSize(const int32_t* format, bool smallReduced);
+// How far above its baseline a run of the format starts, in pixels at the
+// document's zoom: the ascent of the font its capitals are painted in; a
+// superscript keeps to the top of the full-size text and a subscript to its
+// bottom. The caret stands on the same top. Selects that font into dc.
+int32_t RunRiseAboveBaseline(TDoc& doc, const int32_t* format, HDC dc);
 // The text band of characters a..b of the line painted at (x, y).
 RECT TextBandRect(TLine& line, int32_t x, int32_t y, int32_t a, int32_t b);
 // The spell marks of the line's paragraph are current and worth drawing;

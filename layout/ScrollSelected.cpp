@@ -15,11 +15,11 @@
 #include "foundation/Lists.h"
 #include "layout/Box.h"
 #include "layout/Line.h"
-#include "layout/Pages.h"
 #include "layout/PaintCaret.h"
 #include "layout/PaintDocView.h"
 #include "layout/PaintLine.h"
 #include "layout/Paginate.h"
+#include "platform/DC.h"
 
 namespace {
 
@@ -232,21 +232,12 @@ bool GetCaretPixelRect(TDoc& doc, const TDocPos& pos, TIntRect& caret)
         if (TField* cap = DropCapOfParagraph(doc, pos.Par))
             if (const auto* s = static_cast<const TDropCapSettings*>(cap->Object); s && s->LineHeight)
                 y = lineTop + TwipsToPixelsY(doc, SpaceAbove(*l) - s->LineHeight * 80 / 100);
-    // The caret's top from the format at the position.
+    // The caret's top is the top of the text painted at the position.
     TCharFormat f;
     FormatAtByte(par, ByteOfChar(par, std::min(pos.Offset, std::max(par.Length - 1, 0))), f);
-    int32_t ascent = 0, descent = 0;
-    SelectFormatFont(doc, f.P, sfZoomed | sfScript | sfSmallCaps, &ascent, &descent);
-    if (f[cpSmallCaps] != PropUndefined && f[cpSmallCaps] > 0) {
-        ascent = ascent * 100 / 80;
-        descent = descent * 100 / 80;
-    }
-    if (f[cpVertScript] == 1)
-        y -= ascent * 100 / 65;
-    else if (f[cpVertScript] == 2)
-        y -= ascent + descent - descent * 100 / 65;
-    else
-        y -= ascent;
+    HDC measure = CreateCompatibleDC(nullptr);
+    y -= RunRiseAboveBaseline(doc, f.P, measure);
+    DeleteDC(measure);
     if (f[cpVertOffset] != PropUndefined)
         y -= TwipsToPixelsY(doc, f[cpVertOffset] * 20);
     const TCaretSize size = BuildCaretBitmap(&doc, CaretOptions, f.P, 0);

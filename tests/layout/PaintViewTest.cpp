@@ -1041,3 +1041,102 @@ TEST_F(SelectionRegionFormsTest, EveryFormCoversTheSamePixels)
 }
 
 }
+
+// ---- the caret on painted text ---------------------------------------------------------------------
+
+#include <cstring>
+
+#include "layout/PaintCaret.h"
+#include "layout/PaintFont.h"
+#include "layout/ScrollSelected.h"
+#include "layout/ViewState.h"
+
+namespace {
+
+TTypingEffect RecordedRun;
+
+// The caret stands on the text as painted: its top is the top of the run it
+// stands in, so its baseline (that top plus the ascent of the font the run's
+// capitals are painted in) is the one the capitals' ink sits on.
+TEST_F(PagePaintTest, TheCaretStandsOnThePaintedScriptAndSmallCapitalText)
+{
+    if (!serif)
+        GTEST_SKIP() << "Liberation Serif is not installed";
+    struct TCase {
+        int32_t Size; // half-points
+        int32_t Script;
+        bool SmallCaps;
+    };
+    std::vector<TCase> cases;
+    for (int32_t size : {16, 21, 24, 31, 48, 72})
+        for (int32_t script : {1, 2})
+            cases.push_back({size, script, true});
+    cases.push_back({24, 1, false});
+    cases.push_back({24, 2, false});
+    cases.push_back({31, 0, true});
+    for (const TCase& c : cases) {
+        TPar* p = NewParagraph(doc);
+        p->Format = DefaultParFormat;
+        p->AppendCode(cpFont, serif);
+        p->AppendCode(cpSize, c.Size);
+        p->AppendText(u"x");
+        p->AppendCode(cpSmallCaps, c.SmallCaps ? 1 : 0);
+        p->AppendCode(cpVertScript, c.Script);
+        p->AppendText(u"HHH");
+        p->AppendCode(cpSmallCaps, 0);
+        p->AppendCode(cpVertScript, 0);
+        p->AppendText(u"x");
+        p->AppendCode(icSpecial, scParMark);
+        p->Normalize();
+        doc->Paragraphs->Add(p);
+    }
+    doc->StorySize[stMain] = doc->Paragraphs->Count();
+    doc->SetFlag(dfSectionRangesStale, true);
+    SetZoom(*doc, 100);
+    Run();
+    ASSERT_EQ(Pages(), 1);
+    TPage* page = PageAt(*doc, 0);
+    const TLinePaintServices saved = LinePaintServices;
+    LinePaintServices.TypingEffectOf = [](TDoc&) { return &RecordedRun; };
+    TRendered plain(*doc, 0);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const TCase& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "size " << c.Size << " script " << c.Script
+                                        << (c.SmallCaps ? " small capitals" : ""));
+        TPar* p = doc->Par(int32_t(i));
+        // The middle capital's run: its cell as painted.
+        RecordedRun = TTypingEffect{};
+        RecordedRun.State = 2;
+        RecordedRun.Par = p;
+        RecordedRun.Char = 2;
+        TRendered withEffect(*doc, 0);
+        ASSERT_EQ(RecordedRun.State, 3);
+        TIntRect caret;
+        ASSERT_TRUE(GetCaretPixelRect(*doc, TDocPos{int32_t(i), 2, 0, 0}, caret));
+        const int32_t caretTop = caret.Top - page->PixelBounds.Top;
+        EXPECT_EQ(caretTop, RecordedRun.Cell.top);
+        // The capitals' ink ends on the caret's baseline.
+        int32_t format[23];
+        std::memcpy(format, RecordedRun.Format, sizeof format);
+        format[cpSmallCaps] = 0;
+        const int32_t full = c.Size;
+        const int32_t capitalSize = c.Script ? (full * 65 + 50) / 100 : full;
+        TPaintFontMetrics m;
+        HDC measure = CreateCompatibleDC(nullptr);
+        ASSERT_TRUE(SelectPaintFont(format, HalfPointsToFontHeight(*doc, capitalSize), measure, m));
+        DeleteDC(measure);
+        const RECT cell = RecordedRun.Cell;
+        int inkBottom = -1;
+        for (int y = cell.top; y < cell.bottom; ++y)
+            for (int x = cell.left + 1; x < cell.right - 1; ++x)
+                if ((GetPixel(plain.DC, x, y) & 0xFFFFFF) != 0xFFFFFF) {
+                    inkBottom = y;
+                    break;
+                }
+        ASSERT_GT(inkBottom, cell.top);
+        EXPECT_EQ(inkBottom + 1, caretTop + m.Ascent);
+    }
+    LinePaintServices = saved;
+}
+
+}

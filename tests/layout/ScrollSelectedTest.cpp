@@ -224,8 +224,10 @@ TEST_F(CaretPlaceTest, RaiseAndScriptMoveTheCaret)
     const int32_t plain = Top(1);
     EXPECT_EQ(Top(0), plain);
     EXPECT_EQ(plain - Top(2), 8); // 120 twips at 96 DPI
-    EXPECT_LT(Top(3), plain);     // superscript: ascent x 100/65 above the baseline
-    EXPECT_GT(Top(4), plain);     // subscript: below the plain top
+    // A superscript's text, and so its caret, keeps to the top of the
+    // full-size text (its 65 % ascent x 100/65); a subscript's starts lower.
+    EXPECT_NEAR(Top(3), plain, 1);
+    EXPECT_GT(Top(4), plain);
 }
 
 }
