@@ -139,6 +139,7 @@ TEST(PaintView, HeaderAndFooterLabels)
 #include "document/Pictures.h"
 #include "document/Shapes.h"
 #include "foundation/PNG.h"
+#include "layout/Pages.h"
 #include "layout/PaintBox.h"
 #include "layout/ShapeLayout.h"
 #include "tests/layout/PaginateSupport.h"
@@ -207,6 +208,15 @@ protected:
         a->Normalize();
         return s;
     }
+    // Pages arranged for a window of w x h pixels.
+    void Arrange(int w, int h)
+    {
+        TDocView& v = ViewOf(*doc);
+        v.ClientSize = TIntPoint{w, h};
+        doc->SetFlag(dfHasWindow, true);
+        ArrangePages(*doc);
+        doc->SetFlag(dfHasWindow, false);
+    }
     int32_t serif = 0;
 };
 
@@ -272,11 +282,8 @@ TEST_F(PagePaintTest, TheViewPaintsTheVisiblePagesAndBlendsTheSelection)
     SetZoom(*doc, 100);
     Run();
     ASSERT_GE(Pages(), 3);
+    Arrange(900, 600);
     TDocView& v = ViewOf(*doc);
-    v.ClientSize = TIntPoint{900, 600};
-    doc->SetFlag(dfHasWindow, true);
-    ArrangePages(*doc);
-    doc->SetFlag(dfHasWindow, false);
     TPage* second = PageAt(*doc, 1);
     v.ScrollOrigin = TIntPoint{0, second->PixelBounds.Top + 50};
     EXPECT_EQ(GetFirstVisiblePage(*doc), 1);
@@ -377,14 +384,6 @@ protected:
         SetDocRange(at, 0, at, h->Length, marker->Range);
         UpdateSectionRanges(*doc);
         doc->Sections->Obj<TSection>(0)->HeadersFooters[hfHeader] = marker->Handle;
-    }
-    void Arrange(int w, int h)
-    {
-        TDocView& v = ViewOf(*doc);
-        v.ClientSize = TIntPoint{w, h};
-        doc->SetFlag(dfHasWindow, true);
-        ArrangePages(*doc);
-        doc->SetFlag(dfHasWindow, false);
     }
     // Two pages or more of body text under a running header, laid out at 100 %.
     void PagesUnderHeader()
@@ -875,12 +874,8 @@ TEST_F(PagePaintTest, APaintThatThrowsLeavesTheViewFreeToPaintAgain)
     TextPars(3, u"A line of text on the only page.");
     SetZoom(*doc, 100);
     Run();
-    TDocView& v = ViewOf(*doc);
-    v.ClientSize = TIntPoint{900, 600};
-    doc->SetFlag(dfHasWindow, true);
-    ArrangePages(*doc);
-    doc->SetFlag(dfHasWindow, false);
-    v.ScrollOrigin = TIntPoint{0, 0};
+    Arrange(900, 600);
+    ViewOf(*doc).ScrollOrigin = TIntPoint{0, 0};
     doc->Selections[0]->SetSingleRange(0, 0, 0, 6);
     GrowServiceBitmap(900, 600);
     FakeWindow = CreateCompatibleDC(nullptr);
