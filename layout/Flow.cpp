@@ -567,12 +567,47 @@ bool WrapsShapes(TBox* lineBox)
            ShapeLayoutServices.WrapMode && (lineBox->Area == arBody || lineBox->Area == arHeaders);
 }
 
-// The obstacle rectangles of the page's wrapping shapes, relative to the line box content.
-void CollectObstacles(TBox* lineBox, TMemory& out)
+bool AnchoredIn(int32_t shape, const TDocRange& range)
+{
+    TDocPos a;
+    return ShapeLayoutServices.Anchor && ShapeLayoutServices.Anchor(shape, a) && a.Par >= range.Start.Par &&
+           a.Par <= range.End.Par;
+}
+
+// A shape anchored in a cell is positioned relative to the cell's line box,
+// and every new flow of the page makes that box anew: the current one takes
+// the cell's shapes over, so that they land where the cell now stands.
+// Returns the lowest bottom of those that wrap text, relative to the line
+// box, or -1 when there is none.
+int32_t AdoptCellShapes(TBox* lineBox, const TCellBox& cell)
 {
     TPage* page = lineBox->Page;
-    const TIntPoint o = lineBox->LocalToAncestorTwips({lineBox->Margins.Left, lineBox->Margins.Top}, page);
-    TIntRect strip{o.X, o.Y, o.X + lineBox->InnerWidth(), 0x3FFFFFFF};
+    int32_t bottom = -1;
+    if (!page || !ShapeLayoutServices.SetPlacementBox)
+        return bottom;
+    for (int i = 0; i < page->Shapes->Count(); ++i) {
+        const auto s = int32_t(page->Shapes->Int(i));
+        if (!AnchoredIn(s, cell.CellRange))
+            continue;
+        ShapeLayoutServices.SetPlacementBox(s, lineBox);
+        TIntRect r;
+        if (ShapeLayoutServices.WrapMode && ShapeLayoutServices.WrapMode(s) != 3 && ShapeLayoutServices.GetRect &&
+            ShapeLayoutServices.GetRect(s, r))
+            bottom = std::max(bottom, r.Bottom);
+    }
+    return bottom;
+}
+
+// The obstacle rectangles of the page's wrapping shapes, relative to the
+// line box content. Shapes anchored in tables stand only in their own cell,
+// where their rectangles are relative to the cell's line box; the others are
+// in page coordinates and stay out of cells (tables are kept below them).
+void CollectObstacles(TBox* lineBox, const TCellBox* cell, TMemory& out)
+{
+    TPage* page = lineBox->Page;
+    const TIntPoint o = cell ? TIntPoint{lineBox->Margins.Left, lineBox->Margins.Top}
+                             : lineBox->LocalToAncestorTwips({lineBox->Margins.Left, lineBox->Margins.Top}, page);
+    const TIntRect strip{o.X, o.Y, o.X + lineBox->InnerWidth(), 0x3FFFFFFF};
     TDoc& doc = *lineBox->Doc;
     for (int i = 0; i < page->Shapes->Count(); ++i) {
         const auto s = int32_t(page->Shapes->Int(i));
@@ -581,7 +616,8 @@ void CollectObstacles(TBox* lineBox, TMemory& out)
         TDocPos anchor;
         if (mode == 3 || !ShapeLayoutServices.WrapRect(s, w))
             continue;
-        if (ShapeLayoutServices.Anchor && ShapeLayoutServices.Anchor(s, anchor) && InTable(doc, anchor.Par))
+        if (cell ? !AnchoredIn(s, cell->CellRange)
+                 : ShapeLayoutServices.Anchor && ShapeLayoutServices.Anchor(s, anchor) && InTable(doc, anchor.Par))
             continue;
         if (!(w.Left < strip.Right && strip.Left < w.Right && w.Bottom > strip.Top))
             continue;
@@ -805,11 +841,21 @@ uint32_t FlowParagraph(TBox* lineBox, TDocRange& range)
     TMemory obstacles;
     bool haveObstacles = false;
     TBox* cellBox = lineBox->FindCellBox();
+    const auto* shapeCell = page && page->Shapes->Count() ? static_cast<const TCellBox*>(cellBox) : nullptr;
+    const int32_t cellShapesBottom = shapeCell ? AdoptCellShapes(lineBox, *shapeCell) : -1;
     if (WrapsShapes(lineBox)) {
         if (TBox* fc = lineBox->GetFlowContainer())
             fc->StackStoryAreas();
-        CollectObstacles(lineBox, obstacles);
+        CollectObstacles(lineBox, shapeCell, obstacles);
         haveObstacles = obstacles.Length() > 0;
+        // The cell holds its shapes: it grows to the lowest before any line
+        // is placed. Boxes that never grow still take their lines.
+        if (shapeCell && cellShapesBottom > lineBox->Height()) {
+            const bool force = !balancing && (atTop || headerArea);
+            const bool exempt = headerArea || (lineBox->Parent->Flags & (bfMergedAway | bfRowEnd));
+            if (!GrowBox(lineBox->Parent, lineBox, cellShapesBottom - lineBox->Height(), force) && !exempt)
+                return frNothing;
+        }
     }
 
     const bool lineNumbering = IsPrintLayout(doc) && lineBox->Area == arBody && !inTable &&

@@ -641,3 +641,242 @@ TEST_F(ShapeFlowTest, ARequestedRectangleBecomesTheStoredPositionDirectionByDire
 }
 
 }
+
+// ---- shapes anchored in table cells -----------------------------------------------------------
+
+namespace {
+
+class CellShapeTest : public ShapeFlowTest {
+protected:
+    // A paragraph of n words "abcd " anchoring s after word `at` (no anchor
+    // when s is nullptr), ended by `end` (a cell end or a paragraph mark).
+    TPar* Words(int n, TShape* s, TField* anchor, int at, uint8_t end, const TParFormat& fmt)
+    {
+        TPar* p = NewParagraph(doc);
+        p->Format = fmt;
+        for (int i = 0; i < n; ++i) {
+            if (s && i == at)
+                AppendAnchor(p, s, anchor);
+            p->AppendText(u"abcd ");
+        }
+        p->AppendCode(end, end == icSpecial ? scParMark : 0);
+        return AddToMainStory(p);
+    }
+    // A row of two 4800-twip cells with 108-twip side and 60-twip top
+    // padding, each a paragraph of words; the first anchors s after word `at`.
+    void ShapeRow(int words0, int words1, TShape* s, TField* anchor, int at)
+    {
+        auto* row = new TTableRow;
+        doc->Rows->Add(row);
+        InitTableRowData(*row, 2);
+        row->PaddingLeft = row->PaddingRight = 108;
+        row->PaddingTop = 60;
+        row->Cells[0].RightEdge = 4800;
+        row->Cells[1].RightEdge = 9600;
+        cell[0] = Words(words0, s, anchor, at, icCellEnd, TableParFormat);
+        cell[1] = Words(words1, nullptr, nullptr, 0, icCellEnd, TableParFormat);
+        TPar* end = NewParagraph(doc);
+        end->Format = TableParFormat;
+        end->AppendCode(icRowEnd, row->Handle);
+        AddToMainStory(end);
+        ClearTableCaches(*doc);
+    }
+    // Body text, the row, body text; the shape (stored at (x, y) of the
+    // cell's content, w x h twips) is anchored in the first cell when given.
+    TShape* Document(int words0, int32_t mode, int32_t w, int32_t h, bool withShape)
+    {
+        ClearPages(*doc);
+        for (int i = doc->Paragraphs->Count() - 1; i >= 0; --i)
+            delete doc->Paragraphs->Obj<TPar>(i);
+        doc->Paragraphs->Clear();
+        // Shapes of an earlier document lose their anchors with it.
+        for (int i = 0; i < doc->Shapes->Count(); ++i)
+            doc->Shapes->Obj<TShape>(i)->AnchorPar = nullptr;
+        TShape* s = nullptr;
+        TField* anchor = nullptr;
+        if (withShape) {
+            s = NewFloating(0, 0, mode, wsBoth, anchor);
+            s->Props->Stored = RECT{0, 0, w, h};
+            s->Props->NaturalWidth = w;
+            s->Props->NaturalHeight = h;
+        }
+        before = Words(30, nullptr, nullptr, 0, icSpecial, DefaultParFormat);
+        ShapeRow(words0, 40, s, anchor, 0);
+        after = Words(30, nullptr, nullptr, 0, icSpecial, DefaultParFormat);
+        return s;
+    }
+    struct TLineShot {
+        int32_t First, Count, Top, X, Width;
+        bool operator==(const TLineShot&) const = default;
+    };
+    std::vector<TLineShot> Shot(TPar* p)
+    {
+        std::vector<TLineShot> out;
+        for (int i = 0; i < LineCount(*p); ++i) {
+            TLine& l = L(p, i);
+            const TIntPoint o = l.Box->LocalToAncestorTwips({0, 0}, l.Box->Page);
+            out.push_back({l.First, l.Count, o.Y + l.Top, o.X + l.Pos(0), l.Pos(l.Count) - l.Pos(0)});
+        }
+        return out;
+    }
+    TCellBox* CellBoxOf(TPar* p) { return static_cast<TCellBox*>(L(p, 0).Box->FindCellBox()); }
+    static TIntRect OnPage(TBox* b)
+    {
+        const TIntPoint o = b->LocalToAncestorTwips({0, 0}, b->Page);
+        return {o.X, o.Y, o.X + b->Width(), o.Y + b->Height()};
+    }
+    TPar* cell[2] = {};
+    TPar* before = nullptr;
+    TPar* after = nullptr;
+};
+
+TEST_F(CellShapeTest, ASquareShapeInACellWrapsThatCellsLinesOnly)
+{
+    // Without the shape: the lines of both cells and of the body text.
+    Document(40, wmSquare, 2880, 2880, false);
+    Run();
+    ASSERT_EQ(Pages(), 1);
+    const auto plain0 = Shot(cell[0]), plain1 = Shot(cell[1]), plainBefore = Shot(before), plainAfter = Shot(after);
+    const int32_t plainAfterTop = plainAfter[0].Top;
+
+    TShape* s = Document(40, wmSquare, 2880, 2880, true);
+    Run();
+    ASSERT_EQ(Pages(), 1);
+    TPage* page = doc->Pages->Obj<TPage>(0);
+    ASSERT_EQ(s->Page, page);
+    ASSERT_TRUE(page->Shapes->Contains(intptr_t(s->Handle)));
+    // Placed at the top-left corner of the cell's content, now in page twips
+    // and no longer tied to the cell's line box.
+    EXPECT_EQ(ShapeLayoutServices.PlacementBox(s->Handle), nullptr);
+    TCellBox* c0 = CellBoxOf(cell[0]);
+    const TIntRect box0 = OnPage(c0);
+    EXPECT_EQ(s->Rect.left, box0.Left + 108);
+    EXPECT_EQ(s->Rect.top, box0.Top + 60);
+    EXPECT_EQ(s->Rect.right - s->Rect.left, 2880);
+    TIntRect wrap;
+    ASSERT_TRUE(ShapeLayoutServices.WrapRect(s->Handle, wrap));
+
+    // The first cell's text keeps clear of the wrap rectangle: twelve rows
+    // beside the 2880-twip shape, each only on its right, then full lines.
+    int rowsBeside = 0, next = 0;
+    for (int i = 0; i < LineCount(*cell[0]); ++i) {
+        TLine& l = L(cell[0], i);
+        EXPECT_EQ(l.First, next);
+        next = l.First + l.Count;
+        const TIntRect t = TextRectOnPage(l);
+        if (t.Right <= t.Left)
+            continue;
+        EXPECT_FALSE(Intersects(t, wrap)) << "line " << i << " at " << t.Left << ", " << t.Top;
+        if (t.Top < wrap.Bottom && wrap.Top < t.Bottom) {
+            ++rowsBeside;
+            EXPECT_GE(t.Left, wrap.Right);
+        }
+        EXPECT_LE(t.Right, box0.Right - 108) << "inside the cell";
+    }
+    EXPECT_EQ(next, cell[0]->Length);
+    EXPECT_EQ(rowsBeside, 12);
+    EXPECT_GT(LineCount(*cell[0]), int(plain0.size()));
+    // The other cell and the body text before and after the table are laid out as without it.
+    EXPECT_TRUE(Shot(cell[1]) == plain1);
+    EXPECT_TRUE(Shot(before) == plainBefore) << "the shape's cell-relative rectangle is no page obstacle";
+    const auto wrappedAfter = Shot(after);
+    ASSERT_EQ(wrappedAfter.size(), plainAfter.size());
+    for (size_t i = 0; i < plainAfter.size(); ++i) {
+        EXPECT_EQ(wrappedAfter[i].Count, plainAfter[i].Count);
+        EXPECT_EQ(wrappedAfter[i].X, plainAfter[i].X);
+        EXPECT_EQ(wrappedAfter[i].Width, plainAfter[i].Width);
+    }
+    // The table is not pushed below the shape: it starts right after the body text.
+    EXPECT_EQ(box0.Top, plainBefore.back().Top + 240);
+    EXPECT_GT(wrappedAfter[0].Top, plainAfterTop) << "the first cell's wrapped lines make the row taller";
+}
+
+TEST_F(CellShapeTest, ACellGrowsToHoldTheBottomOfItsShape)
+{
+    struct Case {
+        const char* name;
+        int32_t mode;
+        int32_t height;
+    };
+    const Case cases[] = {
+        {"square", wmSquare, 2880},
+        {"top and bottom", wmTopBottom, 2880},
+        {"tight", wmTight, 1920},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TShape* s = Document(2, c.mode, 1440, c.height, true);
+        Run();
+        ASSERT_EQ(Pages(), 1);
+        ASSERT_NE(s->Page, nullptr);
+        TCellBox* c0 = CellBoxOf(cell[0]);
+        TCellBox* c1 = CellBoxOf(cell[1]);
+        const TIntRect box0 = OnPage(c0), box1 = OnPage(c1);
+        EXPECT_EQ(s->Rect.top, box0.Top + 60);
+        EXPECT_EQ(s->Rect.bottom, s->Rect.top + c.height);
+        // One line of text, yet the cell holds the whole shape, and its row with it.
+        EXPECT_EQ(LineCount(*cell[0]), 1);
+        EXPECT_GE(box0.Bottom, s->Rect.bottom);
+        EXPECT_EQ(box1.Bottom, box0.Bottom);
+        const TIntPoint a = L(after, 0).Box->LocalToAncestorTwips({0, L(after, 0).Top}, s->Page);
+        EXPECT_GE(a.Y, s->Rect.bottom) << "the text after the table starts below the shape";
+        EXPECT_EQ(a.Y, box0.Bottom);
+    }
+}
+
+TEST_F(CellShapeTest, AShapeInFrontOfTheTextStaysWithItsCell)
+{
+    // No wrapping: the cell's lines and height are as without it, but the
+    // shape still lands in the cell where it stands on the final layout.
+    Document(40, wmNone, 2880, 720, false);
+    Run();
+    const auto plain0 = Shot(cell[0]);
+    TShape* s = Document(40, wmNone, 2880, 720, true);
+    Run();
+    ASSERT_NE(s->Page, nullptr);
+    const auto lines0 = Shot(cell[0]);
+    ASSERT_EQ(lines0.size(), plain0.size());
+    for (size_t i = 0; i < plain0.size(); ++i) {
+        EXPECT_EQ(lines0[i].Top, plain0[i].Top);
+        EXPECT_EQ(lines0[i].X, plain0[i].X);
+    }
+    const TIntRect box0 = OnPage(CellBoxOf(cell[0]));
+    EXPECT_EQ(ShapeLayoutServices.PlacementBox(s->Handle), nullptr);
+    EXPECT_TRUE(s->Rect == (RECT{box0.Left + 108, box0.Top + 60, box0.Left + 108 + 2880, box0.Top + 60 + 720}))
+        << s->Rect.left << ", " << s->Rect.top;
+}
+
+TEST_F(CellShapeTest, ACellShapeFollowsItsCellWhenALaterShapeMovesTheTable)
+{
+    struct Case {
+        int32_t mode;
+        bool pressure; // released boxes are freed rather than pooled
+    };
+    for (const Case c : {Case{wmNone, false}, Case{wmSquare, false}, Case{wmNone, true}, Case{wmSquare, true}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.pressure ? ", memory pressure" : ""));
+        const int32_t mode = c.mode;
+        uint64_t (*const overLimit)() = []() -> uint64_t { return PoolMemoryLimit + 1; };
+        SetMemoryInUseProbe(c.pressure ? overLimit : nullptr);
+        TShape* s = Document(40, mode, 1440, 720, true);
+        // A page-relative square shape anchored after the table stands over
+        // the text before it: once it is placed, that text wraps and the
+        // table starts lower than in the round that placed the cell's shape.
+        TField* anchor;
+        TShape* top = NewFloating(1440, 1440, wmSquare, wsBoth, anchor);
+        top->Props->SetValue(spPosRelH, 1);
+        top->Props->SetValue(spPosRelV, 1);
+        TPar* last = Words(3, top, anchor, 0, icSpecial, DefaultParFormat);
+        Run();
+        ASSERT_EQ(Pages(), 1);
+        ASSERT_EQ(top->Page, s->Page);
+        EXPECT_GT(LineCount(*before), 2) << "the text before the table wraps around the later shape";
+        EXPECT_EQ(PageOf(last), 0);
+        const TIntRect box0 = OnPage(CellBoxOf(cell[0]));
+        EXPECT_GE(box0.Top, top->Rect.bottom) << "the table stands below it";
+        EXPECT_TRUE(s->Rect == (RECT{box0.Left + 108, box0.Top + 60, box0.Left + 108 + 1440, box0.Top + 60 + 720}))
+            << s->Rect.left << ", " << s->Rect.top << " in a cell at " << box0.Left << ", " << box0.Top;
+        SetMemoryInUseProbe(nullptr);
+    }
+}
+
+}
