@@ -131,7 +131,8 @@ struct TBuild {
     bool OverflowBlank = false;
     bool ForcedOverflow = false;
     bool HyphArmed = false;
-    bool HyphTried = false;
+    bool HyphArmedOnce = false;
+    bool Manual = false; // manual hyphenation works on this line
     bool HeightsChanged = false;
     bool ObjectScaled = false;
     bool Rule = false;
@@ -158,11 +159,6 @@ struct TBuild {
     int32_t Kern = 0;
     int32_t RemAscent = 0;
     int32_t RemDescent = 0;
-
-    // Hyphenation points of the current word (letter counts).
-    std::vector<int32_t> HyphPoints;
-    std::vector<int32_t> OptHyphens;
-    int32_t HyphWordStart = 0;
 
     // Snapshot at the last break opportunity.
     int16_t SnapAscent = 0, SnapDescent = 0, SnapTextAscent = 0;
@@ -325,7 +321,7 @@ void AddEndHyphen(TBuild& b)
     if (l.Count == 0)
         return;
     const char16_t last = b.Text[l.First + l.Count - 1];
-    if ((l.Flags & lfHyphenated) || last == scOptHyphen)
+    if ((l.Flags & lfHyphenated) || (last == scOptHyphen && !b.Manual))
         l.Positions[l.Count + 1] += HyphenWidth(b);
 }
 
@@ -398,15 +394,8 @@ void Advance(TBuild& b, int32_t bytes)
 
 bool TryHyphenation(TBuild& b)
 {
-    b.HyphArmed = false;
-    if (b.HyphTried || !LineServices.TryHyphenation)
-        return false;
-    if (GetParAttr(b.P->Format, ppNoHyphen) > 0 || !b.D->AutoHyphenate)
-        return false;
-    b.HyphTried = true;
-    b.HyphPoints.clear();
-    b.OptHyphens.clear();
-    b.HyphArmed = LineServices.TryHyphenation(*b.L, b.BreakCount, b.HyphPoints, b.HyphWordStart, b.OptHyphens);
+    b.HyphArmed = TryLineHyphenation(*b.L, b.Text, b.BreakCount, b.HyphArmedOnce, b.Manual);
+    b.HyphArmedOnce = b.HyphArmedOnce || b.HyphArmed;
     return b.HyphArmed;
 }
 
@@ -419,23 +408,41 @@ void CutToOpportunity(TBuild& b)
     l.EndnoteRef = b.BreakEnd;
 }
 
+// x of the last break opportunity, the line start when there is none.
+int32_t BreakOpportunityX(TBuild& b)
+{
+    return b.L->Pos(std::max(0, b.BreakCount));
+}
+
 bool AtHyphenationPoint(TBuild& b, char16_t c)
 {
     if (!b.HyphArmed || c == scOptHyphen)
         return false;
-    const TLine& l = *b.L;
+    TLine& l = *b.L;
+    int32_t start, length;
+    if (!CurrentHyphenationWord(l, start, length))
+        return false;
     const int32_t pos = l.First + l.Count;
+    const THyphenationLists& lists = HyphenationLists();
     int32_t optBefore = 0;
-    for (int32_t i : b.OptHyphens)
+    for (int32_t i : lists.OptionalHyphens)
         if (i <= pos)
             ++optBefore;
-    const int32_t letters = pos - b.HyphWordStart - optBefore + 1;
-    if (std::find(b.HyphPoints.begin(), b.HyphPoints.end(), letters) == b.HyphPoints.end())
+    const int32_t letters = pos - start - optBefore + 1;
+    if (std::find(lists.Points.begin(), lists.Points.end(), letters) == lists.Points.end())
         return false;
-    if (b.D->HyphenationZone <= 0)
-        return true;
-    const int32_t lastX = b.BreakCount >= 0 ? l.Pos(b.BreakCount) : l.Pos(0);
-    return b.D->HyphenationZone < l.Width - LayoutPixelsToTwips(*b.D, lastX);
+    const int32_t zone = b.D->HyphenationZone;
+    return zone <= 0 || zone < l.Width - LayoutPixelsToTwips(*b.D, BreakOpportunityX(b));
+}
+
+// Manual hyphenation leaves room for a hyphen inside the current word.
+bool BeforeLastLetterOfWord(TBuild& b)
+{
+    int32_t start, length;
+    if (!CurrentHyphenationWord(*b.L, start, length))
+        return false;
+    const int32_t pos = b.L->First + b.L->Count;
+    return pos >= start && pos < start + length - 1;
 }
 
 TAddResult AddItem(TBuild& b, char16_t c, int32_t w, int32_t a, int32_t a2, int32_t d, int32_t itemSize,
@@ -445,7 +452,7 @@ TAddResult AddItem(TBuild& b, char16_t c, int32_t w, int32_t a, int32_t a2, int3
     TDoc& doc = *b.D;
     const bool hyphPoint = AtHyphenationPoint(b, c);
     int32_t room = w;
-    if (hyphPoint)
+    if (hyphPoint || (b.Manual && BeforeLastLetterOfWord(b)))
         room += HyphenWidth(b);
     if (b.NoKernNext)
         b.Kern = 0;
@@ -515,17 +522,20 @@ TAddResult AddItem(TBuild& b, char16_t c, int32_t w, int32_t a, int32_t a2, int3
             l.Descent = int16_t(std::max<int32_t>(l.Descent, d));
             l.TextAscent = int16_t(std::max<int32_t>(l.TextAscent, a2));
         }
-        const bool opportunity = hyphPoint || breakingBlank || (IsHyphenClass(c) && c != scNoBreakHyphen) ||
-                                 (c >= 0x2E80 && IsIdeographic(c));
+        // Under manual hyphenation an optional hyphen only breaks right after an opportunity.
+        const bool hyphen = IsHyphenClass(c) && c != scNoBreakHyphen &&
+                            !(c == scOptHyphen && b.Manual && b.BreakCount != l.Count - 1);
+        const bool opportunity = hyphPoint || breakingBlank || hyphen || (c >= 0x2E80 && IsIdeographic(c));
         if (opportunity) {
             b.BreakCount = l.Count;
             b.BreakFoot = l.FootnoteRef;
             b.BreakEnd = l.EndnoteRef;
             b.SnapTaken = false;
             b.BreakContent = b.Off + itemSize;
+            // Measuring re-builds a finished line, whose flag must stay for its end hyphen.
             if (hyphPoint)
                 l.Flags |= lfHyphenated;
-            else
+            else if (!ViewOf(doc).Measuring)
                 l.Flags &= ~lfHyphenated;
         }
         b.NoKernNext = false;
@@ -542,12 +552,22 @@ TAddResult AddItem(TBuild& b, char16_t c, int32_t w, int32_t a, int32_t a2, int3
         }
         l.ContentLength = b.Off;
         Advance(b, b.Off);
+        l.Flags &= ~lfHyphenated; // the line ends inside a word, not at a hyphenation point
+        if (b.Manual)
+            RecordManualHyphenationBreak(l, b.Text, l.First + l.Count);
         return arRejected;
     }
 
     // Break at the last break opportunity.
     const bool armed = TryHyphenation(b);
     CutToOpportunity(b);
+    if (!armed && b.Manual) {
+        int32_t start, length;
+        if (CurrentHyphenationWord(l, start, length) && std::max(l.First, start) + 1 < l.First + l.Count)
+            RecordManualHyphenationBreak(l, b.Text, l.First + l.Count);
+        else
+            doc.SetFlag(dfHyphenationCandidate, false);
+    }
     if (armed) {
         b.Off = b.BreakContent;
         RestoreBreakState(b);
@@ -826,6 +846,7 @@ void BuildLine(TLine& line, TContentCursor& cursor, const char16_t* text, TWrapC
     b.Text = text;
     b.Wrap = wrap;
     b.Cursor = &cursor;
+    b.Manual = ManualHyphenationOn(line);
     TDoc& doc = *b.D;
     TPar& p = *b.P;
 

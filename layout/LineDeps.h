@@ -44,11 +44,12 @@ struct TLineServices {
     TField* (*NoteReference)(int32_t marker, bool& endnote) = nullptr;
     // The mark text of the note reference at a character of a paragraph.
     std::u16string (*NoteRefText)(TPar& par, int32_t charIndex) = nullptr;
-    // Hyphenation of the word at the line end (proofing): fills the letter
-    // counts after which the word may break, the start of the word, and the
-    // indexes of optional hyphens inside it; true arms hyphenation.
-    bool (*TryHyphenation)(TLine& line, int32_t breakCount, std::vector<int32_t>& points,
-                           int32_t& wordStart, std::vector<int32_t>& optionalHyphens) = nullptr;
+    // Hyphenation data (proofing): true when the language has patterns or
+    // exceptions; for a non-empty word the letter counts after which it may
+    // break are appended, ascending. Unset: no language has data.
+    bool (*HyphenationPoints)(int32_t language, const std::u16string& word, std::vector<int32_t>& points) = nullptr;
+    // Manual hyphenation works on this line (the manual hyphenation pass); off while unset.
+    bool (*ManualHyphenation)(TLine& line) = nullptr;
     // The exact height (twips, positive) of a paragraph's drop-cap line.
     int32_t (*DropCapLineHeight)(TPar& par) = nullptr;
     // Text rendering through the glyph-run path (the painting unit).

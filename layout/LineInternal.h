@@ -2,6 +2,7 @@
 // Shared between the line builder's files: its process-wide state and the
 // conversions between twips, layout units and layout pixels.
 #include <cstdint>
+#include <vector>
 
 #include "document/Formats.h"
 
@@ -55,3 +56,23 @@ void SkipObstacles(const TWrapContext& w, int32_t& x, int32_t top, int32_t heigh
 // A letter in all or small capitals: upper-cased by the rules of the text's
 // language (character property 22), one letter for one.
 char16_t CapsChar(char16_t c, int32_t language);
+
+// ---- hyphenation ----
+// The hyphenation step's lists for the current word: its hyphenation points
+// (letter counts, optional hyphens not counted) and the character indexes of
+// the optional hyphens inside it.
+struct THyphenationLists {
+    std::vector<int32_t> Points;
+    std::vector<int32_t> OptionalHyphens;
+};
+THyphenationLists& HyphenationLists();
+bool ManualHyphenationOn(TLine& line);
+// Looks for the word at the end of the line, or one before it back to the
+// last break opportunity (breakCount characters, -1 none), that may be
+// hyphenated; true arms hyphenation. armedBefore: already armed on this line.
+bool TryLineHyphenation(TLine& line, const char16_t* text, int32_t breakCount, bool armedBefore, bool manual);
+// The document's current hyphenation word when it lies in the line's
+// paragraph (start and length); false otherwise.
+bool CurrentHyphenationWord(TLine& line, int32_t& start, int32_t& length);
+// Manual hyphenation: records the letters of the current word before pos.
+void RecordManualHyphenationBreak(TLine& line, const char16_t* text, int32_t pos);

@@ -33,6 +33,8 @@ enum : int {
     dfZoomLayoutValid = 150,
     dfTemporaryViewMode = 154,
     dfZoomUnits = 174,
+    // Manual hyphenation: the line builder found a word to offer for hyphenation.
+    dfHyphenationCandidate = 71,
 };
 
 struct TIntPoint {
@@ -79,6 +81,13 @@ public:
     uint8_t DropCapBuild = 0;
     // Position of a forced break set by the flow (character index, -1 none).
     int32_t ForcedBreak = -1;
+    // The word the hyphenation step looked at last (paragraph index, -1 none).
+    int32_t HyphWordPar = -1;
+    int32_t HyphWordStart = 0;
+    int32_t HyphWordLength = 0;
+    // Manual hyphenation: letters of the current word before the line's break
+    // (optional hyphens not counted), -1 none.
+    int32_t ManualHyphBreak = -1;
     // The layout fonts the list labels were last laid out with
     // (LayoutFontsGeneration).
     uint32_t LabelFontsGeneration = 0;

@@ -129,10 +129,9 @@ TEST_F(LineDetailsTest, ADefaultTabDistanceOfZeroFromAFileIsUsable)
 
 TEST_F(LineDetailsTest, HyphenationBreaksTheWordAtItsPoints)
 {
-    LineServices.TryHyphenation = [](TLine&, int32_t, std::vector<int32_t>& points, int32_t& wordStart,
-                                     std::vector<int32_t>&) {
-        points = {3};
-        wordStart = 3;
+    LineServices.HyphenationPoints = [](int32_t, const std::u16string& word, std::vector<int32_t>& points) {
+        if (word == u"abcdefgh")
+            points = {3};
         return true;
     };
     TPar* p = AddPar({u"xx abcdefgh", Mark});
