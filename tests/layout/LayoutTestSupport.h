@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "document/Doc.h"
 #include "document/DocDeps.h"
@@ -57,7 +58,8 @@ protected:
     }
 
     // A paragraph appended to the main story.
-    TPar* AddPar(std::initializer_list<Item> items)
+    TPar* AddPar(std::initializer_list<Item> items) { return AddPar(std::vector<Item>(items)); }
+    TPar* AddPar(const std::vector<Item>& items)
     {
         TPar* p = NewParagraph(doc);
         for (const Item& it : items) {

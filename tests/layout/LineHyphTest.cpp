@@ -126,15 +126,7 @@ TEST_F(LineHyphTest, WhichWordsAreLookedUp)
         SetApostrophesSeparate(0);
         std::vector<Item> items = c.items;
         items.push_back(Mark);
-        TPar* p = NewParagraph(doc);
-        for (const Item& it : items) {
-            if (auto* t = std::get_if<const char16_t*>(&it))
-                p->AppendText(*t);
-            else
-                p->AppendCode(std::get<C>(it).code, std::get<C>(it).arg);
-        }
-        doc->Paragraphs->Add(p);
-        doc->StorySize[stMain] = doc->Paragraphs->Count();
+        TPar* p = AddPar(items);
         c.setup(*doc, *p);
         ResetLines(*p, true, c.widthChars * CharTwips);
         EXPECT_EQ(AskedWords(), c.asked);
