@@ -1234,6 +1234,7 @@ void TLinePainter::Paint()
     SetTextAlign(DC, oldAlign);
     SetBkMode(DC, oldMode);
     ReleaseParText();
+    Text = nullptr;
     Line.Flags &= ~lfPainting;
     if (Mode == pmBackgrounds)
         WidenTextExtent(Y, Y + PixelHeight);
@@ -1266,6 +1267,8 @@ void PaintLine(TLine& line, HDC dc, int32_t x, uint32_t mode, int32_t y)
     } catch (...) {
         TLinePainter::Current = outer;
         line.Flags &= ~lfPainting;
+        if (p.Text)
+            ReleaseParText(); // else the text stays borrowed and its cache held
         throw;
     }
     TLinePainter::Current = outer;

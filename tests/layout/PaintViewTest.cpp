@@ -854,8 +854,8 @@ TEST_F(PageOverlayTest, ASelectedShapesSelectionReachesOverItsHandles)
 namespace {
 
 // A paint that throws part-way (a bitmap that cannot be had) must not keep
-// the view from painting again, nor leave its caret hold, regions or the
-// window's device context behind.
+// the view from painting again, nor leave its caret hold, regions, the
+// window's device context or a line's borrowed text behind.
 int ThrowsLeft = 0, OverlaysHidden = 0, DCsReleased = 0;
 HDC FakeWindow = nullptr;
 
@@ -907,10 +907,12 @@ TEST_F(PagePaintTest, APaintThatThrowsLeavesTheViewFreeToPaintAgain)
         OverlaysHidden = DCsReleased = 0;
         ThrowsLeft = 1;
         const int depth = doc->FlagStackDepth();
+        const int textDepth = ParTextDepth();
         const bool caret = doc->Flag(dfCaretMayShow);
         EXPECT_THROW(PaintView(*doc), std::bad_alloc);
         EXPECT_EQ(ThrowsLeft, 0);
         EXPECT_EQ(doc->FlagStackDepth(), depth);
+        EXPECT_EQ(ParTextDepth(), textDepth) << "the line's text is given back";
         EXPECT_EQ(doc->Flag(dfCaretMayShow), caret);
         EXPECT_EQ(PaintSelectionRegion, nullptr);
         EXPECT_FALSE(ViewPaintRegions.InViewPaint);
