@@ -396,6 +396,79 @@ protected:
     TField* marker = nullptr;
 };
 
+// On a laid-out page every line's text stands in the line's rectangle (a
+// descender may reach one row further, the rows rounding down): paragraphs
+// of several sizes, wrapped over several lines, with space before and after.
+TEST_F(PagePaintTest, PageInkStandsInsideItsLineRectanglesAndEveryLineHasSome)
+{
+    if (!serif)
+        GTEST_SKIP() << "Liberation Serif is not installed";
+    struct TParCase {
+        int32_t Size;
+        int32_t SpaceBefore, SpaceAfter;
+        const char16_t* Text;
+    };
+    const TParCase pars[] = {
+        {24, 0, 0, u"Painted text keeps to its lines, line after line, as the layout placed every one of them, "
+                   u"word after word until the paragraph ends; and then it goes on a little longer, so that "
+                   u"there is a third line and perhaps a fourth one before the paragraph mark."},
+        {40, 240, 120, u"Jumpy quirky gq descenders and Capitals wrap here too, over lines."},
+        {18, 0, 360, u"Small print: a long paragraph of small print that runs over more than one line of the page, "
+                     u"and more, and more again, until it has filled two lines and a bit of a third."},
+        {56, 120, 0, u"Big Ag"},
+    };
+    for (const TParCase& c : pars) {
+        TPar* p = NewParagraph(doc);
+        p->Format = DefaultParFormat;
+        SetParAttr(p->Format, ppSpaceBefore, c.SpaceBefore);
+        SetParAttr(p->Format, ppSpaceAfter, c.SpaceAfter);
+        p->AppendCode(cpFont, serif);
+        p->AppendCode(cpSize, c.Size);
+        p->AppendText(c.Text);
+        p->AppendCode(icSpecial, scParMark);
+        p->Normalize();
+        doc->Paragraphs->Add(p);
+    }
+    doc->StorySize[stMain] = doc->Paragraphs->Count();
+    doc->SetFlag(dfSectionRangesStale, true);
+    SetZoom(*doc, 100);
+    Run();
+    ASSERT_EQ(Pages(), 1);
+    TRendered page(*doc, 0);
+    std::vector<RECT> lines;
+    for (int i = 0; i < doc->Paragraphs->Count(); ++i) {
+        TPar* p = doc->Par(i);
+        for (int k = 0; k < p->Lines->Count(); ++k) {
+            TLine& l = *p->Lines->Obj<TLine>(k);
+            ASSERT_NE(l.Box, nullptr);
+            const TIntPoint o = l.Box->LocalToPage(TIntPoint{0, 0});
+            const int32_t x = o.X + l.Box->PixelMargins.Left;
+            const int32_t top = o.Y + l.Box->PixelMargins.Top + TwipsToPixelsY(*doc, l.Top);
+            lines.push_back(RECT{x + ScaleByZoom(*doc, GetCharX(l, 0)), top,
+                                 x + ScaleByZoom(*doc, GetCharX(l, l.Count)), top + GetPixelHeight(l) + 1});
+        }
+    }
+    ASSERT_GE(lines.size(), 8u) << "the long paragraphs wrap";
+    std::vector<int> inkPerLine(lines.size(), 0);
+    int outside = 0;
+    for (int y = 0; y < 1056; ++y)
+        for (int x = 0; x < 816; ++x) {
+            if ((GetPixel(page.DC, x, y) & 0xFFFFFF) == 0xFFFFFF)
+                continue;
+            bool in = false;
+            for (size_t i = 0; i < lines.size(); ++i)
+                if (x >= lines[i].left && x < lines[i].right && y >= lines[i].top && y < lines[i].bottom) {
+                    ++inkPerLine[i];
+                    in = true;
+                    break;
+                }
+            outside += !in;
+        }
+    EXPECT_EQ(outside, 0);
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_GT(inkPerLine[i], 30) << "line " << i;
+}
+
 TEST_F(PageOverlayTest, HeaderContentShowsOnEveryPageAndLabelsWhileEditing)
 {
     if (!serif)
