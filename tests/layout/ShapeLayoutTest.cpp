@@ -880,3 +880,55 @@ TEST_F(CellShapeTest, ACellShapeFollowsItsCellWhenALaterShapeMovesTheTable)
 }
 
 }
+
+namespace {
+
+TEST_F(CellShapeTest, AShapeInAHeaderCellWrapsItsLinesAndTheHeaderHoldsIt)
+{
+    Pars(LinesPerPage + 10);
+    const int32_t mainCount = doc->Paragraphs->Count();
+    // The header story is one table row; its first cell anchors a shape
+    // taller than the header's text.
+    TField* anchor;
+    TShape* s = NewFloating(0, 0, wmSquare, wsBoth, anchor);
+    s->Props->Stored = RECT{0, 0, 1440, 2400};
+    ShapeRow(40, 2, s, anchor, 0);
+    doc->StorySize[stMain] = mainCount;
+    doc->StorySize[stHeaders] = doc->Paragraphs->Count() - mainCount;
+    std::unique_ptr<TField> marker(NewFieldOfKind(mkHeaderFooter));
+    const int32_t last = doc->Paragraphs->Count() - 1;
+    SetDocRange(mainCount, 0, last, doc->Par(last)->Length, marker->Range);
+    UpdateSectionRanges(*doc);
+    doc->Sections->Obj<TSection>(0)->HeadersFooters[hfHeader] = marker->Handle;
+    Run();
+    ASSERT_GE(Pages(), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        TPage* page = doc->Pages->Obj<TPage>(i);
+        ASSERT_EQ(page->Shapes->Count(), 1);
+        ASSERT_NE(page->ShapeRects, nullptr);
+        TIntRect r;
+        std::memcpy(&r, page->ShapeRects->Data(), sizeof r);
+        // In the first cell's content, page-relative once the header is done.
+        EXPECT_EQ(ShapeLayoutServices.PlacementBox(s->Handle), nullptr);
+        EXPECT_EQ(r.Left, 1440 + 108);
+        EXPECT_EQ(r.Top, 720 + 60);
+        EXPECT_EQ(r.Bottom, r.Top + 2400);
+        // The header grows to hold it, and the body starts below.
+        ASSERT_NE(page->HeaderBox, nullptr);
+        EXPECT_GE(page->HeaderBox->Bounds.Bottom, r.Bottom);
+        TBox* band = FirstBand(i);
+        ASSERT_NE(band, nullptr);
+        EXPECT_GE(band->Bounds.Top, r.Bottom);
+    }
+    // The cell's lines, five words each, all stand beside the shape and
+    // start right of its wrap rectangle (1440 + 180 twips into the cell's
+    // content); the other cell's do not move.
+    ASSERT_EQ(LineCount(*cell[0]), 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(L(cell[0], i).Pos(0), Lp(1440 + 180)) << i;
+    EXPECT_EQ(L(cell[1], 0).Pos(0), 0);
+    doc->Sections->Obj<TSection>(0)->HeadersFooters[hfHeader] = 0;
+}
+
+}
