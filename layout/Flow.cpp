@@ -817,8 +817,8 @@ void SetBreakBits(TLine& line, uint32_t& bits)
         else if (c == scPageBreak && !IsDraftView(doc))
             bits |= frPageBreak;
     }
-    if (IsPrintLayout(doc) && LineStartsNewPage(line))
-        bits |= frPageBreak;
+    // A line that starts a new page was stopped before it when the page had
+    // lines; placed at the top of the new page, the text after it runs on.
 }
 
 }

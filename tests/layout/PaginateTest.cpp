@@ -154,6 +154,47 @@ TEST_F(PaginateTest, PageBreakCharacterEndsThePage)
     EXPECT_EQ(PageOf(p, LineCount(*p) - 1), 1);
 }
 
+// The line after a page break starts the next page, and the text after it
+// runs on there.
+TEST_F(PaginateTest, TextAfterAPageBreakRunsOnOnTheNextPage)
+{
+    struct Case {
+        const char* name;
+        std::vector<Item> items; // of the first paragraph; a one-line paragraph follows
+        std::vector<int> pages;  // page of each line of the first paragraph
+        int next;                // page of the paragraph after it
+    };
+    const C pb{icSpecial, scPageBreak}, lb{icSpecial, scLineBreak};
+    const Case cases[] = {
+        {"a break inside the paragraph", {u"a", pb, u"b", lb, u"c", lb, u"d", Mark}, {0, 1, 1, 1}, 1},
+        {"a break joined with the mark", {u"a", pb, Mark}, {0}, 1},
+        {"a break at the paragraph start", {pb, u"b", lb, u"c", Mark}, {0, 1, 1}, 1},
+        {"two breaks", {u"a", pb, u"b", lb, u"c", pb, u"d", lb, u"e", Mark}, {0, 1, 1, 2, 2}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        doc->ViewKind = vkPrintLayout;
+        TPar* p = NewParagraph(doc);
+        p->Format = DefaultParFormat;
+        for (const Item& it : c.items) {
+            if (auto* t = std::get_if<const char16_t*>(&it))
+                p->AppendText(*t);
+            else
+                p->AppendCode(std::get<C>(it).code, std::get<C>(it).arg);
+        }
+        AddToMainStory(p);
+        TPar* next = Lines(1);
+        Run();
+        ASSERT_EQ(LineCount(*p), int32_t(c.pages.size()));
+        for (size_t i = 0; i < c.pages.size(); ++i)
+            EXPECT_EQ(PageOf(p, int(i)), c.pages[i]) << "line " << i;
+        EXPECT_EQ(PageOf(next), c.next);
+        EXPECT_EQ(Pages(), c.next + 1);
+    }
+}
+
 TEST_F(PaginateTest, PaginateToAPageBelowTheCountDropsAndMakesNone)
 {
     Pars(10 * LinesPerPage);
