@@ -49,6 +49,13 @@ bool HasFootnotesPending(const TPage* p)
            !IsDocRangeEmpty(p->PendingFootnotes->GetRange(0));
 }
 
+// Passes over a page, a story or a balancing try around floating shapes:
+// each shape placed may take one, and a few more let their places settle.
+int ShapePassLimit(const TDoc& doc)
+{
+    return MaxShapeRounds + (doc.Shapes ? doc.Shapes->Count() : 0);
+}
+
 TPage* LastPage(TDoc& doc)
 {
     return doc.Pages->Count() ? doc.Pages->Obj<TPage>(doc.Pages->Count() - 1) : nullptr;
@@ -203,7 +210,7 @@ TList* FlowHeaderStory(TBox* area, TField* marker, TList*& aside)
         aside = page->Shapes->PooledCopy();
         page->Shapes->Clear();
         page->PushSnapshot();
-        for (int round = 0; round < MaxShapeRounds; ++round) {
+        for (int round = 0, limit = ShapePassLimit(doc); round < limit; ++round) {
             TDocRange rr = r;
             if (!(FlowStory(area, rr) & frNewShape))
                 break;
@@ -801,7 +808,7 @@ int FillBandBalanced(TPaginateRun& run, TPage* page, bool& docEnd)
             ++rounds;
             shapes.StartTry();
             int r = 2;
-            for (int again = 0; r == 2 && again < MaxShapeRounds; ++again) {
+            for (int again = 0, limit = ShapePassLimit(doc); r == 2 && again < limit; ++again) {
                 shapes.Restore();
                 bool e = false;
                 r = FillBand(run, page, mid, e);
@@ -856,14 +863,15 @@ void FillPage(TPaginateRun& run, TPage* page)
     page->PlacedShapes = NewList();
     page->PushSnapshot();
     int32_t taken = 0;
-    for (int round = 0; round < MaxShapeRounds; ++round) {
+    const int limit = ShapePassLimit(doc);
+    for (int round = 0; round < limit; ++round) {
         int r = 0;
         for (int guard = 0; guard < 1000; ++guard) {
             r = FillBandBalanced(run, page, docEnd);
             if (r != 0 || docEnd)
                 break;
         }
-        if (r == 2 && round + 1 < MaxShapeRounds) {
+        if (r == 2 && round + 1 < limit) {
             TDocPos a;
             if (taken && ShapeLayoutServices.Anchor && ShapeLayoutServices.Anchor(taken, a) && (a.Par || a.Offset) &&
                 !IsParagraphPlaced(doc, a.Par))

@@ -609,6 +609,66 @@ TEST_F(ShapeFlowTest, DraftViewsStackAShapeBelowTheShapesItWouldOverlap)
     EXPECT_EQ(b->Rect.bottom - b->Rect.top, 1440);
 }
 
+// Every anchored shape costs the page one more pass; a page holding more of
+// them than the fixed number of passes still takes all its text and shapes.
+TEST_F(ShapeFlowTest, APageWithManyAnchoredShapesKeepsItsTextAndShapes)
+{
+    struct Case {
+        const char* name;
+        int shapes;
+        bool columns; // in a two-column section that is balanced
+    };
+    const Case cases[] = {
+        {"a few", 3, false},
+        {"as many as the fixed passes", MaxShapeRounds, false},
+        {"more than the fixed passes", 2 * MaxShapeRounds, false},
+        {"balanced columns, a few", 3, true},
+        {"balanced columns, more than the fixed passes", 2 * MaxShapeRounds, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        TSection* first = c.columns ? TwoColumnSection() : nullptr;
+        std::vector<TShape*> shapes;
+        std::vector<TPar*> anchors;
+        for (int i = 0; i < c.shapes; ++i) {
+            TShape* s = Floating(1);
+            s->Props->WrapMode = wmNone;
+            s->Props->SetValue(spPosRelV, 2);
+            shapes.push_back(s);
+            anchors.push_back(anchorPar);
+        }
+        if (first)
+            SectionBreak(first);
+        TPar* after = Lines(1);
+        Run();
+        EXPECT_EQ(Pages(), 1);
+        EXPECT_TRUE(ViewOf(*doc).PaginatedToEnd);
+        EXPECT_EQ(PageOf(after), 0);
+        TPage* page = doc->Pages->Obj<TPage>(0);
+        EXPECT_EQ(page->Shapes->Count(), c.shapes);
+        for (int i = 0; i < c.shapes; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(PageOf(anchors[size_t(i)]), 0);
+            ASSERT_EQ(shapes[size_t(i)]->Page, page);
+            if (first)
+                continue;
+            // Beside the line that anchors it.
+            const TLine& l = L(anchors[size_t(i)], 0);
+            EXPECT_EQ(shapes[size_t(i)]->Rect.top, l.Box->LocalToAncestorTwips({0, l.Top}, page).Y);
+        }
+        if (first) {
+            TBox* band = FirstBand(0);
+            ASSERT_NE(band, nullptr);
+            ASSERT_EQ(band->Count(), 2);
+            const int left = band->Child(0)->CountLines(0), right = band->Child(1)->CountLines(0);
+            EXPECT_GT(right, 0);
+            EXPECT_LE(left - right, 2) << "balanced";
+        }
+    }
+}
+
 }
 
 namespace {
