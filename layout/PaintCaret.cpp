@@ -8,6 +8,7 @@
 #include "foundation/Imaging.h"
 #include "foundation/Units.h"
 #include "layout/PaintFont.h"
+#include "layout/PaintLine.h"
 #include "layout/ViewState.h"
 #include "platform/Brush.h"
 #include "platform/DC.h"
@@ -83,7 +84,9 @@ TCaretSize BuildCaretBitmap(TDoc* doc, const TCaretOptions& o, const int32_t* fo
         if ((dot - width) % 2 != 0)
             ++dot;
     }
-    int32_t size = format[cpSize] == PropUndefined || format[cpSize] <= 0 ? 24 : format[cpSize];
+    // The font the text at the caret is painted in: script and small-capitals
+    // sizes included, so the bar is as tall as that text.
+    const int32_t size = PaintFontSize(format, true);
     const int32_t fontHeight = doc ? HalfPointsToFontHeight(*doc, size) : HalfPointsToFontHeight(size);
     TPaintFontMetrics m;
     HDC measure = CreateCompatibleDC(nullptr);

@@ -72,9 +72,39 @@ TEST_F(PaintCaretTest, ModeWidthsColoursAndItalicSlant)
     EXPECT_EQ(BuildCaretBitmap(doc, o, format.P, 0).Slant, 0);
     ItalicCursors = true;
     format[cpItalic] = 0;
-    const int32_t upright = BuildCaretBitmap(doc, o, format.P, 0).Height;
-    format[cpSmallCaps] = 1;
-    EXPECT_EQ(BuildCaretBitmap(doc, o, format.P, 0).Height, upright * 100 / 80);
+}
+
+// The bar is as tall as the text painted at the caret: small capitals are
+// measured in their reduced font and scaled back up, scripts keep their size.
+TEST_F(PaintCaretTest, TheBarIsAsTallAsTheTextPaintedAtTheCaret)
+{
+    if (!serif)
+        GTEST_SKIP() << "Liberation Serif is not installed";
+    TCaretOptions o;
+    struct {
+        int32_t Size;
+    } sizes[] = {{20}, {24}, {48}, {72}};
+    for (const auto& c : sizes) {
+        SCOPED_TRACE(c.Size);
+        format[cpSize] = c.Size;
+        format[cpSmallCaps] = 0;
+        format[cpVertScript] = 0;
+        const int32_t upright = BuildCaretBitmap(doc, o, format.P, 0).Height;
+        format[cpSmallCaps] = 1;
+        const int32_t small = BuildCaretBitmap(doc, o, format.P, 0).Height;
+        // Rounding of the reduced font only: never the quarter taller the
+        // full-size font scaled up would give.
+        EXPECT_NEAR(small, upright, 2 + upright / 40);
+        format[cpVertScript] = 1;
+        const int32_t smallScript = BuildCaretBitmap(doc, o, format.P, 0).Height;
+        format[cpSmallCaps] = 0;
+        const int32_t script = BuildCaretBitmap(doc, o, format.P, 0).Height;
+        EXPECT_LT(script, upright * 3 / 4);
+        EXPECT_GT(script, upright / 2);
+        EXPECT_NEAR(smallScript, script, 2 + script / 40);
+        format[cpVertScript] = 2;
+        EXPECT_EQ(BuildCaretBitmap(doc, o, format.P, 0).Height, script);
+    }
 }
 
 }
