@@ -552,7 +552,9 @@ TAddResult AddItem(TBuild& b, char16_t c, int32_t w, int32_t a, int32_t a2, int3
         }
         l.ContentLength = b.Off;
         Advance(b, b.Off);
-        l.Flags &= ~lfHyphenated; // the line ends inside a word, not at a hyphenation point
+        // A hyphenation point passed earlier in the word does not end this line.
+        if (b.BreakCount != l.Count)
+            l.Flags &= ~lfHyphenated;
         if (b.Manual)
             RecordManualHyphenationBreak(l, b.Text, l.First + l.Count);
         return arRejected;

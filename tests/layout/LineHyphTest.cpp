@@ -232,6 +232,20 @@ TEST_F(LineHyphTest, ConsecutiveHyphenatedLinesAreLimited)
     }
 }
 
+TEST_F(LineHyphTest, AForcedBreakAfterAPointLeavesNoHyphen)
+{
+    // The flow forces a break inside the word; hyphenation re-measures the
+    // word, passes its point, and the line still ends at the forced place.
+    data.Points = {{u"abcdefghijkl", {3}}};
+    TPar* p = AddPar({u"abcdefghijkl", Mark});
+    p->Flags |= 0x0004;
+    ViewOf(*doc).ForcedBreak = 6;
+    ResetLines(*p, true, 20 * CharTwips);
+    ASSERT_GE(LineCount(*p), 2);
+    EXPECT_EQ(LineText(p, 0), u"abcdef");
+    EXPECT_FALSE(L(p, 0).Flags & lfHyphenated) << "no '-' is drawn over the f";
+}
+
 TEST_F(LineHyphTest, OptionalHyphenWidths)
 {
     TPar* p = AddPar({u"xx abc", OptHyphen, u"defghij", Mark});
@@ -293,6 +307,21 @@ TEST_F(LineHyphTest, ManualHyphenationLooksUpWordsWithOptionalHyphens)
     // An optional hyphen is no break opportunity here, and takes no room at the end.
     ASSERT_GE(LineCount(*p), 2);
     EXPECT_EQ(LineText(p, 0), u"xx ");
+}
+
+TEST_F(LineHyphTest, UnderManualHyphenationAnOptionalHyphenAtTheLineEndTakesNoRoom)
+{
+    // Right after a space the optional hyphen still ends the line, but the
+    // dialog shows the word, so no hyphen is drawn there.
+    TPar* p = AddPar({u"xx ", OptHyphen, u"abcdefgh", Mark});
+    ResetLines(*p, true, 6 * CharTwips);
+    EXPECT_EQ(LineText(p, 0), u"xx \x000F");
+    EXPECT_EQ(L(p, 0).Pos(4), 4 * CharLp);
+
+    LineServices.ManualHyphenation = [](TLine&) { return true; };
+    ResetLines(*p, true, 6 * CharTwips);
+    EXPECT_EQ(LineText(p, 0), u"xx \x000F");
+    EXPECT_EQ(L(p, 0).Pos(4), 3 * CharLp);
 }
 
 }

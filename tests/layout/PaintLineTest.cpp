@@ -187,6 +187,35 @@ TEST_F(PaintLineTest, HighlightsNeverCoverTheParagraphMark)
     EXPECT_EQ(c.CountColor(10 + X(p, 0, 2), 0, 10 + X(p, 0, 3), 100, yellow), 0);
 }
 
+TEST_F(PaintLineTest, AHyphenatedLineDrawsItsHyphenInTheLastCell)
+{
+    NEED_FONT();
+    LineServices.HyphenationPoints = [](int32_t, const std::u16string& word, std::vector<int32_t>& points) {
+        if (word == u"hyphenation")
+            points = {2, 6};
+        return true;
+    };
+    doc->HyphenationZone = 0;
+    TPar* p = Laid({C{cpFont, serif}, u"xx hyphenation", Mark}, 900);
+    TLine& l = L(p, 0);
+    ASSERT_TRUE(l.Flags & lfHyphenated);
+    ASSERT_LT(l.Count, 11);
+    const auto inkInLastCell = [&] {
+        TPixelCanvas c(300, 80);
+        PaintLine(l, c.dc, 10, pmAll, 10);
+        int n = 0;
+        for (int y = 10; y < 10 + GetPixelHeight(l); ++y)
+            for (int x = 10 + X(p, 0, l.Count - 1); x < 10 + X(p, 0, l.Count); ++x)
+                n += c.Ink(x, y);
+        return n;
+    };
+    const int withHyphen = inkInLastCell();
+    l.Flags &= ~lfHyphenated;
+    const int without = inkInLastCell();
+    l.Flags |= lfHyphenated;
+    EXPECT_GT(withHyphen, without + 3) << "the '-' stands right of the last letter";
+}
+
 TEST_F(PaintLineTest, UnderlineAcrossAFontChangeTakesTheLargerFont)
 {
     NEED_FONT();
