@@ -158,7 +158,8 @@ bool TryLineHyphenation(TLine& line, const char16_t* text, int32_t breakCount, b
     if (GetParAttr(p.Format, ppNoHyphen) > 0 || (!doc.AutoHyphenate && !manual) || armedBefore)
         return false;
     TDocProps& props = DocPropsOf(doc);
-    if (props.ConsecutiveHyphens > 0 && HyphenatedLinesBefore(line, props.ConsecutiveHyphens) >= props.ConsecutiveHyphens)
+    const int32_t limit = props.ConsecutiveHyphens;
+    if (limit > 0 && HyphenatedLinesBefore(line, limit) >= limit)
         return false;
     // Without hyphenation data nothing can arm, except a manual candidate.
     if (!LineServices.HyphenationPoints && !manual)
