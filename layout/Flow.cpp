@@ -1314,7 +1314,9 @@ uint32_t FlowStory(TBox* box, TDocRange& range)
                 break;
             if (RangeEmpty(range))
                 break;
-            result &= ~frFinished;
+            // The table is placed: the story is not finished, and a next
+            // paragraph that does not fit must not take the table with it.
+            result = (result & ~frFinished) | frNotFinished;
             continue;
         }
         // Keep with next.

@@ -266,3 +266,17 @@ TEST_F(TableFlowTest, RowsThatKeepWithTheNextMoveAlong)
 }
 
 }
+
+namespace {
+
+TEST_F(TableFlowTest, ATableEndingAtThePageBottomKeepsItsPageWhenTheNextParagraphDoesNot)
+{
+    for (int i = 0; i < LinesPerPage; ++i)
+        Row({1});
+    TPar* after = Lines(1);
+    Run();
+    EXPECT_EQ(PageOf(doc->Par(0)), 0);
+    EXPECT_EQ(PageOf(after), 1);
+}
+
+}
