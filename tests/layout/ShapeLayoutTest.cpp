@@ -992,3 +992,60 @@ TEST_F(CellShapeTest, AShapeInAHeaderCellWrapsItsLinesAndTheHeaderHoldsIt)
 }
 
 }
+
+namespace {
+
+TEST_F(CellShapeTest, AShapeStoredOutsideItsCellIsPushedBackInsideIt)
+{
+    // A 2880 x 720 shape stored at (x, y) of the first 4800-twip cell's
+    // content (108 twips in from the cell's left, 60 down from its top, where
+    // its line box starts; that box spans the cell's width).
+    struct Case {
+        const char* name;
+        int32_t x, y;
+        int32_t left, top; // expected, relative to the cell box
+    };
+    const Case cases[] = {
+        {"inside", 500, 100, 608, 160},
+        {"past the right edge", 4000, 0, 4800 - 2880, 60},
+        {"left of the cell", -3000, 0, 0, 60},
+        {"above the line box", 0, -500, 108, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TShape* s = Document(40, wmNone, 2880, 720, true);
+        s->Props->Stored = RECT{c.x, c.y, c.x + 2880, c.y + 720};
+        Run();
+        ASSERT_NE(s->Page, nullptr);
+        const TIntRect box0 = OnPage(CellBoxOf(cell[0]));
+        EXPECT_EQ(s->Rect.left - box0.Left, c.left);
+        EXPECT_EQ(s->Rect.top - box0.Top, c.top);
+        EXPECT_EQ(s->Rect.right - s->Rect.left, 2880);
+        EXPECT_EQ(s->Rect.bottom - s->Rect.top, 720);
+    }
+}
+
+}
+
+namespace {
+
+TEST_F(CellShapeTest, AShapeTallerThanThePageInACellAtThePageTopStillLetsTheTextGoOn)
+{
+    TField* anchor;
+    TShape* s = NewFloating(0, 0, wmSquare, wsBoth, anchor);
+    s->Props->Stored = RECT{0, 0, 1440, 20000};
+    ShapeRow(4, 4, s, anchor, 0);
+    after = Words(30, nullptr, nullptr, 0, icSpecial, DefaultParFormat);
+    Run();
+    ASSERT_NE(s->Page, nullptr);
+    EXPECT_EQ(s->Page->PageIndex, 0);
+    ASSERT_EQ(PageOf(cell[0]), 0);
+    EXPECT_EQ(PageOf(cell[1]), 0);
+    // The cell takes the whole page; the text after the table goes on on the next.
+    const TIntRect box0 = OnPage(CellBoxOf(cell[0]));
+    EXPECT_EQ(box0.Bottom, 15840 - 1440);
+    EXPECT_EQ(PageOf(after), 1);
+    EXPECT_EQ(Pages(), 2);
+}
+
+}
