@@ -90,6 +90,44 @@ TEST_F(PaginateTest, WidowControlTakesTwoLinesAlong)
     EXPECT_EQ(PageOf(p, 4), 1);
 }
 
+// A paragraph of n lines with `room` lines left on the page.
+TEST_F(PaginateTest, WidowOrphanAndKeepTogetherCases)
+{
+    struct Case {
+        const char* name;
+        int room, lines;
+        bool widow, together;
+        int onFirstPage; // lines of the paragraph left on the first page
+    };
+    const Case cases[] = {
+        {"all fit", 5, 5, true, false, 5},
+        {"widow: two lines go over", 4, 5, true, false, 3},
+        {"no widow control: the last line goes alone", 4, 5, false, false, 4},
+        {"four lines, one short", 3, 4, true, false, 2},
+        {"three lines: no widow rule below four", 2, 3, true, false, 2},
+        {"orphan: a lone first line goes over", 1, 3, true, false, 0},
+        {"no orphan control: the first line stays", 1, 3, false, false, 1},
+        {"keep together moves it all", 3, 4, false, true, 0},
+        {"keep together, taller than a page, stays at the top", 0, LinesPerPage + 2, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Pars(LinesPerPage - c.room);
+        TPar* p = Lines(c.lines, With(ppKeepTogether, c.together, With(ppWidowControl, c.widow)));
+        Run();
+        int first = 0;
+        for (int i = 0; i < c.lines; ++i)
+            first += PageOf(p, i) == 0 ? 1 : 0;
+        EXPECT_EQ(first, c.onFirstPage);
+        // Lines leave the page from the end: what is not on the first page is on the second.
+        for (int i = 0; i < c.lines && i < LinesPerPage; ++i)
+            EXPECT_EQ(PageOf(p, i), i < c.onFirstPage ? 0 : 1) << "line " << i;
+        EXPECT_EQ(BodyLinesOn(0), LinesPerPage - c.room + c.onFirstPage);
+    }
+}
+
 TEST_F(PaginateTest, KeepLinesTogetherMovesTheParagraph)
 {
     Pars(LinesPerPage - 2);
@@ -135,6 +173,16 @@ TEST_F(PaginateTest, PageBreakBeforeAtThePageTopMakesNoEmptyPage)
     Run();
     EXPECT_EQ(Pages(), 2);
     EXPECT_EQ(PageOf(q), 1);
+    EXPECT_EQ(BodyLinesOn(0), 3);
+
+    // The document's first paragraph starts the first page.
+    TearDown();
+    SetUp();
+    TPar* r = Lines(1, With(ppPageBreakBefore, 1));
+    Pars(2);
+    Run();
+    EXPECT_EQ(Pages(), 1);
+    EXPECT_EQ(PageOf(r), 0);
     EXPECT_EQ(BodyLinesOn(0), 3);
 }
 
@@ -320,6 +368,69 @@ TEST_F(PaginateTest, EvenPageBreakLeavesABlankPage)
     ASSERT_EQ(Pages(), 4);
     EXPECT_TRUE(doc->Pages->Obj<TPage>(2)->IsEmpty(0));
     EXPECT_EQ(PageOf(next), 3);
+}
+
+// A section ends on page `endsOn` and the next starts by its break kind.
+TEST_F(PaginateTest, SectionBreaksStartTheNextSectionOnTheirPage)
+{
+    struct Case {
+        const char* name;
+        int32_t kind; // 1 next page, 2 even page, 3 odd page
+        int endsOn;   // page index of the section's last line
+        int nextOn;   // page index of the next section's first line
+    };
+    const Case cases[] = {
+        {"next page", 1, 0, 1},
+        {"even page after an odd one", 2, 0, 1},
+        {"even page after an even one", 2, 1, 3},
+        {"odd page after an even one", 3, 1, 2},
+        {"odd page after an odd one", 3, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EnsureDefaultSection(*doc);
+        TSection* first = doc->Sections->Obj<TSection>(0);
+        first->Format.BreakKind = c.kind;
+        NewSection(1);
+        Pars(c.endsOn * LinesPerPage + 3);
+        TPar* end = SectionBreak(first);
+        TPar* next = Lines(1);
+        Run();
+        EXPECT_EQ(PageOf(end), c.endsOn);
+        EXPECT_EQ(PageOf(next), c.nextOn);
+        ASSERT_EQ(Pages(), c.nextOn + 1);
+        // Pages between them stay blank; none is left empty otherwise.
+        for (int i = 0; i < Pages(); ++i)
+            EXPECT_EQ(doc->Pages->Obj<TPage>(i)->IsEmpty(0), i > c.endsOn && i < c.nextOn) << "page " << i;
+    }
+}
+
+TEST_F(PaginateTest, BalancedColumnsGiveTheFirstColumnTheOddLine)
+{
+    for (int lines : {1, 2, 7, 10, 31}) {
+        SCOPED_TRACE(lines);
+        TearDown();
+        SetUp();
+        TSection* first = TwoColumnSection();
+        Pars(lines - 1);
+        SectionBreak(first);
+        TPar* after = Lines(1);
+        Run();
+        ASSERT_EQ(Pages(), 1);
+        TBox* band = FirstBand(0);
+        ASSERT_NE(band, nullptr);
+        // A column that would stay empty is not made.
+        ASSERT_EQ(band->Count(), lines > 1 ? 2 : 1);
+        EXPECT_EQ(band->Child(0)->CountLines(0), (lines + 1) / 2);
+        if (lines > 1)
+            EXPECT_EQ(band->Child(1)->CountLines(0), lines / 2);
+        // The next section starts below the taller column.
+        const TLine& l = *after->Lines->Obj<TLine>(0);
+        EXPECT_GE(l.Box->LocalToAncestorTwips({0, l.Top}, doc->Pages->Obj<TPage>(0)).Y,
+                  1440 + (lines + 1) / 2 * 240);
+    }
 }
 
 TEST_F(PaginateTest, LinesAreNumberedByTheRestartRule)
