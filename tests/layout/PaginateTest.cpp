@@ -211,6 +211,7 @@ TEST_F(PaginateTest, TextAfterAPageBreakRunsOnOnTheNextPage)
         std::vector<Item> items; // of the first paragraph; a one-line paragraph follows
         std::vector<int> pages;  // page of each line of the first paragraph
         int next;                // page of the paragraph after it
+        uint8_t view = vkPrintLayout;
     };
     const C pb{icSpecial, scPageBreak}, lb{icSpecial, scLineBreak};
     const Case cases[] = {
@@ -218,12 +219,14 @@ TEST_F(PaginateTest, TextAfterAPageBreakRunsOnOnTheNextPage)
         {"a break joined with the mark", {u"a", pb, Mark}, {0}, 1},
         {"a break at the paragraph start", {pb, u"b", lb, u"c", Mark}, {0, 1, 1}, 1},
         {"two breaks", {u"a", pb, u"b", lb, u"c", pb, u"d", lb, u"e", Mark}, {0, 1, 1, 2, 2}, 2},
+        // Draft views show the break on a line of its own and make no page.
+        {"Draft view", {u"a", pb, u"b", lb, u"c", Mark}, {0, 0, 0, 0}, 0, vkDraft},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        doc->ViewKind = vkPrintLayout;
+        doc->ViewKind = c.view;
         TPar* p = NewParagraph(doc);
         p->Format = DefaultParFormat;
         for (const Item& it : c.items) {
