@@ -664,18 +664,29 @@ void TBox::StackBottom(bool moveShapes)
         c->MoveTo(top);
         y = top;
     }
-    if (moveShapes && shift && Page && Count() && ShapeLayoutServices.PlacementBox && ShapeLayoutServices.GetRect) {
+    if (moveShapes && shift && Page && Count() && ShapeLayoutServices.GetRect && ShapeLayoutServices.Anchor) {
         TBox* first = Child(0);
         for (int i = 0; i < Page->Shapes->Count(); ++i) {
             const auto s = int32_t(Page->Shapes->Int(i));
-            TBox* pb = ShapeLayoutServices.PlacementBox(s);
-            if (pb && (pb == first || pb->HasAncestor(first))) {
-                TIntRect r;
-                if (ShapeLayoutServices.GetRect(s, r)) {
-                    r.Top += shift;
-                    r.Bottom += shift;
-                    ShapeLayoutServices.SetRect(s, r);
-                }
+            // A shape placed for a cell is relative to its line box and moves with it.
+            if (ShapeLayoutServices.PlacementBox && ShapeLayoutServices.PlacementBox(s))
+                continue;
+            const int rel = ShapeLayoutServices.RelV ? ShapeLayoutServices.RelV(s) : 2;
+            TDocPos a;
+            if ((rel != 2 && rel != 3) || !ShapeLayoutServices.Anchor(s, a) || a.Par < 0 || a.Par >= Doc->ParCount())
+                continue;
+            // Page coordinates that follow the paragraph of a line the stacking moved.
+            const TList* lines = Doc->Par(a.Par)->Lines;
+            bool moved = false;
+            for (int k = 0; lines && k < lines->Count() && !moved; ++k) {
+                const TBox* b = lines->Obj<TLine>(k)->Box;
+                moved = b && (b == first || b->HasAncestor(first));
+            }
+            TIntRect r;
+            if (moved && ShapeLayoutServices.GetRect(s, r)) {
+                r.Top += shift;
+                r.Bottom += shift;
+                ShapeLayoutServices.SetRect(s, r);
             }
         }
     }

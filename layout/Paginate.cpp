@@ -326,6 +326,9 @@ void LayOutHeadersFooters(TPage* page, TLine* last)
                     for (int i = 0; i < page->Shapes->Count(); ++i) {
                         TIntRect r;
                         const auto sh = int32_t(page->Shapes->Int(i));
+                        // Shapes placed for a cell move with its line box.
+                        if (ShapeLayoutServices.PlacementBox && ShapeLayoutServices.PlacementBox(sh))
+                            continue;
                         if (ShapeLayoutServices.GetRect(sh, r)) {
                             r.Top -= excess;
                             r.Bottom -= excess;

@@ -779,6 +779,24 @@ protected:
         }
         return out;
     }
+    // A header or footer story after the main story: one row whose first
+    // cell anchors a 1440 x h square-wrapped shape; the first section's hf.
+    std::unique_ptr<TField> ShapeRowStory(int hf, int words0, int32_t h, TShape*& s)
+    {
+        const int32_t mainCount = doc->Paragraphs->Count();
+        TField* anchor;
+        s = NewFloating(0, 0, wmSquare, wsBoth, anchor);
+        s->Props->Stored = RECT{0, 0, 1440, h};
+        ShapeRow(words0, 2, s, anchor, 0);
+        doc->StorySize[stMain] = mainCount;
+        doc->StorySize[stHeaders] = doc->Paragraphs->Count() - mainCount;
+        std::unique_ptr<TField> marker(NewFieldOfKind(mkHeaderFooter));
+        const int32_t last = doc->Paragraphs->Count() - 1;
+        SetDocRange(mainCount, 0, last, doc->Par(last)->Length, marker->Range);
+        UpdateSectionRanges(*doc);
+        doc->Sections->Obj<TSection>(0)->HeadersFooters[hf] = marker->Handle;
+        return marker;
+    }
     TCellBox* CellBoxOf(TPar* p) { return static_cast<TCellBox*>(L(p, 0).Box->FindCellBox()); }
     static TIntRect OnPage(TBox* b)
     {
@@ -946,20 +964,9 @@ namespace {
 TEST_F(CellShapeTest, AShapeInAHeaderCellWrapsItsLinesAndTheHeaderHoldsIt)
 {
     Pars(LinesPerPage + 10);
-    const int32_t mainCount = doc->Paragraphs->Count();
-    // The header story is one table row; its first cell anchors a shape
-    // taller than the header's text.
-    TField* anchor;
-    TShape* s = NewFloating(0, 0, wmSquare, wsBoth, anchor);
-    s->Props->Stored = RECT{0, 0, 1440, 2400};
-    ShapeRow(40, 2, s, anchor, 0);
-    doc->StorySize[stMain] = mainCount;
-    doc->StorySize[stHeaders] = doc->Paragraphs->Count() - mainCount;
-    std::unique_ptr<TField> marker(NewFieldOfKind(mkHeaderFooter));
-    const int32_t last = doc->Paragraphs->Count() - 1;
-    SetDocRange(mainCount, 0, last, doc->Par(last)->Length, marker->Range);
-    UpdateSectionRanges(*doc);
-    doc->Sections->Obj<TSection>(0)->HeadersFooters[hfHeader] = marker->Handle;
+    // The header's shape is taller than its text.
+    TShape* s;
+    const auto marker = ShapeRowStory(hfHeader, 40, 2400, s);
     Run();
     ASSERT_GE(Pages(), 2);
     for (int i = 0; i < 2; ++i) {
@@ -1046,6 +1053,78 @@ TEST_F(CellShapeTest, AShapeTallerThanThePageInACellAtThePageTopStillLetsTheText
     EXPECT_EQ(box0.Bottom, 15840 - 1440);
     EXPECT_EQ(PageOf(after), 1);
     EXPECT_EQ(Pages(), 2);
+}
+
+}
+
+namespace {
+
+TEST_F(CellShapeTest, AShapeInAFooterCellStaysInItsCellWhenTheFooterIsStackedFromTheBottom)
+{
+    // The footer's room is the 720 twips above its distance from the page
+    // bottom; a row of 60 + h twips is moved down into it, or the whole
+    // footer up when the row is taller.
+    for (const int32_t h : {480, 1440}) {
+        SCOPED_TRACE(h);
+        TearDown();
+        SetUp();
+        Pars(3);
+        TShape* s;
+        const auto marker = ShapeRowStory(hfFooter, 2, h, s);
+        Run();
+        ASSERT_EQ(Pages(), 1);
+        TPage* page = doc->Pages->Obj<TPage>(0);
+        ASSERT_EQ(page->Shapes->Count(), 1);
+        ASSERT_NE(page->FooterBox, nullptr);
+        TIntRect r;
+        std::memcpy(&r, page->ShapeRects->Data(), sizeof r);
+        // The row ends at the footer's bottom, and the shape with it.
+        EXPECT_EQ(page->FooterBox->Bounds.Bottom, 15840 - 720);
+        EXPECT_EQ(r.Left, 1440 + 108);
+        EXPECT_EQ(r.Bottom, 15840 - 720);
+        EXPECT_EQ(r.Top, r.Bottom - h);
+        // Laid out again for painting, the shape stays in place.
+        for (int k = 0; k < 2; ++k)
+            RelayoutHeaderFooter(page, marker.get());
+        EXPECT_TRUE(s->Rect == (RECT{r.Left, r.Top, r.Right, r.Bottom}))
+            << s->Rect.left << ", " << s->Rect.top;
+        ReleaseChildBoxes(page->FooterBox);
+        doc->Sections->Obj<TSection>(0)->HeadersFooters[hfFooter] = 0;
+    }
+}
+
+}
+
+namespace {
+
+TEST_F(CellShapeTest, AFooterShapeOutsideTablesFollowsItsParagraphDownIntoTheFooter)
+{
+    Pars(3);
+    const int32_t mainCount = doc->Paragraphs->Count();
+    TField* anchor;
+    TShape* s = NewFloating(0, 0, wmNone, wsBoth, anchor);
+    s->Props->Stored = RECT{0, 0, 1440, 240};
+    Words(2, s, anchor, 0, icSpecial, DefaultParFormat);
+    doc->StorySize[stMain] = mainCount;
+    doc->StorySize[stHeaders] = 1;
+    std::unique_ptr<TField> marker(NewFieldOfKind(mkHeaderFooter));
+    SetDocRange(mainCount, 0, mainCount, doc->Par(mainCount)->Length, marker->Range);
+    UpdateSectionRanges(*doc);
+    doc->Sections->Obj<TSection>(0)->HeadersFooters[hfFooter] = marker->Handle;
+    Run();
+    ASSERT_EQ(Pages(), 1);
+    TPage* page = doc->Pages->Obj<TPage>(0);
+    ASSERT_EQ(page->Shapes->Count(), 1);
+    TIntRect r;
+    std::memcpy(&r, page->ShapeRects->Data(), sizeof r);
+    // The footer's one line stands at the bottom of its 720-twip room; the
+    // shape, relative to the paragraph, stands beside it.
+    EXPECT_EQ(r.Top, 15840 - 720 - 240);
+    EXPECT_EQ(r.Left, 1440);
+    RelayoutHeaderFooter(page, marker.get());
+    EXPECT_EQ(s->Rect.top, r.Top);
+    ReleaseChildBoxes(page->FooterBox);
+    doc->Sections->Obj<TSection>(0)->HeadersFooters[hfFooter] = 0;
 }
 
 }
