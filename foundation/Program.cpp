@@ -10,9 +10,11 @@
 #include <exception>
 #include <vector>
 
+#include "foundation/CharClasses.h"
 #include "foundation/ColorModes.h"
 #include "foundation/Colors.h"
 #include "foundation/CommandLine.h"
+#include "foundation/DateTimeFormats.h"
 #include "foundation/EntryPoints.h"
 #include "foundation/Folders.h"
 #include "foundation/Fonts.h"
@@ -167,6 +169,17 @@ void RunTimeEnvironmentDone()
     std::fflush(nullptr);
 }
 
+namespace {
+
+// Whether apostrophes separate words: the loaded option, else the word read at start.
+bool ApostrophesSeparateOption()
+{
+    const TGeneralOptions* g = LiveOptions().General;
+    return ((g ? g->FlagsDOff : g_state.DefaultOffFlags) & 1) != 0;
+}
+
+}
+
 void RegisterBuiltinRoutines(int& argc, char** argv)
 {
     if (g_builtinsRegistered)
@@ -204,7 +217,12 @@ void RegisterBuiltinRoutines(int& argc, char** argv)
         InitBuiltInColorModes();
     });
     front(12, "control classes", [] { g_state.StartupFlag = true; });
-    front(19, "command line", [] { ParseCommandLine(); });
+    front(19, "command line and character classes", [] {
+        ParseCommandLine();
+        BuildCharClassesAndNameTables(uint16_t(UserDefaultLanguage()));
+        SetApostropheOptionReader(ApostrophesSeparateOption);
+        SetApostrophesSeparate(2);
+    });
 
     frontDone(6, "options holder", [] { FreeOptionsHolder(); });
     frontDone(3, "graphics", [] { DoneGraphics(); });
@@ -338,6 +356,8 @@ static void StartUpAndRun()
     };
     // 14.
     GetOptionsHolder()->LoadAll();
+    // Word splitting follows the loaded apostrophe option.
+    SetApostrophesSeparate(2);
     if (h.ApplyToolbarLayout)
         h.ApplyToolbarLayout();
     // 15.

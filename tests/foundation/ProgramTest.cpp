@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/CharClasses.h"
 #include "foundation/Colors.h"
 #include "foundation/CommandLine.h"
 #include "foundation/Fonts.h"
@@ -133,7 +134,7 @@ TEST_F(ProgramRun, StartsInOrderShowsMainWindowQuitsSavesAndEndsLastFirst)
                                          "startup 11 settings unit",
                                          "startup 12 control classes",
                                          "startup 13 toolbar images",
-                                         "startup 19 command line",
+                                         "startup 19 command line and character classes",
                                          "startup 24 page setup"};
     EXPECT_EQ(startup, expected);
     EXPECT_EQ(Filter(trace, "done "),
@@ -209,6 +210,40 @@ TEST_F(ProgramRun, NoSettingsFirstRunVersionAndNothingWritten)
     Run({"zrv", "/DLS", "/dss", "-sfn", ini.string()});
     EXPECT_EQ(ProgramState().SettingsVersion, FirstRunSettingsVersion);
     EXPECT_FALSE(std::filesystem::exists(ini));
+}
+
+// Word splitting is ready before the window opens, and apostrophes join or
+// split words as the settings file says.
+TEST_F(ProgramRun, CharacterClassesAreBuiltAndApostrophesFollowTheOption)
+{
+    const struct {
+        const char* Settings;
+        bool Separates;
+    } cases[] = {{"", false}, {"[General]\nLastRunVer=40300005\nFlagsDOff=1\n", true},
+                 {"[General]\nLastRunVer=40300005\nFlagsDOff=2\n", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Settings);
+        ClearProgramRoutines();
+        Application->ResumeAfterTerminate();
+        DoneCharClasses();
+        const std::filesystem::path ini = std::filesystem::path(zrv::test::ScratchDir()) / "apostrophes.ini";
+        std::ofstream(ini) << c.Settings;
+        bool ready = false, apostrophe = true, typographic = true, space = false;
+        ProgramHooks().AfterStartup = [&] {
+            ready = CharClassesReady();
+            if (ready) {
+                apostrophe = IsWordSeparator(u'\'');
+                typographic = IsWordSeparator(u'\u2019');
+                space = IsWordSeparator(u' ');
+            }
+            PostQuitMessage(0);
+        };
+        Run({"zrv", "-dss", "-sfn", ini.string()});
+        EXPECT_TRUE(ready);
+        EXPECT_EQ(apostrophe, c.Separates);
+        EXPECT_EQ(typographic, c.Separates);
+        EXPECT_TRUE(space);
+    }
 }
 
 TEST_F(ProgramRun, ClosingTheMainWindowEndsTheProgram)
