@@ -490,11 +490,11 @@ int FillBand(TPaginateRun& run, TPage* page, int32_t maxHeight, bool& bandEmpty)
 
         // Notes first.
         const bool atStoryEnd = last && last->Paragraph->GetIndex() >= ShownMainLast(doc) && EndsParagraph(*last);
-        if (HasFootnotesPending(page)) {
+        // Endnotes follow in the same column once the footnote text is all placed.
+        if (HasFootnotesPending(page))
             FlowPendingNotes(column, 1);
-        } else if (IsDraftView(doc) || closedBefore || atStoryEnd) {
+        if (!HasFootnotesPending(page) && (IsDraftView(doc) || closedBefore || atStoryEnd))
             FlowPendingNotes(column, 2);
-        }
         if (PrintLayout(doc) && !HasNotes(page) && closedBefore) {
             const int32_t kind = closedBefore->Format.BreakKind;
             if ((kind == 2 && page->PageIndex % 2 == 0) || (kind == 3 && page->PageIndex % 2 == 1)) {

@@ -98,6 +98,32 @@ TEST_F(NotesPaginateTest, ReferenceLineMovesWhenItsNoteCannotStart)
 }
 
 
+TEST_F(NotesPaginateTest, EndnotesFollowTheFootnoteTextContinuedAfterTheDocumentEnd)
+{
+    EnsureDefaultSection(*doc);
+    doc->Sections->Obj<TSection>(0)->Endnotes.Position = 3;
+    Pars(20);
+    ParWithFootnote();
+    AddNoteStory(40);
+    // Two endnote paragraphs after the footnote story.
+    const int32_t firstEnd = doc->Paragraphs->Count();
+    for (int i = 0; i < 2; ++i) {
+        TPar* n = NewParagraph(doc);
+        n->Format = DefaultParFormat;
+        n->AppendText(u"e");
+        n->AppendCode(icSpecial, scParMark);
+        doc->Paragraphs->Add(n);
+    }
+    doc->StorySize[stEndnotes] = 2;
+    Run();
+    // The rest of the footnote and the endnotes share the page after the text.
+    ASSERT_EQ(Pages(), 2);
+    EXPECT_EQ(PageOf(doc->Par(doc->StoryLastParagraph(stFootnotes))), 1);
+    EXPECT_EQ(PageOf(doc->Par(firstEnd)), 1);
+    EXPECT_EQ(PageOf(doc->Par(firstEnd + 1)), 1);
+    EXPECT_EQ(doc->Pages->Obj<TPage>(1)->CountLines(AreaBit(arEndnotes)), 2);
+}
+
 TEST_F(NotesPaginateTest, DraftViewsPutTheNotesAfterTheText)
 {
     doc->ViewKind = vkDraft;
