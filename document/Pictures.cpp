@@ -671,8 +671,8 @@ void DouglasPeucker(const std::vector<TGridPoint>& pts, std::vector<uint8_t>& ke
                 at = i;
             }
         }
-        keep[at] = 1;
         if (best > tolerance) {
+            keep[at] = 1;
             stack.push_back({a, at});
             stack.push_back({at, b});
         }

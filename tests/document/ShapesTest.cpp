@@ -851,3 +851,30 @@ TEST_F(ShapesTest, DetectsPictureKindsFromTheirBytes)
 }
 
 }
+
+TEST_F(ShapesTest, ContourOfARectangleKeepsItsCornersAndNoPointsAlongItsSides)
+{
+    // Ink at x 40..159, y 60..139 of 200 x 200: 4320..17280 by 6480..15120.
+    const auto png = MakePng(200, 200, [](int x, int y) { return x >= 40 && x < 160 && y >= 60 && y < 140; });
+    TShape s(doc.get());
+    s.Picture->Kind = gkPng;
+    s.Picture->SetSourceBytes(png.data(), int64_t(png.size()));
+    TMemory out;
+    s.Picture->ComputeWrapContour(&out);
+    const int n = out.Length() / 8;
+    const int32_t* p = reinterpret_cast<const int32_t*>(out.Data());
+    // The four corners, plus at most the point the contour starts from;
+    // points on a straight side lie within the tolerance and go.
+    EXPECT_GE(n, 4);
+    EXPECT_LE(n, 5);
+    const int32_t cx[2] = {4320, 17280}, cy[2] = {6480, 15120};
+    int corners = 0;
+    for (int i = 0; i < n; ++i) {
+        const int32_t x = p[2 * i], y = p[2 * i + 1];
+        const bool onV = std::abs(x - cx[0]) <= 432 || std::abs(x - cx[1]) <= 432;
+        const bool onH = std::abs(y - cy[0]) <= 432 || std::abs(y - cy[1]) <= 432;
+        EXPECT_TRUE(onV || onH) << i << ": " << x << ", " << y;
+        corners += onV && onH;
+    }
+    EXPECT_EQ(corners, 4);
+}
