@@ -128,8 +128,11 @@ void TChangeShapeZOrderOperation::Exchange()
     std::vector<TShape*> shapes;
     for (int i = 0; i < doc.Shapes->Count(); ++i)
         shapes.push_back(doc.Shapes->Obj<TShape>(i));
-    auto z = [](const TShape* s) { return s->Props ? s->Props->ZOrder : INT32_MIN; };
-    std::stable_sort(shapes.begin(), shapes.end(), [&](TShape* a, TShape* b) { return z(a) < z(b); });
+    std::stable_sort(shapes.begin(), shapes.end(), [](TShape* a, TShape* b) {
+        if (!a->Props || !b->Props)
+            return !a->Props && b->Props;
+        return ShapeStacksBefore(*a, *b);
+    });
     for (size_t i = 0; i < shapes.size(); ++i)
         doc.Shapes->Put(int(i), shapes[i]);
     const int32_t old = ZOf(*Shape);

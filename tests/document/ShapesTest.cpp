@@ -14,6 +14,7 @@
 #include "document/Par.h"
 #include "document/Pictures.h"
 #include "document/Shapes.h"
+#include "document/UndoRecords.h"
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
 #include "foundation/PNG.h"
@@ -877,4 +878,28 @@ TEST_F(ShapesTest, ContourOfARectangleKeepsItsCornersAndNoPointsAlongItsSides)
         corners += onV && onH;
     }
     EXPECT_EQ(corners, 4);
+}
+
+TEST_F(ShapesTest, RenumberingTheStackingOrderSortsHeaderShapesFirst)
+{
+    // Body shapes a (0) and b (1) with a header shape h (0) between them.
+    std::vector<TShape*> shapes;
+    for (int i = 0; i < 3; ++i) {
+        auto* s = new TShape(doc.get());
+        s->Props->WrapMode = wmSquare;
+        s->Props->ZOrder = i == 2 ? 1 : 0;
+        doc->Shapes->Add(s);
+        shapes.push_back(s);
+    }
+    TShape *a = shapes[0], *h = shapes[1], *b = shapes[2];
+    h->StoryKind = 3;
+    TChangeShapeZOrderOperation rec(doc.get(), b, 0);
+    rec.Redo();
+    ASSERT_EQ(doc->Shapes->Count(), 3);
+    EXPECT_EQ(doc->Shapes->Obj<TShape>(0), h);
+    EXPECT_EQ(doc->Shapes->Obj<TShape>(1), a);
+    EXPECT_EQ(doc->Shapes->Obj<TShape>(2), b);
+    EXPECT_EQ(b->Props->ZOrder, 0);
+    EXPECT_EQ(a->Props->ZOrder, 1);
+    EXPECT_EQ(h->Props->ZOrder, 0);
 }
