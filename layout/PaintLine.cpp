@@ -235,6 +235,8 @@ void TLinePainter::DrawRunAt(int32_t dx, int32_t dy, COLORREF color)
     for (char16_t& c : s)
         if (c < 0x20 || c == 0x00A0)
             c = u' ';
+    if (LoneChar)
+        s[0] = LoneChar;
     if (TypingBlank >= 0 && TypingBlank < n)
         s[size_t(TypingBlank)] = u' ';
     const bool small = IsSet(Format[cpSmallCaps]);
@@ -407,6 +409,34 @@ void TLinePainter::DrawMarkChar(int32_t k, char16_t display)
         FontDirty = true;
     }
     DrawSingleChar(k, display, MarksColor());
+    if (borrow) {
+        Format[cpFont] = font;
+        FontDirty = true;
+    }
+}
+
+// One character drawn as a run of its own showing another, so that it keeps
+// the underline, strike-through and effects of the text around it; a mark
+// comes in the marks colour and borrows a face that has it.
+void TLinePainter::DrawAlone(int32_t k, char16_t display, bool mark)
+{
+    FlushRun();
+    const int32_t font = Format[cpFont];
+    const bool borrow = mark && (PaintFontIsSymbol(font) || !PaintFontHasChar(font, display));
+    if (borrow) {
+        Format[cpFont] = DefaultCharFormat[cpFont];
+        FontDirty = true;
+    }
+    const COLORREF text = TextColor;
+    if (mark && ColoredMarks)
+        SetTextColor(MarksColor());
+    RunStart = k;
+    RunLength = 1;
+    LoneChar = display;
+    FlushRun();
+    LoneChar = 0;
+    if (mark && ColoredMarks)
+        SetTextColor(text);
     if (borrow) {
         Format[cpFont] = font;
         FontDirty = true;
@@ -857,12 +887,12 @@ void TLinePainter::Walk()
                                                  c == 0x205F || c == 0x3000);
             if (spaceLike || (c == 0x20 && (ColoredMarks || (marks && LinePaintOptions.SpacesAsDots) ||
                                             PaintFontIsSymbol(Format[cpFont])))) {
-                FlushRun();
-                RunStart = m;
-                if (c == 0x20 && marks)
-                    DrawMarkChar(m, MarkDisplayChar(c, LinePaintOptions.SpacesAsDots));
-                else if (spaceLike && marks && c == 0x00A0)
-                    DrawMarkChar(m, MarkDisplayChar(c, false));
+                if (c == 0x20)
+                    DrawAlone(m, marks ? MarkDisplayChar(c, LinePaintOptions.SpacesAsDots) : u' ', marks);
+                else if (marks && c == 0x00A0)
+                    DrawAlone(m, MarkDisplayChar(c, false), true);
+                else
+                    DrawAlone(m, u' ', false);
                 RunStart = m + 1;
             } else {
                 ++RunLength;
@@ -1009,29 +1039,18 @@ void TLinePainter::PaintSpecial(int32_t special, int32_t m, int32_t sectionHandl
             QueueUnderline(m, m + 1);
         break;
     case scNoBreakSpace:
-        if (Mode & pmText) {
-            if (marks)
-                DrawMarkChar(m, MarkDisplayChar(0x0B, false));
-        }
+        DrawAlone(m, marks ? MarkDisplayChar(scNoBreakSpace, false) : u' ', marks);
         break;
     case scNoBreakHyphen:
-        if (Mode & pmText) {
-            if (marks)
-                DrawMarkChar(m, u'-');
-            else
-                DrawSingleChar(m, u'-', TextColor);
-        }
+        DrawAlone(m, u'-', marks);
         break;
     case scOptHyphen: {
         const bool zeroWidth = GetCharX(Line, m + 1) == GetCharX(Line, m);
         if (zeroWidth) {
             if (marks && (Mode & pmOverlays))
                 DrawOptionalHyphenMark(m);
-        } else if (m == Line.Count - 1 && (Mode & pmText)) {
-            if (marks)
-                DrawMarkChar(m, u'-');
-            else
-                DrawSingleChar(m, u'-', TextColor);
+        } else if (m == Line.Count - 1) {
+            DrawAlone(m, u'-', marks);
         }
         break;
     }

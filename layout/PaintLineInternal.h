@@ -66,6 +66,7 @@ public:
     int32_t RunLength = 0;
     int32_t RunTopY = 0;
     int32_t XShift = 0;
+    char16_t LoneChar = 0;         // what a run of one blank or mark shows in place of its character
     bool NoteIsEndnote = false;    // of the note reference last met on the line
     static constexpr int32_t NoteSymbolFormat = 9;
     std::vector<TUnderlineSegment> Underlines;
@@ -85,6 +86,7 @@ public:
     bool HasTextFormat() const;
     void DrawSingleChar(int32_t k, char16_t c, COLORREF color);
     void DrawMarkChar(int32_t k, char16_t display);
+    void DrawAlone(int32_t k, char16_t display, bool mark);
     void Walk();
     void PaintSpecial(int32_t special, int32_t m, int32_t sectionHandle);
     void PaintObject(int32_t handle, int32_t m);

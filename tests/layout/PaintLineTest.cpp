@@ -81,6 +81,23 @@ struct TPixelCanvas {
     }
 };
 
+// A colour manager for the test when the program has none.
+struct TColorManagerInUse {
+    std::unique_ptr<TColorManager> Own;
+    TColorManagerInUse()
+    {
+        if (!ColorManager) {
+            Own = std::make_unique<TColorManager>();
+            ColorManager = Own.get();
+        }
+    }
+    ~TColorManagerInUse()
+    {
+        if (Own)
+            ColorManager = nullptr;
+    }
+};
+
 class PaintLineTest : public LayoutFixture {
 protected:
     void SetUp() override
@@ -798,11 +815,7 @@ TEST_F(PaintLineTest, AboveTheMemoryLimitAPaintedParagraphGivesBackWidthsAndSpel
 TEST_F(PaintLineTest, ColouredMarksOnlyWithTheNormalPalette)
 {
     NEED_FONT();
-    std::unique_ptr<TColorManager> own;
-    if (!ColorManager) {
-        own = std::make_unique<TColorManager>();
-        ColorManager = own.get();
-    }
+    TColorManagerInUse colors;
     LinePaintOptions.ShowMarks = LinePaintOptions.ColoredMarks = true;
     LinePaintOptions.MarksColor = 0x00FF00;
     TPar* p = Laid({C{cpFont, serif}, C{cpSize, 48}, u"a", Mark});
@@ -815,6 +828,52 @@ TEST_F(PaintLineTest, ColouredMarksOnlyWithTheNormalPalette)
     ColorManager->UsePrintPalette();
     EXPECT_EQ(greenMarks(), 0);
     ColorManager->UseScreenPalette();
-    if (own)
-        ColorManager = nullptr;
+}
+
+// Blanks drawn one at a time (no-break and typographic spaces, the no-break
+// hyphen, spaces shown as coloured marks) keep the underline and the
+// strike-through of the text around them.
+TEST_F(PaintLineTest, UnderlineAndStrikeRunOnThroughBlanksDrawnAlone)
+{
+    NEED_FONT();
+    TColorManagerInUse colors;
+    struct Case {
+        const char* name;
+        Item blank;
+        bool coloredMarks;
+    } cases[] = {
+        {"no-break space U+00A0", u"\u00A0", false},
+        {"en space", u"\u2002", false},
+        {"no-break space code", C{icSpecial, scNoBreakSpace}, false},
+        {"no-break hyphen", C{icSpecial, scNoBreakHyphen}, false},
+        {"space with coloured marks", u" ", true},
+    };
+    for (const Case& k : cases) {
+        LinePaintOptions.ShowMarks = LinePaintOptions.ColoredMarks = k.coloredMarks;
+        LinePaintOptions.SpacesAsDots = false;
+        for (const int32_t prop : {int32_t(cpUnderline), int32_t(cpStrike)}) {
+            TPar* p = Laid({C{cpFont, serif}, C{cpSize, 40}, C{uint8_t(prop), 1}, u"ab", k.blank, u"cd",
+                            C{uint8_t(prop), 0}, Mark});
+            TPixelCanvas c(400, 120);
+            PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
+            // The row of the bar: the lowest ink under "a" for an underline;
+            // for a strike the row inked right across "a".
+            int row = -1;
+            if (prop == cpUnderline)
+                row = c.InkRows(10 + X(p, 0, 0), 10 + X(p, 0, 1)).second;
+            else
+                for (int y = 10; y < c.h && row < 0; ++y) {
+                    bool full = true;
+                    for (int x = 10 + X(p, 0, 0); x < 10 + X(p, 0, 1); ++x)
+                        full = full && c.Ink(x, y);
+                    if (full)
+                        row = y;
+                }
+            ASSERT_GT(row, 0) << k.name;
+            int gaps = 0;
+            for (int x = 10 + X(p, 0, 0); x < 10 + X(p, 0, 5); ++x)
+                gaps += !c.Ink(x, row);
+            EXPECT_EQ(gaps, 0) << k.name << (prop == cpUnderline ? " underline" : " strike");
+        }
+    }
 }
