@@ -970,6 +970,53 @@ struct TOldPages {
     }
 };
 
+// The first numbered body line of a page, in page order.
+TLine* FirstNumberedLine(TPage* page)
+{
+    TList* lines = page->CollectLines(AreaBit(arBody));
+    TLine* found = nullptr;
+    for (int i = 0; i < lines->Count() && !found; ++i)
+        if (lines->Obj<TLine>(i)->LineNumber > 0)
+            found = lines->Obj<TLine>(i);
+    lines->Release();
+    return found;
+}
+
+// The last numbered line placed before a line, walking back over the new layout.
+TLine* NumberedLineBefore(TDoc& doc, TLine* last)
+{
+    TPar* p = last->Paragraph;
+    int k = last->LineIndex;
+    for (int32_t i = p->GetIndex(), tries = 0; i >= 0 && tries < 256; --i, ++tries) {
+        TPar& q = *doc.Par(i);
+        if (!q.Lines || ParInTable(doc, i))
+            continue;
+        for (int j = std::min(i == p->GetIndex() ? k : q.Lines->Count() - 1, q.Lines->Count() - 1); j >= 0; --j) {
+            TLine* l = q.Lines->Obj<TLine>(j);
+            if (l && l->Box && l->LineNumber > 0)
+                return l;
+        }
+    }
+    return nullptr;
+}
+
+// Numbering that runs on over pages: a kept page must go on from the
+// numbers the new layout gave the lines before it.
+bool LineNumbersRunOn(TDoc& doc, TPage* page, TLine* last)
+{
+    const TPageSetup& ps = page->Section->PageSetup;
+    if (ps.LineNumberCountBy <= 0 || ps.LineNumberRestart == 0)
+        return true;
+    TLine* first = FirstNumberedLine(page);
+    if (!first)
+        return false;
+    TLine* before = NumberedLineBefore(doc, last);
+    const bool restarts = !before || (ps.LineNumberRestart == 1 &&
+                                      SectionOfParagraph(doc, before->Paragraph->GetIndex()) !=
+                                          SectionOfParagraph(doc, first->Paragraph->GetIndex()));
+    return first->LineNumber == (restarts ? std::max(ps.LineNumberStart, 1) : before->LineNumber + 1);
+}
+
 // When the flow has reached a page start of the earlier layout with the same
 // state, that page and the intact ones after it are kept.
 bool TryKeepOldPages(TDoc& doc, TOldPages& old, TLine* last)
@@ -1019,7 +1066,7 @@ bool TryKeepOldPages(TDoc& doc, TOldPages& old, TLine* last)
     if (ParityMatters(doc) && (newIndex - page->PageIndex) % 2 != 0)
         return false;
     TSection* expected = PageSetupSectionOf(doc, nextPar);
-    if (page->Section != expected)
+    if (page->Section != expected || !LineNumbersRunOn(doc, page, last))
         return false;
     size_t end = old.Cursor;
     while (end < old.Pages.size() && PageLinesIntact(old.Pages[end]))

@@ -468,6 +468,28 @@ TEST_F(PaginateTest, LinesAreNumberedByTheRestartRule)
     }
 }
 
+// A continuous section whose last line ends in a page break: the next
+// section starts on the next page.
+TEST_F(PaginateTest, APageBreakEndingAContinuousSectionStartsTheNextOnANewPage)
+{
+    EnsureDefaultSection(*doc);
+    TSection* first = doc->Sections->Obj<TSection>(0);
+    first->Format.BreakKind = 0;
+    NewSection(0);
+    Pars(2);
+    TPar* end = NewParagraph(doc);
+    end->Format = DefaultParFormat;
+    end->AppendText(u"x");
+    end->AppendCode(icSpecial, scPageBreak);
+    end->AppendCode(icSectionEnd, first->Handle);
+    AddToMainStory(end);
+    TPar* after = Lines(1);
+    Run();
+    EXPECT_EQ(PageOf(end), 0);
+    EXPECT_EQ(PageOf(after), 1);
+    EXPECT_EQ(Pages(), 2);
+}
+
 TEST_F(PaginateTest, ALoneSectionBreakSitsAtTheEndOfThePreviousLine)
 {
     EnsureDefaultSection(*doc);
@@ -538,6 +560,36 @@ TEST_F(PaginateTest, RepaginationKeepsUnchangedPages)
     ASSERT_EQ(Pages(), int(firstPar.size()));
     for (int i = 0; i < Pages(); ++i)
         EXPECT_EQ(doc->Pages->Obj<TPage>(i)->GetFirstLine(AreaBit(arBody))->Paragraph->GetIndex(), firstPar[size_t(i)]);
+}
+
+// With numbering that runs on over pages, a page kept from the earlier layout
+// must go on from the new numbers before it.
+TEST_F(PaginateTest, RepaginationKeepsNoPageWhoseLineNumbersWouldBeStale)
+{
+    for (uint8_t restart : {1, 2}) {
+        SCOPED_TRACE(int(restart));
+        TearDown();
+        SetUp();
+        EnsureDefaultSection(*doc);
+        TPageSetup& ps = doc->Sections->Obj<TSection>(0)->PageSetup;
+        ps.LineNumberCountBy = 1;
+        ps.LineNumberStart = 1;
+        ps.LineNumberRestart = restart;
+        Pars(4 * LinesPerPage);
+        Run();
+        ASSERT_EQ(Pages(), 4);
+        EXPECT_EQ(doc->Par(LinesPerPage)->Lines->Obj<TLine>(0)->LineNumber, LinesPerPage + 1);
+        // A paragraph on page 0 loses its number; the page starts stay where they were.
+        TPar* p = doc->Par(5);
+        SetParAttr(p->Format, ppNoLineNumbers, 1);
+        ResetLines(*p, false, 0);
+        Paginate(*doc, 0, 0x7FFFFFFF);
+        ASSERT_EQ(Pages(), 4);
+        for (int page = 1; page < 4; ++page)
+            EXPECT_EQ(doc->Par(page * LinesPerPage)->Lines->Obj<TLine>(0)->LineNumber, page * LinesPerPage)
+                << "page " << page;
+        EXPECT_EQ(doc->Par(4 * LinesPerPage - 1)->Lines->Obj<TLine>(0)->LineNumber, 4 * LinesPerPage - 1);
+    }
 }
 
 TEST_F(PaginateTest, RepaginationDoesNotKeepAPageWhoseParagraphChanged)
