@@ -6,7 +6,14 @@ using namespace layouttest;
 
 namespace {
 
-class PaginateTest : public PaginateFixture {};
+class PaginateTest : public PaginateFixture {
+protected:
+    // A fresh document whose one section numbers every line from 1.
+    void FreshWithLineNumbers(uint8_t restart)
+    {
+        FreshWithLineNumbers(restart);
+    }
+};
 
 TEST_F(PaginateTest, PageCountFollowsTheLineCount)
 {
@@ -444,13 +451,7 @@ TEST_F(PaginateTest, LinesAreNumberedByTheRestartRule)
     };
     for (Case c : {Case{0, 1}, Case{2, LinesPerPage}}) {
         SCOPED_TRACE(int(c.restart));
-        TearDown();
-        SetUp();
-        EnsureDefaultSection(*doc);
-        TPageSetup& ps = doc->Sections->Obj<TSection>(0)->PageSetup;
-        ps.LineNumberCountBy = 1;
-        ps.LineNumberStart = 1;
-        ps.LineNumberRestart = c.restart;
+        FreshWithLineNumbers(c.restart);
         TPar* first = Lines(3);
         TPar* quiet = Lines(1, With(ppNoLineNumbers, 1));
         Pars(LinesPerPage - 4);
