@@ -47,17 +47,22 @@ void MoveShapesUp(TPage& page, int32_t dy)
     }
 }
 
+// Moves the page's children up by dy pixels.
+void MoveChildPixelsUp(TPage& page, int32_t dy)
+{
+    for (int i = 0; dy && i < page.Count(); ++i) {
+        page.Child(i)->PixelBounds.Top -= dy;
+        page.Child(i)->PixelBounds.Bottom -= dy;
+    }
+}
+
 // The crop of a page's top (twips): its content moves up by it.
 void SetCropTop(TDoc& doc, TPage& page, int32_t crop)
 {
     if (page.CropTop == crop)
         return;
     MoveShapesUp(page, crop - page.CropTop);
-    const int32_t d = TwipsToPixelsY(doc, crop);
-    for (int i = 0; i < page.Count(); ++i) {
-        page.Child(i)->PixelBounds.Top -= d;
-        page.Child(i)->PixelBounds.Bottom -= d;
-    }
+    MoveChildPixelsUp(page, TwipsToPixelsY(doc, crop) - TwipsToPixelsY(doc, page.CropTop));
     page.CropTop = crop;
 }
 
@@ -89,6 +94,15 @@ void DropHeadersAndFooters(TPage& page)
                 page.Shapes->Delete(i);
 }
 
+}
+
+void RefreshPagePixels(TDoc& doc)
+{
+    for (int i = 0; doc.Pages && i < doc.Pages->Count(); ++i) {
+        TPage& page = *doc.Pages->Obj<TPage>(i);
+        page.UpdatePixelGeometry();
+        MoveChildPixelsUp(page, TwipsToPixelsY(doc, page.CropTop));
+    }
 }
 
 TIntPoint GetMaxPageExtents(TDoc& doc)
@@ -302,7 +316,7 @@ void ArrangePages(TDoc& doc)
             if (print)
                 x = PageViewOptions.CenteredPrintLayout ? (extentW - perRow * (pageW + Gap) + Gap) / 2 : Gap;
             else if ((doc.ViewKind == vkDraftWrapped && PageViewOptions.CenteredDraft) || v.ForceCentering)
-                x = (extentW - TwipsToPixelsX(doc, draftText)) / 2;
+                x = (extentW - draftW) / 2;
             else
                 x = TwipsToPixelsX(doc, margin);
             if (!v.PaginatedToEnd && !page && y + h > prevExtentH + 10 && slot >= count + shift)

@@ -11,6 +11,9 @@ void ArrangePages(TDoc& doc);
 void SetZoomMode(TDoc& doc, int32_t mode);
 void GetDraftWidths(TDoc& doc, int32_t& margin, int32_t& textWidth, int32_t& wrapWidth);
 void InvalidateDraftWidths(TDoc& doc);
+// The pixel geometry of the laid-out pages made again at the current zoom
+// (their top crops kept).
+void RefreshPagePixels(TDoc& doc);
 // Largest page width and height over the page-starting sections, in zoomed pixels.
 TIntPoint GetMaxPageExtents(TDoc& doc);
 

@@ -274,6 +274,7 @@ void SetZoomAt(TDoc& doc, int32_t percent, const TZoomAnchor* anchor)
                     MulDiv(v.ScrollOrigin.X + v.ClientSize.X, 100, old), MulDiv(top + v.ClientSize.Y, 100, old)};
         }
     }
+    const int32_t oldResY = v.ZoomedResolutionY, oldResX = v.ZoomedResolutionX;
     // A zoom outside 10..500 would divide by zero or overflow later on.
     doc.Zoom = ClampZoom(percent);
     if (!doc.Flag(dfPaintsToDevice) && HasDocWindow(doc))
@@ -302,6 +303,9 @@ void SetZoomAt(TDoc& doc, int32_t percent, const TZoomAnchor* anchor)
         if (!live)
             P = n ? doc.Pages->Obj<TPage>(n - 1) : nullptr;
     } else {
+        // The pages keep their layout; their pixels follow the zoom.
+        if (v.ZoomedResolutionY != oldResY || v.ZoomedResolutionX != oldResX)
+            RefreshPagePixels(doc);
         ArrangePages(doc);
     }
     if (!doc.Flag(dfKeepOriginOnZoom)) {

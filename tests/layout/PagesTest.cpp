@@ -224,6 +224,39 @@ TEST_F(DraftWidthTest, DraftSlotsRunFromTheTextTopToTheLowestShape)
     EXPECT_EQ(Slot(0).Bottom - Slot(0).Top, TwipsToPixelsY(*doc, l->Bounds.Bottom - l->Margins.Bottom - crop) - 1);
 }
 
+TEST_F(DraftWidthTest, CentredDraftPagesCentreTheirText)
+{
+    Pars(3);
+    struct Case {
+        const char* name;
+        int32_t view;
+        bool option, forced;
+    };
+    const Case cases[] = {
+        {"wrapped, with the option", vkDraftWrapped, true, false},
+        {"draft, centring forced", vkDraft, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc->ViewKind = c.view;
+        PageViewOptions.CenteredDraft = c.option;
+        ViewOf(*doc).ForceCentering = c.forced;
+        ViewOf(*doc).ClientSize = {1000, 600};
+        InvalidateDraftWidths(*doc);
+        Run();
+        Arrange(1000, 600);
+        int32_t margin, text, wrap;
+        GetDraftWidths(*doc, margin, text, wrap);
+        // The page is the text with a draft margin on either side.
+        const int32_t textLeft = Slot(0).Left + TwipsToPixelsX(*doc, margin);
+        const int32_t textRight = textLeft + TwipsToPixelsX(*doc, text);
+        const int32_t extent = ViewOf(*doc).ViewExtent.X;
+        EXPECT_EQ(Slot(0).Left, (extent - TwipsToPixelsX(*doc, 2 * margin + text)) / 2);
+        EXPECT_LE(std::abs(textLeft - (extent - textRight)), 1) << "as much room left of the text as right of it";
+    }
+    ViewOf(*doc).ForceCentering = 0;
+}
+
 // ---- zoom modes ----
 
 class ZoomModeTest : public PageArrangeTest {};
@@ -437,6 +470,34 @@ TEST_F(ZoomKeepsTest, AZoomChangeKeepsTheAnchorOrTheVisibleTextInPlace)
     EXPECT_EQ(doc->Zoom, (600 - 20) * 100 / 800);
     EXPECT_FALSE(doc->Flag(dfScrollToPageTop));
     EXPECT_EQ(v.ScrollOrigin.Y, Slot(2).Top - 10);
+}
+
+TEST_F(ZoomKeepsTest, TheBoxesOfLaidOutPagesFollowTheZoom)
+{
+    // The children of a page keep their place relative to it at any zoom,
+    // also when the page's top is cropped.
+    for (bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "white space hidden" : "white space shown");
+        PageViewOptions.HideSpaceBetweenPages = hidden;
+        SetZoom(*doc, 100);
+        Run();
+        Arrange(800, 600);
+        for (int32_t zoom : {200, 75}) {
+            SCOPED_TRACE(zoom);
+            SetZoom(*doc, zoom);
+            ASSERT_EQ(doc->Zoom, zoom);
+            for (int i = 0; i < Pages(); ++i) {
+                TPage* page = doc->Pages->Obj<TPage>(i);
+                ASSERT_GT(page->Count(), 0);
+                TBox* c = page->Child(0);
+                const int32_t crop = TwipsToPixelsY(*doc, page->CropTop);
+                EXPECT_EQ(c->PixelBounds.Top, TwipsToPixelsY(*doc, c->Bounds.Top) - crop) << "page " << i;
+                EXPECT_EQ(c->PixelBounds.Left, TwipsToPixelsX(*doc, c->Bounds.Left)) << "page " << i;
+                EXPECT_EQ(c->PixelMargins.Left, TwipsToPixelsX(*doc, c->Margins.Left)) << "page " << i;
+                EXPECT_EQ(page->PixelBounds.Right - page->PixelBounds.Left, TwipsToPixelsX(*doc, 9000));
+            }
+        }
+    }
 }
 
 TEST_F(ZoomKeepsTest, AZoomScrollsToTheCaretPageByTheCaretScrollingRule)
