@@ -11,7 +11,13 @@ protected:
     // A fresh document whose one section numbers every line from 1.
     void FreshWithLineNumbers(uint8_t restart)
     {
-        FreshWithLineNumbers(restart);
+        TearDown();
+        SetUp();
+        EnsureDefaultSection(*doc);
+        TPageSetup& ps = doc->Sections->Obj<TSection>(0)->PageSetup;
+        ps.LineNumberCountBy = 1;
+        ps.LineNumberStart = 1;
+        ps.LineNumberRestart = restart;
     }
 };
 
@@ -569,13 +575,7 @@ TEST_F(PaginateTest, RepaginationKeepsNoPageWhoseLineNumbersWouldBeStale)
 {
     for (uint8_t restart : {1, 2}) {
         SCOPED_TRACE(int(restart));
-        TearDown();
-        SetUp();
-        EnsureDefaultSection(*doc);
-        TPageSetup& ps = doc->Sections->Obj<TSection>(0)->PageSetup;
-        ps.LineNumberCountBy = 1;
-        ps.LineNumberStart = 1;
-        ps.LineNumberRestart = restart;
+        FreshWithLineNumbers(restart);
         Pars(4 * LinesPerPage);
         Run();
         ASSERT_EQ(Pages(), 4);
