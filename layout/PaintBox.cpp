@@ -689,7 +689,8 @@ RECT TextArea(TPage& page, bool fullHeight)
            h - TwipsToPixelsY(doc, bm)};
     if (page.HeaderBox)
         r.top = std::max<int32_t>(r.top, page.HeaderBox->PixelBounds.Bottom);
-    if (page.FooterBox && page.FooterBox->Count() > 0)
+    // The area keeps its bounds while its content is released between paints.
+    if (page.FooterBox)
         r.bottom = std::min<int32_t>(r.bottom, page.FooterBox->PixelBounds.Top);
     if (fullHeight) {
         r.top = 0;

@@ -1210,3 +1210,67 @@ TEST_F(PagePaintTest, TheCaretStandsOnThePaintedScriptAndSmallCapitalText)
 }
 
 }
+
+// ---- text area edges, unprintable margins, separators ----------------------------------------------
+
+namespace {
+
+class PageEdgesTest : public PageOverlayTest {
+protected:
+    // A footer story of n lines on every page.
+    TField* AddFooter(int n)
+    {
+        const int32_t at = doc->Paragraphs->Count();
+        for (int i = 0; i < n; ++i) {
+            TPar* p = NewParagraph(doc);
+            p->Format = DefaultParFormat;
+            p->AppendCode(cpFont, serif);
+            p->AppendText(u"Footer line");
+            p->AppendCode(icSpecial, scParMark);
+            doc->Paragraphs->Add(p);
+        }
+        doc->StorySize[stHeaders] += n;
+        footer = NewFieldOfKind(mkHeaderFooter);
+        SetDocRange(at, 0, at + n - 1, doc->Par(at + n - 1)->Length, footer->Range);
+        UpdateSectionRanges(*doc);
+        doc->Sections->Obj<TSection>(0)->HeadersFooters[hfFooter] = footer->Handle;
+        return footer;
+    }
+    void TearDown() override
+    {
+        delete footer;
+        PageOverlayTest::TearDown();
+    }
+    TField* footer = nullptr;
+};
+
+// A footer taller than the bottom margin pushes the text area's bottom edge
+// up to its top: the margin border and the margin shading follow it.
+TEST_F(PageEdgesTest, ATallFooterBoundsTheTextAreaAtItsTop)
+{
+    if (!serif)
+        GTEST_SKIP() << "Liberation Serif is not installed";
+    TextPars(3, u"Body text.");
+    AddFooter(7);
+    SetZoom(*doc, 100);
+    Run();
+    ASSERT_EQ(Pages(), 1);
+    TPage* page = PageAt(*doc, 0);
+    ASSERT_NE(page->FooterBox, nullptr);
+    const int32_t footerTop = page->FooterBox->PixelBounds.Top;
+    ASSERT_LT(footerTop, 1056 - 96 - 20) << "the footer reaches above the bottom margin";
+    BoxPaintOptions.PageMarginBorders = true;
+    {
+        TRendered r(*doc, 0);
+        // Left of the text, where only the dashed lines can be.
+        EXPECT_GT(CountPixels(r.DC, RECT{0, footerTop, 90, footerTop + 1}, Ink), 20) << "the line at the footer's top";
+        EXPECT_EQ(CountPixels(r.DC, RECT{0, 960, 90, 961}, Ink), 0) << "none at the bottom margin";
+    }
+    BoxPaintOptions.PageMarginBorders = false;
+    BoxPaintOptions.PageMarginColor = RGB(200, 220, 240);
+    TRendered r(*doc, 0);
+    EXPECT_EQ(GetPixel(r.DC, 40, footerTop + 4) & 0xFFFFFF, COLORREF(RGB(196, 216, 236))) << "a corner";
+    EXPECT_EQ(GetPixel(r.DC, 40, footerTop - 4) & 0xFFFFFF, COLORREF(RGB(200, 220, 240))) << "the left strip";
+}
+
+}
