@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "document/Doc.h"
 #include "document/DocDeps.h"
@@ -646,6 +647,66 @@ void CollectObstacles(TBox* lineBox, const TCellBox* cell, TMemory& out)
     }
 }
 
+// Where on its page the flow last positioned a shape: the section band and
+// column of the line box, and the rectangle it got there. A shape kept on the
+// page while the page is laid out again stays where it was put, but its
+// anchor line may end up in a later column than the one it was positioned
+// for; the slot tells the flow so.
+struct TShapeSlot {
+    const TPage* Page = nullptr;
+    int32_t Band = -1, Column = -1;
+    TIntRect Rect{};
+};
+std::unordered_map<int32_t, TShapeSlot> ShapeSlots;
+
+// The band and column of a line box outside tables; false when it has none.
+bool FlowSlotOf(TBox* lineBox, int32_t& band, int32_t& column)
+{
+    TBox* col = lineBox->GetColumn();
+    if (!col || !col->Parent || !col->Parent->Parent || lineBox->FindCellBox())
+        return false;
+    band = col->Parent->Parent->IndexOf(col->Parent);
+    column = col->Parent->IndexOf(col);
+    return band >= 0 && column >= 0;
+}
+
+void RememberShapeSlot(int32_t shape, TBox* lineBox)
+{
+    TShapeSlot slot;
+    TIntRect r;
+    if (FlowSlotOf(lineBox, slot.Band, slot.Column) && ShapeLayoutServices.GetRect &&
+        ShapeLayoutServices.GetRect(shape, r)) {
+        slot.Page = lineBox->Page;
+        slot.Rect = r;
+        ShapeSlots[shape] = slot;
+    } else {
+        ShapeSlots.erase(shape);
+    }
+}
+
+// For a shape already on the page whose anchor line is about to be placed in
+// the line box: below 0 when the shape was positioned for an earlier column
+// (it must follow its anchor), above 0 for a later one (the anchor went there
+// once: this column ends before it, as a page ends before an anchor that went
+// to the next page), 0 when it stands where it was put or is unknown.
+int CompareShapeSlot(int32_t shape, TBox* lineBox)
+{
+    const auto it = ShapeSlots.find(shape);
+    int32_t band, column;
+    TIntRect r;
+    if (it == ShapeSlots.end() || it->second.Page != lineBox->Page || !FlowSlotOf(lineBox, band, column) ||
+        !ShapeLayoutServices.GetRect || !ShapeLayoutServices.GetRect(shape, r))
+        return 0;
+    const TShapeSlot& slot = it->second;
+    // Put elsewhere since (balancing puts saved rectangles back): not ours to judge.
+    if (r.Left != slot.Rect.Left || r.Top != slot.Rect.Top || r.Right != slot.Rect.Right ||
+        r.Bottom != slot.Rect.Bottom)
+        return 0;
+    if (slot.Band != band)
+        return slot.Band < band ? -1 : 1;
+    return slot.Column == column ? 0 : (slot.Column < column ? -1 : 1);
+}
+
 // The Draft views stack a new shape below the page's shapes it would overlap.
 void MoveBelowShapes(TPage* page, TIntRect& r)
 {
@@ -1012,15 +1073,25 @@ uint32_t FlowParagraph(TBox* lineBox, TDocRange& range)
         // Floating shapes anchored in the line.
         if ((par.Flags & pfShapeAnchors) && par.AnchoredShapes && ShapeLayoutServices.PositionForLine &&
             ShapeLayoutServices.Anchor && page) {
-            bool added = false;
-            for (int i = 0; i < par.AnchoredShapes->Count(); ++i) {
+            bool added = false, endColumn = false;
+            for (int i = 0; i < par.AnchoredShapes->Count() && !endColumn; ++i) {
                 const auto s = int32_t(par.AnchoredShapes->Int(i));
                 TDocPos a;
-                if (page->Shapes->Contains(intptr_t(s)) || !ShapeLayoutServices.Anchor(s, a) || a.Par != idx ||
-                    a.Offset < line.First || a.Offset >= line.First + std::max(line.Count, 1))
+                if (!ShapeLayoutServices.Anchor(s, a) || a.Par != idx || a.Offset < line.First ||
+                    a.Offset >= line.First + std::max(line.Count, 1))
                     continue;
-                if (page->PlacedShapes && page->PlacedShapes->Contains(intptr_t(s)))
+                const int onPage = page->Shapes->IndexOf(intptr_t(s));
+                if (onPage >= 0) {
+                    const int slot = CompareShapeSlot(s, lineBox);
+                    if (slot > 0)
+                        endColumn = true;
+                    if (slot >= 0)
+                        continue;
+                    // Moved on as the newest shape of the page.
+                    page->Shapes->Delete(onPage);
+                } else if (page->PlacedShapes && page->PlacedShapes->Contains(intptr_t(s))) {
                     continue;
+                }
                 ShapeLayoutServices.PositionForLine(s, lineBox, &line);
                 TIntRect r;
                 if (ShapeLayoutServices.GetRect && ShapeLayoutServices.GetRect(s, r)) {
@@ -1045,7 +1116,12 @@ uint32_t FlowParagraph(TBox* lineBox, TDocRange& range)
                     ShapeLayoutServices.SetRect(s, r);
                 }
                 page->Shapes->Add(intptr_t(s));
+                RememberShapeSlot(s, lineBox);
                 added = true;
+            }
+            if (endColumn) {
+                boxFull = true;
+                break;
             }
             if (added)
                 return frNothing | frNewShape;

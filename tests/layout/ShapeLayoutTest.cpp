@@ -595,6 +595,56 @@ TEST_F(ShapeFlowTest, ColumnsBalanceAroundAShapeThatMovesWithItsParagraph)
 }
 
 
+// The anchor line leaves the first column for the second of the same page:
+// the shape goes along instead of staying at the first column's foot, and
+// the first column ends before the anchor as a page would.
+TEST_F(ShapeFlowTest, AShapePushedToTheNextColumnMovesWithItsAnchor)
+{
+    struct Case {
+        const char* name;
+        int before; // one-line paragraphs ahead of the anchor
+        int32_t width;
+    };
+    const Case cases[] = {
+        {"the first column is full", LinesPerPage, 2880},
+        // As wide as the column: no text beside it, the line goes below.
+        {"the shape's own wrapping pushes the line out", LinesPerPage - 2, 4320},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EnsureDefaultSection(*doc);
+        TSection* sec = doc->Sections->Obj<TSection>(0);
+        sec->Format.ColumnCount = 2;
+        sec->Format.EqualWidth = 1;
+        sec->Format.Spacing = 720;
+        Pars(c.before);
+        TShape* s = Floating(3);
+        s->Props->Stored.right = c.width;
+        s->Props->NaturalWidth = c.width;
+        s->Props->SetValue(spPosRelV, 2); // follows its paragraph
+        Run();
+        TPage* page = doc->Pages->Obj<TPage>(0);
+        TBox* band = FirstBand(0);
+        ASSERT_NE(band, nullptr);
+        ASSERT_EQ(band->Count(), 2);
+        const TLine& anchorLine = L(anchorPar, 0);
+        ASSERT_NE(anchorLine.Box, nullptr);
+        ASSERT_EQ(anchorLine.Box->Page, page);
+        ASSERT_EQ(anchorLine.Box->GetColumn(), band->Child(1));
+        ASSERT_EQ(s->Page, page);
+        EXPECT_EQ(page->Shapes->Count(), 1);
+        // At the top of the second column, where its paragraph now starts.
+        const TIntPoint col = band->Child(1)->LocalToAncestorTwips({band->Child(1)->Margins.Left, 0}, page);
+        EXPECT_TRUE(s->Rect == (RECT{col.X, 1440, col.X + c.width, 1440 + 1440}))
+            << s->Rect.left << "," << s->Rect.top;
+        EXPECT_EQ(anchorLine.BoxIndex, 0);
+        EXPECT_EQ(band->Child(0)->CountLines(0), c.before);
+        EXPECT_EQ(band->Child(1)->CountLines(0), LineCount(*anchorPar));
+    }
+}
+
 TEST_F(ShapeFlowTest, DraftViewsStackAShapeBelowTheShapesItWouldOverlap)
 {
     doc->ViewKind = vkDraft;
