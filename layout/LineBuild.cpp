@@ -11,6 +11,7 @@
 #include "document/Formats.h"
 #include "document/Par.h"
 #include "document/Sections.h"
+#include "document/Shapes.h"
 #include "document/TabStops.h"
 #include "document/TableRows.h"
 #include "document/Tables.h"
@@ -616,6 +617,12 @@ bool AddInlineObject(TBuild& b, int32_t shape, TAddResult& result)
             const int32_t r = std::max(0, l.Width - RuleStartTwips(b));
             natW = HorizontalRuleWidth(r, info.PctHR, info.WidthHR);
             natH = HorizontalRuleHeight(info.HeightHR);
+            // Kept as the rule's natural size: re-measuring at the zoom, the
+            // painter and the writers read it back from there.
+            if (TShape* s = ShapeOfHandle(shape)) {
+                s->Props->NaturalWidth = natW;
+                s->Props->NaturalHeight = natH;
+            }
         }
         sx = sy = 100;
     } else if (info.FitToColumn) {
@@ -818,7 +825,7 @@ int32_t HorizontalRuleWidth(int32_t room, int32_t pctHR, int32_t widthHR)
     if (pctHR >= 10 && pctHR <= 1000)
         return int32_t(int64_t(room) * pctHR / 1000);
     int32_t w = widthHR;
-    if (int64_t(w) * 1000 < int64_t(room) * 10)
+    if (w < int32_t(int64_t(room) * 10 / 1000))
         w = room;
     return std::min(w, room);
 }

@@ -337,6 +337,7 @@ TEST_F(LineBuildTest, HorizontalRuleSizes)
         {"percent outside 10..1000 uses the width", 5, 2000, 50, 2000, 150},
         {"a width below 1 % of the room is the room", 0, 50, 31681, 8640, 130},
         {"a width wider than the room is limited", 0, 20000, 1, 8640, 130},
+        {"a width of a whole 1 % of the room is kept", 0, 86, 0, 86, 130},
     };
     for (const RuleCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,3 +1,7 @@
+#include <memory>
+
+#include "document/Shapes.h"
+#include "layout/ShapeLayout.h"
 #include "tests/layout/LayoutTestSupport.h"
 
 using namespace layouttest;
@@ -17,6 +21,51 @@ TEST_F(LineQueryTest, CharXIsTheSameAtEveryZoomForAFixedFont)
         for (int32_t n = 0; n <= 6; ++n)
             EXPECT_EQ(GetCharX(l, n), n * 8) << n;
         EXPECT_TRUE(l.Flags & lfZoomedWidths);
+    }
+}
+
+TEST_F(LineQueryTest, ARuleKeepsItsSizeAtEveryZoom)
+{
+    // Half of a 6-inch column: 3 inches, 288 pixels; 30 twips high plus 100 of room.
+    InstallShapeLayoutServices();
+    auto rule = std::make_unique<TShape>(doc);
+    rule->Props->WrapMode = wmInline;
+    rule->Props->SetValue(spPctHR, 500);
+    TPar* p = AddPar({C{icObject, rule->Handle}, Mark});
+    ResetLines(*p, true, 8640);
+    TLine& l = L(p, 0);
+    ASSERT_TRUE(l.Flags & lfHorizontalRule);
+    EXPECT_EQ(rule->Props->NaturalWidth, 4320);
+    EXPECT_EQ(rule->Props->NaturalHeight, 130);
+    for (int32_t zoom : {100, 50, 200}) {
+        SCOPED_TRACE(zoom);
+        SetZoom(*doc, zoom);
+        EXPECT_EQ(GetCharX(l, 1) - GetCharX(l, 0), 288);
+    }
+}
+
+struct CharXCase {
+    int32_t zoom;
+    int32_t sum;  // cached widths of the first two characters, zoomed pixels
+    int32_t x;    // unzoomed pixels
+};
+
+TEST_F(LineQueryTest, CharXScalesTheCachedWidthsBackWithHalfUp)
+{
+    TPar* p = AddPar({u"abc", Mark});
+    ResetLines(*p, true, 8640);
+    TLine& l = L(p, 0);
+    const CharXCase cases[] = {
+        {100, 101, 101}, {50, 101, 202}, {200, 101, 51}, {200, 99, 50}, {75, 101, 135}, {75, 100, 133}, {300, 100, 34},
+    };
+    for (const CharXCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.zoom << " " << c.sum);
+        SetZoom(*doc, c.zoom);
+        GetCharX(l, 0); // fills the cache for the zoom
+        ASSERT_TRUE(l.Flags & lfZoomedWidths);
+        p->WidthCache[1] = c.sum - 40;
+        p->WidthCache[2] = 40;
+        EXPECT_EQ(GetCharX(l, 2), l.XStart + c.x);
     }
 }
 
@@ -75,3 +124,4 @@ TEST_F(LineQueryTest, TextRunLengthAndWidths)
 }
 
 }
+
