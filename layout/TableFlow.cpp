@@ -225,6 +225,16 @@ bool CutAtFixedShapes(TPage* page, TDocRange& r)
     return false;
 }
 
+// The row's last cell box that is not a merge going on from a row above
+// (such a cell is stood in for by its origin's box).
+TCellBox* LastOwnCell(const TTableRow& row, const std::vector<TCellBox*>& cells)
+{
+    for (size_t j = cells.size(); j-- > 0;)
+        if (int(j) < CellCount(row) && !IsContinuation(row.Cells[j]))
+            return cells[j];
+    return nullptr;
+}
+
 int32_t RowIndexOf(const std::vector<TRowInfo>& rows, const TTableRow* row)
 {
     for (size_t i = 0; i < rows.size(); ++i)
@@ -661,9 +671,8 @@ uint32_t FlowTable(TBox* area, TDocRange& range, TFlowMarks& marks, TTableFlowCh
             rowEnd->Bounds.Left = rowEnd->Bounds.Right = lastCell->Bounds.Right;
             rowEnd->Margins.Left = lc.Borders[cbRight].SharedWidth / 2 + 20;
             int32_t top = 0x7FFFFFFF;
-            for (TCellBox* c : rowCells)
-                if (c->Parent == tb && !(c->Cell && IsContinuation(*c->Cell)))
-                    top = c->Bounds.Top;
+            if (TCellBox* own = LastOwnCell(*row.Row, rowCells))
+                top = own->Bounds.Top;
             if (top == 0x7FFFFFFF)
                 for (TCellBox* c : rowCells)
                     top = std::min(top, c->Bounds.Top);
@@ -734,11 +743,8 @@ uint32_t FlowTable(TBox* area, TDocRange& range, TFlowMarks& marks, TTableFlowCh
                 rowEnd = nullptr;
             }
             if (rowEnd) {
-                int32_t h = 0;
-                for (TCellBox* c : rowCells)
-                    if (c->Parent == tb && !(c->Cell && IsContinuation(*c->Cell)))
-                        h = c->Height();
-                rowEnd->MaxHeight = std::max(h, 0);
+                TCellBox* own = LastOwnCell(*row.Row, rowCells);
+                rowEnd->MaxHeight = own ? std::max(own->Height(), 0) : 0;
                 doc.PushFlagOn(dfForcedGrowth);
                 TDocRange er = rowEnd->CellRange;
                 FlowStory(rowEnd, er);

@@ -150,6 +150,29 @@ TEST_F(TableFlowTest, VerticalMergeHasOneCellBoxAndMergedAwayBoxes)
     EXPECT_EQ(TableLayoutServices.MergeOrigin(*doc, 3), 0);
 }
 
+// The row-end box stands at its own row even when the row's last cell
+// continues a vertical merge begun above.
+TEST_F(TableFlowTest, RowEndOfARowEndingInAMergeStaysInItsRow)
+{
+    TTableRow* r0 = Row({1, 3});
+    TTableRow* r1 = Row({1, 1});
+    r0->Cells[1].Merged = r0->Cells[1].MergeStart = 1;
+    r1->Cells[1].Merged = 1;
+    Run();
+    auto t = Tables(0);
+    ASSERT_EQ(t.size(), 1u);
+    std::vector<TCellBox*> ends;
+    for (int i = 0; i < t[0]->Count(); ++i)
+        if (t[0]->Child(i)->Flags & bfRowEnd)
+            ends.push_back(static_cast<TCellBox*>(t[0]->Child(i)));
+    ASSERT_EQ(ends.size(), 2u);
+    TCellBox* own = CellOf(doc->Par(5)); // row 1's first cell
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(ends[0]->Bounds.Top, CellOf(doc->Par(0))->Bounds.Top);
+    EXPECT_EQ(ends[1]->Bounds.Top, own->Bounds.Top);
+    EXPECT_LE(ends[1]->MaxHeight, own->Height());
+}
+
 TEST_F(TableFlowTest, AdjacentBordersShareTheWiderWidth)
 {
     TTableRow* a = Row({1, 1});
