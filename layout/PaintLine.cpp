@@ -480,8 +480,11 @@ RECT TextBandRect(TLine& line, int32_t x, int32_t y, int32_t a, int32_t b)
     const int32_t h = GetPixelHeight(line);
     const bool single = (multiple != 0 && multiple != PropUndefined && v == 240) || v == PropUndefined;
     const int32_t above = SpaceAbove(line);
-    if (!single || above > 0)
-        r.bottom = r.top + std::min(ScaleByZoom(doc, (line.Ascent + line.Descent) / 16) + TwipsToPixels(above), h);
+    // The last line's height takes in the space after (and a bottom border's room).
+    const bool after = (line.First + line.Count >= p.Length || (line.Flags & lfLastRow)) &&
+                       (p.SpaceAfterUsed > 0 || GetBorderSpaceBelow(p) > 0);
+    if (!single || above > 0 || after)
+        r.bottom = r.top + std::min(ScaleByZoom(doc, (line.Ascent + line.Descent) / 16 + TwipsToPixels(above)), h);
     else
         r.bottom = r.top + h;
     r.top += TwipsToPixelsY(doc, above);

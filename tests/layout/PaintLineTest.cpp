@@ -877,3 +877,33 @@ TEST_F(PaintLineTest, UnderlineAndStrikeRunOnThroughBlanksDrawnAlone)
         }
     }
 }
+
+// The text band (highlights, field shading) covers the text alone: not the
+// space after on a paragraph's last line, and not the space before at any zoom.
+TEST_F(PaintLineTest, TextBandLeavesOutTheSpaceBeforeAndAfterAtAnyZoom)
+{
+    NEED_FONT();
+    const COLORREF yellow = 0x00FFFF;
+    struct Case {
+        int32_t zoom, before, after;
+    } cases[] = {{100, 0, 240}, {200, 0, 240}, {200, 240, 0}, {150, 240, 240}, {100, 240, 0}};
+    for (const Case& k : cases) {
+        SetZoom(*doc, k.zoom);
+        TPar* p = AddPar({C{cpFont, serif}, C{cpHighlight, int32_t(yellow)}, u"ab", Mark});
+        p->Format = DefaultParFormat;
+        p->SpaceBeforeUsed = int16_t(k.before);
+        p->SpaceAfterUsed = int16_t(k.after);
+        ResetLines(*p, true, 8640);
+        TLine& l = L(p, 0);
+        l.Flags |= lfHighlight;
+        TPixelCanvas c(300, 200);
+        PaintLine(l, c.dc, 10, pmBackgrounds, 10);
+        const auto rows = c.InkRows(10 + X(p, 0, 0), 10 + X(p, 0, 2), yellow);
+        ASSERT_GE(rows.first, 0) << k.zoom << " " << k.before << " " << k.after;
+        EXPECT_EQ(rows.first, 10 + TwipsToPixelsY(*doc, k.before)) << k.zoom << " " << k.before << " " << k.after;
+        EXPECT_EQ(rows.second - rows.first + 1, ScaleByZoom(*doc, (l.Ascent + l.Descent) / 16))
+            << k.zoom << " " << k.before << " " << k.after;
+        EXPECT_LT(rows.second, 10 + GetPixelHeight(l) - TwipsToPixelsY(*doc, k.after) + 1);
+    }
+    SetZoom(*doc, 100);
+}
