@@ -1237,7 +1237,7 @@ void TLinePainter::Paint()
             PaintFieldShading();
         if (Screen)
             PaintSelection();
-        if (ShowMarks && !label)
+        if (ShowMarks && Screen && !label)
             PaintParagraphMarker();
         PaintCollapseMarker();
     }

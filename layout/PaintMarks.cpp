@@ -279,10 +279,34 @@ void TLinePainter::DrawSquiggle(int32_t a, int32_t b, COLORREF color)
     const int32_t P = SquigglePeriod();
     const int u = U();
     int32_t base;
-    if (Line.Flags & lfDropCap)
+    if (Line.Flags & lfDropCap) {
         base = TwipsToPixelsY(Doc, SpaceAbove(Line) + Line.Height) - P;
-    else
-        base = BaselineOffset(Line, !(Par.Flags & 0x0040));
+    } else if (Par.Flags & pfVertOffset) {
+        // The offset of the marked text's own format.
+        int32_t saved[CharPropCount];
+        std::memcpy(saved, Format, sizeof saved);
+        const bool dirty = FontDirty;
+        LoadFormat();
+        const uint8_t* d = Par.Content.Data() + Line.ContentOffset;
+        for (int32_t o = 0, m = 0; o < Line.ContentLength && m <= a;) {
+            if (!TPar::IsCodeAt(d + o)) {
+                ++m;
+                o += 2;
+                continue;
+            }
+            const uint8_t code = TPar::CodeOf(d + o);
+            if (code < CharPropCount)
+                Format[code] = TPar::ArgOf(d + o);
+            else if (TPar::IsCharCode(code))
+                ++m;
+            o += InlineCodeSize;
+        }
+        base = BaselineOffset(Line, false);
+        std::memcpy(Format, saved, sizeof saved);
+        FontDirty = dirty;
+    } else {
+        base = BaselineOffset(Line, true);
+    }
     const int32_t x1 = CharX(a), x2 = CharX(b);
     for (int32_t x = x1; x < x2; ++x) {
         const int32_t y = Y + 2 * u + base + SquiggleOffset(x - XB, P);

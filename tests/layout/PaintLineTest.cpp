@@ -907,3 +907,49 @@ TEST_F(PaintLineTest, TextBandLeavesOutTheSpaceBeforeAndAfterAtAnyZoom)
     }
     SetZoom(*doc, 100);
 }
+
+// In a paragraph with raised or lowered text a squiggle follows the offset of
+// the text it marks, not that of the line's start.
+TEST_F(PaintLineTest, SquiggleFollowsTheVerticalOffsetOfItsText)
+{
+    NEED_FONT();
+    TPar* p = Laid({C{cpFont, serif}, u"abc ", C{cpVertOffset, 6}, u"def ", C{cpVertOffset, -3}, u"ghi", Mark});
+    ASSERT_TRUE(p->Flags & pfVertOffset);
+    p->AddSpellMark(0, 3, 0x0000FF);
+    p->AddSpellMark(4, 7, 0x00FF00);
+    p->AddSpellMark(8, 11, 0xFF0000);
+    TPixelCanvas c(300, 120);
+    PaintLine(L(p, 0), c.dc, 10, pmOverlays, 30);
+    const int plain = c.InkRows(0, c.w, 0x0000FF).first;
+    const int raised = c.InkRows(0, c.w, 0x00FF00).first;
+    const int lowered = c.InkRows(0, c.w, 0xFF0000).first;
+    ASSERT_GE(plain, 0);
+    EXPECT_EQ(plain - raised, TwipsToPixelsY(*doc, 120));
+    EXPECT_EQ(lowered - plain, TwipsToPixelsY(*doc, 60));
+}
+
+// The square of "keep with next" shows on the paragraph's first line only,
+// only with marks shown and only on screen.
+TEST_F(PaintLineTest, ParagraphPropertiesMarkerOnTheFirstLineWithMarksOnScreen)
+{
+    NEED_FONT();
+    LinePaintOptions.MarksColor = 0x00FF00;
+    TPar* p = AddPar({C{cpFont, serif}, u"alpha beta gamma delta epsilon zeta eta theta", Mark});
+    p->Format = DefaultParFormat;
+    SetParAttr(p->Format, ppKeepNext, 1);
+    ResetLines(*p, true, 1440);
+    ASSERT_GE(p->Lines->Count(), 2);
+    auto marker = [&](int line) {
+        TPixelCanvas c(300, 80);
+        PaintLine(L(p, line), c.dc, 30, pmBackgrounds, 10);
+        return c.CountColor(0, 0, c.w, c.h, 0x00FF00);
+    };
+    EXPECT_EQ(marker(0), 0) << "marks hidden";
+    LinePaintOptions.ShowMarks = true;
+    const int32_t s = TwipsToPixelsY(*doc, 60);
+    EXPECT_EQ(marker(0), s * s);
+    EXPECT_EQ(marker(1), 0) << "a later line";
+    doc->SetFlag(dfPaintsToDevice, true);
+    EXPECT_EQ(marker(0), 0) << "printed";
+    doc->SetFlag(dfPaintsToDevice, false);
+}
