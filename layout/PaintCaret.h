@@ -20,7 +20,7 @@ struct TCaretOptions {
 // Set by the options unit when the caret options are read or changed;
 // the default is a plain bar of the default width.
 extern TCaretOptions CaretOptions;
-// The option "&Italic cursors and mouse pointers" (options unit); off by default.
+// The option "&Italic cursors and mouse pointers" (options unit); on by default.
 extern bool ItalicCursors;
 // Set by the document window while a navigation key is held down in it.
 extern bool CaretKeyHeld;

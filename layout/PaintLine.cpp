@@ -1197,8 +1197,10 @@ void TLinePainter::Paint()
         const int32_t w = Line.Box ? Line.Box->PixelBounds.Right - Line.Box->PixelBounds.Left : 0;
         const RECT r{X - 5, Y - 5, X + w + 5, Y + PixelHeight + 5};
         RECT meet;
-        if (!IntersectRect(&meet, &r, &ServiceBitmap->ClipRect))
+        if (!IntersectRect(&meet, &r, &ServiceBitmap->ClipRect)) {
+            GiveBackCaches();
             return;
+        }
     }
     Line.Flags |= lfPainting;
     DirectWriteText = UsesDirectWrite(Doc) && (Mode == pmText || Mode == pmOverlays);
@@ -1260,7 +1262,13 @@ void TLinePainter::Paint()
     Line.Flags &= ~lfPainting;
     if (Mode == pmBackgrounds)
         WidenTextExtent(Y, Y + PixelHeight);
-    // Under memory pressure a painted paragraph gives its width cache back.
+    GiveBackCaches();
+}
+
+// Under memory pressure a paragraph whose last line was painted (or skipped)
+// gives its width cache back.
+void TLinePainter::GiveBackCaches()
+{
     if (Par.Lines && Line.LineIndex == Par.Lines->Count() - 1 && OverMemoryLimit()) {
         Par.WidthCache.reset();
         for (int i = 0; i < Par.Lines->Count(); ++i)

@@ -31,6 +31,7 @@ class TLinePainter {
 public:
     TLinePainter(TLine& line, HDC dc, int32_t x, uint32_t mode, int32_t y);
     void Paint();
+    void GiveBackCaches();
 
     static TLinePainter* Current;
     // The font of a SYMBOL field's start marker (installed with the line builder's).

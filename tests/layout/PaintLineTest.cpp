@@ -12,6 +12,8 @@
 #include "layout/Line.h"
 #include "layout/ViewState.h"
 #include "layout/PaintLine.h"
+#include "layout/PaintView.h"
+#include "foundation/ServiceBitmap.h"
 #include "platform/Bitmap.h"
 #include "platform/Brush.h"
 #include "platform/DC.h"
@@ -810,6 +812,20 @@ TEST_F(PaintLineTest, AboveTheMemoryLimitAPaintedParagraphGivesBackWidthsAndSpel
     EXPECT_EQ(p->SpellMarkCount & SpellMarkCountMask, 0u);
     EXPECT_FALSE(p->WidthCache);
     EXPECT_FALSE(p->IsRangeSpellChecked(0, 6)) << "the line is checked again when next painted";
+
+    // A last line outside the repaint gives its paragraph's widths back too.
+    ASSERT_NE(ServiceBitmap, nullptr);
+    GrowServiceBitmap(300, 80);
+    PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
+    ASSERT_TRUE(p->WidthCache);
+    ServiceBitmap->ClipRect = RECT{0, 200, 300, 280};
+    ViewPaintRegions.InViewPaint = true;
+    SetMemoryInUseProbe([]() -> uint64_t { return PoolMemoryLimit + 1; });
+    PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
+    SetMemoryInUseProbe(nullptr);
+    ViewPaintRegions.InViewPaint = false;
+    ServiceBitmap->ResetClipRect();
+    EXPECT_FALSE(p->WidthCache);
 }
 
 TEST_F(PaintLineTest, ColouredMarksOnlyWithTheNormalPalette)
