@@ -105,6 +105,18 @@ void RefreshPagePixels(TDoc& doc)
     }
 }
 
+int32_t PageTextLeft(TPage& page)
+{
+    for (int i = 0; i < page.Count(); ++i) {
+        TBox* band = page.Child(i);
+        if (!(band->Flags & bfBand) || band->Count() == 0)
+            continue;
+        TBox* column = band->Child(0);
+        return band->PixelBounds.Left + column->PixelBounds.Left + column->PixelMargins.Left;
+    }
+    return page.PixelMargins.Left;
+}
+
 TIntPoint GetMaxPageExtents(TDoc& doc)
 {
     TDocView& v = ViewOf(doc);

@@ -6,6 +6,7 @@
 #include "layout/ViewState.h"
 
 class TDoc;
+class TPage;
 
 void ArrangePages(TDoc& doc);
 void SetZoomMode(TDoc& doc, int32_t mode);
@@ -14,6 +15,8 @@ void InvalidateDraftWidths(TDoc& doc);
 // The pixel geometry of the laid-out pages made again at the current zoom
 // (their top crops kept).
 void RefreshPagePixels(TDoc& doc);
+// Left edge of a page's text (its first column's), pixels from the page's left.
+int32_t PageTextLeft(TPage& page);
 // Largest page width and height over the page-starting sections, in zoomed pixels.
 TIntPoint GetMaxPageExtents(TDoc& doc);
 

@@ -334,9 +334,8 @@ void SetZoomAt(TDoc& doc, int32_t percent, const TZoomAnchor* anchor)
             if ((perRowBefore > 1 || v.PagesPerRow > 1) && caretPage) {
                 target = caretPage->PixelBounds;
             } else {
-                const int32_t textLeft =
-                    P->Section ? TwipsToPixelsX(doc, P->Section->PageSetup.LeftMargin) : 0;
-                target = {std::max(P->PixelBounds.Left + textLeft - 2 * ViewMargin, PercentOf(keep.Left, doc.Zoom)),
+                target = {std::max(P->PixelBounds.Left + PageTextLeft(*P) - 2 * ViewMargin,
+                                   PercentOf(keep.Left, doc.Zoom)),
                           P->PixelBounds.Top + PercentOf(keep.Top, doc.Zoom), PercentOf(keep.Right, doc.Zoom),
                           P->PixelBounds.Top + PercentOf(keep.Bottom, doc.Zoom)};
             }
@@ -478,9 +477,7 @@ void ClampScrollPos(TDoc& doc, TIntPoint& point)
         doc.Pages && v.CaretPage >= 0 && v.CaretPage < doc.Pages->Count() ? doc.Pages->Obj<TPage>(v.CaretPage) : nullptr;
     if (doc.ViewKind == vkPrintLayout && v.ZoomMode == zmTextWidth && caretPage) {
         // The text keeps a 20-pixel margin on the left.
-        TBox* first = caretPage->Count() ? caretPage->Child(0) : nullptr;
-        const int32_t textLeft = first ? first->PixelBounds.Left + first->PixelMargins.Left : 0;
-        point.X = caretPage->PixelBounds.Left + textLeft - 20;
+        point.X = caretPage->PixelBounds.Left + PageTextLeft(*caretPage) - 20;
     } else {
         if (point.X > v.ViewExtent.X - v.ClientSize.X)
             point.X = v.ViewExtent.X - v.ClientSize.X;

@@ -606,15 +606,48 @@ TEST_F(ZoomKeepsTest, SpotlightRequestsAndTheTextWidthMargin)
     v.Spotlight = v.PrintPreview = 0;
     o.Spotlight = saved;
 
-    // Text-width zoom keeps 20 pixels left of the caret page's text.
-    v.ZoomMode = zmTextWidth;
-    v.CaretPage = 1;
-    TPage* page = doc->Pages->Obj<TPage>(1);
-    TIntPoint p{0, 0};
-    ClampScrollPos(*doc, p);
-    EXPECT_EQ(p.X, page->PixelBounds.Left + page->Child(0)->PixelBounds.Left + page->Child(0)->PixelMargins.Left - 20);
-    v.ZoomMode = zmFixed;
-    v.CaretPage = -1;
+    // Text-width zoom keeps 20 pixels left of the caret page's text, whose
+    // margin the page's left or, mirrored on the second page, right one.
+    TPageSetup& ps = doc->Sections->Obj<TSection>(0)->PageSetup;
+    ps.RightMargin = 2160;
+    ps.TextWidth = 9000 - 1440 - 2160;
+    for (bool mirror : {false, true}) {
+        SCOPED_TRACE(mirror ? "mirrored" : "not mirrored");
+        ps.MirrorMargins = mirror;
+        Run();
+        Arrange(800, 600);
+        v.ZoomMode = zmTextWidth;
+        v.CaretPage = 1;
+        TIntPoint p{0, 0};
+        ClampScrollPos(*doc, p);
+        EXPECT_EQ(p.X, Slot(1).Left + TwipsToPixelsX(*doc, mirror ? 2160 : 1440) - 20);
+        v.ZoomMode = zmFixed;
+        v.CaretPage = -1;
+    }
+    ps.MirrorMargins = false;
+}
+
+TEST_F(ZoomKeepsTest, AZoomBringsBackTheTextLeftOfTheWindowWithItsMargin)
+{
+    // At a larger zoom the window shows from 16 pixels left of the text of
+    // the most visible page: in Print Layout behind the page's margin, in
+    // Draft behind the draft margin.
+    TDocView& v = ViewOf(*doc);
+    for (int32_t view : {vkPrintLayout, vkDraft}) {
+        SCOPED_TRACE(view);
+        doc->ViewKind = view;
+        InvalidateDraftWidths(*doc);
+        SetZoom(*doc, 100);
+        Run();
+        Arrange(400, 600);
+        v.ScrollOrigin = {0, Slot(0).Top + 10};
+        SetZoom(*doc, 150);
+        int32_t margin = 1440, text, wrap;
+        if (view != vkPrintLayout)
+            GetDraftWidths(*doc, margin, text, wrap);
+        ASSERT_LT(v.ScrollOrigin.X, v.ViewExtent.X - 400) << "not held by the view's right edge";
+        EXPECT_EQ(v.ScrollOrigin.X, Slot(0).Left + TwipsToPixelsX(*doc, margin) - 2 * ViewMargin);
+    }
 }
 
 }
