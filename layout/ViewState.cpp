@@ -55,6 +55,8 @@ int32_t ClampZoom(int32_t z)
 // Line layouts and pages dropped; the view code's rebuild when it is there.
 void DropLayout(TDoc& doc)
 {
+    // The Draft widths follow the view kind and, wrapped, the zoom.
+    InvalidateDraftWidths(doc);
     if (ViewWindowHooks.DropLayout)
         ViewWindowHooks.DropLayout(doc);
     else
@@ -282,6 +284,9 @@ void SetZoomAt(TDoc& doc, int32_t percent, const TZoomAnchor* anchor)
     v.PixelZoom = doc.Zoom;
     v.ZoomedResolutionY = v.ZoomedResolutionX = PercentOf(ScreenResolution, doc.Zoom);
     UpdateSectionPixelSizes(doc);
+    const bool newPixels = v.ZoomedResolutionY != oldResY || v.ZoomedResolutionX != oldResX;
+    if (newPixels)
+        InvalidateDraftWidths(doc); // the wrapped view's width is the window's at the zoom
     if (noWindow)
         return;
 
@@ -304,7 +309,7 @@ void SetZoomAt(TDoc& doc, int32_t percent, const TZoomAnchor* anchor)
             P = n ? doc.Pages->Obj<TPage>(n - 1) : nullptr;
     } else {
         // The pages keep their layout; their pixels follow the zoom.
-        if (v.ZoomedResolutionY != oldResY || v.ZoomedResolutionX != oldResX)
+        if (newPixels)
             RefreshPagePixels(doc);
         ArrangePages(doc);
     }

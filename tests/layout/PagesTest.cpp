@@ -224,6 +224,29 @@ TEST_F(DraftWidthTest, DraftSlotsRunFromTheTextTopToTheLowestShape)
     EXPECT_EQ(Slot(0).Bottom - Slot(0).Top, TwipsToPixelsY(*doc, l->Bounds.Bottom - l->Margins.Bottom - crop) - 1);
 }
 
+TEST_F(DraftWidthTest, TheWidthsFollowTheViewKindAndTheWrappedViewsZoom)
+{
+    Pars(3);
+    doc->SetFlag(dfNoWindow, false);
+    doc->ViewKind = vkDraft;
+    ViewOf(*doc).ClientSize = {800, 600};
+    SetZoom(*doc, 100);
+    int32_t margin, text, wrap;
+    GetDraftWidths(*doc, margin, text, wrap);
+    ASSERT_EQ(text, 9000 - 2880);
+    // Each step rebuilds the layout; the widths are those of the new view.
+    SetViewMode(*doc, vkDraftWrapped);
+    GetDraftWidths(*doc, margin, text, wrap);
+    EXPECT_EQ(text, 800 * 15 - 2 * margin) << "the window's width";
+    SetZoom(*doc, 200);
+    GetDraftWidths(*doc, margin, text, wrap);
+    EXPECT_EQ(text, 800 * 15 / 2 - 2 * margin) << "the window's width at 200 %";
+    EXPECT_EQ(wrap, text);
+    SetViewMode(*doc, vkDraft);
+    GetDraftWidths(*doc, margin, text, wrap);
+    EXPECT_EQ(text, 9000 - 2880) << "the page setup's text width again";
+}
+
 TEST_F(DraftWidthTest, CentredDraftPagesCentreTheirText)
 {
     Pars(3);
