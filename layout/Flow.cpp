@@ -248,8 +248,10 @@ void NumberLine(TLine& line, TPage* page)
     line.LineNumber = 0;
     if (ParAttr(p, ppNoLineNumbers) || (line.Flags & 0x180) == lfWrapRow || IsLoneSectionBreakPar(p))
         return;
-    TSection* s = page->Section ? page->Section : SectionOfParagraph(doc, p.GetIndex());
-    const TPageSetup& ps = s->PageSetup;
+    // The settings are the page setup's; a restart for each section starts
+    // at the paragraph's own section, a continuous one included.
+    const TPageSetup& ps = (page->Section ? page->Section : PageSetupSectionOf(doc, p.GetIndex()))->PageSetup;
+    const TSection* s = SectionOfParagraph(doc, p.GetIndex());
     // The earlier numbered line: the previous line of the paragraph, else the
     // last line of the nearest earlier placed paragraph that has a number.
     TLine* earlier = nullptr;

@@ -475,6 +475,26 @@ TEST_F(PaginateTest, LinesAreNumberedByTheRestartRule)
     }
 }
 
+// Numbering restarted for each section starts again where a continuous
+// section begins, on the same page.
+TEST_F(PaginateTest, LineNumbersRestartAtAContinuousSection)
+{
+    FreshWithLineNumbers(1);
+    TSection* first = doc->Sections->Obj<TSection>(0);
+    first->Format.BreakKind = 0;
+    NewSection(0);
+    TPar* before = Lines(3);
+    TPar* end = SectionBreak(first);
+    TPar* after = Lines(2);
+    Run();
+    ASSERT_EQ(Pages(), 1);
+    ASSERT_EQ(PageOf(after), 0);
+    EXPECT_EQ(before->Lines->Obj<TLine>(2)->LineNumber, 3);
+    EXPECT_EQ(end->Lines->Obj<TLine>(0)->LineNumber, 4);
+    EXPECT_EQ(after->Lines->Obj<TLine>(0)->LineNumber, 1);
+    EXPECT_EQ(after->Lines->Obj<TLine>(1)->LineNumber, 2);
+}
+
 // A continuous section whose last line ends in a page break: the next
 // section starts on the next page.
 TEST_F(PaginateTest, APageBreakEndingAContinuousSectionStartsTheNextOnANewPage)
