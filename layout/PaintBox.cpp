@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "document/Doc.h"
@@ -362,10 +363,15 @@ void PaintCellBorders(TTableBox& table, HDC dc, int32_t x, int32_t y)
 
 // ---- repeated header rows ------------------------------------------------------------------------
 
+struct TBorrowedCells;
+void ReturnHeaderCells(TBorrowedCells& b);
+
+// Given back however the paint ends: the cells belong to the first part.
 struct TBorrowedCells {
     TTableBox* Table = nullptr;
     std::vector<TCellBox*> Cells;
     int32_t DX = 0, DXPixels = 0;
+    ~TBorrowedCells() { ReturnHeaderCells(*this); }
 };
 
 // The header cells of the table's first part, put in front of a continuing part.
@@ -403,10 +409,12 @@ void ReturnHeaderCells(TBorrowedCells& b)
 {
     if (!b.Table)
         return;
+    TTableBox* table = b.Table;
+    b.Table = nullptr;
     for (TCellBox* c : b.Cells) {
-        const int i = b.Table->IndexOf(c);
+        const int i = table->IndexOf(c);
         if (i >= 0)
-            b.Table->Delete(i);
+            table->Delete(i);
         c->Bounds.Left -= b.DX;
         c->Bounds.Right -= b.DX;
         c->PixelBounds.Left -= b.DXPixels;
@@ -414,10 +422,16 @@ void ReturnHeaderCells(TBorrowedCells& b)
     }
 }
 
-// Shapes anchored in the header rows of a table that continues on this page.
+struct TBorrowedShapes;
+void ReturnHeaderShapes(TBorrowedShapes& b);
+
+// Shapes anchored in the header rows of a table that continues on this page,
+// given back however the paint ends.
 struct TBorrowedShapes {
+    TPage* Page = nullptr;
     std::vector<std::pair<TShape*, RECT>> Moved;
     std::vector<int32_t> Added;
+    ~TBorrowedShapes() { ReturnHeaderShapes(*this); }
 };
 
 void CollectRepeatedTables(TBox& box, std::vector<TTableBox*>& out)
@@ -441,6 +455,7 @@ void BorrowHeaderShapes(TPage& page, TBorrowedShapes& out)
     std::vector<TTableBox*> tables;
     CollectRepeatedTables(page, tables);
     TDoc& doc = *page.Doc;
+    out.Page = &page;
     for (TTableBox* t : tables) {
         TTableBox* first = FirstTableBoxOf(doc, t->FirstParagraph);
         if (!first || first == t || !first->Page || !first->Page->Shapes)
@@ -468,15 +483,17 @@ void BorrowHeaderShapes(TPage& page, TBorrowedShapes& out)
     }
 }
 
-void ReturnHeaderShapes(TPage& page, TBorrowedShapes& b)
+void ReturnHeaderShapes(TBorrowedShapes& b)
 {
     for (int32_t h : b.Added) {
-        const int i = page.Shapes->IndexOf(intptr_t(h));
+        const int i = b.Page->Shapes->IndexOf(intptr_t(h));
         if (i >= 0)
-            page.Shapes->Delete(i);
+            b.Page->Shapes->Delete(i);
     }
     for (auto& [s, r] : b.Moved)
         s->Rect = r;
+    b.Added.clear();
+    b.Moved.clear();
 }
 
 // ---- shapes ------------------------------------------------------------------------------------
@@ -930,6 +947,100 @@ void InvertAnchor(HDC dc, const RECT& r)
     (void)h;
 }
 
+// The device context's clip region and the service bitmap's paint
+// rectangle, narrowed to a page and put back however its paint ends: the
+// bitmap's context is shared by every later paint.
+class TPageClip {
+public:
+    TPageClip(HDC dc, const RECT& r) : FDC(dc)
+    {
+        // The clip is saved alone: restoring a whole DC state would undo the
+        // font that the font manager remembers as selected.
+        FSaved = CreateRectRgn(0, 0, 0, 0);
+        FHad = GetClipRgn(dc, FSaved);
+        IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
+        if (ServiceBitmap && dc == ServiceBitmap->MemoryDC) {
+            FBitmap = true;
+            FBitmapClip = ServiceBitmap->ClipRect;
+            IntersectRect(&ServiceBitmap->ClipRect, &ServiceBitmap->ClipRect, &r);
+        }
+    }
+    TPageClip(const TPageClip&) = delete;
+    TPageClip& operator=(const TPageClip&) = delete;
+    ~TPageClip()
+    {
+        if (FBitmap && ServiceBitmap)
+            ServiceBitmap->ClipRect = FBitmapClip;
+        SelectClipRgn(FDC, FHad == 1 ? FSaved : nullptr);
+        DeleteObject(FSaved);
+    }
+
+private:
+    HDC FDC;
+    HRGN FSaved = nullptr;
+    int FHad = 0;
+    bool FBitmap = false;
+    RECT FBitmapClip{};
+};
+
+// A header or footer laid out again to paint another page, released however
+// the paint ends: the edited story gets back its lines, its shapes' places
+// and its field positions on the page where it is edited, and the page its
+// own record of shapes.
+class THeaderFooterPaint {
+public:
+    THeaderFooterPaint(TBox& area, TPage& page, TField& field, bool edited)
+        : FArea(area), FDoc(*page.Doc), FPageShapes(page)
+    {
+        if (!edited)
+            return;
+        const TDocRange& r = GetFieldRange(FDoc, field);
+        FFirst = r.Start.Par;
+        FLast = std::min(r.End.Par, FDoc.ParCount() - 1);
+        for (int32_t k = FFirst; k <= FLast; ++k) {
+            FStates.push_back(std::make_unique<TParLayoutState>());
+            SaveLayoutState(*FDoc.Par(k), *FStates.back());
+        }
+        SaveStoryShapes(FDoc, FFirst, FLast, FShapes);
+        FEdited = true;
+    }
+    THeaderFooterPaint(const THeaderFooterPaint&) = delete;
+    THeaderFooterPaint& operator=(const THeaderFooterPaint&) = delete;
+    ~THeaderFooterPaint()
+    {
+        try {
+            Finish();
+        } catch (...) {
+        }
+    }
+    void Finish()
+    {
+        if (FDone)
+            return;
+        FDone = true;
+        // The content is not kept per page.
+        ReleaseChildBoxes(&FArea);
+        FPageShapes.Restore();
+        if (!FEdited)
+            return;
+        for (size_t k = 0; k < FStates.size(); ++k)
+            RestoreLayoutState(*FDoc.Par(FFirst + int32_t(k)), *FStates[k]);
+        RestoreStoryShapes(FShapes);
+        // The page's field results moved markers of the edited range.
+        RefreshFieldPositions(FDoc, FFirst, FLast);
+    }
+
+private:
+    TBox& FArea;
+    TDoc& FDoc;
+    TSavedPageShapes FPageShapes;
+    std::vector<std::unique_ptr<TParLayoutState>> FStates;
+    TSavedStoryShapes FShapes;
+    int32_t FFirst = 0, FLast = -1;
+    bool FEdited = false;
+    bool FDone = false;
+};
+
 } // namespace
 
 bool IsCellBoxSelected(const TCellBox& cell, const TCompoundFragment& sel)
@@ -1029,11 +1140,7 @@ void PaintBox(TBox& box, HDC dc, int32_t x, int32_t y, uint32_t passes, const TC
     const bool page = box.Kind == bkPage;
     auto* asPage = page ? static_cast<TPage*>(&box) : nullptr;
     TBorrowedShapes borrowedShapes;
-    // The clip is saved alone: restoring a whole DC state would undo the
-    // font that the font manager remembers as selected.
-    HRGN savedClip = nullptr;
-    int hadClip = 0;
-    RECT savedBitmapClip{};
+    std::optional<TPageClip> clip;
     if (page) {
         if (box.Flags & bfRepeatsHeader)
             BorrowHeaderShapes(*asPage, borrowedShapes);
@@ -1054,13 +1161,7 @@ void PaintBox(TBox& box, HDC dc, int32_t x, int32_t y, uint32_t passes, const TC
         } else if (doc.ViewKind == vkPrintLayout && !box.IsEmpty(0) && !fragment) {
             ShadeMargins(*asPage, dc, x, y);
         }
-        savedClip = CreateRectRgn(0, 0, 0, 0);
-        hadClip = GetClipRgn(dc, savedClip);
-        IntersectClipRect(dc, rect.left, rect.top, rect.right, rect.bottom);
-        if (ServiceBitmap && dc == ServiceBitmap->MemoryDC) {
-            savedBitmapClip = ServiceBitmap->ClipRect;
-            IntersectRect(&ServiceBitmap->ClipRect, &ServiceBitmap->ClipRect, &rect);
-        }
+        clip.emplace(dc, rect);
     }
     // Header and footer content is laid out again for the page it is painted on.
     if ((box.Flags & bfStoryArea) && box.Area == arHeaders && !fragment && box.Page) {
@@ -1068,38 +1169,13 @@ void PaintBox(TBox& box, HDC dc, int32_t x, int32_t y, uint32_t passes, const TC
         TField* field = &box == pg->HeaderBox ? pg->HeaderField : &box == pg->FooterBox ? pg->FooterField : nullptr;
         TDocView& v = ViewOf(doc);
         if (field && !(field == v.EditedHeaderFooter && pg->PageIndex == v.EditedPage)) {
-            // The edited story keeps its lines and its shapes' places on the
-            // page where it is edited.
-            const bool edited = field == v.EditedHeaderFooter;
-            std::vector<std::unique_ptr<TParLayoutState>> states;
-            TSavedStoryShapes shapes;
-            int32_t first = 0, last = -1;
-            if (edited) {
-                const TDocRange& r = GetFieldRange(doc, *field);
-                first = r.Start.Par;
-                last = std::min(r.End.Par, doc.ParCount() - 1);
-                for (int32_t k = first; k <= last; ++k) {
-                    states.push_back(std::make_unique<TParLayoutState>());
-                    SaveLayoutState(*doc.Par(k), *states.back());
-                }
-                SaveStoryShapes(doc, first, last, shapes);
-            }
-            // Laid out for painting only: the page keeps its own record of shapes.
-            TSavedPageShapes pageShapes(*pg);
+            // Laid out for painting only.
+            THeaderFooterPaint laidOut(box, *pg, *field, field == v.EditedHeaderFooter);
             RelayoutHeaderFooter(pg, field);
             for (int i = 0; i < box.Count(); ++i)
                 if (TBox* c = box.Child(i))
                     PaintBox(*c, dc, x + c->PixelBounds.Left, y + c->PixelBounds.Top, passes, nullptr);
-            // The content is not kept per page.
-            ReleaseChildBoxes(&box);
-            pageShapes.Restore();
-            if (edited) {
-                for (size_t k = 0; k < states.size(); ++k)
-                    RestoreLayoutState(*doc.Par(first + int32_t(k)), *states[k]);
-                RestoreStoryShapes(shapes);
-                // The page's field results moved markers of the edited range.
-                RefreshFieldPositions(doc, first, last);
-            }
+            laidOut.Finish();
             goto overlays;
         }
     }
@@ -1201,7 +1277,7 @@ overlays:
         }
     }
     if (page) {
-        ReturnHeaderShapes(*asPage, borrowedShapes);
+        ReturnHeaderShapes(borrowedShapes);
         if (screen && (passes & pmOverlays)) {
             if (doc.ViewKind == vkPrintLayout && !IsPreview(doc) && !box.IsEmpty(0)) {
                 if (BoxPaintOptions.PageMarginBorders)
@@ -1218,10 +1294,6 @@ overlays:
                 InvertAnchor(dc, a);
             }
         }
-        if (ServiceBitmap && dc == ServiceBitmap->MemoryDC)
-            ServiceBitmap->ClipRect = savedBitmapClip;
-        SelectClipRgn(dc, hadClip == 1 ? savedClip : nullptr);
-        DeleteObject(savedClip);
     }
 }
 

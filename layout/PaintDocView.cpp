@@ -71,6 +71,30 @@ public:
             ViewPaintRegions.Layers[layer] = CreateRectRgn(0, 0, 0, 0);
         FOwnRegions = true;
     }
+    // The document's palette and view options are in force until RestoreViewOptions.
+    void ApplyViewOptions()
+    {
+        FPaletteBefore = ColorManager ? ColorManager->CurrentPalette() : nullptr;
+        if (ViewPaintServices.ApplyViewOptions)
+            ViewPaintServices.ApplyViewOptions(FDoc, true);
+        else if (ColorManager && ViewOf(FDoc).PrintPreview)
+            ColorManager->UsePrintPalette();
+        else if (ColorManager)
+            ColorManager->UseScreenPalette();
+        FOptionsApplied = true;
+    }
+    void RestoreViewOptions()
+    {
+        if (!FOptionsApplied)
+            return;
+        FOptionsApplied = false;
+        if (ViewPaintServices.ApplyViewOptions)
+            ViewPaintServices.ApplyViewOptions(FDoc, false);
+        else if (ColorManager && FPaletteBefore == ColorManager->ScreenPalette())
+            ColorManager->UseScreenPalette();
+        else if (ColorManager && FPaletteBefore)
+            ColorManager->UsePrintPalette();
+    }
     // The window's device context obtained by this paint.
     void HoldWindowDC(HDC dc) { FWindowDC = dc; }
     void ReleaseWindowDC()
@@ -84,9 +108,21 @@ public:
         if (FEnded)
             return;
         FEnded = true;
+        // A paint that stopped while a layer stood in the selection slot
+        // gives the document its selection back.
+        if (FOwnRegions && ViewPaintRegions.Swapped) {
+            try {
+                SwapHighlightLayer(FDoc, ViewPaintRegions.Swapped);
+            } catch (...) {
+            }
+        }
         while (FDoc.FlagStackDepth() > FFlagDepth)
             FDoc.PopFlag();
         ReleaseWindowDC();
+        try {
+            RestoreViewOptions();
+        } catch (...) {
+        }
         if (FOwnRegions) {
             DeleteObject(PaintSelectionRegion);
             for (HRGN r : ViewPaintRegions.Layers)
@@ -110,6 +146,8 @@ private:
     const HRGN FSavedSelection;
     const TViewPaintRegions FSavedRegions;
     HDC FWindowDC = nullptr;
+    TColorPalette* FPaletteBefore = nullptr;
+    bool FOptionsApplied = false;
     bool FOwnRegions = false;
     bool FEnded = false;
 };
@@ -365,13 +403,7 @@ void PaintView(TDoc& doc, HDC windowDC, const TCompoundFragment* update)
     for (int layer = hlLocked; layer < HighlightLayerCount; ++layer)
         if (screen && HighlightLayerServices.Shows && HighlightLayerServices.Shows(doc, layer))
             ViewPaintRegions.Shown |= uint8_t(1 << layer);
-    TColorPalette* paletteBefore = ColorManager ? ColorManager->CurrentPalette() : nullptr;
-    if (ViewPaintServices.ApplyViewOptions)
-        ViewPaintServices.ApplyViewOptions(doc, true);
-    else if (ColorManager && v.PrintPreview)
-        ColorManager->UsePrintPalette();
-    else if (ColorManager)
-        ColorManager->UseScreenPalette();
+    scope.ApplyViewOptions();
     // Background.
     const bool draftFill = IsDraftView(doc) || (ViewPaintServices.PaintingPreviewImage &&
                                                  ViewPaintServices.PaintingPreviewImage());
@@ -459,12 +491,7 @@ void PaintView(TDoc& doc, HDC windowDC, const TCompoundFragment* update)
     doc.PopFlag();
     scope.ReleaseWindowDC();
     if (!secondPaint) {
-        if (ViewPaintServices.ApplyViewOptions)
-            ViewPaintServices.ApplyViewOptions(doc, false);
-        else if (ColorManager && paletteBefore == ColorManager->ScreenPalette())
-            ColorManager->UseScreenPalette();
-        else if (ColorManager && paletteBefore)
-            ColorManager->UsePrintPalette();
+        scope.RestoreViewOptions();
         if (doc.Flag(dfCaretMayShow) && ViewPaintServices.ShowCaret)
             ViewPaintServices.ShowCaret(doc);
         if (PageCount(doc) != pagesBefore && ViewPaintServices.PagesAdded)

@@ -22,6 +22,7 @@ void SwapHighlightLayer(TDoc& doc, int layer)
         HighlightLayerServices.SwapFragments(doc, layer);
     std::swap(PaintSelectionRegion, ViewPaintRegions.Layers[layer]);
     doc.SetFlag(dfLayerSwapped, !doc.Flag(dfLayerSwapped));
+    ViewPaintRegions.Swapped = int8_t(ViewPaintRegions.Swapped ? 0 : layer);
 }
 
 bool HighlightLayerShown(int layer)

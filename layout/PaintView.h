@@ -34,6 +34,7 @@ struct TViewPaintRegions {
     HRGN ShapeFrames = nullptr;            // frames of selected floating shapes, made on first use
     HRGN Painted = nullptr;                // what a partial paint repainted
     uint8_t Shown = 0;                     // bit per layer shown in this paint
+    int8_t Swapped = 0;                    // the layer now in the selection slot, 0 none
     bool InViewPaint = false;              // regions are cut to the service bitmap's clip
 };
 extern TViewPaintRegions ViewPaintRegions;

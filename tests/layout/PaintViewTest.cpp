@@ -1274,3 +1274,166 @@ TEST_F(PageEdgesTest, ATallFooterBoundsTheTextAreaAtItsTop)
 }
 
 }
+
+// ---- what a paint that throws gives back -----------------------------------------------------------
+
+namespace {
+
+int ThrowsWhenSwapped = 0, OptionsApplied = 0, OptionsRestored = 0;
+TCompoundFragment* LockedLayer = nullptr;
+TCompoundFragment* SelectionBefore = nullptr;
+
+// A paint that stops inside a line while the locked layer stands in the
+// selection slot: the selection, the palette and view options, the bitmap's
+// clip all come back, and the next paint fills the desk beside the page.
+TEST_F(PagePaintTest, APaintThatThrowsInsideALayerGivesBackTheSelectionOptionsAndClip)
+{
+    if (!serif)
+        GTEST_SKIP() << "Liberation Serif is not installed";
+    TextPars(3, u"A line of text on the only page.");
+    SetZoom(*doc, 100);
+    Run();
+    Arrange(900, 600);
+    ViewOf(*doc).ScrollOrigin = TIntPoint{0, 0};
+    doc->Selections[0]->SetSingleRange(0, 0, 0, 6);
+    SelectionBefore = doc->Selections[0];
+    LockedLayer = NewCompoundFragment();
+    LockedLayer->SetSingleRange(1, 0, 1, 8);
+    GrowServiceBitmap(900, 600);
+    const TViewPaintServices savedView = ViewPaintServices;
+    const TLinePaintServices savedLine = LinePaintServices;
+    HighlightLayerServices.Shows = [](TDoc&, int layer) { return layer == hlLocked; };
+    HighlightLayerServices.SwapFragments = [](TDoc& d, int) { std::swap(d.Selections[0], LockedLayer); };
+    ViewPaintServices.ApplyViewOptions = [](TDoc&, bool apply) { ++(apply ? OptionsApplied : OptionsRestored); };
+    LinePaintServices.AddToSelectionRegion = [](TDoc& d, const RECT& r) {
+        if (d.Flag(dfLayerSwapped) && ThrowsWhenSwapped > 0) {
+            --ThrowsWhenSwapped;
+            throw std::bad_alloc();
+        }
+        AddToSelectionRegion(d, r);
+    };
+    ThrowsWhenSwapped = 1;
+    OptionsApplied = OptionsRestored = 0;
+    EXPECT_THROW(PaintView(*doc), std::bad_alloc);
+    EXPECT_EQ(ThrowsWhenSwapped, 0);
+    EXPECT_EQ(doc->Selections[0], SelectionBefore) << "the selection is back in its slot";
+    EXPECT_FALSE(doc->Flag(dfLayerSwapped));
+    EXPECT_EQ(OptionsApplied, 1);
+    EXPECT_EQ(OptionsRestored, 1);
+    HRGN clip = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetClipRgn(ServiceBitmap->MemoryDC, clip), 0) << "the bitmap's context is not left clipped to the page";
+    DeleteObject(clip);
+    // The next paint runs whole: the desk beside the page, the selection and the stripes.
+    HDC dc = ServiceBitmap->MemoryDC;
+    ServiceBitmap->FillRect(RECT{0, 0, 900, 600}, 0);
+    PaintView(*doc);
+    const TPage* page = PageAt(*doc, 0);
+    ASSERT_GT(page->PixelBounds.Left, 4);
+    EXPECT_NE(GetPixel(dc, 2, 300) & 0xFFFFFF, COLORREF(0)) << "the desk";
+    const COLORREF sel = ColorManager ? ColorManager->Color(dcSelection) : COLORREF(0xD77800);
+    EXPECT_GT(CountPixels(dc, RECT{page->PixelBounds.Left + 90, page->PixelBounds.Top + 90,
+                                   page->PixelBounds.Left + 200, page->PixelBounds.Top + 115},
+                          [&](COLORREF c) { return c == sel; }),
+              50);
+    EXPECT_EQ(OptionsApplied, 2);
+    EXPECT_EQ(OptionsRestored, 2);
+    ViewPaintServices = savedView;
+    LinePaintServices = savedLine;
+    HighlightLayerServices = THighlightLayerServices{};
+    ReleaseCompoundFragment(LockedLayer);
+    LockedLayer = nullptr;
+}
+
+int ThrowsInLines = 0;
+TPar* ThrowingPar = nullptr;
+
+bool DimmedOrThrow(TDoc&, TPar& par)
+{
+    if (ThrowsInLines > 0 && (!ThrowingPar || &par == ThrowingPar)) {
+        --ThrowsInLines;
+        throw std::bad_alloc();
+    }
+    return false;
+}
+
+// A page paint that throws inside the repeated header rows of a table
+// gives the borrowed cells back to the table's first part.
+TEST_F(PageOverlayTest, APagePaintThatThrowsGivesBackTheBorrowedHeaderCells)
+{
+    SetLayoutMeasurer(nullptr);
+    TTableRow* h = Row({1});
+    h->HeaderRow = 1;
+    for (int i = 0; i < 80; ++i)
+        Row({1});
+    SetZoom(*doc, 100);
+    Run();
+    ASSERT_GE(Pages(), 2);
+    std::vector<TTableBox*> tables;
+    std::function<void(TBox&)> find = [&](TBox& b) {
+        for (int i = 0; i < b.Count(); ++i)
+            if (TBox* c = b.Child(i)) {
+                if (c->Kind == bkTable)
+                    tables.push_back(static_cast<TTableBox*>(c));
+                else
+                    find(*c);
+            }
+    };
+    find(*PageAt(*doc, 0));
+    find(*PageAt(*doc, 1));
+    ASSERT_EQ(tables.size(), 2u);
+    ASSERT_GT(tables[1]->HeaderHeight, 0);
+    const int firstCount = tables[0]->Count(), secondCount = tables[1]->Count();
+    TBox* headerCell = tables[0]->Child(0);
+    const TIntRect bounds = headerCell->Bounds, pixels = headerCell->PixelBounds;
+    const TLinePaintServices saved = LinePaintServices;
+    LinePaintServices.IsParagraphDimmed = DimmedOrThrow;
+    ThrowingPar = nullptr;
+    ThrowsInLines = 1;
+    EXPECT_THROW(TRendered(*doc, 1), std::bad_alloc);
+    LinePaintServices = saved;
+    EXPECT_EQ(ThrowsInLines, 0);
+    EXPECT_EQ(tables[1]->Count(), secondCount) << "no borrowed cell stays in the continuing part";
+    EXPECT_EQ(tables[0]->Count(), firstCount);
+    EXPECT_EQ(tables[1]->IndexOf(headerCell), -1);
+    EXPECT_EQ(headerCell->Bounds.Left, bounds.Left);
+    EXPECT_EQ(headerCell->PixelBounds.Left, pixels.Left);
+    EXPECT_EQ(headerCell->PixelBounds.Right, pixels.Right);
+}
+
+// Painting another page's copy of the edited header stops with an error:
+// the edited story keeps its lines in its own page's box.
+TEST_F(PageOverlayTest, AHeaderPaintThatThrowsLeavesTheEditedHeaderInPlace)
+{
+    if (!serif)
+        GTEST_SKIP() << "Liberation Serif is not installed";
+    PagesUnderHeader();
+    ASSERT_GE(Pages(), 2);
+    TDocView& v = ViewOf(*doc);
+    v.EditedHeaderFooter = marker;
+    v.EditedPage = 1;
+    TPar& hp = *doc->Par(marker->Range.Start.Par);
+    // The header laid out to stay on the page where it is edited.
+    RelayoutHeaderFooter(PageAt(*doc, 1), marker);
+    ASSERT_GT(LineCount(hp), 0);
+    TLine* line = hp.Lines->Obj<TLine>(0);
+    TBox* lineBox = line->Box;
+    ASSERT_NE(lineBox, nullptr);
+    ASSERT_EQ(lineBox->Page, PageAt(*doc, 1));
+    const TLinePaintServices saved = LinePaintServices;
+    LinePaintServices.IsParagraphDimmed = DimmedOrThrow;
+    ThrowingPar = &hp;
+    ThrowsInLines = 1;
+    EXPECT_THROW(TRendered(*doc, 0), std::bad_alloc);
+    LinePaintServices = saved;
+    ThrowingPar = nullptr;
+    EXPECT_EQ(ThrowsInLines, 0);
+    ASSERT_GT(LineCount(hp), 0);
+    EXPECT_EQ(hp.Lines->Obj<TLine>(0), line);
+    EXPECT_EQ(line->Box, lineBox);
+    EXPECT_EQ(PageAt(*doc, 0)->HeaderBox->Count(), 0) << "the other page keeps no content";
+    TRendered again(*doc, 0);
+    const TIntRect hb = PageAt(*doc, 0)->HeaderBox->PixelBounds;
+    EXPECT_GT(CountPixels(again.DC, RECT{hb.Left, hb.Top, hb.Right, hb.Bottom}, Ink), 100);
+}
+
+}
