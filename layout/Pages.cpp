@@ -304,7 +304,6 @@ void ArrangePages(TDoc& doc)
             lastNonEmptyH = h;
         const int32_t r = slot / perRow;
         if (r != row) {
-            const int32_t prevY = y;
             if (row >= 0) {
                 y += rowH;
                 if (print && !hidden)
@@ -322,9 +321,9 @@ void ArrangePages(TDoc& doc)
                         y += Gap;
                 }
             }
-            (void)prevY;
             row = r;
-            rowH = 0;
+            // An empty page's -2 takes back the gap before the next row.
+            rowH = h;
             if (print)
                 x = PageViewOptions.CenteredPrintLayout ? (extentW - perRow * (pageW + Gap) + Gap) / 2 : Gap;
             else if ((doc.ViewKind == vkDraftWrapped && PageViewOptions.CenteredDraft) || v.ForceCentering)
@@ -336,7 +335,7 @@ void ArrangePages(TDoc& doc)
             v.RowTops->Add(intptr_t(y));
             v.LastRow = row;
         }
-        rowH = std::max(rowH, std::max(h, 0));
+        rowH = std::max(rowH, h);
         if (page) {
             int32_t px = x;
             if (print && perRow == 1) {

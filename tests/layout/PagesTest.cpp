@@ -146,6 +146,28 @@ TEST_F(PageArrangeTest, HiddenWhiteSpaceCropsThePagesToTheirText)
                                                      TwipsToPixelsY(*doc, 1340));
 }
 
+TEST_F(PageArrangeTest, WithWhiteSpaceHiddenAnEmptyPageTakesNoRoom)
+{
+    // Text ends on page index 1, index 2 stays blank, the next section
+    // starts on index 3.
+    TSection* first = doc->Sections->Obj<TSection>(0);
+    first->Format.BreakKind = 2;
+    TSection* second = NewSection(1);
+    second->PageSetup = first->PageSetup;
+    const int linesPerPage = (12000 - 2880) / 240;
+    Pars(linesPerPage + 3);
+    SectionBreak(first);
+    Lines(1);
+    Run();
+    ASSERT_EQ(Pages(), 4);
+    ASSERT_TRUE(doc->Pages->Obj<TPage>(2)->IsEmpty(0));
+    PageViewOptions.HideSpaceBetweenPages = true;
+    Arrange(800, 700);
+    EXPECT_EQ(Slot(2).Top, Slot(1).Bottom + 2);
+    EXPECT_EQ(Slot(2).Bottom, Slot(2).Top);
+    EXPECT_EQ(Slot(3).Top, Slot(1).Bottom + 2) << "no second gap for the empty page";
+}
+
 // ---- the Draft views' widths ----
 
 class DraftWidthTest : public PageArrangeTest {};
