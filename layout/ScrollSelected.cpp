@@ -15,6 +15,7 @@
 #include "foundation/Lists.h"
 #include "layout/Box.h"
 #include "layout/Line.h"
+#include "layout/ListLabels.h"
 #include "layout/PaintCaret.h"
 #include "layout/PaintDocView.h"
 #include "layout/PaintLine.h"
@@ -283,7 +284,7 @@ bool CaretScrollRect(TDoc& doc, const TDocPos& pos, TIntRect& r)
         r.Top = r.Bottom - tall;
     // A list label in front of the paragraph's first line comes into view too.
     TPar& par = *l->Paragraph;
-    if (pos.Offset == 0 && par.HasListNumber() && par.LabelPar->Lines && par.LabelPar->Lines->Count() > 0) {
+    if (pos.Offset == 0 && LineShowsListLabel(*par.Lines->Obj<TLine>(0))) {
         TLine& label = *par.LabelPar->Lines->Obj<TLine>(0);
         const int32_t width = ScaleByZoom(doc, GetCharX(label, label.Count) - GetCharX(label, 0));
         const int32_t shift = std::min(v.ClientSize.X * 9 / 10, width);

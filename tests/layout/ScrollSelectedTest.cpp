@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "document/Fragment.h"
+#include "document/Lists.h"
+#include "document/Numbering.h"
 #include "document/Par.h"
 #include "document/Selection.h"
 #include "layout/Box.h"
+#include "layout/Line.h"
+#include "layout/ListLabels.h"
 #include "layout/Pages.h"
 #include "layout/PaintDocView.h"
 #include "layout/PaintFont.h"
@@ -183,6 +187,63 @@ TEST_F(ScrollSelectedTest, ToolbarAllowanceAndSpotlightKeepingItsBand)
     EXPECT_EQ(CalcScrollToRect(*doc, low, 1).Y, 920 - 300);
     ScrollServices.SpotlightKeepsCentred = nullptr;
     ViewOf(*doc).Spotlight = 0;
+}
+
+// A numbered paragraph, and one whose first line holds only a page break.
+class CaretLabelTest : public layouttest::PaginateFixture {
+protected:
+    void SetUp() override
+    {
+        PaginateFixture::SetUp();
+        savedNumbering = NumberingServices;
+        InstallListLabelServices();
+        TAutoList* list = NewAutoList();
+        doc->Lists->Add(list);
+        list->Levels[0].LevelText = std::u16string(1, char16_t(0)) + u".";
+        for (bool pageBreak : {false, true}) {
+            TPar* p = NewParagraph(doc);
+            p->Format = DefaultParFormat;
+            SetParAttr(p->Format, ppList, list->Handle);
+            SetParAttr(p->Format, ppListLevel, 0);
+            SetParAttr(p->Format, ppLeftIndent, 720);
+            SetParAttr(p->Format, ppFirstIndent, -360);
+            if (pageBreak)
+                p->AppendCode(icSpecial, scPageBreak);
+            p->AppendText(u"text");
+            p->AppendCode(icSpecial, scParMark);
+            AddToMainStory(p);
+        }
+        RenumberLists(*doc, true);
+        SetZoom(*doc, 100);
+        Run();
+        ViewOf(*doc).ClientSize = TIntPoint{900, 600};
+    }
+    void TearDown() override
+    {
+        NumberingServices = savedNumbering;
+        FreePaintFontManager();
+        PaginateFixture::TearDown();
+    }
+    TNumberingServices savedNumbering;
+};
+
+TEST_F(CaretLabelTest, ScrollingToTheStartOfANumberedParagraphTakesInItsLabel)
+{
+    TIntRect caret, scroll;
+    // The label stands in front of the first line: the rectangle moves left by its width.
+    ASSERT_TRUE(GetCaretRectAt(*doc, TDocPos{0, 0, 0, 0}, caret));
+    ASSERT_TRUE(CaretScrollRect(*doc, TDocPos{0, 0, 0, 0}, scroll));
+    TLine& label = *doc->Par(0)->LabelPar->Lines->Obj<TLine>(0);
+    const int32_t width = GetCharX(label, label.Count) - GetCharX(label, 0);
+    ASSERT_GT(width, 0);
+    EXPECT_EQ(caret.Left - scroll.Left, width);
+    ASSERT_TRUE(CaretScrollRect(*doc, TDocPos{0, 1, 0, 0}, scroll));
+    ASSERT_TRUE(GetCaretRectAt(*doc, TDocPos{0, 1, 0, 0}, caret));
+    EXPECT_EQ(scroll.Left, caret.Left) << "not after the paragraph's start";
+    // The label goes with the line after the page break, not with the break's line.
+    ASSERT_TRUE(GetCaretRectAt(*doc, TDocPos{1, 0, 0, 0}, caret));
+    ASSERT_TRUE(CaretScrollRect(*doc, TDocPos{1, 0, 0, 0}, scroll));
+    EXPECT_EQ(scroll.Left, caret.Left);
 }
 
 // The caret's top follows the baseline, the script position and the raise.
