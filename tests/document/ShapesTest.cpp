@@ -18,6 +18,8 @@
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
 #include "foundation/PNG.h"
+#include "platform/Jpeg.h"
+#include "platform/Metafile.h"
 #include "platform/Bitmap.h"
 #include "platform/Brush.h"
 #include "platform/DC.h"
@@ -851,8 +853,6 @@ TEST_F(ShapesTest, DetectsPictureKindsFromTheirBytes)
     EXPECT_EQ(DetectPictureKind(nullptr, 0), gkNone);
 }
 
-}
-
 TEST_F(ShapesTest, ContourOfARectangleKeepsItsCornersAndNoPointsAlongItsSides)
 {
     // Ink at x 40..159, y 60..139 of 200 x 200: 4320..17280 by 6480..15120.
@@ -903,3 +903,186 @@ TEST_F(ShapesTest, RenumberingTheStackingOrderSortsHeaderShapesFirst)
     EXPECT_EQ(a->Props->ZOrder, 1);
     EXPECT_EQ(h->Props->ZOrder, 0);
 }
+
+// ---- every kind of picture ---------------------------------------------------------------------
+
+// A placeable metafile of 40 x 30 pixels (96 units per inch) whose left half is black.
+std::vector<uint8_t> HalfBlackWmf()
+{
+    std::vector<uint16_t> w = {0xCDD7, 0x9AC6, 0, 0, 0, 40, 30, 96, 0, 0, 0};
+    for (int i = 0; i < 10; ++i)
+        w[10] ^= w[size_t(i)];
+    std::vector<uint16_t> body;
+    auto rec = [&](uint16_t fn, std::vector<uint16_t> params) {
+        const uint32_t words = uint32_t(3 + params.size());
+        body.insert(body.end(), {uint16_t(words), uint16_t(words >> 16), fn});
+        body.insert(body.end(), params.begin(), params.end());
+    };
+    rec(0x020B, {0, 0});                   // window origin
+    rec(0x020C, {30, 40});                 // window extent
+    rec(0x02FC, {BS_SOLID, 0, 0, 0});      // black brush
+    rec(0x02FA, {PS_NULL, 0, 0, 0, 0});    // no pen
+    rec(0x012D, {0});
+    rec(0x012D, {1});
+    rec(0x041B, {30, 20, 0, 0});           // rectangle 0, 0, 20, 30
+    body.insert(body.end(), {3, 0, 0});
+    uint32_t maxRec = 0;
+    for (size_t i = 0; i < body.size();) {
+        const uint32_t n = body[i] | uint32_t(body[i + 1]) << 16;
+        maxRec = std::max(maxRec, n);
+        i += n;
+    }
+    const uint32_t size = uint32_t(9 + body.size());
+    w.insert(w.end(), {1, 9, 0x0300, uint16_t(size), uint16_t(size >> 16), 2, uint16_t(maxRec), uint16_t(maxRec >> 16), 0});
+    w.insert(w.end(), body.begin(), body.end());
+    std::vector<uint8_t> out;
+    for (uint16_t v : w) {
+        out.push_back(uint8_t(v));
+        out.push_back(uint8_t(v >> 8));
+    }
+    return out;
+}
+
+TEST_F(ShapesTest, EveryKindOfPictureMeasuresDrawsAndUnloads)
+{
+    // 40 x 30 pixels, left half black.
+    auto half = [](int x, int) { return x < 20; };
+    const auto png = MakePng(40, 30, half);
+    TBitmap bmp;
+    {
+        TPNGImage img;
+        TMemoryStream in;
+        in.Write(png.data(), int32_t(png.size()));
+        in.SetPosition(0);
+        img.LoadFromStream(&in);
+        bmp.Assign(&img);
+        bmp.SetPixelFormat(pf24bit);
+    }
+    std::vector<uint8_t> jpeg;
+    {
+        TJPEGImage j;
+        j.Assign(&bmp);
+        TMemoryStream out;
+        j.SaveToStream(&out);
+        auto* p = static_cast<const uint8_t*>(out.Memory());
+        jpeg.assign(p, p + out.Size());
+    }
+    const std::string svgText = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\">"
+                                "<rect width=\"40\" height=\"30\" fill=\"white\"/><rect width=\"20\" height=\"30\"/></svg>";
+    const std::vector<uint8_t> svg(svgText.begin(), svgText.end());
+    const std::vector<uint8_t> emf = zrv::platform::MakeBitmapMetafile(bmp);
+    const std::vector<uint8_t> wmf = HalfBlackWmf();
+    struct Case {
+        const char* what;
+        uint8_t kind;
+        const std::vector<uint8_t>* bytes;
+    } cases[] = {
+        {"PNG", gkPng, &png}, {"JPEG", gkJpeg, &jpeg}, {"SVG", gkSvg, &svg},
+        {"EMF", gkEmf, &emf}, {"WMF", gkEmf, &wmf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.bytes->empty());
+        EXPECT_EQ(DetectPictureKind(c.bytes->data(), int64_t(c.bytes->size())), c.kind);
+        TShape* s = CreatePictureShape(*doc, c.kind, c.bytes->data(), int64_t(c.bytes->size()));
+        TDocGraphic& g = *s->Picture;
+        EXPECT_EQ(s->Props->NaturalWidth, 40 * 15);
+        EXPECT_EQ(s->Props->NaturalHeight, 30 * 15);
+        ASSERT_TRUE(g.IsLoaded());
+        // Metafiles count their bytes, the others their pixels.
+        const int32_t loaded = c.kind == gkEmf ? int32_t(c.bytes->size()) : 40 * 3 * 30;
+        EXPECT_EQ(g.LoadedSize, loaded);
+        EXPECT_EQ(TotalPictureMemory(), loaded);
+        EXPECT_EQ(g.GetGraphic() == nullptr, c.kind == gkEmf);
+        EXPECT_EQ(g.GetRasterGraphic() == nullptr, c.kind == gkEmf);
+
+        std::unique_ptr<TBitmap> b(g.CreateBitmap());
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b->Width(), 40);
+        EXPECT_EQ(b->Height(), 30);
+
+        TCanvasBitmap canvas(100, 80);
+        TGraphicPaint p;
+        p.DC = canvas.dc;
+        p.Rect = RECT{10, 10, 90, 70}; // twice the size
+        g.Draw(p);
+        EXPECT_LT(GetPixel(canvas.dc, 30, 40) & 0xFF, 0x40u);  // the black half, stretched
+        EXPECT_GT(GetPixel(canvas.dc, 70, 40) & 0xFF, 0xC0u);  // the white half
+        EXPECT_EQ(GetPixel(canvas.dc, 5, 40) & 0xFFFFFF, COLORREF(0xFFFFFF));
+        EXPECT_EQ(g.PaintCount, 1);
+        // Dimmed: a lightened copy at the rectangle's size, kept for the next paint.
+        p.Flags = gdDimmed;
+        g.Draw(p);
+        const COLORREF dim = GetPixel(canvas.dc, 30, 40) & 0xFF;
+        EXPECT_GT(dim, 0x40u);
+        EXPECT_LT(dim, 0xF0u);
+        ASSERT_TRUE(g.Dimmed);
+        EXPECT_EQ(g.Dimmed->Width(), 80);
+        EXPECT_EQ(g.Dimmed->Height(), 60);
+        const TBitmap* cached = g.Dimmed;
+        g.Draw(p);
+        EXPECT_EQ(g.Dimmed, cached);
+        EXPECT_EQ(g.PaintCount, 3);
+
+        // Only a metafile is rendered for the writers, at its natural size.
+        g.MakePngData();
+        EXPECT_EQ(g.PngData.empty(), c.kind != gkEmf);
+        if (!g.PngData.empty()) {
+            TPNGImage rendered;
+            TMemoryStream in;
+            in.Write(g.PngData.data(), int32_t(g.PngData.size()));
+            in.SetPosition(0);
+            rendered.LoadFromStream(&in);
+            EXPECT_EQ(rendered.Width(), 40);
+            EXPECT_EQ(rendered.Height(), 30);
+        }
+        TMemory contour;
+        g.ComputeWrapContour(&contour);
+        EXPECT_GT(contour.Length(), 16);
+
+        g.SetUnloaded(true);
+        EXPECT_TRUE(g.PngData.empty());
+        EXPECT_EQ(TotalPictureMemory(), 0);
+        // Loaded again on demand from the backing file.
+        b.reset(g.CreateBitmap());
+        EXPECT_TRUE(b && b->Width() == 40);
+        EXPECT_TRUE(g.IsLoaded());
+        doc->Shapes->Remove(s);
+        delete s;
+        EXPECT_EQ(TotalPictureMemory(), 0);
+    }
+}
+
+TEST_F(ShapesTest, GifAndDibBytesAreNoKindOfTheirOwnAndStayUnloaded)
+{
+    // The file readers turn GIF and BMP pictures into PNG ones; handed over
+    // as they are, they neither load nor draw.
+    static const uint8_t gif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00,
+                                  0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00,
+                                  0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+    std::vector<uint8_t> dib = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0,
+                                0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(DetectPictureKind(gif, sizeof gif), gkNone);
+    EXPECT_EQ(DetectPictureKind(dib.data(), int64_t(dib.size())), gkNone);
+    // (An SVG picture whose bytes do not parse shows the SVG error text.)
+    for (uint8_t kind : {gkPng, gkJpeg, gkEmf})
+        for (const auto& bytes : {std::vector<uint8_t>(gif, gif + sizeof gif), dib}) {
+            SCOPED_TRACE(int(kind));
+            TShape* s = CreatePictureShape(*doc, kind, bytes.data(), int64_t(bytes.size()));
+            EXPECT_EQ(s->Props->NaturalWidth, 0);
+            EXPECT_EQ(s->Picture->Unloaded, 1);
+            TCanvasBitmap canvas(20, 20);
+            TGraphicPaint p;
+            p.DC = canvas.dc;
+            p.Rect = RECT{0, 0, 20, 20};
+            s->Draw(p);
+            EXPECT_EQ(s->Picture->PaintCount, 0);
+            EXPECT_EQ(GetPixel(canvas.dc, 0, 0) & 0xFFFFFF, COLORREF(0xFFFFFF));
+            EXPECT_EQ(TotalPictureMemory(), 0);
+            doc->Shapes->Remove(s);
+            delete s;
+        }
+}
+
+} // namespace
