@@ -505,15 +505,17 @@ void ServicePositionForLine(int32_t h, TBox* lineBox, TLine* line)
         GetDraftWidths(doc, margin, textWidth, wrapWidth);
         p.DraftWidth = doc.ViewKind == 1 ? p.TextWidth : wrapWidth;
     }
-    // The anchor paragraph's first line in this box: its top, or the fill
-    // height when that is the line being placed.
+    // The anchor paragraph's first line on this page, in whichever box of
+    // the page it stands (the inline position of a picture made floating is
+    // measured from it): its top, or the fill height when that is the line
+    // being placed.
     p.FirstLineTop = lineBox->FillHeight;
     if (line && line->Paragraph && line->Paragraph->Lines)
         for (int i = 0; i < line->Paragraph->Lines->Count(); ++i) {
             TLine* l = line->Paragraph->Lines->Obj<TLine>(i);
             if (l == line)
                 break;
-            if (l->Box == lineBox) {
+            if (l->Box && l->Box->Page == &page) {
                 p.FirstLineTop = l->Top;
                 break;
             }

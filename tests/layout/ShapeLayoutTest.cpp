@@ -5,7 +5,9 @@
 #include "document/Pictures.h"
 #include "document/Shapes.h"
 #include "foundation/Memory.h"
+#include "foundation/Units.h"
 #include "layout/ShapeLayout.h"
+#include "layout/ViewState.h"
 #include "tests/layout/LayoutTestSupport.h"
 
 using namespace layouttest;
@@ -105,6 +107,78 @@ TEST_F(ShapeLayoutTest, VerticalPlacementByAlignmentAndReference)
         EXPECT_EQ(got.top, r.top) << "posv " << r.posv << " posrelv " << r.posrelv;
         EXPECT_EQ(got.bottom - got.top, 500);
     }
+}
+
+TEST_F(ShapeLayoutTest, ColumnRowsIndentsAndAlignmentsWithoutARule)
+{
+    const RECT S{100, 200, 1100, 700}; // w 1000, h 500
+    TShapePlacement p = Page();
+    p.LeftIndent = 360;
+    p.RightIndent = 240;
+    p.BoxMarginLeft = 30;
+    p.BoxMarginRight = 50;
+    p.BoxMarginTop = 20;
+    p.BoxTop = 2000;
+    const int32_t C = 8640 - 30 - 50;
+    struct Row {
+        int32_t posh, posrelh, left;
+    };
+    // Column and character: the paragraph's indents and the box's margins;
+    // inside and outside alignment keep the stored left in every frame.
+    const Row rows[] = {
+        {1, 2, 360 + 1800 + 30},           {1, 3, 360 + 1800 + 30},
+        {2, 3, (C - 1000) / 2 + 1800 + 30}, {3, 3, C - 1000 - 240 + 1800 + 30},
+        {3, 2, C - 1000 - 240 + 1800 + 30}, {0, 3, 100 + 1800 + 30},
+        {4, 0, 100},                       {4, 4, 100},
+        {4, 5, 100},                       {5, 2, 100 + 1800 + 30},
+        {5, 1, 100},                       {5, 5, 100},
+    };
+    for (const Row& r : rows) {
+        shape->Props->SetValue(spPosH, r.posh);
+        shape->Props->SetValue(spPosRelH, r.posrelh);
+        EXPECT_EQ(Place(S, p).left, r.left) << "posh " << r.posh << " posrelh " << r.posrelh;
+    }
+    struct VRow {
+        int32_t posv, posrelv, top;
+    };
+    const VRow vrows[] = {
+        {1, 3, 200 + 1440 + 40 + 20}, {2, 3, 2000 - 250 + 1440 + 40 + 20},
+        {3, 2, -500 + 1440 + 40 + 20}, {0, 3, 200 + 1440 + 40 + 20},
+        {4, 0, 200},                  {4, 4, 200},
+        {4, 5, 200},                  {5, 1, 200},
+        {5, 2, 200 + 1440 + 40 + 20}, {5, 3, 200 + 1440 + 40 + 20},
+    };
+    for (const VRow& r : vrows) {
+        shape->Props->SetValue(spPosV, r.posv);
+        shape->Props->SetValue(spPosRelV, r.posrelv);
+        EXPECT_EQ(Place(S, p, 40).top, r.top) << "posv " << r.posv << " posrelv " << r.posrelv;
+    }
+    // An anchor in a table: column and paragraph of the cell whatever the
+    // list says, relative to the cell's box, not the page.
+    p.InTable = true;
+    shape->Props->SetValue(spPosRelH, 1);
+    shape->Props->SetValue(spPosRelV, 1);
+    shape->Props->SetValue(spPosH, 0);
+    shape->Props->SetValue(spPosV, 0);
+    RECT got = Place(S, p, 40);
+    EXPECT_EQ(got.left, 100 + 30);
+    EXPECT_EQ(got.top, 200 + 40 + 20);
+    shape->Props->SetValue(spPosH, 1);
+    EXPECT_EQ(Place(S, p, 40).left, 360 + 30);
+    // Draft views: column width C of the view, no right indent, left
+    // alignment at 0.
+    p.InTable = false;
+    p.ViewKind = 2;
+    p.DraftWidth = 6000;
+    shape->Props->SetValue(spPosH, 3);
+    got = Place(S, p, 40);
+    EXPECT_EQ(got.left, 6000 - 1000 + 1800 + 30);
+    EXPECT_EQ(got.top, 40 + 1440 + 20); // the top moves to the anchor
+    EXPECT_EQ(shape->NearestAlignment, 3);
+    shape->Props->SetValue(spPosH, 1);
+    EXPECT_EQ(Place(S, p, 40).left, 0 + 1800 + 30);
+    shape->Props->SetValue(spPosH, 2);
+    EXPECT_EQ(Place(S, p, 40).left, (6000 - 1000) / 2 + 1800 + 30);
 }
 
 TEST_F(ShapeLayoutTest, InsideAndOutsideMarginsFollowPageParity)
@@ -1175,6 +1249,60 @@ TEST_F(CellShapeTest, AFooterShapeOutsideTablesFollowsItsParagraphDownIntoTheFoo
     EXPECT_EQ(s->Rect.top, r.Top);
     ReleaseChildBoxes(page->FooterBox);
     doc->Sections->Obj<TSection>(0)->HeadersFooters[hfFooter] = 0;
+}
+
+}
+
+namespace {
+
+TEST_F(ShapeFlowTest, AnInlinePictureMadeFloatingInTheNextColumnStaysWhereItStood)
+{
+    // A paragraph that starts low in the first column and goes on in the
+    // second, with an inline picture in a line of the second column.
+    TSection* first = TwoColumnSection();
+    Pars(20);
+    TShape* s = new TShape(doc);
+    doc->Shapes->Add(s);
+    s->Props->NaturalWidth = 150;
+    s->Props->NaturalHeight = 150;
+    TPar* p = NewParagraph(doc);
+    p->Format = DefaultParFormat;
+    for (int i = 0; i < 60; ++i) {
+        p->AppendText(u"x");
+        if (i == 30) {
+            p->AppendText(u"ab");
+            p->AppendCode(icObject, s->Handle);
+            p->AppendText(u"c");
+        }
+        p->AppendCode(icSpecial, i + 1 < 60 ? scLineBreak : scParMark);
+    }
+    AddToMainStory(p);
+    SectionBreak(first);
+    Lines(1);
+    Run();
+    ASSERT_EQ(s->AnchorPar, p);
+    TPage* page = doc->Pages->Obj<TPage>(0);
+    TBox* band = FirstBand(0);
+    ASSERT_NE(band, nullptr);
+    ASSERT_EQ(band->Count(), 2);
+    const int32_t li = LineIndexOfChar(*p, s->AnchorOffset, 0x7FFFFFFF, false);
+    TLine& anchor = L(p, li);
+    ASSERT_EQ(L(p, 0).Box->GetColumn(), band->Child(0));
+    ASSERT_EQ(anchor.Box->GetColumn(), band->Child(1));
+    ASSERT_EQ(L(p, li - 1).Box, anchor.Box); // not its column's first line
+    const TIntPoint origin = anchor.Box->LocalToAncestorTwips({anchor.Box->Margins.Left, anchor.Top}, page);
+    const int32_t baseline =
+        origin.Y + SpaceAbove(anchor) + LayoutUnitsToTwips(*doc, PixelsToTwips(anchor.Ascent));
+    const int32_t x = origin.X + PixelsToTwips(GetCharX(anchor, s->AnchorOffset - anchor.First));
+
+    SetShapeWrapStyle(*s, wstSquare);
+    ASSERT_EQ(s->Props->WrapMode, wmSquare);
+    // Placed for its line as the flow places it: where the picture stood,
+    // its bottom on the baseline.
+    ShapeLayoutServices.PositionForLine(s->Handle, anchor.Box, &anchor);
+    EXPECT_EQ(s->Rect.left, x);
+    EXPECT_EQ(s->Rect.bottom, baseline);
+    EXPECT_EQ(s->Rect.bottom - s->Rect.top, 150);
 }
 
 }
