@@ -1306,3 +1306,37 @@ TEST_F(ShapeFlowTest, AnInlinePictureMadeFloatingInTheNextColumnStaysWhereItStoo
 }
 
 }
+
+namespace {
+
+TEST_F(ShapeFlowTest, TheAnchorLineIsFoundByPaginatingOnAndTheSearchEndsWithTheDocument)
+{
+    Pars(54 * 20); // twenty pages
+    TPar* far = doc->Paragraphs->Obj<TPar>(54 * 5 + 3);
+    TShape s(doc);
+    s.AnchorPar = far;
+    s.AnchorOffset = 0;
+    ClearPages(*doc);
+    Paginate(*doc, 0, 1);
+    ASSERT_LT(Pages(), 4);
+    EXPECT_FALSE(ShapeIsPlaced(s));
+    TLine* l = GetAnchorLine(s);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l, &L(far, 0));
+    ASSERT_NE(l->Box, nullptr);
+    EXPECT_EQ(l->Box->Page->PageIndex, 5);
+    EXPECT_LT(Pages(), 20); // no further than needed, in steps of eight pages
+
+    // An anchor that no page shows: pagination runs to the end and stops.
+    TPar* loose = NewParagraph(doc);
+    loose->Format = DefaultParFormat;
+    loose->AppendText(u"x");
+    loose->AppendCode(icSpecial, scParMark);
+    TShape t(doc);
+    t.AnchorPar = loose;
+    EXPECT_EQ(GetAnchorLine(t), nullptr);
+    EXPECT_EQ(Pages(), 20);
+    delete loose;
+}
+
+}
