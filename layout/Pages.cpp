@@ -220,7 +220,8 @@ void ArrangePages(TDoc& doc)
     if (!v.WindowLayoutLocked && ViewWindowHooks.ArrangeControls)
         ViewWindowHooks.ArrangeControls(doc);
     const bool print = doc.ViewKind == vkPrintLayout;
-    const bool hidden = print && PageViewOptions.HideSpaceBetweenPages && !v.PreviewDocument;
+    // Print preview always shows the space between the pages.
+    const bool hidden = print && PageViewOptions.HideSpaceBetweenPages && !v.PreviewDocument && !v.PrintPreview;
     const int32_t clientW = v.ClientSize.X, clientH = v.ClientSize.Y;
     const TIntPoint ext = GetMaxPageExtents(doc);
     const int32_t pageW = std::max(1, ext.X);

@@ -144,6 +144,16 @@ TEST_F(PageArrangeTest, HiddenWhiteSpaceCropsThePagesToTheirText)
     // A child's pixel geometry moved up by the crop.
     EXPECT_EQ(first->Child(0)->PixelBounds.Top, TwipsToPixelsY(*doc, first->Child(0)->Bounds.Top) -
                                                      TwipsToPixelsY(*doc, 1340));
+
+    // Print preview shows whole pages with the space between them.
+    ViewOf(*doc).PrintPreview = 1;
+    Run();
+    Arrange(800, 700);
+    ViewOf(*doc).PrintPreview = 0;
+    EXPECT_EQ(doc->Pages->Obj<TPage>(0)->CropTop, 0);
+    EXPECT_EQ(Slot(0).Top, 10);
+    EXPECT_EQ(Slot(0).Bottom - Slot(0).Top, 800);
+    EXPECT_EQ(Slot(1).Top, Slot(0).Bottom + 10);
 }
 
 TEST_F(PageArrangeTest, WithWhiteSpaceHiddenAnEmptyPageTakesNoRoom)
