@@ -1,5 +1,6 @@
 #include "layout/ShapeLayout.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <unordered_map>
@@ -383,11 +384,20 @@ int ServiceWrapPolygonRects(int32_t h, TIntRect* rects, int max)
     const int n = s->GetWrapRegion();
     const RECT* region = WrapRegionResult();
     int k = 0;
-    for (int i = 0; i < n && k < max; ++i) {
+    for (int i = 0; i < n && max > 0; ++i) {
         RECT r{s->Rect.left + region[i].left * 8, s->Rect.top + region[i].top * 8, s->Rect.left + region[i].right * 8,
                s->Rect.top + region[i].bottom * 8};
         s->ExtendWrapRect(r, PageWidthOf(*s));
-        rects[k++] = ToIntRect(r);
+        const TIntRect t = ToIntRect(r);
+        if (k < max) {
+            rects[k++] = t;
+        } else {
+            // More rectangles than room: the last one takes in the rest, so
+            // that no part of the shape is left open to text.
+            TIntRect& u = rects[max - 1];
+            u = TIntRect{std::min(u.Left, t.Left), std::min(u.Top, t.Top), std::max(u.Right, t.Right),
+                         std::max(u.Bottom, t.Bottom)};
+        }
     }
     return k;
 }

@@ -1,4 +1,6 @@
 #include <climits>
+#include <cmath>
+#include <vector>
 #include <cstring>
 #include <memory>
 
@@ -1337,6 +1339,45 @@ TEST_F(ShapeFlowTest, TheAnchorLineIsFoundByPaginatingOnAndTheSearchEndsWithTheD
     EXPECT_EQ(GetAnchorLine(t), nullptr);
     EXPECT_EQ(Pages(), 20);
     delete loose;
+}
+
+}
+
+namespace {
+
+TEST_F(ShapeLayoutTest, AContourOfMoreRectanglesThanTheFlowTakesLeavesNoPartOfTheShapeOpen)
+{
+    InstallShapeLayoutServices();
+    // A disc's contour in tight wrapping: many region bands.
+    std::vector<int32_t> xy;
+    for (int i = 0; i < 24; ++i) {
+        const double a = 2 * 3.14159265358979 * i / 24;
+        xy.push_back(int32_t(10800 + 10000 * std::cos(a)));
+        xy.push_back(int32_t(10800 + 10000 * std::sin(a)));
+    }
+    shape->Props->SetWrapPolygon(xy.data(), 24);
+    shape->Props->WrapMode = wmTight;
+    shape->Props->SetValue(spWrapDistLeft, 0);
+    shape->Props->SetValue(spWrapDistRight, 0);
+    shape->Rect = RECT{1000, 2000, 1000 + 2880, 2000 + 2880};
+    const int all = shape->GetWrapRegion();
+    ASSERT_GT(all, 8);
+    std::vector<RECT> region(WrapRegionResult(), WrapRegionResult() + all);
+    TIntRect rects[8];
+    const int n = ShapeLayoutServices.WrapPolygonRects(shape->Handle, rects, 8);
+    EXPECT_EQ(n, 8);
+    // Every band of the region lies inside a rectangle handed out.
+    for (const RECT& b : region) {
+        const TIntRect r{1000 + b.left * 8, 2000 + b.top * 8, 1000 + b.right * 8, 2000 + b.bottom * 8};
+        bool covered = false;
+        for (int k = 0; k < n && !covered; ++k)
+            covered = rects[k].Left <= r.Left && rects[k].Top <= r.Top && rects[k].Right >= r.Right &&
+                      rects[k].Bottom >= r.Bottom;
+        EXPECT_TRUE(covered) << r.Left << "," << r.Top << "," << r.Right << "," << r.Bottom;
+    }
+    // With room for all, each band comes out as it is.
+    std::vector<TIntRect> roomy(size_t(all) + 4);
+    EXPECT_EQ(ShapeLayoutServices.WrapPolygonRects(shape->Handle, roomy.data(), all + 4), all);
 }
 
 }
