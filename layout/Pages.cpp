@@ -335,6 +335,8 @@ void ArrangePages(TDoc& doc)
                 break;
             v.RowTops->Add(intptr_t(y));
             v.LastRow = row;
+        } else if (!v.PaginatedToEnd && !page && y + h > prevExtentH + 10 && slot >= count + shift) {
+            break;
         }
         rowH = std::max(rowH, h);
         if (page) {

@@ -122,6 +122,17 @@ TEST_F(PageArrangeTest, PagesNotYetLaidOutGetPlaceholdersOfTheLastPageSize)
     EXPECT_EQ(ph[0].Left, 10);
     EXPECT_EQ(ph[3].Top, 4060);
     EXPECT_EQ(v.ViewExtent.Y, 5000) << "never shrinks while pagination is incomplete";
+
+    // Two pages a row: a placeholder beside the last laid-out page passing
+    // the earlier extent stops the arrangement too.
+    ClearPages(*doc);
+    Paginate(*doc, 0, 2);
+    ASSERT_FALSE(v.PaginatedToEnd);
+    ASSERT_EQ(Pages() % 2, 1) << "the last laid-out page starts a row";
+    v.ViewExtent = {};
+    Arrange(1300, 1000);
+    ASSERT_EQ(v.PagesPerRow, 2);
+    EXPECT_EQ(v.LastPlaceholder, -1);
 }
 
 TEST_F(PageArrangeTest, HiddenWhiteSpaceCropsThePagesToTheirText)
