@@ -95,3 +95,55 @@ void Paint_ScrollScreen(benchmark::State& state)
 BENCHMARK(Paint_ScrollScreen)->Name("Paint/ScrollScreen")->Unit(benchmark::kMillisecond);
 
 }
+
+#include "document/Fragment.h"
+#include "document/Selection.h"
+#include "layout/PaintDocView.h"
+#include "layout/Pages.h"
+
+namespace {
+
+// The view painter's way: the visible pages of a window through the service
+// bitmap (as large as the screen, as in the program), with the background,
+// page frames and a blended selection, copied to the window once.
+struct TViewPaintFixture : TPaintFixture {
+    TViewPaintFixture(int paragraphs, int width, int height) : TPaintFixture(paragraphs, width, height)
+    {
+        TDocView& v = ViewOf(*Doc);
+        v.ClientSize = TIntPoint{width, height};
+        Doc->SetFlag(dfHasWindow, true);
+        ArrangePages(*Doc);
+        Doc->SetFlag(dfHasWindow, false);
+        GrowServiceBitmap(1920, 1200);
+        Doc->Selections[0]->SetSingleRange(2, 0, 4, 40);
+    }
+    void Paint(int32_t viewY)
+    {
+        ViewOf(*Doc).ScrollOrigin = TIntPoint{0, viewY};
+        PaintView(*Doc, DC);
+    }
+};
+
+// One full page at 100 % in a window that shows it whole.
+void Paint_ViewPage100(benchmark::State& state)
+{
+    TViewPaintFixture f(60, 900, 1076);
+    for (auto _ : state)
+        f.Paint(0);
+}
+BENCHMARK(Paint_ViewPage100)->Name("Paint/ViewPage100")->Unit(benchmark::kMillisecond);
+
+// Scrolling by one screen: each paint shows the next screenful of the view.
+void Paint_ViewScrollScreen(benchmark::State& state)
+{
+    TViewPaintFixture f(200, 900, 700);
+    const int32_t extent = PageCount(*f.Doc) * 1066;
+    int32_t y = 0;
+    for (auto _ : state) {
+        f.Paint(y);
+        y = y + 1400 < extent ? y + 700 : 0;
+    }
+}
+BENCHMARK(Paint_ViewScrollScreen)->Name("Paint/ViewScrollScreen")->Unit(benchmark::kMillisecond);
+
+}

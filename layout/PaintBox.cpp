@@ -958,12 +958,16 @@ public:
         // font that the font manager remembers as selected.
         FSaved = CreateRectRgn(0, 0, 0, 0);
         FHad = GetClipRgn(dc, FSaved);
-        IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
+        RECT clip = r;
         if (ServiceBitmap && dc == ServiceBitmap->MemoryDC) {
             FBitmap = true;
             FBitmapClip = ServiceBitmap->ClipRect;
-            IntersectRect(&ServiceBitmap->ClipRect, &ServiceBitmap->ClipRect, &r);
+            // The bitmap is sized for the screen; a view paint keeps to the
+            // window's text area, and what lies outside it is not painted.
+            IntersectRect(&clip, &clip, &ServiceBitmap->ClipRect);
+            ServiceBitmap->ClipRect = clip;
         }
+        IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
     }
     TPageClip(const TPageClip&) = delete;
     TPageClip& operator=(const TPageClip&) = delete;

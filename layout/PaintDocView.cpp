@@ -449,8 +449,11 @@ void PaintView(TDoc& doc, HDC windowDC, const TCompoundFragment* update)
         }
         const RECT r{page->PixelBounds.Left - v.ScrollOrigin.X, page->PixelBounds.Top - v.ScrollOrigin.Y,
                      page->PixelBounds.Right - v.ScrollOrigin.X, page->PixelBounds.Bottom - v.ScrollOrigin.Y};
-        if (fillPages && (!update || spotlight))
-            FillRectColor(target, r, Palette(dcPageBackground, 0xFFFFFF));
+        if (fillPages && (!update || spotlight)) {
+            RECT fill;
+            if (IntersectRect(&fill, &r, &area))
+                FillRectColor(target, fill, Palette(dcPageBackground, 0xFFFFFF));
+        }
         PaintBox(*page, target, r.left, r.top, pmAll, spotlight ? nullptr : update);
         if (doc.ViewKind == vkPrintLayout && !v.PreviewDocument && (!update || spotlight)) {
             const int32_t frame = ScaleByDpi(1);

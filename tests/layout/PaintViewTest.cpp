@@ -1437,3 +1437,53 @@ TEST_F(PageOverlayTest, AHeaderPaintThatThrowsLeavesTheEditedHeaderInPlace)
 }
 
 }
+
+// ---- the text area bounds a view paint --------------------------------------------------------------
+
+namespace {
+
+// The shared bitmap is larger than the window (it is sized for the
+// screen): a view paint fills, draws and copies only the window's text
+// area, so lines below it are not painted at all.
+TEST_F(PagePaintTest, AViewPaintStaysInsideTheWindowsTextArea)
+{
+    if (!serif)
+        GTEST_SKIP() << "Liberation Serif is not installed";
+    TextPars(40, u"A line of text on the page, painted only where the window shows it.");
+    SetZoom(*doc, 100);
+    Run();
+    Arrange(900, 300);
+    ViewOf(*doc).ScrollOrigin = TIntPoint{0, 0};
+    GrowServiceBitmap(900, 1100);
+    ASSERT_GE(ServiceBitmap->Height, 1100);
+    HDC dc = ServiceBitmap->MemoryDC;
+    constexpr COLORREF Marker = 0xFF00FF;
+    ServiceBitmap->FillRect(RECT{0, 0, ServiceBitmap->Width, ServiceBitmap->Height}, Marker);
+    const TLinePaintServices saved = LinePaintServices;
+    static int lastPainted;
+    lastPainted = -1;
+    // Asked for every line painted.
+    LinePaintServices.IsParagraphDimmed = [](TDoc&, TPar& p) {
+        lastPainted = std::max(lastPainted, p.GetIndex());
+        return false;
+    };
+    PaintView(*doc);
+    LinePaintServices = saved;
+    const auto notMarker = [](COLORREF c) { return c != Marker; };
+    EXPECT_EQ(CountPixels(dc, RECT{0, 300, 900, 1100}, notMarker), 0) << "nothing below the text area";
+    EXPECT_EQ(CountPixels(dc, RECT{0, 0, 900, 300}, [](COLORREF c) { return c == Marker; }), 0);
+    // One line a paragraph: the last one painted is the one the window's bottom cuts.
+    TLine* lastShown = nullptr;
+    for (int i = 0; i < doc->ParCount(); ++i) {
+        TLine* l = doc->Par(i)->Lines->Obj<TLine>(0);
+        const TIntPoint o = l->Box->LocalToPage(TIntPoint{0, 0});
+        const int32_t top = PageAt(*doc, 0)->PixelBounds.Top + o.Y + l->Box->PixelMargins.Top +
+                            TwipsToPixelsY(*doc, l->Top);
+        if (top - 5 < 300)
+            lastShown = l;
+    }
+    ASSERT_NE(lastShown, nullptr);
+    EXPECT_EQ(lastPainted, lastShown->Paragraph->GetIndex());
+}
+
+}
