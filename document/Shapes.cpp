@@ -326,35 +326,19 @@ void TShape::ShrinkToFit(int32_t width, int32_t height, bool force)
     Props->ScaleY = s;
 }
 
-namespace {
-
-// Stored even where the value is the property's default: a line's pairs are
-// written out as they stand.
-void PutPair(TShapeProps& props, int32_t number, int32_t value)
-{
-    for (int k = props.PairCount() - 1; k >= 0; --k)
-        if (props.PairNumber(k) == number) {
-            props.Put(2 * k + 1, intptr_t(value));
-            return;
-        }
-    props.Add(intptr_t(number));
-    props.Add(intptr_t(value));
-}
-
-}
-
 void SetHorizontalLineShapeProps(TShapeProps& props)
 {
     props.RemoveValue(spShapeType);
     props.Insert(0, intptr_t(1));
     props.Insert(0, intptr_t(spShapeType));
+    // None of these has a default of its own, so each is stored, in order.
     if (!props.HasValue(spHeightHR) || props.GetValue(spHeightHR) <= 0)
-        PutPair(props, spHeightHR, 30);
-    PutPair(props, spFilled, 1);
-    PutPair(props, spLine, 0);
-    PutPair(props, spStandardHR, 1);
-    PutPair(props, spNoshadeHR, 1);
-    PutPair(props, spHorizRule, 1);
+        props.SetValue(spHeightHR, 30);
+    props.SetValue(spFilled, 1);
+    props.SetValue(spLine, 0);
+    props.SetValue(spStandardHR, 1);
+    props.SetValue(spNoshadeHR, 1);
+    props.SetValue(spHorizRule, 1);
 }
 
 void SetShapeWrapStyle(TShape& shape, int32_t style)

@@ -510,7 +510,7 @@ TEST_F(ShapesTest, HorizontalLinePropertiesPutTheTypeFirstAndKeepAHeightOfTheirO
     EXPECT_EQ(p.PairValue(0), 1);
     EXPECT_EQ(p.GetValue(spFillColor), 0x808080);
     EXPECT_EQ(p.GetValue(spHeightHR), 30);
-    // Stored although they are the defaults: the pairs are what a writer puts out.
+    // Stored: the pairs are what a writer puts out.
     const int32_t ones[] = {spFilled, spStandardHR, spNoshadeHR, spHorizRule};
     for (int32_t n : ones) {
         ASSERT_TRUE(p.HasValue(n)) << n;
@@ -521,6 +521,18 @@ TEST_F(ShapesTest, HorizontalLinePropertiesPutTheTypeFirstAndKeepAHeightOfTheirO
     int types = 0;
     for (int k = 0; k < p.PairCount(); ++k) types += p.PairNumber(k) == spShapeType;
     EXPECT_EQ(types, 1);
+    // The pairs stay in ascending order, as every list keeps them: two lines
+    // of the same properties compare equal however they were made.
+    for (int k = 1; k < p.PairCount(); ++k)
+        EXPECT_LT(p.PairNumber(k - 1), p.PairNumber(k)) << k;
+    TShapeProps r;
+    r.SetValue(spShapeType, 1);
+    r.SetValue(spFillColor, 0x808080);
+    for (int32_t n : ones)
+        r.SetValue(n, 1);
+    r.SetValue(spLine, 0);
+    r.SetValue(spHeightHR, 30);
+    EXPECT_TRUE(p.Equals(r));
 
     TShapeProps q;
     q.SetValue(spHeightHR, 90);
