@@ -1,5 +1,6 @@
 #include "tests/layout/LayoutTestSupport.h"
 
+#include "document/Borders.h"
 #include "document/Fields.h"
 #include "document/Pools.h"
 #include "document/Sections.h"
@@ -237,6 +238,63 @@ TEST_F(LineBuildTest, ExactLineSpacing)
     EXPECT_EQ(L(p, 1).Height, 300);
     EXPECT_EQ(L(p, 2).Height, 300 + 50) << "a larger font does not change it";
     EXPECT_EQ(L(p, 1).Ascent, 192) << "a raised character keeps the ascent under exact spacing";
+}
+
+TEST_F(LineBuildTest, SpaceAndBordersAroundTheParagraphLines)
+{
+    // Two paragraphs in one border box: the top border above the first, the
+    // between border under the first and above the second, the bottom border
+    // under the last; space before on first lines, space after on last ones.
+    doc->ViewKind = vkPrintLayout;
+    TBorderSet set;
+    InitBorderSet(set);
+    const int32_t widths[BorderSetSize] = {0, 30, 0, 10, 20};
+    for (int b : {bdTop, bdBottom, bdBetween}) {
+        set.B[b].Style = bsSingle;
+        set.B[b].Width = widths[b];
+        set.B[b].Spacing = 40;
+    }
+    TParFormat fmt = DefaultParFormat;
+    SetParAttr(fmt, ppBorders, FindOrAddBorderSet(set));
+    TPar* a = AddPar({u"ab", C{icSpecial, scLineBreak}, u"cd", Mark});
+    TPar* b = AddPar({u"ef", Mark});
+    // Starting with a page break: its first line takes no space before, the next one does.
+    TPar* c = AddPar({C{icSpecial, scPageBreak}, u"gh", Mark});
+    for (TPar* p : {a, b}) {
+        p->Format = fmt;
+        p->SpaceBeforeUsed = 100;
+        p->SpaceAfterUsed = 50;
+    }
+    c->SpaceBeforeUsed = 100;
+    for (TPar* p : {a, b, c})
+        ResetLines(*p, true, 8640);
+    struct Row {
+        TPar* p;
+        int line;
+        int32_t spaceAbove, height;
+    };
+    const Row rows[] = {
+        {a, 0, 100 + 70, 240 + 100 + 70},
+        {a, 1, 0, 240 + 60 + 50},
+        {b, 0, 100 + 60, 240 + 100 + 60 + 50 + 50},
+        {c, 0, 0, 240},
+        {c, 1, 100, 240 + 100},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.p->GetIndex() << " line " << r.line);
+        ASSERT_GT(LineCount(*r.p), r.line);
+        EXPECT_EQ(SpaceAbove(L(r.p, r.line)), r.spaceAbove);
+        EXPECT_EQ(L(r.p, r.line).Height, r.height);
+    }
+    // A line the flow marks as a lone section break takes the space all the same.
+    L(c, 0).Flags |= lfLoneSectionBreak;
+    EXPECT_EQ(SpaceAbove(L(c, 0)), 100);
+    // A border of style 255 takes no room.
+    set.B[bdTop].Style = bsNone;
+    SetParAttr(a->Format, ppBorders, FindOrAddBorderSet(set));
+    SetParAttr(b->Format, ppBorders, GetParAttr(a->Format, ppBorders));
+    ResetLines(*a, true, 8640);
+    EXPECT_EQ(SpaceAbove(L(a, 0)), 100);
 }
 
 TEST_F(LineBuildTest, MultipleAndAtLeastSpacing)

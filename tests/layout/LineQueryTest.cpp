@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <memory>
 
 #include "document/Shapes.h"
@@ -125,3 +126,38 @@ TEST_F(LineQueryTest, TextRunLengthAndWidths)
 
 }
 
+
+namespace {
+
+class ZoomedWidthsTest : public LayoutFixture {};
+
+// A font whose zoomed advances round differently from the layout ones: the
+// fitted widths keep every boundary within two zoomed pixels of its layout x
+// on a left-aligned line, within one on others.
+TEST_F(ZoomedWidthsTest, BoundariesStayWithTheLayoutPositions)
+{
+    font.AdvancePerMille = 530;
+    for (int32_t align : {paLeft, paJustify, paRight}) {
+        TParFormat fmt = DefaultParFormat;
+        SetParAttr(fmt, ppAlign, align);
+        TPar* p = AddPar({u"abcdefghijklm nopqrstuvwxyz abcdefghijklmno pqrstuvwxyz abcdefghij klmnopqrstuvwxyz", Mark});
+        p->Format = fmt;
+        ResetLines(*p, true, 6000);
+        ASSERT_GE(LineCount(*p), 2);
+        for (int32_t zoom : {100, 75, 150, 200}) {
+            // Half a pixel of the box is lost when the sum is scaled back.
+            const double bound = (align == paLeft ? 2 : 1) + zoom / 200.0;
+            SetZoom(*doc, zoom);
+            for (int i = 0; i < LineCount(*p); ++i) {
+                TLine& l = L(p, i);
+                for (int32_t k = 0; k <= l.Count; ++k) {
+                    const double drift = (GetCharX(l, k) - l.Pos(k) / 16.0) * zoom / 100;
+                    EXPECT_LE(std::abs(drift), bound) << "align " << align << " zoom " << zoom << " line " << i << " k " << k;
+                }
+            }
+        }
+        SetZoom(*doc, 100);
+    }
+}
+
+}
