@@ -417,12 +417,8 @@ void AlignLine(TLine& line, const char16_t* text)
         return;
     if (!JustifiesLinesWithLineBreak() && line.Count > 0 && t[line.Count - 1] == scLineBreak)
         return;
-    auto isBlank = [](char16_t c) {
-        return c == 0x0B || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200B) ||
-               c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF || c == 0x09;
-    };
     int32_t start = 0;
-    while (start < i && isBlank(t[start]))
+    while (start < i && IsBlankChar(t[start]))
         ++start;
     for (int32_t k = start; k < i; ++k)
         if (t[k] == scTab)

@@ -20,19 +20,20 @@
 #include "layout/LineDeps.h"
 #include "layout/LineInternal.h"
 #include "layout/Measure.h"
+#include "layout/PaintLine.h"
 #include "layout/ViewState.h"
 #include "platform/Format.h"
 #include "platform/WinBase.h"
 
 TLineServices LineServices;
 
-namespace {
-
-bool IsBlank(char16_t c)
+bool IsBlankChar(char16_t c)
 {
     return c == 0x0B || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200B) || c == 0x202F ||
            c == 0x205F || c == 0x3000 || c == 0xFEFF || c == 0x09;
 }
+
+namespace {
 
 bool IsNonBreakingBlank(char16_t c)
 {
@@ -458,7 +459,7 @@ TAddResult AddItem(TBuild& b, char16_t c, int32_t w, int32_t a, int32_t a2, int3
     if (b.NoKernNext)
         b.Kern = 0;
 
-    const bool blank = IsBlank(c);
+    const bool blank = IsBlankChar(c);
     const bool breakingBlank = blank && !IsNonBreakingBlank(c);
     const int32_t itemAscent = a, itemDescent = d;
     const bool itemIsRule = c == chObject && b.Rule;
@@ -581,12 +582,6 @@ TAddResult AddItem(TBuild& b, char16_t c, int32_t w, int32_t a, int32_t a2, int3
     RestoreBreakState(b);
     AddEndHyphen(b);
     return arRejected;
-}
-
-// The display character of a paragraph mark, cell end or row end.
-char16_t MarkDisplayChar(char16_t c)
-{
-    return c == chParMark ? char16_t(0x00B6) : char16_t(0x00A4);
 }
 
 int32_t RuleStartTwips(TBuild& b)
@@ -969,7 +964,7 @@ void BuildLine(TLine& line, TContentCursor& cursor, const char16_t* text, TWrapC
                 ResolvePendingTab(b);
                 if (b.FontDirty)
                     SelectFont(b);
-                const int32_t w = LayoutMeasurer().CharWidth(MarkDisplayChar(special));
+                const int32_t w = LayoutMeasurer().CharWidth(MarkDisplayChar(special, false));
                 AppendLinePosition(line, X(line) + w);
                 b.RemAscent = S.FontAscent;
                 b.RemDescent = S.FontDescent;

@@ -53,6 +53,9 @@ const TIntRect* ObstacleRects(const TWrapContext& w, int32_t& n);
 // Moves x right past every obstacle that a 1-twip strip at x, top..top + height, meets.
 void SkipObstacles(const TWrapContext& w, int32_t& x, int32_t top, int32_t height);
 
+// The blanks class (tab included): breaking and non-breaking spaces.
+bool IsBlankChar(char16_t c);
+
 // A letter in all or small capitals: upper-cased by the rules of the text's
 // language (character property 22), one letter for one.
 char16_t CapsChar(char16_t c, int32_t language);
