@@ -47,6 +47,82 @@ TEST_F(LineBuildTest, BreakPositions)
     }
 }
 
+struct ItemBreakCase {
+    const char* name;
+    std::vector<Item> items;
+    int32_t width;
+    std::vector<int32_t> counts;  // characters of each line
+};
+
+TEST_F(LineBuildTest, ItemsThatEndOrStartLines)
+{
+    static TInlineObjectInfo object;
+    LineServices.InlineObject = [](int32_t, TInlineObjectInfo& info) {
+        info = object;
+        return true;
+    };
+    object = {};
+    object.FitToColumn = true;
+    object.NaturalWidth = 240;
+    object.NaturalHeight = 240;
+    const ItemBreakCase cases[] = {
+        {"a space past the limit hangs, a tab after it does not", {u"aaaaaaaaaa ", Tab, u"b", Mark}, 1200, {11, 3}},
+        {"a tab past the limit hangs after text", {u"aaaa", Tab, u"b", Mark}, 480, {5, 2}},
+        {"a non-breaking space does not hang", {u"aa bb", C{icSpecial, scNoBreakSpace}, u"c", Mark}, 600, {3, 5}},
+        {"an object fitted to its column starts its own line and fills it", {u"ab", C{icObject, 1}, u"cd", Mark}, 8640, {2, 1, 3}},
+        {"a line break ends the line", {u"ab", C{icSpecial, scLineBreak}, u"cd", Mark}, 8640, {3, 3}},
+    };
+    for (const ItemBreakCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPar* p = AddPar(c.items);
+        ResetLines(*p, true, c.width);
+        ASSERT_EQ(LineCount(*p), int32_t(c.counts.size()));
+        for (int i = 0; i < LineCount(*p); ++i)
+            EXPECT_EQ(L(p, i).Count, c.counts[size_t(i)]) << "line " << i;
+    }
+}
+
+struct BreakWidthCase {
+    const char* name;
+    int32_t view, align;
+    C item;
+    int32_t lines;
+    int32_t width;  // of the break, layout pixels
+    uint32_t flags;
+};
+
+TEST_F(LineBuildTest, BreaksTakeTheRoomLeftOrAtLeastOneHundredFiftyPixels)
+{
+    const int32_t left = Lp(8640) - 2 * CharLp;
+    const BreakWidthCase cases[] = {
+        {"section break, left", vkPrintLayout, paLeft, C{icSectionEnd, 0}, 2, left, lfSectionBreak},
+        {"column break, justified", vkPrintLayout, paJustify, C{icSpecial, scColumnBreak}, 2, left, 0},
+        {"column break, centred", vkPrintLayout, paCenter, C{icSpecial, scColumnBreak}, 2, 2400, 0},
+        {"page break, right", vkPrintLayout, paRight, C{icSpecial, scPageBreak}, 2, 2400, 0},
+        {"line break", vkPrintLayout, paLeft, C{icSpecial, scLineBreak}, 2, 11 * 16, 0},
+        {"column break after text in Draft", vkDraft, paLeft, C{icSpecial, scColumnBreak}, 3, 0, 0},
+    };
+    for (const BreakWidthCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc->ViewKind = c.view;
+        TPar* p = AddPar({u"ab", c.item, u"cd", Mark});
+        AddPar({u"next", Mark});
+        p->Format = DefaultParFormat;
+        SetParAttr(p->Format, ppAlign, c.align);
+        ResetLines(*p, true, 8640);
+        ASSERT_EQ(LineCount(*p), c.lines);
+        TLine& l = L(p, 0);
+        if (c.lines == 2) {
+            ASSERT_EQ(l.Count, 3);
+            EXPECT_EQ(l.Pos(3) - l.Pos(2), c.width);
+        } else {
+            EXPECT_EQ(l.Count, 2) << "the break starts a line of its own";
+            EXPECT_EQ(L(p, 1).Count, 1);
+        }
+        EXPECT_EQ(l.Flags & lfSectionBreak, c.flags);
+    }
+}
+
 TEST_F(LineBuildTest, EmptyParagraphHasOneLineWithTheMark)
 {
     TPar* p = AddPar({Mark});
