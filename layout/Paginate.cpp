@@ -410,6 +410,13 @@ void CollectSectionEndnotes(TPage* page, TSection* s)
         t = before;
     }
     for (int32_t p = std::max(0, from); p <= s->LastPar && p < doc.ParCount(); ++p) {
+        // Text under a collapsed heading keeps the lines of an earlier layout.
+        int32_t hiddenFirst = -1, hiddenLast = -1;
+        FindCollapsedRange(doc, p, hiddenFirst, hiddenLast);
+        if (hiddenFirst >= 0) {
+            p = hiddenLast;
+            continue;
+        }
         TPar& par = *doc.Par(p);
         if (!par.Lines || !par.HasNoteReference())
             continue;

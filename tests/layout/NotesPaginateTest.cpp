@@ -1,5 +1,8 @@
 #include "tests/layout/PaginateSupport.h"
 
+#include "document/UndoText.h"
+#include "layout/CollapsedHeadings.h"
+
 #include <vector>
 
 using namespace layouttest;
@@ -270,6 +273,96 @@ TEST_F(NoteNumbersTest, AutomaticReferencesAreNumberedByThePageTheyLandOn)
         EXPECT_EQ(b->Number, c.second);
         EXPECT_EQ(b->MarkText, c.second == 1 ? u"1" : u"2");
     }
+}
+
+}
+
+namespace {
+
+// Endnotes set at the end of their section whose references lie under a
+// collapsed heading.
+class HiddenEndnotesTest : public PaginateFixture {
+protected:
+    void SetUp() override
+    {
+        PaginateFixture::SetUp();
+        savedFind = FindCollapsedRangeHook;
+        InstallCollapsedHeadingServices();
+        doc->Form = &window;
+    }
+    void TearDown() override
+    {
+        doc->Form = nullptr;
+        FindCollapsedRangeHook = savedFind;
+        PaginateFixture::TearDown();
+        for (TField* f : fields)
+            delete f;
+    }
+    // A one-line main paragraph of an outline level with an endnote reference.
+    void WithEndnote(int level)
+    {
+        TField* ref = NewFieldOfKind(mkNoteRef);
+        TField* body = NewFieldOfKind(mkNoteBody);
+        body->NoteKind = ntEndnote;
+        ref->Partner = body;
+        body->Partner = ref;
+        ref->Flags |= mfAutoNumber;
+        fields.push_back(ref);
+        fields.push_back(body);
+        TPar* p = NewParagraph(doc);
+        p->Format = With(ppOutlineLevel, level);
+        p->AppendText(u"x");
+        p->AppendCode(icMarkStart, ref->Handle);
+        p->AppendCode(icSpecial, scNoteRef);
+        p->AppendCode(icMarkEnd, ref->Handle);
+        p->AppendCode(icSpecial, scParMark);
+        AddToMainStory(p);
+    }
+    void EndnoteStory()
+    {
+        for (size_t i = 0; i < fields.size(); i += 2) {
+            TPar* n = NewParagraph(doc);
+            n->Format = DefaultParFormat;
+            n->AppendCode(icMarkStart, fields[i + 1]->Handle);
+            n->AppendText(u"n");
+            n->AppendCode(icMarkEnd, fields[i + 1]->Handle);
+            n->AppendCode(icSpecial, scParMark);
+            n->Normalize();
+            doc->Paragraphs->Add(n);
+            notes.push_back(n);
+        }
+        doc->StorySize[stEndnotes] = int32_t(notes.size());
+        doc->SetFlag(dfFieldIndexStale, true);
+        doc->SetFlag(dfOutlineChanged, true);
+    }
+    static bool Placed(TPar* p) { return p->Lines && LineCount(*p) && p->Lines->Obj<TLine>(0)->Box; }
+
+    TObject window;
+    decltype(FindCollapsedRangeHook) savedFind = nullptr;
+    std::vector<TField*> fields;
+    std::vector<TPar*> notes;
+};
+
+TEST_F(HiddenEndnotesTest, ACollapsedHeadingTakesItsEndnotesAlong)
+{
+    EnsureDefaultSection(*doc);
+    doc->Sections->Obj<TSection>(0)->Endnotes.Position = 0;
+    TPar* heading = Lines(1, With(ppOutlineLevel, 0));
+    WithEndnote(9);
+    WithEndnote(0);
+    EndnoteStory();
+    Run();
+    ASSERT_EQ(Pages(), 1);
+    EXPECT_TRUE(Placed(notes[0]));
+    EXPECT_TRUE(Placed(notes[1]));
+    // Collapsed after a layout, the hidden paragraph still holds its lines.
+    SetParAttr(heading->Format, ppCollapsed, 1);
+    doc->SetFlag(dfOutlineChanged, true);
+    Run();
+    ASSERT_EQ(Pages(), 1);
+    EXPECT_FALSE(Placed(notes[0])) << "its reference is hidden";
+    EXPECT_TRUE(Placed(notes[1]));
+    EXPECT_EQ(doc->Pages->Obj<TPage>(0)->CountLines(AreaBit(arEndnotes)), 1);
 }
 
 }
