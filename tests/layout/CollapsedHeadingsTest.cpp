@@ -267,20 +267,8 @@ protected:
         TPar* p = NewParagraph(doc);
         p->Format = f;
         p->AppendText(u"x");
-        if (note) {
-            TField* ref = NewFieldOfKind(mkNoteRef);
-            TField* body = NewFieldOfKind(mkNoteBody);
-            body->NoteKind = ntFootnote;
-            ref->Partner = body;
-            body->Partner = ref;
-            ref->Flags |= mfAutoNumber;
-            fields.push_back(ref);
-            fields.push_back(body);
-            refs.push_back(ref);
-            p->AppendCode(icMarkStart, ref->Handle);
-            p->AppendCode(icSpecial, scNoteRef);
-            p->AppendCode(icMarkEnd, ref->Handle);
-        }
+        if (note)
+            refs.push_back(AppendAutoNoteRef(p, ntFootnote, fields));
         p->AppendCode(icSpecial, scParMark);
         AddToMainStory(p);
     }

@@ -212,20 +212,10 @@ protected:
     }
     TField* AutoRef()
     {
-        TField* ref = NewFieldOfKind(mkNoteRef);
-        TField* body = NewFieldOfKind(mkNoteBody);
-        fields.push_back(ref);
-        fields.push_back(body);
-        body->NoteKind = ntFootnote;
-        ref->Partner = body;
-        body->Partner = ref;
-        ref->Flags |= mfAutoNumber;
         TPar* p = NewParagraph(doc);
         p->Format = DefaultParFormat;
         p->AppendText(u"x");
-        p->AppendCode(icMarkStart, ref->Handle);
-        p->AppendCode(icSpecial, scNoteRef);
-        p->AppendCode(icMarkEnd, ref->Handle);
+        TField* ref = AppendAutoNoteRef(p, ntFootnote, fields);
         p->AppendCode(icSpecial, scParMark);
         AddToMainStory(p);
         return ref;
@@ -301,20 +291,10 @@ protected:
     // A one-line main paragraph of an outline level with an endnote reference.
     void WithEndnote(int level)
     {
-        TField* ref = NewFieldOfKind(mkNoteRef);
-        TField* body = NewFieldOfKind(mkNoteBody);
-        body->NoteKind = ntEndnote;
-        ref->Partner = body;
-        body->Partner = ref;
-        ref->Flags |= mfAutoNumber;
-        fields.push_back(ref);
-        fields.push_back(body);
         TPar* p = NewParagraph(doc);
         p->Format = With(ppOutlineLevel, level);
         p->AppendText(u"x");
-        p->AppendCode(icMarkStart, ref->Handle);
-        p->AppendCode(icSpecial, scNoteRef);
-        p->AppendCode(icMarkEnd, ref->Handle);
+        AppendAutoNoteRef(p, ntEndnote, fields);
         p->AppendCode(icSpecial, scParMark);
         AddToMainStory(p);
     }

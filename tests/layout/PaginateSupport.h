@@ -84,6 +84,25 @@ protected:
     }
     int BodyLinesOn(int page) { return doc->Pages->Obj<TPage>(page)->CountLines(AreaBit(arBody)); }
 
+    // ---- notes ----
+    // Appends an automatic note reference of a kind to a paragraph; the
+    // reference and its body marker go to `owned`, which the caller frees.
+    static TField* AppendAutoNoteRef(TPar* p, uint8_t noteKind, std::vector<TField*>& owned)
+    {
+        TField* ref = NewFieldOfKind(mkNoteRef);
+        TField* body = NewFieldOfKind(mkNoteBody);
+        body->NoteKind = noteKind;
+        ref->Partner = body;
+        body->Partner = ref;
+        ref->Flags |= mfAutoNumber;
+        owned.push_back(ref);
+        owned.push_back(body);
+        p->AppendCode(icMarkStart, ref->Handle);
+        p->AppendCode(icSpecial, scNoteRef);
+        p->AppendCode(icMarkEnd, ref->Handle);
+        return ref;
+    }
+
     // ---- sections ----
     TSection* NewSection(int32_t breakKind)
     {
