@@ -120,6 +120,32 @@ TEST_F(TableFlowTest, RowThatMayNotBreakMovesWhole)
     }
 }
 
+// A row that may not break still breaks when it is the first row at the top
+// of a page, or when one of its cells is vertically merged.
+TEST_F(TableFlowTest, RowThatMayNotBreakSplitsAtThePageTopOrWithAMergedCell)
+{
+    // Taller than a page, at the top of the first page.
+    TTableRow* tall = Row({LinesPerPage + 5});
+    tall->KeepTogether = 1;
+    Run();
+    ASSERT_EQ(Pages(), 2);
+    EXPECT_EQ(PageOf(doc->Par(0)), 0);
+    EXPECT_EQ(PageOf(doc->Par(LinesPerPage + 4)), 1);
+
+    // Below other text, with a merged cell.
+    TearDown();
+    SetUp();
+    Pars(LinesPerPage - 3);
+    TTableRow* r0 = Row({6, 1});
+    TTableRow* r1 = Row({1, 1});
+    r0->KeepTogether = 1;
+    r0->Cells[1].Merged = r0->Cells[1].MergeStart = 1;
+    r1->Cells[1].Merged = 1;
+    Run();
+    EXPECT_EQ(PageOf(doc->Par(LinesPerPage - 3)), 0) << "the row starts on the first page";
+    EXPECT_EQ(PageOf(doc->Par(LinesPerPage + 2)), 1);
+}
+
 TEST_F(TableFlowTest, VerticalMergeHasOneCellBoxAndMergedAwayBoxes)
 {
     TTableRow* r0 = Row({1, 1});
