@@ -392,11 +392,22 @@ TEST_F(LineBuildTest, MultipleAndAtLeastSpacing)
     EXPECT_EQ(L(p, 0).Height, 240) << "at least 100 leaves a taller line alone";
 }
 
-TEST_F(LineBuildTest, VerticalOffsetRaisesTheAscent)
+TEST_F(LineBuildTest, VerticalOffsetMovesTheAscentAndDescent)
 {
-    TPar* p = AddPar({C{cpVertOffset, 3}, u"a", Mark});
-    ResetLines(*p, true, 8640);
-    EXPECT_EQ(L(p, 0).Ascent, 192 + Lp(60));
+    // 3 points are 64 layout pixels (65 down, as negative twips round down);
+    // a raised character takes them from its descent, a lowered one from its
+    // ascent, neither below 0.
+    struct Case {
+        int32_t offset, ascent, descent;
+    } cases[] = {{3, 192 + 64, 0}, {-3, 192 - 65, 64 + 65}, {6, 192 + 128, 0}, {-12, 0, 64 + 257}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        TPar* p = AddPar({C{cpVertOffset, c.offset}, u"a", Mark});
+        ResetLines(*p, true, 8640);
+        EXPECT_EQ(L(p, 0).Ascent, c.ascent);
+        EXPECT_EQ(L(p, 0).Descent, c.descent);
+        EXPECT_EQ(L(p, 0).TextAscent, 192) << "multiple spacing reads the text's own ascent";
+    }
 }
 
 TEST_F(LineBuildTest, PageBreakWithMarkInPrintLayout)
