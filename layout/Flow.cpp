@@ -637,13 +637,11 @@ void CollectObstacles(TBox* lineBox, const TCellBox* cell, TMemory& out)
             out.AddData(&r, sizeof r);
         }
     }
-    for (int i = 0; i < lineBox->Parent->Count(); ++i) {
-        TBox* b = lineBox->Parent->Child(i);
+    for (int i = 0; i < lineBox->Count(); ++i) {
+        TBox* b = lineBox->Child(i);
         if (b->Flags & bfDropCapBox) {
-            TIntRect r{b->Bounds.Left - lineBox->Bounds.Left - lineBox->Margins.Left,
-                       b->Bounds.Top - lineBox->Bounds.Top - lineBox->Margins.Top,
-                       b->Bounds.Right - lineBox->Bounds.Left - lineBox->Margins.Left,
-                       b->Bounds.Bottom - lineBox->Bounds.Top - lineBox->Margins.Top};
+            TIntRect r{b->Bounds.Left - lineBox->Margins.Left, b->Bounds.Top - lineBox->Margins.Top,
+                       b->Bounds.Right - lineBox->Margins.Left, b->Bounds.Bottom - lineBox->Margins.Top};
             out.AddData(&r, sizeof r);
         }
     }
@@ -836,28 +834,36 @@ bool MakeDropCap(TBox* lineBox, TPar& par, TLine& line, bool atTop, bool balanci
         if (!GrowBox(lineBox->Parent, lineBox, bottom - lineBox->InnerHeight(), force))
             return false;
     }
-    TBox* box = AddChildBox(lineBox->Parent, bfLineBox | bfDropCapBox, arBody);
+    // A child of the line box, so that it moves with the rows beside it
+    // when the story area's boxes are stacked.
+    TBox* box = AddChildBox(lineBox, bfLineBox | bfDropCapBox, arBody);
     // A pooled box may come with its line list.
     box->Lines = box->Lines ? (box->Lines->Clear(), box->Lines) : AcquireList();
     const int32_t glyph = LayoutPixelsToTwipsUnzoomed(line.Pos(line.Count) - line.Pos(0));
     const TDropCapSettings* settings = DropCapSettingsOf(par);
     const int32_t distance = settings ? std::max<int32_t>(0, settings->Distance) : 0;
     const int32_t width = glyph + distance + 280;
-    const int32_t indentX = lineBox->Bounds.Left + lineBox->Margins.Left + ParAttr(par, ppLeftIndent);
+    const int32_t indentX = lineBox->Margins.Left + ParAttr(par, ppLeftIndent);
     // Dropped into the text it starts 280 left of the indent; in the margin it ends there.
     int32_t left = settings && settings->Position == 2 ? indentX - width : indentX - 280;
-    if (left < 0)
+    // Never left of the flow container.
+    if (TBox* container = lineBox->GetFlowContainer()) {
+        const int32_t offset = lineBox->LocalToAncestorTwips({0, 0}, container).X;
+        if (offset + left < 0)
+            left = -offset;
+    } else if (left < 0) {
         left = 0;
-    box->Bounds = {left, lineBox->Bounds.Top + lineBox->FillHeight, left + width,
-                   lineBox->Bounds.Top + lineBox->FillHeight + line.Height};
+    }
+    const int32_t top = lineBox->Margins.Top + lineBox->FillHeight;
+    box->Bounds = {left, top, left + width, top + line.Height};
     box->Margins.Left = 280;
     line.Box = box;
     line.BoxIndex = 0;
     line.Top = 0;
     box->Lines->Add(&line);
     box->FillHeight = line.Height;
-    TIntRect r{box->Bounds.Left - lineBox->Bounds.Left - lineBox->Margins.Left, lineBox->FillHeight,
-               box->Bounds.Right - lineBox->Bounds.Left - lineBox->Margins.Left, lineBox->FillHeight + line.Height};
+    TIntRect r{left - lineBox->Margins.Left, lineBox->FillHeight, left + width - lineBox->Margins.Left,
+               lineBox->FillHeight + line.Height};
     obstacles.AddData(&r, sizeof r);
     (void)doc;
     return true;

@@ -38,18 +38,21 @@ TEST_F(DropCapFlowTest, TheLetterStandsInABoxOfItsOwnThatTheLinesFlowBeside)
         int16_t distance;
         int32_t boxLeftFromIndent; // the box's left relative to the indent
         int32_t besideX;           // where the first rows start, from the indent
+        int above = 0;             // one-line paragraphs before it
     };
     // The letter is 120 twips wide; the box adds the distance and 280.
     const Case cases[] = {
         {"dropped", 1, 144, -280, 120 + 144},
         {"dropped, no distance", 1, 0, -280, 120},
         {"in the margin", 2, 144, -(120 + 144 + 280), 0},
+        {"dropped, below two lines", 1, 144, -280, 120 + 144, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (int i = doc->Paragraphs->Count() - 1; i >= 0; --i)
             delete doc->Paragraphs->Obj<TPar>(i);
         doc->Paragraphs->Clear();
+        Pars(c.above);
         TPar* p = DropCapPar(c.position, c.distance);
         ASSERT_TRUE(p->Flags & pfDropCap);
         Run();
@@ -62,16 +65,21 @@ TEST_F(DropCapFlowTest, TheLetterStandsInABoxOfItsOwnThatTheLinesFlowBeside)
         EXPECT_TRUE(box->Flags & bfDropCapBox);
         TBox* lineBox = L(p, 1).Box;
         ASSERT_NE(lineBox, nullptr);
-        const int32_t indentX = lineBox->Bounds.Left + lineBox->Margins.Left + 720;
+        // In page twips: the indent, the letter's box, the first row's top.
+        const TIntPoint indent = lineBox->LocalToAncestorTwips({lineBox->Margins.Left + 720, 0}, lineBox->Page);
+        const TIntPoint at = box->LocalToAncestorTwips({0, 0}, box->Page);
+        const TIntPoint row = lineBox->LocalToAncestorTwips({0, lineBox->Margins.Top + L(p, 1).Top}, lineBox->Page);
         EXPECT_EQ(box->Bounds.Right - box->Bounds.Left, 120 + c.distance + 280);
-        EXPECT_EQ(box->Bounds.Left, std::max(0, indentX + c.boxLeftFromIndent));
-        EXPECT_GE(box->Bounds.Bottom - box->Bounds.Top, 720) << "(the last box of the column gets its 48 twips)";
+        EXPECT_EQ(at.X, std::max(0, indent.X + c.boxLeftFromIndent));
+        EXPECT_EQ(box->Bounds.Bottom - box->Bounds.Top, 720);
+        // Beside its rows once the page's boxes are stacked.
+        EXPECT_EQ(at.Y, row.Y);
         // Three rows stand beside the box, the fourth under it at the indent.
         for (int i = 1; i <= 3; ++i) {
-            EXPECT_EQ(L(p, i).Top, 240 * (i - 1));
+            EXPECT_EQ(L(p, i).Top, 240 * (c.above + i - 1));
             EXPECT_EQ(Tw(L(p, i).Pos(0)), 720 + c.besideX) << "row " << i;
         }
-        EXPECT_EQ(L(p, 4).Top, 720);
+        EXPECT_EQ(L(p, 4).Top, 240 * c.above + 720);
         EXPECT_EQ(Tw(L(p, 4).Pos(0)), 720);
     }
 }
