@@ -1114,10 +1114,11 @@ uint32_t FlowParagraph(TBox* lineBox, TDocRange& range)
                         const int32_t d = std::min(r.Right - w, r.Left);
                         r.Left -= d, r.Right -= d;
                     }
+                    const bool bottomLimit = !cellBox && !lineBox->InBeginningCell();
                     if (r.Top < 0) {
-                        const int32_t d = -r.Top;
+                        const int32_t d = bottomLimit ? std::min(-r.Top, std::max(0, h - r.Bottom)) : -r.Top;
                         r.Top += d, r.Bottom += d;
-                    } else if (!cellBox && !lineBox->InBeginningCell() && r.Bottom > h) {
+                    } else if (bottomLimit && r.Bottom > h) {
                         const int32_t d = std::min(r.Bottom - h, r.Top);
                         r.Top -= d, r.Bottom -= d;
                     }

@@ -721,6 +721,40 @@ TEST_F(ShapeFlowTest, AShapePushedToTheNextColumnMovesWithItsAnchor)
     }
 }
 
+// A shape placed partly off the page is pushed back in, but not so far that
+// it leaves the page on the other side.
+TEST_F(ShapeFlowTest, AShapeIsPushedBackInsideThePageButNotPastItsOtherEdge)
+{
+    struct Case {
+        const char* name;
+        int32_t x, y, w, h; // stored, column and paragraph relative
+        RECT placed;        // in page twips
+    };
+    const Case cases[] = {
+        {"above the page", 0, -3000, 2880, 1440, {1440, 0, 1440 + 2880, 1440}},
+        {"above, as tall as fits", 0, -2000, 2880, 15600, {1440, 0, 1440 + 2880, 15600}},
+        // Only as far down as its bottom may go: 400 of the 560 above.
+        {"taller than the page", 0, -2000, 2880, 16000, {1440, -160, 1440 + 2880, 15840}},
+        {"left of the page", -3000, 0, 2880, 1440, {0, 1440, 2880, 2880}},
+        {"wider than the page", -3000, 0, 14000, 1440, {-1560, 1440, 12440, 2880}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        TShape* s = Floating(1);
+        s->Props->WrapMode = wmNone;
+        s->Props->Stored = RECT{c.x, c.y, c.x + c.w, c.y + c.h};
+        s->Props->NaturalWidth = c.w;
+        s->Props->NaturalHeight = c.h;
+        s->Props->SetValue(spPosRelV, 2);
+        Run();
+        ASSERT_NE(s->Page, nullptr);
+        EXPECT_TRUE(s->Rect == c.placed) << s->Rect.left << "," << s->Rect.top << "," << s->Rect.right << ","
+                                         << s->Rect.bottom;
+    }
+}
+
 TEST_F(ShapeFlowTest, DraftViewsStackAShapeBelowTheShapesItWouldOverlap)
 {
     doc->ViewKind = vkDraft;
