@@ -840,11 +840,8 @@ TTableBox* FindTableOnPage(TBox& box, int32_t firstParagraph)
     return nullptr;
 }
 
-RECT PixelRectIn(TDoc& doc, const TIntRect& twips, int32_t x, int32_t y)
-{
-    const TIntRect r = TwipsRectToPixels(doc, twips);
-    return RECT{x + r.Left, y + r.Top, x + r.Right, y + r.Bottom};
-}
+// The handle rectangles are the table box's own pixels.
+RECT HandleRectAt(const TIntRect& r, int32_t x, int32_t y) { return RECT{x + r.Left, y + r.Top, x + r.Right, y + r.Bottom}; }
 
 void GuideBar(HDC dc, int32_t gx, int32_t top, int32_t bottom, COLORREF frame, COLORREF fill)
 {
@@ -870,7 +867,7 @@ void PaintTableHandles(TPage& page, HDC dc, int32_t x, int32_t y)
         if (doc.ViewKind != vkPrintLayout)
             return;
         if (table->Flags & bfTableStart) {
-            RECT m = PixelRectIn(doc, table->MoveHandleRect, tx, ty);
+            RECT m = HandleRectAt(table->MoveHandleRect, tx, ty);
             Frame(dc, m, red, 1);
             // A four-way arrow: bars through the middle with heads at the ends.
             const int32_t cx = (m.left + m.right) / 2, cy = (m.top + m.bottom) / 2;
@@ -885,10 +882,12 @@ void PaintTableHandles(TPage& page, HDC dc, int32_t x, int32_t y)
             }
         }
         if (table->Flags & bfTableEnd)
-            Frame(dc, PixelRectIn(doc, table->ResizeHandleRect, tx, ty), red, 1);
+            Frame(dc, HandleRectAt(table->ResizeHandleRect, tx, ty), red, 1);
         return;
     }
-    // Drag feedback, unclipped.
+    // Drag feedback, unclipped, on the page of the dragged box alone.
+    if (page.PageIndex != BoxPaintState.DragPage)
+        return;
     const COLORREF fill = Palette(dcSelection, 0xD77800);
     const RECT saved = ServiceBitmap ? ServiceBitmap->ClipRect : RECT{};
     if (ServiceBitmap)

@@ -33,7 +33,8 @@ extern TBoxPaintOptions BoxPaintOptions;
 struct TBoxPaintState {
     int32_t ActiveTableParagraph = -1; // first paragraph of the active table, -1 none
     bool TableDrag = false;            // a table drag of the active table is in progress
-    RECT DragRect{};                   // page pixels
+    int32_t DragPage = -1;             // the page of the dragged table box
+    RECT DragRect{};                   // pixels of that page
     bool DragWithinRow = false;        // a boundary drag in one row
     int32_t DragRowParagraph = -1;     // that row's first paragraph
     int32_t DragBoundary = 0;          // twips from the table box's left

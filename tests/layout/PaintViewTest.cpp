@@ -1487,3 +1487,96 @@ TEST_F(PagePaintTest, AViewPaintStaysInsideTheWindowsTextArea)
 }
 
 }
+
+// ---- table handles and drag feedback ----------------------------------------------------------------
+
+namespace {
+
+class TableHandlesTest : public PageOverlayTest {
+protected:
+    void TearDown() override
+    {
+        BoxPaintState = TBoxPaintState{};
+        PageOverlayTest::TearDown();
+    }
+    // A two-column table over two pages; its boxes on pages 0 and 1.
+    void TwoPageTable()
+    {
+        SetLayoutMeasurer(nullptr);
+        for (int i = 0; i < 80; ++i)
+            Row({1, 1});
+        SetZoom(*doc, 100);
+        Run();
+        ASSERT_GE(Pages(), 2);
+        for (int p = 0; p < 2; ++p) {
+            std::function<TTableBox*(TBox&)> find = [&](TBox& b) -> TTableBox* {
+                for (int i = 0; i < b.Count(); ++i)
+                    if (TBox* c = b.Child(i)) {
+                        if (c->Kind == bkTable)
+                            return static_cast<TTableBox*>(c);
+                        if (TTableBox* t = find(*c))
+                            return t;
+                    }
+                return nullptr;
+            };
+            tables[p] = find(*PageAt(*doc, p));
+            ASSERT_NE(tables[p], nullptr);
+        }
+    }
+    // A table box's rectangle (its own pixels) in page pixels.
+    RECT OnPage(TTableBox& t, const TIntRect& r)
+    {
+        const TIntPoint o = t.LocalToPage(TIntPoint{0, 0});
+        return RECT{o.X + r.Left, o.Y + r.Top, o.X + r.Right, o.Y + r.Bottom};
+    }
+    TTableBox* tables[2] = {};
+};
+
+// The move handle frames the corner before the table's start, the resize
+// handle the corner after its end, each on the page of that part.
+TEST_F(TableHandlesTest, HandlesStandAtTheTablesCornersInPagePixels)
+{
+    TwoPageTable();
+    ASSERT_TRUE(tables[0]->Flags & bfTableStart);
+    ASSERT_TRUE(tables[1]->Flags & bfTableEnd);
+    const COLORREF red = ColorManager ? ColorManager->MapToScheme(0x0000FF) : COLORREF(0x0000FF);
+    auto isRed = [&](COLORREF c) { return c == red; };
+    BoxPaintState.ActiveTableParagraph = 0;
+    const RECT move = OnPage(*tables[0], tables[0]->MoveHandleRect);
+    const RECT resize = OnPage(*tables[1], tables[1]->ResizeHandleRect);
+    ASSERT_EQ(move.right - move.left, 15);
+    TRendered first(*doc, 0), last(*doc, 1);
+    const int moveRed = CountPixels(first.DC, move, isRed);
+    EXPECT_GE(moveRed, 4 * 14) << "the framed move handle";
+    EXPECT_EQ(CountPixels(first.DC, RECT{0, 0, 816, 1056}, isRed), moveRed) << "nothing red elsewhere";
+    const int resizeRed = CountPixels(last.DC, resize, isRed);
+    EXPECT_GE(resizeRed, 4 * (resize.right - resize.left - 1));
+    EXPECT_EQ(CountPixels(last.DC, RECT{0, 0, 816, 1056}, isRed), resizeRed);
+    // Without an active table there are none.
+    BoxPaintState.ActiveTableParagraph = -1;
+    TRendered none(*doc, 0);
+    EXPECT_EQ(CountPixels(none.DC, move, isRed), 0);
+}
+
+// During a drag the feedback shows on the page of the dragged box only, and
+// no handles show.
+TEST_F(TableHandlesTest, DragFeedbackShowsOnTheDraggedPageAlone)
+{
+    TwoPageTable();
+    BoxPaintState.ActiveTableParagraph = 0;
+    BoxPaintState.TableDrag = true;
+    BoxPaintState.DragPage = 0;
+    BoxPaintState.DragRect = RECT{200, 300, 400, 360};
+    const COLORREF fill = ColorManager ? ColorManager->Color(dcSelection) : COLORREF(0xD77800);
+    auto isFill = [&](COLORREF c) { return c == fill; };
+    const RECT inside{210, 310, 390, 350};
+    const int area = (inside.right - inside.left) * (inside.bottom - inside.top);
+    TRendered dragged(*doc, 0), other(*doc, 1);
+    EXPECT_GT(CountPixels(dragged.DC, inside, isFill), area * 9 / 10);
+    EXPECT_EQ(CountPixels(other.DC, RECT{0, 0, 816, 1056}, isFill), 0);
+    const RECT move = OnPage(*tables[0], tables[0]->MoveHandleRect);
+    const COLORREF red = ColorManager ? ColorManager->MapToScheme(0x0000FF) : COLORREF(0x0000FF);
+    EXPECT_EQ(CountPixels(dragged.DC, move, [&](COLORREF c) { return c == red; }), 0) << "no handle while dragging";
+}
+
+}
