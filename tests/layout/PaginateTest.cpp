@@ -1,5 +1,7 @@
 #include "tests/layout/PaginateSupport.h"
 
+#include <memory>
+
 #include "layout/LineInternal.h"
 
 using namespace layouttest;
@@ -344,6 +346,70 @@ TEST_F(PaginateTest, HeadersAndFootersSizeThePage)
     // The header content is not kept per page.
     EXPECT_EQ(p0->HeaderBox->Count(), 0);
     delete marker;
+}
+
+// Each page shows the header of its kind: the first page's, then by the page
+// number's parity; a section without markers shows the previous section's.
+TEST_F(PaginateTest, HeadersFollowFirstOddAndEvenPagesAndThePreviousSection)
+{
+    EnsureDefaultSection(*doc);
+    TSection* a = doc->Sections->Obj<TSection>(0);
+    a->Format.BreakKind = 1;
+    a->PageSetup.DifferentFirstPage = 1;
+    a->PageSetup.OddEvenPages = 1;
+    TSection* b = NewSection(1);
+    b->PageSetup.OddEvenPages = 1;
+    Pars(3 * LinesPerPage + 3);
+    SectionBreak(a);
+    Pars(2 * LinesPerPage);
+    // Header stories of 1, 2 and 3 lines: the first page's, the odd and the even pages'.
+    const int kinds[] = {hfFirstHeader, hfHeader, hfEvenHeader};
+    std::vector<std::unique_ptr<TField>> markers;
+    for (int k = 0; k < 3; ++k) {
+        const int32_t at = doc->Paragraphs->Count();
+        Lines(k + 1);
+        markers.emplace_back(NewFieldOfKind(mkHeaderFooter));
+        SetDocRange(at, 0, at, doc->Par(at)->Length, markers.back()->Range);
+        a->HeadersFooters[kinds[k]] = markers.back()->Handle;
+    }
+    doc->StorySize[stMain] -= 3;
+    doc->StorySize[stHeaders] = 3;
+    UpdateSectionRanges(*doc);
+    Run();
+    ASSERT_EQ(Pages(), 6);
+    // Pages 0-3 are section a's; 4 and 5 section b's, with a's odd and even headers.
+    const int expected[] = {0, 2, 1, 2, 1, 2};
+    for (int i = 0; i < Pages(); ++i) {
+        TPage* page = doc->Pages->Obj<TPage>(i);
+        EXPECT_EQ(page->HeaderField, markers[size_t(expected[i])].get()) << "page " << i;
+        ASSERT_NE(page->HeaderBox, nullptr);
+        EXPECT_EQ(page->HeaderBox->Bounds.Top, 720);
+        EXPECT_EQ(page->GetBodyTop(), std::max(1440, 720 + (expected[i] + 1) * 240)) << "page " << i;
+    }
+}
+
+// A footer taller than the room under the text moves up by the excess.
+TEST_F(PaginateTest, ATallFooterMovesUpFromTheFooterDistance)
+{
+    EnsureDefaultSection(*doc);
+    TSection* s = doc->Sections->Obj<TSection>(0);
+    Pars(LinesPerPage + 1);
+    const int32_t at = doc->Paragraphs->Count();
+    Lines(6);
+    doc->StorySize[stMain] -= 1;
+    doc->StorySize[stHeaders] = 1;
+    std::unique_ptr<TField> marker(NewFieldOfKind(mkHeaderFooter));
+    SetDocRange(at, 0, at, doc->Par(at)->Length, marker->Range);
+    s->HeadersFooters[hfFooter] = marker->Handle;
+    UpdateSectionRanges(*doc);
+    Run();
+    TPage* p0 = doc->Pages->Obj<TPage>(0);
+    ASSERT_NE(p0->FooterBox, nullptr);
+    const int32_t H = s->PageSetup.Height, fd = s->PageSetup.FooterDistance;
+    EXPECT_EQ(p0->FooterBox->Bounds.Bottom, H - fd);
+    EXPECT_EQ(p0->FooterBox->Height(), 6 * 240);
+    EXPECT_EQ(p0->GetBodyBottom(), 6 * 240 + fd);
+    EXPECT_EQ(BodyLinesOn(0), (H - 1440 - 6 * 240 - fd) / 240);
 }
 
 TEST_F(PaginateTest, TwoColumnBandBalances)
