@@ -22,7 +22,7 @@ enum : uint32_t { pmBackgrounds = 1, pmText = 2, pmOverlays = 4, pmAll = 7 };
 // document window keep them up to date.
 struct TLinePaintOptions {
     bool ShowMarks = false;           // formatting marks ("Special Symbols")
-    bool SpacesAsDots = false;
+    bool SpacesAsDots = true;         // spaces shown as dots with marks shown
     bool ShowParagraphMarker = true;  // the paragraph-properties marker with marks shown
     int32_t FieldShading = 1;         // 0 never, 1 with marks shown, 2 always
     bool PrintFieldShading = false;   // output (print, preview images) shows field shading too

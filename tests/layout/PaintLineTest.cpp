@@ -969,3 +969,21 @@ TEST_F(PaintLineTest, ParagraphPropertiesMarkerOnTheFirstLineWithMarksOnScreen)
     EXPECT_EQ(marker(0), 0) << "printed";
     doc->SetFlag(dfPaintsToDevice, false);
 }
+
+// Under the default options a space shows as a dot while marks are shown.
+TEST_F(PaintLineTest, SpacesShowAsDotsWithMarksByDefault)
+{
+    NEED_FONT();
+    LinePaintOptions = TLinePaintOptions{};
+    TPar* p = Laid({C{cpFont, serif}, C{cpSize, 48}, u"a b", Mark});
+    auto inkInSpace = [&] {
+        TPixelCanvas c(200, 100);
+        PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
+        return c.InkRows(10 + X(p, 0, 1), 10 + X(p, 0, 2)).first >= 0;
+    };
+    EXPECT_FALSE(inkInSpace());
+    LinePaintOptions.ShowMarks = true;
+    EXPECT_TRUE(inkInSpace());
+    LinePaintOptions.SpacesAsDots = false;
+    EXPECT_FALSE(inkInSpace());
+}
