@@ -27,6 +27,7 @@
 #include "layout/Line.h"
 #include "layout/LineDeps.h"
 #include "layout/LineInternal.h"
+#include "layout/Measure.h"
 #include "layout/PaintBox.h"
 #include "layout/PaintFont.h"
 #include "layout/PaintLineInternal.h"
@@ -306,14 +307,8 @@ bool TLinePainter::HasTextFormat() const
 void TLinePainter::FlushRun()
 {
     const int32_t n = RunLength;
-    if (n <= 0) {
-        if (SymbolPending) {
-            Format[cpFont] = SavedFont;
-            SymbolPending = false;
-            FontDirty = true;
-        }
+    if (n <= 0)
         return;
-    }
     RunTopY = RunTop();
     SelectFont(IsSet(Format[cpSmallCaps]) && !IsSet(Format[cpSmallCaps]));
     if (IsSet(Format[cpUnderline]))
@@ -899,6 +894,9 @@ void TLinePainter::Walk()
                 RunStart = m + 1;
             } else {
                 ++RunLength;
+                // A SYMBOL field's font serves its one character, as measured.
+                if (SymbolPending)
+                    FlushRun();
             }
             ++m;
             o += 2;
@@ -964,13 +962,18 @@ void TLinePainter::Walk()
                 FlushRun();
                 SymbolPending = true;
                 SavedFont = Format[cpFont];
-                // The SYMBOL field's font comes from its instruction; the
-                // line builder's answer is the one to keep in step with.
-                if (SymbolFontOf)
-                    if (const int32_t font = SymbolFontOf(arg)) {
-                        Format[cpFont] = font;
-                        FontDirty = true;
-                    }
+                // The font the line builder measured the field in: its hook's,
+                // else the one its instruction names.
+                std::u16string name;
+                int32_t font = 0;
+                if (LineServices.SymbolFieldFont)
+                    font = LineServices.SymbolFieldFont(arg);
+                else if (ParseSymbolInstruction(f->Text, name), !name.empty())
+                    font = FontHandleByName(name);
+                if (font) {
+                    Format[cpFont] = font;
+                    FontDirty = true;
+                }
                 if (Format[cpFont] == SavedFont)
                     SymbolPending = false;
             } else if ((Mode & pmBackgrounds) && marks && f->Kind == mkField && f->FieldType == ftXE &&
@@ -1026,8 +1029,9 @@ void TLinePainter::PaintSpecial(int32_t special, int32_t m, int32_t sectionHandl
     case scPageBreak:
         if (marks && (Mode & pmBackgrounds)) {
             int index = special == scPageBreak ? 0 : special == scColumnBreak ? 1 : 2;
-            if (special == 3 && SectionBreakKind)
-                index = 2 + SectionBreakKind(sectionHandle);
+            if (special == 3)
+                if (const TSection* section = SectionOfHandle(sectionHandle))
+                    index = 2 + std::clamp(section->Format.BreakKind, 0, 3);
             DrawBreakLabel(m, index);
         }
         break;
@@ -1281,9 +1285,6 @@ void TLinePainter::GiveBackCaches()
         Par.CheckedFrom = Par.CheckedTo = 0;
     }
 }
-
-int32_t (*TLinePainter::SymbolFontOf)(int32_t marker) = nullptr;
-int (*TLinePainter::SectionBreakKind)(int32_t section) = nullptr;
 
 void PaintLine(TLine& line, HDC dc, int32_t x, uint32_t mode, int32_t y)
 {

@@ -34,10 +34,6 @@ public:
     void GiveBackCaches();
 
     static TLinePainter* Current;
-    // The font of a SYMBOL field's start marker (installed with the line builder's).
-    static int32_t (*SymbolFontOf)(int32_t marker);
-    // The break kind (0 continuous .. 3 odd page) of a section handle.
-    static int (*SectionBreakKind)(int32_t section);
     static constexpr COLORREF SameColor = 0xFFFFFFFF;
 
     TLine& Line;

@@ -7,6 +7,8 @@
 #include "document/Fields.h"
 #include "document/Fragment.h"
 #include "document/Par.h"
+#include "document/Sections.h"
+#include "layout/Measure.h"
 #include "foundation/Colors.h"
 #include "foundation/Lists.h"
 #include "layout/Line.h"
@@ -986,4 +988,64 @@ TEST_F(PaintLineTest, SpacesShowAsDotsWithMarksByDefault)
     EXPECT_TRUE(inkInSpace());
     LinePaintOptions.SpacesAsDots = false;
     EXPECT_FALSE(inkInSpace());
+}
+
+// A SYMBOL field's character is painted in the font its instruction names,
+// the font the line was measured in.
+TEST_F(PaintLineTest, SymbolFieldCharacterIsPaintedInItsInstructionsFont)
+{
+    NEED_FONT();
+    const int32_t mono = FontHandleByName(u"Liberation Mono");
+    TField* symbol = NewFieldOfType(ftSymbol);
+    symbol->Text = u"SYMBOL 109 \\f \"Liberation Mono\"";
+    // The result's own font code (as files carry it) only changes the font
+    // that comes back after the character.
+    const int32_t sans = FontHandleByName(u"Liberation Sans");
+    for (const bool fontCode : {false, true}) {
+        const int32_t back = fontCode ? sans : serif;
+        TPar* plain =
+            Laid({C{cpFont, serif}, C{cpSize, 48}, u"ab", C{cpFont, mono}, u"m", C{cpFont, back}, u"a", Mark});
+        TPar* field = fontCode ? Laid({C{cpFont, serif}, C{cpSize, 48}, u"ab", C{icMarkStart, symbol->Handle},
+                                       C{cpFont, sans}, u"m", C{icMarkEnd, symbol->Handle}, u"a", Mark})
+                               : Laid({C{cpFont, serif}, C{cpSize, 48}, u"ab", C{icMarkStart, symbol->Handle}, u"m",
+                                       C{icMarkEnd, symbol->Handle}, u"a", Mark});
+        ASSERT_EQ(X(field, 0, 3), X(plain, 0, 3)) << "measured in the same font";
+        ASSERT_EQ(X(field, 0, 4), X(plain, 0, 4));
+        TPixelCanvas a(300, 100), b(300, 100);
+        PaintLine(L(field, 0), a.dc, 10, pmAll, 10);
+        PaintLine(L(plain, 0), b.dc, 10, pmAll, 10);
+        int ink = 0, differ = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 10 + X(plain, 0, 2); x < 10 + X(plain, 0, 4); ++x) {
+                ink += b.Ink(x, y);
+                differ += a.At(x, y) != b.At(x, y);
+            }
+        EXPECT_GT(ink, 20);
+        EXPECT_EQ(differ, 0) << "the field's letter and the one after it as in the plain line; font code " << fontCode;
+    }
+    delete symbol;
+}
+
+// A section break shows the label of its section's break kind.
+TEST_F(PaintLineTest, SectionBreakLabelNamesItsBreakKind)
+{
+    NEED_FONT();
+    EnsureDefaultSection(*doc);
+    TSection* section = doc->Sections->Obj<TSection>(0);
+    TPar* p = Laid({C{cpFont, serif}, u"ab", C{icSectionEnd, section->Handle}});
+    LinePaintOptions.ShowMarks = true;
+    std::vector<std::vector<COLORREF>> shown;
+    for (int32_t kind = 0; kind < 4; ++kind) {
+        section->Format.BreakKind = kind;
+        TPixelCanvas c(400, 80);
+        PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                pixels.push_back(c.At(x, y));
+        shown.push_back(pixels);
+    }
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j)
+            EXPECT_NE(shown[i], shown[j]) << "kinds " << i << " and " << j;
 }
