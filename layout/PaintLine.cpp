@@ -422,16 +422,16 @@ void TLinePainter::DrawAlone(int32_t k, char16_t display, bool mark)
         Format[cpFont] = DefaultCharFormat[cpFont];
         FontDirty = true;
     }
-    const COLORREF text = TextColor;
+    // The glyph in the marks colour; strike-through and effects keep the text's.
     if (mark && ColoredMarks)
-        SetTextColor(MarksColor());
+        ::SetTextColor(DC, MarksColor());
     RunStart = k;
     RunLength = 1;
     LoneChar = display;
     FlushRun();
     LoneChar = 0;
     if (mark && ColoredMarks)
-        SetTextColor(text);
+        ::SetTextColor(DC, TextColor);
     if (borrow) {
         Format[cpFont] = font;
         FontDirty = true;

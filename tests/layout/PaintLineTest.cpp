@@ -986,6 +986,14 @@ TEST_F(PaintLineTest, SpacesShowAsDotsWithMarksByDefault)
     EXPECT_FALSE(inkInSpace());
     LinePaintOptions.ShowMarks = true;
     EXPECT_TRUE(inkInSpace());
+    // With coloured marks the dot takes the marks colour.
+    TColorManagerInUse colors;
+    LinePaintOptions.ColoredMarks = true;
+    LinePaintOptions.MarksColor = 0x00FF00;
+    TPixelCanvas c(200, 100);
+    PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
+    EXPECT_GT(c.CountColor(10 + X(p, 0, 1), 0, 10 + X(p, 0, 2), 100, 0x00FF00), 0);
+    LinePaintOptions.ColoredMarks = false;
     LinePaintOptions.SpacesAsDots = false;
     EXPECT_FALSE(inkInSpace());
 }
@@ -1048,4 +1056,43 @@ TEST_F(PaintLineTest, SectionBreakLabelNamesItsBreakKind)
     for (size_t i = 0; i < shown.size(); ++i)
         for (size_t j = i + 1; j < shown.size(); ++j)
             EXPECT_NE(shown[i], shown[j]) << "kinds " << i << " and " << j;
+}
+
+// Line numbers show for multiples of the section's step only, ending the
+// numbering distance (360 twips for one column by default) left of the line.
+TEST_F(PaintLineTest, LineNumbersShowForMultiplesOfTheStep)
+{
+    NEED_FONT();
+    EnsureDefaultSection(*doc);
+    TSection* section = doc->Sections->Obj<TSection>(0);
+    section->PageSetup.LineNumberCountBy = 5;
+    section->PageSetup.LineNumberDistance = 0;
+    TPar* p = Laid({C{cpFont, serif}, C{cpSize, 24}, u"abc", Mark});
+    const int32_t x0 = 200;
+    auto numberInk = [&](int32_t number) {
+        L(p, 0).LineNumber = number;
+        TPixelCanvas c(300, 60);
+        PaintLine(L(p, 0), c.dc, x0, pmAll, 10);
+        int right = -1, n = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < x0; ++x)
+                if (c.Ink(x, y)) {
+                    right = std::max(right, x);
+                    ++n;
+                }
+        return std::make_pair(n, right);
+    };
+    for (int32_t number = 1; number <= 15; ++number) {
+        const auto [ink, right] = numberInk(number);
+        if (number % 5 == 0) {
+            EXPECT_GT(ink, 5) << number;
+            EXPECT_LT(right, x0 - TwipsToPixelsY(*doc, 360) + 1) << number;
+            EXPECT_GT(right, x0 - TwipsToPixelsY(*doc, 360) - 4) << number;
+        } else {
+            EXPECT_EQ(ink, 0) << number;
+        }
+    }
+    section->PageSetup.LineNumberDistance = 720;
+    EXPECT_LT(numberInk(10).second, x0 - TwipsToPixelsY(*doc, 720) + 1);
+    L(p, 0).LineNumber = 0;
 }
