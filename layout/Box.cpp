@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "document/Doc.h"
 #include "document/Fragment.h"
@@ -110,10 +111,59 @@ void CutLines(TBox* box, int32_t count)
 }
 
 template <class F>
+bool ForEachLine(const TBox* box, TAreaSet areas, bool forward, F&& f);
+
+// A line box with drop capitals in boxes of their own: each letter's line
+// comes in text order, right before the first row of its paragraph here.
+template <class F>
+bool ForEachLineWithDropCaps(const TBox* box, TAreaSet areas, bool forward, F&& f)
+{
+    const int n = box->Lines->Count(), m = box->Count();
+    std::vector<char> done(size_t(m), 0);
+    auto dropCapsOf = [&](const TPar* par) {
+        for (int c = 0; c < m; ++c) {
+            const int i = forward ? c : m - 1 - c;
+            const TBox* child = box->Child(i);
+            const TLine* first = child->Lines && child->Lines->Count() ? child->LineAt(0) : nullptr;
+            if (done[size_t(i)] || !first || first->Paragraph != par)
+                continue;
+            done[size_t(i)] = 1;
+            if (ForEachLine(child, areas, forward, f))
+                return true;
+        }
+        return false;
+    };
+    for (int k = 0; k < n; ++k) {
+        const int i = forward ? k : n - 1 - k;
+        TLine* l = box->LineAt(i);
+        if (!l)
+            continue;
+        const TLine* before = nullptr;
+        for (int j = i - 1; j >= 0 && !before; --j)
+            before = box->LineAt(j);
+        const bool firstOfPar = !before || before->Paragraph != l->Paragraph;
+        if (forward && firstOfPar && dropCapsOf(l->Paragraph))
+            return true;
+        if (f(l))
+            return true;
+        if (!forward && firstOfPar && dropCapsOf(l->Paragraph))
+            return true;
+    }
+    for (int c = 0; c < m; ++c) {
+        const int i = forward ? c : m - 1 - c;
+        if (!done[size_t(i)] && ForEachLine(box->Child(i), areas, forward, f))
+            return true;
+    }
+    return false;
+}
+
+template <class F>
 bool ForEachLine(const TBox* box, TAreaSet areas, bool forward, F&& f)
 {
     if (areas && box->Area != arNone && !(areas & AreaBit(box->Area)))
         return false;
+    if (box->Lines && box->Lines->Count() && box->Count())
+        return ForEachLineWithDropCaps(box, areas, forward, f);
     if (box->Lines) {
         const int n = box->Lines->Count();
         for (int k = 0; k < n; ++k) {

@@ -81,6 +81,15 @@ TEST_F(DropCapFlowTest, TheLetterStandsInABoxOfItsOwnThatTheLinesFlowBeside)
         }
         EXPECT_EQ(L(p, 4).Top, 240 * c.above + 720);
         EXPECT_EQ(Tw(L(p, 4).Pos(0)), 720);
+        // The page's lines in text order: the letter's line before its rows.
+        TPage* page = box->Page;
+        TList* lines = page->CollectLines(AreaBit(arBody));
+        ASSERT_GE(lines->Count(), c.above + 5);
+        for (int i = 0; i < c.above + 5; ++i)
+            EXPECT_EQ(lines->Obj<TLine>(i), i < c.above ? &L(doc->Par(i), 0) : &L(p, i - c.above)) << i;
+        lines->Release();
+        EXPECT_EQ(page->GetFirstLine(AreaBit(arBody)), c.above ? &L(doc->Par(0), 0) : &dc);
+        EXPECT_EQ(page->GetLastLine(AreaBit(arBody)), &L(p, LineCount(*p) - 1));
     }
 }
 
