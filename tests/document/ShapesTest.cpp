@@ -674,6 +674,52 @@ TEST_F(ShapesTest, InPlaceFileIsDeletedOnlyWhenWeMadeItInThePrivateFolder)
     EXPECT_FALSE(FileExists(zrv::platform::Utf8ToUtf16(tmp.path)));
 }
 
+TEST_F(ShapesTest, NoFileTheProgramDidNotMakeInItsPrivateFolderIsEverDeleted)
+{
+    const auto png = WhitePng(4, 4);
+    auto write = [&](const std::string& path) {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), long(png.size()));
+        return zrv::platform::Utf8ToUtf16(path);
+    };
+    const std::string dir = zrv::test::ScratchDir();
+    const std::string folder = zrv::platform::PrivateTempFolder();
+    // A user's file taken in place while the program's in-place mode is on;
+    // a file in the private folder that the program did not make; a name
+    // that leaves the folder again.
+    const std::u16string user = write(dir + "/mode.png");
+    const std::u16string stranger = write(folder + "stranger.png");
+    ::mkdir((folder + "sub").c_str(), 0700);
+    const std::u16string below = write(folder + "sub/below.png");
+    const std::u16string dotted = zrv::platform::Utf8ToUtf16(folder + "sub/../stranger.png");
+    for (const std::u16string& name : {user, stranger, below, dotted}) {
+        {
+            TShape s(doc.get());
+            s.Picture->Kind = gkPng;
+            InPlacePictureMode = true;
+            s.Picture->SetSourceFile(name, nullptr, false, 0);
+            InPlacePictureMode = false;
+            EXPECT_EQ(s.Picture->FileName, name);
+            EXPECT_FALSE(s.Picture->OwnsFile);
+            EXPECT_EQ(s.Picture->ReadSource(), png);
+        }
+        EXPECT_TRUE(FileExists(name)) << zrv::platform::Utf16ToUtf8(name);
+    }
+    // A new source lets go of the old one: a copy the program made goes, a
+    // file taken in place stays.
+    TShape s(doc.get());
+    s.Picture->Kind = gkPng;
+    s.Picture->SetSourceBytes(png.data(), int64_t(png.size()));
+    const std::u16string copy = s.Picture->FileName;
+    ASSERT_TRUE(s.Picture->OwnsFile);
+    s.Picture->SetSourceFile(user, nullptr, true, 0);
+    EXPECT_FALSE(FileExists(copy));
+    s.Picture->SetSourceBytes(png.data(), int64_t(png.size()));
+    EXPECT_TRUE(FileExists(user));
+    ::unlink((folder + "stranger.png").c_str());
+    ::unlink((folder + "sub/below.png").c_str());
+    ::rmdir((folder + "sub").c_str());
+}
+
 TEST_F(ShapesTest, FillColorPictureIsAOnePixelPngOfTheRuleColour)
 {
     TShape s(doc.get());
