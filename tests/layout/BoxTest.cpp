@@ -21,6 +21,13 @@ protected:
         b->Bounds = bounds;
         return b;
     }
+    // An empty band at 1440 with one column and its body area.
+    static TBox* BodyArea(TPage* page, TBox*& band, TBox*& column)
+    {
+        band = Child(page, bfBand, {0, 1440, 12240, 1440});
+        column = Child(band, bfColumn, {0, 0, 12240, 0});
+        return Child(column, bfStoryArea, {0, 0, 12240, 0}, arBody);
+    }
 };
 
 TEST_F(BoxTest, PooledBoxComesBackReset)
@@ -144,9 +151,8 @@ TEST_F(BoxTest, GrowingABoxAsksEachAncestorUpToThePage)
 {
     TPage* page = NewPage();
     page->Margins = {0, 1440, 0, 1440};
-    TBox* band = Child(page, bfBand, {0, 1440, 12240, 1440});
-    TBox* column = Child(band, bfColumn, {0, 0, 12240, 0});
-    TBox* area = Child(column, bfStoryArea, {0, 0, 12240, 0}, arBody);
+    TBox *band, *column;
+    TBox* area = BodyArea(page, band, column);
     TBox* lb = Child(area, bfLineBox, {0, 0, 12240, 0}, arBody);
     auto heights = [&] {
         return std::vector<int32_t>{band->Height(), column->Height(), area->Height(), lb->Height()};
@@ -190,9 +196,8 @@ TEST_F(BoxTest, ACellGrowsToItsRowHeight)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TPage* page = NewPage();
-        TBox* band = Child(page, bfBand, {0, 1440, 12240, 1440});
-        TBox* column = Child(band, bfColumn, {0, 0, 12240, 0});
-        TBox* area = Child(column, bfStoryArea, {0, 0, 12240, 0}, arBody);
+        TBox *band, *column;
+        TBox* area = BodyArea(page, band, column);
         auto* table = static_cast<TTableBox*>(AcquireBox(area, bkTable));
         table->Flags = bfTable;
         area->Add(table);
@@ -238,9 +243,8 @@ TEST_F(BoxTest, ABoxIsAtThePageTopWhenNothingPrecedesIt)
     first->Lines->Add(l);
     l->Box = first;
     EXPECT_FALSE(IsAtPageTop(first)) << "it holds a line";
-    TBox* band2 = Child(page, bfBand, {0, 1440, 12240, 1440});
-    TBox* col = Child(band2, bfColumn, {0, 0, 12240, 0});
-    EXPECT_FALSE(IsAtPageTop(Child(col, bfStoryArea, {0, 0, 12240, 0}, arBody))) << "a band above";
+    TBox *band2, *col;
+    EXPECT_FALSE(IsAtPageTop(BodyArea(page, band2, col))) << "a band above";
     ReleaseBox(page);
 }
 
