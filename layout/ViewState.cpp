@@ -284,9 +284,11 @@ void SetZoomAt(TDoc& doc, int32_t percent, const TZoomAnchor* anchor)
     v.PixelZoom = doc.Zoom;
     v.ZoomedResolutionY = v.ZoomedResolutionX = PercentOf(ScreenResolution, doc.Zoom);
     UpdateSectionPixelSizes(doc);
-    const bool newPixels = v.ZoomedResolutionY != oldResY || v.ZoomedResolutionX != oldResX;
-    if (newPixels)
+    if (v.ZoomedResolutionY != oldResY || v.ZoomedResolutionX != oldResX) {
         InvalidateDraftWidths(doc); // the wrapped view's width is the window's at the zoom
+        // The pages keep their layout; their pixels follow the zoom.
+        RefreshPagePixels(doc);
+    }
     if (noWindow)
         return;
 
@@ -308,9 +310,6 @@ void SetZoomAt(TDoc& doc, int32_t percent, const TZoomAnchor* anchor)
         if (!live)
             P = n ? doc.Pages->Obj<TPage>(n - 1) : nullptr;
     } else {
-        // The pages keep their layout; their pixels follow the zoom.
-        if (newPixels)
-            RefreshPagePixels(doc);
         ArrangePages(doc);
     }
     if (!doc.Flag(dfKeepOriginOnZoom)) {

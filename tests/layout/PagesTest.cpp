@@ -541,16 +541,23 @@ TEST_F(ZoomKeepsTest, AZoomChangeKeepsTheAnchorOrTheVisibleTextInPlace)
 TEST_F(ZoomKeepsTest, TheBoxesOfLaidOutPagesFollowTheZoom)
 {
     // The children of a page keep their place relative to it at any zoom,
-    // also when the page's top is cropped.
-    for (bool hidden : {false, true}) {
+    // also when the page's top is cropped, and also while the document is
+    // held without its window (flag 22), when the zoom change ends early.
+    for (int c = 0; c < 4; ++c) {
+        const bool noWindow = c & 1, hidden = c & 2;
         SCOPED_TRACE(hidden ? "white space hidden" : "white space shown");
+        SCOPED_TRACE(noWindow ? "no window" : "window");
         PageViewOptions.HideSpaceBetweenPages = hidden;
         SetZoom(*doc, 100);
         Run();
         Arrange(800, 600);
         for (int32_t zoom : {200, 75}) {
             SCOPED_TRACE(zoom);
+            doc->SetFlag(dfNoWindow, noWindow);
             SetZoom(*doc, zoom);
+            doc->SetFlag(dfNoWindow, false);
+            if (noWindow)
+                Arrange(800, 600);
             ASSERT_EQ(doc->Zoom, zoom);
             for (int i = 0; i < Pages(); ++i) {
                 TPage* page = doc->Pages->Obj<TPage>(i);
