@@ -373,10 +373,11 @@ void TLinePainter::DrawTab(int32_t m)
 
 void TLinePainter::PaintBarTabs()
 {
-    if (GetParAttr(Par.Format, ppTabs) == PropUndefined || GetParAttr(Par.Format, ppTabs) == 0)
+    // The paragraph's own table: the working one of effective stops has no bars.
+    const int32_t index = GetParAttr(Par.Format, ppTabs);
+    if (index <= 0 || index >= TabManager().Count())
         return;
-    TabManager().ComputeEffectiveStops(Par);
-    const TTabTable* t = TabManager().WorkingTable();
+    const TTabTable* t = TabManager().Table(index);
     if (!t)
         return;
     const int32_t w = std::max(1, TwipsToPixelsY(Doc, 20));

@@ -1096,3 +1096,63 @@ TEST_F(PaintLineTest, LineNumbersShowForMultiplesOfTheStep)
     EXPECT_LT(numberInk(10).second, x0 - TwipsToPixelsY(*doc, 720) + 1);
     L(p, 0).LineNumber = 0;
 }
+
+// A dotted leader fills the tab's cell; an underline leader runs to its end;
+// a bar tab inverts a thin column of the line's height at its stop; the tab
+// arrow shows only with marks.
+TEST_F(PaintLineTest, TabLeadersBarTabsAndTheTabArrow)
+{
+    NEED_FONT();
+    auto laidWithTabs = [&](int leader, bool bar) {
+        TTabTable own;
+        AddTabStop(own, 2880, tkLeft, leader);
+        if (bar)
+            AddTabStop(own, 4320, tkBar, 0);
+        TPar* p = AddPar({C{cpFont, serif}, C{cpSize, 24}, u"a", Tab, u"b", Mark});
+        p->Format = DefaultParFormat;
+        SetParAttr(p->Format, ppTabs, TabManager().FindOrAdd(own));
+        ResetLines(*p, true, 8640);
+        return p;
+    };
+    const int32_t h = 80;
+    for (const int leader : {int(tlNone), int(tlDots), int(tlUnderline)}) {
+        SCOPED_TRACE(leader);
+        TPar* p = laidWithTabs(leader, false);
+        TPixelCanvas c(400, h);
+        PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
+        const int32_t x1 = 10 + X(p, 0, 1), x2 = 10 + X(p, 0, 2);
+        ASSERT_GT(x2 - x1, 40);
+        // Inked columns across the cell, in quarters.
+        int quarters = 0;
+        for (int q = 0; q < 4; ++q) {
+            const int32_t a = x1 + (x2 - x1) * q / 4, b = x1 + (x2 - x1) * (q + 1) / 4;
+            quarters += c.InkRows(a, b).first >= 0;
+        }
+        EXPECT_EQ(quarters, leader == tlNone ? 0 : 4);
+        if (leader == tlUnderline) {
+            // One unbroken rule to the cell's end.
+            const int row = c.InkRows(x1 + 2, x2 - 2).second;
+            int gaps = 0;
+            for (int x = x1 + 2; x < x2 - 2; ++x)
+                gaps += !c.Ink(x, row);
+            EXPECT_EQ(gaps, 0);
+        }
+    }
+    TPar* p = laidWithTabs(tlNone, true);
+    TPixelCanvas c(400, h);
+    PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
+    const int32_t bar = 10 + TwipsToPixelsX(*doc, 4320);
+    const int32_t lh = GetPixelHeight(L(p, 0));
+    EXPECT_EQ(c.CountColor(bar, 10, bar + 1, 10 + lh, 0x000000), lh) << "inverted white is black";
+    EXPECT_EQ(c.CountColor(bar + 2, 0, bar + 10, h, 0x000000), 0);
+    // The arrow: marks only, in the cell's middle.
+    const int32_t x1 = 10 + X(p, 0, 1), x2 = 10 + X(p, 0, 2);
+    EXPECT_EQ(c.InkRows(x1, x2).first, -1);
+    LinePaintOptions.ShowMarks = true;
+    c.Clear();
+    PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
+    const auto rows = c.InkRows((x1 + x2) / 2 - 3, (x1 + x2) / 2 + 3);
+    EXPECT_GT(rows.first, 10);
+    EXPECT_LT(rows.second, 10 + lh);
+    EXPECT_EQ(c.InkRows(x1, x1 + (x2 - x1) / 4).first, -1) << "the shaft is 12 pixels, centred";
+}
