@@ -1580,3 +1580,230 @@ TEST_F(TableHandlesTest, DragFeedbackShowsOnTheDraggedPageAlone)
 }
 
 }
+
+// ---- note separators and lines between columns -----------------------------------------------------
+
+namespace {
+
+class SeparatorsTest : public PageOverlayTest {
+protected:
+    void TearDown() override
+    {
+        PageOverlayTest::TearDown();
+        delete ref;
+        delete body;
+    }
+    // Paragraph par gets a footnote reference; the note's text is one line.
+    void Footnote(int par)
+    {
+        ref = NewFieldOfKind(mkNoteRef);
+        body = NewFieldOfKind(mkNoteBody);
+        body->NoteKind = ntFootnote;
+        ref->Partner = body;
+        body->Partner = ref;
+        ref->Number = 1;
+        TPar* p = doc->Par(par);
+        p->Content.Clear();
+        p->Length = 0;
+        p->AppendCode(cpFont, serif);
+        p->AppendText(u"Noted");
+        p->AppendCode(icMarkStart, ref->Handle);
+        p->AppendText(u"1");
+        p->AppendCode(icMarkEnd, ref->Handle);
+        p->AppendCode(icSpecial, scParMark);
+        p->Normalize();
+        doc->StorySize[stMain] = doc->Paragraphs->Count();
+        TPar* n = NewParagraph(doc);
+        n->Format = DefaultParFormat;
+        n->AppendCode(cpFont, serif);
+        n->AppendText(u"The note.");
+        n->AppendCode(icSpecial, scParMark);
+        doc->Paragraphs->Add(n);
+        doc->StorySize[stFootnotes] = 1;
+        const int32_t at = doc->Paragraphs->Count() - 1;
+        SetDocRange(at, 0, at, n->Length, body->Range);
+        doc->SetFlag(dfFieldIndexStale, true);
+        doc->SetFlag(dfSectionRangesStale, true);
+    }
+    static TBox* Find(TBox& b, const std::function<bool(TBox&)>& test)
+    {
+        for (int i = 0; i < b.Count(); ++i)
+            if (TBox* c = b.Child(i)) {
+                if (test(*c))
+                    return c;
+                if (TBox* f = Find(*c, test))
+                    return f;
+            }
+        return nullptr;
+    }
+    static RECT OnPage(TBox& b)
+    {
+        const TIntPoint o = b.LocalToPage(TIntPoint{0, 0});
+        return RECT{o.X, o.Y, o.X + b.PixelBounds.Right - b.PixelBounds.Left, o.Y + b.PixelBounds.Bottom - b.PixelBounds.Top};
+    }
+    TField* ref = nullptr;
+    TField* body = nullptr;
+};
+
+// The separator: 2 inches from the note area's left margin, centred in its
+// top margin, silver on the screen; gone when the option is off.
+TEST_F(SeparatorsTest, AFootnoteAreaDrawsItsSeparatorInItsTopMargin)
+{
+    if (!serif)
+        GTEST_SKIP() << "Liberation Serif is not installed";
+    TextPars(3, u"Body text.");
+    Footnote(1);
+    SetZoom(*doc, 100);
+    Run();
+    ASSERT_EQ(Pages(), 1);
+    TBox* area = Find(*PageAt(*doc, 0), [](TBox& b) { return (b.Flags & bfStoryArea) && b.Area == arFootnotes; });
+    ASSERT_NE(area, nullptr);
+    ASSERT_GT(area->Margins.Top, 0);
+    const RECT a = OnPage(*area);
+    const int32_t left = a.left + area->PixelMargins.Left;
+    const RECT margin{a.left, a.top, a.right, a.top + area->PixelMargins.Top};
+    auto silver = [](COLORREF c) { return c == 0xC0C0C0; };
+    {
+        TRendered r(*doc, 0);
+        // One pixel thick, 192 long.
+        EXPECT_EQ(CountPixels(r.DC, margin, silver), 192);
+        EXPECT_EQ(CountPixels(r.DC, margin, Ink), 192) << "nothing else in the margin";
+        const int32_t mid = a.top + area->PixelMargins.Top / 2;
+        EXPECT_TRUE(silver(GetPixel(r.DC, left, mid) & 0xFFFFFF) || silver(GetPixel(r.DC, left, mid - 1) & 0xFFFFFF));
+        EXPECT_EQ(GetPixel(r.DC, left + 192, mid) & 0xFFFFFF, COLORREF(0xFFFFFF));
+    }
+    BoxPaintOptions.ShowNoteSeparators = false;
+    TRendered r(*doc, 0);
+    EXPECT_EQ(CountPixels(r.DC, margin, Ink), 0);
+}
+
+// Two columns with a line between: one line at the first column's right
+// edge as tall as the band's text; none after the last column.
+TEST_F(SeparatorsTest, ColumnsWithALineBetweenShowOneLineAtTheFirstColumnsEdge)
+{
+    if (!serif)
+        GTEST_SKIP() << "Liberation Serif is not installed";
+    TextPars(80, u"Column text.");
+    UpdateSectionRanges(*doc);
+    TSection& s = *doc->Sections->Obj<TSection>(0);
+    s.Format.ColumnCount = 2;
+    s.Format.EqualWidth = 1;
+    s.Format.Spacing = 720;
+    s.Format.LineBetween = 1;
+    doc->SetFlag(dfSectionRangesStale, true);
+    SetZoom(*doc, 100);
+    Run();
+    ASSERT_GE(Pages(), 1);
+    TPage* page = PageAt(*doc, 0);
+    TBox* band = Find(*page, [](TBox& b) { return (b.Flags & bfBand) != 0; });
+    ASSERT_NE(band, nullptr);
+    ASSERT_GE(band->Count(), 2);
+    ASSERT_GT(band->SeparatorHeight, 0);
+    const RECT first = OnPage(*band->Child(0)), second = OnPage(*band->Child(1));
+    const int32_t tall = TwipsToPixelsY(*doc, band->SeparatorHeight);
+    TRendered r(*doc, 0);
+    // The gap between the columns holds the line, one pixel wide, ending at the edge.
+    const RECT gap{first.right - 1, first.top, second.left, first.top + tall};
+    const int lineInk = CountPixels(r.DC, RECT{first.right - 1, first.top, first.right, first.top + tall}, Ink);
+    EXPECT_GE(lineInk, tall - 1);
+    EXPECT_EQ(CountPixels(r.DC, gap, Ink), lineInk) << "nothing else in the gap";
+    EXPECT_EQ(CountPixels(r.DC, RECT{second.right, second.top, 816, second.top + tall}, Ink), 0)
+        << "no line after the last column";
+}
+
+}
+
+// ---- previews and gridlines --------------------------------------------------------------------------
+
+namespace {
+
+RECT Unprintable{};
+
+// A preview shows only the printer's printable area: the unprintable
+// margins the printing unit reports stay blank, even under a picture that
+// reaches the page's corner.
+TEST_F(PageOverlayTest, APreviewLeavesThePrintersUnprintableMarginsBlank)
+{
+    if (!serif)
+        GTEST_SKIP() << "Liberation Serif is not installed";
+    TextPars(3, u"Text of the preview.");
+    AnchoredPicture(0, wmNone, RECT{-1440, -1440, 1440, 1440}, 0x0000FF);
+    SetZoom(*doc, 100);
+    Run();
+    ASSERT_EQ(Pages(), 1);
+    auto red = [](COLORREF c) { return c == 0x0000FF; };
+    const RECT corner{0, 0, 40, 40};
+    {
+        TRendered r(*doc, 0);
+        ASSERT_EQ(CountPixels(r.DC, corner, red), 40 * 40) << "the picture covers the page's corner";
+    }
+    const TBoxPaintServices saved = BoxPaintServices;
+    Unprintable = RECT{20, 30, 40, 50};
+    BoxPaintServices.UnprintableMargins = [](TDoc&, TPage&, RECT& m) {
+        m = Unprintable;
+        return true;
+    };
+    ViewOf(*doc).PreviewDocument = true;
+    {
+        TRendered r(*doc, 0);
+        EXPECT_EQ(CountPixels(r.DC, RECT{0, 0, 20, 40}, red), 0) << "the left margin";
+        EXPECT_EQ(CountPixels(r.DC, RECT{0, 0, 40, 30}, red), 0) << "the top margin";
+        EXPECT_EQ(CountPixels(r.DC, RECT{20, 30, 40, 40}, red), 20 * 10) << "the printable area";
+    }
+    // No printer: the whole page shows.
+    BoxPaintServices.UnprintableMargins = [](TDoc&, TPage&, RECT&) { return false; };
+    {
+        TRendered r(*doc, 0);
+        EXPECT_EQ(CountPixels(r.DC, corner, red), 40 * 40);
+    }
+    ViewOf(*doc).PreviewDocument = false;
+    BoxPaintServices = saved;
+}
+
+// Gridlines show the edges of cells without borders as dashed grey lines on
+// the screen, and not in a preview.
+TEST_F(PageOverlayTest, GridlinesShowCellEdgesDashedOnTheScreenOnly)
+{
+    SetLayoutMeasurer(nullptr);
+    for (int i = 0; i < 3; ++i)
+        Row({1, 1});
+    SetZoom(*doc, 100);
+    Run();
+    TBox* cell = nullptr;
+    std::function<void(TBox&)> find = [&](TBox& b) {
+        for (int i = 0; i < b.Count() && !cell; ++i)
+            if (TBox* c = b.Child(i)) {
+                if (c->Kind == bkCell && !(c->Flags & (bfRowEnd | bfMergedAway)))
+                    cell = c;
+                else
+                    find(*c);
+            }
+    };
+    find(*PageAt(*doc, 0));
+    ASSERT_NE(cell, nullptr);
+    ASSERT_EQ(static_cast<TCellBox*>(cell)->Cell->Borders[cbRight].Style, bsNone);
+    const TIntPoint o = cell->LocalToPage(TIntPoint{0, 0});
+    const int32_t right = o.X + cell->PixelBounds.Right - cell->PixelBounds.Left;
+    const int32_t top = o.Y, bottom = o.Y + cell->PixelBounds.Bottom - cell->PixelBounds.Top;
+    auto grey = [](COLORREF c) { return c == 0x808080; };
+    const RECT edge{right - 1, top + 2, right + 1, bottom - 2};
+    {
+        TRendered r(*doc, 0);
+        EXPECT_EQ(CountPixels(r.DC, edge, grey), 0) << "no gridlines without the option";
+    }
+    BoxPaintOptions.Gridlines = true;
+    {
+        TRendered r(*doc, 0);
+        const int n = CountPixels(r.DC, edge, grey);
+        EXPECT_GT(n, (bottom - top - 4) / 3) << "the cell's right edge";
+        EXPECT_LT(n, bottom - top - 4) << "dashed";
+    }
+    ViewOf(*doc).PreviewDocument = true;
+    {
+        TRendered r(*doc, 0);
+        EXPECT_EQ(CountPixels(r.DC, edge, grey), 0) << "not in a preview";
+    }
+    ViewOf(*doc).PreviewDocument = false;
+}
+
+}
