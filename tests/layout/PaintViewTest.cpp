@@ -1807,3 +1807,58 @@ TEST_F(PageOverlayTest, GridlinesShowCellEdgesDashedOnTheScreenOnly)
 }
 
 }
+
+// ---- pages laid out as they come into view -------------------------------------------------------------
+
+namespace {
+
+constexpr int dfNoPaginationFlag = 25;
+
+// Scrolling to where pages are not laid out yet lays out exactly the pages
+// the window shows; with pagination off the paint stops at the last
+// laid-out page and lays out nothing.
+TEST_F(PagePaintTest, PagesComingIntoViewAreLaidOutUpToTheLastVisibleOne)
+{
+    if (!serif)
+        GTEST_SKIP() << "Liberation Serif is not installed";
+    TextPars(300, u"A line of text on one of the many pages.");
+    SetZoom(*doc, 100);
+    Paginate(*doc, 0, 0);
+    ASSERT_EQ(Pages(), 1);
+    TDocView& v = ViewOf(*doc);
+    ASSERT_FALSE(v.PaginatedToEnd);
+    // The view reached down to five pages before: the slots of pages not
+    // laid out yet follow the first one.
+    v.ViewExtent.Y = 5 * 1066;
+    Arrange(900, 600);
+    GrowServiceBitmap(900, 600);
+    // The window's top in the third slot, its bottom in the fourth.
+    v.ScrollOrigin = TIntPoint{0, GetPageRect(*doc, 2).Bottom - 300};
+    ASSERT_EQ(GetFirstVisiblePage(*doc), 2);
+    const int32_t last = GetLastVisiblePage(*doc);
+    ASSERT_EQ(last, 3);
+    doc->SetFlag(dfNoPaginationFlag, true);
+    PaintView(*doc);
+    EXPECT_EQ(Pages(), 1) << "pagination is off";
+    doc->SetFlag(dfNoPaginationFlag, false);
+    static int added;
+    added = 0;
+    const TViewPaintServices saved = ViewPaintServices;
+    ViewPaintServices.PagesAdded = [](TDoc&) { ++added; };
+    // With its window the document arranges the pages it lays out.
+    doc->SetFlag(dfHasWindow, true);
+    PaintView(*doc);
+    doc->SetFlag(dfHasWindow, false);
+    ViewPaintServices = saved;
+    EXPECT_EQ(Pages(), last + 1) << "up to the last visible page, no further";
+    EXPECT_GE(added, 1);
+    // The new page's text shows in the window.
+    const TIntRect page = GetPageRect(*doc, last);
+    const int32_t top = page.Top - v.ScrollOrigin.Y;
+    ASSERT_LT(top + 130, 600);
+    EXPECT_GT(CountPixels(ServiceBitmap->MemoryDC, RECT{page.Left + 96, top + 96, page.Left + 400, top + 130},
+                          [](COLORREF c) { return c == 0; }),
+              50);
+}
+
+}
