@@ -252,6 +252,47 @@ TEST_F(TableFlowTest, CentredTableIsShiftedByHalfTheFreeWidth)
     }
 }
 
+// A row indent moves the table; Draft views keep it from starting left of the
+// text and centre it on the first section's text width.
+TEST_F(TableFlowTest, TablesFollowTheirIndentAndDraftViewsKeepThemInside)
+{
+    struct Case {
+        const char* name;
+        uint8_t view;
+        int32_t align;
+        int32_t left;  // the row's left position
+        int32_t shift; // of the first cell from the table box's left margin
+    };
+    EnsureDefaultSection(*doc);
+    const int32_t text = doc->Sections->Obj<TSection>(0)->PageSetup.TextWidth;
+    const Case cases[] = {
+        {"indented", vkPrintLayout, taLeft, 500, 500},
+        {"hanging into the margin", vkPrintLayout, taLeft, -500, -500},
+        {"Draft, hanging", vkDraft, taLeft, -500, 0},
+        {"Draft, indented", vkDraft, taLeft, 500, 500},
+        {"Draft, centred", vkDraft, taCenter, 0, (text - 4000) / 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        EnsureDefaultSection(*doc);
+        doc->ViewKind = c.view;
+        TTableRow* r = Row({1, 1});
+        r->Alignment = c.align;
+        r->Left = c.left;
+        for (int j = 0; j < 2; ++j)
+            r->Cells[j].RightEdge = c.left + 2000 * (j + 1);
+        Run();
+        auto t = Tables(0);
+        ASSERT_EQ(t.size(), 1u);
+        auto cells = Cells(t[0]);
+        ASSERT_EQ(cells.size(), 2u);
+        EXPECT_EQ(cells[0]->Bounds.Left, t[0]->Margins.Left + c.shift);
+        EXPECT_EQ(cells[1]->Bounds.Right - cells[0]->Bounds.Left, 4000);
+    }
+}
+
 TEST_F(TableFlowTest, LaidOutRowsAnswerTheDocumentModel)
 {
     Pars(LinesPerPage - 1);
