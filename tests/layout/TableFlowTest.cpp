@@ -219,6 +219,37 @@ TEST_F(TableFlowTest, AdjacentBordersShareTheWiderWidth)
     EXPECT_EQ(a->Cells[0].Borders[cbLeft].EffectiveWidth, 0);
 }
 
+// Boundaries less than 4 twips apart share one width; a left or right border
+// of style 0 counts for nothing, a top or bottom one keeps its width; a
+// vertical merge draws its first cell's bottom under its last row.
+TEST_F(TableFlowTest, SharedBordersByPositionStyleAndMerge)
+{
+    TTableRow* a = Row({1, 1});
+    TTableRow* b = Row({1, 1});
+    TTableRow* c = Row({1, 1});
+    b->Cells[0].RightEdge += 3;
+    SetBorder(a->Cells[0].Borders[cbRight], 20);
+    SetBorder(b->Cells[0].Borders[cbRight], 40);
+    c->Cells[0].Borders[cbRight].Style = 0;
+    c->Cells[0].Borders[cbRight].Width = 90;
+    // Cell 1 merged over the three rows, its first cell with a 60-twip bottom.
+    a->Cells[1].Merged = a->Cells[1].MergeStart = 1;
+    b->Cells[1].Merged = c->Cells[1].Merged = 1;
+    SetBorder(a->Cells[1].Borders[cbBottom], 60);
+    SetBorder(b->Cells[1].Borders[cbTop], 50);
+    a->Cells[0].Borders[cbBottom].Style = 0;
+    a->Cells[0].Borders[cbBottom].Width = 15;
+    Run();
+    for (TTableRow* r : {a, b, c})
+        EXPECT_EQ(r->Cells[0].Borders[cbRight].SharedWidth, 40);
+    EXPECT_EQ(c->Cells[0].Borders[cbRight].EffectiveWidth, 0);
+    EXPECT_EQ(a->Cells[0].Borders[cbBottom].EffectiveWidth, 15);
+    EXPECT_EQ(b->Cells[1].Borders[cbTop].EffectiveWidth, 0) << "merged away";
+    EXPECT_EQ(c->Cells[1].Borders[cbBottom].EffectiveWidth, 60) << "the merge's last cell";
+    EXPECT_EQ(a->Cells[0].Borders[cbBottom].SharedWidth, 15);
+    EXPECT_EQ(c->Cells[0].Borders[cbBottom].SharedWidth, 60);
+}
+
 TEST_F(TableFlowTest, ExactRowHeightHoldsAgainstTallContent)
 {
     TTableRow* r = Row({5, 1});
