@@ -497,6 +497,7 @@ int FillBand(TPaginateRun& run, TPage* page, int32_t maxHeight, bool& bandEmpty)
 
         // Notes first.
         const bool atStoryEnd = last && last->Paragraph->GetIndex() >= ShownMainLast(doc) && EndsParagraph(*last);
+        const bool notesBefore = HasNotes(page);
         // Endnotes follow in the same column once the footnote text is all placed.
         if (HasFootnotesPending(page))
             FlowPendingNotes(column, 1);
@@ -511,7 +512,9 @@ int FillBand(TPaginateRun& run, TPage* page, int32_t maxHeight, bool& bandEmpty)
         }
         if (pageBreakMet || sectionBreakMet)
             break;
-        if (closedBefore && HasNotes(page)) {
+        // Notes left over from a closed section take the column, even when
+        // they all fit: the next section starts as its break says.
+        if (closedBefore && (notesBefore || HasNotes(page))) {
             onlyNotes = true;
             break;
         }
@@ -1178,7 +1181,9 @@ void Paginate(TDoc& doc, int32_t fromPage, int32_t toPage)
         int32_t j = 0;
         if (last) {
             j = last->Paragraph->GetIndex();
-            if (ClosedSection(last) && EndsParagraph(*last) && !HasNotes(last->Box ? last->Box->Page : nullptr))
+            // Notes the page took over from the closed section keep it in that
+            // section; the line's own page may still list notes placed since.
+            if (ClosedSection(last) && EndsParagraph(*last) && !HasNotes(page))
                 ++j;
         }
         page->Section = PageSetupSectionOf(doc, std::clamp(j, 0, MainLast(doc)));

@@ -17,8 +17,9 @@ protected:
         delete ref;
         delete body;
     }
-    // A main paragraph holding a footnote reference.
-    TPar* ParWithFootnote()
+    // A main paragraph holding a footnote reference; it closes the section
+    // `ends` when given.
+    TPar* ParWithFootnote(TSection* ends = nullptr)
     {
         ref = NewFieldOfKind(mkNoteRef);
         body = NewFieldOfKind(mkNoteBody);
@@ -32,10 +33,14 @@ protected:
         p->AppendCode(icMarkStart, ref->Handle);
         p->AppendText(u"1");
         p->AppendCode(icMarkEnd, ref->Handle);
-        p->AppendCode(icSpecial, scParMark);
+        if (ends)
+            p->AppendCode(icSectionEnd, ends->Handle);
+        else
+            p->AppendCode(icSpecial, scParMark);
         p->Normalize();
         doc->Paragraphs->Add(p);
         doc->StorySize[stMain] = doc->Paragraphs->Count();
+        doc->SetFlag(dfSectionRangesStale, true);
         return p;
     }
     // The note's text: one-line paragraphs at the end of the footnote story.
@@ -86,6 +91,48 @@ TEST_F(NotesPaginateTest, FootnoteTextContinuesOnTheNextPage)
     EXPECT_EQ(area->Area, arFootnotes);
     EXPECT_EQ(area->Margins.Top, 270);
     EXPECT_EQ(area->Bounds.Bottom, area->Parent->Height());
+}
+
+// A section ending with footnote text left over: the next page still belongs
+// to it and starts with the notes. The next section follows on a new page
+// after a next-page break, and after a continuous one when the section keeps
+// its footnotes at the page bottom; with footnotes beneath the text it
+// follows the notes on the same page, in a band of its own.
+TEST_F(NotesPaginateTest, NotesLeftAtASectionEndKeepTheNextPageInTheSection)
+{
+    struct Case {
+        int32_t kind;
+        int32_t position;
+        int nextOn;
+    };
+    for (Case c : {Case{1, 1, 2}, Case{0, 1, 2}, Case{0, 2, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.position);
+        TearDown();
+        SetUp();
+        EnsureDefaultSection(*doc);
+        TSection* a = doc->Sections->Obj<TSection>(0);
+        a->Format.BreakKind = c.kind;
+        a->Footnotes.Position = c.position;
+        a->PageSetup.TopMargin = 1000;
+        TSection* b = NewSection(1);
+        b->Footnotes.Position = c.position;
+        Pars(20);
+        TPar* withRef = ParWithFootnote(a);
+        TPar* next = Lines(1);
+        AddNoteStory(40);
+        Run();
+        EXPECT_EQ(PageOf(withRef), 0);
+        EXPECT_EQ(PageOf(doc->Par(doc->StoryLastParagraph(stFootnotes))), 1);
+        EXPECT_EQ(PageOf(next), c.nextOn);
+        ASSERT_EQ(Pages(), c.nextOn + 1);
+        TPage* p1 = doc->Pages->Obj<TPage>(1);
+        EXPECT_EQ(p1->Section, a);
+        EXPECT_EQ(p1->GetBodyTop(), 1000);
+        const TLine& l = *next->Lines->Obj<TLine>(0);
+        EXPECT_NE(l.Box->Parent->Parent->Parent, FirstBand(1)) << "a band of its own";
+        if (c.kind == 1)
+            EXPECT_EQ(doc->Pages->Obj<TPage>(2)->Section, b);
+    }
 }
 
 TEST_F(NotesPaginateTest, ReferenceLineMovesWhenItsNoteCannotStart)
