@@ -1215,6 +1215,30 @@ TEST_F(PagePaintTest, TheCaretStandsOnThePaintedScriptAndSmallCapitalText)
 
 namespace {
 
+// The first box below b (depth first) that passes the test.
+TBox* FindBox(TBox& b, const std::function<bool(TBox&)>& test)
+{
+    for (int i = 0; i < b.Count(); ++i)
+        if (TBox* c = b.Child(i)) {
+            if (test(*c))
+                return c;
+            if (TBox* f = FindBox(*c, test))
+                return f;
+        }
+    return nullptr;
+}
+bool IsTableBox(TBox& b) { return b.Kind == bkTable; }
+// A rectangle in a box's own pixels, in page pixels.
+RECT OnPage(TBox& b, const TIntRect& r)
+{
+    const TIntPoint o = b.LocalToPage(TIntPoint{0, 0});
+    return RECT{o.X + r.Left, o.Y + r.Top, o.X + r.Right, o.Y + r.Bottom};
+}
+RECT OnPage(TBox& b)
+{
+    return OnPage(b, TIntRect{0, 0, b.PixelBounds.Right - b.PixelBounds.Left, b.PixelBounds.Bottom - b.PixelBounds.Top});
+}
+
 class PageEdgesTest : public PageOverlayTest {
 protected:
     // A footer story of n lines on every page.
@@ -1369,17 +1393,9 @@ TEST_F(PageOverlayTest, APagePaintThatThrowsGivesBackTheBorrowedHeaderCells)
     Run();
     ASSERT_GE(Pages(), 2);
     std::vector<TTableBox*> tables;
-    std::function<void(TBox&)> find = [&](TBox& b) {
-        for (int i = 0; i < b.Count(); ++i)
-            if (TBox* c = b.Child(i)) {
-                if (c->Kind == bkTable)
-                    tables.push_back(static_cast<TTableBox*>(c));
-                else
-                    find(*c);
-            }
-    };
-    find(*PageAt(*doc, 0));
-    find(*PageAt(*doc, 1));
+    for (int p = 0; p < 2; ++p)
+        if (TBox* t = FindBox(*PageAt(*doc, p), IsTableBox))
+            tables.push_back(static_cast<TTableBox*>(t));
     ASSERT_EQ(tables.size(), 2u);
     ASSERT_GT(tables[1]->HeaderHeight, 0);
     const int firstCount = tables[0]->Count(), secondCount = tables[1]->Count();
@@ -1509,25 +1525,9 @@ protected:
         Run();
         ASSERT_GE(Pages(), 2);
         for (int p = 0; p < 2; ++p) {
-            std::function<TTableBox*(TBox&)> find = [&](TBox& b) -> TTableBox* {
-                for (int i = 0; i < b.Count(); ++i)
-                    if (TBox* c = b.Child(i)) {
-                        if (c->Kind == bkTable)
-                            return static_cast<TTableBox*>(c);
-                        if (TTableBox* t = find(*c))
-                            return t;
-                    }
-                return nullptr;
-            };
-            tables[p] = find(*PageAt(*doc, p));
+            tables[p] = static_cast<TTableBox*>(FindBox(*PageAt(*doc, p), IsTableBox));
             ASSERT_NE(tables[p], nullptr);
         }
-    }
-    // A table box's rectangle (its own pixels) in page pixels.
-    RECT OnPage(TTableBox& t, const TIntRect& r)
-    {
-        const TIntPoint o = t.LocalToPage(TIntPoint{0, 0});
-        return RECT{o.X + r.Left, o.Y + r.Top, o.X + r.Right, o.Y + r.Bottom};
     }
     TTableBox* tables[2] = {};
 };
@@ -1625,22 +1625,6 @@ protected:
         doc->SetFlag(dfFieldIndexStale, true);
         doc->SetFlag(dfSectionRangesStale, true);
     }
-    static TBox* Find(TBox& b, const std::function<bool(TBox&)>& test)
-    {
-        for (int i = 0; i < b.Count(); ++i)
-            if (TBox* c = b.Child(i)) {
-                if (test(*c))
-                    return c;
-                if (TBox* f = Find(*c, test))
-                    return f;
-            }
-        return nullptr;
-    }
-    static RECT OnPage(TBox& b)
-    {
-        const TIntPoint o = b.LocalToPage(TIntPoint{0, 0});
-        return RECT{o.X, o.Y, o.X + b.PixelBounds.Right - b.PixelBounds.Left, o.Y + b.PixelBounds.Bottom - b.PixelBounds.Top};
-    }
     TField* ref = nullptr;
     TField* body = nullptr;
 };
@@ -1656,7 +1640,7 @@ TEST_F(SeparatorsTest, AFootnoteAreaDrawsItsSeparatorInItsTopMargin)
     SetZoom(*doc, 100);
     Run();
     ASSERT_EQ(Pages(), 1);
-    TBox* area = Find(*PageAt(*doc, 0), [](TBox& b) { return (b.Flags & bfStoryArea) && b.Area == arFootnotes; });
+    TBox* area = FindBox(*PageAt(*doc, 0), [](TBox& b) { return (b.Flags & bfStoryArea) && b.Area == arFootnotes; });
     ASSERT_NE(area, nullptr);
     ASSERT_GT(area->Margins.Top, 0);
     const RECT a = OnPage(*area);
@@ -1695,7 +1679,7 @@ TEST_F(SeparatorsTest, ColumnsWithALineBetweenShowOneLineAtTheFirstColumnsEdge)
     Run();
     ASSERT_GE(Pages(), 1);
     TPage* page = PageAt(*doc, 0);
-    TBox* band = Find(*page, [](TBox& b) { return (b.Flags & bfBand) != 0; });
+    TBox* band = FindBox(*page, [](TBox& b) { return (b.Flags & bfBand) != 0; });
     ASSERT_NE(band, nullptr);
     ASSERT_GE(band->Count(), 2);
     ASSERT_GT(band->SeparatorHeight, 0);
@@ -1769,17 +1753,8 @@ TEST_F(PageOverlayTest, GridlinesShowCellEdgesDashedOnTheScreenOnly)
         Row({1, 1});
     SetZoom(*doc, 100);
     Run();
-    TBox* cell = nullptr;
-    std::function<void(TBox&)> find = [&](TBox& b) {
-        for (int i = 0; i < b.Count() && !cell; ++i)
-            if (TBox* c = b.Child(i)) {
-                if (c->Kind == bkCell && !(c->Flags & (bfRowEnd | bfMergedAway)))
-                    cell = c;
-                else
-                    find(*c);
-            }
-    };
-    find(*PageAt(*doc, 0));
+    TBox* cell = FindBox(*PageAt(*doc, 0),
+                         [](TBox& b) { return b.Kind == bkCell && !(b.Flags & (bfRowEnd | bfMergedAway)); });
     ASSERT_NE(cell, nullptr);
     ASSERT_EQ(static_cast<TCellBox*>(cell)->Cell->Borders[cbRight].Style, bsNone);
     const TIntPoint o = cell->LocalToPage(TIntPoint{0, 0});
