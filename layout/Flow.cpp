@@ -697,6 +697,11 @@ int CompareShapeSlot(int32_t shape, TBox* lineBox)
     if (it == ShapeSlots.end() || it->second.Page != lineBox->Page || !FlowSlotOf(lineBox, band, column) ||
         !ShapeLayoutServices.GetRect || !ShapeLayoutServices.GetRect(shape, r))
         return 0;
+    // A shape placed by the page or its margins stands where it is whatever the column.
+    const int h = ShapeLayoutServices.RelH ? ShapeLayoutServices.RelH(shape) : 2;
+    const int v = ShapeLayoutServices.RelV ? ShapeLayoutServices.RelV(shape) : 2;
+    if (h != 2 && h != 3 && v != 2 && v != 3)
+        return 0;
     const TShapeSlot& slot = it->second;
     // Put elsewhere since (balancing puts saved rectangles back): not ours to judge.
     if (r.Left != slot.Rect.Left || r.Top != slot.Rect.Top || r.Right != slot.Rect.Right ||

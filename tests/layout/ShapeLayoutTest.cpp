@@ -719,6 +719,44 @@ TEST_F(ShapeFlowTest, AShapePushedToTheNextColumnMovesWithItsAnchor)
         EXPECT_EQ(band->Child(0)->CountLines(0), c.before);
         EXPECT_EQ(band->Child(1)->CountLines(0), LineCount(*anchorPar));
     }
+    // Balancing tries put the anchor in either column; the columns still
+    // come out even. Placed by the page, the shape stays where it is whichever
+    // column its anchor takes; placed by its paragraph, it ends beside it.
+    for (const bool byPage : {true, false})
+        for (int before = 0; before < 9; ++before) {
+            SCOPED_TRACE(testing::Message() << (byPage ? "by the page, " : "by the paragraph, ") << before);
+            TearDown();
+            SetUp();
+            TSection* first = TwoColumnSection();
+            Pars(before);
+            TShape* s = Floating(1);
+            s->Props->WrapMode = wmNone;
+            if (byPage) {
+                s->Props->SetValue(spPosRelH, 1);
+                s->Props->SetValue(spPosRelV, 1);
+                s->Props->Stored = RECT{0, 15840 - 1440, 2880, 15840};
+            } else {
+                s->Props->SetValue(spPosRelV, 2);
+            }
+            Pars(9 - before);
+            SectionBreak(first);
+            Lines(1);
+            Run();
+            TPage* page = doc->Pages->Obj<TPage>(0);
+            TBox* band = FirstBand(0);
+            ASSERT_NE(band, nullptr);
+            ASSERT_EQ(band->Count(), 2);
+            const int left = band->Child(0)->CountLines(0), right = band->Child(1)->CountLines(0);
+            EXPECT_EQ(left + right, 10 + LineCount(*anchorPar));
+            EXPECT_GE(left, right);
+            EXPECT_LE(left - right, 1) << "balanced";
+            const TLine& l = L(anchorPar, 0);
+            ASSERT_NE(l.Box, nullptr);
+            if (byPage)
+                EXPECT_TRUE(s->Rect == (RECT{0, 15840 - 1440, 2880, 15840}));
+            else
+                EXPECT_EQ(s->Rect.top, l.Box->LocalToAncestorTwips({0, l.Top}, page).Y);
+        }
 }
 
 // A shape placed partly off the page is pushed back in, but not so far that
