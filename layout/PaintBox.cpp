@@ -231,8 +231,11 @@ void PaintLinesOf(TBox& box, HDC dc, int32_t x, int32_t y, uint32_t passes, cons
             bandBottom = std::min(bandBottom, y + box.PixelBounds.Bottom - box.PixelBounds.Top);
             const RECT band{x, std::min(bandTop, ly), x + box.PixelBounds.Right - box.PixelBounds.Left, bandBottom};
             AddToPaintedRegion(doc, band);
-            // The lines are painted again on their own background.
-            Fill(dc, band, BackgroundOf(box));
+            // The lines are painted again on their own background, laid
+            // once: the text and overlay passes of the second text path
+            // paint over the first.
+            if (passes & pmBackgrounds)
+                Fill(dc, band, BackgroundOf(box));
         }
         for (int i = 0; i < n; ++i)
             if (take[size_t(i)])

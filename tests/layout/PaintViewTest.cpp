@@ -1837,3 +1837,54 @@ TEST_F(PagePaintTest, PagesComingIntoViewAreLaidOutUpToTheLastVisibleOne)
 }
 
 }
+
+// ---- partial repaints on the second text path ----------------------------------------------------------
+
+namespace {
+
+// The second text path paints a page's bands in three passes; a partial
+// repaint gives the changed lines their background once, before the first,
+// so that the text of the second pass still shows after the third.
+TEST_F(PagePaintTest, APartialRepaintOnTheSecondTextPathKeepsTheLinesText)
+{
+    if (!serif)
+        GTEST_SKIP() << "Liberation Serif is not installed";
+    TextPars(10, u"A line of text repainted after a change.");
+    SetZoom(*doc, 100);
+    Run();
+    Arrange(900, 600);
+    ViewOf(*doc).ScrollOrigin = TIntPoint{0, 0};
+    GrowServiceBitmap(900, 600);
+    TLine* line = doc->Par(4)->Lines->Obj<TLine>(0);
+    const RECT lr = OnPage(*line->Box, TIntRect{line->Box->PixelMargins.Left,
+                                               line->Box->PixelMargins.Top + TwipsToPixelsY(*doc, line->Top),
+                                               line->Box->PixelMargins.Left + 400,
+                                               line->Box->PixelMargins.Top + TwipsToPixelsY(*doc, line->Top) +
+                                                   GetPixelHeight(*line)});
+    const TPage* page = PageAt(*doc, 0);
+    RECT onScreen = lr;
+    OffsetRect(&onScreen, page->PixelBounds.Left, page->PixelBounds.Top);
+    HDC win = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = CreateCompatibleBitmap(win, 900, 600);
+    HGDIOBJ old = SelectObject(win, bmp);
+    auto black = [](COLORREF c) { return GetRValue(c) < 64 && GetGValue(c) < 64 && GetBValue(c) < 64; };
+    PaintView(*doc, win);
+    const int whole = CountPixels(win, onScreen, black);
+    ASSERT_GT(whole, 100);
+    LineServices.DirectWriteReady = true;
+    LineServices.TextRendering = 4;
+    ASSERT_TRUE(UsesDirectWrite(*doc));
+    FillRectColor(win, RECT{0, 0, 900, 600}, 0x00FF00);
+    TCompoundFragment* changed = NewCompoundFragment();
+    changed->SetSingleRange(4, 0, 4, 3);
+    PaintView(*doc, win, changed);
+    ReleaseCompoundFragment(changed);
+    LineServices.DirectWriteReady = false;
+    LineServices.TextRendering = 0;
+    EXPECT_NEAR(CountPixels(win, onScreen, black), whole, whole / 5) << "the changed line shows its text";
+    SelectObject(win, old);
+    DeleteObject(bmp);
+    DeleteDC(win);
+}
+
+}
