@@ -1021,9 +1021,8 @@ bool LineNumbersRunOn(TDoc& doc, TPage* page, TLine* last)
     if (!first)
         return false;
     TLine* before = NumberedLineBefore(doc, last);
-    const bool restarts = !before || (ps.LineNumberRestart == 1 &&
-                                      SectionOfParagraph(doc, before->Paragraph->GetIndex()) !=
-                                          SectionOfParagraph(doc, first->Paragraph->GetIndex()));
+    const bool restarts =
+        !before || (ps.LineNumberRestart == 1 && before->Paragraph->GetIndex() < page->Section->FirstPar);
     return first->LineNumber == (restarts ? std::max(ps.LineNumberStart, 1) : before->LineNumber + 1);
 }
 
