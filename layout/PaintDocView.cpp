@@ -450,8 +450,9 @@ void PaintView(TDoc& doc, HDC windowDC, const TCompoundFragment* update)
         const RECT r{page->PixelBounds.Left - v.ScrollOrigin.X, page->PixelBounds.Top - v.ScrollOrigin.Y,
                      page->PixelBounds.Right - v.ScrollOrigin.X, page->PixelBounds.Bottom - v.ScrollOrigin.Y};
         if (fillPages && (!update || spotlight)) {
-            RECT fill;
-            if (IntersectRect(&fill, &r, &area))
+            // The shared bitmap is larger than the window: fill only what shows.
+            RECT fill = r;
+            if (target != bitmap || IntersectRect(&fill, &r, &area))
                 FillRectColor(target, fill, Palette(dcPageBackground, 0xFFFFFF));
         }
         PaintBox(*page, target, r.left, r.top, pmAll, spotlight ? nullptr : update);
