@@ -1156,3 +1156,127 @@ TEST_F(PaintLineTest, TabLeadersBarTabsAndTheTabArrow)
     EXPECT_LT(rows.second, 10 + lh);
     EXPECT_EQ(c.InkRows(x1, x1 + (x2 - x1) / 4).first, -1) << "the shaft is 12 pixels, centred";
 }
+
+// Effects: a shadow in light grey down and right of the letters, an outline
+// hollow in the page colour; emboss raises the text up-left of a grey copy,
+// engrave sinks it down-right.
+TEST_F(PaintLineTest, ShadowOutlineEmbossAndEngrave)
+{
+    NEED_FONT();
+    TColorManagerInUse colors;
+    const COLORREF red = 0x0000FF;
+    struct Case {
+        uint8_t prop;
+        int dx;  // where the grey copy stands against the red letters
+        COLORREF grey;
+    } cases[] = {{cpShadow, 1, 0xC0C0C0}, {cpEmboss, 1, 0x808080}, {cpEngrave, -1, 0x808080}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(int(k.prop));
+        TPar* p = Laid({C{cpFont, serif}, C{cpSize, 96}, C{cpColor, int32_t(red)}, C{k.prop, 1}, u"I", Mark});
+        TPixelCanvas c(200, 140);
+        PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
+        const int32_t x1 = 10 + X(p, 0, 0), x2 = 10 + X(p, 0, 1) + 6;
+        int redLeft = c.w, greyLeft = c.w, redRight = -1, greyRight = -1;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = x1; x < x2; ++x) {
+                if (c.At(x, y) == red) {
+                    redLeft = std::min(redLeft, x);
+                    redRight = std::max(redRight, x);
+                }
+                // Grey, or a grey edge blended with the white page.
+                const COLORREF g = c.At(x, y);
+                if (g != White && GetRValue(g) == GetGValue(g) && GetGValue(g) == GetBValue(g) &&
+                    GetRValue(g) >= GetRValue(k.grey)) {
+                    greyLeft = std::min(greyLeft, x);
+                    greyRight = std::max(greyRight, x);
+                }
+            }
+        ASSERT_LE(redLeft, redRight);
+        ASSERT_LE(greyLeft, greyRight) << "a grey copy";
+        if (k.dx > 0)
+            EXPECT_GT(greyRight, redRight);
+        else
+            EXPECT_LT(greyLeft, redLeft);
+    }
+    // Outline: red rim, the page colour inside the stem.
+    TPar* p = Laid({C{cpFont, serif}, C{cpSize, 96}, C{cpColor, int32_t(red)}, C{cpOutline, 1}, u"I", Mark});
+    TPixelCanvas c(200, 140);
+    c.Clear();
+    PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
+    const int32_t cx = 10 + (X(p, 0, 0) + X(p, 0, 1)) / 2;
+    const auto rows = c.InkRows(cx - 1, cx + 1);
+    ASSERT_GE(rows.first, 0);
+    const int midRow = (rows.first + rows.second) / 2;
+    auto reddish = [&](int x) {
+        const COLORREF g = c.At(x, midRow);
+        return GetRValue(g) > GetGValue(g) + 60;
+    };
+    int left = -1, right = -1;
+    for (int x = 0; x < c.w; ++x)
+        if (reddish(x)) {
+            if (left < 0)
+                left = x;
+            right = x;
+        }
+    ASSERT_GT(right - left, 4);
+    int inside = 0;
+    for (int x = left + 1; x < right; ++x)
+        inside += c.At(x, midRow) == White;
+    EXPECT_GT(inside, 0) << "hollow";
+}
+
+// Marks that are drawn, not typed: the line-break arrow, the optional
+// hyphen's mark, bookmark brackets and the index-entry field's bracket show
+// only with marks, in their colours; a hidden bookmark shows none.
+TEST_F(PaintLineTest, DrawnMarksShowOnlyWithMarks)
+{
+    NEED_FONT();
+    TColorManagerInUse colors;
+    LinePaintOptions.ColoredMarks = true;
+    LinePaintOptions.MarksColor = 0x00FF00;
+    LinePaintOptions.BookmarkColor = 0xFF0000;
+    TField* bookmark = NewBookmarkField(u"b");
+    TField* hidden = NewBookmarkField(u"_h");
+    hidden->Flags |= mfHiddenBookmark;
+    TField* xe = NewFieldOfType(ftXE);
+    struct Case {
+        const char* name;
+        std::vector<Item> items;
+        int32_t at;   // the character the mark stands at
+        COLORREF color;
+        bool shown;
+    } cases[] = {
+        {"line break", {u"ab", C{icSpecial, scLineBreak}}, 2, 0x00FF00, true},
+        {"optional hyphen", {u"ab", C{icSpecial, scOptHyphen}, u"cd", Mark}, 2, 0x00FF00, true},
+        {"bookmark", {u"ab", C{icMarkStart, bookmark->Handle}, u"cd", C{icMarkEnd, bookmark->Handle}, u"ef", Mark},
+         2, 0xFF0000, true},
+        {"hidden bookmark", {u"ab", C{icMarkStart, hidden->Handle}, u"cd", C{icMarkEnd, hidden->Handle}, u"ef", Mark},
+         2, 0xFF0000, false},
+        {"index entry", {u"ab", C{icMarkStart, xe->Handle}, u"cd", C{icMarkEnd, xe->Handle}, u"ef", Mark}, 2,
+         0xFF0000, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<Item> items{C{cpFont, serif}, C{cpSize, 48}};
+        items.insert(items.end(), k.items.begin(), k.items.end());
+        TPar* p = AddPar(items);
+        p->Format = DefaultParFormat;
+        ResetLines(*p, true, 8640);
+        auto marked = [&] {
+            TPixelCanvas c(300, 100);
+            PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
+            const int32_t x = 10 + X(p, 0, k.at);
+            return c.CountColor(x - 8, 0, 10 + X(p, 0, k.at + 1) + 8, 100, k.color);
+        };
+        LinePaintOptions.ShowMarks = false;
+        EXPECT_EQ(marked(), 0);
+        LinePaintOptions.ShowMarks = true;
+        if (k.shown)
+            EXPECT_GT(marked(), 4);
+        else
+            EXPECT_EQ(marked(), 0);
+    }
+    delete bookmark;
+    delete hidden;
+    delete xe;
+}
