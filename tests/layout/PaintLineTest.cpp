@@ -1280,3 +1280,58 @@ TEST_F(PaintLineTest, DrawnMarksShowOnlyWithMarks)
     delete hidden;
     delete xe;
 }
+
+// The underline styles below the baseline: how many bars, how thick, and
+// what share of the length the pattern inks.
+TEST_F(PaintLineTest, UnderlineStylesDrawTheirBarsAndPatterns)
+{
+    NEED_FONT();
+    struct Shape {
+        int bars;          // separate groups of rows
+        int minRows, maxRows;
+        double minInk, maxInk; // share of the columns inked
+    };
+    struct Case {
+        int style;
+        Shape shape;
+    } cases[] = {
+        {ulSingle, {1, 2, 5, 0.99, 1.0}},    {ulDouble, {2, 4, 8, 0.99, 1.0}},
+        {ulThick, {1, 6, 8, 0.99, 1.0}},     {ulDotted, {1, 2, 6, 0.4, 0.6}},
+        {ulDash, {1, 2, 6, 0.7, 0.9}},       {ulDashDot, {1, 2, 6, 0.65, 0.85}},
+        {ulDashDotDot, {1, 2, 6, 0.6, 0.8}}, {ulLongDash, {1, 2, 6, 0.7, 0.9}},
+        {ulThickDotted, {1, 6, 9, 0.4, 0.6}}, {ulThickDash, {1, 6, 8, 0.7, 0.9}},
+        {ulWave, {1, 5, 12, 0.99, 1.0}},     {ulHeavyWave, {1, 6, 14, 0.99, 1.0}},
+        {ulDoubleWave, {1, 8, 20, 0.99, 1.0}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.style);
+        TPar* p = Laid({C{cpFont, serif}, C{cpSize, 96}, C{cpUnderline, k.style}, u"mmmmmmmmmm", C{cpUnderline, 0},
+                        Mark});
+        TPixelCanvas c(600, 160);
+        PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
+        const int32_t base = 10 + BaselineOffset(L(p, 0), true);
+        const int32_t x1 = 10 + X(p, 0, 0), x2 = 10 + X(p, 0, 10);
+        std::vector<bool> rowInk(size_t(c.h), false);
+        int inkedColumns = 0;
+        for (int x = x1; x < x2; ++x) {
+            bool any = false;
+            for (int y = base + 1; y < c.h; ++y)
+                if (c.Ink(x, y)) {
+                    any = true;
+                    rowInk[size_t(y)] = true;
+                }
+            inkedColumns += any;
+        }
+        int bars = 0, rows = 0;
+        for (int y = base + 1; y < c.h; ++y) {
+            rows += rowInk[size_t(y)];
+            bars += rowInk[size_t(y)] && !rowInk[size_t(y - 1)];
+        }
+        EXPECT_EQ(bars, k.shape.bars);
+        EXPECT_GE(rows, k.shape.minRows);
+        EXPECT_LE(rows, k.shape.maxRows);
+        const double share = double(inkedColumns) / (x2 - x1);
+        EXPECT_GE(share, k.shape.minInk);
+        EXPECT_LE(share, k.shape.maxInk);
+    }
+}
