@@ -1335,3 +1335,32 @@ TEST_F(PaintLineTest, UnderlineStylesDrawTheirBarsAndPatterns)
         EXPECT_LE(share, k.shape.maxInk);
     }
 }
+
+// A note reference shows its mark text in its cell, "?" without one; a mark
+// of several symbols shares the cell out.
+TEST_F(PaintLineTest, NoteReferenceShowsItsMarkInItsCell)
+{
+    NEED_FONT();
+    EnsureDefaultSection(*doc);
+    TSection* section = doc->Sections->Obj<TSection>(0);
+    static std::u16string text;
+    LineServices.NoteRefText = [](TPar&, int32_t) { return text; };
+    struct Case {
+        std::u16string mark;
+        int32_t format;
+    } cases[] = {{u"7", 0}, {u"", 0}, {u"***", 9}, {u"123", 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.mark.begin(), k.mark.end()));
+        text = k.mark;
+        section->Footnotes.NumberFormat = k.format;
+        TPar* p = Laid({C{cpFont, serif}, C{cpSize, 48}, u"ab", C{icSpecial, scNoteRef}, u" cd", Mark});
+        TPixelCanvas c(400, 100);
+        PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
+        const int32_t x1 = 10 + X(p, 0, 2), x2 = 10 + X(p, 0, 3);
+        ASSERT_GT(x2, x1);
+        EXPECT_GE(c.InkRows(x1, x2).first, 0);
+        // Nothing spills into the space after the mark.
+        EXPECT_EQ(c.InkRows(x2 + 1, 10 + X(p, 0, 4) - 1).first, -1);
+    }
+    LineServices.NoteRefText = nullptr;
+}
