@@ -1364,3 +1364,44 @@ TEST_F(PaintLineTest, NoteReferenceShowsItsMarkInItsCell)
     }
     LineServices.NoteRefText = nullptr;
 }
+
+#include "document/Pictures.h"
+#include "document/Shapes.h"
+#include "foundation/PNG.h"
+#include "layout/ShapeLayout.h"
+#include "platform/Streams.h"
+
+// An inline picture stands on the baseline at its character's x, at its
+// scale, raised with its text's vertical offset.
+TEST_F(PaintLineTest, InlinePictureStandsOnTheBaseline)
+{
+    NEED_FONT();
+    TPNGImage png;
+    png.SetPixelFormat(pf24bit);
+    png.SetSize(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            png.SetPixel(x, y, 0x0000FF);
+    TMemoryStream bytes;
+    png.SaveToStream(&bytes);
+    TShape* s = CreatePictureShape(*doc, gkPng, static_cast<const uint8_t*>(bytes.Memory()), bytes.Size());
+    ASSERT_NE(s, nullptr);
+    s->Props->WrapMode = wmInline;
+    InstallShapeLayoutServices();
+    for (const int32_t raise : {0, 6}) {
+        SCOPED_TRACE(raise);
+        TPar* p = Laid({C{cpFont, serif}, C{cpSize, 24}, u"ab", C{cpVertOffset, raise}, C{icObject, s->Handle},
+                        C{cpVertOffset, 0}, u"cd", Mark});
+        TPixelCanvas c(300, 120);
+        PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
+        const auto rows = c.InkRows(0, c.w, 0x0000FF);
+        ASSERT_GE(rows.first, 0);
+        EXPECT_EQ(rows.second - rows.first + 1, TwipsToPixelsY(*doc, s->Props->NaturalHeight));
+        EXPECT_NEAR(rows.second + 1, 10 + BaselineOffset(L(p, 0), true) - TwipsToPixelsY(*doc, raise * 20), 1);
+        int left = -1;
+        for (int x = 0; x < c.w && left < 0; ++x)
+            if (c.At(x, rows.first) == 0x0000FF)
+                left = x;
+        EXPECT_EQ(left, 10 + X(p, 0, 2));
+    }
+}
