@@ -412,6 +412,43 @@ TEST_F(PaginateTest, ATallFooterMovesUpFromTheFooterDistance)
     EXPECT_EQ(BodyLinesOn(0), (H - 1440 - 6 * 240 - fd) / 240);
 }
 
+// A header or footer keeps at most a third of the page, also when it is laid
+// out again for painting.
+TEST_F(PaginateTest, AHeaderOrFooterKeepsItsSizeWhenLaidOutAgain)
+{
+    for (int kind : {hfHeader, hfFooter}) {
+        SCOPED_TRACE(kind);
+        TearDown();
+        SetUp();
+        EnsureDefaultSection(*doc);
+        TSection* s = doc->Sections->Obj<TSection>(0);
+        Pars(3);
+        const int32_t at = doc->Paragraphs->Count();
+        Lines(30);
+        doc->StorySize[stMain] -= 1;
+        doc->StorySize[stHeaders] = 1;
+        std::unique_ptr<TField> marker(NewFieldOfKind(mkHeaderFooter));
+        SetDocRange(at, 0, at, doc->Par(at)->Length, marker->Range);
+        s->HeadersFooters[kind] = marker->Handle;
+        UpdateSectionRanges(*doc);
+        Run();
+        TPage* page = doc->Pages->Obj<TPage>(0);
+        TBox* area = kind == hfHeader ? page->HeaderBox : page->FooterBox;
+        ASSERT_NE(area, nullptr);
+        const TPageSetup& ps = s->PageSetup;
+        EXPECT_EQ(area->Height(), (ps.Height - ps.HeaderDistance - ps.FooterDistance) / 3);
+        const TIntRect before = area->Bounds;
+        const int32_t top = page->GetBodyTop(), bottom = page->GetBodyBottom();
+        RelayoutHeaderFooter(page, marker.get());
+        EXPECT_EQ(area->Bounds.Top, before.Top);
+        EXPECT_EQ(area->Bounds.Bottom, before.Bottom);
+        EXPECT_EQ(page->GetBodyTop(), top);
+        EXPECT_EQ(page->GetBodyBottom(), bottom);
+        EXPECT_GT(area->CountLines(0), 0);
+        ReleaseChildBoxes(area);
+    }
+}
+
 TEST_F(PaginateTest, TwoColumnBandBalances)
 {
     TSection* first = TwoColumnSection();
