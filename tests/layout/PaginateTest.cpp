@@ -470,6 +470,53 @@ TEST_F(PaginateTest, TwoColumnBandBalances)
     EXPECT_EQ(PageOf(doc->Par(10)), 0);
 }
 
+// Columns of unequal widths share their spacing half and half, the outer
+// columns take the page margins, and mirror margins swap those on pages of
+// odd index.
+TEST_F(PaginateTest, ColumnsSplitTheirSpacingAndFollowMirroredMargins)
+{
+    EnsureDefaultSection(*doc);
+    TSection* s = doc->Sections->Obj<TSection>(0);
+    TPageSetup& ps = s->PageSetup;
+    ps.LeftMargin = 1000;
+    ps.RightMargin = 2000;
+    ps.TextWidth = ps.Width - 3000;
+    ps.MirrorMargins = 1;
+    s->Format.ColumnCount = 3;
+    s->Format.EqualWidth = 0;
+    const int32_t widths[3] = {3000, 2000, 2440}, spaces[3] = {600, 1200, 0};
+    for (int k = 0; k < 3; ++k) {
+        s->Format.Columns[k].Width = widths[k];
+        s->Format.Columns[k].SpaceAfter = spaces[k];
+    }
+    Pars(7 * LinesPerPage);
+    Run();
+    ASSERT_GE(Pages(), 2);
+    for (int page : {0, 1}) {
+        SCOPED_TRACE(page);
+        const int32_t lm = page == 0 ? 1000 : 2000, rm = page == 0 ? 2000 : 1000;
+        TBox* band = FirstBand(page);
+        ASSERT_NE(band, nullptr);
+        ASSERT_EQ(band->Count(), 3);
+        TBox* c0 = band->Child(0);
+        TBox* c1 = band->Child(1);
+        TBox* c2 = band->Child(2);
+        EXPECT_EQ(c0->Bounds.Left, 0);
+        EXPECT_EQ(c0->Margins.Left, lm);
+        EXPECT_EQ(c0->Margins.Right, 300);
+        EXPECT_EQ(c0->Bounds.Right, lm + 3000 + 300);
+        EXPECT_EQ(c1->Bounds.Left, c0->Bounds.Right);
+        EXPECT_EQ(c1->Margins.Left, 300);
+        EXPECT_EQ(c1->Margins.Right, 600);
+        EXPECT_EQ(c1->Width(), 300 + 2000 + 600);
+        EXPECT_EQ(c2->Bounds.Left, c1->Bounds.Right);
+        EXPECT_EQ(c2->Margins.Left, 600);
+        EXPECT_EQ(c2->Margins.Right, rm);
+        EXPECT_EQ(c2->Width(), 600 + 2440 + rm);
+        EXPECT_EQ(c2->ColumnIndex, 2);
+    }
+}
+
 TEST_F(PaginateTest, EvenPageBreakLeavesABlankPage)
 {
     TSection* first = doc->Sections->Count() ? doc->Sections->Obj<TSection>(0) : nullptr;
