@@ -1,6 +1,8 @@
 // Blits with the ternary raster operations, stretching and masks.
 #include "platform/DC.h"
 
+#include <algorithm>
+
 #include "platform/GdiInternal.h"
 
 namespace zrv::platform {
@@ -177,8 +179,50 @@ BOOL StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, in
     return TRUE;
 }
 
+namespace {
+
+// A straight copy between two colour surfaces: row by row, without the
+// general operation path and its copy of the source. Pixels outside the
+// source read as black, as there.
+bool CopyRows(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy)
+{
+    if (w <= 0 || h <= 0 || IsMono(dst) || IsMono(src))
+        return false;
+    QImage* to = PixelsFor(dst);
+    const QImage* from = PixelsFor(src);
+    if (!to || !from || to == from)
+        return false;
+    const QRect dstDev = DeviceBox(dst, x, y, w, h);
+    const QRect srcDev = DeviceBox(src, sx, sy, w, h);
+    const int dx = srcDev.left() - dstDev.left(), dy = srcDev.top() - dstDev.top();
+    QRegion clip;
+    EffectiveClip(dst, clip);
+    clip &= dstDev;
+    const QRect inside = from->rect();
+    for (const QRect& r : clip) {
+        for (int row = r.top(); row <= r.bottom(); ++row) {
+            auto* d = reinterpret_cast<QRgb*>(to->scanLine(row));
+            const int srow = row + dy;
+            if (srow < inside.top() || srow > inside.bottom()) {
+                std::fill(d + r.left(), d + r.right() + 1, QRgb(0xFF000000));
+                continue;
+            }
+            const QRgb* s = reinterpret_cast<const QRgb*>(from->constScanLine(srow));
+            for (int col = r.left(); col <= r.right(); ++col) {
+                const int scol = col + dx;
+                d[col] = scol >= inside.left() && scol <= inside.right() ? (s[scol] | 0xFF000000) : 0xFF000000;
+            }
+        }
+    }
+    return true;
+}
+
+}
+
 BOOL BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD rop)
 {
+    if (rop == SRCCOPY && IsLiveDC(dst) && IsLiveDC(src) && CopyRows(dst, x, y, w, h, src, sx, sy))
+        return TRUE;
     return StretchBlt(dst, x, y, w, h, src, sx, sy, w, h, rop);
 }
 

@@ -148,6 +148,49 @@ INSTANTIATE_TEST_SUITE_P(
                       RopCase{BLACKNESS, 0xFFFFFF, 0xFFFFFF, 0, 0},
                       RopCase{WHITENESS, 0, 0, 0, 0xFFFFFF}));
 
+// A straight copy takes a faster path than the other operations; both must
+// give the same pixels: clipped, moved by the origin, and black where the
+// source rectangle leaves the source.
+TEST(Gdi, StraightCopiesMatchTheGeneralBlit)
+{
+    const struct {
+        int X, Y, W, H, SX, SY;
+        RECT Clip;
+        POINT Origin;
+    } cases[] = {
+        {0, 0, 8, 6, 0, 0, {0, 0, 0, 0}, {0, 0}},
+        {2, 1, 5, 4, 1, 2, {0, 0, 0, 0}, {0, 0}},
+        {0, 0, 8, 6, 4, 3, {0, 0, 0, 0}, {0, 0}},     // half the source lies outside it
+        {0, 0, 8, 6, -3, -2, {0, 0, 0, 0}, {0, 0}},   // and before it
+        {0, 0, 8, 6, 0, 0, {2, 1, 5, 4}, {0, 0}},     // clipped
+        {0, 0, 6, 4, 1, 1, {0, 0, 0, 0}, {2, 1}},     // moved by the viewport origin
+        {-2, -1, 12, 9, 0, 0, {0, 0, 0, 0}, {0, 0}},  // past every edge of the destination
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.X << "," << c.Y << " " << c.W << "x" << c.H << " from " << c.SX << ","
+                                        << c.SY);
+        Canvas src(8, 6);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x)
+                SetPixel(src.dc, x, y, RGB(x * 30, y * 40, 7));
+        Canvas fast(8, 6, RGB(200, 100, 50)), general(8, 6, RGB(200, 100, 50));
+        for (Canvas* d : {&fast, &general}) {
+            if (c.Clip.right > 0)
+                IntersectClipRect(d->dc, c.Clip.left, c.Clip.top, c.Clip.right, c.Clip.bottom);
+            SetViewportOrgEx(d->dc, c.Origin.x, c.Origin.y, nullptr);
+        }
+        ASSERT_TRUE(BitBlt(fast.dc, c.X, c.Y, c.W, c.H, src.dc, c.SX, c.SY, SRCCOPY));
+        ASSERT_TRUE(StretchBlt(general.dc, c.X, c.Y, c.W, c.H, src.dc, c.SX, c.SY, c.W, c.H, SRCCOPY));
+        int changed = 0;
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x) {
+                EXPECT_EQ(fast.At(x, y), general.At(x, y)) << x << "," << y;
+                changed += fast.At(x, y) != 0xC86432u;
+            }
+        EXPECT_GT(changed, 0);
+    }
+}
+
 TEST(Gdi, MonochromeBlitsUseTextAndBackgroundColours)
 {
     // 1 0 / 0 1 as a monochrome bitmap (rows padded to 16 bits).
