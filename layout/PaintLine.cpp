@@ -1078,10 +1078,9 @@ bool StartsParagraphText(TLine& line)
         if (c == 6 || c == 8)
             return false;
     }
-    if (line.First == 0)
-        return true;
-    const char16_t prev = p.CharAt(line.First - 1);
-    return prev == scLineBreak || prev == scColumnBreak || prev == scPageBreak;
+    // After a line break the text goes on (the label's room is kept, the
+    // label is not shown again); after page or column breaks alone it starts.
+    return line.First == 0 || p.OnlyBreaksBefore(line.First);
 }
 
 bool HasListLabel(TLine& line)

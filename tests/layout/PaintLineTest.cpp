@@ -1405,3 +1405,34 @@ TEST_F(PaintLineTest, InlinePictureStandsOnTheBaseline)
         EXPECT_EQ(left, 10 + X(p, 0, 2));
     }
 }
+
+#include "layout/PaintLineInternal.h"
+
+// A line starts the paragraph's text at its start or when only page and
+// column breaks come before it; a line after a line break, or after text
+// and a page break, does not (its list label would show twice); a line
+// that is a lone page or column break does not either.
+TEST_F(PaintLineTest, ALineStartsTheParagraphTextOnlyAfterBreaksAlone)
+{
+    struct Case {
+        const char* name;
+        std::vector<Item> items;
+        std::vector<bool> starts;  // per line
+    } cases[] = {
+        {"line break", {u"ab", C{icSpecial, scLineBreak}, u"cd", Mark}, {true, false}},
+        {"text then page break", {u"ab", C{icSpecial, scPageBreak}, u"cd", Mark}, {true, false}},
+        {"leading page break", {C{icSpecial, scPageBreak}, u"cd", Mark}, {false, true}},
+        {"leading column breaks",
+         {C{icSpecial, scColumnBreak}, C{icSpecial, scColumnBreak}, u"cd", Mark},
+         {false, false, true}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TPar* p = AddPar(k.items);
+        p->Format = DefaultParFormat;
+        ResetLines(*p, true, 8640);
+        ASSERT_EQ(LineCount(*p), int(k.starts.size()));
+        for (int i = 0; i < LineCount(*p); ++i)
+            EXPECT_EQ(StartsParagraphText(L(p, i)), k.starts[size_t(i)]) << "line " << i;
+    }
+}
