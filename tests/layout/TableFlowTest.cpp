@@ -199,6 +199,40 @@ TEST_F(TableFlowTest, RowEndOfARowEndingInAMergeStaysInItsRow)
     EXPECT_LE(ends[1]->MaxHeight, own->Height());
 }
 
+// A merge that runs over a page break has a cell box on each page; the part
+// on the later page stands for the merge's first cell and the cell merged
+// into it there gets a merged-away box.
+TEST_F(TableFlowTest, AMergeOverAPageBreakHasABoxOnEachPage)
+{
+    Pars(LinesPerPage - 2);
+    TTableRow* r0 = Row({1, 1});
+    TTableRow* r1 = Row({1, 1});
+    TTableRow* r2 = Row({1, 1});
+    r0->Cells[0].Merged = r0->Cells[0].MergeStart = 1;
+    r1->Cells[0].Merged = r2->Cells[0].Merged = 1;
+    Run();
+    ASSERT_EQ(Pages(), 2);
+    const int32_t first = LinesPerPage - 2; // row 0's first cell
+    EXPECT_EQ(PageOf(doc->Par(first)), 0);
+    EXPECT_EQ(PageOf(doc->Par(first + 3)), 0) << "row 1";
+    EXPECT_EQ(PageOf(doc->Par(first + 7)), 1) << "row 2's second cell";
+    auto t0 = Tables(0), t1 = Tables(1);
+    ASSERT_EQ(t0.size(), 1u);
+    ASSERT_EQ(t1.size(), 1u);
+    auto cells = Cells(t1[0]);
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(cells[0]->CellIndex, 0);
+    EXPECT_EQ(cells[0]->CellRange.Start.Par, first) << "stands for the merge's first cell";
+    EXPECT_EQ(cells[0]->MergeLastRow, 2);
+    EXPECT_EQ(cells[0]->Bounds.Bottom, cells[1]->Bounds.Bottom);
+    TCellBox* away = CellOf(doc->Par(first + 6));
+    ASSERT_NE(away, nullptr);
+    EXPECT_TRUE(away->Flags & bfMergedAway);
+    EXPECT_EQ(away->Page, doc->Pages->Obj<TPage>(1));
+    EXPECT_TRUE(t1[0]->Flags & bfTableEnd);
+    EXPECT_FALSE(t1[0]->Flags & bfTableStart);
+}
+
 TEST_F(TableFlowTest, AdjacentBordersShareTheWiderWidth)
 {
     TTableRow* a = Row({1, 1});
