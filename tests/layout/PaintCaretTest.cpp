@@ -108,3 +108,65 @@ TEST_F(PaintCaretTest, TheBarIsAsTallAsTheTextPaintedAtTheCaret)
 }
 
 }
+
+#include "foundation/Colors.h"
+#include "layout/PaintLine.h"
+#include "platform/Bitmap.h"
+#include "platform/DC.h"
+
+namespace {
+
+// The caret and the painter agree: from the rise above the baseline the
+// painter draws a run at, the caret bar as tall as the caret bitmap covers
+// the letters painted there, in scripts and small capitals too.
+TEST_F(PaintCaretTest, TheCaretCoversTheLettersPaintedAtIt)
+{
+    if (!serif)
+        GTEST_SKIP() << "Liberation Serif is not installed";
+    struct Case {
+        const char* name;
+        int32_t smallCaps, script;
+    } cases[] = {{"plain", 0, 0}, {"small capitals", 1, 0}, {"superscript", 0, 1}, {"subscript", 0, 2},
+                 {"small superscript", 1, 1}, {"small subscript", 1, 2}};
+    TCaretOptions o;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TPar* p = AddPar({C{cpFont, serif}, C{cpSize, 80}, u"H", C{cpSmallCaps, k.smallCaps},
+                          C{cpVertScript, k.script}, u"Hh", Mark});
+        p->Format = DefaultParFormat;
+        ResetLines(*p, true, 8640);
+        TLine& l = L(p, 0);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP bmp = CreateCompatibleBitmap(dc, 300, 160);
+        HGDIOBJ old = SelectObject(dc, bmp);
+        FillRectColor(dc, RECT{0, 0, 300, 160}, 0xFFFFFF);
+        PaintLine(l, dc, 10, pmAll, 10);
+        TCharFormat f = format;
+        f[cpSize] = 80;
+        f[cpSmallCaps] = k.smallCaps;
+        f[cpVertScript] = k.script;
+        const int32_t top = 10 + BaselineOffset(l, true) - RunRiseAboveBaseline(*doc, f.P, dc);
+        const int32_t bottom = top + BuildCaretBitmap(doc, o, f.P, 0).Height;
+        // The ink of the run's two letters.
+        const int32_t x1 = 10 + ScaleByZoom(*doc, GetCharX(l, 1)), x2 = 10 + ScaleByZoom(*doc, GetCharX(l, 3));
+        int first = -1, last = -1;
+        for (int y = 0; y < 160; ++y)
+            for (int x = x1; x < x2; ++x)
+                if ((GetPixel(dc, x, y) & 0xFFFFFF) != 0xFFFFFF) {
+                    if (first < 0)
+                        first = y;
+                    last = y;
+                    break;
+                }
+        SelectObject(dc, old);
+        DeleteObject(bmp);
+        DeleteDC(dc);
+        ASSERT_GE(first, 0);
+        EXPECT_GE(first, top);
+        EXPECT_LE(last, bottom);
+        // No taller than the font's ascent and descent over capitals.
+        EXPECT_LT(bottom - top, (last - first + 1) * 2);
+    }
+}
+
+}
