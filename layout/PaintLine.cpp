@@ -362,6 +362,10 @@ void TLinePainter::FlushRun()
         COLORREF c = TextColor;
         if ((c & 0xFFFFFF) == 0xFFFFFF && (IsSet(Format[cpEmboss]) || IsSet(Format[cpEngrave])))
             c = AutoTextColor(Format, Background, false);
+        // Small capitals leave the last sub-run's font selected; the bar
+        // follows the run's full-size font.
+        if (FontDirty)
+            SelectFont(false);
         const bool dbl = IsSet(Format[cpDoubleStrike]);
         const int32_t a = Font.Ascent;
         const int32_t top = RunTopY + a * (dbl ? 60 : 70) / 100;

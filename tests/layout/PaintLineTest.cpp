@@ -1436,3 +1436,29 @@ TEST_F(PaintLineTest, ALineStartsTheParagraphTextOnlyAfterBreaksAlone)
             EXPECT_EQ(StartsParagraphText(L(p, i)), k.starts[size_t(i)]) << "line " << i;
     }
 }
+
+// A strike-through in small capitals stands at one height above the
+// baseline, as thick, whatever the case of the run's last letter.
+TEST_F(PaintLineTest, SmallCapitalsStrikeThroughAtOneHeight)
+{
+    NEED_FONT();
+    auto strikeRows = [&](const char16_t* text) {
+        TPar* p = Laid({C{cpFont, serif}, C{cpSize, 80}, C{cpSmallCaps, 1}, C{cpStrike, 1}, text, C{cpStrike, 0}, Mark});
+        TPixelCanvas c(300, 120);
+        PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
+        // Rows inked across the whole run, gaps between letters included.
+        std::vector<int> rows;
+        for (int y = 0; y < c.h; ++y) {
+            bool full = true;
+            for (int x = 10 + X(p, 0, 0); x < 10 + X(p, 0, 2) && full; ++x)
+                full = c.Ink(x, y);
+            if (full)
+                rows.push_back(y - 10 - BaselineOffset(L(p, 0), true));
+        }
+        return rows;
+    };
+    const std::vector<int> capitals = strikeRows(u"AB");
+    ASSERT_FALSE(capitals.empty());
+    EXPECT_EQ(strikeRows(u"ab"), capitals);
+    EXPECT_EQ(strikeRows(u"aB"), capitals);
+}
