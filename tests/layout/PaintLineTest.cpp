@@ -1462,3 +1462,59 @@ TEST_F(PaintLineTest, SmallCapitalsStrikeThroughAtOneHeight)
     EXPECT_EQ(strikeRows(u"ab"), capitals);
     EXPECT_EQ(strikeRows(u"aB"), capitals);
 }
+
+#include "document/Lists.h"
+#include "document/Numbering.h"
+#include "layout/ListLabels.h"
+
+// While the selection takes whole list labels, a selection from the
+// paragraph's start shows over the label area (from the label's start to the
+// text) and the line's own selection is left to it.
+TEST_F(PaintLineTest, ASelectionOfWholeLabelsShowsOverTheLabel)
+{
+    NEED_FONT();
+    const TNumberingServices savedNumbering = NumberingServices;
+    InstallListLabelServices();
+    TAutoList* list = NewAutoList();
+    doc->Lists->Add(list);
+    list->Levels[0].LevelText = std::u16string(1, char16_t(0)) + u".";
+    TPar* p = AddPar({C{cpFont, serif}, u"aaaa bbbb", Mark});
+    p->Format = DefaultParFormat;
+    SetParAttr(p->Format, ppList, list->Handle);
+    SetParAttr(p->Format, ppListLevel, 0);
+    SetParAttr(p->Format, ppLeftIndent, 720);
+    SetParAttr(p->Format, ppFirstIndent, -360);
+    RenumberLists(*doc, true);
+    ResetLines(*p, true, 8640);
+    TLine& l = L(p, 0);
+    ASSERT_TRUE(HasListLabel(l));
+    TLine& label = *p->LabelPar->Lines->Obj<TLine>(0);
+    const int32_t pi = p->GetIndex();
+    doc->Selections[0]->SetSingleRange(pi, 0, pi, 4);
+    static bool whole;
+    LinePaintServices.SelectsListLabels = [](TDoc&) { return whole; };
+    auto selected = [&] {
+        PaintSelectionRegion = CreateRectRgn(0, 0, 0, 0);
+        TPixelCanvas c(400, 80);
+        PaintLine(l, c.dc, 50, pmBackgrounds, 10);
+        RECT box{};
+        GetRgnBox(PaintSelectionRegion, &box);
+        DeleteObject(PaintSelectionRegion);
+        PaintSelectionRegion = nullptr;
+        return box;
+    };
+    whole = false;
+    RECT r = selected();
+    EXPECT_EQ(r.left, 50 + X(p, 0, 0)) << "the text alone";
+    EXPECT_EQ(r.right, 50 + X(p, 0, 4));
+    whole = true;
+    r = selected();
+    const int32_t labelStart =
+        50 + X(p, 0, 0) - ScaleByZoom(*doc, GetCharX(label, label.Count) - GetCharX(label, 0));
+    ASSERT_LT(labelStart, 50 + X(p, 0, 0));
+    EXPECT_EQ(r.left, labelStart);
+    EXPECT_EQ(r.right, 50 + X(p, 0, 0));
+    EXPECT_EQ(r.top, 10);
+    EXPECT_EQ(r.bottom, 10 + GetPixelHeight(l));
+    NumberingServices = savedNumbering;
+}
