@@ -14,6 +14,7 @@
 #include "foundation/Memory.h"
 #include "foundation/Units.h"
 #include "layout/Line.h"
+#include "layout/Pages.h"
 
 TShapeLayoutServices ShapeLayoutServices;
 
@@ -791,7 +792,7 @@ void TBox::UpdatePixelGeometry()
             TIntRect r{t->PixelTableRect.Left - handle, t->PixelTableRect.Top - handle, t->PixelTableRect.Left,
                        t->PixelTableRect.Top};
             TIntPoint tl = LocalToPage({r.Left, r.Top});
-            if (Page && (ViewOf(doc).HideWhiteSpace || IsDraftView(doc)))
+            if (Page && (HidesWhiteSpace(doc) || IsDraftView(doc)))
                 tl.Y -= Page->PixelMargins.Top;
             const int32_t dx = tl.X < 0 ? -tl.X : 0, dy = tl.Y < 0 ? -tl.Y : 0;
             t->MoveHandleRect = {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};

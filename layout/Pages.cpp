@@ -221,7 +221,7 @@ void ArrangePages(TDoc& doc)
         ViewWindowHooks.ArrangeControls(doc);
     const bool print = doc.ViewKind == vkPrintLayout;
     // Print preview always shows the space between the pages.
-    const bool hidden = print && PageViewOptions.HideSpaceBetweenPages && !v.PreviewDocument && !v.PrintPreview;
+    const bool hidden = HidesWhiteSpace(doc);
     const int32_t clientW = v.ClientSize.X, clientH = v.ClientSize.Y;
     const TIntPoint ext = GetMaxPageExtents(doc);
     const int32_t pageW = std::max(1, ext.X);
@@ -382,6 +382,13 @@ void ArrangePages(TDoc& doc)
         if (ViewWindowHooks.PagesArranged)
             ViewWindowHooks.PagesArranged(doc, oldW != extentW && v.WindowLayoutLocked);
     }
+}
+
+bool HidesWhiteSpace(TDoc& doc)
+{
+    const TDocView& v = ViewOf(doc);
+    return doc.ViewKind == vkPrintLayout && PageViewOptions.HideSpaceBetweenPages && !v.PreviewDocument &&
+           !v.PrintPreview;
 }
 
 void SelectFormatFont(TDoc& doc, const int32_t* format, uint32_t options, int32_t* ascent, int32_t* descent)

@@ -20,6 +20,10 @@ int32_t PageTextLeft(TPage& page);
 // Largest page width and height over the page-starting sections, in zoomed pixels.
 TIntPoint GetMaxPageExtents(TDoc& doc);
 
+// White space between pages is hidden: the view option, in Print Layout,
+// never in a preview.
+bool HidesWhiteSpace(TDoc& doc);
+
 // Options of SelectFormatFont.
 enum : uint32_t { sfZoomed = 1, sfKerning = 2, sfScript = 4, sfSmallCaps = 8, sfSelectIntoDc = 0x10 };
 // Makes the font of a character format current in the layout measurer;

@@ -627,7 +627,7 @@ void CloseBand(TPage* page, TBox* band, int result, bool docEnd)
 {
     TDoc& doc = *page->Doc;
     TDocView& view = ViewOf(doc);
-    if (result != 0 && PrintLayout(doc) && (!view.HideWhiteSpace || view.PreviewDocument || docEnd)) {
+    if (result != 0 && PrintLayout(doc) && (!HidesWhiteSpace(doc) || docEnd)) {
         int32_t sum = 0;
         for (int i = 0; i < page->Count(); ++i)
             sum += page->Child(i)->Height();

@@ -23,6 +23,7 @@
 #include "foundation/Units.h"
 #include "layout/Box.h"
 #include "layout/Line.h"
+#include "layout/Pages.h"
 #include "layout/Paginate.h"
 #include "layout/PaintLine.h"
 #include "layout/PaintView.h"
@@ -731,7 +732,7 @@ void ShadeMargins(TPage& page, HDC dc, int32_t x, int32_t y)
     if (c & 0xFF000000)
         return;
     TDoc& doc = *page.Doc;
-    const RECT t = TextArea(page, ViewOf(doc).HideWhiteSpace || EditingHeaders(doc));
+    const RECT t = TextArea(page, HidesWhiteSpace(doc) || EditingHeaders(doc));
     const int32_t w = page.PixelBounds.Right - page.PixelBounds.Left;
     const int32_t h = page.PixelBounds.Bottom - page.PixelBounds.Top;
     const COLORREF corner = CornerColor(c);
@@ -755,7 +756,7 @@ void PaintMarginBorders(TPage& page, HDC dc, int32_t x, int32_t y)
     const int32_t h = page.PixelBounds.Bottom - page.PixelBounds.Top;
     const int32_t u = Unit();
     const COLORREF c = Palette(dcPageMarginBorder, Silver);
-    if (!ViewOf(doc).HideWhiteSpace && !EditingHeaders(doc)) {
+    if (!HidesWhiteSpace(doc) && !EditingHeaders(doc)) {
         Dash(dc, false, y + t.top - u, x, x + w - 1, c, DashStyle());
         Dash(dc, false, y + t.bottom, x, x + w - 1, c, DashStyle());
     }

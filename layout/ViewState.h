@@ -101,7 +101,6 @@ public:
     // Set by background pagination when it stops at its page limit; a run clears it.
     uint8_t BackgroundLimitReached = 0;
     uint8_t PreviewDocument = 0;
-    uint8_t HideWhiteSpace = 0;
     TField* EditedHeaderFooter = nullptr;
     // Paragraphs (first, last) hidden under collapsed headings, in order.
     std::vector<std::pair<int32_t, int32_t>> HiddenBlocks;

@@ -623,6 +623,14 @@ TEST_F(PageOverlayTest, MarginsAreShadedWithDarkerCornersAndBordersDashed)
     EXPECT_LT(onLeft, 1000) << "dashed, not solid";
     EXPECT_GT(CountPixels(r.DC, RECT{0, 95, 816, 96}, Ink), 150);
     EXPECT_EQ(CountPixels(r.DC, RECT{0, 50, 816, 51}, Ink), 0);
+    // With the space between pages hidden only the vertical lines stay.
+    PageViewOptions.HideSpaceBetweenPages = true;
+    {
+        TRendered hidden(*doc, 0);
+        EXPECT_GT(CountPixels(hidden.DC, RECT{95, 0, 96, 1056}, Ink), 200);
+        EXPECT_EQ(CountPixels(hidden.DC, RECT{0, 95, 816, 96}, Ink), 0);
+    }
+    PageViewOptions.HideSpaceBetweenPages = false;
 }
 
 TEST_F(PageOverlayTest, LockedLayerBlendsStripesAndAPartialRepaintCopiesOnlyItsLines)
