@@ -526,7 +526,7 @@ int32_t RowCandidateHeight(TLine& line, int32_t ascent, int32_t textAscent, int3
                            bool endsPar)
 {
     TPar& p = *line.Paragraph;
-    if (!ViewOf(*p.Doc).Measuring && LineShowsListLabel(line)) {
+    if (!ViewOf(*p.Doc).Measuring && HasListLabel(line)) {
         const TLine* l0 = p.LabelPar->Lines->Obj<TLine>(0);
         ascent = std::max<int32_t>(ascent, l0->Ascent);
         textAscent = std::max<int32_t>(textAscent, l0->TextAscent);
@@ -549,7 +549,7 @@ void FinishLine(TLine& line, const char16_t* text)
     } else {
         if (line.Count > 0)
             AlignLine(line, text);
-        if (!ViewOf(doc).Measuring && LineShowsListLabel(line)) {
+        if (!ViewOf(doc).Measuring && HasListLabel(line)) {
             const TLine* l0 = p.LabelPar->Lines->Obj<TLine>(0);
             line.Ascent = std::max(line.Ascent, l0->Ascent);
             line.TextAscent = std::max(line.TextAscent, l0->TextAscent);

@@ -139,6 +139,25 @@ bool LineShowsListLabel(TLine& line)
     return line.First == 0 || p.OnlyBreaksBefore(line.First) || p.CharAt(line.First - 1) == scLineBreak;
 }
 
+bool StartsParagraphText(TLine& line)
+{
+    TPar& p = *line.Paragraph;
+    if (line.Count == 1) {
+        const char16_t c = p.CharAt(line.First);
+        if (c == 6 || c == 8)
+            return false;
+    }
+    // After a line break the text goes on (the label's room is kept, the
+    // label is not shown again); after page or column breaks alone it starts.
+    return line.First == 0 || p.OnlyBreaksBefore(line.First);
+}
+
+bool HasListLabel(TLine& line)
+{
+    TPar& p = *line.Paragraph;
+    return p.HasListNumber() && p.LabelPar->Length > 0 && StartsParagraphText(line) && !(line.Flags & lfDropCap);
+}
+
 int32_t ListLabelRoom(TPar& owner, bool zoomUnits)
 {
     const TLine* l = owner.LabelPar ? FirstLabelLine(*owner.LabelPar) : nullptr;

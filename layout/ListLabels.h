@@ -19,6 +19,13 @@ void LayOutListLabel(TDoc& doc, TPar& owner, TPar& label, const TListLevel& leve
 // content, the line starts the paragraph text or follows a line break, its
 // first character is no column or page break, and it is no drop-cap line.
 bool LineShowsListLabel(TLine& line);
+// The line starts the paragraph's text: first in the paragraph or after
+// page and column breaks alone, and not a lone column or page break.
+bool StartsParagraphText(TLine& line);
+// The label is painted before the line and lends it its heights: the
+// paragraph has a label with text, the line starts the paragraph's text and
+// is no drop-cap line.
+bool HasListLabel(TLine& line);
 // The room the label takes in front of the owner's text (layout pixels).
 int32_t ListLabelRoom(TPar& owner, bool zoomUnits);
 // Lays every list label of the document out again when the layout fonts

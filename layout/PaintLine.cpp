@@ -25,6 +25,7 @@
 #include "foundation/Units.h"
 #include "layout/Box.h"
 #include "layout/Line.h"
+#include "layout/ListLabels.h"
 #include "layout/LineDeps.h"
 #include "layout/LineInternal.h"
 #include "layout/Measure.h"
@@ -1072,25 +1073,6 @@ void TLinePainter::PaintSpecial(int32_t special, int32_t m, int32_t sectionHandl
         break;
     default: break;
     }
-}
-
-bool StartsParagraphText(TLine& line)
-{
-    TPar& p = *line.Paragraph;
-    if (line.Count == 1) {
-        const char16_t c = p.CharAt(line.First);
-        if (c == 6 || c == 8)
-            return false;
-    }
-    // After a line break the text goes on (the label's room is kept, the
-    // label is not shown again); after page or column breaks alone it starts.
-    return line.First == 0 || p.OnlyBreaksBefore(line.First);
-}
-
-bool HasListLabel(TLine& line)
-{
-    TPar& p = *line.Paragraph;
-    return p.HasListNumber() && p.LabelPar->Length > 0 && StartsParagraphText(line) && !(line.Flags & lfDropCap);
 }
 
 namespace {

@@ -12,8 +12,6 @@ class TDoc;
 class TLine;
 class TPar;
 
-bool StartsParagraphText(TLine& line);
-bool HasListLabel(TLine& line);
 // The document's typing effect waits or runs (state 2 on).
 bool TypingEffectRuns(TDoc& doc);
 

@@ -12,6 +12,7 @@
 #include "foundation/Units.h"
 #include "layout/CollapsedHeadings.h"
 #include "layout/Line.h"
+#include "layout/ListLabels.h"
 #include "layout/LineDeps.h"
 #include "layout/PaintLine.h"
 #include "layout/PaintLineInternal.h"

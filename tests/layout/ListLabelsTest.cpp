@@ -190,6 +190,31 @@ TEST_F(ListLabelsTest, ALineAfterALineBreakShowsTheLabelAgain)
     EXPECT_EQ(L(p, 1).Pos(0), Lp(720) + Lp(720) - Lp(360));
 }
 
+// Only the line the label is painted before takes the label's heights; a
+// line after a line break keeps the label's room but its own heights.
+TEST_F(ListLabelsTest, OnlyTheLinePaintedWithTheLabelTakesItsHeights)
+{
+    list->Levels[0].NumberFormat[cpSize] = 48;
+    TPar* p = AddPar({u"ab", C{icSpecial, scLineBreak}, u"cd", Mark});
+    p->Format = DefaultParFormat;
+    SetParAttr(p->Format, ppList, list->Handle);
+    SetParAttr(p->Format, ppLeftIndent, 720);
+    SetParAttr(p->Format, ppFirstIndent, -360);
+    LayOut(p);
+    int32_t afterBreak = -1;
+    for (int32_t k = 0; k < LineCount(*p); ++k)
+        if (L(p, k).First == 3)
+            afterBreak = k;
+    ASSERT_GT(afterBreak, 0);
+    TLine& next = L(p, afterBreak);
+    EXPECT_TRUE(HasListLabel(L(p, 0)));
+    EXPECT_TRUE(LineShowsListLabel(next));
+    EXPECT_FALSE(HasListLabel(next));
+    EXPECT_EQ(L(p, 0).Ascent, 384);
+    EXPECT_EQ(next.Ascent, 192);
+    EXPECT_EQ(next.Height, 240);
+}
+
 // A label of one character (a bullet with nothing after it) is painted like
 // any other.
 TEST_F(ListLabelsTest, ABulletWithNothingAfterItIsPainted)

@@ -12,6 +12,7 @@
 #include "foundation/Colors.h"
 #include "foundation/Lists.h"
 #include "layout/Line.h"
+#include "layout/ListLabels.h"
 #include "layout/ViewState.h"
 #include "layout/PaintLine.h"
 #include "layout/PaintView.h"
