@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "document/Doc.h"
 #include "document/DocDeps.h"
@@ -559,6 +560,10 @@ bool IsAtPageTop(TBox* box)
 
 namespace {
 
+// Rectangles of one contour the flow takes; far more than a picture's
+// region has bands at the sizes pages allow.
+constexpr int MaxContourRects = 1024;
+
 struct TCheckpoint {
     bool Set = false;
     int32_t Line = 0;
@@ -624,10 +629,14 @@ void CollectObstacles(TBox* lineBox, const TCellBox* cell, TMemory& out)
             continue;
         if (!(w.Left < strip.Right && strip.Left < w.Right && w.Bottom > strip.Top))
             continue;
-        TIntRect rects[32];
+        // A contour gives one rectangle per band of its region; beyond the
+        // room the service merges the rest into the last one.
+        std::vector<TIntRect> rects(1, w);
         int n = 0;
-        if ((mode == 4 || mode == 5) && ShapeLayoutServices.WrapPolygonRects)
-            n = ShapeLayoutServices.WrapPolygonRects(s, rects, 32);
+        if ((mode == 4 || mode == 5) && ShapeLayoutServices.WrapPolygonRects) {
+            rects.resize(MaxContourRects);
+            n = ShapeLayoutServices.WrapPolygonRects(s, rects.data(), MaxContourRects);
+        }
         if (n <= 0) {
             rects[0] = w;
             n = 1;

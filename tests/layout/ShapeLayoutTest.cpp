@@ -594,6 +594,46 @@ TEST_F(ShapeFlowTest, TextFlowsAroundAFloatingShapeInTheMiddleOfAParagraph)
 }
 
 
+// A contour of many bands wraps the text all the way down: near the bottom
+// of a disc the text comes in as the disc narrows.
+TEST_F(ShapeFlowTest, TextFollowsEveryBandOfATallContour)
+{
+    TShape* s = FloatingInWords(400, 20, 3000, 720, wmTight, wsBoth);
+    std::vector<int32_t> xy;
+    for (int i = 0; i < 48; ++i) {
+        const double a = 2 * 3.14159265358979 * i / 48;
+        xy.push_back(int32_t(10800 + 10800 * std::cos(a)));
+        xy.push_back(int32_t(10800 + 10800 * std::sin(a)));
+    }
+    s->Props->SetWrapPolygon(xy.data(), 48);
+    s->Props->Stored = RECT{3000, 720, 3000 + 2880, 720 + 2880};
+    s->Props->NaturalWidth = s->Props->NaturalHeight = 2880;
+    Run();
+    ASSERT_TRUE(s->Page && s->Page->Shapes->Contains(intptr_t(s->Handle)));
+    ASSERT_GT(s->GetWrapRegion(), 32);
+    TIntRect bounds;
+    ASSERT_TRUE(ShapeLayoutServices.WrapRect(s->Handle, bounds));
+    std::vector<TIntRect> bands(2048);
+    const int n = ShapeLayoutServices.WrapPolygonRects(s->Handle, bands.data(), int(bands.size()));
+    const int32_t middle = (bounds.Left + bounds.Right) / 2;
+    bool inBottomRow = false;
+    for (int i = 0; i < LineCount(*anchorPar); ++i) {
+        const TIntRect t = TextRectOnPage(L(anchorPar, i));
+        if (t.Right <= t.Left)
+            continue;
+        // One twip of rounding from the layout units.
+        for (int k = 0; k < n; ++k) {
+            const TIntRect b{bands[k].Left + 1, bands[k].Top, bands[k].Right - 1, bands[k].Bottom};
+            EXPECT_FALSE(Intersects(t, b)) << "line " << i << " at " << t.Left << ", " << t.Top;
+        }
+        // A row in the disc's lowest part, right of it, starts well inside its bounds.
+        if (t.Top >= bounds.Bottom - 2 * 240 && t.Bottom <= bounds.Bottom && t.Left >= middle &&
+            t.Left < bounds.Right - 300)
+            inBottomRow = true;
+    }
+    EXPECT_TRUE(inBottomRow);
+}
+
 TEST_F(ShapeFlowTest, AHeaderShapeJoinsEachPageOnceAndKeepsItsRectanglePerPage)
 {
     Pars(2 * LinesPerPage);
