@@ -33,6 +33,19 @@ bool IsBlankChar(char16_t c)
            c == 0x205F || c == 0x3000 || c == 0xFEFF || c == 0x09;
 }
 
+// The font of a SYMBOL field's start marker, 0 for any other marker.
+int32_t SymbolFontOfMarker(int32_t marker)
+{
+    if (LineServices.SymbolFieldFont)
+        return LineServices.SymbolFieldFont(marker);
+    const TField* f = FieldOfHandle(marker);
+    if (!f || f->Kind != mkField || f->FieldType != ftSymbol)
+        return 0;
+    std::u16string name;
+    ParseSymbolInstruction(f->Text, name);
+    return name.empty() ? 0 : FontHandleByName(name);
+}
+
 namespace {
 
 bool IsNonBreakingBlank(char16_t c)
@@ -57,19 +70,6 @@ bool IsSet(int32_t v)
 }
 
 // ---- what the builder reads of fields, notes and page setups ----
-
-// The font of a SYMBOL field's start marker, 0 for any other marker.
-int32_t SymbolFontOfMarker(int32_t marker)
-{
-    if (LineServices.SymbolFieldFont)
-        return LineServices.SymbolFieldFont(marker);
-    const TField* f = FieldOfHandle(marker);
-    if (!f || f->Kind != mkField || f->FieldType != ftSymbol)
-        return 0;
-    std::u16string name;
-    ParseSymbolInstruction(f->Text, name);
-    return name.empty() ? 0 : FontHandleByName(name);
-}
 
 // The note-reference field of a marker and whether its note is an endnote.
 TField* NoteReferenceOfMarker(int32_t marker, bool& endnote)

@@ -23,6 +23,9 @@ void SelectLineFont(TDoc& doc);
 // "Justify spaces on line with manual line &break (Shift+Enter)".
 bool JustifiesNoBreakSpaces();
 bool JustifiesLinesWithLineBreak();
+// The font of a SYMBOL field's start marker (what the field is measured
+// and painted in), 0 for any other marker.
+int32_t SymbolFontOfMarker(int32_t marker);
 
 // Layout pixels are measured at a fixed reference resolution, so that line
 // breaks are the same on every screen; while zoom units are on (zoomed

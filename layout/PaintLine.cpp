@@ -967,15 +967,8 @@ void TLinePainter::Walk()
                 FlushRun();
                 SymbolPending = true;
                 SavedFont = Format[cpFont];
-                // The font the line builder measured the field in: its hook's,
-                // else the one its instruction names.
-                std::u16string name;
-                int32_t font = 0;
-                if (LineServices.SymbolFieldFont)
-                    font = LineServices.SymbolFieldFont(arg);
-                else if (ParseSymbolInstruction(f->Text, name), !name.empty())
-                    font = FontHandleByName(name);
-                if (font) {
+                // The font the line builder measured the field in.
+                if (const int32_t font = SymbolFontOfMarker(arg)) {
                     Format[cpFont] = font;
                     FontDirty = true;
                 }
