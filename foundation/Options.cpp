@@ -1491,6 +1491,8 @@ void TOptionsHolder::ApplyAll()
     ApplyToUnits();
     auto& h = OptionsHooks();
     ApplyColorMode();
+    if (h.ApplyToLayout)
+        h.ApplyToLayout();
     TrimRecentLists();
     if (h.RefreshAfterOptions)
         h.RefreshAfterOptions();

@@ -246,6 +246,7 @@ struct TOptionsHooks {
     void (*TrimClipboardHistory)(int limit) = nullptr;                // -1: empty it
     void (*InvalidateMainUI)() = nullptr;
     void (*RefreshAfterOptions)() = nullptr;                          // bars, captions, histories
+    void (*ApplyToLayout)() = nullptr;                                // layout and painting
     void (*ReconfigureSpelling)() = nullptr;
     bool (*SpellingDataChanged)() = nullptr;
     void (*SaveSpellingData)() = nullptr;

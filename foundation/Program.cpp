@@ -356,6 +356,8 @@ static void StartUpAndRun()
     };
     // 14.
     GetOptionsHolder()->LoadAll();
+    if (h.OptionsLoaded)
+        h.OptionsLoaded();
     // Word splitting follows the loaded apostrophe option.
     SetApostrophesSeparate(2);
     if (h.ApplyToolbarLayout)

@@ -68,6 +68,7 @@ struct TProgramHooks {
     std::function<void(int)> PlaySound;                 // steps 11 and 25
     std::function<void()> CreateSharedManagers;         // step 12
     std::function<TCustomForm*()> CreateMainForm;       // step 13; null: the stand-in window
+    std::function<void()> OptionsLoaded;                // step 14, right after the options are loaded
     std::function<void()> ApplyToolbarLayout;           // step 14
     std::function<bool()> ShowEarly;                    // step 16: safe copies or documents to load
     std::function<void()> FullScreen;                   // step 17

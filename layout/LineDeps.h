@@ -54,7 +54,7 @@ struct TLineServices {
     int32_t (*DropCapLineHeight)(TPar& par) = nullptr;
     // Text rendering through the glyph-run path (the painting unit).
     bool DirectWriteReady = false;
-    int32_t TextRendering = 0;              // the TxtRender option
+    int32_t TextRendering = 4;              // the TxtRender option
 };
 
 extern TLineServices LineServices;

@@ -33,17 +33,17 @@ void SelectFormatFont(TDoc& doc, const int32_t* format, uint32_t options, int32_
 
 // What the page arrangement reads of the program options.
 struct TPageViewOptions {
-    bool CenteredPrintLayout = false;
-    bool CenteredDraft = false;
+    bool CenteredPrintLayout = true;
+    bool CenteredDraft = true;
     bool OneColumnOfPages = false;
     bool HideSpaceBetweenPages = false;
-    bool TitlePageAlone = false;
+    bool TitlePageAlone = true;
     // Print preview refreshes all fields of the main text first.
-    bool UpdateFieldsBeforePrinting = false;
+    bool UpdateFieldsBeforePrinting = true;
     // A view kind chosen becomes the kind of new documents (plain-text ones
     // and the others apart).
-    bool RememberViewMode = false;
-    bool RememberViewModeTXT = false;
+    bool RememberViewMode = true;
+    bool RememberViewModeTXT = true;
 };
 extern TPageViewOptions PageViewOptions;
 // Two-page zoom in Print Layout with the title page on its own: the first

@@ -18,10 +18,10 @@ class TPage;
 
 // View options the box painter reads.
 struct TBoxPaintOptions {
-    bool Gridlines = false;            // table gridlines on the screen
+    bool Gridlines = true;             // table gridlines on the screen
     bool ShowNoteSeparators = true;
     bool ShowEndnoteSeparators = true;
-    bool PageMarginBorders = false;
+    bool PageMarginBorders = true;
     bool HeavierMarginBorders = false; // dash pattern 4 instead of 3
     bool HideDocumentText = false;     // while headers and footers are edited
     COLORREF PageMarginColor = 0xFFFFFFFF; // the colour scheme's page-margin colour; none

@@ -12,13 +12,13 @@ struct TCaretOptions {
     uint32_t Flags = 0;               // bit 0: round end dots
     int32_t InsertWidth = 0;
     COLORREF InsertColor = 0xFFFFFF;  // as chosen; 0xFFFFFF: the default
-    int32_t OverWidth = 0;
-    COLORREF OverColor = 0xFFFFFF;
-    int32_t DotSize = 3;
-    COLORREF DotColor = 0;
+    int32_t OverWidth = 5;
+    COLORREF OverColor = 255;
+    int32_t DotSize = 1;
+    COLORREF DotColor = 65280;
 };
-// Set by the options unit when the caret options are read or changed;
-// the default is a plain bar of the default width.
+// Set from the stored options when they are loaded or changed; the
+// defaults are the stored ones.
 extern TCaretOptions CaretOptions;
 // The option "&Italic cursors and mouse pointers" (options unit); on by default.
 extern bool ItalicCursors;

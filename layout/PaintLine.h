@@ -24,7 +24,7 @@ struct TLinePaintOptions {
     bool ShowMarks = false;           // formatting marks ("Special Symbols")
     bool SpacesAsDots = true;         // spaces shown as dots with marks shown
     bool ShowParagraphMarker = true;  // the paragraph-properties marker with marks shown
-    int32_t FieldShading = 1;         // 0 never, 1 with marks shown, 2 always
+    int32_t FieldShading = 2;         // 0 never, 1 with marks shown, 2 always
     bool PrintFieldShading = false;   // output (print, preview images) shows field shading too
     bool ColoredMarks = false;        // the colour mode defines a marks colour
     bool DimInactiveStory = true;     // the view option that dims the story not being edited

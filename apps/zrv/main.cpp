@@ -7,7 +7,9 @@
 #include "formats/native/NativeFormats.h"
 #include "foundation/CommandLine.h"
 #include "foundation/Instance.h"
+#include "foundation/Options.h"
 #include "foundation/Program.h"
+#include "layout/LayoutOptions.h"
 
 namespace {
 
@@ -63,6 +65,9 @@ int main(int argc, char** argv)
     InstallRtfWriterViewHooks();
     ProgramHooks().DispatcherStart = OpenCommandLineDocs;
     ProgramHooks().FreeManagers = FreeCommandLineDocs;
+    // Layout and painting follow the stored options, and the options dialog's changes.
+    ProgramHooks().OptionsLoaded = ApplyLayoutOptions;
+    OptionsHooks().ApplyToLayout = ApplyLayoutOptions;
     // Printing waits for the print unit.
     InstanceReceiverHooks().OpenDocument = [](const THandedOverDocument& d) {
         if (d.Code == icOpen)

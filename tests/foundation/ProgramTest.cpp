@@ -246,6 +246,29 @@ TEST_F(ProgramRun, CharacterClassesAreBuiltAndApostrophesFollowTheOption)
     }
 }
 
+// Units above foundation take the loaded options right after loading,
+// before the toolbars are laid out.
+TEST_F(ProgramRun, OptionsLoadedRunsRightAfterTheOptionsAreLoaded)
+{
+    const std::filesystem::path ini = std::filesystem::path(zrv::test::ScratchDir()) / "options-loaded.ini";
+    std::ofstream(ini) << "[General]\nLastRunVer=40300005\n[View]\nFlags=8\nFldShading=1\n";
+    std::vector<std::string> order;
+    uint32_t viewFlags = 0;
+    int32_t shading = -1;
+    ProgramHooks().OptionsLoaded = [&] {
+        order.push_back("options");
+        viewFlags = LiveOptions().View->Flags;
+        shading = LiveOptions().View->FldShading;
+    };
+    ProgramHooks().ApplyToolbarLayout = [&] { order.push_back("toolbars"); };
+    ProgramHooks().AfterStartup = [] { PostQuitMessage(0); };
+    Run({"zrv", "-dss", "-sfn", ini.string()});
+    EXPECT_EQ(order, (std::vector<std::string>{"options", "toolbars"}));
+    EXPECT_EQ(viewFlags, 8u);
+    EXPECT_EQ(shading, 1);
+    *LiveOptions().View = TViewOptions();
+}
+
 TEST_F(ProgramRun, ClosingTheMainWindowEndsTheProgram)
 {
     ProgramHooks().AfterStartup = [] {

@@ -16,6 +16,11 @@ protected:
     {
         PaginateFixture::SetUp();
         savedOptions = PageViewOptions;
+        // Pages from the left, no empty title slot: the tests that show the
+        // options turn them on.
+        PageViewOptions.CenteredPrintLayout = false;
+        PageViewOptions.CenteredDraft = false;
+        PageViewOptions.TitlePageAlone = false;
         if (doc->Sections->Count() == 0)
             NewSection(0);
         TPageSetup& ps = doc->Sections->Obj<TSection>(0)->PageSetup;

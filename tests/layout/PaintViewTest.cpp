@@ -157,13 +157,19 @@ protected:
         SetLayoutMeasurer(nullptr);
         serif = StartRealFonts(u"Liberation Serif");
         InstallShapeLayoutServices();
+        // No margin borders or gridlines: the tests that show them turn them on.
+        savedBoxOptions = BoxPaintOptions;
+        BoxPaintOptions.PageMarginBorders = false;
+        BoxPaintOptions.Gridlines = false;
     }
     void TearDown() override
     {
+        BoxPaintOptions = savedBoxOptions;
         ClearPages(*doc);
         StopRealFonts();
         PaginateFixture::TearDown();
     }
+    TBoxPaintOptions savedBoxOptions;
     // n one-line paragraphs of text in the serif face.
     void TextPars(int n, const char16_t* text)
     {
@@ -360,7 +366,6 @@ class PageOverlayTest : public PagePaintTest {
 protected:
     void TearDown() override
     {
-        BoxPaintOptions = TBoxPaintOptions{};
         HighlightLayerServices = THighlightLayerServices{};
         if (doc->View) {
             ViewOf(*doc).EditedHeaderFooter = nullptr;
