@@ -137,6 +137,8 @@ void ApplyColorMode()
         ColorManager->ModeScheme = ColorModes().Live[CurrentColorMode()].Scheme;
         ColorManager->UpdateColors(); // lays the document windows out again
     }
+    if (h.SchemeChanged)
+        h.SchemeChanged();
     if (h.RecomputeToolbarColors)
         h.RecomputeToolbarColors();
     if (h.ResetPreviewCache)

@@ -52,6 +52,8 @@ struct TColorModeHooks {
     std::function<void()> RecomputeToolbarColors;
     std::function<void()> ResetPreviewCache;
     std::function<void()> EmptyGlyphCaches;
+    // Units that keep colours of the current scheme take them again.
+    std::function<void()> SchemeChanged;
     std::function<void()> RepaintToolbarArea;
     std::function<void()> RepaintMainArea;
     // The background of the active toolbar set (settings before 40307000).

@@ -25,6 +25,16 @@ COLORREF CaretColor(COLORREF stored)
 
 }
 
+void ApplyLayoutColors()
+{
+    // The page-margin colour (none when unset) and the marks colour, which
+    // colours the marks only when the mode defines it.
+    const TColorScheme& scheme = ColorModes().Live[CurrentColorMode()].Scheme;
+    BoxPaintOptions.PageMarginColor = COLORREF(scheme.Colors[dcPageMargin]);
+    LinePaintOptions.ColoredMarks = scheme.Colors[dcSpecialSymbol] != -1;
+    LinePaintOptions.MarksColor = GetSchemeColor(scheme, dcSpecialSymbol);
+}
+
 void ApplyLayoutOptions()
 {
     const TGlobalDynamicOptions& live = LiveOptions();
@@ -68,11 +78,5 @@ void ApplyLayoutOptions()
         CaretOptions.DotColor = e->CaretIndCol;
     }
 
-    // The current colour mode's scheme: the page-margin colour (none when
-    // unset) and the marks colour, which colours the marks only when the
-    // mode defines it.
-    const TColorScheme& scheme = ColorModes().Live[CurrentColorMode()].Scheme;
-    BoxPaintOptions.PageMarginColor = COLORREF(scheme.Colors[dcPageMargin]);
-    LinePaintOptions.ColoredMarks = scheme.Colors[dcSpecialSymbol] != -1;
-    LinePaintOptions.MarksColor = GetSchemeColor(scheme, dcSpecialSymbol);
+    ApplyLayoutColors();
 }

@@ -6,6 +6,7 @@
 #include "formats/native/DocIO.h"
 #include "formats/native/NativeFormats.h"
 #include "foundation/CommandLine.h"
+#include "foundation/ColorModes.h"
 #include "foundation/Instance.h"
 #include "foundation/Options.h"
 #include "foundation/Program.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv)
     // Layout and painting follow the stored options, and the options dialog's changes.
     ProgramHooks().OptionsLoaded = ApplyLayoutOptions;
     OptionsHooks().ApplyToLayout = ApplyLayoutOptions;
+    ColorModeHooks().SchemeChanged = ApplyLayoutColors;
     // Printing waits for the print unit.
     InstanceReceiverHooks().OpenDocument = [](const THandedOverDocument& d) {
         if (d.Code == icOpen)

@@ -293,6 +293,24 @@ TEST_F(LayoutOptionsTest, ColourSchemeOfTheCurrentMode)
     EXPECT_FALSE(LinePaintOptions.ColoredMarks);
 }
 
+// A colour mode applied on its own (a colour command, the options dialog's
+// colour page) gives its colours to painting before the program repaints.
+TEST_F(LayoutOptionsTest, ApplyingAColourModeGivesItsColoursBeforeTheRepaint)
+{
+    const TColorModeHooks saved = ColorModeHooks();
+    ColorModeHooks().SchemeChanged = ApplyLayoutColors;
+    COLORREF seen = 0;
+    ColorModeHooks().RepaintMainArea = [&] { seen = BoxPaintOptions.PageMarginColor; };
+    ColorModes().Live[CurrentColorMode()].Scheme.Colors[dcPageMargin] = 0xD0D0D0;
+    ApplyColorMode();
+    EXPECT_EQ(seen, COLORREF(0xD0D0D0));
+    EXPECT_EQ(BoxPaintOptions.PageMarginColor, COLORREF(0xD0D0D0));
+    ColorModes().Live[CurrentColorMode()].Scheme.Colors[dcPageMargin] = -1;
+    ApplyColorMode();
+    EXPECT_EQ(seen, COLORREF(0xFFFFFFFF));
+    ColorModeHooks() = saved;
+}
+
 // The options dialog's OK applies the options again, layout included.
 TEST_F(LayoutOptionsTest, ApplyingTheOptionsAgainReachesLayout)
 {
