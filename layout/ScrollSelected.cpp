@@ -13,6 +13,7 @@
 #include "document/Shapes.h"
 #include "document/UndoText.h"
 #include "foundation/Lists.h"
+#include "foundation/Options.h"
 #include "layout/Box.h"
 #include "layout/Line.h"
 #include "layout/ListLabels.h"
@@ -293,6 +294,12 @@ bool CaretScrollRect(TDoc& doc, const TDocPos& pos, TIntRect& r)
     }
     AllowForToolbar(doc, r);
     return true;
+}
+
+bool SpotlightKeepsCentredOption()
+{
+    const TViewOptions* o = LiveOptions().View;
+    return o && (o->Spotlight & 0x40);
 }
 
 TIntPoint CalcScrollToRect(TDoc& doc, const TIntRect& rect, int mode, bool allowToolbar)

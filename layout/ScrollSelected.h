@@ -27,10 +27,12 @@ bool CaretScrollRect(TDoc& doc, const TDocPos& pos, TIntRect& rect);
 // keeps the origin.
 TIntPoint CalcScrollToRect(TDoc& doc, const TIntRect& rect, int mode, bool allowToolbar = false);
 
+// The stored Spotlight option word's bit 0x40: the lit band stays centred.
+bool SpotlightKeepsCentredOption();
 // What scrolling asks of the units above layout; each is optional.
 struct TScrollServices {
-    // Spotlight's option to keep its band centred.
-    bool (*SpotlightKeepsCentred)() = nullptr;
+    // Spotlight's option to keep its band centred; by default the stored one.
+    bool (*SpotlightKeepsCentred)() = SpotlightKeepsCentredOption;
     // Pixels by which the auto-hiding toolbar panel, when shown, covers the
     // window's top (0 when the option is off, the tool bands are not the
     // classic ones or the panel does not exist).

@@ -5,6 +5,7 @@
 #include "document/Numbering.h"
 #include "document/Par.h"
 #include "document/Selection.h"
+#include "foundation/Options.h"
 #include "layout/Box.h"
 #include "layout/Line.h"
 #include "layout/ListLabels.h"
@@ -185,7 +186,14 @@ TEST_F(ScrollSelectedTest, ToolbarAllowanceAndSpotlightKeepingItsBand)
     EXPECT_EQ(CalcScrollToRect(*doc, low, 1).Y, 5);
     ScrollServices.SpotlightKeepsCentred = [] { return false; };
     EXPECT_EQ(CalcScrollToRect(*doc, low, 1).Y, 920 - 300);
-    ScrollServices.SpotlightKeepsCentred = nullptr;
+    // By default the stored Spotlight option word's bit 0x40.
+    ScrollServices.SpotlightKeepsCentred = TScrollServices().SpotlightKeepsCentred;
+    const int32_t stored = LiveOptions().View->Spotlight;
+    LiveOptions().View->Spotlight = stored | 0x40;
+    EXPECT_EQ(CalcScrollToRect(*doc, low, 1).Y, 5);
+    LiveOptions().View->Spotlight = stored & ~0x40;
+    EXPECT_EQ(CalcScrollToRect(*doc, low, 1).Y, 920 - 300);
+    LiveOptions().View->Spotlight = stored;
     ViewOf(*doc).Spotlight = 0;
 }
 
