@@ -626,7 +626,6 @@ int FillBand(TPaginateRun& run, TPage* page, int32_t maxHeight, bool& bandEmpty)
 void CloseBand(TPage* page, TBox* band, int result, bool docEnd)
 {
     TDoc& doc = *page->Doc;
-    TDocView& view = ViewOf(doc);
     if (result != 0 && PrintLayout(doc) && (!HidesWhiteSpace(doc) || docEnd)) {
         int32_t sum = 0;
         for (int i = 0; i < page->Count(); ++i)
