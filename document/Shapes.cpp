@@ -29,8 +29,6 @@ TShapeServices ShapeServices;
 
 namespace {
 
-bool IsKnownProperty(int32_t number) { return !ShapePropertyName(number).empty(); }
-
 // Shared by all shapes: the buffers in which wrap regions are computed.
 std::vector<POINT> g_polygon;
 std::vector<RECT> g_regionRects;

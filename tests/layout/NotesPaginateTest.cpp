@@ -130,8 +130,9 @@ TEST_F(NotesPaginateTest, NotesLeftAtASectionEndKeepTheNextPageInTheSection)
         EXPECT_EQ(p1->GetBodyTop(), 1000);
         const TLine& l = *next->Lines->Obj<TLine>(0);
         EXPECT_NE(l.Box->Parent->Parent->Parent, FirstBand(1)) << "a band of its own";
-        if (c.kind == 1)
+        if (c.kind == 1) {
             EXPECT_EQ(doc->Pages->Obj<TPage>(2)->Section, b);
+        }
     }
 }
 

@@ -590,8 +590,9 @@ TEST_F(PaginateTest, BalancedColumnsGiveTheFirstColumnTheOddLine)
         // A column that would stay empty is not made.
         ASSERT_EQ(band->Count(), lines > 1 ? 2 : 1);
         EXPECT_EQ(band->Child(0)->CountLines(0), (lines + 1) / 2);
-        if (lines > 1)
+        if (lines > 1) {
             EXPECT_EQ(band->Child(1)->CountLines(0), lines / 2);
+        }
         // The next section starts below the taller column.
         const TLine& l = *after->Lines->Obj<TLine>(0);
         EXPECT_GE(l.Box->LocalToAncestorTwips({0, l.Top}, doc->Pages->Obj<TPage>(0)).Y,
