@@ -189,6 +189,8 @@ void SetApostrophesSeparate(int mode)
         PutWordClass(ch, value);
 }
 
+bool IsSwitchableApostrophe(char16_t ch) { return ch == u'\'' || ch == u'`' || ch == 0x2018 || ch == 0x2019; }
+
 void SetExplicitSeparatorMode(bool on) { gExplicitMode = on; }
 bool ExplicitSeparatorMode() { return gExplicitMode; }
 

@@ -46,6 +46,8 @@ void SetWordSeparator(char16_t ch, uint8_t wordClass);
 // 0: apostrophes and single quotes join words, 1: they separate them,
 // 2: as the user's option says.
 void SetApostrophesSeparate(int mode);
+// The characters that rule switches: ' ` U+2018 U+2019.
+bool IsSwitchableApostrophe(char16_t ch);
 // Where mode 2 reads the user's option; nullptr reads it as off.
 void SetApostropheOptionReader(bool (*reader)());
 

@@ -171,12 +171,8 @@ void RunTimeEnvironmentDone()
 
 namespace {
 
-// Whether apostrophes separate words: the loaded option, else the word read at start.
-bool ApostrophesSeparateOption()
-{
-    const TGeneralOptions* g = LiveOptions().General;
-    return ((g ? g->FlagsDOff : g_state.DefaultOffFlags) & 1) != 0;
-}
+// Whether apostrophes separate words (defaults until the options are loaded).
+bool ApostrophesSeparateOption() { return (LiveOptions().General->FlagsDOff & 1) != 0; }
 
 }
 

@@ -27,11 +27,6 @@ constexpr int32_t NoLanguage = 1024;
 constexpr size_t MaxHyphenatedLetters = 48;
 constexpr int32_t English = 9;
 
-bool IsApostrophe(char16_t c)
-{
-    return c == u'\'' || c == u'`' || c == 0x2018 || c == 0x2019;
-}
-
 bool IsQuote(char16_t c)
 {
     return QuoteChars && QuoteChars->Contains(c);
@@ -87,9 +82,9 @@ void SplitAtApostrophes(const char16_t* text, int32_t pos, int32_t& start, int32
 {
     pos = std::clamp(pos, start, end);
     int32_t s = pos, e = pos;
-    while (e < end && !IsApostrophe(text[e]))
+    while (e < end && !IsSwitchableApostrophe(text[e]))
         ++e;
-    while (s > start && !IsApostrophe(text[s - 1]))
+    while (s > start && !IsSwitchableApostrophe(text[s - 1]))
         --s;
     start = s;
     end = e;
