@@ -600,12 +600,6 @@ void ApplyFormatBrush(TDoc& doc)
     ApplyBrushToRows(doc, brush);
 }
 
-// ---- shrinking the page count ----------------------------------------------------------------------------------
-
-namespace {
-
-constexpr int dfSelectionCancelled = 15;
-
 int32_t PaginateWhole(TDoc& doc)
 {
     if (FormatServices.PaginateAll)
@@ -613,6 +607,13 @@ int32_t PaginateWhole(TDoc& doc)
     PaginateAll(doc);
     return PageCount(doc);
 }
+
+// ---- shrinking the page count ----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int dfSelectionCancelled = 15;
+
 
 // Undoes and frees the records the running step holds.
 void UndoOpenStep(TDoc& doc)

@@ -74,6 +74,9 @@ struct TFormatServices {
     void (*ShrinkFailed)(TDoc& doc) = nullptr;
 };
 extern TFormatServices FormatServices;
+// Paginates the whole document through FormatServices.PaginateAll, or
+// layout's own when none is installed; the page count.
+int32_t PaginateWhole(TDoc& doc);
 
 // Registers operation codes 0-7.
 void RegisterFormatOperations();

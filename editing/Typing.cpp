@@ -27,7 +27,6 @@
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
 #include "formats/native/DocIO.h"
-#include "layout/Paginate.h"
 #include "layout/ViewState.h"
 
 namespace {
@@ -381,10 +380,7 @@ void RegisterEditingOperations()
                                // Shapes are found on their pages: every page must exist.
                                if (const TList* shapes = doc->SelectionLists[slSelectedShapes];
                                    HasDocWindow(*doc) && shapes && shapes->Count() > 0) {
-                                   if (FormatServices.PaginateAll)
-                                       FormatServices.PaginateAll(*doc);
-                                   else
-                                       PaginateAll(*doc);
+                                   PaginateWhole(*doc);
                                }
                                const auto* fragment = static_cast<const TCompoundFragment*>(call.A[0]);
                                const TDocPos start = call.A[1] ? call.Arg<TDocPos>(1) : TDocPos{};
