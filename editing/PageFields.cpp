@@ -187,6 +187,18 @@ void UpdatePageFields(TDoc& doc, const TDocRange& range, int32_t pageIndex, TSec
 
 }
 
+namespace {
+
+// Results written for one page: no view updates, the selection and notes left
+// as they are. Five flags, popped with PopFlags(5).
+void PushPageContextFlags(TDoc& doc)
+{
+    for (int f : {int(dfPageContext), dfHoldViewUpdates, int(dfLeaveSelection), int(dfNoteReorderSuspended), 19})
+        doc.PushFlagOn(f);
+}
+
+}
+
 int32_t PageNumberOnPage(TDoc& doc, int32_t pageIndex)
 {
     for (TSection* s = SectionOfPageInHand(doc, pageIndex); s; s = PreviousSection(doc, s))
@@ -198,8 +210,7 @@ int32_t PageNumberOnPage(TDoc& doc, int32_t pageIndex)
 void UpdateHeaderFooterFieldsForPage(TDoc& doc, TField* story, int32_t pageIndex, TDocRange& range)
 {
     (void)story;
-    for (int f : {int(dfPageContext), dfHoldViewUpdates, int(dfLeaveSelection), int(dfNoteReorderSuspended), 19})
-        doc.PushFlagOn(f);
+    PushPageContextFlags(doc);
     TSection* section = SectionOfPageInHand(doc, pageIndex);
     const TDocPos caret = CaretOf(doc);
     // Records of the page's results are not kept for undo.
@@ -253,8 +264,7 @@ void TakePageFieldSnapshot(TDoc* doc, TObject* story, TList* list)
 void RestorePageFieldSnapshot(TDoc* doc, TObject* story, TList* list)
 {
     auto* hf = static_cast<TField*>(story);
-    for (int f : {int(dfPageContext), dfHoldViewUpdates, int(dfLeaveSelection), int(dfNoteReorderSuspended), 19})
-        doc->PushFlagOn(f);
+    PushPageContextFlags(*doc);
     const TDocPos caret = CaretOf(*doc);
     try {
         // Last first, so that earlier positions stay where they were.
