@@ -94,6 +94,28 @@ int TextDepth = 0;
 TParTextCache ParTextCache;
 TParTextCache ParAnsiTextCache;
 
+namespace {
+
+// Where a paragraph's text comes from: the cache's buffer as it stands when
+// the cache holds the paragraph (hit), else the buffer to build it into, the
+// cache's while it fills and the next one of the stack otherwise.
+TMemory* TextBufferFor(TParTextCache& cache, const TPar* par, bool& hit)
+{
+    hit = cache.Holder == par && cache.Buffer;
+    if (hit) {
+        ++TextDepth;
+        return cache.Buffer;
+    }
+    if (cache.Filling && cache.Buffer)
+        return cache.Buffer;
+    std::vector<TMemory*>& stack = TextBuffers();
+    if (int(stack.size()) <= TextDepth)
+        stack.push_back(new TMemory);
+    return stack[size_t(TextDepth++)];
+}
+
+}
+
 void ReleaseParText()
 {
     if (TextDepth > 0)
@@ -359,19 +381,10 @@ void TPar::Normalize()
 
 const char16_t* TPar::GetText()
 {
-    TMemory* buf;
-    if (ParTextCache.Holder == this && ParTextCache.Buffer) {
-        ++TextDepth;
-        return ParTextCache.Buffer->Chars();
-    }
-    if (ParTextCache.Filling && ParTextCache.Buffer) {
-        buf = ParTextCache.Buffer;
-    } else {
-        std::vector<TMemory*>& stack = TextBuffers();
-        if (int(stack.size()) <= TextDepth)
-            stack.push_back(new TMemory);
-        buf = stack[size_t(TextDepth++)];
-    }
+    bool hit;
+    TMemory* buf = TextBufferFor(ParTextCache, this, hit);
+    if (hit)
+        return buf->Chars();
     buf->SetLength((Length + 1) * 2);
     char16_t* t = buf->Chars();
     const uint8_t* d = Content.Data();
@@ -393,19 +406,10 @@ const char16_t* TPar::GetText()
 
 const char* TPar::GetAnsiText()
 {
-    if (ParAnsiTextCache.Holder == this && ParAnsiTextCache.Buffer) {
-        ++TextDepth;
-        return reinterpret_cast<const char*>(ParAnsiTextCache.Buffer->Data());
-    }
-    TMemory* buf;
-    if (ParAnsiTextCache.Filling && ParAnsiTextCache.Buffer) {
-        buf = ParAnsiTextCache.Buffer;
-    } else {
-        std::vector<TMemory*>& stack = TextBuffers();
-        if (int(stack.size()) <= TextDepth)
-            stack.push_back(new TMemory);
-        buf = stack[size_t(TextDepth++)];
-    }
+    bool hit;
+    TMemory* buf = TextBufferFor(ParAnsiTextCache, this, hit);
+    if (hit)
+        return reinterpret_cast<const char*>(buf->Data());
     buf->SetLength(0);
     const uint8_t* d = Content.Data();
     const int32_t len = Content.Length();
