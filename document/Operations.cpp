@@ -170,7 +170,7 @@ namespace {
 // Follow-ups the dispatch runs itself, whichever unit registered the routine.
 void BuiltInRecordedFollowUp(TDoc* doc, const TOperationCall& call)
 {
-    if (call.Code == 24 && UndoServices.RestartSpellCheck)
+    if ((call.Code == 2 || call.Code == 24) && UndoServices.RestartSpellCheck)
         UndoServices.RestartSpellCheck(doc);
 }
 

@@ -713,11 +713,7 @@ void RegisterFormatOperations()
                                   FormatCharacters(*doc, FragmentArg(call, 0), RangeArg(call, 1),
                                                    call.Arg<uint8_t>(3), *format);
                           },
-                          [](TDoc* doc, TOperationCall&) {
-                              if (UndoServices.RestartSpellCheck)
-                                  UndoServices.RestartSpellCheck(doc);
-                          },
-                          CaretAndBarsFollowUp});
+                          nullptr, CaretAndBarsFollowUp});
     RegisterOperation(3, {[](TDoc* doc, TOperationCall& call) {
                               ChangeCharAttrRelative(*doc, &SelectionRanges(*doc), nullptr, call.Arg<int32_t>(0),
                                                      call.Arg<int32_t>(1));

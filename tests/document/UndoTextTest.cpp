@@ -383,14 +383,17 @@ TEST_F(UndoTextTest, DispatchRunsItsOwnFollowUps)
     EXPECT_EQ(doc->NameOverride, NoNameOverride);
     RegisterOperation(65, {});
 
-    // Setting the default language restarts the spell check once it recorded.
-    DispatchCalls[2] = 0;
-    RunOperation(doc, 24);
-    EXPECT_EQ(DispatchCalls[2], 0);
-    RegisterOperation(24, {DeleteFirstChar, nullptr, nullptr});
-    RunOperation(doc, 24);
-    RegisterOperation(24, {});
-    EXPECT_EQ(DispatchCalls[2], 1);
+    // A character format or the default language restarts the spell check once it recorded.
+    for (const uint8_t code : {uint8_t(2), uint8_t(24)}) {
+        SCOPED_TRACE(code);
+        DispatchCalls[2] = 0;
+        RunOperation(doc, code);
+        EXPECT_EQ(DispatchCalls[2], 0);
+        RegisterOperation(code, {DeleteFirstChar, nullptr, nullptr});
+        RunOperation(doc, code);
+        RegisterOperation(code, {});
+        EXPECT_EQ(DispatchCalls[2], 1);
+    }
 
     // A move or a paste clears the status message, recorded or not, unless flag 141 keeps it.
     RunOperation(doc, 18);
