@@ -617,6 +617,8 @@ void CollectObstacles(TBox* lineBox, const TCellBox* cell, TMemory& out)
                              : lineBox->LocalToAncestorTwips({lineBox->Margins.Left, lineBox->Margins.Top}, page);
     const TIntRect strip{o.X, o.Y, o.X + lineBox->InnerWidth(), 0x3FFFFFFF};
     TDoc& doc = *lineBox->Doc;
+    // One buffer for every contour shape of the page: this runs for each paragraph.
+    std::vector<TIntRect> rects;
     for (int i = 0; i < page->Shapes->Count(); ++i) {
         const auto s = int32_t(page->Shapes->Int(i));
         const int mode = ShapeLayoutServices.WrapMode(s);
@@ -631,18 +633,17 @@ void CollectObstacles(TBox* lineBox, const TCellBox* cell, TMemory& out)
             continue;
         // A contour gives one rectangle per band of its region; beyond the
         // room the service merges the rest into the last one.
-        std::vector<TIntRect> rects(1, w);
+        const TIntRect* from = &w;
         int n = 0;
         if ((mode == 4 || mode == 5) && ShapeLayoutServices.WrapPolygonRects) {
             rects.resize(MaxContourRects);
             n = ShapeLayoutServices.WrapPolygonRects(s, rects.data(), MaxContourRects);
+            if (n > 0)
+                from = rects.data();
         }
-        if (n <= 0) {
-            rects[0] = w;
-            n = 1;
-        }
+        n = std::max(n, 1);
         for (int k = 0; k < n; ++k) {
-            TIntRect r{rects[k].Left - o.X, rects[k].Top - o.Y, rects[k].Right - o.X, rects[k].Bottom - o.Y};
+            TIntRect r{from[k].Left - o.X, from[k].Top - o.Y, from[k].Right - o.X, from[k].Bottom - o.Y};
             out.AddData(&r, sizeof r);
         }
     }
