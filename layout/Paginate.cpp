@@ -61,7 +61,6 @@ TPage* LastPage(TDoc& doc)
     return doc.Pages->Count() ? doc.Pages->Obj<TPage>(doc.Pages->Count() - 1) : nullptr;
 }
 
-// The last laid-out body line, scanning pages from the last.
 // The paragraphs of a note story whose notes are not hidden under a collapsed
 // heading, one range per run of them; nullptr when there are none.
 TCompoundFragment* ShownNoteRanges(TDoc& doc, int story)
@@ -89,6 +88,7 @@ TCompoundFragment* ShownNoteRanges(TDoc& doc, int story)
     return ranges;
 }
 
+// The last laid-out body line, scanning pages from the last.
 TLine* LastBodyLine(TDoc& doc)
 {
     for (int i = doc.Pages->Count() - 1; i >= 0; --i)
