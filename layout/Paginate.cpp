@@ -1020,8 +1020,11 @@ bool LineNumbersRunOn(TDoc& doc, TPage* page, TLine* last)
     if (!first)
         return false;
     TLine* before = NumberedLineBefore(doc, last);
-    const bool restarts =
-        !before || (ps.LineNumberRestart == 1 && before->Paragraph->GetIndex() < page->Section->FirstPar);
+    // As the flow numbers lines: a section restart counts from the line's own
+    // section, a continuous one included, not from the page's.
+    const bool restarts = !before || (ps.LineNumberRestart == 1 &&
+                                      before->Paragraph->GetIndex() <
+                                          SectionOfParagraph(doc, first->Paragraph->GetIndex())->FirstPar);
     return first->LineNumber == (restarts ? std::max(ps.LineNumberStart, 1) : before->LineNumber + 1);
 }
 

@@ -764,6 +764,32 @@ TEST_F(PaginateTest, RepaginationKeepsNoPageWhoseLineNumbersWouldBeStale)
     }
 }
 
+// A continuous section that starts at the top of a page restarts the
+// numbers there: that page is still kept when an edit before it changes no
+// page start.
+TEST_F(PaginateTest, RepaginationKeepsAPageWhereAContinuousSectionRestartsTheNumbers)
+{
+    FreshWithLineNumbers(1);
+    TSection* first = doc->Sections->Obj<TSection>(0);
+    first->Format.BreakKind = 0;
+    NewSection(0);
+    Pars(LinesPerPage - 1);
+    SectionBreak(first);
+    TPar* second = Lines(1);
+    Pars(3 * LinesPerPage - 1);
+    Run();
+    ASSERT_EQ(Pages(), 4);
+    ASSERT_EQ(PageOf(second), 1);
+    ASSERT_EQ(second->Lines->Obj<TLine>(0)->LineNumber, 1);
+    TPar* p = doc->Par(2);
+    p->AppendText(u"w");
+    ResetLines(*p, false, 0);
+    Paginate(*doc, 0, 0x7FFFFFFF);
+    ASSERT_EQ(Pages(), 4);
+    EXPECT_EQ(second->Lines->Obj<TLine>(0)->LineNumber, 1);
+    EXPECT_EQ(ViewOf(*doc).ReusedPages, 3);
+}
+
 TEST_F(PaginateTest, RepaginationDoesNotKeepAPageWhoseParagraphChanged)
 {
     Pars(6 * LinesPerPage);
