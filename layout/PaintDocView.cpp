@@ -52,26 +52,52 @@ bool Painting = false;
 // painting flag set, or the view would never paint again.
 class TViewPaintScope {
 public:
+    // Fresh regions for this paint; the caller's come back at the end.
     explicit TViewPaintScope(TDoc& doc)
         : FDoc(doc), FFlagDepth(doc.FlagStackDepth()), FSavedSelection(PaintSelectionRegion),
           FSavedRegions(ViewPaintRegions)
     {
         Painting = true;
-    }
-    TViewPaintScope(const TViewPaintScope&) = delete;
-    TViewPaintScope& operator=(const TViewPaintScope&) = delete;
-    ~TViewPaintScope() { End(); }
-    // Fresh regions for this paint; the caller's come back at the end.
-    void MakeRegions()
-    {
         PaintSelectionRegion = CreateRectRgn(0, 0, 0, 0);
         ViewPaintRegions = TViewPaintRegions{};
         ViewPaintRegions.InViewPaint = true;
         for (int layer = hlLocked; layer < HighlightLayerCount; ++layer)
             ViewPaintRegions.Layers[layer] = CreateRectRgn(0, 0, 0, 0);
-        FOwnRegions = true;
     }
-    // The document's palette and view options are in force until RestoreViewOptions.
+    TViewPaintScope(const TViewPaintScope&) = delete;
+    TViewPaintScope& operator=(const TViewPaintScope&) = delete;
+    ~TViewPaintScope()
+    {
+        // A paint that stopped while a layer stood in the selection slot
+        // gives the document its selection back.
+        if (ViewPaintRegions.Swapped) {
+            try {
+                SwapHighlightLayer(FDoc, ViewPaintRegions.Swapped);
+            } catch (...) {
+            }
+        }
+        while (FDoc.FlagStackDepth() > FFlagDepth)
+            FDoc.PopFlag();
+        ReleaseWindowDC();
+        try {
+            RestoreViewOptions();
+        } catch (...) {
+        }
+        DeleteObject(PaintSelectionRegion);
+        for (HRGN r : ViewPaintRegions.Layers)
+            if (r)
+                DeleteObject(r);
+        if (ViewPaintRegions.ShapeFrames)
+            DeleteObject(ViewPaintRegions.ShapeFrames);
+        if (ViewPaintRegions.Painted)
+            DeleteObject(ViewPaintRegions.Painted);
+        PaintSelectionRegion = FSavedSelection;
+        ViewPaintRegions = FSavedRegions;
+        if (ServiceBitmap)
+            ServiceBitmap->ResetClipRect();
+        Painting = false;
+    }
+    // The document's palette and view options are in force until they are restored.
     void ApplyViewOptions()
     {
         FPaletteBefore = ColorManager ? ColorManager->CurrentPalette() : nullptr;
@@ -95,6 +121,8 @@ public:
         else if (ColorManager && FPaletteBefore)
             ColorManager->UsePrintPalette();
     }
+    // A second paint follows and applies them again.
+    void KeepViewOptions() { FOptionsApplied = false; }
     // The window's device context obtained by this paint.
     void HoldWindowDC(HDC dc) { FWindowDC = dc; }
     void ReleaseWindowDC()
@@ -102,42 +130,6 @@ public:
         if (FWindowDC && ViewPaintServices.ReleaseWindowDC)
             ViewPaintServices.ReleaseWindowDC(FDoc, FWindowDC);
         FWindowDC = nullptr;
-    }
-    void End()
-    {
-        if (FEnded)
-            return;
-        FEnded = true;
-        // A paint that stopped while a layer stood in the selection slot
-        // gives the document its selection back.
-        if (FOwnRegions && ViewPaintRegions.Swapped) {
-            try {
-                SwapHighlightLayer(FDoc, ViewPaintRegions.Swapped);
-            } catch (...) {
-            }
-        }
-        while (FDoc.FlagStackDepth() > FFlagDepth)
-            FDoc.PopFlag();
-        ReleaseWindowDC();
-        try {
-            RestoreViewOptions();
-        } catch (...) {
-        }
-        if (FOwnRegions) {
-            DeleteObject(PaintSelectionRegion);
-            for (HRGN r : ViewPaintRegions.Layers)
-                if (r)
-                    DeleteObject(r);
-            if (ViewPaintRegions.ShapeFrames)
-                DeleteObject(ViewPaintRegions.ShapeFrames);
-            if (ViewPaintRegions.Painted)
-                DeleteObject(ViewPaintRegions.Painted);
-            PaintSelectionRegion = FSavedSelection;
-            ViewPaintRegions = FSavedRegions;
-        }
-        if (ServiceBitmap)
-            ServiceBitmap->ResetClipRect();
-        Painting = false;
     }
 
 private:
@@ -148,8 +140,6 @@ private:
     HDC FWindowDC = nullptr;
     TColorPalette* FPaletteBefore = nullptr;
     bool FOptionsApplied = false;
-    bool FOwnRegions = false;
-    bool FEnded = false;
 };
 
 COLORREF Palette(int index, COLORREF fallback) { return ColorManager ? ColorManager->Color(index) : fallback; }
@@ -377,16 +367,11 @@ TMemory* GetOutlinePoints(TShape& shape)
     return out;
 }
 
-void PaintView(TDoc& doc, HDC windowDC, const TCompoundFragment* update)
+namespace {
+
+// One paint of the view; true when Spotlight asks for another.
+bool PaintViewOnce(TDoc& doc, HDC windowDC, const TCompoundFragment* update)
 {
-    if (!ServiceBitmap || !ServiceBitmap->MemoryDC)
-        return;
-    if (Painting)
-        return;
-    // Before this paint begins: the animated letter's line is repainted even
-    // when it lies outside the update.
-    if (ViewPaintServices.StopTypingAnimation)
-        ViewPaintServices.StopTypingAnimation(doc, windowDC);
     TViewPaintScope scope(doc);
     TDocView& v = ViewOf(doc);
     const bool screen = !doc.Flag(dfPaintsToDevice);
@@ -399,7 +384,6 @@ void PaintView(TDoc& doc, HDC windowDC, const TCompoundFragment* update)
     HDC bitmap = ServiceBitmap->MemoryDC;
     const RECT area{0, 0, std::min(v.ClientSize.X, ServiceBitmap->Width), std::min(v.ClientSize.Y, ServiceBitmap->Height)};
     ServiceBitmap->ClipRect = area;
-    scope.MakeRegions();
     for (int layer = hlLocked; layer < HighlightLayerCount; ++layer)
         if (screen && HighlightLayerServices.Shows && HighlightLayerServices.Shows(doc, layer))
             ViewPaintRegions.Shown |= uint8_t(1 << layer);
@@ -494,18 +478,34 @@ void PaintView(TDoc& doc, HDC windowDC, const TCompoundFragment* update)
     }
     doc.PopFlag();
     scope.ReleaseWindowDC();
-    if (!secondPaint) {
-        scope.RestoreViewOptions();
-        if (doc.Flag(dfCaretMayShow) && ViewPaintServices.ShowCaret)
-            ViewPaintServices.ShowCaret(doc);
-        if (PageCount(doc) != pagesBefore && ViewPaintServices.PagesAdded)
-            ViewPaintServices.PagesAdded(doc);
-        doc.SetFlag(dfPaintedOnce, true);
-        if (screen)
-            doc.SetFlag(dfFindLayerPainted, HighlightLayerShown(hlFind));
-    }
-    scope.End();
     if (secondPaint) {
+        scope.KeepViewOptions();
+        return true;
+    }
+    scope.RestoreViewOptions();
+    if (doc.Flag(dfCaretMayShow) && ViewPaintServices.ShowCaret)
+        ViewPaintServices.ShowCaret(doc);
+    if (PageCount(doc) != pagesBefore && ViewPaintServices.PagesAdded)
+        ViewPaintServices.PagesAdded(doc);
+    doc.SetFlag(dfPaintedOnce, true);
+    if (screen)
+        doc.SetFlag(dfFindLayerPainted, HighlightLayerShown(hlFind));
+    return false;
+}
+
+} // namespace
+
+void PaintView(TDoc& doc, HDC windowDC, const TCompoundFragment* update)
+{
+    if (!ServiceBitmap || !ServiceBitmap->MemoryDC)
+        return;
+    if (Painting)
+        return;
+    // Before this paint begins: the animated letter's line is repainted even
+    // when it lies outside the update.
+    if (ViewPaintServices.StopTypingAnimation)
+        ViewPaintServices.StopTypingAnimation(doc, windowDC);
+    if (PaintViewOnce(doc, windowDC, update)) {
         PaintView(doc, windowDC, nullptr);
         if (ViewPaintServices.RecreateCaret)
             ViewPaintServices.RecreateCaret(doc);

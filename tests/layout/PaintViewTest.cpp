@@ -1381,6 +1381,31 @@ TEST_F(PagePaintTest, APaintThatThrowsInsideALayerGivesBackTheSelectionOptionsAn
     LockedLayer = nullptr;
 }
 
+int SecondPaintsAsked = 0;
+
+// Spotlight asks for a second paint: the first leaves the document's view
+// options in force for it, so they are applied twice and restored once.
+TEST_F(PagePaintTest, ASecondPaintKeepsTheViewOptionsOfTheFirst)
+{
+    TextPars(2, u"Lit text.");
+    SetZoom(*doc, 100);
+    Run();
+    Arrange(900, 600);
+    GrowServiceBitmap(900, 600);
+    const TViewPaintServices savedView = ViewPaintServices;
+    ViewPaintServices.ApplyViewOptions = [](TDoc&, bool apply) { ++(apply ? OptionsApplied : OptionsRestored); };
+    ViewPaintServices.SpotlightWantsSecondPaint = [](TDoc&) { return SecondPaintsAsked-- > 0; };
+    ViewOf(*doc).Spotlight = 1;
+    OptionsApplied = OptionsRestored = 0;
+    SecondPaintsAsked = 1;
+    PaintView(*doc);
+    ViewOf(*doc).Spotlight = 0;
+    ViewPaintServices = savedView;
+    EXPECT_EQ(SecondPaintsAsked, -1) << "two paints ran";
+    EXPECT_EQ(OptionsApplied, 2);
+    EXPECT_EQ(OptionsRestored, 1);
+}
+
 int ThrowsInLines = 0;
 TPar* ThrowingPar = nullptr;
 
