@@ -109,7 +109,8 @@ int32_t SquiggleOffset(int32_t h, int32_t period)
     return h < half ? t : -t;
 }
 
-bool SpellMarksReady(TLine& line)
+// The painter knows the paragraph's dimming already.
+static bool SpellMarksReady(TLine& line, bool dimmed)
 {
     TPar& par = *line.Paragraph;
     TDoc& doc = *par.Doc;
@@ -117,7 +118,7 @@ bool SpellMarksReady(TLine& line)
     if (!(LinePaintOptions.BackgroundSpellcheck || running) || !LinePaintOptions.UnderlineMisspellings)
         return false;
     if ((LinePaintServices.SpellcheckState && LinePaintServices.SpellcheckState(doc) == 1) ||
-        (doc.View && ViewOf(doc).PrintPreview) || IsParagraphDimmed(doc, par))
+        (doc.View && ViewOf(doc).PrintPreview) || dimmed)
         return false;
     const int32_t from = line.First, to = line.First + line.Count;
     if (!running && LinePaintServices.CheckSpelling && !par.IsRangeSpellChecked(from, to))
@@ -125,6 +126,8 @@ bool SpellMarksReady(TLine& line)
     const int32_t generation = DocServices.SpellGeneration ? DocServices.SpellGeneration() : 0;
     return par.SpellStamp == generation && par.SpellMarks && (par.SpellMarkCount & SpellMarkCountMask) != 0;
 }
+
+bool SpellMarksReady(TLine& line) { return SpellMarksReady(line, IsParagraphDimmed(*line.Paragraph->Doc, *line.Paragraph)); }
 
 bool IsParagraphDimmed(TDoc& doc, TPar& par)
 {
@@ -1232,7 +1235,7 @@ void TLinePainter::Paint()
         if (!label && !(Line.Flags & lfDropCap) && !laterSegment)
             PaintBarTabs();
         DrawQueuedUnderlines();
-        if (Screen && SpellMarksReady(Line))
+        if (Screen && SpellMarksReady(Line, Dimmed))
             PaintSquiggles();
         if (!label && !(Line.Flags & lfDropCap))
             PaintBorders();
