@@ -14,18 +14,6 @@
 
 namespace {
 
-const TListLevel* ListLevelOf(const TPar& par)
-{
-    const int32_t handle = GetParAttr(par.Format, ppList);
-    if (handle <= 0 || IsParAttrUndefined(par.Format, ppList))
-        return nullptr;
-    const TAutoList* list = ListOfHandle(handle);
-    if (!list)
-        return nullptr;
-    const int32_t level = list->IsSimple() ? 0 : std::clamp(GetParAttr(par.Format, ppListLevel), 0, ListLevelCount - 1);
-    return &list->Levels[level];
-}
-
 void DropNoteLayout(TDoc& doc, const TField& body)
 {
     TDocRange r = body.Range;
@@ -44,9 +32,9 @@ TStyle* GetParStyle(TDoc& doc, const TPar& par)
     return i >= 0 && i < styles->Count() ? styles->Style(i) : nullptr;
 }
 
-bool IsNumberedListPar(TDoc&, const TPar& par)
+bool IsNumberedListPar(TDoc& doc, const TPar& par)
 {
-    const TListLevel* level = ListLevelOf(par);
+    const TListLevel* level = ListLevelOfParagraph(doc, &par);
     return level && IsNumberNumberStyle(level->NumberStyle);
 }
 
@@ -58,7 +46,7 @@ std::u16string GetListNumberText(TDoc& doc, TPar& par)
         RenumberLists(doc);
     if (!par.LabelPar)
         return {};
-    const TListLevel& level = *ListLevelOf(par);
+    const TListLevel& level = *ListLevelOfParagraph(doc, &par);
     TPar& label = *par.LabelPar;
     const char16_t* t = label.GetText();
     const int32_t keep = level.Follow == lfNothing ? label.Length : std::max(label.Length - 1, 0);
