@@ -791,7 +791,10 @@ int FillBandBalanced(TPaginateRun& run, TPage* page, bool& docEnd)
 {
     TDoc& doc = *run.Doc;
     TDocView& view = ViewOf(doc);
-    const TDocPos bodyStart = BodyStart(doc, LastBodyLine(doc));
+    // Only balancing around shapes asks where the band's text starts: every
+    // band of every page comes here.
+    const TDocPos bodyStart =
+        doc.Shapes && doc.Shapes->Count() > 0 ? BodyStart(doc, LastBodyLine(doc)) : TDocPos{};
     page->PushSnapshot();
     bool empty = false;
     int result = FillBand(run, page, 0x7FFFFFFF, empty);
