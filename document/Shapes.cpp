@@ -17,6 +17,7 @@
 #include "document/Par.h"
 #include "document/Pictures.h"
 #include "document/Selection.h"
+#include "document/UndoText.h"
 #include "foundation/Memory.h"
 #include "foundation/NameTables.h"
 #include "foundation/PNG.h"
@@ -595,6 +596,18 @@ uint8_t DetectPictureKind(const uint8_t* p, int64_t n)
     if (i < head.size() && head[i] == '<' && head.find("<svg", i) != std::string_view::npos)
         return gkSvg;
     return gkNone;
+}
+
+void SetShapeRemoved(TDoc& doc, int32_t shape, bool removed)
+{
+    TShape* s = ShapeOfHandle(shape);
+    if (!s)
+        return;
+    if (removed)
+        s->Flags |= shRemoved;
+    else
+        s->Flags &= uint8_t(~shRemoved);
+    ShapeListChanged(doc);
 }
 
 TShape* CreatePictureShape(TDoc& doc, uint8_t kind, const uint8_t* bytes, int64_t count)

@@ -24,6 +24,10 @@ enum : int {
     dfMarkersFollowMove = 88,
 };
 
+// Sets or clears the shape's removed flag (by handle) as its code or anchor
+// leaves or enters the text.
+void SetShapeRemoved(TDoc& doc, int32_t shape, bool removed);
+
 // What the text records ask of the units above the document core; each is optional.
 struct TTextRecordServices {
     // Drops a paragraph's laid-out lines (layout); default: the laid-out flag is cleared.
@@ -31,7 +35,7 @@ struct TTextRecordServices {
     // Re-lays out one paragraph in place after a character-only change.
     void (*RelayoutParagraph)(TDoc& doc, int32_t par) = nullptr;
     // A shape's deleted bit follows its code or anchor leaving or entering the text.
-    void (*SetShapeDeleted)(TDoc& doc, int32_t shape, bool deleted) = nullptr;
+    void (*SetShapeDeleted)(TDoc& doc, int32_t shape, bool deleted) = SetShapeRemoved;
     // The caret of the second pane of a split view and the program-wide last
     // edit positions follow an insertion (inserted = true) or deletion of start..end.
     void (*AdjustForEdit)(TDoc& doc, const TDocPos& start, const TDocPos& end, bool inserted) = nullptr;

@@ -11,6 +11,8 @@
 #include "document/Fragment.h"
 #include "document/Operations.h"
 #include "document/Par.h"
+#include "document/Selection.h"
+#include "document/Shapes.h"
 #include "document/Undo.h"
 #include "document/UndoText.h"
 #include "foundation/Lists.h"
@@ -340,6 +342,35 @@ TEST_F(UndoTextTest, DispatchNamesAndRecordsSteps)
     RegisterOperation(84, {});
     EXPECT_EQ(Text(0), u"c\x02");
     EXPECT_EQ(HistoryCount(doc), 1);
+}
+
+TEST_F(UndoTextTest, AShapeWhoseCodeLeavesTheTextIsRemovedUntilItComesBack)
+{
+    Build({u"ab"});
+    auto* shape = new TShape(doc);
+    doc->Shapes->Add(shape);
+    TShapeProps floating;
+    floating.Assign(*shape->Props);
+    floating.WrapMode = wmSquare;
+    shape->SetProps(floating);
+    TPar& p = *doc->Par(0);
+    p.Content.SetLength(0);
+    p.AppendText(u"a");
+    p.AppendCode(icObject, shape->Handle);
+    p.AppendText(u"b");
+    p.AppendCode(icSpecial, scParMark);
+    p.Normalize();
+    ASSERT_TRUE(HasAnchoredShapes(*doc));
+
+    Delete(0, 1, 0, 2);
+    EXPECT_TRUE(shape->Flags & shRemoved);
+    EXPECT_FALSE(HasAnchoredShapes(*doc)) << "the shape left with its code";
+    UndoStep(doc, true);
+    EXPECT_FALSE(shape->Flags & shRemoved);
+    EXPECT_TRUE(HasAnchoredShapes(*doc));
+    RedoStep(doc);
+    EXPECT_TRUE(shape->Flags & shRemoved);
+    EXPECT_FALSE(HasAnchoredShapes(*doc));
 }
 
 // Removes the first character as one record.
