@@ -539,8 +539,7 @@ void MarkDeletingStep(TDoc* doc, uint32_t idBefore, char16_t deleted)
     if (!op)
         return;
     op->Kind = okDeleting;
-    // 11 is the non-breaking space.
-    if (deleted == u' ' || deleted == 11)
+    if (deleted == u' ' || deleted == scNoBreakSpace)
         op->OpFlags |= opSpace;
     else if (deleted > u' ')
         op->OpFlags |= opWordChar;
