@@ -241,6 +241,43 @@ int32_t ParEnd(TPar& p)
     return p.Length;
 }
 
+} // namespace
+
+TLine* LastNumberedLineBefore(TDoc& doc, int32_t par, int32_t firstPar, const TPage* page)
+{
+    // Tables and collapsed blocks are passed whole, so that only paragraphs
+    // of text count against the bound.
+    for (int32_t i = par - 1, steps = 0; i >= std::max(firstPar, 0) && steps < 256; --i) {
+        int32_t hiddenFirst = -1, hiddenLast = -1;
+        if (FindCollapsedRangeHook && FindCollapsedRangeHook(doc, i, hiddenFirst, hiddenLast) && hiddenFirst >= 0) {
+            i = std::min(i, hiddenFirst);
+            continue;
+        }
+        if (InTable(doc, i)) {
+            TDocRange t;
+            GetTableRange(doc, i, t);
+            i = std::min(i, t.Start.Par);
+            continue;
+        }
+        ++steps;
+        TPar& q = *doc.Par(i);
+        // The last row of a paragraph may be the unnumbered part of a row
+        // split around a shape.
+        for (int j = q.Lines ? q.Lines->Count() - 1 : -1; j >= 0; --j) {
+            TLine* l = q.Lines->Obj<TLine>(j);
+            if (!l || !l->Box)
+                continue;
+            if (page && l->Box->Page != page)
+                return nullptr;
+            if (l->LineNumber > 0)
+                return l;
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
 // Line numbering of a placed line.
 void NumberLine(TLine& line, TPage* page)
 {
@@ -264,20 +301,9 @@ void NumberLine(TLine& line, TPage* page)
         }
     }
     // The walk back ends where a restart would make the answer moot anyway.
-    for (int32_t i = p.GetIndex() - 1, tries = 0; !earlier && i >= 0 && tries < 256; --i, ++tries) {
-        if (ps.LineNumberRestart == 1 && i < s->FirstPar)
-            break;
-        TPar& q = *doc.Par(i);
-        if (InTable(doc, i) || !q.Lines || q.Lines->Count() == 0)
-            continue;
-        TLine* l = q.Lines->Obj<TLine>(q.Lines->Count() - 1);
-        if (!l || !l->Box)
-            continue; // hidden, or not placed
-        if (ps.LineNumberRestart == 0 && l->Box->Page != page)
-            break;
-        if (l->LineNumber > 0)
-            earlier = l;
-    }
+    if (!earlier)
+        earlier = LastNumberedLineBefore(doc, p.GetIndex(), ps.LineNumberRestart == 1 ? s->FirstPar : 0,
+                                         ps.LineNumberRestart == 0 ? page : nullptr);
     const int32_t start = std::max(ps.LineNumberStart, 1);
     if (!earlier || (ps.LineNumberRestart == 0 && (!earlier->Box || earlier->Box->Page != page)) ||
         (ps.LineNumberRestart == 1 && earlier->Paragraph->GetIndex() < s->FirstPar))

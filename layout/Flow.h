@@ -73,6 +73,11 @@ bool KeepsWithNext(TDoc& doc, int32_t par, bool tablePartStart);
 // within the range ending at endPar.
 int32_t KeepChainEnd(TDoc& doc, int32_t par, int32_t endPar);
 
+// The last numbered body line placed in the paragraphs from firstPar up to
+// par (tables and collapsed blocks skipped); with a page, nullptr when the
+// nearest placed line lies on another page.
+class TLine* LastNumberedLineBefore(TDoc& doc, int32_t par, int32_t firstPar, const TPage* page);
+
 // Collects the note references of a line into the page's pending notes
 // (footnotes 1, endnotes 2); returns the highest reference number seen.
 int32_t AddLineNotes(TPage* page, class TLine* line, int kind);

@@ -998,18 +998,14 @@ TLine* FirstNumberedLine(TPage* page)
 TLine* NumberedLineBefore(TDoc& doc, TLine* last)
 {
     TPar* p = last->Paragraph;
-    int k = last->LineIndex;
-    for (int32_t i = p->GetIndex(), tries = 0; i >= 0 && tries < 256; --i, ++tries) {
-        TPar& q = *doc.Par(i);
-        if (!q.Lines || ParInTable(doc, i))
-            continue;
-        for (int j = std::min(i == p->GetIndex() ? k : q.Lines->Count() - 1, q.Lines->Count() - 1); j >= 0; --j) {
-            TLine* l = q.Lines->Obj<TLine>(j);
+    const int32_t idx = p->GetIndex();
+    if (p->Lines && !ParInTable(doc, idx))
+        for (int j = std::min(last->LineIndex, p->Lines->Count() - 1); j >= 0; --j) {
+            TLine* l = p->Lines->Obj<TLine>(j);
             if (l && l->Box && l->LineNumber > 0)
                 return l;
         }
-    }
-    return nullptr;
+    return LastNumberedLineBefore(doc, idx, 0, nullptr);
 }
 
 // Numbering that runs on over pages: a kept page must go on from the

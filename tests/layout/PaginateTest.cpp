@@ -626,6 +626,21 @@ TEST_F(PaginateTest, LinesAreNumberedByTheRestartRule)
     }
 }
 
+// Numbering that runs on goes on after a long table: the walk back to the
+// earlier numbered line passes the table whole.
+TEST_F(PaginateTest, LineNumbersRunOnAfterALongTable)
+{
+    FreshWithLineNumbers(2);
+    TPar* before = Lines(1);
+    for (int r = 0; r < 30; ++r)
+        Row({5, 5});
+    TPar* after = Lines(1);
+    Run();
+    ASSERT_EQ(before->Lines->Obj<TLine>(0)->LineNumber, 1);
+    ASSERT_TRUE(after->Lines->Obj<TLine>(0)->Box);
+    EXPECT_EQ(after->Lines->Obj<TLine>(0)->LineNumber, 2);
+}
+
 // Numbering restarted for each section starts again where a continuous
 // section begins, on the same page.
 TEST_F(PaginateTest, LineNumbersRestartAtAContinuousSection)
