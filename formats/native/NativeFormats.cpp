@@ -5,6 +5,7 @@
 #include "document/Shapes.h"
 #include "document/TableRows.h"
 #include "foundation/Lists.h"
+#include "formats/markup/HTML.h"
 #include "formats/native/DocIO.h"
 #include "formats/native/Encrypt.h"
 #include "document/Sections.h"
@@ -75,6 +76,7 @@ void StartNativeFormats()
     RegisterRtfReader();
     RegisterRtfWriter();
     RegisterWriReader();
+    RegisterHtmlReader();
     RegisterEncryption();
     InstallPostLoadFixUps();
     InstallFontEntropy();

@@ -1,8 +1,13 @@
 // docconvert IN OUT: opens IN and saves it as OUT in the format of OUT's extension
 // (.rtf, .txt, .cod with the password from ZRV_TEST_PASSWORD). Messages go to stderr;
 // the exit status is 1 when opening or saving fails, 2 on bad arguments.
+// docconvert --clipboard-html IN OUT reads IN as HTML handed over by the clipboard
+// (a clipboard header is put in front when it has none; the base address is IN's folder).
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "document/Doc.h"
@@ -25,12 +30,31 @@ std::u16string Password()
     return p ? zrv::platform::Utf8ToUtf16(p) : std::u16string();
 }
 
+// The file's bytes as clipboard HTML: with the header the clipboard puts in front.
+std::string ClipboardHtml(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::string html((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (html.find("StartHTML:") != std::string::npos) return html;
+    const char* format = "Version:0.9\r\nStartHTML:%.10d\r\nEndHTML:%.10d\r\nStartFragment:%.10d\r\nEndFragment:%.10d\r\n";
+    char header[160];
+    const int size = std::snprintf(header, sizeof header, format, 0, 0, 0, 0);
+    const int end = size + int(html.size());
+    std::snprintf(header, sizeof header, format, size, end, size, end);
+    return header + html;
+}
+
 }
 
 int main(int argc, char** argv)
 {
+    const bool clipboardHtml = argc == 4 && std::string(argv[1]) == "--clipboard-html";
+    if (clipboardHtml) {
+        ++argv;
+        --argc;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: docconvert IN OUT\n");
+        std::fprintf(stderr, "usage: docconvert [--clipboard-html] IN OUT\n");
         return 2;
     }
     // Fonts come from the font files; no display is needed.
@@ -68,12 +92,22 @@ int main(int argc, char** argv)
     TDoc* doc = NewDocWithoutForm();
     TDocOpeningOptions open;
     open.FileName = in;
+    std::string clipboard;
+    if (clipboardHtml) {
+        clipboard = ClipboardHtml(argv[1]);
+        InitOpeningOptions(open, clipboard.data(), int32_t(clipboard.size()));
+        open.Format = dfmtHtml;
+        std::error_code ec;
+        std::string folder = std::filesystem::absolute(argv[1], ec).parent_path().string();
+        open.BaseAddress = zrv::platform::Utf8ToUtf16(folder + "/");
+    }
     int rc = 0;
     if (!doc->Open(open)) {
         rc = 1;
     } else {
         doc->CloseFileHandle();
         doc->FileName = out;
+        if (clipboardHtml) doc->FileFormat = format;
         if (format == dfmtCod) SetDocPassword(doc, Password());
         TDocSavingOptions save;
         save.Format = format;
