@@ -14,6 +14,7 @@
 #include "formats/native/RTFLexer.h"
 #include "formats/native/RTFReader.h"
 #include "formats/native/RTFWriter.h"
+#include "formats/native/WinWordReader.h"
 #include "formats/native/WinWrite.h"
 #include "foundation/Program.h"
 
@@ -77,6 +78,7 @@ void StartNativeFormats()
     RegisterRtfWriter();
     RegisterWriReader();
     RegisterHtmlReader();
+    RegisterDocReader();
     RegisterEncryption();
     InstallPostLoadFixUps();
     InstallFontEntropy();

@@ -1,0 +1,17 @@
+// Font look-up of the DOC reader, apart from the document headers (the font
+// manager's header names the character properties its own way).
+#include <cstdint>
+#include <string>
+
+#include "foundation/Fonts.h"
+
+int32_t WwFindFont(const std::u16string& name, int32_t charset, int32_t fallback, bool* installed)
+{
+    if (!FontManager) {
+        if (installed) *installed = true;
+        return fallback;
+    }
+    TRegFont* f = FontManager->FindFont(name, uint8_t(charset & 0xFF));
+    if (installed) *installed = f->Installed != 0;
+    return f->Handle;
+}

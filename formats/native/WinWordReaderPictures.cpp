@@ -1,0 +1,436 @@
+// Pictures and drawings of a DOC document: inline pictures (a PICF in the
+// data stream) and floating pictures of the 97 form (an FSPA whose shape and
+// picture are Office drawing records of the drawing group).
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "document/Doc.h"
+#include "document/DocProps.h"
+#include "document/FieldIndex.h"
+#include "document/Fields.h"
+#include "document/DocDeps.h"
+#include "document/Fields.h"
+#include "document/Par.h"
+#include "document/Pictures.h"
+#include "document/Shapes.h"
+#include "foundation/Lists.h"
+#include "formats/native/DocIO.h"
+#include "formats/native/DocLoader.h"
+#include "formats/native/WinWordReaderState.h"
+
+namespace {
+
+constexpr int64_t MaxPictureBytes = 256 << 20;
+
+struct TPictureSource {
+    uint8_t Kind = gkNone;
+    std::vector<uint8_t> Bytes;
+    int32_t MappingMode = 8;
+    int32_t ExtentX = 0, ExtentY = 0;
+};
+
+struct TRecord {
+    int32_t At = 0;       // header offset
+    uint16_t VerInst = 0;
+    uint16_t Type = 0;
+    int32_t Length = 0;   // body bytes that the buffer holds
+    int32_t Body() const { return At + 8; }
+    int32_t End() const { return At + 8 + Length; }
+    int Instance() const { return VerInst >> 4; }
+};
+
+bool RecordAt(const TWwBytes& b, int32_t at, int32_t limit, TRecord& rec)
+{
+    if (at < 0 || at + 8 > limit || at + 8 > b.N) return false;
+    rec.At = at;
+    rec.VerInst = b.U16(at);
+    rec.Type = b.U16(at + 2);
+    const uint32_t len = b.U32(at + 4);
+    rec.Length = int32_t(std::min<int64_t>(len, int64_t(std::min(limit, b.N)) - (at + 8)));
+    return true;
+}
+
+bool InflateCapped(const uint8_t* in, int32_t n, int64_t cap, std::vector<uint8_t>& out)
+{
+    if (cap <= 0 || cap > MaxPictureBytes) cap = MaxPictureBytes;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return false;
+    z.next_in = const_cast<Bytef*>(in);
+    z.avail_in = uInt(n);
+    uint8_t buf[16384];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = buf;
+        z.avail_out = sizeof buf;
+        rc = inflate(&z, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END) break;
+        const size_t got = sizeof buf - z.avail_out;
+        if (int64_t(out.size() + got) > cap) {
+            out.insert(out.end(), buf, buf + (cap - int64_t(out.size())));
+            rc = Z_STREAM_END;
+            break;
+        }
+        out.insert(out.end(), buf, buf + got);
+        if (rc == Z_OK && z.avail_in == 0 && got == 0) break;
+    }
+    inflateEnd(&z);
+    return rc == Z_STREAM_END;
+}
+
+// The picture of a blip record (header at rec).
+void LoadBlip(const TWwBytes& b, const TRecord& rec, TPictureSource& pic, int32_t width, int32_t height)
+{
+    const int inst = rec.Instance();
+    int32_t at = rec.Body() + 16;
+    switch (rec.Type) {
+    case 0xF01A:
+    case 0xF01B: {
+        if (inst != (rec.Type == 0xF01A ? 0x3D4 : 0x216)) at += 16;
+        if (at + 34 > rec.End()) return;
+        const int32_t cbSize = b.I32(at);
+        const int32_t cbSave = b.I32(at + 28);
+        const uint8_t compression = b.U8(at + 32);
+        at += 34;
+        const int32_t avail = std::clamp(cbSave, 0, rec.End() - at);
+        pic.MappingMode = 8;
+        pic.ExtentX = width;
+        pic.ExtentY = height;
+        if (compression == 0) {
+            // The inflated size is bounded by what the blip says and by the picture limit.
+            if (!InflateCapped(b.P + at, avail, cbSize, pic.Bytes)) pic.Bytes.clear();
+        } else {
+            pic.Bytes.assign(b.P + at, b.P + at + avail);
+        }
+        pic.Kind = gkEmf;
+        break;
+    }
+    case 0xF01D:
+    case 0xF01E: {
+        const int single = rec.Type == 0xF01D ? 0x46A : 0x6E0;
+        if (inst != single) at += 16;
+        at += 1;
+        if (at >= rec.End()) return;
+        pic.Bytes.assign(b.P + at, b.P + rec.End());
+        pic.Kind = rec.Type == 0xF01D ? gkJpeg : gkPng;
+        break;
+    }
+    default: break;
+    }
+}
+
+// An FBSE at rec; its blip follows it in the same buffer, or lies at foDelay of the WordDocument stream.
+void ReadBlipStoreEntry(TWwReader& r, const TWwBytes& b, const TRecord& fbse, bool delayed, TPictureSource& pic,
+                        int32_t width, int32_t height)
+{
+    if (fbse.Length < 36) return;
+    const int32_t size = b.I32(fbse.Body() + 20);
+    const int32_t foDelay = b.I32(fbse.Body() + 28);
+    const int32_t cbName = b.U8(fbse.Body() + 33);
+    if (delayed) {
+        if (foDelay <= 0 || size <= 8 || foDelay >= r.Word.N) return;
+        TWwBytes blip{r.Word.P + foDelay, std::min(size, r.Word.N - foDelay)};
+        TRecord rec;
+        if (RecordAt(blip, 0, blip.N, rec)) LoadBlip(blip, rec, pic, width, height);
+        return;
+    }
+    TRecord rec;
+    if (RecordAt(b, fbse.Body() + 36 + 2 * cbName, fbse.End(), rec)) LoadBlip(b, rec, pic, width, height);
+}
+
+struct TShapeInfo {
+    TShapeProps* Props = nullptr;
+    int32_t Blip = 0;           // 1-based blip store entry
+    int32_t TextId = -1;
+};
+
+// The property table of a shape: floating or inline properties.
+void ReadProperties(const TWwBytes& b, const TRecord& opt, TShapeInfo& info, bool floating)
+{
+    const int count = opt.Instance();
+    int32_t complexAt = opt.Body() + 6 * count;
+    for (int i = 0; i < count; ++i) {
+        const int32_t at = opt.Body() + 6 * i;
+        if (at + 6 > opt.End()) break;
+        const uint16_t id = b.U16(at);
+        const int32_t value = b.I32(at + 2);
+        const int number = id & 0x3FFF;
+        const bool isComplex = (id & 0x8000) != 0;
+        if (isComplex) {
+            if (number == 899 && floating && value > 6 && complexAt + value <= opt.End()) {
+                const int32_t n = (value - 6) / 8;
+                std::vector<int32_t> xy;
+                for (int32_t k = 0; k < n; ++k) {
+                    xy.push_back(b.I32(complexAt + 6 + 8 * k));
+                    xy.push_back(b.I32(complexAt + 6 + 8 * k + 4));
+                }
+                if (!xy.empty()) info.Props->SetWrapPolygon(xy.data(), int(xy.size() / 2));
+            }
+            complexAt += std::max(0, value);
+            continue;
+        }
+        if (id & 0x4000) {
+            info.Blip = value;
+            continue;
+        }
+        if (number == 127 && (value & 0x80)) info.Props->SetValue(spLockAspectRatio, 1);
+        if (number == 128 && floating) info.TextId = value / 65536 - 1;
+        static const int Both[] = {120};
+        static const int Floating[] = {900, 901, 902, 903, 911, 912, 913, 914, 944};
+        static const int Inline[] = {385, 443, 508, 915, 916, 917, 918, 946, 947, 948};
+        bool keep = std::find(std::begin(Both), std::end(Both), number) != std::end(Both);
+        if (floating) keep = keep || std::find(std::begin(Floating), std::end(Floating), number) != std::end(Floating);
+        else keep = keep || std::find(std::begin(Inline), std::end(Inline), number) != std::end(Inline);
+        if (keep) info.Props->SetValue(number, value);
+    }
+}
+
+bool InsideShapeField(const TWwReader& r)
+{
+    for (auto it = r.FieldStack.rbegin(); it != r.FieldStack.rend(); ++it)
+        if (*it) return (*it)->Kind == 0 && (*it)->FieldType == 95;
+    return false;
+}
+
+void AddShape(TWwReader& r, TShape* shape, bool floating)
+{
+    TDoc& doc = *r.L.Doc;
+    TPar* par = r.L.CurPar;
+    if (floating) {
+        if (r.Story == 2) shape->StoryKind = 3;
+        TField* anchor = NewFieldOfKind(mkShapeAnchor);
+        anchor->Shape = shape->Handle;
+        shape->AnchorMarker = anchor;
+        doc.Markers->Add(anchor);
+        par->AppendCode(icMarkStart, anchor->Handle);
+        par->AppendCode(icMarkEnd, anchor->Handle);
+        doc.SetFlag(90, true);
+        doc.SetFlag(dfFieldIndexStale, true);
+    } else {
+        if (DocServices.PlaceShape) DocServices.PlaceShape(shape->Handle, par, par->Length, 0);
+        par->AppendCode(icObject, shape->Handle);
+    }
+}
+
+// Makes the shape of a picture source; null when it has no picture.
+TShape* MakeShape(TWwReader& r, TPictureSource& pic, TShapeProps* props)
+{
+    if (pic.Kind == gkNone || pic.Bytes.empty()) return nullptr;
+    // The new shape joins the document's shapes.
+    TShape* shape = nullptr;
+    try {
+        shape = CreatePictureShape(*r.L.Doc, pic.Kind, pic.Bytes.data(), int64_t(pic.Bytes.size()));
+    } catch (const std::exception&) {
+        return nullptr;   // no backing file: the picture is left out
+    }
+    if (props) shape->Props->Assign(*props);
+    shape->Picture->MappingMode = pic.MappingMode;
+    shape->Picture->ExtentX = pic.ExtentX;
+    shape->Picture->ExtentY = pic.ExtentY;
+    return shape;
+}
+
+}
+
+void InsertInlinePicture(TWwReader& r)
+{
+    const int32_t loc = r.Run.V[crPicLocation];
+    if (loc < 0) return;
+    TWwBytes head = r.Block(r.Data, loc, 4);
+    const int32_t lcb = head.I32(0);
+    if (lcb < 4 + 64) return;
+    TWwBytes picf = r.Block(r.Data, loc, lcb);
+    const int32_t cbHeader = picf.U16(4);
+    const int32_t mm = picf.U16(6);
+    const int32_t xExt = picf.U16(8), yExt = picf.U16(10);
+    const int32_t width = std::max<int32_t>(picf.U16(4 + 28), 1), height = std::max<int32_t>(picf.U16(4 + 30), 1);
+    int32_t mx = picf.U16(4 + 32), my = picf.U16(4 + 34);
+    const int32_t brcl = picf.U16(4 + 44) & 0xF;
+    if (cbHeader < 4 || cbHeader > lcb) return;
+    TPictureSource pic;
+    TShapeProps props;
+    TShapeInfo info;
+    info.Props = &props;
+    const TWwBytes body{picf.P, picf.N};
+    if (mm >= 1 && mm <= 8) {
+        pic.Kind = gkEmf;
+        pic.MappingMode = mm;
+        pic.ExtentX = xExt;
+        pic.ExtentY = yExt;
+        pic.Bytes.assign(picf.P + cbHeader, picf.P + picf.N);
+    } else if (mm == 98 || mm == 99) {
+        return;
+    } else if (r.Is97) {
+        int32_t at = cbHeader;
+        TRecord rec;
+        while (RecordAt(body, at, body.N, rec)) {
+            if (rec.Type == 0xF004) {
+                TRecord child;
+                for (int32_t c = rec.Body(); RecordAt(body, c, rec.End(), child); c = child.End())
+                    if (child.Type == 0xF00B || child.Type == 0xF121 || child.Type == 0xF122)
+                        ReadProperties(body, child, info, false);
+                at = rec.End();
+            } else if (rec.Type == 0xF007) {
+                ReadBlipStoreEntry(r, body, rec, false, pic, width, height);
+                break;
+            } else {
+                break;
+            }
+        }
+    }
+    if (r.PicScale[0]) mx = r.PicScale[0];
+    if (r.PicScale[1]) my = r.PicScale[1];
+    TShape* shape = MakeShape(r, pic, &props);
+    if (!shape) return;
+    if (shape->IsHorizontalRule()) {
+        SetHorizontalLineShapeProps(*shape->Props);
+        try {
+            shape->MakeFillColorPicture();
+        } catch (const std::exception&) {
+        }
+    }
+    shape->Props->NaturalWidth = width;
+    shape->Props->NaturalHeight = height;
+    shape->Props->ScaleX = std::clamp(mx / 10, 1, 1000);
+    shape->Props->ScaleY = std::clamp(my / 10, 1, 1000);
+    if (brcl == 1) shape->Flags |= shFramed;
+    AddShape(r, shape, false);
+}
+
+void InsertFloatingShape(TWwReader& r)
+{
+    if (!r.Is97) return;
+    const std::vector<uint8_t>& spa = r.Story == 2 ? r.SpaHdr : r.SpaMom;
+    const TWwBytes plc{spa.data(), int32_t(spa.size())};
+    const int32_t n = (plc.N - 4) / 30;
+    int32_t entry = -1;
+    const int32_t rel = r.CurCp - r.StoryBase[r.Story == 2 ? 2 : 0];
+    for (int32_t i = 0; i < n; ++i)
+        if (plc.I32(4 * i) == rel || plc.I32(4 * i) == r.CurCp) {
+            entry = i;
+            break;
+        }
+    if (entry < 0) return;
+    const int32_t fspa = 4 * (n + 1) + 26 * entry;
+    int32_t spid = plc.I32(fspa);
+    const int32_t xaLeft = plc.I32(fspa + 4), yaTop = plc.I32(fspa + 8);
+    const int32_t xaRight = plc.I32(fspa + 12), yaBottom = plc.I32(fspa + 16);
+    const uint16_t flags = plc.U16(fspa + 20);
+    const TWwBytes dgg{r.Dgg.data(), int32_t(r.Dgg.size())};
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        TShapeProps props;
+        props.SetValue(spShapeType, PictureFrameShapeType);
+        TShapeInfo info;
+        info.Props = &props;
+        std::vector<TRecord> store;
+        bool found = false;
+        int32_t fspSeen = 0;
+        int32_t at = 0;
+        TRecord rec;
+        int guard = 0;
+        while (at < dgg.N && ++guard < 100000) {
+            if (!RecordAt(dgg, at, dgg.N, rec)) break;
+            if (rec.Type < 0xF000) {
+                ++at;
+                continue;
+            }
+            if (rec.Type == 0xF000) {
+                TRecord c;
+                for (int32_t o = rec.Body(); RecordAt(dgg, o, rec.End(), c); o = c.End())
+                    if (c.Type == 0xF001) {
+                        TRecord e;
+                        for (int32_t q = c.Body(); RecordAt(dgg, q, c.End(), e); q = e.End())
+                            if (e.Type == 0xF007) store.push_back(e);
+                    }
+            } else if (rec.Type == 0xF002 && !found) {
+                // Depth-first through group and shape containers.
+                std::vector<std::pair<int32_t, int32_t>> stack{{rec.Body(), rec.End()}};
+                bool inMatch = false;
+                while (!stack.empty() && ++guard < 100000) {
+                    auto& top = stack.back();
+                    TRecord c;
+                    if (!RecordAt(dgg, top.first, top.second, c) || c.Length < 0) {
+                        stack.pop_back();
+                        inMatch = false;
+                        continue;
+                    }
+                    top.first = c.End();
+                    if (c.Type == 0xF003 || c.Type == 0xF004) {
+                        if (stack.size() < 64) stack.push_back({c.Body(), c.End()});
+                        continue;
+                    }
+                    if (c.Type == 0xF00A) {
+                        inMatch = !found && dgg.I32(c.Body()) == spid && c.Instance() == PictureFrameShapeType;
+                        if (inMatch) {
+                            found = true;
+                            props.WriterShapeId = fspSeen;
+                        }
+                        ++fspSeen;
+                    } else if (inMatch && (c.Type == 0xF00B || c.Type == 0xF121 || c.Type == 0xF122)) {
+                        ReadProperties(dgg, c, info, true);
+                    }
+                }
+            }
+            at = rec.End() > at ? rec.End() : at + 1;
+        }
+        const int32_t width = xaRight - xaLeft, height = yaBottom - yaTop;
+        if (found && info.Blip >= 1 && info.Blip <= int32_t(store.size())) {
+            TPictureSource pic;
+            ReadBlipStoreEntry(r, dgg, store[size_t(info.Blip - 1)], true, pic, width, height);
+            TShape* shape = MakeShape(r, pic, &props);
+            if (!shape) return;
+            shape->Props->NaturalWidth = std::max(width, 1);
+            shape->Props->NaturalHeight = std::max(height, 1);
+            shape->Props->ScaleX = shape->Props->ScaleY = 100;
+            int32_t wrap = 0;
+            if (!r.PasteTarget(ptNoteOrHeaderStory | ptTableCell) && (r.Story == 0 || r.Story == 2) &&
+                !InsideShapeField(r))
+                wrap = (flags >> 5) & 0xF;
+            if (wrap != 0) {
+                shape->Props->WrapMode = std::clamp(wrap, 0, 5);
+                shape->Rect = RECT{xaLeft, yaTop, xaRight, yaBottom};
+                shape->Props->Stored = shape->Rect;
+                shape->Props->WrapSide = (flags >> 9) & 0xF;
+                shape->Props->SetValue(spPosRelH, (flags >> 1) & 3);
+                shape->Props->SetValue(spPosRelV, (flags >> 3) & 3);
+                if (flags & 0x4000) shape->Props->SetValue(spBehindDocument, 1);
+            }
+            AddShape(r, shape, wrap != 0);
+            return;
+        }
+        if (found && info.TextId >= 0 && (r.Story == 0 || r.Story == 2)) {
+            auto& boxes = r.TextBoxes[r.Story == 2 ? 1 : 0];
+            if (info.TextId < int32_t(boxes.size()) && boxes[size_t(info.TextId)] &&
+                boxes[size_t(info.TextId)]->Count() > 0) {
+                TList* box = boxes[size_t(info.TextId)];
+                boxes[size_t(info.TextId)] = nullptr;
+                TPar* cur = r.L.CurPar;
+                const int32_t inTable = GetParAttr(cur->Format, ppInTable);
+                AppendFormatChanges(cur->Content, DefaultCharFormat, &r.Prev);
+                r.Prev = DefaultCharFormat;
+                auto* first = box->Obj<TPar>(0);
+                cur->Content.AddMemory(&first->Content);
+                cur->Length += first->Length;
+                cur->Format = first->Format;
+                cur->ContentChanged();
+                delete first;
+                TList* pars = r.L.Doc->Paragraphs;
+                for (int i = 1; i < box->Count(); ++i) {
+                    auto* p = box->Obj<TPar>(i);
+                    p->Doc = r.L.Doc;
+                    SetParAttr(p->Format, ppInTable, inTable == WwUndefined ? 0 : inTable);
+                    pars->Add(p);
+                    r.L.CurPar = p;
+                }
+                box->Clear();
+                box->Release();
+                EndParagraph(r, false);
+                StartNextParagraph(r);
+                return;
+            }
+        }
+        if (found || spid < 1025) return;
+        spid -= 1024;
+    }
+}

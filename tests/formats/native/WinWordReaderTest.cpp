@@ -1,0 +1,450 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "document/DocProps.h"
+#include "document/Fields.h"
+#include "document/Sections.h"
+#include "document/Shapes.h"
+#include "document/Styles.h"
+#include "document/TableRows.h"
+#include "formats/native/WinWord.h"
+#include "formats/native/WinWordReader.h"
+#include "platform/CompoundFile.h"
+#include "tests/formats/native/NativeTestUtil.h"
+
+using namespace zrv::test;
+using zrv::platform::CompoundFile;
+using zrv::platform::CompoundFileWriter;
+
+namespace {
+
+// The text of one paragraph: characters, tabs and breaks as spaces, objects as U+FFFC.
+std::u16string ParText(TPar* par)
+{
+    std::u16string text;
+    const uint8_t* p = par->Content.Data();
+    const int32_t n = par->Content.Length();
+    for (int32_t i = 0; i + 1 < n;) {
+        if (TPar::IsCodeAt(p + i)) {
+            const uint8_t code = TPar::CodeOf(p + i);
+            const int32_t arg = TPar::ArgOf(p + i);
+            if (code == icSpecial && (arg == scTab || arg == scLineBreak || arg == scPageBreak)) text.push_back(u' ');
+            if (code == icObject) text.push_back(u'\uFFFC');
+            i += InlineCodeSize;
+        } else {
+            text.push_back(char16_t(p[i] | p[i + 1] << 8));
+            i += 2;
+        }
+    }
+    return text;
+}
+
+// Words of letters and digits, in order.
+std::vector<std::string> Words(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::string cur;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c >= 0x80) {
+            cur.push_back(char(c));
+        } else if (!cur.empty()) {
+            words.push_back(cur);
+            cur.clear();
+        }
+    }
+    if (!cur.empty()) words.push_back(cur);
+    return words;
+}
+
+// Share of the words of expected that actual holds (as multisets).
+double WordRecall(const std::vector<std::string>& expected, const std::vector<std::string>& actual)
+{
+    std::map<std::string, int> have;
+    for (const auto& w : actual) ++have[w];
+    int found = 0;
+    for (const auto& w : expected)
+        if (have[w]-- > 0) ++found;
+    return expected.empty() ? 1.0 : double(found) / double(expected.size());
+}
+
+class WinWordReaderTest : public NativeFormatsFixture {
+protected:
+    void SetUp() override
+    {
+        NativeFormatsFixture::SetUp();
+        RegisterDocReader();
+    }
+    // Opens a file as DOC; false when the frame refused it.
+    bool Open(ScopedDoc& doc, const std::string& path)
+    {
+        TDocOpeningOptions o;
+        o.FileName = U(path);
+        o.Format = dfmtDoc;
+        DocFileState(doc.Doc).FailOnWrongFormat = true;
+        return doc->Open(o);
+    }
+    bool OpenBytes(ScopedDoc& doc, const std::vector<uint8_t>& bytes, const std::string& name = "case.doc")
+    {
+        const std::string path = ScratchDir() + "/" + name;
+        WriteBytes(path, std::string(bytes.begin(), bytes.end()));
+        return Open(doc, path);
+    }
+    std::string MainText(TDoc* doc)
+    {
+        std::string all;
+        for (int32_t p = 0; p < doc->ParCount(); ++p) {
+            if (doc->StoryOfParagraph(p) != stMain) continue;
+            all += zrv::platform::Utf16ToUtf8(ParText(doc->Par(p)));
+            all += "\n";
+        }
+        return all;
+    }
+};
+
+// The streams of a compound file, to be written back with changes.
+std::map<std::u16string, std::vector<uint8_t>> Streams(const std::string& path)
+{
+    std::map<std::u16string, std::vector<uint8_t>> out;
+    auto cf = CompoundFile::OpenFile(U(path));
+    if (!cf) return out;
+    for (const auto& p : cf->StreamPaths()) cf->ReadStream(cf->Find(p), out[p]);
+    return out;
+}
+
+std::vector<uint8_t> Build(const std::map<std::u16string, std::vector<uint8_t>>& streams)
+{
+    CompoundFileWriter w;
+    for (const auto& [path, data] : streams) w.AddStream(path, data.data(), data.size());
+    return w.Build();
+}
+
+void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v)
+{
+    if (b.size() < at + 2) b.resize(at + 2);
+    b[at] = uint8_t(v);
+    b[at + 1] = uint8_t(v >> 8);
+}
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
+{
+    Put16(b, at, v & 0xFFFF);
+    Put16(b, at + 2, v >> 16);
+}
+uint32_t Get32(const std::vector<uint8_t>& b, size_t at)
+{
+    return b.size() < at + 4 ? 0 : uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16) | uint32_t(b[at + 3]) << 24;
+}
+
+// A Word 6 document of plain paragraphs, built from the format: FIB, text at fcMin, one CHPX and
+// one PAPX page (the first run bold, all paragraphs centred), no piece table.
+std::vector<uint8_t> BuildWord6(const std::string& text, bool withBinTables = true)
+{
+    std::vector<uint8_t> w(0x1000, 0);
+    Put16(w, 0x00, 0xA5DC);
+    Put16(w, 0x02, 101);
+    Put16(w, 0x06, 0x0409);
+    const uint32_t fcMin = 0x400, fcMac = fcMin + uint32_t(text.size());
+    Put32(w, 0x18, fcMin);
+    Put32(w, 0x1C, fcMac);
+    Put32(w, 0x34, uint32_t(text.size()));
+    for (size_t i = 0; i < text.size(); ++i) w[fcMin + i] = uint8_t(text[i]);
+    if (withBinTables) {
+        // Bin tables: FCs, then 16-bit page numbers.
+        Put32(w, 0x500, fcMin);
+        Put32(w, 0x504, fcMac);
+        Put16(w, 0x508, 6);
+        Put32(w, 0xB8, 0x500);
+        Put32(w, 0xBC, 10);
+        Put32(w, 0x510, fcMin);
+        Put32(w, 0x514, fcMac);
+        Put16(w, 0x518, 7);
+        Put32(w, 0xC0, 0x510);
+        Put32(w, 0xC4, 10);
+        // CHPX page 6: one run, its CHPX at word offset 0xF8: sprmCFBold (85) 1.
+        const size_t c = 6 * 512;
+        Put32(w, c, fcMin);
+        Put32(w, c + 4, fcMac);
+        w[c + 8] = 0xF8;
+        w[c + 0x1F0] = 2;
+        w[c + 0x1F1] = 85;
+        w[c + 0x1F2] = 1;
+        w[c + 511] = 1;
+        // PAPX page 7: one run, its PAPX at word offset 0xF0: two words: style 0, sprmPJc (5) 1.
+        const size_t p = 7 * 512;
+        Put32(w, p, fcMin);
+        Put32(w, p + 4, fcMac);
+        w[p + 8] = 0xF0;
+        w[p + 0x1E0] = 2;
+        w[p + 0x1E3] = 5;
+        w[p + 0x1E4] = 1;
+        w[p + 511] = 1;
+    }
+    CompoundFileWriter cfw;
+    cfw.AddStream(u"WordDocument", w.data(), w.size());
+    return cfw.Build();
+}
+
+}
+
+TEST_F(WinWordReaderTest, RichDocumentFromLibreOfficeMatchesItsText)
+{
+    ScopedDoc doc;
+    MessageScript script;
+    ASSERT_TRUE(Open(doc, DataPath("native/doc/rich.doc")));
+    const std::string ours = MainText(doc.Doc);
+    const auto expected = Words(ReadBytes(DataPath("native/doc/rich.soffice.txt")));
+    const auto actual = Words(ours);
+    // Tolerance: list labels ("1.", "a)", bullets) are made by the numbering, not read as text, and
+    // field results may differ; at least 90 % of LibreOffice's words, and nearly all of ours in its text.
+    EXPECT_GE(WordRecall(expected, actual), 0.9) << ours;
+    EXPECT_GE(WordRecall(actual, expected), 0.97) << ours;
+    EXPECT_NE(ours.find("Caf\xc3\xa9 na\xc3\xafve \xe2\x82\xac euro and \xce\xb1 alpha signs."), std::string::npos);
+    EXPECT_NE(ours.find("Date field 2026 and tab stop."), std::string::npos);
+}
+
+TEST_F(WinWordReaderTest, RichDocumentMatchesAntiword)
+{
+    FILE* pipe = ::popen(("antiword -w 0 " + DataPath("native/doc/rich.doc") + " 2>/dev/null").c_str(), "r");
+    std::string out;
+    if (pipe) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+        ::pclose(pipe);
+    }
+    if (out.empty()) GTEST_SKIP() << "antiword is not installed";
+    ScopedDoc doc;
+    MessageScript script;
+    ASSERT_TRUE(Open(doc, DataPath("native/doc/rich.doc")));
+    std::string all;
+    for (int32_t p = 0; p < doc->ParCount(); ++p) all += zrv::platform::Utf16ToUtf8(ParText(doc->Par(p))) + "\n";
+    // antiword adds its own marks ("[pic]", note numbers); notes and headers are read here too.
+    EXPECT_GE(WordRecall(Words(out), Words(all)), 0.9) << all;
+}
+
+TEST_F(WinWordReaderTest, RichDocumentStructures)
+{
+    ScopedDoc doc;
+    MessageScript script;
+    ASSERT_TRUE(Open(doc, DataPath("native/doc/rich.doc")));
+    TDoc& d = *doc.Doc;
+    EXPECT_EQ(d.Sections->Count(), 3);
+    EXPECT_TRUE(d.Sections->Obj<TSection>(2)->PageSetup.Landscape);
+    EXPECT_EQ(d.Sections->Obj<TSection>(1)->Format.ColumnCount, 2);
+    // A section's break kind tells how the next one starts: continuously, then on a new page.
+    EXPECT_EQ(d.Sections->Obj<TSection>(0)->Format.BreakKind, 0);
+    EXPECT_EQ(d.Sections->Obj<TSection>(1)->Format.BreakKind, 1);
+    EXPECT_GT(d.StorySize[stFootnotes], 0);
+    EXPECT_GT(d.StorySize[stEndnotes], 0);
+    EXPECT_GT(d.StorySize[stHeaders], 0);
+    int refs = 0, bodies = 0, bookmarks = 0, hyperlinks = 0, headers = 0, anchors = 0;
+    for (int i = 0; i < d.Markers->Count(); ++i) {
+        TField* f = d.Markers->Obj<TField>(i);
+        if (f->Kind == mkNoteRef) {
+            ++refs;
+            EXPECT_NE(f->Partner, nullptr);
+        }
+        if (f->Kind == mkNoteBody) ++bodies;
+        if (f->Kind == mkBookmark && f->Text == u"target1") ++bookmarks;
+        if (f->Kind == mkField && f->FieldType == ftHyperlink) ++hyperlinks;
+        if (f->Kind == mkHeaderFooter) ++headers;
+        if (f->Kind == mkShapeAnchor) ++anchors;
+    }
+    EXPECT_EQ(refs, 2);
+    EXPECT_EQ(bodies, 2);
+    EXPECT_EQ(bookmarks, 1);
+    EXPECT_EQ(hyperlinks, 1);
+    EXPECT_GE(headers, 2);
+    EXPECT_EQ(anchors, 1);
+    EXPECT_EQ(d.Shapes->Count(), 2);
+    // The table: two rows of three cells, the first cell merged down.
+    ASSERT_EQ(d.Rows->Count(), 2);
+    TTableRow* first = d.Rows->Obj<TTableRow>(0);
+    TTableRow* second = d.Rows->Obj<TTableRow>(1);
+    EXPECT_EQ(first->CellCount, 3);
+    EXPECT_TRUE(first->Cells[0].MergeStart);
+    EXPECT_TRUE(second->Cells[0].Merged && !second->Cells[0].MergeStart);
+    // Styles and formatting.
+    auto* styles = static_cast<TStyleList*>(d.StyleList);
+    ASSERT_NE(styles, nullptr);
+    const int h1 = styles->FindBuiltIn(1);
+    ASSERT_GE(h1, 0);
+    EXPECT_EQ(styles->Style(h1)->Name, u"Heading 1");
+    EXPECT_EQ(GetParAttr(d.Par(0)->Format, ppStyle), h1);
+    bool sawBold = false;
+    TPar* plain = d.Par(2);
+    const uint8_t* p = plain->Content.Data();
+    for (int32_t i = 0; i + InlineCodeSize <= plain->Content.Length();)
+        if (TPar::IsCodeAt(p + i)) {
+            if (TPar::CodeOf(p + i) == cpBold && TPar::ArgOf(p + i) == 1) sawBold = true;
+            i += InlineCodeSize;
+        } else {
+            i += 2;
+        }
+    EXPECT_TRUE(sawBold);
+    // Lists: the numbered items refer to a list.
+    bool listed = false;
+    for (int32_t i = 0; i < d.ParCount(); ++i)
+        if (ParText(d.Par(i)) == u"First numbered item") listed = GetParAttr(d.Par(i)->Format, ppList) > 0;
+    EXPECT_TRUE(listed);
+    TDocProps& props = DocPropsOf(d);
+    EXPECT_EQ(props.Title, u"Rich Sample");
+    EXPECT_EQ(props.Author, u"Ada Writer");
+}
+
+TEST_F(WinWordReaderTest, Word6DocumentBuiltFromTheFormat)
+{
+    ScopedDoc doc;
+    MessageScript script;
+    ASSERT_TRUE(OpenBytes(doc, BuildWord6("Hello Word six\rSecond para \x93quoted\x94\r")));
+    ASSERT_GE(doc->ParCount(), 2);
+    EXPECT_EQ(ParText(doc->Par(0)), u"Hello Word six");
+    EXPECT_EQ(ParText(doc->Par(1)), u"Second para \u201Cquoted\u201D");
+    EXPECT_EQ(GetParAttr(doc->Par(0)->Format, ppAlign), 1);
+    bool bold = false;
+    TCharFormat f;
+    SetCharFormatDefault(f);
+    TPar::ApplyPropCodes(doc->Par(0)->Content.Data(), doc->Par(0)->Content.Length(), f);
+    bold = f[cpBold] == 1;
+    EXPECT_TRUE(bold);
+}
+
+TEST_F(WinWordReaderTest, Word6WithoutBinTablesStillReadsText)
+{
+    ScopedDoc doc;
+    MessageScript script;
+    ASSERT_TRUE(OpenBytes(doc, BuildWord6("Only text\r", false)));
+    EXPECT_EQ(ParText(doc->Par(0)), u"Only text");
+}
+
+TEST_F(WinWordReaderTest, EncryptedDocumentIsRefusedWithItsMessage)
+{
+    auto streams = Streams(DataPath("native/doc/rich.doc"));
+    auto& w = streams[u"WordDocument"];
+    Put16(w, 0x0A, uint16_t(w[0x0A] | w[0x0B] << 8) | 0x0100);
+    ScopedDoc doc;
+    MessageScript script;
+    EXPECT_FALSE(OpenBytes(doc, Build(streams)));
+    ASSERT_EQ(MessageScript::Seen.size(), 1u);
+    EXPECT_NE(MessageScript::Seen[0].Text.find("doesn't support MS Word encrypted documents"), std::string::npos);
+}
+
+TEST_F(WinWordReaderTest, DamagedFilesFailOrOpenWithoutCrashing)
+{
+    const auto original = Streams(DataPath("native/doc/rich.doc"));
+    ASSERT_FALSE(original.empty());
+    struct Case {
+        const char* Name;
+        void (*Change)(std::map<std::u16string, std::vector<uint8_t>>&);
+        bool MayOpen;
+    };
+    const Case cases[] = {
+        {"clx past the table stream", [](auto& s) { Put32(s[u"WordDocument"], 0x1A2, 0x7FFFFF00); }, false},
+        {"style sheet length too large", [](auto& s) { Put32(s[u"WordDocument"], 0xA6, 0x7FFFFFF0); }, false},
+        {"table stream missing",
+         [](auto& s) {
+             s.erase(u"1Table");
+             s.erase(u"0Table");
+         },
+         false},
+        {"word stream truncated", [](auto& s) { s[u"WordDocument"].resize(1600); }, false},
+        {"table stream truncated",
+         [](auto& s) {
+             for (auto* name : {u"1Table", u"0Table"})
+                 if (s.count(name)) s[name].resize(s[name].size() / 2);
+         },
+         false},
+        {"pieces overlap and point outside",
+         [](auto& s) {
+             auto& w = s[u"WordDocument"];
+             const uint32_t fc = Get32(w, 0x1A2), lcb = Get32(w, 0x1A6);
+             for (auto* name : {u"1Table", u"0Table"}) {
+                 if (!s.count(name)) continue;
+                 auto& t = s[name];
+                 // Every CP of the piece table becomes 5 and every piece start huge.
+                 for (uint32_t at = fc + 5; at + 4 <= fc + lcb && at + 4 <= t.size(); at += 4) Put32(t, at, 5);
+             }
+         },
+         true},
+        {"bin tables name pages outside",
+         [](auto& s) {
+             auto& w = s[u"WordDocument"];
+             const uint32_t fc = Get32(w, 0xFA), lcb = Get32(w, 0xFE);
+             for (auto* name : {u"1Table", u"0Table"}) {
+                 if (!s.count(name)) continue;
+                 auto& t = s[name];
+                 for (uint32_t at = fc; at + 4 <= fc + lcb && at + 4 <= t.size(); at += 4) Put32(t, at, 0x7FFFFFFF);
+             }
+         },
+         true},
+        {"story lengths huge", [](auto& s) { Put32(s[u"WordDocument"], 0x4C, 0x7FFFFFFF); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto streams = original;
+        c.Change(streams);
+        ScopedDoc doc;
+        MessageScript script;
+        const bool opened = OpenBytes(doc, Build(streams));
+        if (!c.MayOpen) EXPECT_FALSE(opened);
+        if (!opened) {
+            EXPECT_FALSE(MessageScript::Seen.empty());
+        }
+    }
+}
+
+TEST_F(WinWordReaderTest, EverySprmCutShortOrFlippedLeavesTheReaderWhole)
+{
+    // Each byte of the table stream flipped in turn (a sample): nothing crashes, nothing hangs.
+    const auto original = Streams(DataPath("native/doc/rich.doc"));
+    const std::u16string table = original.count(u"1Table") ? u"1Table" : u"0Table";
+    const size_t size = original.at(table).size();
+    for (size_t at = 0; at < size; at += 97) {
+        auto streams = original;
+        streams[table][at] ^= 0xFF;
+        ScopedDoc doc;
+        MessageScript script;
+        OpenBytes(doc, Build(streams), "flip.doc");
+    }
+}
+
+TEST(WinWordConversions, DatesPageFormatsAndBorders)
+{
+    EXPECT_EQ(DttmToDateTime(0), 0);
+    const uint32_t dttm = (124u << 20) + (3u << 16) + (5u << 11) + (14u << 6) + 7u;
+    EXPECT_EQ(dttm, 0x07C32B87u);
+    EXPECT_EQ(DateTimeToDttm(DttmToDateTime(dttm)), dttm);
+    const struct {
+        int32_t Format, Nfc;
+    } formats[] = {{0, 0}, {1, 4}, {2, 3}, {3, 2}, {4, 1}, {7, 0}};
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.Format);
+        EXPECT_EQ(PageNumberFormatToNfc(f.Format), f.Nfc);
+        if (f.Format <= 4) EXPECT_EQ(NfcToPageNumberFormat(f.Nfc), f.Format);
+    }
+    EXPECT_EQ(DecodeBrc80(0xFFFFFFFFu).Style, 255);
+    const TBorder b = DecodeBrc80(0x00060108);   // 8 eighths of a point, single, ico 6 (red)
+    EXPECT_EQ(b.Width, 20);
+    EXPECT_EQ(b.Style, 1);
+    EXPECT_EQ(b.Color, 0x0000FF);
+    EXPECT_EQ(DecodeBrc6(0xFFFF).Style, 255);
+    EXPECT_EQ(DecodeBrc6(0x0006).Style, 6);
+    EXPECT_EQ(DecodeBrc6(0x0007).Style, 22);
+    // sprm lengths of both forms, a table definition with its 16-bit count among them.
+    const uint8_t bold97[] = {0x35, 0x08, 0x01};
+    EXPECT_EQ(SprmLength97(bold97, 3), 3);
+    const uint8_t defTable[] = {0x08, 0xD6, 0x05, 0x00};
+    EXPECT_EQ(SprmLength97(defTable, 4), 8);
+    const uint8_t var97[] = {0x0D, 0xC6, 0x04};
+    EXPECT_EQ(SprmLength97(var97, 3), 7);
+    const uint8_t ko6[] = {94, 1};
+    EXPECT_EQ(SprmLength6(ko6, 2), 2);
+    const uint8_t def6[] = {190, 0x10, 0x00};
+    EXPECT_EQ(SprmLength6(def6, 3), 0x12);
+    EXPECT_EQ(PrmOpcode97(85), 0x0835);
+    EXPECT_EQ(PrmOpcode97(3), 0);
+}
