@@ -6,6 +6,7 @@
 #include "document/TableRows.h"
 #include "foundation/Lists.h"
 #include "formats/markup/HTML.h"
+#include "formats/markup/ODT.h"
 #include "formats/native/DocIO.h"
 #include "formats/native/Encrypt.h"
 #include "document/Sections.h"
@@ -79,6 +80,7 @@ void StartNativeFormats()
     RegisterWriReader();
     RegisterHtmlReader();
     RegisterDocReader();
+    RegisterOdtReader();
     RegisterEncryption();
     InstallPostLoadFixUps();
     InstallFontEntropy();

@@ -1,0 +1,926 @@
+// The OpenDocument reader's body step: the element walker that writes
+// paragraphs, character formatting, lists, sections, notes, fields,
+// bookmarks, hyperlinks and pictures into the model; afterwards the links of
+// tables of contents and the chapter fields.
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "document/Doc.h"
+#include "document/DocDeps.h"
+#include "document/DocProps.h"
+#include "document/FieldIndex.h"
+#include "document/Fields.h"
+#include "document/Lists.h"
+#include "document/Par.h"
+#include "document/Sections.h"
+#include "document/Shapes.h"
+#include "document/Styles.h"
+#include "foundation/CharClasses.h"
+#include "foundation/Lists.h"
+#include "foundation/NameTables.h"
+#include "foundation/Options.h"
+#include "foundation/Utils.h"
+#include "formats/markup/ODTReaderState.h"
+#include "formats/markup/XML.h"
+#include "formats/native/DocIO.h"
+#include "formats/native/DocLoader.h"
+#include "platform/Unicode.h"
+#include "platform/WinBase.h"
+
+using namespace odf;
+
+namespace {
+
+
+// The character format hyperlinks from files get: the options' underline and colour.
+TCharFormat HyperlinkFormat()
+{
+    TCharFormat f;
+    SetCharFormatUndefined(f);
+    const TEditOptions* edit = LiveOptions().Edit;
+    f[cpUnderline] = edit ? edit->HLinkULine : 0;
+    f[cpColor] = int32_t(edit ? edit->HLinkColor : 0xFF0000);
+    return f;
+}
+
+// Whether anything was written into the paragraph under construction since a mark.
+struct TParMark {
+    TPar* Par;
+    int32_t Bytes;
+};
+TParMark MarkPar(const TOdtReadContext& c) { return {c.L.CurPar, c.L.CurPar->Content.Length()}; }
+bool AddedNothing(const TOdtReadContext& c, const TParMark& m)
+{
+    return c.L.CurPar == m.Par && c.L.CurPar->Content.Length() == m.Bytes;
+}
+
+TPar* PreviousParagraph(const TOdtReadContext& c)
+{
+    TList* pars = c.Doc.Paragraphs;
+    const int n = pars->Count();
+    if (n >= 2 && pars->Obj<TPar>(n - 1) == c.L.CurPar) return pars->Obj<TPar>(n - 2);
+    return nullptr;
+}
+
+void AppendOdfText(std::u16string_view text, TOdtReadContext& c)
+{
+    for (char16_t ch : text) {
+        if (const uint8_t code = GetSpecialCharCode(ch)) {
+            AppendSpecialChar(c.L, code);
+        } else if (ch == u'\n' || ch == u'\r') {
+            AppendChar(c.L, u' ');
+        } else if (ch >= 0x20) {
+            AppendChar(c.L, ch);
+        }
+    }
+}
+
+void AppendSpaces(TOdtReadContext& c, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i) AppendChar(c.L, u' ');
+}
+
+TField* StartOdfField(int type, std::u16string instruction, TOdtReadContext& c)
+{
+    TField* f = NewFieldOfType(type);
+    f->Text = instruction.empty() ? zrv::platform::Utf8ToUtf16(WordFieldTypeName(type)) : std::move(instruction);
+    c.Doc.Markers->Add(f);
+    c.L.CurPar->AppendCode(icMarkStart, f->Handle);
+    c.Doc.SetFlag(dfFieldIndexStale, true);
+    return f;
+}
+
+// The content walked as the field's shown text, then its end code.
+void FinishOdfField(TXML* content, TField* field, TOdtReadContext& c)
+{
+    const TParMark mark = MarkPar(c);
+    ReadOdfElements(content, c);
+    if (AddedNothing(c, mark)) AppendChar(c.L, u' ');
+    TPar* target = c.L.CurPar;
+    if (target->Length == 0)
+        if (TPar* prev = PreviousParagraph(c)) target = prev;
+    target->AppendCode(icMarkEnd, field->Handle);
+}
+
+std::u16string TypeName(int type) { return zrv::platform::Utf8ToUtf16(WordFieldTypeName(type)); }
+
+void ReadOdfNumberField(TXML* e, int type, TOdtReadContext& c)
+{
+    std::u16string code = TypeName(type);
+    if (HasOdfAttr(e, "style:num-format")) {
+        static const char16_t* const names[] = {u"Arabic", u"alphabetic", u"ALPHABETIC", u"roman", u"ROMAN"};
+        code += u" \\* ";
+        code += names[OdfNumFormatCode(OdfAttr(e, "style:num-format"))];
+    }
+    FinishOdfField(e, StartOdfField(type, code, c), c);
+}
+
+void ReadOdfDateField(TXML* e, int type, TOdtReadContext& c)
+{
+    std::u16string code = TypeName(type);
+    if (HasOdfAttr(e, "style:data-style-name"))
+        code += u" \\@ \"" + OdfDateStyleToPicture(OdfAttr(e, "style:data-style-name"), c) + u"\"";
+    FinishOdfField(e, StartOdfField(type, code, c), c);
+}
+
+void ReadOdfSimpleField(TXML* e, int type, TOdtReadContext& c) { FinishOdfField(e, StartOdfField(type, {}, c), c); }
+
+std::u16string StyleRefCode(TXML* e)
+{
+    const int32_t level = OdfInt(OdfAttr(e, "text:outline-level"), 1);
+    return TypeName(ftStyleRef) + u" \"Heading " + zrv::platform::Utf8ToUtf16(std::to_string(level)) + u"\"";
+}
+
+void ReadOdfLineBreak(TOdtReadContext& c)
+{
+    TPar* par = c.L.CurPar;
+    const TParFormat& f = par->Format;
+    const bool justified = !IsParAttrUndefined(f, ppAlign) && GetParAttr(f, ppAlign) == paJustify;
+    const bool ownTabs = !IsParAttrUndefined(f, ppTabs) && GetParAttr(f, ppTabs) != 0;
+    if (justified && !ownTabs) {
+        bool hasTab = false;
+        for (const TContentItem& item : par->Items())
+            if (item.IsCode() ? item.Code() == icSpecial && item.Arg() == scTab : item.Unit() == u'\t') {
+                hasTab = true;
+                break;
+            }
+        if (!hasTab) AppendSpecialChar(c.L, scTab);
+    }
+    AppendSpecialChar(c.L, scLineBreak);
+}
+
+void ReadOdfSpan(TXML* e, TOdtReadContext& c)
+{
+    const std::u16string name = OdfAttr(e, "text:style-name");
+    const TOdfStyle* style = nullptr;
+    int k = FindOdfStyle(c.AutoTextStyles, true, name, c);
+    if (k >= 0) style = &c.AutoTextStyles[size_t(k)];
+    else if ((k = FindOdfStyle(c.CharStyles, false, name, c)) >= 0) style = &c.CharStyles[size_t(k)];
+    if (!style) {
+        ReadOdfElements(e, c);
+        return;
+    }
+    const TCharFormat savedBase = c.Base, savedWanted = c.Wanted;
+    TCharFormat own = style->OwnChar;
+    if (own[cpSize] != PropUndefined && own[cpSize] < 0) {
+        const int32_t inForce = c.Wanted[cpSize] != PropUndefined ? c.Wanted[cpSize] : c.Base[cpSize];
+        own[cpSize] = std::clamp(MulDiv(-own[cpSize], inForce == PropUndefined ? 24 : inForce, 100), 1, 32767);
+    }
+    OverrideCharProps(c.Wanted, own);
+    FlushCharFormat(c);
+    ReadOdfElements(e, c);
+    c.Base = savedBase;
+    c.Wanted = savedWanted;
+    FlushCharFormat(c);
+}
+
+void ReadOdfHyperlink(TXML* e, TOdtReadContext& c)
+{
+    const std::u16string href = OdfAttr(e, "xlink:href");
+    const size_t hash = href.find(u'#');
+    const std::u16string address = href.substr(0, hash);
+    const std::u16string location = hash == std::u16string::npos ? std::u16string() : href.substr(hash + 1);
+    TField* f = StartOdfField(ftHyperlink, BuildHyperlinkInstruction(address, location, u""), c);
+    f->Number = c.IndexLevel;
+    const TCharFormat savedBase = c.Base, savedWanted = c.Wanted;
+    if (!c.InsideIndex) OverrideCharProps(c.Wanted, HyperlinkFormat());
+    FlushCharFormat(c);
+    const TParMark mark = MarkPar(c);
+    ReadOdfElements(e, c);
+    if (AddedNothing(c, mark)) AppendChar(c.L, u' ');
+    c.Base = savedBase;
+    c.Wanted = savedWanted;
+    FlushCharFormat(c);
+    c.L.CurPar->AppendCode(icMarkEnd, f->Handle);
+}
+
+void ReadOdfFrame(TXML* e, TOdtReadContext& c)
+{
+    const TXML* image = e->FindChild("draw:image");
+    if (HasOdfAttr(e, "svg:width") && HasOdfAttr(e, "svg:height") && HasOdfAttr(image, "xlink:href")) {
+        const int32_t handle = LoadOdfPicture(c, OdfAttr(image, "xlink:href"));
+        if (TShape* shape = handle ? ShapeOfHandle(handle) : nullptr) {
+            const int32_t width = OdfLengthToTwips(OdfAttr(e, "svg:width"));
+            const int32_t height = OdfLengthToTwips(OdfAttr(e, "svg:height"));
+            // A picture without a size of its own keeps its natural size.
+            auto scale = [](int32_t frame, int32_t natural) {
+                if (natural <= 0) return 100;
+                return std::clamp(MulDiv(frame, 100, natural), 1, 1000);
+            };
+            shape->Props->ScaleX = scale(width, shape->Props->NaturalWidth);
+            shape->Props->ScaleY = scale(height, shape->Props->NaturalHeight);
+            c.L.CurPar->AppendCode(icObject, shape->Handle);
+        }
+    }
+    ReadOdfElements(e->FindChild("draw:text-box"), c);
+}
+
+void ReadOdfTableMasterPage(TXML* e, TOdtReadContext& c)
+{
+    const TXML* style = FindOdfAutomaticStyle(OdfAttr(e, "table:style-name"), c);
+    if (style == NullXmlNode) return;
+    if (HasOdfAttr(style, "style:master-page-name")) {
+        const std::u16string name = OdfAttr(style, "style:master-page-name");
+        if (!name.empty()) c.PendingMaster = name;
+    } else if (OdfAttr(style->FindChild("style:table-properties"), "fo:break-before") == u"page") {
+        c.PendingMaster = u"Standard";
+    }
+}
+
+// The paragraph's closing mark becomes a break that ends the given section.
+void EndSectionAt(TPar* par, TSection& section)
+{
+    TMemory& content = par->Content;
+    if (par->LastChar() == chParMark && content.Length() >= InlineCodeSize) {
+        const uint8_t* last = content.Data() + content.Length() - InlineCodeSize;
+        if (TPar::IsCodeAt(last) && TPar::CodeOf(last) == icSpecial) {
+            content.SetLength(content.Length() - InlineCodeSize);
+            AppendFormatCode(content, icSectionEnd, section.Handle);
+            par->ContentChanged();
+            par->Doc->SetFlag(dfSectionRangesStale, true);
+        }
+    }
+}
+
+TSection* AppendSectionCopy(TOdtReadContext& c, const TSection& model)
+{
+    auto* next = new TSection(&c.Doc);
+    next->SetDefaults();
+    next->Assign(model);
+    c.Doc.Sections->Add(next);
+    auto master = c.SectionMasters.find(&model);
+    if (master != c.SectionMasters.end()) c.SectionMasters[next] = master->second;
+    c.Doc.SetFlag(dfSectionRangesStale, true);
+    return next;
+}
+
+void ReadOdfSection(TXML* e, TOdtReadContext& c)
+{
+    if (c.StoryKind != oskBody || SingleOdfStory(c) || c.InsideSection) {
+        ReadOdfElements(e, c);
+        return;
+    }
+    TList* pars = c.Doc.Paragraphs;
+    const int before = pars->Count();
+    c.InsideSection = true;
+    ReadOdfElements(e, c);
+    c.InsideSection = false;
+    const int after = pars->Count();
+    if (after <= before) return;
+    TDoc& doc = c.Doc;
+    if (before >= 2) {
+        TPar* prev = pars->Obj<TPar>(before - 2);
+        if (prev->LastChar() != chSectionEnd) {
+            TSection* last = LastOdfSection(doc);
+            EndSectionAt(prev, *last);
+            last->Format.BreakKind = 0;
+            AppendSectionCopy(c, *last);
+        }
+    }
+    TSection* last = LastOdfSection(doc);
+    auto* following = new TSection(&doc);
+    following->SetDefaults();
+    following->Assign(*last);
+    following->Format.BreakKind = 0;
+    const TXML* style = FindOdfAutomaticStyle(OdfAttr(e, "text:style-name"), c);
+    ReadOdfColumns(style->FindChild("style:section-properties")->FindChild("style:columns"), *last);
+    EndSectionAt(pars->Obj<TPar>(after - 2), *last);
+    doc.Sections->Add(following);
+    auto master = c.SectionMasters.find(last);
+    if (master != c.SectionMasters.end()) c.SectionMasters[following] = master->second;
+    doc.SetFlag(dfSectionRangesStale, true);
+}
+
+void ReadOdfToc(TXML* e, TOdtReadContext& c)
+{
+    TField* f = StartOdfField(ftToc, TypeName(ftToc) + u" \\h \\o \"1-9\"", c);
+    const int32_t savedLevel = c.IndexLevel;
+    const bool savedInside = c.InsideIndex;
+    const std::u16string level = OdfAttr(e->FindChild("text:table-of-content-source"), "text:outline-level");
+    c.IndexLevel = std::min(OdfInt(level, 9), 9);
+    c.InsideIndex = true;
+    FinishOdfField(e->FindChild("text:index-body"), f, c);
+    c.InsideIndex = savedInside;
+    c.IndexLevel = savedLevel;
+}
+
+void WriteCitation(TXML* citation, bool automatic, TOdtReadContext& c)
+{
+    if (automatic) {
+        AppendSpecialChar(c.L, scNoteRef);
+        return;
+    }
+    const TParMark mark = MarkPar(c);
+    ReadOdfElements(citation, c);
+    if (AddedNothing(c, mark)) AppendChar(c.L, u'?');
+}
+
+void ReadOdfNote(TXML* e, int kind, TOdtReadContext& c)
+{
+    if (c.StoryKind != oskBody || SingleOdfStory(c)) return;
+    TDoc& doc = c.Doc;
+    const bool savedInside = c.InsidePar;
+    c.InsidePar = false;
+    TXML* citation = e->FindChild("text:note-citation");
+    const bool automatic = !HasOdfAttr(citation, "text:label");
+    TField* ref = NewFieldOfKind(mkNoteRef);
+    if (automatic) ref->Flags |= mfAutoNumber;
+    doc.Markers->Add(ref);
+    c.L.CurPar->AppendCode(icMarkStart, ref->Handle);
+    const int32_t script = c.Emitted[cpVertScript];
+    if (script != 1) c.L.CurPar->AppendCode(cpVertScript, 1);
+    WriteCitation(citation, automatic, c);
+    if (script != 1) c.L.CurPar->AppendCode(cpVertScript, script == PropUndefined ? 0 : script);
+    c.L.CurPar->AppendCode(icMarkEnd, ref->Handle);
+
+    const TOdfSavedStory saved = SaveOdfStory(c);
+    c.StoryKind = kind == 1 ? oskFootnote : oskEndnote;
+    TList* story = BeginOdfStory(c);
+    TField* body = NewFieldOfKind(mkNoteBody);
+    body->Partner = ref;
+    ref->Partner = body;
+    doc.Markers->Add(body);
+    c.L.CurPar->AppendCode(icMarkStart, body->Handle);
+    TField* noteMark = NewFieldOfKind(mkNoteMark);
+    doc.Markers->Add(noteMark);
+    c.L.CurPar->AppendCode(icMarkStart, noteMark->Handle);
+    c.L.CurPar->AppendCode(cpVertScript, 1);
+    WriteCitation(citation, automatic, c);
+    c.L.CurPar->AppendCode(cpVertScript, 0);
+    c.L.CurPar->AppendCode(icMarkEnd, noteMark->Handle);
+    // The first paragraph of the note begins with these codes.
+    c.NotePrefix.Clear();
+    c.NotePrefix.AddMemory(&c.L.CurPar->Content);
+    c.NotePrefixChars = c.L.CurPar->Length;
+    c.NotePending = true;
+    c.L.CurPar->Content.Clear();
+    c.L.CurPar->Length = 0;
+    c.L.CurPar->ContentChanged();
+
+    const TCharFormat savedEmitted = c.Emitted, savedBase = c.Base, savedWanted = c.Wanted;
+    TAutoList* savedList = c.CurList;
+    const int32_t savedDepth = c.ListDepth;
+    const bool savedItem = c.InListItem, savedHeader = c.ListHeader;
+    c.CurList = nullptr;
+    c.ListDepth = -1;
+    c.InListItem = c.ListHeader = false;
+    ReadOdfElements(e->FindChild("text:note-body"), c);
+    c.CurList = savedList;
+    c.ListDepth = savedDepth;
+    c.InListItem = savedItem;
+    c.ListHeader = savedHeader;
+    c.Emitted = savedEmitted;
+    c.Base = savedBase;
+    c.Wanted = savedWanted;
+
+    DropTrailingEmptyParagraph(story);
+    if (story->Count() == 0) {
+        TPar* par = NewParagraph(&doc);
+        SetParFormatDefault(par->Format);
+        // A note without paragraphs still carries its opening codes.
+        if (c.NotePending) {
+            par->Content.AddMemory(&c.NotePrefix);
+            par->Length += c.NotePrefixChars;
+        }
+        story->Add(par);
+        c.L.CurPar = par;
+        AppendChar(c.L, u' ');
+        par->AppendCode(icSpecial, scParMark);
+    }
+    c.NotePending = false;
+    c.NotePrefix.Clear();
+    story->Obj<TPar>(story->Count() - 1)->AppendCode(icMarkEnd, body->Handle);
+    RestoreOdfStory(c, saved);
+    if (kind == 2) body->NoteKind = ntEndnote;
+    TList*& notes = c.L.StoryPars[kind == 2 ? 1 : 0];
+    if (!notes) notes = AcquireList();
+    for (int i = 0; i < story->Count(); ++i) notes->Add(story->Get(i));
+    story->Clear();
+    story->Release();
+    c.InsidePar = savedInside;
+    doc.SetFlag(dfFieldIndexStale, true);
+}
+
+void ReadOdfBookmark(TXML* e, int which, TOdtReadContext& c)
+{
+    const std::u16string name = OdfAttr(e, "text:name");
+    TDoc& doc = c.Doc;
+    if (which == N("text:bookmark-end")) {
+        for (int i = c.L.OpenMarkers->Count() - 1; i >= 0; --i) {
+            TField* f = c.L.OpenMarkers->Obj<TField>(i);
+            if (f->Kind != mkBookmark || f->Text != name) continue;
+            TPar* target = c.L.CurPar;
+            if (target->Length == 0 && !ParStartsWithMarker(c.L, f->Handle))
+                if (TPar* prev = PreviousParagraph(c)) target = prev;
+            target->AppendCode(icMarkEnd, f->Handle);
+            c.L.OpenMarkers->Delete(i);
+            return;
+        }
+        return;
+    }
+    if (c.StoryKind == oskHeaderFooter) return;
+    TField* f = NewBookmarkField(name);
+    doc.Markers->Add(f);
+    c.L.CurPar->AppendCode(icMarkStart, f->Handle);
+    if (which == N("text:bookmark")) c.L.CurPar->AppendCode(icMarkEnd, f->Handle);
+    else c.L.OpenMarkers->Add(f);
+    doc.SetFlag(dfFieldIndexStale, true);
+}
+
+void ReadOdfProperty(TXML* e, int which, TOdtReadContext& c)
+{
+    TDocProps& props = DocPropsOf(c.Doc);
+    const std::u16string& text = e->Text;
+    auto date = [&](TDateTime& target) {
+        TDateTime value = 0;
+        if (text.find(u'T') != std::u16string::npos && ParseIsoDateTime(text, value)) target = value;
+    };
+    switch (which) {
+    case N("dc:title"): props.Title = text; break;
+    case N("dc:subject"): props.Subject = text; break;
+    case N("dc:description"): props.Comments = text; break;
+    case N("dc:creator"): c.Doc.LastAuthor = text; break;
+    case N("meta:initial-creator"): c.Doc.Author = text; break;
+    case N("meta:keyword"):
+        if (!props.Keywords.empty()) props.Keywords += u", ";
+        props.Keywords += text;
+        break;
+    case N("dc:date"): date(c.Doc.RevisionTime); break;
+    case N("meta:creation-date"): date(c.Doc.CreationTime); break;
+    case N("meta:print-date"): date(props.PrintTime); break;
+    default: break;
+    }
+}
+
+void ReadOdfListItem(TXML* e, TOdtReadContext& c)
+{
+    if (c.CurList && c.ListDepth >= 0 && c.ListDepth <= 8) {
+        c.InListItem = true;
+        ReadOdfElements(e, c);
+        c.InListItem = false;
+        return;
+    }
+    ReadOdfElements(e, c);
+}
+
+void ReadOdfElement(TXML* e, TOdtReadContext& c)
+{
+    const int which = FindOdfName(e->Name);
+    switch (which) {
+    case N("content:zrv"): AppendOdfText(e->Text, c); break;
+    case N("text:p"):
+    case N("text:h"): ReadOdfParagraph(e, c); break;
+    case N("text:span"): ReadOdfSpan(e, c); break;
+    case N("text:a"):
+    case N("draw:a"):
+        if (HasOdfAttr(e, "xlink:href")) ReadOdfHyperlink(e, c);
+        else ReadOdfElements(e, c);
+        break;
+    case N("text:s"): {
+        if (!HasOdfAttr(e, "text:c")) {
+            AppendChar(c.L, u' ');
+            break;
+        }
+        const int32_t n = OdfInt(OdfAttr(e, "text:c"), 0);
+        if (n >= 1 && n <= 65535) AppendSpaces(c, n);
+        break;
+    }
+    case N("text:tab"): AppendSpecialChar(c.L, scTab); break;
+    case N("text:line-break"): ReadOdfLineBreak(c); break;
+    case N("text:list"): ReadOdfList(e, c); break;
+    case N("text:list-item"): ReadOdfListItem(e, c); break;
+    case N("text:list-header"): {
+        const bool saved = c.ListHeader;
+        c.ListHeader = true;
+        ReadOdfElements(e, c);
+        c.ListHeader = saved;
+        break;
+    }
+    case N("text:note"):
+        if (HasOdfAttr(e, "text:note-class")) ReadOdfNote(e, OdfAttr(e, "text:note-class") == u"footnote" ? 1 : 2, c);
+        break;
+    case N("text:bookmark"):
+    case N("text:bookmark-start"):
+    case N("text:bookmark-end"): ReadOdfBookmark(e, which, c); break;
+    case N("text:section"): ReadOdfSection(e, c); break;
+    case N("table:table"):
+    case N("table:table-column"):
+    case N("table:table-header-rows"):
+    case N("table:table-row"):
+    case N("table:table-cell"):
+        ReadOdfTableMasterPage(e, c);
+        ReadOdfElements(e, c);
+        break;
+    case N("draw:frame"): ReadOdfFrame(e, c); break;
+    case N("text:table-of-content"): ReadOdfToc(e, c); break;
+    case N("text:chapter"):
+        FinishOdfField(e, StartOdfField(ftStyleRef, StyleRefCode(e), c), c);
+        c.ChapterSeen = true;
+        break;
+    case N("text:page-number"): ReadOdfNumberField(e, ftPage, c); break;
+    case N("text:page-count"): ReadOdfNumberField(e, ftNumPages, c); break;
+    case N("text:word-count"): ReadOdfNumberField(e, ftNumWords, c); break;
+    case N("text:character-count"): ReadOdfNumberField(e, ftNumChars, c); break;
+    case N("text:date"): ReadOdfDateField(e, ftDate, c); break;
+    case N("text:time"): ReadOdfDateField(e, ftTime, c); break;
+    case N("text:creation-date"):
+    case N("text:creation-time"): ReadOdfDateField(e, ftCreateDate, c); break;
+    case N("text:modification-date"):
+    case N("text:modification-time"): ReadOdfDateField(e, ftSaveDate, c); break;
+    case N("text:print-date"):
+    case N("text:print-time"): ReadOdfDateField(e, ftPrintDate, c); break;
+    case N("text:title"): ReadOdfSimpleField(e, ftTitle, c); break;
+    case N("text:subject"): ReadOdfSimpleField(e, ftSubject, c); break;
+    case N("text:initial-creator"): ReadOdfSimpleField(e, ftAuthor, c); break;
+    case N("text:keywords"): ReadOdfSimpleField(e, ftKeywords, c); break;
+    case N("text:description"): ReadOdfSimpleField(e, ftComments, c); break;
+    case N("text:creator"): ReadOdfSimpleField(e, ftLastSavedBy, c); break;
+    case N("text:file-name"): {
+        std::u16string code = TypeName(ftFileName);
+        if (OdfAttr(e, "text:display") == u"full") code += u" \\p";
+        FinishOdfField(e, StartOdfField(ftFileName, code, c), c);
+        break;
+    }
+    case N("dc:title"):
+    case N("dc:subject"):
+    case N("dc:description"):
+    case N("dc:creator"):
+    case N("meta:initial-creator"):
+    case N("meta:keyword"):
+    case N("dc:date"):
+    case N("meta:creation-date"):
+    case N("meta:print-date"): ReadOdfProperty(e, which, c); break;
+    case N("draw:g"):
+    case N("text:author-initials"):
+    case N("text:author-name"):
+    case N("text:bibliography-mark"):
+    case N("text:bookmark-ref"):
+    case N("text:conditional-text"):
+    case N("text:drop-down"):
+    case N("text:editing-cycles"):
+    case N("text:editing-duration"):
+    case N("text:image-count"):
+    case N("text:index-body"):
+    case N("text:index-title"):
+    case N("text:note-ref"):
+    case N("text:numbered-paragraph"):
+    case N("text:object-count"):
+    case N("text:page-continuation"):
+    case N("text:paragraph-count"):
+    case N("text:printed-by"):
+    case N("text:reference-ref"):
+    case N("text:sender-city"):
+    case N("text:sender-company"):
+    case N("text:sender-country"):
+    case N("text:sender-email"):
+    case N("text:sender-fax"):
+    case N("text:sender-firstname"):
+    case N("text:sender-initials"):
+    case N("text:sender-lastname"):
+    case N("text:sender-phone-private"):
+    case N("text:sender-phone-work"):
+    case N("text:sender-position"):
+    case N("text:sender-postal-code"):
+    case N("text:sender-state-or-province"):
+    case N("text:sender-street"):
+    case N("text:sender-title"):
+    case N("text:sequence"):
+    case N("text:sequence-ref"):
+    case N("text:table-count"):
+    case N("text:table-index"):
+    case N("text:template-name"):
+    case N("text:text-input"):
+    case N("text:user-defined"):
+    case N("text:user-field-get"): ReadOdfElements(e, c); break;
+    default: break;
+    }
+}
+
+}
+
+// ---- the walker and paragraphs --------------------------------------------------------------
+
+void ReadOdfElements(TXML* element, TOdtReadContext& c)
+{
+    if (!element || element == NullXmlNode || c.WalkerDepth >= OdfMaxWalkerDepth) return;
+    ++c.WalkerDepth;
+    struct TDepth {
+        int32_t& D;
+        ~TDepth() { --D; }
+    } depth{c.WalkerDepth};
+    const bool progress = c.WalkerDepth == 1 && c.ShowProgress && c.L.FileSize > 0;
+    const int n = element->Count();
+    for (int i = 0; i < n; ++i) {
+        if (progress && (i & 255) == 0) DocIOHooks.SetProgress(c.L.FileSize * i / n);
+        ReadOdfElement(element->Child(i), c);
+    }
+}
+
+void FlushCharFormat(TOdtReadContext& c)
+{
+    const TStyle* charStyle = nullptr;
+    const int32_t cs = c.Wanted[cpCharStyle];
+    if (cs != PropUndefined && cs >= 0 && cs < c.CharStyleList->Count()) charStyle = c.CharStyleList->Style(cs);
+    for (int i = CharPropCount - 1; i >= 0; --i) {
+        int32_t v = c.Wanted[i];
+        if (v == PropUndefined && charStyle && i != cpCharStyle) {
+            v = charStyle->CharFormat[i];
+            const bool toggle = (i >= cpBold && i <= cpDoubleStrike) || (i >= cpSmallCaps && i <= cpEngrave);
+            if (toggle && v != PropUndefined) v = v != 0 ? 1 : 0;
+        }
+        if (v == PropUndefined) v = c.Base[i];
+        if (v == PropUndefined || v == c.Emitted[i]) continue;
+        c.L.CurPar->AppendCode(uint8_t(i), v);
+        c.Emitted[i] = v;
+    }
+}
+
+void EndOdfParagraph(TOdtReadContext& c)
+{
+    c.L.CurPar->AppendCode(icSpecial, scParMark);
+    TPar* par = NewParagraph(&c.Doc);
+    SetParFormatDefault(par->Format);
+    c.Doc.Paragraphs->Add(par);
+    c.L.CurPar = par;
+}
+
+TList* BeginOdfStory(TOdtReadContext& c)
+{
+    TList* story = AcquireList();
+    TPar* first = NewParagraph(&c.Doc);
+    SetParFormatDefault(first->Format);
+    story->Add(first);
+    c.Doc.Paragraphs = story;
+    c.L.CurPar = first;
+    return story;
+}
+
+TOdfSavedStory SaveOdfStory(TOdtReadContext& c)
+{
+    return {c.Story, c.L.CurPar, c.Doc.Paragraphs, c.StoryKind, c.InsidePar};
+}
+
+void RestoreOdfStory(TOdtReadContext& c, const TOdfSavedStory& saved)
+{
+    c.Story = saved.Story;
+    c.L.CurPar = saved.CurPar;
+    c.Doc.Paragraphs = saved.DocPars;
+    c.StoryKind = saved.StoryKind;
+    c.InsidePar = saved.InsidePar;
+}
+
+void DropTrailingEmptyParagraph(TList* story)
+{
+    const int n = story->Count();
+    if (n == 0) return;
+    TPar* last = story->Obj<TPar>(n - 1);
+    if (last->Length != 0) return;
+    // Codes left in it (bookmark ends and the like) go to the paragraph before.
+    if (n >= 2 && last->Content.Length() > 0) {
+        TPar* prev = story->Obj<TPar>(n - 2);
+        prev->Content.AddMemory(&last->Content);
+        prev->ContentChanged();
+    }
+    story->Delete(n - 1);
+    delete last;
+}
+
+TSection* LastOdfSection(TDoc& doc)
+{
+    EnsureDefaultSection(doc);
+    return doc.Sections->Obj<TSection>(doc.Sections->Count() - 1);
+}
+
+void ReadOdfParagraph(TXML* e, TOdtReadContext& c)
+{
+    if (c.InsidePar) {
+        c.Deferred.push_back(e);
+        c.InListItem = false;
+        return;
+    }
+    TDoc& doc = c.Doc;
+    TPar* par = c.L.CurPar;
+    const bool heading = e->Name == "text:h";
+    int32_t outline = heading ? 0 : 9;
+    if (HasOdfAttr(e, "text:outline-level")) {
+        const int32_t n = OdfInt(OdfAttr(e, "text:outline-level"), INT32_MIN);
+        outline = n == INT32_MIN ? 9 : std::clamp(n - 1, 0, 9);
+    }
+    std::u16string name = OdfAttr(e, "text:style-name");
+    if (heading && name.empty() && outline < 9) name = u"Heading " + zrv::platform::Utf8ToUtf16(std::to_string(outline + 1));
+    const TOdfStyle* style = nullptr;
+    int k = FindOdfStyle(c.ParStyles, false, name, c);
+    if (k >= 0) style = &c.ParStyles[size_t(k)];
+    else if ((k = FindOdfStyle(c.AutoParStyles, true, name, c)) >= 0) style = &c.AutoParStyles[size_t(k)];
+    else if (!c.ParStyles.empty()) style = &c.ParStyles[0];
+    TParFormat format;
+    TParFormat ownFormat;
+    if (style) {
+        format = style->Par;
+        ownFormat = style->OwnPar;
+        c.Base = style->Char;
+    } else {
+        const TStyleList& list = *c.DocStyles;
+        if (list.Count() > 0) {
+            format = list.Style(0)->ParFormat;
+            c.Base = list.Style(0)->CharFormat;
+        } else {
+            format = c.L.DefaultParFormat;
+            c.Base = c.L.DefaultCharFormat;
+        }
+        SetParFormatUndefined(ownFormat);
+    }
+    SetParAttr(format, ppOutlineLevel, outline);
+
+    if (c.InListItem && !c.ListHeader && c.CurList) {
+        SetParAttr(format, ppList, c.CurList->Handle);
+        SetParAttr(format, ppListLevel, std::min(8, c.ListDepth));
+    }
+    if (c.CurList && c.ListDepth >= 0 && c.ListDepth <= 8) {
+        const TListLevel& level = c.CurList->Levels[c.ListDepth];
+        const TOdfListInfo* info = OdfListInfo(c, c.CurList);
+        const bool adds = info && info->IndentMode[c.ListDepth] == 1;
+        const bool levelLeft = !IsParAttrUndefined(level.ParFormat, ppLeftIndent);
+        if (adds) {
+            if (levelLeft) {
+                const int32_t own = IsParAttrUndefined(format, ppLeftIndent) ? 0 : GetParAttr(format, ppLeftIndent);
+                SetParAttr(format, ppLeftIndent, std::clamp(own + GetParAttr(level.ParFormat, ppLeftIndent), -31680, 31680));
+            }
+        } else if (IsParAttrUndefined(ownFormat, ppLeftIndent)) {
+            if (levelLeft) CopyParAttr(format, ppLeftIndent, level.ParFormat);
+            if (c.InListItem && !IsParAttrUndefined(level.ParFormat, ppFirstIndent)) CopyParAttr(format, ppFirstIndent, level.ParFormat);
+        }
+    }
+    c.InListItem = false;
+    par->Format = format;
+
+    c.Emitted = ::DefaultCharFormat;
+    c.Wanted = c.Base;
+    FlushCharFormat(c);
+
+    if (c.NotePending) {
+        par->Content.AddMemory(&c.NotePrefix);
+        par->Length += c.NotePrefixChars;
+        par->ContentChanged();
+        c.NotePrefix.Clear();
+        c.NotePending = false;
+        if (!IsParAttrUndefined(par->Format, ppFirstIndent) && GetParAttr(par->Format, ppFirstIndent) != 0)
+            AppendSpecialChar(c.L, scTab);
+    }
+
+    if (c.StoryKind == oskBody && !SingleOdfStory(c)) {
+        TList* pars = doc.Paragraphs;
+        const bool first = pars->Count() > 0 && pars->Obj<TPar>(0) == par;
+        if (c.PendingMaster.empty()) {
+            c.PendingMaster = style ? style->MasterPage : std::u16string();
+            if (c.PendingMaster.empty()) {
+                const bool breakBefore = !IsParAttrUndefined(format, ppPageBreakBefore) && GetParAttr(format, ppPageBreakBefore) == 1;
+                const TSection* last = LastOdfSection(doc);
+                auto master = c.SectionMasters.find(last);
+                const bool lastHasMaster = master != c.SectionMasters.end() && !master->second.empty();
+                if ((breakBefore && lastHasMaster) || first) c.PendingMaster = u"Standard";
+            }
+        }
+        if (!c.PendingMaster.empty()) {
+            if (TPar* prev = PreviousParagraph(c); prev && prev->LastChar() != chSectionEnd) {
+                TSection* last = LastOdfSection(doc);
+                EndSectionAt(prev, *last);
+                auto* next = new TSection(&doc);
+                next->SetDefaults();
+                next->Format.BreakKind = 1;
+                doc.Sections->Add(next);
+                doc.SetFlag(dfSectionRangesStale, true);
+            }
+            TSection* last = LastOdfSection(doc);
+            c.SectionMasters[last] = c.PendingMaster;
+            const TCharFormat savedEmitted = c.Emitted, savedBase = c.Base, savedWanted = c.Wanted;
+            TAutoList* savedList = c.CurList;
+            c.CurList = nullptr;
+            const std::u16string master = c.PendingMaster;
+            c.PendingMaster.clear();
+            ApplyOdfMasterPage(master, *last, c);
+            c.CurList = savedList;
+            c.Emitted = savedEmitted;
+            c.Base = savedBase;
+            c.Wanted = savedWanted;
+        }
+    }
+
+    c.InsidePar = true;
+    ReadOdfElements(e, c);
+    c.InsidePar = false;
+    EndOdfParagraph(c);
+
+    if (!c.Deferred.empty() && !c.ReadingDeferred) {
+        TAutoList* savedList = c.CurList;
+        c.CurList = nullptr;
+        c.ReadingDeferred = true;
+        // Frames inside deferred paragraphs add theirs behind; all are read in order.
+        for (size_t i = 0; i < c.Deferred.size(); ++i) {
+            TXML* d = c.Deferred[i];
+            if (d->Name == "text:p" || d->Name == "text:h") ReadOdfParagraph(d, c);
+            else if (d->Name == "text:list") ReadOdfList(d, c);
+        }
+        c.ReadingDeferred = false;
+        c.CurList = savedList;
+        c.Deferred.clear();
+    }
+}
+
+// ---- after the body ----------------------------------------------------------------------------
+
+void LinkOdfTocEntries(TOdtReadContext& c)
+{
+    TDoc& doc = c.Doc;
+    std::set<std::u16string> names;
+    for (int i = 0; i < doc.Markers->Count(); ++i) {
+        const TField* f = doc.Markers->Obj<TField>(i);
+        if (f->Kind == mkBookmark) names.insert(f->Text);
+    }
+    std::vector<TField*> links;
+    for (int i = doc.Markers->Count() - 1; i >= 0; --i) {
+        TField* f = doc.Markers->Obj<TField>(i);
+        if (f->Kind != mkField || f->FieldType != ftHyperlink) continue;
+        std::u16string address, location;
+        ParseHyperlinkInstruction(f->Text, address, location, nullptr);
+        if (names.count(location) || location.size() <= 8 || !location.ends_with(u"|outline")) continue;
+        links.push_back(f);
+    }
+    if (links.empty()) return;
+    std::reverse(links.begin(), links.end());
+    size_t next = 0;
+    int32_t counter = 0;
+    const int32_t mainEnd = doc.Paragraphs->Count();
+    for (int32_t p = 0; p < mainEnd && next < links.size(); ++p) {
+        TPar* par = doc.Paragraphs->Obj<TPar>(p);
+        TField* link = links[next];
+        const int32_t level = IsParAttrUndefined(par->Format, ppOutlineLevel) ? 9 : GetParAttr(par->Format, ppOutlineLevel);
+        if (level >= link->Number) continue;
+        std::u16string name;
+        do {
+            name = u"h" + zrv::platform::Utf8ToUtf16(std::to_string(++counter));
+        } while (names.count(name));
+        names.insert(name);
+        TField* mark = NewBookmarkField(name);
+        doc.Markers->Add(mark);
+        InsertFormatCode(par->Content, 0, icMarkEnd, mark->Handle);
+        InsertFormatCode(par->Content, 0, icMarkStart, mark->Handle);
+        par->ContentChanged();
+        std::u16string address, location, tip;
+        ParseHyperlinkInstruction(link->Text, address, location, &tip);
+        link->Text = BuildHyperlinkInstruction(address, name, tip);
+        ++next;
+    }
+    doc.SetFlag(dfFieldIndexStale, true);
+}
+
+void ResolveOdfChapterFields(TOdtReadContext& c)
+{
+    TDoc& doc = c.Doc;
+    TStyleList& list = *c.DocStyles;
+    const int n = list.Count();
+    std::vector<int32_t> uses(size_t(n), 0);
+    for (int32_t p = 0; p < doc.Paragraphs->Count(); ++p) {
+        const TParFormat& f = doc.Paragraphs->Obj<TPar>(p)->Format;
+        if (IsParAttrUndefined(f, ppStyle)) continue;
+        const int32_t s = GetParAttr(f, ppStyle);
+        if (s >= 0 && s < n) ++uses[size_t(s)];
+    }
+    int chosen[9];
+    int32_t best[9];
+    std::fill(std::begin(chosen), std::end(chosen), -1);
+    std::fill(std::begin(best), std::end(best), 0);
+    for (int s = 0; s < n; ++s) {
+        const TParFormat& f = list.Style(s)->ParFormat;
+        if (IsParAttrUndefined(f, ppOutlineLevel)) continue;
+        const int32_t level = GetParAttr(f, ppOutlineLevel);
+        if (level < 0 || level > 8 || uses[size_t(s)] == 0) continue;
+        if (uses[size_t(s)] >= best[level]) {
+            best[level] = uses[size_t(s)];
+            chosen[level] = s;
+        }
+    }
+    TStyleNameLookup lookup;
+    lookup.Context = &list;
+    lookup.FindByName = [](void* ctx, std::u16string_view name) { return static_cast<TStyleList*>(ctx)->FindByName(name); };
+    lookup.FindByDisplayName = [](void* ctx, std::u16string_view name) {
+        return static_cast<TStyleList*>(ctx)->FindByDisplayName(name);
+    };
+    lookup.NameOf = [](void* ctx, int i) { return static_cast<TStyleList*>(ctx)->Style(i)->Name; };
+    for (int i = 0; i < doc.Markers->Count(); ++i) {
+        TField* f = doc.Markers->Obj<TField>(i);
+        if (f->Kind != mkField || f->FieldType != ftStyleRef) continue;
+        int index = -1;
+        bool nFlag = false;
+        std::u16string named;
+        if (!ParseStyleRefInstruction(lookup, f->Text, index, nFlag, named) && named.empty()) continue;
+        const std::u16string display = index >= 0 && index < n ? list.Style(index)->DisplayName : named;
+        if (display.empty()) continue;
+        const char16_t digit = display.back();
+        if (digit < u'1' || digit > u'9') continue;
+        const int level = digit - u'1';
+        if (chosen[level] < 0) continue;
+        f->Text = TypeName(ftStyleRef) + u" \"" + list.Style(chosen[level])->DisplayName + u"\"";
+    }
+}

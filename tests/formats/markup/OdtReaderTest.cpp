@@ -1,0 +1,566 @@
+// The OpenDocument reader: conversions, property mapping, styles, lists,
+// page layouts and the body, on small packages built here.
+#include <gtest/gtest.h>
+
+#include "document/DocProps.h"
+#include "document/Fields.h"
+#include "document/Lists.h"
+#include "document/Sections.h"
+#include "document/Shapes.h"
+#include "document/Styles.h"
+#include "document/TabStops.h"
+#include "formats/markup/ODT.h"
+#include "formats/markup/ODTReaderState.h"
+#include "formats/native/FontRefs.h"
+#include "foundation/NameTables.h"
+#include "tests/formats/markup/OdtTestUtil.h"
+
+using namespace zrv::test;
+
+namespace {
+
+std::u16string U(const char* s) { return zrv::platform::Utf8ToUtf16(s); }
+
+TSection* Section(TDoc* doc, int i) { return doc->Sections->Obj<TSection>(i); }
+
+TField* FieldOfKind(TDoc* doc, int kind, int type = -1)
+{
+    for (int i = 0; i < doc->Markers->Count(); ++i) {
+        TField* f = doc->Markers->Obj<TField>(i);
+        if (f->Kind == kind && (type < 0 || f->FieldType == type)) return f;
+    }
+    return nullptr;
+}
+
+// The value of the last code of a property in a paragraph, PropUndefined when none.
+int32_t LastPropCode(const TPar* par, int prop)
+{
+    int32_t v = PropUndefined;
+    for (const TContentItem& item : par->Items())
+        if (item.IsCode() && item.Code() == prop) v = item.Arg();
+    return v;
+}
+
+}
+
+TEST(OdtConversions, LengthsColoursAndNumberFormats)
+{
+    struct Case {
+        const char* text;
+        int32_t twips;
+    } lengths[] = {{"1in", 1440}, {"2.54cm", 1440}, {"0.5cm", 283}, {"10pt", 200}, {"3mm", 3},
+                   {"-0.25in", -360}, {"abc", 0}, {"1.2.3cm", 0}, {"2.5", 2}, {"1e9in", 1}, {"9999999999in", 417600000}};
+    for (const Case& c : lengths) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(OdfLengthToTwips(U(c.text)), c.twips);
+    }
+    double v = 0;
+    EXPECT_EQ(ParseOdfLength(u"150%", v), ouPercent);
+    EXPECT_EQ(v, 150);
+    EXPECT_EQ(ParseOdfLength(u"12.25pt", v), ouPoint);
+    EXPECT_EQ(ParseOdfLength(u"4pc", v), ouNone);
+
+    EXPECT_EQ(ParseOdfColor(u"#FF0000"), 0x0000FF);
+    EXPECT_EQ(ParseOdfColor(u"#123456"), 0x563412);
+    EXPECT_EQ(ParseOdfColor(u"transparent"), ColorAuto);
+    EXPECT_EQ(ParseOdfColor(u""), ColorAuto);
+
+    EXPECT_EQ(OdfNumFormatCode(u"a"), 1);
+    EXPECT_EQ(OdfNumFormatCode(u"A"), 2);
+    EXPECT_EQ(OdfNumFormatCode(u"i"), 3);
+    EXPECT_EQ(OdfNumFormatCode(u"I"), 4);
+    EXPECT_EQ(OdfNumFormatCode(u"1"), 0);
+    EXPECT_EQ(OdfNumFormatCode(u""), 0);
+
+    EXPECT_EQ(FindOdfName("always"), 1);
+    EXPECT_EQ(FindOdfName("zxx"), OdfNameCount - 1);
+    EXPECT_EQ(OdfName(FindOdfName("content:zrv")), "content:zrv");
+    EXPECT_EQ(FindOdfName("office:annotation"), 0);
+    EXPECT_EQ(FindOdfName(""), 0);
+}
+
+namespace {
+
+// The first paragraph's style formats after reading a document whose only
+// paragraph uses style "S", defined by the given properties.
+struct PropertyResult {
+    TCharFormat Char;
+    TParFormat Par;
+    std::vector<uint32_t> Tabs;
+};
+
+PropertyResult ReadStyleProperties(const std::string& props, const std::string& settings = {})
+{
+    const std::string styles = OdtStyles(
+        "<style:default-style style:family=\"paragraph\"><style:text-properties fo:font-size=\"10pt\"/></style:default-style>"
+        "<style:style style:name=\"S\" style:family=\"paragraph\">" + props + "</style:style>");
+    std::map<std::string, std::string> parts{{"content.xml", OdtContent("<text:p text:style-name=\"S\">x</text:p>")},
+                                              {"styles.xml", styles}};
+    if (!settings.empty()) parts["settings.xml"] = settings;
+    OdtDoc doc(WriteOdt("props.odt", parts));
+    PropertyResult r{};
+    EXPECT_TRUE(doc.Opened);
+    if (!doc.Opened) return r;
+    TPar* par = doc->Par(0);
+    r.Par = par->Format;
+    TCharFormat f = ::DefaultCharFormat;
+    TPar::ApplyPropCodes(par->Content.Data(), par->Content.Length(), f);
+    r.Char = f;
+    const int32_t tabs = GetParAttr(par->Format, ppTabs);
+    if (tabs > 0) {
+        const TTabTable* t = TabManager().Table(tabs);
+        for (int i = 0; i < t->Count(); ++i) r.Tabs.push_back(t->Stop(i));
+    }
+    return r;
+}
+
+std::string Settings(const char* tabsRelative)
+{
+    return std::string("<office:document-settings><office:settings>"
+                       "<config:config-item-set config:name=\"ooo:configuration-settings\">") +
+           (tabsRelative ? std::string("<config:config-item config:name=\"TabsRelativeToIndent\" config:type=\"boolean\">") +
+                               tabsRelative + "</config:config-item>"
+                         : std::string()) +
+           "</config:config-item-set></office:settings></office:document-settings>";
+}
+
+}
+
+TEST(OdtProperties, TextPropertiesMapToCharacterFormat)
+{
+    struct Case {
+        const char* props;
+        int prop;
+        int32_t value;
+    } cases[] = {
+        {"fo:font-size=\"12pt\"", cpSize, 24},
+        {"fo:font-size=\"12.25pt\"", cpSize, 24},
+        {"fo:font-size=\"150%\"", cpSize, 30},
+        {"fo:font-weight=\"bold\"", cpBold, 1},
+        {"fo:font-style=\"italic\"", cpItalic, 1},
+        {"fo:font-variant=\"small-caps\"", cpSmallCaps, 1},
+        {"fo:text-transform=\"uppercase\"", cpAllCaps, 1},
+        {"style:text-underline-style=\"solid\" style:text-underline-type=\"double\"", cpUnderline, ulDouble},
+        {"style:text-underline-style=\"wave\" style:text-underline-width=\"bold\"", cpUnderline, ulHeavyWave},
+        {"style:text-underline-style=\"dotted\" style:text-underline-width=\"bold\"", cpUnderline, ulThickDotted},
+        {"style:text-line-through-style=\"solid\" style:text-line-through-type=\"double\"", cpDoubleStrike, 1},
+        {"style:font-relief=\"engraved\"", cpEngrave, 1},
+        {"fo:color=\"#FF0000\"", cpColor, 0x0000FF},
+        {"fo:background-color=\"transparent\"", cpHighlight, ColorAuto},
+        {"style:text-position=\"super 58%\"", cpVertScript, 1},
+        {"style:text-position=\"sub 58%\"", cpVertScript, 2},
+        {"style:text-scale=\"80%\"", cpScale, 80},
+        {"fo:letter-spacing=\"1pt\"", cpSpacing, 20},
+        {"style:letter-kerning=\"true\"", cpKerning, 20},
+        {"fo:language=\"zxx\"", cpLanguage, 1024},
+        {"fo:language=\"de\" fo:country=\"DE\"", cpLanguage, 0x0407},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.props);
+        const PropertyResult r = ReadStyleProperties(std::string("<style:text-properties ") + c.props + "/>");
+        EXPECT_EQ(r.Char[c.prop], c.value);
+    }
+    // A language without a country changes nothing.
+    const PropertyResult r = ReadStyleProperties("<style:text-properties fo:language=\"de\"/>");
+    EXPECT_EQ(r.Char[cpLanguage], ::DefaultCharFormat[cpLanguage]);
+}
+
+TEST(OdtProperties, ParagraphPropertiesAndTabs)
+{
+    struct Case {
+        const char* props;
+        int prop;
+        int32_t value;
+    } cases[] = {
+        {"fo:margin-left=\"1in\"", ppLeftIndent, 1440},
+        {"fo:margin-right=\"2.54cm\"", ppRightIndent, 1440},
+        {"fo:text-indent=\"-0.5cm\"", ppFirstIndent, -283},
+        {"fo:margin-top=\"10pt\"", ppSpaceBefore, 200},
+        {"fo:margin-bottom=\"3mm\"", ppSpaceAfter, 3},
+        {"fo:line-height=\"150%\"", ppLineSpacing, 360},
+        {"fo:line-height=\"0.5cm\"", ppLineSpacing, -283},
+        {"style:line-height-at-least=\"0.5cm\"", ppLineSpacing, 283},
+        {"style:line-spacing=\"10pt\"", ppLineSpacing, 440},
+        {"fo:text-align=\"end\"", ppAlign, paRight},
+        {"fo:text-align=\"justify\"", ppAlign, paJustify},
+        {"fo:keep-with-next=\"always\"", ppKeepNext, 1},
+        {"fo:break-before=\"page\"", ppPageBreakBefore, 1},
+        {"fo:widows=\"0\"", ppWidowControl, 0},
+        {"fo:hyphenate=\"true\"", ppNoHyphen, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.props);
+        const PropertyResult r = ReadStyleProperties(std::string("<style:paragraph-properties ") + c.props + "/>");
+        EXPECT_EQ(GetParAttr(r.Par, c.prop), c.value);
+    }
+    EXPECT_EQ(GetParAttr(ReadStyleProperties("<style:paragraph-properties fo:line-height=\"150%\"/>").Par, ppLineMultiple), 1);
+    EXPECT_EQ(GetParAttr(ReadStyleProperties("<style:paragraph-properties fo:line-height=\"0.5cm\"/>").Par, ppLineMultiple), 0);
+
+    // Tabs count from the left indent unless the settings say otherwise.
+    const std::string tabbed = "<style:paragraph-properties fo:margin-left=\"720\"><style:tab-stops>"
+                               "<style:tab-stop style:position=\"1000\" style:type=\"right\" style:leader-text=\".\"/>"
+                               "<style:tab-stop style:position=\"0\"/></style:tab-stops></style:paragraph-properties>";
+    struct TabCase {
+        const char* setting;
+        int32_t position;
+    } tabCases[] = {{nullptr, 1720}, {"false", 1000}, {"true", 1720}};
+    for (const TabCase& t : tabCases) {
+        SCOPED_TRACE(t.setting ? t.setting : "missing");
+        const PropertyResult r = ReadStyleProperties(tabbed, Settings(t.setting));
+        ASSERT_EQ(r.Tabs.size(), 1u);
+        int32_t pos;
+        int kind, leader;
+        DecodeTabStop(r.Tabs[0], pos, kind, leader);
+        EXPECT_EQ(pos, t.position);
+        EXPECT_EQ(kind, tkRight);
+        EXPECT_EQ(leader, tlDots);
+    }
+}
+
+TEST(OdtProperties, FontsComeFromTheFaceDeclarations)
+{
+    const std::string fonts = "<style:font-face style:name=\"F1\" svg:font-family=\"'Liberation Sans', Arial\"/>";
+    const std::string content = OdtContent("<text:p text:style-name=\"P1\">x</text:p>",
+                                           "<style:style style:name=\"P1\" style:family=\"paragraph\">"
+                                           "<style:text-properties style:font-name=\"F1\"/></style:style>",
+                                           fonts);
+    OdtDoc doc(WriteOdt("fonts.odt", {{"content.xml", content}}));
+    ASSERT_TRUE(doc.Opened);
+    std::u16string name;
+    bool symbol = false;
+    const int32_t font = LastPropCode(doc->Par(0), cpFont);
+    ASSERT_NE(font, PropUndefined);
+    ASSERT_TRUE(GetRegFontInfo(font, name, symbol));
+    EXPECT_EQ(name, u"Liberation Sans");
+}
+
+TEST(OdtStyles, RelativeSizesCombineAlongTheChain)
+{
+    const std::string styles = OdtStyles(
+        "<style:default-style style:family=\"paragraph\"><style:text-properties fo:font-size=\"10pt\"/></style:default-style>"
+        "<style:style style:name=\"G\" style:family=\"paragraph\"><style:text-properties fo:font-size=\"20pt\"/></style:style>"
+        "<style:style style:name=\"P\" style:family=\"paragraph\" style:parent-style-name=\"G\"><style:text-properties fo:font-size=\"50%\"/></style:style>"
+        "<style:style style:name=\"C\" style:family=\"paragraph\" style:parent-style-name=\"P\"><style:text-properties fo:font-size=\"150%\"/></style:style>"
+        "<style:style style:name=\"T\" style:family=\"paragraph\"><style:text-properties fo:font-size=\"12pt\"/></style:style>"
+        "<style:style style:name=\"D\" style:family=\"paragraph\" style:parent-style-name=\"T\"><style:text-properties fo:font-size=\"150%\"/></style:style>"
+        "<style:style style:name=\"A\" style:family=\"paragraph\" style:parent-style-name=\"B\"/>"
+        "<style:style style:name=\"B\" style:family=\"paragraph\" style:parent-style-name=\"A\"/>");
+    OdtDoc doc(WriteOdt("relative.odt", {{"content.xml", OdtContent("<text:p text:style-name=\"C\">c</text:p>"
+                                                                        "<text:p text:style-name=\"D\">d</text:p>"
+                                                                        "<text:p text:style-name=\"A\">a</text:p>")},
+                                          {"styles.xml", styles}}));
+    ASSERT_TRUE(doc.Opened);
+    EXPECT_EQ(LastPropCode(doc->Par(0), cpSize), 30);
+    EXPECT_EQ(LastPropCode(doc->Par(1), cpSize), 36);
+    EXPECT_EQ(LastPropCode(doc->Par(2), cpSize), 20); // a cycle of bases falls back to the defaults
+    auto* list = static_cast<TStyleList*>(doc->StyleList);
+    ASSERT_GE(list->FindByName(u"C"), 0);
+    EXPECT_EQ(list->Style(list->FindByName(u"C"))->DisplayName, u"C");
+}
+
+TEST(OdtStyles, AutomaticStylesOfBothPartsStayApart)
+{
+    const std::string content = OdtContent("<text:p text:style-name=\"P1\">body</text:p>",
+                                           "<style:style style:name=\"P1\" style:family=\"paragraph\">"
+                                           "<style:paragraph-properties fo:text-align=\"center\"/></style:style>");
+    const std::string styles = OdtStyles(
+        "", "<style:style style:name=\"P1\" style:family=\"paragraph\"><style:paragraph-properties fo:text-align=\"end\"/></style:style>"
+            "<style:page-layout style:name=\"pm1\"><style:page-layout-properties fo:page-width=\"10cm\" fo:page-height=\"20cm\""
+            " fo:margin-top=\"2cm\" fo:margin-bottom=\"2cm\" fo:margin-left=\"1cm\" fo:margin-right=\"1cm\"/>"
+            "<style:header-style><style:header-footer-properties fo:min-height=\"1cm\" fo:margin-bottom=\"0.5cm\"/></style:header-style>"
+            "<style:footer-style><style:header-footer-properties fo:min-height=\"0.2cm\" fo:margin-top=\"0.5cm\"/></style:footer-style>"
+            "</style:page-layout>",
+        "<style:master-page style:name=\"Standard\" style:page-layout-name=\"pm1\">"
+        "<style:header><text:p text:style-name=\"P1\">head</text:p></style:header></style:master-page>");
+    OdtDoc doc(WriteOdt("auto.odt", {{"content.xml", content}, {"styles.xml", styles}}));
+    ASSERT_TRUE(doc.Opened);
+    EXPECT_EQ(GetParAttr(doc->Par(0)->Format, ppAlign), paCenter);
+    ASSERT_EQ(doc->StorySize[stHeaders], 1);
+    EXPECT_EQ(GetParAttr(doc->Par(doc->StoryFirstParagraph(stHeaders))->Format, ppAlign), paRight);
+    const TPageSetup& ps = Section(doc.Doc, 0)->PageSetup;
+    EXPECT_EQ(ps.Width, 5669);
+    EXPECT_EQ(ps.HeaderDistance, 1134);
+    EXPECT_EQ(ps.TopMargin, 1701);
+    EXPECT_EQ(ps.FooterDistance, 1134);
+    EXPECT_EQ(ps.BottomMargin, 1417);
+    TField* header = FieldOfHandle(Section(doc.Doc, 0)->HeadersFooters[hfHeader]);
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->Kind, mkHeaderFooter);
+    EXPECT_EQ(Section(doc.Doc, 0)->HeadersFooters[hfEvenHeader], 0);
+}
+
+TEST(OdtStyles, MasterPagesMakeSectionsWithTheirHeaders)
+{
+    const std::string styles = OdtStyles(
+        "", "<style:page-layout style:name=\"pm1\"><style:page-layout-properties style:num-format=\"1\"/></style:page-layout>"
+            "<style:page-layout style:name=\"pm2\"><style:page-layout-properties style:print-orientation=\"landscape\" style:num-format=\"i\">"
+            "<style:columns fo:column-count=\"3\" fo:column-gap=\"0.5cm\"/></style:page-layout-properties></style:page-layout>",
+        "<style:master-page style:name=\"Standard\" style:page-layout-name=\"pm1\">"
+        "<style:header><text:p>odd head</text:p></style:header><style:header-left><text:p>even head</text:p></style:header-left></style:master-page>"
+        "<style:master-page style:name=\"Wide\" style:page-layout-name=\"pm2\"/>");
+    const std::string content = OdtContent("<text:p>one</text:p><text:p text:style-name=\"P2\">two</text:p>",
+                                           "<style:style style:name=\"P2\" style:family=\"paragraph\" style:master-page-name=\"Wide\"/>");
+    OdtDoc doc(WriteOdt("masters.odt", {{"content.xml", content}, {"styles.xml", styles}}));
+    ASSERT_TRUE(doc.Opened);
+    ASSERT_EQ(doc->Sections->Count(), 2);
+    const TSection* first = Section(doc.Doc, 0);
+    const TSection* second = Section(doc.Doc, 1);
+    EXPECT_EQ(first->PageSetup.OddEvenPages, 1);
+    EXPECT_NE(first->HeadersFooters[hfEvenHeader], 0);
+    EXPECT_EQ(second->Format.BreakKind, 1);
+    EXPECT_EQ(second->PageSetup.Landscape, 1);
+    EXPECT_EQ(second->PageNumberFormat, 3);
+    EXPECT_EQ(second->PageNumberStart, 1);
+    EXPECT_EQ(second->Format.ColumnCount, 3);
+    EXPECT_EQ(second->Format.EqualWidth, 1);
+    // A master page without headers after one with them gets empty ones.
+    EXPECT_NE(second->HeadersFooters[hfHeader], 0);
+    EXPECT_NE(second->HeadersFooters[hfEvenHeader], 0);
+    EXPECT_EQ(OdtStoryTexts(doc.Doc, stHeaders), (std::vector<std::string>{"odd head", "even head", "", ""}));
+    EXPECT_EQ(doc->Par(0)->LastChar(), chSectionEnd);
+}
+
+TEST(OdtStyles, DatePicturesAndFieldInstructions)
+{
+    const std::string automatic =
+        "<number:date-style style:name=\"N1\"><number:day number:style=\"long\"/><number:text>.</number:text>"
+        "<number:month number:style=\"long\"/><number:text>.</number:text><number:year number:style=\"long\"/></number:date-style>"
+        "<number:date-style style:name=\"N2\"><number:day-of-week/><number:text>, </number:text><number:month number:textual=\"true\" number:style=\"short\"/>"
+        "<number:hours/><number:minutes number:style=\"short\"/><number:am-pm/></number:date-style>"
+        "<number:time-style style:name=\"N3\"><number:hours/></number:time-style>";
+    const std::string body =
+        "<text:p><text:date style:data-style-name=\"N1\">17.05.2024</text:date>|<text:date style:data-style-name=\"N2\">x</text:date>|"
+        "<text:time style:data-style-name=\"N3\">10</text:time>|<text:page-number style:num-format=\"i\">iv</text:page-number>|"
+        "<text:file-name text:display=\"full\">/a/b.odt</text:file-name>|<text:chapter text:outline-level=\"2\">c</text:chapter>|"
+        "<text:page-count/></text:p>";
+    OdtDoc doc(WriteOdt("fields.odt", {{"content.xml", OdtContent(body, automatic)}}));
+    ASSERT_TRUE(doc.Opened);
+    std::vector<std::u16string> codes;
+    for (int i = 0; i < doc->Markers->Count(); ++i) codes.push_back(doc->Markers->Obj<TField>(i)->Text);
+    EXPECT_EQ(codes, (std::vector<std::u16string>{u"DATE \\@ \"dd.MM.yyyy\"", u"DATE \\@ \"dddd, MMMhhmtt\"",
+                                                  u"TIME \\@ \"\"", u"PAGE \\* roman", u"FILENAME \\p",
+                                                  u"STYLEREF \"Heading 2\"", u"NUMPAGES"}));
+    // The shown texts stay; an empty field shows a space.
+    EXPECT_EQ(OdtParText(doc->Par(0)), "17.05.2024|x|10|iv|/a/b.odt|c| ");
+}
+
+TEST(OdtBody, TextRunsTablesFramesAndUnknownElements)
+{
+    const std::string body =
+        "<text:p>a<text:s text:c=\"3\"/>b<text:s text:c=\"0\"/>c<text:s/>d<text:tab/>e\u00A0f</text:p>"
+        "<table:table><table:table-row><table:table-cell><text:p>1</text:p></table:table-cell><table:table-cell><text:p>2</text:p></table:table-cell></table:table-row>"
+        "<table:table-row><table:table-cell><text:p>3</text:p></table:table-cell><table:covered-table-cell><text:p>hidden</text:p></table:covered-table-cell>"
+        "<table:table-cell><text:p>4</text:p></table:table-cell></table:table-row></table:table>"
+        "<text:p>outer<draw:frame><draw:text-box><text:p>inner one</text:p><text:p>inner two</text:p></draw:text-box></draw:frame> end</text:p>"
+        "<text:p>before<office:annotation><text:p>a comment</text:p></office:annotation> after</text:p>";
+    OdtDoc doc(WriteOdt("body.odt", {{"content.xml", OdtContent(body)}}));
+    ASSERT_TRUE(doc.Opened);
+    EXPECT_EQ(OdtStoryTexts(doc.Doc, stMain), (std::vector<std::string>{"a   bc d\te\u00A0f", "1", "2", "3", "4", "outer end",
+                                                                         "inner one", "inner two", "before after"}));
+}
+
+TEST(OdtBody, ListsNumberTheirItems)
+{
+    const std::string automatic =
+        "<text:list-style style:name=\"L1\"><text:list-level-style-number text:level=\"1\" style:num-format=\"1\" style:num-suffix=\".\">"
+        "<style:list-level-properties text:list-level-position-and-space-mode=\"label-alignment\">"
+        "<style:list-level-label-alignment text:label-followed-by=\"space\" fo:margin-left=\"720\" fo:text-indent=\"-360\"/>"
+        "</style:list-level-properties></text:list-level-style-number>"
+        "<text:list-level-style-number text:level=\"3\" style:num-format=\"a\" text:display-levels=\"3\" style:num-suffix=\".\"/>"
+        "<text:list-level-style-bullet text:level=\"2\" text:bullet-char=\"-\"/></text:list-style>";
+    const std::string body =
+        "<text:list xml:id=\"list1\" text:style-name=\"L1\"><text:list-item><text:p>one</text:p><text:p>one more</text:p></text:list-item>"
+        "<text:list-header><text:p>header</text:p></text:list-header></text:list>"
+        "<text:p>between</text:p>"
+        "<text:list text:style-name=\"L1\" text:continue-numbering=\"true\"><text:list-item><text:p>two</text:p></text:list-item></text:list>"
+        "<text:list text:style-name=\"L1\"><text:list-item><text:p>fresh</text:p></text:list-item></text:list>"
+        "<text:list text:continue-list=\"list1\"><text:list-item><text:p>three</text:p></text:list-item></text:list>";
+    OdtDoc doc(WriteOdt("lists.odt", {{"content.xml", OdtContent(body, automatic)}}));
+    ASSERT_TRUE(doc.Opened);
+    auto listOf = [&](int i) { return GetParAttr(doc->Par(i)->Format, ppList); };
+    const int32_t first = listOf(0);
+    ASSERT_NE(first, 0);
+    const TAutoList* list = ListOfHandle(first);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Levels[0].LevelText, std::u16string(u"\u0000.", 2));
+    EXPECT_EQ(list->Levels[0].Follow, lfSpace);
+    EXPECT_EQ(list->Levels[1].NumberStyle, nsBullet);
+    EXPECT_EQ(list->Levels[2].LevelText, std::u16string(u"\u0000.\u0001.\u0002.", 6));
+    EXPECT_EQ(list->Levels[2].NumberStyle, nsLowerLetter);
+    // The item's second paragraph and the header get the indents but no number.
+    EXPECT_EQ(listOf(1), 0);
+    EXPECT_EQ(GetParAttr(doc->Par(1)->Format, ppLeftIndent), 720);
+    EXPECT_EQ(GetParAttr(doc->Par(0)->Format, ppFirstIndent), -360);
+    EXPECT_EQ(listOf(2), 0);
+    EXPECT_EQ(listOf(3), 0);
+    EXPECT_EQ(listOf(4), first);   // continue-numbering
+    EXPECT_NE(listOf(5), first);   // a new list
+    EXPECT_NE(listOf(5), 0);
+    EXPECT_EQ(listOf(6), first);   // continue-list by identifier
+}
+
+TEST(OdtBody, NotesBookmarksAndLinks)
+{
+    const std::string body =
+        "<text:p text:style-name=\"J\">see<text:note text:note-class=\"footnote\"><text:note-citation>1</text:note-citation>"
+        "<text:note-body><text:p>auto note</text:p></text:note-body></text:note> and"
+        "<text:note text:note-class=\"endnote\"><text:note-citation text:label=\"*\">*</text:note-citation>"
+        "<text:note-body><text:p>labelled</text:p><text:p>second</text:p></text:note-body></text:note>"
+        "<text:note><text:note-body><text:p>no class</text:p></text:note-body></text:note>"
+        "<text:bookmark-start text:name=\"b1\"/>marked<text:bookmark-end text:name=\"b1\"/><text:bookmark-end text:name=\"none\"/>"
+        "<text:line-break/>x<text:line-break/>y <text:a xlink:href=\"http://x.org/p#frag\">link</text:a></text:p>";
+    const std::string automatic =
+        "<style:style style:name=\"J\" style:family=\"paragraph\"><style:paragraph-properties fo:text-align=\"justify\"/></style:style>";
+    OdtDoc doc(WriteOdt("notes.odt", {{"content.xml", OdtContent(body, automatic)}}));
+    ASSERT_TRUE(doc.Opened);
+    EXPECT_EQ(OdtStoryTexts(doc.Doc, stMain), (std::vector<std::string>{"see^ and*marked\t\nx\ny link"}));
+    EXPECT_EQ(OdtStoryTexts(doc.Doc, stFootnotes), (std::vector<std::string>{"^auto note"}));
+    EXPECT_EQ(OdtStoryTexts(doc.Doc, stEndnotes), (std::vector<std::string>{"*labelled", "second"}));
+    TField* ref = FieldOfKind(doc.Doc, mkNoteRef);
+    ASSERT_NE(ref, nullptr);
+    EXPECT_EQ(ref->Flags & mfAutoNumber, mfAutoNumber);
+    ASSERT_NE(ref->Partner, nullptr);
+    EXPECT_EQ(ref->Partner->Kind, mkNoteBody);
+    TField* bookmark = FieldOfKind(doc.Doc, mkBookmark);
+    ASSERT_NE(bookmark, nullptr);
+    EXPECT_EQ(bookmark->Text, u"b1");
+    TField* link = FieldOfKind(doc.Doc, mkField, ftHyperlink);
+    ASSERT_NE(link, nullptr);
+    std::u16string address, location;
+    ParseHyperlinkInstruction(link->Text, address, location, nullptr);
+    EXPECT_EQ(address, u"http://x.org/p");
+    EXPECT_EQ(location, u"frag");
+}
+
+TEST(OdtBody, TocLinksFindTheirHeadingsAndChapterFieldsTheirStyles)
+{
+    const std::string styles = OdtStyles(
+        "<style:style style:name=\"Heading_20_1\" style:display-name=\"Heading 1\" style:family=\"paragraph\" style:default-outline-level=\"1\"/>"
+        "<style:style style:name=\"Heading 3\" style:family=\"paragraph\"/>");
+    const std::string body =
+        "<text:table-of-content><text:table-of-content-source text:outline-level=\"2\"/><text:index-body>"
+        "<text:p><text:a xlink:href=\"#1.Introduction|outline\">Introduction 1</text:a></text:p></text:index-body></text:table-of-content>"
+        "<text:p>plain</text:p><text:h text:outline-level=\"3\">deep</text:h>"
+        "<text:h text:style-name=\"Heading_20_1\" text:outline-level=\"1\">Introduction</text:h>"
+        "<text:p><text:chapter text:outline-level=\"1\">Introduction</text:chapter></text:p>";
+    OdtDoc doc(WriteOdt("toc.odt", {{"content.xml", OdtContent(body)}, {"styles.xml", styles}}));
+    ASSERT_TRUE(doc.Opened);
+    TField* link = FieldOfKind(doc.Doc, mkField, ftHyperlink);
+    ASSERT_NE(link, nullptr);
+    std::u16string address, location;
+    ParseHyperlinkInstruction(link->Text, address, location, nullptr);
+    EXPECT_EQ(location, u"h1");
+    TField* mark = FieldOfKind(doc.Doc, mkBookmark);
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->Text, u"h1");
+    // The bookmark stands at the start of the first heading within the index's levels.
+    EXPECT_EQ(OdtParText(doc->Par(3)), "Introduction");
+    bool atStart = false;
+    for (const TContentItem& item : doc->Par(3)->Items()) {
+        if (item.IsCode() && item.Code() == icMarkStart && item.Arg() == mark->Handle) atStart = true;
+        if (item.IsChar()) break;
+    }
+    EXPECT_TRUE(atStart);
+    // A heading without a style takes "Heading n" of its level.
+    auto* list = static_cast<TStyleList*>(doc->StyleList);
+    EXPECT_EQ(list->Style(GetParAttr(doc->Par(2)->Format, ppStyle))->Name, u"Heading 3");
+    TField* toc = FieldOfKind(doc.Doc, mkField, ftToc);
+    ASSERT_NE(toc, nullptr);
+    EXPECT_EQ(toc->Text, u"TOC \\h \\o \"1-9\"");
+    TField* chapter = FieldOfKind(doc.Doc, mkField, ftStyleRef);
+    ASSERT_NE(chapter, nullptr);
+    EXPECT_EQ(chapter->Text, u"STYLEREF \"Heading 1\"");
+}
+
+TEST(OdtBody, SectionsGetTheirColumnsAndLeaveNoEmptyTail)
+{
+    const std::string automatic =
+        "<style:style style:name=\"S1\" style:family=\"section\"><style:section-properties><style:columns fo:column-count=\"2\" fo:column-gap=\"720\">"
+        "<style:column-sep style:style=\"solid\"/><style:column style:rel-width=\"1*\" fo:end-indent=\"360\"/>"
+        "<style:column style:rel-width=\"3*\" fo:start-indent=\"360\"/></style:columns></style:section-properties></style:style>"
+        "<style:style style:name=\"S2\" style:family=\"section\"><style:section-properties><style:columns fo:column-count=\"900\"/>"
+        "</style:section-properties></style:style>";
+    const std::string body = "<text:p>before</text:p><text:section text:style-name=\"S1\"><text:p>in one</text:p><text:p>in two</text:p>"
+                             "<text:section text:style-name=\"S2\"><text:p>nested</text:p></text:section></text:section>";
+    OdtDoc doc(WriteOdt("sections.odt", {{"content.xml", OdtContent(body, automatic)}}));
+    ASSERT_TRUE(doc.Opened);
+    EXPECT_EQ(OdtStoryTexts(doc.Doc, stMain), (std::vector<std::string>{"before", "in one", "in two", "nested"}));
+    ASSERT_EQ(doc->Sections->Count(), 2);
+    const TSection* columns = Section(doc.Doc, 1);
+    EXPECT_EQ(columns->Format.ColumnCount, 2);
+    EXPECT_EQ(columns->Format.BreakKind, 0);
+    EXPECT_EQ(columns->Format.LineBetween, 1);
+    const int32_t text = columns->PageSetup.Width - columns->PageSetup.LeftMargin - columns->PageSetup.RightMargin;
+    EXPECT_EQ(columns->Format.Columns[0].SpaceAfter, 720);
+    EXPECT_EQ(columns->Format.Columns[0].Width, text / 4 - 360);
+    EXPECT_EQ(doc->Par(0)->LastChar(), chSectionEnd);
+    EXPECT_EQ(doc->Par(3)->LastChar(), chParMark);
+}
+
+TEST(OdtBody, PicturesAreInlineAndScaled)
+{
+    // A 2 x 1 PNG (30 x 15 twips natural size).
+    static const unsigned char png[] = {
+        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x02,
+        0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x7B, 0x40, 0xE8, 0xDD, 0x00, 0x00, 0x00, 0x0F, 0x49, 0x44, 0x41,
+        0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xC0, 0xF0, 0x9F, 0x01, 0x00, 0x07, 0xFF, 0x01, 0xFF, 0x01, 0x7F, 0x89, 0xA7,
+        0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+    const std::string body = "<text:p>a<draw:frame svg:width=\"60\" svg:height=\"150000\"><draw:image xlink:href=\"Pictures/p.png\"/></draw:frame>"
+                             "<draw:frame svg:width=\"60\"><draw:image xlink:href=\"Pictures/p.png\"/></draw:frame>"
+                             "<draw:frame svg:width=\"60\" svg:height=\"60\"><draw:image xlink:href=\"../outside.png\"/></draw:frame>b</text:p>";
+    OdtDoc doc(WriteOdt("pictures.odt", {{"content.xml", OdtContent(body)},
+                                          {"Pictures/p.png", std::string(reinterpret_cast<const char*>(png), sizeof png)}}));
+    ASSERT_TRUE(doc.Opened);
+    EXPECT_EQ(OdtParText(doc->Par(0)), "a\uFFFCb");
+    ASSERT_EQ(doc->Shapes->Count(), 1);
+    const TShape* shape = doc->Shapes->Obj<TShape>(0);
+    EXPECT_EQ(shape->Props->NaturalWidth, 30);
+    EXPECT_EQ(shape->Props->ScaleX, 200);
+    EXPECT_EQ(shape->Props->ScaleY, 1000);
+}
+
+TEST(OdtPackage, SettingsAndPropertiesAreRead)
+{
+    const std::string settings =
+        "<office:document-settings><office:settings><config:config-item-set config:name=\"ooo:view-settings\">"
+        "<config:config-item-map-indexed config:name=\"Views\"><config:config-item-map-entry>"
+        "<config:config-item config:name=\"ZoomType\" config:type=\"short\">3</config:config-item>"
+        "<config:config-item config:name=\"ZoomFactor\" config:type=\"short\">140</config:config-item>"
+        "</config:config-item-map-entry></config:config-item-map-indexed></config:config-item-set></office:settings></office:document-settings>";
+    const std::string meta =
+        "<office:document-meta><office:meta><dc:title>T</dc:title><dc:subject>S</dc:subject><dc:description>D</dc:description>"
+        "<dc:creator>Last</dc:creator><meta:initial-creator>First</meta:initial-creator><meta:keyword>k1</meta:keyword>"
+        "<meta:keyword>k2</meta:keyword><meta:creation-date>2024-05-17T10:30:00</meta:creation-date><dc:date>2024-05-17</dc:date>"
+        "</office:meta></office:document-meta>";
+    {
+        OdtDoc doc(WriteOdt("meta.odt", {{"content.xml", OdtContent("<text:p>x</text:p>")},
+                                          {"settings.xml", settings},
+                                          {"meta.xml", meta}}));
+        ASSERT_TRUE(doc.Opened);
+        const TDocProps& props = DocPropsOf(*doc.Doc);
+        EXPECT_EQ(props.ZoomMode, 1);
+        EXPECT_EQ(doc->Zoom, 140);
+        EXPECT_EQ(props.Title, u"T");
+        EXPECT_EQ(props.Subject, u"S");
+        EXPECT_EQ(props.Comments, u"D");
+        EXPECT_EQ(props.Keywords, u"k1, k2");
+        EXPECT_EQ(doc->LastAuthor, u"Last");
+        EXPECT_EQ(doc->Author, u"First");
+        EXPECT_NEAR(doc->CreationTime, 45429.4375, 1e-6);
+    }
+    OdtDoc plain(WriteOdt("nosettings.odt", {{"content.xml", OdtContent("<text:p>x</text:p>")}}));
+    ASSERT_TRUE(plain.Opened);
+    EXPECT_EQ(DocPropsOf(*plain.Doc).ZoomMode, 0);
+    EXPECT_EQ(plain->Zoom, 100);
+}
+
+TEST(OdtPackage, DeepNestingIsCut)
+{
+    std::string body = "<text:p>top</text:p>";
+    for (int i = 0; i < 900; ++i) body += "<text:span>";
+    body += "deep";
+    for (int i = 0; i < 900; ++i) body += "</text:span>";
+    OdtDoc doc(WriteOdt("deep.odt", {{"content.xml", OdtContent("<text:p>x" + body.substr(20) + "</text:p>")}}));
+    ASSERT_TRUE(doc.Opened);
+    EXPECT_EQ(OdtStoryTexts(doc.Doc, stMain), (std::vector<std::string>{"x"}));
+}
