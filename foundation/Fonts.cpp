@@ -217,6 +217,28 @@ uint32_t Be32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]
 
 }
 
+namespace {
+bool EnsuredHere = false;
+}
+
+TFontManager& EnsureFontManager()
+{
+    if (!FontManager) {
+        FontManager = new TFontManager;
+        EnsuredHere = true;
+    }
+    return *FontManager;
+}
+
+void FreeEnsuredFontManager()
+{
+    if (!EnsuredHere)
+        return;
+    delete FontManager;
+    FontManager = nullptr;
+    EnsuredHere = false;
+}
+
 TRegFont* RegFontOfHandle(int32_t handle)
 {
     if (handle < 1 || size_t(handle) > regFontsByHandle.size())

@@ -140,6 +140,11 @@ public:
 };
 
 extern TFontManager* FontManager;
+// The font manager, made here when the program's start-up has not made it
+// (tools and tests), so that fonts read and measured are the real faces.
+TFontManager& EnsureFontManager();
+// Frees the manager when EnsureFontManager made it.
+void FreeEnsuredFontManager();
 // Raised by every RefreshFonts: text measured before it may measure differently now.
 extern uint32_t FontsGeneration;
 // The registry: face names sorted without regard to case.

@@ -12,8 +12,7 @@ class TFontManagerMeasurer : public TMeasurer {
 public:
     void SelectFont(const int32_t* props, int32_t fontHeight, bool withKerning) override
     {
-        if (!FontManager)
-            FontManager = new TFontManager;
+        EnsureFontManager();
         TCharFormatProps f;
         std::memcpy(f.Props, props, sizeof f.Props);
         HDC dc = Dc();
@@ -67,7 +66,5 @@ uint32_t LayoutFontsGeneration()
 
 int32_t FontHandleByName(const std::u16string& name)
 {
-    if (!FontManager)
-        FontManager = new TFontManager;
-    return FontManager->FindFont(name, DEFAULT_CHARSET)->Handle;
+    return EnsureFontManager().FindFont(name, DEFAULT_CHARSET)->Handle;
 }

@@ -8,12 +8,12 @@
 
 void EnsurePaintFontManager()
 {
-    if (!FontManager)
-        FontManager = new TFontManager;
+    EnsureFontManager();
 }
 
 void FreePaintFontManager()
 {
+    FreeEnsuredFontManager();
     delete FontManager;
     FontManager = nullptr;
 }

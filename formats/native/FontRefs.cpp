@@ -13,6 +13,6 @@ bool GetRegFontInfo(int32_t handle, std::u16string& name, bool& symbol)
 
 int32_t FindRegFontHandle(const std::u16string& name, int32_t fallback)
 {
-    if (!FontManager || name.empty()) return fallback;
-    return FontManager->FindFont(name, DEFAULT_CHARSET)->Handle;
+    if (name.empty()) return fallback;
+    return EnsureFontManager().FindFont(name, DEFAULT_CHARSET)->Handle;
 }

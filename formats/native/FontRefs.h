@@ -6,5 +6,5 @@
 // Name and symbol flag of a format record's font; false for an unknown handle.
 bool GetRegFontInfo(int32_t handle, std::u16string& name, bool& symbol);
 // The handle of a face by name through the font manager (which retries without a
-// trailing script name); fallback when no font manager runs.
+// trailing script name, and is made when none runs); fallback for an empty name.
 int32_t FindRegFontHandle(const std::u16string& name, int32_t fallback);

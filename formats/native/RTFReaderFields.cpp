@@ -57,7 +57,7 @@ TPar* PreviousPar(TRtfState& s)
 }
 
 // The user's default charset.
-int32_t FontObjectOf(const std::u16string& name, const TRtfState& s) { return RtfFontHandle(name, 1, s.Char[cpFont]); }
+int32_t FontObjectOf(const std::u16string& name) { return RtfFontHandle(name, 1); }
 
 std::u16string FoldCase(std::u16string_view text)
 {
@@ -191,7 +191,7 @@ void ReadRtfField(TRtfState& s)
             case ftSymbol: {
                 std::u16string fontName;
                 int32_t ch = std::clamp(ParseSymbolInstruction(f->Text, fontName), 32, 0xFFFF);
-                if (!fontName.empty()) s.L.CurPar->AppendCode(cpFont, FontObjectOf(fontName, s));
+                if (!fontName.empty()) s.L.CurPar->AppendCode(cpFont, FontObjectOf(fontName));
                 AppendChar(s.L, char16_t(ch));
                 if (!fontName.empty()) s.L.CurPar->AppendCode(cpFont, s.Char[cpFont]);
                 break;

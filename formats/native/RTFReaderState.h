@@ -197,8 +197,8 @@ private:
 bool RtfTargetIsStoryOrCell(const TRtfState& s);
 
 // Fonts, styles, lists, document information.
-// The font manager's font object for a name and charset; fallback when no font manager runs.
-int32_t RtfFontHandle(const std::u16string& name, int32_t charset, int32_t fallback);
+// The font manager's font object for a name and charset (the manager is made when none runs).
+int32_t RtfFontHandle(const std::u16string& name, int32_t charset);
 void ReadRtfFontTable(TRtfState& s);
 void ReadRtfStyleSheet(TRtfState& s);
 void ReadRtfListTable(TRtfState& s);

@@ -498,7 +498,7 @@ void ReadRtfFontTable(TRtfState& s)
         ReadFontEntry(s, false);
     }
     if (s.Fonts.size() > before) {
-        for (auto& e : s.Fonts) e.Font = RtfFontHandle(e.Name, e.Charset, s.DefaultFont.Font);
+        for (auto& e : s.Fonts) e.Font = RtfFontHandle(e.Name, e.Charset);
         s.DefaultFont = s.Fonts[before];
         std::stable_sort(s.Fonts.begin(), s.Fonts.end(),
                          [](const TRtfFontInfo& a, const TRtfFontInfo& b) { return a.Number < b.Number; });
