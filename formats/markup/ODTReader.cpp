@@ -522,6 +522,7 @@ bool ReadOdt(TDocLoader& loader)
             ReadOdfStyles(c);
             c.Wanted = ::DefaultCharFormat;
             ReadOdfElements(c.ContentRoot->FindChild("office:body")->FindChild("office:text"), c);
+            c.StylesIndexed = false;
             c.AutoParStyles.clear();
             c.AutoTextStyles.clear();
             c.ShowProgress = false;

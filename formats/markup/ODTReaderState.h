@@ -99,6 +99,13 @@ struct TOdtReadContext {
     std::vector<TOdfListInfo> Lists;
     // The master page each section was given (sections hold no name of their own).
     std::unordered_map<const TSection*, std::u16string> SectionMasters;
+    // Lookups by name once the styles are read (the last style of a name
+    // wins), of list records by list, and of content.xml's automatic styles.
+    std::unordered_map<std::u16string, int> StyleIndex[4];
+    bool StylesIndexed = false;
+    std::unordered_map<const TAutoList*, size_t> ListIndex;
+    mutable std::unordered_map<std::u16string, TXML*> AutomaticElements;
+    mutable bool AutomaticIndexed = false;
     // Paragraphs added to the main story; the story being filled.
     TList* Story = nullptr;
 };
@@ -130,6 +137,7 @@ std::u16string OdfDateStyleToPicture(std::u16string_view name, const TOdtReadCon
 // The style:style of that name among office:automatic-styles of content.xml.
 TXML* FindOdfAutomaticStyle(std::u16string_view name, const TOdtReadContext& c);
 TOdfListInfo* OdfListInfo(TOdtReadContext& c, const TAutoList* list);
+TOdfListInfo& AddOdfListInfo(TOdtReadContext& c, TOdfListInfo info);
 
 // ---- body (ODTReaderBody.cpp) ----
 void ReadOdfElements(TXML* element, TOdtReadContext& c);

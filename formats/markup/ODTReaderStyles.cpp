@@ -134,6 +134,14 @@ int FindOdfStyle(const std::vector<TOdfStyle>& list, bool prefixAllowed, std::u1
     if (name.empty()) return -1;
     std::u16string key(name);
     if (prefixAllowed && c.StoryKind == oskHeaderFooter) key.insert(0, OdfStylesPrefix);
+    if (c.StylesIndexed) {
+        const std::vector<TOdfStyle>* lists[4] = {&c.ParStyles, &c.CharStyles, &c.AutoParStyles, &c.AutoTextStyles};
+        for (int k = 0; k < 4; ++k)
+            if (lists[k] == &list) {
+                auto it = c.StyleIndex[k].find(key);
+                return it == c.StyleIndex[k].end() ? -1 : it->second;
+            }
+    }
     for (int i = int(list.size()) - 1; i >= 0; --i)
         if (list[size_t(i)].Name == key) return i;
     return -1;
@@ -142,14 +150,30 @@ int FindOdfStyle(const std::vector<TOdfStyle>& list, bool prefixAllowed, std::u1
 TXML* FindOdfAutomaticStyle(std::u16string_view name, const TOdtReadContext& c)
 {
     if (name.empty()) return NullXmlNode;
-    return c.ContentRoot->FindChild("office:automatic-styles")->FindChildWithAttr("style:style", "style:name", name);
+    if (!c.AutomaticIndexed) {
+        const TXML* styles = c.ContentRoot->FindChild("office:automatic-styles");
+        for (int i = 0; i < styles->Count(); ++i) {
+            TXML* e = styles->Child(i);
+            // The first of a name is the one a search finds.
+            if (e->Name == "style:style") c.AutomaticElements.emplace(OdfAttr(e, "style:name"), e);
+        }
+        c.AutomaticIndexed = true;
+    }
+    auto it = c.AutomaticElements.find(std::u16string(name));
+    return it == c.AutomaticElements.end() ? NullXmlNode : it->second;
 }
 
 TOdfListInfo* OdfListInfo(TOdtReadContext& c, const TAutoList* list)
 {
-    for (TOdfListInfo& info : c.Lists)
-        if (info.List == list) return &info;
-    return nullptr;
+    auto it = c.ListIndex.find(list);
+    return it == c.ListIndex.end() ? nullptr : &c.Lists[it->second];
+}
+
+TOdfListInfo& AddOdfListInfo(TOdtReadContext& c, TOdfListInfo info)
+{
+    c.ListIndex[info.List] = c.Lists.size();
+    c.Lists.push_back(std::move(info));
+    return c.Lists.back();
 }
 
 void ReadOdfListLevelPosition(const TXML* p, TListLevel& level, uint8_t& indentMode)
@@ -354,7 +378,7 @@ void ReadOdfStyles(TOdtReadContext& c)
         info.List = numbering;
         info.StyleName = OdfAttr(outline, "style:name");
         ReadOdfListLevels(outline, *numbering, info, c);
-        c.Lists.push_back(info);
+        AddOdfListInfo(c, std::move(info));
         for (int i = 0; i < n; ++i) {
             TOdfStyle& s = c.ParStyles[size_t(i)];
             if (IsParAttrUndefined(s.OwnPar, ppOutlineLevel)) continue;
@@ -369,6 +393,10 @@ void ReadOdfStyles(TOdtReadContext& c)
                 if (!IsParAttrUndefined(lp, p)) CopyParAttr(s.Par, p, lp);
         }
     }
+    const std::vector<TOdfStyle>* lists[4] = {&c.ParStyles, &c.CharStyles, &c.AutoParStyles, &c.AutoTextStyles};
+    for (int k = 0; k < 4; ++k)
+        for (size_t i = 0; i < lists[k]->size(); ++i) c.StyleIndex[k][(*lists[k])[i].Name] = int(i);
+    c.StylesIndexed = true;
     // The document keeps the complete formats; the frame makes them relative to their bases.
     for (int i = 0; i < n; ++i) {
         list.Style(i)->CharFormat = c.ParStyles[size_t(i)].Char;
@@ -421,7 +449,7 @@ void ReadOdfList(TXML* e, TOdtReadContext& c)
             const TXML* style = FindListStyle(styleName, c);
             if (style != NullXmlNode) ReadOdfListLevels(style, *chosen, info, c);
             c.Doc.Lists->Add(chosen);
-            c.Lists.push_back(std::move(info));
+            AddOdfListInfo(c, std::move(info));
         }
         c.CurList = chosen;
     }

@@ -12,6 +12,8 @@
 #include "fuzz/odt_fuzz.cpp"
 #undef LLVMFuzzerTestOneInput
 
+#include "document/Navigation.h"
+#include "document/Numbering.h"
 #include "document/Sections.h"
 #include "tests/formats/markup/MarkupTestUtil.h"
 #include "tests/formats/markup/OdtTestUtil.h"
@@ -54,23 +56,40 @@ int Total(const std::map<std::string, int>& a)
 
 }
 
-// LibreOffice's text export numbers list items and headings, refreshes date
-// and page fields and leaves out frames and note marks; the reader keeps the
-// stored field texts and the frames' text, and labels are not paragraph text.
-// Hence the tolerance: at most 8 % of LibreOffice's words missing, at most
-// 12 % of the reader's words extra.
-TEST(OdtFidelity, RichLibreOfficeDocumentGivesLibreOfficesText)
+// Word-level tolerance: LibreOffice's text export shows bullets and note
+// marks, refreshes date and page fields and leaves frames out; the
+// paragraphs here carry the numbers of numbered lists, not bullets, keep the
+// stored field texts and the frames' text. So at most 8 % of LibreOffice's
+// words may be missing and at most 10 % of the reader's words extra (the
+// fixtures come to about 3 % and 7 %).
+TEST(OdtFidelity, LibreOfficeDocumentsGiveLibreOfficesText)
+{
+    // rich: written as OpenDocument; pandoc: a DOCX file from pandoc, converted by LibreOffice.
+    for (const std::string name : {"rich", "pandoc"}) {
+        SCOPED_TRACE(name);
+        OdtDoc doc(DataPath("markup/odt/" + name + ".odt"));
+        ASSERT_TRUE(doc.Opened);
+        // With the list labels the numbering gives, as LibreOffice writes them.
+        RenumberLists(*doc.Doc);
+        std::string ours;
+        for (int32_t i = 0; i < doc->StorySize[stMain]; ++i) {
+            std::u16string line = GetParTextWithLabel(*doc.Doc, i);
+            for (char16_t& ch : line)
+                if (ch < 0x20 || ch == 0xFFFC) ch = u' ';
+            ours += zrv::platform::Utf16ToUtf8(line) + "\n";
+        }
+        const auto expected = Words(ReadBytes(DataPath("markup/odt/" + name + ".txt")));
+        const auto got = Words(ours);
+        const int missing = Missing(expected, got), extra = Missing(got, expected);
+        EXPECT_LE(missing * 100, Total(expected) * 8) << "missing " << missing << " of " << Total(expected) << "\n" << ours;
+        EXPECT_LE(extra * 100, Total(got) * 10) << "extra " << extra << " of " << Total(got) << "\n" << ours;
+    }
+}
+
+TEST(OdtFidelity, RichLibreOfficeDocumentKeepsItsStructure)
 {
     OdtDoc doc(DataPath("markup/odt/rich.odt"));
     ASSERT_TRUE(doc.Opened);
-    std::string ours;
-    for (const std::string& line : OdtStoryTexts(doc.Doc, stMain)) ours += line + "\n";
-    const auto expected = Words(ReadBytes(DataPath("markup/odt/rich.txt")));
-    const auto got = Words(ours);
-    const int missing = Missing(expected, got), extra = Missing(got, expected);
-    EXPECT_LE(missing * 100, Total(expected) * 8) << "missing " << missing << " of " << Total(expected) << "\n" << ours;
-    EXPECT_LE(extra * 100, Total(got) * 12) << "extra " << extra << " of " << Total(got) << "\n" << ours;
-
     // The structure behind the text.
     EXPECT_EQ(OdtStoryTexts(doc.Doc, stFootnotes), (std::vector<std::string>{"^The footnote text."}));
     EXPECT_EQ(OdtStoryTexts(doc.Doc, stEndnotes), (std::vector<std::string>{"^The endnote text."}));

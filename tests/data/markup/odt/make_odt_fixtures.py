@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Writes rich.fodt (a flat OpenDocument source), lets LibreOffice turn it
-into rich.odt and gives LibreOffice's own plain text of it (rich.txt).
-Run from this folder; needs soffice."""
+"""Writes rich.fodt (a flat OpenDocument source) and pandoc.md, lets pandoc
+turn the latter into a DOCX file, LibreOffice turn both into rich.odt and
+pandoc.odt and give its own plain text of them (rich.txt, pandoc.txt).
+Run from this folder; needs soffice and pandoc."""
 import base64
 import os
 import struct
@@ -216,16 +217,56 @@ FODT = """<?xml version="1.0" encoding="UTF-8"?>
 """.replace("@PICTURE@", PICTURE)
 
 
+MARKDOWN = """---
+title: Converted notes
+author: Pat Writer
+---
+
+# Overview
+
+Plain paragraph with *emphasis*, **strong text** and `code`.[^1] A second
+sentence follows it, and [a link](https://example.org/) too.
+
+## Lists
+
+1. First step
+   - a bullet inside
+   - another bullet
+2. Second step
+
+    Continued paragraph of the second step.
+
+3. Third step
+
+## Table
+
+| Name  | Count | Note         |
+|-------|------:|--------------|
+| Apple |     3 | red          |
+| Pear  |    12 | green, ripe  |
+
+> A quoted paragraph stands apart.
+
+[^1]: The footnote made by pandoc.
+"""
+
+
 def main():
     source = os.path.join(HERE, "rich.fodt")
     with open(source, "w", encoding="utf-8") as f:
         f.write(FODT)
+    markdown = os.path.join(HERE, "pandoc.md")
+    with open(markdown, "w", encoding="utf-8") as f:
+        f.write(MARKDOWN)
     with tempfile.TemporaryDirectory() as profile:
+        docx = os.path.join(profile, "pandoc.docx")
+        subprocess.run(["pandoc", markdown, "-o", docx], check=True)
         env = ["-env:UserInstallation=file://" + profile]
-        subprocess.run(["soffice", "--headless"] + env + ["--convert-to", "odt", "--outdir", HERE, source],
+        subprocess.run(["soffice", "--headless"] + env + ["--convert-to", "odt", "--outdir", HERE, source, docx],
                        check=True, capture_output=True)
         subprocess.run(["soffice", "--headless"] + env + ["--convert-to", "txt:Text (encoded):UTF8", "--outdir", HERE,
-                        os.path.join(HERE, "rich.odt")], check=True, capture_output=True)
+                        os.path.join(HERE, "rich.odt"), os.path.join(HERE, "pandoc.odt")], check=True,
+                       capture_output=True)
 
 
 if __name__ == "__main__":
