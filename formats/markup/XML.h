@@ -41,6 +41,8 @@ public:
     bool GetWAttr(std::string_view name, std::string& value) const;
     bool GetWAttrW(std::string_view name, std::u16string& value) const;
     int32_t GetInt(int32_t def) const;
+    // The attribute's value in the attribute list, or nullptr; no copy.
+    const std::u16string* AttrValue(std::string_view name) const { return FindAttr(name); }
 
     TXML* AddChild(std::string_view name);
     TXML* AddWChild(std::string_view name);

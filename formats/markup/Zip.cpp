@@ -836,6 +836,9 @@ int OpenFoldersNoFollow(int baseFd, const std::string& relFolder)
     return fd;
 }
 
+// Zero bytes after an entry's data, so that the XML parser can read it in place.
+constexpr size_t EntryPadding = 4;
+
 // The entry's bytes, inflated and checked; false for damaged data.
 bool ReadEntry(int fd, const TZipEntryInfo& info, std::unique_ptr<uint8_t[]>& out)
 {
@@ -844,7 +847,7 @@ bool ReadEntry(int fd, const TZipEntryInfo& info, std::unique_ptr<uint8_t[]>& ou
     if (!info.deflated) {
         if (info.compressedSize != info.size)
             return false;
-        out.reset(new uint8_t[size_t(info.size) + 1]);
+        out.reset(new uint8_t[size_t(info.size) + EntryPadding]);
         if (!PreadAll(fd, out.get(), info.size, info.data))
             return false;
     } else {
@@ -855,7 +858,7 @@ bool ReadEntry(int fd, const TZipEntryInfo& info, std::unique_ptr<uint8_t[]>& ou
         std::unique_ptr<uint8_t[]> packed(new uint8_t[size_t(info.compressedSize) + 1]);
         if (info.compressedSize && !PreadAll(fd, packed.get(), info.compressedSize, info.data))
             return false;
-        out.reset(new uint8_t[size_t(info.size) + 1]);
+        out.reset(new uint8_t[size_t(info.size) + EntryPadding]);
         z_stream zs {};
         if (inflateInit2(&zs, -15) != Z_OK)
             return false;
@@ -869,6 +872,7 @@ bool ReadEntry(int fd, const TZipEntryInfo& info, std::unique_ptr<uint8_t[]>& ou
         if (!complete)
             return false;
     }
+    std::memset(out.get() + info.size, 0, EntryPadding);
     return UpdateCrc32(0, out.get(), info.size) == info.crc;
 }
 
@@ -919,4 +923,20 @@ bool ExtractZipEntry(TUnpackedZip* reader, std::u16string_view listedName, std::
             info->extracted = 1;
     }
     return ok;
+}
+
+bool ReadZipEntry(TUnpackedZip* reader, std::u16string_view listedName, std::unique_ptr<uint8_t[]>& bytes,
+                  uint32_t& size)
+{
+    size = 0;
+    if (!reader)
+        return false;
+    const int index = reader->IndexOf(listedName);
+    if (index < 0)
+        return false;
+    const TZipEntryInfo* info = reader->Objects(index);
+    if (!ReadEntry(reader->Handle(), *info, bytes))
+        return false;
+    size = info->size;
+    return true;
 }

@@ -189,3 +189,8 @@ private:
 // target is empty (then only once). False when the name is not listed, the
 // data are damaged (inflate or CRC) or the file cannot be written.
 bool ExtractZipEntry(TUnpackedZip* reader, std::u16string_view listedName, std::u16string_view target);
+
+// One listed entry inflated into memory and checked, followed by 4 zero bytes
+// (so that ParseXmlPadded reads it in place); false as ExtractZipEntry.
+bool ReadZipEntry(TUnpackedZip* reader, std::u16string_view listedName, std::unique_ptr<uint8_t[]>& bytes,
+                  uint32_t& size);

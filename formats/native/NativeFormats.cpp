@@ -5,6 +5,7 @@
 #include "document/Shapes.h"
 #include "document/TableRows.h"
 #include "foundation/Lists.h"
+#include "formats/markup/DOCX.h"
 #include "formats/markup/HTML.h"
 #include "formats/markup/ODT.h"
 #include "formats/native/DocIO.h"
@@ -81,6 +82,7 @@ void StartNativeFormats()
     RegisterHtmlReader();
     RegisterDocReader();
     RegisterOdtReader();
+    RegisterDocxReader();
     RegisterEncryption();
     InstallPostLoadFixUps();
     InstallFontEntropy();

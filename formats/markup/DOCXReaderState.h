@@ -1,0 +1,184 @@
+#pragma once
+// The DOCX reader's own state, shared by its parts (package and styles,
+// body, tables and pictures).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "document/Borders.h"
+#include "document/Formats.h"
+#include "document/Sections.h"
+
+class TDoc;
+class TDocLoader;
+class TField;
+class TList;
+class TPar;
+class TShape;
+class TStyleList;
+class TTableRow;
+class TXML;
+struct TTableCell;
+struct TBorder;
+
+// One loaded part: its tree, its relationships by id, and its folder inside
+// the archive ("word/"), against which its relationship targets resolve.
+struct TDocxPart {
+    TXML* Root = nullptr;
+    std::u16string Folder;
+    std::unordered_map<std::u16string, TXML*> Rels;
+};
+
+// One open complex field.
+struct TDocxFieldLevel {
+    TField* Field = nullptr;
+    std::u16string Instruction;
+    bool Collecting = true;
+    int32_t StartPar = -1;      // where the field's start code went
+    int32_t StartLength = -1;
+};
+
+// The state of one block read as a sequence of paragraphs (the body, a
+// header or footer, a note, a text box).
+struct TDocxBlock {
+    TCharFormat Base{};
+    TCharFormat Run{};
+    TCharFormat Emitted{};
+    // Tables.
+    int TableDepth = 0;
+    std::vector<int32_t> Grid;
+    TTableRow* Template = nullptr;
+    TTableRow* Row = nullptr;
+    int32_t GridCol = 0;
+    std::vector<TXML*> Styles;
+    // Complex fields.
+    std::vector<TDocxFieldLevel> Fields;
+};
+
+struct TDocxReader {
+    explicit TDocxReader(TDocLoader& loader);
+    ~TDocxReader();
+    TDocxReader(const TDocxReader&) = delete;
+    TDocxReader& operator=(const TDocxReader&) = delete;
+
+    TDocLoader& L;
+    TDoc& Doc;
+    std::vector<TXML*> Trees;                 // released at the end
+    std::vector<std::unique_ptr<TDocxPart>> Parts;
+    TXML* Types = nullptr;
+    TDocxPart* Main = nullptr;
+    TDocxPart* Footnotes = nullptr;
+    TDocxPart* Endnotes = nullptr;
+    TDocxPart* StylesPart = nullptr;
+    TDocxPart* Numbering = nullptr;
+    TDocxPart* Cur = nullptr;                  // the part being read now
+    std::u16string MinorFont, MajorFont, EastAsiaFont;
+    TNoteSettings FootSettings{}, EndSettings{};
+    TStyleList* NumStyles = nullptr;
+    std::vector<std::u16string> NumStyleIds;
+    std::vector<std::pair<class TAutoList*, std::u16string>> NumStyleLinks;
+
+    // Flags.
+    bool InStyle = false;
+    bool OwnPPr = false;
+    bool InPar = false;
+    bool InHeader = false;
+    bool InNote = false;
+    uint8_t PasteTarget = 0;
+
+    // Drop cap of the last paragraph properties.
+    int32_t DropKind = 0, DropLines = 0, DropDistance = 0, DropHeight = 0;
+    TField* CustomMarkRef = nullptr;          // waits for its mark text
+    std::string Cnf;                          // w:cnfStyle accumulator
+
+    // Styles: ids and effective formats of the document's paragraph styles.
+    std::unordered_map<std::u16string, int> ParStyleIds;   // id -> last index
+    std::unordered_map<std::u16string, int> CharStyleIds;
+    std::vector<TCharFormat> StyleChar;
+    std::vector<TParFormat> StylePar;
+    std::unordered_map<std::u16string, TXML*> StyleNodes;  // w:style by id (last wins)
+    TXML* DefaultTableStyle = nullptr;
+    bool DefaultTableStyleSought = false;
+    std::unordered_set<std::u16string> BookmarkNames;      // folded
+    int HyperlinkCharStyle = -1;
+    int Depth = 0;                                         // element nesting being read
+    int TocFields = 0;                                     // open TOC fields
+
+    // ---- package ----
+    TDocxPart* LoadPart(const std::u16string& entryName, bool trim);
+    TDocxPart* OpenPartByType(const std::string& contentType, bool trim);
+    TDocxPart* OpenPartByRelId(const std::u16string& id, bool trim);
+    // The package-relative entry name of a relationship target of the current
+    // part; false when it leaves the package.
+    bool ResolveTarget(const std::u16string& target, std::u16string& entry) const;
+    bool ReadEntryBytes(const std::u16string& entry, std::string& bytes) const;
+    TXML* Rel(const std::u16string& id) const;
+
+    // ---- settings, styles, lists ----
+    void ReadSettings();
+    void ReadTheme();
+    void ReadProperties();
+    void ReadNumbering();
+    void ReadStyles();
+    void ReadNoteSettings(const TXML* node, TNoteSettings& out);
+    void ReadParProps(TParFormat& f, const TXML* pPr, bool applyListLevel);
+    void ReadRunProps(TCharFormat& f, const TXML* rPr);
+    void ReadBorder(const TXML* node, TBorder& b);
+    void ReadTabs(TParFormat& f, const TXML* tabs);
+    int FindParStyle(const std::u16string& id) const;
+    void MergeListLevel(TParFormat& f);
+
+    // ---- body ----
+    void ReadBlock(const TXML* node, bool progress);
+    void ReadElement(const TXML* node, TDocxBlock& b);
+    void ReadChildren(const TXML* node, TDocxBlock& b);
+    void ReadFlattened(const TXML* node, TDocxBlock& b);
+    void ReadParagraph(const TXML* node, TDocxBlock& b);
+    void ReadRun(const TXML* node, TDocxBlock& b);
+    void ReadText(const std::u16string& text, TDocxBlock& b);
+    void ApplyRunFormat(TDocxBlock& b);
+    void ReadBookmarkStart(const TXML* node);
+    void ReadBookmarkEnd(const TXML* node);
+    void ReadSimpleField(const TXML* node, TDocxBlock& b);
+    void ReadHyperlink(const TXML* node, TDocxBlock& b);
+    void ReadFieldChar(const TXML* node, TDocxBlock& b);
+    void EndComplexField(TDocxBlock& b);
+    TField* MakeField(const std::u16string& instruction);
+    void CloseMarker(TField* f, bool intoPrevious);
+    void ReadNote(const TXML* node, int kind);
+    void ReadHeaderFooter(int slot, const std::u16string& relId);
+    void ReadSectionProps(const TXML* node);
+    void ReadTextBox(const TXML* txbx);
+    bool TablesAsPlainContent() const;
+    void ReadSym(const TXML* node, TDocxBlock& b);
+    void CloseCustomMark();
+    bool BreaksAllowed(const TDocxBlock& b) const;
+    int32_t CurParIndex() const;
+    void EndParagraph(TDocxBlock& b, const TXML* pPr);
+
+    // ---- tables and pictures ----
+    void ReadTable(const TXML* node, TDocxBlock& b);
+    void ReadRow(const TXML* node, TDocxBlock& b);
+    void ReadCell(const TXML* node, TDocxBlock& b);
+    void ReadTableProps(const TXML* node, TTableRow& row, TDocxBlock& b, int depth = 0);
+    void ReadRowProps(const TXML* node, TTableRow& row, int32_t& gridBefore);
+    void ReadCellProps(const TXML* node, TTableCell& cell, int32_t& span);
+    void CollectTableStyles(const std::u16string& id, TTableRow& row, TDocxBlock& b, int depth);
+    void ConditionalFormats(const TDocxBlock& b, std::vector<const TXML*>& out) const;
+    void ApplyConditional(const TDocxBlock& b, const char* childName, TParFormat* par, TCharFormat* run,
+                          TTableRow* row, TTableCell* cell, int32_t* gridBefore = nullptr, int32_t* span = nullptr);
+    void AccumulateCnf(const TXML* parent);
+    void ReadDrawing(const TXML* node, TDocxBlock& b);
+    TShape* ReadPicture(const TXML* node);
+    TShape* ReadVmlShape(const TXML* node);
+    void AppendInlineShape(TShape* shape);
+};
+
+// Fills the unset properties of target from source and merges the tab tables.
+void MergeDocxParFormat(TParFormat& target, const TParFormat& source);
+// Removes the "clear" tab stops of a format's tab table.
+void DropClearedTabs(TParFormat& f);
+constexpr int DocxTabClear = 5;

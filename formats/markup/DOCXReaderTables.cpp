@@ -1,0 +1,661 @@
+// The DOCX reader's tables (rows, cells, table styles and their conditional
+// formats) and pictures (drawings, VML shapes, horizontal rules and linked
+// pictures).
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "document/Doc.h"
+#include "document/DocDeps.h"
+#include "document/DocProps.h"
+#include "document/FieldIndex.h"
+#include "document/Fields.h"
+#include "document/Par.h"
+#include "document/Pictures.h"
+#include "document/Shapes.h"
+#include "document/TableRows.h"
+#include "formats/markup/DOCX.h"
+#include "formats/markup/DOCXReaderState.h"
+#include "formats/markup/XML.h"
+#include "formats/native/DocLoader.h"
+#include "foundation/Lists.h"
+
+namespace {
+
+constexpr int32_t MaxTwips = 31680;
+constexpr int32_t GridDefault = 180;       // a grid column that is not a number, or beyond the grid
+constexpr size_t MaxGridColumns = 1024;
+constexpr int MaxStyleChain = 32;
+constexpr int64_t MaxPictureBytes = 64 << 20;
+constexpr int MaxWrapPoints = 4096;
+
+const std::u16string& AttrOrEmpty(const TXML* node, std::string_view name)
+{
+    static const std::u16string empty;
+    const std::u16string* v = DocxAttr(node, name);
+    return v ? *v : empty;
+}
+
+// A table border freshly initialised for reading.
+void InitDocxBorder(TBorder& b)
+{
+    std::memset(&b, 0, sizeof b);
+    b.Width = 10;
+    b.Color = ColorAuto;
+}
+
+// w:type "dxa" takes w:w, "nil" gives 0; other types leave the value.
+void ReadDocxWidth(const TXML* node, int32_t& value)
+{
+    const std::u16string& type = AttrOrEmpty(node, "w:type");
+    int32_t w = 0;
+    if (type == u"dxa") {
+        if (DocxIntAttr(node, "w:w", w)) value = std::clamp(w, 0, MaxTwips);
+    } else if (type == u"nil") {
+        value = 0;
+    }
+}
+
+template <class F>
+void ForSides(const TXML* node, F&& visit)
+{
+    for (int i = 0; i < node->Count(); ++i) {
+        const TXML* c = node->Child(i);
+        const std::string& n = c->Name;
+        int side = -1;
+        if (n == "w:left" || n == "w:start") side = 0;
+        else if (n == "w:top") side = 1;
+        else if (n == "w:right" || n == "w:end") side = 2;
+        else if (n == "w:bottom") side = 3;
+        else if (n == "w:insideH") side = 4;
+        else if (n == "w:insideV") side = 5;
+        if (side >= 0) visit(side, c);
+    }
+}
+
+int64_t Emu(const TXML* node, std::string_view name)
+{
+    const std::u16string* v = DocxAttr(node, name);
+    if (!v) return 0;
+    int64_t r = 0;
+    bool negative = false;
+    size_t i = 0;
+    if (i < v->size() && ((*v)[i] == u'-' || (*v)[i] == u'+')) negative = (*v)[i++] == u'-';
+    for (; i < v->size() && (*v)[i] >= u'0' && (*v)[i] <= u'9'; ++i) r = std::min<int64_t>(r * 10 + ((*v)[i] - u'0'), int64_t(1) << 50);
+    return negative ? -r : r;
+}
+
+int32_t EmuToTwips(int64_t emu) { return int32_t(std::clamp<int64_t>(emu / DocxEmuPerTwip, -MaxTwips * 8, MaxTwips * 8)); }
+
+}
+
+bool TDocxReader::TablesAsPlainContent() const { return Doc.Flag(60) || (PasteTarget & ptNoTables); }
+
+// ---- table styles and conditional formats -------------------------------------------------
+
+void TDocxReader::CollectTableStyles(const std::u16string& id, TTableRow& row, TDocxBlock& b, int depth)
+{
+    if (depth > MaxStyleChain) return;
+    auto it = StyleNodes.find(id);
+    if (it == StyleNodes.end()) return;
+    const TXML* style = it->second;
+    const TXML* base = style->FindChild("w:basedOn");
+    if (base != NullXmlNode) CollectTableStyles(ReadDocxValW(base), row, b, depth + 1);
+    ReadTableProps(style->FindChild("w:tblPr"), row, b, depth + 1);
+    int32_t before = 0;
+    ReadRowProps(style->FindChild("w:trPr"), row, before);
+    b.Styles.push_back(it->second);
+}
+
+void TDocxReader::AccumulateCnf(const TXML* parent)
+{
+    const TXML* cnf = parent->FindChild("w:cnfStyle");
+    if (cnf == NullXmlNode) return;
+    const std::string v = ReadDocxVal(cnf);
+    if (Cnf.empty()) {
+        Cnf = v;
+        return;
+    }
+    for (size_t i = 0; i < v.size() && i < Cnf.size(); ++i)
+        if (v[i] == '1') Cnf[i] = '1';
+    if (v.size() > Cnf.size()) Cnf += v.substr(Cnf.size());
+}
+
+void TDocxReader::ConditionalFormats(const TDocxBlock& b, std::vector<const TXML*>& out) const
+{
+    out.clear();
+    if (b.Styles.empty()) return;
+    bool selected[DocxCondTypeCount] = {};
+    for (size_t i = 0; i < Cnf.size() && i < 12; ++i)
+        if (Cnf[i] == '1') selected[size_t(DocxCnfPositionType[i])] = true;
+    if (!Cnf.empty())
+        for (const TXML* style : b.Styles)
+            for (int i = 0; i < style->Count(); ++i) {
+                const TXML* c = style->Child(i);
+                if (c->Name != "w:tblStylePr") continue;
+                const int type = DocxNameIndex(DocxCondTypes, DocxCondTypeCount, AttrOrEmpty(c, "w:type"));
+                // DocxNameIndex answers 0 for band1Horz and for an unknown name alike.
+                if (AttrOrEmpty(c, "w:type") == u"band1Horz" ? selected[0] : (type > 0 && selected[type]))
+                    out.push_back(c);
+            }
+    for (auto it = b.Styles.rbegin(); it != b.Styles.rend(); ++it) out.push_back(*it);
+}
+
+void TDocxReader::ApplyConditional(const TDocxBlock& b, const char* childName, TParFormat* par, TCharFormat* run,
+                                   TTableRow* row, TTableCell* cell, int32_t* gridBefore, int32_t* span)
+{
+    if (b.Styles.empty()) return;
+    std::vector<const TXML*> nodes;
+    ConditionalFormats(b, nodes);
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+        const TXML* c = (*it)->FindChild(childName);
+        if (c == NullXmlNode) continue;
+        if (par) {
+            TParFormat f;
+            SetParFormatUndefined(f);
+            ReadParProps(f, c, false);
+            MergeDocxParFormat(*par, f);
+        }
+        if (run) ReadRunProps(*run, c);
+        if (row && gridBefore) ReadRowProps(c, *row, *gridBefore);
+        if (cell && span) ReadCellProps(c, *cell, *span);
+    }
+}
+
+// ---- properties -----------------------------------------------------------------------------
+
+void TDocxReader::ReadTableProps(const TXML* node, TTableRow& row, TDocxBlock& b, int depth)
+{
+    bool positioned = false;
+    for (int i = 0; i < node->Count(); ++i) {
+        const TXML* c = node->Child(i);
+        const std::string& n = c->Name;
+        if (n == "w:tblStyle") {
+            CollectTableStyles(ReadDocxValW(c), row, b, depth + 1);
+        } else if (n == "w:tblBorders") {
+            ForSides(c, [&](int side, const TXML* s) {
+                static const int Map[6] = {rbLeft, rbTop, rbRight, rbBottom, rbInsideH, rbInsideV};
+                ReadBorder(s, row.RowBorders[Map[side]]);
+            });
+        } else if (n == "w:tblCellMar") {
+            ForSides(c, [&](int side, const TXML* s) {
+                int32_t* target[4] = {&row.PaddingLeft, &row.PaddingTop, &row.PaddingRight, &row.PaddingBottom};
+                if (side < 4) ReadDocxWidth(s, *target[side]);
+            });
+        } else if (n == "w:tblpPr") {
+            const std::u16string* x = DocxAttr(c, "w:tblpXSpec");
+            if (x) {
+                positioned = true;
+                if (*x == u"center") row.Alignment = taCenter;
+                else if (*x == u"right") row.Alignment = taRight;
+                else if (*x == u"left") row.Alignment = taLeft;
+            }
+        } else if (n == "w:jc") {
+            if (positioned || node->FindChild("w:tblpPr")->AttrValue("w:tblpXSpec")) continue;
+            const std::u16string v = ReadDocxValW(c);
+            if (v == u"center") row.Alignment = taCenter;
+            else if (v == u"right" || v == u"end") row.Alignment = taRight;
+            else if (v == u"left" || v == u"start") row.Alignment = taLeft;
+        } else if (n == "w:tblInd") {
+            if (row.Alignment == taLeft) {
+                int32_t indent = row.Left;
+                ReadDocxWidth(c, indent);
+                if (AttrOrEmpty(c, "w:type") == u"dxa") {
+                    int32_t w = 0;
+                    if (DocxIntAttr(c, "w:w", w)) indent = std::clamp(w, -MaxTwips, MaxTwips);
+                }
+                row.Left = indent;
+            }
+        } else if (n == "w:tblW") {
+            if (DocxAttr(c, "w:type")) {
+                int32_t w = 0;
+                row.PreferredWidth =
+                    AttrOrEmpty(c, "w:type") == u"pct" && DocxIntAttr(c, "w:w", w) ? std::clamp(w, 0, 5000) : 0;
+            }
+        } else if (n == "w:shd") {
+            ReadDocxShading(c, row.Shading);
+        }
+    }
+}
+
+void TDocxReader::ReadRowProps(const TXML* node, TTableRow& row, int32_t& gridBefore)
+{
+    for (int i = 0; i < node->Count(); ++i) {
+        const TXML* c = node->Child(i);
+        const std::string& n = c->Name;
+        if (n == "w:trHeight") {
+            int32_t h = std::clamp(DocxIntAttrOr(c, "w:val", 0), 0, MaxTwips);
+            if (AttrOrEmpty(c, "w:hRule") == u"exact") h = -h;
+            row.Height = h;
+        } else if (n == "w:cantSplit") {
+            row.KeepTogether = uint8_t(ReadDocxOnOff(c, false));
+        } else if (n == "w:tblHeader") {
+            row.HeaderRow = uint8_t(ReadDocxOnOff(c, false));
+        } else if (n == "w:gridBefore") {
+            gridBefore = std::clamp(DocxIntAttrOr(c, "w:val", 0), 0, int32_t(MaxGridColumns));
+        }
+    }
+}
+
+void TDocxReader::ReadCellProps(const TXML* node, TTableCell& cell, int32_t& span)
+{
+    for (int i = 0; i < node->Count(); ++i) {
+        const TXML* c = node->Child(i);
+        const std::string& n = c->Name;
+        if (n == "w:tcMar") {
+            ForSides(c, [&](int side, const TXML* s) {
+                int32_t* target[4] = {&cell.PaddingLeft, &cell.PaddingTop, &cell.PaddingRight, &cell.PaddingBottom};
+                if (side < 4) ReadDocxWidth(s, *target[side]);
+            });
+        } else if (n == "zrv:tcRelativeWidth") {
+            cell.RelativeWidth = 1;
+        } else if (n == "w:vMerge") {
+            cell.Merged = 1;
+            if (ReadDocxValW(c) == u"restart") cell.MergeStart = 1;
+        } else if (n == "w:vAlign") {
+            const std::u16string v = ReadDocxValW(c);
+            if (v == u"center") cell.VerticalAlign = cvaCenter;
+            else if (v == u"bottom") cell.VerticalAlign = cvaBottom;
+        } else if (n == "w:tcBorders") {
+            ForSides(c, [&](int side, const TXML* s) {
+                if (side < 4) ReadBorder(s, cell.Borders[side]);
+            });
+        } else if (n == "w:shd") {
+            ReadDocxShading(c, cell.Shading);
+        } else if (n == "w:gridSpan") {
+            int32_t v = 1;
+            if (DocxIntAttr(c, "w:val", v)) span = std::clamp(v, 1, int32_t(MaxGridColumns));
+        }
+    }
+}
+
+// ---- tables, rows and cells ------------------------------------------------------------------
+
+void TDocxReader::ReadTable(const TXML* node, TDocxBlock& b)
+{
+    if (TablesAsPlainContent()) {
+        ReadChildren(node, b);
+        return;
+    }
+    ++b.TableDepth;
+    std::vector<int32_t> grid = std::move(b.Grid);
+    TTableRow* savedTemplate = b.Template;
+    TTableRow* savedRow = b.Row;
+    const int32_t savedCol = b.GridCol;
+    std::vector<TXML*> savedStyles = std::move(b.Styles);
+    b.Grid.clear();
+    b.Styles.clear();
+    b.Row = nullptr;
+    b.GridCol = 0;
+    const int32_t firstPar = CurParIndex();
+
+    const TXML* g = node->FindChild("w:tblGrid");
+    for (int i = 0; i < g->Count() && b.Grid.size() < MaxGridColumns; ++i) {
+        const TXML* col = g->Child(i);
+        if (col->Name != "w:gridCol") continue;
+        int32_t w = GridDefault;
+        if (!DocxIntAttr(col, "w:w", w)) w = GridDefault;
+        b.Grid.push_back(std::clamp(w, 0, MaxTwips));
+    }
+    auto* tmpl = new TTableRow;
+    b.Template = tmpl;
+    try {
+        TableRowData& d = tmpl->Data();
+        for (TBorder& border : d.RowBorders) InitDocxBorder(border);
+        d.Shading = ColorAuto;
+        d.PatternColor = PropUndefined;
+        d.ShadingPercent = PropUndefined;
+        if (!DefaultTableStyleSought) {
+            DefaultTableStyleSought = true;
+            const TXML* root = StylesPart ? StylesPart->Root : NullXmlNode;
+            for (int i = root->Count() - 1; i >= 0 && !DefaultTableStyle; --i) {
+                const TXML* s = root->Child(i);
+                if (s->Name == "w:style" && AttrOrEmpty(s, "w:type") == u"table" &&
+                    AttrOrEmpty(s, "w:default") == u"1")
+                    DefaultTableStyle = const_cast<TXML*>(s);
+            }
+        }
+        if (DefaultTableStyle) {
+            b.Styles.push_back(DefaultTableStyle);
+            ReadTableProps(DefaultTableStyle->FindChild("w:tblPr"), *tmpl, b);
+        }
+        ReadTableProps(node->FindChild("w:tblPr"), *tmpl, b);
+        ReadChildren(node, b);
+    } catch (...) {
+        if (b.Row && Doc.Rows->IndexOf(b.Row) < 0) delete b.Row;
+        b.Template = savedTemplate;
+        b.Row = savedRow;
+        delete tmpl;
+        throw;
+    }
+    if (b.TableDepth == 1) {
+        const int32_t end = CurParIndex();
+        for (int32_t p = std::max(0, firstPar); p < end; ++p)
+            SetParAttr(Doc.Paragraphs->Obj<TPar>(p)->Format, ppInTable, 1);
+        DocPropsOf(Doc).HasTables = 1;
+    }
+    delete tmpl;
+    b.Template = savedTemplate;
+    b.Row = savedRow;
+    b.GridCol = savedCol;
+    b.Grid = std::move(grid);
+    b.Styles = std::move(savedStyles);
+    --b.TableDepth;
+}
+
+void TDocxReader::ReadRow(const TXML* node, TDocxBlock& b)
+{
+    if (b.TableDepth != 1 || b.Row || !b.Template) {
+        ReadChildren(node, b);
+        return;
+    }
+    auto* row = new TTableRow;
+    row->Data() = b.Template->Data();
+    row->CellCount = 0;
+    const size_t stylesBefore = b.Styles.size();
+    const std::string savedCnf = Cnf;
+    int32_t gridBefore = 0;
+    const TXML* trPr = node->FindChild("w:trPr");
+    ReadTableProps(node->FindChild("w:tblPrEx"), *row, b);
+    AccumulateCnf(trPr);
+    ApplyConditional(b, "w:trPr", nullptr, nullptr, row, nullptr, &gridBefore);
+    ReadRowProps(trPr, *row, gridBefore);
+    int64_t left = b.Template->Left;
+    for (int32_t k = 0; k < gridBefore; ++k) left += size_t(k) < b.Grid.size() ? b.Grid[size_t(k)] : GridDefault;
+    row->Left = int32_t(std::clamp<int64_t>(left, -MaxTwips, MaxTwips));
+    b.GridCol = gridBefore;
+    b.Row = row;
+    try {
+        ReadChildren(node, b);
+    } catch (...) {
+        b.Row = nullptr;
+        delete row;
+        throw;
+    }
+    b.Row = nullptr;
+    b.Styles.resize(stylesBefore);
+    Cnf = savedCnf;
+    if (row->CellCount == 0) {
+        delete row;
+        return;
+    }
+    TPar* par = L.CurPar;
+    par->Format = L.DefaultParFormat;
+    par->AppendCode(icRowEnd, row->Handle);
+    Doc.Rows->Add(row);
+    StartNewParagraph(L, L.DefaultParFormat);
+}
+
+void TDocxReader::ReadCell(const TXML* node, TDocxBlock& b)
+{
+    if (!b.Row || b.TableDepth != 1 || b.Row->CellCount >= MaxTableCells) {
+        ReadChildren(node, b);
+        return;
+    }
+    TTableRow& row = *b.Row;
+    TTableCell cell;
+    InitCellRecord(cell);
+    const std::string savedCnf = Cnf;
+    int32_t span = 1;
+    const TXML* tcPr = node->FindChild("w:tcPr");
+    AccumulateCnf(tcPr);
+    ApplyConditional(b, "w:tcPr", nullptr, nullptr, nullptr, &cell, nullptr, &span);
+    ReadCellProps(tcPr, cell, span);
+    int64_t edge = row.CellCount > 0 ? row.Cells[row.CellCount - 1].RightEdge : row.Left;
+    if (b.Grid.empty()) row.PreferredWidth = 5000;
+    for (int32_t k = 0; k < span; ++k) {
+        const size_t col = size_t(b.GridCol) + size_t(k);
+        edge += col < b.Grid.size() ? b.Grid[col] : GridDefault;
+    }
+    cell.RightEdge = int32_t(std::clamp<int64_t>(edge, -MaxTwips, MaxTwips));
+    b.GridCol = int32_t(std::min<int64_t>(int64_t(b.GridCol) + span, int64_t(MaxGridColumns)));
+
+    const int32_t before = CurParIndex();
+    ReadChildren(node, b);
+    const int32_t after = CurParIndex();
+    Cnf = savedCnf;
+    if (after <= before || after < 1) return;
+    // The mark that ends the cell's last paragraph becomes the cell end.
+    TPar* last = Doc.Paragraphs->Obj<TPar>(after - 1);
+    uint8_t* d = last->Content.Data();
+    int32_t end = last->Content.Length();
+    while (end >= InlineCodeSize && TPar::CodeEndsAt(d, end) && TPar::IsCodeAt(d + end - InlineCodeSize)) {
+        uint8_t* p = d + end - InlineCodeSize;
+        const uint8_t code = TPar::CodeOf(p);
+        if (TPar::IsCharCode(code)) {
+            if (code != icSpecial || TPar::ArgOf(p) != scParMark) return;
+            p[2] = icCellEnd;
+            std::memset(p + 3, 0, 4);
+            last->ContentChanged();
+            row.Cells[row.CellCount++] = cell;
+            return;
+        }
+        end -= InlineCodeSize;
+    }
+}
+
+// ---- pictures ------------------------------------------------------------------------------
+
+void TDocxReader::AppendInlineShape(TShape* shape)
+{
+    shape->Props->WrapMode = wmInline;
+    L.CurPar->AppendCode(icObject, shape->Handle);
+}
+
+TShape* TDocxReader::ReadPicture(const TXML* node)
+{
+    const std::u16string* id = nullptr;
+    if (node->Name == "a:blip") {
+        id = DocxAttr(node, "r:embed");
+        if (!id) id = DocxAttr(node, "r:link");
+        const TXML* exts = node->FindChild("a:extLst");
+        for (int i = 0; i < exts->Count(); ++i) {
+            const TXML* ext = exts->Child(i);
+            if (ext->Name != "a:ext" || AttrOrEmpty(ext, "uri") != u"{96DAC541-7B7A-43D3-8B79-37D633B846F1}")
+                continue;
+            if (const std::u16string* svg = DocxAttr(ext->FindChild("asvg:svgBlip"), "r:embed")) id = svg;
+        }
+    } else if (node->Name == "v:imagedata") {
+        id = DocxAttr(node, "r:id");
+    }
+    if (!id) return nullptr;
+    const TXML* rel = Rel(*id);
+    if (!rel) return nullptr;
+    const std::u16string& target = AttrOrEmpty(rel, "Target");
+    if (AttrOrEmpty(rel, "TargetMode") == u"External") {
+        // Linked pictures are never fetched while a document opens.
+        std::u16string path = target;
+        for (size_t at; (at = path.find(u"%20")) != std::u16string::npos;) path.replace(at, 3, u" ");
+        std::u16string instruction = u"INCLUDEPICTURE \"" + path + u"\"";
+        if (TField* f = CreateFieldFromCode(L, ftIncludePicture, instruction, false)) {
+            L.CurPar->AppendText(u" ");
+            CloseMarker(f, false);
+        }
+        return nullptr;
+    }
+    std::u16string entry;
+    if (!ResolveTarget(target, entry)) return nullptr;
+    std::string bytes;
+    if (!ReadEntryBytes(entry, bytes) || int64_t(bytes.size()) > MaxPictureBytes) return nullptr;
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const uint8_t kind = DetectPictureKind(data, int64_t(bytes.size()));
+    if (kind == gkNone) return nullptr;
+    try {
+        return CreatePictureShape(Doc, kind, data, int64_t(bytes.size()));
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+void TDocxReader::ReadDrawing(const TXML* node, TDocxBlock& b)
+{
+    (void)b;
+    const TXML* pic = node->FindChild("wp:inline");
+    const bool inlineNode = pic != NullXmlNode;
+    if (!inlineNode) pic = node->FindChild("wp:anchor");
+    if (pic == NullXmlNode) return;
+    const bool asInline = inlineNode || InNote || (PasteTarget & ptNote);
+    const TXML* extent = pic->FindChild("wp:extent");
+    const int64_t cx = Emu(extent, "cx"), cy = Emu(extent, "cy");
+    const TXML* blip = pic->FindChild("a:graphic")
+                           ->FindChild("a:graphicData")
+                           ->FindChild("pic:pic")
+                           ->FindChild("pic:blipFill")
+                           ->FindChild("a:blip");
+    TShape* shape = ReadPicture(blip);
+    if (!shape) return;
+    TShapeProps& props = *shape->Props;
+    int32_t lock = 0;
+    if (ReadOnOffAttr(pic->FindChild("wp:cNvGraphicFramePr")->FindChild("a:graphicFrameLocks"), "noChangeAspect",
+                      lock))
+        props.SetValue(spLockAspectRatio, lock);
+    if (cx > 0) props.ScaleX = DocxPictureScale(cx, props.NaturalWidth);
+    if (cy > 0) props.ScaleY = DocxPictureScale(cy, props.NaturalHeight);
+    if (asInline) {
+        if (pic->FindChild("zrv:zoomToFitPage") != NullXmlNode) props.FitMark = 1;
+        AppendInlineShape(shape);
+        return;
+    }
+    int32_t on = 0;
+    if (ReadOnOffAttr(pic, "behindDoc", on) && on) props.SetValue(spBehindDocument, 1);
+    if (ReadOnOffAttr(pic, "layoutInCell", on)) props.SetValue(spLayoutInCell, on);
+    int32_t z = 0;
+    if (DocxIntAttr(pic, "relativeHeight", z)) props.ZOrder = z;
+    props.WrapMode = wmSquare;
+    static const int Order[5] = {5, 4, 3, 2, 1};
+    for (int mode : Order) {
+        const TXML* wrap = pic->FindChild(DocxWrapElements[mode]);
+        if (wrap == NullXmlNode) continue;
+        props.WrapMode = mode;
+        const std::u16string* side = DocxAttr(wrap, "wrapText");
+        if (side) props.WrapSide = DocxNameIndex(DocxWrapTextNames, 4, *side);
+        const TXML* poly = wrap->FindChild("wp:wrapPolygon");
+        std::vector<int32_t> xy;
+        for (int i = 0; i < poly->Count() && int(xy.size()) < 2 * MaxWrapPoints; ++i) {
+            const TXML* p = poly->Child(i);
+            int32_t x = 0, y = 0;
+            if (p->Name == "wp:lineTo" && DocxIntAttr(p, "x", x) && DocxIntAttr(p, "y", y)) {
+                xy.push_back(x);
+                xy.push_back(y);
+            }
+        }
+        if (!xy.empty()) props.SetWrapPolygon(xy.data(), int(xy.size() / 2));
+        break;
+    }
+    bool leftSet = false, topSet = false;
+    for (int axis = 0; axis < 2; ++axis) {
+        const TXML* pos = pic->FindChild(axis == 0 ? "wp:positionH" : "wp:positionV");
+        if (pos == NullXmlNode) continue;
+        const TXML* align = pos->FindChild("wp:align");
+        LONG& edge = axis == 0 ? props.Stored.left : props.Stored.top;
+        bool& set = axis == 0 ? leftSet : topSet;
+        if (align != NullXmlNode) {
+            const int index = DocxNameIndex(axis == 0 ? DocxPosHNames : DocxPosVNames, 6, align->Text);
+            props.SetValue(axis == 0 ? spPosH : spPosV, index);
+            edge = 0;
+            set = true;
+        } else {
+            const TXML* offset = pos->FindChild("wp:posOffset");
+            int32_t v = 0;
+            if (ParseDocxInt(offset->Text, v)) {
+                edge = EmuToTwips(v);
+                set = true;
+            }
+        }
+        if (const std::u16string* rel = DocxAttr(pos, "relativeFrom")) {
+            const int index = DocxNameIndex(axis == 0 ? DocxRelHNames : DocxRelVNames, 8, *rel);
+            const bool known = index > 0 || *rel == u"margin";
+            if (known) props.SetValue(axis == 0 ? spPosRelH : spPosRelV, index);
+        }
+    }
+    if (leftSet) props.Stored.right = LONG(props.Stored.left + EmuToTwips(cx));
+    if (topSet) props.Stored.bottom = LONG(props.Stored.top + EmuToTwips(cy));
+    static const struct {
+        const char* Name;
+        int32_t Prop;
+    } Distances[4] = {{"distL", spWrapDistLeft}, {"distT", spWrapDistTop}, {"distR", spWrapDistRight},
+                      {"distB", spWrapDistBottom}};
+    for (const auto& d : Distances) {
+        int32_t v = 0;
+        if (DocxIntAttr(pic, d.Name, v)) props.SetValue(d.Prop, std::max(0, v));
+    }
+    if (InHeader) shape->StoryKind = 3;
+    TField* anchor = NewFieldOfKind(mkShapeAnchor);
+    anchor->Shape = shape->Handle;
+    shape->AnchorMarker = anchor;
+    Doc.Markers->Add(anchor);
+    L.CurPar->AppendCode(icMarkStart, anchor->Handle);
+    L.CurPar->AppendCode(icMarkEnd, anchor->Handle);
+    Doc.SetFlag(dfFieldIndexStale, true);
+}
+
+TShape* TDocxReader::ReadVmlShape(const TXML* node)
+{
+    const TXML* shapeNode = node->FindChild("v:shape");
+    if (shapeNode == NullXmlNode) shapeNode = node->FindChild("v:rect");
+    if (shapeNode == NullXmlNode) return nullptr;
+    int64_t width = -1, height = -1;
+    const std::u16string& style = AttrOrEmpty(shapeNode, "style");
+    size_t start = 0;
+    while (start <= style.size()) {
+        size_t end = style.find(u';', start);
+        if (end == std::u16string::npos) end = style.size();
+        const std::u16string item = style.substr(start, end - start);
+        start = end + 1;
+        const size_t colon = item.find(u':');
+        if (colon == std::u16string::npos) continue;
+        std::u16string name = item.substr(0, colon);
+        std::u16string value = item.substr(colon + 1);
+        auto trim = [](std::u16string& s) {
+            while (!s.empty() && s.front() == u' ') s.erase(s.begin());
+            while (!s.empty() && s.back() == u' ') s.pop_back();
+        };
+        trim(name);
+        trim(value);
+        if ((name != u"width" && name != u"height") || value.size() <= 2) continue;
+        const std::u16string unit = value.substr(value.size() - 2);
+        const std::string number(value.begin(), value.end() - 2);
+        char* stop = nullptr;
+        const double n = std::strtod(number.c_str(), &stop);
+        if (!std::isfinite(n) || std::fabs(n) > 1e7) continue;
+        const double emu = unit == u"in" ? n * 72 * DocxEmuPerPoint : n * DocxEmuPerPoint;
+        (name == u"width" ? width : height) = int64_t(emu);
+    }
+    const TXML* data = shapeNode->FindChild("v:imagedata");
+    if (data != NullXmlNode) {
+        if (TShape* shape = ReadPicture(data)) {
+            if (width > 0) shape->Props->ScaleX = DocxPictureScale(width, shape->Props->NaturalWidth);
+            if (height > 0) shape->Props->ScaleY = DocxPictureScale(height, shape->Props->NaturalHeight);
+            if (AttrOrEmpty(shapeNode->FindChild("o:lock"), "aspectratio") == u"t")
+                shape->Props->SetValue(spLockAspectRatio, 1);
+            return shape;
+        }
+    }
+    if (AttrOrEmpty(shapeNode, "o:hr") != u"t") return nullptr;
+    auto* shape = new TShape(&Doc);
+    TShapeProps& props = *shape->Props;
+    if (width >= 0) props.SetValue(spWidthHR, int32_t(std::min<int64_t>(width * 20 / DocxEmuPerPoint, MaxTwips)));
+    if (height >= 0) props.SetValue(spHeightHR, int32_t(std::min<int64_t>(height * 20 / DocxEmuPerPoint, MaxTwips)));
+    int32_t pct = 1000;
+    if (const std::u16string* v = DocxAttr(shapeNode, "o:hrpct")) ParseDocxInt(*v, pct);
+    props.SetValue(spPctHR, std::clamp(pct, 0, 1000));
+    if (const std::u16string* a = DocxAttr(shapeNode, "o:hralign"))
+        props.SetValue(spAlignHR, *a == u"center" ? 1 : *a == u"right" ? 2 : 0);
+    if (const std::u16string* fill = DocxAttr(shapeNode, "fillcolor")) {
+        int32_t color = VmlColorNameToColor(*fill);
+        if (color == PropUndefined && fill->size() == 7 && (*fill)[0] == u'#') {
+            const int32_t c = ParseDocxColor(fill->substr(1));
+            if (c != ColorAuto) color = c;
+        }
+        if (color != PropUndefined) props.SetValue(spFillColor, color);
+    }
+    try {
+        SetHorizontalLineShapeProps(props);
+        shape->MakeFillColorPicture();
+    } catch (const std::exception&) {
+        delete shape;
+        return nullptr;
+    }
+    Doc.Shapes->Add(shape);
+    return shape;
+}

@@ -1,0 +1,492 @@
+// The DOCX reader on small packages made for one behaviour each: the package
+// and its damage, styles and lists, the body's fields, notes and sections,
+// tables and pictures.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "document/DocProps.h"
+#include "document/Fields.h"
+#include "document/Lists.h"
+#include "document/Pictures.h"
+#include "document/Sections.h"
+#include "document/Shapes.h"
+#include "document/Styles.h"
+#include "document/TabStops.h"
+#include "document/TableRows.h"
+#include "formats/markup/DOCX.h"
+#include "tests/formats/markup/DocxTestUtil.h"
+#include "tests/formats/markup/MarkupTestUtil.h"
+
+namespace {
+
+using namespace zrv::test;
+
+const std::string Png = [] {
+    // 16 x 8 pixels.
+    static const unsigned char bytes[] = {
+        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52,
+        0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x08, 0x08, 0x02, 0x00, 0x00, 0x00, 0x7f, 0x14, 0xe8,
+        0xc0, 0x00, 0x00, 0x00, 0x13, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x38, 0x21, 0x27, 0x47,
+        0x12, 0x62, 0x18, 0xd5, 0x40, 0x0b, 0x0d, 0x00, 0xe4, 0x55, 0x82, 0x01, 0xc4, 0x4a, 0xef, 0x8d,
+        0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}();
+
+TDoc* OpenBody(const std::string& name, const std::string& body, TDocxParts extra = {})
+{
+    extra["word/document.xml"] = DocxDocument(body);
+    return OpenDocxFile(WriteDocx(name, extra));
+}
+
+std::string P(const std::string& runs, const std::string& pPr = {})
+{
+    return "<w:p>" + (pPr.empty() ? "" : "<w:pPr>" + pPr + "</w:pPr>") + runs + "</w:p>";
+}
+
+std::string R(const std::string& text) { return "<w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r>"; }
+
+TField* FieldOfType(TDoc* doc, int type)
+{
+    for (int i = 0; i < doc->Markers->Count(); ++i) {
+        TField* f = doc->Markers->Obj<TField>(i);
+        if (f->Kind == mkField && f->FieldType == type) return f;
+    }
+    return nullptr;
+}
+
+int CountKind(TDoc* doc, int kind)
+{
+    int n = 0;
+    for (int i = 0; i < doc->Markers->Count(); ++i) n += doc->Markers->Obj<TField>(i)->Kind == kind;
+    return n;
+}
+
+}
+
+// ---- vocabulary ----
+
+TEST(DocxVocabulary, TablesAndConversions)
+{
+    EXPECT_EQ(FindDocxElement("w:"), 0);
+    EXPECT_EQ(FindDocxElement("a:p"), 0);
+    EXPECT_EQ(FindDocxElement("w:unknownThing"), 0);
+    EXPECT_EQ(FindDocxElement("w:autoHyphenation"), dx_autoHyphenation);
+    EXPECT_EQ(FindDocxElement("w:zoom"), dx_zoom);
+    EXPECT_EQ(FindDocxElement("w:tc"), dx_tc);
+    EXPECT_EQ(DocxElementCount, 105);
+    EXPECT_EQ(DocxValueCount, 51);
+    EXPECT_EQ(FindDocxValue(""), 0);
+    EXPECT_EQ(FindDocxValue(u"upperRoman"), dv_upperRoman);
+    EXPECT_EQ(FindDocxValue("bar"), dv_bar);
+    for (const char16_t* c : {u"auto", u"", u"xyz"}) EXPECT_EQ(ParseDocxColor(c), ColorAuto);
+    EXPECT_EQ(ParseDocxColor(u"563412"), 0x123456);
+    EXPECT_EQ(FormatDocxColor(0x00123456), "563412");
+    EXPECT_EQ(FormatDocxColor(ColorAuto), "auto");
+    EXPECT_EQ(DocxBorderSizeToTwips(4), 10);
+    EXPECT_EQ(DocxTwipsToBorderSize(10), 4);
+    EXPECT_EQ(DocxTwipsToBorderSize(13), 5);
+    EXPECT_EQ(DocxBorderCode(u"nil"), 255);
+    EXPECT_STREQ(DocxBorderName(255), "nil");
+    EXPECT_EQ(DocxUnderlineCode(u"wavyDouble"), 43);
+    EXPECT_EQ(DocxNumberFormatCode(u"decimalZero"), 22);
+    EXPECT_EQ(HighlightNameToColor(u"darkYellow"), 0x008080);
+    EXPECT_EQ(HighlightNameToColor(u"Yellow"), ColorAuto);
+    EXPECT_EQ(VmlColorNameToColor(u"NAVY"), 0x800000);
+    EXPECT_EQ(VmlColorNameToColor(u"nope"), PropUndefined);
+    // A zero picture size gives the default, never a division by zero.
+    EXPECT_EQ(DocxPictureScale(914400, 0), 100);
+    EXPECT_EQ(DocxPictureScale(914400, 1440), 100);
+    EXPECT_EQ(DocxPictureScale(int64_t(1) << 40, 1), 1000);
+    EXPECT_EQ(DocxContentType("styles"), "application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml");
+}
+
+// ---- the package and damaged packages ----
+
+TEST(DocxPackage, MainPartFoundByTemplateTypeOrPath)
+{
+    struct TCase {
+        const char* Name;
+        std::string Types;
+    } cases[] = {
+        {"template.docx", DocxContentTypes("template.main")},
+        // The main content type only as a default: the part is found by its path alone.
+        {"nooverride.docx", DocxContentTypes("", "<Default Extension=\"bin\" ContentType=\"application/"
+                                                 "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDocxParts parts{{"[Content_Types].xml", c.Types}, {"word/document.xml", DocxDocument(P(R("Hello")))}};
+        TDoc* doc = OpenDocxFile(WriteDocx(c.Name, parts));
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(DocxMainTexts(doc)[0], "Hello");
+        FreeDocxDoc(doc);
+    }
+}
+
+TEST(DocxPackage, DamagedPackagesFailWithTheFramesMessage)
+{
+    const std::string deep = [] {
+        std::string s;
+        for (int i = 0; i < 100000; ++i) s += "<w:x>";
+        return DocxDocument(P(R("deep")) + "<w:p><w:r>" + s + "<w:t>inner</w:t>");
+    }();
+    struct TCase {
+        const char* Name;
+        TDocxParts Parts;
+        bool Opens;
+    } cases[] = {
+        {"nomain.docx", {{"word/other.xml", DocxDocument(P(R("x")))}}, false},
+        {"badxml.docx", {{"word/document.xml", "<w:document><<<>>"}}, false},
+        {"emptybody.docx", {{"word/document.xml", "<?xml version=\"1.0\"?>"}}, false},
+        // A header that is missing leaves its slot empty; the text opens.
+        {"missingpart.docx",
+         {{"word/document.xml",
+           DocxDocument(P(R("text")) + "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId9\"/></w:sectPr>")},
+          {"word/_rels/document.xml.rels", DocxRels(DocxRel("rId9", "header", "header1.xml"))}},
+         true},
+        {"deep.docx", {{"word/document.xml", deep}}, true},
+    };
+    for (TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDoc* doc = OpenDocxFile(WriteDocx(c.Name, c.Parts));
+        EXPECT_EQ(doc != nullptr, c.Opens);
+        if (!c.Opens) {
+            ASSERT_EQ(DocxMessages().size(), 1u);
+            EXPECT_NE(DocxMessages()[0].find("Error opening document"), std::string::npos);
+        }
+        FreeDocxDoc(doc);
+    }
+    // A truncated archive: the frame does not take it for a package.
+    const std::string whole = ReadBytes(DataPath("markup/docx/lo_rich.docx"));
+    const std::string cut = DocxWorkFolder() + "/truncated.docx";
+    WriteBytes(cut, whole.substr(0, whole.size() * 2 / 3));
+    TDoc* doc = OpenDocxFile(cut);
+    if (doc) EXPECT_NE(doc->FileFormat, dfmtDocx);
+    FreeDocxDoc(doc);
+}
+
+TEST(DocxPackage, TargetsNeverLeaveThePackage)
+{
+    // A picture relationship that climbs out of the package, and one that is absolute outside it.
+    const std::string drawing = [](const char* id) {
+        return std::string("<w:r><w:drawing><wp:inline><wp:extent cx=\"914400\" cy=\"457200\"/><a:graphic><a:graphicData>"
+                           "<pic:pic><pic:blipFill><a:blip r:embed=\"") +
+               id + "\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+    }("rId1") + [] {
+        return std::string("<w:r><w:drawing><wp:inline><a:graphic><a:graphicData><pic:pic><pic:blipFill>"
+                           "<a:blip r:embed=\"rId2\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic>"
+                           "</wp:inline></w:drawing></w:r>");
+    }() + [] {
+        return std::string("<w:r><w:drawing><wp:inline><a:graphic><a:graphicData><pic:pic><pic:blipFill>"
+                           "<a:blip r:embed=\"rId3\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic>"
+                           "</wp:inline></w:drawing></w:r>");
+    }();
+    TDocxParts parts{{"media/pic.png", Png},
+                     {"word/media/ok.png", Png},
+                     {"word/_rels/document.xml.rels",
+                      DocxRels(DocxRel("rId1", "image", "../../../media/pic.png") +
+                               DocxRel("rId2", "image", "/../../etc/passwd") + DocxRel("rId3", "image", "media/ok.png"))}};
+    TDoc* doc = OpenBody("escape.docx", P(drawing), parts);
+    ASSERT_NE(doc, nullptr);
+    // Only the picture inside the package is read.
+    EXPECT_EQ(doc->Shapes->Count(), 1);
+    FreeDocxDoc(doc);
+}
+
+// ---- settings, styles, lists ----
+
+TEST(DocxStyles, TogglesDefaultsAndLookups)
+{
+    const std::string styles =
+        std::string("<?xml version=\"1.0\"?><w:styles ") + DocxNs() +
+        "><w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"22\"/></w:rPr></w:rPrDefault></w:docDefaults>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Bold\"><w:name w:val=\"Bold\"/><w:rPr><w:b/></w:rPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"BoldAgain\"><w:name w:val=\"BoldAgain\"/><w:basedOn w:val=\"Bold\"/>"
+        "<w:rPr><w:b/></w:rPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"BoldOnce\"><w:name w:val=\"BoldOnce\"/><w:basedOn w:val=\"Normal\"/>"
+        "<w:rPr><w:b/></w:rPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Dup\"><w:name w:val=\"First dup\"/></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Dup\"><w:name w:val=\"Second dup\"/><w:rPr><w:sz w:val=\"1\"/>"
+        "<w:w w:val=\"601\"/></w:rPr></w:style>"
+        "</w:styles>";
+    const std::string settings = std::string("<?xml version=\"1.0\"?><w:settings ") + DocxNs() +
+                                 "><w:defaultTabStop w:val=\"5\"/></w:settings>";
+    TDocxParts parts{{"[Content_Types].xml",
+                      DocxContentTypes("document.main", DocxOverride("/word/styles.xml", "styles") +
+                                                            DocxOverride("/word/settings.xml", "settings"))},
+                     {"word/styles.xml", styles},
+                     {"word/settings.xml", settings}};
+    TDoc* doc = OpenBody("styles.docx",
+                         P(R("a"), "<w:pStyle w:val=\"BoldAgain\"/>") + P(R("b"), "<w:pStyle w:val=\"BoldOnce\"/>") +
+                             P(R("c"), "<w:pStyle w:val=\"Missing\"/>") + P(R("d"), "<w:pStyle w:val=\"Dup\"/>"),
+                         parts);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->DefaultTab, 15);
+    auto& list = *static_cast<TStyleList*>(doc->StyleList);
+    auto boldAt = [&](int par) {
+        TCharFormat f = list.Style(GetParAttr(doc->Par(par)->Format, ppStyle))->CharFormat;
+        TPar::ApplyPropCodes(doc->Par(par)->Content.Data(), doc->Par(par)->Content.Length(), f);
+        return f[cpBold];
+    };
+    EXPECT_EQ(boldAt(0), 0);   // bold on bold: off
+    EXPECT_EQ(boldAt(1), 1);
+    EXPECT_EQ(GetParAttr(doc->Par(2)->Format, ppStyle), 0);
+    const TStyle* dup = list.Style(GetParAttr(doc->Par(3)->Format, ppStyle));
+    EXPECT_EQ(zrv::platform::Utf16ToUtf8(dup->Name), "Second dup");
+    EXPECT_EQ(dup->CharFormat[cpSize], PropUndefined);
+    EXPECT_EQ(dup->CharFormat[cpScale], PropUndefined);
+    FreeDocxDoc(doc);
+}
+
+TEST(DocxStyles, ListLevelTextAndNumbering)
+{
+    const std::string numbering =
+        std::string("<?xml version=\"1.0\"?><w:numbering ") + DocxNs() +
+        "><w:abstractNum w:abstractNumId=\"3\"><w:lvl w:ilvl=\"1\"><w:start w:val=\"4\"/><w:numFmt w:val=\"upperRoman\"/>"
+        "<w:lvlText w:val=\"%1.%3\"/><w:suff w:val=\"space\"/><w:pPr><w:ind w:left=\"1440\" w:hanging=\"360\"/></w:pPr>"
+        "</w:lvl></w:abstractNum><w:num w:numId=\"7\"><w:abstractNumId w:val=\"3\"/></w:num></w:numbering>";
+    TDocxParts parts{{"[Content_Types].xml",
+                      DocxContentTypes("document.main", DocxOverride("/word/numbering.xml", "numbering"))},
+                     {"word/numbering.xml", numbering}};
+    TDoc* doc = OpenBody("lists.docx", P(R("item"), "<w:numPr><w:ilvl w:val=\"1\"/><w:numId w:val=\"7\"/></w:numPr>"),
+                         parts);
+    ASSERT_NE(doc, nullptr);
+    const TParFormat& f = doc->Par(0)->Format;
+    TAutoList* list = ListOfHandle(GetParAttr(f, ppList));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->ListId, 7);
+    EXPECT_EQ(GetParAttr(f, ppListLevel), 1);
+    const TListLevel& l = list->Levels[1];
+    EXPECT_EQ(l.LevelText, (std::u16string{char16_t(0), u'.', char16_t(1)}));
+    EXPECT_EQ(l.Start, 4);
+    EXPECT_EQ(l.NumberStyle, nsUpperRoman);
+    EXPECT_EQ(l.Follow, lfSpace);
+    // The level's indents reach the paragraph.
+    EXPECT_EQ(GetParAttr(f, ppLeftIndent), 1440);
+    EXPECT_EQ(GetParAttr(f, ppFirstIndent), -360);
+    FreeDocxDoc(doc);
+}
+
+// ---- body ----
+
+TEST(DocxBody, SectionsBreaksAndText)
+{
+    const std::string body =
+        P(R("one")) +
+        P(R("two"), "<w:sectPr><w:cols w:num=\"2\" w:space=\"500\"/><w:pgNumType w:start=\"5\" w:fmt=\"upperRoman\"/>"
+                    "</w:sectPr>") +
+        P(R("x") + "<w:r><w:br w:type=\"page\"/><w:sym w:font=\"Symbol\" w:char=\"0003\"/>"
+                   "<w:sym w:font=\"Symbol\" w:char=\"F061\"/><w:t>\xF0\x9F\x98\x80</w:t></w:r>") +
+        "<w:sectPr><w:type w:val=\"continuous\"/><w:pgSz w:w=\"11906\" w:h=\"16838\" w:orient=\"landscape\"/>"
+        "<w:cols w:num=\"100\"/></w:sectPr>";
+    TDoc* doc = OpenBody("sections.docx", body);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->Sections->Count(), 2);
+    const TSection* first = doc->Sections->Obj<TSection>(0);
+    const TSection* last = doc->Sections->Obj<TSection>(1);
+    EXPECT_EQ(first->Format.ColumnCount, 2);
+    EXPECT_EQ(first->Format.Spacing, 500);
+    EXPECT_EQ(first->PageNumberStart, 5);
+    EXPECT_EQ(first->PageNumberFormat, 4);
+    EXPECT_EQ(first->Format.BreakKind, 0);
+    EXPECT_EQ(last->PageSetup.Width, 11906);
+    EXPECT_EQ(last->PageSetup.Landscape, 1);
+    EXPECT_EQ(last->Format.ColumnCount, MaxColumns);
+    const auto texts = DocxMainTexts(doc, true);
+    EXPECT_EQ(texts[1], "two<sect>");
+    // The symbol below 0x20 is dropped; the one above stays; the emoji is a surrogate pair.
+    EXPECT_EQ(texts[2], "x<page>\xEF\x81\xA1\xF0\x9F\x98\x80<par>");
+    FreeDocxDoc(doc);
+}
+
+TEST(DocxBody, FieldsHyperlinksAndBookmarks)
+{
+    const std::string body =
+        // Nested complex fields: only the outer one, from its own instruction.
+        P("<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\">PAGE </w:instrText></w:r>"
+          "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>NUMPAGES</w:instrText></w:r>"
+          "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" +
+          R("9") +
+          "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> \\* MERGEFORMAT</w:instrText></w:r>"
+          "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>" +
+          R("3") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>") +
+        P("<w:hyperlink r:id=\"rId5\"/>" + R("after")) +
+        P(R("a") + "<w:bookmarkStart w:id=\"4\" w:name=\"mark\"/>" + R("b")) +
+        P("<w:bookmarkEnd w:id=\"4\"/><w:bookmarkStart w:id=\"5\" w:name=\"MARK\"/>" + R("c")) +
+        P("<w:fldSimple w:instr=\" AUTHOR \"/><w:fldSimple w:instr=\"NOSUCHFIELD\">" + R("kept") + "</w:fldSimple>");
+    TDocxParts parts{{"word/_rels/document.xml.rels",
+                      DocxRels(DocxRel("rId5", "hyperlink", "https://example.com/", "External"))}};
+    TDoc* doc = OpenBody("fields.docx", body, parts);
+    ASSERT_NE(doc, nullptr);
+    const auto texts = DocxMainTexts(doc, true);
+    EXPECT_EQ(texts[0], "9[3]<par>");
+    TField* page = FieldOfType(doc, ftPage);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(zrv::platform::Utf16ToUtf8(page->Text).rfind("PAGE", 0), 0u);
+    EXPECT_EQ(FieldOfType(doc, ftNumPages), nullptr);
+    TField* link = FieldOfType(doc, ftHyperlink);
+    ASSERT_NE(link, nullptr);
+    EXPECT_NE(link->Text.find(u"https://example.com/"), std::u16string::npos);
+    EXPECT_EQ(texts[1], "[ ]after<par>");
+    // The bookmark that ends at the start of a paragraph ends the one before; a second of the name is dropped.
+    EXPECT_EQ(texts[2], "a[b<par>]");
+    EXPECT_EQ(texts[3], "c<par>");
+    EXPECT_EQ(CountKind(doc, mkBookmark), 1);
+    EXPECT_EQ(texts[4], "[ ]kept<par>");
+    FreeDocxDoc(doc);
+}
+
+TEST(DocxBody, NotesAndHeaders)
+{
+    const std::string notes =
+        std::string("<?xml version=\"1.0\"?><w:footnotes ") + DocxNs() +
+        "><w:footnote w:type=\"separator\" w:id=\"-1\"><w:p><w:r></w:r></w:p></w:footnote>"
+        "<w:footnote w:id=\"1\"><w:p><w:r><w:footnoteRef/></w:r>" +
+        R(" Note with break") +
+        "<w:r><w:br w:type=\"page\"/></w:r><w:r><w:drawing><wp:anchor><wp:extent cx=\"914400\" cy=\"457200\"/>"
+        "<wp:positionH relativeFrom=\"page\"><wp:align>center</wp:align></wp:positionH><a:graphic><a:graphicData>"
+        "<pic:pic><pic:blipFill><a:blip r:embed=\"rId1\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic>"
+        "</wp:anchor></w:drawing></w:r></w:p></w:footnote>"
+        "<w:footnote w:id=\"2\"><w:p>" +
+        R("Custom") + "</w:p></w:footnote></w:footnotes>";
+    const std::string header = std::string("<?xml version=\"1.0\"?><w:hdr ") + DocxNs() + ">" + P(R("Head")) + "</w:hdr>";
+    TDocxParts parts{{"[Content_Types].xml",
+                      DocxContentTypes("document.main", DocxOverride("/word/footnotes.xml", "footnotes") +
+                                                            DocxOverride("/word/header1.xml", "header"))},
+                     {"word/footnotes.xml", notes},
+                     {"word/_rels/footnotes.xml.rels", DocxRels(DocxRel("rId1", "image", "media/p.png"))},
+                     {"word/media/p.png", Png},
+                     {"word/header1.xml", header},
+                     {"word/_rels/document.xml.rels", DocxRels(DocxRel("rId7", "header", "header1.xml"))}};
+    const std::string body =
+        P(R("Main") + "<w:r><w:footnoteReference w:id=\"1\"/></w:r>" +
+          "<w:r><w:footnoteReference w:customMarkFollows=\"1\" w:id=\"2\"/><w:t>*</w:t></w:r>" +
+          "<w:r><w:footnoteReference w:id=\"99\"/></w:r>") +
+        "<w:sectPr><w:headerReference w:type=\"first\" r:id=\"rId7\"/><w:titlePg/></w:sectPr>";
+    TDoc* doc = OpenBody("notes.docx", body, parts);
+    ASSERT_NE(doc, nullptr);
+    // The separator note has no separator run: the line goes.
+    EXPECT_EQ(DocPropsOf(*doc).FootnoteSeparator, 0);
+    EXPECT_EQ(DocxMainTexts(doc, true)[0], "Main[<ref>][*][<ref>]<par>");
+    ASSERT_EQ(doc->StorySize[stFootnotes], 3);
+    const int32_t first = doc->StoryFirstParagraph(stFootnotes);
+    // A page break inside a note becomes a line break; an anchored picture there is inline.
+    EXPECT_EQ(DocxParText(doc->Par(first), true), "[<ref> Note with break\n<obj><par>]");
+    EXPECT_EQ(DocxParText(doc->Par(first + 1), true), "[Custom<par>]");
+    // A note that is not in the part is an empty one.
+    EXPECT_EQ(DocxParText(doc->Par(first + 2), true), "[ <par>]");
+    ASSERT_EQ(doc->Shapes->Count(), 1);
+    EXPECT_EQ(doc->Shapes->Obj<TShape>(0)->Props->WrapMode, wmInline);
+    const TSection* sec = doc->Sections->Obj<TSection>(0);
+    EXPECT_NE(sec->HeadersFooters[hfFirstHeader], 0);
+    EXPECT_EQ(sec->PageSetup.DifferentFirstPage, 1);
+    EXPECT_EQ(DocxParText(doc->Par(doc->StoryFirstParagraph(stHeaders)), true), "[Head<par>]");
+    FreeDocxDoc(doc);
+}
+
+// ---- tables and pictures ----
+
+TEST(DocxTables, GridSpansMergesAndBreaks)
+{
+    const std::string body =
+        "<w:tbl><w:tr><w:tc><w:tcPr><w:gridSpan w:val=\"2\"/><w:vMerge w:val=\"restart\"/></w:tcPr>" + P(R("a")) +
+        "</w:tc><w:tc><w:tcPr><w:gridSpan w:val=\"2\"/></w:tcPr>" +
+        P(R("b") + "<w:r><w:br w:type=\"page\"/></w:r>") +
+        "</w:tc></w:tr><w:tr><w:tc><w:tcPr><w:vMerge/></w:tcPr>" + P("") +
+        "</w:tc><w:tc>" + P(R("c")) + "</w:tc></w:tr></w:tbl>" +
+        "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"3000\"/></w:tblGrid><w:tblPr>"
+        "<w:tblInd w:w=\"100\" w:type=\"dxa\"/></w:tblPr><w:tr><w:trPr><w:gridBefore w:val=\"1\"/></w:trPr><w:tc>" +
+        P(R("d")) + "</w:tc></w:tr></w:tbl>" + P(R("after"));
+    TDoc* doc = OpenBody("tables.docx", body);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->Rows->Count(), 3);
+    const auto* r1 = doc->Rows->Obj<TTableRow>(0);
+    const auto* r2 = doc->Rows->Obj<TTableRow>(1);
+    const auto* r3 = doc->Rows->Obj<TTableRow>(2);
+    // Without a grid each spanned cell is 2 x 180 twips and the row is 100 % wide.
+    EXPECT_EQ(r1->Cells[0].RightEdge - r1->Left, 360);
+    EXPECT_EQ(r1->Cells[1].RightEdge - r1->Cells[0].RightEdge, 360);
+    EXPECT_EQ(r1->PreferredWidth, 5000);
+    EXPECT_TRUE(r1->Cells[0].MergeStart && r1->Cells[0].Merged);
+    EXPECT_TRUE(r2->Cells[0].Merged && !r2->Cells[0].MergeStart);
+    EXPECT_EQ(r3->Left, 2100);
+    EXPECT_EQ(r3->Cells[0].RightEdge, 5100);
+    const auto texts = DocxMainTexts(doc, true);
+    EXPECT_EQ(texts[0], "a<cell>");
+    // A page break in a cell is a line break.
+    EXPECT_EQ(texts[1], "b\n<cell>");
+    EXPECT_EQ(texts[2], "<row>");
+    EXPECT_GT(GetParAttr(doc->Par(0)->Format, ppInTable), 0);
+    EXPECT_EQ(texts.back(), "after<par>");
+    EXPECT_EQ(GetParAttr(doc->Par(int32_t(texts.size()) - 1)->Format, ppInTable), 0);
+    FreeDocxDoc(doc);
+}
+
+TEST(DocxPictures, AnchorsLinksSvgAndRules)
+{
+    const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\"><rect width=\"20\" "
+                            "height=\"10\" fill=\"red\"/></svg>";
+    const std::string body = P(
+        // Anchored, centred on the page.
+        "<w:r><w:drawing><wp:anchor behindDoc=\"1\" distL=\"114300\" relativeHeight=\"7\"><wp:extent cx=\"914400\" "
+        "cy=\"457200\"/><wp:positionH relativeFrom=\"page\"><wp:align>center</wp:align></wp:positionH>"
+        "<wp:positionV relativeFrom=\"paragraph\"><wp:posOffset>635000</wp:posOffset></wp:positionV><wp:wrapTight "
+        "wrapText=\"left\"><wp:wrapPolygon><wp:start x=\"0\" y=\"0\"/><wp:lineTo x=\"10\" y=\"20\"/></wp:wrapPolygon>"
+        "</wp:wrapTight><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed=\"rId1\"/></pic:blipFill>"
+        "</pic:pic></a:graphicData></a:graphic></wp:anchor></w:drawing></w:r>"
+        // The SVG part wins over the PNG one.
+        "<w:r><w:drawing><wp:inline><wp:extent cx=\"0\" cy=\"0\"/><a:graphic><a:graphicData><pic:pic><pic:blipFill>"
+        "<a:blip r:embed=\"rId1\"><a:extLst><a:ext uri=\"{96DAC541-7B7A-43D3-8B79-37D633B846F1}\"><asvg:svgBlip "
+        "r:embed=\"rId2\"/></a:ext></a:extLst></a:blip></pic:blipFill></pic:pic></a:graphicData></a:graphic>"
+        "</wp:inline></w:drawing></w:r>"
+        // A linked picture is an INCLUDEPICTURE field, never fetched.
+        "<w:r><w:drawing><wp:inline><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:link=\"rId3\"/>"
+        "</pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>"
+        // VML picture one inch by 72 points, and a horizontal rule.
+        "<w:r><w:pict><v:shape style=\"width:1in;height:72pt\"><v:imagedata r:id=\"rId1\"/></v:shape></w:pict></w:r>"
+        "<w:r><w:pict><v:rect style=\"width:0;height:1.5pt\" o:hr=\"t\" o:hrpct=\"500\" o:hralign=\"center\" "
+        "fillcolor=\"#a0a0a0\"/></w:pict></w:r>");
+    TDocxParts parts{{"word/media/p.png", Png},
+                     {"word/media/p.svg", svg},
+                     {"word/_rels/document.xml.rels",
+                      DocxRels(DocxRel("rId1", "image", "media/p.png") + DocxRel("rId2", "image", "media/p.svg") +
+                               DocxRel("rId3", "image", "http://example.com/a%20b.png", "External"))}};
+    TDoc* doc = OpenBody("pictures.docx", body, parts);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->Shapes->Count(), 4);
+    // The shape list keeps its own stacking order: find each by what it is.
+    const TShape *anchored = nullptr, *svgShape = nullptr, *vmlShape = nullptr, *rule = nullptr;
+    for (int i = 0; i < doc->Shapes->Count(); ++i) {
+        const TShape* s = doc->Shapes->Obj<TShape>(i);
+        if (s->AnchorMarker) anchored = s;
+        else if (s->Picture->Kind == gkSvg) svgShape = s;
+        else if (s->IsHorizontalRule()) rule = s;
+        else vmlShape = s;
+    }
+    ASSERT_TRUE(anchored && svgShape && vmlShape && rule);
+    const TShapeProps& a = *anchored->Props;
+    EXPECT_EQ(a.WrapMode, wmTight);
+    EXPECT_EQ(a.WrapSide, wsLeft);
+    EXPECT_EQ(a.GetValue(spPosH), 2);
+    EXPECT_EQ(a.GetValue(spPosRelH), 1);
+    EXPECT_EQ(a.GetValue(spPosRelV), 2);
+    EXPECT_EQ(a.Stored.left, 0);
+    EXPECT_EQ(a.Stored.top, 1000);
+    EXPECT_EQ(a.Stored.bottom, 1720);
+    EXPECT_EQ(a.GetValue(spBehindDocument), 1);
+    EXPECT_EQ(a.GetValue(spWrapDistLeft), 114300);
+    EXPECT_EQ(a.WrapPointCount(), 1);
+    // 914400 EMU over a 240-twip picture.
+    EXPECT_EQ(a.ScaleX, 600);
+    const TShapeProps& vml = *vmlShape->Props;
+    EXPECT_EQ(vml.ScaleX, 600);
+    EXPECT_EQ(vml.ScaleY, 1000);   // 1200 % is past the limit
+    EXPECT_EQ(rule->Props->GetValue(spPctHR), 500);
+    EXPECT_EQ(rule->Props->GetValue(spAlignHR), 1);
+    TField* include = FieldOfType(doc, ftIncludePicture);
+    ASSERT_NE(include, nullptr);
+    EXPECT_NE(include->Text.find(u"http://example.com/a b.png"), std::u16string::npos);
+    FreeDocxDoc(doc);
+}
