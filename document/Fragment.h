@@ -65,6 +65,8 @@ int FragmentPoolSlots();
 class TSplitView_PaneData : public TCompoundFragment {
 public:
     int32_t SplitPosition = 5000; // of 0..10000
+    uint8_t SplitVertical = 0;    // the panes stand side by side
+    uint8_t ActiveSecond = 0;     // the live pane is the right or lower one
 };
 
 // ---- post actions --------------------------------------------------------------

@@ -36,11 +36,17 @@ struct HWND__ {
     // A top-level window's menu bar lies above its client area.
     QWidget* menuBar = nullptr;
     int menuInset = 0;
+    // A document window of a multiple-document area lives inside a frame
+    // widget of that area: its outer geometry, title and state are the frame's.
+    QWidget* frame = nullptr;
 };
 
 namespace zrv::platform {
 
 bool IsLive(HWND hwnd);
+// The widget that carries the window's outer geometry and state: its frame
+// inside a multiple-document area, else its own.
+inline QWidget* OuterWidget(HWND hwnd) { return hwnd->frame ? hwnd->frame : hwnd->widget; }
 HWND WindowOf(const QWidget* w); // the window of a widget, or null
 QWidget* WidgetOf(HWND hwnd);
 // The keyboard-cue flags (UISF_*) of the widget's top-level window, and
@@ -65,6 +71,10 @@ void EnsureBacking(HWND hwnd);
 void PaintCaretOverlay(HWND hwnd, class QPainter& painter);
 void CaretWindowDestroyed(HWND hwnd);
 void TimerFired(HWND hwnd, int qtTimerId);
+// A document window of a multiple-document area was shown (it becomes the
+// active one) or is going (its frame goes with it).
+void MdiFrameShown(HWND child);
+void MdiFrameDestroyed(HWND child);
 void KillAllTimers(HWND hwnd);
 // The message time and mouse position of the message being delivered.
 void SetMessageStamp(DWORD time, POINT pt);

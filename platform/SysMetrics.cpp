@@ -41,6 +41,8 @@ HMONITOR MonitorOf(QScreen* s)
 RECT ToRect(const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
 }
 
+int WheelScrollLines() { return QApplication::wheelScrollLines(); }
+
 int ScreenDpi()
 {
     if (dpiOverride > 0)

@@ -125,6 +125,8 @@ BOOL GetWorkArea(RECT* r);
 namespace zrv::platform {
 // The logical pixels per inch of the screen (96 under the offscreen platform).
 int ScreenDpi();
+// Lines a wheel notch scrolls (the desktop's setting; -1 a page).
+int WheelScrollLines();
 // Tests set another DPI to check scaled drawing; 0 returns to the screen's.
 void SetDpiOverride(int dpi);
 }

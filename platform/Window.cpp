@@ -444,6 +444,9 @@ HWND CreateWindowExW(const WindowCreateParams& params)
     int w = params.width == CW_USEDEFAULT ? 640 : std::max(0, params.width);
     int ht = params.height == CW_USEDEFAULT ? 480 : std::max(0, params.height);
     h->widget->setGeometry(x, y + ClientTop(params.parent), w, ht);
+    // A child made hidden stays hidden when its parent shows.
+    if (parentWidget && !(params.style & WS_VISIBLE))
+        h->widget->hide();
     EnsureBacking(h);
     if (params.style & WS_DISABLED)
         h->widget->setEnabled(false);
@@ -494,6 +497,8 @@ BOOL DestroyWindow(HWND hwnd)
     w->hide();
     // The widget may be inside one of its own event handlers.
     w->deleteLater();
+    if (hwnd->frame)
+        MdiFrameDestroyed(hwnd);
     delete hwnd;
     return TRUE;
 }
@@ -632,7 +637,9 @@ BOOL ShowWindow(HWND hwnd, int cmd)
 {
     if (!IsLive(hwnd))
         return FALSE;
-    QWidget* w = hwnd->widget;
+    QWidget* w = OuterWidget(hwnd);
+    if (hwnd->frame && cmd != SW_HIDE)
+        hwnd->widget->show();
     BOOL was = w->isVisible();
     bool show = cmd != SW_HIDE;
     if (bool(was) != show)
@@ -648,6 +655,8 @@ BOOL ShowWindow(HWND hwnd, int cmd)
     case SW_SHOWNORMAL: w->isWindow() ? w->showNormal() : w->show(); break;
     default: w->show(); break;
     }
+    if (show && hwnd->frame && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWNA && cmd != SW_MINIMIZE)
+        MdiFrameShown(hwnd);
     if (show && w->isWindow() && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWNA && cmd != SW_MINIMIZE) {
         if (QGuiApplication::platformName() != QLatin1String("offscreen"))
             w->raise(); // the offscreen platform has no stacking order
@@ -656,15 +665,15 @@ BOOL ShowWindow(HWND hwnd, int cmd)
     return was;
 }
 
-BOOL IsWindowVisible(HWND hwnd) { return IsLive(hwnd) && hwnd->widget->isVisible(); }
-BOOL IsIconic(HWND hwnd) { return IsLive(hwnd) && hwnd->widget->isMinimized(); }
-BOOL IsZoomed(HWND hwnd) { return IsLive(hwnd) && hwnd->widget->isMaximized(); }
+BOOL IsWindowVisible(HWND hwnd) { return IsLive(hwnd) && OuterWidget(hwnd)->isVisible(); }
+BOOL IsIconic(HWND hwnd) { return IsLive(hwnd) && OuterWidget(hwnd)->isMinimized(); }
+BOOL IsZoomed(HWND hwnd) { return IsLive(hwnd) && OuterWidget(hwnd)->isMaximized(); }
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect)
 {
     if (!IsLive(hwnd) || !rect)
         return FALSE;
-    QWidget* w = hwnd->widget;
+    QWidget* w = OuterWidget(hwnd);
     QRect g = w->isWindow() ? w->frameGeometry() : QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
     *rect = RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
     return TRUE;
@@ -682,8 +691,11 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint)
 {
     if (!IsLive(hwnd))
         return FALSE;
-    hwnd->widget->setGeometry(x, y + ClientTop(hwnd->parent), std::max(0, width),
-                              std::max(0, height) + ClientTop(hwnd));
+    if (hwnd->frame)
+        hwnd->frame->setGeometry(x, y, std::max(0, width), std::max(0, height));
+    else
+        hwnd->widget->setGeometry(x, y + ClientTop(hwnd->parent), std::max(0, width),
+                                  std::max(0, height) + ClientTop(hwnd));
     if (repaint)
         InvalidateRect(hwnd, nullptr, TRUE);
     return TRUE;
@@ -693,12 +705,13 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
 {
     if (!IsLive(hwnd))
         return FALSE;
-    QWidget* w = hwnd->widget;
+    QWidget* w = OuterWidget(hwnd);
+    const int inset = hwnd->frame ? 0 : ClientTop(hwnd->parent);
     QRect g = w->geometry();
     if (!(flags & SWP_NOMOVE))
-        g.moveTo(x, y + ClientTop(hwnd->parent));
+        g.moveTo(x, y + inset);
     if (!(flags & SWP_NOSIZE))
-        g.setSize(QSize(std::max(0, cx), std::max(0, cy) + ClientTop(hwnd)));
+        g.setSize(QSize(std::max(0, cx), std::max(0, cy) + (hwnd->frame ? 0 : ClientTop(hwnd))));
     w->setGeometry(g);
     if (!(flags & SWP_NOZORDER) && insertAfter == nullptr)
         w->raise();
@@ -759,7 +772,9 @@ BOOL SetWindowTextW(HWND hwnd, const std::u16string& text)
     if (!IsLive(hwnd))
         return FALSE;
     hwnd->title = text;
-    if (hwnd->widget->isWindow())
+    if (hwnd->frame)
+        hwnd->frame->setWindowTitle(QString::fromStdU16String(text));
+    else if (hwnd->widget->isWindow())
         hwnd->widget->setWindowTitle(QString::fromStdU16String(text));
     return TRUE;
 }

@@ -11,6 +11,7 @@
 #include "platform/Cursor.h"
 #include "platform/GuiInternal.h"
 #include "platform/Input.h"
+#include "platform/Mdi.h"
 #include "platform/SysMetrics.h"
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
@@ -71,11 +72,21 @@ void TCustomForm::CreateParams(WindowCreateParams& p)
     p.height = FHeight;
     p.title = FText;
     p.parent = nullptr;
+    if (FormStyle == fsMDIChild && mainForm && mainForm != this && mainForm->ClientHandle()) {
+        p.style = WS_CHILD | WS_OVERLAPPEDWINDOW;
+        p.parent = mainForm->ClientHandle();
+    }
 }
 
 void TCustomForm::CreateWnd()
 {
     TWinControl::CreateWnd();
+    if (!FHandle)
+        return;
+    if (FormStyle == fsMDIChild && GetParent(FHandle))
+        MdiAttachChild(GetParent(FHandle), FHandle);
+    if (FormStyle == fsMDIForm && !FClientHandle)
+        FClientHandle = CreateMdiClient(FHandle);
     ApplyWindowFlags();
     AttachMenu();
 }
@@ -117,7 +128,7 @@ bool TCustomForm::IsShortCut(WORD key, TShiftState shift)
 void TCustomForm::ApplyWindowFlags()
 {
     QWidget* w = zrv::platform::WidgetOf(FHandle);
-    if (!w || w->isVisible())
+    if (!w || w->isVisible() || IsMdiChild(FHandle))
         return;
     Qt::WindowFlags f;
     switch (BorderStyle) {
@@ -199,7 +210,9 @@ void TCustomForm::Show()
 
 void TCustomForm::BringToFront()
 {
-    if (FHandle && IsWindowVisible(FHandle))
+    if (FHandle && IsMdiChild(FHandle))
+        MdiActivate(FHandle);
+    else if (FHandle && IsWindowVisible(FHandle))
         SetForegroundWindow(FHandle);
 }
 

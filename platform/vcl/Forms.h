@@ -86,6 +86,10 @@ public:
 
     TControlCanvas* Canvas() { return &FCanvas; }
 
+    // The multiple-document area of an fsMDIForm (made with its window), or
+    // null. An fsMDIChild form lives in the main form's area.
+    HWND ClientHandle() const { return FClientHandle; }
+
     // The menu shown as the window's menu bar above the client area; the
     // client size stays as it was.
     TMainMenu* Menu() const { return FMenu; }
@@ -129,6 +133,7 @@ protected:
     bool FModal = false;
     bool FPositioned = false;
     bool FReleasing = false;
+    HWND FClientHandle = nullptr;
 
 private:
     void CollectTabControls(TWinControl* parent, std::vector<TWinControl*>& out);

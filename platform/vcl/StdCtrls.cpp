@@ -813,6 +813,11 @@ void TScrollBar::CreateHosted()
         s->setSliderPosition(FPosition);
         FUpdating = false;
     });
+    // Thumb tracking ends when the thumb is let go.
+    QObject::connect(s, &QAbstractSlider::sliderReleased, [this, s] {
+        if (!FUpdating)
+            Scroll(SB_ENDSCROLL, s->sliderPosition());
+    });
 }
 
 void TScrollBar::SetPageSize(int n)

@@ -1,0 +1,234 @@
+#include "platform/Mdi.h"
+
+#include <QEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <algorithm>
+#include <map>
+
+#include "platform/GuiInternal.h"
+
+namespace zrv::platform {
+
+namespace {
+
+struct TArea {
+    QMdiArea* area = nullptr;
+    HWND active = nullptr;
+    std::vector<HWND> children;
+};
+
+std::map<HWND, TArea> areas;
+
+TArea* AreaOf(HWND client)
+{
+    auto it = areas.find(client);
+    return it == areas.end() || !IsLive(client) ? nullptr : &it->second;
+}
+
+// Sends the activation change to the window losing it and to the one
+// getting it, as the area reports it.
+void ActivationChanged(HWND client, HWND now)
+{
+    TArea* a = AreaOf(client);
+    if (!a || a->active == now)
+        return;
+    HWND old = a->active;
+    a->active = now;
+    if (old && IsLive(old))
+        Deliver(old, WM_MDIACTIVATE, WPARAM(old), LPARAM(now));
+    if (now && IsLive(now))
+        Deliver(now, WM_MDIACTIVATE, WPARAM(old), LPARAM(now));
+}
+
+// The area's own close and resize events become the program's messages.
+class TAreaFilter : public QObject {
+public:
+    TAreaFilter(HWND client, HWND child, QObject* parent) : QObject(parent), Client(client), Child(child) {}
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Close && Child) {
+            e->ignore();
+            if (IsLive(Child))
+                Deliver(Child, WM_CLOSE, 0, 0);
+            return true;
+        }
+        if (e->type() == QEvent::Resize && !Child && IsLive(Client)) {
+            if (TArea* a = AreaOf(Client))
+                a->area->setGeometry(0, 0, Client->widget->width(), Client->widget->height());
+        }
+        return QObject::eventFilter(o, e);
+    }
+    HWND Client;
+    HWND Child;
+};
+
+LRESULT ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_NCDESTROY) {
+        auto it = areas.find(hwnd);
+        if (it != areas.end())
+            areas.erase(it);
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+}
+
+void MdiFrameShown(HWND child)
+{
+    if (!IsLive(child) || !child->frame || !child->parent)
+        return;
+    TArea* a = AreaOf(child->parent);
+    if (!a)
+        return;
+    auto* sub = static_cast<QMdiSubWindow*>(child->frame);
+    a->area->setActiveSubWindow(sub);
+    // The offscreen platform activates nothing by itself.
+    ActivationChanged(child->parent, child);
+}
+
+void MdiFrameDestroyed(HWND child)
+{
+    HWND client = child->parent;
+    QWidget* frame = child->frame;
+    child->frame = nullptr;
+    if (TArea* a = AreaOf(client)) {
+        a->children.erase(std::remove(a->children.begin(), a->children.end(), child), a->children.end());
+        if (a->active == child)
+            a->active = nullptr;
+    }
+    if (frame) {
+        frame->removeEventFilter(frame->findChild<TAreaFilter*>());
+        frame->hide();
+        frame->deleteLater();
+    }
+    // The area chose another window while this one went.
+    if (TArea* a = AreaOf(client)) {
+        HWND now = nullptr;
+        if (QMdiSubWindow* s = a->area->activeSubWindow())
+            for (HWND c : a->children)
+                if (c->frame == s)
+                    now = c;
+        if (!now && !a->children.empty()) {
+            for (auto it = a->children.rbegin(); it != a->children.rend(); ++it)
+                if ((*it)->frame && (*it)->frame->isVisible()) {
+                    now = *it;
+                    break;
+                }
+        }
+        if (now)
+            MdiActivate(now);
+    }
+}
+
+}
+
+using namespace zrv::platform;
+
+HWND CreateMdiClient(HWND frame)
+{
+    if (!IsLive(frame))
+        return nullptr;
+    WindowCreateParams p;
+    p.style = WS_CHILD | WS_VISIBLE;
+    p.parent = frame;
+    p.proc = ClientProc;
+    HWND client = CreateWindowExW(p);
+    if (!client)
+        return nullptr;
+    TArea& a = areas[client];
+    a.area = new QMdiArea(client->widget);
+    a.area->setGeometry(0, 0, client->widget->width(), client->widget->height());
+    a.area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    a.area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    a.area->show();
+    client->widget->installEventFilter(new TAreaFilter(client, nullptr, client->widget));
+    QObject::connect(a.area, &QMdiArea::subWindowActivated, a.area, [client](QMdiSubWindow* s) {
+        TArea* a = AreaOf(client);
+        if (!a || !s)
+            return;
+        for (HWND c : a->children)
+            if (c->frame == s) {
+                ActivationChanged(client, c);
+                return;
+            }
+    });
+    return client;
+}
+
+bool MdiAttachChild(HWND client, HWND child)
+{
+    TArea* a = AreaOf(client);
+    if (!a || !IsLive(child) || child->parent != client || child->frame)
+        return false;
+    QWidget* w = child->widget;
+    const QRect g = w->geometry();
+    auto* sub = new QMdiSubWindow;
+    sub->setAttribute(Qt::WA_DeleteOnClose, false);
+    sub->setWidget(w);
+    sub->setWindowTitle(QString::fromStdU16String(child->title));
+    child->frame = sub;
+    a->area->addSubWindow(sub);
+    sub->installEventFilter(new TAreaFilter(client, child, sub));
+    sub->hide();
+    if (g.width() > 0 && g.height() > 0)
+        sub->setGeometry(g);
+    a->children.push_back(child);
+    return true;
+}
+
+bool IsMdiChild(HWND hwnd) { return IsLive(hwnd) && hwnd->frame; }
+
+HWND MdiGetActive(HWND client)
+{
+    TArea* a = AreaOf(client);
+    return a && IsLive(a->active) ? a->active : nullptr;
+}
+
+void MdiActivate(HWND child)
+{
+    if (!IsLive(child) || !child->frame)
+        return;
+    if (TArea* a = AreaOf(child->parent))
+        a->area->setActiveSubWindow(static_cast<QMdiSubWindow*>(child->frame));
+    ActivationChanged(child->parent, child);
+}
+
+void MdiNext(HWND client, bool previous)
+{
+    TArea* a = AreaOf(client);
+    if (!a || a->children.empty())
+        return;
+    auto it = std::find(a->children.begin(), a->children.end(), a->active);
+    size_t n = a->children.size();
+    size_t i = it == a->children.end() ? 0 : size_t(it - a->children.begin());
+    i = previous ? (i + n - 1) % n : (i + 1) % n;
+    MdiActivate(a->children[i]);
+}
+
+std::vector<HWND> MdiChildren(HWND client)
+{
+    TArea* a = AreaOf(client);
+    return a ? a->children : std::vector<HWND>();
+}
+
+void MdiSetMinimumSize(HWND child, int width, int height)
+{
+    if (IsLive(child) && child->frame)
+        child->frame->setMinimumSize(std::max(0, width), std::max(0, height));
+}
+
+SIZE MdiFrameExtra(HWND child)
+{
+    if (!IsLive(child) || !child->frame)
+        return SIZE{0, 0};
+    QWidget* f = child->frame;
+    if (!f->isVisible()) {
+        // Measured on a frame not shown yet by what the style gives.
+        const QSize hint = f->sizeHint() - child->widget->sizeHint();
+        return SIZE{std::max(0, hint.width()), std::max(0, hint.height())};
+    }
+    return SIZE{f->width() - child->widget->width(), f->height() - child->widget->height()};
+}

@@ -1,0 +1,285 @@
+#include "shell/DocDisp.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "document/Doc.h"
+#include "document/Undo.h"
+#include "formats/native/DocIO.h"
+#include "foundation/Folders.h"
+#include "foundation/MsgBox.h"
+#include "foundation/Options.h"
+#include "foundation/Settings.h"
+#include "foundation/Shell.h"
+#include "layout/ViewState.h"
+#include "platform/App.h"
+#include "platform/Mdi.h"
+#include "platform/Unicode.h"
+#include "shell/DocDispFileTypes.h"
+#include "shell/DocDispTemplates.h"
+#include "shell/DocForm.h"
+#include "shell/Main.h"
+#include "shell/ShellHooks.h"
+
+using zrv::platform::Utf16ToUtf8;
+using zrv::platform::Utf8ToUtf16;
+
+uint16_t ShellStateFlags = 0;
+
+namespace {
+
+TDocDispatcher* g_dispatcher = nullptr;
+TDoc* g_activeDoc = nullptr;
+
+bool SamePath(const std::u16string& a, const std::u16string& b)
+{
+    return a.size() == b.size() && LowerForCompare(a) == LowerForCompare(b);
+}
+
+bool IsFormattedExtension(const std::u16string& path)
+{
+    const int32_t f = FormatOfExtension(path);
+    return f >= dfmtRtf && f <= dfmtWri && f != dfmtText;
+}
+
+}
+
+void FreeUnopenedDoc(TDoc* doc)
+{
+    doc->CloseFileHandle();
+    ForgetDocFileState(doc);
+    delete doc;
+}
+
+TDocDispatcher* GetDocDispatcher() { return g_dispatcher; }
+
+TDocDispatcher* CreateDocDispatcher()
+{
+    if (!g_dispatcher)
+        g_dispatcher = new TDocDispatcher;
+    return g_dispatcher;
+}
+
+void FreeDocDispatcher()
+{
+    delete g_dispatcher;
+    g_dispatcher = nullptr;
+}
+
+TDoc* GetActiveDoc() { return g_activeDoc; }
+void SetActiveDoc(TDoc* doc) { g_activeDoc = doc; }
+
+std::u16string ExpandDocPath(const std::u16string& path)
+{
+    if (path.empty())
+        return path;
+    std::error_code ec;
+    std::filesystem::path p(Utf16ToUtf8(path));
+    std::filesystem::path abs = std::filesystem::absolute(p, ec);
+    if (ec)
+        return path;
+    return Utf8ToUtf16(abs.lexically_normal().string());
+}
+
+TDoc* FindOpenDoc(const std::u16string& path, bool normalise)
+{
+    if (!g_dispatcher)
+        return nullptr;
+    const std::u16string p = normalise ? FixPortableDrive(ExpandDocPath(path)) : path;
+    auto& docs = g_dispatcher->OpenDocs;
+    for (auto it = docs.rbegin(); it != docs.rend(); ++it)
+        if (SamePath((*it)->FileName, p))
+            return *it;
+    return nullptr;
+}
+
+bool IsDocOpen(const std::u16string& path) { return FindOpenDoc(path, true) != nullptr; }
+
+TDoc* FindDocById(int32_t id)
+{
+    if (!g_dispatcher)
+        return nullptr;
+    for (TDoc* d : g_dispatcher->OpenDocs)
+        if (d->Serial == id)
+            return d;
+    return nullptr;
+}
+
+bool CheckDocumentLimit()
+{
+    const int32_t open = g_dispatcher ? int32_t(g_dispatcher->OpenDocs.size()) : 0;
+    if (open < MaxOpenDocuments || (ShellStateFlags & ssLimitLifted))
+        return true;
+    ShowInfoBoxFmtInt("No more than %d documents can be opened at a time.", MaxOpenDocuments);
+    return false;
+}
+
+TDocDispatcher::TDocDispatcher() = default;
+
+TDocDispatcher::~TDocDispatcher()
+{
+    while (!OpenDocs.empty())
+        CloseDocument(OpenDocs.back(), true);
+}
+
+void TDocDispatcher::AddAndShow(TDoc* doc)
+{
+    const bool wasActive = GetActiveDoc() != nullptr;
+    OpenDocs.push_back(doc);
+    TDocForm* form = FormOf(doc);
+    if (!form)
+        return;
+    form->SetCaption(doc->GetDisplayFileName());
+    form->Show();
+    if (form->WindowState() == wsMinimized)
+        form->SetWindowState(wsNormal);
+    if (LiveOptions().NewDoc->Maximize && !wasActive)
+        form->SetWindowState(wsMaximized);
+    form->RefreshLayout();
+    form->UpdateWindowIcon();
+    // The area reports the activation; the offscreen platform may not.
+    if (GetActiveDoc() != doc && form->HandleAllocated())
+        MdiActivate(form->Handle());
+}
+
+bool TDocDispatcher::OpenFile(const std::u16string& pathIn)
+{
+    const bool project = SamePath(ExtensionOf(pathIn), u".sdpr");
+    if (!project && !CheckDocumentLimit())
+        return false;
+    const std::u16string path = FixPortableDrive(pathIn);
+    if (IsPictureFileName(path))
+        return OpenPictureAsDocument(path);
+    if (project)
+        return false; // document projects are opened by their own unit
+    return OpenDocument(path, dfmtDetect, (ShellStateFlags & ssReopeningReloadList) ? 5 : 1);
+}
+
+bool TDocDispatcher::OpenDocument(const std::u16string& pathIn, int32_t format, uint32_t flags)
+{
+    const std::u16string path = pathIn.empty() ? pathIn : ExpandDocPath(pathIn);
+    if (TDoc* open = FindOpenDoc(path, true)) {
+        ActivateDocument(*open);
+        const bool changed = open->Modified || open->Flag(dfNewNeverSaved) || DocFileState(open).RestoredCopy;
+        bool revert = false;
+        if (!(ShellStateFlags & ssStartupOpening) && changed) {
+            revert = ShowMessageBoxFmtW("You are trying to open \"%s\". This document is already being edited in "
+                                        "Scrivora.\rDo you want to ignore all possible changes made to the "
+                                        "currently open document and revert to the version of \"%0:s\" that was "
+                                        "last saved on your hard drive?",
+                                        path, mkConfirmation, mbYes | mbNo) == mrYes;
+        }
+        if (!revert) {
+            if (!(flags & odNoRecent) && ShellUnitHooks().AddRecentDocument)
+                ShellUnitHooks().AddRecentDocument(path);
+            if (TDocForm* f = FormOf(open))
+                f->SetCaption(open->GetDisplayFileName());
+            return false;
+        }
+        try {
+            CloseDocument(open, true);
+        } catch (...) {
+        }
+    }
+    if (!(flags & odSafeCopy) && !CheckDocumentLimit())
+        return false;
+    TDoc* doc = NewDocWithForm();
+    doc->ViewKind = IsFormattedExtension(path) ? LiveOptions().NewDoc->ViewMode : LiveOptions().NewDoc->ViewModeTXT;
+    if (flags & odSafeCopy)
+        DocFileState(doc).RestoredCopy = true;
+    bool ok = false;
+    const uint16_t saved = ShellStateFlags;
+    ShellStateFlags |= ssOpeningFile;
+    try {
+        if (FileExists(path) || !IsDefaultTemplatePath(path)) {
+            TDocOpeningOptions options;
+            options.FileName = path;
+            options.Format = format;
+            DocFileState(doc).SuppressOpenError = false;
+            ok = doc->Open(options);
+        } else {
+            ok = LoadDefaultTemplateResource(path, doc);
+        }
+    } catch (...) {
+        ShellStateFlags = saved;
+        FreeUnopenedDoc(doc);
+        throw;
+    }
+    ShellStateFlags = saved;
+    if (!ok) {
+        FreeUnopenedDoc(doc);
+        return false;
+    }
+    if (!(flags & odNoRecent) && ShellUnitHooks().AddRecentDocument)
+        ShellUnitHooks().AddRecentDocument(path);
+    AddAndShow(doc);
+    // A file opened at start replaces the untouched blank document.
+    if (CreationCounter == 1 && OpenDocs.size() > 1) {
+        TDoc* first = OpenDocs.front();
+        if (first != doc && first->Flag(dfNewNeverSaved) && !first->Modified &&
+            (!first->UndoHistory || first->UndoHistory->Count() == 0)) {
+            try {
+                CloseDocument(first, true);
+            } catch (...) {
+            }
+        }
+    }
+    ++CreationCounter;
+    return true;
+}
+
+void TDocDispatcher::CloseDocument(TDoc* doc, bool destroy)
+{
+    auto it = std::find(OpenDocs.begin(), OpenDocs.end(), doc);
+    if (it == OpenDocs.end())
+        return;
+    const bool terminating = Application && Application->Terminated();
+    TDocForm* form = FormOf(doc);
+    if (!terminating && OpenDocs.size() == 1 && form)
+        LiveOptions().NewDoc->Maximize = form->WindowState() == wsMaximized;
+    OpenDocs.erase(it);
+    SelectedDocs.erase(std::remove(SelectedDocs.begin(), SelectedDocs.end(), doc), SelectedDocs.end());
+    if (SelectedDocs.size() == 1)
+        SelectedDocs.clear();
+    if (g_activeDoc == doc)
+        g_activeDoc = nullptr;
+    if (TMainForm* main = GetMainForm2(); main && main->DocToActivate == doc)
+        main->DocToActivate = nullptr;
+    if (form && !destroy && !terminating)
+        form->DetachAndRelease();
+    delete doc;
+    if (OpenDocs.empty()) {
+        g_activeDoc = nullptr;
+        if (!terminating)
+            UpdateMainUINow();
+    } else if (!g_activeDoc && !terminating) {
+        if (TMainForm* main = GetMainForm2(); main && main->ClientHandle())
+            if (HWND now = MdiGetActive(main->ClientHandle()))
+                if (auto* f = dynamic_cast<TDocForm*>(FindControl(now)))
+                    g_activeDoc = f->Doc;
+    }
+    InvalidateMainUI();
+}
+
+bool TDocDispatcher::OpenPictureAsDocument(const std::u16string& path)
+{
+    if (!NewDocument(std::u16string(), FormatFromName(LiveOptions().Templates->DefDocFmt), false))
+        return false;
+    TDoc* doc = OpenDocs.back();
+    if (ShellUnitHooks().InsertPictureFile)
+        ShellUnitHooks().InsertPictureFile(doc, path);
+    ClearUndoPart(doc);
+    ClearRedoPart(doc);
+    doc->SetModified(false);
+    // Named after the picture, but never saved: its first save asks for a
+    // name, so no file of that name is overwritten unasked.
+    const std::u16string ext = ExtensionOf(doc->FileName);
+    const std::u16string named = path.substr(0, path.size() - ExtensionOf(path).size()) + ext;
+    if (!FindOpenDoc(named, false))
+        doc->FileName = named;
+    doc->SetFlag(dfNewNeverSaved, true);
+    if (TDocForm* f = FormOf(doc))
+        f->SetCaption(doc->GetDisplayFileName());
+    InvalidateMainUI();
+    return true;
+}

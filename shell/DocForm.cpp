@@ -1,0 +1,424 @@
+#include "shell/DocForm.h"
+
+#include <algorithm>
+
+#include "document/Doc.h"
+#include "document/Fragment.h"
+#include "foundation/Options.h"
+#include "foundation/ServiceBitmap.h"
+#include "layout/PaintDocView.h"
+#include "layout/Pages.h"
+#include "layout/ViewState.h"
+#include "platform/App.h"
+#include "platform/Caret.h"
+#include "platform/Mdi.h"
+#include "platform/SysMetrics.h"
+#include "shell/DocDisp.h"
+#include "shell/Main.h"
+#include "shell/ShellHooks.h"
+
+int32_t SplitterWidth = 4;
+int32_t MinDocWindowSize = 100;
+int32_t ScrollHintMargin = 4;
+
+void ScaleDocFormMetrics(int dpi)
+{
+    SplitterWidth = std::max(1, 4 * dpi / 96);
+    MinDocWindowSize = 100 * dpi / 96;
+    ScrollHintMargin = 4 * dpi / 96;
+}
+
+// ---- the program's scroll bar --------------------------------------------------------
+
+TScrollBarEx::TScrollBarEx(TComponent* AOwner, TScrollBarKind kind) : TScrollBar(AOwner)
+{
+    Kind = kind;
+    SmallChange = LineStep;
+}
+
+void TScrollBarEx::SetRange(int32_t maximum, int32_t page)
+{
+    maximum = std::max(0, maximum);
+    page = std::max(0, page);
+    if (maximum == FMax && page == PageSize)
+        return;
+    PageSize = page;
+    LargeChange = std::max(1, PageStep ? PageStep : page);
+    SetParams(std::min(FPosition, std::max(0, maximum - page + 1)), 0, maximum);
+}
+
+void TScrollBarEx::SetPositionEx(int32_t position)
+{
+    position = std::clamp(position, 0, std::max(0, FMax - PageSize + 1));
+    SetParams(position, FMin, FMax);
+}
+
+void TScrollBarEx::Scroll(int code, int trackPos)
+{
+    const int32_t top = std::max(0, FMax - PageSize + 1);
+    int32_t pos = FPosition;
+    switch (code) {
+    case SB_LINEUP: pos -= LineStep; break;
+    case SB_LINEDOWN: pos += LineStep; break;
+    case SB_PAGEUP: pos -= std::max(1, PageStep ? PageStep : PageSize); break;
+    case SB_PAGEDOWN: pos += std::max(1, PageStep ? PageStep : PageSize); break;
+    case SB_THUMBTRACK:
+        TrackPos = trackPos;
+        if (OnTrack)
+            OnTrack(this);
+        pos = trackPos;
+        break;
+    case SB_THUMBPOSITION: pos = trackPos; break;
+    case SB_TOP: pos = 0; break;
+    case SB_BOTTOM: pos = top; break;
+    case SB_ENDSCROLL:
+        if (OnEndTrack)
+            OnEndTrack(this);
+        return;
+    default: return;
+    }
+    pos = std::clamp(pos, 0, top);
+    FPosition = pos;
+    Apply();
+    if (OnScroll)
+        OnScroll(this);
+}
+
+// ---- the window ----------------------------------------------------------------------
+
+TDocForm* FormOf(const TDoc* doc) { return doc ? dynamic_cast<TDocForm*>(doc->Form) : nullptr; }
+
+TDocForm* GetActiveDocForm() { return FormOf(GetActiveDoc()); }
+
+TDocForm::TDocForm(TDoc* doc) : TCommandForm(nullptr), Doc(doc)
+{
+    FormStyle = fsMDIChild;
+    BorderStyle = bsSizeable;
+    SetColor(clGray);
+    OnCloseQuery = [this](TObject* s, bool& can) { FormCloseQuery(s, can); };
+    OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+    VertScrollBar = new TScrollBarEx(this, sbVertical);
+    VertScrollBar->SetParent(this);
+    VertScrollBar->OnScroll = [this](TScrollBarEx* b) { ScrollBarScroll(b); };
+    VertScrollBar->OnTrack = [this](TScrollBarEx* b) { ShowScrollHint(b); };
+    VertScrollBar->OnEndTrack = [this](TScrollBarEx*) { HideScrollHint(); };
+    HorzScrollBar = new TScrollBarEx(this, sbHorizontal);
+    HorzScrollBar->SetParent(this);
+    HorzScrollBar->OnScroll = [this](TScrollBarEx* b) { ScrollBarScroll(b); };
+    VertScrollBar->Hide();
+    HorzScrollBar->Hide();
+    // A normal window of the area starts at the main window's cascade place.
+    if (TMainForm* main = GetMainForm2())
+        main->PlaceNewDocWindow(this);
+    ArrangeControls(ClientRect());
+}
+
+TDocForm::~TDocForm()
+{
+    FDestroying = true;
+    HideScrollHint();
+    if (Doc && Doc->Form == this)
+        Doc->Form = nullptr;
+    Doc = nullptr;
+}
+
+bool TDocForm::CanUse() const
+{
+    return !(Application && Application->Terminated()) && !FDestroying && !EmergencySaveRunning() && Doc &&
+           Doc->Form == this;
+}
+
+void TDocForm::DetachAndRelease()
+{
+    if (Doc && Doc->Form == this)
+        Doc->Form = nullptr;
+    Doc = nullptr;
+    if (HandleAllocated())
+        ShowWindow(Handle(), SW_HIDE);
+    Release();
+}
+
+void TDocForm::CreateWnd()
+{
+    TCommandForm::CreateWnd();
+    if (!HandleAllocated())
+        return;
+    const SIZE extra = MdiFrameExtra(Handle());
+    MdiSetMinimumSize(Handle(), MinDocWindowSize + extra.cx, MinDocWindowSize + extra.cy);
+}
+
+RECT TDocForm::GetTextAreaRect(const RECT& clientRect) const
+{
+    RECT r;
+    SplitRects(clientRect, &r, nullptr, nullptr);
+    if (VertScrollBar->Visible())
+        r.right -= GetSystemMetrics(SM_CXVSCROLL);
+    if (HorzScrollBar->Visible())
+        r.bottom -= GetSystemMetrics(SM_CYHSCROLL);
+    r.right = std::max(r.left, r.right);
+    r.bottom = std::max(r.top, r.bottom);
+    return r;
+}
+
+void TDocForm::SplitRects(const RECT& client, RECT* active, RECT* splitter, RECT* inactive) const
+{
+    RECT act = client;
+    const TSplitView_PaneData* pane = Doc ? Doc->PaneData : nullptr;
+    const bool split = Doc && Doc->View && ViewOf(*Doc).Split && pane;
+    if (split) {
+        const bool vertical = pane->SplitVertical != 0;
+        const int32_t a = vertical ? client.right - client.left : client.bottom - client.top;
+        int32_t c = MulDiv(std::max(0, a - SplitterWidth), pane->SplitPosition, 10000);
+        if (pane->ActiveSecond)
+            c = a - SplitterWidth - c;
+        c = std::max(0, c);
+        RECT spl = client, ina = client;
+        if (vertical) {
+            if (!pane->ActiveSecond) {
+                act.right = act.left + c;
+                spl.left = act.right;
+                spl.right = spl.left + SplitterWidth;
+                ina.left = spl.right;
+            } else {
+                act.left = act.right - c;
+                spl.right = act.left;
+                spl.left = spl.right - SplitterWidth;
+                ina.right = spl.left;
+            }
+        } else {
+            if (!pane->ActiveSecond) {
+                act.bottom = act.top + c;
+                spl.top = act.bottom;
+                spl.bottom = spl.top + SplitterWidth;
+                ina.top = spl.bottom;
+            } else {
+                act.top = act.bottom - c;
+                spl.bottom = act.top;
+                spl.top = spl.bottom - SplitterWidth;
+                ina.bottom = spl.top;
+            }
+        }
+        if (splitter)
+            *splitter = spl;
+        if (inactive)
+            *inactive = ina;
+    }
+    if (active)
+        *active = act;
+}
+
+void TDocForm::ArrangeControls(const RECT& client)
+{
+    if (!Doc || FInArrange)
+        return;
+    FInArrange = true;
+    TDocView& v = ViewOf(*Doc);
+    const uint8_t* set = GetOptionsHolder()->ViewSetFor(Doc);
+    const uint8_t scrollBars = set[2];
+    const bool fullScreen = IsFullScreen();
+    const uint32_t fsGui = uint32_t(LiveOptions().View->FSGUI);
+    const bool barsHidden = fullScreen && !(fsGui & 0x8);
+    const bool wantV = !barsHidden && (scrollBars == 2 || scrollBars == 3);
+    const bool fitting = v.ZoomMode >= zmPageWidth && v.ZoomMode <= zmTwoPages;
+    bool wantH = !barsHidden && (scrollBars == 1 || scrollBars == 3) && (IsDraftView(*Doc) || !fitting);
+    RECT pane, spl{}, ina{};
+    SplitRects(client, &pane, &spl, &ina);
+    const int32_t vbarW = GetSystemMetrics(SM_CXVSCROLL), hbarH = GetSystemMetrics(SM_CYHSCROLL);
+    if (wantH) {
+        int32_t content;
+        if (Doc->ViewKind == vkPrintLayout) {
+            content = v.MaxPageWidthPx + 20;
+        } else {
+            int32_t margin = 0, textWidth = 0, wrapWidth = 0;
+            GetDraftWidths(*Doc, margin, textWidth, wrapWidth);
+            content = int32_t(1.8 * margin) + textWidth;
+        }
+        const int32_t area = (pane.right - pane.left) - (wantV ? vbarW : 0);
+        wantH = content > area;
+    }
+    PaneRect = pane;
+    SplitterRect = spl;
+    InactivePaneRect = ina;
+    if (wantH) {
+        HorzScrollBar->SetBounds(pane.left, pane.bottom - hbarH, (pane.right - pane.left) - (wantV ? vbarW : 0),
+                                 hbarH);
+        HorzScrollBar->Show();
+    } else {
+        HorzScrollBar->Hide();
+    }
+    const int32_t textH = (pane.bottom - pane.top) - (wantH ? hbarH : 0);
+    // The vertical bar goes when the whole view fits.
+    const bool rangeV = v.ViewExtent.Y > textH;
+    if (wantV && rangeV) {
+        VertScrollBar->SetBounds(pane.right - vbarW, pane.top, vbarW, pane.bottom - pane.top - (wantH ? hbarH : 0));
+        VertScrollBar->Show();
+    } else {
+        VertScrollBar->Hide();
+    }
+    if (v.Split) {
+        if (!InactivePane) {
+            InactivePane = new TSVInactivePane(this);
+            InactivePane->SetParent(this);
+            Splitter = new TSVResizer(this);
+            Splitter->SetParent(this);
+        }
+        InactivePane->SetBounds(ina.left, ina.top, ina.right - ina.left, ina.bottom - ina.top);
+        Splitter->SetBounds(spl.left, spl.top, spl.right - spl.left, spl.bottom - spl.top);
+        Splitter->Cursor = Doc->PaneData && Doc->PaneData->SplitVertical ? crSizeWE : crSizeNS;
+        InactivePane->Show();
+        Splitter->Show();
+        InactivePane->Invalidate();
+    } else if (InactivePane) {
+        InactivePane->Hide();
+        Splitter->Hide();
+    }
+    TextArea = GetTextAreaRect(client);
+    TextAreaWidth = TextArea.right - TextArea.left;
+    TextAreaHeight = TextArea.bottom - TextArea.top;
+    v.ClientSize = TIntPoint{TextAreaWidth, TextAreaHeight};
+    UpdateScrollBarPages();
+    FInArrange = false;
+}
+
+void TDocForm::RefreshLayout()
+{
+    if (!Doc)
+        return;
+    ArrangeControls(ClientRect());
+    Doc->PushFlagOff(dfCaretMayShow);
+    SetZoom(*Doc, Doc->Zoom);
+    Doc->PopFlag();
+    RecreateCaret();
+}
+
+void TDocForm::SetViewSize(int32_t width, int32_t height)
+{
+    TextArea = RECT{0, 0, width, height};
+    TextAreaWidth = width;
+    TextAreaHeight = height;
+    if (Doc)
+        ViewOf(*Doc).ClientSize = TIntPoint{width, height};
+}
+
+POINT TDocForm::ClientToDoc(POINT p) const
+{
+    const TIntPoint o = Doc ? ViewOf(*Doc).ScrollOrigin : TIntPoint{};
+    return POINT{p.x + o.X - TextArea.left, p.y + o.Y - TextArea.top};
+}
+
+POINT TDocForm::DocToClient(POINT p) const
+{
+    const TIntPoint o = Doc ? ViewOf(*Doc).ScrollOrigin : TIntPoint{};
+    return POINT{p.x - o.X + TextArea.left, p.y - o.Y + TextArea.top};
+}
+
+bool TDocForm::IsRectInTextArea(const RECT& r) const
+{
+    RECT out;
+    return IntersectRect(&out, &r, &TextArea);
+}
+
+void TDocForm::UpdateScrollBarPages()
+{
+    if (!Doc)
+        return;
+    MouseFlags |= mfScrollBarLock;
+    const TDocView& v = ViewOf(*Doc);
+    VertScrollBar->PageStep = v.ScrollPage.Y;
+    HorzScrollBar->PageStep = v.ScrollPage.X;
+    VertScrollBar->SetRange(std::max(v.ViewExtent.Y - 1, 0), TextAreaHeight);
+    HorzScrollBar->SetRange(std::max(v.ViewExtent.X - 1, 0), TextAreaWidth);
+    MouseFlags &= ~mfScrollBarLock;
+}
+
+void TDocForm::UpdateScrollBars()
+{
+    if (!Doc)
+        return;
+    // The vertical bar comes or goes with the need to scroll.
+    const TDocView& view = ViewOf(*Doc);
+    const bool needV = view.ViewExtent.Y > TextAreaHeight;
+    if (!FInArrange && needV != VertScrollBar->Visible() && HandleAllocated()) {
+        const uint8_t* set = GetOptionsHolder()->ViewSetFor(Doc);
+        // The pages centre again in the new width on the next idle pass.
+        if (set[2] == 2 || set[2] == 3) {
+            ArrangeControls(ClientRect());
+            RelayoutPending = true;
+        }
+    }
+    UpdateScrollBarPages();
+    const TDocView& v = ViewOf(*Doc);
+    MouseFlags |= mfScrollBarLock;
+    VertScrollBar->SetPositionEx(v.ScrollOrigin.Y);
+    HorzScrollBar->SetPositionEx(v.ScrollOrigin.X);
+    MouseFlags &= ~mfScrollBarLock;
+}
+
+// ---- painting ------------------------------------------------------------------------
+
+void TDocForm::PaintWindow(HDC dc)
+{
+    if (!CanUse())
+        return;
+    if (Doc->Flag(dfPaintLockedForm)) {
+        RepaintPending = true;
+        return;
+    }
+    // What neither the view nor a bar covers: the corner between the bars.
+    if (VertScrollBar->Visible() && HorzScrollBar->Visible()) {
+        RECT corner{TextArea.right, TextArea.bottom, PaneRect.right, PaneRect.bottom};
+        HBRUSH b = GetSysColorBrush(COLOR_BTNFACE);
+        FillRect(dc, &corner, b);
+    }
+    PaintView(*Doc, dc);
+}
+
+// ---- caret ---------------------------------------------------------------------------
+
+bool TDocForm::CanShowCaret() const
+{
+    return HandleAllocated() && GetFocus() == const_cast<TDocForm*>(this)->Handle() && Doc &&
+           !(MouseFlags & (mfTextDragPending | mfDragOver | mfDragStarted));
+}
+
+bool TDocForm::UpdateCaretPending()
+{
+    MouseFlags &= ~mfCaretShowPending;
+    const bool can = CanShowCaret();
+    if (can)
+        MouseFlags |= mfCaretShowPending;
+    return can;
+}
+
+void TDocForm::ShowCaretNow()
+{
+    if (!HandleAllocated())
+        return;
+    ShowCaret(Handle());
+    MouseFlags &= ~mfCaretShowPending;
+    MouseFlags |= mfCaretShown;
+}
+
+void TDocForm::HideCaretIfShown()
+{
+    if ((MouseFlags & mfCaretShown) && HandleAllocated())
+        HideCaret(Handle());
+    MouseFlags &= ~mfCaretShown;
+}
+
+void TDocForm::RecreateCaret()
+{
+    if (!CanUse() || Doc->Flag(dfPaintLockedForm))
+        return;
+    // The caret's shape and place belong to the view; the window shows it
+    // when it may.
+    if (ShellUnitHooks().PlaceCaret)
+        ShellUnitHooks().PlaceCaret(*Doc);
+    UpdateCaretPending();
+}
+
+void TDocForm::UpdateWindowIcon()
+{
+    // The desktop draws the icon of the frame from the program's icon; the
+    // file type shows in the caption's extension.
+}

@@ -1,0 +1,188 @@
+#pragma once
+// The window of one open document: a document window of the main window's
+// multiple-document area that shows the document's view (painted by the
+// layout into the shared service bitmap), its two scroll bars, the split
+// view's inactive pane and splitter, and answers the window messages of
+// closing, sizing, activation and focus. The window holds no document
+// content; the document owns the window and frees it.
+#include <cstdint>
+
+#include "foundation/BaseForms.h"
+#include "platform/vcl/StdCtrls.h"
+
+class TDoc;
+class TDocForm;
+class TSVInactivePane;
+class TSVResizer;
+class THintWindow;
+
+// State members of TDocForm::MouseFlags that this window and the input
+// parts share (the mouse members are named by the mouse parts).
+enum : uint32_t {
+    mfTextDragPending = 0x1,
+    mfTextDragCopy = 0x2,
+    mfDragOver = 0x4,
+    mfOleDragging = 0x8,
+    mfDragStarted = 0x10,
+    mfShiftExtends = 0x40,
+    mfCaretShowPending = 0x800,
+    mfCaretShown = 0x1000,
+    mfDropCaretShown = 0x2000,
+    mfScrollBarLock = 0x4000,
+    mfScrollHintShown = 0x8000,
+    mfCapsLockPressed = 0x100000,
+    mfNumLockPressed = 0x200000,
+    mfEscHandled = 0x800000,
+    mfScrollIconShown = 0x10000000,
+};
+
+// The program's scroll bar: 32-bit positions, a line step and a page step,
+// and callbacks for scrolling, thumb tracking and the end of tracking.
+class TScrollBarEx : public TScrollBar {
+public:
+    explicit TScrollBarEx(TComponent* AOwner, TScrollBarKind kind);
+    int32_t LineStep = 16;
+    int32_t PageStep = 0;
+    int32_t TrackPos = 0;
+    // Range maximum (the extent) and page; written only when they change.
+    void SetRange(int32_t maximum, int32_t page);
+    // Clamps to the range less the page plus one and fires OnChange.
+    void SetPositionEx(int32_t position);
+    std::function<void(TScrollBarEx*)> OnScroll;
+    std::function<void(TScrollBarEx*)> OnTrack;
+    std::function<void(TScrollBarEx*)> OnEndTrack;
+    void Scroll(int code, int trackPos) override;
+};
+
+// Document state flags the window reads or holds.
+enum : int {
+    dfWheelScrolled2 = 10,
+    dfScrolledByBar = 13,
+    dfPaintLockedForm = 16,
+};
+
+class TDocForm : public TCommandForm {
+public:
+    explicit TDocForm(TDoc* doc);
+    ~TDocForm() override;
+
+    TDoc* Doc = nullptr;
+    TScrollBarEx* VertScrollBar = nullptr;
+    TScrollBarEx* HorzScrollBar = nullptr;
+    TSVInactivePane* InactivePane = nullptr;
+    TSVResizer* Splitter = nullptr;
+    // Where the document is drawn, in client pixels, with its size.
+    RECT TextArea{};
+    int32_t TextAreaWidth = 0;
+    int32_t TextAreaHeight = 0;
+    RECT PaneRect{}, SplitterRect{}, InactivePaneRect{};
+    uint32_t MouseFlags = 0;
+    int32_t DesiredCaretX = int32_t(0x80000000);
+    int32_t DesiredCaretOrigin = 0;
+    int32_t DesiredCaretCell = -1;
+    int32_t KeystrokeCount = 0;
+    // Thumb-tracking hint of the vertical bar.
+    int32_t ScrollHintPage = int32_t(0x80000000);
+    std::u16string ScrollHintText;
+    THintWindow* ScrollHintWindow = nullptr;
+    int32_t ScrollHintWidth = 0;
+    // Deferred work of the main window's idle pass.
+    bool RelayoutPending = false;
+    bool RepaintPending = false;
+
+    // The window may do document work: the program runs on, the window is
+    // not going, no emergency save runs and its document is shown in it.
+    bool CanUse() const;
+    void ArrangeControls(const RECT& clientRect);
+    void RefreshLayout();
+    RECT GetTextAreaRect(const RECT& clientRect) const;
+    void SetViewSize(int32_t width, int32_t height);
+    POINT ClientToDoc(POINT p) const;
+    POINT DocToClient(POINT p) const;
+    bool IsRectInTextArea(const RECT& r) const;
+    void UpdateScrollBarPages();
+    // Range, page and position of both bars from the view state.
+    void UpdateScrollBars();
+    // Split layout of a client rectangle: the live pane, the splitter and
+    // the inactive pane (either pointer may be null).
+    void SplitRects(const RECT& clientRect, RECT* active, RECT* splitter, RECT* inactive) const;
+    void UpdateWindowIcon();
+
+    // Caret.
+    bool CanShowCaret() const;
+    bool UpdateCaretPending();
+    void ShowCaretNow();
+    void HideCaretIfShown();
+    void RecreateCaret();
+
+    // Scroll bars and the wheel.
+    void ScrollBarScroll(TScrollBarEx* bar);
+    void ShowScrollHint(TScrollBarEx* bar);
+    void HideScrollHint();
+    // keys: Shift 1, Ctrl 4, left button 8, right button 16; direction +1
+    // for a wheel turned towards the user.
+    void MouseWheel(uint32_t keys, int32_t amount, int32_t linesPerNotch, int32_t direction);
+    void ZoomAt(int32_t x, int32_t y, bool zoomIn, uint32_t keyFlags);
+
+    // Closing.
+    void FormCloseQuery(TObject* sender, bool& canClose);
+    void FormClose(TObject* sender, TCloseAction& action);
+    // The window is being freed with its document.
+    bool Destroying() const { return FDestroying; }
+    // Detaches the window from its document; it frees itself once the
+    // message being handled is done.
+    void DetachAndRelease();
+
+protected:
+    void WndProc(TMessage& m) override;
+    void PaintWindow(HDC dc) override;
+    void CreateWnd() override;
+
+private:
+    void WindowPosChanging(int width, int height);
+    void MdiActivated(bool active);
+    void KillFocus();
+    bool FInArrange = false;
+};
+
+TDocForm* FormOf(const TDoc* doc);
+TDocForm* GetActiveDocForm();
+
+// The split view's picture of the other pane and the bar between the panes.
+class TSVInactivePane : public TCustomControl {
+public:
+    explicit TSVInactivePane(TDocForm* form);
+    TDocForm* Form;
+
+protected:
+    void Paint() override;
+    void WndProc(TMessage& m) override;
+};
+
+class TSVResizer : public TCustomControl {
+public:
+    explicit TSVResizer(TDocForm* form);
+    TDocForm* Form;
+    bool Dragging = false;
+    bool BarDrawn = false;
+    int32_t Offset = 0;
+    int32_t MouseStart = 0;
+    // The ratio (1/10000 of both panes) of a bar moved by offset pixels:
+    // rounded half up to a multiple of 50, limited to 2000..8000.
+    int32_t PosToRatio(int32_t offset) const;
+    void InvertBar(int32_t offset);
+
+protected:
+    void Paint() override;
+    void WndProc(TMessage& m) override;
+};
+
+// The split ratio of a bar edge at `edge` pixels from the split area's start
+// when both panes together are `panes` pixels long.
+int32_t SplitRatioOf(int32_t edge, int32_t panes);
+
+// Pixel metrics of the window, at 96 DPI until scaled at start-up.
+extern int32_t SplitterWidth;
+extern int32_t MinDocWindowSize;
+extern int32_t ScrollHintMargin;
+void ScaleDocFormMetrics(int dpi);

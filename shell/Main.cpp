@@ -1,0 +1,412 @@
+#include "shell/Main.h"
+
+#include <algorithm>
+
+#include "document/Doc.h"
+#include "document/DocDeps.h"
+#include "document/Pictures.h"
+#include "document/Undo.h"
+#include "foundation/EntryPoints.h"
+#include "foundation/Instance.h"
+#include "foundation/Lists.h"
+#include "foundation/MsgBox.h"
+#include "foundation/Options.h"
+#include "foundation/Program.h"
+#include "foundation/ServiceBitmap.h"
+#include "layout/Paginate.h"
+#include "layout/PaintDocView.h"
+#include "layout/ViewState.h"
+#include "platform/App.h"
+#include "platform/Mdi.h"
+#include "platform/SysMetrics.h"
+#include "platform/Timer.h"
+#include "platform/Unicode.h"
+#include "shell/DocDisp.h"
+#include "shell/DocDispFileTypes.h"
+#include "shell/DocForm.h"
+#include "shell/ShellHooks.h"
+
+using zrv::platform::Utf8ToUtf16;
+
+bool FullScreenMode = false;
+
+namespace {
+
+TMainForm* g_main = nullptr;
+bool g_uiPending = false;
+bool g_uiGuard = false;
+bool g_exceptionHandling = false;
+bool g_waitCursor = false;
+uint32_t g_lastActivity = 0;
+
+bool TimersMayRun()
+{
+    return !(Application && Application->Terminated()) && !g_exceptionHandling && !StartupRunning();
+}
+
+}
+
+TMainForm* GetMainForm2() { return g_main; }
+bool StartupRunning() { return ProgramState().StartupFlag; }
+bool EmergencySaveRunning() { return g_exceptionHandling; }
+bool IsFullScreen() { return FullScreenMode; }
+void InvalidateMainUI() { g_uiPending = true; }
+bool MainUIUpdatePending() { return g_uiPending; }
+
+void UpdateMainUINow()
+{
+    if (g_uiGuard)
+        return;
+    g_uiGuard = true;
+    g_uiPending = false;
+    if (ShellUnitHooks().UpdateMainUI)
+        ShellUnitHooks().UpdateMainUI();
+    g_uiGuard = false;
+}
+
+void UpdateMainUIIfPending()
+{
+    if (g_uiPending)
+        UpdateMainUINow();
+}
+
+void ShowWaitCursor()
+{
+    Screen->SetCursor(crHourGlass);
+    g_waitCursor = true;
+}
+
+void NoteUserActivity() { g_lastActivity = GetTicks(); }
+bool IsUserIdleFor(uint32_t ms) { return uint32_t(GetTicks() - g_lastActivity) >= ms; }
+void SetUserActivityTick(uint32_t tick) { g_lastActivity = tick; }
+
+void BackgroundLayoutStep(TDoc& doc)
+{
+    TDocView& v = ViewOf(doc);
+    if (v.WindowLayoutLocked || v.PaginatedToEnd || v.BackgroundLimitReached || !IsUserIdleFor(300))
+        return;
+    const uint32_t start = GetTicks();
+    while (!v.PaginatedToEnd && uint32_t(GetTicks() - start) < 50) {
+        const int32_t count = PageCount(doc);
+        if (count >= 1000) {
+            v.BackgroundLimitReached = 1;
+            InvalidateMainUI();
+            break;
+        }
+        Paginate(doc, count, count + 5);
+        if (PageCount(doc) == count && !v.PaginatedToEnd)
+            break; // nothing more came; try again on the next tick
+    }
+    // The scroll bars follow the pages that came.
+    if (TDocForm* f = FormOf(&doc))
+        f->UpdateScrollBars();
+}
+
+// ---- the window ----------------------------------------------------------------------
+
+TMainForm::TMainForm(TComponent* AOwner) : TCommandForm(AOwner)
+{
+    g_main = this;
+    FormStyle = fsMDIForm;
+    BorderStyle = bsSizeable;
+    SetColor(clGray);
+    SetBounds(0, 0, 592, 434);
+    OnCloseQuery = [this](TObject* s, bool& can) { FormCloseQuery(s, can); };
+    LastSafeCopyTick = GetTicks();
+    if (Application) {
+        Application->OnIdle = [this](bool& done) { Idle(done); };
+        Application->OnException = [this](std::exception_ptr e) { HandleException(e); };
+    }
+}
+
+TMainForm::~TMainForm()
+{
+    if (Application) {
+        Application->OnIdle = nullptr;
+        Application->OnException = nullptr;
+    }
+    if (g_main == this)
+        g_main = nullptr;
+}
+
+void TMainForm::CreateWnd()
+{
+    TCommandForm::CreateWnd();
+    if (!HandleAllocated())
+        return;
+    HWND h = Handle();
+    for (auto [id, ms] : {std::pair<uintptr_t, UINT>{tmBackgroundLayout, 100}, {tmFontCacheTrim, 10000},
+                          {tmProofing, 10}, {tmSpellAnimation, 300}, {tmPanning, 1}, {tmHoverClient, 150},
+                          {tmSafety, 100}})
+        SetTimer(h, id, ms, nullptr);
+    if (ClientHandle())
+        MoveWindow(ClientHandle(), 0, 0, ClientWidth(), ClientHeight(), TRUE);
+    NoteMonitor();
+}
+
+void TMainForm::DestroyWnd()
+{
+    if (HandleAllocated())
+        for (uintptr_t id : {tmBackgroundLayout, tmFontCacheTrim, tmProofing, tmSpellAnimation, tmPanning,
+                             tmHoverClient, tmDocBarDropHover, tmSafety})
+            KillTimer(Handle(), id);
+    TCommandForm::DestroyWnd();
+}
+
+RECT TMainForm::MdiClientRect() const
+{
+    RECT r{0, 0, 0, 0};
+    if (FClientHandle)
+        GetClientRect(FClientHandle, &r);
+    return r;
+}
+
+void TMainForm::PlaceNewDocWindow(TDocForm* form)
+{
+    const RECT area = MdiClientRect();
+    const int32_t w = area.right - area.left, h = area.bottom - area.top;
+    const std::vector<HWND> children = FClientHandle ? MdiChildren(FClientHandle) : std::vector<HWND>();
+    if (children.empty()) {
+        FCascade = POINT{0, 0};
+    } else {
+        const int32_t step = GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYSIZE);
+        FCascade.x += step;
+        FCascade.y += step;
+    }
+    if (2 * MinDocWindowSize + FCascade.x >= w || 2 * MinDocWindowSize + FCascade.y >= h)
+        FCascade = POINT{0, 0};
+    const int32_t left = FCascade.x + 6, top = FCascade.y + 6;
+    form->SetBounds(left, top, std::max<int32_t>(MinDocWindowSize, w - 12 - FCascade.x),
+                    std::max<int32_t>(MinDocWindowSize, h - 12 - FCascade.y));
+}
+
+void TMainForm::ApplyStoredPlacement()
+{
+    const TOptionsHolder* o = GetOptionsHolder();
+    const TScreenRect& r = o->MainWndRect;
+    if (r.right > 0 && r.bottom > 0)
+        SetBounds(r.left, r.top, r.right, r.bottom);
+    if (o->MainWndState == 2)
+        SetWindowState(wsMaximized);
+}
+
+void TMainForm::StorePlacement()
+{
+    if (!HandleAllocated())
+        return;
+    TOptionsHolder* o = GetOptionsHolder();
+    const TWindowState s = WindowState();
+    o->MainWndState = s == wsMaximized ? 2 : 0;
+    if (s == wsNormal) {
+        RECT r;
+        GetWindowRect(Handle(), &r);
+        o->MainWndRect = TScreenRect{Left(), Top(), ClientWidth(), ClientHeight()};
+    }
+}
+
+void TMainForm::FormCloseQuery(TObject*, bool& canClose)
+{
+    canClose = true;
+    if (ProgramState().DriveRemoval || !ProgramState().PendingExitProgram.empty())
+        return;
+    // Every document window decides for its document before any closes.
+    if (TDocDispatcher* d = GetDocDispatcher()) {
+        std::vector<TDoc*> docs = d->OpenDocs;
+        for (auto it = docs.rbegin(); it != docs.rend(); ++it) {
+            TDocForm* f = FormOf(*it);
+            if (!f)
+                continue;
+            bool can = true;
+            f->FormCloseQuery(f, can);
+            if (!can) {
+                canClose = false;
+                return;
+            }
+        }
+        // Answered: the documents go now, without asking again.
+        while (!d->OpenDocs.empty())
+            d->CloseDocument(d->OpenDocs.back(), true);
+    }
+    StorePlacement();
+}
+
+void TMainForm::WndProc(TMessage& m)
+{
+    switch (m.Msg) {
+    case WM_STARTUPDONE:
+        ProgramState().StartupFlag = false;
+        if (ProgramHooks().AfterStartup)
+            ProgramHooks().AfterStartup();
+        return;
+    case WM_TIMER:
+        if (TimersMayRun())
+            Timer(uintptr_t(m.WParam));
+        return;
+    case WM_SIZE:
+        TCommandForm::WndProc(m);
+        if (FClientHandle)
+            MoveWindow(FClientHandle, 0, 0, ClientWidth(), ClientHeight(), TRUE);
+        NoteMonitor();
+        return;
+    case WM_MOVE:
+        TCommandForm::WndProc(m);
+        NoteMonitor();
+        return;
+    default:
+        TCommandForm::WndProc(m);
+        return;
+    }
+}
+
+void TMainForm::NoteMonitor()
+{
+    if (!HandleAllocated())
+        return;
+    MONITORINFO mi;
+    if (GetMonitorInfoW(MonitorFromWindow(Handle(), MONITOR_DEFAULTTOPRIMARY), &mi)) {
+        MainMonitorSize = SIZE{mi.rcMonitor.right - mi.rcMonitor.left, mi.rcMonitor.bottom - mi.rcMonitor.top};
+        GrowServiceBitmap(MainMonitorSize.cx, MainMonitorSize.cy);
+    }
+    // A window larger than its monitor still paints whole.
+    GrowServiceBitmap(ClientWidth(), ClientHeight());
+}
+
+void TMainForm::Timer(uintptr_t id)
+{
+    switch (id) {
+    case tmBackgroundLayout:
+        if (TDoc* doc = GetActiveDoc())
+            BackgroundLayoutStep(*doc);
+        break;
+    case tmHoverClient:
+        if (Timer12Client)
+            Timer12Client();
+        break;
+    case tmSafety: SafetyTimer(); break;
+    default: break;
+    }
+}
+
+void TMainForm::SafetyTimer()
+{
+    // Pooled memory goes back when the process grows past 1 GiB.
+    if (MemoryInUse() > (uint64_t(1) << 30)) {
+        TrimListPool();
+        if (DocServices.EmptyLayoutPools)
+            DocServices.EmptyLayoutPools();
+    }
+}
+
+void TMainForm::Idle(bool& done)
+{
+    (void)done;
+    if ((Application && Application->Terminated()) || StartupRunning() || g_exceptionHandling)
+        return;
+    if (!FirstIdleTick)
+        FirstIdleTick = std::max<uint32_t>(1, GetTicks());
+    TDocDispatcher* d = GetDocDispatcher();
+    // Deferred window work of each document, last first.
+    if (d) {
+        std::vector<TDoc*> docs = d->OpenDocs;
+        for (auto it = docs.rbegin(); it != docs.rend(); ++it) {
+            TDocForm* f = FormOf(*it);
+            if (!f || !f->CanUse())
+                continue;
+            if (f->RelayoutPending) {
+                f->RelayoutPending = false;
+                f->RefreshLayout();
+            }
+            if (f->RepaintPending && !(*it)->Flag(dfPaintLockedForm)) {
+                f->RepaintPending = false;
+                f->Invalidate();
+            }
+            if (f->MouseFlags & mfCaretShowPending) {
+                if (f->CanShowCaret())
+                    f->ShowCaretNow();
+                else
+                    f->MouseFlags &= ~mfCaretShowPending;
+            }
+        }
+    }
+    if (g_uiPending)
+        UpdateMainUINow();
+    if (g_waitCursor) {
+        g_waitCursor = false;
+        Screen->SetCursor(crDefault);
+    }
+    // Deferred activation.
+    if (DocToActivate) {
+        TDoc* doc = DocToActivate;
+        DocToActivate = nullptr;
+        if (d && std::find(d->OpenDocs.begin(), d->OpenDocs.end(), doc) != d->OpenDocs.end())
+            ActivateDocument(*doc);
+    }
+    // One handed-over document per pass, once the main window is enabled.
+    auto& queue = HandedOverDocuments();
+    if (!queue.empty() && Enabled() && d) {
+        static bool reentered = false;
+        if (!reentered) {
+            reentered = true;
+            const THandedOverDocument h = queue.front();
+            queue.erase(queue.begin());
+            const bool opened = d->OpenFile(h.Path);
+            if (opened && h.Code == icPrint && ShellUnitHooks().ExecuteCommand) {
+                ShellUnitHooks().ExecuteCommand(280);
+                ShellUnitHooks().ExecuteCommand(140);
+            }
+            reentered = false;
+        }
+    }
+    if (!d || d->DeniedAccess.empty() || !Enabled())
+        return;
+    std::u16string list;
+    for (const std::u16string& p : d->DeniedAccess)
+        list += p + u"\r";
+    d->DeniedAccess.clear();
+    ShowWarningBoxFmtW("Scrivora was denied full access to the following file(s):\r\r%s\r\rPlease make sure that "
+                       "Scrivora is not blocked by your security software (antivirus, firewall, etc).",
+                       list);
+}
+
+void TMainForm::HandleException(std::exception_ptr e)
+{
+    std::string message = "Unknown error";
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+        message = x.what();
+    } catch (...) {
+    }
+    TDoc* doc = CriticalEditDoc;
+    if (CriticalEditDepth < 1 || g_exceptionHandling || !doc) {
+        ShowErrorBox(message);
+        return;
+    }
+    g_exceptionHandling = true;
+    DropAllLayouts(*doc);
+    const TWindowState state = WindowState();
+    SetWindowState(wsMinimized);
+    try {
+        ShowErrorBox(message + ". Document \"" + zrv::platform::Utf16ToUtf8(doc->FileName) + "\" will be closed.");
+        if (doc->Modified && !doc->IsDaridoZoda &&
+            ShowMessageBoxFmtW("Document \"%s\" was modified. Scrivora could try to save it under a different "
+                               "name. Would you like to save this document under a different name?",
+                               doc->FileName, mkError, mbYes | mbNo) == mrYes &&
+            ShellUnitHooks().SaveDocumentAs)
+            ShellUnitHooks().SaveDocumentAs(doc, u"Emergency saving " + FileNameOf(doc->FileName));
+    } catch (...) {
+    }
+    // The safe copy stays, so that the next start offers what the save
+    // may have missed.
+    doc->HasSafeCopy = 0;
+    doc->SetFlag(dfHasSafeCopy, false);
+    try {
+        if (TDocDispatcher* d = GetDocDispatcher())
+            d->CloseDocument(doc, true);
+    } catch (...) {
+    }
+    CriticalEditDepth = 0;
+    CriticalEditDoc = nullptr;
+    g_exceptionHandling = false;
+    SetWindowState(state);
+}

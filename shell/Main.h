@@ -1,0 +1,93 @@
+#pragma once
+// The main window: the frame of the multiple-document area that holds one
+// document window per open document, the program's clock (its window timers
+// and the idle pass that run all deferred work once start-up has ended),
+// the handler of exceptions that reach the message loop, and the close
+// query of the program.
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
+
+#include "foundation/BaseForms.h"
+
+class TDoc;
+class TDocForm;
+
+// Window timers of the main window.
+enum : uintptr_t {
+    tmBackgroundLayout = 1,
+    tmFontCacheTrim = 2,
+    tmProofing = 9,
+    tmSpellAnimation = 10,
+    tmPanning = 11,
+    tmHoverClient = 12,
+    tmDocBarDropHover = 13,
+    tmSafety = 100,
+};
+
+class TMainForm : public TCommandForm {
+public:
+    explicit TMainForm(TComponent* AOwner);
+    ~TMainForm() override;
+
+    // Places a new document window at the cascade offset (the first one at
+    // (6, 6), filling the area less 12 pixels).
+    void PlaceNewDocWindow(TDocForm* form);
+    // The area's client rectangle.
+    RECT MdiClientRect() const;
+    // Puts the window where the settings had it, in their state.
+    void ApplyStoredPlacement();
+    // Writes its place and state into the options holder for saving.
+    void StorePlacement();
+    // Activated on the next idle pass (when still open).
+    TDoc* DocToActivate = nullptr;
+    // Called every 150 ms by timer 12 while set.
+    std::function<void()> Timer12Client;
+    void SetTimer12Client(std::function<void()> client) { Timer12Client = std::move(client); }
+    void FormCloseQuery(TObject* sender, bool& canClose);
+    // The idle pass (installed on the application object).
+    void Idle(bool& done);
+    // The exception handler (installed on the application object).
+    void HandleException(std::exception_ptr e);
+    uint32_t FirstIdleTick = 0;
+    uint32_t DeferredSafetyTick = 0;
+    uint32_t LastSafeCopyTick = 0;
+
+protected:
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    void WndProc(TMessage& m) override;
+
+private:
+    void Timer(uintptr_t id);
+    void SafetyTimer();
+    // Records the monitor that shows the window; the shared bitmap grows to it.
+    void NoteMonitor();
+    POINT FCascade{0, 0};
+};
+
+// The main window, or null before it is made and after it is gone.
+TMainForm* GetMainForm2();
+
+// The start-up flag: set while start-up runs; message 2044 clears it.
+bool StartupRunning();
+// True while the exception handler closes a damaged document.
+bool EmergencySaveRunning();
+// Full-screen mode (set by the view commands).
+extern bool FullScreenMode;
+bool IsFullScreen();
+void InvalidateMainUI();
+void UpdateMainUINow();
+void UpdateMainUIIfPending();
+bool MainUIUpdatePending();
+void ShowWaitCursor();
+
+// Background layout of a document: one slice of pagination (timer 1).
+void BackgroundLayoutStep(TDoc& doc);
+
+// The user activity clock.
+void NoteUserActivity();
+bool IsUserIdleFor(uint32_t ms);
+// Tests move the clock.
+void SetUserActivityTick(uint32_t tick);

@@ -1,0 +1,31 @@
+#pragma once
+// What the shell asks of units built on top of it or beside it. Each slot
+// says what it does and what happens while it is empty.
+#include <cstdint>
+#include <string>
+
+class TDoc;
+
+struct TShellUnitHooks {
+    // Runs a command by id (command manager); empty: the command does nothing.
+    void (*ExecuteCommand)(int32_t id) = nullptr;
+    // Refreshes menus, toolbars and the status bar once (main window UI
+    // update); empty: nothing shows the state.
+    void (*UpdateMainUI)() = nullptr;
+    // Saves a document to its file, through Save As when it has none
+    // (saving); empty: the save fails and the document stays open.
+    bool (*SaveDocument)(TDoc* doc) = nullptr;
+    // Save As offering a name (the emergency save); empty: nothing is saved.
+    bool (*SaveDocumentAs)(TDoc* doc, const std::u16string& proposedName) = nullptr;
+    // Places the caret of the document's view in its window (caret unit);
+    // empty: no caret shows.
+    void (*PlaceCaret)(TDoc& doc) = nullptr;
+    // Inserts a picture file at the caret (paste-file operation); empty:
+    // the new document stays empty.
+    bool (*InsertPictureFile)(TDoc* doc, const std::u16string& path) = nullptr;
+    // Plays a sound event (sounds); empty: silence.
+    void (*PlaySoundEvent)(int32_t event) = nullptr;
+    // Adds a path to the recent-documents lists; empty: no list keeps it.
+    void (*AddRecentDocument)(const std::u16string& path) = nullptr;
+};
+TShellUnitHooks& ShellUnitHooks();

@@ -1,0 +1,204 @@
+#include "shell/ShellInstall.h"
+
+#include "document/Doc.h"
+#include "document/DocDeps.h"
+#include "formats/native/DocIO.h"
+#include "foundation/CommandLine.h"
+#include "foundation/Options.h"
+#include "foundation/Program.h"
+#include "foundation/Shell.h"
+#include "layout/PaintDocView.h"
+#include "layout/ViewState.h"
+#include "platform/Caret.h"
+#include "platform/Mdi.h"
+#include "platform/SysMetrics.h"
+#include "platform/Window.h"
+#include "shell/DocDisp.h"
+#include "shell/DocDispFileTypes.h"
+#include "shell/DocDispTemplates.h"
+#include "shell/DocForm.h"
+#include "shell/Main.h"
+#include "shell/ShellHooks.h"
+
+TShellUnitHooks& ShellUnitHooks()
+{
+    static TShellUnitHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+TDocForm* UsableForm(TDoc& doc)
+{
+    TDocForm* f = FormOf(&doc);
+    return f && f->CanUse() && f->HandleAllocated() ? f : nullptr;
+}
+
+void RepaintWindow(TDoc& doc)
+{
+    if (TDocForm* f = UsableForm(doc)) {
+        InvalidateRect(f->Handle(), &f->TextArea, FALSE);
+        UpdateWindow(f->Handle());
+    }
+}
+
+void ScrollWindowContents(TDoc& doc, int32_t dx, int32_t dy)
+{
+    if (TDocForm* f = UsableForm(doc)) {
+        ScrollWindowEx(f->Handle(), -dx, -dy, &f->TextArea, &f->TextArea);
+        UpdateWindow(f->Handle());
+    }
+}
+
+void InstallWindowHooks()
+{
+    TViewWindowHooks& w = ViewWindowHooks;
+    w.Repaint = RepaintWindow;
+    w.ScrollContents = ScrollWindowContents;
+    w.UpdateScrollBars = [](TDoc& doc) {
+        if (TDocForm* f = FormOf(&doc))
+            f->UpdateScrollBars();
+    };
+    w.RecreateCaret = [](TDoc& doc) {
+        if (TDocForm* f = FormOf(&doc))
+            f->RecreateCaret();
+    };
+    w.PagesArranged = [](TDoc& doc, bool relayout) {
+        TDocForm* f = FormOf(&doc);
+        if (!f)
+            return;
+        if (relayout)
+            f->ArrangeControls(f->ClientRect());
+        f->UpdateScrollBars();
+    };
+    w.HideCaret = [](TDoc& doc) {
+        if (TDocForm* f = FormOf(&doc))
+            f->HideCaretIfShown();
+    };
+    w.IsActiveDocument = [](TDoc& doc) { return GetActiveDoc() == &doc; };
+    w.ArrangeControls = [](TDoc& doc) {
+        if (TDocForm* f = FormOf(&doc))
+            f->ArrangeControls(f->ClientRect());
+    };
+    w.Activate = [](TDoc& doc) {
+        TDocForm* f = FormOf(&doc);
+        if (!f)
+            return;
+        if (f->WindowState() == wsMinimized)
+            f->SetWindowState(wsNormal);
+        if (f->HandleAllocated())
+            MdiActivate(f->Handle());
+        SetActiveDoc(&doc);
+    };
+
+    TViewPaintServices& p = ViewPaintServices;
+    p.GetWindowDC = [](TDoc& doc) -> HDC {
+        TDocForm* f = UsableForm(doc);
+        return f ? GetDC(f->Handle()) : nullptr;
+    };
+    p.ReleaseWindowDC = [](TDoc& doc, HDC dc) {
+        TDocForm* f = FormOf(&doc);
+        ReleaseDC(f && f->HandleAllocated() ? f->Handle() : nullptr, dc);
+    };
+    p.TextAreaOrigin = [](TDoc& doc) {
+        TDocForm* f = FormOf(&doc);
+        return f ? TIntPoint{f->TextArea.left, f->TextArea.top} : TIntPoint{};
+    };
+    p.ShowCaret = [](TDoc& doc) {
+        if (TDocForm* f = FormOf(&doc); f && f->UpdateCaretPending())
+            f->ShowCaretNow();
+    };
+    p.RecreateCaret = [](TDoc& doc) {
+        if (TDocForm* f = FormOf(&doc))
+            f->RecreateCaret();
+    };
+}
+
+void InstallDocumentHooks()
+{
+    DocServices.CreateDocForm = [](TDoc* doc) -> TObject* { return new TDocForm(doc); };
+    DocServices.IsFileNameOpen = [](const std::u16string& name) { return FindOpenDoc(name, false) != nullptr; };
+    DocServices.TemplatesFolder = [] { return GetTemplatesFolder(); };
+
+    DocIOHooks.OpenDefaultTemplate = [](TDocFormat format) {
+        return OpenTemplateDoc(GetDefaultTemplateName(format));
+    };
+    DocIOHooks.FreeDocUnlessOpen = FreeDocUnlessOpen;
+    DocIOHooks.IsInTemplatesFolder = IsInTemplatesFolder;
+    DocIOHooks.InvalidateMainUI = InvalidateMainUI;
+    DocIOHooks.AddDeniedReadOnly = [](const std::u16string& path) {
+        if (TDocDispatcher* d = GetDocDispatcher())
+            d->DeniedAccess.push_back(path);
+    };
+
+    OptionsHooks().InvalidateMainUI = InvalidateMainUI;
+    OptionsHooks().ActiveDocMaximized = [] {
+        TDocForm* f = GetActiveDocForm();
+        return f ? (f->WindowState() == wsMaximized ? 1 : 0) : -1;
+    };
+    OptionsHooks().LoadDocumentResource = LoadTemplateResource;
+
+    // Links to documents open them here.
+    ShellHooks().ActivateOpenDocument = [](const std::u16string& path) {
+        TDoc* doc = FindOpenDoc(path, true);
+        if (doc)
+            ActivateDocument(*doc);
+        return doc != nullptr;
+    };
+    ShellHooks().OpenDocumentFile = [](const std::u16string& path) {
+        if (TDocDispatcher* d = GetDocDispatcher())
+            d->OpenFile(path);
+    };
+}
+
+// Step 18: the dispatcher, the templates and the documents of the command
+// line, while the start-up flag keeps the timers and the idle pass still.
+void StartDispatcher()
+{
+    TDocDispatcher* d = CreateDocDispatcher();
+    EnsureDefaultTemplates();
+    const TCommandLineParse& cl = CommandLineParse();
+    if (cl.PrintMode != 1)
+        return;
+    ShellStateFlags |= ssStartupOpening;
+    for (const std::u16string& file : cl.FileList) {
+        if (!CheckDocumentLimit())
+            break;
+        d->OpenFile(file);
+    }
+    ShellStateFlags &= uint16_t(~ssStartupOpening);
+}
+
+void FreeShell()
+{
+    FreeDocDispatcher();
+    RemoveMailFolders();
+}
+
+}
+
+void InstallShell()
+{
+    ScaleDocFormMetrics(96);
+    InstallWindowHooks();
+    InstallDocumentHooks();
+    TProgramHooks& h = ProgramHooks();
+    h.CreateMainForm = [] {
+        ScaleDocFormMetrics(zrv::platform::ScreenDpi());
+        return static_cast<TCustomForm*>(new TMainForm(nullptr));
+    };
+    auto optionsLoaded = h.OptionsLoaded;
+    h.OptionsLoaded = [optionsLoaded] {
+        if (optionsLoaded)
+            optionsLoaded();
+        if (TMainForm* m = GetMainForm2())
+            m->ApplyStoredPlacement();
+    };
+    h.DispatcherStart = StartDispatcher;
+    auto freeManagers = h.FreeManagers;
+    h.FreeManagers = [freeManagers] {
+        FreeShell();
+        if (freeManagers)
+            freeManagers();
+    };
+}

@@ -1,0 +1,7 @@
+#pragma once
+// The application shell's part of the program's start-up: the main window,
+// the document dispatcher and the document windows take their places in the
+// program block and answer the lower libraries' window hooks.
+
+// Installs every hook the shell fills; called once from the program's start-up.
+void InstallShell();

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include "document/Fragment.h"
+#include "layout/Pages.h"
+#include "layout/PaintDocView.h"
+#include "platform/Mdi.h"
+#include "platform/Window.h"
+#include "tests/shell/ShellFixture.h"
+
+namespace {
+
+using namespace zrv::test;
+using zrv::platform::testing::GrabPixel;
+using zrv::platform::testing::Pump;
+
+class DocFormTest : public ShellTest {};
+
+// Dark pixels in a band of the text area: glyphs were drawn there.
+int DarkPixels(HWND h, const RECT& r)
+{
+    int dark = 0;
+    for (int y = r.top; y < r.bottom; y += 1)
+        for (int x = r.left; x < r.right; x += 1) {
+            const uint32_t p = GrabPixel(h, x, y);
+            if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 200)
+                ++dark;
+        }
+    return dark;
+}
+
+TEST_F(DocFormTest, OpeningAnRtfMakesOneWindowThatShowsItsPages)
+{
+    ASSERT_TRUE(Open(Write("three.rtf", PagesRtf(3))));
+    ASSERT_EQ(OpenCount(), 1u);
+    TDoc* doc = GetActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    TDocForm* form = FormOf(doc);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(MdiChildren(Main->ClientHandle()).size(), 1u);
+    EXPECT_GT(form->TextAreaWidth, 100);
+    EXPECT_GT(form->TextAreaHeight, 100);
+    // The first page stands in the text area with text on it, grey around it.
+    const TIntRect page = GetPageRect(*doc, 0);
+    const HWND h = form->Handle();
+    const int left = form->TextArea.left + page.Left - ViewOf(*doc).ScrollOrigin.X;
+    const int top = form->TextArea.top + page.Top - ViewOf(*doc).ScrollOrigin.Y;
+    ASSERT_GT(page.Right - page.Left, 200);
+    EXPECT_EQ(GrabPixel(h, left + 5, top + 5), 0xFFFFFFu);
+    EXPECT_GT(DarkPixels(h, RECT{left + 80, top + 80, left + 300, top + 130}), 20);
+    EXPECT_NE(GrabPixel(h, form->TextArea.left + 2, form->TextArea.top + 2) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST_F(DocFormTest, WheelMovesTheOriginByTheConfiguredLines)
+{
+    ASSERT_TRUE(Open(Write("twenty.rtf", PagesRtf(20))));
+    TDoc* doc = GetActiveDoc();
+    TDocForm* form = FormOf(doc);
+    ASSERT_NE(form, nullptr);
+    struct Case {
+        uint32_t keys;
+        int32_t lines;
+        int32_t direction;
+        int32_t notches;
+        int32_t expected; // pixels, -1 for a page step
+    };
+    const Case cases[] = {
+        {0, 3, 1, 1, 48}, {0, 3, 1, 2, 96}, {0, 1, 1, 1, 16}, {1, 3, 1, 1, -1}, {0, -1, 1, 1, -1}, {0, 3, -1, 1, -48},
+        {4, 3, 1, 1, 0},  {8, 3, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "keys " << c.keys << " lines " << c.lines << " dir " << c.direction);
+        ScrollToY(*doc, 500);
+        const int32_t before = ViewOf(*doc).ScrollOrigin.Y;
+        form->MouseWheel(c.keys, 120 * c.notches, c.lines, c.direction);
+        const int32_t expected = c.expected == -1 ? ViewOf(*doc).ScrollPage.Y : c.expected;
+        EXPECT_EQ(ViewOf(*doc).ScrollOrigin.Y - before, expected);
+    }
+    // The bar follows the view.
+    ScrollToY(*doc, 700);
+    EXPECT_EQ(form->VertScrollBar->Position(), 700);
+}
+
+TEST_F(DocFormTest, RealWheelEventsScrollTheWindow)
+{
+    ASSERT_TRUE(Open(Write("twenty.rtf", PagesRtf(20))));
+    TDoc* doc = GetActiveDoc();
+    TDocForm* form = FormOf(doc);
+    const int32_t before = ViewOf(*doc).ScrollOrigin.Y;
+    zrv::platform::testing::SendWheel(form->Handle(), 100, 100, -120);
+    Pump();
+    EXPECT_GT(ViewOf(*doc).ScrollOrigin.Y, before);
+}
+
+TEST_F(DocFormTest, ScrollBarMovesTheViewAndPaginatesNearTheEnd)
+{
+    ASSERT_TRUE(Open(Write("twenty.rtf", PagesRtf(20))));
+    TDoc* doc = GetActiveDoc();
+    TDocForm* form = FormOf(doc);
+    PaginateAll(*doc);
+    ArrangePages(*doc);
+    ASSERT_TRUE(form->VertScrollBar->Visible());
+    form->VertScrollBar->Scroll(SB_THUMBPOSITION, 1200);
+    EXPECT_EQ(ViewOf(*doc).ScrollOrigin.Y, 1200);
+    form->VertScrollBar->Scroll(SB_PAGEDOWN, 0);
+    EXPECT_GT(ViewOf(*doc).ScrollOrigin.Y, 1200);
+    // While the bars are moved by the view itself, their events are ignored.
+    form->MouseFlags |= mfScrollBarLock;
+    const int32_t y = ViewOf(*doc).ScrollOrigin.Y;
+    form->ScrollBarScroll(form->VertScrollBar);
+    EXPECT_EQ(ViewOf(*doc).ScrollOrigin.Y, y);
+    form->MouseFlags &= ~mfScrollBarLock;
+}
+
+TEST_F(DocFormTest, SplitRectsDivideTheClientArea)
+{
+    ASSERT_TRUE(Open(Write("one.rtf", PagesRtf(1))));
+    TDoc* doc = GetActiveDoc();
+    TDocForm* form = FormOf(doc);
+    struct Case {
+        bool split, vertical, second;
+        int32_t ratio;
+        RECT client, active, splitter, inactive;
+    };
+    const Case cases[] = {
+        {false, true, false, 5000, {0, 0, 804, 500}, {0, 0, 804, 500}, {}, {}},
+        {true, true, false, 5000, {0, 0, 804, 500}, {0, 0, 400, 500}, {400, 0, 404, 500}, {404, 0, 804, 500}},
+        {true, true, true, 5000, {0, 0, 804, 500}, {404, 0, 804, 500}, {400, 0, 404, 500}, {0, 0, 400, 500}},
+        {true, false, false, 2000, {0, 0, 600, 504}, {0, 0, 600, 100}, {0, 100, 600, 104}, {0, 104, 600, 504}},
+        {true, false, true, 2000, {0, 0, 600, 504}, {0, 104, 600, 504}, {0, 100, 600, 104}, {0, 0, 600, 100}},
+        {true, true, false, 8000, {10, 20, 214, 120}, {10, 20, 170, 120}, {170, 20, 174, 120}, {174, 20, 214, 120}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "split " << c.split << " vertical " << c.vertical << " second " << c.second
+                                        << " ratio " << c.ratio);
+        ViewOf(*doc).Split = c.split;
+        doc->PaneData->SplitVertical = c.vertical;
+        doc->PaneData->ActiveSecond = c.second;
+        doc->PaneData->SplitPosition = c.ratio;
+        RECT a{}, s{}, i{};
+        form->SplitRects(c.client, &a, &s, &i);
+        EXPECT_TRUE(EqualRect(&a, &c.active));
+        if (c.split) {
+            EXPECT_TRUE(EqualRect(&s, &c.splitter));
+            EXPECT_TRUE(EqualRect(&i, &c.inactive));
+        }
+    }
+    ViewOf(*doc).Split = 0;
+}
+
+TEST_F(DocFormTest, SplitRatioSnapsToFiftiethsWithinTheLimits)
+{
+    struct Case {
+        int32_t edge, panes, ratio;
+    };
+    const Case cases[] = {
+        {100, 1000, 2000}, {3726, 10000, 3750}, {5000, 10000, 5000}, {3724, 10000, 3700},
+        {3725, 10000, 3750}, {9500, 10000, 8000}, {0, 800, 2000}, {400, 800, 5000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.edge << "/" << c.panes);
+        EXPECT_EQ(SplitRatioOf(c.edge, c.panes), c.ratio);
+    }
+}
+
+TEST_F(DocFormTest, SplitViewShowsTheBarAndTheOtherPane)
+{
+    ASSERT_TRUE(Open(Write("one.rtf", PagesRtf(2))));
+    TDoc* doc = GetActiveDoc();
+    TDocForm* form = FormOf(doc);
+    ViewOf(*doc).Split = 1;
+    doc->PaneData->SplitVertical = 0;
+    doc->PaneData->SplitPosition = 5000;
+    form->RefreshLayout();
+    ASSERT_NE(form->Splitter, nullptr);
+    EXPECT_TRUE(form->Splitter->Visible());
+    EXPECT_EQ(form->Splitter->Height(), SplitterWidth);
+    EXPECT_LT(form->TextArea.bottom, form->ClientHeight() / 2 + 2);
+    // A bar dragged to a tenth of the height snaps to a fifth.
+    const int32_t panes = (form->PaneRect.bottom - form->PaneRect.top) +
+                          (form->InactivePaneRect.bottom - form->InactivePaneRect.top);
+    const int32_t offset = panes / 10 - form->Splitter->Top();
+    EXPECT_EQ(form->Splitter->PosToRatio(offset), 2000);
+    ViewOf(*doc).Split = 0;
+    form->RefreshLayout();
+    EXPECT_FALSE(form->Splitter->Visible());
+}
+
+TEST_F(DocFormTest, WindowsAreNeverSmallerThanTheMinimum)
+{
+    ASSERT_TRUE(Open(Write("one.rtf", PagesRtf(1))));
+    TDocForm* form = FormOf(GetActiveDoc());
+    form->SetWindowState(wsNormal);
+    MoveWindow(form->Handle(), 0, 0, 30, 30, TRUE);
+    Pump();
+    RECT r;
+    GetClientRect(form->Handle(), &r);
+    EXPECT_GE(r.right - r.left, MinDocWindowSize);
+    EXPECT_GE(r.bottom - r.top, MinDocWindowSize);
+}
+
+}

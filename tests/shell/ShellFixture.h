@@ -1,0 +1,144 @@
+#pragma once
+// The shell offscreen: the application object, the document module, the
+// readers, layout, a main window with its document area and the document
+// dispatcher, over a private user folder. Documents are written as RTF into
+// the scratch folder and opened through the dispatcher.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "document/Doc.h"
+#include "document/DocModule.h"
+#include "formats/native/DocIO.h"
+#include "formats/native/NativeFormats.h"
+#include "foundation/CharClasses.h"
+#include "foundation/MsgIntf.h"
+#include "foundation/Program.h"
+#include "foundation/ServiceBitmap.h"
+#include "foundation/Shell.h"
+#include "layout/LayoutOptions.h"
+#include "layout/Line.h"
+#include "layout/Paginate.h"
+#include "layout/PaintFont.h"
+#include "layout/ShapeLayout.h"
+#include "layout/TableFlow.h"
+#include "layout/ViewState.h"
+#include "platform/App.h"
+#include "platform/GuiTesting.h"
+#include "platform/Unicode.h"
+#include "platform/vcl/Forms.h"
+#include "shell/DocDisp.h"
+#include "shell/DocForm.h"
+#include "shell/Main.h"
+#include "shell/ShellInstall.h"
+#include "tests/support/TestSupport.h"
+
+namespace zrv::test {
+
+// An RTF body of `pages` pages, each starting with "Page N" and ending with
+// a page break.
+inline std::string PagesRtf(int pages, const std::string& word = "Page")
+{
+    std::string s = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs24 ";
+    for (int p = 1; p <= pages; ++p) {
+        s += "\\pard " + word + " " + std::to_string(p) + " text of the page.\\par ";
+        if (p < pages)
+            s += "\\page ";
+    }
+    return s + "}";
+}
+
+class ShellTest : public ::testing::Test {
+protected:
+    // Answers of the message boxes, in order; asked boxes are recorded.
+    static inline std::vector<int> Answers;
+    static inline std::vector<std::string> Asked;
+
+    void SetUp() override
+    {
+        Home = ScratchDir();
+        setenv("HOME", Home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (Home + "/config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (Home + "/data").c_str(), 1);
+        setenv("XDG_DOCUMENTS_DIR", (Home + "/Documents").c_str(), 1);
+        ResetProgramFolders();
+        zrv::platform::EnsureApplication();
+        Application->ResumeAfterTerminate();
+        InitCharClasses(1033);
+        DocumentModuleStart(1033);
+        CreateServiceBitmap();
+        GrowServiceBitmap(1600, 1200);
+        InstallLayoutServices();
+        InstallTableLayoutServices();
+        InstallShapeLayoutServices();
+        StartNativeFormats();
+        InstallShell();
+        ApplyLayoutOptions();
+        Answers.clear();
+        Asked.clear();
+        MsgHooks().MessageBox = [](const std::string& text, int, uint16_t) {
+            Asked.push_back(text);
+            if (Answers.empty())
+                return mrCancel;
+            const int a = Answers.front();
+            Answers.erase(Answers.begin());
+            return a;
+        };
+        ProgramState().StartupFlag = false;
+        Main = new TMainForm(nullptr);
+        SetMainForm(Main);
+        Main->SetBounds(0, 0, 900, 700);
+        Main->Show();
+        CreateDocDispatcher();
+        zrv::platform::testing::Pump();
+    }
+
+    void TearDown() override
+    {
+        FreeDocDispatcher();
+        SetMainForm(nullptr);
+        delete Main;
+        Main = nullptr;
+        zrv::platform::testing::Pump();
+        MsgHooks().MessageBox = nullptr;
+        FreeLinePool();
+        FreePaintFontManager();
+        FreeServiceBitmap();
+        StopNativeFormats();
+        DocumentModuleEnd();
+        DoneCharClasses();
+    }
+
+    std::string Write(const std::string& name, const std::string& content)
+    {
+        const std::string path = Home + "/" + name;
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+
+    bool Open(const std::string& path)
+    {
+        const bool ok = GetDocDispatcher()->OpenFile(zrv::platform::Utf8ToUtf16(path));
+        Settle();
+        return ok;
+    }
+
+    // Delivers what is queued and runs the main window's idle pass, as the
+    // message loop does when it runs dry.
+    void Settle()
+    {
+        zrv::platform::testing::Pump();
+        bool done = true;
+        Main->Idle(done);
+        zrv::platform::testing::Pump();
+    }
+
+    size_t OpenCount() const { return GetDocDispatcher()->OpenDocs.size(); }
+
+    std::string Home;
+    TMainForm* Main = nullptr;
+};
+
+}
