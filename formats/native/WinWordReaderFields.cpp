@@ -154,6 +154,9 @@ void HandleHeaderEntry(TWwReader& r, int32_t j)
     }
     const int32_t section = j / 6;
     if (section >= doc.Sections->Count()) return;
+    // An empty entry is a header or footer the section does not have.
+    const TWwBytes plc = PlcView(r, 6);
+    if (4 * (j + 2) <= plc.N && plc.I32(4 * (j + 1)) <= plc.I32(4 * j)) return;
     TField* f = NewFieldOfKind(mkHeaderFooter);
     doc.Markers->Add(f);
     r.Headers.push_back(f);

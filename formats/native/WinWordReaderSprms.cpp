@@ -140,8 +140,6 @@ struct TSprm {
 
 bool Defined(int32_t v) { return v != WwUndefined; }
 
-int32_t ClampIndex(int32_t v, int32_t lim) { return v < 0 ? 0 : v > lim ? lim : v; }
-
 // ---- paragraph -----------------------------------------------------------------------
 
 TStyleList* DocStyleList(TWwReader& r)
@@ -273,27 +271,26 @@ void ApplyAnld(TWwReader& r, const TSprm& s, TParFormat& f)
     int32_t level = GetParAttr(f, ppListLevel);
     if (!Defined(level) || level < 0 || level >= ListLevelCount) level = 0;
     TListLevel& lv = list->Levels[level];
+    // ANLD: nfc, text lengths, two flag bytes, underline and colour, ftc, hps, iStartAt.
     lv.NumberStyle = s.U8(0);
     const uint8_t cxchBefore = s.U8(1), cxchAfter = s.U8(2);
-    const uint8_t flags = s.U8(3);
+    const uint8_t flags = s.U8(3), flags2 = s.U8(4), kulIco = s.U8(5);
     lv.Alignment = uint8_t(std::min(flags & 3, 2));
     lv.IncludePrevious = (flags >> 2) & 1;
     SetCharFormatUndefined(lv.NumberFormat);
-    const uint8_t set = s.U8(4);
-    if (set & 0x01) lv.NumberFormat[cpBold] = (s.U8(4) >> 1) & 1;
-    if (set & 0x04) lv.NumberFormat[cpItalic] = (s.U8(4) >> 3) & 1;
-    if (set & 0x10) lv.NumberFormat[cpSmallCaps] = (s.U8(4) >> 5) & 1;
-    if (set & 0x40) lv.NumberFormat[cpAllCaps] = (s.U8(4) >> 7) & 1;
-    const uint8_t more = s.U8(5);
-    if (more & 0x01) lv.NumberFormat[cpStrike] = (more >> 1) & 1;
-    if (more & 0x04) lv.NumberFormat[cpUnderline] = (more >> 3) & 7 ? ulSingle : ulNone;
-    const uint8_t ico = s.U8(6) & 0x1F;
-    if (ico < 17 && ico > 0) lv.NumberFormat[cpColor] = IcoColor(ico);
-    const int32_t ftc = s.U16(7);
+    if (flags & 0x10) lv.NumberFormat[cpBold] = (flags2 >> 3) & 1;
+    if (flags & 0x20) lv.NumberFormat[cpItalic] = (flags2 >> 4) & 1;
+    if (flags & 0x40) lv.NumberFormat[cpSmallCaps] = (flags2 >> 5) & 1;
+    if (flags & 0x80) lv.NumberFormat[cpAllCaps] = (flags2 >> 6) & 1;
+    if (flags2 & 0x01) lv.NumberFormat[cpStrike] = (flags2 >> 7) & 1;
+    if (flags2 & 0x02) lv.NumberFormat[cpUnderline] = kulIco & 7;
+    const int ico = kulIco >> 3;
+    if (ico < 17) lv.NumberFormat[cpColor] = IcoColor(ico);
+    const int32_t ftc = s.U16(6);
     if (ftc < int32_t(r.Fonts.size())) lv.NumberFormat[cpFont] = r.Fonts[size_t(ftc)];
-    const int32_t hps = s.U16(9);
+    const int32_t hps = s.U16(8);
     if (hps != 0) lv.NumberFormat[cpSize] = hps;
-    lv.Start = s.U16(11);
+    lv.Start = s.U16(10);
     // rgxch: 32 characters after 20 bytes of settings.
     const int textAt = 20;
     for (int i = 0; i < cxchBefore && textAt + i < s.N; ++i) lv.WriterText1.push_back(char(s.U8(textAt + i)));
@@ -692,7 +689,7 @@ void ApplyCharacterSprm(TWwReader& r, const TSprm& s, TWwCharRun& run)
     case 0x2A53: SetCharToggle(run, cpDoubleStrike, s.U8(0)); break;
     case 0x0858: SetCharToggle(run, cpEmboss, s.U8(0)); break;
     case 0x0854: SetCharToggle(run, cpEngrave, s.U8(0)); break;
-    case 0x2A3E: run.V[cpUnderline] = KeptUnderline(s.U8(0)) ? s.U8(0) : ulSingle; break;
+    case 0x2A3E: run.V[cpUnderline] = KeptUnderline(s.U8(0)) ? int32_t(s.U8(0)) : int32_t(ulSingle); break;
     case 0x6877: run.V[cpUnderlineColor] = Colorref(s.U32(0)); break;
     case 0x2A42: run.V[cpColor] = IcoColor(s.U8(0)); break;
     case 0x6870: run.V[cpColor] = Colorref(s.U32(0)); break;

@@ -151,6 +151,7 @@ struct TWwReader {
     int32_t PieceBytes = 0;
     bool PieceWide = false;
     int32_t CurCp = 0;
+    int32_t CellEnds = 0;         // cell ends of the row being read
 
     // Fields, notes, headers.
     int32_t NextEvent = -1;

@@ -35,8 +35,17 @@ TSection* LastSection(TDoc& doc)
 void AppendRow(TWwReader& r)
 {
     const TWwTap& t = r.ParRec.Tap;
+    // Every cell of the row has its cell end: missing ones become empty cells, and cells beyond
+    // the definition get a default width, as far as the model's row reaches.
+    const int defined = std::clamp(t.CellCount, 1, MaxTableCells);
+    while (r.CellEnds < defined) {
+        r.L.CurPar->AppendCode(icCellEnd, 0);
+        ++r.CellEnds;
+        EndParagraph(r, false);
+        EmitParFormat(r);
+    }
+    const int n = std::clamp(r.CellEnds, defined, MaxTableCells);
     auto* row = new TTableRow;
-    const int n = std::clamp(t.CellCount, 1, MaxTableCells);
     InitTableRowData(row->Data(), n);
     row->CellCount = n;
     if (Defined(t.Jc)) row->Alignment = t.Jc;
@@ -66,7 +75,8 @@ void AppendRow(TWwReader& r)
     for (int i = 0; i < n; ++i) {
         TTableCell& c = row->Cells[i];
         InitCellRecord(c);
-        c.RightEdge = Defined(t.Bound[i + 1]) ? t.Bound[i + 1] : row->Left + 720 * (i + 1);
+        const int32_t before = i > 0 ? row->Cells[i - 1].RightEdge : row->Left;
+        c.RightEdge = i < defined && Defined(t.Bound[i + 1]) ? t.Bound[i + 1] : before + 720;
         int32_t* pads[4] = {&c.PaddingLeft, &c.PaddingTop, &c.PaddingRight, &c.PaddingBottom};
         for (int k = 0; k < 4; ++k)
             if (Defined(t.Padding[i][k])) *pads[k] = t.Padding[i][k];
@@ -98,16 +108,24 @@ void HandleCellMark(TWwReader& r)
     }
     if (ParInTable(r)) {
         if (r.ParRec.Tap.Ttp != 1) {
+            if (r.CellEnds >= MaxTableCells) {
+                // The model's row holds no more cells: the cell's text becomes a paragraph of the last one.
+                EndParagraph(r, true);
+                StartNextParagraph(r);
+                return;
+            }
             r.L.CurPar->AppendCode(icCellEnd, 0);
+            ++r.CellEnds;
         } else if (Defined(r.ParRec.Tap.CellCount) && r.ParRec.Tap.CellCount > 0) {
-            // Text after the last cell end does not stay in the row-end paragraph.
             AppendRow(r);
+            r.CellEnds = 0;
         }
         EndParagraph(r, false);
         StartNextParagraph(r);
         return;
     }
     SetParAttr(r.ParRec.F, ppInTable, 0);
+    r.CellEnds = 0;
     EndParagraph(r, true);
     StartNextParagraph(r);
 }
@@ -382,6 +400,7 @@ void EndParagraph(TWwReader& r, bool mark)
     }
     if (mark) AppendSpecialChar(r.L, scParMark);
     StartNewParagraph(r.L, r.ParRec.F);
+    if (ShowFileProgress && DocIOHooks.SetProgress) DocIOHooks.SetProgress(r.CurCp);
     if (++r.Steps > 50000000) WwFail("too many paragraphs");
 }
 

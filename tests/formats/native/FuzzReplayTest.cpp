@@ -102,3 +102,26 @@ TEST(FuzzReplay, Rtf)
     DocIOHooks = saved;
     FreeRtfFontManager();
 }
+
+TEST(FuzzReplay, Doc)
+{
+    auto files = Cases("doc");
+    EXPECT_FALSE(files.empty());
+    const TDocIOHooks saved = DocIOHooks;
+    StartNativeFormats();
+    for (const auto& f : files) {
+        SCOPED_TRACE(f);
+        std::string path = ScratchDir() + "/replay.doc";
+        WriteBytes(path, ReadBytes(f));
+        MessageScript script;
+        ScopedDoc doc;
+        TDocOpeningOptions o;
+        o.FileName = U(path);
+        o.Format = dfmtDoc;
+        DocFileState(doc.Doc).FailOnWrongFormat = true;
+        // Damaged input may fail to open, but never crashes, hangs or leaks.
+        if (doc.Doc->Open(o)) EXPECT_GE(doc->ParCount(), 1);
+    }
+    DocIOHooks = saved;
+    FreeRtfFontManager();
+}

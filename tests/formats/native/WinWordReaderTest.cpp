@@ -296,6 +296,34 @@ TEST_F(WinWordReaderTest, RichDocumentStructures)
     EXPECT_EQ(props.Author, u"Ada Writer");
 }
 
+TEST_F(WinWordReaderTest, NestedTablesKeepTheirTextInTheOuterRow)
+{
+    ScopedDoc doc;
+    MessageScript script;
+    ASSERT_TRUE(Open(doc, DataPath("native/doc/nested.doc")));
+    const std::string text = MainText(doc.Doc);
+    for (const char* part : {"Before nested", "Level 4 text", "Level 2 text", "Outer text", "After nested"})
+        EXPECT_NE(text.find(part), std::string::npos) << part;
+    // Every row's cell count matches the cell ends before its row end.
+    int cellEnds = 0;
+    for (int32_t p = 0; p < doc->ParCount(); ++p) {
+        const TPar* par = doc->Par(p);
+        const uint8_t* d = par->Content.Data();
+        for (int32_t i = 0; i + InlineCodeSize <= par->Content.Length();) {
+            if (!TPar::IsCodeAt(d + i)) {
+                i += 2;
+                continue;
+            }
+            if (TPar::CodeOf(d + i) == icCellEnd) ++cellEnds;
+            if (TPar::CodeOf(d + i) == icRowEnd) {
+                EXPECT_EQ(TableRowOfHandle(TPar::ArgOf(d + i))->CellCount, cellEnds);
+                cellEnds = 0;
+            }
+            i += InlineCodeSize;
+        }
+    }
+}
+
 TEST_F(WinWordReaderTest, Word6DocumentBuiltFromTheFormat)
 {
     ScopedDoc doc;
