@@ -45,9 +45,11 @@ const char* const CssPropertyNames[CssPropertyCount] = {
 
 namespace {
 
-// Elements nested deeper than this (by their closing parents) are read as
-// siblings of the deepest one, so that no walk up the tree grows with the input.
-constexpr int32_t MaxHtmlDepth = 256;
+// An element that would nest deeper than this in the tree is attached higher
+// up, to the first element on its closing chain that is not that deep, so
+// that no walk up the tree and no replay of inherited declarations grows
+// with the input.
+constexpr int32_t MaxHtmlDepth = 200;
 
 using TKindSet = std::bitset<128>;
 
@@ -166,6 +168,7 @@ UINT MetaCodePage(const uint8_t* p, size_t n)
 
 // ---- tokenizer ---------------------------------------------------------------------
 
+// Depth in the tree, kept in LastProp until the handler sets it.
 int32_t Depth(const TXML* node) { return node ? node->LastProp : 0; }
 
 class TTokenizer {
@@ -209,10 +212,13 @@ private:
     }
     void NewElement(char first)
     {
+        TXML* parent = Cur;
+        while (Depth(parent) >= MaxHtmlDepth && HtmlParent(parent)) parent = HtmlParent(parent);
         TXML* e = NewXmlNode();
         e->Name.assign(1, first);
-        e->Data = reinterpret_cast<intptr_t>(Cur);
-        Cur->Add(e);
+        e->Data = reinterpret_cast<intptr_t>(parent);
+        e->LastProp = Depth(parent) + 1;
+        parent->Add(e);
         Cur = Elem = e;
     }
     void AddAttribute()
@@ -275,11 +281,6 @@ void TTokenizer::EndStartTag(bool empty)
     e->Tag = uint32_t(kind);
     ApplyImpliedEndTags(e);
     TXML* parent = HtmlParent(e);
-    if (Depth(parent) >= MaxHtmlDepth) {
-        e->Data = parent->Data;
-        parent = HtmlParent(e);
-    }
-    e->LastProp = Depth(parent) + 1;
     if (kind == hkImg) e->Text.assign(1, u'\0');
     Cur = (empty || InSet(VoidElements, kind)) ? parent : e;
     Elem = nullptr;
@@ -621,7 +622,7 @@ void DecodeHtmlCharRefs(std::u16string& text)
                     }
             }
         }
-        if (ok && code > 31 && code <= 0x10FFFF) {
+        if (ok && code > 31 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) {
             AppendCodePoint(out, code);
             i = j + 1;
         } else {

@@ -481,14 +481,27 @@ void ParagraphPhase(THtmlReader& r, THtmlFrame& f, int32_t sizeHp)
 void ComputeFormats(THtmlReader& r, THtmlFrame& f)
 {
     TCharFormat& ch = f.Char;
-    ch = r.BaseChar;
-    int64_t size = int64_t(std::max(ch[cpSize], 2)) * 1024;
-    f.Background = ColorAuto;
     const bool startsPar = ((f.Flags & efBlock) && !(f.Flags & efLineBreakOnly)) || r.L.CurPar->Length == 0;
     if (startsPar) r.L.CurPar->Format = r.DefaultPar;
     TParFormat* par = startsPar ? &r.L.CurPar->Format : nullptr;
-    f.Quotes.clear();
-    for (int32_t i = 0; i < r.StackCount; ++i) {
+    // The stack up to the parent's last declaration replays to the parent's
+    // state; only a paragraph start needs the whole replay (line heights).
+    const THtmlFrame* parent = r.Frames.size() >= 2 ? &r.Frames[r.Frames.size() - 2] : nullptr;
+    int32_t from = 0;
+    int64_t size;
+    if (parent && !startsPar && parent->Node->LastProp + 1 == f.Node->FirstProp) {
+        ch = parent->RawChar;
+        size = parent->RawSize;
+        f.Background = parent->RawBackground;
+        f.Quotes = parent->Quotes;
+        from = f.Node->FirstProp;
+    } else {
+        ch = r.BaseChar;
+        size = int64_t(std::max(ch[cpSize], 2)) * 1024;
+        f.Background = ColorAuto;
+        f.Quotes.clear();
+    }
+    for (int32_t i = from; i < r.StackCount; ++i) {
         const TCssDecl& d = r.Stack[size_t(i)];
         const std::string& v = d.Lower;
         switch (d.Prop) {
@@ -547,6 +560,9 @@ void ComputeFormats(THtmlReader& r, THtmlFrame& f)
         default: break;
         }
     }
+    f.RawChar = ch;
+    f.RawSize = size;
+    f.RawBackground = f.Background;
     ch[cpSize] = int32_t(std::clamp<int64_t>(size / 1024, 2, 2000));
     if ((f.Kind == hkTd || f.Kind == hkTh) && !(f.Flags & efIgnored)) {
         if (TTableCell* cell = CurrentHtmlCell(r)) cell->Shading = f.Background;

@@ -109,6 +109,11 @@ struct THtmlFrame {
     uint8_t Flags = 0;
     TCharFormat Char{};
     int32_t Background = 0;
+    // The state after replaying the stack, before the final adjustments: a
+    // child without a paragraph of its own goes on from it with its own declarations.
+    TCharFormat RawChar{};
+    int64_t RawSize = 0;
+    int32_t RawBackground = 0;
     std::vector<std::u16string> Quotes;
     int32_t TableWidth = -100;
     TAutoList* SavedList = nullptr;
