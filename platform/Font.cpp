@@ -37,6 +37,32 @@ std::map<std::tuple<std::u16string, int, bool>, FontFileRef>& MatchCache()
     return *m;
 }
 
+// Fontconfig's order of faces for a requested family, weight and slant.
+std::map<std::tuple<std::u16string, int, bool>, FcFontSet*>& SortCache()
+{
+    static auto* m = new std::map<std::tuple<std::u16string, int, bool>, FcFontSet*>;
+    return *m;
+}
+
+std::map<std::tuple<std::u16string, int, bool, uint32_t>, FontFileRef>& FallbackCache()
+{
+    static auto* m = new std::map<std::tuple<std::u16string, int, bool, uint32_t>, FontFileRef>;
+    return *m;
+}
+
+FcPattern* RequestPattern(const std::u16string& face, int weight, bool italic)
+{
+    FcPattern* pat = FcPatternCreate();
+    std::string name = Utf16ToUtf8(face.empty() ? std::u16string(u"sans-serif") : face);
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    FcPatternAddInteger(pat, FC_WEIGHT, FcWeightFromOpenType(weight <= 0 ? 400 : std::min(weight, 1000)));
+    FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    return pat;
+}
+
 std::map<std::pair<std::string, int>, std::weak_ptr<FontFace>>& FaceCache()
 {
     static auto* m = new std::map<std::pair<std::string, int>, std::weak_ptr<FontFace>>;
@@ -94,14 +120,7 @@ FontFileRef MatchFontFile(const std::u16string& face, int weight, bool italic)
         return it->second;
     FontFileRef ref;
     if (FcInit()) {
-        FcPattern* pat = FcPatternCreate();
-        std::string name = Utf16ToUtf8(face.empty() ? std::u16string(u"sans-serif") : face);
-        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-        FcPatternAddInteger(pat, FC_WEIGHT, FcWeightFromOpenType(weight <= 0 ? 400 : std::min(weight, 1000)));
-        FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-        FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-        FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-        FcDefaultSubstitute(pat);
+        FcPattern* pat = RequestPattern(face, weight, italic);
         FcResult result;
         FcPattern* match = FcFontMatch(nullptr, pat, &result);
         if (match) {
@@ -137,7 +156,85 @@ std::vector<std::string> FontFolders()
     return out;
 }
 
-void ResetFontCaches() { MatchCache().clear(); }
+FontFileRef MatchFallbackFile(const std::u16string& face, int weight, bool italic, uint32_t ch)
+{
+    auto key = std::make_tuple(face, weight, italic, ch);
+    auto& cache = FallbackCache();
+    auto it = cache.find(key);
+    if (it != cache.end())
+        return it->second;
+    FontFileRef ref;
+    if (FcInit()) {
+        auto sortKey = std::make_tuple(face, weight, italic);
+        auto sit = SortCache().find(sortKey);
+        if (sit == SortCache().end()) {
+            FcPattern* pat = RequestPattern(face, weight, italic);
+            FcResult result;
+            FcFontSet* set = FcFontSort(nullptr, pat, FcTrue, nullptr, &result);
+            FcPatternDestroy(pat);
+            sit = SortCache().emplace(sortKey, set).first;
+        }
+        if (FcFontSet* set = sit->second)
+            for (int i = 0; i < set->nfont; ++i) {
+                FcCharSet* chars = nullptr;
+                FcChar8* file = nullptr;
+                FcBool scalable = FcTrue;
+                FcPatternGetBool(set->fonts[i], FC_SCALABLE, 0, &scalable);
+                if (!scalable || FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &chars) != FcResultMatch ||
+                    !FcCharSetHasChar(chars, ch) ||
+                    FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch || !file)
+                    continue;
+                int index = 0;
+                FcChar8* family = nullptr;
+                FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+                ref.path = reinterpret_cast<const char*>(file);
+                ref.index = index & 0xFFFF;
+                if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch && family)
+                    ref.family = Utf8ToUtf16(reinterpret_cast<const char*>(family));
+                break;
+            }
+    }
+    cache[key] = ref;
+    return ref;
+}
+
+uint32_t SymbolCodeToUnicode(uint32_t ch)
+{
+    // The Symbol face's character set, from 0x20 on; 0 where it has none.
+    static const char16_t kSymbol[224] = {
+        0x0020, 0x0021, 0x2200, 0x0023, 0x2203, 0x0025, 0x0026, 0x220B, 0x0028, 0x0029, 0x2217, 0x002B,
+        0x002C, 0x2212, 0x002E, 0x002F, 0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037,
+        0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F, 0x2245, 0x0391, 0x0392, 0x03A7,
+        0x0394, 0x0395, 0x03A6, 0x0393, 0x0397, 0x0399, 0x03D1, 0x039A, 0x039B, 0x039C, 0x039D, 0x039F,
+        0x03A0, 0x0398, 0x03A1, 0x03A3, 0x03A4, 0x03A5, 0x03C2, 0x03A9, 0x039E, 0x03A8, 0x0396, 0x005B,
+        0x2234, 0x005D, 0x22A5, 0x005F, 0x203E, 0x03B1, 0x03B2, 0x03C7, 0x03B4, 0x03B5, 0x03C6, 0x03B3,
+        0x03B7, 0x03B9, 0x03D5, 0x03BA, 0x03BB, 0x03BC, 0x03BD, 0x03BF, 0x03C0, 0x03B8, 0x03C1, 0x03C3,
+        0x03C4, 0x03C5, 0x03D6, 0x03C9, 0x03BE, 0x03C8, 0x03B6, 0x007B, 0x007C, 0x007D, 0x223C, 0,
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 0, 0x20AC, 0x03D2, 0x2032, 0x2264,
+        0x2044, 0x221E, 0x0192, 0x2663, 0x2666, 0x2665, 0x2660, 0x2194, 0x2190, 0x2191, 0x2192, 0x2193,
+        0x00B0, 0x00B1, 0x2033, 0x2265, 0x00D7, 0x221D, 0x2202, 0x2022, 0x00F7, 0x2260, 0x2261, 0x2248,
+        0x2026, 0x23D0, 0x23AF, 0x21B5, 0x2135, 0x2111, 0x211C, 0x2118, 0x2297, 0x2295, 0x2205, 0x2229,
+        0x222A, 0x2283, 0x2287, 0x2284, 0x2282, 0x2286, 0x2208, 0x2209, 0x2220, 0x2207, 0x00AE, 0x00A9,
+        0x2122, 0x220F, 0x221A, 0x22C5, 0x00AC, 0x2227, 0x2228, 0x21D4, 0x21D0, 0x21D1, 0x21D2, 0x21D3,
+        0x25CA, 0x2329, 0x00AE, 0x00A9, 0x2122, 0x2211, 0x239B, 0x239C, 0x239D, 0x23A1, 0x23A2, 0x23A3,
+        0x23A7, 0x23A8, 0x23A9, 0x23AA, 0, 0x232A, 0x222B, 0x2320, 0x23AE, 0x2321, 0x239E, 0x239F,
+        0x23A0, 0x23A4, 0x23A5, 0x23A6, 0x23AB, 0x23AC, 0x23AD, 0,
+    };
+    uint32_t code = ch >= 0xF000 && ch <= 0xF0FF ? ch - 0xF000 : ch;
+    return code >= 0x20 && code <= 0xFF ? kSymbol[code - 0x20] : 0;
+}
+
+void ResetFontCaches()
+{
+    MatchCache().clear();
+    FallbackCache().clear();
+    for (auto& [key, set] : SortCache())
+        if (set)
+            FcFontSetDestroy(set);
+    SortCache().clear();
+}
 
 std::vector<FontFaceEntry> ListFontFaces()
 {
@@ -251,7 +348,11 @@ int GdiFont::Advance(uint16_t glyph)
     return px;
 }
 
-int GdiFont::CharAdvance(uint32_t ch) { return Advance(face->cmap.Glyph(ch)); }
+int GdiFont::CharAdvance(uint32_t ch)
+{
+    Shown shown = Resolve(ch);
+    return shown.font->Advance(shown.glyph);
+}
 
 static HFONT MakeFont(const LOGFONTW* lf, std::shared_ptr<FontFace> face);
 
@@ -293,10 +394,71 @@ HFONT zrv::platform::CreateFontFromMemory(const void* data, size_t size, int hei
     return MakeFont(&lf, face);
 }
 
+static void SetUpFont(GdiFont* f, const LOGFONTW* lf, std::shared_ptr<FontFace> face);
+
 static HFONT MakeFont(const LOGFONTW* lf, std::shared_ptr<FontFace> face)
 {
-    int weight = lf->lfWeight == FW_DONTCARE ? FW_NORMAL : lf->lfWeight;
     auto* f = new GdiFont;
+    SetUpFont(f, lf, std::move(face));
+    RegisterObject(f, GdiKind::Font);
+    return f;
+}
+
+GdiFont::Shown GdiFont::Resolve(uint32_t ch)
+{
+    uint16_t g = face->cmap.Glyph(ch);
+    if (g || ch < 0x20)
+        return {this, g};
+    if (symbolName < 0) {
+        std::u16string name;
+        for (int i = 0; i < LF_FACESIZE && log.lfFaceName[i]; ++i)
+            name.push_back(log.lfFaceName[i]);
+        symbolName = Lower(name) == u"symbol";
+    }
+    uint32_t shown = ch;
+    if (symbolName && !face->cmap.Symbol())
+        if (uint32_t u = SymbolCodeToUnicode(ch)) {
+            shown = u;
+            if ((g = face->cmap.Glyph(u)))
+                return {this, g};
+        }
+    auto it = fallbackOf.find(shown);
+    if (it == fallbackOf.end()) {
+        int index = -1;
+        std::u16string name;
+        for (int i = 0; i < LF_FACESIZE && log.lfFaceName[i]; ++i)
+            name.push_back(log.lfFaceName[i]);
+        int weight = log.lfWeight == FW_DONTCARE ? FW_NORMAL : log.lfWeight;
+        FontFileRef ref = MatchFallbackFile(name, weight, log.lfItalic != 0, shown);
+        if (!ref.path.empty() && (ref.path != face->path || ref.index != face->index)) {
+            for (size_t k = 0; k < fallbacks.size() && index < 0; ++k)
+                if (fallbacks[k]->face->path == ref.path && fallbacks[k]->face->index == ref.index)
+                    index = int(k);
+            if (index < 0)
+                if (auto other = LoadFace(ref)) {
+                    auto fb = std::make_unique<GdiFont>();
+                    LOGFONTW lf = log;
+                    lf.lfHeight = -em;
+                    lf.lfWidth = 0;
+                    lf.lfUnderline = lf.lfStrikeOut = 0;
+                    SetUpFont(fb.get(), &lf, other);
+                    fb->scaleX = scaleX;
+                    fb->symbolName = 0;
+                    fallbacks.push_back(std::move(fb));
+                    index = int(fallbacks.size()) - 1;
+                }
+        }
+        it = fallbackOf.emplace(shown, index).first;
+    }
+    if (it->second < 0)
+        return {this, 0};
+    GdiFont* fb = fallbacks[size_t(it->second)].get();
+    return {fb, fb->face->cmap.Glyph(shown)};
+}
+
+static void SetUpFont(GdiFont* f, const LOGFONTW* lf, std::shared_ptr<FontFace> face)
+{
+    int weight = lf->lfWeight == FW_DONTCARE ? FW_NORMAL : lf->lfWeight;
     f->log = *lf;
     f->face = face;
     const FaceMetrics& m = face->metrics;
@@ -336,8 +498,6 @@ static HFONT MakeFont(const LOGFONTW* lf, std::shared_ptr<FontFace> face)
     tm.tmStruckOut = lf->lfStrikeOut;
     tm.tmPitchAndFamily = FamilyBits(m);
     tm.tmCharSet = face->cmap.Symbol() ? SYMBOL_CHARSET : ANSI_CHARSET;
-    RegisterObject(f, GdiKind::Font);
-    return f;
 }
 
 HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic,

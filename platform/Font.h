@@ -40,6 +40,12 @@ struct FontFileRef {
     std::u16string family;
 };
 FontFileRef MatchFontFile(const std::u16string& face, int weight, bool italic);
+// The first face in fontconfig's order for a requested face that has a
+// glyph for ch; empty when none has.
+FontFileRef MatchFallbackFile(const std::u16string& face, int weight, bool italic, uint32_t ch);
+// The Unicode character that a code of the Symbol face (0x20-0xFF, or its
+// private-use form U+F020-U+F0FF) shows; 0 for none.
+uint32_t SymbolCodeToUnicode(uint32_t ch);
 // A font over font-file bytes held in memory (embedded and generated
 // fonts), with the given LOGFONT height; face picks a font of a collection.
 // Null when the data is no font.

@@ -68,6 +68,20 @@ struct GdiFont : HFONT__ {
     int Advance(uint16_t glyph);
     int CharAdvance(uint32_t ch);
     double Scale() const { return double(em) / face->metrics.unitsPerEm; }
+    // The font and glyph that show a character: this face's own, or, for a
+    // character it lacks, that of the first face in fontconfig's order for
+    // the requested family that has it (as Windows substitutes and links
+    // faces). A Symbol font with no symbol face shows the Unicode
+    // characters of its codes. Glyph 0 when no face has the character.
+    struct Shown {
+        GdiFont* font;
+        uint16_t glyph;
+    };
+    Shown Resolve(uint32_t ch);
+    // Stand-in fonts at this size, made on first need; not handles.
+    std::vector<std::unique_ptr<GdiFont>> fallbacks;
+    std::map<uint32_t, int> fallbackOf; // character -> index, -1 for none
+    int symbolName = -1;                // the requested name is Symbol (-1 not checked yet)
 };
 
 struct GdiBitmap : HBITMAP__ {

@@ -34,9 +34,11 @@ void ForEachCodePoint(const char16_t* text, int count, F&& f)
     }
 }
 
-void Abc(GdiFont* f, uint32_t ch, ABC& abc)
+void Abc(GdiFont* font, uint32_t ch, ABC& abc)
 {
-    uint16_t g = f->face->cmap.Glyph(ch);
+    const GdiFont::Shown shown = font->Resolve(ch);
+    GdiFont* f = shown.font;
+    const uint16_t g = shown.glyph;
     int adv = f->Advance(g);
     int16_t x0, y0, x1, y1;
     if (!GlyphBox(f->face->sfnt, f->face->metrics, g, x0, y0, x1, y1)) {
@@ -71,7 +73,7 @@ void zrv::platform::DrawGlyphRun(QPainter* p, GdiFont* f, QPointF origin, const 
     run.setRawFont(f->face->Raw(f->em));
     run.setGlyphIndexes(glyphs);
     p->setPen(color);
-    for (int step = 0; step <= f->boldExtra; ++step) {
+    for (int step = 0; step <= f->boldExtra && !glyphs.isEmpty(); ++step) {
         run.setPositions(at);
         p->drawGlyphRun(QPointF(0, 0), run);
         for (auto& pt : at)
@@ -319,29 +321,45 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* r, const char16
         p->fillRect(box, ToQColor(dc->s.bkColor));
     if (!count)
         return TRUE;
-    // Positions of the glyphs along the line.
+    // Positions of the glyphs along the line; characters the face lacks go
+    // to runs of the faces that stand in for them.
     QVector<quint32> glyphs;
     QVector<QPointF> positions;
+    struct StandInRun {
+        GdiFont* font;
+        QVector<quint32> glyphs;
+        QVector<QPointF> positions;
+    };
+    std::vector<StandInRun> standIns;
     int pen = 0;
     bool glyphIndex = options & ETO_GLYPH_INDEX;
-    auto place = [&](uint16_t g, int at, int units) {
-        glyphs << g;
-        positions << QPointF(pen, 0);
+    auto place = [&](GdiFont* font, uint16_t g, int at, int units) {
+        if (font == f) {
+            glyphs << g;
+            positions << QPointF(pen, 0);
+        } else {
+            auto run = std::find_if(standIns.begin(), standIns.end(), [&](const StandInRun& r) { return r.font == font; });
+            if (run == standIns.end())
+                run = standIns.insert(standIns.end(), StandInRun{font, {}, {}});
+            run->glyphs << g;
+            run->positions << QPointF(pen, 0);
+        }
         int adv = 0;
         if (dx) {
             for (int u = 0; u < units; ++u)
                 adv += dx[at + u];
         } else {
-            adv = f->Advance(g) + dc->s.charExtra;
+            adv = font->Advance(g) + dc->s.charExtra;
         }
         pen += adv;
     };
     if (glyphIndex) {
         for (UINT i = 0; i < count; ++i)
-            place(text[i], int(i), 1);
+            place(f, text[i], int(i), 1);
     } else {
         ForEachCodePoint(text, int(count), [&](uint32_t c, int at, int units) {
-            place(f->face->cmap.Glyph(c), at, units);
+            const GdiFont::Shown shown = f->Resolve(c);
+            place(shown.font, shown.glyph, at, units);
         });
     }
     int width = pen;
@@ -371,6 +389,8 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* r, const char16
     }
     p->setRenderHint(QPainter::TextAntialiasing, f->log.lfQuality != NONANTIALIASED_QUALITY);
     DrawGlyphRun(p, f, origin, glyphs, positions, width, ToQColor(dc->s.textColor));
+    for (const StandInRun& run : standIns)
+        DrawGlyphRun(p, run.font, origin, run.glyphs, run.positions, width, ToQColor(dc->s.textColor));
     p->restore();
     return TRUE;
 }
