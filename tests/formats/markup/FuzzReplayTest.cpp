@@ -13,6 +13,9 @@
 #define LLVMFuzzerTestOneInput XmlFuzzOneInput
 #include "fuzz/xml_fuzz.cpp"
 #undef LLVMFuzzerTestOneInput
+#define LLVMFuzzerTestOneInput HtmlFuzzOneInput
+#include "fuzz/html_fuzz.cpp"
+#undef LLVMFuzzerTestOneInput
 
 #include "tests/support/TestSupport.h"
 
@@ -54,5 +57,15 @@ TEST(MarkupFuzzReplay, XmlCases)
     for (const auto& c : cases) {
         const std::string data = Bytes(c);
         EXPECT_EQ(XmlFuzzOneInput(reinterpret_cast<const uint8_t*>(data.data()), data.size()), 0) << c;
+    }
+}
+
+TEST(MarkupFuzzReplay, HtmlCases)
+{
+    const auto cases = CasesIn("markup/fuzz/html");
+    ASSERT_FALSE(cases.empty());
+    for (const auto& c : cases) {
+        const std::string data = Bytes(c);
+        EXPECT_EQ(HtmlFuzzOneInput(reinterpret_cast<const uint8_t*>(data.data()), data.size()), 0) << c;
     }
 }
