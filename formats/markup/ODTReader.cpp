@@ -347,7 +347,7 @@ void ReadOdfProperties(const TXML* e, TParFormat& par, TCharFormat& chr, TOdtRea
         case N("fo:keep-together"): SetParAttr(par, ppKeepTogether, key == N("always") ? 1 : 0); break;
         case N("fo:break-before"): SetParAttr(par, ppPageBreakBefore, key == N("page") ? 1 : 0); break;
         case N("fo:widows"):
-        case N("fo:orphans"): SetParAttr(par, ppWidowControl, std::u16string_view(v) != u"0" && !v.empty() ? 1 : 0); break;
+        case N("fo:orphans"): SetParAttr(par, ppWidowControl, OdfInt(v, 0) != 0 ? 1 : 0); break;
         case N("fo:hyphenate"): SetParAttr(par, ppNoHyphen, key == N("true") ? 0 : 1); break;
         case N("style:tab-stop-distance"): c.Doc.SetDefaultTab(OdfLengthToTwips(v)); break;
         default: break;
