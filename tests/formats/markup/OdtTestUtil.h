@@ -19,17 +19,17 @@
 
 namespace zrv::test {
 
-// The document module and the readers, started once for the program.
+// The document module and the readers, started once for the program and
+// stopped by the test environment (OdtTestEnv.cpp).
+inline bool OdtReadingStarted = false;
 inline void StartOdtReading()
 {
-    static const bool started = [] {
-        InitCharClasses(1033);
-        if (!FileReadBuffer) DocumentModuleStart(1033);
-        StartNativeFormats();
-        UseRtfFontManager();
-        return true;
-    }();
-    (void)started;
+    if (OdtReadingStarted) return;
+    InitCharClasses(1033);
+    if (!FileReadBuffer) DocumentModuleStart(1033);
+    StartNativeFormats();
+    UseRtfFontManager();
+    OdtReadingStarted = true;
 }
 
 // Records the message boxes the frame shows.
