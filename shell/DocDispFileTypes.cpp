@@ -1,5 +1,6 @@
 #include "shell/DocDispFileTypes.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "formats/markup/Zip.h"
 #include "formats/native/DocIO.h"
 #include "foundation/Folders.h"
+#include "foundation/Memory.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Settings.h"
 #include "foundation/Shell.h"
@@ -61,6 +63,32 @@ bool CopyFileTo(const std::u16string& from, const std::u16string& to)
     std::error_code ec;
     std::filesystem::copy_file(Utf16ToUtf8(from), Utf16ToUtf8(to), std::filesystem::copy_options::none, ec);
     return !ec;
+}
+
+// The document as it stands, written to a new file of its own (created
+// exclusively, so nothing there is overwritten).
+bool WriteDocumentCopy(TDoc* doc, const std::u16string& path)
+{
+    TDocSavingOptions options;
+    options.Destination = 1;
+    options.Flags = sfSaveCopy;
+    options.Format = IsWritableFormat(doc->SaveFormat) ? doc->SaveFormat : dfmtRtf;
+    GetWholeDocRange(doc, options.Range);
+    TMemory* mem = NewMemory();
+    options.Memory = mem;
+    bool ok = doc->SaveToFile(options) == 0;
+    if (ok) {
+        const int fd = ::open(Utf16ToUtf8(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ok = fd >= 0;
+        if (ok) {
+            ok = ::write(fd, mem->Data(), size_t(mem->Length())) == mem->Length();
+            ok = ::close(fd) == 0 && ok;
+            if (!ok)
+                ::unlink(Utf16ToUtf8(path).c_str());
+        }
+    }
+    delete mem;
+    return ok;
 }
 
 std::u16string StemOf(const std::u16string& name)
@@ -228,12 +256,7 @@ bool PrepareDocumentFiles(const std::vector<TDoc*>& docs, std::vector<TPreparedF
         std::u16string target = GetTempFolder() + name;
         if (name.empty() || FileExists(target))
             target = MakeTempFileName(ExtensionOf(name).empty() ? u".rtf" : ExtensionOf(name));
-        TDocSavingOptions options;
-        options.Destination = 0;
-        options.Flags = sfSaveCopy;
-        options.FileName = target;
-        options.Format = IsWritableFormat(doc->SaveFormat) ? doc->SaveFormat : dfmtRtf;
-        if (doc->SaveToFile(options) != 0) {
+        if (!WriteDocumentCopy(doc, target)) {
             DeleteTemporaryCopies(files);
             files.clear();
             return false;

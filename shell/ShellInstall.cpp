@@ -2,6 +2,7 @@
 
 #include "document/Doc.h"
 #include "document/DocDeps.h"
+#include "document/Undo.h"
 #include "formats/native/DocIO.h"
 #include "foundation/CommandLine.h"
 #include "foundation/Options.h"
@@ -129,6 +130,17 @@ void InstallDocumentHooks()
     DocIOHooks.AddDeniedReadOnly = [](const std::u16string& path) {
         if (TDocDispatcher* d = GetDocDispatcher())
             d->DeniedAccess.push_back(path);
+    };
+
+    UndoServices.ActivateDocument = [](TDoc* doc) {
+        if (doc)
+            ActivateDocument(*doc);
+    };
+    UndoServices.UpdateMainWindow = [](TDoc*, bool now) {
+        if (now)
+            UpdateMainUINow();
+        else
+            InvalidateMainUI();
     };
 
     OptionsHooks().InvalidateMainUI = InvalidateMainUI;

@@ -56,6 +56,8 @@ TEST_F(DocFormTest, WheelMovesTheOriginByTheConfiguredLines)
     TDoc* doc = GetActiveDoc();
     TDocForm* form = FormOf(doc);
     ASSERT_NE(form, nullptr);
+    PaginateAll(*doc);
+    ArrangePages(*doc);
     struct Case {
         uint32_t keys;
         int32_t lines;

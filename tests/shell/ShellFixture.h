@@ -14,7 +14,7 @@
 #include "formats/native/DocIO.h"
 #include "formats/native/NativeFormats.h"
 #include "foundation/CharClasses.h"
-#include "foundation/MsgIntf.h"
+#include "foundation/MsgBox.h"
 #include "foundation/Program.h"
 #include "foundation/ServiceBitmap.h"
 #include "foundation/Shell.h"
@@ -78,13 +78,14 @@ protected:
         ApplyLayoutOptions();
         Answers.clear();
         Asked.clear();
-        MsgHooks().MessageBox = [](const std::string& text, int, uint16_t) {
-            Asked.push_back(text);
-            if (Answers.empty())
-                return mrCancel;
-            const int a = Answers.front();
-            Answers.erase(Answers.begin());
-            return a;
+        MsgBoxHooks().OnDialogShown = [](TMessageDlgForm* d) {
+            Asked.push_back(MessageDlgInfo().Text);
+            int a = mrCancel;
+            if (!Answers.empty()) {
+                a = Answers.front();
+                Answers.erase(Answers.begin());
+            }
+            d->ModalResult = a;
         };
         ProgramState().StartupFlag = false;
         Main = new TMainForm(nullptr);
@@ -102,7 +103,7 @@ protected:
         delete Main;
         Main = nullptr;
         zrv::platform::testing::Pump();
-        MsgHooks().MessageBox = nullptr;
+        MsgBoxHooks().OnDialogShown = nullptr;
         FreeLinePool();
         FreePaintFontManager();
         FreeServiceBitmap();

@@ -1,0 +1,332 @@
+// The real program on a display of its own: an Xvfb server started for the
+// suite (on a free display number, ended at the end), zrv started with a
+// document, driven with real key and mouse events through xdotool, and read
+// back through screenshots of the root window (xwd).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool OnPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream ss(path ? path : "");
+    std::string dir;
+    while (std::getline(ss, dir, ':'))
+        if (::access((dir + "/" + program).c_str(), X_OK) == 0)
+            return true;
+    return false;
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& out = "/dev/null")
+{
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; ++e)
+        envStrings.push_back(*e);
+    for (const std::string& e : env) {
+        const std::string key = e.substr(0, e.find('=') + 1);
+        std::erase_if(envStrings, [&](const std::string& s) { return s.rfind(key, 0) == 0; });
+        envStrings.push_back(e);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : envStrings)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, out == "/dev/null" ? "/dev/null" : (out + ".err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+// Runs to the end and gives what it wrote, or nothing when it failed.
+std::optional<std::string> RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& env)
+{
+    const std::string out = zrv::test::ScratchDir() + "/out";
+    const pid_t pid = Spawn(argv, env, out);
+    if (pid < 0)
+        return std::nullopt;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    std::ifstream in(out, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A screenshot of the root window.
+struct TShot {
+    int Width = 0, Height = 0;
+    std::vector<uint32_t> Pixels; // 0xRRGGBB
+    uint32_t At(int x, int y) const { return Pixels[size_t(y) * size_t(Width) + size_t(x)]; }
+};
+
+uint32_t BigEndian(const std::string& d, size_t at)
+{
+    return (uint32_t(uint8_t(d[at])) << 24) | (uint32_t(uint8_t(d[at + 1])) << 16) | (uint32_t(uint8_t(d[at + 2])) << 8) |
+           uint32_t(uint8_t(d[at + 3]));
+}
+
+std::optional<TShot> ParseXwd(const std::string& d)
+{
+    if (d.size() < 100)
+        return std::nullopt;
+    const uint32_t header = BigEndian(d, 0), width = BigEndian(d, 16), height = BigEndian(d, 20);
+    const uint32_t byteOrder = BigEndian(d, 28), bitsPerPixel = BigEndian(d, 44), bytesPerLine = BigEndian(d, 48);
+    const uint32_t colors = BigEndian(d, 76);
+    const size_t bpp = bitsPerPixel / 8;
+    const size_t start = header + size_t(colors) * 12;
+    if (bpp < 3 || width == 0 || d.size() < start + size_t(bytesPerLine) * height)
+        return std::nullopt;
+    TShot s;
+    s.Width = int(width);
+    s.Height = int(height);
+    s.Pixels.resize(size_t(width) * height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const size_t p = start + size_t(y) * bytesPerLine + size_t(x) * bpp;
+            const uint8_t* b = reinterpret_cast<const uint8_t*>(d.data() + p);
+            // LSB first: blue, green, red.
+            s.Pixels[size_t(y) * width + x] = byteOrder == 0 ? (uint32_t(b[2]) << 16) | (uint32_t(b[1]) << 8) | b[0]
+                                                             : (uint32_t(b[bpp - 3]) << 16) | (uint32_t(b[bpp - 2]) << 8) | b[bpp - 1];
+        }
+    return s;
+}
+
+class ShellE2E : public ::testing::Test {
+protected:
+    static inline pid_t Server = -1;
+    static inline std::string Display;
+
+    static void SetUpTestSuite()
+    {
+        if (!OnPath("Xvfb") || !OnPath("xdotool") || !OnPath("xwd"))
+            return;
+        for (int n = 90; n < 190; ++n) {
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+            if (::access(lock.c_str(), F_OK) == 0 || ::access(socket.c_str(), F_OK) == 0)
+                continue;
+            const std::string display = ":" + std::to_string(n);
+            const pid_t pid = Spawn({"Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {});
+            if (pid < 0)
+                return;
+            for (int i = 0; i < 100 && ::access(socket.c_str(), F_OK) != 0; ++i)
+                std::this_thread::sleep_for(30ms);
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid)
+                continue; // lost the race for this number
+            Server = pid;
+            Display = display;
+            return;
+        }
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (Server > 0) {
+            ::kill(Server, SIGTERM);
+            ::waitpid(Server, nullptr, 0);
+            Server = -1;
+        }
+    }
+
+    void SetUp() override
+    {
+        if (Server < 0)
+            GTEST_SKIP() << "Xvfb, xdotool or xwd is not installed";
+        Home = zrv::test::ScratchDir();
+    }
+
+    void TearDown() override
+    {
+        if (Program > 0) {
+            ::kill(Program, SIGKILL);
+            ::waitpid(Program, nullptr, 0);
+            Program = -1;
+        }
+    }
+
+    std::vector<std::string> Env() const
+    {
+        return {"DISPLAY=" + Display, "HOME=" + Home, "XDG_CONFIG_HOME=" + Home + "/config",
+                "XDG_DATA_HOME=" + Home + "/data", "XDG_RUNTIME_DIR=" + Home, "QT_QPA_PLATFORM=xcb"};
+    }
+
+    std::optional<std::string> Tool(const std::vector<std::string>& argv) const { return RunTool(argv, Env()); }
+
+    std::string Write(const std::string& name, const std::string& content)
+    {
+        const std::string path = Home + "/" + name;
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+
+    // Starts zrv with a document and waits for its main window.
+    bool Start(const std::string& file)
+    {
+        Program = Spawn({ZRV_PROGRAM, file}, Env(), Home + "/zrv.log");
+        if (Program < 0)
+            return false;
+        for (int i = 0; i < 200; ++i) {
+            if (auto ids = Tool({"xdotool", "search", "--name", "Scrivora Word Processor"}); ids && !ids->empty()) {
+                Window = ids->substr(0, ids->find('\n'));
+                return true;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
+    // The main window's place on the screen.
+    bool Geometry(int& x, int& y, int& w, int& h)
+    {
+        auto out = Tool({"xdotool", "getwindowgeometry", "--shell", Window});
+        if (!out)
+            return false;
+        std::stringstream ss(*out);
+        std::string line;
+        while (std::getline(ss, line)) {
+            const auto eq = line.find('=');
+            if (eq == std::string::npos)
+                continue;
+            const int v = std::atoi(line.c_str() + eq + 1);
+            const std::string k = line.substr(0, eq);
+            if (k == "X")
+                x = v;
+            else if (k == "Y")
+                y = v;
+            else if (k == "WIDTH")
+                w = v;
+            else if (k == "HEIGHT")
+                h = v;
+        }
+        return w > 0 && h > 0;
+    }
+
+    std::optional<TShot> Screenshot() const
+    {
+        auto data = Tool({"xwd", "-root", "-silent"});
+        return data ? ParseXwd(*data) : std::nullopt;
+    }
+
+    // Pixels in a rectangle that pass a test, polled until at least `least`
+    // do (painting follows the events by a moment).
+    template <class F>
+    int CountPixels(int x0, int y0, int x1, int y1, F pass, int least)
+    {
+        int count = 0;
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            auto shot = Screenshot();
+            count = 0;
+            if (shot)
+                for (int y = std::max(0, y0); y < std::min(y1, shot->Height); ++y)
+                    for (int x = std::max(0, x0); x < std::min(x1, shot->Width); ++x)
+                        if (pass(shot->At(x, y)))
+                            ++count;
+            if (count >= least)
+                break;
+            std::this_thread::sleep_for(100ms);
+        }
+        return count;
+    }
+
+    // Ends the program through its main window's close and gives its exit status.
+    int CloseAndWait()
+    {
+        Tool({"xdotool", "windowfocus", "--sync", Window});
+        Tool({"xdotool", "key", "--clearmodifiers", "alt+F4"});
+        for (int i = 0; i < 100; ++i) {
+            int status = 0;
+            if (::waitpid(Program, &status, WNOHANG) == Program) {
+                Program = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return -1;
+    }
+
+    std::string Home;
+    pid_t Program = -1;
+    std::string Window;
+};
+
+bool Dark(uint32_t p) { return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 200; }
+bool Red(uint32_t p) { return ((p >> 16) & 0xFF) > 180 && ((p >> 8) & 0xFF) < 80 && (p & 0xFF) < 80; }
+
+// Pages with "Page N" in black on page 1 and in large red letters on the others.
+std::string PagesRtf(int pages)
+{
+    std::string s = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Sans;}}{\\colortbl;\\red255\\green0\\blue0;}\\f0 ";
+    for (int p = 1; p <= pages; ++p) {
+        if (p == 1)
+            s += "\\pard\\fs28 Page 1 of the document, with a line of black text.\\par ";
+        else
+            s += "\\pard\\fs72\\cf1 MMMM " + std::to_string(p) + "\\par\\cf0 ";
+        if (p < pages)
+            s += "\\page ";
+    }
+    return s + "}";
+}
+
+TEST_F(ShellE2E, StartsWithTheDocumentsFirstPageAndEndsWhenClosed)
+{
+    ASSERT_TRUE(Start(Write("letter.rtf", PagesRtf(3)))) << "no main window";
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(Geometry(x, y, w, h));
+    EXPECT_GT(w, 300);
+    EXPECT_GT(h, 200);
+    // Text of the first page inside the window; none of the later pages' red.
+    const int dark = CountPixels(x, y + 40, x + w - 30, y + h - 30, Dark, 200);
+    EXPECT_GE(dark, 200);
+    EXPECT_EQ(CountPixels(x, y, x + w, y + h, Red, 0), 0);
+    EXPECT_EQ(CloseAndWait(), 0);
+}
+
+TEST_F(ShellE2E, TheWheelScrollsToTheSecondPage)
+{
+    ASSERT_TRUE(Start(Write("twenty.rtf", PagesRtf(20)))) << "no main window";
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(Geometry(x, y, w, h));
+    ASSERT_GE(CountPixels(x, y + 40, x + w - 30, y + h - 30, Dark, 200), 200);
+    EXPECT_EQ(CountPixels(x, y, x + w, y + h, Red, 0), 0);
+    Tool({"xdotool", "mousemove", std::to_string(x + w / 2), std::to_string(y + h / 2)});
+    // Three lines a notch: twenty-five notches pass the first page.
+    for (int i = 0; i < 5; ++i)
+        Tool({"xdotool", "click", "--repeat", "5", "--delay", "10", "5"});
+    EXPECT_GE(CountPixels(x, y + 30, x + w - 20, y + h - 20, Red, 100), 100);
+    EXPECT_EQ(CloseAndWait(), 0);
+}
+
+}

@@ -1,0 +1,434 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+#include "document/Undo.h"
+#include "foundation/Folders.h"
+#include "foundation/Instance.h"
+#include "platform/Launch.h"
+#include "platform/Mdi.h"
+#include "platform/Timer.h"
+#include "foundation/EntryPoints.h"
+#include "foundation/Options.h"
+#include "shell/DocDispFileTypes.h"
+#include "shell/DocDispTemplates.h"
+#include "shell/ShellHooks.h"
+#include "tests/shell/ShellFixture.h"
+
+namespace {
+
+using namespace zrv::test;
+using zrv::platform::Utf16ToUtf8;
+using zrv::platform::Utf8ToUtf16;
+using zrv::platform::testing::Pump;
+
+class DocDispTest : public ShellTest {};
+
+bool Exists(const std::u16string& path)
+{
+    struct stat st;
+    return stat(Utf16ToUtf8(path).c_str(), &st) == 0;
+}
+
+bool AskedStartsWith(const std::vector<std::string>& asked, const std::string& prefix)
+{
+    for (const std::string& a : asked)
+        if (a.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
+// A step in the history under a name, as an edit leaves it.
+struct TNoRecord : TSubOperation {
+    void Undo() override {}
+    void Redo() override {}
+};
+void AddStep(TDoc* doc, uint8_t name)
+{
+    doc->RecordsUndo = 1;
+    TOperation* op = BeginOperation(doc, name);
+    PushOperation(doc, op);
+    AddSubOperation(doc, new TNoRecord);
+    PopOperation(doc);
+    EndOperation(doc, op);
+}
+
+TEST_F(DocDispTest, OpeningAnOpenDocumentActivatesOrAsksToRevert)
+{
+    const std::string a = Write("a.rtf", PagesRtf(1, "Alpha"));
+    const std::string b = Write("b.rtf", PagesRtf(1, "Beta"));
+    ASSERT_TRUE(Open(a));
+    ASSERT_TRUE(Open(b));
+    TDoc* docA = GetDocDispatcher()->OpenDocs[0];
+    EXPECT_EQ(GetActiveDoc(), GetDocDispatcher()->OpenDocs[1]);
+    // Unchanged: it only comes to the front.
+    EXPECT_FALSE(Open(a));
+    EXPECT_EQ(OpenCount(), 2u);
+    EXPECT_EQ(GetActiveDoc(), docA);
+    EXPECT_TRUE(Asked.empty());
+    // Changed: the revert question; No keeps the edits.
+    docA->SetModified(true);
+    Answers = {mrNo};
+    EXPECT_FALSE(Open(a));
+    ASSERT_EQ(Asked.size(), 1u);
+    EXPECT_TRUE(AskedStartsWith(Asked, "You are trying to open \"" + a + "\". This document is already being edited"));
+    EXPECT_NE(Asked[0].find("revert to the version of \"" + a + "\""), std::string::npos);
+    EXPECT_EQ(GetDocDispatcher()->OpenDocs[0], docA);
+    // Yes reads the file again in a new document.
+    Answers = {mrYes};
+    EXPECT_TRUE(Open(a));
+    EXPECT_EQ(OpenCount(), 2u);
+    TDoc* reopened = GetDocDispatcher()->OpenDocs.back();
+    EXPECT_FALSE(reopened->Modified);
+    EXPECT_EQ(GetActiveDoc(), reopened);
+}
+
+TEST_F(DocDispTest, TheHundredAndFirstDocumentIsRefused)
+{
+    auto& docs = GetDocDispatcher()->OpenDocs;
+    std::vector<TDoc*> placeholders;
+    for (int i = 0; i < MaxOpenDocuments; ++i) {
+        placeholders.push_back(NewDocWithoutForm());
+        docs.push_back(placeholders.back());
+    }
+    EXPECT_FALSE(Open(Write("more.rtf", PagesRtf(1))));
+    EXPECT_EQ(docs.size(), size_t(MaxOpenDocuments));
+    ASSERT_EQ(Asked.size(), 1u);
+    EXPECT_EQ(Asked[0], "No more than 100 documents can be opened at a time.");
+    // A document project is not held by the limit.
+    Asked.clear();
+    GetDocDispatcher()->OpenFile(Utf8ToUtf16(Home + "/set.sdpr"));
+    EXPECT_TRUE(Asked.empty());
+    // Lifted for the wizard's samples.
+    ShellStateFlags |= ssLimitLifted;
+    EXPECT_TRUE(CheckDocumentLimit());
+    ShellStateFlags &= uint16_t(~ssLimitLifted);
+    docs.clear();
+    for (TDoc* d : placeholders)
+        delete d;
+}
+
+TEST_F(DocDispTest, AFileOpenedAtStartReplacesTheBlankDocument)
+{
+    ASSERT_TRUE(GetDocDispatcher()->NewDocument(u"", dfmtRtf, false));
+    ASSERT_EQ(OpenCount(), 1u);
+    ASSERT_TRUE(Open(Write("c.rtf", PagesRtf(1))));
+    ASSERT_EQ(OpenCount(), 1u);
+    EXPECT_EQ(Utf16ToUtf8(GetDocDispatcher()->OpenDocs[0]->FileName), Home + "/c.rtf");
+}
+
+TEST_F(DocDispTest, UnreadableFilesLeaveTheListAsItWas)
+{
+    ASSERT_TRUE(Open(Write("good.rtf", PagesRtf(1))));
+    Answers = {mrOk};
+    EXPECT_FALSE(Open(Home + "/missing.rtf"));
+    EXPECT_EQ(OpenCount(), 1u);
+    EXPECT_EQ(MdiChildren(Main->ClientHandle()).size(), 1u);
+}
+
+TEST_F(DocDispTest, ADeletedNormalTemplateIsMadeAgain)
+{
+    EnsureDefaultTemplates();
+    const std::u16string normal = GetTemplatesFolder() + u"Normal.rtf";
+    ASSERT_TRUE(Exists(normal));
+    EXPECT_TRUE(Exists(GetTemplatesFolder() + u"Plain.rtf"));
+    EXPECT_TRUE(Exists(GetTemplatesFolder() + u"Darido Zoda.rtf"));
+    ::unlink(Utf16ToUtf8(normal).c_str());
+    // A new document still gets the built-in template, without a message.
+    ASSERT_TRUE(GetDocDispatcher()->NewDocument(u"", dfmtRtf, false));
+    EXPECT_TRUE(Asked.empty());
+    TDoc* doc = GetActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(doc->Flag(dfNewNeverSaved));
+    EXPECT_FALSE(doc->Modified);
+    EXPECT_EQ(HistoryCount(doc), 0);
+    EXPECT_NE(FindOpenDoc(doc->FileName, false), nullptr);
+    EnsureDefaultTemplates();
+    EXPECT_TRUE(Exists(normal));
+    // The resource's font placeholder became Arial.
+    const std::string rtf = LoadTemplateResource("NORMAL");
+    EXPECT_NE(rtf.find("Arial;"), std::string::npos);
+    EXPECT_EQ(rtf.find('%'), std::string::npos);
+}
+
+TEST_F(DocDispTest, AMissingChosenTemplateIsReportedAndNormalStandsIn)
+{
+    LiveOptions().Templates->Templates[tplDOCX] = u"Gone.docx";
+    Answers = {mrOk};
+    ASSERT_TRUE(GetDocDispatcher()->NewDocument(u"", dfmtDocx, false));
+    ASSERT_EQ(Asked.size(), 1u);
+    EXPECT_EQ(Asked[0], "Cannot open file \"" + Utf16ToUtf8(GetTemplatesFolder()) + "Gone.docx\".");
+    EXPECT_EQ(GetActiveDoc()->SaveFormat, dfmtDocx);
+    LiveOptions().Templates->Templates[tplDOCX] = u"Normal.rtf";
+    EXPECT_EQ(GetDefaultTemplateName(dfmtText), u"Plain.rtf");
+    EXPECT_EQ(GetDefaultTemplateName(dfmtWri), u"Normal.rtf");
+}
+
+TEST_F(DocDispTest, NothingRunsFromTimersOrIdleUntilStartUpEnds)
+{
+    const std::string path = Write("late.rtf", PagesRtf(30));
+    ASSERT_TRUE(Open(Write("first.rtf", PagesRtf(30))));
+    TDoc* doc = GetActiveDoc();
+    ProgramState().StartupFlag = true;
+    HandedOverDocuments().push_back({Utf8ToUtf16(path), icOpen});
+    const int32_t pages = PageCount(*doc);
+    SetUserActivityTick(GetTicks() - 10000);
+    bool done = true;
+    Main->Idle(done);
+    SendMessageW(Main->Handle(), WM_TIMER, tmBackgroundLayout, 0);
+    EXPECT_EQ(OpenCount(), 1u);
+    EXPECT_EQ(PageCount(*doc), pages);
+    // Message 2044 ends start-up; the queue and the clock run.
+    SendMessageW(Main->Handle(), WM_STARTUPDONE, 0, 0);
+    EXPECT_FALSE(StartupRunning());
+    Main->Idle(done);
+    EXPECT_EQ(OpenCount(), 2u);
+    EXPECT_TRUE(HandedOverDocuments().empty());
+    SetUserActivityTick(GetTicks() - 10000);
+    SendMessageW(Main->Handle(), WM_TIMER, tmBackgroundLayout, 0);
+    EXPECT_TRUE(ViewOf(*GetActiveDoc()).PaginatedToEnd || PageCount(*GetActiveDoc()) > 0);
+}
+
+TEST_F(DocDispTest, BackgroundLayoutPaginatesWhileTheUserIsIdle)
+{
+    ASSERT_TRUE(Open(Write("long.rtf", PagesRtf(60))));
+    TDoc* doc = GetActiveDoc();
+    ClearPages(*doc);
+    Paginate(*doc, 0, 2);
+    const int32_t before = PageCount(*doc);
+    ASSERT_LT(before, 60);
+    NoteUserActivity();
+    BackgroundLayoutStep(*doc);
+    EXPECT_EQ(PageCount(*doc), before);
+    SetUserActivityTick(GetTicks() - 1000);
+    for (int i = 0; i < 100 && !ViewOf(*doc).PaginatedToEnd; ++i)
+        BackgroundLayoutStep(*doc);
+    EXPECT_EQ(PageCount(*doc), 60);
+}
+
+TEST_F(DocDispTest, AnExceptionInAnEditClosesOnlyThatDocumentAndKeepsItsSafeCopy)
+{
+    ASSERT_TRUE(Open(Write("keep.rtf", PagesRtf(1))));
+    ASSERT_TRUE(Open(Write("broken.rtf", PagesRtf(1))));
+    TDoc* broken = GetActiveDoc();
+    const std::string safe = Write("~Scr1.sad", "{\\rtf1 safe}");
+    broken->SafeCopyName = Utf8ToUtf16(safe);
+    broken->HasSafeCopy = 1;
+    broken->SetModified(true);
+    broken->EnterCriticalEdit();
+    Answers = {mrOk, mrNo};
+    Main->HandleException(std::make_exception_ptr(std::runtime_error("Index out of range")));
+    ASSERT_EQ(Asked.size(), 2u);
+    EXPECT_EQ(Asked[0], "Index out of range. Document \"" + Home + "/broken.rtf\" will be closed.");
+    EXPECT_TRUE(AskedStartsWith(Asked, "Document \"" + Home + "/broken.rtf\" was modified. Scrivora could try"));
+    ASSERT_EQ(OpenCount(), 1u);
+    EXPECT_EQ(Utf16ToUtf8(GetDocDispatcher()->OpenDocs[0]->FileName), Home + "/keep.rtf");
+    EXPECT_TRUE(Exists(Utf8ToUtf16(safe)));
+    EXPECT_EQ(CriticalEditDepth, 0);
+    EXPECT_FALSE(EmergencySaveRunning());
+    // Outside an edit an exception only shows its message.
+    Asked.clear();
+    Answers = {mrOk};
+    Main->HandleException(std::make_exception_ptr(std::runtime_error("Plain error")));
+    EXPECT_EQ(Asked, std::vector<std::string>{"Plain error"});
+    EXPECT_EQ(OpenCount(), 1u);
+}
+
+TEST_F(DocDispTest, ClosingAModifiedDocumentAsks)
+{
+    ASSERT_TRUE(Open(Write("edit.rtf", PagesRtf(1))));
+    TDoc* doc = GetActiveDoc();
+    TDocForm* form = FormOf(doc);
+    AddStep(doc, 3);
+    doc->SetModified(true);
+    const std::string question = "Document \"" + Home + "/edit.rtf\" has been modified. Save changes?";
+    // Cancel keeps it open.
+    Answers = {mrCancel};
+    form->Close();
+    Pump();
+    EXPECT_EQ(Asked, std::vector<std::string>{question});
+    EXPECT_EQ(OpenCount(), 1u);
+    // Yes with a save that fails keeps it open too.
+    ShellUnitHooks().SaveDocument = [](TDoc*) { return false; };
+    Answers = {mrYes};
+    form->Close();
+    Pump();
+    EXPECT_EQ(OpenCount(), 1u);
+    ShellUnitHooks().SaveDocument = nullptr;
+    // No closes it without saving; the window goes after the message.
+    Answers = {mrNo};
+    zrv::platform::testing::SendClose(form->Handle());
+    Pump();
+    EXPECT_EQ(OpenCount(), 0u);
+    EXPECT_EQ(GetActiveDoc(), nullptr);
+    EXPECT_TRUE(MdiChildren(Main->ClientHandle()).empty());
+}
+
+TEST_F(DocDispTest, SomeHistoriesCloseWithoutAsking)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> steps;
+        bool saveAfterFirst;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"header and footer only", {50}, false, false},
+        {"header and footer then typing", {50, 3}, false, true},
+        {"typing", {3}, false, true},
+        {"fast navigation after saving", {3, onFastNavigation}, true, false},
+        {"lock after saving", {3, onLockSelection}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Open(Write("h.rtf", PagesRtf(1))));
+        TDoc* doc = GetActiveDoc();
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            AddStep(doc, c.steps[i]);
+            if (i == 0 && c.saveAfterFirst)
+                doc->SavedMarker = doc->HistoryPos;
+        }
+        doc->SetModified(true);
+        Asked.clear();
+        Answers = {mrNo};
+        bool can = false;
+        FormOf(doc)->FormCloseQuery(nullptr, can);
+        EXPECT_TRUE(can);
+        EXPECT_EQ(!Asked.empty(), c.asks);
+        GetDocDispatcher()->CloseDocument(doc, true);
+    }
+}
+
+TEST_F(DocDispTest, TheProgramsCloseQueryAsksEveryDocumentFirst)
+{
+    ASSERT_TRUE(Open(Write("one.rtf", PagesRtf(1))));
+    ASSERT_TRUE(Open(Write("two.rtf", PagesRtf(1))));
+    GetDocDispatcher()->OpenDocs[0]->SetModified(true);
+    GetDocDispatcher()->OpenDocs[1]->SetModified(true);
+    // Cancel on the second question: nothing closes, not even the first.
+    Answers = {mrNo, mrCancel};
+    bool can = true;
+    Main->FormCloseQuery(nullptr, can);
+    EXPECT_FALSE(can);
+    EXPECT_EQ(OpenCount(), 2u);
+    Answers = {mrNo, mrNo};
+    Main->FormCloseQuery(nullptr, can);
+    EXPECT_TRUE(can);
+    EXPECT_EQ(OpenCount(), 0u);
+}
+
+TEST_F(DocDispTest, APictureBecomesANeverSavedDocumentNamedAfterIt)
+{
+    std::u16string inserted;
+    static std::u16string* seen;
+    seen = &inserted;
+    ShellUnitHooks().InsertPictureFile = [](TDoc*, const std::u16string& p) {
+        *seen = p;
+        return true;
+    };
+    const std::string pic = Write("photo.png", "not really a picture");
+    ASSERT_TRUE(GetDocDispatcher()->OpenFile(Utf8ToUtf16(pic)));
+    ShellUnitHooks().InsertPictureFile = nullptr;
+    TDoc* doc = GetActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(Utf16ToUtf8(inserted), pic);
+    EXPECT_EQ(Utf16ToUtf8(doc->FileName), Home + "/photo.rtf");
+    EXPECT_TRUE(doc->Flag(dfNewNeverSaved));
+    EXPECT_FALSE(doc->Modified);
+}
+
+TEST(FileTypes, Tables)
+{
+    struct IndexCase {
+        int32_t index, format;
+    };
+    for (const IndexCase& c : {IndexCase{1, 0}, {2, 1}, {3, 2}, {4, 4}, {5, 6}}) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(SaveFilterIndexToFormat(c.index), c.format);
+        EXPECT_EQ(FormatToSaveFilterIndex(c.format), c.index);
+    }
+    EXPECT_EQ(FormatFromName("DOCX"), 2);
+    EXPECT_EQ(FormatFromName("docx"), NoFormat);
+    EXPECT_EQ(FormatFromName("WRI"), 5);
+    struct PicCase {
+        const char16_t* name;
+        uint8_t type;
+    };
+    for (const PicCase& c : {PicCase{u"a.JPEG", 3}, {u"a.jpg", 3}, {u"/x/b.Png", 5}, {u"c.svg", 6}, {u"d.bmp", 0},
+                             {u"e.wmf", 2}, {u"f.rtf", NoPictureType}, {u"noext", NoPictureType}}) {
+        SCOPED_TRACE(Utf16ToUtf8(c.name));
+        EXPECT_EQ(PictureTypeOfFileName(c.name), c.type);
+    }
+    const std::string open = Utf16ToUtf8(BuildOpenFilter());
+    EXPECT_EQ(open.rfind("Rich Text Format (*.rtf)|*.rtf|MS Word DOC (*.doc)|*.doc|", 0), 0u);
+    EXPECT_NE(open.find("All Document Types|*.rtf;*.doc;*.docx;*.odt;*.cod;*.wri;*.txt|All Files (*.*)|*.*"),
+              std::string::npos);
+    EXPECT_EQ(open.find("*docx"), std::string::npos);
+    EXPECT_EQ(open.find("*.dot"), std::string::npos);
+    EXPECT_EQ(Utf16ToUtf8(BuildSaveFilter()),
+              "Rich Text Format (*.rtf)|*.rtf|MS Word DOC (*.doc)|*.doc|MS Word DOCX (*.docx)|*.docx|"
+              "Encrypted Document (*.cod)|*.cod|Plain Text (*.txt)|*.txt");
+    EXPECT_EQ(Utf16ToUtf8(BuildPictureFilter(false, false)),
+              "Bitmaps (*.bmp)|*.bmp|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf|"
+              "JPEG images (*.jpg;*.jpeg)|*.jpg;*.jpeg|GIF images (*.gif)|*.gif|PNG images (*.png)|*.png");
+    EXPECT_NE(Utf16ToUtf8(BuildPictureFilter(true, true)).find("SVG images (*.svg)|*.svg|All Picture Types|"),
+              std::string::npos);
+}
+
+TEST(FileTypes, AttachmentNamesOfTheSameNameAreCounted)
+{
+    const auto names = AttachmentNames({u"/a/Report.rtf", u"/b/Report.rtf", u"/c/report.RTF", u"/d/Other.doc"});
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(names[0], u"Report.rtf");
+    EXPECT_EQ(names[1], u"Report (1).rtf");
+    EXPECT_EQ(names[2], u"report (2).RTF");
+    EXPECT_EQ(names[3], u"Other.doc");
+}
+
+std::vector<std::vector<std::string>> g_launched;
+int RecordLaunch(const std::vector<std::string>& argv)
+{
+    g_launched.push_back(argv);
+    return 0;
+}
+
+TEST_F(DocDispTest, MailGoesToTheMailClientFromAPrivateFolder)
+{
+    ASSERT_TRUE(Open(Write("x.rtf", PagesRtf(1))));
+    ASSERT_TRUE(GetDocDispatcher()->NewDocument(u"", dfmtRtf, false));
+    g_launched.clear();
+    zrv::platform::SetLaunchHook(RecordLaunch);
+    const bool ok = SendDocumentsByEmail(GetDocDispatcher()->OpenDocs);
+    zrv::platform::SetLaunchHook(nullptr);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(g_launched.size(), 1u);
+    const auto& argv = g_launched[0];
+    ASSERT_EQ(argv.size(), 5u);
+    EXPECT_EQ(argv[0], "xdg-email");
+    EXPECT_EQ(argv[1], "--attach");
+    EXPECT_NE(argv[2].find("/x.rtf"), std::string::npos);
+    EXPECT_EQ(argv[2].rfind(Utf16ToUtf8(GetTempFolder()), 0), 0u);
+    EXPECT_TRUE(Exists(Utf8ToUtf16(argv[2])));
+    EXPECT_TRUE(Exists(Utf8ToUtf16(argv[4])));
+    // The temporary copy of the unsaved document is gone; the attachments
+    // stay for the mail client until the program ends.
+    RemoveMailFolders();
+    EXPECT_FALSE(Exists(Utf8ToUtf16(argv[2])));
+}
+
+TEST_F(DocDispTest, ZippingANewDocumentUsesACopyUnderItsUntitledName)
+{
+    ASSERT_TRUE(GetDocDispatcher()->NewDocument(u"", dfmtRtf, false));
+    TDoc* doc = GetActiveDoc();
+    const std::u16string zip = Utf8ToUtf16(Home + "/docs.zip");
+    ASSERT_TRUE(SaveDocumentsAsZip({doc}, zip));
+    std::ifstream in(Utf16ToUtf8(zip), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.rfind("PK", 0), 0u);
+    EXPECT_NE(bytes.find(Utf16ToUtf8(FileNameOf(doc->FileName))), std::string::npos);
+}
+
+}
