@@ -120,6 +120,11 @@ void InstallDocumentHooks()
     DocServices.CreateDocForm = [](TDoc* doc) -> TObject* { return new TDocForm(doc); };
     DocServices.IsFileNameOpen = [](const std::u16string& name) { return FindOpenDoc(name, false) != nullptr; };
     DocServices.TemplatesFolder = [] { return GetTemplatesFolder(); };
+    // Untitled documents are named inside the documents folder.
+    DocServices.DefaultDocumentsFolder = [] {
+        const std::u16string& stored = LiveOptions().LoadSave->Paths[1];
+        return stored.empty() ? TOptionsHolder::DefaultFolderOfKind(1) : stored;
+    };
 
     DocIOHooks.OpenDefaultTemplate = [](TDocFormat format) {
         return OpenTemplateDoc(GetDefaultTemplateName(format));
