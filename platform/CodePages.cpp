@@ -28,7 +28,7 @@ constexpr PageInfo kPages[] = {
     {936, "CP936", false},    {949, "CP949", false},    {950, "CP950", false},    {1250, "CP1250", true},
     {1251, "CP1251", true},   {1252, "CP1252", true},   {1253, "CP1253", true},   {1254, "CP1254", true},
     {1255, "CP1255", true},   {1256, "CP1256", true},   {1257, "CP1257", true},   {1258, "CP1258", true},
-    {10000, "MACINTOSH", true},
+    {1361, "CP1361", false},  {10000, "MACINTOSH", true}, {10007, "MAC-CYRILLIC", true},
 };
 constexpr size_t kPageCount = std::size(kPages);
 constexpr uint16_t kNoByte = 0xFFFF;
@@ -402,4 +402,16 @@ int WideCharToMultiByte(UINT codePage, DWORD, const WCHAR* src, int srcLen, char
         return 0;
     std::copy(out.begin(), out.end(), dst);
     return int(out.size());
+}
+
+BOOL IsDBCSLeadByteEx(UINT codePage, BYTE b)
+{
+    switch (codePage) {
+    case 932: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    case 936:
+    case 949:
+    case 950: return b >= 0x81 && b <= 0xFE;
+    case 1361: return (b >= 0x84 && b <= 0xD3) || (b >= 0xD8 && b <= 0xDE) || (b >= 0xE0 && b <= 0xF9);
+    default: return 0;
+    }
 }

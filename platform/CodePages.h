@@ -1,6 +1,6 @@
 #pragma once
 // Windows code pages: 437, 850 (OEM), 874, 932, 936, 949, 950, 1250-1258,
-// 10000 (Mac Roman) and 65001 (UTF-8), converted to and from UTF-16.
+// 1361 (Johab), 10000 (Mac Roman), 10007 (Mac Cyrillic) and 65001 (UTF-8), converted to and from UTF-16.
 // No best-fit mapping: a character a code page lacks becomes the default
 // character; bytes that are invalid in the code page become U+FFFD.
 #include "platform/WinBase.h"
@@ -30,6 +30,10 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, const char* src, int srcLen,
 // (or "?") and set *usedDefaultChar. For CP_UTF8 both must be null.
 int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* src, int srcLen, char* dst, int dstLen,
                         const char* defaultChar, BOOL* usedDefaultChar);
+
+// Whether a byte starts a two-byte character in a double-byte code page
+// (932, 936, 949, 950, 1361); false in every other page.
+BOOL IsDBCSLeadByteEx(UINT codePage, BYTE testChar);
 
 namespace zrv::platform {
 

@@ -36,14 +36,73 @@ bool IsWordAt(const TRtfState& s) { return s.L.BufEnd - s.L.Cur >= 2 && s.L.Cur[
 
 bool Skipping(const TRtfState& s) { return (s.Flags & rgSkipText) != 0; }
 
-UINT EffectiveCodePage(const TRtfState& s) { return (s.Flags & rgMac) ? 10000 : UINT(RtfCodePage(s)); }
+UINT EffectiveCodePage(const TRtfState& s)
+{
+    if (!(s.Flags & rgMac)) return UINT(RtfCodePage(s));
+    const UINT mac = RtfMacCodePageReader(s.AnsiCodePage);
+    return mac ? mac : 10000;
+}
+
+bool IsDoubleByteCodePage(UINT cp) { return cp == 932 || cp == 936 || cp == 949 || cp == 950 || cp == 1361; }
+
+// Text bytes in a double-byte code page: a lead byte and its trail byte are
+// one character even when an escape run or a plain run ends between them.
+void AppendDoubleBytes(const uint8_t* bytes, int32_t count, UINT cp, TRtfState& s)
+{
+    std::u16string w;
+    auto flush = [&] {
+        if (!w.empty()) s.L.CurPar->AppendText(w);
+        w.clear();
+    };
+    auto pair = [&](uint8_t lead, uint8_t trail) {
+        const char two[2] = {char(lead), char(trail)};
+        w += zrv::platform::CodePageToUtf16(cp, std::string_view(two, 2));
+    };
+    int32_t i = 0;
+    if (s.PendingLead && count > 0) {
+        pair(s.PendingLead, bytes[0]);
+        s.PendingLead = 0;
+        i = 1;
+    }
+    while (i < count) {
+        const uint8_t b = bytes[i];
+        if (IsDBCSLeadByteEx(cp, b)) {
+            if (i + 1 == count) {
+                s.PendingLead = b;
+                break;
+            }
+            pair(b, bytes[i + 1]);
+            i += 2;
+            continue;
+        }
+        const char16_t ch = b < 0x80 ? char16_t(b) : RtfByteToWide(b, s);
+        if (b < 32 || ch == 0xA0) {
+            flush();
+            AppendRtfSpecialChar(ch, s);
+        } else {
+            w.push_back(ch);
+        }
+        ++i;
+    }
+    flush();
+}
+
+// A lead byte whose trail never came reads as an invalid byte.
+void FlushPendingLead(TRtfState& s)
+{
+    if (!s.PendingLead) return;
+    s.PendingLead = 0;
+    if (!Skipping(s)) AppendChar(s.L, char16_t(0xFFFD));
+}
 
 void AppendBytes(const uint8_t* bytes, int32_t count, TRtfState& s)
 {
     if (count <= 0) return;
     UINT cp = EffectiveCodePage(s);
     TPar* par = s.L.CurPar;
-    if (zrv::platform::IsSingleByteCodePage(cp)) {
+    if (IsDoubleByteCodePage(cp) && zrv::platform::IsCodePageSupported(cp)) {
+        AppendDoubleBytes(bytes, count, cp, s);
+    } else if (zrv::platform::IsSingleByteCodePage(cp)) {
         const auto& t = CodePageByteTable(cp);
         for (int32_t i = 0; i < count; ++i) {
             char16_t c = t[bytes[i]];
@@ -336,6 +395,11 @@ void ReadHexEscapes(TRtfState& s)
     }
     s.L.Cur += avail - remaining;
     if (Skipping(s)) return;
+    const UINT cp = EffectiveCodePage(s);
+    if (IsDoubleByteCodePage(cp) && zrv::platform::IsCodePageSupported(cp)) {
+        AppendDoubleBytes(buf, count, cp, s);
+        return;
+    }
     int32_t i = 0;
     while (i < count) {
         int32_t run = CountPlainTextBytes(buf + i, count - i);
@@ -375,6 +439,10 @@ void ReadRtfGroupBody(bool push, TRtfState& s)
     while (!RtfGroupEnds(s)) {
         const uint8_t* p = s.L.Cur;
         uint8_t c = *p;
+        // Only an escape or a plain byte can be the trail of a pending lead byte.
+        if (s.PendingLead && c != '\r' && c != '\n' &&
+            (c == '{' || c < 32 || (c == '\\' && (s.L.BufEnd - p < 2 || p[1] != '\''))))
+            FlushPendingLead(s);
         if (c == '{') {
             if (IsRtfStarGroup(p) || (s.L.BufEnd - p >= 3 && p[1] == '\\' && RtfLetterClass[p[2]])) {
                 ReadRtfGroup(true, s);
@@ -430,6 +498,7 @@ void ReadRtfGroupBody(bool push, TRtfState& s)
         s.L.Cur += run;
         if (!Skipping(s)) AppendBytes(p, run, s);
     }
+    FlushPendingLead(s);
     if (push) PopRtfState(s);
 }
 
@@ -520,10 +589,34 @@ int32_t RtfCodePage(const TRtfState& s)
 {
     if (s.Flags & rgDestText) return s.AnsiCodePage;
     if (s.FontCharset != 2) {
+        // A document in a double-byte or Mac code page whose fonts name no
+        // charset of their own is read in that page.
+        const int32_t doc = s.AnsiCodePage;
+        if (s.FontCharset == 0 || s.FontCharset == 1) {
+            if (doc == 932 || doc == 936 || doc == 949 || doc == 950) return doc;
+            if (const UINT mac = RtfMacCodePageReader(doc)) return int32_t(mac);
+        }
         int32_t cp = CodePageOfCharset(s.FontCharset);
         if (cp >= 1250 && cp < 10000) return cp;
+        // Double-byte charsets read their own code page as the system does.
+        if (cp == 932 || cp == 936 || cp == 949 || cp == 950 || cp == 1361) return cp;
     }
     return 1252;
+}
+
+uint32_t RtfMacCodePageReader(int32_t codePage)
+{
+    switch (codePage) {
+    // The Mac CJK pages encode the character sets of these Windows pages.
+    case 10001: return 932;
+    case 10002: return 950;
+    case 10003: return 949;
+    case 10008: return 936;
+    default:
+        return codePage > 10000 && codePage <= 10008 && zrv::platform::IsCodePageSupported(UINT(codePage))
+                   ? UINT(codePage)
+                   : 0;
+    }
 }
 
 char16_t RtfByteToWide(uint8_t byte, const TRtfState& s) { return CodePageByteTable(EffectiveCodePage(s))[byte]; }

@@ -56,6 +56,9 @@ struct TRtfState {
     uint16_t Flags = 0;
     int32_t AnsiCodePage = 1252;
     int32_t FontCharset = 0;
+    // A lead byte of a double-byte code page whose trail byte is still to come
+    // (the next escape or plain byte); 0 for none.
+    uint8_t PendingLead = 0;
     int32_t UnicodeSkip = 1;
     int32_t Depth = 0;        // nesting of ReadRtfGroup calls
     TCharFormat Char{};
@@ -127,6 +130,9 @@ bool AppendRtfSpecialChar(char16_t ch, TRtfState& s);
 // After \uN: steps over its fallback characters (\ucN of them).
 void SkipRtfUnicodeFallback(TRtfState& s);
 int32_t RtfCodePage(const TRtfState& s);
+// The code page that reads text of a Mac code page from 10001 to 10008; 0
+// where the converter knows none.
+uint32_t RtfMacCodePageReader(int32_t codePage);
 char16_t RtfByteToWide(uint8_t byte, const TRtfState& s);
 void RtfBytesToWide(const uint8_t* bytes, int32_t count, std::u16string& out, const TRtfState& s);
 void PushRtfState(TRtfState& s);

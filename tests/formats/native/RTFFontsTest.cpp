@@ -1,6 +1,7 @@
 // Fonts of the font table: a document read with no font manager running
 // (as the tools read it) keeps its font names and measures in the faces
-// installed for them.
+// installed for them; text in double-byte, single-byte and Mac code pages
+// reads as the characters it encodes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "formats/native/FontRefs.h"
 #include "formats/native/NativeFormats.h"
 #include "platform/Font.h"
+#include "formats/native/RTFReader.h"
 #include "tests/formats/native/NativeTestUtil.h"
 #include "tests/support/TestSupport.h"
 
@@ -71,6 +73,64 @@ TEST(RtfFontTable, FacesKeepTheirNamesWithoutAProgramStart)
     StopNativeFormats();
     EXPECT_EQ(FontManager, nullptr);
     DocIOHooks = saved;
+}
+
+
+class RtfCodePages : public zrv::test::NativeFormatsFixture {
+protected:
+    std::u16string Read(const std::string& body, const std::string& header = "\\ansi\\ansicpg1252")
+    {
+        const std::string rtf = "{\\rtf1" + header +
+                                "{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}{\\f1\\fnil\\fcharset128 MS Mincho;}"
+                                "{\\f2\\fnil\\fcharset134 SimSun;}{\\f3\\fnil\\fcharset136 MingLiU;}"
+                                "{\\f4\\fnil\\fcharset129 Gulim;}{\\f5\\fnil\\fcharset238 Arial CE;}"
+                                "{\\f6\\fnil\\fcharset204 Arial Cyr;}}\n" +
+                                body + "}";
+        ScopedDoc doc;
+        TDocOpeningOptions o;
+        InitOpeningOptions(o, rtf.data(), int32_t(rtf.size()));
+        o.Format = dfmtRtf;
+        if (!doc->Open(o))
+            return u"(not opened)";
+        std::u16string text = zrv::test::DocText(doc.Doc);
+        if (!text.empty() && text.back() == u'|')
+            text.pop_back();
+        return text;
+    }
+};
+
+TEST_F(RtfCodePages, TextReadsInTheCodePageOfItsFontOrDocument)
+{
+    struct Case {
+        const char* what;
+        std::string header;
+        std::string body;
+        std::u16string want;
+    };
+    const Case cases[] = {
+        {"Shift-JIS pairs", "\\ansi", "\\f1 \\'93\\'fa\\'96\\'7b", u"\u65E5\u672C"},
+        {"GBK pairs", "\\ansi", "\\f2 \\'d6\\'d0\\'ce\\'c4", u"\u4E2D\u6587"},
+        {"Big5 pairs", "\\ansi", "\\f3 \\'a4\\'a4\\'a4\\'e5", u"\u4E2D\u6587"},
+        {"Korean pairs", "\\ansi", "\\f4 \\'c7\\'d1\\'b1\\'b9", u"\uD55C\uAD6D"},
+        {"trail bytes written plain", "\\ansi", "\\f1 \\'83A\\'83e", u"\u30A2\u30C6"},
+        {"a pair across a line end", "\\ansi", "\\f1 \\'93\r\n\\'fa.", u"\u65E5."},
+        {"single-byte katakana between pairs", "\\ansi", "\\f1 \\'b1\\'93\\'fa", u"\uFF71\u65E5"},
+        {"a lead byte without its trail", "\\ansi", "\\f1 a\\'93\\b b", u"a\uFFFDb"},
+        {"document code page with default fonts", "\\ansi\\ansicpg932", "\\f0 \\'82\\'a0\\'82\\'a2", u"\u3042\u3044"},
+        {"Unicode with its fallback pair", "\\ansi", "\\f1\\uc2\\u26085\\'93\\'fa x", u"\u65E5 x"},
+        {"Unicode with a plain fallback", "\\ansi", "\\f0\\uc1\\u8364? euro", u"\u20AC euro"},
+        {"central European font", "\\ansi", "\\f5 \\'e8\\'e9", u"\u010D\u00E9"},
+        {"Cyrillic font", "\\ansi", "\\f6 \\'e9", u"\u0439"},
+        {"single-byte document code page stays 1252", "\\ansi\\ansicpg1251", "\\f0 \\'e9", u"\u00E9"},
+        {"Western text", "\\ansi", "\\f0 caf\\'e9 \\'93q\\'94", u"caf\u00E9 \u201Cq\u201D"},
+        {"Mac Roman", "\\mac", "\\f0 \\'8e", u"\u00E9"},
+        {"Mac Japanese", "\\mac\\ansicpg10001", "\\f0 \\'93\\'fa", u"\u65E5"},
+        {"Mac Cyrillic", "\\mac\\ansicpg10007", "\\f0 \\'80\\'e9", u"\u0410\u0439"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Read(c.body, c.header), c.want);
+    }
 }
 
 }

@@ -162,7 +162,8 @@ TEST_F(RtfRead, CodePageFollowsFontCharset)
         const char* Font;
         std::u16string Expected;
     } cases[] = {
-        {"\\f0", u"\u00A5"}, {"\\f1", u"\u0104"}, {"\\f2", u"\u00A5"}, {"\\f3", u"\u0490"}, {"\\f4", u"\u00A5"},
+        // Charset 128 reads code page 932, where 0xA5 is a half-width katakana.
+        {"\\f0", u"\u00A5"}, {"\\f1", u"\u0104"}, {"\\f2", u"\uFF65"}, {"\\f3", u"\u0490"}, {"\\f4", u"\u00A5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Font);
