@@ -4,6 +4,7 @@
 
 #include "foundation/NameTables.h"
 #include "foundation/Settings.h"
+#include "platform/Format.h"
 #include "platform/Unicode.h"
 
 using zrv::platform::Utf8ToUtf16;
@@ -158,6 +159,7 @@ std::vector<TDateTimeFormatEntry> DateTimeFormatList(
     const bool own = IsUserLanguage(info.Language);
     std::vector<TDateTimeFormatEntry> list;
     std::vector<std::u16string> shown;
+    const TDateTime moment = Now();
     for (int n = 0; n < all; ++n) {
         bool isDate = n < dates;
         if (!(kinds & (isDate ? 1 : 2)))
@@ -166,7 +168,8 @@ std::vector<TDateTimeFormatEntry> DateTimeFormatList(
             continue;
         std::u16string text = info.FormatText(n);
         if (dropDuplicates) {
-            std::u16string now = formatNow ? formatNow(text) : text;
+            // What the format gives for the current moment decides.
+            std::u16string now = formatNow ? formatNow(text) : FormatDateTime(text, moment);
             if (std::find(shown.begin(), shown.end(), now) != shown.end())
                 continue;
             shown.push_back(now);

@@ -46,8 +46,8 @@ struct TDateTimeFormatEntry {
     int Number;
 };
 // Kinds: bit 1 date formats, bit 2 time formats. With dropDuplicates a later
-// format whose text for the current moment (formatNow) equals an earlier
-// one's is left out.
+// format whose text for the current moment equals an earlier one's is left
+// out; formatNow formats it (by default FormatDateTime at the current time).
 std::vector<TDateTimeFormatEntry> DateTimeFormatList(
     const TLangDateTimeFormatInfo& info, int kinds, bool dropDuplicates,
     const std::function<std::u16string(const std::u16string& format)>& formatNow = nullptr);

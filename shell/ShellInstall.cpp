@@ -4,6 +4,8 @@
 #include "document/DocDeps.h"
 #include "document/Undo.h"
 #include "formats/native/DocIO.h"
+#include "foundation/ColorModes.h"
+#include "foundation/Colors.h"
 #include "foundation/CommandLine.h"
 #include "foundation/Options.h"
 #include "foundation/Program.h"
@@ -200,8 +202,17 @@ void InstallShell()
     InstallWindowHooks();
     InstallDocumentHooks();
     TProgramHooks& h = ProgramHooks();
+    // A new colour mode lays every document window out again and repaints it.
+    ColorModeHooks().RepaintMainArea = [] {
+        if (TDocDispatcher* d = GetDocDispatcher())
+            for (TDoc* doc : d->OpenDocs)
+                if (TDocForm* f = FormOf(doc))
+                    f->Invalidate();
+    };
     h.CreateMainForm = [] {
         ScaleDocFormMetrics(zrv::platform::ScreenDpi());
+        if (ColorManager)
+            ColorManager->RelayoutDocuments = RelayoutAllDocForms;
         return static_cast<TCustomForm*>(new TMainForm(nullptr));
     };
     auto optionsLoaded = h.OptionsLoaded;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "foundation/ColorModes.h"
 #include "foundation/DateTimeFormats.h"
 
@@ -210,6 +211,16 @@ TEST_F(OptionFamilies, DateTimeDefaultsAndLists)
     ASSERT_EQ(sameHours.size(), 2u);
     EXPECT_EQ(sameHours[0].Number, 18);
     EXPECT_EQ(sameHours[1].Number, 19);
+    // Without a formatter the current moment is formatted: two overrides
+    // that quote the same letter differently read the same.
+    std::vector<std::u16string> overrides(size_t(AllFormatCount(0)));
+    overrides[3] = u"'Q'";
+    overrides[4] = u"\"Q\"";
+    TLangDateTimeFormatInfo quoted(1031, overrides, -1, -1, -1);
+    auto distinct = DateTimeFormatList(quoted, 1, true);
+    EXPECT_EQ(std::count_if(distinct.begin(), distinct.end(), [](const auto& e) { return e.Number == 4; }), 0);
+    EXPECT_EQ(std::count_if(distinct.begin(), distinct.end(), [](const auto& e) { return e.Number == 3; }), 1);
+    EXPECT_EQ(DateTimeFormatList(quoted, 1, false).size(), 18u);
 }
 
 }
