@@ -146,7 +146,8 @@ TEST_F(FaceRenderingTest, MissingGlyphsComeFromAFaceThatHasThem)
         char16_t drawn; // the character the stand-in face draws
     };
     const Case cases[] = {
-        {u"Symbol", 0xF0B7, 0x2022},          {u"Symbol", 0xF0A7, 0x2663},
+        // RTF keeps a symbol font's codes below U+0100, Word's bullets at U+F0B7.
+        {u"Symbol", 0xF0B7, 0x2022},          {u"Symbol", 0x00B7, 0x2022},          {u"Symbol", 0xF0A7, 0x2663},
         {u"Times New Roman", 0x65E5, 0x65E5}, {u"Times New Roman", 0x304B, 0x304B},
         {u"Arial", 0x8A9E, 0x8A9E},
     };
