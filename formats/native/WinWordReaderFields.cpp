@@ -187,14 +187,21 @@ bool AnyLevelCollects(const TWwReader& r)
     return false;
 }
 
-int FieldTypeAtCp(const TWwReader& r, int32_t cp)
+int FieldTypeAtCp(TWwReader& r, int32_t cp)
 {
-    const TWwBytes t{r.FieldTable.data(), int32_t(r.FieldTable.size())};
-    const int32_t n = (t.N - 4) / 6;
+    if (r.FieldTypes.empty() && r.FieldTable.size() >= 10) {
+        const TWwBytes t{r.FieldTable.data(), int32_t(r.FieldTable.size())};
+        const int32_t n = (t.N - 4) / 6;
+        for (int32_t i = 0; i < n; ++i) r.FieldTypes.emplace_back(t.I32(4 * i), t.U8(4 * (n + 1) + 2 * i + 1));
+        // Of equal CPs the last entry counts.
+        std::stable_sort(r.FieldTypes.begin(), r.FieldTypes.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
     const int32_t rel = cp - r.StoryBase[r.Story];
-    for (int32_t i = n - 1; i >= 0; --i)
-        if (t.I32(4 * i) == rel) return t.U8(4 * (n + 1) + 2 * i + 1);
-    return 255;
+    auto it = std::upper_bound(r.FieldTypes.begin(), r.FieldTypes.end(), rel,
+                               [](int32_t v, const auto& e) { return v < e.first; });
+    if (it == r.FieldTypes.begin() || std::prev(it)->first != rel) return 255;
+    return std::prev(it)->second;
 }
 
 // The last thing appended to the document is the field's start code.
@@ -319,6 +326,7 @@ void ReadDocBookmarks(TWwReader& r)
         r.Bookmarks.push_back(f);
         r.BookmarkEnds.push_back(-1);
     }
+    r.BookmarkOfEnd.assign(size_t(count), -1);
     const TWwBytes t{r.BookmarkNames.data(), int32_t(r.BookmarkNames.size())};
     bool wide = false;
     int32_t at = 2, cbExtra = 0;
@@ -349,16 +357,25 @@ void ReadDocBookmarks(TWwReader& r)
     }
 }
 
+void BuildEventIndex(TWwReader& r)
+{
+    for (int i = 0; i < 9; ++i) {
+        auto& index = r.EventIndex[i];
+        index.clear();
+        if (!WalkedInStory(i, r.Story) || PlcCpBytes(r, i) < 8) continue;
+        const int32_t n = PlcCpBytes(r, i) / 4;
+        for (int32_t j = PlcFirst(i); j < n; ++j) index.emplace_back(PlcCp(r, i, j), j);
+        // Tables of damaged files need not be sorted: the walk looks entries up by CP.
+        std::sort(index.begin(), index.end());
+    }
+}
+
 void FindNextEvent(TWwReader& r, int32_t cp)
 {
     r.NextEvent = WwNoEvent;
-    for (int i = 0; i < 9; ++i) {
-        if (!WalkedInStory(i, r.Story)) continue;
-        const int32_t n = PlcCpBytes(r, i) / 4;
-        for (int32_t j = PlcFirst(i); j < n; ++j) {
-            const int32_t c = PlcCp(r, i, j);
-            if (c >= cp && c < r.NextEvent) r.NextEvent = c;
-        }
+    for (const auto& index : r.EventIndex) {
+        auto it = std::lower_bound(index.begin(), index.end(), std::make_pair(cp, INT32_MIN));
+        if (it != index.end() && it->first < r.NextEvent) r.NextEvent = it->first;
     }
 }
 
@@ -371,26 +388,27 @@ void HandleCpEvents(TWwReader& r)
     if (r.CurCp < r.NextEvent) return;
     const int32_t cp = r.CurCp;
     for (int i = 0; i < 9; ++i) {
-        if (!WalkedInStory(i, r.Story) || PlcCpBytes(r, i) < 8) continue;
-        const int32_t n = PlcCpBytes(r, i) / 4;
+        const auto& index = r.EventIndex[i];
+        auto it = std::lower_bound(index.begin(), index.end(), std::make_pair(cp, INT32_MIN));
         bool stop = false;
-        for (int32_t j = PlcFirst(i); j < n && !stop; ++j) {
-            if (PlcCp(r, i, j) != cp) continue;
+        for (; it != index.end() && it->first == cp && !stop; ++it) {
+            const int32_t j = it->second;
             switch (i) {
             case 0: {
                 PlaceMarker(r, j, true);
                 const TWwBytes bkf = PlcView(r, 0);
                 const int32_t entries = (bkf.N - 4) / 8;
-                if (j < int32_t(r.BookmarkEnds.size()))
-                    r.BookmarkEnds[size_t(j)] = j < entries ? bkf.U16(4 * (entries + 1) + 4 * j) : -1;
+                if (j < int32_t(r.BookmarkEnds.size())) {
+                    const int32_t end = j < entries ? bkf.U16(4 * (entries + 1) + 4 * j) : -1;
+                    r.BookmarkEnds[size_t(j)] = end;
+                    if (end >= 0 && end < int32_t(r.BookmarkOfEnd.size()))
+                        r.BookmarkOfEnd[size_t(end)] = std::max(r.BookmarkOfEnd[size_t(end)], j);
+                }
                 break;
             }
             case 1:
-                for (int32_t k = int32_t(r.BookmarkEnds.size()) - 1; k >= 0; --k)
-                    if (r.BookmarkEnds[size_t(k)] == j) {
-                        PlaceMarker(r, k, false);
-                        break;
-                    }
+                if (j < int32_t(r.BookmarkOfEnd.size()) && r.BookmarkOfEnd[size_t(j)] >= 0)
+                    PlaceMarker(r, r.BookmarkOfEnd[size_t(j)], false);
                 break;
             case 2:
             case 4:

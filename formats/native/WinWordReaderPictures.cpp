@@ -231,6 +231,63 @@ TShape* MakeShape(TWwReader& r, TPictureSource& pic, TShapeProps* props)
     return shape;
 }
 
+// Walks the drawing group once: the blip store, and the picture frames of the drawings by shape id.
+void WalkDrawingGroup(TWwReader& r, const TWwBytes& dgg)
+{
+    r.DggWalked = true;
+    int32_t at = 0;
+    int64_t guard = 0;
+    TRecord rec;
+    while (at < dgg.N && ++guard < 4000000) {
+        if (!RecordAt(dgg, at, dgg.N, rec)) break;
+        if (rec.Type < 0xF000) {
+            ++at;
+            continue;
+        }
+        if (rec.Type == 0xF000) {
+            TRecord c;
+            for (int32_t o = rec.Body(); RecordAt(dgg, o, rec.End(), c) && ++guard < 4000000; o = c.End())
+                if (c.Type == 0xF001) {
+                    TRecord e;
+                    for (int32_t q = c.Body(); RecordAt(dgg, q, c.End(), e) && ++guard < 4000000; q = e.End())
+                        if (e.Type == 0xF007) r.DggStore.emplace_back(e.At, e.Length);
+                }
+        } else if (rec.Type == 0xF002) {
+            // Depth-first through group and shape containers; every record moves the walk on.
+            std::vector<std::pair<int32_t, int32_t>> stack{{rec.Body(), rec.End()}};
+            int32_t fspSeen = 0;
+            TWwReader::TDggShape* current = nullptr;
+            while (!stack.empty() && ++guard < 4000000) {
+                auto& top = stack.back();
+                TRecord c;
+                if (!RecordAt(dgg, top.first, top.second, c)) {
+                    stack.pop_back();
+                    current = nullptr;
+                    continue;
+                }
+                top.first = c.End();
+                if (c.Type == 0xF003 || c.Type == 0xF004) {
+                    if (stack.size() < 64) stack.push_back({c.Body(), c.End()});
+                    current = nullptr;
+                    continue;
+                }
+                if (c.Type == 0xF00A) {
+                    current = nullptr;
+                    const int32_t id = dgg.I32(c.Body());
+                    if (c.Instance() == PictureFrameShapeType && !r.DggShapes.count(id)) {
+                        current = &r.DggShapes[id];
+                        current->Index = fspSeen;
+                    }
+                    ++fspSeen;
+                } else if (current && (c.Type == 0xF00B || c.Type == 0xF121 || c.Type == 0xF122)) {
+                    current->Props.emplace_back(c.At, c.Length);
+                }
+            }
+        }
+        at = rec.End() > at ? rec.End() : at + 1;
+    }
+}
+
 }
 
 void InsertInlinePicture(TWwReader& r)
@@ -304,80 +361,43 @@ void InsertFloatingShape(TWwReader& r)
     const std::vector<uint8_t>& spa = r.Story == 2 ? r.SpaHdr : r.SpaMom;
     const TWwBytes plc{spa.data(), int32_t(spa.size())};
     const int32_t n = (plc.N - 4) / 30;
-    int32_t entry = -1;
+    auto& index = r.SpaIndex[r.Story == 2 ? 1 : 0];
+    if (index.empty() && n > 0) {
+        for (int32_t i = n - 1; i >= 0; --i) index[plc.I32(4 * i)] = i;
+    }
     const int32_t rel = r.CurCp - r.StoryBase[r.Story == 2 ? 2 : 0];
-    for (int32_t i = 0; i < n; ++i)
-        if (plc.I32(4 * i) == rel || plc.I32(4 * i) == r.CurCp) {
-            entry = i;
-            break;
-        }
-    if (entry < 0) return;
+    auto hit = index.find(rel);
+    if (hit == index.end()) hit = index.find(r.CurCp);
+    if (hit == index.end()) return;
+    const int32_t entry = hit->second;
     const int32_t fspa = 4 * (n + 1) + 26 * entry;
     int32_t spid = plc.I32(fspa);
     const int32_t xaLeft = plc.I32(fspa + 4), yaTop = plc.I32(fspa + 8);
     const int32_t xaRight = plc.I32(fspa + 12), yaBottom = plc.I32(fspa + 16);
     const uint16_t flags = plc.U16(fspa + 20);
     const TWwBytes dgg{r.Dgg.data(), int32_t(r.Dgg.size())};
+    if (!r.DggWalked) WalkDrawingGroup(r, dgg);
     for (int attempt = 0; attempt < 2; ++attempt) {
         TShapeProps props;
         props.SetValue(spShapeType, PictureFrameShapeType);
         TShapeInfo info;
         info.Props = &props;
-        std::vector<TRecord> store;
-        bool found = false;
-        int32_t fspSeen = 0;
-        int32_t at = 0;
-        TRecord rec;
-        int guard = 0;
-        while (at < dgg.N && ++guard < 100000) {
-            if (!RecordAt(dgg, at, dgg.N, rec)) break;
-            if (rec.Type < 0xF000) {
-                ++at;
-                continue;
-            }
-            if (rec.Type == 0xF000) {
+        auto frame = r.DggShapes.find(spid);
+        const bool found = frame != r.DggShapes.end();
+        if (found) {
+            props.WriterShapeId = frame->second.Index;
+            for (const auto& p : frame->second.Props) {
                 TRecord c;
-                for (int32_t o = rec.Body(); RecordAt(dgg, o, rec.End(), c); o = c.End())
-                    if (c.Type == 0xF001) {
-                        TRecord e;
-                        for (int32_t q = c.Body(); RecordAt(dgg, q, c.End(), e); q = e.End())
-                            if (e.Type == 0xF007) store.push_back(e);
-                    }
-            } else if (rec.Type == 0xF002 && !found) {
-                // Depth-first through group and shape containers.
-                std::vector<std::pair<int32_t, int32_t>> stack{{rec.Body(), rec.End()}};
-                bool inMatch = false;
-                while (!stack.empty() && ++guard < 100000) {
-                    auto& top = stack.back();
-                    TRecord c;
-                    if (!RecordAt(dgg, top.first, top.second, c) || c.Length < 0) {
-                        stack.pop_back();
-                        inMatch = false;
-                        continue;
-                    }
-                    top.first = c.End();
-                    if (c.Type == 0xF003 || c.Type == 0xF004) {
-                        if (stack.size() < 64) stack.push_back({c.Body(), c.End()});
-                        continue;
-                    }
-                    if (c.Type == 0xF00A) {
-                        inMatch = !found && dgg.I32(c.Body()) == spid && c.Instance() == PictureFrameShapeType;
-                        if (inMatch) {
-                            found = true;
-                            props.WriterShapeId = fspSeen;
-                        }
-                        ++fspSeen;
-                    } else if (inMatch && (c.Type == 0xF00B || c.Type == 0xF121 || c.Type == 0xF122)) {
-                        ReadProperties(dgg, c, info, true);
-                    }
-                }
+                if (RecordAt(dgg, p.first, p.first + 8 + p.second, c)) ReadProperties(dgg, c, info, true);
             }
-            at = rec.End() > at ? rec.End() : at + 1;
         }
         const int32_t width = xaRight - xaLeft, height = yaBottom - yaTop;
-        if (found && info.Blip >= 1 && info.Blip <= int32_t(store.size())) {
+        TRecord fbse;
+        if (found && info.Blip >= 1 && info.Blip <= int32_t(r.DggStore.size()) &&
+            RecordAt(dgg, r.DggStore[size_t(info.Blip - 1)].first,
+                     r.DggStore[size_t(info.Blip - 1)].first + 8 + r.DggStore[size_t(info.Blip - 1)].second, fbse)) {
             TPictureSource pic;
-            ReadBlipStoreEntry(r, dgg, store[size_t(info.Blip - 1)], true, pic, width, height);
+            ReadBlipStoreEntry(r, dgg, fbse, true, pic, width, height);
             TShape* shape = MakeShape(r, pic, &props);
             if (!shape) return;
             shape->Props->NaturalWidth = std::max(width, 1);

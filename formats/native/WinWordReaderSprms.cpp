@@ -229,13 +229,10 @@ void ApplyTabs(TWwReader& r, const TSprm& s, TParFormat& f, bool styleMode, bool
 // sprmPIlfo: the list whose override numbers name ilfo - 1.
 void ApplyListToParagraph(TWwReader& r, int32_t ilfo, TParFormat& f)
 {
-    TList* lists = r.L.Doc->Lists;
-    if (!lists || ilfo <= 0) return;
-    for (int i = lists->Count() - 1; i >= 0; --i) {
-        auto* list = lists->Obj<TAutoList>(i);
-        if (std::find(list->OverrideNumbers.begin(), list->OverrideNumbers.end(), ilfo - 1) ==
-            list->OverrideNumbers.end())
-            continue;
+    if (ilfo <= 0 || ilfo > int32_t(r.ListByLfo.size())) return;
+    {
+        auto* list = static_cast<TAutoList*>(r.ListByLfo[size_t(ilfo - 1)]);
+        if (!list) return;
         int32_t level = GetParAttr(f, ppListLevel);
         if (!Defined(level) || level < 0) level = 0;
         level = std::min(level, ListLevelCount - 1);
@@ -899,8 +896,7 @@ void ReadPapx(TWwReader& r, const uint8_t* p, int32_t n, TWwParRecord& out, bool
     } else {
         const int32_t id = n >= 2 ? (r.Is97 ? int32_t(p[0] | p[1] << 8) : p[0]) : 0;
         const int style = FindStyleById(r.L.Doc->StyleList, id);
-        TStyleList* list = DocStyleList(r);
-        if (style >= 0 && style < list->Count()) ResolveStyleFormats(*list->Style(style), nullptr, &out.F, 0);
+        ResolvedStyle(r, style, &out.F, nullptr);
         SetParAttr(out.F, ppStyle, style);
     }
     InitBorderSet(r.Borders);

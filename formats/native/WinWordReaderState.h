@@ -4,6 +4,7 @@
 // outside its stream raises the reading error, nothing is read beyond it.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,7 @@
 class TDocLoader;
 class TField;
 class TList;
+class TObject;
 class TPar;
 class TSection;
 class TShapeProps;
@@ -120,11 +122,27 @@ struct TWwReader {
     std::vector<uint8_t> Sed;
     std::vector<uint8_t> Clx;
     std::vector<uint8_t> SpaMom, SpaHdr, Dgg;
+    // The drawing group walked once: blip store entries and the picture frames by shape id.
+    struct TDggShape {
+        int32_t Index = 0;                                // FSPs before it
+        std::vector<std::pair<int32_t, int32_t>> Props;   // property tables: offset and length of the record
+    };
+    bool DggWalked = false;
+    std::vector<std::pair<int32_t, int32_t>> DggStore;    // FBSE records: offset and length
+    std::unordered_map<int32_t, TDggShape> DggShapes;
+    std::unordered_map<int32_t, int32_t> SpaIndex[2];      // anchor CP -> FSPA entry, main and headers
     TWwBinTable PapxBins, ChpxBins;
     std::vector<int32_t> Fonts;
     std::vector<int32_t> FontCharsets;
     std::vector<std::u16string> FontNames;
     int CurrentBaseStyle = -1;
+    // Resolved formats of the paragraph styles, made on first use once the sheet is read.
+    std::vector<TParFormat> StylePar;
+    std::vector<TCharFormat> StyleCharDiff;
+    std::vector<uint8_t> StyleResolved;
+    std::vector<TObject*> ListByLfo;   // the list of each list-override number (ilfo - 1)
+    std::vector<int32_t> BookmarkOfEnd;   // the last bookmark whose end entry is each PlcfBkl entry
+    std::vector<std::pair<int32_t, uint8_t>> FieldTypes;   // (story CP, flt), sorted
 
     // Sprm decoding state.
     bool PieceSprmsActive = false;
@@ -155,6 +173,8 @@ struct TWwReader {
 
     // Fields, notes, headers.
     int32_t NextEvent = -1;
+    std::vector<std::pair<int32_t, int32_t>> EventIndex[9];   // (CP, entry) of the tables walked in the story
+    int64_t TextBytesRead = 0;
     std::vector<TField*> FieldStack;
     std::vector<TWwFieldLevel> Levels;
     int32_t LevelCount = 0;
@@ -206,6 +226,8 @@ void BeginRun(TWwReader& r, int flags);
 int32_t FontOfIndex(const TWwReader& r, int32_t index);
 
 // Tables (WinWordReaderTables.cpp).
+// The resolved paragraph format and the character properties of a paragraph style; false for no style.
+bool ResolvedStyle(TWwReader& r, int style, TParFormat* par, TCharFormat* charDiff);
 void ReadDocFontTable(TWwReader& r);
 void ReadStyleSheet(TWwReader& r);
 void ReadDocLists(TWwReader& r);
@@ -225,6 +247,7 @@ void EmitCharFormat(TWwReader& r);
 
 // Fields, bookmarks, notes, headers (WinWordReaderFields.cpp).
 void ReadDocBookmarks(TWwReader& r);
+void BuildEventIndex(TWwReader& r);
 void FindNextEvent(TWwReader& r, int32_t cp);
 void HandleCpEvents(TWwReader& r);
 void InsertSpecialCharacter(TWwReader& r, char16_t ch);

@@ -135,6 +135,12 @@ void ReadStyles(TWwReader& r, const TWwBytes& sh, const std::vector<TStdInfo>& s
         }
     const int first = list.Count() - int(mine.size());
     const int passes = kind == 1 ? 2 : 1;
+    // The list index of the last style with each file number.
+    std::vector<int> byNumber(65536, -1);
+    for (int k = 0; k < list.Count(); ++k) {
+        const int32_t number = list.Style(k)->FileStyleNumber;
+        if (number >= 0 && number < 65536) byNumber[size_t(number)] = k;
+    }
     for (int pass = 0; pass < passes; ++pass)
         for (size_t i = 0; i < mine.size(); ++i) {
             const TStdInfo& s = *mine[i];
@@ -143,12 +149,7 @@ void ReadStyles(TWwReader& r, const TWwBytes& sh, const std::vector<TStdInfo>& s
             if (s.Base == 4095) {
                 st->BasedOn = -1;
             } else {
-                st->BasedOn = 0;
-                for (int k = list.Count() - 1; k >= 0; --k)
-                    if (list.Style(k)->FileStyleNumber == s.Base) {
-                        st->BasedOn = k;
-                        break;
-                    }
+                st->BasedOn = s.Base >= 0 && s.Base < 65536 && byNumber[size_t(s.Base)] >= 0 ? byNumber[size_t(s.Base)] : 0;
                 // A style based on itself has no base.
                 if (st->BasedOn == first + int(i)) st->BasedOn = -1;
             }
@@ -219,7 +220,8 @@ void ReadStyleSheet(TWwReader& r)
         TWwBytes sh{buf.data(), int32_t(buf.size())};
         r.L.StylesAreRelative = false;
         const int32_t cbStshi = sh.U16(0);
-        const int32_t cstd = sh.U16(2);
+        // Style numbers are 12 bits wide (4095 means none): no sheet holds more.
+        const int32_t cstd = std::min<int32_t>(sh.U16(2), 4095);
         const int32_t cbBase = sh.U16(4);
         const int32_t ftcAsci = sh.U16(14);
         std::vector<TStdInfo> stds;
@@ -318,7 +320,8 @@ void ReadDocLists(TWwReader& r)
     r.ReadTableBlock(lstBuf, fcLst, lstLength);
     r.ReadTableBlock(lfoBuf, fcLfo, lcbLfo);
     TWwBytes lst{lstBuf.data(), int32_t(lstBuf.size())}, lfo{lfoBuf.data(), int32_t(lfoBuf.size())};
-    const int32_t cLst = lst.U16(0);
+    // Word numbers list overrides 1..2047; no table holds more lists than overrides can name.
+    const int32_t cLst = std::min<int32_t>(lst.U16(0), 4095);
     std::vector<TAutoList*> fileLists;
     int32_t lvlAt = 2 + 28 * cLst;
     for (int32_t i = 0; i < cLst && lvlAt >= 0; ++i) {
@@ -332,7 +335,7 @@ void ReadDocLists(TWwReader& r)
         const int levels = list->Simple ? 1 : 9;
         for (int k = 0; k < levels && lvlAt >= 0; ++k) lvlAt = ReadLevel(r, lst, lvlAt, list->Levels[k], true);
     }
-    const int32_t lfoMac = lfo.I32(0);
+    const int32_t lfoMac = std::min<int32_t>(lfo.I32(0), 2047);
     int32_t dataAt = 4 + 16 * int64_t(std::max(0, lfoMac)) > lfo.N ? lfo.N : 4 + 16 * std::max(0, lfoMac);
     TDoc& doc = *r.L.Doc;
     for (int32_t j = 0; j < lfoMac && 4 + 16 * j + 16 <= lfo.N; ++j) {
@@ -401,6 +404,11 @@ void ReadDocLists(TWwReader& r)
         }
         doc.Lists->Add(clone);
     }
+    // Which list each override names, the last list first.
+    r.ListByLfo.assign(size_t(std::max(0, lfoMac)), nullptr);
+    for (int i = 0; i < doc.Lists->Count(); ++i)
+        for (int32_t k : doc.Lists->Obj<TAutoList>(i)->OverrideNumbers)
+            if (k >= 0 && k < lfoMac) r.ListByLfo[size_t(k)] = doc.Lists->Obj<TAutoList>(i);
 }
 
 // ---- bin tables and FKPs ---------------------------------------------------------------
@@ -500,14 +508,31 @@ bool LookupFkp(TWwReader& r, TWwBinTable& t, int32_t fc)
 
 }
 
+bool ResolvedStyle(TWwReader& r, int style, TParFormat* par, TCharFormat* charDiff)
+{
+    auto* list = static_cast<TStyleList*>(r.L.Doc->StyleList);
+    if (!list || style < 0 || style >= list->Count()) return false;
+    if (r.StyleResolved.size() != size_t(list->Count())) {
+        r.StyleResolved.assign(size_t(list->Count()), 0);
+        r.StylePar.resize(size_t(list->Count()));
+        r.StyleCharDiff.resize(size_t(list->Count()));
+    }
+    if (!r.StyleResolved[size_t(style)]) {
+        const TStyle& st = *list->Style(style);
+        ResolveStyleFormats(st, nullptr, &r.StylePar[size_t(style)], 0);
+        ResolveStyleFormats(st, &r.StyleCharDiff[size_t(style)], nullptr, rsDifferencesOnly | rsKeepLanguage);
+        r.StyleResolved[size_t(style)] = 1;
+    }
+    if (par) *par = r.StylePar[size_t(style)];
+    if (charDiff) *charDiff = r.StyleCharDiff[size_t(style)];
+    return true;
+}
+
 bool LookupPapx(TWwReader& r, int32_t fc)
 {
     if (!LookupFkp(r, r.PapxBins, fc)) return false;
     const int32_t style = GetParAttr(r.PapxBins.Par.F, ppStyle);
-    auto* list = static_cast<TStyleList*>(r.L.Doc->StyleList);
-    SetCharFormatUndefined(r.StyleChar);
-    if (list && style >= 0 && style < list->Count())
-        ResolveStyleFormats(*list->Style(style), &r.StyleChar, nullptr, rsDifferencesOnly | rsKeepLanguage);
+    if (!ResolvedStyle(r, style, nullptr, &r.StyleChar)) SetCharFormatUndefined(r.StyleChar);
     return true;
 }
 

@@ -194,6 +194,10 @@ void ReadPieceText(TWwReader& r, int32_t cp, int32_t fc, int32_t length, bool wi
     }
     if (length <= 0) return;
     TWwBytes text = r.Block(r.Word, fc, length);
+    // Each character of a document is stored once: pieces that read the stream over and over
+    // are damage, and would not end.
+    r.TextBytesRead += length;
+    if (r.TextBytesRead > 2 * int64_t(r.Word.N) + 65536) WwFail("pieces read the text more than once");
     r.PieceCp = cp;
     r.PieceFc = fc;
     r.PieceBytes = length;
@@ -305,6 +309,7 @@ void ReadClxPieces(TWwReader& r)
         prcs.emplace_back(o + 3, std::min(size, clx.N - o - 3));
         o += 3 + size;
     }
+    int32_t readTo = INT32_MIN;   // CPs below have been read from an earlier piece
     for (int32_t i = 0; i < n; ++i) {
         const int32_t pcd = plc + 4 * (n + 1) + 8 * i;
         if (pcd + 8 > clx.N) break;
@@ -345,9 +350,16 @@ void ReadClxPieces(TWwReader& r)
                 r.PieceSprmsLength = 2;
             }
         }
-        const int64_t bytes = (int64_t(cpEnd) - cpStart) << (wide ? 1 : 0);
+        int32_t from = cpStart;
+        if (from < readTo) {
+            if (cpEnd <= readTo) continue;
+            fc += uint32_t(readTo - from) << (wide ? 1 : 0);
+            from = readTo;
+        }
+        readTo = cpEnd;
+        const int64_t bytes = (int64_t(cpEnd) - from) << (wide ? 1 : 0);
         if (bytes > WwMaxStream) WwFail("piece too long");
-        ReadPieceText(r, cpStart, int32_t(fc), int32_t(bytes), wide);
+        ReadPieceText(r, from, int32_t(fc), int32_t(bytes), wide);
     }
     r.PieceSprms = nullptr;
     r.PieceSprmsLength = 0;
@@ -443,6 +455,7 @@ void ReadStories(TWwReader& r)
         if (r.Ccp[s] <= 0 && s != 0) continue;
         r.Story = s;
         r.FieldTable.clear();
+        r.FieldTypes.clear();
         const int32_t fcFld = r.FibFc(FieldTable6[s], FieldTable97[s]);
         const int32_t lcbFld = r.FibLcb(FieldTable6[s], FieldTable97[s]);
         if (lcbFld > 0) r.ReadTableBlock(r.FieldTable, fcFld, lcbFld);
@@ -451,6 +464,7 @@ void ReadStories(TWwReader& r)
         else if (pushed) doc.PushFlagOff(60);
         const int32_t before = doc.ParCount();
         r.NextEvent = -1;
+        BuildEventIndex(r);
         try {
             if (r.Complex || r.Is97) {
                 ReadClxPieces(r);
