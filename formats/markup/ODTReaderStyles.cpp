@@ -267,6 +267,9 @@ void ReadOdfListLevels(const TXML* listStyle, TAutoList& list, TOdfListInfo& inf
         }
         ReadOdfProperties(e->FindChild("style:text-properties"), level.ParFormat, level.NumberFormat, c);
         ReadOdfListLevelPosition(e->FindChild("style:list-level-properties"), level, info.IndentMode[lv]);
+        // A level that shows nothing has nothing for a tab to follow (headings of the
+        // outline numbering would otherwise start a tab stop in).
+        if (level.NumberStyle == nsNone && level.LevelText.empty()) level.Follow = lfNothing;
     }
 }
 

@@ -367,7 +367,8 @@ TEST(OdtBody, ListsNumberTheirItems)
         "<style:list-level-label-alignment text:label-followed-by=\"space\" fo:margin-left=\"720\" fo:text-indent=\"-360\"/>"
         "</style:list-level-properties></text:list-level-style-number>"
         "<text:list-level-style-number text:level=\"3\" style:num-format=\"a\" text:display-levels=\"3\" style:num-suffix=\".\"/>"
-        "<text:list-level-style-bullet text:level=\"2\" text:bullet-char=\"-\"/></text:list-style>";
+        "<text:list-level-style-bullet text:level=\"2\" text:bullet-char=\"-\"/>"
+        "<text:list-level-style-number text:level=\"4\" style:num-format=\"\"/></text:list-style>";
     const std::string body =
         "<text:list xml:id=\"list1\" text:style-name=\"L1\"><text:list-item><text:p>one</text:p><text:p>one more</text:p></text:list-item>"
         "<text:list-header><text:p>header</text:p></text:list-header></text:list>"
@@ -387,6 +388,9 @@ TEST(OdtBody, ListsNumberTheirItems)
     EXPECT_EQ(list->Levels[1].NumberStyle, nsBullet);
     EXPECT_EQ(list->Levels[2].LevelText, std::u16string(u"\u0000.\u0001.\u0002.", 6));
     EXPECT_EQ(list->Levels[2].NumberStyle, nsLowerLetter);
+    // A level that shows no number has no tab after it.
+    EXPECT_EQ(list->Levels[3].NumberStyle, nsNone);
+    EXPECT_EQ(list->Levels[3].Follow, lfNothing);
     // The item's second paragraph and the header get the indents but no number.
     EXPECT_EQ(listOf(1), 0);
     EXPECT_EQ(GetParAttr(doc->Par(1)->Format, ppLeftIndent), 720);
