@@ -117,12 +117,15 @@ int OdfNumFormatCode(std::u16string_view text)
     }
 }
 
-std::u16string OdfAttr(const TXML* node, std::string_view name)
+const std::u16string& OdfAttrRef(const TXML* node, std::string_view name)
 {
-    std::u16string value;
-    if (node && node != NullXmlNode) node->GetAttrW(name, value);
-    return value;
+    static const std::u16string none;
+    if (!node || node == NullXmlNode) return none;
+    const std::u16string* v = node->AttrValue(name);
+    return v ? *v : none;
 }
+
+std::u16string OdfAttr(const TXML* node, std::string_view name) { return OdfAttrRef(node, name); }
 
 int32_t OdfInt(std::u16string_view text, int32_t def)
 {
@@ -140,8 +143,7 @@ int32_t OdfInt(std::u16string_view text, int32_t def)
 
 bool HasOdfAttr(const TXML* node, std::string_view name)
 {
-    std::u16string value;
-    return node && node != NullXmlNode && node->GetAttrW(name, value);
+    return node && node != NullXmlNode && node->AttrValue(name) != nullptr;
 }
 
 // ---- properties ------------------------------------------------------------------------

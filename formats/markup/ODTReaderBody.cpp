@@ -65,15 +65,21 @@ TPar* PreviousParagraph(const TOdtReadContext& c)
 
 void AppendOdfText(std::u16string_view text, TOdtReadContext& c)
 {
+    TPar* par = c.L.CurPar;
+    bool plain = false;
     for (char16_t ch : text) {
         if (const uint8_t code = GetSpecialCharCode(ch)) {
             AppendSpecialChar(c.L, code);
-        } else if (ch == u'\n' || ch == u'\r') {
-            AppendChar(c.L, u' ');
-        } else if (ch >= 0x20) {
-            AppendChar(c.L, ch);
+            continue;
         }
+        if (ch == u'\n' || ch == u'\r') ch = u' ';
+        if (ch < 0x20) continue;
+        // Plain text units go straight into the stream; one change mark for the run.
+        par->Content.AddWord(ch);
+        ++par->Length;
+        plain = true;
     }
+    if (plain) par->ContentChanged();
 }
 
 void AppendSpaces(TOdtReadContext& c, int32_t n)
@@ -152,7 +158,7 @@ void ReadOdfLineBreak(TOdtReadContext& c)
 
 void ReadOdfSpan(TXML* e, TOdtReadContext& c)
 {
-    const std::u16string name = OdfAttr(e, "text:style-name");
+    const std::u16string& name = OdfAttrRef(e, "text:style-name");
     const TOdfStyle* style = nullptr;
     int k = FindOdfStyle(c.AutoTextStyles, true, name, c);
     if (k >= 0) style = &c.AutoTextStyles[size_t(k)];
@@ -703,12 +709,17 @@ void ReadOdfParagraph(TXML* e, TOdtReadContext& c)
     TPar* par = c.L.CurPar;
     const bool heading = e->Name == "text:h";
     int32_t outline = heading ? 0 : 9;
-    if (HasOdfAttr(e, "text:outline-level")) {
-        const int32_t n = OdfInt(OdfAttr(e, "text:outline-level"), INT32_MIN);
+    if (const std::u16string* level = e->AttrValue("text:outline-level")) {
+        const int32_t n = OdfInt(*level, INT32_MIN);
         outline = n == INT32_MIN ? 9 : std::clamp(n - 1, 0, 9);
     }
-    std::u16string name = OdfAttr(e, "text:style-name");
-    if (heading && name.empty() && outline < 9) name = u"Heading " + zrv::platform::Utf8ToUtf16(std::to_string(outline + 1));
+    std::u16string_view name = OdfAttrRef(e, "text:style-name");
+    std::u16string headingName;
+    if (heading && name.empty() && outline < 9) {
+        headingName = u"Heading ";
+        headingName += zrv::platform::Utf8ToUtf16(std::to_string(outline + 1));
+        name = headingName;
+    }
     const TOdfStyle* style = nullptr;
     int k = FindOdfStyle(c.ParStyles, false, name, c);
     if (k >= 0) style = &c.ParStyles[size_t(k)];
@@ -859,7 +870,8 @@ void LinkOdfTocEntries(TOdtReadContext& c)
         if (level >= link->Number) continue;
         std::u16string name;
         do {
-            name = u"h" + zrv::platform::Utf8ToUtf16(std::to_string(++counter));
+            name = u"h";
+            name += zrv::platform::Utf8ToUtf16(std::to_string(++counter));
         } while (names.count(name));
         names.insert(name);
         TField* mark = NewBookmarkField(name);

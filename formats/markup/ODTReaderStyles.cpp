@@ -132,8 +132,12 @@ std::u16string TextOfNode(const TXML* node)
 int FindOdfStyle(const std::vector<TOdfStyle>& list, bool prefixAllowed, std::u16string_view name, const TOdtReadContext& c)
 {
     if (name.empty()) return -1;
-    std::u16string key(name);
-    if (prefixAllowed && c.StoryKind == oskHeaderFooter) key.insert(0, OdfStylesPrefix);
+    std::u16string prefixed;
+    std::u16string_view key = name;
+    if (prefixAllowed && c.StoryKind == oskHeaderFooter) {
+        prefixed = std::u16string(OdfStylesPrefix) + std::u16string(name);
+        key = prefixed;
+    }
     if (c.StylesIndexed) {
         const std::vector<TOdfStyle>* lists[4] = {&c.ParStyles, &c.CharStyles, &c.AutoParStyles, &c.AutoTextStyles};
         for (int k = 0; k < 4; ++k)
