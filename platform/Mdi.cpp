@@ -2,7 +2,9 @@
 
 #include <QEvent>
 #include <QMdiArea>
+#include <QIcon>
 #include <QMdiSubWindow>
+#include <QMimeDatabase>
 
 #include <algorithm>
 #include <map>
@@ -231,4 +233,19 @@ SIZE MdiFrameExtra(HWND child)
         return SIZE{std::max(0, hint.width()), std::max(0, hint.height())};
     }
     return SIZE{f->width() - child->widget->width(), f->height() - child->widget->height()};
+}
+
+bool SetWindowFileIcon(HWND hwnd, const std::u16string& fileName)
+{
+    if (!IsLive(hwnd))
+        return false;
+    const QMimeType type =
+        QMimeDatabase().mimeTypeForFile(QString::fromStdU16String(fileName), QMimeDatabase::MatchExtension);
+    QIcon icon = QIcon::fromTheme(type.iconName());
+    if (icon.isNull())
+        icon = QIcon::fromTheme(type.genericIconName());
+    if (icon.isNull())
+        return false;
+    OuterWidget(hwnd)->setWindowIcon(icon);
+    return true;
 }

@@ -29,3 +29,7 @@ std::vector<HWND> MdiChildren(HWND client);
 void MdiSetMinimumSize(HWND child, int width, int height);
 // The outer size of a frame less its client area (frame widths and title).
 SIZE MdiFrameExtra(HWND child);
+// The small icon of a document window: the desktop theme's icon of the file
+// type the name's extension stands for (the file itself need not exist).
+// False when the theme has none; the window keeps its icon then.
+bool SetWindowFileIcon(HWND hwnd, const std::u16string& fileName);

@@ -652,7 +652,7 @@ BOOL ShowWindow(HWND hwnd, int cmd)
     case SW_MINIMIZE: w->showMinimized(); break;
     case SW_SHOWMAXIMIZED: w->showMaximized(); break;
     case SW_RESTORE:
-    case SW_SHOWNORMAL: w->isWindow() ? w->showNormal() : w->show(); break;
+    case SW_SHOWNORMAL: w->isWindow() || hwnd->frame ? w->showNormal() : w->show(); break;
     default: w->show(); break;
     }
     if (show && hwnd->frame && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWNA && cmd != SW_MINIMIZE)

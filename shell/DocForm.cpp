@@ -419,6 +419,8 @@ void TDocForm::RecreateCaret()
 
 void TDocForm::UpdateWindowIcon()
 {
-    // The desktop draws the icon of the frame from the program's icon; the
-    // file type shows in the caption's extension.
+    // By the name's extension: an unsaved document shows its format's icon
+    // without a stand-in file being made.
+    if (Doc && HandleAllocated())
+        SetWindowFileIcon(Handle(), Doc->GetDisplayFileName());
 }

@@ -432,3 +432,58 @@ TEST_F(DocDispTest, ZippingANewDocumentUsesACopyUnderItsUntitledName)
 }
 
 }
+
+namespace {
+
+using namespace zrv::test;
+
+class MainFormTest : public ShellTest {};
+
+TEST_F(MainFormTest, TheLastDocumentsWindowStateIsKeptForTheNext)
+{
+    ASSERT_TRUE(Open(Write("a.rtf", PagesRtf(1))));
+    TDocForm* form = FormOf(GetActiveDoc());
+    EXPECT_EQ(form->WindowState(), wsMaximized);
+    form->SetWindowState(wsNormal);
+    GetDocDispatcher()->CloseDocument(GetActiveDoc(), true);
+    EXPECT_FALSE(LiveOptions().NewDoc->Maximize);
+    ASSERT_TRUE(Open(Write("b.rtf", PagesRtf(1))));
+    EXPECT_EQ(FormOf(GetActiveDoc())->WindowState(), wsNormal);
+    LiveOptions().NewDoc->Maximize = true;
+}
+
+TEST_F(MainFormTest, ItsPlaceAndStateComeFromAndGoToTheSettings)
+{
+    TOptionsHolder* o = GetOptionsHolder();
+    o->MainWndRect = TScreenRect{40, 30, 640, 480};
+    o->MainWndState = 0;
+    Main->ApplyStoredPlacement();
+    Pump();
+    EXPECT_EQ(Main->ClientWidth(), 640);
+    EXPECT_EQ(Main->ClientHeight(), 480);
+    Main->SetBounds(Main->Left(), Main->Top(), 700, 500);
+    Pump();
+    Main->StorePlacement();
+    EXPECT_EQ(o->MainWndState, 0);
+    EXPECT_EQ(o->MainWndRect.right, 700);
+    EXPECT_EQ(o->MainWndRect.bottom, 500);
+}
+
+TEST_F(MainFormTest, HandedOverFilesOpenOnePerIdlePassAndPrintedOnesClose)
+{
+    static std::vector<int32_t> commands;
+    commands.clear();
+    ShellUnitHooks().ExecuteCommand = [](int32_t id) { commands.push_back(id); };
+    HandedOverDocuments().push_back({Utf8ToUtf16(Write("p.rtf", PagesRtf(1))), icPrint});
+    HandedOverDocuments().push_back({Utf8ToUtf16(Write("q.rtf", PagesRtf(1))), icOpen});
+    bool done = true;
+    Main->Idle(done);
+    EXPECT_EQ(OpenCount(), 1u);
+    EXPECT_EQ(commands, (std::vector<int32_t>{280, 140}));
+    Main->Idle(done);
+    EXPECT_EQ(OpenCount(), 2u);
+    EXPECT_EQ(commands.size(), 2u);
+    ShellUnitHooks().ExecuteCommand = nullptr;
+}
+
+}

@@ -5,6 +5,8 @@
 #include "layout/PaintDocView.h"
 #include "platform/Mdi.h"
 #include "platform/Window.h"
+#include "platform/Input.h"
+#include "shell/ShellHooks.h"
 #include "tests/shell/ShellFixture.h"
 
 namespace {
@@ -198,6 +200,94 @@ TEST_F(DocFormTest, WindowsAreNeverSmallerThanTheMinimum)
     GetClientRect(form->Handle(), &r);
     EXPECT_GE(r.right - r.left, MinDocWindowSize);
     EXPECT_GE(r.bottom - r.top, MinDocWindowSize);
+}
+
+}
+
+namespace {
+
+std::vector<int32_t> g_commands;
+
+class DocFormCommandTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        g_commands.clear();
+        ShellUnitHooks().ExecuteCommand = [](int32_t id) { g_commands.push_back(id); };
+    }
+    void TearDown() override
+    {
+        ShellUnitHooks().ExecuteCommand = nullptr;
+        ShellTest::TearDown();
+    }
+};
+
+TEST_F(DocFormCommandTest, CtrlWheelZoomsThroughTheZoomCommands)
+{
+    ASSERT_TRUE(Open(Write("z.rtf", PagesRtf(3))));
+    TDocForm* form = FormOf(GetActiveDoc());
+    const int32_t y = ViewOf(*GetActiveDoc()).ScrollOrigin.Y;
+    form->MouseWheel(4, 120, 3, -1);
+    form->MouseWheel(4, 120, 3, 1);
+    EXPECT_EQ(g_commands, (std::vector<int32_t>{6196, 6195}));
+    EXPECT_EQ(ViewOf(*GetActiveDoc()).ScrollOrigin.Y, y);
+}
+
+TEST_F(DocFormCommandTest, ZoomAtStepsByTheKeys)
+{
+    ASSERT_TRUE(Open(Write("z.rtf", PagesRtf(3))));
+    TDoc* doc = GetActiveDoc();
+    TDocForm* form = FormOf(doc);
+    struct Case {
+        bool in;
+        uint32_t keys;
+        int32_t change;
+    };
+    for (const Case& c : {Case{true, MK_CONTROL, 10}, {true, MK_CONTROL | MK_SHIFT, 10}, {true, MK_SHIFT, 100},
+                          {false, 0, -25}, {true, 0, 25}}) {
+        SCOPED_TRACE(testing::Message() << "keys " << c.keys);
+        SetZoom(*doc, 150);
+        form->ZoomAt(int32_t(0x80000000), 0, c.in, c.keys);
+        EXPECT_EQ(doc->Zoom, 150 + c.change);
+    }
+}
+
+TEST_F(DocFormCommandTest, DoubleClickOnTheSplitterClosesTheSplit)
+{
+    ASSERT_TRUE(Open(Write("s.rtf", PagesRtf(2))));
+    TDoc* doc = GetActiveDoc();
+    TDocForm* form = FormOf(doc);
+    ViewOf(*doc).Split = 1;
+    form->RefreshLayout();
+    ASSERT_NE(form->Splitter, nullptr);
+    zrv::platform::testing::SendMouse(form->Splitter->Handle(), zrv::platform::testing::MouseAction::DoubleClick, 2, 2,
+                                      VK_LBUTTON);
+    Pump();
+    EXPECT_EQ(g_commands, std::vector<int32_t>{8128});
+    ViewOf(*doc).Split = 0;
+}
+
+TEST_F(DocFormCommandTest, TheThumbHintNamesThePageAndItsHeadings)
+{
+    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs24 ";
+    rtf += "\\pard\\outlinelevel0 Chapter One\\par\\pard Intro text.\\par\\page ";
+    rtf += "\\pard\\outlinelevel1 Section A\\par\\pard Body.\\par\\page ";
+    rtf += "\\pard Only body text here.\\par\\page \\pard Last page.\\par}";
+    ASSERT_TRUE(Open(Write("h.rtf", rtf)));
+    TDoc* doc = GetActiveDoc();
+    TDocForm* form = FormOf(doc);
+    PaginateAll(*doc);
+    ArrangePages(*doc);
+    ASSERT_EQ(PageCount(*doc), 4);
+    // The thumb at the third page: no heading there, the ones before it stand.
+    const TIntRect third = GetPageRect(*doc, 2);
+    form->VertScrollBar->Scroll(SB_THUMBTRACK, (third.Top + third.Bottom) / 2 - form->TextAreaHeight / 2);
+    EXPECT_TRUE(form->MouseFlags & mfScrollHintShown);
+    EXPECT_EQ(zrv::platform::Utf16ToUtf8(form->ScrollHintText), "Page 3\rChapter One\r       Section A");
+    form->VertScrollBar->Scroll(SB_ENDSCROLL, 0);
+    EXPECT_FALSE(form->MouseFlags & mfScrollHintShown);
+    EXPECT_EQ(form->ScrollHintWindow, nullptr);
 }
 
 }

@@ -15,6 +15,7 @@
 #include "formats/native/NativeFormats.h"
 #include "foundation/CharClasses.h"
 #include "foundation/MsgBox.h"
+#include "foundation/Options.h"
 #include "foundation/Program.h"
 #include "foundation/ServiceBitmap.h"
 #include "foundation/Shell.h"
@@ -88,6 +89,7 @@ protected:
             d->ModalResult = a;
         };
         ProgramState().StartupFlag = false;
+        LiveOptions().NewDoc->Maximize = true;
         Main = new TMainForm(nullptr);
         SetMainForm(Main);
         Main->SetBounds(0, 0, 900, 700);
