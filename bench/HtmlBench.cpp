@@ -65,21 +65,34 @@ const std::string& LargeClipboardHtml()
     return data;
 }
 
+TDoc* OpenHtml(const std::string& data)
+{
+    TDoc* doc = NewDocWithoutForm();
+    TDocOpeningOptions o;
+    InitOpeningOptions(o, data.data(), int32_t(data.size()));
+    o.Format = dfmtHtml;
+    if (!doc->Open(o)) std::abort();
+    return doc;
+}
+
+void FreeDoc(TDoc* doc)
+{
+    ForgetDocFileState(doc);
+    delete doc;
+}
+
 void BM_OpenHtml(benchmark::State& state)
 {
     StartModules();
     const std::string& data = LargeClipboardHtml();
     state.counters["bytes"] = double(data.size());
+    // The font registry and the node pool are made once per program, not per paste.
+    FreeDoc(OpenHtml(data));
     for (auto _ : state) {
-        TDoc* doc = NewDocWithoutForm();
-        TDocOpeningOptions o;
-        InitOpeningOptions(o, data.data(), int32_t(data.size()));
-        o.Format = dfmtHtml;
-        if (!doc->Open(o)) std::abort();
+        TDoc* doc = OpenHtml(data);
         benchmark::DoNotOptimize(doc->ParCount());
         state.PauseTiming();
-        ForgetDocFileState(doc);
-        delete doc;
+        FreeDoc(doc);
         state.ResumeTiming();
     }
 }

@@ -493,9 +493,10 @@ struct TLeaf {
 };
 
 // The leaves of a run of inline children, in document order.
-void CollectLeaves(TXML* parent, int from, int to, std::vector<TLeaf>& leaves)
+void CollectLeaves(TXML* parent, int from, int to, std::vector<TLeaf>& leaves,
+                   std::vector<std::pair<TXML*, int>>& stack)
 {
-    std::vector<std::pair<TXML*, int>> stack;
+    stack.clear();
     for (int i = from; i < to; ++i) {
         stack.emplace_back(parent->Child(i), 0);
         while (!stack.empty()) {
@@ -523,10 +524,10 @@ void CollectLeaves(TXML* parent, int from, int to, std::vector<TLeaf>& leaves)
 }
 
 // Collapses the spaces of one run; neighbours across leaves found in one pass each way.
-void CollapseRun(std::vector<TLeaf>& leaves)
+void CollapseRun(std::vector<TLeaf>& leaves, std::vector<char16_t>& after)
 {
     const size_t count = leaves.size();
-    std::vector<char16_t> after(count, u' ');
+    after.assign(count, u' ');
     char16_t next = u' ';
     for (size_t k = count; k-- > 0;) {
         after[k] = next;
@@ -542,7 +543,10 @@ void CollapseRun(std::vector<TLeaf>& leaves)
         }
         std::u16string& t = leaves[k].Node->Text;
         if (t.empty()) continue;
-        if (t.find(u' ') != std::u16string::npos) {
+        // Spaces go only where one touches another, in the text or across its ends.
+        const bool removes = (t.front() == u' ' && before == u' ') || (t.back() == u' ' && after[k] == u' ') ||
+                             t.find(u"  ") != std::u16string::npos;
+        if (removes) {
             out.clear();
             for (size_t i = t.size(); i-- > 0;) {
                 const char16_t prev = i > 0 ? t[i - 1] : before;
@@ -714,6 +718,8 @@ void ApplyHtmlWhitespace(TXML* root)
     // Runs of inline children of every block-holding element outside pre.
     std::vector<TXML*> work{root};
     std::vector<TLeaf> leaves;
+    std::vector<std::pair<TXML*, int>> scratch;
+    std::vector<char16_t> after;
     while (!work.empty()) {
         TXML* n = work.back();
         work.pop_back();
@@ -729,8 +735,8 @@ void ApplyHtmlWhitespace(TXML* root)
             int end = i;
             while (end < count && !IsOrHasBlock(n->Child(end))) ++end;
             leaves.clear();
-            CollectLeaves(n, i, end, leaves);
-            CollapseRun(leaves);
+            CollectLeaves(n, i, end, leaves, scratch);
+            CollapseRun(leaves, after);
             i = end;
         }
     }
@@ -778,6 +784,8 @@ void CollectHtmlStyleSheet(THtmlReader& r, std::u16string_view text)
                 sel.Kind = 3;
                 sel.Name = LowerCss(one);
             }
+            r.HasStarRule = r.HasStarRule || sel.Kind == 0;
+            r.HasIdRule = r.HasIdRule || sel.Kind == 1;
             rule.Selectors.push_back(std::move(sel));
         }
         if (!rule.Selectors.empty()) r.Rules.push_back(std::move(rule));

@@ -2,6 +2,7 @@
 // attributes and style attributes on the property stack, the CSS value
 // parsers, and the character and paragraph formats computed from the stack.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -96,11 +97,14 @@ int32_t ToTwips(double v) { return int32_t(std::clamp<int64_t>(std::llround(std:
 
 // ---- defaults, rules and attributes --------------------------------------------------
 
+// A percentage of an em as a decimal number with a point, whatever the locale (117 gives "1.17").
 std::u16string DecimalEm(int percent, const char16_t* suffix)
 {
-    char text[32];
-    if (percent % 100 == 0) std::snprintf(text, sizeof text, "%d", percent / 100);
-    else std::snprintf(text, sizeof text, "%g", percent / 100.0);
+    std::string text = std::to_string(percent / 100);
+    if (int rest = percent % 100) {
+        text += rest < 10 ? ".0" : ".";
+        text += std::to_string(rest % 10 == 0 ? rest / 10 : rest);
+    }
     return Widen(text) + suffix;
 }
 
@@ -181,8 +185,10 @@ bool Matches(const TCssSelector& sel, const THtmlFrame& f, const std::u16string*
 void ApplyStyleRules(THtmlReader& r, const THtmlFrame& f)
 {
     if (r.Rules.empty()) return;
+    // Only "*" matches a text node.
+    if (f.Kind == HtmlTextKind && !r.HasStarRule) return;
     std::u16string idValue;
-    const bool hasId = f.Kind != HtmlTextKind && HtmlAttr(f.Node, "id", idValue);
+    const bool hasId = r.HasIdRule && f.Kind != HtmlTextKind && HtmlAttr(f.Node, "id", idValue);
     for (const TCssRule& rule : r.Rules)
         for (const TCssSelector& sel : rule.Selectors)
             if (Matches(sel, f, hasId ? &idValue : nullptr)) {
@@ -470,7 +476,7 @@ void ParagraphPhase(THtmlReader& r, THtmlFrame& f, int32_t sizeHp)
         ApplyHtmlListIndents(r, par);
     }
     SetParAttr(par, ppInTable, r.Row ? 1 : 0);
-    const int32_t h = NearestKind(f.Node, hkH1, hkH9);
+    const int32_t h = f.Heading;
     if (h >= 0) {
         auto* styles = dynamic_cast<TStyleList*>(r.Doc.StyleList);
         int index = styles ? styles->FindBuiltIn(h - hkH1 + 1) : -1;
@@ -570,7 +576,15 @@ void ComputeFormats(THtmlReader& r, THtmlFrame& f)
         TTableCell* cell = r.Row ? CurrentHtmlCell(r) : nullptr;
         if (!(cell && cell->Shading == f.Background)) ch[cpHighlight] = f.Background;
     }
-    switch (NearestKind(f.Node, hkSub, hkSup)) {
+    // The parent's answers serve when it is also the closing parent, as it almost always is.
+    if (parent && HtmlParent(f.Node) == parent->Node) {
+        f.Script = f.Kind == hkSub || f.Kind == hkSup ? f.Kind : parent->Script;
+        f.Heading = f.Kind >= hkH1 && f.Kind <= hkH9 ? f.Kind : parent->Heading;
+    } else {
+        f.Script = NearestKind(f.Node, hkSub, hkSup);
+        f.Heading = NearestKind(f.Node, hkH1, hkH9);
+    }
+    switch (f.Script) {
     case hkSub: ch[cpVertScript] = 2; break;
     case hkSup: ch[cpVertScript] = 1; break;
     default: break;
@@ -739,9 +753,12 @@ TCSS_NumAttrVal ParseCssLength(std::string_view text, int32_t sizeHalfPoints, in
     if (!number.empty() && number[0] == '.') number.insert(0, "0");
     else if (number.size() > 1 && number[0] == '-' && number[1] == '.') number.insert(1, "0");
     if (number.empty() || number.size() > 64) return v;
-    char* end = nullptr;
-    double d = std::strtod(number.c_str(), &end);
-    if (end != number.c_str() + number.size() || !std::isfinite(d)) return v;
+    // A point is the decimal separator here, whatever the locale says.
+    double d = 0;
+    const char* first = number.c_str();
+    const char* last = first + number.size();
+    auto [end, ec] = std::from_chars(first, last, d, std::chars_format::fixed);
+    if (ec != std::errc() || end != last || !std::isfinite(d)) return v;
     v.Valid = 1;
     v.Number = d;
     v.UnitText.assign(text.substr(k));
@@ -847,7 +864,11 @@ void EmitHtmlText(THtmlReader& r, const THtmlFrame& f, std::u16string_view text)
         size_t run = i;
         while (run < text.size() && text[run] != u'\r' && text[run] > 1 && !GetSpecialCharCode(text[run])) ++run;
         if (run > i) {
-            r.L.CurPar->AppendText(text.substr(i, run - i));
+            // The run holds no U+0000 or U+0001, so it goes in as it stands.
+            TPar* par = r.L.CurPar;
+            par->Content.AddWideText(text.substr(i, run - i));
+            par->Length += int32_t(run - i);
+            par->ContentChanged();
             i = run;
             continue;
         }

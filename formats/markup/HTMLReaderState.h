@@ -114,6 +114,9 @@ struct THtmlFrame {
     TCharFormat RawChar{};
     int64_t RawSize = 0;
     int32_t RawBackground = 0;
+    // The nearest sub or sup and h1 to h9 on the closing chain, the element itself included; -1 when none.
+    int32_t Script = -1;
+    int32_t Heading = -1;
     std::vector<std::u16string> Quotes;
     int32_t TableWidth = -100;
     TAutoList* SavedList = nullptr;
@@ -145,6 +148,8 @@ struct THtmlReader {
 
     // Style sheet and property stack.
     std::vector<TCssRule> Rules;
+    bool HasStarRule = false;
+    bool HasIdRule = false;
     std::vector<TCssDecl> Stack;
     int32_t StackCount = 0;
 

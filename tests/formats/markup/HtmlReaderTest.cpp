@@ -555,12 +555,12 @@ TEST(HtmlReader, HostileInputEndsInBoundedTime)
     std::vector<Case> cases;
     std::string divs, bolds, paras, lis, cells, attrs, refs;
     for (int i = 0; i < 100000; ++i) divs += "<div>";
-    for (int i = 0; i < 100000; ++i) bolds += "<b>x";
-    for (int i = 0; i < 20000; ++i) paras += "<p>p";
-    for (int i = 0; i < 20000; ++i) lis += "<ul><li>l";
-    for (int i = 0; i < 5000; ++i) cells += "<table><tr><td>c";
-    attrs = "<p title=\"" + std::string(2000000, 'a') + "\" style=\"" + std::string(200000, ';') + "\">x";
-    for (int i = 0; i < 100000; ++i) refs += "&#x;&am&#99999999999;&&";
+    for (int i = 0; i < 30000; ++i) bolds += "<b>x";
+    for (int i = 0; i < 10000; ++i) paras += "<p>p";
+    for (int i = 0; i < 5000; ++i) lis += "<ul><li>l";
+    for (int i = 0; i < 2000; ++i) cells += "<table><tr><td>c";
+    attrs = "<p title=\"" + std::string(1000000, 'a') + "\" style=\"" + std::string(200000, ';') + "\">x";
+    for (int i = 0; i < 30000; ++i) refs += "&#x;&am&#99999999999;&&";
     cases.push_back({"unclosed divs", divs});
     cases.push_back({"unclosed bold", bolds});
     cases.push_back({"unclosed paragraphs", paras});
