@@ -283,3 +283,15 @@ bool TDocDispatcher::OpenPictureAsDocument(const std::u16string& path)
     InvalidateMainUI();
     return true;
 }
+
+void TDocDispatcher::DropFiles(const std::vector<std::u16string>& drop, int mode)
+{
+    const std::vector<std::u16string> files = GetDroppedFileList(drop, mode);
+    if (mode != 0)
+        return;
+    for (const std::u16string& f : files) {
+        if (!CheckDocumentLimit())
+            break;
+        OpenFile(f);
+    }
+}

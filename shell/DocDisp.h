@@ -42,6 +42,9 @@ public:
     void CloseDocument(TDoc* doc, bool destroy);
     // Shows a document made for the list in its window and appends it.
     void AddAndShow(TDoc* doc);
+    // The files of a drop: mode 0 opens each while the limit lets it; the
+    // other modes insert into the target document (the editing unit's part).
+    void DropFiles(const std::vector<std::u16string>& drop, int mode);
     // A picture file becomes a new document named after it.
     bool OpenPictureAsDocument(const std::u16string& path);
 

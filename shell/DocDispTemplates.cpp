@@ -201,6 +201,18 @@ std::vector<std::u16string> ListTemplates()
     return out;
 }
 
+std::vector<std::u16string> ListTemplatesAndOpenDocs()
+{
+    std::vector<std::u16string> out = ListTemplates();
+    if (TDocDispatcher* d = GetDocDispatcher())
+        for (TDoc* doc : d->OpenDocs)
+            if (std::none_of(out.begin(), out.end(), [&](const std::u16string& p) {
+                    return LowerForCompare(p) == LowerForCompare(doc->FileName);
+                }))
+                out.push_back(doc->FileName);
+    return out;
+}
+
 bool TDocDispatcher::NewDocument(const std::u16string& templateName, int32_t format, bool fromTemplate)
 {
     if (!CheckDocumentLimit())

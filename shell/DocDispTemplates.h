@@ -31,3 +31,5 @@ TDoc* OpenTemplateDoc(const std::u16string& path, bool* replaced = nullptr);
 void FreeDocUnlessOpen(TDoc* doc);
 // The template files of the folder, sorted, with the two built-in ones.
 std::vector<std::u16string> ListTemplates();
+// The same with the path of every open document not listed yet.
+std::vector<std::u16string> ListTemplatesAndOpenDocs();

@@ -278,6 +278,9 @@ void TMainForm::Timer(uintptr_t id)
         if (TDoc* doc = GetActiveDoc())
             BackgroundLayoutStep(*doc);
         break;
+    case tmFontCacheTrim:
+        TrimSharedFontCache();
+        break;
     case tmHoverClient:
         if (Timer12Client)
             Timer12Client();

@@ -83,6 +83,9 @@ void UpdateMainUIIfPending();
 bool MainUIUpdatePending();
 void ShowWaitCursor();
 
+// Cuts the shared fonts back to the 128 most used (timer 2).
+void TrimSharedFontCache();
+
 // Background layout of a document: one slice of pagination (timer 1).
 void BackgroundLayoutStep(TDoc& doc);
 

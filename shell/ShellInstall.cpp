@@ -94,6 +94,13 @@ void InstallWindowHooks()
         SetActiveDoc(&doc);
     };
 
+    // A new view kind: the window lays its controls out before the layout
+    // is made again.
+    ViewModeChangedHook = [](TDoc& doc) {
+        if (TDocForm* f = FormOf(&doc))
+            f->ArrangeControls(f->ClientRect());
+    };
+
     TViewPaintServices& p = ViewPaintServices;
     p.GetWindowDC = [](TDoc& doc) -> HDC {
         TDocForm* f = UsableForm(doc);

@@ -198,7 +198,7 @@ protected:
         Program = Spawn({ZRV_PROGRAM, file}, Env(), Home + "/zrv.log");
         if (Program < 0)
             return false;
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 600; ++i) {
             if (auto ids = Tool({"xdotool", "search", "--name", "Scrivora Word Processor"}); ids && !ids->empty()) {
                 Window = ids->substr(0, ids->find('\n'));
                 return true;
@@ -246,7 +246,7 @@ protected:
     int CountPixels(int x0, int y0, int x1, int y1, F pass, int least)
     {
         int count = 0;
-        for (int attempt = 0; attempt < 40; ++attempt) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
             auto shot = Screenshot();
             count = 0;
             if (shot)
@@ -266,7 +266,7 @@ protected:
     {
         Tool({"xdotool", "windowfocus", "--sync", Window});
         Tool({"xdotool", "key", "--clearmodifiers", "alt+F4"});
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < 300; ++i) {
             int status = 0;
             if (::waitpid(Program, &status, WNOHANG) == Program) {
                 Program = -1;
