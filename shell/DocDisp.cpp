@@ -51,6 +51,16 @@ void FreeUnopenedDoc(TDoc* doc)
     delete doc;
 }
 
+void KeepSafeCopiesOfOpenDocuments()
+{
+    if (!g_dispatcher)
+        return;
+    for (TDoc* doc : g_dispatcher->OpenDocs) {
+        doc->HasSafeCopy = 0;
+        doc->SetFlag(dfHasSafeCopy, false);
+    }
+}
+
 TDocDispatcher* GetDocDispatcher() { return g_dispatcher; }
 
 TDocDispatcher* CreateDocDispatcher()

@@ -69,6 +69,8 @@ TDoc* FindDocById(int32_t id);
 // True while fewer than 100 documents are open (or the limit is lifted);
 // else the message and false.
 bool CheckDocumentLimit();
+// The open documents' safe copies outlive them (a close nobody was asked about).
+void KeepSafeCopiesOfOpenDocuments();
 // Frees a document made for an open or a new document that did not happen.
 void FreeUnopenedDoc(TDoc* doc);
 // The absolute, canonical form of a path for comparisons.

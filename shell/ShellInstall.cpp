@@ -197,6 +197,10 @@ void StartDispatcher()
 
 void FreeShell()
 {
+    // A close forced by the system asked nobody: the safe copies stay, so
+    // that the next start offers them.
+    if (ProgramState().DriveRemoval)
+        KeepSafeCopiesOfOpenDocuments();
     FreeDocDispatcher();
     RemoveMailFolders();
 }
@@ -222,6 +226,11 @@ void InstallShell()
             ColorManager->RelayoutDocuments = RelayoutAllDocForms;
         return static_cast<TCustomForm*>(new TMainForm(nullptr));
     };
+    // The program block's steps that others fill too are wrapped once.
+    static bool wrapped = false;
+    if (wrapped)
+        return;
+    wrapped = true;
     auto optionsLoaded = h.OptionsLoaded;
     h.OptionsLoaded = [optionsLoaded] {
         if (optionsLoaded)

@@ -487,3 +487,31 @@ TEST_F(MainFormTest, HandedOverFilesOpenOnePerIdlePassAndPrintedOnesClose)
 }
 
 }
+
+namespace {
+
+using namespace zrv::test;
+
+class ForcedCloseTest : public ShellTest {};
+
+TEST_F(ForcedCloseTest, AClosingDriveClosesWithoutAskingAndKeepsTheSafeCopies)
+{
+    ASSERT_TRUE(Open(Write("m.rtf", PagesRtf(1))));
+    TDoc* doc = GetActiveDoc();
+    doc->SetModified(true);
+    const std::string safe = Write("~Scr2.sad", "{\\rtf1 safe}");
+    doc->SafeCopyName = Utf8ToUtf16(safe);
+    doc->HasSafeCopy = 1;
+    ProgramState().DriveRemoval = true;
+    bool can = false;
+    Main->FormCloseQuery(nullptr, can);
+    EXPECT_TRUE(can);
+    EXPECT_TRUE(Asked.empty());
+    ProgramHooks().FreeManagers(); // as the program block ends
+    ProgramState().DriveRemoval = false;
+    EXPECT_EQ(GetDocDispatcher(), nullptr);
+    EXPECT_TRUE(Exists(Utf8ToUtf16(safe)));
+    CreateDocDispatcher();
+}
+
+}
