@@ -376,6 +376,9 @@ TEST(HtmlReader, ParagraphFormats)
     auto* styles = dynamic_cast<TStyleList*>(d.Doc->StyleList);
     ASSERT_NE(styles, nullptr);
     ASSERT_GE(styles->FindBuiltIn(2), 0);
+    int headings2 = 0;
+    for (int i = 0; i < styles->Count(); ++i) headings2 += styles->Style(i)->BuiltInId == 2;
+    EXPECT_EQ(headings2, 1);
     EXPECT_EQ(d.ParAttr(h, ppStyle), styles->FindBuiltIn(2));
     EXPECT_EQ(d.FormatAt(h, "head")[cpBold], 1);
     EXPECT_EQ(d.FormatAt(h, "head")[cpSize], DefaultCharFormat[cpSize] * 3 / 2);
