@@ -3,6 +3,7 @@
 // styles.xml, settings.xml, meta.xml and a picture, packed as a stored
 // archive, so that mutations reach the XML rather than the compressed data.
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const std::string path = [] {
         std::string p = StartFuzzDocuments(".odt");
         StartNativeFormats();
+        // The fonts that styles name stay registered for the process; they go
+        // before the registry itself, so that the exit's leak check stays quiet.
+        UseRtfFontManager();
+        std::atexit([] { FreeRtfFontManager(); });
         return p;
     }();
     if (size > (1u << 20)) return 0;
