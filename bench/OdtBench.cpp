@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/BenchOpen.h"
 #include "document/Doc.h"
 #include "formats/markup/Zip.h"
 #include "formats/native/DocIO.h"
@@ -96,32 +97,7 @@ const std::string& Odt500PagesFile()
     return path;
 }
 
-void OpenOdt500Pages(benchmark::State& state)
-{
-    static bool started = [] {
-        InitCharClasses(1033);
-        DocumentModuleStart(1033);
-        StartNativeFormats();
-        return true;
-    }();
-    (void)started;
-    const std::string& path = Odt500PagesFile();
-    int32_t paragraphs = 0;
-    for (auto _ : state) {
-        TDoc* doc = NewDocWithoutForm();
-        TDocOpeningOptions o;
-        o.FileName = zrv::platform::Utf8ToUtf16(path);
-        o.Format = dfmtDetect;
-        if (!doc->Open(o)) state.SkipWithError("the document did not open");
-        paragraphs = doc->ParCount();
-        state.PauseTiming();
-        doc->CloseFileHandle();
-        ForgetDocFileState(doc);
-        delete doc;
-        state.ResumeTiming();
-    }
-    state.counters["paragraphs"] = paragraphs;
-}
+void OpenOdt500Pages(benchmark::State& state) { BenchOpenFile(state, Odt500PagesFile()); }
 
 }
 

@@ -40,3 +40,18 @@ inline void FuzzOpenAs(const std::string& path, const uint8_t* bytes, size_t siz
     ForgetDocFileState(doc);
     delete doc;
 }
+
+// Opens a package written to path as the format, without the frame's message; the document is freed again.
+inline void FuzzOpenPackage(const std::string& path, TDocFormat format)
+{
+    TDoc* doc = NewDocWithoutForm();
+    TDocOpeningOptions o;
+    o.FileName = zrv::platform::Utf8ToUtf16(path);
+    o.Format = format;
+    DocFileState(doc).FailOnWrongFormat = true;
+    DocFileState(doc).SuppressOpenError = true;
+    doc->Open(o);
+    doc->CloseFileHandle();
+    ForgetDocFileState(doc);
+    delete doc;
+}

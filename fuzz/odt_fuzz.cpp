@@ -12,24 +12,6 @@
 #include "formats/native/NativeFormats.h"
 #include "fuzz/FuzzOpen.h"
 
-namespace {
-
-void OpenPackage(const std::string& path)
-{
-    TDoc* doc = NewDocWithoutForm();
-    TDocOpeningOptions o;
-    o.FileName = zrv::platform::Utf8ToUtf16(path);
-    o.Format = dfmtOdt;
-    DocFileState(doc).FailOnWrongFormat = true;
-    DocFileState(doc).SuppressOpenError = true;
-    doc->Open(o);
-    doc->CloseFileHandle();
-    ForgetDocFileState(doc);
-    delete doc;
-}
-
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string path = [] {
@@ -61,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (at == std::string_view::npos) break;
         from = at + 7;
     }
-    if (zip.Finish()) OpenPackage(path);
+    if (zip.Finish()) FuzzOpenPackage(path, dfmtOdt);
     ::unlink(path.c_str());
     return 0;
 }

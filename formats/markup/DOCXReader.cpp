@@ -409,6 +409,9 @@ void TDocxReader::ReadNumbering()
 {
     Numbering = OpenPartByType(DocxContentType("numbering"), false);
     if (!Numbering) return;
+    // Picture bullets name relationships of the numbering part.
+    TDocxPart* const saved = Cur;
+    Cur = Numbering;
     const TXML* root = Numbering->Root;
     std::unordered_map<TAutoList*, std::u16string> links;
     TLevelReader reader{*this, root};
@@ -452,6 +455,7 @@ void TDocxReader::ReadNumbering()
     // Style links are resolved once the numbering styles are read.
     for (auto& [list, id] : links)
         if (Doc.Lists->IndexOf(list) >= 0) NumStyleLinks.emplace_back(list, id);
+    Cur = saved;
 }
 
 // ---- styles ------------------------------------------------------------------------
@@ -900,6 +904,7 @@ bool ReadPackage(TDocxReader& r)
     }
 
     r.ReadBlock(r.Main->Root->FindChild("w:body"), ShowFileProgress);
+    r.CloseCustomMark();
     CloseOpenMarkers(L);
 
     for (int i = 0; i < styles.Count(); ++i) DropClearedTabs(styles.Style(i)->ParFormat);
@@ -910,6 +915,8 @@ bool ReadPackage(TDocxReader& r)
 
 bool ReadDocx(TDocLoader& loader)
 {
+    // The open dialog's information-only preview reads no content.
+    if (DocFileState(loader.Doc).PropertiesOnly) return true;
     bool result = false;
     {
         TDocxReader r(loader);

@@ -138,7 +138,7 @@ private:
 
 }
 
-int32_t TDocxReader::CurParIndex() const { return Doc.Paragraphs->IndexOf(L.CurPar); }
+int32_t TDocxReader::CurParIndex() const { return ::CurParIndex(L); }
 
 bool TDocxReader::BreaksAllowed(const TDocxBlock& b) const
 {
@@ -335,7 +335,8 @@ void TDocxReader::EndParagraph(TDocxBlock& b, const TXML* pPr)
 
 void TDocxReader::CloseCustomMark()
 {
-    if (!CustomMarkRef) return;
+    // Its end never goes into another story than its start.
+    if (!CustomMarkRef || Doc.Paragraphs != CustomMarkStory) return;
     L.CurPar->AppendCode(icMarkEnd, CustomMarkRef->Handle);
     CustomMarkRef = nullptr;
 }
@@ -345,8 +346,12 @@ void TDocxReader::ReadText(const std::u16string& text, TDocxBlock& b)
     (void)b;
     TPar* par = L.CurPar;
     size_t runStart = 0;
+    // Runs hold no character below 0x20, so they go into the stream as they stand.
     auto flush = [&](size_t end) {
-        if (end > runStart) par->AppendText(std::u16string_view(text).substr(runStart, end - runStart));
+        if (end <= runStart) return;
+        par->Content.AddWideText(std::u16string_view(text).substr(runStart, end - runStart));
+        par->Length += int32_t(end - runStart);
+        par->ContentChanged();
     };
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
@@ -494,6 +499,7 @@ void TDocxReader::ReadBookmarkStart(const TXML* node)
     f->Number = DocxIntAttrOr(node, "w:id", 0);
     Doc.Markers->Add(f);
     L.OpenMarkers->Add(f);
+    BookmarkStories[f] = Doc.Paragraphs;
     SetDocPos(CurParIndex(), L.CurPar->Length, f->Range.Start);
     L.CurPar->AppendCode(icMarkStart, f->Handle);
     Doc.SetFlag(dfFieldIndexStale, true);
@@ -506,6 +512,8 @@ void TDocxReader::ReadBookmarkEnd(const TXML* node)
     for (int i = L.OpenMarkers->Count() - 1; i >= 0; --i) {
         TField* f = L.OpenMarkers->Obj<TField>(i);
         if (f->Kind != mkBookmark || f->Number != id) continue;
+        // A bookmark never ends in another story than the one it started in.
+        if (BookmarkStories[f] != Doc.Paragraphs) return;
         const bool previous = L.CurPar->Length == 0 && !ParStartsWithMarker(L, f->Handle);
         CloseMarker(f, previous);
         return;
@@ -646,7 +654,11 @@ void TDocxReader::ReadNote(const TXML* node, int kind)
     }
     InNote = false;
     // A reference with a custom mark gets its end after the next text.
-    if (custom) CustomMarkRef = ref;
+    if (custom) {
+        CloseCustomMark();
+        CustomMarkRef = ref;
+        CustomMarkStory = Doc.Paragraphs;
+    }
 }
 
 // ---- headers and footers ------------------------------------------------------------------

@@ -92,6 +92,8 @@ struct TDocxReader {
     // Drop cap of the last paragraph properties.
     int32_t DropKind = 0, DropLines = 0, DropDistance = 0, DropHeight = 0;
     TField* CustomMarkRef = nullptr;          // waits for its mark text
+    TList* CustomMarkStory = nullptr;         // the paragraph list it waits in
+    std::unordered_map<TField*, TList*> BookmarkStories; // where each open bookmark started
     std::string Cnf;                          // w:cnfStyle accumulator
 
     // Styles: ids and effective formats of the document's paragraph styles.

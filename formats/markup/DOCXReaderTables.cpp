@@ -401,6 +401,9 @@ void TDocxReader::ReadCell(const TXML* node, TDocxBlock& b)
     AccumulateCnf(tcPr);
     ApplyConditional(b, "w:tcPr", nullptr, nullptr, nullptr, &cell, nullptr, &span);
     ReadCellProps(tcPr, cell, span);
+    // A span never reaches past the grid (nor past a row's cells when there is none).
+    const int32_t gridLeft = int32_t(b.Grid.size()) - b.GridCol;
+    span = std::clamp(span, 1, b.Grid.empty() ? int32_t(MaxTableCells) : std::max(1, gridLeft));
     int64_t edge = row.CellCount > 0 ? row.Cells[row.CellCount - 1].RightEdge : row.Left;
     if (b.Grid.empty()) row.PreferredWidth = 5000;
     for (int32_t k = 0; k < span; ++k) {

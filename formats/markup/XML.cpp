@@ -709,10 +709,14 @@ TXML* TXmlParser::Run()
 TXML* ParseXmlPadded(const char* data, size_t size)
 {
     EnsureUnit();
-    // Both attribute lists stay the same length; room for a typical number
-    // of attributes saves most regrowth on large parts.
+    // Both attribute lists stay the same length. Every attribute has its "=",
+    // so room for as many as the text has saves regrowing lists of strings.
     XmlAttrValues.resize(XmlAttrNames.size());
-    const size_t expected = XmlAttrNames.size() + size / 48;
+    size_t equals = 0;
+    for (const char *p = data, *end = data + size; (p = static_cast<const char*>(std::memchr(p, '=', size_t(end - p))));
+         ++p)
+        ++equals;
+    const size_t expected = XmlAttrNames.size() + equals;
     if (XmlAttrNames.capacity() < expected) {
         XmlAttrNames.reserve(expected);
         XmlAttrValues.reserve(expected);

@@ -184,7 +184,8 @@ TPar* StartNewParagraph(TDocLoader& loader, const TParFormat& format)
     TPar* par = NewParagraph(loader.Doc);
     par->Format = format;
     TList* list = loader.Doc->Paragraphs;
-    int at = list->IndexOf(loader.CurPar);
+    // Readers append: the current paragraph is nearly always the last one.
+    int at = CurParIndex(loader);
     if (at < 0 || at == list->Count() - 1)
         list->Add(par);
     else

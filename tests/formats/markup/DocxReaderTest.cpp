@@ -162,7 +162,9 @@ TEST(DocxPackage, DamagedPackagesFailWithTheFramesMessage)
     const std::string cut = DocxWorkFolder() + "/truncated.docx";
     WriteBytes(cut, whole.substr(0, whole.size() * 2 / 3));
     TDoc* doc = OpenDocxFile(cut);
-    if (doc) EXPECT_NE(doc->FileFormat, dfmtDocx);
+    if (doc) {
+        EXPECT_NE(doc->FileFormat, dfmtDocx);
+    }
     FreeDocxDoc(doc);
 }
 
@@ -397,7 +399,8 @@ TEST(DocxTables, GridSpansMergesAndBreaks)
         "</w:tc></w:tr><w:tr><w:tc><w:tcPr><w:vMerge/></w:tcPr>" + P("") +
         "</w:tc><w:tc>" + P(R("c")) + "</w:tc></w:tr></w:tbl>" +
         "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"3000\"/></w:tblGrid><w:tblPr>"
-        "<w:tblInd w:w=\"100\" w:type=\"dxa\"/></w:tblPr><w:tr><w:trPr><w:gridBefore w:val=\"1\"/></w:trPr><w:tc>" +
+        "<w:tblInd w:w=\"100\" w:type=\"dxa\"/></w:tblPr><w:tr><w:trPr><w:gridBefore w:val=\"1\"/></w:trPr><w:tc>"
+        "<w:tcPr><w:gridSpan w:val=\"9\"/></w:tcPr>" +
         P(R("d")) + "</w:tc></w:tr></w:tbl>" + P(R("after"));
     TDoc* doc = OpenBody("tables.docx", body);
     ASSERT_NE(doc, nullptr);
@@ -412,6 +415,7 @@ TEST(DocxTables, GridSpansMergesAndBreaks)
     EXPECT_TRUE(r1->Cells[0].MergeStart && r1->Cells[0].Merged);
     EXPECT_TRUE(r2->Cells[0].Merged && !r2->Cells[0].MergeStart);
     EXPECT_EQ(r3->Left, 2100);
+    // A span past the grid ends at the grid's last column.
     EXPECT_EQ(r3->Cells[0].RightEdge, 5100);
     const auto texts = DocxMainTexts(doc, true);
     EXPECT_EQ(texts[0], "a<cell>");
@@ -488,5 +492,71 @@ TEST(DocxPictures, AnchorsLinksSvgAndRules)
     TField* include = FieldOfType(doc, ftIncludePicture);
     ASSERT_NE(include, nullptr);
     EXPECT_NE(include->Text.find(u"http://example.com/a b.png"), std::u16string::npos);
+    FreeDocxDoc(doc);
+}
+
+TEST(DocxBody, DropCapsAndTextBoxesJoinTheirParagraphs)
+{
+    const std::string box =
+        "<w:r><mc:AlternateContent xmlns:mc=\"mc\"><mc:Choice Requires=\"wps\"><w:drawing/></mc:Choice><mc:Fallback>"
+        "<w:pict><v:shape><v:textbox><w:txbxContent>" +
+        P(R("box one")) + P(R("box two")) + "</w:txbxContent></v:textbox></v:shape></w:pict></mc:Fallback>"
+                                            "</mc:AlternateContent></w:r>";
+    const std::string body = P(R("D"), "<w:framePr w:dropCap=\"drop\" w:lines=\"3\"/>") + P(R("rop cap text")) +
+                             P(R("before ") + box + R(" after"));
+    TDoc* doc = OpenBody("dropcap.docx", body);
+    ASSERT_NE(doc, nullptr);
+    const auto texts = DocxMainTexts(doc, true);
+    ASSERT_GE(texts.size(), 4u);
+    EXPECT_EQ(texts[0], "[D]rop cap text<par>");
+    EXPECT_EQ(CountKind(doc, mkDropCap), 1);
+    // The text box's paragraphs flow into the text at its place.
+    EXPECT_EQ(texts[1], "before box one<par>");
+    EXPECT_EQ(texts[2], "box two<par>");
+    EXPECT_EQ(texts[3], " after<par>");
+    FreeDocxDoc(doc);
+}
+
+TEST(DocxTables, TableStylesAndConditionalFormats)
+{
+    const std::string styles =
+        std::string("<?xml version=\"1.0\"?><w:styles ") + DocxNs() +
+        "><w:style w:type=\"paragraph\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>"
+        "<w:style w:type=\"table\" w:styleId=\"Base\"><w:name w:val=\"Base\"/><w:tblPr><w:jc w:val=\"center\"/>"
+        "</w:tblPr></w:style>"
+        "<w:style w:type=\"table\" w:styleId=\"Fancy\"><w:name w:val=\"Fancy\"/><w:basedOn w:val=\"Base\"/><w:tblPr>"
+        "<w:tblBorders><w:top w:val=\"double\" w:sz=\"8\"/></w:tblBorders></w:tblPr><w:rPr><w:i/></w:rPr>"
+        "<w:tblStylePr w:type=\"firstRow\"><w:rPr><w:b/></w:rPr><w:tcPr><w:shd w:val=\"clear\" w:fill=\"FF0000\"/>"
+        "</w:tcPr></w:tblStylePr></w:style></w:styles>";
+    TDocxParts parts{{"[Content_Types].xml", DocxContentTypes("document.main", DocxOverride("/word/styles.xml", "styles"))},
+                     {"word/styles.xml", styles}};
+    auto row = [](const char* cnf, const char* text) {
+        return std::string("<w:tr><w:trPr><w:cnfStyle w:val=\"") + cnf + "\"/></w:trPr><w:tc>" + P(R(text)) +
+               "</w:tc></w:tr>";
+    };
+    const std::string body = "<w:tbl><w:tblPr><w:tblStyle w:val=\"Fancy\"/></w:tblPr><w:tblGrid><w:gridCol "
+                             "w:w=\"2000\"/></w:tblGrid>" +
+                             row("100000000000", "head") + row("000000100000", "body") + "</w:tbl>" + P(R("x"));
+    TDoc* doc = OpenBody("tablestyles.docx", body, parts);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->Rows->Count(), 2);
+    const auto* head = doc->Rows->Obj<TTableRow>(0);
+    const auto* rest = doc->Rows->Obj<TTableRow>(1);
+    // The based-on style's settings come first, the style's own over them.
+    EXPECT_EQ(head->Alignment, taCenter);
+    // Tables keep single lines only; the width comes from w:sz.
+    EXPECT_EQ(head->RowBorders[rbTop].Style, bsSingle);
+    EXPECT_EQ(head->RowBorders[rbTop].Width, 20);
+    EXPECT_EQ(head->Cells[0].Shading, 0x0000FF);
+    EXPECT_EQ(rest->Cells[0].Shading, ColorAuto);
+    auto format = [&](int par) {
+        TCharFormat f = DefaultCharFormat;
+        TPar::ApplyPropCodes(doc->Par(par)->Content.Data(), doc->Par(par)->Content.Length(), f);
+        return f;
+    };
+    EXPECT_EQ(format(0)[cpBold], 1);
+    EXPECT_EQ(format(0)[cpItalic], 1);
+    EXPECT_EQ(format(2)[cpBold], 0);
+    EXPECT_EQ(format(2)[cpItalic], 1);
     FreeDocxDoc(doc);
 }
