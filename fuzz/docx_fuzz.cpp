@@ -4,6 +4,7 @@
 // relationships, packed as a stored archive beside fixed content types and a
 // picture, so that mutations reach the XML rather than the compressed data.
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const std::string path = [] {
         std::string p = StartFuzzDocuments(".docx");
         StartNativeFormats();
+        // The fonts that documents named are freed with the font manager, so the exit leak check stays quiet.
+        std::atexit(StopNativeFormats);
         return p;
     }();
     if (size > (1u << 20)) return 0;
