@@ -243,7 +243,8 @@ bool ReadDocument(TWwReader& r)
     r.Lid = r.Fib.U16(0x06);
     static const int Ccp6[7] = {0x34, 0x38, 0x3C, 0x44, 0x48, 0x4C, 0x50};
     static const int Ccp97[7] = {0x4C, 0x50, 0x54, 0x5C, 0x60, 0x64, 0x68};
-    for (int s = 0; s < 7; ++s) r.Ccp[s] = std::max(0, r.Fib.I32(r.Is97 ? Ccp97[s] : Ccp6[s]));
+    // No story is longer than a stream can hold, so that CPs and their sums stay in range.
+    for (int s = 0; s < 7; ++s) r.Ccp[s] = std::clamp(r.Fib.I32(r.Is97 ? Ccp97[s] : Ccp6[s]), 0, 0x0FFFFFFF);
     ReadDop(r);
     if (DocFileState(L.Doc).PreviewPanel || DocFileState(L.Doc).PropertiesOnly) {
         ReadDocProperties(r);

@@ -61,7 +61,11 @@ bool WalkedInStory(int i, int story)
     return true;
 }
 
-int32_t PlcCp(const TWwReader& r, int i, int32_t j) { return PlcView(r, i).I32(4 * j) + PlcBaseCp(r, i); }
+int32_t PlcCp(const TWwReader& r, int i, int32_t j)
+{
+    const int64_t cp = int64_t(PlcView(r, i).I32(4 * j)) + PlcBaseCp(r, i);
+    return int32_t(std::clamp<int64_t>(cp, INT32_MIN, WwNoEvent));
+}
 
 bool InNoteOrHeaderTarget(const TWwReader& r) { return r.PasteTarget(ptNoteOrHeaderStory); }
 

@@ -327,6 +327,9 @@ int32_t ShdColor(uint16_t shd)
 
 int32_t Colorref(uint32_t cv) { return (cv & 0xFF000000u) ? ColorAuto : int32_t(cv & 0xFFFFFF); }
 
+// Cell boundaries stay within what twips of a page can mean, however many sprms move them.
+int32_t Shifted(int32_t v, int64_t delta) { return int32_t(std::clamp<int64_t>(v + delta, -0x3FFFFFFF, 0x3FFFFFFF)); }
+
 void ApplyTableSprm(TWwReader& r, const TSprm& s, TWwTap& t)
 {
     auto gap = [&] { return Defined(t.GapHalf) ? t.GapHalf : 0; };
@@ -335,15 +338,15 @@ void ApplyTableSprm(TWwReader& r, const TSprm& s, TWwTap& t)
     case 0x5400: t.Jc = s.U8(0); break;
     case 0x9601: {
         const int32_t b0 = Defined(t.Bound[0]) ? t.Bound[0] : 0;
-        const int32_t delta = s.Value() - gap() - b0;
+        const int64_t delta = int64_t(s.Value()) - gap() - b0;
         for (int i = 0; i <= count(); ++i)
-            if (Defined(t.Bound[i])) t.Bound[i] += delta;
+            if (Defined(t.Bound[i])) t.Bound[i] = Shifted(t.Bound[i], delta);
         break;
     }
     case 0x9602: {
         const int32_t old = gap();
         t.GapHalf = s.Value();
-        if (Defined(t.Bound[0])) t.Bound[0] += old - t.GapHalf;
+        if (Defined(t.Bound[0])) t.Bound[0] = Shifted(t.Bound[0], int64_t(old) - t.GapHalf);
         break;
     }
     case 0x3403: t.CantSplit = s.U8(0); break;
@@ -442,12 +445,12 @@ void ApplyTableSprm(TWwReader& r, const TSprm& s, TWwTap& t)
         const int add = std::min(ctc, WwMaxCells - n);
         if (add <= 0) break;
         for (int i = n; i >= at; --i) {
-            if (i + add <= WwMaxCells) t.Bound[i + add] = Defined(t.Bound[i]) ? t.Bound[i] + add * w : WwUndefined;
+            if (i + add <= WwMaxCells) t.Bound[i + add] = Defined(t.Bound[i]) ? Shifted(t.Bound[i], int64_t(add) * w) : WwUndefined;
             if (i < n && i + add < WwMaxCells) t.Cells[i + add] = t.Cells[i];
         }
         const int32_t start = Defined(t.Bound[at]) ? t.Bound[at] : 0;
         for (int k = 0; k < add; ++k) {
-            t.Bound[at + k + 1] = start + (k + 1) * w;
+            t.Bound[at + k + 1] = Shifted(start, int64_t(k + 1) * w);
             TWwCell& c = t.Cells[at + k];
             c = TWwCell{};
             c.Merged = c.MergeStart = c.VertAlign = c.RelWidth = WwUndefined;
@@ -460,9 +463,9 @@ void ApplyTableSprm(TWwReader& r, const TSprm& s, TWwTap& t)
         const int first = std::min<int>(s.U8(0), n), lim = std::clamp<int>(s.U8(1), first, n);
         const int del = lim - first;
         if (del <= 0) break;
-        const int32_t width = Defined(t.Bound[lim]) && Defined(t.Bound[first]) ? t.Bound[lim] - t.Bound[first] : 0;
+        const int64_t width = Defined(t.Bound[lim]) && Defined(t.Bound[first]) ? int64_t(t.Bound[lim]) - t.Bound[first] : 0;
         for (int i = first; i + del <= n; ++i) {
-            t.Bound[i] = Defined(t.Bound[i + del]) ? t.Bound[i + del] - width : WwUndefined;
+            t.Bound[i] = Defined(t.Bound[i + del]) ? Shifted(t.Bound[i + del], -width) : WwUndefined;
             if (i + del < n) t.Cells[i] = t.Cells[i + del];
         }
         t.Bound[first] = first > 0 || Defined(t.Bound[first]) ? t.Bound[first] : WwUndefined;
@@ -473,15 +476,15 @@ void ApplyTableSprm(TWwReader& r, const TSprm& s, TWwTap& t)
         const int n = count();
         const int first = std::min<int>(s.U8(0), n), lim = std::clamp<int>(s.U8(1), first, n);
         const int32_t w = s.I16(2);
-        int32_t shift = 0;
+        int64_t shift = 0;
         for (int i = first; i < lim; ++i) {
             const int32_t left = Defined(t.Bound[i]) ? t.Bound[i] : 0;
             const int32_t old = Defined(t.Bound[i + 1]) ? t.Bound[i + 1] : left;
-            t.Bound[i + 1] = left + w;
-            shift = t.Bound[i + 1] - old;
+            t.Bound[i + 1] = Shifted(left, w);
+            shift = int64_t(t.Bound[i + 1]) - old;
         }
         for (int i = lim + 1; i <= n; ++i)
-            if (Defined(t.Bound[i])) t.Bound[i] += shift;
+            if (Defined(t.Bound[i])) t.Bound[i] = Shifted(t.Bound[i], shift);
         break;
     }
     default: break;

@@ -173,7 +173,7 @@ void ReadPieceText(TWwReader& r, int32_t cp, int32_t fc, int32_t length, bool wi
     const int32_t base = r.StoryBase[s];
     const int shift = wide ? 1 : 0;
     if (cp < base) {
-        const int64_t skip = int64_t(base - cp) << shift;
+        const int64_t skip = (int64_t(base) - cp) << shift;
         if (skip >= length) return;
         fc += int32_t(skip);
         length -= int32_t(skip);
@@ -353,7 +353,7 @@ void ReadClxPieces(TWwReader& r)
         int32_t from = cpStart;
         if (from < readTo) {
             if (cpEnd <= readTo) continue;
-            fc += uint32_t(readTo - from) << (wide ? 1 : 0);
+            fc += uint32_t((int64_t(readTo) - from) << (wide ? 1 : 0));
             from = readTo;
         }
         readTo = cpEnd;
