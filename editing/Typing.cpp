@@ -19,6 +19,7 @@
 #include "document/Undo.h"
 #include "document/UndoText.h"
 #include "editing/Editing.h"
+#include "editing/HeaderFooter.h"
 #include "editing/PageFields.h"
 #include "editing/EditPositions.h"
 #include "editing/Format.h"
@@ -430,4 +431,5 @@ void RegisterEditingOperations()
     FormatRowsServices.NormalizeTable = [](TDoc& doc, int32_t par) { return NormalizeTable(doc, par); };
     RegisterFormatOperations();
     InstallPageFieldHooks();
+    InstallHeaderFooterEditing();
 }

@@ -208,7 +208,10 @@ void ShowAt(TDoc& doc, const TDocPos& pos)
 {
     EnsureParagraphLaidOut(doc, GetVisibleParIndex(doc, pos.Par));
     RequestSpotlightUpdate(doc);
+    // The view is repainted whole right after: a scroll only records the origin.
+    doc.PushFlagOn(dfScrollOriginOnly);
     MoveCaretTo(doc, pos, 0);
+    doc.PopFlag();
     if (ViewWindowHooks.Repaint)
         ViewWindowHooks.Repaint(doc);
 }
@@ -250,6 +253,16 @@ void ToggleCollapsed(TDoc& doc, const TDocPos& pos)
     ShowAt(doc, pos);
     doc.PopFlag();
     CaretAndCommands(doc);
+}
+
+int32_t ExpandHidingHeading(TDoc& doc, int32_t par)
+{
+    if (par < 0 || par >= doc.ParCount() || GetCollapsedRangeCount(doc) == 0)
+        return -1;
+    const int32_t heading = HidingHeading(doc, par);
+    if (heading >= 0)
+        SetCollapsed(doc, heading, false);
+    return heading;
 }
 
 bool ExpandCollapsedInFragment(TDoc& doc, const TCompoundFragment& fragment)

@@ -30,6 +30,9 @@ TDocPos GetVisiblePos(TDoc& doc, const TDocPos& pos);
 // Collapses or expands the heading at the position and lays the pages out
 // again from its page.
 void ToggleCollapsed(TDoc& doc, const TDocPos& pos);
+// Expands the innermost collapsed heading that hides the paragraph (or the
+// reference of its note) and gives its index; -1 when none hides it.
+int32_t ExpandHidingHeading(TDoc& doc, int32_t par);
 // Expands every collapsed heading that hides part of the fragment; true when
 // anything was expanded.
 bool ExpandCollapsedInFragment(TDoc& doc, const TCompoundFragment& fragment);

@@ -601,6 +601,10 @@ void RelayoutParagraph(TDoc& doc, int32_t index)
     bool done = false;
     if (IsPlaced(par)) {
         const TDocRange remembered = pa->Changed;
+        // Marking flags the paragraph's page; an in-place relayout takes that back.
+        TBox* firstBox = par.Lines->Obj<TLine>(0)->Box;
+        TBox* firstPage = firstBox->Page ? static_cast<TBox*>(firstBox->Page) : firstBox;
+        const uint32_t pageDropped = firstPage->Flags & bfLinesDropped;
         MarkChangedParagraph(&doc, index);
         if (IsDocRangeEmpty(remembered) && MayRelayoutInPlace(par)) {
             std::vector<TPaginatedLineInfo> saved;
@@ -612,7 +616,6 @@ void RelayoutParagraph(TDoc& doc, int32_t index)
             }
             TBox* box = saved[0].Box;
             TBox* page = box->Page ? static_cast<TBox*>(box->Page) : box;
-            const uint32_t pageDropped = page->Flags & bfLinesDropped;
             bool oldScaled = false;
             std::vector<int32_t> oldHeights;
             for (TLine* l : old) {

@@ -15,6 +15,7 @@
 #include "foundation/Lists.h"
 #include "foundation/Options.h"
 #include "layout/Box.h"
+#include "layout/Caret.h"
 #include "layout/Line.h"
 #include "layout/ListLabels.h"
 #include "layout/PaintCaret.h"
@@ -28,12 +29,7 @@ namespace {
 enum : int {
     dfKeepOrigin = 14,       // scrolling only records the origin
     dfKeepShapes = 19,       // selected shapes stay selected
-    dfMeasuringCaret = 20,   // the caret is moved only to measure
     dfSpotlightCentre = 159,
-    dfSpotlightRecentre = 160,
-    dfNoPagination = 25,
-    dfNavigating = 10,        // a navigation move is in progress
-    dfKeyboardOvershoot = 13, // keyboard scrolling overshoots by a third
 };
 
 TIntRect Window(TDoc& doc)
@@ -216,36 +212,44 @@ void InstallScrollSelectedServices()
 
 TScrollServices ScrollServices;
 
+bool CaretPixelOnLine(TDoc& doc, TLine& l, int32_t offset, const int32_t* format, const TCaretSize& size,
+                      TIntPoint& at)
+{
+    const int32_t n = std::clamp(offset - l.First, 0, std::max(l.Count, 0));
+    TIntRect band;
+    if (!LineBand(l, n, n, band))
+        return false;
+    const TIntPoint origin = l.Box->LocalToView(TIntPoint{0, 0});
+    const int32_t lineTop = origin.Y + l.Box->PixelMargins.Top + TwipsToPixelsY(doc, l.Top);
+    // The baseline.
+    int32_t y = lineTop + BaselineOffset(l, true);
+    if (l.Flags & lfDropCap)
+        if (TField* cap = DropCapOfParagraph(doc, l.Paragraph->GetIndex()))
+            if (const auto* s = static_cast<const TDropCapSettings*>(cap->Object); s && s->LineHeight)
+                y = lineTop + TwipsToPixelsY(doc, SpaceAbove(l) - s->LineHeight * 80 / 100);
+    // The caret's top is the top of the text painted in the format.
+    HDC measure = CreateCompatibleDC(nullptr);
+    y -= RunRiseAboveBaseline(doc, format, measure);
+    DeleteDC(measure);
+    if (format[cpVertOffset] != PropUndefined)
+        y -= TwipsToPixelsY(doc, format[cpVertOffset] * 20);
+    at = {band.Left - size.XOffset, y - size.YOffset};
+    return true;
+}
+
 bool GetCaretPixelRect(TDoc& doc, const TDocPos& pos, TIntRect& caret)
 {
     TLine* l = LineAt(doc, pos);
     if (!l)
         return false;
-    const int32_t n = std::clamp(pos.Offset - l->First, 0, std::max(l->Count, 0));
-    TIntRect band;
-    if (!LineBand(*l, n, n, band))
-        return false;
-    const TIntPoint origin = l->Box->LocalToView(TIntPoint{0, 0});
-    const int32_t lineTop = origin.Y + l->Box->PixelMargins.Top + TwipsToPixelsY(doc, l->Top);
     TPar& par = *l->Paragraph;
-    // The baseline.
-    int32_t y = lineTop + BaselineOffset(*l, true);
-    if (l->Flags & lfDropCap)
-        if (TField* cap = DropCapOfParagraph(doc, pos.Par))
-            if (const auto* s = static_cast<const TDropCapSettings*>(cap->Object); s && s->LineHeight)
-                y = lineTop + TwipsToPixelsY(doc, SpaceAbove(*l) - s->LineHeight * 80 / 100);
-    // The caret's top is the top of the text painted at the position.
     TCharFormat f;
     FormatAtByte(par, ByteOfChar(par, std::min(pos.Offset, std::max(par.Length - 1, 0))), f);
-    HDC measure = CreateCompatibleDC(nullptr);
-    y -= RunRiseAboveBaseline(doc, f.P, measure);
-    DeleteDC(measure);
-    if (f[cpVertOffset] != PropUndefined)
-        y -= TwipsToPixelsY(doc, f[cpVertOffset] * 20);
     const TCaretSize size = BuildCaretBitmap(&doc, CaretOptions, f.P, 0);
-    y -= size.YOffset;
-    const int32_t x = band.Left - size.XOffset;
-    caret = {x, y, x + std::max(size.Width, 1), y + std::max(size.Height, 1)};
+    TIntPoint at;
+    if (!CaretPixelOnLine(doc, *l, pos.Offset, f.P, size, at))
+        return false;
+    caret = {at.X, at.Y, at.X + std::max(size.Width, 1), at.Y + std::max(size.Height, 1)};
     return true;
 }
 
@@ -271,21 +275,38 @@ void AllowForToolbar(TDoc& doc, TIntRect& r)
 
 } // namespace
 
-bool CaretScrollRect(TDoc& doc, const TDocPos& pos, TIntRect& r)
+void ExtendCaretScrollRect(TDoc& doc, TLine& l, int32_t offset, int mode, TIntRect& r)
 {
-    if (!GetCaretRectAt(doc, pos, r))
-        return false;
     const TDocView& v = ViewOf(doc);
-    r.Bottom += 4 + (ScrollServices.PaddedBorder ? ScrollServices.PaddedBorder(doc) : 0);
+    // The caret's own height (the rectangle is widened by 2 above and below).
+    const int32_t h = std::max(1, r.Bottom - r.Top - 4);
+    const int32_t free = std::max(0, v.ClientSize.Y - (r.Bottom - r.Top));
+    switch (mode) {
+    case 4:
+        r.Top -= 2 * h;
+        r.Bottom += 2 * h;
+        break;
+    case 5:
+        r.Top -= std::min(6 * h, free);
+        break;
+    case 6:
+        r.Bottom += std::min(6 * h, free);
+        break;
+    case 7:
+        r.Top = r.Bottom - v.ClientSize.Y;
+        break;
+    default:
+        r.Bottom += 4 + (ScrollServices.PaddedBorder ? ScrollServices.PaddedBorder(doc) : 0);
+        break;
+    }
     // At least as tall as most of the line's ascent.
-    TLine* l = LineAt(doc, pos);
-    const int32_t ascent = MulDiv(l->Ascent, doc.Zoom, 1600);
+    const int32_t ascent = MulDiv(l.Ascent, doc.Zoom, 1600);
     const int32_t tall = std::min(v.ClientSize.Y * 9 / 10, ascent * 110 / 100);
     if (r.Bottom - r.Top < tall)
         r.Top = r.Bottom - tall;
     // A list label in front of the paragraph's first line comes into view too.
-    TPar& par = *l->Paragraph;
-    if (pos.Offset == 0 && LineShowsListLabel(*par.Lines->Obj<TLine>(0))) {
+    TPar& par = *l.Paragraph;
+    if (offset == 0 && LineShowsListLabel(*par.Lines->Obj<TLine>(0))) {
         TLine& label = *par.LabelPar->Lines->Obj<TLine>(0);
         const int32_t width = ScaleByZoom(doc, GetCharX(label, label.Count) - GetCharX(label, 0));
         const int32_t shift = std::min(v.ClientSize.X * 9 / 10, width);
@@ -293,6 +314,13 @@ bool CaretScrollRect(TDoc& doc, const TDocPos& pos, TIntRect& r)
         r.Right -= shift;
     }
     AllowForToolbar(doc, r);
+}
+
+bool CaretScrollRect(TDoc& doc, const TDocPos& pos, TIntRect& r)
+{
+    if (!GetCaretRectAt(doc, pos, r))
+        return false;
+    ExtendCaretScrollRect(doc, *LineAt(doc, pos), pos.Offset, 0, r);
     return true;
 }
 
@@ -437,7 +465,7 @@ void ScrollToNextSelected(TDoc& doc)
         v.Spotlight = spotlight;
         doc.PopFlag();
         doc.SetFlag(dfSpotlightCentre, false);
-        doc.SetFlag(dfSpotlightRecentre, false);
+        doc.SetFlag(dfSpotlightRecentring, false);
         if (ViewWindowHooks.Repaint)
             ViewWindowHooks.Repaint(doc);
     }

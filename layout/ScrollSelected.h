@@ -7,6 +7,8 @@
 #include "layout/ViewState.h"
 
 class TDoc;
+class TLine;
+struct TCaretSize;
 
 // A line of the range meets the window (each line's band shrunk a little,
 // so that a sliver at the window edge does not count).
@@ -15,12 +17,20 @@ bool IsRangeOnScreen(TDoc& doc, const TDocRange& range);
 // raise and the caret bitmap's offsets), view pixels; false when the
 // position is not laid out.
 bool GetCaretPixelRect(TDoc& doc, const TDocPos& pos, TIntRect& caret);
+// The caret's top-left on a placed line at a character offset, for the
+// format at the caret and the caret bitmap's size, view pixels.
+bool CaretPixelOnLine(TDoc& doc, TLine& line, int32_t offset, const int32_t* format, const TCaretSize& size,
+                      TIntPoint& at);
 // The same widened by 14 pixels left and right and 2 above and below.
 bool GetCaretRectAt(TDoc& doc, const TDocPos& pos, TIntRect& rect);
 // The rectangle scrolling to the caret at a position brings into view (modes
 // 0-3): a little room below, most of the line's height, a list label in
 // front of the first line, the toolbar allowance.
 bool CaretScrollRect(TDoc& doc, const TDocPos& pos, TIntRect& rect);
+// Extends a widened caret rectangle on a line for scrolling in a mode: 4 two
+// caret heights above and below, 5 and 6 up to six above or below, 7 the
+// caret at the window's bottom, others a little room below.
+void ExtendCaretScrollRect(TDoc& doc, TLine& line, int32_t offset, int mode, TIntRect& rect);
 // The view origin that brings the rectangle (view pixels) into the window.
 // Mode 1 puts its bottom within the upper half, mode 2 within the top 5 %,
 // mode 3 adds a horizontal margin. Spotlight keeping its band centred

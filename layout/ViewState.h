@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/Formats.h"
 #include "platform/Object.h"
 
 class TDoc;
@@ -71,6 +72,15 @@ public:
     // Page sizes of the scroll bars (their ranges are the view extent).
     TIntPoint ScrollPage;
     int32_t CaretPage = -1;
+    // ---- the caret ----
+    TIntPoint CaretPixel;                 // top-left, view pixels
+    int32_t CaretWidth = 1, CaretHeight = 1, CaretXOffset = 0, CaretYOffset = 0;
+    TCharFormat CaretFormat{};            // the format that shapes the caret
+    int32_t CaretAscent = 0, CaretDescent = 0; // its screen font's metrics, pixels
+    uint32_t UpdateDeadline = 0;          // tick count when a scheduled update is due
+    int32_t RememberedCell = INT32_MIN;   // first paragraph of the cell table commands used last
+    // ---- header and footer editing ----
+    TDocPos SavedCaret{};                 // the main-text caret when editing began
 
     // Window geometry that the view code reads; filled by the window.
     TIntPoint ClientSize;

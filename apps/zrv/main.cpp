@@ -1,4 +1,5 @@
 #include "document/DocModule.h"
+#include "editing/Editing.h"
 #include "editing/RtfViewHooks.h"
 #include "formats/native/NativeFormats.h"
 #include "foundation/ColorModes.h"
@@ -17,12 +18,14 @@ int main(int argc, char** argv)
     RegisterDocumentRoutines();
     RegisterNativeFormatRoutines();
     // Layout: pagination, tables, shapes, scrolling to the selection and the
-    // pass that follows every edit.
+    // pass that follows every edit with the caret; then the editing
+    // operations with header and footer editing.
     InstallLayoutServices();
     InstallTableLayoutServices();
     InstallShapeLayoutServices();
     InstallScrollSelectedServices();
     InstallLayoutPostActionPass();
+    RegisterEditingOperations();
     // Saved RTF carries the zoom of the document's view.
     InstallRtfWriterViewHooks();
     // Layout and painting follow the stored options, and the options dialog's changes.

@@ -209,6 +209,17 @@ protected:
         ShapePaginateHook = savedShapes;
         FirstLineOfParagraphOnPageHook = savedFirstLine;
     }
+    // A PAGE field over the character at offset of paragraph par.
+    void PageField(int32_t par, int32_t offset)
+    {
+        TField* page = NewFieldOfKind(mkField);
+        page->FieldType = ftPage;
+        page->Text = u"PAGE";
+        doc->Markers->Add(page);
+        InsertMarkerCode(*doc, par, offset, 0, icMarkStart, page->Handle);
+        InsertMarkerCode(*doc, par, offset + 1, AfterAllMarkers, icMarkEnd, page->Handle);
+        doc->SetFlag(dfFieldIndexStale, true);
+    }
     TPostActionPass* savedPass = nullptr;
     TTextRecordServices savedText;
     TTableLayoutServices savedTables;
@@ -227,13 +238,7 @@ TEST_F(HeaderPageNumberTest, EveryPageLaysItsHeaderOutWithItsOwnNumber)
     const int32_t hp = doc->Paragraphs->Count();
     TField* marker = HeaderStory(u"Page 0");
     TPar* h = doc->Par(hp);
-    TField* page = NewFieldOfKind(mkField);
-    page->FieldType = ftPage;
-    page->Text = u"PAGE";
-    doc->Markers->Add(page);
-    InsertMarkerCode(*doc, hp, 5, 0, icMarkStart, page->Handle);
-    InsertMarkerCode(*doc, hp, 6, AfterAllMarkers, icMarkEnd, page->Handle);
-    doc->SetFlag(dfFieldIndexStale, true);
+    PageField(hp, 5);
     Run();
     ASSERT_EQ(Pages(), 3);
     auto headerText = [&] {
@@ -249,6 +254,171 @@ TEST_F(HeaderPageNumberTest, EveryPageLaysItsHeaderOutWithItsOwnNumber)
     RelayoutHeaderFooter(doc->Pages->Obj<TPage>(1), marker);
     EXPECT_EQ(headerText(), u"Page 2");
     delete marker;
+}
+
+}
+
+// ---- header and footer editing ----------------------------------------------------------
+
+#include "editing/HeaderFooter.h"
+#include "layout/Caret.h"
+#include "layout/PostActions.h"
+
+namespace {
+
+class HeaderEditingTest : public HeaderPageNumberTest {
+protected:
+    void SetUp() override
+    {
+        HeaderPageNumberTest::SetUp();
+        savedUndo = UndoServices;
+        savedCaret = CaretServices;
+        savedWindow = ViewWindowHooks;
+        savedLeave = LeaveHeaderFooterEditingHook;
+        RegisterEditingOperations();
+        InstallLayoutPostActionPass();
+        doc->RecordsUndo = 1;
+        ViewOf(*doc).ClientSize = TIntPoint{900, 600};
+    }
+    void TearDown() override
+    {
+        UndoServices = savedUndo;
+        CaretServices = savedCaret;
+        ViewWindowHooks = savedWindow;
+        LeaveHeaderFooterEditingHook = savedLeave;
+        HeaderPageNumberTest::TearDown();
+    }
+    // A header or footer story of one paragraph at the end of story 3, in a slot of a section.
+    TField* Story(const char16_t* text, int slot, int section = 0)
+    {
+        EnsureDefaultSection(*doc);
+        TField* f = NewFieldOfKind(mkHeaderFooter);
+        doc->Markers->Add(f);
+        TPar* p = NewParagraph(doc);
+        p->Format = DefaultParFormat;
+        p->AppendCode(icMarkStart, f->Handle);
+        p->AppendText(text);
+        p->AppendCode(icSpecial, scParMark);
+        p->AppendCode(icMarkEnd, f->Handle);
+        p->Normalize();
+        doc->Paragraphs->Add(p);
+        ++doc->StorySize[stHeaders];
+        doc->Sections->Obj<TSection>(section)->HeadersFooters[slot] = f->Handle;
+        doc->SetFlag(dfFieldIndexStale, true);
+        doc->SetFlag(dfSectionRangesStale, true);
+        return f;
+    }
+    std::u16string ParText(int32_t par)
+    {
+        TPar* p = doc->Par(par);
+        const char16_t* t = p->GetText();
+        std::u16string s(t, size_t(std::max(p->Length - 1, 0)));
+        ReleaseParText();
+        return s;
+    }
+    void Type(char16_t c)
+    {
+        TMemory text;
+        text.AddWord(c);
+        uint32_t flags = 0;
+        RunOperation2(doc, 13, &text, &flags);
+    }
+    TUndoServices savedUndo;
+    TCaretServices savedCaret;
+    TViewWindowHooks savedWindow;
+    void (*savedLeave)(TDoc&) = nullptr;
+};
+
+TEST_F(HeaderEditingTest, EnteringMakesTheMissingStoriesAsOneStepThatUndoTakesBack)
+{
+    Pars(2 * layouttest::LinesPerPage + 1);
+    Run();
+    MoveCaretTo(*doc, 5, 0, 0);
+    const int steps = HistoryCount(doc);
+    ToggleHeaderFooterMode(*doc, nullptr, 0);
+    ASSERT_EQ(HistoryCount(doc), steps + 1);
+    EXPECT_EQ(UndoStepName(doc), u"Header and Footer");
+    EXPECT_EQ(doc->StorySize[stHeaders], 6);
+    const TSection* s = doc->Sections->Obj<TSection>(0);
+    for (int slot = 0; slot < HeaderFooterCount; ++slot)
+        EXPECT_NE(FieldOfHandle(s->HeadersFooters[slot]), nullptr) << "slot " << slot;
+    ASSERT_TRUE(IsEditingHeaderFooter(*doc));
+    EXPECT_EQ(doc->StoryOfParagraph(doc->Caret.Par), stHeaders);
+    EXPECT_EQ(ViewOf(*doc).EditedHeaderFooter, PageAt(*doc, 0)->HeaderField);
+    // Leaving brings the caret back where it was.
+    ToggleHeaderFooterMode(*doc, nullptr, 0);
+    EXPECT_FALSE(IsEditingHeaderFooter(*doc));
+    EXPECT_EQ(doc->Caret.Par, 5);
+    // With every slot filled, entering adds no step.
+    ToggleHeaderFooterMode(*doc, nullptr, 0);
+    EXPECT_EQ(HistoryCount(doc), steps + 1);
+    ToggleHeaderFooterMode(*doc, nullptr, 0);
+    // Undone, the stories and the slots are gone.
+    UndoStep(doc, true);
+    EXPECT_EQ(doc->StorySize[stHeaders], 0);
+    for (int slot = 0; slot < HeaderFooterCount; ++slot)
+        EXPECT_EQ(s->HeadersFooters[slot], 0) << "slot " << slot;
+    EXPECT_FALSE(IsEditingHeaderFooter(*doc));
+    RedoStep(doc);
+    EXPECT_EQ(doc->StorySize[stHeaders], 6);
+}
+
+TEST_F(HeaderEditingTest, EditingTheFirstPageHeaderLeavesTheOtherPagesAlone)
+{
+    Pars(3 * layouttest::LinesPerPage);
+    TField* first = Story(u"First", hfFirstHeader);
+    TField* other = Story(u"Other", hfHeader);
+    doc->Sections->Obj<TSection>(0)->PageSetup.DifferentFirstPage = 1;
+    Run();
+    ASSERT_GE(Pages(), 3);
+    ASSERT_EQ(PageAt(*doc, 0)->HeaderField, first);
+    ASSERT_EQ(PageAt(*doc, 1)->HeaderField, other);
+    ToggleHeaderFooterMode(*doc, first, 0);
+    ASSERT_TRUE(IsEditingHeaderFooter(*doc));
+    EXPECT_EQ(doc->StorySize[stHeaders], 6) << "the four missing stories were made";
+    const int32_t firstPar = GetFieldRange(*doc, *first).Start.Par;
+    ASSERT_EQ(GetFieldRange(*doc, *other).Start.Par, firstPar + 1);
+    EXPECT_EQ(doc->Caret.Par, firstPar);
+    Type(u'X');
+    EXPECT_EQ(ParText(firstPar), u"XFirst");
+    EXPECT_EQ(ParText(firstPar + 1), u"Other");
+    EXPECT_TRUE(IsEditingHeaderFooter(*doc)) << "the caret stays in the edited header";
+    EXPECT_EQ(doc->Caret.Par, firstPar);
+    EXPECT_EQ(doc->Caret.Offset, 1);
+    EXPECT_EQ(PageAt(*doc, 1)->HeaderField, other);
+    EXPECT_EQ(PageAt(*doc, 2)->HeaderField, other);
+    UndoStep(doc, true);
+    EXPECT_EQ(ParText(firstPar), u"First");
+    EXPECT_EQ(ParText(firstPar + 1), u"Other");
+    EXPECT_TRUE(IsEditingHeaderFooter(*doc)) << "undo keeps the caret in the edited header";
+}
+
+TEST_F(HeaderEditingTest, PageNumbersRestartPerSectionAsSet)
+{
+    EnsureDefaultSection(*doc);
+    Pars(layouttest::LinesPerPage + 1);
+    TSection* second = NewSection(1);
+    SectionBreak(doc->Sections->Obj<TSection>(0));
+    Pars(layouttest::LinesPerPage + 1);
+    second->PageNumberStart = 1;
+    const int32_t hp = doc->ParCount();
+    TField* marker = Story(u"Page 0", hfHeader);
+    second->HeadersFooters[hfHeader] = marker->Handle;
+    PageField(hp, 5);
+    Run();
+    ASSERT_EQ(Pages(), 4);
+    const char16_t* want[] = {u"Page 1", u"Page 2", u"Page 1", u"Page 2"};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EditHeaderFooter(*doc, marker, i);
+        EXPECT_EQ(ParText(hp), want[i]);
+    }
+    // The edited page's own number stays after a pagination.
+    EditHeaderFooter(*doc, marker, 2);
+    Paginate(*doc, 0, 10);
+    RefreshEditedHeaderFooter(*doc);
+    ASSERT_TRUE(IsEditingHeaderFooter(*doc));
+    EXPECT_EQ(ParText(hp), u"Page 1");
 }
 
 }

@@ -51,7 +51,7 @@ TEST_F(PostActionsTest, ChangedParagraphPaginatesFromThePageBefore)
     EXPECT_EQ(Pages(), 10);
     EXPECT_TRUE(ViewOf(*doc).PaginatedToEnd);
     EXPECT_EQ(PageOf(p), 7);
-    EXPECT_EQ(ViewOf(*doc).ReusedPages, 3) << "pages 6, 8 and 9 were kept";
+    EXPECT_EQ(ViewOf(*doc).ReusedPages, 2) << "pages 6 and 8 were kept; page 9 holds a paragraph marked changed above";
 }
 
 }

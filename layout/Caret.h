@@ -1,0 +1,118 @@
+#pragma once
+// The caret of a document: locating positions on the laid-out pages, the
+// caret's pixel place and shape, moving it alone or with the selection,
+// scrolling the view to it, and the deferred view update.
+#include <cstdint>
+
+#include "document/Formats.h"
+#include "layout/ViewState.h"
+#include "platform/WinTypes.h"
+
+class TDoc;
+
+// State flags of the document the caret code reads or sets (40 and 41,
+// keep view and minimal scrolling, are the history's).
+enum : int {
+    dfNavigating = 10,         // a navigation move is in progress
+    dfKeyboardOvershoot = 13,  // keyboard scrolling overshoots by a third
+    dfMeasuringCaret = 20,     // the caret is moved only to measure
+    dfNoPagination = 25,
+    dfLayoutsDropped = 35,
+    dfCaretMoved = 38,         // cleared by every caret move
+    dfKeepCaretShape = 39,
+    dfCaretShapeFollowsText = 113,
+    dfViewUpdatePending = 120,
+    dfSpotlightRecentring = 160,
+};
+
+// SetCaretPos flags.
+enum : uint32_t {
+    cpfRefreshWhenNeeded = 1,
+    cpfMayStayAfterBreak = 2,
+    cpfCancelSelection = 4,
+    cpfNoRefresh = 8,
+};
+
+// Modes of scrolling to the caret or a rectangle.
+enum : int {
+    smPlain = 0,
+    smUpperHalf = 1,
+    smNearTop = 2,
+    smMargin = 3,
+    smRoomAround = 4,
+    smRoomAbove = 5,
+    smRoomBelow = 6,
+    smCaretAtBottom = 7,
+};
+
+// What the caret asks of the document window and of the units above layout.
+// Each is optional; without it the document behaves as one without a
+// focused window, and nothing is checked, searched or remembered.
+struct TCaretServices {
+    // The document window's handle while it holds the keyboard focus.
+    HWND (*FocusedWindow)(TDoc& doc) = nullptr;
+    // The window ends its mouse modes (capture, drags).
+    void (*CancelMouseModes)(TDoc& doc) = nullptr;
+    // The window prefers the end of the earlier line at a soft line break.
+    bool (*PrefersLineEnd)(TDoc& doc) = nullptr;
+    // The mouse is dragging a selection in the window.
+    bool (*DraggingSelection)(TDoc& doc) = nullptr;
+    // The program's keyboard-scrolling overshoot option.
+    bool (*KeyboardOvershoot)() = nullptr;
+    // The program types over text (Insert/Overtype switch).
+    bool (*Overtype)(TDoc& doc) = nullptr;
+    // Proofing: the word typed last waits for its spell check (its start
+    // and length); the check runs now.
+    bool (*TypedWordPending)(TDoc& doc, TDocPos& start, int32_t& length) = nullptr;
+    void (*CheckTypedWord)(TDoc& doc) = nullptr;
+    // Highlight layers: the background occurrence search for the selection.
+    void (*StartOccurrenceSearch)(TDoc& doc) = nullptr;
+    // Editing: the caret is remembered as an edit position.
+    void (*RememberEditPosition)(TDoc& doc, const TDocPos& pos) = nullptr;
+    // Header and footer editing ends (the caret back in the main text).
+    void (*LeaveHeaderFooterEditing)(TDoc& doc) = nullptr;
+};
+extern TCaretServices CaretServices;
+
+// The tick count the deferred update is timed by (GetTickCount; tests set their own).
+extern uint32_t (*ViewUpdateClock)();
+
+// ---- the deferred view update ----
+// For ms > 0 the update is due ms from now, otherwise at once.
+void ScheduleUpdate(TDoc& doc, int32_t ms);
+// Called from the idle processing: repaints once when an update is due,
+// however many were scheduled. True when it repainted.
+bool RunDueUpdate(TDoc& doc);
+
+// ---- positions ----
+// Lays pages out until the paragraph is placed (expanding a collapsed
+// heading that hides it) and fills in the line hint and page index.
+void LocatePosition(TDoc& doc, TDocPos& pos, bool preferPrevLine);
+TDocPos GetParEndPos(TDoc& doc, int32_t par);
+// One character back; false at the start of the document.
+bool PrevCharPos(TDoc& doc, TDocPos& pos);
+
+// ---- the caret's place and shape ----
+void UpdateCaretPixelPos(TDoc& doc);
+void UpdateCaretShape(TDoc& doc);
+// The caret rectangle widened by 14 pixels left and right and 2 above and below.
+TIntRect GetCaretRect(TDoc& doc);
+bool IsCaretVisible(TDoc& doc);
+void ScrollToCaret(TDoc& doc, int mode);
+// The system caret at the caret's place in the window.
+void PlaceSystemCaret(TDoc& doc);
+// Draws (or, drawn twice, removes) the caret marker inverted on the window.
+void InvertCaret(TDoc& doc);
+// Re-creates the system caret from the caret bitmap in a focused window.
+void RecreateSystemCaret(TDoc& doc);
+
+// ---- moving ----
+void SetCaretPos(TDoc& doc, const TDocPos& pos, uint32_t flags);
+void MoveCaretTo(TDoc& doc, int32_t par, int32_t offset, uint32_t flags, int32_t lineHint = 0);
+// Mode 0 extends the selection, 1 moves and cancels it, others move and keep it.
+void MoveCaretWithSelection(TDoc& doc, const TDocPos& pos, int mode, uint16_t key);
+// Drops every layout and lays the document out again around the caret.
+void RebuildLayout(TDoc& doc);
+
+// Installs the caret where the selection, the view state and painting ask for it.
+void InstallCaretServices();
