@@ -272,11 +272,9 @@ void RefreshCaret(TDoc& doc)
 {
     TDocView& v = ViewOf(doc);
     if (!HasSelection(doc)) {
-        TDocRange par{};
-        SetDocRange(doc.Caret.Par, 0, doc.Caret.Par, doc.GetParLength(doc.Caret.Par), par);
-        GetCommonParFormat(doc, nullptr, par, doc.CurParFormat);
+        doc.CurParFormat = doc.Par(doc.Caret.Par)->Format;
         if (!doc.Flag(dfKeepTypingFormat)) {
-            UpdateCurrentFormat(doc, doc.Caret, true);
+            GetCharFormatAtPos(doc, doc.Caret, doc.CurCharFormat);
             doc.SetFlag(dfTypingFormatFollows, false);
         }
     }

@@ -1129,6 +1129,9 @@ TEST_F(SelectionRegionFormsTest, EveryFormCoversTheSamePixels)
 
 #include <cstring>
 
+#include <tuple>
+
+#include "layout/Caret.h"
 #include "layout/PaintCaret.h"
 #include "layout/PaintFont.h"
 #include "layout/ScrollSelected.h"
@@ -1219,6 +1222,106 @@ TEST_F(PagePaintTest, TheCaretStandsOnThePaintedScriptAndSmallCapitalText)
         ASSERT_GT(inkBottom, cell.top);
         EXPECT_EQ(inkBottom + 1, caretTop + m.Ascent);
     }
+    LinePaintServices = saved;
+}
+
+// The caret as the caret unit places it, moved there like any caret: its
+// top is the top of the run painted at it, for plain text, small capitals,
+// superscript, the line beside a drop capital and text in a table cell.
+TEST_F(PagePaintTest, TheCaretMovedThereStandsOnThePaintedRun)
+{
+    if (!serif)
+        GTEST_SKIP() << "Liberation Serif is not installed";
+    // Paragraph text "xHHHx" with the capitals' property; the caret between
+    // the first two capitals.
+    auto text = [&](TPar* p, int prop, int32_t value, uint8_t end) {
+        p->AppendCode(cpFont, serif);
+        p->AppendCode(cpSize, 28);
+        p->AppendText(u"x");
+        if (prop >= 0)
+            p->AppendCode(uint8_t(prop), value);
+        p->AppendText(u"HHH");
+        if (prop >= 0)
+            p->AppendCode(uint8_t(prop), 0);
+        p->AppendText(u"x");
+        p->AppendCode(end, end == icSpecial ? scParMark : 0);
+        p->Normalize();
+    };
+    struct TCase {
+        const char* Name;
+        int32_t Par;
+        int32_t Offset;
+    };
+    std::vector<TCase> cases;
+    for (auto [name, prop, value] : {std::tuple{"plain", -1, 0}, std::tuple{"small capitals", int(cpSmallCaps), 1},
+                                     std::tuple{"superscript", int(cpVertScript), 1}}) {
+        TPar* p = NewParagraph(doc);
+        p->Format = DefaultParFormat;
+        text(p, prop, value, icSpecial);
+        cases.push_back({name, int32_t(doc->Paragraphs->Count()), 2});
+        doc->Paragraphs->Add(p);
+    }
+    doc->StorySize[stMain] = doc->Paragraphs->Count();
+    // Beside a drop capital of three lines: the caret after the capital
+    // stands on the first line of text.
+    auto* settings = new TDropCapSettings;
+    settings->Position = 1;
+    settings->Lines = 3;
+    TField* cap = NewFieldOfKind(mkDropCap);
+    cap->Object = settings;
+    doc->Markers->Add(cap);
+    TPar* dropped = NewParagraph(doc);
+    dropped->Format = DefaultParFormat;
+    dropped->AppendCode(cpFont, serif);
+    dropped->AppendCode(icMarkStart, cap->Handle);
+    dropped->AppendText(u"D");
+    dropped->AppendCode(icMarkEnd, cap->Handle);
+    dropped->AppendCode(cpSize, 28);
+    for (int i = 0; i < 30; ++i)
+        dropped->AppendText(u"abcd ");
+    dropped->AppendCode(icSpecial, scParMark);
+    cases.push_back({"beside a drop capital", int32_t(doc->Paragraphs->Count()), 1});
+    AddToMainStory(dropped);
+    // A one-cell table.
+    Row({1}, 4000);
+    const int32_t cellPar = doc->Paragraphs->Count() - 2;
+    TPar* cell = doc->Par(cellPar);
+    cell->Content.Clear();
+    cell->Length = 0;
+    text(cell, -1, 0, icCellEnd);
+    cases.push_back({"table cell", cellPar, 2});
+    Lines(1);
+    doc->SetFlag(dfSectionRangesStale, true);
+    doc->SetFlag(dfFieldIndexStale, true);
+    SetZoom(*doc, 100);
+    Run();
+    ASSERT_EQ(Pages(), 1);
+    Arrange(900, 1200);
+    TPage* page = PageAt(*doc, 0);
+    const TLinePaintServices saved = LinePaintServices;
+    LinePaintServices.TypingEffectOf = [](TDoc&) { return &RecordedRun; };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MoveCaretTo(*doc, c.Par, c.Offset, 0);
+        ASSERT_EQ(doc->Caret.Par, c.Par);
+        ASSERT_EQ(doc->Caret.Offset, c.Offset);
+        TPar* p = doc->Par(c.Par);
+        // Page pixels: the page is rendered on its own, at the origin.
+        const TDocView& v = ViewOf(*doc);
+        const TIntPoint caret{v.CaretPixel.X - page->PixelBounds.Left, v.CaretPixel.Y - page->PixelBounds.Top};
+        RecordedRun = TTypingEffect{};
+        RecordedRun.State = 2;
+        RecordedRun.Par = p;
+        RecordedRun.Char = c.Offset;
+        TRendered painted(*doc, 0);
+        ASSERT_EQ(RecordedRun.State, 3) << "the run at the caret was painted";
+        EXPECT_EQ(caret.Y, RecordedRun.Cell.top);
+        EXPECT_EQ(caret.X, RecordedRun.Cell.left);
+        EXPECT_NEAR(v.CaretHeight, RecordedRun.Cell.bottom - RecordedRun.Cell.top, 1) << "as tall as the run";
+    }
+    EXPECT_EQ(doc->Caret.LineHint, 0);
+    MoveCaretTo(*doc, cases[3].Par, 1, 0);
+    EXPECT_EQ(doc->Caret.LineHint, 1) << "after the drop capital, the caret is on the text beside it";
     LinePaintServices = saved;
 }
 
