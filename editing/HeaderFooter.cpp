@@ -18,6 +18,8 @@
 #include "document/UndoRecords.h"
 #include "document/UndoText.h"
 #include "editing/Editing.h"
+#include "editing/Format.h"
+#include "foundation/MsgIntf.h"
 #include "editing/OpsCommon.h"
 #include "editing/PageFields.h"
 #include "foundation/Lists.h"
@@ -33,6 +35,7 @@
 #include "layout/ViewState.h"
 
 THeaderFooterServices HeaderFooterServices;
+TPageNumberOptions PageNumberOptions;
 
 namespace {
 
@@ -359,6 +362,168 @@ int32_t GetFooterLineOffset(TDoc& doc)
         return 0;
     const TPageSetup& ps = page->Section->PageSetup;
     return page->FooterBox->Bounds.Top + first->Top + ps.BottomMargin - ps.Height;
+}
+
+namespace {
+
+constexpr uint8_t onPageNumbers = 52;
+// The odd-or-all, even and first-page slots of each side.
+constexpr int SideSlots[2][3] = {{hfHeader, hfEvenHeader, hfFirstHeader}, {hfFooter, hfEvenFooter, hfFirstFooter}};
+
+TField* SlotMarker(const TSection& s, int slot)
+{
+    TField* f = s.HeadersFooters[slot] ? FieldOfHandle(s.HeadersFooters[slot]) : nullptr;
+    return f && f->Kind == mkHeaderFooter ? f : nullptr;
+}
+
+// A paragraph holding more than its mark holds a PAGE field that runs up to the mark.
+bool HoldsOnlyPageNumber(TDoc& doc, int32_t par)
+{
+    const int32_t end = doc.GetParLength(par) - 1;
+    if (end <= 0)
+        return true;
+    for (const TContentItem& it : doc.Par(par)->Items())
+        if (it.IsCode() && it.Code() == icMarkStart)
+            if (TField* f = FieldOfHandle(it.Arg()); f && f->Kind == mkField && f->FieldType == ftPage) {
+                const TDocRange& r = GetFieldRange(doc, *f);
+                if (r.End.Par == par && r.End.Offset == end)
+                    return true;
+            }
+    return false;
+}
+
+bool SideTakesNumbers(TDoc& doc, int side)
+{
+    FieldIndexOf(doc);
+    for (int i = 0; i < doc.Sections->Count(); ++i)
+        for (int slot : SideSlots[side])
+            if (TField* m = SlotMarker(*doc.Sections->Obj<TSection>(i), slot)) {
+                const TDocRange r = GetFieldRange(doc, *m);
+                for (int32_t p = r.Start.Par; p <= r.End.Par && p < doc.ParCount(); ++p)
+                    if (!HoldsOnlyPageNumber(doc, p))
+                        return false;
+            }
+    return true;
+}
+
+// A step of the page numbers, chained to the steps made since id.
+TOperation* BeginNumbersStep(TDoc& doc)
+{
+    return BeginOperation(&doc, onPageNumbers);
+}
+void EndNumbersStep(TDoc& doc, TOperation* op, uint32_t since, const TDocPos& caret)
+{
+    PopOperation(&doc);
+    if (op->Count() == 0) {
+        delete op;
+        return;
+    }
+    GetPostActions(&doc)->Caret = caret;
+    ApplyPostActions(&doc);
+    const bool chained = GetLastOperationId(&doc) != since;
+    EndOperation(&doc, op);
+    if (chained)
+        ChainLastOperation(&doc);
+}
+
+void InsertIntoSlot(TDoc& doc, TField* marker, int32_t align)
+{
+    if (!marker)
+        return;
+    FieldIndexOf(doc);
+    TDocRange range = GetFieldRange(doc, *marker);
+    CaretOf(doc) = range.Start;
+    GetCharFormatAt(doc, range.Start.Par, 0, doc.CurCharFormat);
+    TField* page = NewFieldOfType(ftPage);
+    page->Text = u"PAGE";
+    TMemory content;
+    AppendFormatCode(content, icMarkStart, page->Handle);
+    content.AddWord(u'1');
+    AppendFormatCode(content, icMarkEnd, page->Handle);
+    InsertText(doc, content, range.Start, 0, stHeaders, 0);
+    FieldIndexOf(doc);
+    range = GetFieldRange(doc, *marker);
+    TParFormat format;
+    SetParFormatUndefined(format);
+    SetParAttr(format, ppAlign, align);
+    FormatParagraphs(doc, nullptr, &range, format);
+}
+
+} // namespace
+
+void InsertPageNumbers(TDoc& doc)
+{
+    TPageNumberOptions& o = PageNumberOptions;
+    if (HeaderFooterServices.RunPageNumberDialog && !HeaderFooterServices.RunPageNumberDialog(o))
+        return;
+    const int side = o.Position == 0 ? 0 : 1;
+    EnsureDefaultSection(doc);
+    if (!SideTakesNumbers(doc, side)) {
+        ShowInformation("This document contains one or more nonempty headers or footers. Page numbers cannot be "
+                    "inserted automatically in the existing headers/footers because this might affect the current "
+                    "contents of these headers or footers badly.\r\rTo insert a page number, please\r\r a) "
+                    "activate the \"View | Header and Footer\" mode,\r b) place the caret within the target header "
+                    "or footer,\r c) use the \"Insert Page Number\" button from the \"Header/Footer\" toolbar.");
+        return;
+    }
+    const uint32_t since = GetLastOperationId(&doc);
+    if (!IsEditingHeaderFooter(doc))
+        ToggleHeaderFooterMode(doc, nullptr, std::max(doc.Caret.PageIndex, 0));
+    // The step that made the missing stories takes the name of the whole.
+    if (GetLastOperationId(&doc) != since)
+        HistoryStep(&doc, HistoryCount(&doc) - 1)->NameIndex = onPageNumbers;
+    TDocView& v = ViewOf(doc);
+    const TDocPos caret = doc.Caret;
+
+    // First step: the page setup the numbers need.
+    TOperation* op = BeginNumbersStep(doc);
+    TSection* first = doc.Sections->Obj<TSection>(0);
+    TPageSetup request = first->PageSetup;
+    if (o.Alignment == 3 || o.Alignment == 4)
+        request.OddEvenPages = 1;
+    request.DifferentFirstPage = o.OnFirstPage ? 0 : 1;
+    TDocRange firstSection{};
+    SetDocRange(first->FirstPar, 0, first->FirstPar, 0, firstSection);
+    ChangePageSettings(doc, request, firstSection);
+    EndNumbersStep(doc, op, since, caret);
+
+    // The edited story on the side of the numbers.
+    if (TPage* page = PageAt(doc, v.EditedPage); page && IsEditingHeaderFooter(doc)) {
+        const bool header = v.EditedHeaderFooter == page->HeaderField;
+        if (header != (side == 0))
+            if (TField* other = side == 0 ? page->HeaderField : page->FooterField)
+                EditHeaderFooter(doc, other, v.EditedPage);
+    }
+
+    // Second step: the stories emptied, then a PAGE field in each.
+    const TDocPos at = doc.Caret;
+    op = BeginNumbersStep(doc);
+    for (int i = 0; i < doc.Sections->Count(); ++i)
+        for (int slot : SideSlots[side])
+            if (TField* m = SlotMarker(*doc.Sections->Obj<TSection>(i), slot)) {
+                FieldIndexOf(doc);
+                const TDocRange r = GetFieldRange(doc, *m);
+                for (int32_t p = std::min(r.End.Par, doc.ParCount() - 1); p >= r.Start.Par; --p)
+                    if (doc.GetParLength(p) > 1)
+                        DeleteFragments(doc, nullptr, TDocPos{p, 0, 0, 0}, 0,
+                                        TDocPos{p, doc.GetParLength(p) - 1, 0, 0});
+            }
+    for (int i = 0; i < doc.Sections->Count(); ++i) {
+        const TSection& s = *doc.Sections->Obj<TSection>(i);
+        TField* odd = SlotMarker(s, SideSlots[side][0]);
+        TField* even = SlotMarker(s, SideSlots[side][1]);
+        TField* firstPage = SlotMarker(s, SideSlots[side][2]);
+        if (o.Alignment == 3 || o.Alignment == 4) {
+            InsertIntoSlot(doc, odd, o.Alignment == 3 ? paLeft : paRight);
+            InsertIntoSlot(doc, even, o.Alignment == 3 ? paRight : paLeft);
+        } else {
+            InsertIntoSlot(doc, odd, o.Alignment);
+            InsertIntoSlot(doc, even, o.Alignment);
+            if (o.OnFirstPage)
+                InsertIntoSlot(doc, firstPage, o.Alignment);
+        }
+    }
+    EndNumbersStep(doc, op, since, at);
 }
 
 void InstallHeaderFooterEditing()

@@ -10,6 +10,16 @@
 class TDoc;
 class TField;
 
+// The page-number options (InsPgNum): position 0 top (headers) or 1
+// bottom (footers); alignment 0 left, 1 centre, 2 right, 3 inside, 4
+// outside; whether the first page is numbered.
+struct TPageNumberOptions {
+    uint8_t Position = 1;
+    uint8_t Alignment = 2;
+    uint8_t OnFirstPage = 1;
+};
+extern TPageNumberOptions PageNumberOptions;
+
 // What header and footer editing asks of the windows above editing; each is
 // optional.
 struct THeaderFooterServices {
@@ -20,6 +30,9 @@ struct THeaderFooterServices {
     void (*HideToolWindows)(TDoc& doc) = nullptr;
     // The main window forgets the document reference it caches.
     void (*ForgetCachedDocument)(TDoc& doc) = nullptr;
+    // The page-number dialog on the options; false when cancelled. None:
+    // the options stand as they are.
+    bool (*RunPageNumberDialog)(TPageNumberOptions& options) = nullptr;
 };
 extern THeaderFooterServices HeaderFooterServices;
 
@@ -37,6 +50,9 @@ void RefreshEditedHeaderFooter(TDoc& doc);
 // How far (twips) an edited footer's first line lies below the bottom margin; 0 otherwise.
 int32_t GetFooterLineOffset(TDoc& doc);
 bool IsEditingHeaderFooter(TDoc& doc);
+// Puts a PAGE field into every header or every footer, as the options say,
+// in two undoable steps chained to the one that made missing stories.
+void InsertPageNumbers(TDoc& doc);
 
 // Installs the leaving of header and footer editing where the view and the caret ask for it.
 void InstallHeaderFooterEditing();

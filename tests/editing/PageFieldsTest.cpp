@@ -261,6 +261,7 @@ TEST_F(HeaderPageNumberTest, EveryPageLaysItsHeaderOutWithItsOwnNumber)
 // ---- header and footer editing ----------------------------------------------------------
 
 #include "editing/HeaderFooter.h"
+#include "foundation/MsgIntf.h"
 #include "layout/Caret.h"
 #include "layout/PostActions.h"
 
@@ -419,6 +420,106 @@ TEST_F(HeaderEditingTest, PageNumbersRestartPerSectionAsSet)
     RefreshEditedHeaderFooter(*doc);
     ASSERT_TRUE(IsEditingHeaderFooter(*doc));
     EXPECT_EQ(ParText(hp), u"Page 1");
+}
+
+}
+
+namespace {
+
+std::vector<std::string> Shown;
+
+class PageNumbersTest : public HeaderEditingTest {
+protected:
+    void SetUp() override
+    {
+        HeaderEditingTest::SetUp();
+        savedMsg = MsgHooks();
+        Shown.clear();
+        MsgHooks().MessageBox = [](const std::string& text, int, uint16_t) {
+            Shown.push_back(text);
+            return 1;
+        };
+        savedOptions = PageNumberOptions;
+    }
+    void TearDown() override
+    {
+        MsgHooks() = savedMsg;
+        PageNumberOptions = savedOptions;
+        HeaderEditingTest::TearDown();
+    }
+    // The text of a slot's story, its PAGE fields read as "#".
+    std::u16string SlotText(int slot)
+    {
+        TField* m = FieldOfHandle(doc->Sections->Obj<TSection>(0)->HeadersFooters[slot]);
+        if (!m)
+            return u"(none)";
+        FieldIndexOf(*doc);
+        return ParText(GetFieldRange(*doc, *m).Start.Par);
+    }
+    int32_t SlotAlign(int slot)
+    {
+        TField* m = FieldOfHandle(doc->Sections->Obj<TSection>(0)->HeadersFooters[slot]);
+        return GetParAttr(doc->Par(GetFieldRange(*doc, *m).Start.Par)->Format, ppAlign);
+    }
+    TMsgHooks savedMsg;
+    TPageNumberOptions savedOptions;
+};
+
+TEST_F(PageNumbersTest, BottomOutsideNumbersOddPagesRightAndEvenPagesLeftAndUndoesAsOne)
+{
+    Pars(2 * layouttest::LinesPerPage + 1);
+    Run();
+    MoveCaretTo(*doc, 3, 0, 0);
+    const int steps = HistoryCount(doc);
+    PageNumberOptions = TPageNumberOptions{1, 4, 1};
+    InsertPageNumbers(*doc);
+    EXPECT_TRUE(Shown.empty());
+    const TSection* s = doc->Sections->Obj<TSection>(0);
+    EXPECT_EQ(s->PageSetup.OddEvenPages, 1);
+    EXPECT_EQ(s->PageSetup.DifferentFirstPage, 0);
+    EXPECT_EQ(SlotText(hfFooter), u"1");
+    EXPECT_EQ(SlotText(hfEvenFooter), u"1");
+    EXPECT_EQ(SlotText(hfFirstFooter), u"") << "outside numbers leave the first page alone";
+    EXPECT_EQ(SlotText(hfHeader), u"");
+    EXPECT_EQ(SlotAlign(hfFooter), paRight);
+    EXPECT_EQ(SlotAlign(hfEvenFooter), paLeft);
+    EXPECT_EQ(UndoStepName(doc), u"Page Numbers");
+    ASSERT_GT(HistoryCount(doc), steps);
+    // One undo takes back the numbers, the page setup and the stories.
+    UndoStep(doc, true);
+    EXPECT_EQ(doc->HistoryPos + 1, steps);
+    EXPECT_EQ(doc->StorySize[stHeaders], 0);
+    EXPECT_EQ(s->PageSetup.OddEvenPages, 0);
+    EXPECT_EQ(s->HeadersFooters[hfFooter], 0);
+}
+
+TEST_F(PageNumbersTest, AFooterHoldingOnlyANumberIsReplacedOneWithTextIsLeftAlone)
+{
+    Pars(2 * layouttest::LinesPerPage + 1);
+    TField* footer = Story(u"1", hfFooter);
+    const int32_t fp = doc->ParCount() - 1;
+    PageField(fp, 0);
+    Run();
+    PageNumberOptions = TPageNumberOptions{1, 1, 1};
+    InsertPageNumbers(*doc);
+    EXPECT_TRUE(Shown.empty());
+    EXPECT_EQ(SlotText(hfFooter), u"1");
+    EXPECT_EQ(SlotAlign(hfFooter), paCenter);
+    EXPECT_EQ(SlotText(hfFirstFooter), u"1") << "numbered on the first page too";
+
+    // Text after the number: nothing changes but the message.
+    FieldIndexOf(*doc);
+    const int32_t at = GetFieldRange(*doc, *footer).Start.Par;
+    TMemory more;
+    more.AddWord(u'x');
+    InsertText(*doc, more, TDocPos{at, doc->GetParLength(at) - 1, 0, 0}, 0, stHeaders, 0);
+    const int steps = HistoryCount(doc);
+    const std::u16string before = SlotText(hfFooter);
+    InsertPageNumbers(*doc);
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_NE(Shown[0].find("nonempty headers or footers"), std::string::npos);
+    EXPECT_EQ(HistoryCount(doc), steps);
+    EXPECT_EQ(SlotText(hfFooter), before);
 }
 
 }
