@@ -17,6 +17,7 @@
 #include "document/Undo.h"
 #include "document/UndoRecords.h"
 #include "document/UndoText.h"
+#include "editing/EditPositions.h"
 #include "editing/Editing.h"
 #include "editing/Format.h"
 #include "foundation/MsgIntf.h"
@@ -526,7 +527,7 @@ void InsertPageNumbers(TDoc& doc)
     EndNumbersStep(doc, op, since, at);
 }
 
-void InstallHeaderFooterEditing()
+void InstallEditingViewServices()
 {
     LeaveHeaderFooterEditingHook = [](TDoc& doc) {
         if (IsEditingHeaderFooter(doc))
@@ -534,4 +535,5 @@ void InstallHeaderFooterEditing()
     };
     CaretServices.LeaveHeaderFooterEditing = LeaveHeaderFooterEditingHook;
     CaretServices.Overtype = [](TDoc&) { return EditingServices.Overtype && EditingServices.Overtype(); };
+    CaretServices.RememberEditPosition = [](TDoc& doc, const TDocPos& pos) { RememberEditPosition(doc, pos); };
 }

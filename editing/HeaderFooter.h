@@ -54,5 +54,6 @@ bool IsEditingHeaderFooter(TDoc& doc);
 // in two undoable steps chained to the one that made missing stories.
 void InsertPageNumbers(TDoc& doc);
 
-// Installs the leaving of header and footer editing where the view and the caret ask for it.
-void InstallHeaderFooterEditing();
+// Installs what the view and the caret ask of editing: leaving header and
+// footer editing, the Insert/Overtype switch, remembered edit positions.
+void InstallEditingViewServices();

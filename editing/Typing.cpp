@@ -431,5 +431,5 @@ void RegisterEditingOperations()
     FormatRowsServices.NormalizeTable = [](TDoc& doc, int32_t par) { return NormalizeTable(doc, par); };
     RegisterFormatOperations();
     InstallPageFieldHooks();
-    InstallHeaderFooterEditing();
+    InstallEditingViewServices();
 }

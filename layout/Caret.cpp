@@ -7,6 +7,7 @@
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
 #include "document/Fragment.h"
+#include "document/Operations.h"
 #include "document/Par.h"
 #include "document/Selection.h"
 #include "document/Tables.h"
@@ -500,4 +501,8 @@ void InstallCaretServices()
         }
     };
     ViewPaintServices.RecreateCaret = RecreateSystemCaret;
+    DispatchServices.RecreateCaret = [](TDoc* doc) {
+        if (doc->Flag(dfCaretMayShow))
+            RecreateSystemCaret(*doc);
+    };
 }
