@@ -252,16 +252,27 @@ void InvertCaret(TDoc& doc)
         ViewPaintServices.ReleaseWindowDC(doc, dc);
 }
 
-void RecreateSystemCaret(TDoc& doc)
+void CreateSystemCaret(TDoc& doc)
 {
     HWND w = Focused(doc);
     if (!w)
         return;
+    // A document that never placed its caret shapes it now.
+    if (!CaretBitmap() && doc.Caret.Par >= 0 && doc.Caret.Par < doc.ParCount()) {
+        LocatePosition(doc, doc.Caret, false);
+        UpdateCaretShape(doc);
+        UpdateCaretPixelPos(doc);
+    }
     DestroyCaret();
     const TDocView& v = ViewOf(doc);
     CreateCaret(w, CaretBitmapHandle(), v.CaretWidth, v.CaretHeight);
     PlaceSystemCaret(doc);
-    if (doc.Flag(dfCaretMayShow))
+}
+
+void RecreateSystemCaret(TDoc& doc)
+{
+    CreateSystemCaret(doc);
+    if (HWND w = Focused(doc); w && doc.Flag(dfCaretMayShow))
         ShowCaret(w);
 }
 

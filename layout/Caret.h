@@ -103,7 +103,10 @@ void ScrollToCaret(TDoc& doc, int mode);
 void PlaceSystemCaret(TDoc& doc);
 // Draws (or, drawn twice, removes) the caret marker inverted on the window.
 void InvertCaret(TDoc& doc);
-// Re-creates the system caret from the caret bitmap in a focused window.
+// Makes the system caret of a focused window from the caret bitmap and
+// places it, hidden (the window shows it); Recreate also shows it when the
+// caret may show.
+void CreateSystemCaret(TDoc& doc);
 void RecreateSystemCaret(TDoc& doc);
 
 // ---- moving ----

@@ -5,12 +5,15 @@
 #include "foundation/ColorModes.h"
 #include "foundation/Options.h"
 #include "foundation/Program.h"
+#include "layout/Caret.h"
 #include "layout/Line.h"
 #include "layout/LayoutOptions.h"
 #include "layout/PostActions.h"
 #include "layout/ScrollSelected.h"
 #include "layout/ShapeLayout.h"
 #include "layout/TableFlow.h"
+#include "shell/DocForm.h"
+#include "shell/ShellHooks.h"
 #include "shell/ShellInstall.h"
 
 int main(int argc, char** argv)
@@ -34,5 +37,11 @@ int main(int argc, char** argv)
     ColorModeHooks().SchemeChanged = ApplyLayoutColors;
     // The main window, the document dispatcher and the document windows.
     InstallShell();
+    // The caret lives in the document window that holds the focus.
+    CaretServices.FocusedWindow = [](TDoc& doc) -> HWND {
+        TDocForm* f = FormOf(&doc);
+        return f && f->CanShowCaret() ? f->Handle() : nullptr;
+    };
+    ShellUnitHooks().PlaceCaret = CreateSystemCaret;
     return RunProgram(argc, argv);
 }

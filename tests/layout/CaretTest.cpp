@@ -197,8 +197,9 @@ TEST_F(CaretTest, ScrollCasesGiveTheExpectedOrigin)
         const TIntPoint want = c.Expect(r, r.Bottom - r.Top - 4, c.Start);
         EXPECT_EQ(v.ScrollOrigin.X, want.X);
         EXPECT_EQ(v.ScrollOrigin.Y, want.Y);
-        if (v.Spotlight && ScrollServices.SpotlightKeepsCentred())
+        if (v.Spotlight && ScrollServices.SpotlightKeepsCentred()) {
             EXPECT_TRUE(doc->Flag(dfSpotlightRecentring)) << "re-centred later";
+        }
         v.Spotlight = 0;
         v.ZoomMode = zmFixed;
         ScrollServices = savedScroll;
