@@ -10,6 +10,7 @@
 #include "foundation/Colors.h"
 #include "foundation/ServiceBitmap.h"
 #include "layout/Caret.h"
+#include "layout/PaintCaret.h"
 #include "layout/PaintDocView.h"
 #include "layout/PaintFont.h"
 #include "layout/Pages.h"
@@ -281,6 +282,26 @@ TEST_F(CaretTest, MovesSelectionsAndSoftLineBreaks)
     SetDocPos(0, 0, p);
     EXPECT_FALSE(PrevCharPos(*doc, p));
     EXPECT_EQ(GetParEndPos(*doc, 3).Offset, doc->GetParLength(3));
+}
+
+TEST_F(CaretTest, OvertypeAndItalicCaretsTakeTheirShapes)
+{
+    PlaceCaret(10, 0);
+    const int32_t insertWidth = ViewOf(*doc).CaretWidth;
+    CaretServices.Overtype = [](TDoc&) { return true; };
+    UpdateCaretShape(*doc);
+    EXPECT_EQ(ViewOf(*doc).CaretWidth, CaretOptions.OverWidth);
+    EXPECT_NE(ViewOf(*doc).CaretWidth, insertWidth);
+    CaretServices.Overtype = nullptr;
+    // An italic typing format slants the caret: wider than the bar.
+    doc->CurCharFormat[cpItalic] = 1;
+    UpdateCaretShape(*doc);
+    EXPECT_GT(ViewOf(*doc).CaretWidth, insertWidth);
+    EXPECT_EQ(ViewOf(*doc).CaretFormat[cpItalic], 1);
+    ItalicCursors = false;
+    UpdateCaretShape(*doc);
+    EXPECT_EQ(ViewOf(*doc).CaretWidth, insertWidth) << "the option turns the slant off";
+    ItalicCursors = true;
 }
 
 TEST_F(CaretTest, LocatingAPositionLaysOutOnlyAsFarAsNeeded)
