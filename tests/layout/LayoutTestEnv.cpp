@@ -4,6 +4,7 @@
 #include "foundation/CharClasses.h"
 #include "layout/Box.h"
 #include "layout/Line.h"
+#include "layout/PaintFont.h"
 
 namespace {
 
@@ -20,6 +21,8 @@ public:
     {
         FreeBoxPools();
         FreeLinePool();
+        // Made on first need by whatever measured a caret or painted text.
+        FreePaintFontManager();
         DocumentModuleEnd();
         DoneCharClasses();
     }

@@ -13,6 +13,9 @@ void StopRealFonts();
 int32_t StartRealFonts(const char16_t* face)
 {
     CreateServiceBitmap();
+    // One a caret or a measure made on first need goes first.
+    FreeEnsuredFontManager();
+    delete FontManager;
     FontManager = new TFontManager;
     for (TRegFont* f : FontRegistry)
         if (f->Name == face && f->Installed)
