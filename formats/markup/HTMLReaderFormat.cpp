@@ -67,12 +67,13 @@ std::u16string Widen(std::string_view s) { return std::u16string(s.begin(), s.en
 
 int32_t FindCssProperty(std::string_view name)
 {
+    if (name.size() > 31) return -1;
+    char buffer[32];
+    for (size_t i = 0; i < name.size(); ++i) buffer[i] = name[i] >= 'A' && name[i] <= 'Z' ? char(name[i] + 32) : name[i];
+    const std::string_view lower(buffer, name.size());
     const char* const* end = CssPropertyNames + CssPropertyCount;
-    std::string lower(name);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = char(c + 32);
     auto it = std::lower_bound(CssPropertyNames, end, lower,
-                               [](const char* n, const std::string& key) { return std::string_view(n) < key; });
+                               [](const char* n, std::string_view key) { return std::string_view(n) < key; });
     return it != end && std::string_view(*it) == lower ? int32_t(it - CssPropertyNames) : -1;
 }
 
@@ -667,15 +668,25 @@ void ReadHtmlElements(THtmlReader& r, TXML* top)
     }
 }
 
-std::string LowerCss(std::u16string_view value)
+namespace {
+
+void LowerCssInto(std::u16string_view value, std::string& out)
 {
-    std::string out;
+    out.clear();
     out.reserve(value.size());
     for (char16_t c : value) {
         if (c >= u'A' && c <= u'Z') out.push_back(char(c + 32));
         else if (c < 0x80) out.push_back(char(c));
         else out.push_back('?');
     }
+}
+
+}
+
+std::string LowerCss(std::u16string_view value)
+{
+    std::string out;
+    LowerCssInto(value, out);
     return out;
 }
 
@@ -685,7 +696,7 @@ void PushDeclaration(THtmlReader& r, int32_t prop, std::u16string_view value)
     TCssDecl& d = r.Stack[size_t(r.StackCount)];
     d.Prop = prop;
     d.Value.assign(value);
-    d.Lower = LowerCss(value);
+    LowerCssInto(value, d.Lower);
     ++r.StackCount;
 }
 
@@ -712,9 +723,10 @@ void ParseDeclarations(THtmlReader& r, std::u16string_view text)
             if (s == i) ++i;
             continue;
         }
-        std::string name8;
-        for (char16_t c : name) name8.push_back(char(c));
-        int32_t prop = FindCssProperty(name8);
+        if (name.size() > 31) continue;
+        char name8[32];
+        for (size_t k = 0; k < name.size(); ++k) name8[k] = char(name[k]);
+        int32_t prop = FindCssProperty(std::string_view(name8, name.size()));
         if (prop >= 0) PushDeclaration(r, prop, value);
     }
 }
