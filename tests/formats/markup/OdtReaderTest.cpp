@@ -512,15 +512,29 @@ TEST(OdtBody, PicturesAreInlineAndScaled)
     const std::string body = "<text:p>a<draw:frame svg:width=\"60\" svg:height=\"150000\"><draw:image xlink:href=\"Pictures/p.png\"/></draw:frame>"
                              "<draw:frame svg:width=\"60\"><draw:image xlink:href=\"Pictures/p.png\"/></draw:frame>"
                              "<draw:frame svg:width=\"60\" svg:height=\"60\"><draw:image xlink:href=\"../outside.png\"/></draw:frame>b</text:p>";
-    OdtDoc doc(WriteOdt("pictures.odt", {{"content.xml", OdtContent(body)},
+    const std::string bullets =
+        "<text:list-style style:name=\"L\"><text:list-level-style-image text:level=\"1\" xlink:href=\"Pictures/p.png\"/>"
+        "<text:list-level-style-image text:level=\"2\" xlink:href=\"Pictures/missing.png\"/></text:list-style>";
+    OdtDoc doc(WriteOdt("pictures.odt", {{"content.xml", OdtContent(body + "<text:list text:style-name=\"L\"><text:list-item>"
+                                                                           "<text:p>item</text:p></text:list-item></text:list>", bullets)},
                                           {"Pictures/p.png", std::string(reinterpret_cast<const char*>(png), sizeof png)}}));
     ASSERT_TRUE(doc.Opened);
     EXPECT_EQ(OdtParText(doc->Par(0)), "a\uFFFCb");
-    ASSERT_EQ(doc->Shapes->Count(), 1);
+    ASSERT_EQ(doc->Shapes->Count(), 2);
     const TShape* shape = doc->Shapes->Obj<TShape>(0);
     EXPECT_EQ(shape->Props->NaturalWidth, 30);
     EXPECT_EQ(shape->Props->ScaleX, 200);
     EXPECT_EQ(shape->Props->ScaleY, 1000);
+    // Picture bullets: the picture and a character size that stands as high as it;
+    // an unreadable picture keeps the bullet.
+    const TAutoList* list = ListOfHandle(GetParAttr(doc->Par(1)->Format, ppList));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Levels[0].LevelText, u"\u00B7");
+    EXPECT_EQ(list->Levels[0].NumberStyle, nsBullet);
+    EXPECT_EQ(list->Levels[0].PictureBullet, doc->Shapes->Obj<TShape>(1)->Handle);
+    EXPECT_EQ(list->Levels[0].NumberFormat[cpSize], 4);
+    EXPECT_EQ(list->Levels[1].LevelText, u"\u00B7");
+    EXPECT_EQ(list->Levels[1].PictureBullet, 0);
 }
 
 TEST(OdtPackage, SettingsAndPropertiesAreRead)
