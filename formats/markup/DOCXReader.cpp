@@ -784,8 +784,11 @@ void TDocxReader::ReadRunProps(TCharFormat& f, const TXML* rPr)
             break;
         }
         case dx_lang: {
-            const int id = LocaleNameToId(ReadDocxValW(c));
-            if (id > 1024) f[cpLanguage] = id;
+            const std::u16string* tag = DocxAttr(c, "w:val");
+            if (!tag) break;
+            auto it = LanguageIds.find(*tag);
+            if (it == LanguageIds.end()) it = LanguageIds.emplace(*tag, LocaleNameToId(*tag)).first;
+            if (it->second > 1024) f[cpLanguage] = it->second;
             break;
         }
         case dx_noProof:
@@ -804,7 +807,11 @@ void TDocxReader::ReadRunProps(TCharFormat& f, const TXML* rPr)
             if (theme == u"minorHAnsi") name = MinorFont;
             else if (theme == u"majorHAnsi") name = MajorFont;
             if (AttrOrEmpty(c, "w:hint") == u"eastAsia") name = EastAsiaFont;
-            if (!name.empty()) f[cpFont] = FindRegFontHandle(name, f[cpFont]);
+            if (!name.empty()) {
+                auto it = FontHandles.find(name);
+                if (it == FontHandles.end()) it = FontHandles.emplace(name, FindRegFontHandle(name, PropUndefined)).first;
+                if (it->second != PropUndefined) f[cpFont] = it->second;
+            }
             break;
         }
         case dx_rStyle: {

@@ -631,12 +631,19 @@ void TDocxReader::ReadNote(const TXML* node, int kind)
         const std::u16string& id = AttrOrEmpty(node, "w:id");
         const TXML* note = NullXmlNode;
         if (part) {
-            const char* name = kind == 1 ? "w:footnote" : "w:endnote";
-            const TXML* root = part->Root;
-            for (int i = 0; i < root->Count() && note == NullXmlNode; ++i) {
-                const TXML* n = root->Child(i);
-                if (n->Name == name && AttrOrEmpty(n, "w:id") == id) note = n;
+            // Notes are found through an index of their ids (the first of an id counts).
+            auto& index = NoteNodes[kind - 1];
+            if (!NotesIndexed[kind - 1]) {
+                NotesIndexed[kind - 1] = true;
+                const char* name = kind == 1 ? "w:footnote" : "w:endnote";
+                const TXML* root = part->Root;
+                for (int i = 0; i < root->Count(); ++i) {
+                    const TXML* n = root->Child(i);
+                    if (n->Name == name) index.emplace(AttrOrEmpty(n, "w:id"), n);
+                }
             }
+            auto it = index.find(id);
+            if (it != index.end()) note = it->second;
             Cur = part;
         }
         ReadBlock(note, false);

@@ -105,6 +105,10 @@ struct TDocxReader {
     TXML* DefaultTableStyle = nullptr;
     bool DefaultTableStyleSought = false;
     std::unordered_set<std::u16string> BookmarkNames;      // folded
+    std::unordered_map<std::u16string, int32_t> FontHandles;  // run fonts by name, looked up once
+    std::unordered_map<std::u16string, int32_t> LanguageIds;
+    std::unordered_map<std::u16string, const TXML*> NoteNodes[2]; // footnotes, endnotes by w:id
+    bool NotesIndexed[2] = {false, false};
     int HyperlinkCharStyle = -1;
     int Depth = 0;                                         // element nesting being read
     int TocFields = 0;                                     // open TOC fields
