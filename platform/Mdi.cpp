@@ -47,7 +47,10 @@ void ActivationChanged(HWND client, HWND now)
 // The area's own close and resize events become the program's messages.
 class TAreaFilter : public QObject {
 public:
-    TAreaFilter(HWND client, HWND child, QObject* parent) : QObject(parent), Client(client), Child(child) {}
+    TAreaFilter(HWND client, HWND child, QObject* parent)
+        : QObject(parent), Client(client), Child(child), ForClient(child == nullptr)
+    {
+    }
     bool eventFilter(QObject* o, QEvent* e) override
     {
         if (e->type() == QEvent::Close && Child) {
@@ -56,7 +59,7 @@ public:
                 Deliver(Child, WM_CLOSE, 0, 0);
             return true;
         }
-        if (e->type() == QEvent::Resize && !Child && IsLive(Client)) {
+        if (e->type() == QEvent::Resize && ForClient && IsLive(Client)) {
             if (TArea* a = AreaOf(Client))
                 a->area->setGeometry(0, 0, Client->widget->width(), Client->widget->height());
         }
@@ -64,6 +67,7 @@ public:
     }
     HWND Client;
     HWND Child;
+    bool ForClient;
 };
 
 LRESULT ClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -102,7 +106,12 @@ void MdiFrameDestroyed(HWND child)
             a->active = nullptr;
     }
     if (frame) {
-        frame->removeEventFilter(frame->findChild<TAreaFilter*>());
+        // Its filter must not reach the window that goes.
+        for (QObject* c : frame->children())
+            if (auto* f = dynamic_cast<TAreaFilter*>(c)) {
+                frame->removeEventFilter(f);
+                f->Child = nullptr;
+            }
         frame->hide();
         frame->deleteLater();
     }
