@@ -12,8 +12,10 @@
 #include "document/Shapes.h"
 #include "document/Styles.h"
 #include "document/TableRows.h"
+#include "formats/native/DocLoader.h"
 #include "formats/native/WinWord.h"
 #include "formats/native/WinWordReader.h"
+#include "formats/native/WinWordReaderState.h"
 #include "platform/CompoundFile.h"
 #include "tests/formats/native/NativeTestUtil.h"
 
@@ -475,4 +477,101 @@ TEST(WinWordConversions, DatesPageFormatsAndBorders)
     EXPECT_EQ(SprmLength6(def6, 3), 0x12);
     EXPECT_EQ(PrmOpcode97(85), 0x0835);
     EXPECT_EQ(PrmOpcode97(3), 0);
+}
+
+// ---- sprms of the 97 form, decoded into the reader's records ----
+
+namespace {
+
+struct SprmFixture {
+    ScopedDoc Doc;
+    TDocOpeningOptions Options;
+    TDocLoader Loader{Doc.Doc, Options};
+    TWwReader Reader{Loader};
+    SprmFixture() { Reader.Is97 = true; }
+    TWwCharRun Chpx(std::vector<uint8_t> grpprl)
+    {
+        TWwCharRun run;
+        ReadChpx(Reader, grpprl.data(), int32_t(grpprl.size()), run);
+        return run;
+    }
+    TWwParRecord Papx(std::vector<uint8_t> grpprl)
+    {
+        // A 97-form PAPX: the 16-bit style index, then the sprms.
+        grpprl.insert(grpprl.begin(), {0, 0});
+        TWwParRecord rec;
+        ReadPapx(Reader, grpprl.data(), int32_t(grpprl.size()), rec, true);
+        return rec;
+    }
+};
+
+}
+
+TEST(WinWordSprms, CharacterSprms)
+{
+    SprmFixture f;
+    const struct {
+        const char* Name;
+        std::vector<uint8_t> Grpprl;
+        int Prop;
+        int32_t Expected;
+    } cases[] = {
+        {"size 1 ignored", {0x43, 0x4A, 1, 0}, cpSize, PropUndefined},
+        {"size 2001 ignored", {0x43, 0x4A, 0xD1, 0x07}, cpSize, PropUndefined},
+        {"size 2 taken", {0x43, 0x4A, 2, 0}, cpSize, 2},
+        {"size 2000 taken", {0x43, 0x4A, 0xD0, 0x07}, cpSize, 2000},
+        {"bold toggled twice", {0x35, 0x08, 129, 0x35, 0x08, 129}, cpBold, PropUndefined},
+        {"bold toggled once", {0x35, 0x08, 129}, cpBold, 129},
+        {"underline 5 is single", {0x3E, 0x2A, 5}, cpUnderline, 1},
+        {"underline 43 stays", {0x3E, 0x2A, 43}, cpUnderline, 43},
+        {"language 0x09", {0x6D, 0x48, 0x09, 0x00}, cpLanguage, 0x409},
+        {"language 0x300", {0x6D, 0x48, 0x00, 0x03}, cpLanguage, 0x400},
+        {"language 0x419", {0x6D, 0x48, 0x19, 0x04}, cpLanguage, 0x419},
+        {"highlight 20 automatic", {0x0C, 0x2A, 20}, cpHighlight, ColorAuto},
+        {"highlight 6 red", {0x0C, 0x2A, 6}, cpHighlight, 0x0000FF},
+        {"position in half points", {0x45, 0x48, 0xF9, 0xFF}, cpVertOffset, -3},
+        // A sprm that runs past its grpprl is dropped.
+        {"cut short", {0x43, 0x4A, 24}, cpSize, PropUndefined},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(f.Chpx(c.Grpprl).V[c.Prop], c.Expected);
+    }
+}
+
+TEST(WinWordSprms, ParagraphAndTableSprms)
+{
+    SprmFixture f;
+    EXPECT_EQ(GetParAttr(f.Papx({0x03, 0x24, 5}).F, ppAlign), 0);   // 97 form: above 3 is left
+    EXPECT_EQ(GetParAttr(f.Papx({0x03, 0x24, 2}).F, ppAlign), 2);
+    EXPECT_EQ(GetParAttr(f.Papx({0x5B, 0x24, 1}).F, ppSpaceBefore), SpaceAuto);
+    EXPECT_EQ(GetParAttr(f.Papx({0x5B, 0x24, 1, 0x5B, 0x24, 0}).F, ppSpaceBefore), 0);
+    EXPECT_EQ(GetParAttr(f.Papx({0x13, 0xA4, 0xF0, 0x00, 0x5B, 0x24, 0}).F, ppSpaceBefore), 240);
+    // sprmTDefTable: 3 cells, then vertical alignment of cells 1..3 and the gap half moving boundary 0.
+    std::vector<uint8_t> def = {0x08, 0xD6, 0, 0, 3};
+    for (int16_t b : {int16_t(-108), int16_t(1000), int16_t(2000), int16_t(3000)}) {
+        def.push_back(uint8_t(b));
+        def.push_back(uint8_t(uint16_t(b) >> 8));
+    }
+    const uint16_t count = uint16_t(def.size() - 4 + 1);
+    def[2] = uint8_t(count);
+    def[3] = uint8_t(count >> 8);
+    std::vector<uint8_t> g = def;
+    for (uint8_t b : {0x2C, 0xD6, 3, 1, 4, 2}) g.push_back(b);        // sprmTVertAlign 1..3 bottom
+    for (uint8_t b : {0x02, 0x96, 108, 0}) g.push_back(b);            // sprmTDxaGapHalf 108
+    const TWwParRecord rec = f.Papx(g);
+    EXPECT_EQ(rec.Tap.CellCount, 3);
+    EXPECT_EQ(rec.Tap.Bound[0], -216);
+    EXPECT_EQ(rec.Tap.Bound[3], 3000);
+    EXPECT_NE(rec.Tap.Cells[0].VertAlign, 2);
+    EXPECT_EQ(rec.Tap.Cells[1].VertAlign, 2);
+    EXPECT_EQ(rec.Tap.Cells[2].VertAlign, 2);
+    // A cell count above what the row record holds is clamped.
+    std::vector<uint8_t> wide = {0x08, 0xD6, 0x05, 0x00, 200, 0, 0, 0, 0};
+    EXPECT_EQ(f.Papx(wide).Tap.CellCount, WwMaxCells);
+    // Borders: top alone gives a set whose left border is nil; a left border of style 0 gives none.
+    const TWwParRecord top = f.Papx({0x24, 0x64, 8, 1, 0, 0});
+    ASSERT_GT(GetParAttr(top.F, ppBorders), 0);
+    EXPECT_EQ(GetBorderSet(GetParAttr(top.F, ppBorders)).B[bdLeft].Style, 255);
+    EXPECT_EQ(GetParAttr(f.Papx({0x24, 0x64, 8, 1, 0, 0, 0x25, 0x64, 0, 0, 0, 0}).F, ppBorders), 0);
 }
