@@ -305,9 +305,9 @@ void EditHeaderFooter(TDoc& doc, TField* marker, int32_t page)
     start.PageIndex = page;
     start.LineHint = 0;
     SetCaretPos(doc, start, cpfCancelSelection);
-    doc.PopFlag();
+    // The scroll only records the origin: one repaint shows it all.
     ScrollToHeaderFooter(doc);
-    doc.PopFlag();
+    doc.PopFlags(2);
     Repaint(doc);
 }
 
@@ -358,11 +358,13 @@ int32_t GetFooterLineOffset(TDoc& doc)
     TPage* page = PageAt(doc, v.EditedPage);
     if (!page || page->FooterField != v.EditedHeaderFooter || !page->FooterBox || !page->Section)
         return 0;
-    TLine* first = page->FooterBox->GetFirstLine(AreaBit(arHeaders));
-    if (!first)
+    TLine* first = page->FooterBox->GetFirstLine(AllStoryAreas);
+    if (!first || !first->Box)
         return 0;
+    // The line's top on the page: its box may lie inside the footer area.
+    const int32_t top = first->Box->LocalToAncestorTwips(TIntPoint{0, first->Top}, page).Y;
     const TPageSetup& ps = page->Section->PageSetup;
-    return page->FooterBox->Bounds.Top + first->Top + ps.BottomMargin - ps.Height;
+    return top + ps.BottomMargin - ps.Height;
 }
 
 namespace {

@@ -263,6 +263,7 @@ TEST_F(HeaderPageNumberTest, EveryPageLaysItsHeaderOutWithItsOwnNumber)
 #include "editing/HeaderFooter.h"
 #include "foundation/MsgIntf.h"
 #include "layout/Caret.h"
+#include "layout/Pages.h"
 #include "layout/PostActions.h"
 
 namespace {
@@ -392,6 +393,32 @@ TEST_F(HeaderEditingTest, EditingTheFirstPageHeaderLeavesTheOtherPagesAlone)
     EXPECT_EQ(ParText(firstPar), u"First");
     EXPECT_EQ(ParText(firstPar + 1), u"Other");
     EXPECT_TRUE(IsEditingHeaderFooter(*doc)) << "undo keeps the caret in the edited header";
+}
+
+TEST_F(HeaderEditingTest, EditingAnotherPagesFooterScrollsItIntoViewAndLeavingRestoresTheCaret)
+{
+    Pars(3 * layouttest::LinesPerPage);
+    TField* footer = Story(u"Footer", hfFooter);
+    Run();
+    doc->SetFlag(dfHasWindow, true);
+    ArrangePages(*doc);
+    doc->SetFlag(dfHasWindow, false);
+    MoveCaretTo(*doc, 7, 1, 0);
+    ToggleHeaderFooterMode(*doc, footer, 2);
+    ASSERT_TRUE(IsEditingHeaderFooter(*doc));
+    EXPECT_EQ(ViewOf(*doc).EditedPage, 2);
+    TPage* page = PageAt(*doc, 2);
+    ASSERT_EQ(page->FooterField, footer);
+    const TIntPoint o = page->FooterBox->LocalToView(TIntPoint{0, 0});
+    const TDocView& v = ViewOf(*doc);
+    EXPECT_GE(o.Y, v.ScrollOrigin.Y);
+    EXPECT_LE(o.Y + page->FooterBox->PixelBounds.Bottom - page->FooterBox->PixelBounds.Top,
+              v.ScrollOrigin.Y + v.ClientSize.Y);
+    EXPECT_GT(GetFooterLineOffset(*doc), 0) << "the footer's first line lies below the bottom margin";
+    ToggleHeaderFooterMode(*doc, nullptr, 0);
+    EXPECT_FALSE(IsEditingHeaderFooter(*doc));
+    EXPECT_EQ(doc->Caret.Par, 7);
+    EXPECT_EQ(doc->Caret.Offset, 1);
 }
 
 TEST_F(HeaderEditingTest, PageNumbersRestartPerSectionAsSet)
