@@ -18,19 +18,44 @@ function(zrv_library name folder)
   endif()
 endfunction()
 
+# Flags of test code in debug builds (see tests/CMakeLists.txt).
+function(zrv_test_flags target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0 -g1>)
+  # ccache caches files compiled with a precompiled header only when told to.
+  if(CCACHE_PROGRAM)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros;${CCACHE_PROGRAM}")
+  endif()
+endfunction()
+
 # One GoogleTest program per tests/<folder>; CTest labels it with its area.
+# CTest runs each program in a few shards (GoogleTest's own sharding, one
+# process each) rather than one process per test case: every process starts
+# Qt and the sanitizers, which costs more than most cases. A failing shard's
+# output ends with the failing cases by name ("[  FAILED  ] Suite.Case").
+#   zrv_tests(name label folder libraries... [SHARDS n])
+# SHARDS (default 2) spreads a long program over more processes; shards of
+# one program run in parallel, so the slowest shard sets the pace.
 function(zrv_tests name label folder)
+  cmake_parse_arguments(PARSE_ARGV 3 _t "" "SHARDS" "")
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
   if(NOT _src)
     return()
   endif()
   add_executable(tests_${name} ${_src})
-  target_link_libraries(tests_${name} PRIVATE ${ARGN} zrv_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(tests_${name}
-    TEST_PREFIX "${name}."
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${label}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-               TIMEOUT 300)
+  target_link_libraries(tests_${name} PRIVATE ${_t_UNPARSED_ARGUMENTS} zrv_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  zrv_test_flags(tests_${name})
+  target_precompile_headers(tests_${name} REUSE_FROM zrv_testsupport)
+  if(NOT _t_SHARDS)
+    set(_t_SHARDS 2)
+  endif()
+  math(EXPR _last "${_t_SHARDS} - 1")
+  foreach(_i RANGE ${_last})
+    math(EXPR _n "${_i} + 1")
+    add_test(NAME ${name}.${_n}of${_t_SHARDS} COMMAND tests_${name})
+    set_tests_properties(${name}.${_n}of${_t_SHARDS} PROPERTIES
+      LABELS ${label}
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${_t_SHARDS};GTEST_SHARD_INDEX=${_i}"
+      TIMEOUT 600)
+  endforeach()
 endfunction()
