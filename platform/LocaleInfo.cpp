@@ -2,6 +2,7 @@
 
 #include <unicode/udat.h>
 #include <unicode/uloc.h>
+#include <unicode/ulocdata.h>
 #include <unicode/unum.h>
 
 uint16_t GetUserDefaultLangID()
@@ -69,4 +70,11 @@ TLocaleNumbers GetUserLocaleNumbers()
     n.ListSeparator = n.DecimalSeparator == u',' ? u';' : u',';
     unum_close(f);
     return n;
+}
+
+bool UserLocaleIsMetric(const char* locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const UMeasurementSystem system = ulocdata_getMeasurementSystem(locale ? locale : uloc_getDefault(), &status);
+    return U_FAILURE(status) || system != UMS_US;
 }

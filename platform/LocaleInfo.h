@@ -20,3 +20,8 @@ struct TLocaleNumbers {
     char16_t ListSeparator = u',';
 };
 TLocaleNumbers GetUserLocaleNumbers();
+
+// Whether the locale measures in metric units (as Windows' measurement
+// setting 0); only the United States' system counts as not metric.
+// locale: an ICU locale name, or nullptr for the process locale.
+bool UserLocaleIsMetric(const char* locale = nullptr);

@@ -63,7 +63,7 @@ TDoc* OpenTemplateDocument(const std::u16string& fileName)
 
 }
 
-void StartNativeFormats()
+void InstallNativeFormatHooks()
 {
     ShapeServices.PropsFromRtf = PropsFromRtf;
     TableTemplateServices.OpenTemplateDocument = OpenTemplateDocument;
@@ -71,11 +71,6 @@ void StartNativeFormats()
         ForgetDocFileState(doc);
         delete doc;
     };
-    BuildRtfKeywordIndex();
-    InstallSectionServices();
-    InstallStyleServices();
-    InstallFieldServices();
-    CreateStyleManager();
     RegisterRtfReader();
     RegisterRtfWriter();
     RegisterWriReader();
@@ -86,6 +81,16 @@ void StartNativeFormats()
     RegisterEncryption();
     InstallPostLoadFixUps();
     InstallFontEntropy();
+}
+
+void StartNativeFormats()
+{
+    InstallNativeFormatHooks();
+    BuildRtfKeywordIndex();
+    InstallSectionServices();
+    InstallStyleServices();
+    InstallFieldServices();
+    CreateStyleManager();
 }
 
 void StopNativeFormats()

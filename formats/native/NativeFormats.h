@@ -4,6 +4,9 @@
 
 // Everything a program or tool needs before it opens documents; safe to call twice.
 void StartNativeFormats();
+// Fills the model's slots that the native formats answer (pictures of shapes
+// read from RTF, table templates, post-load fix-ups, font entropy).
+void InstallNativeFormatHooks();
 // Adds StartNativeFormats to the program's start-up table (the RTF keyword place).
 void RegisterNativeFormatRoutines();
 // Frees what StartNativeFormats and reading made outside the program's own start-up.

@@ -1,0 +1,41 @@
+#include "apps/zrv/Startup.h"
+
+#include "document/DocModule.h"
+#include "document/Hooks.h"
+#include "editing/Hooks.h"
+#include "formats/Hooks.h"
+#include "formats/native/NativeFormats.h"
+#include "foundation/ColorModes.h"
+#include "foundation/Hooks.h"
+#include "foundation/Options.h"
+#include "foundation/Program.h"
+#include "layout/Caret.h"
+#include "layout/Hooks.h"
+#include "layout/LayoutOptions.h"
+#include "shell/DocForm.h"
+#include "shell/ShellHooks.h"
+#include "shell/ShellInstall.h"
+
+void InstallProgram()
+{
+    InstallFoundation();
+    InstallDocument();
+    InstallLayout();
+    InstallFormats();
+    InstallEditing();
+    // The main window, the document dispatcher and the document windows.
+    InstallShell();
+
+    RegisterDocumentRoutines();
+    RegisterNativeFormatRoutines();
+    // Layout and painting follow the stored options, and the options dialog's changes.
+    ProgramHooks().OptionsLoaded = ApplyLayoutOptions;
+    OptionsHooks().ApplyToLayout = ApplyLayoutOptions;
+    ColorModeHooks().SchemeChanged = ApplyLayoutColors;
+    // The caret lives in the document window that holds the focus.
+    CaretServices.FocusedWindow = [](TDoc& doc) -> HWND {
+        TDocForm* f = FormOf(&doc);
+        return f && f->CanShowCaret() ? f->Handle() : nullptr;
+    };
+    ShellUnitHooks().PlaceCaret = CreateSystemCaret;
+}

@@ -1,0 +1,162 @@
+#pragma once
+// Every hook of the document library in one list: the slots through which it
+// asks layers above it for what only they can do. The slots themselves are
+// declared beside the code that calls them, each with what it does and what
+// its default does until something fills it.
+//
+// InstallDocument() fills the slots the document library answers itself; the
+// program's start-up (apps/zrv/Startup.cpp) runs every library's installer.
+// The wiring test (tests/apps/WiringTest.cpp) checks that after start-up each
+// slot listed here is filled or waits for a named unit in
+// apps/zrv/waiting-hooks.txt, and that a hook struct has no member this list
+// leaves out. A new slot goes into this list, and into an installer or the
+// waiting list. The holders are declared in the headers that
+// tests/apps/WiringDocument.cpp includes; this header includes none of them.
+
+void InstallDocument();
+
+// X(holder, slot): a slot of a hook struct; G(slot): a hook that stands
+// alone; V(holder, member): a setting inside a hook struct, not a slot.
+#define ZRV_DOCUMENT_HOOKS(X, G, V) \
+    X(StatisticsServices, Paginate) \
+    X(StatisticsServices, PageOfPos) \
+    X(StatisticsServices, LineOfOffset) \
+    X(StatisticsServices, BeginProgress) \
+    X(StatisticsServices, Progress) \
+    X(StatisticsServices, EndProgress) \
+    X(StatisticsServices, IsRestoredCopy) \
+    X(StatisticsServices, NeverSaved) \
+    X(StatisticsServices, LastPrinted) \
+    X(StatisticsServices, RevisionNumber) \
+    X(StatisticsServices, MouseState) \
+    X(StatisticsServices, RulerDragging) \
+    X(StatisticsServices, PlaySound) \
+    X(StatisticsServices, ShowBox) \
+    X(TextRecordServices, ResetLines) \
+    X(TextRecordServices, RelayoutParagraph) \
+    X(TextRecordServices, SetShapeDeleted) \
+    X(TextRecordServices, AdjustForEdit) \
+    X(TextRecordServices, RememberEditPosition) \
+    X(TextRecordServices, ForgetEditPositions) \
+    X(TextRecordServices, RestartSpellCheck) \
+    X(TextRecordServices, KeepMarkersAcrossMove) \
+    X(TextRecordServices, SectionCountChanged) \
+    X(TextRecordServices, IsListItem) \
+    X(SelectionServices, RepaintFragment) \
+    X(SelectionServices, RepaintAll) \
+    X(SelectionServices, SpotlightNeedsRepaint) \
+    X(SelectionServices, ScheduleUpdate) \
+    X(SelectionServices, MoveCaretTo) \
+    X(SelectionServices, EnsureLaidOut) \
+    X(SelectionServices, IsRangeOnScreen) \
+    X(SelectionServices, IsShapeOnScreen) \
+    X(SelectionServices, Paginate) \
+    X(SelectionServices, StopOccurrenceSearch) \
+    X(SelectionServices, RefreshCommandState) \
+    X(SelectionServices, HideTypingPopups) \
+    X(SelectionServices, ClearFindState) \
+    X(SelectionServices, ClearSpellPrevious) \
+    X(SelectionServices, RestartStatistics) \
+    X(SelectionServices, ClearPanelItems) \
+    X(SelectionServices, ResetRevealCensus) \
+    X(SelectionServices, HasCollapsedHeadings) \
+    X(SelectionServices, HiddenBlocks) \
+    X(SelectionServices, IsInHiddenNote) \
+    X(SelectionServices, ShapeAnchorPar) \
+    X(SelectionServices, ShapeWrapMode) \
+    X(SelectionServices, ShapeFlags) \
+    X(SelectionServices, IsHorizontalRule) \
+    X(SelectionServices, EditedHeaderFooterRange) \
+    X(SelectionServices, IsHeadingPar) \
+    X(SelectionServices, CurrentMouseTool) \
+    X(SelectionServices, UpdateTypingLanguage) \
+    X(TableLayoutServices, IsPlaced) \
+    X(TableLayoutServices, IsContinuationBox) \
+    X(TableLayoutServices, MergeOrigin) \
+    X(TableLayoutServices, EnsureLaidOut) \
+    X(TableLayoutServices, OperationRunning) \
+    X(FormatRowsServices, PerformFormatRows) \
+    X(FormatRowsServices, AlignCellParagraphs) \
+    X(FormatRowsServices, NormalizeTable) \
+    X(NumberingServices, InMergedContinuationCell) \
+    X(NumberingServices, LayOutLabel) \
+    X(NumberingServices, ParagraphChanged) \
+    X(NumberingServices, PictureHeight) \
+    X(NumberingServices, KeepSelection) \
+    X(DispatchServices, ForgetJumpBack) \
+    X(DispatchServices, RefreshRulers) \
+    X(DispatchServices, RecreateCaret) \
+    X(DispatchServices, ClearStatusMessage) \
+    V(DispatchServices, ProgramStateWord) \
+    X(UndoServices, Selection) \
+    X(UndoServices, Caret) \
+    X(UndoServices, SetCaret) \
+    X(UndoServices, EndTypingAnimation) \
+    X(UndoServices, EditedHeaderFooter) \
+    X(UndoServices, TakeFieldSnapshot) \
+    X(UndoServices, RestoreFieldSnapshot) \
+    X(UndoServices, ApplyPostActions) \
+    X(UndoServices, UpdateMainWindow) \
+    X(UndoServices, ActivateDocument) \
+    X(UndoServices, ProgressShown) \
+    X(UndoServices, BeginProgress) \
+    X(UndoServices, Progress) \
+    X(UndoServices, EndProgress) \
+    X(UndoServices, GroupUndo) \
+    X(UndoServices, RestartSpellCheck) \
+    X(DocServices, MarkerKind) \
+    X(DocServices, MarkerFieldType) \
+    X(DocServices, MarkerShape) \
+    X(DocServices, ShapeFloats) \
+    X(DocServices, PlaceShape) \
+    X(DocServices, IsSymbolFont) \
+    X(DocServices, LanguageCodePage) \
+    X(DocServices, SplitsAtApostrophes) \
+    X(DocServices, SpellGeneration) \
+    X(DocServices, SpellCheckerCount) \
+    X(DocServices, DefaultSaveFormat) \
+    X(DocServices, DefaultEncoding) \
+    X(DocServices, UserName) \
+    X(DocServices, DefaultDocumentsFolder) \
+    X(DocServices, TemplatesFolder) \
+    X(DocServices, DaridoZodaPath) \
+    X(DocServices, CreateDefaultSection) \
+    X(DocServices, CreateStyleList) \
+    X(DocServices, CreateDocForm) \
+    X(DocServices, PrepareNewDocument) \
+    X(DocServices, IsFileNameOpen) \
+    X(DocServices, ModifiedChanged) \
+    X(DocServices, DocDestroying) \
+    X(DocServices, EmptyLayoutPools) \
+    X(DocServices, SentenceRange) \
+    X(StyleRecordServices, ApplyStyle) \
+    X(StyleRecordServices, UpdateStyleFromFormat) \
+    X(StyleRecordServices, RestartingNumbering) \
+    X(StyleRecordServices, StylesChanged) \
+    X(ShapeServices, InlinePosition) \
+    X(ShapeServices, PropsFromRtf) \
+    V(ShapeServices, AutoAdjustPictureSize) \
+    X(NavigationServices, WebAddressesAsWords) \
+    X(NavigationServices, SupportedExtension) \
+    X(NavigationServices, IsAbbreviation) \
+    X(NavigationServices, VisibleHeadingOf) \
+    X(TableTemplateServices, FindOpenDocument) \
+    X(TableTemplateServices, OpenTemplateDocument) \
+    X(TableTemplateServices, FreeTemplateDocument) \
+    G(SamePictureData) \
+    G(CopyPictureBulletToDoc) \
+    G(AskReplaceStyle) \
+    G(MarkStyleChanged) \
+    G(ParagraphInCollapsedHeading) \
+    G(IsSymbolFontName) \
+    G(FirstDateFormatOfLanguage) \
+    G(UpdateSectionPagesHook) \
+    G(RecomputePageExtentsHook) \
+    G(EditedHeaderFooterSectionHook) \
+    G(StyleListInfoHasStyles) \
+    G(SetSelectionFromPostActions) \
+    G(FormatParagraphsHook) \
+    G(ResetLayoutHook) \
+    G(ReapplyZoomHook) \
+    G(ShapePictureChangedHook) \
+    G(RebuildShapePictureHook)

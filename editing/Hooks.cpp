@@ -1,0 +1,13 @@
+#include "editing/Hooks.h"
+
+#include "editing/Editing.h"
+#include "editing/RtfViewHooks.h"
+
+void InstallEditing()
+{
+    // The operations and the model's slots they answer (typing animation,
+    // page fields, edit positions, post-action selection).
+    RegisterEditingOperations();
+    // Saved RTF carries the zoom of the document's view.
+    InstallRtfWriterViewHooks();
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Every hook of the editing library in one list: the slots through which it
+// asks layers above it for what only they can do. The slots themselves are
+// declared beside the code that calls them, each with what it does and what
+// its default does until something fills it.
+//
+// InstallEditing() fills the slots the editing library answers itself; the
+// program's start-up (apps/zrv/Startup.cpp) runs every library's installer.
+// The wiring test (tests/apps/WiringTest.cpp) checks that after start-up each
+// slot listed here is filled or waits for a named unit in
+// apps/zrv/waiting-hooks.txt, and that a hook struct has no member this list
+// leaves out. A new slot goes into this list, and into an installer or the
+// waiting list. The holders are declared in the headers that
+// tests/apps/WiringEditing.cpp includes; this header includes none of them.
+
+void InstallEditing();
+
+// X(holder, slot): a slot of a hook struct; G(slot): a hook that stands
+// alone; V(holder, member): a setting inside a hook struct, not a slot.
+#define ZRV_EDITING_HOOKS(X, G, V) \
+    X(HeaderFooterServices, RunCommand) \
+    X(HeaderFooterServices, HideToolWindows) \
+    X(HeaderFooterServices, ForgetCachedDocument) \
+    X(HeaderFooterServices, RunPageNumberDialog) \
+    X(FormatServices, WordAt) \
+    X(FormatServices, ApplyStyle) \
+    X(FormatServices, PaginateAll) \
+    X(FormatServices, ResetRevealRange) \
+    X(FormatServices, CaretAndBars) \
+    X(FormatServices, ShrinkFailed) \
+    X(EditingServices, Overtype) \
+    X(EditingServices, KeyboardLanguage) \
+    X(EditingServices, ClipboardLocale) \
+    X(EditingServices, ApplyStyle) \
+    X(EditingServices, RemoveListFormatting) \
+    X(EditingServices, SpacingSets) \
+    X(MoveCopyServices, PasteRtf) \
+    X(MoveCopyServices, WriteSelectionRtf) \
+    X(MoveCopyServices, DeleteTableParts) \
+    G(ShowStyleListDialog)

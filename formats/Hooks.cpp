@@ -1,0 +1,8 @@
+#include "formats/Hooks.h"
+
+#include "formats/native/NativeFormats.h"
+
+void InstallFormats()
+{
+    InstallNativeFormatHooks();
+}

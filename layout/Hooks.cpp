@@ -1,0 +1,29 @@
+#include "layout/Hooks.h"
+
+#include "document/Doc.h"
+#include "document/DocDeps.h"
+#include "document/Selection.h"
+#include "document/Styles.h"
+#include "layout/Line.h"
+#include "layout/Paginate.h"
+#include "layout/PostActions.h"
+#include "layout/ScrollSelected.h"
+#include "layout/ShapeLayout.h"
+#include "layout/TableFlow.h"
+
+void InstallLayout()
+{
+    InstallLayoutServices();
+    InstallTableLayoutServices();
+    InstallShapeLayoutServices();
+    InstallScrollSelectedServices();
+    InstallLayoutPostActionPass();
+    // A new empty document starts laid out afresh, with the default styles
+    // and the caret at its start.
+    DocServices.PrepareNewDocument = [](TDoc* doc) {
+        ResetLayout(*doc);
+        if (doc->StyleList)
+            static_cast<TStyleList*>(doc->StyleList)->ImportDefaultStyle();
+        MoveCaretTo(*doc, TDocPos{}, 0);
+    };
+}

@@ -1,0 +1,17 @@
+// The editing library's hook slots, as its Hooks.h lists them.
+#include "tests/apps/WiringList.h"
+
+#include "editing/Editing.h"
+#include "editing/Format.h"
+#include "editing/HeaderFooter.h"
+#include "editing/Paragraphs.h"
+#include "editing/StylesLists.h"
+
+#include "editing/Hooks.h"
+
+std::vector<TListed> ListedEditing()
+{
+    std::vector<TListed> out;
+    ZRV_EDITING_HOOKS(ZRV_SLOT, ZRV_ALONE, ZRV_SETTING)
+    return out;
+}
