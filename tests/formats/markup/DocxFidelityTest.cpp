@@ -1,4 +1,5 @@
-// Real files written by LibreOffice and by pandoc open to the paragraph texts
+// Real files written by LibreOffice, by pandoc and on a template that Word
+// wrote (python-docx's) open to the paragraph texts
 // that LibreOffice itself gives for them (its text export, kept beside each
 // fixture; make_docx_fixtures.sh writes both).
 //
@@ -70,7 +71,7 @@ size_t EditDistance(const std::vector<std::string>& a, const std::vector<std::st
 
 TEST(DocxFidelity, RealFilesOpenToLibreOfficeTexts)
 {
-    for (const char* name : {"lo_rich", "lo_lists", "pandoc_rich"}) {
+    for (const char* name : {"lo_rich", "lo_lists", "pandoc_rich", "word_template"}) {
         SCOPED_TRACE(name);
         TDoc* doc = OpenDocxFile(DataPath(std::string("markup/docx/") + name + ".docx"));
         ASSERT_NE(doc, nullptr);

@@ -5,6 +5,7 @@
 #   lo_rich.docx      LibreOffice from rich.rtf (sections with columns,
 #                     headers and footers, merged cells, notes, fields, a bookmark, a picture)
 #   lo_lists.docx     LibreOffice from pandoc_rich.docx
+#   word_template.docx  python3-docx on its Word-written template (make_word_template_fixture.py)
 #   *.lo.txt          LibreOffice's own text export of each, without its byte-order mark
 set -e
 work=$(mktemp -d)
@@ -16,8 +17,9 @@ soffice --headless "-env:UserInstallation=file://$work/profile" --convert-to doc
     "$work/rich.rtf" "$work/pandoc_src.docx" >/dev/null
 cp "$work/lo/rich.docx" lo_rich.docx
 cp "$work/lo/pandoc_src.docx" lo_lists.docx
+/usr/bin/python3 make_word_template_fixture.py
 soffice --headless "-env:UserInstallation=file://$work/profile" --convert-to "txt:Text (encoded):UTF8" \
-    --outdir "$work/txt" lo_rich.docx lo_lists.docx pandoc_rich.docx >/dev/null
-for f in lo_rich lo_lists pandoc_rich; do
+    --outdir "$work/txt" lo_rich.docx lo_lists.docx pandoc_rich.docx word_template.docx >/dev/null
+for f in lo_rich lo_lists pandoc_rich word_template; do
     sed '1s/^\xEF\xBB\xBF//' "$work/txt/$f.txt" > "$f.lo.txt"
 done
