@@ -9,11 +9,13 @@ class OdtReadingEnv : public ::testing::Environment {
 public:
     void TearDown() override
     {
-        if (!zrv::test::OdtReadingStarted) return;
+        // A module another suite started is that suite's to end.
+        if (!zrv::test::OdtReadingStarted || !zrv::test::OdtStartedModule) return;
         StopNativeFormats();
         DocumentModuleEnd();
         DoneCharClasses();
         zrv::test::OdtReadingStarted = false;
+        zrv::test::OdtStartedModule = false;
     }
 };
 

@@ -22,11 +22,16 @@ namespace zrv::test {
 // The document module and the readers, started once for the program and
 // stopped by the test environment (OdtTestEnv.cpp).
 inline bool OdtReadingStarted = false;
+// Whether these tests started the document module (another suite may have).
+inline bool OdtStartedModule = false;
 inline void StartOdtReading()
 {
     if (OdtReadingStarted) return;
-    InitCharClasses(1033);
-    if (!FileReadBuffer) DocumentModuleStart(1033);
+    if (!FileReadBuffer) {
+        InitCharClasses(1033);
+        DocumentModuleStart(1033);
+        OdtStartedModule = true;
+    }
     StartNativeFormats();
     UseRtfFontManager();
     OdtReadingStarted = true;
