@@ -37,9 +37,10 @@ def dark_pixels(data):
     header, width, height, bpp, bpl, ncolors = f[0], f[4], f[5], f[11] // 8, f[12], f[19]
     start = header + ncolors * 12
     dark = 0
-    for y in range(80, height - 40, 3):
+    # A coarse grid keeps each look short, so polling adds little delay.
+    for y in range(80, height - 40, 4):
         row = start + y * bpl
-        for x in range(40, width - 40, 3):
+        for x in range(40, width - 40, 4):
             p = row + x * bpp
             if data[p] + data[p + 1] + data[p + 2] < 200:
                 dark += 1
@@ -75,7 +76,7 @@ def main():
             elapsed = None
             while time.monotonic() - start < 10:
                 shot = subprocess.run(["xwd", "-root", "-silent"], env=env, capture_output=True).stdout
-                if len(shot) > 100 and dark_pixels(shot) > baseline + 300:
+                if len(shot) > 100 and dark_pixels(shot) > baseline + 150:
                     elapsed = (time.monotonic() - start) * 1000
                     break
             proc.kill()
