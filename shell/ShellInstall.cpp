@@ -181,6 +181,10 @@ void InstallDocumentHooks()
 // line, while the start-up flag keeps the timers and the idle pass still.
 void StartDispatcher()
 {
+    // The options are loaded by now: the main window takes its stored place
+    // before it shows.
+    if (TMainForm* m = GetMainForm2())
+        m->ApplyStoredPlacement();
     TDocDispatcher* d = CreateDocDispatcher();
     EnsureDefaultTemplates();
     const TCommandLineParse& cl = CommandLineParse();
@@ -231,13 +235,6 @@ void InstallShell()
     if (wrapped)
         return;
     wrapped = true;
-    auto optionsLoaded = h.OptionsLoaded;
-    h.OptionsLoaded = [optionsLoaded] {
-        if (optionsLoaded)
-            optionsLoaded();
-        if (TMainForm* m = GetMainForm2())
-            m->ApplyStoredPlacement();
-    };
     h.DispatcherStart = StartDispatcher;
     auto freeManagers = h.FreeManagers;
     h.FreeManagers = [freeManagers] {
