@@ -882,7 +882,10 @@ bool ReadHtml(TDocLoader& loader)
     InitXmlUnit();
     ClearXmlAttrLists();
     THtmlReader r(loader);
-    r.SourceUrl = loader.Options.BaseAddress.empty() ? headerUrl : loader.Options.BaseAddress;
+    // The header's address stands in for one the caller did not give, so that
+    // relative link targets resolve against the page after reading too.
+    if (loader.Options.BaseAddress.empty()) loader.Options.BaseAddress = headerUrl;
+    r.SourceUrl = loader.Options.BaseAddress;
     SetUpReading(r);
     BuildHtmlTree(r, html);
     html.clear();

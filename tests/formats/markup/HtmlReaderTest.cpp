@@ -120,11 +120,12 @@ struct HtmlDoc {
             if (Text(i) == t) return i;
         return -1;
     }
-    // The character format in effect at the first character of the text in a paragraph.
+    // The character format in effect at the first character of the text in a
+    // paragraph: the codes before it over the default format (which a tidied
+    // paragraph leaves out).
     TCharFormat FormatAt(int par, const std::string& text) const
     {
-        TCharFormat f;
-        SetCharFormatUndefined(f);
+        TCharFormat f = DefaultCharFormat;
         const std::string whole = Text(par);
         const size_t at = whole.find(text);
         EXPECT_NE(at, std::string::npos) << text;
@@ -480,6 +481,17 @@ TEST(HtmlReader, TablesRefusedInListsNestedAndByTheTarget)
     EXPECT_EQ(refused.Doc->Rows->Count(), 0);
     EXPECT_EQ(refused.Markers(mkBookmark).size(), 0u);
     EXPECT_NE(refused.All().find("c"), std::string::npos);
+}
+
+TEST(HtmlReader, RelativeLinksResolveAgainstTheSourceAddress)
+{
+    HtmlDoc d(WithHeader("<p><a href=\"guide.html#s\">g</a></p>", "https://example.com/docs/index.html"));
+    auto links = d.Markers(mkField);
+    ASSERT_EQ(links.size(), 1u);
+    std::u16string address, bookmark;
+    ParseHyperlinkInstruction(links[0]->Text, address, bookmark, nullptr);
+    EXPECT_EQ(U8(address), "https://example.com/docs/guide.html");
+    EXPECT_EQ(U8(bookmark), "s");
 }
 
 TEST(HtmlReader, LinksAndBookmarks)
