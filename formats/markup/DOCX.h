@@ -97,6 +97,8 @@ int32_t ParseDocxColor(std::u16string_view text);
 std::string FormatDocxColor(int32_t color);
 // The highlight table (exact names); automatic when absent.
 int32_t HighlightNameToColor(std::u16string_view name);
+// The highlight name of a colour of that table; nullptr for any other colour.
+const char* DocxHighlightName(int32_t color);
 // The VML colour names (any case); 0x80000000 when absent.
 int32_t VmlColorNameToColor(std::u16string_view name);
 // w:shd: w:color when w:val is "solid", else w:fill; false (colour unchanged) when absent.
@@ -150,3 +152,12 @@ void AddWOff(TXML* node, bool on);
 bool ReadDocx(TDocLoader& loader);
 // Installs ReadDocx in the opening frame.
 void RegisterDocxReader();
+
+// ---- the writer ----
+
+class TDocSaver;
+// Writes the saved range as a DOCX package into the saver's output; 0 on
+// success, 2 when the package could not be made.
+uint8_t WriteDocx(TDocSaver& saver);
+// Installs WriteDocx in the saving frame.
+void RegisterDocxWriter();

@@ -254,6 +254,14 @@ std::string FormatDocxColor(int32_t color)
 
 int32_t HighlightNameToColor(std::u16string_view name) { return CodeOf(Highlights, name, ColorAuto); }
 
+const char* DocxHighlightName(int32_t color)
+{
+    if (color == ColorAuto) return nullptr;
+    for (const TNamedCode& e : Highlights)
+        if (e.Code == color) return e.Name;
+    return nullptr;
+}
+
 int32_t VmlColorNameToColor(std::u16string_view name)
 {
     for (const TNamedCode& e : VmlColors) {

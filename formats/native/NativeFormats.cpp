@@ -78,6 +78,7 @@ void InstallNativeFormatHooks()
     RegisterDocReader();
     RegisterOdtReader();
     RegisterDocxReader();
+    RegisterDocxWriter();
     RegisterEncryption();
     InstallPostLoadFixUps();
     InstallFontEntropy();
