@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "document/Doc.h"
+#include "document/Lists.h"
 #include "document/Par.h"
 #include "document/Sections.h"
 #include "document/Styles.h"
@@ -514,11 +515,18 @@ uint8_t TDocxWriter::Write(std::string& archive)
     WriteSettings();
     WriteProperties();
     PrepareStyles();
+    WriteNumbering();
     WriteStyles();
 
     DeclareNamespaces(Document);
     TXML* body = Document->AddWChild("body");
     WriteStory(S.Options.Range, Document, body, true);
+    // The separator settings are kept in the notes parts.
+    const TDocProps& props = DocPropsOf(Doc);
+    if (!(props.FootnoteSeparator && props.EndnoteSeparator)) {
+        NotesPart(0);
+        NotesPart(1);
+    }
     return Zip(archive) ? 0 : 2;
 }
 
@@ -541,3 +549,59 @@ uint8_t WriteDocx(TDocSaver& saver)
 }
 
 void RegisterDocxWriter() { DocIOHooks.WriteDocx = WriteDocx; }
+
+// ---- numbering -------------------------------------------------------------------------------
+
+void TDocxWriter::WriteNumbering()
+{
+    if (S.UsedLists.empty() || !Doc.Lists) return;
+    AddOverride("/word/numbering.xml", DocxContentType("numbering"));
+    AddRelationship(Document, DocxRelationshipUri("/numbering"), "numbering.xml");
+    TXML* root = AddPart("word/numbering.xml", "w:numbering");
+    DeclareNamespaces(root);
+    TXML* saved = Current;
+    Current = root;
+    std::vector<const TAutoList*> used;
+    for (int i = Doc.Lists->Count() - 1; i >= 0; --i) {
+        const auto* list = Doc.Lists->Obj<TAutoList>(i);
+        if (S.UsedLists.count(list->Handle)) used.push_back(list);
+    }
+    for (const TAutoList* list : used) {
+        const int32_t number = S.UsedLists.at(list->Handle);
+        TXML* a = root->AddWChild("abstractNum");
+        a->AddWIntAttr("abstractNumId", number);
+        a->AddWChild("multiLevelType")->AddWVal(list->IsSimple() ? "singleLevel" : "multilevel");
+        for (int k = 0; k < list->UsedLevelCount(); ++k) {
+            const TListLevel& l = list->Levels[k];
+            TXML* lvl = a->AddWChild("lvl");
+            lvl->AddWIntAttr("ilvl", k);
+            AddWValInt(lvl->AddWChild("start"), l.Start);
+            const char* format = DocxNumberFormatName(l.NumberStyle);
+            if (format && *format) lvl->AddWChild("numFmt")->AddWVal(format);
+            WriteRunProps(l.NumberFormat, lvl);
+            WriteParProps(l.ParFormat, lvl);
+            static const char* const align[] = {"left", "center", "right"};
+            lvl->AddWChild("lvlJc")->AddWVal(align[l.Alignment <= 2 ? l.Alignment : 0]);
+            std::u16string text;
+            for (char16_t c : l.LevelText) {
+                if (c <= 8) {
+                    text.push_back(u'%');
+                    text.push_back(char16_t(u'1' + c));
+                } else {
+                    text.push_back(c);
+                }
+            }
+            lvl->AddWChild("lvlText")->AddWValW(text);
+            lvl->AddWChild("suff")->AddWVal(l.Follow == lfNothing ? "nothing" : l.Follow == lfSpace ? "space" : "tab");
+            if (l.NoRestart) lvl->AddWChild("lvlRestart")->AddWVal("0");
+            if (l.Legal) lvl->AddWChild("isLgl");
+        }
+    }
+    for (const TAutoList* list : used) {
+        const int32_t number = S.UsedLists.at(list->Handle);
+        TXML* n = root->AddWChild("num");
+        n->AddWIntAttr("numId", number);
+        AddWValInt(n->AddWChild("abstractNumId"), number);
+    }
+    Current = saved;
+}

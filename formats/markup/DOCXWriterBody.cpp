@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/Doc.h"
+#include "document/DocProps.h"
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
 #include "document/Par.h"
@@ -22,6 +23,8 @@ void TDocxWriter::WriteStory(const TDocRange& range, TXML* partRoot, TXML* block
     TXML* savedPart = Current;
     Current = partRoot;
     const int32_t savedLast = LastParOfRange;
+    const int savedKind = StoryKind;
+    StoryKind = range.Start.Par < Doc.ParCount() ? Doc.StoryOfParagraph(std::max(0, range.Start.Par)) : 0;
     LastParOfRange = std::min(range.End.Par, Doc.ParCount() - 1);
     for (int32_t p = std::max(0, range.Start.Par); p <= LastParOfRange; ++p) {
         const int32_t start = p == range.Start.Par ? range.Start.Offset : 0;
@@ -35,6 +38,7 @@ void TDocxWriter::WriteStory(const TDocRange& range, TXML* partRoot, TXML* block
             WriteSectPr(*sec, block);
     }
     LastParOfRange = savedLast;
+    StoryKind = savedKind;
     Current = savedPart;
 }
 
@@ -88,6 +92,11 @@ void TDocxWriter::WriteMarkerStart(TField* f)
         }
         CloseRun();
         break;
+    case mkNoteRef:
+        OpenMarkers.push_back(f);
+        WriteNote(f);
+        return;
+    case mkNoteMark: CloseRun(); break;
     default: break;
     }
     OpenMarkers.push_back(f);
@@ -104,6 +113,8 @@ void TDocxWriter::WriteMarkerEnd(TField* f)
         GetRun()->AddWChild("fldChar")->AddWAttr("fldCharType", "end");
         CloseRun();
         break;
+    case mkNoteRef:
+    case mkNoteMark: CloseRun(); break;
     case mkBookmark:
         if (f->Flags & mfHiddenBookmark) break;
         Par->AddWChild("bookmarkEnd")->AddWIntAttr("id", f->Handle);
@@ -186,6 +197,10 @@ void TDocxWriter::WriteParagraph(int32_t index, int32_t start, int32_t end, TXML
             case scNoBreakSpace: GetText()->Text.push_back(u'\u00A0'); break;
             case scNoBreakHyphen: GetRun()->AddWChild("noBreakHyphen"); break;
             case scOptHyphen: GetRun()->AddWChild("softHyphen"); break;
+            case scNoteRef:
+                if (StoryKind == 1) GetRun()->AddWChild("footnoteRef");
+                else if (StoryKind == 2) GetRun()->AddWChild("endnoteRef");
+                break;
             default:
                 if (arg >= 2 && arg <= 5) ParEndPassed = true;
                 break;
@@ -259,6 +274,25 @@ void TDocxWriter::WriteSectPr(const TSection& s, TXML* parent)
     mar->AddWIntAttr("header", ps.HeaderDistance);
     mar->AddWIntAttr("footer", ps.FooterDistance);
     if (ps.DifferentFirstPage) sp->AddWChild("titlePg");
+    const TSectionFormat& sf = s.Format;
+    TXML* cols = sp->AddWChild("cols");
+    if (!sf.EqualWidth) cols->AddWAttr("equalWidth", "0");
+    if (sf.LineBetween) cols->AddWAttr("sep", "1");
+    cols->AddWIntAttr("space", sf.Spacing);
+    if (sf.ColumnCount > 1) {
+        cols->AddWIntAttr("num", sf.ColumnCount);
+        if (!sf.EqualWidth)
+            for (int k = 0; k < sf.ColumnCount && k < MaxColumns; ++k) {
+                TXML* col = cols->AddWChild("col");
+                col->AddWIntAttr("w", sf.Columns[k].Width);
+                if (k + 1 < sf.ColumnCount) col->AddWIntAttr("space", sf.Columns[k].SpaceAfter);
+            }
+    }
+    const int index = Doc.Sections ? Doc.Sections->IndexOf(const_cast<TSection*>(&s)) : -1;
+    if (index > 0) {
+        const int32_t kind = Doc.Sections->Obj<TSection>(index - 1)->Format.BreakKind;
+        if (kind != 1) sp->AddWChild("type")->AddWVal(kind == 0 ? "continuous" : kind == 2 ? "evenPage" : "oddPage");
+    }
     if (ps.SuppressEndnotes) sp->AddWChild("noEndnote");
     static const char* const pageFormats[] = {"decimal", "lowerLetter", "upperLetter", "lowerRoman", "upperRoman"};
     if (s.PageNumberStart != -1 || s.PageNumberFormat != 0) {
@@ -266,4 +300,104 @@ void TDocxWriter::WriteSectPr(const TSection& s, TXML* parent)
         pn->AddWAttr("fmt", pageFormats[s.PageNumberFormat <= 4 ? s.PageNumberFormat : 0]);
         if (s.PageNumberStart != -1) pn->AddWIntAttr("start", s.PageNumberStart);
     }
+    auto notePr = [&](const char* name, const TNoteSettings& n) {
+        TXML* pr = sp->AddWChild(name);
+        const int32_t f = n.NumberFormat;
+        pr->AddWChild("numFmt")->AddWVal(f == 1   ? "upperRoman"
+                                         : f == 2 ? "lowerRoman"
+                                         : f == 3 ? "upperLetter"
+                                         : f == 4 ? "lowerLetter"
+                                         : f == 9 ? "chicago"
+                                                  : "decimal");
+        pr->AddWChild("numRestart")->AddWVal(n.Restart == 2 ? "eachPage" : n.Restart == 1 ? "eachSect" : "continuous");
+        AddWValInt(pr->AddWChild("numStart"), n.StartNumber);
+        static const char* const positions[] = {"sectEnd", "pageBottom", "beneathText", "docEnd"};
+        pr->AddWChild("pos")->AddWVal(positions[n.Position >= 0 && n.Position <= 3 ? n.Position : 1]);
+    };
+    notePr("footnotePr", s.Footnotes);
+    notePr("endnotePr", s.Endnotes);
+    if (ps.LineNumberCountBy > 0) {
+        TXML* ln = sp->AddWChild("lnNumType");
+        ln->AddWIntAttr("countBy", ps.LineNumberCountBy);
+        if (ps.LineNumberDistance > 0) ln->AddWIntAttr("distance", ps.LineNumberDistance);
+        ln->AddWIntAttr("start", ps.LineNumberStart - 1);
+        if (ps.LineNumberRestart == 1) ln->AddWAttr("restart", "newSection");
+        else if (ps.LineNumberRestart == 2) ln->AddWAttr("restart", "continuous");
+    }
+    if (!InHeaderFooter) {
+        InHeaderFooter = true;
+        for (int slot = 0; slot < HeaderFooterCount; ++slot) WriteHeaderFooter(slot, s, sp);
+        InHeaderFooter = false;
+    }
+}
+
+// ---- notes -------------------------------------------------------------------------------------
+
+TXML* TDocxWriter::NotesPart(int kind)
+{
+    if (Notes[kind]) return Notes[kind];
+    const char* file = kind == 0 ? "footnotes.xml" : "endnotes.xml";
+    TXML* root = AddPart(std::string("word/") + file, kind == 0 ? "w:footnotes" : "w:endnotes");
+    root->PreserveSpace = 1;
+    DeclareNamespaces(root);
+    AddOverride(std::string("/word/") + file, DocxContentType(kind == 0 ? "footnotes" : "endnotes"));
+    AddRelationship(Document, DocxRelationshipUri(kind == 0 ? "/footnotes" : "/endnotes"), file);
+    const TDocProps& props = DocPropsOf(Doc);
+    const bool line = kind == 0 ? props.FootnoteSeparator : props.EndnoteSeparator;
+    for (int id = 0; id < 2; ++id) {
+        TXML* n = root->AddWChild(kind == 0 ? "footnote" : "endnote");
+        n->AddWAttr("type", id == 0 ? "separator" : "continuationSeparator");
+        n->AddWIntAttr("id", id);
+        TXML* p = n->AddWChild("p");
+        TXML* sp = p->AddWChild("pPr")->AddWChild("spacing");
+        sp->AddWAttr("after", "0");
+        sp->AddWAttr("line", "240");
+        sp->AddWAttr("lineRule", "auto");
+        if (line) p->AddWChild("r")->AddWChild(id == 0 ? "separator" : "continuationSeparator");
+    }
+    Notes[kind] = root;
+    return root;
+}
+
+void TDocxWriter::WriteNote(TField* ref)
+{
+    TField* body = ref->Partner;
+    const int kind = body && body->NoteKind == ntEndnote ? 1 : 0;
+    TXML* root = NotesPart(kind);
+    const int32_t id = NextNoteId[kind]++;
+    if (body) {
+        TXML* note = root->AddWChild(kind == 0 ? "footnote" : "endnote");
+        note->AddWIntAttr("id", id);
+        const TParState saved = SaveParState();
+        OpenMarkers.clear();
+        PostponedEnds.clear();
+        WriteStory(GetFieldRange(Doc, *body), root, note, false);
+        RestoreParState(saved);
+    }
+    CloseRun();
+    TXML* r = GetRun()->AddWChild(kind == 0 ? "footnoteReference" : "endnoteReference");
+    if (!(ref->Flags & mfAutoNumber)) r->AddWAttr("customMarkFollows", "1");
+    r->AddWIntAttr("id", id);
+}
+
+// ---- headers and footers -------------------------------------------------------------------------
+
+void TDocxWriter::WriteHeaderFooter(int slot, const TSection& section, TXML* sectPr)
+{
+    TField* marker = section.HeaderFooter(slot);
+    if (!marker) return;
+    const bool header = slot == hfEvenHeader || slot == hfHeader || slot == hfFirstHeader;
+    const std::string file = (header ? "header" : "footer") + std::to_string(header ? ++HeaderCount : ++FooterCount) + ".xml";
+    TXML* root = AddPart("word/" + file, header ? "w:hdr" : "w:ftr");
+    root->PreserveSpace = 1;
+    DeclareNamespaces(root);
+    AddOverride("/word/" + file, DocxContentType(header ? "header" : "footer"));
+    TXML* ref = sectPr->AddWChild(header ? "headerReference" : "footerReference");
+    ref->AddWAttr("type", slot <= hfFooter ? (slot == hfEvenHeader || slot == hfEvenFooter ? "even" : "default") : "first");
+    ref->AddAttr("r:id", AddRelationship(Document, DocxRelationshipUri(header ? "/header" : "/footer"), file));
+    const TParState saved = SaveParState();
+    OpenMarkers.clear();
+    PostponedEnds.clear();
+    WriteStory(GetFieldRange(Doc, *marker), root, root, false);
+    RestoreParState(saved);
 }

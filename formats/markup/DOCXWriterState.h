@@ -46,6 +46,7 @@ private:
     void WriteSettings();
     void PrepareStyles();
     void WriteStyles();
+    void WriteNumbering();
     void WriteRunProps(const TCharFormat& f, TXML* parent);
     void WriteParProps(const TParFormat& f, TXML* parent);
     int32_t ListNumber(int32_t handle) const;
@@ -59,6 +60,36 @@ private:
     void WriteMarkerStart(TField* f);
     void WriteMarkerEnd(TField* f);
     void WriteSectPr(const TSection& section, TXML* parent);
+    void WriteNote(TField* ref);
+    TXML* NotesPart(int kind); // 0 footnotes, 1 endnotes; made on first use
+    void WriteHeaderFooter(int slot, const TSection& section, TXML* sectPr);
+
+    // The state of the paragraph being written, kept while a note is written.
+    struct TParState {
+        TXML* Par;
+        TXML* Run;
+        TCharFormat CurFormat;
+        int32_t ParStyle;
+        bool ParEndPassed;
+        std::vector<TField*> OpenMarkers;
+        std::vector<TField*> PostponedEnds;
+        int32_t LastParOfRange;
+    };
+    TParState SaveParState() const
+    {
+        return {Par, Run, CurFormat, ParStyle, ParEndPassed, OpenMarkers, PostponedEnds, LastParOfRange};
+    }
+    void RestoreParState(const TParState& s)
+    {
+        Par = s.Par;
+        Run = s.Run;
+        CurFormat = s.CurFormat;
+        ParStyle = s.ParStyle;
+        ParEndPassed = s.ParEndPassed;
+        OpenMarkers = s.OpenMarkers;
+        PostponedEnds = s.PostponedEnds;
+        LastParOfRange = s.LastParOfRange;
+    }
 
     TDocSaver& S;
     TDoc& Doc;
@@ -86,4 +117,10 @@ private:
     std::vector<TField*> OpenMarkers;
     std::vector<TField*> PostponedEnds;
     int32_t LastParOfRange = -1;
+    int StoryKind = 0;           // of the story being written
+    TXML* Notes[2] = {nullptr, nullptr};
+    int32_t NextNoteId[2] = {2, 2};
+    bool InHeaderFooter = false;
+    int HeaderCount = 0;
+    int FooterCount = 0;
 };

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "formats/native/DocIO.h"
@@ -111,6 +112,41 @@ TEST_F(DocxWriter, WritingAgainGivesTheSameModel)
         EXPECT_TRUE(a == b) << FirstDifferences(a, b);
         FreeDocxDoc(second);
         FreeDocxDoc(third);
+    }
+}
+
+// The styles, sections with their header and footer stories, and lists of a
+// model; without the main paragraphs (tables and pictures are not written
+// yet), and with marker numbers left out (they count the main text's markers).
+std::string StylesSectionsLists(const std::string& model)
+{
+    std::istringstream in(model);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        if (line == "shapes:") break;
+        if (line.rfind("doc:", 0) == 0 || line.rfind("P", 0) == 0 || line.find("row:") != std::string::npos) continue;
+        out += std::regex_replace(line, std::regex("M[0-9]+"), "M") + "\n";
+    }
+    return out;
+}
+
+// Read by the same reader, a DOCX fixture and our writing of it give the
+// same styles, sections and lists.
+TEST_F(DocxWriter, DocxFixturesGiveTheSameModelBack)
+{
+    for (const TFixture& f : Fixtures) {
+        if (std::filesystem::path(f.Path).extension() != ".docx") continue;
+        SCOPED_TRACE(f.Path);
+        TDoc* first = OpenDocxFile(DataPath(f.Path));
+        ASSERT_NE(first, nullptr);
+        const std::string a = StylesSectionsLists(Model(first));
+        ASSERT_TRUE(SaveDocx(first, WrittenPath(f.Path, "m")));
+        TDoc* second = OpenDocxFile(WrittenPath(f.Path, "m"));
+        ASSERT_NE(second, nullptr);
+        const std::string b = StylesSectionsLists(Model(second));
+        EXPECT_TRUE(a == b) << FirstDifferences(a, b);
+        FreeDocxDoc(first);
+        FreeDocxDoc(second);
     }
 }
 
