@@ -40,7 +40,8 @@ const char* const DocumentNamespaces[][2] = {
     {"xmlns:o", "urn:schemas-microsoft-com:office:office"},
     {"xmlns:w15", "http://schemas.microsoft.com/office/word/2012/wordml"},
     {"xmlns:mc", "http://schemas.openxmlformats.org/markup-compatibility/2006"},
-    {"mc:Ignorable", "w15"},
+    {"xmlns:zrv", "urn:zrv:wordml"},
+    {"mc:Ignorable", "w15 zrv"},
 };
 
 void DropLastChild(TXML* parent)
