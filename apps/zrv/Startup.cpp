@@ -1,5 +1,7 @@
 #include "apps/zrv/Startup.h"
 
+#include <vector>
+
 #include "document/DocModule.h"
 #include "document/Hooks.h"
 #include "editing/Hooks.h"
@@ -12,6 +14,8 @@
 #include "layout/Caret.h"
 #include "layout/Hooks.h"
 #include "layout/LayoutOptions.h"
+#include "platform/App.h"
+#include "shell/DocDisp.h"
 #include "shell/DocForm.h"
 #include "shell/ShellHooks.h"
 #include "shell/ShellInstall.h"
@@ -38,4 +42,20 @@ void InstallProgram()
         return f && f->CanShowCaret() ? f->Handle() : nullptr;
     };
     ShellUnitHooks().PlaceCaret = CreateSystemCaret;
+    // The main window's idle pass also runs the documents' scheduled view updates.
+    if (auto createMainForm = ProgramHooks().CreateMainForm)
+        ProgramHooks().CreateMainForm = [createMainForm]() -> TCustomForm* {
+            TCustomForm* form = createMainForm();
+            if (Application) {
+                auto idle = Application->OnIdle;
+                Application->OnIdle = [idle](bool& done) {
+                    if (idle)
+                        idle(done);
+                    if (TDocDispatcher* d = GetDocDispatcher())
+                        for (TDoc* doc : std::vector<TDoc*>(d->OpenDocs))
+                            RunDueUpdate(*doc);
+                };
+            }
+            return form;
+        };
 }
