@@ -10,9 +10,8 @@
 #include "foundation/CharClasses.h"
 #include "platform/Unicode.h"
 
-// Opens the file once per iteration (format detection included); freeing the
-// document is not timed. Reports the paragraph count.
-inline void BenchOpenFile(benchmark::State& state, const std::string& path)
+// The modules that opening needs, started once per benchmark program.
+inline void StartBenchFormats()
 {
     static const bool started = [] {
         InitCharClasses(1033);
@@ -21,6 +20,13 @@ inline void BenchOpenFile(benchmark::State& state, const std::string& path)
         return true;
     }();
     (void)started;
+}
+
+// Opens the file once per iteration (format detection included); freeing the
+// document is not timed. Reports the paragraph count.
+inline void BenchOpenFile(benchmark::State& state, const std::string& path)
+{
+    StartBenchFormats();
     int32_t paragraphs = 0;
     for (auto _ : state) {
         TDoc* doc = NewDocWithoutForm();

@@ -10,18 +10,9 @@
 #include "formats/native/NativeFormats.h"
 #include "foundation/CharClasses.h"
 
-namespace {
+#include "BenchOpen.h"
 
-void StartModules()
-{
-    static bool started = [] {
-        InitCharClasses(1033);
-        DocumentModuleStart(1033);
-        StartNativeFormats();
-        return true;
-    }();
-    (void)started;
-}
+namespace {
 
 // About 1.5 MB of markup as a browser copies it, behind the clipboard header.
 const std::string& LargeClipboardHtml()
@@ -83,7 +74,7 @@ void FreeDoc(TDoc* doc)
 
 void BM_OpenHtml(benchmark::State& state)
 {
-    StartModules();
+    StartBenchFormats();
     const std::string& data = LargeClipboardHtml();
     state.counters["bytes"] = double(data.size());
     // The font registry and the node pool are made once per program, not per paste.

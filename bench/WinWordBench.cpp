@@ -10,26 +10,11 @@
 #include <fstream>
 #include <string>
 
-#include "document/Doc.h"
-#include "formats/native/DocIO.h"
-#include "formats/native/NativeFormats.h"
-#include "foundation/CharClasses.h"
-#include "platform/Unicode.h"
+#include "BenchOpen.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void StartModules()
-{
-    static bool started = [] {
-        InitCharClasses(1033);
-        DocumentModuleStart(1033);
-        StartNativeFormats();
-        return true;
-    }();
-    (void)started;
-}
 
 // Empty when LibreOffice is not there or the conversion fails.
 const std::string& LargeDocFile()
@@ -83,26 +68,13 @@ const std::string& LargeDocFile()
 
 void BM_OpenDoc(benchmark::State& state)
 {
-    StartModules();
     const std::string& path = LargeDocFile();
     if (path.empty()) {
         state.SkipWithError("LibreOffice could not make the DOC file");
         return;
     }
     state.counters["bytes"] = double(fs::file_size(path));
-    for (auto _ : state) {
-        TDoc* doc = NewDocWithoutForm();
-        TDocOpeningOptions o;
-        o.FileName = zrv::platform::Utf8ToUtf16(path);
-        o.Format = dfmtDoc;
-        if (!doc->Open(o)) std::abort();
-        benchmark::DoNotOptimize(doc->ParCount());
-        state.PauseTiming();
-        doc->CloseFileHandle();
-        ForgetDocFileState(doc);
-        delete doc;
-        state.ResumeTiming();
-    }
+    BenchOpenFile(state, path);
 }
 BENCHMARK(BM_OpenDoc)->Name("Open/Doc500Pages")->Unit(benchmark::kMillisecond);
 
