@@ -119,24 +119,14 @@ void ReadDocProperties(TWwReader& r)
         std::vector<uint8_t> buf;
         r.ReadTableBlock(buf, fc, lcb);
         const TWwBytes t{buf.data(), int32_t(buf.size())};
-        bool wide = false;
-        int32_t at = 2, cbExtra = 0;
-        if (r.Is97) {
-            if (t.U16(0) == 0xFFFF) {
-                wide = true;
-                cbExtra = t.U16(4);
-                at = 6;
-            } else {
-                cbExtra = t.U16(2);
-                at = 4;
-            }
-        }
+        const TWwSttb h = SttbHeader(t, r.Is97);
+        const bool wide = h.Wide;
+        int32_t at = h.At;
+        const int32_t cbExtra = h.CbExtra;
         for (int index = 0; at < t.N && index < 64; ++index) {
             std::u16string s;
             if (wide) {
-                const int32_t n = t.U16(at);
-                at += 2;
-                for (int32_t k = 0; k < n && at + 2 <= t.N; ++k, at += 2) s.push_back(char16_t(t.U16(at)));
+                s = SttbWideString(t, at);
             } else {
                 const int32_t n = std::min(int32_t(t.U8(at)), t.N - at - 1);
                 s = Ansi(t.P + at + 1, std::max(0, n));

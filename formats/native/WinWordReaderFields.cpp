@@ -332,25 +332,15 @@ void ReadDocBookmarks(TWwReader& r)
     }
     r.BookmarkOfEnd.assign(size_t(count), -1);
     const TWwBytes t{r.BookmarkNames.data(), int32_t(r.BookmarkNames.size())};
-    bool wide = false;
-    int32_t at = 2, cbExtra = 0;
-    if (r.Is97) {
-        if (t.U16(0) == 0xFFFF) {
-            wide = true;
-            cbExtra = t.U16(4);
-            at = 6;
-        } else {
-            cbExtra = t.U16(2);
-            at = 4;
-        }
-    }
+    const TWwSttb h = SttbHeader(t, r.Is97);
+    const bool wide = h.Wide;
+    int32_t at = h.At;
+    const int32_t cbExtra = h.CbExtra;
     const auto& table = CodePageByteTable(1252);
     for (int32_t i = 0; i < count && at < t.N; ++i) {
         std::u16string name;
         if (wide) {
-            const int32_t n = t.U16(at);
-            at += 2;
-            for (int32_t k = 0; k < n && at + 2 <= t.N; ++k, at += 2) name.push_back(char16_t(t.U16(at)));
+            name = SttbWideString(t, at);
         } else {
             const int32_t n = t.U8(at);
             at += 1;

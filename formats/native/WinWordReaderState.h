@@ -42,6 +42,37 @@ struct TWwBytes {
     int16_t I16(int32_t at) const { return int16_t(U16(at)); }
 };
 
+// Where a string table's entries start, whether they are wide, and the extra
+// bytes that follow each one.
+struct TWwSttb {
+    bool Wide = false;
+    int32_t At = 2;
+    int32_t CbExtra = 0;
+};
+inline TWwSttb SttbHeader(const TWwBytes& t, bool is97)
+{
+    TWwSttb h;
+    if (!is97) return h;
+    if (t.U16(0) == 0xFFFF) {
+        h.Wide = true;
+        h.CbExtra = t.U16(4);
+        h.At = 6;
+    } else {
+        h.CbExtra = t.U16(2);
+        h.At = 4;
+    }
+    return h;
+}
+// A wide entry: its length, then its characters, cut at the table's end.
+inline std::u16string SttbWideString(const TWwBytes& t, int32_t& at)
+{
+    std::u16string s;
+    const int32_t n = t.U16(at);
+    at += 2;
+    for (int32_t k = 0; k < n && at + 2 <= t.N; ++k, at += 2) s.push_back(char16_t(t.U16(at)));
+    return s;
+}
+
 // Cell record of the row properties.
 struct TWwCell {
     int32_t Merged;
