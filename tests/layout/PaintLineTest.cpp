@@ -932,13 +932,25 @@ TEST_F(PaintLineTest, SpacesShowAsDotsWithMarksByDefault)
     EXPECT_FALSE(inkInSpace());
     LinePaintOptions.ShowMarks = true;
     EXPECT_TRUE(inkInSpace());
-    // With coloured marks the dot takes the marks colour.
+    // With coloured marks the dot takes the marks colour. The dot is small
+    // and smoothed, so it may cover no pixel fully: look for green-tinted ink.
     TColorManagerInUse colors;
     LinePaintOptions.ColoredMarks = true;
     LinePaintOptions.MarksColor = 0x00FF00;
     TPixelCanvas c(200, 100);
     PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
-    EXPECT_GT(c.CountColor(10 + X(p, 0, 1), 0, 10 + X(p, 0, 2), 100, 0x00FF00), 0);
+    int green = 0, grey = 0;
+    for (int y = 0; y < c.h; ++y)
+        for (int x = 10 + X(p, 0, 1); x < 10 + X(p, 0, 2); ++x) {
+            const COLORREF px = c.At(x, y);
+            const int r = px & 0xFF, g = (px >> 8) & 0xFF, b = (px >> 16) & 0xFF;
+            if (px == White)
+                continue;
+            green += g > r && g > b;
+            grey += r == g && g == b;
+        }
+    EXPECT_GT(green, 0);
+    EXPECT_EQ(grey, 0) << "no dot in the text colour";
     LinePaintOptions.ColoredMarks = false;
     LinePaintOptions.SpacesAsDots = false;
     EXPECT_FALSE(inkInSpace());
