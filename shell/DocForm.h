@@ -9,6 +9,7 @@
 
 #include "foundation/BaseForms.h"
 #include "platform/vcl/StdCtrls.h"
+#include "shell/DocFormMouse.h"
 
 class TDoc;
 class TDocForm;
@@ -89,6 +90,55 @@ public:
     // Deferred work of the main window's idle pass.
     bool RelayoutPending = false;
     bool RepaintPending = false;
+
+    // Mouse state (DocFormMouse*.cpp).
+    uint8_t SelectionDragKind = 0;
+    POINT DownCursorPos{};
+    POINT DragStartCursorPos{};
+    uint32_t DoubleClickTick = 0;
+    POINT DoubleClickCursorPos{};
+    TDocPos ClickPos{};
+    TBox* DragCellBox = nullptr;
+    TDocRange WordDragRange{};
+    POINT LinkClickPoint{};
+    RECT HoverRect{};
+    // Alt+drag block selection: anchor and current end with their x in line.
+    struct TBlockSelection {
+        TDocPos Anchor{};
+        TDocPos Current{};
+        int32_t AnchorX = 0;
+        int32_t CurrentX = 0;
+    } BlockSelection;
+    // Selection extension: word mode (after a double click), the word
+    // double-clicked and the last extension end.
+    uint8_t SelectionMode = 0;
+    TDocPos LastExtendPos{NoHitPos, 0, 0, 0};
+    // Autoscroll (timer 3): the key state and point of the synthetic move
+    // and the start tick.
+    WPARAM AutoscrollKeys = 0;
+    POINT AutoscrollPoint{};
+    uint32_t AutoscrollStart = 0;
+    bool DragAnnounced = false;
+    // Hover state: the heading and the table insert marker under the mouse
+    // (the hovered table is the box painter's active table).
+    int32_t HoverHeading = -1;
+    TTableMarker ShownMarker;
+    // The context position the commands of a context menu use.
+    TDocPos ContextPos{};
+
+    bool HitTest(int32_t x, int32_t y, TDocHitInfo& info, uint32_t areaSet);
+    bool PointToShapeUnits(int32_t x, int32_t y, POINT& p);
+    // Selection extension by mouse and keyboard.
+    void SetCaretKeepAnchor(TDocPos pos);
+    void ExtendSelectionTo(TDocPos pos);
+    void SelectColumnBlock(const TBlockSelection& block);
+    bool InSameBlockColumn(int32_t par);
+    // Drag feedback and autoscroll.
+    void StartAutoscroll();
+    void AutoscrollTick();
+    void EraseDragFeedback();
+    // Mouse messages; true when handled.
+    bool MouseMessage(TMessage& m);
 
     // The window may do document work: the program runs on, the window is
     // not going, no emergency save runs and its document is shown in it.

@@ -145,11 +145,27 @@ void TDocForm::WndProc(TMessage& m)
     case WM_CANCELMODE:
         if (CanUse()) {
             KillTimer(Handle(), 3);
-            MouseFlags &= ~(mfTextDragPending | mfTextDragCopy | mfDragOver | mfDragStarted);
+            EraseDragFeedback();
+            MouseFlags &= ~(mfTextDragPending | mfTextDragCopy | mfDragOver | mfDragStarted | mfSelecting |
+                            mfBlockSelecting | mfClickInSelection | mfInlineResize | mfTableBorderDrag |
+                            mfEasyHand | mfMiddleScroll | mfLinkClickPending | mfShapeMove | mfShapeResize |
+                            mfAnchorMove | mfWrapPointDrag);
             if (GetCapture() == Handle())
                 ReleaseCapture();
         }
         TCommandForm::WndProc(m);
+        return;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_CONTEXTMENU:
+    case WM_TIMER:
+        if (!MouseMessage(m))
+            TCommandForm::WndProc(m);
         return;
     default:
         TCommandForm::WndProc(m);
@@ -207,7 +223,9 @@ void TDocForm::KillFocus()
     MouseFlags &= ~mfCaretShown;
     DestroyCaret();
     if (!(MouseFlags & mfOleDragging))
-        MouseFlags &= ~(mfTextDragPending | mfTextDragCopy | mfDragOver);
+        MouseFlags &= ~(mfTextDragPending | mfTextDragCopy | mfDragOver | mfSelecting | mfInlineResize |
+                        mfTableBorderDrag | mfMiddleScroll | mfLinkClickPending | mfShapeMove | mfShapeResize |
+                        mfAnchorMove | mfWrapPointDrag);
     if (HandleAllocated() && GetCapture() == Handle())
         ReleaseCapture();
 }

@@ -3,6 +3,7 @@
 // says what it does and what happens while it is empty.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class TDoc;
 
@@ -27,5 +28,8 @@ struct TShellUnitHooks {
     void (*PlaySoundEvent)(int32_t event) = nullptr;
     // Adds a path to the recent-documents lists; empty: no list keeps it.
     void (*AddRecentDocument)(const std::u16string& path) = nullptr;
+    // Shows one popup made of the named section menus ("-" a separator) at
+    // a screen point, item states updated (menus); empty: no menu shows.
+    void (*ShowContextMenu)(const std::vector<std::string>& menus, int x, int y) = nullptr;
 };
 TShellUnitHooks& ShellUnitHooks();

@@ -216,6 +216,7 @@ void InstallShell()
     ScaleDocFormMetrics(96);
     InstallWindowHooks();
     InstallDocumentHooks();
+    InstallDocFormMouse();
     TProgramHooks& h = ProgramHooks();
     // A new colour mode lays every document window out again and repaints it.
     ColorModeHooks().RepaintMainArea = [] {

@@ -1,0 +1,29 @@
+#pragma once
+// What the mouse files of the document window share among themselves.
+#include <cstdint>
+
+#include "document/Formats.h"
+#include "shell/DocFormMouse.h"
+
+class TDoc;
+class TDocForm;
+class TField;
+
+// The hit's table, marker and heading become the hover state (repainting
+// once when it changes), unless a mouse operation runs.
+void UpdateHoverState(TDocForm& f, const TDocHitInfo& hit);
+// Whole paragraphs into the selection as a list selection: mode 1 the
+// paragraph, 2 its list at its level, 3 its whole list; toggle adds or
+// removes the paragraph alone.
+void SelectListItems(TDocForm& f, TDocPos pos, int mode, bool toggle);
+// Follows a HYPERLINK field, a PAGEREF field to its bookmark or a NOTEREF
+// field to its note. Addresses go through the program's safe opener.
+void FollowFieldLink(TDoc& doc, TField* field);
+// The right button and the context-menu key.
+void RightButtonDown(TDocForm& f, int32_t x, int32_t y, uint32_t keys);
+void ContextMenuKey(TDocForm& f);
+// The section set of the selection's objects (CLIPBRD and the object sections).
+uint16_t CollectContextSections(TDocForm& f, int fieldType);
+// The hint text for a point; false when no hint shows. interval is the
+// re-show interval in ms.
+bool MouseHintAt(TDocForm& f, int32_t x, int32_t y, std::u16string& text, int32_t& interval);

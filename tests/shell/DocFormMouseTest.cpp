@@ -1,0 +1,495 @@
+#include <gtest/gtest.h>
+
+#include "document/FieldIndex.h"
+#include "document/Navigation.h"
+#include "document/Par.h"
+#include "layout/ParLines.h"
+#include "shell/ShellHooks.h"
+#include "document/Fragment.h"
+#include "document/Selection.h"
+#include "layout/Caret.h"
+#include "layout/PaintDocView.h"
+#include "layout/Pages.h"
+#include "layout/Paginate.h"
+#include "layout/ScrollSelected.h"
+#include "platform/GuiTesting.h"
+#include "platform/Input.h"
+#include "platform/Timer.h"
+#include "shell/DocFormMouse.h"
+#include "tests/shell/ShellFixture.h"
+
+namespace {
+
+using namespace zrv::test;
+using zrv::platform::testing::MouseAction;
+using zrv::platform::testing::Pump;
+using zrv::platform::testing::SendMouse;
+
+const char* const ThreeParagraphs =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs24 "
+    "\\pard Alpha beta gamma. Delta epsilon zeta.\\par "
+    "\\pard Second paragraph here.\\par "
+    "\\pard Third one {\\*\\bkmkstart target}goes{\\*\\bkmkend target} here.\\par "
+    "\\pard A {\\field{\\*\\fldinst HYPERLINK \\\\l \"target\"}{\\fldrslt jump}} link.\\par "
+    "\\pard{\\*\\pn\\pnlvlblt\\pnf0{\\pntxtb -}}\\fi-360\\li720 Bulleted item.\\par "
+    "\\pard Long line one long line one long line one long line one long line one long line one long line one "
+    "long line one long line one long line one long line one long line one long line one long line one "
+    "long line one long line one long line one long line one long line one long line one long line one "
+    "long line one long line one long line one long line one long line one long line one long line one "
+    "long line one long line one long line one long line one long line one long line one long line one "
+    "long line one long line one long line one long line one long line one long line one long line one.\\par }";
+
+class DocFormMouseTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        zrv::platform::ResetInputState();
+        ASSERT_TRUE(Open(Write("mouse.rtf", ThreeParagraphs)));
+        Doc = GetActiveDoc();
+        ASSERT_NE(Doc, nullptr);
+        Form = FormOf(Doc);
+        ASSERT_NE(Form, nullptr);
+        Settle();
+    }
+
+    // The client point of a character boundary, halfway down its line.
+    POINT At(int32_t par, int32_t offset, int dx = 0)
+    {
+        TDocPos pos{par, offset, 0, 0};
+        LocatePosition(*Doc, pos, false);
+        TIntRect r{};
+        EXPECT_TRUE(GetCaretPixelRect(*Doc, pos, r)) << par << ":" << offset;
+        const POINT p = Form->DocToClient(POINT{r.Left, (r.Top + r.Bottom) / 2});
+        return POINT{p.x + dx, p.y};
+    }
+
+    TDocHitInfo Hit(POINT p)
+    {
+        TDocHitInfo h;
+        Form->HitTest(p.x, p.y, h, 0);
+        return h;
+    }
+
+    // The double-click time has passed: the next press is no triple click.
+    void Later() { Form->DoubleClickTick = 0; }
+
+    void Click(POINT p, WPARAM keys = 0)
+    {
+        SendMouse(Form->Handle(), MouseAction::Press, p.x, p.y, VK_LBUTTON, keys);
+        SendMouse(Form->Handle(), MouseAction::Release, p.x, p.y, VK_LBUTTON, keys);
+        Pump();
+    }
+
+    void DoubleClick(POINT p)
+    {
+        SendMouse(Form->Handle(), MouseAction::Press, p.x, p.y, VK_LBUTTON);
+        SendMouse(Form->Handle(), MouseAction::Release, p.x, p.y, VK_LBUTTON);
+        SendMouse(Form->Handle(), MouseAction::DoubleClick, p.x, p.y, VK_LBUTTON);
+        SendMouse(Form->Handle(), MouseAction::Release, p.x, p.y, VK_LBUTTON);
+        Pump();
+    }
+
+    void Drag(POINT from, POINT to, WPARAM keys = 0)
+    {
+        SendMouse(Form->Handle(), MouseAction::Press, from.x, from.y, VK_LBUTTON, keys);
+        SendMouse(Form->Handle(), MouseAction::Move, (from.x + to.x) / 2, (from.y + to.y) / 2, 0, keys);
+        SendMouse(Form->Handle(), MouseAction::Move, to.x, to.y, 0, keys);
+        SendMouse(Form->Handle(), MouseAction::Release, to.x, to.y, VK_LBUTTON, keys);
+        Pump();
+    }
+
+    std::u16string Selected()
+    {
+        if (!HasSelection(*Doc))
+            return u"";
+        std::u16string s;
+        const TCompoundFragment& f = SelectionOf(*Doc);
+        for (int i = 0; i < f.Count(); ++i)
+            s += (i ? u"|" : u"") + GetMultiParText(Doc, f.GetRange(i), ptControlsAsSpaces);
+        return s;
+    }
+
+    TDoc* Doc = nullptr;
+    TDocForm* Form = nullptr;
+};
+
+std::string U8(const std::u16string& s)
+{
+    return zrv::platform::Utf16ToUtf8(s);
+}
+
+TEST_F(DocFormMouseTest, HitTestFindsPositionsAndZones)
+{
+    // Boundaries of "Alpha": a point nearer the right boundary takes it,
+    // exactly midway too.
+    const POINT b1 = At(0, 1), b2 = At(0, 2);
+    const int mid = (b1.x + b2.x) / 2;
+    ASSERT_GT(b2.x - b1.x, 3);
+    struct Case {
+        const char* name;
+        POINT p;
+        int32_t par, offset;
+    };
+    const Case cases[] = {
+        {"on a boundary", b1, 0, 1},
+        {"left of the middle", POINT{mid - 1, b1.y}, 0, 1},
+        {"the middle", POINT{(b2.x - b1.x) % 2 == 0 ? mid : mid + 1, b1.y}, 0, 2},
+        {"second paragraph", At(1, 3), 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TDocHitInfo h = Hit(c.p);
+        EXPECT_EQ(h.Pos.Par, c.par);
+        EXPECT_EQ(h.Pos.Offset, c.offset);
+        EXPECT_EQ(h.Pos.PageIndex, 0);
+        EXPECT_TRUE(h.InLineHeight);
+        EXPECT_FALSE(h.InSelectionBar);
+    }
+    // The character under the point and the one whose cell holds x.
+    const TDocHitInfo inside = Hit(POINT{b1.x + 1, b1.y});
+    EXPECT_EQ(inside.ObjectPos.Offset, 1);
+    EXPECT_EQ(inside.CharPos.Offset, 1);
+}
+
+TEST_F(DocFormMouseTest, SelectionBarNeedsMoreThanEightPixelsOrFourBesideALabel)
+{
+    const POINT plain = At(1, 0);
+    const POINT bullet = At(4, 0);
+    struct Case {
+        const char* name;
+        POINT p;
+        bool bar;
+    };
+    const Case cases[] = {
+        {"plain 8", POINT{plain.x - 8, plain.y}, false}, {"plain 9", POINT{plain.x - 9, plain.y}, true},
+        {"plain 30", POINT{plain.x - 30, plain.y}, true}, {"label 4", POINT{bullet.x - 4, bullet.y}, false},
+        {"label 5", POINT{bullet.x - 5, bullet.y}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TDocHitInfo h = Hit(c.p);
+        ASSERT_TRUE(h.HasPos());
+        EXPECT_EQ(h.InSelectionBar, c.bar);
+        EXPECT_FALSE(h.InLineWidth);
+        EXPECT_EQ(h.Pos.Offset, 0);
+    }
+}
+
+TEST_F(DocFormMouseTest, PageGapAndPointsOffThePages)
+{
+    Write("two.rtf", PagesRtf(2));
+    ASSERT_TRUE(Open(Home + "/two.rtf"));
+    TDoc* doc = GetActiveDoc();
+    TDocForm* form = FormOf(doc);
+    PaginateAll(*doc);
+    ArrangePages(*doc);
+    ASSERT_GE(PageCount(*doc), 2);
+    ScrollToY(*doc, GetPageRect(*doc, 1).Top - 100);
+    const TIntRect page2 = GetPageRect(*doc, 1);
+    const POINT gap = form->DocToClient(POINT{(page2.Left + page2.Right) / 2, page2.Top - 3});
+    TDocHitInfo h;
+    form->HitTest(gap.x, gap.y, h, 0);
+    EXPECT_TRUE(h.InPageGap);
+    EXPECT_FALSE(h.HasPos());
+    EXPECT_EQ(h.Box, nullptr);
+    const POINT on = form->DocToClient(POINT{(page2.Left + page2.Right) / 2, page2.Top + 1});
+    form->HitTest(on.x, on.y, h, 0);
+    EXPECT_FALSE(h.InPageGap);
+    EXPECT_EQ(h.Pos.PageIndex, 1);
+    // Beside the page, in the grey: no page at all.
+    const POINT beside = form->DocToClient(POINT{page2.Left - 3, page2.Top + 100});
+    form->HitTest(beside.x, beside.y, h, 0);
+    EXPECT_FALSE(h.HasPos());
+    EXPECT_EQ(h.Pos.PageIndex, -1);
+}
+
+TEST_F(DocFormMouseTest, ClicksPlaceTheCaretAndSelectWordsParagraphsAndLines)
+{
+    Click(At(0, 8));
+    EXPECT_FALSE(HasSelection(*Doc));
+    EXPECT_EQ(Doc->Caret.Par, 0);
+    EXPECT_EQ(Doc->Caret.Offset, 8);
+
+    DoubleClick(At(0, 8));
+    EXPECT_EQ(U8(Selected()), "beta");
+
+    // A third press within the double-click time: the paragraph.
+    const POINT p = At(1, 4);
+    DoubleClick(p);
+    SendMouse(Form->Handle(), MouseAction::Press, p.x, p.y, VK_LBUTTON);
+    SendMouse(Form->Handle(), MouseAction::Release, p.x, p.y, VK_LBUTTON);
+    Pump();
+    EXPECT_EQ(U8(Selected()).rfind("Second paragraph here.", 0), 0u) << U8(Selected());
+
+    // Press, no move, release inside the selection: it collapses there.
+    Later();
+    Click(At(1, 3));
+    EXPECT_FALSE(HasSelection(*Doc));
+    EXPECT_EQ(Doc->Caret.Offset, 3);
+
+    // The selection bar: one click a line, a double click the paragraph.
+    const POINT bar = At(1, 0, -20);
+    Click(bar);
+    EXPECT_EQ(U8(Selected()).rfind("Second paragraph here.", 0), 0u);
+    Click(At(0, 0));
+    DoubleClick(At(0, 0, -20));
+    Later();
+    EXPECT_EQ(U8(Selected()).rfind("Alpha beta gamma. Delta epsilon zeta.", 0), 0u);
+    // Ctrl+click outside the selection: the sentence.
+    Click(At(1, 0));
+    Click(At(0, 22), MK_CONTROL);
+    EXPECT_EQ(U8(Selected()), "Delta epsilon zeta.");
+}
+
+TEST_F(DocFormMouseTest, DragsAndShiftClicksExtendFromTheAnchor)
+{
+    Drag(At(1, 0), At(1, 6));
+    EXPECT_EQ(U8(Selected()), "Second");
+    EXPECT_EQ(Doc->Caret.Offset, 6);
+    // Backwards, in a word: whole words are taken with the option on.
+    Drag(At(1, 13), At(1, 2));
+    EXPECT_EQ(U8(Selected()), "Second paragraph");
+    // Shift+click extends from the caret.
+    Click(At(0, 6));
+    Click(At(0, 16), MK_SHIFT);
+    EXPECT_EQ(U8(Selected()), "beta gamma");
+    // A selection-bar drag takes whole lines.
+    Drag(At(0, 0, -20), At(1, 0, -20));
+    EXPECT_EQ(SelectionOf(*Doc).GetRange(0).Start.Par, 0);
+    EXPECT_EQ(SelectionOf(*Doc).GetRange(0).End.Par, 1);
+}
+
+TEST_F(DocFormMouseTest, AltDragOverThreeLinesMakesThreeRanges)
+{
+    ASSERT_GE(LineCount(*Doc->Par(5)), 3);
+    TPar& p = *Doc->Par(5);
+    const int32_t first2 = p.Lines->Obj<TLine>(2)->First;
+    // Alt is read from the keyboard state, which toolkit mouse events
+    // rewrite; the messages go straight to the window.
+    const POINT a = At(5, 5), b = At(5, first2 + 9);
+    zrv::platform::SetKeyDown(VK_MENU, true);
+    SendMessageW(Form->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(a.x, a.y));
+    SendMessageW(Form->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(b.x, (a.y + b.y) / 2));
+    SendMessageW(Form->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(b.x, b.y));
+    SendMessageW(Form->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(b.x, b.y));
+    zrv::platform::SetKeyDown(VK_MENU, false);
+    const TCompoundFragment& f = SelectionOf(*Doc);
+    ASSERT_EQ(f.Count(), 3);
+    EXPECT_EQ(f.Block, 1);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(f.GetRange(i).Start.Par, 5);
+        EXPECT_GT(f.GetRange(i).End.Offset, f.GetRange(i).Start.Offset);
+    }
+}
+
+TEST_F(DocFormMouseTest, ALinkIsFollowedOnReleaseOnlyWhenTheMouseStayed)
+{
+    RebuildFieldIndex(*Doc);
+    const POINT link = At(3, 4);
+    ASSERT_NE(Hit(link).HyperlinkField, nullptr);
+    // Moved between press and release: no jump.
+    SendMouse(Form->Handle(), MouseAction::Press, link.x, link.y, VK_LBUTTON, MK_CONTROL);
+    SendMouse(Form->Handle(), MouseAction::Move, link.x + 6, link.y, 0, MK_CONTROL);
+    SendMouse(Form->Handle(), MouseAction::Release, link.x + 6, link.y, VK_LBUTTON, MK_CONTROL);
+    Pump();
+    EXPECT_EQ(Doc->Caret.Par, 3);
+    // Without Ctrl while Ctrl+click follows links: no jump either.
+    Click(link);
+    EXPECT_EQ(Doc->Caret.Par, 3);
+    Click(link, MK_CONTROL);
+    EXPECT_EQ(Doc->Caret.Par, 2);
+    EXPECT_EQ(Doc->Caret.Offset, 10);
+}
+
+TEST_F(DocFormMouseTest, CursorFollowsWhatIsUnderTheMouse)
+{
+    TDocHitInfo text;
+    text.Pos = TDocPos{0, 1, 0, 0};
+    TDocHitInfo bar = text;
+    bar.InSelectionBar = true;
+    TDocHitInfo label = bar;
+    label.OnListLabel = true;
+    TDocHitInfo cellStrip;
+    cellStrip.OnCellStrip = true;
+    TDocHitInfo vertex;
+    vertex.WrapVertex = 2;
+    TDocHitInfo gap;
+    gap.InPageGap = true;
+    TDocHitInfo handle;
+    handle.ShapeHandle = 3;
+    struct Case {
+        const char* name;
+        TDocHitInfo hit;
+        uint8_t mode;
+        bool italic, ctrl, smallPolygon;
+        int cursor;
+    };
+    const Case cases[] = {
+        {"text", text, mmNormal, false, false, false, ciIBeam},
+        {"italic text", text, mmNormal, true, false, false, ciIBeam + 1},
+        {"brush text", text, mmFormatBrush, false, false, false, ciFBrNormCar},
+        {"brush italic", text, mmFormatBrush, true, false, false, 14},
+        {"bar", bar, mmNormal, false, false, false, ciSelLine},
+        {"brush bar", bar, mmFormatBrush, false, false, false, ciFBrSelLine},
+        {"picker bar", bar, mmFormatPicker, false, false, false, ciFmtPick},
+        {"list label", label, mmNormal, false, false, false, ciSelBul},
+        {"cell strip", cellStrip, mmNormal, false, false, false, ciSelectTableCell},
+        {"brush cell strip", cellStrip, mmFormatBrush, false, false, false, 47},
+        {"vertex", vertex, mmNormal, false, false, false, ciMoveWrapPoint},
+        {"vertex ctrl", vertex, mmNormal, false, true, false, ciDelWrapPoint},
+        {"triangle vertex ctrl", vertex, mmNormal, false, true, true, ciMoveWrapPoint},
+        {"gap", gap, mmNormal, false, false, false, ciHideWhiteSpace},
+        {"handle 3", handle, mmNormal, false, false, false, ciSizeNESW},
+        {"hand tool", text, mmEasyHand, false, false, false, 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCursorQuery q;
+        q.Mode = c.mode;
+        q.ItalicAtPos = c.italic;
+        q.ItalicCursor = true;
+        q.Ctrl = c.ctrl;
+        q.WrapPolygonSmall = c.smallPolygon;
+        EXPECT_EQ(ChooseCursor(c.hit, q), c.cursor);
+    }
+    // Links: the hand only when Ctrl matches the follow option, never with a selection.
+    TCursorQuery q;
+    q.OnLink = true;
+    q.CtrlFollowsLinks = true;
+    EXPECT_EQ(ChooseCursor(text, q), ciIBeam);
+    q.Ctrl = true;
+    EXPECT_EQ(ChooseCursor(text, q), ciHand);
+    q.HasSelection = true;
+    EXPECT_EQ(ChooseCursor(text, q), ciIBeam);
+    q = TCursorQuery{};
+    q.OnLink = true;
+    q.CtrlFollowsLinks = false;
+    EXPECT_EQ(ChooseCursor(text, q), ciHand);
+    // A line drag keeps the cursor; a character drag shows the text cursor.
+    q = TCursorQuery{};
+    q.Flags = mfSelecting;
+    q.DragKind = sdLines;
+    EXPECT_EQ(ChooseCursor(text, q), ciNoChange);
+    q.DragKind = sdChars;
+    EXPECT_EQ(ChooseCursor(text, q), ciIBeam);
+}
+
+TEST_F(DocFormMouseTest, ContextMenuSectionsAndSeparators)
+{
+    struct Case {
+        const char* name;
+        uint16_t sections;
+        std::vector<std::string> menu;
+    };
+    const Case cases[] = {
+        {"text", csClipboard | csTextFormat, {"CLIPBRD", "-", "TXTFMT"}},
+        {"cell", csClipboard | csTextFormat | csTable, {"CLIPBRD", "-", "TXTFMT", "-", "TABLE"}},
+        {"picture", csClipboard | csPicture, {"CLIPBRD", "-", "PIC"}},
+        {"field", csClipboard | csTextFormat | csField, {"CLIPBRD", "-", "TXTFMT", "-", "FIELD"}},
+        {"link in a field",
+         csClipboard | csTextFormat | csField | csHyperlink,
+         {"CLIPBRD", "-", "TXTFMT", "-", "FIELD", "HLINK"}},
+        {"link alone", csClipboard | csTextFormat | csHyperlink, {"CLIPBRD", "-", "TXTFMT", "-", "HLINK"}},
+        {"toc after link", csClipboard | csHyperlink | csToc, {"CLIPBRD", "-", "HLINK", "TOC"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ComposeContextMenu(c.sections), c.menu);
+    }
+}
+
+TEST_F(DocFormMouseTest, RightClickOnALinkComposesTheFieldAndLinkSections)
+{
+    RebuildFieldIndex(*Doc);
+    std::vector<std::string> shown;
+    static std::vector<std::string>* sink = nullptr;
+    sink = &shown;
+    ShellUnitHooks().ShowContextMenu = [](const std::vector<std::string>& menus, int, int) { *sink = menus; };
+    const POINT link = At(3, 4);
+    SendMouse(Form->Handle(), MouseAction::Press, link.x, link.y, VK_RBUTTON);
+    SendMouse(Form->Handle(), MouseAction::Release, link.x, link.y, VK_RBUTTON);
+    Pump();
+    ShellUnitHooks().ShowContextMenu = nullptr;
+    EXPECT_EQ(shown, (std::vector<std::string>{"CLIPBRD", "-", "TXTFMT", "-", "FIELD", "HLINK"}));
+    EXPECT_EQ(Doc->Caret.Par, 3);
+}
+
+TEST_F(DocFormMouseTest, AutoscrollWaitsForTextDragsAndGathersSpeed)
+{
+    EXPECT_EQ(AutoscrollDistance(9), 5);
+    EXPECT_EQ(AutoscrollDistance(1), 1);
+    EXPECT_EQ(AutoscrollDistance(0), 0);
+    TAutoscrollInput in;
+    in.Inner = RECT{16, 16, 500, 400};
+    in.Mouse = POINT{100, 409};
+    POINT origin{0, 100}, next{}, mouse{};
+    struct Case {
+        bool delayed;
+        uint32_t elapsed;
+        bool scrolls;
+    };
+    for (const Case c : {Case{true, 0, false}, Case{true, 199, false}, Case{true, 200, true}, Case{false, 0, true}}) {
+        SCOPED_TRACE(testing::Message() << c.delayed << " " << c.elapsed);
+        in.Delayed = c.delayed;
+        in.Elapsed = c.elapsed;
+        EXPECT_EQ(AutoscrollStep(in, origin, next, mouse), c.scrolls);
+        EXPECT_EQ(next.y, c.scrolls ? 105 : 100);
+    }
+    // The stored point moves out by the same step: the next tick scrolls further.
+    in.Delayed = false;
+    AutoscrollStep(in, origin, next, mouse);
+    in.Mouse = mouse;
+    POINT further{};
+    AutoscrollStep(in, next, further, mouse);
+    EXPECT_GT(further.y - next.y, next.y - origin.y);
+    // Left of or on the left edge scrolls left.
+    in.Mouse = POINT{16, 200};
+    AutoscrollStep(in, POINT{50, 0}, next, mouse);
+    EXPECT_EQ(next.x, 50);
+    in.Mouse = POINT{7, 200};
+    AutoscrollStep(in, POINT{50, 0}, next, mouse);
+    EXPECT_EQ(next.x, 45);
+}
+
+TEST_F(DocFormMouseTest, ASelectionDragBelowTheWindowScrollsAtOnce)
+{
+    Write("ten.rtf", PagesRtf(10));
+    ASSERT_TRUE(Open(Home + "/ten.rtf"));
+    TDoc* doc = GetActiveDoc();
+    TDocForm* form = FormOf(doc);
+    PaginateAll(*doc);
+    ArrangePages(*doc);
+    const int32_t before = ViewOf(*doc).ScrollOrigin.Y;
+    const POINT start{form->TextArea.left + form->TextAreaWidth / 2, form->TextArea.top + 100};
+    SendMouse(form->Handle(), MouseAction::Press, start.x, start.y, VK_LBUTTON);
+    SendMouse(form->Handle(), MouseAction::Move, start.x, start.y + 20, 0);
+    SendMouse(form->Handle(), MouseAction::Move, start.x, form->TextArea.bottom + 30, 0);
+    Pump(60);
+    EXPECT_TRUE(form->MouseFlags & mfSelecting);
+    EXPECT_GT(ViewOf(*doc).ScrollOrigin.Y, before);
+    SendMouse(form->Handle(), MouseAction::Release, start.x, form->TextArea.bottom + 30, VK_LBUTTON);
+    Pump();
+    EXPECT_FALSE(form->MouseFlags & mfSelecting);
+    EXPECT_TRUE(HasSelection(*doc));
+}
+
+TEST_F(DocFormMouseTest, HintsOverLinksAndTheirTexts)
+{
+    EXPECT_EQ(U8(LinkHintText(u"http://a.example", u"", u"", u"", false)), "http://a.example");
+    EXPECT_EQ(U8(LinkHintText(u"http://a.example", u"part", u"", u"", false)), "http://a.example#part");
+    EXPECT_EQ(U8(LinkHintText(u"x", u"y", u"Tip", u"", false)), "Tip");
+    EXPECT_EQ(U8(LinkHintText(u"", u"gone", u"", u"", false)), "#gone");
+    EXPECT_EQ(U8(LinkHintText(u"", u"b", u"", u"Marked text", true)),
+              "Marked text\r\rUse Ctrl+Click to follow hyperlink");
+    std::vector<std::u16string> pars(20, std::u16string(100, u'x'));
+    pars[0] = u"  First";
+    const std::u16string note = NoteHintText(pars);
+    EXPECT_EQ(note.size(), 1027u);
+    EXPECT_EQ(U8(note.substr(0, 5)), "First");
+    EXPECT_EQ(U8(note.substr(1024)), "...");
+    EXPECT_EQ(U8(NoteHintText({u"a", u"b"})), "a\rb");
+}
+
+} // namespace
