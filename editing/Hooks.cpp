@@ -1,6 +1,7 @@
 #include "editing/Hooks.h"
 
 #include "editing/Editing.h"
+#include "editing/Paste.h"
 #include "editing/RtfViewHooks.h"
 
 void InstallEditing()
@@ -8,6 +9,8 @@ void InstallEditing()
     // The operations and the model's slots they answer (typing animation,
     // page fields, edit positions, post-action selection).
     RegisterEditingOperations();
+    // Paste (operation 14) and the move-and-copy slots it answers.
+    RegisterPasteOperations();
     // Saved RTF carries the zoom of the document's view.
     InstallRtfWriterViewHooks();
 }

@@ -37,4 +37,14 @@ void InstallEditing();
     X(MoveCopyServices, PasteRtf) \
     X(MoveCopyServices, WriteSelectionRtf) \
     X(MoveCopyServices, DeleteTableParts) \
+    X(PasteClipboardServices, Open) \
+    X(PasteClipboardServices, Close) \
+    X(PasteClipboardServices, PasteKind) \
+    X(PasteClipboardServices, HasFormat) \
+    X(PasteClipboardServices, ReadFormat) \
+    X(PasteClipboardServices, Formats) \
+    X(PasteClipboardServices, NativeFlags) \
+    X(PasteServices, InsertFiles) \
+    X(PasteServices, PictureUsed) \
+    X(PasteServices, FileInserted) \
     G(ShowStyleListDialog)

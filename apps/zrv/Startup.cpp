@@ -15,6 +15,7 @@
 #include "layout/Hooks.h"
 #include "layout/LayoutOptions.h"
 #include "platform/App.h"
+#include "services/find_clip/Hooks.h"
 #include "shell/DocDisp.h"
 #include "shell/DocForm.h"
 #include "shell/ShellHooks.h"
@@ -27,6 +28,8 @@ void InstallProgram()
     InstallLayout();
     InstallFormats();
     InstallEditing();
+    // The clipboard manager and what paste reads through it.
+    InstallFindClip();
     // The main window, the document dispatcher and the document windows.
     InstallShell();
 

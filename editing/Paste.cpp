@@ -1,0 +1,982 @@
+#include "editing/Paste.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <set>
+
+#include "document/Doc.h"
+#include "document/DocDeps.h"
+#include "document/DocProps.h"
+#include "document/FieldIndex.h"
+#include "document/Fields.h"
+#include "document/Fragment.h"
+#include "document/Handles.h"
+#include "document/Lists.h"
+#include "document/Operations.h"
+#include "document/Par.h"
+#include "document/Pictures.h"
+#include "document/Sections.h"
+#include "document/Selection.h"
+#include "document/Shapes.h"
+#include "document/Styles.h"
+#include "document/TableRows.h"
+#include "document/Undo.h"
+#include "document/UndoStyleRecords.h"
+#include "editing/Editing.h"
+#include "editing/Format.h"
+#include "editing/OpsCommon.h"
+#include "editing/Paragraphs.h"
+#include "editing/StylesLists.h"
+#include "formats/native/DocIO.h"
+#include "formats/native/FontRefs.h"
+#include "formats/native/PlainText.h"
+#include "foundation/Lists.h"
+#include "foundation/Memory.h"
+#include "foundation/MsgIntf.h"
+#include "foundation/Options.h"
+#include "platform/Clipboard.h"
+#include "platform/Unicode.h"
+
+TPasteClipboardServices PasteClipboardServices;
+TPasteServices PasteServices;
+bool SelectPastedContent = false;
+uint16_t ClipInsertionState = 0;
+int32_t PasteNesting = 0;
+
+namespace {
+
+constexpr uint32_t ShrinkUnset = 0x80000000u;
+
+UINT RtfFormat() { return RegisterClipboardFormat(u"Rich Text Format"); }
+UINT HtmlFormat() { return RegisterClipboardFormat(u"HTML Format"); }
+UINT FileGroupFormat() { return RegisterClipboardFormat(u"FileGroupDescriptor"); }
+
+bool SmartCutAndPasteOption()
+{
+    const TEditOptions* e = LiveOptions().Edit;
+    return e && (e->Flags & 0x20);
+}
+
+bool Listed(uint32_t format)
+{
+    return PasteClipboardServices.HasFormat && PasteClipboardServices.HasFormat(format);
+}
+
+bool ReadClip(uint32_t format, TMemory& out)
+{
+    out.Clear();
+    return PasteClipboardServices.ReadFormat && PasteClipboardServices.ReadFormat(format, out);
+}
+
+uint8_t ClipKind() { return PasteClipboardServices.PasteKind ? PasteClipboardServices.PasteKind() : 0; }
+
+// The first listed text format that gives data; UINT(-1) when none.
+uint32_t FirstTextFormat()
+{
+    TMemory probe;
+    if (PasteClipboardServices.Formats)
+        for (uint32_t f : PasteClipboardServices.Formats())
+            if (f == CF_UNICODETEXT && ReadClip(f, probe))
+                return f;
+    return UINT(-1);
+}
+
+TStyleList* StyleListOf(TDoc& doc) { return static_cast<TStyleList*>(doc.StyleList); }
+
+// One paste: the data, its working state and the paste document.
+struct TPasteJob {
+    TDoc& Target;
+    TPasteData Data;
+    TPasteResult Result;
+    TDoc* PasteDoc = nullptr;
+    bool PlainText = false;
+    uint32_t ShrinkCounter = ShrinkUnset;
+    int32_t AreaWidth = 0, AreaHeight = 0;
+    bool ClipboardOpen = false;
+
+    TPasteJob(TDoc& target, const TPasteData& data) : Target(target), Data(data) {}
+    ~TPasteJob()
+    {
+        FreePasteDocument();
+        if (ClipboardOpen && PasteClipboardServices.Close)
+            PasteClipboardServices.Close();
+    }
+    void FreePasteDocument()
+    {
+        if (PasteDoc) {
+            ForgetDocFileState(PasteDoc);
+            delete PasteDoc;
+            PasteDoc = nullptr;
+        }
+    }
+
+    void Build(int32_t targetPar);
+    void ReadFile();
+    void ReadCharacter();
+    void ReadClipboard();
+    bool ReadData(uint32_t format);
+    bool ReadPicture(uint32_t format, const TMemory* bytes);
+    bool OpenMemory(const uint8_t* data, int32_t size, TDocFormat format);
+    void AddPicture(TShape* shape);
+    void ShrinkFirstObject();
+    void Insert(int32_t mode);
+};
+
+// A new paragraph at the end of the paste document's main text.
+TPar* LastMainParagraph(TDoc& doc)
+{
+    const int32_t last = doc.StoryLastParagraph(stMain);
+    return last >= 0 ? doc.Par(last) : nullptr;
+}
+
+// The paste document holds one paragraph with nothing but its end.
+bool IsEmptyContent(TDoc& doc)
+{
+    if (doc.StoryLastParagraph(stMain) != 0)
+        return false;
+    TPar* par = doc.Par(0);
+    return par->Length == 0 || (par->Length == 1 && par->LastChar() == chParMark);
+}
+
+// The end of the main text, before its final paragraph mark when it has one.
+TDocPos MainTextEnd(TDoc& doc)
+{
+    const int32_t last = doc.StoryLastParagraph(stMain);
+    TPar* par = doc.Par(last);
+    const int32_t length = par->Length;
+    return TDocPos{last, length > 0 && par->LastChar() == chParMark ? length - 1 : length, 0, 0};
+}
+
+void SetContentLanguage(TDoc& doc, int32_t language)
+{
+    const int32_t last = doc.StoryLastParagraph(stMain);
+    for (int32_t p = 0; p <= last; ++p) {
+        TPar* par = doc.Par(p);
+        TMemory out;
+        AppendFormatCode(out, cpLanguage, language);
+        const uint8_t* d = par->Content.Data();
+        const int32_t n = par->Content.Length();
+        for (int32_t o = 0; o < n;) {
+            const int32_t size = TPar::ItemSize(d, n, o);
+            if (!size)
+                break;
+            if (!(size == InlineCodeSize && TPar::IsCodeAt(d + o) && TPar::CodeOf(d + o) == cpLanguage))
+                out.AddData(d + o, size);
+            o += size;
+        }
+        par->Content.SetData(out.Data(), out.Length());
+        par->ContentChanged();
+        par->Normalize();
+    }
+}
+
+bool TPasteJob::OpenMemory(const uint8_t* data, int32_t size, TDocFormat format)
+{
+    if (!data || size <= 0)
+        return false;
+    TDocOpeningOptions o;
+    InitOpeningOptions(o, data, size);
+    o.Format = format;
+    DocFileState(PasteDoc).SuppressOpenError = true;
+    {
+        std::vector<std::u16string>& reserved = DocFileState(PasteDoc).ReservedBookmarkNames;
+        for (int i = 0; i < Target.Markers->Count(); ++i) {
+            const TField* f = Target.Markers->Obj<TField>(i);
+            if (f->Kind == mkBookmark && !f->Text.empty())
+                reserved.push_back(f->Text);
+        }
+    }
+    if (!PasteDoc->Open(o))
+        return false;
+    Result.ParCount = o.ParCount;
+    return true;
+}
+
+void TPasteJob::AddPicture(TShape* shape)
+{
+    TPar* par = LastMainParagraph(*PasteDoc);
+    // The object goes before the paragraph mark.
+    TMemory content;
+    const uint8_t* d = par->Content.Data();
+    const int32_t n = par->Content.Length();
+    const int32_t keep = par->LastChar() == chParMark ? n - InlineCodeSize : n;
+    content.AddData(d, keep);
+    AppendFormatCode(content, icObject, shape->Handle);
+    content.AddData(d + keep, n - keep);
+    par->Content.SetData(content.Data(), content.Length());
+    par->ContentChanged();
+    par->Normalize();
+    Result.IsPicture = 1;
+}
+
+void TPasteJob::ShrinkFirstObject()
+{
+    TPar* par = PasteDoc->ParCount() > 0 ? PasteDoc->Par(0) : nullptr;
+    if (!par)
+        return;
+    for (const TContentItem& it : par->Items()) {
+        if (!it.IsCode())
+            return;
+        if (it.Code() != icObject)
+            continue;
+        TShape* shape = ShapeOfHandle(it.Arg());
+        if (!shape || !shape->Props)
+            return;
+        TShapeProps& p = *shape->Props;
+        const int32_t sx = p.ScaleX > 0 ? p.ScaleX : 100, sy = p.ScaleY > 0 ? p.ScaleY : 100;
+        const int64_t w = int64_t(p.NaturalWidth) * sx / 100, h = int64_t(p.NaturalHeight) * sy / 100;
+        if (w <= 0 || h <= 0 || AreaWidth <= 0 || AreaHeight <= 0)
+            return;
+        const double scale = std::min({1.0, double(AreaWidth) / double(w), double(AreaHeight) / double(h)});
+        if (scale < 1.0) {
+            p.ScaleX = std::max(1, int32_t(sx * scale));
+            p.ScaleY = std::max(1, int32_t(sy * scale));
+        }
+        ++ShrinkCounter;
+        return;
+    }
+}
+
+void TPasteJob::ReadFile()
+{
+    const uint8_t kind = PictureKindOfFileName(Data.FileName);
+    if (kind != 255) {
+        TShape* shape = LoadPictureShape(*PasteDoc, Data.FileName, 7, 0);
+        if (!shape) {
+            Result.Failed = 1;
+            return;
+        }
+        AddPicture(shape);
+        ShrinkCounter = 0;
+        ShrinkFirstObject();
+        if (PasteServices.PictureUsed)
+            PasteServices.PictureUsed(Data.FileName);
+        Result.Format = 8;
+        return;
+    }
+    TDocOpeningOptions o;
+    o.Source = 0;
+    o.Format = Data.FileFormat;
+    o.FileName = Data.FileName;
+    const uint16_t before = ClipInsertionState;
+    ClipInsertionState |= 0x40;
+    ProgramStateFlags |= psInsertingFile;
+    DocFileState(PasteDoc).SuppressOpenError = false;
+    const bool ok = PasteDoc->Open(o);
+    ProgramStateFlags &= uint16_t(~psInsertingFile);
+    ClipInsertionState = before;
+    if (!ok) {
+        Result.Failed = 1;
+        return;
+    }
+    const TDocFormat read = PasteDoc->FileFormat;
+    if (read == dfmtText) {
+        Result.Format = CF_UNICODETEXT;
+        PlainText = true;
+    } else if (read < dfmtText) {
+        Result.Format = RtfFormat();
+    }
+    Result.ParCount = o.ParCount;
+    if (!(ClipInsertionState & 0x80) && PasteServices.FileInserted)
+        PasteServices.FileInserted(Data.FileName);
+}
+
+void TPasteJob::ReadCharacter()
+{
+    TPar* par = LastMainParagraph(*PasteDoc);
+    if (!par || Data.CharCode == 0) {
+        Result.Failed = 1;
+        return;
+    }
+    par->Content.Clear();
+    switch (Data.CharCode) {
+    case u'\t': par->AppendCode(icSpecial, scTab); break;
+    case 0x0B: par->AppendCode(icSpecial, scLineBreak); break;
+    case 0x0C: par->AppendCode(icSpecial, scPageBreak); break;
+    case 0x00A0: par->AppendCode(icSpecial, scNoBreakSpace); break;
+    case 0x2011: par->AppendCode(icSpecial, scNoBreakHyphen); break;
+    case 0x00AD: par->AppendCode(icSpecial, scOptHyphen); break;
+    default: par->AppendText(std::u16string_view(&Data.CharCode, 1)); break;
+    }
+    par->Normalize();
+    Result.ParCount = 0;
+}
+
+bool TPasteJob::ReadPicture(uint32_t format, const TMemory* given)
+{
+    TMemory bytes;
+    const TMemory* src = given;
+    uint8_t kind = gkPng;
+    if (!src) {
+        // The desktop hands pictures over as PNG; a DIB is made into one.
+        if (Listed(RegisterClipboardFormat(u"PNG")) && ReadClip(RegisterClipboardFormat(u"PNG"), bytes)) {
+            src = &bytes;
+        } else if (ReadClip(format == CF_BITMAP ? CF_DIB : format, bytes)) {
+            std::vector<uint8_t> png;
+            if (!DibToPng(bytes.Data(), size_t(bytes.Length()), png))
+                return false;
+            bytes.SetData(png.data(), int32_t(png.size()));
+            src = &bytes;
+        } else {
+            return false;
+        }
+    }
+    kind = DetectPictureKind(src->Data(), src->Length());
+    if (kind == gkNone)
+        return false;
+    TShape* shape = nullptr;
+    try {
+        shape = CreatePictureShape(*PasteDoc, kind, src->Data(), src->Length());
+    } catch (...) {
+        return false;
+    }
+    if (shape->Props)
+        shape->Props->SetValue(spLockAspectRatio, 1);
+    AddPicture(shape);
+    return true;
+}
+
+bool TPasteJob::ReadData(uint32_t format)
+{
+    TMemory bytes;
+    if (Data.Source == psStream) {
+        if (!Data.Data)
+            return false;
+        bytes.SetData(Data.Data->Data(), Data.Data->Length());
+    } else if (!ReadClip(format, bytes)) {
+        bool found = false;
+        for (uint32_t f : {uint32_t(CF_UNICODETEXT), RtfFormat(), HtmlFormat(), uint32_t(CF_ENHMETAFILE),
+                           uint32_t(CF_DIB)})
+            if (ReadClip(f, bytes)) {
+                format = f;
+                found = true;
+                break;
+            }
+        if (!found)
+            return false;
+        if (format == CF_ENHMETAFILE || format == CF_DIB) {
+            Result.Format = format;
+            return ReadPicture(format, nullptr);
+        }
+    }
+    Result.Format = format;
+    if (format == RtfFormat()) {
+        int32_t n = bytes.Length();
+        while (n > 0 && bytes.Data()[n - 1] == 0)
+            --n;
+        return OpenMemory(bytes.Data(), n, dfmtRtf);
+    }
+    if (format == HtmlFormat())
+        return OpenMemory(bytes.Data(), bytes.Length(), dfmtHtml);
+    // Clipboard text is UTF-16 up to its terminating zero; the mark tells the reader so.
+    int32_t n = 0;
+    while (n + 1 < bytes.Length() && (bytes.Data()[n] | bytes.Data()[n + 1]))
+        n += 2;
+    if (n == 0)
+        return false;
+    TMemory text;
+    text.AddWord(0xFEFF);
+    text.AddData(bytes.Data(), n);
+    return OpenMemory(text.Data(), text.Length(), dfmtText);
+}
+
+void TPasteJob::ReadClipboard()
+{
+    uint32_t format;
+    const uint32_t none = UINT(-1);
+    if (Data.Source == psStream) {
+        format = RtfFormat();
+    } else if (Data.ClipFormat && Listed(Data.ClipFormat)) {
+        format = Data.ClipFormat;
+    } else if (PlainText) {
+        format = FirstTextFormat();
+        if (format == none)
+            format = Listed(HtmlFormat()) ? HtmlFormat() : Listed(RtfFormat()) ? RtfFormat() : none;
+    } else {
+        switch (ClipKind()) {
+        case 1: format = FirstTextFormat(); break;
+        case 2: format = RtfFormat(); break;
+        case 3: format = HtmlFormat(); break;
+        case 5: format = CF_HDROP; break;
+        default:
+            format = Listed(CF_BITMAP) ? CF_BITMAP : CF_DIB;
+            break;
+        }
+    }
+    const bool data = format == CF_UNICODETEXT || format == RtfFormat() || format == HtmlFormat() ||
+                      format == FileGroupFormat() || format == none;
+    if (data) {
+        if (!ReadData(format))
+            Result.Failed = 1;
+        const bool empty = Result.Failed || IsEmptyContent(*PasteDoc);
+        if (empty && Data.Source == psClipboard && Listed(CF_DIB) && !Data.ClipFormat) {
+            Result.Failed = 0;
+            Result.Format = 8;
+            if (!ReadPicture(CF_DIB, nullptr))
+                Result.Failed = 1;
+        }
+        return;
+    }
+    Result.Format = format;
+    if (!ReadPicture(format, nullptr))
+        Result.Failed = 1;
+}
+
+void TPasteJob::Build(int32_t targetPar)
+{
+    FreePasteDocument();
+    Result = TPasteResult{};
+    PasteDoc = NewDocWithoutForm();
+    PasteDoc->InitNewDocument();
+    uint8_t target = 0;
+    const int story = Target.StoryOfParagraph(targetPar);
+    if (story != stMain)
+        target |= ptNoteOrHeaderStory;
+    if (story == stHeaders)
+        target |= ptHeaderFooter;
+    if (story == stFootnotes || story == stEndnotes)
+        target |= ptNote;
+    if (targetPar >= 0 && targetPar < Target.ParCount() && GetParAttr(Target.Par(targetPar)->Format, ppInTable) == 1)
+        target |= ptTableCell;
+    DocPropsOf(*PasteDoc).PasteTarget = target;
+
+    switch (Data.Source) {
+    case psFile: ReadFile(); break;
+    case psCharacter: ReadCharacter(); break;
+    default: ReadClipboard(); break;
+    }
+    if (Result.Failed)
+        return;
+    if (IsEmptyContent(*PasteDoc) && PasteDoc->Shapes->Count() == 0) {
+        Result.Failed = 1;
+        return;
+    }
+    const int32_t defaultLanguage = DocPropsOf(Target).DefaultLanguage;
+    if (defaultLanguage || Result.IsPicture) {
+        const int32_t language = defaultLanguage ? defaultLanguage : Target.FormatAtCaret[cpLanguage];
+        if (language != PropUndefined && language)
+            SetContentLanguage(*PasteDoc, language);
+    }
+    if (ShrinkCounter != ShrinkUnset && ShrinkCounter > 0) {
+        ShrinkCounter = 0;
+        ShrinkFirstObject();
+    } else if (ShrinkCounter == ShrinkUnset && Result.ParCount == 0 && PasteDoc->GetParLength(0) <= 2) {
+        ShrinkCounter = 0;
+        ShrinkFirstObject();
+    }
+    if (Result.ParCount > 1 && GetParAttr(PasteDoc->Par(0)->Format, ppInTable) == 1) {
+        const int32_t last = PasteDoc->StoryLastParagraph(stMain);
+        int32_t lastTable = last;
+        while (lastTable > 0 && GetParAttr(PasteDoc->Par(lastTable)->Format, ppInTable) != 1)
+            --lastTable;
+        bool whole = lastTable >= last - 1;
+        for (int32_t p = 0; p <= lastTable && whole; ++p)
+            whole = GetParAttr(PasteDoc->Par(p)->Format, ppInTable) == 1;
+        Result.IsWholeTable = whole ? 1 : 0;
+    }
+}
+
+// The character format in effect at a position of the target.
+TCharFormat FormatAt(TDoc& doc, const TDocPos& pos)
+{
+    TCharFormat f;
+    GetCharFormatAtPos(doc, pos, f);
+    return f;
+}
+
+void AdaptPastedFormatting(TDoc& doc, const TPasteJob& job, const TDocPos& start, const TCharFormat& atStart)
+{
+    const TDocPos end = CaretOf(doc);
+    if (CompareDocPos(start, end) >= 0)
+        return;
+    TDocRange r{};
+    r.Start = start;
+    r.End = end;
+    if (job.Result.IsPicture) {
+        FormatCharacters(doc, nullptr, &r, 0, atStart);
+        return;
+    }
+    if (job.Data.Source == psCharacter) {
+        TCharFormat f = atStart;
+        if (!job.Data.FontName.empty())
+            f[cpFont] = FindRegFontHandle(job.Data.FontName, f[cpFont]);
+        FormatCharacters(doc, nullptr, &r, 0, f);
+    }
+}
+
+void TPasteJob::Insert(int32_t mode)
+{
+    TDoc& doc = Target;
+    const bool clipboard = Data.Source == psClipboard;
+    if (PlainText) {
+        TMemory text;
+        TDocSavingOptions o;
+        o.Destination = 1;
+        o.Format = dfmtText;
+        o.Encoding = teUtf16;
+        o.Flags = sfSaveCopy;
+        o.Range.End = MainTextEnd(*PasteDoc);
+        o.Memory = &text;
+        if (PasteDoc->SaveToFile(o) != 0 || text.Length() == 0)
+            return;
+        uint32_t flags = 0;
+        if (SmartCutAndPasteOption() && clipboard && !(PasteClipboardServices.NativeFlags &&
+                                                        (PasteClipboardServices.NativeFlags() & 0x04)))
+            flags |= itSmartSpacing;
+        if (SelectPastedContent && (mode == pcPaste || mode == pcPasteAsEnvironment))
+            flags |= itSelectInserted;
+        if (clipboard)
+            doc.PushFlagOn(46);
+        TypeText(doc, TPlainText(text), flags);
+        if (clipboard)
+            doc.PopFlag();
+        return;
+    }
+
+    TMemory stream;
+    int32_t parCount = Result.ParCount;
+    if (!InsertDocument(doc, *PasteDoc, parCount, stream))
+        return;
+    const TDocPos at = GetSelStartOrCaret(doc);
+    if (GetParAttr(PasteDoc->Par(0)->Format, ppInTable) == 1 && at.Offset > 0) {
+        TMemory prefixed;
+        AppendFormatCode(prefixed, icSpecial, scParMark);
+        AppendParFormatBlock(prefixed, doc.Par(at.Par)->Format);
+        prefixed.AddMemory(&stream);
+        stream.SetData(prefixed.Data(), prefixed.Length());
+        ++parCount;
+    }
+    uint32_t flags = 0;
+    const bool smartSource = Data.Source == psFile ||
+                             (clipboard && !(PasteClipboardServices.NativeFlags &&
+                                             (PasteClipboardServices.NativeFlags() & 0x04))) ||
+                             (Data.Source == psStream && !(Data.Flags & pfNoSmartSpacing));
+    if (SmartCutAndPasteOption() && Data.Source != psCharacter && !Result.IsPicture && !doc.IsDaridoZoda &&
+        (mode == pcPaste || mode == pcPasteAsEnvironment) && smartSource)
+        flags |= itSmartSpacing;
+    if (SelectPastedContent && (mode == pcPaste || mode == pcPasteAsEnvironment))
+        flags |= itSelectInserted;
+    const TCharFormat atStart = FormatAt(doc, at);
+    TypeRichText(doc, stream, parCount, flags);
+    AdaptPastedFormatting(doc, *this, at, atStart);
+}
+
+// The mode of the paste. Table and block modes fall back to a plain paste
+// where the table units give none.
+int32_t ChooseMode(TDoc& doc, const TPasteJob& job)
+{
+    int32_t mode = job.Data.PasteCommand;
+    if (job.PasteDoc->Shapes->Count() > 0 && IsEmptyContent(*job.PasteDoc))
+        return pcPaste;
+    if (job.Data.Source == psClipboard && !doc.IsDaridoZoda && PasteClipboardServices.NativeFlags &&
+        (PasteClipboardServices.NativeFlags() & 0x01))
+        return pcBlock;
+    return mode;
+}
+
+} // namespace
+
+void Paste(TDoc& doc, const TPasteData& data)
+{
+    ++PasteNesting;
+    struct TNesting {
+        ~TNesting() { --PasteNesting; }
+    } nesting;
+    if (!(data.Flags & pfKeepSelection) && SelectionHasNoteEndMark(doc)) {
+        ShowInformation("This operation is not possible when the selection includes the last paragraph mark of a "
+                        "footnote/endnote.");
+        return;
+    }
+    TPasteJob job(doc, data);
+    if (data.Source == psClipboard) {
+        if (!PasteClipboardServices.Open || !PasteClipboardServices.Open(10000))
+            return;
+        job.ClipboardOpen = true;
+        if (!doc.IsDaridoZoda && (data.ClipFormat == CF_HDROP || (data.ClipFormat == 0 && ClipKind() == 5))) {
+            TMemory list;
+            std::vector<std::u16string> files;
+            if (ReadClip(CF_HDROP, list)) {
+                std::u16string one;
+                for (int32_t i = 0; i + 1 < list.Length(); i += 2) {
+                    const char16_t c = char16_t(list.Data()[i] | (list.Data()[i + 1] << 8));
+                    if (c) {
+                        one.push_back(c);
+                    } else if (!one.empty()) {
+                        files.push_back(one);
+                        one.clear();
+                    }
+                }
+            }
+            const int32_t before = HistoryCount(&doc);
+            if (PasteServices.InsertFiles && !files.empty())
+                PasteServices.InsertFiles(doc, files);
+            if (data.ClipFormat == 0 && Listed(CF_BITMAP) && HistoryCount(&doc) == before)
+                job.Data.ClipFormat = CF_BITMAP;
+            else
+                return;
+        }
+    }
+    if (data.Source == psClipboard) {
+        const uint32_t f = job.Data.ClipFormat;
+        job.PlainText = (data.PasteCommand == pcPasteAsEnvironment &&
+                         (Listed(CF_UNICODETEXT) || Listed(RtfFormat()) || Listed(HtmlFormat()))) ||
+                        f == CF_UNICODETEXT || (f == 0 && ClipKind() == 1);
+        if (ClipKind() == 0)
+            return;
+    }
+    GetTextAreaSize(doc, job.AreaWidth, job.AreaHeight);
+    job.ShrinkCounter = ShrinkUnset;
+    job.Build(CaretOf(doc).Par);
+    if (job.Result.Failed && data.Source == psClipboard && data.ClipFormat == 0 &&
+        (job.Result.Format == RtfFormat() || job.Result.Format == HtmlFormat())) {
+        job.PlainText = true;
+        job.Data.ClipFormat = CF_UNICODETEXT;
+        job.Build(CaretOf(doc).Par);
+    }
+    if (job.Result.Failed)
+        return;
+    const int32_t mode = ChooseMode(doc, job);
+    if (data.Flags & pfKeepSelection) {
+        const TDocPos caret = CaretOf(doc);
+        SelectionRanges(doc).SetSingleRange(caret.Par, caret.Offset, caret.Par, caret.Offset);
+    }
+    doc.PushFlagOn(dfInsertingSpecial);
+    try {
+        job.Insert(mode);
+    } catch (...) {
+        doc.PopFlag();
+        throw;
+    }
+    doc.PopFlag();
+    JoinPastedLists(doc);
+}
+
+void RunPaste(TDoc& doc, const TPasteData& data)
+{
+    TPasteData copy = data;
+    RunOperation1(&doc, 14, &copy);
+}
+
+void InsertFile(TDoc& doc, const std::u16string& fileName, int32_t format)
+{
+    TPasteData data;
+    data.Source = psFile;
+    data.PasteCommand = pcPaste;
+    data.FileName = fileName;
+    data.FileFormat = format;
+    RunPaste(doc, data);
+}
+
+// ---- inserting another document ---------------------------------------------------------------
+
+namespace {
+
+bool IsNoteOrHeaderMarker(int32_t handle)
+{
+    const TField* f = FieldOfHandle(handle);
+    return f && (f->Kind == mkNoteBody || f->Kind == mkNoteRef || f->Kind == mkNoteMark ||
+                 f->Kind == mkHeaderFooter);
+}
+
+} // namespace
+
+bool InsertDocument(TDoc& doc, TDoc& source, int32_t paragraphs, TMemory& stream)
+{
+    if (paragraphs <= 0 && source.GetParLength(0) <= 0)
+        return false;
+    const int32_t mainLast = source.StoryLastParagraph(stMain);
+    paragraphs = std::clamp(paragraphs, 0, mainLast + 1);
+    const int32_t lastTaken = paragraphs < mainLast + 1 ? paragraphs : paragraphs - 1;
+    doc.EnterCriticalEdit();
+
+    // Styles: the same name maps to the target's style; the others are imported.
+    TStyleList* from = StyleListOf(source);
+    TStyleList* to = StyleListOf(doc);
+    std::vector<int32_t> map;
+    if (from && to && (paragraphs > 0 || mainLast > 0)) {
+        std::set<int32_t> used;
+        for (int32_t p = lastTaken; p >= (paragraphs > 0 ? 0 : 1); --p) {
+            const TParFormat& f = source.Par(p)->Format;
+            if (!IsParAttrUndefined(f, ppStyle))
+                used.insert(GetParAttr(f, ppStyle));
+            for (const TContentItem& it : source.Par(p)->Items())
+                if (it.IsCode() && it.Code() == cpCharStyle && it.Arg() >= 0)
+                    used.insert(it.Arg());
+        }
+        map.assign(size_t(from->Count()), -1);
+        std::vector<int32_t> missing;
+        for (int32_t s : used) {
+            if (s < 0 || s >= from->Count())
+                continue;
+            const int32_t t = to->FindByName(from->Style(s)->Name);
+            if (t >= 0)
+                map[size_t(s)] = t;
+            else
+                missing.push_back(s);
+        }
+        if (!missing.empty()) {
+            auto* request = new TFormatStyleListInfo(&doc);
+            for (int32_t s : missing) {
+                auto* copy = new TStyle(request->Styles, *from->Style(s));
+                const int32_t base = copy->BasedOn;
+                copy->BasedOn = base >= 0 && base < from->Count() ? to->FindByName(from->Style(base)->Name) : -1;
+                const int32_t index = request->Styles->Count();
+                copy->NextStyle = index;
+                // A list of the style comes along with it.
+                const int32_t list = GetParAttr(copy->ParFormat, ppList);
+                if (!IsParAttrUndefined(copy->ParFormat, ppList) && list)
+                    if (TAutoList* l = ListOfHandle(list); l && source.Lists->Contains(l)) {
+                        source.Lists->Remove(l);
+                        doc.Lists->Add(l);
+                        EditStateOf(doc).PastedLists.push_back(l);
+                    }
+                request->Styles->AddStyle(copy);
+                request->MarkStyleChanged(index);
+                map[size_t(s)] = index;
+            }
+            ApplyStyleListChanges(doc, nullptr, nullptr, request);
+        }
+    }
+    auto mapStyle = [&](int32_t s) { return s >= 0 && s < int32_t(map.size()) && map[size_t(s)] >= 0 ? map[size_t(s)] : 0; };
+
+    // Floating shapes and the objects the taken paragraphs carry become the document's.
+    for (int i = source.Shapes->Count() - 1; i >= 0; --i) {
+        auto* shape = source.Shapes->Obj<TShape>(i);
+        source.Shapes->Delete(i);
+        shape->Doc = &doc;
+        doc.Shapes->Add(shape);
+    }
+    ShapeListChanged(doc);
+
+    stream.Clear();
+    AppendFormatChanges(stream, DefaultCharFormat, nullptr);
+    TParFormat previous{};
+    for (int32_t p = 0; p <= lastTaken; ++p) {
+        TPar* par = source.Par(p);
+        par->Normalize();
+        TParFormat format = par->Format;
+        if (!IsParAttrUndefined(format, ppStyle))
+            SetParAttr(format, ppStyle, mapStyle(GetParAttr(format, ppStyle)));
+        const int32_t list = IsParAttrUndefined(format, ppList) ? 0 : GetParAttr(format, ppList);
+        if (list)
+            if (TAutoList* l = ListOfHandle(list); l && source.Lists->Contains(l)) {
+                source.Lists->Remove(l);
+                doc.Lists->Add(l);
+                EditStateOf(doc).PastedLists.push_back(l);
+            }
+        par->Flags &= uint16_t(~pfLaidOut);
+        const uint8_t* d = par->Content.Data();
+        const int32_t n = par->Content.Length();
+        const bool whole = p < paragraphs;
+        for (int32_t o = 0; o < n;) {
+            const int32_t size = TPar::ItemSize(d, n, o);
+            if (!size)
+                break;
+            if (size == InlineCodeSize && TPar::IsCodeAt(d + o)) {
+                const uint8_t code = TPar::CodeOf(d + o);
+                const int32_t arg = TPar::ArgOf(d + o);
+                const bool last = o + size >= n;
+                if (!whole && last && TPar::IsCharCode(code) && code != icObject)
+                    break; // the paragraph after the whole ones comes without its end
+                if (TPar::IsMarkerCode(code)) {
+                    // Notes and header bodies stay behind with their document.
+                    if (IsNoteOrHeaderMarker(arg)) {
+                        o += size;
+                        continue;
+                    }
+                    if (TField* f = FieldOfHandle(arg))
+                        source.Markers->Remove(f);
+                } else if (code == icSpecial && arg == scNoteRef) {
+                    o += size;
+                    continue;
+                } else if (code == cpCharStyle) {
+                    AppendFormatCode(stream, cpCharStyle, arg >= 0 ? mapStyle(arg) : arg);
+                    o += size;
+                    continue;
+                } else if (code == icSectionEnd) {
+                    if (TSection* s = SectionOfHandle(arg)) {
+                        source.Sections->Remove(s);
+                        s->Doc = &doc;
+                    }
+                } else if (code == icRowEnd) {
+                    if (TTableRow* row = TableRowOfHandle(arg))
+                        source.Rows->Remove(row);
+                }
+            }
+            stream.AddData(d + o, size);
+            o += size;
+        }
+        if (whole) {
+            if (p == 0 || std::memcmp(&format, &previous, sizeof format) != 0)
+                AppendParFormatBlock(stream, format);
+            else
+                stream.AddWord(ParSeparatorChar);
+            previous = format;
+        }
+    }
+    source.Markers->Clear();
+    doc.SetFlag(dfFieldIndexStale, true);
+    doc.LeaveCriticalEdit();
+    return true;
+}
+
+// ---- pictures and the text area ---------------------------------------------------------------
+
+uint8_t PictureKindOfFileName(const std::u16string& fileName)
+{
+    const size_t dot = fileName.rfind(u'.');
+    if (dot == std::u16string::npos)
+        return 255;
+    std::u16string ext = fileName.substr(dot + 1);
+    for (char16_t& c : ext)
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c + 32);
+    static const std::pair<const char16_t*, uint8_t> kinds[] = {
+        {u"bmp", 0}, {u"emf", 1}, {u"wmf", 2}, {u"jpg", 3}, {u"jpeg", 3}, {u"gif", 4}, {u"png", 5}, {u"svg", 6},
+    };
+    for (const auto& [name, kind] : kinds)
+        if (ext == name)
+            return kind;
+    return 255;
+}
+
+TShape* LoadPictureShape(TDoc& doc, const std::u16string& fileName, uint8_t kind, uint32_t flags)
+{
+    auto fail = [&]() -> TShape* {
+        if (!(flags & 1))
+            ShowError("Error opening picture \"" + zrv::platform::Utf16ToUtf8(fileName) + "\".");
+        return nullptr;
+    };
+    std::ifstream in(zrv::platform::Utf16ToUtf8(fileName), std::ios::binary);
+    if (!in)
+        return nullptr;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    (void)kind;
+    std::vector<uint8_t> converted;
+    const uint8_t* data = bytes.data();
+    int64_t size = int64_t(bytes.size());
+    // The content decides, not the name: BMP and GIF become PNG pictures.
+    uint8_t found = DetectPictureKind(data, size);
+    if (found == gkNone && ImageBytesToPng(data, bytes.size(), converted)) {
+        data = converted.data();
+        size = int64_t(converted.size());
+        found = gkPng;
+    }
+    if (found == gkNone)
+        return fail();
+    TShape* shape = nullptr;
+    try {
+        shape = CreatePictureShape(doc, found, data, size);
+    } catch (...) {
+        return fail();
+    }
+    if (!(flags & 4) && shape->Props)
+        shape->Props->SetValue(spLockAspectRatio, 1);
+    return shape;
+}
+
+void GetTextAreaSize(TDoc& doc, int32_t& width, int32_t& height)
+{
+    width = height = 0;
+    const int32_t par = std::clamp(CaretOf(doc).Par, 0, std::max(doc.ParCount() - 1, 0));
+    const TSection* s = doc.ParCount() > 0 ? PageSetupSectionOf(doc, par) : nullptr;
+    if (!s)
+        return;
+    const TPageSetup& ps = s->PageSetup;
+    height = ps.Height - ps.TopMargin - ps.BottomMargin;
+    width = ps.TextWidth > 0 ? ps.TextWidth : ps.Width - ps.LeftMargin - ps.RightMargin;
+}
+
+// ---- copies of selections -----------------------------------------------------------------------
+
+TDoc* BuildSelectionScratch(TDoc& doc, const TCompoundFragment& fragment, TMemory& rtf)
+{
+    TDoc* scratch = NewDocWithoutForm();
+    scratch->InitNewDocument();
+    scratch->IsDaridoZoda = false;
+    for (int i = 0; i < fragment.Count(); ++i) {
+        TDocRange r = fragment.GetRange(i);
+        if (IsDocRangeEmpty(r))
+            continue;
+        if (r.End.Par > r.Start.Par && r.End.Offset == 0)
+            SetDocPos(r.End.Par - 1, doc.GetParLength(r.End.Par - 1), r.End);
+        TMemory piece;
+        TDocSavingOptions o;
+        o.Destination = 1;
+        o.Format = dfmtRtf;
+        o.Flags = sfSaveCopy;
+        o.Range = r;
+        o.Memory = &piece;
+        if (doc.SaveToFile(o) != 0)
+            continue;
+        const int32_t last = scratch->StoryLastParagraph(stMain);
+        const TDocPos end{last, std::max(scratch->GetParLength(last) - 1, 0), 0, 0};
+        SelectionRanges(*scratch).SetSingleRange(end.Par, end.Offset, end.Par, end.Offset);
+        CaretOf(*scratch) = end;
+        if (i > 0 && scratch->GetParLength(last) > 1) {
+            TMemory mark;
+            mark.AddWord(u'\r');
+            InsertPlainText(*scratch, TPlainText(mark), end, 0);
+        }
+        TPasteData data;
+        data.Source = psStream;
+        data.Flags = pfNoSmartSpacing;
+        data.Data = &piece;
+        Paste(*scratch, data);
+    }
+    TDocSavingOptions o;
+    o.Destination = 1;
+    o.Format = dfmtRtf;
+    o.Flags = sfSaveCopy;
+    o.Range.End.Par = scratch->StoryLastParagraph(stMain);
+    o.Range.End.Offset = std::max(scratch->GetParLength(o.Range.End.Par) - 1, 0);
+    o.Memory = &rtf;
+    if (scratch->SaveToFile(o) != 0) {
+        ForgetDocFileState(scratch);
+        delete scratch;
+        return nullptr;
+    }
+    return scratch;
+}
+
+void DeleteSelectionAsCut(TDoc& doc)
+{
+    uint32_t flags = dlDeleteCommand;
+    if (SmartCutAndPasteOption())
+        flags |= dlSmartCut;
+    editops::TLease f = editops::Lease(CloneCompoundFragment(SelectionOf(doc)));
+    RunOperation4(&doc, 16, f.get(), nullptr, nullptr, &flags);
+}
+
+void RegisterPasteOperations()
+{
+    RegisterOperation(14, {[](TDoc* doc, TOperationCall& call) {
+                               if (const auto* data = static_cast<const TPasteData*>(call.A[0]))
+                                   Paste(*doc, *data);
+                           },
+                           nullptr, nullptr});
+    MoveCopyServices.PasteRtf = [](TDoc& doc, const TMemory& rtf, int32_t command, uint32_t pasteFlags,
+                                   bool selectPasted) {
+        TPasteData data;
+        data.Source = psStream;
+        data.Flags = uint8_t(pasteFlags);
+        data.PasteCommand = command;
+        data.Data = &rtf;
+        const bool before = SelectPastedContent;
+        SelectPastedContent = selectPasted;
+        Paste(doc, data);
+        SelectPastedContent = before;
+    };
+    MoveCopyServices.WriteSelectionRtf = [](TDoc& doc, const TCompoundFragment& fragment, uint8_t,
+                                            TMemory& out) {
+        TDoc* scratch = BuildSelectionScratch(doc, fragment, out);
+        if (!scratch)
+            return false;
+        ForgetDocFileState(scratch);
+        delete scratch;
+        return true;
+    };
+}

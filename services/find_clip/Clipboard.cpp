@@ -1,0 +1,464 @@
+#include "services/find_clip/Clipboard.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include <unistd.h>
+
+#include "document/Doc.h"
+#include "document/Fragment.h"
+#include "document/Formats.h"
+#include "document/Par.h"
+#include "document/Selection.h"
+#include "document/TableSelection.h"
+#include "editing/Editing.h"
+#include "editing/Paste.h"
+#include "formats/native/DocIO.h"
+#include "formats/native/PlainText.h"
+#include "document/Fields.h"
+#include "foundation/CharClasses.h"
+#include "foundation/Lists.h"
+#include "foundation/EntryPoints.h"
+#include "foundation/MsgIntf.h"
+#include "foundation/Options.h"
+#include "platform/Clipboard.h"
+#include "platform/TempFolder.h"
+
+UINT TClipboardManager::CF_RTF = 0;
+UINT TClipboardManager::CF_FILEGROUPDESCRIPTOR = 0;
+UINT TClipboardManager::CF_FILECONTENTS = 0;
+UINT TClipboardManager::CF_HTML = 0;
+UINT TClipboardManager::CF_CLIPLIB = 0;
+UINT TClipboardManager::CF_NATIVE = 0;
+UINT TClipboardManager::FallbackFormats[6] = {};
+
+namespace {
+
+TClipboardManager* Manager = nullptr;
+
+int32_t ClipFormatsOff()
+{
+    const TEditOptions* e = LiveOptions().Edit;
+    return e ? e->ClipFmts : 0;
+}
+
+// The range a copy writes ends before the final paragraph mark; a last
+// paragraph that holds only its mark is left out when the range has more.
+TDocRange CopiedRange(TDoc& doc, TDocRange r)
+{
+    if (r.End.Par > r.Start.Par && r.End.Offset == 0)
+        SetDocPos(r.End.Par - 1, doc.GetParLength(r.End.Par - 1), r.End);
+    else if (r.End.Offset > 0 && r.End.Offset == doc.GetParLength(r.End.Par) &&
+             doc.Par(r.End.Par)->LastChar() == chParMark && CompareDocPos(r.Start, r.End) < 0)
+        --r.End.Offset;
+    return r;
+}
+
+bool SaveRange(TDoc& doc, const TDocRange& range, int32_t format, TMemory& out)
+{
+    TDocSavingOptions o;
+    o.Destination = 1;
+    o.Format = format;
+    o.Encoding = teUtf16;
+    o.Flags = sfSaveCopy;
+    o.Range = range;
+    o.Memory = &out;
+    return doc.SaveToFile(o) == 0 && out.Length() > 0;
+}
+
+bool SaveAsWeb(TDoc& doc, const TDocRange& range, TMemory& out)
+{
+    TDocSavingOptions o;
+    o.Destination = 1;
+    o.Format = dfmtRtf;
+    o.Flags = sfSaveCopy | sfSaveAsWeb;
+    o.Range = range;
+    o.Memory = &out;
+    o.FileName = std::u16string(u"clip.htm");
+    return doc.SaveToFile(o) == 0 && out.Length() > 0;
+}
+
+// The two bytes of the program's descriptor for the document's selection.
+void NativeFlagsOf(TDoc& doc, bool rtfCopied, uint8_t out[2])
+{
+    TCompoundFragment& sel = SelectionOf(doc);
+    out[0] = out[1] = 0;
+    if (sel.Block)
+        out[0] |= nfBlock;
+    if (rtfCopied && !sel.Block && sel.Count() > 0 && IsWholeCellsFragment(doc, sel)) {
+        out[0] |= nfWholeCells;
+        out[1] = GetTableSelectionKind(doc);
+    }
+    const bool shapes = doc.SelectionLists[slSelectedShapes] && doc.SelectionLists[slSelectedShapes]->Count() > 0;
+    if (sel.Block || shapes || sel.Count() != 1 || !IsWholeWordRange(doc, sel.GetRange(0)))
+        out[0] |= nfNotWholeWords;
+}
+
+// One line per hyperlink: its address, with "#" and the bookmark when it names one.
+std::u16string HyperlinkAddressesText(const TList& links)
+{
+    std::u16string out;
+    for (int i = 0; i < links.Count(); ++i) {
+        std::u16string address, bookmark;
+        ParseHyperlinkInstruction(links.Obj<TField>(i)->Text, address, bookmark, nullptr);
+        if (i > 0)
+            out += u"\r\n";
+        out += address;
+        if (!bookmark.empty())
+            out += u"#" + bookmark;
+    }
+    return out;
+}
+
+} // namespace
+
+TClipboardManager::TClipboardManager()
+{
+    CF_RTF = RegisterClipboardFormat(u"Rich Text Format");
+    CF_FILEGROUPDESCRIPTOR = RegisterClipboardFormat(u"FileGroupDescriptor");
+    CF_FILECONTENTS = RegisterClipboardFormat(u"FileContents");
+    CF_HTML = RegisterClipboardFormat(u"HTML Format");
+    char name[32];
+    std::snprintf(name, sizeof name, "SCRCLIPLIB%d", int(getpid()));
+    std::u16string wide(name, name + std::strlen(name));
+    CF_CLIPLIB = RegisterClipboardFormat(wide);
+    CF_NATIVE = RegisterClipboardFormat(u"ZRV Data");
+    const UINT order[6] = {CF_UNICODETEXT, CF_RTF, CF_HTML, CF_ENHMETAFILE, CF_DIB, CF_HDROP};
+    std::copy(order, order + 6, FallbackFormats);
+}
+
+TClipboardManager::~TClipboardManager()
+{
+    if (FOpened)
+        Close();
+}
+
+bool TClipboardManager::Open(uint32_t timeout)
+{
+    if (FOpened)
+        return true;
+    const DWORD first = GetTicks();
+    while (!OpenClipboard()) {
+        if (GetTicks() - first >= timeout)
+            return false;
+    }
+    FAvailable = EnumClipboardFormats();
+    FOpened = true;
+    return true;
+}
+
+void TClipboardManager::Close()
+{
+    if (!FOpened)
+        return;
+    FOpened = false;
+    CloseClipboard();
+}
+
+bool TClipboardManager::HasFormat(UINT format) const
+{
+    return std::find(FAvailable.begin(), FAvailable.end(), format) != FAvailable.end();
+}
+
+bool TClipboardManager::GetFormatData(UINT format, TMemory& out) const
+{
+    out.Clear();
+    std::vector<uint8_t> bytes;
+    if (!HasFormat(format) || !GetClipboardData(format, bytes))
+        return false;
+    out.SetData(bytes.data(), int32_t(bytes.size()));
+    return true;
+}
+
+bool TClipboardManager::GetDataWithFallback(UINT& format, TMemory& out) const
+{
+    if (GetFormatData(format, out))
+        return true;
+    for (int i = 0; i < 5; ++i)
+        if (GetFormatData(FallbackFormats[i], out)) {
+            format = FallbackFormats[i];
+            return true;
+        }
+    return false;
+}
+
+uint8_t TClipboardManager::GetPasteKind() const
+{
+    if (HasFormat(CF_RTF))
+        return pkRtf;
+    if (HasFormat(CF_HTML))
+        return pkHtml;
+    bool text = false;
+    for (UINT f : FAvailable) {
+        if (f == CF_BITMAP || f == CF_METAFILEPICT || f == CF_DIB || f == CF_ENHMETAFILE)
+            return pkPicture;
+        if (f == CF_HDROP)
+            return pkFiles;
+        if (f == CF_UNICODETEXT)
+            text = true;
+    }
+    return text ? pkText : pkNothing;
+}
+
+UINT TClipboardManager::GetPasteFormat() const
+{
+    switch (GetPasteKind()) {
+    case pkText: return GetTextFormat();
+    case pkRtf: return CF_RTF;
+    case pkHtml: return CF_HTML;
+    case pkFiles: return CF_HDROP;
+    default: break;
+    }
+    if (HasFormat(CF_BITMAP))
+        return CF_BITMAP;
+    // Outside a drop the system would convert to a metafile on request.
+    return CF_ENHMETAFILE;
+}
+
+UINT TClipboardManager::GetTextFormat() const
+{
+    TMemory probe;
+    for (UINT f : FAvailable)
+        if (f == CF_UNICODETEXT && GetFormatData(f, probe))
+            return f;
+    return UINT(-1);
+}
+
+int32_t TClipboardManager::GetLanguage() const
+{
+    TMemory m;
+    if (!GetFormatData(CF_LOCALE, m) || m.Length() < 4)
+        return 0;
+    int32_t id;
+    std::memcpy(&id, m.Data(), 4);
+    return id <= 1023 ? id | 0x400 : id;
+}
+
+uint16_t TClipboardManager::GetNativeFlags() const
+{
+    TMemory m;
+    if (!GetFormatData(CF_NATIVE, m) || m.Length() < 2)
+        return 0;
+    return uint16_t(m.Data()[0] | (m.Data()[1] << 8));
+}
+
+bool TClipboardManager::CaptureContent()
+{
+    UINT format = GetPasteFormat();
+    if (format == CF_BITMAP)
+        format = CF_DIB;
+    else if (format == CF_METAFILEPICT)
+        format = CF_ENHMETAFILE;
+    TMemory data;
+    if (format != CF_HDROP)
+        GetDataWithFallback(format, data);
+    if (format == CF_UNICODETEXT) {
+        int32_t n = 0;
+        while (n + 1 < data.Length() && (data.Data()[n] | data.Data()[n + 1]))
+            n += 2;
+        data.SetLength(n);
+    } else if (format != CF_RTF && format != CF_HTML && format != CF_FILEGROUPDESCRIPTOR && format != CF_DIB &&
+               format != CF_ENHMETAFILE) {
+        data.Clear();
+    }
+    const bool same = format == LastFormat && format != CF_HDROP && data.Length() == LastBytes.Length() &&
+                      (data.Length() == 0 || std::memcmp(data.Data(), LastBytes.Data(), size_t(data.Length())) == 0);
+    LastFormat = format;
+    LastBytes.SetData(data.Data(), data.Length());
+    return !same;
+}
+
+void TClipboardManager::ReadSourceURL()
+{
+    FSourceURL.clear();
+    TMemory m;
+    if (!GetFormatData(CF_HTML, m))
+        return;
+    FHtmlText.assign(reinterpret_cast<const char*>(m.Data()), size_t(m.Length()));
+    const size_t at = FHtmlText.find("SourceURL:");
+    if (at == std::string::npos)
+        return;
+    std::string url;
+    for (size_t i = at + 10; i < FHtmlText.size(); ++i) {
+        const char c = FHtmlText[i];
+        if (c != ' ' && !(UrlChars && UrlChars->Contains(char16_t(uint8_t(c)))))
+            break;
+        url.push_back(c);
+    }
+    const size_t b = url.find_first_not_of(' '), e = url.find_last_not_of(' ');
+    FSourceURL = b == std::string::npos ? std::string() : url.substr(b, e - b + 1);
+}
+
+void TClipboardManager::CopySelection(TDoc& doc)
+{
+    if (!FOpened)
+        return;
+    EmptyClipboard();
+    TCompoundFragment& sel = SelectionOf(doc);
+    const int32_t off = ClipFormatsOff();
+    const bool rich = !PlainContentCopy;
+    const bool selected = sel.Count() > 0 && !IsCollapsedFragment(&sel);
+
+    // A selection of several ranges is gathered into a scratch document first.
+    TDoc* scratch = nullptr;
+    TDoc* source = &doc;
+    TDocRange range{};
+    if (selected && sel.Count() > 1) {
+        TMemory rtf;
+        scratch = BuildSelectionScratch(doc, sel, rtf);
+        if (!scratch)
+            return;
+        source = scratch;
+        range.End.Par = scratch->StoryLastParagraph(stMain);
+        range.End.Offset = std::max(scratch->GetParLength(range.End.Par) - 1, 0);
+    } else if (selected) {
+        range = CopiedRange(doc, sel.GetRange(0));
+    }
+
+    bool rtfPut = false;
+    if (selected) {
+        const bool wasRunning = ClipboardCopyRunning;
+        ClipboardCopyRunning = true;
+        if (rich && !(off & cfOffHtml)) {
+            TMemory html;
+            if (SaveAsWeb(*source, range, html)) {
+                const std::string full = AddCfHtmlHeader(std::string(html.AnsiText()));
+                SetClipboardData(CF_HTML, full.data(), full.size());
+            }
+        }
+        if (rich && !(off & cfOffRtf)) {
+            TMemory rtf;
+            if (SaveRange(*source, range, dfmtRtf, rtf)) {
+                rtf.AddByte(0);
+                rtfPut = SetClipboardData(CF_RTF, rtf.Data(), size_t(rtf.Length()));
+            }
+        }
+        if (!(off & cfOffText)) {
+            TMemory text;
+            if (Hyperlinks && Hyperlinks->Count() > 0)
+                text.SetWideText(HyperlinkAddressesText(*Hyperlinks));
+            else
+                SaveRange(*source, range, dfmtText, text);
+            text.AddWord(0);
+            SetClipboardData(CF_UNICODETEXT, text.Data(), size_t(text.Length()));
+        }
+        ClipboardCopyRunning = wasRunning;
+    }
+    uint8_t native[2];
+    NativeFlagsOf(doc, rtfPut, native);
+    SetClipboardData(CF_NATIVE, native, 2);
+    const int32_t language = doc.CurCharFormat[cpLanguage];
+    if (language != PropUndefined)
+        SetClipboardData(CF_LOCALE, &language, 4);
+    delete scratch;
+}
+
+void TClipboardManager::SetText(const std::u16string& text)
+{
+    if (text.empty())
+        return;
+    EmptyClipboard();
+    TMemory m;
+    m.SetWideText(text);
+    m.AddWord(0);
+    SetClipboardData(CF_UNICODETEXT, m.Data(), size_t(m.Length()));
+}
+
+void TClipboardManager::ExitCleanup()
+{
+    bool emptied = false;
+    if (ClipboardOwnedByThisProgram() && ClearOnExit && Open(10000)) {
+        EmptyClipboard();
+        Close();
+        emptied = true;
+    }
+    std::error_code ec;
+    const std::filesystem::path folder = ClipboardWorkFolder();
+    if (std::filesystem::is_directory(folder, ec) && !std::filesystem::is_symlink(folder, ec) &&
+        (emptied || std::filesystem::is_empty(folder, ec)))
+        zrv::platform::RemoveTempEntry("ScrClip");
+}
+
+TClipboardManager* GetClipboardManager() { return Manager; }
+
+void CreateClipboardManager()
+{
+    if (!Manager)
+        Manager = new TClipboardManager;
+}
+
+void FreeClipboardManager()
+{
+    delete Manager;
+    Manager = nullptr;
+}
+
+std::string ClipboardWorkFolder() { return zrv::platform::PrivateTempFolder() + "ScrClip/"; }
+
+std::string AddCfHtmlHeader(const std::string& html)
+{
+    static const char Format[] =
+        "Version:0.9\r\nStartHTML:%.10d\r\nEndHTML:%.10d\r\nStartFragment:%.10d\r\nEndFragment:%.10d\r\n";
+    const int h = int(std::strlen(Format)) + 20;
+    const int l = int(html.size());
+    const size_t s = html.find("<!--StartFragment-->\r\n");
+    const size_t e = html.find("<!--EndFragment-->\r\n");
+    // Without the markers the whole text is the fragment.
+    const int start = s == std::string::npos ? h : h + int(s) + 22;
+    const int end = e == std::string::npos ? h + l : h + int(e) - 2;
+    char header[160];
+    std::snprintf(header, sizeof header, Format, h, h + l, start, end);
+    return std::string(header) + html;
+}
+
+bool CopyToClipboard(TDoc& doc)
+{
+    TClipboardManager* m = GetClipboardManager();
+    if (!m)
+        return false;
+    bool ok = false;
+    try {
+        if (m->Open(10000)) {
+            m->CopySelection(doc);
+            ok = true;
+        }
+    } catch (...) {
+        ok = false;
+    }
+    m->Close();
+    if (!ok)
+        ShowError("Error copying data to the clipboard. This error might be caused by lack of system resources.");
+    return ok;
+}
+
+bool CutToClipboard(TDoc& doc)
+{
+    if (!CopyToClipboard(doc))
+        return false;
+    DeleteSelectionAsCut(doc);
+    return true;
+}
+
+void PasteFromClipboard(TDoc& doc, int32_t command, UINT format)
+{
+    TPasteData data;
+    data.Source = psClipboard;
+    data.PasteCommand = command;
+    data.ClipFormat = format;
+    RunPaste(doc, data);
+}
+
+std::vector<UINT> PasteSpecialFormats()
+{
+    std::vector<UINT> out;
+    TClipboardManager* m = GetClipboardManager();
+    if (!m || !m->Open(10000))
+        return out;
+    for (UINT f : TClipboardManager::FallbackFormats)
+        if (m->HasFormat(f))
+            out.push_back(f);
+    m->Close();
+    return out;
+}

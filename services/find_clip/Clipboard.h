@@ -1,0 +1,104 @@
+#pragma once
+// The clipboard manager: the program's one gateway to the system clipboard.
+// It names the formats the program exchanges, opens the clipboard with a
+// bounded retry, tells paste what kind of content is there and reads it,
+// puts a selection on the clipboard in every enabled format at once, and
+// notices when the content changed since it last looked.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/Memory.h"
+#include "platform/WinBase.h"
+
+class TDoc;
+class TList;
+
+// Paste kinds.
+enum : uint8_t { pkNothing = 0, pkText = 1, pkRtf = 2, pkHtml = 3, pkPicture = 4, pkFiles = 5 };
+
+// Bits of the program's own two-byte descriptor ("ZRV Data").
+enum : uint16_t { nfBlock = 0x01, nfWholeCells = 0x02, nfNotWholeWords = 0x04 };
+
+// Bits of the clipboard-formats option (Edit/ClipFmts): a set bit switches the entry off.
+enum : int32_t { cfOffRtf = 1, cfOffHtml = 2, cfOffText = 4, cfOffBitmap = 8 };
+
+class TClipboardManager {
+public:
+    TClipboardManager();
+    ~TClipboardManager();
+    TClipboardManager(const TClipboardManager&) = delete;
+    TClipboardManager& operator=(const TClipboardManager&) = delete;
+
+    // Registered format ids, process-wide.
+    static UINT CF_RTF, CF_FILEGROUPDESCRIPTOR, CF_FILECONTENTS, CF_HTML, CF_CLIPLIB, CF_NATIVE;
+    // The fallback order of reading, then CF_HDROP (the Paste Special list).
+    static UINT FallbackFormats[6];
+
+    bool Open(uint32_t timeout);
+    void Close();
+    bool HasFormat(UINT format) const;
+    // The format's bytes; false when it is not listed or gives no data.
+    bool GetFormatData(UINT format, TMemory& out) const;
+    // The requested format, else the first of the fallback order that gives
+    // data; format becomes the one read.
+    bool GetDataWithFallback(UINT& format, TMemory& out) const;
+    uint8_t GetPasteKind() const;
+    bool CanPaste() const { return GetPasteKind() != pkNothing; }
+    bool IsTextPaste() const { return GetPasteKind() == pkText; }
+    UINT GetPasteFormat() const;
+    // CF_UNICODETEXT when listed and readable; UINT(-1) when none.
+    UINT GetTextFormat() const;
+    int32_t GetLanguage() const;
+    uint16_t GetNativeFlags() const;
+    bool CaptureContent();
+    void ReadSourceURL();
+    // Empties the open clipboard and puts the document's selection on it.
+    void CopySelection(TDoc& doc);
+    // Empties the open clipboard and puts the text on it (nothing for empty text).
+    void SetText(const std::u16string& text);
+    void ExitCleanup();
+
+    const std::vector<UINT>& AvailableFormats() const { return FAvailable; }
+    bool IsOpen() const { return FOpened; }
+    const std::string& HtmlText() const { return FHtmlText; }
+    const std::string& SourceURL() const { return FSourceURL; }
+
+    // Last captured content, for change detection.
+    UINT LastFormat = 0;
+    TMemory LastBytes;
+    // Clipboard sequence number last seen by the main window.
+    DWORD SequenceNumber = 0;
+    // Hyperlink fields whose addresses a copy writes as its text (nil outside that command).
+    TList* Hyperlinks = nullptr;
+    // A copy of plain content (a clip that is a picture or text) leaves RTF and HTML out.
+    bool PlainContentCopy = false;
+    // The user's option to empty the clipboard at exit when it holds this program's content.
+    bool ClearOnExit = false;
+
+private:
+    std::vector<UINT> FAvailable;
+    bool FOpened = false;
+    std::string FHtmlText;
+    std::string FSourceURL;
+};
+
+TClipboardManager* GetClipboardManager();
+// Made at start-up after the settings are read, freed at shut-down.
+void CreateClipboardManager();
+void FreeClipboardManager();
+
+// The clipboard work folder (for the HTML pictures), ending with '/'.
+std::string ClipboardWorkFolder();
+
+// The CF_HTML header in front of an HTML text that holds the fragment markers.
+std::string AddCfHtmlHeader(const std::string& html);
+
+// The commands Copy and Cut; false (after the error message) when the copy failed.
+bool CopyToClipboard(TDoc& doc);
+bool CutToClipboard(TDoc& doc);
+// The commands Paste (3360) and its modes (3380-3384), and Paste Special
+// with a chosen format (0 chooses automatically).
+void PasteFromClipboard(TDoc& doc, int32_t command, UINT format = 0);
+// The formats Paste Special offers: those of the fallback list on the clipboard.
+std::vector<UINT> PasteSpecialFormats();

@@ -1,0 +1,345 @@
+// Paste through a clipboard held in memory: every source and format reaches
+// the document with its formatting, as one undoable step.
+#include "editing/Paste.h"
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+
+#include "document/Lists.h"
+#include "document/Pictures.h"
+#include "document/Sections.h"
+#include "document/Shapes.h"
+#include "document/Styles.h"
+#include "document/Undo.h"
+#include "formats/native/DocIO.h"
+#include "formats/native/FontRefs.h"
+#include "formats/native/NativeFormats.h"
+#include "formats/native/RTFWriter.h"
+#include "foundation/Options.h"
+#include "platform/Clipboard.h"
+#include "platform/Unicode.h"
+#include "tests/editing/OpsFixture.h"
+
+namespace {
+
+// What the fake clipboard holds: formats in the order a source offers them.
+struct TFakeClipboard {
+    std::vector<std::pair<uint32_t, std::string>> Items;
+    bool Busy = false;
+    int Opens = 0;
+
+    const std::string* Find(uint32_t f) const
+    {
+        for (const auto& [format, bytes] : Items)
+            if (format == f)
+                return &bytes;
+        return nullptr;
+    }
+};
+TFakeClipboard Fake;
+
+uint32_t Rtf() { return RegisterClipboardFormat(u"Rich Text Format"); }
+uint32_t Html() { return RegisterClipboardFormat(u"HTML Format"); }
+uint32_t Native() { return RegisterClipboardFormat(u"ZRV Data"); }
+
+std::string Utf16z(std::u16string_view s)
+{
+    std::string out;
+    for (char16_t c : s) {
+        out.push_back(char(c & 0xFF));
+        out.push_back(char(c >> 8));
+    }
+    out.append(2, '\0');
+    return out;
+}
+
+std::string CfHtml(const std::string& html)
+{
+    char header[200];
+    const char* f = "Version:0.9\r\nStartHTML:%.10d\r\nEndHTML:%.10d\r\nStartFragment:%.10d\r\nEndFragment:%.10d\r\n";
+    const int h = std::snprintf(header, sizeof header, f, 0, 0, 0, 0);
+    std::snprintf(header, sizeof header, f, h, h + int(html.size()), h, h + int(html.size()));
+    return header + html;
+}
+
+// A PNG of w x h pixels.
+std::string Png(int w, int h)
+{
+    // A 32-bit DIB made into PNG by the platform.
+    std::vector<uint8_t> dib(40 + size_t(w) * size_t(h) * 4, 0x80);
+    auto put = [&](size_t at, uint32_t v) { std::memcpy(&dib[at], &v, 4); };
+    put(0, 40);
+    put(4, uint32_t(w));
+    put(8, uint32_t(h));
+    dib[12] = 1;
+    dib[13] = 0;
+    dib[14] = 32;
+    dib[15] = 0;
+    put(16, 0);
+    std::vector<uint8_t> png;
+    EXPECT_TRUE(DibToPng(dib.data(), dib.size(), png));
+    return std::string(png.begin(), png.end());
+}
+
+class PasteTest : public OpsFixture {
+protected:
+    void SetUp() override
+    {
+        OpsFixture::SetUp();
+        StartNativeFormats();
+        RegisterRtfWriter();
+        RegisterPasteOperations();
+        savedClip = PasteClipboardServices;
+        Fake = {};
+        PasteClipboardServices.Open = [](uint32_t) {
+            ++Fake.Opens;
+            return !Fake.Busy;
+        };
+        PasteClipboardServices.Close = [] {};
+        PasteClipboardServices.HasFormat = [](uint32_t f) { return Fake.Find(f) != nullptr; };
+        PasteClipboardServices.ReadFormat = [](uint32_t f, TMemory& out) {
+            const std::string* s = Fake.Find(f);
+            if (s)
+                out.SetData(s->data(), int32_t(s->size()));
+            return s != nullptr;
+        };
+        PasteClipboardServices.Formats = [] {
+            std::vector<uint32_t> out;
+            for (const auto& item : Fake.Items)
+                out.push_back(item.first);
+            return out;
+        };
+        PasteClipboardServices.PasteKind = []() -> uint8_t {
+            if (Fake.Find(Rtf()))
+                return 2;
+            if (Fake.Find(Html()))
+                return 3;
+            bool text = false;
+            for (const auto& item : Fake.Items) {
+                if (item.first == CF_DIB || item.first == CF_BITMAP)
+                    return 4;
+                text |= item.first == CF_UNICODETEXT;
+            }
+            return text ? 1 : 0;
+        };
+        PasteClipboardServices.NativeFlags = []() -> uint16_t {
+            const std::string* s = Fake.Find(Native());
+            return s && s->size() >= 2 ? uint16_t(uint8_t((*s)[0]) | (uint8_t((*s)[1]) << 8)) : 0;
+        };
+        if (!LiveOptions().Edit) {
+            ownEdit = std::make_unique<TEditOptions>();
+            LiveOptions().Edit = ownEdit.get();
+        }
+        savedEditFlags = LiveOptions().Edit->Flags;
+        // Smart spacing only where a test asks for it.
+        LiveOptions().Edit->Flags &= ~0x20u;
+    }
+    void TearDown() override
+    {
+        LiveOptions().Edit->Flags = savedEditFlags;
+        if (ownEdit)
+            LiveOptions().Edit = nullptr;
+        PasteClipboardServices = savedClip;
+        OpsFixture::TearDown();
+    }
+    void PasteNow(int32_t command = pcPaste, uint32_t format = 0)
+    {
+        TPasteData d;
+        d.PasteCommand = command;
+        d.ClipFormat = format;
+        RunPaste(*doc, d);
+    }
+    bool BoldAt(int32_t par, int32_t offset) { return zrv::test::CharAttrs(*doc->Par(par), cpBold)[size_t(offset)] == 1; }
+
+    TPasteClipboardServices savedClip;
+    std::unique_ptr<TEditOptions> ownEdit;
+    uint32_t savedEditFlags = 0;
+};
+
+TEST_F(PasteTest, EveryClipboardFormatArrivesFormattedAsOneStep)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint32_t, std::string>> items;
+        std::vector<std::u16string> texts;
+        bool bold; // the word "bold" arrives bold
+    };
+    const std::vector<Case> cases = {
+        {"rtf", {{Rtf(), "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 {\\b bold} word}"}}, {u"[bold word]"}, true},
+        {"html", {{Html(), CfHtml("<html><body><b>bold</b> word</body></html>")}}, {u"[bold word]"}, true},
+        {"text", {{CF_UNICODETEXT, Utf16z(u"bold word")}}, {u"[bold word]"}, false},
+        {"text lines", {{CF_UNICODETEXT, Utf16z(u"one\r\ntwo")}}, {u"[one", u"two]"}, false},
+        {"rtf paragraphs", {{Rtf(), "{\\rtf1\\ansi {\\b bold}\\par second\\par}"}}, {u"[bold", u"second", u"]"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete doc;
+        doc = NewDocWithoutForm();
+        doc->RecordsUndo = 1;
+        firstUsed = false;
+        Build({u"[]"});
+        SetCaret(0, 1);
+        Fake.Items = c.items;
+        const auto before = State();
+        PasteNow();
+        EXPECT_EQ(Texts(), c.texts);
+        EXPECT_EQ(BoldAt(0, 1), c.bold);
+        EXPECT_FALSE(BoldAt(0, 0));
+        ExpectOneStepRestoring(before, 0);
+    }
+}
+
+TEST_F(PasteTest, UnreadableRtfIsPastedAsItsTextAlternative)
+{
+    Build({u""});
+    SetCaret(0, 0);
+    Fake.Items = {{CF_UNICODETEXT, Utf16z(u"plain alternative")}, {Rtf(), "not rtf at all"}};
+    PasteNow();
+    EXPECT_EQ(Texts(), std::vector<std::u16string>{u"plain alternative"});
+    EXPECT_EQ(HistoryCount(doc), 1);
+}
+
+TEST_F(PasteTest, NothingPasteableOrBusyClipboardChangesNothing)
+{
+    Build({u"text"});
+    SetCaret(0, 2);
+    const auto before = State();
+    PasteNow();
+    Fake.Items = {{CF_UNICODETEXT, Utf16z(u"x")}};
+    Fake.Busy = true;
+    PasteNow();
+    EXPECT_EQ(State(), before);
+    EXPECT_EQ(HistoryCount(doc), 0);
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(PasteTest, PasteAsEnvironmentTakesTheTargetFormatting)
+{
+    Build({u"ab"});
+    SetCaret(0, 1);
+    Fake.Items = {{Rtf(), "{\\rtf1 {\\b bold}}"}, {CF_UNICODETEXT, Utf16z(u"bold")}};
+    PasteNow(pcPasteAsEnvironment);
+    EXPECT_EQ(Text(0), u"aboldb");
+    EXPECT_FALSE(BoldAt(0, 2));
+}
+
+TEST_F(PasteTest, ReplacesTheSelection)
+{
+    Build({u"keep OLD keep"});
+    Select(0, 5, 0, 8);
+    Fake.Items = {{CF_UNICODETEXT, Utf16z(u"new")}};
+    PasteNow();
+    EXPECT_EQ(Text(0), u"keep new keep");
+}
+
+TEST_F(PasteTest, SmartSpacingOnlyForWholeWords)
+{
+    LiveOptions().Edit->Flags |= 0x20;
+    struct Case {
+        const char* name;
+        uint8_t nativeFlags;
+        std::u16string result;
+    } cases[] = {
+        {"whole words", 0, u"one word two"},
+        {"inside a word", 0x04, u"oneword two"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete doc;
+        doc = NewDocWithoutForm();
+        doc->RecordsUndo = 1;
+        firstUsed = false;
+        Build({u"one two"});
+        SetCaret(0, 3);
+        Fake.Items = {{CF_UNICODETEXT, Utf16z(u"word")}, {Native(), std::string{char(c.nativeFlags), 0}}};
+        PasteNow();
+        EXPECT_EQ(Text(0), c.result);
+    }
+}
+
+TEST_F(PasteTest, IntoATableCellAndAHeader)
+{
+    TPar* cell = AddPar(u"cell", stMain, icCellEnd);
+    SetParAttr(cell->Format, ppInTable, 1);
+    TPar* header = AddPar(u"head", stHeaders);
+    (void)header;
+    const int32_t headerPar = doc->StoryFirstParagraph(stHeaders);
+    ASSERT_GE(headerPar, 1);
+    Fake.Items = {{Rtf(), "{\\rtf1\\ansi {\\b B}}"}};
+    SetCaret(0, 4);
+    PasteNow();
+    EXPECT_EQ(Text(0), u"cellB");
+    EXPECT_TRUE(BoldAt(0, 4));
+    EXPECT_EQ(GetParAttr(doc->Par(0)->Format, ppInTable), 1) << "the cell stays a cell";
+    SetCaret(headerPar, 0);
+    PasteNow();
+    EXPECT_EQ(Text(headerPar), u"Bhead");
+    EXPECT_TRUE(BoldAt(headerPar, 0));
+    EXPECT_EQ(HistoryCount(doc), 2);
+}
+
+TEST_F(PasteTest, ACopiedPictureLargerThanThePageShrinksToTheTextArea)
+{
+    Build({u""});
+    SetCaret(0, 0);
+    int32_t w = 0, h = 0;
+    GetTextAreaSize(*doc, w, h);
+    if (w <= 0 || h <= 0)
+        GTEST_SKIP() << "the document has no page setup here";
+    struct Case {
+        const char* name;
+        int pixels;
+        bool shrinks;
+    } cases[] = {{"small", 20, false}, {"huge", 1000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fake.Items = {{CF_UNICODETEXT, Utf16z(u"")}, {RegisterClipboardFormat(u"PNG"), Png(c.pixels, c.pixels)},
+                      {CF_DIB, "dib"}};
+        const int before = doc->Shapes->Count();
+        PasteNow();
+        ASSERT_EQ(doc->Shapes->Count(), before + 1);
+        const TShape* s = doc->Shapes->Obj<TShape>(before);
+        const int32_t sx = s->Props->ScaleX > 0 ? s->Props->ScaleX : 100;
+        const int64_t shown = int64_t(s->Props->NaturalWidth) * sx / 100;
+        if (c.shrinks) {
+            EXPECT_LE(shown, w);
+            EXPECT_LT(sx, 100);
+        } else {
+            EXPECT_EQ(sx, 100);
+        }
+    }
+}
+
+TEST_F(PasteTest, InsertingADocumentBringsItsStylesAndLists)
+{
+    const std::string file = testing::TempDir() + "paste-insert.rtf";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}"
+               "{\\stylesheet{\\s0 Normal;}{\\s15\\b Shouty Style;}}"
+               "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}"
+               "{\\levelnumbers;}}\\listid7}}"
+               "{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}}"
+               "{\\pard\\s15 styled\\par}{\\pard\\ls1 item\\par}}";
+    }
+    Build({u"x"});
+    SetCaret(0, 0);
+    const int listsBefore = doc->Lists->Count();
+    InsertFile(*doc, zrv::platform::Utf8ToUtf16(file), 7);
+    std::remove(file.c_str());
+    ASSERT_GE(doc->ParCount(), 3);
+    EXPECT_EQ(Text(0), u"styled");
+    EXPECT_EQ(Text(1), u"item");
+    auto* styles = static_cast<TStyleList*>(doc->StyleList);
+    ASSERT_NE(styles, nullptr);
+    const int s = styles->FindByName(u"Shouty Style");
+    ASSERT_GE(s, 0) << "the style came along";
+    EXPECT_EQ(GetParAttr(doc->Par(0)->Format, ppStyle), s);
+    EXPECT_GT(doc->Lists->Count(), listsBefore) << "the list came along";
+    const int32_t list = GetParAttr(doc->Par(1)->Format, ppList);
+    EXPECT_TRUE(list != 0 && doc->Lists->Contains(ListOfHandle(list)));
+    EXPECT_EQ(HistoryCount(doc), 1);
+}
+
+} // namespace
