@@ -188,6 +188,16 @@ public:
     void CloseFileHandle();
     // After the user switched the read-only mark.
     void ApplyReadOnlyState();
+    // ---- file commands: defined by the file formats (formats/native/DocSave.cpp) ----
+    // 0 saved, 1 cancelled or refused, 2 the target could not be made.
+    uint8_t Save();
+    uint8_t SaveAs(const std::u16string& name, bool withDialog);
+    uint8_t SaveCopyAs();
+    uint8_t SaveAsTemplate();
+    // Writes the document to another file; its own name, format and saved state stay.
+    uint8_t SaveCopyToFile(const std::u16string& path, uint8_t flags);
+    // Writes or refreshes the safe copy (the shell's timer).
+    void WriteSafeCopy();
 
     void InitNewDocument();
 

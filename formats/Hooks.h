@@ -63,4 +63,10 @@ void InstallFormats();
     X(RtfWriterHooks, TableSelectionType) \
     X(EncryptionHooks, AskOpenPassword) \
     X(EncryptionHooks, CursorPos) \
+    X(DocSaveHooks, RunSaveDialog) \
+    X(DocSaveHooks, AskSavePassword) \
+    X(DocSaveHooks, ShowDocProperties) \
+    X(DocSaveHooks, NameChanged) \
+    X(DocSaveHooks, RemoveRecentFile) \
+    X(DocSaveHooks, PlaySound) \
     G(ShowTextConversionDialog)

@@ -1022,8 +1022,6 @@ bool DeleteFolderTree(const std::u16string& folder, bool toRecycleBin)
     return rmdir(f.c_str()) == 0 && ok;
 }
 
-namespace {
-
 bool CopyOneFile(const std::string& src, const std::string& dst)
 {
     int in = open(src.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -1084,6 +1082,8 @@ bool CopyOneFile(const std::string& src, const std::string& dst)
         unlink(tmp.c_str());
     return ok;
 }
+
+namespace {
 
 void Snapshot(const std::string& root, const std::string& rel, const std::string& exclude,
               std::vector<std::pair<std::string, bool>>& out)

@@ -88,5 +88,7 @@ void FindFilesRecursive(const std::u16string& folder, std::u16string_view mask, 
                         bool withEmptyFolders);
 void RemoveEmptySubfolders(const std::u16string& folder);
 bool RecycleFile(const std::u16string& path);
+// Through a new file renamed into place; the copy keeps the source's write time.
+bool CopyOneFile(const std::string& src, const std::string& dst);
 bool DeleteFolderTree(const std::u16string& folder, bool toRecycleBin);
 bool CopyFolderTree(const std::u16string& source, const std::u16string& destination, bool overwrite, bool move);

@@ -21,6 +21,7 @@
 #include "shell/DocDispTemplates.h"
 #include "shell/DocForm.h"
 #include "shell/Main.h"
+#include "shell/SaveCommands.h"
 #include "shell/ShellHooks.h"
 
 TShellUnitHooks& ShellUnitHooks()
@@ -217,6 +218,7 @@ void InstallShell()
     InstallWindowHooks();
     InstallDocumentHooks();
     InstallDocFormMouse();
+    InstallSaving();
     TProgramHooks& h = ProgramHooks();
     // A new colour mode lays every document window out again and repaints it.
     ColorModeHooks().RepaintMainArea = [] {

@@ -429,6 +429,13 @@ void GetMainTextRange(TDoc* doc, TDocRange& range)
 
 void TDoc::CloseFileHandle() { CloseHandle(this); }
 
+void ReopenFileHandle(TDoc* doc)
+{
+    CloseHandle(doc);
+    int error = 0;
+    if (!doc->FileName.empty()) doc->FileHandle = OpenLocked(U8(doc->FileName), doc->ReadOnly != 0, error);
+}
+
 void TDoc::ApplyReadOnlyState()
 {
     TDoc* doc = this;
@@ -606,6 +613,9 @@ bool TDoc::Open(TDocOpeningOptions& options)
             doc->SafeCopyName = options.FileName;
             doc->SafeCopyHandle = doc->FileHandle;
             doc->FileHandle = -1;
+            // Saving or closing the restored document removes its safe copy.
+            doc->HasSafeCopy = 1;
+            doc->SetFlag(dfHasSafeCopy, true);
             doc->SetModified(true);
             doc->SavedMarker = INT32_MIN;
         }
@@ -735,10 +745,21 @@ uint8_t TDoc::SaveToFile(TDocSavingOptions& options)
 
     if (toFile) {
         // The new file replaces the old one only when it is complete.
-        bool ok = result == 0 && ::fsync(file.Fd) == 0;
+        bool ok = result == 0;
+        if (ok && ::fsync(file.Fd) != 0) ok = false;
         if (ok && ::rename(file.Temp.c_str(), file.Target.c_str()) != 0) {
             ok = false;
             AskFileAccessError(doc->FileName, 3);
+            saver.FailureReported = true;
+        }
+        if (ok) {
+            // The new name itself survives a power cut.
+            const size_t slash = file.Target.rfind('/');
+            const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.Target.substr(0, slash);
+            if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+                ::fsync(dir);
+                ::close(dir);
+            }
         }
         if (ok) {
             CloseHandle(doc);
@@ -752,6 +773,9 @@ uint8_t TDoc::SaveToFile(TDocSavingOptions& options)
             ::close(file.Fd);
             ::unlink(file.Temp.c_str());
             if (result == 0) result = 2;
+            // The previous file is untouched; a failure nobody reported yet is reported here.
+            if (!saver.FailureReported && !quiet)
+                AskMessageBox(FormatMessage1("Error writing file \"%s\".", doc->FileName), mkError, mbOK);
         }
     }
 

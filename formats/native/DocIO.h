@@ -104,6 +104,11 @@ struct TDocFileState {
     bool OwnViewSettings = false;     // the document keeps its own view settings
     uint8_t LineEnds = 0;
     int64_t FileSizeAtOpening = 0;
+    int64_t LastBackupTime = 0;      // seconds since the epoch; 0 none yet
+    int32_t SaveCounter = 0;
+    bool SavingCopy = false;
+    bool CallerChoseFilter = false;
+    bool PropertiesNotOffered = true; // properties are offered before the first save
     std::u16string ReadOnlyDenied;    // path added to the denied list
     std::string Password;             // protected password of an encrypted document
     // Bookmark names that content read into this document must not take (those of
@@ -164,6 +169,8 @@ extern TDocIOHooks DocIOHooks;
 // TDoc's Open, SaveToFile, ConfirmFormatLoss, CloseFileHandle and ApplyReadOnlyState
 // are defined with the frame (DocIO.cpp).
 bool LosesFormatting(TDoc* doc, const TDocRange* range, TDocFormat format);
+// Opens the document's file again with its lock (after a move or rename).
+void ReopenFileHandle(TDoc* doc);
 
 // The whole document and the main text as ranges.
 void GetWholeDocRange(TDoc* doc, TDocRange& range);

@@ -107,6 +107,7 @@ void FlushOutput(TDocSaver& saver)
     off_t start = saver.OutputHandle >= 0 ? ::lseek(saver.OutputHandle, 0, SEEK_CUR) : -1;
     while (true) {
         if (saver.OutputHandle >= 0 && start >= 0 && WriteAll(saver.OutputHandle, data, size_t(saver.BufCount))) break;
+        saver.FailureReported = true;
         if (AskFileAccessError(saver.Doc->GetDisplayFileName(), 1) != mrRetry) throw EDocWriteError("write cancelled");
         // The same bytes again, from where this block began.
         if (saver.OutputHandle >= 0 && start >= 0) ::lseek(saver.OutputHandle, start, SEEK_SET);

@@ -68,6 +68,7 @@ public:
     std::unordered_map<int32_t, int32_t> UsedLists;
     bool ResourcesMarked = false;
     int OutputHandle = -1;                // the file written to (destination 0)
+    bool FailureReported = false;         // the user was told of a write failure
 
 private:
     bool FOwnBuffer = false;

@@ -3,6 +3,7 @@
 
 #include "formats/markup/Zip.h"
 #include "formats/native/DocIO.h"
+#include "formats/native/DocSave.h"
 #include "formats/native/Encrypt.h"
 #include "formats/native/PlainText.h"
 #include "formats/native/RTFWriter.h"

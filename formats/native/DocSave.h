@@ -1,0 +1,53 @@
+#pragma once
+// The file commands of a document over TDoc::SaveToFile: Save, Save As, Save
+// Copy As, Save As Template, a copy to any file and the document's safe copy.
+// TDoc's Save, SaveAs, SaveCopyAs, SaveAsTemplate, SaveCopyToFile and
+// WriteSafeCopy are defined here (DocSave.cpp).
+#include <cstdint>
+#include <string>
+
+class TDoc;
+
+// Result codes of the commands.
+enum : uint8_t { srSaved = 0, srCancelled = 1, srCreateFailed = 2 };
+// Flags of TDoc::SaveCopyToFile.
+enum : uint8_t { scWebPage = 1 };
+
+// What the extended save dialog is asked and answers.
+struct TSaveDialogRequest {
+    std::string Title;
+    std::u16string FileName;   // in: the proposal; out: the chosen file
+    int32_t Format = 0;        // in: the filter's format; out: the chosen one
+    bool OfferMove = false;    // the move-instead-of-copy option is offered
+    bool Move = false;         // out: the option stayed on
+    bool Templates = false;    // the open dialogs' template list is in template mode
+};
+
+struct TDocSaveHooks {
+    // The extended save dialog; false on Cancel. Empty: every dialog is cancelled.
+    bool (*RunSaveDialog)(TDoc* doc, TSaveDialogRequest& request) = nullptr;
+    // The saving password of an encrypted document; false on Cancel. Empty: cancelled.
+    bool (*AskSavePassword)(TDoc* doc, std::u16string& password) = nullptr;
+    // The document properties dialog before a first save; OK gives true. Empty: OK without a dialog.
+    bool (*ShowDocProperties)(TDoc* doc) = nullptr;
+    // The document's name or saved state changed: captions, window frame and UI.
+    // Empty: nothing is refreshed.
+    void (*NameChanged)(TDoc* doc) = nullptr;
+    // Takes a path out of the recent-file list. Empty: the list keeps it.
+    void (*RemoveRecentFile)(const std::u16string& path) = nullptr;
+    // Plays a sound event. Empty: silence.
+    void (*PlaySound)(int32_t event) = nullptr;
+};
+extern TDocSaveHooks DocSaveHooks;
+
+// Document properties before a first save: true lets the save go on.
+bool OfferDocProperties(TDoc* doc, bool always);
+// The document lies in the user's temporary folder or the browser cache.
+bool IsInTempFolder(TDoc* doc);
+// The plain-text encoding dialog before saving; false on Cancel.
+bool ShowTextConversionForSaving(TDoc* doc);
+// An exclusively locked handle on a safe copy, so that no other running
+// copy of the program offers it; -1 when it cannot be had.
+int LockSafeCopy(const std::u16string& path);
+// Whether another process holds the file's lock.
+bool IsFileLocked(const std::u16string& path);

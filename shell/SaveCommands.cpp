@@ -1,0 +1,72 @@
+#include "shell/SaveCommands.h"
+
+#include "document/Doc.h"
+#include "formats/native/Backup.h"
+#include "formats/native/DocIO.h"
+#include "formats/native/DocSave.h"
+#include "foundation/CommonDialogs.h"
+#include "foundation/Program.h"
+#include "platform/Unicode.h"
+#include "shell/DocDisp.h"
+#include "shell/DocDispFileTypes.h"
+#include "shell/DocForm.h"
+#include "shell/Main.h"
+#include "shell/ShellHooks.h"
+
+namespace {
+
+bool RunSaveDialog(TDoc*, TSaveDialogRequest& r)
+{
+    TSaveDialog dialog(nullptr);
+    dialog.Title = r.Title;
+    dialog.Filter = zrv::platform::Utf16ToUtf8(BuildSaveFilter());
+    dialog.FilterIndex = FormatToSaveFilterIndex(r.Format);
+    dialog.FileName = r.FileName;
+    dialog.DialogKind = dkDocuments;
+    dialog.Options = ofHideReadOnly | ofOverwritePrompt | ofPathMustExist;
+    if (!dialog.Execute())
+        return false;
+    r.FileName = dialog.FileName;
+    r.Format = SaveFilterIndexToFormat(dialog.FilterIndex);
+    // A name typed without extension takes the chosen format's.
+    if (ExtensionOf(FileNameOf(r.FileName)).empty())
+        r.FileName += DocFormats[r.Format].Extension;
+    r.Move = false;
+    return true;
+}
+
+void NameChanged(TDoc* doc)
+{
+    if (TDocForm* f = FormOf(doc)) {
+        f->SetCaption(doc->GetDisplayFileName());
+        f->UpdateWindowIcon();
+    }
+    InvalidateMainUI();
+}
+
+}
+
+bool SaveDocumentCommand(TDoc* doc)
+{
+    return doc && doc->Save() == srSaved;
+}
+
+void InstallSaving()
+{
+    DocSaveHooks.RunSaveDialog = RunSaveDialog;
+    DocSaveHooks.NameChanged = NameChanged;
+    DocSaveHooks.PlaySound = [](int32_t event) {
+        if (ShellUnitHooks().PlaySoundEvent)
+            ShellUnitHooks().PlaySoundEvent(event);
+    };
+    ShellUnitHooks().SaveDocument = SaveDocumentCommand;
+    // The emergency save proposes a name of its own beside the document.
+    ShellUnitHooks().SaveDocumentAs = [](TDoc* doc, const std::u16string& proposed) {
+        const std::u16string& name = doc->FileName;
+        const size_t slash = name.rfind(u'/');
+        const std::u16string folder = slash == std::u16string::npos ? std::u16string() : name.substr(0, slash + 1);
+        return doc->SaveAs(folder + proposed, true) == srSaved;
+    };
+    // Shut-down with automatic removal on purges old backups only.
+    ProgramHooks().PurgeBackups = [] { BackupDocumentFile(nullptr, std::u16string(), bfPurgeOnly); };
+}
