@@ -1,5 +1,6 @@
 #include "editing/Hooks.h"
 
+#include "editing/CaseChange.h"
 #include "editing/Editing.h"
 #include "editing/Paste.h"
 #include "editing/RtfViewHooks.h"
@@ -11,6 +12,7 @@ void InstallEditing()
     RegisterEditingOperations();
     // Paste (operation 14) and the move-and-copy slots it answers.
     RegisterPasteOperations();
+    RegisterCaseOperations();
     // Saved RTF carries the zoom of the document's view.
     InstallRtfWriterViewHooks();
 }

@@ -1,0 +1,294 @@
+#include "editing/CaseChange.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "document/Doc.h"
+#include "document/Fragment.h"
+#include "document/Navigation.h"
+#include "document/Operations.h"
+#include "document/Par.h"
+#include "document/Selection.h"
+#include "document/UndoText.h"
+#include "editing/Editing.h"
+#include "foundation/CharClasses.h"
+#include "foundation/Memory.h"
+#include "foundation/Options.h"
+
+namespace {
+
+char16_t Upper(char16_t c) { return char16_t(u_toupper(c)); }
+char16_t Lower(char16_t c) { return char16_t(u_tolower(c)); }
+bool IsLowerLetter(char16_t c) { return Upper(c) != c; }
+bool IsAlnum(char16_t c) { return u_isalnum(c); }
+
+bool CaseAtCaretOption()
+{
+    const TEditOptions* e = LiveOptions().Edit;
+    return !e || (e->Flags & 0x80);
+}
+
+std::u16string ParagraphText(TPar& par)
+{
+    const char16_t* t = par.GetText();
+    std::u16string s(t, size_t(std::max(par.Length, 0)));
+    ReleaseParText();
+    return s;
+}
+
+// Words of a sentence: runs of characters that are not word separators.
+std::vector<std::pair<int32_t, int32_t>> WordsIn(const std::u16string& t, int32_t s, int32_t e)
+{
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (int32_t i = s; i < e;) {
+        if (IsWordSeparator(t[size_t(i)])) {
+            ++i;
+            continue;
+        }
+        int32_t j = i;
+        while (j < e && !IsWordSeparator(t[size_t(j)]))
+            ++j;
+        out.emplace_back(i, j);
+        i = j;
+    }
+    return out;
+}
+
+bool HasLower(const std::u16string& t, int32_t s, int32_t e)
+{
+    for (int32_t i = s; i < e; ++i)
+        if (IsLowerLetter(t[size_t(i)]))
+            return true;
+    return false;
+}
+
+// Sentence or heading case over one sentence [s, e) of the text (orig is the text before).
+void ConvertSentence(const std::u16string& orig, std::u16string& t, int32_t s, int32_t e, uint8_t mode)
+{
+    const bool sentenceHasLower = HasLower(orig, s, e);
+    const auto words = WordsIn(orig, s, e);
+    if (mode == ccSentence) {
+        int32_t first = s;
+        while (first < e && IsWordSeparator(orig[size_t(first)]))
+            ++first;
+        int32_t alnum = first;
+        while (alnum < e && !IsAlnum(orig[size_t(alnum)]))
+            ++alnum;
+        for (int32_t i = s; i < e; ++i)
+            t[size_t(i)] = Lower(orig[size_t(i)]);
+        if (sentenceHasLower)
+            for (const auto& [a, b] : words) {
+                t[size_t(a)] = orig[size_t(a)];
+                if (!HasLower(orig, a, b))
+                    for (int32_t i = a; i < b; ++i)
+                        t[size_t(i)] = orig[size_t(i)];
+            }
+        if (alnum < e)
+            t[size_t(alnum)] = Upper(orig[size_t(alnum)]);
+        return;
+    }
+    for (const auto& [a, b] : words) {
+        if (sentenceHasLower && !HasLower(orig, a, b))
+            continue;
+        bool firstDone = false;
+        for (int32_t i = a; i < b; ++i) {
+            const char16_t c = orig[size_t(i)];
+            if (!firstDone && IsAlnum(c)) {
+                t[size_t(i)] = Upper(c);
+                firstDone = true;
+            } else {
+                t[size_t(i)] = Lower(c);
+            }
+        }
+    }
+}
+
+// The characters of [from, to) of paragraph par converted by mode.
+std::u16string ConvertedText(TDoc& doc, int32_t par, int32_t from, int32_t to, uint8_t mode)
+{
+    const std::u16string orig = ParagraphText(*doc.Par(par));
+    std::u16string t = orig;
+    switch (mode) {
+    case ccUpper:
+        for (int32_t i = from; i < to; ++i)
+            t[size_t(i)] = Upper(orig[size_t(i)]);
+        break;
+    case ccLower:
+        for (int32_t i = from; i < to; ++i)
+            t[size_t(i)] = Lower(orig[size_t(i)]);
+        break;
+    case ccInvert:
+        for (int32_t i = from; i < to; ++i) {
+            const char16_t c = orig[size_t(i)];
+            t[size_t(i)] = Lower(c) == c ? Upper(c) : Lower(c);
+        }
+        break;
+    default:
+        for (int32_t i = from; i < to;) {
+            TDocRange sentence{};
+            GetSentenceRange(doc, TDocPos{par, i, 0, 0}, sentence);
+            int32_t s = sentence.Start.Par == par ? sentence.Start.Offset : 0;
+            int32_t e = sentence.End.Par == par ? sentence.End.Offset : int32_t(orig.size());
+            s = std::max(s, from);
+            e = std::min(e, to);
+            if (e <= i)
+                e = i + 1;
+            if (mode == ccSentence || mode == ccHeading)
+                ConvertSentence(orig, t, s, e, mode);
+            i = e;
+        }
+        break;
+    }
+    return t;
+}
+
+// Appends the content of par from character from up to to (and the marker
+// codes right after it) with the converted characters.
+void AppendConverted(TDoc& doc, int32_t par, int32_t from, int32_t to, uint8_t mode, TMemory& out)
+{
+    TPar& p = *doc.Par(par);
+    p.Normalize();
+    const std::u16string text = ConvertedText(doc, par, from, to, mode);
+    TCharFormat start;
+    const int32_t startByte = ByteOfChar(p, from);
+    FormatAtByte(p, startByte, start);
+    AppendFormatChanges(out, start, nullptr);
+    const uint8_t* d = p.Content.Data();
+    const int32_t n = p.Content.Length();
+    int32_t ch = from;
+    for (int32_t o = startByte; o < n;) {
+        const int32_t size = TPar::ItemSize(d, n, o);
+        if (!size)
+            break;
+        const bool code = size == InlineCodeSize && TPar::IsCodeAt(d + o);
+        if (ch >= to && !(code && TPar::IsMarkerCode(TPar::CodeOf(d + o))))
+            break;
+        if (!code) {
+            const char16_t c = text[size_t(ch)];
+            out.AddWord(c);
+            ++ch;
+        } else {
+            out.AddData(d + o, size);
+            if (TPar::IsCharCode(TPar::CodeOf(d + o)))
+                ++ch;
+        }
+        o += size;
+    }
+}
+
+std::vector<TDocRange> TargetRanges(TDoc& doc, const TDocRange* explicitRange, uint8_t mode, bool& reselect)
+{
+    std::vector<TDocRange> ranges;
+    if (explicitRange) {
+        ranges.push_back(*explicitRange);
+        return ranges;
+    }
+    const TCompoundFragment& sel = SelectionRanges(doc);
+    for (int i = 0; i < sel.Count(); ++i)
+        if (!IsDocRangeEmpty(sel.GetRange(i)))
+            ranges.push_back(sel.GetRange(i));
+    if (!ranges.empty())
+        return ranges;
+    const TDocPos caret = CaretOf(doc);
+    TDocRange r{caret, caret};
+    if (CaseAtCaretOption()) {
+        if (mode == ccSentence) {
+            TDocPos before = caret;
+            before.Offset = std::max(0, before.Offset - 1);
+            GetSentenceRange(doc, before, r);
+        } else {
+            const TDocPiece w = GetWordAt(doc, caret);
+            if (w.Length > 0) {
+                SetDocPos(w.Par, w.Offset, r.Start);
+                SetDocPos(w.Par, w.Offset + w.Length, r.End);
+                reselect = false;
+            }
+        }
+    }
+    ranges.push_back(r);
+    return ranges;
+}
+
+// The end moves off paragraph marks, and a range is put in order.
+void TrimRange(TDoc& doc, TDocRange& r)
+{
+    if (CompareDocPos(r.Start, r.End) > 0)
+        std::swap(r.Start, r.End);
+    for (bool changed = true; changed;) {
+        changed = false;
+        TPar* p = doc.Par(r.End.Par);
+        if (r.End.Offset > 0 && r.End.Offset >= p->Length && p->LastChar() == chParMark) {
+            r.End.Offset = p->Length - 1;
+            changed = true;
+        }
+        if (r.End.Offset == 0 && r.End.Par > r.Start.Par) {
+            SetDocPos(r.End.Par - 1, doc.GetParLength(r.End.Par - 1), r.End);
+            changed = true;
+        }
+    }
+}
+
+} // namespace
+
+void ChangeCase(TDoc& doc, const TDocRange* range, uint32_t options, uint8_t mode)
+{
+    // Layout conversion needs the desktop's key maps, which the platform does not give.
+    if (mode < ccUpper || mode > ccHeading)
+        return;
+    const TDocPos caret = CaretOf(doc);
+    TCompoundFragment* before = CloneCompoundFragment(SelectionRanges(doc));
+    bool reselect = (options & ccReselect) != 0;
+    std::vector<TDocRange> ranges = TargetRanges(doc, range, mode, reselect);
+    // Later ranges first, so that earlier positions stay valid.
+    std::sort(ranges.begin(), ranges.end(),
+              [](const TDocRange& a, const TDocRange& b) { return CompareDocPos(a.Start, b.Start) > 0; });
+    for (TDocRange r : ranges) {
+        if (r.Start.Par < 0 || r.End.Par >= doc.ParCount())
+            continue;
+        TrimRange(doc, r);
+        if (CompareDocPos(r.Start, r.End) >= 0)
+            continue;
+        TMemory stream;
+        TParFormat previous{};
+        for (int32_t p = r.Start.Par; p <= r.End.Par; ++p) {
+            const int32_t from = p == r.Start.Par ? r.Start.Offset : 0;
+            const bool last = p == r.End.Par;
+            const int32_t to = last ? r.End.Offset : doc.GetParLength(p);
+            AppendConverted(doc, p, from, to, mode, stream);
+            if (!last) {
+                const TParFormat& f = doc.Par(p)->Format;
+                if (p == r.Start.Par || std::memcmp(&f, &previous, sizeof f) != 0)
+                    AppendParFormatBlock(stream, f);
+                else
+                    stream.AddWord(ParSeparatorChar);
+                previous = f;
+            }
+        }
+        doc.PushFlagOn(dfNoUpkeepInReplace);
+        ReplaceRangeWithContent(doc, r.Start, r.End, 28, r.End.Par - r.Start.Par, stream);
+        doc.PopFlag();
+    }
+    CaretOf(doc) = caret;
+    SetPostActionCaret(doc, caret);
+    if (reselect && before->Count() > 0) {
+        const TDocRange& b = before->GetRange(0);
+        SetPostActionSelection(doc, b.Start, b.End);
+    }
+    ReleaseCompoundFragment(before);
+}
+
+void RunChangeCase(TDoc& doc, uint8_t mode, uint32_t options)
+{
+    PerformOperation(&doc, 23, nullptr, nullptr, &mode, &options, nullptr);
+}
+
+void RegisterCaseOperations()
+{
+    RegisterOperation(23, {[](TDoc* doc, TOperationCall& call) {
+                               const auto* range = static_cast<const TDocRange*>(call.A[0]);
+                               ChangeCase(*doc, range, call.Arg<uint32_t>(3), call.Arg<uint8_t>(2));
+                           },
+                           nullptr, nullptr});
+}

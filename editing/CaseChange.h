@@ -1,0 +1,21 @@
+#pragma once
+// Case changes of the selected text in place (operation 23): upper, lower,
+// inverted, sentence and heading case. The text is rebuilt as a content
+// stream that keeps every inline code, so formatting, fields and bookmarks
+// stay where they were.
+#include <cstdint>
+#include <string>
+
+#include "document/Formats.h"
+
+class TDoc;
+
+enum : uint8_t { ccLayout = 0, ccUpper = 1, ccLower = 2, ccInvert = 3, ccSentence = 4, ccHeading = 5 };
+// Options of ChangeCase: the selection of before is selected again.
+enum : uint32_t { ccReselect = 0x02 };
+
+// range: an explicit range, else the selection (or the word or sentence at the caret).
+void ChangeCase(TDoc& doc, const TDocRange* range, uint32_t options, uint8_t mode);
+// Operation 23 with its arguments.
+void RunChangeCase(TDoc& doc, uint8_t mode, uint32_t options);
+void RegisterCaseOperations();
