@@ -13,6 +13,7 @@
 #include "document/Par.h"
 #include "document/Selection.h"
 #include "editing/Editing.h"
+#include "editing/OpsCommon.h"
 #include "foundation/Memory.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
@@ -328,16 +329,6 @@ std::string ToCalcText(std::u16string_view text)
     return zrv::platform::Utf16ToCodePage(1252, text, '?');
 }
 
-// The paragraph's text (characters and codes, one unit each).
-std::u16string ParagraphText(TDoc& doc, int32_t par)
-{
-    TPar* p = doc.Par(par);
-    const char16_t* t = p->GetText();
-    std::u16string s(t, size_t(std::max(p->Length, 0)));
-    ReleaseParText();
-    return s;
-}
-
 void SelectRange(TDoc& doc, int32_t par, int32_t start, int32_t end)
 {
     SelectionRanges(doc).SetSingleRange(par, start, par, end);
@@ -412,7 +403,7 @@ bool DetectExpression(TDoc& doc)
     const TDocPos caret = CaretOf(doc);
     if (caret.Par < 0 || caret.Par >= doc.ParCount())
         return false;
-    const std::u16string text = ParagraphText(doc, caret.Par);
+    const std::u16string text = editops::ParText(doc, caret.Par, true);
     const int32_t length = std::max(int32_t(text.size()) - (doc.Par(caret.Par)->LastChar() == chParMark ? 1 : 0), 0);
     const int32_t at = std::clamp(caret.Offset, 0, length);
     int32_t before = std::min(at, 32), after = std::min(length - at, 32);
@@ -464,7 +455,7 @@ void Calculate(TDoc& doc)
         if (CompareDocPos(r.Start, r.End) > 0)
             std::swap(r.Start, r.End);
         for (int32_t p = r.Start.Par; p <= r.End.Par && p < doc.ParCount(); ++p) {
-            const std::u16string text = ParagraphText(doc, p);
+            const std::u16string text = editops::ParText(doc, p, true);
             const int32_t parEnd =
                 std::max(int32_t(text.size()) - (doc.Par(p)->LastChar() == chParMark ? 1 : 0), 0);
             const int32_t from = p == r.Start.Par ? r.Start.Offset : 0;

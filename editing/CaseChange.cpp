@@ -13,6 +13,7 @@
 #include "document/Selection.h"
 #include "document/UndoText.h"
 #include "editing/Editing.h"
+#include "editing/OpsCommon.h"
 #include "foundation/CharClasses.h"
 #include "foundation/Memory.h"
 #include "foundation/Options.h"
@@ -28,14 +29,6 @@ bool CaseAtCaretOption()
 {
     const TEditOptions* e = LiveOptions().Edit;
     return !e || (e->Flags & 0x80);
-}
-
-std::u16string ParagraphText(TPar& par)
-{
-    const char16_t* t = par.GetText();
-    std::u16string s(t, size_t(std::max(par.Length, 0)));
-    ReleaseParText();
-    return s;
 }
 
 // Words of a sentence: runs of characters that are not word separators.
@@ -108,7 +101,7 @@ void ConvertSentence(const std::u16string& orig, std::u16string& t, int32_t s, i
 // The characters of [from, to) of paragraph par converted by mode.
 std::u16string ConvertedText(TDoc& doc, int32_t par, int32_t from, int32_t to, uint8_t mode)
 {
-    const std::u16string orig = ParagraphText(*doc.Par(par));
+    const std::u16string orig = editops::ParText(doc, par, true);
     std::u16string t = orig;
     switch (mode) {
     case ccUpper:

@@ -24,12 +24,12 @@ inline TDocPos At(int32_t par, int32_t offset)
     return p;
 }
 
-// A paragraph's text without its end mark.
-inline std::u16string ParText(TDoc& doc, int32_t par)
+// A paragraph's text, without its end mark unless asked for.
+inline std::u16string ParText(TDoc& doc, int32_t par, bool withEnd = false)
 {
     TPar* p = doc.Par(par);
     const char16_t* t = p->GetText();
-    std::u16string s(t, size_t(std::max(p->Length - 1, 0)));
+    std::u16string s(t, size_t(std::max(withEnd ? p->Length : p->Length - 1, 0)));
     ReleaseParText();
     return s;
 }
