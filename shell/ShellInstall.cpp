@@ -219,6 +219,7 @@ void InstallShell()
     InstallDocumentHooks();
     InstallDocFormMouse();
     InstallSaving();
+    InstallShellCommandHooks();
     TProgramHooks& h = ProgramHooks();
     // A new colour mode lays every document window out again and repaints it.
     ColorModeHooks().RepaintMainArea = [] {

@@ -5,3 +5,6 @@
 
 // Installs every hook the shell fills; called once from the program's start-up.
 void InstallShell();
+
+// The command layer's view of the documents and the main window.
+void InstallShellCommandHooks();

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "commands/Hooks.h"
 #include "document/DocModule.h"
 #include "document/Hooks.h"
 #include "editing/Hooks.h"
@@ -30,6 +31,8 @@ void InstallProgram()
     InstallEditing();
     // The clipboard manager and what paste reads through it.
     InstallFindClip();
+    // The command manager; the shell then answers its hooks.
+    InstallCommands();
     // The main window, the document dispatcher and the document windows.
     InstallShell();
 

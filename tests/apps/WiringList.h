@@ -60,3 +60,4 @@ std::vector<TListed> ListedDocument();
 std::vector<TListed> ListedLayout();
 std::vector<TListed> ListedFormats();
 std::vector<TListed> ListedEditing();
+std::vector<TListed> ListedCommands();

@@ -1,0 +1,278 @@
+#include "commands/Command.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "commands/CommandHooks.h"
+#include "commands/CommandTable.h"
+#include "document/Doc.h"
+#include "document/Selection.h"
+#include "document/Undo.h"
+#include "formats/native/DocIO.h"
+#include "foundation/Colors.h"
+#include "foundation/Folders.h"
+#include "platform/Format.h"
+
+uint32_t CommandStateFlags = 0;
+uint8_t MouseToolMode = mtNone;
+
+TCommandHooks& CommandHooks()
+{
+    static TCommandHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+std::unique_ptr<TCommandManager> g_manager;
+
+// Targets saved by pushes; the current pushed target is g_target.
+std::vector<TDoc*> g_targetStack;
+TDoc* g_target = nullptr;
+
+constexpr int32_t FormatBrushCommands[] = {
+    702, 9000, 9080, 9081, 9082, 9083, 9180, 9200, 9220, 9270, 9271, 9272, 9273, 9274, 9285,
+    12000, 704, 705, 12120, 12140, 12160, 12161, 12162, 12163, 12164, 12165, 12166, 12167, 12168,
+    12169, 12170, 12171, 12180, 12200, 12210, 12215, 12520, 12150, 212100, 212200, 12285, 209050,
+    212400, 212500,
+};
+static_assert(std::size(FormatBrushCommands) == 44);
+
+const char16_t* const BrowseTargets[] = {
+    u"find", u"graphic", u"heading", u"section", u"page", u"field", u"hyperlink", u"bookmark",
+    u"footnote", u"endnote", u"repetition", u"overlong sentence", u"table",
+};
+
+} // namespace
+
+uint8_t BrowseTarget = 0;
+bool RunningAsPortable = false;
+
+bool IsFormatBrushCommand(int32_t id)
+{
+    return std::find(std::begin(FormatBrushCommands), std::end(FormatBrushCommands), id) !=
+           std::end(FormatBrushCommands);
+}
+
+int32_t CommandAlias(int32_t id)
+{
+    if (id == 4537)
+        return 4531;
+    if (id == 5301)
+        return 5300;
+    return id;
+}
+
+// ---- manager -----------------------------------------------------------------
+
+TCommandManager::TCommandManager() = default;
+
+TCommandManager* GetCommandManager()
+{
+    if (!g_manager)
+        CreateCommandManager();
+    return g_manager.get();
+}
+
+void CreateCommandManager()
+{
+    if (g_manager)
+        return;
+    g_manager = std::make_unique<TCommandManager>();
+    g_targetStack.clear();
+    g_target = nullptr;
+    CommandStateFlags = csfInitial;
+}
+
+void FreeCommandManager()
+{
+    g_manager.reset();
+    g_targetStack.clear();
+    g_target = nullptr;
+}
+
+bool ExecuteCommand(int32_t id)
+{
+    return GetCommandManager()->Execute(id);
+}
+
+// ---- target document -----------------------------------------------------------
+
+TDoc* GetCommandTargetDoc()
+{
+    if (g_target)
+        return g_target;
+    return CommandHooks().ActiveDoc ? CommandHooks().ActiveDoc() : nullptr;
+}
+
+void PushCommandTargetDoc(TDoc* doc)
+{
+    g_targetStack.push_back(g_target);
+    g_target = doc;
+}
+
+void PopCommandTargetDoc()
+{
+    if (g_targetStack.empty()) {
+        g_target = nullptr;
+        return;
+    }
+    g_target = g_targetStack.back();
+    g_targetStack.pop_back();
+}
+
+// ---- names -----------------------------------------------------------------------
+
+std::u16string GetCommandHotKeyText(int32_t id)
+{
+    switch (id) {
+    case 291: id = 290; break;
+    case 7410: id = 7200; break;
+    case 206100: id = 6160; break;
+    case 209050: id = 9060; break;
+    case 212100: id = 12060; break;
+    case 212200: id = 12080; break;
+    default: break;
+    }
+    return CommandHooks().HotKeyText ? CommandHooks().HotKeyText(id) : std::u16string();
+}
+
+void TCommandManager::GetCommandName(int32_t id, uint32_t flags, std::u16string& name)
+{
+    id = CommandAlias(id);
+    if (id == 660)
+        name = RunningAsPortable ? u"Install as non-portable" : u"Install as portable";
+    else if (id == 4225 || id == 4226)
+        name = Format(id == 4225 ? u"Previous %s" : u"Next %s",
+                      {BrowseTargets[BrowseTarget < std::size(BrowseTargets) ? BrowseTarget : 0]});
+    else
+        name = LookupIdText(CommandNameTable(), id);
+    if (!name.empty()) {
+        if (flags & cnWithHotKey) {
+            std::u16string key = GetCommandHotKeyText(id);
+            if (!key.empty())
+                name = Format(u"%s (%s)", {name, key});
+        }
+        if (flags & cnWithCategory) {
+            for (int c = 0; c < CommandCategoryCount; ++c) {
+                const auto& ids = CommandCategories[c].Commands;
+                if (std::find(ids.begin(), ids.end(), id) != ids.end()) {
+                    name = Format(u"%s (Category: %s)", {name, CategoryNameOneLine(c)});
+                    break;
+                }
+            }
+        }
+    } else if (!(flags & cnEmptyWhenUnnamed)) {
+        name = u"Unknown command";
+    }
+}
+
+std::u16string TCommandManager::GetCommandName(int32_t id, uint32_t flags)
+{
+    std::u16string name;
+    GetCommandName(id, flags, name);
+    return name;
+}
+
+std::u16string GetUndoRedoStepName(int32_t id)
+{
+    if ((id != 3840 && id != 3860) || !IsCommandEnabled(id))
+        return {};
+    TDoc* doc = GetCommandTargetDoc();
+    return id == 3840 ? UndoStepName(doc) : RedoStepName(doc);
+}
+
+std::u16string GetVarCommandCaption(int kind, const std::u16string& parameter)
+{
+    switch (kind) {
+    case 0:
+        return Format(u"Font (%s)", {parameter});
+    case 1: {
+        int32_t halfPoints = 0;
+        for (char16_t c : parameter)
+            if (c >= u'0' && c <= u'9')
+                halfPoints = std::min(halfPoints * 10 + (c - u'0'), 100000);
+        std::u16string size = Format(u"%d", {halfPoints / 2});
+        if (halfPoints % 2)
+            size += u".5";
+        return Format(u"Font size (%s pt)", {size});
+    }
+    case 2:
+    case 3: {
+        int64_t value = 0;
+        bool negative = !parameter.empty() && parameter[0] == u'-';
+        for (char16_t c : parameter)
+            if (c >= u'0' && c <= u'9')
+                value = std::min<int64_t>(value * 10 + (c - u'0'), int64_t(1) << 32);
+        const int32_t color = int32_t(negative ? -value : value);
+        std::u16string name;
+        if (color == ColorAuto)
+            name = kind == 2 ? u"Auto" : u"(None)";
+        else if (ColorManager)
+            name = ColorManager->GetColorName(COLORREF(color));
+        else if (const char16_t* known = FindColorName(COLORREF(color)))
+            name = known;
+        return Format(kind == 2 ? u"Font color (%s)" : u"Highlight color (%s)", {name});
+    }
+    default:
+        return {};
+    }
+}
+
+// ---- paste choice -----------------------------------------------------------------
+
+int32_t ChoosePasteCommand()
+{
+    if (!IsCommandEnabled(3383))
+        return 3360;
+    const uint8_t shape = GetCommandManager()->ClipboardTableShape;
+    if (shape == 1 && IsCommandEnabled(3382))
+        return 3382;
+    TDoc* doc = GetCommandTargetDoc();
+    if ((shape != 2 && shape != 3) || (doc && !HasSelection(*doc) && IsAtRowEnd(*doc)))
+        return 3383;
+    return 3381;
+}
+
+std::u16string GetPasteCommandCaption(int32_t id)
+{
+    switch (id) {
+    case 3200: return u"&Delete";
+    case 3340: return u"&Copy";
+    case 3381: return u"Paste As New Rows";
+    case 3382: return u"Paste As New Columns";
+    case 3383: return u"Paste Cells";
+    case 3420: return u"C&ut";
+    default: return u"&Paste";
+    }
+}
+
+// ---- deletable documents ------------------------------------------------------------
+
+bool IsDeletableDoc(TDoc* doc)
+{
+    if (!doc || doc->IsDaridoZoda || doc->ReadOnly || doc->Flag(dfNewNeverSaved) || doc->FileName.empty())
+        return false;
+    const TDocFileState& state = DocFileState(doc);
+    if (state.WorkingCopy || state.RestoredCopy)
+        return false;
+    return FileExists(doc->FileName);
+}
+
+std::vector<TDoc*> GetDeletableDocs(bool fromDocBar)
+{
+    std::vector<TDoc*> docs;
+    if (fromDocBar) {
+        if (CommandHooks().SelectedDocuments)
+            docs = CommandHooks().SelectedDocuments();
+        if (docs.size() < 2)
+            docs.clear();
+    }
+    if (!fromDocBar || docs.empty()) {
+        docs.clear();
+        if (TDoc* doc = GetCommandTargetDoc())
+            docs.push_back(doc);
+    }
+    std::erase_if(docs, [](TDoc* d) { return !IsDeletableDoc(d); });
+    return docs;
+}

@@ -1,0 +1,272 @@
+#include "commands/CommandAvail.h"
+
+#include "commands/Command.h"
+#include "commands/CommandHooks.h"
+#include "document/Doc.h"
+#include "document/FieldIndex.h"
+#include "document/Selection.h"
+#include "editing/HeaderFooter.h"
+#include "foundation/Constants.h"
+#include "foundation/Lists.h"
+#include "foundation/Options.h"
+#include "layout/ViewState.h"
+#include "platform/Format.h"
+
+namespace {
+
+// Deep enough for any nesting of tests asking about other ids; deeper
+// levels share the last byte rather than running off the end.
+constexpr int ReasonStackSize = 16;
+uint8_t g_reasons[ReasonStackSize] = {};
+int g_level = 0;
+
+uint8_t& CurrentSlot()
+{
+    return g_reasons[g_level < ReasonStackSize ? g_level : ReasonStackSize - 1];
+}
+
+bool Refuse(uint8_t reason)
+{
+    SetUnavailableReason(reason);
+    return false;
+}
+
+bool CustomizingToolbars()
+{
+    return CommandHooks().CustomizingToolbars && CommandHooks().CustomizingToolbars();
+}
+
+TDoc* DaridoZoda()
+{
+    return CommandHooks().DaridoZoda ? CommandHooks().DaridoZoda() : nullptr;
+}
+
+bool ProjectOpen()
+{
+    return CommandHooks().ProjectOpen && CommandHooks().ProjectOpen();
+}
+
+std::vector<TDoc*> OpenDocuments()
+{
+    return CommandHooks().OpenDocuments ? CommandHooks().OpenDocuments() : std::vector<TDoc*>();
+}
+
+size_t SelectedDocumentCount()
+{
+    return CommandHooks().SelectedDocuments ? CommandHooks().SelectedDocuments().size() : 0;
+}
+
+bool HasWritingTime(TDoc& doc)
+{
+    return CommandHooks().HasWritingTime && CommandHooks().HasWritingTime(doc);
+}
+
+bool IsNewWithoutFile(TDoc& doc)
+{
+    return doc.Flag(dfNewNeverSaved) || doc.FileName.empty();
+}
+
+bool ParamCommandEnabled(int32_t id)
+{
+    if (id < 200000 || id > 217999)
+        return true;
+    if (id <= 202999)
+        return true;
+    TDoc* doc = nullptr;
+    if (!NeedDoc(doc))
+        return false;
+    if (id >= 206000 && id <= 208999)
+        return true;
+    if (!NoObjects(*doc))
+        return false;
+    if ((id >= 203000 && id <= 205999) || id >= 215000)
+        return true;
+    if (!NotRowEnds(*doc))
+        return false;
+    return id != 209150 || NotBrush();
+}
+
+} // namespace
+
+// ---- reason stack --------------------------------------------------------------
+
+void SetUnavailableReason(uint8_t reason)
+{
+    CurrentSlot() = reason;
+}
+
+uint8_t CurrentUnavailableReason()
+{
+    return CurrentSlot();
+}
+
+std::u16string GetUnavailableReasonText()
+{
+    // The outermost test's reason is the first byte above the base.
+    const uint8_t reason = g_reasons[1];
+    std::string_view text = UnavailabilityReasons[size_t(reason) + 2];
+    std::u16string out(text.begin(), text.end());
+    // Reason texts are ASCII; the few with an argument take it from the panels.
+    return out;
+}
+
+// ---- shorthand tests ---------------------------------------------------------------
+
+bool NeedDoc(TDoc*& doc)
+{
+    doc = GetCommandTargetDoc();
+    return doc ? true : Refuse(urNoDocument);
+}
+
+bool NoObjects(TDoc& doc)
+{
+    const TList* shapes = doc.SelectionLists[slSelectedShapes];
+    return shapes && shapes->Count() > 0 ? Refuse(urObjectsSelected) : true;
+}
+
+bool NotRowEnds(TDoc& doc)
+{
+    const bool rowEnds = HasSelection(doc) ? IsRowEndOnlySelection(doc) : IsAtRowEnd(doc);
+    return rowEnds ? Refuse(urRowEndsOnly) : true;
+}
+
+bool NoRowEndOnlySelection(TDoc& doc)
+{
+    return HasSelection(doc) && IsRowEndOnlySelection(doc) ? Refuse(urRowEndsOnly) : true;
+}
+
+bool NotBrush()
+{
+    return MouseToolMode == mtFormatBrush ? Refuse(urFormatBrush) : true;
+}
+
+bool NotHeaderFooter(TDoc& doc)
+{
+    return IsEditingHeaderFooter(doc) ? Refuse(urHeaderFooter) : true;
+}
+
+bool NotNotes(TDoc& doc)
+{
+    return HasSelection(doc) && SelectionInNotes(doc) ? Refuse(urNotesSelected) : true;
+}
+
+bool NotPreview(TDoc& doc)
+{
+    return doc.View && ViewOf(doc).PrintPreview ? Refuse(urPreview) : true;
+}
+
+bool PrintLayout(TDoc& doc)
+{
+    return doc.ViewKind != vkPrintLayout ? Refuse(urNotPrintLayout) : true;
+}
+
+bool NeedSelection(TDoc& doc)
+{
+    return HasSelection(doc) ? true : Refuse(urNoSelection);
+}
+
+// ---- file band ---------------------------------------------------------------------
+
+bool FileCommandEnabled(int32_t id)
+{
+    switch (id) {
+    case 100: case 105: case 120: case 122: case 123: case 125: case 233: case 340: case 343: case 345:
+    case 346: case 351: case 352: case 620: case 660: case 1200: case 1245: case 1250: case 1270:
+    case 1310: case 1311: case 1312:
+        return true;
+    case 810: case 811: case 1600:
+        return false;
+    case 360:
+        return !CommandHooks().MainWindowEnabled || CommandHooks().MainWindowEnabled();
+    case 170:
+    case 1429:
+        return GetDeletableDocs(id == 1429).empty() ? Refuse(urNoDeletableDocs) : true;
+    case 220: {
+        for (TDoc* d : OpenDocuments())
+            if (d->Modified)
+                return true;
+        if (TDoc* z = DaridoZoda(); z && z->Modified)
+            return true;
+        return Refuse(urNothingToSave);
+    }
+    case 828:
+        return CommandHooks().SpellcheckAsYouType && CommandHooks().SpellcheckAsYouType();
+    case 706:
+        return NotBrush();
+    case 1313: case 1314: case 1315: case 1316:
+        return ProjectOpen();
+    case 1401: {
+        if (TOptionsHolder* o = GetOptionsHolder(); o && !o->WritingData.empty())
+            return true;
+        for (TDoc* d : OpenDocuments())
+            if (HasWritingTime(*d))
+                return true;
+        TDoc* z = DaridoZoda();
+        return z && HasWritingTime(*z);
+    }
+    case 1420:
+        return OpenDocuments().size() > 1;
+    default:
+        break;
+    }
+    if ((id >= 640 && id <= 647) || (id >= 1000 && id <= 1099) || (id >= 1500 && id <= 1506))
+        return true;
+    if ((id >= 1421 && id <= 1428) || id == 1430)
+        return SelectedDocumentCount() > 1;
+
+    TDoc* doc = nullptr;
+    if (!NeedDoc(doc))
+        return false;
+    switch (id) {
+    case 121:
+        return doc->IsDaridoZoda ? Refuse(urDaridoZoda) : true;
+    case 180:
+        return doc->Modified ? true : Refuse(urNoSaveNeeded);
+    case 702: case 704: case 705: case 800: case 850: case 860: case 863: case 870: case 880: case 890:
+        return NoObjects(*doc);
+    case 816:
+        if (!NoObjects(*doc))
+            return false;
+        return CommandHooks().IsMisspeltSelection && CommandHooks().IsMisspeltSelection(*doc)
+                   ? true
+                   : Refuse(75);
+    case 845:
+        return NoObjects(*doc) && NotPreview(*doc);
+    case 864:
+        if (!NoObjects(*doc) || !NeedSelection(*doc))
+            return false;
+        return doc->CurCharFormat[cpLanguage] == PropUndefined ? Refuse(76) : true;
+    case 1260:
+        if (ProjectOpen())
+            return true;
+        if (doc->IsDaridoZoda)
+            return Refuse(urDaridoZoda);
+        return IsNewWithoutFile(*doc) ? Refuse(urNewDocument) : true;
+    case 1400:
+        return HasWritingTime(*doc);
+    default:
+        return true;
+    }
+}
+
+// ---- the test --------------------------------------------------------------------------
+
+bool BandCommandEnabled(int32_t id);
+
+bool IsCommandEnabled(int32_t id)
+{
+    if (CustomizingToolbars())
+        return id >= 1500 && id <= 1506;
+    ++g_level;
+    if (TDoc* doc = GetCommandTargetDoc())
+        CollectSelectionObjects(*doc, 255, &SelectionOf(*doc), doc->Caret);
+    bool enabled;
+    if (id >= 200000) {
+        enabled = ParamCommandEnabled(id);
+    } else {
+        SetUnavailableReason(urNoDocument);
+        enabled = BandCommandEnabled(id);
+    }
+    --g_level;
+    return enabled;
+}

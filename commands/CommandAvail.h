@@ -1,0 +1,42 @@
+#pragma once
+// Availability of commands: the reason stack and the shorthand tests the
+// band rules share. The public entry is IsCommandEnabled (Command.h).
+#include <cstdint>
+
+class TDoc;
+
+// Reason codes whose texts complete "This command is currently unavailable
+// because %s." (0-109).
+enum : uint8_t {
+    urNoDocument = 0, urNoSaveNeeded = 1, urNothingToSave = 2, urNotPrintLayout = 3, urSinglePage = 4,
+    urNoUndo = 5, urNoRedo = 6, urNoSelection = 7, urRowEndsOnly = 8, urNoClipboardData = 9,
+    urMultipleSelection = 11, urSingleParagraph = 12, urHasTables = 13, urNoteEndMark = 14,
+    urComplexMarkers = 15, urHasBreaks = 16, urDaridoZoda = 17, urDaridoZodaEmpty = 18,
+    urNoFontCopied = 19, urNoParCopied = 20, urFormatBrush = 21, urHeaderFooter = 22, urNotesSelected = 23,
+    urPreview = 24, urFullScreen = 25, urDraftWrapped = 26, urFewerThanTwoDocs = 27, urNewDocument = 73,
+    urNoFormatCopied = 74, urNoTable = 82, urObjectsSelected = 104, urNoDocumentNumber = 101,
+    urNoDeletableDocs = 109, ReasonCount = 110,
+};
+
+// Records a reason at the current level of the stack.
+void SetUnavailableReason(uint8_t reason);
+uint8_t CurrentUnavailableReason();
+
+// Shorthand tests: each records its reason when it fails.
+bool NeedDoc(TDoc*& doc);
+bool NoObjects(TDoc& doc);
+bool NotRowEnds(TDoc& doc);
+bool NoRowEndOnlySelection(TDoc& doc);
+bool NotBrush();
+bool NotHeaderFooter(TDoc& doc);
+bool NotNotes(TDoc& doc);
+bool NotPreview(TDoc& doc);
+bool PrintLayout(TDoc& doc);
+bool NeedSelection(TDoc& doc);
+
+// The paste rule's clipboard reading: while the clipboard-changed flag is
+// set, the manager's clipboard state is read again.
+void RefreshClipboardState();
+
+// The file band's availability rules (100-2999).
+bool FileCommandEnabled(int32_t id);

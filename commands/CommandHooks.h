@@ -1,0 +1,60 @@
+#pragma once
+// What the command layer asks of the units above it (the shell, the
+// hot-key manager, the toolbar customisation). Each slot says what it does
+// and what happens while it is empty.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TDoc;
+
+struct TCommandHooks {
+    // The active document (document dispatcher); empty: none, so every
+    // document command is unavailable.
+    TDoc* (*ActiveDoc)() = nullptr;
+    // The open documents in opening order, and those selected in the
+    // document bar (document dispatcher); empty: none.
+    std::vector<TDoc*> (*OpenDocuments)() = nullptr;
+    std::vector<TDoc*> (*SelectedDocuments)() = nullptr;
+    // The Darido Zoda document when it exists (shell); empty: none.
+    TDoc* (*DaridoZoda)() = nullptr;
+    // A document project is open (shell); empty: never.
+    bool (*ProjectOpen)() = nullptr;
+    // The main window accepts input (no modal dialog over it); empty: yes.
+    bool (*MainWindowEnabled)() = nullptr;
+    // The document's writing time is not zero (writing statistics); empty: zero.
+    bool (*HasWritingTime)(TDoc& doc) = nullptr;
+    // Spell checking: as-you-type is on; the selection, or the word at the
+    // caret, is misspelt (proofing); empty: off, not misspelt.
+    bool (*SpellcheckAsYouType)() = nullptr;
+    bool (*IsMisspeltSelection)(TDoc& doc) = nullptr;
+    // The check state (0-2) of an id whose state lives in a unit above:
+    // toolbar, view and panel options, proofing options; -1 when that unit
+    // does not know the id. Empty: those ids show unchecked.
+    int (*ExternalCommandState)(int32_t id) = nullptr;
+    // Opens the clipboard and tells whether it holds any format the program
+    // pastes, and the table shape from the program's own format (255 none,
+    // 1 columns, 2 and 3 rows or cells); false when the clipboard could not
+    // be opened (clipboard manager). Empty: nothing to paste.
+    bool (*ReadClipboardState)(bool& hasData, uint8_t& tableShape) = nullptr;
+    // The clipboard manager holds a dropped data object or a pending paste;
+    // empty: never.
+    bool (*PendingPaste)() = nullptr;
+    // Notes the time of the user's last action (main window); empty: the
+    // idle clock does not move.
+    void (*NoteUserActivity)() = nullptr;
+    // Hides the clip-name and completion popups (shell); empty: nothing.
+    void (*HideTypingPopups)() = nullptr;
+    // Returns caret, selection and scroll position of a temporary show to
+    // the user's (shell); empty: nothing.
+    void (*EndTemporaryShow)(TDoc& doc) = nullptr;
+    // The text of the first effective hot key of an id (hot-key manager);
+    // empty: commands show no key.
+    std::u16string (*HotKeyText)(int32_t id) = nullptr;
+    // True while the toolbar customisation dialog is open; empty: never.
+    bool (*CustomizingToolbars)() = nullptr;
+    // Marks the main window's interface for the next idle update (main
+    // window); empty: nothing refreshes.
+    void (*InvalidateMainUI)() = nullptr;
+};
+TCommandHooks& CommandHooks();

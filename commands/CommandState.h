@@ -1,0 +1,24 @@
+#pragma once
+// The formats that check states and hints read, gathered once per selection
+// state rather than once per command.
+#include <cstdint>
+
+#include "document/Formats.h"
+
+class TDoc;
+
+struct TCommandFormats {
+    TCharFormat Char;
+    TParFormat Par;
+    bool FromBrush = false;
+    bool FromDoc = false;
+};
+
+// For id: the brush formats when the Format Brush is on and id is one of its
+// commands; else the target document's selection formats (unset means
+// mixed) when no floating objects are selected; else all unset.
+const TCommandFormats& CommandFormats(int32_t id);
+
+// The selection of some document changed: gathered formats and selection
+// objects are read again on next use.
+void SelectionStateChanged(TDoc& doc);

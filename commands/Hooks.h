@@ -1,0 +1,38 @@
+#pragma once
+// Every hook of the commands library in one list: the slots through which it
+// asks layers above it for what only they can do. The slots themselves are
+// declared beside the code that calls them, each with what it does and what
+// its default does until something fills it.
+//
+// InstallCommands() fills the slots the commands library answers itself and
+// the lower libraries' slots that name the command manager; the program's
+// start-up (apps/zrv/Startup.cpp) runs every library's installer. The wiring
+// test (tests/apps/WiringTest.cpp) checks that after start-up each slot
+// listed here is filled or waits for a named unit in
+// apps/zrv/waiting-hooks.txt, and that a hook struct has no member this list
+// leaves out. The holders are declared in the headers that
+// tests/apps/WiringCommands.cpp includes; this header includes none of them.
+
+void InstallCommands();
+
+// X(holder, slot): a slot of a hook struct; G(slot): a hook that stands
+// alone; V(holder, member): a setting inside a hook struct, not a slot.
+#define ZRV_COMMANDS_HOOKS(X, G, V) \
+    X(CommandHooks(), ActiveDoc) \
+    X(CommandHooks(), OpenDocuments) \
+    X(CommandHooks(), SelectedDocuments) \
+    X(CommandHooks(), DaridoZoda) \
+    X(CommandHooks(), ProjectOpen) \
+    X(CommandHooks(), MainWindowEnabled) \
+    X(CommandHooks(), HasWritingTime) \
+    X(CommandHooks(), SpellcheckAsYouType) \
+    X(CommandHooks(), IsMisspeltSelection) \
+    X(CommandHooks(), ExternalCommandState) \
+    X(CommandHooks(), ReadClipboardState) \
+    X(CommandHooks(), PendingPaste) \
+    X(CommandHooks(), NoteUserActivity) \
+    X(CommandHooks(), HideTypingPopups) \
+    X(CommandHooks(), EndTemporaryShow) \
+    X(CommandHooks(), HotKeyText) \
+    X(CommandHooks(), CustomizingToolbars) \
+    X(CommandHooks(), InvalidateMainUI)

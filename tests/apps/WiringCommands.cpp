@@ -1,0 +1,13 @@
+// The commands library's hook slots, as its Hooks.h lists them.
+#include "tests/apps/WiringList.h"
+
+#include "commands/CommandHooks.h"
+
+#include "commands/Hooks.h"
+
+std::vector<TListed> ListedCommands()
+{
+    std::vector<TListed> out;
+    ZRV_COMMANDS_HOOKS(ZRV_SLOT, ZRV_ALONE, ZRV_SETTING)
+    return out;
+}
