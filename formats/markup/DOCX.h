@@ -142,8 +142,13 @@ int32_t DocxPictureScale(int64_t extentEmu, int32_t sizeTwips);
 
 // ---- writing helpers ----
 
-void AddWValInt(TXML* node, int32_t value);
-void AddWOff(TXML* node, bool on);
+class TXmlStream;
+// An element with only w:val.
+void WriteWVal(TXmlStream& x, std::string_view name, int32_t value);
+void WriteWVal(TXmlStream& x, std::string_view name, std::string_view value);
+void WriteWVal(TXmlStream& x, std::string_view name, std::u16string_view value);
+// An on/off element: empty when on, w:val "0" when off.
+void WriteWOnOff(TXmlStream& x, std::string_view name, bool on);
 
 // ---- the reader ----
 

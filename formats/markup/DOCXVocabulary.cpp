@@ -6,6 +6,7 @@
 #include "document/Formats.h"
 #include "formats/markup/DOCX.h"
 #include "formats/markup/XML.h"
+#include "formats/markup/XMLStream.h"
 #include "platform/Unicode.h"
 
 namespace {
@@ -329,9 +330,21 @@ int32_t DocxPictureScale(int64_t extentEmu, int32_t sizeTwips)
     return int32_t(std::clamp<int64_t>(scale, 1, 1000));
 }
 
-void AddWValInt(TXML* node, int32_t value) { node->AddWAttr("val", std::to_string(value)); }
+void WriteWVal(TXmlStream& x, std::string_view name, int32_t value) { x.Start(name).Attr("w:val", value).End(); }
 
-void AddWOff(TXML* node, bool on)
+void WriteWVal(TXmlStream& x, std::string_view name, std::string_view value)
 {
-    if (!on) node->AddWAttr("val", "0");
+    x.Start(name).Attr("w:val", value).End();
+}
+
+void WriteWVal(TXmlStream& x, std::string_view name, std::u16string_view value)
+{
+    x.Start(name).Attr("w:val", value).End();
+}
+
+void WriteWOnOff(TXmlStream& x, std::string_view name, bool on)
+{
+    x.Start(name);
+    if (!on) x.Attr("w:val", "0");
+    x.End();
 }

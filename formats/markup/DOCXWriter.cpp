@@ -1,4 +1,4 @@
-// The DOCX writer: builds every part of the package as an XML tree, then
+// The DOCX writer: writes every part of the package as an XML stream, then
 // zips the parts into the saver's output (the frame writes a new file and
 // renames it over the old one).
 #include "formats/markup/DOCXWriterState.h"
@@ -44,30 +44,24 @@ const char* const DocumentNamespaces[][2] = {
     {"mc:Ignorable", "w15 zrv"},
 };
 
-void DropLastChild(TXML* parent)
-{
-    TXML* last = parent->Child(parent->Count() - 1);
-    parent->Delete(parent->Count() - 1);
-    ReleaseXmlTree(last);
-}
-
 bool IsToggle(int i) { return (i >= cpBold && i <= cpDoubleStrike) || (i >= cpSmallCaps && i <= cpEngrave); }
 
 } // namespace
 
 // ---- package -------------------------------------------------------------------------------
 
-TXML* TDocxWriter::AddPart(const std::string& name, const char* rootName)
+TDocxWriter::TPart* TDocxWriter::AddPart(const std::string& name, std::string_view rootName, bool preserveSpace)
 {
-    TXML* root = NewXmlNode();
-    root->Name = rootName;
-    Parts.push_back({name, root});
-    return root;
+    Parts.push_back(std::make_unique<TPart>(name, preserveSpace));
+    TPart* part = Parts.back().get();
+    part->X.Out.append(XmlDeclaration);
+    part->X.Start(rootName);
+    return part;
 }
 
-void TDocxWriter::DeclareNamespaces(TXML* root)
+void TDocxWriter::DeclareNamespaces(TXmlStream& x)
 {
-    for (const auto& ns : DocumentNamespaces) root->AddAttr(ns[0], ns[1]);
+    for (const auto& ns : DocumentNamespaces) x.Attr(ns[0], ns[1]);
 }
 
 void TDocxWriter::AddDefault(const char* extension, const char* contentType)
@@ -75,43 +69,36 @@ void TDocxWriter::AddDefault(const char* extension, const char* contentType)
     for (const std::string& e : Defaults)
         if (e == extension) return;
     Defaults.push_back(extension);
-    TXML* d = Types->AddChild("Default");
-    d->AddAttr("Extension", extension);
-    d->AddAttr("ContentType", contentType);
+    Types->X.Start("Default").Attr("Extension", extension).Attr("ContentType", contentType).End();
 }
 
 void TDocxWriter::AddOverride(const std::string& partName, const std::string& contentType)
 {
-    TXML* o = Types->AddChild("Override");
-    o->AddAttr("PartName", partName);
-    o->AddAttr("ContentType", contentType);
+    Types->X.Start("Override").Attr("PartName", partName).Attr("ContentType", contentType).End();
 }
 
-std::string TDocxWriter::AddRelationship(TXML* partRoot, const std::string& type, const std::string& target,
+std::string TDocxWriter::AddRelationship(TPart* part, const std::string& type, const std::string& target,
                                          bool external)
 {
-    auto it = std::find_if(Rels.begin(), Rels.end(), [&](const TRels& r) { return r.Part == partRoot; });
-    if (it == Rels.end()) {
-        std::string name;
-        for (const auto& p : Parts)
-            if (p.second == partRoot) name = p.first;
+    if (!part->Rels) {
+        const std::string& name = part->Name;
         const size_t slash = name.rfind('/');
         const std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
         const std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
-        TXML* root = AddPart(folder + "_rels/" + file + ".rels", "Relationships");
-        root->AddAttr("xmlns", "http://schemas.openxmlformats.org/package/2006/relationships");
-        Rels.push_back({partRoot, root, 0, {}});
-        it = Rels.end() - 1;
+        part->Rels = AddPart(folder + "_rels/" + file + ".rels", "Relationships");
+        part->Rels->X.Attr("xmlns", "http://schemas.openxmlformats.org/package/2006/relationships");
     }
-    for (const auto& [t, id] : it->Targets)
-        if (t == type + "|" + target) return id;
-    const std::string id = "rId" + std::to_string(++it->Count);
-    TXML* r = it->Root->AddChild("Relationship");
-    r->AddAttr("Id", id);
-    r->AddAttr("Type", type);
-    r->AddAttr("Target", target);
-    if (external) r->AddAttr("TargetMode", "External");
-    it->Targets.emplace_back(type + "|" + target, id);
+    std::string key = type;
+    key += '|';
+    key += target;
+    for (const auto& [t, id] : part->Targets)
+        if (t == key) return id;
+    const std::string id = "rId" + std::to_string(++part->RelCount);
+    TXmlStream& r = part->Rels->X;
+    r.Start("Relationship").Attr("Id", id).Attr("Type", type).Attr("Target", target);
+    if (external) r.Attr("TargetMode", "External");
+    r.End();
+    part->Targets.emplace_back(std::move(key), id);
     return id;
 }
 
@@ -147,14 +134,14 @@ void TDocxWriter::WriteProperties()
 {
     const TDocProps& Props = DocPropsOf(Doc);
     AddOverride("/docProps/core.xml", DocxCorePropertiesType);
-    TXML* core = AddPart("docProps/core.xml", "cp:coreProperties");
-    core->AddAttr("xmlns:cp", "http://schemas.openxmlformats.org/package/2006/metadata/core-properties");
-    core->AddAttr("xmlns:dc", "http://purl.org/dc/elements/1.1/");
-    core->AddAttr("xmlns:dcterms", "http://purl.org/dc/terms/");
-    core->AddAttr("xmlns:dcmitype", "http://purl.org/dc/dcmitype/");
-    core->AddAttr("xmlns:xsi", "http://www.w3.org/2001/XMLSchema-instance");
+    TXmlStream& core = AddPart("docProps/core.xml", "cp:coreProperties")->X;
+    core.Attr("xmlns:cp", "http://schemas.openxmlformats.org/package/2006/metadata/core-properties");
+    core.Attr("xmlns:dc", "http://purl.org/dc/elements/1.1/");
+    core.Attr("xmlns:dcterms", "http://purl.org/dc/terms/");
+    core.Attr("xmlns:dcmitype", "http://purl.org/dc/dcmitype/");
+    core.Attr("xmlns:xsi", "http://www.w3.org/2001/XMLSchema-instance");
     auto text = [&](const char* name, const std::u16string& value) {
-        if (!value.empty()) core->AddChild(name)->Text = value;
+        if (!value.empty()) core.TextElement(name, value);
     };
     if (!Doc.Author.empty()) {
         text("dc:creator", Doc.Author);
@@ -162,10 +149,7 @@ void TDocxWriter::WriteProperties()
     }
     auto date = [&](const char* name, double t) {
         if (t == 0) return;
-        TXML* n = core->AddChild(name);
-        n->AddAttr("xsi:type", "dcterms:W3CDTF");
-        const std::string s = FormatIsoDateTime(t);
-        n->Text.assign(s.begin(), s.end());
+        core.Start(name).Attr("xsi:type", "dcterms:W3CDTF").Text(FormatIsoDateTime(t)).End();
     };
     date("dcterms:created", Doc.CreationTime);
     if (Doc.RevisionTime != Doc.CreationTime) date("dcterms:modified", Doc.RevisionTime);
@@ -177,171 +161,165 @@ void TDocxWriter::WriteProperties()
     text("dc:description", Props.Comments);
 
     AddOverride("/docProps/app.xml", DocxExtendedPropertiesType);
-    TXML* app = AddPart("docProps/app.xml", "Properties");
-    app->AddAttr("xmlns", "http://schemas.openxmlformats.org/officeDocument/2006/extended-properties");
-    app->AddAttr("xmlns:vt", "http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes");
+    TXmlStream& app = AddPart("docProps/app.xml", "Properties")->X;
+    app.Attr("xmlns", "http://schemas.openxmlformats.org/officeDocument/2006/extended-properties");
+    app.Attr("xmlns:vt", "http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes");
     int32_t mainPars = 0;
     for (int32_t p = 0; p < Doc.ParCount() && Doc.StoryOfParagraph(p) == 0; ++p) ++mainPars;
-    app->AddChild("Paragraphs")->SetInt(mainPars);
-    app->AddChild("Application")->Text = u"Scrivora Word Processor";
+    app.Start("Paragraphs").Text(std::to_string(mainPars)).End();
+    app.TextElement("Application", u"Scrivora Word Processor");
 }
 
 void TDocxWriter::WriteSettings()
 {
     AddOverride("/word/settings.xml", DocxContentType("settings"));
     AddRelationship(Document, DocxRelationshipUri("/settings"), "settings.xml");
-    TXML* root = AddPart("word/settings.xml", "w:settings");
-    DeclareNamespaces(root);
-    AddWValInt(root->AddWChild("defaultTabStop"), Doc.DefaultTab);
-    if (Doc.AutoHyphenate) root->AddWChild("autoHyphenation");
-    if (!DocPropsOf(Doc).HyphenateCaps) root->AddWChild("doNotHyphenateCaps");
-    AddWValInt(root->AddWChild("hyphenationZone"), Doc.HyphenationZone);
+    TXmlStream& x = AddPart("word/settings.xml", "w:settings")->X;
+    DeclareNamespaces(x);
+    WriteWVal(x, "w:defaultTabStop", Doc.DefaultTab);
+    if (Doc.AutoHyphenate) x.Empty("w:autoHyphenation");
+    if (!DocPropsOf(Doc).HyphenateCaps) x.Empty("w:doNotHyphenateCaps");
+    WriteWVal(x, "w:hyphenationZone", Doc.HyphenationZone);
     if (Doc.Sections && Doc.Sections->Count() > 0) {
         const TSection* first = Doc.Sections->Obj<TSection>(0);
-        if (first->PageSetup.OddEvenPages) root->AddWChild("evenAndOddHeaders");
-        if (first->PageSetup.MirrorMargins) root->AddWChild("mirrorMargins");
+        if (first->PageSetup.OddEvenPages) x.Empty("w:evenAndOddHeaders");
+        if (first->PageSetup.MirrorMargins) x.Empty("w:mirrorMargins");
     }
 }
 
 // ---- properties of runs and paragraphs ---------------------------------------------------------
 
-void TDocxWriter::WriteRunProps(const TCharFormat& f, TXML* parent)
+void TDocxWriter::WriteRunProps(const TCharFormat& f, TXmlStream& x)
 {
     if (IsCharFormatUndefined(f)) return;
-    TXML* rPr = parent->AddWChild("rPr");
+    x.Start("w:rPr");
     auto def = [&](int i) { return f[i] != PropUndefined; };
     auto onOff = [&](int i, const char* name) {
-        if (def(i)) AddWOff(rPr->AddWChild(name), f[i] != 0);
+        if (def(i)) WriteWOnOff(x, name, f[i] != 0);
     };
     if (def(cpFont)) {
         std::u16string name;
         bool symbol = false;
         if (GetRegFontInfo(f[cpFont], name, symbol)) {
-            TXML* n = rPr->AddWChild("rFonts");
-            n->AddWAttrW("ascii", name);
-            n->AddWAttrW("hAnsi", name);
-            n->AddWAttrW("eastAsia", name);
+            x.Start("w:rFonts").Attr("w:ascii", name).Attr("w:hAnsi", name).Attr("w:eastAsia", name).End();
         }
     }
-    if (def(cpSize)) AddWValInt(rPr->AddWChild("sz"), f[cpSize]);
-    onOff(cpBold, "b");
-    onOff(cpItalic, "i");
-    onOff(cpStrike, "strike");
-    onOff(cpDoubleStrike, "dstrike");
-    onOff(cpSmallCaps, "smallCaps");
-    onOff(cpAllCaps, "caps");
-    onOff(cpShadow, "shadow");
-    onOff(cpOutline, "outline");
-    onOff(cpEmboss, "emboss");
-    onOff(cpEngrave, "imprint");
-    if (def(cpColor)) rPr->AddWChild("color")->AddWVal(FormatDocxColor(f[cpColor]));
+    if (def(cpSize)) WriteWVal(x, "w:sz", f[cpSize]);
+    onOff(cpBold, "w:b");
+    onOff(cpItalic, "w:i");
+    onOff(cpStrike, "w:strike");
+    onOff(cpDoubleStrike, "w:dstrike");
+    onOff(cpSmallCaps, "w:smallCaps");
+    onOff(cpAllCaps, "w:caps");
+    onOff(cpShadow, "w:shadow");
+    onOff(cpOutline, "w:outline");
+    onOff(cpEmboss, "w:emboss");
+    onOff(cpEngrave, "w:imprint");
+    if (def(cpColor)) WriteWVal(x, "w:color", FormatDocxColor(f[cpColor]));
     if (def(cpHighlight)) {
         const int32_t h = f[cpHighlight];
         if (h == ColorAuto) {
-            rPr->AddWChild("highlight")->AddWVal("none");
+            WriteWVal(x, "w:highlight", "none");
         } else if (const char* name = DocxHighlightName(h)) {
-            rPr->AddWChild("highlight")->AddWVal(name);
+            WriteWVal(x, "w:highlight", name);
         } else {
-            TXML* shd = rPr->AddWChild("shd");
-            shd->AddWVal("clear");
-            shd->AddWAttr("color", "auto");
-            shd->AddWAttr("fill", FormatDocxColor(h));
+            x.Start("w:shd").Attr("w:val", "clear").Attr("w:color", "auto").Attr("w:fill", FormatDocxColor(h)).End();
         }
     }
     if (def(cpVertScript))
-        rPr->AddWChild("vertAlign")->AddWVal(f[cpVertScript] == 1 ? "superscript"
-                                             : f[cpVertScript] == 2 ? "subscript"
-                                                                    : "baseline");
-    if (def(cpScale)) AddWValInt(rPr->AddWChild("w"), f[cpScale]);
-    if (def(cpSpacing)) AddWValInt(rPr->AddWChild("spacing"), f[cpSpacing]);
-    if (def(cpVertOffset)) AddWValInt(rPr->AddWChild("position"), f[cpVertOffset] * 2);
-    if (def(cpKerning)) AddWValInt(rPr->AddWChild("kern"), f[cpKerning]);
+        WriteWVal(x, "w:vertAlign",
+                  f[cpVertScript] == 1 ? "superscript" : f[cpVertScript] == 2 ? "subscript" : "baseline");
+    if (def(cpScale)) WriteWVal(x, "w:w", f[cpScale]);
+    if (def(cpSpacing)) WriteWVal(x, "w:spacing", f[cpSpacing]);
+    if (def(cpVertOffset)) WriteWVal(x, "w:position", f[cpVertOffset] * 2);
+    if (def(cpKerning)) WriteWVal(x, "w:kern", f[cpKerning]);
     if (def(cpLanguage)) {
         if (f[cpLanguage] == 1024) {
-            rPr->AddWChild("noProof")->AddWVal("1");
+            WriteWVal(x, "w:noProof", "1");
         } else {
             const std::string tag = LocaleIdToName(f[cpLanguage]);
-            if (!tag.empty()) rPr->AddWChild("lang")->AddWVal(tag);
+            if (!tag.empty()) WriteWVal(x, "w:lang", tag);
         }
     }
     if (def(cpUnderline) || def(cpUnderlineColor)) {
-        TXML* u = rPr->AddWChild("u");
+        x.Start("w:u");
         if (def(cpUnderline)) {
             const char* name = DocxUnderlineName(f[cpUnderline]);
-            u->AddWVal(name && *name ? name : "single");
+            x.Attr("w:val", name && *name ? name : "single");
         }
-        if (def(cpUnderlineColor)) u->AddWAttr("color", FormatDocxColor(f[cpUnderlineColor]));
+        if (def(cpUnderlineColor)) x.Attr("w:color", FormatDocxColor(f[cpUnderlineColor]));
+        x.End();
     }
-    if (rPr->Count() == 0) DropLastChild(parent);
+    x.EndOrDrop();
 }
 
-void TDocxWriter::WriteParProps(const TParFormat& f, TXML* parent)
+void TDocxWriter::WriteParProps(const TParFormat& f, TXmlStream& x)
 {
     if (IsParFormatUndefined(f)) return;
-    TXML* pPr = parent->AddWChild("pPr");
+    x.Start("w:pPr");
+    WriteParPropsInner(f, x);
+    x.EndOrDrop();
+}
+
+void TDocxWriter::WriteParPropsInner(const TParFormat& f, TXmlStream& x)
+{
+    if (IsParFormatUndefined(f)) return;
     auto def = [&](int i) { return !IsParAttrUndefined(f, i); };
     auto get = [&](int i) { return GetParAttr(f, i); };
     if (def(ppFirstIndent) || def(ppLeftIndent) || def(ppRightIndent)) {
-        TXML* ind = pPr->AddWChild("ind");
-        if (def(ppLeftIndent)) ind->AddWIntAttr("left", get(ppLeftIndent));
+        x.Start("w:ind");
+        if (def(ppLeftIndent)) x.Attr("w:left", get(ppLeftIndent));
         if (def(ppFirstIndent)) {
-            if (get(ppFirstIndent) < 0) ind->AddWIntAttr("hanging", -get(ppFirstIndent));
-            else ind->AddWIntAttr("firstLine", get(ppFirstIndent));
+            if (get(ppFirstIndent) < 0) x.Attr("w:hanging", -get(ppFirstIndent));
+            else x.Attr("w:firstLine", get(ppFirstIndent));
         }
-        if (def(ppRightIndent)) ind->AddWIntAttr("right", get(ppRightIndent));
+        if (def(ppRightIndent)) x.Attr("w:right", get(ppRightIndent));
+        x.End();
     }
     if (def(ppSpaceBefore) || def(ppSpaceAfter) || def(ppLineSpacing)) {
-        TXML* sp = pPr->AddWChild("spacing");
+        x.Start("w:spacing");
         auto space = [&](int i, const char* name, const char* autoName) {
             if (!def(i)) return;
-            if (get(i) == SpaceAuto) {
-                sp->AddWIntAttr(name, 280);
-                sp->AddWAttr(autoName, "1");
-            } else {
-                sp->AddWIntAttr(name, get(i));
-                sp->AddWAttr(autoName, "0");
-            }
+            if (get(i) == SpaceAuto) x.Attr(name, 280).Attr(autoName, "1");
+            else x.Attr(name, get(i)).Attr(autoName, "0");
         };
-        space(ppSpaceBefore, "before", "beforeAutospacing");
-        space(ppSpaceAfter, "after", "afterAutospacing");
+        space(ppSpaceBefore, "w:before", "w:beforeAutospacing");
+        space(ppSpaceAfter, "w:after", "w:afterAutospacing");
         if (def(ppLineSpacing)) {
             const int32_t v = get(ppLineSpacing);
             const bool multiple = def(ppLineMultiple) && get(ppLineMultiple) == 1;
-            sp->AddWIntAttr("line", v < 0 ? -v : v);
-            sp->AddWAttr("lineRule", multiple ? "auto" : v < 0 ? "exact" : "atLeast");
+            x.Attr("w:line", v < 0 ? -v : v);
+            x.Attr("w:lineRule", multiple ? "auto" : v < 0 ? "exact" : "atLeast");
         }
+        x.End();
     }
     if (def(ppList) || def(ppListLevel)) {
-        TXML* numPr = pPr->AddWChild("numPr");
-        if (def(ppListLevel)) AddWValInt(numPr->AddWChild("ilvl"), get(ppListLevel));
-        if (def(ppList)) AddWValInt(numPr->AddWChild("numId"), ListNumber(get(ppList)));
+        x.Start("w:numPr");
+        if (def(ppListLevel)) WriteWVal(x, "w:ilvl", get(ppListLevel));
+        if (def(ppList)) WriteWVal(x, "w:numId", ListNumber(get(ppList)));
+        x.End();
     }
     if (def(ppAlign)) {
         static const char* const names[] = {"left", "center", "right", "both"};
         const int32_t a = get(ppAlign);
-        pPr->AddWChild("jc")->AddWVal(names[a >= 0 && a <= 3 ? a : 0]);
+        WriteWVal(x, "w:jc", names[a >= 0 && a <= 3 ? a : 0]);
     }
     auto onOff = [&](int i, const char* name) {
-        if (def(i)) AddWOff(pPr->AddWChild(name), get(i) != 0);
+        if (def(i)) WriteWOnOff(x, name, get(i) != 0);
     };
-    onOff(ppKeepNext, "keepNext");
-    onOff(ppKeepTogether, "keepLines");
-    onOff(ppPageBreakBefore, "pageBreakBefore");
-    onOff(ppWidowControl, "widowControl");
-    onOff(ppNoHyphen, "suppressAutoHyphens");
-    onOff(ppContextualSpacing, "contextualSpacing");
-    onOff(ppNoLineNumbers, "suppressLineNumbers");
+    onOff(ppKeepNext, "w:keepNext");
+    onOff(ppKeepTogether, "w:keepLines");
+    onOff(ppPageBreakBefore, "w:pageBreakBefore");
+    onOff(ppWidowControl, "w:widowControl");
+    onOff(ppNoHyphen, "w:suppressAutoHyphens");
+    onOff(ppContextualSpacing, "w:contextualSpacing");
+    onOff(ppNoLineNumbers, "w:suppressLineNumbers");
     if (!WritingStyles && def(ppStyle) && get(ppStyle) != 0 && get(ppStyle) < int32_t(StyleIds.size()))
-        pPr->AddWChild("pStyle")->AddWValW(StyleIds[size_t(get(ppStyle))]);
-    if (def(ppOutlineLevel)) AddWValInt(pPr->AddWChild("outlineLvl"), get(ppOutlineLevel));
-    if (def(ppCollapsed) && get(ppCollapsed) == 1) pPr->AddChild("w15:collapsed");
-    if (def(ppShading)) {
-        TXML* shd = pPr->AddWChild("shd");
-        shd->AddWVal("clear");
-        shd->AddWAttr("color", "auto");
-        shd->AddWAttr("fill", FormatDocxColor(get(ppShading)));
-    }
-    if (pPr->Count() == 0) DropLastChild(parent);
+        WriteWVal(x, "w:pStyle", StyleIds[size_t(get(ppStyle))]);
+    if (def(ppOutlineLevel)) WriteWVal(x, "w:outlineLvl", get(ppOutlineLevel));
+    if (def(ppCollapsed) && get(ppCollapsed) == 1) x.Empty("w15:collapsed");
+    if (def(ppShading))
+        x.Start("w:shd").Attr("w:val", "clear").Attr("w:color", "auto").Attr("w:fill", FormatDocxColor(get(ppShading))).End();
 }
 
 // ---- styles --------------------------------------------------------------------------------
@@ -381,8 +359,8 @@ void TDocxWriter::WriteStyles()
     WritingStyles = true;
     AddOverride("/word/styles.xml", DocxContentType("styles"));
     AddRelationship(Document, DocxRelationshipUri("/styles"), "styles.xml");
-    TXML* root = AddPart("word/styles.xml", "w:styles");
-    DeclareNamespaces(root);
+    TXmlStream& x = AddPart("word/styles.xml", "w:styles")->X;
+    DeclareNamespaces(x);
 
     TCharFormat defChar;
     SetCharFormatUndefined(defChar);
@@ -394,10 +372,15 @@ void TDocxWriter::WriteStyles()
     CopyParAttr(defPar, ppLineSpacing, DefaultParFormat);
     CopyParAttr(defPar, ppLineMultiple, DefaultParFormat);
     SetParAttr(defPar, ppWidowControl, 0);
-    TXML* defaults = root->AddWChild("docDefaults");
-    WriteRunProps(defChar, defaults->AddWChild("rPrDefault"));
-    WriteParProps(defPar, defaults->AddWChild("pPrDefault"));
-    if (DocPropsOf(Doc).DefaultLanguage != 0) defaults->AddChild("zrv:defLang")->SetInt(DocPropsOf(Doc).DefaultLanguage);
+    x.Start("w:docDefaults");
+    x.Start("w:rPrDefault");
+    WriteRunProps(defChar, x);
+    x.End().Start("w:pPrDefault");
+    WriteParProps(defPar, x);
+    x.End();
+    if (DocPropsOf(Doc).DefaultLanguage != 0)
+        x.Start("zrv:defLang").Text(std::to_string(DocPropsOf(Doc).DefaultLanguage)).End();
+    x.End();
     DocDefaultChar = defChar;
     FillUndefinedCharProps(DocDefaultChar, DefaultCharFormat);
 
@@ -414,19 +397,18 @@ void TDocxWriter::WriteStyles()
     }
     for (int i = 0; i < n; ++i) {
         const TStyle* st = list->Style(i);
-        TXML* s = root->AddWChild("style");
-        s->AddWAttr("type", "paragraph");
-        if (i == 0) s->AddWAttr("default", "1");
-        s->AddWAttrW("styleId", StyleIds[size_t(i)]);
+        x.Start("w:style").Attr("w:type", "paragraph");
+        if (i == 0) x.Attr("w:default", "1");
+        x.Attr("w:styleId", StyleIds[size_t(i)]);
         std::u16string name = st->Name;
         if ((st->BuiltInId >= 1 && st->BuiltInId <= 27) || (st->BuiltInId >= 29 && st->BuiltInId <= 46))
             for (auto& c : name)
                 if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
-        s->AddWChild("name")->AddWValW(name);
+        WriteWVal(x, "w:name", name);
         const bool hasBase = st->BasedOn >= 0 && st->BasedOn < n && st->BasedOn != i;
-        if (hasBase) s->AddWChild("basedOn")->AddWValW(StyleIds[size_t(st->BasedOn)]);
+        if (hasBase) WriteWVal(x, "w:basedOn", StyleIds[size_t(st->BasedOn)]);
         if (st->NextStyle != i && st->NextStyle >= 0 && st->NextStyle < n)
-            s->AddWChild("next")->AddWValW(StyleIds[size_t(st->NextStyle)]);
+            WriteWVal(x, "w:next", StyleIds[size_t(st->NextStyle)]);
         TCharFormat c = st->CharFormat;
         TParFormat p = st->ParFormat;
         if (hasBase) {
@@ -440,10 +422,11 @@ void TDocxWriter::WriteStyles()
             SetParAttrUndefined(p, ppList);
         SetParAttrUndefined(p, ppStyle);
         TabBaseStyle = i;
-        WriteRunProps(c, s);
-        WriteParProps(p, s);
+        WriteRunProps(c, x);
+        WriteParProps(p, x);
         TabBaseStyle = -1;
-        if (st->HotKey != 0) s->AddChild("zrv:hotKey")->SetInt(st->HotKey);
+        if (st->HotKey != 0) x.Start("zrv:hotKey").Text(std::to_string(st->HotKey)).End();
+        x.End();
     }
     WritingStyles = false;
 }
@@ -461,11 +444,11 @@ bool TDocxWriter::Zip(std::string& archive)
         const bool savedStore = ZipStorePictures;
         ZipStorePictures = true;
         ok = zip.Open(Utf8ToUtf16(path));
-        std::string out;
         for (size_t i = 0; ok && i < Parts.size(); ++i) {
-            out.assign(XmlDeclaration);
-            WriteXmlNodeTo(out, Parts[i].second, Parts[i].second);
-            ok = zip.AddData(out.data(), out.size(), Utf8ToUtf16(Parts[i].first));
+            TXmlStream& x = Parts[i]->X;
+            while (x.Depth() > 0) x.End();
+            ok = zip.AddData(x.Out.data(), x.Out.size(), Utf8ToUtf16(Parts[i]->Name));
+            std::string().swap(x.Out);
         }
         for (size_t i = 0; ok && i < Media.size(); ++i)
             ok = zip.AddData(Media[i].second.data(), Media[i].second.size(), Utf8ToUtf16(Media[i].first));
@@ -484,33 +467,26 @@ bool TDocxWriter::Zip(std::string& archive)
 
 TDocxWriter::TDocxWriter(TDocSaver& saver) : S(saver), Doc(*saver.Doc) {}
 
-TDocxWriter::~TDocxWriter()
-{
-    for (auto& p : Parts) ReleaseXmlTree(p.second);
-    ClearXmlAttrLists();
-}
+TDocxWriter::~TDocxWriter() = default;
 
 uint8_t TDocxWriter::Write(std::string& archive)
 {
     Types = AddPart("[Content_Types].xml", "Types");
-    Types->AddAttr("xmlns", "http://schemas.openxmlformats.org/package/2006/content-types");
+    Types->X.Attr("xmlns", "http://schemas.openxmlformats.org/package/2006/content-types");
     AddDefault("rels", "application/vnd.openxmlformats-package.relationships+xml");
     AddDefault("xml", "application/xml");
-    TXML* pkg = AddPart("_rels/.rels", "Relationships");
-    pkg->AddAttr("xmlns", "http://schemas.openxmlformats.org/package/2006/relationships");
+    TXmlStream& pkg = AddPart("_rels/.rels", "Relationships")->X;
+    pkg.Attr("xmlns", "http://schemas.openxmlformats.org/package/2006/relationships");
     auto rel = [&](const char* id, const std::string& type, const char* target) {
-        TXML* r = pkg->AddChild("Relationship");
-        r->AddAttr("Id", id);
-        r->AddAttr("Type", type);
-        r->AddAttr("Target", target);
+        pkg.Start("Relationship").Attr("Id", id).Attr("Type", type).Attr("Target", target).End();
     };
     rel("rId1", DocxRelationshipUri("/officeDocument"), "word/document.xml");
     rel("rId2", "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties",
         "docProps/core.xml");
     rel("rId3", DocxRelationshipUri("/extended-properties"), "docProps/app.xml");
     AddOverride("/word/document.xml", DocxContentType("document.main"));
-    Document = AddPart("word/document.xml", "w:document");
-    Document->PreserveSpace = 1;
+    Document = AddPart("word/document.xml", "w:document", true);
+    DeclareNamespaces(Document->X);
     Current = Document;
 
     WriteSettings();
@@ -519,9 +495,11 @@ uint8_t TDocxWriter::Write(std::string& archive)
     WriteNumbering();
     WriteStyles();
 
-    DeclareNamespaces(Document);
-    TXML* body = Document->AddWChild("body");
+    TXmlStream& body = Document->X;
+    body.Out.reserve(size_t(std::max(0, S.Options.Range.End.Par - S.Options.Range.Start.Par) + 1) * 512);
+    body.Start("w:body");
     WriteStory(S.Options.Range, Document, body, true);
+    body.End();
     // The separator settings are kept in the notes parts.
     const TDocProps& props = DocPropsOf(Doc);
     if (!(props.FootnoteSeparator && props.EndnoteSeparator)) {
@@ -558,10 +536,11 @@ void TDocxWriter::WriteNumbering()
     if (S.UsedLists.empty() || !Doc.Lists) return;
     AddOverride("/word/numbering.xml", DocxContentType("numbering"));
     AddRelationship(Document, DocxRelationshipUri("/numbering"), "numbering.xml");
-    TXML* root = AddPart("word/numbering.xml", "w:numbering");
-    DeclareNamespaces(root);
-    TXML* saved = Current;
-    Current = root;
+    TPart* part = AddPart("word/numbering.xml", "w:numbering");
+    TXmlStream& x = part->X;
+    DeclareNamespaces(x);
+    TPart* saved = Current;
+    Current = part;
     std::vector<const TAutoList*> used;
     for (int i = Doc.Lists->Count() - 1; i >= 0; --i) {
         const auto* list = Doc.Lists->Obj<TAutoList>(i);
@@ -569,20 +548,18 @@ void TDocxWriter::WriteNumbering()
     }
     for (const TAutoList* list : used) {
         const int32_t number = S.UsedLists.at(list->Handle);
-        TXML* a = root->AddWChild("abstractNum");
-        a->AddWIntAttr("abstractNumId", number);
-        a->AddWChild("multiLevelType")->AddWVal(list->IsSimple() ? "singleLevel" : "multilevel");
+        x.Start("w:abstractNum").Attr("w:abstractNumId", number);
+        WriteWVal(x, "w:multiLevelType", list->IsSimple() ? "singleLevel" : "multilevel");
         for (int k = 0; k < list->UsedLevelCount(); ++k) {
             const TListLevel& l = list->Levels[k];
-            TXML* lvl = a->AddWChild("lvl");
-            lvl->AddWIntAttr("ilvl", k);
-            AddWValInt(lvl->AddWChild("start"), l.Start);
+            x.Start("w:lvl").Attr("w:ilvl", k);
+            WriteWVal(x, "w:start", l.Start);
             const char* format = DocxNumberFormatName(l.NumberStyle);
-            if (format && *format) lvl->AddWChild("numFmt")->AddWVal(format);
-            WriteRunProps(l.NumberFormat, lvl);
-            WriteParProps(l.ParFormat, lvl);
+            if (format && *format) WriteWVal(x, "w:numFmt", format);
+            WriteRunProps(l.NumberFormat, x);
+            WriteParProps(l.ParFormat, x);
             static const char* const align[] = {"left", "center", "right"};
-            lvl->AddWChild("lvlJc")->AddWVal(align[l.Alignment <= 2 ? l.Alignment : 0]);
+            WriteWVal(x, "w:lvlJc", align[l.Alignment <= 2 ? l.Alignment : 0]);
             std::u16string text;
             for (char16_t c : l.LevelText) {
                 if (c <= 8) {
@@ -592,17 +569,19 @@ void TDocxWriter::WriteNumbering()
                     text.push_back(c);
                 }
             }
-            lvl->AddWChild("lvlText")->AddWValW(text);
-            lvl->AddWChild("suff")->AddWVal(l.Follow == lfNothing ? "nothing" : l.Follow == lfSpace ? "space" : "tab");
-            if (l.NoRestart) lvl->AddWChild("lvlRestart")->AddWVal("0");
-            if (l.Legal) lvl->AddWChild("isLgl");
+            WriteWVal(x, "w:lvlText", text);
+            WriteWVal(x, "w:suff", l.Follow == lfNothing ? "nothing" : l.Follow == lfSpace ? "space" : "tab");
+            if (l.NoRestart) WriteWVal(x, "w:lvlRestart", "0");
+            if (l.Legal) x.Empty("w:isLgl");
+            x.End();
         }
+        x.End();
     }
     for (const TAutoList* list : used) {
         const int32_t number = S.UsedLists.at(list->Handle);
-        TXML* n = root->AddWChild("num");
-        n->AddWIntAttr("numId", number);
-        AddWValInt(n->AddWChild("abstractNumId"), number);
+        x.Start("w:num").Attr("w:numId", number);
+        WriteWVal(x, "w:abstractNumId", number);
+        x.End();
     }
     Current = saved;
 }

@@ -11,6 +11,7 @@
 #include "document/Selection.h"
 #include "formats/markup/DOCXWriterState.h"
 #include "formats/native/DocSaver.h"
+#include "foundation/Lists.h"
 
 int32_t TDocxWriter::ListNumber(int32_t handle) const
 {
@@ -18,10 +19,10 @@ int32_t TDocxWriter::ListNumber(int32_t handle) const
     return it == S.UsedLists.end() ? 0 : it->second;
 }
 
-void TDocxWriter::WriteStory(const TDocRange& range, TXML* partRoot, TXML* block, bool mainText)
+void TDocxWriter::WriteStory(const TDocRange& range, TPart* part, TXmlStream& block, bool mainText)
 {
-    TXML* savedPart = Current;
-    Current = partRoot;
+    TPart* savedPart = Current;
+    Current = part;
     const int32_t savedLast = LastParOfRange;
     const int savedKind = StoryKind;
     StoryKind = range.Start.Par < Doc.ParCount() ? Doc.StoryOfParagraph(std::max(0, range.Start.Par)) : 0;
@@ -42,30 +43,42 @@ void TDocxWriter::WriteStory(const TDocRange& range, TXML* partRoot, TXML* block
     Current = savedPart;
 }
 
-TXML* TDocxWriter::GetRun()
+TXmlStream& TDocxWriter::GetRun()
 {
-    if (Run) return Run;
-    if (Par->Count() > 0) {
-        TXML* last = Par->Child(Par->Count() - 1);
-        if (last->Name == "w:r" && (last->Count() == 0 || (last->Count() == 1 && last->Child(0)->Name == "w:rPr"))) {
-            Par->Delete(Par->Count() - 1);
-            ReleaseXmlTree(last);
-        }
+    TXmlStream& x = Cur->Content;
+    if (Cur->RunOpen) {
+        FlushText();
+        return x;
     }
-    Run = Par->AddWChild("r");
+    Cur->RunOpen = true;
+    x.Start("w:r");
     TCharFormat f = CurFormat;
     UndefineEqualCharProps(f, StyleChar[size_t(ParStyle)]);
     f[cpCharStyle] = PropUndefined;
     if (InFieldCode) f[cpFont] = PropUndefined;
-    WriteRunProps(f, Run);
-    return Run;
+    WriteRunProps(f, x);
+    return x;
 }
 
-TXML* TDocxWriter::GetText()
+std::u16string& TDocxWriter::GetText()
 {
-    TXML* run = GetRun();
-    if (run->Count() > 0 && run->Child(run->Count() - 1)->Name == "w:t") return run->Child(run->Count() - 1);
-    return run->AddWChild("t");
+    if (!Cur->RunOpen) GetRun();
+    return Cur->Text;
+}
+
+void TDocxWriter::FlushText()
+{
+    if (Cur->Text.empty()) return;
+    Cur->Content.TextElement("w:t", Cur->Text);
+    Cur->Text.clear();
+}
+
+void TDocxWriter::CloseRun()
+{
+    if (!Cur->RunOpen) return;
+    FlushText();
+    Cur->Content.End();
+    Cur->RunOpen = false;
 }
 
 void TDocxWriter::WriteMarkerStart(TField* f)
@@ -74,23 +87,18 @@ void TDocxWriter::WriteMarkerStart(TField* f)
     case mkField: {
         CloseRun();
         InFieldCode = true;
-        TXML* r = GetRun();
+        TXmlStream& r = GetRun();
         InFieldCode = false;
-        r->AddWChild("fldChar")->AddWAttr("fldCharType", "begin");
-        TXML* instr = r->AddWChild("instrText");
-        instr->Text = u" " + f->Text + u" ";
-        if (f->FieldType != 4) r->AddWChild("fldChar")->AddWAttr("fldCharType", "separate");
+        r.Start("w:fldChar").Attr("w:fldCharType", "begin").End();
+        r.TextElement("w:instrText", u" " + f->Text + u" ");
+        if (f->FieldType != 4) r.Start("w:fldChar").Attr("w:fldCharType", "separate").End();
         CloseRun();
         break;
     }
     case mkBookmark:
         if (f->Flags & mfHiddenBookmark) break;
-        {
-            TXML* b = Par->AddWChild("bookmarkStart");
-            b->AddWIntAttr("id", f->Handle);
-            b->AddWAttrW("name", f->Text);
-        }
         CloseRun();
+        Cur->Content.Start("w:bookmarkStart").Attr("w:id", f->Handle).Attr("w:name", f->Text).End();
         break;
     case mkNoteRef:
         OpenMarkers.push_back(f);
@@ -110,26 +118,30 @@ void TDocxWriter::WriteMarkerEnd(TField* f)
     switch (f->Kind) {
     case mkField:
         CloseRun();
-        GetRun()->AddWChild("fldChar")->AddWAttr("fldCharType", "end");
+        GetRun().Start("w:fldChar").Attr("w:fldCharType", "end").End();
         CloseRun();
         break;
     case mkNoteRef:
     case mkNoteMark: CloseRun(); break;
     case mkBookmark:
         if (f->Flags & mfHiddenBookmark) break;
-        Par->AddWChild("bookmarkEnd")->AddWIntAttr("id", f->Handle);
         CloseRun();
+        Cur->Content.Start("w:bookmarkEnd").Attr("w:id", f->Handle).End();
         break;
     default: break;
     }
 }
 
-void TDocxWriter::WriteParagraph(int32_t index, int32_t start, int32_t end, TXML* block)
+void TDocxWriter::WriteParagraph(int32_t index, int32_t start, int32_t end, TXmlStream& block)
 {
     TPar* par = Doc.Par(index);
     par->Normalize();
-    Par = block->AddWChild("p");
-    Run = nullptr;
+    TParOut& out = *Cur;
+    out.Content.Out.clear();
+    out.Props.Out.clear();
+    out.SectPr.clear();
+    out.Text.clear();
+    out.RunOpen = false;
     ParEndPassed = false;
 
     const int styleCount = int(StylePar.size());
@@ -143,7 +155,7 @@ void TDocxWriter::WriteParagraph(int32_t index, int32_t start, int32_t end, TXML
     }
     SetParAttr(f, ppStyle, ParStyle);
     SetParAttrUndefined(f, ppInTable);
-    WriteParProps(f, Par);
+    WriteParPropsInner(f, out.Props);
 
     Doc.PushFlagOn(dfRawCharFormat);
     GetCharFormatAt(Doc, index, start, CurFormat);
@@ -175,7 +187,7 @@ void TDocxWriter::WriteParagraph(int32_t index, int32_t start, int32_t end, TXML
 
     for (const TContentItem& it : TContentItems(d, to, from)) {
         if (!it.IsCode()) {
-            GetText()->Text.push_back(it.Unit());
+            GetText().push_back(it.Unit());
             continue;
         }
         const uint8_t code = it.Code();
@@ -190,16 +202,16 @@ void TDocxWriter::WriteParagraph(int32_t index, int32_t start, int32_t end, TXML
         switch (code) {
         case icSpecial:
             switch (arg) {
-            case scColumnBreak: GetRun()->AddWChild("br")->AddWAttr("type", "column"); break;
-            case scLineBreak: GetRun()->AddWChild("br")->AddWAttr("type", "textWrapping"); break;
-            case scPageBreak: GetRun()->AddWChild("br")->AddWAttr("type", "page"); break;
-            case scTab: GetRun()->AddWChild("tab"); break;
-            case scNoBreakSpace: GetText()->Text.push_back(u'\u00A0'); break;
-            case scNoBreakHyphen: GetRun()->AddWChild("noBreakHyphen"); break;
-            case scOptHyphen: GetRun()->AddWChild("softHyphen"); break;
+            case scColumnBreak: GetRun().Start("w:br").Attr("w:type", "column").End(); break;
+            case scLineBreak: GetRun().Start("w:br").Attr("w:type", "textWrapping").End(); break;
+            case scPageBreak: GetRun().Start("w:br").Attr("w:type", "page").End(); break;
+            case scTab: GetRun().Empty("w:tab"); break;
+            case scNoBreakSpace: GetText().push_back(u'\u00A0'); break;
+            case scNoBreakHyphen: GetRun().Empty("w:noBreakHyphen"); break;
+            case scOptHyphen: GetRun().Empty("w:softHyphen"); break;
             case scNoteRef:
-                if (StoryKind == 1) GetRun()->AddWChild("footnoteRef");
-                else if (StoryKind == 2) GetRun()->AddWChild("endnoteRef");
+                if (StoryKind == 1) GetRun().Empty("w:footnoteRef");
+                else if (StoryKind == 2) GetRun().Empty("w:endnoteRef");
                 break;
             default:
                 if (arg >= 2 && arg <= 5) ParEndPassed = true;
@@ -209,13 +221,9 @@ void TDocxWriter::WriteParagraph(int32_t index, int32_t start, int32_t end, TXML
         case icSectionEnd:
             ParEndPassed = true;
             if (TSection* sec = SectionOfHandle(arg)) {
-                TXML* pPr = Par->FindChild("w:pPr");
-                if (pPr == NullXmlNode) {
-                    pPr = NewXmlNode();
-                    pPr->Name = "w:pPr";
-                    Par->Insert(0, pPr);
-                }
-                WriteSectPr(*sec, pPr);
+                TXmlStream sectPr;
+                WriteSectPr(*sec, sectPr);
+                Cur->SectPr += sectPr.Out;
             }
             break;
         case icMarkStart:
@@ -239,165 +247,152 @@ void TDocxWriter::WriteParagraph(int32_t index, int32_t start, int32_t end, TXML
     TCharFormat mark = CurFormat;
     UndefineEqualCharProps(mark, StyleChar[size_t(ParStyle)]);
     mark[cpCharStyle] = PropUndefined;
-    if (!IsCharFormatUndefined(mark)) {
-        TXML* pPr = Par->FindChild("w:pPr");
-        if (pPr == NullXmlNode) {
-            pPr = NewXmlNode();
-            pPr->Name = "w:pPr";
-            Par->Insert(0, pPr);
-        }
-        WriteRunProps(mark, pPr);
-    }
-    if (Par->Count() > 0) {
-        TXML* last = Par->Child(Par->Count() - 1);
-        if (last->Name == "w:r" && (last->Count() == 0 || (last->Count() == 1 && last->Child(0)->Name == "w:rPr"))) {
-            Par->Delete(Par->Count() - 1);
-            ReleaseXmlTree(last);
-        }
-    }
-    Run = nullptr;
+    CloseRun();
+    TParOut& done = *Cur;
+    block.Start("w:p");
+    block.Start("w:pPr").Raw(done.Props.Out);
+    WriteRunProps(mark, block);
+    block.Raw(done.SectPr).EndOrDrop();
+    block.Raw(done.Content.Out).End();
 }
 
-void TDocxWriter::WriteSectPr(const TSection& s, TXML* parent)
+void TDocxWriter::WriteSectPr(const TSection& s, TXmlStream& x)
 {
-    TXML* sp = parent->AddWChild("sectPr");
+    x.Start("w:sectPr");
     const TPageSetup& ps = s.PageSetup;
-    TXML* sz = sp->AddWChild("pgSz");
-    sz->AddWIntAttr("w", ps.Width);
-    sz->AddWIntAttr("h", ps.Height);
-    if (ps.Landscape) sz->AddWAttr("orient", "landscape");
-    TXML* mar = sp->AddWChild("pgMar");
-    mar->AddWIntAttr("top", ps.TopMargin);
-    mar->AddWIntAttr("right", ps.RightMargin);
-    mar->AddWIntAttr("bottom", ps.BottomMargin);
-    mar->AddWIntAttr("left", ps.LeftMargin);
-    mar->AddWIntAttr("header", ps.HeaderDistance);
-    mar->AddWIntAttr("footer", ps.FooterDistance);
-    if (ps.DifferentFirstPage) sp->AddWChild("titlePg");
+    x.Start("w:pgSz").Attr("w:w", ps.Width).Attr("w:h", ps.Height);
+    if (ps.Landscape) x.Attr("w:orient", "landscape");
+    x.End();
+    x.Start("w:pgMar").Attr("w:top", ps.TopMargin).Attr("w:right", ps.RightMargin);
+    x.Attr("w:bottom", ps.BottomMargin).Attr("w:left", ps.LeftMargin);
+    x.Attr("w:header", ps.HeaderDistance).Attr("w:footer", ps.FooterDistance).End();
+    if (ps.DifferentFirstPage) x.Empty("w:titlePg");
     const TSectionFormat& sf = s.Format;
-    TXML* cols = sp->AddWChild("cols");
-    if (!sf.EqualWidth) cols->AddWAttr("equalWidth", "0");
-    if (sf.LineBetween) cols->AddWAttr("sep", "1");
-    cols->AddWIntAttr("space", sf.Spacing);
+    x.Start("w:cols");
+    if (!sf.EqualWidth) x.Attr("w:equalWidth", "0");
+    if (sf.LineBetween) x.Attr("w:sep", "1");
+    x.Attr("w:space", sf.Spacing);
     if (sf.ColumnCount > 1) {
-        cols->AddWIntAttr("num", sf.ColumnCount);
+        x.Attr("w:num", sf.ColumnCount);
         if (!sf.EqualWidth)
             for (int k = 0; k < sf.ColumnCount && k < MaxColumns; ++k) {
-                TXML* col = cols->AddWChild("col");
-                col->AddWIntAttr("w", sf.Columns[k].Width);
-                if (k + 1 < sf.ColumnCount) col->AddWIntAttr("space", sf.Columns[k].SpaceAfter);
+                x.Start("w:col").Attr("w:w", sf.Columns[k].Width);
+                if (k + 1 < sf.ColumnCount) x.Attr("w:space", sf.Columns[k].SpaceAfter);
+                x.End();
             }
     }
+    x.End();
     const int index = Doc.Sections ? Doc.Sections->IndexOf(const_cast<TSection*>(&s)) : -1;
     if (index > 0) {
         const int32_t kind = Doc.Sections->Obj<TSection>(index - 1)->Format.BreakKind;
-        if (kind != 1) sp->AddWChild("type")->AddWVal(kind == 0 ? "continuous" : kind == 2 ? "evenPage" : "oddPage");
+        if (kind != 1) WriteWVal(x, "w:type", kind == 0 ? "continuous" : kind == 2 ? "evenPage" : "oddPage");
     }
-    if (ps.SuppressEndnotes) sp->AddWChild("noEndnote");
+    if (ps.SuppressEndnotes) x.Empty("w:noEndnote");
     static const char* const pageFormats[] = {"decimal", "lowerLetter", "upperLetter", "lowerRoman", "upperRoman"};
     if (s.PageNumberStart != -1 || s.PageNumberFormat != 0) {
-        TXML* pn = sp->AddWChild("pgNumType");
-        pn->AddWAttr("fmt", pageFormats[s.PageNumberFormat <= 4 ? s.PageNumberFormat : 0]);
-        if (s.PageNumberStart != -1) pn->AddWIntAttr("start", s.PageNumberStart);
+        x.Start("w:pgNumType").Attr("w:fmt", pageFormats[s.PageNumberFormat <= 4 ? s.PageNumberFormat : 0]);
+        if (s.PageNumberStart != -1) x.Attr("w:start", s.PageNumberStart);
+        x.End();
     }
     auto notePr = [&](const char* name, const TNoteSettings& n) {
-        TXML* pr = sp->AddWChild(name);
+        x.Start(name);
         const int32_t f = n.NumberFormat;
-        pr->AddWChild("numFmt")->AddWVal(f == 1   ? "upperRoman"
-                                         : f == 2 ? "lowerRoman"
-                                         : f == 3 ? "upperLetter"
-                                         : f == 4 ? "lowerLetter"
-                                         : f == 9 ? "chicago"
-                                                  : "decimal");
-        pr->AddWChild("numRestart")->AddWVal(n.Restart == 2 ? "eachPage" : n.Restart == 1 ? "eachSect" : "continuous");
-        AddWValInt(pr->AddWChild("numStart"), n.StartNumber);
+        WriteWVal(x, "w:numFmt", f == 1   ? "upperRoman"
+                                 : f == 2 ? "lowerRoman"
+                                 : f == 3 ? "upperLetter"
+                                 : f == 4 ? "lowerLetter"
+                                 : f == 9 ? "chicago"
+                                          : "decimal");
+        WriteWVal(x, "w:numRestart", n.Restart == 2 ? "eachPage" : n.Restart == 1 ? "eachSect" : "continuous");
+        WriteWVal(x, "w:numStart", n.StartNumber);
         static const char* const positions[] = {"sectEnd", "pageBottom", "beneathText", "docEnd"};
-        pr->AddWChild("pos")->AddWVal(positions[n.Position >= 0 && n.Position <= 3 ? n.Position : 1]);
+        WriteWVal(x, "w:pos", positions[n.Position >= 0 && n.Position <= 3 ? n.Position : 1]);
+        x.End();
     };
-    notePr("footnotePr", s.Footnotes);
-    notePr("endnotePr", s.Endnotes);
+    notePr("w:footnotePr", s.Footnotes);
+    notePr("w:endnotePr", s.Endnotes);
     if (ps.LineNumberCountBy > 0) {
-        TXML* ln = sp->AddWChild("lnNumType");
-        ln->AddWIntAttr("countBy", ps.LineNumberCountBy);
-        if (ps.LineNumberDistance > 0) ln->AddWIntAttr("distance", ps.LineNumberDistance);
-        ln->AddWIntAttr("start", ps.LineNumberStart - 1);
-        if (ps.LineNumberRestart == 1) ln->AddWAttr("restart", "newSection");
-        else if (ps.LineNumberRestart == 2) ln->AddWAttr("restart", "continuous");
+        x.Start("w:lnNumType").Attr("w:countBy", ps.LineNumberCountBy);
+        if (ps.LineNumberDistance > 0) x.Attr("w:distance", ps.LineNumberDistance);
+        x.Attr("w:start", ps.LineNumberStart - 1);
+        if (ps.LineNumberRestart == 1) x.Attr("w:restart", "newSection");
+        else if (ps.LineNumberRestart == 2) x.Attr("w:restart", "continuous");
+        x.End();
     }
     if (!InHeaderFooter) {
         InHeaderFooter = true;
-        for (int slot = 0; slot < HeaderFooterCount; ++slot) WriteHeaderFooter(slot, s, sp);
+        for (int slot = 0; slot < HeaderFooterCount; ++slot) WriteHeaderFooter(slot, s, x);
         InHeaderFooter = false;
     }
+    x.End();
 }
 
 // ---- notes -------------------------------------------------------------------------------------
 
-TXML* TDocxWriter::NotesPart(int kind)
+TDocxWriter::TPart* TDocxWriter::NotesPart(int kind)
 {
     if (Notes[kind]) return Notes[kind];
     const char* file = kind == 0 ? "footnotes.xml" : "endnotes.xml";
-    TXML* root = AddPart(std::string("word/") + file, kind == 0 ? "w:footnotes" : "w:endnotes");
-    root->PreserveSpace = 1;
-    DeclareNamespaces(root);
+    TPart* part = AddPart(std::string("word/") + file, kind == 0 ? "w:footnotes" : "w:endnotes", true);
+    TXmlStream& x = part->X;
+    DeclareNamespaces(x);
     AddOverride(std::string("/word/") + file, DocxContentType(kind == 0 ? "footnotes" : "endnotes"));
     AddRelationship(Document, DocxRelationshipUri(kind == 0 ? "/footnotes" : "/endnotes"), file);
     const TDocProps& props = DocPropsOf(Doc);
     const bool line = kind == 0 ? props.FootnoteSeparator : props.EndnoteSeparator;
     for (int id = 0; id < 2; ++id) {
-        TXML* n = root->AddWChild(kind == 0 ? "footnote" : "endnote");
-        n->AddWAttr("type", id == 0 ? "separator" : "continuationSeparator");
-        n->AddWIntAttr("id", id);
-        TXML* p = n->AddWChild("p");
-        TXML* sp = p->AddWChild("pPr")->AddWChild("spacing");
-        sp->AddWAttr("after", "0");
-        sp->AddWAttr("line", "240");
-        sp->AddWAttr("lineRule", "auto");
-        if (line) p->AddWChild("r")->AddWChild(id == 0 ? "separator" : "continuationSeparator");
+        x.Start(kind == 0 ? "w:footnote" : "w:endnote");
+        x.Attr("w:type", id == 0 ? "separator" : "continuationSeparator").Attr("w:id", id);
+        x.Start("w:p").Start("w:pPr");
+        x.Start("w:spacing").Attr("w:after", "0").Attr("w:line", "240").Attr("w:lineRule", "auto").End();
+        x.End();
+        if (line) x.Start("w:r").Empty(id == 0 ? "w:separator" : "w:continuationSeparator").End();
+        x.End().End();
     }
-    Notes[kind] = root;
-    return root;
+    Notes[kind] = part;
+    return part;
 }
 
 void TDocxWriter::WriteNote(TField* ref)
 {
     TField* body = ref->Partner;
     const int kind = body && body->NoteKind == ntEndnote ? 1 : 0;
-    TXML* root = NotesPart(kind);
+    TPart* part = NotesPart(kind);
     const int32_t id = NextNoteId[kind]++;
     if (body) {
-        TXML* note = root->AddWChild(kind == 0 ? "footnote" : "endnote");
-        note->AddWIntAttr("id", id);
-        const TParState saved = SaveParState();
+        TXmlStream& x = part->X;
+        x.Start(kind == 0 ? "w:footnote" : "w:endnote").Attr("w:id", id);
+        TParState saved = SaveParState();
         OpenMarkers.clear();
         PostponedEnds.clear();
-        WriteStory(GetFieldRange(Doc, *body), root, note, false);
+        WriteStory(GetFieldRange(Doc, *body), part, x, false);
         RestoreParState(saved);
+        x.End();
     }
     CloseRun();
-    TXML* r = GetRun()->AddWChild(kind == 0 ? "footnoteReference" : "endnoteReference");
-    if (!(ref->Flags & mfAutoNumber)) r->AddWAttr("customMarkFollows", "1");
-    r->AddWIntAttr("id", id);
+    TXmlStream& r = GetRun();
+    r.Start(kind == 0 ? "w:footnoteReference" : "w:endnoteReference");
+    if (!(ref->Flags & mfAutoNumber)) r.Attr("w:customMarkFollows", "1");
+    r.Attr("w:id", id).End();
 }
 
 // ---- headers and footers -------------------------------------------------------------------------
 
-void TDocxWriter::WriteHeaderFooter(int slot, const TSection& section, TXML* sectPr)
+void TDocxWriter::WriteHeaderFooter(int slot, const TSection& section, TXmlStream& sectPr)
 {
     TField* marker = section.HeaderFooter(slot);
     if (!marker) return;
     const bool header = slot == hfEvenHeader || slot == hfHeader || slot == hfFirstHeader;
     const std::string file = (header ? "header" : "footer") + std::to_string(header ? ++HeaderCount : ++FooterCount) + ".xml";
-    TXML* root = AddPart("word/" + file, header ? "w:hdr" : "w:ftr");
-    root->PreserveSpace = 1;
-    DeclareNamespaces(root);
+    TPart* part = AddPart("word/" + file, header ? "w:hdr" : "w:ftr", true);
+    DeclareNamespaces(part->X);
     AddOverride("/word/" + file, DocxContentType(header ? "header" : "footer"));
-    TXML* ref = sectPr->AddWChild(header ? "headerReference" : "footerReference");
-    ref->AddWAttr("type", slot <= hfFooter ? (slot == hfEvenHeader || slot == hfEvenFooter ? "even" : "default") : "first");
-    ref->AddAttr("r:id", AddRelationship(Document, DocxRelationshipUri(header ? "/header" : "/footer"), file));
-    const TParState saved = SaveParState();
+    sectPr.Start(header ? "w:headerReference" : "w:footerReference");
+    sectPr.Attr("w:type", slot <= hfFooter ? (slot == hfEvenHeader || slot == hfEvenFooter ? "even" : "default") : "first");
+    sectPr.Attr("r:id", AddRelationship(Document, DocxRelationshipUri(header ? "/header" : "/footer"), file)).End();
+    TParState saved = SaveParState();
     OpenMarkers.clear();
     PostponedEnds.clear();
-    WriteStory(GetFieldRange(Doc, *marker), root, root, false);
+    WriteStory(GetFieldRange(Doc, *marker), part, part->X, false);
     RestoreParState(saved);
 }

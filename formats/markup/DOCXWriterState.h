@@ -1,13 +1,17 @@
 #pragma once
-// The DOCX writer's state for one save, shared by its source files.
+// The DOCX writer's state for one save, shared by its source files. Every
+// part is written as a stream; a paragraph is gathered on its own first,
+// because its properties learn of section breaks and of the paragraph
+// mark's format only at its end.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "document/Formats.h"
 #include "formats/markup/DOCX.h"
-#include "formats/markup/XML.h"
+#include "formats/markup/XMLStream.h"
 
 class TDoc;
 class TDocSaver;
@@ -21,23 +25,25 @@ public:
     TDocxWriter(const TDocxWriter&) = delete;
     TDocxWriter& operator=(const TDocxWriter&) = delete;
 
-    // Builds every part and zips them into archive; 0 or 2.
+    // Writes every part and zips them into archive; 0 or 2.
     uint8_t Write(std::string& archive);
 
 private:
-    struct TRels {
-        TXML* Part;
-        TXML* Root;
-        int Count;
+    struct TPart {
+        std::string Name;
+        TXmlStream X;
+        TPart* Rels = nullptr; // its relationships part, made on first use
+        int RelCount = 0;
         std::vector<std::pair<std::string, std::string>> Targets; // type|target -> id
+        TPart(std::string name, bool preserveSpace) : Name(std::move(name)), X(preserveSpace) {}
     };
 
     // package
-    TXML* AddPart(const std::string& name, const char* rootName);
-    void DeclareNamespaces(TXML* root);
+    TPart* AddPart(const std::string& name, std::string_view rootName, bool preserveSpace = false);
+    void DeclareNamespaces(TXmlStream& x);
     void AddDefault(const char* extension, const char* contentType);
     void AddOverride(const std::string& partName, const std::string& contentType);
-    std::string AddRelationship(TXML* partRoot, const std::string& type, const std::string& target,
+    std::string AddRelationship(TPart* part, const std::string& type, const std::string& target,
                                 bool external = false);
     bool Zip(std::string& archive);
 
@@ -47,27 +53,38 @@ private:
     void PrepareStyles();
     void WriteStyles();
     void WriteNumbering();
-    void WriteRunProps(const TCharFormat& f, TXML* parent);
-    void WriteParProps(const TParFormat& f, TXML* parent);
+    void WriteRunProps(const TCharFormat& f, TXmlStream& x);
+    // The children of a w:pPr; WriteParProps wraps them.
+    void WriteParPropsInner(const TParFormat& f, TXmlStream& x);
+    void WriteParProps(const TParFormat& f, TXmlStream& x);
     int32_t ListNumber(int32_t handle) const;
 
     // the text flow
-    void WriteStory(const TDocRange& range, TXML* partRoot, TXML* block, bool mainText);
-    void WriteParagraph(int32_t index, int32_t start, int32_t end, TXML* block);
-    TXML* GetRun();
-    TXML* GetText();
-    void CloseRun() { Run = nullptr; }
+    void WriteStory(const TDocRange& range, TPart* part, TXmlStream& block, bool mainText);
+    void WriteParagraph(int32_t index, int32_t start, int32_t end, TXmlStream& block);
+    TXmlStream& GetRun();
+    std::u16string& GetText();
+    void FlushText();
+    void CloseRun();
     void WriteMarkerStart(TField* f);
     void WriteMarkerEnd(TField* f);
-    void WriteSectPr(const TSection& section, TXML* parent);
+    void WriteSectPr(const TSection& section, TXmlStream& x);
     void WriteNote(TField* ref);
-    TXML* NotesPart(int kind); // 0 footnotes, 1 endnotes; made on first use
-    void WriteHeaderFooter(int slot, const TSection& section, TXML* sectPr);
+    TPart* NotesPart(int kind); // 0 footnotes, 1 endnotes; made on first use
+    void WriteHeaderFooter(int slot, const TSection& section, TXmlStream& sectPr);
+
+    // A paragraph being gathered.
+    struct TParOut {
+        TXmlStream Content{true}; // children of w:p
+        TXmlStream Props;         // children of w:pPr from the format
+        std::string SectPr;       // a section break's w:sectPr
+        bool RunOpen = false;
+        std::u16string Text;      // the open run's w:t still to be written
+    };
 
     // The state of the paragraph being written, kept while a note is written.
     struct TParState {
-        TXML* Par;
-        TXML* Run;
+        std::unique_ptr<TParOut> Out;
         TCharFormat CurFormat;
         int32_t ParStyle;
         bool ParEndPassed;
@@ -75,14 +92,15 @@ private:
         std::vector<TField*> PostponedEnds;
         int32_t LastParOfRange;
     };
-    TParState SaveParState() const
+    TParState SaveParState()
     {
-        return {Par, Run, CurFormat, ParStyle, ParEndPassed, OpenMarkers, PostponedEnds, LastParOfRange};
+        TParState s{std::move(Cur), CurFormat, ParStyle, ParEndPassed, OpenMarkers, PostponedEnds, LastParOfRange};
+        Cur = std::make_unique<TParOut>();
+        return s;
     }
-    void RestoreParState(const TParState& s)
+    void RestoreParState(TParState& s)
     {
-        Par = s.Par;
-        Run = s.Run;
+        Cur = std::move(s.Out);
         CurFormat = s.CurFormat;
         ParStyle = s.ParStyle;
         ParEndPassed = s.ParEndPassed;
@@ -93,13 +111,12 @@ private:
 
     TDocSaver& S;
     TDoc& Doc;
-    std::vector<std::pair<std::string, TXML*>> Parts;
+    std::vector<std::unique_ptr<TPart>> Parts; // in package order
     std::vector<std::pair<std::string, std::string>> Media;
-    std::vector<TRels> Rels;
     std::vector<std::string> Defaults;
-    TXML* Types = nullptr;
-    TXML* Document = nullptr;
-    TXML* Current = nullptr; // the part that receives relationships
+    TPart* Types = nullptr;
+    TPart* Document = nullptr;
+    TPart* Current = nullptr; // the part that receives relationships
     bool WritingStyles = false;
     int TabBaseStyle = -1;
     std::vector<std::u16string> StyleIds;
@@ -108,8 +125,7 @@ private:
     TCharFormat DocDefaultChar{};
 
     // paragraph being written
-    TXML* Par = nullptr;
-    TXML* Run = nullptr;
+    std::unique_ptr<TParOut> Cur = std::make_unique<TParOut>();
     TCharFormat CurFormat{};
     int32_t ParStyle = 0;
     bool ParEndPassed = false;
@@ -118,7 +134,7 @@ private:
     std::vector<TField*> PostponedEnds;
     int32_t LastParOfRange = -1;
     int StoryKind = 0;           // of the story being written
-    TXML* Notes[2] = {nullptr, nullptr};
+    TPart* Notes[2] = {nullptr, nullptr};
     int32_t NextNoteId[2] = {2, 2};
     bool InHeaderFooter = false;
     int HeaderCount = 0;

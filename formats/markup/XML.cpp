@@ -1,6 +1,8 @@
 #include "formats/markup/XML.h"
+#include "formats/markup/XMLStream.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -44,7 +46,12 @@ struct TXmlUnitFinal {
 } XmlUnitFinal;
 
 // ASCII characters that the writer escapes.
-bool EscapeTable[128];
+constexpr auto EscapeTable = [] {
+    std::array<bool, 128> t{};
+    for (char c : {'"', '&', '\'', '<', '>'})
+        t[uint8_t(c)] = true;
+    return t;
+}();
 
 void EnsureUnit()
 {
@@ -54,10 +61,6 @@ void EnsureUnit()
     NodePool.assign(32768, nullptr);
     NodePoolFree = 0;
     NullNodeObject.Data = reinterpret_cast<intptr_t>(&NullNodeObject);
-    for (bool& e : EscapeTable)
-        e = false;
-    for (char c : {'"', '&', '\'', '<', '>'})
-        EscapeTable[uint8_t(c)] = true;
 }
 
 } // namespace
@@ -788,6 +791,8 @@ inline void PutUtf8(std::string& out, uint32_t cp)
     }
 }
 
+} // namespace
+
 // Control characters that XML 1.0 cannot carry are left out; a pair of
 // surrogates is one 4-byte sequence, a lone one becomes U+FFFD.
 void WriteXmlEscaped(std::string& out, std::u16string_view s, bool attr)
@@ -825,6 +830,32 @@ void WriteXmlEscaped(std::string& out, std::u16string_view s, bool attr)
         }
     }
 }
+
+void WriteXmlEscapedUtf8(std::string& out, std::string_view s, bool attr)
+{
+    for (const char ch : s) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c >= 0x80 || (c >= 0x20 && !EscapeTable[c])) {
+            out.push_back(ch);
+            continue;
+        }
+        if (c < 0x20) {
+            if (c == '\t' || c == '\n' || c == '\r')
+                out.push_back(ch);
+            continue;
+        }
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += attr ? "&quot;" : "\""; break;
+        case '\'': out += attr ? "&apos;" : "'"; break;
+        default: out.push_back(ch);
+        }
+    }
+}
+
+namespace {
 
 // A comment must not hold "--"; the second dash of a pair is left out.
 void WriteCommentPart(std::string& out, std::string_view s)
