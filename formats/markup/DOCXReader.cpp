@@ -314,6 +314,7 @@ void TDocxReader::ReadProperties()
         if (!part) continue;
         const TXML* root = part->Root;
         // From the last to the first: of two equal names the first wins.
+        int32_t revision = INT32_MIN, version = INT32_MIN;
         for (int i = root->Count() - 1; i >= 0; --i) {
             const TXML* c = root->Child(i);
             const std::string& n = c->Name;
@@ -338,7 +339,8 @@ void TDocxReader::ReadProperties()
             else if (n == "cp:category") p.Category = text;
             else if (n == "cp:keywords") p.Keywords = text;
             else if (n == "cp:lastModifiedBy") Doc.LastAuthor = text;
-            else if (n == "cp:version") p.Version = number(0);
+            else if (n == "cp:revision") revision = number(1);
+            else if (n == "cp:version") version = number(0);
             else if (n == "cp:lastPrinted") date(p.PrintTime);
             else if (n == "dcterms:created") date(Doc.CreationTime);
             else if (n == "dcterms:modified") date(Doc.RevisionTime);
@@ -347,6 +349,9 @@ void TDocxReader::ReadProperties()
             else if (n == "dc:subject") p.Subject = text;
             else if (n == "dc:title") p.Title = text;
         }
+        // The model keeps one number: the revision, else the version.
+        if (revision != INT32_MIN) p.Version = revision;
+        else if (version != INT32_MIN) p.Version = version;
     }
 }
 

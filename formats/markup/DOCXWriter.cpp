@@ -12,7 +12,10 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "document/Borders.h"
 #include "document/Doc.h"
+#include "document/Shapes.h"
+#include "document/TabStops.h"
 #include "document/Lists.h"
 #include "document/Par.h"
 #include "document/Sections.h"
@@ -158,16 +161,43 @@ void TDocxWriter::WriteProperties()
     text("dc:subject", Props.Subject);
     text("cp:category", Props.Category);
     text("cp:keywords", Props.Keywords);
+    if (!DocFileState(&Doc).SelectionCopy && Props.Version > 0)
+        core.Start("cp:revision").Text(std::to_string(Props.Version)).End();
     text("dc:description", Props.Comments);
 
     AddOverride("/docProps/app.xml", DocxExtendedPropertiesType);
     TXmlStream& app = AddPart("docProps/app.xml", "Properties")->X;
     app.Attr("xmlns", "http://schemas.openxmlformats.org/officeDocument/2006/extended-properties");
     app.Attr("xmlns:vt", "http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes");
-    int32_t mainPars = 0;
-    for (int32_t p = 0; p < Doc.ParCount() && Doc.StoryOfParagraph(p) == 0; ++p) ++mainPars;
-    app.Start("Paragraphs").Text(std::to_string(mainPars)).End();
+    auto count = [&](const char* name, int32_t value) {
+        if (value > 0) app.Start(name).Text(std::to_string(value)).End();
+    };
+    count("Characters", Props.Chars);
+    count("CharactersWithSpaces", Props.CharsWithSpaces);
+    count("Words", Props.Words);
+    count("Pages", Props.Pages);
+    if (!Props.Manager.empty()) app.TextElement("Manager", Props.Manager);
+    if (!Props.Company.empty()) app.TextElement("Company", Props.Company);
+    app.Start("Paragraphs").Text(std::to_string(Doc.StorySize[stMain])).End();
     app.TextElement("Application", u"Scrivora Word Processor");
+    app.Comment("zrv:appVersion", "4.4.1.2");
+    const TDocFileState& state = DocFileState(&Doc);
+    const bool copy = S.Options.Flags & sfSaveCopy;
+    if (DocIOOptions.SaveCursorPosition && !copy) {
+        int32_t par = 0, offset = 0;
+        GetSavedCaret(&Doc, par, offset);
+        if (par > 0) app.Comment("zrv:caretPosPar", std::to_string(par));
+        if (offset > 0) app.Comment("zrv:caretPosChar", std::to_string(offset));
+    }
+    const bool bank = RtfWriterHooks.IsClipboardBank && RtfWriterHooks.IsClipboardBank(&Doc);
+    const bool targetSet = Props.WritingTarget[1] != 0 && Props.WritingTarget[2] != INT32_MAX;
+    if (targetSet && (!copy || state.WritingSafeCopy || state.WritingBackup || bank)) {
+        app.Comment("zrv:wrtTargType", std::to_string(Props.WritingTarget[0]));
+        app.Comment("zrv:wrtTarg", std::to_string(Props.WritingTarget[1]));
+        app.Comment("zrv:wrtTargRelTo", std::to_string(Props.WritingTarget[2]));
+    }
+    if ((ClipboardCopyRunning || state.SelectionCopy) && RtfWriterHooks.TableSelectionType)
+        app.Comment("zrv:tblSelType", std::to_string(RtfWriterHooks.TableSelectionType()));
 }
 
 void TDocxWriter::WriteSettings()
@@ -176,10 +206,20 @@ void TDocxWriter::WriteSettings()
     AddRelationship(Document, DocxRelationshipUri("/settings"), "settings.xml");
     TXmlStream& x = AddPart("word/settings.xml", "w:settings")->X;
     DeclareNamespaces(x);
+    const int32_t zoom = RtfWriterHooks.Zoom ? RtfWriterHooks.Zoom(&Doc) : Doc.Zoom;
+    const int32_t zoomMode = RtfWriterHooks.ZoomMode ? RtfWriterHooks.ZoomMode(&Doc) : DocPropsOf(Doc).ZoomMode;
+    static const char* const zoomNames[] = {"none", "bestFit", "textFit", "fullPage", "fullPage"};
+    x.Start("w:zoom").Attr("w:val", zoomNames[zoomMode >= 0 && zoomMode <= 4 ? zoomMode : 0]).Attr("w:percent", zoom).End();
     WriteWVal(x, "w:defaultTabStop", Doc.DefaultTab);
     if (Doc.AutoHyphenate) x.Empty("w:autoHyphenation");
     if (!DocPropsOf(Doc).HyphenateCaps) x.Empty("w:doNotHyphenateCaps");
     WriteWVal(x, "w:hyphenationZone", Doc.HyphenationZone);
+    for (int kind = 0; kind < 2; ++kind) {
+        if (!(kind == 0 ? S.FootnotesInRange : S.EndnotesInRange)) continue;
+        x.Start(kind == 0 ? "w:footnotePr" : "w:endnotePr");
+        for (int id = 0; id < 2; ++id) x.Start(kind == 0 ? "w:footnote" : "w:endnote").Attr("w:id", id).End();
+        x.End();
+    }
     if (Doc.Sections && Doc.Sections->Count() > 0) {
         const TSection* first = Doc.Sections->Obj<TSection>(0);
         if (first->PageSetup.OddEvenPages) x.Empty("w:evenAndOddHeaders");
@@ -194,6 +234,8 @@ void TDocxWriter::WriteRunProps(const TCharFormat& f, TXmlStream& x)
     if (IsCharFormatUndefined(f)) return;
     x.Start("w:rPr");
     auto def = [&](int i) { return f[i] != PropUndefined; };
+    if (def(cpCharStyle) && f[cpCharStyle] >= 0 && f[cpCharStyle] < int32_t(StyleIds.size()))
+        WriteWVal(x, "w:rStyle", StyleIds[size_t(f[cpCharStyle])]);
     auto onOff = [&](int i, const char* name) {
         if (def(i)) WriteWOnOff(x, name, f[i] != 0);
     };
@@ -317,9 +359,89 @@ void TDocxWriter::WriteParPropsInner(const TParFormat& f, TXmlStream& x)
     if (!WritingStyles && def(ppStyle) && get(ppStyle) != 0 && get(ppStyle) < int32_t(StyleIds.size()))
         WriteWVal(x, "w:pStyle", StyleIds[size_t(get(ppStyle))]);
     if (def(ppOutlineLevel)) WriteWVal(x, "w:outlineLvl", get(ppOutlineLevel));
+    if (def(ppTabs)) WriteTabs(f, x);
     if (def(ppCollapsed) && get(ppCollapsed) == 1) x.Empty("w15:collapsed");
+    if (def(ppBorders)) {
+        const int32_t index = get(ppBorders);
+        const TBorderSet& set = GetBorderSet(index);
+        ParBorder = true;
+        x.Start("w:pBdr");
+        static const struct {
+            int Side;
+            const char* Name;
+        } sides[] = {{bdTop, "w:top"}, {bdLeft, "w:left"}, {bdBottom, "w:bottom"}, {bdRight, "w:right"},
+                     {bdBetween, "w:between"}};
+        for (const auto& side : sides) {
+            const TBorder& b = set.B[side.Side];
+            if (index == 0 || (b.Style != bsNone && b.Style != BorderStyleUnset)) WriteBorder(b, side.Name, x);
+        }
+        x.EndOrDrop();
+        ParBorder = false;
+    }
     if (def(ppShading))
         x.Start("w:shd").Attr("w:val", "clear").Attr("w:color", "auto").Attr("w:fill", FormatDocxColor(get(ppShading))).End();
+    if (HasDropCap && !WritingStyles) {
+        x.Start("w:framePr").Attr("w:dropCap", DropCap.Type == 2 ? "margin" : "drop").Attr("w:lines", DropCap.Lines);
+        if (DropCap.Distance > 0) x.Attr("w:hSpace", DropCap.Distance);
+        x.Attr("w:wrap", "around").Attr("w:vAnchor", "text").Attr("w:hAnchor", DropCap.Type == 2 ? "page" : "text");
+        x.End();
+    }
+}
+
+void TDocxWriter::WriteBorder(const TBorder& b, std::string_view name, TXmlStream& x)
+{
+    const char* type = b.Style == BorderStyleUnset || b.Style == bsNone ? "nil" : DocxBorderName(b.Style);
+    x.Start(name).Attr("w:val", type && *type ? type : "single");
+    x.Attr("w:sz", DocxTwipsToBorderSize(b.Width));
+    if (ParBorder) x.Attr("w:space", b.Spacing / 20);
+    x.Attr("w:color", FormatDocxColor(b.Color)).End();
+}
+
+void TDocxWriter::WriteTabs(const TParFormat& f, TXmlStream& x)
+{
+    TTabManager& tm = TabManager();
+    auto table = [&](int32_t index) -> const TTabTable* {
+        return index > 0 && index < tm.Count() ? tm.Table(index) : nullptr;
+    };
+    const TTabTable* own = table(GetParAttr(f, ppTabs));
+    std::vector<int32_t> cleared;
+    const TTabTable* style = nullptr;
+    if (WritingStyles) {
+        auto* list = static_cast<TStyleList*>(Doc.StyleList);
+        const int n = list ? list->Count() : 0;
+        int guard = 0;
+        for (int b = TabBaseStyle >= 0 && TabBaseStyle < n ? list->Style(TabBaseStyle)->BasedOn : -1;
+             b >= 0 && b < n && guard < n; b = list->Style(b)->BasedOn, ++guard) {
+            const TParFormat& pf = list->Style(b)->ParFormat;
+            if (IsParAttrUndefined(pf, ppTabs)) continue;
+            if (const TTabTable* t = table(GetParAttr(pf, ppTabs)))
+                for (int i = 0; i < t->Count(); ++i) cleared.push_back(TabPosition(t->Stop(i)));
+        }
+    } else if (ParStyle >= 0 && ParStyle < int(StylePar.size())) {
+        style = table(GetParAttr(StylePar[size_t(ParStyle)], ppTabs));
+        if (style)
+            for (int i = 0; i < style->Count(); ++i) {
+                const int32_t pos = TabPosition(style->Stop(i));
+                if (!own || !HasTabStop(*own, pos)) cleared.push_back(pos);
+            }
+    }
+    std::sort(cleared.begin(), cleared.end());
+    cleared.erase(std::unique(cleared.begin(), cleared.end()), cleared.end());
+    x.Start("w:tabs");
+    for (int32_t pos : cleared) x.Start("w:tab").Attr("w:val", "clear").Attr("w:pos", pos).End();
+    if (own)
+        for (int i = 0; i < own->Count(); ++i) {
+            const uint32_t stop = own->Stop(i);
+            if (style && style->IndexOf(intptr_t(int32_t(stop))) >= 0) continue;
+            int32_t pos;
+            int kind, leader;
+            DecodeTabStop(stop, pos, kind, leader);
+            static const char* const kinds[] = {"left", "center", "right", "decimal", "bar"};
+            static const char* const leaders[] = {"none", "dot", "hyphen", "underscore"};
+            x.Start("w:tab").Attr("w:val", kinds[kind >= 0 && kind <= 4 ? kind : 0]).Attr("w:pos", pos);
+            x.Attr("w:leader", leaders[leader >= 0 && leader <= 3 ? leader : 0]).End();
+        }
+    x.EndOrDrop();
 }
 
 // ---- styles --------------------------------------------------------------------------------
@@ -327,7 +449,18 @@ void TDocxWriter::WriteParPropsInner(const TParFormat& f, TXmlStream& x)
 void TDocxWriter::PrepareStyles()
 {
     auto* list = static_cast<TStyleList*>(Doc.StyleList);
-    const int n = list ? list->Count() : 0;
+    const int docStyles = list ? list->Count() : 0;
+    StyleNames.clear();
+    for (int i = 0; i < docStyles; ++i) StyleNames.push_back(list->Style(i)->Name);
+    // Note references get a character style of their own while they are written.
+    NoteRefFormat.assign(2, TCharFormat{});
+    for (int kind = 0; kind < 2; ++kind) {
+        if (!(kind == 0 ? S.FootnotesInRange : S.EndnotesInRange)) continue;
+        NoteRefStyle[kind] = int(StyleNames.size());
+        NoteRefFormat[size_t(kind)] = Doc.NoteMarkFormat[kind];
+        StyleNames.push_back(kind == 0 ? u"Footnote Reference" : u"Endnote Reference");
+    }
+    const int n = int(StyleNames.size());
     StyleIds.assign(size_t(n), std::u16string());
     std::vector<std::u16string> folded;
     int counter = 0;
@@ -338,7 +471,7 @@ void TDocxWriter::PrepareStyles()
     };
     for (int i = n - 1; i >= 0; --i) {
         std::u16string id;
-        for (char16_t c : list->Style(i)->Name)
+        for (char16_t c : StyleNames[size_t(i)])
             if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')) id.push_back(c);
         auto used = [&](const std::u16string& s) {
             return std::find(folded.begin(), folded.end(), fold(s)) != folded.end();
@@ -351,6 +484,13 @@ void TDocxWriter::PrepareStyles()
         }
         folded.push_back(fold(id));
         StyleIds[size_t(i)] = id;
+        if (i >= docStyles) continue;
+        // The first style in list order that names a list level becomes its link.
+        const TParFormat& pf = list->Style(i)->ParFormat;
+        if (!IsParAttrUndefined(pf, ppList) && GetParAttr(pf, ppList) != 0) {
+            const int level = IsParAttrUndefined(pf, ppListLevel) ? 0 : GetParAttr(pf, ppListLevel);
+            LevelStyleLink[{GetParAttr(pf, ppList), level}] = i;
+        }
     }
 }
 
@@ -378,8 +518,7 @@ void TDocxWriter::WriteStyles()
     x.End().Start("w:pPrDefault");
     WriteParProps(defPar, x);
     x.End();
-    if (DocPropsOf(Doc).DefaultLanguage != 0)
-        x.Start("zrv:defLang").Text(std::to_string(DocPropsOf(Doc).DefaultLanguage)).End();
+    if (DocPropsOf(Doc).DefaultLanguage != 0) x.Comment("zrv:defLang", std::to_string(DocPropsOf(Doc).DefaultLanguage));
     x.End();
     DocDefaultChar = defChar;
     FillUndefinedCharProps(DocDefaultChar, DefaultCharFormat);
@@ -425,7 +564,15 @@ void TDocxWriter::WriteStyles()
         WriteRunProps(c, x);
         WriteParProps(p, x);
         TabBaseStyle = -1;
-        if (st->HotKey != 0) x.Start("zrv:hotKey").Text(std::to_string(st->HotKey)).End();
+        if (st->HotKey != 0) x.Comment("zrv:hotKey", std::to_string(st->HotKey));
+        x.End();
+    }
+    for (int kind = 0; kind < 2; ++kind) {
+        const int i = NoteRefStyle[kind];
+        if (i < 0) continue;
+        x.Start("w:style").Attr("w:type", "character").Attr("w:styleId", StyleIds[size_t(i)]);
+        WriteWVal(x, "w:name", kind == 0 ? "footnote reference" : "endnote reference");
+        WriteRunProps(NoteRefFormat[size_t(kind)], x);
         x.End();
     }
     WritingStyles = false;
@@ -451,7 +598,7 @@ bool TDocxWriter::Zip(std::string& archive)
             std::string().swap(x.Out);
         }
         for (size_t i = 0; ok && i < Media.size(); ++i)
-            ok = zip.AddData(Media[i].second.data(), Media[i].second.size(), Utf8ToUtf16(Media[i].first));
+            ok = zip.AddData(Media[i].second.data(), Media[i].second.size(), Utf8ToUtf16("word/media/" + Media[i].first));
         ok = ok && zip.Finish();
         ZipStorePictures = savedStore;
     }
@@ -499,6 +646,10 @@ uint8_t TDocxWriter::Write(std::string& archive)
     body.Out.reserve(size_t(std::max(0, S.Options.Range.End.Par - S.Options.Range.Start.Par) + 1) * 512);
     body.Start("w:body");
     WriteStory(S.Options.Range, Document, body, true);
+    const TDocRange& range = S.Options.Range;
+    if (DocFileState(&Doc).SelectionCopy && range.End.Par >= 0 && range.End.Par < Doc.ParCount() &&
+        range.End.Offset >= Doc.Par(range.End.Par)->Length)
+        body.Empty("w:p");
     body.End();
     // The separator settings are kept in the notes parts.
     const TDocProps& props = DocPropsOf(Doc);
@@ -546,6 +697,17 @@ void TDocxWriter::WriteNumbering()
         const auto* list = Doc.Lists->Obj<TAutoList>(i);
         if (S.UsedLists.count(list->Handle)) used.push_back(list);
     }
+    int bulletId = 0;
+    for (const TAutoList* list : used)
+        for (int k = 0; k < list->UsedLevelCount(); ++k) {
+            const int32_t handle = list->Levels[k].PictureBullet;
+            TShape* shape = handle ? ShapeOfHandle(handle) : nullptr;
+            if (!shape || !shape->Picture || PicBulletIds.count(handle)) continue;
+            TXmlStream pict;
+            if (!WriteBulletPicture(*shape, pict)) continue;
+            x.Start("w:numPicBullet").Attr("w:numPicBulletId", bulletId).Raw(pict.Out).End();
+            PicBulletIds[handle] = bulletId++;
+        }
     for (const TAutoList* list : used) {
         const int32_t number = S.UsedLists.at(list->Handle);
         x.Start("w:abstractNum").Attr("w:abstractNumId", number);
@@ -556,6 +718,10 @@ void TDocxWriter::WriteNumbering()
             WriteWVal(x, "w:start", l.Start);
             const char* format = DocxNumberFormatName(l.NumberStyle);
             if (format && *format) WriteWVal(x, "w:numFmt", format);
+            if (auto b = PicBulletIds.find(l.PictureBullet); l.PictureBullet && b != PicBulletIds.end())
+                WriteWVal(x, "w:lvlPicBulletId", b->second);
+            if (auto link = LevelStyleLink.find({list->Handle, k}); link != LevelStyleLink.end())
+                WriteWVal(x, "w:pStyle", StyleIds[size_t(link->second)]);
             WriteRunProps(l.NumberFormat, x);
             WriteParProps(l.ParFormat, x);
             static const char* const align[] = {"left", "center", "right"};

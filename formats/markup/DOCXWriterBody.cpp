@@ -9,6 +9,8 @@
 #include "document/Par.h"
 #include "document/Sections.h"
 #include "document/Selection.h"
+#include "document/Shapes.h"
+#include "document/Tables.h"
 #include "formats/markup/DOCXWriterState.h"
 #include "formats/native/DocSaver.h"
 #include "foundation/Lists.h"
@@ -27,13 +29,25 @@ void TDocxWriter::WriteStory(const TDocRange& range, TPart* part, TXmlStream& bl
     const int savedKind = StoryKind;
     StoryKind = range.Start.Par < Doc.ParCount() ? Doc.StoryOfParagraph(std::max(0, range.Start.Par)) : 0;
     LastParOfRange = std::min(range.End.Par, Doc.ParCount() - 1);
-    for (int32_t p = std::max(0, range.Start.Par); p <= LastParOfRange; ++p) {
-        const int32_t start = p == range.Start.Par ? range.Start.Offset : 0;
-        const int32_t end = p == range.End.Par ? range.End.Offset : Doc.Par(p)->Length;
-        WriteParagraph(p, start, end, block);
-        if (mainText) UpdateSaveProgress(S);
+    const bool savedMain = MainStory;
+    const int savedTableMode = TableMode;
+    MainStory = mainText;
+    // Tables are written as tables unless the range lies inside one cell.
+    const int32_t first = std::max(0, range.Start.Par);
+    TableMode = !S.TablesWithStructure ||
+                        (LastParOfRange >= first && ParInTable(Doc, first) && InSameCell(Doc, first, LastParOfRange))
+                    ? 1
+                    : 0;
+    if (LastParOfRange >= first) {
+        TDocRange r = range;
+        r.Start.Par = first;
+        if (r.End.Par > LastParOfRange) r.End = {LastParOfRange, Doc.Par(LastParOfRange)->Length};
+        WriteRange(r, block);
     }
-    if (mainText && LastParOfRange >= 0 && range.End.Offset >= Doc.Par(LastParOfRange)->Length) {
+    TableMode = savedTableMode;
+    MainStory = savedMain;
+    const bool selection = DocFileState(&Doc).SelectionCopy;
+    if (mainText && !selection && LastParOfRange >= 0 && range.End.Offset >= Doc.Par(LastParOfRange)->Length) {
         UpdateSectionRanges(Doc);
         if (TSection* sec = SectionOfParagraph(Doc, LastParOfRange); sec && sec->LastPar == LastParOfRange)
             WriteSectPr(*sec, block);
@@ -41,6 +55,33 @@ void TDocxWriter::WriteStory(const TDocRange& range, TPart* part, TXmlStream& bl
     LastParOfRange = savedLast;
     StoryKind = savedKind;
     Current = savedPart;
+}
+
+void TDocxWriter::WriteRange(TDocRange range, TXmlStream& block)
+{
+    while (CompareDocPos(range.Start, range.End) < 0 && range.Start.Par < Doc.ParCount()) {
+        if (TableMode > 0 || !ParInTable(Doc, range.Start.Par)) {
+            if (range.Start.Par == range.End.Par) {
+                WriteParagraph(range.Start.Par, range.Start.Offset, range.End.Offset, block);
+                if (MainStory) UpdateSaveProgress(S);
+                return;
+            }
+            WriteParagraph(range.Start.Par, range.Start.Offset, Doc.Par(range.Start.Par)->Length, block);
+            if (MainStory) UpdateSaveProgress(S);
+            int32_t p = range.Start.Par + 1;
+            for (; p <= range.End.Par; ++p) {
+                if (TableMode == 0 && ParInTable(Doc, p)) break;
+                WriteParagraph(p, 0, p == range.End.Par ? range.End.Offset : Doc.Par(p)->Length, block);
+                if (MainStory) UpdateSaveProgress(S);
+            }
+            if (p > range.End.Par) return;
+            range.Start = {p, 0};
+        } else {
+            const TDocPos before = range.Start;
+            WriteTable(range, block);
+            if (CompareDocPos(range.Start, before) <= 0) range.Start = {before.Par + 1, 0};
+        }
+    }
 }
 
 TXmlStream& TDocxWriter::GetRun()
@@ -52,9 +93,17 @@ TXmlStream& TDocxWriter::GetRun()
     }
     Cur->RunOpen = true;
     x.Start("w:r");
+    TCharFormat base = StyleChar[size_t(ParStyle)];
+    int refStyle = -1;
+    for (int k = 0; k < 2; ++k)
+        if (NoteRefRun[k] && NoteRefStyle[k] >= 0) {
+            refStyle = NoteRefStyle[k];
+            for (int i = 0; i < CharPropCount; ++i)
+                if (NoteRefFormat[size_t(k)][i] != PropUndefined) base[i] = NoteRefFormat[size_t(k)][i];
+        }
     TCharFormat f = CurFormat;
-    UndefineEqualCharProps(f, StyleChar[size_t(ParStyle)]);
-    f[cpCharStyle] = PropUndefined;
+    UndefineEqualCharProps(f, base);
+    f[cpCharStyle] = refStyle >= 0 ? refStyle : PropUndefined;
     if (InFieldCode) f[cpFont] = PropUndefined;
     WriteRunProps(f, x);
     return x;
@@ -104,7 +153,14 @@ void TDocxWriter::WriteMarkerStart(TField* f)
         OpenMarkers.push_back(f);
         WriteNote(f);
         return;
-    case mkNoteMark: CloseRun(); break;
+    case mkNoteMark:
+        if (StoryKind == 1 || StoryKind == 2) NoteRefRun[StoryKind - 1] = true;
+        CloseRun();
+        break;
+    case mkShapeAnchor:
+        if (TShape* shape = ShapeOfHandle(f->Shape); shape && (shape->Picture || shape->IsHorizontalRule()))
+            WriteShape(*shape, GetRun());
+        break;
     default: break;
     }
     OpenMarkers.push_back(f);
@@ -122,7 +178,10 @@ void TDocxWriter::WriteMarkerEnd(TField* f)
         CloseRun();
         break;
     case mkNoteRef:
-    case mkNoteMark: CloseRun(); break;
+    case mkNoteMark:
+        NoteRefRun[0] = NoteRefRun[1] = false;
+        CloseRun();
+        break;
     case mkBookmark:
         if (f->Flags & mfHiddenBookmark) break;
         CloseRun();
@@ -136,26 +195,34 @@ void TDocxWriter::WriteParagraph(int32_t index, int32_t start, int32_t end, TXml
 {
     TPar* par = Doc.Par(index);
     par->Normalize();
-    TParOut& out = *Cur;
-    out.Content.Out.clear();
-    out.Props.Out.clear();
-    out.SectPr.clear();
-    out.Text.clear();
-    out.RunOpen = false;
     ParEndPassed = false;
 
     const int styleCount = int(StylePar.size());
     ParStyle = IsParAttrUndefined(par->Format, ppStyle) ? 0 : GetParAttr(par->Format, ppStyle);
     if (ParStyle < 0 || ParStyle >= styleCount) ParStyle = 0;
-    TParFormat f = par->Format;
-    if (styleCount > 0) UndefineEqualParProps(f, StylePar[size_t(ParStyle)]);
-    if (!IsParAttrUndefined(f, ppFirstIndent) || !IsParAttrUndefined(f, ppLeftIndent)) {
-        CopyParAttr(f, ppFirstIndent, par->Format);
+    HasDropCap = start == 0 && TableMode == 0 && RtfDropCapOfModel(&Doc, index, DropCap);
+    auto writeProps = [&](TParFormat f) {
+        if (styleCount > 0) UndefineEqualParProps(f, StylePar[size_t(ParStyle)]);
+        if (!IsParAttrUndefined(f, ppFirstIndent) || !IsParAttrUndefined(f, ppLeftIndent)) {
+            CopyParAttr(f, ppFirstIndent, par->Format);
+            CopyParAttr(f, ppLeftIndent, par->Format);
+        }
+        SetParAttr(f, ppStyle, ParStyle);
+        SetParAttrUndefined(f, ppInTable);
+        WriteParPropsInner(f, Cur->Props);
+    };
+    if (HasDropCap) {
+        TParFormat f = DefaultParFormat;
+        SetParAttr(f, ppLineSpacing, DropCap.LineHeight);
+        SetParAttr(f, ppLineMultiple, 0);
         CopyParAttr(f, ppLeftIndent, par->Format);
+        CopyParAttr(f, ppPageBreakBefore, par->Format);
+        SetParAttr(f, ppKeepNext, 1);
+        SetParAttrUndefined(f, ppShading);
+        writeProps(f);
+    } else {
+        writeProps(par->Format);
     }
-    SetParAttr(f, ppStyle, ParStyle);
-    SetParAttrUndefined(f, ppInTable);
-    WriteParPropsInner(f, out.Props);
 
     Doc.PushFlagOn(dfRawCharFormat);
     GetCharFormatAt(Doc, index, start, CurFormat);
@@ -226,12 +293,38 @@ void TDocxWriter::WriteParagraph(int32_t index, int32_t start, int32_t end, TXml
                 Cur->SectPr += sectPr.Out;
             }
             break;
+        case icObject:
+            if (TShape* shape = ShapeOfHandle(arg); shape && (shape->Picture || shape->IsHorizontalRule()))
+                WriteShape(*shape, GetRun());
+            break;
         case icMarkStart:
-            if (TField* m = FieldOfHandle(arg)) WriteMarkerStart(m);
+            if (TField* m = FieldOfHandle(arg)) {
+                if (m->Kind == mkNoteRef) {
+                    // The reference takes the format that directly follows its start.
+                    for (int32_t at = it.Offset + InlineCodeSize;
+                         at + InlineCodeSize <= to && TPar::IsCodeAt(d + at) && TPar::CodeOf(d + at) < CharPropCount;
+                         at += InlineCodeSize)
+                        if (CurFormat[TPar::CodeOf(d + at)] != TPar::ArgOf(d + at)) {
+                            CurFormat[TPar::CodeOf(d + at)] = TPar::ArgOf(d + at);
+                            CloseRun();
+                        }
+                }
+                WriteMarkerStart(m);
+            }
             break;
         case icMarkEnd:
             if (TField* m = FieldOfHandle(arg)) {
                 if (std::find(OpenMarkers.begin(), OpenMarkers.end(), m) == OpenMarkers.end()) break;
+                if (m->Kind == mkDropCap && HasDropCap) {
+                    // The dropped letters are a paragraph of their own.
+                    WriteMarkerEnd(m);
+                    FinishParagraph(block);
+                    HasDropCap = false;
+                    TParFormat own = par->Format;
+                    SetParAttr(own, ppPageBreakBefore, 0);
+                    writeProps(own);
+                    break;
+                }
                 if (ParEndPassed && index != LastParOfRange) PostponedEnds.push_back(m);
                 else WriteMarkerEnd(m);
             }
@@ -243,6 +336,12 @@ void TDocxWriter::WriteParagraph(int32_t index, int32_t start, int32_t end, TXml
         while (!OpenMarkers.empty()) WriteMarkerEnd(OpenMarkers.back());
         PostponedEnds.clear();
     }
+    FinishParagraph(block);
+    HasDropCap = false;
+}
+
+void TDocxWriter::FinishParagraph(TXmlStream& block)
+{
     // The paragraph mark's own properties.
     TCharFormat mark = CurFormat;
     UndefineEqualCharProps(mark, StyleChar[size_t(ParStyle)]);
@@ -254,6 +353,9 @@ void TDocxWriter::WriteParagraph(int32_t index, int32_t start, int32_t end, TXml
     WriteRunProps(mark, block);
     block.Raw(done.SectPr).EndOrDrop();
     block.Raw(done.Content.Out).End();
+    done.Content.Out.clear();
+    done.Props.Out.clear();
+    done.SectPr.clear();
 }
 
 void TDocxWriter::WriteSectPr(const TSection& s, TXmlStream& x)
@@ -370,6 +472,7 @@ void TDocxWriter::WriteNote(TField* ref)
         x.End();
     }
     CloseRun();
+    NoteRefRun[kind] = true;
     TXmlStream& r = GetRun();
     r.Start(kind == 0 ? "w:footnoteReference" : "w:endnoteReference");
     if (!(ref->Flags & mfAutoNumber)) r.Attr("w:customMarkFollows", "1");
@@ -382,6 +485,14 @@ void TDocxWriter::WriteHeaderFooter(int slot, const TSection& section, TXmlStrea
 {
     TField* marker = section.HeaderFooter(slot);
     if (!marker) return;
+    const TDocRange& range = S.Options.Range;
+    if (!section.EndsWithinRange(range)) return;
+    if (DocFileState(&Doc).SelectionCopy && EditedHeaderFooterSectionHook &&
+        EditedHeaderFooterSectionHook(Doc, Doc.StoryFirstParagraph(stHeaders)))
+        return;
+    // An empty one of a later section is still written: it keeps the
+    // previous section's from taking its place.
+    if (IsEmptyStory(S, marker) && range.Start.Par >= section.FirstPar) return;
     const bool header = slot == hfEvenHeader || slot == hfHeader || slot == hfFirstHeader;
     const std::string file = (header ? "header" : "footer") + std::to_string(header ? ++HeaderCount : ++FooterCount) + ".xml";
     TPart* part = AddPart("word/" + file, header ? "w:hdr" : "w:ftr", true);

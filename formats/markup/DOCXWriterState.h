@@ -13,10 +13,18 @@
 #include "formats/markup/DOCX.h"
 #include "formats/markup/XMLStream.h"
 
+#include <map>
+
+#include "formats/native/RTFWriter.h"
+
 class TDoc;
+class TDocGraphic;
 class TDocSaver;
 class TField;
 class TSection;
+class TShape;
+class TTableRow;
+struct TBorder;
 
 class TDocxWriter {
 public:
@@ -54,6 +62,8 @@ private:
     void WriteStyles();
     void WriteNumbering();
     void WriteRunProps(const TCharFormat& f, TXmlStream& x);
+    void WriteBorder(const TBorder& b, std::string_view name, TXmlStream& x);
+    void WriteTabs(const TParFormat& f, TXmlStream& x);
     // The children of a w:pPr; WriteParProps wraps them.
     void WriteParPropsInner(const TParFormat& f, TXmlStream& x);
     void WriteParProps(const TParFormat& f, TXmlStream& x);
@@ -61,6 +71,7 @@ private:
 
     // the text flow
     void WriteStory(const TDocRange& range, TPart* part, TXmlStream& block, bool mainText);
+    void WriteRange(TDocRange range, TXmlStream& block);
     void WriteParagraph(int32_t index, int32_t start, int32_t end, TXmlStream& block);
     TXmlStream& GetRun();
     std::u16string& GetText();
@@ -72,6 +83,20 @@ private:
     void WriteNote(TField* ref);
     TPart* NotesPart(int kind); // 0 footnotes, 1 endnotes; made on first use
     void WriteHeaderFooter(int slot, const TSection& section, TXmlStream& sectPr);
+    void FinishParagraph(TXmlStream& block);
+
+    // tables, pictures and media
+    void WriteTable(TDocRange& range, TXmlStream& block);
+    void WriteTableProps(const TTableRow* first, const TTableRow& row, int32_t indent, TXmlStream& x);
+    void WriteShape(TShape& shape, TXmlStream& run);
+    void WriteHorizontalRule(TShape& shape, TXmlStream& run);
+    // The relationship id of the picture's media part from the current part;
+    // empty when the picture has no data.
+    std::string WritePictureData(TDocGraphic& g);
+    void WriteSvgBlip(TDocGraphic& g, TXmlStream& blip);
+    bool WriteBulletPicture(TShape& shape, TXmlStream& x);
+    // The media name of the bytes: that of an earlier identical file, or name.
+    std::string AddMediaFile(std::string bytes, const std::string& name);
 
     // A paragraph being gathered.
     struct TParOut {
@@ -112,7 +137,8 @@ private:
     TDocSaver& S;
     TDoc& Doc;
     std::vector<std::unique_ptr<TPart>> Parts; // in package order
-    std::vector<std::pair<std::string, std::string>> Media;
+    std::vector<std::pair<std::string, std::string>> Media; // name in word/media, bytes
+    int MediaCount = 0;
     std::vector<std::string> Defaults;
     TPart* Types = nullptr;
     TPart* Document = nullptr;
@@ -139,4 +165,15 @@ private:
     bool InHeaderFooter = false;
     int HeaderCount = 0;
     int FooterCount = 0;
+    bool MainStory = false;
+    int TableMode = 0;           // above 0: paragraphs in tables are written plainly
+    bool HasDropCap = false;     // a drop cap is pending
+    TRtfDropCap DropCap;
+    bool ParBorder = false;      // border spacing is written
+    bool NoteRefRun[2] = {false, false};
+    int NoteRefStyle[2] = {-1, -1}; // temporary character styles after the document's own
+    std::vector<TCharFormat> NoteRefFormat;
+    std::vector<std::u16string> StyleNames; // the document's styles and the temporary ones
+    std::map<std::pair<int32_t, int>, int> LevelStyleLink; // (list handle, level) -> style
+    std::map<int32_t, int> PicBulletIds;                   // shape handle -> numPicBulletId
 };

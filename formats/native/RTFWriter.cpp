@@ -350,6 +350,16 @@ void RtfCharFormatOfChar(const TPar& par, int32_t charOffset, TCharFormat& out)
     }
 }
 
+void GetSavedCaret(TDoc* doc, int32_t& par, int32_t& offset)
+{
+    par = offset = 0;
+    TCompoundFragment* sel = doc->Selections[0];
+    if (sel && sel->Count() > 0) {
+        par = sel->Active().End.Par;
+        offset = sel->Active().End.Offset;
+    }
+}
+
 namespace {
 
 bool HasFlag(const TRtfWriteState& w, uint8_t flag) { return (w.S.Options.Flags & flag) != 0; }
@@ -540,16 +550,6 @@ void WriteTime(TRtfWriteState& w, int32_t k, TDateTime t)
     w.Raw("}");
 }
 
-void GetCaret(TDoc* doc, int32_t& par, int32_t& offset)
-{
-    par = offset = 0;
-    TCompoundFragment* sel = doc->Selections[0];
-    if (sel && sel->Count() > 0) {
-        par = sel->Active().End.Par;
-        offset = sel->Active().End.Offset;
-    }
-}
-
 void WriteInfo(TRtfWriteState& w)
 {
     TDoc* doc = w.Doc;
@@ -584,7 +584,7 @@ void WriteInfo(TRtfWriteState& w)
     if (state.WritingSafeCopy || (bank && w.S.Options.Destination == 0) ||
         (DocIOOptions.SaveCursorPosition && !HasFlag(w, sfSaveCopy))) {
         int32_t par, offset;
-        GetCaret(doc, par, offset);
+        GetSavedCaret(doc, par, offset);
         if (par > 0) w.Number(kw_dskparnr, par);
         if (offset > 0) w.Number(kw_dskcharnr, offset);
     }

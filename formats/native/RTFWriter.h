@@ -1,8 +1,10 @@
 #pragma once
 // Writing a document, or a range of it, as RTF inside the saving frame.
 #include <cstdint>
+#include <vector>
 
 class TDoc;
+class TDocGraphic;
 class TDocSaver;
 class TMemory;
 
@@ -10,6 +12,13 @@ class TMemory;
 uint8_t WriteRtf(TDocSaver& saver);
 // Makes WriteRtf the frame's RTF writer.
 void RegisterRtfWriter();
+
+// The bytes a writer stores for a picture: a PNG or JPEG file as it is, the
+// PNG rendering of a metafile or an SVG picture; empty when there is none.
+std::vector<uint8_t> PictureFileBytes(TDocGraphic& g);
+
+// The caret position a saved file keeps: the end of the active selection.
+void GetSavedCaret(TDoc* doc, int32_t& par, int32_t& offset);
 
 // While positive, picture data goes out as \bin with raw bytes (program-wide).
 extern int32_t BinaryPictures;

@@ -105,6 +105,23 @@ std::vector<uint8_t> BitmapToWindowsMetafile(TBitmap& bitmap)
     return out;
 }
 
+std::vector<uint8_t> PictureFileBytes(TDocGraphic& g)
+{
+    switch (g.Kind) {
+    case gkEmf:
+        g.MakePngData();
+        return g.PngData;
+    case gkSvg:
+        if (auto* svg = dynamic_cast<TSVGImage*>(g.GetGraphic()))
+            if (TMemoryStream* png = svg->GetPngStream()) {
+                auto* p = static_cast<const uint8_t*>(png->Memory());
+                return std::vector<uint8_t>(p, p + png->Size());
+            }
+        return {};
+    default: return g.ReadSource();
+    }
+}
+
 namespace {
 
 void WriteBytes(TRtfWriteState& w, const std::vector<uint8_t>& bytes)
@@ -122,23 +139,6 @@ std::vector<uint8_t> Deflate(const std::vector<uint8_t>& in)
 }
 
 int32_t HundredthsOfMm(int32_t twips) { return int32_t(std::lround(double(twips) * 2540.0 / 1440.0)); }
-
-std::vector<uint8_t> NativeData(TDocGraphic& g)
-{
-    switch (g.Kind) {
-    case gkEmf:
-        g.MakePngData();
-        return g.PngData;
-    case gkSvg:
-        if (auto* svg = dynamic_cast<TSVGImage*>(g.GetGraphic()))
-            if (TMemoryStream* png = svg->GetPngStream()) {
-                auto* p = static_cast<const uint8_t*>(png->Memory());
-                return std::vector<uint8_t>(p, p + png->Size());
-            }
-        return {};
-    default: return g.ReadSource();
-    }
-}
 
 std::vector<uint8_t> PortableData(TDocGraphic& g)
 {
@@ -197,7 +197,7 @@ void RtfWritePicture(TRtfWriteState& w, int32_t handle)
     }
     if (BinaryPictures == 0) w.Raw(" ");
     if (w.NativePictures) {
-        WriteBytes(w, NativeData(g));
+        WriteBytes(w, PictureFileBytes(g));
     } else {
         if (g.Kind == gkJpeg && w.S.Options.Destination == 1) {
             w.OpenDestination(kw_jpegdata);

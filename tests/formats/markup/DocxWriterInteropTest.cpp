@@ -17,7 +17,7 @@ namespace {
 const char* const Fixtures[] = {
     "markup/docx/lo_rich.docx",          "markup/docx/lo_lists.docx",  "markup/docx/pandoc_rich.docx",
     "native/roundtrip/formatting.rtf",   "native/roundtrip/lists.rtf", "native/roundtrip/fields-notes.rtf",
-    "native/roundtrip/sections.rtf",
+    "native/roundtrip/sections.rtf",     "native/roundtrip/tables.rtf", "native/roundtrip/pictures-shapes.rtf",
 };
 
 // Writes every fixture as DOCX into the folder; the main texts by file stem.
@@ -95,6 +95,25 @@ TEST(DocxWriterInterop, PackagesAreSoundZipWithWellFormedParts)
         "    if n.endswith('.xml') or n.endswith('.rels'): xml.dom.minidom.parseString(z.read(n))\n";
     std::ofstream(dir + "/check.py") << script;
     EXPECT_EQ(RunQuiet("python3 '" + dir + "/check.py' '" + dir + "'"), 0);
+}
+
+// pandoc reads every package we write without an error.
+TEST(DocxWriterInterop, PandocReadsThePackages)
+{
+    if (!HaveProgram("pandoc")) GTEST_SKIP() << "pandoc not installed";
+    const std::string dir = DocxWorkFolder() + "/interop-pandoc";
+    std::filesystem::create_directories(dir);
+    for (const auto& [stem, texts] : WriteAll(dir)) {
+        SCOPED_TRACE(stem);
+        const std::string out = dir + "/" + stem + ".txt";
+        ASSERT_EQ(RunQuiet("pandoc -f docx -t plain --wrap=none -o '" + out + "' '" + dir + "/" + stem + ".docx'"), 0);
+        const std::string txt = ReadBytes(out);
+        for (const std::string& t : texts)
+            if (t.size() > 12 && t.find_first_of("\t\n*_[]#`<>\\") == std::string::npos) {
+                EXPECT_NE(txt.find(t.substr(0, 12)), std::string::npos) << t;
+                break;
+            }
+    }
 }
 
 } // namespace

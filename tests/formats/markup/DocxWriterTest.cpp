@@ -115,23 +115,23 @@ TEST_F(DocxWriter, WritingAgainGivesTheSameModel)
     }
 }
 
-// The styles, sections with their header and footer stories, and lists of a
-// model; without the main paragraphs (tables and pictures are not written
-// yet), and with marker numbers left out (they count the main text's markers).
+// The styles, sections with their header and footer stories, lists, table
+// rows and shapes of a model; without the main paragraphs (another format's
+// reader spells the same formats in other codes), and with marker numbers
+// left out (they count the main text's markers).
 std::string StylesSectionsLists(const std::string& model)
 {
     std::istringstream in(model);
     std::string out;
     for (std::string line; std::getline(in, line);) {
-        if (line == "shapes:") break;
-        if (line.rfind("doc:", 0) == 0 || line.rfind("P", 0) == 0 || line.find("row:") != std::string::npos) continue;
+        if (line.rfind("doc:", 0) == 0 || line.rfind("P", 0) == 0) continue;
         out += std::regex_replace(line, std::regex("M[0-9]+"), "M") + "\n";
     }
     return out;
 }
 
 // Read by the same reader, a DOCX fixture and our writing of it give the
-// same styles, sections and lists.
+// same styles, sections, lists, tables and pictures.
 TEST_F(DocxWriter, DocxFixturesGiveTheSameModelBack)
 {
     for (const TFixture& f : Fixtures) {
