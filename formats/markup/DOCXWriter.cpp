@@ -534,6 +534,12 @@ void TDocxWriter::WriteStyles()
         FillUndefinedParProps(StylePar[size_t(i)], DefaultParFormat);
         SetParAttr(StylePar[size_t(i)], ppStyle, i);
     }
+    if (n == 0) {
+        // Without styles the defaults are what text differs from.
+        StyleChar.assign(1, DocDefaultChar);
+        StylePar.assign(1, DefaultParFormat);
+        SetParAttr(StylePar[0], ppStyle, 0);
+    }
     for (int i = 0; i < n; ++i) {
         const TStyle* st = list->Style(i);
         x.Start("w:style").Attr("w:type", "paragraph");

@@ -227,7 +227,6 @@ void TDocxWriter::WriteParagraph(int32_t index, int32_t start, int32_t end, TXml
     Doc.PushFlagOn(dfRawCharFormat);
     GetCharFormatAt(Doc, index, start, CurFormat);
     Doc.PopFlag();
-    if (styleCount == 0) StyleChar.assign(1, CurFormat);
 
     for (TField* m : PostponedEnds) WriteMarkerEnd(m);
     PostponedEnds.clear();

@@ -13,6 +13,7 @@
 
 #include "document/DocProps.h"
 #include "document/FieldIndex.h"
+#include "document/Selection.h"
 #include "document/TableRows.h"
 #include "document/Tables.h"
 #include "formats/markup/Zip.h"
@@ -38,16 +39,27 @@ protected:
         FreeDocxDoc(Back);
     }
 
+    static std::string NextStem()
+    {
+        static int counter = 0;
+        return DocxWorkFolder() + "/parts" + std::to_string(++counter);
+    }
+
     // Reads the RTF text, saves it as DOCX and reads that back.
     void Save(const std::string& rtf, const std::function<void(TDoc&)>& before = {})
     {
-        static int counter = 0;
-        const std::string stem = DocxWorkFolder() + "/parts" + std::to_string(++counter);
+        const std::string stem = NextStem();
         WriteBytes(stem + ".rtf", rtf);
         Doc = OpenDocxFile(stem + ".rtf");
         ASSERT_NE(Doc, nullptr);
         if (before) before(*Doc);
-        Path = stem + ".docx";
+        SaveDoc(stem + ".docx");
+    }
+
+    // Saves Doc as DOCX and reads that back.
+    void SaveDoc(const std::string& path)
+    {
+        Path = path;
         Doc->FileName = zrv::platform::Utf8ToUtf16(Path);
         TDocSavingOptions o;
         o.Format = dfmtDocx;
@@ -234,6 +246,33 @@ TEST_F(DocxWriterParts, TextIsWellFormedUtf8)
     EXPECT_EQ(doc.find("\xED\xA0"), std::string::npos);
     for (char c : doc) EXPECT_FALSE(c >= 0 && c < 0x20 && c != '\r' && c != '\n' && c != '\t');
     EXPECT_EQ(DocxMainTexts(Back)[0].find("a\xF0\x9F\x98\x80" "b"), DocxMainTexts(Back)[0].find('a'));
+}
+
+// Without a style list, runs differ from the document defaults: a format
+// that the first paragraph starts with is still written for the others.
+TEST_F(DocxWriterParts, DocumentsWithoutStylesKeepTheirFormats)
+{
+    Doc = NewDocWithoutForm();
+    for (int p = 0; p < 2; ++p) {
+        TPar* par = p == 0 ? Doc->Par(0) : NewParagraph(Doc);
+        par->Format = DefaultParFormat;
+        par->AppendCode(cpBold, 1);
+        par->AppendText(p == 0 ? u"One" : u"Two");
+        par->AppendCode(icSpecial, scParMark);
+        par->Normalize();
+        if (p > 0) {
+            Doc->Paragraphs->Add(par);
+            ++Doc->StorySize[stMain];
+        }
+    }
+    SaveDoc(NextStem() + ".docx");
+    EXPECT_EQ(Count(Part("word/document.xml"), "<w:b/>"), 4);
+    ASSERT_EQ(DocxMainTexts(Back, true).size(), 2u);
+    for (int p = 0; p < 2; ++p) {
+        TCharFormat f;
+        GetCharFormatAt(*Back, p, 1, f);
+        EXPECT_EQ(f[cpBold], 1) << p;
+    }
 }
 
 // A saved selection that ends at the end of its last paragraph gets an
