@@ -1,4 +1,5 @@
 #include "shell/DocForm.h"
+#include "shell/DocFormHint.h"
 
 #include <algorithm>
 
@@ -117,6 +118,8 @@ TDocForm::~TDocForm()
 {
     FDestroying = true;
     HideScrollHint();
+    delete MouseHintWindow;
+    MouseHintWindow = nullptr;
     if (Doc && Doc->Form == this)
         Doc->Form = nullptr;
     Doc = nullptr;

@@ -125,6 +125,9 @@ public:
     TTableMarker ShownMarker;
     // The context position the commands of a context menu use.
     TDocPos ContextPos{};
+    // The hint under the mouse (links, notes, the page gap).
+    THintWindow* MouseHintWindow = nullptr;
+    std::u16string MouseHintText;
 
     bool HitTest(int32_t x, int32_t y, TDocHitInfo& info, uint32_t areaSet);
     bool PointToShapeUnits(int32_t x, int32_t y, POINT& p);

@@ -144,6 +144,12 @@ int32_t LabelWidth(TDoc& doc, TLine& line)
     return ScaleByZoom(doc, GetCharX(label, label.Count) - GetCharX(label, 0));
 }
 
+bool ShapeSelected(TDoc& doc, const TShape& s)
+{
+    TList* l = doc.SelectionLists[slSelectedShapes];
+    return (s.Flags & shSelected) || (l && l->IndexOf(s.Handle) >= 0);
+}
+
 bool SpecialChar(char16_t c)
 {
     return c >= chParMark && c <= 8;
@@ -272,13 +278,13 @@ bool TDocForm::HitTest(int32_t X, int32_t Y, TDocHitInfo& info, uint32_t areaSet
             RECT inner = r;
             const int32_t b = ScaleByDpi(3);
             InflateRect(&inner, -b, -b);
-            info.OnShapeBorder = (s->Flags & shSelected) && !In(inner, px, py);
+            info.OnShapeBorder = ShapeSelected(doc, *s) && !In(inner, px, py);
         }
         const bool editingOutline = doc.ActiveShape != 0;
         for (int i = n - 1; i >= 0 && !info.ShapeHandle; --i) {
             const int32_t h = int32_t(shapes->Int(i));
             TShape* s = ShapeOfHandle(h);
-            if (!s || !(s->Flags & shSelected) || !s->IsFloating())
+            if (!s || !ShapeSelected(doc, *s) || !s->IsFloating())
                 continue;
             TShapeHandles handles;
             GetHandleRects(GetShapePixelRect(*s), editingOutline && h == doc.ActiveShape, handles);
@@ -598,7 +604,7 @@ bool TDocForm::HitTest(int32_t X, int32_t Y, TDocHitInfo& info, uint32_t areaSet
         if (through && !info.OnShapeBorder && !alt)
             info.Shape = 0;
     }
-    if (TShape* s = ShapeOfHandle(info.Shape); s && (s->Flags & shSelected)) {
+    if (TShape* s = ShapeOfHandle(info.Shape); s && ShapeSelected(doc, *s)) {
         info.ObjectPos = info.Pos;
         info.OverSelection = true;
     }

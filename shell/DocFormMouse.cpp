@@ -371,7 +371,7 @@ void TextPress(TDocForm& f, const TDocHitInfo& hit, uint32_t keys, bool triple, 
             f.MouseFlags |= mfTextDragPending;
             f.DragStartCursorPos = CursorNow();
             f.MouseFlags &= ~mfDragStarted;
-            f.MouseFlags |= ctrl ? mfTextDragCopy : mfClickInSelection;
+            f.MouseFlags |= ctrl ? uint32_t(mfTextDragCopy) : mfClickInSelection;
             f.SetCaretKeepAnchor(hit.Pos);
         } else {
             PlaceCaret(doc, hit.Pos);
@@ -521,7 +521,7 @@ void ExtendDrag(TDocForm& f, const TDocHitInfo& hit, uint32_t keys)
     const TDocPos pos = hit.Pos;
     const TDocPos anchor = doc.SelAnchor;
     const bool forward = CompareDocPos(pos, anchor) >= 0;
-    const uint32_t add = keys == (MK_LBUTTON | MK_CONTROL) ? ssAddToSaved : 0;
+    const uint32_t add = keys == (MK_LBUTTON | MK_CONTROL) ? uint32_t(ssAddToSaved) : 0u;
     switch (f.SelectionDragKind) {
     case sdChars:
     case sdWords: {
@@ -693,6 +693,10 @@ void MouseMove(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
     const HWND capture = GetCapture();
     if (cursor != ciNoChange && (!capture || capture == f.Handle()))
         SetCursorNow(&f, cursor);
+    if (!(f.MouseFlags & MouseOperationFlags) && !(keys & (MK_LBUTTON | MK_RBUTTON)))
+        UpdateMouseHint(f, x, y);
+    else
+        HideMouseHint(f);
 }
 
 void LeftButtonUp(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
@@ -766,7 +770,7 @@ void LeftDoubleClick(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
     if (mode != mmFormatBrush && mode != mmHighlight && mode != mmFontColor)
         Sound(13100);
     const bool ctrl = keys & MK_CONTROL;
-    const uint32_t add = ctrl ? ssAddToSaved : 0;
+    const uint32_t add = ctrl ? uint32_t(ssAddToSaved) : 0u;
     TDocView& v = ViewOf(doc);
     if (hit.ShapeHandle || hit.Shape || hit.OnAnchor) {
         RunCommand(15000);
@@ -922,10 +926,16 @@ bool TDocForm::MouseMessage(TMessage& m)
     case WM_MOUSEMOVE:
         MouseMove(*this, x, y, keys);
         break;
-    case WM_LBUTTONDOWN: LeftButtonDown(*this, x, y, keys); break;
+    case WM_LBUTTONDOWN:
+        HideMouseHint(*this);
+        LeftButtonDown(*this, x, y, keys);
+        break;
     case WM_LBUTTONUP: LeftButtonUp(*this, x, y, keys); break;
     case WM_LBUTTONDBLCLK: LeftDoubleClick(*this, x, y, keys); break;
-    case WM_RBUTTONDOWN: RightButtonDown(*this, x, y, keys); break;
+    case WM_RBUTTONDOWN:
+        HideMouseHint(*this);
+        RightButtonDown(*this, x, y, keys);
+        break;
     case WM_RBUTTONUP:
         if (MouseFlags & MouseOperationFlags)
             SendMessageW(Handle(), WM_CANCELMODE, 0, 0);

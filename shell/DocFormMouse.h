@@ -82,21 +82,19 @@ struct TDocHitInfo {
 };
 
 // MouseFlags members of the mouse parts (the window's own are in DocForm.h).
-enum : uint32_t {
-    mfSelecting = 0x20,
-    mfBlockSelecting = 0x80,
-    mfClickInSelection = 0x100,
-    mfInlineResize = 0x200,
-    mfTableBorderDrag = 0x400,
-    mfEasyHand = 0x10000,
-    mfMiddleScroll = 0x40000,
-    mfLinkClickPending = 0x80000,
-    mfContextMenuKey = 0x400000,
-    mfShapeMove = 0x1000000,
-    mfShapeResize = 0x2000000,
-    mfAnchorMove = 0x4000000,
-    mfWrapPointDrag = 0x8000000,
-};
+constexpr uint32_t mfSelecting = 0x20;
+constexpr uint32_t mfBlockSelecting = 0x80;
+constexpr uint32_t mfClickInSelection = 0x100;
+constexpr uint32_t mfInlineResize = 0x200;
+constexpr uint32_t mfTableBorderDrag = 0x400;
+constexpr uint32_t mfEasyHand = 0x10000;
+constexpr uint32_t mfMiddleScroll = 0x40000;
+constexpr uint32_t mfLinkClickPending = 0x80000;
+constexpr uint32_t mfContextMenuKey = 0x400000;
+constexpr uint32_t mfShapeMove = 0x1000000;
+constexpr uint32_t mfShapeResize = 0x2000000;
+constexpr uint32_t mfAnchorMove = 0x4000000;
+constexpr uint32_t mfWrapPointDrag = 0x8000000;
 // Operations that make a move extend or drag rather than only hover.
 constexpr uint32_t MouseOperationFlags = 0x1 | mfSelecting | mfBlockSelecting | mfInlineResize | mfTableBorderDrag |
                                          mfShapeMove | mfShapeResize | mfAnchorMove | mfWrapPointDrag;

@@ -27,3 +27,6 @@ uint16_t CollectContextSections(TDocForm& f, int fieldType);
 // The hint text for a point; false when no hint shows. interval is the
 // re-show interval in ms.
 bool MouseHintAt(TDocForm& f, int32_t x, int32_t y, std::u16string& text, int32_t& interval);
+// Shows the hint for a point of the window beside the mouse, or hides it.
+void UpdateMouseHint(TDocForm& f, int32_t x, int32_t y);
+void HideMouseHint(TDocForm& f);

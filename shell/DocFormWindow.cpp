@@ -30,6 +30,7 @@
 #include "layout/Pages.h"
 #include "shell/DocDisp.h"
 #include "shell/DocForm.h"
+#include "shell/DocFormHint.h"
 #include "shell/Main.h"
 #include "shell/ShellHooks.h"
 
@@ -296,36 +297,6 @@ void TDocForm::ZoomAt(int32_t x, int32_t y, bool zoomIn, uint32_t keyFlags)
 }
 
 // ---- the thumb-tracking hint --------------------------------------------------------
-
-class THintWindow : public TForm {
-public:
-    THintWindow() : TForm(nullptr)
-    {
-        BorderStyle = bsNone;
-        FormStyle = fsStayOnTop;
-        SetColor(clInfoBk);
-        Font()->SetStyle(fsBold);
-    }
-    std::u16string HintText;
-
-protected:
-    void PaintWindow(HDC dc) override
-    {
-        RECT r = ClientRect();
-        HBRUSH b = CreateSolidBrush(GetSysColor(COLOR_INFOBK));
-        FillRect(dc, &r, b);
-        DeleteObject(b);
-        r.left += ScrollHintMargin;
-        r.top += ScrollHintMargin;
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
-        HFONT font = CreateFontW(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, u"DejaVu Sans");
-        HGDIOBJ old = SelectObject(dc, font);
-        DrawTextW(dc, HintText.c_str(), int(HintText.size()), &r, DT_NOPREFIX | DT_WORDBREAK);
-        SelectObject(dc, old);
-        DeleteObject(font);
-    }
-};
 
 void TDocForm::ShowScrollHint(TScrollBarEx* bar)
 {

@@ -329,4 +329,50 @@ TEST_F(ShellE2E, TheWheelScrollsToTheSecondPage)
     EXPECT_EQ(CloseAndWait(), 0);
 }
 
+// The selection's light blue fill.
+bool SelectionBlue(uint32_t p)
+{
+    const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    return b > 200 && b > r + 20 && g > 150;
+}
+
+TEST_F(ShellE2E, ADoubleClickSelectsAWordAndADragSelectsText)
+{
+    const std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Sans;}}\\f0\\fs48 "
+                            "\\pard Alpha beta gamma\\par }";
+    ASSERT_TRUE(Start(Write("words.rtf", rtf))) << "no main window";
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(Geometry(x, y, w, h));
+    ASSERT_GE(CountPixels(x, y + 40, x + w - 30, y + h - 30, Dark, 200), 200);
+    // The line's extent from its dark pixels.
+    auto shot = Screenshot();
+    ASSERT_TRUE(shot);
+    int left = shot->Width, right = -1, top = shot->Height, bottom = -1;
+    for (int py = std::max(0, y + 40); py < std::min(y + h - 30, shot->Height); ++py)
+        for (int px = std::max(0, x); px < std::min(x + w - 30, shot->Width); ++px)
+            if (Dark(shot->At(px, py))) {
+                left = std::min(left, px);
+                right = std::max(right, px);
+                top = std::min(top, py);
+                bottom = std::max(bottom, py);
+            }
+    ASSERT_GT(right - left, 100);
+    const int mid = (top + bottom) / 2;
+    auto blueIn = [&](int x0, int x1, int least) { return CountPixels(x0, top, x1, bottom, SelectionBlue, least); };
+    EXPECT_EQ(blueIn(left, right, 0), 0);
+    // "gamma" is the last fifth of the line.
+    const int gamma = left + (right - left) * 9 / 10;
+    Tool({"xdotool", "mousemove", std::to_string(gamma), std::to_string(mid)});
+    Tool({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
+    EXPECT_GE(blueIn(gamma - 5, right, 50), 50);
+    EXPECT_EQ(blueIn(left, left + (right - left) / 3, 0), 0);
+    // A drag from the line's start over "Alpha" selects there instead.
+    Tool({"xdotool", "mousemove", std::to_string(left + 1), std::to_string(mid), "mousedown", "1"});
+    Tool({"xdotool", "mousemove", std::to_string(left + 30), std::to_string(mid)});
+    Tool({"xdotool", "mousemove", std::to_string(left + (right - left) / 4), std::to_string(mid), "mouseup", "1"});
+    EXPECT_GE(blueIn(left, left + (right - left) / 4, 50), 50);
+    EXPECT_EQ(blueIn(gamma, right, 0), 0);
+    EXPECT_EQ(CloseAndWait(), 0);
+}
+
 }

@@ -7,7 +7,10 @@
 #include "shell/ShellHooks.h"
 #include "document/Fragment.h"
 #include "document/Selection.h"
+#include "layout/Box.h"
 #include "layout/Caret.h"
+#include "layout/ShapeLayout.h"
+#include "document/Shapes.h"
 #include "layout/PaintDocView.h"
 #include "layout/Pages.h"
 #include "layout/Paginate.h"
@@ -15,6 +18,7 @@
 #include "platform/GuiTesting.h"
 #include "platform/Input.h"
 #include "platform/Timer.h"
+#include "shell/DocFormHint.h"
 #include "shell/DocFormMouse.h"
 #include "tests/shell/ShellFixture.h"
 
@@ -475,6 +479,27 @@ TEST_F(DocFormMouseTest, ASelectionDragBelowTheWindowScrollsAtOnce)
     EXPECT_TRUE(HasSelection(*doc));
 }
 
+TEST_F(DocFormMouseTest, TheHintOverAnInternalLinkShowsTheMarkedSentence)
+{
+    RebuildFieldIndex(*Doc);
+    const POINT link = At(3, 4);
+    SendMouse(Form->Handle(), MouseAction::Move, link.x, link.y, 0);
+    Pump();
+    EXPECT_EQ(U8(Form->MouseHintText), "Third one goes here.\r\rUse Ctrl+Click to follow hyperlink");
+    ASSERT_NE(Form->MouseHintWindow, nullptr);
+    EXPECT_TRUE(Form->MouseHintWindow->Visible());
+    // Away from the link the hint goes; with a selection a link has an empty hint.
+    const POINT plain = At(0, 3);
+    SendMouse(Form->Handle(), MouseAction::Move, plain.x, plain.y, 0);
+    Pump();
+    EXPECT_TRUE(Form->MouseHintText.empty());
+    EXPECT_FALSE(Form->MouseHintWindow->Visible());
+    SelectAll(*Doc);
+    SendMouse(Form->Handle(), MouseAction::Move, link.x, link.y, 0);
+    Pump();
+    EXPECT_TRUE(Form->MouseHintText.empty());
+}
+
 TEST_F(DocFormMouseTest, HintsOverLinksAndTheirTexts)
 {
     EXPECT_EQ(U8(LinkHintText(u"http://a.example", u"", u"", u"", false)), "http://a.example");
@@ -493,3 +518,226 @@ TEST_F(DocFormMouseTest, HintsOverLinksAndTheirTexts)
 }
 
 } // namespace
+
+namespace {
+
+using namespace zrv::test;
+
+const char* const TableDoc =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs24 "
+    "\\pard Before the table.\\par "
+    "\\trowd\\trleft720\\cellx2880\\cellx5040 \\pard\\intbl A1\\cell B1\\cell\\row "
+    "\\trowd\\trleft720\\cellx2880\\cellx5040 \\pard\\intbl A2\\cell B2\\cell\\row "
+    "\\pard After the table.\\par }";
+
+class DocFormTableHitTest : public ShellTest {
+protected:
+    int32_t ParOf(TDoc* doc, const std::u16string& text)
+    {
+        for (int32_t i = 0; i < doc->ParCount(); ++i)
+            if (GetParTextWithLabel(*doc, i).rfind(text, 0) == 0)
+                return i;
+        ADD_FAILURE() << "no paragraph " << zrv::platform::Utf16ToUtf8(text);
+        return 0;
+    }
+
+    RECT CellRect(TDocForm* form, TDoc* doc, int32_t par)
+    {
+        TDocPos pos{par, 0, 0, 0};
+        LocatePosition(*doc, pos, false);
+        TIntRect r{};
+        EXPECT_TRUE(GetCaretPixelRect(*doc, pos, r));
+        const POINT p = form->DocToClient(POINT{r.Left, (r.Top + r.Bottom) / 2});
+        TDocHitInfo h;
+        form->HitTest(p.x, p.y, h, 0);
+        EXPECT_NE(h.CellBox, nullptr);
+        if (!h.CellBox)
+            return RECT{};
+        const TIntPoint o = h.CellBox->LocalToView(TIntPoint{0, 0});
+        const POINT c = form->DocToClient(POINT{o.X, o.Y});
+        return RECT{c.x, c.y, c.x + h.CellBox->PixelBounds.Right - h.CellBox->PixelBounds.Left,
+                    c.y + h.CellBox->PixelBounds.Bottom - h.CellBox->PixelBounds.Top};
+    }
+};
+
+TEST_F(DocFormTableHitTest, StripsBordersAndMarkersOfATable)
+{
+    ASSERT_TRUE(Open(Write("table.rtf", TableDoc)));
+    TDoc* doc = GetActiveDoc();
+    TDocForm* form = FormOf(doc);
+    Settle();
+    const RECT a1 = CellRect(form, doc, ParOf(doc, u"A1")), a2 = CellRect(form, doc, ParOf(doc, u"A2"));
+    const RECT b1 = CellRect(form, doc, ParOf(doc, u"B1"));
+    ASSERT_GT(a1.right - a1.left, 20);
+    ASSERT_GT(a2.top, a1.top);
+    struct Case {
+        const char* name;
+        POINT p;
+        bool cellStrip, columnStrip, rowStrip;
+        uint8_t border;
+    };
+    const int ym = (a1.top + a1.bottom) / 2;
+    const Case cases[] = {
+        {"cell strip", POINT{a1.left + 3, ym}, true, false, false, 0},
+        {"column strip of the first row", POINT{(a1.left + a1.right) / 2, a1.top + 2}, false, true, false, 0},
+        {"no column strip in the second row", POINT{(a2.left + a2.right) / 2, a2.top + 2}, false, false, false, 0},
+        {"cell text", POINT{(a1.left + a1.right) / 2, ym}, false, false, false, 0},
+        {"bottom border", POINT{(a1.left + a1.right) / 2, a1.bottom}, false, false, false, 7},
+        {"right border of the last cell", POINT{b1.right, ym}, false, false, false, 5},
+        {"between the cells: the later cell's left border", POINT{b1.left + 1, ym}, false, false, false, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDocHitInfo h;
+        form->HitTest(c.p.x, c.p.y, h, 0);
+        EXPECT_EQ(h.OnCellStrip, c.cellStrip);
+        EXPECT_EQ(h.OnColumnStrip, c.columnStrip);
+        EXPECT_EQ(h.OnRowStrip, c.rowStrip);
+        EXPECT_EQ(h.CellBorder, c.border);
+        EXPECT_EQ(h.BorderCell != nullptr, c.border != 0);
+        EXPECT_NE(h.TableBox, nullptr);
+    }
+    // Left of the first row's first cell at the row's top: the row marker.
+    TDocHitInfo h;
+    form->HitTest(a2.left - 1, a2.top, h, 0);
+    EXPECT_EQ(h.TableMarker.Kind, 1);
+    EXPECT_EQ(h.TableMarker.Rect.right, a2.left);
+    // Far outside the table's hover zone: no table.
+    form->HitTest(a1.left - 150, ym, h, 0);
+    EXPECT_EQ(h.TableBox, nullptr);
+}
+
+TEST_F(DocFormTableHitTest, ClickingAStripSelectsTheCellAndTheColumn)
+{
+    ASSERT_TRUE(Open(Write("table.rtf", TableDoc)));
+    TDoc* doc = GetActiveDoc();
+    TDocForm* form = FormOf(doc);
+    Settle();
+    const RECT a1 = CellRect(form, doc, ParOf(doc, u"A1"));
+    const int ym = (a1.top + a1.bottom) / 2;
+    SendMouse(form->Handle(), MouseAction::Press, a1.left + 3, ym, VK_LBUTTON);
+    SendMouse(form->Handle(), MouseAction::Release, a1.left + 3, ym, VK_LBUTTON);
+    Pump();
+    ASSERT_TRUE(HasSelection(*doc));
+    EXPECT_TRUE(IsWholeCellsFragment(*doc, SelectionOf(*doc)));
+    EXPECT_EQ(SelectionOf(*doc).GetRange(0).Start.Par, ParOf(doc, u"A1"));
+    SendMouse(form->Handle(), MouseAction::Press, (a1.left + a1.right) / 2, a1.top + 2, VK_LBUTTON);
+    SendMouse(form->Handle(), MouseAction::Release, (a1.left + a1.right) / 2, a1.top + 2, VK_LBUTTON);
+    Pump();
+    // The column: A1 and A2, not B1.
+    const TCompoundFragment& f = SelectionOf(*doc);
+    ASSERT_TRUE(HasSelection(*doc));
+    EXPECT_TRUE(IsPosInSelection(*doc, TDocPos{ParOf(doc, u"A2"), 1, 0, 0}));
+    EXPECT_FALSE(IsPosInSelection(*doc, TDocPos{ParOf(doc, u"B1"), 1, 0, 0}));
+    EXPECT_GE(f.Count(), 1);
+}
+
+}
+
+namespace {
+
+using namespace zrv::test;
+
+const std::string Png2x3 =
+    "89504e470d0a1a0a0000000d4948445200000002000000030802000000368849d60000001049444154789c63f8cfc000440c28140044d0"
+    "05fba4cfde800000000049454e44ae426082";
+
+// A floating picture in front of or behind the text, at the given twips.
+std::string ShapeDoc(int left, int top, int right, int bottom, bool behind)
+{
+    return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs24 \\pard Text under the picture. "
+           "{\\shp{\\*\\shpinst\\shpleft" + std::to_string(left) + "\\shptop" + std::to_string(top) + "\\shpright" +
+           std::to_string(right) + "\\shpbottom" + std::to_string(bottom) +
+           "\\shpbxcolumn\\shpbypara\\shpwr3{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn fBehindDocument}{\\sv " +
+           (behind ? "1" : "0") + "}}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip " + Png2x3 +
+           "}}}}}More text after the anchor.\\par }";
+}
+
+class DocFormShapeHitTest : public ShellTest {
+protected:
+    void OpenShape(int left, int top, int right, int bottom, bool behind)
+    {
+        ASSERT_TRUE(Open(Write("shape.rtf", ShapeDoc(left, top, right, bottom, behind))));
+        Doc = GetActiveDoc();
+        Form = FormOf(Doc);
+        Settle();
+        ASSERT_EQ(Doc->Shapes->Count(), 1);
+        Shape = Doc->Shapes->Obj<TShape>(0);
+        ASSERT_TRUE(Shape->IsFloating());
+        ASSERT_NE(Shape->Page, nullptr);
+        const RECT r = GetShapePixelRect(*Shape);
+        const POINT a = Form->DocToClient(POINT{Shape->Page->PixelBounds.Left + r.left, Shape->Page->PixelBounds.Top + r.top});
+        Rect = RECT{a.x, a.y, a.x + (r.right - r.left), a.y + (r.bottom - r.top)};
+    }
+
+    void SelectShape()
+    {
+        TList*& l = Doc->SelectionLists[slSelectedShapes];
+        if (!l)
+            l = new TList;
+        l->Add(Shape->Handle);
+    }
+
+    TDocHitInfo Hit(int x, int y)
+    {
+        TDocHitInfo h;
+        Form->HitTest(x, y, h, 0);
+        return h;
+    }
+
+    TDoc* Doc = nullptr;
+    TDocForm* Form = nullptr;
+    TShape* Shape = nullptr;
+    RECT Rect{};
+};
+
+TEST_F(DocFormShapeHitTest, ABehindTextPictureIsIgnoredUnlessAltIsHeld)
+{
+    OpenShape(1440, 720, 4320, 2160, true);
+    const int cx = (Rect.left + Rect.right) / 2, cy = (Rect.top + Rect.bottom) / 2;
+    EXPECT_EQ(Hit(cx, cy).Shape, 0);
+    zrv::platform::SetKeyDown(VK_MENU, true);
+    EXPECT_EQ(Hit(cx, cy).Shape, Shape->Handle);
+    zrv::platform::SetKeyDown(VK_MENU, false);
+    // Selected, its border still takes the point.
+    SelectShape();
+    EXPECT_EQ(Hit(Rect.left + 1, cy).Shape, Shape->Handle);
+    EXPECT_EQ(Hit(cx, cy).Shape, 0);
+}
+
+TEST_F(DocFormShapeHitTest, HandlesOfASelectedShapeDependOnItsSize)
+{
+    // 192 x 16 pixels: wide enough for the top and bottom middles, too
+    // low for the side middles.
+    OpenShape(1440, 720, 4320, 960, false);
+    const int cx = (Rect.left + Rect.right) / 2, cy = (Rect.top + Rect.bottom) / 2;
+    EXPECT_EQ(Hit(cx, cy).Shape, Shape->Handle);
+    EXPECT_EQ(Hit(cx, cy).ShapeHandle, 0);
+    SelectShape();
+    TShapeHandles handles;
+    GetHandleRects(GetShapePixelRect(*Shape), false, handles);
+    const RECT& top = handles.Rects[1];
+    const RECT& br = handles.Rects[7];
+    const POINT page = Form->DocToClient(POINT{Shape->Page->PixelBounds.Left, Shape->Page->PixelBounds.Top});
+    EXPECT_EQ(Hit(page.x + (top.left + top.right) / 2, page.y + (top.top + top.bottom) / 2).ShapeHandle, 2);
+    EXPECT_EQ(Hit(page.x + (br.left + br.right) / 2, page.y + (br.top + br.bottom) / 2).ShapeHandle, 8);
+    EXPECT_EQ(handles.Set & (1 << 4), 0);
+}
+
+TEST_F(DocFormShapeHitTest, ShapeUnitsOfAShapeWithoutWidthAreRefused)
+{
+    OpenShape(1440, 720, 4320, 2160, false);
+    Doc->ActiveShape = Shape->Handle;
+    POINT p{};
+    EXPECT_TRUE(Form->PointToShapeUnits((Rect.left + Rect.right) / 2, Rect.top, p));
+    EXPECT_NEAR(p.x, 10800, 300);
+    EXPECT_NEAR(p.y, 0, 300);
+    Shape->Rect.right = Shape->Rect.left;
+    EXPECT_FALSE(Form->PointToShapeUnits(Rect.left, Rect.top, p));
+    Shape->Rect.right = Shape->Rect.left + 100;
+    Shape->Rect.bottom = Shape->Rect.top;
+    EXPECT_FALSE(Form->PointToShapeUnits(Rect.left, Rect.top, p));
+    Doc->ActiveShape = 0;
+}
+
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The small stay-on-top window that shows a document window's hints: the
+// heading of the thumb-tracked page and the hint under the mouse.
+#include <string>
+
+#include "platform/Brush.h"
+#include "platform/DC.h"
+#include "platform/Font.h"
+#include "platform/SysMetrics.h"
+#include "platform/vcl/Forms.h"
+#include "shell/DocForm.h"
+
+class THintWindow : public TForm {
+public:
+    explicit THintWindow(bool bold = true) : TForm(nullptr), Bold(bold)
+    {
+        BorderStyle = bsNone;
+        FormStyle = fsStayOnTop;
+        SetColor(clInfoBk);
+        if (bold)
+            Font()->SetStyle(fsBold);
+    }
+    std::u16string HintText;
+    bool Bold = true;
+
+protected:
+    void PaintWindow(HDC dc) override
+    {
+        RECT r = ClientRect();
+        HBRUSH b = CreateSolidBrush(GetSysColor(COLOR_INFOBK));
+        FillRect(dc, &r, b);
+        DeleteObject(b);
+        r.left += ScrollHintMargin;
+        r.top += ScrollHintMargin;
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
+        HFONT font = CreateFontW(-12, 0, 0, 0, Bold ? FW_BOLD : FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, u"DejaVu Sans");
+        HGDIOBJ old = SelectObject(dc, font);
+        DrawTextW(dc, HintText.c_str(), int(HintText.size()), &r, DT_NOPREFIX | DT_WORDBREAK);
+        SelectObject(dc, old);
+        DeleteObject(font);
+    }
+};
+
