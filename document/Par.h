@@ -78,6 +78,10 @@ public:
     int32_t* CheckerArrays[2] = {nullptr, nullptr};
     TParWordList* WordList = nullptr;
     TList* AnchoredShapes = nullptr; // shape handles of kind-7 markers, may be absent
+    // The status bar's counts of this paragraph (characters without and with
+    // spaces, words); valid until the content changes.
+    int32_t CachedCounts[3] = {0, 0, 0};
+    bool CountsCached = false;
 
     int32_t GetIndex();
 
@@ -85,7 +89,11 @@ public:
     void AppendCode(uint8_t code, int32_t argument);
     void AppendText(std::u16string_view text);
     // Any change to Content must call this.
-    void ContentChanged() { Flags &= uint16_t(~pfTidy); }
+    void ContentChanged()
+    {
+        Flags &= uint16_t(~pfTidy);
+        CountsCached = false;
+    }
     void Normalize();
 
     // ---- reading ---------------------------------------------------------

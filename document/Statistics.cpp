@@ -118,7 +118,9 @@ struct TCounter {
     }
 };
 
-int64_t FileSizeOf(TDoc& doc)
+}
+
+int64_t DocumentFileSize(TDoc& doc)
 {
     struct stat st {};
     if (doc.FileHandle >= 0 && ::fstat(doc.FileHandle, &st) == 0)
@@ -127,6 +129,8 @@ int64_t FileSizeOf(TDoc& doc)
         return st.st_size;
     return 0;
 }
+
+namespace {
 
 std::u16string Grouped(int64_t v)
 {
@@ -208,7 +212,7 @@ void ComputeStatistics(TDoc& doc, bool showProgress, TDocStatistics& out)
     out.Paragraphs = int32_t(c.Pars.size());
     out.Lines = int32_t(c.Lines.size());
     out.Tables = int32_t(c.Tables.size());
-    out.FileSize = int32_t(std::min<int64_t>(FileSizeOf(doc), INT32_MAX));
+    out.FileSize = int32_t(std::min<int64_t>(DocumentFileSize(doc), INT32_MAX));
     out.FormatCode = doc.FileFormat;
 }
 

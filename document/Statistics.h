@@ -53,6 +53,9 @@ struct TStatisticsServices {
 };
 extern TStatisticsServices StatisticsServices;
 
+// The size of the document's file, 0 when it has none.
+int64_t DocumentFileSize(TDoc& doc);
+
 void ComputeStatistics(TDoc& doc, bool showProgress, TDocStatistics& out);
 // The box text and its caption for the counts.
 std::u16string StatisticsText(TDoc& doc, const TDocStatistics& stats, std::u16string& caption);

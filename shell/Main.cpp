@@ -24,6 +24,7 @@
 #include "shell/DocDisp.h"
 #include "shell/DocDispFileTypes.h"
 #include "shell/DocForm.h"
+#include "shell/MainUI.h"
 #include "shell/ShellHooks.h"
 
 using zrv::platform::Utf8ToUtf16;
@@ -113,6 +114,7 @@ TMainForm::TMainForm(TComponent* AOwner) : TCommandForm(AOwner)
     SetBounds(0, 0, 592, 434);
     OnCloseQuery = [this](TObject* s, bool& can) { FormCloseQuery(s, can); };
     LastSafeCopyTick = GetTicks();
+    CreateMainBars(this);
     if (Application) {
         Application->OnIdle = [this](bool& done) { Idle(done); };
         Application->OnException = [this](std::exception_ptr e) { HandleException(e); };
@@ -139,8 +141,7 @@ void TMainForm::CreateWnd()
                           {tmProofing, 10}, {tmSpellAnimation, 300}, {tmPanning, 1}, {tmHoverClient, 150},
                           {tmSafety, 100}})
         SetTimer(h, id, ms, nullptr);
-    if (ClientHandle())
-        MoveWindow(ClientHandle(), 0, 0, ClientWidth(), ClientHeight(), TRUE);
+    AlignMdiClient();
     NoteMonitor();
 }
 
@@ -244,8 +245,7 @@ void TMainForm::WndProc(TMessage& m)
         return;
     case WM_SIZE:
         TCommandForm::WndProc(m);
-        if (FClientHandle)
-            MoveWindow(FClientHandle, 0, 0, ClientWidth(), ClientHeight(), TRUE);
+        AlignMdiClient();
         NoteMonitor();
         return;
     case WM_MOVE:
@@ -288,6 +288,7 @@ void TMainForm::Timer(uintptr_t id)
     case tmSafety: SafetyTimer(); break;
     default: break;
     }
+    MainTimerSteps(id);
 }
 
 void TMainForm::SafetyTimer()
@@ -331,6 +332,7 @@ void TMainForm::Idle(bool& done)
             }
         }
     }
+    MainUIIdleSteps();
     if (g_uiPending)
         UpdateMainUINow();
     if (g_waitCursor) {

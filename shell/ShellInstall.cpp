@@ -16,12 +16,14 @@
 #include "platform/Mdi.h"
 #include "platform/SysMetrics.h"
 #include "platform/Window.h"
+#include "shell/DocBar.h"
 #include "shell/DocDisp.h"
 #include "shell/DocDispFileTypes.h"
 #include "shell/DocDispTemplates.h"
 #include "shell/DocForm.h"
 #include "shell/Main.h"
 #include "shell/SaveCommands.h"
+#include "shell/MainUI.h"
 #include "shell/ShellHooks.h"
 
 TShellUnitHooks& ShellUnitHooks()
@@ -220,6 +222,7 @@ void InstallShell()
     InstallDocFormMouse();
     InstallSaving();
     InstallShellCommandHooks();
+    InstallMainUI();
     TProgramHooks& h = ProgramHooks();
     // A new colour mode lays every document window out again and repaints it.
     ColorModeHooks().RepaintMainArea = [] {
@@ -230,6 +233,7 @@ void InstallShell()
     };
     h.CreateMainForm = [] {
         ScaleDocFormMetrics(zrv::platform::ScreenDpi());
+        ScaleDocBarMetrics(zrv::platform::ScreenDpi());
         if (ColorManager)
             ColorManager->RelayoutDocuments = RelayoutAllDocForms;
         return static_cast<TCustomForm*>(new TMainForm(nullptr));

@@ -1,0 +1,204 @@
+// The main window's interface update: one pass per idle pass brings the
+// menus, the status bar and the document bar in line with the active
+// document, and the document area takes what the docked bars leave.
+#include "shell/MainUI.h"
+
+#include <algorithm>
+#include <string>
+
+#include "document/Doc.h"
+#include "document/DocProps.h"
+#include "document/Operations.h"
+#include "document/Statistics.h"
+#include "document/Undo.h"
+#include "formats/markup/Zip.h"
+#include "formats/native/DocIO.h"
+#include "foundation/BaseForms.h"
+#include "foundation/Imaging.h"
+#include "foundation/Options.h"
+#include "platform/App.h"
+#include "platform/Mdi.h"
+#include "foundation/EntryPoints.h"
+#include "platform/Timer.h"
+#include "platform/Unicode.h"
+#include "platform/Window.h"
+#include "shell/DocBar.h"
+#include "shell/DocDisp.h"
+#include "shell/Main.h"
+#include "shell/ShellHooks.h"
+#include "shell/StatusBar.h"
+
+namespace {
+
+bool g_updating = false;
+uint32_t g_lastStatistics = 0;
+// Progress ranges beyond 32 bits are counted in larger steps.
+int g_progressShift = 0;
+
+void BeginProgress64(int64_t maximum, const std::string& caption)
+{
+    g_progressShift = 0;
+    while ((maximum >> g_progressShift) > INT32_MAX)
+        ++g_progressShift;
+    BeginProgress(int32_t(maximum >> g_progressShift), zrv::platform::Utf8ToUtf16(caption));
+}
+
+void SetProgress64(int64_t position) { SetProgress(int32_t(std::max<int64_t>(position, 0) >> g_progressShift)); }
+
+std::string ShortenPathUtf8(const std::u16string& path) { return zrv::platform::Utf16ToUtf8(ShortenPathForStatus(path)); }
+
+}
+
+void UpdateMainUI()
+{
+    if (g_updating)
+        return;
+    TMainForm* main = GetMainForm2();
+    if (!main || (Application && Application->Terminated()) || EmergencySaveRunning())
+        return;
+    g_updating = true;
+    // Each step may fail alone; the layout of the area always follows.
+    try {
+        UpdateStatusContents();
+    } catch (...) {
+    }
+    try {
+        UpdateDocBar();
+    } catch (...) {
+    }
+    // The status bar stays below a bottom document bar unless the options
+    // give it its own place.
+    if (TStatusBar* bar = GetStatusBar(); bar && bar->Visible()) {
+        TDocBar* docBar = GetDocBar();
+        const uint32_t flags = LiveOptions().View->Flags;
+        if (docBar && docBar->Visible() && docBar->Align == alBottom && !(flags & vfStatusBarOwnOrder))
+            bar->SetTop(docBar->Top() + docBar->Height());
+    }
+    main->Realign();
+    AlignMdiClient();
+    g_updating = false;
+}
+
+RECT FreeClientRect()
+{
+    TMainForm* main = GetMainForm2();
+    if (!main)
+        return RECT{0, 0, 0, 0};
+    RECT r{0, 0, main->ClientWidth(), main->ClientHeight()};
+    for (int i = 0; i < main->ControlCount(); ++i) {
+        TControl* c = main->Controls(i);
+        if (!c->Visible())
+            continue;
+        switch (c->Align) {
+        case alTop: r.top = std::max<LONG>(r.top, c->Top() + c->Height()); break;
+        case alBottom: r.bottom = std::min<LONG>(r.bottom, c->Top()); break;
+        case alLeft: r.left = std::max<LONG>(r.left, c->Left() + c->Width()); break;
+        case alRight: r.right = std::min<LONG>(r.right, c->Left()); break;
+        default: break;
+        }
+    }
+    r.right = std::max(r.right, r.left);
+    r.bottom = std::max(r.bottom, r.top);
+    return r;
+}
+
+SIZE GetFreeClientSize()
+{
+    const RECT r = FreeClientRect();
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+void AlignMdiClient()
+{
+    TMainForm* main = GetMainForm2();
+    if (!main || !main->ClientHandle())
+        return;
+    const RECT r = FreeClientRect();
+    MoveWindow(main->ClientHandle(), r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+}
+
+void MainUIIdleSteps()
+{
+    TDoc* doc = GetActiveDoc();
+    TStatusBar* bar = GetStatusBar();
+    if (TDocBar* docBar = GetDocBar())
+        docBar->HideCloseIfLeft();
+    if (!doc || !bar || !bar->Visible())
+        return;
+    const uint32_t now = GetTicks();
+    if (uint32_t(now - g_lastStatistics) < 50)
+        return;
+    const uint32_t countPanels = (1u << spCharsNoSpaces) | (1u << spCharsWithSpaces) | (1u << spWords);
+    const bool wanted = (LiveOptions().View->SBarPanels3 & countPanels) || DocPropsOf(*doc).WritingTarget[1] > 0;
+    if (!wanted)
+        return;
+    g_lastStatistics = now;
+    std::vector<TDoc*> docs{doc};
+    if (TDocDispatcher* d = GetDocDispatcher(); d && d->SelectedDocs.size() >= 2)
+        docs = d->SelectedDocs;
+    bool done = true, worked = false;
+    const uint32_t start = GetTicks();
+    for (TDoc* d : docs) {
+        const uint32_t spent = GetTicks() - start;
+        bool counted = false;
+        if (spent >= 10 || !StatisticsPass(*d, 10 - spent, &counted)) {
+            done = false;
+            break;
+        }
+        worked = worked || counted;
+    }
+    // The panels show the totals once every paragraph is counted.
+    if (done && worked)
+        InvalidateMainUI();
+}
+
+void MainTimerSteps(uintptr_t id)
+{
+    if (id == tmSafety) {
+        if (TStatusBar* bar = GetStatusBar())
+            bar->ZoomRepeatTimer();
+    } else if (id == tmDocBarDropHover) {
+        if (TDocBar* docBar = GetDocBar())
+            docBar->DropHoverTimer();
+    }
+}
+
+void CreateMainBars(TWinControl* mainForm)
+{
+    CreateStatusBar(mainForm);
+    CreateDocBar(mainForm);
+}
+
+void InstallMainUI()
+{
+    ScaleDocBarMetrics(96);
+    ShellUnitHooks().UpdateMainUI = UpdateMainUI;
+    BaseFormHooks().StatusBarHeight = [] {
+        TStatusBar* bar = GetStatusBar();
+        return bar && bar->Visible() ? bar->Height() : 0;
+    };
+    DocIOHooks.BeginProgress = BeginProgress64;
+    DocIOHooks.SetProgress = SetProgress64;
+    DocIOHooks.EndProgress = EndProgress;
+    DocIOHooks.ClearStatusMessage = ClearStatusMessage;
+    DocIOHooks.ShortenPathForStatus = ShortenPathUtf8;
+    ZipUiHooks.BeginProgress = BeginProgress64;
+    ZipUiHooks.SetProgress = SetProgress64;
+    ZipUiHooks.EndProgress = EndProgress;
+    ZipUiHooks.ShortenPathForStatus = ShortenPathUtf8;
+    DispatchServices.ClearStatusMessage = [](TDoc*) { ClearStatusMessage(); };
+    StatisticsServices.BeginProgress = [](const std::u16string& caption, int32_t range) { BeginProgress(range, caption); };
+    StatisticsServices.Progress = SetProgress;
+    StatisticsServices.EndProgress = [] { EndProgress(false); };
+    UndoServices.BeginProgress = [](const std::u16string& caption, int32_t range) { BeginProgress(range, caption); };
+    UndoServices.Progress = SetProgress;
+    UndoServices.EndProgress = [] { EndProgress(false); };
+    UndoServices.ProgressShown = ProgressShown;
+    ImagingProgressHook = [](int done, int total) {
+        if (!ProgressShown())
+            return;
+        TStatusBar* bar = GetStatusBar();
+        if (bar && total > 0)
+            SetProgress(int32_t(int64_t(done) * bar->ProgressMax / total));
+    };
+}

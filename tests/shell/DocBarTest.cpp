@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include "shell/DocBar.h"
+#include "shell/MainUI.h"
+#include "tests/shell/ShellFixture.h"
+
+namespace {
+
+using namespace zrv::test;
+
+struct Slot {
+    int32_t left, top, width, height;
+};
+
+void ExpectSlots(const TDocBarLayout& l, const std::vector<Slot>& slots)
+{
+    ASSERT_EQ(l.Buttons.size(), slots.size());
+    for (size_t i = 0; i < slots.size(); ++i) {
+        SCOPED_TRACE(i);
+        const RECT& r = l.Buttons[i];
+        EXPECT_EQ(r.left, slots[i].left);
+        EXPECT_EQ(r.top, slots[i].top);
+        EXPECT_EQ(r.right - r.left, slots[i].width);
+        EXPECT_EQ(r.bottom - r.top, slots[i].height);
+    }
+}
+
+TDocBarLayoutInput Input(int32_t n, int32_t rows, int32_t w, int32_t h, uint8_t position = dbpBottom)
+{
+    TDocBarLayoutInput in;
+    in.Count = n;
+    in.Rows = rows;
+    in.Width = w;
+    in.Height = h;
+    in.Position = position;
+    return in;
+}
+
+class DocBarLayoutTest : public ::testing::Test {
+protected:
+    void SetUp() override { ScaleDocBarMetrics(96); }
+};
+
+TEST_F(DocBarLayoutTest, OneRowWidensButtonsUpToTheWidestAndCentresThem)
+{
+    TDocBarLayoutInput in = Input(3, 1, 600, 31);
+    TDocBarLayout l = LayoutDocBar(in);
+    ExpectSlots(l, {{2, 3, 160, 26}, {162, 3, 160, 26}, {322, 3, 160, 26}});
+    EXPECT_FALSE(l.Scrolls);
+    EXPECT_EQ(l.CaptionWidth, 160 - 35);
+    in.Centered = true;
+    l = LayoutDocBar(in);
+    ExpectSlots(l, {{60, 3, 160, 26}, {220, 3, 160, 26}, {380, 3, 160, 26}});
+}
+
+TEST_F(DocBarLayoutTest, SeveralRowsFillFromTheTopOrLeaveEmptyRowsAbove)
+{
+    // Five buttons in two rows of three.
+    ExpectSlots(LayoutDocBar(Input(5, 2, 300, 57)),
+                {{2, 3, 98, 26}, {100, 3, 98, 26}, {198, 3, 98, 26}, {2, 29, 98, 26}, {100, 29, 98, 26}});
+    // One button in two rows goes to the lower row.
+    const TDocBarLayout one = LayoutDocBar(Input(1, 2, 300, 57));
+    EXPECT_EQ(one.EmptyRows, 1);
+    ExpectSlots(one, {{2, 29, 160, 26}});
+}
+
+TEST_F(DocBarLayoutTest, TooManyButtonsScrollAndKeepTheActiveOneVisible)
+{
+    TDocBarLayoutInput in = Input(10, 1, 400, 31);
+    in.Active = 7;
+    in.KeepActiveVisible = true;
+    const TDocBarLayout l = LayoutDocBar(in);
+    ASSERT_TRUE(l.Scrolls);
+    EXPECT_EQ(l.VisibleCount, 4);
+    EXPECT_EQ(l.First, 4);
+    EXPECT_EQ(l.Back.left, 2);
+    EXPECT_EQ(l.Back.right - l.Back.left, 32);
+    EXPECT_EQ(l.Forward.right, 398);
+    EXPECT_TRUE(l.BackEnabled);
+    EXPECT_TRUE(l.ForwardEnabled);
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        const RECT& r = l.Buttons[size_t(i)];
+        EXPECT_EQ(r.right > r.left, i >= 4 && i < 8);
+    }
+    EXPECT_EQ(l.Buttons[4].left, 34);
+    EXPECT_EQ(l.Buttons[4].right - l.Buttons[4].left, 83);
+    // Scrolling moves a page less one button, within the ends.
+    EXPECT_EQ(ScrolledFirst(l, in, 1), 6);
+    EXPECT_EQ(ScrolledFirst(l, in, -1), 1);
+}
+
+TEST_F(DocBarLayoutTest, SideBarsTurnTheRowsOrListButtonsOnePerRow)
+{
+    // Without vertical buttons: a bottom bar turned by 90 degrees.
+    TDocBarLayoutInput in = Input(3, 1, 31, 400, dbpLeft);
+    TDocBarLayout l = LayoutDocBar(in);
+    EXPECT_TRUE(l.Rotated);
+    ExpectSlots(l, {{3, 2, 26, 132}, {3, 134, 26, 132}, {3, 266, 26, 132}});
+    in.Position = dbpRight;
+    l = LayoutDocBar(in);
+    EXPECT_EQ(l.Buttons[0].left, 4); // one pixel further right
+    // Vertical buttons: the whole width, one per row.
+    in = Input(3, 1, 120, 200, dbpRight);
+    in.Vertical = true;
+    ExpectSlots(LayoutDocBar(in), {{2, 3, 116, 26}, {2, 29, 116, 26}, {2, 55, 116, 26}});
+    in.Position = dbpLeft;
+    EXPECT_EQ(LayoutDocBar(in).ButtonWidth, 115);
+    // More than fit: scroll buttons above and below the rows.
+    in = Input(10, 1, 120, 200, dbpRight);
+    in.Vertical = true;
+    l = LayoutDocBar(in);
+    ASSERT_TRUE(l.Scrolls);
+    EXPECT_EQ(l.VisibleCount, 5);
+    EXPECT_EQ(l.Back.bottom, 32);
+    EXPECT_EQ(l.Buttons[0].top, 32);
+    EXPECT_EQ(l.Forward.top, 32 + 5 * 26);
+}
+
+class DocBarTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        Saved = *LiveOptions().View;
+    }
+    void TearDown() override
+    {
+        *LiveOptions().View = Saved;
+        ShellTest::TearDown();
+    }
+    TViewOptions Saved;
+};
+
+TEST_F(DocBarTest, HidesForASingleDocumentAndShowsForTwo)
+{
+    LiveOptions().View->Flags |= vfDocBarHideSingle;
+    ASSERT_TRUE(Open(Write("a.rtf", PagesRtf(1))));
+    UpdateMainUINow();
+    EXPECT_FALSE(GetDocBar()->Visible());
+    ASSERT_TRUE(Open(Write("b.rtf", PagesRtf(1))));
+    UpdateMainUINow();
+    ASSERT_TRUE(GetDocBar()->Visible());
+    EXPECT_EQ(GetDocBar()->Buttons.size(), 2u);
+    EXPECT_EQ(GetDocBar()->ActiveIndex, 1);
+}
+
+TEST_F(DocBarTest, DraggingAButtonReordersTheDocumentsUnlessSorted)
+{
+    LiveOptions().View->Flags &= ~vfDocBarHideSingle;
+    LiveOptions().View->Flags |= vfDocBarCentered;
+    LiveOptions().View->DocBar[1] = dbpBottom;
+    for (const char* name : {"a.rtf", "b.rtf", "c.rtf"})
+        ASSERT_TRUE(Open(Write(name, PagesRtf(1))));
+    UpdateMainUINow();
+    TDocBar* bar = GetDocBar();
+    ASSERT_EQ(bar->Buttons.size(), 3u);
+    std::vector<TDoc*> docs = GetDocDispatcher()->OpenDocs;
+    auto centre = [&](int i) {
+        const RECT& r = bar->Layout.Buttons[size_t(i)];
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    };
+    // The own place and the place just after it change nothing.
+    EXPECT_EQ(bar->DropPlace(centre(0), 0), -1);
+    EXPECT_EQ(bar->DropPlace(POINT{bar->Layout.Buttons[1].left + 2, centre(1).y}, 0), -1);
+    // Dropping the first after the last moves it to the end.
+    const RECT last = bar->Layout.Buttons[2];
+    const POINT end{last.right - 2, centre(2).y};
+    EXPECT_EQ(bar->DropPlace(end, 0), 3);
+    bar->MouseDown(0, 0, centre(0));
+    bar->MouseMove(0, POINT{centre(0).x + 40, centre(0).y});
+    ASSERT_TRUE(bar->Dragging());
+    bar->MouseUp(0, 0, end);
+    const std::vector<TDoc*> moved{docs[1], docs[2], docs[0]};
+    EXPECT_EQ(GetDocDispatcher()->OpenDocs, moved);
+    EXPECT_EQ(bar->Buttons[2].Doc, docs[0]);
+    // With sorted buttons no place takes a drop.
+    LiveOptions().View->Flags |= vfDocBarSort;
+    EXPECT_EQ(bar->DropPlace(end, 0), -1);
+}
+
+TEST_F(DocBarTest, ShiftAndCtrlClicksSelectDocumentsInListOrder)
+{
+    LiveOptions().View->Flags &= ~vfDocBarHideSingle;
+    for (const char* name : {"a.rtf", "b.rtf", "c.rtf"})
+        ASSERT_TRUE(Open(Write(name, PagesRtf(1))));
+    UpdateMainUINow();
+    TDocBar* bar = GetDocBar();
+    const std::vector<TDoc*> docs = GetDocDispatcher()->OpenDocs;
+    auto click = [&](int i, TShiftState shift) {
+        const RECT& r = bar->Layout.Buttons[size_t(i)];
+        const POINT p{r.left + 4, (r.top + r.bottom) / 2};
+        bar->MouseDown(0, shift, p);
+        bar->MouseUp(0, shift, p);
+    };
+    click(0, 0);
+    EXPECT_EQ(GetActiveDoc(), docs[0]);
+    click(2, ssCtrl);
+    EXPECT_EQ(GetDocDispatcher()->SelectedDocs, (std::vector<TDoc*>{docs[0], docs[2]}));
+    EXPECT_EQ(GetActiveDoc(), docs[2]);
+    GetDocDispatcher()->SelectedDocs.clear();
+    click(0, ssShift);
+    EXPECT_EQ(GetDocDispatcher()->SelectedDocs, docs);
+}
+
+}
