@@ -248,7 +248,9 @@ void CleanTempFolder()
     if (AnotherInstanceRunning && AnotherInstanceRunning())
         return;
     zrv::platform::RemoveMatchingEntries(U8(GetTempFolder()), [](std::string_view n) {
-        return n.substr(0, 4) == "~Scr" || n == "Scrivora Word Processor Setup.exe";
+        // Safe copies outlive the program when it ended without closing their documents.
+        const bool safeCopy = n.size() > 4 && n.substr(n.size() - 4) == ".sad";
+        return (n.substr(0, 4) == "~Scr" && !safeCopy) || n == "Scrivora Word Processor Setup.exe";
     });
 }
 

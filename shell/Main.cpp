@@ -1,4 +1,5 @@
 #include "shell/Main.h"
+#include "shell/SafeCopies.h"
 
 #include <algorithm>
 
@@ -224,6 +225,7 @@ void TMainForm::FormCloseQuery(TObject*, bool& canClose)
                 return;
             }
         }
+        NoteDocsToReload();
         // Answered: the documents go now, without asking again.
         while (!d->OpenDocs.empty())
             d->CloseDocument(d->OpenDocs.back(), true);
@@ -293,6 +295,7 @@ void TMainForm::Timer(uintptr_t id)
 
 void TMainForm::SafetyTimer()
 {
+    WriteSafeCopiesIfDue(LastSafeCopyTick);
     // Pooled memory goes back when the process grows past 1 GiB.
     if (MemoryInUse() > (uint64_t(1) << 30)) {
         TrimListPool();

@@ -11,6 +11,7 @@
 #include "shell/DocDispFileTypes.h"
 #include "shell/DocForm.h"
 #include "shell/Main.h"
+#include "shell/SafeCopies.h"
 #include "shell/ShellHooks.h"
 
 namespace {
@@ -67,6 +68,7 @@ void InstallSaving()
         const std::u16string folder = slash == std::u16string::npos ? std::u16string() : name.substr(0, slash + 1);
         return doc->SaveAs(folder + proposed, true) == srSaved;
     };
+    InstallSafeCopies();
     // Shut-down with automatic removal on purges old backups only.
     ProgramHooks().PurgeBackups = [] { BackupDocumentFile(nullptr, std::u16string(), bfPurgeOnly); };
 }

@@ -22,6 +22,7 @@
 #include "shell/DocDispTemplates.h"
 #include "shell/DocForm.h"
 #include "shell/Main.h"
+#include "shell/SafeCopies.h"
 #include "shell/SaveCommands.h"
 #include "shell/MainUI.h"
 #include "shell/ShellHooks.h"
@@ -188,18 +189,8 @@ void StartDispatcher()
     // before it shows.
     if (TMainForm* m = GetMainForm2())
         m->ApplyStoredPlacement();
-    TDocDispatcher* d = CreateDocDispatcher();
-    EnsureDefaultTemplates();
-    const TCommandLineParse& cl = CommandLineParse();
-    if (cl.PrintMode != 1)
-        return;
-    ShellStateFlags |= ssStartupOpening;
-    for (const std::u16string& file : cl.FileList) {
-        if (!CheckDocumentLimit())
-            break;
-        d->OpenFile(file);
-    }
-    ShellStateFlags &= uint16_t(~ssStartupOpening);
+    CreateDocDispatcher();
+    StartupOpen();
 }
 
 void FreeShell()

@@ -559,7 +559,7 @@ void WriteInfo(TRtfWriteState& w)
     w.OpenWord(kw_info);
     if (state.WritingSafeCopy) {
         static const char16_t* const fmtNames[] = {u"RTF", u"DOC", u"DOCX", u"ODT", u"COD", u"WRI"};
-        w.DestinationText(kw_autosavedorigname, doc->FileName);
+        w.DestinationText(kw_autosavedorigname, w.S.Options.FileName.empty() ? doc->FileName : w.S.Options.FileName);
         if (doc->FileFormat >= 0 && doc->FileFormat <= 5) w.DestinationText(kw_autosavedorigfmt, fmtNames[doc->FileFormat]);
     }
     w.InfoText(kw_operator, doc->LastAuthor.empty() ? doc->Author : doc->LastAuthor, true);

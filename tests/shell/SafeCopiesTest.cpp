@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "document/Undo.h"
+#include "formats/native/DocSave.h"
+#include "foundation/Folders.h"
+#include "platform/TempFolder.h"
+#include "shell/SafeCopies.h"
+#include "tests/shell/ShellFixture.h"
+
+namespace {
+
+using namespace zrv::test;
+using zrv::platform::Utf16ToUtf8;
+using zrv::platform::Utf8ToUtf16;
+
+// The temporary folder of these tests is their own, so that no other run's
+// safe copies are seen.
+class SafeCopiesTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        const char* rt = std::getenv("XDG_RUNTIME_DIR");
+        SavedRuntime = rt ? rt : "";
+        Runtime = Home + "/run";
+        ::mkdir(Runtime.c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", Runtime.c_str(), 1);
+        zrv::platform::ResetTempFolderForTesting();
+        ResetTempFolder();
+        Temp = Utf16ToUtf8(GetTempFolder());
+        SavedLoadSave = *LiveOptions().LoadSave;
+        MsgHooks().OptionalMessage = [](const std::string& text, int, int) {
+            Asked.push_back(text);
+            const int a = Answers.empty() ? mrCancel : Answers.front();
+            if (!Answers.empty())
+                Answers.erase(Answers.begin());
+            return a;
+        };
+    }
+    void TearDown() override
+    {
+        MsgHooks().OptionalMessage = nullptr;
+        ShellTest::TearDown();
+        *LiveOptions().LoadSave = SavedLoadSave;
+        if (SavedRuntime.empty())
+            unsetenv("XDG_RUNTIME_DIR");
+        else
+            setenv("XDG_RUNTIME_DIR", SavedRuntime.c_str(), 1);
+        zrv::platform::ResetTempFolderForTesting();
+        ResetTempFolder();
+    }
+    std::string SavedRuntime, Runtime, Temp;
+    TLoadSaveOptions SavedLoadSave;
+};
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+TEST_F(SafeCopiesTest, AKilledCopysSafeCopyIsOfferedAtTheNextStart)
+{
+    const std::string path = Write("letter.rtf", PagesRtf(1, "Unsaved"));
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The running copy: an edited document writes its safe copy, then
+        // the process is killed without closing anything.
+        TDoc* doc = NewDocWithoutForm();
+        TDocOpeningOptions o;
+        o.FileName = Utf8ToUtf16(path);
+        if (!doc->Open(o))
+            ::_exit(2);
+        doc->SetModified(true);
+        doc->SetFlag(dfChangedSinceSafeCopy, true);
+        doc->WriteSafeCopy();
+        const std::string name = Utf16ToUtf8(doc->SafeCopyName) + "\n";
+        if (::write(pipeFds[1], name.data(), name.size()) < 0)
+            ::_exit(3);
+        ::raise(SIGKILL);
+        ::_exit(4);
+    }
+    ::close(pipeFds[1]);
+    std::string name;
+    char c;
+    while (::read(pipeFds[0], &c, 1) == 1 && c != '\n')
+        name.push_back(c);
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    ASSERT_FALSE(name.empty());
+    ASSERT_TRUE(Exists(name));
+
+    ASSERT_TRUE(ScanSafeCopies());
+    ASSERT_EQ(FoundSafeCopies(), std::vector<std::u16string>{Utf8ToUtf16(name)});
+    Answers = {mrYes};
+    StartupOpen();
+    Settle();
+    ASSERT_EQ(Asked.size(), 1u);
+    EXPECT_EQ(Asked[0], "Scrivora has found Safe Copies (1). Restore documents?");
+    ASSERT_EQ(OpenCount(), 1u);
+    TDoc* restored = GetDocDispatcher()->OpenDocs[0];
+    EXPECT_TRUE(DocFileState(restored).RestoredCopy);
+    EXPECT_TRUE(restored->Modified);
+    EXPECT_EQ(restored->FileName, Utf8ToUtf16(path)); // the name the safe copy recorded
+    // While restored, this copy holds it: no other start offers it.
+    EXPECT_TRUE(IsFileLocked(Utf8ToUtf16(name)));
+    EXPECT_FALSE(ScanSafeCopies());
+    // A normal close after "No" removes it.
+    GetDocDispatcher()->CloseDocument(restored, true);
+    EXPECT_FALSE(Exists(name));
+}
+
+TEST_F(SafeCopiesTest, HeldCopiesAreSkippedEmptyOnesDeletedAndNoDeletesTheRest)
+{
+    const std::string held = Temp + "~Scr90.sad", empty = Temp + "~Scr91.sad", left = Temp + "~Scr92.sad";
+    for (const std::string& f : {held, left})
+        std::ofstream(f, std::ios::binary) << "{\\rtf1 x\\par}";
+    std::ofstream(empty, std::ios::binary).flush();
+    // Another running copy's lock.
+    const int lock = LockSafeCopy(Utf8ToUtf16(held));
+    ASSERT_GE(lock, 0);
+    ASSERT_TRUE(ScanSafeCopies());
+    EXPECT_EQ(FoundSafeCopies(), std::vector<std::u16string>{Utf8ToUtf16(left)});
+    EXPECT_FALSE(Exists(empty));
+
+    Answers = {mrNo};
+    StartupOpen();
+    Settle();
+    EXPECT_FALSE(Exists(left));
+    EXPECT_TRUE(Exists(held));
+    // Nothing restored: the blank document of the start.
+    ASSERT_EQ(OpenCount(), 1u);
+    EXPECT_TRUE(GetDocDispatcher()->OpenDocs[0]->Flag(dfNewNeverSaved));
+    ::close(lock);
+}
+
+TEST_F(SafeCopiesTest, TheReloadListReopensDocumentsInTheirPlaces)
+{
+    const std::string a = Write("a.rtf", PagesRtf(1)), b = Write("b.rtf", PagesRtf(1));
+    LiveOptions().NewDoc->Maximize = false;
+    ASSERT_TRUE(Open(a));
+    ASSERT_TRUE(Open(b));
+    TDoc* docA = GetDocDispatcher()->OpenDocs[0];
+    FormOf(docA)->SetWindowState(wsNormal);
+    FormOf(docA)->SetBounds(20, 30, 400, 300);
+    const int left = FormOf(docA)->Left(), top = FormOf(docA)->Top();
+    docA->ReadOnly = 1;
+    ActivateDocument(*docA);
+    Settle();
+    LiveOptions().LoadSave->Flags |= 0x40;
+    NoteDocsToReload();
+    const TLoadSaveOptions noted = *LiveOptions().LoadSave;
+    EXPECT_EQ(noted.DocsToReload, u";" + EncodeStoredPath(Utf8ToUtf16(a)) + u"!r;" + EncodeStoredPath(Utf8ToUtf16(b)));
+    EXPECT_EQ(noted.ReloadDocToActivate, Utf8ToUtf16(a));
+
+    while (OpenCount() > 0)
+        GetDocDispatcher()->CloseDocument(GetDocDispatcher()->OpenDocs.back(), true);
+    Settle();
+    StartupOpen();
+    Settle();
+    ASSERT_EQ(OpenCount(), 2u);
+    TDoc* again = FindOpenDoc(Utf8ToUtf16(a), true);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->ReadOnly);
+    EXPECT_EQ(GetActiveDoc(), again);
+    TDocForm* f = FormOf(again);
+    EXPECT_EQ(f->WindowState(), wsNormal);
+    EXPECT_EQ(f->Width(), 400);
+    EXPECT_EQ(f->Height(), 300);
+    // The area reports the frame's place a few pixels off the place set.
+    EXPECT_NEAR(f->Left(), left, 8);
+    EXPECT_NEAR(f->Top(), top, 30);
+}
+
+}
