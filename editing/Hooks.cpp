@@ -2,6 +2,7 @@
 
 #include "editing/CaseChange.h"
 #include "editing/Editing.h"
+#include "editing/InsertOps.h"
 #include "editing/Paste.h"
 #include "editing/RtfViewHooks.h"
 
@@ -13,6 +14,7 @@ void InstallEditing()
     // Paste (operation 14) and the move-and-copy slots it answers.
     RegisterPasteOperations();
     RegisterCaseOperations();
+    RegisterInsertOperations();
     // Saved RTF carries the zoom of the document's view.
     InstallRtfWriterViewHooks();
 }

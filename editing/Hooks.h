@@ -44,6 +44,9 @@ void InstallEditing();
     X(PasteClipboardServices, ReadFormat) \
     X(PasteClipboardServices, Formats) \
     X(PasteClipboardServices, NativeFlags) \
+    X(EditHistoryServices, DocumentOfSerial) \
+    X(EditHistoryServices, Activate) \
+    X(EditHistoryServices, ReturnToJumpPoint) \
     X(PasteServices, InsertFiles) \
     X(PasteServices, PictureUsed) \
     X(PasteServices, FileInserted) \

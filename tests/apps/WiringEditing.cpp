@@ -1,6 +1,7 @@
 // The editing library's hook slots, as its Hooks.h lists them.
 #include "tests/apps/WiringList.h"
 
+#include "editing/EditHistory.h"
 #include "editing/Editing.h"
 #include "editing/Format.h"
 #include "editing/HeaderFooter.h"

@@ -142,6 +142,8 @@ protected:
             LiveOptions().Edit = nullptr;
         PasteClipboardServices = savedClip;
         OpsFixture::TearDown();
+        // Fonts registered by the readers go with the font manager they made.
+        FreeRtfFontManager();
     }
     void PasteNow(int32_t command = pcPaste, uint32_t format = 0)
     {

@@ -1,0 +1,128 @@
+#include "editing/InsertOps.h"
+
+#include <algorithm>
+
+#include "document/Doc.h"
+#include "document/DocProps.h"
+#include "document/Fragment.h"
+#include "document/Operations.h"
+#include "document/Sections.h"
+#include "document/Selection.h"
+#include "document/UndoRecords.h"
+#include "document/UndoText.h"
+#include "editing/Editing.h"
+#include "editing/Format.h"
+#include "editing/Paste.h"
+#include "foundation/Lists.h"
+#include "foundation/Options.h"
+
+namespace {
+
+// Document state flag of a symbol insertion.
+constexpr int dfInsertingSymbol = 137;
+
+struct TSymbolArgs {
+    char16_t Character;
+    const std::u16string* FontName;
+};
+
+void KeepCaretAndSelection(TDoc& doc)
+{
+    SetPostActionCaret(doc, CaretOf(doc));
+    const TCompoundFragment& sel = SelectionRanges(doc);
+    if (sel.Count() == 1)
+        SetPostActionSelection(doc, sel.GetRange(0).Start, sel.GetRange(0).End);
+}
+
+} // namespace
+
+void InsertSymbol(TDoc& doc, char16_t character, const std::u16string& fontName)
+{
+    TSymbolArgs args{character, &fontName};
+    RunOperation1(&doc, 46, &args);
+}
+
+void SetPageNumbering(TDoc& doc, const TPageNumbering& record) { RunOperation1(&doc, 47, const_cast<TPageNumbering*>(&record)); }
+
+void SetHyphenationOptions(TDoc& doc, const THyphenationOptions& options)
+{
+    RunOperation1(&doc, 49, const_cast<THyphenationOptions*>(&options));
+}
+
+void ChangeDefaultLanguage(TDoc& doc, int32_t language) { RunOperation1(&doc, 24, &language); }
+
+void RegisterInsertOperations()
+{
+    RegisterOperation(46, {[](TDoc* doc, TOperationCall& call) {
+                               const auto* args = static_cast<const TSymbolArgs*>(call.A[0]);
+                               if (!args)
+                                   return;
+                               // Typing goes on in the format the caret had before.
+                               const TCharFormat typing = doc->CurCharFormat;
+                               TPasteData data;
+                               data.Source = psCharacter;
+                               data.PasteCommand = pcPaste;
+                               data.CharCode = args->Character;
+                               if (args->FontName)
+                                   data.FontName = *args->FontName;
+                               const TCharFormat caret = doc->FormatAtCaret;
+                               doc->PushFlagOn(dfInsertingSymbol);
+                               Paste(*doc, data);
+                               doc->PopFlag();
+                               // The caret format goes back to what it was, not the word's.
+                               TEditOptions* edit = LiveOptions().Edit;
+                               const uint32_t flags = edit ? edit->Flags : 0;
+                               if (edit)
+                                   edit->Flags &= ~0x80u;
+                               doc->PushFlagOff(dfFormatWordAtCaret);
+                               TDocRange at{CaretOf(*doc), CaretOf(*doc)};
+                               FormatCharacters(*doc, nullptr, &at, 0, IsCharFormatUndefined(caret) ? typing : caret);
+                               doc->PopFlag();
+                               if (edit)
+                                   edit->Flags = flags;
+                               doc->CurCharFormat = typing;
+                           },
+                           nullptr, nullptr});
+    RegisterOperation(47, {[](TDoc* doc, TOperationCall& call) {
+                               const auto& record = call.Arg<TPageNumbering>(0);
+                               TList* sections = NewList();
+                               const TCompoundFragment& sel = SelectionRanges(*doc);
+                               auto add = [&](int32_t par) {
+                                   if (TSection* s = SectionOfParagraph(*doc, par); s && !sections->Contains(s))
+                                       sections->Add(s);
+                               };
+                               for (int i = 0; i < sel.Count(); ++i) {
+                                   TDocRange r = sel.GetRange(i);
+                                   if (CompareDocPos(r.Start, r.End) > 0)
+                                       std::swap(r.Start, r.End);
+                                   for (int32_t p = r.Start.Par; p <= r.End.Par && p < doc->ParCount(); ++p)
+                                       add(p);
+                               }
+                               if (sections->Count() == 0)
+                                   add(CaretOf(*doc).Par);
+                               if (sections->Count() == 0) {
+                                   delete sections;
+                                   return;
+                               }
+                               auto* rec = new TFormatSectOperation(doc, sections, true);
+                               for (int i = 0; i < sections->Count(); ++i)
+                                   rec->SetPageNumbers(i, uint8_t(record.NumberFormat), record.FirstPage);
+                               ExecuteRecord(doc, rec);
+                               KeepCaretAndSelection(*doc);
+                           },
+                           nullptr, nullptr});
+    RegisterOperation(49, {[](TDoc* doc, TOperationCall& call) {
+                               ExecuteRecord(doc, new TChangeHyphOptionsOperation(
+                                                      doc, call.Arg<THyphenationOptions>(0)));
+                               KeepCaretAndSelection(*doc);
+                           },
+                           nullptr, nullptr});
+    RegisterOperation(24, {[](TDoc* doc, TOperationCall& call) {
+                               const int32_t language = call.Arg<int32_t>(0);
+                               if (language == DocPropsOf(*doc).DefaultLanguage)
+                                   return;
+                               ExecuteRecord(doc, new TChangeDefLangOperation(doc, language));
+                               KeepCaretAndSelection(*doc);
+                           },
+                           nullptr, nullptr});
+}
