@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QPixmap>
 
 #include <map>
@@ -78,6 +80,25 @@ HCURSOR CreateCursorFromBitmap(HBITMAP color, int hotX, int hotY)
         return nullptr;
     auto* c = new HCURSOR__;
     c->cursor = QCursor(QPixmap::fromImage(*img), hotX, hotY);
+    return c;
+}
+
+HCURSOR CreateCursorFromSvg(const uint8_t* data, size_t count, int size, int hotX, int hotY)
+{
+    if (!data || count == 0 || size <= 0)
+        return nullptr;
+    QSvgRenderer renderer(QByteArray(reinterpret_cast<const char*>(data), qsizetype(count)));
+    if (!renderer.isValid())
+        return nullptr;
+    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&p, QRectF(0, 0, size, size));
+    }
+    auto* c = new HCURSOR__;
+    c->cursor = QCursor(QPixmap::fromImage(img), hotX, hotY);
     return c;
 }
 

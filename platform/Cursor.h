@@ -1,5 +1,8 @@
 #pragma once
 // Mouse cursors: the standard shapes and cursors made from bitmaps.
+#include <cstddef>
+#include <cstdint>
+
 #include "platform/WinTypes.h"
 
 using LPCWSTR_ID = uintptr_t;
@@ -22,6 +25,10 @@ constexpr LPCWSTR_ID IDC_HELP = 32651;
 HCURSOR LoadCursorW(LPCWSTR_ID id);
 // A cursor from a 32-bit bitmap (alpha honoured) with its hot spot.
 HCURSOR CreateCursorFromBitmap(HBITMAP color, int hotX, int hotY);
+// A cursor drawn from one of the program's own SVG images (transparent
+// where it draws nothing) at size x size pixels; null when the bytes are no
+// SVG. Not for outside documents: their links are not removed here.
+HCURSOR CreateCursorFromSvg(const uint8_t* data, size_t count, int size, int hotX, int hotY);
 BOOL DestroyCursor(HCURSOR cursor);
 // Sets the shape over the window under the mouse (or holding the capture);
 // returns the previous one.

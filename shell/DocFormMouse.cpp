@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "commands/Command.h"
 #include "document/Doc.h"
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
@@ -22,6 +23,7 @@
 #include "foundation/Shell.h"
 #include "foundation/EntryPoints.h"
 #include "foundation/Folders.h"
+#include "foundation/Imaging.h"
 #include "foundation/Lists.h"
 #include "foundation/Options.h"
 #include "layout/Box.h"
@@ -34,6 +36,8 @@
 #include "layout/Pages.h"
 #include "layout/ParLines.h"
 #include "platform/Cursor.h"
+#include "platform/Resources.h"
+#include "platform/vcl/Forms.h"
 #include "platform/Input.h"
 #include "platform/SysMetrics.h"
 #include "platform/Window.h"
@@ -626,7 +630,7 @@ void MouseMove(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
     if (f.MouseFlags & mfMiddleScroll)
         return;
     if (mode == mmEasyHand || mode == mmMagnifier) {
-        SetCursorNow(&f, ChooseCursor(TDocHitInfo{}, q));
+        SetDocCursor(f, ChooseCursor(TDocHitInfo{}, q));
         return;
     }
     TDocHitInfo hit;
@@ -692,7 +696,7 @@ void MouseMove(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
     UpdateHoverState(f, hit);
     const HWND capture = GetCapture();
     if (cursor != ciNoChange && (!capture || capture == f.Handle()))
-        SetCursorNow(&f, cursor);
+        SetDocCursor(f, cursor);
     if (!(f.MouseFlags & MouseOperationFlags) && !(keys & (MK_LBUTTON | MK_RBUTTON)))
         UpdateMouseHint(f, x, y);
     else
@@ -875,12 +879,69 @@ void LeftDoubleClick(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
 
 } // namespace
 
+namespace {
+
+// The program's own cursors drawn from its images; the ids left out show
+// as the arrow.
+struct TCursorImage {
+    int Id;
+    const char* Name;
+    int HotX, HotY;
+};
+constexpr TCursorImage CursorImages[] = {
+    {ciDragText, "DragText", 1, 1},          {ciSelLine, "SelLine", 30, 1},
+    {ciDupText, "DupText", 1, 1},            {ciSelBul, "SelBul", 30, 1},
+    {ciHideWhiteSpace, "HideWhiteSpace", 16, 16}, {ciShowWhiteSpace, "ShowWhiteSpace", 16, 16},
+    {ciSelectTableCell, "SelectTableCell", 26, 2}, {ciSelectTableCol, "SelectTableCol", 16, 30},
+    {ciHSplit, "HSplit", 16, 16},            {ciVSplit, "VSplit", 16, 16},
+    {ciMoveTable, "MoveTable", 16, 16},      {ciSelectPic, "SelectPic", 1, 1},
+    {ciMovePic, "MovePic", 16, 16},
+};
+
+// Made on first use, freed with the program.
+struct TCursorCache {
+    HCURSOR Made[64] = {};
+    bool Tried[64] = {};
+    ~TCursorCache()
+    {
+        for (HCURSOR& c : Made)
+            if (c) {
+                DestroyCursor(c);
+                c = nullptr;
+            }
+    }
+};
+
+void EnsureProgramCursor(int id)
+{
+    static TCursorCache cache;
+    if (id < 1 || id > 63 || !Screen)
+        return;
+    if (!cache.Tried[id]) {
+        cache.Tried[id] = true;
+        for (const TCursorImage& image : CursorImages)
+            if (image.Id == id) {
+                const std::span<const uint8_t> svg = zrv::platform::FindResourceData("CURSOR", image.Name);
+                cache.Made[id] = CreateCursorFromSvg(svg.data(), svg.size(), ScaleByDpi(32), ScaleByDpi(image.HotX),
+                                                     ScaleByDpi(image.HotY));
+            }
+    }
+    // The screen object may be a new one (tests make one per program start).
+    if (cache.Made[id] && Screen->Cursors(id) != cache.Made[id])
+        Screen->SetCursors(id, cache.Made[id]);
+}
+
+} // namespace
+
+void SetDocCursor(TDocForm& f, int id)
+{
+    EnsureProgramCursor(id);
+    SetCursorNow(&f, id);
+}
+
 uint8_t CurrentMouseMode()
 {
-    TMouseTool tool;
-    if (SelectionServices.CurrentMouseTool && SelectionServices.CurrentMouseTool(tool))
-        return uint8_t(std::clamp(tool.Tool, 0, 6));
-    return mmNormal;
+    return MouseToolMode <= mmFormatPicker ? MouseToolMode : mmNormal;
 }
 
 void UpdateHoverState(TDocForm& f, const TDocHitInfo& hit)

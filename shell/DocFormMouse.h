@@ -104,7 +104,7 @@ enum : uint8_t {
     mmNormal = 0, mmEasyHand = 1, mmFormatBrush = 2, mmMagnifier = 3, mmHighlight = 4, mmFontColor = 5,
     mmFormatPicker = 6,
 };
-// The program's mouse tool as the commands unit keeps it; normal without it.
+// The program's mouse tool (MouseToolMode of the command layer).
 uint8_t CurrentMouseMode();
 
 // Selection drag kinds.

@@ -30,3 +30,5 @@ bool MouseHintAt(TDocForm& f, int32_t x, int32_t y, std::u16string& text, int32_
 // Shows the hint for a point of the window beside the mouse, or hides it.
 void UpdateMouseHint(TDocForm& f, int32_t x, int32_t y);
 void HideMouseHint(TDocForm& f);
+// Sets a cursor of the program's table on the window, its image made on first use.
+void SetDocCursor(TDocForm& f, int id);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "commands/Command.h"
 #include "document/FieldIndex.h"
 #include "document/Navigation.h"
 #include "document/Par.h"
@@ -15,6 +16,8 @@
 #include "layout/Pages.h"
 #include "layout/Paginate.h"
 #include "layout/ScrollSelected.h"
+#include "foundation/Folders.h"
+#include "platform/Cursor.h"
 #include "platform/GuiTesting.h"
 #include "platform/Input.h"
 #include "platform/Timer.h"
@@ -116,6 +119,25 @@ protected:
 
     TDoc* Doc = nullptr;
     TDocForm* Form = nullptr;
+};
+
+// The menus the right button shows, captured.
+struct TMenuCapture {
+    static inline std::vector<std::string> Shown;
+    decltype(ShellUnitHooks().ShowContextMenu) Saved;
+    TMenuCapture()
+    {
+        Shown.clear();
+        Saved = ShellUnitHooks().ShowContextMenu;
+        ShellUnitHooks().ShowContextMenu = [](const std::vector<std::string>& menus, int, int) { Shown = menus; };
+    }
+    ~TMenuCapture() { ShellUnitHooks().ShowContextMenu = Saved; }
+    static void RightClick(HWND h, POINT p)
+    {
+        SendMouse(h, MouseAction::Press, p.x, p.y, VK_RBUTTON);
+        SendMouse(h, MouseAction::Release, p.x, p.y, VK_RBUTTON);
+        Pump();
+    }
 };
 
 std::string U8(const std::u16string& s)
@@ -380,6 +402,22 @@ TEST_F(DocFormMouseTest, CursorFollowsWhatIsUnderTheMouse)
     EXPECT_EQ(ChooseCursor(text, q), ciIBeam);
 }
 
+TEST_F(DocFormMouseTest, MovesSetTheProgramsCursorImages)
+{
+    const POINT bar = At(1, 0, -20);
+    SendMouse(Form->Handle(), MouseAction::Move, bar.x, bar.y, 0);
+    Pump();
+    EXPECT_EQ(Form->Cursor, ciSelLine);
+    ASSERT_NE(GetCursorHandle(ciSelLine), nullptr);
+    EXPECT_NE(GetCursorHandle(ciSelLine), LoadCursorW(IDC_ARROW));
+    EXPECT_EQ(GetCursor(), GetCursorHandle(ciSelLine));
+    const POINT text = At(1, 3);
+    SendMouse(Form->Handle(), MouseAction::Move, text.x, text.y, 0);
+    Pump();
+    EXPECT_EQ(Form->Cursor, ciIBeam);
+    EXPECT_EQ(GetCursor(), LoadCursorW(IDC_IBEAM));
+}
+
 TEST_F(DocFormMouseTest, ContextMenuSectionsAndSeparators)
 {
     struct Case {
@@ -477,6 +515,31 @@ TEST_F(DocFormMouseTest, ASelectionDragBelowTheWindowScrollsAtOnce)
     Pump();
     EXPECT_FALSE(form->MouseFlags & mfSelecting);
     EXPECT_TRUE(HasSelection(*doc));
+}
+
+TEST_F(DocFormMouseTest, ToolModesApplyTheirCommandAtTheEndOfADrag)
+{
+    static std::vector<int32_t> ran;
+    ran.clear();
+    auto saved = ShellUnitHooks().ExecuteCommand;
+    ShellUnitHooks().ExecuteCommand = [](int32_t id) { ran.push_back(id); };
+    struct Case {
+        uint8_t mode;
+        int32_t command;
+        bool collapses;
+    };
+    for (const Case c : {Case{mmFormatBrush, 15550, false}, Case{mmHighlight, 12500, true}, Case{mmFontColor, 12520, true}}) {
+        SCOPED_TRACE(int(c.mode));
+        ran.clear();
+        MouseToolMode = c.mode;
+        Later();
+        CancelSelection(*Doc, 0);
+        Drag(At(1, 0), At(1, 6));
+        EXPECT_EQ(ran, std::vector<int32_t>{c.command});
+        EXPECT_EQ(HasSelection(*Doc), !c.collapses);
+    }
+    MouseToolMode = mmNormal;
+    ShellUnitHooks().ExecuteCommand = saved;
 }
 
 TEST_F(DocFormMouseTest, TheHintOverAnInternalLinkShowsTheMarkedSentence)
@@ -621,6 +684,12 @@ TEST_F(DocFormTableHitTest, ClickingAStripSelectsTheCellAndTheColumn)
     ASSERT_TRUE(HasSelection(*doc));
     EXPECT_TRUE(IsWholeCellsFragment(*doc, SelectionOf(*doc)));
     EXPECT_EQ(SelectionOf(*doc).GetRange(0).Start.Par, ParOf(doc, u"A1"));
+    // A right click in a cell: the table's section.
+    {
+        TMenuCapture menus;
+        TMenuCapture::RightClick(form->Handle(), POINT{(a1.left + a1.right) / 2, ym});
+        EXPECT_EQ(TMenuCapture::Shown, (std::vector<std::string>{"CLIPBRD", "-", "TXTFMT", "-", "TABLE"}));
+    }
     SendMouse(form->Handle(), MouseAction::Press, (a1.left + a1.right) / 2, a1.top + 2, VK_LBUTTON);
     SendMouse(form->Handle(), MouseAction::Release, (a1.left + a1.right) / 2, a1.top + 2, VK_LBUTTON);
     Pump();
@@ -629,7 +698,7 @@ TEST_F(DocFormTableHitTest, ClickingAStripSelectsTheCellAndTheColumn)
     ASSERT_TRUE(HasSelection(*doc));
     EXPECT_TRUE(IsPosInSelection(*doc, TDocPos{ParOf(doc, u"A2"), 1, 0, 0}));
     EXPECT_FALSE(IsPosInSelection(*doc, TDocPos{ParOf(doc, u"B1"), 1, 0, 0}));
-    EXPECT_GE(f.Count(), 1);
+    EXPECT_TRUE(IsWholeCellsFragment(*doc, f));
 }
 
 }
@@ -722,6 +791,17 @@ TEST_F(DocFormShapeHitTest, HandlesOfASelectedShapeDependOnItsSize)
     EXPECT_EQ(Hit(page.x + (top.left + top.right) / 2, page.y + (top.top + top.bottom) / 2).ShapeHandle, 2);
     EXPECT_EQ(Hit(page.x + (br.left + br.right) / 2, page.y + (br.top + br.bottom) / 2).ShapeHandle, 8);
     EXPECT_EQ(handles.Set & (1 << 4), 0);
+}
+
+TEST_F(DocFormShapeHitTest, ARightClickOnAPictureSelectsItAndOffersThePictureSection)
+{
+    OpenShape(1440, 720, 4320, 2160, false);
+    TMenuCapture menus;
+    TMenuCapture::RightClick(Form->Handle(), POINT{(Rect.left + Rect.right) / 2, (Rect.top + Rect.bottom) / 2});
+    EXPECT_EQ(TMenuCapture::Shown, (std::vector<std::string>{"CLIPBRD", "-", "PIC"}));
+    TList* l = Doc->SelectionLists[slSelectedShapes];
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->Count(), 1);
 }
 
 TEST_F(DocFormShapeHitTest, ShapeUnitsOfAShapeWithoutWidthAreRefused)
