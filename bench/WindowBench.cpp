@@ -87,4 +87,36 @@ void Window_ScrollScreen500Pages(benchmark::State& state)
 }
 BENCHMARK(Window_ScrollScreen500Pages)->Name("Window/ScrollScreen500Pages")->Unit(benchmark::kMillisecond);
 
+// What lies under the mouse in the middle of a 500-page document, and one
+// whole mouse move (hit test, cursor and hover state) there.
+void Window_HitTest500Pages(benchmark::State& state)
+{
+    TWindowFixture f;
+    ScrollToY(*f.Doc, ViewOf(*f.Doc).ViewExtent.Y / 2);
+    UpdateWindow(f.Form->Handle());
+    const int x = f.Form->TextArea.left + f.Form->TextAreaWidth / 2;
+    const int y = f.Form->TextArea.top + f.Form->TextAreaHeight / 2;
+    TDocHitInfo hit;
+    for (auto _ : state) {
+        f.Form->HitTest(x, y, hit, 0);
+        benchmark::DoNotOptimize(hit.Pos.Offset);
+    }
+    state.counters["found"] = hit.HasPos() ? 1 : 0;
+}
+BENCHMARK(Window_HitTest500Pages)->Name("Window/HitTest500Pages")->Unit(benchmark::kMicrosecond);
+
+void Window_MouseMove500Pages(benchmark::State& state)
+{
+    TWindowFixture f;
+    ScrollToY(*f.Doc, ViewOf(*f.Doc).ViewExtent.Y / 2);
+    UpdateWindow(f.Form->Handle());
+    const int x = f.Form->TextArea.left + f.Form->TextAreaWidth / 2;
+    const int y = f.Form->TextArea.top + f.Form->TextAreaHeight / 2;
+    int k = 0;
+    for (auto _ : state) {
+        SendMessageW(f.Form->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(x + (k++ & 7), y));
+    }
+}
+BENCHMARK(Window_MouseMove500Pages)->Name("Window/MouseMove500Pages")->Unit(benchmark::kMicrosecond);
+
 }

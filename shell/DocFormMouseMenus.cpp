@@ -101,6 +101,10 @@ uint16_t CollectContextSections(TDocForm& f, int fieldType)
     TDoc& doc = *f.Doc;
     uint16_t set = csClipboard;
     const TCompoundFragment* sel = HasSelection(doc) ? &SelectionOf(doc) : nullptr;
+    // The lists of an earlier collection belong to another place; the
+    // typed list is kept by the collection when no field type is asked.
+    doc.SetFlag(dfSelectionObjectsCollected, false);
+    const_cast<TList&>(SelectionObjects(doc, soTyped)).Clear();
     CollectSelectionObjects(doc, fieldType, sel, doc.Caret);
     auto any = [&](TSelectionObjectList which) { return SelectionObjects(doc, which).Count() > 0; };
     if (any(soTyped))

@@ -418,6 +418,38 @@ TEST_F(DocFormMouseTest, MovesSetTheProgramsCursorImages)
     EXPECT_EQ(GetCursor(), LoadCursorW(IDC_IBEAM));
 }
 
+TEST_F(DocFormMouseTest, AClickOnAListLabelSelectsItsParagraphAsAListSelection)
+{
+    const POINT text = At(4, 0);
+    const TDocHitInfo h = Hit(POINT{text.x - 10, text.y});
+    ASSERT_TRUE(h.OnListLabel);
+    ASSERT_TRUE(h.InSelectionBar);
+    SendMouse(Form->Handle(), MouseAction::Move, text.x - 10, text.y, 0);
+    Pump();
+    EXPECT_EQ(Form->Cursor, ciSelBul);
+    Click(POINT{text.x - 10, text.y});
+    EXPECT_EQ(U8(Selected()).rfind("Bulleted item.", 0), 0u) << U8(Selected());
+    EXPECT_TRUE(Doc->Flag(dfParSelectionMode));
+}
+
+TEST_F(DocFormMouseTest, TheContextMenuKeyOpensTheMenuOfTheCaretsPlace)
+{
+    RebuildFieldIndex(*Doc);
+    TMenuCapture menus;
+    Click(At(3, 4));
+    Form->Perform(WM_CONTEXTMENU, WPARAM(Form->Handle()), LPARAM(-1));
+    EXPECT_EQ(TMenuCapture::Shown, (std::vector<std::string>{"CLIPBRD", "-", "TXTFMT", "-", "FIELD", "HLINK"}));
+    EXPECT_FALSE(Form->MouseFlags & mfContextMenuKey);
+    // In plain text: the text menu alone.
+    Click(At(0, 3));
+    EXPECT_EQ(Doc->Caret.Par, 0);
+    TMenuCapture::Shown.clear();
+    Form->Perform(WM_CONTEXTMENU, WPARAM(Form->Handle()), LPARAM(-1));
+    EXPECT_EQ(Form->ContextPos.Par, 0);
+    EXPECT_EQ(Doc->Caret.Par, 0);
+    EXPECT_EQ(TMenuCapture::Shown, (std::vector<std::string>{"CLIPBRD", "-", "TXTFMT"}));
+}
+
 TEST_F(DocFormMouseTest, ContextMenuSectionsAndSeparators)
 {
     struct Case {
