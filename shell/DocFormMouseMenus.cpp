@@ -198,12 +198,11 @@ void RightButtonDown(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
                                    sel.GetRange(0).End.Offset == hit.ObjectPos.Offset + 1 &&
                                    SameDocPos(doc.Caret, doc.SelAnchor);
                 if (!alone) {
+                    const TDocPos before = doc.Caret;
                     SetSelection(doc, hit.ObjectPos.Par, hit.ObjectPos.Offset, 0, hit.ObjectPos.Offset + 1,
                                  hit.ObjectPos.Par);
-                    if (!retried) {
-                        retried = true;
+                    if (retry(before))
                         continue;
-                    }
                 }
                 TShape* s = ShapeOfHandle(hit.InlineShape);
                 sections |= s && s->IsHorizontalRule() ? csHorizontalRule : csPicture;
