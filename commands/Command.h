@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "document/Formats.h"
 
 class TDoc;
 
@@ -64,13 +63,6 @@ extern uint32_t CommandStateFlags;
 constexpr uint8_t mtMagnifyingGlass = 3, mtPickNewFormat = 6;
 extern uint8_t MouseToolMode;
 
-// What the Format Brush carries.
-struct TFormatBrush {
-    TCharFormat CharFormat;
-    TParFormat ParFormat;
-    std::u16string StyleName;
-};
-extern TFormatBrush FormatBrush;
 
 // The commands that act on the Format Brush's formats while it is on.
 bool IsFormatBrushCommand(int32_t id);
@@ -110,6 +102,12 @@ void FreeCommandManager();
 
 bool ExecuteCommand(int32_t id);
 bool ExecuteCommandWithParam(int32_t id, const void* param);
+
+// Parameter record of 200600 (add to favourites).
+struct TAddToFavoritesOptions {
+    std::u16string FileName;
+    std::u16string SubFolder; // of the favourites folder; may be empty
+};
 
 bool IsCommandEnabled(int32_t id);
 uint8_t GetCommandState(int32_t id);

@@ -2,6 +2,7 @@
 
 #include "commands/Command.h"
 #include "commands/CommandHooks.h"
+#include "commands/FileBandHooks.h"
 #include "document/Doc.h"
 #include "document/FieldIndex.h"
 #include "document/Selection.h"
@@ -43,7 +44,7 @@ TDoc* DaridoZoda()
 
 bool ProjectOpen()
 {
-    return CommandHooks().ProjectOpen && CommandHooks().ProjectOpen();
+    return FileBandHooks().ProjectFileName && !FileBandHooks().ProjectFileName().empty();
 }
 
 std::vector<TDoc*> OpenDocuments()

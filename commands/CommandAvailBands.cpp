@@ -111,6 +111,14 @@ bool DocBand(int32_t)
 
 void RefreshClipboardState()
 {
+    static uint32_t seen = 0;
+    if (CommandHooks().ClipboardSequence) {
+        const uint32_t now = CommandHooks().ClipboardSequence();
+        if (now != seen) {
+            seen = now;
+            CommandStateFlags |= csfClipboardChanged;
+        }
+    }
     if (!(CommandStateFlags & csfClipboardChanged))
         return;
     TCommandManager& m = *GetCommandManager();

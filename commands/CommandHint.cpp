@@ -4,6 +4,7 @@
 #include "commands/CommandTable.h"
 #include "document/Doc.h"
 #include "document/Selection.h"
+#include "editing/Format.h"
 #include "foundation/Constants.h"
 #include "foundation/Options.h"
 #include "platform/Format.h"
@@ -135,7 +136,7 @@ void AddColorToolSentences(std::u16string& hint, int32_t id, TDoc* doc)
         std::u16string s = BrushOnText;
         s += u"^p^p";
         const int prop = highlight ? cpHighlight : cpColor;
-        if (FormatBrush.CharFormat[prop] == PropUndefined) {
+        if (FormatBrush().CharFormat[prop] == PropUndefined) {
             s += BrushExcludedText;
             s += highlight ? u"^pTo include highlight in the Format Brush, choose the desired color from the drop-down "
                              u"menu of this command."

@@ -18,8 +18,6 @@ struct TCommandHooks {
     std::vector<TDoc*> (*SelectedDocuments)() = nullptr;
     // The Darido Zoda document when it exists (shell); empty: none.
     TDoc* (*DaridoZoda)() = nullptr;
-    // A document project is open (shell); empty: never.
-    bool (*ProjectOpen)() = nullptr;
     // The main window accepts input (no modal dialog over it); empty: yes.
     bool (*MainWindowEnabled)() = nullptr;
     // The document's writing time is not zero (writing statistics); empty: zero.
@@ -37,6 +35,9 @@ struct TCommandHooks {
     // 1 columns, 2 and 3 rows or cells); false when the clipboard could not
     // be opened (clipboard manager). Empty: nothing to paste.
     bool (*ReadClipboardState)(bool& hasData, uint8_t& tableShape) = nullptr;
+    // A number that changes whenever the clipboard's contents change
+    // (clipboard); empty: changes are only seen when csfClipboardChanged is set.
+    uint32_t (*ClipboardSequence)() = nullptr;
     // The clipboard manager holds a dropped data object or a pending paste;
     // empty: never.
     bool (*PendingPaste)() = nullptr;

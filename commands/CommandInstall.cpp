@@ -3,11 +3,15 @@
 #include "commands/Command.h"
 #include "commands/CommandHooks.h"
 #include "commands/CommandState.h"
+#include "commands/FileBandHooks.h"
 #include "document/Selection.h"
 #include "editing/HeaderFooter.h"
 #include "foundation/BaseForms.h"
 #include "foundation/Options.h"
+#include "foundation/Program.h"
 #include "layout/ViewState.h"
+#include "platform/Clipboard.h"
+#include "services/find_clip/Clipboard.h"
 
 namespace {
 
@@ -22,6 +26,22 @@ void InvalidateMainUI()
 void InstallCommands()
 {
     CreateCommandManager();
+    RegisterBandExecutor(TCommandBand::File, ExecuteFileCommand);
+    ProgramHooks().StartExitProgram = StartPendingExitProgram;
+    CommandHooks().ClipboardSequence = [] { return uint32_t(GetClipboardSequenceNumber()); };
+    // The paste rule reads the clipboard through the clipboard manager.
+    CommandHooks().ReadClipboardState = [](bool& hasData, uint8_t& tableShape) {
+        TClipboardManager* clipboard = GetClipboardManager();
+        if (!clipboard || !clipboard->Open(100))
+            return false;
+        hasData = clipboard->CanPaste();
+        tableShape = 255;
+        const uint16_t flags = clipboard->GetNativeFlags();
+        if (flags & nfWholeCells)
+            tableShape = uint8_t(flags >> 8);
+        clipboard->Close();
+        return true;
+    };
 
     BaseFormHooks().RunCommand = [](int command) { ExecuteCommand(command); };
     TOptionsHooks& o = OptionsHooks();

@@ -7,15 +7,9 @@
 #include "document/FieldIndex.h"
 #include "document/Lists.h"
 #include "document/Selection.h"
+#include "editing/Format.h"
 #include "foundation/Lists.h"
 #include "layout/ViewState.h"
-
-TFormatBrush FormatBrush = [] {
-    TFormatBrush b;
-    SetCharFormatUndefined(b.CharFormat);
-    SetParFormatUndefined(b.ParFormat);
-    return b;
-}();
 
 namespace {
 
@@ -60,8 +54,8 @@ const TCommandFormats& CommandFormats(int32_t id)
 {
     g_formats.FromBrush = g_formats.FromDoc = false;
     if (MouseToolMode == mtFormatBrush && IsFormatBrushCommand(id)) {
-        g_formats.Char = FormatBrush.CharFormat;
-        g_formats.Par = FormatBrush.ParFormat;
+        g_formats.Char = FormatBrush().CharFormat;
+        g_formats.Par = FormatBrush().ParFormat;
         g_formats.FromBrush = true;
         return g_formats;
     }

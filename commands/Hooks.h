@@ -22,17 +22,47 @@ void InstallCommands();
     X(CommandHooks(), OpenDocuments) \
     X(CommandHooks(), SelectedDocuments) \
     X(CommandHooks(), DaridoZoda) \
-    X(CommandHooks(), ProjectOpen) \
     X(CommandHooks(), MainWindowEnabled) \
     X(CommandHooks(), HasWritingTime) \
     X(CommandHooks(), SpellcheckAsYouType) \
     X(CommandHooks(), IsMisspeltSelection) \
     X(CommandHooks(), ExternalCommandState) \
     X(CommandHooks(), ReadClipboardState) \
+    X(CommandHooks(), ClipboardSequence) \
     X(CommandHooks(), PendingPaste) \
     X(CommandHooks(), NoteUserActivity) \
     X(CommandHooks(), HideTypingPopups) \
     X(CommandHooks(), EndTemporaryShow) \
     X(CommandHooks(), HotKeyText) \
     X(CommandHooks(), CustomizingToolbars) \
-    X(CommandHooks(), InvalidateMainUI)
+    X(CommandHooks(), InvalidateMainUI) \
+    X(FileBandHooks(), NewDocument) \
+    X(FileBandHooks(), DefaultFormat) \
+    X(FileBandHooks(), OpenDocument) \
+    X(FileBandHooks(), CheckDocumentLimit) \
+    X(FileBandHooks(), SetOpenReadOnly) \
+    X(FileBandHooks(), RunOpenDialog) \
+    X(FileBandHooks(), ChooseDocTemplate) \
+    X(FileBandHooks(), CloseQuery) \
+    X(FileBandHooks(), CloseDocument) \
+    X(FileBandHooks(), UpdateDocCaptions) \
+    X(FileBandHooks(), RepaintDocumentBar) \
+    X(FileBandHooks(), SetSelectedDocuments) \
+    X(FileBandHooks(), RemoveRecentDocument) \
+    X(FileBandHooks(), SaveDocumentsAsZip) \
+    X(FileBandHooks(), RunSaveZipDialog) \
+    X(FileBandHooks(), SendDocumentsByEmail) \
+    X(FileBandHooks(), SendFilesByEmail) \
+    X(FileBandHooks(), CloseMainWindow) \
+    X(FileBandHooks(), ProjectFileName) \
+    X(FileBandHooks(), WriteProjectFile) \
+    X(FileBandHooks(), FreeProject) \
+    X(FileBandHooks(), CreateProject) \
+    X(FileBandHooks(), RenameProject) \
+    X(FileBandHooks(), OpenProject) \
+    X(FileBandHooks(), RunProjectDialog) \
+    X(FileBandHooks(), AlwaysShowTemplates) \
+    X(FileBandHooks(), RunAddToFavoritesDialog) \
+    X(FileBandHooks(), RunFactorySettingsDialog) \
+    X(FileBandHooks(), ResetWritingTime) \
+    X(FileBandHooks(), RunningFromHotKey)

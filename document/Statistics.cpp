@@ -130,8 +130,6 @@ int64_t DocumentFileSize(TDoc& doc)
     return 0;
 }
 
-namespace {
-
 std::u16string Grouped(int64_t v)
 {
     return Format(u"%.0n", {double(v)});
@@ -144,6 +142,8 @@ const char16_t* FormatName(int32_t code)
                                             u"Plain Text"};
     return code >= 0 && code < 7 ? Names[code] : u"";
 }
+
+namespace {
 
 const char16_t* EncodingName(int32_t code)
 {

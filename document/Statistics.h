@@ -57,6 +57,10 @@ extern TStatisticsServices StatisticsServices;
 int64_t DocumentFileSize(TDoc& doc);
 
 void ComputeStatistics(TDoc& doc, bool showProgress, TDocStatistics& out);
+// A count grouped in thousands, and the name of a document format code
+// ("" for others).
+std::u16string Grouped(int64_t v);
+const char16_t* FormatName(int32_t code);
 // The box text and its caption for the counts.
 std::u16string StatisticsText(TDoc& doc, const TDocStatistics& stats, std::u16string& caption);
 void ShowStatistics(TDoc& doc);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class TCustomForm;
 
@@ -38,6 +39,10 @@ struct TProgramState {
     bool DriveGone = false;
     bool RestartElevated = false;
     std::u16string PendingExitProgram, PendingExitParameters;
+    // The pending program's arguments one by one; when set, the program is
+    // started with exactly these (never through a shell) and the parameter
+    // text is not used.
+    std::vector<std::u16string> PendingExitArguments;
     int ParamCount = 0;
     std::u16string ProgramPath;
     // The run-time environment (start-up routine 3): the user locale and

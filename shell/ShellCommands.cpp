@@ -1,23 +1,92 @@
 // The shell's answers to the command layer: which documents exist, which
-// one is active, and the main window's clock and interface refresh.
+// one is active, the dispatcher's file operations, the main window's file
+// dialogs, its clock and interface refresh.
 #include "shell/ShellInstall.h"
+
+#include <memory>
 
 #include "commands/Command.h"
 #include "commands/CommandHooks.h"
+#include "commands/FileBandHooks.h"
+#include "document/Doc.h"
+#include "foundation/CommonDialogs.h"
+#include "foundation/Options.h"
+#include "platform/Unicode.h"
 #include "shell/DocDisp.h"
+#include "shell/DocDispFileTypes.h"
+#include "shell/DocForm.h"
 #include "shell/Main.h"
 #include "shell/ShellHooks.h"
+
+namespace {
+
+std::string U8(const std::u16string& s)
+{
+    return zrv::platform::Utf16ToUtf8(s);
+}
+
+bool RunOpenDocumentDialog(std::vector<std::u16string>& files, int32_t& filterIndex, bool& readOnly)
+{
+    TOpenDialog dialog(nullptr);
+    dialog.Title = "Open Document";
+    dialog.Filter = U8(BuildOpenFilter());
+    dialog.DialogKind = dkDocuments;
+    // The read-only box shows for this dialog only.
+    dialog.Options = ofAllowMultiSelect | ofPathMustExist | ofFileMustExist;
+    if (!dialog.Execute())
+        return false;
+    files = dialog.Files.empty() ? std::vector<std::u16string>{dialog.FileName} : dialog.Files;
+    filterIndex = dialog.FilterIndex;
+    readOnly = dialog.Options & ofReadOnly;
+    return true;
+}
+
+bool RunSaveZipDialog(std::u16string& path)
+{
+    TSaveDialog dialog(nullptr);
+    dialog.Title = "Save Document(s) As Zip...";
+    dialog.Filter = "Zip Files (*.zip)|*.zip|";
+    dialog.FileName = path;
+    dialog.DialogKind = dkDocuments;
+    dialog.Options = ofHideReadOnly | ofOverwritePrompt | ofPathMustExist | ofNoReadOnlyReturn;
+    if (!dialog.Execute())
+        return false;
+    path = dialog.FileName;
+    return true;
+}
+
+bool RunProjectDialog(bool save, std::u16string& path)
+{
+    std::unique_ptr<TOpenDialog> dialog(save ? new TSaveDialog(nullptr) : new TOpenDialog(nullptr));
+    dialog->Title = save ? "Save Document Project As..." : "Open Document Project";
+    dialog->Filter = "Scrivora Document Project (*.sdpr)|*.sdpr";
+    dialog->FileName = path;
+    dialog->DialogKind = dkProjects;
+    dialog->Options = save ? ofHideReadOnly | ofOverwritePrompt | ofPathMustExist | ofNoReadOnlyReturn
+                           : ofHideReadOnly | ofPathMustExist | ofFileMustExist;
+    if (!dialog->Execute())
+        return false;
+    path = dialog->FileName;
+    return true;
+}
+
+TDocDispatcher* Dispatcher()
+{
+    return GetDocDispatcher();
+}
+
+} // namespace
 
 void InstallShellCommandHooks()
 {
     TCommandHooks& c = CommandHooks();
     c.ActiveDoc = GetActiveDoc;
     c.OpenDocuments = [] {
-        TDocDispatcher* d = GetDocDispatcher();
+        TDocDispatcher* d = Dispatcher();
         return d ? d->OpenDocs : std::vector<TDoc*>();
     };
     c.SelectedDocuments = [] {
-        TDocDispatcher* d = GetDocDispatcher();
+        TDocDispatcher* d = Dispatcher();
         return d ? d->SelectedDocs : std::vector<TDoc*>();
     };
     c.NoteUserActivity = NoteUserActivity;
@@ -27,4 +96,53 @@ void InstallShellCommandHooks()
         return !main || main->Enabled();
     };
     ShellUnitHooks().ExecuteCommand = [](int32_t id) { ExecuteCommand(id); };
+
+    TFileBandHooks& f = FileBandHooks();
+    f.NewDocument = [](const std::u16string& templateName, int32_t format, bool fromTemplate) {
+        TDocDispatcher* d = Dispatcher();
+        return d && d->NewDocument(templateName, format, fromTemplate);
+    };
+    f.DefaultFormat = [] { return FormatFromName(LiveOptions().Templates->DefDocFmt); };
+    f.OpenDocument = [](const std::u16string& path, int32_t format, uint32_t flags) {
+        TDocDispatcher* d = Dispatcher();
+        return d && d->OpenDocument(path, format, flags);
+    };
+    f.CheckDocumentLimit = CheckDocumentLimit;
+    f.SetOpenReadOnly = [](bool on) {
+        if (on)
+            ShellStateFlags |= ssNextOpenReadOnly;
+        else
+            ShellStateFlags &= uint16_t(~ssNextOpenReadOnly);
+    };
+    f.RunOpenDialog = RunOpenDocumentDialog;
+    f.CloseQuery = [](TDoc* doc) {
+        bool canClose = true;
+        if (TDocForm* form = FormOf(doc))
+            form->FormCloseQuery(form, canClose);
+        return canClose;
+    };
+    f.CloseDocument = [](TDoc* doc) {
+        if (TDocDispatcher* d = Dispatcher())
+            d->CloseDocument(doc, true);
+    };
+    f.UpdateDocCaptions = [] {
+        if (TDocDispatcher* d = Dispatcher())
+            for (TDoc* doc : d->OpenDocs)
+                if (TDocForm* form = FormOf(doc))
+                    form->SetCaption(doc->GetDisplayFileName());
+        InvalidateMainUI();
+    };
+    f.SetSelectedDocuments = [](const std::vector<TDoc*>& docs) {
+        if (TDocDispatcher* d = Dispatcher())
+            d->SelectedDocs = docs;
+    };
+    f.SaveDocumentsAsZip = SaveDocumentsAsZip;
+    f.RunSaveZipDialog = RunSaveZipDialog;
+    f.SendDocumentsByEmail = SendDocumentsByEmail;
+    f.SendFilesByEmail = SendFilesByEmail;
+    f.RunProjectDialog = RunProjectDialog;
+    f.CloseMainWindow = [] {
+        if (TMainForm* main = GetMainForm2())
+            main->Close();
+    };
 }

@@ -2,6 +2,7 @@
 #include "tests/apps/WiringList.h"
 
 #include "commands/CommandHooks.h"
+#include "commands/FileBandHooks.h"
 
 #include "commands/Hooks.h"
 

@@ -295,8 +295,9 @@ TEST_F(CommandManagerTest, ClipboardCommandsFollowSelectionAndClipboardState)
         EXPECT_EQ(IsCommandEnabled(3340), c.copy);
         EXPECT_EQ(IsCommandEnabled(3200), c.del);
         EXPECT_EQ(IsCommandEnabled(3360), c.paste);
-        if (!c.clipboard)
+        if (!c.clipboard) {
             EXPECT_EQ(GetUnavailableReasonText(), u"the clipboard contains no data in any of the supported formats");
+        }
     }
     // The clipboard is read again only after it changed.
     reads = 0;

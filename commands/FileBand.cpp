@@ -1,0 +1,410 @@
+#include "commands/FileBandHooks.h"
+#include "commands/FileBandInternal.h"
+
+#include <algorithm>
+#include <map>
+
+#include <unistd.h>
+
+#include "commands/Command.h"
+#include "commands/CommandHooks.h"
+#include "document/Doc.h"
+#include "document/Statistics.h"
+#include "document/Undo.h"
+#include "editing/HeaderFooter.h"
+#include "formats/native/Backup.h"
+#include "formats/native/DocIO.h"
+#include "formats/native/DocSave.h"
+#include "foundation/CommandLine.h"
+#include "foundation/Folders.h"
+#include "foundation/MsgBox.h"
+#include "foundation/Options.h"
+#include "foundation/Program.h"
+#include "foundation/Settings.h"
+#include "foundation/Shell.h"
+#include "layout/ViewState.h"
+#include "platform/Format.h"
+#include "platform/Input.h"
+#include "platform/Unicode.h"
+#include "platform/vcl/ModalResult.h"
+
+TFileBandHooks& FileBandHooks()
+{
+    static TFileBandHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+std::map<int32_t, TCommandRoutine>& Dialogs()
+{
+    static std::map<int32_t, TCommandRoutine> dialogs;
+    return dialogs;
+}
+
+TFileBandHooks& H()
+{
+    return FileBandHooks();
+}
+
+bool ProjectIsOpen()
+{
+    return !OpenProjectFileName().empty();
+}
+
+void NewDocumentOfFormat(int32_t format)
+{
+    if (H().NewDocument && H().NewDocument(std::u16string(), format, false))
+        PlayCommandSound(2000);
+}
+
+void NewFromTemplate(bool openTemplateItself)
+{
+    std::u16string path;
+    if (!H().ChooseDocTemplate) {
+        ReportNotAvailable(openTemplateItself ? 125 : 105);
+        return;
+    }
+    if (!H().ChooseDocTemplate(path))
+        return;
+    if (openTemplateItself) {
+        if (H().OpenDocument && H().OpenDocument(path, 7, 4))
+            PlayCommandSound(2020);
+    } else if (H().NewDocument && H().NewDocument(path, 7, true)) {
+        PlayCommandSound(2000);
+    }
+}
+
+void OpenDocumentsDialog()
+{
+    if (H().CheckDocumentLimit && !H().CheckDocumentLimit())
+        return;
+    std::vector<std::u16string> files;
+    int32_t filterIndex = 1;
+    bool readOnly = false;
+    if (!H().RunOpenDialog) {
+        ReportNotAvailable(120);
+        return;
+    }
+    if (!H().RunOpenDialog(files, filterIndex, readOnly))
+        return;
+    if (readOnly && H().SetOpenReadOnly)
+        H().SetOpenReadOnly(true);
+    for (const std::u16string& file : files) {
+        if (H().CheckDocumentLimit && !H().CheckDocumentLimit())
+            break;
+        if (H().OpenDocument && H().OpenDocument(file, filterIndex - 1, 0))
+            PlayCommandSound(2020);
+    }
+    if (H().SetOpenReadOnly)
+        H().SetOpenReadOnly(false);
+}
+
+bool CloseDoc(TDoc* doc)
+{
+    if (H().CloseQuery && !H().CloseQuery(doc))
+        return false;
+    if (!H().CloseDocument)
+        return false;
+    H().CloseDocument(doc);
+    return true;
+}
+
+// After a document was closed: an open project with no documents left may
+// be closed too.
+void ProjectStep()
+{
+    if (!ProjectIsOpen() || !OpenDocumentList().empty())
+        return;
+    if (CommandBox(Format(u"Would you like to close the active document project \"%s\"?",
+                          {BareFileName(OpenProjectFileName())}),
+                   mkConfirmation, mbYes | mbNo) == mrYes)
+        ExecuteCommand(1315);
+}
+
+void ToggleReadOnly(TDoc& doc)
+{
+    doc.ReadOnly = !doc.ReadOnly;
+    doc.ApplyReadOnlyState();
+    if (H().UpdateDocCaptions)
+        H().UpdateDocCaptions();
+    if (H().RepaintDocumentBar)
+        H().RepaintDocumentBar();
+}
+
+void SaveWith(uint8_t (TDoc::*save)(), TDoc& doc)
+{
+    if ((doc.*save)() == srSaved)
+        PlayCommandSound(2060);
+}
+
+void SaveDocumentsAsZip(const std::vector<TDoc*>& docs)
+{
+    if (docs.empty())
+        return;
+    std::u16string path = ZipNameForDocuments(docs, false);
+    if (!H().RunSaveZipDialog || !H().SaveDocumentsAsZip) {
+        ReportNotAvailable(202);
+        return;
+    }
+    if (H().RunSaveZipDialog(path))
+        H().SaveDocumentsAsZip(docs, path);
+}
+
+void SaveToBackups(TDoc& doc)
+{
+    if (doc.Modified) {
+        const std::u16string temp = MakeTempFileNameOfKind(tfkTmp);
+        DocFileState(&doc).WritingBackup = true;
+        const bool written = doc.SaveCopyToFile(temp, 0) == srSaved;
+        DocFileState(&doc).WritingBackup = false;
+        if (written)
+            BackupDocumentFile(&doc, temp, bfIgnoreInterval | bfMove | bfEvenWhenOff);
+        ::unlink(zrv::platform::Utf16ToUtf8(temp).c_str());
+    } else {
+        BackupDocumentFile(&doc, std::u16string(), bfIgnoreInterval | bfEvenWhenOff);
+    }
+}
+
+void TogglePreview(TDoc& doc)
+{
+    const bool inPreview = doc.View && ViewOf(doc).PrintPreview;
+    if (!inPreview && IsEditingHeaderFooter(doc))
+        ExecuteCommand(7200);
+    SetPrintPreview(doc, !inPreview);
+    PlayCommandSound(2100);
+}
+
+void ClearRecentList(std::unique_ptr<TFileList>& list, bool all, bool markMenu)
+{
+    if (!list)
+        return;
+    bool removed = false;
+    if (all) {
+        removed = !list->Items.empty();
+        list->Items.clear();
+    } else {
+        removed = list->RemoveMissing();
+    }
+    if (markMenu && (removed || all))
+        CommandStateFlags |= csfRecentChanged;
+}
+
+void SelectAllDocuments(bool select)
+{
+    if (H().SetSelectedDocuments)
+        H().SetSelectedDocuments(select ? OpenDocumentList() : std::vector<TDoc*>());
+    if (H().RepaintDocumentBar)
+        H().RepaintDocumentBar();
+}
+
+void ToggleSelectedReadOnly()
+{
+    const bool makeWritable = GetCommandState(1430) == csChecked;
+    for (TDoc* doc : SelectedDocumentList()) {
+        if (doc->IsDaridoZoda || bool(doc->ReadOnly) == !makeWritable)
+            continue;
+        doc->ReadOnly = !makeWritable;
+        doc->ApplyReadOnlyState();
+    }
+    if (H().UpdateDocCaptions)
+        H().UpdateDocCaptions();
+    if (H().RepaintDocumentBar)
+        H().RepaintDocumentBar();
+}
+
+void ShowSelectedDocumentsStatistics()
+{
+    const std::u16string text = SelectedDocumentsStatisticsText(SelectedDocumentList());
+    PlayCommandSound(2160);
+    MessageDlgInfo().Caption = "Selected Documents Statistics";
+    CommandBox(text, mkNone, mbOK);
+    MessageDlgInfo().Caption.clear();
+}
+
+void ResetWritingTime(bool all)
+{
+    TOptionsHolder* options = GetOptionsHolder();
+    if (all) {
+        for (TDoc* doc : OpenDocumentList())
+            if (H().ResetWritingTime)
+                H().ResetWritingTime(*doc);
+        if (TDoc* z = DaridoZodaDoc(); z && H().ResetWritingTime)
+            H().ResetWritingTime(*z);
+        if (options)
+            options->WritingData.clear();
+        return;
+    }
+    TDoc* doc = GetCommandTargetDoc();
+    if (!doc)
+        return;
+    if (H().ResetWritingTime)
+        H().ResetWritingTime(*doc);
+    if (options)
+        std::erase_if(options->WritingData, [&](const TWritingDataEntry& e) {
+            return LowerForCompare(e.Path) == LowerForCompare(doc->FileName);
+        });
+}
+
+} // namespace
+
+void RegisterCommandRoutine(int32_t id, TCommandRoutine dialog)
+{
+    if (dialog)
+        Dialogs()[id] = dialog;
+    else
+        Dialogs().erase(id);
+}
+
+bool RunCommandRoutine(int32_t id)
+{
+    auto it = Dialogs().find(id);
+    if (it == Dialogs().end()) {
+        ReportNotAvailable(id);
+        return false;
+    }
+    it->second(id);
+    return true;
+}
+
+void ExecuteFileCommand(int32_t id)
+{
+    TDoc* doc = GetCommandTargetDoc();
+    bool invalidate = true;
+    if (id >= 1000 && id <= 1099) {
+        NewDocumentOfFormat(id - 1000);
+    } else {
+        switch (id) {
+        case 100: {
+            if (H().AlwaysShowTemplates && H().AlwaysShowTemplates())
+                NewFromTemplate(false);
+            else
+                NewDocumentOfFormat(H().DefaultFormat ? H().DefaultFormat() : dfmtRtf);
+            break;
+        }
+        case 105: NewFromTemplate(false); break;
+        case 120: OpenDocumentsDialog(); break;
+        case 121:
+            if (doc)
+                ToggleReadOnly(*doc);
+            break;
+        case 122: {
+            const std::u16string folder = BackupFolder();
+            ForceFolders(folder);
+            ShellOpen(folder);
+            break;
+        }
+        case 124:
+            if (doc)
+                OpenFolderAndSelect(doc->FileName);
+            break;
+        case 125: NewFromTemplate(true); break;
+        case 140:
+            if (!doc || !CloseDoc(doc)) {
+                invalidate = false;
+                break;
+            }
+            PlayCommandSound(2040);
+            ProjectStep();
+            break;
+        case 160:
+            if (CloseDocumentList(nullptr))
+                ProjectStep();
+            break;
+        case 1427: {
+            const std::vector<TDoc*> selected = SelectedDocumentList();
+            if (CloseDocumentList(&selected))
+                ProjectStep();
+            break;
+        }
+        case 170: CloseAndDeleteDocuments(false); break;
+        case 1429: CloseAndDeleteDocuments(true); break;
+        case 180:
+            if (doc)
+                SaveWith(&TDoc::Save, *doc);
+            break;
+        case 200:
+            if (doc && doc->SaveAs(doc->FileName, true) == srSaved)
+                PlayCommandSound(2060);
+            break;
+        case 203:
+            if (doc)
+                SaveWith(&TDoc::SaveCopyAs, *doc);
+            break;
+        case 205:
+            if (doc)
+                SaveWith(&TDoc::SaveAsTemplate, *doc);
+            break;
+        case 202:
+            if (doc)
+                SaveDocumentsAsZip({doc});
+            break;
+        case 220: SaveAllDocuments(); break;
+        case 225: SaveDocumentsAsZip(OpenDocumentList()); break;
+        case 1422: SaveDocumentsAsZip(SelectedDocumentList()); break;
+        case 235:
+            if (doc)
+                SaveToBackups(*doc);
+            break;
+        case 290:
+        case 291:
+            if (doc)
+                TogglePreview(*doc);
+            break;
+        case 300:
+        case 320:
+        case 1423: {
+            PlayCommandSound(2120);
+            const std::vector<TDoc*> docs = id == 300 ? std::vector<TDoc*>{doc} : id == 320 ? OpenDocumentList() : SelectedDocumentList();
+            if (H().SendDocumentsByEmail)
+                H().SendDocumentsByEmail(docs);
+            else
+                ReportNotAvailable(id);
+            break;
+        }
+        case 305:
+        case 325:
+        case 1424: {
+            PlayCommandSound(2120);
+            SendDocumentsZipped(id == 305 ? std::vector<TDoc*>{doc} : id == 325 ? OpenDocumentList() : SelectedDocumentList());
+            break;
+        }
+        case 340: case 343: ClearRecentList(GetOptionsHolder()->RecentDocs, id == 343, true); break;
+        case 345: case 346: ClearRecentList(GetOptionsHolder()->InsertDocs, id == 346, false); break;
+        case 349: case 350: ClearRecentList(GetOptionsHolder()->InsertPics, id == 350, false); break;
+        case 351: case 352: ClearRecentList(GetOptionsHolder()->DocPaths, id == 352, false); break;
+        case 360:
+            if (H().CloseMainWindow)
+                H().CloseMainWindow();
+            break;
+        case 600:
+            if (doc)
+                ShowStatistics(*doc);
+            break;
+        case 647: FactorySettings(); break;
+        case 1260: AddToFavorites(); break;
+        case 1311: NewProject(); break;
+        case 1312: OpenProject(); break;
+        case 1313: SaveProject(); break;
+        case 1314: SaveProjectAs(); break;
+        case 1315:
+        case 1316: CloseProject(id == 1315); break;
+        case 1400:
+        case 1401: ResetWritingTime(id == 1401); break;
+        case 1420:
+        case 1421: SelectAllDocuments(id == 1420); break;
+        case 1425: RunCommandRoutine(id); break;
+        case 1426: ShowSelectedDocumentsStatistics(); break;
+        case 1428: RunCommandRoutine(id); break;
+        case 1430: ToggleSelectedReadOnly(); break;
+        default:
+            // Dialogs of other units (options, printing, export, envelopes,
+            // favourites, templates, personalization, the tool band).
+            if (Dialogs().count(id))
+                RunCommandRoutine(id);
+            break;
+        }
+    }
+    if (invalidate && CommandHooks().InvalidateMainUI)
+        CommandHooks().InvalidateMainUI();
+}

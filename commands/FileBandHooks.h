@@ -1,0 +1,114 @@
+#pragma once
+// What the file band's commands ask of the shell above the command layer:
+// the document dispatcher, the document windows, the main window's file
+// dialogs and the document project. Each slot says what happens while it
+// is empty.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TDoc;
+
+struct TFileBandHooks {
+    // A new document: from the default template of a format, or from a
+    // template file (dispatcher); empty: none is made.
+    bool (*NewDocument)(const std::u16string& templateName, int32_t format, bool fromTemplate) = nullptr;
+    // The format new documents get (template options); empty: RTF.
+    int32_t (*DefaultFormat)() = nullptr;
+    // Opens a file with a format choice (-1 detect) and open flags; empty: nothing opens.
+    bool (*OpenDocument)(const std::u16string& path, int32_t format, uint32_t flags) = nullptr;
+    // True while another document may be opened, else the limit message;
+    // empty: always.
+    bool (*CheckDocumentLimit)() = nullptr;
+    // The dispatcher's next-open-read-only flag; empty: ignored.
+    void (*SetOpenReadOnly)(bool on) = nullptr;
+    // The main window's open-document dialog: several files, filter index
+    // (1-based) and the read-only box; empty: cancelled.
+    bool (*RunOpenDialog)(std::vector<std::u16string>& files, int32_t& filterIndex, bool& readOnly) = nullptr;
+    // The template chooser; true with a template path; empty: cancelled.
+    bool (*ChooseDocTemplate)(std::u16string& path) = nullptr;
+    // The document window's close query (it may ask about saving); empty: allowed.
+    bool (*CloseQuery)(TDoc* doc) = nullptr;
+    // Closes and frees the document through the dispatcher; empty: it stays open.
+    void (*CloseDocument)(TDoc* doc) = nullptr;
+    // Window captions and the document bar after a name or state change;
+    // empty: nothing is refreshed.
+    void (*UpdateDocCaptions)() = nullptr;
+    void (*RepaintDocumentBar)() = nullptr;
+    // Replaces the documents selected in the document bar; empty: unchanged.
+    void (*SetSelectedDocuments)(const std::vector<TDoc*>& docs) = nullptr;
+    // Removes a path from the recent-documents list; empty: the list keeps it.
+    void (*RemoveRecentDocument)(const std::u16string& path) = nullptr;
+    // Writes the documents into one Zip file (dispatcher); empty: fails.
+    bool (*SaveDocumentsAsZip)(const std::vector<TDoc*>& docs, const std::u16string& zipPath) = nullptr;
+    // The main window's Save as Zip dialog; empty: cancelled.
+    bool (*RunSaveZipDialog)(std::u16string& path) = nullptr;
+    // Hands documents, or files under shown names, to the mail client; empty: fails.
+    bool (*SendDocumentsByEmail)(const std::vector<TDoc*>& docs) = nullptr;
+    bool (*SendFilesByEmail)(const std::vector<std::u16string>& names,
+                             const std::vector<std::u16string>& files) = nullptr;
+    // Closes the main window so that a pending program starts after exit;
+    // empty: the program keeps running.
+    void (*CloseMainWindow)() = nullptr;
+    // The document project: its file name (empty when none is open), writing
+    // it, freeing it (the caption drops its name), making a new empty one,
+    // opening a project file, and the project file dialogs (save: the save
+    // dialog). Empty: no project exists and none can be made.
+    std::u16string (*ProjectFileName)() = nullptr;
+    bool (*WriteProjectFile)() = nullptr;
+    void (*FreeProject)() = nullptr;
+    bool (*CreateProject)(const std::u16string& path) = nullptr;
+    void (*RenameProject)(const std::u16string& path) = nullptr;
+    bool (*OpenProject)(const std::u16string& path) = nullptr;
+    bool (*RunProjectDialog)(bool save, std::u16string& path) = nullptr;
+    // The option "Always show template window"; empty: off.
+    bool (*AlwaysShowTemplates)() = nullptr;
+    // The Add to Favorites dialog: the chosen sub-folder of the favourites
+    // folder; empty: cancelled.
+    bool (*RunAddToFavoritesDialog)(std::u16string& subFolder) = nullptr;
+    // The Factory Settings dialog: its answer (mrYes switches); empty: cancelled.
+    int (*RunFactorySettingsDialog)() = nullptr;
+    // Zeroes the writing data of a document (writing statistics); empty: nothing.
+    void (*ResetWritingTime)(TDoc& doc) = nullptr;
+    // The hot-key manager is dispatching the running command; empty: never.
+    bool (*RunningFromHotKey)() = nullptr;
+};
+TFileBandHooks& FileBandHooks();
+
+// Commands of the band that other units carry out (the mouse tools and
+// proofing, and the dialogs of options, printing, export, envelopes and the
+// rest): a unit registers the routine of each id it serves. An id without
+// one tells the user that the command is not available.
+using TCommandRoutine = void (*)(int32_t id);
+void RegisterCommandRoutine(int32_t id, TCommandRoutine routine);
+bool RunCommandRoutine(int32_t id);
+
+// The band's executor (registered by InstallCommands).
+void ExecuteFileCommand(int32_t id);
+
+// Multi-document routines of the band.
+bool CloseDocumentList(const std::vector<TDoc*>* list);
+void CloseAndDeleteDocuments(bool selected);
+bool SaveAllDocuments();
+std::u16string SelectedDocumentsStatisticsText(const std::vector<TDoc*>& docs);
+// The zip name and path SendDocumentsZipped uses: a name shown to the mail
+// client, and a fresh file in the program's private temporary folder.
+std::u16string ZipNameForDocuments(const std::vector<TDoc*>& docs, bool forMail);
+std::u16string PrivateZipPath();
+bool SendDocumentsZipped(const std::vector<TDoc*>& docs);
+void NewProject();
+void OpenProject();
+void SaveProject();
+void SaveProjectAs();
+// 1315 closes the documents too (each with its own close question), 1316
+// leaves them open.
+void CloseProject(bool closeDocuments);
+void AddToFavorites();
+// The link of 200600 in the favourites folder; false when it was not made.
+struct TAddToFavoritesOptions;
+bool AddFavoriteLink(const TAddToFavoritesOptions& options);
+void FactorySettings();
+// Starts the pending exit program with its argument list (shut-down).
+void StartPendingExitProgram();
+// The restart into factory settings: the program and its argument list.
+std::vector<std::u16string> FactorySettingsArguments(const std::u16string& settingsFile);
