@@ -29,8 +29,6 @@
 
 namespace {
 
-std::u16string Grouped(int64_t v) { return Format(u"%.0n", {double(v)}); }
-
 // The text story: the header or footer being edited, else the main text.
 void TextStory(TDoc& doc, int32_t& first, int32_t& last)
 {
