@@ -74,7 +74,7 @@ const char* DocxValueName(int index);
 // ---- attribute access ----
 
 // The attribute's value or nullptr; no copy.
-const std::u16string* DocxAttr(const TXML* node, std::string_view name);
+const std::u16string_view* DocxAttr(const TXML* node, std::string_view name);
 // A whole decimal number (optional sign); false for anything else.
 bool ParseDocxInt(std::u16string_view text, int32_t& out);
 // The attribute as a number; false when absent or not a number.

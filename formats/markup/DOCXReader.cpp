@@ -69,11 +69,10 @@ bool CollapseDots(const std::u16string& path, std::u16string& out)
     return !out.empty();
 }
 
-const std::u16string& AttrOrEmpty(const TXML* node, std::string_view name)
+std::u16string_view AttrOrEmpty(const TXML* node, std::string_view name)
 {
-    static const std::u16string empty;
-    const std::u16string* v = DocxAttr(node, name);
-    return v ? *v : empty;
+    const std::u16string_view* v = DocxAttr(node, name);
+    return v ? *v : std::u16string_view();
 }
 
 int32_t ClampInt(int32_t v, int32_t lo, int32_t hi) { return std::clamp(v, lo, hi); }
@@ -182,7 +181,7 @@ TDocxPart* TDocxReader::LoadPart(const std::u16string& entryName, bool trim)
                 for (int i = 0; i < rels->Count(); ++i) {
                     TXML* r = rels->Child(i);
                     if (r->Name != "Relationship") continue;
-                    if (const std::u16string* id = DocxAttr(r, "Id")) part->Rels[*id] = r;
+                    if (const std::u16string_view* id = DocxAttr(r, "Id")) part->Rels[std::u16string(*id)] = r;
                 }
             }
         }
@@ -197,7 +196,7 @@ TDocxPart* TDocxReader::OpenPartByType(const std::string& contentType, bool trim
     for (int i = 0; i < Types->Count(); ++i) {
         TXML* o = Types->Child(i);
         if (o->Name != "Override" || AttrOrEmpty(o, "ContentType") != wanted) continue;
-        const std::u16string* name = DocxAttr(o, "PartName");
+        const std::u16string_view* name = DocxAttr(o, "PartName");
         if (!name) continue;
         std::u16string entry;
         if (!CollapseDots(NormalizeSeparators(*name), entry)) continue;
@@ -206,7 +205,7 @@ TDocxPart* TDocxReader::OpenPartByType(const std::string& contentType, bool trim
     return nullptr;
 }
 
-bool TDocxReader::ResolveTarget(const std::u16string& target, std::u16string& entry) const
+bool TDocxReader::ResolveTarget(std::u16string_view target, std::u16string& entry) const
 {
     std::u16string t = NormalizeSeparators(target);
     // A target with a scheme or a drive letter names nothing inside the package.
@@ -215,14 +214,14 @@ bool TDocxReader::ResolveTarget(const std::u16string& target, std::u16string& en
     return CollapseDots(full, entry);
 }
 
-TXML* TDocxReader::Rel(const std::u16string& id) const
+TXML* TDocxReader::Rel(std::u16string_view id) const
 {
     if (!Cur) return nullptr;
     auto it = Cur->Rels.find(id);
     return it == Cur->Rels.end() ? nullptr : it->second;
 }
 
-TDocxPart* TDocxReader::OpenPartByRelId(const std::u16string& id, bool trim)
+TDocxPart* TDocxReader::OpenPartByRelId(std::u16string_view id, bool trim)
 {
     TXML* r = Rel(id);
     if (!r || AttrOrEmpty(r, "TargetMode") == u"External") return nullptr;
@@ -496,9 +495,9 @@ void TDocxReader::ReadStyles()
             continue;
         }
         if (e != dx_style) continue;
-        const std::u16string id = AttrOrEmpty(s, "w:styleId");
-        if (!id.empty()) StyleNodes[id] = const_cast<TXML*>(s);
-        const std::u16string* type = DocxAttr(s, "w:type");
+        const std::u16string_view id = AttrOrEmpty(s, "w:styleId");
+        if (!id.empty()) StyleNodes[std::u16string(id)] = const_cast<TXML*>(s);
+        const std::u16string_view* type = DocxAttr(s, "w:type");
         TStyleList* target;
         if (!type || *type == u"paragraph") target = &docStyles;
         else if (*type == u"character") target = &charStyles;
@@ -509,7 +508,7 @@ void TDocxReader::ReadStyles()
             continue;
         }
         auto* st = new TStyle(target);
-        st->ReaderText = id;
+        st->ReaderText = std::u16string(id);
         st->Name = st->DisplayName = ReadDocxValW(s->FindChild("w:name"));
         SetParFormatUndefined(st->ParFormat);
         InStyle = true;
@@ -520,14 +519,14 @@ void TDocxReader::ReadStyles()
         if (hot != NullXmlNode) st->HotKey = hot->GetInt(0);
         target->AddStyle(st);
         if (target == &docStyles) {
-            ParStyleIds[id] = docStyles.Count() - 1;
+            ParStyleIds[std::u16string(id)] = docStyles.Count() - 1;
             basedOn.push_back(ReadDocxValW(s->FindChild("w:basedOn")));
             next.push_back(ReadDocxValW(s->FindChild("w:next")));
         } else if (target == &charStyles) {
-            CharStyleIds[id] = charStyles.Count() - 1;
+            CharStyleIds[std::u16string(id)] = charStyles.Count() - 1;
             if (SameStyleName(st->Name, u"Hyperlink")) HyperlinkCharStyle = charStyles.Count() - 1;
         } else {
-            NumStyleIds.push_back(id);
+            NumStyleIds.emplace_back(id);
         }
     }
     const int n = docStyles.Count();
@@ -576,17 +575,17 @@ void TDocxReader::ReadStyles()
 
 void TDocxReader::ReadBorder(const TXML* node, TBorder& b)
 {
-    if (const std::u16string* v = DocxAttr(node, "w:val")) {
+    if (const std::u16string_view* v = DocxAttr(node, "w:val")) {
         const int32_t code = DocxBorderCode(*v);
         if (code >= 0) b.Style = code;
     }
-    if (const std::u16string* sz = DocxAttr(node, "w:sz")) {
+    if (const std::u16string_view* sz = DocxAttr(node, "w:sz")) {
         int32_t n = 4;
         if (!ParseDocxInt(*sz, n)) n = 4;
         b.Width = DocxBorderSizeToTwips(ClampInt(n, 0, 96 * 8));
     }
-    if (const std::u16string* c = DocxAttr(node, "w:color")) b.Color = ParseDocxColor(*c);
-    if (const std::u16string* sp = DocxAttr(node, "w:space")) {
+    if (const std::u16string_view* c = DocxAttr(node, "w:color")) b.Color = ParseDocxColor(*c);
+    if (const std::u16string_view* sp = DocxAttr(node, "w:space")) {
         int32_t n = 0;
         if (ParseDocxInt(*sp, n)) b.Spacing = ClampInt(std::max(n, 0), 0, 1584) * 20;
     }
@@ -613,7 +612,7 @@ void TDocxReader::ReadTabs(TParFormat& f, const TXML* tabs)
             else if (v == u"end") kind = tkRight;
             else continue;
         }
-        const std::u16string leaderText = AttrOrEmpty(t, "w:leader");
+        const std::u16string_view leaderText = AttrOrEmpty(t, "w:leader");
         int leader = tlNone;
         switch (FindDocxValue(leaderText)) {
         case dv_dot:
@@ -739,7 +738,7 @@ void TDocxReader::ReadParProps(TParFormat& f, const TXML* pPr, bool applyListLev
             if (DocxIntAttr(c, "w:line", v)) {
                 if (v == 0) v = 240;
                 v = ClampInt(v, -31680, 31680);
-                const std::u16string* rule = DocxAttr(c, "w:lineRule");
+                const std::u16string_view* rule = DocxAttr(c, "w:lineRule");
                 if (rule && *rule != u"auto") {
                     SetParAttr(f, ppLineMultiple, 0);
                     if (*rule == u"exact") v = -std::abs(v);
@@ -789,10 +788,10 @@ void TDocxReader::ReadRunProps(TCharFormat& f, const TXML* rPr)
             break;
         }
         case dx_lang: {
-            const std::u16string* tag = DocxAttr(c, "w:val");
+            const std::u16string_view* tag = DocxAttr(c, "w:val");
             if (!tag) break;
-            auto it = LanguageIds.find(*tag);
-            if (it == LanguageIds.end()) it = LanguageIds.emplace(*tag, LocaleNameToId(*tag)).first;
+            auto it = LanguageIds.find(std::u16string(*tag));
+            if (it == LanguageIds.end()) it = LanguageIds.emplace(std::u16string(*tag), LocaleNameToId(*tag)).first;
             if (it->second > 1024) f[cpLanguage] = it->second;
             break;
         }
@@ -805,16 +804,16 @@ void TDocxReader::ReadRunProps(TCharFormat& f, const TXML* rPr)
             break;
         }
         case dx_rFonts: {
-            std::u16string name = AttrOrEmpty(c, "w:ascii");
-            const std::u16string* east = DocxAttr(c, "w:eastAsia");
+            std::u16string_view name = AttrOrEmpty(c, "w:ascii");
+            const std::u16string_view* east = DocxAttr(c, "w:eastAsia");
             if (east && EastAsiaFont.empty()) EastAsiaFont = *east;
-            const std::u16string theme = AttrOrEmpty(c, "w:asciiTheme");
+            const std::u16string_view theme = AttrOrEmpty(c, "w:asciiTheme");
             if (theme == u"minorHAnsi") name = MinorFont;
             else if (theme == u"majorHAnsi") name = MajorFont;
             if (AttrOrEmpty(c, "w:hint") == u"eastAsia") name = EastAsiaFont;
             if (!name.empty()) {
                 auto it = FontHandles.find(name);
-                if (it == FontHandles.end()) it = FontHandles.emplace(name, FindRegFontHandle(name, PropUndefined)).first;
+                if (it == FontHandles.end()) it = FontHandles.emplace(std::u16string(name), FindRegFontHandle(std::u16string(name), PropUndefined)).first;
                 if (it->second != PropUndefined) f[cpFont] = it->second;
             }
             break;
@@ -837,7 +836,7 @@ void TDocxReader::ReadRunProps(TCharFormat& f, const TXML* rPr)
         case dx_u: {
             const int32_t code = DocxUnderlineCode(ReadDocxValW(c));
             if (code >= 0) f[cpUnderline] = code;
-            if (const std::u16string* col = DocxAttr(c, "w:color")) f[cpUnderlineColor] = ParseDocxColor(*col);
+            if (const std::u16string_view* col = DocxAttr(c, "w:color")) f[cpUnderlineColor] = ParseDocxColor(*col);
             break;
         }
         case dx_vertAlign: {

@@ -27,11 +27,10 @@ namespace {
 // input cannot exhaust the stack.
 constexpr int MaxElementDepth = 160;
 
-const std::u16string& AttrOrEmpty(const TXML* node, std::string_view name)
+std::u16string_view AttrOrEmpty(const TXML* node, std::string_view name)
 {
-    static const std::u16string empty;
-    const std::u16string* v = DocxAttr(node, name);
-    return v ? *v : empty;
+    const std::u16string_view* v = DocxAttr(node, name);
+    return v ? *v : std::u16string_view();
 }
 
 std::u16string FoldName(std::u16string_view s)
@@ -367,10 +366,10 @@ void TDocxReader::ReadText(const std::u16string& text, TDocxBlock& b)
 
 void TDocxReader::ReadSym(const TXML* node, TDocxBlock& b)
 {
-    const std::u16string* font = DocxAttr(node, "w:font");
+    const std::u16string_view* font = DocxAttr(node, "w:font");
     if (!font) return;
     int32_t code = PropUndefined;
-    const std::u16string& hex = AttrOrEmpty(node, "w:char");
+    const std::u16string_view hex = AttrOrEmpty(node, "w:char");
     if (!hex.empty() && hex.size() <= 8) {
         uint32_t v = 0;
         bool ok = true;
@@ -389,7 +388,7 @@ void TDocxReader::ReadSym(const TXML* node, TDocxBlock& b)
     }
     TPar* par = L.CurPar;
     const int32_t runFont = b.Emitted[cpFont];
-    par->AppendCode(cpFont, FindRegFontHandle(*font, runFont));
+    par->AppendCode(cpFont, FindRegFontHandle(std::u16string(*font), runFont));
     // Codes below 0x20 would read as cell ends or section breaks.
     if (code != PropUndefined && code >= 0x20) par->AppendText(std::u16string(1, char16_t(code)));
     par->AppendCode(cpFont, runFont);
@@ -415,7 +414,7 @@ void TDocxReader::ReadRun(const TXML* node, TDocxBlock& b)
         case dx_tab:
         case dx_ptab: L.CurPar->AppendCode(icSpecial, scTab); break;
         case dx_br: {
-            const std::u16string& type = AttrOrEmpty(c, "w:type");
+            const std::u16string_view type = AttrOrEmpty(c, "w:type");
             int kind = type == u"page" ? scPageBreak : type == u"column" ? scColumnBreak : scLineBreak;
             if (kind != scLineBreak && !BreaksAllowed(b)) kind = scLineBreak;
             L.CurPar->AppendCode(icSpecial, kind);
@@ -485,7 +484,7 @@ void TDocxReader::CloseMarker(TField* f, bool intoPrevious)
 void TDocxReader::ReadBookmarkStart(const TXML* node)
 {
     if (InHeader || (PasteTarget & ptHeaderFooter)) return;
-    const std::u16string* name = DocxAttr(node, "w:name");
+    const std::u16string_view* name = DocxAttr(node, "w:name");
     if (!name || name->empty()) return;
     if (BookmarkNames.empty()) {
         for (int i = 0; i < Doc.Markers->Count(); ++i) {
@@ -520,7 +519,7 @@ void TDocxReader::ReadBookmarkEnd(const TXML* node)
     }
 }
 
-TField* TDocxReader::MakeField(const std::u16string& instruction)
+TField* TDocxReader::MakeField(std::u16string_view instruction)
 {
     TField* f = BeginField(L, instruction, 255, false);
     if (f && f->FieldType == ftToc) ++TocFields;
@@ -541,7 +540,7 @@ void TDocxReader::ReadSimpleField(const TXML* node, TDocxBlock& b)
 void TDocxReader::ReadHyperlink(const TXML* node, TDocxBlock& b)
 {
     std::u16string address;
-    if (const std::u16string* id = DocxAttr(node, "r:id"))
+    if (const std::u16string_view* id = DocxAttr(node, "r:id"))
         if (TXML* rel = Rel(*id)) address = AttrOrEmpty(rel, "Target");
     const std::u16string instruction =
         BuildHyperlinkInstruction(address, AttrOrEmpty(node, "w:anchor"), AttrOrEmpty(node, "w:tooltip"));
@@ -555,7 +554,7 @@ void TDocxReader::ReadHyperlink(const TXML* node, TDocxBlock& b)
 
 void TDocxReader::ReadFieldChar(const TXML* node, TDocxBlock& b)
 {
-    const std::u16string& type = AttrOrEmpty(node, "w:fldCharType");
+    const std::u16string_view type = AttrOrEmpty(node, "w:fldCharType");
     const int v = FindDocxValue(type);
     if (v == dv_begin) {
         // A damaged file cannot open fields without end.
@@ -628,7 +627,7 @@ void TDocxReader::ReadNote(const TXML* node, int kind)
     try {
         TStoryScope scope(*this, false);
         L.CurPar->AppendCode(icMarkStart, body->Handle);
-        const std::u16string& id = AttrOrEmpty(node, "w:id");
+        const std::u16string_view id = AttrOrEmpty(node, "w:id");
         const TXML* note = NullXmlNode;
         if (part) {
             // Notes are found through an index of their ids (the first of an id counts).
@@ -670,7 +669,7 @@ void TDocxReader::ReadNote(const TXML* node, int kind)
 
 // ---- headers and footers ------------------------------------------------------------------
 
-void TDocxReader::ReadHeaderFooter(int slot, const std::u16string& relId)
+void TDocxReader::ReadHeaderFooter(int slot, std::u16string_view relId)
 {
     if (Cur != Main || InNote || InHeader || (PasteTarget & (ptNoteOrHeaderStory | ptTableCell))) return;
     TDocxPart* part = OpenPartByRelId(relId, true);
@@ -760,8 +759,8 @@ void TDocxReader::ReadSectionProps(const TXML* node)
         case dx_endnotePr: ReadNoteSettings(c, sec.Endnotes); break;
         case dx_headerReference:
         case dx_footerReference: {
-            const std::u16string* type = DocxAttr(c, "w:type");
-            const std::u16string* id = DocxAttr(c, "r:id");
+            const std::u16string_view* type = DocxAttr(c, "w:type");
+            const std::u16string_view* id = DocxAttr(c, "r:id");
             if (!type || !id) break;
             const bool header = FindDocxElement(c->Name) == dx_headerReference;
             const int slot = *type == u"even"    ? (header ? hfEvenHeader : hfEvenFooter)
@@ -775,7 +774,7 @@ void TDocxReader::ReadSectionProps(const TXML* node)
             ps.LineNumberCountBy = by >= 0 && by <= 100 ? by : 0;
             const int32_t d = DocxIntAttrOr(c, "w:distance", 0);
             ps.LineNumberDistance = d >= 0 && d <= 31680 ? d : 0;
-            const std::u16string& restart = AttrOrEmpty(c, "w:restart");
+            const std::u16string_view restart = AttrOrEmpty(c, "w:restart");
             ps.LineNumberRestart = restart == u"newSection" ? 1 : restart == u"continuous" ? 2 : 0;
             const int32_t start = DocxIntAttrOr(c, "w:start", 0);
             ps.LineNumberStart = start >= 0 && start < 32767 ? start + 1 : 1;
@@ -784,7 +783,7 @@ void TDocxReader::ReadSectionProps(const TXML* node)
         case dx_noEndnote: ps.SuppressEndnotes = uint8_t(ReadDocxOnOff(c, false)); break;
         case dx_pgNumType: {
             sec.PageNumberStart = std::clamp(DocxIntAttrOr(c, "w:start", -1), -1, 32767);
-            const std::u16string& fmt = AttrOrEmpty(c, "w:fmt");
+            const std::u16string_view fmt = AttrOrEmpty(c, "w:fmt");
             sec.PageNumberFormat = fmt == u"lowerLetter"   ? 1
                                    : fmt == u"upperLetter" ? 2
                                    : fmt == u"lowerRoman"  ? 3

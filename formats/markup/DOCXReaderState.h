@@ -11,6 +11,7 @@
 #include "document/Borders.h"
 #include "document/Formats.h"
 #include "document/Sections.h"
+#include "formats/markup/XML.h"
 
 class TDoc;
 class TDocLoader;
@@ -29,7 +30,7 @@ struct TBorder;
 struct TDocxPart {
     TXML* Root = nullptr;
     std::u16string Folder;
-    std::unordered_map<std::u16string, TXML*> Rels;
+    TU16Map<TXML*> Rels;
 };
 
 // One open complex field.
@@ -97,17 +98,17 @@ struct TDocxReader {
     std::string Cnf;                          // w:cnfStyle accumulator
 
     // Styles: ids and effective formats of the document's paragraph styles.
-    std::unordered_map<std::u16string, int> ParStyleIds;   // id -> last index
-    std::unordered_map<std::u16string, int> CharStyleIds;
+    TU16Map<int> ParStyleIds;   // id -> last index
+    TU16Map<int> CharStyleIds;
     std::vector<TCharFormat> StyleChar;
     std::vector<TParFormat> StylePar;
-    std::unordered_map<std::u16string, TXML*> StyleNodes;  // w:style by id (last wins)
+    TU16Map<TXML*> StyleNodes;  // w:style by id (last wins)
     TXML* DefaultTableStyle = nullptr;
     bool DefaultTableStyleSought = false;
     std::unordered_set<std::u16string> BookmarkNames;      // folded
-    std::unordered_map<std::u16string, int32_t> FontHandles;  // run fonts by name, looked up once
-    std::unordered_map<std::u16string, int32_t> LanguageIds;
-    std::unordered_map<std::u16string, const TXML*> NoteNodes[2]; // footnotes, endnotes by w:id
+    TU16Map<int32_t> FontHandles;  // run fonts by name, looked up once
+    TU16Map<int32_t> LanguageIds;
+    TU16Map<const TXML*> NoteNodes[2]; // footnotes, endnotes by w:id
     bool NotesIndexed[2] = {false, false};
     int HyperlinkCharStyle = -1;
     int Depth = 0;                                         // element nesting being read
@@ -116,12 +117,12 @@ struct TDocxReader {
     // ---- package ----
     TDocxPart* LoadPart(const std::u16string& entryName, bool trim);
     TDocxPart* OpenPartByType(const std::string& contentType, bool trim);
-    TDocxPart* OpenPartByRelId(const std::u16string& id, bool trim);
+    TDocxPart* OpenPartByRelId(std::u16string_view id, bool trim);
     // The package-relative entry name of a relationship target of the current
     // part; false when it leaves the package.
-    bool ResolveTarget(const std::u16string& target, std::u16string& entry) const;
+    bool ResolveTarget(std::u16string_view target, std::u16string& entry) const;
     bool ReadEntryBytes(const std::u16string& entry, std::string& bytes) const;
-    TXML* Rel(const std::u16string& id) const;
+    TXML* Rel(std::u16string_view id) const;
 
     // ---- settings, styles, lists ----
     void ReadSettings();
@@ -152,10 +153,10 @@ struct TDocxReader {
     void ReadHyperlink(const TXML* node, TDocxBlock& b);
     void ReadFieldChar(const TXML* node, TDocxBlock& b);
     void EndComplexField(TDocxBlock& b);
-    TField* MakeField(const std::u16string& instruction);
+    TField* MakeField(std::u16string_view instruction);
     void CloseMarker(TField* f, bool intoPrevious);
     void ReadNote(const TXML* node, int kind);
-    void ReadHeaderFooter(int slot, const std::u16string& relId);
+    void ReadHeaderFooter(int slot, std::u16string_view relId);
     void ReadSectionProps(const TXML* node);
     void ReadTextBox(const TXML* txbx);
     bool TablesAsPlainContent() const;

@@ -29,11 +29,10 @@ constexpr int MaxStyleChain = 32;
 constexpr int64_t MaxPictureBytes = 64 << 20;
 constexpr int MaxWrapPoints = 4096;
 
-const std::u16string& AttrOrEmpty(const TXML* node, std::string_view name)
+std::u16string_view AttrOrEmpty(const TXML* node, std::string_view name)
 {
-    static const std::u16string empty;
-    const std::u16string* v = DocxAttr(node, name);
-    return v ? *v : empty;
+    const std::u16string_view* v = DocxAttr(node, name);
+    return v ? *v : std::u16string_view();
 }
 
 // A table border freshly initialised for reading.
@@ -47,7 +46,7 @@ void InitDocxBorder(TBorder& b)
 // w:type "dxa" takes w:w, "nil" gives 0; other types leave the value.
 void ReadDocxWidth(const TXML* node, int32_t& value)
 {
-    const std::u16string& type = AttrOrEmpty(node, "w:type");
+    const std::u16string_view type = AttrOrEmpty(node, "w:type");
     int32_t w = 0;
     if (type == u"dxa") {
         if (DocxIntAttr(node, "w:w", w)) value = std::clamp(w, 0, MaxTwips);
@@ -75,7 +74,7 @@ void ForSides(const TXML* node, F&& visit)
 
 int64_t Emu(const TXML* node, std::string_view name)
 {
-    const std::u16string* v = DocxAttr(node, name);
+    const std::u16string_view* v = DocxAttr(node, name);
     if (!v) return 0;
     int64_t r = 0;
     bool negative = false;
@@ -183,7 +182,7 @@ void TDocxReader::ReadTableProps(const TXML* node, TTableRow& row, TDocxBlock& b
                 if (side < 4) ReadDocxWidth(s, *target[side]);
             });
         } else if (n == "w:tblpPr") {
-            const std::u16string* x = DocxAttr(c, "w:tblpXSpec");
+            const std::u16string_view* x = DocxAttr(c, "w:tblpXSpec");
             if (x) {
                 positioned = true;
                 if (*x == u"center") row.Alignment = taCenter;
@@ -447,7 +446,7 @@ void TDocxReader::AppendInlineShape(TShape* shape)
 
 TShape* TDocxReader::ReadPicture(const TXML* node)
 {
-    const std::u16string* id = nullptr;
+    const std::u16string_view* id = nullptr;
     if (node->Name == "a:blip") {
         id = DocxAttr(node, "r:embed");
         if (!id) id = DocxAttr(node, "r:link");
@@ -456,7 +455,7 @@ TShape* TDocxReader::ReadPicture(const TXML* node)
             const TXML* ext = exts->Child(i);
             if (ext->Name != "a:ext" || AttrOrEmpty(ext, "uri") != u"{96DAC541-7B7A-43D3-8B79-37D633B846F1}")
                 continue;
-            if (const std::u16string* svg = DocxAttr(ext->FindChild("asvg:svgBlip"), "r:embed")) id = svg;
+            if (const std::u16string_view* svg = DocxAttr(ext->FindChild("asvg:svgBlip"), "r:embed")) id = svg;
         }
     } else if (node->Name == "v:imagedata") {
         id = DocxAttr(node, "r:id");
@@ -464,10 +463,10 @@ TShape* TDocxReader::ReadPicture(const TXML* node)
     if (!id) return nullptr;
     const TXML* rel = Rel(*id);
     if (!rel) return nullptr;
-    const std::u16string& target = AttrOrEmpty(rel, "Target");
+    const std::u16string_view target = AttrOrEmpty(rel, "Target");
     if (AttrOrEmpty(rel, "TargetMode") == u"External") {
         // Linked pictures are never fetched while a document opens.
-        std::u16string path = target;
+        std::u16string path(target);
         for (size_t at; (at = path.find(u"%20")) != std::u16string::npos;) path.replace(at, 3, u" ");
         std::u16string instruction = u"INCLUDEPICTURE \"" + path + u"\"";
         if (TField* f = CreateFieldFromCode(L, ftIncludePicture, instruction, false)) {
@@ -530,7 +529,7 @@ void TDocxReader::ReadDrawing(const TXML* node, TDocxBlock& b)
         const TXML* wrap = pic->FindChild(DocxWrapElements[mode]);
         if (wrap == NullXmlNode) continue;
         props.WrapMode = mode;
-        const std::u16string* side = DocxAttr(wrap, "wrapText");
+        const std::u16string_view* side = DocxAttr(wrap, "wrapText");
         if (side) props.WrapSide = DocxNameIndex(DocxWrapTextNames, 4, *side);
         const TXML* poly = wrap->FindChild("wp:wrapPolygon");
         std::vector<int32_t> xy;
@@ -565,7 +564,7 @@ void TDocxReader::ReadDrawing(const TXML* node, TDocxBlock& b)
                 set = true;
             }
         }
-        if (const std::u16string* rel = DocxAttr(pos, "relativeFrom")) {
+        if (const std::u16string_view* rel = DocxAttr(pos, "relativeFrom")) {
             const int index = DocxNameIndex(axis == 0 ? DocxRelHNames : DocxRelVNames, 8, *rel);
             const bool known = index > 0 || *rel == u"margin";
             if (known) props.SetValue(axis == 0 ? spPosRelH : spPosRelV, index);
@@ -598,17 +597,17 @@ TShape* TDocxReader::ReadVmlShape(const TXML* node)
     if (shapeNode == NullXmlNode) shapeNode = node->FindChild("v:rect");
     if (shapeNode == NullXmlNode) return nullptr;
     int64_t width = -1, height = -1;
-    const std::u16string& style = AttrOrEmpty(shapeNode, "style");
+    const std::u16string_view style = AttrOrEmpty(shapeNode, "style");
     size_t start = 0;
     while (start <= style.size()) {
         size_t end = style.find(u';', start);
         if (end == std::u16string::npos) end = style.size();
-        const std::u16string item = style.substr(start, end - start);
+        const std::u16string_view item = style.substr(start, end - start);
         start = end + 1;
         const size_t colon = item.find(u':');
         if (colon == std::u16string::npos) continue;
-        std::u16string name = item.substr(0, colon);
-        std::u16string value = item.substr(colon + 1);
+        std::u16string name(item.substr(0, colon));
+        std::u16string value(item.substr(colon + 1));
         auto trim = [](std::u16string& s) {
             while (!s.empty() && s.front() == u' ') s.erase(s.begin());
             while (!s.empty() && s.back() == u' ') s.pop_back();
@@ -640,11 +639,11 @@ TShape* TDocxReader::ReadVmlShape(const TXML* node)
     if (width >= 0) props.SetValue(spWidthHR, int32_t(std::min<int64_t>(width * 20 / DocxEmuPerPoint, MaxTwips)));
     if (height >= 0) props.SetValue(spHeightHR, int32_t(std::min<int64_t>(height * 20 / DocxEmuPerPoint, MaxTwips)));
     int32_t pct = 1000;
-    if (const std::u16string* v = DocxAttr(shapeNode, "o:hrpct")) ParseDocxInt(*v, pct);
+    if (const std::u16string_view* v = DocxAttr(shapeNode, "o:hrpct")) ParseDocxInt(*v, pct);
     props.SetValue(spPctHR, std::clamp(pct, 0, 1000));
-    if (const std::u16string* a = DocxAttr(shapeNode, "o:hralign"))
+    if (const std::u16string_view* a = DocxAttr(shapeNode, "o:hralign"))
         props.SetValue(spAlignHR, *a == u"center" ? 1 : *a == u"right" ? 2 : 0);
-    if (const std::u16string* fill = DocxAttr(shapeNode, "fillcolor")) {
+    if (const std::u16string_view* fill = DocxAttr(shapeNode, "fillcolor")) {
         int32_t color = VmlColorNameToColor(*fill);
         if (color == PropUndefined && fill->size() == 7 && (*fill)[0] == u'#') {
             const int32_t c = ParseDocxColor(fill->substr(1));

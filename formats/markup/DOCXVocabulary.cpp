@@ -165,7 +165,7 @@ const char* DocxElementName(int index) { return index >= 1 && index <= DocxEleme
 
 const char* DocxValueName(int index) { return index >= 1 && index <= DocxValueCount ? ValueNames[index - 1] : ""; }
 
-const std::u16string* DocxAttr(const TXML* node, std::string_view name) { return node->AttrValue(name); }
+const std::u16string_view* DocxAttr(const TXML* node, std::string_view name) { return node->AttrValue(name); }
 
 bool ParseDocxInt(std::u16string_view text, int32_t& out)
 {
@@ -186,7 +186,7 @@ bool ParseDocxInt(std::u16string_view text, int32_t& out)
 
 bool DocxIntAttr(const TXML* node, std::string_view name, int32_t& out)
 {
-    const std::u16string* v = node->AttrValue(name);
+    const std::u16string_view* v = node->AttrValue(name);
     return v && ParseDocxInt(*v, out);
 }
 
@@ -198,26 +198,26 @@ int32_t DocxIntAttrOr(const TXML* node, std::string_view name, int32_t def)
 
 std::string ReadDocxVal(const TXML* node)
 {
-    const std::u16string* v = node->AttrValue("w:val");
+    const std::u16string_view* v = node->AttrValue("w:val");
     return v ? zrv::platform::Utf16ToUtf8(*v) : std::string();
 }
 
 std::u16string ReadDocxValW(const TXML* node)
 {
-    const std::u16string* v = node->AttrValue("w:val");
-    return v ? *v : std::u16string();
+    const std::u16string_view* v = node->AttrValue("w:val");
+    return v ? std::u16string(*v) : std::u16string();
 }
 
 int32_t ReadDocxOnOff(const TXML* node, bool inStyle)
 {
-    const std::u16string* v = node->AttrValue("w:val");
+    const std::u16string_view* v = node->AttrValue("w:val");
     if (v && !IsOnText(*v)) return 0;
     return inStyle ? 129 : 1;
 }
 
 bool ReadOnOffAttr(const TXML* node, std::string_view name, int32_t& out)
 {
-    const std::u16string* v = node->AttrValue(name);
+    const std::u16string_view* v = node->AttrValue(name);
     if (!v) return false;
     out = IsOnText(*v) ? 1 : 0;
     return true;
@@ -281,8 +281,8 @@ int32_t VmlColorNameToColor(std::u16string_view name)
 
 bool ReadDocxShading(const TXML* node, int32_t& color)
 {
-    const std::u16string* val = node->AttrValue("w:val");
-    const std::u16string* v = node->AttrValue(val && *val == u"solid" ? "w:color" : "w:fill");
+    const std::u16string_view* val = node->AttrValue("w:val");
+    const std::u16string_view* v = node->AttrValue(val && *val == u"solid" ? "w:color" : "w:fill");
     if (!v) return false;
     color = ParseDocxColor(*v);
     return true;

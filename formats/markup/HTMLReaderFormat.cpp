@@ -202,8 +202,8 @@ void ApplyAttributes(THtmlReader& r, THtmlFrame& f)
 {
     const TXML* n = f.Node;
     for (int32_t i = n->FirstAttr; i >= 0 && i <= n->LastAttr && i < int32_t(XmlAttrNames.size()); ++i) {
-        const std::string& name = XmlAttrNames[size_t(i)];
-        const std::u16string& value = XmlAttrValues[size_t(i)];
+        const std::string_view name = XmlAttrNames[size_t(i)];
+        const std::u16string_view value = XmlAttrValues[size_t(i)];
         if (name == "align") PushDeclaration(r, cssTextAlign, value);
         else if (name == "bgcolor") PushDeclaration(r, cssBackgroundColor, value);
         else if (name == "color") {

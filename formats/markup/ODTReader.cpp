@@ -117,15 +117,14 @@ int OdfNumFormatCode(std::u16string_view text)
     }
 }
 
-const std::u16string& OdfAttrRef(const TXML* node, std::string_view name)
+std::u16string_view OdfAttrRef(const TXML* node, std::string_view name)
 {
-    static const std::u16string none;
-    if (!node || node == NullXmlNode) return none;
-    const std::u16string* v = node->AttrValue(name);
-    return v ? *v : none;
+    if (!node || node == NullXmlNode) return {};
+    const std::u16string_view* v = node->AttrValue(name);
+    return v ? *v : std::u16string_view();
 }
 
-std::u16string OdfAttr(const TXML* node, std::string_view name) { return OdfAttrRef(node, name); }
+std::u16string OdfAttr(const TXML* node, std::string_view name) { return std::u16string(OdfAttrRef(node, name)); }
 
 int32_t OdfInt(std::u16string_view text, int32_t def)
 {
@@ -221,7 +220,7 @@ void ReadOdfProperties(const TXML* e, TParFormat& par, TCharFormat& chr, TOdtRea
     for (int32_t a = e->FirstAttr; a >= 0 && a <= e->LastAttr && size_t(a) < XmlAttrNames.size(); ++a) {
         const int name = FindOdfName(XmlAttrNames[size_t(a)]);
         if (name == 0) continue;
-        const std::u16string& v = XmlAttrValues[size_t(a)];
+        const std::u16string_view v = XmlAttrValues[size_t(a)];
         const int key = FindOdfName(zrv::platform::Utf16ToUtf8(v));
         switch (name) {
         case N("fo:font-size"): {
@@ -305,7 +304,7 @@ void ReadOdfProperties(const TXML* e, TParFormat& par, TCharFormat& chr, TOdtRea
             if (key == N("zxx")) {
                 chr[cpLanguage] = 1024;
             } else if (hasCountry) {
-                const int id = LocaleNameToId(v + u"-" + country);
+                const int id = LocaleNameToId(std::u16string(v) + u"-" + country);
                 if (id > 1024) chr[cpLanguage] = id;
             }
             break;

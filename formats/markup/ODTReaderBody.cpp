@@ -158,7 +158,7 @@ void ReadOdfLineBreak(TOdtReadContext& c)
 
 void ReadOdfSpan(TXML* e, TOdtReadContext& c)
 {
-    const std::u16string& name = OdfAttrRef(e, "text:style-name");
+    const std::u16string_view name = OdfAttrRef(e, "text:style-name");
     const TOdfStyle* style = nullptr;
     int k = FindOdfStyle(c.AutoTextStyles, true, name, c);
     if (k >= 0) style = &c.AutoTextStyles[size_t(k)];
@@ -709,7 +709,7 @@ void ReadOdfParagraph(TXML* e, TOdtReadContext& c)
     TPar* par = c.L.CurPar;
     const bool heading = e->Name == "text:h";
     int32_t outline = heading ? 0 : 9;
-    if (const std::u16string* level = e->AttrValue("text:outline-level")) {
+    if (const std::u16string_view* level = e->AttrValue("text:outline-level")) {
         const int32_t n = OdfInt(*level, INT32_MIN);
         outline = n == INT32_MIN ? 9 : std::clamp(n - 1, 0, 9);
     }

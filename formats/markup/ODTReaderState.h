@@ -10,6 +10,7 @@
 #include "document/Formats.h"
 #include "formats/markup/ODT.h"
 #include "formats/markup/ODTVocabulary.h"
+#include "formats/markup/XML.h"
 #include "foundation/Memory.h"
 
 class TAutoList;
@@ -101,11 +102,7 @@ struct TOdtReadContext {
     std::unordered_map<const TSection*, std::u16string> SectionMasters;
     // Lookups by name once the styles are read (the last style of a name
     // wins), of list records by list, and of content.xml's automatic styles.
-    struct TNameHash {
-        using is_transparent = void;
-        size_t operator()(std::u16string_view s) const { return std::hash<std::u16string_view>()(s); }
-    };
-    std::unordered_map<std::u16string, int, TNameHash, std::equal_to<>> StyleIndex[4];
+    TU16Map<int> StyleIndex[4];
     bool StylesIndexed = false;
     std::unordered_map<const TAutoList*, size_t> ListIndex;
     mutable std::unordered_map<std::u16string, TXML*> AutomaticElements;
@@ -120,7 +117,7 @@ void MakeTabsAbsolute(TParFormat& format, const TOdtReadContext& c);
 // Children of an element by name, and attribute texts.
 std::u16string OdfAttr(const TXML* node, std::string_view name);
 // The same without a copy; an empty text when absent.
-const std::u16string& OdfAttrRef(const TXML* node, std::string_view name);
+std::u16string_view OdfAttrRef(const TXML* node, std::string_view name);
 bool HasOdfAttr(const TXML* node, std::string_view name);
 // A whole number of at most 10 characters, or def when the text is not one.
 int32_t OdfInt(std::u16string_view text, int32_t def);

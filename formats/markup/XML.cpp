@@ -16,8 +16,8 @@
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
 
-std::vector<std::string> XmlAttrNames;
-std::vector<std::u16string> XmlAttrValues;
+std::vector<std::string_view> XmlAttrNames;
+std::vector<std::u16string_view> XmlAttrValues;
 
 bool XmlTrimText = false;
 bool XmlLineBreaks = false;
@@ -44,6 +44,52 @@ struct TXmlUnitFinal {
         NodePoolFree = 0;
     }
 } XmlUnitFinal;
+
+// Attribute text of all trees until ClearXmlAttrLists, in blocks that never
+// move, so that the lists can hold views into it.
+template <class C>
+class TTextArena {
+public:
+    std::basic_string_view<C> Store(std::basic_string_view<C> text)
+    {
+        if (text.empty())
+            return {};
+        if (FBlock >= FBlocks.size() || FUsed + text.size() > FBlocks[FBlock].second) {
+            if (FBlock < FBlocks.size() && FUsed > 0)
+                ++FBlock;
+            while (FBlock < FBlocks.size() && FBlocks[FBlock].second < text.size())
+                ++FBlock;
+            if (FBlock >= FBlocks.size()) {
+                const size_t size = std::max(BlockSize, text.size());
+                FBlocks.emplace_back(std::make_unique<C[]>(size), size);
+                FBlock = FBlocks.size() - 1;
+            }
+            FUsed = 0;
+        }
+        C* at = FBlocks[FBlock].first.get() + FUsed;
+        std::copy(text.begin(), text.end(), at);
+        FUsed += text.size();
+        return {at, text.size()};
+    }
+    // Forgets the text; a few blocks stay for the next document.
+    void Reset()
+    {
+        if (FBlocks.size() > KeptBlocks)
+            FBlocks.resize(KeptBlocks);
+        FBlock = 0;
+        FUsed = 0;
+    }
+
+private:
+    static constexpr size_t BlockSize = 1 << 16;
+    static constexpr size_t KeptBlocks = 4;
+    std::vector<std::pair<std::unique_ptr<C[]>, size_t>> FBlocks;
+    size_t FBlock = 0;
+    size_t FUsed = 0;
+};
+
+TTextArena<char> AttrNameText;
+TTextArena<char16_t> AttrValueText;
 
 // ASCII characters that the writer escapes.
 constexpr auto EscapeTable = [] {
@@ -74,8 +120,10 @@ void InitXmlUnit()
 
 void ClearXmlAttrLists()
 {
-    std::vector<std::string>().swap(XmlAttrNames);
-    std::vector<std::u16string>().swap(XmlAttrValues);
+    std::vector<std::string_view>().swap(XmlAttrNames);
+    std::vector<std::u16string_view>().swap(XmlAttrValues);
+    AttrNameText.Reset();
+    AttrValueText.Reset();
 }
 
 TXML* NewXmlNode()
@@ -182,7 +230,7 @@ TXML* TXML::FindChildWithAttr(std::string_view childName, std::string_view attrN
         TXML* c = Child(i);
         if (c->Name != childName)
             continue;
-        const std::u16string* v = c->FindAttr(attrName);
+        const std::u16string_view* v = c->FindAttr(attrName);
         if (v && *v == value)
             return c;
     }
@@ -197,7 +245,7 @@ TXML* TXML::FindChildByTag(uint32_t tag) const
     return NullXmlNode;
 }
 
-const std::u16string* TXML::FindAttr(std::string_view name) const
+const std::u16string_view* TXML::FindAttr(std::string_view name) const
 {
     if (FirstAttr < 0)
         return nullptr;
@@ -213,7 +261,7 @@ const std::u16string* TXML::FindAttr(std::string_view name) const
 
 bool TXML::GetAttr(std::string_view name, std::string& value) const
 {
-    const std::u16string* v = FindAttr(name);
+    const std::u16string_view* v = FindAttr(name);
     if (!v)
         return false;
     value = Utf16ToUtf8(*v);
@@ -222,7 +270,7 @@ bool TXML::GetAttr(std::string_view name, std::string& value) const
 
 bool TXML::GetAttrW(std::string_view name, std::u16string& value) const
 {
-    const std::u16string* v = FindAttr(name);
+    const std::u16string_view* v = FindAttr(name);
     if (!v)
         return false;
     value = *v;
@@ -285,8 +333,8 @@ TXML* TXML::AddWChild(std::string_view name)
 
 void TXML::AddAttrW(std::string_view name, std::u16string_view value)
 {
-    XmlAttrNames.emplace_back(name);
-    XmlAttrValues.emplace_back(value);
+    XmlAttrNames.push_back(AttrNameText.Store(name));
+    XmlAttrValues.push_back(AttrValueText.Store(value));
     LastAttr = int32_t(XmlAttrNames.size() - 1);
     if (FirstAttr == -1)
         FirstAttr = LastAttr;
@@ -450,6 +498,7 @@ private:
     void TextRun(TXML* node);
 
     const uint8_t* P;
+    std::u16string Scratch;
 };
 
 std::string_view TXmlParser::ReadName()
@@ -614,18 +663,18 @@ bool TXmlParser::ReadStartTag(TXML* node)
         if (*P != '"')
             continue;
         ++P;
-        // Decoded straight into the list; taken back when the name is empty.
-        std::u16string& value = XmlAttrValues.emplace_back();
-        DecodeXmlText(value, '"');
+        // Decoded into a scratch string whose room is kept, then stored
+        // with the other values: no allocation per attribute.
+        Scratch.clear();
+        DecodeXmlText(Scratch, '"');
         if (*P == '"')
             ++P;
-        if (name.empty()) {
-            XmlAttrValues.pop_back();
+        if (name.empty())
             continue;
-        }
         if (!XmlOdfMode && name == "xml:space")
-            node->PreserveSpace = value == u"default" ? 0 : 1;
-        XmlAttrNames.emplace_back(name);
+            node->PreserveSpace = Scratch == u"default" ? 0 : 1;
+        XmlAttrValues.push_back(AttrValueText.Store(Scratch));
+        XmlAttrNames.push_back(AttrNameText.Store(name));
         node->LastAttr = int32_t(XmlAttrNames.size() - 1);
         if (node->FirstAttr == -1)
             node->FirstAttr = node->LastAttr;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/Lists.h"
@@ -42,7 +43,7 @@ public:
     bool GetWAttrW(std::string_view name, std::u16string& value) const;
     int32_t GetInt(int32_t def) const;
     // The attribute's value in the attribute list, or nullptr; no copy.
-    const std::u16string* AttrValue(std::string_view name) const { return FindAttr(name); }
+    const std::u16string_view* AttrValue(std::string_view name) const { return FindAttr(name); }
 
     TXML* AddChild(std::string_view name);
     TXML* AddWChild(std::string_view name);
@@ -60,7 +61,7 @@ public:
 
 private:
     friend struct TXmlNullInit;
-    const std::u16string* FindAttr(std::string_view name) const;
+    const std::u16string_view* FindAttr(std::string_view name) const;
 };
 
 // Returned by lookups that find nothing; its own lookups return it again.
@@ -68,11 +69,20 @@ private:
 extern TXML* const NullXmlNode;
 
 // Attribute i of the document is (XmlAttrNames[i], XmlAttrValues[i]); a node
-// owns the contiguous range FirstAttr..LastAttr. A reader or writer clears
-// both with ClearXmlAttrLists after its work.
-extern std::vector<std::string> XmlAttrNames;
-extern std::vector<std::u16string> XmlAttrValues;
+// owns the contiguous range FirstAttr..LastAttr. Both are views into text
+// the XML unit keeps until a reader or writer clears the lists with
+// ClearXmlAttrLists after its work.
+extern std::vector<std::string_view> XmlAttrNames;
+extern std::vector<std::u16string_view> XmlAttrValues;
 void ClearXmlAttrLists();
+
+// Maps keyed by UTF-16 text, looked up with attribute views without a copy.
+struct TU16Hash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view s) const { return std::hash<std::u16string_view>()(s); }
+};
+template <class V>
+using TU16Map = std::unordered_map<std::u16string, V, TU16Hash, std::equal_to<>>;
 
 // Option flags; whoever sets one clears it after its work.
 extern bool XmlTrimText;    // parser: trim runs of elements without xml:space

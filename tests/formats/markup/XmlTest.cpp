@@ -33,7 +33,7 @@ std::string Dump(const TXML* n, bool sortAttrs = false)
     if (n->FirstAttr >= 0) {
         std::vector<std::string> attrs;
         for (int i = n->FirstAttr; i <= n->LastAttr; ++i)
-            attrs.push_back(XmlAttrNames[size_t(i)] + "=" + Utf16ToUtf8(XmlAttrValues[size_t(i)]));
+            attrs.push_back(std::string(XmlAttrNames[size_t(i)]) + "=" + Utf16ToUtf8(XmlAttrValues[size_t(i)]));
         if (sortAttrs)
             std::sort(attrs.begin(), attrs.end());
         s += "[";
