@@ -116,10 +116,12 @@ private:
         std::vector<TField*> OpenMarkers;
         std::vector<TField*> PostponedEnds;
         int32_t LastParOfRange;
+        bool HasDropCap;
     };
     TParState SaveParState()
     {
-        TParState s{std::move(Cur), CurFormat, ParStyle, ParEndPassed, OpenMarkers, PostponedEnds, LastParOfRange};
+        TParState s{std::move(Cur),  CurFormat,      ParStyle,  ParEndPassed, OpenMarkers,
+                    PostponedEnds,   LastParOfRange, HasDropCap};
         Cur = std::make_unique<TParOut>();
         return s;
     }
@@ -132,6 +134,7 @@ private:
         OpenMarkers = s.OpenMarkers;
         PostponedEnds = s.PostponedEnds;
         LastParOfRange = s.LastParOfRange;
+        HasDropCap = s.HasDropCap;
     }
 
     TDocSaver& S;

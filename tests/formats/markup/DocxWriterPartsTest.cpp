@@ -13,6 +13,7 @@
 
 #include "document/DocProps.h"
 #include "document/FieldIndex.h"
+#include "document/Lists.h"
 #include "document/Selection.h"
 #include "document/TableRows.h"
 #include "document/Tables.h"
@@ -246,6 +247,48 @@ TEST_F(DocxWriterParts, TextIsWellFormedUtf8)
     EXPECT_EQ(doc.find("\xED\xA0"), std::string::npos);
     for (char c : doc) EXPECT_FALSE(c >= 0 && c < 0x20 && c != '\r' && c != '\n' && c != '\t');
     EXPECT_EQ(DocxMainTexts(Back)[0].find("a\xF0\x9F\x98\x80" "b"), DocxMainTexts(Back)[0].find('a'));
+}
+
+// A list level with a picture bullet keeps it: the numbering part holds the
+// picture as VML, related from the numbering part.
+TEST_F(DocxWriterParts, PictureBulletsLiveInTheNumberingPart)
+{
+    std::string png;
+    for (const char* h = Png2x2; h[0] && h[1]; h += 2) png.push_back(char(std::stoi(std::string(h, 2), nullptr, 16)));
+    const std::string numbering =
+        std::string("<?xml version=\"1.0\"?><w:numbering ") + DocxNs() +
+        "><w:numPicBullet w:numPicBulletId=\"0\"><w:pict><v:shape style=\"width:9pt;height:9pt\"><v:imagedata "
+        "r:id=\"rIdPic\" o:title=\"\"/></v:shape></w:pict></w:numPicBullet><w:abstractNum w:abstractNumId=\"0\">"
+        "<w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"x\"/>"
+        "<w:lvlPicBulletId w:val=\"0\"/></w:lvl></w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId "
+        "w:val=\"0\"/></w:num></w:numbering>";
+    const std::string source = WriteDocx(
+        "bullets.docx",
+        {{"[Content_Types].xml",
+          DocxContentTypes("document.main", DocxOverride("/word/numbering.xml", "numbering") +
+                                                "<Default Extension=\"png\" ContentType=\"image/png\"/>")},
+         {"_rels/.rels", DocxRels(DocxRel("rId1", "officeDocument", "word/document.xml"))},
+         {"word/_rels/document.xml.rels", DocxRels(DocxRel("rId1", "numbering", "numbering.xml"))},
+         {"word/_rels/numbering.xml.rels", DocxRels(DocxRel("rIdPic", "image", "media/b.png"))},
+         {"word/media/b.png", png},
+         {"word/numbering.xml", numbering},
+         {"word/document.xml", DocxDocument("<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/>"
+                                            "</w:numPr></w:pPr><w:r><w:t>Item</w:t></w:r></w:p>")}});
+    Doc = OpenDocxFile(source);
+    ASSERT_NE(Doc, nullptr);
+    SaveDoc(NextStem() + ".docx");
+    const std::string xml = Part("word/numbering.xml");
+    EXPECT_NE(xml.find("<w:numPicBullet w:numPicBulletId=\"0\"><w:pict><v:shape style=\"width:"), std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<w:lvlPicBulletId w:val=\"0\"/>"), std::string::npos);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(xml, m, std::regex("v:imagedata r:id=\"(rId[0-9]+)\"")));
+    EXPECT_NE(Part("word/_rels/numbering.xml.rels").find("Id=\"" + m[1].str() + "\""), std::string::npos);
+    EXPECT_EQ(Part("word/media/image1.png"), png);
+    ASSERT_TRUE(Back->Lists && Back->Lists->Count() > 0);
+    bool bullet = false;
+    for (int i = 0; i < Back->Lists->Count(); ++i) bullet |= Back->Lists->Obj<TAutoList>(i)->Levels[0].PictureBullet != 0;
+    EXPECT_TRUE(bullet);
 }
 
 // Without a style list, runs differ from the document defaults: a format
