@@ -19,6 +19,7 @@
 #include "shell/DocDispTemplates.h"
 #include "shell/DocForm.h"
 #include "shell/Main.h"
+#include "shell/Projects.h"
 #include "shell/ShellHooks.h"
 
 using zrv::platform::Utf16ToUtf8;
@@ -161,7 +162,7 @@ bool TDocDispatcher::OpenFile(const std::u16string& pathIn)
     if (IsPictureFileName(path))
         return OpenPictureAsDocument(path);
     if (project)
-        return false; // document projects are opened by their own unit
+        return OpenProject(path);
     return OpenDocument(path, dfmtDetect, (ShellStateFlags & ssReopeningReloadList) ? 5 : 1);
 }
 
@@ -194,7 +195,9 @@ bool TDocDispatcher::OpenDocument(const std::u16string& pathIn, int32_t format, 
     if (!(flags & odSafeCopy) && !CheckDocumentLimit())
         return false;
     TDoc* doc = NewDocWithForm();
-    doc->ViewKind = IsFormattedExtension(path) ? LiveOptions().NewDoc->ViewMode : LiveOptions().NewDoc->ViewModeTXT;
+    // A safe copy is rich text whatever its extension.
+    doc->ViewKind = IsFormattedExtension(path) || (flags & odSafeCopy) ? LiveOptions().NewDoc->ViewMode
+                                                                       : LiveOptions().NewDoc->ViewModeTXT;
     if (flags & odSafeCopy)
         DocFileState(doc).RestoredCopy = true;
     bool ok = false;
@@ -257,6 +260,8 @@ void TDocDispatcher::CloseDocument(TDoc* doc, bool destroy)
         main->DocToActivate = nullptr;
     if (form && !destroy && !terminating)
         form->DetachAndRelease();
+    // A later document may get the same address: its file marks start afresh.
+    ForgetDocFileState(doc);
     delete doc;
     if (OpenDocs.empty()) {
         g_activeDoc = nullptr;

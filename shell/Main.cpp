@@ -1,4 +1,5 @@
 #include "shell/Main.h"
+#include "shell/Projects.h"
 #include "shell/SafeCopies.h"
 
 #include <algorithm>
@@ -224,6 +225,11 @@ void TMainForm::FormCloseQuery(TObject*, bool& canClose)
                 canClose = false;
                 return;
             }
+        }
+        // A project that cannot be written keeps the program open.
+        if (!WriteCurrentProject()) {
+            canClose = false;
+            return;
         }
         NoteDocsToReload();
         // Answered: the documents go now, without asking again.

@@ -26,6 +26,7 @@
 #include "shell/DocDispTemplates.h"
 #include "shell/DocForm.h"
 #include "shell/Main.h"
+#include "shell/Projects.h"
 #include "shell/ShellHooks.h"
 
 using zrv::platform::Utf16ToUtf8;
@@ -249,6 +250,9 @@ void NoteDocsToReload()
                           Utf16ToUtf8(stored) + ";";
     }
     ls->DocsToReload = BuildDocsToReload(reload);
+    // With a project open, the next start opens the project.
+    if (CurrentProject() && !reload.empty())
+        ls->DocsToReload = BuildDocsToReload({{CurrentProject()->Path, false}});
     ls->DocWndPlacement = placements;
     TDoc* active = GetActiveDoc();
     ls->ReloadDocToActivate = active && !active->Flag(dfNewNeverSaved) ? active->FileName : std::u16string();

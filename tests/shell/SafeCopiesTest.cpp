@@ -111,6 +111,7 @@ TEST_F(SafeCopiesTest, AKilledCopysSafeCopyIsOfferedAtTheNextStart)
     TDoc* restored = GetDocDispatcher()->OpenDocs[0];
     EXPECT_TRUE(DocFileState(restored).RestoredCopy);
     EXPECT_TRUE(restored->Modified);
+    EXPECT_EQ(restored->ViewKind, LiveOptions().NewDoc->ViewMode); // rich text, not the plain-text view
     EXPECT_EQ(restored->FileName, Utf8ToUtf16(path)); // the name the safe copy recorded
     // While restored, this copy holds it: no other start offers it.
     EXPECT_TRUE(IsFileLocked(Utf8ToUtf16(name)));
