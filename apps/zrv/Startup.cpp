@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "commands/CommandHooks.h"
 #include "commands/Hooks.h"
 #include "document/DocModule.h"
 #include "document/Hooks.h"
@@ -16,6 +17,7 @@
 #include "layout/Hooks.h"
 #include "layout/LayoutOptions.h"
 #include "platform/App.h"
+#include "services/find_clip/Clipboard.h"
 #include "services/find_clip/Hooks.h"
 #include "shell/DocDisp.h"
 #include "shell/DocForm.h"
@@ -33,6 +35,8 @@ void InstallProgram()
     InstallFindClip();
     // The command manager; the shell then answers its hooks.
     InstallCommands();
+    // The paste commands are available while the clipboard holds something to paste.
+    CommandHooks().ReadClipboardState = ReadPasteState;
     // The main window, the document dispatcher and the document windows.
     InstallShell();
 

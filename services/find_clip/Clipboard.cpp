@@ -450,6 +450,21 @@ void PasteFromClipboard(TDoc& doc, int32_t command, UINT format)
     RunPaste(doc, data);
 }
 
+bool ReadPasteState(bool& hasData, uint8_t& tableShape)
+{
+    hasData = false;
+    tableShape = 255;
+    TClipboardManager* m = GetClipboardManager();
+    if (!m || !m->Open(0))
+        return false;
+    hasData = m->CanPaste();
+    const uint16_t flags = m->GetNativeFlags();
+    if (flags & nfWholeCells)
+        tableShape = uint8_t(flags >> 8);
+    m->Close();
+    return true;
+}
+
 std::vector<UINT> PasteSpecialFormats()
 {
     std::vector<UINT> out;

@@ -100,5 +100,8 @@ bool CutToClipboard(TDoc& doc);
 // The commands Paste (3360) and its modes (3380-3384), and Paste Special
 // with a chosen format (0 chooses automatically).
 void PasteFromClipboard(TDoc& doc, int32_t command, UINT format = 0);
+// The command layer's view of the clipboard: anything to paste, and the
+// table shape of copied cells (255 none); false when it cannot be opened now.
+bool ReadPasteState(bool& hasData, uint8_t& tableShape);
 // The formats Paste Special offers: those of the fallback list on the clipboard.
 std::vector<UINT> PasteSpecialFormats();

@@ -160,6 +160,32 @@ TEST(ClipboardManager, LocaleNativeFlagsAndCaptures)
     M().Close();
 }
 
+TEST(ClipboardManager, PasteStateForTheCommands)
+{
+    ASSERT_TRUE(M().Open(10000));
+    EmptyClipboard();
+    const std::string rtf = "{\\rtf1 cells}";
+    SetClipboardData(TClipboardManager::CF_RTF, rtf.data(), rtf.size());
+    const uint8_t cells[2] = {nfWholeCells, 2};
+    SetClipboardData(TClipboardManager::CF_NATIVE, cells, 2);
+    M().Close();
+    bool hasData = false;
+    uint8_t shape = 0;
+    ASSERT_TRUE(ReadPasteState(hasData, shape));
+    EXPECT_TRUE(hasData);
+    EXPECT_EQ(shape, 2);
+    SetClipboardMime({{"text/plain", "x"}});
+    ASSERT_TRUE(ReadPasteState(hasData, shape));
+    EXPECT_TRUE(hasData);
+    EXPECT_EQ(shape, 255);
+    SetClipboardMime({});
+    ASSERT_TRUE(ReadPasteState(hasData, shape));
+    EXPECT_FALSE(hasData);
+    ASSERT_TRUE(OpenClipboard());
+    EXPECT_FALSE(ReadPasteState(hasData, shape)) << "held by someone else";
+    CloseClipboard();
+}
+
 TEST(ClipboardManager, OpenGivesUpWhenTheClipboardIsHeld)
 {
     ASSERT_TRUE(OpenClipboard());
