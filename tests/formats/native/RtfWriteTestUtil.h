@@ -23,10 +23,15 @@ namespace zrv::test {
 // Installs the units a document with sections, styles and markers needs.
 inline void InstallDocumentUnits()
 {
+    // Fonts are registered before the default style is made, so that the default font has a name.
+    // Other fixtures free the font manager, so the preset handles are taken from the one in use
+    // each time rather than kept from the first test.
+    UseRtfFontManager();
+    SetPresetFonts(FindRegFontHandle(u"Times New Roman", 0), FindRegFontHandle(u"Arial", 0));
+    // A style manager that an earlier test made before any font manager keeps no default font.
+    if (StyleManager && StyleManager->DefaultStyles->Count() > 0)
+        StyleManager->DefaultStyles->Style(0)->CharFormat[cpFont] = DefaultCharFormat[cpFont];
     static bool done = [] {
-        // Fonts are registered before the default style is made, so that the default font has a name.
-        UseRtfFontManager();
-        SetPresetFonts(FindRegFontHandle(u"Times New Roman", 0), FindRegFontHandle(u"Arial", 0));
         CreateStyleManager();
         InstallStyleServices();
         InstallSectionServices();
