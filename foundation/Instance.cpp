@@ -30,6 +30,8 @@ namespace {
 constexpr size_t kHeaderBytes = 5;
 constexpr uint32_t kMaxNameBytes = 32768;
 constexpr size_t kMaxClients = 16;
+// Longest path a hand-over carries (characters).
+constexpr size_t kMaxHandedOverPath = 1024;
 // A copy that does not answer within this time counts as not answering.
 constexpr int kAnswerTimeoutSeconds = 10;
 
@@ -257,7 +259,8 @@ int32_t HandleInstanceRequest(uint8_t code, const std::u16string& path)
         return 1;
     case icOpen:
     case icPrint:
-        if (!path.empty())
+        // A path no file system gives is refused rather than cut to another file's name.
+        if (!path.empty() && path.size() <= kMaxHandedOverPath)
             HandedOverDocuments().push_back({path, code});
         return 0;
     case icMinimizedQuery:

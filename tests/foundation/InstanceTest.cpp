@@ -101,18 +101,19 @@ TEST_F(InstanceTest, RequestsAndAnswers)
                  {icSettingsQuery, u""},
                  {7, u""},
                  {255, u""},
-                 {icOpen, std::u16string(u"/a\0b", 4)}})
+                 {icOpen, std::u16string(u"/a\0b", 4)},
+                 {icOpen, u"/" + std::u16string(1024, u'x')}})
             answers.push_back(link->Send(code, name));
         // Settings query: no copy runs without settings here.
         EXPECT_EQ(FindInstanceWindow(3, path), nullptr);
     });
-    EXPECT_EQ(answers, (std::vector<int32_t>{0, 0, 0, 0, 0, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(answers, (std::vector<int32_t>{0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}));
     EXPECT_EQ(restored, 1);
     ASSERT_EQ(HandedOverDocuments().size(), 3u);
     EXPECT_EQ(HandedOverDocuments()[0].Path, u"/docs/r\u00e9sum\u00e9 one.rtf");
     EXPECT_EQ(HandedOverDocuments()[0].Code, icOpen);
     EXPECT_EQ(HandedOverDocuments()[1].Code, icPrint);
-    EXPECT_EQ(HandedOverDocuments()[2].Path, u"/a"); // cut at its NUL
+    EXPECT_EQ(HandedOverDocuments()[2].Path, u"/a"); // cut at its NUL; the 1,025-character path is refused
 
     // Without the shell nothing opens and the queue keeps them.
     EXPECT_FALSE(OpenHandedOverDocuments());
