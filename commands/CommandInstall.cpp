@@ -4,6 +4,8 @@
 #include "commands/CommandHooks.h"
 #include "commands/CommandState.h"
 #include "commands/FileBandHooks.h"
+#include "commands/EditBand.h"
+#include "commands/Menus.h"
 #include "document/Selection.h"
 #include "editing/HeaderFooter.h"
 #include "foundation/BaseForms.h"
@@ -42,6 +44,8 @@ void InstallCommands()
         clipboard->Close();
         return true;
     };
+    InstallMenus();
+    InstallEditBand();
 
     BaseFormHooks().RunCommand = [](int command) { ExecuteCommand(command); };
     TOptionsHooks& o = OptionsHooks();

@@ -65,4 +65,6 @@ void InstallCommands();
     X(FileBandHooks(), RunAddToFavoritesDialog) \
     X(FileBandHooks(), RunFactorySettingsDialog) \
     X(FileBandHooks(), ResetWritingTime) \
-    X(FileBandHooks(), RunningFromHotKey)
+    X(FileBandHooks(), RunningFromHotKey) \
+    X(MenuHooks(), WindowCaption) \
+    X(MenuHooks(), OpenDocument)

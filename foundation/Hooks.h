@@ -110,4 +110,5 @@ void InstallFoundation();
     G(FontEntropyHook) \
     G(AnotherInstanceRunning) \
     G(ImagingProgressHook) \
+    G(MergedMenuUpdateHook) \
     G(FindWindowCornersHook)

@@ -125,6 +125,8 @@ TMainForm::TMainForm(TComponent* AOwner) : TCommandForm(AOwner)
 
 TMainForm::~TMainForm()
 {
+    SetMenu(nullptr);
+    FreeMainMenus();
     if (Application) {
         Application->OnIdle = nullptr;
         Application->OnException = nullptr;

@@ -22,7 +22,12 @@
 #include "platform/Timer.h"
 #include "platform/Unicode.h"
 #include "platform/Window.h"
+#include "commands/Menus.h"
+#include "foundation/MenuRes.h"
+#include "platform/Resources.h"
+#include "platform/vcl/Forms.h"
 #include "shell/DocBar.h"
+#include "shell/DocForm.h"
 #include "shell/DocDisp.h"
 #include "shell/Main.h"
 #include "shell/ShellHooks.h"
@@ -47,6 +52,76 @@ void SetProgress64(int64_t position) { SetProgress(int32_t(std::max<int64_t>(pos
 
 std::string ShortenPathUtf8(const std::u16string& path) { return zrv::platform::Utf16ToUtf8(ShortenPathForStatus(path)); }
 
+TMainMenu* g_mainMenu = nullptr;
+std::vector<std::pair<std::string, TPopupMenu*>> g_popups;
+
+// Menus that were open keep their items until the bar is made again: only a
+// change of the top-level captions or their visibility rebuilds it.
+std::vector<std::pair<std::u16string, bool>> g_barState;
+
+void RefreshMenus()
+{
+    if (!g_mainMenu)
+        return;
+    UpdateMenu(g_mainMenu);
+    UpdateFavoritesMenu();
+    UpdateRecentFilesMenu();
+    UpdateWindowListMenu();
+    std::vector<std::pair<std::u16string, bool>> state;
+    for (int i = 0; i < g_mainMenu->Items()->Count(); ++i)
+        state.emplace_back(g_mainMenu->Items()->Items(i)->Caption, g_mainMenu->Items()->Items(i)->Visible);
+    if (state != g_barState) {
+        g_barState = state;
+        g_mainMenu->Changed();
+    }
+}
+
+}
+
+void BuildMenus()
+{
+    TMainForm* main = GetMainForm2();
+    if (!main || g_mainMenu || zrv::platform::FindResourceData("_MENU", "MAIN").empty())
+        return;
+    g_mainMenu = new TMainMenu(main);
+    LoadMenuResource(g_mainMenu, "MAIN");
+    BindMenu(g_mainMenu);
+    SetMainMenu(g_mainMenu);
+    // Each drop-down is refreshed as it opens.
+    for (int i = 0; i < g_mainMenu->Items()->Count(); ++i)
+        g_mainMenu->Items()->Items(i)->OnClick = [](TObject*) {
+            if (g_mainMenu)
+                UpdateMenu(g_mainMenu);
+        };
+    if (PopupList)
+        PopupList->Add(g_mainMenu);
+    main->SetMenu(g_mainMenu);
+    if (TDocBar* bar = GetDocBar())
+        bar->PopupMenu = LoadPopupMenu("DOCBAR");
+}
+
+TPopupMenu* LoadPopupMenu(const char* name)
+{
+    for (auto& [n, menu] : g_popups)
+        if (n == name)
+            return menu;
+    TMainForm* main = GetMainForm2();
+    if (!main || zrv::platform::FindResourceData("_MENU", name).empty())
+        return nullptr;
+    auto* menu = new TPopupMenu(main);
+    LoadMenuResource(menu, name);
+    BindMenu(menu);
+    menu->OnPopup = [](TObject* sender) { UpdateMenu(static_cast<TPopupMenu*>(sender)); };
+    g_popups.emplace_back(name, menu);
+    return menu;
+}
+
+void RebindMenus()
+{
+    if (g_mainMenu)
+        BindMenu(g_mainMenu);
+    for (auto& [name, menu] : g_popups)
+        BindMenu(menu);
 }
 
 void UpdateMainUI()
@@ -58,6 +133,10 @@ void UpdateMainUI()
         return;
     g_updating = true;
     // Each step may fail alone; the layout of the area always follows.
+    try {
+        RefreshMenus();
+    } catch (...) {
+    }
     try {
         UpdateStatusContents();
     } catch (...) {
@@ -167,12 +246,30 @@ void CreateMainBars(TWinControl* mainForm)
 {
     CreateStatusBar(mainForm);
     CreateDocBar(mainForm);
+    BuildMenus();
+}
+
+void FreeMainMenus()
+{
+    // The main window owns the menus and frees them with itself.
+    SetMainMenu(nullptr);
+    g_mainMenu = nullptr;
+    g_popups.clear();
+    g_barState.clear();
 }
 
 void InstallMainUI()
 {
     ScaleDocBarMetrics(96);
     ShellUnitHooks().UpdateMainUI = UpdateMainUI;
+    MenuHooks().WindowCaption = [](TDoc* doc) {
+        TDocForm* f = FormOf(doc);
+        return f ? f->Caption() : doc->GetDisplayFileName();
+    };
+    MenuHooks().OpenDocument = [](const std::u16string& path, int) {
+        TDocDispatcher* d = GetDocDispatcher();
+        return d && d->OpenFile(path);
+    };
     BaseFormHooks().StatusBarHeight = [] {
         TStatusBar* bar = GetStatusBar();
         return bar && bar->Visible() ? bar->Height() : 0;

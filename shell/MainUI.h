@@ -5,6 +5,7 @@
 #include "platform/WinTypes.h"
 
 class TWinControl;
+class TPopupMenu;
 
 // One refresh of menus, bars and panels (reached through UpdateMainUINow and
 // the idle pass).
@@ -19,7 +20,17 @@ void MainUIIdleSteps();
 // The main window's timers that drive the bars (100: zoom-button repeat,
 // 13: activation under a passing drag).
 void MainTimerSteps(uintptr_t id);
+// The main menu from its resource, bound to the commands and attached to
+// the main window, with the bars' pop-up menus.
+void BuildMenus();
+// The pop-up menu of that resource name, made, bound and given its refresh
+// on first use; null when the resource is missing.
+TPopupMenu* LoadPopupMenu(const char* name);
+// Binds the main menu and every loaded pop-up menu again (new hot keys).
+void RebindMenus();
 // The status bar and the document bar of a new main window.
 void CreateMainBars(TWinControl* mainForm);
+// Forgets the menus of a main window that goes (it frees them).
+void FreeMainMenus();
 // Fills the shell's slots that the bars answer.
 void InstallMainUI();

@@ -15,6 +15,7 @@
 #include "platform/Input.h"
 #include "platform/SysMetrics.h"
 #include "foundation/EntryPoints.h"
+#include "foundation/Folders.h"
 #include "platform/Timer.h"
 #include "platform/WinGdi.h"
 #include "shell/DocDisp.h"
@@ -830,16 +831,9 @@ std::u16string ShortenPathForStatus(const std::u16string& path)
 {
     if (!g_bar)
         return path;
-    const int32_t room = std::max<int32_t>(ScaleByDpi(50), g_bar->ClientWidth() / 2);
-    if (g_bar->MeasureText(path) <= room)
-        return path;
-    // Folders give way from the front, the file name stays.
-    const size_t slash = path.rfind(u'/');
-    const std::u16string name = slash == std::u16string::npos ? path : path.substr(slash);
-    std::u16string head = slash == std::u16string::npos ? std::u16string() : path.substr(0, slash);
-    while (!head.empty() && g_bar->MeasureText(head + u"..." + name) > room)
-        head.pop_back();
-    return head + u"..." + name;
+    const int32_t room = ScaleByDpi(50) + std::max<int32_t>(0, g_bar->ClientWidth() / 2);
+    return EllipsizePath(path, [](std::u16string_view text) { return int(g_bar->MeasureText(std::u16string(text))); },
+                         room, false);
 }
 
 void CreateStatusBar(TWinControl* mainForm)

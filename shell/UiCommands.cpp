@@ -1,48 +1,55 @@
 #include "shell/UiCommands.h"
 
+#include "commands/Command.h"
+#include "commands/CommandHooks.h"
 #include "document/Doc.h"
 #include "document/FieldIndex.h"
 #include "document/Selection.h"
 #include "foundation/Lists.h"
+#include "foundation/MenuRes.h"
 #include "layout/ViewState.h"
 #include "shell/DocDisp.h"
 #include "shell/Main.h"
-#include "shell/ShellHooks.h"
+#include "shell/MainUI.h"
 
-void RunUiCommand(int32_t id)
-{
-    if (ShellUnitHooks().ExecuteCommand)
-        ShellUnitHooks().ExecuteCommand(id);
-}
+void RunUiCommand(int32_t id) { ExecuteCommand(id); }
 
-bool UiCommandEnabled(int32_t) { return ShellUnitHooks().ExecuteCommand != nullptr; }
+bool UiCommandEnabled(int32_t id) { return GetCommandManager() && IsCommandEnabled(id); }
 
 void RunUiCommandOnAll(int32_t id)
 {
     TDocDispatcher* d = GetDocDispatcher();
     if (!d)
         return;
-    TDoc* active = GetActiveDoc();
     for (TDoc* doc : std::vector<TDoc*>(d->OpenDocs)) {
-        SetActiveDoc(doc);
-        RunUiCommand(id);
+        PushCommandTargetDoc(doc);
+        ExecuteCommand(id);
+        PopCommandTargetDoc();
     }
-    SetActiveDoc(active);
 }
 
-void RunGoToCommand(int32_t) { RunUiCommand(4500); }
+void RunGoToCommand(int32_t item)
+{
+    const uint8_t kind = uint8_t(item);
+    ExecuteCommandWithParam(203600, &kind);
+}
 
 void RunZoomCommand(int32_t zoom)
 {
+    // The view band's zoom command is not registered yet: the zoom is set here.
     if (TDoc* doc = GetActiveDoc()) {
         SetZoom(*doc, zoom);
-        InvalidateMainUI();
+        UpdateMainUINow();
     }
 }
 
-void ShowStatusPopup(const char*, POINT) {}
+void ShowStatusPopup(const char* menuName, POINT at)
+{
+    if (TPopupMenu* menu = LoadPopupMenu(menuName))
+        menu->Popup(at.x, at.y);
+}
 
-bool UiCustomizingToolbars() { return false; }
+bool UiCustomizingToolbars() { return CommandHooks().CustomizingToolbars && CommandHooks().CustomizingToolbars(); }
 
 bool DocHasSelection(TDoc& doc) { return HasSelection(doc); }
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCursor>
+#include <QFont>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -183,6 +184,11 @@ void FillMenu(QMenu* menu, TMenuItem* parent, const TChoose& choose)
         }
         QAction* a = menu->addAction(MenuText(item));
         a->setEnabled(item->Enabled);
+        if (item->Default) {
+            QFont bold = a->font();
+            bold.setBold(true);
+            a->setFont(bold);
+        }
         if (item->Checked || item->RadioItem) {
             a->setCheckable(true);
             a->setChecked(item->Checked);

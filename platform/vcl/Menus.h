@@ -21,6 +21,7 @@ public:
     bool Checked = false;
     bool Enabled = true;
     bool Visible = true;
+    bool Default = false; // shown bold; one per submenu
     bool RadioItem = false;
     int GroupIndex = 0;
     int ImageIndex = -1;

@@ -8,6 +8,7 @@
 #include "foundation/FontHooks.h"
 #include "foundation/Fonts.h"
 #include "foundation/Imaging.h"
+#include "foundation/MenuRes.h"
 #include "foundation/Instance.h"
 #include "foundation/MsgBox.h"
 #include "foundation/MsgIntf.h"

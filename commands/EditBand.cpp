@@ -1,0 +1,700 @@
+#include "commands/EditBand.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "commands/Command.h"
+#include "commands/CommandHooks.h"
+#include "document/Doc.h"
+#include "document/Fragment.h"
+#include "document/Navigation.h"
+#include "document/Operations.h"
+#include "document/Par.h"
+#include "document/Sections.h"
+#include "document/Selection.h"
+#include "document/TableSelection.h"
+#include "document/Tables.h"
+#include "document/Undo.h"
+#include "editing/CaseChange.h"
+#include "editing/Editing.h"
+#include "editing/Paste.h"
+#include "foundation/Lists.h"
+#include "foundation/Memory.h"
+#include "foundation/MsgIntf.h"
+#include "foundation/Options.h"
+#include "foundation/Program.h"
+#include "layout/Caret.h"
+#include "layout/Box.h"
+#include "layout/Line.h"
+#include "services/find_clip/Clipboard.h"
+#include "platform/Format.h"
+
+bool InsertModeOverwrite = false;
+uint8_t CopiedTableSelectionKind = 255;
+
+namespace {
+
+constexpr char16_t SpecialChars[28] = {0x000D, 0x000B, 0x000C, 0x0009, 0x00A9, 0x00AE, 0x2122, 0x00A0, 0x2011, 0x00AD,
+                                       0x2026, 0x2014, 0x2013, 0x0027, 0x2018, 0x2019, 0x201C, 0x201D, 0x00AB, 0x00BB,
+                                       0x201E, 0x201C, 0x000F, 0x00A7, 0x00B6, 0x2003, 0x2002, 0x2005};
+
+// Sound events of the band.
+enum : int {
+    sndAutoCorrect = 2200,
+    sndDeletion = 2300,
+    sndCopy = 2320,
+    sndPaste = 2340,
+    sndCut = 2360,
+    sndDateTime = 2460,
+    sndInsertMode = 2520,
+    sndUndo = 2540,
+    sndRedo = 2560,
+    sndEnter = 12400,
+};
+
+// Operation codes the band runs.
+enum : uint8_t {
+    opApplyParFormat = 2,
+    opTypeText = 13,
+    opPaste = 14,
+    opDelete = 16,
+    opDuplicate = 18,
+    opJoinParagraphs = 19,
+    opSplitParagraphs = 20,
+    opSortParagraphs = 21,
+    opMoveParagraphs = 22,
+    opChangeText = 23,
+    opAutoCorrect = 25,
+    opInsertField = 40,
+    opJoinTables = 76,
+};
+
+// Flags of operation 16.
+enum : uint32_t { delForward = 0x100, delBackward = 0x800 };
+
+const char* const NoteEndMessage =
+    "The last paragraph mark of a footnote/endnote cannot be deleted.\rTo remove a whole footnote/endnote, you "
+    "must delete the corresponding footnote/endnote reference mark in the document main text. The note itself will "
+    "be removed automatically.";
+
+// Set by a delete that removed the empty paragraph between two tables.
+bool g_tablesBroughtTogether = false;
+
+// Smart Cut & Paste: bit 5 of the edit options.
+constexpr uint32_t EditSmartCutAndPaste = 0x20;
+
+void RefreshInterface()
+{
+    if (CommandHooks().InvalidateMainUI)
+        CommandHooks().InvalidateMainUI();
+}
+
+bool HasSelectedShapes(TDoc& doc)
+{
+    const TList* shapes = doc.SelectionLists[slSelectedShapes];
+    return shapes && shapes->Count() > 0;
+}
+
+bool SelectionIsAllSpaces(TDoc& doc);
+bool IsWholeStorySelected(TDoc& doc);
+bool SelectionHasBookmarksOrFields(TDoc& doc);
+
+void Sound(int event)
+{
+    if (ProgramHooks().PlaySound)
+        ProgramHooks().PlaySound(event);
+}
+
+TDoc* Target() { return GetCommandTargetDoc(); }
+
+bool Registered(uint8_t code) { return OperationEntry(code).Routine != nullptr; }
+
+bool StartsParagraph(TDoc& doc)
+{
+    const TDocPos p = GetSelStartOrCaret(doc);
+    return p.Offset == 0;
+}
+
+bool AtTableStart(TDoc& doc)
+{
+    const TDocPos& c = doc.Caret;
+    if (HasSelection(doc) || c.Offset != 0 || !ParInTable(doc, c.Par))
+        return false;
+    TDocRange table;
+    GetTableRange(doc, c.Par, table);
+    return table.Start.Par == c.Par;
+}
+
+// Operation 13 takes its text as a buffer of UTF-16 units.
+void TypeBufferOp(TDoc& doc, TMemory& text)
+{
+    uint32_t flags = 0;
+    doc.PushFlagOn(dfTypingStep);
+    RunOperation2(&doc, opTypeText, &text, &flags);
+    doc.PopFlag();
+}
+
+void TypeTextOp(TDoc& doc, const std::u16string& text)
+{
+    TMemory buffer;
+    buffer.AddWideText(text);
+    TypeBufferOp(doc, buffer);
+}
+
+void RunAutoCorrect(TDoc& doc, const TDocPos& at)
+{
+    if (!Registered(opAutoCorrect))
+        return;
+    TDocPos pos = at;
+    const uint32_t before = GetLastOperationId(&doc);
+    RunOperation1(&doc, opAutoCorrect, &pos);
+    if (GetLastOperationId(&doc) != before)
+        Sound(sndAutoCorrect);
+}
+
+// A selection that ends after the paragraph mark before a table is cut back
+// to leave that mark.
+void KeepMarkBeforeTable(TDoc& doc)
+{
+    if (!HasSingleSelection(doc))
+        return;
+    TCompoundFragment& sel = SelectionOf(doc);
+    const TDocRange r = sel.GetRange(0);
+    if (r.End.Offset == 0 && r.End.Par > r.Start.Par && ParInTable(doc, r.End.Par) &&
+        !ParInTable(doc, r.End.Par - 1)) {
+        const int32_t par = r.End.Par - 1;
+        SetSelection(doc, r.Start.Par, r.Start.Offset, 0, std::max(0, doc.GetParLength(par) - 1), par);
+    }
+}
+
+void InsertBreak(TDoc& doc, int32_t id)
+{
+    const char16_t ch = SpecialChars[id - 3000];
+    const bool pageOrColumn = id == 3002 || id == 3022;
+    KeepMarkBeforeTable(doc);
+    uint32_t splitStep = 0;
+    if (pageOrColumn && ParInTable(doc, GetSelStartOrCaret(doc).Par)) {
+        ExecuteCommand(16112);
+        splitStep = GetLastOperationId(&doc);
+    }
+    const bool single = SelectionOf(doc).Count() <= 1;
+    const TDocPos remembered = GetSelStartOrCaret(doc);
+    const std::u16string text = BreakText(ch, StartsParagraph(doc));
+    if (SelectionOf(doc).Count() > 1) {
+        const TDocRange first = SelectionOf(doc).GetRange(0);
+        SetSelection(doc, first.Start.Par, first.Start.Offset, 0, first.End.Offset, first.End.Par);
+    }
+    TypeTextOp(doc, text);
+    if (id == 3000)
+        Sound(sndEnter);
+    if (single)
+        RunAutoCorrect(doc, remembered);
+    if (splitStep && GetLastOperationId(&doc) != splitStep)
+        ChainLastOperation(&doc);
+}
+
+void InsertCharacter(TDoc& doc, char16_t ch)
+{
+    TPasteData data;
+    data.Source = psCharacter;
+    data.PasteCommand = pcPaste;
+    data.CharCode = ch;
+    const bool single = SelectionOf(doc).Count() <= 1;
+    const TDocPos remembered = GetSelStartOrCaret(doc);
+    doc.PushFlagOn(dfInsertingSpecial);
+    RunOperation1(&doc, opPaste, &data);
+    doc.PopFlag();
+    if (single)
+        RunAutoCorrect(doc, remembered);
+}
+
+void InsertSectionBreak(TDoc& doc, int32_t id)
+{
+    KeepMarkBeforeTable(doc);
+    uint32_t splitStep = 0;
+    if (ParInTable(doc, GetSelStartOrCaret(doc).Par)) {
+        ExecuteCommand(16112);
+        splitStep = GetLastOperationId(&doc);
+    }
+    TMemory text;
+    AddSectionBreakText(text, uint8_t(id - 3080));
+    TypeBufferOp(doc, text);
+    Sound(sndEnter);
+    if (splitStep && GetLastOperationId(&doc) != splitStep)
+        ChainLastOperation(&doc);
+}
+
+void DeleteRange(TDoc& doc, const TDocPos& start, const TDocPos& end, uint32_t flags)
+{
+    if (end.Par < start.Par || (end.Par == start.Par && end.Offset <= start.Offset))
+        return;
+    TCompoundFragment* f = NewCompoundFragmentFromRange(TDocRange{start, end});
+    RunOperation4(&doc, opDelete, f, nullptr, nullptr, &flags);
+    ReleaseCompoundFragment(f);
+    Sound(sndDeletion);
+}
+
+bool EmptyParBetweenTables(TDoc& doc, int32_t par)
+{
+    return par > 0 && par + 1 < doc.ParCount() && doc.GetParLength(par) <= 1 && ParInTable(doc, par - 1) &&
+           ParInTable(doc, par + 1) && !ParInTable(doc, par);
+}
+
+// The screen line the caret stands on: its first and last offsets.
+bool CaretLineRange(TDoc& doc, int32_t& from, int32_t& to)
+{
+    const TDocPos c = doc.Caret;
+    TPar* par = c.Par < doc.ParCount() ? doc.Par(c.Par) : nullptr;
+    if (!par || !par->Lines || par->Lines->Count() == 0) {
+        from = 0;
+        to = doc.GetParLength(c.Par);
+        return par != nullptr;
+    }
+    for (int i = 0; i < par->Lines->Count(); ++i) {
+        TLine* l = par->Lines->Obj<TLine>(i);
+        if (c.Offset < l->First + l->Count || i == par->Lines->Count() - 1) {
+            from = l->First;
+            to = l->First + l->Count;
+            return true;
+        }
+    }
+    return false;
+}
+
+void Delete(TDoc& doc, int32_t id)
+{
+    switch (id) {
+    case 3200: {
+        if (HasSelection(doc) || HasSelectedShapes(doc)) {
+            DeleteSelectionOrPrevChar(true);
+            return;
+        }
+        if (IsNoteEndMarkAt(doc, doc.Caret)) {
+            ShowInformation(NoteEndMessage);
+            return;
+        }
+        const TDocPos c = doc.Caret;
+        if (c.Par + 1 >= doc.ParCount() && c.Offset + 1 >= doc.GetParLength(c.Par))
+            return;
+        g_tablesBroughtTogether = EmptyParBetweenTables(doc, c.Par);
+        TDocPos end = c;
+        if (c.Offset + 1 < doc.GetParLength(c.Par) || c.Par + 1 >= doc.ParCount())
+            end.Offset = c.Offset + 1;
+        else
+            end = TDocPos{c.Par + 1, 0, 0, 0};
+        DeleteRange(doc, c, end, delForward);
+        return;
+    }
+    case 3220: {
+        if (HasSelection(doc)) {
+            if (IsWholeCellsFragment(doc, SelectionOf(doc)))
+                ExecuteCommand(16150);
+            else
+                DeleteSelectionOrPrevChar(false);
+            return;
+        }
+        const TDocPos c = doc.Caret;
+        const int story = doc.StoryOfParagraph(c.Par);
+        if (c.Offset == 0 && c.Par == doc.StoryFirstParagraph(story))
+            return;
+        TDocPos start = c;
+        if (c.Offset > 0)
+            start.Offset = c.Offset - 1;
+        else
+            start = TDocPos{c.Par - 1, std::max(0, doc.GetParLength(c.Par - 1) - 1), 0, 0};
+        if (IsNoteEndMarkAt(doc, start)) {
+            ShowInformation(NoteEndMessage);
+            return;
+        }
+        g_tablesBroughtTogether = c.Offset == 0 && c.Par >= 2 && EmptyParBetweenTables(doc, c.Par - 1);
+        DeleteRange(doc, start, c, delBackward);
+        return;
+    }
+    default: break;
+    }
+    // The word and line deletes act from the caret.
+    if (HasSelection(doc))
+        CollapseToSelStart(doc);
+    const TDocPos c = doc.Caret;
+    switch (id) {
+    case 3240: DeleteRange(doc, PrevWordStart(doc, c), c, 0); break;
+    case 3260: DeleteRange(doc, c, NextWordStart(doc, c), delForward); break;
+    case 3280:
+    case 3300:
+    case 3320: {
+        int32_t from = 0, to = 0;
+        if (!CaretLineRange(doc, from, to))
+            return;
+        if (id == 3320) {
+            // The break or mark that ends the line stays.
+            const char16_t last = to > from ? doc.Par(c.Par)->CharAt(to - 1) : 0;
+            if (last == 13 || last == 11 || last == 12 || last == 15 || to >= doc.GetParLength(c.Par))
+                to = std::max(from, std::min(to, doc.GetParLength(c.Par) - 1));
+        }
+        if (id == 3280)
+            to = std::min(to, doc.GetParLength(c.Par) - 1);
+        const TDocPos a{c.Par, id == 3320 ? c.Offset : from, 0, 0};
+        const TDocPos b{c.Par, id == 3300 ? c.Offset : to, 0, 0};
+        DeleteRange(doc, a, b, id == 3300 ? 0u : uint32_t(delForward));
+        break;
+    }
+    default: break;
+    }
+}
+
+bool Copy(TDoc& doc)
+{
+    CommandStateFlags |= csfCopying;
+    CopiedTableSelectionKind = IsWholeCellsFragment(doc, SelectionOf(doc)) ? GetTableSelectionKind(doc) : 255;
+    const bool ok = CopyToClipboard(doc);
+    CommandStateFlags &= ~uint32_t(csfCopying);
+    return ok;
+}
+
+void Duplicate(TDoc& doc)
+{
+    NormalizeSelection(doc);
+    if (!HasSelection(doc))
+        return;
+    uint32_t flags = 2;
+    if (LiveOptions().Edit && (LiveOptions().Edit->Flags & EditSmartCutAndPaste) && HasSingleSelection(doc) &&
+        IsWholeWordsFragment(doc, SelectionOf(doc)))
+        flags |= 0x40;
+    TCompoundFragment* f = CloneCompoundFragment(SelectionOf(doc));
+    const TCompoundFragment& sel = SelectionOf(doc);
+    TDocPos end = sel.GetRange(sel.Count() - 1).End;
+    PerformOperation(&doc, opDuplicate, f, nullptr, nullptr, &end, &flags);
+    ReleaseCompoundFragment(f);
+}
+
+void SelectScreenLine(TDoc& doc)
+{
+    int32_t from = 0, to = 0;
+    if (CaretLineRange(doc, from, to))
+        SetSelection(doc, doc.Caret.Par, from, 0, to, doc.Caret.Par);
+}
+
+void Select(TDoc& doc, int32_t id)
+{
+    const TDocPos c = GetSelStartOrCaret(doc);
+    switch (id) {
+    case 3740: SelectAll(doc); break;
+    case 3745: InvertSelection(doc); break;
+    case 3760: {
+        TDocPos at = c;
+        if (at.Offset > 0 && at.Offset + 1 >= doc.GetParLength(at.Par))
+            --at.Offset; // at the end of its paragraph the word before counts
+        const TDocPiece w = GetWordAt(doc, at);
+        if (w.Length > 0)
+            SetSelection(doc, w.Par, w.Offset, 0, w.Offset + w.Length, w.Par);
+        break;
+    }
+    case 3780: SelectScreenLine(doc); break;
+    case 3785: {
+        TDocRange r;
+        GetSentenceRange(doc, c, r);
+        if (r.Start.Par == r.End.Par && r.Start.Offset == r.End.Offset)
+            CancelSelection(doc, 0);
+        else
+            SetSelection(doc, r.Start.Par, r.Start.Offset, 0, r.End.Offset, r.End.Par);
+        break;
+    }
+    case 3800: SetSelection(doc, c.Par, 0, 0, doc.GetParLength(c.Par), c.Par); break;
+    case 3805: {
+        // The first to the last line of the caret's page.
+        int32_t first = c.Par, last = c.Par;
+        TPar* par = doc.Par(c.Par);
+        const void* page = par->Lines && par->Lines->Count() && par->Lines->Obj<TLine>(0)->Box
+                               ? static_cast<const void*>(par->Lines->Obj<TLine>(0)->Box->Page)
+                               : nullptr;
+        auto onPage = [&](int32_t p) {
+            TPar* q = doc.Par(p);
+            if (!page || !q->Lines)
+                return false;
+            for (int i = 0; i < q->Lines->Count(); ++i)
+                if (q->Lines->Obj<TLine>(i)->Box && q->Lines->Obj<TLine>(i)->Box->Page == page)
+                    return true;
+            return false;
+        };
+        while (first > 0 && onPage(first - 1))
+            --first;
+        while (last + 1 < doc.ParCount() && onPage(last + 1))
+            ++last;
+        SetSelection(doc, first, 0, 0, doc.GetParLength(last), last);
+        break;
+    }
+    case 3810: {
+        int32_t first = c.Par, last = c.Par;
+        TSection* s = SectionOfParagraph(doc, c.Par);
+        while (first > 0 && SectionOfParagraph(doc, first - 1) == s)
+            --first;
+        while (last + 1 < doc.StorySize[stMain] && SectionOfParagraph(doc, last + 1) == s)
+            ++last;
+        SetSelection(doc, first, 0, 0, doc.GetParLength(last), last);
+        break;
+    }
+    default: break;
+    }
+}
+
+void SelectedParagraphs(TDoc& doc, int32_t& first, int32_t& last)
+{
+    if (HasSelection(doc)) {
+        const TCompoundFragment& sel = SelectionOf(doc);
+        first = sel.GetRange(0).Start.Par;
+        last = sel.GetRange(sel.Count() - 1).End.Par;
+        // A range that ends at the start of a paragraph leaves that paragraph out.
+        if (last > first && sel.GetRange(sel.Count() - 1).End.Offset == 0)
+            --last;
+    } else {
+        first = last = doc.Caret.Par;
+    }
+}
+
+void ParagraphOperation(TDoc& doc, int32_t id)
+{
+    if (id == 3920)
+        NormalizeSelection(doc);
+    int32_t first = 0, last = 0;
+    SelectedParagraphs(doc, first, last);
+    switch (id) {
+    case 3920: RunOperation2(&doc, opJoinParagraphs, &first, &last); break;
+    case 3925: RunOperation2(&doc, opSplitParagraphs, &first, &last); break;
+    case 3930:
+    case 3931: {
+        uint8_t direction = id == 3931 ? 1 : 0;
+        RunOperation3(&doc, opSortParagraphs, &first, &last, &direction);
+        break;
+    }
+    case 3935:
+    case 3936: {
+        if (SelectionHasBookmarksOrFields(doc)) {
+            ShowInformation("This operation cannot be applied to the current selection because of the contained "
+                        "bookmarks or fields.");
+            return;
+        }
+        int32_t step = id == 3935 ? -1 : 1;
+        RunOperation1(&doc, opMoveParagraphs, &step);
+        break;
+    }
+    default: {
+        // Case changes: operation 23, flag 2.
+        uint8_t mode = 0;
+        switch (id) {
+        case 3980: mode = ccUpper; break;
+        case 4000: mode = ccLower; break;
+        case 4020: mode = ccInvert; break;
+        case 4025: mode = ccSentence; break;
+        case 4030: mode = ccHeading; break;
+        default: return;
+        }
+        uint32_t flags = ccReselect;
+        RunOperation4(&doc, opChangeText, nullptr, nullptr, &mode, &flags);
+        break;
+    }
+    }
+}
+
+bool SelectionIsAllSpaces(TDoc& doc)
+{
+    const TCompoundFragment& sel = SelectionOf(doc);
+    for (int i = 0; i < sel.Count(); ++i) {
+        const TDocRange& r = sel.GetRange(i);
+        for (int32_t p = r.Start.Par; p <= r.End.Par && p < doc.ParCount(); ++p) {
+            const int32_t from = p == r.Start.Par ? r.Start.Offset : 0;
+            const int32_t to = p == r.End.Par ? r.End.Offset : doc.GetParLength(p);
+            for (int32_t k = from; k < to; ++k)
+                if (doc.Par(p)->CharAt(k) != u' ')
+                    return false;
+        }
+    }
+    return true;
+}
+
+bool IsWholeStorySelected(TDoc& doc)
+{
+    if (!HasSingleSelection(doc))
+        return false;
+    const TDocRange r = SelectionOf(doc).GetRange(0);
+    const int story = doc.StoryOfParagraph(r.Start.Par);
+    const int32_t last = doc.StoryLastParagraph(story);
+    return r.Start.Par == doc.StoryFirstParagraph(story) && r.Start.Offset == 0 && r.End.Par == last &&
+           r.End.Offset >= doc.GetParLength(last) - 1;
+}
+
+bool SelectionHasBookmarksOrFields(TDoc& doc)
+{
+    const TCompoundFragment& sel = SelectionOf(doc);
+    const int32_t first = HasSelection(doc) ? sel.GetRange(0).Start.Par : doc.Caret.Par;
+    const int32_t last = HasSelection(doc) ? sel.GetRange(sel.Count() - 1).End.Par : doc.Caret.Par;
+    for (int32_t p = first; p <= last && p < doc.ParCount(); ++p)
+        if (doc.Par(p)->Flags & pfMarkers)
+            return true;
+    return false;
+}
+
+void InsertDateTime(TDoc& doc, int32_t id)
+{
+    const std::u16string text = id == 3540 ? FormatDateTime(u"ddddd", Now()) : FormatDateTime(u"t", Now());
+    TypeTextOp(doc, text);
+    Sound(sndDateTime);
+}
+
+}
+
+char16_t SpecialCharacterOf(int32_t id) { return id >= 3000 && id <= 3027 ? SpecialChars[id - 3000] : 0; }
+
+std::u16string BreakText(char16_t breakChar, bool atParagraphStart)
+{
+    std::u16string text;
+    const bool pageOrColumn = breakChar == 0x000C || breakChar == 0x000F;
+    if (pageOrColumn && !atParagraphStart)
+        text += u'\r';
+    text += breakChar;
+    if (breakChar == 0x000C)
+        text += u'\r';
+    return text;
+}
+
+void DeleteSelectionOrPrevChar(bool wholeWords)
+{
+    TDoc* docp = Target();
+    if (!docp)
+        return;
+    TDoc& doc = *docp;
+    if (SelectionHasNoteEndMark(doc) || (!HasSelection(doc) && IsNoteEndMarkAt(doc, doc.Caret))) {
+        ShowInformation(NoteEndMessage);
+        return;
+    }
+    if (!HasSelection(doc) && !HasSelectedShapes(doc)) {
+        ExecuteEditCommand(3220);
+        return;
+    }
+    if (HasSingleSelection(doc)) {
+        const TDocRange r = SelectionOf(doc).GetRange(0);
+        g_tablesBroughtTogether = r.Start.Par == r.End.Par && EmptyParBetweenTables(doc, r.Start.Par);
+    }
+    uint32_t flags = 0x100;
+    if (LiveOptions().Edit && (LiveOptions().Edit->Flags & EditSmartCutAndPaste) && !SelectionIsAllSpaces(doc))
+        flags |= 0x80;
+    if (wholeWords)
+        flags |= 0x8000;
+    const bool wholeStory = IsWholeStorySelected(doc);
+    if (wholeStory)
+        doc.PushFlagOn(dfWholeStorySelected);
+    TCompoundFragment* f = CloneCompoundFragment(SelectionOf(doc));
+    RunOperation4(&doc, opDelete, f, nullptr, nullptr, &flags);
+    ReleaseCompoundFragment(f);
+    if (wholeStory)
+        doc.PopFlag();
+    Sound(sndDeletion);
+}
+
+void ExecuteEditCommand(int32_t id)
+{
+    TDoc* docp = Target();
+    if (!docp)
+        return;
+    TDoc& doc = *docp;
+    if (id != 3840 && id != 3860 && id != 3880 && id != 3900)
+        EndMultiSelectionOvertype(doc);
+    g_tablesBroughtTogether = false;
+    if (id >= 3000 && id <= 3027) {
+        if (id == 3000 && AtTableStart(doc)) {
+            ExecuteCommand(16112);
+            return;
+        }
+        if (id == 3000 || id == 3001 || id == 3002 || id == 3022)
+            InsertBreak(doc, id);
+        else
+            InsertCharacter(doc, SpecialChars[id - 3000]);
+    } else if (id >= 3080 && id <= 3083) {
+        InsertSectionBreak(doc, id);
+    } else if (id >= 3200 && id <= 3320) {
+        Delete(doc, id);
+    } else {
+        switch (id) {
+        case 3340:
+            if (Copy(doc))
+                Sound(sndCopy);
+            RefreshInterface();
+            break;
+        case 3360:
+        case 3380:
+        case 3381:
+        case 3382:
+        case 3383:
+        case 3384:
+            PasteFromClipboard(doc, id);
+            Sound(sndPaste);
+            break;
+        case 3420:
+            if (!Copy(doc))
+                break;
+            if (CopiedTableSelectionKind >= 1 && CopiedTableSelectionKind <= 3)
+                ExecuteCommand(16150);
+            else
+                DeleteSelectionOrPrevChar(true);
+            if (!HasSelection(doc))
+                Sound(sndCut);
+            break;
+        case 3500: Duplicate(doc); break;
+        case 3510:
+            ExecuteCommand(9020);
+            ExecuteCommand(12020);
+            break;
+        case 3511: {
+            const uint32_t before = GetLastOperationId(&doc);
+            ExecuteCommand(9040);
+            const uint32_t middle = GetLastOperationId(&doc);
+            ExecuteCommand(12040);
+            if (middle != before && GetLastOperationId(&doc) != middle)
+                ChainLastOperation(&doc);
+            break;
+        }
+        case 3540:
+        case 3560: InsertDateTime(doc, id); break;
+        case 3720:
+            InsertModeOverwrite = !InsertModeOverwrite;
+            RecreateSystemCaret(doc);
+            RefreshInterface();
+            Sound(sndInsertMode);
+            break;
+        case 3740:
+        case 3745:
+        case 3760:
+        case 3780:
+        case 3785:
+        case 3800:
+        case 3805:
+        case 3810: Select(doc, id); break;
+        case 3840:
+            UndoStep(&doc, true);
+            Sound(sndUndo);
+            break;
+        case 3860:
+            RedoStep(&doc);
+            Sound(sndRedo);
+            break;
+        case 3880:
+            UndoAll(&doc);
+            Sound(sndUndo);
+            break;
+        case 3900:
+            RedoAll(&doc);
+            Sound(sndRedo);
+            break;
+        default:
+            if ((id >= 3920 && id <= 3936) || (id >= 3980 && id <= 4030))
+                ParagraphOperation(doc, id);
+            break;
+        }
+    }
+    g_tablesBroughtTogether = false;
+}
+
+void InstallEditBand()
+{
+    RegisterBandExecutor(TCommandBand::Edit, ExecuteEditCommand);
+    EditingServices.Overtype = [] { return InsertModeOverwrite; };
+}

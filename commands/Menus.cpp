@@ -1,0 +1,609 @@
+#include "commands/Menus.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include <unicode/uchar.h>
+
+#include "commands/Command.h"
+#include "commands/CommandHooks.h"
+#include "document/Doc.h"
+#include "document/TableSelection.h"
+#include "commands/EditBand.h"
+#include "foundation/ColorModes.h"
+#include "foundation/Constants.h"
+#include "foundation/Folders.h"
+#include "foundation/MenuRes.h"
+#include "foundation/Options.h"
+#include "foundation/Program.h"
+#include "foundation/Settings.h"
+#include "foundation/Shell.h"
+#include "platform/DC.h"
+#include "platform/Format.h"
+#include "platform/Unicode.h"
+
+namespace {
+
+TMainMenu* g_mainMenu = nullptr;
+// Roots of the menus bound as pop-ups (their clicks set the pop-up flag).
+std::set<const TMenuItem*> g_popupRoots;
+std::vector<std::u16string> g_favoriteLinks;
+
+constexpr int SoundOpened = 2020;
+
+const TMenuItem* RootOf(const TMenuItem* item)
+{
+    while (item && item->Parent())
+        item = item->Parent();
+    return item;
+}
+
+bool InMainMenu(const TMenuItem* item) { return g_mainMenu && RootOf(item) == g_mainMenu->Items(); }
+
+std::u16string CutAtTab(const std::u16string& caption)
+{
+    const size_t tab = caption.find(u'\t');
+    return tab == std::u16string::npos ? caption : caption.substr(0, tab);
+}
+
+std::u16string WithKey(const std::u16string& caption, int32_t id)
+{
+    const std::u16string key = GetCommandHotKeyText(id);
+    return key.empty() ? caption : caption + u"\t" + key;
+}
+
+std::u16string FileNameOfPath(const std::u16string& path)
+{
+    const size_t slash = path.find_last_of(u"/\\");
+    return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
+// A path shortened with an ellipsis folder part to the menus' path width.
+std::u16string ShortenForMenu(const std::u16string& path)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    const TTextWidth width = [dc](std::u16string_view text) {
+        SIZE size{0, 0};
+        GetTextExtentPoint32W(dc, text.data(), int(text.size()), &size);
+        return int(size.cx);
+    };
+    std::u16string out = EllipsizePath(path, width, PathMenuWidth, false);
+    DeleteDC(dc);
+    return out;
+}
+
+char16_t Upper(char16_t c) { return char16_t(u_toupper(c)); }
+
+TMenuItem* NewItem(const std::u16string& caption, int32_t tag)
+{
+    auto* item = new TMenuItem(nullptr);
+    item->Caption = caption;
+    item->Tag = tag;
+    return item;
+}
+
+int IndexOfTag(TMenuItem* parent, int32_t tag)
+{
+    for (int i = 0; i < parent->Count(); ++i)
+        if (parent->Items(i)->Tag == tag)
+            return i;
+    return -1;
+}
+
+// Every submenu of the tree that holds the marker.
+void CollectMarkerParents(TMenuItem* root, int32_t marker, std::vector<TMenuItem*>& out)
+{
+    for (int i = 0; i < root->Count(); ++i) {
+        TMenuItem* child = root->Items(i);
+        if (child->Tag == marker)
+            out.push_back(root);
+        CollectMarkerParents(child, marker, out);
+    }
+}
+
+// Frees what stands between the start marker and its end marker (or the end).
+int ClearList(TMenuItem* parent, int32_t start, int32_t end)
+{
+    const int at = IndexOfTag(parent, start);
+    if (at < 0)
+        return -1;
+    while (at + 1 < parent->Count()) {
+        TMenuItem* next = parent->Items(at + 1);
+        const bool last = next->Tag == end;
+        delete next;
+        if (last)
+            break;
+    }
+    return at;
+}
+
+bool IsLineItem(const TMenuItem* item) { return item->Caption == u"-"; }
+
+int32_t DefaultNewDocumentFormat();
+
+void UpdateItem(TMenuItem* item, bool mainMenu);
+
+void UpdateTree(TMenuItem* parent, bool mainMenu)
+{
+    for (int i = 0; i < parent->Count(); ++i) {
+        TMenuItem* item = parent->Items(i);
+        UpdateTree(item, mainMenu);
+        UpdateItem(item, mainMenu);
+    }
+}
+
+bool Available(int32_t id) { return GetCommandManager() && IsCommandEnabled(id); }
+
+bool Checked(int32_t id) { return GetCommandManager() && GetCommandState(id) == csChecked; }
+
+void UpdateItem(TMenuItem* item, bool mainMenu)
+{
+    const int32_t id = int32_t(item->Tag);
+    if (id <= 0 || IsListMarker(id)) {
+        if (IsListMarker(id))
+            item->Visible = false;
+        return;
+    }
+    // Ids that stand for separators or plain headers keep their look.
+    if (id == 151200 || id == 151201)
+        return;
+    item->Enabled = Available(id);
+    bool visible = item->Visible, checked = item->Checked;
+    std::u16string caption = item->Caption;
+    TDoc* doc = GetCommandTargetDoc();
+    static const std::set<int32_t> CheckIds = {
+        121,  290,  291,  825,  828,  861,  862,  865,  875,  1430, 3485, 3486, 3675, 4534, 4535, 5315, 5316,
+        6000, 6020, 6131, 6132, 6141, 6500, 6510, 7000, 7200, 7300, 7340, 8110, 8120, 8125, 15088, 15095, 15096, 16100};
+    auto inRange = [id](int32_t a, int32_t b) { return id >= a && id <= b; };
+    if (CheckIds.count(id) || inRange(700, 706) || inRange(1500, 1506) || inRange(1601, 1605) || inRange(3670, 3672) ||
+        inRange(5801, 5803) || inRange(6070, 6072) || inRange(6075, 6079) || inRange(6120, 6125) ||
+        inRange(6170, 6190) || inRange(6420, 6479) || inRange(6505, 6507) || inRange(6520, 6528) ||
+        inRange(8100, 8102) || inRange(8129, 8132) || inRange(8140, 8142) || inRange(9320, 9322))
+        checked = Checked(id);
+    switch (id) {
+    case 5800:
+        checked = Checked(id);
+        item->Default = true;
+        break;
+    case 6060:
+    case 6065:
+    case 6080:
+    case 6081:
+    case 6100:
+    case 6140:
+        // In pop-up menus these read as Hide commands.
+        checked = mainMenu && Checked(id);
+        break;
+    case 6133:
+    case 6134:
+    case 6135:
+        checked = Checked(id);
+        visible = item->Enabled;
+        break;
+    case 8139:
+        checked = Checked(id);
+        break;
+    case 660:
+        caption = zrv::platform::Utf8ToUtf16(PortableInstallCaptions[IsPortable() ? 1 : 0]);
+        break;
+    case 880:
+    case 150330: visible = Available(880); break;
+    case 1600:
+    case 5200: item->Default = true; break;
+    case 3360: caption = WithKey(GetPasteCommandCaption(ChoosePasteCommand()), 3360); break;
+    case 3720: checked = !InsertModeOverwrite; break;
+    case 3840:
+    case 3860: {
+        caption = id == 3840 ? u"&Undo" : u"&Redo";
+        const std::u16string step = GetUndoRedoStepName(id);
+        if (item->Enabled && !step.empty())
+            caption += u" " + EscapeAmpersands(step);
+        caption = WithKey(caption, id);
+        break;
+    }
+    case 6400: caption = Checked(id) ? u"&Hide" : u"&Show"; break;
+    case 646:
+    case 150333: visible = LiveOptions().View->DocBar[1] == 0; break;
+    case 15000: item->Default = !mainMenu && item->Enabled; break;
+    case 150205: visible = Available(15050); break;
+    case 150310:
+    case 150311: visible = Available(15650); break;
+    case 16150:
+        if (doc) {
+            static const char16_t* const Captions[4] = {u"Delete Cells...", u"Delete Columns", u"Delete Rows",
+                                                        u"Delete Table"};
+            const uint8_t kind = GetTableSelectionKind(*doc);
+            caption = Captions[kind <= 3 ? kind : 0];
+        }
+        break;
+    case 90400: {
+        const std::vector<TDoc*> open = CommandHooks().OpenDocuments ? CommandHooks().OpenDocuments() : std::vector<TDoc*>();
+        if (Checked(id))
+            caption = u"Close Side by Side";
+        else if (open.size() == 2 && doc) {
+            TDoc* other = open[0] == doc ? open[1] : open[0];
+            caption = Format(u"View Side by Side With \"%s\"", {EscapeAmpersands(FileNameOfPath(other->GetDisplayFileName()))});
+        } else {
+            caption = u"View Side by Side With ...";
+        }
+        caption = WithKey(CutAtTab(caption), id);
+        break;
+    }
+    case 150340: {
+        const std::vector<TDoc*> selected =
+            CommandHooks().SelectedDocuments ? CommandHooks().SelectedDocuments() : std::vector<TDoc*>();
+        visible = selected.size() > 1;
+        caption = Format(u"Se&lected Documents (%d)", {int32_t(selected.size())});
+        break;
+    }
+    default:
+        if (inRange(1000, 1099))
+            item->Default = !mainMenu && id == 1000 + DefaultNewDocumentFormat();
+        else if (inRange(3381, 3384)) {
+            visible = item->Enabled;
+            item->Default = id == ChoosePasteCommand();
+        } else if (inRange(15050, 15057) || id == 15089 || id == 6133)
+            visible = item->Enabled;
+        break;
+    }
+    item->Visible = visible;
+    item->Checked = checked;
+    item->Caption = caption;
+}
+
+// The format code of the default new-document format name.
+int32_t DefaultNewDocumentFormat()
+{
+    static const char* const Names[] = {"RTF", "DOC", "DOCX", "ODT", "COD", "WRI", "TXT"};
+    const std::string& name = LiveOptions().Templates->DefDocFmt;
+    for (int32_t i = 0; i < 7; ++i)
+        if (name == Names[i])
+            return i;
+    return 0;
+}
+
+} // namespace
+
+bool IsListMarker(int32_t id)
+{
+    return id == mkFavoritesStart || id == mkFavoritesEnd || id == mkRecentStart || id == mkRecentEnd ||
+           id == mkWindowsStart || id == mkWindowsEnd;
+}
+
+TMenuHooks& MenuHooks()
+{
+    static TMenuHooks hooks;
+    return hooks;
+}
+
+const std::vector<std::u16string>& FavoriteLinks() { return g_favoriteLinks; }
+
+void SetMainMenu(TMainMenu* menu) { g_mainMenu = menu; }
+TMainMenu* GetMainMenu() { return g_mainMenu; }
+
+void BindMenuItems(TMenuItem* root)
+{
+    for (int i = 0; i < root->Count(); ++i) {
+        TMenuItem* item = root->Items(i);
+        BindMenuItems(item);
+        const int32_t id = int32_t(item->Tag);
+        if (id == 0)
+            continue;
+        if (!item->OnClick)
+            item->OnClick = ExecuteMenuItem;
+        item->Caption = CutAtTab(item->Caption);
+        if (id < 90105 || id > 90113)
+            item->Caption = WithKey(item->Caption, id);
+    }
+}
+
+void BindMenu(TMenu* menu)
+{
+    if (!menu)
+        return;
+    if (dynamic_cast<TPopupMenu*>(menu))
+        g_popupRoots.insert(menu->Items());
+    BindMenuItems(menu->Items());
+}
+
+void ExecuteMenuItem(TObject* sender)
+{
+    auto* item = dynamic_cast<TMenuItem*>(sender);
+    if (!item || !GetCommandManager())
+        return;
+    const bool popup = g_popupRoots.count(RootOf(item)) > 0;
+    if (popup)
+        CommandStateFlags |= csfFromPopupMenu;
+    GetCommandManager()->Execute(int32_t(item->Tag));
+    if (popup)
+        CommandStateFlags &= ~uint32_t(csfFromPopupMenu);
+}
+
+void UpdateMenu(TMenu* menu)
+{
+    if (!menu)
+        return;
+    const bool mainMenu = menu == g_mainMenu;
+    TMenuItem* root = menu->Items();
+    UpdateTree(root, mainMenu);
+    for (int i = 1; i < root->Count(); ++i)
+        FixAccessKey(root->Items(i));
+}
+
+char16_t AccessKeyOf(const std::u16string& caption)
+{
+    for (size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != u'&')
+            continue;
+        if (caption[i + 1] == u'&') {
+            ++i;
+            continue;
+        }
+        return Upper(caption[i + 1]);
+    }
+    return 0;
+}
+
+void FixAccessKey(TMenuItem* item)
+{
+    TMenuItem* parent = item->Parent();
+    const char16_t key = AccessKeyOf(item->Caption);
+    if (!parent || !key)
+        return;
+    std::set<char16_t> others;
+    bool clash = false;
+    for (int i = 0; i < parent->Count(); ++i) {
+        TMenuItem* sibling = parent->Items(i);
+        if (sibling == item)
+            continue;
+        const char16_t k = AccessKeyOf(sibling->Caption);
+        if (k)
+            others.insert(k);
+        clash = clash || k == key;
+    }
+    if (!clash)
+        return;
+    // All single ampersands go; one comes back before the first free letter.
+    std::u16string plain;
+    const std::u16string& c = item->Caption;
+    for (size_t i = 0; i < c.size(); ++i) {
+        if (c[i] == u'&') {
+            if (i + 1 < c.size() && c[i + 1] == u'&') {
+                plain += u"&&";
+                ++i;
+            }
+            continue;
+        }
+        plain += c[i];
+    }
+    const size_t tab = plain.find(u'\t');
+    for (size_t i = 0; i < std::min(plain.size(), tab); ++i) {
+        if (plain[i] == u'&') {
+            ++i;
+            continue;
+        }
+        if ((u_isalpha(plain[i]) || u_isdigit(plain[i])) && !others.count(Upper(plain[i]))) {
+            plain.insert(i, u"&");
+            break;
+        }
+    }
+    item->Caption = plain;
+}
+
+void RemoveRedundantSeparators(TMenuItem* submenu)
+{
+    if (!submenu)
+        return;
+    for (int i = submenu->Count() - 1; i >= 0; --i) {
+        if (i >= submenu->Count())
+            continue;
+        TMenuItem* item = submenu->Items(i);
+        if (!IsLineItem(item) || IsListMarker(int32_t(item->Tag)))
+            continue;
+        TMenuItem* above = nullptr;
+        for (int k = i - 1; k >= 0 && !above; --k)
+            if (!IsListMarker(int32_t(submenu->Items(k)->Tag)))
+                above = submenu->Items(k);
+        bool below = false;
+        for (int k = i + 1; k < submenu->Count() && !below; ++k)
+            below = !IsListMarker(int32_t(submenu->Items(k)->Tag));
+        if (!above || !below || IsLineItem(above))
+            delete item;
+    }
+}
+
+void UpdateFavoritesMenu()
+{
+    if (!(CommandStateFlags & csfFavoritesChanged) || !g_mainMenu)
+        return;
+    CommandStateFlags &= ~uint32_t(csfFavoritesChanged);
+    g_favoriteLinks.clear();
+    std::vector<std::u16string> g_favoriteFolders;
+    const TOptionsHolder* o = GetOptionsHolder();
+    const std::u16string folder = o ? o->FavoritesFolder : std::u16string();
+    if (!folder.empty()) {
+        std::error_code ec;
+        const std::filesystem::path base(zrv::platform::Utf16ToUtf8(folder));
+        for (auto it = std::filesystem::recursive_directory_iterator(base, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            if (it->is_directory(ec))
+                g_favoriteFolders.push_back(zrv::platform::Utf8ToUtf16(it->path().string()));
+            else if (it->is_regular_file(ec) && IsShellLinkFile(zrv::platform::Utf8ToUtf16(it->path().filename().string())))
+                g_favoriteLinks.push_back(zrv::platform::Utf8ToUtf16(it->path().string()));
+        }
+    }
+    std::vector<TMenuItem*> parents;
+    CollectMarkerParents(g_mainMenu->Items(), mkFavoritesStart, parents);
+    for (TMenuItem* parent : parents) {
+        int at = ClearList(parent, mkFavoritesStart, mkFavoritesEnd);
+        if (at < 0)
+            continue;
+        // The links' folders, one submenu per level, under a holder item.
+        TMenuItem holder(nullptr);
+        const std::u16string prefix = folder.empty() || folder.back() == u'/' ? folder : folder + u"/";
+        // The submenu of a folder path (each level made when absent); rel keeps the last part.
+        auto levelOf = [&](std::u16string& rel) {
+            TMenuItem* level = &holder;
+            for (size_t slash = rel.find(u'/'); slash != std::u16string::npos; slash = rel.find(u'/')) {
+                const std::u16string name = EscapeAmpersands(rel.substr(0, slash));
+                rel.erase(0, slash + 1);
+                TMenuItem* sub = nullptr;
+                for (int k = 0; k < level->Count() && !sub; ++k)
+                    if (level->Items(k)->Tag == 1 && level->Items(k)->Caption == name)
+                        sub = level->Items(k);
+                if (!sub) {
+                    sub = NewItem(name, 1);
+                    level->Add(sub);
+                }
+                level = sub;
+            }
+            return level;
+        };
+        for (const std::u16string& f : g_favoriteFolders) {
+            std::u16string rel = (f.rfind(prefix, 0) == 0 ? f.substr(prefix.size()) : FileNameOfPath(f)) + u"/";
+            levelOf(rel);
+        }
+        for (size_t n = 0; n < g_favoriteLinks.size(); ++n) {
+            const std::u16string& link = g_favoriteLinks[n];
+            std::u16string rel = link.rfind(prefix, 0) == 0 ? link.substr(prefix.size()) : FileNameOfPath(link);
+            TMenuItem* level = levelOf(rel);
+            const std::u16string target = ResolveShellLink(link);
+            TMenuItem* entry = NewItem(EscapeAmpersands(FileNameOfPath(target.empty() ? link : target)), -int32_t(n));
+            entry->OnClick = [](TObject* s) {
+                auto* it = static_cast<TMenuItem*>(s);
+                const size_t index = size_t(-it->Tag);
+                if (index >= g_favoriteLinks.size() || !MenuHooks().OpenDocument)
+                    return;
+                const std::u16string path = ResolveShellLink(g_favoriteLinks[index]);
+                if (!path.empty() && MenuHooks().OpenDocument(path, 0) && ProgramHooks().PlaySound)
+                    ProgramHooks().PlaySound(SoundOpened);
+            };
+            level->Add(entry);
+        }
+        // Each level: folders first, then by caption without regard to case.
+        std::function<void(TMenuItem*)> sortLevel = [&](TMenuItem* level) {
+            std::vector<TMenuItem*> items;
+            while (level->Count()) {
+                items.push_back(level->Items(0));
+                level->Remove(items.back());
+            }
+            auto folded = [](const std::u16string& s) {
+                std::u16string f = s;
+                for (char16_t& c : f)
+                    c = char16_t(u_foldCase(c, U_FOLD_CASE_DEFAULT));
+                return f;
+            };
+            std::stable_sort(items.begin(), items.end(), [&](TMenuItem* a, TMenuItem* b) {
+                if ((a->Tag == 1) != (b->Tag == 1))
+                    return a->Tag == 1;
+                return folded(a->Caption) < folded(b->Caption);
+            });
+            for (TMenuItem* item : items) {
+                level->Add(item);
+                if (item->Tag == 1) {
+                    sortLevel(item);
+                    if (item->Count() == 0) {
+                        TMenuItem* empty = NewItem(u"(Empty)", 0);
+                        empty->Enabled = false;
+                        item->Add(empty);
+                    }
+                }
+            }
+        };
+        sortLevel(&holder);
+        parent->Insert(++at, NewItem(u"-", 0));
+        while (holder.Count()) {
+            TMenuItem* item = holder.Items(0);
+            parent->Insert(++at, item);
+        }
+        parent->Insert(++at, NewItem(u"-", 0));
+        TMenuItem* end = NewItem(u"(end of favorites)", mkFavoritesEnd);
+        end->Visible = false;
+        parent->Insert(++at, end);
+        RemoveRedundantSeparators(parent);
+    }
+}
+
+void UpdateRecentFilesMenu()
+{
+    if (!(CommandStateFlags & csfRecentChanged) || !g_mainMenu || !MenuHooks().OpenDocument)
+        return;
+    CommandStateFlags &= ~uint32_t(csfRecentChanged);
+    const TOptionsHolder* o = GetOptionsHolder();
+    const std::vector<std::u16string> recent =
+        o && o->RecentDocs ? o->RecentDocs->Items : std::vector<std::u16string>();
+    std::vector<TMenuItem*> parents;
+    CollectMarkerParents(g_mainMenu->Items(), mkRecentStart, parents);
+    for (TMenuItem* parent : parents) {
+        int at = ClearList(parent, mkRecentStart, mkRecentEnd);
+        if (at < 0 || recent.empty())
+            continue;
+        for (size_t n = 0; n < recent.size(); ++n) {
+            TMenuItem* entry = NewItem(EscapeAmpersands(ShortenForMenu(recent[n])), -int32_t(n));
+            entry->OnClick = [](TObject* s) {
+                const TOptionsHolder* holder = GetOptionsHolder();
+                const size_t index = size_t(-static_cast<TMenuItem*>(s)->Tag);
+                if (!holder || !holder->RecentDocs || index >= holder->RecentDocs->Items.size() ||
+                    !MenuHooks().OpenDocument)
+                    return;
+                if (MenuHooks().OpenDocument(holder->RecentDocs->Items[index], 7) && ProgramHooks().PlaySound)
+                    ProgramHooks().PlaySound(SoundOpened);
+            };
+            parent->Insert(++at, entry);
+        }
+        parent->Insert(++at, NewItem(u"-", 0));
+        parent->Insert(++at, NewItem(WithKey(u"Remove &Obsolete", 340), 340));
+        parent->Items(at)->OnClick = ExecuteMenuItem;
+        parent->Insert(++at, NewItem(WithKey(u"Remove &All", 343), 343));
+        parent->Items(at)->OnClick = ExecuteMenuItem;
+        parent->Insert(++at, NewItem(u"-", 0));
+        TMenuItem* end = NewItem(u"(end of recent documents)", mkRecentEnd);
+        end->Visible = false;
+        parent->Insert(++at, end);
+        RemoveRedundantSeparators(parent);
+    }
+}
+
+void UpdateWindowListMenu()
+{
+    if (!(CommandStateFlags & csfWindowListChanged) || !g_mainMenu)
+        return;
+    CommandStateFlags &= ~uint32_t(csfWindowListChanged);
+    const std::vector<TDoc*> open = CommandHooks().OpenDocuments ? CommandHooks().OpenDocuments() : std::vector<TDoc*>();
+    TDoc* active = CommandHooks().ActiveDoc ? CommandHooks().ActiveDoc() : nullptr;
+    std::vector<TMenuItem*> parents;
+    CollectMarkerParents(g_mainMenu->Items(), mkWindowsStart, parents);
+    for (TMenuItem* parent : parents) {
+        int at = ClearList(parent, mkWindowsStart, mkWindowsEnd);
+        if (at < 0 || open.empty())
+            continue;
+        parent->Insert(++at, NewItem(u"-", 0));
+        for (size_t n = 0; n < open.size() && n < 9; ++n) {
+            const std::u16string caption = MenuHooks().WindowCaption ? MenuHooks().WindowCaption(open[n])
+                                                                      : open[n]->GetDisplayFileName();
+            TMenuItem* entry = NewItem(
+                Format(u"&%d ", {int32_t(n + 1)}) + EscapeAmpersands(ShortenForMenu(caption)), 90105 + int32_t(n));
+            entry->Checked = open[n] == active;
+            entry->OnClick = ExecuteMenuItem;
+            parent->Insert(++at, entry);
+        }
+        if (open.size() > 9) {
+            TMenuItem* other = NewItem(WithKey(u"O&ther...", 90100), 90100);
+            const auto it = std::find(open.begin(), open.end(), active);
+            other->Checked = it != open.end() && it - open.begin() >= 9;
+            other->OnClick = ExecuteMenuItem;
+            parent->Insert(++at, other);
+        }
+        parent->Insert(++at, NewItem(u"-", 0));
+        TMenuItem* end = NewItem(u"(end of windows)", mkWindowsEnd);
+        end->Visible = false;
+        parent->Insert(++at, end);
+        RemoveRedundantSeparators(parent);
+    }
+}
+
+void InstallMenus()
+{
+    MergedMenuUpdateHook = UpdateMenu;
+}

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "commands/EditBand.h"
+#include "document/Doc.h"
+#include "document/Par.h"
+#include "document/Selection.h"
+#include "document/TableSelection.h"
+#include "document/Tables.h"
+#include "editing/Editing.h"
+#include "formats/native/DocIO.h"
+#include "formats/native/NativeFormats.h"
+#include "editing/Paste.h"
+#include "foundation/MsgIntf.h"
+#include "platform/App.h"
+#include "services/find_clip/Clipboard.h"
+#include "platform/Unicode.h"
+#include "tests/commands/CommandsTestEnv.h"
+
+namespace {
+
+using namespace zrv::test;
+using zrv::platform::Utf16ToUtf8;
+
+std::string ParText(TDoc& doc, int32_t p)
+{
+    const char16_t* t = doc.Par(p)->GetText();
+    std::u16string s(t, size_t(doc.Par(p)->Length));
+    ReleaseParText();
+    // Marks and breaks read as the characters typed for them.
+    for (char16_t& c : s)
+        c = c == 2 ? u'\r' : c == 8 ? u'\f' : c;
+    return Utf16ToUtf8(s);
+}
+
+class EditBandTest : public CommandFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        zrv::platform::EnsureApplication();
+        UseRtfFontManager();
+        StartNativeFormats();
+        RegisterPasteOperations();
+        CreateClipboardManager();
+    }
+    static void TearDownTestSuite()
+    {
+        FreeClipboardManager();
+        StopNativeFormats();
+        FreeRtfFontManager();
+    }
+    void SetUp() override
+    {
+        CommandFixture::SetUp();
+        InstallEditBand();
+        // The objects band records what the edit band hands on to it.
+        RegisterBandExecutor(TCommandBand::Object, [](int32_t id) { Ran().push_back(id); });
+        SavedMsg = MsgHooks();
+        Messages().clear();
+        MsgHooks().MessageBox = [](const std::string& text, int, uint16_t) {
+            Messages().push_back(text);
+            return 1;
+        };
+    }
+    void TearDown() override
+    {
+        MsgHooks() = SavedMsg;
+        CommandFixture::TearDown();
+    }
+    TDoc* Rtf(const std::string& rtf)
+    {
+        TDoc* doc = AddDoc();
+        TDocOpeningOptions o;
+        InitOpeningOptions(o, rtf.data(), int32_t(rtf.size()));
+        EXPECT_TRUE(doc->Open(o));
+        doc->RecordsUndo = 1;
+        return doc;
+    }
+    static std::vector<std::string>& Messages()
+    {
+        static std::vector<std::string> m;
+        return m;
+    }
+    TMsgHooks SavedMsg;
+};
+
+const std::string TableRtf = "{\\rtf1\\ansi before\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl A\\cell B\\cell\\row"
+                             "\\trowd\\cellx2000\\cellx4000\\pard\\intbl C\\cell D\\cell\\row\\pard after\\par}";
+
+TEST_F(EditBandTest, EnterAtATablesStartSplitsTheTable)
+{
+    TDoc* doc = Rtf(TableRtf);
+    ASSERT_TRUE(ParInTable(*doc, 1));
+    SetSelection(*doc, 1, 0, 0, 0, 1);
+    CancelSelection(*doc, 0);
+    doc->Caret = TDocPos{1, 0, 0, 0};
+    const int32_t pars = doc->ParCount();
+    ExecuteCommand(3000);
+    EXPECT_EQ(Ran(), (std::vector<int32_t>{16112}));
+    EXPECT_EQ(doc->ParCount(), pars); // no paragraph mark went into the cell
+
+    // Inside the cell Enter types a paragraph mark.
+    Ran().clear();
+    doc->Caret = TDocPos{1, 1, 0, 0};
+    ExecuteCommand(3000);
+    EXPECT_TRUE(Ran().empty());
+    EXPECT_EQ(doc->ParCount(), pars + 1);
+}
+
+TEST_F(EditBandTest, PageBreakInsertsMarksAroundItInMidParagraph)
+{
+    struct Case {
+        int32_t offset;
+        std::vector<std::string> pars;
+    } cases[] = {
+        {2, {"ab\r", "\f\r", "cd\r"}},
+        {0, {"\f\r", "abcd\r"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        TDoc* doc = Rtf("{\\rtf1\\ansi abcd\\par}");
+        doc->Caret = TDocPos{0, c.offset, 0, 0};
+        EXPECT_TRUE(IsCommandEnabled(3002)) << Utf16ToUtf8(GetUnavailableReasonText());
+        ExecuteCommand(3002);
+        std::vector<std::string> got;
+        for (int32_t p = 0; p < doc->StorySize[stMain]; ++p)
+            got.push_back(ParText(*doc, p));
+        EXPECT_EQ(got, c.pars);
+    }
+    EXPECT_EQ(BreakText(u'\f', false), u"\r\f\r");
+    EXPECT_EQ(BreakText(u'\x0F', false), u"\r\x0F");
+    EXPECT_EQ(BreakText(u'\r', false), u"\r");
+}
+
+TEST_F(EditBandTest, CuttingWholeRowsDeletesTheRows)
+{
+    TDoc* doc = Rtf(TableRtf);
+    // Both rows, cell by cell: a whole-cells selection.
+    TDocRange table;
+    GetTableRange(*doc, 1, table);
+    SetSelection(*doc, table.Start.Par, 0, 0, table.End.Offset, table.End.Par);
+    ASSERT_TRUE(IsWholeCellsFragment(*doc, SelectionOf(*doc)));
+    const uint8_t kind = GetTableSelectionKind(*doc);
+    ASSERT_GE(kind, 1);
+    ASSERT_LE(kind, 3);
+    ExecuteCommand(3420);
+    EXPECT_EQ(Ran(), (std::vector<int32_t>{16150}));
+    EXPECT_EQ(CopiedTableSelectionKind, kind);
+}
+
+TEST_F(EditBandTest, TheLastMarkOfANoteIsRefusedWithTheMessage)
+{
+    TDoc* doc = Rtf("{\\rtf1\\ansi Text{\\chftn{\\footnote\\pard {\\chftn} note}} more\\par}");
+    ASSERT_GT(doc->StorySize[stFootnotes], 0);
+    const int32_t note = doc->StoryFirstParagraph(stFootnotes);
+    const TDocPos mark{note, doc->GetParLength(note) - 1, 0, 0};
+    ASSERT_TRUE(IsNoteEndMarkAt(*doc, mark));
+    const std::string before = ParText(*doc, note);
+    // The caret on the mark, then a selection that ends after it.
+    for (int32_t id : {3200, 3220}) {
+        SCOPED_TRACE(id);
+        Messages().clear();
+        if (id == 3200) {
+            CancelSelection(*doc, 0);
+            doc->Caret = mark;
+        } else {
+            SetSelection(*doc, note, 0, 0, mark.Offset + 1, note);
+        }
+        ExecuteCommand(id);
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_EQ(Messages()[0].rfind("The last paragraph mark of a footnote/endnote cannot be deleted.", 0), 0u);
+        EXPECT_EQ(ParText(*doc, note), before);
+    }
+}
+
+TEST_F(EditBandTest, InsertModeTogglesAndUndoRedoWalkTheHistory)
+{
+    TDoc* doc = Rtf("{\\rtf1\\ansi abcd\\par}");
+    EXPECT_FALSE(InsertModeOverwrite);
+    ExecuteCommand(3720);
+    EXPECT_TRUE(InsertModeOverwrite);
+    EXPECT_TRUE(EditingServices.Overtype());
+    ExecuteCommand(3720);
+    EXPECT_FALSE(InsertModeOverwrite);
+
+    doc->Caret = TDocPos{0, 4, 0, 0};
+    ExecuteCommand(3011); // long dash
+    EXPECT_EQ(ParText(*doc, 0), "abcd\u2014\r");
+    ExecuteCommand(3740);
+    EXPECT_TRUE(HasSelection(*doc));
+    ExecuteCommand(3200);
+    EXPECT_EQ(ParText(*doc, 0), "\r");
+    ExecuteCommand(3840);
+    EXPECT_EQ(ParText(*doc, 0), "abcd\u2014\r");
+    ExecuteCommand(3880);
+    EXPECT_EQ(ParText(*doc, 0), "abcd\r");
+    ExecuteCommand(3900);
+    EXPECT_EQ(ParText(*doc, 0), "\r");
+}
+
+}

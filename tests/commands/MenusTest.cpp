@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "commands/Menus.h"
+#include "document/Doc.h"
+#include "document/Operations.h"
+#include "document/Undo.h"
+#include "editing/Editing.h"
+#include "foundation/Memory.h"
+#include "foundation/Options.h"
+#include "platform/Unicode.h"
+#include "tests/commands/CommandsTestEnv.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using namespace zrv::test;
+using zrv::platform::Utf16ToUtf8;
+using zrv::platform::Utf8ToUtf16;
+
+TMenuItem* Item(TMenuItem* parent, const char* caption, int32_t tag)
+{
+    auto* item = new TMenuItem(nullptr);
+    item->Caption = Utf8ToUtf16(caption);
+    item->Tag = tag;
+    parent->Add(item);
+    return item;
+}
+
+std::vector<std::string> Captions(const TMenuItem* parent, bool visibleOnly = false)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < parent->Count(); ++i)
+        if (!visibleOnly || parent->Items(i)->Visible)
+            out.push_back(Utf16ToUtf8(parent->Items(i)->Caption));
+    return out;
+}
+
+class MenusTest : public CommandFixture {
+protected:
+    void SetUp() override
+    {
+        CommandFixture::SetUp();
+        Saved = MenuHooks();
+        SetMainMenu(&Main);
+    }
+    void TearDown() override
+    {
+        SetMainMenu(nullptr);
+        MenuHooks() = Saved;
+        CommandFixture::TearDown();
+    }
+    TMainMenu Main{nullptr};
+    TMenuHooks Saved;
+};
+
+TEST(AccessKeys, ASecondMenuOnTheSameKeyMovesToItsNextFreeLetter)
+{
+    TPopupMenu menu(nullptr);
+    TMenuItem* file = Item(menu.Items(), "&File", 0);
+    TMenuItem* format = Item(menu.Items(), "&Format", 0);
+    TMenuItem* edit = Item(menu.Items(), "&Edit", 0);
+    TMenuItem* tools = Item(menu.Items(), "&Tools && More", 0);
+    for (TMenuItem* i : {format, edit, tools})
+        FixAccessKey(i);
+    EXPECT_EQ(Utf16ToUtf8(file->Caption), "&File");
+    // F is taken, o is free.
+    EXPECT_EQ(Utf16ToUtf8(format->Caption), "F&ormat");
+    EXPECT_EQ(Utf16ToUtf8(edit->Caption), "&Edit");
+    EXPECT_EQ(Utf16ToUtf8(tools->Caption), "&Tools && More");
+    EXPECT_EQ(AccessKeyOf(u"A&&B&c"), u'C');
+    EXPECT_EQ(AccessKeyOf(u"No key"), 0);
+    // With no free letter the caption keeps no key.
+    TPopupMenu full(nullptr);
+    Item(full.Items(), "&A", 0);
+    Item(full.Items(), "&B", 0);
+    TMenuItem* ab = Item(full.Items(), "&AB\tCtrl+Q", 0);
+    FixAccessKey(ab);
+    EXPECT_EQ(Utf16ToUtf8(ab->Caption), "AB\tCtrl+Q");
+}
+
+TEST(Separators, CollapseAtTheEndsAndBetweenNeighbours)
+{
+    TPopupMenu menu(nullptr);
+    TMenuItem* m = menu.Items();
+    Item(m, "list", mkFavoritesStart)->Visible = false;
+    Item(m, "-", 0);
+    Item(m, "A", 1);
+    Item(m, "-", 0);
+    Item(m, "-", 0);
+    TMenuItem* hidden = Item(m, "B", 2);
+    hidden->Visible = false; // hidden items still count
+    Item(m, "-", 0);
+    Item(m, "end", mkFavoritesEnd)->Visible = false;
+    RemoveRedundantSeparators(m);
+    EXPECT_EQ(Captions(m), (std::vector<std::string>{"list", "A", "-", "B", "end"}));
+}
+
+TEST_F(MenusTest, EmptyFavouritesFolderShowsADisabledEmptyItem)
+{
+    const std::string root = ScratchDir() + "/Favorites";
+    std::filesystem::create_directories(root + "/Sub");
+    std::filesystem::create_directories(root + "/Empty");
+    for (const char* link : {"/b.desktop", "/Sub/a.desktop"})
+        std::ofstream(root + link) << "[Desktop Entry]\nType=Link\nURL=file:///tmp/doc.rtf\n";
+    GetOptionsHolder()->FavoritesFolder = Utf8ToUtf16(root);
+    TMenuItem* fav = Item(Main.Items(), "Favorites", 0);
+    Item(fav, "&Add", 1260);
+    Item(fav, "marker", mkFavoritesStart);
+    CommandStateFlags |= csfFavoritesChanged;
+    UpdateFavoritesMenu();
+    // Folders first, each level sorted, framed by separators; the closing one
+    // goes with nothing below it but the end marker.
+    EXPECT_EQ(Captions(fav),
+              (std::vector<std::string>{"&Add", "marker", "-", "Empty", "Sub", "doc.rtf", "(end of favorites)"}));
+    TMenuItem* empty = fav->Items(3);
+    ASSERT_EQ(empty->Count(), 1);
+    EXPECT_EQ(Utf16ToUtf8(empty->Items(0)->Caption), "(Empty)");
+    EXPECT_FALSE(empty->Items(0)->Enabled);
+    EXPECT_EQ(Utf16ToUtf8(fav->Items(4)->Items(0)->Caption), "doc.rtf");
+    EXPECT_EQ(fav->Items(fav->Count() - 1)->Tag, mkFavoritesEnd);
+    EXPECT_FALSE(fav->Items(fav->Count() - 1)->Visible);
+    EXPECT_FALSE(CommandStateFlags & csfFavoritesChanged);
+
+    // A block at the very top of its submenu loses its leading separator.
+    TMenuItem* top = Item(Main.Items(), "Top", 0);
+    Item(top, "marker", mkFavoritesStart);
+    CommandStateFlags |= csfFavoritesChanged;
+    UpdateFavoritesMenu();
+    EXPECT_EQ(Utf16ToUtf8(top->Items(1)->Caption), "Empty");
+}
+
+TEST_F(MenusTest, ElevenDocumentsListNineWindowsAndOther)
+{
+    for (int i = 0; i < 11; ++i)
+        AddDoc();
+    Active() = Docs()[9];
+    MenuHooks().WindowCaption = [](TDoc* doc) {
+        const auto& docs = Docs();
+        return Utf8ToUtf16("doc" + std::to_string(std::find(docs.begin(), docs.end(), doc) - docs.begin()));
+    };
+    TMenuItem* view = Item(Main.Items(), "&View", 0);
+    Item(view, "&Cascade", 90000);
+    Item(view, "windows", mkWindowsStart);
+    CommandStateFlags |= csfWindowListChanged;
+    UpdateWindowListMenu();
+    const std::vector<std::string> c = Captions(view);
+    // A separator, nine windows, "Other", the end marker (the closing separator goes).
+    ASSERT_EQ(c.size(), 2u + 1 + 9 + 1 + 1);
+    EXPECT_EQ(c[3], "&1 doc0");
+    EXPECT_EQ(c[11], "&9 doc8");
+    EXPECT_EQ(view->Items(11)->Tag, 90113);
+    EXPECT_EQ(c[12].rfind("O&ther...", 0), 0u);
+    EXPECT_TRUE(view->Items(12)->Checked);
+    for (int i = 3; i <= 11; ++i)
+        EXPECT_FALSE(view->Items(i)->Checked) << i;
+    // Rebuilding replaces the list instead of adding to it.
+    Active() = Docs()[0];
+    CommandStateFlags |= csfWindowListChanged;
+    UpdateWindowListMenu();
+    EXPECT_EQ(Captions(view).size(), c.size());
+    EXPECT_TRUE(view->Items(3)->Checked);
+    EXPECT_FALSE(view->Items(12)->Checked);
+}
+
+TEST_F(MenusTest, UndoItemNamesTheStepAndShowsTheKey)
+{
+    TDoc* doc = AddDoc();
+    CommandHooks().HotKeyText = [](int32_t id) { return id == 3840 ? std::u16string(u"Ctrl+Z") : std::u16string(); };
+    TMenuItem* edit = Item(Main.Items(), "&Edit", 0);
+    TMenuItem* undo = Item(edit, "&Undo", 3840);
+    TMenuItem* redo = Item(edit, "&Redo", 3860);
+    BindMenu(&Main);
+    EXPECT_EQ(Utf16ToUtf8(undo->Caption), "&Undo\tCtrl+Z");
+    EXPECT_TRUE(bool(undo->OnClick));
+    UpdateMenu(&Main);
+    EXPECT_FALSE(undo->Enabled);
+    EXPECT_EQ(Utf16ToUtf8(undo->Caption), "&Undo\tCtrl+Z");
+
+    TMemory text;
+    text.AddWideText(u"Typed");
+    uint32_t flags = 0;
+    RunOperation2(doc, 13, &text, &flags);
+    ASSERT_FALSE(UndoStepName(doc).empty());
+    UpdateMenu(&Main);
+    EXPECT_TRUE(undo->Enabled);
+    EXPECT_EQ(Utf16ToUtf8(undo->Caption), "&Undo " + Utf16ToUtf8(UndoStepName(doc)) + "\tCtrl+Z");
+    EXPECT_EQ(Utf16ToUtf8(redo->Caption), "&Redo");
+}
+
+}
