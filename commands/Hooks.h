@@ -66,5 +66,4 @@ void InstallCommands();
     X(FileBandHooks(), RunFactorySettingsDialog) \
     X(FileBandHooks(), ResetWritingTime) \
     X(FileBandHooks(), RunningFromHotKey) \
-    X(MenuHooks(), WindowCaption) \
-    X(MenuHooks(), OpenDocument)
+    X(MenuHooks(), WindowCaption)

@@ -8,6 +8,7 @@
 
 #include "commands/Command.h"
 #include "commands/CommandHooks.h"
+#include "commands/FileBandHooks.h"
 #include "document/Doc.h"
 #include "document/TableSelection.h"
 #include "commands/EditBand.h"
@@ -473,10 +474,10 @@ void UpdateFavoritesMenu()
             entry->OnClick = [](TObject* s) {
                 auto* it = static_cast<TMenuItem*>(s);
                 const size_t index = size_t(-it->Tag);
-                if (index >= g_favoriteLinks.size() || !MenuHooks().OpenDocument)
+                if (index >= g_favoriteLinks.size() || !FileBandHooks().OpenDocument)
                     return;
                 const std::u16string path = ResolveShellLink(g_favoriteLinks[index]);
-                if (!path.empty() && MenuHooks().OpenDocument(path, 0) && ProgramHooks().PlaySound)
+                if (!path.empty() && FileBandHooks().OpenDocument(path, -1, 0) && ProgramHooks().PlaySound)
                     ProgramHooks().PlaySound(SoundOpened);
             };
             level->Add(entry);
@@ -527,7 +528,7 @@ void UpdateFavoritesMenu()
 
 void UpdateRecentFilesMenu()
 {
-    if (!(CommandStateFlags & csfRecentChanged) || !g_mainMenu || !MenuHooks().OpenDocument)
+    if (!(CommandStateFlags & csfRecentChanged) || !g_mainMenu || !FileBandHooks().OpenDocument)
         return;
     CommandStateFlags &= ~uint32_t(csfRecentChanged);
     const TOptionsHolder* o = GetOptionsHolder();
@@ -545,9 +546,9 @@ void UpdateRecentFilesMenu()
                 const TOptionsHolder* holder = GetOptionsHolder();
                 const size_t index = size_t(-static_cast<TMenuItem*>(s)->Tag);
                 if (!holder || !holder->RecentDocs || index >= holder->RecentDocs->Items.size() ||
-                    !MenuHooks().OpenDocument)
+                    !FileBandHooks().OpenDocument)
                     return;
-                if (MenuHooks().OpenDocument(holder->RecentDocs->Items[index], 7) && ProgramHooks().PlaySound)
+                if (FileBandHooks().OpenDocument(holder->RecentDocs->Items[index], -1, 0) && ProgramHooks().PlaySound)
                     ProgramHooks().PlaySound(SoundOpened);
             };
             parent->Insert(++at, entry);

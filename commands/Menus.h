@@ -52,10 +52,6 @@ char16_t AccessKeyOf(const std::u16string& caption);
 struct TMenuHooks {
     // A document window's caption (shell); empty: the document's file name.
     std::u16string (*WindowCaption)(TDoc* doc) = nullptr;
-    // Opens a file through the document dispatcher with an open mode (7 for
-    // the recent documents); empty: nothing opens, and the recent list is
-    // not built.
-    bool (*OpenDocument)(const std::u16string& path, int mode) = nullptr;
 };
 TMenuHooks& MenuHooks();
 

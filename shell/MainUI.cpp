@@ -22,6 +22,7 @@
 #include "platform/Timer.h"
 #include "platform/Unicode.h"
 #include "platform/Window.h"
+#include "commands/FileBandHooks.h"
 #include "commands/Menus.h"
 #include "foundation/MenuRes.h"
 #include "platform/Resources.h"
@@ -266,9 +267,9 @@ void InstallMainUI()
         TDocForm* f = FormOf(doc);
         return f ? f->Caption() : doc->GetDisplayFileName();
     };
-    MenuHooks().OpenDocument = [](const std::u16string& path, int) {
-        TDocDispatcher* d = GetDocDispatcher();
-        return d && d->OpenFile(path);
+    FileBandHooks().RepaintDocumentBar = [] {
+        if (TDocBar* bar = GetDocBar())
+            bar->Invalidate();
     };
     BaseFormHooks().StatusBarHeight = [] {
         TStatusBar* bar = GetStatusBar();
