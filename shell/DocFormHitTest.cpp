@@ -31,6 +31,9 @@
 #include "platform/Input.h"
 #include "shell/DocForm.h"
 
+// The row unit's twips tolerance (its header clashes with the controls' names).
+bool NearlyEqualTwips(int32_t a, int32_t b);
+
 namespace {
 
 bool In(const RECT& r, int32_t x, int32_t y)
@@ -429,6 +432,29 @@ bool TDocForm::HitTest(int32_t X, int32_t Y, TDocHitInfo& info, uint32_t areaSet
                             if (ViewRect(*c).bottom == r.bottom)
                                 right = std::max<int32_t>(right, ViewRect(*c).right);
                         info.TableMarker.LineLength = right - r.left + 2;
+                    }
+                }
+                // Column marker: at a column boundary near the table's top.
+                TCellBox* firstCell = nullptr;
+                for (TCellBox* c : cells)
+                    if (c->CellIndex == 0 && (!firstCell || ViewRect(*c).top < ViewRect(*firstCell).top))
+                        firstCell = c;
+                if (!info.TableMarker.Kind && firstCell && std::abs(d.y - tr.top) <= 4 &&
+                    table->CountLines(AllStoryAreas) > 0) {
+                    const RECT fr = ViewRect(*firstCell);
+                    int32_t cellLeft = 0, cellRight = 0;
+                    GetCellBounds(doc, firstCell->CellRange.Start.Par, cellLeft, cellRight);
+                    const int32_t tx = cellLeft + PixelsToTwipsY(doc, d.x - fr.left);
+                    std::unique_ptr<TList> edges(GetTableColumnBoundaries(doc, firstCell->CellRange.Start.Par, nullptr, true));
+                    for (int i = edges ? edges->Count() - 1 : -1; i >= 0; --i) {
+                        const int32_t edge = int32_t(edges->Int(i));
+                        if (!NearlyEqualTwips(edge, tx))
+                            continue;
+                        const int32_t bx = fr.left + TwipsToPixelsX(doc, edge - cellLeft);
+                        info.TableMarker.Kind = 2;
+                        info.TableMarker.Boundary = edge;
+                        info.TableMarker.Rect = RECT{bx - 10, fr.top - 20, bx + 10, fr.top};
+                        break;
                     }
                 }
             }

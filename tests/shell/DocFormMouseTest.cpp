@@ -697,6 +697,13 @@ TEST_F(DocFormTableHitTest, StripsBordersAndMarkersOfATable)
     form->HitTest(a2.left - 1, a2.top, h, 0);
     EXPECT_EQ(h.TableMarker.Kind, 1);
     EXPECT_EQ(h.TableMarker.Rect.right, a2.left);
+    // At the boundary between the columns, at the table's top: the column marker.
+    form->HitTest(b1.left, a1.top + 1, h, 0);
+    EXPECT_EQ(h.TableMarker.Kind, 2);
+    EXPECT_EQ(h.TableMarker.Rect.bottom, a1.top);
+    EXPECT_EQ(h.TableMarker.Rect.left, b1.left - 10);
+    form->HitTest((a1.left + b1.left) / 2, a1.top + 1, h, 0);
+    EXPECT_EQ(h.TableMarker.Kind, 0);
     // Far outside the table's hover zone: no table.
     form->HitTest(a1.left - 150, ym, h, 0);
     EXPECT_EQ(h.TableBox, nullptr);
@@ -731,6 +738,16 @@ TEST_F(DocFormTableHitTest, ClickingAStripSelectsTheCellAndTheColumn)
     EXPECT_TRUE(IsPosInSelection(*doc, TDocPos{ParOf(doc, u"A2"), 1, 0, 0}));
     EXPECT_FALSE(IsPosInSelection(*doc, TDocPos{ParOf(doc, u"B1"), 1, 0, 0}));
     EXPECT_TRUE(IsWholeCellsFragment(*doc, f));
+    // Ctrl+click on a selected cell of the whole-cell selection removes that cell only.
+    const RECT a2 = CellRect(form, doc, ParOf(doc, u"A2"));
+    SendMouse(form->Handle(), MouseAction::Press, (a2.left + a2.right) / 2, (a2.top + a2.bottom) / 2, VK_LBUTTON,
+              MK_CONTROL);
+    SendMouse(form->Handle(), MouseAction::Release, (a2.left + a2.right) / 2, (a2.top + a2.bottom) / 2, VK_LBUTTON,
+              MK_CONTROL);
+    Pump();
+    ASSERT_TRUE(HasSelection(*doc));
+    EXPECT_TRUE(IsPosInSelection(*doc, TDocPos{ParOf(doc, u"A1"), 1, 0, 0}));
+    EXPECT_FALSE(IsPosInSelection(*doc, TDocPos{ParOf(doc, u"A2"), 1, 0, 0}));
 }
 
 }
