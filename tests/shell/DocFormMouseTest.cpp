@@ -760,22 +760,25 @@ const std::string Png2x3 =
     "89504e470d0a1a0a0000000d4948445200000002000000030802000000368849d60000001049444154789c63f8cfc000440c28140044d0"
     "05fba4cfde800000000049454e44ae426082";
 
-// A floating picture in front of or behind the text, at the given twips.
-std::string ShapeDoc(int left, int top, int right, int bottom, bool behind)
+// A floating picture in front of or behind the text, at the given twips;
+// wrap 4 wraps tightly around a square polygon.
+std::string ShapeDoc(int left, int top, int right, int bottom, bool behind, int wrap = 3)
 {
+    const std::string polygon =
+        wrap == 4 ? "{\\sp{\\sn pWrapPolygonVertices}{\\sv 8;4;(0,0);(21600,0);(21600,21600);(0,21600)}}" : "";
     return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs24 \\pard Text under the picture. "
            "{\\shp{\\*\\shpinst\\shpleft" + std::to_string(left) + "\\shptop" + std::to_string(top) + "\\shpright" +
            std::to_string(right) + "\\shpbottom" + std::to_string(bottom) +
-           "\\shpbxcolumn\\shpbypara\\shpwr3{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn fBehindDocument}{\\sv " +
-           (behind ? "1" : "0") + "}}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip " + Png2x3 +
+           "\\shpbxcolumn\\shpbypara\\shpwr" + std::to_string(wrap) + "{\\sp{\\sn shapeType}{\\sv 75}}" + polygon +
+           "{\\sp{\\sn fBehindDocument}{\\sv " + (behind ? "1" : "0") + "}}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip " + Png2x3 +
            "}}}}}More text after the anchor.\\par }";
 }
 
 class DocFormShapeHitTest : public ShellTest {
 protected:
-    void OpenShape(int left, int top, int right, int bottom, bool behind)
+    void OpenShape(int left, int top, int right, int bottom, bool behind, int wrap = 3)
     {
-        ASSERT_TRUE(Open(Write("shape.rtf", ShapeDoc(left, top, right, bottom, behind))));
+        ASSERT_TRUE(Open(Write("shape.rtf", ShapeDoc(left, top, right, bottom, behind, wrap))));
         Doc = GetActiveDoc();
         Form = FormOf(Doc);
         Settle();
@@ -851,6 +854,28 @@ TEST_F(DocFormShapeHitTest, ARightClickOnAPictureSelectsItAndOffersThePictureSec
     TList* l = Doc->SelectionLists[slSelectedShapes];
     ASSERT_NE(l, nullptr);
     EXPECT_EQ(l->Count(), 1);
+}
+
+TEST_F(DocFormShapeHitTest, VerticesAndEdgesOfTheActiveShapesWrapPolygon)
+{
+    OpenShape(1440, 720, 4320, 2160, false, 4);
+    SelectShape();
+    Doc->ActiveShape = Shape->Handle;
+    std::unique_ptr<TMemory> pts(GetOutlinePoints(*Shape));
+    ASSERT_TRUE(pts);
+    ASSERT_GE(pts->Length(), int32_t(5 * sizeof(POINT)));
+    const POINT* v = reinterpret_cast<const POINT*>(pts->Data());
+    TDocHitInfo h = Hit(v[1].x + 2, v[1].y - 2);
+    EXPECT_EQ(h.WrapVertex, 1);
+    EXPECT_EQ(h.WrapPoint.x, 21600);
+    EXPECT_EQ(h.WrapPoint.y, 0);
+    h = Hit((v[1].x + v[2].x) / 2 + 2, (v[1].y + v[2].y) / 2);
+    EXPECT_EQ(h.WrapVertex, -1);
+    EXPECT_EQ(h.WrapEdge, 2);
+    EXPECT_NEAR(h.WrapPoint.y, 10800, 1200);
+    h = Hit((v[1].x + v[2].x) / 2 - 20, (v[1].y + v[2].y) / 2);
+    EXPECT_EQ(h.WrapEdge, 0);
+    Doc->ActiveShape = 0;
 }
 
 TEST_F(DocFormShapeHitTest, ShapeUnitsOfAShapeWithoutWidthAreRefused)
