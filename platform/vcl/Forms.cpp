@@ -515,6 +515,16 @@ void TCustomForm::WndProc(TMessage& m)
         return;
     case WM_MOVE:
         if (FHandle) {
+            // A document window's place is its frame's place in its area, as it was set.
+            if (HWND area = FormStyle == fsMDIChild ? GetParent(FHandle) : nullptr) {
+                RECT r{0, 0, 0, 0};
+                GetWindowRect(FHandle, &r);
+                POINT o{r.left, r.top};
+                ::ScreenToClient(area, &o);
+                FLeft = o.x;
+                FTop = o.y;
+                return;
+            }
             POINT o{0, 0};
             ::ClientToScreen(FHandle, &o);
             FLeft = o.x;
