@@ -2,6 +2,7 @@
 
 #include "commands/Command.h"
 #include "commands/CommandHooks.h"
+#include "commands/CommandParams.h"
 #include "commands/CommandState.h"
 #include "commands/FileBandHooks.h"
 #include "commands/EditBand.h"
@@ -29,6 +30,7 @@ void InstallCommands()
 {
     CreateCommandManager();
     RegisterBandExecutor(TCommandBand::File, ExecuteFileCommand);
+    RegisterParamCommandBands();
     ProgramHooks().StartExitProgram = StartPendingExitProgram;
     CommandHooks().ClipboardSequence = [] { return uint32_t(GetClipboardSequenceNumber()); };
     // The paste rule reads the clipboard through the clipboard manager.

@@ -1,7 +1,10 @@
 #include "shell/UiCommands.h"
 
+#include <algorithm>
+
 #include "commands/Command.h"
 #include "commands/CommandHooks.h"
+#include "commands/CommandParams.h"
 #include "document/Doc.h"
 #include "document/FieldIndex.h"
 #include "document/Selection.h"
@@ -36,11 +39,10 @@ void RunGoToCommand(int32_t item)
 
 void RunZoomCommand(int32_t zoom)
 {
-    // The view band's zoom command is not registered yet: the zoom is set here.
-    if (TDoc* doc = GetActiveDoc()) {
-        SetZoom(*doc, zoom);
-        UpdateMainUINow();
-    }
+    TZoomParam p;
+    p.Percent = int16_t(std::clamp(zoom, MinZoom, MaxZoom));
+    ExecuteCommandWithParam(206100, &p);
+    UpdateMainUINow();
 }
 
 void ShowStatusPopup(const char* menuName, POINT at)

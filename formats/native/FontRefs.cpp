@@ -16,3 +16,9 @@ int32_t FindRegFontHandle(const std::u16string& name, int32_t fallback)
     if (name.empty()) return fallback;
     return EnsureFontManager().FindFont(name, DEFAULT_CHARSET)->Handle;
 }
+
+bool IsRegFontInstalled(int32_t handle)
+{
+    const TRegFont* f = RegFontOfHandle(handle);
+    return f && f->Installed;
+}

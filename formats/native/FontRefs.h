@@ -8,3 +8,6 @@ bool GetRegFontInfo(int32_t handle, std::u16string& name, bool& symbol);
 // The handle of a face by name through the font manager (which retries without a
 // trailing script name, and is made when none runs); fallback for an empty name.
 int32_t FindRegFontHandle(const std::u16string& name, int32_t fallback);
+// Whether the face of a handle is installed (a name the font manager did not
+// know gets an entry that is not).
+bool IsRegFontInstalled(int32_t handle);

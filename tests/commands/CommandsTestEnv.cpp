@@ -4,6 +4,7 @@
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
 #include "editing/Editing.h"
+#include "editing/Format.h"
 #include "foundation/CharClasses.h"
 
 namespace {
@@ -16,6 +17,7 @@ public:
         DocumentModuleStart(1033);
         InstallFieldServices();
         RegisterEditingOperations();
+        RegisterFormatOperations();
     }
     void TearDown() override
     {

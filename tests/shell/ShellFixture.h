@@ -34,6 +34,7 @@
 #include "shell/DocForm.h"
 #include "shell/Main.h"
 #include "shell/ShellInstall.h"
+#include "commands/Hooks.h"
 #include "tests/support/TestSupport.h"
 
 namespace zrv::test {
@@ -75,6 +76,8 @@ protected:
         InstallTableLayoutServices();
         InstallShapeLayoutServices();
         StartNativeFormats();
+        // As the program's start-up: the command manager, then the shell.
+        InstallCommands();
         InstallShell();
         ApplyLayoutOptions();
         Answers.clear();

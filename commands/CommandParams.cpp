@@ -1,0 +1,245 @@
+#include "commands/CommandParams.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include "commands/Command.h"
+#include "commands/CommandHooks.h"
+#include "commands/FileBandHooks.h"
+#include "commands/FileBandInternal.h"
+#include "document/Doc.h"
+#include "document/Operations.h"
+#include "document/Selection.h"
+#include "document/Styles.h"
+#include "document/UndoStyleRecords.h"
+#include "editing/Editing.h"
+#include "editing/Format.h"
+#include "editing/StylesLists.h"
+#include "foundation/MsgIntf.h"
+#include "foundation/Shell.h"
+#include "formats/native/FontRefs.h"
+#include "layout/Pages.h"
+#include "platform/Format.h"
+#include "platform/Unicode.h"
+
+namespace {
+
+// Document operations the commands run.
+constexpr uint8_t opFormatParagraphs = 1, opFormatCharacters = 2, opApplyStyleList = 10;
+
+std::map<int32_t, TParamCommandRoutine>& Routines()
+{
+    static std::map<int32_t, TParamCommandRoutine> routines;
+    return routines;
+}
+
+bool RunRegistered(int32_t id, const void* param)
+{
+    auto it = Routines().find(id);
+    if (it == Routines().end()) {
+        if (id == 203600 || id == 204500 || id == 209100)
+            ReportNotAvailable(id);
+        return false;
+    }
+    it->second(id, param);
+    return true;
+}
+
+void InvalidateMainUI()
+{
+    if (CommandHooks().InvalidateMainUI)
+        CommandHooks().InvalidateMainUI();
+}
+
+// Band routines 203000, 209000, 212000 and 215000 start alike.
+void EditingPreamble(TDoc& doc)
+{
+    EndMultiSelectionOvertype(doc);
+}
+
+void LinksBand(int32_t id, const void* param)
+{
+    if (!param)
+        return;
+    if (id == 200600)
+        AddFavoriteLink(*static_cast<const TAddToFavoritesOptions*>(param));
+    else if (id == 202500)
+        OpenLinkTarget(*static_cast<const std::u16string*>(param));
+}
+
+void EditBand(int32_t id, const void* param)
+{
+    if (TDoc* doc = GetCommandTargetDoc())
+        EditingPreamble(*doc);
+    RunRegistered(id, param);
+}
+
+void ZoomStep(TDoc& doc, const TZoomStepParam& step)
+{
+    const int32_t current = doc.Zoom;
+    const int32_t wanted = std::clamp(step.ZoomIn ? current + step.Step : current - step.Step, MinZoom, MaxZoom);
+    if (wanted == current)
+        return;
+    TDocView& v = ViewOf(doc);
+    const bool modeChanged = v.ZoomMode != zmFixed;
+    v.ZoomMode = zmFixed;
+    SetZoomAt(doc, wanted, &step.Anchor);
+    if (modeChanged && ViewWindowHooks.ArrangeControls)
+        ViewWindowHooks.ArrangeControls(doc);
+}
+
+void ViewBand(int32_t id, const void* param)
+{
+    TDoc* doc = GetCommandTargetDoc();
+    if (!doc || !param)
+        return;
+    if (id == 206100)
+        ZoomTargetDocument(*static_cast<const TZoomParam*>(param));
+    else if (id == 206200)
+        ZoomStep(*doc, *static_cast<const TZoomStepParam*>(param));
+    InvalidateMainUI();
+}
+
+void StyleByName(TDoc& doc, const std::u16string& name)
+{
+    if (!doc.StyleList)
+        return;
+    // The request is a changed copy of the style list and the style to apply.
+    auto* info = new TFormatStyleListInfo(&doc);
+    TStyleList& styles = *info->Styles;
+    int index = styles.FindByName(name);
+    if (index < 0)
+        index = styles.FindByDisplayName(name);
+    if (index < 0 && name.empty()) {
+        delete info;
+        AskMessageBox("This value cannot be blank.", mkError, mbOK);
+        return;
+    }
+    if (index < 0) {
+        const std::u16string question =
+            Format(u"Style with name \"%s\" is absent from the document style list.\rAdd as new style to the "
+                   u"document style list using the formatting of the selected text?",
+                   {name});
+        if (AskOptionalMessage(zrv::platform::Utf16ToUtf8(question), mkConfirmation, 6) != mrYes) {
+            delete info;
+            return;
+        }
+        auto* style = new TStyle(&styles);
+        style->Name = style->DisplayName = name;
+        style->CharFormat = doc.CurCharFormat;
+        style->ParFormat = doc.CurParFormat;
+        if (!IsParAttrUndefined(doc.CurParFormat, ppStyle))
+            style->BasedOn = GetParAttr(doc.CurParFormat, ppStyle);
+        styles.AddStyle(style);
+        index = styles.Count() - 1;
+        info->MarkStyleChanged(index);
+    }
+    info->DefaultStyle = index;
+    RunOperation1(&doc, opApplyStyleList, info);
+}
+
+void ParagraphBand(int32_t id, const void* param)
+{
+    TDoc* doc = GetCommandTargetDoc();
+    if (!doc)
+        return;
+    EditingPreamble(*doc);
+    if (id == 209050 && param) {
+        const std::u16string& name = *static_cast<const std::u16string*>(param);
+        if (MouseToolMode == mtFormatBrush) {
+            FormatBrush().StyleName = name;
+            return;
+        }
+        StyleByName(*doc, name);
+    } else if (id == 209150 && param) {
+        TParFormat f;
+        SetParFormatUndefined(f);
+        SetParAttr(f, ppOutlineLevel, *static_cast<const int32_t*>(param));
+        RunOperation3(doc, opFormatParagraphs, &SelectionRanges(*doc), nullptr, &f);
+        InvalidateMainUI();
+    } else {
+        RunRegistered(id, param);
+    }
+}
+
+void FontBand(int32_t id, const void* param)
+{
+    TDoc* doc = GetCommandTargetDoc();
+    if (!doc || !param)
+        return;
+    EditingPreamble(*doc);
+    const bool brush = MouseToolMode == mtFormatBrush && IsFormatBrushCommand(id);
+    TCharFormat f;
+    if (brush)
+        f = FormatBrush().CharFormat;
+    else
+        SetCharFormatUndefined(f);
+    const int32_t value = id == 212100 ? 0 : *static_cast<const int32_t*>(param);
+    switch (id) {
+    case 212100: {
+        const std::u16string& name = *static_cast<const std::u16string*>(param);
+        const int32_t handle = FindRegFontHandle(name, 0);
+        // A face the font manager does not know changes nothing.
+        if (!handle || !IsRegFontInstalled(handle))
+            return;
+        f[cpFont] = handle;
+        break;
+    }
+    case 212200: f[cpSize] = value; break;
+    case 212300: f[cpColor] = value == -1 ? PropUndefined : value; break;
+    case 212400: f[cpUnderline] = value == -1 ? PropUndefined : value; break;
+    case 212500: f[cpUnderlineColor] = value == -1 ? PropUndefined : value; break;
+    default: return;
+    }
+    if (brush) {
+        FormatBrush().CharFormat = f;
+        if (IsCharFormatUndefined(FormatBrush().CharFormat) && IsParFormatUndefined(FormatBrush().ParFormat))
+            FormatBrush().StyleName.clear();
+        InvalidateMainUI();
+        return;
+    }
+    UndefineEqualCharProps(f, doc->CurCharFormat);
+    f[cpLanguage] = PropUndefined;
+    if (IsCharFormatUndefined(f))
+        return;
+    uint8_t flags = 0;
+    RunOperation4(doc, opFormatCharacters, &SelectionRanges(*doc), nullptr, &f, &flags);
+}
+
+} // namespace
+
+void RegisterParamCommandRoutine(int32_t id, TParamCommandRoutine routine)
+{
+    if (routine)
+        Routines()[id] = routine;
+    else
+        Routines().erase(id);
+}
+
+void ZoomTargetDocument(const TZoomParam& zoom)
+{
+    TDoc* doc = GetCommandTargetDoc();
+    if (!doc)
+        return;
+    TDocView& v = ViewOf(*doc);
+    const uint8_t oldMode = v.ZoomMode;
+    if (zoom.Mode)
+        SetZoomMode(*doc, zoom.Mode);
+    else {
+        v.ZoomMode = zmFixed;
+        SetZoom(*doc, std::clamp<int32_t>(zoom.Percent, MinZoom, MaxZoom));
+    }
+    if (oldMode != v.ZoomMode && ViewWindowHooks.ArrangeControls)
+        ViewWindowHooks.ArrangeControls(*doc);
+}
+
+void RegisterParamCommandBands()
+{
+    RegisterParamBandExecutor(200000, LinksBand);
+    RegisterParamBandExecutor(203000, EditBand);
+    RegisterParamBandExecutor(206000, ViewBand);
+    RegisterParamBandExecutor(209000, ParagraphBand);
+    RegisterParamBandExecutor(212000, FontBand);
+    RegisterParamBandExecutor(215000, EditBand);
+}
