@@ -15,7 +15,9 @@
 #include "document/TableSelection.h"
 #include "document/Tables.h"
 #include "document/Undo.h"
+#include "editing/Calculator.h"
 #include "editing/CaseChange.h"
+#include "editing/EditHistory.h"
 #include "editing/Editing.h"
 #include "editing/Paste.h"
 #include "foundation/Lists.h"
@@ -668,6 +670,8 @@ void ExecuteEditCommand(int32_t id)
         case 3800:
         case 3805:
         case 3810: Select(doc, id); break;
+        case 3820: GoToEditPosition(doc); break;
+        case 4120: Calculate(doc); break;
         case 3840:
             UndoStep(&doc, true);
             Sound(sndUndo);

@@ -4,8 +4,10 @@
 
 #include "commands/CommandHooks.h"
 #include "commands/Hooks.h"
+#include "document/Doc.h"
 #include "document/DocModule.h"
 #include "document/Hooks.h"
+#include "editing/EditHistory.h"
 #include "editing/Hooks.h"
 #include "formats/Hooks.h"
 #include "formats/native/NativeFormats.h"
@@ -37,6 +39,14 @@ void InstallProgram()
     InstallCommands();
     // The paste commands are available while the clipboard holds something to paste.
     CommandHooks().ReadClipboardState = ReadPasteState;
+    // Recent edit locations lead to the open documents.
+    EditHistoryServices.DocumentOfSerial = [](int32_t serial) -> TDoc* {
+        if (TDocDispatcher* d = GetDocDispatcher())
+            for (TDoc* doc : d->OpenDocs)
+                if (doc->Serial == serial)
+                    return doc;
+        return nullptr;
+    };
     // The main window, the document dispatcher and the document windows.
     InstallShell();
 
