@@ -282,12 +282,11 @@ bool OpenHandedOverDocuments()
     const auto& open = InstanceReceiverHooks().OpenDocument;
     if (q.empty() || !open)
         return false;
-    // Opening may hand over more (a message box runs the loop): take the
-    // current ones out first.
-    std::vector<THandedOverDocument> now;
-    now.swap(q);
-    for (const auto& d : now)
-        open(d);
+    // One per idle pass; opening may hand over more (a message box runs
+    // the loop), so this one leaves the queue first.
+    const THandedOverDocument d = q.front();
+    q.erase(q.begin());
+    open(d);
     return true;
 }
 

@@ -50,7 +50,7 @@ TInstanceReceiverHooks& InstanceReceiverHooks();
 int32_t HandleInstanceRequest(uint8_t code, const std::u16string& path);
 // Documents handed over and not opened yet, oldest first.
 std::vector<THandedOverDocument>& HandedOverDocuments();
-// Opens the queued documents (from the idle pass); true when one was.
+// Opens the oldest queued document (one per idle pass); true when one was.
 bool OpenHandedOverDocuments();
 
 // Listens on the socket (when no other copy does); the message loop serves

@@ -333,23 +333,24 @@ static void StartUpAndRun()
     Trace("main window");
     // The main window answers other copies from now on; documents they
     // hand over open from the idle pass.
+    // The shell's answers where it installed them; the main window's idle
+    // pass opens the queued documents.
     auto& rh = InstanceReceiverHooks();
-    rh.Restore = [main] {
-        if (main->WindowState() == wsMinimized)
-            main->SetWindowState(wsNormal);
-        main->Show();
-        SetForegroundWindow(main->Handle());
-    };
-    rh.IsMinimized = [main] { return main->WindowState() == wsMinimized; };
-    rh.Minimize = [main] { main->SetWindowState(wsMinimized); };
-    rh.Refusing = [] { return Application->Terminated(); };
+    if (!rh.Restore)
+        rh.Restore = [main] {
+            if (main->WindowState() == wsMinimized)
+                main->SetWindowState(wsNormal);
+            main->Show();
+            SetForegroundWindow(main->Handle());
+        };
+    if (!rh.IsMinimized)
+        rh.IsMinimized = [main] { return main->WindowState() == wsMinimized; };
+    if (!rh.Minimize)
+        rh.Minimize = [main] { main->SetWindowState(wsMinimized); };
+    if (!rh.Refusing)
+        rh.Refusing = [] { return Application->Terminated(); };
     StartInstanceServer();
     auto previousIdle = Application->OnIdle;
-    Application->OnIdle = [previousIdle](bool& done) {
-        if (previousIdle)
-            previousIdle(done);
-        OpenHandedOverDocuments();
-    };
     // 14.
     GetOptionsHolder()->LoadAll();
     if (h.OptionsLoaded)

@@ -358,18 +358,11 @@ void TMainForm::Idle(bool& done)
             ActivateDocument(*doc);
     }
     // One handed-over document per pass, once the main window is enabled.
-    auto& queue = HandedOverDocuments();
-    if (!queue.empty() && Enabled() && d) {
+    if (!HandedOverDocuments().empty() && Enabled() && d) {
         static bool reentered = false;
         if (!reentered) {
             reentered = true;
-            const THandedOverDocument h = queue.front();
-            queue.erase(queue.begin());
-            const bool opened = d->OpenFile(h.Path);
-            if (opened && h.Code == icPrint && ShellUnitHooks().ExecuteCommand) {
-                ShellUnitHooks().ExecuteCommand(280);
-                ShellUnitHooks().ExecuteCommand(140);
-            }
+            OpenHandedOverDocuments();
             reentered = false;
         }
     }

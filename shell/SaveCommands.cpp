@@ -11,6 +11,7 @@
 #include "shell/DocDispFileTypes.h"
 #include "shell/DocForm.h"
 #include "shell/Main.h"
+#include "shell/MainMessages.h"
 #include "shell/SafeCopies.h"
 #include "shell/ShellHooks.h"
 
@@ -69,6 +70,7 @@ void InstallSaving()
         return doc->SaveAs(folder + proposed, true) == srSaved;
     };
     InstallSafeCopies();
+    InstallMainMessages();
     // Shut-down with automatic removal on purges old backups only.
     ProgramHooks().PurgeBackups = [] { BackupDocumentFile(nullptr, std::u16string(), bfPurgeOnly); };
 }

@@ -119,7 +119,12 @@ TEST_F(InstanceTest, RequestsAndAnswers)
     EXPECT_FALSE(OpenHandedOverDocuments());
     std::vector<std::u16string> opened;
     h.OpenDocument = [&](const THandedOverDocument& d) { opened.push_back(d.Path); };
+    // One per call (the idle pass), oldest first.
     EXPECT_TRUE(OpenHandedOverDocuments());
+    EXPECT_EQ(opened, std::vector<std::u16string>{u"/docs/r\u00e9sum\u00e9 one.rtf"});
+    EXPECT_TRUE(OpenHandedOverDocuments());
+    EXPECT_TRUE(OpenHandedOverDocuments());
+    EXPECT_FALSE(OpenHandedOverDocuments());
     EXPECT_EQ(opened.size(), 3u);
     EXPECT_TRUE(HandedOverDocuments().empty());
 

@@ -375,4 +375,29 @@ TEST_F(ShellE2E, ADoubleClickSelectsAWordAndADragSelectsText)
     EXPECT_EQ(CloseAndWait(), 0);
 }
 
+// A second start hands its file to the running copy and ends; the running
+// copy opens it once its own start-up is over.
+TEST_F(ShellE2E, ASecondStartHandsItsFileToTheFirst)
+{
+    ASSERT_TRUE(Start(Write("first.rtf", PagesRtf(1)))) << "no main window";
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(Geometry(x, y, w, h));
+    ASSERT_GT(CountPixels(x, y, x + w, y + h, Dark, 100), 100) << "the first document is not shown";
+    EXPECT_EQ(CountPixels(x, y, x + w, y + h, Red, 0), 0);
+    const std::string second =
+        Write("second.rtf", "{\\rtf1\\ansi{\\colortbl;\\red255\\green0\\blue0;}\\cf1\\fs96 MMMM MMMM\\par}");
+    const pid_t other = Spawn({ZRV_PROGRAM, second}, Env(), Home + "/second.log");
+    ASSERT_GT(other, 0);
+    int status = -1;
+    for (int i = 0; i < 300; ++i) {
+        if (::waitpid(other, &status, WNOHANG) == other)
+            break;
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "the second start did not end";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_GT(CountPixels(x, y, x + w, y + h, Red, 300), 300) << "the handed-over document is not shown";
+    EXPECT_EQ(CloseAndWait(), 0);
+}
+
 }
