@@ -183,6 +183,35 @@ TEST_F(XmlTest, DeepNestingIsBounded)
     ReleaseXmlTree(root);
 }
 
+// Attribute values are kept in blocks of their own: values on both sides of
+// a block boundary, one larger than a block, and values added by hand after
+// a parse all read back whole, and two documents parsed one after the other
+// keep their own values.
+TEST_F(XmlTest, AttributeTextAcrossBlocks)
+{
+    const std::string big(100000, 'b');
+    std::string xml = "<r>";
+    for (int i = 0; i < 20000; ++i)
+        xml += "<e v=\"value-" + std::to_string(i) + "\" w=\"&amp;" + std::to_string(i % 7) + "\"/>";
+    xml += "<big v=\"" + big + "\"/></r>";
+    TXML* first = ParseXmlData(xml);
+    TXML* second = ParseXmlData("<s k=\"second\"/>");
+    ASSERT_EQ(first->Count(), 20001);
+    for (int i = 0; i < 20000; ++i) {
+        const std::u16string_view* v = first->Child(i)->AttrValue("v");
+        ASSERT_TRUE(v) << i;
+        ASSERT_EQ(Utf16ToUtf8(*v), "value-" + std::to_string(i));
+        ASSERT_EQ(Utf16ToUtf8(*first->Child(i)->AttrValue("w")), "&" + std::to_string(i % 7));
+    }
+    EXPECT_EQ(first->Child(20000)->AttrValue("v")->size(), big.size());
+    EXPECT_EQ(*second->AttrValue("k"), u"second");
+    second->AddAttrW("added", std::u16string(70000, u'x'));
+    EXPECT_EQ(second->AttrValue("added")->size(), 70000u);
+    EXPECT_EQ(Utf16ToUtf8(*first->Child(19999)->AttrValue("v")), "value-19999");
+    ReleaseXmlTree(first);
+    ReleaseXmlTree(second);
+}
+
 TEST_F(XmlTest, WriterCases)
 {
     struct Case {
