@@ -7,6 +7,7 @@
 #include "commands/FileBandHooks.h"
 #include "commands/EditBand.h"
 #include "commands/Menus.h"
+#include "commands/HotKeys.h"
 #include "document/Selection.h"
 #include "editing/HeaderFooter.h"
 #include "foundation/BaseForms.h"
@@ -48,6 +49,7 @@ void InstallCommands()
     };
     InstallMenus();
     InstallEditBand();
+    InstallHotKeys();
 
     BaseFormHooks().RunCommand = [](int command) { ExecuteCommand(command); };
     TOptionsHooks& o = OptionsHooks();

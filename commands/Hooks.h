@@ -66,4 +66,23 @@ void InstallCommands();
     X(FileBandHooks(), RunFactorySettingsDialog) \
     X(FileBandHooks(), ResetWritingTime) \
     X(FileBandHooks(), RunningFromHotKey) \
-    X(MenuHooks(), WindowCaption)
+    X(MenuHooks(), WindowCaption) \
+    X(HotKeyHooks(), ExecuteCommand) \
+    X(HotKeyHooks(), IsCommandEnabled) \
+    X(HotKeyHooks(), CommandName) \
+    X(HotKeyHooks(), UnavailableReason) \
+    X(HotKeyHooks(), ExecuteWithParameter) \
+    X(HotKeyHooks(), HasActiveDocument) \
+    X(HotKeyHooks(), ActiveDocumentFocused) \
+    X(HotKeyHooks(), InsertCharCode) \
+    X(HotKeyHooks(), GoToFastNavMark) \
+    X(HotKeyHooks(), ApplyStyleHotKey) \
+    X(HotKeyHooks(), InsertSymbol) \
+    X(HotKeyHooks(), SetCurrentColor) \
+    X(HotKeyHooks(), ApplyPaletteHotKey) \
+    X(HotKeyHooks(), PaletteUsesKey) \
+    X(HotKeyHooks(), FullScreen) \
+    X(HotKeyHooks(), ShowHelpTopic) \
+    X(HotKeyHooks(), HideBarHints) \
+    X(HotKeyHooks(), NoteUserActivity) \
+    X(HotKeyHooks(), AddEntropy)

@@ -373,7 +373,11 @@ void RegisterEditingOperations()
                            nullptr, nullptr});
     RegisterOperation(13, {[](TDoc* doc, TOperationCall& call) {
                                UpdateFormatAtCaret(*doc);
-                               TypeText(*doc, TextArg(call, 0), call.Arg<uint32_t>(1));
+                               // Several selected ranges became overtype marks: the text goes in at each.
+                               if (doc->Flag(dfMultiOvertype))
+                                   TypeAtOvertypeMarks(*doc, TextArg(call, 0), call.Arg<uint32_t>(1));
+                               else
+                                   TypeText(*doc, TextArg(call, 0), call.Arg<uint32_t>(1));
                            },
                            nullptr, nullptr});
     RegisterOperation(16, {[](TDoc* doc, TOperationCall& call) {

@@ -416,7 +416,10 @@ void ApplyPostActionPass(TDoc& doc, TPostActions& actions)
             PaintView(doc, nullptr, changed);
             ReleaseCompoundFragment(changed);
         } else {
-            Repaint(doc);
+            // The whole view, even though the step still holds painting locked.
+            PaintView(doc, nullptr, nullptr);
+            if (ViewPaintServices.RefreshRulers)
+                ViewPaintServices.RefreshRulers(doc);
         }
         doc.PopFlag();
     }

@@ -92,4 +92,9 @@ namespace zrv::platform {
 // Key codes between the toolkit and the Windows vocabulary.
 int VirtualKeyFromQt(int qtKey, bool keypad);
 int QtKeyFromVirtualKey(int vk);
+// The US key code of a key by its X keycode, for layouts whose keys the
+// toolkit names by a character that has no key code (0 when none).
+int VirtualKeyFromScanCode(uint32_t code);
+// The character a dead key puts in WM_DEADCHAR (0: not a dead key).
+char16_t DeadKeyChar(int qtKey);
 }

@@ -11,6 +11,8 @@ namespace zrv::platform {
 namespace {
 std::array<BYTE, 256> keys{};
 POINT cursorPos;
+HWND imeWindow = nullptr;
+std::u16string imeResult;
 
 struct KeyPair {
     int qt;
@@ -20,7 +22,7 @@ const KeyPair kKeys[] = {
     {Qt::Key_Backspace, VK_BACK}, {Qt::Key_Tab, VK_TAB}, {Qt::Key_Backtab, VK_TAB},
     {Qt::Key_Clear, VK_CLEAR}, {Qt::Key_Return, VK_RETURN}, {Qt::Key_Enter, VK_RETURN},
     {Qt::Key_Shift, VK_SHIFT}, {Qt::Key_Control, VK_CONTROL}, {Qt::Key_Alt, VK_MENU},
-    {Qt::Key_AltGr, VK_MENU}, {Qt::Key_Pause, VK_PAUSE}, {Qt::Key_CapsLock, VK_CAPITAL},
+    {Qt::Key_AltGr, VK_RMENU}, {Qt::Key_Pause, VK_PAUSE}, {Qt::Key_CapsLock, VK_CAPITAL},
     {Qt::Key_Escape, VK_ESCAPE}, {Qt::Key_Space, VK_SPACE}, {Qt::Key_PageUp, VK_PRIOR},
     {Qt::Key_PageDown, VK_NEXT}, {Qt::Key_End, VK_END}, {Qt::Key_Home, VK_HOME},
     {Qt::Key_Left, VK_LEFT}, {Qt::Key_Up, VK_UP}, {Qt::Key_Right, VK_RIGHT},
@@ -69,6 +71,41 @@ int VirtualKeyFromQt(int k, bool keypad)
     return 0;
 }
 
+int VirtualKeyFromScanCode(uint32_t code)
+{
+    // X keycodes (evdev scan code + 8) of the keys whose meaning a layout
+    // changes; they keep the US key's code, as Windows layouts mostly do.
+    static const int kByCode[] = {
+        /* 10 */ '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', VK_OEM_MINUS, VK_OEM_PLUS, 0, 0,
+        /* 24 */ 'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', VK_OEM_4, VK_OEM_6, 0, 0,
+        /* 38 */ 'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', VK_OEM_1, VK_OEM_7, VK_OEM_3, 0, VK_OEM_5,
+        /* 52 */ 'Z', 'X', 'C', 'V', 'B', 'N', 'M', VK_OEM_COMMA, VK_OEM_PERIOD, VK_OEM_2,
+    };
+    if (code >= 10 && code < 10 + sizeof kByCode / sizeof kByCode[0])
+        return kByCode[code - 10];
+    return code == 94 ? VK_OEM_102 : 0;
+}
+
+char16_t DeadKeyChar(int k)
+{
+    switch (k) {
+    case Qt::Key_Dead_Grave: return u'`';
+    case Qt::Key_Dead_Acute: return u'\u00B4';
+    case Qt::Key_Dead_Circumflex: return u'^';
+    case Qt::Key_Dead_Tilde: return u'~';
+    case Qt::Key_Dead_Macron: return u'\u00AF';
+    case Qt::Key_Dead_Breve: return u'\u02D8';
+    case Qt::Key_Dead_Abovedot: return u'\u02D9';
+    case Qt::Key_Dead_Diaeresis: return u'\u00A8';
+    case Qt::Key_Dead_Abovering: return u'\u02DA';
+    case Qt::Key_Dead_Doubleacute: return u'\u02DD';
+    case Qt::Key_Dead_Caron: return u'\u02C7';
+    case Qt::Key_Dead_Cedilla: return u'\u00B8';
+    case Qt::Key_Dead_Ogonek: return u'\u02DB';
+    default: return (k >= Qt::Key_Dead_Grave && k <= Qt::Key_Dead_Longsolidusoverlay) ? u' ' : 0;
+    }
+}
+
 int QtKeyFromVirtualKey(int vk)
 {
     if (vk >= 'A' && vk <= 'Z')
@@ -106,7 +143,19 @@ void SetKeyDown(int vk, bool down)
         keys[VK_LMENU] = k;
 }
 
+void SetKeyToggled(int vk, bool on)
+{
+    if (vk > 0 && vk <= 255)
+        keys[vk] = BYTE((keys[vk] & ~0x01) | (on ? 0x01 : 0));
+}
+
 void SetCursorPosition(POINT p) { cursorPos = p; }
+
+void SetImeResult(HWND hwnd, const std::u16string& text)
+{
+    imeWindow = hwnd;
+    imeResult = text;
+}
 
 void ResetInputState()
 {
@@ -147,6 +196,11 @@ BOOL GetCursorPos(POINT* p)
         return FALSE;
     *p = cursorPos;
     return TRUE;
+}
+
+std::u16string ImmGetResultString(HWND hwnd)
+{
+    return hwnd && hwnd == imeWindow ? imeResult : std::u16string();
 }
 
 BOOL SetCursorPos(int x, int y)

@@ -1,6 +1,8 @@
 #pragma once
 // Virtual-key codes and the state of keys and mouse buttons as the program
 // last saw them in its input messages.
+#include <string>
+
 #include "platform/WinTypes.h"
 
 constexpr int VK_LBUTTON = 0x01;
@@ -86,11 +88,18 @@ BOOL SwapMouseButtonState();
 // The mouse position in screen coordinates as last seen.
 BOOL GetCursorPos(POINT* p);
 BOOL SetCursorPos(int x, int y);
+// The result string of the input method's last finished composition in the
+// window (GCS_RESULTSTR); empty for another window.
+std::u16string ImmGetResultString(HWND hwnd);
 
 namespace zrv::platform {
 // Records a key or button change; the translation of input events calls it.
 void SetKeyDown(int vk, bool down);
+// Sets a lock key's toggle state (Num Lock, Caps Lock) as the keyboard reports it.
+void SetKeyToggled(int vk, bool on);
 void SetCursorPosition(POINT screenPoint);
+// The input method finished a composition in the window.
+void SetImeResult(HWND hwnd, const std::u16string& text);
 // Forgets every pressed key and button (tests start from a clean state).
 void ResetInputState();
 }

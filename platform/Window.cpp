@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -264,20 +265,35 @@ protected:
     void keyEvent(QKeyEvent* e, bool down)
     {
         HWND self = hwnd;
+        const int qtKey = e->key();
         bool keypad = e->modifiers() & Qt::KeypadModifier;
-        int vk = VirtualKeyFromQt(e->key(), keypad);
+        int vk = VirtualKeyFromQt(qtKey, keypad);
+        // A key that types a letter of another script still has its place.
+        if (!vk && qtKey > 0 && qtKey < 0x01000000)
+            vk = VirtualKeyFromScanCode(e->nativeScanCode());
         Qt::KeyboardModifiers mods = e->modifiers();
         NoteModifiers(mods);
-        if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU)
+        // AltGr is right Alt: it types characters and is never Alt itself.
+        const bool altGr = vk == VK_RMENU;
+        if (altGr) {
+            SetKeyDown(VK_RMENU, down);
+            vk = VK_MENU;
+        }
+        if (keypad && vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9)
+            SetKeyToggled(VK_NUMLOCK, true);
+        else if (keypad && ((vk >= VK_PRIOR && vk <= VK_DELETE) || vk == VK_CLEAR))
+            SetKeyToggled(VK_NUMLOCK, false);
+        if ((vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU) && !altGr)
             SetKeyDown(vk, down);
         bool wasDown = GetKeyState(vk) & 0x8000;
         if (vk && vk != VK_SHIFT && vk != VK_CONTROL && vk != VK_MENU)
             SetKeyDown(vk, down);
         bool alt = GetKeyState(VK_MENU) & 0x8000;
         bool ctrl = GetKeyState(VK_CONTROL) & 0x8000;
-        bool sys = (alt && !ctrl) || vk == VK_F10 || (vk == VK_MENU && !ctrl);
+        bool sys = !altGr && ((alt && !ctrl) || vk == VK_F10 || (vk == VK_MENU && !ctrl));
         LPARAM lp = 1 | (LPARAM(e->nativeScanCode() & 0xFF) << 16);
-        if (keypad || (vk >= VK_PRIOR && vk <= VK_DELETE && !keypad))
+        if ((vk >= VK_PRIOR && vk <= VK_DELETE && !keypad) || altGr || (keypad && vk == VK_DIVIDE) ||
+            (keypad && vk == VK_RETURN))
             lp |= LPARAM(1) << 24;
         if (alt)
             lp |= LPARAM(1) << 29;
@@ -291,7 +307,15 @@ protected:
             Deliver(self, msg, WPARAM(vk), lp);
         }
         if (down && IsLive(self)) {
+            if (char16_t dead = DeadKeyChar(qtKey)) {
+                Deliver(self, sys && alt ? WM_SYSDEADCHAR : WM_DEADCHAR, WPARAM(dead), lp);
+                e->accept();
+                return;
+            }
             std::u16string text = e->text().toStdU16String();
+            // Alt with keypad digits types its character when Alt goes up.
+            if (alt && !ctrl && keypad && vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9)
+                text.clear();
             for (char16_t c : text) {
                 if (!IsLive(self))
                     break;
@@ -299,6 +323,21 @@ protected:
             }
         }
         e->accept();
+    }
+
+    void inputMethodEvent(QInputMethodEvent* e) override
+    {
+        HWND self = hwnd;
+        const std::u16string text = e->commitString().toStdU16String();
+        e->accept();
+        if (!self || text.empty())
+            return;
+        SetImeResult(self, text);
+        for (char16_t c : text) {
+            if (!IsLive(self))
+                break;
+            Deliver(self, WM_IME_CHAR, WPARAM(c), 1);
+        }
     }
 
     void focusInEvent(QFocusEvent*) override
@@ -546,6 +585,8 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
         DestroyWindow(hwnd);
         return 0;
+    case WM_IME_CHAR:
+        return Deliver(hwnd, WM_CHAR, wParam, lParam);
     case WM_CANCELMODE:
         if (captureHwnd == hwnd)
             ReleaseCapture();

@@ -6,7 +6,9 @@
 // closing, sizing, activation and focus. The window holds no document
 // content; the document owns the window and frees it.
 #include <cstdint>
+#include <string>
 
+#include "document/Formats.h"
 #include "foundation/BaseForms.h"
 #include "platform/vcl/StdCtrls.h"
 #include "shell/DocFormMouse.h"
@@ -90,6 +92,38 @@ public:
     // Deferred work of the main window's idle pass.
     bool RelayoutPending = false;
     bool RepaintPending = false;
+    // Keyboard state (DocFormKeys.cpp).
+    int32_t LastKey = 0;
+    int32_t PendingDeadKey = 0;
+    bool DeferredEnter = false;
+    uint8_t DeferredEnterShift = 0;
+    uint32_t NudgeStartTick = 0;
+    RECT PageKeyColumn{};
+    char16_t PendingHighSurrogate = 0;
+    // The key-down being handled was taken by the chain: its character is dropped.
+    bool KeyTaken = false;
+    // The caret move under way wants the end of a soft-wrapped line.
+    bool PreferLineEnd = false;
+    std::u16string PendingImeText;
+
+    // The keyboard: the key decision chain (true when the key was taken),
+    // the typed-character road and entry by code. shift: 1 Shift, 2 Alt, 4 Ctrl.
+    bool CNKeyDown(uint16_t key, uint8_t shift);
+    void TypeChar(char16_t code, int32_t* result);
+    void InsertCharCode(std::string codeText);
+    // Caret movement keys (DocFormCaretKeys.cpp); true when the key was one.
+    bool MoveCaretByKey(uint16_t key, uint8_t shift);
+    // Alt+X: the hexadecimal code before the caret becomes its character, or
+    // the character its code.
+    void ConvertCodeAtCaret();
+    void ComputeDesiredCaretX();
+    // Shift+Tab in a table.
+    void GoToPreviousCell(TDoc& doc, int32_t par);
+    // Ctrl released: the third release in quick succession opens fast navigation.
+    void FastNavigationTrigger(uint8_t shift);
+    // The caret stands within the margin-bell area of a left-aligned line.
+    bool NearRightMargin();
+    void RepaintView();
 
     // Mouse state (DocFormMouse*.cpp).
     uint8_t SelectionDragKind = 0;
@@ -195,6 +229,11 @@ private:
     void WindowPosChanging(int width, int height);
     void MdiActivated(bool active);
     void KillFocus();
+    void KeyMessage(TMessage& m);
+    void WMKeyDown(TMessage& m, uint8_t shift);
+    void WMKeyUp(TMessage& m, uint8_t shift);
+    void CNChar(TMessage& m);
+    void WMImeChar(TMessage& m);
     bool FInArrange = false;
 };
 

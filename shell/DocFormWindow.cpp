@@ -143,6 +143,16 @@ void TDocForm::WndProc(TMessage& m)
         m.Result = 0;
         return;
     }
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_DEADCHAR:
+    case WM_IME_CHAR:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+        KeyMessage(m);
+        return;
     case WM_CANCELMODE:
         if (CanUse()) {
             KillTimer(Handle(), 3);

@@ -33,3 +33,19 @@ struct TShellUnitHooks {
     void (*ShowContextMenu)(const std::vector<std::string>& menus, int x, int y) = nullptr;
 };
 TShellUnitHooks& ShellUnitHooks();
+
+// The typing sounds (sounds unit). Empty: silence, which keeps time.
+struct TShellSoundHooks {
+    // The scheme has a sound for the event.
+    bool (*HasSound)(int32_t event) = nullptr;
+    // Plays an event; interrupt stops what plays, repeat marks a key that repeats.
+    void (*Play)(int32_t event, bool interrupt, bool repeat) = nullptr;
+    // The key of the last key sound, kept by the sound manager.
+    int32_t (*LastKey)() = nullptr;
+    void (*SetLastKey)(int32_t key) = nullptr;
+    // Typing sounds are on; sounds play through the sound device.
+    bool (*TypingSoundsOn)() = nullptr;
+    bool (*UsesSoundDevice)() = nullptr;
+    void (*Suspend)(bool suspend) = nullptr;
+};
+TShellSoundHooks& ShellSoundHooks();

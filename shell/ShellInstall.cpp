@@ -21,6 +21,7 @@
 #include "shell/DocDispFileTypes.h"
 #include "shell/DocDispTemplates.h"
 #include "shell/DocForm.h"
+#include "shell/DocFormKeys.h"
 #include "shell/Main.h"
 #include "shell/SafeCopies.h"
 #include "shell/SaveCommands.h"
@@ -30,6 +31,12 @@
 TShellUnitHooks& ShellUnitHooks()
 {
     static TShellUnitHooks hooks;
+    return hooks;
+}
+
+TShellSoundHooks& ShellSoundHooks()
+{
+    static TShellSoundHooks hooks;
     return hooks;
 }
 
@@ -214,6 +221,7 @@ void InstallShell()
     InstallSaving();
     InstallShellCommandHooks();
     InstallMainUI();
+    InstallDocFormKeys();
     TProgramHooks& h = ProgramHooks();
     // A new colour mode lays every document window out again and repaints it.
     ColorModeHooks().RepaintMainArea = [] {

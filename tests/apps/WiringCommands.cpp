@@ -4,6 +4,7 @@
 #include "commands/CommandHooks.h"
 #include "commands/FileBandHooks.h"
 #include "commands/Menus.h"
+#include "commands/HotKeys.h"
 
 #include "commands/Hooks.h"
 

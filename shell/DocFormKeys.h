@@ -1,0 +1,15 @@
+#pragma once
+// Tables of the document window's keys that tests and other windows read.
+#include <cstdint>
+#include <string>
+
+// The typing sound of a key or character (0: none has its own sound).
+int32_t KeySoundEvent(int32_t key);
+// The character that an Alt+number or Alt+X code stands for: "233" OEM,
+// "0233" ANSI of the code page, "00233" or a value from 256 Unicode, "X..."
+// hexadecimal; 0 for a code that is ignored (a lone surrogate among them).
+uint32_t CharOfCode(const std::string& codeText, unsigned ansiCodePage);
+// Whether the program types over text (the Insert/Overtype switch).
+bool Overtyping();
+// Connects the window's keys with the hot-key manager, the editing core and the caret.
+void InstallDocFormKeys();

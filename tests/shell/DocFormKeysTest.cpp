@@ -1,0 +1,401 @@
+// The document window's keys offscreen: synthetic key events go through the
+// layer's translation, the key decision chain and the typing road into the
+// document, and the window shows the result.
+#include <gtest/gtest.h>
+
+#include "commands/HotKeys.h"
+#include "document/Fragment.h"
+#include "document/Par.h"
+#include "document/Selection.h"
+#include "document/Undo.h"
+#include "editing/Editing.h"
+#include "editing/Hooks.h"
+#include "document/UndoText.h"
+#include "layout/Caret.h"
+#include "layout/ScrollSelected.h"
+#include "platform/Input.h"
+#include "platform/Window.h"
+#include "shell/DocFormKeys.h"
+#include "shell/ShellHooks.h"
+#include "tests/shell/ShellFixture.h"
+
+namespace {
+
+using namespace zrv::test;
+using zrv::platform::testing::GrabPixel;
+using zrv::platform::testing::ModAlt;
+using zrv::platform::testing::ModCtrl;
+using zrv::platform::testing::ModShift;
+using zrv::platform::testing::Pump;
+using zrv::platform::testing::SendKey;
+
+class DocFormKeysTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        InstallEditing();
+        zrv::platform::ResetInputState();
+        CreateHotKeyManager();
+        Executed.clear();
+        HotKeyHooks().ExecuteCommand = [](int32_t id) { Executed.push_back(id); };
+        HotKeyHooks().IsCommandEnabled = [](int32_t) { return true; };
+    }
+    void TearDown() override
+    {
+        HotKeyHooks().ExecuteCommand = nullptr;
+        HotKeyHooks().IsCommandEnabled = nullptr;
+        FreeHotKeyManager();
+        ShellTest::TearDown();
+    }
+
+    TDoc* OpenRtf(const std::string& body)
+    {
+        const std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs24 " + body + "}";
+        EXPECT_TRUE(Open(Write("k.rtf", rtf)));
+        Doc = GetActiveDoc();
+        Form = FormOf(Doc);
+        SetFocus(Form->Handle());
+        Pump();
+        return Doc;
+    }
+
+    // A key pressed and released, with the characters it types.
+    void Press(int vk, const std::u16string& text = {}, unsigned mods = 0)
+    {
+        SendKey(Form->Handle(), vk, true, text, mods);
+        SendKey(Form->Handle(), vk, false, {}, mods);
+        Pump();
+    }
+    void Type(const std::u16string& s)
+    {
+        for (char16_t c : s) {
+            const bool upper = c >= u'A' && c <= u'Z';
+            const int vk = c >= u'a' && c <= u'z' ? c - u'a' + 'A' : (upper ? int(c) : VK_SPACE);
+            Press(vk, std::u16string(1, c), upper ? ModShift : 0);
+        }
+    }
+    std::u16string Text(int32_t par)
+    {
+        std::u16string s;
+        const TPar& p = *Doc->Par(par);
+        for (int32_t i = 0; i + 1 < p.Length; ++i)
+            s += p.CharAt(i);
+        return s;
+    }
+    void At(int32_t par, int32_t offset)
+    {
+        MoveCaretTo(*Doc, par, offset, 0);
+        Form->DesiredCaretX = int32_t(0x80000000);
+    }
+    // Dark pixels of the window in a client band.
+    int Dark(const RECT& r)
+    {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                const uint32_t p = GrabPixel(Form->Handle(), x, y);
+                if (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 300)
+                    ++n;
+            }
+        return n;
+    }
+
+    TDoc* Doc = nullptr;
+    TDocForm* Form = nullptr;
+    static inline std::vector<int32_t> Executed;
+};
+
+TEST_F(DocFormKeysTest, TypedTextShowsInTheWindowAndUndoesAsOneGroup)
+{
+    OpenRtf("\\pard Dear friend,\\par \\pard Best wishes\\par");
+    TIntRect line;
+    ASSERT_TRUE(GetCaretPixelRect(*Doc, TDocPos{0, 12, 0, 0}, line));
+    const TIntPoint o = {Form->TextArea.left - ViewOf(*Doc).ScrollOrigin.X,
+                         Form->TextArea.top - ViewOf(*Doc).ScrollOrigin.Y};
+    // Right of the line's old end: empty until the typed text pushes it there.
+    const RECT beyond{o.X + line.Right + 4, o.Y + line.Top, o.X + line.Right + 60, o.Y + line.Bottom};
+    EXPECT_EQ(Dark(beyond), 0);
+    Type(u"Hello WWW ");
+    EXPECT_EQ(Text(0), u"Hello WWW Dear friend,");
+    EXPECT_EQ(Doc->Caret.Offset, 10);
+    EXPECT_GT(Dark(beyond), 20) << "the typed text is painted in the text's own font";
+    // Words typed one after another come back in groups, not one undo per letter.
+    UndoStep(Doc, true);
+    EXPECT_NE(Text(0), u"Hello WWW Dear friend,");
+    int undos = 1;
+    while (Text(0) != u"Dear friend," && undos < 10) {
+        UndoStep(Doc, true);
+        ++undos;
+    }
+    EXPECT_EQ(Text(0), u"Dear friend,");
+    EXPECT_LE(undos, 4);
+}
+
+TEST_F(DocFormKeysTest, TypingIntoThreeRangesIsUndoneByOneUndo)
+{
+    OpenRtf("\\pard one two three!\\par");
+    TCompoundFragment& sel = SelectionRanges(*Doc);
+    sel.SetCount(3);
+    sel.GetRange(0) = TDocRange{{0, 0, 0, 0}, {0, 3, 0, 0}};
+    sel.GetRange(1) = TDocRange{{0, 4, 0, 0}, {0, 7, 0, 0}};
+    sel.GetRange(2) = TDocRange{{0, 8, 0, 0}, {0, 13, 0, 0}};
+    Type(u"X");
+    EXPECT_EQ(Text(0), u"X X X!");
+    UndoStep(Doc, true);
+    EXPECT_EQ(Text(0), u"one two three!");
+    // An arrow key ends typing into the ranges.
+    RedoStep(Doc);
+    Press(VK_LEFT);
+    EXPECT_FALSE(Doc->Flag(dfMultiOvertype));
+}
+
+TEST_F(DocFormKeysTest, ShiftExtendsFromTheAnchorAndTypingReplacesTheSelection)
+{
+    OpenRtf("\\pard Hello world\\par");
+    At(0, 11);
+    Press(VK_LEFT, {}, ModShift | ModCtrl);
+    ASSERT_TRUE(HasSelection(*Doc));
+    EXPECT_EQ(SelectionRanges(*Doc).GetRange(0).Start.Offset, 6);
+    EXPECT_EQ(SelectionRanges(*Doc).GetRange(0).End.Offset, 11);
+    EXPECT_EQ(Doc->SelAnchor.Offset, 11);
+    Type(u"there");
+    EXPECT_EQ(Text(0), u"Hello there");
+    // Shift+Right past the start shrinks from the anchor and then grows the other way.
+    At(0, 5);
+    Press(VK_LEFT, {}, ModShift);
+    Press(VK_LEFT, {}, ModShift);
+    Press(VK_RIGHT, {}, ModShift);
+    EXPECT_EQ(SelectionRanges(*Doc).GetRange(0).Start.Offset, 4);
+    EXPECT_EQ(SelectionRanges(*Doc).GetRange(0).End.Offset, 5);
+    // A plain arrow collapses the selection to its side.
+    Press(VK_RIGHT);
+    EXPECT_FALSE(HasSelection(*Doc));
+    EXPECT_EQ(Doc->Caret.Offset, 5);
+}
+
+// Paragraphs, a table of two cells, a paragraph with a footnote and a header.
+const char* const kFixture =
+    "{\\header \\pard Head line\\par}"
+    "\\pard Alpha beta gamma\\par "
+    "\\trowd\\cellx2500\\cellx6000\\intbl One\\cell Two and more\\cell\\row "
+    "\\pard After the table text\\par "
+    "\\pard Last{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} Note text here.}\\par";
+
+TEST_F(DocFormKeysTest, CaretKeysMoveAsTheTableSays)
+{
+    OpenRtf(kFixture);
+    ASSERT_EQ(Text(0), u"Alpha beta gamma");
+    ASSERT_EQ(Text(4), u"After the table text");
+    const int32_t lastMain = Doc->StoryLastParagraph(0);
+    struct Case {
+        const char* name;
+        int32_t par, offset;
+        int key;
+        unsigned mods;
+        int32_t wantPar, wantOffset;
+    };
+    const Case cases[] = {
+        {"Home", 0, 6, VK_HOME, 0, 0, 0},
+        {"End", 0, 6, VK_END, 0, 0, 16},
+        {"Right into the next paragraph", 0, 16, VK_RIGHT, 0, 1, 0},
+        {"Left back before the mark", 1, 0, VK_LEFT, 0, 0, 16},
+        {"Left at the document start", 0, 0, VK_LEFT, 0, 0, 0},
+        {"Ctrl+Right", 0, 0, VK_RIGHT, ModCtrl, 0, 6},
+        {"Ctrl+Left", 0, 8, VK_LEFT, ModCtrl, 0, 6},
+        {"Ctrl+Down", 0, 3, VK_DOWN, ModCtrl, 1, 0},
+        {"Ctrl+Up to the paragraph start", 4, 3, VK_UP, ModCtrl, 4, 0},
+        {"Ctrl+Home", 4, 3, VK_HOME, ModCtrl, 0, 0},
+        {"Ctrl+End stays in the main text", 0, 0, VK_END, ModCtrl, lastMain, Doc->GetParLength(lastMain) - 1},
+        {"Down from the first cell leaves the row", 1, 1, VK_DOWN, 0, 4, -1},
+        {"Up from below the table enters the cell above", 4, 0, VK_UP, 0, 1, -1},
+        {"Down into the table", 0, 2, VK_DOWN, 0, 1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        At(c.par, c.offset);
+        Press(c.key, {}, c.mods);
+        EXPECT_EQ(Doc->Caret.Par, c.wantPar);
+        if (c.wantOffset >= 0)
+            EXPECT_EQ(Doc->Caret.Offset, c.wantOffset);
+        EXPECT_FALSE(HasSelection(*Doc));
+    }
+}
+
+TEST_F(DocFormKeysTest, VerticalMovesKeepTheirColumn)
+{
+    OpenRtf(kFixture);
+    // From under "Two" in the second cell, Up and Down come back to the same cell.
+    At(4, 18);
+    TIntRect start;
+    ASSERT_TRUE(GetCaretPixelRect(*Doc, Doc->Caret, start));
+    Press(VK_UP);
+    EXPECT_EQ(Doc->Caret.Par, 2) << "the cell above at the same x, not the first cell";
+    Press(VK_UP);
+    EXPECT_EQ(Doc->Caret.Par, 0);
+    Press(VK_DOWN);
+    Press(VK_DOWN);
+    EXPECT_EQ(Doc->Caret.Par, 4);
+    TIntRect back;
+    ASSERT_TRUE(GetCaretPixelRect(*Doc, Doc->Caret, back));
+    EXPECT_NEAR(back.Left, start.Left, 8) << "the column survives the trip through the shorter lines";
+    // Any other key forgets the column.
+    Press(VK_LEFT);
+    EXPECT_EQ(Form->DesiredCaretX, int32_t(0x80000000));
+}
+
+TEST_F(DocFormKeysTest, CtrlHomeInANoteStaysInTheNotes)
+{
+    OpenRtf(kFixture);
+    const int32_t first = Doc->StoryFirstParagraph(1);
+    ASSERT_GT(first, 0);
+    At(first, 5);
+    Press(VK_HOME, {}, ModCtrl);
+    EXPECT_EQ(Doc->StoryOfParagraph(Doc->Caret.Par), 1);
+    EXPECT_EQ(Doc->Caret.Par, first);
+    EXPECT_EQ(Doc->Caret.Offset, 0);
+}
+
+TEST_F(DocFormKeysTest, ShiftTabInATableGoesToThePreviousCell)
+{
+    OpenRtf(kFixture);
+    At(2, 1);
+    Press(VK_TAB, {}, ModShift);
+    ASSERT_TRUE(HasSelection(*Doc));
+    EXPECT_EQ(SelectionRanges(*Doc).GetRange(0).Start.Par, 1);
+    EXPECT_EQ(SelectionRanges(*Doc).GetRange(0).Start.Offset, 0);
+    EXPECT_EQ(SelectionRanges(*Doc).GetRange(0).End.Offset, 3);
+    EXPECT_TRUE(Executed.empty()) << "the table takes Tab before the hot keys";
+}
+
+TEST_F(DocFormKeysTest, BackspaceAtTheStartOfAListParagraph)
+{
+    OpenRtf("{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+            "{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid7}}"
+            "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}"
+            "\\pard\\ls1 first\\par \\pard\\ls1 second\\par");
+    auto listed = [&](int32_t par) {
+        const TParFormat& f = Doc->Par(par)->Format;
+        return !IsParAttrUndefined(f, ppList) && GetParAttr(f, ppList) != 0;
+    };
+    ASSERT_TRUE(listed(1));
+    // With list levels on Tab and Backspace (the default), Backspace promotes the item.
+    At(1, 0);
+    Press(VK_BACK);
+    EXPECT_EQ(Executed, std::vector<int32_t>{9340});
+    // Without that option the number goes, and the key is used up either way.
+    Executed.clear();
+    LiveOptions().Edit->Flags &= ~0x400u;
+    Press(VK_BACK);
+    LiveOptions().Edit->Flags |= 0x400u;
+    EXPECT_FALSE(listed(1));
+    EXPECT_EQ(Text(1), u"second");
+    EXPECT_TRUE(Executed.empty()) << "not run as the delete command";
+}
+
+TEST_F(DocFormKeysTest, HotKeysAndTheKeyLock)
+{
+    OpenRtf("\\pard text\\par");
+    Press('S', {}, ModCtrl);
+    Press('K', {}, ModCtrl);
+    Press('Y', u"y");
+    EXPECT_EQ(Executed, (std::vector<int32_t>{180, 3280}));
+    EXPECT_EQ(Text(0), u"text") << "the chord's second key types nothing";
+    Executed.clear();
+    ProgramStateFlags |= 0x8000;
+    Press('S', {}, ModCtrl);
+    Type(u"a");
+    ProgramStateFlags &= ~0x8000;
+    EXPECT_TRUE(Executed.empty());
+    EXPECT_EQ(Text(0), u"text");
+}
+
+TEST_F(DocFormKeysTest, AltGrTypesItsCharacterAndIsNoHotKey)
+{
+    OpenRtf("\\pard x\\par");
+    SendKey(Form->Handle(), VK_RMENU, true);
+    Press('Q', u"@");
+    SendKey(Form->Handle(), VK_RMENU, false);
+    Pump();
+    EXPECT_TRUE(Executed.empty());
+    EXPECT_EQ(Text(0), u"@x");
+}
+
+TEST_F(DocFormKeysTest, AltWithKeypadDigitsTypesTheCode)
+{
+    OpenRtf("\\pard x\\par");
+    struct Case {
+        const char* digits;
+        char16_t want;
+    };
+    for (const Case& c : {Case{"233", u'\u0398'}, Case{"0233", u'\u00E9'}, Case{"8364", u'\u20AC'}, Case{"1", u'\u263A'}}) {
+        SCOPED_TRACE(c.digits);
+        At(0, 0);
+        SendKey(Form->Handle(), VK_MENU, true, {}, ModAlt);
+        for (const char* d = c.digits; *d; ++d) {
+            SendKey(Form->Handle(), VK_NUMPAD0 + (*d - '0'), true, std::u16string(1, char16_t(*d)), ModAlt);
+            SendKey(Form->Handle(), VK_NUMPAD0 + (*d - '0'), false, {}, ModAlt);
+        }
+        SendKey(Form->Handle(), VK_MENU, false);
+        Pump();
+        EXPECT_EQ(Doc->Par(0)->CharAt(0), c.want);
+    }
+    EXPECT_TRUE(Executed.empty()) << "Alt+digit window commands stay unrun while digits are typed";
+}
+
+TEST_F(DocFormKeysTest, AltXConvertsBothWays)
+{
+    OpenRtf("\\pard x\\par");
+    At(0, 0);
+    Type(u"a 263a");
+    Press('X', u"x", ModAlt);
+    EXPECT_EQ(Text(0), u"a \u263Ax");
+    At(0, 1);
+    Press('X', u"x", ModAlt);
+    EXPECT_EQ(Text(0), u"0061 \u263Ax");
+    // At the paragraph start there is nothing to convert.
+    At(0, 0);
+    Press('X', u"x", ModAlt);
+    EXPECT_EQ(Text(0), u"0061 \u263Ax");
+}
+
+TEST_F(DocFormKeysTest, CharacterCodesFollowTheirSet)
+{
+    struct Case {
+        const char* code;
+        uint32_t want;
+    };
+    const Case cases[] = {
+        {"233", 0x0398},   {"0233", 0x00E9}, {"00233", 0x00E9}, {"8364", 0x20AC}, {"08364", 0x20AC},
+        {"1", 0x263A},     {"31", 0x25BC},   {"0031", 0},       {"173", 0x00A1},  {"0", 0},
+        {"X263a", 0x263A}, {"X1F600", 0x1F600}, {"XD800", 0},   {"55296", 0},     {"X110000", 0},
+        {"65534", 0},      {"12a", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(CharOfCode(c.code, 1252), c.want);
+    }
+}
+
+TEST_F(DocFormKeysTest, TypingSoundsFollowTheKeys)
+{
+    struct Case {
+        int32_t key, want;
+    };
+    for (const Case& c : {Case{'a', 12100}, Case{'A', 12100}, Case{'z', 12125}, Case{'0', 12200}, Case{96, 12200},
+                          Case{97, 12100}, Case{32, 12300}, Case{'.', 0}}) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(KeySoundEvent(c.key), c.want);
+    }
+}
+
+TEST_F(DocFormKeysTest, CharactersAboveLatin1AndPairsAreTyped)
+{
+    OpenRtf("\\pard x\\par");
+    Press(VK_SPACE, u"\u0416");
+    Press(VK_SPACE, u"\U0001F600");
+    EXPECT_EQ(Text(0), u"\u0416\U0001F600x");
+    EXPECT_EQ(Doc->Caret.Offset, 3);
+}
+
+}
