@@ -398,4 +398,18 @@ TEST_F(DocFormKeysTest, CharactersAboveLatin1AndPairsAreTyped)
     EXPECT_EQ(Doc->Caret.Offset, 3);
 }
 
+
+// Words just typed are the words the word keys see (nothing keeps an old
+// copy of the paragraph's text from the last paint).
+TEST_F(DocFormKeysTest, WordKeysSeeTheTextJustTyped)
+{
+    OpenRtf("\\pard \\par");
+    Type(u"Hello world");
+    Press(VK_LEFT, {}, ModShift | ModCtrl);
+    ASSERT_TRUE(HasSelection(*Doc));
+    EXPECT_EQ(SelectionRanges(*Doc).GetRange(0).Start.Offset, 6);
+    Type(u"there");
+    EXPECT_EQ(Text(0), u"Hello there");
+}
+
 }
