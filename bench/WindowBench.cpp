@@ -6,6 +6,8 @@
 #include "foundation/CharClasses.h"
 #include "foundation/Program.h"
 #include "foundation/ServiceBitmap.h"
+#include "editing/Hooks.h"
+#include "layout/Caret.h"
 #include "layout/Line.h"
 #include "layout/Pages.h"
 #include "layout/Paginate.h"
@@ -118,5 +120,25 @@ void Window_MouseMove500Pages(benchmark::State& state)
     }
 }
 BENCHMARK(Window_MouseMove500Pages)->Name("Window/MouseMove500Pages")->Unit(benchmark::kMicrosecond);
+
+// One typed character in the middle of the document, from the key messages
+// the window receives to the repainted window.
+void Window_KeyToPaint500Pages(benchmark::State& state)
+{
+    TWindowFixture f;
+    InstallEditing();
+    MoveCaretTo(*f.Doc, f.Doc->ParCount() / 2, 0, 0);
+    ScrollToCaret(*f.Doc, smPlain);
+    UpdateWindow(f.Form->Handle());
+    const HWND h = f.Form->Handle();
+    for (auto _ : state) {
+        SendMessageW(h, WM_KEYDOWN, 'A', 0x1E0001);
+        SendMessageW(h, WM_CHAR, 'a', 0x1E0001);
+        SendMessageW(h, WM_KEYUP, 'A', LPARAM(0xC01E0001u));
+        UpdateWindow(h);
+    }
+    state.counters["pages"] = PageCount(*f.Doc);
+}
+BENCHMARK(Window_KeyToPaint500Pages)->Name("Window/KeyToPaint500Pages")->Unit(benchmark::kMillisecond);
 
 }
