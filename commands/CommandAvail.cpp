@@ -87,7 +87,45 @@ bool ParamCommandEnabled(int32_t id)
     return id != 209150 || NotBrush();
 }
 
+// Facts about the selection that several rules read: gathered once per
+// selection state, not once per command (a whole-document selection makes
+// each of them a walk over the text).
+struct TSelectionFacts {
+    TDoc* Doc = nullptr;
+    uint64_t Generation = 0;
+    int32_t Serial = 0, HistoryPos = 0, ParCount = 0;
+    TDocPos Caret{};
+    bool Selection = false, RowEndsOnly = false, AtRowEnd = false, InNotes = false;
+};
+TSelectionFacts g_facts;
+uint64_t g_selectionGeneration = 1;
+
+const TSelectionFacts& Facts(TDoc& doc)
+{
+    TSelectionFacts& f = g_facts;
+    if (f.Doc != &doc || f.Serial != doc.Serial || f.Generation != g_selectionGeneration ||
+        f.HistoryPos != doc.HistoryPos ||
+        f.ParCount != doc.ParCount() || CompareDocPos(f.Caret, doc.Caret) != 0) {
+        f.Doc = &doc;
+        f.Serial = doc.Serial;
+        f.Generation = g_selectionGeneration;
+        f.HistoryPos = doc.HistoryPos;
+        f.ParCount = doc.ParCount();
+        f.Caret = doc.Caret;
+        f.Selection = HasSelection(doc);
+        f.RowEndsOnly = f.Selection && IsRowEndOnlySelection(doc);
+        f.AtRowEnd = !f.Selection && IsAtRowEnd(doc);
+        f.InNotes = f.Selection && SelectionInNotes(doc);
+    }
+    return f;
+}
+
 } // namespace
+
+void ForgetSelectionFacts()
+{
+    ++g_selectionGeneration;
+}
 
 // ---- reason stack --------------------------------------------------------------
 
@@ -105,9 +143,10 @@ std::u16string GetUnavailableReasonText()
 {
     // The outermost test's reason is the first byte above the base.
     const uint8_t reason = g_reasons[1];
+    if (reason >= ReasonCount)
+        return {};
     std::string_view text = UnavailabilityReasons[size_t(reason) + 2];
     std::u16string out(text.begin(), text.end());
-    // Reason texts are ASCII; the few with an argument take it from the panels.
     return out;
 }
 
@@ -127,13 +166,13 @@ bool NoObjects(TDoc& doc)
 
 bool NotRowEnds(TDoc& doc)
 {
-    const bool rowEnds = HasSelection(doc) ? IsRowEndOnlySelection(doc) : IsAtRowEnd(doc);
-    return rowEnds ? Refuse(urRowEndsOnly) : true;
+    const TSelectionFacts& f = Facts(doc);
+    return f.RowEndsOnly || f.AtRowEnd ? Refuse(urRowEndsOnly) : true;
 }
 
 bool NoRowEndOnlySelection(TDoc& doc)
 {
-    return HasSelection(doc) && IsRowEndOnlySelection(doc) ? Refuse(urRowEndsOnly) : true;
+    return Facts(doc).RowEndsOnly ? Refuse(urRowEndsOnly) : true;
 }
 
 bool NotBrush()
@@ -148,7 +187,7 @@ bool NotHeaderFooter(TDoc& doc)
 
 bool NotNotes(TDoc& doc)
 {
-    return HasSelection(doc) && SelectionInNotes(doc) ? Refuse(urNotesSelected) : true;
+    return Facts(doc).InNotes ? Refuse(urNotesSelected) : true;
 }
 
 bool NotPreview(TDoc& doc)
@@ -256,8 +295,10 @@ bool BandCommandEnabled(int32_t id);
 
 bool IsCommandEnabled(int32_t id)
 {
-    if (CustomizingToolbars())
+    if (CustomizingToolbars()) {
+        g_reasons[1] = urNoReason;
         return id >= 1500 && id <= 1506;
+    }
     ++g_level;
     if (TDoc* doc = GetCommandTargetDoc())
         CollectSelectionObjects(*doc, 255, &SelectionOf(*doc), doc->Caret);

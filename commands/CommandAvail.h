@@ -16,11 +16,15 @@ enum : uint8_t {
     urPreview = 24, urFullScreen = 25, urDraftWrapped = 26, urFewerThanTwoDocs = 27, urNewDocument = 73,
     urNoFormatCopied = 74, urNoTable = 82, urObjectsSelected = 104, urNoDocumentNumber = 101,
     urNoDeletableDocs = 109, ReasonCount = 110,
+    urNoReason = 255, // refused without a reason to show
 };
 
 // Records a reason at the current level of the stack.
 void SetUnavailableReason(uint8_t reason);
 uint8_t CurrentUnavailableReason();
+
+// The selection changed: the gathered selection facts are read again.
+void ForgetSelectionFacts();
 
 // Shorthand tests: each records its reason when it fails.
 bool NeedDoc(TDoc*& doc);

@@ -5,6 +5,10 @@
 #include "document/Doc.h"
 #include "document/Selection.h"
 #include "document/Tables.h"
+#include "document/FormatClipboard.h"
+#include "document/Lists.h"
+#include "editing/HeaderFooter.h"
+#include "layout/ViewState.h"
 #include "document/Undo.h"
 #include "foundation/Lists.h"
 
@@ -101,8 +105,207 @@ bool EditCommandEnabled(int32_t id)
     }
 }
 
-bool DocBand(int32_t)
+bool Spotlight(TDoc& doc)
 {
+    return doc.View && ViewOf(doc).Spotlight ? true : Refuse(100);
+}
+
+bool SplitView(TDoc& doc)
+{
+    return doc.View && ViewOf(doc).Split ? true : Refuse(102);
+}
+
+bool NotDraftWrapped(TDoc& doc)
+{
+    return doc.ViewKind == vkDraftWrapped ? Refuse(urDraftWrapped) : true;
+}
+
+bool ViewCommandEnabled(int32_t id)
+{
+    if (id == 6400 || (id >= 6420 && id <= 6479) || id == 6501 || id == 6502 || id == 7000 || id == 8121 ||
+        (id >= 8140 && id <= 8143))
+        return true;
+    TDoc* doc = nullptr;
+    if (!NeedDoc(doc))
+        return false;
+    switch (id) {
+    case 6000: return NotPreview(*doc);
+    case 6020: case 8110: return NotPreview(*doc) && PrintLayout(*doc);
+    case 6060: return NotDraftWrapped(*doc);
+    case 6065: return NotDraftWrapped(*doc) && PrintLayout(*doc);
+    case 6170: case 6172: case 6173: return PrintLayout(*doc);
+    case 6171: return NotDraftWrapped(*doc);
+    case 8100: case 8101: case 8102: case 8120: return NotPreview(*doc);
+    case 8122: return Spotlight(*doc);
+    case 8050:
+        if (!HasSelection(*doc) && !HasFloatingObjects(*doc))
+            return Refuse(urNoSelection);
+        return IsSelectionFullyVisible(*doc) ? Refuse(10) : true;
+    default: break;
+    }
+    if (id >= 8126 && id <= 8133)
+        return SplitView(*doc);
+    if (id >= 7300 && id <= 8000) {
+        if (!IsEditingHeaderFooter(*doc))
+            return Refuse(89);
+        return true;
+    }
+    return true;
+}
+
+// The one list of the selection's paragraphs, or none (88).
+const TAutoList* OneList(TDoc& doc)
+{
+    const TParFormat& f = doc.CurParFormat;
+    if (IsParAttrUndefined(f, ppList) || !GetParAttr(f, ppList))
+        return Refuse(88), nullptr;
+    const TAutoList* list = ListOfHandle(GetParAttr(f, ppList));
+    return list ? list : (Refuse(88), nullptr);
+}
+
+bool ParagraphCommandEnabled(int32_t id)
+{
+    TDoc* doc = nullptr;
+    if (!NeedDoc(doc))
+        return false;
+    const bool panelId = id == 9330 || id == 9334 || id == 9335 || id == 9601 || id == 9610 || id == 9620 ||
+                         id == 9625;
+    if (!panelId && !NoObjects(*doc))
+        return false;
+    if (id != 9600 && id != 9625 && !NotRowEnds(*doc))
+        return false;
+    const TParFormat& f = doc->CurParFormat;
+    switch (id) {
+    case 9040:
+        if (!NotBrush())
+            return false;
+        return ParFormatClipboard.Active ? true : Refuse(urNoParCopied);
+    case 9310:
+        if (!NotBrush())
+            return false;
+        return IsParAttrUndefined(f, ppStyle) ? Refuse(108) : true;
+    case 9020: case 9100: case 9120: case 9140: case 9160: case 9170: case 9235: case 9240: case 9243: case 9246:
+    case 9250: case 9251: case 9255: case 9256: case 9260: case 9280: case 9300: case 9315: case 9320: case 9321:
+    case 9322:
+        return NotBrush();
+    case 9340: case 9341: case 9342: case 9343: {
+        if (!OneList(*doc))
+            return false;
+        if (IsParAttrUndefined(f, ppListLevel))
+            return Refuse(33);
+        const int32_t level = GetParAttr(f, ppListLevel);
+        if (id == 9340 || id == 9342)
+            return level > 0 ? true : Refuse(38);
+        return level < 8 ? true : Refuse(39);
+    }
+    case 9380: case 9381: case 9560: case 9561: case 9562: case 9563: case 9350: case 9351: case 9370: case 9371:
+    case 9372: case 9373:
+        return OneList(*doc) != nullptr;
+    case 9530: case 9531: case 9532: {
+        const TAutoList* list = OneList(*doc);
+        if (!list)
+            return false;
+        if (IsParAttrUndefined(f, ppListLevel) || !list->IsBulletLevel(GetParAttr(f, ppListLevel)))
+            return Refuse(87);
+        return true;
+    }
+    case 9564: case 9565:
+        if (!OneList(*doc))
+            return false;
+        return IsParAttrUndefined(f, ppListLevel) ? Refuse(33) : true;
+    default:
+        break;
+    }
+    // Commands of the side panels need a list or style chosen there; the
+    // reason table names no style case, so that one shows no reason.
+    if (id == 9330 || id == 9331 || (id >= 9333 && id <= 9335))
+        return Refuse(67);
+    if (id == 9332)
+        return false;
+    if (id == 9601 || id == 9609 || id == 9610 || id == 9615 || id == 9620)
+        return Refuse(urNoReason);
+    return true;
+}
+
+bool FontCommandEnabled(int32_t id)
+{
+    if (id == 12600)
+        return true;
+    TDoc* doc = nullptr;
+    if (!NeedDoc(doc) || !NoObjects(*doc) || !NotRowEnds(*doc))
+        return false;
+    switch (id) {
+    case 12020: case 12220: case 12240: case 12260: case 12280: case 12300: case 12320: case 12340: case 12360:
+    case 12380: case 12400:
+        return NotBrush();
+    case 12040:
+        if (!NotBrush())
+            return false;
+        return CommandHooks().FontFormatCopied && CommandHooks().FontFormatCopied() ? true
+                                                                                    : Refuse(urNoFontCopied);
+    case 12310:
+        if (!PrintLayout(*doc))
+            return false;
+        return doc->Pages && doc->Pages->Count() > 1 ? true : Refuse(urSinglePage);
+    default:
+        return true;
+    }
+}
+
+bool PicturesSelected(TDoc& doc)
+{
+    return HasFloatingObjects(doc) || CollectSelectedShapes(doc, nullptr, nullptr, 1) > 0 ? true : Refuse(83);
+}
+
+bool InOneTable(TDoc& doc)
+{
+    const bool inTable = HasSelection(doc) ? IsSelectionInOneTable(doc) : ParInTable(doc, doc.Caret.Par);
+    return inTable ? true : Refuse(urNoTable);
+}
+
+bool ObjectCommandEnabled(int32_t id)
+{
+    if (id == 16119)
+        return true;
+    if (id >= 15800 && id <= 15835)
+        return id == 15830 || NotBrush();
+    TDoc* doc = nullptr;
+    if (!NeedDoc(doc))
+        return false;
+    if ((id == 15000 || (id >= 15045 && id <= 15049) || (id >= 15081 && id <= 15105)) && !PicturesSelected(*doc))
+        return false;
+    if (id >= 15050 && id <= 15057)
+        return PicturesSelected(*doc);
+    switch (id) {
+    case 15500: return NotHeaderFooter(*doc);
+    case 15600: case 15670: return NotHeaderFooter(*doc) && NoObjects(*doc);
+    case 15900:
+        if (!NoObjects(*doc))
+            return false;
+        return (HasSelection(*doc) ? IsSelectionInOneTable(*doc) : ParInTable(*doc, doc->Caret.Par)) ? Refuse(urHasTables)
+                                                                                                      : true;
+    case 16100: return NotPreview(*doc);
+    case 16110: case 16112: case 16155: case 16156: case 16190:
+    case 15910: case 15911: case 15920: case 15921: case 15930: case 15940: case 16000: case 16160: case 16170:
+    case 16111: case 16150: case 16180:
+        return NoObjects(*doc) && InOneTable(*doc);
+    case 17000: case 17001: case 17002: return NoObjects(*doc) && NotRowEnds(*doc);
+    default: break;
+    }
+    if (id >= 15950 && id <= 15954)
+        return NoObjects(*doc) && InOneTable(*doc);
+    if (id >= 16120 && id <= 16128)
+        return NoObjects(*doc) && InOneTable(*doc) && NotRowEnds(*doc);
+    return true;
+}
+
+bool WindowCommandEnabled(int32_t id)
+{
+    const std::vector<TDoc*> docs = CommandHooks().OpenDocuments ? CommandHooks().OpenDocuments() : std::vector<TDoc*>();
+    if (id >= 90105 && id <= 90113)
+        return int32_t(docs.size()) >= id - 90104 ? true : Refuse(urNoDocumentNumber);
+    if (id == 90400)
+        return docs.size() >= 2 ? true : Refuse(urFewerThanTwoDocs);
     TDoc* doc = nullptr;
     return NeedDoc(doc);
 }
@@ -140,11 +343,11 @@ bool BandCommandEnabled(int32_t id)
     switch (BandOfCommand(id)) {
     case TCommandBand::File: return FileCommandEnabled(id);
     case TCommandBand::Edit: return EditCommandEnabled(id);
-    case TCommandBand::View:
-    case TCommandBand::Paragraph:
-    case TCommandBand::Font:
-    case TCommandBand::Object:
-    case TCommandBand::Window: return DocBand(id);
+    case TCommandBand::View: return ViewCommandEnabled(id);
+    case TCommandBand::Paragraph: return ParagraphCommandEnabled(id);
+    case TCommandBand::Font: return FontCommandEnabled(id);
+    case TCommandBand::Object: return ObjectCommandEnabled(id);
+    case TCommandBand::Window: return WindowCommandEnabled(id);
     case TCommandBand::Help: return true;
     case TCommandBand::None: break;
     }

@@ -282,8 +282,8 @@ std::u16string GetCommandRichHint(int32_t id, int32_t& helpContext)
     if (enabled)
         AddFormatSentences(hint, id, GetCommandTargetDoc());
     else if (!(CommandHooks().CustomizingToolbars && CommandHooks().CustomizingToolbars()))
-        hint += u"^p^p^D" + Format(u"This command is currently unavailable because %s.", {GetUnavailableReasonText()}) +
-                u"^A";
+        if (const std::u16string reason = GetUnavailableReasonText(); !reason.empty())
+            hint += u"^p^p^D" + Format(u"This command is currently unavailable because %s.", {reason}) + u"^A";
     if (helpContext)
         hint += u"^p^pPress ^bF1^d for more details.";
     return hint;

@@ -41,6 +41,8 @@ struct TCommandHooks {
     // The clipboard manager holds a dropped data object or a pending paste;
     // empty: never.
     bool (*PendingPaste)() = nullptr;
+    // A font format was copied for Paste Font Format (font band); empty: none.
+    bool (*FontFormatCopied)() = nullptr;
     // Notes the time of the user's last action (main window); empty: the
     // idle clock does not move.
     void (*NoteUserActivity)() = nullptr;

@@ -74,6 +74,7 @@ const TCommandFormats& CommandFormats(int32_t id)
 void SelectionStateChanged(TDoc& doc)
 {
     doc.SetFlag(dfSelectionObjectsCollected, false);
+    ForgetSelectionFacts();
 }
 
 uint8_t GetCommandState(int32_t id)

@@ -30,6 +30,7 @@ void InstallCommands();
     X(CommandHooks(), ReadClipboardState) \
     X(CommandHooks(), ClipboardSequence) \
     X(CommandHooks(), PendingPaste) \
+    X(CommandHooks(), FontFormatCopied) \
     X(CommandHooks(), NoteUserActivity) \
     X(CommandHooks(), HideTypingPopups) \
     X(CommandHooks(), EndTemporaryShow) \

@@ -61,11 +61,13 @@ TEST_F(CommandManagerTest, EachIdReachesItsBandOrNoneAndActivityIsAlwaysNoted)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.id);
+        EXPECT_EQ(BandOfCommand(c.id), c.band < 0 ? TCommandBand::None : TCommandBand(c.band));
         Routed().clear();
         const int before = Activity();
+        const bool enabled = IsCommandEnabled(c.id);
         ExecuteCommand(c.id);
         EXPECT_EQ(Activity(), before + 1);
-        if (c.band < 0) {
+        if (c.band < 0 || !enabled) {
             EXPECT_TRUE(Routed().empty());
         } else {
             ASSERT_EQ(Routed().size(), 1u);
