@@ -60,6 +60,14 @@ std::vector<std::pair<std::string, TPopupMenu*>> g_popups;
 // change of the top-level captions or their visibility rebuilds it.
 std::vector<std::pair<std::u16string, bool>> g_barState;
 
+std::vector<std::pair<std::u16string, bool>> BarState()
+{
+    std::vector<std::pair<std::u16string, bool>> state;
+    for (int i = 0; i < g_mainMenu->Items()->Count(); ++i)
+        state.emplace_back(g_mainMenu->Items()->Items(i)->Caption, g_mainMenu->Items()->Items(i)->Visible);
+    return state;
+}
+
 void RefreshMenus()
 {
     if (!g_mainMenu)
@@ -68,9 +76,7 @@ void RefreshMenus()
     UpdateFavoritesMenu();
     UpdateRecentFilesMenu();
     UpdateWindowListMenu();
-    std::vector<std::pair<std::u16string, bool>> state;
-    for (int i = 0; i < g_mainMenu->Items()->Count(); ++i)
-        state.emplace_back(g_mainMenu->Items()->Items(i)->Caption, g_mainMenu->Items()->Items(i)->Visible);
+    const std::vector<std::pair<std::u16string, bool>> state = BarState();
     if (state != g_barState) {
         g_barState = state;
         g_mainMenu->Changed();
@@ -94,6 +100,11 @@ void BuildMenus()
             if (g_mainMenu)
                 UpdateMenu(g_mainMenu);
         };
+    // The bar starts as the update leaves it: it is made again only when a
+    // top-level caption changes, never under a menu that is running a command.
+    for (int i = 1; i < g_mainMenu->Items()->Count(); ++i)
+        FixAccessKey(g_mainMenu->Items()->Items(i));
+    g_barState = BarState();
     if (PopupList)
         PopupList->Add(g_mainMenu);
     main->SetMenu(g_mainMenu);

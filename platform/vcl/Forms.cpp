@@ -116,8 +116,11 @@ void TCustomForm::AttachMenu()
 
 bool TCustomForm::IsShortCut(WORD key, TShiftState shift)
 {
-    if (!FMenu)
-        return false;
+    if (!FMenu) {
+        // A document window's keys reach the menu bar of the main window.
+        TCustomForm* main = GetMainForm();
+        return FormStyle == fsMDIChild && main && main != this && main->IsShortCut(key, shift);
+    }
     if (FMenu->IsShortCut(key, shift))
         return true;
     if (shift == ssAlt && key >= '0' && key <= 'Z')

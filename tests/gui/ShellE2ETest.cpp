@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -397,6 +398,38 @@ TEST_F(ShellE2E, ASecondStartHandsItsFileToTheFirst)
     ASSERT_TRUE(WIFEXITED(status)) << "the second start did not end";
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_GT(CountPixels(x, y, x + w, y + h, Red, 300), 300) << "the handed-over document is not shown";
+    EXPECT_EQ(CloseAndWait(), 0);
+}
+
+TEST_F(ShellE2E, AltFOpensTheFileMenuAndSaveAsWritesANewFile)
+{
+    ASSERT_TRUE(Start(Write("original.rtf", PagesRtf(1)))) << "no main window";
+    Tool({"xdotool", "windowfocus", "--sync", Window});
+    Tool({"xdotool", "key", "--clearmodifiers", "alt+f"});
+    std::this_thread::sleep_for(300ms);
+    // "Save &As..." by its access key.
+    Tool({"xdotool", "key", "a"});
+    std::string dialog;
+    for (int i = 0; i < 100 && dialog.empty(); ++i) {
+        if (auto ids = Tool({"xdotool", "search", "--onlyvisible", "--name", "Save Document As"}); ids && !ids->empty())
+            dialog = ids->substr(0, ids->find('\n'));
+        else
+            std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_FALSE(dialog.empty()) << "no Save As dialog";
+    Tool({"xdotool", "windowfocus", "--sync", dialog});
+    // The proposed name is selected: typing replaces it.
+    Tool({"xdotool", "type", "--delay", "20", "renamed.rtf"});
+    Tool({"xdotool", "key", "Return"});
+    const std::string saved = Home + "/renamed.rtf";
+    std::string content;
+    for (int i = 0; i < 100 && content.find("Page 1 of the document") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(50ms);
+        std::ifstream in(saved, std::ios::binary);
+        content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_EQ(content.rfind("{\\rtf1", 0), 0u);
+    EXPECT_NE(content.find("Page 1 of the document"), std::string::npos);
     EXPECT_EQ(CloseAndWait(), 0);
 }
 
