@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "commands/FileBandHooks.h"
 #include "document/Doc.h"
 #include "formats/native/DocIO.h"
 #include "foundation/Folders.h"
@@ -250,4 +251,23 @@ bool OpenProject(const std::u16string& pathIn)
     }
     InvalidateMainUI();
     return true;
+}
+
+void InstallProjects()
+{
+    TFileBandHooks& f = FileBandHooks();
+    f.ProjectFileName = [] { return g_project ? g_project->Path : std::u16string(); };
+    f.WriteProjectFile = WriteCurrentProject;
+    f.FreeProject = CloseCurrentProject;
+    f.CreateProject = [](const std::u16string& path) {
+        g_project = std::make_unique<TDocProject>(ExpandDocPath(path));
+        InvalidateMainUI();
+        return true;
+    };
+    f.RenameProject = [](const std::u16string& path) {
+        if (g_project)
+            g_project->Path = ExpandDocPath(path);
+        InvalidateMainUI();
+    };
+    f.OpenProject = [](const std::u16string& path) { return OpenProject(path); };
 }

@@ -43,3 +43,5 @@ bool WriteCurrentProject();
 void CloseCurrentProject();
 // The lines the open documents give (new, clipboard-bank and vanished restored documents are left out).
 std::vector<TProjectLine> OpenDocumentLines();
+// The file band's project slots.
+void InstallProjects();

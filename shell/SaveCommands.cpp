@@ -12,6 +12,7 @@
 #include "shell/DocForm.h"
 #include "shell/Main.h"
 #include "shell/MainMessages.h"
+#include "shell/Projects.h"
 #include "shell/SafeCopies.h"
 #include "shell/ShellHooks.h"
 
@@ -71,6 +72,7 @@ void InstallSaving()
     };
     InstallSafeCopies();
     InstallMainMessages();
+    InstallProjects();
     // Shut-down with automatic removal on purges old backups only.
     ProgramHooks().PurgeBackups = [] { BackupDocumentFile(nullptr, std::u16string(), bfPurgeOnly); };
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "commands/FileBandHooks.h"
 #include "shell/Projects.h"
 #include "tests/shell/ShellFixture.h"
 
@@ -93,6 +94,22 @@ TEST_F(ProjectsTest, AMovedProjectOpensItsDocumentsFromTheNewFolder)
     std::filesystem::last_write_time(path, written - std::chrono::hours(1));
     ASSERT_TRUE(WriteCurrentProject());
     EXPECT_EQ(std::filesystem::last_write_time(path), written - std::chrono::hours(1));
+}
+
+TEST_F(ProjectsTest, TheFileBandMakesAndWritesAProject)
+{
+    ASSERT_TRUE(Open(Write("one.rtf", PagesRtf(1))));
+    TFileBandHooks& f = FileBandHooks();
+    ASSERT_TRUE(f.CreateProject && f.WriteProjectFile && f.ProjectFileName && f.FreeProject);
+    EXPECT_EQ(f.ProjectFileName(), u"");
+    const std::string path = Home + "/new.sdpr";
+    ASSERT_TRUE(f.CreateProject(Utf8ToUtf16(path)));
+    EXPECT_EQ(f.ProjectFileName(), Utf8ToUtf16(path));
+    ASSERT_TRUE(f.WriteProjectFile());
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "*" + Home + "/one.rtf");
+    f.FreeProject();
+    EXPECT_EQ(CurrentProject(), nullptr);
 }
 
 TEST_F(ProjectsTest, AnInvalidProjectLeavesTheOpenDocuments)
