@@ -19,6 +19,7 @@
 #include "shell/DocForm.h"
 #include "shell/DocFormMouseInternal.h"
 #include "shell/Main.h"
+#include "shell/ShellHooks.h"
 
 namespace {
 
@@ -165,6 +166,7 @@ void InstallDocFormMouse()
         if (TDocForm* f = FormOf(&doc); f && f->HandleAllocated())
             SendMessageW(f->Handle(), WM_CANCELMODE, 0, 0);
     };
+    ShellUnitHooks().ShowContextMenu = ShowComposedContextMenu;
     LinePaintServices.HeadingUnderMouse = [](TDoc& doc) {
         TDocForm* f = FormOf(&doc);
         return f ? f->HoverHeading : -1;

@@ -1,6 +1,8 @@
 #pragma once
 // What the mouse files of the document window share among themselves.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "document/Formats.h"
 #include "shell/DocFormMouse.h"
@@ -32,3 +34,9 @@ void UpdateMouseHint(TDocForm& f, int32_t x, int32_t y);
 void HideMouseHint(TDocForm& f);
 // Sets a cursor of the program's table on the window, its image made on first use.
 void SetDocCursor(TDocForm& f, int id);
+// One popup made of the named section menus ("-" a separator slot), bound
+// to the commands and updated; sections without a menu resource are left
+// out. The caller frees it.
+class TPopupMenu;
+TPopupMenu* ComposeContextPopup(const std::vector<std::string>& menus);
+void ShowComposedContextMenu(const std::vector<std::string>& menus, int x, int y);

@@ -33,6 +33,9 @@
 #include "shell/DocFormHint.h"
 #include "shell/DocFormMouseInternal.h"
 #include "shell/Main.h"
+#include "shell/MainUI.h"
+#include "commands/Menus.h"
+#include "platform/vcl/Menus.h"
 #include "shell/ShellHooks.h"
 
 namespace {
@@ -242,13 +245,16 @@ void RightButtonDown(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
             sections |= csTable;
         if (!HasSelection(doc))
             f.ShowCaretNow();
-        POINT screen{x, y};
-        ClientToScreen(f.Handle(), &screen);
-        if (ShellUnitHooks().ShowContextMenu)
-            ShellUnitHooks().ShowContextMenu(ComposeContextMenu(sections), screen.x, screen.y);
     }
     doc.PopFlag();
     RememberEditPosition(doc, doc.Caret);
+    // The menu runs the chosen command once it closes, which must not happen
+    // inside the press's document flags.
+    if (show && ShellUnitHooks().ShowContextMenu) {
+        POINT screen{x, y};
+        ClientToScreen(f.Handle(), &screen);
+        ShellUnitHooks().ShowContextMenu(ComposeContextMenu(sections), screen.x, screen.y);
+    }
 }
 
 void ContextMenuKey(TDocForm& f)
@@ -417,4 +423,52 @@ void UpdateMouseHint(TDocForm& f, int32_t x, int32_t y)
     if (!hint.Visible())
         hint.Show();
     hint.Invalidate();
+}
+
+namespace {
+
+void CopyMenuItems(const TMenuItem& from, TMenuItem& to)
+{
+    for (int i = 0; i < from.Count(); ++i) {
+        const TMenuItem& source = *from.Items(i);
+        auto* item = new TMenuItem(nullptr);
+        item->Caption = source.Caption;
+        item->Tag = source.Tag;
+        item->ShortCut = source.ShortCut;
+        to.Add(item);
+        CopyMenuItems(source, *item);
+    }
+}
+
+} // namespace
+
+TPopupMenu* ComposeContextPopup(const std::vector<std::string>& menus)
+{
+    auto* popup = new TPopupMenu(nullptr);
+    TMenuItem& root = *popup->Items();
+    for (const std::string& name : menus) {
+        if (name == "-") {
+            auto* line = new TMenuItem(nullptr);
+            line->Caption = u"-";
+            root.Add(line);
+        } else if (TPopupMenu* section = LoadPopupMenu(name.c_str())) {
+            CopyMenuItems(*section->Items(), root);
+        }
+    }
+    // Sections not made yet leave their separators behind.
+    RemoveRedundantSeparators(&root);
+    while (root.Count() > 0 && root.Items(root.Count() - 1)->IsLine())
+        delete root.Items(root.Count() - 1);
+    while (root.Count() > 0 && root.Items(0)->IsLine())
+        delete root.Items(0);
+    BindMenu(popup);
+    UpdateMenu(popup);
+    return popup;
+}
+
+void ShowComposedContextMenu(const std::vector<std::string>& menus, int x, int y)
+{
+    std::unique_ptr<TPopupMenu> popup(ComposeContextPopup(menus));
+    if (popup->Items()->Count() > 0)
+        popup->Popup(x, y);
 }

@@ -23,6 +23,8 @@
 #include "platform/Timer.h"
 #include "shell/DocFormHint.h"
 #include "shell/DocFormMouse.h"
+#include "shell/DocFormMouseInternal.h"
+#include "platform/vcl/Menus.h"
 #include "tests/shell/ShellFixture.h"
 
 namespace {
@@ -472,6 +474,23 @@ TEST_F(DocFormMouseTest, ContextMenuSectionsAndSeparators)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ComposeContextMenu(c.sections), c.menu);
     }
+}
+
+TEST_F(DocFormMouseTest, TheComposedPopupCopiesTheSectionMenus)
+{
+    auto captions = [](TPopupMenu* popup) {
+        std::vector<std::string> out;
+        for (int i = 0; i < popup->Items()->Count(); ++i)
+            out.push_back(U8(popup->Items()->Items(i)->Caption));
+        return out;
+    };
+    std::unique_ptr<TPopupMenu> popup(ComposeContextPopup(ComposeContextMenu(csClipboard | csTextFormat | csField | csHyperlink)));
+    EXPECT_EQ(captions(popup.get()), (std::vector<std::string>{"Cu&t", "&Copy", "&Paste", "Pa&ste Options", "-", "&Font...",
+                                                               "P&aragraph...", "L&ist...", "-", "&Update Fields"}));
+    EXPECT_EQ(popup->Items()->Items(1)->Tag, 3340);
+    // A section without its menu leaves no separator behind.
+    popup.reset(ComposeContextPopup(ComposeContextMenu(csClipboard | csToc)));
+    EXPECT_EQ(captions(popup.get()), (std::vector<std::string>{"Cu&t", "&Copy", "&Paste", "Pa&ste Options"}));
 }
 
 TEST_F(DocFormMouseTest, RightClickOnALinkComposesTheFieldAndLinkSections)
