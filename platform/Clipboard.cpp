@@ -180,7 +180,7 @@ bool ImageBytesToPng(const uint8_t* data, size_t size, std::vector<uint8_t>& png
     if (size > size_t(INT32_MAX))
         return false;
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
-    for (const char* format : {"BMP", "GIF"}) {
+    for (const char* format : {"BMP", "GIF", "JPG"}) {
         QImage img;
         if (img.loadFromData(bytes, format))
             return ImageToPng(img, png);

@@ -57,7 +57,7 @@ bool ClipboardOwnedByThisProgram();
 
 // A DIB (header and pixels, 24 or 32 bits) as PNG bytes; false when it cannot be read.
 bool DibToPng(const uint8_t* dib, size_t size, std::vector<uint8_t>& png);
-// A BMP or GIF picture (first frame) as PNG bytes; false when it is neither.
+// A BMP, GIF (first frame) or JPEG picture as PNG bytes; false when it is none of them.
 bool ImageBytesToPng(const uint8_t* data, size_t size, std::vector<uint8_t>& png);
 
 namespace zrv::platform::testing {

@@ -11,8 +11,11 @@
 #include "document/Fragment.h"
 #include "document/Formats.h"
 #include "document/Par.h"
+#include "document/Pictures.h"
+#include "document/Shapes.h"
 #include "document/Selection.h"
 #include "document/TableSelection.h"
+#include "document/UndoText.h"
 #include "editing/Editing.h"
 #include "editing/Paste.h"
 #include "formats/native/DocIO.h"
@@ -110,6 +113,46 @@ std::u16string HyperlinkAddressesText(const TList& links)
             out += u"#" + bookmark;
     }
     return out;
+}
+
+// The shape a copy puts on the clipboard as a picture: the one object the
+// range holds (not a horizontal rule), or with nothing selected the first
+// selected shape.
+TShape* CopiedShape(TDoc& doc, const TDocRange& range, bool selected)
+{
+    if (selected) {
+        if (range.Start.Par != range.End.Par || range.End.Offset != range.Start.Offset + 1)
+            return nullptr;
+        TPar* par = doc.Par(range.Start.Par);
+        for (const TContentItem& it : par->Items(ByteOfChar(*par, range.Start.Offset)))
+            if (it.IsCode() && TPar::IsCharCode(it.Code())) {
+                if (it.Code() != icObject || SelectionServices.IsHorizontalRule(it.Arg()))
+                    return nullptr;
+                return ShapeOfHandle(it.Arg());
+            } else if (!it.IsCode()) {
+                return nullptr;
+            }
+        return nullptr;
+    }
+    const TList* shapes = doc.SelectionLists[slSelectedShapes];
+    return shapes && shapes->Count() > 0 ? ShapeOfHandle(int32_t(shapes->Int(0))) : nullptr;
+}
+
+// The shape's picture as PNG bytes.
+bool ShapePng(const TShape& shape, std::vector<uint8_t>& png)
+{
+    if (!shape.Picture)
+        return false;
+    if (shape.Picture->Kind == gkPng) {
+        png = shape.Picture->ReadSource();
+        return !png.empty();
+    }
+    if (!shape.Picture->PngData.empty()) {
+        png = shape.Picture->PngData;
+        return true;
+    }
+    const std::vector<uint8_t> source = shape.Picture->ReadSource();
+    return !source.empty() && ImageBytesToPng(source.data(), source.size(), png);
 }
 
 } // namespace
@@ -318,6 +361,12 @@ void TClipboardManager::CopySelection(TDoc& doc)
     }
 
     bool rtfPut = false;
+    TShape* shape = CopiedShape(*source, range, selected);
+    if (shape && !(off & cfOffBitmap)) {
+        std::vector<uint8_t> png;
+        if (ShapePng(*shape, png))
+            SetClipboardData(RegisterClipboardFormat(u"PNG"), png.data(), png.size());
+    }
     if (selected) {
         const bool wasRunning = ClipboardCopyRunning;
         ClipboardCopyRunning = true;
@@ -335,7 +384,7 @@ void TClipboardManager::CopySelection(TDoc& doc)
                 rtfPut = SetClipboardData(CF_RTF, rtf.Data(), size_t(rtf.Length()));
             }
         }
-        if (!(off & cfOffText)) {
+        if (!shape && !(off & cfOffText)) {
             TMemory text;
             if (Hyperlinks && Hyperlinks->Count() > 0)
                 text.SetWideText(HyperlinkAddressesText(*Hyperlinks));

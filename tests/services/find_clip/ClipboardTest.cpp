@@ -13,6 +13,7 @@
 #include "document/Lists.h"
 #include "document/Par.h"
 #include "document/Selection.h"
+#include "document/Shapes.h"
 #include "document/Undo.h"
 #include "editing/Editing.h"
 #include "editing/Paste.h"
@@ -240,6 +241,50 @@ TEST(ClipboardManager, CopyOffersRtfAndTextToOtherProgramsAndPastesBackWithBoldA
     const int32_t list = GetParAttr(target->Par(1)->Format, ppList);
     EXPECT_NE(list, 0) << "the list survives the round trip";
     EXPECT_TRUE(target->Lists->Contains(ListOfHandle(list)));
+    Free(target);
+    Free(source);
+}
+
+TEST(ClipboardManager, ASelectedPictureTravelsAsPng)
+{
+    // A 4 x 3 picture, as the only character of the selection.
+    std::vector<uint8_t> dib(40 + 4 * 3 * 4, 0x40);
+    const uint32_t header[3] = {40, 4, 3};
+    std::memcpy(dib.data(), header, sizeof header);
+    dib[12] = 1;
+    dib[13] = 0;
+    dib[14] = 32;
+    dib[15] = 0;
+    std::memset(dib.data() + 16, 0, 24);
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(DibToPng(dib.data(), dib.size(), png));
+    TDoc* source = RtfDoc("{\\rtf1\\ansi ab\\par}");
+    TShape* shape = CreatePictureShape(*source, DetectPictureKind(png.data(), int64_t(png.size())), png.data(),
+                                       int64_t(png.size()));
+    TPar* par = source->Par(0);
+    par->Content.Clear();
+    par->AppendText(u"a");
+    par->AppendCode(icObject, shape->Handle);
+    par->AppendText(u"b");
+    par->AppendCode(icSpecial, scParMark);
+    par->Normalize();
+    Select(*source, 0, 1, 0, 2);
+    ASSERT_TRUE(CopyToClipboard(*source));
+    const std::vector<std::string> types = ClipboardMimeTypes();
+    EXPECT_TRUE(Has(types, "image/png"));
+    EXPECT_FALSE(Has(types, "text/plain")) << "a picture alone is not offered as text";
+    const std::string offered = ClipboardMimeData("image/png");
+    EXPECT_EQ(offered, std::string(png.begin(), png.end()));
+
+    // What another program offers as a picture arrives as one.
+    SetClipboardMime({{"image/png", offered}});
+    TDoc* target = RtfDoc("{\\rtf1\\ansi x\\par}");
+    SetDocPos(0, 0, CaretOf(*target));
+    SelectionRanges(*target).SetSingleRange(0, 0, 0, 0);
+    const int shapesBefore = target->Shapes->Count();
+    PasteFromClipboard(*target, pcPaste);
+    EXPECT_EQ(target->Shapes->Count(), shapesBefore + 1);
+    EXPECT_EQ(HistoryCount(target), 1);
     Free(target);
     Free(source);
 }
