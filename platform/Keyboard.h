@@ -4,6 +4,8 @@
 // high word; the desktop names a layout by its language only, so both
 // words hold the language id.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/WinBase.h"
 
@@ -14,6 +16,15 @@ constexpr HKL MakeLayoutHandle(WORD langId) { return HKL(langId) | (HKL(langId) 
 // The current layout of the input method (thread id ignored: one UI
 // thread); before start-up or without a toolkit, the user locale's.
 HKL GetKeyboardLayout(DWORD idThread);
+// The session's layouts in the order the desktop lists them; with count 0
+// the number of layouts.
+int GetKeyboardLayoutList(int count, HKL* list);
+// The key (low byte, US key codes) and shift state (high byte, 1 Shift)
+// that type the character in the layout; -1 when no key does.
+int16_t VkKeyScanExW(char16_t c, HKL layout);
+// The character a key types in the layout under the key state (Shift down
+// when keyState[VK_SHIFT] has bit 7); 0 when it types none.
+char16_t KeyCharInLayout(UINT vk, const BYTE* keyState, HKL layout);
 
 namespace zrv::platform {
 // From start-up on, follows the layout the input method reports.
@@ -22,4 +33,12 @@ void StopKeyboardLayout();
 // The layout of a locale name ("de_DE", "de-DE", "C"); "C" and names
 // without a Windows language give 1033.
 HKL LayoutOfLocale(const char* locale);
+// The language of an XKB layout name ("us", "de", "ru"); 0 for one the
+// program does not know.
+WORD LanguageOfXkbLayout(const std::string& name);
+// The XKB layout names the session uses: XKB_DEFAULT_LAYOUT, else the
+// system keyboard configuration, else the input method's locale. Tests put
+// their own list; an empty list gives the session's back.
+std::vector<std::string> SessionXkbLayouts();
+void SetSessionXkbLayouts(const std::vector<std::string>& names);
 }
