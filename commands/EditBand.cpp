@@ -56,7 +56,6 @@ enum : int {
 
 // Operation codes the band runs.
 enum : uint8_t {
-    opApplyParFormat = 2,
     opTypeText = 13,
     opPaste = 14,
     opDelete = 16,
@@ -67,8 +66,6 @@ enum : uint8_t {
     opMoveParagraphs = 22,
     opChangeText = 23,
     opAutoCorrect = 25,
-    opInsertField = 40,
-    opJoinTables = 76,
 };
 
 // Flags of operation 16.
@@ -79,8 +76,6 @@ const char* const NoteEndMessage =
     "must delete the corresponding footnote/endnote reference mark in the document main text. The note itself will "
     "be removed automatically.";
 
-// Set by a delete that removed the empty paragraph between two tables.
-bool g_tablesBroughtTogether = false;
 
 // Smart Cut & Paste: bit 5 of the edit options.
 constexpr uint32_t EditSmartCutAndPaste = 0x20;
@@ -236,12 +231,6 @@ void DeleteRange(TDoc& doc, const TDocPos& start, const TDocPos& end, uint32_t f
     Sound(sndDeletion);
 }
 
-bool EmptyParBetweenTables(TDoc& doc, int32_t par)
-{
-    return par > 0 && par + 1 < doc.ParCount() && doc.GetParLength(par) <= 1 && ParInTable(doc, par - 1) &&
-           ParInTable(doc, par + 1) && !ParInTable(doc, par);
-}
-
 // The screen line the caret stands on: its first and last offsets.
 bool CaretLineRange(TDoc& doc, int32_t& from, int32_t& to)
 {
@@ -278,7 +267,6 @@ void Delete(TDoc& doc, int32_t id)
         const TDocPos c = doc.Caret;
         if (c.Par + 1 >= doc.ParCount() && c.Offset + 1 >= doc.GetParLength(c.Par))
             return;
-        g_tablesBroughtTogether = EmptyParBetweenTables(doc, c.Par);
         TDocPos end = c;
         if (c.Offset + 1 < doc.GetParLength(c.Par) || c.Par + 1 >= doc.ParCount())
             end.Offset = c.Offset + 1;
@@ -308,7 +296,6 @@ void Delete(TDoc& doc, int32_t id)
             ShowInformation(NoteEndMessage);
             return;
         }
-        g_tablesBroughtTogether = c.Offset == 0 && c.Par >= 2 && EmptyParBetweenTables(doc, c.Par - 1);
         DeleteRange(doc, start, c, delBackward);
         return;
     }
@@ -572,10 +559,6 @@ void DeleteSelectionOrPrevChar(bool wholeWords)
         ExecuteEditCommand(3220);
         return;
     }
-    if (HasSingleSelection(doc)) {
-        const TDocRange r = SelectionOf(doc).GetRange(0);
-        g_tablesBroughtTogether = r.Start.Par == r.End.Par && EmptyParBetweenTables(doc, r.Start.Par);
-    }
     uint32_t flags = 0x100;
     if (LiveOptions().Edit && (LiveOptions().Edit->Flags & EditSmartCutAndPaste) && !SelectionIsAllSpaces(doc))
         flags |= 0x80;
@@ -600,7 +583,6 @@ void ExecuteEditCommand(int32_t id)
     TDoc& doc = *docp;
     if (id != 3840 && id != 3860 && id != 3880 && id != 3900)
         EndMultiSelectionOvertype(doc);
-    g_tablesBroughtTogether = false;
     if (id >= 3000 && id <= 3027) {
         if (id == 3000 && AtTableStart(doc)) {
             ExecuteCommand(16112);
@@ -694,7 +676,6 @@ void ExecuteEditCommand(int32_t id)
             break;
         }
     }
-    g_tablesBroughtTogether = false;
 }
 
 void InstallEditBand()

@@ -203,6 +203,11 @@ TEST_F(StatusBarTest, TwoSelectedDocumentsSumTheirCounts)
     UpdateMainUINow();
     EXPECT_EQ(Text(spWords), "Words: 2");
     EXPECT_NE(Utf16ToUtf8(bar->PanelHint(spWords, POINT{0, 0})).find("in selection"), std::string::npos);
+
+    // An empty document counts zero, shown as such.
+    ASSERT_TRUE(Open(Write("empty.rtf", "{\\rtf1\\ansi\\par}")));
+    CountAndUpdate();
+    EXPECT_EQ(Text(spWords), "Words: 0");
 }
 
 TEST_F(StatusBarTest, ZoomButtonsAndTrackSetTheDocumentsZoom)
