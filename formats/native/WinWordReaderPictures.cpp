@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <stdexcept>
 
 #include "document/Doc.h"
 #include "document/DocProps.h"
@@ -14,8 +16,11 @@
 #include "document/Fields.h"
 #include "document/Par.h"
 #include "document/Pictures.h"
+#include "document/Selection.h"
 #include "document/Shapes.h"
 #include "foundation/Lists.h"
+#include "foundation/PNG.h"
+#include "platform/Streams.h"
 #include "formats/native/DocIO.h"
 #include "formats/native/DocLoader.h"
 #include "formats/native/WinWordReaderState.h"
@@ -79,6 +84,45 @@ bool InflateCapped(const uint8_t* in, int32_t n, int64_t cap, std::vector<uint8_
     return rc == Z_STREAM_END;
 }
 
+// A packed DIB (header, colour table, pixels) as PNG bytes; empty when the
+// bitmap reader refuses it.
+std::vector<uint8_t> DibToPng(const uint8_t* dib, int32_t n)
+{
+    std::vector<uint8_t> out;
+    if (n < 40) return out;
+    auto u32 = [dib](int at) { return uint32_t(dib[at]) | uint32_t(dib[at + 1]) << 8 | uint32_t(dib[at + 2]) << 16 | uint32_t(dib[at + 3]) << 24; };
+    const uint32_t headerSize = u32(0);
+    const int bits = dib[14] | dib[15] << 8;
+    const uint32_t used = u32(32);
+    if (headerSize < 40 || headerSize > uint32_t(n)) return out;
+    uint64_t colours = 0;
+    if (bits >= 1 && bits <= 8) colours = used ? std::min<uint32_t>(used, 1u << bits) : 1u << bits;
+    const uint64_t offBits = 14 + uint64_t(headerSize) + colours * 4;
+    // The bitmap reader takes a BMP file image: give the DIB its file header.
+    TMemoryStream bmp;
+    uint8_t fileHeader[14] = {'B', 'M'};
+    auto put32 = [&fileHeader](int at, uint64_t v) {
+        v = std::min<uint64_t>(v, UINT32_MAX);
+        for (int i = 0; i < 4; i++) fileHeader[at + i] = uint8_t(v >> (8 * i));
+    };
+    put32(2, 14 + uint64_t(n));
+    put32(10, offBits);
+    bmp.Write(fileHeader, 14);
+    bmp.Write(dib, n);
+    bmp.SetPosition(0);
+    try {
+        std::unique_ptr<TPNGImage> png(NewPngImage());
+        png->TBitmap::LoadFromStream(&bmp);
+        TMemoryStream stream;
+        png->SaveToStream(&stream);
+        const auto* data = static_cast<const uint8_t*>(stream.Memory());
+        out.assign(data, data + stream.Size());
+    } catch (const std::exception&) {
+        out.clear();
+    }
+    return out;
+}
+
 // The picture of a blip record (header at rec).
 void LoadBlip(const TWwBytes& b, const TRecord& rec, TPictureSource& pic, int32_t width, int32_t height)
 {
@@ -114,6 +158,14 @@ void LoadBlip(const TWwBytes& b, const TRecord& rec, TPictureSource& pic, int32_
         if (at >= rec.End()) return;
         pic.Bytes.assign(b.P + at, b.P + rec.End());
         pic.Kind = rec.Type == 0xF01D ? gkJpeg : gkPng;
+        break;
+    }
+    case 0xF01F: {
+        if (inst != 0x7A8) at += 16;
+        at += 1;
+        if (at >= rec.End()) return;
+        pic.Bytes = DibToPng(b.P + at, rec.End() - at);
+        pic.Kind = pic.Bytes.empty() ? gkNone : gkPng;
         break;
     }
     default: break;
@@ -213,21 +265,45 @@ void AddShape(TWwReader& r, TShape* shape, bool floating)
     }
 }
 
-// Makes the shape of a picture source; null when it has no picture.
+// Makes the shape of a picture source; null when it has no picture. A
+// horizontal rule needs no blip: its picture is its fill colour.
 TShape* MakeShape(TWwReader& r, TPictureSource& pic, TShapeProps* props)
 {
-    if (pic.Kind == gkNone || pic.Bytes.empty()) return nullptr;
-    // The new shape joins the document's shapes.
+    TDoc& doc = *r.L.Doc;
     TShape* shape = nullptr;
-    try {
-        shape = CreatePictureShape(*r.L.Doc, pic.Kind, pic.Bytes.data(), int64_t(pic.Bytes.size()));
-    } catch (const std::exception&) {
-        return nullptr;   // no backing file: the picture is left out
+    if (pic.Kind != gkNone && !pic.Bytes.empty()) {
+        // The new shape joins the document's shapes.
+        try {
+            shape = CreatePictureShape(doc, pic.Kind, pic.Bytes.data(), int64_t(pic.Bytes.size()));
+        } catch (const std::exception&) {
+            return nullptr;   // no backing file: the picture is left out
+        }
+        if (props) shape->Props->Assign(*props);
+    } else {
+        if (!props) return nullptr;
+        auto* rule = new TShape(&doc);
+        rule->Props->Assign(*props);
+        try {
+            if (!rule->IsHorizontalRule()) throw std::runtime_error("no picture");
+            rule->MakeFillColorPicture();
+        } catch (const std::exception&) {
+            delete rule;
+            return nullptr;
+        }
+        doc.Shapes->Add(rule);
+        ShapeListChanged(doc);
+        shape = rule;
     }
-    if (props) shape->Props->Assign(*props);
     shape->Picture->MappingMode = pic.MappingMode;
     shape->Picture->ExtentX = pic.ExtentX;
     shape->Picture->ExtentY = pic.ExtentY;
+    if (shape->IsHorizontalRule()) {
+        SetHorizontalLineShapeProps(*shape->Props);
+        try {
+            shape->MakeFillColorPicture();
+        } catch (const std::exception&) {
+        }
+    }
     return shape;
 }
 
@@ -340,13 +416,6 @@ void InsertInlinePicture(TWwReader& r)
     if (r.PicScale[1]) my = r.PicScale[1];
     TShape* shape = MakeShape(r, pic, &props);
     if (!shape) return;
-    if (shape->IsHorizontalRule()) {
-        SetHorizontalLineShapeProps(*shape->Props);
-        try {
-            shape->MakeFillColorPicture();
-        } catch (const std::exception&) {
-        }
-    }
     shape->Props->NaturalWidth = width;
     shape->Props->NaturalHeight = height;
     shape->Props->ScaleX = std::clamp(mx / 10, 1, 1000);

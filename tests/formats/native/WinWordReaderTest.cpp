@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "document/DocProps.h"
 #include "document/Fields.h"
+#include "document/Pictures.h"
 #include "document/Sections.h"
 #include "document/Shapes.h"
 #include "document/Styles.h"
@@ -17,6 +19,7 @@
 #include "formats/native/WinWordReader.h"
 #include "formats/native/WinWordReaderState.h"
 #include "platform/CompoundFile.h"
+#include "platform/Graphics.h"
 #include "tests/formats/native/NativeTestUtil.h"
 
 using namespace zrv::test;
@@ -574,4 +577,139 @@ TEST(WinWordSprms, ParagraphAndTableSprms)
     ASSERT_GT(GetParAttr(top.F, ppBorders), 0);
     EXPECT_EQ(GetBorderSet(GetParAttr(top.F, ppBorders)).B[bdLeft].Style, 255);
     EXPECT_EQ(GetParAttr(f.Papx({0x24, 0x64, 8, 1, 0, 0, 0x25, 0x64, 0, 0, 0, 0}).F, ppBorders), 0);
+}
+
+// The inline picture of picture.doc (a PNG blip that LibreOffice wrote) is swapped for a DIB blip of
+// the same record length, so the DIB path is read from a real file.
+TEST_F(WinWordReaderTest, DibBlipsBecomePngPicturesOrAreDropped)
+{
+    auto streams = Streams(DataPath("native/doc/picture.doc"));
+    std::u16string blipStream;
+    size_t blipAt = 0;
+    for (auto& [name, data] : streams)
+        for (size_t i = 0; blipStream.empty() && i + 8 + 17 + 8 <= data.size(); ++i)
+            if (data[i] == 0x00 && data[i + 1] == 0x6E && data[i + 2] == 0x1E && data[i + 3] == 0xF0 &&
+                data[i + 8 + 17] == 0x89 && data[i + 8 + 18] == 'P') {
+                blipStream = name;
+                blipAt = i;
+            }
+    ASSERT_FALSE(blipStream.empty()) << "no PNG blip in the fixture";
+    const uint32_t length = Get32(streams[blipStream], blipAt + 4);
+
+    // A packed DIB of width x height (bottom-up rows); pixels give BGR per pixel or palette indexes.
+    auto dib = [](int width, int height, int bits, const std::vector<uint32_t>& palette,
+                  const std::vector<uint8_t>& rows) {
+        std::vector<uint8_t> b;
+        Put32(b, 0, 40);
+        Put32(b, 4, uint32_t(width));
+        Put32(b, 8, uint32_t(height));
+        Put16(b, 12, 1);
+        Put16(b, 14, uint32_t(bits));
+        Put32(b, 32, uint32_t(palette.size()));
+        Put32(b, 36, 0);
+        for (uint32_t c : palette) Put32(b, b.size(), c);
+        b.insert(b.end(), rows.begin(), rows.end());
+        return b;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> dib;
+        bool shown;
+        int width, height;
+        COLORREF bottomLeft, topRight;
+    };
+    const std::vector<Case> cases = {
+        // 3 x 2 at 24 bits: bottom row blue, red, blue; top row green, white, black.
+        {"24-bit", dib(3, 2, 24, {}, {0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0}),
+         true, 3, 2, 0xFF0000, 0x000000},
+        // 4 x 3 at 1 bit with a two-colour palette (red, green); the top row's last pixel is green.
+        {"1-bit palette", dib(4, 3, 1, {0xFF0000, 0x00FF00}, {0x00, 0, 0, 0, 0x00, 0, 0, 0, 0x10, 0, 0, 0}), true, 4, 3,
+         0x0000FF, 0x00FF00},
+        // 3 bits per pixel is no bitmap form: the picture is dropped, the text stays.
+        {"refused", dib(3, 2, 3, {}, std::vector<uint8_t>(8, 0)), false, 0, 0, 0, 0},
+        // A header that claims more than the record holds.
+        {"cut short", std::vector<uint8_t>{0xFF, 0xFF, 0, 0, 3, 0, 0, 0}, false, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LE(17 + c.dib.size(), length);
+        auto patched = streams;
+        auto& s = patched[blipStream];
+        Put16(s, blipAt, 0x7A80);
+        Put16(s, blipAt + 2, 0xF01F);
+        std::fill(s.begin() + long(blipAt + 8 + 17), s.begin() + long(blipAt + 8 + length), 0);
+        std::copy(c.dib.begin(), c.dib.end(), s.begin() + long(blipAt + 8 + 17));
+        ScopedDoc doc;
+        MessageScript script;
+        ASSERT_TRUE(OpenBytes(doc, Build(patched)));
+        const std::string text = MainText(doc.Doc);
+        EXPECT_NE(text.find("Before picture"), std::string::npos);
+        EXPECT_NE(text.find("After picture"), std::string::npos);
+        ASSERT_EQ(doc.Doc->Shapes->Count(), c.shown ? 1 : 0);
+        if (!c.shown) continue;
+        TDocGraphic* pic = doc.Doc->Shapes->Obj<TShape>(0)->Picture;
+        EXPECT_EQ(pic->Kind, gkPng);
+        std::unique_ptr<TBitmap> bmp(pic->CreateBitmap());
+        ASSERT_NE(bmp, nullptr);
+        ASSERT_EQ(bmp->Width(), c.width);
+        ASSERT_EQ(bmp->Height(), c.height);
+        EXPECT_EQ(bmp->Pixel(0, c.height - 1) & 0xFFFFFF, c.bottomLeft);
+        EXPECT_EQ(bmp->Pixel(c.width - 1, 0) & 0xFFFFFF, c.topRight);
+    }
+}
+
+// An inline picture whose shape carries only horizontal-rule properties and no blip: the rule
+// is shown with a one-pixel picture of its fill colour. Without those properties nothing shows.
+TEST_F(WinWordReaderTest, InlineHorizontalRuleWithoutBlipGetsItsFillPicture)
+{
+    auto streams = Streams(DataPath("native/doc/picture.doc"));
+    std::u16string name;
+    size_t container = 0, end = 0;
+    for (auto& [n, data] : streams)
+        for (size_t i = 0; name.empty() && i + 8 <= data.size(); ++i)
+            if (data[i] == 0x0F && data[i + 1] == 0x00 && data[i + 2] == 0x04 && data[i + 3] == 0xF0) {
+                name = n;
+                container = i;
+                // The container and the FBSE after it are replaced; the PICF ends after the FBSE.
+                const size_t fbse = i + 8 + Get32(data, i + 4);
+                end = fbse + 8 + Get32(data, fbse + 4);
+            }
+    ASSERT_FALSE(name.empty()) << "no inline shape container in the fixture";
+    for (bool rule : {true, false}) {
+        SCOPED_TRACE(rule ? "rule" : "plain shape");
+        auto patched = streams;
+        auto& s = patched[name];
+        ASSERT_LE(end, s.size());
+        std::fill(s.begin() + long(container), s.begin() + long(end), 0);
+        Put16(s, container, 0x000F);
+        Put16(s, container + 2, 0xF004);
+        Put32(s, container + 4, 16 + 20);
+        Put16(s, container + 8, 0x0012);   // FSP: a rectangle
+        Put16(s, container + 10, 0xF00A);
+        Put32(s, container + 12, 8);
+        Put32(s, container + 20, 0x0A00);
+        Put16(s, container + 24, 0x0023);  // OPT of two properties
+        Put16(s, container + 26, 0xF00B);
+        Put32(s, container + 28, 12);
+        Put16(s, container + 32, 385);     // fill colour: blue
+        Put32(s, container + 34, 0xFF0000);
+        Put16(s, container + 38, rule ? 915 : 508);  // pctHR, or a property of no rule
+        Put32(s, container + 40, 1000);
+        ScopedDoc doc;
+        MessageScript script;
+        ASSERT_TRUE(OpenBytes(doc, Build(patched)));
+        const std::string text = MainText(doc.Doc);
+        EXPECT_NE(text.find("After picture"), std::string::npos);
+        ASSERT_EQ(doc.Doc->Shapes->Count(), rule ? 1 : 0);
+        if (!rule) continue;
+        TShape* shape = doc.Doc->Shapes->Obj<TShape>(0);
+        EXPECT_TRUE(shape->IsHorizontalRule());
+        EXPECT_EQ(shape->Props->GetValue(spHorizRule), 1);
+        EXPECT_EQ(shape->Picture->Kind, gkPng);
+        std::unique_ptr<TBitmap> bmp(shape->Picture->CreateBitmap());
+        ASSERT_NE(bmp, nullptr);
+        EXPECT_EQ(bmp->Width(), 1);
+        EXPECT_EQ(bmp->Height(), 1);
+        EXPECT_EQ(bmp->Pixel(0, 0) & 0xFFFFFF, 0xFF0000u);
+    }
 }
