@@ -204,6 +204,22 @@ struct TFakeStrings {
     void AddObject(const std::u16string& s, TObject* o) { Items.push_back({s, o}); }
 };
 
+TEST_F(CommandManagerTest, RichHintCarriesNameKeyLongHintAndHelpTopic)
+{
+    AddDoc();
+    CommandHooks().HotKeyText = [](int32_t id) { return std::u16string(id == 180 ? u"Ctrl+S" : u""); };
+    int32_t help = -1;
+    const std::u16string hint = GetCommandRichHint(647, help);
+    EXPECT_EQ(help, 233000);
+    EXPECT_EQ(hint.rfind(u"^bFactory settings^d^p^p", 0), 0u);
+    EXPECT_EQ(hint.find(u"233000"), std::u16string::npos);
+    EXPECT_NE(hint.find(u"^p^pPress ^bF1^d for more details."), std::u16string::npos);
+    const std::u16string save = GetCommandRichHint(180, help);
+    EXPECT_EQ(help, 0);
+    EXPECT_EQ(save.rfind(u"^bSave document^d     ^b^CCtrl+S^d^p^p", 0), 0u);
+    EXPECT_EQ(save.find(u"Press ^bF1"), std::u16string::npos);
+}
+
 TEST(CommandTable, AddCategoryCommandsSkipsIdsAlreadyListed)
 {
     // Font (2) and Paragraph (3) both offer 3510 and 3511.

@@ -7,6 +7,10 @@
 #include "editing/Format.h"
 #include "foundation/CharClasses.h"
 
+// foundation/Fonts.h and the document's format headers name the same
+// property constants, so only this one routine is declared here.
+void FreeEnsuredFontManager();
+
 namespace {
 
 class CommandsEnv : public ::testing::Environment {
@@ -22,6 +26,7 @@ public:
     void TearDown() override
     {
         FreeCommandManager();
+        FreeEnsuredFontManager();
         DocumentModuleEnd();
         DoneCharClasses();
     }
