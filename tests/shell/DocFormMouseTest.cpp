@@ -480,8 +480,11 @@ TEST_F(DocFormMouseTest, TheComposedPopupCopiesTheSectionMenus)
 {
     auto captions = [](TPopupMenu* popup) {
         std::vector<std::string> out;
-        for (int i = 0; i < popup->Items()->Count(); ++i)
-            out.push_back(U8(popup->Items()->Items(i)->Caption));
+        // The item's own caption; the hot key shown after a TAB is the menus' business.
+        for (int i = 0; i < popup->Items()->Count(); ++i) {
+            const std::string caption = U8(popup->Items()->Items(i)->Caption);
+            out.push_back(caption.substr(0, caption.find('\t')));
+        }
         return out;
     };
     std::unique_ptr<TPopupMenu> popup(ComposeContextPopup(ComposeContextMenu(csClipboard | csTextFormat | csField | csHyperlink)));
