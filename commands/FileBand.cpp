@@ -400,8 +400,7 @@ void ExecuteFileCommand(int32_t id)
         default:
             // Dialogs of other units (options, printing, export, envelopes,
             // favourites, templates, personalization, the tool band).
-            if (Dialogs().count(id))
-                RunCommandRoutine(id);
+            RunCommandRoutine(id);
             break;
         }
     }
