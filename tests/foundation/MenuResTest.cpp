@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 
 #include "foundation/MenuRes.h"
 #include "platform/Resources.h"
@@ -50,12 +51,11 @@ protected:
     void Register(const char* name, const MenuBytes& m)
     {
         // The store keeps pointers: the bytes live as long as the test program.
-        auto* kept = new std::vector<uint8_t>(m.b);
-        Kept.push_back(kept);
-        const zrv::platform::ResourceEntry e{"_MENU", name, kept->data(), kept->size()};
+        const std::vector<uint8_t>& kept = Kept.emplace_back(m.b);
+        const zrv::platform::ResourceEntry e{"_MENU", name, kept.data(), kept.size()};
         zrv::platform::RegisterResources(std::span<const zrv::platform::ResourceEntry>(&e, 1));
     }
-    static inline std::vector<std::vector<uint8_t>*> Kept;
+    static inline std::deque<std::vector<uint8_t>> Kept;
 };
 
 TEST_F(MenuResTest, RecordsBuildTheItemTreeAndFixedSubmenusReplaceTheirOwn)
