@@ -174,7 +174,7 @@ TDoc::TDoc(bool withWindow)
     PaneData->SplitPosition = 5000;
     SaveAsWebName.assign(1, u'\0'); // not set
 
-    for (int n : {30, 31, 90, 127})
+    for (TDocFlag n : {dfSectionRangesStale, dfColumnWidthsStale, dfFieldIndexStale, dfStructureChanged})
         SetFlag(n, true);
     SetFlag(dfConstructing, false);
 }
@@ -339,7 +339,7 @@ int32_t TDoc::GetParLength(int32_t index) const
 
 // ---- state flags ----------------------------------------------------------------------------
 
-void TDoc::PushFlag(int n, bool value)
+void TDoc::PushFlag(TDocFlag n, bool value)
 {
     if (FFlagCount == FFlagCapacity) {
         auto* grown = new uint16_t[size_t(FFlagCapacity) * 2];
@@ -352,17 +352,17 @@ void TDoc::PushFlag(int n, bool value)
     Flags[n] = value ? 1 : 0;
 }
 
-void TDoc::PushFlagOn(int n)
+void TDoc::PushFlagOn(TDocFlag n)
 {
     PushFlag(n, true);
 }
 
-void TDoc::PushFlagOff(int n)
+void TDoc::PushFlagOff(TDocFlag n)
 {
     PushFlag(n, false);
 }
 
-void TDoc::PushFlagsOn(int a, int b)
+void TDoc::PushFlagsOn(TDocFlag a, TDocFlag b)
 {
     PushFlagOn(a);
     PushFlagOn(b);
@@ -535,9 +535,9 @@ void TDoc::InitNewDocument()
     CreationTime = Now();
     RevisionTime = CreationTime;
 
-    for (int n : {14, 15, 17, 22, 40})
+    for (TDocFlag n : {dfScrollOriginOnly, dfControlsArranged, dfNoZoomRepaint, dfNoWindow, dfKeepView})
         SetFlag(n, true);
-    for (int n : {12, 25})
+    for (TDocFlag n : {dfCaretMayShow, dfNoPagination})
         SetFlag(n, false);
     TPar* first = Par(0);
     if (first->Length == 0) {
@@ -546,9 +546,9 @@ void TDoc::InitNewDocument()
     }
     if (DocServices.PrepareNewDocument)
         DocServices.PrepareNewDocument(this);
-    for (int n : {9, 12, 38, 7, 51, 52})
+    for (TDocFlag n : {dfNewDocument9, dfCaretMayShow, dfUntouched, dfNewDocument7, dfNewNeverSaved, dfNewDocument52})
         SetFlag(n, true);
-    for (int n : {14, 15, 17, 22, 40})
+    for (TDocFlag n : {dfScrollOriginOnly, dfControlsArranged, dfNoZoomRepaint, dfNoWindow, dfKeepView})
         SetFlag(n, false);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "document/DocFlags.h"
 #include "document/Formats.h"
 #include "platform/Object.h"
 
@@ -20,19 +21,6 @@ struct TDocOpeningOptions;
 struct TDocSavingOptions;
 
 using TDateTime = double;
-
-// Numbered state flags named by the core.
-enum : int {
-    dfConstructing = 0,
-    dfScrollOriginOnly = 14,
-    dfNoZoomRepaint = 17,
-    dfNoWindow = 22,
-    dfNewNeverSaved = 51,
-    dfHasWindow = 67,
-    dfHasSafeCopy = 73,
-    dfFreeWindow = 129,
-    DocFlagCount = 176,
-};
 
 enum : int { stMain = 0, stFootnotes = 1, stEndnotes = 2, stHeaders = 3, StoryCount = 4 };
 
@@ -157,11 +145,11 @@ public:
     int32_t GetParLength(int32_t index) const;
 
     // ---- state flags ------------------------------------------------------------
-    bool Flag(int n) const { return Flags[n] != 0; }
-    void SetFlag(int n, bool on) { Flags[n] = on ? 1 : 0; }
-    void PushFlagOn(int n);
-    void PushFlagOff(int n);
-    void PushFlagsOn(int a, int b);
+    bool Flag(TDocFlag n) const { return Flags[n] != 0; }
+    void SetFlag(TDocFlag n, bool on) { Flags[n] = on ? 1 : 0; }
+    void PushFlagOn(TDocFlag n);
+    void PushFlagOff(TDocFlag n);
+    void PushFlagsOn(TDocFlag a, TDocFlag b);
     void PopFlag();
     void PopFlags(int n);
     int FlagStackDepth() const { return FFlagCount; }
@@ -202,7 +190,7 @@ public:
     void InitNewDocument();
 
 private:
-    void PushFlag(int n, bool value);
+    void PushFlag(TDocFlag n, bool value);
 
     uint16_t* FFlagStack = nullptr;
     int32_t FFlagCount = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // The field index: every marker of the content streams in the order of its
 // start code, with both positions and its nesting, the bookmark names, the
-// locked ranges and the index entries; rebuilt lazily (document flag 90),
+// locked ranges and the index entries; rebuilt lazily (dfFieldIndexStale),
 // and the queries over it.
 #include <cstdint>
 #include <string>
@@ -14,15 +14,6 @@ class TCompoundFragment;
 class TDoc;
 class TField;
 class TList;
-
-enum : int {
-    dfSectionRangesStale = 30,
-    dfColumnWidthsStale = 31,
-    dfFieldIndexStale = 90,
-    dfSelectionObjectsCollected = 95,
-    dfIndexEntriesValid = 96,
-    dfInclusivePositions = 97,
-};
 
 // A set of Word field types 0..95; a type above 95 is never a member.
 struct TFieldTypeSet {

@@ -10,8 +10,6 @@ class TDoc;
 class TPar;
 struct TListLevel;
 
-constexpr int dfRenumberLists = 151;
-
 // What the pass asks of tables and layout; each is optional.
 struct TNumberingServices {
     // The paragraph lies in a vertically merged continuation cell.

@@ -49,8 +49,6 @@ void HeadlessPass(TDoc& doc, TPostActions& actions)
 TPostActionPass* Pass = nullptr;
 
 // Paragraph-selection mode of the selection model, and the flag that holds it.
-constexpr int ParSelectionModeFlag = 131;
-constexpr int HoldParSelectionModeFlag = 132;
 
 void DefaultSetSelection(TDoc* doc, const TPostActions& actions)
 {
@@ -72,14 +70,14 @@ struct TPerformBracket {
     {
         Doc->EnterCriticalEdit();
         Doc->SetFlag(dfPerforming, true);
-        Doc->SetFlag(dfOperationCode, true);
+        Doc->SetFlag(dfPaintLocked, true);
     }
     ~TPerformBracket()
     {
         Doc->LeaveCriticalEdit();
         Doc->SetFlag(dfPerforming, false);
         Doc->SetFlag(dfRulersChanged, false);
-        Doc->SetFlag(dfOperationCode, false);
+        Doc->SetFlag(dfPaintLocked, false);
     }
 };
 
@@ -220,7 +218,7 @@ void RunRoutine(TDoc* doc, const TOperationEntry& entry, TOperationCall& call)
         doc->PopFlag();
         return;
     case 23:
-        doc->SetFlag(dfOperationCode, false);
+        doc->SetFlag(dfPaintLocked, false);
         break;
     default:
         break;
@@ -246,8 +244,8 @@ void PerformOperation(TDoc* doc, uint8_t code, void* a1, void* a2, void* a3, voi
         TPerformBracket bracket(doc);
         doc->SetFlag(dfRecorded, false);
         doc->SetFlag(dfRecreateCaret, false);
-        if (!doc->Flag(HoldParSelectionModeFlag))
-            doc->SetFlag(ParSelectionModeFlag, false);
+        if (!doc->Flag(dfHoldParSelectionMode))
+            doc->SetFlag(dfParSelectionMode, false);
         const bool keepJumpBack = DispatchServices.ProgramStateWord && (*DispatchServices.ProgramStateWord & 0x2000);
         if (!keepJumpBack && DispatchServices.ForgetJumpBack)
             DispatchServices.ForgetJumpBack(doc);
@@ -296,7 +294,7 @@ void PerformOperation(TDoc* doc, uint8_t code, void* a1, void* a2, void* a3, voi
                 doc->NameOverride = NoNameOverride;
             }
             EndOperation(doc, op);
-            doc->SetFlag(dfStepDone, false);
+            doc->SetFlag(dfUntouched, false);
             BuiltInRecordedFollowUp(doc, call);
             if (entry.RecordedFollowUp)
                 entry.RecordedFollowUp(doc, call);
@@ -330,7 +328,7 @@ TPostActionPass* InstalledPostActionPass()
 
 void MarkChangedParagraph(TDoc* doc, int32_t par)
 {
-    if (doc->Flag(dfSuspendChangeMarks))
+    if (doc->Flag(dfPageFields))
         return;
     if (Pass) {
         Pass->MarkChangedParagraph(*doc, par);

@@ -12,19 +12,6 @@ class TPostActions;
 constexpr int OperationCodeCount = 87;
 constexpr uint8_t NoNameOverride = 255;
 
-// Document state flags of the dispatch.
-enum : int {
-    dfRecorded = 109,
-    dfTextOperation = 111,
-    dfPerforming = 112,
-    dfRecreateCaret = 118,
-    dfRulersChanged = 119,
-    dfOperationCode = 121,
-    dfInsertingSpecial = 123,
-    dfKeepStatusMessage = 141,
-    dfPasting = 171,
-};
-
 // The document a paste (code 14) is going into, while it runs.
 extern TDoc* PastingDocument;
 
@@ -99,8 +86,6 @@ public:
 void InstallPostActionPass(TPostActionPass* pass);
 TPostActionPass* InstalledPostActionPass();
 
-enum : int { dfSuspendChangeMarks = 34, dfHeaderFooterChanged = 29, dfParChangedInStep = 116 };
-
 void MarkChangedParagraph(TDoc* doc, int32_t par);
 void ApplyPostActions(TDoc* doc);
 
@@ -116,7 +101,7 @@ struct TDispatchServices {
     void (*RefreshRulers)(TDoc* doc) = nullptr;
     // Re-creates the caret when the window may show one.
     void (*RecreateCaret)(TDoc* doc) = nullptr;
-    // Clears the status bar message after a paste or a move (unless state flag 141 holds it).
+    // Clears the status bar message after a paste or a move (unless dfKeepStatusMessage holds it).
     void (*ClearStatusMessage)(TDoc* doc) = nullptr;
     // The program-wide state word; bit 0x2000 keeps the jump-back document.
     const uint16_t* ProgramStateWord = nullptr;

@@ -15,25 +15,6 @@ class TList;
 enum : int { selCurrent = 0, selFull = 1, selSaved = 2 };
 enum : int { slSelectedShapes = 0, slAnchoredShapes = 1 };
 
-// State flags read by the selection.
-enum : int {
-    dfNoSelectionRepaint = 18,
-    dfKeepSelectedShapes = 19,
-    dfTypingFormatFollows = 36,
-    dfKeepTypingFormat = 37,
-    dfNavigateTextAndNotes = 42,
-    dfRawCharFormat = 89,
-    dfKeepFindState = 128,
-    dfFormatAtParEnd = 130,
-    dfParSelectionMode = 131,
-    dfHoldParSelectionMode = 132,
-    dfKeepPanelItems = 138,
-    dfNoColumnBlocks = 145,
-    dfSpotlightRepaint = 161,
-    dfAnchoredShapesValue = 169,
-    dfAnchoredShapesValid = 170,
-};
-
 // Flags of SetSelection.
 enum : uint32_t {
     ssNoCommandRefresh = 1,

@@ -28,7 +28,6 @@ struct TDocStatistics {
 
 // State flags: 125 skips paragraphs, lines, tables and sentences; 126 also
 // pagination and pages, and counts words without the duplicate check.
-enum : int { dfStatsSkipStructure = 125, dfStatsQuick = 126 };
 
 // What the count asks of layout, the window and the file units. Until
 // installed: nothing is laid out (no pages or lines), no progress, no

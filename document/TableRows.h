@@ -110,14 +110,13 @@ int32_t SnapToNearEdge(int32_t x, const TList& edges);
 struct TTableTemplateServices {
     // The document open in a window under that file name, else nullptr.
     TDoc* (*FindOpenDocument)(const std::u16string& fileName) = nullptr;
-    // A windowless document (state flag 106 set) read from the file with
+    // A windowless document (dfTableTemplate set) read from the file with
     // format detection; nullptr when the file does not open.
     TDoc* (*OpenTemplateDocument)(const std::u16string& fileName) = nullptr;
     // Frees what OpenTemplateDocument made (plain delete when not set).
     void (*FreeTemplateDocument)(TDoc* doc) = nullptr;
 };
 extern TTableTemplateServices TableTemplateServices;
-constexpr int dfTableTemplate = 106;
 
 // Bytes of template formats per paragraph: a TParFormat, then a TCharFormat.
 constexpr int32_t TemplateFormatSize = int32_t(sizeof(TParFormat) + sizeof(TCharFormat));

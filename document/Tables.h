@@ -80,12 +80,10 @@ struct TFormatRowsServices {
     void (*PerformFormatRows)(TDoc& doc, TFormatRowsRequest& request) = nullptr;
     // Gives the selection's cell paragraphs (or the caret's cell) an alignment.
     void (*AlignCellParagraphs)(TDoc& doc, int32_t tablePar, int32_t alignment) = nullptr;
-    // Table normalisation after row formatting (document flag 144).
+    // Table normalisation after row formatting (dfNormalizeAfterRowFormat).
     bool (*NormalizeTable)(TDoc& doc, int32_t par) = nullptr;
 };
 extern TFormatRowsServices FormatRowsServices;
-
-enum : int { dfTableNormalizeSuspended = 143, dfNormalizeAfterRowFormat = 144, dfTableStructureEdit = 147 };
 
 // True when a row changed.
 bool FormatRows(TDoc& doc, TFormatRowsRequest& request);

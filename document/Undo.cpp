@@ -139,7 +139,7 @@ void FinishUndoRedo(TDoc* doc, TOperation* last, bool refresh, bool all = false)
             UpdateMainWindow(doc, true);
     }
     doc->SetFlag(dfChangedSinceSafeCopy, doc->HistoryPos != doc->SafeCopyMarker);
-    doc->SetFlag(dfStepDone, false);
+    doc->SetFlag(dfUntouched, false);
     if (UndoServices.RestartSpellCheck)
         UndoServices.RestartSpellCheck(doc);
 }
@@ -331,7 +331,7 @@ void EndOperation(TDoc* doc, TOperation* op)
         FreeSteps(doc, doc->HistoryPos, h->Count() - doc->HistoryPos);
     h->Add(op);
     doc->SetFlag(dfChangedSinceSafeCopy, true);
-    doc->SetFlag(dfStepDone, false);
+    doc->SetFlag(dfUntouched, false);
     UpdateMainWindow(doc, false);
 }
 
@@ -402,7 +402,7 @@ void UndoStep(TDoc* doc, bool refresh)
     const bool group = GroupUndoOn();
     while (doc->HistoryPos >= 0) {
         later = HistoryStep(doc, doc->HistoryPos);
-        doc->SetFlag(dfShapeSelectionSet, false);
+        doc->SetFlag(dfKeepSelectedShapes, false);
         later->Undo();
         --doc->HistoryPos;
         ++j;
@@ -435,7 +435,7 @@ void RedoStep(TDoc* doc)
     const bool group = GroupUndoOn();
     while (doc->HistoryPos + 1 < HistoryCount(doc)) {
         earlier = HistoryStep(doc, doc->HistoryPos + 1);
-        doc->SetFlag(dfShapeSelectionSet, false);
+        doc->SetFlag(dfKeepSelectedShapes, false);
         earlier->Redo();
         ++doc->HistoryPos;
         ++j;
@@ -468,7 +468,7 @@ void UndoAll(TDoc* doc)
     TOperation* last = nullptr;
     while (doc->HistoryPos >= 0) {
         last = HistoryStep(doc, doc->HistoryPos);
-        doc->SetFlag(dfShapeSelectionSet, false);
+        doc->SetFlag(dfKeepSelectedShapes, false);
         last->Undo();
         --doc->HistoryPos;
     }
@@ -483,7 +483,7 @@ void RedoAll(TDoc* doc)
     TOperation* last = nullptr;
     while (doc->HistoryPos + 1 < HistoryCount(doc)) {
         last = HistoryStep(doc, doc->HistoryPos + 1);
-        doc->SetFlag(dfShapeSelectionSet, false);
+        doc->SetFlag(dfKeepSelectedShapes, false);
         last->Redo();
         ++doc->HistoryPos;
     }

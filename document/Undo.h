@@ -29,19 +29,6 @@ enum : uint8_t { okTyping = 0, okDeleting = 1 };
 // Name indexes the history itself looks at.
 enum : uint8_t { onLockSelection = 64, onFastNavigation = 66 };
 
-// State flags of the document that the history sets or reads.
-enum : int {
-    dfShapeSelectionSet = 19,
-    dfStepDone = 38,
-    dfKeepView = 40,
-    dfMinimalScroll = 41,
-    dfUndoing = 43,
-    dfUndoRedoing = 44,
-    dfFollowingLink = 45,
-    dfChangedSinceSafeCopy = 76,
-    dfRestoringFields = 93,
-};
-
 // One undo record; slot 0 undoes, slot 1 redoes.
 class TSubOperation : public TObject {
 public:

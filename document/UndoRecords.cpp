@@ -25,7 +25,6 @@ void (*ReapplyZoomHook)(TDoc& doc) = nullptr;
 namespace {
 
 constexpr int32_t CodeSize = InlineCodeSize;
-constexpr int dfCaretMoves = 12;
 
 int32_t ReadI32(const uint8_t* p)
 {
@@ -48,7 +47,6 @@ void AppendByte(TMemory& m, uint8_t v)
 {
     m.AddByte(v);
 }
-
 
 inline bool IsCharItem(const uint8_t* d, int32_t size)
 {
@@ -462,7 +460,7 @@ void TChangePageParamsOperation::Exchange()
     const uint8_t wide[2] = {Setups[0].MirrorMargins, Setups[0].OddEvenPages};
     for (int i = 0; i < n; ++i)
         std::swap(Sections->Obj<TSection>(i)->PageSetup, Setups[i]);
-    doc.PushFlagOff(dfCaretMoves);
+    doc.PushFlagOff(dfCaretMayShow);
     doc.PushFlagsOn(dfNoZoomRepaint, dfNoWindow);
     if (ResetLayoutHook)
         ResetLayoutHook(doc);

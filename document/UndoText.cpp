@@ -462,8 +462,8 @@ void TInsDelOperation::InsertFirstTime()
         if (lastChars == 0 && !doc.Flag(dfUndoRedoing)) {
             TPar* last = doc.Par(p + breaks);
             FormatAtByte(*last, ByteOfChar(*last, 0), doc.CurCharFormat);
-            doc.SetFlag(36, true);
-            doc.SetFlag(37, true);
+            doc.SetFlag(dfTypingFormatFollows, true);
+            doc.SetFlag(dfKeepTypingFormat, true);
         }
         doc.SetFlag(dfSectionRangesStale, true);
         doc.SetFlag(dfOutlineChanged, true);

@@ -17,13 +17,6 @@ class TField;
 class TList;
 class TPar;
 
-// Document state flags of the text records.
-enum : int {
-    dfStructureChanged = 127,
-    dfOutlineChanged = 166,
-    dfMarkersFollowMove = 88,
-};
-
 // Sets or clears the shape's removed flag (by handle) as its code or anchor
 // leaves or enters the text.
 void SetShapeRemoved(TDoc& doc, int32_t shape, bool removed);
@@ -215,7 +208,6 @@ public:
     void Undo() override;
     void Redo() override { Undo(); }
 };
-enum : int { dfMultiOvertype = 49 };
 
 // The formats of the first removed character and of the character after the
 // removed range, recorded by the last removal of content.

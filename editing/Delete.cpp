@@ -149,7 +149,7 @@ void TDeleteCall::Range(TDocPos start, TDocPos end)
             end = start;
     }
     // 7. A single cell mark stays unless a table edit runs.
-    if (!doc.Flag(dfTableEdit) && end.Par == start.Par + 1 && end.Offset == 0 && ParInTable(doc, start.Par) &&
+    if (!doc.Flag(dfTableStructureEdit) && end.Par == start.Par + 1 && end.Offset == 0 && ParInTable(doc, start.Par) &&
         doc.Par(start.Par)->LastChar() == chCellEnd)
         return;
     // Floating shapes anchored in wholly deleted paragraphs leave the stacking order.
@@ -437,7 +437,7 @@ void DeleteFragments(TDoc& doc, const TCompoundFragment* fragment, const TDocPos
         }
     }
     TDeleteCall call(doc, flags);
-    doc.PushFlagOn(dfDeleting);
+    doc.PushFlagOn(dfTableNormalizeSuspended);
     if (fragment) {
         TCompoundFragment* copy = CloneCompoundFragment(*fragment);
         copy->Normalize();
@@ -564,7 +564,7 @@ void ReplaceRangeWithText(TDoc& doc, const TDocPos& startIn, const TDocPos& endI
     DeleteFragments(doc, nullptr, start, flags & ~uint32_t(dlSmartSpacing), end);
     TEditState& st = EditStateOf(doc);
     TakeDeletionFormats(doc, st, start);
-    if (!doc.Flag(dfFixedTypingFormat)) {
+    if (!doc.Flag(dfFormatAtParEnd)) {
         doc.CurCharFormat = st.DeletionFormats[0];
         doc.CurCharFormat[cpHighlight] = highlight;
         int32_t language = doc.CurCharFormat[cpLanguage];
@@ -625,7 +625,7 @@ bool NormalizeTable(TDoc& doc, int32_t par)
     if (doc.Flag(dfTableNormalizeSuspended) || !ParInTable(doc, par))
         return false;
     doc.PushFlagOn(dfTableNormalizeSuspended);
-    doc.PushFlagOn(dfTableEdit);
+    doc.PushFlagOn(dfTableStructureEdit);
     bool result = false;
     TDocRange table;
     GetTableRange(doc, par, table);

@@ -40,26 +40,6 @@ enum : uint32_t {
     dlShapes = 0x8000,
 };
 
-// Document state flags of the editing core.
-enum : int {
-    dfSkipUpkeepOnInsert = 80,
-    dfReplaceKeepsMarkers = 81,
-    dfWholeStorySelected = 82,
-    dfNoUpkeepInReplace = 83,
-    dfKeepHyperlinkOnReplace = 84,
-    dfFieldSurvivesEdit = 85,
-    dfInsertMovesAllMarkers = 86,
-    dfInsertMovesBookmarks = 87,
-    dfDeleteMovesNotesOnly = 88,
-    dfFixedTypingFormat = 130,
-    dfKeepFormatMode = 133,
-    dfNoteReorderSuspended = 134,
-    dfSmartSpaceRepair = 139,
-    dfCellDeleteMode = 142,
-    dfDeleting = 143,
-    dfTableEdit = 147,
-};
-
 // A drop cap held between the two halves of a replace.
 struct TDropCapHold {
     bool Active = false;

@@ -117,8 +117,6 @@ void FormatParagraphs(TDoc& doc, const TCompoundFragment* fragment, const TDocRa
 
 namespace {
 
-constexpr int dfCaretMoves = 12;
-
 bool IsOn(const TCharFormat& f, int a)
 {
     return f[a] != PropUndefined && f[a] > 0;
@@ -203,7 +201,7 @@ void FormatCharacters(TDoc& doc, const TCompoundFragment* fragment, const TDocRa
         // Only the caret format changes; the typing format follows it.
         OverrideCharProps(doc.FormatAtCaret, f);
         OverrideCharProps(doc.CurCharFormat, f);
-        if (doc.Flag(dfCaretMoves))
+        if (doc.Flag(dfCaretMayShow))
             doc.SetFlag(dfTypingFormatFollows, true);
         if (FormatServices.ResetRevealRange)
             FormatServices.ResetRevealRange(doc);
@@ -612,9 +610,6 @@ int32_t PaginateWhole(TDoc& doc)
 
 namespace {
 
-constexpr int dfSelectionCancelled = 15;
-
-
 // Undoes and frees the records the running step holds.
 void UndoOpenStep(TDoc& doc)
 {
@@ -633,8 +628,8 @@ void UndoOpenStep(TDoc& doc)
 bool ShrinkPageCount(TDoc& doc)
 {
     int32_t pages = PaginateWhole(doc);
-    doc.PushFlagsOn(dfNoSelectionRepaint, dfSelectionCancelled);
-    doc.PushFlagOff(dfCaretMoves);
+    doc.PushFlagsOn(dfNoSelectionRepaint, dfControlsArranged);
+    doc.PushFlagOff(dfCaretMayShow);
     TFragmentPtr saved(CloneCompoundFragment(SelectionRanges(doc)));
     const TDocPos caret = CaretOf(doc);
     bool shrunk = false;

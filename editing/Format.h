@@ -13,12 +13,6 @@ class TDoc;
 struct TPageSetup;
 struct TableRowData;
 
-// Document state flags of formatting.
-enum : int {
-    dfFormatWordAtCaret = 50,
-    dfTableToTextFormatting = 149,
-};
-
 // The page-setup request of ChangePageSettings: a page setup whose unset
 // fields (0x80000000, bytes 0x80) are left as the sections have them.
 void ChangePageSettings(TDoc& doc, const TPageSetup& request, const TDocRange& range);

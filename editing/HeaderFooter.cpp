@@ -40,7 +40,6 @@ TPageNumberOptions PageNumberOptions;
 
 namespace {
 
-enum : int { dfHoldViewUpdates = 99 };
 constexpr uint8_t onHeaderAndFooter = 50;
 // Built-in style ids of the header and footer paragraphs.
 constexpr int BuiltInHeader = 31, BuiltInFooter = 32;

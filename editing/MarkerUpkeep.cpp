@@ -37,7 +37,7 @@ int DecideAction(TDoc& doc, const TField* f, int which, bool insert, bool bothAt
         return 1;
     }
     if (!insert) {
-        if (doc.Flag(dfDeleteMovesNotesOnly))
+        if (doc.Flag(dfMarkersFollowMove))
             return f->Kind == mkNoteBody || f->Kind == mkHeaderFooter ? 1 : 0;
         return 1;
     }

@@ -21,8 +21,6 @@
 namespace {
 
 // Document state flags held while a header or footer is computed for one page.
-enum : int { dfPageContext = 91, dfLeaveSelection = 92 };
-constexpr int dfHoldViewUpdates = 99;
 constexpr size_t MaxResultLength = 256;
 
 TSection* PreviousSection(TDoc& doc, TSection* s)
@@ -193,7 +191,7 @@ namespace {
 // as they are. Five flags, popped with PopFlags(5).
 void PushPageContextFlags(TDoc& doc)
 {
-    for (int f : {int(dfPageContext), dfHoldViewUpdates, int(dfLeaveSelection), int(dfNoteReorderSuspended), 19})
+    for (TDocFlag f : {dfPageContext, dfHoldViewUpdates, dfLeaveSelection, dfNoteReorderSuspended, dfKeepSelectedShapes})
         doc.PushFlagOn(f);
 }
 

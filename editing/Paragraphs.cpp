@@ -124,7 +124,7 @@ void JoinParagraphs(TDoc& doc, int32_t first, int32_t last)
             ++blankSeams;
     if (blankSeams == last - first)
         return;
-    doc.PushFlagOn(dfSelectionCancelled);
+    doc.PushFlagOn(dfNoSelectionRepaint);
     CancelSelection(doc, 0);
     doc.PopFlag();
     for (int32_t p = first; p < last;) {
@@ -152,7 +152,7 @@ void SplitParagraphs(TDoc& doc, int32_t first, int32_t last)
             return;
     }
     const TDocRange remembered = SelectionOf(doc).GetRange(0);
-    doc.PushFlagOn(dfSelectionCancelled);
+    doc.PushFlagOn(dfNoSelectionRepaint);
     CancelSelection(doc, 0);
     doc.PopFlag();
     if (SelectionServices.EnsureLaidOut)

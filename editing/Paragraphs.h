@@ -10,13 +10,6 @@ class TCompoundFragment;
 class TDoc;
 class TMemory;
 
-// Document state flags of the paragraph operations.
-enum : int {
-    dfSelectionCancelled = 18,
-    dfCaretPlaced = 114,
-    dfScrollWithRoom = 115,
-};
-
 void JoinParagraphs(TDoc& doc, int32_t first, int32_t last);
 void SplitParagraphs(TDoc& doc, int32_t first, int32_t last);
 // mode 1 descending, anything else ascending; true when any block was sorted.

@@ -1146,7 +1146,7 @@ void RemoveListFormattingOfParagraphs(TDoc& doc, int32_t first, int32_t last)
         SetParFormatUndefined(f);
         SetParAttr(f, ppList, 0);
         SetParAttr(f, ppListLevel, 0);
-        if (!doc.Flag(dfKeepListIndents)) {
+        if (!doc.Flag(dfFindLayerShown)) {
             const int story = doc.StoryOfParagraph(p);
             const int32_t sf = doc.StoryFirstParagraph(story), sl = doc.StoryLastParagraph(story);
             auto plain = [&](int32_t k) { return !ListHandleOf(doc, k) && StyleIndexOf(doc, k) == style; };
@@ -1305,7 +1305,7 @@ void ConvertToManualList(TDoc& doc, TAutoList* list)
             caret.Offset += inserted;
     }
     CaretOf(doc) = caret;
-    doc.PushFlagOn(dfKeepListIndents);
+    doc.PushFlagOn(dfFindLayerShown);
     RemoveList(doc, list);
 
     doc.PopFlag();
@@ -1386,7 +1386,7 @@ void RegisterStyleListOperations()
         ApplyStyle(doc, nullptr, &range, par, chars, withFormats, style);
     };
     StyleRecordServices.UpdateStyleFromFormat = [](TDoc& doc, int32_t style) { UpdateStyleFromSelection(doc, style); };
-    StyleRecordServices.RestartingNumbering = [](TDoc& doc) { return doc.Flag(dfKeepListIndents); };
+    StyleRecordServices.RestartingNumbering = [](TDoc& doc) { return doc.Flag(dfFindLayerShown); };
     FormatServices.ApplyStyle = [](TDoc& doc, const TDocRange& range, int32_t style) {
         ApplyStyle(doc, nullptr, &range, nullptr, nullptr, true, style);
     };

@@ -16,7 +16,6 @@ class TDoc;
 class TFormatStyleListInfo;
 
 // Document state flag: list removal keeps the paragraphs' indents.
-enum : int { dfKeepListIndents = 167 };
 
 // Modes of StepParagraphFormat.
 enum : uint8_t {

@@ -96,7 +96,7 @@ void PrepareSelectionForTyping(TDoc& doc)
                 return;
             }
         }
-    if (doc.Flag(dfTableEdit))
+    if (doc.Flag(dfTableStructureEdit))
         return;
     if (!ParInTable(doc, first.Start.Par) && !ParInTable(doc, first.End.Par))
         return;
@@ -154,7 +154,7 @@ void TypeText(TDoc& doc, TPlainText text, uint32_t flags)
         const int32_t next = style ? style->NextStyle : -1;
         if (next >= 0 && next != own && EditingServices.ApplyStyle) {
             EditingServices.ApplyStyle(doc, caret.Par, next);
-            doc.SetFlag(37, false);
+            doc.SetFlag(dfKeepTypingFormat, false);
         }
         const int32_t before = caret.Par - 1;
         if (before >= 0 && doc.GetParLength(before) == 1 && EditingServices.RemoveListFormatting) {
@@ -163,7 +163,7 @@ void TypeText(TDoc& doc, TPlainText text, uint32_t flags)
                 EditingServices.RemoveListFormatting(doc, before, caret.Par);
                 CollapseTo(doc, caret);
                 ResetPostActionSelection(doc);
-                doc.SetFlag(37, true);
+                doc.SetFlag(dfKeepTypingFormat, true);
             }
         }
     }
@@ -184,17 +184,17 @@ void TypeRichText(TDoc& doc, const TMemory& content, int32_t paragraphBreaks, ui
 
 void ComputeTypingLanguage(TDoc& doc, int32_t& language)
 {
-    if (doc.Flag(48))
+    if (doc.Flag(dfKeepTypingLanguage))
         return;
     TEditState& st = EditStateOf(doc);
     int32_t candidate = 0;
-    if (doc.Flag(46) && EditingServices.ClipboardLocale) {
+    if (doc.Flag(dfClipboardPaste) && EditingServices.ClipboardLocale) {
         candidate = EditingServices.ClipboardLocale();
         if (candidate > 0 && candidate <= 1023)
             candidate |= 0x400;
     }
     const int32_t keyboard = EditingServices.KeyboardLanguage ? EditingServices.KeyboardLanguage() : 0;
-    if (!candidate && doc.Flag(47))
+    if (!candidate && doc.Flag(dfUseKeptLanguage))
         candidate = st.KeptLanguage;
     if (!candidate) {
         const int32_t caretLanguage = doc.FormatAtCaret[cpLanguage];
@@ -202,7 +202,7 @@ void ComputeTypingLanguage(TDoc& doc, int32_t& language)
             const uint32_t c = DocServices.LanguageCodePage ? DocServices.LanguageCodePage(lang) : 0;
             return c ? c : 1252u;
         };
-        if (caretLanguage != PropUndefined && !doc.Flag(38) && cp(caretLanguage) == 1252 &&
+        if (caretLanguage != PropUndefined && !doc.Flag(dfUntouched) && cp(caretLanguage) == 1252 &&
             (keyboard == 0 || cp(keyboard) == 1252))
             candidate = caretLanguage;
         else
@@ -309,7 +309,7 @@ void TypeAtOvertypeMarks(TDoc& doc, TPlainText text, uint32_t flags)
 
 void SetFastNavigationMarks(TDoc& doc, TFastNavigationSlot& slot)
 {
-    doc.PushFlagOn(99);
+    doc.PushFlagOn(dfHoldViewUpdates);
     slot.Doc = &doc;
     if (!slot.Marks)
         slot.Marks = new std::vector<TField*>;

@@ -384,7 +384,7 @@ void SetCaretPos(TDoc& doc, const TDocPos& pos, uint32_t flags)
         (HasSelection(doc) || c.Par != word.Par || c.Offset < word.Offset || c.Offset > word.Offset + length))
         CaretServices.CheckTypedWord(doc);
 
-    doc.SetFlag(dfCaretMoved, false);
+    doc.SetFlag(dfUntouched, false);
     if (!doc.Flag(dfKeepFindState) && SelectionServices.ClearFindState)
         SelectionServices.ClearFindState(doc);
     if (v.RememberedCell != INT32_MIN) {

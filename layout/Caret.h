@@ -10,21 +10,6 @@
 
 class TDoc;
 
-// State flags of the document the caret code reads or sets (40 and 41,
-// keep view and minimal scrolling, are the history's).
-enum : int {
-    dfNavigating = 10,         // a navigation move is in progress
-    dfKeyboardOvershoot = 13,  // keyboard scrolling overshoots by a third
-    dfMeasuringCaret = 20,     // the caret is moved only to measure
-    dfNoPagination = 25,
-    dfLayoutsDropped = 35,
-    dfCaretMoved = 38,         // cleared by every caret move
-    dfKeepCaretShape = 39,
-    dfCaretShapeFollowsText = 113,
-    dfViewUpdatePending = 120,
-    dfSpotlightRecentring = 160,
-};
-
 // SetCaretPos flags.
 enum : uint32_t {
     cpfRefreshWhenNeeded = 1,

@@ -26,9 +26,7 @@ enum : uint32_t {
 
 // Document state flag under which every growth request counts as forced
 // (merged-away cells and row-end boxes).
-constexpr int dfForcedGrowth = 6;
 // Document state flag pushed while page-dependent fields are updated for a page.
-constexpr int dfPageFields = 34;
 
 uint32_t FlowStory(TBox* box, TDocRange& range);
 uint32_t FlowParagraph(TBox* lineBox, TDocRange& range);

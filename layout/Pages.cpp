@@ -365,7 +365,7 @@ void ArrangePages(TDoc& doc)
         extentH = std::max(extentH, prevExtentH);
     const int32_t oldW = v.ViewExtent.X;
     v.ViewExtent = {extentW, extentH};
-    if (!doc.Flag(8)) {
+    if (!doc.Flag(dfSwitchingView)) {
         TIntPoint o = v.ScrollOrigin;
         o.X = std::max(0, std::min(o.X, extentW - clientW));
         o.Y = std::max(0, std::min(o.Y, extentH - clientH));

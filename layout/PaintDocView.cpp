@@ -39,11 +39,6 @@ TOutlineDrag OutlineDrag;
 namespace {
 
 // State flags of view painting.
-constexpr int dfFirstPageOnly = 21;
-constexpr int dfNoPagination = 25;
-constexpr int dfPaintedOnce = 75;
-constexpr int dfPaintLocked = 121;
-constexpr int dfFindLayerPainted = 167;
 
 bool Painting = false;
 
@@ -489,7 +484,7 @@ bool PaintViewOnce(TDoc& doc, HDC windowDC, const TCompoundFragment* update)
         ViewPaintServices.PagesAdded(doc);
     doc.SetFlag(dfPaintedOnce, true);
     if (screen)
-        doc.SetFlag(dfFindLayerPainted, HighlightLayerShown(hlFind));
+        doc.SetFlag(dfFindLayerShown, HighlightLayerShown(hlFind));
     return false;
 }
 

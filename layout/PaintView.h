@@ -16,7 +16,6 @@ struct TPageSetup;
 // Highlight layers beside the selection, painted through the selection slot.
 enum : int { hlSelection = 0, hlLocked = 1, hlOccurrences = 2, hlFind = 3, HighlightLayerCount = 4 };
 // A highlight layer is swapped into the selection slot.
-constexpr int dfLayerSwapped = 157;
 // What painting asks of the highlight-layer unit; without it only the
 // selection shows.
 struct THighlightLayerServices {

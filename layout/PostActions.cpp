@@ -33,17 +33,6 @@ TPostActionServices PostActionServices;
 
 namespace {
 
-constexpr int dfPostActionPaginating = 32;
-// Flags of the pass (the rest are the caret's and the selection's).
-enum : int {
-    dfKeepCaretOnRestore = 114,
-    dfScrollWithRoomOnce = 115,
-    dfZoomLayoutStale = 150,
-    dfPassDone = 164,
-    dfKeepRevealMode = 158,
-    dfNoRepaint = 110,
-};
-
 int32_t PageOfFirstLine(TDoc& doc, int32_t par)
 {
     TPar& p = *doc.Par(par);
@@ -80,7 +69,7 @@ class TLayoutPostActionPass : public TPostActionPass {
 public:
     void MarkChangedParagraph(TDoc& doc, int32_t par) override
     {
-        if (doc.Flag(dfSuspendChangeMarks) || par < 0 || par >= doc.ParCount())
+        if (doc.Flag(dfPageFields) || par < 0 || par >= doc.ParCount())
             return;
         TPostActions* pa = GetPostActions(&doc);
         // The pages showing the paragraph as it was are not kept by the
@@ -243,11 +232,11 @@ void ApplyPostActionPass(TDoc& doc, TPostActions& actions)
         RenumberLists(doc);
     Tell(PostActionServices.ClearTableBorderDrag, doc);
     doc.SetFlag(dfLayoutsDropped, true);
-    doc.SetFlag(dfZoomLayoutStale, false);
+    doc.SetFlag(dfZoomLayoutValid, false);
     doc.PushFlagOff(dfCaretMayShow);
     doc.PushFlagOn(dfScrollOriginOnly);
     doc.PushFlagOn(dfKeepCaretShape);
-    doc.PushFlagOn(dfLayoutRebuild15);
+    doc.PushFlagOn(dfControlsArranged);
 
     // 2. Pagination from the first changed page.
     bool paginated = false;
@@ -296,7 +285,7 @@ void ApplyPostActionPass(TDoc& doc, TPostActions& actions)
         if (IsRangeOnScreen(doc, first) && IsRangeOnScreen(doc, last)) {
             scroll = false;
         } else {
-            if (!doc.Flag(dfKeepCaretOnRestore))
+            if (!doc.Flag(dfCaretPlaced))
                 doc.Caret = actions.Selection->GetRange(0).Start;
             Tell(PostActionServices.ResetCaretColumn, doc);
         }
@@ -369,8 +358,8 @@ void ApplyPostActionPass(TDoc& doc, TPostActions& actions)
     // 10. Scrolling.
     const bool shapes = doc.SelectionLists[slSelectedShapes] && doc.SelectionLists[slSelectedShapes]->Count();
     if (HasSelection(doc) || !shapes) {
-        if (doc.Flag(dfScrollWithRoomOnce)) {
-            doc.SetFlag(dfScrollWithRoomOnce, false);
+        if (doc.Flag(dfScrollWithRoom)) {
+            doc.SetFlag(dfScrollWithRoom, false);
             ScrollToCaret(doc, smRoomAround);
         } else if (scroll) {
             if (actions.ScrollX == NoPage) {
@@ -446,7 +435,7 @@ void ApplyPostActionPass(TDoc& doc, TPostActions& actions)
     Tell(PostActionServices.ResetCaretColumn, doc);
     if (!doc.Flag(dfKeepRevealMode))
         Tell(SelectionServices.ResetRevealCensus, doc);
-    doc.SetFlag(dfKeepCaretOnRestore, false);
+    doc.SetFlag(dfCaretPlaced, false);
     doc.SetFlag(dfKeepSelectedShapes, false);
     doc.SetFlag(dfPassDone, true);
     doc.SetFlag(dfCaretShapeFollowsText, false);

@@ -26,12 +26,6 @@
 
 namespace {
 
-enum : int {
-    dfKeepOrigin = 14,       // scrolling only records the origin
-    dfKeepShapes = 19,       // selected shapes stay selected
-    dfSpotlightCentre = 159,
-};
-
 TIntRect Window(TDoc& doc)
 {
     const TDocView& v = ViewOf(doc);
@@ -377,7 +371,7 @@ TIntPoint ScrollToRectOrigin(TDoc& doc, const TIntRect& r)
 
 void ScrollToNextSelected(TDoc& doc)
 {
-    doc.PushFlagOn(dfKeepShapes);
+    doc.PushFlagOn(dfKeepSelectedShapes);
     const TDocPos savedCaret = doc.Caret;
     PaginateAll(doc);
     TDocView& v = ViewOf(doc);
@@ -453,7 +447,7 @@ void ScrollToNextSelected(TDoc& doc)
     }
 
     if (chosen) {
-        doc.PushFlagOn(dfKeepOrigin);
+        doc.PushFlagOn(dfScrollOriginOnly);
         const uint8_t spotlight = v.Spotlight;
         v.Spotlight = 0;
         TIntRect target = best.Rect;
@@ -464,7 +458,7 @@ void ScrollToNextSelected(TDoc& doc)
         ScrollTo(doc, CalcScrollToRect(doc, target, 1, false));
         v.Spotlight = spotlight;
         doc.PopFlag();
-        doc.SetFlag(dfSpotlightCentre, false);
+        doc.SetFlag(dfSpotlightUpdate, false);
         doc.SetFlag(dfSpotlightRecentring, false);
         if (ViewWindowHooks.Repaint)
             ViewWindowHooks.Repaint(doc);

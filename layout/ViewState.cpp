@@ -229,7 +229,7 @@ int32_t ComputeFitZoom(TDoc& doc)
     TDocView& v = ViewOf(doc);
     // Whole pages: the scroll bars the window keeps decide the room.
     if (doc.ViewKind == vkPrintLayout && (v.ZoomMode == zmWholePage || v.ZoomMode == zmTwoPages) &&
-        !doc.Flag(dfLayoutRebuild15) && ViewWindowHooks.ArrangeControls)
+        !doc.Flag(dfControlsArranged) && ViewWindowHooks.ArrangeControls)
         ViewWindowHooks.ArrangeControls(doc);
     const int32_t w = v.ClientSize.X, h = v.ClientSize.Y;
     const TPageExtents e = GetPageExtentsTwips(doc);
@@ -299,7 +299,7 @@ void SetZoomAt(TDoc& doc, int32_t percent, const TZoomAnchor* anchor)
         // The text is wrapped to the window: a new zoom is a new width.
         doc.SetFlag(dfZoomLayoutValid, false);
         DropLayout(doc);
-        doc.PushFlagOn(dfLayoutRebuild19);
+        doc.PushFlagOn(dfKeepSelectedShapes);
         if (ViewWindowHooks.LocateCaret)
             ViewWindowHooks.LocateCaret(doc);
         doc.PopFlag();
@@ -456,13 +456,13 @@ void SetViewMode(TDoc& doc, int32_t kind)
             o->ViewMode = kind;
     }
     doc.PushFlagOn(dfScrollOriginOnly);
-    doc.PushFlagsOn(dfLayoutRebuild15, dfNoZoomRepaint);
+    doc.PushFlagsOn(dfControlsArranged, dfNoZoomRepaint);
     if (ViewModeChangedHook)
         ViewModeChangedHook(doc);
     doc.PopFlags(3);
     const bool hold = !ViewOf(doc).EditedHeaderFooter;
     if (hold)
-        doc.PushFlagOn(dfLayoutRebuild19);
+        doc.PushFlagOn(dfKeepSelectedShapes);
     DropLayout(doc);
     if (ViewWindowHooks.LocateCaret)
         ViewWindowHooks.LocateCaret(doc);
@@ -474,7 +474,7 @@ void SetViewMode(TDoc& doc, int32_t kind)
 
 void ClampScrollPos(TDoc& doc, TIntPoint& point)
 {
-    if (doc.Flag(dfNoScrollClamp))
+    if (doc.Flag(dfMeasuringCaret))
         return;
     const TDocView& v = ViewOf(doc);
     TPage* caretPage =
@@ -584,10 +584,10 @@ void BeginTemporaryViewMode(TDoc& doc, int32_t kind)
     }
     v.SavedViewKind = uint8_t(doc.ViewKind);
     v.SavedOrigin = v.ScrollOrigin;
-    doc.PushFlagsOn(dfLayoutRebuild15, 8);
+    doc.PushFlagsOn(dfControlsArranged, dfSwitchingView);
     doc.ViewKind = kind;
     doc.PushFlagOn(dfScrollOriginOnly);
-    doc.PushFlagsOn(dfLayoutRebuild15, dfNoZoomRepaint);
+    doc.PushFlagsOn(dfControlsArranged, dfNoZoomRepaint);
     doc.PushFlagOff(dfCaretMayShow);
     DropLayout(doc);
     doc.SetFlag(dfTemporaryViewMode, true);

@@ -20,24 +20,6 @@ enum : int32_t { zmFixed = 0, zmPageWidth = 1, zmTextWidth = 2, zmWholePage = 3,
 constexpr int32_t MinZoom = 10;
 constexpr int32_t MaxZoom = 500;
 
-// State flags of the document used by the view and the line builder.
-enum : int {
-    dfPaintsToDevice = 4,
-    dfWheelScroll = 11,
-    dfCaretMayShow = 12,
-    dfLayoutRebuild15 = 15,
-    dfLayoutRebuild19 = 19,
-    dfNoScrollClamp = 20,
-    dfScrollToPageTop = 23,
-    dfSpotlightUpdate = 159,
-    dfKeepOriginOnZoom = 24,
-    dfZoomLayoutValid = 150,
-    dfTemporaryViewMode = 154,
-    dfZoomUnits = 174,
-    // Manual hyphenation: the line builder found a word to offer for hyphenation.
-    dfHyphenationCandidate = 71,
-};
-
 struct TIntPoint {
     int32_t X = 0;
     int32_t Y = 0;
@@ -211,7 +193,7 @@ struct TPageExtents {
 TPageExtents GetPageExtentsTwips(TDoc& doc);
 
 // ---- scrolling ----
-// Sets the scroll origin: clamped, then either stored (flag 14), or the
+// Sets the scroll origin: clamped, then either stored (dfScrollOriginOnly), or the
 // window contents are moved, or the window is repainted whole.
 void ScrollTo(TDoc& doc, TIntPoint origin);
 void ScrollToY(TDoc& doc, int32_t y);

@@ -363,7 +363,7 @@ void TDocForm::PaintWindow(HDC dc)
 {
     if (!CanUse())
         return;
-    if (Doc->Flag(dfPaintLockedForm)) {
+    if (Doc->Flag(dfFormPaintLocked)) {
         RepaintPending = true;
         return;
     }
@@ -411,7 +411,7 @@ void TDocForm::HideCaretIfShown()
 
 void TDocForm::RecreateCaret()
 {
-    if (!CanUse() || Doc->Flag(dfPaintLockedForm))
+    if (!CanUse() || Doc->Flag(dfFormPaintLocked))
         return;
     // The caret's shape and place belong to the view; the window shows it
     // when it may.

@@ -57,13 +57,6 @@ public:
     void Scroll(int code, int trackPos) override;
 };
 
-// Document state flags the window reads or holds.
-enum : int {
-    dfWheelScrolled2 = 10,
-    dfScrolledByBar = 13,
-    dfPaintLockedForm = 16,
-};
-
 class TDocForm : public TCommandForm {
 public:
     explicit TDocForm(TDoc* doc);

@@ -247,7 +247,7 @@ void TDocForm::ScrollBarScroll(TScrollBarEx* bar)
 {
     if ((MouseFlags & mfScrollBarLock) || !CanUse())
         return;
-    Doc->SetFlag(dfScrolledByBar, false);
+    Doc->SetFlag(dfKeyboardOvershoot, false);
     TDocView& v = ViewOf(*Doc);
     if (bar == VertScrollBar) {
         const int32_t n = PageCount(*Doc);
@@ -277,7 +277,7 @@ void TDocForm::MouseWheel(uint32_t keys, int32_t amount, int32_t linesPerNotch, 
         }
     }
     if (Doc)
-        Doc->SetFlag(dfWheelScrolled2, false);
+        Doc->SetFlag(dfNavigating, false);
     NoteUserActivity();
 }
 

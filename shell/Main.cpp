@@ -331,7 +331,7 @@ void TMainForm::Idle(bool& done)
                 f->RelayoutPending = false;
                 f->RefreshLayout();
             }
-            if (f->RepaintPending && !(*it)->Flag(dfPaintLockedForm)) {
+            if (f->RepaintPending && !(*it)->Flag(dfFormPaintLocked)) {
                 f->RepaintPending = false;
                 f->Invalidate();
             }

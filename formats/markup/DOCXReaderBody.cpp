@@ -71,8 +71,8 @@ public:
     TStoryScope(TDocxReader& r, bool tablesPlain) : R(r), SavedPars(r.Doc.Paragraphs), SavedCur(r.L.CurPar),
                                                     SavedPart(r.Cur), SavedInPar(r.InPar), SavedCnf(r.Cnf)
     {
-        if (tablesPlain) r.Doc.PushFlagOn(60);
-        else r.Doc.PushFlagOff(60);
+        if (tablesPlain) r.Doc.PushFlagOn(dfNoTables);
+        else r.Doc.PushFlagOff(dfNoTables);
         Story = AcquireList();
         TPar* first = NewParagraph(&r.Doc);
         SetParFormatDefault(first->Format);

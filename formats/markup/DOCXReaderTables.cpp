@@ -88,7 +88,7 @@ int32_t EmuToTwips(int64_t emu) { return int32_t(std::clamp<int64_t>(emu / DocxE
 
 }
 
-bool TDocxReader::TablesAsPlainContent() const { return Doc.Flag(60) || (PasteTarget & ptNoTables); }
+bool TDocxReader::TablesAsPlainContent() const { return Doc.Flag(dfNoTables) || (PasteTarget & ptNoTables); }
 
 // ---- table styles and conditional formats -------------------------------------------------
 

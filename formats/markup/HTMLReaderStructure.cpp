@@ -579,7 +579,7 @@ void InsertPicture(THtmlReader& r, THtmlFrame& f)
         r.L.CurPar->AppendCode(icMarkStart, anchor->Handle);
         r.L.CurPar->AppendCode(icMarkEnd, anchor->Handle);
         r.Doc.SetFlag(dfFieldIndexStale, true);
-        r.Doc.SetFlag(90, true);
+        r.Doc.SetFlag(dfFieldIndexStale, true);
     } else {
         props.WrapMode = wmInline;
         EmitCharFormat(r, f);

@@ -326,8 +326,8 @@ static void SetUpView(TDoc* doc, TDocLoader& loader)
 {
     if (doc->Form) {
         if (ShowFileProgress) EndProgress(true);
-        doc->PushFlagOn(99);
-        doc->PushFlagOn(34);
+        doc->PushFlagOn(dfHoldViewUpdates);
+        doc->PushFlagOn(dfPageFields);
         RenumberLists(*doc);
         doc->PopFlags(2);
         for (int i = 0; i < doc->Sections->Count(); ++i) ClampPageSetup(doc->Sections->Obj<TSection>(i)->PageSetup);
@@ -699,7 +699,7 @@ uint8_t TDoc::SaveToFile(TDocSavingOptions& options)
     const bool toFile = options.Destination == 0;
     const bool quiet = BatchConversionRunning || ClipboardCopyRunning;
 
-    doc->PushFlagOn(78);
+    doc->PushFlagOn(dfSaving);
     if (DocServices.UserName) doc->LastAuthor = DocServices.UserName();
     else if (const TGeneralOptions* g = LiveOptions().General) doc->LastAuthor = g->UsrName;
 

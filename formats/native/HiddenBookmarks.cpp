@@ -205,7 +205,7 @@ void ApplyPictureBullets(TDocLoader& loader)
             level.PicturePending = 0;
         }
     }
-    doc.PushFlagOn(99);
+    doc.PushFlagOn(dfHoldViewUpdates);
     if (CompareDocPos(r.Start, r.End) == 0) RemoveMarkerKeepContent(doc, mark);
     else DeleteMarkerWithContent(doc, mark);
     doc.PopFlag();
@@ -214,7 +214,7 @@ void ApplyPictureBullets(TDocLoader& loader)
 void ApplyHiddenBookmarks(TDocLoader& loader)
 {
     TDoc& doc = *loader.Doc;
-    doc.PushFlagOn(99);
+    doc.PushFlagOn(dfHoldViewUpdates);
     if (TField* f = FirstBookmarkStartingWith(doc, u"_CursorPos_")) {
         int32_t par = 0, offset = 0;
         if (ParseCursorPosBookmark(f->Text, par, offset)) {

@@ -345,7 +345,7 @@ void FetchLinkedPictures(TDocLoader& loader)
               (f->FieldType == ftIncludePicture || (f->FieldType == ftHyperlink && !base.empty()));
     }
     if (!any) return;
-    doc.PushFlagOn(99);
+    doc.PushFlagOn(dfHoldViewUpdates);
     RebuildFieldIndex(doc);
     for (int i = doc.Markers->Count() - 1; i >= 0; --i) {
         if (i >= doc.Markers->Count()) continue;

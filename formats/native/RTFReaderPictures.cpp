@@ -348,7 +348,7 @@ void ReadRtfShape(TRtfState& s)
     doc.Markers->Add(anchor);
     s.L.CurPar->AppendCode(icMarkStart, anchor->Handle);
     s.L.CurPar->AppendCode(icMarkEnd, anchor->Handle);
-    doc.SetFlag(90, true);
+    doc.SetFlag(dfFieldIndexStale, true);
 }
 
 bool ApplyRtfShapeWord(const TRtfToken& t, int32_t kw, TRtfState& s)

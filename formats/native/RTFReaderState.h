@@ -177,7 +177,7 @@ bool ParInTableFormat(const TPar* par);
 // Paragraphs of a note or header story join the loading context's story list (0 footnotes, 1 endnotes, 2 headers).
 void AppendRtfStoryPars(int which, TList* story, TRtfState& s);
 
-// Around a note, header or text box: document flag 60, a group flag, the
+// Around a note, header or text box: dfNoTables, a group flag, the
 // reader state, and the row, cell and cell count of the text outside; with
 // BeginStory the paragraphs go to a story list of their own until EndStory.
 class TRtfStoryScope {

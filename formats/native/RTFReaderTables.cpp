@@ -379,8 +379,8 @@ TRtfStoryScope::TRtfStoryScope(TRtfState& s, bool flagOn, uint16_t groupFlag)
       SavedCell(s.Cell), SavedCellEnds(s.CellEnds)
 {
     TDoc& doc = *s.L.Doc;
-    if (flagOn) doc.PushFlagOn(60);
-    else doc.PushFlagOff(60);
+    if (flagOn) doc.PushFlagOn(dfNoTables);
+    else doc.PushFlagOff(dfNoTables);
     s.Flags |= groupFlag;
     PushRtfState(s);
     s.Row = NewReaderRow();

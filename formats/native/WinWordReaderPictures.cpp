@@ -257,7 +257,7 @@ void AddShape(TWwReader& r, TShape* shape, bool floating)
         doc.Markers->Add(anchor);
         par->AppendCode(icMarkStart, anchor->Handle);
         par->AppendCode(icMarkEnd, anchor->Handle);
-        doc.SetFlag(90, true);
+        doc.SetFlag(dfFieldIndexStale, true);
         doc.SetFlag(dfFieldIndexStale, true);
     } else {
         if (DocServices.PlaceShape) DocServices.PlaceShape(shape->Handle, par, par->Length, 0);

@@ -460,8 +460,8 @@ void ReadStories(TWwReader& r)
         const int32_t lcbFld = r.FibLcb(FieldTable6[s], FieldTable97[s]);
         if (lcbFld > 0) r.ReadTableBlock(r.FieldTable, fcFld, lcbFld);
         const bool pushed = s != 0;
-        if (s == 5 || s == 6) doc.PushFlagOn(60);
-        else if (pushed) doc.PushFlagOff(60);
+        if (s == 5 || s == 6) doc.PushFlagOn(dfNoTables);
+        else if (pushed) doc.PushFlagOff(dfNoTables);
         const int32_t before = doc.ParCount();
         r.NextEvent = -1;
         BuildEventIndex(r);

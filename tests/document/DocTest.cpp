@@ -57,8 +57,8 @@ TEST_F(DocTest, WindowlessDocumentStartsWithOneEmptyParagraph)
 
     EXPECT_TRUE(doc.Flag(dfNoWindow));
     EXPECT_FALSE(doc.Flag(dfConstructing));
-    for (int n : {30, 31, 90, 127})
-        EXPECT_TRUE(doc.Flag(n)) << n;
+    for (TDocFlag n : {dfSectionRangesStale, dfColumnWidthsStale, dfFieldIndexStale, dfStructureChanged})
+        EXPECT_TRUE(doc.Flag(n)) << int(n);
     EXPECT_EQ(doc.RecordsUndo, 0);
     EXPECT_EQ(doc.DefaultTab, 720);
     EXPECT_EQ(doc.Zoom, 100);
@@ -123,35 +123,36 @@ TEST_F(DocTest, StoriesFollowEachOther)
 TEST_F(DocTest, FlagStackRestoresInLastInFirstOutOrderBeyondSixteenEntries)
 {
     TDoc doc(false);
-    doc.SetFlag(14, false);
-    doc.PushFlagOn(14);
-    doc.PushFlagOn(14);
-    EXPECT_TRUE(doc.Flag(14));
+    doc.SetFlag(dfScrollOriginOnly, false);
+    doc.PushFlagOn(dfScrollOriginOnly);
+    doc.PushFlagOn(dfScrollOriginOnly);
+    EXPECT_TRUE(doc.Flag(dfScrollOriginOnly));
     doc.PopFlag();
-    EXPECT_TRUE(doc.Flag(14));
+    EXPECT_TRUE(doc.Flag(dfScrollOriginOnly));
     doc.PopFlag();
-    EXPECT_FALSE(doc.Flag(14));
+    EXPECT_FALSE(doc.Flag(dfScrollOriginOnly));
 
     // 40 pushes of alternating values on several flags, then all popped.
     bool before[DocFlagCount];
     for (int n = 0; n < DocFlagCount; ++n) {
-        doc.SetFlag(n, n % 3 == 0);
-        before[n] = doc.Flag(n);
+        doc.SetFlag(TDocFlag(n), n % 3 == 0);
+        before[n] = doc.Flag(TDocFlag(n));
     }
     for (int i = 0; i < 40; ++i) {
-        const int n = 100 + i % 7;
+        const TDocFlag n = TDocFlag(100 + i % 7);
         if (i % 2)
             doc.PushFlagOff(n);
         else
             doc.PushFlagOn(n);
     }
-    doc.PushFlagsOn(3, 175);
+    const TDocFlag last = TDocFlag(DocFlagCount - 1);
+    doc.PushFlagsOn(dfConstructing, last);
     EXPECT_EQ(doc.FlagStackDepth(), 42);
-    EXPECT_TRUE(doc.Flag(175));
+    EXPECT_TRUE(doc.Flag(last));
     doc.PopFlags(42);
     EXPECT_EQ(doc.FlagStackDepth(), 0);
     for (int n = 0; n < DocFlagCount; ++n)
-        EXPECT_EQ(doc.Flag(n), before[n]) << n;
+        EXPECT_EQ(doc.Flag(TDocFlag(n)), before[n]) << n;
     doc.PopFlag(); // unbalanced: ignored
     EXPECT_EQ(doc.FlagStackDepth(), 0);
 }
@@ -280,12 +281,12 @@ TEST_F(DocTest, InitNewDocumentFillsTheFirstParagraph)
     DocServices.UserName = [] { return std::u16string(u"Ada"); };
     DocServices.PrepareNewDocument = [](TDoc* d) {
         ++prepared;
-        EXPECT_TRUE(d->Flag(22));
-        EXPECT_TRUE(d->Flag(40));
-        EXPECT_FALSE(d->Flag(12));
+        EXPECT_TRUE(d->Flag(dfNoWindow));
+        EXPECT_TRUE(d->Flag(dfKeepView));
+        EXPECT_FALSE(d->Flag(dfCaretMayShow));
     };
     TDoc doc(false);
-    doc.SetFlag(12, true);
+    doc.SetFlag(dfCaretMayShow, true);
     doc.InitNewDocument();
     EXPECT_EQ(prepared, 1);
     EXPECT_EQ(doc.Author, u"Ada");
@@ -297,10 +298,10 @@ TEST_F(DocTest, InitNewDocumentFillsTheFirstParagraph)
     p->Normalize();
     EXPECT_EQ(p->Content.Length(), 18); // size 20, then the paragraph mark
     EXPECT_EQ(p->LastChar(), chParMark);
-    for (int n : {9, 12, 38, 7, 51, 52})
-        EXPECT_TRUE(doc.Flag(n)) << n;
-    for (int n : {14, 15, 17, 22, 40})
-        EXPECT_FALSE(doc.Flag(n)) << n;
+    for (TDocFlag n : {dfNewDocument9, dfCaretMayShow, dfUntouched, dfNewDocument7, dfNewNeverSaved, dfNewDocument52})
+        EXPECT_TRUE(doc.Flag(n)) << int(n);
+    for (TDocFlag n : {dfScrollOriginOnly, dfControlsArranged, dfNoZoomRepaint, dfNoWindow, dfKeepView})
+        EXPECT_FALSE(doc.Flag(n)) << int(n);
 }
 
 TEST_F(DocTest, ParagraphIndexUsesTheHint)

@@ -181,7 +181,7 @@ protected:
         Add(stMain, u"three", b->Handle);
         Add(stMain, u"four");
         Add(stMain, u"five");
-        doc->SetFlag(30, true);
+        doc->SetFlag(dfSectionRangesStale, true);
     }
 
     TSection *a = nullptr, *b = nullptr, *c = nullptr;
@@ -249,7 +249,7 @@ TEST_F(SectionDocTest, SectionsNoBreakNamesHoldNoParagraphs)
     p1->Length = 0;
     p1->AppendText(u"one");
     p1->AppendCode(icSpecial, scParMark);
-    doc->SetFlag(30, true);
+    doc->SetFlag(dfSectionRangesStale, true);
     EXPECT_EQ(SectionOfParagraph(*doc, 0), b);
     EXPECT_EQ(SectionOfParagraph(*doc, 1), b);
     EXPECT_EQ(a->FirstPar, -1);

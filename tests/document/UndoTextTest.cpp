@@ -426,7 +426,7 @@ TEST_F(UndoTextTest, DispatchRunsItsOwnFollowUps)
         EXPECT_EQ(DispatchCalls[2], 1);
     }
 
-    // A move or a paste clears the status message, recorded or not, unless flag 141 keeps it.
+    // A move or a paste clears the status message, recorded or not, unless dfKeepStatusMessage keeps it.
     RunOperation(doc, 18);
     RunOperation(doc, 14);
     EXPECT_EQ(DispatchCalls[0], 2);
@@ -463,10 +463,10 @@ TEST_F(UndoTextTest, DispatchRunsItsOwnFollowUps)
     EXPECT_TRUE(seenFlag);
     EXPECT_FALSE(doc->Flag(dfInsertingSpecial));
     RegisterOperation(15, {});
-    RegisterOperation(23, {[](TDoc* d, TOperationCall&) { seenFlag = d->Flag(dfOperationCode); }, nullptr, nullptr});
+    RegisterOperation(23, {[](TDoc* d, TOperationCall&) { seenFlag = d->Flag(dfPaintLocked); }, nullptr, nullptr});
     RunOperation(doc, 23);
     EXPECT_FALSE(seenFlag);
-    RegisterOperation(22, {[](TDoc* d, TOperationCall&) { seenFlag = d->Flag(dfOperationCode); }, nullptr, nullptr});
+    RegisterOperation(22, {[](TDoc* d, TOperationCall&) { seenFlag = d->Flag(dfPaintLocked); }, nullptr, nullptr});
     RunOperation(doc, 22);
     EXPECT_TRUE(seenFlag);
     RegisterOperation(22, {});

@@ -303,7 +303,7 @@ TEST_F(EditingTest, MarkersAroundTypingAndDeleting)
     EXPECT_FALSE(doc->Markers->Contains(link));
     UndoStep(doc, true);
     EXPECT_TRUE(doc->Markers->Contains(link));
-    // With flag 85 the field survives, empty, at the deletion point.
+    // With dfFieldSurvivesEdit the field survives, empty, at the deletion point.
     doc->PushFlagOn(dfFieldSurvivesEdit);
     Delete(r.Start.Par, r.Start.Offset, r.End.Par, r.End.Offset);
     doc->PopFlag();
@@ -1174,16 +1174,16 @@ TEST_F(EditingTest, TypingLanguageFromItsInputs)
     EditingServices.ClipboardLocale = [] { return clipboard; };
     struct Case {
         int32_t caret, keyboard, clipboard, kept, fixed;
-        std::vector<int> flags;
+        std::vector<TDocFlag> flags;
         int32_t expected;
     } cases[] = {
         {1033, 1031, 0, 0, 0, {}, 1033},       // both Western: the caret's
         {1033, 1049, 0, 0, 0, {}, 1049},       // a Cyrillic keyboard wins
-        {1033, 1031, 0, 0, 0, {38}, 1031},     // flag 38: the keyboard's
-        {1033, 1031, 0, 1036, 0, {47}, 1036},  // the kept language
-        {1033, 1031, 7, 1036, 0, {46, 47}, 0x407}, // a clipboard locale, sublanguage added
-        {1033, 1031, 7, 0, 1040, {46}, 1040},  // the document's fixed language
-        {1033, 1049, 0, 0, 0, {48}, 5},        // flag 48: nothing changes
+        {1033, 1031, 0, 0, 0, {dfUntouched}, 1031}, // untouched: the keyboard's
+        {1033, 1031, 0, 1036, 0, {dfUseKeptLanguage}, 1036},  // the kept language
+        {1033, 1031, 7, 1036, 0, {dfClipboardPaste, dfUseKeptLanguage}, 0x407}, // a clipboard locale, sublanguage added
+        {1033, 1031, 7, 0, 1040, {dfClipboardPaste}, 1040},  // the document's fixed language
+        {1033, 1049, 0, 0, 0, {dfKeepTypingLanguage}, 5}, // nothing changes
     };
     Build({u"text"});
     for (const Case& c : cases) {
@@ -1192,7 +1192,7 @@ TEST_F(EditingTest, TypingLanguageFromItsInputs)
         EditStateOf(*doc).KeptLanguage = c.kept;
         EditStateOf(*doc).FixedLanguage = c.fixed;
         doc->FormatAtCaret[cpLanguage] = c.caret;
-        for (int f : c.flags)
+        for (TDocFlag f : c.flags)
             doc->PushFlagOn(f);
         int32_t language = 5;
         ComputeTypingLanguage(*doc, language);

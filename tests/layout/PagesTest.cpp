@@ -396,13 +396,13 @@ TEST_F(ZoomModeTest, WholePagesAskTheWindowToArrangeItsControlsFirst)
     SetZoomMode(*doc, zmWholePage);
     EXPECT_GE(arrangeCalls, 1);
     EXPECT_EQ(doc->Zoom, (620 + 17 * arrangeCalls - 20) * 100 / 600);
-    // Other modes, and a layout rebuild in progress (flag 15), do not ask.
+    // Other modes, and a layout rebuild in progress (dfControlsArranged), do not ask.
     const int calls = arrangeCalls;
     ViewOf(*doc).ZoomMode = zmPageWidth;
     ComputeFitZoom(*doc);
     EXPECT_EQ(arrangeCalls, calls);
     ViewOf(*doc).ZoomMode = zmTwoPages;
-    doc->PushFlagOn(dfLayoutRebuild15);
+    doc->PushFlagOn(dfControlsArranged);
     ComputeFitZoom(*doc);
     doc->PopFlag();
     EXPECT_EQ(arrangeCalls, calls);
@@ -547,7 +547,7 @@ TEST_F(ZoomKeepsTest, TheBoxesOfLaidOutPagesFollowTheZoom)
 {
     // The children of a page keep their place relative to it at any zoom,
     // also when the page's top is cropped, and also while the document is
-    // held without its window (flag 22), when the zoom change ends early.
+    // held without its window (dfNoWindow), when the zoom change ends early.
     for (int c = 0; c < 4; ++c) {
         const bool noWindow = c & 1, hidden = c & 2;
         SCOPED_TRACE(hidden ? "white space hidden" : "white space shown");

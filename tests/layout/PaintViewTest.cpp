@@ -1928,8 +1928,6 @@ TEST_F(PageOverlayTest, GridlinesShowCellEdgesDashedOnTheScreenOnly)
 
 namespace {
 
-constexpr int dfNoPaginationFlag = 25;
-
 // Scrolling to where pages are not laid out yet lays out exactly the pages
 // the window shows; with pagination off the paint stops at the last
 // laid-out page and lays out nothing.
@@ -1953,10 +1951,10 @@ TEST_F(PagePaintTest, PagesComingIntoViewAreLaidOutUpToTheLastVisibleOne)
     ASSERT_EQ(GetFirstVisiblePage(*doc), 2);
     const int32_t last = GetLastVisiblePage(*doc);
     ASSERT_EQ(last, 3);
-    doc->SetFlag(dfNoPaginationFlag, true);
+    doc->SetFlag(dfNoPagination, true);
     PaintView(*doc);
     EXPECT_EQ(Pages(), 1) << "pagination is off";
-    doc->SetFlag(dfNoPaginationFlag, false);
+    doc->SetFlag(dfNoPagination, false);
     static int added;
     added = 0;
     const TViewPaintServices saved = ViewPaintServices;

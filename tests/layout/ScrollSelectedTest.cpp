@@ -175,9 +175,9 @@ TEST_F(ScrollSelectedTest, ToolbarAllowanceAndSpotlightKeepingItsBand)
     EXPECT_EQ(CalcScrollToRect(*doc, TIntRect{10, 100, 40, 120}, 0, true).Y, 5);
     EXPECT_EQ(CalcScrollToRect(*doc, TIntRect{10, 30, 40, 50}, 0, true).Y, 0);
     EXPECT_EQ(CalcScrollToRect(*doc, TIntRect{10, 30, 40, 50}, 0, false).Y, 5);
-    doc->SetFlag(10, true); // during a navigation move it is not allowed for
+    doc->SetFlag(dfNavigating, true); // during a navigation move it is not allowed for
     EXPECT_EQ(CalcScrollToRect(*doc, TIntRect{10, 30, 40, 50}, 0, true).Y, 5);
-    doc->SetFlag(10, false);
+    doc->SetFlag(dfNavigating, false);
     ScrollServices.ToolbarCover = nullptr;
     // Spotlight keeping its band centred never moves the origin.
     const TIntRect low{10, 900, 40, 920};

@@ -119,7 +119,7 @@ TEST_F(TableTemplateTest, OpenTemplateOrItsFile)
     EXPECT_GT(templ->ParCount(), 0); // still there
     rows.FreeMemItems();
 
-    // Without an open copy, the file is opened with detection, flag 106 set.
+    // Without an open copy, the file is opened with detection, dfTableTemplate set.
     TableTemplateServices.FindOpenDocument = nullptr;
     ASSERT_NE(TableTemplateServices.OpenTemplateDocument, nullptr);
     const std::string path = zrv::test::ScratchDir() + "/Default Table.rtf";
