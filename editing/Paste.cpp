@@ -529,7 +529,7 @@ void TPasteJob::Insert(int32_t mode)
         if (SelectPastedContent && (mode == pcPaste || mode == pcPasteAsEnvironment))
             flags |= itSelectInserted;
         if (clipboard)
-            doc.PushFlagOn(46);
+            doc.PushFlagOn(dfClipboardPaste);
         TypeText(doc, TPlainText(text), flags);
         if (clipboard)
             doc.PopFlag();
