@@ -55,7 +55,7 @@ void Edit_TypeChar500Pages(benchmark::State& state)
     const uint64_t before = MemoryInUse();
     for (auto _ : state) {
         text.SetWideText(typed % 6 == 5 ? u" " : u"e");
-        RunOperation2(b.Doc, 13, &text, &flags);
+        RunOperation2(b.Doc, opTypeText, &text, &flags);
         TOperation* op = HistoryStep(b.Doc, HistoryCount(b.Doc) - 1);
         op->OpFlags |= typed % 6 == 5 ? opSpace : opWordChar;
         // A fresh paragraph now and then, so paragraphs stay of ordinary length.
@@ -93,7 +93,7 @@ void Edit_UndoPaste10k(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         b.Caret(2500, 50);
-        RunOperation3(b.Doc, 12, &content, &breaks, &flags);
+        RunOperation3(b.Doc, opTypeRichText, &content, &breaks, &flags);
         pasted = b.Doc->ParCount();
         state.ResumeTiming();
         UndoStep(b.Doc, true);
@@ -116,7 +116,7 @@ void Edit_FormatBold500Pages(benchmark::State& state)
     bold[cpBold] = 1;
     uint8_t flags = 0;
     for (auto _ : state) {
-        RunOperation4(b.Doc, 2, nullptr, &all, &bold, &flags);
+        RunOperation4(b.Doc, opFormatCharacters, nullptr, &all, &bold, &flags);
         state.PauseTiming();
         UndoStep(b.Doc, true);
         state.ResumeTiming();

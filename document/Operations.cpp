@@ -91,13 +91,13 @@ const void* TOperationCall::EmptyRecord()
     return zeros;
 }
 
-void RegisterOperation(uint8_t code, const TOperationEntry& entry)
+void RegisterOperation(TOperationCode code, const TOperationEntry& entry)
 {
     if (code < OperationCodeCount)
         Table()[code] = entry;
 }
 
-const TOperationEntry& OperationEntry(uint8_t code)
+const TOperationEntry& OperationEntry(TOperationCode code)
 {
     static const TOperationEntry none{};
     return code < OperationCodeCount ? Table()[code] : none;
@@ -111,17 +111,17 @@ uint8_t OperationNameIndex(const TOperationCall& call)
     if (name != Variable)
         return name;
     switch (call.Code) {
-    case 7: return ByteArg(call, 2) == 0 ? 5 : 9;
-    case 8: {
+    case opResetToStyleFormat: return ByteArg(call, 2) == 0 ? 5 : 9;
+    case opStepParagraphFormat: {
         const uint8_t mode = ByteArg(call, 2);
         return mode == 6 || mode == 7 ? 57 : 5;
     }
-    case 10: {
+    case opApplyStyleListChanges: {
         // A1 is a TFormatStyleListInfo; its first member tells whether its style list is empty.
         const auto* info = static_cast<const TObject*>(call.A[0]);
         return info && StyleListInfoHasStyles && StyleListInfoHasStyles(info) ? 8 : 7;
     }
-    case 23: {
+    case opChangeCase: {
         const int n = 28 + ByteArg(call, 2);
         return uint8_t(n < int(OperationNameCount) ? n : 0);
     }
@@ -129,17 +129,21 @@ uint8_t OperationNameIndex(const TOperationCall& call)
     }
 }
 
-bool IsKeepViewOperation(uint8_t code)
+bool IsKeepViewOperation(TOperationCode code)
 {
-    return code == 0 || code == 5 || code == 11;
+    return code == opChangePageSettings || code == opShrinkPageCount || code == opUpdateStyleFromFormat;
 }
 
-bool IsTypingOperation(uint8_t code)
+bool IsTypingOperation(TOperationCode code)
 {
     switch (code) {
-    case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 19: case 20:
-    case 37: case 39: case 40: case 46: case 48: case 59: case 61: case 64: case 65: case 66: case 67:
-    case 70: case 71: case 72: case 73: case 74: case 75: case 77: case 78:
+    case opTypeRichText: case opTypeText: case opPaste: case opInsertClip: case opDeleteFragments:
+    case opReplaceRangeWithText: case opCopyRangeTo: case opJoinParagraphs: case opSplitParagraphs:
+    case opInsertTableOfContents: case opInsertEmptyField: case opInsertField: case opInsertSymbol:
+    case opInsertEnvelope: case opInsertNote: case opInsertTable: case opMergeCells: case opSplitCells:
+    case opSplitTable: case opDeleteTableParts: case opApplyTableDrag: case opInsertRowsAbove:
+    case opInsertRowsBelow: case opInsertColumnsLeft: case opInsertColumnsRight: case opInsertCells:
+    case opConvertTableToText: case opConvertTextToTable:
         return true;
     default:
         return false;
@@ -153,7 +157,7 @@ void ChainLastOperation(TDoc* doc)
         HistoryStep(doc, n - 1)->OpFlags |= opChained;
 }
 
-void RunChainedOperation(TDoc* doc, uint8_t code, uint8_t nameIndex, void* a1, void* a2, void* a3, void* a4)
+void RunChainedOperation(TDoc* doc, TOperationCode code, uint8_t nameIndex, void* a1, void* a2, void* a3, void* a4)
 {
     const uint32_t before = GetLastOperationId(doc);
     doc->NameOverride = nameIndex;
@@ -168,20 +172,20 @@ namespace {
 // Follow-ups the dispatch runs itself, whichever unit registered the routine.
 void BuiltInRecordedFollowUp(TDoc* doc, const TOperationCall& call)
 {
-    if ((call.Code == 2 || call.Code == 24) && UndoServices.RestartSpellCheck)
+    if ((call.Code == opFormatCharacters || call.Code == opSetDefaultLanguage) && UndoServices.RestartSpellCheck)
         UndoServices.RestartSpellCheck(doc);
 }
 
 void BuiltInFollowUp(TDoc* doc, const TOperationCall& call)
 {
     switch (call.Code) {
-    case 14:
-    case 18:
+    case opPaste:
+    case opCopyRangeTo:
         if (!doc->Flag(dfKeepStatusMessage) && DispatchServices.ClearStatusMessage)
             DispatchServices.ClearStatusMessage(doc);
         break;
-    case 65: // the split rows share the table's height again
-        RunChainedOperation(doc, 68, 61);
+    case opSplitCells: // the split rows share the table's height again
+        RunChainedOperation(doc, opDistributeRows, 61);
         break;
     default:
         break;
@@ -192,7 +196,7 @@ void BuiltInFollowUp(TDoc* doc, const TOperationCall& call)
 void RunRoutine(TDoc* doc, const TOperationEntry& entry, TOperationCall& call)
 {
     switch (call.Code) {
-    case 14: {
+    case opPaste: {
         TDoc* const previous = PastingDocument;
         PastingDocument = doc;
         doc->PushFlagOn(dfPasting);
@@ -207,7 +211,7 @@ void RunRoutine(TDoc* doc, const TOperationEntry& entry, TOperationCall& call)
         PastingDocument = previous;
         return;
     }
-    case 15:
+    case opInsertClip:
         doc->PushFlagOn(dfInsertingSpecial);
         try {
             entry.Routine(doc, call);
@@ -217,7 +221,7 @@ void RunRoutine(TDoc* doc, const TOperationEntry& entry, TOperationCall& call)
         }
         doc->PopFlag();
         return;
-    case 23:
+    case opChangeCase:
         doc->SetFlag(dfPaintLocked, false);
         break;
     default:
@@ -230,7 +234,7 @@ void RunRoutine(TDoc* doc, const TOperationEntry& entry, TOperationCall& call)
 
 TDoc* PastingDocument = nullptr;
 
-void PerformOperation(TDoc* doc, uint8_t code, void* a1, void* a2, void* a3, void* a4, void* a5)
+void PerformOperation(TDoc* doc, TOperationCode code, void* a1, void* a2, void* a3, void* a4, void* a5)
 {
     TOperationCall call;
     call.Code = code;

@@ -5,20 +5,21 @@
 // start; the post-action pass lives in layout, which installs itself here.
 #include <cstdint>
 
+#include "document/OperationCodes.h"
+
 class TDoc;
 class TObject;
 class TPostActions;
 
-constexpr int OperationCodeCount = 87;
 constexpr uint8_t NoNameOverride = 255;
 
-// The document a paste (code 14) is going into, while it runs.
+// The document a paste (opPaste) is going into, while it runs.
 extern TDoc* PastingDocument;
 
 // What a routine receives: the arguments (any may be nullptr) and a result
 // slot for codes whose follow-ups read it.
 struct TOperationCall {
-    uint8_t Code = 0;
+    TOperationCode Code = opChangePageSettings;
     void* A[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
     bool Result = false;
 
@@ -43,30 +44,30 @@ struct TOperationEntry {
 };
 
 // Installs the routine of a code; a code without one opens and closes an empty step.
-void RegisterOperation(uint8_t code, const TOperationEntry& entry);
-const TOperationEntry& OperationEntry(uint8_t code);
+void RegisterOperation(TOperationCode code, const TOperationEntry& entry);
+const TOperationEntry& OperationEntry(TOperationCode code);
 
 // The default Undo/Redo name index of a code for these arguments (0 for codes without one).
 uint8_t OperationNameIndex(const TOperationCall& call);
-// Whether a style-list info (argument of code 10) holds styles; the style unit installs it.
+// Whether a style-list info (argument of opApplyStyleListChanges) holds styles; the style unit installs it.
 extern bool (*StyleListInfoHasStyles)(const TObject* info);
 // Keep-view codes run their post actions with the keep-view flag on.
-bool IsKeepViewOperation(uint8_t code);
+bool IsKeepViewOperation(TOperationCode code);
 // Typing codes raise the text-operation flag while their routine runs.
-bool IsTypingOperation(uint8_t code);
+bool IsTypingOperation(TOperationCode code);
 
-void PerformOperation(TDoc* doc, uint8_t code, void* a1, void* a2, void* a3, void* a4, void* a5);
-inline void RunOperation(TDoc* doc, uint8_t code) { PerformOperation(doc, code, nullptr, nullptr, nullptr, nullptr, nullptr); }
-inline void RunOperation1(TDoc* doc, uint8_t code, void* a1) { PerformOperation(doc, code, a1, nullptr, nullptr, nullptr, nullptr); }
-inline void RunOperation2(TDoc* doc, uint8_t code, void* a1, void* a2) { PerformOperation(doc, code, a1, a2, nullptr, nullptr, nullptr); }
-inline void RunOperation3(TDoc* doc, uint8_t code, void* a1, void* a2, void* a3) { PerformOperation(doc, code, a1, a2, a3, nullptr, nullptr); }
-inline void RunOperation4(TDoc* doc, uint8_t code, void* a1, void* a2, void* a3, void* a4) { PerformOperation(doc, code, a1, a2, a3, a4, nullptr); }
+void PerformOperation(TDoc* doc, TOperationCode code, void* a1, void* a2, void* a3, void* a4, void* a5);
+inline void RunOperation(TDoc* doc, TOperationCode code) { PerformOperation(doc, code, nullptr, nullptr, nullptr, nullptr, nullptr); }
+inline void RunOperation1(TDoc* doc, TOperationCode code, void* a1) { PerformOperation(doc, code, a1, nullptr, nullptr, nullptr, nullptr); }
+inline void RunOperation2(TDoc* doc, TOperationCode code, void* a1, void* a2) { PerformOperation(doc, code, a1, a2, nullptr, nullptr, nullptr); }
+inline void RunOperation3(TDoc* doc, TOperationCode code, void* a1, void* a2, void* a3) { PerformOperation(doc, code, a1, a2, a3, nullptr, nullptr); }
+inline void RunOperation4(TDoc* doc, TOperationCode code, void* a1, void* a2, void* a3, void* a4) { PerformOperation(doc, code, a1, a2, a3, a4, nullptr); }
 
 // Sets the chained flag on the last step of the history (undone with the one before).
 void ChainLastOperation(TDoc* doc);
 // A follow-up step: runs code under the name index and chains it to the step
 // before it when it recorded one. An override the step did not use is dropped.
-void RunChainedOperation(TDoc* doc, uint8_t code, uint8_t nameIndex, void* a1 = nullptr, void* a2 = nullptr,
+void RunChainedOperation(TDoc* doc, TOperationCode code, uint8_t nameIndex, void* a1 = nullptr, void* a2 = nullptr,
                          void* a3 = nullptr, void* a4 = nullptr);
 
 // ---- the post-action pass ---------------------------------------------------------

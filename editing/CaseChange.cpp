@@ -274,12 +274,12 @@ void ChangeCase(TDoc& doc, const TDocRange* range, uint32_t options, uint8_t mod
 
 void RunChangeCase(TDoc& doc, uint8_t mode, uint32_t options)
 {
-    PerformOperation(&doc, 23, nullptr, nullptr, &mode, &options, nullptr);
+    PerformOperation(&doc, opChangeCase, nullptr, nullptr, &mode, &options, nullptr);
 }
 
 void RegisterCaseOperations()
 {
-    RegisterOperation(23, {[](TDoc* doc, TOperationCall& call) {
+    RegisterOperation(opChangeCase, {[](TDoc* doc, TOperationCall& call) {
                                const auto* range = static_cast<const TDocRange*>(call.A[0]);
                                ChangeCase(*doc, range, call.Arg<uint32_t>(3), call.Arg<uint8_t>(2));
                            },

@@ -686,7 +686,7 @@ void RegisterFormatOperations()
     InstallUndoRecordServices();
     FormatParagraphsHook = [](TDoc& doc, const TCompoundFragment* fragment, const TDocRange* range,
                               const TParFormat& format) { FormatParagraphs(doc, fragment, range, format); };
-    RegisterOperation(0, {[](TDoc* doc, TOperationCall& call) {
+    RegisterOperation(opChangePageSettings, {[](TDoc* doc, TOperationCall& call) {
                               const auto* setup = static_cast<const TPageSetup*>(call.A[0]);
                               if (!setup)
                                   return;
@@ -698,24 +698,24 @@ void RegisterFormatOperations()
                               ChangePageSettings(*doc, *setup, r);
                           },
                           nullptr, nullptr});
-    RegisterOperation(1, {[](TDoc* doc, TOperationCall& call) {
+    RegisterOperation(opFormatParagraphs, {[](TDoc* doc, TOperationCall& call) {
                               if (const auto* format = static_cast<const TParFormat*>(call.A[2]))
                                   FormatParagraphs(*doc, FragmentArg(call, 0), RangeArg(call, 1), *format);
                           },
                           nullptr, nullptr});
-    RegisterOperation(2, {[](TDoc* doc, TOperationCall& call) {
+    RegisterOperation(opFormatCharacters, {[](TDoc* doc, TOperationCall& call) {
                               if (const auto* format = static_cast<const TCharFormat*>(call.A[2]))
                                   FormatCharacters(*doc, FragmentArg(call, 0), RangeArg(call, 1),
                                                    call.Arg<uint8_t>(3), *format);
                           },
                           nullptr, CaretAndBarsFollowUp});
-    RegisterOperation(3, {[](TDoc* doc, TOperationCall& call) {
+    RegisterOperation(opStepCharAttribute, {[](TDoc* doc, TOperationCall& call) {
                               ChangeCharAttrRelative(*doc, &SelectionRanges(*doc), nullptr, call.Arg<int32_t>(0),
                                                      call.Arg<int32_t>(1));
                           },
                           nullptr, CaretAndBarsFollowUp});
-    RegisterOperation(4, {[](TDoc* doc, TOperationCall&) { ApplyFormatBrush(*doc); }, nullptr, nullptr});
-    RegisterOperation(5, {[](TDoc* doc, TOperationCall& call) { call.Result = ShrinkPageCount(*doc); }, nullptr,
+    RegisterOperation(opApplyFormatBrush, {[](TDoc* doc, TOperationCall&) { ApplyFormatBrush(*doc); }, nullptr, nullptr});
+    RegisterOperation(opShrinkPageCount, {[](TDoc* doc, TOperationCall& call) { call.Result = ShrinkPageCount(*doc); }, nullptr,
                           [](TDoc* doc, TOperationCall& call) {
                               if (call.Result)
                                   return;
@@ -723,12 +723,12 @@ void RegisterFormatOperations()
                                   FormatServices.ShrinkFailed(*doc);
                               ShowInformation("Cannot shrink page count.");
                           }});
-    RegisterOperation(6, {[](TDoc* doc, TOperationCall& call) {
+    RegisterOperation(opFormatTabs, {[](TDoc* doc, TOperationCall& call) {
                               if (const auto* request = static_cast<const TTabRequest*>(call.A[0]))
                                   FormatTabs(*doc, *request);
                           },
                           nullptr, nullptr});
-    RegisterOperation(7, {[](TDoc* doc, TOperationCall& call) {
+    RegisterOperation(opResetToStyleFormat, {[](TDoc* doc, TOperationCall& call) {
                               ResetToStyleFormat(*doc, FragmentArg(call, 0), RangeArg(call, 1),
                                                  call.Arg<uint8_t>(2) != 0);
                           },

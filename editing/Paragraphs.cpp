@@ -485,21 +485,21 @@ void MoveOrCopyFragment(TDoc& doc, const TCompoundFragment* fragment, const TDoc
 
 void RegisterParagraphOperations()
 {
-    RegisterOperation(18, {[](TDoc* doc, TOperationCall& call) {
+    RegisterOperation(opCopyRangeTo, {[](TDoc* doc, TOperationCall& call) {
                                MoveOrCopyFragment(*doc, static_cast<const TCompoundFragment*>(call.A[0]),
                                                   call.Arg<TDocPos>(1), call.Arg<uint32_t>(4), call.Arg<TDocPos>(3),
                                                   call.Arg<TDocPos>(2));
                            },
                            nullptr, nullptr});
-    RegisterOperation(19, {[](TDoc* doc, TOperationCall& call) {
+    RegisterOperation(opJoinParagraphs, {[](TDoc* doc, TOperationCall& call) {
                                JoinParagraphs(*doc, call.Arg<int32_t>(0), call.Arg<int32_t>(1));
                            },
                            nullptr, nullptr});
-    RegisterOperation(20, {[](TDoc* doc, TOperationCall& call) {
+    RegisterOperation(opSplitParagraphs, {[](TDoc* doc, TOperationCall& call) {
                                SplitParagraphs(*doc, call.Arg<int32_t>(0), call.Arg<int32_t>(1));
                            },
                            nullptr, nullptr});
-    RegisterOperation(21, {[](TDoc* doc, TOperationCall& call) {
+    RegisterOperation(opSortParagraphs, {[](TDoc* doc, TOperationCall& call) {
                                call.Result = SortParagraphs(*doc, call.Arg<int32_t>(0), call.Arg<int32_t>(1),
                                                             call.Arg<uint8_t>(2));
                            },
@@ -519,7 +519,7 @@ void RegisterParagraphOperations()
                                SetDocPos(dups->GetRange(0).Start.Par, 0, CaretOf(*doc));
                                SelectionOf(*doc).AssignRanges(*dups);
                            }});
-    RegisterOperation(22, {[](TDoc* doc, TOperationCall& call) {
+    RegisterOperation(opMoveParagraphs, {[](TDoc* doc, TOperationCall& call) {
                                MoveParagraphs(*doc, call.Arg<int32_t>(0));
                                ReorderNotes(*doc);
                            },

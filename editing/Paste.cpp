@@ -657,7 +657,7 @@ void Paste(TDoc& doc, const TPasteData& data)
 void RunPaste(TDoc& doc, const TPasteData& data)
 {
     TPasteData copy = data;
-    RunOperation1(&doc, 14, &copy);
+    RunOperation1(&doc, opPaste, &copy);
 }
 
 void InsertFile(TDoc& doc, const std::u16string& fileName, int32_t format)
@@ -948,12 +948,12 @@ void DeleteSelectionAsCut(TDoc& doc)
     if (SmartCutAndPasteOption())
         flags |= dlSmartCut;
     editops::TLease f = editops::Lease(CloneCompoundFragment(SelectionOf(doc)));
-    RunOperation4(&doc, 16, f.get(), nullptr, nullptr, &flags);
+    RunOperation4(&doc, opDeleteFragments, f.get(), nullptr, nullptr, &flags);
 }
 
 void RegisterPasteOperations()
 {
-    RegisterOperation(14, {[](TDoc* doc, TOperationCall& call) {
+    RegisterOperation(opPaste, {[](TDoc* doc, TOperationCall& call) {
                                if (const auto* data = static_cast<const TPasteData*>(call.A[0]))
                                    Paste(*doc, *data);
                            },

@@ -1055,7 +1055,7 @@ void EditStyleListFormat(TDoc& doc, int32_t styleIndex)
     }
     request->MarkStyleChanged(styleIndex);
     request->ListLevels = std::move(copies);
-    PerformOperation(&doc, 10, request, nullptr, nullptr, nullptr, nullptr);
+    PerformOperation(&doc, opApplyStyleListChanges, request, nullptr, nullptr, nullptr, nullptr);
 }
 
 // ---- list operations -------------------------------------------------------------------------------------------------
@@ -1393,44 +1393,44 @@ void RegisterStyleListOperations()
     EditingServices.ApplyStyle = ApplyStyleToParagraph;
     EditingServices.RemoveListFormatting = RemoveListFormattingOfParagraphs;
 
-    RegisterOperation(8, {[](TDoc* doc, TOperationCall& call) {
+    RegisterOperation(opStepParagraphFormat, {[](TDoc* doc, TOperationCall& call) {
                               StepParagraphFormat(*doc, static_cast<const TCompoundFragment*>(call.A[0]),
                                                   static_cast<const TDocRange*>(call.A[1]), call.Arg<int32_t>(3),
                                                   call.Arg<uint8_t>(2));
                           },
                           nullptr, nullptr});
-    RegisterOperation(9, {[](TDoc* doc, TOperationCall& call) {
+    RegisterOperation(opApplyStyle, {[](TDoc* doc, TOperationCall& call) {
                               ApplyStyle(*doc, HasSelection(*doc) ? &SelectionOf(*doc) : nullptr, nullptr, nullptr,
                                          nullptr, call.Arg<uint8_t>(1) != 0, call.Arg<int32_t>(0));
                           },
                           nullptr, nullptr});
-    RegisterOperation(10, {[](TDoc* doc, TOperationCall& call) {
+    RegisterOperation(opApplyStyleListChanges, {[](TDoc* doc, TOperationCall& call) {
                                ApplyStyleListChanges(*doc, HasSelection(*doc) ? &SelectionOf(*doc) : nullptr, nullptr,
                                                      static_cast<TFormatStyleListInfo*>(call.A[0]));
                            },
                            nullptr, nullptr});
-    RegisterOperation(11, {[](TDoc* doc, TOperationCall& call) {
+    RegisterOperation(opUpdateStyleFromFormat, {[](TDoc* doc, TOperationCall& call) {
                                UpdateStyleFromSelection(*doc, call.A[0] ? call.Arg<int32_t>(0) : -1);
                            },
                            nullptr, nullptr});
-    RegisterOperation(51, {[](TDoc* doc, TOperationCall& call) { ApplyList(*doc, static_cast<TAutoList*>(call.A[0])); },
+    RegisterOperation(opApplyList, {[](TDoc* doc, TOperationCall& call) { ApplyList(*doc, static_cast<TAutoList*>(call.A[0])); },
                            nullptr, nullptr});
-    RegisterOperation(52, {[](TDoc* doc, TOperationCall&) { RemoveListFormatting(*doc); }, nullptr, nullptr});
-    RegisterOperation(53, {[](TDoc* doc, TOperationCall& call) { RemoveList(*doc, static_cast<TAutoList*>(call.A[0])); },
+    RegisterOperation(opRemoveLists, {[](TDoc* doc, TOperationCall&) { RemoveListFormatting(*doc); }, nullptr, nullptr});
+    RegisterOperation(opDeleteListDefinition, {[](TDoc* doc, TOperationCall& call) { RemoveList(*doc, static_cast<TAutoList*>(call.A[0])); },
                            nullptr, nullptr});
-    RegisterOperation(54, {[](TDoc* doc, TOperationCall& call) {
+    RegisterOperation(opAddListDefinition, {[](TDoc* doc, TOperationCall& call) {
                                ApplyListCopy(*doc, static_cast<TAutoList*>(call.A[0]));
                            },
                            nullptr, nullptr});
-    RegisterOperation(55, {[](TDoc* doc, TOperationCall& call) {
+    RegisterOperation(opRestartListNumbering, {[](TDoc* doc, TOperationCall& call) {
                                ConvertToManualList(*doc, static_cast<TAutoList*>(call.A[0]));
                            },
                            nullptr, nullptr});
-    RegisterOperation(57, {[](TDoc* doc, TOperationCall& call) {
+    RegisterOperation(opChangeListLevels, {[](TDoc* doc, TOperationCall& call) {
                                call.Result = ChangeBulletSize(*doc, call.Arg<uint8_t>(0) != 0, true);
                            },
                            nullptr, nullptr});
-    RegisterOperation(58, {[](TDoc* doc, TOperationCall& call) {
+    RegisterOperation(opReplaceListDefinition, {[](TDoc* doc, TOperationCall& call) {
                                ChangeListDefinition(*doc, static_cast<TAutoList*>(call.A[0]),
                                                     static_cast<TAutoList*>(call.A[1]));
                            },

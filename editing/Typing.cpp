@@ -274,7 +274,7 @@ void BeginMultiSelectionOvertype(TDoc& doc)
 void StartMultiSelectionOvertype(TDoc& doc)
 {
     doc.NameOverride = 15;
-    RunOperation(&doc, 83);
+    RunOperation(&doc, opBeginMultiOvertype);
     doc.SetFlag(dfMultiOvertype, true);
 }
 
@@ -364,14 +364,14 @@ void UpdateFormatAtCaret(TDoc& doc)
 
 void RegisterEditingOperations()
 {
-    RegisterOperation(12, {[](TDoc* doc, TOperationCall& call) {
+    RegisterOperation(opTypeRichText, {[](TDoc* doc, TOperationCall& call) {
                                UpdateFormatAtCaret(*doc);
                                const auto* content = static_cast<const TMemory*>(call.A[0]);
                                if (content)
                                    TypeRichText(*doc, *content, call.Arg<int32_t>(1), call.Arg<uint32_t>(2));
                            },
                            nullptr, nullptr});
-    RegisterOperation(13, {[](TDoc* doc, TOperationCall& call) {
+    RegisterOperation(opTypeText, {[](TDoc* doc, TOperationCall& call) {
                                UpdateFormatAtCaret(*doc);
                                // Several selected ranges became overtype marks: the text goes in at each.
                                if (doc->Flag(dfMultiOvertype))
@@ -380,7 +380,7 @@ void RegisterEditingOperations()
                                    TypeText(*doc, TextArg(call, 0), call.Arg<uint32_t>(1));
                            },
                            nullptr, nullptr});
-    RegisterOperation(16, {[](TDoc* doc, TOperationCall& call) {
+    RegisterOperation(opDeleteFragments, {[](TDoc* doc, TOperationCall& call) {
                                doc->PushFlagOn(dfCellDeleteMode);
                                // Shapes are found on their pages: every page must exist.
                                if (const TList* shapes = doc->SelectionLists[slSelectedShapes];
@@ -394,14 +394,14 @@ void RegisterEditingOperations()
                                doc->PopFlag();
                            },
                            nullptr, nullptr});
-    RegisterOperation(17, {[](TDoc* doc, TOperationCall& call) {
+    RegisterOperation(opReplaceRangeWithText, {[](TDoc* doc, TOperationCall& call) {
                                ReplaceRangeWithText(*doc, call.Arg<TDocPos>(0), call.Arg<TDocPos>(1),
                                                     call.Arg<uint32_t>(3), TextArg(call, 2));
                            },
                            nullptr, nullptr});
-    RegisterOperation(83, {[](TDoc* doc, TOperationCall&) { BeginMultiSelectionOvertype(*doc); }, nullptr,
+    RegisterOperation(opBeginMultiOvertype, {[](TDoc* doc, TOperationCall&) { BeginMultiSelectionOvertype(*doc); }, nullptr,
                            nullptr});
-    RegisterOperation(84, {[](TDoc* doc, TOperationCall& call) {
+    RegisterOperation(opSetFastNavigationMark, {[](TDoc* doc, TOperationCall& call) {
                                auto* slot = static_cast<TFastNavigationSlot*>(call.A[0]);
                                TFastNavigationSlot local;
                                SetFastNavigationMarks(*doc, slot ? *slot : local);

@@ -291,28 +291,28 @@ TEST_F(UndoTextTest, FastReplaceSwapsInPlace)
 TEST_F(UndoTextTest, DispatchNamesAndRecordsSteps)
 {
     TOperationCall call;
-    call.Code = 7;
+    call.Code = opResetToStyleFormat;
     uint8_t zero = 0, one = 1, mode5 = 5;
     call.A[2] = &zero;
     EXPECT_EQ(OperationNameIndex(call), 5);
     call.A[2] = &one;
     EXPECT_EQ(OperationNameIndex(call), 9);
-    call.Code = 23;
+    call.Code = opChangeCase;
     call.A[2] = &zero;
     EXPECT_EQ(OperationNameIndex(call), 28);
     call.A[2] = &mode5;
     EXPECT_EQ(OperationNameIndex(call), 33);
-    call.Code = 13;
+    call.Code = opTypeText;
     EXPECT_EQ(OperationNameIndex(call), 15);
 
     Build({u"abc"});
     // A code without a routine records nothing.
-    RunOperation(doc, 86);
+    RunOperation(doc, opSetDropCap);
     EXPECT_EQ(HistoryCount(doc), 0);
     EXPECT_FALSE(doc->Flag(dfRecorded));
     EXPECT_FALSE(doc->Modified);
     // A routine that records one change makes one named step; the override renames it.
-    RegisterOperation(84, {[](TDoc* d, TOperationCall&) {
+    RegisterOperation(opSetFastNavigationMark, {[](TDoc* d, TOperationCall&) {
                                auto* r = new TInsDelOperation(d);
                                r->State = 1;
                                SetDocPos(0, 0, r->Start);
@@ -321,8 +321,8 @@ TEST_F(UndoTextTest, DispatchNamesAndRecordsSteps)
                            },
                            nullptr, nullptr});
     doc->NameOverride = 20;
-    RunOperation(doc, 84);
-    RegisterOperation(84, {});
+    RunOperation(doc, opSetFastNavigationMark);
+    RegisterOperation(opSetFastNavigationMark, {});
     EXPECT_TRUE(doc->Flag(dfRecorded));
     ASSERT_EQ(HistoryCount(doc), 1);
     EXPECT_EQ(UndoStepName(doc), u"delete text");
@@ -330,7 +330,7 @@ TEST_F(UndoTextTest, DispatchNamesAndRecordsSteps)
     EXPECT_EQ(Text(0), u"bc\x02");
     // Without the undo flag the change stays and no step is kept.
     doc->RecordsUndo = 0;
-    RegisterOperation(84, {[](TDoc* d, TOperationCall&) {
+    RegisterOperation(opSetFastNavigationMark, {[](TDoc* d, TOperationCall&) {
                                auto* r = new TInsDelOperation(d);
                                r->State = 1;
                                SetDocPos(0, 0, r->Start);
@@ -338,8 +338,8 @@ TEST_F(UndoTextTest, DispatchNamesAndRecordsSteps)
                                ExecuteRecord(d, r);
                            },
                            nullptr, nullptr});
-    RunOperation(doc, 84);
-    RegisterOperation(84, {});
+    RunOperation(doc, opSetFastNavigationMark);
+    RegisterOperation(opSetFastNavigationMark, {});
     EXPECT_EQ(Text(0), u"c\x02");
     EXPECT_EQ(HistoryCount(doc), 1);
 }
@@ -398,9 +398,9 @@ TEST_F(UndoTextTest, DispatchRunsItsOwnFollowUps)
     Build({u"abcdef"});
 
     // Splitting cells distributes the rows as a second step, chained and named "format table".
-    RegisterOperation(65, {DeleteFirstChar, nullptr, nullptr});
-    RegisterOperation(68, {DeleteFirstChar, nullptr, nullptr});
-    RunOperation(doc, 65);
+    RegisterOperation(opSplitCells, {DeleteFirstChar, nullptr, nullptr});
+    RegisterOperation(opDistributeRows, {DeleteFirstChar, nullptr, nullptr});
+    RunOperation(doc, opSplitCells);
     ASSERT_EQ(HistoryCount(doc), 2);
     EXPECT_TRUE(HistoryStep(doc, 1)->OpFlags & opChained);
     EXPECT_EQ(HistoryStep(doc, 1)->NameIndex, 61);
@@ -408,15 +408,15 @@ TEST_F(UndoTextTest, DispatchRunsItsOwnFollowUps)
     UndoStep(doc, true);
     EXPECT_EQ(Text(0), u"abcdef\x02");
     // A follow-up that records nothing leaves no name behind for the next step.
-    RegisterOperation(68, {});
-    RunOperation(doc, 65);
+    RegisterOperation(opDistributeRows, {});
+    RunOperation(doc, opSplitCells);
     EXPECT_EQ(HistoryCount(doc), 1);
     EXPECT_EQ(doc->NameOverride, NoNameOverride);
-    RegisterOperation(65, {});
+    RegisterOperation(opSplitCells, {});
 
     // A character format or the default language restarts the spell check once it recorded.
-    for (const uint8_t code : {uint8_t(2), uint8_t(24)}) {
-        SCOPED_TRACE(code);
+    for (const TOperationCode code : {opFormatCharacters, opSetDefaultLanguage}) {
+        SCOPED_TRACE(int(code));
         DispatchCalls[2] = 0;
         RunOperation(doc, code);
         EXPECT_EQ(DispatchCalls[2], 0);
@@ -427,50 +427,50 @@ TEST_F(UndoTextTest, DispatchRunsItsOwnFollowUps)
     }
 
     // A move or a paste clears the status message, recorded or not, unless dfKeepStatusMessage keeps it.
-    RunOperation(doc, 18);
-    RunOperation(doc, 14);
+    RunOperation(doc, opCopyRangeTo);
+    RunOperation(doc, opPaste);
     EXPECT_EQ(DispatchCalls[0], 2);
     doc->SetFlag(dfKeepStatusMessage, true);
-    RunOperation(doc, 18);
+    RunOperation(doc, opCopyRangeTo);
     doc->SetFlag(dfKeepStatusMessage, false);
     EXPECT_EQ(DispatchCalls[0], 2);
 
     // Bit 0x2000 of the program-wide state word keeps the jump-back document.
     const int forgotten = DispatchCalls[1];
     stateWord = 0x2000;
-    RunOperation(doc, 86);
+    RunOperation(doc, opSetDropCap);
     EXPECT_EQ(DispatchCalls[1], forgotten);
     stateWord = 0;
-    RunOperation(doc, 86);
+    RunOperation(doc, opSetDropCap);
     EXPECT_EQ(DispatchCalls[1], forgotten + 1);
 
     // The states codes 14, 15 and 23 run their routines in.
     static TDoc* seenPasting;
     static bool seenFlag;
-    RegisterOperation(14, {[](TDoc* d, TOperationCall&) {
+    RegisterOperation(opPaste, {[](TDoc* d, TOperationCall&) {
                                seenPasting = PastingDocument;
                                seenFlag = d->Flag(dfPasting);
                            },
                            nullptr, nullptr});
-    RunOperation(doc, 14);
+    RunOperation(doc, opPaste);
     EXPECT_EQ(seenPasting, doc);
     EXPECT_TRUE(seenFlag);
     EXPECT_EQ(PastingDocument, nullptr);
     EXPECT_FALSE(doc->Flag(dfPasting));
-    RegisterOperation(14, {});
-    RegisterOperation(15, {[](TDoc* d, TOperationCall&) { seenFlag = d->Flag(dfInsertingSpecial); }, nullptr, nullptr});
-    RunOperation(doc, 15);
+    RegisterOperation(opPaste, {});
+    RegisterOperation(opInsertClip, {[](TDoc* d, TOperationCall&) { seenFlag = d->Flag(dfInsertingSpecial); }, nullptr, nullptr});
+    RunOperation(doc, opInsertClip);
     EXPECT_TRUE(seenFlag);
     EXPECT_FALSE(doc->Flag(dfInsertingSpecial));
-    RegisterOperation(15, {});
-    RegisterOperation(23, {[](TDoc* d, TOperationCall&) { seenFlag = d->Flag(dfPaintLocked); }, nullptr, nullptr});
-    RunOperation(doc, 23);
+    RegisterOperation(opInsertClip, {});
+    RegisterOperation(opChangeCase, {[](TDoc* d, TOperationCall&) { seenFlag = d->Flag(dfPaintLocked); }, nullptr, nullptr});
+    RunOperation(doc, opChangeCase);
     EXPECT_FALSE(seenFlag);
-    RegisterOperation(22, {[](TDoc* d, TOperationCall&) { seenFlag = d->Flag(dfPaintLocked); }, nullptr, nullptr});
-    RunOperation(doc, 22);
+    RegisterOperation(opMoveParagraphs, {[](TDoc* d, TOperationCall&) { seenFlag = d->Flag(dfPaintLocked); }, nullptr, nullptr});
+    RunOperation(doc, opMoveParagraphs);
     EXPECT_TRUE(seenFlag);
-    RegisterOperation(22, {});
-    RegisterOperation(23, {});
+    RegisterOperation(opMoveParagraphs, {});
+    RegisterOperation(opChangeCase, {});
 
     DispatchServices = savedDispatch;
     UndoServices = savedUndo;
