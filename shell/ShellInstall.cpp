@@ -10,6 +10,7 @@
 #include "foundation/Options.h"
 #include "foundation/Program.h"
 #include "foundation/Shell.h"
+#include "layout/Caret.h"
 #include "layout/PaintDocView.h"
 #include "layout/ViewState.h"
 #include "platform/Caret.h"
@@ -222,6 +223,7 @@ void InstallShell()
     InstallShellCommandHooks();
     InstallMainUI();
     InstallDocFormKeys();
+    ShellUnitHooks().PlaceCaret = CreateSystemCaret;
     TProgramHooks& h = ProgramHooks();
     // A new colour mode lays every document window out again and repaints it.
     ColorModeHooks().RepaintMainArea = [] {

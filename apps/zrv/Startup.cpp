@@ -23,7 +23,6 @@
 #include "services/find_clip/Hooks.h"
 #include "shell/DocDisp.h"
 #include "shell/DocForm.h"
-#include "shell/ShellHooks.h"
 #include "shell/ShellInstall.h"
 
 void InstallProgram()
@@ -61,7 +60,6 @@ void InstallProgram()
         TDocForm* f = FormOf(&doc);
         return f && f->CanShowCaret() ? f->Handle() : nullptr;
     };
-    ShellUnitHooks().PlaceCaret = CreateSystemCaret;
     // The main window's idle pass also runs the documents' scheduled view updates.
     if (auto createMainForm = ProgramHooks().CreateMainForm)
         ProgramHooks().CreateMainForm = [createMainForm]() -> TCustomForm* {

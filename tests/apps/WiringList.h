@@ -61,3 +61,4 @@ std::vector<TListed> ListedLayout();
 std::vector<TListed> ListedFormats();
 std::vector<TListed> ListedEditing();
 std::vector<TListed> ListedCommands();
+std::vector<TListed> ListedShell();
