@@ -70,12 +70,298 @@ public:
     uint32_t flags;
     int32_t deleted = 0;
     std::vector<TDocRange> tables;
+
+private:
+    bool DeleteWholeCells(const TDocPos& start, const TDocPos& end);
+    void PlaceEndAtMark(const TDocPos& start, TDocPos& end, bool& pastEnd);
+    void DropAnchoredShapes(const TDocPos& start, const TDocPos& end, bool pastEnd);
+    void KeepFirstParagraphFormat(const TDocPos& start, const TDocPos& end, bool pastEnd);
+    std::vector<TField*> NoteBodiesInRange(const TDocPos& start, const TDocPos& end, int story);
+    void MoveHeadersToEndSection(TSection* firstSection, const TDocPos& start, const TDocPos& end, int32_t last);
+    void GiveFirstSectionSettings(TSection* holder, const TSectionFormat& format, const TPageSetup& setup);
+    void DeleteStoryParagraphs(int32_t first, int32_t lastPar, uint32_t innerFlags);
+    void DeleteNotesAndHeaders(std::vector<TField*>& notes, const std::vector<TSection*>& sectionsSeen,
+                               bool sectionsGone);
+    void RememberTable(const TDocPos& start);
 };
+
+// 3. Whole cells: each loses its content, not its mark. False when the range is not whole cells.
+bool TDeleteCall::DeleteWholeCells(const TDocPos& start, const TDocPos& end)
+{
+    if (!doc.Flag(dfCellDeleteMode) || !SameTable(doc, start.Par, end.Par))
+        return false;
+    TDocRange startCell, endCell;
+    GetCellRange(doc, start.Par, startCell);
+    GetCellRange(doc, end.Par, endCell);
+    if (!SameDocPos(start, startCell.Start) || !SameDocPos(end, endCell.End))
+        return false;
+    doc.PushFlagOff(dfCellDeleteMode);
+    // Cells from the last to the first.
+    std::vector<TDocRange> cells;
+    for (int32_t p = start.Par; p <= end.Par;) {
+        TDocRange c;
+        GetCellRange(doc, p, c);
+        cells.push_back(c);
+        p = c.End.Par + 1;
+        if (p <= end.Par && IsRowEndMark(doc, p))
+            ++p;
+    }
+    for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
+        TDocPos s = it->Start, e = it->End;
+        SetDocPos(e.Par, std::max(doc.GetParLength(e.Par) - 1, 0), e);
+        if (!SameDocPos(s, e))
+            Range(s, e);
+    }
+    doc.PopFlag();
+    return true;
+}
+
+// 4. The paragraph mark at the end.
+void TDeleteCall::PlaceEndAtMark(const TDocPos& start, TDocPos& end, bool& pastEnd)
+{
+    if ((flags & dlEndAsGiven) || end.Offset < doc.GetParLength(end.Par))
+        return;
+    const int story = doc.StoryOfParagraph(start.Par);
+    const int32_t storyFirst = doc.StoryFirstParagraph(story);
+    const int32_t last = doc.StoryLastParagraph(story);
+    const bool lastOfStory = end.Par == last;
+    pastEnd = false;
+    if (start.Offset > 0 && end.Par != last && !ParInTable(doc, end.Par) && ParInTable(doc, end.Par + 1)) {
+        end.Offset = doc.GetParLength(end.Par) - 1;
+    } else if (!lastOfStory) {
+        SetDocPos(end.Par + 1, 0, end);
+    } else if (!(flags & dlDeleteCommand) || story != stMain) {
+        end.Offset = doc.GetParLength(end.Par) - 1;
+    } else {
+        bool markStays = start.Par == storyFirst || start.Offset > 0;
+        if (!markStays && end.Par != 0 && !ParInTable(doc, end.Par)) {
+            const bool startInOlderTable = ParInTable(doc, start.Par) && [&] {
+                TDocRange t;
+                GetTableRange(doc, start.Par, t);
+                return t.Start.Par < start.Par;
+            }();
+            if (startInOlderTable || ParInTable(doc, start.Par - 1))
+                markStays = true;
+        }
+        if (!markStays && SectionCount(doc) > 1) {
+            TSection* s = SectionOfParagraph(doc, start.Par);
+            markStays = s && s->FirstPar == start.Par;
+        }
+        if (markStays)
+            end.Offset = doc.GetParLength(end.Par) - 1;
+        else
+            pastEnd = true;
+    }
+    if (CompareDocPos(end, start) < 0)
+        end = start;
+}
+
+// Floating shapes anchored in wholly deleted paragraphs leave the stacking order.
+void TDeleteCall::DropAnchoredShapes(const TDocPos& start, const TDocPos& end, bool pastEnd)
+{
+    if (start.Offset != 0 || !HasFloatingShapes(doc))
+        return;
+    const int32_t last = pastEnd || end.Offset >= doc.GetParLength(end.Par) ? end.Par : end.Par - 1;
+    for (int i = 0; i < doc.Shapes->Count() && last >= start.Par; ++i) {
+        TShape* sh = doc.Shapes->Obj<TShape>(i);
+        if (!sh->IsFloating() || (sh->Flags & shRemoved) || !sh->AnchorPar)
+            continue;
+        const int32_t at = sh->AnchorPar->GetIndex();
+        if (at >= start.Par && at <= last)
+            ExecuteRecord(&doc, new TRemoveShapeFromZOrderOperation(&doc, sh));
+    }
+}
+
+// 8. The surviving paragraph looks like the first one.
+void TDeleteCall::KeepFirstParagraphFormat(const TDocPos& start, const TDocPos& end, bool pastEnd)
+{
+    if ((flags & dlKeepLastFormat) || start.Par == end.Par || pastEnd ||
+        !(start.Offset > 0 || ((flags & dlListFormatPasses) && !IsParAttrUndefined(doc.Par(start.Par)->Format, ppList) &&
+                               GetParAttr(doc.Par(start.Par)->Format, ppList) != 0)))
+        return;
+    int32_t q = end.Par;
+    if (end.Offset == 0 && q > start.Par)
+        --q;
+    const TParFormat first = doc.Par(start.Par)->Format;
+    if (!SameParFormat(first, doc.Par(end.Offset == 0 ? end.Par : q)->Format)) {
+        const int32_t target = end.Offset == 0 ? end.Par : q;
+        class TParFormatSwap : public TSubOperation {
+        public:
+            TParFormatSwap(TDoc* d, int32_t p, const TParFormat& f) : Doc(d), Par(p), Format(f) {}
+            void Undo() override
+            {
+                std::swap(Doc->Par(Par)->Format, Format);
+                MarkChangedParagraph(Doc, Par);
+                Doc->SetFlag(dfStructureChanged, true);
+            }
+            void Redo() override { Undo(); }
+            TDoc* Doc;
+            int32_t Par;
+            TParFormat Format;
+        };
+        ExecuteRecord(&doc, new TParFormatSwap(&doc, target, first));
+    }
+    const TParFormat& ff = doc.Par(start.Par)->Format;
+    if (!IsParAttrUndefined(ff, ppList) && GetParAttr(ff, ppList) != 0) {
+        const int32_t target = end.Offset == 0 ? end.Par : q;
+        TPar* fp = doc.Par(start.Par);
+        TCharFormat closing;
+        FormatAtByte(*fp, ByteOfChar(*fp, std::max(fp->Length - 1, 0)), closing);
+        const int32_t len = doc.GetParLength(target);
+        ExecuteRecord(&doc, new TFormatFontOperation(&doc, TDocPos{target, std::max(len - 1, 0), 0, 0},
+                                                     TDocPos{target, len, 0, 0}, closing));
+    }
+}
+
+// Note references wholly inside the range (main story): their bodies go too.
+std::vector<TField*> TDeleteCall::NoteBodiesInRange(const TDocPos& start, const TDocPos& end, int story)
+{
+    std::vector<TField*> notes;
+    if ((flags & dlNoNoteFollowUp) || story != stMain || FieldIndexOf(doc).Count() == 0)
+        return notes;
+    TList list;
+    TDocRange r{start, end};
+    CollectFieldsInRange(doc, nullptr, r, list, 255, mkNoteRef);
+    for (int i = 0; i < list.Count(); ++i) {
+        TField* f = list.Obj<TField>(i);
+        if (CompareDocPos(f->Range.Start, start) >= 0 && CompareDocPos(f->Range.End, end) <= 0 && f->Partner)
+            notes.push_back(f->Partner);
+    }
+    return notes;
+}
+
+// Headers and footers the ending section lacks move to it.
+void TDeleteCall::MoveHeadersToEndSection(TSection* firstSection, const TDocPos& start, const TDocPos& end,
+                                          int32_t last)
+{
+    const int32_t endPar = end.Offset == 0 && end.Par > start.Par ? end.Par : end.Par;
+    TSection* endSection = SectionOfParagraph(doc, std::min(endPar, last));
+    if (!endSection || endSection == firstSection)
+        return;
+    int32_t newHeaders[HeaderFooterCount], leftHeaders[HeaderFooterCount];
+    bool moved = false;
+    for (int h = 0; h < HeaderFooterCount; ++h) {
+        newHeaders[h] = endSection->HeadersFooters[h];
+        leftHeaders[h] = firstSection->HeadersFooters[h];
+        if (firstSection->HeadersFooters[h] && !endSection->HeadersFooters[h]) {
+            newHeaders[h] = firstSection->HeadersFooters[h];
+            leftHeaders[h] = 0;
+            moved = true;
+        }
+    }
+    // The starting section lets go of what moved, so that the clean-up
+    // of removed sections below leaves those bodies alone.
+    if (moved) {
+        ExecuteRecord(&doc, new TChangeSectHeadersOperation(&doc, endSection, newHeaders));
+        ExecuteRecord(&doc, new TChangeSectHeadersOperation(&doc, firstSection, leftHeaders));
+    }
+}
+
+// The remaining text takes the first section's settings.
+void TDeleteCall::GiveFirstSectionSettings(TSection* holder, const TSectionFormat& format, const TPageSetup& setup)
+{
+    class TSectionSettingsSwap : public TSubOperation {
+    public:
+        TSectionSettingsSwap(TDoc* d, TSection* s, const TSectionFormat& f, const TPageSetup& p)
+            : Doc(d), Section(s), Format(f), Setup(p) {}
+        void Undo() override
+        {
+            std::swap(Section->Format, Format);
+            std::swap(Section->PageSetup, Setup);
+            Doc->SetFlag(dfSectionRangesStale, true);
+            MarkChangedParagraph(Doc, 0);
+        }
+        void Redo() override { Undo(); }
+        TDoc* Doc;
+        TSection* Section;
+        TSectionFormat Format;
+        TPageSetup Setup;
+    };
+    ExecuteRecord(&doc, new TSectionSettingsSwap(&doc, holder, format, setup));
+}
+
+// Whole paragraphs of another story (note bodies, header bodies): the
+// story's last paragraph goes with its mark.
+void TDeleteCall::DeleteStoryParagraphs(int32_t first, int32_t lastPar, uint32_t innerFlags)
+{
+    const int story = doc.StoryOfParagraph(first);
+    TDocPos e{lastPar + 1, 0, 0, 0};
+    if (e.Par > doc.StoryLastParagraph(story))
+        e = TDocPos{doc.StoryLastParagraph(story) + 1, 0, 0, 0};
+    TDeleteCall inner(doc, innerFlags | dlEndAsGiven);
+    inner.Range(TDocPos{first, 0, 0, 0}, e);
+    RebuildFieldIndex(doc);
+}
+
+// The bodies of deleted note references, and the header and footer bodies of
+// the sections that went unless a remaining section still refers to them.
+void TDeleteCall::DeleteNotesAndHeaders(std::vector<TField*>& notes, const std::vector<TSection*>& sectionsSeen,
+                                        bool sectionsGone)
+{
+    TDocPos& caret = CaretOf(doc);
+    doc.PushFlagOff(dfReplaceKeepsMarkers);
+    const TDocPos keep = caret;
+    // Endnotes first, then footnotes; bodies that follow each other go in one deletion.
+    std::sort(notes.begin(), notes.end(), [](TField* a, TField* b) {
+        return CompareDocPos(a->Range.Start, b->Range.Start) > 0;
+    });
+    RebuildFieldIndex(doc);
+    for (size_t i = 0; i < notes.size();) {
+        TField* b = notes[i];
+        TDocPos s{b->Range.Start.Par, 0, 0, 0};
+        TDocPos e{b->Range.End.Par + 1, 0, 0, 0};
+        size_t j = i + 1;
+        while (j < notes.size() && notes[j]->Range.End.Par + 1 == s.Par) {
+            s.Par = notes[j]->Range.Start.Par;
+            ++j;
+        }
+        DeleteStoryParagraphs(s.Par, e.Par - 1, dlNoNoteFollowUp);
+        caret = keep;
+        i = j;
+    }
+    if (sectionsGone) {
+        std::vector<int32_t> stillUsed;
+        for (int i = 0; i < SectionCount(doc); ++i)
+            for (int32_t h : doc.Sections->Obj<TSection>(i)->HeadersFooters)
+                if (h)
+                    stillUsed.push_back(h);
+        for (TSection* gone : sectionsSeen) {
+            if (doc.Sections->Contains(gone))
+                continue;
+            for (int32_t h : gone->HeadersFooters) {
+                if (!h || std::find(stillUsed.begin(), stillUsed.end(), h) != stillUsed.end())
+                    continue;
+                TField* marker = FieldOfHandle(h);
+                if (!marker || !doc.Markers->Contains(marker))
+                    continue;
+                RebuildFieldIndex(doc);
+                if (doc.StoryOfParagraph(marker->Range.Start.Par) != stHeaders)
+                    continue;
+                DeleteStoryParagraphs(marker->Range.Start.Par, marker->Range.End.Par, dlNoNoteFollowUp | dlUpkeepFromEnd);
+                caret = keep;
+            }
+        }
+    }
+    caret = keep;
+    doc.PopFlag();
+}
+
+// A range that crossed a table's edge leaves the table to repair afterwards.
+void TDeleteCall::RememberTable(const TDocPos& start)
+{
+    int32_t p = std::min(start.Par, doc.ParCount() - 1);
+    if (!ParInTable(doc, p) && p > 0 && ParInTable(doc, p - 1))
+        --p;
+    if (ParInTable(doc, p)) {
+        TDocRange t;
+        GetTableRange(doc, p, t);
+        tables.push_back(t);
+    }
+}
 
 void TDeleteCall::Range(TDocPos start, TDocPos end)
 {
     const int story = doc.StoryOfParagraph(start.Par);
-    const int32_t storyFirst = doc.StoryFirstParagraph(story);
     const int32_t last = doc.StoryLastParagraph(story);
     // Whether the end, as given, reached the story's final character.
     const bool reachedEnd = end.Par > last || (end.Par == last && end.Offset >= doc.GetParLength(last) - 1);
@@ -88,123 +374,17 @@ void TDeleteCall::Range(TDocPos start, TDocPos end)
     // 2. From inside a paragraph outside tables into a table: nothing.
     if (start.Offset >= 1 && !ParInTable(doc, start.Par) && ParInTable(doc, end.Par))
         return;
-    // 3. Whole cells.
-    if (doc.Flag(dfCellDeleteMode) && SameTable(doc, start.Par, end.Par)) {
-        TDocRange startCell, endCell;
-        GetCellRange(doc, start.Par, startCell);
-        GetCellRange(doc, end.Par, endCell);
-        if (SameDocPos(start, startCell.Start) && SameDocPos(end, endCell.End)) {
-            doc.PushFlagOff(dfCellDeleteMode);
-            // Cells from the last to the first; each loses its content, not its mark.
-            std::vector<TDocRange> cells;
-            for (int32_t p = start.Par; p <= end.Par;) {
-                TDocRange c;
-                GetCellRange(doc, p, c);
-                cells.push_back(c);
-                p = c.End.Par + 1;
-                if (p <= end.Par && IsRowEndMark(doc, p))
-                    ++p;
-            }
-            for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
-                TDocPos s = it->Start, e = it->End;
-                SetDocPos(e.Par, std::max(doc.GetParLength(e.Par) - 1, 0), e);
-                if (!SameDocPos(s, e))
-                    Range(s, e);
-            }
-            doc.PopFlag();
-            return;
-        }
-    }
-    // 4. The paragraph mark at the end.
-    if (!(flags & dlEndAsGiven) && end.Offset >= doc.GetParLength(end.Par)) {
-        const bool lastOfStory = end.Par == last;
-        pastEnd = false;
-        if (start.Offset > 0 && end.Par != last && !ParInTable(doc, end.Par) && ParInTable(doc, end.Par + 1)) {
-            end.Offset = doc.GetParLength(end.Par) - 1;
-        } else if (!lastOfStory) {
-            SetDocPos(end.Par + 1, 0, end);
-        } else if (!(flags & dlDeleteCommand) || story != stMain) {
-            end.Offset = doc.GetParLength(end.Par) - 1;
-        } else {
-            bool markStays = start.Par == storyFirst || start.Offset > 0;
-            if (!markStays && end.Par != 0 && !ParInTable(doc, end.Par)) {
-                const bool startInOlderTable = ParInTable(doc, start.Par) && [&] {
-                    TDocRange t;
-                    GetTableRange(doc, start.Par, t);
-                    return t.Start.Par < start.Par;
-                }();
-                if (startInOlderTable || ParInTable(doc, start.Par - 1))
-                    markStays = true;
-            }
-            if (!markStays && SectionCount(doc) > 1) {
-                TSection* s = SectionOfParagraph(doc, start.Par);
-                markStays = s && s->FirstPar == start.Par;
-            }
-            if (markStays)
-                end.Offset = doc.GetParLength(end.Par) - 1;
-            else
-                pastEnd = true;
-        }
-        if (CompareDocPos(end, start) < 0)
-            end = start;
-    }
+    if (DeleteWholeCells(start, end))
+        return;
+    PlaceEndAtMark(start, end, pastEnd);
     // 7. A single cell mark stays unless a table edit runs.
     if (!doc.Flag(dfTableStructureEdit) && end.Par == start.Par + 1 && end.Offset == 0 && ParInTable(doc, start.Par) &&
         doc.Par(start.Par)->LastChar() == chCellEnd)
         return;
-    // Floating shapes anchored in wholly deleted paragraphs leave the stacking order.
-    if (start.Offset == 0 && HasFloatingShapes(doc)) {
-        const int32_t last = pastEnd || end.Offset >= doc.GetParLength(end.Par) ? end.Par : end.Par - 1;
-        for (int i = 0; i < doc.Shapes->Count() && last >= start.Par; ++i) {
-            TShape* sh = doc.Shapes->Obj<TShape>(i);
-            if (!sh->IsFloating() || (sh->Flags & shRemoved) || !sh->AnchorPar)
-                continue;
-            const int32_t at = sh->AnchorPar->GetIndex();
-            if (at >= start.Par && at <= last)
-                ExecuteRecord(&doc, new TRemoveShapeFromZOrderOperation(&doc, sh));
-        }
-    }
-    // 8.
+    DropAnchoredShapes(start, end, pastEnd);
     const bool crossesTable = ParInTable(doc, start.Par) != ParInTable(doc, end.Par) ||
                               (ParInTable(doc, start.Par) && !SameTable(doc, start.Par, end.Par));
-    const bool spans = start.Par != end.Par;
-    if (!(flags & dlKeepLastFormat) && spans && !pastEnd &&
-        (start.Offset > 0 || ((flags & dlListFormatPasses) && !IsParAttrUndefined(doc.Par(start.Par)->Format, ppList) &&
-                              GetParAttr(doc.Par(start.Par)->Format, ppList) != 0))) {
-        // The surviving paragraph looks like the first one.
-        int32_t q = end.Par;
-        if (end.Offset == 0 && q > start.Par)
-            --q;
-        const TParFormat first = doc.Par(start.Par)->Format;
-        if (!SameParFormat(first, doc.Par(end.Offset == 0 ? end.Par : q)->Format)) {
-            const int32_t target = end.Offset == 0 ? end.Par : q;
-            class TParFormatSwap : public TSubOperation {
-            public:
-                TParFormatSwap(TDoc* d, int32_t p, const TParFormat& f) : Doc(d), Par(p), Format(f) {}
-                void Undo() override
-                {
-                    std::swap(Doc->Par(Par)->Format, Format);
-                    MarkChangedParagraph(Doc, Par);
-                    Doc->SetFlag(dfStructureChanged, true);
-                }
-                void Redo() override { Undo(); }
-                TDoc* Doc;
-                int32_t Par;
-                TParFormat Format;
-            };
-            ExecuteRecord(&doc, new TParFormatSwap(&doc, target, first));
-        }
-        const TParFormat& ff = doc.Par(start.Par)->Format;
-        if (!IsParAttrUndefined(ff, ppList) && GetParAttr(ff, ppList) != 0) {
-            const int32_t target = end.Offset == 0 ? end.Par : q;
-            TPar* fp = doc.Par(start.Par);
-            TCharFormat closing;
-            FormatAtByte(*fp, ByteOfChar(*fp, std::max(fp->Length - 1, 0)), closing);
-            const int32_t len = doc.GetParLength(target);
-            ExecuteRecord(&doc, new TFormatFontOperation(&doc, TDocPos{target, std::max(len - 1, 0), 0, 0},
-                                                         TDocPos{target, len, 0, 0}, closing));
-        }
-    }
+    KeepFirstParagraphFormat(start, end, pastEnd);
     TEditState& st = EditStateOf(doc);
     if (SameDocPos(start, end) && !pastEnd) {
         TPar* p = doc.Par(start.Par);
@@ -213,19 +393,7 @@ void TDeleteCall::Range(TDocPos start, TDocPos end)
         return;
     }
     const std::vector<THyperlinkWatch> links = WatchHyperlinks(doc, TDocRange{start, end});
-    // Note references wholly inside the range (main story): their bodies go too.
-    std::vector<TField*> notes;
-    if (!(flags & dlNoNoteFollowUp) && story == stMain && FieldIndexOf(doc).Count() > 0) {
-        TList list;
-        TDocRange r{start, end};
-        CollectFieldsInRange(doc, nullptr, r, list, 255, mkNoteRef);
-        for (int i = 0; i < list.Count(); ++i) {
-            TField* f = list.Obj<TField>(i);
-            if (CompareDocPos(f->Range.Start, start) >= 0 && CompareDocPos(f->Range.End, end) <= 0 && f->Partner)
-                notes.push_back(f->Partner);
-        }
-    }
-    // Sections: headers and footers the ending section lacks move to it.
+    std::vector<TField*> notes = NoteBodiesInRange(start, end, story);
     const int sectionsBefore = SectionCount(doc);
     std::vector<TSection*> sectionsSeen;
     if (story == stMain && sectionsBefore > 1)
@@ -240,29 +408,8 @@ void TDeleteCall::Range(TDocPos start, TDocPos end)
         firstSetup = firstSection->PageSetup;
         firstSectionLast = firstSection->LastPar;
     }
-    if (!(flags & dlNoSectionTransfer) && firstSection && story == stMain) {
-        const int32_t endPar = end.Offset == 0 && end.Par > start.Par ? end.Par : end.Par;
-        TSection* endSection = SectionOfParagraph(doc, std::min(endPar, last));
-        if (endSection && endSection != firstSection) {
-            int32_t newHeaders[HeaderFooterCount], leftHeaders[HeaderFooterCount];
-            bool moved = false;
-            for (int h = 0; h < HeaderFooterCount; ++h) {
-                newHeaders[h] = endSection->HeadersFooters[h];
-                leftHeaders[h] = firstSection->HeadersFooters[h];
-                if (firstSection->HeadersFooters[h] && !endSection->HeadersFooters[h]) {
-                    newHeaders[h] = firstSection->HeadersFooters[h];
-                    leftHeaders[h] = 0;
-                    moved = true;
-                }
-            }
-            // The starting section lets go of what moved, so that the clean-up
-            // of removed sections below leaves those bodies alone.
-            if (moved) {
-                ExecuteRecord(&doc, new TChangeSectHeadersOperation(&doc, endSection, newHeaders));
-                ExecuteRecord(&doc, new TChangeSectHeadersOperation(&doc, firstSection, leftHeaders));
-            }
-        }
-    }
+    if (!(flags & dlNoSectionTransfer) && firstSection && story == stMain)
+        MoveHeadersToEndSection(firstSection, start, end, last);
     const bool upkeep = !doc.Flag(dfReplaceKeepsMarkers);
     if (upkeep)
         BeginMarkerUpkeep(doc, (flags & dlUpkeepFromEnd) ? end : start, end, false);
@@ -304,112 +451,25 @@ void TDeleteCall::Range(TDocPos start, TDocPos end)
         EndMarkerUpkeep(doc, start, start);
     TSection* holder = SectionCount(doc) > 0 ? doc.Sections->Obj<TSection>(SectionCount(doc) - 1) : nullptr;
     if (!(flags & dlNoSectionTransfer) && reachedEnd && sectionsBefore > 1 && firstSectionLast >= start.Par &&
-        holder && holder != firstSection) {
-        // The remaining text takes the first section's settings.
-        TSection* s = holder;
-        class TSectionSettingsSwap : public TSubOperation {
-        public:
-            TSectionSettingsSwap(TDoc* d, TSection* s, const TSectionFormat& f, const TPageSetup& p)
-                : Doc(d), Section(s), Format(f), Setup(p) {}
-            void Undo() override
-            {
-                std::swap(Section->Format, Format);
-                std::swap(Section->PageSetup, Setup);
-                Doc->SetFlag(dfSectionRangesStale, true);
-                MarkChangedParagraph(Doc, 0);
-            }
-            void Redo() override { Undo(); }
-            TDoc* Doc;
-            TSection* Section;
-            TSectionFormat Format;
-            TPageSetup Setup;
-        };
-        ExecuteRecord(&doc, new TSectionSettingsSwap(&doc, s, firstFormat, firstSetup));
-    }
+        holder && holder != firstSection)
+        GiveFirstSectionSettings(holder, firstFormat, firstSetup);
     if ((flags & dlSmartSpacing) && !movedBack && !wholePars) {
         TSmartSpacingResult res;
         FixSmartSpacing(doc, caret, res);
         SetDocPos(start.Par, start.Offset - res.RemovedLeft, caret);
     }
-    // Whole paragraphs of another story (note bodies, header bodies): the
-    // story's last paragraph goes with its mark.
-    auto deleteStoryParagraphs = [&](int32_t first, int32_t lastPar, uint32_t innerFlags) {
-        const int st2 = doc.StoryOfParagraph(first);
-        TDocPos e{lastPar + 1, 0, 0, 0};
-        if (e.Par > doc.StoryLastParagraph(st2))
-            e = TDocPos{doc.StoryLastParagraph(st2) + 1, 0, 0, 0};
-        TDeleteCall inner(doc, innerFlags | dlEndAsGiven);
-        inner.Range(TDocPos{first, 0, 0, 0}, e);
-        RebuildFieldIndex(doc);
-    };
     const bool followUp = !(flags & dlNoNoteFollowUp) && story == stMain;
     const bool sectionsGone = followUp && !sectionsSeen.empty() && SectionCount(doc) != sectionsBefore;
-    if (followUp && (!notes.empty() || sectionsGone)) {
-        doc.PushFlagOff(dfReplaceKeepsMarkers);
-        const TDocPos keep = caret;
-        // Endnotes first, then footnotes; bodies that follow each other go in one deletion.
-        std::sort(notes.begin(), notes.end(), [](TField* a, TField* b) {
-            return CompareDocPos(a->Range.Start, b->Range.Start) > 0;
-        });
-        RebuildFieldIndex(doc);
-        for (size_t i = 0; i < notes.size();) {
-            TField* b = notes[i];
-            TDocPos s{b->Range.Start.Par, 0, 0, 0};
-            TDocPos e{b->Range.End.Par + 1, 0, 0, 0};
-            size_t j = i + 1;
-            while (j < notes.size() && notes[j]->Range.End.Par + 1 == s.Par) {
-                s.Par = notes[j]->Range.Start.Par;
-                ++j;
-            }
-            deleteStoryParagraphs(s.Par, e.Par - 1, dlNoNoteFollowUp);
-            caret = keep;
-            i = j;
-        }
-        if (sectionsGone) {
-            // Header and footer bodies of the sections that went, unless a
-            // remaining section still refers to them.
-            std::vector<int32_t> stillUsed;
-            for (int i = 0; i < SectionCount(doc); ++i)
-                for (int32_t h : doc.Sections->Obj<TSection>(i)->HeadersFooters)
-                    if (h)
-                        stillUsed.push_back(h);
-            for (TSection* gone : sectionsSeen) {
-                if (doc.Sections->Contains(gone))
-                    continue;
-                for (int32_t h : gone->HeadersFooters) {
-                    if (!h || std::find(stillUsed.begin(), stillUsed.end(), h) != stillUsed.end())
-                        continue;
-                    TField* marker = FieldOfHandle(h);
-                    if (!marker || !doc.Markers->Contains(marker))
-                        continue;
-                    RebuildFieldIndex(doc);
-                    if (doc.StoryOfParagraph(marker->Range.Start.Par) != stHeaders)
-                        continue;
-                    deleteStoryParagraphs(marker->Range.Start.Par, marker->Range.End.Par,
-                                          dlNoNoteFollowUp | dlUpkeepFromEnd);
-                    caret = keep;
-                }
-            }
-        }
-        caret = keep;
-        doc.PopFlag();
-    }
+    if (followUp && (!notes.empty() || sectionsGone))
+        DeleteNotesAndHeaders(notes, sectionsSeen, sectionsGone);
     UpdateWatchedHyperlinks(doc, links);
     st.DeletionFormats[0] = formats[0];
     st.DeletionFormats[1] = formats[1];
     if (!(flags & dlNoParagraphMark))
         CheckDropCaps(doc, caret.Par);
     ++deleted;
-    if (crossesTable) {
-        int32_t p = std::min(start.Par, doc.ParCount() - 1);
-        if (!ParInTable(doc, p) && p > 0 && ParInTable(doc, p - 1))
-            --p;
-        if (ParInTable(doc, p)) {
-            TDocRange t;
-            GetTableRange(doc, p, t);
-            tables.push_back(t);
-        }
-    }
+    if (crossesTable)
+        RememberTable(start);
 }
 
 } // namespace
