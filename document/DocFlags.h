@@ -98,6 +98,7 @@ enum TDocFlag : uint8_t {
     dfHoldParSelectionMode = 132,
     dfKeepFormatMode = 133,
     dfNoteReorderSuspended = 134,
+    dfInsertingSymbol = 137,
     dfKeepPanelItems = 138,
     dfSmartSpaceRepair = 139,
     dfKeepStatusMessage = 141,

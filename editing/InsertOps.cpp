@@ -18,9 +18,6 @@
 
 namespace {
 
-// Document state flag of a symbol insertion.
-constexpr int dfInsertingSymbol = 137;
-
 struct TSymbolArgs {
     char16_t Character;
     const std::u16string* FontName;
@@ -39,21 +36,21 @@ void KeepCaretAndSelection(TDoc& doc)
 void InsertSymbol(TDoc& doc, char16_t character, const std::u16string& fontName)
 {
     TSymbolArgs args{character, &fontName};
-    RunOperation1(&doc, 46, &args);
+    RunOperation1(&doc, opInsertSymbol, &args);
 }
 
-void SetPageNumbering(TDoc& doc, const TPageNumbering& record) { RunOperation1(&doc, 47, const_cast<TPageNumbering*>(&record)); }
+void SetPageNumbering(TDoc& doc, const TPageNumbering& record) { RunOperation1(&doc, opInsertPageNumbers, const_cast<TPageNumbering*>(&record)); }
 
 void SetHyphenationOptions(TDoc& doc, const THyphenationOptions& options)
 {
-    RunOperation1(&doc, 49, const_cast<THyphenationOptions*>(&options));
+    RunOperation1(&doc, opSetHyphenationOptions, const_cast<THyphenationOptions*>(&options));
 }
 
-void ChangeDefaultLanguage(TDoc& doc, int32_t language) { RunOperation1(&doc, 24, &language); }
+void ChangeDefaultLanguage(TDoc& doc, int32_t language) { RunOperation1(&doc, opSetDefaultLanguage, &language); }
 
 void RegisterInsertOperations()
 {
-    RegisterOperation(46, {[](TDoc* doc, TOperationCall& call) {
+    RegisterOperation(opInsertSymbol, {[](TDoc* doc, TOperationCall& call) {
                                const auto* args = static_cast<const TSymbolArgs*>(call.A[0]);
                                if (!args)
                                    return;
@@ -83,7 +80,7 @@ void RegisterInsertOperations()
                                doc->CurCharFormat = typing;
                            },
                            nullptr, nullptr});
-    RegisterOperation(47, {[](TDoc* doc, TOperationCall& call) {
+    RegisterOperation(opInsertPageNumbers, {[](TDoc* doc, TOperationCall& call) {
                                const auto& record = call.Arg<TPageNumbering>(0);
                                TList* sections = NewList();
                                const TCompoundFragment& sel = SelectionRanges(*doc);
@@ -111,13 +108,13 @@ void RegisterInsertOperations()
                                KeepCaretAndSelection(*doc);
                            },
                            nullptr, nullptr});
-    RegisterOperation(49, {[](TDoc* doc, TOperationCall& call) {
+    RegisterOperation(opSetHyphenationOptions, {[](TDoc* doc, TOperationCall& call) {
                                ExecuteRecord(doc, new TChangeHyphOptionsOperation(
                                                       doc, call.Arg<THyphenationOptions>(0)));
                                KeepCaretAndSelection(*doc);
                            },
                            nullptr, nullptr});
-    RegisterOperation(24, {[](TDoc* doc, TOperationCall& call) {
+    RegisterOperation(opSetDefaultLanguage, {[](TDoc* doc, TOperationCall& call) {
                                const int32_t language = call.Arg<int32_t>(0);
                                if (language == DocPropsOf(*doc).DefaultLanguage)
                                    return;
