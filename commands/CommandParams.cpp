@@ -26,7 +26,6 @@
 namespace {
 
 // Document operations the commands run.
-constexpr uint8_t opFormatParagraphs = 1, opFormatCharacters = 2, opApplyStyleList = 10;
 
 std::map<int32_t, TParamCommandRoutine>& Routines()
 {
@@ -136,7 +135,7 @@ void StyleByName(TDoc& doc, const std::u16string& name)
         info->MarkStyleChanged(index);
     }
     info->DefaultStyle = index;
-    RunOperation1(&doc, opApplyStyleList, info);
+    RunOperation1(&doc, opApplyStyleListChanges, info);
 }
 
 void ParagraphBand(int32_t id, const void* param)

@@ -54,20 +54,6 @@ enum : int {
     sndEnter = 12400,
 };
 
-// Operation codes the band runs.
-enum : uint8_t {
-    opTypeText = 13,
-    opPaste = 14,
-    opDelete = 16,
-    opDuplicate = 18,
-    opJoinParagraphs = 19,
-    opSplitParagraphs = 20,
-    opSortParagraphs = 21,
-    opMoveParagraphs = 22,
-    opChangeText = 23,
-    opAutoCorrect = 25,
-};
-
 // Flags of operation 16.
 enum : uint32_t { delForward = 0x100, delBackward = 0x800 };
 
@@ -104,7 +90,7 @@ void Sound(int event)
 
 TDoc* Target() { return GetCommandTargetDoc(); }
 
-bool Registered(uint8_t code) { return OperationEntry(code).Routine != nullptr; }
+bool Registered(TOperationCode code) { return OperationEntry(code).Routine != nullptr; }
 
 bool StartsParagraph(TDoc& doc)
 {
@@ -126,7 +112,7 @@ bool AtTableStart(TDoc& doc)
 void TypeBufferOp(TDoc& doc, TMemory& text)
 {
     uint32_t flags = 0;
-    doc.PushFlagOn(dfTypingStep);
+    doc.PushFlagOn(dfKeepTypingLanguage);
     RunOperation2(&doc, opTypeText, &text, &flags);
     doc.PopFlag();
 }
@@ -140,11 +126,11 @@ void TypeTextOp(TDoc& doc, const std::u16string& text)
 
 void RunAutoCorrect(TDoc& doc, const TDocPos& at)
 {
-    if (!Registered(opAutoCorrect))
+    if (!Registered(opAutoCorrectAt))
         return;
     TDocPos pos = at;
     const uint32_t before = GetLastOperationId(&doc);
-    RunOperation1(&doc, opAutoCorrect, &pos);
+    RunOperation1(&doc, opAutoCorrectAt, &pos);
     if (GetLastOperationId(&doc) != before)
         Sound(sndAutoCorrect);
 }
@@ -226,7 +212,7 @@ void DeleteRange(TDoc& doc, const TDocPos& start, const TDocPos& end, uint32_t f
     if (end.Par < start.Par || (end.Par == start.Par && end.Offset <= start.Offset))
         return;
     TCompoundFragment* f = NewCompoundFragmentFromRange(TDocRange{start, end});
-    RunOperation4(&doc, opDelete, f, nullptr, nullptr, &flags);
+    RunOperation4(&doc, opDeleteFragments, f, nullptr, nullptr, &flags);
     ReleaseCompoundFragment(f);
     Sound(sndDeletion);
 }
@@ -352,7 +338,7 @@ void Duplicate(TDoc& doc)
     TCompoundFragment* f = CloneCompoundFragment(SelectionOf(doc));
     const TCompoundFragment& sel = SelectionOf(doc);
     TDocPos end = sel.GetRange(sel.Count() - 1).End;
-    PerformOperation(&doc, opDuplicate, f, nullptr, nullptr, &end, &flags);
+    PerformOperation(&doc, opCopyRangeTo, f, nullptr, nullptr, &end, &flags);
     ReleaseCompoundFragment(f);
 }
 
@@ -478,7 +464,7 @@ void ParagraphOperation(TDoc& doc, int32_t id)
         default: return;
         }
         uint32_t flags = ccReselect;
-        RunOperation4(&doc, opChangeText, nullptr, nullptr, &mode, &flags);
+        RunOperation4(&doc, opChangeCase, nullptr, nullptr, &mode, &flags);
         break;
     }
     }
@@ -568,7 +554,7 @@ void DeleteSelectionOrPrevChar(bool wholeWords)
     if (wholeStory)
         doc.PushFlagOn(dfWholeStorySelected);
     TCompoundFragment* f = CloneCompoundFragment(SelectionOf(doc));
-    RunOperation4(&doc, opDelete, f, nullptr, nullptr, &flags);
+    RunOperation4(&doc, opDeleteFragments, f, nullptr, nullptr, &flags);
     ReleaseCompoundFragment(f);
     if (wholeStory)
         doc.PopFlag();

@@ -18,9 +18,6 @@ enum : uint32_t { csfCopying = 0x2000, csfSavingSelection = 0x4000 };
 // The table-selection kind of the selection being copied (255 none).
 extern uint8_t CopiedTableSelectionKind;
 
-// The state flag the typing operation reads while a break or mark is typed.
-enum : int { dfTypingStep = 48 };
-
 // The character of ids 3000 to 3027.
 char16_t SpecialCharacterOf(int32_t id);
 

@@ -56,10 +56,6 @@ constexpr uint16_t psKeyLock = 0x8000;
 constexpr uint32_t eoListLevelKeys = 0x400;
 // Commands the chain runs.
 constexpr int32_t cmdPromoteListItem = 9340, cmdDemoteListItem = 9341;
-// Operation codes.
-constexpr uint8_t opNextCell = 62, opRemoveFromList = 52, opTyping = 13;
-// Document flag pushed around a typed character that is not a letter.
-constexpr int dfTypedNonLetter = 48;
 // Sound events.
 constexpr int32_t seKeystroke = 12000, seCapsLock = 12420, seNumLock = 12430, seOvertyping = 12460,
                   seLockWarning = 12470, seMarginBell = 12500, seCarriageReturn = 12400;
@@ -181,7 +177,7 @@ bool TDocForm::CNKeyDown(uint16_t key, uint8_t shift)
             GoToPreviousCell(doc, caret.Par);
         } else {
             int32_t par = caret.Par;
-            RunOperation1(&doc, opNextCell, &par);
+            RunOperation1(&doc, opAddRowAfterLastCell, &par);
         }
         handled = true;
     } else if ((LiveOptions().Edit->Flags & eoListLevelKeys) && !selected && caret.Offset == 0 &&
@@ -191,7 +187,7 @@ bool TDocForm::CNKeyDown(uint16_t key, uint8_t shift)
         handled = true;
     } else if (key == VK_BACK && !selected && caret.Offset == 0 && ParHasList(doc, caret.Par)) {
         if (CheckListFormatNotStyleControlled(doc))
-            RunOperation(&doc, opRemoveFromList);
+            RunOperation(&doc, opRemoveLists);
         handled = true;
     } else if (!PendingDeadKey) {
         handled = HandleHotKey(shift, key);
@@ -463,7 +459,7 @@ void TDocForm::TypeChar(char16_t code, int32_t* result)
         chainFirst = multi;
     }
     if (multi)
-        doc.PushFlagsOn(110, dfKeepView);
+        doc.PushFlagsOn(dfNoRepaint, dfKeepView);
     const int32_t lineBefore = selected ? -1 : doc.Caret.LineHint;
     const int32_t parBefore = doc.Caret.Par;
 
@@ -476,8 +472,8 @@ void TDocForm::TypeChar(char16_t code, int32_t* result)
     const bool letter = IsCharAlphaNumericW(code) && !(code >= u'0' && code <= u'9');
     doc.PushFlagOn(dfMinimalScroll);
     if (!letter)
-        doc.PushFlagOn(dfTypedNonLetter);
-    RunOperation2(&doc, opTyping, &m, &flags);
+        doc.PushFlagOn(dfKeepTypingLanguage);
+    RunOperation2(&doc, opTypeText, &m, &flags);
     if (!letter)
         doc.PopFlag();
     doc.PopFlag();
@@ -724,7 +720,7 @@ void TDocForm::ConvertCodeAtCaret()
         for (char16_t u : replacement)
             m.AddWord(u);
         uint32_t flags = 0;
-        RunOperation2(&doc, opTyping, &m, &flags);
+        RunOperation2(&doc, opTypeText, &m, &flags);
         return;
     }
     SetSelection(doc, r.Start.Par, r.Start.Offset, ssNoCommandRefresh, r.End.Offset, r.End.Par);

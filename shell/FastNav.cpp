@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr uint8_t opFastNavigation = 84;
 constexpr uint32_t goFullFileNames = 1u << 27;
 constexpr COLORREF FreeSlotColor = RGB(255, 250, 205), MarkedSlotColor = RGB(176, 196, 222);
 
@@ -179,7 +178,7 @@ public:
             return;
         }
         if (TDoc* doc = GetActiveDoc()) {
-            RunOperation1(doc, opFastNavigation, &s);
+            RunOperation1(doc, opSetFastNavigationMark, &s);
             if (s.Marks && !s.Marks->empty())
                 s.Doc = doc;
         }
