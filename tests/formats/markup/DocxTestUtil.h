@@ -128,7 +128,13 @@ inline TDoc* OpenDocxFile(const std::string& path)
     TDocOpeningOptions options;
     options.FileName = zrv::platform::Utf8ToUtf16(path);
     options.Format = dfmtDetect;
-    if (!doc->Open(options)) {
+    // Test programs run side by side and open the same fixtures: one that is
+    // held open elsewhere is read through a working copy, as the program offers.
+    const uint16_t savedState = ProgramStateFlags;
+    ProgramStateFlags |= psCopyInUse;
+    const bool opened = doc->Open(options);
+    ProgramStateFlags = savedState;
+    if (!opened) {
         doc->CloseFileHandle();
         ForgetDocFileState(doc);
         delete doc;
