@@ -345,18 +345,25 @@ TEST_F(ShellE2E, ADoubleClickSelectsAWordAndADragSelectsText)
     int x = 0, y = 0, w = 0, h = 0;
     ASSERT_TRUE(Geometry(x, y, w, h));
     ASSERT_GE(CountPixels(x, y + 40, x + w - 30, y + h - 30, Dark, 200), 200);
-    // The line's extent from its dark pixels.
-    auto shot = Screenshot();
-    ASSERT_TRUE(shot);
-    int left = shot->Width, right = -1, top = shot->Height, bottom = -1;
-    for (int py = std::max(0, y + 40); py < std::min(y + h - 30, shot->Height); ++py)
-        for (int px = std::max(0, x); px < std::min(x + w - 30, shot->Width); ++px)
-            if (Dark(shot->At(px, py))) {
-                left = std::min(left, px);
-                right = std::max(right, px);
-                top = std::min(top, py);
-                bottom = std::max(bottom, py);
-            }
+    // The line's extent from its dark pixels, once the bars have settled and
+    // two screenshots in a row agree (a slow start still moves the page).
+    int left = 0, right = -1, top = 0, bottom = -1;
+    for (int tries = 0, settled = 0; tries < 40 && settled < 2; ++tries) {
+        auto shot = Screenshot();
+        ASSERT_TRUE(shot);
+        int l = shot->Width, r = -1, t = shot->Height, b = -1;
+        for (int py = std::max(0, y + 40); py < std::min(y + h - 30, shot->Height); ++py)
+            for (int px = std::max(0, x); px < std::min(x + w - 30, shot->Width); ++px)
+                if (Dark(shot->At(px, py))) {
+                    l = std::min(l, px);
+                    r = std::max(r, px);
+                    t = std::min(t, py);
+                    b = std::max(b, py);
+                }
+        settled = l == left && r == right && t == top && b == bottom ? settled + 1 : 0;
+        left = l, right = r, top = t, bottom = b;
+        std::this_thread::sleep_for(150ms);
+    }
     ASSERT_GT(right - left, 100);
     const int mid = (top + bottom) / 2;
     auto blueIn = [&](int x0, int x1, int least) { return CountPixels(x0, top, x1, bottom, SelectionBlue, least); };
