@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "document/Doc.h"
+#include "formats/markup/Zip.h"
 #include "formats/native/DocIO.h"
 #include "foundation/CharClasses.h"
 #include "platform/Unicode.h"
@@ -54,4 +56,19 @@ inline void FuzzOpenPackage(const std::string& path, TDocFormat format)
     doc->CloseFileHandle();
     ForgetDocFileState(doc);
     delete doc;
+}
+
+// Packs the input, split at lines "#part", under the names into the archive;
+// parts beyond the names are dropped.
+template <size_t N>
+inline void AddFuzzParts(TZipFile& zip, std::string_view input, const char16_t* const (&names)[N])
+{
+    size_t from = 0;
+    for (const char16_t* name : names) {
+        size_t at = input.find("\n#part\n", from);
+        const std::string_view part = input.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from);
+        zip.AddData(part.data(), part.size(), name);
+        if (at == std::string_view::npos) break;
+        from = at + 7;
+    }
 }

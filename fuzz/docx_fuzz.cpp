@@ -62,14 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     zip.StoreOnly = 1;
     zip.AddData(DocxFuzzTypes, sizeof DocxFuzzTypes - 1, u"[Content_Types].xml");
     zip.AddData(DocxFuzzPng, sizeof DocxFuzzPng, u"word/media/image1.png");
-    size_t from = 0;
-    for (const char16_t* name : names) {
-        size_t at = input.find("\n#part\n", from);
-        const std::string_view part = input.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from);
-        zip.AddData(part.data(), part.size(), name);
-        if (at == std::string_view::npos) break;
-        from = at + 7;
-    }
+    AddFuzzParts(zip, input, names);
     if (zip.Finish()) FuzzOpenPackage(path, dfmtDocx);
     ::unlink(path.c_str());
     return 0;
