@@ -22,32 +22,16 @@
 #include "shell/ShellInstall.h"
 #include "shell/StatusBar.h"
 
+#include "bench/WindowFixture.h"
+
 namespace {
 
 // One interface update (menus, status bar, document bar) of a main window
 // whose 500-page document is selected as a whole, its counts already made.
 void Ui_IdlePass500PagesSelectAll(benchmark::State& state)
 {
-    zrv::platform::EnsureApplication();
-    InitCharClasses(1033);
-    DocumentModuleStart(1033);
-    CreateServiceBitmap();
-    GrowServiceBitmap(1920, 1200);
-    InstallLayoutServices();
-    InstallTableLayoutServices();
-    InstallCommands();
-    InstallShell();
-    ProgramState().StartupFlag = false;
-    auto* main = new TMainForm(nullptr);
-    SetMainForm(main);
-    main->SetBounds(0, 0, 1000, 800);
-    main->Show();
-    CreateDocDispatcher();
-    TDoc* doc = NewDocWithForm();
-    BuildBenchDocument(*doc, 7700);
-    GetDocDispatcher()->AddAndShow(doc);
-    PaginateAll(*doc);
-    ArrangePages(*doc);
+    TWindowFixture f;
+    TDoc* doc = f.Doc;
     SelectAll(*doc);
     while (!StatisticsPass(*doc, 1000)) {
     }
@@ -58,15 +42,6 @@ void Ui_IdlePass500PagesSelectAll(benchmark::State& state)
         UpdateMainUIIfPending();
     }
     state.counters["pages"] = PageCount(*doc);
-    FreeDocDispatcher();
-    SetMainForm(nullptr);
-    delete main;
-    zrv::platform::testing::Pump();
-    FreeLinePool();
-    FreePaintFontManager();
-    FreeServiceBitmap();
-    DocumentModuleEnd();
-    DoneCharClasses();
 }
 BENCHMARK(Ui_IdlePass500PagesSelectAll)->Name("Ui/IdlePass500PagesSelectAll")->Unit(benchmark::kMillisecond);
 

@@ -22,52 +22,10 @@
 #include "shell/Main.h"
 #include "shell/ShellInstall.h"
 
+#include "bench/WindowFixture.h"
+
 namespace {
 
-// A main window with one document window showing a 500-page document,
-// fully paginated, offscreen.
-struct TWindowFixture {
-    TMainForm* Main = nullptr;
-    TDoc* Doc = nullptr;
-    TDocForm* Form = nullptr;
-
-    TWindowFixture()
-    {
-        zrv::platform::EnsureApplication();
-        InitCharClasses(1033);
-        DocumentModuleStart(1033);
-        CreateServiceBitmap();
-        GrowServiceBitmap(1920, 1200);
-        InstallLayoutServices();
-        InstallTableLayoutServices();
-        InstallShell();
-        ProgramState().StartupFlag = false;
-        Main = new TMainForm(nullptr);
-        SetMainForm(Main);
-        Main->SetBounds(0, 0, 1000, 800);
-        Main->Show();
-        CreateDocDispatcher();
-        Doc = NewDocWithForm();
-        BuildBenchDocument(*Doc, 7700);
-        GetDocDispatcher()->AddAndShow(Doc);
-        Form = FormOf(Doc);
-        PaginateAll(*Doc);
-        ArrangePages(*Doc);
-        zrv::platform::testing::Pump();
-    }
-    ~TWindowFixture()
-    {
-        FreeDocDispatcher();
-        SetMainForm(nullptr);
-        delete Main;
-        zrv::platform::testing::Pump();
-        FreeLinePool();
-        FreePaintFontManager();
-        FreeServiceBitmap();
-        DocumentModuleEnd();
-        DoneCharClasses();
-    }
-};
 
 // One screen down through the vertical bar's scroll request, until the
 // window has painted the new screen.
