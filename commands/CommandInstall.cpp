@@ -10,6 +10,8 @@
 #include "commands/HotKeys.h"
 #include "document/Selection.h"
 #include "editing/HeaderFooter.h"
+#include "editing/InsertOps.h"
+#include "formats/native/DocSave.h"
 #include "foundation/BaseForms.h"
 #include "foundation/Options.h"
 #include "foundation/Program.h"
@@ -50,6 +52,16 @@ void InstallCommands()
     InstallMenus();
     InstallEditBand();
     InstallHotKeys();
+    // A symbol key types its character in its font into the target document.
+    HotKeyHooks().InsertSymbol = [](const std::u16string& font, char16_t code) {
+        if (TDoc* doc = GetCommandTargetDoc())
+            InsertSymbol(*doc, code, font);
+    };
+    // A file that no longer opens leaves the recent-document list.
+    DocSaveHooks.RemoveRecentFile = [](const std::u16string& path) {
+        if (FileBandHooks().RemoveRecentDocument)
+            FileBandHooks().RemoveRecentDocument(path);
+    };
 
     BaseFormHooks().RunCommand = [](int command) { ExecuteCommand(command); };
     TOptionsHooks& o = OptionsHooks();
