@@ -153,7 +153,6 @@ void InstallDocument();
     G(UpdateSectionPagesHook) \
     G(RecomputePageExtentsHook) \
     G(EditedHeaderFooterSectionHook) \
-    G(StyleListInfoHasStyles) \
     G(SetSelectionFromPostActions) \
     G(FormatParagraphsHook) \
     G(ResetLayoutHook) \

@@ -5,11 +5,12 @@
 #include "document/Doc.h"
 #include "document/Fragment.h"
 #include "document/Undo.h"
+#include "document/Styles.h"
+#include "document/UndoStyleRecords.h"
 #include "foundation/Constants.h"
 #include "foundation/Lists.h"
 
 TDispatchServices DispatchServices;
-bool (*StyleListInfoHasStyles)(const TObject* info) = nullptr;
 
 namespace {
 
@@ -110,19 +111,22 @@ uint8_t OperationNameIndex(const TOperationCall& call)
     const uint8_t name = CodeNames[call.Code];
     if (name != Variable)
         return name;
+    const bool typed = call.Params != nullptr;
     switch (call.Code) {
-    case opResetToStyleFormat: return ByteArg(call, 2) == 0 ? 5 : 9;
+    case opResetToStyleFormat:
+        return (typed ? call.Args<TOpResetToStyleFormat>().Characters : ByteArg(call, 2)) == 0 ? 5 : 9;
     case opStepParagraphFormat: {
-        const uint8_t mode = ByteArg(call, 2);
+        const uint8_t mode = typed ? call.Args<TOpStepParagraphFormat>().Mode : ByteArg(call, 2);
         return mode == 6 || mode == 7 ? 57 : 5;
     }
     case opApplyStyleListChanges: {
-        // A1 is a TFormatStyleListInfo; its first member tells whether its style list is empty.
-        const auto* info = static_cast<const TObject*>(call.A[0]);
-        return info && StyleListInfoHasStyles && StyleListInfoHasStyles(info) ? 8 : 7;
+        // An info whose style list holds styles names the step differently.
+        const TFormatStyleListInfo* info = typed ? call.Args<TOpApplyStyleListChanges>().Info
+                                                 : static_cast<const TFormatStyleListInfo*>(call.A[0]);
+        return info && info->Styles->Count() > 0 ? 8 : 7;
     }
     case opChangeCase: {
-        const int n = 28 + ByteArg(call, 2);
+        const int n = 28 + (typed ? call.Args<TOpChangeCase>().Mode : ByteArg(call, 2));
         return uint8_t(n < int(OperationNameCount) ? n : 0);
     }
     default: return 0;
@@ -162,6 +166,16 @@ void RunChainedOperation(TDoc* doc, TOperationCode code, uint8_t nameIndex, void
     const uint32_t before = GetLastOperationId(doc);
     doc->NameOverride = nameIndex;
     PerformOperation(doc, code, a1, a2, a3, a4, nullptr);
+    doc->NameOverride = NoNameOverride;
+    if (GetLastOperationId(doc) != before)
+        ChainLastOperation(doc);
+}
+
+void RunChainedOperationWith(TDoc* doc, TOperationCode code, uint8_t nameIndex, const void* params)
+{
+    const uint32_t before = GetLastOperationId(doc);
+    doc->NameOverride = nameIndex;
+    PerformOperationWith(doc, code, params);
     doc->NameOverride = NoNameOverride;
     if (GetLastOperationId(doc) != before)
         ChainLastOperation(doc);
@@ -234,15 +248,11 @@ void RunRoutine(TDoc* doc, const TOperationEntry& entry, TOperationCall& call)
 
 TDoc* PastingDocument = nullptr;
 
-void PerformOperation(TDoc* doc, TOperationCode code, void* a1, void* a2, void* a3, void* a4, void* a5)
+namespace {
+
+void Perform(TDoc* doc, TOperationCall& call)
 {
-    TOperationCall call;
-    call.Code = code;
-    call.A[0] = a1;
-    call.A[1] = a2;
-    call.A[2] = a3;
-    call.A[3] = a4;
-    call.A[4] = a5;
+    const TOperationCode code = call.Code;
     const TOperationEntry& entry = OperationEntry(code);
     {
         TPerformBracket bracket(doc);
@@ -316,6 +326,28 @@ void PerformOperation(TDoc* doc, TOperationCode code, void* a1, void* a2, void* 
         entry.FollowUp(doc, call);
     if (doc->Flag(dfRecreateCaret) && DispatchServices.RecreateCaret)
         DispatchServices.RecreateCaret(doc);
+}
+
+} // namespace
+
+void PerformOperation(TDoc* doc, TOperationCode code, void* a1, void* a2, void* a3, void* a4, void* a5)
+{
+    TOperationCall call;
+    call.Code = code;
+    call.A[0] = a1;
+    call.A[1] = a2;
+    call.A[2] = a3;
+    call.A[3] = a4;
+    call.A[4] = a5;
+    Perform(doc, call);
+}
+
+void PerformOperationWith(TDoc* doc, TOperationCode code, const void* params)
+{
+    TOperationCall call;
+    call.Code = code;
+    call.Params = params;
+    Perform(doc, call);
 }
 
 // ---- post actions ------------------------------------------------------------------------------

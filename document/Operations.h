@@ -3,8 +3,11 @@
 // operation code (0-86) with up to five arguments, wrapped into one undoable
 // step. The routines live in the editing units, which register them here at
 // start; the post-action pass lives in layout, which installs itself here.
+#include <cassert>
+#include <concepts>
 #include <cstdint>
 
+#include "document/OperationArgs.h"
 #include "document/OperationCodes.h"
 
 class TDoc;
@@ -16,12 +19,25 @@ constexpr uint8_t NoNameOverride = 255;
 // The document a paste (opPaste) is going into, while it runs.
 extern TDoc* PastingDocument;
 
-// What a routine receives: the arguments (any may be nullptr) and a result
-// slot for codes whose follow-ups read it.
+// What a routine receives: its code's argument struct (or, from the untyped
+// calls, up to five pointers) and a result slot for codes whose follow-ups read it.
 struct TOperationCall {
     TOperationCode Code = opChangePageSettings;
+    // The TOpXxx struct of Code; nullptr when the caller gave no arguments.
+    const void* Params = nullptr;
     void* A[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
     bool Result = false;
+
+    // The arguments as the caller gave them; missing ones read as the struct's defaults.
+    template <class T>
+    const T& Args() const
+    {
+        assert(T::Code == Code);
+        if (Params && T::Code == Code)
+            return *static_cast<const T*>(Params);
+        static const T none{};
+        return none;
+    }
 
     // A missing argument reads as a zero-filled record.
     template <class T>
@@ -31,6 +47,12 @@ struct TOperationCall {
         return A[i] ? *static_cast<const T*>(A[i]) : *reinterpret_cast<const T*>(EmptyRecord());
     }
     static const void* EmptyRecord();
+};
+
+// An argument struct of document/OperationArgs.h: it names its code.
+template <class T>
+concept OperationArguments = requires {
+    { T::Code } -> std::convertible_to<TOperationCode>;
 };
 
 using TOperationRoutine = void (*)(TDoc* doc, TOperationCall& call);
@@ -49,8 +71,6 @@ const TOperationEntry& OperationEntry(TOperationCode code);
 
 // The default Undo/Redo name index of a code for these arguments (0 for codes without one).
 uint8_t OperationNameIndex(const TOperationCall& call);
-// Whether a style-list info (argument of opApplyStyleListChanges) holds styles; the style unit installs it.
-extern bool (*StyleListInfoHasStyles)(const TObject* info);
 // Keep-view codes run their post actions with the keep-view flag on.
 bool IsKeepViewOperation(TOperationCode code);
 // Typing codes raise the text-operation flag while their routine runs.
@@ -63,12 +83,26 @@ inline void RunOperation2(TDoc* doc, TOperationCode code, void* a1, void* a2) { 
 inline void RunOperation3(TDoc* doc, TOperationCode code, void* a1, void* a2, void* a3) { PerformOperation(doc, code, a1, a2, a3, nullptr, nullptr); }
 inline void RunOperation4(TDoc* doc, TOperationCode code, void* a1, void* a2, void* a3, void* a4) { PerformOperation(doc, code, a1, a2, a3, a4, nullptr); }
 
+// Runs the operation of the argument struct's code: PerformOperation(doc, TOpTypeText{&text, flags}).
+void PerformOperationWith(TDoc* doc, TOperationCode code, const void* params);
+template <OperationArguments T>
+void PerformOperation(TDoc* doc, const T& args)
+{
+    PerformOperationWith(doc, T::Code, &args);
+}
+
 // Sets the chained flag on the last step of the history (undone with the one before).
 void ChainLastOperation(TDoc* doc);
 // A follow-up step: runs code under the name index and chains it to the step
 // before it when it recorded one. An override the step did not use is dropped.
 void RunChainedOperation(TDoc* doc, TOperationCode code, uint8_t nameIndex, void* a1 = nullptr, void* a2 = nullptr,
                          void* a3 = nullptr, void* a4 = nullptr);
+void RunChainedOperationWith(TDoc* doc, TOperationCode code, uint8_t nameIndex, const void* params);
+template <OperationArguments T>
+void RunChainedOperation(TDoc* doc, uint8_t nameIndex, const T& args)
+{
+    RunChainedOperationWith(doc, T::Code, nameIndex, &args);
+}
 
 // ---- the post-action pass ---------------------------------------------------------
 

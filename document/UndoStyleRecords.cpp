@@ -101,9 +101,6 @@ void InstallStyleRecordHooks()
     MarkStyleChanged = [](TObject* info, int32_t index) {
         static_cast<TFormatStyleListInfo*>(info)->MarkStyleChanged(index);
     };
-    StyleListInfoHasStyles = [](const TObject* info) {
-        return static_cast<const TFormatStyleListInfo*>(info)->Styles->Count() > 0;
-    };
 }
 
 void SwapStyleListContents(TStyleList& a, TStyleList& b)

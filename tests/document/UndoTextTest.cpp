@@ -288,6 +288,46 @@ TEST_F(UndoTextTest, FastReplaceSwapsInPlace)
     EXPECT_EQ(Streams(), before);
 }
 
+// The routine reads the struct the caller gave; a call without one reads its defaults.
+TEST_F(UndoTextTest, TypedArgumentsReachTheRoutine)
+{
+    Build({u"abc"});
+    static TOpSortParagraphs seen;
+    RegisterOperation(opSortParagraphs, {[](TDoc*, TOperationCall& call) { seen = call.Args<TOpSortParagraphs>(); },
+                                         nullptr, nullptr});
+    PerformOperation(doc, TOpSortParagraphs{2, 5, 1});
+    EXPECT_EQ(seen.First, 2);
+    EXPECT_EQ(seen.Last, 5);
+    EXPECT_EQ(seen.Options, 1);
+    RunOperation(doc, opSortParagraphs);
+    EXPECT_EQ(seen.First, 0);
+    EXPECT_EQ(seen.Last, 0);
+    EXPECT_EQ(seen.Options, 0);
+    RegisterOperation(opSortParagraphs, {});
+    EXPECT_EQ(TOpUpdateStyleFromFormat{}.Style, -1);
+
+    // The step's name follows the typed arguments as it does the untyped ones.
+    TOperationCall call;
+    call.Code = opResetToStyleFormat;
+    TOpResetToStyleFormat reset;
+    call.Params = &reset;
+    EXPECT_EQ(OperationNameIndex(call), 5);
+    reset.Characters = 1;
+    EXPECT_EQ(OperationNameIndex(call), 9);
+    TOpStepParagraphFormat step;
+    step.Mode = 6;
+    call = {};
+    call.Code = opStepParagraphFormat;
+    call.Params = &step;
+    EXPECT_EQ(OperationNameIndex(call), 57);
+    TOpChangeCase change;
+    change.Mode = 5;
+    call = {};
+    call.Code = opChangeCase;
+    call.Params = &change;
+    EXPECT_EQ(OperationNameIndex(call), 33);
+}
+
 TEST_F(UndoTextTest, DispatchNamesAndRecordsSteps)
 {
     TOperationCall call;

@@ -1,0 +1,284 @@
+#pragma once
+// The arguments of each operation code, one struct per code, in code order.
+// A struct names its code, so PerformOperation(doc, TOpTypeText{...}) needs no
+// code of its own; a routine reads its struct back with call.Args<TOpXxx>().
+// An argument left out reads as the member's default (records as nullptr):
+// a code whose routine needs a record does nothing without it.
+// Codes without arguments run through RunOperation(doc, code).
+#include <cstdint>
+#include <string>
+
+#include "document/Formats.h"
+#include "document/OperationCodes.h"
+
+class TAutoList;
+class TCompoundFragment;
+class TFormatStyleListInfo;
+class TList;
+class TMemory;
+class TSection;
+struct TFastNavigationSlot;
+struct THyphenationOptions;
+struct TPageNumbering;
+struct TPageSetup;
+struct TPasteData;
+struct TSectionFormat;
+struct TTabRequest;
+
+template <TOperationCode C>
+struct TOpParagraphSpan {
+    static constexpr TOperationCode Code = C;
+    int32_t First = 0;
+    int32_t Last = 0;
+};
+
+template <TOperationCode C>
+struct TOpListDefinition {
+    static constexpr TOperationCode Code = C;
+    TAutoList* List = nullptr;
+};
+
+struct TOpChangePageSettings {
+    static constexpr TOperationCode Code = opChangePageSettings;
+    const TPageSetup* Setup = nullptr;
+    const TDocRange* Range = nullptr; // nullptr: the selection's bounds
+};
+
+struct TOpFormatParagraphs {
+    static constexpr TOperationCode Code = opFormatParagraphs;
+    const TCompoundFragment* Fragment = nullptr; // nullptr: Range
+    const TDocRange* Range = nullptr;
+    const TParFormat* Format = nullptr;
+};
+
+struct TOpFormatCharacters {
+    static constexpr TOperationCode Code = opFormatCharacters;
+    const TCompoundFragment* Fragment = nullptr; // nullptr: Range
+    const TDocRange* Range = nullptr;
+    const TCharFormat* Format = nullptr;
+    uint8_t Flags = 0; // 1: collapse the selection afterwards
+};
+
+struct TOpStepCharAttribute {
+    static constexpr TOperationCode Code = opStepCharAttribute;
+    int32_t Amount = 0;
+    int32_t Attribute = 0;
+};
+
+struct TOpFormatTabs {
+    static constexpr TOperationCode Code = opFormatTabs;
+    const TTabRequest* Request = nullptr;
+};
+
+struct TOpResetToStyleFormat {
+    static constexpr TOperationCode Code = opResetToStyleFormat;
+    const TCompoundFragment* Fragment = nullptr; // nullptr: Range
+    const TDocRange* Range = nullptr;
+    uint8_t Characters = 0; // 0: the paragraph format, else the character format
+};
+
+struct TOpStepParagraphFormat {
+    static constexpr TOperationCode Code = opStepParagraphFormat;
+    const TCompoundFragment* Fragment = nullptr; // nullptr: Range
+    const TDocRange* Range = nullptr;
+    uint8_t Mode = 0; // 0-7
+    int32_t Amount = 0;
+};
+
+struct TOpApplyStyle {
+    static constexpr TOperationCode Code = opApplyStyle;
+    int32_t Style = 0;
+    uint8_t Flag = 0;
+};
+
+struct TOpApplyStyleListChanges {
+    static constexpr TOperationCode Code = opApplyStyleListChanges;
+    TFormatStyleListInfo* Info = nullptr;
+};
+
+struct TOpUpdateStyleFromFormat {
+    static constexpr TOperationCode Code = opUpdateStyleFromFormat;
+    int32_t Style = -1; // -1: the caret paragraph's style
+};
+
+struct TOpTypeRichText {
+    static constexpr TOperationCode Code = opTypeRichText;
+    const TMemory* Content = nullptr;
+    int32_t ParagraphEnds = 0;
+    uint32_t Flags = 0;
+};
+
+struct TOpTypeText {
+    static constexpr TOperationCode Code = opTypeText;
+    const TMemory* Text = nullptr;
+    uint32_t Flags = 0;
+};
+
+struct TOpPaste {
+    static constexpr TOperationCode Code = opPaste;
+    const TPasteData* Data = nullptr;
+};
+
+struct TOpDeleteFragments {
+    static constexpr TOperationCode Code = opDeleteFragments;
+    const TCompoundFragment* Fragment = nullptr; // nullptr: Start to End
+    TDocPos Start{};
+    TDocPos End{};
+    uint32_t Flags = 0;
+};
+
+struct TOpReplaceRangeWithText {
+    static constexpr TOperationCode Code = opReplaceRangeWithText;
+    TDocPos Start{};
+    TDocPos End{};
+    const TMemory* Text = nullptr;
+    uint32_t Flags = 0;
+};
+
+struct TOpCopyRangeTo {
+    static constexpr TOperationCode Code = opCopyRangeTo;
+    const TCompoundFragment* Fragment = nullptr; // nullptr: Start to End
+    TDocPos Start{};
+    TDocPos End{};
+    TDocPos Target{};
+    uint32_t Flags = 0;
+};
+
+using TOpJoinParagraphs = TOpParagraphSpan<opJoinParagraphs>;
+using TOpSplitParagraphs = TOpParagraphSpan<opSplitParagraphs>;
+
+struct TOpSortParagraphs {
+    static constexpr TOperationCode Code = opSortParagraphs;
+    int32_t First = 0;
+    int32_t Last = 0;
+    uint8_t Options = 0;
+};
+
+struct TOpMoveParagraphs {
+    static constexpr TOperationCode Code = opMoveParagraphs;
+    int32_t Direction = 0;
+};
+
+struct TOpChangeCase {
+    static constexpr TOperationCode Code = opChangeCase;
+    const TCompoundFragment* Fragment = nullptr; // nullptr: Range
+    const TDocRange* Range = nullptr;
+    uint8_t Mode = 0; // 0-5
+    uint32_t Flags = 0;
+};
+
+struct TOpSetDefaultLanguage {
+    static constexpr TOperationCode Code = opSetDefaultLanguage;
+    int32_t Language = 0;
+};
+
+struct TOpAutoCorrectAt {
+    static constexpr TOperationCode Code = opAutoCorrectAt;
+    char16_t Character = 0;
+    TDocPos Position{};
+};
+
+struct TOpAutoCorrectRange {
+    static constexpr TOperationCode Code = opAutoCorrectRange;
+    const TDocRange* Range = nullptr;
+    uint8_t Kind = 0;
+};
+
+struct TOpFormatSections {
+    static constexpr TOperationCode Code = opFormatSections;
+    const TDocRange* Range = nullptr;
+    const TSectionFormat* Format = nullptr;
+};
+
+struct TOpChangeSectionBreak {
+    static constexpr TOperationCode Code = opChangeSectionBreak;
+    int32_t Par = 0; // the paragraph of the break
+    uint8_t Kind = 0;
+};
+
+struct TOpCopySectionFormat {
+    static constexpr TOperationCode Code = opCopySectionFormat;
+    const TSection* Source = nullptr;
+    TSection* Target = nullptr;
+};
+
+struct TOpInsertSymbol {
+    static constexpr TOperationCode Code = opInsertSymbol;
+    char16_t Character = 0;
+    const std::u16string* FontName = nullptr;
+};
+
+struct TOpInsertPageNumbers {
+    static constexpr TOperationCode Code = opInsertPageNumbers;
+    const TPageNumbering* Numbering = nullptr;
+};
+
+struct TOpSetHyphenationOptions {
+    static constexpr TOperationCode Code = opSetHyphenationOptions;
+    const THyphenationOptions* Options = nullptr;
+};
+
+using TOpApplyList = TOpListDefinition<opApplyList>;
+using TOpDeleteListDefinition = TOpListDefinition<opDeleteListDefinition>;
+using TOpAddListDefinition = TOpListDefinition<opAddListDefinition>;
+using TOpRestartListNumbering = TOpListDefinition<opRestartListNumbering>;
+
+struct TOpProcessPictures {
+    static constexpr TOperationCode Code = opProcessPictures;
+    uint8_t Mode = 0;
+};
+
+struct TOpChangeListLevels {
+    static constexpr TOperationCode Code = opChangeListLevels;
+    uint8_t Increase = 0;
+};
+
+struct TOpReplaceListDefinition {
+    static constexpr TOperationCode Code = opReplaceListDefinition;
+    TAutoList* List = nullptr;
+    TAutoList* Definition = nullptr;
+};
+
+struct TOpInsertTable {
+    static constexpr TOperationCode Code = opInsertTable;
+    int32_t Rows = 0;
+    int32_t Columns = 0;
+    TList* List = nullptr;
+};
+
+struct TOpAddRowAfterLastCell {
+    static constexpr TOperationCode Code = opAddRowAfterLastCell;
+    int32_t Par = 0; // the caret paragraph
+};
+
+struct TOpDeleteTableParts {
+    static constexpr TOperationCode Code = opDeleteTableParts;
+    uint8_t Mode = 0; // 0 cells shifting up, 1 cells shifting left, 2 rows, 3 the table
+};
+
+struct TOpInsertCells {
+    static constexpr TOperationCode Code = opInsertCells;
+    uint8_t Down = 0; // 1 shifts the cells down, 0 right
+};
+
+struct TOpAlignTableWithAbove {
+    static constexpr TOperationCode Code = opAlignTableWithAbove;
+    int32_t FirstPar = 0; // the table's first paragraph
+};
+
+struct TOpConvertTextToTable {
+    static constexpr TOperationCode Code = opConvertTextToTable;
+    int32_t Columns = 0;
+    int32_t Rows = 0;
+    int32_t Separator = 0; // a character code, 2 for paragraph marks
+};
+
+struct TOpSetNoteSeparator {
+    static constexpr TOperationCode Code = opSetNoteSeparator;
+    uint8_t Separator = 0;
+};
+
+struct TOpSetFastNavigationMark {
+    static constexpr TOperationCode Code = opSetFastNavigationMark;
+    TFastNavigationSlot* Slot = nullptr;
+};
