@@ -457,6 +457,11 @@ void InstallLayoutPostActionPass()
         doc.PopFlags(3);
     };
     ResetLayoutHook = ResetLayout;
+    // A fitting zoom follows the changed page sizes.
+    ReapplyZoomHook = [](TDoc& doc) {
+        if (HasDocWindow(doc))
+            SetZoomMode(doc, ViewOf(doc).ZoomMode);
+    };
     InstallScrollSelectedServices();
     InstallCaretServices();
     // A step opened while a header or footer is edited keeps that story.

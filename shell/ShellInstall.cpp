@@ -23,6 +23,7 @@
 #include "shell/DocDispTemplates.h"
 #include "shell/DocForm.h"
 #include "shell/DocFormKeys.h"
+#include "shell/DocFormScroll.h"
 #include "shell/Main.h"
 #include "shell/SafeCopies.h"
 #include "shell/SaveCommands.h"
@@ -223,6 +224,7 @@ void InstallShell()
     InstallShellCommandHooks();
     InstallMainUI();
     InstallDocFormKeys();
+    InstallDocFormView();
     ShellUnitHooks().PlaceCaret = CreateSystemCaret;
     TProgramHooks& h = ProgramHooks();
     // A new colour mode lays every document window out again and repaints it.
