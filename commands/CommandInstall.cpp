@@ -6,6 +6,7 @@
 #include "commands/CommandState.h"
 #include "commands/FileBandHooks.h"
 #include "commands/EditBand.h"
+#include "commands/FontBand.h"
 #include "commands/Menus.h"
 #include "commands/HotKeys.h"
 #include "document/Selection.h"
@@ -51,6 +52,7 @@ void InstallCommands()
     };
     InstallMenus();
     InstallEditBand();
+    InstallFontBand();
     InstallHotKeys();
     // A symbol key types its character in its font into the target document.
     HotKeyHooks().InsertSymbol = [](const std::u16string& font, char16_t code) {

@@ -41,14 +41,14 @@ uint8_t EqualsState(bool unset, bool equal)
     return equal ? csChecked : csUnchecked;
 }
 
+} // namespace
+
 int32_t UnderlineKindOf(int32_t id)
 {
     static constexpr int32_t Kinds[] = {ulSingle, ulWords, ulDouble, ulDotted, ulDash,
                                         ulDashDot, ulWave, ulLongDash, ulDoubleWave, ulHeavyWave};
     return Kinds[id - 12160];
 }
-
-} // namespace
 
 const TCommandFormats& CommandFormats(int32_t id)
 {

@@ -22,3 +22,7 @@ const TCommandFormats& CommandFormats(int32_t id);
 // The selection of some document changed: gathered formats and selection
 // objects are read again on next use.
 void SelectionStateChanged(TDoc& doc);
+
+// The underline style of 12160-12169 (single, words, double, dotted, dash,
+// dash dot, wave, long dash, double wave, heavy wave).
+int32_t UnderlineKindOf(int32_t id);

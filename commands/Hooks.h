@@ -67,6 +67,34 @@ void InstallCommands();
     X(FileBandHooks(), RunFactorySettingsDialog) \
     X(FileBandHooks(), ResetWritingTime) \
     X(FileBandHooks(), RunningFromHotKey) \
+    X(FormatBandHooks(), AddEditingTime) \
+    X(FormatBandHooks(), ShowFontFormatDialog) \
+    X(FormatBandHooks(), ShowParagraphFormatDialog) \
+    X(FormatBandHooks(), ShowBordersDialog) \
+    X(FormatBandHooks(), ShowStylesDialog) \
+    X(FormatBandHooks(), RunScalingDialog) \
+    X(FormatBandHooks(), ChooseLanguage) \
+    X(FormatBandHooks(), ShowDefaultLanguageDialog) \
+    X(FormatBandHooks(), ClearLanguageHistory) \
+    X(FormatBandHooks(), FindCharFormat) \
+    X(FormatBandHooks(), FindParFormat) \
+    X(FormatBandHooks(), FindLanguage) \
+    X(FormatBandHooks(), ChooseFindStyle) \
+    X(FormatBandHooks(), RefreshFindWindow) \
+    X(FormatBandHooks(), ClearFindHighlights) \
+    X(FormatBandHooks(), ClickToolbarCommand) \
+    X(FormatBandHooks(), DefaultGalleryList) \
+    X(FormatBandHooks(), ShowListFormatDialog) \
+    X(FormatBandHooks(), ChooseBulletSymbol) \
+    X(FormatBandHooks(), ChooseBulletPicture) \
+    X(FormatBandHooks(), HighlightedPanelList) \
+    X(FormatBandHooks(), ClearPanelListHighlight) \
+    X(FormatBandHooks(), ListPanelSelectList) \
+    X(FormatBandHooks(), StylePanelCommand) \
+    X(FormatBandHooks(), StylePanelDelete) \
+    X(FormatBandHooks(), StylePanelSelect) \
+    X(FormatBandHooks(), HighlightedPanelStyle) \
+    X(FormatBandHooks(), KeepPanelStyleHighlighted) \
     X(MenuHooks(), WindowCaption) \
     X(HotKeyHooks(), ExecuteCommand) \
     X(HotKeyHooks(), IsCommandEnabled) \

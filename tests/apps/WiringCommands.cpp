@@ -3,6 +3,7 @@
 
 #include "commands/CommandHooks.h"
 #include "commands/FileBandHooks.h"
+#include "commands/FormatBandHooks.h"
 #include "commands/Menus.h"
 #include "commands/HotKeys.h"
 

@@ -1,0 +1,350 @@
+#include "commands/FontBand.h"
+
+#include "commands/Command.h"
+#include "commands/CommandHooks.h"
+#include "commands/CommandState.h"
+#include "commands/FileBandInternal.h"
+#include "commands/FormatBandHooks.h"
+#include "commands/HotKeys.h"
+#include "document/Doc.h"
+#include "document/Operations.h"
+#include "document/Selection.h"
+#include "editing/Editing.h"
+#include "editing/Format.h"
+#include "editing/HeaderFooter.h"
+#include "foundation/Options.h"
+
+namespace {
+
+bool g_fontFormatCopied = false;
+
+// Sound events of the band.
+enum : int { sndBold = 4200, sndItalic = 4220, sndUnderline = 4240 };
+
+// Name index of the language step.
+constexpr uint8_t onChangeLanguage = 38;
+
+// Bit 0 of operation 2's flags: a colour applied where only the caret is.
+constexpr uint8_t fcColorAtCaret = 1;
+
+void InvalidateMainUI()
+{
+    if (CommandHooks().InvalidateMainUI)
+        CommandHooks().InvalidateMainUI();
+}
+
+COLORREF HighlightColor()
+{
+    const TGeneralOptions* g = LiveOptions().General;
+    return g ? g->HiliteCol : 0xFFFF;
+}
+
+COLORREF FontColor()
+{
+    const TGeneralOptions* g = LiveOptions().General;
+    return g ? g->FontCol : 255;
+}
+
+// One font command's frame: the work record, the values it starts from, and
+// whether it edits the brush.
+struct TFontWork {
+    TDoc& Doc;
+    bool Brush;
+    TCharFormat Work;
+    TCharFormat Current;
+    uint8_t Flags = 0;
+
+    TFontWork(TDoc& doc, int32_t id) : Doc(doc), Brush(MouseToolMode == mtFormatBrush && IsFormatBrushCommand(id))
+    {
+        if (Brush) {
+            Work = FormatBrush().CharFormat;
+            Current = FormatBrush().CharFormat;
+        } else {
+            SetCharFormatUndefined(Work);
+            Current = doc.CurCharFormat;
+        }
+    }
+
+    void Toggle(int prop)
+    {
+        Work[prop] = ToggledCharValue(Current[prop], Brush);
+        if (Work[prop] == PropUndefined || Work[prop] == 0)
+            return;
+        // Switching one on switches its partner off.
+        switch (prop) {
+        case cpStrike: Work[cpDoubleStrike] = 0; break;
+        case cpDoubleStrike: Work[cpStrike] = 0; break;
+        case cpSmallCaps: Work[cpAllCaps] = 0; break;
+        case cpAllCaps: Work[cpSmallCaps] = 0; break;
+        case cpShadow: Work[cpEmboss] = Work[cpEngrave] = 0; break;
+        default: break;
+        }
+    }
+
+    // A property with one value per command (underline kinds, scripts):
+    // mixed takes the value, the same value again takes it off.
+    void Choose(int prop, int32_t value, int32_t off)
+    {
+        const int32_t current = Current[prop];
+        if (current == PropUndefined)
+            Work[prop] = value;
+        else if (Brush && current == 0)
+            Work[prop] = PropUndefined;
+        else
+            Work[prop] = current == value ? off : value;
+    }
+
+    // A colour: the option's colour, or automatic when the selection has it already.
+    void Color(int prop, COLORREF color)
+    {
+        Work[prop] = Current[prop] == int32_t(color) ? ColorAuto : int32_t(color);
+    }
+
+    void Finish()
+    {
+        if (Brush) {
+            FormatBrush().CharFormat = Work;
+            InvalidateMainUI();
+            return;
+        }
+        UndefineEqualCharProps(Work, Current);
+        Work[cpLanguage] = PropUndefined;
+        if (IsCharFormatUndefined(Work))
+            return;
+        RunOperation4(&Doc, opFormatCharacters, &SelectionRanges(Doc), nullptr, &Work, &Flags);
+    }
+};
+
+void StepAttribute(TDoc& doc, int attribute, int32_t step)
+{
+    RunOperation2(&doc, opStepCharAttribute, &step, &attribute);
+}
+
+void ResetToStyle(TDoc& doc)
+{
+    uint8_t characters = 1;
+    RunOperation3(&doc, opResetToStyleFormat, &SelectionRanges(doc), nullptr, &characters);
+}
+
+void FontDialog(TDoc& doc, int32_t id)
+{
+    TFormatBandHooks& h = FormatBandHooks();
+    if (!h.ShowFontFormatDialog) {
+        ReportNotAvailable(id);
+        return;
+    }
+    TFontWork w(doc, id);
+    TCharFormat f = w.Current;
+    f[cpLanguage] = PropUndefined;
+    if (!h.ShowFontFormatDialog(f, w.Brush ? 1 : 0, w.Brush ? 9100 : 9000))
+        return;
+    w.Work = f;
+    w.Finish();
+}
+
+// 12001 and 12002 edit the find window's search or replacement format.
+void FindFontDialog(int32_t id)
+{
+    TFormatBandHooks& h = FormatBandHooks();
+    const bool replacement = id == 12002;
+    TCharFormat* format = h.FindCharFormat ? h.FindCharFormat(replacement) : nullptr;
+    if (!format || !h.ShowFontFormatDialog) {
+        ReportNotAvailable(id);
+        return;
+    }
+    if (h.ShowFontFormatDialog(*format, replacement ? 1 : 9, 9000) && !replacement && h.ClearFindHighlights)
+        h.ClearFindHighlights();
+    if (h.RefreshFindWindow)
+        h.RefreshFindWindow();
+}
+
+void FindLanguageDialog(int32_t id)
+{
+    TFormatBandHooks& h = FormatBandHooks();
+    const bool replacement = id == 12442;
+    int32_t* language = h.FindLanguage ? h.FindLanguage(replacement) : nullptr;
+    if (!language || !h.ChooseLanguage) {
+        ReportNotAvailable(id);
+        return;
+    }
+    if (h.ChooseLanguage(*language) && !replacement && h.ClearFindHighlights)
+        h.ClearFindHighlights();
+    if (h.RefreshFindWindow)
+        h.RefreshFindWindow();
+}
+
+void ChangeLanguage(TDoc& doc)
+{
+    TFormatBandHooks& h = FormatBandHooks();
+    if (!h.ChooseLanguage) {
+        ReportNotAvailable(12440);
+        return;
+    }
+    int32_t language = doc.CurCharFormat[cpLanguage];
+    if (!h.ChooseLanguage(language))
+        return;
+    TCharFormat f;
+    SetCharFormatUndefined(f);
+    f[cpLanguage] = language;
+    uint8_t flags = 0;
+    doc.NameOverride = onChangeLanguage;
+    RunOperation4(&doc, opFormatCharacters, &SelectionRanges(doc), nullptr, &f, &flags);
+    doc.NameOverride = NoNameOverride;
+}
+
+void Scale(TDoc& doc)
+{
+    TFormatBandHooks& h = FormatBandHooks();
+    if (!h.RunScalingDialog) {
+        ReportNotAvailable(12300);
+        return;
+    }
+    int32_t percent = 100;
+    if (h.RunScalingDialog(percent))
+        StepAttribute(doc, cpSize, 2000 + percent);
+}
+
+void ShrinkPages(TDoc& doc)
+{
+    if (IsEditingHeaderFooter(doc))
+        ExecuteCommand(7200);
+    RunOperation(&doc, opShrinkPageCount);
+}
+
+// The commands that run without a document.
+bool RunGlobal(int32_t id)
+{
+    TFormatBandHooks& h = FormatBandHooks();
+    switch (id) {
+    case 12001:
+    case 12002:
+        FindFontDialog(id);
+        return true;
+    case 12441:
+    case 12442:
+        FindLanguageDialog(id);
+        return true;
+    case 12445:
+        if (h.ShowDefaultLanguageDialog)
+            h.ShowDefaultLanguageDialog();
+        else
+            ReportNotAvailable(id);
+        return true;
+    case 12600:
+        if (h.ClearLanguageHistory)
+            h.ClearLanguageHistory();
+        return true;
+    case 12060:
+    case 12080:
+        if (h.ClickToolbarCommand)
+            h.ClickToolbarCommand(id == 12060 ? 212100 : 212200);
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+int32_t ToggledCharValue(int32_t current, bool brush)
+{
+    if (current == PropUndefined)
+        return 1;
+    if (brush && current == 0)
+        return PropUndefined;
+    return (current & 0x7F) ^ 1;
+}
+
+bool FontFormatCopied() { return g_fontFormatCopied; }
+
+void ExecuteFontCommand(int32_t id)
+{
+    if (RunGlobal(id))
+        return;
+    TDoc* docp = GetCommandTargetDoc();
+    if (!docp)
+        return;
+    TDoc& doc = *docp;
+    if (FormatBandHooks().AddEditingTime)
+        FormatBandHooks().AddEditingTime(doc);
+    EndMultiSelectionOvertype(doc);
+
+    switch (id) {
+    case 12000: FontDialog(doc, id); return;
+    case 12020:
+        FormatBrush().CharFormat = doc.CurCharFormat;
+        g_fontFormatCopied = true;
+        InvalidateMainUI();
+        return;
+    case 12220: StepAttribute(doc, cpSize, -2); return;
+    case 12240: StepAttribute(doc, cpSize, 2); return;
+    case 12260: StepAttribute(doc, cpSize, -2000); return;
+    case 12280: StepAttribute(doc, cpSize, 2000); return;
+    case 12300: Scale(doc); return;
+    case 12310: ShrinkPages(doc); return;
+    case 12320: ResetToStyle(doc); return;
+    case 12340: StepAttribute(doc, cpSpacing, -2); return;
+    case 12360: StepAttribute(doc, cpSpacing, 2); return;
+    case 12380: StepAttribute(doc, cpVertOffset, 1); return;
+    case 12400: StepAttribute(doc, cpVertOffset, -1); return;
+    case 12440: ChangeLanguage(doc); return;
+    default: break;
+    }
+
+    TFontWork w(doc, id);
+    int sound = 0;
+    if (id >= 12160 && id <= 12169) {
+        w.Choose(cpUnderline, UnderlineKindOf(id), ulNone);
+        sound = sndUnderline;
+    } else {
+        switch (id) {
+        case 12040: w.Work = FormatBrush().CharFormat; break;
+        case 12120: w.Toggle(cpBold); sound = sndBold; break;
+        case 12140: w.Toggle(cpItalic); sound = sndItalic; break;
+        case 12170: w.Toggle(cpStrike); break;
+        case 12171: w.Toggle(cpDoubleStrike); break;
+        case 12180: w.Choose(cpVertScript, 1, 0); break;
+        case 12200: w.Choose(cpVertScript, 2, 0); break;
+        case 12210: w.Toggle(cpSmallCaps); break;
+        case 12215: w.Toggle(cpAllCaps); break;
+        case 12285: w.Toggle(cpShadow); break;
+        case 12500:
+            w.Color(cpHighlight, HighlightColor());
+            w.Flags = fcColorAtCaret;
+            break;
+        case 12520:
+            w.Color(cpColor, FontColor());
+            w.Flags = HasSelection(doc) ? 0 : fcColorAtCaret;
+            break;
+        default: return;
+        }
+    }
+    w.Finish();
+    if (sound)
+        PlayCommandSound(sound);
+}
+
+void InstallFontBand()
+{
+    RegisterBandExecutor(TCommandBand::Font, ExecuteFontCommand);
+    CommandHooks().FontFormatCopied = FontFormatCopied;
+    HotKeyHooks().ExecuteWithParameter = [](int32_t id, const std::u16string& text, int32_t value) {
+        if (id == 212100)
+            ExecuteCommandWithParam(id, &text);
+        else
+            ExecuteCommandWithParam(id, &value);
+    };
+    HotKeyHooks().SetCurrentColor = [](int kind, int32_t color) {
+        TGeneralOptions* g = LiveOptions().General;
+        if (!g || (kind != 2 && kind != 3))
+            return;
+        (kind == 2 ? g->FontCol : g->HiliteCol) = COLORREF(color);
+        ExecuteCommand(kind == 2 ? 12520 : 12500);
+    };
+}
+
+TFormatBandHooks& FormatBandHooks()
+{
+    static TFormatBandHooks hooks;
+    return hooks;
+}

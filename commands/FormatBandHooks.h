@@ -1,0 +1,94 @@
+#pragma once
+// What the font and paragraph bands ask of the units above the command
+// layer: the formatting dialogs, galleries and panels, the find window, the
+// language chooser, the toolbars and the writing clock. Each slot says what
+// happens while it is empty; a command whose dialog is missing tells the
+// user it is not available.
+#include <cstdint>
+#include <string>
+
+#include "document/Formats.h"
+
+class TAutoList;
+class TDoc;
+class TFormatStyleListInfo;
+struct TListLevel;
+
+struct TFormatBandHooks {
+    // Brings the document's editing time up to date (writing statistics);
+    // empty: the clock does not move.
+    void (*AddEditingTime)(TDoc& doc) = nullptr;
+    // The font dialog on a character format: mode 0 normal, 1 Format Brush
+    // or replacement format, 9 search format; true on OK (dialogs). Empty:
+    // not available.
+    bool (*ShowFontFormatDialog)(TCharFormat& format, int mode, int help) = nullptr;
+    // The paragraph dialog: mode 0 normal, 1 find/replace format, 2 with
+    // heading options, 3 Format Brush; true on OK (dialogs). Empty: not available.
+    bool (*ShowParagraphFormatDialog)(TParFormat& format, int mode, int help) = nullptr;
+    // The borders dialog on a border set and shading (paragraph format
+    // properties), flagged in brush mode; true on OK (dialogs). Empty: not available.
+    bool (*ShowBordersDialog)(int32_t& borders, int32_t& shading, bool brush) = nullptr;
+    // The Styles dialog: a style-list change record, or none when cancelled
+    // (dialogs). Empty: not available.
+    TFormatStyleListInfo* (*ShowStylesDialog)(TDoc& doc) = nullptr;
+    // The proportional scaling dialog: a percentage; true on OK (dialogs).
+    // Empty: not available.
+    bool (*RunScalingDialog)(int32_t& percent) = nullptr;
+    // The language chooser titled "Language" (help 16000) on a language;
+    // true on OK (application services). Empty: not available.
+    bool (*ChooseLanguage)(int32_t& language) = nullptr;
+    // The Default Language dialog, modal (application services); empty: not available.
+    void (*ShowDefaultLanguageDialog)() = nullptr;
+    // Empties the list of recently used languages (language manager); empty: nothing.
+    void (*ClearLanguageHistory)() = nullptr;
+
+    // The find window's search (replacement false) or replacement formats
+    // and languages, to be edited in place; nullptr while there is no find
+    // window (find and replace). Empty: not available.
+    TCharFormat* (*FindCharFormat)(bool replacement) = nullptr;
+    TParFormat* (*FindParFormat)(bool replacement) = nullptr;
+    int32_t* (*FindLanguage)(bool replacement) = nullptr;
+    // The style chooser of the find window's search or replacement side;
+    // true on OK (find and replace). Empty: not available.
+    bool (*ChooseFindStyle)(bool replacement) = nullptr;
+    // Refreshes the find window after its formats changed (find and
+    // replace); empty: nothing.
+    void (*RefreshFindWindow)() = nullptr;
+    // Clears the highlighted matches in all documents (shell); empty: nothing.
+    void (*ClearFindHighlights)() = nullptr;
+
+    // Drops down the toolbar box or menu of a command when a toolbar shows
+    // it (toolbars); empty: nothing drops down.
+    void (*ClickToolbarCommand)(int32_t id) = nullptr;
+
+    // The List Gallery's default list of a kind (0 bullets, 1 numbering,
+    // 2 outline), a copy the caller frees; nullptr when the gallery has no
+    // default for it (dialogs). Empty: the built-in gallery's first list of
+    // bullets or numbers, and no outline default.
+    TAutoList* (*DefaultGalleryList)(int kind) = nullptr;
+    // The list dialog: title, mode, the document, in/out the chosen list
+    // (nullptr for none, owned by the caller) and level; true on OK
+    // (dialogs). Empty: not available.
+    bool (*ShowListFormatDialog)(TDoc& doc, const std::u16string& title, int mode, TAutoList*& list,
+                                 int32_t& level) = nullptr;
+    // The bullet symbol and bullet picture choosers on a list level; true
+    // on OK (dialogs). Empty: not available.
+    bool (*ChooseBulletSymbol)(TListLevel& level) = nullptr;
+    bool (*ChooseBulletPicture)(TListLevel& level) = nullptr;
+    // The Lists panel's highlighted list (nullptr when none) and its kind
+    // (3: the panel's own list) (dialogs); empty: none.
+    TAutoList* (*HighlightedPanelList)(int& kind) = nullptr;
+    // Clears the Lists panel's highlight, and selects the paragraphs of its
+    // highlighted list (dialogs); empty: not available.
+    void (*ClearPanelListHighlight)() = nullptr;
+    void (*ListPanelSelectList)() = nullptr;
+    // The Styles panel: its commands (9600 new, 9601 modify, 9625 import),
+    // delete, select the paragraphs of the highlighted style, and that
+    // style's index (-1 none); keep it highlighted (dialogs). Empty: not available.
+    void (*StylePanelCommand)(int32_t id) = nullptr;
+    void (*StylePanelDelete)() = nullptr;
+    void (*StylePanelSelect)() = nullptr;
+    int32_t (*HighlightedPanelStyle)() = nullptr;
+    void (*KeepPanelStyleHighlighted)() = nullptr;
+};
+TFormatBandHooks& FormatBandHooks();
