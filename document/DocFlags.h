@@ -26,6 +26,7 @@ enum TDocFlag : uint8_t {
     dfScrollToPageTop = 23,
     dfKeepOriginOnZoom = 24,
     dfNoPagination = 25,               // pagination is off
+    dfUseStoredCounts = 28,            // field counts come from the stored ones
     dfHeaderFooterChanged = 29,
     dfSectionRangesStale = 30,
     dfColumnWidthsStale = 31,
@@ -70,9 +71,11 @@ enum TDocFlag : uint8_t {
     dfPageContext = 91,
     dfLeaveSelection = 92,
     dfRestoringFields = 93,
+    dfFieldPreview = 94,               // fields show the user name for the author
     dfSelectionObjectsCollected = 95,
     dfIndexEntriesValid = 96,
     dfInclusivePositions = 97,
+    dfWalkingLinkHistory = 98,         // a link is followed again from the history
     dfHoldViewUpdates = 99,
     dfTableTemplate = 106,
     dfRecorded = 109,
@@ -83,6 +86,7 @@ enum TDocFlag : uint8_t {
     dfCaretPlaced = 114,
     dfScrollWithRoom = 115,
     dfParChangedInStep = 116,
+    dfAutoCorrectPass = 117,
     dfRecreateCaret = 118,
     dfRulersChanged = 119,
     dfViewUpdatePending = 120,

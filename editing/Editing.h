@@ -84,6 +84,10 @@ public:
     std::vector<TMovedMarker> MovedMarkers;
     // List definitions brought in by the last insertion (the document's own).
     std::vector<class TAutoList*> PastedLists;
+    // Followed links and the current one (-1: none); the bookmark gone to last.
+    std::vector<TField*> LinkHistory;
+    int LinkHistoryIndex = -1;
+    TField* LastVisitedBookmark = nullptr;
     ~TEditState() override;
 };
 TEditState& EditStateOf(TDoc& doc);

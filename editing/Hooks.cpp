@@ -1,5 +1,6 @@
 #include "editing/Hooks.h"
 
+#include "editing/Bookmarks.h"
 #include "editing/CaseChange.h"
 #include "editing/Editing.h"
 #include "editing/InsertOps.h"
@@ -15,6 +16,7 @@ void InstallEditing()
     RegisterPasteOperations();
     RegisterCaseOperations();
     RegisterInsertOperations();
+    RegisterBookmarkOperations();
     // Saved RTF carries the zoom of the document's view.
     InstallRtfWriterViewHooks();
 }

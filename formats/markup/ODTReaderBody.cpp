@@ -11,6 +11,7 @@
 #include "document/DocProps.h"
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
+#include "document/HyperlinkFormat.h"
 #include "document/Lists.h"
 #include "document/Par.h"
 #include "document/Sections.h"
@@ -32,17 +33,6 @@ using namespace odf;
 
 namespace {
 
-
-// The character format hyperlinks from files get: the options' underline and colour.
-TCharFormat HyperlinkFormat()
-{
-    TCharFormat f;
-    SetCharFormatUndefined(f);
-    const TEditOptions* edit = LiveOptions().Edit;
-    f[cpUnderline] = edit ? edit->HLinkULine : 0;
-    f[cpColor] = int32_t(edit ? edit->HLinkColor : 0xFF0000);
-    return f;
-}
 
 // Whether anything was written into the paragraph under construction since a mark.
 struct TParMark {
@@ -190,7 +180,7 @@ void ReadOdfHyperlink(TXML* e, TOdtReadContext& c)
     TField* f = StartOdfField(ftHyperlink, BuildHyperlinkInstruction(address, location, u""), c);
     f->Number = c.IndexLevel;
     const TCharFormat savedBase = c.Base, savedWanted = c.Wanted;
-    if (!c.InsideIndex) OverrideCharProps(c.Wanted, HyperlinkFormat());
+    if (!c.InsideIndex) OverrideCharProps(c.Wanted, HyperlinkCharFormat());
     FlushCharFormat(c);
     const TParMark mark = MarkPar(c);
     ReadOdfElements(e, c);
