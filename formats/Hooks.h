@@ -54,6 +54,7 @@ void InstallFormats();
     X(DocIOHooks, AddDeniedReadOnly) \
     X(DocIOHooks, IsRemovableDrive) \
     X(DocIOHooks, ClearUndoPart) \
+    X(DocIOHooks, DownloadFile) \
     X(RtfWriterHooks, Zoom) \
     X(RtfWriterHooks, ZoomMode) \
     X(RtfWriterHooks, DropCap) \

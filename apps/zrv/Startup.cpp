@@ -20,6 +20,7 @@
 #include "layout/LayoutOptions.h"
 #include "platform/App.h"
 #include "services/find_clip/Clipboard.h"
+#include "services/app/Hooks.h"
 #include "services/find_clip/Hooks.h"
 #include "shell/DocDisp.h"
 #include "shell/DocForm.h"
@@ -34,6 +35,8 @@ void InstallProgram()
     InstallEditing();
     // The clipboard manager and what paste reads through it.
     InstallFindClip();
+    // Downloads for the readers.
+    InstallAppServices();
     // The command manager; the shell then answers its hooks.
     InstallCommands();
     // The paste commands are available while the clipboard holds something to paste.

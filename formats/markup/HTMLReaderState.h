@@ -141,6 +141,10 @@ struct THtmlReader {
     TDoc& Doc;
     TXML* Root = nullptr;
     std::u16string SourceUrl;
+    // Pictures fetched from the web in this read, by address; the seconds
+    // left for fetching (one slow page must not hold a paste for long).
+    std::unordered_map<std::u16string, std::vector<uint8_t>> Downloaded;
+    int32_t DownloadSecondsLeft = 60;
 
     // Names.
     std::unordered_map<std::string, int32_t> TagKinds;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -22,11 +23,14 @@
 #include "formats/markup/HTMLReaderState.h"
 #include "formats/markup/XML.h"
 #include "formats/native/DocLoader.h"
+#include "formats/native/DocIO.h"
 #include "formats/native/FontRefs.h"
 #include "foundation/PNG.h"
+#include "foundation/Shell.h"
 #include "foundation/Utils.h"
 #include "platform/Gif.h"
 #include "platform/Streams.h"
+#include "platform/TempFolder.h"
 #include "platform/Unicode.h"
 
 namespace {
@@ -455,8 +459,65 @@ std::vector<uint8_t> ReadLocalPicture(const std::u16string& path)
     return bytes;
 }
 
-// The picture bytes of a source: embedded data, or a local file when the page is local.
-// Web addresses are not fetched: the program has no download service yet.
+// A temporary file's extension: the path's own when it is 1 to 8 ASCII letters
+// or digits, else ".tmp", so that an address cannot choose a strange name.
+std::string DownloadExtension(std::u16string_view path)
+{
+    const size_t slash = path.rfind(u'/');
+    const size_t dot = path.rfind(u'.');
+    if (dot == std::u16string_view::npos || (slash != std::u16string_view::npos && dot < slash)) return ".tmp";
+    std::string ext = ".";
+    for (size_t i = dot + 1; i < path.size(); ++i) {
+        const char16_t c = path[i];
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))) return ".tmp";
+        ext.push_back(char(c));
+    }
+    return ext.size() >= 2 && ext.size() <= 9 ? ext : ".tmp";
+}
+
+// A picture of a web address, when the option allows it: fetched once per
+// read into a private temporary file, within a size and time cap.
+std::vector<uint8_t> DownloadPicture(THtmlReader& r, const std::u16string& src)
+{
+    // A scheme-relative address takes the page's scheme.
+    std::u16string ref = src;
+    if (ref.substr(0, 2) == u"//") {
+        const TURLComponents page = ParseUrl(r.SourceUrl);
+        ref = (page.Scheme.empty() ? std::u16string(u"https") : page.Scheme) + u":" + ref;
+    }
+    TURLComponents url;
+    ResolveUrl(r.SourceUrl, ref, &url);
+    std::u16string scheme = url.Scheme;
+    for (char16_t& c : scheme)
+        if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+    if ((scheme != u"http" && scheme != u"https") || url.Host.empty()) return {};
+    std::u16string path = url.Path == u"/" ? std::u16string() : url.Path;
+    if (!url.Params.empty()) path += u";" + url.Params;
+    if (!url.Query.empty()) path += u"?" + url.Query;
+    const std::u16string key = scheme + u"://" + url.Host + u"/" + path;
+    if (auto it = r.Downloaded.find(key); it != r.Downloaded.end()) return it->second;
+    std::vector<uint8_t>& bytes = r.Downloaded[key];
+    if (!DocIOOptions.DownloadImages || !DocIOHooks.DownloadFile || r.DownloadSecondsLeft <= 0) return bytes;
+    zrv::platform::TempFile tmp;
+    try {
+        tmp = zrv::platform::CreateUniqueTempFile("~Scr", DownloadExtension(url.Path));
+    } catch (const std::exception&) {
+        return bytes;
+    }
+    if (tmp.fd < 0) return bytes;
+    ::close(tmp.fd);
+    const std::u16string target = zrv::platform::Utf8ToUtf16(tmp.path);
+    const auto started = std::chrono::steady_clock::now();
+    if (DocIOHooks.DownloadFile(scheme, url.Host, path, target, MaxPictureFileSize, r.DownloadSecondsLeft))
+        bytes = ReadLocalPicture(target);
+    r.DownloadSecondsLeft -= int32_t(std::chrono::duration_cast<std::chrono::seconds>(
+                                         std::chrono::steady_clock::now() - started).count());
+    ::unlink(tmp.path.c_str());
+    return bytes;
+}
+
+// The picture bytes of a source: embedded data, a local file when the page is
+// local, or a web address fetched when the option is on.
 std::vector<uint8_t> PictureBytes(THtmlReader& r, const std::u16string& src)
 {
     std::vector<uint8_t> bytes;
@@ -471,6 +532,10 @@ std::vector<uint8_t> PictureBytes(THtmlReader& r, const std::u16string& src)
         bytes.assign(b64.begin(), b64.end());
         return bytes;
     }
+    if (StartsNoCase(src, u"http:") || StartsNoCase(src, u"https:") ||
+        src.substr(0, 2) == u"//" ||
+        (!HasSchemeOfTwoLetters(src) && (StartsNoCase(r.SourceUrl, u"http:") || StartsNoCase(r.SourceUrl, u"https:"))))
+        return DownloadPicture(r, src);
     const std::u16string folder = LocalPageFolder(r.SourceUrl);
     if (folder.empty()) return bytes;
     std::u16string path;

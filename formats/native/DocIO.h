@@ -163,6 +163,10 @@ struct TDocIOHooks {
     void (*AddDeniedReadOnly)(const std::u16string& path) = nullptr;
     bool (*IsRemovableDrive)(const std::u16string& path) = nullptr;
     void (*ClearUndoPart)(TDoc* doc) = nullptr;
+    // Application services: fetches scheme://host/path into target, quietly,
+    // within maxBytes and seconds; true when the whole file arrived.
+    bool (*DownloadFile)(const std::u16string& scheme, const std::u16string& host, const std::u16string& path,
+                         const std::u16string& target, int64_t maxBytes, int seconds) = nullptr;
 };
 extern TDocIOHooks DocIOHooks;
 

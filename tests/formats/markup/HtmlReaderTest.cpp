@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -557,6 +560,70 @@ TEST(HtmlReader, LocalPicturesOnlyFromALocalPage)
     // Not a regular file: never opened.
     HtmlDoc device(WithHeader("<p><img src=\"/dev/zero\"></p>"), u"/tmp/");
     EXPECT_EQ(device.Doc->Shapes->Count(), 0);
+}
+
+// Web pictures go through the download slot: once per address, into a
+// private temporary file of a harmless name that is gone afterwards.
+struct TFetch {
+    std::string Scheme, Host, Path, Target;
+};
+std::vector<TFetch> Fetches;
+
+TEST(HtmlReader, WebPicturesAreFetchedOnceWhenTheOptionAllows)
+{
+    static std::string png;
+    png = Fixture("dot.png");
+    ASSERT_FALSE(png.empty());
+    DocIOHooks.DownloadFile = [](const std::u16string& scheme, const std::u16string& host, const std::u16string& path,
+                                 const std::u16string& target, int64_t maxBytes, int seconds) {
+        Fetches.push_back({U8(scheme), U8(host), U8(path), U8(target)});
+        EXPECT_GT(maxBytes, 0);
+        EXPECT_GT(seconds, 0);
+        if (U8(path).find("missing") != std::string::npos) return false;
+        std::ofstream(U8(target), std::ios::binary) << png;
+        return true;
+    };
+    const std::string html = "<p><img src=\"img/a.png\"><img src=\"/img/a.png\"><img src=\"//cdn.test/b.php?id=1\">"
+                             "<img src=\"http://other.test/c.verylongext\"><img src=\"missing.gif\"></p>";
+    Fetches.clear();
+    {
+        HtmlDoc d(WithHeader(html, "https://site.test/blog/page.html"));
+        EXPECT_EQ(d.Doc->Shapes->Count(), 4);
+    }
+    ASSERT_EQ(Fetches.size(), 5u);
+    struct {
+        const char *Scheme, *Host, *Path, *Ext;
+    } want[] = {{"https", "site.test", "blog/img/a.png", ".png"},
+                {"https", "site.test", "img/a.png", ".png"},
+                {"https", "cdn.test", "b.php?id=1", ".php"},
+                {"http", "other.test", "c.verylongext", ".tmp"},
+                {"https", "site.test", "blog/missing.gif", ".gif"}};
+    for (size_t i = 0; i < Fetches.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Fetches[i].Scheme, want[i].Scheme);
+        EXPECT_EQ(Fetches[i].Host, want[i].Host);
+        EXPECT_EQ(Fetches[i].Path, want[i].Path);
+        const std::string name = Fetches[i].Target.substr(Fetches[i].Target.rfind('/') + 1);
+        EXPECT_EQ(name.rfind("~Scr", 0), 0u) << name;
+        EXPECT_EQ(name.substr(name.size() - std::strlen(want[i].Ext)), want[i].Ext) << name;
+        EXPECT_NE(::access(Fetches[i].Target.c_str(), F_OK), 0) << "left behind: " << Fetches[i].Target;
+    }
+    // The same address twice in one paste is fetched once; with the option off, never.
+    Fetches.clear();
+    {
+        HtmlDoc twice(WithHeader("<p><img src=\"a.png\"><img src=\"a.png\"></p>", "https://site.test/"));
+        EXPECT_EQ(twice.Doc->Shapes->Count(), 2);
+    }
+    EXPECT_EQ(Fetches.size(), 1u);
+    Fetches.clear();
+    DocIOOptions.DownloadImages = false;
+    {
+        HtmlDoc off(WithHeader(html, "https://site.test/blog/page.html"));
+        EXPECT_EQ(off.Doc->Shapes->Count(), 0);
+    }
+    DocIOOptions.DownloadImages = true;
+    EXPECT_TRUE(Fetches.empty());
+    DocIOHooks.DownloadFile = nullptr;
 }
 
 // ---- hostile input --------------------------------------------------------------------------

@@ -1,0 +1,176 @@
+#include "services/app/HttpDownload.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "foundation/MsgBox.h"
+#include "foundation/MsgIntf.h"
+#include "platform/Unicode.h"
+#include "platform/WinBase.h"
+
+using zrv::platform::THttpResult;
+
+namespace {
+
+constexpr const char* ConnectMessage =
+    "Cannot connect to the remote host %s.\rPlease make sure that your computer is online, and your security "
+    "software (antivirus, firewall, etc) does not prevent Scrivora from accessing the internet.";
+constexpr const char* WriteMessage = "Error writing file \"%s\".";
+constexpr int64_t UnknownLength = 0x7FFFFFFF;
+
+bool OnUiThread()
+{
+    return MainThreadID == 0 || GetCurrentThreadId() == MainThreadID;
+}
+
+void SetWorkerState(uint8_t state)
+{
+    if (!OnUiThread()) DownloadThreadStatus().State = state;
+}
+
+void WaitWhilePaused()
+{
+    auto& s = DownloadThreadStatus();
+    while (!OnUiThread() && s.State == dsPaused) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+std::string Replace(const char* format, const std::string& arg)
+{
+    std::string text(format);
+    const size_t at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, arg);
+    return text;
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t count)
+{
+    while (count > 0) {
+        const ssize_t n = ::write(fd, data, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        count -= size_t(n);
+    }
+    return true;
+}
+
+// Asks Abort/Retry unless quiet; on Retry puts back the state the worker had.
+bool AskRetry(int flags, const char* format, const std::string& arg)
+{
+    if (flags & dlQuiet) return false;
+    const uint8_t remembered = DownloadThreadStatus().State;
+    const int answer = ThreadMessageBox(Replace(format, arg), mkError, mbAbort | mbRetry);
+    if (answer != mrRetry) return false;
+    SetWorkerState(remembered);
+    return true;
+}
+
+} // namespace
+
+TDownloadThreadStatus& DownloadThreadStatus()
+{
+    static TDownloadThreadStatus status;
+    return status;
+}
+
+int ThreadMessageBox(const std::string& text, int kind, uint16_t buttons)
+{
+    if (OnUiThread()) return AskMessageBox(text, kind, buttons);
+    auto& s = DownloadThreadStatus();
+    s.Message = text;
+    s.Kind = uint8_t(kind);
+    s.Buttons = buttons;
+    s.State = dsAsking;
+    while (s.State != dsAnswered) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return s.Answer;
+}
+
+bool AnswerWorkerQuestion()
+{
+    auto& s = DownloadThreadStatus();
+    if (s.State != dsAsking) return false;
+    s.State = dsPaused;
+    s.Answer = AskMessageBox(s.Message, s.Kind, s.Buttons);
+    s.State = dsAnswered;
+    return true;
+}
+
+bool HttpDownloadFile(const std::u16string& scheme, const std::u16string& host, const std::u16string& path,
+                      int flags, TDownloadProgress* progress, const std::u16string& target,
+                      const zrv::platform::THttpLimits& limits)
+{
+    // Plain HTTP only when the caller names it; never as a fall-back.
+    const std::string proto = scheme == u"http" ? "http" : "https";
+    const std::string hostText = zrv::platform::Utf16ToUtf8(host);
+    std::string rel = zrv::platform::Utf16ToUtf8(path);
+    if (!rel.empty() && rel[0] == '/') rel.erase(0, 1);
+    const std::string url = proto + "://" + hostText + "/" + rel;
+    const std::string file = zrv::platform::Utf16ToUtf8(target);
+    auto& status = DownloadThreadStatus();
+
+    int64_t resumeOffset = 0, lastLength = 0;
+    bool success = false;
+    for (;;) {
+        int fd = -1;
+        bool writeFailed = false, stoppedByUi = false, restart = false;
+        auto onStart = [&](const zrv::platform::THttpStart& s) {
+            const int64_t length = s.TotalLength >= 0 ? s.TotalLength : UnknownLength;
+            // Another length means another file: what was kept does not fit it.
+            restart = resumeOffset > 0 && length != lastLength;
+            lastLength = length;
+            if (restart) return;
+            if (progress && (flags & (dlProgressBar | dlStatusBar))) {
+                progress->SetRange(length);
+                progress->SetPosition(resumeOffset);
+            }
+            fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (resumeOffset > 0 ? O_APPEND : O_TRUNC), 0600);
+        };
+        auto onData = [&](const uint8_t* data, size_t count) {
+            if (restart) return false;
+            while (fd < 0 || !WriteAll(fd, data, count)) {
+                if (!AskRetry(flags, WriteMessage, file)) {
+                    writeFailed = true;
+                    SetWorkerState(dsFailed);
+                    return false;
+                }
+                if (fd < 0) fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_APPEND, 0600);
+            }
+            if (progress && (flags & (dlProgressBar | dlStatusBar))) progress->Advance(int64_t(count));
+            resumeOffset += int64_t(count);
+            WaitWhilePaused();
+            if (!OnUiThread() && (status.State == dsFinished || status.State == dsFailed)) {
+                stoppedByUi = true;
+                return false;
+            }
+            return true;
+        };
+        const THttpResult r = zrv::platform::HttpFetch(url, resumeOffset, limits, onStart, onData);
+        if (fd >= 0) ::close(fd);
+
+        bool retry = false;
+        if (restart) {
+            resumeOffset = 0;
+            retry = true;
+        } else if (r == THttpResult::Done) {
+            success = true;
+            SetWorkerState(dsFinished);
+        } else if (r == THttpResult::RangeRefused && resumeOffset > 0) {
+            // The server would not continue where the last attempt ended: start again.
+            resumeOffset = 0;
+            retry = true;
+        } else if (r == THttpResult::CannotConnect || r == THttpResult::ReadError) {
+            retry = AskRetry(flags, ConnectMessage, hostText);
+            if (!retry) SetWorkerState(dsFailed);
+        } else if (!writeFailed && !stoppedByUi) {
+            SetWorkerState(dsFailed); // too large, or a range nobody asked for
+        }
+        if (retry) continue;
+        break;
+    }
+    if (!success) ::unlink(file.c_str());
+    return success;
+}

@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "formats/native/DocIO.h"
+#include "foundation/MsgIntf.h"
+#include "platform/TempFolder.h"
+#include "platform/Unicode.h"
+#include "platform/WinBase.h"
+#include "services/app/Hooks.h"
+#include "services/app/HttpDownload.h"
+
+namespace {
+
+// A one-connection-at-a-time HTTP server on the loopback. Each request gets
+// the answer the test's handler writes for it.
+struct TRequest {
+    std::string Path;
+    int64_t RangeFrom = -1;
+};
+
+class TLocalServer {
+public:
+    explicit TLocalServer(std::function<void(int fd, const TRequest&, int index)> handler) : Handler(std::move(handler))
+    {
+        Listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(Listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(Listen, 8);
+        socklen_t len = sizeof a;
+        ::getsockname(Listen, reinterpret_cast<sockaddr*>(&a), &len);
+        Port = ntohs(a.sin_port);
+        Worker = std::thread([this] { Serve(); });
+    }
+    ~TLocalServer()
+    {
+        Stop = true;
+        ::shutdown(Listen, SHUT_RDWR);
+        ::close(Listen);
+        Worker.join();
+    }
+    std::u16string Host() const { return zrv::platform::Utf8ToUtf16("127.0.0.1:" + std::to_string(Port)); }
+    std::atomic<int> Requests{0};
+    std::vector<TRequest> Seen;
+
+private:
+    void Serve()
+    {
+        while (!Stop) {
+            int fd = ::accept4(Listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) return;
+            std::string head;
+            char c;
+            while (head.find("\r\n\r\n") == std::string::npos && ::read(fd, &c, 1) == 1) head.push_back(c);
+            TRequest r;
+            std::istringstream in(head);
+            std::string method;
+            in >> method >> r.Path;
+            if (size_t at = head.find("Range: bytes="); at != std::string::npos) r.RangeFrom = std::stoll(head.substr(at + 13));
+            Seen.push_back(r);
+            Handler(fd, r, Requests++);
+            ::close(fd);
+        }
+    }
+    std::function<void(int, const TRequest&, int)> Handler;
+    int Listen = -1;
+    int Port = 0;
+    std::atomic<bool> Stop{false};
+    std::thread Worker;
+};
+
+void Send(int fd, const std::string& s)
+{
+    size_t done = 0;
+    while (done < s.size()) {
+        ssize_t n = ::send(fd, s.data() + done, s.size() - done, MSG_NOSIGNAL);
+        if (n <= 0) return;
+        done += size_t(n);
+    }
+}
+
+std::string Body(size_t n)
+{
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = char('a' + i % 26);
+    return s;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+struct TRecordingProgress : TDownloadProgress {
+    int64_t Range = -1, Position = 0;
+    void SetRange(int64_t m) override { Range = m; }
+    void SetPosition(int64_t p) override { Position = p; }
+    void Advance(int64_t n) override { Position += n; }
+};
+
+class HttpDownloadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Target = zrv::platform::PrivateTempFolder() + "download-test-" + std::to_string(::getpid());
+        Boxes.clear();
+        Answer = mrAbort;
+        MsgHooks().MessageBox = [](const std::string& text, int, uint16_t) {
+            Boxes.push_back(text);
+            return Answer;
+        };
+    }
+    void TearDown() override
+    {
+        MsgHooks().MessageBox = nullptr;
+        ::unlink(Target.c_str());
+    }
+    bool Download(TLocalServer& s, int flags, TDownloadProgress* progress = nullptr,
+                  const zrv::platform::THttpLimits& limits = {})
+    {
+        return HttpDownloadFile(u"http", s.Host(), u"/file.bin", flags, progress, zrv::platform::Utf8ToUtf16(Target),
+                                limits);
+    }
+    std::string Target;
+    static inline std::vector<std::string> Boxes;
+    static inline int Answer = mrAbort;
+};
+
+TEST_F(HttpDownloadTest, WholeFileWithAndWithoutLength)
+{
+    const std::string body = Body(100000);
+    for (bool withLength : {true, false}) {
+        SCOPED_TRACE(withLength ? "with length" : "without length");
+        TLocalServer server([&](int fd, const TRequest&, int) {
+            std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
+            if (withLength) head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+            Send(fd, head + "\r\n" + body);
+        });
+        TRecordingProgress progress;
+        ASSERT_TRUE(Download(server, dlProgressBar, &progress));
+        EXPECT_EQ(ReadFile(Target), body);
+        EXPECT_EQ(progress.Range, withLength ? int64_t(body.size()) : int64_t(0x7FFFFFFF));
+        EXPECT_EQ(progress.Position, int64_t(body.size()));
+        EXPECT_TRUE(Boxes.empty());
+    }
+}
+
+TEST_F(HttpDownloadTest, BrokenTransferResumesOnRetryWhenTheServerAllowsIt)
+{
+    const std::string body = Body(300000);
+    const size_t cut = 120000;
+    for (bool ranges : {true, false}) {
+        SCOPED_TRACE(ranges ? "server resumes" : "server starts again");
+        TLocalServer server([&](int fd, const TRequest& r, int index) {
+            const std::string len = "Content-Length: " + std::to_string(body.size()) + "\r\n";
+            if (index == 0) {
+                Send(fd, "HTTP/1.1 200 OK\r\nConnection: close\r\n" + len + "\r\n" + body.substr(0, cut));
+            } else if (ranges && r.RangeFrom > 0) {
+                const size_t from = size_t(r.RangeFrom);
+                Send(fd, "HTTP/1.1 206 Partial Content\r\nConnection: close\r\nContent-Range: bytes " +
+                             std::to_string(from) + "-" + std::to_string(body.size() - 1) + "/" +
+                             std::to_string(body.size()) + "\r\nContent-Length: " + std::to_string(body.size() - from) +
+                             "\r\n\r\n" + body.substr(from));
+            } else {
+                Send(fd, "HTTP/1.1 200 OK\r\nConnection: close\r\n" + len + "\r\n" + body);
+            }
+        });
+        Answer = mrRetry;
+        ASSERT_TRUE(Download(server, 0));
+        EXPECT_EQ(ReadFile(Target), body);
+        ASSERT_EQ(Boxes.size(), 1u);
+        EXPECT_EQ(Boxes[0].rfind("Cannot connect to the remote host 127.0.0.1:", 0), 0u) << Boxes[0];
+        ASSERT_GE(server.Seen.size(), 2u);
+        EXPECT_EQ(server.Seen[1].RangeFrom, int64_t(cut));
+        Boxes.clear();
+    }
+}
+
+TEST_F(HttpDownloadTest, FailuresLeaveNoFile)
+{
+    const std::string body = Body(50000);
+    struct TCase {
+        const char* Name;
+        int Flags;
+        int Answer;
+        size_t Boxes;
+        zrv::platform::THttpLimits Limits;
+        std::function<void(int)> Reply;
+    } cases[] = {
+        {"quiet, broken", dlQuiet, mrRetry, 0, {},
+         [&](int fd) { Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 50000\r\n\r\n" + body.substr(0, 1000)); }},
+        {"abort after a break", 0, mrAbort, 1, {},
+         [&](int fd) { Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 50000\r\n\r\n" + body.substr(0, 1000)); }},
+        {"not found", dlQuiet, mrRetry, 0, {}, [&](int fd) { Send(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"); }},
+        {"over the size cap", dlQuiet, mrRetry, 0, {30, 0, 60, 10000},
+         [&](int fd) { Send(fd, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body); }},
+        {"redirect to a file address", dlQuiet, mrRetry, 0, {},
+         [&](int fd) { Send(fd, "HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\nContent-Length: 0\r\n\r\n"); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        { std::ofstream(Target) << "old"; }
+        TLocalServer server([&](int fd, const TRequest&, int) { c.Reply(fd); });
+        Answer = c.Answer;
+        Boxes.clear();
+        EXPECT_FALSE(Download(server, c.Flags, nullptr, c.Limits));
+        EXPECT_FALSE(Exists(Target));
+        EXPECT_EQ(Boxes.size(), c.Boxes);
+        EXPECT_EQ(server.Requests, 1);
+    }
+}
+
+TEST_F(HttpDownloadTest, NoServerAsksAndRetriesOnlyWhenTold)
+{
+    int port = 0;
+    {
+        TLocalServer probe([](int, const TRequest&, int) {});
+        port = std::stoi(zrv::platform::Utf16ToUtf8(probe.Host()).substr(10));
+    }
+    const std::u16string host = zrv::platform::Utf8ToUtf16("127.0.0.1:" + std::to_string(port));
+    int asked = 0;
+    MsgHooks().MessageBox = [](const std::string& text, int kind, uint16_t buttons) {
+        Boxes.push_back(text);
+        EXPECT_EQ(kind, mkError);
+        EXPECT_EQ(buttons, uint16_t(16 | mbRetry));
+        return Boxes.size() < 3 ? mrRetry : mrAbort;
+    };
+    (void)asked;
+    EXPECT_FALSE(HttpDownloadFile(u"http", host, u"x", 0, nullptr, zrv::platform::Utf8ToUtf16(Target)));
+    EXPECT_EQ(Boxes.size(), 3u);
+    EXPECT_FALSE(Exists(Target));
+}
+
+TEST_F(HttpDownloadTest, WorkerHandsItsQuestionToTheUiThread)
+{
+    // The test thread plays the UI thread; the download runs on a worker.
+    MainThreadID = GetCurrentThreadId();
+    const std::string body = Body(20000);
+    TLocalServer server([&](int fd, const TRequest&, int index) {
+        if (index == 0) Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 20000\r\n\r\n" + body.substr(0, 500));
+        else Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 20000\r\nConnection: close\r\n\r\n" + body);
+    });
+    Answer = mrRetry;
+    DownloadThreadStatus().State = dsRunning;
+    std::atomic<bool> done{false}, ok{false};
+    std::thread worker([&] {
+        ok = Download(server, 0);
+        done = true;
+    });
+    int answered = 0;
+    while (!done) {
+        if (AnswerWorkerQuestion()) ++answered;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    worker.join();
+    MainThreadID = 0;
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(answered, 1);
+    EXPECT_EQ(DownloadThreadStatus().State, dsFinished);
+    EXPECT_EQ(ReadFile(Target), body);
+    DownloadThreadStatus().State = dsIdle;
+}
+
+TEST_F(HttpDownloadTest, InstalledHookFetchesQuietlyWithinItsCap)
+{
+    InstallAppServices();
+    ASSERT_TRUE(DocIOHooks.DownloadFile);
+    const std::string body = Body(4000);
+    TLocalServer server([&](int fd, const TRequest&, int) {
+        Send(fd, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body);
+    });
+    const std::u16string target = zrv::platform::Utf8ToUtf16(Target);
+    EXPECT_TRUE(DocIOHooks.DownloadFile(u"http", server.Host(), u"a/b.png?x=1", target, 10000, 5));
+    EXPECT_EQ(ReadFile(Target), body);
+    EXPECT_EQ(server.Seen.back().Path, "/a/b.png?x=1");
+    EXPECT_FALSE(DocIOHooks.DownloadFile(u"http", server.Host(), u"c.png", target, 1000, 5));
+    EXPECT_TRUE(Boxes.empty());
+    DocIOHooks.DownloadFile = nullptr;
+}
+
+} // namespace
