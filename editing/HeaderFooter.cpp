@@ -13,7 +13,6 @@
 #include "document/Sections.h"
 #include "document/Selection.h"
 #include "document/Styles.h"
-#include "document/TabStops.h"
 #include "document/Undo.h"
 #include "document/UndoRecords.h"
 #include "document/UndoText.h"
@@ -23,6 +22,7 @@
 #include "foundation/MsgIntf.h"
 #include "editing/OpsCommon.h"
 #include "editing/PageFields.h"
+#include "editing/StyleImport.h"
 #include "foundation/Lists.h"
 #include "layout/Box.h"
 #include "layout/Caret.h"
@@ -41,8 +41,6 @@ TPageNumberOptions PageNumberOptions;
 namespace {
 
 constexpr uint8_t onHeaderAndFooter = 50;
-// Built-in style ids of the header and footer paragraphs.
-constexpr int BuiltInHeader = 31, BuiltInFooter = 32;
 // Main-window commands.
 constexpr int32_t cmdPrintPreview = 290, cmdShowWhiteSpace = 8110;
 
@@ -117,31 +115,12 @@ private:
     }
 };
 
-// The index of a built-in style in the document's list; taken over from the
-// program's default styles when missing (with the centred and right tab
-// stops of a header line), 0 when neither has it.
+// The index of a built-in style in the document's list, 0 when it has none.
 int32_t HeaderFooterStyle(TDoc& doc, int builtIn)
 {
     auto* list = static_cast<TStyleList*>(doc.StyleList);
-    if (!list)
-        return 0;
-    const int found = list->FindBuiltIn(builtIn);
-    if (found >= 0)
-        return found;
-    const TStyleList* defaults = StyleManager ? StyleManager->DefaultStyles : nullptr;
-    const int source = defaults ? defaults->FindBuiltIn(builtIn) : -1;
-    if (source < 0)
-        return 0;
-    auto* style = new TStyle(list, *defaults->Style(source));
-    const TSection* first = doc.Sections && doc.Sections->Count() ? doc.Sections->Obj<TSection>(0) : nullptr;
-    const int32_t width = first ? first->PageSetup.Width - first->PageSetup.LeftMargin - first->PageSetup.RightMargin
-                                : 9360;
-    TTabTable tabs;
-    AddTabStop(tabs, width / 2, tkCenter, tlNone);
-    AddTabStop(tabs, width, tkRight, tlNone);
-    SetParAttr(style->ParFormat, ppTabs, TabManager().FindOrAdd(tabs));
-    list->AddStyle(style);
-    return list->Count() - 1;
+    const int found = list ? FindBuiltInStyle(*list, builtIn) : -1;
+    return std::max(found, 0);
 }
 
 TBox* AreaOf(TPage* page, TField* marker)
@@ -212,13 +191,15 @@ void Enter(TDoc& doc, TField* marker, int32_t page)
     int32_t slots[HeaderFooterCount];
     std::copy(std::begin(first->HeadersFooters), std::end(first->HeadersFooters), slots);
     auto* stories = new TCreateHeaderStoriesOperation(&doc);
+    if (std::any_of(std::begin(slots), std::end(slots), [](int32_t h) { return !h || !FieldOfHandle(h); }))
+        ImportHeaderFooterStyles(doc);
     for (int slot = HeaderFooterCount - 1; slot >= 0; --slot) {
         if (slots[slot] && FieldOfHandle(slots[slot]))
             continue;
         TField* f = NewFieldOfKind(mkHeaderFooter);
         TPar* p = NewParagraph(&doc);
         p->Format = DefaultParFormat;
-        SetParAttr(p->Format, ppStyle, HeaderFooterStyle(doc, IsHeaderSlot(slot) ? BuiltInHeader : BuiltInFooter));
+        SetParAttr(p->Format, ppStyle, HeaderFooterStyle(doc, IsHeaderSlot(slot) ? bsHeader : bsFooter));
         p->AppendCode(icMarkStart, f->Handle);
         p->AppendCode(icSpecial, scParMark);
         p->AppendCode(icMarkEnd, f->Handle);

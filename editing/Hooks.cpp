@@ -6,6 +6,7 @@
 #include "editing/InsertOps.h"
 #include "editing/Paste.h"
 #include "editing/RtfViewHooks.h"
+#include "editing/Sections.h"
 
 void InstallEditing()
 {
@@ -17,6 +18,7 @@ void InstallEditing()
     RegisterCaseOperations();
     RegisterInsertOperations();
     RegisterBookmarkOperations();
+    RegisterSectionOperations();
     // Saved RTF carries the zoom of the document's view.
     InstallRtfWriterViewHooks();
 }

@@ -12,6 +12,7 @@
 #include "document/UndoText.h"
 #include "editing/Editing.h"
 #include "editing/Format.h"
+#include "editing/OpsCommon.h"
 #include "editing/Paste.h"
 #include "foundation/Lists.h"
 #include "foundation/Options.h"
@@ -22,14 +23,6 @@ struct TSymbolArgs {
     char16_t Character;
     const std::u16string* FontName;
 };
-
-void KeepCaretAndSelection(TDoc& doc)
-{
-    SetPostActionCaret(doc, CaretOf(doc));
-    const TCompoundFragment& sel = SelectionRanges(doc);
-    if (sel.Count() == 1)
-        SetPostActionSelection(doc, sel.GetRange(0).Start, sel.GetRange(0).End);
-}
 
 } // namespace
 
@@ -105,13 +98,13 @@ void RegisterInsertOperations()
                                for (int i = 0; i < sections->Count(); ++i)
                                    rec->SetPageNumbers(i, uint8_t(record.NumberFormat), record.FirstPage);
                                ExecuteRecord(doc, rec);
-                               KeepCaretAndSelection(*doc);
+                               editops::KeepCaretAndSelection(*doc);
                            },
                            nullptr, nullptr});
     RegisterOperation(opSetHyphenationOptions, {[](TDoc* doc, TOperationCall& call) {
                                ExecuteRecord(doc, new TChangeHyphOptionsOperation(
                                                       doc, call.Arg<THyphenationOptions>(0)));
-                               KeepCaretAndSelection(*doc);
+                               editops::KeepCaretAndSelection(*doc);
                            },
                            nullptr, nullptr});
     RegisterOperation(opSetDefaultLanguage, {[](TDoc* doc, TOperationCall& call) {
@@ -119,7 +112,7 @@ void RegisterInsertOperations()
                                if (language == DocPropsOf(*doc).DefaultLanguage)
                                    return;
                                ExecuteRecord(doc, new TChangeDefLangOperation(doc, language));
-                               KeepCaretAndSelection(*doc);
+                               editops::KeepCaretAndSelection(*doc);
                            },
                            nullptr, nullptr});
 }

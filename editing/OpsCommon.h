@@ -8,6 +8,7 @@
 #include "document/Formats.h"
 #include "document/Fragment.h"
 #include "document/Par.h"
+#include "editing/Editing.h"
 
 namespace editops {
 
@@ -32,6 +33,15 @@ inline std::u16string ParText(TDoc& doc, int32_t par, bool withEnd = false)
     std::u16string s(t, size_t(std::max(withEnd ? p->Length : p->Length - 1, 0)));
     ReleaseParText();
     return s;
+}
+
+// Post actions of a step that leaves the caret and a single selection where they are.
+inline void KeepCaretAndSelection(TDoc& doc)
+{
+    SetPostActionCaret(doc, CaretOf(doc));
+    const TCompoundFragment& sel = SelectionRanges(doc);
+    if (sel.Count() == 1)
+        SetPostActionSelection(doc, sel.GetRange(0).Start, sel.GetRange(0).End);
 }
 
 } // namespace editops

@@ -892,6 +892,17 @@ void GetTextAreaSize(TDoc& doc, int32_t& width, int32_t& height)
 
 // ---- copies of selections -----------------------------------------------------------------------
 
+bool SaveRangeAsRtf(TDoc& doc, const TDocRange& range, TMemory& out)
+{
+    TDocSavingOptions o;
+    o.Destination = 1;
+    o.Format = dfmtRtf;
+    o.Flags = sfSaveCopy;
+    o.Range = range;
+    o.Memory = &out;
+    return doc.SaveToFile(o) == 0;
+}
+
 TDoc* BuildSelectionScratch(TDoc& doc, const TCompoundFragment& fragment, TMemory& rtf)
 {
     TDoc* scratch = NewDocWithoutForm();
@@ -904,13 +915,7 @@ TDoc* BuildSelectionScratch(TDoc& doc, const TCompoundFragment& fragment, TMemor
         if (r.End.Par > r.Start.Par && r.End.Offset == 0)
             SetDocPos(r.End.Par - 1, doc.GetParLength(r.End.Par - 1), r.End);
         TMemory piece;
-        TDocSavingOptions o;
-        o.Destination = 1;
-        o.Format = dfmtRtf;
-        o.Flags = sfSaveCopy;
-        o.Range = r;
-        o.Memory = &piece;
-        if (doc.SaveToFile(o) != 0)
+        if (!SaveRangeAsRtf(doc, r, piece))
             continue;
         const int32_t last = scratch->StoryLastParagraph(stMain);
         const TDocPos end{last, std::max(scratch->GetParLength(last) - 1, 0), 0, 0};
