@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bench/BenchDocs.h"
+#include "bench/WindowFixture.h"
 #include "commands/Command.h"
 #include "commands/CommandHooks.h"
 #include "commands/CommandTable.h"
@@ -11,7 +12,9 @@
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
 #include "document/Selection.h"
+#include "document/Undo.h"
 #include "editing/Editing.h"
+#include "editing/Hooks.h"
 
 namespace {
 
@@ -54,5 +57,33 @@ void Commands_UpdateAll500PagesSelectAll(benchmark::State& state)
     DocumentModuleEnd();
 }
 BENCHMARK(Commands_UpdateAll500PagesSelectAll)->Name("Commands/UpdateAll500PagesSelectAll")->Unit(benchmark::kMillisecond);
+
+// Bold over the whole of a 500-page document through the command, until the
+// window has repainted; the step is undone (untimed) so that every round
+// formats the same text.
+void Commands_Bold500Pages(benchmark::State& state)
+{
+    TWindowFixture f;
+    InstallEditing();
+    SelectAll(*f.Doc);
+    UpdateWindow(f.Form->Handle());
+    const int32_t before = f.Doc->HistoryPos;
+    const int pages = PageCount(*f.Doc);
+    int steps = 0;
+    for (auto _ : state) {
+        ExecuteCommand(12120);
+        UpdateWindow(f.Form->Handle());
+        state.PauseTiming();
+        steps += f.Doc->HistoryPos - before;
+        UndoStep(f.Doc, true);
+        SelectAll(*f.Doc);
+        UpdateWindow(f.Form->Handle());
+        state.ResumeTiming();
+    }
+    // 1 when every round was one step.
+    state.counters["steps_per_round"] = state.iterations() ? double(steps) / double(state.iterations()) : 0;
+    state.counters["pages"] = pages;
+}
+BENCHMARK(Commands_Bold500Pages)->Name("Commands/Bold500Pages")->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "commands/FileBandHooks.h"
 #include "commands/EditBand.h"
 #include "commands/FontBand.h"
+#include "commands/ParaBand.h"
 #include "commands/Menus.h"
 #include "commands/HotKeys.h"
 #include "document/Selection.h"
@@ -53,6 +54,7 @@ void InstallCommands()
     InstallMenus();
     InstallEditBand();
     InstallFontBand();
+    InstallParagraphBand();
     InstallHotKeys();
     // A symbol key types its character in its font into the target document.
     HotKeyHooks().InsertSymbol = [](const std::u16string& font, char16_t code) {

@@ -148,14 +148,8 @@ void FindFontDialog(int32_t id)
     TFormatBandHooks& h = FormatBandHooks();
     const bool replacement = id == 12002;
     TCharFormat* format = h.FindCharFormat ? h.FindCharFormat(replacement) : nullptr;
-    if (!format || !h.ShowFontFormatDialog) {
-        ReportNotAvailable(id);
-        return;
-    }
-    if (h.ShowFontFormatDialog(*format, replacement ? 1 : 9, 9000) && !replacement && h.ClearFindHighlights)
-        h.ClearFindHighlights();
-    if (h.RefreshFindWindow)
-        h.RefreshFindWindow();
+    EditFindWindowSide(id, replacement, format && h.ShowFontFormatDialog,
+                       [&] { return h.ShowFontFormatDialog(*format, replacement ? 1 : 9, 9000); });
 }
 
 void FindLanguageDialog(int32_t id)
@@ -163,14 +157,7 @@ void FindLanguageDialog(int32_t id)
     TFormatBandHooks& h = FormatBandHooks();
     const bool replacement = id == 12442;
     int32_t* language = h.FindLanguage ? h.FindLanguage(replacement) : nullptr;
-    if (!language || !h.ChooseLanguage) {
-        ReportNotAvailable(id);
-        return;
-    }
-    if (h.ChooseLanguage(*language) && !replacement && h.ClearFindHighlights)
-        h.ClearFindHighlights();
-    if (h.RefreshFindWindow)
-        h.RefreshFindWindow();
+    EditFindWindowSide(id, replacement, language && h.ChooseLanguage, [&] { return h.ChooseLanguage(*language); });
 }
 
 void ChangeLanguage(TDoc& doc)
@@ -261,13 +248,10 @@ void ExecuteFontCommand(int32_t id)
 {
     if (RunGlobal(id))
         return;
-    TDoc* docp = GetCommandTargetDoc();
+    TDoc* docp = BeginFormatCommand();
     if (!docp)
         return;
     TDoc& doc = *docp;
-    if (FormatBandHooks().AddEditingTime)
-        FormatBandHooks().AddEditingTime(doc);
-    EndMultiSelectionOvertype(doc);
 
     switch (id) {
     case 12000: FontDialog(doc, id); return;
@@ -341,6 +325,17 @@ void InstallFontBand()
         (kind == 2 ? g->FontCol : g->HiliteCol) = COLORREF(color);
         ExecuteCommand(kind == 2 ? 12520 : 12500);
     };
+}
+
+TDoc* BeginFormatCommand()
+{
+    TDoc* doc = GetCommandTargetDoc();
+    if (!doc)
+        return nullptr;
+    if (FormatBandHooks().AddEditingTime)
+        FormatBandHooks().AddEditingTime(*doc);
+    EndMultiSelectionOvertype(*doc);
+    return doc;
 }
 
 TFormatBandHooks& FormatBandHooks()

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "commands/FileBandInternal.h"
 #include "document/Formats.h"
 
 class TAutoList;
@@ -67,10 +68,11 @@ struct TFormatBandHooks {
     // bullets or numbers, and no outline default.
     TAutoList* (*DefaultGalleryList)(int kind) = nullptr;
     // The list dialog: title, mode, the document, in/out the chosen list
-    // (nullptr for none, owned by the caller) and level; true on OK
-    // (dialogs). Empty: not available.
+    // (nullptr for none; the caller owns what is there on return, the
+    // dialog may free and replace it) and level, and whether the list is to
+    // be changed in place; true on OK (dialogs). Empty: not available.
     bool (*ShowListFormatDialog)(TDoc& doc, const std::u16string& title, int mode, TAutoList*& list,
-                                 int32_t& level) = nullptr;
+                                 int32_t& level, bool& modifyInPlace) = nullptr;
     // The bullet symbol and bullet picture choosers on a list level; true
     // on OK (dialogs). Empty: not available.
     bool (*ChooseBulletSymbol)(TListLevel& level) = nullptr;
@@ -92,3 +94,25 @@ struct TFormatBandHooks {
     void (*KeepPanelStyleHighlighted)() = nullptr;
 };
 TFormatBandHooks& FormatBandHooks();
+
+// The frame both bands start a document command with: the target document's
+// editing time brought up to date and its every-range overtype ended; the
+// target, or nullptr without one.
+TDoc* BeginFormatCommand();
+
+// A command that edits one side of the find window (search or replacement):
+// without the window or its dialog the command is not available; OK on the
+// search side clears the highlighted matches; the find window refreshes.
+template <class TDialog>
+void EditFindWindowSide(int32_t id, bool replacement, bool available, TDialog runDialog)
+{
+    TFormatBandHooks& h = FormatBandHooks();
+    if (!available) {
+        ReportNotAvailable(id);
+        return;
+    }
+    if (runDialog() && !replacement && h.ClearFindHighlights)
+        h.ClearFindHighlights();
+    if (h.RefreshFindWindow)
+        h.RefreshFindWindow();
+}

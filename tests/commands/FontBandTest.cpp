@@ -14,66 +14,21 @@
 #include "document/Selection.h"
 #include "document/Undo.h"
 #include "editing/Format.h"
-#include "formats/native/DocIO.h"
-#include "formats/native/NativeFormats.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
-#include "platform/App.h"
 #include "platform/Input.h"
-#include "tests/commands/CommandsTestEnv.h"
+#include "tests/commands/FormatBandFixture.h"
 
 namespace {
 
 using namespace zrv::test;
 
-class FontBandTest : public CommandFixture {
+class FontBandTest : public FormatBandFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        zrv::platform::EnsureApplication();
-        UseRtfFontManager();
-        StartNativeFormats();
-    }
-    static void TearDownTestSuite()
-    {
-        StopNativeFormats();
-        FreeRtfFontManager();
-    }
     void SetUp() override
     {
-        CommandFixture::SetUp();
+        FormatBandFixture::SetUp();
         InstallFontBand();
-        savedMsg = MsgHooks();
-        savedFormatHooks = FormatBandHooks();
-        savedBrush = FormatBrush().CharFormat;
-        Messages().clear();
-        MsgHooks().MessageBox = [](const std::string& text, int, uint16_t) {
-            Messages().push_back(text);
-            return 1;
-        };
-    }
-    void TearDown() override
-    {
-        MsgHooks() = savedMsg;
-        FormatBandHooks() = savedFormatHooks;
-        FormatBrush().CharFormat = savedBrush;
-        CommandFixture::TearDown();
-    }
-    static std::vector<std::string>& Messages()
-    {
-        static std::vector<std::string> m;
-        return m;
-    }
-    TDoc* Rtf(const std::string& body)
-    {
-        TDoc* doc = AddDoc();
-        const std::string rtf = "{\\rtf1\\ansi " + body + "\\par}";
-        TDocOpeningOptions o;
-        InitOpeningOptions(o, rtf.data(), int32_t(rtf.size()));
-        EXPECT_TRUE(doc->Open(o));
-        doc->RecordsUndo = 1;
-        return doc;
     }
     // Property prop of every character offset from..to-1 of paragraph 0.
     static std::vector<int32_t> Props(TDoc& doc, int prop, int32_t from, int32_t to)
@@ -88,22 +43,11 @@ protected:
         }
         return out;
     }
-    // Runs a command and refreshes the selection's formats, as the
-    // post-action pass of a window does.
-    static void Run(int32_t id)
-    {
-        ExecuteCommand(id);
-        if (TDoc* doc = GetCommandTargetDoc())
-            SelectionChanged(*doc);
-    }
-    TMsgHooks savedMsg;
-    TFormatBandHooks savedFormatHooks;
-    TCharFormat savedBrush{};
 };
 
 TEST_F(FontBandTest, CtrlBOnAPartlyBoldSelectionMakesItBoldThenPlainOneStepEach)
 {
-    TDoc* doc = Rtf("{\\b ab}cd");
+    TDoc* doc = Rtf({"{\\b ab}cd"});
     SetSelection(*doc, 0, 0, 0, 4, 0);
     EXPECT_EQ(GetCommandState(12120), csMixed);
 
@@ -149,7 +93,7 @@ TEST_F(FontBandTest, SwitchingOnAPropertySwitchesItsPartnerOff)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.body);
-        TDoc* doc = Rtf(c.body);
+        TDoc* doc = Rtf({c.body});
         SetSelection(*doc, 0, 0, 0, 4, 0);
         ASSERT_EQ(Props(*doc, c.off, 0, 1)[0], 1);
         Run(c.id);
@@ -181,7 +125,7 @@ TEST_F(FontBandTest, UnderlineKindsAndScriptsTakeTheirValueOrComeOff)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.body << " " << c.id);
-        TDoc* doc = Rtf(c.body);
+        TDoc* doc = Rtf({c.body});
         SetSelection(*doc, 0, 0, 0, 4, 0);
         Run(c.id);
         EXPECT_EQ(Props(*doc, c.prop, 0, 4), std::vector<int32_t>(4, c.want));
@@ -192,7 +136,7 @@ TEST_F(FontBandTest, UnderlineKindsAndScriptsTakeTheirValueOrComeOff)
 TEST_F(FontBandTest, SizeStepsKeepEachRunsOwnSize)
 {
     // 9, 10 and 12 points.
-    TDoc* doc = Rtf("{\\fs18 a}{\\fs20 b}{\\fs24 c}");
+    TDoc* doc = Rtf({"{\\fs18 a}{\\fs20 b}{\\fs24 c}"});
     SetSelection(*doc, 0, 0, 0, 3, 0);
     const int steps = HistoryCount(doc);
     Run(12240);
@@ -214,7 +158,7 @@ TEST_F(FontBandTest, SizeStepsKeepEachRunsOwnSize)
 
 TEST_F(FontBandTest, ColoursApplyTheCurrentColourAndTwiceRemoveIt)
 {
-    TDoc* doc = Rtf("abcd");
+    TDoc* doc = Rtf({"abcd"});
     TGeneralOptions* g = LiveOptions().General;
     ASSERT_NE(g, nullptr);
     struct TCase {
@@ -242,7 +186,7 @@ TEST_F(FontBandTest, ColoursApplyTheCurrentColourAndTwiceRemoveIt)
 
 TEST_F(FontBandTest, UnderTheFormatBrushCommandsChangeTheBrushNotTheDocument)
 {
-    TDoc* doc = Rtf("abcd");
+    TDoc* doc = Rtf({"abcd"});
     SetSelection(*doc, 0, 0, 0, 4, 0);
     SetCharFormatUndefined(FormatBrush().CharFormat);
     MouseToolMode = mtFormatBrush;
@@ -268,7 +212,7 @@ TEST_F(FontBandTest, UnderTheFormatBrushCommandsChangeTheBrushNotTheDocument)
 
 TEST_F(FontBandTest, CopiedFontFormatPastesOntoAnotherSelection)
 {
-    TDoc* doc = Rtf("{\\b\\i\\fs28 ab}cd");
+    TDoc* doc = Rtf({"{\\b\\i\\fs28 ab}cd"});
     EXPECT_FALSE(IsCommandEnabled(12040) && FontFormatCopied());
     SetSelection(*doc, 0, 0, 0, 2, 0);
     Run(12020);
@@ -283,7 +227,7 @@ TEST_F(FontBandTest, CopiedFontFormatPastesOntoAnotherSelection)
 
 TEST_F(FontBandTest, DialogCommandsReportNotAvailableUntilTheirUnitExists)
 {
-    TDoc* doc = Rtf("abcd");
+    TDoc* doc = Rtf({"abcd"});
     SetSelection(*doc, 0, 0, 0, 4, 0);
     const int steps = HistoryCount(doc);
     for (int32_t id : {12000, 12300, 12440}) {

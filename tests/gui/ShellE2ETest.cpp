@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -180,8 +181,11 @@ protected:
 
     std::vector<std::string> Env() const
     {
-        return {"DISPLAY=" + Display, "HOME=" + Home, "XDG_CONFIG_HOME=" + Home + "/config",
-                "XDG_DATA_HOME=" + Home + "/data", "XDG_RUNTIME_DIR=" + Home, "QT_QPA_PLATFORM=xcb"};
+        std::vector<std::string> env{"DISPLAY=" + Display, "HOME=" + Home, "XDG_CONFIG_HOME=" + Home + "/config",
+                                     "XDG_DATA_HOME=" + Home + "/data", "XDG_RUNTIME_DIR=" + Home,
+                                     "QT_QPA_PLATFORM=xcb"};
+        env.insert(env.end(), ExtraEnv.begin(), ExtraEnv.end());
+        return env;
     }
 
     std::optional<std::string> Tool(const std::vector<std::string>& argv) const { return RunTool(argv, Env()); }
@@ -279,6 +283,7 @@ protected:
     }
 
     std::string Home;
+    std::vector<std::string> ExtraEnv;
     pid_t Program = -1;
     std::string Window;
 };
@@ -437,6 +442,65 @@ TEST_F(ShellE2E, AltFOpensTheFileMenuAndSaveAsWritesANewFile)
     }
     EXPECT_EQ(content.rfind("{\\rtf1", 0), 0u);
     EXPECT_NE(content.find("Page 1 of the document"), std::string::npos);
+    EXPECT_EQ(CloseAndWait(), 0);
+}
+
+
+// A home folder beside the program: documents in the temp folder are saved
+// through Save As, so this one must lie outside it.
+struct TOwnHome {
+    std::string Path;
+    TOwnHome()
+    {
+        std::string tmpl = (std::filesystem::path(ZRV_PROGRAM).parent_path() / "gui-home-XXXXXX").string();
+        if (::mkdtemp(tmpl.data()))
+            Path = tmpl;
+    }
+    ~TOwnHome()
+    {
+        if (!Path.empty()) {
+            std::error_code ec;
+            std::filesystem::remove_all(Path, ec);
+        }
+    }
+};
+
+TEST_F(ShellE2E, BoldAndCentredFromTheKeyboardAreSaved)
+{
+    if (!OnPath("unrtf"))
+        GTEST_SKIP() << "unrtf is not installed: the saved file cannot be read by another program";
+    TOwnHome own;
+    ASSERT_FALSE(own.Path.empty());
+    Home = own.Path;
+    // The program's temp folder lies elsewhere too, wherever the build is.
+    std::filesystem::create_directories(Home + "/tmp");
+    ExtraEnv = {"TMPDIR=" + Home + "/tmp"};
+    const std::string file =
+        Write("hello.rtf", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Sans;}}\\f0\\fs28\\pard\\par}");
+    ASSERT_TRUE(Start(file)) << "no main window";
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(Geometry(x, y, w, h));
+    // Without a window manager the keys go to the window under the pointer.
+    Tool({"xdotool", "mousemove", std::to_string(x + w / 2), std::to_string(y + h / 2)});
+    Tool({"xdotool", "windowfocus", "--sync", Window});
+    std::this_thread::sleep_for(300ms);
+    Tool({"xdotool", "type", "--delay", "40", "Hello world"});
+    ASSERT_GE(CountPixels(x, y + 40, x + w - 30, y + h - 30, Dark, 100), 100) << "the typed text is not shown";
+    for (const char* key : {"ctrl+shift+Left", "ctrl+b", "ctrl+e", "ctrl+s"}) {
+        Tool({"xdotool", "key", "--clearmodifiers", key});
+        std::this_thread::sleep_for(150ms);
+    }
+    std::optional<std::string> html;
+    for (int i = 0; i < 100; ++i) {
+        html = Tool({"unrtf", "--html", file});
+        if (html && html->find("world") != std::string::npos)
+            break;
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(html) << "unrtf cannot read the saved file";
+    EXPECT_NE(html->find("<b>world</b>"), std::string::npos) << *html;
+    EXPECT_EQ(html->find("<b>Hello"), std::string::npos) << *html;
+    EXPECT_NE(html->find("<center>"), std::string::npos) << *html;
     EXPECT_EQ(CloseAndWait(), 0);
 }
 
