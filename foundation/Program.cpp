@@ -359,6 +359,7 @@ static void StartUpAndRun()
     SetApostrophesSeparate(2);
     if (h.ApplyToolbarLayout)
         h.ApplyToolbarLayout();
+    Trace("options loaded");
     // 15.
     main->SetCaption(g_state.Title);
     // 16.
@@ -376,6 +377,7 @@ static void StartUpAndRun()
     // 17.
     if (HasSwitch(swFS) && h.FullScreen)
         h.FullScreen();
+    Trace("shown early");
     // 18.
     if (h.DispatcherStart)
         h.DispatcherStart();

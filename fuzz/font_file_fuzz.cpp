@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FaceMetrics m;
         bool ok = ReadFaceMetrics(font, m);
         CharToGlyph cmap;
-        cmap.Load(font);
+        if (cmap.Load(font))
+            (void)cmap.Glyph('A'); // builds the mapping from the chosen subtable
         ReadKernPairs(font);
         ReadFontName(font, 1);
         if (ok)

@@ -4,7 +4,11 @@
 #include <QFile>
 #include <QFontDatabase>
 
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -61,6 +65,32 @@ FcPattern* RequestPattern(const std::u16string& face, int weight, bool italic)
     FcConfigSubstitute(nullptr, pat, FcMatchPattern);
     FcDefaultSubstitute(pat);
     return pat;
+}
+
+// Font files are mapped, not read: a face reads only the tables it uses,
+// so a large collection (a CJK face of many megabytes) costs little at
+// start-up. A mapping stays for the life of the process, since raw fonts
+// and glyph runs made from a face may outlive it; replaced font files get
+// a new inode, so the old mapping stays valid.
+QByteArray MappedFontFile(const std::string& path)
+{
+    static auto* maps = new std::map<std::string, std::pair<const char*, qsizetype>>;
+    auto it = maps->find(path);
+    if (it != maps->end())
+        return QByteArray::fromRawData(it->second.first, it->second.second);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QByteArray();
+    struct stat st;
+    void* p = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= (256 << 20))
+        p = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (p == MAP_FAILED)
+        return QByteArray();
+    const auto entry = std::make_pair(static_cast<const char*>(p), qsizetype(st.st_size));
+    maps->emplace(path, entry);
+    return QByteArray::fromRawData(entry.first, entry.second);
 }
 
 std::map<std::pair<std::string, int>, std::weak_ptr<FontFace>>& FaceCache()
@@ -294,14 +324,14 @@ std::shared_ptr<FontFace> LoadFace(const FontFileRef& ref)
     auto key = std::make_pair(ref.path, ref.index);
     if (auto existing = FaceCache()[key].lock())
         return existing;
-    QFile f(QString::fromStdString(ref.path));
-    if (!f.open(QIODevice::ReadOnly) || f.size() > (256 << 20))
+    QByteArray bytes = MappedFontFile(ref.path);
+    if (bytes.isEmpty())
         return nullptr;
     auto face = std::make_shared<FontFace>();
     face->path = ref.path;
     face->index = ref.index;
     face->family = ref.family;
-    face->bytes = f.readAll();
+    face->bytes = bytes;
     FontBytes file(reinterpret_cast<const uint8_t*>(face->bytes.constData()), size_t(face->bytes.size()));
     if (!face->sfnt.Open(file, uint32_t(ref.index)) || !ReadFaceMetrics(face->sfnt, face->metrics))
         return nullptr;

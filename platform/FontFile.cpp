@@ -216,8 +216,11 @@ void LoadFormat12(FontBytes sub, std::vector<std::pair<uint32_t, uint16_t>>& out
 
 bool CharToGlyph::Load(const SfntFont& font)
 {
+    std::lock_guard<std::mutex> lock(FBuilding);
     FPairs.clear();
-    FBmp.assign(0x10000, 0);
+    FBmp.clear();
+    FSub = FontBytes();
+    FBuilt = true;
     FSymbol = false;
     FontBytes cmap = font.Table(SfntTag('c', 'm', 'a', 'p'));
     uint16_t n;
@@ -274,12 +277,23 @@ bool CharToGlyph::Load(const SfntFont& font)
     if (!bestRank)
         return false;
     FSymbol = bestRank == 1;
-    uint16_t format;
-    best.U16(0, format);
+    FSub = best;
+    FBuilt = false;
+    return true;
+}
+
+void CharToGlyph::Build() const
+{
+    std::lock_guard<std::mutex> lock(FBuilding);
+    if (FBuilt)
+        return;
+    FBmp.assign(0x10000, 0);
+    uint16_t format = 0;
+    FSub.U16(0, format);
     if (format == 4)
-        LoadFormat4(best, FPairs);
+        LoadFormat4(FSub, FPairs);
     else
-        LoadFormat12(best, FPairs);
+        LoadFormat12(FSub, FPairs);
     std::sort(FPairs.begin(), FPairs.end());
     FPairs.erase(std::unique(FPairs.begin(), FPairs.end(),
                              [](const auto& a, const auto& b) { return a.first == b.first; }),
@@ -287,11 +301,20 @@ bool CharToGlyph::Load(const SfntFont& font)
     for (const auto& [c, g] : FPairs)
         if (c < 0x10000)
             FBmp[c] = g;
-    return true;
+    FBuilt.store(true, std::memory_order_release);
+}
+
+const std::vector<std::pair<uint32_t, uint16_t>>& CharToGlyph::Pairs() const
+{
+    if (!FBuilt.load(std::memory_order_acquire))
+        Build();
+    return FPairs;
 }
 
 uint16_t CharToGlyph::Glyph(uint32_t ch) const
 {
+    if (!FBuilt.load(std::memory_order_acquire))
+        Build();
     if (ch < FBmp.size()) {
         uint16_t g = FBmp[ch];
         // Symbol fonts map their characters at U+F0xx; 8-bit text reaches them.

@@ -1,7 +1,9 @@
 #pragma once
 // Reading TrueType and OpenType font files. Every offset read from a file
 // is checked against the data; a damaged table reads as missing.
+#include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -86,15 +88,23 @@ bool ReadFaceMetrics(const SfntFont& font, FaceMetrics& m);
 // or 12 of platform 3 encodings 10, 1 or 0, or platform 0).
 class CharToGlyph {
 public:
+    // Chooses the best subtable; the mapping itself is built on first use,
+    // since listing the installed faces only asks whether a face is a
+    // symbol face. The font's bytes must stay until then.
     bool Load(const SfntFont& font);
     uint16_t Glyph(uint32_t ch) const;
     bool Symbol() const { return FSymbol; }
     // Every mapped character with its glyph, ascending.
-    const std::vector<std::pair<uint32_t, uint16_t>>& Pairs() const { return FPairs; }
+    const std::vector<std::pair<uint32_t, uint16_t>>& Pairs() const;
 
 private:
-    std::vector<std::pair<uint32_t, uint16_t>> FPairs;
-    std::vector<uint16_t> FBmp; // direct table for U+0000-U+FFFF
+    void Build() const;
+
+    FontBytes FSub;
+    mutable std::atomic<bool> FBuilt{true};
+    mutable std::mutex FBuilding;
+    mutable std::vector<std::pair<uint32_t, uint16_t>> FPairs;
+    mutable std::vector<uint16_t> FBmp; // direct table for U+0000-U+FFFF
     bool FSymbol = false;
 };
 

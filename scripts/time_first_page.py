@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
 """Time from starting zrv until the first page of a 500-page RTF shows.
 
-usage: scripts/time_first_page.py PATH/TO/zrv [runs]
+usage: scripts/time_first_page.py PATH/TO/zrv [runs] [--trace]
 
 Starts its own Xvfb display, writes the document into a private folder,
 starts the program on it several times and polls screenshots (xwd) until
 text pixels appear in the program's window. Prints each run and the best
 and median times in milliseconds. Measure a release build.
+
+The program is started with ZRV_STARTUP_TRACE, so it reports its own
+start-up steps; each run also prints when the program painted the first
+page and the processor time it had used by then (on a busy machine the
+processor time is the steadier figure). --trace prints every step.
 """
 import os, shutil, struct, subprocess, sys, tempfile, time
 
@@ -50,8 +55,10 @@ def dark_pixels(data):
 def main():
     if len(sys.argv) < 2:
         raise SystemExit(__doc__)
-    program = os.path.abspath(sys.argv[1])
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    args = [a for a in sys.argv[1:] if a != "--trace"]
+    show_trace = "--trace" in sys.argv
+    program = os.path.abspath(args[0])
+    runs = int(args[1]) if len(args) > 1 else 5
     for tool in ("Xvfb", "xwd"):
         if not shutil.which(tool):
             raise SystemExit(f"{tool} is not installed")
@@ -71,8 +78,13 @@ def main():
         baseline = dark_pixels(subprocess.run(["xwd", "-root", "-silent"], env=env, capture_output=True).stdout)
         times = []
         for r in range(runs):
+            # A fresh settings folder each time: every run is a first start.
+            shutil.rmtree(home + "/config", ignore_errors=True)
+            trace_path = os.path.join(home, "trace.txt")
             start = time.monotonic()
-            proc = subprocess.Popen([program, doc], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            with open(trace_path, "w") as trace_file:
+                proc = subprocess.Popen([program, doc], env=dict(env, ZRV_STARTUP_TRACE=repr(start)),
+                                        stdout=subprocess.DEVNULL, stderr=trace_file)
             elapsed = None
             while time.monotonic() - start < 10:
                 shot = subprocess.run(["xwd", "-root", "-silent"], env=env, capture_output=True).stdout
@@ -84,7 +96,15 @@ def main():
             if elapsed is None:
                 raise SystemExit("the first page never showed")
             times.append(elapsed)
-            print(f"run {r + 1}: {elapsed:.0f} ms")
+            painted = ""
+            with open(trace_path) as f:
+                steps = [line.split(None, 3)[1:] for line in f if line.startswith("zrv-trace ")]
+            for wall, cpu, step in steps:
+                if show_trace:
+                    print(f"  {float(wall):7.1f} ms  cpu {float(cpu):6.1f} ms  {step.strip()}")
+                if step.strip() == "first page painted" and not painted:
+                    painted = f" (painted at {float(wall):.0f} ms, {float(cpu):.0f} ms of processor time)"
+            print(f"run {r + 1}: {elapsed:.0f} ms{painted}")
         times.sort()
         print(f"best {times[0]:.0f} ms, median {times[len(times) // 2]:.0f} ms")
     finally:

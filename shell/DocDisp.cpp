@@ -9,6 +9,7 @@
 #include "foundation/Folders.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
+#include "foundation/Program.h"
 #include "foundation/Settings.h"
 #include "foundation/Shell.h"
 #include "layout/ViewState.h"
@@ -223,9 +224,13 @@ bool TDocDispatcher::OpenDocument(const std::u16string& pathIn, int32_t format, 
         FreeUnopenedDoc(doc);
         return false;
     }
+    if (ProgramTrace)
+        ProgramTrace("document read");
     if (!(flags & odNoRecent) && ShellUnitHooks().AddRecentDocument)
         ShellUnitHooks().AddRecentDocument(path);
     AddAndShow(doc);
+    if (ProgramTrace)
+        ProgramTrace("document window shown");
     // A file opened at start replaces the untouched blank document.
     if (CreationCounter == 1 && OpenDocs.size() > 1) {
         TDoc* first = OpenDocs.front();

@@ -6,6 +6,7 @@
 #include "document/Doc.h"
 #include "document/Fragment.h"
 #include "foundation/Options.h"
+#include "foundation/Program.h"
 #include "foundation/ServiceBitmap.h"
 #include "layout/PaintDocView.h"
 #include "layout/Pages.h"
@@ -374,6 +375,11 @@ void TDocForm::PaintWindow(HDC dc)
         FillRect(dc, &corner, b);
     }
     PaintView(*Doc, dc);
+    static bool traced = false;
+    if (!traced && ProgramTrace) {
+        traced = true;
+        ProgramTrace("first page painted");
+    }
 }
 
 // ---- caret ---------------------------------------------------------------------------

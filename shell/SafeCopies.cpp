@@ -189,6 +189,8 @@ void StartupOpen()
     ShellStateFlags |= ssStartupOpening;
     EnsureDefaultTemplates();
     OfferSafeCopies(d);
+    if (ProgramTrace)
+        ProgramTrace("templates and safe copies");
     const TCommandLineParse& cl = CommandLineParse();
     if (cl.PrintMode != 2)
         ReopenReloadList(d);

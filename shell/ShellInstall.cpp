@@ -199,6 +199,8 @@ void StartDispatcher()
     if (TMainForm* m = GetMainForm2())
         m->ApplyStoredPlacement();
     CreateDocDispatcher();
+    if (ProgramTrace)
+        ProgramTrace("dispatcher");
     StartupOpen();
 }
 

@@ -534,7 +534,8 @@ TEST(FontFile, DamagedFilesAreRefused)
             zrv::platform::FaceMetrics m;
             zrv::platform::ReadFaceMetrics(font, m);
             zrv::platform::CharToGlyph cmap;
-            cmap.Load(font);
+            if (cmap.Load(font))
+                (void)cmap.Glyph('A'); // the mapping is built from the damaged subtable
             zrv::platform::ReadKernPairs(font);
             zrv::platform::ReadFontName(font, 1);
         }
@@ -551,7 +552,8 @@ TEST(FontFile, DamagedFilesAreRefused)
     zrv::platform::FaceMetrics m;
     EXPECT_FALSE(zrv::platform::ReadFaceMetrics(font, m));
     zrv::platform::CharToGlyph cmap;
-    cmap.Load(font);
+    if (cmap.Load(font))
+        (void)cmap.Glyph('A');
     zrv::platform::ReadKernPairs(font);
     EXPECT_EQ(zrv::platform::SfntFont::FontCount(zrv::platform::FontBytes(bytes.data(), 3)), 0u);
 }
