@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "commands/Command.h"
+#include "commands/FileBandHooks.h"
 #include "document/Doc.h"
+#include "document/DocDeps.h"
 #include "document/Undo.h"
 #include "formats/native/DocIO.h"
 #include "foundation/Folders.h"
@@ -17,6 +20,7 @@
 #include "platform/Mdi.h"
 #include "platform/Unicode.h"
 #include "shell/DocDispFileTypes.h"
+#include "shell/DocBar.h"
 #include "shell/DocDispTemplates.h"
 #include "shell/DocForm.h"
 #include "shell/Main.h"
@@ -314,4 +318,59 @@ void TDocDispatcher::DropFiles(const std::vector<std::u16string>& drop, int mode
             break;
         OpenFile(f);
     }
+}
+
+void AddRecentDocument(const std::u16string& path)
+{
+    TOptionsHolder* o = GetOptionsHolder();
+    if (!o || !o->RecentDocs || path.empty())
+        return;
+    o->RecentDocs->AddFile(path);
+    o->RecentDocs->Trim(LiveOptions().General->Histories);
+    CommandStateFlags |= csfRecentChanged;
+    InvalidateMainUI();
+}
+
+namespace {
+
+// A document freed by whatever road: nothing of the shell points at it any more.
+void ForgetDocument(TDoc* doc)
+{
+    if (g_dispatcher) {
+        auto& open = g_dispatcher->OpenDocs;
+        open.erase(std::remove(open.begin(), open.end(), doc), open.end());
+        auto& selected = g_dispatcher->SelectedDocs;
+        selected.erase(std::remove(selected.begin(), selected.end(), doc), selected.end());
+    }
+    if (g_activeDoc == doc)
+        g_activeDoc = nullptr;
+    if (TMainForm* main = GetMainForm2(); main && main->DocToActivate == doc)
+        main->DocToActivate = nullptr;
+    if (CriticalEditDoc == doc) {
+        CriticalEditDoc = nullptr;
+        CriticalEditDepth = 0;
+    }
+    if (TDocBar* bar = GetDocBar()) {
+        if (bar->DropHoverDoc == doc)
+            bar->DropHoverDoc = nullptr;
+        bar->RebuildPending = true;
+    }
+}
+
+}
+
+void InstallDocDispatcherHooks()
+{
+    ShellUnitHooks().AddRecentDocument = AddRecentDocument;
+    DocIOHooks.AddRecentFile = AddRecentDocument;
+    DocIOHooks.ClearUndoPart = ClearUndoPart;
+    DocServices.DocDestroying = ForgetDocument;
+    // The Save command and the document bar's marks follow the flag.
+    DocServices.ModifiedChanged = [](TDoc*) {
+        if (TDocBar* bar = GetDocBar())
+            bar->Invalidate();
+        InvalidateMainUI();
+    };
+    FileBandHooks().ChooseDocTemplate = ChooseDocTemplate;
+    FileBandHooks().AlwaysShowTemplates = AlwaysShowTemplates;
 }

@@ -75,3 +75,11 @@ void KeepSafeCopiesOfOpenDocuments();
 void FreeUnopenedDoc(TDoc* doc);
 // The absolute, canonical form of a path for comparisons.
 std::u16string ExpandDocPath(const std::u16string& path);
+
+// Puts a path at the top of the recent-documents list (trimmed to the
+// history length) and has the menu's list rebuilt.
+void AddRecentDocument(const std::u16string& path);
+// What the dispatcher answers to the document and file layers: the recent
+// list, a document being freed, a changed modified flag, the template
+// chooser and its option.
+void InstallDocDispatcherHooks();

@@ -8,6 +8,7 @@
 #include "document/Undo.h"
 #include "formats/native/DocIO.h"
 #include "foundation/CommandLine.h"
+#include "foundation/CommonDialogs.h"
 #include "foundation/Folders.h"
 #include "foundation/Memory.h"
 #include "foundation/MsgBox.h"
@@ -265,4 +266,40 @@ bool TDocDispatcher::NewDocument(const std::u16string& templateName, int32_t for
     doc->SetModified(false);
     ++CreationCounter;
     return true;
+}
+
+bool ChooseDocTemplate(std::u16string& name)
+{
+    const std::u16string folder = GetTemplatesFolder();
+    if (!EnsureTemplatesFolder()) {
+        ShowErrorBoxFmtW("Error writing file \"%s\".", folder);
+        return false;
+    }
+    const std::u16string initial = !name.empty() && FileExists(folder + name) ? folder + name : std::u16string();
+    for (;;) {
+        TOpenDialog dialog(nullptr);
+        dialog.Title = "Choose Document Template";
+        dialog.Filter = Utf16ToUtf8(BuildOpenFilter());
+        dialog.DialogKind = dkDocuments;
+        dialog.Options = ofHideReadOnly | ofPathMustExist | ofFileMustExist;
+        if (initial.empty())
+            dialog.InitialDir = folder;
+        else
+            dialog.FileName = initial;
+        if (!dialog.Execute())
+            return false;
+        const std::u16string chosen = dialog.Files.empty() ? dialog.FileName : dialog.Files.front();
+        if (IsInTemplatesFolder(chosen)) {
+            name = TemplateRelativePath(chosen);
+            return true;
+        }
+        ShowInfoBoxFmtW("Document templates should be stored under this folder (or any of its subfolders):\r\r%s",
+                        folder);
+    }
+}
+
+bool AlwaysShowTemplates()
+{
+    const TGeneralOptions* g = LiveOptions().General;
+    return g && (g->Flags & (1u << 25));
 }

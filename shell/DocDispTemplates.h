@@ -33,3 +33,10 @@ void FreeDocUnlessOpen(TDoc* doc);
 std::vector<std::u16string> ListTemplates();
 // The same with the path of every open document not listed yet.
 std::vector<std::u16string> ListTemplatesAndOpenDocs();
+// The template chooser: the open-document dialog titled "Choose Document
+// Template", starting at name (relative to the templates folder); true with
+// the chosen template relative to the folder. A file outside the folder is
+// refused and the dialog opens again.
+bool ChooseDocTemplate(std::u16string& name);
+// The option "Always show templates window when creating new documents".
+bool AlwaysShowTemplates();

@@ -223,6 +223,7 @@ void InstallShell()
     InstallDocumentHooks();
     InstallDocFormMouse();
     InstallSaving();
+    InstallDocDispatcherHooks();
     InstallShellCommandHooks();
     InstallMainUI();
     InstallDocFormKeys();

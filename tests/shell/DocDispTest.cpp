@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <stdexcept>
 
+#include "commands/Command.h"
 #include "document/Undo.h"
+#include "platform/vcl/Dialogs.h"
 #include "foundation/Folders.h"
 #include "foundation/Instance.h"
 #include "platform/Launch.h"
@@ -13,6 +16,7 @@
 #include "platform/Timer.h"
 #include "foundation/EntryPoints.h"
 #include "foundation/Options.h"
+#include "foundation/Settings.h"
 #include "shell/DocDispFileTypes.h"
 #include "shell/DocDispTemplates.h"
 #include "shell/ShellHooks.h"
@@ -514,4 +518,103 @@ TEST_F(ForcedCloseTest, AClosingDriveClosesWithoutAskingAndKeepsTheSafeCopies)
     CreateDocDispatcher();
 }
 
+}
+
+class TemplateChooserTest : public ShellTest {
+protected:
+    void TearDown() override
+    {
+        zrv::platform::FileDialogRunner = nullptr;
+        ShellTest::TearDown();
+    }
+    // Each shown dialog records its request and answers the next choice.
+    void Choose(std::vector<std::string> choices)
+    {
+        zrv::platform::FileDialogRunner = [this, choices](TFileDialogRecord& r) {
+            Requests.push_back(r);
+            if (Requests.size() > choices.size() || choices[Requests.size() - 1].empty())
+                return false;
+            r.File = zrv::platform::Utf8ToUtf16(choices[Requests.size() - 1]);
+            return true;
+        };
+    }
+    std::vector<TFileDialogRecord> Requests;
+};
+
+TEST_F(TemplateChooserTest, AChosenTemplateComesBackRelativeToTheFolder)
+{
+    EnsureDefaultTemplates();
+    const std::string folder = zrv::platform::Utf16ToUtf8(GetTemplatesFolder());
+    std::filesystem::create_directories(folder + "Letters");
+    std::ofstream(folder + "Letters/Formal.rtf") << PagesRtf(1);
+    Choose({folder + "Letters/Formal.rtf"});
+    std::u16string name = u"Normal.rtf";
+    ASSERT_TRUE(ChooseDocTemplate(name));
+    EXPECT_EQ(name, u"Letters/Formal.rtf");
+    ASSERT_EQ(Requests.size(), 1u);
+    EXPECT_EQ(Requests[0].Title, u"Choose Document Template");
+    // An existing template starts as the dialog's file; none starts in the folder.
+    EXPECT_EQ(zrv::platform::Utf16ToUtf8(Requests[0].File), folder + "Normal.rtf");
+    Requests.clear();
+    name = u"Gone.rtf";
+    Choose({""});
+    EXPECT_FALSE(ChooseDocTemplate(name));
+    EXPECT_EQ(name, u"Gone.rtf");
+    ASSERT_EQ(Requests.size(), 1u);
+    EXPECT_TRUE(Requests[0].File.empty());
+    EXPECT_EQ(zrv::platform::Utf16ToUtf8(Requests[0].InitialDir).rfind(folder.substr(0, folder.size() - 1), 0), 0u);
+}
+
+TEST_F(TemplateChooserTest, AFileOutsideTheFolderKeepsTheChooserOpen)
+{
+    EnsureDefaultTemplates();
+    const std::string outside = Write("elsewhere.rtf", PagesRtf(1));
+    const std::string folder = zrv::platform::Utf16ToUtf8(GetTemplatesFolder());
+    Answers = {mrOk};
+    Choose({outside, folder + "Plain.rtf"});
+    std::u16string name;
+    ASSERT_TRUE(ChooseDocTemplate(name));
+    EXPECT_EQ(name, u"Plain.rtf");
+    EXPECT_EQ(Requests.size(), 2u);
+    ASSERT_EQ(Asked.size(), 1u);
+    EXPECT_TRUE(AskedStartsWith(Asked, "Document templates should be stored under this folder (or any of its "
+                                       "subfolders):\r\r" + folder));
+    // Cancelling the second look gives up.
+    Requests.clear();
+    Answers = {mrOk};
+    Choose({outside, ""});
+    EXPECT_FALSE(ChooseDocTemplate(name));
+    EXPECT_EQ(Requests.size(), 2u);
+}
+
+TEST_F(DocDispTest, OpenedFilesLeadTheRecentListAndFreedDocumentsAreForgotten)
+{
+    TOptionsHolder* o = GetOptionsHolder();
+    o->RecentDocs->Items.clear();
+    const std::string a = Write("a.rtf", PagesRtf(1, "Alpha"));
+    const std::string b = Write("b.rtf", PagesRtf(1, "Beta"));
+    ASSERT_TRUE(Open(a));
+    ASSERT_TRUE(Open(b));
+    EXPECT_FALSE(Open(a)); // already open: it moves to the top again
+    ASSERT_EQ(o->RecentDocs->Items.size(), 2u);
+    EXPECT_EQ(zrv::platform::Utf16ToUtf8(o->RecentDocs->Items[0]), a);
+    EXPECT_EQ(zrv::platform::Utf16ToUtf8(o->RecentDocs->Items[1]), b);
+    // The history length holds, and the menu's list is rebuilt.
+    const int32_t saved = LiveOptions().General->Histories;
+    LiveOptions().General->Histories = 1;
+    CommandStateFlags &= ~uint32_t(csfRecentChanged);
+    AddRecentDocument(u"/nowhere/c.rtf");
+    EXPECT_TRUE(CommandStateFlags & csfRecentChanged);
+    EXPECT_EQ(o->RecentDocs->Items, std::vector<std::u16string>{u"/nowhere/c.rtf"});
+    LiveOptions().General->Histories = saved;
+
+    // A document freed behind the dispatcher's back leaves no pointer behind.
+    TDoc* doc = GetDocDispatcher()->OpenDocs.front();
+    GetDocDispatcher()->SelectedDocs = {doc, GetDocDispatcher()->OpenDocs.back()};
+    Main->DocToActivate = doc;
+    delete doc;
+    EXPECT_EQ(OpenCount(), 1u);
+    EXPECT_EQ(GetDocDispatcher()->SelectedDocs.size(), 1u);
+    EXPECT_EQ(Main->DocToActivate, nullptr);
+    EXPECT_NE(GetActiveDoc(), doc);
 }
