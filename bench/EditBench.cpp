@@ -55,7 +55,7 @@ void Edit_TypeChar500Pages(benchmark::State& state)
     const uint64_t before = MemoryInUse();
     for (auto _ : state) {
         text.SetWideText(typed % 6 == 5 ? u" " : u"e");
-        RunOperation2(b.Doc, opTypeText, &text, &flags);
+        PerformOperation(b.Doc, TOpTypeText{.Text = &text, .Flags = flags});
         TOperation* op = HistoryStep(b.Doc, HistoryCount(b.Doc) - 1);
         op->OpFlags |= typed % 6 == 5 ? opSpace : opWordChar;
         // A fresh paragraph now and then, so paragraphs stay of ordinary length.
@@ -93,7 +93,7 @@ void Edit_UndoPaste10k(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         b.Caret(2500, 50);
-        RunOperation3(b.Doc, opTypeRichText, &content, &breaks, &flags);
+        PerformOperation(b.Doc, TOpTypeRichText{.Content = &content, .ParagraphEnds = breaks, .Flags = flags});
         pasted = b.Doc->ParCount();
         state.ResumeTiming();
         UndoStep(b.Doc, true);

@@ -90,7 +90,7 @@ void TypeCharAndRepaint(benchmark::State& state, int paragraphs)
     int typed = 0;
     for (auto _ : state) {
         text.SetWideText(typed % 6 == 5 ? u" " : u"e");
-        RunOperation2(b.Doc, opTypeText, &text, &flags);
+        PerformOperation(b.Doc, TOpTypeText{.Text = &text, .Flags = flags});
         // A fresh place now and then, so the paragraph stays of ordinary length.
         if (++typed % 100 == 0) {
             state.PauseTiming();

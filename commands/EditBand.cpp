@@ -113,7 +113,7 @@ void TypeBufferOp(TDoc& doc, TMemory& text)
 {
     uint32_t flags = 0;
     doc.PushFlagOn(dfKeepTypingLanguage);
-    RunOperation2(&doc, opTypeText, &text, &flags);
+    PerformOperation(&doc, TOpTypeText{.Text = &text, .Flags = flags});
     doc.PopFlag();
 }
 
@@ -130,7 +130,7 @@ void RunAutoCorrect(TDoc& doc, const TDocPos& at)
         return;
     TDocPos pos = at;
     const uint32_t before = GetLastOperationId(&doc);
-    RunOperation1(&doc, opAutoCorrectAt, &pos);
+    PerformOperation(&doc, TOpAutoCorrectAt{.Position = pos});
     if (GetLastOperationId(&doc) != before)
         Sound(sndAutoCorrect);
 }
@@ -185,7 +185,7 @@ void InsertCharacter(TDoc& doc, char16_t ch)
     const bool single = SelectionOf(doc).Count() <= 1;
     const TDocPos remembered = GetSelStartOrCaret(doc);
     doc.PushFlagOn(dfInsertingSpecial);
-    RunOperation1(&doc, opPaste, &data);
+    PerformOperation(&doc, TOpPaste{.Data = &data});
     doc.PopFlag();
     if (single)
         RunAutoCorrect(doc, remembered);
@@ -212,7 +212,7 @@ void DeleteRange(TDoc& doc, const TDocPos& start, const TDocPos& end, uint32_t f
     if (end.Par < start.Par || (end.Par == start.Par && end.Offset <= start.Offset))
         return;
     TCompoundFragment* f = NewCompoundFragmentFromRange(TDocRange{start, end});
-    RunOperation4(&doc, opDeleteFragments, f, nullptr, nullptr, &flags);
+    PerformOperation(&doc, TOpDeleteFragments{.Fragment = f, .Flags = flags});
     ReleaseCompoundFragment(f);
     Sound(sndDeletion);
 }
@@ -338,7 +338,7 @@ void Duplicate(TDoc& doc)
     TCompoundFragment* f = CloneCompoundFragment(SelectionOf(doc));
     const TCompoundFragment& sel = SelectionOf(doc);
     TDocPos end = sel.GetRange(sel.Count() - 1).End;
-    PerformOperation(&doc, opCopyRangeTo, f, nullptr, nullptr, &end, &flags);
+    PerformOperation(&doc, TOpCopyRangeTo{.Fragment = f, .Target = end, .Flags = flags});
     ReleaseCompoundFragment(f);
 }
 
@@ -433,12 +433,12 @@ void ParagraphOperation(TDoc& doc, int32_t id)
     int32_t first = 0, last = 0;
     SelectedParagraphs(doc, first, last);
     switch (id) {
-    case 3920: RunOperation2(&doc, opJoinParagraphs, &first, &last); break;
-    case 3925: RunOperation2(&doc, opSplitParagraphs, &first, &last); break;
+    case 3920: PerformOperation(&doc, TOpJoinParagraphs{.First = first, .Last = last}); break;
+    case 3925: PerformOperation(&doc, TOpSplitParagraphs{.First = first, .Last = last}); break;
     case 3930:
     case 3931: {
         uint8_t direction = id == 3931 ? 1 : 0;
-        RunOperation3(&doc, opSortParagraphs, &first, &last, &direction);
+        PerformOperation(&doc, TOpSortParagraphs{.First = first, .Last = last, .Options = direction});
         break;
     }
     case 3935:
@@ -449,7 +449,7 @@ void ParagraphOperation(TDoc& doc, int32_t id)
             return;
         }
         int32_t step = id == 3935 ? -1 : 1;
-        RunOperation1(&doc, opMoveParagraphs, &step);
+        PerformOperation(&doc, TOpMoveParagraphs{.Direction = step});
         break;
     }
     default: {
@@ -464,7 +464,7 @@ void ParagraphOperation(TDoc& doc, int32_t id)
         default: return;
         }
         uint32_t flags = ccReselect;
-        RunOperation4(&doc, opChangeCase, nullptr, nullptr, &mode, &flags);
+        PerformOperation(&doc, TOpChangeCase{.Mode = mode, .Flags = flags});
         break;
     }
     }
@@ -554,7 +554,7 @@ void DeleteSelectionOrPrevChar(bool wholeWords)
     if (wholeStory)
         doc.PushFlagOn(dfWholeStorySelected);
     TCompoundFragment* f = CloneCompoundFragment(SelectionOf(doc));
-    RunOperation4(&doc, opDeleteFragments, f, nullptr, nullptr, &flags);
+    PerformOperation(&doc, TOpDeleteFragments{.Fragment = f, .Flags = flags});
     ReleaseCompoundFragment(f);
     if (wholeStory)
         doc.PopFlag();

@@ -478,7 +478,7 @@ void Calculate(TDoc& doc)
     if (general && (general->FlagsDOff & 0x10)) {
         TMemory text;
         text.SetWideText(result);
-        RunOperation1(&doc, opTypeText, &text);
+        PerformOperation(&doc, TOpTypeText{.Text = &text});
         return;
     }
     if (OpenClipboard()) {

@@ -274,14 +274,14 @@ void ChangeCase(TDoc& doc, const TDocRange* range, uint32_t options, uint8_t mod
 
 void RunChangeCase(TDoc& doc, uint8_t mode, uint32_t options)
 {
-    PerformOperation(&doc, opChangeCase, nullptr, nullptr, &mode, &options, nullptr);
+    PerformOperation(&doc, TOpChangeCase{.Mode = mode, .Flags = options});
 }
 
 void RegisterCaseOperations()
 {
     RegisterOperation(opChangeCase, {[](TDoc* doc, TOperationCall& call) {
-                               const auto* range = static_cast<const TDocRange*>(call.A[0]);
-                               ChangeCase(*doc, range, call.Arg<uint32_t>(3), call.Arg<uint8_t>(2));
+                               const auto& a = call.Args<TOpChangeCase>();
+                               ChangeCase(*doc, a.Range, a.Flags, a.Mode);
                            },
                            nullptr, nullptr});
 }

@@ -17,36 +17,26 @@
 #include "foundation/Lists.h"
 #include "foundation/Options.h"
 
-namespace {
-
-struct TSymbolArgs {
-    char16_t Character;
-    const std::u16string* FontName;
-};
-
-} // namespace
-
 void InsertSymbol(TDoc& doc, char16_t character, const std::u16string& fontName)
 {
-    TSymbolArgs args{character, &fontName};
-    RunOperation1(&doc, opInsertSymbol, &args);
+    PerformOperation(&doc, TOpInsertSymbol{character, &fontName});
 }
 
-void SetPageNumbering(TDoc& doc, const TPageNumbering& record) { RunOperation1(&doc, opInsertPageNumbers, const_cast<TPageNumbering*>(&record)); }
+void SetPageNumbering(TDoc& doc, const TPageNumbering& record) { PerformOperation(&doc, TOpInsertPageNumbers{.Numbering = &record}); }
 
 void SetHyphenationOptions(TDoc& doc, const THyphenationOptions& options)
 {
-    RunOperation1(&doc, opSetHyphenationOptions, const_cast<THyphenationOptions*>(&options));
+    PerformOperation(&doc, TOpSetHyphenationOptions{.Options = &options});
 }
 
-void ChangeDefaultLanguage(TDoc& doc, int32_t language) { RunOperation1(&doc, opSetDefaultLanguage, &language); }
+void ChangeDefaultLanguage(TDoc& doc, int32_t language) { PerformOperation(&doc, TOpSetDefaultLanguage{.Language = language}); }
 
 void RegisterInsertOperations()
 {
     RegisterOperation(opInsertSymbol, {[](TDoc* doc, TOperationCall& call) {
-                               const auto* args = static_cast<const TSymbolArgs*>(call.A[0]);
-                               if (!args)
+                               if (!call.Params)
                                    return;
+                               const auto* args = &call.Args<TOpInsertSymbol>();
                                // Typing goes on in the format the caret had before.
                                const TCharFormat typing = doc->CurCharFormat;
                                TPasteData data;
@@ -74,7 +64,9 @@ void RegisterInsertOperations()
                            },
                            nullptr, nullptr});
     RegisterOperation(opInsertPageNumbers, {[](TDoc* doc, TOperationCall& call) {
-                               const auto& record = call.Arg<TPageNumbering>(0);
+                               if (!call.Args<TOpInsertPageNumbers>().Numbering)
+                                   return;
+                               const TPageNumbering& record = *call.Args<TOpInsertPageNumbers>().Numbering;
                                TList* sections = NewList();
                                const TCompoundFragment& sel = SelectionRanges(*doc);
                                auto add = [&](int32_t par) {
@@ -102,13 +94,15 @@ void RegisterInsertOperations()
                            },
                            nullptr, nullptr});
     RegisterOperation(opSetHyphenationOptions, {[](TDoc* doc, TOperationCall& call) {
-                               ExecuteRecord(doc, new TChangeHyphOptionsOperation(
-                                                      doc, call.Arg<THyphenationOptions>(0)));
+                               const THyphenationOptions* options = call.Args<TOpSetHyphenationOptions>().Options;
+                               if (!options)
+                                   return;
+                               ExecuteRecord(doc, new TChangeHyphOptionsOperation(doc, *options));
                                editops::KeepCaretAndSelection(*doc);
                            },
                            nullptr, nullptr});
     RegisterOperation(opSetDefaultLanguage, {[](TDoc* doc, TOperationCall& call) {
-                               const int32_t language = call.Arg<int32_t>(0);
+                               const int32_t language = call.Args<TOpSetDefaultLanguage>().Language;
                                if (language == DocPropsOf(*doc).DefaultLanguage)
                                    return;
                                ExecuteRecord(doc, new TChangeDefLangOperation(doc, language));

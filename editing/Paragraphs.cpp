@@ -486,30 +486,29 @@ void MoveOrCopyFragment(TDoc& doc, const TCompoundFragment* fragment, const TDoc
 void RegisterParagraphOperations()
 {
     RegisterOperation(opCopyRangeTo, {[](TDoc* doc, TOperationCall& call) {
-                               MoveOrCopyFragment(*doc, static_cast<const TCompoundFragment*>(call.A[0]),
-                                                  call.Arg<TDocPos>(1), call.Arg<uint32_t>(4), call.Arg<TDocPos>(3),
-                                                  call.Arg<TDocPos>(2));
+                               const auto& a = call.Args<TOpCopyRangeTo>();
+                               MoveOrCopyFragment(*doc, a.Fragment, a.Start, a.Flags, a.Target, a.End);
                            },
                            nullptr, nullptr});
     RegisterOperation(opJoinParagraphs, {[](TDoc* doc, TOperationCall& call) {
-                               JoinParagraphs(*doc, call.Arg<int32_t>(0), call.Arg<int32_t>(1));
+                               JoinParagraphs(*doc, call.Args<TOpJoinParagraphs>().First, call.Args<TOpJoinParagraphs>().Last);
                            },
                            nullptr, nullptr});
     RegisterOperation(opSplitParagraphs, {[](TDoc* doc, TOperationCall& call) {
-                               SplitParagraphs(*doc, call.Arg<int32_t>(0), call.Arg<int32_t>(1));
+                               SplitParagraphs(*doc, call.Args<TOpSplitParagraphs>().First, call.Args<TOpSplitParagraphs>().Last);
                            },
                            nullptr, nullptr});
     RegisterOperation(opSortParagraphs, {[](TDoc* doc, TOperationCall& call) {
-                               call.Result = SortParagraphs(*doc, call.Arg<int32_t>(0), call.Arg<int32_t>(1),
-                                                            call.Arg<uint8_t>(2));
+                               const auto& a = call.Args<TOpSortParagraphs>();
+                               call.Result = SortParagraphs(*doc, a.First, a.Last, a.Options);
                            },
                            nullptr,
                            [](TDoc* doc, TOperationCall& call) {
                                // Offer to select the identical neighbours the sort brought together.
                                if (!call.Result)
                                    return;
-                               TLease dups = Lease(FindDuplicateParagraphs(*doc, call.Arg<int32_t>(0),
-                                                                           call.Arg<int32_t>(1)));
+                               const auto& a = call.Args<TOpSortParagraphs>();
+                               TLease dups = Lease(FindDuplicateParagraphs(*doc, a.First, a.Last));
                                if (!dups)
                                    return;
                                if (AskMessageBox("The current selection includes several paragraphs with identical "
@@ -520,7 +519,7 @@ void RegisterParagraphOperations()
                                SelectionOf(*doc).AssignRanges(*dups);
                            }});
     RegisterOperation(opMoveParagraphs, {[](TDoc* doc, TOperationCall& call) {
-                               MoveParagraphs(*doc, call.Arg<int32_t>(0));
+                               MoveParagraphs(*doc, call.Args<TOpMoveParagraphs>().Direction);
                                ReorderNotes(*doc);
                            },
                            nullptr, nullptr});

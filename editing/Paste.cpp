@@ -657,7 +657,7 @@ void Paste(TDoc& doc, const TPasteData& data)
 void RunPaste(TDoc& doc, const TPasteData& data)
 {
     TPasteData copy = data;
-    RunOperation1(&doc, opPaste, &copy);
+    PerformOperation(&doc, TOpPaste{.Data = &copy});
 }
 
 void InsertFile(TDoc& doc, const std::u16string& fileName, int32_t format)
@@ -953,13 +953,13 @@ void DeleteSelectionAsCut(TDoc& doc)
     if (SmartCutAndPasteOption())
         flags |= dlSmartCut;
     editops::TLease f = editops::Lease(CloneCompoundFragment(SelectionOf(doc)));
-    RunOperation4(&doc, opDeleteFragments, f.get(), nullptr, nullptr, &flags);
+    PerformOperation(&doc, TOpDeleteFragments{.Fragment = f.get(), .Flags = flags});
 }
 
 void RegisterPasteOperations()
 {
     RegisterOperation(opPaste, {[](TDoc* doc, TOperationCall& call) {
-                               if (const auto* data = static_cast<const TPasteData*>(call.A[0]))
+                               if (const auto* data = call.Args<TOpPaste>().Data)
                                    Paste(*doc, *data);
                            },
                            nullptr, nullptr});

@@ -349,9 +349,8 @@ void SetFastNavigationMarks(TDoc& doc, TFastNavigationSlot& slot)
 
 namespace {
 
-TPlainText TextArg(const TOperationCall& call, int i)
+TPlainText TextArg(const TMemory* m)
 {
-    const auto* m = static_cast<const TMemory*>(call.A[i]);
     return m ? TPlainText(*m) : TPlainText();
 }
 
@@ -366,18 +365,19 @@ void RegisterEditingOperations()
 {
     RegisterOperation(opTypeRichText, {[](TDoc* doc, TOperationCall& call) {
                                UpdateFormatAtCaret(*doc);
-                               const auto* content = static_cast<const TMemory*>(call.A[0]);
-                               if (content)
-                                   TypeRichText(*doc, *content, call.Arg<int32_t>(1), call.Arg<uint32_t>(2));
+                               const auto& a = call.Args<TOpTypeRichText>();
+                               if (a.Content)
+                                   TypeRichText(*doc, *a.Content, a.ParagraphEnds, a.Flags);
                            },
                            nullptr, nullptr});
     RegisterOperation(opTypeText, {[](TDoc* doc, TOperationCall& call) {
                                UpdateFormatAtCaret(*doc);
                                // Several selected ranges became overtype marks: the text goes in at each.
+                               const auto& a = call.Args<TOpTypeText>();
                                if (doc->Flag(dfMultiOvertype))
-                                   TypeAtOvertypeMarks(*doc, TextArg(call, 0), call.Arg<uint32_t>(1));
+                                   TypeAtOvertypeMarks(*doc, TextArg(a.Text), a.Flags);
                                else
-                                   TypeText(*doc, TextArg(call, 0), call.Arg<uint32_t>(1));
+                                   TypeText(*doc, TextArg(a.Text), a.Flags);
                            },
                            nullptr, nullptr});
     RegisterOperation(opDeleteFragments, {[](TDoc* doc, TOperationCall& call) {
@@ -387,22 +387,20 @@ void RegisterEditingOperations()
                                    HasDocWindow(*doc) && shapes && shapes->Count() > 0) {
                                    PaginateWhole(*doc);
                                }
-                               const auto* fragment = static_cast<const TCompoundFragment*>(call.A[0]);
-                               const TDocPos start = call.A[1] ? call.Arg<TDocPos>(1) : TDocPos{};
-                               const TDocPos end = call.A[1] ? call.Arg<TDocPos>(2) : TDocPos{};
-                               DeleteFragments(*doc, fragment, start, call.Arg<uint32_t>(3), end);
+                               const auto& a = call.Args<TOpDeleteFragments>();
+                               DeleteFragments(*doc, a.Fragment, a.Start, a.Flags, a.End);
                                doc->PopFlag();
                            },
                            nullptr, nullptr});
     RegisterOperation(opReplaceRangeWithText, {[](TDoc* doc, TOperationCall& call) {
-                               ReplaceRangeWithText(*doc, call.Arg<TDocPos>(0), call.Arg<TDocPos>(1),
-                                                    call.Arg<uint32_t>(3), TextArg(call, 2));
+                               const auto& a = call.Args<TOpReplaceRangeWithText>();
+                               ReplaceRangeWithText(*doc, a.Start, a.End, a.Flags, TextArg(a.Text));
                            },
                            nullptr, nullptr});
     RegisterOperation(opBeginMultiOvertype, {[](TDoc* doc, TOperationCall&) { BeginMultiSelectionOvertype(*doc); }, nullptr,
                            nullptr});
     RegisterOperation(opSetFastNavigationMark, {[](TDoc* doc, TOperationCall& call) {
-                               auto* slot = static_cast<TFastNavigationSlot*>(call.A[0]);
+                               TFastNavigationSlot* slot = call.Args<TOpSetFastNavigationMark>().Slot;
                                TFastNavigationSlot local;
                                SetFastNavigationMarks(*doc, slot ? *slot : local);
                            },

@@ -177,7 +177,7 @@ bool TDocForm::CNKeyDown(uint16_t key, uint8_t shift)
             GoToPreviousCell(doc, caret.Par);
         } else {
             int32_t par = caret.Par;
-            RunOperation1(&doc, opAddRowAfterLastCell, &par);
+            PerformOperation(&doc, TOpAddRowAfterLastCell{.Par = par});
         }
         handled = true;
     } else if ((LiveOptions().Edit->Flags & eoListLevelKeys) && !selected && caret.Offset == 0 &&
@@ -473,7 +473,7 @@ void TDocForm::TypeChar(char16_t code, int32_t* result)
     doc.PushFlagOn(dfMinimalScroll);
     if (!letter)
         doc.PushFlagOn(dfKeepTypingLanguage);
-    RunOperation2(&doc, opTypeText, &m, &flags);
+    PerformOperation(&doc, TOpTypeText{.Text = &m, .Flags = flags});
     if (!letter)
         doc.PopFlag();
     doc.PopFlag();
@@ -720,7 +720,7 @@ void TDocForm::ConvertCodeAtCaret()
         for (char16_t u : replacement)
             m.AddWord(u);
         uint32_t flags = 0;
-        RunOperation2(&doc, opTypeText, &m, &flags);
+        PerformOperation(&doc, TOpTypeText{.Text = &m, .Flags = flags});
         return;
     }
     SetSelection(doc, r.Start.Par, r.Start.Offset, ssNoCommandRefresh, r.End.Offset, r.End.Par);

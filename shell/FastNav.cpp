@@ -178,7 +178,7 @@ public:
             return;
         }
         if (TDoc* doc = GetActiveDoc()) {
-            RunOperation1(doc, opSetFastNavigationMark, &s);
+            PerformOperation(doc, TOpSetFastNavigationMark{.Slot = &s});
             if (s.Marks && !s.Marks->empty())
                 s.Doc = doc;
         }

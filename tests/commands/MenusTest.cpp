@@ -182,7 +182,7 @@ TEST_F(MenusTest, UndoItemNamesTheStepAndShowsTheKey)
     TMemory text;
     text.AddWideText(u"Typed");
     uint32_t flags = 0;
-    RunOperation2(doc, opTypeText, &text, &flags);
+    PerformOperation(doc, TOpTypeText{.Text = &text, .Flags = flags});
     ASSERT_FALSE(UndoStepName(doc).empty());
     UpdateMenu(&Main);
     EXPECT_TRUE(undo->Enabled);

@@ -67,7 +67,7 @@ protected:
         TMemory m;
         m.AddData(text.data(), int32_t(text.size() * 2));
         uint32_t flags = 0;
-        RunOperation4(doc, opReplaceRangeWithText, &a, &b, &m, &flags);
+        PerformOperation(doc, TOpReplaceRangeWithText{.Start = a, .End = b, .Text = &m, .Flags = flags});
     }
 };
 
@@ -131,13 +131,13 @@ TEST_F(DropCapsTest, TypingALineBreakInsideTheLettersRemovesTheDropCap)
     TMemory text;
     text.AddWord(u'a');
     uint32_t flags = 0;
-    RunOperation2(doc, opTypeText, &text, &flags);
+    PerformOperation(doc, TOpTypeText{.Text = &text, .Flags = flags});
     EXPECT_TRUE(doc->Markers->Contains(f));
     const auto before = State();
     SetCaret(0, 1);
     text.Clear();
     text.AddWord(0x000B);
-    RunOperation2(doc, opTypeText, &text, &flags);
+    PerformOperation(doc, TOpTypeText{.Text = &text, .Flags = flags});
     EXPECT_FALSE(doc->Markers->Contains(f));
     ExpectOneStepRestoring(before, HistoryCount(doc) - 1);
 }

@@ -109,7 +109,7 @@ protected:
             text.AddWord(c);
             uint32_t flags = 0;
             const uint32_t before = GetLastOperationId(doc);
-            RunOperation2(doc, opTypeText, &text, &flags);
+            PerformOperation(doc, TOpTypeText{.Text = &text, .Flags = flags});
             MarkTypingStep(doc, before, c);
         }
     }
@@ -121,7 +121,7 @@ protected:
         const char16_t c = doc->Par(start.Par)->CharAt(start.Offset);
         uint32_t flags = dlDeleteCommand;
         const uint32_t before = GetLastOperationId(doc);
-        RunOperation4(doc, opDeleteFragments, nullptr, &start, &end, &flags);
+        PerformOperation(doc, TOpDeleteFragments{.Start = start, .End = end, .Flags = flags});
         MarkDeletingStep(doc, before, c);
     }
     void Delete(int32_t p, int32_t s, int32_t q, int32_t e, uint32_t flags = 0)
@@ -129,7 +129,7 @@ protected:
         TDocPos a{}, b{};
         SetDocPos(p, s, a);
         SetDocPos(q, e, b);
-        RunOperation4(doc, opDeleteFragments, nullptr, &a, &b, &flags);
+        PerformOperation(doc, TOpDeleteFragments{.Start = a, .End = b, .Flags = flags});
     }
     TField* Marker(int kind, int type, int32_t sp, int32_t so, int32_t ep, int32_t eo, std::u16string_view text = {})
     {
@@ -351,7 +351,7 @@ TEST_F(EditingTest, PlainTextLineEndsAndSpecialCharacters)
             TMemory text;
             text.AddWideText(c.text);
             uint32_t flags = 0;
-            RunOperation2(doc, opTypeText, &text, &flags);
+            PerformOperation(doc, TOpTypeText{.Text = &text, .Flags = flags});
             EXPECT_EQ(Texts(), c.pars);
         });
     }
@@ -611,7 +611,7 @@ TEST_F(EditingTest, DeleteCommandRemovesAnEmptyLastParagraph)
     Build({u"text", u""});
     uint32_t flags = dlDeleteCommand;
     TDocPos a{1, 0, 0, 0}, b{1, 1, 0, 0};
-    RunOperation4(doc, opDeleteFragments, nullptr, &a, &b, &flags);
+    PerformOperation(doc, TOpDeleteFragments{.Start = a, .End = b, .Flags = flags});
     EXPECT_EQ(doc->ParCount(), 1);
     EXPECT_EQ(CaretOf(*doc).Par, 0);
     EXPECT_EQ(CaretOf(*doc).Offset, 4);
@@ -623,7 +623,7 @@ TEST_F(EditingTest, SmartCutLeavesOneSpace)
     TCompoundFragment* f = NewCompoundFragment();
     f->SetSingleRange(0, 2, 0, 5);
     uint32_t flags = dlSmartCut;
-    RunOperation4(doc, opDeleteFragments, f, nullptr, nullptr, &flags);
+    PerformOperation(doc, TOpDeleteFragments{.Fragment = f, .Flags = flags});
     ReleaseCompoundFragment(f);
     EXPECT_EQ(Text(0), u"a dog");
     UndoStep(doc, true);
@@ -767,7 +767,7 @@ TEST_F(EditingTest, SectionBreakFormAndHeaderTransfer)
     AddSectionBreakText(text, 2);
     text.AddWideText(u"y");
     uint32_t flags = 0;
-    RunOperation2(doc, opTypeText, &text, &flags);
+    PerformOperation(doc, TOpTypeText{.Text = &text, .Flags = flags});
     ASSERT_EQ(doc->ParCount(), 2);
     ASSERT_EQ(doc->Sections->Count(), 2);
     TSection* made = SectionOfHandle(doc->Par(0)->GetEndingSection());
@@ -876,7 +876,7 @@ TEST_F(EditingTest, RandomEditsMatchAReferenceModel)
             TMemory text;
             text.AddWideText(t);
             uint32_t flags = 0;
-            RunOperation2(doc, opTypeText, &text, &flags);
+            PerformOperation(doc, TOpTypeText{.Text = &text, .Flags = flags});
             std::u16string& line = model[size_t(p)];
             const std::u16string head = line.substr(0, size_t(o)), tail = line.substr(size_t(o));
             std::vector<std::u16string> parts{u""};
@@ -996,7 +996,7 @@ TEST_F(EditingTest, DeletingASectionBreakRemovesTheHeaderBodiesOfTheSectionThatW
     AddSectionBreakText(text, 2);
     text.AddWideText(u"y");
     uint32_t flags = 0;
-    RunOperation2(doc, opTypeText, &text, &flags);
+    PerformOperation(doc, TOpTypeText{.Text = &text, .Flags = flags});
     ASSERT_EQ(doc->Sections->Count(), 2);
     TSection* first = SectionOfHandle(doc->Par(0)->GetEndingSection());
     TSection* second = doc->Sections->Obj<TSection>(1);
@@ -1039,7 +1039,7 @@ TEST_F(EditingTest, DeletingToTheEndGivesTheRemainingTextItsSectionSettings)
     AddSectionBreakText(text, 2);
     text.AddWideText(u"z");
     uint32_t flags = 0;
-    RunOperation2(doc, opTypeText, &text, &flags);
+    PerformOperation(doc, TOpTypeText{.Text = &text, .Flags = flags});
     TSection* last = doc->Sections->Obj<TSection>(1);
     ASSERT_NE(last->Format.BreakKind, 2);
     const uint8_t kind = last->Format.BreakKind;
@@ -1083,7 +1083,7 @@ TEST_F(EditingTest, SectionBreakFormBytes)
     shortForm.AddWord(0);
     SetCaret(0, 6);
     uint32_t flags = 0;
-    RunOperation2(doc, opTypeText, &shortForm, &flags);
+    PerformOperation(doc, TOpTypeText{.Text = &shortForm, .Flags = flags});
     EXPECT_EQ(Text(0), std::u16string(u"beforex") + char16_t(scPageBreak));
     EXPECT_EQ(doc->ParCount(), 4);
 }
@@ -1126,7 +1126,7 @@ TEST_F(EditingTest, ReplacingSelectsTheNewTextOnRequest)
         TDocPos a{0, 4, 0, 0}, b{0, 7, 0, 0};
         TMemory text;
         text.AddWideText(u"xy");
-        RunOperation4(doc, opReplaceRangeWithText, &a, &b, &text, &flags);
+        PerformOperation(doc, TOpReplaceRangeWithText{.Start = a, .End = b, .Text = &text, .Flags = flags});
         EXPECT_EQ(Text(0), u"abc xy");
         const TDocRange r = SelectionRanges(*doc).GetRange(0);
         EXPECT_EQ(r.Start.Offset, flags ? 4 : 6) << flags;
@@ -1145,7 +1145,7 @@ TEST_F(EditingTest, FastNavigationMarksTakeTheFirstFreeNumber)
     sel.GetRange(0) = TDocRange{{0, 0, 0, 0}, {0, 3, 0, 0}};
     sel.GetRange(1) = TDocRange{{0, 4, 0, 0}, {0, 7, 0, 0}};
     TFastNavigationSlot slot;
-    RunOperation1(doc, opSetFastNavigationMark, &slot);
+    PerformOperation(doc, TOpSetFastNavigationMark{.Slot = &slot});
     EXPECT_EQ(slot.Doc, doc);
     ASSERT_NE(slot.Marks, nullptr);
     ASSERT_EQ(slot.Marks->size(), 2u);
@@ -1160,7 +1160,7 @@ TEST_F(EditingTest, FastNavigationMarksTakeTheFirstFreeNumber)
     EXPECT_EQ(FieldIndexOf(*doc).Count(), 2);
     // Caret only: one collapsed mark; the slot's list starts over.
     SetCaret(0, 2);
-    RunOperation1(doc, opSetFastNavigationMark, &slot);
+    PerformOperation(doc, TOpSetFastNavigationMark{.Slot = &slot});
     ASSERT_EQ(slot.Marks->size(), 1u);
     EXPECT_EQ((*slot.Marks)[0]->Text, u"__fastnav3");
 }

@@ -78,7 +78,7 @@ TEST_F(InsertOpsTest, SymbolInItsFontThenTypingGoesOnInTheFormerFont)
     TMemory typed;
     typed.SetWideText(u"x");
     uint32_t flags = 0;
-    RunOperation2(doc, opTypeText, &typed, &flags);
+    PerformOperation(doc, TOpTypeText{.Text = &typed, .Flags = flags});
     ASSERT_EQ(Text(0), u"a\u2022xb");
     EXPECT_NE(zrv::test::CharAttrs(*doc->Par(0), cpFont)[2], symbolFont) << "typing goes on in the former font";
 }

@@ -137,7 +137,7 @@ TEST_F(PageFieldsTest, UndoInAHeaderPutsBackTheResultsItsStepWasMadeWith)
     TMemory text;
     text.SetWideText(u"!");
     uint32_t flags = 0;
-    RunOperation2(doc, opTypeText, &text, &flags);
+    PerformOperation(doc, TOpTypeText{.Text = &text, .Flags = flags});
     ASSERT_EQ(HistoryCount(doc), 1);
     const auto typed = State();
     TOperation* step = HistoryStep(doc, 0);
@@ -323,7 +323,7 @@ protected:
         TMemory text;
         text.AddWord(c);
         uint32_t flags = 0;
-        RunOperation2(doc, opTypeText, &text, &flags);
+        PerformOperation(doc, TOpTypeText{.Text = &text, .Flags = flags});
     }
     TUndoServices savedUndo;
     TCaretServices savedCaret;

@@ -14,9 +14,9 @@ namespace {
 
 class ParagraphsTest : public OpsFixture {
 protected:
-    void Join(int32_t first, int32_t last) { RunOperation2(doc, opJoinParagraphs, &first, &last); }
-    void Sort(int32_t first, int32_t last, uint8_t mode) { RunOperation3(doc, opSortParagraphs, &first, &last, &mode); }
-    void Move(int32_t direction) { RunOperation1(doc, opMoveParagraphs, &direction); }
+    void Join(int32_t first, int32_t last) { PerformOperation(doc, TOpJoinParagraphs{.First = first, .Last = last}); }
+    void Sort(int32_t first, int32_t last, uint8_t mode) { PerformOperation(doc, TOpSortParagraphs{.First = first, .Last = last, .Options = mode}); }
+    void Move(int32_t direction) { PerformOperation(doc, TOpMoveParagraphs{.Direction = direction}); }
 };
 
 TEST_F(ParagraphsTest, JoinKeepsBlankParagraphsAsSeparators)
@@ -213,7 +213,7 @@ TEST_F(ParagraphsTest, SplitAtLineEnds)
     ASSERT_EQ(LineCount(*doc->Par(0)), 3);
     const auto before = State();
     int32_t first = 0, last = 0;
-    RunOperation2(doc, opSplitParagraphs, &first, &last);
+    PerformOperation(doc, TOpSplitParagraphs{.First = first, .Last = last});
     // Smart cut and paste (on by default) drops the spaces at the seams.
     EXPECT_EQ(Texts(), (std::vector<std::u16string>{u"aaaa", u"bbbb", u"cccc", u"x"}));
     ExpectOneStepRestoring(before, 0);
@@ -260,7 +260,7 @@ protected:
         SetDocPos(sp, so, a);
         SetDocPos(ep, eo, b);
         SetDocPos(tp, to, t);
-        PerformOperation(doc, opCopyRangeTo, nullptr, &a, &b, &t, &flags);
+        PerformOperation(doc, TOpCopyRangeTo{.Start = a, .End = b, .Target = t, .Flags = flags});
     }
     TMoveCopyServices saved;
 };

@@ -25,7 +25,7 @@ protected:
         TMemory text;
         text.AddWord(c);
         uint32_t flags = 0;
-        RunOperation2(doc, opTypeText, &text, &flags);
+        PerformOperation(doc, TOpTypeText{.Text = &text, .Flags = flags});
     }
     TTypingEffect& Effect() { return *LinePaintServices.TypingEffectOf(*doc); }
     // What the view painter does when it meets the waiting character.
