@@ -116,7 +116,7 @@ void Edit_FormatBold500Pages(benchmark::State& state)
     bold[cpBold] = 1;
     uint8_t flags = 0;
     for (auto _ : state) {
-        RunOperation4(b.Doc, opFormatCharacters, nullptr, &all, &bold, &flags);
+        PerformOperation(b.Doc, TOpFormatCharacters{.Range = &all, .Format = &bold, .Flags = flags});
         state.PauseTiming();
         UndoStep(b.Doc, true);
         state.ResumeTiming();

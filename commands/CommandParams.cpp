@@ -135,7 +135,7 @@ void StyleByName(TDoc& doc, const std::u16string& name)
         info->MarkStyleChanged(index);
     }
     info->DefaultStyle = index;
-    RunOperation1(&doc, opApplyStyleListChanges, info);
+    PerformOperation(&doc, TOpApplyStyleListChanges{.Info = info});
 }
 
 void ParagraphBand(int32_t id, const void* param)
@@ -155,7 +155,7 @@ void ParagraphBand(int32_t id, const void* param)
         TParFormat f;
         SetParFormatUndefined(f);
         SetParAttr(f, ppOutlineLevel, *static_cast<const int32_t*>(param));
-        RunOperation3(doc, opFormatParagraphs, &SelectionRanges(*doc), nullptr, &f);
+        PerformOperation(doc, TOpFormatParagraphs{.Fragment = &SelectionRanges(*doc), .Format = &f});
         InvalidateMainUI();
     } else {
         RunRegistered(id, param);
@@ -203,7 +203,7 @@ void FontBand(int32_t id, const void* param)
     if (IsCharFormatUndefined(f))
         return;
     uint8_t flags = 0;
-    RunOperation4(doc, opFormatCharacters, &SelectionRanges(*doc), nullptr, &f, &flags);
+    PerformOperation(doc, TOpFormatCharacters{.Fragment = &SelectionRanges(*doc), .Format = &f, .Flags = flags});
 }
 
 } // namespace

@@ -34,11 +34,6 @@ constexpr uint8_t CodeNames[OperationCodeCount] = {
     63, 64, 41, 0, 0, 35, 67,                               // 80-86
 };
 
-uint8_t ByteArg(const TOperationCall& call, int i)
-{
-    return call.Arg<uint8_t>(i);
-}
-
 // The post actions record of the headless pass: caret and selection only.
 void HeadlessPass(TDoc& doc, TPostActions& actions)
 {
@@ -86,12 +81,6 @@ struct TPerformBracket {
 
 void (*SetSelectionFromPostActions)(TDoc* doc, const TPostActions& actions) = DefaultSetSelection;
 
-const void* TOperationCall::EmptyRecord()
-{
-    static const uint64_t zeros[8] = {};
-    return zeros;
-}
-
 void RegisterOperation(TOperationCode code, const TOperationEntry& entry)
 {
     if (code < OperationCodeCount)
@@ -111,22 +100,19 @@ uint8_t OperationNameIndex(const TOperationCall& call)
     const uint8_t name = CodeNames[call.Code];
     if (name != Variable)
         return name;
-    const bool typed = call.Params != nullptr;
     switch (call.Code) {
-    case opResetToStyleFormat:
-        return (typed ? call.Args<TOpResetToStyleFormat>().Characters : ByteArg(call, 2)) == 0 ? 5 : 9;
+    case opResetToStyleFormat: return call.Args<TOpResetToStyleFormat>().Characters == 0 ? 5 : 9;
     case opStepParagraphFormat: {
-        const uint8_t mode = typed ? call.Args<TOpStepParagraphFormat>().Mode : ByteArg(call, 2);
+        const uint8_t mode = call.Args<TOpStepParagraphFormat>().Mode;
         return mode == 6 || mode == 7 ? 57 : 5;
     }
     case opApplyStyleListChanges: {
         // An info whose style list holds styles names the step differently.
-        const TFormatStyleListInfo* info = typed ? call.Args<TOpApplyStyleListChanges>().Info
-                                                 : static_cast<const TFormatStyleListInfo*>(call.A[0]);
+        const TFormatStyleListInfo* info = call.Args<TOpApplyStyleListChanges>().Info;
         return info && info->Styles->Count() > 0 ? 8 : 7;
     }
     case opChangeCase: {
-        const int n = 28 + (typed ? call.Args<TOpChangeCase>().Mode : ByteArg(call, 2));
+        const int n = 28 + call.Args<TOpChangeCase>().Mode;
         return uint8_t(n < int(OperationNameCount) ? n : 0);
     }
     default: return 0;
@@ -161,14 +147,9 @@ void ChainLastOperation(TDoc* doc)
         HistoryStep(doc, n - 1)->OpFlags |= opChained;
 }
 
-void RunChainedOperation(TDoc* doc, TOperationCode code, uint8_t nameIndex, void* a1, void* a2, void* a3, void* a4)
+void RunChainedOperation(TDoc* doc, TOperationCode code, uint8_t nameIndex)
 {
-    const uint32_t before = GetLastOperationId(doc);
-    doc->NameOverride = nameIndex;
-    PerformOperation(doc, code, a1, a2, a3, a4, nullptr);
-    doc->NameOverride = NoNameOverride;
-    if (GetLastOperationId(doc) != before)
-        ChainLastOperation(doc);
+    RunChainedOperationWith(doc, code, nameIndex, nullptr);
 }
 
 void RunChainedOperationWith(TDoc* doc, TOperationCode code, uint8_t nameIndex, const void* params)
@@ -330,16 +311,9 @@ void Perform(TDoc* doc, TOperationCall& call)
 
 } // namespace
 
-void PerformOperation(TDoc* doc, TOperationCode code, void* a1, void* a2, void* a3, void* a4, void* a5)
+void RunOperation(TDoc* doc, TOperationCode code)
 {
-    TOperationCall call;
-    call.Code = code;
-    call.A[0] = a1;
-    call.A[1] = a2;
-    call.A[2] = a3;
-    call.A[3] = a4;
-    call.A[4] = a5;
-    Perform(doc, call);
+    PerformOperationWith(doc, code, nullptr);
 }
 
 void PerformOperationWith(TDoc* doc, TOperationCode code, const void* params)

@@ -1,6 +1,6 @@
 #pragma once
 // Operation dispatch: every change a command asks of a document runs as one
-// operation code (0-86) with up to five arguments, wrapped into one undoable
+// operation code (0-86) with its argument struct (OperationArgs.h), wrapped into one undoable
 // step. The routines live in the editing units, which register them here at
 // start; the post-action pass lives in layout, which installs itself here.
 #include <cassert>
@@ -19,13 +19,12 @@ constexpr uint8_t NoNameOverride = 255;
 // The document a paste (opPaste) is going into, while it runs.
 extern TDoc* PastingDocument;
 
-// What a routine receives: its code's argument struct (or, from the untyped
-// calls, up to five pointers) and a result slot for codes whose follow-ups read it.
+// What a routine receives: its code's argument struct and a result slot for
+// codes whose follow-ups read it.
 struct TOperationCall {
     TOperationCode Code = opChangePageSettings;
     // The TOpXxx struct of Code; nullptr when the caller gave no arguments.
     const void* Params = nullptr;
-    void* A[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
     bool Result = false;
 
     // The arguments as the caller gave them; missing ones read as the struct's defaults.
@@ -38,15 +37,6 @@ struct TOperationCall {
         static const T none{};
         return none;
     }
-
-    // A missing argument reads as a zero-filled record.
-    template <class T>
-    const T& Arg(int i) const
-    {
-        static_assert(sizeof(T) <= 64);
-        return A[i] ? *static_cast<const T*>(A[i]) : *reinterpret_cast<const T*>(EmptyRecord());
-    }
-    static const void* EmptyRecord();
 };
 
 // An argument struct of document/OperationArgs.h: it names its code.
@@ -76,12 +66,8 @@ bool IsKeepViewOperation(TOperationCode code);
 // Typing codes raise the text-operation flag while their routine runs.
 bool IsTypingOperation(TOperationCode code);
 
-void PerformOperation(TDoc* doc, TOperationCode code, void* a1, void* a2, void* a3, void* a4, void* a5);
-inline void RunOperation(TDoc* doc, TOperationCode code) { PerformOperation(doc, code, nullptr, nullptr, nullptr, nullptr, nullptr); }
-inline void RunOperation1(TDoc* doc, TOperationCode code, void* a1) { PerformOperation(doc, code, a1, nullptr, nullptr, nullptr, nullptr); }
-inline void RunOperation2(TDoc* doc, TOperationCode code, void* a1, void* a2) { PerformOperation(doc, code, a1, a2, nullptr, nullptr, nullptr); }
-inline void RunOperation3(TDoc* doc, TOperationCode code, void* a1, void* a2, void* a3) { PerformOperation(doc, code, a1, a2, a3, nullptr, nullptr); }
-inline void RunOperation4(TDoc* doc, TOperationCode code, void* a1, void* a2, void* a3, void* a4) { PerformOperation(doc, code, a1, a2, a3, a4, nullptr); }
+// Runs a code without arguments.
+void RunOperation(TDoc* doc, TOperationCode code);
 
 // Runs the operation of the argument struct's code: PerformOperation(doc, TOpTypeText{&text, flags}).
 void PerformOperationWith(TDoc* doc, TOperationCode code, const void* params);
@@ -95,8 +81,7 @@ void PerformOperation(TDoc* doc, const T& args)
 void ChainLastOperation(TDoc* doc);
 // A follow-up step: runs code under the name index and chains it to the step
 // before it when it recorded one. An override the step did not use is dropped.
-void RunChainedOperation(TDoc* doc, TOperationCode code, uint8_t nameIndex, void* a1 = nullptr, void* a2 = nullptr,
-                         void* a3 = nullptr, void* a4 = nullptr);
+void RunChainedOperation(TDoc* doc, TOperationCode code, uint8_t nameIndex);
 void RunChainedOperationWith(TDoc* doc, TOperationCode code, uint8_t nameIndex, const void* params);
 template <OperationArguments T>
 void RunChainedOperation(TDoc* doc, uint8_t nameIndex, const T& args)

@@ -669,16 +669,6 @@ void CaretAndBarsFollowUp(TDoc* doc, TOperationCall&)
         FormatServices.CaretAndBars(*doc);
 }
 
-const TCompoundFragment* FragmentArg(const TOperationCall& call, int i)
-{
-    return static_cast<const TCompoundFragment*>(call.A[i]);
-}
-
-const TDocRange* RangeArg(const TOperationCall& call, int i)
-{
-    return static_cast<const TDocRange*>(call.A[i]);
-}
-
 } // namespace
 
 void RegisterFormatOperations()
@@ -687,31 +677,32 @@ void RegisterFormatOperations()
     FormatParagraphsHook = [](TDoc& doc, const TCompoundFragment* fragment, const TDocRange* range,
                               const TParFormat& format) { FormatParagraphs(doc, fragment, range, format); };
     RegisterOperation(opChangePageSettings, {[](TDoc* doc, TOperationCall& call) {
-                              const auto* setup = static_cast<const TPageSetup*>(call.A[0]);
-                              if (!setup)
+                              const auto& a = call.Args<TOpChangePageSettings>();
+                              if (!a.Setup)
                                   return;
                               TDocRange r{};
-                              if (const TDocRange* given = RangeArg(call, 1))
-                                  r = *given;
+                              if (a.Range)
+                                  r = *a.Range;
                               else
                                   SelectionRanges(*doc).GetBounds(r);
-                              ChangePageSettings(*doc, *setup, r);
+                              ChangePageSettings(*doc, *a.Setup, r);
                           },
                           nullptr, nullptr});
     RegisterOperation(opFormatParagraphs, {[](TDoc* doc, TOperationCall& call) {
-                              if (const auto* format = static_cast<const TParFormat*>(call.A[2]))
-                                  FormatParagraphs(*doc, FragmentArg(call, 0), RangeArg(call, 1), *format);
+                              const auto& a = call.Args<TOpFormatParagraphs>();
+                              if (a.Format)
+                                  FormatParagraphs(*doc, a.Fragment, a.Range, *a.Format);
                           },
                           nullptr, nullptr});
     RegisterOperation(opFormatCharacters, {[](TDoc* doc, TOperationCall& call) {
-                              if (const auto* format = static_cast<const TCharFormat*>(call.A[2]))
-                                  FormatCharacters(*doc, FragmentArg(call, 0), RangeArg(call, 1),
-                                                   call.Arg<uint8_t>(3), *format);
+                              const auto& a = call.Args<TOpFormatCharacters>();
+                              if (a.Format)
+                                  FormatCharacters(*doc, a.Fragment, a.Range, a.Flags, *a.Format);
                           },
                           nullptr, CaretAndBarsFollowUp});
     RegisterOperation(opStepCharAttribute, {[](TDoc* doc, TOperationCall& call) {
-                              ChangeCharAttrRelative(*doc, &SelectionRanges(*doc), nullptr, call.Arg<int32_t>(0),
-                                                     call.Arg<int32_t>(1));
+                              const auto& a = call.Args<TOpStepCharAttribute>();
+                              ChangeCharAttrRelative(*doc, &SelectionRanges(*doc), nullptr, a.Amount, a.Attribute);
                           },
                           nullptr, CaretAndBarsFollowUp});
     RegisterOperation(opApplyFormatBrush, {[](TDoc* doc, TOperationCall&) { ApplyFormatBrush(*doc); }, nullptr, nullptr});
@@ -724,13 +715,13 @@ void RegisterFormatOperations()
                               ShowInformation("Cannot shrink page count.");
                           }});
     RegisterOperation(opFormatTabs, {[](TDoc* doc, TOperationCall& call) {
-                              if (const auto* request = static_cast<const TTabRequest*>(call.A[0]))
+                              if (const TTabRequest* request = call.Args<TOpFormatTabs>().Request)
                                   FormatTabs(*doc, *request);
                           },
                           nullptr, nullptr});
     RegisterOperation(opResetToStyleFormat, {[](TDoc* doc, TOperationCall& call) {
-                              ResetToStyleFormat(*doc, FragmentArg(call, 0), RangeArg(call, 1),
-                                                 call.Arg<uint8_t>(2) != 0);
+                              const auto& a = call.Args<TOpResetToStyleFormat>();
+                              ResetToStyleFormat(*doc, a.Fragment, a.Range, a.Characters != 0);
                           },
                           nullptr, CaretAndBarsFollowUp});
 }

@@ -1055,7 +1055,7 @@ void EditStyleListFormat(TDoc& doc, int32_t styleIndex)
     }
     request->MarkStyleChanged(styleIndex);
     request->ListLevels = std::move(copies);
-    PerformOperation(&doc, opApplyStyleListChanges, request, nullptr, nullptr, nullptr, nullptr);
+    PerformOperation(&doc, TOpApplyStyleListChanges{request});
 }
 
 // ---- list operations -------------------------------------------------------------------------------------------------
@@ -1394,45 +1394,45 @@ void RegisterStyleListOperations()
     EditingServices.RemoveListFormatting = RemoveListFormattingOfParagraphs;
 
     RegisterOperation(opStepParagraphFormat, {[](TDoc* doc, TOperationCall& call) {
-                              StepParagraphFormat(*doc, static_cast<const TCompoundFragment*>(call.A[0]),
-                                                  static_cast<const TDocRange*>(call.A[1]), call.Arg<int32_t>(3),
-                                                  call.Arg<uint8_t>(2));
+                              const auto& a = call.Args<TOpStepParagraphFormat>();
+                              StepParagraphFormat(*doc, a.Fragment, a.Range, a.Amount, a.Mode);
                           },
                           nullptr, nullptr});
     RegisterOperation(opApplyStyle, {[](TDoc* doc, TOperationCall& call) {
+                              const auto& a = call.Args<TOpApplyStyle>();
                               ApplyStyle(*doc, HasSelection(*doc) ? &SelectionOf(*doc) : nullptr, nullptr, nullptr,
-                                         nullptr, call.Arg<uint8_t>(1) != 0, call.Arg<int32_t>(0));
+                                         nullptr, a.Flag != 0, a.Style);
                           },
                           nullptr, nullptr});
     RegisterOperation(opApplyStyleListChanges, {[](TDoc* doc, TOperationCall& call) {
                                ApplyStyleListChanges(*doc, HasSelection(*doc) ? &SelectionOf(*doc) : nullptr, nullptr,
-                                                     static_cast<TFormatStyleListInfo*>(call.A[0]));
+                                                     call.Args<TOpApplyStyleListChanges>().Info);
                            },
                            nullptr, nullptr});
     RegisterOperation(opUpdateStyleFromFormat, {[](TDoc* doc, TOperationCall& call) {
-                               UpdateStyleFromSelection(*doc, call.A[0] ? call.Arg<int32_t>(0) : -1);
+                               UpdateStyleFromSelection(*doc, call.Args<TOpUpdateStyleFromFormat>().Style);
                            },
                            nullptr, nullptr});
-    RegisterOperation(opApplyList, {[](TDoc* doc, TOperationCall& call) { ApplyList(*doc, static_cast<TAutoList*>(call.A[0])); },
+    RegisterOperation(opApplyList, {[](TDoc* doc, TOperationCall& call) { ApplyList(*doc, call.Args<TOpApplyList>().List); },
                            nullptr, nullptr});
     RegisterOperation(opRemoveLists, {[](TDoc* doc, TOperationCall&) { RemoveListFormatting(*doc); }, nullptr, nullptr});
-    RegisterOperation(opDeleteListDefinition, {[](TDoc* doc, TOperationCall& call) { RemoveList(*doc, static_cast<TAutoList*>(call.A[0])); },
+    RegisterOperation(opDeleteListDefinition, {[](TDoc* doc, TOperationCall& call) { RemoveList(*doc, call.Args<TOpDeleteListDefinition>().List); },
                            nullptr, nullptr});
     RegisterOperation(opAddListDefinition, {[](TDoc* doc, TOperationCall& call) {
-                               ApplyListCopy(*doc, static_cast<TAutoList*>(call.A[0]));
+                               ApplyListCopy(*doc, call.Args<TOpAddListDefinition>().List);
                            },
                            nullptr, nullptr});
     RegisterOperation(opRestartListNumbering, {[](TDoc* doc, TOperationCall& call) {
-                               ConvertToManualList(*doc, static_cast<TAutoList*>(call.A[0]));
+                               ConvertToManualList(*doc, call.Args<TOpRestartListNumbering>().List);
                            },
                            nullptr, nullptr});
     RegisterOperation(opChangeListLevels, {[](TDoc* doc, TOperationCall& call) {
-                               call.Result = ChangeBulletSize(*doc, call.Arg<uint8_t>(0) != 0, true);
+                               call.Result = ChangeBulletSize(*doc, call.Args<TOpChangeListLevels>().Increase != 0, true);
                            },
                            nullptr, nullptr});
     RegisterOperation(opReplaceListDefinition, {[](TDoc* doc, TOperationCall& call) {
-                               ChangeListDefinition(*doc, static_cast<TAutoList*>(call.A[0]),
-                                                    static_cast<TAutoList*>(call.A[1]));
+                               const auto& a = call.Args<TOpReplaceListDefinition>();
+                               ChangeListDefinition(*doc, a.List, a.Definition);
                            },
                            nullptr, nullptr});
 }

@@ -276,7 +276,7 @@ TEST_F(CommandManagerTest, UndoAndRedoNamesCarryTheStepName)
     SetParFormatUndefined(f);
     SetParAttr(f, ppAlign, paCenter);
     SetSelection(*doc, 0, 0, 0, 0, 0);
-    RunOperation3(doc, opFormatParagraphs, &SelectionRanges(*doc), nullptr, &f);
+    PerformOperation(doc, TOpFormatParagraphs{.Fragment = &SelectionRanges(*doc), .Format = &f});
     EXPECT_EQ(GetUndoRedoStepName(3840), u"format paragraph");
     EXPECT_EQ(GetUndoRedoStepName(3860), u"");
     UndoStep(doc, false);

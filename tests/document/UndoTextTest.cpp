@@ -306,7 +306,18 @@ TEST_F(UndoTextTest, TypedArgumentsReachTheRoutine)
     RegisterOperation(opSortParagraphs, {});
     EXPECT_EQ(TOpUpdateStyleFromFormat{}.Style, -1);
 
-    // The step's name follows the typed arguments as it does the untyped ones.
+    // A missing struct names the step as its defaults do.
+    TOperationCall call;
+    call.Code = opStepParagraphFormat;
+    EXPECT_EQ(OperationNameIndex(call), 5);
+    TOpStepParagraphFormat step;
+    step.Mode = 6;
+    call.Params = &step;
+    EXPECT_EQ(OperationNameIndex(call), 57);
+}
+
+TEST_F(UndoTextTest, DispatchNamesAndRecordsSteps)
+{
     TOperationCall call;
     call.Code = opResetToStyleFormat;
     TOpResetToStyleFormat reset;
@@ -314,35 +325,14 @@ TEST_F(UndoTextTest, TypedArgumentsReachTheRoutine)
     EXPECT_EQ(OperationNameIndex(call), 5);
     reset.Characters = 1;
     EXPECT_EQ(OperationNameIndex(call), 9);
-    TOpStepParagraphFormat step;
-    step.Mode = 6;
-    call = {};
-    call.Code = opStepParagraphFormat;
-    call.Params = &step;
-    EXPECT_EQ(OperationNameIndex(call), 57);
+    call.Code = opChangeCase;
     TOpChangeCase change;
-    change.Mode = 5;
-    call = {};
-    call.Code = opChangeCase;
     call.Params = &change;
-    EXPECT_EQ(OperationNameIndex(call), 33);
-}
-
-TEST_F(UndoTextTest, DispatchNamesAndRecordsSteps)
-{
-    TOperationCall call;
-    call.Code = opResetToStyleFormat;
-    uint8_t zero = 0, one = 1, mode5 = 5;
-    call.A[2] = &zero;
-    EXPECT_EQ(OperationNameIndex(call), 5);
-    call.A[2] = &one;
-    EXPECT_EQ(OperationNameIndex(call), 9);
-    call.Code = opChangeCase;
-    call.A[2] = &zero;
     EXPECT_EQ(OperationNameIndex(call), 28);
-    call.A[2] = &mode5;
+    change.Mode = 5;
     EXPECT_EQ(OperationNameIndex(call), 33);
     call.Code = opTypeText;
+    call.Params = nullptr;
     EXPECT_EQ(OperationNameIndex(call), 15);
 
     Build({u"abc"});

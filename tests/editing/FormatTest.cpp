@@ -139,7 +139,7 @@ TEST_F(FormatTest, IndentsAreTakenTogether)
         if (c.L != PropUndefined)
             SetParAttr(f, ppLeftIndent, c.L);
         Select(0, 0, 0, 0);
-        RunOperation3(doc, opFormatParagraphs, &SelectionRanges(*doc), nullptr, &f);
+        PerformOperation(doc, TOpFormatParagraphs{.Fragment = &SelectionRanges(*doc), .Format = &f});
         EXPECT_EQ(ParAttr(0, ppFirstIndent), c.wantF);
         EXPECT_EQ(ParAttr(0, ppLeftIndent), c.wantL);
     }
@@ -169,7 +169,7 @@ TEST_F(FormatTest, ParagraphFormatIsOneStepOverEverySelection)
         SetParAttr(f, ppAlign, paCenter);
         SetParAttr(f, ppSpaceAfter, 120);
         Select(c.sp, c.so, c.ep, c.eo);
-        RunOperation3(doc, opFormatParagraphs, &SelectionRanges(*doc), nullptr, &f);
+        PerformOperation(doc, TOpFormatParagraphs{.Fragment = &SelectionRanges(*doc), .Format = &f});
         EXPECT_EQ(doc->HistoryPos, pos + 1);
         EXPECT_EQ(HistoryCount(doc), pos + 2);
         EXPECT_EQ(UndoStepName(doc), u"format paragraph");
@@ -194,9 +194,9 @@ TEST_F(FormatTest, ParagraphFormatWithNothingToChangeRecordsNothing)
     TParFormat f;
     SetParFormatUndefined(f);
     Select(0, 0, 0, 0);
-    RunOperation3(doc, opFormatParagraphs, &SelectionRanges(*doc), nullptr, &f);
+    PerformOperation(doc, TOpFormatParagraphs{.Fragment = &SelectionRanges(*doc), .Format = &f});
     SetParAttr(f, ppAlign, ParAttr(0, ppAlign)); // already so
-    RunOperation3(doc, opFormatParagraphs, &SelectionRanges(*doc), nullptr, &f);
+    PerformOperation(doc, TOpFormatParagraphs{.Fragment = &SelectionRanges(*doc), .Format = &f});
     EXPECT_EQ(HistoryCount(doc), 0);
 }
 
@@ -232,7 +232,7 @@ TEST_F(FormatTest, CharacterFormatIsOneStepOverEverySelection)
         const TCharFormat f = OneSlot(cpItalic, 1);
         uint8_t flags = 0;
         Select(c.sp, c.so, c.ep, c.eo);
-        RunOperation4(doc, opFormatCharacters, &SelectionRanges(*doc), nullptr, const_cast<TCharFormat*>(&f), &flags);
+        PerformOperation(doc, TOpFormatCharacters{.Fragment = &SelectionRanges(*doc), .Format = &f, .Flags = flags});
         ASSERT_EQ(doc->HistoryPos, pos + 1);
         EXPECT_EQ(UndoStepName(doc), u"font format");
         for (const auto& [par, want] : c.bold)
@@ -266,7 +266,7 @@ TEST_F(FormatTest, CaretInsideAWordFormatsTheWord)
         SetCharFormatUndefined(doc->FormatAtCaret);
         Select(c.par, c.offset, c.par, c.offset);
         const TCharFormat f = OneSlot(cpBold, 1);
-        RunOperation4(doc, opFormatCharacters, &SelectionRanges(*doc), nullptr, const_cast<TCharFormat*>(&f), nullptr);
+        PerformOperation(doc, TOpFormatCharacters{.Fragment = &SelectionRanges(*doc), .Format = &f});
         EXPECT_EQ(doc->HistoryPos, pos + (c.recorded ? 1 : 0));
         EXPECT_EQ(Attr(c.par, cpBold), c.bold);
         // Without a word, only the caret format (and the typing format) changes.
@@ -303,7 +303,7 @@ TEST_F(FormatTest, SwitchedOnEffectsSwitchOffTheirRivals)
             f[a] = v;
         TDocRange r{};
         SetDocRangeInPar(0, 0, 3, r);
-        RunOperation4(doc, opFormatCharacters, nullptr, &r, &f, nullptr);
+        PerformOperation(doc, TOpFormatCharacters{.Range = &r, .Format = &f});
         for (auto [a, v] : c.want)
             EXPECT_EQ(Attr(0, a)[1], v) << a;
         UndoStep(doc, true);
@@ -319,25 +319,25 @@ TEST_F(FormatTest, GrowingMixedSizesStepsEachRunToItsNextStandardSize)
     Select(0, 0, 0, 4);
     int32_t delta = 2000, attribute = cpSize;
     const int32_t pos = doc->HistoryPos;
-    RunOperation2(doc, opStepCharAttribute, &delta, &attribute);
+    PerformOperation(doc, TOpStepCharAttribute{.Amount = delta, .Attribute = attribute});
     EXPECT_EQ(doc->HistoryPos, pos + 1);
     EXPECT_EQ(Attr(0, cpSize), (std::vector<int32_t>{28, 28, 22, 22, 24}));
     delta = -2000;
-    RunOperation2(doc, opStepCharAttribute, &delta, &attribute);
+    PerformOperation(doc, TOpStepCharAttribute{.Amount = delta, .Attribute = attribute});
     EXPECT_EQ(Attr(0, cpSize), (std::vector<int32_t>{24, 24, 20, 20, 24}));
     delta = -5;
-    RunOperation2(doc, opStepCharAttribute, &delta, &attribute);
+    PerformOperation(doc, TOpStepCharAttribute{.Amount = delta, .Attribute = attribute});
     EXPECT_EQ(Attr(0, cpSize), (std::vector<int32_t>{19, 19, 15, 15, 24}));
     // Spacing goes from the nearest even value; sizes stay within 2..2000.
     attribute = cpSpacing;
     delta = 10;
     FormatCharacters(*doc, nullptr, &r, 0, OneSlot(cpSpacing, 3));
     SetDocRangeInPar(0, 2, 4, r);
-    RunOperation2(doc, opStepCharAttribute, &delta, &attribute);
+    PerformOperation(doc, TOpStepCharAttribute{.Amount = delta, .Attribute = attribute});
     EXPECT_EQ(Attr(0, cpSpacing), (std::vector<int32_t>{10, 10, 14, 14, 0}));
     attribute = cpSize;
     delta = -1999;
-    RunOperation2(doc, opStepCharAttribute, &delta, &attribute);
+    PerformOperation(doc, TOpStepCharAttribute{.Amount = delta, .Attribute = attribute});
     EXPECT_EQ(Attr(0, cpSize)[0], 2);
     // The user's list of sizes decides the steps.
     TGeneralOptions* general = LiveOptions().General;
@@ -345,11 +345,11 @@ TEST_F(FormatTest, GrowingMixedSizesStepsEachRunToItsNextStandardSize)
     const std::vector<int32_t> saved = general->FontSizes;
     general->FontSizes = {10, 30};
     delta = 2000;
-    RunOperation2(doc, opStepCharAttribute, &delta, &attribute);
+    PerformOperation(doc, TOpStepCharAttribute{.Amount = delta, .Attribute = attribute});
     EXPECT_EQ(Attr(0, cpSize)[0], 10);
-    RunOperation2(doc, opStepCharAttribute, &delta, &attribute);
+    PerformOperation(doc, TOpStepCharAttribute{.Amount = delta, .Attribute = attribute});
     EXPECT_EQ(Attr(0, cpSize)[0], 30);
-    RunOperation2(doc, opStepCharAttribute, &delta, &attribute); // none larger: the size stays
+    PerformOperation(doc, TOpStepCharAttribute{.Amount = delta, .Attribute = attribute}); // none larger: the size stays
     EXPECT_EQ(Attr(0, cpSize)[0], 30);
     general->FontSizes = saved;
 }
@@ -361,13 +361,13 @@ TEST_F(FormatTest, ResettingToTheStyleDropsDirectFormatting)
     Select(0, 1, 2, 2);
     uint8_t characters = 1;
     const std::vector<TBytes> before = Streams();
-    RunOperation3(doc, opResetToStyleFormat, &SelectionRanges(*doc), nullptr, &characters);
+    PerformOperation(doc, TOpResetToStyleFormat{.Fragment = &SelectionRanges(*doc), .Characters = characters});
     EXPECT_EQ(UndoStepName(doc), u"font format");
     EXPECT_EQ(Attr(0, cpBold), (std::vector<int32_t>{0, 0, 0, 0}));
     EXPECT_EQ(Attr(1, cpBold), (std::vector<int32_t>{0, 0, 0}));
     EXPECT_EQ(Attr(2, cpBold), (std::vector<int32_t>{0, 0, 1}));
     characters = 0;
-    RunOperation3(doc, opResetToStyleFormat, &SelectionRanges(*doc), nullptr, &characters);
+    PerformOperation(doc, TOpResetToStyleFormat{.Fragment = &SelectionRanges(*doc), .Characters = characters});
     EXPECT_EQ(UndoStepName(doc), u"format paragraph");
     EXPECT_EQ(ParAttr(1, ppAlign), paLeft);
     UndoStep(doc, true);
@@ -385,7 +385,7 @@ TEST_F(FormatTest, TabFormattingSwapsTheDefaultAndTheTabTablesBackAndForth)
     TTabRequest request;
     request.DefaultTab = 1440;
     request.TabTable = 7;
-    RunOperation1(doc, opFormatTabs, &request);
+    PerformOperation(doc, TOpFormatTabs{.Request = &request});
     EXPECT_EQ(UndoStepName(doc), u"format tabs");
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(doc->DefaultTab, 1440);
@@ -412,7 +412,7 @@ TEST_F(FormatTest, PageSettingsAreClampedPerSectionAndUndone)
     TPageSetup q;
     SetPageSetupUndefined(q);
     q.LeftMargin = 20000; // wider than the page
-    RunOperation2(doc, opChangePageSettings, &q, &r);
+    PerformOperation(doc, TOpChangePageSettings{.Setup = &q, .Range = &r});
     EXPECT_EQ(UndoStepName(doc), u"change page settings");
     EXPECT_EQ(s.PageSetup.LeftMargin, 12240 - 1440 - 180);
     EXPECT_EQ(s.PageSetup.TextWidth, 180);
@@ -421,14 +421,14 @@ TEST_F(FormatTest, PageSettingsAreClampedPerSectionAndUndone)
 
     SetPageSetupUndefined(q);
     q.Landscape = 1; // only the orientation: the page turns
-    RunOperation2(doc, opChangePageSettings, &q, &r);
+    PerformOperation(doc, TOpChangePageSettings{.Setup = &q, .Range = &r});
     EXPECT_EQ(s.PageSetup.Width, 15840);
     EXPECT_EQ(s.PageSetup.Height, 12240);
     EXPECT_EQ(s.PageSetup.Landscape, 1);
 
     SetPageSetupUndefined(q);
     q.HeaderDistance = 9000; // at most 40 % of the height
-    RunOperation2(doc, opChangePageSettings, &q, &r);
+    PerformOperation(doc, TOpChangePageSettings{.Setup = &q, .Range = &r});
     EXPECT_EQ(s.PageSetup.HeaderDistance, 12240 * 40 / 100);
     UndoStep(doc, true);
     UndoStep(doc, true);

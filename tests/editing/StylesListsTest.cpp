@@ -142,7 +142,7 @@ TEST_F(StylesListsTest, ApplyingAStyleKeepsMixedFormattingAndReplacesUniformOne)
     const auto before = State();
     int32_t index = big;
     uint8_t flag = 1;
-    RunOperation2(doc, opApplyStyle, &index, &flag);
+    PerformOperation(doc, TOpApplyStyle{.Style = index, .Flag = flag});
 
     EXPECT_EQ(ParAttr(0, ppStyle), big);
     EXPECT_EQ(ParAttr(0, ppSpaceAfter), 240);
@@ -156,7 +156,7 @@ TEST_F(StylesListsTest, ApplyingAStyleKeepsMixedFormattingAndReplacesUniformOne)
     // Without formats only the style index changes.
     SetCaret(1, 0);
     flag = 0;
-    RunOperation2(doc, opApplyStyle, &index, &flag);
+    PerformOperation(doc, TOpApplyStyle{.Style = index, .Flag = flag});
     EXPECT_EQ(ParAttr(1, ppStyle), big);
     EXPECT_NE(CharAttr(1, 1, cpSize), 32);
 }
@@ -178,7 +178,7 @@ TEST_F(StylesListsTest, ApplyingAStyleKeepsHyperlinkColourAndUnderline)
     SetCaret(0, 0);
     int32_t index = plain;
     uint8_t flag = 1;
-    RunOperation2(doc, opApplyStyle, &index, &flag);
+    PerformOperation(doc, TOpApplyStyle{.Style = index, .Flag = flag});
     EXPECT_EQ(CharAttr(0, 5, cpColor), 0xFF0000);
     EXPECT_EQ(CharAttr(0, 5, cpUnderline), ulSingle);
     EXPECT_EQ(CharAttr(0, 1, cpColor), 0x00FF00);
@@ -213,7 +213,7 @@ TEST_F(StylesListsTest, StepModes)
         SetCaret(0, 0);
         int32_t step = c.Step;
         uint8_t mode = c.Mode;
-        RunOperation4(doc, opStepParagraphFormat, nullptr, nullptr, &mode, &step);
+        PerformOperation(doc, TOpStepParagraphFormat{.Mode = mode, .Amount = step});
         EXPECT_EQ(ParAttr(0, c.Attr), c.Want) << "mode " << int(c.Mode) << " step " << c.Step;
     }
 }
@@ -232,7 +232,7 @@ TEST_F(StylesListsTest, DemotingASimpleBulletItemMakesAMultilevelBulletList)
     const auto before = State();
     int32_t step = 0;
     uint8_t mode = spLevelDown;
-    RunOperation4(doc, opStepParagraphFormat, nullptr, nullptr, &mode, &step);
+    PerformOperation(doc, TOpStepParagraphFormat{.Mode = mode, .Amount = step});
     ASSERT_FALSE(list->IsSimple());
     EXPECT_EQ(ParAttr(1, ppListLevel), 1);
     EXPECT_EQ(ParAttr(1, ppLeftIndent), 1080) << "level 1 is indented 360 twips more";
@@ -269,7 +269,7 @@ TEST_F(StylesListsTest, ApplyingAListRemovesTypedMarks)
         Build({c.Typed});
         TAutoList* list = Own(SimpleList(c.Bullets));
         SetCaret(0, 3);
-        RunOperation1(doc, opApplyList, list);
+        PerformOperation(doc, TOpApplyList{.List = list});
         EXPECT_EQ(Text(0), c.Left) << Text(0).size();
         EXPECT_EQ(ParAttr(0, ppList), list->Handle);
         EXPECT_EQ(ParAttr(0, ppLeftIndent), 720);
@@ -282,7 +282,7 @@ TEST_F(StylesListsTest, ApplyListNumbersTheSelectionAndUndoes)
     TAutoList* list = Own(SimpleList(false));
     Select(0, 0, 3, 2);
     const auto before = State();
-    RunOperation1(doc, opApplyList, list);
+    PerformOperation(doc, TOpApplyList{.List = list});
     EXPECT_EQ(Texts(), (std::vector<std::u16string>{u"alpha", u"beta", u"", u"gamma"}));
     EXPECT_EQ(Labels(), (std::vector<std::u16string>{u"1.\t", u"2.\t", u"", u"3.\t"}))
         << "the empty paragraph stays out of the list";
@@ -299,7 +299,7 @@ TEST_F(StylesListsTest, OutlineListTakesLevelsFromIndentation)
         SetParAttr(doc->Par(p)->Format, ppLeftIndent, left[p]);
     TAutoList* list = Own(OutlineList());
     Select(0, 0, 3, 3);
-    RunOperation1(doc, opApplyList, list);
+    PerformOperation(doc, TOpApplyList{.List = list});
     EXPECT_EQ(ParAttr(0, ppListLevel), 0);
     EXPECT_EQ(ParAttr(1, ppListLevel), 1);
     EXPECT_EQ(ParAttr(2, ppListLevel), 2);
@@ -362,7 +362,7 @@ TEST_F(StylesListsTest, BulletSizeSteps)
         EXPECT_EQ(ChangeBulletSize(*doc, c.Increase, false), c.Size != c.Want) << "the enabling test";
         EXPECT_EQ(list->Levels[0].NumberFormat[cpSize], c.Size) << "asking changes nothing";
         uint8_t increase = c.Increase;
-        RunOperation1(doc, opChangeListLevels, &increase);
+        PerformOperation(doc, TOpChangeListLevels{.Increase = increase});
         EXPECT_EQ(list->Levels[0].NumberFormat[cpSize], c.Want) << c.Size;
         EXPECT_EQ(HistoryCount(doc), steps + (c.Size != c.Want ? 1 : 0));
     }
@@ -372,7 +372,7 @@ TEST_F(StylesListsTest, BulletSizeSteps)
     list->Levels[0].NumberFormat[cpSize] = PropUndefined;
     SetChars(0, 0, doc->GetParLength(0), cpSize, 20);
     uint8_t decrease = 0;
-    RunOperation1(doc, opChangeListLevels, &decrease);
+    PerformOperation(doc, TOpChangeListLevels{.Increase = decrease});
     EXPECT_EQ(list->Levels[0].NumberFormat[cpSize], 16);
 }
 
@@ -388,7 +388,7 @@ TEST_F(StylesListsTest, ConvertToManualListKeepsNumbersAndIndents)
     SetCaret(1, 2);
     RenumberLists(*doc);
     const auto before = State();
-    RunOperation1(doc, opRestartListNumbering, list);
+    PerformOperation(doc, TOpRestartListNumbering{.List = list});
     EXPECT_EQ(Text(0), u"1.\talpha");
     EXPECT_EQ(Text(1), u"2.\tbeta");
     EXPECT_EQ(ParAttr(0, ppList), 0);
@@ -415,7 +415,7 @@ TEST_F(StylesListsTest, ConvertingAPictureBulletInsertsACopyOfThePicture)
     RenumberLists(*doc);
     doc->Par(0)->LabelPar->PictureScale = 85;
     SetCaret(0, 0);
-    RunOperation1(doc, opRestartListNumbering, list);
+    PerformOperation(doc, TOpRestartListNumbering{.List = list});
     TPar* p = doc->Par(0);
     ASSERT_EQ(p->CharAt(0), char16_t(chObject));
     int32_t handle = 0;
@@ -446,7 +446,7 @@ TEST_F(StylesListsTest, UpdatingAStyleFromTheSelectionRestylesItsParagraphs)
     SetCharFormatUndefined(doc->CurCharFormat);
     const auto before = State();
     int32_t index = body;
-    RunOperation1(doc, opUpdateStyleFromFormat, &index);
+    PerformOperation(doc, TOpUpdateStyleFromFormat{.Style = index});
     EXPECT_EQ(styles->Style(body)->CharFormat[cpBold], 1);
     EXPECT_EQ(GetParAttr(styles->Style(body)->ParFormat, ppAlign), paCenter);
     EXPECT_EQ(CharAttr(1, 0, cpBold), 1) << "a style based on it follows";
@@ -470,7 +470,7 @@ TEST_F(StylesListsTest, StyleListChangeRecordMapsRenamedAndDeletedStyles)
     info->MarkStyleChanged(1);
     EXPECT_EQ(info->ChangedNames.size(), 1u);
     const auto before = State();
-    RunOperation1(doc, opApplyStyleListChanges, info);
+    PerformOperation(doc, TOpApplyStyleListChanges{.Info = info});
     EXPECT_EQ(HistoryStep(doc, 0)->NameIndex, 8);
     EXPECT_EQ(styles->Count(), 2);
     EXPECT_EQ(ParAttr(0, ppStyle), 0) << "a deleted style's paragraphs take its base";
@@ -553,7 +553,7 @@ TEST_F(StylesListsTest, RemoveListTakesItFromStylesAndParagraphs)
 
     SetCaret(1, 0);
     const auto before = State();
-    RunOperation1(doc, opDeleteListDefinition, list);
+    PerformOperation(doc, TOpDeleteListDefinition{.List = list});
     EXPECT_FALSE(IsListLinkedToStyle(*doc, list));
     EXPECT_EQ(ParAttr(0, ppList), 0);
     EXPECT_EQ(ParAttr(2, ppList), 0);
@@ -574,7 +574,7 @@ TEST_F(StylesListsTest, ChangingAListDefinitionReindentsItsParagraphs)
     SetParAttr(changed->Levels[0].ParFormat, ppLeftIndent, 1440);
     changed->Levels[0].NumberStyle = nsUpperRoman;
     const auto before = State();
-    RunOperation2(doc, opReplaceListDefinition, list, changed);
+    PerformOperation(doc, TOpReplaceListDefinition{.List = list, .Definition = changed});
     EXPECT_EQ(ParAttr(0, ppLeftIndent), 1440);
     EXPECT_EQ(ParAttr(1, ppLeftIndent), 1440);
     EXPECT_EQ(Labels(), (std::vector<std::u16string>{u"I.\t", u"II.\t"}));
