@@ -111,19 +111,19 @@ struct TFontWork {
         Work[cpLanguage] = PropUndefined;
         if (IsCharFormatUndefined(Work))
             return;
-        RunOperation4(&Doc, opFormatCharacters, &SelectionRanges(Doc), nullptr, &Work, &Flags);
+        PerformOperation(&Doc, TOpFormatCharacters{.Fragment = &SelectionRanges(Doc), .Format = &Work, .Flags = Flags});
     }
 };
 
 void StepAttribute(TDoc& doc, int attribute, int32_t step)
 {
-    RunOperation2(&doc, opStepCharAttribute, &step, &attribute);
+    PerformOperation(&doc, TOpStepCharAttribute{.Amount = step, .Attribute = attribute});
 }
 
 void ResetToStyle(TDoc& doc)
 {
     uint8_t characters = 1;
-    RunOperation3(&doc, opResetToStyleFormat, &SelectionRanges(doc), nullptr, &characters);
+    PerformOperation(&doc, TOpResetToStyleFormat{.Fragment = &SelectionRanges(doc), .Characters = characters});
 }
 
 void FontDialog(TDoc& doc, int32_t id)
@@ -175,7 +175,7 @@ void ChangeLanguage(TDoc& doc)
     f[cpLanguage] = language;
     uint8_t flags = 0;
     doc.NameOverride = onChangeLanguage;
-    RunOperation4(&doc, opFormatCharacters, &SelectionRanges(doc), nullptr, &f, &flags);
+    PerformOperation(&doc, TOpFormatCharacters{.Fragment = &SelectionRanges(doc), .Format = &f, .Flags = flags});
     doc.NameOverride = NoNameOverride;
 }
 

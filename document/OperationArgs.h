@@ -7,11 +7,13 @@
 // Codes without arguments run through RunOperation(doc, code).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "document/Formats.h"
 #include "document/OperationCodes.h"
 
 class TAutoList;
+class TField;
 class TCompoundFragment;
 class TFormatStyleListInfo;
 class TList;
@@ -188,6 +190,33 @@ struct TOpFormatSections {
     static constexpr TOperationCode Code = opFormatSections;
     const TDocRange* Range = nullptr;
     const TSectionFormat* Format = nullptr;
+};
+
+struct TOpInsertBookmark {
+    static constexpr TOperationCode Code = opInsertBookmark;
+    const std::u16string* Name = nullptr;
+};
+
+struct TOpRemoveBookmark {
+    static constexpr TOperationCode Code = opRemoveBookmark;
+    const std::u16string* Name = nullptr;
+};
+
+struct TOpEditFieldInstruction {
+    static constexpr TOperationCode Code = opEditFieldInstruction;
+    TField* Field = nullptr;
+    const std::u16string* Text = nullptr; // the new instruction
+};
+
+struct TOpInsertHyperlink {
+    static constexpr TOperationCode Code = opInsertHyperlink;
+    const std::u16string* Instruction = nullptr;
+    const std::u16string* Text = nullptr; // nullptr: a selected range becomes the link's text
+};
+
+struct TOpRemoveFields {
+    static constexpr TOperationCode Code = opRemoveFields;
+    const std::vector<TField*>* Fields = nullptr;
 };
 
 struct TOpChangeSectionBreak {

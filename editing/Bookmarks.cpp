@@ -207,33 +207,23 @@ bool InsertBookmark(TDoc& doc, const std::u16string& name)
 {
     if (!IsValidBookmarkName(name))
         return false;
-    RunOperation1(&doc, opInsertBookmark, const_cast<std::u16string*>(&name));
+    PerformOperation(&doc, TOpInsertBookmark{&name});
     return true;
 }
 
-void RemoveBookmark(TDoc& doc, const std::u16string& name) { RunOperation1(&doc, opRemoveBookmark, const_cast<std::u16string*>(&name)); }
-
-namespace {
-
-struct TEditFieldArgs {
-    TField* Field;
-    const std::u16string* Text;
-};
-
-} // namespace
+void RemoveBookmark(TDoc& doc, const std::u16string& name) { PerformOperation(&doc, TOpRemoveBookmark{&name}); }
 
 void EditFieldInstruction(TDoc& doc, TField* field, const std::u16string& text, uint8_t nameIndex)
 {
     // A bookmark may only be renamed to a valid name.
     if (!field || (field->Kind == mkBookmark && !IsValidBookmarkName(text)))
         return;
-    TEditFieldArgs args{field, &text};
     doc.NameOverride = nameIndex;
-    RunOperation1(&doc, opEditFieldInstruction, &args);
+    PerformOperation(&doc, TOpEditFieldInstruction{field, &text});
     doc.NameOverride = NoNameOverride;
 }
 
-void RemoveFields(TDoc& doc, const std::vector<TField*>& fields) { RunOperation1(&doc, opRemoveFields, const_cast<std::vector<TField*>*>(&fields)); }
+void RemoveFields(TDoc& doc, const std::vector<TField*>& fields) { PerformOperation(&doc, TOpRemoveFields{&fields}); }
 
 // ---- navigation ------------------------------------------------------------------------------
 
@@ -319,7 +309,7 @@ std::vector<TBookmarkName> BookmarksInDocumentOrder(TDoc& doc)
 void RegisterBookmarkOperations()
 {
     RegisterOperation(opInsertBookmark, {[](TDoc* doc, TOperationCall& call) {
-                               const auto* name = static_cast<const std::u16string*>(call.A[0]);
+                               const std::u16string* name = call.Args<TOpInsertBookmark>().Name;
                                if (!name || !IsValidBookmarkName(*name))
                                    return;
                                if (TField* old = FindBookmark(*doc, *name))
@@ -328,13 +318,13 @@ void RegisterBookmarkOperations()
                            },
                            nullptr, nullptr});
     RegisterOperation(opRemoveBookmark, {[](TDoc* doc, TOperationCall& call) {
-                               if (const auto* name = static_cast<const std::u16string*>(call.A[0]))
+                               if (const std::u16string* name = call.Args<TOpRemoveBookmark>().Name)
                                    RemoveFieldMarker(*doc, FindBookmark(*doc, *name));
                            },
                            nullptr, nullptr});
     RegisterOperation(opEditFieldInstruction, {[](TDoc* doc, TOperationCall& call) {
-                               const auto* args = static_cast<const TEditFieldArgs*>(call.A[0]);
-                               if (!args || !args->Field || !args->Text)
+                               const auto* args = &call.Args<TOpEditFieldInstruction>();
+                               if (!args->Field || !args->Text)
                                    return;
                                if (args->Field->Kind == mkBookmark)
                                    if (TField* other = FindBookmark(*doc, *args->Text); other && other != args->Field)
@@ -344,7 +334,7 @@ void RegisterBookmarkOperations()
                            },
                            nullptr, nullptr});
     RegisterOperation(opRemoveFields, {[](TDoc* doc, TOperationCall& call) {
-                               const auto* list = static_cast<const std::vector<TField*>*>(call.A[0]);
+                               const std::vector<TField*>* list = call.Args<TOpRemoveFields>().Fields;
                                if (!list)
                                    return;
                                for (auto it = list->rbegin(); it != list->rend(); ++it)

@@ -161,7 +161,7 @@ void ShowHyperlinkAddresses(TDoc& doc) { RunOperation(&doc, opUpdateHyperlinkTex
 
 void InsertHyperlink(TDoc& doc, const std::u16string& instruction, const std::u16string* text)
 {
-    RunOperation2(&doc, opInsertHyperlink, const_cast<std::u16string*>(&instruction), const_cast<std::u16string*>(text));
+    PerformOperation(&doc, TOpInsertHyperlink{&instruction, text});
 }
 
 int SelectBrokenHyperlinks(TDoc& doc)
@@ -341,12 +341,13 @@ void RegisterHyperlinkOperations()
                            },
                            nullptr, nullptr});
     RegisterOperation(opInsertHyperlink, {[](TDoc* doc, TOperationCall& call) {
-                               const auto* instruction = static_cast<const std::u16string*>(call.A[0]);
+                               const auto& a = call.Args<TOpInsertHyperlink>();
+                               const std::u16string* instruction = a.Instruction;
                                if (!instruction)
                                    return;
                                for (TField* old : SelectedHyperlinks(*doc))
                                    RemoveFieldMarker(*doc, old);
-                               InsertHyperlinkBody(*doc, *instruction, static_cast<const std::u16string*>(call.A[1]));
+                               InsertHyperlinkBody(*doc, *instruction, a.Text);
                            },
                            nullptr, nullptr});
     RegisterOperation(opUpdateHyperlinkTexts, {[](TDoc* doc, TOperationCall&) {
