@@ -125,7 +125,7 @@ void FormatFragment(TDoc& doc, const std::vector<int32_t>& pars, TParFormat& for
     if (pars.empty())
         return;
     TCompoundFragment* f = ParagraphFragment(doc, pars);
-    RunOperation3(&doc, opFormatParagraphs, f, nullptr, &format);
+    PerformOperation(&doc, TOpFormatParagraphs{.Fragment = f, .Format = &format});
     ReleaseCompoundFragment(f);
 }
 
@@ -184,7 +184,7 @@ struct TSelectedParagraphs {
 void StepParagraphs(TDoc& doc, uint8_t kind, int32_t amount = 0)
 {
     TSelectedParagraphs pars(doc);
-    RunOperation4(&doc, opStepParagraphFormat, pars.Fragment, nullptr, &kind, &amount);
+    PerformOperation(&doc, TOpStepParagraphFormat{.Fragment = pars.Fragment, .Mode = kind, .Amount = amount});
 }
 
 // ---- paragraph formatting ------------------------------------------------------------
@@ -324,12 +324,12 @@ void StylesDialog(TDoc& doc)
         return;
     }
     if (TFormatStyleListInfo* info = h.ShowStylesDialog(doc))
-        RunOperation1(&doc, opApplyStyleListChanges, info);
+        PerformOperation(&doc, TOpApplyStyleListChanges{.Info = info});
 }
 
 void UpdateStyle(TDoc& doc, int32_t style)
 {
-    RunOperation1(&doc, opUpdateStyleFromFormat, &style);
+    PerformOperation(&doc, TOpUpdateStyleFromFormat{.Style = style});
 }
 
 void StylePanel(TDoc& doc, int32_t id)
@@ -410,7 +410,7 @@ TAutoList* EqualDocList(TDoc& doc, TAutoList* list)
 
 void ApplyListOp(TDoc& doc, TAutoList* list)
 {
-    RunOperation1(&doc, opApplyList, EqualDocList(doc, list));
+    PerformOperation(&doc, TOpApplyList{.List = EqualDocList(doc, list)});
 }
 
 void RemoveLists(TDoc& doc) { RunOperation(&doc, opRemoveLists); }
@@ -478,7 +478,7 @@ void ApplyDialogList(TDoc& doc, TAutoList* current, TListPtr chosen, bool inPlac
     if (!chosen) {
         RemoveLists(doc);
     } else if (inPlace && current) {
-        RunOperation2(&doc, opReplaceListDefinition, current, chosen.release());
+        PerformOperation(&doc, TOpReplaceListDefinition{.List = current, .Definition = chosen.release()});
     } else {
         ApplyListOp(doc, chosen.get());
     }
@@ -529,7 +529,7 @@ void ListPanel(TDoc& doc, int32_t id)
             CommandBox(u"Sorry but you cannot include the document selection in a style-controlled list.",
                        mkInformation, mbOK);
         else
-            RunOperation1(&doc, opApplyList, highlighted);
+            PerformOperation(&doc, TOpApplyList{.List = highlighted});
         return;
     case 9332: {
         if (!h.ShowListFormatDialog) {
@@ -540,13 +540,13 @@ void ListPanel(TDoc& doc, int32_t id)
         int32_t level = 0;
         bool inPlace = false;
         if (RunListDialog(doc, u"New List Format", 11, list, level, inPlace) && list)
-            RunOperation1(&doc, opApplyList, list.get());
+            PerformOperation(&doc, TOpApplyList{.List = list.get()});
         return;
     }
     case 9333:
         if (!highlighted)
             return;
-        RunOperation1(&doc, opAddListDefinition, highlighted);
+        PerformOperation(&doc, TOpAddListDefinition{.List = highlighted});
         if (h.ClearPanelListHighlight)
             h.ClearPanelListHighlight();
         return;
@@ -560,12 +560,12 @@ void ListPanel(TDoc& doc, int32_t id)
         int32_t level = 0;
         bool inPlace = true;
         if (RunListDialog(doc, u"Edit List Format", 11, copy, level, inPlace) && copy)
-            RunOperation2(&doc, opReplaceListDefinition, highlighted, copy.release());
+            PerformOperation(&doc, TOpReplaceListDefinition{.List = highlighted, .Definition = copy.release()});
         return;
     }
     case 9335:
         if (highlighted)
-            RunOperation1(&doc, opDeleteListDefinition, highlighted);
+            PerformOperation(&doc, TOpDeleteListDefinition{.List = highlighted});
         return;
     default:
         return;
@@ -632,7 +632,7 @@ void ChooseBullet(TDoc& doc, int32_t id)
     if (!choose(copy->Levels[k]))
         return;
     if (IsListWhollySelected(doc, current, PropUndefined))
-        RunOperation2(&doc, opReplaceListDefinition, current, copy.release());
+        PerformOperation(&doc, TOpReplaceListDefinition{.List = current, .Definition = copy.release()});
     else
         ApplyListOp(doc, copy.get());
 }
@@ -688,7 +688,7 @@ void ListCommand(TDoc& doc, int32_t id)
     case 9350: case 9351: RestartOrResume(doc, id); return;
     case 9380: case 9381:
         if (TAutoList* list = SelectionList(doc))
-            RunOperation1(&doc, opRestartListNumbering, list);
+            PerformOperation(&doc, TOpRestartListNumbering{.List = list});
         return;
     case 9532: ReportNotAvailable(id); return;
     case 9562: case 9563: case 9564: case 9565: SelectList(doc, id); return;
@@ -704,7 +704,7 @@ void ListCommand(TDoc& doc, int32_t id)
     switch (id) {
     case 9370: case 9371: case 9372: case 9373: {
         uint8_t increase = (id - 9370) & 1;
-        RunOperation1(&doc, opChangeListLevels, &increase);
+        PerformOperation(&doc, TOpChangeListLevels{.Increase = increase});
         return;
     }
     case 9530: case 9531: ChooseBullet(doc, id); return;
@@ -816,7 +816,7 @@ void ExecuteParagraphCommand(int32_t id)
     case 9260: {
         uint8_t characters = 0;
         TSelectedParagraphs pars(doc);
-        RunOperation3(&doc, opResetToStyleFormat, pars.Fragment, nullptr, &characters);
+        PerformOperation(&doc, TOpResetToStyleFormat{.Fragment = pars.Fragment, .Characters = characters});
         return;
     }
     case 9280: {
