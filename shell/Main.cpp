@@ -9,6 +9,7 @@
 #include "document/Pictures.h"
 #include "document/Undo.h"
 #include "foundation/EntryPoints.h"
+#include "foundation/Folders.h"
 #include "foundation/Instance.h"
 #include "foundation/Lists.h"
 #include "foundation/MsgBox.h"
@@ -19,6 +20,7 @@
 #include "layout/PaintDocView.h"
 #include "layout/ViewState.h"
 #include "platform/App.h"
+#include "platform/Desktop.h"
 #include "platform/Mdi.h"
 #include "platform/SysMetrics.h"
 #include "platform/Timer.h"
@@ -147,10 +149,19 @@ void TMainForm::CreateWnd()
         SetTimer(h, id, ms, nullptr);
     AlignMdiClient();
     NoteMonitor();
+    DragAcceptFiles(h, TRUE);
+    WatchSessionEnd(h);
+    // A portable copy ends when the drive it runs from goes.
+    if (IsPortable())
+        WatchDeviceRemoval(h, ProgramState().ProgramPath);
 }
 
 void TMainForm::DestroyWnd()
 {
+    if (HandleAllocated()) {
+        WatchSessionEnd(nullptr);
+        WatchDeviceRemoval(nullptr, std::u16string());
+    }
     if (HandleAllocated())
         for (uintptr_t id : {tmBackgroundLayout, tmFontCacheTrim, tmProofing, tmSpellAnimation, tmPanning,
                              tmHoverClient, tmDocBarDropHover, tmSafety})
@@ -253,6 +264,31 @@ void TMainForm::WndProc(TMessage& m)
         if (TimersMayRun())
             Timer(uintptr_t(m.WParam));
         return;
+    case WM_DROPFILES: {
+        const HDROP drop = reinterpret_cast<HDROP>(m.WParam);
+        const std::vector<std::u16string> files = DragQueryFiles(drop);
+        DragFinish(drop);
+        m.Result = 0;
+        if (TDocDispatcher* d = GetDocDispatcher())
+            d->DropFiles(files, 0);
+        return;
+    }
+    case WM_QUERYENDSESSION: {
+        // The close query asks about every document and, when all may
+        // go, closes them.
+        bool can = true;
+        FormCloseQuery(this, can);
+        m.Result = can ? 1 : 0;
+        return;
+    }
+    case WM_ENDSESSION:
+        if (m.WParam)
+            EndSessionNow();
+        m.Result = 0;
+        return;
+    case WM_DEVICECHANGE:
+        m.Result = DeviceChange(m.WParam, reinterpret_cast<const DEV_BROADCAST_HDR*>(m.LParam));
+        return;
     case WM_SIZE:
         TCommandForm::WndProc(m);
         AlignMdiClient();
@@ -266,6 +302,41 @@ void TMainForm::WndProc(TMessage& m)
         TCommandForm::WndProc(m);
         return;
     }
+}
+
+void TMainForm::EndSessionNow()
+{
+    // Nobody may be asked: what is unsaved stays in safe copies, which the
+    // next start offers.
+    if (TDocDispatcher* d = GetDocDispatcher())
+        for (TDoc* doc : d->OpenDocs)
+            if (doc->Modified)
+                doc->WriteSafeCopy();
+    KeepSafeCopiesOfOpenDocuments();
+    NoteDocsToReload();
+    StorePlacement();
+    if (Application)
+        Application->Terminate();
+}
+
+LRESULT TMainForm::DeviceChange(WPARAM event, const DEV_BROADCAST_HDR* header)
+{
+    TProgramState& st = ProgramState();
+    if (!IsPortable() || st.DriveRemoval || !header || header->dbch_devicetype != DBT_DEVTYP_HANDLE)
+        return TRUE;
+    if (event == DBT_DEVICEQUERYREMOVE) {
+        bool can = true;
+        FormCloseQuery(this, can);
+        if (!can)
+            return BROADCAST_QUERY_DENY;
+        st.DriveRemoval = true;
+        Close();
+    } else if (event == DBT_DEVICEREMOVECOMPLETE) {
+        st.DriveRemoval = true;
+        st.DriveGone = true;
+        Close();
+    }
+    return TRUE;
 }
 
 void TMainForm::NoteMonitor()
@@ -303,7 +374,16 @@ void TMainForm::Timer(uintptr_t id)
 
 void TMainForm::SafetyTimer()
 {
-    WriteSafeCopiesIfDue(LastSafeCopyTick);
+    // Backups and safe copies wait for a pause in the user's work, but
+    // never longer than a minute.
+    const uint32_t now = GetTicks();
+    if (IsUserIdleFor(5000) || (SafetyPostponedTick && now - SafetyPostponedTick >= 60000)) {
+        RunAutomaticBackups();
+        WriteSafeCopiesIfDue(LastSafeCopyTick);
+        SafetyPostponedTick = 0;
+    } else if (!SafetyPostponedTick) {
+        SafetyPostponedTick = std::max<uint32_t>(1, now);
+    }
     // Pooled memory goes back when the process grows past 1 GiB.
     if (MemoryInUse() > (uint64_t(1) << 30)) {
         TrimListPool();

@@ -13,6 +13,7 @@
 
 class TDoc;
 class TDocForm;
+struct DEV_BROADCAST_HDR;
 
 // Window timers of the main window.
 enum : uintptr_t {
@@ -48,11 +49,16 @@ public:
     void FormCloseQuery(TObject* sender, bool& canClose);
     // The idle pass (installed on the application object).
     void Idle(bool& done);
+    // The session ends without asking: safe copies keep the unsaved work.
+    void EndSessionNow();
+    // WM_DEVICECHANGE of a portable copy: the drive it runs from goes.
+    LRESULT DeviceChange(WPARAM event, const DEV_BROADCAST_HDR* header);
     // The exception handler (installed on the application object).
     void HandleException(std::exception_ptr e);
     uint32_t FirstIdleTick = 0;
     uint32_t DeferredSafetyTick = 0;
     uint32_t LastSafeCopyTick = 0;
+    uint32_t SafetyPostponedTick = 0; // when a busy user first put the safety pass off
 
 protected:
     void CreateWnd() override;

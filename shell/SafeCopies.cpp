@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
+#include <set>
 #include <cstdlib>
 #include <string>
 
@@ -14,6 +16,8 @@
 #include "foundation/EntryPoints.h"
 #include "foundation/Folders.h"
 #include "foundation/MsgIntf.h"
+#include "foundation/MsgBox.h"
+#include "formats/native/Backup.h"
 #include "foundation/Options.h"
 #include "foundation/Program.h"
 #include "foundation/Settings.h"
@@ -230,6 +234,60 @@ void WriteSafeCopiesIfDue(uint32_t& lastTick)
     if (TDocDispatcher* d = GetDocDispatcher())
         for (TDoc* doc : std::vector<TDoc*>(d->OpenDocs))
             doc->WriteSafeCopy();
+}
+
+namespace {
+
+// Documents whose automatic backup failed and was reported; reported again
+// only after a backup of theirs succeeded.
+std::set<int32_t>& FailedBackupsReported()
+{
+    static std::set<int32_t> serials;
+    return serials;
+}
+
+}
+
+void RunAutomaticBackups()
+{
+    static bool running = false;
+    const TLoadSaveOptions* ls = LoadSave();
+    TDocDispatcher* d = GetDocDispatcher();
+    if (running || !ls || !(ls->Flags & lsBackupsOn) || !d)
+        return;
+    running = true;
+    const int64_t interval = int64_t(BackupIntervalMinutes[std::clamp(ls->BackupMinDiff, 0, 16)]) * 60;
+    const std::vector<TDoc*> docs = d->OpenDocs;
+    for (auto it = docs.rbegin(); it != docs.rend(); ++it) {
+        TDoc* doc = *it;
+        TDocFileState& state = DocFileState(doc);
+        const int64_t now = ::time(nullptr);
+        if (now - state.LastBackupTime < interval || !doc->Modified || doc->BackupMarker == doc->HistoryPos)
+            continue;
+        if (doc->FileHandle >= 0 && IsWritableFormat(doc->FileFormat))
+            BackupDocumentFile(doc, std::u16string(), 0);
+        const std::u16string temp = MakeTempFileNameOfKind(tfkTmp);
+        state.WritingBackup = true;
+        bool written = false;
+        try {
+            written = doc->SaveCopyToFile(temp, 0) == srSaved;
+        } catch (const std::exception&) {
+        }
+        state.WritingBackup = false;
+        if (!written) {
+            ::unlink(Utf16ToUtf8(temp).c_str());
+            state.LastBackupTime = now;
+            if (FailedBackupsReported().insert(doc->Serial).second)
+                ShowErrorBoxFmtW("The automatic backup of \"%s\" could not be written. Scrivora will try again "
+                                 "later.",
+                                 doc->GetDisplayFileName());
+            break;
+        }
+        FailedBackupsReported().erase(doc->Serial);
+        BackupDocumentFile(doc, temp, bfIgnoreInterval | bfMove);
+        ::unlink(Utf16ToUtf8(temp).c_str());
+    }
+    running = false;
 }
 
 void NoteDocsToReload()

@@ -19,6 +19,11 @@ void StartupOpen();
 // The safe-copy pass of the main window's timer: every AutoSave minutes
 // each open document writes or refreshes its safe copy.
 void WriteSafeCopiesIfDue(uint32_t& lastTick);
+// The automatic backups of the main window's timer: each modified document
+// whose last backup is older than the backup interval has its saved file and
+// then its current content backed up. A document that cannot be written is
+// reported once (until it succeeds again) and tried again one interval later.
+void RunAutomaticBackups();
 // At exit, before the documents close: the reload list, the document to
 // activate and the window placements go into the options.
 void NoteDocsToReload();

@@ -8,6 +8,7 @@
 
 #include "commands/Command.h"
 #include "document/Undo.h"
+#include "platform/Desktop.h"
 #include "platform/vcl/Dialogs.h"
 #include "foundation/Folders.h"
 #include "foundation/Instance.h"
@@ -45,20 +46,6 @@ bool AskedStartsWith(const std::vector<std::string>& asked, const std::string& p
     return false;
 }
 
-// A step in the history under a name, as an edit leaves it.
-struct TNoRecord : TSubOperation {
-    void Undo() override {}
-    void Redo() override {}
-};
-void AddStep(TDoc* doc, uint8_t name)
-{
-    doc->RecordsUndo = 1;
-    TOperation* op = BeginOperation(doc, name);
-    PushOperation(doc, op);
-    AddSubOperation(doc, new TNoRecord);
-    PopOperation(doc);
-    EndOperation(doc, op);
-}
 
 TEST_F(DocDispTest, OpeningAnOpenDocumentActivatesOrAsksToRevert)
 {
@@ -617,4 +604,58 @@ TEST_F(DocDispTest, OpenedFilesLeadTheRecentListAndFreedDocumentsAreForgotten)
     EXPECT_EQ(GetDocDispatcher()->SelectedDocs.size(), 1u);
     EXPECT_EQ(Main->DocToActivate, nullptr);
     EXPECT_NE(GetActiveDoc(), doc);
+}
+
+class DesktopMessagesTest : public ShellTest {};
+
+TEST_F(DesktopMessagesTest, DroppedFilesOpenAsDocuments)
+{
+    const std::string a = Write("a.rtf", PagesRtf(1, "Alpha"));
+    const std::string b = Write("b.rtf", PagesRtf(1, "Beta"));
+    zrv::platform::testing::DropFiles(Main->Handle(), {Utf8ToUtf16(a), Utf8ToUtf16(b)});
+    Settle();
+    ASSERT_EQ(OpenCount(), 2u);
+    EXPECT_EQ(Utf16ToUtf8(GetDocDispatcher()->OpenDocs[0]->FileName), a);
+    EXPECT_EQ(Utf16ToUtf8(GetDocDispatcher()->OpenDocs[1]->FileName), b);
+}
+
+TEST_F(DesktopMessagesTest, TheSessionEndAsksFirstAndAForcedEndKeepsTheSafeCopy)
+{
+    ASSERT_TRUE(Open(Write("edit.rtf", PagesRtf(1))));
+    TDoc* doc = GetActiveDoc();
+    AddStep(doc, 3);
+    doc->SetModified(true);
+    // The user keeps the document: the session is asked to stay.
+    Answers = {mrCancel};
+    EXPECT_FALSE(zrv::platform::testing::EndSession(true));
+    EXPECT_EQ(Asked.size(), 1u);
+    EXPECT_EQ(OpenCount(), 1u);
+    EXPECT_FALSE(Application->Terminated());
+
+    // Nobody may be asked: the unsaved work goes into a safe copy that stays.
+    Asked.clear();
+    EXPECT_TRUE(zrv::platform::testing::EndSession(false));
+    EXPECT_TRUE(Asked.empty());
+    EXPECT_TRUE(Application->Terminated());
+    const std::u16string safe = doc->SafeCopyName;
+    ASSERT_FALSE(safe.empty());
+    ProgramHooks().FreeManagers(); // as the program block ends
+    EXPECT_EQ(GetDocDispatcher(), nullptr);
+    EXPECT_TRUE(Exists(safe));
+    EXPECT_FALSE(LiveOptions().LoadSave->DocsToReload.empty());
+    ::unlink(Utf16ToUtf8(safe).c_str());
+    Application->ResumeAfterTerminate();
+    CreateDocDispatcher();
+}
+
+TEST_F(DesktopMessagesTest, AnAgreedSessionEndClosesTheDocuments)
+{
+    ASSERT_TRUE(Open(Write("edit.rtf", PagesRtf(1))));
+    TDoc* doc = GetActiveDoc();
+    AddStep(doc, 3);
+    doc->SetModified(true);
+    Answers = {mrNo};
+    EXPECT_TRUE(zrv::platform::testing::EndSession(true));
+    EXPECT_EQ(Asked.size(), 1u);
+    EXPECT_EQ(OpenCount(), 0u);
 }

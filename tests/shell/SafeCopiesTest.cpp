@@ -5,7 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "document/Undo.h"
+#include "formats/native/Backup.h"
+#include "formats/native/DocIO.h"
 #include "formats/native/DocSave.h"
 #include "foundation/Folders.h"
 #include "platform/TempFolder.h"
@@ -183,4 +188,78 @@ TEST_F(SafeCopiesTest, TheReloadListReopensDocumentsInTheirPlaces)
     EXPECT_NEAR(f->Top(), top, 30);
 }
 
+}
+
+namespace {
+
+// Backup file names under a folder, without the folder.
+std::vector<std::string> BackupNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (std::filesystem::exists(folder))
+        for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+            if (e.is_regular_file())
+                names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+uint8_t FailingWriter(TDocSaver&) { return 2; }
+
+}
+
+TEST_F(SafeCopiesTest, AutomaticBackupsFollowTheIntervalAndAFailureIsReportedOnce)
+{
+    const std::string folder = Home + "/backups/";
+    LiveOptions().LoadSave->BackupFolder = Utf8ToUtf16(folder);
+    LiveOptions().LoadSave->Flags |= lsBackupsOn;
+    LiveOptions().LoadSave->BackupMinDiff = 2; // five minutes
+    ASSERT_TRUE(Open(Write("Letter.rtf", PagesRtf(1))));
+    TDoc* doc = GetActiveDoc();
+
+    // Unmodified: nothing to keep.
+    RunAutomaticBackups();
+    EXPECT_TRUE(BackupNames(folder).empty());
+
+    // Modified: the saved file and then the current content are kept.
+    AddStep(doc, 3);
+    doc->SetModified(true);
+    RunAutomaticBackups();
+    const std::vector<std::string> first = BackupNames(folder);
+    ASSERT_FALSE(first.empty());
+    for (const std::string& n : first)
+        EXPECT_EQ(n.rfind("Letter ", 0), 0u) << n;
+    EXPECT_EQ(DocFileState(doc).LastBackupTime > 0, true);
+
+    // Within the interval nothing more is made, even after another edit.
+    AddStep(doc, 3);
+    RunAutomaticBackups();
+    EXPECT_EQ(BackupNames(folder), first);
+
+    // A content that cannot be written is reported once and tried again
+    // only an interval later; a success re-arms the report.
+    auto writer = DocIOHooks.WriteRtf;
+    DocIOHooks.WriteRtf = FailingWriter;
+    Asked.clear();
+    for (int i = 0; i < 2; ++i) {
+        DocFileState(doc).LastBackupTime = 0;
+        AddStep(doc, 3);
+        RunAutomaticBackups();
+    }
+    EXPECT_EQ(Asked.size(), 1u);
+    EXPECT_NE(Asked.empty() ? std::string() : Asked[0], "");
+    EXPECT_GT(DocFileState(doc).LastBackupTime, 0);
+    DocIOHooks.WriteRtf = writer;
+    DocFileState(doc).LastBackupTime = 0;
+    AddStep(doc, 3);
+    RunAutomaticBackups();
+    DocIOHooks.WriteRtf = FailingWriter;
+    DocFileState(doc).LastBackupTime = 0;
+    AddStep(doc, 3);
+    RunAutomaticBackups();
+    EXPECT_EQ(Asked.size(), 2u);
+    DocIOHooks.WriteRtf = writer;
+    // The folder holds only stamped backups: no temporary file was left in it.
+    for (const std::string& n : BackupNames(folder))
+        EXPECT_EQ(n.find(".tmp"), std::string::npos) << n;
 }

@@ -11,6 +11,7 @@
 
 #include "document/Doc.h"
 #include "document/DocModule.h"
+#include "document/Undo.h"
 #include "formats/native/DocIO.h"
 #include "formats/native/NativeFormats.h"
 #include "foundation/CharClasses.h"
@@ -50,6 +51,21 @@ inline std::string PagesRtf(int pages, const std::string& word = "Page")
             s += "\\page ";
     }
     return s + "}";
+}
+
+// A step in the history under a name, as an edit leaves it.
+struct TNoRecord : TSubOperation {
+    void Undo() override {}
+    void Redo() override {}
+};
+inline void AddStep(TDoc* doc, uint8_t name)
+{
+    doc->RecordsUndo = 1;
+    TOperation* op = BeginOperation(doc, name);
+    PushOperation(doc, op);
+    AddSubOperation(doc, new TNoRecord);
+    PopOperation(doc);
+    EndOperation(doc, op);
 }
 
 class ShellTest : public ::testing::Test {
