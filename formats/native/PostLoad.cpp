@@ -667,6 +667,15 @@ void NormalizeOneTable(TDoc& doc, int32_t first, bool completeLast, int32_t& nex
         for (int32_t p = first + 1; p < end; ++p)
             if (doc.Par(p)->LastChar() == chRowEnd && doc.Par(p)->Length > 1) SplitRowEndParagraph(doc, p);
     }
+    // A story that ends with a row end gets a paragraph after it: the caret,
+    // typing and paste need a place after the table, and text typed into a
+    // row-end paragraph would break the row.
+    {
+        const int32_t last = doc.StoryLastParagraph(story);
+        int32_t tail = first;
+        while (tail < last && ParInTable(doc, tail + 1)) ++tail;
+        if (tail == last && tail > first && IsRowEndMark(doc, tail)) SplitRowEndParagraph(doc, tail);
+    }
     const bool firstIsRowEnd = IsRowEndMark(doc, first);
     if (!anyRowEnd || firstIsRowEnd) {
         // No complete row: plain paragraphs.

@@ -437,7 +437,8 @@ TEST(HtmlReader, TablesWithSpans)
     HtmlDoc d(WithHeader("<table width=50%><tr><td rowspan=2>A</td><td style=\"width:1in\">B</td></tr>"
                          "<tr><td>C</td></tr></table>"));
     ASSERT_TRUE(d.Ok);
-    EXPECT_EQ(d.All(), "A|/B|/#/|/C|/#");
+    // The table ends the content, so an empty paragraph follows it.
+    EXPECT_EQ(d.All(), "A|/B|/#/|/C|/#/");
     ASSERT_EQ(d.Doc->Rows->Count(), 2);
     TTableRow* r1 = d.Doc->Rows->Obj<TTableRow>(0);
     TTableRow* r2 = d.Doc->Rows->Obj<TTableRow>(1);
@@ -449,7 +450,8 @@ TEST(HtmlReader, TablesWithSpans)
     EXPECT_EQ(r1->Cells[1].RightEdge, 6120);
     EXPECT_EQ(r1->Cells[0].RightEdge, 6120 - 1440);
     EXPECT_EQ(r2->Cells[1].RightEdge, 6120);
-    for (int i = 0; i < d.Count(); ++i) EXPECT_EQ(d.ParAttr(i, ppInTable), 1) << i;
+    for (int i = 0; i + 1 < d.Count(); ++i) EXPECT_EQ(d.ParAttr(i, ppInTable), 1) << i;
+    EXPECT_EQ(d.ParAttr(d.Count() - 1, ppInTable), 0);
     EXPECT_EQ(DocPropsOf(*d.Doc).HasTables, 1);
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "document/Tables.h"
 #include "document/Borders.h"
 #include "document/Doc.h"
 #include "document/DocProps.h"
@@ -118,7 +119,10 @@ TEST_F(RtfStructure, EdgeCasesOfTablesSectionsFieldsAndNotes)
     const StructureCase cases[] = {
         {"row with two cells", "{\\rtf1 \\trowd\\cellx2000\\cellx4000\\intbl A\\cell B\\cell\\row}",
          [](RtfStructure& t) {
-             EXPECT_EQ(t.Text(), u"A[cell]|B[cell]|[row]");
+             // A table that ends the story is followed by an empty paragraph.
+             EXPECT_EQ(t.Text(), u"A[cell]|B[cell]|[row]|");
+             EXPECT_EQ(t.Doc->Par(3)->LastChar(), chParMark);
+             EXPECT_FALSE(ParInTable(*t.Doc.Doc, 3));
              TTableRow* row = t.RowOf(2);
              ASSERT_NE(row, nullptr);
              ASSERT_EQ(row->CellCount, 2);
@@ -136,7 +140,7 @@ TEST_F(RtfStructure, EdgeCasesOfTablesSectionsFieldsAndNotes)
         {"second row repeats the definition",
          "{\\rtf1 \\trowd\\trleft100\\cellx3000\\intbl A\\cell\\row\\intbl B\\cell\\row}",
          [](RtfStructure& t) {
-             ASSERT_EQ(t.Text(), u"A[cell]|[row]|B[cell]|[row]");
+             ASSERT_EQ(t.Text(), u"A[cell]|[row]|B[cell]|[row]|");
              TTableRow* second = t.RowOf(3);
              ASSERT_NE(second, nullptr);
              EXPECT_NE(second, t.RowOf(1));
@@ -145,9 +149,9 @@ TEST_F(RtfStructure, EdgeCasesOfTablesSectionsFieldsAndNotes)
              EXPECT_EQ(second->Left, t.RowOf(1)->Left);
          }},
         {"text after the last cell is lost", "{\\rtf1 \\trowd\\cellx1000\\intbl A\\cell lost\\row}",
-         [](RtfStructure& t) { EXPECT_EQ(t.Text(), u"A[cell]|[row]"); }},
+         [](RtfStructure& t) { EXPECT_EQ(t.Text(), u"A[cell]|[row]|"); }},
         {"missing cell ends become empty cells", "{\\rtf1 \\trowd\\cellx1000\\cellx2000\\cellx3000\\intbl A\\cell\\row}",
-         [](RtfStructure& t) { EXPECT_EQ(t.Text(), u"A[cell]|[cell]|[cell]|[row]"); }},
+         [](RtfStructure& t) { EXPECT_EQ(t.Text(), u"A[cell]|[cell]|[cell]|[row]|"); }},
         {"tables refused", "{\\rtf1 \\trowd\\cellx1000\\intbl A\\cell B\\cell\\row C}",
          [](RtfStructure& t) {
              EXPECT_EQ(t.Text(), u"A|B|C");
@@ -156,7 +160,7 @@ TEST_F(RtfStructure, EdgeCasesOfTablesSectionsFieldsAndNotes)
          ptNoTables},
         {"page and column breaks in a table or in content for a cell are line breaks",
          "{\\rtf1 a\\page b\\column c\\par\\trowd\\cellx1000\\intbl d\\page e\\cell\\row}",
-         [](RtfStructure& t) { EXPECT_EQ(t.Text(), u"a[s8]b[s6]c|d[s7]e[cell]|[row]"); }},
+         [](RtfStructure& t) { EXPECT_EQ(t.Text(), u"a[s8]b[s6]c|d[s7]e[cell]|[row]|"); }},
         {"breaks in content for a cell", "{\\rtf1 a\\page b\\column c}",
          [](RtfStructure& t) { EXPECT_EQ(t.Text(), u"a[s7]b[s7]c"); }, ptTableCell},
         {"breaks in content for a note", "{\\rtf1 a\\page b}",
@@ -172,7 +176,7 @@ TEST_F(RtfStructure, EdgeCasesOfTablesSectionsFieldsAndNotes)
              int cellEnds = 0;
              for (int i = 0; i < t.Doc->ParCount(); ++i) cellEnds += t.Doc->Par(i)->LastChar() == chCellEnd;
              EXPECT_EQ(cellEnds, MaxTableCells);
-             TTableRow* row = t.RowOf(t.Doc->ParCount() - 1);
+             TTableRow* row = t.RowOf(t.Doc->ParCount() - 2);
              ASSERT_NE(row, nullptr);
              EXPECT_EQ(row->CellCount, MaxTableCells);
          }},
