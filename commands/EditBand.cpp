@@ -19,6 +19,7 @@
 #include "editing/CaseChange.h"
 #include "editing/EditHistory.h"
 #include "editing/Editing.h"
+#include "editing/Notes.h"
 #include "editing/Paste.h"
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
@@ -640,6 +641,11 @@ void ExecuteEditCommand(int32_t id)
         case 3810: Select(doc, id); break;
         case 3820: GoToEditPosition(doc); break;
         case 4120: Calculate(doc); break;
+        case 5051:
+        case 5052: InsertNoteCommand(doc, id - 5050); break;
+        case 5057: ConvertNotes(doc, SelectedNoteBodies(doc, 2)); break;
+        case 5058: ConvertNotes(doc, SelectedNoteBodies(doc, 1)); break;
+        case 5059: ConvertNotes(doc, SelectedNoteBodies(doc, 3)); break;
         case 3840:
             UndoStep(&doc, true);
             Sound(sndUndo);

@@ -19,7 +19,9 @@ class TFormatStyleListInfo;
 class TList;
 class TMemory;
 class TSection;
+struct TDocPropsRecord;
 struct TFastNavigationSlot;
+struct TInsertNote_Options;
 struct THyphenationOptions;
 struct TPageNumbering;
 struct TPageSetup;
@@ -242,6 +244,13 @@ struct TOpInsertPageNumbers {
     const TPageNumbering* Numbering = nullptr;
 };
 
+struct TOpInsertEnvelope {
+    static constexpr TOperationCode Code = opInsertEnvelope;
+    const std::u16string* Delivery = nullptr;
+    const std::u16string* Return = nullptr; // nullptr or empty: none
+    uint8_t KeepSections = 0;               // 1: an empty caret paragraph starting its section takes the envelope
+};
+
 struct TOpSetHyphenationOptions {
     static constexpr TOperationCode Code = opSetHyphenationOptions;
     const THyphenationOptions* Options = nullptr;
@@ -266,6 +275,16 @@ struct TOpReplaceListDefinition {
     static constexpr TOperationCode Code = opReplaceListDefinition;
     TAutoList* List = nullptr;
     TAutoList* Definition = nullptr;
+};
+
+struct TOpInsertNote {
+    static constexpr TOperationCode Code = opInsertNote;
+    const TInsertNote_Options* Options = nullptr;
+};
+
+struct TOpConvertNotes {
+    static constexpr TOperationCode Code = opConvertNotes;
+    const TList* Notes = nullptr; // note bodies or references
 };
 
 struct TOpInsertTable {
@@ -300,6 +319,11 @@ struct TOpConvertTextToTable {
     int32_t Columns = 0;
     int32_t Rows = 0;
     int32_t Separator = 0; // a character code, 2 for paragraph marks
+};
+
+struct TOpSetDocumentProperties {
+    static constexpr TOperationCode Code = opSetDocumentProperties;
+    const TDocPropsRecord* Props = nullptr;
 };
 
 struct TOpSetNoteSeparator {

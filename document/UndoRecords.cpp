@@ -503,6 +503,8 @@ void TChangeDocPropsOperation::Exchange()
     std::swap(p.Category, Props.Category);
     std::swap(p.Keywords, Props.Keywords);
     std::swap(p.Comments, Props.Comments);
+    // The writers take the author from the document.
+    Doc->Author = p.Author;
     Doc->SetFlag(dfParChangedInStep, true);
 }
 

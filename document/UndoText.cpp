@@ -1084,6 +1084,11 @@ void TMoveParsOperation::Exchange()
             TextRecordServices.KeepMarkersAcrossMove(doc, false);
             doc.PopFlag();
         }
+    } else if (BetweenStories && Count > 0) {
+        // At the border of two stories the paragraphs change story without moving.
+        doc.StorySize[SourceStory] -= Count;
+        doc.StorySize[TargetStory] += Count;
+        std::swap(SourceStory, TargetStory);
     }
     doc.SetFlag(dfRenumberLists, true);
     doc.SetFlag(dfStructureChanged, true);
@@ -1103,4 +1108,72 @@ void TNullOperation::Undo()
 void TDeactivate_OvertypeMulSelection_Operation::Undo()
 {
     Doc->SetFlag(dfMultiOvertype, false);
+}
+
+// ---- TInsertStoryParsOperation ---------------------------------------------------------------
+
+TInsertStoryParsOperation::~TInsertStoryParsOperation()
+{
+    if (!Inside)
+        for (TPar* p : Pars)
+            delete p;
+}
+
+void TInsertStoryParsOperation::AddParagraph(TPar* par)
+{
+    TDoc& doc = *Doc;
+    Pars.push_back(par);
+    for (const TContentItem& it : par->Items()) {
+        if (!it.IsCode() || it.Code() != icMarkStart)
+            continue;
+        TField* f = FieldOfHandle(it.Arg());
+        if (!f || doc.Markers->Contains(f) || std::find(Fields.begin(), Fields.end(), f) != Fields.end())
+            continue;
+        Fields.push_back(f);
+        if (!doc.DetachedMarkers->Contains(f))
+            doc.DetachedMarkers->Add(f);
+    }
+}
+
+void TInsertStoryParsOperation::Redo()
+{
+    TDoc& doc = *Doc;
+    const int32_t at = doc.StoryFirstParagraph(Story);
+    for (size_t i = 0; i < Pars.size(); ++i)
+        doc.Paragraphs->Insert(at + int32_t(i), Pars[i]);
+    doc.StorySize[Story] += int32_t(Pars.size());
+    for (TField* f : Fields) {
+        doc.DetachedMarkers->Remove(f);
+        if (!doc.Markers->Contains(f))
+            doc.Markers->Add(f);
+    }
+    Inside = true;
+    Changed();
+}
+
+void TInsertStoryParsOperation::Undo()
+{
+    TDoc& doc = *Doc;
+    const int32_t at = doc.StoryFirstParagraph(Story);
+    doc.Paragraphs->DeleteRange(at, int32_t(Pars.size()));
+    doc.StorySize[Story] -= int32_t(Pars.size());
+    for (TField* f : Fields) {
+        doc.Markers->Remove(f);
+        doc.DetachedMarkers->Add(f);
+    }
+    Inside = false;
+    Changed();
+}
+
+void TInsertStoryParsOperation::Changed()
+{
+    TDoc& doc = *Doc;
+    for (int32_t i = 0; i < doc.Paragraphs->Count(); ++i)
+        doc.Par(i)->IndexHint = i;
+    doc.SetFlag(dfFieldIndexStale, true);
+    doc.SetFlag(dfSectionRangesStale, true);
+    doc.SetFlag(dfStructureChanged, true);
+    TPostActions* pa = GetPostActions(Doc);
+    pa->FirstPage = 0;
+    pa->Changed = TDocRange{};
 }

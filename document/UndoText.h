@@ -209,6 +209,26 @@ public:
     void Redo() override { Undo(); }
 };
 
+// Whole paragraphs put in at the start of a story with the markers they
+// hold; undone, the paragraphs leave and the markers are held detached.
+class TInsertStoryParsOperation : public TSubOperation {
+public:
+    TInsertStoryParsOperation(TDoc* doc, int story) : Doc(doc), Story(story) {}
+    ~TInsertStoryParsOperation() override;
+    TDoc* Doc;
+    int Story;
+    std::vector<TPar*> Pars;     // in story order; owned while out of the document
+    std::vector<TField*> Fields; // held in the document's detached markers while out
+    bool Inside = false;
+    // Appends a paragraph; the markers it starts that the document does not hold are taken along.
+    void AddParagraph(TPar* par);
+    void Redo() override;
+    void Undo() override;
+
+private:
+    void Changed();
+};
+
 // The formats of the first removed character and of the character after the
 // removed range, recorded by the last removal of content.
 extern TCharFormat LastDeletionFormats[2];

@@ -55,66 +55,6 @@ void Tell(void (*f)(TDoc&), TDoc& doc)
         f(doc);
 }
 
-// The header and footer stories made at the start of story 3, with their
-// markers; undone they leave the text and the markers are held detached.
-class TCreateHeaderStoriesOperation : public TSubOperation {
-public:
-    explicit TCreateHeaderStoriesOperation(TDoc* doc) : Doc(doc) {}
-    ~TCreateHeaderStoriesOperation() override
-    {
-        if (!Inside)
-            for (TPar* p : Pars)
-                delete p;
-    }
-    TDoc* Doc;
-    std::vector<TPar*> Pars;
-    std::vector<TField*> Fields;
-    bool Inside = false;
-
-    void Redo() override
-    {
-        TDoc& doc = *Doc;
-        const int32_t at = doc.StoryFirstParagraph(stHeaders);
-        for (size_t i = 0; i < Pars.size(); ++i)
-            doc.Paragraphs->Insert(at + int32_t(i), Pars[i]);
-        doc.StorySize[stHeaders] += int32_t(Pars.size());
-        for (TField* f : Fields) {
-            doc.DetachedMarkers->Remove(f);
-            if (!doc.Markers->Contains(f))
-                doc.Markers->Add(f);
-        }
-        Inside = true;
-        Changed();
-    }
-    void Undo() override
-    {
-        TDoc& doc = *Doc;
-        const int32_t at = doc.StoryFirstParagraph(stHeaders);
-        doc.Paragraphs->DeleteRange(at, int32_t(Pars.size()));
-        doc.StorySize[stHeaders] -= int32_t(Pars.size());
-        for (TField* f : Fields) {
-            doc.Markers->Remove(f);
-            doc.DetachedMarkers->Add(f);
-        }
-        Inside = false;
-        Changed();
-    }
-
-private:
-    void Changed()
-    {
-        TDoc& doc = *Doc;
-        for (int32_t i = 0; i < doc.Paragraphs->Count(); ++i)
-            doc.Par(i)->IndexHint = i;
-        doc.SetFlag(dfFieldIndexStale, true);
-        doc.SetFlag(dfSectionRangesStale, true);
-        doc.SetFlag(dfStructureChanged, true);
-        TPostActions* pa = GetPostActions(Doc);
-        pa->FirstPage = 0;
-        pa->Changed = TDocRange{};
-    }
-};
-
 // The index of a built-in style in the document's list, 0 when it has none.
 int32_t HeaderFooterStyle(TDoc& doc, int builtIn)
 {
@@ -190,7 +130,7 @@ void Enter(TDoc& doc, TField* marker, int32_t page)
     TSection* first = doc.Sections->Obj<TSection>(0);
     int32_t slots[HeaderFooterCount];
     std::copy(std::begin(first->HeadersFooters), std::end(first->HeadersFooters), slots);
-    auto* stories = new TCreateHeaderStoriesOperation(&doc);
+    auto* stories = new TInsertStoryParsOperation(&doc, stHeaders);
     if (std::any_of(std::begin(slots), std::end(slots), [](int32_t h) { return !h || !FieldOfHandle(h); }))
         ImportHeaderFooterStyles(doc);
     for (int slot = HeaderFooterCount - 1; slot >= 0; --slot) {

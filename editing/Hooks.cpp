@@ -2,8 +2,11 @@
 
 #include "editing/Bookmarks.h"
 #include "editing/CaseChange.h"
+#include "editing/DocPropsOps.h"
 #include "editing/Editing.h"
+#include "editing/Envelope.h"
 #include "editing/InsertOps.h"
+#include "editing/Notes.h"
 #include "editing/Paste.h"
 #include "editing/RtfViewHooks.h"
 #include "editing/Sections.h"
@@ -19,6 +22,9 @@ void InstallEditing()
     RegisterInsertOperations();
     RegisterBookmarkOperations();
     RegisterSectionOperations();
+    RegisterNoteOperations();
+    RegisterDocPropsOperations();
+    RegisterEnvelopeOperations();
     // Saved RTF carries the zoom of the document's view.
     InstallRtfWriterViewHooks();
 }

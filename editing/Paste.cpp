@@ -25,6 +25,7 @@
 #include "document/TableRows.h"
 #include "document/Undo.h"
 #include "document/UndoStyleRecords.h"
+#include "document/UndoText.h"
 #include "editing/Editing.h"
 #include "editing/Format.h"
 #include "editing/OpsCommon.h"
@@ -681,6 +682,62 @@ bool IsNoteOrHeaderMarker(int32_t handle)
                  f->Kind == mkHeaderFooter);
 }
 
+int32_t MappedStyle(const std::vector<int32_t>& map, int32_t s)
+{
+    return s >= 0 && s < int32_t(map.size()) && map[size_t(s)] >= 0 ? map[size_t(s)] : 0;
+}
+
+// A paragraph of the source's note or header stories as a new paragraph of
+// the document, its styles mapped; its markers leave the source.
+TPar* CopyStoryParagraph(TDoc& doc, TDoc& source, const TPar& from, const std::vector<int32_t>& map)
+{
+    TPar* p = NewParagraph(&doc);
+    p->Format = from.Format;
+    if (!IsParAttrUndefined(p->Format, ppStyle))
+        SetParAttr(p->Format, ppStyle, MappedStyle(map, GetParAttr(p->Format, ppStyle)));
+    for (const TContentItem& it : from.Items()) {
+        if (it.IsCode() && it.Code() == cpCharStyle && it.Arg() >= 0) {
+            p->AppendCode(cpCharStyle, MappedStyle(map, it.Arg()));
+            continue;
+        }
+        if (it.IsCode() && TPar::IsMarkerCode(it.Code()))
+            if (TField* f = FieldOfHandle(it.Arg()))
+                source.Markers->Remove(f);
+        p->Content.AddData(it.Data + it.Offset, it.Size);
+    }
+    p->ContentChanged();
+    p->Normalize();
+    return p;
+}
+
+// The bodies of the taken note references and the header and footer stories
+// of the taken sections go to the start of the document's stories; ranges
+// are the source's as its field index had them before the markers left.
+void MoveStoryBodies(TDoc& doc, TDoc& source, const std::vector<std::pair<TField*, TDocRange>>& bodies,
+                     const std::vector<int32_t>& map)
+{
+    auto insert = [&](int story, auto wanted) {
+        auto* record = new TInsertStoryParsOperation(&doc, story);
+        for (const auto& [marker, range] : bodies)
+            if (wanted(*marker))
+                for (int32_t p = range.Start.Par; p <= range.End.Par && p < source.ParCount(); ++p)
+                    record->AddParagraph(CopyStoryParagraph(doc, source, *source.Par(p), map));
+        if (record->Pars.empty()) {
+            delete record;
+            return;
+        }
+        doc.PushFlagOn(dfInsertMovesAllMarkers);
+        doc.PushFlagOn(dfNoteReorderSuspended);
+        ExecuteRecord(&doc, record);
+        doc.PopFlag();
+        doc.PopFlag();
+    };
+    for (uint8_t kind : {ntFootnote, ntEndnote})
+        insert(kind == ntFootnote ? stFootnotes : stEndnotes,
+               [kind](const TField& f) { return f.Kind == mkNoteBody && f.NoteKind == kind; });
+    insert(stHeaders, [](const TField& f) { return f.Kind == mkHeaderFooter; });
+}
+
 } // namespace
 
 bool InsertDocument(TDoc& doc, TDoc& source, int32_t paragraphs, TMemory& stream)
@@ -691,6 +748,9 @@ bool InsertDocument(TDoc& doc, TDoc& source, int32_t paragraphs, TMemory& stream
     paragraphs = std::clamp(paragraphs, 0, mainLast + 1);
     const int32_t lastTaken = paragraphs < mainLast + 1 ? paragraphs : paragraphs - 1;
     doc.EnterCriticalEdit();
+    // Notes and header stories come along into the main text only.
+    const bool withStories = doc.StoryOfParagraph(GetSelStartOrCaret(doc).Par) == stMain;
+    FieldIndexOf(source);
 
     // Styles: the same name maps to the target's style; the others are imported.
     TStyleList* from = StyleListOf(source);
@@ -705,6 +765,11 @@ bool InsertDocument(TDoc& doc, TDoc& source, int32_t paragraphs, TMemory& stream
             for (const TContentItem& it : source.Par(p)->Items())
                 if (it.IsCode() && it.Code() == cpCharStyle && it.Arg() >= 0)
                     used.insert(it.Arg());
+        }
+        for (int32_t p = mainLast + 1; withStories && p < source.ParCount(); ++p) {
+            const TParFormat& f = source.Par(p)->Format;
+            if (!IsParAttrUndefined(f, ppStyle))
+                used.insert(GetParAttr(f, ppStyle));
         }
         map.assign(size_t(from->Count()), -1);
         std::vector<int32_t> missing;
@@ -740,7 +805,13 @@ bool InsertDocument(TDoc& doc, TDoc& source, int32_t paragraphs, TMemory& stream
             ApplyStyleListChanges(doc, nullptr, nullptr, request);
         }
     }
-    auto mapStyle = [&](int32_t s) { return s >= 0 && s < int32_t(map.size()) && map[size_t(s)] >= 0 ? map[size_t(s)] : 0; };
+    auto mapStyle = [&](int32_t s) { return MappedStyle(map, s); };
+    // Note bodies and header stories that come along, with their ranges in the source.
+    std::vector<std::pair<TField*, TDocRange>> bodies;
+    auto takeBody = [&](TField* f) {
+        if (f && std::none_of(bodies.begin(), bodies.end(), [f](const auto& b) { return b.first == f; }))
+            bodies.emplace_back(f, f->Range);
+    };
 
     // Floating shapes and the objects the taken paragraphs carry become the document's.
     for (int i = source.Shapes->Count() - 1; i >= 0; --i) {
@@ -782,14 +853,18 @@ bool InsertDocument(TDoc& doc, TDoc& source, int32_t paragraphs, TMemory& stream
                 if (!whole && last && TPar::IsCharCode(code) && code != icObject)
                     break; // the paragraph after the whole ones comes without its end
                 if (TPar::IsMarkerCode(code)) {
-                    // Notes and header bodies stay behind with their document.
-                    if (IsNoteOrHeaderMarker(arg)) {
+                    TField* f = FieldOfHandle(arg);
+                    // Outside the main text, notes and header bodies stay behind with their document.
+                    if (IsNoteOrHeaderMarker(arg) && !(withStories && f->Kind == mkNoteRef)) {
                         o += size;
                         continue;
                     }
-                    if (TField* f = FieldOfHandle(arg))
+                    if (f) {
                         source.Markers->Remove(f);
-                } else if (code == icSpecial && arg == scNoteRef) {
+                        if (f->Kind == mkNoteRef && f->Partner && f->Partner->Kind == mkNoteBody)
+                            takeBody(f->Partner);
+                    }
+                } else if (code == icSpecial && arg == scNoteRef && !withStories) {
                     o += size;
                     continue;
                 } else if (code == cpCharStyle) {
@@ -800,6 +875,10 @@ bool InsertDocument(TDoc& doc, TDoc& source, int32_t paragraphs, TMemory& stream
                     if (TSection* s = SectionOfHandle(arg)) {
                         source.Sections->Remove(s);
                         s->Doc = &doc;
+                        for (int32_t h : s->HeadersFooters)
+                            if (TField* hf = h && withStories ? FieldOfHandle(h) : nullptr;
+                                hf && hf->Kind == mkHeaderFooter)
+                                takeBody(hf);
                     }
                 } else if (code == icRowEnd) {
                     if (TTableRow* row = TableRowOfHandle(arg))
@@ -817,6 +896,8 @@ bool InsertDocument(TDoc& doc, TDoc& source, int32_t paragraphs, TMemory& stream
             previous = format;
         }
     }
+    if (withStories)
+        MoveStoryBodies(doc, source, bodies, map);
     source.Markers->Clear();
     doc.SetFlag(dfFieldIndexStale, true);
     doc.LeaveCriticalEdit();

@@ -70,23 +70,6 @@ TSectionFormat NewSectionFormat(TDoc& doc, const TSection& s, const TSectionForm
     return f;
 }
 
-void FormatSectionsRoutine(TDoc& doc, const TOpFormatSections& args)
-{
-    if (!args.Format || !args.Range)
-        return;
-    EnsureDefaultSection(doc);
-    UpdateSectionRanges(doc);
-    TList* sections = SectionsOfRange(doc, *args.Range);
-    if (!sections || sections->Count() == 0) {
-        delete sections;
-        return;
-    }
-    auto* record = new TFormatSectOperation(&doc, sections, false);
-    for (int i = 0; i < sections->Count(); ++i)
-        record->SetFormat(i, NewSectionFormat(doc, *sections->Obj<TSection>(i), *args.Format));
-    ExecuteRecord(&doc, record);
-    editops::KeepCaretAndSelection(doc);
-}
 
 TField* SlotField(const TSection& s, int slot)
 {
@@ -267,6 +250,22 @@ void SetSectionFormatUnset(TSectionFormat& f)
     f.LineBetween = PropUndefined;
 }
 
+void SetSectionFormats(TDoc& doc, const TDocRange& range, const TSectionFormat& format)
+{
+    EnsureDefaultSection(doc);
+    UpdateSectionRanges(doc);
+    TList* sections = SectionsOfRange(doc, range);
+    if (!sections || sections->Count() == 0) {
+        delete sections;
+        return;
+    }
+    auto* record = new TFormatSectOperation(&doc, sections, false);
+    for (int i = 0; i < sections->Count(); ++i)
+        record->SetFormat(i, NewSectionFormat(doc, *sections->Obj<TSection>(i), format));
+    ExecuteRecord(&doc, record);
+    editops::KeepCaretAndSelection(doc);
+}
+
 void FormatSections(TDoc& doc, const TDocRange& range, const TSectionFormat& format)
 {
     PerformOperation(&doc, TOpFormatSections{&range, &format});
@@ -341,7 +340,9 @@ void FormatNotes(TDoc& doc, const TDocRange& range, const TNoteSettings& footnot
 void RegisterSectionOperations()
 {
     RegisterOperation(opFormatSections, {[](TDoc* doc, TOperationCall& call) {
-                          FormatSectionsRoutine(*doc, call.Args<TOpFormatSections>());
+                          const auto& args = call.Args<TOpFormatSections>();
+                          if (args.Range && args.Format)
+                              SetSectionFormats(*doc, *args.Range, *args.Format);
                       },
                       nullptr, nullptr});
     RegisterOperation(opChangeSectionBreak, {[](TDoc* doc, TOperationCall& call) {

@@ -32,6 +32,8 @@ bool IsSameAsPrevious(TDoc& doc);
 // Operation 82: bit 0 footnote separator, bit 1 endnote separator.
 void SetNoteSeparator(TDoc& doc, uint8_t kind);
 
+// Inside an open step: what operation 27 does.
+void SetSectionFormats(TDoc& doc, const TDocRange& range, const TSectionFormat& format);
 // Inside an open step: the six header and footer slots of a section.
 void SetSectionHeaders(TDoc& doc, TSection* section, const int32_t* slots);
 // Inside an open step: note settings for the sections of the range and the

@@ -33,6 +33,8 @@ TStyleList& StylesOf(TDoc& doc)
     return *static_cast<TStyleList*>(doc.StyleList);
 }
 
+bool ImportFrom(TDoc& doc, const TStyleList& source, const std::vector<int>& ids, bool replace, bool dropLists);
+
 TStyleList* StylesOfTemplate(TDoc* source)
 {
     return source ? dynamic_cast<TStyleList*>(source->StyleList) : nullptr;
@@ -84,10 +86,7 @@ void DropForeignList(TDoc& doc, TStyle& style)
         SetParAttr(style.ParFormat, ppList, 0);
 }
 
-// The ids the source has and the document lacks (or, replacing, has too)
-// as one style-list change; true when any came.
-bool ImportFrom(TDoc& doc, const TStyleList& source, const std::vector<int>& ids, bool replace,
-                bool dropLists = true)
+bool ImportFrom(TDoc& doc, const TStyleList& source, const std::vector<int>& ids, bool replace, bool dropLists)
 {
     const TStyleList& own = StylesOf(doc);
     TImportStylesInfo info;
@@ -113,26 +112,23 @@ bool ImportFrom(TDoc& doc, const TStyleList& source, const std::vector<int>& ids
 }
 
 // A TOC style made from the one of the level above, else from Normal.
-TStyle* MakeTocStyle(TStyleList& work, int level)
+void MakeTocStyle(TStyleList& work, TStyle& s, int level)
 {
-    auto* s = new TStyle(&work);
-    s->Name = s->DisplayName = BuiltInName(bsToc1 + level - 1);
+    const int self = work.IndexOf(&s);
     const int above = level >= 2 ? FindBuiltInStyle(work, bsToc1 + level - 2) : -1;
     int32_t left;
     if (above >= 0) {
         const TStyle& a = *work.Style(above);
-        s->BasedOn = a.BasedOn;
-        s->NextStyle = a.NextStyle == above ? work.Count() : a.NextStyle;
-        s->CharFormat = a.CharFormat;
-        s->ParFormat = a.ParFormat;
+        s.BasedOn = a.BasedOn;
+        s.NextStyle = a.NextStyle == above ? self : a.NextStyle;
+        s.CharFormat = a.CharFormat;
+        s.ParFormat = a.ParFormat;
         left = EffectiveParAttr(a, ppLeftIndent) + TocIndentStep;
     } else {
         const int normal = FindBuiltInStyle(work, bsNormal);
-        s->BasedOn = normal;
         left = (normal >= 0 ? EffectiveParAttr(*work.Style(normal), ppLeftIndent) : 0) + (level - 1) * TocIndentStep;
     }
-    SetParAttr(s->ParFormat, ppLeftIndent, left);
-    return s;
+    SetParAttr(s.ParFormat, ppLeftIndent, left);
 }
 
 int ImportFromDefaultsAlone(TDoc& doc, int id, bool dropLists)
@@ -180,6 +176,50 @@ int32_t StyleIndexOf(TDoc& doc, int32_t par)
 
 } // namespace
 
+TNewBuiltInStyles::TNewBuiltInStyles(TDoc& doc) : FDoc(doc), FRequest(new TFormatStyleListInfo(&doc)) {}
+
+TNewBuiltInStyles::~TNewBuiltInStyles()
+{
+    delete FRequest;
+}
+
+TStyleList& TNewBuiltInStyles::Work()
+{
+    return *FRequest->Styles;
+}
+
+TStyle& TNewBuiltInStyles::Add(int id)
+{
+    TStyleList& work = Work();
+    auto* s = new TStyle(&work);
+    s->Name = s->DisplayName = BuiltInName(id);
+    s->BasedOn = FindBuiltInStyle(work, bsNormal);
+    work.AddStyle(s);
+    FAdded.push_back(work.Count() - 1);
+    return *s;
+}
+
+void TNewBuiltInStyles::Apply()
+{
+    if (FAdded.empty())
+        return;
+    TStyleList& work = Work();
+    for (int index : FAdded) {
+        SetParAttr(work.Style(index)->ParFormat, ppStyle, index);
+        FRequest->MarkStyleChanged(index);
+    }
+    if (StyleManager)
+        StyleManager->MapBuiltInStyles(work);
+    ApplyStyleListChanges(FDoc, nullptr, nullptr, FRequest);
+    FRequest = nullptr;
+    FAdded.clear();
+}
+
+bool ImportBuiltInStyles(TDoc& doc, const TStyleList& source, const std::vector<int>& ids, bool replace)
+{
+    return ImportFrom(doc, source, ids, replace, true);
+}
+
 int FindBuiltInStyle(const TStyleList& list, int id)
 {
     const int found = list.FindBuiltIn(id);
@@ -196,40 +236,24 @@ void ImportTocStyles(TDoc& doc, TDoc* templateDoc, TDoc* defaultTemplate, int le
     for (int k = 1; k <= n; ++k)
         ids.push_back(bsToc1 + k - 1);
     if (const TStyleList* t = StylesOfTemplate(templateDoc))
-        ImportFrom(doc, *t, ids, !update);
+        ImportFrom(doc, *t, ids, !update, true);
     if (const TStyleList* t = StylesOfTemplate(defaultTemplate))
-        ImportFrom(doc, *t, ids, false);
+        ImportFrom(doc, *t, ids, false, true);
 
-    auto request = std::make_unique<TFormatStyleListInfo>(&doc);
-    TStyleList& work = *request->Styles;
+    TNewBuiltInStyles made(doc);
     const TStyleList* set = BuiltInSet();
-    bool created = false;
     for (int id : ids) {
-        if (FindBuiltInStyle(work, id) >= 0)
+        if (FindBuiltInStyle(made.Work(), id) >= 0)
             continue;
-        TStyle* s;
-        if (id == bsTocTitle) {
-            s = new TStyle(&work);
-            s->Name = s->DisplayName = BuiltInName(id);
-            s->BasedOn = FindBuiltInStyle(work, bsNormal);
-            if (const int b = set ? FindBuiltInStyle(*set, id) : -1; b >= 0) {
-                s->CharFormat = set->Style(b)->CharFormat;
-                s->ParFormat = set->Style(b)->ParFormat;
-            }
-        } else {
-            s = MakeTocStyle(work, id - bsToc1 + 1);
+        TStyle& s = made.Add(id);
+        if (id != bsTocTitle) {
+            MakeTocStyle(made.Work(), s, id - bsToc1 + 1);
+        } else if (const int b = set ? FindBuiltInStyle(*set, id) : -1; b >= 0) {
+            s.CharFormat = set->Style(b)->CharFormat;
+            s.ParFormat = set->Style(b)->ParFormat;
         }
-        work.AddStyle(s);
-        const int index = work.Count() - 1;
-        SetParAttr(s->ParFormat, ppStyle, index);
-        request->MarkStyleChanged(index);
-        created = true;
     }
-    if (!created)
-        return;
-    if (StyleManager)
-        StyleManager->MapBuiltInStyles(work);
-    ApplyStyleListChanges(doc, nullptr, nullptr, request.release());
+    made.Apply();
 }
 
 void ImportHeaderFooterStyles(TDoc& doc)
@@ -238,7 +262,7 @@ void ImportHeaderFooterStyles(TDoc& doc)
     {
         TDefaultTemplate defaults(doc);
         if (const TStyleList* t = StylesOfTemplate(defaults.Doc))
-            ImportFrom(doc, *t, ids, false);
+            ImportFrom(doc, *t, ids, false, true);
     }
     const TStyleList* set = BuiltInSet();
     if (!set)

@@ -4,8 +4,11 @@
 // import one style-list change inside the open step; and the outline level
 // of paragraphs.
 #include <cstdint>
+#include <vector>
 
 class TDoc;
+class TFormatStyleListInfo;
+class TStyle;
 class TStyleList;
 
 // Built-in style ids (the common word-processor numbering; 91 is the program's own).
@@ -16,9 +19,32 @@ enum : int {
 };
 constexpr int32_t BodyTextLevel = 9;
 
+// Built-in styles made anew in a working copy of the document's style list,
+// applied as one style-list change (none when nothing was made).
+class TNewBuiltInStyles {
+public:
+    explicit TNewBuiltInStyles(TDoc& doc);
+    ~TNewBuiltInStyles();
+    TNewBuiltInStyles(const TNewBuiltInStyles&) = delete;
+    TNewBuiltInStyles& operator=(const TNewBuiltInStyles&) = delete;
+    TStyleList& Work();
+    // A style of the built-in name based on Normal, for the caller to fill.
+    TStyle& Add(int id);
+    void Apply();
+
+private:
+    TDoc& FDoc;
+    TFormatStyleListInfo* FRequest;
+    std::vector<int> FAdded;
+};
+
 // Index of a built-in style in a list (by id, else by its name); -1 when absent.
 int FindBuiltInStyle(const TStyleList& list, int id);
 
+// The listed built-in styles the source has and the document lacks (or,
+// replacing, has too) as one style-list change; a list reference of another
+// document is dropped. True when any came.
+bool ImportBuiltInStyles(TDoc& doc, const TStyleList& source, const std::vector<int>& ids, bool replace);
 // "TOC Title" and the TOC styles of levels 1..levels (at most 9) from the
 // template, then the default template (either may be nullptr), then made
 // from the built-in set. Styles of the user's template replace same-named

@@ -17,6 +17,16 @@
 #include "foundation/MsgIntf.h"
 #include "tests/support/DocFixture.h"
 
+// The caret at a position, nothing selected.
+inline void PlaceCaret(TDoc& doc, int32_t par, int32_t offset)
+{
+    TDocPos p{};
+    SetDocPos(par, offset, p);
+    CaretOf(doc) = p;
+    doc.SelAnchor = p;
+    SelectionRanges(doc).SetSingleRange(par, offset, par, offset);
+}
+
 class OpsFixture : public zrv::test::UndoDocFixture {
 protected:
     using TBytes = zrv::test::TBytes;
@@ -83,14 +93,7 @@ protected:
         }
         return out;
     }
-    void SetCaret(int32_t par, int32_t offset)
-    {
-        TDocPos p{};
-        SetDocPos(par, offset, p);
-        CaretOf(*doc) = p;
-        doc->SelAnchor = p;
-        SelectionRanges(*doc).SetSingleRange(par, offset, par, offset);
-    }
+    void SetCaret(int32_t par, int32_t offset) { PlaceCaret(*doc, par, offset); }
     void Select(int32_t sp, int32_t so, int32_t ep, int32_t eo)
     {
         SetDocPos(sp, so, doc->SelAnchor);

@@ -144,6 +144,18 @@ inline TDoc* OpenDocxFile(const std::string& path)
     return doc;
 }
 
+// Writes the document as a DOCX package at the path; false when the writer fails.
+inline bool SaveDocxFile(TDoc* doc, const std::string& path)
+{
+    doc->FileName = zrv::platform::Utf8ToUtf16(path);
+    TDocSavingOptions o;
+    o.Format = dfmtDocx;
+    GetMainTextRange(doc, o.Range);
+    const bool ok = doc->SaveToFile(o) == 0;
+    doc->CloseFileHandle();
+    return ok;
+}
+
 inline void FreeDocxDoc(TDoc* doc)
 {
     if (!doc) return;

@@ -61,12 +61,7 @@ protected:
     void SaveDoc(const std::string& path)
     {
         Path = path;
-        Doc->FileName = zrv::platform::Utf8ToUtf16(Path);
-        TDocSavingOptions o;
-        o.Format = dfmtDocx;
-        GetMainTextRange(Doc, o.Range);
-        ASSERT_EQ(Doc->SaveToFile(o), 0);
-        Doc->CloseFileHandle();
+        ASSERT_TRUE(SaveDocxFile(Doc, Path));
         Back = OpenDocxFile(Path);
         ASSERT_NE(Back, nullptr);
     }

@@ -31,17 +31,6 @@ std::string FirstDifferences(const std::string& a, const std::string& b)
     return out;
 }
 
-bool SaveDocx(TDoc* doc, const std::string& path)
-{
-    doc->FileName = zrv::platform::Utf8ToUtf16(path);
-    TDocSavingOptions o;
-    o.Format = dfmtDocx;
-    GetMainTextRange(doc, o.Range);
-    const bool ok = doc->SaveToFile(o) == 0;
-    doc->CloseFileHandle();
-    return ok;
-}
-
 // Section ranges are derived: brought up to date before they are compared.
 std::string Model(TDoc* doc)
 {
@@ -83,7 +72,7 @@ TEST_F(DocxWriter, FixturesKeepTheirTexts)
         TDoc* first = OpenDocxFile(DataPath(f.Path));
         ASSERT_NE(first, nullptr);
         const std::string out = WrittenPath(f.Path, "");
-        ASSERT_TRUE(SaveDocx(first, out));
+        ASSERT_TRUE(SaveDocxFile(first, out));
         TDoc* second = OpenDocxFile(out);
         ASSERT_NE(second, nullptr);
         EXPECT_EQ(DocxMainTexts(first), DocxMainTexts(second));
@@ -101,11 +90,11 @@ TEST_F(DocxWriter, WritingAgainGivesTheSameModel)
         SCOPED_TRACE(f.Path);
         TDoc* first = OpenDocxFile(DataPath(f.Path));
         ASSERT_NE(first, nullptr);
-        ASSERT_TRUE(SaveDocx(first, WrittenPath(f.Path, "1")));
+        ASSERT_TRUE(SaveDocxFile(first, WrittenPath(f.Path, "1")));
         FreeDocxDoc(first);
         TDoc* second = OpenDocxFile(WrittenPath(f.Path, "1"));
         ASSERT_NE(second, nullptr);
-        ASSERT_TRUE(SaveDocx(second, WrittenPath(f.Path, "2")));
+        ASSERT_TRUE(SaveDocxFile(second, WrittenPath(f.Path, "2")));
         TDoc* third = OpenDocxFile(WrittenPath(f.Path, "2"));
         ASSERT_NE(third, nullptr);
         const std::string a = Model(second), b = Model(third);
@@ -140,7 +129,7 @@ TEST_F(DocxWriter, DocxFixturesGiveTheSameModelBack)
         TDoc* first = OpenDocxFile(DataPath(f.Path));
         ASSERT_NE(first, nullptr);
         const std::string a = StylesSectionsLists(Model(first));
-        ASSERT_TRUE(SaveDocx(first, WrittenPath(f.Path, "m")));
+        ASSERT_TRUE(SaveDocxFile(first, WrittenPath(f.Path, "m")));
         TDoc* second = OpenDocxFile(WrittenPath(f.Path, "m"));
         ASSERT_NE(second, nullptr);
         const std::string b = StylesSectionsLists(Model(second));

@@ -1,0 +1,34 @@
+#pragma once
+// Footnotes and endnotes: inserting a note (its reference where the caret
+// is, its body at the start of the note story) and converting notes to the
+// other kind, each as one undoable step; the commands that run them.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "document/Formats.h"
+
+class TDoc;
+class TField;
+
+struct TInsertNote_Options {
+    TCharFormat FootnoteRefFormat{};
+    TCharFormat EndnoteRefFormat{};
+    std::u16string MarkText;  // empty: numbered automatically
+    std::u16string MarkFont;  // empty: the text's font
+    int32_t Story = 1;        // 1 footnote, 2 endnote
+};
+
+// Operation 59.
+void InsertNote(TDoc& doc, const TInsertNote_Options& options);
+// Operation 60: each body (or reference) becomes a note of the other kind.
+void ConvertNotes(TDoc& doc, const std::vector<TField*>& notes);
+
+// The note bodies the selection holds (references in the text, or bodies
+// in a note story); kinds: bit 0 footnotes, bit 1 endnotes.
+std::vector<TField*> SelectedNoteBodies(TDoc& doc, int kinds);
+// Insert Footnote (story 1) and Insert Endnote (story 2): inside a note the
+// caret goes to its reference instead.
+void InsertNoteCommand(TDoc& doc, int32_t story);
+
+void RegisterNoteOperations();
