@@ -5,6 +5,7 @@
 #include "editing/DocPropsOps.h"
 #include "editing/Editing.h"
 #include "editing/Envelope.h"
+#include "editing/Hyphenate.h"
 #include "editing/InsertOps.h"
 #include "editing/Notes.h"
 #include "editing/Paste.h"
@@ -25,6 +26,8 @@ void InstallEditing()
     RegisterNoteOperations();
     RegisterDocPropsOperations();
     RegisterEnvelopeOperations();
+    // The line breaker offers the pass its words through this slot.
+    InstallManualHyphenation();
     // Saved RTF carries the zoom of the document's view.
     InstallRtfWriterViewHooks();
 }

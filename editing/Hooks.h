@@ -50,4 +50,5 @@ void InstallEditing();
     X(PasteServices, InsertFiles) \
     X(PasteServices, PictureUsed) \
     X(PasteServices, FileInserted) \
+    X(HyphenateServices, ShowManualHyphenation) \
     G(ShowStyleListDialog)

@@ -5,6 +5,7 @@
 #include "editing/Editing.h"
 #include "editing/Format.h"
 #include "editing/HeaderFooter.h"
+#include "editing/Hyphenate.h"
 #include "editing/Paragraphs.h"
 #include "editing/Paste.h"
 #include "editing/StylesLists.h"

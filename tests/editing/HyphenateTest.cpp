@@ -1,0 +1,140 @@
+// The manual hyphenation pass: words offered at line ends, optional hyphens
+// where the dialog chose, skipped paragraphs counted, Cancel ending the pass.
+#include "editing/Hyphenate.h"
+
+#include "document/UndoRecords.h"
+#include "editing/InsertOps.h"
+#include "layout/LineDeps.h"
+#include "tests/editing/OpsFixture.h"
+#include "tests/editing/RtfOpsFixture.h"
+
+namespace {
+
+// A narrow page, so long words meet the line ends.
+std::string Narrow(const char* body)
+{
+    return std::string("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\lang1033\\sectd\\pgwsxn3600"
+                       "\\marglsxn600\\margrsxn600") +
+           body + "}";
+}
+
+struct TDialogScript {
+    static inline std::vector<std::u16string> Offered;
+    static inline int Answer = 3;   // the break chosen; -1 none
+    static inline bool Cancel = false;
+    static bool Show(const std::u16string& word, int32_t, const std::vector<int32_t>&, int32_t& chosen, int32_t, int32_t)
+    {
+        Offered.push_back(word);
+        chosen = Answer;
+        return !Cancel;
+    }
+};
+
+class HyphenateTest : public RtfOpsFixture {
+protected:
+    void SetUp() override
+    {
+        RtfOpsFixture::SetUp();
+        RegisterInsertOperations();
+        savedLine = LineServices.ManualHyphenation;
+        savedPoints = LineServices.HyphenationPoints;
+        // A dictionary that allows a break after every third letter.
+        LineServices.HyphenationPoints = [](int32_t, const std::u16string& word, std::vector<int32_t>& points) {
+            for (int32_t k = 3; k + 2 <= int32_t(word.size()); k += 3)
+                points.push_back(k);
+            return true;
+        };
+        savedDialog = HyphenateServices;
+        InstallManualHyphenation();
+        HyphenateServices.ShowManualHyphenation = &TDialogScript::Show;
+        TDialogScript::Offered.clear();
+        TDialogScript::Answer = 3;
+        TDialogScript::Cancel = false;
+    }
+    void TearDown() override
+    {
+        LineServices.ManualHyphenation = savedLine;
+        LineServices.HyphenationPoints = savedPoints;
+        HyphenateServices = savedDialog;
+        RtfOpsFixture::TearDown();
+    }
+    int OptionalHyphens(int32_t par)
+    {
+        int n = 0;
+        for (const TContentItem& it : doc->Par(par)->Items())
+            n += it.IsCode() && it.Code() == icSpecial && it.Arg() == scOptHyphen;
+        return n;
+    }
+    std::vector<std::string> Shown()
+    {
+        std::vector<std::string> out;
+        for (const auto& m : zrv::test::MessageScript::Seen)
+            out.push_back(m.Text);
+        return out;
+    }
+    decltype(LineServices.ManualHyphenation) savedLine = nullptr;
+    decltype(LineServices.HyphenationPoints) savedPoints = nullptr;
+    THyphenateServices savedDialog;
+    THyphenationOptions options;
+};
+
+const char* LongWords = "\\pard Extraordinarily complicated arrangements characterise unquestionably "
+                        "incomprehensible bureaucracies\\par";
+
+TEST_F(HyphenateTest, ChosenBreaksBecomeOptionalHyphensUndoneAsOne)
+{
+    Open(Narrow(LongWords));
+    PlaceCaret(*doc, 0, 0);
+    const std::string before = Model();
+    EXPECT_TRUE(HyphenateManually(*doc, options));
+    ASSERT_FALSE(TDialogScript::Offered.empty());
+    for (const std::u16string& w : TDialogScript::Offered)
+        EXPECT_GT(w.size(), 3u) << "only words longer than three letters are offered";
+    EXPECT_EQ(OptionalHyphens(0), int(TDialogScript::Offered.size()));
+    EXPECT_EQ(Shown(), std::vector<std::string>{"Hyphenation is complete."});
+    // The hyphens are chained to the options step: one undo takes all back.
+    UndoStep(doc, true);
+    EXPECT_EQ(OptionalHyphens(0), 0);
+    EXPECT_EQ(Model(), before);
+}
+
+TEST_F(HyphenateTest, AnswersAndSkippedParagraphs)
+{
+    struct TCase {
+        const char* Name;
+        const char* Body;
+        int Answer;
+        bool Cancel;
+        bool Result;
+        int Hyphens;
+        const char* Message; // the start of the one message shown, nullptr: none
+    } cases[] = {
+        {"Don't Hyphenate leaves the words", LongWords, -1, false, true, 0, "Hyphenation is complete."},
+        {"Cancel ends without a message", LongWords, 3, true, false, 0, nullptr},
+        {"a paragraph not to hyphenate is counted",
+         "\\pard\\hyphpar0 Extraordinarily complicated arrangements characterise\\par", 3, false, true, 0,
+         "Hyphenation is complete.\r\rScrivora skipped over 1 paragraph(s)"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        zrv::test::ScopedDoc fresh;
+        doc = fresh.Doc;
+        Open(Narrow(c.Body));
+        PlaceCaret(*doc, 0, 0);
+        zrv::test::MessageScript::Seen.clear();
+        TDialogScript::Answer = c.Answer;
+        TDialogScript::Cancel = c.Cancel;
+        EXPECT_EQ(HyphenateManually(*doc, options), c.Result);
+        EXPECT_EQ(OptionalHyphens(0), c.Hyphens);
+        const std::vector<std::string> shown = Shown();
+        if (c.Message) {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].rfind(c.Message, 0), 0u) << shown[0];
+        } else {
+            EXPECT_TRUE(shown.empty());
+        }
+        doc = Scoped.Doc;
+    }
+}
+
+} // namespace
