@@ -5,6 +5,7 @@
 #include "document/FieldIndex.h"
 #include "document/Fragment.h"
 #include "document/Fields.h"
+#include "document/OperationArgs.h"
 #include "document/Styles.h"
 #include "editing/Format.h"
 #include "editing/Paragraphs.h"
@@ -159,8 +160,7 @@ TEST_F(NotesTest, MovingAParagraphReordersTheBodiesAndUndoPutsThemBack)
 {
     const std::string before = Model();
     SetCaret(0, 1);
-    int32_t down = 1;
-    RunOperation1(doc, opMoveParagraphs, &down);
+    PerformOperation(doc, TOpMoveParagraphs{1});
     EXPECT_EQ(zrv::test::ParText(*doc->Par(0)).substr(0, 5), u"Gamma");
     EXPECT_EQ(Bodies(stFootnotes), (std::vector<std::u16string>{u"Secondnote.", u"Firstnote."}));
     UndoStep(doc, true);
