@@ -820,9 +820,8 @@ void ExecuteParagraphCommand(int32_t id)
         return;
     }
     case 9280: {
-        TParFormat tabs;
-        SetParFormatUndefined(tabs);
-        ExecuteCommandWithParam(209100, &tabs);
+        int32_t position = PropUndefined;
+        ExecuteCommandWithParam(209100, &position);
         return;
     }
     case 9285: BordersDialog(doc, id); return;

@@ -15,6 +15,7 @@
 #include "document/Lists.h"
 #include "document/Par.h"
 #include "document/Selection.h"
+#include "document/Styles.h"
 #include "document/Undo.h"
 #include "editing/Editing.h"
 #include "editing/Format.h"
@@ -243,6 +244,33 @@ TEST_F(ParaBandTest, SelectListSelectsEveryParagraphOfTheList)
     EXPECT_EQ(sel.GetRange(0).End.Par, 1);
     EXPECT_EQ(sel.GetRange(1).Start.Par, 3);
     EXPECT_EQ(sel.GetRange(1).End.Par, 3);
+}
+
+TEST_F(ParaBandTest, DirectListCommandsRefuseAStyleControlledList)
+{
+    TDoc* doc = Rtf({"one"});
+    auto* styles = static_cast<TStyleList*>(doc->StyleList);
+    ASSERT_NE(styles, nullptr);
+    // A style that carries the document's bullets.
+    Select(*doc, 0, 0);
+    Run(9320);
+    const int32_t list = ListOf(*doc, 0);
+    ASSERT_NE(list, 0);
+    auto* style = new TStyle(styles);
+    style->Name = style->DisplayName = u"Bulleted";
+    SetParFormatUndefined(style->ParFormat);
+    SetParAttr(style->ParFormat, ppList, list);
+    styles->AddStyle(style);
+    SetParAttr(doc->Par(0)->Format, ppStyle, styles->Count() - 1);
+    SelectionChanged(*doc);
+    const int steps = HistoryCount(doc);
+    Messages().clear();
+    Run(9535);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].rfind("The \"Remove bullets\" command formats lists directly.", 0), 0u) << Messages()[0];
+    EXPECT_NE(Messages()[0].find("select the associated \"Bulleted\" style"), std::string::npos);
+    EXPECT_EQ(HistoryCount(doc), steps);
+    EXPECT_EQ(ListOf(*doc, 0), list);
 }
 
 TEST_F(ParaBandTest, DialogCommandsReportNotAvailableUntilTheirUnitExists)
