@@ -40,7 +40,7 @@ add_custom_command(
   OUTPUT ${ZRV_SETUP_PROGRAM}
   COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
           $<TARGET_FILE:zrv_mkpayload> --exe $<TARGET_FILE:scrivora4en> --out ${ZRV_SETUP_PROGRAM}
-          --list ${ZRV_SETUP_PAYLOAD_LIST} ${_zrv_logo_args}
+          --list ${ZRV_SETUP_PAYLOAD_LIST} ${_zrv_logo_args} $<$<CONFIG:Debug>:--fast>
   DEPENDS zrv_mkpayload scrivora4en ${_zrv_payload_deps} ${ZRV_SETUP_PAYLOAD_LIST}
   COMMENT "Packing the setup program"
   VERBATIM)

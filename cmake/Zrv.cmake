@@ -21,6 +21,12 @@ endfunction()
 # Flags of test code in debug builds (see tests/CMakeLists.txt).
 function(zrv_test_flags target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0 -g1>)
+  # The sanitizers watch the code under test, which the libraries carry;
+  # instrumenting the test bodies too would double their compile time and
+  # check only the tests themselves. The programs still link the runtime.
+  if(ZRV_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=all)
+  endif()
   # ccache caches files compiled with a precompiled header only when told to.
   if(CCACHE_PROGRAM)
     set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER

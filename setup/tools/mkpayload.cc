@@ -2,7 +2,9 @@
 // directory and trailer, to a copy of the setup program.
 //
 // mkpayload --exe SETUP --out OUTPUT [--list FILE] [--file NAME=PATH]...
-//           [--resource TYPE:NAME=PATH]...
+//           [--resource TYPE:NAME=PATH]... [--fast]
+// --fast compresses at the quickest level (test builds, whose programs are
+// large and never shipped); the format is the same.
 // A list file holds one NAME=PATH per line; '#' starts a comment line.
 // NAME is the entry's path below the install folder ('/' or '\').
 #include "setup/AttachFiles.h"
@@ -107,11 +109,11 @@ std::vector<uint8_t> BuildRecords(const std::vector<TInput>& inputs)
     return raw;
 }
 
-std::vector<uint8_t> Compress(const std::vector<uint8_t>& raw)
+std::vector<uint8_t> Compress(const std::vector<uint8_t>& raw, int level)
 {
     uLongf len = compressBound(uLong(raw.size()));
     std::vector<uint8_t> out(len);
-    if (compress2(out.data(), &len, raw.data(), uLong(raw.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+    if (compress2(out.data(), &len, raw.data(), uLong(raw.size()), level) != Z_OK)
         Fail("compression failed");
     out.resize(len);
     return out;
@@ -137,6 +139,7 @@ int main(int argc, char** argv)
     std::string exePath, outPath;
     std::vector<TInput> inputs;
     std::vector<TResource> resources;
+    int level = Z_DEFAULT_COMPRESSION;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -165,13 +168,15 @@ int main(int argc, char** argv)
                 Fail("expected TYPE:NAME=PATH: " + v);
             TInput in = ParseAssign(v.substr(colon + 1));
             resources.push_back({v.substr(0, colon), in.Name, ReadFile(in.Path)});
-        } else
+        } else if (a == "--fast")
+            level = Z_BEST_SPEED;
+        else
             Fail("unknown argument " + a);
     }
     if (exePath.empty() || outPath.empty())
         Fail("usage: mkpayload --exe SETUP --out OUTPUT [--list FILE] [--file NAME=PATH]... "
-             "[--resource TYPE:NAME=PATH]...");
-    resources.insert(resources.begin(), TResource{"FILES", "FILES", Compress(BuildRecords(inputs))});
+             "[--resource TYPE:NAME=PATH]... [--fast]");
+    resources.insert(resources.begin(), TResource{"FILES", "FILES", Compress(BuildRecords(inputs), level)});
 
     std::vector<uint8_t> out = ReadFile(exePath);
     StripOldBlock(out);
