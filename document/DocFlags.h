@@ -114,6 +114,8 @@ enum TDocFlag : uint8_t {
     dfTableToTextFormatting = 149,
     dfZoomLayoutValid = 150,
     dfRenumberLists = 151,
+    dfPendingScrollNearTop = 152,      // a scroll to the caret near the window top waits
+    dfPendingScrollToBottom = 153,     // a scroll putting the caret at the window bottom waits
     dfTemporaryViewMode = 154,
     dfLayerSwapped = 157,
     dfKeepRevealMode = 158,

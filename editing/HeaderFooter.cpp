@@ -233,6 +233,15 @@ void EditHeaderFooter(TDoc& doc, TField* marker, int32_t page)
 
 void ScrollToHeaderFooter(TDoc& doc)
 {
+    // Scrolls to the caret asked for before are served first.
+    if (doc.Flag(dfPendingScrollNearTop)) {
+        doc.SetFlag(dfPendingScrollNearTop, false);
+        ScrollToCaret(doc, smNearTop);
+    }
+    if (doc.Flag(dfPendingScrollToBottom)) {
+        doc.SetFlag(dfPendingScrollToBottom, false);
+        ScrollToCaret(doc, smCaretAtBottom);
+    }
     TDocView& v = ViewOf(doc);
     TPage* page = PageAt(doc, v.EditedPage);
     TBox* area = AreaOf(page, v.EditedHeaderFooter);

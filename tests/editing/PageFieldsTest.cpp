@@ -5,6 +5,7 @@
 #include "document/Undo.h"
 #include "document/Fields.h"
 #include "document/Sections.h"
+#include "document/Styles.h"
 #include "document/UndoRecords.h"
 #include "document/UndoText.h"
 #include "layout/ShapeLayout.h"
@@ -365,6 +366,59 @@ TEST_F(HeaderEditingTest, EnteringMakesTheMissingStoriesAsOneStepThatUndoTakesBa
     EXPECT_EQ(doc->StorySize[stHeaders], 6);
 }
 
+// The "Header" and "Footer" styles come in with the step that made the
+// stories: undo takes both away, redo brings both back.
+TEST_F(HeaderEditingTest, TheHeaderAndFooterStylesComeAndGoWithTheStep)
+{
+    const bool ownManager = !StyleManager;
+    if (ownManager)
+        CreateStyleManager();
+    struct TFree {
+        bool Own;
+        ~TFree()
+        {
+            if (Own)
+                FreeStyleManager();
+        }
+    } freeManager{ownManager};
+    ASSERT_GE(StyleManager->DefaultStyles->FindBuiltIn(31), 0);
+    if (!doc->StyleList)
+        doc->StyleList = new TStyleList(doc);
+    auto* styles = static_cast<TStyleList*>(doc->StyleList);
+    Pars(layouttest::LinesPerPage);
+    Run();
+    const int before = styles->Count();
+    ASSERT_LT(styles->FindBuiltIn(31), 0);
+    ASSERT_LT(styles->FindBuiltIn(32), 0);
+    ToggleHeaderFooterMode(*doc, nullptr, 0);
+    ToggleHeaderFooterMode(*doc, nullptr, 0);
+    const int header = styles->FindBuiltIn(31), footer = styles->FindBuiltIn(32);
+    ASSERT_GE(header, 0);
+    ASSERT_GE(footer, 0);
+    EXPECT_EQ(styles->Count(), before + 2);
+    const TSection* s = doc->Sections->Obj<TSection>(0);
+    struct Case {
+        int slot;
+        int style;
+    };
+    for (const Case c : {Case{hfHeader, header}, Case{hfFirstHeader, header}, Case{hfFooter, footer},
+                         Case{hfEvenFooter, footer}}) {
+        SCOPED_TRACE(testing::Message() << "slot " << c.slot);
+        const TDocRange r = GetFieldRange(*doc, *FieldOfHandle(s->HeadersFooters[c.slot]));
+        EXPECT_EQ(GetParAttr(doc->Par(r.Start.Par)->Format, ppStyle), c.style);
+    }
+    UndoStep(doc, true);
+    EXPECT_EQ(styles->Count(), before);
+    EXPECT_LT(styles->FindBuiltIn(31), 0);
+    EXPECT_LT(styles->FindBuiltIn(32), 0);
+    RedoStep(doc);
+    EXPECT_EQ(styles->FindBuiltIn(31), header);
+    EXPECT_EQ(styles->FindBuiltIn(32), footer);
+    // With the stories there, entering again imports nothing.
+    ToggleHeaderFooterMode(*doc, nullptr, 0);
+    EXPECT_EQ(styles->Count(), before + 2);
+}
+
 TEST_F(HeaderEditingTest, EditingTheFirstPageHeaderLeavesTheOtherPagesAlone)
 {
     Pars(3 * layouttest::LinesPerPage);
@@ -419,6 +473,36 @@ TEST_F(HeaderEditingTest, EditingAnotherPagesFooterScrollsItIntoViewAndLeavingRe
     EXPECT_FALSE(IsEditingHeaderFooter(*doc));
     EXPECT_EQ(doc->Caret.Par, 7);
     EXPECT_EQ(doc->Caret.Offset, 1);
+}
+
+// Scrolls to the caret that wait are served before the header is brought
+// into view, and only once.
+TEST_F(HeaderEditingTest, WaitingCaretScrollsAreServedFirst)
+{
+    Pars(3 * layouttest::LinesPerPage);
+    TField* header = Story(u"Header", hfHeader);
+    Run();
+    doc->SetFlag(dfHasWindow, true);
+    ArrangePages(*doc);
+    doc->SetFlag(dfHasWindow, false);
+    ToggleHeaderFooterMode(*doc, header, 2);
+    ASSERT_TRUE(IsEditingHeaderFooter(*doc));
+    TDocView& v = ViewOf(*doc);
+    // The caret's scroll in mode 7 alone leaves the caret at the window's bottom.
+    ScrollTo(*doc, TIntPoint{v.ScrollOrigin.X, 0});
+    doc->SetFlag(dfPendingScrollToBottom, true);
+    ScrollToHeaderFooter(*doc);
+    EXPECT_FALSE(doc->Flag(dfPendingScrollToBottom));
+    const TIntRect caret = GetCaretRect(*doc);
+    EXPECT_GT(caret.Bottom, v.ScrollOrigin.Y + v.ClientSize.Y / 2) << "the caret stands low in the window";
+    EXPECT_LE(caret.Bottom, v.ScrollOrigin.Y + v.ClientSize.Y);
+    // From the top of the document the header's own rule alone would leave
+    // it low in the window; mode 2 first brings the caret near the top.
+    ScrollTo(*doc, TIntPoint{v.ScrollOrigin.X, 0});
+    doc->SetFlag(dfPendingScrollNearTop, true);
+    ScrollToHeaderFooter(*doc);
+    EXPECT_FALSE(doc->Flag(dfPendingScrollNearTop));
+    EXPECT_LT(GetCaretRect(*doc).Top, v.ScrollOrigin.Y + v.ClientSize.Y / 4) << "mode 2 brings the caret near the top";
 }
 
 TEST_F(HeaderEditingTest, PageNumbersRestartPerSectionAsSet)
