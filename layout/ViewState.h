@@ -46,6 +46,7 @@ public:
     uint8_t SavedViewKind = 0;
     TIntPoint SavedOrigin;
     uint8_t Spotlight = 0;
+    TDocRange SpotlightRange{};           // the lit range of the last paint
     uint8_t Split = 0;
     TIntPoint ScrollOrigin;
     int32_t SideBySideOffset = 0;

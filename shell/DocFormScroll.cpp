@@ -18,6 +18,7 @@
 #include "layout/ViewState.h"
 #include "shell/DocDisp.h"
 #include "shell/DocForm.h"
+#include "shell/DocFormSpotlight.h"
 #include "shell/StatusBar.h"
 
 namespace {
@@ -87,6 +88,7 @@ void InstallDocFormView()
     };
     ScrollServices.PaddedBorder = [](TDoc&) { return int32_t(GetPaddedBorderWidth()); };
 
+    InstallSpotlight();
     ViewPaintServices.HideOverlays = HideOverlays;
     ViewPaintServices.ApplyViewOptions = ApplyViewOptions;
     // Pages laid out while painting show in the status bar's count at once.
