@@ -388,6 +388,73 @@ TEST_F(ShellE2E, ADoubleClickSelectsAWordAndADragSelectsText)
     EXPECT_EQ(CloseAndWait(), 0);
 }
 
+// A typed change makes closing ask; Cancel keeps the document open and No
+// closes it unsaved.
+TEST_F(ShellE2E, ClosingAModifiedDocumentAsksAndCancelKeepsItOpen)
+{
+    const std::string path = Write("modified.rtf", PagesRtf(1));
+    ASSERT_TRUE(Start(path)) << "no main window";
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(Geometry(x, y, w, h));
+    ASSERT_GE(CountPixels(x, y + 40, x + w - 30, y + h - 30, Dark, 200), 200);
+    Tool({"xdotool", "mousemove", std::to_string(x + w / 2), std::to_string(y + h / 2)});
+    Tool({"xdotool", "click", "1"});
+    Tool({"xdotool", "windowfocus", "--sync", Window});
+    Tool({"xdotool", "type", "--delay", "30", "xyz"});
+    std::this_thread::sleep_for(300ms);
+    // The close query's box, found by its caption.
+    auto askClose = [&] {
+        Tool({"xdotool", "windowfocus", "--sync", Window});
+        Tool({"xdotool", "key", "--clearmodifiers", "alt+F4"});
+        for (int i = 0; i < 200; ++i) {
+            if (auto ids = Tool({"xdotool", "search", "--onlyvisible", "--name", "^Confirm$"}); ids && !ids->empty())
+                return ids->substr(0, ids->find('\n'));
+            std::this_thread::sleep_for(50ms);
+        }
+        return std::string();
+    };
+    auto running = [&] {
+        int status = 0;
+        return ::waitpid(Program, &status, WNOHANG) == 0;
+    };
+    std::string box = askClose();
+    ASSERT_FALSE(box.empty()) << "closing a modified document did not ask";
+    Tool({"xdotool", "windowfocus", "--sync", box});
+    Tool({"xdotool", "key", "Escape"});
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+        auto ids = Tool({"xdotool", "search", "--onlyvisible", "--name", "^Confirm$"});
+        gone = !ids || ids->empty();
+        if (!gone)
+            std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(gone) << "the box stayed";
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(running()) << "Cancel closed the program";
+    EXPECT_GE(CountPixels(x, y + 40, x + w - 30, y + h - 30, Dark, 200), 200) << "the document is no longer shown";
+
+    box = askClose();
+    ASSERT_FALSE(box.empty()) << "the second close did not ask";
+    Tool({"xdotool", "windowfocus", "--sync", box});
+    // From the default Yes to No, and press it.
+    Tool({"xdotool", "key", "Tab"});
+    Tool({"xdotool", "key", "space"});
+    int status = -1;
+    for (int i = 0; i < 300; ++i) {
+        if (::waitpid(Program, &status, WNOHANG) == Program) {
+            Program = -1;
+            break;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_EQ(Program, -1) << "No did not close the program";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // Closed unsaved: the file is as it was written.
+    std::ifstream in(path, std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, PagesRtf(1));
+}
+
 // A second start hands its file to the running copy and ends; the running
 // copy opens it once its own start-up is over.
 TEST_F(ShellE2E, ASecondStartHandsItsFileToTheFirst)
