@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/Formats.h"
+#include "editing/TableOps.h"
 #include "platform/Object.h"
 
 class TCompoundFragment;
@@ -88,6 +89,11 @@ public:
     std::vector<TField*> LinkHistory;
     int LinkHistoryIndex = -1;
     TField* LastVisitedBookmark = nullptr;
+    // Operation 70's request, and the last Tab jump over a vertical merge:
+    // the merge-start cell jumped to and the continuation paragraph it replaced.
+    TTableInsertRequest TableInsert;
+    int32_t CellJumpOrigin = -1;
+    int32_t CellJumpSource = -1;
     ~TEditState() override;
 };
 TEditState& EditStateOf(TDoc& doc);

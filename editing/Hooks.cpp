@@ -11,6 +11,7 @@
 #include "editing/Paste.h"
 #include "editing/RtfViewHooks.h"
 #include "editing/Sections.h"
+#include "editing/TableOps.h"
 
 void InstallEditing()
 {
@@ -28,6 +29,8 @@ void InstallEditing()
     RegisterEnvelopeOperations();
     // The line breaker offers the pass its words through this slot.
     InstallManualHyphenation();
+    // Tables: creating, converting, rows, columns, cells and moving between them.
+    RegisterTableOperations();
     // Saved RTF carries the zoom of the document's view.
     InstallRtfWriterViewHooks();
 }

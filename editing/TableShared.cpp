@@ -1,0 +1,133 @@
+#include "editing/TableShared.h"
+
+#include <algorithm>
+
+#include "document/Par.h"
+#include "document/Selection.h"
+#include "document/Tables.h"
+#include "editing/Editing.h"
+#include "foundation/Lists.h"
+#include "foundation/Memory.h"
+
+namespace tableops {
+
+std::vector<TRowSpan> TableRowSpans(TDoc& doc, int32_t par)
+{
+    std::vector<TRowSpan> out;
+    if (!ParInTable(doc, par))
+        return out;
+    TDocRange table;
+    GetTableRange(doc, par, table);
+    int32_t first = table.Start.Par;
+    for (int32_t p = table.Start.Par; p <= table.End.Par && p < doc.ParCount(); ++p)
+        if (IsRowEndMark(doc, p)) {
+            out.push_back({first, p, GetRowData(doc, p)});
+            first = p + 1;
+        }
+    return out;
+}
+
+TRowSpan RowSpanOf(TDoc& doc, int32_t par)
+{
+    TDocRange r;
+    GetRowRange(doc, par, r);
+    return {r.Start.Par, r.End.Par, GetRowData(doc, par)};
+}
+
+std::vector<int32_t> CellStarts(TDoc& doc, const TRowSpan& row)
+{
+    std::vector<int32_t> out;
+    for (int32_t p = row.First; p < row.End;) {
+        TDocRange c;
+        GetCellRange(doc, p, c);
+        out.push_back(c.Start.Par);
+        p = c.End.Par + 1;
+    }
+    return out;
+}
+
+int CellCountOf(const TableRowData& data)
+{
+    return std::clamp<int>(data.CellCount, 0, MaxTableCells);
+}
+
+int32_t CellLeft(const TableRowData& data, int i)
+{
+    return i <= 0 ? data.Left : data.Cells[std::min(i, MaxTableCells) - 1].RightEdge;
+}
+
+int CellEndingAt(const TableRowData& data, int32_t x)
+{
+    for (int c = CellCountOf(data) - 1; c >= 0; --c)
+        if (NearlyEqualTwips(data.Cells[c].RightEdge, x))
+            return c;
+    return -1;
+}
+
+TCharFormat CharFormatAt(TDoc& doc, int32_t par, int32_t offset)
+{
+    TCharFormat f;
+    GetCharFormatAtPos(doc, At(par, offset), f);
+    return f;
+}
+
+TParFormat TableCellFormat(const TParFormat& from)
+{
+    TParFormat f = from;
+    SetParAttr(f, ppKeepNext, 0);
+    SetParAttr(f, ppKeepTogether, 0);
+    SetParAttr(f, ppPageBreakBefore, 0);
+    SetParAttr(f, ppInTable, 1);
+    return f;
+}
+
+void AppendEmptyCell(TMemory& stream, const TCharFormat& format, const TParFormat& parFormat)
+{
+    AppendFormatChanges(stream, format, nullptr);
+    AppendFormatCode(stream, icCellEnd, 0);
+    AppendParFormatBlock(stream, parFormat);
+}
+
+void AppendRowEnd(TMemory& stream, TTableRow* row, const TParFormat& parFormat)
+{
+    AppendFormatCode(stream, icRowEnd, row->Handle);
+    AppendParFormatBlock(stream, parFormat);
+}
+
+void ApplyRows(TDoc& doc, const std::vector<std::pair<TTableRow*, TableRowData>>& rows, int32_t tablePar)
+{
+    if (rows.empty())
+        return;
+    TFormatRowsRequest r;
+    r.Rows = new TList;
+    r.RowData = new TableRowData[rows.size()];
+    for (size_t i = 0; i < rows.size(); ++i) {
+        r.Rows->Add(rows[i].first);
+        r.RowData[i] = rows[i].second;
+    }
+    r.TablePar = tablePar;
+    r.Position = CaretOf(doc);
+    FormatRows(doc, r);
+}
+
+void SplitParagraphAt(TDoc& doc, const TDocPos& pos)
+{
+    UpdateCurrentFormat(doc, pos, false);
+    InsertPlainText(doc, u"\r", pos, 0);
+}
+
+void DeleteParagraphs(TDoc& doc, int32_t first, int32_t last)
+{
+    if (last < first)
+        return;
+    DeleteFragments(doc, nullptr, At(first, 0), dlEndAsGiven, At(last + 1, 0));
+}
+
+void InsertEmptyCellAt(TDoc& doc, int32_t before, const TCharFormat& format, const TParFormat& parFormat)
+{
+    TMemory stream;
+    AppendEmptyCell(stream, format, parFormat);
+    InsertText(doc, stream, At(before, 0), 0, doc.StoryOfParagraph(before), 1);
+}
+
+} // namespace tableops
