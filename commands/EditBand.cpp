@@ -21,6 +21,7 @@
 #include "editing/Editing.h"
 #include "editing/Notes.h"
 #include "editing/Paste.h"
+#include "editing/TableOps.h"
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
 #include "foundation/MsgIntf.h"
@@ -153,6 +154,12 @@ void KeepMarkBeforeTable(TDoc& doc)
 
 void InsertBreak(TDoc& doc, int32_t id)
 {
+    // Enter on a row end adds a row rather than a paragraph.
+    if (id == 3000 && !HasSelection(doc) && IsRowEndMark(doc, doc.Caret.Par)) {
+        EnterAtRowEnd(doc);
+        Sound(sndEnter);
+        return;
+    }
     const char16_t ch = SpecialChars[id - 3000];
     const bool pageOrColumn = id == 3002 || id == 3022;
     KeepMarkBeforeTable(doc);

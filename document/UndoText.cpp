@@ -413,8 +413,10 @@ void TInsDelOperation::InsertFirstTime()
     const uint8_t* d = old.Data();
     const int32_t len = old.Length();
     const int32_t breaks = int32_t(segs.size()) - 1;
+    // Per segment: the format blocks between them are no content items.
     std::vector<int32_t> entering;
-    CollectObjectCodes(c, Content.Length(), entering);
+    for (const TSegment& s : segs)
+        CollectObjectCodes(c + s.From, s.To - s.From, entering);
 
     TMemory bytes;
     bytes.AddData(d, ip);

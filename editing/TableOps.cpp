@@ -4,6 +4,7 @@
 
 #include "document/Doc.h"
 #include "document/Operations.h"
+#include "document/Tables.h"
 #include "editing/Editing.h"
 #include "editing/Paragraphs.h"
 
@@ -12,6 +13,20 @@ const char* const ColumnLimitMessage = "This operation would exceed the maximum 
 TTableInsertRequest& TableInsertRequestOf(TDoc& doc)
 {
     return EditStateOf(doc).TableInsert;
+}
+
+void EnterAtRowEnd(TDoc& doc)
+{
+    const int32_t par = CaretOf(doc).Par;
+    if (!IsRowEndMark(doc, par))
+        return;
+    TTableInsertRequest& req = TableInsertRequestOf(doc);
+    req = TTableInsertRequest{};
+    req.Mode = 1;
+    req.TablePar = par;
+    req.TemplateRow = GetRowData(doc, par);
+    req.NextRow = ParInTable(doc, par + 1) ? GetRowData(doc, par + 1) : nullptr;
+    RunOperation(&doc, opApplyTableDrag);
 }
 
 void RegisterTableOperations()
@@ -32,4 +47,50 @@ void RegisterTableOperations()
                                AlignTableWithPrevious(*doc, call.Arg<int32_t>(0));
                            },
                            nullptr, nullptr});
+    RegisterOperation(opAddRowAfterLastCell, {[](TDoc* doc, TOperationCall& call) {
+                               GoToNextCell(*doc, call.A[0] ? call.Arg<int32_t>(0) : CaretOf(*doc).Par);
+                           },
+                           nullptr, nullptr});
+    RegisterOperation(opSetTableProperties, {[](TDoc* doc, TOperationCall& call) {
+                               if (auto* request = static_cast<TFormatRowsRequest*>(call.A[0]))
+                                   FormatRows(*doc, *request);
+                           },
+                           nullptr, nullptr});
+    RegisterOperation(opMergeCells, {[](TDoc* doc, TOperationCall&) { MergeCells(*doc); }, nullptr, nullptr});
+    RegisterOperation(opSplitCells, {[](TDoc* doc, TOperationCall& call) {
+                               SplitCells(*doc, call.Arg<int32_t>(0), call.Arg<int32_t>(1));
+                           },
+                           nullptr, nullptr});
+    RegisterOperation(opDeleteTableParts, {[](TDoc* doc, TOperationCall& call) {
+                               DeleteTableParts(*doc, call.Arg<uint8_t>(0));
+                           },
+                           nullptr, nullptr});
+    RegisterOperation(opDistributeRows, {[](TDoc* doc, TOperationCall&) { DistributeRowsEvenly(*doc); }, nullptr, nullptr});
+    RegisterOperation(opDistributeColumns, {[](TDoc* doc, TOperationCall& call) {
+                               call.Result = DistributeColumnsEvenly(*doc);
+                           },
+                           nullptr, nullptr});
+    RegisterOperation(opApplyTableDrag, {[](TDoc* doc, TOperationCall&) { InsertTableLine(*doc); }, nullptr, nullptr});
+    RegisterOperation(opInsertRowsAbove, {[](TDoc* doc, TOperationCall& call) {
+                               call.Result = InsertRows(*doc, true);
+                           },
+                           nullptr, nullptr});
+    RegisterOperation(opInsertRowsBelow, {[](TDoc* doc, TOperationCall& call) {
+                               call.Result = InsertRows(*doc, false);
+                           },
+                           nullptr, nullptr});
+    RegisterOperation(opInsertColumnsLeft, {[](TDoc* doc, TOperationCall& call) {
+                               call.Result = InsertColumns(*doc, true, nullptr, false);
+                           },
+                           nullptr, nullptr});
+    RegisterOperation(opInsertColumnsRight, {[](TDoc* doc, TOperationCall& call) {
+                               call.Result = InsertColumns(*doc, false, nullptr, false);
+                           },
+                           nullptr, nullptr});
+    RegisterOperation(opInsertCells, {[](TDoc* doc, TOperationCall& call) {
+                               InsertCells(*doc, call.Arg<uint8_t>(0) != 0);
+                           },
+                           nullptr, nullptr});
+    // A moved table selection leaves its place inside the move's step.
+    MoveCopyServices.DeleteTableParts = DeleteTableParts;
 }

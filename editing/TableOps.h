@@ -71,6 +71,9 @@ void SplitCells(TDoc& doc, int32_t cols, int32_t rows);
 void DistributeRowsEvenly(TDoc& doc);
 bool DistributeColumnsEvenly(TDoc& doc);
 
+// Enter on a row-end paragraph: operation 70 adds a row after the caret's row.
+void EnterAtRowEnd(TDoc& doc);
+
 // ---- moving between cells ----
 void GoToNextCell(TDoc& doc, int32_t par);
 void GoToPreviousCell(TDoc& doc, int32_t par);

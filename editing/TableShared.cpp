@@ -34,6 +34,16 @@ TRowSpan RowSpanOf(TDoc& doc, int32_t par)
     return {r.Start.Par, r.End.Par, GetRowData(doc, par)};
 }
 
+bool FindRowSpan(TDoc& doc, int32_t tablePar, const TTableRow* row, TRowSpan& out)
+{
+    for (const TRowSpan& r : TableRowSpans(doc, tablePar))
+        if (r.Row == row) {
+            out = r;
+            return true;
+        }
+    return false;
+}
+
 std::vector<int32_t> CellStarts(TDoc& doc, const TRowSpan& row)
 {
     std::vector<int32_t> out;

@@ -31,6 +31,8 @@ struct TRowSpan {
 std::vector<TRowSpan> TableRowSpans(TDoc& doc, int32_t par);
 // The row holding par.
 TRowSpan RowSpanOf(TDoc& doc, int32_t par);
+// The span of the row with that record in the table at tablePar; false when it is not there.
+bool FindRowSpan(TDoc& doc, int32_t tablePar, const TTableRow* row, TRowSpan& out);
 // First paragraphs of the cells of a row (without the row end).
 std::vector<int32_t> CellStarts(TDoc& doc, const TRowSpan& row);
 // The cell count of a record, kept within 0..63 whatever a file gave it.

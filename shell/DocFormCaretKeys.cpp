@@ -27,6 +27,7 @@
 #include "layout/Pages.h"
 #include "layout/Paginate.h"
 #include "layout/ParLines.h"
+#include "editing/TableOps.h"
 #include "layout/ScrollSelected.h"
 #include "layout/ViewState.h"
 #include "platform/Input.h"
@@ -482,27 +483,7 @@ bool TDocForm::MoveCaretByKey(uint16_t key, uint8_t shift)
 
 void TDocForm::GoToPreviousCell(TDoc& doc, int32_t par)
 {
-    TDocRange cell{};
-    GetCellRange(doc, par, cell);
-    int32_t p = cell.Start.Par - 1;
-    // Back over the row end and into the cell before, skipping merged-away cells.
-    while (p >= 0 && ParInTable(doc, p) && (IsRowEndMark(doc, p) || IsMergedCellContinuation(doc, p)))
-        --p;
-    if (p < 0 || !ParInTable(doc, p))
-        return;
-    GetCellRange(doc, p, cell);
-    doc.PushFlagOn(dfNoSelectionRepaint);
-    if (cell.Start.Par == cell.End.Par && doc.GetParLength(cell.Start.Par) <= 1) {
-        MoveCaretWithSelection(doc, cell.Start, mmMove, VK_TAB);
-    } else {
-        TDocPos end = cell.End;
-        end.Offset = std::max(0, doc.GetParLength(end.Par) - 1);
-        SetSelection(doc, cell.Start.Par, cell.Start.Offset, 0, end.Offset, end.Par);
-        doc.SelAnchor = cell.Start;
-        doc.Caret = cell.Start;
-        LocatePosition(doc, doc.Caret, false);
-    }
-    doc.PopFlag();
+    ::GoToPreviousCell(doc, par);
     ScrollToCaret(doc, smRoomAround);
     RepaintView();
 }

@@ -36,6 +36,7 @@ TEST_F(TableCreateTest, InsertTableSplitsTheParagraphAtTheCaret)
     EXPECT_EQ(Text(0), u"left ");
     EXPECT_EQ(Grid(1), (TGrid{{u"", u"", u""}, {u"", u"", u""}}));
     EXPECT_EQ(Text(9), u"right");
+    EXPECT_EQ(doc->Rows->Count(), 2) << "the document holds the new rows";
     EXPECT_FALSE(ParInTable(*doc, 0));
     EXPECT_FALSE(ParInTable(*doc, 9));
     // Fresh rows: edges left to layout, the default look.

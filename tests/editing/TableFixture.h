@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "document/Sections.h"
 #include "document/TableRows.h"
 #include "document/Tables.h"
 #include "document/TableSelection.h"
@@ -112,7 +113,13 @@ protected:
     }
     TTableRow* RowAt(int32_t par) { return GetRowData(*doc, par); }
 
-    std::string Model() { return zrv::test::ModelText(doc); }
+    // Section ranges of hand-built paragraphs are brought up to date first.
+    std::string Model()
+    {
+        if (doc->Sections && doc->Sections->Count() > 0)
+            UpdateSectionRanges(*doc);
+        return zrv::test::ModelText(doc);
+    }
 
     // The step just run is one step; undo gives the model before, redo the one after.
     void ExpectOneUndoStep(const std::string& before, int stepsBefore)

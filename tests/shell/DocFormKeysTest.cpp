@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/HotKeys.h"
+#include "document/Tables.h"
 #include "document/Fragment.h"
 #include "document/Par.h"
 #include "document/Selection.h"
@@ -266,6 +267,22 @@ TEST_F(DocFormKeysTest, ShiftTabInATableGoesToThePreviousCell)
     EXPECT_EQ(SelectionRanges(*Doc).GetRange(0).Start.Offset, 0);
     EXPECT_EQ(SelectionRanges(*Doc).GetRange(0).End.Offset, 3);
     EXPECT_TRUE(Executed.empty()) << "the table takes Tab before the hot keys";
+}
+
+TEST_F(DocFormKeysTest, TabMovesToTheNextCellAndAddsARowAfterTheLast)
+{
+    OpenRtf(kFixture);
+    At(1, 1);
+    Press(VK_TAB);
+    ASSERT_TRUE(HasSelection(*Doc));
+    EXPECT_EQ(SelectionRanges(*Doc).GetRange(0).Start.Par, 2);
+    EXPECT_EQ(SelectionRanges(*Doc).GetRange(0).End.Offset, 12);
+    const int32_t before = Doc->ParCount();
+    Press(VK_TAB);
+    EXPECT_EQ(Doc->ParCount(), before + 3) << "a row of two cells and its row end";
+    EXPECT_EQ(Doc->Caret.Par, 4);
+    EXPECT_TRUE(IsRowEndMark(*Doc, 6));
+    EXPECT_TRUE(Executed.empty());
 }
 
 TEST_F(DocFormKeysTest, BackspaceAtTheStartOfAListParagraph)
