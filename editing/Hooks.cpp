@@ -11,6 +11,7 @@
 #include "editing/Paste.h"
 #include "editing/RtfViewHooks.h"
 #include "editing/Sections.h"
+#include "editing/ShapeOps.h"
 #include "editing/TableOps.h"
 
 void InstallEditing()
@@ -31,6 +32,8 @@ void InstallEditing()
     InstallManualHyphenation();
     // Tables: creating, converting, rows, columns, cells and moving between them.
     RegisterTableOperations();
+    // Shapes: properties, anchors, wrapping and stacking order (operation 85).
+    RegisterShapeOperations();
     // Saved RTF carries the zoom of the document's view.
     InstallRtfWriterViewHooks();
 }

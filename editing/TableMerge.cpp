@@ -34,10 +34,10 @@ int32_t ShareOf(int32_t i, int32_t n, int32_t k)
 
 namespace {
 
-// Cell content in the merge's sense: more than one paragraph, text, or a marked paragraph.
+// Cell content in the merge's sense: more than one paragraph, or text.
 bool CellHasContent(TDoc& doc, int32_t first, int32_t last)
 {
-    return last > first || doc.GetParLength(first) != 1 || (doc.Par(first)->Flags & 1);
+    return last > first || doc.GetParLength(first) != 1;
 }
 
 int32_t LastParOfCell(TDoc& doc, int32_t first)

@@ -3,6 +3,7 @@
 #include "editing/TableOps.h"
 
 #include "document/Doc.h"
+#include "document/OperationArgs.h"
 #include "document/Operations.h"
 #include "document/Tables.h"
 #include "editing/Editing.h"
@@ -32,23 +33,23 @@ void EnterAtRowEnd(TDoc& doc)
 void RegisterTableOperations()
 {
     RegisterOperation(opInsertTable, {[](TDoc* doc, TOperationCall& call) {
-                               const auto& a = call.Arg<TInsertTableArgs>(0);
-                               InsertTable(*doc, a.Rows, a.Columns, a.AllowAfterTable, a.RowList);
+                               const auto& a = call.Args<TOpInsertTable>();
+                               InsertTable(*doc, a.Rows, a.Columns, false, a.List);
                            },
                            nullptr, nullptr});
     RegisterOperation(opConvertTextToTable, {[](TDoc* doc, TOperationCall& call) {
-                               const auto& a = call.Arg<TTextToTableArgs>(0);
+                               const auto& a = call.Args<TOpConvertTextToTable>();
                                ConvertTextToTable(*doc, a.Columns, a.Rows, a.Separator);
                            },
                            nullptr, nullptr});
     RegisterOperation(opConvertTableToText, {[](TDoc* doc, TOperationCall&) { ConvertTableToText(*doc); }, nullptr, nullptr});
     RegisterOperation(opSplitTable, {[](TDoc* doc, TOperationCall&) { SplitTable(*doc); }, nullptr, nullptr});
     RegisterOperation(opAlignTableWithAbove, {[](TDoc* doc, TOperationCall& call) {
-                               AlignTableWithPrevious(*doc, call.Arg<int32_t>(0));
+                               AlignTableWithPrevious(*doc, call.Args<TOpAlignTableWithAbove>().FirstPar);
                            },
                            nullptr, nullptr});
     RegisterOperation(opAddRowAfterLastCell, {[](TDoc* doc, TOperationCall& call) {
-                               GoToNextCell(*doc, call.A[0] ? call.Arg<int32_t>(0) : CaretOf(*doc).Par);
+                               GoToNextCell(*doc, call.Params ? call.Args<TOpAddRowAfterLastCell>().Par : CaretOf(*doc).Par);
                            },
                            nullptr, nullptr});
     RegisterOperation(opSetTableProperties, {[](TDoc* doc, TOperationCall& call) {
@@ -58,11 +59,12 @@ void RegisterTableOperations()
                            nullptr, nullptr});
     RegisterOperation(opMergeCells, {[](TDoc* doc, TOperationCall&) { MergeCells(*doc); }, nullptr, nullptr});
     RegisterOperation(opSplitCells, {[](TDoc* doc, TOperationCall& call) {
-                               SplitCells(*doc, call.Arg<int32_t>(0), call.Arg<int32_t>(1));
+                               const auto& a = call.Args<TSplitCellsArgs>();
+                               SplitCells(*doc, a.Columns, a.Rows);
                            },
                            nullptr, nullptr});
     RegisterOperation(opDeleteTableParts, {[](TDoc* doc, TOperationCall& call) {
-                               DeleteTableParts(*doc, call.Arg<uint8_t>(0));
+                               DeleteTableParts(*doc, call.Args<TOpDeleteTableParts>().Mode);
                            },
                            nullptr, nullptr});
     RegisterOperation(opDistributeRows, {[](TDoc* doc, TOperationCall&) { DistributeRowsEvenly(*doc); }, nullptr, nullptr});
@@ -88,7 +90,7 @@ void RegisterTableOperations()
                            },
                            nullptr, nullptr});
     RegisterOperation(opInsertCells, {[](TDoc* doc, TOperationCall& call) {
-                               InsertCells(*doc, call.Arg<uint8_t>(0) != 0);
+                               InsertCells(*doc, call.Args<TOpInsertCells>().Down != 0);
                            },
                            nullptr, nullptr});
     // A moved table selection leaves its place inside the move's step.

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "document/Formats.h"
+#include "document/OperationCodes.h"
 
 class TCompoundFragment;
 class TDoc;
@@ -28,17 +29,11 @@ struct TTableInsertRequest {
 };
 TTableInsertRequest& TableInsertRequestOf(TDoc& doc);
 
-// Arguments of operations 61 and 78.
-struct TInsertTableArgs {
-    int32_t Rows = 1;
-    int32_t Columns = 1;
-    bool AllowAfterTable = false; // the AutoCorrect border line's one-row table
-    TList* RowList = nullptr;     // TableRowData blocks, one per row; nullptr: the template
-};
-struct TTextToTableArgs {
+// Arguments of operation 65 (no struct of its own among the shared ones).
+struct TSplitCellsArgs {
+    static constexpr TOperationCode Code = opSplitCells;
     int32_t Columns = 1;
     int32_t Rows = 1;
-    int32_t Separator = 9; // 2 paragraphs, 9 tabs, 44 commas, or another character
 };
 
 // The separator of Convert Table to Text (2 paragraph marks, 9 tabs, 44

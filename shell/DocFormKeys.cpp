@@ -9,6 +9,7 @@
 #include "document/Doc.h"
 #include "document/Fragment.h"
 #include "document/Lists.h"
+#include "document/OperationArgs.h"
 #include "document/Operations.h"
 #include "document/Par.h"
 #include "document/Selection.h"

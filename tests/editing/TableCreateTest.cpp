@@ -6,16 +6,19 @@ class TableCreateTest : public TableFixture {
 protected:
     void Insert(int32_t rows, int32_t cols, bool allowAfterTable = false)
     {
-        TInsertTableArgs a;
-        a.Rows = rows;
-        a.Columns = cols;
-        a.AllowAfterTable = allowAfterTable;
-        RunOperation1(doc, opInsertTable, &a);
+        if (!allowAfterTable) {
+            PerformOperation(doc, TOpInsertTable{rows, cols, nullptr});
+            return;
+        }
+        // The AutoCorrect engine's call, inside its own step.
+        TOperation* op = BeginOperation(doc, 61);
+        InsertTable(*doc, rows, cols, true, nullptr);
+        PopOperation(doc);
+        EndOperation(doc, op);
     }
     void TextToTable(int32_t cols, int32_t rows, int32_t sep)
     {
-        TTextToTableArgs a{cols, rows, sep};
-        RunOperation1(doc, opConvertTextToTable, &a);
+        PerformOperation(doc, TOpConvertTextToTable{cols, rows, sep});
     }
     void TableToText(int32_t sep)
     {
@@ -252,8 +255,7 @@ TEST_F(TableCreateTest, AlignWithPrevious)
         if (c.SecondRowDiffers)
             lower[1]->Cells[0].RightEdge += 100;
         Build({u"end"});
-        int32_t p = 3;
-        RunOperation1(doc, opAlignTableWithAbove, &p);
+        PerformOperation(doc, TOpAlignTableWithAbove{3});
         EXPECT_EQ(Edges(0)[1], c.Expected);
     }
 }

@@ -36,7 +36,7 @@ protected:
         }
         return s;
     }
-    void Tab(int32_t par) { RunOperation1(doc, opAddRowAfterLastCell, &par); }
+    void Tab(int32_t par) { PerformOperation(doc, TOpAddRowAfterLastCell{par}); }
 };
 
 // ---- moving between cells ----
@@ -242,8 +242,7 @@ TEST_F(TableEditTest, InsertCellsShiftingRightAndDown)
         Build({u"end"});
         SetCaret(0, 0);
         const std::string before = Model();
-        uint8_t down = c.Down;
-        RunOperation1(doc, opInsertCells, &down);
+        PerformOperation(doc, TOpInsertCells{c.Down});
         ExpectOneUndoStep(before, 0);
         EXPECT_EQ(Grid(0), c.Expected);
     }
@@ -275,8 +274,7 @@ TEST_F(TableEditTest, DeleteTablePartsByKind)
         else
             SelectCells(c.SelFrom, c.SelTo);
         const std::string before = Model();
-        uint8_t kind = c.Kind;
-        RunOperation1(doc, opDeleteTableParts, &kind);
+        PerformOperation(doc, TOpDeleteTableParts{c.Kind});
         ExpectOneUndoStep(before, 0);
         EXPECT_EQ(Grid(0), c.Expected);
         EXPECT_EQ(Text(doc->ParCount() - 1), u"end");
@@ -351,8 +349,7 @@ TEST_F(TableEditTest, SplitCellsDealsParagraphsOut)
         Build({u"end"});
         SetCaret(2, 0);
         const std::string before = Model();
-        int32_t cols = c.Cols, rows = c.Rows;
-        RunOperation2(doc, opSplitCells, &cols, &rows);
+        PerformOperation(doc, TSplitCellsArgs{c.Cols, c.Rows});
         EXPECT_EQ(Grid(0), c.Expected);
         // The split and its chained distribution undo together.
         UndoStep(doc, true);
@@ -370,8 +367,7 @@ TEST_F(TableEditTest, SplitCellWidthsGiveTheRemainderToTheFirstCell)
         Table({{u"a"}}, width);
         Build({u"end"});
         SetCaret(0, 0);
-        int32_t cols = 3, rows = 1;
-        RunOperation2(doc, opSplitCells, &cols, &rows);
+        PerformOperation(doc, TSplitCellsArgs{3, 1});
         EXPECT_EQ(Widths(0), expected);
     }
 }
@@ -384,8 +380,7 @@ TEST_F(TableEditTest, SplittingACellMergedOverFourRowsIntoTwoSplitsTheMerge)
         rows[size_t(r)]->Cells[0].Merged = 1;
     Build({u"end"});
     SetCaret(0, 0);
-    int32_t cols = 1, rowCount = 2;
-    RunOperation2(doc, opSplitCells, &cols, &rowCount);
+    PerformOperation(doc, TSplitCellsArgs{1, 2});
     EXPECT_EQ(Grid(0).size(), 4u) << "no rows inserted";
     EXPECT_EQ(MergeFlags(0), "S./C./S./C./");
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "document/OperationArgs.h"
 #include "document/Sections.h"
 #include "document/TableRows.h"
 #include "document/Tables.h"
