@@ -142,8 +142,10 @@ void MakeInline(TDoc& doc, TShape& shape)
     auto* r = new TInsDelFieldOperation(&doc, anchor, 3, 1);
     r->StartPos = GetFieldRange(doc, *anchor).Start;
     r->EndPos = GetFieldRange(doc, *anchor).End;
-    r->Options |= ifoShapeAnchor | ifoNeverFree;
+    r->Options |= ifoShapeAnchor;
     ExecuteRecord(&doc, r);
+    // The record holds the marker now; undo puts it back and the paragraph links it again.
+    shape.AnchorMarker = nullptr;
     AddSelectedShape(doc, shape.Handle, false);
 }
 

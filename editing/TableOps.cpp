@@ -53,7 +53,7 @@ void RegisterTableOperations()
                            },
                            nullptr, nullptr});
     RegisterOperation(opSetTableProperties, {[](TDoc* doc, TOperationCall& call) {
-                               if (auto* request = static_cast<TFormatRowsRequest*>(call.A[0]))
+                               if (TFormatRowsRequest* request = call.Args<TSetTablePropertiesArgs>().Request)
                                    FormatRows(*doc, *request);
                            },
                            nullptr, nullptr});

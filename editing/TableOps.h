@@ -36,6 +36,13 @@ struct TSplitCellsArgs {
     int32_t Rows = 1;
 };
 
+// Arguments of operation 63: the row change (see FormatRows).
+struct TFormatRowsRequest;
+struct TSetTablePropertiesArgs {
+    static constexpr TOperationCode Code = opSetTableProperties;
+    TFormatRowsRequest* Request = nullptr;
+};
+
 // The separator of Convert Table to Text (2 paragraph marks, 9 tabs, 44
 // commas, or a character of 32 and up; below 32 counts as tabs).
 extern int32_t TableToTextSeparator;
