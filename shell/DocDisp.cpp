@@ -26,6 +26,10 @@
 #include "shell/Main.h"
 #include "shell/Projects.h"
 #include "shell/ShellHooks.h"
+#include "shell/ReturnPoint.h"
+#include "shell/ShellServices.h"
+#include "commands/Command.h"
+#include "commands/HotKeys.h"
 
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
@@ -265,6 +269,7 @@ void TDocDispatcher::CloseDocument(TDoc* doc, bool destroy)
         SelectedDocs.clear();
     if (g_activeDoc == doc)
         g_activeDoc = nullptr;
+    ForgetReturnPointOf(doc);
     if (TMainForm* main = GetMainForm2(); main && main->DocToActivate == doc)
         main->DocToActivate = nullptr;
     if (form && !destroy && !terminating)
@@ -311,6 +316,13 @@ bool TDocDispatcher::OpenPictureAsDocument(const std::u16string& path)
 void TDocDispatcher::DropFiles(const std::vector<std::u16string>& drop, int mode)
 {
     const std::vector<std::u16string> files = GetDroppedFileList(drop, mode);
+    if (mode == 1 && !files.empty()) {
+        if (OpenDocs.empty() && HotKeyHooks().ExecuteCommand)
+            HotKeyHooks().ExecuteCommand(100);
+        if (TDoc* target = GetCommandTargetDoc())
+            InsertFilesIntoDocument(*target, files);
+        return;
+    }
     if (mode != 0)
         return;
     for (const std::u16string& f : files) {

@@ -23,6 +23,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "shell/DocDisp.h"
 #include "shell/DocForm.h"
+#include "shell/ReturnPoint.h"
 
 namespace {
 
@@ -210,6 +211,8 @@ bool GoToFastNavMark(int digit)
     TFastNavigationSlot& s = FastNavSlot(digit);
     if (!s.Doc)
         return false;
+    // The first jump remembers where the user was, for the way back.
+    SetReturnPointFromActiveDoc();
     TDoc& doc = *s.Doc;
     ActivateDocument(doc);
     std::vector<TDocRange> ranges;

@@ -243,6 +243,8 @@ void MainUIIdleSteps()
         InvalidateMainUI();
 }
 
+void RestartBackgroundStatistics() { g_lastStatistics = GetTicks() - 50; }
+
 void MainTimerSteps(uintptr_t id)
 {
     if (id == tmSafety) {

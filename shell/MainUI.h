@@ -20,6 +20,8 @@ void MainUIIdleSteps();
 // The main window's timers that drive the bars (100: zoom-button repeat,
 // 13: activation under a passing drag).
 void MainTimerSteps(uintptr_t id);
+// The next idle pass counts the text at once (the selection or text changed).
+void RestartBackgroundStatistics();
 // The main menu from its resource, bound to the commands and attached to
 // the main window, with the bars' pop-up menus.
 void BuildMenus();

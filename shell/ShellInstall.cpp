@@ -29,6 +29,7 @@
 #include "shell/SaveCommands.h"
 #include "shell/MainUI.h"
 #include "shell/ShellHooks.h"
+#include "shell/ShellServices.h"
 
 TShellUnitHooks& ShellUnitHooks()
 {
@@ -228,6 +229,7 @@ void InstallShell()
     InstallMainUI();
     InstallDocFormKeys();
     InstallDocFormView();
+    InstallShellServices();
     ShellUnitHooks().PlaceCaret = CreateSystemCaret;
     TProgramHooks& h = ProgramHooks();
     // A new colour mode lays every document window out again and repaints it.

@@ -1,0 +1,301 @@
+#include "shell/ShellServices.h"
+
+#include <algorithm>
+
+#include "commands/Command.h"
+#include "commands/CommandHooks.h"
+#include "commands/FileBandHooks.h"
+#include "commands/HotKeys.h"
+#include "document/Doc.h"
+#include "document/DocFlags.h"
+#include "document/DocProps.h"
+#include "document/FieldIndex.h"
+#include "document/Fields.h"
+#include "document/Fragment.h"
+#include "document/Operations.h"
+#include "document/Par.h"
+#include "document/Selection.h"
+#include "document/Statistics.h"
+#include "document/Styles.h"
+#include "document/Tables.h"
+#include "document/Undo.h"
+#include "document/UndoText.h"
+#include "editing/EditHistory.h"
+#include "editing/Format.h"
+#include "editing/Paste.h"
+#include "formats/markup/Zip.h"
+#include "formats/native/DocIO.h"
+#include "formats/native/Encrypt.h"
+#include "foundation/CommandLine.h"
+#include "foundation/MsgBox.h"
+#include "foundation/Options.h"
+#include "foundation/Settings.h"
+#include "layout/Box.h"
+#include "layout/Caret.h"
+#include "layout/Line.h"
+#include "layout/Paginate.h"
+#include "layout/ParLines.h"
+#include "layout/ViewState.h"
+#include "platform/Input.h"
+#include "platform/SysMetrics.h"
+#include "shell/DocDisp.h"
+#include "shell/DocDispTemplates.h"
+#include "shell/DocForm.h"
+#include "shell/Main.h"
+#include "shell/MainUI.h"
+#include "shell/ReturnPoint.h"
+
+namespace {
+
+// ---- statistics and layout queries -------------------------------------------------------------
+
+void InstallStatistics()
+{
+    TStatisticsServices& s = StatisticsServices;
+    s.Paginate = PaginateAll;
+    s.PageOfPos = [](TDoc& doc, const TDocPos& pos) { return PlacedPageOfPos(doc, pos.Par, pos.Offset); };
+    s.LineOfOffset = PlacedLineOfOffset;
+    s.IsRestoredCopy = [](TDoc& doc) { return DocFileState(&doc).RestoredCopy; };
+    s.MouseState = [](TDoc& doc) {
+        TDocForm* f = FormOf(&doc);
+        return f ? f->MouseFlags : 0u;
+    };
+}
+
+// ---- the document model's questions ------------------------------------------------------------
+
+void InstallDocumentQuestions()
+{
+    // The mouse tool of commands 701-705 and what it carries.
+    SelectionServices.CurrentMouseTool = [](TMouseTool& tool) {
+        switch (MouseToolMode) {
+        case mtEasyHand:
+        case mtFormatBrush:
+        case mtHighlight:
+        case mtFontColor: break;
+        default: return false;
+        }
+        tool.Tool = MouseToolMode;
+        tool.BrushFormat = FormatBrush().CharFormat;
+        tool.HighlightColor = int32_t(LiveOptions().General->HiliteCol);
+        tool.PenColor = int32_t(LiveOptions().General->FontCol);
+        return true;
+    };
+    SelectionServices.RestartStatistics = [](TDoc&) { RestartBackgroundStatistics(); };
+
+    // An operation or an undo step is under way: layout answers only between them.
+    TableLayoutServices.OperationRunning = [](TDoc& doc) {
+        return doc.Flag(dfPerforming) || doc.Flag(dfUndoRedoing);
+    };
+    NumberingServices.InMergedContinuationCell = IsMergedCellContinuation;
+    TextRecordServices.ResetLines = [](TDoc&, TPar& par) { ResetLines(par, false, 0); };
+
+    // Formatting: the caret takes the new format's shape and the bars show it.
+    FormatServices.CaretAndBars = [](TDoc& doc) {
+        if (TDocForm* f = FormOf(&doc); f && f->CanShowCaret())
+            RecreateSystemCaret(doc);
+        InvalidateMainUI();
+    };
+    FormatServices.PaginateAll = [](TDoc& doc) {
+        PaginateAll(doc);
+        return PageCount(doc);
+    };
+    FormatServices.ShrinkFailed = [](TDoc& doc) {
+        if (TDocForm* f = FormOf(&doc))
+            f->RepaintView();
+    };
+}
+
+// ---- the return point and recent edit positions -------------------------------------------------
+
+void InstallNavigation()
+{
+    DispatchServices.ForgetJumpBack = [](TDoc*) { ClearReturnPoint(); };
+    EditHistoryServices.ReturnToJumpPoint = GoToReturnPoint;
+    EditHistoryServices.Activate = [](TDoc& doc) {
+        ActivateDocument(doc);
+        if (TDocForm* f = FormOf(&doc); f && f->HandleAllocated() && f->CanShowCaret())
+            f->SetFocus();
+    };
+}
+
+// ---- pastes, drops and the recent lists ---------------------------------------------------------
+
+void AddToList(TFileList* list, const std::u16string& file)
+{
+    if (!list || file.empty())
+        return;
+    list->AddFile(file);
+    InvalidateMainUI();
+}
+
+void InstallRecentLists()
+{
+    PasteServices.InsertFiles = InsertFilesIntoDocument;
+    PasteServices.PictureUsed = [](const std::u16string& file) {
+        if (TOptionsHolder* o = GetOptionsHolder())
+            AddToList(o->InsertPics.get(), file);
+    };
+    PasteServices.FileInserted = [](const std::u16string& file) {
+        if (TOptionsHolder* o = GetOptionsHolder())
+            AddToList(o->InsertDocs.get(), file);
+    };
+    FileBandHooks().RemoveRecentDocument = [](const std::u16string& path) {
+        TOptionsHolder* o = GetOptionsHolder();
+        if (!o || !o->RecentDocs || o->RecentDocs->Locked)
+            return;
+        auto& items = o->RecentDocs->Items;
+        const auto end = std::remove(items.begin(), items.end(), path);
+        if (end == items.end())
+            return;
+        items.erase(end, items.end());
+        InvalidateMainUI();
+    };
+}
+
+// ---- the options holder ---------------------------------------------------------------------------
+
+void InstallOptionsQuestions()
+{
+    TOptionsHooks& h = OptionsHooks();
+    h.HasSwitch = HasSwitch;
+    h.SwitchValue = [](int index) { return SwitchValue(index); };
+    h.Screen = [] {
+        TScreenInfo s;
+        s.Width = GetSystemMetrics(SM_CXSCREEN);
+        s.Height = GetSystemMetrics(SM_CYSCREEN);
+        s.Dpi = zrv::platform::ScreenDpi();
+        s.FromPlatform = true;
+        // The monitor of the main window first, then the primary one.
+        std::vector<HMONITOR> monitors;
+        if (TMainForm* m = GetMainForm2(); m && m->HandleAllocated())
+            monitors.push_back(MonitorFromWindow(m->Handle(), MONITOR_DEFAULTTONULL));
+        monitors.push_back(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
+        for (HMONITOR mon : monitors) {
+            MONITORINFO info;
+            if (!mon || !GetMonitorInfoW(mon, &info))
+                continue;
+            const TScreenRect r{info.rcMonitor.left, info.rcMonitor.top, info.rcMonitor.right, info.rcMonitor.bottom};
+            const bool known = std::any_of(s.Monitors.begin(), s.Monitors.end(), [&](const TScreenRect& k) {
+                return k.left == r.left && k.top == r.top && k.right == r.right && k.bottom == r.bottom;
+            });
+            if (!known && r.right > r.left && r.bottom > r.top)
+                s.Monitors.push_back(r);
+        }
+        return s;
+    };
+    h.OpenRtfTextAsDocument = [](const std::string& rtf) -> TDoc* {
+        if (rtf.empty())
+            return nullptr;
+        TDoc* doc = NewDocWithoutForm();
+        TDocOpeningOptions options;
+        InitOpeningOptions(options, rtf.data(), int32_t(rtf.size()));
+        bool ok = false;
+        try {
+            ok = doc->Open(options);
+        } catch (...) {
+            ok = false;
+        }
+        if (!ok) {
+            FreeDocUnlessOpen(doc);
+            return nullptr;
+        }
+        return doc;
+    };
+    h.DocHasStyle = [](TDoc* doc, int styleNumber) {
+        const auto* list = doc ? dynamic_cast<TStyleList*>(doc->StyleList) : nullptr;
+        return list && list->FindBuiltIn(styleNumber) >= 0;
+    };
+    h.FreeDocument = FreeDocUnlessOpen;
+    // After the options dialog: the interface, and the captions, which
+    // follow the file-name display options.
+    h.RefreshAfterOptions = [] {
+        if (TDocDispatcher* d = GetDocDispatcher())
+            for (TDoc* doc : d->OpenDocs)
+                if (TDocForm* f = FormOf(doc))
+                    f->SetCaption(doc->GetDisplayFileName());
+        UpdateMainUINow();
+    };
+}
+
+// ---- commands, message boxes and outside files ----------------------------------------------------
+
+void InstallCommandQuestions()
+{
+    CommandHooks().DaridoZoda = []() -> TDoc* {
+        if (TDocDispatcher* d = GetDocDispatcher())
+            for (TDoc* doc : d->OpenDocs)
+                if (doc->IsDaridoZoda)
+                    return doc;
+        return nullptr;
+    };
+    HotKeyHooks().FullScreen = IsFullScreen;
+
+    // The caret is lost while a box is up: a step that is open recreates it when it ends.
+    MsgBoxHooks().AfterBox = [] {
+        if (!GetMainForm2())
+            return;
+        InvalidateMainUI();
+        if (TDoc* doc = GetActiveDoc(); doc && doc->Flag(dfPerforming))
+            doc->SetFlag(dfRecreateCaret, true);
+    };
+    ZipUiHooks.ShowErrorBox = [](const std::string& text) { ShowErrorBox(text); };
+    EncryptionHooks.CursorPos = [](int32_t& x, int32_t& y) {
+        POINT p{};
+        if (GetCursorPos(&p)) {
+            x = p.x;
+            y = p.y;
+        }
+    };
+}
+
+}
+
+int32_t PlacedLineOfOffset(TDoc& doc, int32_t par, int32_t offset)
+{
+    if (par < 0 || par >= doc.ParCount())
+        return -1;
+    TPar& p = *doc.Par(par);
+    if (!IsPlaced(p) || LineCount(p) == 0)
+        return -1;
+    return LineIndexOfChar(p, std::clamp(offset, 0, p.Length), 0, false);
+}
+
+int32_t PlacedPageOfPos(TDoc& doc, int32_t par, int32_t offset)
+{
+    const int32_t line = PlacedLineOfOffset(doc, par, offset);
+    if (line < 0)
+        return -1;
+    const TLine* l = doc.Par(par)->Lines->Obj<TLine>(line);
+    return IsLineOnLivePage(l) ? l->Box->Page->PageIndex : -1;
+}
+
+void InsertFilesIntoDocument(TDoc& doc, const std::vector<std::u16string>& files)
+{
+    bool joined = false;
+    for (const std::u16string& file : files) {
+        TPasteData data;
+        data.Source = psFile;
+        data.PasteCommand = pcPaste;
+        data.FileName = file;
+        data.FileFormat = 7;
+        data.Flags = files.size() > 1 ? 1 : 0;
+        const uint32_t last = GetLastOperationId(&doc);
+        RunPaste(doc, data);
+        if (GetLastOperationId(&doc) == last || HistoryCount(&doc) == 0)
+            continue;
+        if (joined)
+            ChainLastOperation(&doc);
+        joined = true;
+    }
+}
+
+void InstallShellServices()
+{
+    InstallStatistics();
+    InstallDocumentQuestions();
+    InstallNavigation();
+    InstallRecentLists();
+    InstallOptionsQuestions();
+    InstallCommandQuestions();
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The shell's answers to the lower libraries' questions about the open
+// documents and their windows: layout and statistics queries, the return
+// point, the recent lists that pastes feed, dropped files, and what the
+// options holder and the message boxes ask of the main window.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TDoc;
+
+// Inserts each file into the document as a file paste; the steps after the
+// first join it, so that one Undo removes them all.
+void InsertFilesIntoDocument(TDoc& doc, const std::vector<std::u16string>& files);
+
+// The line of a laid-out paragraph that holds a character, and the page of a
+// position; -1 while the paragraph is not placed.
+int32_t PlacedLineOfOffset(TDoc& doc, int32_t par, int32_t offset);
+int32_t PlacedPageOfPos(TDoc& doc, int32_t par, int32_t offset);
+
+// Fills the slots; called by InstallShell.
+void InstallShellServices();

@@ -1,0 +1,243 @@
+// What the shell answers the lower libraries about open documents and their
+// windows, seen through the libraries' own entry points.
+#include <gtest/gtest.h>
+
+#include "commands/Command.h"
+#include "commands/FileBandHooks.h"
+#include "document/Fragment.h"
+#include "document/Par.h"
+#include "foundation/Memory.h"
+#include "document/Operations.h"
+#include "document/Selection.h"
+#include "document/Statistics.h"
+#include "document/Styles.h"
+#include "document/Undo.h"
+#include "editing/EditHistory.h"
+#include "editing/Editing.h"
+#include "editing/Hooks.h"
+#include "editing/Paste.h"
+#include "formats/native/DocIO.h"
+#include "foundation/Options.h"
+#include "foundation/Settings.h"
+#include "layout/Caret.h"
+#include "shell/DocDisp.h"
+#include "shell/FastNav.h"
+#include "shell/ReturnPoint.h"
+#include "shell/ShellServices.h"
+#include "tests/shell/ShellFixture.h"
+
+namespace zrv::test {
+namespace {
+
+using zrv::platform::Utf8ToUtf16;
+
+class ShellServicesTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        InstallEditing();
+    }
+
+    TDoc* OpenRtf(const std::string& name, const std::string& rtf)
+    {
+        EXPECT_TRUE(Open(Write(name, rtf)));
+        return GetActiveDoc();
+    }
+
+    static std::u16string Text(TDoc& doc)
+    {
+        std::u16string s;
+        for (int32_t p = 0; p < doc.ParCount(); ++p) {
+            const TPar& par = *doc.Par(p);
+            for (int32_t i = 0; i + 1 < par.Length; ++i)
+                s += par.CharAt(i);
+            s += u'|';
+        }
+        return s;
+    }
+};
+
+TEST_F(ShellServicesTest, StatisticsCountPagesAndLinesOfTheLaidOutDocument)
+{
+    TDoc* doc = OpenRtf("three.rtf", PagesRtf(3));
+    ASSERT_NE(doc, nullptr);
+    TDocStatistics s;
+    ComputeStatistics(*doc, false, s);
+    EXPECT_EQ(s.Pages, 3);
+    EXPECT_EQ(s.Paragraphs, 3);
+    // A page break starts the second and third paragraphs on a line of its own.
+    EXPECT_EQ(s.Lines, 5);
+
+    // The text of the last paragraph lies on the third page, on its second line.
+    const int32_t last = doc->ParCount() - 1;
+    EXPECT_EQ(PlacedPageOfPos(*doc, last, 3), 2);
+    EXPECT_EQ(PlacedLineOfOffset(*doc, last, 3), 1);
+    EXPECT_EQ(PlacedPageOfPos(*doc, doc->ParCount() + 5, 0), -1);
+
+    // A selection of text on the second page counts that page and line alone.
+    SetSelection(*doc, 1, 2, 0, 6, 1);
+    ComputeStatistics(*doc, false, s);
+    EXPECT_EQ(s.Pages, 1);
+    EXPECT_EQ(s.Lines, 1);
+}
+
+TEST_F(ShellServicesTest, ARestoredSafeCopyReportsNoFileSize)
+{
+    const std::string path = Write("copy.rtf", PagesRtf(1));
+    ASSERT_TRUE(GetDocDispatcher()->OpenDocument(Utf8ToUtf16(path), dfmtDetect, odSafeCopy));
+    TDoc* restored = GetActiveDoc();
+    ASSERT_NE(restored, nullptr);
+    TDoc* plain = OpenRtf("plain.rtf", PagesRtf(1));
+    ASSERT_NE(plain, restored);
+    for (TDoc* doc : {restored, plain}) {
+        SCOPED_TRACE(doc == restored ? "restored" : "plain");
+        TDocStatistics s;
+        ComputeStatistics(*doc, false, s);
+        std::u16string caption;
+        const std::u16string text = StatisticsText(*doc, s, caption);
+        EXPECT_EQ(text.find(u"(unsaved document)") != std::u16string::npos, doc == restored);
+    }
+}
+
+TEST_F(ShellServicesTest, TheReturnPointLeadsBackUntilAnOperationStarts)
+{
+    TDoc* first = OpenRtf("first.rtf", PagesRtf(2));
+    TDoc* second = OpenRtf("second.rtf", PagesRtf(2, "Leaf"));
+    ASSERT_TRUE(first && second && first != second);
+
+    // A jump to a fast-navigation mark in the first document remembers the second's selection.
+    ActivateDocument(*first);
+    MoveCaretTo(*first, 1, 2, 0);
+    SetFastNavigationMarks(*first, FastNavSlot(3));
+    ActivateDocument(*second);
+    SetSelection(*second, 1, 0, 0, 4, 1);
+    ASSERT_TRUE(GoToFastNavMark(3));
+    EXPECT_EQ(GetActiveDoc(), first);
+    EXPECT_EQ(ReturnPointDoc(), second);
+
+    // Going back to the last edit position takes the return point first.
+    ActivateDocument(*first);
+    EXPECT_EQ(GoToEditPosition(*first), nullptr);
+    EXPECT_EQ(GetActiveDoc(), second);
+    ASSERT_TRUE(HasSelection(*second));
+    const TDocRange r = SelectionOf(*second).GetRange(0);
+    EXPECT_EQ(r.Start.Par, 1);
+    EXPECT_EQ(r.Start.Offset, 0);
+    EXPECT_EQ(r.End.Offset, 4);
+    EXPECT_FALSE(HasReturnPoint());
+
+    // A document operation drops it; so does closing its document.
+    SetReturnPointFromActiveDoc();
+    ASSERT_TRUE(HasReturnPoint());
+    CancelSelection(*first, 0);
+    MoveCaretTo(*first, 0, 0, 0);
+    TMemory typed;
+    typed.SetWideText(u"x");
+    RunOperation1(first, opTypeText, &typed);
+    EXPECT_FALSE(HasReturnPoint());
+    SetReturnPointFromActiveDoc();
+    GetDocDispatcher()->CloseDocument(second, true);
+    EXPECT_FALSE(HasReturnPoint());
+}
+
+TEST_F(ShellServicesTest, DroppedFilesGoInAsOneUndoStep)
+{
+    TDoc* doc = OpenRtf("target.rtf", "{\\rtf1\\ansi Target\\par}");
+    ASSERT_NE(doc, nullptr);
+    const std::u16string a = Utf8ToUtf16(Write("a.rtf", "{\\rtf1\\ansi Alpha\\par}"));
+    const std::u16string b = Utf8ToUtf16(Write("b.rtf", "{\\rtf1\\ansi Beta\\par}"));
+    const std::u16string before = Text(*doc);
+    MoveCaretTo(*doc, 0, 0, 0);
+    GetDocDispatcher()->DropFiles({a, b}, 1);
+    Settle();
+    const std::u16string after = Text(*doc);
+    EXPECT_NE(after.find(u"Alpha"), std::u16string::npos) << zrv::platform::Utf16ToUtf8(after);
+    EXPECT_NE(after.find(u"Beta"), std::u16string::npos);
+    EXPECT_EQ(GetOptionsHolder()->InsertDocs->Items.front(), b);
+
+    UndoStep(doc, true);
+    EXPECT_EQ(Text(*doc), before);
+}
+
+TEST_F(ShellServicesTest, RecentListsFollowPastesAndMissingFiles)
+{
+    TOptionsHolder& o = *GetOptionsHolder();
+    PasteServices.PictureUsed(u"/pics/one.png");
+    PasteServices.PictureUsed(u"/pics/two.png");
+    PasteServices.PictureUsed(u"/pics/one.png");
+    ASSERT_EQ(o.InsertPics->Items.size(), 2u);
+    EXPECT_EQ(o.InsertPics->Items.front(), u"/pics/one.png");
+
+    o.RecentDocs->Items = {u"/docs/a.rtf", u"/docs/b.rtf"};
+    FileBandHooks().RemoveRecentDocument(u"/docs/a.rtf");
+    EXPECT_EQ(o.RecentDocs->Items, std::vector<std::u16string>{u"/docs/b.rtf"});
+    // A locked list keeps its names.
+    o.RecentDocs->Locked = true;
+    FileBandHooks().RemoveRecentDocument(u"/docs/b.rtf");
+    EXPECT_EQ(o.RecentDocs->Items.size(), 1u);
+    o.RecentDocs->Locked = false;
+}
+
+TEST_F(ShellServicesTest, TheEnvelopeAddressDocumentNeedsBothAddressStyles)
+{
+    const std::string styles = "{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}{\\s1 Envelope Address;}{\\s2 Envelope Return;}}"
+                               "\\pard\\s1 To\\par\\pard\\s2 From\\par}";
+    struct {
+        const char* Name;
+        std::string Stored;
+        bool KeepsText;
+    } cases[] = {
+        {"both styles", styles, true},
+        {"no styles", "{\\rtf1\\ansi Plain\\par}", false},
+        {"not RTF", "garbage \x01\x02", false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string text = c.Stored;
+        TDoc* doc = GetOptionsHolder()->OpenEnvelopeAddressDocument(text);
+        EXPECT_EQ(text.empty(), !c.KeepsText);
+        if (c.KeepsText) {
+            ASSERT_NE(doc, nullptr);
+            EXPECT_TRUE(OptionsHooks().DocHasStyle(doc, 36));
+            EXPECT_TRUE(OptionsHooks().DocHasStyle(doc, 37));
+        }
+        if (doc)
+            OptionsHooks().FreeDocument(doc);
+    }
+    EXPECT_EQ(OptionsHooks().OpenRtfTextAsDocument(""), nullptr);
+}
+
+TEST_F(ShellServicesTest, TheMouseToolColoursTheTypingFormat)
+{
+    TDoc* doc = OpenRtf("tool.rtf", "{\\rtf1\\ansi Some text\\par}");
+    ASSERT_NE(doc, nullptr);
+    LiveOptions().General->HiliteCol = 0x00FF00;
+    LiveOptions().General->FontCol = 0x0000FF;
+    const uint8_t saved = MouseToolMode;
+    MouseToolMode = mtHighlight;
+    UpdateCurrentFormat(*doc, doc->Caret, false);
+    EXPECT_EQ(doc->CurHighlight, 0x00FF00);
+    MouseToolMode = mtFontColor;
+    UpdateCurrentFormat(*doc, doc->Caret, false);
+    EXPECT_EQ(doc->CurFontColor, 0x0000FF);
+    MouseToolMode = saved;
+}
+
+TEST_F(ShellServicesTest, ABoxDuringAStepHasTheCaretMadeAgain)
+{
+    TDoc* doc = OpenRtf("box.rtf", "{\\rtf1\\ansi Text\\par}");
+    ASSERT_NE(doc, nullptr);
+    for (bool performing : {false, true}) {
+        SCOPED_TRACE(performing);
+        doc->SetFlag(dfRecreateCaret, false);
+        doc->SetFlag(dfPerforming, performing);
+        ShowErrorBox("Boxed.");
+        EXPECT_EQ(doc->Flag(dfRecreateCaret), performing);
+    }
+    doc->SetFlag(dfPerforming, false);
+    doc->SetFlag(dfRecreateCaret, false);
+}
+
+}
+}
