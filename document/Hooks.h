@@ -25,9 +25,7 @@ void InstallDocument();
     X(StatisticsServices, Progress) \
     X(StatisticsServices, EndProgress) \
     X(StatisticsServices, IsRestoredCopy) \
-    X(StatisticsServices, NeverSaved) \
     X(StatisticsServices, LastPrinted) \
-    X(StatisticsServices, RevisionNumber) \
     X(StatisticsServices, MouseState) \
     X(StatisticsServices, RulerDragging) \
     X(StatisticsServices, PlaySound) \

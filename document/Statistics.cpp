@@ -10,6 +10,7 @@
 
 #include "document/Doc.h"
 #include "document/DocDeps.h"
+#include "document/DocProps.h"
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
 #include "document/Fragment.h"
@@ -221,8 +222,7 @@ std::u16string StatisticsText(TDoc& doc, const TDocStatistics& s, std::u16string
     std::u16string format = FormatName(s.FormatCode);
     if (s.FormatCode == dfmtText)
         format = Format(u"%s / %s", {format, std::u16string(EncodingName(doc.SaveEncoding))});
-    const bool neverSaved = StatisticsServices.NeverSaved ? StatisticsServices.NeverSaved(doc)
-                                                          : doc.Flag(dfNewNeverSaved);
+    const bool neverSaved = doc.Flag(dfNewNeverSaved);
     const bool restored = StatisticsServices.IsRestoredCopy && StatisticsServices.IsRestoredCopy(doc);
     const std::u16string size =
         neverSaved || restored ? std::u16string(u"(unsaved document)") : Format(u"%s bytes", {Grouped(s.FileSize)});
@@ -254,7 +254,7 @@ std::u16string StatisticsText(TDoc& doc, const TDocStatistics& s, std::u16string
         line(Format(u"Last printed: %s", {Date(printed)}));
     if (!dates.empty())
         text += u"\r\r" + dates;
-    const int32_t revision = StatisticsServices.RevisionNumber ? StatisticsServices.RevisionNumber(doc) : 0;
+    const int32_t revision = DocPropsOf(doc).Version;
     if (s.FormatCode != dfmtText && revision > 0)
         text += Format(u"\rRevision number: %d", {revision});
 

@@ -41,9 +41,7 @@ struct TStatisticsServices {
     void (*EndProgress)() = nullptr;
     // File identity beyond the document object.
     bool (*IsRestoredCopy)(TDoc& doc) = nullptr;
-    bool (*NeverSaved)(TDoc& doc) = nullptr;
     TDateTime (*LastPrinted)(TDoc& doc) = nullptr;
-    int32_t (*RevisionNumber)(TDoc& doc) = nullptr;
     // The document window's mouse state bits and its rulers' dragging.
     uint32_t (*MouseState)(TDoc& doc) = nullptr;
     bool (*RulerDragging)(TDoc& doc) = nullptr;

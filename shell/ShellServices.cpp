@@ -294,6 +294,7 @@ void InstallShellServices()
 {
     InstallStatistics();
     InstallDocumentQuestions();
+    InstallShellPaintServices();
     InstallNavigation();
     InstallRecentLists();
     InstallOptionsQuestions();

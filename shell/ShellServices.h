@@ -18,5 +18,8 @@ void InsertFilesIntoDocument(TDoc& doc, const std::vector<std::u16string>& files
 int32_t PlacedLineOfOffset(TDoc& doc, int32_t par, int32_t offset);
 int32_t PlacedPageOfPos(TDoc& doc, int32_t par, int32_t offset);
 
+// The slots of line painting (ShellPaintServices.cpp).
+void InstallShellPaintServices();
+
 // Fills the slots; called by InstallShell.
 void InstallShellServices();

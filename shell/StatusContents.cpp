@@ -223,7 +223,7 @@ void UpdateStatusContents()
         const std::vector<TDoc*> sized = several ? d->SelectedDocs : std::vector<TDoc*>{doc};
         for (TDoc* s : sized)
             if (!s->FileName.empty() && !(StatisticsServices.IsRestoredCopy && StatisticsServices.IsRestoredCopy(*s)) &&
-                !(StatisticsServices.NeverSaved && StatisticsServices.NeverSaved(*s)))
+                !s->Flag(dfNewNeverSaved))
                 fileSize += DocumentFileSize(*s);
     }
     for (int i = StatusPanelCount - 1; i >= 0; --i) {

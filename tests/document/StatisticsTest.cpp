@@ -3,6 +3,7 @@
 #include <string>
 
 #include "DocBuilder.h"
+#include "document/DocProps.h"
 #include "document/Statistics.h"
 
 namespace {
@@ -88,6 +89,27 @@ TEST_F(StatisticsTest, BoxText)
     s.Pages = 3;
     text = StatisticsText(fresh, s, caption);
     EXPECT_EQ(text.rfind(u"Pages: 3\rWords: ", 0), 0u);
+}
+
+TEST_F(StatisticsTest, TheRevisionNumberShowsForRichFormatsOnly)
+{
+    TDoc fresh(false);
+    fresh.InitNewDocument();
+    DocPropsOf(fresh).Version = 7;
+    struct {
+        int32_t Format;
+        int32_t Version;
+        bool Shown;
+    } cases[] = {{dfmtRtf, 7, true}, {dfmtText, 7, false}, {dfmtRtf, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Format * 100 + c.Version);
+        DocPropsOf(fresh).Version = c.Version;
+        TDocStatistics s;
+        s.FormatCode = c.Format;
+        std::u16string caption;
+        const std::u16string text = StatisticsText(fresh, s, caption);
+        EXPECT_EQ(text.find(u"\rRevision number: 7") != std::u16string::npos, c.Shown);
+    }
 }
 
 } // namespace

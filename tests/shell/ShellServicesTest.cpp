@@ -20,6 +20,8 @@
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
 #include "layout/Caret.h"
+#include "layout/PaintLine.h"
+#include "document/Fields.h"
 #include "shell/DocDisp.h"
 #include "shell/FastNav.h"
 #include "shell/ReturnPoint.h"
@@ -237,6 +239,29 @@ TEST_F(ShellServicesTest, ABoxDuringAStepHasTheCaretMadeAgain)
     }
     doc->SetFlag(dfPerforming, false);
     doc->SetFlag(dfRecreateCaret, false);
+}
+
+TEST_F(ShellServicesTest, LinePaintingFindsTheFieldsOfALinePart)
+{
+    TDoc* doc = OpenRtf("field.rtf", "{\\rtf1\\ansi Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} of the text\\par}");
+    ASSERT_NE(doc, nullptr);
+    std::vector<TField*> fields;
+    LinePaintServices.CollectFields(*doc, 0, 0, doc->GetParLength(0), fields);
+    ASSERT_EQ(fields.size(), 1u);
+    const int32_t start = fields[0]->Range.Start.Offset;
+    struct {
+        int32_t First, Last;
+        size_t Found;
+    } cases[] = {{0, start, 0}, {start, start + 1, 1}, {fields[0]->Range.End.Offset + 1, doc->GetParLength(0), 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.First);
+        fields.clear();
+        LinePaintServices.CollectFields(*doc, 0, c.First, c.Last, fields);
+        EXPECT_EQ(fields.size(), c.Found);
+    }
+    // Text is no picture, whatever the selection holds.
+    SetSelection(*doc, 0, 0, 0, 1, 0);
+    EXPECT_FALSE(LinePaintServices.IsPictureSelected(*doc, 0, 0));
 }
 
 }
