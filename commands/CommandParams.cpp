@@ -9,6 +9,7 @@
 #include "commands/FileBandHooks.h"
 #include "commands/FileBandInternal.h"
 #include "document/Doc.h"
+#include "document/DocProps.h"
 #include "document/Operations.h"
 #include "document/Selection.h"
 #include "document/Styles.h"
@@ -54,6 +55,7 @@ void InvalidateMainUI()
 // Band routines 203000, 209000, 212000 and 215000 start alike.
 void EditingPreamble(TDoc& doc)
 {
+    AddEditingTime(doc);
     EndMultiSelectionOvertype(doc);
 }
 

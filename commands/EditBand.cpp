@@ -6,6 +6,7 @@
 #include "commands/Command.h"
 #include "commands/CommandHooks.h"
 #include "document/Doc.h"
+#include "document/DocProps.h"
 #include "document/Fragment.h"
 #include "document/Navigation.h"
 #include "document/Operations.h"
@@ -575,6 +576,7 @@ void ExecuteEditCommand(int32_t id)
     if (!docp)
         return;
     TDoc& doc = *docp;
+    AddEditingTime(doc);
     if (id != 3840 && id != 3860 && id != 3880 && id != 3900)
         EndMultiSelectionOvertype(doc);
     if (id >= 3000 && id <= 3027) {

@@ -46,7 +46,22 @@ public:
     uint8_t TableSelectionKind = 255;      // 255 none
     uint8_t ShapeSelection = 0;
     uint8_t PasteTarget = 0;               // pt* bits
+    // Writing data: time spent editing (milliseconds), the tick of the last
+    // editing activity (0 before the first) and the characters typed.
+    double EditingTime = 0;
+    uint32_t LastActivity = 0;
+    int32_t TypedChars = 0;
 };
 
 // The document's properties, made on first use.
 TDocProps& DocPropsOf(TDoc& doc);
+
+// Editing input: the time since the last activity joins the editing time
+// (a pause of more than 30 s, or none before, counts as one second).
+void AddEditingTime(TDoc& doc);
+// The per-file writing data kept by the options holder: a save records the
+// document's under its file name; an open takes them back.
+void RecordFileHistory(TDoc& doc);
+void LoadFileHistory(TDoc& doc);
+// Zeroes the document's writing data.
+void ResetWritingData(TDoc& doc);

@@ -7,6 +7,7 @@
 #include "commands/FileBandHooks.h"
 #include "document/Doc.h"
 #include "document/DocDeps.h"
+#include "document/DocProps.h"
 #include "document/Undo.h"
 #include "formats/native/DocIO.h"
 #include "foundation/Folders.h"
@@ -234,6 +235,7 @@ bool TDocDispatcher::OpenDocument(const std::u16string& pathIn, int32_t format, 
     }
     if (ProgramTrace)
         ProgramTrace("document read");
+    LoadFileHistory(*doc);
     if (!(flags & odNoRecent) && ShellUnitHooks().AddRecentDocument)
         ShellUnitHooks().AddRecentDocument(path);
     AddAndShow(doc);

@@ -7,6 +7,7 @@
 #include "commands/EditBand.h"
 #include "commands/HotKeys.h"
 #include "document/Doc.h"
+#include "document/DocProps.h"
 #include "document/Fragment.h"
 #include "document/Lists.h"
 #include "document/OperationArgs.h"
@@ -481,6 +482,8 @@ void TDocForm::TypeChar(char16_t code, int32_t* result)
     if (chainFirst && GetLastOperationId(&doc) != before)
         ChainLastOperation(&doc);
     MarkTypingStep(&doc, before, code);
+    AddEditingTime(doc);
+    ++DocPropsOf(doc).TypedChars;
 
     if (sounds && CanUse()) {
         int32_t event = KeySoundEvent(soundKey);

@@ -230,6 +230,11 @@ void InstallCommandQuestions()
         return nullptr;
     };
     HotKeyHooks().FullScreen = IsFullScreen;
+    CommandHooks().HasWritingTime = [](TDoc& doc) { return DocPropsOf(doc).EditingTime != 0; };
+    FileBandHooks().ResetWritingTime = [](TDoc& doc) {
+        ResetWritingData(doc);
+        InvalidateMainUI();
+    };
 
     // The caret is lost while a box is up: a step that is open recreates it when it ends.
     MsgBoxHooks().AfterBox = [] {

@@ -289,6 +289,17 @@ void UpdateStatusContents()
                 break;
             case spWords: text = countsKnown ? Format(u"Words: %s", {Grouped(counts.Words)}) : bar->Panels[i].Text; break;
             case spFileSize: text = Format(u"%s bytes", {Grouped(fileSize)}); break;
+            case spWritingTime: {
+                const int64_t seconds = int64_t(DocPropsOf(*doc).EditingTime / 1000.0);
+                text = Format(u"%.2d:%.2d:%.2d", {int32_t(seconds / 3600), int32_t(seconds / 60 % 60), int32_t(seconds % 60)});
+                break;
+            }
+            case spWritingSpeed: {
+                const TDocProps& props = DocPropsOf(*doc);
+                if (props.EditingTime >= 15000)
+                    text = Format(u"%d chars/min", {int32_t(double(props.TypedChars) * 60000.0 / props.EditingTime)});
+                break;
+            }
             case spWritingTarget: {
                 const TDocProps& props = DocPropsOf(*doc);
                 bar->TargetAmount = props.WritingTarget[1];

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "document/Doc.h"
+#include "document/DocProps.h"
 #include "document/DocDeps.h"
 #include "document/Undo.h"
 #include "formats/native/Backup.h"
@@ -291,6 +292,7 @@ uint8_t TDoc::Save()
         if (!BackupDocumentFile(doc, std::u16string(), 0)) return srCancelled;
         ++state.SaveCounter;
         result = SaveDocTo(doc, FileFormat);
+        if (result == srSaved) RecordFileHistory(*doc);
         state.FileSizeAtOpening = SizeOfFile(FileName);
     }
     if (result == srSaved && (HasSafeCopy || Flag(dfHasSafeCopy) || SafeCopyHandle >= 0)) ForgetSafeCopy(doc);
@@ -418,6 +420,7 @@ uint8_t TDoc::SaveAs(const std::u16string& nameIn, bool withDialog)
         CloseFileHandle();
     } else {
         if (move && !SameFile(oldName, target)) ::unlink(Utf16ToUtf8(oldName).c_str());
+        RecordFileHistory(*doc);
         state.WorkingCopy = false;
         SetFlag(dfNewNeverSaved, false);
         ReadOnly = 0;
