@@ -42,3 +42,8 @@ protected:
     }
 };
 
+// Shows the window (made on first use) with the text, its top left at a
+// screen point; a window that would leave the screen's bottom goes above
+// the point by avoid pixels instead. Carriage returns break lines.
+void ShowHintWindow(THintWindow*& window, const std::u16string& text, POINT at, int32_t avoid = 0);
+void HideHintWindow(THintWindow* window);

@@ -385,8 +385,7 @@ bool MouseHintAt(TDocForm& f, int32_t x, int32_t y, std::u16string& text, int32_
 void HideMouseHint(TDocForm& f)
 {
     f.MouseHintText.clear();
-    if (f.MouseHintWindow && f.MouseHintWindow->Visible())
-        f.MouseHintWindow->Hide();
+    HideHintWindow(f.MouseHintWindow);
 }
 
 void UpdateMouseHint(TDocForm& f, int32_t x, int32_t y)
@@ -400,29 +399,9 @@ void UpdateMouseHint(TDocForm& f, int32_t x, int32_t y)
     if (text == f.MouseHintText && f.MouseHintWindow && f.MouseHintWindow->Visible())
         return;
     f.MouseHintText = text;
-    if (!f.MouseHintWindow)
-        f.MouseHintWindow = new THintWindow(false);
-    THintWindow& hint = *f.MouseHintWindow;
-    std::u16string shown = text;
-    std::replace(shown.begin(), shown.end(), u'\r', u'\n');
-    hint.HintText = shown;
-    int lines = 1, longest = 0, run = 0;
-    for (char16_t c : shown) {
-        if (c == u'\n') {
-            ++lines;
-            run = 0;
-        } else {
-            longest = std::max(longest, ++run);
-        }
-    }
-    const int width = std::min(480, longest * 7 + 2 * ScrollHintMargin + 8);
-    const int height = (lines + longest * 7 / 480) * 16 + 2 * ScrollHintMargin + 4;
     POINT at{x, y + 20};
     ClientToScreen(f.Handle(), &at);
-    hint.SetBounds(at.x, at.y, width, height);
-    if (!hint.Visible())
-        hint.Show();
-    hint.Invalidate();
+    ShowHintWindow(f.MouseHintWindow, text, at);
 }
 
 namespace {

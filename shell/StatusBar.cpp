@@ -19,6 +19,7 @@
 #include "platform/Timer.h"
 #include "platform/WinGdi.h"
 #include "shell/DocDisp.h"
+#include "shell/DocFormHint.h"
 #include "shell/Main.h"
 #include "shell/ShellHooks.h"
 #include "shell/UiCommands.h"
@@ -119,6 +120,7 @@ TStatusBar::TStatusBar(TComponent* AOwner) : TCustomControl(AOwner)
 
 TStatusBar::~TStatusBar()
 {
+    delete HintWindow;
     if (g_bar == this)
         g_bar = nullptr;
 }
@@ -307,6 +309,7 @@ void TStatusBar::CancelMode()
     HotPanel = PressedPanel = spNone;
     HotZoomPart = PressedZoomPart = zpNone;
     Hot = false;
+    HideHintWindow(HintWindow);
 }
 
 void TStatusBar::MouseDown(int button, POINT p)
@@ -349,12 +352,28 @@ void TStatusBar::MouseMove(POINT p)
     }
     const uint8_t panel = PanelAt(p);
     const uint8_t part = panel == spZoomSlider ? ZoomPartAt(p) : uint8_t(zpNone);
-    if (panel != HotPanel || part != HotZoomPart) {
+    // On the track the hint names the zoom under the mouse, so it follows it.
+    if (panel != HotPanel || part != HotZoomPart || part == zpTrack) {
+        const bool moved = panel != HotPanel || part != HotZoomPart;
         HotPanel = panel;
         HotZoomPart = part;
         Hint = panel == spNone ? std::u16string() : PanelHint(panel, p);
-        RequestRepaint();
+        ShowPanelHint(p);
+        if (moved)
+            RequestRepaint();
     }
+}
+
+void TStatusBar::ShowPanelHint(POINT p)
+{
+    if (Hint.empty() || !HandleAllocated()) {
+        HideHintWindow(HintWindow);
+        return;
+    }
+    const RECT r = PanelRect(HotPanel);
+    POINT at{HotZoomPart == zpTrack ? p.x : r.left, r.bottom};
+    ::ClientToScreen(Handle(), &at);
+    ShowHintWindow(HintWindow, Hint, at, r.bottom - r.top);
 }
 
 void TStatusBar::MouseUp(int button, POINT p)

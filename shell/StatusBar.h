@@ -67,6 +67,8 @@ struct TTextCounts {
     int32_t Words = 0;
 };
 
+class THintWindow;
+
 class TStatusBar : public TCustomControl {
 public:
     explicit TStatusBar(TComponent* AOwner);
@@ -95,6 +97,8 @@ public:
     int32_t TargetProgress = 0, TargetAmount = 0;
     bool TargetReached = false;
     uint8_t SpellState = 0;
+    // The hint of the panel under the mouse, while it shows.
+    THintWindow* HintWindow = nullptr;
     // Counts of each request for a repaint (tests follow it).
     int32_t RepaintRequests = 0;
 
@@ -122,6 +126,8 @@ public:
     int32_t SnapDistance() const;
     // The panel's hint text, with the zoom under the point for the track.
     std::u16string PanelHint(int index, POINT p);
+    // Shows Hint under the hot panel (under the mouse on the zoom track).
+    void ShowPanelHint(POINT p);
     // One step of a held zoom button (the main window's timer 100).
     void ZoomRepeatTimer();
     // Clears the hot and pressed states.

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "commands/Command.h"
+#include "commands/CommandHooks.h"
 #include "commands/FileBandHooks.h"
+#include "document/DocProps.h"
+#include "formats/native/DocSave.h"
+#include "shell/StatusBar.h"
 #include "document/Fragment.h"
 #include "document/Par.h"
 #include "foundation/Memory.h"
@@ -262,6 +266,46 @@ TEST_F(ShellServicesTest, LinePaintingFindsTheFieldsOfALinePart)
     // Text is no picture, whatever the selection holds.
     SetSelection(*doc, 0, 0, 0, 1, 0);
     EXPECT_FALSE(LinePaintServices.IsPictureSelected(*doc, 0, 0));
+}
+
+TEST_F(ShellServicesTest, WritingTimeIsKeptPerFileAndShownInTheStatusBar)
+{
+    const std::string path = Write("timed.rtf", "{\\rtf1\\ansi Timed\\par}");
+    ASSERT_TRUE(Open(path));
+    TDoc* doc = GetActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_FALSE(CommandHooks().HasWritingTime(*doc));
+
+    // The first activity counts as a second; one right after it adds almost nothing.
+    AddEditingTime(*doc);
+    EXPECT_EQ(DocPropsOf(*doc).EditingTime, 1000.0);
+    AddEditingTime(*doc);
+    EXPECT_LT(DocPropsOf(*doc).EditingTime, 1500.0);
+    DocPropsOf(*doc).EditingTime = 3723000; // 1:02:03
+    DocPropsOf(*doc).TypedChars = 6205;
+    EXPECT_TRUE(CommandHooks().HasWritingTime(*doc));
+    const uint32_t mask = LiveOptions().View->SBarPanels3;
+    LiveOptions().View->SBarPanels3 |= (1u << spWritingTime) | (1u << spWritingSpeed);
+    UpdateMainUINow();
+    EXPECT_EQ(GetStatusBar()->Panels[spWritingTime].Text, u"01:02:03");
+    EXPECT_EQ(GetStatusBar()->Panels[spWritingSpeed].Text, u"100 chars/min");
+
+    // A save records both under the file name, and the next open takes them back.
+    ASSERT_EQ(doc->SaveAs(Utf8ToUtf16(path), false), srSaved);
+    GetDocDispatcher()->CloseDocument(doc, true);
+    ASSERT_TRUE(Open(path));
+    doc = GetActiveDoc();
+    EXPECT_EQ(DocPropsOf(*doc).EditingTime, 3723000.0);
+    EXPECT_EQ(DocPropsOf(*doc).TypedChars, 6205);
+
+    // Less than 15 seconds give no speed yet; a reset clears both.
+    DocPropsOf(*doc).EditingTime = 14000;
+    UpdateMainUINow();
+    EXPECT_EQ(GetStatusBar()->Panels[spWritingSpeed].Text, u"");
+    FileBandHooks().ResetWritingTime(*doc);
+    EXPECT_FALSE(CommandHooks().HasWritingTime(*doc));
+    EXPECT_EQ(DocPropsOf(*doc).TypedChars, 0);
+    LiveOptions().View->SBarPanels3 = mask;
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include "document/Selection.h"
 #include "layout/ViewState.h"
+#include "shell/DocFormHint.h"
 #include "shell/MainUI.h"
 #include "shell/StatusBar.h"
 #include "tests/shell/ShellFixture.h"
@@ -230,6 +231,33 @@ TEST_F(StatusBarTest, ZoomButtonsAndTrackSetTheDocumentsZoom)
     bar->MouseUp(0, left);
     EXPECT_LE(doc->Zoom, 15);
     EXPECT_EQ(bar->PressedZoomPart, zpNone);
+}
+
+TEST_F(StatusBarTest, TheHintOfThePanelUnderTheMouseShowsAndGoes)
+{
+    LiveOptions().View->SBarPanels3 |= (1u << spZoomSlider) | (1u << spInsertMode);
+    ASSERT_TRUE(Open(Write("a.rtf", PagesRtf(1))));
+    UpdateMainUINow();
+    TStatusBar* bar = GetStatusBar();
+    const RECT ins = bar->PanelRect(spInsertMode);
+    ASSERT_GT(ins.right, ins.left);
+    bar->MouseMove(POINT{(ins.left + ins.right) / 2, (ins.top + ins.bottom) / 2});
+    ASSERT_NE(bar->HintWindow, nullptr);
+    EXPECT_TRUE(bar->HintWindow->Visible());
+    EXPECT_EQ(bar->HintWindow->HintText, u"Insert/Overwrite mode.\n\nClick to toggle.");
+
+    // On the zoom track the hint follows the zoom under the mouse.
+    const RECT track = bar->ZoomPartRect(zpTrack);
+    const int32_t y = (track.top + track.bottom) / 2;
+    bar->MouseMove(POINT{track.left + 1, y});
+    const std::u16string low = bar->HintWindow->HintText;
+    bar->MouseMove(POINT{track.right - 1, y});
+    EXPECT_NE(bar->HintWindow->HintText, low);
+    EXPECT_EQ(bar->HintWindow->HintText.rfind(u"Zoom ", 0), 0u);
+
+    // Leaving the bar hides it.
+    SendMessageW(bar->Handle(), WM_MOUSELEAVE, 0, 0);
+    EXPECT_FALSE(bar->HintWindow->Visible());
 }
 
 }
