@@ -1,5 +1,7 @@
 #include "commands/HotKeys.h"
 
+#include "commands/FileBandHooks.h"
+
 #include "commands/Command.h"
 #include "commands/CommandHooks.h"
 
@@ -745,6 +747,10 @@ void InstallHotKeys()
         return GetCommandManager() ? GetCommandManager()->GetCommandName(id) : std::u16string();
     };
     h.UnavailableReason = [](int32_t) { return GetUnavailableReasonText(); };
+    FileBandHooks().RunningFromHotKey = [] {
+        const THotKeyManager* m = GetHotKeyManager();
+        return m && m->Dispatching;
+    };
     CommandHooks().HotKeyText = [](int32_t id) {
         THotKeyManager* m = GetHotKeyManager();
         const std::vector<uint32_t> keys = m ? m->GetKeysOfCommand(id) : std::vector<uint32_t>();

@@ -39,7 +39,6 @@ void InstallDocument();
     X(TextRecordServices, RestartSpellCheck) \
     X(TextRecordServices, KeepMarkersAcrossMove) \
     X(TextRecordServices, SectionCountChanged) \
-    X(TextRecordServices, IsListItem) \
     X(SelectionServices, RepaintFragment) \
     X(SelectionServices, RepaintAll) \
     X(SelectionServices, SpotlightNeedsRepaint) \

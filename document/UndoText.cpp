@@ -149,8 +149,6 @@ void SetBytes(TPar& par, const uint8_t* d, int32_t n)
 
 bool IsListItem(TDoc& doc, int32_t par)
 {
-    if (TextRecordServices.IsListItem)
-        return TextRecordServices.IsListItem(doc, par);
     const TParFormat& f = doc.Par(par)->Format;
     return !IsParAttrUndefined(f, ppList) && GetParAttr(f, ppList) != 0;
 }

@@ -41,8 +41,6 @@ struct TTextRecordServices {
     void (*KeepMarkersAcrossMove)(TDoc& doc, bool save) = nullptr;
     // The number of sections changed: the page layout is derived again and the zoom re-applied (layout).
     void (*SectionCountChanged)(TDoc& doc) = nullptr;
-    // Whether a paragraph is a list item (renumbering needed when it changes).
-    bool (*IsListItem)(TDoc& doc, int32_t par) = nullptr;
 };
 extern TTextRecordServices TextRecordServices;
 

@@ -43,12 +43,6 @@ TFragmentPtr TargetRanges(const TCompoundFragment* fragment, const TDocRange* ra
     return f;
 }
 
-void KeepSelectionAfter(TDoc& doc)
-{
-    TPostActions* pa = GetPostActions(&doc);
-    pa->Selection->AssignRanges(SelectionRanges(doc));
-    pa->Caret = CaretOf(doc);
-}
 
 int32_t Defined(int32_t v)
 {
@@ -56,6 +50,13 @@ int32_t Defined(int32_t v)
 }
 
 } // namespace
+
+void KeepSelectionAfter(TDoc& doc)
+{
+    TPostActions* pa = GetPostActions(&doc);
+    pa->Selection->AssignRanges(SelectionRanges(doc));
+    pa->Caret = CaretOf(doc);
+}
 
 // ---- paragraphs ---------------------------------------------------------------------------------
 

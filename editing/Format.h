@@ -16,6 +16,8 @@ struct TableRowData;
 // The page-setup request of ChangePageSettings: a page setup whose unset
 // fields (0x80000000, bytes 0x80) are left as the sections have them.
 void ChangePageSettings(TDoc& doc, const TPageSetup& request, const TDocRange& range);
+// The post actions of the open step keep the selection and the caret.
+void KeepSelectionAfter(TDoc& doc);
 void FormatParagraphs(TDoc& doc, const TCompoundFragment* fragment, const TDocRange* range,
                       const TParFormat& format);
 // flags bit 0: the post-action selection is reset instead of kept.

@@ -80,7 +80,6 @@ void InstallLayout();
     X(CollapsedHeadingServices, WordFrequenciesStale) \
     X(LineServices, InlineObject) \
     X(LineServices, SetFittedScale) \
-    X(LineServices, FitRoomHeight) \
     X(LineServices, SymbolFieldFont) \
     X(LineServices, NoteReference) \
     X(LineServices, NoteRefText) \

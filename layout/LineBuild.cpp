@@ -87,8 +87,6 @@ TField* NoteReferenceOfMarker(int32_t marker, bool& endnote)
 // Height room (twips) of an object that fits its column.
 int32_t FitRoomHeight(TPar& par)
 {
-    if (LineServices.FitRoomHeight)
-        return LineServices.FitRoomHeight(par);
     TDoc& doc = *par.Doc;
     const int32_t index = par.GetIndex();
     const TSection* section = index >= 0 ? SectionOfParagraph(doc, index) : nullptr;

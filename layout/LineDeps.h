@@ -33,10 +33,6 @@ struct TLineServices {
     bool (*InlineObject)(int32_t shape, TInlineObjectInfo& info) = nullptr;
     // Records the fitted scale of an object marked to fit its column.
     void (*SetFittedScale)(int32_t shape, int32_t scale) = nullptr;
-    // Height room (twips) for an object that fits its column; by default the
-    // text height of the paragraph's page setup, the room of its table cell,
-    // or a third of the page in a header or footer.
-    int32_t (*FitRoomHeight)(TPar& par) = nullptr;
     // The SYMBOL field of a field-start marker: its font handle, 0 when the
     // marker is no SYMBOL field.
     int32_t (*SymbolFieldFont)(int32_t marker) = nullptr;

@@ -1,16 +1,97 @@
-// What line painting asks of the document's selection and fields.
+// What line painting and layout ask of the document: fields, notes, the selected
+// picture, list numbering, collapsed headings and table cells.
 #include "shell/ShellServices.h"
 
+#include <memory>
 #include <vector>
 
 #include "document/Doc.h"
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
 #include "document/Fragment.h"
+#include "document/Navigation.h"
+#include "document/Numbering.h"
+#include "document/Par.h"
 #include "document/Selection.h"
+#include "document/Tables.h"
+#include "document/UndoText.h"
+#include "editing/Format.h"
 #include "foundation/Lists.h"
+#include "layout/CollapsedHeadings.h"
+#include "layout/LineDeps.h"
 #include "layout/PaintLine.h"
 #include "layout/PaintView.h"
+
+namespace {
+
+// The mark text of the note reference at a character: in a note's own
+// paragraph the mark of the reference its note body links to; elsewhere that
+// of the reference field ending right after the character.
+std::u16string NoteRefText(TPar& par, int32_t charIndex)
+{
+    TDoc& doc = *par.Doc;
+    const int32_t index = par.GetIndex();
+    if (index >= 0 && doc.IsNoteParagraph(index)) {
+        const TField* body = FindMarkerOfKindAt(doc, TDocPos{index, 0, 0, 0}, mkNoteBody);
+        return body && body->Partner ? body->Partner->MarkText : std::u16string();
+    }
+    const uint8_t* data = par.Content.Data();
+    const int32_t length = par.Content.Length();
+    int32_t o = ByteOfChar(par, charIndex);
+    for (int32_t size = StreamItemSize(data, length, o); size > 0; size = StreamItemSize(data, length, o)) {
+        o += size;
+        if (o + 9 > length || !TPar::IsCodeAt(data + o))
+            break;
+        const uint8_t code = TPar::CodeOf(data + o);
+        if (!TPar::IsMarkerCode(code))
+            continue;
+        const TField* f = FieldOfHandle(TPar::ArgOf(data + o));
+        if (f && f->Kind == mkNoteRef)
+            return code == icMarkEnd ? f->MarkText : std::u16string();
+    }
+    return {};
+}
+
+// The cell paragraphs of the selection (without the row ends of the table
+// it starts in), or of the caret's cell, take the alignment.
+void AlignCellParagraphs(TDoc& doc, int32_t, int32_t alignment)
+{
+    TParFormat format;
+    SetParFormatUndefined(format);
+    SetParAttr(format, ppAlign, alignment);
+    if (!HasSelection(doc)) {
+        if (!ParInTable(doc, doc.Caret.Par))
+            return;
+        TDocRange cell{};
+        GetCellRange(doc, doc.Caret.Par, cell);
+        FormatParagraphs(doc, nullptr, &cell, format);
+        return;
+    }
+    std::unique_ptr<TCompoundFragment, void (*)(TCompoundFragment*)> ranges(CloneCompoundFragment(SelectionOf(doc)),
+                                                                              ReleaseCompoundFragment);
+    TDocRange bounds{};
+    ranges->GetBounds(bounds);
+    if (ParInTable(doc, bounds.Start.Par)) {
+        TDocRange table{};
+        GetTableRange(doc, bounds.Start.Par, table);
+        std::unique_ptr<TCompoundFragment, void (*)(TCompoundFragment*)> ends(nullptr, ReleaseCompoundFragment);
+        for (int32_t p = std::max(table.Start.Par, 1); p <= table.End.Par; ++p) {
+            if (!IsRowEndMark(doc, p))
+                continue;
+            TDocRange end{};
+            SetDocRange(p - 1, doc.GetParLength(p - 1), p, doc.GetParLength(p), end);
+            if (!ends)
+                ends.reset(NewCompoundFragmentFromRange(end));
+            else
+                ends->InsertRange(ends->Count(), end);
+        }
+        if (ends)
+            ranges->Subtract(*ends);
+    }
+    FormatParagraphs(doc, ranges.get(), nullptr, format);
+}
+
+}
 
 void InstallShellPaintServices()
 {
@@ -32,5 +113,15 @@ void InstallShellPaintServices()
         const TDocPos& start = SelectionOf(doc).GetRange(0).Start;
         return start.Par == par && start.Offset == charIndex;
     };
+    LineServices.NoteReference = [](int32_t marker, bool& endnote) -> TField* {
+        TField* f = FieldOfHandle(marker);
+        if (!f || f->Kind != mkNoteRef)
+            return nullptr;
+        endnote = (f->Partner ? f->Partner->NoteKind : f->NoteKind) == ntEndnote;
+        return f;
+    };
+    LineServices.NoteRefText = NoteRefText;
+    NumberingServices.KeepSelection = KeepSelectionAfter;
+    NavigationServices.VisibleHeadingOf = GetVisibleParIndex;
+    FormatRowsServices.AlignCellParagraphs = AlignCellParagraphs;
 }
-

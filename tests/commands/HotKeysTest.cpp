@@ -4,7 +4,10 @@
 
 #include <cstring>
 
+#include "commands/CommandHooks.h"
+#include "commands/FileBandHooks.h"
 #include "commands/HotKeys.h"
+#include "foundation/Program.h"
 #include "platform/Input.h"
 
 namespace {
@@ -191,6 +194,24 @@ TEST_F(HotKeysTest, KeysReadAsText)
     EXPECT_EQ(HotKeyFromText("Ctrl+Nothing"), 0u);
     EXPECT_EQ(M->CaptionWithHotKey(180, u"&Save"), u"&Save\tCtrl+S");
     EXPECT_EQ(M->CaptionWithHotKey(999999, u"Other"), u"Other");
+}
+
+TEST_F(HotKeysTest, ACommandKnowsWhetherAHotKeyRunsIt)
+{
+    // The installer's other slots are put back afterwards.
+    const TCommandHooks commandHooks = CommandHooks();
+    const TProgramHooks programHooks = ProgramHooks();
+    InstallHotKeys();
+    static std::vector<bool> fromKey;
+    fromKey.clear();
+    HotKeyHooks().IsCommandEnabled = [](int32_t) { return true; };
+    HotKeyHooks().ExecuteCommand = [](int32_t) { fromKey.push_back(FileBandHooks().RunningFromHotKey()); };
+    EXPECT_TRUE(GetHotKeyManager()->HandleKey(hkCtrl, 'S'));
+    HotKeyHooks().ExecuteCommand(180);
+    EXPECT_EQ(fromKey, (std::vector<bool>{true, false}));
+    FileBandHooks().RunningFromHotKey = nullptr;
+    CommandHooks() = commandHooks;
+    ProgramHooks() = programHooks;
 }
 
 }

@@ -282,6 +282,26 @@ protected:
         return -1;
     }
 
+    // A document in a home folder of its own (own.Path), outside every
+    // temporary folder, started and given the keyboard; its path.
+    std::string StartOwnDocument(const std::string& own, const std::string& name, const std::string& rtf)
+    {
+        Home = own;
+        // The program's temp folder lies elsewhere too, wherever the build is.
+        std::filesystem::create_directories(Home + "/tmp");
+        ExtraEnv = {"TMPDIR=" + Home + "/tmp"};
+        const std::string file = Write(name, rtf);
+        if (!Start(file))
+            return {};
+        int x = 0, y = 0, w = 0, h = 0;
+        Geometry(x, y, w, h);
+        // Without a window manager the keys go to the window under the pointer.
+        Tool({"xdotool", "mousemove", std::to_string(x + w / 2), std::to_string(y + h / 2)});
+        Tool({"xdotool", "windowfocus", "--sync", Window});
+        std::this_thread::sleep_for(300ms);
+        return file;
+    }
+
     std::string Home;
     std::vector<std::string> ExtraEnv;
     pid_t Program = -1;
@@ -538,19 +558,11 @@ TEST_F(ShellE2E, BoldAndCentredFromTheKeyboardAreSaved)
         GTEST_SKIP() << "unrtf is not installed: the saved file cannot be read by another program";
     TOwnHome own;
     ASSERT_FALSE(own.Path.empty());
-    Home = own.Path;
-    // The program's temp folder lies elsewhere too, wherever the build is.
-    std::filesystem::create_directories(Home + "/tmp");
-    ExtraEnv = {"TMPDIR=" + Home + "/tmp"};
-    const std::string file =
-        Write("hello.rtf", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Sans;}}\\f0\\fs28\\pard\\par}");
-    ASSERT_TRUE(Start(file)) << "no main window";
+    const std::string file = StartOwnDocument(
+        own.Path, "hello.rtf", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Sans;}}\\f0\\fs28\\pard\\par}");
+    ASSERT_FALSE(file.empty()) << "no main window";
     int x = 0, y = 0, w = 0, h = 0;
     ASSERT_TRUE(Geometry(x, y, w, h));
-    // Without a window manager the keys go to the window under the pointer.
-    Tool({"xdotool", "mousemove", std::to_string(x + w / 2), std::to_string(y + h / 2)});
-    Tool({"xdotool", "windowfocus", "--sync", Window});
-    std::this_thread::sleep_for(300ms);
     Tool({"xdotool", "type", "--delay", "40", "Hello world"});
     ASSERT_GE(CountPixels(x, y + 40, x + w - 30, y + h - 30, Dark, 100), 100) << "the typed text is not shown";
     for (const char* key : {"ctrl+shift+Left", "ctrl+b", "ctrl+e", "ctrl+s"}) {
@@ -568,6 +580,46 @@ TEST_F(ShellE2E, BoldAndCentredFromTheKeyboardAreSaved)
     EXPECT_NE(html->find("<b>world</b>"), std::string::npos) << *html;
     EXPECT_EQ(html->find("<b>Hello"), std::string::npos) << *html;
     EXPECT_NE(html->find("<center>"), std::string::npos) << *html;
+    EXPECT_EQ(CloseAndWait(), 0);
+}
+
+// The keyboard's main road end to end: a typed word replaced through a
+// selection, saved in place with Ctrl+S, and read again by a new start.
+TEST_F(ShellE2E, TypedTextReplacesAWordAndCtrlSSavesItInPlace)
+{
+    TOwnHome own;
+    ASSERT_FALSE(own.Path.empty());
+    // The empty paragraph is red, so the typed text is the only red on screen.
+    const std::string path = StartOwnDocument(
+        own.Path, "letter.rtf",
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Sans;}}{\\colortbl;\\red255\\green0\\blue0;}"
+        "\\f0\\fs48\\cf1\\pard\\par}");
+    ASSERT_FALSE(path.empty()) << "no main window";
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(Geometry(x, y, w, h));
+    Tool({"xdotool", "type", "--delay", "40", "Hello world"});
+    ASSERT_GE(CountPixels(x, y + 40, x + w - 30, y + h - 30, Red, 100), 100) << "the typed text is not shown";
+    Tool({"xdotool", "key", "--clearmodifiers", "ctrl+shift+Left"});
+    std::this_thread::sleep_for(150ms);
+    Tool({"xdotool", "type", "--delay", "40", "there"});
+    Tool({"xdotool", "key", "--clearmodifiers", "ctrl+s"});
+
+    std::string content;
+    for (int i = 0; i < 100 && content.find("Hello there") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(100ms);
+        std::ifstream in(path, std::ios::binary);
+        content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_EQ(content.rfind("{\\rtf1", 0), 0u);
+    EXPECT_NE(content.find("Hello there"), std::string::npos) << content;
+    EXPECT_EQ(content.find("world"), std::string::npos) << content;
+    // Saved, so closing asks nothing.
+    EXPECT_EQ(CloseAndWait(), 0);
+
+    // A new start shows the saved line in the paragraph's red.
+    ASSERT_TRUE(Start(path)) << "no main window after reopening";
+    ASSERT_TRUE(Geometry(x, y, w, h));
+    EXPECT_GE(CountPixels(x, y + 40, x + w - 30, y + h - 30, Red, 100), 100) << "the reopened text is not shown";
     EXPECT_EQ(CloseAndWait(), 0);
 }
 

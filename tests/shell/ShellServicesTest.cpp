@@ -24,7 +24,9 @@
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
 #include "layout/Caret.h"
+#include "layout/LineDeps.h"
 #include "layout/PaintLine.h"
+#include "document/Tables.h"
 #include "document/Fields.h"
 #include "shell/DocDisp.h"
 #include "shell/FastNav.h"
@@ -306,6 +308,50 @@ TEST_F(ShellServicesTest, WritingTimeIsKeptPerFileAndShownInTheStatusBar)
     EXPECT_FALSE(CommandHooks().HasWritingTime(*doc));
     EXPECT_EQ(DocPropsOf(*doc).TypedChars, 0);
     LiveOptions().View->SBarPanels3 = mask;
+}
+
+TEST_F(ShellServicesTest, NoteReferencesShowTheirMarkInTextAndNote)
+{
+    TDoc* doc = OpenRtf("note.rtf", "{\\rtf1\\ansi Body{\\chftn{\\footnote\\pard{\\chftn} The note.}} text\\par}");
+    ASSERT_NE(doc, nullptr);
+    TPar& body = *doc->Par(0);
+    int32_t at = -1;
+    for (int32_t i = 0; i < body.Length && at < 0; ++i)
+        if (!LineServices.NoteRefText(body, i).empty())
+            at = i;
+    ASSERT_EQ(at, 4) << "the reference stands after \"Body\"";
+    const std::u16string mark = LineServices.NoteRefText(body, at);
+    EXPECT_EQ(mark, u"1");
+    EXPECT_EQ(LineServices.NoteRefText(body, 0), u"");
+    // The note's own paragraph shows the mark of its reference.
+    const int32_t note = doc->StoryFirstParagraph(stFootnotes);
+    ASSERT_GT(note, 0);
+    EXPECT_EQ(LineServices.NoteRefText(*doc->Par(note), 0), mark);
+}
+
+TEST_F(ShellServicesTest, RowFormattingAlignsTheSelectedCellParagraphs)
+{
+    TDoc* doc = OpenRtf("table.rtf", "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\pard\\intbl A\\cell B\\cell\\row"
+                                     "\\trowd\\cellx2000\\cellx4000\\pard\\intbl C\\cell D\\cell\\row\\pard After\\par}");
+    ASSERT_NE(doc, nullptr);
+    auto align = [&](int32_t p) { return GetParAttr(doc->Par(p)->Format, ppAlign); };
+    // The caret's cell alone, without a selection.
+    MoveCaretTo(*doc, 1, 0, 0);
+    FormatRowsServices.AlignCellParagraphs(*doc, 0, 2);
+    EXPECT_EQ(align(1), 2);
+    EXPECT_NE(align(0), 2);
+    // A selection over both rows takes every cell, never a row end.
+    SetSelection(*doc, 0, 0, 0, 1, 5);
+    FormatRowsServices.AlignCellParagraphs(*doc, 0, 1);
+    for (int32_t p : {0, 1, 3, 4}) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(align(p), 1);
+    }
+    for (int32_t p : {2, 5}) {
+        SCOPED_TRACE(p);
+        EXPECT_TRUE(IsRowEndMark(*doc, p));
+        EXPECT_NE(align(p), 1);
+    }
 }
 
 }
