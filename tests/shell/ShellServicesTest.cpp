@@ -11,6 +11,7 @@
 #include "document/Fragment.h"
 #include "document/Par.h"
 #include "foundation/Memory.h"
+#include "document/OperationArgs.h"
 #include "document/Operations.h"
 #include "document/Selection.h"
 #include "document/Statistics.h"
@@ -142,7 +143,7 @@ TEST_F(ShellServicesTest, TheReturnPointLeadsBackUntilAnOperationStarts)
     MoveCaretTo(*first, 0, 0, 0);
     TMemory typed;
     typed.SetWideText(u"x");
-    RunOperation1(first, opTypeText, &typed);
+    PerformOperation(first, TOpTypeText{&typed, 0});
     EXPECT_FALSE(HasReturnPoint());
     SetReturnPointFromActiveDoc();
     GetDocDispatcher()->CloseDocument(second, true);
