@@ -69,7 +69,7 @@ TAutoList* SelectionList(TDoc& doc)
 const TStyle* SelectionStyle(TDoc& doc, int32_t& index)
 {
     index = ParValue(doc.CurParFormat, ppStyle);
-    const auto* styles = static_cast<const TStyleList*>(doc.StyleList);
+    const auto* styles = doc.StyleList;
     if (!styles || index == PropUndefined || index < 0 || index >= styles->Count())
         return nullptr;
     return styles->Style(index);
@@ -240,7 +240,7 @@ void Spacing(TDoc& doc, int32_t id)
 
 bool HasHeadingParagraph(TDoc& doc)
 {
-    const auto* styles = static_cast<const TStyleList*>(doc.StyleList);
+    const auto* styles = doc.StyleList;
     if (!styles)
         return false;
     for (int32_t p : SelectedParagraphs(doc)) {
@@ -348,7 +348,7 @@ void StylePanel(TDoc& doc, int32_t id)
         }
         return;
     case 9615: {
-        const auto* styles = static_cast<const TStyleList*>(doc.StyleList);
+        const auto* styles = doc.StyleList;
         const int32_t style = h.HighlightedPanelStyle ? h.HighlightedPanelStyle() : -1;
         if (!styles || style < 0 || style >= styles->Count()) {
             ReportNotAvailable(id);

@@ -10,8 +10,10 @@
 
 #include "document/DocDeps.h"
 #include "document/DocModule.h"
+#include "document/DocProps.h"
 #include "document/Fragment.h"
 #include "document/Par.h"
+#include "document/Styles.h"
 #include "document/TabStops.h"
 #include "document/Tables.h"
 #include "foundation/CharClasses.h"

@@ -12,6 +12,8 @@
 #include "platform/Object.h"
 
 class TCompoundFragment;
+class TDocProps;
+class TStyleList;
 class TList;
 class TMemory;
 class TPar;
@@ -60,7 +62,7 @@ public:
     TList* Shapes = nullptr;              // floating shapes and pictures (owned)
     TList* Rows = nullptr;                // table row records of the row-end codes (owned)
     TList* Pages = nullptr;               // page boxes (owned); empty until pagination
-    TObject* StyleList = nullptr;         // made by the style unit; points back to the document
+    TStyleList* StyleList = nullptr;      // made by the style unit; points back to the document
 
     TList* UndoHistory = nullptr;         // operations (owned)
     int32_t HistoryPos = -1;
@@ -97,7 +99,7 @@ public:
     int32_t HyphenationZone = 360;
     int32_t FieldCounts[3] = {1, 1, 1};   // pages, words, characters for page-dependent fields
 
-    TObject* Props = nullptr;             // document properties (file formats unit)
+    TDocProps* Props = nullptr;           // document properties, made on first use (DocPropsOf)
     std::u16string Author;
     std::u16string LastAuthor;
     TDateTime CreationTime = 0;

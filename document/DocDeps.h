@@ -10,6 +10,7 @@
 
 class TDoc;
 class TPar;
+class TStyleList;
 
 // Marker kinds of the TField in codes 28 and 29.
 enum : int {
@@ -50,7 +51,7 @@ struct TDocServices {
     // Parts of a new document made by their own units: the first section, the
     // style list, the window.
     void (*CreateDefaultSection)(TDoc* doc) = nullptr;
-    TObject* (*CreateStyleList)(TDoc* doc) = nullptr;
+    TStyleList* (*CreateStyleList)(TDoc* doc) = nullptr;
     TObject* (*CreateDocForm)(TDoc* doc) = nullptr;
     // A new empty document: reset its layout, import the default styles,
     // place the caret at the start.

@@ -12,7 +12,7 @@ TDocProps& DocPropsOf(TDoc& doc)
 {
     if (!doc.Props)
         doc.Props = new TDocProps;
-    return *static_cast<TDocProps*>(doc.Props);
+    return *doc.Props;
 }
 
 namespace {

@@ -25,7 +25,7 @@ void DropNoteLayout(TDoc& doc, const TField& body)
 
 TStyle* GetParStyle(TDoc& doc, const TPar& par)
 {
-    const auto* styles = dynamic_cast<TStyleList*>(doc.StyleList);
+    const auto* styles = doc.StyleList;
     if (!styles || IsParAttrUndefined(par.Format, ppStyle))
         return nullptr;
     const int32_t i = GetParAttr(par.Format, ppStyle);

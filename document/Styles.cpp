@@ -680,5 +680,5 @@ void FreeStyleManager()
 
 void InstallStyleServices()
 {
-    DocServices.CreateStyleList = [](TDoc* doc) -> TObject* { return new TStyleList(doc); };
+    DocServices.CreateStyleList = [](TDoc* doc) { return new TStyleList(doc); };
 }

@@ -66,7 +66,7 @@ void MapStyles(const TStyleList& oldList, const TStyleList& newList, const TForm
 TFormatStyleListInfo::TFormatStyleListInfo(TDoc* doc) : Styles(new TStyleList(doc))
 {
     if (doc && doc->StyleList)
-        Styles->Assign(*static_cast<TStyleList*>(doc->StyleList));
+        Styles->Assign(*doc->StyleList);
 }
 
 TFormatStyleListInfo::~TFormatStyleListInfo()
@@ -136,14 +136,14 @@ void TFormatStyleListOperation::Undo()
 {
     if (Nested)
         Nested->Undo();
-    if (auto* list = static_cast<TStyleList*>(Doc->StyleList))
+    if (auto* list = Doc->StyleList)
         SwapStyleListContents(*list, *Info->Styles);
     NotifyStylesChanged(*Doc);
 }
 
 void TFormatStyleListOperation::Redo()
 {
-    auto* list = static_cast<TStyleList*>(Doc->StyleList);
+    auto* list = Doc->StyleList;
     if (!list)
         return;
     SwapStyleListContents(*list, *Info->Styles);
@@ -169,7 +169,7 @@ void TFormatStyleListOperation::Redo()
 void TFormatStyleListOperation::Restyle()
 {
     const TStyleList& oldList = *Info->Styles;
-    const TStyleList& newList = *static_cast<TStyleList*>(Doc->StyleList);
+    const TStyleList& newList = *Doc->StyleList;
     std::vector<int32_t> newIndex;
     std::vector<uint8_t> changed;
     MapStyles(oldList, newList, *Info, newIndex, changed);

@@ -580,7 +580,7 @@ void ApplyFormatBrush(TDoc& doc)
     const TFormatBrush& brush = FormatBrush();
     TFragmentPtr target(GetSelectionOrCaretPar(doc));
     if (!brush.StyleName.empty()) {
-        const auto* styles = static_cast<const TStyleList*>(doc.StyleList);
+        const auto* styles = doc.StyleList;
         if (!styles || !FormatServices.ApplyStyle)
             return;
         int index = -1;

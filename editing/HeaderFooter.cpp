@@ -58,7 +58,7 @@ void Tell(void (*f)(TDoc&), TDoc& doc)
 // The index of a built-in style in the document's list, 0 when it has none.
 int32_t HeaderFooterStyle(TDoc& doc, int builtIn)
 {
-    auto* list = static_cast<TStyleList*>(doc.StyleList);
+    auto* list = doc.StyleList;
     const int found = list ? FindBuiltInStyle(*list, builtIn) : -1;
     return std::max(found, 0);
 }

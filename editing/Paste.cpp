@@ -85,7 +85,7 @@ uint32_t FirstTextFormat()
     return UINT(-1);
 }
 
-TStyleList* StyleListOf(TDoc& doc) { return static_cast<TStyleList*>(doc.StyleList); }
+TStyleList* StyleListOf(TDoc& doc) { return doc.StyleList; }
 
 // One paste: the data, its working state and the paste document.
 struct TPasteJob {

@@ -30,14 +30,14 @@ TStyleList& StylesOf(TDoc& doc)
 {
     if (!doc.StyleList)
         doc.StyleList = new TStyleList(&doc);
-    return *static_cast<TStyleList*>(doc.StyleList);
+    return *doc.StyleList;
 }
 
 bool ImportFrom(TDoc& doc, const TStyleList& source, const std::vector<int>& ids, bool replace, bool dropLists);
 
 TStyleList* StylesOfTemplate(TDoc* source)
 {
-    return source ? dynamic_cast<TStyleList*>(source->StyleList) : nullptr;
+    return source ? source->StyleList : nullptr;
 }
 
 const TStyleList* BuiltInSet()

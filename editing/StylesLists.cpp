@@ -43,7 +43,7 @@ using namespace editops;
 
 TStyleList* StylesOf(TDoc& doc)
 {
-    return static_cast<TStyleList*>(doc.StyleList);
+    return doc.StyleList;
 }
 
 int32_t Attr(const TParFormat& f, int i)

@@ -11,6 +11,7 @@
 #include "foundation/MsgIntf.h"
 #include "foundation/Settings.h"
 #include "foundation/Shell.h"
+#include "platform/ByteOrder.h"
 #include "platform/Registry.h"
 #include "platform/Unicode.h"
 
@@ -22,17 +23,12 @@ namespace {
 TSysData* g_sysData = nullptr;
 TSysData* g_commonSysData = nullptr;
 
-uint32_t GetU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 // Offset of the first record with the tag byte, or -1.
 int32_t FindRecord(const TSysData* d, uint8_t tag)
 {
     int32_t pos = 0;
     while (d->Length() - pos >= 8) {
-        uint32_t n = GetU32(d->Data() + pos + 4);
+        uint32_t n = GetLE32(d->Data() + pos + 4);
         if (d->Data()[pos] == tag)
             return pos;
         pos += 8 + int32_t(n);
@@ -79,7 +75,7 @@ void TSysData::Validate()
 {
     int32_t pos = 0;
     while (Length() - pos >= 8) {
-        int32_t n = int32_t(GetU32(Data() + pos + 4));
+        int32_t n = int32_t(GetLE32(Data() + pos + 4));
         if (n < 0 || n > Length() - pos - 8)
             break;
         pos += 8 + n;
@@ -93,7 +89,7 @@ std::string TSysData::Read(uint8_t tag) const
     int32_t pos = FindRecord(this, tag);
     if (pos < 0)
         return {};
-    uint32_t n = GetU32(Data() + pos + 4);
+    uint32_t n = GetLE32(Data() + pos + 4);
     return std::string(reinterpret_cast<const char*>(Data() + pos + 8), n);
 }
 
@@ -101,7 +97,7 @@ void TSysData::Write(uint8_t tag, std::string_view data)
 {
     int32_t pos = FindRecord(this, tag);
     if (pos >= 0) {
-        uint32_t n = GetU32(Data() + pos + 4);
+        uint32_t n = GetLE32(Data() + pos + 4);
         if (n == data.size()) {
             if (n)
                 std::memcpy(Data() + pos + 8, data.data(), n);

@@ -11,12 +11,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const uint8_t flags = data[0];
-    XmlTrimText = flags & 1;
-    XmlTextAsNodes = flags & 2;
-    XmlOdfMode = flags & 4;
+    TXmlParseModes modes;
+    modes.TrimText = flags & 1;
+    modes.TextAsNodes = flags & 2;
+    modes.Odf = flags & 4;
     XmlLineBreaks = flags & 8;
     std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
-    TXML* root = ParseXmlData(text);
+    TXML* root = ParseXmlData(text, modes);
     if (flags & 16)
         root->PreserveSpace = 1;
     std::string out;
@@ -28,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TXML* again = ParseXmlData(out);
     ReleaseXmlTree(again);
     ClearXmlAttrLists();
-    XmlTrimText = XmlTextAsNodes = XmlOdfMode = XmlLineBreaks = false;
+    XmlLineBreaks = false;
     return 0;
 }

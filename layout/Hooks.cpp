@@ -23,7 +23,7 @@ void InstallLayout()
     DocServices.PrepareNewDocument = [](TDoc* doc) {
         ResetLayout(*doc);
         if (doc->StyleList)
-            static_cast<TStyleList*>(doc->StyleList)->ImportDefaultStyle();
+            doc->StyleList->ImportDefaultStyle();
         MoveCaretTo(*doc, TDocPos{}, 0);
     };
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 
+#include "platform/ByteOrder.h"
 #include "platform/GdiInternal.h"
 #include "platform/Graphics.h"
 
@@ -104,18 +105,6 @@ int NearestIndex(const QVector<QRgb>& table, QRgb c)
     return best;
 }
 
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-void Put32(std::vector<uint8_t>& v, uint32_t x)
-{
-    for (int i = 0; i < 4; ++i)
-        v.push_back(uint8_t(x >> (8 * i)));
-}
-void Put16(std::vector<uint8_t>& v, uint16_t x)
-{
-    v.push_back(uint8_t(x));
-    v.push_back(uint8_t(x >> 8));
-}
 
 int MaskShift(uint32_t m)
 {
@@ -246,7 +235,7 @@ bool DecodeDib(const BITMAPINFOHEADER& h, const uint8_t* colors, size_t colorCou
         case 24: std::memcpy(dst, src, size_t(w) * 3); break; // both blue, green, red in memory
         case 16:
             for (int x = 0; x < w; ++x) {
-                uint32_t v = Le16(src + 2 * x);
+                uint32_t v = GetLE16(src + 2 * x);
                 dst[3 * x] = Channel(v, bm);
                 dst[3 * x + 1] = Channel(v, gm);
                 dst[3 * x + 2] = Channel(v, rm);
@@ -255,7 +244,7 @@ bool DecodeDib(const BITMAPINFOHEADER& h, const uint8_t* colors, size_t colorCou
         case 32: {
             auto* d = reinterpret_cast<QRgb*>(dst);
             for (int x = 0; x < w; ++x) {
-                uint32_t v = Le32(src + 4 * x);
+                uint32_t v = GetLE32(src + 4 * x);
                 d[x] = h.biCompression == BI_BITFIELDS ? qRgb(Channel(v, rm), Channel(v, gm), Channel(v, bm))
                                                        : (0xFF000000 | (v & 0xFFFFFF));
             }
@@ -294,16 +283,16 @@ QImage DibBytesToImage(const uint8_t* info, size_t infoSize, const uint8_t* bits
     if (!info || !bits || infoSize < 12)
         return QImage();
     BITMAPINFOHEADER h{};
-    const uint32_t hsize = Le32(info);
+    const uint32_t hsize = GetLE32(info);
     size_t colorsAt, entryBytes = 4;
     uint32_t masks[3] = {};
     if (hsize == 12) {
         // The core header: 16-bit sizes and three-byte colour entries.
         h.biSize = 40;
-        h.biWidth = Le16(info + 4);
-        h.biHeight = int16_t(Le16(info + 6));
-        h.biPlanes = Le16(info + 8);
-        h.biBitCount = Le16(info + 10);
+        h.biWidth = GetLE16(info + 4);
+        h.biHeight = int16_t(GetLE16(info + 6));
+        h.biPlanes = GetLE16(info + 8);
+        h.biBitCount = GetLE16(info + 10);
         colorsAt = 12;
         entryBytes = 3;
     } else {
@@ -434,27 +423,27 @@ HBITMAP LoadBitmapFromBmp(const void* data, size_t size)
         if (size < 14 + 40)
             return nullptr;
         dibStart = 14;
-        pixelOffset = Le32(p + 10);
+        pixelOffset = GetLE32(p + 10);
     }
     const uint8_t* d = p + dibStart;
     size_t avail = size - dibStart;
-    uint32_t hsize = Le32(d);
+    uint32_t hsize = GetLE32(d);
     BITMAPINFOHEADER h;
     if (hsize == 12) {
         // The old core header: 16-bit sizes and three-byte colours.
-        h.biWidth = Le16(d + 4);
-        h.biHeight = Le16(d + 6);
-        h.biPlanes = Le16(d + 8);
-        h.biBitCount = Le16(d + 10);
+        h.biWidth = GetLE16(d + 4);
+        h.biHeight = GetLE16(d + 6);
+        h.biPlanes = GetLE16(d + 8);
+        h.biBitCount = GetLE16(d + 10);
     } else if (hsize >= 40 && hsize <= avail) {
         h.biSize = hsize;
-        h.biWidth = LONG(Le32(d + 4));
-        h.biHeight = LONG(Le32(d + 8));
-        h.biPlanes = Le16(d + 12);
-        h.biBitCount = Le16(d + 14);
-        h.biCompression = Le32(d + 16);
-        h.biSizeImage = Le32(d + 20);
-        h.biClrUsed = Le32(d + 32);
+        h.biWidth = LONG(GetLE32(d + 4));
+        h.biHeight = LONG(GetLE32(d + 8));
+        h.biPlanes = GetLE16(d + 12);
+        h.biBitCount = GetLE16(d + 14);
+        h.biCompression = GetLE32(d + 16);
+        h.biSizeImage = GetLE32(d + 20);
+        h.biClrUsed = GetLE32(d + 32);
     } else {
         return nullptr;
     }
@@ -465,12 +454,12 @@ HBITMAP LoadBitmapFromBmp(const void* data, size_t size)
     if (h.biCompression == BI_BITFIELDS) {
         if (hsize >= 52) {
             for (int i = 0; i < 3; ++i)
-                masks[i] = Le32(d + 40 + 4 * i);
+                masks[i] = GetLE32(d + 40 + 4 * i);
         } else {
             if (at + 12 > avail)
                 return nullptr;
             for (int i = 0; i < 3; ++i)
-                masks[i] = Le32(d + at + 4 * i);
+                masks[i] = GetLE32(d + at + 4 * i);
             at += 12;
         }
     }
@@ -517,20 +506,20 @@ std::vector<uint8_t> SaveBitmapToBmp(HBITMAP bitmap)
     out.reserve(offBits + stride * h);
     out.push_back('B');
     out.push_back('M');
-    Put32(out, uint32_t(offBits + stride * h));
-    Put32(out, 0);
-    Put32(out, offBits);
-    Put32(out, 40);
-    Put32(out, uint32_t(w));
-    Put32(out, uint32_t(h));
-    Put16(out, 1);
-    Put16(out, uint16_t(depth));
-    Put32(out, BI_RGB);
-    Put32(out, uint32_t(stride * h));
-    Put32(out, 3780);
-    Put32(out, 3780);
-    Put32(out, uint32_t(colors));
-    Put32(out, 0);
+    AppendLE32(out, uint32_t(offBits + stride * h));
+    AppendLE32(out, 0);
+    AppendLE32(out, offBits);
+    AppendLE32(out, 40);
+    AppendLE32(out, uint32_t(w));
+    AppendLE32(out, uint32_t(h));
+    AppendLE16(out, 1);
+    AppendLE16(out, uint16_t(depth));
+    AppendLE32(out, BI_RGB);
+    AppendLE32(out, uint32_t(stride * h));
+    AppendLE32(out, 3780);
+    AppendLE32(out, 3780);
+    AppendLE32(out, uint32_t(colors));
+    AppendLE32(out, 0);
     QVector<QRgb> table = img.colorTable();
     for (size_t i = 0; i < colors; ++i) {
         QRgb c = i < size_t(table.size()) ? table[int(i)] : 0;
@@ -554,7 +543,7 @@ std::vector<uint8_t> SaveBitmapToBmp(HBITMAP bitmap)
             break;
         default:
             for (int x = 0; x < w; ++x)
-                Put32(out, reinterpret_cast<const QRgb*>(s)[x] & 0xFFFFFF);
+                AppendLE32(out, reinterpret_cast<const QRgb*>(s)[x] & 0xFFFFFF);
             break;
         }
         out.resize(start + stride, 0);
@@ -617,7 +606,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitCount, const vo
         case 24: std::memcpy(d, s, size_t(width) * 3); break;
         default:
             for (int x = 0; x < width; ++x)
-                reinterpret_cast<QRgb*>(d)[x] = 0xFF000000 | (Le32(s + 4 * x) & 0xFFFFFF);
+                reinterpret_cast<QRgb*>(d)[x] = 0xFF000000 | (GetLE32(s + 4 * x) & 0xFFFFFF);
             break;
         }
     }

@@ -10,7 +10,9 @@
 #include <cstring>
 #include <functional>
 
+#include "platform/ByteOrder.h"
 #include "platform/CodePages.h"
+#include "platform/FileIO.h"
 #include "platform/Unicode.h"
 
 namespace {
@@ -21,12 +23,6 @@ constexpr uint32_t FatSect = 0xFFFFFFFD;
 constexpr uint32_t DifSect = 0xFFFFFFFC;
 constexpr uint32_t MaxRegSect = 0xFFFFFFFA;
 
-uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint64_t Get64(const uint8_t* p) { return uint64_t(Get32(p)) | uint64_t(Get32(p + 4)) << 32; }
-void Put16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
-void Put32(uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i)); }
-void Put64(uint8_t* p, uint64_t v) { Put32(p, uint32_t(v)); Put32(p + 4, uint32_t(v >> 32)); }
 
 char16_t FoldUnit(char16_t c)
 {
@@ -140,16 +136,7 @@ bool CompoundFile::ReadRaw(uint64_t offset, void* buffer, size_t count) const
         std::memcpy(buffer, FMem + offset, count);
         return true;
     }
-    auto* p = static_cast<uint8_t*>(buffer);
-    while (count > 0) {
-        ssize_t n = ::pread(FFd, p, count, off_t(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        offset += uint64_t(n);
-        count -= size_t(n);
-    }
-    return true;
+    return PreadAll(FFd, buffer, count, offset);
 }
 
 bool CompoundFile::FollowChain(uint32_t start, const std::vector<uint32_t>& table, uint32_t limit,
@@ -177,13 +164,13 @@ bool CompoundFile::Load(std::string& error)
         error = "no signature";
         return false;
     }
-    FMajor = Get16(h + 26);
-    if (Get16(h + 28) != 0xFFFE) {
+    FMajor = GetLE16(h + 26);
+    if (GetLE16(h + 28) != 0xFFFE) {
         error = "bad byte order";
         return false;
     }
-    FSectorShift = Get16(h + 30);
-    FMiniShift = Get16(h + 32);
+    FSectorShift = GetLE16(h + 30);
+    FMiniShift = GetLE16(h + 32);
     if (!((FMajor == 3 && FSectorShift == 9) || (FMajor == 4 && FSectorShift == 12)) || FMiniShift != 6) {
         error = "unsupported version or sector size";
         return false;
@@ -195,13 +182,13 @@ bool CompoundFile::Load(std::string& error)
     }
     uint64_t sectors = (FSize - sectorSize + sectorSize - 1) >> FSectorShift;
     FSectorCount = uint32_t(std::min<uint64_t>(sectors, MaxRegSect));
-    const uint32_t fatSectors = Get32(h + 44);
-    const uint32_t firstDir = Get32(h + 48);
-    FMiniCutoff = Get32(h + 56);
-    const uint32_t firstMiniFat = Get32(h + 60);
-    const uint32_t miniFatSectors = Get32(h + 64);
-    uint32_t difat = Get32(h + 68);
-    const uint32_t difatSectors = Get32(h + 72);
+    const uint32_t fatSectors = GetLE32(h + 44);
+    const uint32_t firstDir = GetLE32(h + 48);
+    FMiniCutoff = GetLE32(h + 56);
+    const uint32_t firstMiniFat = GetLE32(h + 60);
+    const uint32_t miniFatSectors = GetLE32(h + 64);
+    uint32_t difat = GetLE32(h + 68);
+    const uint32_t difatSectors = GetLE32(h + 72);
     if (FMiniCutoff != 4096 || fatSectors > FSectorCount || miniFatSectors > FSectorCount ||
         difatSectors > FSectorCount) {
         error = "bad header counts";
@@ -210,7 +197,7 @@ bool CompoundFile::Load(std::string& error)
 
     // FAT sector numbers: 109 in the header, the rest in the DIFAT chain.
     std::vector<uint32_t> fatList;
-    for (int i = 0; i < 109 && fatList.size() < fatSectors; ++i) fatList.push_back(Get32(h + 76 + 4 * i));
+    for (int i = 0; i < 109 && fatList.size() < fatSectors; ++i) fatList.push_back(GetLE32(h + 76 + 4 * i));
     std::vector<uint8_t> sec(sectorSize);
     const uint32_t perSector = sectorSize / 4;
     for (uint32_t k = 0; fatList.size() < fatSectors; ++k) {
@@ -223,8 +210,8 @@ bool CompoundFile::Load(std::string& error)
             return false;
         }
         for (uint32_t i = 0; i + 1 < perSector && fatList.size() < fatSectors; ++i)
-            fatList.push_back(Get32(sec.data() + 4 * i));
-        difat = Get32(sec.data() + 4 * (perSector - 1));
+            fatList.push_back(GetLE32(sec.data() + 4 * i));
+        difat = GetLE32(sec.data() + 4 * (perSector - 1));
     }
     FFat.assign(size_t(fatSectors) * perSector, FreeSect);
     for (uint32_t i = 0; i < fatSectors; ++i) {
@@ -233,7 +220,7 @@ bool CompoundFile::Load(std::string& error)
             error = "damaged FAT";
             return false;
         }
-        for (uint32_t j = 0; j < perSector; ++j) FFat[size_t(i) * perSector + j] = Get32(sec.data() + 4 * j);
+        for (uint32_t j = 0; j < perSector; ++j) FFat[size_t(i) * perSector + j] = GetLE32(sec.data() + 4 * j);
     }
 
     std::vector<uint32_t> chain;
@@ -252,24 +239,24 @@ bool CompoundFile::Load(std::string& error)
         for (uint32_t i = 0; i < perDir; ++i) {
             const uint8_t* d = sec.data() + 128 * i;
             CfbEntry e;
-            uint16_t nameBytes = Get16(d + 64);
+            uint16_t nameBytes = GetLE16(d + 64);
             e.Type = d[66];
             if (e.Type != cfbStorage && e.Type != cfbStream && e.Type != cfbRoot) e.Type = cfbEmpty;
             if (nameBytes > 64) nameBytes = 64;
             for (int k = 0; k + 1 < nameBytes; k += 2) {
-                char16_t c = char16_t(Get16(d + k));
+                char16_t c = char16_t(GetLE16(d + k));
                 if (c == 0) break;
                 e.Name.push_back(c);
             }
-            e.Left = Get32(d + 68);
-            e.Right = Get32(d + 72);
-            e.Child = Get32(d + 76);
+            e.Left = GetLE32(d + 68);
+            e.Right = GetLE32(d + 72);
+            e.Child = GetLE32(d + 76);
             std::memcpy(e.Clsid, d + 80, 16);
-            e.Created = Get64(d + 100);
-            e.Modified = Get64(d + 108);
-            e.StartSector = Get32(d + 116);
+            e.Created = GetLE64(d + 100);
+            e.Modified = GetLE64(d + 108);
+            e.StartSector = GetLE32(d + 116);
             // Version 3 files may carry rubbish in the high half of the size.
-            e.Size = FMajor == 3 ? Get32(d + 120) : Get64(d + 120);
+            e.Size = FMajor == 3 ? GetLE32(d + 120) : GetLE64(d + 120);
             FEntries.push_back(std::move(e));
         }
     }
@@ -289,7 +276,7 @@ bool CompoundFile::Load(std::string& error)
                 error = "read error";
                 return false;
             }
-            for (uint32_t j = 0; j < perSector; ++j) FMiniFat[i * perSector + j] = Get32(sec.data() + 4 * j);
+            for (uint32_t j = 0; j < perSector; ++j) FMiniFat[i * perSector + j] = GetLE32(sec.data() + 4 * j);
         }
     }
     const CfbEntry& root = FEntries[0];
@@ -557,7 +544,7 @@ std::vector<uint8_t> CompoundFileWriter::Build() const
     nodes[0].Start = allocate(miniStream.size());
     nodes[0].Size = miniStream.size();
     std::vector<uint8_t> miniFatBytes(miniFat.size() * 4);
-    for (size_t i = 0; i < miniFat.size(); ++i) Put32(miniFatBytes.data() + 4 * i, miniFat[i]);
+    for (size_t i = 0; i < miniFat.size(); ++i) PutLE32(miniFatBytes.data() + 4 * i, miniFat[i]);
     uint32_t miniFatStart = allocate(miniFatBytes.size());
     uint32_t miniFatSectors = uint32_t((miniFatBytes.size() + Sector - 1) / Sector);
     std::vector<uint8_t> dir(((nodes.size() + 3) / 4) * 4 * 128, 0);
@@ -580,41 +567,41 @@ std::vector<uint8_t> CompoundFileWriter::Build() const
         const Node& n = nodes[i];
         uint8_t* d = dir.data() + 128 * i;
         size_t len = std::min<size_t>(n.Name.size(), 31);
-        for (size_t k = 0; k < len; ++k) Put16(d + 2 * k, n.Name[k]);
-        Put16(d + 64, uint16_t((len + 1) * 2));
+        for (size_t k = 0; k < len; ++k) PutLE16(d + 2 * k, n.Name[k]);
+        PutLE16(d + 64, uint16_t((len + 1) * 2));
         d[66] = n.Type;
         d[67] = n.Color;
-        Put32(d + 68, n.Left);
-        Put32(d + 72, n.Right);
-        Put32(d + 76, n.Child);
+        PutLE32(d + 68, n.Left);
+        PutLE32(d + 72, n.Right);
+        PutLE32(d + 76, n.Child);
         if (i == 0) std::memcpy(d + 80, FClsid, 16);
-        Put32(d + 116, n.Type == cfbStorage ? 0 : n.Start);
-        Put64(d + 120, n.Type == cfbStorage ? 0 : n.Size);
+        PutLE32(d + 116, n.Type == cfbStorage ? 0 : n.Start);
+        PutLE64(d + 120, n.Type == cfbStorage ? 0 : n.Size);
     }
     for (size_t i = nodes.size(); i < dir.size() / 128; ++i) {
         uint8_t* d = dir.data() + 128 * i;
-        Put32(d + 68, CfbNoStream);
-        Put32(d + 72, CfbNoStream);
-        Put32(d + 76, CfbNoStream);
+        PutLE32(d + 68, CfbNoStream);
+        PutLE32(d + 72, CfbNoStream);
+        PutLE32(d + 76, CfbNoStream);
     }
 
     uint32_t totalSectors = uint32_t(fatStart + fatSectors + difatSectors);
     std::vector<uint8_t> out(size_t(totalSectors + 1) * Sector, 0);
     uint8_t* h = out.data();
     std::memcpy(h, CfbSignature, 8);
-    Put16(h + 24, 0x3E);
-    Put16(h + 26, 3);
-    Put16(h + 28, 0xFFFE);
-    Put16(h + 30, 9);
-    Put16(h + 32, 6);
-    Put32(h + 44, fatSectors);
-    Put32(h + 48, dirStart);
-    Put32(h + 56, 4096);
-    Put32(h + 60, miniFatSectors ? miniFatStart : EndOfChain);
-    Put32(h + 64, miniFatSectors);
-    Put32(h + 68, difatStart);
-    Put32(h + 72, difatSectors);
-    for (int i = 0; i < 109; ++i) Put32(h + 76 + 4 * i, uint32_t(i) < fatSectors ? fatStart + uint32_t(i) : FreeSect);
+    PutLE16(h + 24, 0x3E);
+    PutLE16(h + 26, 3);
+    PutLE16(h + 28, 0xFFFE);
+    PutLE16(h + 30, 9);
+    PutLE16(h + 32, 6);
+    PutLE32(h + 44, fatSectors);
+    PutLE32(h + 48, dirStart);
+    PutLE32(h + 56, 4096);
+    PutLE32(h + 60, miniFatSectors ? miniFatStart : EndOfChain);
+    PutLE32(h + 64, miniFatSectors);
+    PutLE32(h + 68, difatStart);
+    PutLE32(h + 72, difatSectors);
+    for (int i = 0; i < 109; ++i) PutLE32(h + 76 + 4 * i, uint32_t(i) < fatSectors ? fatStart + uint32_t(i) : FreeSect);
     auto at = [&](uint32_t sector) { return out.data() + size_t(sector + 1) * Sector; };
     for (auto& [data, first] : bodies) std::memcpy(at(first), data->data(), data->size());
     if (!miniStream.empty()) std::memcpy(at(nodes[0].Start), miniStream.data(), miniStream.size());
@@ -625,14 +612,14 @@ std::vector<uint8_t> CompoundFileWriter::Build() const
     }
     std::memcpy(at(dirStart), dir.data(), dir.size());
     for (uint32_t i = 0; i < fatSectors; ++i)
-        for (uint32_t j = 0; j < 128; ++j) Put32(at(fatStart + i) + 4 * j, fat[size_t(i) * 128 + j]);
+        for (uint32_t j = 0; j < 128; ++j) PutLE32(at(fatStart + i) + 4 * j, fat[size_t(i) * 128 + j]);
     for (uint32_t k = 0; k < difatSectors; ++k) {
         uint8_t* d = at(difatStart + k);
         for (uint32_t j = 0; j < 127; ++j) {
             uint32_t idx = 109 + k * 127 + j;
-            Put32(d + 4 * j, idx < fatSectors ? fatStart + idx : FreeSect);
+            PutLE32(d + 4 * j, idx < fatSectors ? fatStart + idx : FreeSect);
         }
-        Put32(d + 508, k + 1 < difatSectors ? difatStart + k + 1 : EndOfChain);
+        PutLE32(d + 508, k + 1 < difatSectors ? difatStart + k + 1 : EndOfChain);
     }
     return out;
 }
@@ -687,7 +674,7 @@ std::u16string DecodeLpstr(const uint8_t* p, size_t n, int32_t codePage)
     if (codePage == 65001) return Utf8ToUtf16(bytes);
     if (codePage == 1200) {
         std::u16string s;
-        for (size_t i = 0; i + 1 < n; i += 2) s.push_back(char16_t(Get16(p + i)));
+        for (size_t i = 0; i + 1 < n; i += 2) s.push_back(char16_t(GetLE16(p + i)));
         while (!s.empty() && s.back() == 0) s.pop_back();
         return s;
     }
@@ -699,68 +686,68 @@ bool ParseSection(const uint8_t* data, size_t size, uint32_t offset, OleProperty
 {
     if (offset > size || size - offset < 8) return false;
     const uint8_t* base = data + offset;
-    uint32_t setSize = Get32(base);
-    uint32_t count = Get32(base + 4);
+    uint32_t setSize = GetLE32(base);
+    uint32_t count = GetLE32(base + 4);
     if (setSize < 8 || setSize > size - offset || count > (setSize - 8) / 8) return false;
     // The code page first: string values depend on it.
     for (uint32_t i = 0; i < count; ++i) {
-        uint32_t id = Get32(base + 8 + 8 * i), at = Get32(base + 12 + 8 * i);
-        if (id == 1 && at <= setSize - 8 && Get16(base + at) == VT_I2) section.CodePage = int32_t(uint16_t(Get16(base + at + 4)));
+        uint32_t id = GetLE32(base + 8 + 8 * i), at = GetLE32(base + 12 + 8 * i);
+        if (id == 1 && at <= setSize - 8 && GetLE16(base + at) == VT_I2) section.CodePage = int32_t(uint16_t(GetLE16(base + at + 4)));
     }
     for (uint32_t i = 0; i < count; ++i) {
-        uint32_t id = Get32(base + 8 + 8 * i), at = Get32(base + 12 + 8 * i);
+        uint32_t id = GetLE32(base + 8 + 8 * i), at = GetLE32(base + 12 + 8 * i);
         if (id == 0 || at < 8 || at > setSize - 4) continue; // the dictionary is not a value
         const uint8_t* v = base + at;
         size_t room = setSize - at - 4;
         OlePropertyValue pv;
         pv.Id = id;
-        pv.Type = Get16(v);
+        pv.Type = GetLE16(v);
         const uint8_t* p = v + 4;
         switch (pv.Type) {
         case VT_I2:
             if (room < 2) return false;
-            pv.Int = int16_t(Get16(p));
+            pv.Int = int16_t(GetLE16(p));
             break;
         case VT_BOOL:
             if (room < 2) return false;
-            pv.Int = Get16(p) != 0;
+            pv.Int = GetLE16(p) != 0;
             break;
         case VT_I4:
             if (room < 4) return false;
-            pv.Int = int32_t(Get32(p));
+            pv.Int = int32_t(GetLE32(p));
             break;
         case VT_UI4:
             if (room < 4) return false;
-            pv.Int = Get32(p);
+            pv.Int = GetLE32(p);
             break;
         case VT_R8: {
             if (room < 8) return false;
-            uint64_t bits = Get64(p);
+            uint64_t bits = GetLE64(p);
             std::memcpy(&pv.Real, &bits, 8);
             break;
         }
         case VT_FILETIME:
             if (room < 8) return false;
-            pv.Int = int64_t(Get64(p));
+            pv.Int = int64_t(GetLE64(p));
             break;
         case VT_LPSTR: {
             if (room < 4) return false;
-            uint32_t n = Get32(p);
+            uint32_t n = GetLE32(p);
             if (n > room - 4) return false;
             pv.Text = DecodeLpstr(p + 4, n, section.CodePage);
             break;
         }
         case VT_LPWSTR: {
             if (room < 4) return false;
-            uint32_t n = Get32(p);
+            uint32_t n = GetLE32(p);
             if (n > (room - 4) / 2) return false;
-            for (uint32_t k = 0; k < n; ++k) pv.Text.push_back(char16_t(Get16(p + 4 + 2 * k)));
+            for (uint32_t k = 0; k < n; ++k) pv.Text.push_back(char16_t(GetLE16(p + 4 + 2 * k)));
             while (!pv.Text.empty() && pv.Text.back() == 0) pv.Text.pop_back();
             break;
         }
         case VT_BLOB: {
             if (room < 4) return false;
-            uint32_t n = Get32(p);
+            uint32_t n = GetLE32(p);
             if (n > room - 4) return false;
             pv.Blob.assign(p + 4, p + 4 + n);
             break;
@@ -778,13 +765,13 @@ bool ParseSection(const uint8_t* data, size_t size, uint32_t offset, OleProperty
 bool ReadPropertySet(const uint8_t* data, size_t size, std::vector<OlePropertySection>& sections)
 {
     sections.clear();
-    if (!data || size < 28 || Get16(data) != 0xFFFE) return false;
-    uint32_t count = Get32(data + 24);
+    if (!data || size < 28 || GetLE16(data) != 0xFFFE) return false;
+    uint32_t count = GetLE32(data + 24);
     if (count == 0 || count > 2 || size < 28 + 20 * size_t(count)) return false;
     for (uint32_t i = 0; i < count; ++i) {
         OlePropertySection s;
         std::memcpy(s.Fmtid, data + 28 + 20 * i, 16);
-        if (!ParseSection(data, size, Get32(data + 44 + 20 * i), s)) return false;
+        if (!ParseSection(data, size, GetLE32(data + 44 + 20 * i), s)) return false;
         sections.push_back(std::move(s));
     }
     return true;
@@ -806,26 +793,26 @@ std::vector<uint8_t> BuildPropertySet(const uint8_t fmtid[16], const std::vector
     for (const auto& v : all) {
         offsets.push_back(headerSize + uint32_t(body.size()));
         uint8_t t[4] = {};
-        Put16(t, v.Type);
+        PutLE16(t, v.Type);
         body.insert(body.end(), t, t + 4);
         uint8_t w[8] = {};
         switch (v.Type) {
         case VT_I2:
         case VT_BOOL:
-            Put16(w, uint16_t(v.Int));
+            PutLE16(w, uint16_t(v.Int));
             body.insert(body.end(), w, w + 4);
             break;
         case VT_I4:
         case VT_UI4:
-            Put32(w, uint32_t(v.Int));
+            PutLE32(w, uint32_t(v.Int));
             body.insert(body.end(), w, w + 4);
             break;
         case VT_FILETIME:
-            Put64(w, uint64_t(v.Int));
+            PutLE64(w, uint64_t(v.Int));
             body.insert(body.end(), w, w + 8);
             break;
         case VT_LPWSTR: {
-            Put32(w, uint32_t(v.Text.size() + 1));
+            PutLE32(w, uint32_t(v.Text.size() + 1));
             body.insert(body.end(), w, w + 4);
             for (char16_t c : v.Text) body.push_back(uint8_t(c)), body.push_back(uint8_t(c >> 8));
             body.push_back(0);
@@ -834,7 +821,7 @@ std::vector<uint8_t> BuildPropertySet(const uint8_t fmtid[16], const std::vector
         }
         default: { // VT_LPSTR
             std::string s = codePage == 65001 ? Utf16ToUtf8(v.Text) : Utf16ToCodePage(UINT(codePage), v.Text);
-            Put32(w, uint32_t(s.size() + 1));
+            PutLE32(w, uint32_t(s.size() + 1));
             body.insert(body.end(), w, w + 4);
             body.insert(body.end(), s.begin(), s.end());
             body.push_back(0);
@@ -844,17 +831,17 @@ std::vector<uint8_t> BuildPropertySet(const uint8_t fmtid[16], const std::vector
         while (body.size() % 4) body.push_back(0);
     }
     std::vector<uint8_t> out(48, 0);
-    Put16(out.data(), 0xFFFE);
-    Put32(out.data() + 4, 0x00020006); // system identifier: Windows 6.2
-    Put32(out.data() + 24, 1);
+    PutLE16(out.data(), 0xFFFE);
+    PutLE32(out.data() + 4, 0x00020006); // system identifier: Windows 6.2
+    PutLE32(out.data() + 24, 1);
     std::memcpy(out.data() + 28, fmtid, 16);
-    Put32(out.data() + 44, 48);
+    PutLE32(out.data() + 44, 48);
     std::vector<uint8_t> head(headerSize, 0);
-    Put32(head.data(), headerSize + uint32_t(body.size()));
-    Put32(head.data() + 4, uint32_t(all.size()));
+    PutLE32(head.data(), headerSize + uint32_t(body.size()));
+    PutLE32(head.data() + 4, uint32_t(all.size()));
     for (size_t i = 0; i < all.size(); ++i) {
-        Put32(head.data() + 8 + 8 * i, all[i].Id);
-        Put32(head.data() + 12 + 8 * i, offsets[i]);
+        PutLE32(head.data() + 8 + 8 * i, all[i].Id);
+        PutLE32(head.data() + 12 + 8 * i, offsets[i]);
     }
     out.insert(out.end(), head.begin(), head.end());
     out.insert(out.end(), body.begin(), body.end());

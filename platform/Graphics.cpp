@@ -7,6 +7,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/ByteOrder.h"
 #include "platform/GdiInternal.h"
 #include "platform/GuiInternal.h"
 
@@ -463,9 +464,6 @@ void TBitmap::Draw(TCanvas* canvas, const RECT& rect)
 
 namespace {
 
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-void Put16(std::vector<uint8_t>& v, uint32_t x) { v.push_back(uint8_t(x)); v.push_back(uint8_t(x >> 8)); }
-void Put32(std::vector<uint8_t>& v, uint32_t x) { Put16(v, x & 0xFFFF); Put16(v, x >> 16); }
 
 }
 
@@ -478,13 +476,13 @@ void TBitmap::LoadFromStream(TStream* stream)
     stream->ReadBuffer(data.data(), int32_t(avail));
     if (data[0] != 'B' || data[1] != 'M')
         throw EInvalidPicture("Bitmap image is not valid");
-    uint32_t off = Get32(&data[10]);
+    uint32_t off = GetLE32(&data[10]);
     const uint8_t* h = &data[14];
-    uint32_t hsize = Get32(h);
-    int32_t w = int32_t(Get32(h + 4)), ht = int32_t(Get32(h + 8));
+    uint32_t hsize = GetLE32(h);
+    int32_t w = int32_t(GetLE32(h + 4)), ht = int32_t(GetLE32(h + 8));
     int bits = h[14] | h[15] << 8;
-    uint32_t comp = Get32(h + 16);
-    uint32_t used = Get32(h + 32);
+    uint32_t comp = GetLE32(h + 16);
+    uint32_t used = GetLE32(h + 32);
     if (hsize < 40 || hsize > data.size() - 14 || comp != BI_RGB || w <= 0 || ht == 0 || ht == INT32_MIN)
         throw EInvalidPicture("Bitmap image is not valid");
     bool topDown = ht < 0;
@@ -531,20 +529,20 @@ void TBitmap::SaveToStream(TStream* stream)
     std::vector<uint8_t> out;
     out.push_back('B');
     out.push_back('M');
-    Put32(out, 54 + palBytes + imageSize);
-    Put32(out, 0);
-    Put32(out, 54 + palBytes);
-    Put32(out, 40);
-    Put32(out, uint32_t(FWidth));
-    Put32(out, uint32_t(FHeight));
-    Put16(out, 1);
-    Put16(out, uint32_t(bits));
-    Put32(out, BI_RGB);
-    Put32(out, imageSize);
-    Put32(out, 0);
-    Put32(out, 0);
-    Put32(out, bits <= 8 ? (1u << bits) : 0);
-    Put32(out, 0);
+    AppendLE32(out, 54 + palBytes + imageSize);
+    AppendLE32(out, 0);
+    AppendLE32(out, 54 + palBytes);
+    AppendLE32(out, 40);
+    AppendLE32(out, uint32_t(FWidth));
+    AppendLE32(out, uint32_t(FHeight));
+    AppendLE16(out, 1);
+    AppendLE16(out, uint32_t(bits));
+    AppendLE32(out, BI_RGB);
+    AppendLE32(out, imageSize);
+    AppendLE32(out, 0);
+    AppendLE32(out, 0);
+    AppendLE32(out, bits <= 8 ? (1u << bits) : 0);
+    AppendLE32(out, 0);
     if (bits <= 8) {
         for (int i = 0; i < (1 << bits); i++) {
             PALETTEENTRY e = size_t(i) < FPalette.size() ? FPalette[size_t(i)] : PALETTEENTRY{};

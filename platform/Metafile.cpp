@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/App.h"
+#include "platform/ByteOrder.h"
 #include "platform/CodePages.h"
 #include "platform/GdiInternal.h"
 
@@ -37,14 +38,12 @@ public:
     uint8_t U8(size_t o) const { return *Ptr(o, 1); }
     uint16_t U16(size_t o) const
     {
-        const uint8_t* p = Ptr(o, 2);
-        return uint16_t(p[0] | p[1] << 8);
+        return GetLE16(Ptr(o, 2));
     }
     int16_t I16(size_t o) const { return int16_t(U16(o)); }
     uint32_t U32(size_t o) const
     {
-        const uint8_t* p = Ptr(o, 4);
-        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+        return GetLE32(Ptr(o, 4));
     }
     int32_t I32(size_t o) const { return int32_t(U32(o)); }
     float F32(size_t o) const
@@ -2047,20 +2046,6 @@ bool RenderMetafile(const uint8_t* data, size_t size, int width, int height, TBi
     return PlayMetafile(dc, data, size, RECT{0, 0, width, height});
 }
 
-namespace {
-
-void Put32(std::vector<uint8_t>& v, uint32_t x)
-{
-    for (int i = 0; i < 4; i++)
-        v.push_back(uint8_t(x >> (8 * i)));
-}
-void Put32At(std::vector<uint8_t>& v, size_t at, uint32_t x)
-{
-    for (int i = 0; i < 4; i++)
-        v[at + size_t(i)] = uint8_t(x >> (8 * i));
-}
-
-}
 
 std::vector<uint8_t> MakeBitmapMetafile(TBitmap& bitmap)
 {
@@ -2087,58 +2072,58 @@ std::vector<uint8_t> MakeBitmapMetafile(TBitmap& bitmap)
     const int32_t mmW = 508, mmH = 286; // 96 pixels per inch
     std::vector<uint8_t> out;
     // EMR_HEADER
-    Put32(out, 1);
-    Put32(out, 88);
+    AppendLE32(out, 1);
+    AppendLE32(out, 88);
     for (int32_t v : {0, 0, w - 1, h - 1})
-        Put32(out, uint32_t(v));
+        AppendLE32(out, uint32_t(v));
     // The frame rounded up, so that sizing from it gives back the bitmap's size.
     for (int32_t v : {0, 0, int32_t((int64_t(w) * mmW * 100 + devW - 1) / devW), int32_t((int64_t(h) * mmH * 100 + devH - 1) / devH)})
-        Put32(out, uint32_t(v));
-    Put32(out, 0x464D4520);
-    Put32(out, 0x10000);
-    Put32(out, 0); // bytes, patched below
-    Put32(out, 3); // records
-    Put32(out, 1); // handles (word) and reserved
-    Put32(out, 0);
-    Put32(out, 0);
-    Put32(out, 0);
+        AppendLE32(out, uint32_t(v));
+    AppendLE32(out, 0x464D4520);
+    AppendLE32(out, 0x10000);
+    AppendLE32(out, 0); // bytes, patched below
+    AppendLE32(out, 3); // records
+    AppendLE32(out, 1); // handles (word) and reserved
+    AppendLE32(out, 0);
+    AppendLE32(out, 0);
+    AppendLE32(out, 0);
     for (int32_t v : {devW, devH, mmW, mmH})
-        Put32(out, uint32_t(v));
+        AppendLE32(out, uint32_t(v));
     // EMR_STRETCHDIBITS
     size_t at = out.size();
     uint32_t recSize = 80 + 40 + uint32_t(bits.size());
-    Put32(out, 81);
-    Put32(out, recSize);
+    AppendLE32(out, 81);
+    AppendLE32(out, recSize);
     for (int32_t v : {0, 0, w - 1, h - 1})
-        Put32(out, uint32_t(v));
+        AppendLE32(out, uint32_t(v));
     for (int32_t v : {0, 0, 0, 0, w, h})
-        Put32(out, uint32_t(v));
-    Put32(out, 80);
-    Put32(out, 40);
-    Put32(out, 120);
-    Put32(out, uint32_t(bits.size()));
-    Put32(out, DIB_RGB_COLORS);
-    Put32(out, SRCCOPY);
-    Put32(out, uint32_t(w));
-    Put32(out, uint32_t(h));
+        AppendLE32(out, uint32_t(v));
+    AppendLE32(out, 80);
+    AppendLE32(out, 40);
+    AppendLE32(out, 120);
+    AppendLE32(out, uint32_t(bits.size()));
+    AppendLE32(out, DIB_RGB_COLORS);
+    AppendLE32(out, SRCCOPY);
+    AppendLE32(out, uint32_t(w));
+    AppendLE32(out, uint32_t(h));
     // BITMAPINFOHEADER
     for (uint32_t v : {40u, uint32_t(w), uint32_t(h)})
-        Put32(out, v);
+        AppendLE32(out, v);
     out.push_back(1);
     out.push_back(0);
     out.push_back(24);
     out.push_back(0);
     for (uint32_t v : {0u, uint32_t(bits.size()), 0u, 0u, 0u, 0u})
-        Put32(out, v);
+        AppendLE32(out, v);
     out.insert(out.end(), bits.begin(), bits.end());
     (void)at;
     // EMR_EOF
-    Put32(out, 14);
-    Put32(out, 20);
-    Put32(out, 0);
-    Put32(out, 16);
-    Put32(out, 20);
-    Put32At(out, 48, uint32_t(out.size()));
+    AppendLE32(out, 14);
+    AppendLE32(out, 20);
+    AppendLE32(out, 0);
+    AppendLE32(out, 16);
+    AppendLE32(out, 20);
+    PutLE32(out.data() + 48, uint32_t(out.size()));
     return out;
 }
 

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/FileIO.h"
 #include "platform/Unicode.h"
 
 namespace {
@@ -21,23 +22,6 @@ namespace {
 std::string SysMessage(const char* what, const std::string& path, int err)
 {
     return std::string(what) + " \"" + path + "\": " + std::strerror(err);
-}
-
-// Writes all bytes or returns the errno of the failure (0 on success).
-int WriteAll(int fd, const void* data, size_t size)
-{
-    auto p = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        ssize_t n = ::write(fd, p, std::min<size_t>(size, 1u << 30));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        p += n;
-        size -= size_t(n);
-    }
-    return 0;
 }
 
 // Creates a new file beside path, exclusively; the name goes to tempPath.

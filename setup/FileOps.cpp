@@ -1,5 +1,7 @@
 #include "setup/FileOps.h"
 
+#include "platform/FileIO.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
@@ -8,22 +10,6 @@
 #include <unistd.h>
 
 namespace {
-
-bool WriteAll(int fd, const void* data, size_t size)
-{
-    auto p = static_cast<const char*>(data);
-    while (size) {
-        ssize_t n = write(fd, p, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        size -= size_t(n);
-    }
-    return true;
-}
 
 void RemoveContents(int dirFd)
 {
@@ -73,7 +59,7 @@ bool WriteFileReplacingAt(int dirFd, const std::string& name, const void* data, 
         return false;
     mode_t mask = umask(0);
     umask(mask);
-    bool ok = WriteAll(fd, data, size) && fchmod(fd, mode & ~mask) == 0;
+    bool ok = WriteAll(fd, data, size) == 0 && fchmod(fd, mode & ~mask) == 0;
     if (ok && mtime) {
         timespec times[2] = {{0, UTIME_OMIT}, *mtime};
         ok = futimens(fd, times) == 0;

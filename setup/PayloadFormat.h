@@ -23,6 +23,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/ByteOrder.h"
+
 namespace zrv::setup {
 
 constexpr char TrailerMagic[8] = {'Z', 'R', 'V', 'S', 'E', 'T', 'U', 'P'};
@@ -30,20 +32,5 @@ constexpr uint32_t TrailerVersion = 1;
 constexpr size_t TrailerSize = 64;
 constexpr size_t DirectoryEntryFixed = 8 + 8 + 32; // offset, size, digest
 
-inline uint32_t GetLE32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-inline uint64_t GetLE64(const uint8_t* p) { return uint64_t(GetLE32(p)) | uint64_t(GetLE32(p + 4)) << 32; }
-inline void PutLE32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-inline void PutLE64(uint8_t* p, uint64_t v)
-{
-    PutLE32(p, uint32_t(v));
-    PutLE32(p + 4, uint32_t(v >> 32));
-}
 
 } // namespace zrv::setup

@@ -1,5 +1,6 @@
 #include "setup/SetupResources.h"
 
+#include "platform/FileIO.h"
 #include "setup/PayloadFormat.h"
 #include "setup/Sha256.h"
 
@@ -15,21 +16,6 @@ namespace {
 
 std::string ProgramPathOverride;
 
-bool ReadAt(int fd, uint64_t offset, void* buf, size_t size)
-{
-    auto p = static_cast<char*>(buf);
-    while (size) {
-        ssize_t n = pread(fd, p, size, off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= size_t(n);
-        offset += uint64_t(n);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -44,7 +30,7 @@ TSetupResources::TSetupResources(const std::string& path)
             throw ESetupDamaged("no setup data");
         const uint64_t fileSize = uint64_t(st.st_size);
         uint8_t t[TrailerSize];
-        if (!ReadAt(Fd, fileSize - TrailerSize, t, TrailerSize) || std::memcmp(t, TrailerMagic, 8) != 0)
+        if (!PreadAll(Fd, t, TrailerSize, fileSize - TrailerSize) || std::memcmp(t, TrailerMagic, 8) != 0)
             throw ESetupDamaged("no setup data");
         if (GetLE32(t + 8) != TrailerVersion)
             throw ESetupDamaged("unknown setup data version");
@@ -56,7 +42,7 @@ TSetupResources::TSetupResources(const std::string& path)
             throw ESetupDamaged("setup data out of bounds");
         BlockStart = fileSize - TrailerSize - blockSize;
         std::vector<uint8_t> dir(dirSize);
-        if (!ReadAt(Fd, BlockStart + DirOffset, dir.data(), dir.size()))
+        if (!PreadAll(Fd, dir.data(), dir.size(), BlockStart + DirOffset))
             throw ESetupDamaged("setup data cut short");
         TSha256::TDigest d = TSha256::Of(dir.data(), dir.size());
         if (std::memcmp(d.data(), t + 32, 32) != 0)
@@ -114,7 +100,7 @@ std::vector<uint8_t> TSetupResources::Load(const TEntry& e) const
     } catch (const std::bad_alloc&) {
         throw ESetupDamaged("setup resource too large");
     }
-    if (!ReadAt(Fd, BlockStart + e.Offset, data.data(), data.size()))
+    if (!PreadAll(Fd, data.data(), data.size(), BlockStart + e.Offset))
         throw ESetupDamaged("setup resource cut short");
     TSha256::TDigest d = TSha256::Of(data.data(), data.size());
     if (std::memcmp(d.data(), e.Digest, 32) != 0)

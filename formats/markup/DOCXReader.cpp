@@ -163,9 +163,9 @@ TDocxPart* TDocxReader::LoadPart(const std::u16string& entryName, bool trim)
     std::unique_ptr<uint8_t[]> data;
     uint32_t size = 0;
     if (ReadZipEntry(L.ZipReader, L.ZipFolder + entry, data, size)) {
-        XmlTrimText = trim;
-        TXML* root = ParseXmlPadded(reinterpret_cast<const char*>(data.get()), size);
-        XmlTrimText = false;
+        TXmlParseModes modes;
+        modes.TrimText = trim;
+        TXML* root = ParseXmlPadded(reinterpret_cast<const char*>(data.get()), size, modes);
         if (root != NullXmlNode) {
             Trees.push_back(root);
             part->Root = root;
@@ -477,7 +477,7 @@ void TDocxReader::ReadStyles()
     L.DefaultCharFormat[cpSize] = 20;
     StylesPart = OpenPartByType(DocxContentType("styles"), false);
     if (!Doc.StyleList) Doc.StyleList = new TStyleList(&Doc);
-    auto& docStyles = *static_cast<TStyleList*>(Doc.StyleList);
+    auto& docStyles = *Doc.StyleList;
     if (!L.Styles) L.Styles = new TStyleList(&Doc);
     auto& charStyles = *static_cast<TStyleList*>(L.Styles);
     docStyles.FreeStyles();
@@ -901,7 +901,7 @@ bool ReadPackage(TDocxReader& r)
     r.ReadNumbering();
     r.ReadStyles();
 
-    auto& styles = *static_cast<TStyleList*>(doc.StyleList);
+    auto& styles = *doc.StyleList;
     if (styles.Count() == 0) {
         styles.ImportDefaultStyle();
         for (int i = 0; i < styles.Count(); ++i) {
@@ -936,7 +936,6 @@ bool ReadDocx(TDocLoader& loader)
         } catch (const std::exception&) {
             result = false;
         }
-        XmlTrimText = false;
     }
     ClearXmlAttrLists();
     return result;

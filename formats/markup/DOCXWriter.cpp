@@ -407,7 +407,7 @@ void TDocxWriter::WriteTabs(const TParFormat& f, TXmlStream& x)
     std::vector<int32_t> cleared;
     const TTabTable* style = nullptr;
     if (WritingStyles) {
-        auto* list = static_cast<TStyleList*>(Doc.StyleList);
+        auto* list = Doc.StyleList;
         const int n = list ? list->Count() : 0;
         int guard = 0;
         for (int b = TabBaseStyle >= 0 && TabBaseStyle < n ? list->Style(TabBaseStyle)->BasedOn : -1;
@@ -448,7 +448,7 @@ void TDocxWriter::WriteTabs(const TParFormat& f, TXmlStream& x)
 
 void TDocxWriter::PrepareStyles()
 {
-    auto* list = static_cast<TStyleList*>(Doc.StyleList);
+    auto* list = Doc.StyleList;
     const int docStyles = list ? list->Count() : 0;
     StyleNames.clear();
     for (int i = 0; i < docStyles; ++i) StyleNames.push_back(list->Style(i)->Name);
@@ -523,7 +523,7 @@ void TDocxWriter::WriteStyles()
     DocDefaultChar = defChar;
     FillUndefinedCharProps(DocDefaultChar, DefaultCharFormat);
 
-    auto* list = static_cast<TStyleList*>(Doc.StyleList);
+    auto* list = Doc.StyleList;
     const int n = list ? list->Count() : 0;
     StyleChar.assign(size_t(n), TCharFormat{});
     StylePar.assign(size_t(n), TParFormat{});

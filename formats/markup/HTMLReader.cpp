@@ -852,7 +852,7 @@ void SetUpReading(THtmlReader& r)
 void ImportHeadingStyles(TDoc& doc)
 {
     if (!StyleManager || !StyleManager->DefaultStyles) return;
-    auto* styles = dynamic_cast<TStyleList*>(doc.StyleList);
+    auto* styles = doc.StyleList;
     if (!styles) return;
     TStyleList* source = StyleManager->DefaultStyles;
     TImportStylesInfo info;

@@ -479,7 +479,7 @@ void ParagraphPhase(THtmlReader& r, THtmlFrame& f, int32_t sizeHp)
     SetParAttr(par, ppInTable, r.Row ? 1 : 0);
     const int32_t h = f.Heading;
     if (h >= 0) {
-        auto* styles = dynamic_cast<TStyleList*>(r.Doc.StyleList);
+        auto* styles = r.Doc.StyleList;
         int index = styles ? styles->FindBuiltIn(h - hkH1 + 1) : -1;
         SetParAttr(par, ppStyle, index);
     }

@@ -416,15 +416,10 @@ TPartResult ParseOdfPart(TOdtReadContext& c, std::u16string_view name, bool text
     std::u16string path = c.L.ZipFolder + std::u16string(name);
     if (!c.L.ZipReader || c.L.ZipReader->IndexOf(path) < 0) return TPartResult::Missing;
     if (!ExtractZipEntry(c.L.ZipReader, path, u"")) return TPartResult::Damaged;
-    XmlOdfMode = true;
-    XmlTextAsNodes = textAsNodes;
-    try {
-        root = LoadXmlFile(path, c.Trees);
-    } catch (...) {
-        XmlTextAsNodes = false;
-        throw;
-    }
-    XmlTextAsNodes = false;
+    TXmlParseModes modes;
+    modes.Odf = true;
+    modes.TextAsNodes = textAsNodes;
+    root = LoadXmlFile(path, c.Trees, modes);
     return TPartResult::Read;
 }
 
@@ -535,8 +530,6 @@ bool ReadOdt(TDocLoader& loader)
         // What was read stays, but a document read only in part is not passed off as complete.
         ok = false;
     }
-    XmlTextAsNodes = false;
-    XmlOdfMode = false;
     for (int i = 0; i < c.Trees->Count(); ++i) ReleaseXmlTree(c.Trees->Obj<TXML>(i));
     c.Trees->Clear();
     ClearXmlAttrLists();

@@ -282,7 +282,7 @@ void ReadOdfStyles(TOdtReadContext& c)
     TDoc& doc = c.Doc;
     TDocLoader& L = c.L;
     if (!doc.StyleList) doc.StyleList = new TStyleList(&doc);
-    c.DocStyles = static_cast<TStyleList*>(doc.StyleList);
+    c.DocStyles = doc.StyleList;
     c.DocStyles->FreeStyles();
     delete L.Styles;
     c.CharStyleList = new TStyleList(&doc);

@@ -19,10 +19,7 @@ using zrv::platform::Utf8ToUtf16;
 std::vector<std::string_view> XmlAttrNames;
 std::vector<std::u16string_view> XmlAttrValues;
 
-bool XmlTrimText = false;
 bool XmlLineBreaks = false;
-bool XmlTextAsNodes = false;
-bool XmlOdfMode = false;
 
 const char* const XmlOoxmlSchemaBase = "http://schemas.openxmlformats.org";
 
@@ -483,7 +480,7 @@ void TrimSpacesFrom(std::u16string& s, size_t start)
 
 class TXmlParser {
 public:
-    explicit TXmlParser(const uint8_t* p) : P(p) {}
+    TXmlParser(const uint8_t* p, const TXmlParseModes& modes) : P(p), Modes(modes) {}
     TXML* Run();
 
 private:
@@ -498,6 +495,7 @@ private:
     void TextRun(TXML* node);
 
     const uint8_t* P;
+    const TXmlParseModes Modes;
     std::u16string Scratch;
 };
 
@@ -671,7 +669,7 @@ bool TXmlParser::ReadStartTag(TXML* node)
             ++P;
         if (name.empty())
             continue;
-        if (!XmlOdfMode && name == "xml:space")
+        if (!Modes.Odf && name == "xml:space")
             node->PreserveSpace = Scratch == u"default" ? 0 : 1;
         XmlAttrValues.push_back(AttrValueText.Store(Scratch));
         XmlAttrNames.push_back(AttrNameText.Store(name));
@@ -684,8 +682,8 @@ bool TXmlParser::ReadStartTag(TXML* node)
 
 void TXmlParser::TextRun(TXML* node)
 {
-    const bool trim = XmlOdfMode ? !OdfKeepsSpaces(node->Name) : XmlTrimText && node->PreserveSpace == 0;
-    if (XmlTextAsNodes) {
+    const bool trim = Modes.Odf ? !OdfKeepsSpaces(node->Name) : Modes.TrimText && node->PreserveSpace == 0;
+    if (Modes.TextAsNodes) {
         TXML* t = NewXmlNode();
         t->Name = "content:zrv";
         DecodeXmlText(t->Text, '<');
@@ -758,7 +756,7 @@ TXML* TXmlParser::Run()
 
 } // namespace
 
-TXML* ParseXmlPadded(const char* data, size_t size)
+TXML* ParseXmlPadded(const char* data, size_t size, const TXmlParseModes& modes)
 {
     EnsureUnit();
     // Both attribute lists stay the same length. Every attribute has its "=",
@@ -773,20 +771,20 @@ TXML* ParseXmlPadded(const char* data, size_t size)
         XmlAttrNames.reserve(expected);
         XmlAttrValues.reserve(expected);
     }
-    TXmlParser parser(reinterpret_cast<const uint8_t*>(data));
+    TXmlParser parser(reinterpret_cast<const uint8_t*>(data), modes);
     return parser.Run();
 }
 
-TXML* ParseXmlData(std::string_view data)
+TXML* ParseXmlData(std::string_view data, const TXmlParseModes& modes)
 {
     std::string copy;
     copy.reserve(data.size() + 4);
     copy.append(data);
     copy.append(4, '\0');
-    return ParseXmlPadded(copy.data(), data.size());
+    return ParseXmlPadded(copy.data(), data.size(), modes);
 }
 
-TXML* LoadXmlFile(const std::u16string& path, TList* trees)
+TXML* LoadXmlFile(const std::u16string& path, TList* trees, const TXmlParseModes& modes)
 {
     std::error_code ec;
     std::filesystem::path fsPath(Utf16ToUtf8(path));
@@ -810,7 +808,7 @@ TXML* LoadXmlFile(const std::u16string& path, TList* trees)
         &buffer);
     if (!buffer.data)
         return NullXmlNode;
-    TXML* root = ParseXmlPadded(buffer.data.get(), buffer.size);
+    TXML* root = ParseXmlPadded(buffer.data.get(), buffer.size, modes);
     if (root == NullXmlNode)
         return root;
     root->FileName = path;

@@ -84,11 +84,15 @@ struct TU16Hash {
 template <class V>
 using TU16Map = std::unordered_map<std::u16string, V, TU16Hash, std::equal_to<>>;
 
-// Option flags; whoever sets one clears it after its work.
-extern bool XmlTrimText;    // parser: trim runs of elements without xml:space
-extern bool XmlLineBreaks;  // writer: CR LF before every node and after the last child
-extern bool XmlTextAsNodes; // parser: every text run becomes a "content:zrv" child
-extern bool XmlOdfMode;     // parser: the OpenDocument whitespace rule
+// How the parser treats text runs.
+struct TXmlParseModes {
+    bool TrimText = false;    // trim runs of elements without xml:space
+    bool TextAsNodes = false; // every text run becomes a "content:zrv" child
+    bool Odf = false;         // the OpenDocument whitespace rule (xml:space is not read)
+};
+
+// Writer option; whoever sets it clears it after its work.
+extern bool XmlLineBreaks; // CR LF before every node and after the last child
 
 // Base address that AddUriAttr puts before values beginning with "/".
 extern const char* const XmlOoxmlSchemaBase;
@@ -105,14 +109,14 @@ int XmlNodePoolCount();
 
 // Parses bytes that are followed by at least 4 zero bytes (size excludes
 // them); returns the root element or NullXmlNode.
-TXML* ParseXmlPadded(const char* data, size_t size);
+TXML* ParseXmlPadded(const char* data, size_t size, const TXmlParseModes& modes = {});
 // The same for any byte range (copies it with the padding).
-TXML* ParseXmlData(std::string_view data);
+TXML* ParseXmlData(std::string_view data, const TXmlParseModes& modes = {});
 
 // The root element of a file with FileName set, appended to trees when given.
 // NullXmlNode for a missing file or one without elements; a file that exists
 // but cannot be read raises EFOpenError / EReadError.
-TXML* LoadXmlFile(const std::u16string& path, TList* trees = nullptr);
+TXML* LoadXmlFile(const std::u16string& path, TList* trees = nullptr, const TXmlParseModes& modes = {});
 
 // Appends the node and its subtree as UTF-8; root decides xml:space marks.
 void WriteXmlNode(TMemory* out, const TXML* node, const TXML* root);

@@ -15,6 +15,8 @@
 #include <zlib.h>
 
 #include "foundation/Shell.h"
+#include "platform/ByteOrder.h"
+#include "platform/FileIO.h"
 #include "platform/Unicode.h"
 
 using zrv::platform::Utf16ToUtf8;
@@ -46,75 +48,6 @@ constexpr uint32_t CentralSignature = 0x02014B50;
 constexpr uint32_t EndSignature = 0x06054B50;
 constexpr size_t BlockSize = 16384;
 
-inline void Put16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-inline void Put32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-inline uint16_t Get16(const uint8_t* p)
-{
-    return uint16_t(p[0] | (p[1] << 8));
-}
-inline uint32_t Get32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-bool WriteAll(int fd, const void* data, size_t size)
-{
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
-bool PwriteAll(int fd, const void* data, size_t size, uint64_t offset)
-{
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    while (size > 0) {
-        ssize_t n = ::pwrite(fd, p, size, off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= size_t(n);
-        offset += uint64_t(n);
-    }
-    return true;
-}
-
-// Reads exactly size bytes at offset; false on a short read or an error.
-bool PreadAll(int fd, void* data, size_t size, uint64_t offset)
-{
-    uint8_t* p = static_cast<uint8_t*>(data);
-    while (size > 0) {
-        ssize_t n = ::pread(fd, p, size, off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= size_t(n);
-        offset += uint64_t(n);
-    }
-    return true;
-}
-
 // A new file beside the target, created exclusively; its name is returned.
 int CreateSibling(int dirFd, const std::string& leaf, std::string& tempLeaf)
 {
@@ -137,7 +70,7 @@ bool WriteFileInFolder(int dirFd, const std::string& leaf, const uint8_t* data, 
     int fd = CreateSibling(dirFd, leaf, tempLeaf);
     if (fd < 0)
         return false;
-    bool ok = WriteAll(fd, data, size);
+    bool ok = WriteAll(fd, data, size) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok)
         ok = ::renameat(dirFd, tempLeaf.c_str(), dirFd, leaf.c_str()) == 0;
@@ -374,7 +307,7 @@ bool TZipFile::Open(const std::u16string& archivePath)
 
 bool TZipFile::WriteOut(const void* data, size_t size)
 {
-    if (FWriteFailed || !WriteAll(FFd, data, size)) {
+    if (FWriteFailed || WriteAll(FFd, data, size) != 0) {
         FWriteFailed = true;
         return false;
     }
@@ -390,24 +323,24 @@ bool TZipFile::BeginEntry(const std::string& encodedName, bool utf8, uint16_t do
     const uint16_t nameLen = uint16_t(encodedName.size());
     FLocalOffset = FPos;
     uint8_t local[30] = {};
-    Put32(local, LocalSignature);
-    Put16(local + 4, 20);
-    Put16(local + 6, flags);
-    Put16(local + 8, method);
-    Put16(local + 10, dosTime);
-    Put16(local + 12, dosDate);
-    Put16(local + 26, nameLen);
+    PutLE32(local, LocalSignature);
+    PutLE16(local + 4, 20);
+    PutLE16(local + 6, flags);
+    PutLE16(local + 8, method);
+    PutLE16(local + 10, dosTime);
+    PutLE16(local + 12, dosDate);
+    PutLE16(local + 26, nameLen);
     std::memset(FRecord, 0, 46);
-    Put32(FRecord, CentralSignature);
-    Put16(FRecord + 4, 20);
-    Put16(FRecord + 6, 20);
-    Put16(FRecord + 8, flags);
-    Put16(FRecord + 10, method);
-    Put16(FRecord + 12, dosTime);
-    Put16(FRecord + 14, dosDate);
-    Put16(FRecord + 28, nameLen);
-    Put32(FRecord + 38, attributes);
-    Put32(FRecord + 42, uint32_t(FLocalOffset));
+    PutLE32(FRecord, CentralSignature);
+    PutLE16(FRecord + 4, 20);
+    PutLE16(FRecord + 6, 20);
+    PutLE16(FRecord + 8, flags);
+    PutLE16(FRecord + 10, method);
+    PutLE16(FRecord + 12, dosTime);
+    PutLE16(FRecord + 14, dosDate);
+    PutLE16(FRecord + 28, nameLen);
+    PutLE32(FRecord + 38, attributes);
+    PutLE32(FRecord + 42, uint32_t(FLocalOffset));
     std::memcpy(FRecord + 46, encodedName.data(), nameLen);
     FRecordLength = 46u + nameLen;
     FCrc = 0;
@@ -482,14 +415,14 @@ bool TZipFile::EndEntry()
     // Offsets and sizes must fit the 32-bit fields.
     if (FTotalIn > 0xFFFFFFFFull || FTotalOut > 0xFFFFFFFFull || FPos > 0xFFFFFFFFull)
         ok = false;
-    Put32(FRecord + 16, FCrc);
-    Put32(FRecord + 20, uint32_t(FTotalOut));
-    Put32(FRecord + 24, uint32_t(FTotalIn));
+    PutLE32(FRecord + 16, FCrc);
+    PutLE32(FRecord + 20, uint32_t(FTotalOut));
+    PutLE32(FRecord + 24, uint32_t(FTotalIn));
     FCentral.AddData(FRecord, int32_t(FRecordLength));
     uint8_t patch[12];
-    Put32(patch, FCrc);
-    Put32(patch + 4, uint32_t(FTotalOut));
-    Put32(patch + 8, uint32_t(FTotalIn));
+    PutLE32(patch, FCrc);
+    PutLE32(patch + 4, uint32_t(FTotalOut));
+    PutLE32(patch + 8, uint32_t(FTotalIn));
     if (!FWriteFailed && !PwriteAll(FFd, patch, sizeof patch, FLocalOffset + 14)) {
         FWriteFailed = true;
         ok = false;
@@ -629,11 +562,11 @@ bool TZipFile::Finish()
     const uint64_t centralOffset = FPos;
     bool ok = WriteOut(FCentral.Data(), size_t(FCentral.Length()));
     uint8_t end[22] = {};
-    Put32(end, EndSignature);
-    Put16(end + 8, uint16_t(FCount));
-    Put16(end + 10, uint16_t(FCount));
-    Put32(end + 12, uint32_t(FCentral.Length()));
-    Put32(end + 16, uint32_t(centralOffset));
+    PutLE32(end, EndSignature);
+    PutLE16(end + 8, uint16_t(FCount));
+    PutLE16(end + 10, uint16_t(FCount));
+    PutLE32(end + 12, uint32_t(FCentral.Length()));
+    PutLE32(end + 16, uint32_t(centralOffset));
     ok = WriteOut(end, sizeof end) && ok;
     ok = ok && centralOffset <= 0xFFFFFFFFull && !FWriteFailed && !FError;
     ok = ::fsync(FFd) == 0 && ok;
@@ -739,12 +672,12 @@ void TUnpackedZip::List()
     FFileSize = uint64_t(st.st_size);
     uint8_t head[4];
     uint8_t end[22];
-    if (!PreadAll(FFd, head, 4, 0) || Get32(head) != LocalSignature || !PreadAll(FFd, end, 22, FFileSize - 22) ||
-        Get32(end) != EndSignature)
+    if (!PreadAll(FFd, head, 4, 0) || GetLE32(head) != LocalSignature || !PreadAll(FFd, end, 22, FFileSize - 22) ||
+        GetLE32(end) != EndSignature)
         return;
-    const uint32_t total = Get16(end + 10);
-    const uint64_t dirSize = Get32(end + 12);
-    const uint64_t dirOffset = Get32(end + 16);
+    const uint32_t total = GetLE16(end + 10);
+    const uint64_t dirSize = GetLE32(end + 12);
+    const uint64_t dirOffset = GetLE32(end + 16);
     if (dirOffset > FFileSize - 22 || dirSize > FFileSize - 22 - dirOffset)
         return;
     std::vector<uint8_t> dir(size_t(dirSize) + 1);
@@ -759,22 +692,22 @@ void TUnpackedZip::List()
         if (pos + 46 > dirSize)
             break;
         const uint8_t* rec = dir.data() + pos;
-        const uint16_t flags = Get16(rec + 8);
-        const uint16_t method = Get16(rec + 10);
-        if (Get32(rec) != CentralSignature || (flags & 1) || (method != 0 && method != 8))
+        const uint16_t flags = GetLE16(rec + 8);
+        const uint16_t method = GetLE16(rec + 10);
+        if (GetLE32(rec) != CentralSignature || (flags & 1) || (method != 0 && method != 8))
             break;
-        const uint64_t recLen = 46ull + Get16(rec + 28) + Get16(rec + 30) + Get16(rec + 32);
+        const uint64_t recLen = 46ull + GetLE16(rec + 28) + GetLE16(rec + 30) + GetLE16(rec + 32);
         if (pos + recLen > dirSize)
             break;
-        const uint32_t crc = Get32(rec + 16);
-        const uint32_t compressed = Get32(rec + 20);
-        const uint32_t size = Get32(rec + 24);
-        const uint64_t localOffset = Get32(rec + 42);
+        const uint32_t crc = GetLE32(rec + 16);
+        const uint32_t compressed = GetLE32(rec + 20);
+        const uint32_t size = GetLE32(rec + 24);
+        const uint64_t localOffset = GetLE32(rec + 42);
         uint8_t lh[30];
-        if (localOffset + 30 > FFileSize || !PreadAll(FFd, lh, 30, localOffset) || Get32(lh) != LocalSignature)
+        if (localOffset + 30 > FFileSize || !PreadAll(FFd, lh, 30, localOffset) || GetLE32(lh) != LocalSignature)
             break;
-        const uint16_t nameLen = Get16(lh + 26);
-        const uint16_t extraLen = Get16(lh + 28);
+        const uint16_t nameLen = GetLE16(lh + 26);
+        const uint16_t extraLen = GetLE16(lh + 28);
         const uint64_t data = localOffset + 30 + nameLen + extraLen;
         if (data > FFileSize || compressed > FFileSize - data)
             break;

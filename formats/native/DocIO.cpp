@@ -554,9 +554,9 @@ bool TDoc::Open(TDocOpeningOptions& options)
             DocIOHooks.BeginProgress(loader.FileSize,
                                      Format2("Loading document \"%s\" ...", StatusPath(options.FileName), ""));
         if (TDoc* t = loader.Template) {
-            if (auto* styles = dynamic_cast<TStyleList*>(t->StyleList)) {
+            if (auto* styles = t->StyleList) {
                 if (!doc->StyleList) doc->StyleList = new TStyleList(doc);
-                static_cast<TStyleList*>(doc->StyleList)->Assign(*styles);
+                doc->StyleList->Assign(*styles);
             }
             if (t->Sections && t->Sections->Count() > 0) {
                 EnsureDefaultSection(*doc);

@@ -291,7 +291,7 @@ int FindStyleById(const TObject* styleList, int32_t id)
 
 void ResolveStyleIds(TDocLoader& loader)
 {
-    auto* list = static_cast<TStyleList*>(loader.Doc->StyleList);
+    auto* list = loader.Doc->StyleList;
     if (!list) return;
     for (int i = 0; i < list->Count(); ++i) {
         TStyle* st = list->Style(i);
@@ -348,7 +348,7 @@ void ResolveToggles(TStyleList& list, int i, std::vector<uint8_t>& done, const T
 
 void ResolveStyleToggles(TDocLoader& loader)
 {
-    auto* list = static_cast<TStyleList*>(loader.Doc->StyleList);
+    auto* list = loader.Doc->StyleList;
     if (!list) return;
     const int n = list->Count();
     // Each chain is walked once: a walk that meets its own trail cuts the link that closed the loop.

@@ -255,7 +255,7 @@ void MarkUsedResources(TDocSaver& saver)
     saver.UsedLists.clear();
     UseFont(saver, DefaultCharFormat[cpFont]);
     for (const TCharFormat& f : doc->NoteMarkFormat) UseFont(saver, f[cpFont]);
-    auto* styles = dynamic_cast<TStyleList*>(doc->StyleList);
+    auto* styles = doc->StyleList;
     for (int i = 0; styles && i < styles->Count(); ++i) {
         const TStyle* st = styles->Style(i);
         AddParColors(saver, st->ParFormat);

@@ -30,7 +30,7 @@ namespace {
 TStyleList& DocStyles(TDoc& doc)
 {
     if (!doc.StyleList) doc.StyleList = new TStyleList(&doc);
-    return *static_cast<TStyleList*>(doc.StyleList);
+    return *doc.StyleList;
 }
 
 int32_t MapStyleIndex(int32_t p, int32_t old)

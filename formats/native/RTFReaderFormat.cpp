@@ -366,7 +366,7 @@ void ApplyRtfControlWord(const TRtfToken& t, int32_t kw, TCharFormat& ct, TParFo
         } else {
             // The position of the style whose file number is n; 0 when none.
             int32_t at = 0;
-            if (auto* styles = static_cast<TStyleList*>(s.L.Doc->StyleList))
+            if (auto* styles = s.L.Doc->StyleList)
                 for (int i = styles->Count() - 1; i >= 0; --i)
                     if (styles->Style(i)->FileStyleNumber == n && styles->Style(i)->FileStyleNumber >= 0) {
                         at = i;

@@ -87,7 +87,7 @@ void ReadPlainWords(TRtfState& s, auto onWord)
 TStyleList* DocStyles(TDoc& doc)
 {
     if (!doc.StyleList) doc.StyleList = new TStyleList(&doc);
-    return static_cast<TStyleList*>(doc.StyleList);
+    return doc.StyleList;
 }
 
 std::u16string Widen(const std::string& bytes, int32_t codePage)

@@ -470,7 +470,7 @@ bool LowerCasedBuiltIn(int32_t id) { return (id >= 1 && id <= 27) || (id >= 29 &
 
 void WriteStyleSheet(TRtfWriteState& w)
 {
-    auto* styles = dynamic_cast<TStyleList*>(w.Doc->StyleList);
+    auto* styles = w.Doc->StyleList;
     const int32_t count = styles ? styles->Count() : 0;
     w.DefaultFontStyle = count;
     w.InStyleSheet = true;

@@ -91,7 +91,7 @@ bool Differs(const TParFormat& f, const TParFormat& ref, int prop)
 
 bool StyleIsHeading(const TRtfWriteState& w, int32_t style)
 {
-    auto* styles = dynamic_cast<TStyleList*>(w.Doc->StyleList);
+    auto* styles = w.Doc->StyleList;
     return styles && style >= 0 && style < styles->Count() && styles->Style(style)->IsHeading();
 }
 

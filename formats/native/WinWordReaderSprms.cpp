@@ -146,7 +146,7 @@ TStyleList* DocStyleList(TWwReader& r)
 {
     TDoc& doc = *r.L.Doc;
     if (!doc.StyleList) doc.StyleList = new TStyleList(&doc);
-    return static_cast<TStyleList*>(doc.StyleList);
+    return doc.StyleList;
 }
 
 void SetToggleParAttr(TParFormat& f, int prop, int32_t v) { SetParAttr(f, prop, MapToggleValue(v & 0xFF)); }

@@ -57,7 +57,7 @@ std::u16string CutAtNul(std::u16string s)
 TStyleList* DocStyles(TDoc& doc)
 {
     if (!doc.StyleList) doc.StyleList = new TStyleList(&doc);
-    return static_cast<TStyleList*>(doc.StyleList);
+    return doc.StyleList;
 }
 
 int32_t FindFont(const std::u16string& name, int32_t charset, bool* installed)
@@ -510,7 +510,7 @@ bool LookupFkp(TWwReader& r, TWwBinTable& t, int32_t fc)
 
 bool ResolvedStyle(TWwReader& r, int style, TParFormat* par, TCharFormat* charDiff)
 {
-    auto* list = static_cast<TStyleList*>(r.L.Doc->StyleList);
+    auto* list = r.L.Doc->StyleList;
     if (!list || style < 0 || style >= list->Count()) return false;
     if (r.StyleResolved.size() != size_t(list->Count())) {
         r.StyleResolved.assign(size_t(list->Count()), 0);

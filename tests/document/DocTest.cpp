@@ -13,6 +13,7 @@
 #include "document/Handles.h"
 #include "document/Par.h"
 #include "document/Pools.h"
+#include "document/Styles.h"
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
 #include "platform/Unicode.h"
@@ -332,7 +333,8 @@ TEST_F(DocTest, FreeingADocumentFreesWhatItOwns)
     doc->Shapes->Add(new TObject);
     doc->Pages->Add(new TObject);
     doc->UndoHistory->Add(new TObject);
-    doc->StyleList = new TObject;
+    delete doc->StyleList;
+    doc->StyleList = new TStyleList(doc);
     doc->View = new TObject;
     doc->LateFragments[0] = NewCompoundFragment();
     doc->Reveal[0].Lists[2]->Add(NewCompoundFragment());

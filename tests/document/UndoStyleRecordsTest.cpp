@@ -36,7 +36,7 @@ protected:
         doc.Lists->Add(list);
     }
     void TearDown() override { StyleRecordServices = saved; }
-    TStyleList& Styles() { return *static_cast<TStyleList*>(doc.StyleList); }
+    TStyleList& Styles() { return *doc.StyleList; }
     std::vector<std::u16string> Names()
     {
         std::vector<std::u16string> v;

@@ -333,7 +333,7 @@ TEST_F(PasteTest, InsertingADocumentBringsItsStylesAndLists)
     ASSERT_GE(doc->ParCount(), 3);
     EXPECT_EQ(Text(0), u"styled");
     EXPECT_EQ(Text(1), u"item");
-    auto* styles = static_cast<TStyleList*>(doc->StyleList);
+    auto* styles = doc->StyleList;
     ASSERT_NE(styles, nullptr);
     const int s = styles->FindByName(u"Shouty Style");
     ASSERT_GE(s, 0) << "the style came along";

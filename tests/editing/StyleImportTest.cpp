@@ -17,7 +17,7 @@ protected:
         RegisterFormatOperations();
         RegisterStyleListOperations();
     }
-    TStyleList& Styles() { return *static_cast<TStyleList*>(doc->StyleList); }
+    TStyleList& Styles() { return *doc->StyleList; }
     int32_t LeftIndent(int id)
     {
         const int i = FindBuiltInStyle(Styles(), id);

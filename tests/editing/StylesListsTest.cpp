@@ -46,7 +46,7 @@ protected:
         firstUsed = false;
         if (!doc->StyleList)
             doc->StyleList = new TStyleList(doc);
-        styles = static_cast<TStyleList*>(doc->StyleList);
+        styles = doc->StyleList;
         styles->FreeStyles();
         auto* normal = new TStyle(styles);
         normal->Name = u"Normal";

@@ -226,7 +226,7 @@ TEST(DocxStyles, TogglesDefaultsAndLookups)
                          parts);
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->DefaultTab, 15);
-    auto& list = *static_cast<TStyleList*>(doc->StyleList);
+    auto& list = *doc->StyleList;
     auto boldAt = [&](int par) {
         TCharFormat f = list.Style(GetParAttr(doc->Par(par)->Format, ppStyle))->CharFormat;
         TPar::ApplyPropCodes(doc->Par(par)->Content.Data(), doc->Par(par)->Content.Length(), f);

@@ -377,7 +377,7 @@ TEST(HtmlReader, ParagraphFormats)
     EXPECT_EQ(d.ParAttr(m, ppSpaceBefore), 200);
     EXPECT_EQ(d.ParAttr(m, ppSpaceAfter), 400);
     const int h = d.Find("head");
-    auto* styles = dynamic_cast<TStyleList*>(d.Doc->StyleList);
+    auto* styles = d.Doc->StyleList;
     ASSERT_NE(styles, nullptr);
     ASSERT_GE(styles->FindBuiltIn(2), 0);
     int headings2 = 0;
@@ -733,7 +733,7 @@ TEST(HtmlReader, PandocPage)
     ASSERT_TRUE(d.Ok);
     const int h = d.Find("Release notes");
     ASSERT_GE(h, 0);
-    auto* styles = dynamic_cast<TStyleList*>(d.Doc->StyleList);
+    auto* styles = d.Doc->StyleList;
     EXPECT_EQ(d.ParAttr(h, ppStyle), styles->FindBuiltIn(1));
     const int p = d.Find("Some emphasis, strong text and inline code, with a link.");
     ASSERT_GE(p, 0);

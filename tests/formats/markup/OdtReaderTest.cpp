@@ -253,7 +253,7 @@ TEST(OdtStyles, RelativeSizesCombineAlongTheChain)
     EXPECT_EQ(LastPropCode(doc->Par(0), cpSize), 30);
     EXPECT_EQ(LastPropCode(doc->Par(1), cpSize), 36);
     EXPECT_EQ(LastPropCode(doc->Par(2), cpSize), 20); // a cycle of bases falls back to the defaults
-    auto* list = static_cast<TStyleList*>(doc->StyleList);
+    auto* list = doc->StyleList;
     ASSERT_GE(list->FindByName(u"C"), 0);
     EXPECT_EQ(list->Style(list->FindByName(u"C"))->DisplayName, u"C");
 }
@@ -466,7 +466,7 @@ TEST(OdtBody, TocLinksFindTheirHeadingsAndChapterFieldsTheirStyles)
     }
     EXPECT_TRUE(atStart);
     // A heading without a style takes "Heading n" of its level.
-    auto* list = static_cast<TStyleList*>(doc->StyleList);
+    auto* list = doc->StyleList;
     EXPECT_EQ(list->Style(GetParAttr(doc->Par(2)->Format, ppStyle))->Name, u"Heading 3");
     TField* toc = FieldOfKind(doc.Doc, mkField, ftToc);
     ASSERT_NE(toc, nullptr);

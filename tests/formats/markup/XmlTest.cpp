@@ -52,17 +52,9 @@ std::string Dump(const TXML* n, bool sortAttrs = false)
     return s;
 }
 
-struct Flags {
-    bool trim = false, asNodes = false, odf = false;
-};
-
-std::string ParseDump(const std::string& xml, Flags f = {})
+std::string ParseDump(const std::string& xml, TXmlParseModes modes = {})
 {
-    XmlTrimText = f.trim;
-    XmlTextAsNodes = f.asNodes;
-    XmlOdfMode = f.odf;
-    TXML* root = ParseXmlData(xml);
-    XmlTrimText = XmlTextAsNodes = XmlOdfMode = false;
+    TXML* root = ParseXmlData(xml, modes);
     std::string d = Dump(root);
     ReleaseXmlTree(root);
     ClearXmlAttrLists();
@@ -80,7 +72,7 @@ class XmlTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        XmlTrimText = XmlTextAsNodes = XmlOdfMode = XmlLineBreaks = false;
+        XmlLineBreaks = false;
         ClearXmlAttrLists();
         SetMemoryInUseProbe(nullptr);
     }
@@ -93,7 +85,7 @@ TEST_F(XmlTest, ParserCases)
     struct Case {
         const char* what;
         std::string xml;
-        Flags flags;
+        TXmlParseModes flags;
         std::string tree;
     };
     const std::vector<Case> cases = {

@@ -564,9 +564,9 @@ TEST(DocIO, FormatsWithoutStylesTakeTheTemplatesStylesFirstSectionAndZoom)
     templateDoc = tmpl.Doc;
     EnsureDefaultSection(*tmpl.Doc);
     if (!tmpl->StyleList) tmpl->StyleList = new TStyleList(tmpl.Doc);
-    auto* style = new TStyle(static_cast<TStyleList*>(tmpl->StyleList));
+    auto* style = new TStyle(tmpl->StyleList);
     style->Name = u"Letter Body";
-    static_cast<TStyleList*>(tmpl->StyleList)->AddStyle(style);
+    tmpl->StyleList->AddStyle(style);
     tmpl->Sections->Obj<TSection>(0)->PageSetup.LeftMargin = 2345;
     tmpl->Zoom = 140;
     DocPropsOf(*tmpl.Doc).ZoomMode = 2;
@@ -582,7 +582,7 @@ TEST(DocIO, FormatsWithoutStylesTakeTheTemplatesStylesFirstSectionAndZoom)
         ASSERT_TRUE(Open(doc.Doc, path));
         EXPECT_EQ(opened, 1);
         EXPECT_EQ(freed, 1);
-        auto* styles = static_cast<TStyleList*>(doc->StyleList);
+        auto* styles = doc->StyleList;
         ASSERT_NE(styles, nullptr);
         bool found = false;
         for (int i = 0; i < styles->Count(); ++i) found = found || styles->Style(i)->Name == u"Letter Body";

@@ -150,7 +150,7 @@ private:
 
     void Styles()
     {
-        auto* styles = dynamic_cast<TStyleList*>(FDoc->StyleList);
+        auto* styles = FDoc->StyleList;
         Out += "styles:\n";
         if (!styles) return;
         for (int i = 0; i < styles->Count(); ++i) {

@@ -90,7 +90,7 @@ public:
         return TPar::CodeOf(p) == icRowEnd ? TableRowOfHandle(TPar::ArgOf(p)) : nullptr;
     }
     TSection* Section(int i) { return Doc->Sections->Obj<TSection>(i); }
-    TStyleList& Styles() { return *static_cast<TStyleList*>(Doc->StyleList); }
+    TStyleList& Styles() { return *Doc->StyleList; }
     TField* Marker(int kind, int nth = 0)
     {
         for (int i = 0; i < Doc->Markers->Count(); ++i)

@@ -156,7 +156,7 @@ TEST_F(RtfWrite, ShapesOnlyAndFragmentForms)
 
 TEST_F(RtfWrite, StyleSheetEndsWithCharacterStyles)
 {
-    auto* styles = dynamic_cast<TStyleList*>(Doc->StyleList);
+    auto* styles = Doc->StyleList;
     ASSERT_NE(styles, nullptr);
     while (styles->Count() < 12) {
         auto* s = new TStyle(styles);
@@ -182,7 +182,7 @@ TEST_F(RtfWrite, StyleSheetEndsWithCharacterStyles)
 TEST_F(RtfWrite, StyleKeepsOwnValuesEqualToTheDefault)
 {
     // A heading that turns keep-with-next off again overrides its base, whose value it would inherit.
-    auto* styles = dynamic_cast<TStyleList*>(Doc->StyleList);
+    auto* styles = Doc->StyleList;
     ASSERT_NE(styles, nullptr);
     for (int i = 0; i < 2; ++i) {
         auto* s = new TStyle(styles);
@@ -524,7 +524,7 @@ TEST_F(RtfWrite, GeneratedLongDocumentRoundTrips)
 TEST_F(RtfWrite, OutsideReadersAcceptOutput)
 {
     // As every document the program makes, this one has a Normal style.
-    auto* styles = dynamic_cast<TStyleList*>(Doc->StyleList);
+    auto* styles = Doc->StyleList;
     ASSERT_NE(styles, nullptr);
     auto* normal = new TStyle(styles);
     normal->Name = u"Normal";

@@ -274,7 +274,7 @@ TEST_F(WinWordReaderTest, RichDocumentStructures)
     EXPECT_TRUE(first->Cells[0].MergeStart);
     EXPECT_TRUE(second->Cells[0].Merged && !second->Cells[0].MergeStart);
     // Styles and formatting.
-    auto* styles = static_cast<TStyleList*>(d.StyleList);
+    auto* styles = d.StyleList;
     ASSERT_NE(styles, nullptr);
     const int h1 = styles->FindBuiltIn(1);
     ASSERT_GE(h1, 0);

@@ -1,0 +1,70 @@
+#include "platform/FileIO.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace {
+
+// Larger single transfers fail on some systems.
+constexpr size_t MaxTransfer = size_t(1) << 30;
+
+size_t Chunk(size_t size)
+{
+    return size < MaxTransfer ? size : MaxTransfer;
+}
+
+} // namespace
+
+size_t PreadUpTo(int fd, void* data, size_t size, uint64_t offset)
+{
+    auto* p = static_cast<uint8_t*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, p + done, Chunk(size - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    return done;
+}
+
+bool PreadAll(int fd, void* data, size_t size, uint64_t offset)
+{
+    return PreadUpTo(fd, data, size, offset) == size;
+}
+
+bool PwriteAll(int fd, const void* data, size_t size, uint64_t offset)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, p, Chunk(size), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= size_t(n);
+        offset += uint64_t(n);
+    }
+    return true;
+}
+
+int WriteAll(int fd, const void* data, size_t size)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, Chunk(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return EIO;
+        p += n;
+        size -= size_t(n);
+    }
+    return 0;
+}

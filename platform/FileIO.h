@@ -1,0 +1,14 @@
+#pragma once
+// Whole reads and writes on a file descriptor: interrupted and partial
+// transfers are continued until done, the end of the file or an error.
+#include <cstddef>
+#include <cstdint>
+
+// Reads up to size bytes at offset; the count read (less at the end of the file or on an error).
+size_t PreadUpTo(int fd, void* data, size_t size, uint64_t offset);
+// Reads exactly size bytes at offset; false on a short read or an error.
+bool PreadAll(int fd, void* data, size_t size, uint64_t offset);
+// Writes all size bytes at offset; false on an error.
+bool PwriteAll(int fd, const void* data, size_t size, uint64_t offset);
+// Writes all size bytes at the file position; 0, or the errno of the failure.
+int WriteAll(int fd, const void* data, size_t size);
