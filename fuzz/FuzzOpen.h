@@ -13,6 +13,7 @@
 #include "formats/markup/Zip.h"
 #include "formats/native/DocIO.h"
 #include "foundation/CharClasses.h"
+#include "foundation/Fonts.h"
 #include "platform/Unicode.h"
 
 // Starts the document module and returns a file name of this process with the extension.
@@ -22,6 +23,9 @@ inline std::string StartFuzzDocuments(const char* extension)
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     InitCharClasses(1033);
     DocumentModuleStart(1033);
+    // The font list lives as long as the process; freed at exit so that the
+    // leak check at the end reports only what inputs leaked.
+    std::atexit(FreeEnsuredFontManager);
     return "/tmp/zrv-fuzz-" + std::to_string(::getpid()) + extension;
 }
 

@@ -2,6 +2,7 @@
 // first byte is odd (the header is searched for), else behind a clipboard header.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "formats/native/NativeFormats.h"
@@ -12,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool started = [] {
         StartFuzzDocuments(".html");
         StartNativeFormats();
+        std::atexit(StopNativeFormats);
         return true;
     }();
     (void)started;
