@@ -21,6 +21,7 @@ class TMemory;
 class TSection;
 struct TDocPropsRecord;
 struct TFastNavigationSlot;
+struct TFieldTypeSet;
 struct TInsertNote_Options;
 struct THyphenationOptions;
 struct TPageNumbering;
@@ -28,6 +29,7 @@ struct TPageSetup;
 struct TPasteData;
 struct TSectionFormat;
 struct TTabRequest;
+struct TTocRequest;
 
 template <TOperationCode C>
 struct TOpParagraphSpan {
@@ -204,16 +206,56 @@ struct TOpRemoveBookmark {
     const std::u16string* Name = nullptr;
 };
 
+struct TOpInsertIndexEntry {
+    static constexpr TOperationCode Code = opInsertIndexEntry;
+    const std::u16string* Instruction = nullptr;
+};
+
+struct TOpMarkIndexEntries {
+    static constexpr TOperationCode Code = opMarkIndexEntries;
+    const std::vector<std::u16string>* Texts = nullptr;
+    const std::vector<std::u16string>* Instructions = nullptr; // same order
+};
+
 struct TOpEditFieldInstruction {
     static constexpr TOperationCode Code = opEditFieldInstruction;
     TField* Field = nullptr;
-    const std::u16string* Text = nullptr; // the new instruction
+    const std::u16string* Text = nullptr;
 };
 
 struct TOpInsertHyperlink {
     static constexpr TOperationCode Code = opInsertHyperlink;
     const std::u16string* Instruction = nullptr;
-    const std::u16string* Text = nullptr; // nullptr: a selected range becomes the link's text
+    const std::u16string* Text = nullptr; // shown text; nullptr: the selection becomes the link
+};
+
+struct TOpInsertTableOfContents {
+    static constexpr TOperationCode Code = opInsertTableOfContents;
+    const TTocRequest* Request = nullptr;
+};
+
+struct TOpRemoveTableOfContents {
+    static constexpr TOperationCode Code = opRemoveTableOfContents;
+    TField* Toc = nullptr;
+};
+
+struct TOpInsertEmptyField {
+    static constexpr TOperationCode Code = opInsertEmptyField;
+    TField* Field = nullptr;
+};
+
+struct TOpInsertField {
+    static constexpr TOperationCode Code = opInsertField;
+    int32_t Type = 0;
+    const std::u16string* Switches = nullptr;
+    TField** Made = nullptr; // receives the new field
+};
+
+struct TOpUpdateFields {
+    static constexpr TOperationCode Code = opUpdateFields;
+    const TCompoundFragment* Fragment = nullptr;
+    const TDocRange* Range = nullptr;
+    const TFieldTypeSet* Types = nullptr;
 };
 
 struct TOpRemoveFields {
@@ -254,6 +296,13 @@ struct TOpInsertEnvelope {
 struct TOpSetHyphenationOptions {
     static constexpr TOperationCode Code = opSetHyphenationOptions;
     const THyphenationOptions* Options = nullptr;
+};
+
+struct TOpChangeFieldTypes {
+    static constexpr TOperationCode Code = opChangeFieldTypes;
+    const std::vector<TField*>* Fields = nullptr;
+    int32_t Type = 0;
+    const std::vector<std::u16string>* Switches = nullptr; // one per field
 };
 
 using TOpApplyList = TOpListDefinition<opApplyList>;
@@ -324,6 +373,24 @@ struct TOpConvertTextToTable {
 struct TOpSetDocumentProperties {
     static constexpr TOperationCode Code = opSetDocumentProperties;
     const TDocPropsRecord* Props = nullptr;
+};
+
+// An index entry and the page index it was on when the build began.
+struct TIndexEntryPage {
+    TField* Field = nullptr;
+    int32_t Page = 0;
+};
+
+struct TOpBuildIndex {
+    static constexpr TOperationCode Code = opBuildIndex;
+    const std::u16string* Instruction = nullptr;
+    const std::vector<TIndexEntryPage>* Entries = nullptr;
+    int32_t Round = 0; // rebuilds so far
+};
+
+struct TOpLockSelection {
+    static constexpr TOperationCode Code = opLockSelection;
+    const std::vector<TField*>* Unlock = nullptr; // nullptr: lock the selection
 };
 
 struct TOpSetNoteSeparator {

@@ -1,5 +1,6 @@
 #pragma once
 // Helpers the bookmark, hyperlink, field, contents and index operations share.
+#include <cstdint>
 #include <string>
 #include <vector>
 

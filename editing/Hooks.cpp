@@ -5,7 +5,9 @@
 #include "editing/DocPropsOps.h"
 #include "editing/Editing.h"
 #include "editing/Envelope.h"
+#include "editing/Fields.h"
 #include "editing/Hyphenate.h"
+#include "editing/Index.h"
 #include "editing/InsertOps.h"
 #include "editing/Notes.h"
 #include "editing/Paste.h"
@@ -13,6 +15,7 @@
 #include "editing/Sections.h"
 #include "editing/ShapeOps.h"
 #include "editing/TableOps.h"
+#include "editing/Toc.h"
 
 void InstallEditing()
 {
@@ -34,6 +37,10 @@ void InstallEditing()
     RegisterTableOperations();
     // Shapes: properties, anchors, wrapping and stacking order (operation 85).
     RegisterShapeOperations();
+    RegisterFieldOperations();
+    RegisterTocOperations();
+    RegisterIndexOperations();
+    InstallFieldRefreshHooks();
     // Saved RTF carries the zoom of the document's view.
     InstallRtfWriterViewHooks();
 }

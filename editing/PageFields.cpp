@@ -54,9 +54,11 @@ int32_t FirstPageOfSection(TDoc& doc, TSection* s, int32_t pageIndex)
     return s->FirstPage <= pageIndex ? s->FirstPage : pageIndex;
 }
 
+} // namespace
+
 // A result the update may not rewrite: it spans paragraphs or holds
 // another marker, an object or a paragraph, cell, row or section end.
-bool IsComplexResult(TDoc& doc, const TField& f)
+bool IsComplexFieldResult(TDoc& doc, const TField& f)
 {
     const TDocRange& r = f.Range;
     if (r.Start.Par != r.End.Par || r.Start.Par < 0 || r.Start.Par >= doc.ParCount())
@@ -90,7 +92,7 @@ bool IsComplexResult(TDoc& doc, const TField& f)
     return false;
 }
 
-std::u16string ResultText(TDoc& doc, const TField& f)
+std::u16string FieldResultText(TDoc& doc, const TField& f)
 {
     TPar& p = *doc.Par(f.Range.Start.Par);
     const char16_t* t = p.GetText();
@@ -99,13 +101,17 @@ std::u16string ResultText(TDoc& doc, const TField& f)
     return s;
 }
 
+namespace {
+
 bool IsAsciiAlnum(char16_t c)
 {
     return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
 }
 
+} // namespace
+
 // Same length, differing only where both hold ASCII letters or digits.
-bool SwapsInPlace(const std::u16string& a, const std::u16string& b)
+bool ResultSwapsInPlace(const std::u16string& a, const std::u16string& b)
 {
     if (a.size() != b.size())
         return false;
@@ -114,6 +120,8 @@ bool SwapsInPlace(const std::u16string& a, const std::u16string& b)
             return false;
     return true;
 }
+
+namespace {
 
 // The result a field shows on the page, false for a type the page does not change.
 bool ComputePageFieldValue(TDoc& doc, const TField& f, int32_t pageIndex, TSection* section, std::u16string& out)
@@ -138,7 +146,7 @@ bool ComputePageFieldValue(TDoc& doc, const TField& f, int32_t pageIndex, TSecti
 void WriteResult(TDoc& doc, TField& f, const std::u16string& now, const std::u16string& result)
 {
     const TDocPos start = f.Range.Start, end = f.Range.End;
-    if (SwapsInPlace(now, result)) {
+    if (ResultSwapsInPlace(now, result)) {
         ExecuteRecord(&doc, new TFastReplaceTextOperation(&doc, start.Par, start.Offset, result));
         return;
     }
@@ -162,7 +170,7 @@ void UpdatePageFields(TDoc& doc, const TDocRange& range, int32_t pageIndex, TSec
         if (f->Kind != mkField || !IsPageDependentFieldType(f->FieldType) || std::any_of(updates.begin(), updates.end(), [&](auto& u) { return u.first == f; }))
             continue;
         const TDocRange& r = f->Range;
-        if (CompareDocPos(r.End, range.Start) <= 0 || CompareDocPos(r.Start, range.End) >= 0 || IsComplexResult(doc, *f))
+        if (CompareDocPos(r.End, range.Start) <= 0 || CompareDocPos(r.Start, range.End) >= 0 || IsComplexFieldResult(doc, *f))
             continue;
         std::u16string result;
         if (!ComputePageFieldValue(doc, *f, pageIndex, section, result))
@@ -171,7 +179,7 @@ void UpdatePageFields(TDoc& doc, const TDocRange& range, int32_t pageIndex, TSec
             result.resize(cr);
         if (result.empty())
             result = u"(None)";
-        if (result != ResultText(doc, *f))
+        if (result != FieldResultText(doc, *f))
             updates.emplace_back(f, result);
     }
     markers->Release();
@@ -180,7 +188,7 @@ void UpdatePageFields(TDoc& doc, const TDocRange& range, int32_t pageIndex, TSec
               [](auto& a, auto& b) { return CompareDocPos(a.first->Range.Start, b.first->Range.Start) > 0; });
     for (auto& [f, result] : updates)
         if (doc.Markers->Contains(f))
-            WriteResult(doc, *f, ResultText(doc, *f), result);
+            WriteResult(doc, *f, FieldResultText(doc, *f), result);
 }
 
 }
@@ -199,7 +207,12 @@ void PushPageContextFlags(TDoc& doc)
 
 int32_t PageNumberOnPage(TDoc& doc, int32_t pageIndex)
 {
-    for (TSection* s = SectionOfPageInHand(doc, pageIndex); s; s = PreviousSection(doc, s))
+    return PageNumberFromSection(doc, SectionOfPageInHand(doc, pageIndex), pageIndex);
+}
+
+int32_t PageNumberFromSection(TDoc& doc, TSection* section, int32_t pageIndex)
+{
+    for (TSection* s = section; s; s = PreviousSection(doc, s))
         if (s->PageNumberStart >= 0)
             return s->PageNumberStart + pageIndex - FirstPageOfSection(doc, s, pageIndex);
     return pageIndex + 1;
@@ -247,10 +260,10 @@ void TakePageFieldSnapshot(TDoc* doc, TObject* story, TList* list)
             if (!it.IsCode() || it.Code() != icMarkStart)
                 continue;
             TField* f = FieldOfHandle(it.Arg());
-            if (!f || f->Kind != mkField || !IsPageDependentFieldType(f->FieldType) || IsComplexResult(*doc, *f))
+            if (!f || f->Kind != mkField || !IsPageDependentFieldType(f->FieldType) || IsComplexFieldResult(*doc, *f))
                 continue;
             auto* entry = new TFieldSnapshot;
-            entry->Text = ResultText(*doc, *f);
+            entry->Text = FieldResultText(*doc, *f);
             entry->Field = f;
             list->Add(entry);
         }
@@ -272,9 +285,9 @@ void RestorePageFieldSnapshot(TDoc* doc, TObject* story, TList* list)
             if (!doc->Markers || !doc->Markers->Contains(f))
                 continue;
             FieldIndexOf(*doc);
-            if (IsComplexResult(*doc, *f))
+            if (IsComplexFieldResult(*doc, *f))
                 continue;
-            const std::u16string now = ResultText(*doc, *f);
+            const std::u16string now = FieldResultText(*doc, *f);
             if (now != entry->Text)
                 WriteResult(*doc, *f, now, entry->Text);
         }

@@ -11,6 +11,7 @@
 #include "layout/ShapeLayout.h"
 #include "layout/Flow.h"
 #include "tests/editing/OpsFixture.h"
+#include "tests/editing/PagedDocFixture.h"
 #include "tests/layout/PaginateSupport.h"
 
 namespace {
@@ -177,39 +178,8 @@ TEST_F(PageFieldsTest, InstalledForThePagination)
 namespace {
 
 // Pagination brings a header's page number up to date for every page.
-class HeaderPageNumberTest : public layouttest::PaginateFixture {
+class HeaderPageNumberTest : public PagedDocFixture {
 protected:
-    // The pagination installs itself where the editing tests run headless.
-    void SetUp() override
-    {
-        savedPass = InstalledPostActionPass();
-        savedText = TextRecordServices;
-        savedTables = TableLayoutServices;
-        savedSelection = SelectionServices;
-        savedHooks = {UpdateSectionPagesHook, RecomputePageExtentsHook};
-        savedHeaderSection = EditedHeaderFooterSectionHook;
-        savedReset = ResetLayoutHook;
-        savedShapes = ShapePaginateHook;
-        savedFirstLine = FirstLineOfParagraphOnPageHook;
-        savedHook = UpdatePageFieldsHook;
-        PaginateFixture::SetUp();
-        InstallPageFieldHooks();
-    }
-    void TearDown() override
-    {
-        PaginateFixture::TearDown();
-        UpdatePageFieldsHook = savedHook;
-        InstallPostActionPass(savedPass);
-        TextRecordServices = savedText;
-        TableLayoutServices = savedTables;
-        SelectionServices = savedSelection;
-        UpdateSectionPagesHook = savedHooks.first;
-        RecomputePageExtentsHook = savedHooks.second;
-        EditedHeaderFooterSectionHook = savedHeaderSection;
-        ResetLayoutHook = savedReset;
-        ShapePaginateHook = savedShapes;
-        FirstLineOfParagraphOnPageHook = savedFirstLine;
-    }
     // A PAGE field over the character at offset of paragraph par.
     void PageField(int32_t par, int32_t offset)
     {
@@ -221,16 +191,6 @@ protected:
         InsertMarkerCode(*doc, par, offset + 1, AfterAllMarkers, icMarkEnd, page->Handle);
         doc->SetFlag(dfFieldIndexStale, true);
     }
-    TPostActionPass* savedPass = nullptr;
-    TTextRecordServices savedText;
-    TTableLayoutServices savedTables;
-    TSelectionServices savedSelection;
-    std::pair<decltype(UpdateSectionPagesHook), decltype(RecomputePageExtentsHook)> savedHooks;
-    decltype(EditedHeaderFooterSectionHook) savedHeaderSection = nullptr;
-    decltype(ResetLayoutHook) savedReset = nullptr;
-    decltype(ShapePaginateHook) savedShapes = nullptr;
-    decltype(FirstLineOfParagraphOnPageHook) savedFirstLine = nullptr;
-    decltype(UpdatePageFieldsHook) savedHook = nullptr;
 };
 
 TEST_F(HeaderPageNumberTest, EveryPageLaysItsHeaderOutWithItsOwnNumber)

@@ -1,0 +1,467 @@
+#include "editing/Toc.h"
+
+#include <algorithm>
+
+#include "document/Doc.h"
+#include "document/DocDeps.h"
+#include "document/FieldIndex.h"
+#include "document/Fields.h"
+#include "document/Fragment.h"
+#include "document/Operations.h"
+#include "document/Par.h"
+#include "document/ParQueries.h"
+#include "document/Sections.h"
+#include "document/Selection.h"
+#include "document/Styles.h"
+#include "document/TabStops.h"
+#include "document/Undo.h"
+#include "document/UndoRecords.h"
+#include "document/UndoText.h"
+#include "editing/Bookmarks.h"
+#include "editing/BookmarksInternal.h"
+#include "editing/Editing.h"
+#include "editing/Fields.h"
+#include "editing/Format.h"
+#include "editing/OpsCommon.h"
+#include "editing/StyleImport.h"
+#include "editing/StylesLists.h"
+#include "formats/native/DocLoader.h"
+#include "foundation/Lists.h"
+#include "foundation/MsgIntf.h"
+#include "foundation/NameTables.h"
+
+using namespace bookmarks;
+using editops::At;
+
+namespace {
+
+constexpr int32_t MessageColor = 0x0000C0;
+
+TStyleList* Styles(TDoc& doc) { return static_cast<TStyleList*>(doc.StyleList); }
+
+int32_t StyleIndexOf(TDoc& doc, const TPar& par)
+{
+    const int32_t s = GetParAttr(par.Format, ppStyle);
+    return s == int32_t(0x8000) || s < 0 ? 0 : s;
+}
+
+void SetStyleOnly(TDoc& doc, int32_t first, int32_t last, int32_t style)
+{
+    TDocRange r{};
+    SetDocRange(first, 0, last, doc.GetParLength(last) - 1, r);
+    ApplyStyle(doc, nullptr, &r, nullptr, nullptr, false, style);
+}
+
+// Leading characters 2-8 of a heading are no part of its entry.
+int32_t FirstTextOffset(const std::u16string& t)
+{
+    int32_t i = 0;
+    while (i < int32_t(t.size()) && t[size_t(i)] >= 2 && t[size_t(i)] <= 8)
+        ++i;
+    return i;
+}
+
+// A heading's text as an entry shows it: breaks and tabs become spaces
+// (dropped at the start), note references and objects go.
+std::u16string EntryText(const std::u16string& heading)
+{
+    std::u16string out;
+    for (char16_t c : heading) {
+        if (c >= 6 && c <= 9) {
+            if (!out.empty())
+                out += u' ';
+        } else if (c >= u' ')
+            out += c;
+    }
+    return out;
+}
+
+struct TTocState {
+    TTocRequest Request;
+    TTOC_Options& O() { return Request.Options; }
+    std::vector<int> Levels;  // per style index
+    bool StylesGiven = false;
+    int MaxLevel = 3;
+    int32_t P = 0;            // paragraph of the table's first entry
+    int32_t Entries = 0;
+};
+
+void ComputeLevels(TDoc& doc, TTocState& st)
+{
+    TStyleList* list = Styles(doc);
+    const int n = list ? list->Count() : 0;
+    st.Levels.assign(size_t(n), 0);
+    if (list && !st.O().Styles.empty()) {
+        TList* levels = NewList();
+        st.StylesGiven = list->ParseTocStyleLevels(st.O().Styles, *levels);
+        if (st.StylesGiven) {
+            st.StylesGiven = false;
+            for (int i = 0; i < n && i < levels->Count(); ++i) {
+                st.Levels[size_t(i)] = int(levels->Int(i));
+                st.StylesGiven = st.StylesGiven || st.Levels[size_t(i)] > 0;
+            }
+        }
+        delete levels;
+    }
+    if (st.StylesGiven) {
+        st.MaxLevel = *std::max_element(st.Levels.begin(), st.Levels.end());
+        return;
+    }
+    std::fill(st.Levels.begin(), st.Levels.end(), 0);
+    st.MaxLevel = !st.O().Styles.empty() ? 3 : std::max(1, int(st.O().MaxLevel));
+    for (int i = 0; i < n; ++i) {
+        const TParFormat& f = list->Style(i)->ParFormat;
+        if (IsParAttrUndefined(f, ppOutlineLevel))
+            continue;
+        const int32_t l = GetParAttr(f, ppOutlineLevel);
+        if (l >= 0 && l < st.MaxLevel)
+            st.Levels[size_t(i)] = l + 1;
+    }
+}
+
+int LevelOf(TDoc& doc, TTocState& st, int32_t par)
+{
+    const TPar& p = *doc.Par(par);
+    const int32_t s = StyleIndexOf(doc, p);
+    int d = s >= 0 && s < int32_t(st.Levels.size()) ? st.Levels[size_t(s)] : 0;
+    if (d == 0 && !st.StylesGiven && st.O().UseOutlineLevels && !IsParAttrUndefined(p.Format, ppOutlineLevel)) {
+        const int32_t l = GetParAttr(p.Format, ppOutlineLevel);
+        if (l >= 0 && l < st.MaxLevel)
+            d = l + 1;
+    }
+    return d;
+}
+
+TField* FirstBookmarkIn(TDoc& doc, int32_t par)
+{
+    RebuildFieldIndex(doc);
+    for (const TBookmarkName& b : BookmarksInDocumentOrder(doc))
+        if (b.Field->Range.Start.Par == par)
+            return b.Field;
+    return nullptr;
+}
+
+void InsertAt(TDoc& doc, const TDocPos& at, const std::u16string& text)
+{
+    doc.PushFlagOn(dfKeepTypingLanguage);
+    InsertPlainText(doc, text, at, 0);
+    doc.PopFlag();
+}
+
+// One entry for heading h, built into the empty paragraph e.
+void MakeTocEntry(TDoc& doc, TTocState& st, int32_t h, int32_t e, int level)
+{
+    TField* bm = FirstBookmarkIn(doc, h);
+    const std::u16string heading = editops::ParText(doc, h);
+    if (!bm) {
+        const TDocRange r{At(h, FirstTextOffset(heading)), At(h, int32_t(heading.size()))};
+        const std::u16string name = ProposeBookmarkName(doc, r);
+        SelectionRanges(doc).SetSingleRange(r.Start.Par, r.Start.Offset, r.End.Par, r.End.Offset);
+        bm = InsertBookmarkBody(doc, name);
+        SelectionRanges(doc).SetSingleRange(e, 0, e, 0);
+    }
+    const std::u16string name = bm->Text;
+    std::u16string text = EntryText(heading);
+    if (IsNumberedListPar(doc, *doc.Par(h)))
+        text = GetListNumberText(doc, *doc.Par(h)) + text;
+    if (st.O().PageNumbers)
+        text += st.O().RightAlignGiven ? u"\t?" : u" ?";
+    InsertAt(doc, At(e, 0), text + u"\r");
+    if (st.O().PageNumbers) {
+        TField* ref = NewFieldOfType(ftPageRef);
+        ref->Text = u"PAGEREF " + name;
+        const int32_t q = int32_t(text.size()) - 1;
+        NewMarkerOver(doc, ref, At(e, q), AfterAllMarkers, At(e, q + 1), 0);
+    }
+    SelectionRanges(doc).SetSingleRange(e, 0, e, int32_t(text.size()));
+    CaretOf(doc) = At(e, int32_t(text.size()));
+    InsertHyperlinkBody(doc, BuildHyperlinkInstruction(u"", name, u""), nullptr);
+    SetStyleOnly(doc, e, e, std::max(EnsureBuiltInStyle(doc, bsToc1 - 1 + level), 0));
+    SelectionRanges(doc).SetSingleRange(e + 1, 0, e + 1, 0);
+}
+
+void InsertMessage(TDoc& doc, const TDocPos& at, const std::u16string& message)
+{
+    InsertAt(doc, at, message + u"\r");
+    TCharFormat f;
+    SetCharFormatUndefined(f);
+    f[cpBold] = 1;
+    f[cpColor] = MessageColor;
+    ExecuteRecord(&doc, new TFormatFontOperation(&doc, at, At(at.Par, int32_t(message.size())), f));
+}
+
+std::u16string StylesForMessage(TDoc& doc, const TTocState& st)
+{
+    if (!st.StylesGiven)
+        return u"commonly \"Heading 1\", \"Heading 2\", etc";
+    std::u16string out;
+    for (size_t i = 0; i < st.Levels.size(); ++i)
+        if (st.Levels[i] > 0) {
+            if (!out.empty())
+                out += u", ";
+            out += Styles(doc)->Style(int(i))->DisplayName;
+        }
+    return out;
+}
+
+// The right tab at the text width (or the first column's) that entries with page numbers use.
+void SetEntryTabs(TDoc& doc, TTocState& st, int32_t first, int32_t last)
+{
+    TSection* s = SectionOfParagraph(doc, first);
+    int32_t position = 9360;
+    if (s) {
+        const TPageSetup& ps = s->PageSetup;
+        position = ps.Width - ps.LeftMargin - ps.RightMargin;
+        if (s->Format.ColumnCount > 1) {
+            TColumnRec c{};
+            GetColumnGeometry(s->Format, ps, 0, c);
+            position = c.Width;
+        }
+    }
+    for (int32_t p = first; p <= last; ++p) {
+        const TPar& par = *doc.Par(p);
+        const int32_t ti = GetParAttr(par.Format, ppTabs);
+        const TTabTable* own = ti > 0 && ti != int32_t(0x8000) && ti < TabManager().Count() ? TabManager().Table(ti) : nullptr;
+        int leader = st.O().RightAlign;
+        if (st.Request.LeaderFromParagraphs)
+            leader = own && own->Count() > 0 ? TabLeader(own->Stop(own->Count() - 1)) : tlDots;
+        if (own && own->Count() == 1 && TabKind(own->Stop(0)) == tkRight && TabPosition(own->Stop(0)) <= position &&
+            TabLeader(own->Stop(0)) == leader)
+            continue;
+        TTabTable t;
+        AddTabStop(t, position, tkRight, leader);
+        TParFormat f;
+        SetParFormatUndefined(f);
+        SetParAttr(f, ppTabs, TabManager().FindOrAdd(t));
+        TDocRange r{};
+        SetDocRange(p, 0, p, 0, r);
+        FormatParagraphs(doc, nullptr, &r, f);
+    }
+}
+
+void BuildToc(TDoc& doc, const TTocRequest& request)
+{
+    TTocState st;
+    st.Request = request;
+    TDocPos pos = CaretOf(doc);
+    if (HasSelection(doc)) {
+        const TDocRange a = SelectionRanges(doc).Active();
+        pos = CompareDocPos(a.Start, a.End) >= 0 ? a.Start : a.End;
+    }
+    RebuildFieldIndex(doc);
+    TDocRange old{};
+    TField* oldToc = FindEnclosingField(doc, At(pos.Par, std::max(pos.Offset - 1, 0)), &old, TFieldTypeSet{}, ftToc, mkField);
+    bool replaced = false;
+    std::u16string oldInstruction;
+    if (oldToc) {
+        if (request.Update) {
+            oldInstruction = oldToc->Text;
+            ParseTocInstruction(oldInstruction, st.O());
+            ReadTocLayout(doc, old, st.Request);
+        }
+        RemoveFieldMarker(doc, oldToc);
+        const TDocPos from = At(old.Start.Par, 0);
+        const TDocPos to = At(old.End.Par, doc.GetParLength(old.End.Par) - 1);
+        DeleteFragments(doc, nullptr, from, 0, to);
+        pos = from;
+        replaced = true;
+    }
+    pos.Offset = 0;
+    SelectionRanges(doc).SetSingleRange(pos.Par, 0, pos.Par, 0);
+    ComputeLevels(doc, st);
+    int32_t first = doc.StoryFirstParagraph(stMain), last = doc.StoryLastParagraph(stMain);
+    std::u16string bookmarkError;
+    if (!st.O().Bookmark.empty()) {
+        if (TField* b = FindBookmark(doc, st.O().Bookmark)) {
+            first = b->Range.Start.Par;
+            last = b->Range.End.Par;
+        } else {
+            bookmarkError = u"The \"" + st.O().Bookmark + u"\" bookmark could not be found in this document.";
+            last = first - 1;
+        }
+    }
+    st.P = pos.Par;
+    for (int32_t c = first; c <= last; ++c) {
+        const int d = LevelOf(doc, st, c);
+        if (d == 0 || (doc.GetParLength(c) <= 1 && !IsNumberedListPar(doc, *doc.Par(c))))
+            continue;
+        if (st.Entries == 0) {
+            ImportTocStyles(doc, nullptr, nullptr, st.MaxLevel, request.Update != 0);
+            InsertAt(doc, At(st.P, 0), u"\r");
+            SetStyleOnly(doc, st.P, st.P, 0);
+            if (c >= st.P)
+                ++c, ++last;
+            if (st.O().SeparatorGiven && !st.O().Separator.empty()) {
+                InsertAt(doc, At(st.P, 0), st.O().Separator + u"\r");
+                SetStyleOnly(doc, st.P, st.P, std::max(EnsureBuiltInStyle(doc, bsTocTitle), 0));
+                ++st.Entries;
+                if (c >= st.P)
+                    ++c, ++last;
+            }
+        }
+        MakeTocEntry(doc, st, c, st.P + st.Entries, d);
+        ++st.Entries;
+        if (c >= st.P)
+            ++c, ++last;
+    }
+    bool message = false;
+    if (st.Entries == 0) {
+        std::u16string text = bookmarkError;
+        if (text.empty()) {
+            text = st.O().Bookmark.empty()
+                       ? u"No heading paragraphs can be found in this document."
+                       : u"No heading paragraphs can be found in the document fragment marked with bookmark \"" +
+                             st.O().Bookmark + u"\".";
+            text += u" Please create headings by applying outline styles (" + StylesForMessage(doc, st) + u").";
+        }
+        InsertMessage(doc, At(st.P, 0), text);
+        st.Entries = 1;
+        message = true;
+    }
+    const int32_t lastEntry = st.P + st.Entries - 1;
+    const TDocRange t{At(st.P, 0), At(lastEntry, doc.GetParLength(lastEntry) - 1)};
+    if (!message) {
+        ResetToStyleFormat(doc, nullptr, &t, false);
+        ResetToStyleFormat(doc, nullptr, &t, true);
+        if (st.O().PageNumbers && st.O().RightAlignGiven)
+            SetEntryTabs(doc, st, st.P, lastEntry);
+    }
+    TField* toc = NewFieldOfType(ftToc);
+    toc->Text = !oldInstruction.empty() ? oldInstruction : BuildTocInstruction(st.O());
+    NewMarkerOver(doc, toc, t.Start, 0, t.End, AfterAllMarkers);
+    if (replaced && !message && lastEntry + 1 < doc.ParCount() && doc.GetParLength(lastEntry + 1) <= 1)
+        DeleteFragments(doc, nullptr, At(lastEntry, doc.GetParLength(lastEntry) - 1), 0, At(lastEntry + 1, 0));
+    // The table's own bookmark.
+    const std::u16string base = MakeValidBookmarkName(u"_Table Of Contents");
+    std::u16string name = base;
+    for (int n = 2; BookmarkExists(doc, name); ++n)
+        name = base + u"_" + NumberToText(n, 0);
+    SelectionRanges(doc).SetSingleRange(t.Start.Par, t.Start.Offset, t.End.Par, t.End.Offset);
+    InsertBookmarkBody(doc, name);
+    SelectionRanges(doc).SetSingleRange(t.End.Par, t.End.Offset, t.End.Par, t.End.Offset);
+    CaretOf(doc) = t.End;
+    ResetPostActionSelection(doc);
+    SetPostActionCaret(doc, t.End);
+}
+
+} // namespace
+
+void ReadTocLayout(TDoc& doc, const TDocRange& range, TTocRequest& request)
+{
+    TStyleList* list = Styles(doc);
+    if (!list)
+        return;
+    for (int32_t p = range.Start.Par; p <= range.End.Par && p < doc.ParCount(); ++p) {
+        const TPar& par = *doc.Par(p);
+        const int32_t s = StyleIndexOf(doc, par);
+        const int id = s < list->Count() ? list->Style(s)->BuiltInId : -1;
+        if (id < bsToc1 || id > bsToc1 + 8)
+            continue;
+        TTOC_Options& o = request.Options;
+        o.PageNumbers = 0;
+        o.RightAlignGiven = 0;
+        const int32_t ti = GetParAttr(par.Format, ppTabs);
+        const TTabTable* tabs = ti > 0 && ti != int32_t(0x8000) && ti < TabManager().Count() ? TabManager().Table(ti) : nullptr;
+        if (tabs && editops::ParText(doc, p).find(u'\t') != std::u16string::npos)
+            for (int i = 0; i < tabs->Count(); ++i)
+                if (TabKind(tabs->Stop(i)) == tkRight) {
+                    o.RightAlignGiven = 1;
+                    o.RightAlign = uint8_t(TabLeader(tabs->Stop(i)));
+                    request.LeaderFromParagraphs = 0;
+                    break;
+                }
+        TList* fields = AcquireList();
+        CollectFieldsInRange(doc, nullptr, range, *fields, ftPageRef, mkField);
+        for (int i = 0; i < fields->Count(); ++i)
+            if (CompareDocPos(fields->Obj<TField>(i)->Range.Start, range.Start) >= 0)
+                o.PageNumbers = 1;
+        fields->Release();
+        return;
+    }
+}
+
+TField* TocAtSelection(TDoc& doc)
+{
+    TField* f = FindFieldAtSelection(doc, &SelectionRanges(doc), CaretOf(doc), nullptr, ftToc);
+    if (!f) {
+        doc.PushFlagOn(dfInclusivePositions);
+        f = FindFieldAtSelection(doc, &SelectionRanges(doc), CaretOf(doc), nullptr, ftToc);
+        doc.PopFlag();
+    }
+    return f;
+}
+
+void BuildTableOfContents(TDoc& doc, const TTocRequest& request)
+{
+    PerformOperation(&doc, TOpInsertTableOfContents{&request});
+}
+
+void RemoveTableOfContents(TDoc& doc, TField* toc)
+{
+    if (!toc)
+        return;
+    // The table's bookmarks: those its links name and those that start where it starts.
+    RebuildFieldIndex(doc);
+    const TDocRange r = toc->Range;
+    std::vector<std::u16string> names;
+    TList* fields = AcquireList();
+    CollectFieldsInRange(doc, nullptr, r, *fields, ftHyperlink, mkField);
+    for (int i = 0; i < fields->Count(); ++i) {
+        std::u16string address, bookmark;
+        ParseHyperlinkInstruction(fields->Obj<TField>(i)->Text, address, bookmark, nullptr);
+        if (address.empty() && BookmarkExists(doc, bookmark) && CompareDocPos(fields->Obj<TField>(i)->Range.Start, r.Start) >= 0)
+            names.push_back(bookmark);
+    }
+    fields->Release();
+    for (const TBookmarkName& b : BookmarksInDocumentOrder(doc))
+        if (SameDocPos(b.Field->Range.Start, r.Start) && std::find(names.begin(), names.end(), b.Name) == names.end())
+            names.push_back(b.Name);
+    PerformOperation(&doc, TOpRemoveTableOfContents{toc});
+    if (names.empty() ||
+        AskOptionalMessage("Scrivora is removing a Table of Contents.\r\rWould you like the corresponding bookmarks to be removed too?",
+                           mkConfirmation, 12) != mrYes)
+        return;
+    for (std::u16string& n : names)
+        RunChainedOperation(&doc, 47, TOpRemoveBookmark{&n});
+}
+
+void RegisterTocOperations()
+{
+    RegisterOperation(opInsertTableOfContents,
+                      {[](TDoc* doc, TOperationCall& call) {
+                           if (const TTocRequest* request = call.Args<TOpInsertTableOfContents>().Request)
+                               BuildToc(*doc, *request);
+                       },
+                       [](TDoc* doc, TOperationCall&) {
+                           // The page numbers of the new table.
+                           RebuildFieldIndex(*doc);
+                           const TDocPos c = CaretOf(*doc);
+                           TDocRange range{};
+                           if (!FindEnclosingField(*doc, At(c.Par, std::max(c.Offset - 1, 0)), &range, TFieldTypeSet{}, ftToc, mkField))
+                               return;
+                           TFieldTypeSet refs;
+                           refs.Add(ftPageRef);
+                           RunChainedFieldUpdate(*doc, range, refs, 45);
+                       },
+                       nullptr});
+    RegisterOperation(opRemoveTableOfContents, {[](TDoc* doc, TOperationCall& call) {
+                               const TOpRemoveTableOfContents* args = &call.Args<TOpRemoveTableOfContents>();
+                               if (!args->Toc || !doc->Markers->Contains(args->Toc))
+                                   return;
+                               const TDocRange r = GetFieldRange(*doc, *args->Toc);
+                               TList* fields = AcquireList();
+                               CollectFieldsInRange(*doc, nullptr, r, *fields, 255, mkField);
+                               std::vector<TField*> links;
+                               for (int i = 0; i < fields->Count(); ++i) {
+                                   TField* f = fields->Obj<TField>(i);
+                                   if ((f->FieldType == ftPageRef || f->FieldType == ftHyperlink) &&
+                                       CompareDocPos(f->Range.Start, r.Start) >= 0)
+                                       links.push_back(f);
+                               }
+                               fields->Release();
+                               for (auto it = links.rbegin(); it != links.rend(); ++it)
+                                   RemoveFieldMarker(*doc, *it);
+                               RemoveFieldMarker(*doc, args->Toc);
+                           },
+                           nullptr, nullptr});
+}

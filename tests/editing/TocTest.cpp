@@ -1,0 +1,238 @@
+#include "editing/Toc.h"
+
+#include <string>
+#include <vector>
+
+#include "document/FieldIndex.h"
+#include "document/Fields.h"
+#include "document/Fragment.h"
+#include "document/Styles.h"
+#include "editing/Bookmarks.h"
+#include "editing/Editing.h"
+#include "editing/Fields.h"
+#include "foundation/MsgIntf.h"
+#include "tests/editing/PagedDocFixture.h"
+
+namespace {
+
+class TocTest : public FieldDocFixture {
+protected:
+    void SetUp() override
+    {
+        FieldDocFixture::SetUp();
+        savedMsg = MsgHooks();
+        MsgHooks().OptionalMessage = [](const std::string& text, int, int) {
+            Asked().push_back(text);
+            return Answer();
+        };
+        Asked().clear();
+    }
+    void TearDown() override
+    {
+        MsgHooks() = savedMsg;
+        FieldDocFixture::TearDown();
+    }
+    static std::vector<std::string>& Asked()
+    {
+        static std::vector<std::string> v;
+        return v;
+    }
+    static int& Answer()
+    {
+        static int a = mrNo;
+        return a;
+    }
+    // An empty first paragraph, then per heading its paragraph and filler
+    // lines; levels cycle 1, 2, 3, with one "Heading 4" in between.
+    void FiftyPages()
+    {
+        TextPar(u"");
+        for (int i = 0; i < 24; ++i) {
+            const int level = i % 3 + 1;
+            headings.push_back(doc->Paragraphs->Count());
+            TextPar(u"Part " + std::u16string(1, char16_t(u'A' + i)), Style(level == 1 ? u"Heading 1" : level == 2 ? u"Heading 2" : u"Heading 3"));
+            Lines(110);
+            if (i == 5) {
+                TextPar(u"Deep", Style(u"Heading 4"));
+                Lines(2);
+            }
+        }
+    }
+    std::vector<TField*> FieldsIn(const TDocRange& r, int type)
+    {
+        TList* list = AcquireList();
+        CollectFieldsInRange(*doc, nullptr, r, *list, type, mkField);
+        std::vector<TField*> out;
+        for (int i = 0; i < list->Count(); ++i)
+            if (CompareDocPos(list->Obj<TField>(i)->Range.Start, r.Start) >= 0)
+                out.push_back(list->Obj<TField>(i));
+        list->Release();
+        return out;
+    }
+    TField* Toc()
+    {
+        RebuildFieldIndex(*doc);
+        const TList& index = FieldIndexOf(*doc);
+        TField* found = nullptr;
+        for (int i = 0; i < index.Count(); ++i)
+            if (index.Obj<TField>(i)->Kind == mkField && index.Obj<TField>(i)->FieldType == ftToc) {
+                EXPECT_EQ(found, nullptr) << "one table only";
+                found = index.Obj<TField>(i);
+            }
+        return found;
+    }
+    // Every entry: its link names a bookmark on its heading, its PAGEREF shows that heading's page.
+    void ExpectEntriesMatchHeadings()
+    {
+        TField* toc = Toc();
+        ASSERT_NE(toc, nullptr);
+        const std::vector<TField*> links = FieldsIn(toc->Range, ftHyperlink);
+        const std::vector<TField*> refs = FieldsIn(toc->Range, ftPageRef);
+        ASSERT_EQ(links.size(), headings.size());
+        ASSERT_EQ(refs.size(), headings.size());
+        for (size_t i = 0; i < links.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "entry " << i);
+            std::u16string address, bookmark;
+            ParseHyperlinkInstruction(links[i]->Text, address, bookmark, nullptr);
+            EXPECT_TRUE(address.empty());
+            TField* b = FindBookmark(*doc, bookmark);
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(refs[i]->Text, u"PAGEREF " + bookmark);
+            const int32_t heading = b->Range.Start.Par;
+            EXPECT_EQ(TextOf(heading).substr(0, 5), u"Part ");
+            const std::u16string entry = TextOf(links[i]->Range.Start.Par);
+            EXPECT_EQ(entry.substr(0, 6), TextOf(heading).substr(0, 6));
+            const std::u16string page = NumberToText(PageIndexOfPos(*doc, b->Range.Start) + 1, 0);
+            EXPECT_EQ(entry.substr(entry.size() - page.size()), page) << std::string(entry.begin(), entry.end());
+        }
+    }
+    std::vector<int32_t> headings;
+    TMsgHooks savedMsg;
+};
+
+TEST_F(TocTest, BuiltRebuiltAfterAHeadingMovesAndRemoved)
+{
+    FiftyPages();
+    Run();
+    ASSERT_GE(Pages(), 50);
+    SelectionRanges(*doc).SetSingleRange(0, 0, 0, 0);
+    CaretOf(*doc) = TDocPos{0, 0, 0, 0};
+    TTocRequest request;
+    request.Options.RightAlignGiven = 1;
+    request.Options.RightAlign = tlDots;
+    BuildTableOfContents(*doc, request);
+    for (int32_t& h : headings)
+        h += int32_t(headings.size()) + 1;
+    ExpectEntriesMatchHeadings();
+    TField* toc = Toc();
+    ASSERT_NE(toc, nullptr);
+    EXPECT_EQ(TextOf(toc->Range.Start.Par).substr(0, 7), u"Part A\t");
+    EXPECT_NE(FindBookmark(*doc, u"_Table_Of_Contents"), nullptr);
+    // Levels are the TOC styles; "Heading 4" is not listed by default.
+    auto* list = static_cast<TStyleList*>(doc->StyleList);
+    EXPECT_EQ(list->Style(GetParAttr(doc->Par(toc->Range.Start.Par + 1)->Format, ppStyle))->Name, u"TOC 2");
+
+    // A heading moves three pages on: the rebuilt table follows it.
+    const int32_t moved = headings[10];
+    const int32_t before = PageIndexOfPos(*doc, TDocPos{moved, 0, 0, 0});
+    TPar* filler = NewParagraph(doc);
+    filler->Format = DefaultParFormat;
+    for (int i = 0; i < 3 * layouttest::LinesPerPage; ++i) {
+        filler->AppendText(u"x");
+        filler->AppendCode(icSpecial, i + 1 < 3 * layouttest::LinesPerPage ? scLineBreak : scParMark);
+    }
+    filler->Normalize();
+    doc->Paragraphs->Insert(moved, filler);
+    doc->StorySize[stMain] = doc->Paragraphs->Count();
+    doc->SetFlag(dfFieldIndexStale, true);
+    doc->SetFlag(dfSectionRangesStale, true);
+    for (size_t i = 10; i < headings.size(); ++i)
+        ++headings[i];
+    Run();
+    ASSERT_EQ(PageIndexOfPos(*doc, TDocPos{headings[10], 0, 0, 0}), before + 3);
+    CaretOf(*doc) = TDocPos{toc->Range.Start.Par + 1, 2, 0, 0};
+    SelectionRanges(*doc).SetSingleRange(toc->Range.Start.Par + 1, 2, toc->Range.Start.Par + 1, 2);
+    TTocRequest update;
+    update.Update = 1;
+    BuildTableOfContents(*doc, update);
+    ExpectEntriesMatchHeadings();
+    int tableBookmarks = 0;
+    for (const TBookmarkName& b : GetBookmarkNames(*doc))
+        tableBookmarks += b.Name.rfind(u"_Table_Of_Contents", 0) == 0;
+    EXPECT_EQ(tableBookmarks, 1);
+
+    // Removing keeps the text; the bookmarks stay when the answer is No.
+    const size_t bookmarks = GetBookmarkNames(*doc).size();
+    toc = Toc();
+    const int32_t first = toc->Range.Start.Par;
+    const std::u16string entry = TextOf(first);
+    RemoveTableOfContents(*doc, toc);
+    EXPECT_EQ(Toc(), nullptr);
+    EXPECT_EQ(TextOf(first), entry);
+    TDocRange all{};
+    SetDocRange(0, 0, doc->ParCount() - 1, 0, all);
+    EXPECT_TRUE(FieldsIn(all, ftPageRef).empty());
+    EXPECT_TRUE(FieldsIn(all, ftHyperlink).empty());
+    ASSERT_EQ(Asked().size(), 1u);
+    EXPECT_EQ(GetBookmarkNames(*doc).size(), bookmarks);
+    // Undone, the table is back with its links.
+    UndoStep(doc, true);
+    ExpectEntriesMatchHeadings();
+}
+
+TEST_F(TocTest, RemovalWithYesTakesTheBookmarksAlong)
+{
+    TextPar(u"");
+    TextPar(u"Intro", Style(u"Heading 1"));
+    TextPar(u"Details", Style(u"Heading 2"));
+    Run();
+    CaretOf(*doc) = TDocPos{0, 0, 0, 0};
+    BuildTableOfContents(*doc, TTocRequest{});
+    EXPECT_EQ(TextOf(0), u"Intro 1");
+    EXPECT_EQ(TextOf(1), u"Details 1");
+    Answer() = mrYes;
+    RemoveTableOfContents(*doc, Toc());
+    Answer() = mrNo;
+    EXPECT_TRUE(GetBookmarkNames(*doc).empty());
+    // One undo brings table and bookmarks back.
+    UndoStep(doc, true);
+    EXPECT_NE(Toc(), nullptr);
+    EXPECT_EQ(GetBookmarkNames(*doc).size(), 3u);
+}
+
+TEST_F(TocTest, NoHeadingsGiveTheMessageInsideTheField)
+{
+    TextPar(u"");
+    TextPar(u"plain text");
+    Run();
+    CaretOf(*doc) = TDocPos{0, 0, 0, 0};
+    TTocRequest request;
+    BuildTableOfContents(*doc, request);
+    EXPECT_EQ(TextOf(0), u"No heading paragraphs can be found in this document. Please create headings by applying "
+                         u"outline styles (commonly \"Heading 1\", \"Heading 2\", etc).");
+    ASSERT_NE(Toc(), nullptr);
+    request.Options.Bookmark = u"Nowhere";
+    CaretOf(*doc) = TDocPos{0, 3, 0, 0};
+    BuildTableOfContents(*doc, request);
+    EXPECT_EQ(TextOf(0), u"The \"Nowhere\" bookmark could not be found in this document.");
+}
+
+TEST_F(TocTest, LayoutReadBackFromATable)
+{
+    TextPar(u"");
+    TextPar(u"Intro", Style(u"Heading 1"));
+    Run();
+    CaretOf(*doc) = TDocPos{0, 0, 0, 0};
+    TTocRequest request;
+    request.Options.RightAlignGiven = 1;
+    request.Options.RightAlign = tlHyphens;
+    BuildTableOfContents(*doc, request);
+    TTocRequest read;
+    read.Options.PageNumbers = 0;
+    ReadTocLayout(*doc, Toc()->Range, read);
+    EXPECT_EQ(read.Options.PageNumbers, 1);
+    EXPECT_EQ(read.Options.RightAlignGiven, 1);
+    EXPECT_EQ(read.Options.RightAlign, tlHyphens);
+}
+
+} // namespace
