@@ -5,6 +5,7 @@
 
 #include "commands/Command.h"
 #include "commands/CommandHooks.h"
+#include "commands/ReferenceCommands.h"
 #include "document/Doc.h"
 #include "document/DocProps.h"
 #include "document/Fragment.h"
@@ -674,6 +675,8 @@ void ExecuteEditCommand(int32_t id)
         default:
             if ((id >= 3920 && id <= 3936) || (id >= 3980 && id <= 4030))
                 ParagraphOperation(doc, id);
+            else
+                ExecuteReferenceCommand(doc, id);
             break;
         }
     }

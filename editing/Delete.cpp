@@ -392,7 +392,9 @@ void TDeleteCall::Range(TDocPos start, TDocPos end)
         st.DeletionFormats[1] = st.DeletionFormats[0];
         return;
     }
-    const std::vector<THyperlinkWatch> links = WatchHyperlinks(doc, TDocRange{start, end});
+    // A replace that keeps its hyperlinks has none to watch.
+    const std::vector<THyperlinkWatch> links =
+        doc.Flag(dfKeepHyperlinkOnReplace) ? std::vector<THyperlinkWatch>{} : WatchHyperlinks(doc, TDocRange{start, end});
     std::vector<TField*> notes = NoteBodiesInRange(start, end, story);
     const int sectionsBefore = SectionCount(doc);
     std::vector<TSection*> sectionsSeen;

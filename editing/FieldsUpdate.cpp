@@ -309,10 +309,27 @@ bool Intersects(const TDocRange& a, const TDocRange& b)
     return CompareDocPos(a.Start, b.End) < 0 && CompareDocPos(a.End, b.Start) > 0;
 }
 
+// Whether a marker code other than the field's own stands just before the character at pos.
+bool OtherMarkerAt(TDoc& doc, const TDocPos& pos, const TField& f)
+{
+    const TPar& p = *doc.Par(pos.Par);
+    const uint8_t* d = p.Content.Data();
+    const int32_t to = ByteOfChar(p, pos.Offset);
+    for (int32_t o = RunStartOfChar(p, pos.Offset); o + InlineCodeSize <= to; o += InlineCodeSize) {
+        if (!TPar::IsCodeAt(d + o))
+            break;
+        const uint8_t code = TPar::CodeOf(d + o);
+        if ((code == icMarkStart || code == icMarkEnd) && TPar::ArgOf(d + o) != f.Handle)
+            return true;
+    }
+    return false;
+}
+
 void WriteUpdate(TDoc& doc, TUpdateInfo& u, TDocPos& caret, TCompoundFragment& sel)
 {
     TField& f = *u.Field;
-    const TDocRange r = GetFieldRange(doc, f);
+    // Results are written last first, so the ranges taken when they were computed still hold.
+    const TDocRange r = u.Range;
     if (u.InPlace) {
         ExecuteRecord(&doc, new TFastReplaceTextOperation(&doc, r.Start.Par, r.Start.Offset, u.Result));
         return;
@@ -331,9 +348,34 @@ void WriteUpdate(TDoc& doc, TUpdateInfo& u, TDocPos& caret, TCompoundFragment& s
             apply[i] = PropUndefined;
         anySlot = anySlot || apply[i] != PropUndefined;
     }
-    doc.PushFlagOn(dfKeepFormatMode);
-    ReplaceRangeWithText(doc, r.Start, r.End, 0, u.Result);
-    doc.PopFlag();
+    // With its own codes out and no other marker at its ends, the marker upkeep has nothing to do.
+    const bool alone = !OtherMarkerAt(doc, r.Start, f) && !OtherMarkerAt(doc, r.End, f);
+    if (alone && r.Start.Par == r.End.Par) {
+        doc.PushFlagOn(dfRawCharFormat);
+        const TCharFormat after = FormatAt(doc, r.End);
+        doc.PopFlag();
+        // The text swapped directly: the old characters out, the new ones in where the first stood, in its look.
+        if (r.End.Offset > r.Start.Offset) {
+            auto* out = new TInsDelOperation(&doc);
+            out->State = 1;
+            out->Start = r.Start;
+            out->End = r.End;
+            out->Story = uint8_t(doc.StoryOfParagraph(r.Start.Par));
+            ExecuteRecord(&doc, out);
+        }
+        auto* in = new TInsDelOperation(&doc);
+        in->Start = r.Start;
+        in->Story = uint8_t(doc.StoryOfParagraph(r.Start.Par));
+        AppendFormatChanges(in->Content, here, nullptr);
+        for (char16_t c : u.Result)
+            in->Content.AddWord(c);
+        AppendFormatChanges(in->Content, after, &here);
+        ExecuteRecord(&doc, in);
+    } else {
+        doc.PushFlagOn(dfKeepFormatMode);
+        ReplaceRangeWithText(doc, r.Start, r.End, 0, u.Result);
+        doc.PopFlag();
+    }
     const TDocPos newEnd = At(r.Start.Par, r.Start.Offset + int32_t(u.Result.size()));
     const int32_t delta = int32_t(u.Result.size()) - oldLength;
     if (delta != 0 || anySlot) {

@@ -51,4 +51,6 @@ void InstallEditing();
     X(PasteServices, PictureUsed) \
     X(PasteServices, FileInserted) \
     X(HyphenateServices, ShowManualHyphenation) \
-    G(ShowStyleListDialog)
+    G(ShowStyleListDialog) \
+    G(OpenHyperlinkTarget) \
+    G(MillisecondsSinceActivity)

@@ -1,8 +1,10 @@
 // The editing library's hook slots, as its Hooks.h lists them.
 #include "tests/apps/WiringList.h"
 
+#include "editing/Bookmarks.h"
 #include "editing/EditHistory.h"
 #include "editing/Editing.h"
+#include "editing/Fields.h"
 #include "editing/Format.h"
 #include "editing/HeaderFooter.h"
 #include "editing/Hyphenate.h"

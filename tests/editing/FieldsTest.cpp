@@ -133,6 +133,34 @@ TEST_F(FieldsTest, ResultsOfPropertiesDatesAndMessages)
     EXPECT_EQ(index.Obj<TField>(1)->Range.End.Offset, 20);
 }
 
+TEST_F(FieldsTest, NewResultTakesTheLookOfTheOldOneAndTheTextAfterKeepsItsOwn)
+{
+    TPar* p = AddPar(u"[");
+    p->Content.Clear();
+    p->AppendText(u"[");
+    p->AppendCode(uint8_t(cpBold), 1);
+    p->AppendText(u"x");
+    p->AppendCode(uint8_t(cpBold), 0);
+    p->AppendText(u"]");
+    p->AppendCode(icSpecial, scParMark);
+    p->ContentChanged();
+    p->Normalize();
+    Field(ftTitle, 0, 1, 2, u"TITLE");
+    DocPropsOf(*doc).Title = u"Report";
+    const auto before = State();
+    UpdateAll();
+    EXPECT_EQ(Text(0), u"[Report]");
+    auto bold = [&](int32_t offset) {
+        TCharFormat f;
+        FormatAtByte(*doc->Par(0), ByteOfChar(*doc->Par(0), offset), f);
+        return f[cpBold];
+    };
+    EXPECT_EQ(bold(1), 1);
+    EXPECT_EQ(bold(6), 1);
+    EXPECT_NE(bold(7), 1);
+    ExpectOneStepRestoring(before, 0);
+}
+
 TEST_F(FieldsTest, CountsSwapInPlaceOrAreReplacedWithTheirMarkers)
 {
     Build({u"of 12 pages", u"of 9 pages"});
