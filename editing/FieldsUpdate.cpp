@@ -392,13 +392,9 @@ void WriteUpdate(TDoc& doc, TUpdateInfo& u, TDocPos& caret, TCompoundFragment& s
             sel.Normalize();
         }
     }
-    auto* rec = new TInsDelFieldOperation(&doc, &f, 3, 0);
-    rec->StartPos = r.Start;
-    rec->StartOrder = AfterAllMarkers;
-    rec->EndPos = newEnd;
-    rec->EndOrder = AfterAllMarkers;
-    rec->Options = ifoNeverFree;
-    ExecuteRecord(&doc, rec);
+    // Code by code, as they were taken out: the marker stays one of the document's throughout.
+    SetFieldMarker(doc, &f, r.Start.Par, r.Start.Offset, AfterAllMarkers, 0, 0);
+    SetFieldMarker(doc, &f, newEnd.Par, newEnd.Offset, AfterAllMarkers, 0, 1);
 }
 
 } // namespace
