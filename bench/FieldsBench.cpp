@@ -77,10 +77,10 @@ void Fields_UpdateAll500Pages(benchmark::State& state)
     SetDocRange(0, 0, last, doc.GetParLength(last), all);
     int written = 0;
     for (auto _ : state) {
-        const int before = HistoryCount(&doc);
+        const uint32_t before = GetLastOperationId(&doc);
         UpdateFields(doc, nullptr, &all, UpdatableFieldTypes());
         state.PauseTiming();
-        written = HistoryCount(&doc) - before;
+        written = GetLastOperationId(&doc) != before ? 1 : 0;
         if (written)
             UndoStep(&doc, false);
         Paginate(doc, 0, 0x7FFFFFFF);
