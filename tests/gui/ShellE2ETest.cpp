@@ -302,6 +302,33 @@ protected:
         return file;
     }
 
+    // The extent of the pixels that pass a test inside the window's page
+    // area, once the bars have settled and two screenshots in a row agree
+    // (a slow start still moves the page).
+    template <class F>
+    bool InkExtent(int x, int y, int w, int h, F pass, int& left, int& right, int& top, int& bottom)
+    {
+        left = 0, right = -1, top = 0, bottom = -1;
+        for (int tries = 0, settled = 0; tries < 40 && settled < 2; ++tries) {
+            auto shot = Screenshot();
+            if (!shot)
+                return false;
+            int l = shot->Width, r = -1, t = shot->Height, b = -1;
+            for (int py = std::max(0, y + 40); py < std::min(y + h - 30, shot->Height); ++py)
+                for (int px = std::max(0, x); px < std::min(x + w - 30, shot->Width); ++px)
+                    if (pass(shot->At(px, py))) {
+                        l = std::min(l, px);
+                        r = std::max(r, px);
+                        t = std::min(t, py);
+                        b = std::max(b, py);
+                    }
+            settled = l == left && r == right && t == top && b == bottom ? settled + 1 : 0;
+            left = l, right = r, top = t, bottom = b;
+            std::this_thread::sleep_for(150ms);
+        }
+        return right > left;
+    }
+
     std::string Home;
     std::vector<std::string> ExtraEnv;
     pid_t Program = -1;
@@ -370,25 +397,8 @@ TEST_F(ShellE2E, ADoubleClickSelectsAWordAndADragSelectsText)
     int x = 0, y = 0, w = 0, h = 0;
     ASSERT_TRUE(Geometry(x, y, w, h));
     ASSERT_GE(CountPixels(x, y + 40, x + w - 30, y + h - 30, Dark, 200), 200);
-    // The line's extent from its dark pixels, once the bars have settled and
-    // two screenshots in a row agree (a slow start still moves the page).
     int left = 0, right = -1, top = 0, bottom = -1;
-    for (int tries = 0, settled = 0; tries < 40 && settled < 2; ++tries) {
-        auto shot = Screenshot();
-        ASSERT_TRUE(shot);
-        int l = shot->Width, r = -1, t = shot->Height, b = -1;
-        for (int py = std::max(0, y + 40); py < std::min(y + h - 30, shot->Height); ++py)
-            for (int px = std::max(0, x); px < std::min(x + w - 30, shot->Width); ++px)
-                if (Dark(shot->At(px, py))) {
-                    l = std::min(l, px);
-                    r = std::max(r, px);
-                    t = std::min(t, py);
-                    b = std::max(b, py);
-                }
-        settled = l == left && r == right && t == top && b == bottom ? settled + 1 : 0;
-        left = l, right = r, top = t, bottom = b;
-        std::this_thread::sleep_for(150ms);
-    }
+    ASSERT_TRUE(InkExtent(x, y, w, h, Dark, left, right, top, bottom));
     ASSERT_GT(right - left, 100);
     const int mid = (top + bottom) / 2;
     auto blueIn = [&](int x0, int x1, int least) { return CountPixels(x0, top, x1, bottom, SelectionBlue, least); };
@@ -620,6 +630,40 @@ TEST_F(ShellE2E, TypedTextReplacesAWordAndCtrlSSavesItInPlace)
     ASSERT_TRUE(Start(path)) << "no main window after reopening";
     ASSERT_TRUE(Geometry(x, y, w, h));
     EXPECT_GE(CountPixels(x, y + 40, x + w - 30, y + h - 30, Red, 100), 100) << "the reopened text is not shown";
+    EXPECT_EQ(CloseAndWait(), 0);
+}
+
+// The mouse's main road end to end: a double-clicked word typed over and
+// saved in place with Ctrl+S.
+TEST_F(ShellE2E, ADoubleClickedWordTypedOverIsSaved)
+{
+    TOwnHome own;
+    ASSERT_FALSE(own.Path.empty());
+    const std::string path = StartOwnDocument(
+        own.Path, "words.rtf",
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Sans;}}{\\colortbl;\\red255\\green0\\blue0;}"
+        "\\f0\\fs48\\cf1\\pard Alpha beta gamma\\par}");
+    ASSERT_FALSE(path.empty()) << "no main window";
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(Geometry(x, y, w, h));
+    int left = 0, right = -1, top = 0, bottom = -1;
+    ASSERT_TRUE(InkExtent(x, y, w, h, Red, left, right, top, bottom)) << "the text is not shown";
+    ASSERT_GT(right - left, 100);
+    // "gamma" is the last fifth of the line.
+    Tool({"xdotool", "mousemove", std::to_string(left + (right - left) * 9 / 10), std::to_string((top + bottom) / 2)});
+    Tool({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
+    std::this_thread::sleep_for(200ms);
+    Tool({"xdotool", "type", "--delay", "40", "delta"});
+    Tool({"xdotool", "key", "--clearmodifiers", "ctrl+s"});
+    std::string content;
+    for (int i = 0; i < 100 && content.find("Alpha beta delta") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(100ms);
+        std::ifstream in(path, std::ios::binary);
+        content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_EQ(content.rfind("{\\rtf1", 0), 0u);
+    EXPECT_NE(content.find("Alpha beta delta"), std::string::npos) << content;
+    EXPECT_EQ(content.find("gamma"), std::string::npos) << content;
     EXPECT_EQ(CloseAndWait(), 0);
 }
 
