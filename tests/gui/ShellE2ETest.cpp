@@ -197,6 +197,12 @@ protected:
         return path;
     }
 
+    std::string ReadLog() const
+    {
+        std::ifstream in(Home + "/zrv.log", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
     // Starts zrv with a document and waits for its main window.
     bool Start(const std::string& file)
     {
@@ -208,8 +214,16 @@ protected:
                 Window = ids->substr(0, ids->find('\n'));
                 return true;
             }
+            int status = 0;
+            if (::waitpid(Program, &status, WNOHANG) == Program) {
+                Program = -1;
+                ADD_FAILURE() << "zrv ended before showing its window, status " << status << "; its output:\n"
+                              << ReadLog();
+                return false;
+            }
             std::this_thread::sleep_for(50ms);
         }
+        ADD_FAILURE() << "zrv showed no window; its output:\n" << ReadLog();
         return false;
     }
 
