@@ -2,6 +2,7 @@
 
 #include "commands/Command.h"
 #include "commands/CommandHooks.h"
+#include "commands/ObjectBand.h"
 #include "document/Doc.h"
 #include "document/Selection.h"
 #include "document/Tables.h"
@@ -250,53 +251,6 @@ bool FontCommandEnabled(int32_t id)
     default:
         return true;
     }
-}
-
-bool PicturesSelected(TDoc& doc)
-{
-    return HasFloatingObjects(doc) || CollectSelectedShapes(doc, nullptr, nullptr, 1) > 0 ? true : Refuse(83);
-}
-
-bool InOneTable(TDoc& doc)
-{
-    const bool inTable = HasSelection(doc) ? IsSelectionInOneTable(doc) : ParInTable(doc, doc.Caret.Par);
-    return inTable ? true : Refuse(urNoTable);
-}
-
-bool ObjectCommandEnabled(int32_t id)
-{
-    if (id == 16119)
-        return true;
-    if (id >= 15800 && id <= 15835)
-        return id == 15830 || NotBrush();
-    TDoc* doc = nullptr;
-    if (!NeedDoc(doc))
-        return false;
-    if ((id == 15000 || (id >= 15045 && id <= 15049) || (id >= 15081 && id <= 15105)) && !PicturesSelected(*doc))
-        return false;
-    if (id >= 15050 && id <= 15057)
-        return PicturesSelected(*doc);
-    switch (id) {
-    case 15500: return NotHeaderFooter(*doc);
-    case 15600: case 15670: return NotHeaderFooter(*doc) && NoObjects(*doc);
-    case 15900:
-        if (!NoObjects(*doc))
-            return false;
-        return (HasSelection(*doc) ? IsSelectionInOneTable(*doc) : ParInTable(*doc, doc->Caret.Par)) ? Refuse(urHasTables)
-                                                                                                      : true;
-    case 16100: return NotPreview(*doc);
-    case 16110: case 16112: case 16155: case 16156: case 16190:
-    case 15910: case 15911: case 15920: case 15921: case 15930: case 15940: case 16000: case 16160: case 16170:
-    case 16111: case 16150: case 16180:
-        return NoObjects(*doc) && InOneTable(*doc);
-    case 17000: case 17001: case 17002: return NoObjects(*doc) && NotRowEnds(*doc);
-    default: break;
-    }
-    if (id >= 15950 && id <= 15954)
-        return NoObjects(*doc) && InOneTable(*doc);
-    if (id >= 16120 && id <= 16128)
-        return NoObjects(*doc) && InOneTable(*doc) && NotRowEnds(*doc);
-    return true;
 }
 
 bool WindowCommandEnabled(int32_t id)

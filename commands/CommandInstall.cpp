@@ -7,6 +7,7 @@
 #include "commands/FileBandHooks.h"
 #include "commands/EditBand.h"
 #include "commands/FontBand.h"
+#include "commands/ObjectBand.h"
 #include "commands/ParaBand.h"
 #include "commands/Menus.h"
 #include "commands/HotKeys.h"
@@ -55,6 +56,7 @@ void InstallCommands()
     InstallEditBand();
     InstallFontBand();
     InstallParagraphBand();
+    InstallObjectBand();
     InstallHotKeys();
     // A symbol key types its character in its font into the target document.
     HotKeyHooks().InsertSymbol = [](const std::u16string& font, char16_t code) {

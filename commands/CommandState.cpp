@@ -3,6 +3,7 @@
 #include "commands/Command.h"
 #include "commands/CommandAvail.h"
 #include "commands/CommandHooks.h"
+#include "commands/ObjectBand.h"
 #include "document/Doc.h"
 #include "document/FieldIndex.h"
 #include "document/Lists.h"
@@ -86,6 +87,11 @@ uint8_t GetCommandState(int32_t id)
         return BrowseTarget == id - 4230 ? csChecked : csUnchecked;
     if (CommandHooks().ExternalCommandState) {
         const int state = CommandHooks().ExternalCommandState(id);
+        if (state >= 0)
+            return uint8_t(state);
+    }
+    if (BandOfCommand(id) == TCommandBand::Object) {
+        const int state = ObjectCommandState(id);
         if (state >= 0)
             return uint8_t(state);
     }

@@ -95,6 +95,21 @@ void InstallCommands();
     X(FormatBandHooks(), StylePanelSelect) \
     X(FormatBandHooks(), HighlightedPanelStyle) \
     X(FormatBandHooks(), KeepPanelStyleHighlighted) \
+    X(ObjectBandHooks(), ShowShapeFormatDialog) \
+    X(ObjectBandHooks(), ShowHorizontalLineDialog) \
+    X(ObjectBandHooks(), ShowInsertTableDialog) \
+    X(ObjectBandHooks(), EditDefaultTableTemplate) \
+    X(ObjectBandHooks(), ShowInsertCellsDialog) \
+    X(ObjectBandHooks(), ShowDeleteCellsDialog) \
+    X(ObjectBandHooks(), ShowSplitCellsDialog) \
+    X(ObjectBandHooks(), ShowTableToTextDialog) \
+    X(ObjectBandHooks(), ShowTablePropertiesDialog) \
+    X(ObjectBandHooks(), ShowColumnsDialog) \
+    X(ObjectBandHooks(), ShowPageNumberingDialog) \
+    X(ObjectBandHooks(), ShowApplyTemplateDialog) \
+    X(ObjectBandHooks(), HighlightedSection) \
+    X(ObjectBandHooks(), ShowSectionsPanel) \
+    X(ObjectBandHooks(), RelayoutAllDocForms) \
     X(MenuHooks(), WindowCaption) \
     X(HotKeyHooks(), ExecuteCommand) \
     X(HotKeyHooks(), IsCommandEnabled) \

@@ -9,6 +9,7 @@
 #include "commands/Command.h"
 #include "commands/CommandHooks.h"
 #include "commands/FileBandHooks.h"
+#include "commands/ObjectBand.h"
 #include "document/Doc.h"
 #include "document/TableSelection.h"
 #include "commands/EditBand.h"
@@ -162,6 +163,8 @@ void UpdateItem(TMenuItem* item, bool mainMenu)
         inRange(6170, 6190) || inRange(6420, 6479) || inRange(6505, 6507) || inRange(6520, 6528) ||
         inRange(8100, 8102) || inRange(8129, 8132) || inRange(8140, 8142) || inRange(9320, 9322))
         checked = Checked(id);
+    else if (inRange(15650, 15653) || inRange(16120, 16128))
+        checked = ObjectMenuItemChecked(id);
     switch (id) {
     case 5800:
         checked = Checked(id);

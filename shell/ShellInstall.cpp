@@ -1,5 +1,6 @@
 #include "shell/ShellInstall.h"
 
+#include "commands/ObjectBandHooks.h"
 #include "document/Doc.h"
 #include "document/DocDeps.h"
 #include "document/Undo.h"
@@ -172,6 +173,7 @@ void InstallDocumentHooks()
     };
 
     OptionsHooks().InvalidateMainUI = InvalidateMainUI;
+    ObjectBandHooks().RelayoutAllDocForms = RelayoutAllDocForms;
     OptionsHooks().ActiveDocMaximized = [] {
         TDocForm* f = GetActiveDocForm();
         return f ? (f->WindowState() == wsMaximized ? 1 : 0) : -1;

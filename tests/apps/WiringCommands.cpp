@@ -5,6 +5,7 @@
 #include "commands/FileBandHooks.h"
 #include "commands/FormatBandHooks.h"
 #include "commands/Menus.h"
+#include "commands/ObjectBandHooks.h"
 #include "commands/HotKeys.h"
 
 #include "commands/Hooks.h"

@@ -1,0 +1,763 @@
+#include "commands/ObjectBand.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "commands/Command.h"
+#include "commands/CommandHooks.h"
+#include "commands/EditBand.h"
+#include "commands/FileBandInternal.h"
+#include "commands/FormatBandHooks.h"
+#include "commands/ObjectBandHooks.h"
+#include "commands/ObjectBandInternal.h"
+#include "document/Doc.h"
+#include "document/DocDeps.h"
+#include "document/DocFlags.h"
+#include "document/FieldIndex.h"
+#include "document/Fields.h"
+#include "document/Fragment.h"
+#include "document/OperationArgs.h"
+#include "document/Operations.h"
+#include "document/Par.h"
+#include "document/Sections.h"
+#include "document/Selection.h"
+#include "document/Shapes.h"
+#include "document/TableRows.h"
+#include "document/Tables.h"
+#include "document/TableSelection.h"
+#include "document/Undo.h"
+#include "editing/HeaderFooter.h"
+#include "editing/InsertOps.h"
+#include "editing/Sections.h"
+#include "editing/ShapeOps.h"
+#include "editing/TableOps.h"
+#include "foundation/Folders.h"
+#include "foundation/Lists.h"
+#include "foundation/MsgIntf.h"
+#include "foundation/Options.h"
+#include "layout/LayoutOptions.h"
+
+bool InsertCellsDown = false;
+bool DeleteCellsLeft = true;
+
+TObjectBandHooks& ObjectBandHooks()
+{
+    static TObjectBandHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+constexpr int32_t MaxTableRows = 16384;
+// Undo name of a changed horizontal line.
+constexpr uint8_t onHorizontalLine = 65;
+// The view flag of table gridlines.
+constexpr uint32_t vfGridlines = 0x04;
+
+const char* const MultipleSelectionMessage =
+    "Currently, a number of non-contiguous fragments are selected in this document. This operation cannot be "
+    "applied to such a multiple selection.\r\rPlease, select a single fragment and try again.";
+const char* const MarkersInSelectionMessage =
+    "This operation cannot be applied to the current selection because of the contained bookmarks or fields.";
+const char* const DefaultTableMessage =
+    "Use the \"Table | Table Properties...\" menu command to specify the desired default properties (borders, "
+    "margins, align, shading, etc) for new tables.\r\rChoose the \"File | Save\" menu command to save changes to "
+    "the default table properties.";
+
+void InvalidateMainUI()
+{
+    if (CommandHooks().InvalidateMainUI)
+        CommandHooks().InvalidateMainUI();
+}
+
+void ClickToolbar(int32_t id)
+{
+    if (FormatBandHooks().ClickToolbarCommand)
+        FormatBandHooks().ClickToolbarCommand(id);
+}
+
+TGeneralOptions* General() { return LiveOptions().General; }
+
+// ---- pictures and shapes ----
+
+// The shapes of a list of handles, skipping stale ones and doubles.
+std::vector<TShape*> ShapesOf(const TList& handles)
+{
+    std::vector<TShape*> out;
+    for (int i = 0; i < handles.Count(); ++i)
+        if (TShape* s = ShapeOfHandle(int32_t(handles.Int(i))); s && s->Props &&
+                                                                 std::find(out.begin(), out.end(), s) == out.end())
+            out.push_back(s);
+    return out;
+}
+
+// Operation 85 on shapes with their new property lists (ours; freed here).
+void ChangeShapes(TDoc& doc, std::vector<TShape*>& shapes, std::vector<std::unique_ptr<TShapeProps>>& props)
+{
+    if (shapes.empty())
+        return;
+    TList list, propList;
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        list.Add(shapes[i]);
+        propList.Add(props[i].get());
+    }
+    PerformOperation(&doc, TFormatShapesArgs{&list, fsProperties, &propList});
+}
+
+// A shape's properties as a wrapping style would make them, the shape untouched.
+std::unique_ptr<TShapeProps> PropsWithStyle(TShape& shape, int32_t style)
+{
+    auto props = std::make_unique<TShapeProps>();
+    props->Assign(*shape.Props);
+    TShapeProps* own = shape.Props;
+    const uint8_t flags = shape.Flags;
+    shape.Props = props.get();
+    SetShapeWrapStyle(shape, style);
+    shape.Props = own;
+    shape.Flags = flags;
+    return props;
+}
+
+// Runs a change on copies of the selected shapes' properties; only the
+// shapes whose properties really changed take part, as one step.
+template <class TChange>
+void ChangeSelectedShapes(TDoc& doc, TChange change)
+{
+    TList handles;
+    CollectSelectedShapes(doc, &handles, nullptr, 1);
+    std::vector<TShape*> shapes, changed;
+    std::vector<std::unique_ptr<TShapeProps>> props;
+    for (TShape* s : ShapesOf(handles)) {
+        std::unique_ptr<TShapeProps> p = change(*s);
+        if (p && !p->Equals(*s->Props)) {
+            changed.push_back(s);
+            props.push_back(std::move(p));
+        }
+    }
+    ChangeShapes(doc, changed, props);
+}
+
+int32_t WrapStyleOf(int32_t id)
+{
+    static constexpr int32_t Styles[] = {wstInline, wstSquare, wstTopBottom, wstBehindText,
+                                         wstInFrontOfText, wstTight, wstThrough};
+    return Styles[id - 15081];
+}
+
+void SetWrapping(TDoc& doc, int32_t id)
+{
+    ChangeSelectedShapes(doc, [id](TShape& s) { return PropsWithStyle(s, WrapStyleOf(id)); });
+}
+
+void SetPosition(TDoc& doc, int32_t id)
+{
+    const int32_t n = id - 15097;
+    ChangeSelectedShapes(doc, [n](TShape& s) {
+        const int32_t mode = s.GetWrapMode();
+        std::unique_ptr<TShapeProps> p;
+        if (mode == wmTight || mode == wmThrough) {
+            p = std::make_unique<TShapeProps>();
+            p->Assign(*s.Props);
+        } else {
+            p = PropsWithStyle(s, wstSquare);
+        }
+        p->SetValue(spPosH, n / 3 + 1);
+        p->SetValue(spPosV, n % 3 + 1);
+        p->SetValue(spPosRelH, 0);
+        p->SetValue(spPosRelV, 0);
+        return p;
+    });
+}
+
+void ResetWrapPoints(TDoc& doc)
+{
+    ChangeSelectedShapes(doc, [](TShape& s) {
+        std::unique_ptr<TShapeProps> p;
+        if (!s.Props->HasWrapPolygon())
+            return p;
+        p = std::make_unique<TShapeProps>();
+        p->Assign(*s.Props);
+        p->WrapPolygon->Clear();
+        return p;
+    });
+}
+
+void ChangeStacking(TDoc& doc, int32_t id)
+{
+    TList handles;
+    CollectSelectedShapes(doc, &handles, nullptr, 1);
+    TList shapes;
+    for (TShape* s : ShapesOf(handles))
+        if (s->IsFloating())
+            shapes.Add(s);
+    if (shapes.Count() == 0)
+        return;
+    const uint8_t order = uint8_t(id - 15090);
+    PerformOperation(&doc, TFormatShapesArgs{&shapes, fsZOrder, &order});
+}
+
+void FormatPictures(TDoc& doc)
+{
+    if (!ObjectBandHooks().ShowShapeFormatDialog) {
+        ReportNotAvailable(15000);
+        return;
+    }
+    TList handles;
+    CollectSelectedShapes(doc, &handles, nullptr, 1);
+    std::vector<TShape*> shapes = ShapesOf(handles);
+    std::vector<std::unique_ptr<TShapeProps>> props;
+    TList copies;
+    for (TShape* s : shapes) {
+        props.push_back(std::make_unique<TShapeProps>());
+        props.back()->Assign(*s->Props);
+        copies.Add(props.back().get());
+    }
+    if (shapes.empty() || !ObjectBandHooks().ShowShapeFormatDialog(doc, copies))
+        return;
+    std::vector<TShape*> changed;
+    std::vector<std::unique_ptr<TShapeProps>> changedProps;
+    for (size_t i = 0; i < shapes.size(); ++i)
+        if (!props[i]->Equals(*shapes[i]->Props)) {
+            changed.push_back(shapes[i]);
+            changedProps.push_back(std::move(props[i]));
+        }
+    ChangeShapes(doc, changed, changedProps);
+}
+
+// The widest text of the selection's sections, or of the caret's page setup.
+int32_t SelectionTextWidth(TDoc& doc)
+{
+    int32_t width = 0;
+    if (HasSelection(doc)) {
+        std::unique_ptr<TList> sections(SectionsOfFragment(doc, SelectionOf(doc)));
+        for (int i = 0; sections && i < sections->Count(); ++i) {
+            const TPageSetup& p = sections->Obj<TSection>(i)->PageSetup;
+            width = std::max(width, p.Width - p.LeftMargin - p.RightMargin);
+        }
+    }
+    if (width <= 0) {
+        TPageSetup p{};
+        GetCaretPageSetup(doc, doc.Caret, p);
+        width = p.Width - p.LeftMargin - p.RightMargin;
+    }
+    return width;
+}
+
+void FormatHorizontalLines(TDoc& doc)
+{
+    if (!ObjectBandHooks().ShowHorizontalLineDialog) {
+        ReportNotAvailable(15110);
+        return;
+    }
+    TList handles;
+    CollectSelectedShapes(doc, &handles, nullptr, 2);
+    std::vector<TShape*> lines = ShapesOf(handles);
+    if (lines.empty())
+        return;
+    TShapeProps edited;
+    edited.Assign(*lines.front()->Props);
+    if (!ObjectBandHooks().ShowHorizontalLineDialog(edited, SelectionTextWidth(doc)))
+        return;
+    if (General())
+        General()->HRProps = edited.GetRtfPropertyText();
+    std::vector<TShape*> changed;
+    std::vector<std::unique_ptr<TShapeProps>> props;
+    for (TShape* s : lines)
+        if (!edited.Equals(*s->Props)) {
+            changed.push_back(s);
+            props.push_back(std::make_unique<TShapeProps>());
+            props.back()->Assign(edited);
+        }
+    doc.NameOverride = onHorizontalLine;
+    ChangeShapes(doc, changed, props);
+    doc.NameOverride = NoNameOverride;
+}
+
+// Selects the pictures (flags 1) or horizontal lines (2) of the selection:
+// inline ones as text ranges, floating ones stay selected shapes.
+void SelectPictures(TDoc& doc, uint32_t flags)
+{
+    if (SelectionServices.Paginate)
+        SelectionServices.Paginate(doc);
+    TCompoundFragment* found = NewCompoundFragment();
+    found->SetCount(1);
+    found->GetRange(0) = TDocRange{doc.Caret, doc.Caret};
+    TList handles;
+    const int count = CollectSelectedShapes(doc, &handles, found, flags);
+    const bool inlineFound = !IsCollapsedFragment(found);
+    if (inlineFound) {
+        doc.Selections[selCurrent]->AssignRanges(*found);
+        NormalizeSelection(doc);
+        SelectionChanged(doc);
+    }
+    ReleaseCompoundFragment(found);
+    if (count == 0 || IsEditingHeaderFooter(doc))
+        return;
+    if (inlineFound) {
+        TDocRange bounds{};
+        SelectionOf(doc).GetBounds(bounds);
+        MoveCaretTo(doc, bounds.Start, 0);
+    } else if (const std::vector<TShape*> shapes = ShapesOf(handles); !shapes.empty()) {
+        const int32_t par = ShapeAnchorParOf(doc, shapes.front()->Handle);
+        if (par >= 0 && par < doc.ParCount())
+            MoveCaretTo(doc, TDocPos{par, 0, 0, 0}, 0);
+    }
+}
+
+void CopyPictures(TDoc& doc)
+{
+    TCompoundFragment* saved = CloneCompoundFragment(SelectionOf(doc));
+    const TDocPos caret = doc.Caret, anchor = doc.SelAnchor;
+    SelectPictures(doc, 1);
+    ExecuteCommand(3340);
+    doc.Selections[selCurrent]->AssignRanges(*saved);
+    ReleaseCompoundFragment(saved);
+    doc.Caret = caret;
+    doc.SelAnchor = anchor;
+    SelectionChanged(doc);
+}
+
+// ---- sections ----
+
+// The section that the caret's paragraph ends.
+TSection* CaretSection(TDoc& doc)
+{
+    if (doc.Caret.Par < 0 || doc.Caret.Par >= doc.ParCount())
+        return nullptr;
+    return SectionOfHandle(doc.Par(doc.Caret.Par)->GetEndingSection());
+}
+
+TSection* NeighbourSection(TDoc& doc, TSection* section, int step)
+{
+    if (!section || !doc.Sections)
+        return nullptr;
+    const int i = doc.Sections->IndexOf(section) + step;
+    return i >= 0 && i < doc.Sections->Count() && doc.Sections->IndexOf(section) >= 0 ? doc.Sections->Obj<TSection>(i)
+                                                                                        : nullptr;
+}
+
+TSection* HighlightedSection(TDoc& doc)
+{
+    return ObjectBandHooks().HighlightedSection ? ObjectBandHooks().HighlightedSection(doc) : nullptr;
+}
+
+void GoToSection(TDoc& doc, bool keepOffset)
+{
+    TSection* s = HighlightedSection(doc);
+    if (!s)
+        return;
+    if (IsEditingHeaderFooter(doc))
+        ToggleHeaderFooterMode(doc, nullptr, 0);
+    UpdateSectionRanges(doc);
+    if (keepOffset && doc.Caret.Par >= s->FirstPar && doc.Caret.Par <= s->LastPar)
+        return;
+    CancelSelection(doc, 0);
+    MoveCaretTo(doc, TDocPos{s->FirstPar, 0, 0, 0}, 0);
+}
+
+void SectionCommand(TDoc& doc, int32_t id)
+{
+    TObjectBandHooks& h = ObjectBandHooks();
+    switch (id) {
+    case 15600:
+        if (h.ShowColumnsDialog)
+            h.ShowColumnsDialog(doc);
+        else
+            ReportNotAvailable(id);
+        return;
+    case 15640:
+    case 15670: ClickToolbar(id); return;
+    case 15641:
+    case 15642: {
+        TSection* caret = CaretSection(doc);
+        TSection* next = NeighbourSection(doc, caret, 1);
+        if (caret && next) {
+            if (id == 15641)
+                MergeSections(doc, next, caret);
+            else
+                MergeSections(doc, caret, next);
+        }
+        return;
+    }
+    case 15643:
+        if (h.ShowSectionsPanel)
+            h.ShowSectionsPanel(doc, CaretSection(doc));
+        else
+            ReportNotAvailable(id);
+        return;
+    case 15660: GoToSection(doc, true); return;
+    case 15675: GoToSection(doc, false); return;
+    case 15661:
+        if (TSection* s = HighlightedSection(doc)) {
+            UpdateSectionRanges(doc);
+            SetSelection(doc, s->FirstPar, 0, 0, doc.GetParLength(s->LastPar), s->LastPar);
+        }
+        return;
+    case 15662:
+    case 15663: {
+        TSection* s = HighlightedSection(doc);
+        if (TSection* other = NeighbourSection(doc, s, id == 15662 ? -1 : 1))
+            MergeSections(doc, s, other);
+        return;
+    }
+    case 15700: {
+        if (!h.ShowPageNumberingDialog) {
+            ReportNotAvailable(id);
+            return;
+        }
+        TSection* s = IsEditingHeaderFooter(doc) && EditedHeaderFooterSectionHook
+                          ? EditedHeaderFooterSectionHook(doc, doc.Caret.Par)
+                          : SectionOfParagraph(doc, doc.Caret.Par);
+        TPageNumbering numbering;
+        if (s) {
+            numbering.NumberFormat = s->PageNumberFormat;
+            numbering.FirstPage = s->PageNumberStart;
+        }
+        if (h.ShowPageNumberingDialog(numbering))
+            SetPageNumbering(doc, numbering);
+        return;
+    }
+    case 15750: InsertPageNumbers(doc); return;
+    default: break;
+    }
+    if (id >= 15650 && id <= 15653)
+        PerformOperation(&doc, TOpChangeSectionBreak{.Par = doc.Caret.Par, .Kind = uint8_t(id - 15650)});
+}
+
+// ---- tables ----
+
+bool SelectionHasBookmarksOrFields(TDoc& doc)
+{
+    if (!HasSelection(doc))
+        return false;
+    TDocRange bounds{};
+    SelectionOf(doc).GetBounds(bounds);
+    TList markers;
+    CollectFieldsInRange(doc, &SelectionOf(doc), bounds, markers);
+    for (int i = 0; i < markers.Count(); ++i) {
+        const TField* f = markers.Obj<TField>(i);
+        if (f->Kind == mkField || f->Kind == mkBookmark)
+            return true;
+    }
+    return false;
+}
+
+bool IsDefaultTableTemplate(TDoc& doc)
+{
+    return !doc.FileName.empty() && doc.FileName == TOptionsHolder::DefaultTableFileName();
+}
+
+void InsertTableCommand(TDoc& doc)
+{
+    if (SelectionOf(doc).Count() > 1 && GetTableSelectionKind(doc) != tskBlock) {
+        ShowInformation(MultipleSelectionMessage);
+        return;
+    }
+    if (SelectionHasBookmarksOrFields(doc)) {
+        ShowInformation(MarkersInSelectionMessage);
+        return;
+    }
+    TObjectBandHooks& h = ObjectBandHooks();
+    if (!h.ShowInsertTableDialog) {
+        ReportNotAvailable(15900);
+        return;
+    }
+    TInsertTableChoice choice;
+    choice.Converting = HasSelection(doc);
+    if (General()) {
+        choice.Columns = General()->TblData[0];
+        choice.Rows = General()->InsTableRows;
+    }
+    choice.DefaultPropertiesEnabled = !IsDefaultTableTemplate(doc);
+    choice.RestoreEnabled = FileExists(TOptionsHolder::DefaultTableFileName());
+    const int result = h.ShowInsertTableDialog(choice);
+    if (result == itdDefaultProperties) {
+        if (h.EditDefaultTableTemplate && h.EditDefaultTableTemplate())
+            ShowInformation(DefaultTableMessage);
+        else if (!h.EditDefaultTableTemplate)
+            ReportNotAvailable(15900);
+        return;
+    }
+    if (result != itdOK)
+        return;
+    const int32_t columns = std::clamp(choice.Columns, 1, MaxTableCells);
+    if (choice.Converting) {
+        int32_t separator = choice.Separator;
+        if (separator < 32 && separator != 9)
+            separator = 2;
+        PerformOperation(&doc, TOpConvertTextToTable{.Columns = columns, .Rows = choice.Rows, .Separator = separator});
+        return;
+    }
+    const int32_t rows = std::clamp(choice.Rows, 1, MaxTableRows);
+    if (General()) {
+        General()->TblData[0] = uint8_t(columns);
+        General()->InsTableRows = rows;
+    }
+    PerformOperation(&doc, TOpInsertTable{.Rows = rows, .Columns = columns});
+}
+
+void InsertCellsCommand(TDoc& doc)
+{
+    if (!ObjectBandHooks().ShowInsertCellsDialog) {
+        ReportNotAvailable(15930);
+        return;
+    }
+    bool down = InsertCellsDown;
+    if (!ObjectBandHooks().ShowInsertCellsDialog(down))
+        return;
+    InsertCellsDown = down;
+    PerformOperation(&doc, TOpInsertCells{.Down = uint8_t(down ? 1 : 0)});
+}
+
+void DeleteCellsCommand(TDoc& doc)
+{
+    const uint8_t kind = GetTableSelectionKind(doc);
+    uint8_t mode = kind;
+    if (kind == tskNone) {
+        if (!ObjectBandHooks().ShowDeleteCellsDialog) {
+            ReportNotAvailable(16150);
+            return;
+        }
+        bool left = DeleteCellsLeft;
+        if (!ObjectBandHooks().ShowDeleteCellsDialog(left))
+            return;
+        DeleteCellsLeft = left;
+        mode = left ? 1 : 0;
+    }
+    PerformOperation(&doc, TOpDeleteTableParts{.Mode = mode});
+}
+
+void SplitCellsCommand(TDoc& doc)
+{
+    if (!ObjectBandHooks().ShowSplitCellsDialog) {
+        ReportNotAvailable(16111);
+        return;
+    }
+    int32_t columns = General() ? General()->TblData[1] : 2, rows = General() ? General()->TblData[2] : 1;
+    if (!ObjectBandHooks().ShowSplitCellsDialog(columns, rows))
+        return;
+    columns = std::clamp(columns, 1, MaxTableCells);
+    rows = std::clamp(rows, 1, MaxTableCells);
+    if (columns == 1 && rows == 1) {
+        if (General())
+            General()->TblData[1] = 2;
+        return;
+    }
+    if (General()) {
+        General()->TblData[1] = uint8_t(columns);
+        General()->TblData[2] = uint8_t(rows);
+    }
+    PerformOperation(&doc, TSplitCellsArgs{.Columns = columns, .Rows = rows});
+}
+
+void TableToTextCommand(TDoc& doc)
+{
+    if (!ObjectBandHooks().ShowTableToTextDialog) {
+        ReportNotAvailable(16160);
+        return;
+    }
+    int32_t separator = General() ? General()->TableToTextCellSep : 2;
+    if (separator < 32 && separator != 2)
+        separator = 9;
+    if (!ObjectBandHooks().ShowTableToTextDialog(separator))
+        return;
+    separator = std::clamp(separator, 0, 0xFFFF);
+    if (General())
+        General()->TableToTextCellSep = std::min(separator, 255);
+    TableToTextSeparator = separator;
+    RunOperation(&doc, opConvertTableToText);
+}
+
+// Operation 63 on the rows of the selected cells; change gets each row's new
+// block and the indexes of its selected cells.
+template <class TChange>
+void FormatSelectedRows(TDoc& doc, int32_t parAlignment, TChange change, bool normalize = false,
+                        bool (*dialog)(TDoc&, TableRowData*, int) = nullptr)
+{
+    std::vector<TSelectedRow> rows = SelectedRows(doc);
+    if (rows.empty())
+        return;
+    TFormatRowsRequest request;
+    request.RowData = new TableRowData[rows.size()];
+    for (size_t i = 0; i < rows.size(); ++i) {
+        request.RowData[i] = rows[i].Row->Data();
+        change(request.RowData[i], rows[i].Cells);
+    }
+    if (dialog && !dialog(doc, request.RowData, int(rows.size()))) {
+        delete[] request.RowData;
+        return;
+    }
+    request.Rows = new TList;
+    for (const TSelectedRow& r : rows)
+        request.Rows->Add(r.Row);
+    request.TablePar = rows.front().FirstPar;
+    request.ParAlignment = parAlignment;
+    if (normalize)
+        doc.PushFlagOn(dfNormalizeAfterRowFormat);
+    PerformOperation(&doc, TSetTablePropertiesArgs{.Request = &request});
+    if (normalize)
+        doc.PopFlag();
+    // The operation takes both; left over only when it did not run.
+    delete[] request.RowData;
+    delete request.Rows;
+}
+
+void TableProperties(TDoc& doc)
+{
+    if (!ObjectBandHooks().ShowTablePropertiesDialog) {
+        ReportNotAvailable(16000);
+        return;
+    }
+    FormatSelectedRows(doc, -1, [](TableRowData&, const std::vector<int>&) {}, true,
+                       ObjectBandHooks().ShowTablePropertiesDialog);
+}
+
+void AlignCells(TDoc& doc, int32_t id)
+{
+    const int n = id - 16120;
+    FormatSelectedRows(doc, n % 3, [n](TableRowData& d, const std::vector<int>& cells) {
+        for (int c : cells)
+            if (c >= 0 && c < MaxTableCells)
+                d.Cells[c].VerticalAlign = uint8_t(n / 3);
+    });
+}
+
+void RepeatAsHeaderRow(TDoc& doc)
+{
+    const uint8_t flag = HeaderRowsWouldBeSet(doc) ? 1 : 0;
+    FormatSelectedRows(doc, -1, [flag](TableRowData& d, const std::vector<int>&) { d.HeaderRow = flag; });
+}
+
+void SelectTablePart(TDoc& doc, int32_t id)
+{
+    const int32_t par = doc.Caret.Par;
+    if (!ParInTable(doc, par))
+        return;
+    TDocRange range{};
+    switch (id) {
+    case 15951: GetCellRange(doc, par, range); break;
+    case 15952: {
+        TDocRange table{};
+        GetTableRange(doc, par, table);
+        int32_t left = 0, right = 0;
+        GetCellBounds(doc, par, left, right);
+        if (TCompoundFragment* cells = GetColumnCells(doc, table, int32_t(0x80000000), left, right, 0)) {
+            doc.Selections[selCurrent]->AssignRanges(*cells);
+            ReleaseCompoundFragment(cells);
+            NormalizeSelection(doc);
+            SelectionChanged(doc);
+        }
+        return;
+    }
+    case 15953: GetRowRange(doc, par, range); break;
+    default:
+        GetTableRange(doc, par, range);
+        break;
+    }
+    SetSelection(doc, range.Start.Par, range.Start.Offset, 0, range.End.Offset, range.End.Par);
+}
+
+void ToggleGridlines()
+{
+    if (!LiveOptions().View)
+        return;
+    LiveOptions().View->Flags ^= vfGridlines;
+    ApplyLayoutOptions();
+    if (ObjectBandHooks().RelayoutAllDocForms)
+        ObjectBandHooks().RelayoutAllDocForms();
+}
+
+void TableCommand(TDoc& doc, int32_t id)
+{
+    switch (id) {
+    case 15900: InsertTableCommand(doc); break;
+    case 15910: RunOperation(&doc, opInsertRowsAbove); break;
+    case 15911: RunOperation(&doc, opInsertRowsBelow); break;
+    case 15920: RunOperation(&doc, opInsertColumnsLeft); break;
+    case 15921: RunOperation(&doc, opInsertColumnsRight); break;
+    case 15930: InsertCellsCommand(doc); break;
+    case 15940:
+    case 15950:
+    case 16170:
+    case 16180: ClickToolbar(id); break;
+    case 15951:
+    case 15952:
+    case 15953:
+    case 15954: SelectTablePart(doc, id); break;
+    case 16000: TableProperties(doc); break;
+    case 16110: RunOperation(&doc, opMergeCells); break;
+    case 16111: SplitCellsCommand(doc); break;
+    case 16112: RunOperation(&doc, opSplitTable); break;
+    case 16150: DeleteCellsCommand(doc); break;
+    case 16155: RunOperation(&doc, opDistributeRows); break;
+    case 16156: RunOperation(&doc, opDistributeColumns); break;
+    case 16160: TableToTextCommand(doc); break;
+    case 16190: RepeatAsHeaderRow(doc); break;
+    default:
+        if (id >= 16120 && id <= 16128)
+            AlignCells(doc, id);
+        break;
+    }
+}
+
+void PictureCommand(TDoc& doc, int32_t id)
+{
+    switch (id) {
+    case 15000: FormatPictures(doc); return;
+    case 15001:
+    case 15049: ClickToolbar(id); return;
+    case 15045: SelectPictures(doc, 1); return;
+    case 15046: CopyPictures(doc); return;
+    case 15047:
+        SelectPictures(doc, 1);
+        DeleteSelectionOrPrevChar(true);
+        return;
+    case 15089: ResetWrapPoints(doc); return;
+    case 15110: FormatHorizontalLines(doc); return;
+    case 15115: SelectPictures(doc, 2); return;
+    case 15120:
+        SelectPictures(doc, 2);
+        if (HasSelection(doc))
+            DeleteSelectionOrPrevChar(true);
+        return;
+    default: break;
+    }
+    if (id >= 15081 && id <= 15087)
+        SetWrapping(doc, id);
+    else if (id >= 15090 && id <= 15093)
+        ChangeStacking(doc, id);
+    else if (id >= 15097 && id <= 15105)
+        SetPosition(doc, id);
+}
+
+} // namespace
+
+void ExecuteObjectCommand(int32_t id)
+{
+    if (id == 16100) {
+        ToggleGridlines();
+        InvalidateMainUI();
+        return;
+    }
+    TDoc* doc = BeginFormatCommand();
+    if (!doc)
+        return;
+    if (id < 15500)
+        PictureCommand(*doc, id);
+    else if (id == 15500) {
+        if (ObjectBandHooks().ShowApplyTemplateDialog)
+            ObjectBandHooks().ShowApplyTemplateDialog(*doc);
+        else
+            ReportNotAvailable(id);
+    } else if (id >= 15600 && id < 15800)
+        SectionCommand(*doc, id);
+    else if (id >= 15900 && id < 17000)
+        TableCommand(*doc, id);
+    InvalidateMainUI();
+}
+
+void InstallObjectBand()
+{
+    RegisterBandExecutor(TCommandBand::Object, ExecuteObjectCommand);
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The object band's executor for ids 15000 to 17999: pictures and shapes
+// (selecting, copying, deleting, wrapping, position, stacking), horizontal
+// lines, sections and their breaks, page numbers, and tables (inserting,
+// converting, rows, columns and cells, merging and splitting, alignment,
+// header rows). Each change is one step of the target document; dialogs
+// come through ObjectBandHooks.
+#include <cstdint>
+
+void ExecuteObjectCommand(int32_t id);
+
+// Availability of the band's ids (reasons of the shared reason table).
+bool ObjectCommandEnabled(int32_t id);
+// The check state of the band's ids that have one (0-2), or -1.
+int ObjectCommandState(int32_t id);
+// Menu check marks beyond the check states: the section-break kind of the
+// caret (15650-15653) and the alignment of the selected cells (16120-16128).
+bool ObjectMenuItemChecked(int32_t id);
+
+// The remembered shift directions of Insert Cells and Delete Cells.
+extern bool InsertCellsDown;
+extern bool DeleteCellsLeft;
+
+// Registers the executor.
+void InstallObjectBand();

@@ -1,0 +1,478 @@
+// Availability, check states and menu check marks of the object band.
+#include <algorithm>
+#include <memory>
+
+#include "commands/Command.h"
+#include "commands/CommandAvail.h"
+#include "commands/ObjectBand.h"
+#include "commands/ObjectBandHooks.h"
+#include "commands/ObjectBandInternal.h"
+#include "document/Doc.h"
+#include "document/Fragment.h"
+#include "document/Par.h"
+#include "document/Sections.h"
+#include "document/Selection.h"
+#include "document/Shapes.h"
+#include "document/TableRows.h"
+#include "document/Tables.h"
+#include "document/TableSelection.h"
+#include "foundation/Lists.h"
+#include "foundation/Options.h"
+
+namespace {
+
+// Reasons of the band.
+enum : uint8_t {
+    urNotAdjacentRows = 47, urOneRow = 48, urSingleRowTable = 49, urColumnsNotDistributable = 50,
+    urMergedRowsDiffer = 51, urMergedEdgesDiffer = 52, urSingleCellRows = 53, urOneSection = 61,
+    urNoSectionChosen = 62, urFirstSection = 63, urLastSection = 64, urNoPicture = 83, urInlinePictures = 84,
+    urNoSectionBreak = 86, urNotHeaderRows = 90, urSeveralPictures = 105, urNoWrapPoints = 106,
+};
+
+// Edges closer than this count as one when columns are distributed.
+constexpr int32_t EdgeTolerance = 4;
+
+bool Refuse(uint8_t reason)
+{
+    SetUnavailableReason(reason);
+    return false;
+}
+
+std::vector<TShape*> SelectedShapes(TDoc& doc)
+{
+    TList handles;
+    CollectSelectedShapes(doc, &handles, nullptr, 1);
+    std::vector<TShape*> out;
+    for (int i = 0; i < handles.Count(); ++i)
+        if (TShape* s = ShapeOfHandle(int32_t(handles.Int(i))); s && s->Props)
+            out.push_back(s);
+    return out;
+}
+
+bool PicturesRule(TDoc& doc, int32_t id)
+{
+    const std::vector<TShape*> shapes = SelectedShapes(doc);
+    if (shapes.empty())
+        return Refuse(urNoPicture);
+    if ((id >= 15090 && id <= 15093) || id == 15095 || id == 15096)
+        return std::any_of(shapes.begin(), shapes.end(), [](TShape* s) { return s->IsFloating(); })
+                   ? true
+                   : Refuse(urInlinePictures);
+    if (id == 15088)
+        return shapes.size() == 1 ? true : Refuse(urSeveralPictures);
+    if (id == 15089)
+        return std::any_of(shapes.begin(), shapes.end(), [](TShape* s) { return s->Props->HasWrapPolygon(); })
+                   ? true
+                   : Refuse(urNoWrapPoints);
+    return true;
+}
+
+bool InOneTable(TDoc& doc)
+{
+    const bool inTable = HasSelection(doc) ? IsSelectionInOneTable(doc) : ParInTable(doc, doc.Caret.Par);
+    return inTable ? true : Refuse(urNoTable);
+}
+
+bool InTableRule(TDoc& doc) { return NoObjects(doc) && InOneTable(doc); }
+
+// Some part of the selection (or the caret) lies in a table.
+bool TouchesTable(TDoc& doc)
+{
+    if (!HasSelection(doc))
+        return ParInTable(doc, doc.Caret.Par);
+    if (!DocHasTables(doc))
+        return false;
+    const TCompoundFragment& sel = SelectionOf(doc);
+    for (int i = 0; i < sel.Count(); ++i) {
+        const TDocRange r = sel.GetRange(i);
+        for (int32_t p = r.Start.Par; p <= r.End.Par && p < doc.ParCount(); ++p)
+            if (ParInTable(doc, p))
+                return true;
+    }
+    return false;
+}
+
+bool CaretEndsSectionRule(TDoc& doc)
+{
+    if (!NoObjects(doc))
+        return false;
+    const int32_t par = doc.Caret.Par;
+    return par >= 0 && par < doc.ParCount() && doc.Par(par)->GetEndingSection() ? true : Refuse(urNoSectionBreak);
+}
+
+TSection* Highlighted(TDoc& doc)
+{
+    return ObjectBandHooks().HighlightedSection ? ObjectBandHooks().HighlightedSection(doc) : nullptr;
+}
+
+bool SectionPanelRule(TDoc& doc, int32_t id)
+{
+    if (id >= 15662 && (!doc.Sections || doc.Sections->Count() < 2))
+        return Refuse(urOneSection);
+    TSection* s = Highlighted(doc);
+    if (!s)
+        return Refuse(urNoSectionChosen);
+    const int i = doc.Sections ? doc.Sections->IndexOf(s) : -1;
+    if (id == 15662 && i <= 0)
+        return Refuse(urFirstSection);
+    if (id == 15663 && (i < 0 || i + 1 >= doc.Sections->Count()))
+        return Refuse(urLastSection);
+    return true;
+}
+
+// Split Cells, Delete Cells and Cell Shading.
+bool CellsRule(TDoc& doc, int32_t id)
+{
+    if (!NoObjects(doc))
+        return false;
+    const uint8_t kind = GetTableSelectionKind(doc);
+    if (id == 16150 && (kind == tskRows || kind == tskTable))
+        return true;
+    if (!InOneTable(doc))
+        return false;
+    if (!HasSelection(doc))
+        return IsAtRowEnd(doc) ? Refuse(urRowEndsOnly) : true;
+    TCompoundFragment* rows = SplitFragmentByRows(doc, SelectionOf(doc));
+    bool inOne = rows && rows->Count() > 0;
+    for (int i = 0; inOne && i < rows->Count(); ++i) {
+        const TDocRange r = rows->GetRange(i);
+        inOne = ParInTable(doc, r.Start.Par) && SameTable(doc, r.Start.Par, r.End.Par);
+    }
+    if (rows)
+        ReleaseCompoundFragment(rows);
+    return inOne ? true : Refuse(urRowEndsOnly);
+}
+
+bool DistributeRowsRule(TDoc& doc)
+{
+    if (!InTableRule(doc))
+        return false;
+    if (!HasSelection(doc)) {
+        TList rows;
+        TDocRange table{};
+        GetTableRows(doc, doc.Caret.Par, rows, table);
+        return rows.Count() > 1 ? true : Refuse(urSingleRowTable);
+    }
+    const std::vector<TSelectedRow> rows = SelectedRows(doc);
+    if (rows.size() < 2)
+        return Refuse(urOneRow);
+    for (size_t i = 1; i < rows.size(); ++i)
+        if (rows[i].Index != rows[i - 1].Index + 1)
+            return Refuse(urNotAdjacentRows);
+    return true;
+}
+
+bool DistributeColumnsRule(TDoc& doc)
+{
+    if (!InTableRule(doc))
+        return false;
+    const int32_t par = GetSelStartOrCaret(doc).Par;
+    if (TableLayoutServices.IsPlaced && !TableLayoutServices.IsPlaced(doc, par))
+        return false;
+    TDocRange table{};
+    if (HasSelection(doc)) {
+        GetTableRange(doc, par, table);
+        TCompoundFragment* block = GetMergeBlock(doc, table);
+        const bool empty = !block || IsCollapsedFragment(block);
+        if (block)
+            ReleaseCompoundFragment(block);
+        return empty ? Refuse(urColumnsNotDistributable) : true;
+    }
+    TList rows;
+    GetTableRows(doc, par, rows, table);
+    bool severalCells = false;
+    for (int i = 0; i < rows.Count(); ++i) {
+        const TTableRow* row = rows.Obj<TTableRow>(i);
+        severalCells = severalCells || row->CellCount > 1;
+        if (i == 0)
+            continue;
+        const TTableRow* above = rows.Obj<TTableRow>(i - 1);
+        const int n = std::clamp(row->CellCount, 0, MaxTableCells);
+        const bool joined = std::any_of(row->Cells, row->Cells + n, [](const TTableCell& c) { return c.Merged != 0; });
+        if (!joined)
+            continue;
+        if (row->CellCount != above->CellCount)
+            return Refuse(urMergedRowsDiffer);
+        if (std::abs(row->Left - above->Left) > EdgeTolerance)
+            return Refuse(urMergedEdgesDiffer);
+        for (int c = 0; c < n; ++c)
+            if (std::abs(row->Cells[c].RightEdge - above->Cells[c].RightEdge) > EdgeTolerance)
+                return Refuse(urMergedEdgesDiffer);
+    }
+    return severalCells ? true : Refuse(urSingleCellRows);
+}
+
+bool CellAlignmentRule(TDoc& doc)
+{
+    if (!InTableRule(doc) || !NotRowEnds(doc))
+        return false;
+    const TCompoundFragment& sel = SelectionOf(doc);
+    if (!HasSelection(doc))
+        return true;
+    for (int i = 0; i < sel.Count(); ++i) {
+        const TDocRange r = sel.GetRange(i);
+        if (!InSameCell(doc, r.Start.Par, r.End.Par) || IsRowEndMark(doc, r.Start.Par))
+            return false;
+    }
+    return true;
+}
+
+// 0 in line, 1 top and bottom, 2 square, 3 behind, 4 in front, 5 tight, 6 through.
+int WrapKindOf(const TShape& s)
+{
+    switch (s.GetWrapMode()) {
+    case wmInline: return 0;
+    case wmTopBottom: return 1;
+    case wmSquare: return 2;
+    case wmNone: return s.IsBehindText() ? 3 : 4;
+    case wmTight: return 5;
+    default: return 6;
+    }
+}
+
+int WrapCommandState(TDoc& doc, int32_t id)
+{
+    static constexpr int Kinds[] = {0, 2, 1, 3, 4, 5, 6};
+    const std::vector<TShape*> shapes = SelectedShapes(doc);
+    if (shapes.empty())
+        return csUnchecked;
+    const int first = WrapKindOf(*shapes.front());
+    for (TShape* s : shapes)
+        if (WrapKindOf(*s) != first)
+            return csMixed;
+    return first == Kinds[id - 15081] ? csChecked : csUnchecked;
+}
+
+bool MovesWithText(const TShape& s)
+{
+    const int32_t rel = s.Props->GetValue(spPosRelV);
+    return rel == 2 || rel == 3;
+}
+
+int AnchoringState(TDoc& doc, int32_t id)
+{
+    int moving = 0, fixed = 0;
+    for (TShape* s : SelectedShapes(doc))
+        if (s->IsFloating())
+            (MovesWithText(*s) ? moving : fixed)++;
+    if (moving && fixed)
+        return csMixed;
+    if (id == 15095)
+        return moving ? csChecked : csUnchecked;
+    return fixed ? csChecked : csUnchecked;
+}
+
+int PositionState(TDoc& doc, int32_t id)
+{
+    const int n = id - 15097;
+    int matching = 0;
+    for (TShape* s : SelectedShapes(doc)) {
+        const int32_t mode = s->GetWrapMode();
+        if (mode != wmSquare && mode != wmTight && mode != wmThrough)
+            continue;
+        const TShapeProps& p = *s->Props;
+        if (p.GetValue(spPosRelH) != 0 || p.GetValue(spPosRelV) != 0)
+            continue;
+        if (p.GetValue(spPosH) != n / 3 + 1 || p.GetValue(spPosV) != n % 3 + 1)
+            return csUnchecked;
+        ++matching;
+    }
+    return matching ? csChecked : csUnchecked;
+}
+
+bool SelectionInOneTableQuiet(TDoc& doc)
+{
+    return HasSelection(doc) ? IsSelectionInOneTable(doc) : ParInTable(doc, doc.Caret.Par);
+}
+
+int HeaderRowState(TDoc& doc)
+{
+    if (!SelectionInOneTableQuiet(doc))
+        return csUnchecked;
+    int header = 0, plain = 0;
+    for (const TSelectedRow& r : SelectedRows(doc))
+        (r.Row->HeaderRow ? header : plain)++;
+    if (header && plain)
+        return csMixed;
+    return header ? csChecked : csUnchecked;
+}
+
+// The rows of the table at par in table order.
+void TableRowsAt(TDoc& doc, int32_t par, TList& rows)
+{
+    TDocRange table{};
+    GetTableRows(doc, par, rows, table);
+}
+
+struct THeaderRowFacts {
+    bool Contiguous = false;
+    bool StartsRight = false; // at the table's first row or just below a header row
+    bool AnyHeader = false;
+    bool AllHeader = false;
+};
+
+THeaderRowFacts HeaderRowFacts(TDoc& doc)
+{
+    THeaderRowFacts f;
+    const std::vector<TSelectedRow> rows = SelectedRows(doc);
+    if (rows.empty())
+        return f;
+    f.Contiguous = true;
+    f.AllHeader = true;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        f.AnyHeader = f.AnyHeader || rows[i].Row->HeaderRow;
+        f.AllHeader = f.AllHeader && rows[i].Row->HeaderRow;
+        if (i > 0 && rows[i].Index != rows[i - 1].Index + 1)
+            f.Contiguous = false;
+    }
+    if (rows.front().Index == 0) {
+        f.StartsRight = true;
+    } else {
+        TList table;
+        TableRowsAt(doc, rows.front().FirstPar, table);
+        const int above = rows.front().Index - 1;
+        f.StartsRight = above < table.Count() && table.Obj<TTableRow>(above)->HeaderRow;
+    }
+    return f;
+}
+
+} // namespace
+
+std::vector<TSelectedRow> SelectedRows(TDoc& doc)
+{
+    std::vector<TSelectedRow> out;
+    std::unique_ptr<TList> cells(GetSelectedCellStarts(doc));
+    if (!cells || cells->Count() == 0)
+        return out;
+    TList table;
+    TableRowsAt(doc, int32_t(cells->Int(0)), table);
+    for (int i = 0; i < cells->Count(); ++i) {
+        const int32_t par = int32_t(cells->Int(i));
+        TTableRow* row = GetRowData(doc, par);
+        if (!row)
+            continue;
+        auto it = std::find_if(out.begin(), out.end(), [row](const TSelectedRow& r) { return r.Row == row; });
+        if (it == out.end()) {
+            out.push_back({row, par, table.IndexOf(row), {}});
+            it = out.end() - 1;
+        }
+        it->Cells.push_back(GetCellIndex(doc, par));
+    }
+    std::sort(out.begin(), out.end(), [](const TSelectedRow& a, const TSelectedRow& b) { return a.Index < b.Index; });
+    return out;
+}
+
+bool HeaderRowsWouldBeSet(TDoc& doc)
+{
+    const THeaderRowFacts f = HeaderRowFacts(doc);
+    return f.Contiguous && f.StartsRight && !f.AllHeader;
+}
+
+bool HeaderRowsApplicable(TDoc& doc)
+{
+    const THeaderRowFacts f = HeaderRowFacts(doc);
+    return f.AnyHeader || (f.StartsRight && f.Contiguous);
+}
+
+bool ObjectCommandEnabled(int32_t id)
+{
+    if (id == 16119)
+        return true;
+    // The Format Palette's ids; its own unit decides about its items.
+    if (id >= 15800 && id <= 15835)
+        return id == 15830 || NotBrush();
+    TDoc* doc = nullptr;
+    if (!NeedDoc(doc))
+        return false;
+    if (id == 15000 || (id >= 15045 && id <= 15049) || (id >= 15081 && id <= 15105 && id != 15094))
+        return PicturesRule(*doc, id);
+    if (id >= 15050 && id <= 15057)
+        return PicturesRule(*doc, id);
+    if ((id >= 15640 && id <= 15643) || (id >= 15650 && id <= 15653))
+        return CaretEndsSectionRule(*doc);
+    if (id == 15660 || id == 15661 || id == 15675 || (id >= 15662 && id <= 15664))
+        return SectionPanelRule(*doc, id);
+    if (id >= 15950 && id <= 15954)
+        return InTableRule(*doc);
+    if (id >= 16120 && id <= 16128)
+        return CellAlignmentRule(*doc);
+    switch (id) {
+    case 15500: return NotHeaderFooter(*doc);
+    case 15600:
+    case 15670: return NotHeaderFooter(*doc) && NoObjects(*doc);
+    case 15900:
+        if (!NoObjects(*doc))
+            return false;
+        return TouchesTable(*doc) ? Refuse(urHasTables) : true;
+    case 15910: case 15911: case 15920: case 15921: case 15930: case 15940: case 16000: case 16160: case 16170:
+    case 16112:
+        return InTableRule(*doc);
+    case 16100: return NotPreview(*doc);
+    case 16110: {
+        if (!NoObjects(*doc))
+            return false;
+        TMergeCheck check;
+        CanMergeCells(*doc, check);
+        return check.Possible ? true : Refuse(check.Reason);
+    }
+    case 16111:
+    case 16150:
+    case 16180: return CellsRule(*doc, id);
+    case 16155: return DistributeRowsRule(*doc);
+    case 16156: return DistributeColumnsRule(*doc);
+    case 16190:
+        if (!InTableRule(*doc))
+            return false;
+        return HeaderRowsApplicable(*doc) ? true : Refuse(urNotHeaderRows);
+    case 17000:
+    case 17001:
+    case 17002: return NoObjects(*doc) && NotRowEnds(*doc);
+    default: return true;
+    }
+}
+
+int ObjectCommandState(int32_t id)
+{
+    if (id == 16100)
+        return LiveOptions().View && (LiveOptions().View->Flags & 0x04) ? csChecked : csUnchecked;
+    const bool ours = (id >= 15081 && id <= 15087) || id == 15095 || id == 15096 || (id >= 15097 && id <= 15105) ||
+                      id == 16190;
+    if (!ours)
+        return -1;
+    TDoc* doc = GetCommandTargetDoc();
+    if (!doc)
+        return csUnchecked;
+    if (id <= 15087)
+        return WrapCommandState(*doc, id);
+    if (id == 15095 || id == 15096)
+        return AnchoringState(*doc, id);
+    if (id == 16190)
+        return HeaderRowState(*doc);
+    return PositionState(*doc, id);
+}
+
+bool ObjectMenuItemChecked(int32_t id)
+{
+    TDoc* doc = GetCommandTargetDoc();
+    if (!doc)
+        return false;
+    if (id >= 15650 && id <= 15653) {
+        const int32_t par = doc->Caret.Par;
+        if (par < 0 || par >= doc->ParCount())
+            return false;
+        const TSection* s = SectionOfHandle(doc->Par(par)->GetEndingSection());
+        return s && s->Format.BreakKind == id - 15650;
+    }
+    if (id < 16120 || id > 16128 || !SelectionInOneTableQuiet(*doc))
+        return false;
+    // The alignment the item applies: vertical by div 3, horizontal by mod 3.
+    const int n = id - 16120;
+    if (IsParAttrUndefined(doc->CurParFormat, ppAlign) || GetParAttr(doc->CurParFormat, ppAlign) != n % 3)
+        return false;
+    const std::vector<TSelectedRow> rows = SelectedRows(*doc);
+    for (const TSelectedRow& r : rows)
+        for (int c : r.Cells)
+            if (c < 0 || c >= MaxTableCells || r.Row->Cells[c].VerticalAlign != n / 3)
+                return false;
+    return !rows.empty();
+}

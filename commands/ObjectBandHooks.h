@@ -1,0 +1,71 @@
+#pragma once
+// What the object band asks of the units above the command layer: the
+// picture, table, section and page-numbering dialogs, the Sections panel and
+// the document windows. Each slot says what happens while it is empty; a
+// command whose dialog is missing tells the user it is not available.
+#include <cstdint>
+
+class TDoc;
+class TList;
+class TSection;
+class TShapeProps;
+struct TableRowData;
+struct TPageNumbering;
+
+// The values of the Insert Table / Convert Text to Table dialog.
+struct TInsertTableChoice {
+    bool Converting = false;     // "Convert Text to Table": rows are computed
+    int32_t Columns = 5;         // 1-63
+    int32_t Rows = 5;            // 1-16384
+    int32_t Separator = 9;       // 9 tab, 44 comma, 2 paragraph marks, or a character
+    bool DefaultPropertiesEnabled = true;
+    bool RestoreEnabled = false; // the default table template file exists
+};
+// How the Insert Table dialog closed.
+enum : int { itdCancel = 0, itdOK = 1, itdDefaultProperties = 2 };
+
+struct TObjectBandHooks {
+    // The shape format dialog on copies of the shapes' properties (TShapeProps
+    // items, changed in place); true on OK (dialogs). Empty: not available.
+    bool (*ShowShapeFormatDialog)(TDoc& doc, TList& props) = nullptr;
+    // The horizontal-line dialog on a line's properties for a text width in
+    // twips; true on OK (dialogs). Empty: not available.
+    bool (*ShowHorizontalLineDialog)(TShapeProps& props, int32_t textWidth) = nullptr;
+    // The Insert Table dialog; itdCancel, itdOK or itdDefaultProperties
+    // (dialogs). Empty: not available.
+    int (*ShowInsertTableDialog)(TInsertTableChoice& choice) = nullptr;
+    // Opens the default table template document for editing, creating it
+    // with a 10-column table when needed, the caret in its first table
+    // (shell). Empty: not available.
+    bool (*EditDefaultTableTemplate)() = nullptr;
+    // Insert Cells (down true: "Shift cells down") and Delete Cells (left
+    // true: "Shift cells left"); true on OK (dialogs). Empty: not available.
+    bool (*ShowInsertCellsDialog)(bool& down) = nullptr;
+    bool (*ShowDeleteCellsDialog)(bool& left) = nullptr;
+    // The Split Cells dialog, columns and rows 1-63; true on OK (dialogs).
+    // Empty: not available.
+    bool (*ShowSplitCellsDialog)(int32_t& columns, int32_t& rows) = nullptr;
+    // The Convert Table to Text dialog on a separator; true on OK (dialogs).
+    // Empty: not available.
+    bool (*ShowTableToTextDialog)(int32_t& separator) = nullptr;
+    // The table properties dialog on copies of the selected rows' blocks
+    // (count of them), changed in place; true on OK (dialogs). Empty: not available.
+    bool (*ShowTablePropertiesDialog)(TDoc& doc, TableRowData* rows, int count) = nullptr;
+    // The columns dialog of the document, which runs its own step (dialogs).
+    // Empty: not available.
+    void (*ShowColumnsDialog)(TDoc& doc) = nullptr;
+    // The page numbering dialog on a section's numbering settings; true on
+    // OK (dialogs). Empty: not available.
+    bool (*ShowPageNumberingDialog)(TPageNumbering& numbering) = nullptr;
+    // The Apply Document Template dialog, modal (dialogs). Empty: not available.
+    void (*ShowApplyTemplateDialog)(TDoc& doc) = nullptr;
+    // The Sections panel: its highlighted section (nullptr when none), and
+    // showing it with a section made current, the side panel shown first
+    // (panels). Empty: no section is highlighted; showing is not available.
+    TSection* (*HighlightedSection)(TDoc& doc) = nullptr;
+    void (*ShowSectionsPanel)(TDoc& doc, TSection* section) = nullptr;
+    // Lays out every document window again after a view setting changed
+    // (shell). Empty: windows keep their layout until the next change.
+    void (*RelayoutAllDocForms)() = nullptr;
+};
+TObjectBandHooks& ObjectBandHooks();

@@ -1,0 +1,522 @@
+// The object band over documents read from RTF: table commands change the
+// grid as one undo step, availability and its reasons, header rows and cell
+// alignment, wrapping, position and stacking of shapes, section breaks, and
+// the dialog commands that wait for their units.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "commands/Command.h"
+#include "commands/CommandState.h"
+#include "commands/ObjectBand.h"
+#include "commands/ObjectBandHooks.h"
+#include "document/Doc.h"
+#include "document/Par.h"
+#include "document/Sections.h"
+#include "document/Selection.h"
+#include "document/Shapes.h"
+#include "document/TableRows.h"
+#include "document/Tables.h"
+#include "document/Undo.h"
+#include "editing/Sections.h"
+#include "editing/ShapeOps.h"
+#include "editing/TableOps.h"
+#include "foundation/Lists.h"
+#include "foundation/Options.h"
+#include "platform/Unicode.h"
+#include "tests/commands/FormatBandFixture.h"
+
+namespace {
+
+using namespace zrv::test;
+using zrv::platform::Utf16ToUtf8;
+using TGrid = std::vector<std::vector<std::string>>;
+
+std::string ParText(TDoc& doc, int32_t p)
+{
+    const char16_t* t = doc.Par(p)->GetText();
+    std::u16string s(t, size_t(doc.Par(p)->Length));
+    ReleaseParText();
+    std::string out;
+    for (char16_t c : s)
+        if (c >= 32)
+            out += Utf16ToUtf8(std::u16string(1, c));
+    return out;
+}
+
+// "a|b;c|d": rows split by ';', cells by '|'; three 1000-twip columns at most.
+std::string TableRtf(const std::string& spec)
+{
+    std::string rtf;
+    size_t start = 0;
+    while (start <= spec.size()) {
+        size_t end = spec.find(';', start);
+        if (end == std::string::npos)
+            end = spec.size();
+        const std::string row = spec.substr(start, end - start);
+        std::vector<std::string> cells;
+        size_t c = 0;
+        for (;;) {
+            const size_t bar = row.find('|', c);
+            cells.push_back(row.substr(c, bar == std::string::npos ? std::string::npos : bar - c));
+            if (bar == std::string::npos)
+                break;
+            c = bar + 1;
+        }
+        rtf += "\\trowd";
+        for (size_t i = 0; i < cells.size(); ++i)
+            rtf += "\\cellx" + std::to_string(1000 * (i + 1));
+        rtf += "\\pard\\intbl ";
+        for (const std::string& cell : cells)
+            rtf += cell + "\\cell ";
+        rtf += "\\row ";
+        start = end + 1;
+    }
+    return rtf;
+}
+
+class ObjectBandTest : public FormatBandFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        FormatBandFixture::SetUpTestSuite();
+        RegisterTableOperations();
+        RegisterShapeOperations();
+        RegisterSectionOperations();
+    }
+    void SetUp() override
+    {
+        FormatBandFixture::SetUp();
+        savedObjectHooks = ObjectBandHooks();
+        ObjectBandHooks() = TObjectBandHooks{};
+        savedGeneral = *LiveOptions().General;
+        InstallObjectBand();
+    }
+    void TearDown() override
+    {
+        ObjectBandHooks() = savedObjectHooks;
+        *LiveOptions().General = savedGeneral;
+        FormatBandFixture::TearDown();
+    }
+    // A document of the RTF body (a table spec as TableRtf, then text).
+    TDoc* Open(const std::string& body)
+    {
+        TDoc* d = AddDoc();
+        std::string rtf = "{\\rtf1\\ansi " + body + "}";
+        TDocOpeningOptions o;
+        InitOpeningOptions(o, rtf.data(), int32_t(rtf.size()));
+        EXPECT_TRUE(d->Open(o));
+        d->RecordsUndo = 1;
+        return d;
+    }
+    TDoc* OpenTable(const std::string& spec) { return Open(TableRtf(spec) + "\\pard after\\par "); }
+
+    // The first table's cells as texts.
+    static TGrid Grid(TDoc& doc)
+    {
+        TGrid out;
+        int32_t first = 0;
+        while (first < doc.ParCount() && !ParInTable(doc, first))
+            ++first;
+        if (first == doc.ParCount())
+            return out;
+        TDocRange table;
+        GetTableRange(doc, first, table);
+        std::vector<std::string> row;
+        std::string cell;
+        for (int32_t p = table.Start.Par; p <= table.End.Par; ++p) {
+            const char16_t last = doc.Par(p)->LastChar();
+            if (last == chRowEnd) {
+                out.push_back(row);
+                row.clear();
+                continue;
+            }
+            cell += ParText(doc, p);
+            if (last == chCellEnd) {
+                row.push_back(cell);
+                cell.clear();
+            } else {
+                cell += "/";
+            }
+        }
+        return out;
+    }
+    // The first paragraph of cell (row, column) of the first table.
+    static int32_t CellPar(TDoc& doc, int row, int column)
+    {
+        int r = 0, c = 0;
+        for (int32_t p = 0; p < doc.ParCount(); ++p) {
+            if (!ParInTable(doc, p))
+                continue;
+            if (r == row && c == column)
+                return p;
+            const char16_t last = doc.Par(p)->LastChar();
+            if (last == chCellEnd)
+                ++c;
+            else if (last == chRowEnd)
+                ++r, c = 0;
+        }
+        return -1;
+    }
+    static void Caret(TDoc& doc, int32_t par, int32_t offset = 0)
+    {
+        CancelSelection(doc, 0);
+        doc.Caret = TDocPos{par, offset, 0, 0};
+        SelectionChanged(doc);
+    }
+    static void Select(TDoc& doc, int32_t fromPar, int32_t fromOffset, int32_t toPar, int32_t toOffset)
+    {
+        SetSelection(doc, fromPar, fromOffset, 0, toOffset, toPar);
+        SelectionChanged(doc);
+    }
+    TObjectBandHooks savedObjectHooks;
+    TGeneralOptions savedGeneral;
+};
+
+TEST_F(ObjectBandTest, TableCommandsChangeTheGridAsOneUndoStep)
+{
+    struct TCase {
+        const char* Name;
+        int32_t Id;
+        const char* Table;
+        int Row, Column;      // the caret's cell
+        int ToRow, ToColumn;  // with a selection: its last cell (-1 none)
+        TGrid Expected;
+    };
+    const TCase cases[] = {
+        {"rows above", 15910, "a|b;c|d", 1, 0, -1, -1, {{"a", "b"}, {"", ""}, {"c", "d"}}},
+        {"rows below", 15911, "a|b;c|d", 0, 1, -1, -1, {{"a", "b"}, {"", ""}, {"c", "d"}}},
+        {"columns left", 15920, "a|b;c|d", 0, 1, -1, -1, {{"a", "", "b"}, {"c", "", "d"}}},
+        {"columns right", 15921, "a|b;c|d", 0, 1, -1, -1, {{"a", "b", ""}, {"c", "d", ""}}},
+        {"split table at the second row", 16112, "a|b;c|d;e|f", 1, 0, -1, -1, {{"a", "b"}}},
+        {"merge a row's cells", 16110, "a|b|c;d|e|f", 0, 0, 0, 2, {{"a/b/c"}, {"d", "e", "f"}}},
+        {"delete whole rows without a dialog", 16150, "a|b;c|d;e|f", 1, 0, 1, 1, {{"a", "b"}, {"e", "f"}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDoc* doc = OpenTable(c.Table);
+        const TGrid before = Grid(*doc);
+        if (c.ToRow < 0) {
+            Caret(*doc, CellPar(*doc, c.Row, c.Column));
+        } else {
+            const int32_t last = CellPar(*doc, c.ToRow, c.ToColumn);
+            // Whole rows reach over the row end, a block ends inside its last cell.
+            const bool rows = c.Id == 16150;
+            Select(*doc, CellPar(*doc, c.Row, c.Column), 0, rows ? last + 1 : last,
+                   rows ? 1 : doc->GetParLength(last) - 1);
+        }
+        ASSERT_TRUE(IsCommandEnabled(c.Id)) << GetUnavailableReasonText().size();
+        const int steps = HistoryCount(doc);
+        Run(c.Id);
+        EXPECT_EQ(Grid(*doc), c.Expected);
+        EXPECT_EQ(HistoryCount(doc), steps + 1) << "one step";
+        UndoStep(doc, true);
+        EXPECT_EQ(Grid(*doc), before) << "undo gives the table back";
+        EXPECT_TRUE(Messages().empty());
+    }
+}
+
+TEST_F(ObjectBandTest, AvailabilityAndReasons)
+{
+    TDoc* doc = Open(TableRtf("a|b;c|d") + "\\pard after\\par \\pard one\\sect \\pard two\\par ");
+    const int32_t outside = CellPar(*doc, 1, 1) + 2;
+    const int32_t sectionEnd = outside + 1;
+    ASSERT_EQ(ParText(*doc, outside), "after");
+    struct TCase {
+        const char* Name;
+        int32_t Par; // the caret's paragraph
+        int32_t Id;
+        bool Enabled;
+        const char* Reason;
+    };
+    const TCase cases[] = {
+        {"insert rows outside a table", outside, 15910, false, "no table selected"},
+        {"insert table outside a table", outside, 15900, true, ""},
+        {"insert table inside a table", 0, 15900, false, "the selection contains tables"},
+        {"insert rows inside a table", 0, 15911, true, ""},
+        {"merge with the caret only", 0, 16110, false, "the current selection doesn't contain multiple cells"},
+        {"header row from the second row", CellPar(*doc, 1, 0), 16190, false,
+         "only the table's first row or a contiguous sequence of the table's top rows can be repeated as header rows"},
+        {"header row from the first row", 0, 16190, true, ""},
+        {"distribute rows of a two-row table", 0, 16155, true, ""},
+        {"select picture without one", outside, 15045, false, "no picture selected"},
+        {"stacking without pictures", outside, 15092, false, "no picture selected"},
+        {"section break commands off a break", outside, 15641, false, "no section break selected"},
+        {"section break commands at a break", sectionEnd, 15641, true, ""},
+        {"break kind at a break", sectionEnd, 15651, true, ""},
+        {"panel section commands without the panel", outside, 15661, false,
+         "no section selected in the Vederad Uvuva above"},
+        {"gridlines", outside, 16100, true, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Caret(*doc, c.Par);
+        EXPECT_EQ(IsCommandEnabled(c.Id), c.Enabled);
+        if (!c.Enabled)
+            EXPECT_EQ(Utf16ToUtf8(GetUnavailableReasonText()), c.Reason);
+    }
+    // A one-row table has no rows to distribute.
+    TDoc* single = OpenTable("a|b");
+    Caret(*single, 0);
+    EXPECT_FALSE(IsCommandEnabled(16155));
+    EXPECT_EQ(Utf16ToUtf8(GetUnavailableReasonText()), "the table contains a single row");
+}
+
+TEST_F(ObjectBandTest, DialogCommandsSayNotAvailableUntilTheirUnitsComeAndChangeNothing)
+{
+    TDoc* doc = OpenTable("a|b;c|d");
+    Caret(*doc, 0);
+    const TGrid before = Grid(*doc);
+    const int32_t ids[] = {15930, 16111, 16160, 16000};
+    for (int32_t id : ids) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(IsCommandEnabled(id));
+        Run(id);
+    }
+    Caret(*doc, doc->ParCount() - 1);
+    Run(15900);
+    Run(15600);
+    ExpectNotAvailable(6);
+    EXPECT_EQ(Grid(*doc), before);
+    EXPECT_EQ(HistoryCount(doc), 0);
+}
+
+TEST_F(ObjectBandTest, DialogsFilledRunTheirOperations)
+{
+    TObjectBandHooks& h = ObjectBandHooks();
+    // Insert Cells remembers "down"; Convert Table to Text stores its separator.
+    h.ShowInsertCellsDialog = [](bool& down) {
+        down = true;
+        return true;
+    };
+    h.ShowTableToTextDialog = [](int32_t& separator) {
+        separator = 44;
+        return true;
+    };
+    h.ShowInsertTableDialog = [](TInsertTableChoice& choice) {
+        EXPECT_FALSE(choice.Converting);
+        choice.Columns = 3;
+        choice.Rows = 2;
+        return int(itdOK);
+    };
+    TDoc* doc = OpenTable("a|b;c|d");
+    Caret(*doc, CellPar(*doc, 0, 0));
+    Run(15930);
+    EXPECT_TRUE(InsertCellsDown);
+    EXPECT_EQ(Grid(*doc), (TGrid{{"", "b"}, {"a", "d"}, {"c", ""}}));
+    EXPECT_EQ(HistoryCount(doc), 1);
+
+    Caret(*doc, 0);
+    Run(16160);
+    EXPECT_EQ(LiveOptions().General->TableToTextCellSep, 44);
+    EXPECT_TRUE(Grid(*doc).empty()) << "the table became text";
+    EXPECT_EQ(ParText(*doc, 1), "a,d");
+    EXPECT_EQ(HistoryCount(doc), 2);
+
+    TDoc* plain = Open("\\pard text\\par ");
+    Caret(*plain, 0, 4);
+    Run(15900);
+    EXPECT_EQ(Grid(*plain), (TGrid{{"", "", ""}, {"", "", ""}}));
+    EXPECT_EQ(LiveOptions().General->TblData[0], 3);
+    EXPECT_EQ(LiveOptions().General->InsTableRows, 2);
+    EXPECT_EQ(HistoryCount(plain), 1);
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ObjectBandTest, SplitCellsOneByOneChangesNothingButTheRememberedColumns)
+{
+    ObjectBandHooks().ShowSplitCellsDialog = [](int32_t& columns, int32_t& rows) {
+        columns = 1;
+        rows = 1;
+        return true;
+    };
+    LiveOptions().General->TblData[1] = 5;
+    TDoc* doc = OpenTable("a|b");
+    Caret(*doc, 0);
+    Run(16111);
+    EXPECT_EQ(Grid(*doc), (TGrid{{"a", "b"}}));
+    EXPECT_EQ(HistoryCount(doc), 0);
+    EXPECT_EQ(LiveOptions().General->TblData[1], 2);
+
+    ObjectBandHooks().ShowSplitCellsDialog = [](int32_t& columns, int32_t& rows) {
+        columns = 2;
+        rows = 1;
+        return true;
+    };
+    Run(16111);
+    EXPECT_EQ(Grid(*doc), (TGrid{{"a", "", "b"}}));
+    EXPECT_EQ(HistoryCount(doc), 1);
+}
+
+TEST_F(ObjectBandTest, RepeatAsHeaderRowSetsThenClearsTheFlag)
+{
+    TDoc* doc = OpenTable("a|b;c|d;e|f");
+    auto flags = [&] {
+        std::vector<int> out;
+        for (int r = 0; r < 3; ++r)
+            out.push_back(GetRowData(*doc, CellPar(*doc, r, 0))->HeaderRow);
+        return out;
+    };
+    Caret(*doc, CellPar(*doc, 0, 1));
+    EXPECT_EQ(GetCommandState(16190), csUnchecked);
+    Run(16190);
+    EXPECT_EQ(flags(), (std::vector<int>{1, 0, 0}));
+    EXPECT_EQ(GetCommandState(16190), csChecked);
+    EXPECT_EQ(HistoryCount(doc), 1);
+
+    // The row below a header row may follow it.
+    Caret(*doc, CellPar(*doc, 1, 0));
+    ASSERT_TRUE(IsCommandEnabled(16190));
+    Run(16190);
+    EXPECT_EQ(flags(), (std::vector<int>{1, 1, 0}));
+
+    // A selection of header and plain rows is mixed; all header rows clear.
+    Select(*doc, CellPar(*doc, 1, 0), 0, CellPar(*doc, 2, 0), 1);
+    EXPECT_EQ(GetCommandState(16190), csMixed);
+    Select(*doc, CellPar(*doc, 0, 0), 0, CellPar(*doc, 1, 1), 1);
+    Run(16190);
+    EXPECT_EQ(flags(), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(HistoryCount(doc), 3);
+    UndoStep(doc, true);
+    EXPECT_EQ(flags(), (std::vector<int>{1, 1, 0}));
+}
+
+TEST_F(ObjectBandTest, CellAlignmentSetsVerticalAlignmentAndAsksForTheParagraphs)
+{
+    static int32_t asked = -1;
+    asked = -1;
+    const auto savedAlign = FormatRowsServices.AlignCellParagraphs;
+    FormatRowsServices.AlignCellParagraphs = [](TDoc&, int32_t, int32_t alignment) { asked = alignment; };
+    TDoc* doc = OpenTable("a|b;c|d");
+    Caret(*doc, CellPar(*doc, 1, 1));
+    // 16125: vertical centre, horizontal right.
+    Run(16125);
+    EXPECT_EQ(asked, 2);
+    TTableRow* row = GetRowData(*doc, CellPar(*doc, 1, 1));
+    EXPECT_EQ(row->Cells[1].VerticalAlign, cvaCenter);
+    EXPECT_EQ(row->Cells[0].VerticalAlign, cvaTop) << "only the caret's cell";
+    EXPECT_EQ(HistoryCount(doc), 1);
+    UndoStep(doc, true);
+    EXPECT_EQ(GetRowData(*doc, CellPar(*doc, 1, 1))->Cells[1].VerticalAlign, cvaTop);
+    FormatRowsServices.AlignCellParagraphs = savedAlign;
+}
+
+TEST_F(ObjectBandTest, ChangingASectionBreakAndJoiningSections)
+{
+    TDoc* doc = Open("\\pard one\\sect \\sbkcol\\pard two\\sect \\pard three\\par ");
+    ASSERT_EQ(doc->Sections->Count(), 3);
+    Caret(*doc, 0);
+    ASSERT_TRUE(IsCommandEnabled(15652));
+    Run(15652);
+    EXPECT_EQ(doc->Sections->Obj<TSection>(0)->Format.BreakKind, 2);
+    EXPECT_TRUE(ObjectMenuItemChecked(15652));
+    EXPECT_FALSE(ObjectMenuItemChecked(15651));
+    EXPECT_EQ(HistoryCount(doc), 1);
+
+    // Merge the next section into the previous one: one section fewer, the first one's settings kept.
+    Run(15641);
+    EXPECT_EQ(doc->Sections->Count(), 2);
+    EXPECT_EQ(doc->Sections->Obj<TSection>(0)->Format.BreakKind, 2);
+    EXPECT_EQ(HistoryCount(doc), 2);
+    UndoStep(doc, true);
+    EXPECT_EQ(doc->Sections->Count(), 3);
+}
+
+class ObjectBandShapesTest : public ObjectBandTest {
+protected:
+    TShape* Floating(TDoc& doc, int32_t z)
+    {
+        auto* s = new TShape(&doc);
+        s->Props->WrapMode = wmSquare;
+        s->Props->ZOrder = z;
+        doc.Shapes->Add(s);
+        return s;
+    }
+    static void SelectShapes(TDoc& doc, const std::vector<TShape*>& shapes)
+    {
+        for (TShape* s : shapes)
+            doc.SelectionLists[slSelectedShapes]->Add(intptr_t(s->Handle));
+        SelectionStateChanged(doc);
+    }
+    // A command on the selected shapes; a text selection change would drop them.
+    static void RunOnShapes(TDoc& doc, int32_t id)
+    {
+        ExecuteCommand(id);
+        SelectionStateChanged(doc);
+    }
+};
+
+TEST_F(ObjectBandShapesTest, WrapPositionAndStacking)
+{
+    TDoc* doc = Open("\\pard text\\par ");
+    TShape* a = Floating(*doc, 0);
+    TShape* b = Floating(*doc, 1);
+    SelectShapes(*doc, {a});
+    EXPECT_TRUE(IsCommandEnabled(15082));
+    EXPECT_EQ(GetCommandState(15082), csChecked);
+    EXPECT_EQ(GetCommandState(15084), csUnchecked);
+
+    // Square on a square picture: no change, no step.
+    RunOnShapes(*doc, 15082);
+    EXPECT_EQ(HistoryCount(doc), 0);
+
+    RunOnShapes(*doc, 15084);
+    EXPECT_EQ(a->GetWrapMode(), wmNone);
+    EXPECT_EQ(a->Props->GetValue(spBehindDocument), 1);
+    EXPECT_EQ(GetCommandState(15084), csChecked);
+    EXPECT_EQ(GetCommandState(15085), csUnchecked);
+    EXPECT_EQ(HistoryCount(doc), 1);
+
+    // Middle centre: keys 911 and 913 are 2, the references 0, and the wrap square again.
+    RunOnShapes(*doc, 15101);
+    EXPECT_EQ(a->Props->GetValue(spPosH), 2);
+    EXPECT_EQ(a->Props->GetValue(spPosV), 2);
+    EXPECT_EQ(a->Props->GetValue(spPosRelH), 0);
+    EXPECT_EQ(a->Props->GetValue(spPosRelV), 0);
+    EXPECT_EQ(a->GetWrapMode(), wmSquare);
+    EXPECT_EQ(GetCommandState(15101), csChecked);
+    EXPECT_EQ(GetCommandState(15097), csUnchecked);
+    EXPECT_EQ(HistoryCount(doc), 2);
+
+    doc->SelectionLists[slSelectedShapes]->Clear();
+    SelectShapes(*doc, {a});
+    RunOnShapes(*doc, 15092);
+    EXPECT_EQ(a->Props->ZOrder, 1) << "bring to front";
+    EXPECT_EQ(b->Props->ZOrder, 0);
+    EXPECT_EQ(HistoryCount(doc), 3);
+    UndoStep(doc, true);
+    EXPECT_EQ(a->Props->ZOrder, 0);
+    EXPECT_EQ(b->Props->ZOrder, 1);
+    UndoStep(doc, true);
+    UndoStep(doc, true);
+    EXPECT_EQ(a->GetWrapMode(), wmSquare);
+    EXPECT_FALSE(a->Props->HasValue(spBehindDocument));
+}
+
+TEST_F(ObjectBandShapesTest, WrapStateIsMixedWhenTheSelectedShapesDiffer)
+{
+    TDoc* doc = Open("\\pard text\\par ");
+    TShape* a = Floating(*doc, 0);
+    TShape* b = Floating(*doc, 1);
+    b->Props->WrapMode = wmTight;
+    SelectShapes(*doc, {a, b});
+    EXPECT_EQ(GetCommandState(15082), csMixed);
+    EXPECT_EQ(GetCommandState(15086), csMixed);
+    EXPECT_EQ(GetCommandState(15081), csMixed);
+}
+
+TEST_F(ObjectBandTest, GridlinesFlipTheViewFlag)
+{
+    ASSERT_NE(LiveOptions().View, nullptr);
+    const uint32_t saved = LiveOptions().View->Flags;
+    Open("\\pard text\\par ");
+    const uint8_t before = GetCommandState(16100);
+    Run(16100);
+    EXPECT_NE(GetCommandState(16100), before);
+    EXPECT_EQ(LiveOptions().View->Flags ^ saved, 0x04u);
+    Run(16100);
+    EXPECT_EQ(LiveOptions().View->Flags, saved);
+}
+
+} // namespace
