@@ -1,4 +1,5 @@
 #include "editing/Paste.h"
+#include "editing/PasteInternal.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include "document/Shapes.h"
 #include "document/Styles.h"
 #include "document/TableRows.h"
+#include "document/Tables.h"
 #include "document/Undo.h"
 #include "document/UndoStyleRecords.h"
 #include "document/UndoText.h"
@@ -87,45 +89,6 @@ uint32_t FirstTextFormat()
 
 TStyleList* StyleListOf(TDoc& doc) { return doc.StyleList; }
 
-// One paste: the data, its working state and the paste document.
-struct TPasteJob {
-    TDoc& Target;
-    TPasteData Data;
-    TPasteResult Result;
-    TDoc* PasteDoc = nullptr;
-    bool PlainText = false;
-    uint32_t ShrinkCounter = ShrinkUnset;
-    int32_t AreaWidth = 0, AreaHeight = 0;
-    bool ClipboardOpen = false;
-
-    TPasteJob(TDoc& target, const TPasteData& data) : Target(target), Data(data) {}
-    ~TPasteJob()
-    {
-        FreePasteDocument();
-        if (ClipboardOpen && PasteClipboardServices.Close)
-            PasteClipboardServices.Close();
-    }
-    void FreePasteDocument()
-    {
-        if (PasteDoc) {
-            ForgetDocFileState(PasteDoc);
-            delete PasteDoc;
-            PasteDoc = nullptr;
-        }
-    }
-
-    void Build(int32_t targetPar);
-    void ReadFile();
-    void ReadCharacter();
-    void ReadClipboard();
-    bool ReadData(uint32_t format);
-    bool ReadPicture(uint32_t format, const TMemory* bytes);
-    bool OpenMemory(const uint8_t* data, int32_t size, TDocFormat format);
-    void AddPicture(TShape* shape);
-    void ShrinkFirstObject();
-    void Insert(int32_t mode);
-};
-
 // A new paragraph at the end of the paste document's main text.
 TPar* LastMainParagraph(TDoc& doc)
 {
@@ -133,14 +96,17 @@ TPar* LastMainParagraph(TDoc& doc)
     return last >= 0 ? doc.Par(last) : nullptr;
 }
 
-// The paste document holds one paragraph with nothing but its end.
-bool IsEmptyContent(TDoc& doc)
+} // namespace
+
+bool IsEmptyPasteContent(TDoc& doc)
 {
     if (doc.StoryLastParagraph(stMain) != 0)
         return false;
     TPar* par = doc.Par(0);
     return par->Length == 0 || (par->Length == 1 && par->LastChar() == chParMark);
 }
+
+namespace {
 
 // The end of the main text, before its final paragraph mark when it has one.
 TDocPos MainTextEnd(TDoc& doc)
@@ -174,7 +140,27 @@ void SetContentLanguage(TDoc& doc, int32_t language)
     }
 }
 
-bool TPasteJob::OpenMemory(const uint8_t* data, int32_t size, TDocFormat format)
+} // namespace
+
+TPasteJob::~TPasteJob()
+{
+    FreePasteDocument();
+    if (Before)
+        ReleaseCompoundFragment(Before);
+    if (ClipboardOpen && PasteClipboardServices.Close)
+        PasteClipboardServices.Close();
+}
+
+void TPasteJob::FreePasteDocument()
+{
+    if (PasteDoc) {
+        ForgetDocFileState(PasteDoc);
+        delete PasteDoc;
+        PasteDoc = nullptr;
+    }
+}
+
+bool TPasteJob::OpenMemory(const uint8_t* data, int32_t size, int32_t format)
 {
     if (!data || size <= 0)
         return false;
@@ -412,7 +398,7 @@ void TPasteJob::ReadClipboard()
     if (data) {
         if (!ReadData(format))
             Result.Failed = 1;
-        const bool empty = Result.Failed || IsEmptyContent(*PasteDoc);
+        const bool empty = Result.Failed || IsEmptyPasteContent(*PasteDoc);
         if (empty && Data.Source == psClipboard && Listed(CF_DIB) && !Data.ClipFormat) {
             Result.Failed = 0;
             Result.Format = 8;
@@ -426,7 +412,7 @@ void TPasteJob::ReadClipboard()
         Result.Failed = 1;
 }
 
-void TPasteJob::Build(int32_t targetPar)
+void TPasteJob::Build(int32_t targetPar, bool whole)
 {
     FreePasteDocument();
     Result = TPasteResult{};
@@ -442,6 +428,8 @@ void TPasteJob::Build(int32_t targetPar)
         target |= ptNote;
     if (targetPar >= 0 && targetPar < Target.ParCount() && GetParAttr(Target.Par(targetPar)->Format, ppInTable) == 1)
         target |= ptTableCell;
+    if (!whole)
+        target |= ptNoTables;
     DocPropsOf(*PasteDoc).PasteTarget = target;
 
     switch (Data.Source) {
@@ -451,7 +439,7 @@ void TPasteJob::Build(int32_t targetPar)
     }
     if (Result.Failed)
         return;
-    if (IsEmptyContent(*PasteDoc) && PasteDoc->Shapes->Count() == 0) {
+    if (IsEmptyPasteContent(*PasteDoc) && PasteDoc->Shapes->Count() == 0) {
         Result.Failed = 1;
         return;
     }
@@ -480,17 +468,17 @@ void TPasteJob::Build(int32_t targetPar)
     }
 }
 
-// The character format in effect at a position of the target.
-TCharFormat FormatAt(TDoc& doc, const TDocPos& pos)
+TCharFormat PasteFormatAt(TDoc& doc, const TDocPos& pos)
 {
     TCharFormat f;
     GetCharFormatAtPos(doc, pos, f);
     return f;
 }
 
-void AdaptPastedFormatting(TDoc& doc, const TPasteJob& job, const TDocPos& start, const TCharFormat& atStart)
+void AdaptPastedFormatting(TDoc& doc, const TPasteJob& job, const TDocPos& start, const TCharFormat& atStart,
+                           const TDocPos* givenEnd)
 {
-    const TDocPos end = CaretOf(doc);
+    const TDocPos end = givenEnd ? *givenEnd : CaretOf(doc);
     if (CompareDocPos(start, end) >= 0)
         return;
     TDocRange r{};
@@ -514,14 +502,9 @@ void TPasteJob::Insert(int32_t mode)
     const bool clipboard = Data.Source == psClipboard;
     if (PlainText) {
         TMemory text;
-        TDocSavingOptions o;
-        o.Destination = 1;
-        o.Format = dfmtText;
-        o.Encoding = teUtf16;
-        o.Flags = sfSaveCopy;
-        o.Range.End = MainTextEnd(*PasteDoc);
-        o.Memory = &text;
-        if (PasteDoc->SaveToFile(o) != 0 || text.Length() == 0)
+        TDocRange all{};
+        all.End = MainTextEnd(*PasteDoc);
+        if (!SaveRangeAsText(*PasteDoc, all, text) || text.Length() == 0)
             return;
         uint32_t flags = 0;
         if (SmartCutAndPasteOption() && clipboard && !(PasteClipboardServices.NativeFlags &&
@@ -542,7 +525,7 @@ void TPasteJob::Insert(int32_t mode)
     if (!InsertDocument(doc, *PasteDoc, parCount, stream))
         return;
     const TDocPos at = GetSelStartOrCaret(doc);
-    if (GetParAttr(PasteDoc->Par(0)->Format, ppInTable) == 1 && at.Offset > 0) {
+    if (!ContentMarkedInTable && GetParAttr(PasteDoc->Par(0)->Format, ppInTable) == 1 && at.Offset > 0) {
         TMemory prefixed;
         AppendFormatCode(prefixed, icSpecial, scParMark);
         AppendParFormatBlock(prefixed, doc.Par(at.Par)->Format);
@@ -558,27 +541,24 @@ void TPasteJob::Insert(int32_t mode)
     if (SmartCutAndPasteOption() && Data.Source != psCharacter && !Result.IsPicture && !doc.IsDaridoZoda &&
         (mode == pcPaste || mode == pcPasteAsEnvironment) && smartSource)
         flags |= itSmartSpacing;
-    if (SelectPastedContent && (mode == pcPaste || mode == pcPasteAsEnvironment))
+    if (SelectPastedContent && (mode == pcPaste || mode == pcPasteAsEnvironment || mode == pcCellContents))
         flags |= itSelectInserted;
-    const TCharFormat atStart = FormatAt(doc, at);
+    const TCharFormat atStart = PasteFormatAt(doc, at);
     TypeRichText(doc, stream, parCount, flags);
     AdaptPastedFormatting(doc, *this, at, atStart);
 }
 
-// The mode of the paste. Table and block modes fall back to a plain paste
-// where the table units give none.
-int32_t ChooseMode(TDoc& doc, const TPasteJob& job)
+uint8_t TPasteJob::CopiedTableKind() const
 {
-    int32_t mode = job.Data.PasteCommand;
-    if (job.PasteDoc->Shapes->Count() > 0 && IsEmptyContent(*job.PasteDoc))
-        return pcPaste;
-    if (job.Data.Source == psClipboard && !doc.IsDaridoZoda && PasteClipboardServices.NativeFlags &&
-        (PasteClipboardServices.NativeFlags() & 0x01))
-        return pcBlock;
-    return mode;
+    return PasteDoc ? DocPropsOf(*PasteDoc).TableSelectionKind : 255;
 }
 
-} // namespace
+uint16_t TPasteJob::NativeFlags() const
+{
+    if (Data.Source != psClipboard || !PasteClipboardServices.NativeFlags)
+        return 0;
+    return PasteClipboardServices.NativeFlags();
+}
 
 void Paste(TDoc& doc, const TPasteData& data)
 {
@@ -628,6 +608,7 @@ void Paste(TDoc& doc, const TPasteData& data)
         if (ClipKind() == 0)
             return;
     }
+    job.Before = CloneCompoundFragment(SelectionRanges(doc));
     GetTextAreaSize(doc, job.AreaWidth, job.AreaHeight);
     job.ShrinkCounter = ShrinkUnset;
     job.Build(CaretOf(doc).Par);
@@ -639,20 +620,33 @@ void Paste(TDoc& doc, const TPasteData& data)
     }
     if (job.Result.Failed)
         return;
-    const int32_t mode = ChooseMode(doc, job);
-    if (data.Flags & pfKeepSelection) {
+    const int32_t mode = ChoosePasteMode(doc, job);
+    const bool tableMode = mode != pcPaste && mode != pcPasteAsEnvironment && mode != pcBlock;
+    if (!doc.IsDaridoZoda && ((data.Flags & pfKeepSelection) || tableMode)) {
         const TDocPos caret = CaretOf(doc);
         SelectionRanges(doc).SetSingleRange(caret.Par, caret.Offset, caret.Par, caret.Offset);
     }
+    // The table that held the caret is repaired after a table mode.
+    int32_t tablePar = -1;
+    if (tableMode && ParInTable(doc, CaretOf(doc).Par)) {
+        TDocRange table;
+        GetTableRange(doc, CaretOf(doc).Par, table);
+        tablePar = table.Start.Par;
+    }
     doc.PushFlagOn(dfInsertingSpecial);
     try {
-        job.Insert(mode);
+        if (mode == pcPaste || mode == pcPasteAsEnvironment)
+            job.Insert(mode);
+        else
+            RunPasteMode(job, mode);
     } catch (...) {
         doc.PopFlag();
         throw;
     }
     doc.PopFlag();
     JoinPastedLists(doc);
+    if (!doc.IsDaridoZoda && tablePar >= 0 && tablePar < doc.ParCount() && ParInTable(doc, tablePar))
+        NormalizeTable(doc, tablePar);
 }
 
 void RunPaste(TDoc& doc, const TPasteData& data)
@@ -978,6 +972,18 @@ bool SaveRangeAsRtf(TDoc& doc, const TDocRange& range, TMemory& out)
     TDocSavingOptions o;
     o.Destination = 1;
     o.Format = dfmtRtf;
+    o.Flags = sfSaveCopy;
+    o.Range = range;
+    o.Memory = &out;
+    return doc.SaveToFile(o) == 0;
+}
+
+bool SaveRangeAsText(TDoc& doc, const TDocRange& range, TMemory& out)
+{
+    TDocSavingOptions o;
+    o.Destination = 1;
+    o.Format = dfmtText;
+    o.Encoding = teUtf16;
     o.Flags = sfSaveCopy;
     o.Range = range;
     o.Memory = &out;

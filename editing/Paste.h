@@ -103,6 +103,8 @@ void GetTextAreaSize(TDoc& doc, int32_t& width, int32_t& height);
 
 // A copy of the range as RTF in memory; false when the writer fails.
 bool SaveRangeAsRtf(TDoc& doc, const TDocRange& range, TMemory& out);
+// The range as UTF-16 plain text in memory; false when the writer fails.
+bool SaveRangeAsText(TDoc& doc, const TDocRange& range, TMemory& out);
 // A scratch document holding the ranges of a selection one after another,
 // and its RTF; nullptr when it cannot be made.
 TDoc* BuildSelectionScratch(TDoc& doc, const TCompoundFragment& fragment, TMemory& rtf);

@@ -48,20 +48,6 @@ int32_t CellLastPar(TDoc& doc, int32_t first)
     return c.End.Par;
 }
 
-// Inserts n empty cells before paragraph at, formatted like the cell whose last paragraph is like.
-void InsertEmptyCells(TDoc& doc, int32_t at, int32_t like, int n)
-{
-    if (n <= 0)
-        return;
-    const TCharFormat cf = CharFormatAt(doc, like, std::max(doc.GetParLength(like) - 1, 0));
-    TParFormat pf = doc.Par(like)->Format;
-    SetParAttr(pf, ppInTable, 1);
-    TMemory stream;
-    for (int i = 0; i < n; ++i)
-        AppendEmptyCell(stream, cf, pf);
-    InsertText(doc, stream, At(at, 0), 0, doc.StoryOfParagraph(at), n);
-}
-
 // The selection split by rows (a pooled copy), or nullptr without a selection.
 editops::TLease RowsOfSelection(TDoc& doc)
 {

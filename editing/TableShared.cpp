@@ -140,4 +140,17 @@ void InsertEmptyCellAt(TDoc& doc, int32_t before, const TCharFormat& format, con
     InsertText(doc, stream, At(before, 0), 0, doc.StoryOfParagraph(before), 1);
 }
 
+void InsertEmptyCells(TDoc& doc, int32_t at, int32_t like, int n)
+{
+    if (n <= 0)
+        return;
+    const TCharFormat cf = CharFormatAt(doc, like, std::max(doc.GetParLength(like) - 1, 0));
+    TParFormat pf = doc.Par(like)->Format;
+    SetParAttr(pf, ppInTable, 1);
+    TMemory stream;
+    for (int i = 0; i < n; ++i)
+        AppendEmptyCell(stream, cf, pf);
+    InsertText(doc, stream, At(at, 0), 0, doc.StoryOfParagraph(at), n);
+}
+
 } // namespace tableops

@@ -58,6 +58,8 @@ void ApplyRows(TDoc& doc, const std::vector<std::pair<TTableRow*, TableRowData>>
 void SplitParagraphAt(TDoc& doc, const TDocPos& pos);
 // Deletes whole paragraphs first..last.
 void DeleteParagraphs(TDoc& doc, int32_t first, int32_t last);
+// Inserts n empty cells before paragraph at, formatted like the cell whose last paragraph is like.
+void InsertEmptyCells(TDoc& doc, int32_t at, int32_t like, int n);
 // Inserts an empty cell paragraph in front of paragraph before.
 void InsertEmptyCellAt(TDoc& doc, int32_t before, const TCharFormat& format, const TParFormat& parFormat);
 

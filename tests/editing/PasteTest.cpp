@@ -19,40 +19,16 @@
 #include "foundation/Options.h"
 #include "platform/Clipboard.h"
 #include "platform/Unicode.h"
+#include "tests/editing/FakeClipboard.h"
 #include "tests/editing/OpsFixture.h"
 
 namespace {
 
-// What the fake clipboard holds: formats in the order a source offers them.
-struct TFakeClipboard {
-    std::vector<std::pair<uint32_t, std::string>> Items;
-    bool Busy = false;
-    int Opens = 0;
-
-    const std::string* Find(uint32_t f) const
-    {
-        for (const auto& [format, bytes] : Items)
-            if (format == f)
-                return &bytes;
-        return nullptr;
-    }
-};
-TFakeClipboard Fake;
-
-uint32_t Rtf() { return RegisterClipboardFormat(u"Rich Text Format"); }
-uint32_t Html() { return RegisterClipboardFormat(u"HTML Format"); }
-uint32_t Native() { return RegisterClipboardFormat(u"ZRV Data"); }
-
-std::string Utf16z(std::u16string_view s)
-{
-    std::string out;
-    for (char16_t c : s) {
-        out.push_back(char(c & 0xFF));
-        out.push_back(char(c >> 8));
-    }
-    out.append(2, '\0');
-    return out;
-}
+using zrv::test::Utf16z;
+zrv::test::TFakeClipboard& Fake = zrv::test::TFakeClipboard::Get();
+uint32_t Rtf() { return zrv::test::RtfClip(); }
+uint32_t Html() { return zrv::test::HtmlClip(); }
+uint32_t Native() { return zrv::test::NativeClip(); }
 
 std::string CfHtml(const std::string& html)
 {
@@ -90,43 +66,7 @@ protected:
         StartNativeFormats();
         RegisterRtfWriter();
         RegisterPasteOperations();
-        savedClip = PasteClipboardServices;
-        Fake = {};
-        PasteClipboardServices.Open = [](uint32_t) {
-            ++Fake.Opens;
-            return !Fake.Busy;
-        };
-        PasteClipboardServices.Close = [] {};
-        PasteClipboardServices.HasFormat = [](uint32_t f) { return Fake.Find(f) != nullptr; };
-        PasteClipboardServices.ReadFormat = [](uint32_t f, TMemory& out) {
-            const std::string* s = Fake.Find(f);
-            if (s)
-                out.SetData(s->data(), int32_t(s->size()));
-            return s != nullptr;
-        };
-        PasteClipboardServices.Formats = [] {
-            std::vector<uint32_t> out;
-            for (const auto& item : Fake.Items)
-                out.push_back(item.first);
-            return out;
-        };
-        PasteClipboardServices.PasteKind = []() -> uint8_t {
-            if (Fake.Find(Rtf()))
-                return 2;
-            if (Fake.Find(Html()))
-                return 3;
-            bool text = false;
-            for (const auto& item : Fake.Items) {
-                if (item.first == CF_DIB || item.first == CF_BITMAP)
-                    return 4;
-                text |= item.first == CF_UNICODETEXT;
-            }
-            return text ? 1 : 0;
-        };
-        PasteClipboardServices.NativeFlags = []() -> uint16_t {
-            const std::string* s = Fake.Find(Native());
-            return s && s->size() >= 2 ? uint16_t(uint8_t((*s)[0]) | (uint8_t((*s)[1]) << 8)) : 0;
-        };
+        clipboard = std::make_unique<zrv::test::TFakeClipboardScope>();
         if (!LiveOptions().Edit) {
             ownEdit = std::make_unique<TEditOptions>();
             LiveOptions().Edit = ownEdit.get();
@@ -140,7 +80,7 @@ protected:
         LiveOptions().Edit->Flags = savedEditFlags;
         if (ownEdit)
             LiveOptions().Edit = nullptr;
-        PasteClipboardServices = savedClip;
+        clipboard.reset();
         OpsFixture::TearDown();
         // Fonts registered by the readers go with the font manager they made.
         FreeRtfFontManager();
@@ -154,7 +94,7 @@ protected:
     }
     bool BoldAt(int32_t par, int32_t offset) { return zrv::test::CharAttrs(*doc->Par(par), cpBold)[size_t(offset)] == 1; }
 
-    TPasteClipboardServices savedClip;
+    std::unique_ptr<zrv::test::TFakeClipboardScope> clipboard;
     std::unique_ptr<TEditOptions> ownEdit;
     uint32_t savedEditFlags = 0;
 };

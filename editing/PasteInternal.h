@@ -1,0 +1,71 @@
+#pragma once
+// The working state of one paste, shared by the plain insertion and by the
+// table, cell and block modes that run as steps of the same operation.
+#include <cstdint>
+
+#include "document/Formats.h"
+#include "document/TableRows.h"
+#include "editing/Paste.h"
+
+class TCompoundFragment;
+class TDoc;
+
+struct TPasteJob {
+    TDoc& Target;
+    TPasteData Data;
+    TPasteResult Result;
+    TDoc* PasteDoc = nullptr;
+    bool PlainText = false;
+    uint32_t ShrinkCounter = 0x80000000u;
+    int32_t AreaWidth = 0, AreaHeight = 0;
+    bool ClipboardOpen = false;
+    // The selection as it was before anything changed (the table steps take it back).
+    TCompoundFragment* Before = nullptr;
+    // Every content paragraph was marked in-table for a cell (no table of its own).
+    bool ContentMarkedInTable = false;
+
+    TPasteJob(TDoc& target, const TPasteData& data) : Target(target), Data(data) {}
+    ~TPasteJob();
+    TPasteJob(const TPasteJob&) = delete;
+    TPasteJob& operator=(const TPasteJob&) = delete;
+    void FreePasteDocument();
+
+    // Reads the content for the target paragraph; a per-cell build (whole
+    // false) reads tables of the content as text.
+    void Build(int32_t targetPar, bool whole = true);
+    void ReadFile();
+    void ReadCharacter();
+    void ReadClipboard();
+    bool ReadData(uint32_t format);
+    bool ReadPicture(uint32_t format, const TMemory* bytes);
+    bool OpenMemory(const uint8_t* data, int32_t size, int32_t format);
+    void AddPicture(TShape* shape);
+    void ShrinkFirstObject();
+    // Inserts the paste document at the selection or caret (3360, 3380).
+    void Insert(int32_t mode);
+    // The table selection kind the copied content carries (255 none).
+    uint8_t CopiedTableKind() const;
+    // The native descriptor word of the clipboard (0 for other sources).
+    uint16_t NativeFlags() const;
+};
+
+// The paste document holds one paragraph with nothing but its end.
+bool IsEmptyPasteContent(TDoc& doc);
+// The character format in effect at a position of the target.
+TCharFormat PasteFormatAt(TDoc& doc, const TDocPos& pos);
+// From start to end (the caret when not given).
+void AdaptPastedFormatting(TDoc& doc, const TPasteJob& job, const TDocPos& start, const TCharFormat& atStart,
+                           const TDocPos* end = nullptr);
+
+// The paste mode for the command, the content and where the selection stands.
+int32_t ChoosePasteMode(TDoc& doc, const TPasteJob& job);
+// The table, cell-selection and block modes (3381-3384, 3390-3392, 3399).
+void RunPasteMode(TPasteJob& job, int32_t mode);
+// Range of the paste document inserted at a position of the target, with the
+// adaptation of its formatting; the end of the insertion.
+TDocPos PasteRangeAt(TPasteJob& job, TDocRange range, TDocPos pos);
+
+// The index of the first cell whose right edge lies right of x; the cell count when none.
+int32_t CellIndexAtX(const TableRowData& row, int32_t x);
+// n empty rows after the table at tablePar, made like its last row.
+void AppendEmptyTableRows(TDoc& doc, int32_t tablePar, int32_t n);
