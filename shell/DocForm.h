@@ -6,6 +6,7 @@
 // closing, sizing, activation and focus. The window holds no document
 // content; the document owns the window and frees it.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "document/Formats.h"
@@ -18,6 +19,7 @@ class TDocForm;
 class TSVInactivePane;
 class TSVResizer;
 class THintWindow;
+struct TMouseDrags;
 
 // State members of TDocForm::MouseFlags that this window and the input
 // parts share (the mouse members are named by the mouse parts).
@@ -152,6 +154,8 @@ public:
     TTableMarker ShownMarker;
     // The context position the commands of a context menu use.
     TDocPos ContextPos{};
+    // The records of the drags that change the document (DocFormDrag*.cpp).
+    std::shared_ptr<TMouseDrags> Drags;
     // The hint under the mouse (links, notes, the page gap).
     THintWindow* MouseHintWindow = nullptr;
     std::u16string MouseHintText;

@@ -85,8 +85,8 @@ void TDocForm::AutoscrollTick()
 
 void TDocForm::EraseDragFeedback()
 {
-    // The feedback of text, picture, border and shape drags is drawn by
-    // those drags; none of it is left once they are cancelled.
+    if ((MouseFlags & mfDropCaretShown) && Doc)
+        InvertCaret(*Doc);
     MouseFlags &= ~mfDropCaretShown;
 }
 

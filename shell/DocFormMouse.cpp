@@ -42,9 +42,11 @@
 #include "platform/SysMetrics.h"
 #include "platform/Window.h"
 #include "shell/DocForm.h"
+#include "shell/DocFormDrag.h"
 #include "shell/DocFormMouseInternal.h"
 #include "shell/Main.h"
 #include "shell/ShellHooks.h"
+#include "shell/StatusBar.h"
 
 namespace {
 
@@ -644,6 +646,8 @@ void MouseMove(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
                                                 mfShapeResize | mfAnchorMove | mfWrapPointDrag))) {
         if ((f.MouseFlags & mfClickInSelection) && MovedDragDistance(f.DragStartCursorPos, now))
             f.MouseFlags &= ~mfClickInSelection;
+        if (f.MouseFlags & mfTextDragPending)
+            TrackTextDrag(f, hit, posUsable);
         if (f.DoubleClickTick && MovedDragDistance(f.DoubleClickCursorPos, now))
             f.DoubleClickTick = 0;
         if ((f.MouseFlags & mfSelecting) && posUsable &&
@@ -732,7 +736,11 @@ void LeftButtonUp(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
             const int a = CompareDocPos(r.Start, doc.Caret), b = CompareDocPos(doc.Caret, r.End);
             if (copy ? (a < 0 && b < 0) : (a <= 0 && b <= 0))
                 CancelSelection(doc, 0);
-        } else if (!(flags & mfDropCaretShown)) {
+            else if (flags & mfDropCaretShown)
+                DropDraggedText(f, flags);
+        } else if (flags & mfDropCaretShown) {
+            DropDraggedText(f, flags);
+        } else {
             TCompoundFragment& s = SelectionOf(doc);
             for (int i = 0; i < s.Count(); ++i) {
                 const TDocRange& r = s.GetRange(i);
@@ -745,6 +753,8 @@ void LeftButtonUp(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
             Repaint(doc);
         }
     }
+    if (flags & mfDragStarted)
+        ClearStatusMessage();
     if (flags & (mfSelecting | mfBlockSelecting)) {
         const uint8_t mode = CurrentMouseMode();
         if (mode == mmFormatBrush) {

@@ -8,6 +8,8 @@
 #include "shell/ShellHooks.h"
 #include "document/Fragment.h"
 #include "document/Selection.h"
+#include "document/Undo.h"
+#include "editing/Hooks.h"
 #include "layout/Box.h"
 #include "layout/Caret.h"
 #include "layout/ShapeLayout.h"
@@ -53,6 +55,7 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
+        InstallEditing();
         zrv::platform::ResetInputState();
         ASSERT_TRUE(Open(Write("mouse.rtf", ThreeParagraphs)));
         Doc = GetActiveDoc();
@@ -569,6 +572,84 @@ TEST_F(DocFormMouseTest, ASelectionDragBelowTheWindowScrollsAtOnce)
     Pump();
     EXPECT_FALSE(form->MouseFlags & mfSelecting);
     EXPECT_TRUE(HasSelection(*doc));
+}
+
+std::u16string ParText(TDoc* doc, int32_t par)
+{
+    return GetParTextWithLabel(*doc, par);
+}
+
+TEST_F(DocFormMouseTest, DraggedTextMovesOrCopiesToTheDropCaretAsOneStep)
+{
+    struct Case {
+        const char* name;
+        WPARAM keys;
+        const char16_t* second;
+        const char16_t* third;
+    };
+    const Case cases[] = {
+        {"move", 0, u"paragraph here.", u"Second Third one goes here."},
+        {"copy with Ctrl", MK_CONTROL, u"Second paragraph here.", u"Second Third one goes here."},
+    };
+    const std::u16string second = ParText(Doc, 1), third = ParText(Doc, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Later();
+        DoubleClick(At(1, 2));
+        ASSERT_EQ(Selected(), u"Second");
+        Later();
+        const uint32_t before = GetLastOperationId(Doc);
+        const POINT from = At(1, 3), to = At(2, 0);
+        SendMouse(Form->Handle(), MouseAction::Press, from.x, from.y, VK_LBUTTON, c.keys);
+        Pump();
+        ASSERT_TRUE(Form->MouseFlags & mfTextDragPending);
+        SendMouse(Form->Handle(), MouseAction::Move, from.x, (from.y + to.y) / 2, 0, c.keys);
+        SendMouse(Form->Handle(), MouseAction::Move, to.x, to.y, 0, c.keys);
+        Pump();
+        EXPECT_TRUE(Form->MouseFlags & mfDropCaretShown);
+        EXPECT_TRUE(Form->MouseFlags & mfDragStarted);
+        EXPECT_EQ(Doc->Caret.Par, 2);
+        EXPECT_EQ(Doc->Caret.Offset, 0);
+        EXPECT_EQ(Selected(), u"Second") << "the selection stays while the drop caret moves";
+        SendMouse(Form->Handle(), MouseAction::Release, to.x, to.y, VK_LBUTTON, c.keys);
+        Pump();
+        EXPECT_FALSE(Form->MouseFlags & (mfTextDragPending | mfDropCaretShown | mfDragStarted));
+        EXPECT_EQ(U8(ParText(Doc, 1)), U8(c.second));
+        EXPECT_EQ(U8(ParText(Doc, 2)), U8(c.third));
+        EXPECT_EQ(CountOperationsSince(Doc, before), 1);
+        UndoStep(Doc, true);
+        Pump();
+        EXPECT_EQ(U8(ParText(Doc, 1)), U8(second));
+        EXPECT_EQ(U8(ParText(Doc, 2)), U8(third));
+    }
+}
+
+TEST_F(DocFormMouseTest, ATextDragShorterThanTheDragDistanceOnlyCollapsesTheSelection)
+{
+    DoubleClick(At(1, 2));
+    ASSERT_EQ(Selected(), u"Second");
+    Later();
+    const int steps = HistoryCount(Doc);
+    const POINT p = At(1, 3);
+    SendMouse(Form->Handle(), MouseAction::Press, p.x, p.y, VK_LBUTTON);
+    SendMouse(Form->Handle(), MouseAction::Move, p.x + 2, p.y, 0);
+    SendMouse(Form->Handle(), MouseAction::Release, p.x + 2, p.y, VK_LBUTTON);
+    Pump();
+    EXPECT_FALSE(HasSelection(*Doc));
+    EXPECT_EQ(Doc->Caret.Par, 1);
+    EXPECT_EQ(HistoryCount(Doc), steps);
+    EXPECT_EQ(U8(ParText(Doc, 1)), "Second paragraph here.");
+}
+
+TEST_F(DocFormMouseTest, ADropBackIntoTheSelectionChangesNothing)
+{
+    DoubleClick(At(1, 2));
+    Later();
+    const int steps = HistoryCount(Doc);
+    Drag(At(1, 3), At(1, 5));
+    EXPECT_FALSE(HasSelection(*Doc));
+    EXPECT_EQ(HistoryCount(Doc), steps);
+    EXPECT_EQ(U8(ParText(Doc, 1)), "Second paragraph here.");
 }
 
 TEST_F(DocFormMouseTest, ToolModesApplyTheirCommandAtTheEndOfADrag)
