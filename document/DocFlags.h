@@ -122,7 +122,9 @@ enum TDocFlag : uint8_t {
     dfSpotlightUpdate = 159,           // a Spotlight re-centring is requested
     dfSpotlightRecentring = 160,       // a re-centring is due once the user pauses
     dfSpotlightRepaint = 161,          // the lit band follows part of a paragraph
-    dfPassDone = 164,
+    dfSplitArranging = 163,            // the split panes are being arranged
+    dfOtherPaneStale = 164,            // the inactive split pane's picture is out of date
+    dfPaneExchange = 165,              // a split pane's state is being put in force
     dfOutlineChanged = 166,
     dfFindLayerShown = 167,            // the find layer is shown; list removal holds it to keep indents
     dfAnchoredShapesValue = 169,

@@ -67,6 +67,12 @@ public:
     int32_t SplitPosition = 5000; // of 0..10000
     uint8_t SplitVertical = 0;    // the panes stand side by side
     uint8_t ActiveSecond = 0;     // the live pane is the right or lower one
+    // The inactive pane's state; its selection is the fragment's ranges.
+    TDocPos Caret{};
+    int32_t OriginX = 0, OriginY = 0;
+    int32_t Zoom = 100;
+    uint8_t ZoomMode = 0;
+    uint8_t ViewKind = 0;
 };
 
 // ---- post actions --------------------------------------------------------------

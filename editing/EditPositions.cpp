@@ -72,9 +72,18 @@ void AdjustEditPositions(TDoc& doc, const TDocPos& start, const TDocPos& end, bo
     const TDocRange& deleted = inserted ? point : edited;
     const TDocRange& added = inserted ? edited : point;
     // The second pane's caret and selection move as the text does.
-    if (doc.PaneData && doc.PaneData->Count() > 0)
-        doc.PaneData->AdjustForEdit(deleted, added);
     TCompoundFragment* f = nullptr;
+    if (doc.PaneData) {
+        TSplitView_PaneData& pane = *doc.PaneData;
+        if (pane.Count() > 0)
+            pane.AdjustForEdit(deleted, added);
+        f = NewCompoundFragment();
+        f->SetSingleRange(pane.Caret.Par, pane.Caret.Offset, pane.Caret.Par, pane.Caret.Offset);
+        f->AdjustForEdit(deleted, added);
+        const TDocPos moved = f->GetRange(0).End;
+        pane.Caret.Par = moved.Par;
+        pane.Caret.Offset = moved.Offset;
+    }
     for (TEditPositionSlot& s : Slots) {
         if (s.DocId != doc.Serial)
             continue;

@@ -437,7 +437,7 @@ void ApplyPostActionPass(TDoc& doc, TPostActions& actions)
         Tell(SelectionServices.ResetRevealCensus, doc);
     doc.SetFlag(dfCaretPlaced, false);
     doc.SetFlag(dfKeepSelectedShapes, false);
-    doc.SetFlag(dfPassDone, true);
+    doc.SetFlag(dfOtherPaneStale, true);
     doc.SetFlag(dfCaretShapeFollowsText, false);
 }
 

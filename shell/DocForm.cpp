@@ -121,6 +121,8 @@ TDocForm::~TDocForm()
     HideScrollHint();
     delete MouseHintWindow;
     MouseHintWindow = nullptr;
+    delete PanePicture;
+    PanePicture = nullptr;
     if (Doc && Doc->Form == this)
         Doc->Form = nullptr;
     Doc = nullptr;

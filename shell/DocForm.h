@@ -83,6 +83,9 @@ public:
     int32_t ScrollHintPage = int32_t(0x80000000);
     std::u16string ScrollHintText;
     THintWindow* ScrollHintWindow = nullptr;
+    // The inactive split pane's picture, client pixels (made on first use).
+    TBitmap* PanePicture = nullptr;
+    RECT PanePictureRect{}; // where the picture's pane stood when painted
     int32_t ScrollHintWidth = 0;
     // Deferred work of the main window's idle pass.
     bool RelayoutPending = false;

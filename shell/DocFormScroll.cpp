@@ -18,6 +18,8 @@
 #include "layout/ViewState.h"
 #include "shell/DocDisp.h"
 #include "shell/DocForm.h"
+#include "shell/DocFormSplit.h"
+#include "shell/ViewCommands.h"
 #include "shell/DocFormSpotlight.h"
 #include "shell/StatusBar.h"
 
@@ -89,6 +91,8 @@ void InstallDocFormView()
     ScrollServices.PaddedBorder = [](TDoc&) { return int32_t(GetPaddedBorderWidth()); };
 
     InstallSpotlight();
+    InstallDocFormSplit();
+    InstallViewCommands();
     ViewPaintServices.HideOverlays = HideOverlays;
     ViewPaintServices.ApplyViewOptions = ApplyViewOptions;
     // Pages laid out while painting show in the status bar's count at once.

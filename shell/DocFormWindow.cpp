@@ -31,6 +31,7 @@
 #include "shell/DocDisp.h"
 #include "shell/DocForm.h"
 #include "shell/DocFormHint.h"
+#include "shell/DocFormSplit.h"
 #include "shell/Main.h"
 #include "shell/ShellHooks.h"
 
@@ -429,24 +430,50 @@ TSVInactivePane::TSVInactivePane(TDocForm* form) : TCustomControl(form), Form(fo
 
 void TSVInactivePane::Paint()
 {
-    // The other pane's picture is the view's to render; until it does, the
-    // pane shows the space between pages.
+    TDoc* doc = Form && Form->CanUse() ? Form->Doc : nullptr;
+    if (!doc || doc->Flag(dfFormPaintLocked))
+        return;
+    const RECT place = BoundsRect();
+    TBitmap* picture = Form->PanePicture;
+    // A picture too small for the pane is made now; one out of date after
+    // an edit waits for the idle pass.
+    const bool missing = !picture || !EqualRect(&Form->PanePictureRect, &place);
+    if (missing && ViewOf(*doc).Split) {
+        PaintOtherPane(*doc);
+        picture = Form->PanePicture;
+    }
     RECT r = ClientRect();
-    HBRUSH b = CreateSolidBrush(0x808080);
-    FillRect(Canvas()->Handle(), &r, b);
-    DeleteObject(b);
+    if (!picture || picture->Width() < place.right || picture->Height() < place.bottom) {
+        HBRUSH b = CreateSolidBrush(0x808080);
+        FillRect(Canvas()->Handle(), &r, b);
+        DeleteObject(b);
+        return;
+    }
+    BitBlt(Canvas()->Handle(), 0, 0, r.right, r.bottom, picture->Canvas()->Handle(), place.left, place.top, SRCCOPY);
 }
 
 void TSVInactivePane::WndProc(TMessage& m)
 {
+    TDoc* doc = Form && Form->CanUse() ? Form->Doc : nullptr;
     switch (m.Msg) {
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
         m.Result = 0;
+        if (doc)
+            SwitchSplitPane(*doc, false);
         return;
     case WM_MOUSEWHEEL:
-        if (Form && Form->HandleAllocated())
-            m.Result = SendMessageW(Form->Handle(), WM_MOUSEWHEEL, m.WParam, m.LParam);
+        if (!doc || !Form->HandleAllocated())
+            return;
+        // The pane under the wheel becomes the live one, then scrolls.
+        if (ViewOf(*doc).Split) {
+            POINT p;
+            GetCursorPos(&p);
+            ::ScreenToClient(Form->Handle(), &p);
+            if (PtInRect(&Form->InactivePaneRect, p))
+                SwitchSplitPane(*doc, false);
+        }
+        m.Result = SendMessageW(Form->Handle(), WM_MOUSEWHEEL, m.WParam, m.LParam);
         return;
     default: TCustomControl::WndProc(m); return;
     }

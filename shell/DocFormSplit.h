@@ -1,0 +1,28 @@
+#pragma once
+// The split view of a document window: turning it on and off, making the
+// other pane live, swapping the panes' places, and the picture of the
+// inactive pane painted off screen from that pane's saved state.
+#include <cstdint>
+
+#include "platform/WinTypes.h"
+
+class TDoc;
+class TBitmap;
+
+// Turns the split on (the live view becomes the other pane's state too) or off.
+void ToggleSplitView(TDoc& doc);
+// The panes change places: the ratio becomes 10000 minus itself.
+void SwapSplitPanes(TDoc& doc);
+// Makes the other pane live; with keepSelection the selection and caret
+// stay as they are.
+void SwitchSplitPane(TDoc& doc, bool keepSelection);
+// Before a note is inserted: the other pane becomes live when the option says so.
+void SwitchSplitPaneForNote(TDoc& doc);
+// Paints the inactive pane's picture from its saved state.
+void PaintOtherPane(TDoc& doc);
+// Each channel of the rectangle's pixels times 10 / 12.
+void DimPanePicture(TBitmap& picture, const RECT& r);
+// Commands 8125-8128 and 8133 on the active document.
+void ExecuteSplitCommand(int32_t id);
+// Installs the split view where the view and the window ask for it.
+void InstallDocFormSplit();

@@ -1,0 +1,18 @@
+// The View band's executor.
+#include "shell/ViewCommands.h"
+
+#include "commands/Command.h"
+#include "shell/DocFormSplit.h"
+#include "shell/Main.h"
+
+void ExecuteViewCommand(int32_t id)
+{
+    if ((id >= 8125 && id <= 8128) || id == 8133)
+        ExecuteSplitCommand(id);
+    else
+        return;
+    // The view band brings the menus and bars up to date at once.
+    UpdateMainUINow();
+}
+
+void InstallViewCommands() { RegisterBandExecutor(TCommandBand::View, ExecuteViewCommand); }

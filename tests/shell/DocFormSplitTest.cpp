@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include "commands/Command.h"
+#include "document/Fragment.h"
+#include "document/Selection.h"
+#include "foundation/Options.h"
+#include "editing/EditPositions.h"
+#include "layout/Caret.h"
+#include "layout/Pages.h"
+#include "layout/Paginate.h"
+#include "layout/PaintDocView.h"
+#include "platform/Graphics.h"
+#include "platform/Input.h"
+#include "shell/DocFormSplit.h"
+#include "tests/shell/ShellFixture.h"
+
+namespace {
+
+using namespace zrv::test;
+using zrv::platform::testing::GrabPixel;
+using zrv::platform::testing::Pump;
+
+class DocFormSplitTest : public ShellTest {
+protected:
+    TDoc* OpenPages(int pages)
+    {
+        if (!Open(Write("split.rtf", PagesRtf(pages))))
+            return nullptr;
+        TDoc* doc = GetActiveDoc();
+        PaginateAll(*doc);
+        ArrangePages(*doc);
+        return doc;
+    }
+    static int32_t OriginY(TDoc& doc) { return ViewOf(doc).ScrollOrigin.Y; }
+};
+
+// How many pixels of the picture's rectangle are plain white (page) and how
+// many are dark (glyphs).
+void CountPicture(TBitmap& b, const RECT& r, int& white, int& dark)
+{
+    white = dark = 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(b.ScanLine(y));
+        for (int x = r.left; x < r.right; ++x) {
+            const uint32_t p = row[x] & 0xFFFFFF;
+            const int sum = int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF);
+            white += p == 0xFFFFFF;
+            dark += sum < 200;
+        }
+    }
+}
+
+TEST_F(DocFormSplitTest, EachPaneKeepsItsOwnOriginCaretAndSelection)
+{
+    TDoc* doc = OpenPages(20);
+    ASSERT_NE(doc, nullptr);
+    TDocForm* form = FormOf(doc);
+    ASSERT_TRUE(ExecuteCommand(8125));
+    ASSERT_TRUE(ViewOf(*doc).Split);
+    ASSERT_NE(form->InactivePane, nullptr);
+    // The live pane goes down and selects text on page 5; the other stays at the top.
+    MoveCaretTo(*doc, 8, 2, cpfCancelSelection);
+    SetSelection(*doc, 8, 0, 0, 4, 8);
+    ScrollToY(*doc, 3000);
+    ASSERT_EQ(OriginY(*doc), 3000);
+    ASSERT_TRUE(ExecuteCommand(8133));
+    EXPECT_EQ(doc->PaneData->ActiveSecond, 1);
+    EXPECT_EQ(OriginY(*doc), 0);
+    EXPECT_EQ(doc->Caret.Par, 0);
+    EXPECT_FALSE(HasSelection(*doc));
+    // The first pane's state waits in the record.
+    EXPECT_EQ(doc->PaneData->OriginY, 3000);
+    EXPECT_EQ(doc->PaneData->Caret.Par, 8);
+    MoveCaretTo(*doc, 4, 1, cpfCancelSelection);
+    ScrollToY(*doc, 1200);
+    ASSERT_TRUE(ExecuteCommand(8133));
+    EXPECT_EQ(doc->PaneData->ActiveSecond, 0);
+    EXPECT_EQ(OriginY(*doc), 3000);
+    ASSERT_TRUE(HasSelection(*doc));
+    EXPECT_EQ(SelectionOf(*doc).GetRange(0).Start.Par, 8);
+    EXPECT_EQ(SelectionOf(*doc).GetRange(0).End.Offset, 4);
+    ASSERT_TRUE(ExecuteCommand(8133));
+    EXPECT_EQ(OriginY(*doc), 1200);
+    EXPECT_EQ(doc->Caret.Par, 4);
+    EXPECT_EQ(doc->Caret.Offset, 1);
+    // Closing the split leaves the live pane's view whole.
+    ASSERT_TRUE(ExecuteCommand(8128));
+    EXPECT_FALSE(ViewOf(*doc).Split);
+    EXPECT_FALSE(form->InactivePane->Visible());
+    EXPECT_EQ(form->TextArea.bottom - form->TextArea.top + 0, form->TextAreaHeight);
+    EXPECT_GT(form->TextAreaHeight, form->ClientHeight() / 2 + 10);
+}
+
+TEST_F(DocFormSplitTest, ASwitchAppliesTheOtherPanesZoom)
+{
+    TDoc* doc = OpenPages(3);
+    ASSERT_NE(doc, nullptr);
+    ToggleSplitView(*doc);
+    SetZoom(*doc, 150);
+    SwitchSplitPane(*doc, false);
+    EXPECT_EQ(doc->Zoom, 100);
+    EXPECT_EQ(doc->PaneData->Zoom, 150);
+    SwitchSplitPane(*doc, false);
+    EXPECT_EQ(doc->Zoom, 150);
+    EXPECT_EQ(doc->PaneData->Zoom, 100);
+}
+
+TEST_F(DocFormSplitTest, TheInactivePaneShowsTheDocumentAtItsOwnPlace)
+{
+    TDoc* doc = OpenPages(4);
+    ASSERT_NE(doc, nullptr);
+    TDocForm* form = FormOf(doc);
+    uint32_t& flags = LiveOptions().View->Flags;
+    const uint32_t saved = flags;
+    flags &= ~0x2000u;
+    ToggleSplitView(*doc);
+    ASSERT_NE(form->PanePicture, nullptr);
+    RECT inactive = form->InactivePaneRect;
+    ASSERT_GT(inactive.bottom - inactive.top, 50);
+    int white = 0, dark = 0;
+    CountPicture(*form->PanePicture, inactive, white, dark);
+    EXPECT_GT(white, 1000) << "the page is painted, not a grey area";
+    EXPECT_GT(dark, 20) << "the first page's text shows";
+    // The pane control copies the picture on screen.
+    form->InactivePane->Repaint();
+    Pump();
+    const TIntRect page = GetPageRect(*doc, 0);
+    const HWND pane = form->InactivePane->Handle();
+    EXPECT_EQ(GrabPixel(pane, page.Left + 5, page.Top + 5) & 0xFFFFFF, 0xFFFFFFu);
+    // Dimmed, each channel is 10/12 of itself: white becomes 212.
+    flags |= 0x2000u;
+    PaintOtherPane(*doc);
+    form->InactivePane->Repaint();
+    Pump();
+    EXPECT_EQ(GrabPixel(pane, page.Left + 5, page.Top + 5) & 0xFFFFFF, 0xD4D4D4u);
+    flags = saved;
+}
+
+TEST_F(DocFormSplitTest, SwappingMirrorsTheRatioAndTheLivePanesSide)
+{
+    TDoc* doc = OpenPages(2);
+    ASSERT_NE(doc, nullptr);
+    TDocForm* form = FormOf(doc);
+    ToggleSplitView(*doc);
+    doc->PaneData->SplitPosition = 3000;
+    form->RefreshLayout();
+    const int32_t liveHeight = form->PaneRect.bottom - form->PaneRect.top;
+    ASSERT_TRUE(ExecuteCommand(8126));
+    EXPECT_EQ(doc->PaneData->SplitPosition, 7000);
+    EXPECT_EQ(doc->PaneData->ActiveSecond, 1);
+    // The live pane keeps its size, now below the inactive one.
+    EXPECT_EQ(form->PaneRect.bottom - form->PaneRect.top, liveHeight);
+    EXPECT_LT(form->InactivePaneRect.top, form->PaneRect.top);
+}
+
+TEST_F(DocFormSplitTest, ClicksAndTheWheelInTheInactivePaneMakeItLive)
+{
+    TDoc* doc = OpenPages(20);
+    ASSERT_NE(doc, nullptr);
+    TDocForm* form = FormOf(doc);
+    ToggleSplitView(*doc);
+    ScrollToY(*doc, 2000);
+    const HWND pane = form->InactivePane->Handle();
+    zrv::platform::testing::SendMouse(pane, zrv::platform::testing::MouseAction::Press, 20, 20, VK_LBUTTON);
+    zrv::platform::testing::SendMouse(pane, zrv::platform::testing::MouseAction::Release, 20, 20, VK_LBUTTON);
+    Pump();
+    EXPECT_EQ(doc->PaneData->ActiveSecond, 1);
+    EXPECT_EQ(OriginY(*doc), 0);
+    // The wheel over the pane that is inactive now (the first, at 2000)
+    // makes it live and scrolls it.
+    const POINT at{form->InactivePaneRect.left + 30, form->InactivePaneRect.top + 30};
+    POINT screen = at;
+    ClientToScreen(form->Handle(), &screen);
+    zrv::platform::SetCursorPosition(screen);
+    zrv::platform::testing::SendWheel(form->InactivePane->Handle(), 30, 30, -120);
+    Pump();
+    EXPECT_EQ(doc->PaneData->ActiveSecond, 0);
+    EXPECT_GT(OriginY(*doc), 2000);
+    EXPECT_EQ(doc->PaneData->OriginY, 0);
+}
+
+TEST_F(DocFormSplitTest, TheOtherPanesCaretFollowsEdits)
+{
+    TDoc* doc = OpenPages(3);
+    ASSERT_NE(doc, nullptr);
+    doc->PaneData->Caret = TDocPos{2, 5, 0, 0};
+    // Three characters inserted before it in its paragraph, then a paragraph
+    // before it deleted.
+    AdjustEditPositions(*doc, TDocPos{2, 1, 0, 0}, TDocPos{2, 4, 0, 0}, true);
+    EXPECT_EQ(doc->PaneData->Caret.Par, 2);
+    EXPECT_EQ(doc->PaneData->Caret.Offset, 8);
+    AdjustEditPositions(*doc, TDocPos{0, 0, 0, 0}, TDocPos{1, 0, 0, 0}, false);
+    EXPECT_EQ(doc->PaneData->Caret.Par, 1);
+    EXPECT_EQ(doc->PaneData->Caret.Offset, 8);
+}
+
+TEST_F(DocFormSplitTest, PrintPreviewUnsplitsAndSplittingLeavesIt)
+{
+    TDoc* doc = OpenPages(2);
+    ASSERT_NE(doc, nullptr);
+    ToggleSplitView(*doc);
+    ASSERT_TRUE(ViewOf(*doc).Split);
+    ASSERT_TRUE(ExecuteCommand(290));
+    EXPECT_TRUE(ViewOf(*doc).PrintPreview);
+    EXPECT_FALSE(ViewOf(*doc).Split);
+    ASSERT_TRUE(ExecuteCommand(8125));
+    EXPECT_FALSE(ViewOf(*doc).PrintPreview);
+    EXPECT_TRUE(ViewOf(*doc).Split);
+}
+
+} // namespace
