@@ -336,6 +336,16 @@ bool Copy(TDoc& doc)
     return ok;
 }
 
+// The clipboard code reads the bit and the table kind while the selection is written.
+void SaveSelectionCommand(TDoc& doc)
+{
+    CommandStateFlags |= csfSavingSelection;
+    CopiedTableSelectionKind = IsWholeCellsFragment(doc, SelectionOf(doc)) ? GetTableSelectionKind(doc) : 255;
+    doc.SaveSelectionAs();
+    CopiedTableSelectionKind = 255;
+    CommandStateFlags &= ~uint32_t(csfSavingSelection);
+}
+
 void Duplicate(TDoc& doc)
 {
     NormalizeSelection(doc);
@@ -620,6 +630,7 @@ void ExecuteEditCommand(int32_t id)
                 Sound(sndCut);
             break;
         case 3500: Duplicate(doc); break;
+        case 3680: SaveSelectionCommand(doc); break;
         case 3510:
             ExecuteCommand(9020);
             ExecuteCommand(12020);

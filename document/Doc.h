@@ -184,6 +184,8 @@ public:
     uint8_t SaveAs(const std::u16string& name, bool withDialog);
     uint8_t SaveCopyAs();
     uint8_t SaveAsTemplate();
+    // The selection written to a file the user chooses.
+    void SaveSelectionAs();
     // Writes the document to another file; its own name, format and saved state stay.
     uint8_t SaveCopyToFile(const std::u16string& path, uint8_t flags);
     // Writes or refreshes the safe copy (the shell's timer).

@@ -70,4 +70,5 @@ void InstallFormats();
     X(DocSaveHooks, NameChanged) \
     X(DocSaveHooks, RemoveRecentFile) \
     X(DocSaveHooks, PlaySound) \
+    X(DocSaveHooks, CopySelectionToScratch) \
     G(ShowTextConversionDialog)

@@ -35,10 +35,22 @@ constexpr size_t kMaxHandedOverPath = 1024;
 // A copy that does not answer within this time counts as not answering.
 constexpr int kAnswerTimeoutSeconds = 10;
 
+// The user's own folder that nobody else may enter.
 bool OwnFolder(const std::string& path)
 {
     struct stat st {};
-    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid();
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;
+}
+
+// A handed-over name must be a whole path without control characters.
+bool AcceptablePath(const std::u16string& path)
+{
+    if (path.empty() || path.size() > kMaxHandedOverPath || path[0] != u'/')
+        return false;
+    for (char16_t c : path)
+        if (c < 0x20 || c == 0x7F || c == 0xFFFD)
+            return false;
+    return true;
 }
 
 bool FillAddress(const std::string& path, sockaddr_un& addr)
@@ -260,7 +272,7 @@ int32_t HandleInstanceRequest(uint8_t code, const std::u16string& path)
     case icOpen:
     case icPrint:
         // A path no file system gives is refused rather than cut to another file's name.
-        if (!path.empty() && path.size() <= kMaxHandedOverPath)
+        if (AcceptablePath(path))
             HandedOverDocuments().push_back({path, code});
         return 0;
     case icMinimizedQuery:

@@ -1,12 +1,17 @@
 #include "shell/SaveCommands.h"
 
 #include "document/Doc.h"
+#include "document/Selection.h"
+#include "editing/Paste.h"
+#include "foundation/Memory.h"
 #include "formats/native/Backup.h"
 #include "formats/native/DocIO.h"
 #include "formats/native/DocSave.h"
 #include "foundation/CommonDialogs.h"
 #include "foundation/Program.h"
 #include "platform/Unicode.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/StdCtrls.h"
 #include "shell/DocDisp.h"
 #include "shell/DocDispFileTypes.h"
 #include "shell/DocForm.h"
@@ -21,6 +26,20 @@ namespace {
 bool RunSaveDialog(TDoc*, TSaveDialogRequest& r)
 {
     TSaveDialog dialog(nullptr);
+    // The move option sits in the dialog's own row, unchecked, when offered.
+    TPanel row(nullptr);
+    row.BevelOuter = bvNone;
+    row.ShowCaption = false;
+    TCheckBox moveBox(&row);
+    if (r.OfferMove) {
+        row.SetBounds(0, 0, 120, 24);
+        row.HandleNeeded();
+        moveBox.SetParent(&row);
+        moveBox.SetCaption(u"Move file");
+        moveBox.SetBounds(4, 4, 110, 17);
+        moveBox.SetChecked(false);
+        dialog.ExtraPanel = &row;
+    }
     dialog.Title = r.Title;
     dialog.Filter = zrv::platform::Utf16ToUtf8(BuildSaveFilter());
     dialog.FilterIndex = FormatToSaveFilterIndex(r.Format);
@@ -34,7 +53,7 @@ bool RunSaveDialog(TDoc*, TSaveDialogRequest& r)
     // A name typed without extension takes the chosen format's.
     if (ExtensionOf(FileNameOf(r.FileName)).empty())
         r.FileName += DocFormats[r.Format].Extension;
-    r.Move = false;
+    r.Move = r.OfferMove && moveBox.Checked();
     return true;
 }
 
@@ -61,6 +80,10 @@ void InstallSaving()
     DocSaveHooks.PlaySound = [](int32_t event) {
         if (ShellUnitHooks().PlaySoundEvent)
             ShellUnitHooks().PlaySoundEvent(event);
+    };
+    DocSaveHooks.CopySelectionToScratch = [](TDoc* doc) -> TDoc* {
+        TMemory rtf;
+        return BuildSelectionScratch(*doc, SelectionOf(*doc), rtf);
     };
     ShellUnitHooks().SaveDocument = SaveDocumentCommand;
     // The emergency save proposes a name of its own beside the document.

@@ -29,6 +29,7 @@
 #include "shell/SafeCopies.h"
 #include "shell/SaveCommands.h"
 #include "shell/MainUI.h"
+#include "shell/ProgramServices.h"
 #include "shell/ShellHooks.h"
 #include "shell/ShellServices.h"
 
@@ -232,6 +233,7 @@ void InstallShell()
     InstallDocFormKeys();
     InstallDocFormView();
     InstallShellServices();
+    InstallProgramServices();
     ShellUnitHooks().PlaceCaret = CreateSystemCaret;
     TProgramHooks& h = ProgramHooks();
     // A new colour mode lays every document window out again and repaints it.

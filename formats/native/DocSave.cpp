@@ -7,16 +7,21 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 #include "document/Doc.h"
 #include "document/DocProps.h"
 #include "document/DocDeps.h"
+#include "document/Fragment.h"
+#include "document/Navigation.h"
+#include "document/Selection.h"
 #include "document/Undo.h"
 #include "formats/native/Backup.h"
 #include "formats/native/DocIO.h"
 #include "formats/native/Encrypt.h"
 #include "formats/native/PlainText.h"
 #include "foundation/Folders.h"
+#include "foundation/Lists.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
@@ -42,6 +47,22 @@ constexpr const char* kOverwriteOpen =
 int32_t g_callerFilter = dfmtRtf;
 // The clipboard bank's format for its next Save As.
 int32_t g_bankFormat = dfmtRtf;
+
+// The format a selection was last saved in, kept with the general options by name.
+constexpr const char* kFormatKeys[] = {"RTF", "DOC", "DOCX", "ODT", "COD", "WRI", "TXT"};
+int32_t SelectionFormat()
+{
+    const TGeneralOptions* g = LiveOptions().General;
+    for (int32_t f = dfmtRtf; g && f <= dfmtText; ++f)
+        if (g->SaveSelAsFmt == kFormatKeys[f] && IsWritableFormat(f)) return f;
+    return dfmtRtf;
+}
+void RememberSelectionFormat(int32_t format)
+{
+    if (TGeneralOptions* g = LiveOptions().General) g->SaveSelAsFmt = kFormatKeys[format];
+}
+// The plain-text encoding dialog previews at most this much text.
+constexpr size_t kTextPreviewChars = 131072;
 
 uint32_t LoadSaveFlags() { return LiveOptions().LoadSave ? LiveOptions().LoadSave->Flags : 0; }
 
@@ -207,13 +228,45 @@ bool IsInTempFolder(TDoc* doc)
            (!cacheFolder.empty() && under(cacheFolder));
 }
 
-bool ShowTextConversionForSaving(TDoc* doc)
+bool ShowTextConversionForSaving(TDoc* doc, bool selectionOnly)
 {
-    if (!ShowTextConversionDialog) return true;
+    const TLoadSaveOptions* l = LiveOptions().LoadSave;
+    if ((l && l->TxtEncoding != -1) || !ShowTextConversionDialog) return true;
+    // The preview: paragraph after paragraph, each ended by a CR.
+    TCompoundFragment& sel = SelectionOf(*doc);
+    std::vector<TDocRange> ranges;
+    if (selectionOnly) {
+        for (int i = 0; i < sel.Count(); ++i) ranges.push_back(sel.GetRange(i));
+    } else {
+        TDocRange main;
+        GetMainTextRange(doc, main);
+        ranges.push_back(main);
+    }
+    std::u16string text;
+    for (size_t i = 0; i < ranges.size() && text.size() <= kTextPreviewChars; ++i) {
+        const TDocRange& r = ranges[i];
+        for (int32_t p = r.Start.Par; p <= r.End.Par; ++p) {
+            TDocRange part;
+            SetDocRange(p, p == r.Start.Par ? r.Start.Offset : 0, p,
+                        p == r.End.Par ? r.End.Offset : doc->GetParLength(p), part);
+            std::u16string line = GetRangeText(doc, part, ptControlsAsSpaces);
+            while (!line.empty() && line.back() == u'\r') line.pop_back();
+            line += u'\r';
+            if (text.size() + line.size() > kTextPreviewChars) break;
+            text += line;
+        }
+    }
     TTextConvParams p;
     p.Mode = 1;
+    p.Data = text.data();
+    p.DataSize = int32_t(text.size() * sizeof(char16_t));
     p.Encoding = doc->SaveEncoding;
     p.LineEnds = DocFileState(doc).LineEnds;
+    TCharFormat textFormat;
+    TDoc* templ = DocIOHooks.OpenDefaultTemplate ? DocIOHooks.OpenDefaultTemplate(dfmtText) : nullptr;
+    TemplateTextFormat(templ, textFormat);
+    if (templ && DocIOHooks.FreeDocUnlessOpen) DocIOHooks.FreeDocUnlessOpen(templ);
+    p.Font = textFormat[cpFont];
     if (!ShowTextConversionDialog(p)) return false;
     doc->SaveEncoding = p.Encoding;
     DocFileState(doc).LineEnds = p.LineEnds;
@@ -476,6 +529,121 @@ uint8_t TDoc::SaveAsTemplate()
         Warn(kOverwriteOpen, FileNamePart(r.FileName), mkWarning);
     }
     return SaveCopyInFormat(doc, r, false);
+}
+
+bool SaveSelectionToFile(TDoc* doc, const std::u16string& path, int32_t format)
+{
+    TDocFileState& state = DocFileState(doc);
+    const int32_t encoding = doc->SaveEncoding;
+    const uint8_t lineEnds = state.LineEnds;
+    if (format == dfmtText && !ShowTextConversionForSaving(doc, true)) return false;
+
+    TCompoundFragment& sel = SelectionOf(*doc);
+    const TList* shapes = doc->SelectionLists[slSelectedShapes];
+    const bool floating = shapes && shapes->Count() > 0;
+    TDoc* scratch = nullptr;
+    TDocRange range{};
+    if (sel.Count() != 1 || floating || (format == dfmtDocx && IsWholeCellsFragment(*doc, sel))) {
+        scratch = DocSaveHooks.CopySelectionToScratch ? DocSaveHooks.CopySelectionToScratch(doc) : nullptr;
+        if (!scratch) {
+            AskMessageBox(FormatMessage1("Error writing file \"%s\".", path), mkError, mbOK);
+            return false;
+        }
+        GetMainTextRange(scratch, range);
+        if (!floating && range.End.Offset > 0) {
+            // The scratch copy's own closing paragraph mark is not part of the selection.
+            --range.End.Offset;
+            if (range.End.Offset == 0 && range.End.Par > 0) SetPosAtParEnd(*scratch, range.End, range.End.Par - 1);
+        }
+        DocFileState(scratch).Password = state.Password;
+    } else {
+        range = sel.GetRange(0);
+    }
+
+    TDoc* written = scratch ? scratch : doc;
+    TDocFileState& ws = DocFileState(written);
+    const int handle = written->FileHandle;
+    const std::u16string name = written->FileName;
+    written->FileHandle = -1;
+    written->FileName = path;
+    ws.SelectionCopy = true;
+    TDocSavingOptions o;
+    o.Destination = 0;
+    o.Range = range;
+    o.Format = format;
+    o.Flags = sfSaveCopy;
+    o.Encoding = doc->SaveEncoding;
+    o.LineEnds = state.LineEnds;
+    o.FileName = path;
+    const bool ok = written->SaveToFile(o) == 0;
+    written->CloseFileHandle();
+    ws.SelectionCopy = false;
+    written->FileHandle = handle;
+    written->FileName = name;
+    if (scratch) {
+        ForgetDocFileState(scratch);
+        delete scratch;
+    }
+    doc->SaveEncoding = encoding;
+    state.LineEnds = lineEnds;
+    return ok;
+}
+
+void TDoc::SaveSelectionAs()
+{
+    TDoc* doc = this;
+    TDocFileState& state = DocFileState(doc);
+    TDocProps& props = DocPropsOf(*doc);
+    const TDocProps savedProps = props;
+    const std::string savedPassword = state.Password;
+    auto finish = [&] {
+        props = savedProps;
+        state.Password = savedPassword;
+        if (DocIOHooks.InvalidateMainUI) DocIOHooks.InvalidateMainUI();
+    };
+
+    TSaveDialogRequest r;
+    r.Title = "Save Selection As";
+    r.Format = SelectionFormat();
+    r.FileName = DocumentsFolder() + FileNamePart(WithExtension(MakeUntitledName(), r.Format));
+    TCompoundFragment& sel = SelectionOf(*doc);
+    while (true) {
+        if (!RunDialog(doc, r)) return finish();
+        // The document's own file counts too: writing a part over it would lose the rest.
+        if (OtherDocOpen(doc, r.FileName) || SameFile(r.FileName, FileName)) {
+            Warn(kOverwriteOpen, FileNamePart(r.FileName), mkWarning);
+            return finish();
+        }
+        TDocRange bounds{};
+        if (sel.Count() > 0) sel.GetBounds(bounds);
+        if (!ConfirmFormatLoss(sel.Count() > 0 ? &bounds : nullptr, r.Format)) break;
+        RememberSelectionFormat(DefaultFormat());
+        state.AcceptedFormatLoss = false;
+        r.Format = SelectionFormat();
+        r.FileName = WithExtension(r.FileName, r.Format);
+    }
+    if (r.Format == dfmtCod && !AskPassword(doc)) return finish();
+
+    MergeFragmentRanges(*doc, sel);
+    // The saved file's title is the sentence the selection starts in.
+    std::u16string title;
+    if (sel.Count() > 0) {
+        TDocRange sentence;
+        GetSentenceRange(*doc, sel.GetRange(0).Start, sentence);
+        title = GetRangeText(doc, sentence, ptControlsAsSpaces);
+        while (!title.empty() && (title.back() == u' ' || title.back() == u'\r' || title.back() == u'!' ||
+                                  title.back() == u'.' || title.back() == u'?'))
+            title.pop_back();
+        const size_t first = title.find_first_not_of(u' ');
+        title = first == std::u16string::npos ? std::u16string() : title.substr(first);
+    }
+    props.Title = title.empty() ? savedProps.Title : title;
+
+    if (OfferDocProperties(doc, true) && SaveSelectionToFile(doc, r.FileName, r.Format)) {
+        RememberSelectionFormat(r.Format);
+        if (DocSaveHooks.PlaySound) DocSaveHooks.PlaySound(2060);
+    }
+    finish();
 }
 
 uint8_t TDoc::SaveCopyToFile(const std::u16string& path, uint8_t flags)

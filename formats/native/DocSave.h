@@ -37,6 +37,9 @@ struct TDocSaveHooks {
     void (*RemoveRecentFile)(const std::u16string& path) = nullptr;
     // Plays a sound event. Empty: silence.
     void (*PlaySound)(int32_t event) = nullptr;
+    // The document's selection gathered into a scratch document of its own
+    // (the caller frees it). Empty: such selections cannot be saved.
+    TDoc* (*CopySelectionToScratch)(TDoc* doc) = nullptr;
 };
 extern TDocSaveHooks DocSaveHooks;
 
@@ -44,8 +47,12 @@ extern TDocSaveHooks DocSaveHooks;
 bool OfferDocProperties(TDoc* doc, bool always);
 // The document lies in the user's temporary folder or the browser cache.
 bool IsInTempFolder(TDoc* doc);
-// The plain-text encoding dialog before saving; false on Cancel.
-bool ShowTextConversionForSaving(TDoc* doc);
+// The plain-text encoding dialog before saving; false on Cancel. With
+// selectionOnly the preview holds only the selected text.
+bool ShowTextConversionForSaving(TDoc* doc, bool selectionOnly = false);
+// Writes the document's selection to a new file in the format; false when it
+// was cancelled or failed (a failed target is removed).
+bool SaveSelectionToFile(TDoc* doc, const std::u16string& path, int32_t format);
 // An exclusively locked handle on a safe copy, so that no other running
 // copy of the program offers it; -1 when it cannot be had.
 int LockSafeCopy(const std::u16string& path);

@@ -27,7 +27,7 @@ int32_t SystemTextEncoding();
 struct TTextConvParams {
     uint8_t Mode = 0;             // 0 opening, 1 saving
     uint8_t LineEnds = 0;
-    const void* Data = nullptr;
+    const void* Data = nullptr;   // opening: the file's bytes; saving: the text in UTF-16
     int32_t DataSize = 0;
     int32_t Encoding = 0;
     int32_t Font = 0;             // registered font of the preview

@@ -76,6 +76,11 @@ TEST_F(InstanceTest, SocketLivesInTheRuntimeFolder)
     EXPECT_NE(lstat(path.c_str(), &st), 0);
     EXPECT_EQ(CountInstanceWindows(path), 0);
     EXPECT_EQ(FindInstanceWindow(0, path), nullptr);
+
+    // A runtime folder others may enter is not used.
+    chmod(folder.c_str(), 0755);
+    EXPECT_NE(InstanceSocketPath().rfind(folder, 0), 0u);
+    chmod(folder.c_str(), 0700);
 }
 
 TEST_F(InstanceTest, RequestsAndAnswers)
@@ -102,18 +107,22 @@ TEST_F(InstanceTest, RequestsAndAnswers)
                  {7, u""},
                  {255, u""},
                  {icOpen, std::u16string(u"/a\0b", 4)},
-                 {icOpen, u"/" + std::u16string(1024, u'x')}})
+                 {icOpen, u"/" + std::u16string(1024, u'x')},
+                 {icOpen, u"relative.rtf"},
+                 {icOpen, u"/docs/a\nb.rtf"}})
             answers.push_back(link->Send(code, name));
         // Settings query: no copy runs without settings here.
         EXPECT_EQ(FindInstanceWindow(3, path), nullptr);
     });
-    EXPECT_EQ(answers, (std::vector<int32_t>{0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(answers, (std::vector<int32_t>{0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(restored, 1);
     ASSERT_EQ(HandedOverDocuments().size(), 3u);
     EXPECT_EQ(HandedOverDocuments()[0].Path, u"/docs/r\u00e9sum\u00e9 one.rtf");
     EXPECT_EQ(HandedOverDocuments()[0].Code, icOpen);
     EXPECT_EQ(HandedOverDocuments()[1].Code, icPrint);
-    EXPECT_EQ(HandedOverDocuments()[2].Path, u"/a"); // cut at its NUL; the 1,025-character path is refused
+    // Cut at its NUL; the 1,025-character path, a relative one and one with a
+    // control character are refused.
+    EXPECT_EQ(HandedOverDocuments()[2].Path, u"/a");
 
     // Without the shell nothing opens and the queue keeps them.
     EXPECT_FALSE(OpenHandedOverDocuments());
