@@ -127,6 +127,11 @@ void ForgetSelectionFacts()
     ++g_selectionGeneration;
 }
 
+uint64_t SelectionFactsGeneration()
+{
+    return g_selectionGeneration;
+}
+
 // ---- reason stack --------------------------------------------------------------
 
 void SetUnavailableReason(uint8_t reason)

@@ -25,6 +25,8 @@ uint8_t CurrentUnavailableReason();
 
 // The selection changed: the gathered selection facts are read again.
 void ForgetSelectionFacts();
+// Changes whenever ForgetSelectionFacts runs, for rules that keep facts of their own.
+uint64_t SelectionFactsGeneration();
 
 // Shorthand tests: each records its reason when it fails.
 bool NeedDoc(TDoc*& doc);

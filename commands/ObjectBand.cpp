@@ -286,11 +286,16 @@ void SelectPictures(TDoc& doc, uint32_t flags)
     TList handles;
     const int count = CollectSelectedShapes(doc, &handles, found, flags);
     const bool inlineFound = !IsCollapsedFragment(found);
+    // The text around the pictures leaves the selection; floating ones stay selected.
+    doc.PushFlagOn(dfKeepSelectedShapes);
     if (inlineFound) {
         doc.Selections[selCurrent]->AssignRanges(*found);
         NormalizeSelection(doc);
         SelectionChanged(doc);
+    } else if (count > 0 && HasSelection(doc)) {
+        CancelSelection(doc, 0);
     }
+    doc.PopFlag();
     ReleaseCompoundFragment(found);
     if (count == 0 || IsEditingHeaderFooter(doc))
         return;
@@ -311,11 +316,13 @@ void CopyPictures(TDoc& doc)
     const TDocPos caret = doc.Caret, anchor = doc.SelAnchor;
     SelectPictures(doc, 1);
     ExecuteCommand(3340);
+    doc.PushFlagOn(dfKeepSelectedShapes);
     doc.Selections[selCurrent]->AssignRanges(*saved);
     ReleaseCompoundFragment(saved);
     doc.Caret = caret;
     doc.SelAnchor = anchor;
     SelectionChanged(doc);
+    doc.PopFlag();
 }
 
 // ---- sections ----
@@ -735,12 +742,12 @@ void PictureCommand(TDoc& doc, int32_t id)
 
 void ExecuteObjectCommand(int32_t id)
 {
+    TDoc* doc = BeginFormatCommand();
     if (id == 16100) {
         ToggleGridlines();
         InvalidateMainUI();
         return;
     }
-    TDoc* doc = BeginFormatCommand();
     if (!doc)
         return;
     if (id < 15500)

@@ -16,6 +16,7 @@
 #include "document/TableRows.h"
 #include "document/Tables.h"
 #include "document/TableSelection.h"
+#include "document/Undo.h"
 #include "foundation/Lists.h"
 #include "foundation/Options.h"
 
@@ -38,13 +39,41 @@ bool Refuse(uint8_t reason)
     return false;
 }
 
+// The selected pictures and shapes, gathered once per selection state: with
+// a whole document selected, gathering walks its text.
+struct TShapeFacts {
+    TDoc* Doc = nullptr;
+    uint64_t Generation = 0;
+    uint32_t LastOperation = 0;
+    int32_t HistoryPos = 0, ParCount = 0, Floating = 0;
+    TDocPos Caret{};
+    std::vector<int32_t> Handles;
+};
+TShapeFacts g_shapeFacts;
+
 std::vector<TShape*> SelectedShapes(TDoc& doc)
 {
-    TList handles;
-    CollectSelectedShapes(doc, &handles, nullptr, 1);
+    TShapeFacts& f = g_shapeFacts;
+    const int32_t floating = doc.SelectionLists[slSelectedShapes]->Count() + doc.SelectionLists[slAnchoredShapes]->Count();
+    if (f.Doc != &doc || f.Generation != SelectionFactsGeneration() || f.LastOperation != GetLastOperationId(&doc) ||
+        f.HistoryPos != doc.HistoryPos || f.ParCount != doc.ParCount() || f.Floating != floating ||
+        CompareDocPos(f.Caret, doc.Caret) != 0) {
+        f.Doc = &doc;
+        f.Generation = SelectionFactsGeneration();
+        f.LastOperation = GetLastOperationId(&doc);
+        f.HistoryPos = doc.HistoryPos;
+        f.ParCount = doc.ParCount();
+        f.Floating = floating;
+        f.Caret = doc.Caret;
+        TList handles;
+        CollectSelectedShapes(doc, &handles, nullptr, 1);
+        f.Handles.clear();
+        for (int i = 0; i < handles.Count(); ++i)
+            f.Handles.push_back(int32_t(handles.Int(i)));
+    }
     std::vector<TShape*> out;
-    for (int i = 0; i < handles.Count(); ++i)
-        if (TShape* s = ShapeOfHandle(int32_t(handles.Int(i))); s && s->Props)
+    for (int32_t h : f.Handles)
+        if (TShape* s = ShapeOfHandle(h); s && s->Props)
             out.push_back(s);
     return out;
 }

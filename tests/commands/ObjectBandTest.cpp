@@ -520,3 +520,29 @@ TEST_F(ObjectBandTest, GridlinesFlipTheViewFlag)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ObjectBandShapesTest, DeletePictureDeletesOnlyThePicturesOfTheSelection)
+{
+    TDoc* doc = Open("\\pard abc\\par ");
+    auto* s = new TShape(doc);
+    doc->Shapes->Add(s);
+    TMemory code;
+    AppendFormatCode(code, icObject, s->Handle);
+    TPar* p = doc->Par(0);
+    p->Content.InsertData(code.Data(), 0, code.Length());
+    p->ContentChanged();
+    p->Normalize();
+    ASSERT_EQ(p->Length, 5) << "the picture, a, b, c and the mark";
+    Select(*doc, 0, 0, 0, 4);
+    ASSERT_TRUE(IsCommandEnabled(15047));
+    Run(15047);
+    EXPECT_EQ(ParText(*doc, 0), "abc");
+    EXPECT_EQ(doc->Par(0)->Length, 4);
+    EXPECT_EQ(HistoryCount(doc), 1);
+    UndoStep(doc, true);
+    EXPECT_EQ(doc->Par(0)->Length, 5);
+}
+
+} // namespace
