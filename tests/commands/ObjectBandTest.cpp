@@ -314,6 +314,20 @@ TEST_F(ObjectBandTest, DialogsFilledRunTheirOperations)
     EXPECT_EQ(ParText(*doc, 1), "a,d");
     EXPECT_EQ(HistoryCount(doc), 2);
 
+    // Delete Cells with the caret alone asks, and remembers "shift left".
+    DeleteCellsLeft = false;
+    ObjectBandHooks().ShowDeleteCellsDialog = [](bool& left) {
+        EXPECT_FALSE(left) << "the remembered choice comes first";
+        left = true;
+        return true;
+    };
+    TDoc* cells = OpenTable("a|b;c|d");
+    Caret(*cells, CellPar(*cells, 0, 0));
+    Run(16150);
+    EXPECT_TRUE(DeleteCellsLeft);
+    EXPECT_EQ(Grid(*cells), (TGrid{{"b"}, {"c", "d"}}));
+    EXPECT_EQ(HistoryCount(cells), 1);
+
     TDoc* plain = Open("\\pard text\\par ");
     Caret(*plain, 0, 4);
     Run(15900);
