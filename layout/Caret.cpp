@@ -78,12 +78,15 @@ void ScheduleUpdate(TDoc& doc, int32_t ms)
     doc.SetFlag(dfViewUpdatePending, true);
 }
 
+bool IsUpdateDue(TDoc& doc)
+{
+    // Tick counts wrap: the deadline is due once it lies at or before now.
+    return doc.Flag(dfViewUpdatePending) && int32_t(ViewUpdateClock() - ViewOf(doc).UpdateDeadline) >= 0;
+}
+
 bool RunDueUpdate(TDoc& doc)
 {
-    if (!doc.Flag(dfViewUpdatePending))
-        return false;
-    // Tick counts wrap: the deadline is due once it lies at or before now.
-    if (int32_t(ViewUpdateClock() - ViewOf(doc).UpdateDeadline) < 0)
+    if (!IsUpdateDue(doc))
         return false;
     doc.SetFlag(dfViewUpdatePending, false);
     Repaint(doc);

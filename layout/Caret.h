@@ -65,6 +65,8 @@ extern uint32_t (*ViewUpdateClock)();
 // ---- the deferred view update ----
 // For ms > 0 the update is due ms from now, otherwise at once.
 void ScheduleUpdate(TDoc& doc, int32_t ms);
+// An update is pending and its deadline has come.
+bool IsUpdateDue(TDoc& doc);
 // Called from the idle processing: repaints once when an update is due,
 // however many were scheduled. True when it repainted.
 bool RunDueUpdate(TDoc& doc);

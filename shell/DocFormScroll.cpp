@@ -8,6 +8,7 @@
 #include "document/Operations.h"
 #include "document/Selection.h"
 #include "document/Undo.h"
+#include "editing/Fields.h"
 #include "foundation/BaseForms.h"
 #include "foundation/Colors.h"
 #include "foundation/Options.h"
@@ -21,6 +22,7 @@
 #include "shell/DocFormSplit.h"
 #include "shell/ViewCommands.h"
 #include "shell/DocFormSpotlight.h"
+#include "shell/Main.h"
 #include "shell/StatusBar.h"
 
 namespace {
@@ -93,6 +95,7 @@ void InstallDocFormView()
     InstallSpotlight();
     InstallDocFormSplit();
     InstallViewCommands();
+    MillisecondsSinceActivity = MillisecondsSinceUserActivity;
     ViewPaintServices.HideOverlays = HideOverlays;
     ViewPaintServices.ApplyViewOptions = ApplyViewOptions;
     // Pages laid out while painting show in the status bar's count at once.

@@ -8,6 +8,7 @@
 #include "document/DocDeps.h"
 #include "document/Pictures.h"
 #include "document/Undo.h"
+#include "editing/Fields.h"
 #include "foundation/EntryPoints.h"
 #include "foundation/Folders.h"
 #include "foundation/Instance.h"
@@ -28,6 +29,7 @@
 #include "shell/DocDisp.h"
 #include "shell/DocDispFileTypes.h"
 #include "shell/DocForm.h"
+#include "shell/DocFormUpdate.h"
 #include "shell/MainUI.h"
 #include "shell/ShellHooks.h"
 
@@ -82,13 +84,19 @@ void ShowWaitCursor()
 }
 
 void NoteUserActivity() { g_lastActivity = GetTicks(); }
-bool IsUserIdleFor(uint32_t ms) { return uint32_t(GetTicks() - g_lastActivity) >= ms; }
+bool IsUserIdleFor(uint32_t ms) { return MillisecondsSinceUserActivity() >= ms; }
+uint32_t MillisecondsSinceUserActivity() { return uint32_t(GetTicks() - g_lastActivity); }
 void SetUserActivityTick(uint32_t tick) { g_lastActivity = tick; }
 
 void BackgroundLayoutStep(TDoc& doc)
 {
     TDocView& v = ViewOf(doc);
-    if (v.WindowLayoutLocked || v.PaginatedToEnd || v.BackgroundLimitReached || !IsUserIdleFor(300))
+    if (v.WindowLayoutLocked)
+        return;
+    // After a long pause the page-dependent fields catch up with the pages.
+    if (IsUserIdleFor(5000))
+        RefreshPageDependentFields(doc, false);
+    if (v.PaginatedToEnd || v.BackgroundLimitReached || !IsUserIdleFor(300))
         return;
     const uint32_t start = GetTicks();
     while (!v.PaginatedToEnd && uint32_t(GetTicks() - start) < 50) {
@@ -400,29 +408,8 @@ void TMainForm::Idle(bool& done)
     if (!FirstIdleTick)
         FirstIdleTick = std::max<uint32_t>(1, GetTicks());
     TDocDispatcher* d = GetDocDispatcher();
-    // Deferred window work of each document, last first.
-    if (d) {
-        std::vector<TDoc*> docs = d->OpenDocs;
-        for (auto it = docs.rbegin(); it != docs.rend(); ++it) {
-            TDocForm* f = FormOf(*it);
-            if (!f || !f->CanUse())
-                continue;
-            if (f->RelayoutPending) {
-                f->RelayoutPending = false;
-                f->RefreshLayout();
-            }
-            if (f->RepaintPending && !(*it)->Flag(dfFormPaintLocked)) {
-                f->RepaintPending = false;
-                f->Invalidate();
-            }
-            if (f->MouseFlags & mfCaretShowPending) {
-                if (f->CanShowCaret())
-                    f->ShowCaretNow();
-                else
-                    f->MouseFlags &= ~mfCaretShowPending;
-            }
-        }
-    }
+    // Deferred window and view work of each document, last first.
+    RunDocumentIdleWork();
     MainUIIdleSteps();
     if (g_uiPending)
         UpdateMainUINow();

@@ -98,5 +98,6 @@ void BackgroundLayoutStep(TDoc& doc);
 // The user activity clock.
 void NoteUserActivity();
 bool IsUserIdleFor(uint32_t ms);
+uint32_t MillisecondsSinceUserActivity();
 // Tests move the clock.
 void SetUserActivityTick(uint32_t tick);

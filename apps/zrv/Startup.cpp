@@ -63,20 +63,4 @@ void InstallProgram()
         TDocForm* f = FormOf(&doc);
         return f && f->CanShowCaret() ? f->Handle() : nullptr;
     };
-    // The main window's idle pass also runs the documents' scheduled view updates.
-    if (auto createMainForm = ProgramHooks().CreateMainForm)
-        ProgramHooks().CreateMainForm = [createMainForm]() -> TCustomForm* {
-            TCustomForm* form = createMainForm();
-            if (Application) {
-                auto idle = Application->OnIdle;
-                Application->OnIdle = [idle](bool& done) {
-                    if (idle)
-                        idle(done);
-                    if (TDocDispatcher* d = GetDocDispatcher())
-                        for (TDoc* doc : std::vector<TDoc*>(d->OpenDocs))
-                            RunDueUpdate(*doc);
-                };
-            }
-            return form;
-        };
 }

@@ -5,6 +5,7 @@
 
 #include "document/Fragment.h"
 #include "document/Selection.h"
+#include "foundation/EntryPoints.h"
 #include "foundation/Options.h"
 #include "foundation/ServiceBitmap.h"
 #include "layout/Caret.h"
@@ -127,6 +128,27 @@ TEST_F(SpotlightTest, AReCentringRequestScrollsTheBandToTheMiddle)
     const int32_t before = v.ScrollOrigin.Y;
     Paint();
     EXPECT_FALSE(Doc->Flag(dfSpotlightUpdate));
+    EXPECT_LT(v.ScrollOrigin.Y, before);
+    const RECT band = Band();
+    EXPECT_NEAR((band.top + band.bottom) / 2, v.ClientSize.Y / 2, 2);
+}
+
+TEST_F(SpotlightTest, TheBandIsCentredOnceTheUserPauses)
+{
+    LiveOptions().View->Spotlight = 0x50;
+    TDocView& v = ViewOf(*Doc);
+    ScrollToY(*Doc, GetPageRect(*Doc, 1).Top);
+    // A caret move does not scroll at once; the re-centring waits.
+    MoveCaretTo(*Doc, 3, 0, cpfCancelSelection);
+    ASSERT_TRUE(Doc->Flag(dfSpotlightRecentring));
+    const int32_t before = v.ScrollOrigin.Y;
+    NoteUserActivity();
+    Settle();
+    EXPECT_TRUE(Doc->Flag(dfSpotlightRecentring));
+    EXPECT_EQ(v.ScrollOrigin.Y, before);
+    SetUserActivityTick(GetTicks() - 600);
+    Settle();
+    EXPECT_FALSE(Doc->Flag(dfSpotlightRecentring));
     EXPECT_LT(v.ScrollOrigin.Y, before);
     const RECT band = Band();
     EXPECT_NEAR((band.top + band.bottom) / 2, v.ClientSize.Y / 2, 2);

@@ -1,0 +1,110 @@
+// The main window's idle pass over the document windows: requests gathered
+// between two passes run once, scheduled updates wait for their deadline,
+// and work that would disturb typing waits for a pause.
+#include <gtest/gtest.h>
+
+#include "editing/Fields.h"
+#include "foundation/EntryPoints.h"
+#include "layout/Caret.h"
+#include "layout/Pages.h"
+#include "layout/PaintDocView.h"
+#include "layout/Paginate.h"
+#include "shell/DocFormSplit.h"
+#include "shell/DocFormUpdate.h"
+#include "tests/shell/ShellFixture.h"
+
+namespace {
+
+using namespace zrv::test;
+
+uint32_t FakeNow = 1000;
+
+class DocFormUpdateTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        savedClock = ViewUpdateClock;
+        savedOverlays = ViewPaintServices.HideOverlays;
+        ViewUpdateClock = [] { return FakeNow; };
+        // Every view paint starts by removing the window's overlays.
+        ViewPaintServices.HideOverlays = [](TDoc&) { ++Paints; };
+        ASSERT_TRUE(Open(Write("idle.rtf", PagesRtf(6))));
+        Doc = GetActiveDoc();
+        ASSERT_NE(Doc, nullptr);
+        Settle();
+        Paints = 0;
+    }
+    void TearDown() override
+    {
+        ViewUpdateClock = savedClock;
+        ViewPaintServices.HideOverlays = savedOverlays;
+        ShellTest::TearDown();
+    }
+    // One idle pass and the paints it leads to.
+    int Pass()
+    {
+        Paints = 0;
+        Settle();
+        return Paints;
+    }
+    void Pause(uint32_t ms) { SetUserActivityTick(GetTicks() - ms); }
+
+    static inline int Paints = 0;
+    TDoc* Doc = nullptr;
+    uint32_t (*savedClock)() = nullptr;
+    void (*savedOverlays)(TDoc&) = nullptr;
+};
+
+TEST_F(DocFormUpdateTest, RequestsGatheredBetweenPassesRunOnce)
+{
+    TDocForm* form = FormOf(Doc);
+    form->RelayoutPending = true;
+    form->RepaintPending = true;
+    for (int i = 0; i < 4; ++i)
+        ScheduleUpdate(*Doc, 0);
+    EXPECT_EQ(Pass(), 1) << "the re-layout, the repaint and the due updates share one paint";
+    EXPECT_FALSE(form->RelayoutPending);
+    EXPECT_FALSE(form->RepaintPending);
+    EXPECT_FALSE(Doc->Flag(dfViewUpdatePending));
+    EXPECT_EQ(Pass(), 0);
+}
+
+TEST_F(DocFormUpdateTest, AScheduledUpdateWaitsForItsDeadline)
+{
+    FakeNow = 5000;
+    ScheduleUpdate(*Doc, 100);
+    ScheduleUpdate(*Doc, 100);
+    FakeNow += 60;
+    EXPECT_EQ(Pass(), 0);
+    EXPECT_TRUE(Doc->Flag(dfViewUpdatePending));
+    FakeNow += 40;
+    EXPECT_EQ(Pass(), 1);
+    EXPECT_EQ(Pass(), 0);
+}
+
+TEST_F(DocFormUpdateTest, TheInactivePaneIsPaintedAgainOnceTheUserPauses)
+{
+    ToggleSplitView(*Doc);
+    ASSERT_TRUE(ViewOf(*Doc).Split);
+    Doc->SetFlag(dfOtherPaneStale, true);
+    NoteUserActivity();
+    Pass();
+    EXPECT_TRUE(Doc->Flag(dfOtherPaneStale)) << "not while the user types";
+    Pause(600);
+    EXPECT_EQ(Pass(), 1) << "one paint, into the pane's picture";
+    EXPECT_FALSE(Doc->Flag(dfOtherPaneStale));
+    ToggleSplitView(*Doc);
+}
+
+TEST_F(DocFormUpdateTest, FieldsReadTheTimeSinceTheLastInput)
+{
+    ASSERT_NE(MillisecondsSinceActivity, nullptr);
+    Pause(700);
+    EXPECT_GE(MillisecondsSinceActivity(), 700u);
+    EXPECT_LT(MillisecondsSinceActivity(), 5000u);
+    NoteUserActivity();
+    EXPECT_LT(MillisecondsSinceActivity(), 100u);
+}
+
+} // namespace
