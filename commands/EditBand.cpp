@@ -475,7 +475,13 @@ void ParagraphOperation(TDoc& doc, int32_t id)
     default: {
         // Case changes: operation 23, flag 2.
         uint8_t mode = 0;
+        int32_t layoutChoice = 0;
         switch (id) {
+        case 3940: mode = ccLayout; break;
+        case 3960:
+            mode = ccLayout;
+            layoutChoice = 1;
+            break;
         case 3980: mode = ccUpper; break;
         case 4000: mode = ccLower; break;
         case 4020: mode = ccInvert; break;
@@ -484,7 +490,7 @@ void ParagraphOperation(TDoc& doc, int32_t id)
         default: return;
         }
         uint32_t flags = ccReselect;
-        PerformOperation(&doc, TOpChangeCase{.Mode = mode, .Flags = flags});
+        PerformOperation(&doc, TOpChangeCase{.Mode = mode, .Flags = flags, .LayoutChoice = layoutChoice});
         break;
     }
     }
@@ -684,7 +690,7 @@ void ExecuteEditCommand(int32_t id)
             Sound(sndRedo);
             break;
         default:
-            if ((id >= 3920 && id <= 3936) || (id >= 3980 && id <= 4030))
+            if ((id >= 3920 && id <= 3936) || id == 3940 || id == 3960 || (id >= 3980 && id <= 4030))
                 ParagraphOperation(doc, id);
             else
                 ExecuteReferenceCommand(doc, id);

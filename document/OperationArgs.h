@@ -171,6 +171,10 @@ struct TOpChangeCase {
     const TDocRange* Range = nullptr;
     uint8_t Mode = 0; // 0-5
     uint32_t Flags = 0;
+    // Mode 0: which layouts (0 current to previous, 1 from the typing language, 2 the indexes).
+    int32_t LayoutChoice = 0;
+    int32_t SourceIndex = 0;
+    int32_t DestIndex = 0;
 };
 
 struct TOpSetDefaultLanguage {

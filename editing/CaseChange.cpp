@@ -13,6 +13,9 @@
 #include "document/Selection.h"
 #include "document/UndoText.h"
 #include "editing/Editing.h"
+#include "editing/Format.h"
+#include "editing/KeyboardLayouts.h"
+#include "foundation/Layouts.h"
 #include "editing/OpsCommon.h"
 #include "foundation/CharClasses.h"
 #include "foundation/Memory.h"
@@ -98,12 +101,19 @@ void ConvertSentence(const std::u16string& orig, std::u16string& t, int32_t s, i
     }
 }
 
+// The two layouts of a running mode-0 conversion.
+HKL LayoutFrom = 0, LayoutTo = 0;
+
 // The characters of [from, to) of paragraph par converted by mode.
 std::u16string ConvertedText(TDoc& doc, int32_t par, int32_t from, int32_t to, uint8_t mode)
 {
     const std::u16string orig = editops::ParText(doc, par, true);
     std::u16string t = orig;
     switch (mode) {
+    case ccLayout:
+        for (int32_t i = from; i < to; ++i)
+            t[size_t(i)] = TLayoutManager::ConvertChar(orig[size_t(i)], LayoutFrom, LayoutTo);
+        break;
     case ccUpper:
         for (int32_t i = from; i < to; ++i)
             t[size_t(i)] = Upper(orig[size_t(i)]);
@@ -225,11 +235,14 @@ void TrimRange(TDoc& doc, TDocRange& r)
 
 } // namespace
 
-void ChangeCase(TDoc& doc, const TDocRange* range, uint32_t options, uint8_t mode)
+void ChangeCase(TDoc& doc, const TDocRange* range, uint32_t options, uint8_t mode, const TLayoutChoice& layout)
 {
-    // Layout conversion needs the desktop's key maps, which the platform does not give.
-    if (mode < ccUpper || mode > ccHeading)
+    if (mode > ccHeading)
         return;
+    if (mode == ccLayout &&
+        !ChooseConversionLayouts(doc, layout.Choice, layout.SourceIndex, layout.DestIndex, LayoutFrom, LayoutTo))
+        return;
+    std::vector<TDocRange> converted;
     const TDocPos caret = CaretOf(doc);
     TCompoundFragment* before = CloneCompoundFragment(SelectionRanges(doc));
     bool reselect = (options & ccReselect) != 0;
@@ -241,6 +254,8 @@ void ChangeCase(TDoc& doc, const TDocRange* range, uint32_t options, uint8_t mod
         if (r.Start.Par < 0 || r.End.Par >= doc.ParCount())
             continue;
         TrimRange(doc, r);
+        if (mode == ccLayout)
+            converted.push_back(r);
         if (CompareDocPos(r.Start, r.End) >= 0)
             continue;
         TMemory stream;
@@ -263,6 +278,15 @@ void ChangeCase(TDoc& doc, const TDocRange* range, uint32_t options, uint8_t mod
         ReplaceRangeWithContent(doc, r.Start, r.End, 28, r.End.Par - r.Start.Par, stream);
         doc.PopFlag();
     }
+    if (mode == ccLayout) {
+        // The text now reads in the destination layout's language, and typing goes on in that layout.
+        TCharFormat language;
+        SetCharFormatUndefined(language);
+        language[cpLanguage] = int32_t(LOWORD(LayoutTo));
+        for (const TDocRange& r : converted)
+            FormatCharacters(doc, nullptr, &r, 0, language);
+        ActivateKeyboardLayout(LayoutTo, 0);
+    }
     CaretOf(doc) = caret;
     SetPostActionCaret(doc, caret);
     if (reselect && before->Count() > 0) {
@@ -272,16 +296,21 @@ void ChangeCase(TDoc& doc, const TDocRange* range, uint32_t options, uint8_t mod
     ReleaseCompoundFragment(before);
 }
 
-void RunChangeCase(TDoc& doc, uint8_t mode, uint32_t options)
+void RunChangeCase(TDoc& doc, uint8_t mode, uint32_t options, const TLayoutChoice& layout)
 {
-    PerformOperation(&doc, TOpChangeCase{.Mode = mode, .Flags = options});
+    PerformOperation(&doc, TOpChangeCase{.Mode = mode,
+                                         .Flags = options,
+                                         .LayoutChoice = layout.Choice,
+                                         .SourceIndex = layout.SourceIndex,
+                                         .DestIndex = layout.DestIndex});
 }
 
 void RegisterCaseOperations()
 {
     RegisterOperation(opChangeCase, {[](TDoc* doc, TOperationCall& call) {
                                const auto& a = call.Args<TOpChangeCase>();
-                               ChangeCase(*doc, a.Range, a.Flags, a.Mode);
+                               ChangeCase(*doc, a.Range, a.Flags, a.Mode,
+                                          TLayoutChoice{a.LayoutChoice, a.SourceIndex, a.DestIndex});
                            },
                            nullptr, nullptr});
 }

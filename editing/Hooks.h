@@ -51,6 +51,7 @@ void InstallEditing();
     X(PasteServices, PictureUsed) \
     X(PasteServices, FileInserted) \
     X(HyphenateServices, ShowManualHyphenation) \
+    X(KeyboardLayoutServices, ChooseLayouts) \
     G(ShowStyleListDialog) \
     G(OpenHyperlinkTarget) \
     G(MillisecondsSinceActivity)

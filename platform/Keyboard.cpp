@@ -114,12 +114,13 @@ const TKeyRows kKeyRows[] = {
      u"\u042C\u0411\u042E,"},
 };
 
-const TKeyRows& RowsOf(HKL layout)
+// nullptr for a layout without a known key map: its keys are not guessed.
+const TKeyRows* RowsOf(HKL layout)
 {
     for (const TKeyRows& r : kKeyRows)
         if (r.Language == LOWORD(layout))
-            return r;
-    return kKeyRows[0];
+            return &r;
+    return nullptr;
 }
 
 struct TSessionLayouts {
@@ -193,6 +194,19 @@ void zrv::platform::SetSessionXkbLayouts(const std::vector<std::string>& names)
     Session().Names = names;
 }
 
+HKL ActivateKeyboardLayout(HKL layout, UINT)
+{
+    std::vector<HKL> listed(size_t(std::max(GetKeyboardLayoutList(0, nullptr), 0)));
+    GetKeyboardLayoutList(int(listed.size()), listed.data());
+    if (std::find(listed.begin(), listed.end(), layout) == listed.end())
+        return 0;
+    const HKL before = GetKeyboardLayout(0);
+    LayoutState& s = State();
+    s.current = layout;
+    s.started = true;
+    return before;
+}
+
 int GetKeyboardLayoutList(int count, HKL* list)
 {
     std::vector<HKL> layouts;
@@ -213,15 +227,17 @@ int GetKeyboardLayoutList(int count, HKL* list)
 
 int16_t VkKeyScanExW(char16_t c, HKL layout)
 {
-    const TKeyRows& rows = RowsOf(layout);
-    for (int i = 0; i < 47; ++i) {
-        if (rows.Plain[i] == c)
-            return int16_t(kKeyOrder[i]);
-        if (rows.Shifted[i] == c && c != u' ')
-            return int16_t(kKeyOrder[i] | 0x100);
-    }
     if (c == u' ')
         return 0x20;
+    const TKeyRows* rows = RowsOf(layout);
+    if (!rows)
+        return -1;
+    for (int i = 0; i < 47; ++i) {
+        if (rows->Plain[i] == c)
+            return int16_t(kKeyOrder[i]);
+        if (rows->Shifted[i] == c && c != u' ')
+            return int16_t(kKeyOrder[i] | 0x100);
+    }
     return -1;
 }
 
@@ -230,10 +246,12 @@ char16_t KeyCharInLayout(UINT vk, const BYTE* keyState, HKL layout)
     const bool shift = keyState && (keyState[0x10] & 0x80);
     if (vk == 0x20)
         return u' ';
-    const TKeyRows& rows = RowsOf(layout);
+    const TKeyRows* rows = RowsOf(layout);
+    if (!rows)
+        return 0;
     for (int i = 0; i < 47; ++i)
         if (kKeyOrder[i] == vk) {
-            const char16_t c = shift ? rows.Shifted[i] : rows.Plain[i];
+            const char16_t c = shift ? rows->Shifted[i] : rows->Plain[i];
             return c == u' ' ? 0 : c;
         }
     return 0;

@@ -16,11 +16,16 @@ constexpr HKL MakeLayoutHandle(WORD langId) { return HKL(langId) | (HKL(langId) 
 // The current layout of the input method (thread id ignored: one UI
 // thread); before start-up or without a toolkit, the user locale's.
 HKL GetKeyboardLayout(DWORD idThread);
+// Makes the layout the one typing goes through for the program, until the
+// input method reports another; the layout before. The desktop's own
+// switch is not reached from here: an unlisted layout changes nothing (0).
+HKL ActivateKeyboardLayout(HKL layout, UINT flags);
 // The session's layouts in the order the desktop lists them; with count 0
 // the number of layouts.
 int GetKeyboardLayoutList(int count, HKL* list);
 // The key (low byte, US key codes) and shift state (high byte, 1 Shift)
-// that type the character in the layout; -1 when no key does.
+// that type the character in the layout; -1 when no key does, also for a
+// layout whose key map the program does not know.
 int16_t VkKeyScanExW(char16_t c, HKL layout);
 // The character a key types in the layout under the key state (Shift down
 // when keyState[VK_SHIFT] has bit 7); 0 when it types none.

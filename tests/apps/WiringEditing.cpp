@@ -8,6 +8,7 @@
 #include "editing/Format.h"
 #include "editing/HeaderFooter.h"
 #include "editing/Hyphenate.h"
+#include "editing/KeyboardLayouts.h"
 #include "editing/Paragraphs.h"
 #include "editing/Paste.h"
 #include "editing/StylesLists.h"
