@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -679,6 +680,91 @@ TEST_F(ShellE2E, ADoubleClickedWordTypedOverIsSaved)
     EXPECT_NE(content.find("Alpha beta delta"), std::string::npos) << content;
     EXPECT_EQ(content.find("gamma"), std::string::npos) << content;
     EXPECT_EQ(CloseAndWait(), 0);
+}
+
+
+// ---- the clipboard between programs -------------------------------------------------------------
+
+// RTF holds the bold control word (not a longer word starting with it, such as \\blue).
+bool HasBold(const std::string& rtf)
+{
+    for (size_t at = rtf.find("\\b"); at != std::string::npos; at = rtf.find("\\b", at + 1))
+        if (at + 2 >= rtf.size() || !std::isalpha(static_cast<unsigned char>(rtf[at + 2])))
+            return true;
+    return false;
+}
+
+class ClipboardE2E : public ShellE2E {
+protected:
+    void SetUp() override
+    {
+        ShellE2E::SetUp();
+        if (!IsSkipped() && !OnPath("xclip"))
+            GTEST_SKIP() << "xclip is not installed";
+    }
+    void Keys(const std::string& keys)
+    {
+        Tool({"xdotool", "key", "--clearmodifiers", keys});
+        std::this_thread::sleep_for(200ms);
+    }
+    // What the clipboard offers under a MIME type, read with xclip; nothing when none is offered.
+    std::optional<std::string> ClipboardAs(const std::string& type)
+    {
+        for (int i = 0; i < 40; ++i) {
+            if (auto out = Tool({"xclip", "-selection", "clipboard", "-o", "-t", type}); out && !out->empty())
+                return out;
+            std::this_thread::sleep_for(100ms);
+        }
+        return std::nullopt;
+    }
+    // Everything of the document copied.
+    void CopyAll()
+    {
+        Keys("ctrl+a");
+        Keys("ctrl+c");
+    }
+};
+
+const char* const BoldAndList = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Sans;}}"
+                                "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}"
+                                "{\\levelnumbers;}\\fi-360\\li720}\\listid7}}"
+                                "{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}}"
+                                "\\f0\\fs28\\pard Plain {\\b Boldword} text\\par"
+                                "\\pard\\ls1\\fi-360\\li720 Listitem\\par}";
+
+TEST_F(ClipboardE2E, CopiedTextReadsBackAsRtfAndPlainText)
+{
+    ASSERT_FALSE(StartOwnDocument(zrv::test::ScratchDir(), "copy.rtf", BoldAndList).empty());
+    CopyAll();
+    const auto text = ClipboardAs("text/plain");
+    ASSERT_TRUE(text) << "no text/plain offered";
+    EXPECT_NE(text->find("Plain Boldword text"), std::string::npos) << *text;
+    EXPECT_NE(text->find("Listitem"), std::string::npos) << *text;
+    for (const char* type : {"text/rtf", "application/rtf"}) {
+        SCOPED_TRACE(type);
+        const auto rtf = ClipboardAs(type);
+        ASSERT_TRUE(rtf) << "no RTF offered";
+        EXPECT_EQ(rtf->rfind("{\\rtf", 0), 0u);
+        EXPECT_TRUE(HasBold(*rtf));
+        EXPECT_NE(rtf->find("Boldword"), std::string::npos);
+        EXPECT_NE(rtf->find("\\ls"), std::string::npos) << "the list";
+    }
+    EXPECT_EQ(CloseAndWait(), 0);
+}
+
+TEST_F(ClipboardE2E, HtmlFromAnotherProgramPastesFormatted)
+{
+    const std::string own = zrv::test::ScratchDir();
+    ASSERT_FALSE(StartOwnDocument(own, "empty.rtf", "{\\rtf1\\ansi \\par}").empty());
+    // xclip keeps serving the clipboard in the background until another program owns it.
+    const std::string html = Write("clip.html", "<html><body><p>Some <b>strong</b> words</p></body></html>");
+    ASSERT_TRUE(RunTool({"xclip", "-selection", "clipboard", "-t", "text/html", "-i", html}, Env()));
+    Keys("ctrl+v");
+    CopyAll();
+    const auto rtf = ClipboardAs("text/rtf");
+    ASSERT_TRUE(rtf) << "nothing copied back";
+    EXPECT_NE(rtf->find("strong"), std::string::npos) << *rtf;
+    EXPECT_TRUE(HasBold(*rtf)) << "bold arrived";
 }
 
 }
