@@ -16,7 +16,9 @@
 #include "platform/Input.h"
 #include "platform/Timer.h"
 #include "platform/Window.h"
+#include "layout/PostActions.h"
 #include "shell/DocForm.h"
+#include "shell/DocFormDrag.h"
 #include "shell/DocFormMouseInternal.h"
 #include "shell/Main.h"
 #include "shell/ShellHooks.h"
@@ -88,6 +90,8 @@ void TDocForm::EraseDragFeedback()
     if ((MouseFlags & mfDropCaretShown) && Doc)
         InvertCaret(*Doc);
     MouseFlags &= ~mfDropCaretShown;
+    if (Drags && Drags->Border.LineDrawn)
+        InvertBorderLine(*this);
 }
 
 void SelectListItems(TDocForm& f, TDocPos pos, int mode, bool toggle)
@@ -167,6 +171,17 @@ void InstallDocFormMouse()
             SendMessageW(f->Handle(), WM_CANCELMODE, 0, 0);
     };
     ShellUnitHooks().ShowContextMenu = ShowComposedContextMenu;
+    // The pass rebuilds the boxes a border drag holds: the drag ends.
+    PostActionServices.ClearTableBorderDrag = [](TDoc& doc) {
+        TDocForm* f = FormOf(&doc);
+        if (!f || !(f->MouseFlags & mfTableBorderDrag))
+            return;
+        if (f->Drags)
+            f->Drags->Border = TTableBorderDrag{};
+        f->MouseFlags &= ~mfTableBorderDrag;
+        if (f->HandleAllocated() && GetCapture() == f->Handle())
+            ReleaseCapture();
+    };
     LinePaintServices.HeadingUnderMouse = [](TDoc& doc) {
         TDocForm* f = FormOf(&doc);
         return f ? f->HoverHeading : -1;

@@ -4,7 +4,9 @@
 // handles, inline picture handles, floating shapes, their anchors and the
 // points of their wrap polygons. Each keeps its record here between the
 // press and the release and draws its own XOR feedback.
+#include <climits>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "document/Formats.h"
@@ -12,8 +14,10 @@
 #include "shell/DocFormMouse.h"
 
 class TBox;
+class TDoc;
 class TDocForm;
 class TTableRow;
+struct TableRowData;
 
 struct TTableBorderDrag {
     uint8_t Kind = 0;   // 0 move handle, 1 size handle, 2 cell border
@@ -24,7 +28,7 @@ struct TTableBorderDrag {
     int32_t LeftLimitX = 0, RightLimitX = 0;
     int32_t NewLeft = 0;
     int32_t NewRowHeight = 0;
-    std::vector<int32_t> Rows;   // row-end paragraphs
+    std::vector<int32_t> Rows;   // row handles
     TBox* TableBox = nullptr;
     TBox* BorderCell = nullptr;
     int32_t Boundary = 0;        // twips from the row's origin
@@ -89,3 +93,49 @@ void TrackTextDrag(TDocForm& f, const TDocHitInfo& hit, bool posUsable);
 // The release of an in-window text drag: the selection moves or copies to
 // the drop caret as one step, unless the notes forbid it.
 void DropDraggedText(TDocForm& f, uint32_t flags);
+
+// Table drags: the rows a border or handle drag changes, found at the press.
+struct TBorderRows {
+    std::vector<int32_t> Rows;   // row handles
+    int32_t Boundary = 0;        // twips from the row's origin
+    bool HasLeft = false, HasRight = false;
+    int32_t LeftEdge = 0;        // rightmost left edge of the cells left of the boundary
+    int32_t RightEdge = 0;       // leftmost right edge of the cells right of it
+    int MaxCells = 1;
+};
+// A left or right border (4, 5) of a cell: the boundary and the rows that
+// share it; a bottom border (7): the row whose height it sets.
+bool CollectBorderRows(TDoc& doc, const TBox& cell, uint8_t borderKind, TBorderRows& out);
+void CollectTableRows(TDoc& doc, int32_t tablePar, TBorderRows& out);
+// Finds in a row the boundary (0 the row's left edge, i the right edge of
+// cell i - 1) within the twips tolerance; -1 when none.
+int FindRowBoundary(const TableRowData& row, int32_t boundary, int& leftCell, int& rightCell);
+// The page's text height of a paragraph's section, twips.
+int32_t SectionTextHeight(TDoc& doc, int32_t par);
+
+// What the release of a table drag writes back.
+struct TBorderChange {
+    uint8_t Kind = 2;            // 0 move handle, 1 size handle, 2 cell border
+    uint8_t BorderKind = 0;
+    int Mode = 0;                // 0 plain, 1 Shift, 2 Ctrl
+    int32_t Boundary = 0, NewBoundary = 0;
+    int32_t Low = INT32_MIN, High = INT32_MAX;   // the plain move's limits, twips
+    int32_t NewHeight = 0;
+    bool Down = false;
+    int32_t Shift = 0;           // move handle, twips
+    double XFactor = 1, YFactor = 1;
+    std::vector<std::pair<const TTableRow*, int32_t>> Heights;   // laid-out row heights, twips
+};
+// One "format table" step; false when nothing changed.
+bool CommitBorderRows(TDoc& doc, const std::vector<int32_t>& rows, const TBorderChange& change);
+// Operation 70 at an insert marker: kind 1 a row before `row` (nullptr
+// after the last), 2 a column at x twips.
+void InsertTableMarkerLine(TDoc& doc, uint8_t kind, int32_t tablePar, TTableRow* row, int32_t x);
+
+void StartTableBorderDrag(TDocForm& f, int32_t x, int32_t y, const TDocHitInfo& hit, uint32_t keys);
+void TrackBorderDrag(TDocForm& f, int32_t x, int32_t y);
+void InvertBorderLine(TDocForm& f);
+// The release: the changed rows as one "format table" step.
+void CommitTableBorderDrag(TDocForm& f);
+// A press on an insert marker adds a row or a column there.
+void InsertAtTableMarker(TDocForm& f, const TDocHitInfo& hit);

@@ -34,18 +34,18 @@
 // The row unit's twips tolerance (its header clashes with the controls' names).
 bool NearlyEqualTwips(int32_t a, int32_t b);
 
+RECT BoxViewRect(const TBox& b)
+{
+    const TIntPoint o = b.LocalToView(TIntPoint{0, 0});
+    return RECT{o.X, o.Y, o.X + (b.PixelBounds.Right - b.PixelBounds.Left),
+                o.Y + (b.PixelBounds.Bottom - b.PixelBounds.Top)};
+}
+
 namespace {
 
 bool In(const RECT& r, int32_t x, int32_t y)
 {
     return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-}
-
-RECT ViewRect(const TBox& b)
-{
-    const TIntPoint o = b.LocalToView(TIntPoint{0, 0});
-    return RECT{o.X, o.Y, o.X + (b.PixelBounds.Right - b.PixelBounds.Left),
-                o.Y + (b.PixelBounds.Bottom - b.PixelBounds.Top)};
 }
 
 bool Dimmed(TDoc& doc, int32_t par)
@@ -95,7 +95,7 @@ bool FindCellBorder(TDoc& doc, TBox& b, int32_t x, int32_t y, TDocHitInfo& info)
         auto* cell = static_cast<TCellBox*>(c);
         if (cell->CellIndex < 0 || cell->MergeLastRow > 0 || IsMergedCellContinuation(doc, cell->CellRange.Start.Par))
             continue;
-        const RECT r = ViewRect(*cell);
+        const RECT r = BoxViewRect(*cell);
         const int32_t w = r.right - r.left, h = r.bottom - r.top;
         const RECT bottom{r.left, r.bottom - 2, r.left + w, r.bottom + 2};
         uint8_t kind = 0;
@@ -334,7 +334,7 @@ bool TDocForm::HitTest(int32_t X, int32_t Y, TDocHitInfo& info, uint32_t areaSet
         TBox* cell = info.Box->FindCellBox();
         info.CellBox = cell;
         if (cell) {
-            const RECT r = ViewRect(*cell);
+            const RECT r = BoxViewRect(*cell);
             const bool inside = In(r, d.x, d.y);
             const TCompoundFragment& sel = SelectionOf(doc);
             if (inside && HasSelection(doc) && IsWholeCellsFragment(doc, sel) &&
@@ -355,7 +355,7 @@ bool TDocForm::HitTest(int32_t X, int32_t Y, TDocHitInfo& info, uint32_t areaSet
             std::vector<TCellBox*> cells;
             CollectCells(*info.Box, cells);
             for (TCellBox* c : cells) {
-                const RECT r = ViewRect(*c);
+                const RECT r = BoxViewRect(*c);
                 if (d.x + 5 < r.left && d.y >= r.top && d.y < r.bottom) {
                     info.OnRowStrip = true;
                     info.CellBox = c;
@@ -369,7 +369,7 @@ bool TDocForm::HitTest(int32_t X, int32_t Y, TDocHitInfo& info, uint32_t areaSet
         if (BoxPaintState.ActiveTableParagraph >= 0)
             if (TTableBox* t = FindTableOfParagraph(*page, BoxPaintState.ActiveTableParagraph);
                 t && !Dimmed(doc, t->FirstParagraph)) {
-                RECT r = ViewRect(*t);
+                RECT r = BoxViewRect(*t);
                 InflateRect(&r, 30, 15);
                 if (In(r, d.x, d.y))
                     table = t;
@@ -377,7 +377,7 @@ bool TDocForm::HitTest(int32_t X, int32_t Y, TDocHitInfo& info, uint32_t areaSet
         if (!table)
             if (TBox* t = info.Box->Kind == bkTable ? info.Box : info.Box->FindTableBox();
                 t && !Dimmed(doc, FirstParOf(*t))) {
-                RECT r = ViewRect(*t);
+                RECT r = BoxViewRect(*t);
                 InflateRect(&r, 30, 0);
                 if (In(r, d.x, d.y))
                     table = static_cast<TTableBox*>(t);
@@ -385,7 +385,7 @@ bool TDocForm::HitTest(int32_t X, int32_t Y, TDocHitInfo& info, uint32_t areaSet
         info.TableBox = table;
         if (table) {
             const TIntPoint o = table->LocalToView(TIntPoint{0, 0});
-            const RECT tr = ViewRect(*table);
+            const RECT tr = BoxViewRect(*table);
             if (table->Flags & bfTableStart) {
                 const RECT m{o.X + table->MoveHandleRect.Left, o.Y + table->MoveHandleRect.Top,
                              o.X + table->MoveHandleRect.Right, o.Y + table->MoveHandleRect.Bottom};
@@ -410,9 +410,9 @@ bool TDocForm::HitTest(int32_t X, int32_t Y, TDocHitInfo& info, uint32_t areaSet
                 CollectCells(*table, cells);
                 TCellBox* bottomLeft = nullptr;
                 for (TCellBox* c : cells) {
-                    const RECT r = ViewRect(*c);
-                    if (!bottomLeft || r.bottom > ViewRect(*bottomLeft).bottom ||
-                        (r.bottom == ViewRect(*bottomLeft).bottom && r.left < ViewRect(*bottomLeft).left))
+                    const RECT r = BoxViewRect(*c);
+                    if (!bottomLeft || r.bottom > BoxViewRect(*bottomLeft).bottom ||
+                        (r.bottom == BoxViewRect(*bottomLeft).bottom && r.left < BoxViewRect(*bottomLeft).left))
                         bottomLeft = c;
                     if (c->CellIndex == 0 && std::abs(d.y - r.top) <= 1 && d.x <= r.left && d.x >= r.left - 2) {
                         info.TableMarker.Kind = 1;
@@ -422,26 +422,26 @@ bool TDocForm::HitTest(int32_t X, int32_t Y, TDocHitInfo& info, uint32_t areaSet
                     }
                 }
                 if (!info.TableMarker.Kind && bottomLeft) {
-                    const RECT r = ViewRect(*bottomLeft);
+                    const RECT r = BoxViewRect(*bottomLeft);
                     if (std::abs(d.y - r.bottom) <= 1 && d.x <= r.left && d.x >= r.left - 2) {
                         info.TableMarker.Kind = 1;
                         info.TableMarker.Row = nullptr;
                         info.TableMarker.Rect = RECT{r.left - 20, d.y - 10, r.left, d.y + 10};
                         int32_t right = r.right;
                         for (TCellBox* c : cells)
-                            if (ViewRect(*c).bottom == r.bottom)
-                                right = std::max<int32_t>(right, ViewRect(*c).right);
+                            if (BoxViewRect(*c).bottom == r.bottom)
+                                right = std::max<int32_t>(right, BoxViewRect(*c).right);
                         info.TableMarker.LineLength = right - r.left + 2;
                     }
                 }
                 // Column marker: at a column boundary near the table's top.
                 TCellBox* firstCell = nullptr;
                 for (TCellBox* c : cells)
-                    if (c->CellIndex == 0 && (!firstCell || ViewRect(*c).top < ViewRect(*firstCell).top))
+                    if (c->CellIndex == 0 && (!firstCell || BoxViewRect(*c).top < BoxViewRect(*firstCell).top))
                         firstCell = c;
                 if (!info.TableMarker.Kind && firstCell && std::abs(d.y - tr.top) <= 4 &&
                     table->CountLines(AllStoryAreas) > 0) {
-                    const RECT fr = ViewRect(*firstCell);
+                    const RECT fr = BoxViewRect(*firstCell);
                     int32_t cellLeft = 0, cellRight = 0;
                     GetCellBounds(doc, firstCell->CellRange.Start.Par, cellLeft, cellRight);
                     const int32_t tx = cellLeft + PixelsToTwipsY(doc, d.x - fr.left);

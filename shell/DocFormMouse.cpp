@@ -447,9 +447,9 @@ void LeftButtonDown(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
             InvalidateMainUI();
             Repaint(doc);
         } else if (hit.OnTableMoveHandle || hit.OnTableSizeHandle || (hit.CellBorder && !hit.TableMarker.Kind)) {
-            // Table border and handle drags are the table drags' own.
+            StartTableBorderDrag(f, x, y, hit, keys);
         } else if (hit.TableMarker.Kind) {
-            // Inserting a row or column at a marker is the table drags' own.
+            InsertAtTableMarker(f, hit);
         } else if (StripPress(f, hit, keys, triple)) {
         } else if (hit.HasPos()) {
             if (KeyDown(VK_MENU) && keys == MK_LBUTTON && !ViewOf(doc).EditedHeaderFooter) {
@@ -648,6 +648,10 @@ void MouseMove(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
             f.MouseFlags &= ~mfClickInSelection;
         if (f.MouseFlags & mfTextDragPending)
             TrackTextDrag(f, hit, posUsable);
+        if (f.MouseFlags & mfTableBorderDrag) {
+            f.StartAutoscroll();
+            TrackBorderDrag(f, x, y);
+        }
         if (f.DoubleClickTick && MovedDragDistance(f.DoubleClickCursorPos, now))
             f.DoubleClickTick = 0;
         if ((f.MouseFlags & mfSelecting) && posUsable &&
@@ -755,6 +759,8 @@ void LeftButtonUp(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
     }
     if (flags & mfDragStarted)
         ClearStatusMessage();
+    if (flags & mfTableBorderDrag)
+        CommitTableBorderDrag(f);
     if (flags & (mfSelecting | mfBlockSelecting)) {
         const uint8_t mode = CurrentMouseMode();
         if (mode == mmFormatBrush) {
@@ -790,6 +796,7 @@ void LeftDoubleClick(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
         RunCommand(15000);
     } else if (hit.CellBorder) {
     } else if (hit.TableMarker.Kind) {
+        InsertAtTableMarker(f, hit);
     } else if (hit.Box && hit.Box->Area == arHeaders && !v.EditedHeaderFooter) {
         TBox* outer = hit.Box;
         while (outer->Parent && outer->Parent->Area == arHeaders)

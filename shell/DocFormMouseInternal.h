@@ -7,10 +7,13 @@
 #include "document/Formats.h"
 #include "shell/DocFormMouse.h"
 
+class TBox;
 class TDoc;
 class TDocForm;
 class TField;
 
+// A box's rectangle in view pixels.
+RECT BoxViewRect(const TBox& b);
 // The hit's table, marker and heading become the hover state (repainting
 // once when it changes), unless a mouse operation runs.
 void UpdateHoverState(TDocForm& f, const TDocHitInfo& hit);

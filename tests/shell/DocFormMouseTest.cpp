@@ -16,6 +16,8 @@
 #include "document/Shapes.h"
 #include "layout/PaintDocView.h"
 #include "layout/Pages.h"
+#include "layout/ViewState.h"
+#include "document/Tables.h"
 #include "layout/Paginate.h"
 #include "layout/ScrollSelected.h"
 #include "foundation/Folders.h"
@@ -757,6 +759,126 @@ protected:
                     c.y + h.CellBox->PixelBounds.Bottom - h.CellBox->PixelBounds.Top};
     }
 };
+
+class DocFormTableDragTest : public DocFormTableHitTest {
+protected:
+    void SetUp() override
+    {
+        DocFormTableHitTest::SetUp();
+        InstallEditing();
+        zrv::platform::ResetInputState();
+        ASSERT_TRUE(Open(Write("table.rtf", TableDoc)));
+        Doc = GetActiveDoc();
+        Form = FormOf(Doc);
+        Settle();
+    }
+
+    void DragFrom(POINT from, int dx, int dy, WPARAM keys = 0)
+    {
+        SendMouse(Form->Handle(), MouseAction::Press, from.x, from.y, VK_LBUTTON, keys);
+        Pump();
+        SendMouse(Form->Handle(), MouseAction::Move, from.x + dx / 2, from.y + dy / 2, 0, keys);
+        SendMouse(Form->Handle(), MouseAction::Move, from.x + dx, from.y + dy, 0, keys);
+        SendMouse(Form->Handle(), MouseAction::Release, from.x + dx, from.y + dy, VK_LBUTTON, keys);
+        Pump();
+        Settle();
+    }
+
+    TDocHitInfo Hit(POINT p)
+    {
+        TDocHitInfo h;
+        Form->HitTest(p.x, p.y, h, 0);
+        return h;
+    }
+
+    // Left and right edges of a cell, twips.
+    std::pair<int32_t, int32_t> Bounds(const std::u16string& text)
+    {
+        int32_t l = 0, r = 0;
+        GetCellBounds(*Doc, ParOf(Doc, text), l, r);
+        return {l, r};
+    }
+
+    TDoc* Doc = nullptr;
+    TDocForm* Form = nullptr;
+};
+
+TEST_F(DocFormTableDragTest, ColumnBorderDragsByKindAreOneStepEach)
+{
+    const RECT a1 = CellRect(Form, Doc, ParOf(Doc, u"A1"));
+    // The boundary between the columns, as B1's left border.
+    const POINT border{a1.right, (a1.top + a1.bottom) / 2};
+    ASSERT_EQ(Hit(border).CellBorder, 4);
+    const int32_t px = TwipsToPixelsY(*Doc, 720);
+    struct Case {
+        const char* name;
+        int dx;
+        WPARAM keys;
+        int32_t a1Right, b1Left, b1Right;
+    };
+    // Cells 720..2880 and 2880..5040; the drag moves the boundary 720 twips.
+    const Case cases[] = {
+        {"plain: the right cell gives the width", -px, 0, 2160, 2160, 5040},
+        {"Shift: the right cell keeps its width", -px, MK_SHIFT, 2160, 2160, 4320},
+        {"Ctrl: the table keeps its width", -px, MK_CONTROL, 2160, 2160, 5040},
+        {"no cell under 180 twips", -20 * px, 0, 900, 900, 5040},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t before = GetLastOperationId(Doc);
+        DragFrom(border, c.dx, 0, c.keys);
+        EXPECT_FALSE(Form->MouseFlags & mfTableBorderDrag);
+        EXPECT_EQ(CountOperationsSince(Doc, before), 1);
+        for (const char16_t* row : {u"A1", u"A2"}) {
+            EXPECT_NEAR(Bounds(row).second, c.a1Right, 20);
+        }
+        EXPECT_NEAR(Bounds(u"B1").first, c.b1Left, 20);
+        EXPECT_NEAR(Bounds(u"B1").second, c.b1Right, 20);
+        UndoStep(Doc, true);
+        Settle();
+        EXPECT_EQ(Bounds(u"A1").second, 2880);
+        EXPECT_EQ(Bounds(u"B2").second, 5040);
+    }
+    // A press and release without a move changes nothing.
+    const uint32_t before = GetLastOperationId(Doc);
+    DragFrom(border, 0, 0);
+    EXPECT_EQ(CountOperationsSince(Doc, before), 0);
+}
+
+TEST_F(DocFormTableDragTest, ARowsBottomBorderSetsAnAtLeastHeightOnlyWhenDraggedDown)
+{
+    const RECT a1 = CellRect(Form, Doc, ParOf(Doc, u"A1"));
+    const POINT bottom{(a1.left + a1.right) / 2, a1.bottom};
+    ASSERT_EQ(Hit(bottom).CellBorder, 7);
+    DragFrom(bottom, 0, -5);
+    EXPECT_EQ(CellRect(Form, Doc, ParOf(Doc, u"A1")).bottom - CellRect(Form, Doc, ParOf(Doc, u"A1")).top,
+              a1.bottom - a1.top) << "an automatic row stays automatic when dragged up";
+    DragFrom(bottom, 0, 40);
+    const RECT taller = CellRect(Form, Doc, ParOf(Doc, u"A1"));
+    EXPECT_NEAR(taller.bottom - taller.top, a1.bottom - a1.top + 40, 3);
+    EXPECT_EQ(CellRect(Form, Doc, ParOf(Doc, u"A2")).bottom - CellRect(Form, Doc, ParOf(Doc, u"A2")).top,
+              a1.bottom - a1.top) << "the other row keeps its height";
+}
+
+TEST_F(DocFormTableDragTest, APressOnTheRowMarkerBelowTheTableAddsARow)
+{
+    const RECT a2 = CellRect(Form, Doc, ParOf(Doc, u"A2"));
+    // Hovering shows the table's markers first.
+    SendMouse(Form->Handle(), MouseAction::Move, a2.left + 10, a2.top + 5, 0);
+    Pump();
+    const POINT marker{a2.left - 1, a2.bottom};
+    ASSERT_EQ(Hit(marker).TableMarker.Kind, 1);
+    const int32_t pars = Doc->ParCount();
+    const uint32_t before = GetLastOperationId(Doc);
+    SendMouse(Form->Handle(), MouseAction::Press, marker.x, marker.y, VK_LBUTTON);
+    SendMouse(Form->Handle(), MouseAction::Release, marker.x, marker.y, VK_LBUTTON);
+    Pump();
+    EXPECT_EQ(CountOperationsSince(Doc, before), 1);
+    EXPECT_EQ(Doc->ParCount(), pars + 3) << "two cells and a row end";
+    TDocRange table{};
+    GetTableRange(*Doc, ParOf(Doc, u"A1"), table);
+    EXPECT_EQ(table.End.Par, ParOf(Doc, u"After the table.") - 1);
+}
 
 TEST_F(DocFormTableHitTest, StripsBordersAndMarkersOfATable)
 {
