@@ -92,6 +92,7 @@ void TDocForm::EraseDragFeedback()
     MouseFlags &= ~mfDropCaretShown;
     if (Drags && Drags->Border.LineDrawn)
         InvertBorderLine(*this);
+    ErasePictureFrame(*this);
 }
 
 void SelectListItems(TDocForm& f, TDocPos pos, int mode, bool toggle)

@@ -139,3 +139,15 @@ void InvertBorderLine(TDocForm& f);
 void CommitTableBorderDrag(TDocForm& f);
 // A press on an insert marker adds a row or a column there.
 void InsertAtTableMarker(TDocForm& f, const TDocHitInfo& hit);
+
+// Picture and shape drags. Ctrl on a vertex of the active shape's wrap
+// polygon deletes it (false when the polygon would fall below 3 points).
+bool DeleteWrapVertex(TDocForm& f, int32_t vertex);
+void StartWrapPointDrag(TDocForm& f, const TDocHitInfo& hit);
+void TrackWrapPointDrag(TDocForm& f, int32_t x, int32_t y);
+void CommitWrapPointDrag(TDocForm& f);
+// A handle of a selected inline picture; false when it has no size to scale.
+bool StartInlineResize(TDocForm& f, int32_t x, int32_t y, const TDocHitInfo& hit);
+void TrackPictureResize(TDocForm& f, int32_t x, int32_t y);
+void ErasePictureFrame(TDocForm& f);
+void CommitInlineResize(TDocForm& f);

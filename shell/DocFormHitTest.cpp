@@ -599,6 +599,9 @@ bool TDocForm::HitTest(int32_t X, int32_t Y, TDocHitInfo& info, uint32_t areaSet
                     info.OverSelection = true;
             }
         }
+        // The right half of a selected picture lies over it too (its handles are there).
+        if (!contextKey && info.InlineHandle)
+            info.OverSelection = true;
         if (!ParInTable(doc, parIndex)) {
             const TParFormat& f = par.Format;
             const int32_t level = IsParAttrUndefined(f, ppOutlineLevel) ? 9 : GetParAttr(f, ppOutlineLevel);

@@ -367,8 +367,8 @@ void TextPress(TDocForm& f, const TDocHitInfo& hit, uint32_t keys, bool triple, 
             return;
         }
         if (hit.InlineHandle) {
-            // Inline picture resizing belongs to the picture drags.
-            Capture(f);
+            if (!StartInlineResize(f, x, y, hit))
+                Capture(f);
             return;
         }
         if (ctrl)
@@ -423,8 +423,12 @@ void LeftButtonDown(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
         f.HitTest(x, y, hit, 0);
         const bool ctrl = keys == (MK_LBUTTON | MK_CONTROL);
         const bool shift = keys == (MK_LBUTTON | MK_SHIFT);
-        if (hit.WrapVertex >= 0 || hit.WrapEdge >= 1 || hit.OnAnchor || hit.ShapeHandle > 0) {
-            // The drags of shapes, anchors and wrap points are the shape drags' own.
+        if (hit.WrapVertex >= 0 && (keys & MK_CONTROL)) {
+            DeleteWrapVertex(f, hit.WrapVertex);
+        } else if (hit.WrapVertex >= 0 || hit.WrapEdge >= 1) {
+            StartWrapPointDrag(f, hit);
+        } else if (hit.OnAnchor || hit.ShapeHandle > 0) {
+            // Anchor moves and shape resizing are not built: the press only selects.
         } else if (hit.Shape && !hit.OverSelection) {
             TList* l = doc.SelectionLists[slSelectedShapes];
             const bool first = l && l->Count() > 0 && int32_t(l->Int(0)) == hit.Shape;
@@ -652,6 +656,10 @@ void MouseMove(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
             f.StartAutoscroll();
             TrackBorderDrag(f, x, y);
         }
+        if (f.MouseFlags & mfInlineResize)
+            TrackPictureResize(f, x, y);
+        if (f.MouseFlags & mfWrapPointDrag)
+            TrackWrapPointDrag(f, x, y);
         if (f.DoubleClickTick && MovedDragDistance(f.DoubleClickCursorPos, now))
             f.DoubleClickTick = 0;
         if ((f.MouseFlags & mfSelecting) && posUsable &&
@@ -759,8 +767,12 @@ void LeftButtonUp(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
     }
     if (flags & mfDragStarted)
         ClearStatusMessage();
-    if (flags & mfTableBorderDrag)
+    if (flags & mfInlineResize)
+        CommitInlineResize(f);
+    else if (flags & mfTableBorderDrag)
         CommitTableBorderDrag(f);
+    else if (flags & mfWrapPointDrag)
+        CommitWrapPointDrag(f);
     if (flags & (mfSelecting | mfBlockSelecting)) {
         const uint8_t mode = CurrentMouseMode();
         if (mode == mmFormatBrush) {

@@ -1103,6 +1103,134 @@ TEST_F(DocFormShapeHitTest, VerticesAndEdgesOfTheActiveShapesWrapPolygon)
     Doc->ActiveShape = 0;
 }
 
+TEST_F(DocFormShapeHitTest, WrapPolygonPointsAreMovedInsertedAndDeletedAsOneStepEach)
+{
+    InstallEditing();
+    OpenShape(1440, 720, 4320, 2160, false, 4);
+    SelectShape();
+    Doc->ActiveShape = Shape->Handle;
+    auto vertex = [&](int i) {
+        std::unique_ptr<TMemory> pts(GetOutlinePoints(*Shape));
+        return reinterpret_cast<const POINT*>(pts->Data())[i];
+    };
+    auto point = [&](int i) {
+        int32_t x = 0, y = 0;
+        Shape->Props->GetWrapPoint(i, x, y);
+        return POINT{x, y};
+    };
+    struct Case {
+        const char* name;
+        bool edge;
+        int dx;
+        WPARAM keys;
+        int count;
+    };
+    const Case cases[] = {
+        {"Ctrl+click deletes the vertex", false, 0, MK_CONTROL, 3},
+        {"a dragged vertex moves", false, -10, 0, 4},
+        {"a dragged edge gets a new vertex", true, 10, 0, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const POINT v1 = vertex(1), v2 = vertex(2);
+        const POINT from = c.edge ? POINT{(v1.x + v2.x) / 2 + 2, (v1.y + v2.y) / 2} : POINT{v1.x + 2, v1.y - 2};
+        const uint32_t before = GetLastOperationId(Doc);
+        SendMouse(Form->Handle(), MouseAction::Press, from.x, from.y, VK_LBUTTON, c.keys);
+        SendMouse(Form->Handle(), MouseAction::Move, from.x + c.dx / 2, from.y + 5, 0, c.keys);
+        SendMouse(Form->Handle(), MouseAction::Move, from.x + c.dx, from.y + 10, 0, c.keys);
+        SendMouse(Form->Handle(), MouseAction::Release, from.x + c.dx, from.y + 10, VK_LBUTTON, c.keys);
+        Pump();
+        EXPECT_FALSE(Form->MouseFlags & mfWrapPointDrag);
+        EXPECT_EQ(CountOperationsSince(Doc, before), 1);
+        ASSERT_EQ(Shape->Props->WrapPointCount(), c.count);
+        if (!c.keys) {
+            const POINT moved = point(c.edge ? 2 : 1);
+            EXPECT_GT(moved.y, c.edge ? 10800 : 0) << "the point follows the mouse down";
+            EXPECT_LT(moved.y, 21600);
+        }
+        UndoStep(Doc, true);
+        Pump();
+        EXPECT_EQ(Shape->Props->WrapPointCount(), 4);
+        EXPECT_EQ(point(1).x, 21600);
+        EXPECT_EQ(point(1).y, 0);
+    }
+    // A triangle stays a triangle.
+    const POINT v1 = vertex(1);
+    SendMouse(Form->Handle(), MouseAction::Press, v1.x + 2, v1.y - 2, VK_LBUTTON, MK_CONTROL);
+    SendMouse(Form->Handle(), MouseAction::Release, v1.x + 2, v1.y - 2, VK_LBUTTON, MK_CONTROL);
+    Pump();
+    ASSERT_EQ(Shape->Props->WrapPointCount(), 3);
+    const uint32_t before = GetLastOperationId(Doc);
+    const POINT t1 = vertex(1);
+    ASSERT_EQ(Hit(t1.x + 2, t1.y).WrapVertex, 1);
+    SendMouse(Form->Handle(), MouseAction::Press, t1.x + 2, t1.y, VK_LBUTTON, MK_CONTROL);
+    SendMouse(Form->Handle(), MouseAction::Release, t1.x + 2, t1.y, VK_LBUTTON, MK_CONTROL);
+    Pump();
+    EXPECT_EQ(Shape->Props->WrapPointCount(), 3);
+    EXPECT_EQ(CountOperationsSince(Doc, before), 0);
+    Doc->ActiveShape = 0;
+}
+
+TEST_F(DocFormShapeHitTest, AnInlinePictureHandleScalesItWithinItsLimits)
+{
+    InstallEditing();
+    // A picture of 2 x 3 pixels.
+    ASSERT_TRUE(Open(Write("inline.rtf", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs24 "
+                                         "\\pard A {\\pict\\pngblip\\picw2\\pich3\\picwgoal1440\\pichgoal2160 " +
+                                             Png2x3 + "} B\\par }")));
+    Doc = GetActiveDoc();
+    Form = FormOf(Doc);
+    Settle();
+    ASSERT_EQ(Doc->Shapes->Count(), 1);
+    Shape = Doc->Shapes->Obj<TShape>(0);
+    ASSERT_GT(Shape->Props->NaturalWidth, 0);
+    // A click on the picture selects it.
+    TDocPos pos{0, 2, 0, 0};
+    LocatePosition(*Doc, pos, false);
+    TIntRect caret{};
+    ASSERT_TRUE(GetCaretPixelRect(*Doc, pos, caret));
+    const POINT inside = Form->DocToClient(POINT{caret.Left + 10, caret.Bottom - 10});
+    SendMouse(Form->Handle(), MouseAction::Press, inside.x, inside.y, VK_LBUTTON);
+    SendMouse(Form->Handle(), MouseAction::Release, inside.x, inside.y, VK_LBUTTON);
+    Pump();
+    const TDocHitInfo over = Hit(inside.x, inside.y);
+    ASSERT_TRUE(over.OnInlineObject && over.OverSelection);
+    const RECT r = over.InlineRect;
+    const POINT corner = Form->DocToClient(POINT{r.right - 4, r.bottom - 4});
+    ASSERT_EQ(Hit(corner.x, corner.y).InlineHandle, 8);
+    ASSERT_TRUE(Hit(corner.x, corner.y).OverSelection);
+    ASSERT_FALSE(Hit(corner.x, corner.y).InSelectionBar);
+    ASSERT_GT(Shape->Props->GetValue(spLockAspectRatio), 0);
+    struct Case {
+        const char* name;
+        int dx, dy;
+        int32_t scaleX, scaleY;
+    };
+    const int pw = r.right - r.left, ph = r.bottom - r.top;
+    const Case cases[] = {
+        {"a corner keeps a locked picture's proportions", pw, 0, 200, 200},
+        {"no more than ten times", 40 * pw, 40 * ph, 1000, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t scaleX = Shape->Props->ScaleX, scaleY = Shape->Props->ScaleY;
+        const uint32_t before = GetLastOperationId(Doc);
+        SendMouse(Form->Handle(), MouseAction::Press, corner.x, corner.y, VK_LBUTTON);
+        Pump();
+        ASSERT_TRUE(Form->MouseFlags & mfInlineResize);
+        SendMouse(Form->Handle(), MouseAction::Move, corner.x + c.dx, corner.y + c.dy, 0);
+        SendMouse(Form->Handle(), MouseAction::Release, corner.x + c.dx, corner.y + c.dy, VK_LBUTTON);
+        Pump();
+        EXPECT_EQ(CountOperationsSince(Doc, before), 1);
+        EXPECT_NEAR(Shape->Props->ScaleX, c.scaleX, 3);
+        EXPECT_NEAR(Shape->Props->ScaleY, c.scaleY, 3);
+        UndoStep(Doc, true);
+        Settle();
+        EXPECT_EQ(Shape->Props->ScaleX, scaleX);
+        EXPECT_EQ(Shape->Props->ScaleY, scaleY);
+    }
+}
+
 TEST_F(DocFormShapeHitTest, ShapeUnitsOfAShapeWithoutWidthAreRefused)
 {
     OpenShape(1440, 720, 4320, 2160, false);
