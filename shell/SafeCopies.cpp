@@ -248,6 +248,12 @@ std::set<int32_t>& FailedBackupsReported()
 
 }
 
+// The bank holds nothing but its one paragraph mark.
+static bool BankIsEmpty(TDoc& doc)
+{
+    return doc.StorySize[stMain] <= 1 && doc.GetParLength(doc.StoryFirstParagraph(stMain)) <= 1;
+}
+
 void RunAutomaticBackups()
 {
     static bool running = false;
@@ -262,7 +268,8 @@ void RunAutomaticBackups()
         TDoc* doc = *it;
         TDocFileState& state = DocFileState(doc);
         const int64_t now = ::time(nullptr);
-        if (now - state.LastBackupTime < interval || !doc->Modified || doc->BackupMarker == doc->HistoryPos)
+        if (now - state.LastBackupTime < interval || !doc->Modified || doc->BackupMarker == doc->HistoryPos ||
+            (doc->IsDaridoZoda && BankIsEmpty(*doc)))
             continue;
         if (doc->FileHandle >= 0 && IsWritableFormat(doc->FileFormat))
             BackupDocumentFile(doc, std::u16string(), 0);

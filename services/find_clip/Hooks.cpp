@@ -5,6 +5,7 @@
 #include "foundation/MsgIntf.h"
 #include "foundation/Program.h"
 #include "services/find_clip/Clipboard.h"
+#include "services/find_clip/PasswordDialogs.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ void InstallFindClip()
             m.Close();
         return language;
     };
+    InstallPasswordDialogs();
     MsgHooks().SetClipboardText = [](const std::u16string& text) {
         TClipboardManager& m = Manager();
         if (!m.Open(10000))

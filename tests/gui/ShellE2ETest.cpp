@@ -560,6 +560,36 @@ TEST_F(ShellE2E, AltFOpensTheFileMenuAndSaveAsWritesANewFile)
 
 // A home folder beside the program: documents in the temp folder are saved
 // through Save As, so this one must lie outside it.
+// An encrypted document opens once its password is typed into the dialog.
+TEST_F(ShellE2E, AnEncryptedDocumentOpensAfterItsPasswordIsTyped)
+{
+    std::ifstream in(zrv::test::DataPath("gui/locked.cod"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_TRUE(Start(Write("locked.cod", bytes))) << "no main window";
+    auto dialogShown = [&] {
+        auto ids = Tool({"xdotool", "search", "--onlyvisible", "--name", "^Specify Password$"});
+        return ids && !ids->empty() ? ids->substr(0, ids->find('\n')) : std::string();
+    };
+    std::string dialog;
+    for (int i = 0; i < 200 && dialog.empty(); ++i) {
+        dialog = dialogShown();
+        if (dialog.empty())
+            std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_FALSE(dialog.empty()) << "no password dialog";
+    Tool({"xdotool", "windowfocus", "--sync", dialog});
+    Tool({"xdotool", "type", "--delay", "20", "open sesame"});
+    Tool({"xdotool", "key", "Return"});
+    for (int i = 0; i < 100 && !dialogShown().empty(); ++i)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(dialogShown().empty()) << "the dialog stayed";
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(Geometry(x, y, w, h));
+    EXPECT_GT(CountPixels(x, y + 40, x + w - 30, y + h - 30, Dark, 300), 300) << "the document is not shown";
+    EXPECT_EQ(CloseAndWait(), 0);
+}
+
 struct TOwnHome {
     std::string Path;
     TOwnHome()

@@ -263,3 +263,26 @@ TEST_F(SafeCopiesTest, AutomaticBackupsFollowTheIntervalAndAFailureIsReportedOnc
     for (const std::string& n : BackupNames(folder))
         EXPECT_EQ(n.find(".tmp"), std::string::npos) << n;
 }
+
+TEST_F(SafeCopiesTest, AnEmptyBankIsNotBackedUp)
+{
+    const std::string folder = Home + "/backups/";
+    LiveOptions().LoadSave->BackupFolder = Utf8ToUtf16(folder);
+    LiveOptions().LoadSave->Flags |= lsBackupsOn;
+    ASSERT_TRUE(Open(Write("Bank.rtf", "{\\rtf1\\ansi\\pard\\par}")));
+    TDoc* bank = GetActiveDoc();
+    bank->IsDaridoZoda = true;
+    AddStep(bank, 3);
+    bank->SetModified(true);
+    RunAutomaticBackups();
+    EXPECT_TRUE(BackupNames(folder).empty());
+
+    // With something in it, it is kept like any other document.
+    ASSERT_TRUE(Open(Write("Full bank.rtf", PagesRtf(1))));
+    TDoc* full = GetActiveDoc();
+    full->IsDaridoZoda = true;
+    AddStep(full, 3);
+    full->SetModified(true);
+    RunAutomaticBackups();
+    EXPECT_FALSE(BackupNames(folder).empty());
+}
