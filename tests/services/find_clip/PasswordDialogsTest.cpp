@@ -12,6 +12,7 @@
 #include "formats/native/DocSave.h"
 #include "formats/native/Encrypt.h"
 #include "foundation/MsgBox.h"
+#include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
 #include "platform/Unicode.h"
 #include "platform/vcl/ComCtrls.h"
@@ -30,16 +31,18 @@ protected:
         SavedReuse = LiveOptions().LoadSave->ReuseEncPass;
         LiveOptions().LoadSave->ReuseEncPass = 0;
         Messages.clear();
-        MsgBoxHooks().OnDialogShown = [](TMessageDlgForm* d) {
-            Messages.push_back(MessageDlgInfo().Text);
-            d->ModalResult = mrOk;
+        Answer = mrOk;
+        SavedBox = MsgHooks().MessageBox;
+        MsgHooks().MessageBox = [](const std::string& text, int, uint16_t) {
+            Messages.push_back(text);
+            return Answer;
         };
         InstallPasswordDialogs();
     }
     void TearDown() override
     {
         PasswordFormShown = nullptr;
-        MsgBoxHooks().OnDialogShown = nullptr;
+        MsgHooks().MessageBox = SavedBox;
         LiveOptions().LoadSave->ReuseEncPass = SavedReuse;
         EncryptionMemory = TEncryptionMemory{};
         ForgetSavingPassword();
@@ -74,6 +77,8 @@ protected:
         return GetEncryptionManager().UnprotectString(protectedText);
     }
     static inline std::vector<std::string> Messages;
+    static inline int Answer = mrOk;
+    decltype(MsgHooks().MessageBox) SavedBox;
     std::vector<std::vector<Step>> Dialogs;
     size_t Shown = 0;
     int32_t SavedReuse = 0;
@@ -213,10 +218,7 @@ TEST_F(PasswordDialogTest, AnEncryptedDocumentOpensWithThePasswordTyped)
     }
     // A wrong password, the question to try again answered Yes, then the right one.
     Script({{Type(u"wrong one")}, {Type(u"right password")}});
-    MsgBoxHooks().OnDialogShown = [](TMessageDlgForm* d) {
-        Messages.push_back(MessageDlgInfo().Text);
-        d->ModalResult = mrYes;
-    };
+    Answer = mrYes;
     TDoc* doc = NewDocWithoutForm();
     TDocOpeningOptions o;
     o.FileName = zrv::platform::Utf8ToUtf16(path);
