@@ -181,9 +181,14 @@ TDoc::TDoc(bool withWindow)
     SetFlag(dfConstructing, false);
 }
 
+// Defined with the undo steps: a freed document leaves no open steps
+// behind for a later document at its address.
+void ForgetOperationStack(const TDoc* doc);
+
 TDoc::~TDoc()
 {
     LiveSerials().erase(Serial);
+    ForgetOperationStack(this);
     if (FileHandle >= 0)
         ::close(FileHandle);
     FileHandle = -1;

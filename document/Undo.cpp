@@ -292,6 +292,8 @@ TOperation* OpenOperation(const TDoc* doc)
     return it == stacks.end() || it->second.empty() ? nullptr : it->second.back();
 }
 
+void ForgetOperationStack(const TDoc* doc) { OperationStacks().erase(doc); }
+
 int OperationStackDepth(const TDoc* doc)
 {
     auto& stacks = OperationStacks();
