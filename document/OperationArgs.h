@@ -406,3 +406,10 @@ struct TOpSetFastNavigationMark {
     static constexpr TOperationCode Code = opSetFastNavigationMark;
     TFastNavigationSlot* Slot = nullptr;
 };
+
+struct TOpSetDropCap {
+    static constexpr TOperationCode Code = opSetDropCap;
+    const std::vector<TField*>* DropCaps = nullptr; // nullptr: the selection's paragraphs
+    const class TDropCapSettings* Settings = nullptr; // nullptr: remove the selection's drop caps
+    const std::u16string* Font = nullptr;             // nullptr or empty: the paragraph's font
+};

@@ -372,7 +372,7 @@ void TFormatFontOperation::Undo()
             TCharFormat now;
             FormatAtByte(par, ByteOfChar(par, to), now);
             bool restored = false;
-            for (int a = CharPropCount - 1; a >= 0; --a)
+            for (int a = 0; a < CharPropCount; ++a)
                 if (Changed(a) && now[a] != following[a]) {
                     InsertFormatCode(par.Content, ByteOfChar(par, to), uint8_t(a), following[a]);
                     restored = true;

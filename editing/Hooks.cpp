@@ -3,6 +3,7 @@
 #include "editing/Bookmarks.h"
 #include "editing/CaseChange.h"
 #include "editing/DocPropsOps.h"
+#include "editing/DropCaps.h"
 #include "editing/Editing.h"
 #include "editing/Envelope.h"
 #include "editing/Fields.h"
@@ -40,6 +41,7 @@ void InstallEditing()
     RegisterFieldOperations();
     RegisterTocOperations();
     RegisterIndexOperations();
+    RegisterDropCapOperations();
     InstallFieldRefreshHooks();
     // Saved RTF carries the zoom of the document's view.
     InstallRtfWriterViewHooks();

@@ -1,7 +1,8 @@
 #pragma once
 // The narrow measuring interface of the line builder: one current font,
 // made from a character format at a pixel height, answering advance widths,
-// ascent, descent and kerning pairs in pixels of that height.
+// ascent, descent, internal leading, glyph boxes and kerning pairs in
+// pixels of that height.
 #include <cstdint>
 #include <string>
 
@@ -14,6 +15,11 @@ public:
     virtual int32_t CharWidth(char16_t ch) = 0;
     virtual int32_t Ascent() = 0;
     virtual int32_t Descent() = 0;
+    virtual int32_t InternalLeading() = 0;
+    // The inked box of the glyph that shows ch: how far its top stands above
+    // the baseline and its bottom below it (negative when above); false
+    // when the font cannot say.
+    virtual bool GlyphExtent(char16_t ch, int32_t& above, int32_t& below) = 0;
     // The pair amount of the current font's kerning table, 0 when none.
     virtual int32_t Kerning(char16_t first, char16_t second) = 0;
 };
@@ -39,6 +45,10 @@ public:
     int32_t AdvancePerMille = 500;
     int32_t AscentPerMille = 750;
     int32_t DescentPerMille = 250;
+    int32_t InternalLeadingPerMille = 150;
+    // Every glyph is inked from this share above the baseline to this one below.
+    int32_t GlyphAbovePerMille = 700;
+    int32_t GlyphBelowPerMille = 0;
     // Characters with a different advance (thousandths of the height), and
     // one kerning pair with its amount (thousandths, may be negative).
     char16_t WideChar = 0;
@@ -57,5 +67,7 @@ public:
     int32_t CharWidth(char16_t ch) override;
     int32_t Ascent() override;
     int32_t Descent() override;
+    int32_t InternalLeading() override;
+    bool GlyphExtent(char16_t ch, int32_t& above, int32_t& below) override;
     int32_t Kerning(char16_t first, char16_t second) override;
 };

@@ -26,6 +26,18 @@ int32_t TFixedAdvanceMeasurer::Descent()
     return int32_t(int64_t(Height) * DescentPerMille / 1000);
 }
 
+int32_t TFixedAdvanceMeasurer::InternalLeading()
+{
+    return int32_t(int64_t(Height) * InternalLeadingPerMille / 1000);
+}
+
+bool TFixedAdvanceMeasurer::GlyphExtent(char16_t, int32_t& above, int32_t& below)
+{
+    above = int32_t(int64_t(Height) * GlyphAbovePerMille / 1000);
+    below = int32_t(int64_t(Height) * GlyphBelowPerMille / 1000);
+    return true;
+}
+
 int32_t TFixedAdvanceMeasurer::Kerning(char16_t first, char16_t second)
 {
     if (!KerningLoaded || !KernFirst || first != KernFirst || second != KernSecond)

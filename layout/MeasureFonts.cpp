@@ -26,6 +26,24 @@ public:
     int32_t CharWidth(char16_t ch) override { return CurrentSharedFont ? CurrentSharedFont->GetCharWidth(ch) : 0; }
     int32_t Ascent() override { return CurrentSharedFont ? CurrentSharedFont->Metrics.tmAscent : 0; }
     int32_t Descent() override { return CurrentSharedFont ? CurrentSharedFont->Metrics.tmDescent : 0; }
+    int32_t InternalLeading() override { return CurrentSharedFont ? CurrentSharedFont->Metrics.tmInternalLeading : 0; }
+    bool GlyphExtent(char16_t ch, int32_t& above, int32_t& below) override
+    {
+        if (!CurrentSharedFont)
+            return false;
+        static const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+        GLYPHMETRICS gm;
+        HDC dc = Dc();
+        if (GetCurrentObject(dc, OBJ_FONT) != CurrentSharedFont->Font) {
+            SelectObject(dc, CurrentSharedFont->Font);
+            CurrentFontDC = dc; // so that freeing the font lets go of it here
+        }
+        if (GetGlyphOutlineW(dc, ch, GGO_METRICS, &gm, 0, nullptr, &identity) == GDI_ERROR)
+            return false;
+        above = gm.gmptGlyphOrigin.y;
+        below = int32_t(gm.gmBlackBoxY) - gm.gmptGlyphOrigin.y;
+        return true;
+    }
     int32_t Kerning(char16_t first, char16_t second) override
     {
         return Kerned ? FindKerning(CurrentKerningPairs, first, second) : 0;

@@ -153,6 +153,12 @@ DWORD GetFontData(HDC dc, DWORD table, DWORD offset, void* buffer, DWORD size);
 int GetTextFaceW(HDC dc, int count, char16_t* name);
 constexpr UINT GGI_MARK_NONEXISTING_GLYPHS = 1;
 DWORD GetGlyphIndicesW(HDC dc, const char16_t* text, int count, WORD* indices, DWORD flags);
+// Only the metrics form with the identity matrix is offered: fills gm for
+// the glyph that shows ch (a stand-in face's when the font lacks it) and
+// returns 0; GDI_ERROR for any other form or matrix. A blank glyph has a
+// 1 x 1 box at the origin.
+constexpr UINT GGO_METRICS = 0;
+DWORD GetGlyphOutlineW(HDC dc, UINT ch, UINT format, GLYPHMETRICS* gm, DWORD size, void* buffer, const MAT2* mat);
 
 // Table tags as GetFontData takes them.
 constexpr DWORD MakeTableTag(char a, char b, char c, char d)

@@ -301,6 +301,54 @@ DWORD GetGlyphIndicesW(HDC dc, const char16_t* text, int count, WORD* indices, D
     return DWORD(count);
 }
 
+DWORD GetGlyphOutlineW(HDC dc, UINT ch, UINT format, GLYPHMETRICS* gm, DWORD, void*, const MAT2* mat)
+{
+    auto one = [](const FIXED& v, int whole) { return v.value == whole && v.fract == 0; };
+    if (!IsLiveDC(dc) || !gm || format != GGO_METRICS || !mat || !one(mat->eM11, 1) || !one(mat->eM12, 0) ||
+        !one(mat->eM21, 0) || !one(mat->eM22, 1) || ch > 0x10FFFF)
+        return GDI_ERROR;
+    GdiFont* font = FontOf(dc);
+    if (!font)
+        return GDI_ERROR;
+    const GdiFont::Shown shown = font->Resolve(ch);
+    GdiFont* f = shown.font;
+    // Pixels, y up.
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool inked = false;
+    int16_t bx0, by0, bx1, by1;
+    if (GlyphBox(f->face->sfnt, f->face->metrics, shown.glyph, bx0, by0, bx1, by1)) {
+        const double s = f->Scale();
+        x0 = bx0 * s * f->scaleX;
+        x1 = bx1 * s * f->scaleX;
+        y0 = by0 * s;
+        y1 = by1 * s;
+        inked = true;
+    } else if (f->face->sfnt.Table(SfntTag('g', 'l', 'y', 'f')).Empty()) {
+        // Outlines in CFF: the box comes from the rasteriser.
+        const QRectF r = f->face->Raw(f->em).boundingRect(shown.glyph);
+        if (!r.isEmpty()) {
+            x0 = r.left() * f->scaleX;
+            x1 = r.right() * f->scaleX;
+            y0 = -r.bottom();
+            y1 = -r.top();
+            inked = true;
+        }
+    }
+    GLYPHMETRICS out;
+    out.gmCellIncX = short(std::clamp(f->Advance(shown.glyph), -32768, 32767));
+    if (inked) {
+        const int left = int(std::floor(x0)), right = int(std::ceil(x1));
+        const int bottom = int(std::floor(y0)), top = int(std::ceil(y1));
+        out.gmBlackBoxX = UINT(std::max(1, right - left) + f->boldExtra);
+        out.gmBlackBoxY = UINT(std::max(1, top - bottom));
+        out.gmptGlyphOrigin = POINT{left, top};
+    } else {
+        out.gmBlackBoxX = out.gmBlackBoxY = 1;
+    }
+    *gm = out;
+    return 0;
+}
+
 BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* r, const char16_t* text, UINT count, const int* dx)
 {
     if (!IsLiveDC(dc) || (count && !text))

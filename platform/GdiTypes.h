@@ -126,6 +126,27 @@ struct ABC {
     int abcC = 0;
 };
 
+// 16.16 fixed-point number: value + fract / 65536.
+struct FIXED {
+    WORD fract = 0;
+    short value = 0;
+};
+struct MAT2 {
+    FIXED eM11, eM12, eM21, eM22;
+};
+static_assert(sizeof(MAT2) == 16);
+
+// A glyph's black box (its inked extent, whole pixels), the box's top-left
+// corner relative to the character origin (y up), and the advance.
+struct GLYPHMETRICS {
+    UINT gmBlackBoxX = 0;
+    UINT gmBlackBoxY = 0;
+    POINT gmptGlyphOrigin;
+    short gmCellIncX = 0;
+    short gmCellIncY = 0;
+};
+static_assert(sizeof(GLYPHMETRICS) == 20);
+
 struct KERNINGPAIR {
     WORD wFirst = 0;
     WORD wSecond = 0;

@@ -62,4 +62,33 @@ TEST_F(RealFontTest, LineBreaksDoNotDependOnTheScreenResolution)
     }
 }
 
+
+TEST_F(RealFontTest, GlyphExtentsFollowTheSelectedFont)
+{
+    if (!serif)
+        GTEST_SKIP() << "Liberation Serif is not installed";
+    TMeasurer& m = LayoutMeasurer();
+    int32_t props[CharPropCount];
+    for (int32_t& v : props)
+        v = PropUndefined;
+    props[cpFont] = serif;
+    int32_t aboveH = 0, belowH = 0, aboveG = 0, belowG = 0, aboveBig = 0, belowBig = 0;
+    m.SelectFont(props, -160, false);
+    ASSERT_TRUE(m.GlyphExtent(u'H', aboveH, belowH));
+    ASSERT_TRUE(m.GlyphExtent(u'g', aboveG, belowG));
+    const int32_t ascent = m.Ascent(), leading = m.InternalLeading();
+    // A capital stands on the baseline and stays below the ascent; g hangs below it.
+    EXPECT_EQ(belowH, 0);
+    EXPECT_GT(aboveH, 160 / 2);
+    EXPECT_LT(aboveH, ascent);
+    EXPECT_GT(belowG, 0);
+    EXPECT_LT(aboveG, aboveH);
+    EXPECT_GT(leading, 0);
+    EXPECT_LT(leading, 160 / 4);
+    m.SelectFont(props, -320, false);
+    ASSERT_TRUE(m.GlyphExtent(u'H', aboveBig, belowBig));
+    EXPECT_NEAR(aboveBig, 2 * aboveH, 1);
+    EXPECT_NEAR(m.InternalLeading(), 2 * leading, 2);
+}
+
 }

@@ -520,6 +520,82 @@ TEST(GdiFont, TextOutDrawsGlyphsAtTheirPlace)
     DeleteObject(f);
 }
 
+// The black box must hold exactly the pixels the glyph inks when drawn
+// (give or take the antialiased edge), wherever it sits on the baseline.
+TEST(GdiFont, GlyphMetricsBoxTheInkOfTheGlyph)
+{
+    const int em = 120, baseline = 150, originX = 40;
+    const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+    for (const char16_t* face : {u"Liberation Serif", u"DejaVu Sans"}) {
+        HFONT f = MakeFont(face, -em);
+        for (char16_t ch : std::u16string(u"HgjQy.\u00c9")) {
+            SCOPED_TRACE(testing::Message() << char(ch) << " " << (face[0] == 'L' ? "serif" : "sans"));
+            Canvas c(260, 260);
+            HGDIOBJ old = SelectObject(c.dc, f);
+            GLYPHMETRICS gm;
+            ASSERT_NE(GetGlyphOutlineW(c.dc, ch, GGO_METRICS, &gm, 0, nullptr, &identity), GDI_ERROR);
+            int adv;
+            GetCharWidth32W(c.dc, ch, ch, &adv);
+            EXPECT_EQ(gm.gmCellIncX, adv);
+            EXPECT_EQ(gm.gmCellIncY, 0);
+            TEXTMETRICW tm;
+            GetTextMetricsW(c.dc, &tm);
+            SetBkMode(c.dc, TRANSPARENT);
+            SetTextColor(c.dc, RGB(0, 0, 0));
+            TextOutW(c.dc, originX, baseline - tm.tmAscent, &ch, 1);
+            int left = c.w, right = -1, top = c.h, bottom = -1;
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x)
+                    if ((c.At(x, y) & 0xFF) < 0x80) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+            ASSERT_GE(right, 0) << "nothing drawn";
+            EXPECT_NEAR(gm.gmptGlyphOrigin.x, left - originX, 1);
+            EXPECT_NEAR(gm.gmptGlyphOrigin.y, baseline - top, 1);
+            EXPECT_NEAR(int(gm.gmBlackBoxX), right - left + 1, 2);
+            EXPECT_NEAR(int(gm.gmBlackBoxY), bottom - top + 1, 2);
+            SelectObject(c.dc, old);
+        }
+        DeleteObject(f);
+    }
+}
+
+TEST(GdiFont, GlyphMetricsOfBlanksAndRefusedForms)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT f = MakeFont(u"Liberation Sans", -100);
+    HGDIOBJ old = SelectObject(dc, f);
+    const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+    GLYPHMETRICS gm;
+    ASSERT_EQ(GetGlyphOutlineW(dc, ' ', GGO_METRICS, &gm, 0, nullptr, &identity), 0u);
+    EXPECT_EQ(gm.gmBlackBoxX, 1u);
+    EXPECT_EQ(gm.gmBlackBoxY, 1u);
+    EXPECT_EQ(gm.gmptGlyphOrigin.y, 0);
+    int adv;
+    GetCharWidth32W(dc, ' ', ' ', &adv);
+    EXPECT_EQ(gm.gmCellIncX, adv);
+    // Glyphs scale with the font: a cap height at twice the size is twice as tall.
+    GLYPHMETRICS small, large;
+    ASSERT_EQ(GetGlyphOutlineW(dc, 'H', GGO_METRICS, &small, 0, nullptr, &identity), 0u);
+    HFONT big = MakeFont(u"Liberation Sans", -200);
+    SelectObject(dc, big);
+    ASSERT_EQ(GetGlyphOutlineW(dc, 'H', GGO_METRICS, &large, 0, nullptr, &identity), 0u);
+    EXPECT_NEAR(large.gmBlackBoxY, 2 * small.gmBlackBoxY, 1);
+    EXPECT_EQ(small.gmBlackBoxY, UINT(small.gmptGlyphOrigin.y)) << "H stands on the baseline";
+    const MAT2 doubled{{0, 2}, {0, 0}, {0, 0}, {0, 2}};
+    EXPECT_EQ(GetGlyphOutlineW(dc, 'H', GGO_METRICS, &gm, 0, nullptr, &doubled), GDI_ERROR);
+    EXPECT_EQ(GetGlyphOutlineW(dc, 'H', GGO_METRICS, &gm, 0, nullptr, nullptr), GDI_ERROR);
+    EXPECT_EQ(GetGlyphOutlineW(dc, 'H', 1, &gm, 0, nullptr, &identity), GDI_ERROR);
+    EXPECT_EQ(GetGlyphOutlineW(nullptr, 'H', GGO_METRICS, &gm, 0, nullptr, &identity), GDI_ERROR);
+    SelectObject(dc, old);
+    DeleteObject(f);
+    DeleteObject(big);
+    DeleteDC(dc);
+}
+
 // A damaged font file must read as no font, never crash: every truncation
 // of a real file and a few corrupted directories.
 TEST(FontFile, DamagedFilesAreRefused)
