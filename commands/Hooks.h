@@ -109,6 +109,7 @@ void InstallCommands();
     X(ObjectBandHooks(), ShowApplyTemplateDialog) \
     X(ObjectBandHooks(), HighlightedSection) \
     X(ObjectBandHooks(), ShowSectionsPanel) \
+    X(ObjectBandHooks(), ShowDropCapDialog) \
     X(ObjectBandHooks(), RelayoutAllDocForms) \
     X(MenuHooks(), WindowCaption) \
     X(HotKeyHooks(), ExecuteCommand) \

@@ -6,6 +6,7 @@
 
 #include "commands/Command.h"
 #include "commands/CommandHooks.h"
+#include "commands/DropCapCommands.h"
 #include "commands/EditBand.h"
 #include "commands/FileBandInternal.h"
 #include "commands/FormatBandHooks.h"
@@ -723,6 +724,9 @@ void PictureCommand(TDoc& doc, int32_t id)
     case 15089: ResetWrapPoints(doc); return;
     case 15110: FormatHorizontalLines(doc); return;
     case 15115: SelectPictures(doc, 2); return;
+    case 15130:
+    case 15131:
+    case 15132: ExecuteDropCapCommand(doc, id); return;
     case 15120:
         SelectPictures(doc, 2);
         if (HasSelection(doc))

@@ -4,8 +4,10 @@
 // the document windows. Each slot says what happens while it is empty; a
 // command whose dialog is missing tells the user it is not available.
 #include <cstdint>
+#include <string>
 
 class TDoc;
+class TDropCapSettings;
 class TList;
 class TSection;
 class TShapeProps;
@@ -64,6 +66,10 @@ struct TObjectBandHooks {
     // (panels). Empty: no section is highlighted; showing is not available.
     TSection* (*HighlightedSection)(TDoc& doc) = nullptr;
     void (*ShowSectionsPanel)(TDoc& doc, TSection* section) = nullptr;
+    // The Drop Cap dialog on a drop-cap record and font name (empty: the
+    // paragraph's), with the letters shown as its sample; true on OK
+    // (dialogs). Empty: not available.
+    bool (*ShowDropCapDialog)(TDropCapSettings& record, std::u16string& font, const std::u16string& sample) = nullptr;
     // Lays out every document window again after a view setting changed
     // (shell). Empty: windows keep their layout until the next change.
     void (*RelayoutAllDocForms)() = nullptr;

@@ -1,5 +1,6 @@
 #include "commands/ReferenceCommands.h"
 
+#include "commands/DropCapCommands.h"
 #include "document/Doc.h"
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
@@ -30,6 +31,7 @@ TField* FieldAtSelection(TDoc& doc, int type)
 bool ExecuteReferenceCommand(TDoc& doc, int32_t id)
 {
     switch (id) {
+    case 3595: return ExecuteDropCapCommand(doc, id);
     case 4545: // open hyperlink
         if (TField* link = FieldAtSelection(doc, ftHyperlink))
             FollowHyperlink(doc, link);

@@ -36,6 +36,10 @@ void MarkAllIndexEntries(TDoc& doc, const std::vector<std::u16string>& texts,
 
 // ---- updating --------------------------------------------------------------------------------
 
+// A STYLEREF field's result: the nearest paragraph of the style around the
+// field, or, for a page being drawn (pageIndex >= 0), on that page first.
+std::u16string StyleRefValue(TDoc& doc, TField& f, int32_t pageIndex = -1);
+
 // The result a field shows now (at most 256 characters) and the character
 // slots it must carry (unset: keep).
 struct TFieldValue {

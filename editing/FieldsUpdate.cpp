@@ -87,7 +87,28 @@ int32_t PageNumberFormatOf(TDoc& doc, int32_t par)
     return s ? s->PageNumberFormat : 0;
 }
 
-std::u16string StyleRefValue(TDoc& doc, TField& f)
+// The first and last main-text paragraphs with lines on the page, or on the
+// nearest page before it that has body lines; false when none has.
+bool BodyParagraphsOfPage(TDoc& doc, int32_t pageIndex, int32_t& first, int32_t& last)
+{
+    for (int32_t pg = pageIndex; pg >= 0; --pg) {
+        TPage* page = PageAt(doc, pg);
+        if (!page)
+            continue;
+        const TLine* a = page->GetFirstLine(AreaBit(arBody));
+        const TLine* b = page->GetLastLine(AreaBit(arBody));
+        if (a && b && a->Paragraph && b->Paragraph) {
+            first = a->Paragraph->GetIndex();
+            last = b->Paragraph->GetIndex();
+            return first <= last;
+        }
+    }
+    return false;
+}
+
+}
+
+std::u16string StyleRefValue(TDoc& doc, TField& f, int32_t pageIndex)
 {
     TStyleList* list = StylesOf(doc);
     TStyleNameLookup lookup;
@@ -102,7 +123,6 @@ std::u16string StyleRefValue(TDoc& doc, TField& f)
     bool numbered = false;
     std::u16string name;
     const bool fromBottom = ParseStyleRefInstruction(lookup, f.Text, index, numbered, name);
-    (void)fromBottom; // the bottom-up search only matters within one page
     const std::u16string shown = index >= 0 && list ? list->Style(index)->DisplayName : name;
     auto matches = [&](int32_t p) {
         if (index < 0 || doc.StoryOfParagraph(p) != stMain)
@@ -113,13 +133,32 @@ std::u16string StyleRefValue(TDoc& doc, TField& f)
         return par.Length > 1 || (numbered && !GetListNumberText(doc, par).empty());
     };
     int32_t found = -1;
-    const int32_t at = f.Range.Start.Par;
-    for (int32_t p = std::min(at - 1, doc.StoryLastParagraph(stMain)); p >= 0 && found < 0; --p)
-        if (matches(p))
-            found = p;
-    for (int32_t p = at + 1; p <= doc.StoryLastParagraph(stMain) && found < 0; ++p)
-        if (matches(p))
-            found = p;
+    const int32_t lastMain = doc.StoryLastParagraph(stMain);
+    auto backward = [&](int32_t from, int32_t to) {
+        for (int32_t p = std::min(from, lastMain); p >= to && found < 0; --p)
+            if (matches(p))
+                found = p;
+    };
+    auto forward = [&](int32_t from, int32_t to) {
+        for (int32_t p = std::max(from, 0); p <= std::min(to, lastMain) && found < 0; ++p)
+            if (matches(p))
+                found = p;
+    };
+    int32_t first = 0, last = 0;
+    if (pageIndex < 0) {
+        backward(f.Range.Start.Par - 1, 0);
+        forward(f.Range.Start.Par + 1, lastMain);
+    } else if (!BodyParagraphsOfPage(doc, pageIndex, first, last)) {
+        forward(0, lastMain);
+    } else {
+        // The page's own paragraphs first, then before it, then after it.
+        if (fromBottom)
+            backward(last, first);
+        else
+            forward(first, last);
+        backward(first - 1, 0);
+        forward(last + 1, lastMain);
+    }
     if (found < 0)
         return u"No paragraph with style \"" + shown + u"\" could be found!";
     if (!numbered)
@@ -131,6 +170,8 @@ std::u16string StyleRefValue(TDoc& doc, TField& f)
         return u"The closest paragraph with style \"" + shown + u"\" doesn't include numbering!";
     return number;
 }
+
+namespace {
 
 // PAGEREF: "?" until the bookmark is laid out.
 std::u16string PageRefValue(TDoc& doc, TField& f)

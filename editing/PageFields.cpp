@@ -11,6 +11,7 @@
 #include "document/Undo.h"
 #include "document/UndoText.h"
 #include "editing/Editing.h"
+#include "editing/Fields.h"
 #include "foundation/Lists.h"
 #include "layout/Box.h"
 #include "layout/Flow.h"
@@ -136,6 +137,7 @@ bool ComputePageFieldValue(TDoc& doc, const TField& f, int32_t pageIndex, TSecti
     case ftNumChars: out = f.FormatNumber(doc.FieldCounts[2], 0); break;
     case ftSection: out = f.FormatNumber(section ? section->Number + 1 : 1, 0); break;
     case ftSectionPages: out = f.FormatNumber(section ? section->PageCount : 1, 0); break;
+    case ftStyleRef: out = StyleRefValue(doc, const_cast<TField&>(f), pageIndex); break;
     default: return false;
     }
     if (out.size() > MaxResultLength)

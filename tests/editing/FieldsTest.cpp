@@ -289,4 +289,41 @@ TEST_F(FieldPagesTest, PageReferencesWithAndWithoutAboveAndBelow)
     EXPECT_EQ(TextOf(far + 1), u"back on page 1");
 }
 
+// In a header or footer a STYLEREF reads the page it is drawn on: that page's
+// paragraphs first (the last of them with \l), then those before it.
+TEST_F(FieldPagesTest, StyleReferencesReadThePageBeingDrawn)
+{
+    const int32_t h1 = Style(u"Heading 1");
+    ASSERT_GE(h1, 0);
+    TextPar(u"Alpha", h1);
+    Pars(layouttest::LinesPerPage + 2);
+    TextPar(u"Beta", h1);
+    TextPar(u"Gamma", h1);
+    Pars(layouttest::LinesPerPage);
+    const int32_t first = doc->Paragraphs->Count();
+    FieldPar(u"top ?", ftStyleRef, u"STYLEREF \"Heading 1\"");
+    FieldPar(u"last ?", ftStyleRef, u"STYLEREF \"Heading 1\" \\l");
+    Run();
+    ASSERT_GE(Pages(), 3);
+    ASSERT_EQ(PageOf(doc->Par(layouttest::LinesPerPage + 3)), 1);
+    ASSERT_EQ(PageOf(doc->Par(layouttest::LinesPerPage + 4)), 1);
+    struct Case {
+        int32_t Page;
+        const char16_t* Top;
+        const char16_t* Last;
+    };
+    const Case cases[] = {{0, u"top Alpha", u"last Alpha"}, {1, u"top Beta", u"last Gamma"}, {2, u"top Gamma", u"last Gamma"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Page);
+        TDocRange r{};
+        SetDocRange(first, 0, first + 1, doc->GetParLength(first + 1) - 1, r);
+        UpdateHeaderFooterFieldsForPage(*doc, nullptr, c.Page, r);
+        EXPECT_EQ(TextOf(first), c.Top);
+        EXPECT_EQ(TextOf(first + 1), c.Last);
+    }
+    // Outside a page the nearest one before the field counts.
+    UpdateAll();
+    EXPECT_EQ(TextOf(first), u"top Gamma");
+}
+
 } // namespace
