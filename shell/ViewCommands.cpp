@@ -2,6 +2,7 @@
 #include "shell/ViewCommands.h"
 
 #include "commands/Command.h"
+#include "commands/SameAsPreviousCommand.h"
 #include "shell/DocFormSplit.h"
 #include "shell/Main.h"
 
@@ -9,6 +10,8 @@ void ExecuteViewCommand(int32_t id)
 {
     if ((id >= 8125 && id <= 8128) || id == 8133)
         ExecuteSplitCommand(id);
+    else if (id == 7340)
+        ExecuteSameAsPreviousCommand(id);
     else
         return;
     // The view band brings the menus and bars up to date at once.

@@ -1,0 +1,121 @@
+// Same as Previous (7340): linking asks first and runs operation 44; the way
+// back to an own header asks nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+
+#include "commands/Command.h"
+#include "commands/SameAsPreviousCommand.h"
+#include "document/Doc.h"
+#include "document/Fields.h"
+#include "document/Operations.h"
+#include "document/Sections.h"
+#include "document/Tables.h"
+#include "document/Undo.h"
+#include "editing/Format.h"
+#include "editing/Sections.h"
+#include "layout/LineDeps.h"
+#include "layout/Paginate.h"
+#include "layout/ShapeLayout.h"
+#include "layout/ViewState.h"
+#include "tests/commands/FormatBandFixture.h"
+
+namespace {
+
+using namespace zrv::test;
+
+class SameAsPreviousCommandTest : public FormatBandFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        FormatBandFixture::SetUpTestSuite();
+        RegisterSectionOperations();
+    }
+    void SetUp() override
+    {
+        FormatBandFixture::SetUp();
+        // The pagination installs itself for this test only.
+        savedPass = InstalledPostActionPass();
+        savedHooks = {UpdateSectionPagesHook, RecomputePageExtentsHook, EditedHeaderFooterSectionHook,
+                      ShapePaginateHook, FirstLineOfParagraphOnPageHook};
+        savedTables = TableLayoutServices;
+        savedDropCapHeight = LineServices.DropCapLineHeight;
+        RegisterBandExecutor(TCommandBand::View, ExecuteSameAsPreviousCommand);
+        InstallPaginationServices();
+    }
+    void TearDown() override
+    {
+        if (doc)
+            ViewOf(*doc).EditedHeaderFooter = nullptr;
+        RegisterBandExecutor(TCommandBand::View, nullptr);
+        FormatBandFixture::TearDown();
+        InstallPostActionPass(savedPass);
+        std::tie(UpdateSectionPagesHook, RecomputePageExtentsHook, EditedHeaderFooterSectionHook, ShapePaginateHook,
+                 FirstLineOfParagraphOnPageHook) = savedHooks;
+        TableLayoutServices = savedTables;
+        LineServices.DropCapLineHeight = savedDropCapHeight;
+    }
+    // Three sections, the first two with their own headers; the second
+    // section's page shows the header being edited.
+    void OpenSections()
+    {
+        doc = AddDoc();
+        std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}"
+                          "\\sectd\\sbkpage{\\header\\pard One head\\par}\\pard First\\sect"
+                          "\\sectd\\sbkpage{\\header\\pard Two head\\par}\\pard Second\\sect"
+                          "\\sectd\\sbkpage\\pard Third\\par}";
+        TDocOpeningOptions o;
+        InitOpeningOptions(o, rtf.data(), int32_t(rtf.size()));
+        ASSERT_TRUE(doc->Open(o));
+        doc->RecordsUndo = 1;
+        UpdateSectionRanges(*doc);
+        PaginateWhole(*doc);
+        UpdateSectionPages(*doc, nullptr);
+        TDocView& v = ViewOf(*doc);
+        TSection* second = doc->Sections->Obj<TSection>(1);
+        v.EditedPage = second->FirstPage;
+        v.EditedHeaderFooter = FieldOfHandle(second->HeadersFooters[hfHeader]);
+        ASSERT_NE(v.EditedHeaderFooter, nullptr);
+    }
+    static int& Answer()
+    {
+        static int a = 0;
+        return a;
+    }
+    TDoc* doc = nullptr;
+    TPostActionPass* savedPass = nullptr;
+    std::tuple<decltype(UpdateSectionPagesHook), decltype(RecomputePageExtentsHook),
+               decltype(EditedHeaderFooterSectionHook), decltype(ShapePaginateHook),
+               decltype(FirstLineOfParagraphOnPageHook)>
+        savedHooks;
+    TTableLayoutServices savedTables;
+    decltype(LineServices.DropCapLineHeight) savedDropCapHeight = nullptr;
+};
+
+TEST_F(SameAsPreviousCommandTest, LinkingAsksFirstAndUnlinkingDoesNot)
+{
+    OpenSections();
+    ASSERT_FALSE(IsSameAsPrevious(*doc));
+    MsgHooks().OptionalMessage = [](const std::string& text, int, int number) {
+        Messages().push_back(std::to_string(number) + " " + text);
+        return Answer();
+    };
+    Answer() = mrNo;
+    ExecuteCommand(7340);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].substr(0, 3), "15 ");
+    EXPECT_FALSE(IsSameAsPrevious(*doc));
+    EXPECT_EQ(HistoryCount(doc), 0);
+
+    Answer() = mrYes;
+    ExecuteCommand(7340);
+    EXPECT_TRUE(IsSameAsPrevious(*doc));
+    EXPECT_EQ(HistoryCount(doc), 1);
+    ExecuteCommand(7340);
+    EXPECT_FALSE(IsSameAsPrevious(*doc));
+    EXPECT_EQ(Messages().size(), 2u) << "giving it its own header again asks nothing";
+    EXPECT_EQ(HistoryCount(doc), 2);
+}
+
+} // namespace
