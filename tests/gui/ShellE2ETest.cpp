@@ -182,9 +182,6 @@ protected:
 
     std::vector<std::string> Env() const
     {
-        // A runtime folder others can enter is not used for the single-instance
-        // socket; the shared fallback would hand files to another suite's zrv.
-        ::chmod(Home.c_str(), 0700);
         std::vector<std::string> env{"DISPLAY=" + Display, "HOME=" + Home, "XDG_CONFIG_HOME=" + Home + "/config",
                                      "XDG_DATA_HOME=" + Home + "/data", "XDG_RUNTIME_DIR=" + Home,
                                      "QT_QPA_PLATFORM=xcb"};
