@@ -46,15 +46,15 @@ std::string ParText(TDoc& doc, int32_t p)
 }
 
 // "a|b;c|d": rows split by ';', cells by '|'; three 1000-twip columns at most.
-std::string TableRtf(const std::string& spec)
+std::string TableRtf(const std::string& rows)
 {
     std::string rtf;
     size_t start = 0;
-    while (start <= spec.size()) {
-        size_t end = spec.find(';', start);
+    while (start <= rows.size()) {
+        size_t end = rows.find(';', start);
         if (end == std::string::npos)
-            end = spec.size();
-        const std::string row = spec.substr(start, end - start);
+            end = rows.size();
+        const std::string row = rows.substr(start, end - start);
         std::vector<std::string> cells;
         size_t c = 0;
         for (;;) {
@@ -99,7 +99,7 @@ protected:
         *LiveOptions().General = savedGeneral;
         FormatBandFixture::TearDown();
     }
-    // A document of the RTF body (a table spec as TableRtf, then text).
+    // A document of the RTF body (a table as TableRtf takes it, then text).
     TDoc* Open(const std::string& body)
     {
         TDoc* d = AddDoc();
@@ -110,7 +110,7 @@ protected:
         d->RecordsUndo = 1;
         return d;
     }
-    TDoc* OpenTable(const std::string& spec) { return Open(TableRtf(spec) + "\\pard after\\par "); }
+    TDoc* OpenTable(const std::string& rows) { return Open(TableRtf(rows) + "\\pard after\\par "); }
 
     // The first table's cells as texts.
     static TGrid Grid(TDoc& doc)
