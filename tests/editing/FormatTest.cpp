@@ -432,7 +432,14 @@ TEST_F(FormatTest, PageSettingsAreClampedPerSectionAndUndone)
     EXPECT_EQ(s.PageSetup.HeaderDistance, 12240 * 40 / 100);
     UndoStep(doc, true);
     UndoStep(doc, true);
-    EXPECT_EQ(std::memcmp(&s.PageSetup, &original, sizeof original), 0);
+    // The pixel sizes follow the screen of whichever view measured last.
+    const auto stored = [](TPageSetup p) {
+        p.TextHeightPixels = 0;
+        std::fill(std::begin(p.Pixels), std::end(p.Pixels), 0);
+        return p;
+    };
+    const TPageSetup now = stored(s.PageSetup), before = stored(original);
+    EXPECT_EQ(std::memcmp(&now, &before, sizeof before), 0);
 }
 
 TEST_F(FormatTest, ShrinkingThatCannotLowerThePageCountLeavesTheTextAsItWas)
