@@ -15,6 +15,7 @@
 #include "document/Undo.h"
 #include "editing/Format.h"
 #include "editing/Sections.h"
+#include "layout/Line.h"
 #include "layout/LineDeps.h"
 #include "layout/Paginate.h"
 #include "layout/ShapeLayout.h"
@@ -55,6 +56,8 @@ protected:
                  FirstLineOfParagraphOnPageHook) = savedHooks;
         TableLayoutServices = savedTables;
         LineServices.DropCapLineHeight = savedDropCapHeight;
+        // Without the layout services nothing empties the pool of released lines.
+        FreeLinePool();
     }
     // Three sections, the first two with their own headers; the second
     // section's page shows the header being edited.
