@@ -24,8 +24,8 @@ struct FontsReady {
 void Fonts_CachedRunWidth(benchmark::State& state)
 {
     static FontsReady ready;
-    TCharFormatProps fmt;
-    std::fill(std::begin(fmt.Props), std::end(fmt.Props), cpUndefined);
+    TCharFormat fmt;
+    std::fill(std::begin(fmt.P), std::end(fmt.P), PropUndefined);
     fmt[cpFont] = TimesFont->Handle;
     fmt[cpBold] = 0;
     fmt[cpItalic] = 0;

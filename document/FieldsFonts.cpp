@@ -1,5 +1,3 @@
-// Kept apart from the field code: the font registry's header and the format
-// records name their properties alike.
 #include <string_view>
 
 #include <unicode/uchar.h>

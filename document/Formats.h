@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "foundation/CharFormat.h"
+
 class TMemory;
 
 // ---- positions and ranges -------------------------------------------------
@@ -53,37 +55,8 @@ int DocRangeDifference(TDocRange& result1, TDocRange& result2, const TDocRange& 
 
 // ---- character format ------------------------------------------------------
 
-constexpr int32_t PropUndefined = INT32_MIN;              // 0x80000000: unset or mixed
 constexpr int32_t ColorAuto = int32_t(0xFF000000u);      // automatic colour, or none
 constexpr int32_t HighlightAny = int32_t(0xFE000000u);   // any highlight (search formats)
-
-// Property i is also inline code i of the paragraph content stream.
-enum TCharProp : int {
-    cpFont = 0,
-    cpSize = 1,
-    cpBold = 2,
-    cpItalic = 3,
-    cpStrike = 4,
-    cpDoubleStrike = 5,
-    cpUnderline = 6,
-    cpUnderlineColor = 7,
-    cpCharStyle = 8,
-    cpSmallCaps = 9,
-    cpAllCaps = 10,
-    cpShadow = 11,
-    cpOutline = 12,
-    cpEmboss = 13,
-    cpEngrave = 14,
-    cpColor = 15,
-    cpHighlight = 16,
-    cpVertScript = 17,
-    cpScale = 18,
-    cpSpacing = 19,
-    cpVertOffset = 20,
-    cpKerning = 21,
-    cpLanguage = 22,
-    CharPropCount = 23,
-};
 
 // Underline styles (numbered as the Word 97 underline codes).
 enum : int32_t {
@@ -92,14 +65,6 @@ enum : int32_t {
     ulThickDashDot = 25, ulThickDashDotDot = 26, ulHeavyWave = 27, ulLongDash = 39,
     ulDoubleWave = 43, ulThickLongDash = 55,
 };
-
-struct TCharFormat {
-    int32_t P[CharPropCount];
-
-    int32_t& operator[](int i) { return P[i]; }
-    int32_t operator[](int i) const { return P[i]; }
-};
-static_assert(sizeof(TCharFormat) == 92);
 
 bool SameCharFormat(const TCharFormat& a, const TCharFormat& b);
 void FillUndefinedCharProps(TCharFormat& target, const TCharFormat& source);

@@ -18,6 +18,7 @@
 #include "foundation/Units.h"
 #include "platform/Brush.h"
 #include "platform/DC.h"
+#include "platform/FileIO.h"
 #include "platform/Font.h"
 #include "platform/Jpeg.h"
 #include "platform/Metafile.h"
@@ -62,18 +63,10 @@ bool IsOwnPrivateTempFile(const std::string& path)
     return name.find('/') == std::string::npos && zrv::platform::IsOwnTempEntry(name);
 }
 
-void WriteAll(int fd, const uint8_t* p, int64_t n)
+void WritePictureFile(int fd, const uint8_t* p, int64_t n)
 {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, size_t(std::min<int64_t>(n, 1 << 30)));
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            throw EWriteError("Cannot write the picture file");
-        }
-        p += w;
-        n -= w;
-    }
+    if (WriteAll(fd, p, size_t(n)) != 0)
+        throw EWriteError("Cannot write the picture file");
 }
 
 } // namespace
@@ -149,20 +142,18 @@ void TDocGraphic::SetSourceFile(std::u16string_view fileName, const uint8_t* byt
                     throw EFOpenError("Cannot open the picture file");
                 uint8_t buf[65536];
                 for (;;) {
-                    const ssize_t n = ::read(in, buf, sizeof buf);
-                    if (n < 0 && errno == EINTR)
-                        continue;
+                    const int64_t n = ReadUpTo(in, buf, sizeof buf);
                     if (n < 0) {
                         ::close(in);
                         throw EReadError("Cannot read the picture file");
                     }
                     if (n == 0)
                         break;
-                    WriteAll(tmp.fd, buf, n);
+                    WritePictureFile(tmp.fd, buf, n);
                 }
                 ::close(in);
             } else if (bytes && count > 0) {
-                WriteAll(tmp.fd, bytes, count);
+                WritePictureFile(tmp.fd, bytes, count);
             }
         } catch (...) {
             ::close(tmp.fd);
@@ -185,16 +176,7 @@ std::vector<uint8_t> TDocGraphic::ReadSource() const
     if (::fstat(FileHandle, &st) != 0 || st.st_size <= 0 || st.st_size > MaxPictureBytes)
         return out;
     out.resize(size_t(st.st_size));
-    size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t n = ::pread(FileHandle, out.data() + done, out.size() - done, off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += size_t(n);
-    }
-    out.resize(done);
+    out.resize(PreadUpTo(FileHandle, out.data(), out.size(), 0));
     return out;
 }
 

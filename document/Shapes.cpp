@@ -574,6 +574,23 @@ bool ShapeStacksBefore(const TShape& a, const TShape& b)
     return a.Props->ZOrder < b.Props->ZOrder;
 }
 
+std::vector<TShape*> SortShapesByStacking(TDoc& doc)
+{
+    std::vector<TShape*> shapes;
+    if (!doc.Shapes)
+        return shapes;
+    for (int i = 0; i < doc.Shapes->Count(); ++i)
+        shapes.push_back(doc.Shapes->Obj<TShape>(i));
+    std::stable_sort(shapes.begin(), shapes.end(), [](TShape* a, TShape* b) {
+        if (!a->Props || !b->Props)
+            return !a->Props && b->Props;
+        return ShapeStacksBefore(*a, *b);
+    });
+    for (size_t i = 0; i < shapes.size(); ++i)
+        doc.Shapes->Put(int(i), shapes[i]);
+    return shapes;
+}
+
 // ---- making shapes ---------------------------------------------------------------------------
 
 uint8_t DetectPictureKind(const uint8_t* p, int64_t n)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/Lists.h"
 #include "platform/GdiTypes.h"
@@ -223,6 +224,9 @@ RECT GetResizedRect(const TShape& shape, const TShapeResize& drag);
 
 // Stacking order: header and footer shapes first, then ascending z-order.
 bool ShapeStacksBefore(const TShape& a, const TShape& b);
+// Puts the document's shape list in stacking order (shapes without
+// properties first, the rest kept stable) and returns it in that order.
+std::vector<TShape*> SortShapesByStacking(TDoc& doc);
 
 // What shapes ask of units above the document (layout, the RTF reader,
 // options). Each installs its answer when it starts.

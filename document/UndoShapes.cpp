@@ -125,16 +125,7 @@ void TChangeShapeZOrderOperation::Exchange()
     TDoc& doc = *Doc;
     if (!doc.Shapes || !Shape->Props)
         return;
-    std::vector<TShape*> shapes;
-    for (int i = 0; i < doc.Shapes->Count(); ++i)
-        shapes.push_back(doc.Shapes->Obj<TShape>(i));
-    std::stable_sort(shapes.begin(), shapes.end(), [](TShape* a, TShape* b) {
-        if (!a->Props || !b->Props)
-            return !a->Props && b->Props;
-        return ShapeStacksBefore(*a, *b);
-    });
-    for (size_t i = 0; i < shapes.size(); ++i)
-        doc.Shapes->Put(int(i), shapes[i]);
+    const std::vector<TShape*> shapes = SortShapesByStacking(doc);
     const int32_t old = ZOf(*Shape);
     ZOf(*Shape) = ZOrder;
     ZOrder = old;

@@ -61,7 +61,7 @@ TRegFont* ByName(const char16_t* name)
 bool FontHandleCoversChar(int32_t font, uint32_t c)
 {
     // No fonts known, or no font to judge by: nothing to fall back from.
-    if (FontRegistry.empty() || font == cpUndefined)
+    if (FontRegistry.empty() || font == PropUndefined)
         return true;
     return Covers(RegFontOfHandle(font), c);
 }

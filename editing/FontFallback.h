@@ -1,7 +1,6 @@
 #pragma once
 // Fonts that can show a character: the coverage test and the fallback
-// search of plain-text insertion. Kept apart from the format records, whose
-// property names the font manager's header also declares.
+// search of plain-text insertion.
 #include <cstdint>
 #include <vector>
 

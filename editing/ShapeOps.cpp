@@ -30,21 +30,6 @@ bool InZOrder(const TShape& s)
     return s.Props && !(s.Flags & shRemoved) && s.GetWrapMode() != wmInline;
 }
 
-// The shape list in stacking order: header and footer shapes first, then by position.
-void SortByStacking(TDoc& doc)
-{
-    std::vector<TShape*> shapes;
-    for (int i = 0; i < doc.Shapes->Count(); ++i)
-        shapes.push_back(doc.Shapes->Obj<TShape>(i));
-    std::stable_sort(shapes.begin(), shapes.end(), [](TShape* a, TShape* b) {
-        if (!a->Props || !b->Props)
-            return !a->Props && b->Props;
-        return ShapeStacksBefore(*a, *b);
-    });
-    for (size_t i = 0; i < shapes.size(); ++i)
-        doc.Shapes->Put(int(i), shapes[i]);
-}
-
 bool ContinuousView(TDoc& doc)
 {
     return doc.ViewKind == vkDraft || doc.ViewKind == vkDraftWrapped;
@@ -227,7 +212,7 @@ TShape* CopyShapeInto(TDoc& doc, const TShape& source)
 
 int32_t GetNextZOrder(TDoc& doc, uint8_t layer)
 {
-    SortByStacking(doc);
+    SortShapesByStacking(doc);
     const int n = doc.Shapes->Count();
     if (layer != 3) {
         for (int i = n - 1; i >= 0; --i) {
@@ -283,7 +268,7 @@ void FormatShapes(TDoc& doc, const TList& shapes, uint8_t mode, const void* data
     RecordShapeSelection(doc);
     if (mode == fsZOrder) {
         const uint8_t direction = data ? *static_cast<const uint8_t*>(data) : zoForward;
-        SortByStacking(doc);
+        SortShapesByStacking(doc);
         std::vector<TShape*> order;
         for (int i = 0; i < doc.Shapes->Count(); ++i)
             if (shapes.IndexOf(doc.Shapes->Obj<TShape>(i)) >= 0)

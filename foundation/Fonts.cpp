@@ -16,6 +16,7 @@
 #include "platform/Messages.h"
 #include "platform/Unicode.h"
 #include "platform/Window.h"
+#include "platform/FileIO.h"
 
 TFontManager* FontManager = nullptr;
 uint32_t FontsGeneration = 0;
@@ -200,13 +201,13 @@ HDC MeasureDC()
     return own;
 }
 
-bool SameKey(const TCharFormatProps& a, const TCharFormatProps& b)
+bool SameKey(const TCharFormat& a, const TCharFormat& b)
 {
     return a[cpFont] == b[cpFont] && a[cpSize] == b[cpSize] && a[cpBold] == b[cpBold] &&
            a[cpItalic] == b[cpItalic] && a[cpScale] == b[cpScale];
 }
 
-void MakeKey(TCharFormatProps& key, const TCharFormatProps& format, int32_t pixelHeight)
+void MakeKey(TCharFormat& key, const TCharFormat& format, int32_t pixelHeight)
 {
     key = format;
     key[cpSize] = pixelHeight;
@@ -248,7 +249,7 @@ TRegFont* RegFontOfHandle(int32_t handle)
 
 // TSharedFont ------------------------------------------------------------------
 
-TSharedFont::TSharedFont(const TCharFormatProps& format, HDC dc, int32_t pixelHeight)
+TSharedFont::TSharedFont(const TCharFormat& format, HDC dc, int32_t pixelHeight)
 {
     MakeKey(Key, format, pixelHeight);
     TRegFont* face = RegFontOfHandle(format[cpFont]);
@@ -268,7 +269,7 @@ TSharedFont::TSharedFont(const TCharFormatProps& format, HDC dc, int32_t pixelHe
     SelectObject(dc, Font);
     ReadMetrics(dc);
     int32_t scale = format[cpScale];
-    if (scale != 100 && scale != cpUndefined) {
+    if (scale != 100 && scale != PropUndefined) {
         lf.lfWidth = std::max(1, MulDiv(Metrics.tmAveCharWidth, scale, 100));
         HFONT scaled = CreateFontIndirectW(&lf);
         if (scaled) {
@@ -280,7 +281,7 @@ TSharedFont::TSharedFont(const TCharFormatProps& format, HDC dc, int32_t pixelHe
     }
     Descent = Metrics.tmDescent;
     LineHeight = Descent + Metrics.tmAscent;
-    std::fill(std::begin(Widths), std::end(Widths), cpUndefined);
+    std::fill(std::begin(Widths), std::end(Widths), PropUndefined);
 }
 
 void TSharedFont::ReadMetrics(HDC dc)
@@ -311,9 +312,9 @@ TSharedFont::~TSharedFont()
     DeleteObject(Font);
 }
 
-bool TSharedFont::Matches(const TCharFormatProps& format, int32_t pixelHeight) const
+bool TSharedFont::Matches(const TCharFormat& format, int32_t pixelHeight) const
 {
-    TCharFormatProps k;
+    TCharFormat k;
     MakeKey(k, format, pixelHeight);
     return SameKey(Key, k);
 }
@@ -583,7 +584,7 @@ bool TFontManager::CheckFontName(int32_t& entry, const std::u16string& name, HWN
         entry = FindFont(name, ANSI_CHARSET)->Handle;
         return true;
     }
-    if (entry != cpUndefined) {
+    if (entry != PropUndefined) {
         if (control)
             SetFocus(control);
         ShowInformation("This value cannot be blank.");
@@ -615,7 +616,7 @@ void TFontManager::RefreshFonts()
         OnFontsChanged();
 }
 
-void TFontManager::SelectFont(const TCharFormatProps& format, int32_t pixelHeight, bool select, HDC dc)
+void TFontManager::SelectFont(const TCharFormat& format, int32_t pixelHeight, bool select, HDC dc)
 {
     if (CurrentSharedFont && CurrentSharedFont->Matches(format, pixelHeight)) {
         if (select && CurrentFontDC != dc) {
@@ -644,9 +645,9 @@ void TFontManager::SelectFont(const TCharFormatProps& format, int32_t pixelHeigh
     CurrentSharedFont->UseCount++;
 }
 
-void TFontManager::SelectKerningPairs(const TCharFormatProps& format, int32_t pixelHeight, HDC dc)
+void TFontManager::SelectKerningPairs(const TCharFormat& format, int32_t pixelHeight, HDC dc)
 {
-    TCharFormatProps key;
+    TCharFormat key;
     MakeKey(key, format, pixelHeight);
     if (CurrentKerningPairs && SameKey(CurrentKerningPairs->Key, key))
         return;
@@ -783,14 +784,7 @@ public:
     bool Read(uint64_t offset, size_t n, std::vector<uint8_t>& out)
     {
         out.resize(n);
-        size_t done = 0;
-        while (done < n) {
-            ssize_t r = pread(FFd, out.data() + done, n - done, off_t(offset + done));
-            if (r <= 0)
-                return false;
-            done += size_t(r);
-        }
-        return true;
+        return PreadAll(FFd, out.data(), n, offset);
     }
 
 private:

@@ -8,25 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/CharFormat.h"
 #include "foundation/Memory.h"
 #include "platform/Object.h"
 #include "platform/WinGdi.h"
-
-// The 23 properties of a character format record; the font manager reads
-// the font, size, bold, italic and scale properties.
-constexpr int CharFormatPropCount = 23;
-struct TCharFormatProps {
-    int32_t Props[CharFormatPropCount];
-    int32_t& operator[](int i) { return Props[i]; }
-    int32_t operator[](int i) const { return Props[i]; }
-};
-static_assert(sizeof(TCharFormatProps) == 92);
-constexpr int cpFont = 0;
-constexpr int cpSize = 1;
-constexpr int cpBold = 2;
-constexpr int cpItalic = 3;
-constexpr int cpScale = 18;
-constexpr int32_t cpUndefined = int32_t(0x80000000);
 
 class TRegFont : public TObject {
 public:
@@ -48,7 +33,7 @@ TRegFont* RegFontOfHandle(int32_t handle);
 class TSharedFont : public TObject {
 public:
     // Makes the font for the record at the pixel height; it stays selected in dc.
-    TSharedFont(const TCharFormatProps& format, HDC dc, int32_t pixelHeight);
+    TSharedFont(const TCharFormat& format, HDC dc, int32_t pixelHeight);
     TSharedFont(const TSharedFont&) = delete;
     TSharedFont& operator=(const TSharedFont&) = delete;
     ~TSharedFont() override;
@@ -58,15 +43,15 @@ public:
     {
         if (ch < 256) {
             int32_t w = Widths[ch];
-            if (w != cpUndefined)
+            if (w != PropUndefined)
                 return w;
         }
         return MeasureCharWidth(ch);
     }
-    bool Matches(const TCharFormatProps& format, int32_t pixelHeight) const;
+    bool Matches(const TCharFormat& format, int32_t pixelHeight) const;
 
     HFONT Font = nullptr;
-    TCharFormatProps Key{};
+    TCharFormat Key{};
     TEXTMETRICW Metrics;
     int32_t Descent = 0;
     int32_t LineHeight = 0;
@@ -85,7 +70,7 @@ private:
 
 class TKerningPairs : public TMemory {
 public:
-    TCharFormatProps Key{};
+    TCharFormat Key{};
     int32_t Count() const { return Length() / 8; }
 };
 
@@ -111,8 +96,8 @@ public:
     // The font dialog's check; see the message texts in the source.
     bool CheckFontName(int32_t& entry, const std::u16string& name, HWND control);
     void RefreshFonts();
-    void SelectFont(const TCharFormatProps& format, int32_t pixelHeight, bool select, HDC dc);
-    void SelectKerningPairs(const TCharFormatProps& format, int32_t pixelHeight, HDC dc);
+    void SelectFont(const TCharFormat& format, int32_t pixelHeight, bool select, HDC dc);
+    void SelectKerningPairs(const TCharFormat& format, int32_t pixelHeight, HDC dc);
     bool FontCoversChar(const std::u16string& face, uint32_t ch);
     // Frees every shared font from position 128 on (by use count), except
     // the current one; the main window's timer calls it.

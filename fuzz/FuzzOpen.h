@@ -13,10 +13,8 @@
 #include "formats/markup/Zip.h"
 #include "formats/native/DocIO.h"
 #include "foundation/CharClasses.h"
+#include "foundation/Fonts.h"
 #include "platform/Unicode.h"
-
-// From foundation/Fonts.h, whose character-property names clash with the document's.
-void FreeEnsuredFontManager();
 
 // Starts the document module and returns a file name of this process with the extension.
 inline std::string StartFuzzDocuments(const char* extension)

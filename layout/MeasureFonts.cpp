@@ -1,5 +1,3 @@
-// Kept apart from the format records: the font registry's header names the
-// character properties alike.
 #include <cstring>
 
 #include "foundation/Fonts.h"
@@ -13,8 +11,8 @@ public:
     void SelectFont(const int32_t* props, int32_t fontHeight, bool withKerning) override
     {
         EnsureFontManager();
-        TCharFormatProps f;
-        std::memcpy(f.Props, props, sizeof f.Props);
+        TCharFormat f;
+        std::memcpy(f.P, props, sizeof f.P);
         HDC dc = Dc();
         FontManager->SelectFont(f, fontHeight, true, dc);
         Kerned = false;

@@ -33,12 +33,10 @@
 #include "layout/ViewState.h"
 #include "platform/Bitmap.h"
 #include "platform/Brush.h"
+#include "foundation/Fonts.h"
 #include "platform/DC.h"
 #include "platform/Font.h"
 #include "platform/Region.h"
-
-// The interface face (foundation/Fonts.h clashes with the document's property names).
-extern std::u16string InterfaceFontName;
 
 TBoxPaintOptions BoxPaintOptions;
 TBoxPaintState BoxPaintState;

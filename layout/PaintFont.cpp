@@ -1,5 +1,3 @@
-// Kept apart from the format records: the font registry's header names the
-// character properties alike.
 #include "layout/PaintFont.h"
 
 #include <cstring>
@@ -21,8 +19,8 @@ void FreePaintFontManager()
 bool SelectPaintFont(const int32_t* props, int32_t fontHeight, HDC dc, TPaintFontMetrics& m)
 {
     EnsurePaintFontManager();
-    TCharFormatProps f;
-    std::memcpy(f.Props, props, sizeof f.Props);
+    TCharFormat f;
+    std::memcpy(f.P, props, sizeof f.P);
     FontManager->SelectFont(f, fontHeight, true, dc);
     if (!CurrentSharedFont)
         return false;

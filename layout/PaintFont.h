@@ -1,7 +1,6 @@
 #pragma once
-// The painter's access to the font manager, kept in a file of its own: the
-// font registry's header names the character properties as the format
-// records do.
+// The painter's access to the font manager, which keeps the font
+// registry's header out of the painting code.
 #include <cstdint>
 
 #include "platform/GdiTypes.h"

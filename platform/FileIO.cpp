@@ -35,6 +35,23 @@ bool PreadAll(int fd, void* data, size_t size, uint64_t offset)
     return PreadUpTo(fd, data, size, offset) == size;
 }
 
+int64_t ReadUpTo(int fd, void* data, size_t size)
+{
+    auto* p = static_cast<uint8_t*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, p + done, Chunk(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += size_t(n);
+    }
+    return int64_t(done);
+}
+
 bool PwriteAll(int fd, const void* data, size_t size, uint64_t offset)
 {
     const auto* p = static_cast<const uint8_t*>(data);

@@ -8,6 +8,9 @@
 size_t PreadUpTo(int fd, void* data, size_t size, uint64_t offset);
 // Reads exactly size bytes at offset; false on a short read or an error.
 bool PreadAll(int fd, void* data, size_t size, uint64_t offset);
+// Reads up to size bytes at the file position; the count read (less only at
+// the end of the file), or -1 on an error.
+int64_t ReadUpTo(int fd, void* data, size_t size);
 // Writes all size bytes at offset; false on an error.
 bool PwriteAll(int fd, const void* data, size_t size, uint64_t offset);
 // Writes all size bytes at the file position; 0, or the errno of the failure.

@@ -18,6 +18,7 @@
 #include "shell/DocDispFileTypes.h"
 #include "shell/DocForm.h"
 #include "shell/Main.h"
+#include "platform/FileIO.h"
 
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
@@ -113,7 +114,7 @@ bool TDocProject::ReadFile(const std::u16string& path, std::string& bytes)
     char buf[65536];
     bool ok = true;
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        const int64_t n = ReadUpTo(fd, buf, sizeof buf);
         if (n == 0)
             break;
         // A project lists at most 100 paths: anything far larger is not one.
@@ -137,8 +138,8 @@ bool TDocProject::WriteFile(const std::u16string& path)
         const int fd = ::open(Utf16ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd >= 0) {
             char buf[65536];
-            ssize_t n;
-            while ((n = ::read(fd, buf, sizeof buf)) > 0 && existing.size() <= wanted.size())
+            int64_t n;
+            while ((n = ReadUpTo(fd, buf, sizeof buf)) > 0 && existing.size() <= wanted.size())
                 existing.append(buf, size_t(n));
             ::close(fd);
         }

@@ -23,24 +23,12 @@
 #include "platform/CompoundFile.h"
 #include "platform/TempFolder.h"
 #include "platform/Unicode.h"
+#include "platform/FileIO.h"
 
 namespace {
 
 // Nested opens (a template read while a document is read) get their own buffer.
 int SharedBufferDepth = 0;
-
-bool ReadFully(int fd, uint8_t* p, size_t n, size_t& got)
-{
-    got = 0;
-    while (got < n) {
-        ssize_t r = ::read(fd, p + got, n - got);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return false;
-        if (r == 0) break;
-        got += size_t(r);
-    }
-    return true;
-}
 
 }
 
@@ -98,11 +86,10 @@ bool TDocLoader::ScanWholeInput(bool (*visit)(void*, const uint8_t*, size_t), vo
     std::unique_ptr<uint8_t[]> block(new uint8_t[InputBlockSize]);
     int64_t pos = BufFilePos + int64_t(skip);
     while (pos < FileSize) {
-        ssize_t n = ::pread(Doc->FileHandle, block.get(), size_t(std::min<int64_t>(InputBlockSize, FileSize - pos)), off_t(pos));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        if (!visit(context, block.get(), size_t(n))) return true;
-        pos += n;
+        const size_t n = PreadUpTo(Doc->FileHandle, block.get(), size_t(std::min<int64_t>(InputBlockSize, FileSize - pos)), uint64_t(pos));
+        if (n == 0) return false;
+        if (!visit(context, block.get(), n)) return true;
+        pos += int64_t(n);
     }
     return true;
 }
@@ -120,9 +107,7 @@ void FillInputBuffer(TDocLoader& loader)
     int64_t count = remaining > InputBufferSize - 3 ? InputBlockSize : remaining - tail;
     if (count < 0) count = 0;
     loader.Cur = start;
-    size_t got = 0;
-    bool ok = loader.Doc->FileHandle >= 0 && ReadFully(loader.Doc->FileHandle, start + tail, size_t(count), got) &&
-              int64_t(got) == count;
+    bool ok = loader.Doc->FileHandle >= 0 && ReadUpTo(loader.Doc->FileHandle, start + tail, size_t(count)) == count;
     if (!ok) {
         loader.BufEnd = start + tail;
         AskMessageBox(FormatMessage1("Error reading file \"%s\".", loader.ReadPath), mkError, mbOK);

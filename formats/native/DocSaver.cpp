@@ -23,6 +23,7 @@
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
 #include "foundation/MsgIntf.h"
+#include "platform/FileIO.h"
 
 TDocSaver::TDocSaver(TDoc* doc, const TDocSavingOptions& options) : Doc(doc), Options(options)
 {
@@ -46,18 +47,6 @@ TDocSaver::~TDocSaver()
 }
 
 namespace {
-
-bool WriteAll(int fd, const uint8_t* p, size_t n)
-{
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= size_t(w);
-    }
-    return true;
-}
 
 inline void Put(TDocSaver& s, const void* p, int32_t n)
 {
@@ -106,7 +95,7 @@ void FlushOutput(TDocSaver& saver)
     }
     off_t start = saver.OutputHandle >= 0 ? ::lseek(saver.OutputHandle, 0, SEEK_CUR) : -1;
     while (true) {
-        if (saver.OutputHandle >= 0 && start >= 0 && WriteAll(saver.OutputHandle, data, size_t(saver.BufCount))) break;
+        if (saver.OutputHandle >= 0 && start >= 0 && WriteAll(saver.OutputHandle, data, size_t(saver.BufCount)) == 0) break;
         saver.FailureReported = true;
         if (AskFileAccessError(saver.Doc->GetDisplayFileName(), 1) != mrRetry) throw EDocWriteError("write cancelled");
         // The same bytes again, from where this block began.

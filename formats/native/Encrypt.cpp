@@ -19,6 +19,7 @@
 #include "foundation/Options.h"
 #include "platform/Format.h"
 #include "platform/Unicode.h"
+#include "platform/FileIO.h"
 
 TEncryptionHooks EncryptionHooks;
 TEncryptionMemory EncryptionMemory;
@@ -343,18 +344,6 @@ bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b)
     return true;
 }
 
-bool PReadAll(int fd, uint8_t* p, size_t n, off_t pos)
-{
-    size_t got = 0;
-    while (got < n) {
-        ssize_t r = ::pread(fd, p + got, n - got, pos + off_t(got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        got += size_t(r);
-    }
-    return true;
-}
-
 }
 
 bool VerifyEncryptedFile(int fd, const std::u16string& path, const std::string& protectedPassword)
@@ -373,13 +362,13 @@ bool VerifyEncryptedFile(int fd, const std::u16string& path, const std::string& 
         return false;
     }
     uint8_t trailer[16];
-    if (!PReadAll(fd, trailer, 16, size - 16)) return readError();
+    if (!PreadAll(fd, trailer, 16, size - 16)) return readError();
     TEncryptionManager& m = GetEncryptionManager();
     const off_t bodyEnd = size - 16;
     std::unique_ptr<uint8_t[]> block(new uint8_t[16384]);
     for (off_t pos = 0; pos < bodyEnd;) {
         size_t n = size_t(std::min<off_t>(16384, bodyEnd - pos));
-        if (!PReadAll(fd, block.get(), n, pos)) return readError();
+        if (!PreadAll(fd, block.get(), n, pos)) return readError();
         if (pos == 0) {
             std::string plain = m.UnprotectString(protectedPassword);
             m.OpenDocumentKey(block.get(), plain);

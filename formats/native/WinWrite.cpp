@@ -21,6 +21,7 @@
 #include "formats/native/DocLoader.h"
 #include "formats/native/FontRefs.h"
 #include "platform/CodePages.h"
+#include "platform/FileIO.h"
 
 namespace {
 
@@ -341,14 +342,7 @@ bool LoadWholeFile(TWriReader& r)
     int fd = L.Doc->FileHandle;
     if (fd < 0 || L.FileSize < 0 || L.FileSize > WriMaxFileSize) return false;
     r.File.resize(size_t(L.FileSize));
-    size_t got = 0;
-    while (got < r.File.size()) {
-        ssize_t n = ::pread(fd, r.File.data() + got, r.File.size() - got, off_t(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        got += size_t(n);
-    }
-    return true;
+    return PreadAll(fd, r.File.data(), r.File.size(), 0);
 }
 
 }

@@ -6,10 +6,7 @@
 #include "editing/Editing.h"
 #include "editing/Format.h"
 #include "foundation/CharClasses.h"
-
-// foundation/Fonts.h and the document's format headers name the same
-// property constants, so only this one routine is declared here.
-void FreeEnsuredFontManager();
+#include "foundation/Fonts.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 #pragma once
-// A font manager for the length of a check, for tests whose headers clash
-// with the font manager's (the document's format property names).
+// A font manager for the length of a check.
 #include <cstdint>
 #include <functional>
 

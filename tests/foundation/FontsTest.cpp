@@ -111,10 +111,10 @@ std::vector<uint16_t> CharsOf(const std::vector<uint8_t>& font, bool& covered)
     return list;
 }
 
-TCharFormatProps MakeFormat(TRegFont* face, int bold = 0, int italic = 0, int scale = 100)
+TCharFormat MakeFormat(TRegFont* face, int bold = 0, int italic = 0, int scale = 100)
 {
-    TCharFormatProps p;
-    std::fill(std::begin(p.Props), std::end(p.Props), cpUndefined);
+    TCharFormat p;
+    std::fill(std::begin(p.P), std::end(p.P), PropUndefined);
     p[cpFont] = face->Handle;
     p[cpSize] = 24;
     p[cpBold] = bold;
@@ -255,14 +255,14 @@ TEST_F(FontsTest, NewFontsFeedTheEntropyPool)
 
 TEST_F(FontsTest, OneSharedFontPerKey)
 {
-    TCharFormatProps fmt = MakeFormat(TimesFont);
+    TCharFormat fmt = MakeFormat(TimesFont);
     FontManager->SelectFont(fmt, -20, true, ServiceDC);
     TSharedFont* first = CurrentSharedFont;
     FontManager->SelectFont(fmt, -20, true, ServiceDC);
     EXPECT_EQ(SharedFonts.size(), 1u);
     EXPECT_EQ(CurrentSharedFont, first);
     EXPECT_EQ(first->UseCount, 2);
-    TCharFormatProps other = fmt;
+    TCharFormat other = fmt;
     other[5] = 12345; // a property that does not identify the font
     FontManager->SelectFont(other, -20, false, ServiceDC);
     EXPECT_EQ(SharedFonts.size(), 1u);
@@ -323,7 +323,7 @@ TEST_F(FontsTest, AscentFromTheOutlineMetrics)
 
 TEST_F(FontsTest, TrimmingKeepsTheMostUsedAndTheCurrent)
 {
-    TCharFormatProps fmt = MakeFormat(ArialFont);
+    TCharFormat fmt = MakeFormat(ArialFont);
     for (int h = 1; h <= 130; ++h)
         for (int k = 0; k < 4; ++k)
             FontManager->SelectFont(fmt, -h, false, ServiceDC);
@@ -345,7 +345,7 @@ TEST_F(FontsTest, TrimmingKeepsTheMostUsedAndTheCurrent)
 TEST_F(FontsTest, KerningTables)
 {
     TRegFont* sans = FontManager->FindFont(u"Liberation Sans", 0);
-    TCharFormatProps fmt = MakeFormat(sans);
+    TCharFormat fmt = MakeFormat(sans);
     FontManager->SelectFont(fmt, -1000, true, ServiceDC);
     FontManager->SelectKerningPairs(fmt, -1000, ServiceDC);
     TKerningPairs* table = CurrentKerningPairs;
@@ -430,7 +430,7 @@ TEST(FontCharacters, UnicodeBlocks)
 
 TEST_F(FontsTest, CheckFontName)
 {
-    int32_t entry = cpUndefined;
+    int32_t entry = PropUndefined;
     EXPECT_TRUE(FontManager->CheckFontName(entry, u"", nullptr)) << "mixed selection, no message";
     static int asked = 0;
     static int answer = mrNo;

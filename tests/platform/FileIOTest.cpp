@@ -45,6 +45,14 @@ TEST_F(FileIOTest, WholeTransfersAndShortReads)
     EXPECT_EQ(std::string(buf, 2), "89");
     EXPECT_EQ(PreadUpTo(Fd, buf, 4, 20), 0u);
     EXPECT_TRUE(PreadAll(Fd, buf, 0, 20));
+
+    // From the file position: whole, then what is left, then nothing.
+    ASSERT_EQ(::lseek(Fd, 0, SEEK_SET), 0);
+    EXPECT_EQ(ReadUpTo(Fd, buf, 6), 6);
+    EXPECT_EQ(std::string(buf, 6), "0123AB");
+    EXPECT_EQ(ReadUpTo(Fd, buf, 16), 4);
+    EXPECT_EQ(std::string(buf, 4), "6789");
+    EXPECT_EQ(ReadUpTo(Fd, buf, 16), 0);
 }
 
 TEST_F(FileIOTest, FailuresAreReported)
@@ -57,6 +65,7 @@ TEST_F(FileIOTest, FailuresAreReported)
     EXPECT_FALSE(PwriteAll(closed, "x", 1, 0));
     EXPECT_FALSE(PreadAll(closed, buf, 1, 0));
     EXPECT_EQ(PreadUpTo(closed, buf, 1, 0), 0u);
+    EXPECT_EQ(ReadUpTo(closed, buf, 1), -1);
 }
 
 TEST(ByteOrder, FieldsAreLittleEndian)

@@ -13,11 +13,9 @@
 #include "formats/native/NativeFormats.h"
 #include "platform/Font.h"
 #include "formats/native/RTFReader.h"
+#include "foundation/Fonts.h"
 #include "tests/formats/native/NativeTestUtil.h"
 #include "tests/support/TestSupport.h"
-
-class TFontManager;
-extern TFontManager* FontManager;
 
 namespace {
 
