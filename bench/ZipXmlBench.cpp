@@ -82,9 +82,9 @@ struct BenchDocx {
         WriteText(src / "word/settings.xml", "<?xml version=\"1.0\"?><w:settings><w:defaultTabStop w:val=\"720\"/></w:settings>");
         WriteText(src / "word/document.xml", MakeDocumentXml());
         archive = root / "big.docx";
-        ZipShowProgress = false;
-        ZipFolder(Utf8ToUtf16(src.string() + "/"), Utf8ToUtf16(archive.string()));
-        ZipShowProgress = true;
+        TZipFolderOptions quiet;
+        quiet.ShowProgress = false;
+        ZipFolder(Utf8ToUtf16(src.string() + "/"), Utf8ToUtf16(archive.string()), quiet);
         parts = {"[Content_Types].xml", "_rels/.rels", "word/_rels/document.xml.rels", "word/settings.xml",
                  "word/styles.xml", "word/document.xml"};
     }

@@ -15,20 +15,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     modes.TrimText = flags & 1;
     modes.TextAsNodes = flags & 2;
     modes.Odf = flags & 4;
-    XmlLineBreaks = flags & 8;
     std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     TXML* root = ParseXmlData(text, modes);
     if (flags & 16)
         root->PreserveSpace = 1;
     std::string out;
     if (root != NullXmlNode)
-        WriteXmlNodeTo(out, root, root);
+        WriteXmlNodeTo(out, root, root, flags & 8);
     std::u16string value;
     root->FindChild("a")->GetAttrW("b", value);
     ReleaseXmlTree(root);
     TXML* again = ParseXmlData(out);
     ReleaseXmlTree(again);
     ClearXmlAttrLists();
-    XmlLineBreaks = false;
     return 0;
 }

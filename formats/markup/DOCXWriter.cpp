@@ -594,8 +594,6 @@ bool TDocxWriter::Zip(std::string& archive)
     bool ok = true;
     {
         TZipFile zip;
-        const bool savedStore = ZipStorePictures;
-        ZipStorePictures = true;
         ok = zip.Open(Utf8ToUtf16(path));
         for (size_t i = 0; ok && i < Parts.size(); ++i) {
             TXmlStream& x = Parts[i]->X;
@@ -606,7 +604,6 @@ bool TDocxWriter::Zip(std::string& archive)
         for (size_t i = 0; ok && i < Media.size(); ++i)
             ok = zip.AddData(Media[i].second.data(), Media[i].second.size(), Utf8ToUtf16("word/media/" + Media[i].first));
         ok = ok && zip.Finish();
-        ZipStorePictures = savedStore;
     }
     if (ok) {
         std::ifstream in(path, std::ios::binary);

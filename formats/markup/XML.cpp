@@ -19,7 +19,6 @@ using zrv::platform::Utf8ToUtf16;
 std::vector<std::string_view> XmlAttrNames;
 std::vector<std::u16string_view> XmlAttrValues;
 
-bool XmlLineBreaks = false;
 
 const char* const XmlOoxmlSchemaBase = "http://schemas.openxmlformats.org";
 
@@ -936,7 +935,7 @@ void OpenNode(std::string& out, const TXML* node, const TXML* root)
 
 } // namespace
 
-void WriteXmlNodeTo(std::string& out, const TXML* node, const TXML* root)
+void WriteXmlNodeTo(std::string& out, const TXML* node, const TXML* root, bool lineBreaks)
 {
     EnsureUnit();
     if (!root)
@@ -948,7 +947,7 @@ void WriteXmlNodeTo(std::string& out, const TXML* node, const TXML* root)
         if (next) {
             const TXML* n = next;
             next = nullptr;
-            if (XmlLineBreaks)
+            if (lineBreaks)
                 out += "\r\n";
             if (n->Tag & 0xFF) {
                 out += "<!-- ";
@@ -975,7 +974,7 @@ void WriteXmlNodeTo(std::string& out, const TXML* node, const TXML* root)
             next = cur->Child(index++);
             continue;
         }
-        if (XmlLineBreaks && cur->Count() > 0)
+        if (lineBreaks && cur->Count() > 0)
             out += "\r\n";
         if (!cur->Text.empty() && cur->Text[0] == 0) {
             std::string raw = Utf16ToUtf8(std::u16string_view(cur->Text).substr(1));
@@ -990,10 +989,10 @@ void WriteXmlNodeTo(std::string& out, const TXML* node, const TXML* root)
     }
 }
 
-void WriteXmlNode(TMemory* out, const TXML* node, const TXML* root)
+void WriteXmlNode(TMemory* out, const TXML* node, const TXML* root, bool lineBreaks)
 {
     std::string s;
-    WriteXmlNodeTo(s, node, root);
+    WriteXmlNodeTo(s, node, root, lineBreaks);
     out->AddData(s.data(), int32_t(s.size()));
 }
 

@@ -91,9 +91,6 @@ struct TXmlParseModes {
     bool Odf = false;         // the OpenDocument whitespace rule (xml:space is not read)
 };
 
-// Writer option; whoever sets it clears it after its work.
-extern bool XmlLineBreaks; // CR LF before every node and after the last child
-
 // Base address that AddUriAttr puts before values beginning with "/".
 extern const char* const XmlOoxmlSchemaBase;
 
@@ -119,8 +116,9 @@ TXML* ParseXmlData(std::string_view data, const TXmlParseModes& modes = {});
 TXML* LoadXmlFile(const std::u16string& path, TList* trees = nullptr, const TXmlParseModes& modes = {});
 
 // Appends the node and its subtree as UTF-8; root decides xml:space marks.
-void WriteXmlNode(TMemory* out, const TXML* node, const TXML* root);
-void WriteXmlNodeTo(std::string& out, const TXML* node, const TXML* root);
+// With lineBreaks, CR LF goes before every node and after the last child.
+void WriteXmlNode(TMemory* out, const TXML* node, const TXML* root, bool lineBreaks = false);
+void WriteXmlNodeTo(std::string& out, const TXML* node, const TXML* root, bool lineBreaks = false);
 // Writes header and tree to root->FileName (folders created, written to a new
 // file that replaces the old one). In memory mode an empty file is created
 // and the bytes wait in PendingXmlData for the ZIP writer. Raises

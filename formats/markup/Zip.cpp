@@ -23,11 +23,6 @@ using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
 
 TZipUiHooks ZipUiHooks;
-std::string ZipMimetypeText;
-TZipSourceNames ZipSourceNames;
-std::vector<std::u16string> ZipSourcePaths;
-bool ZipStorePictures = false;
-bool ZipShowProgress = true;
 std::u16string PendingXmlFile;
 TMemory* PendingXmlData = nullptr;
 
@@ -37,7 +32,6 @@ struct TZipUnitFinal {
     ~TZipUnitFinal()
     {
         PendingXmlFile.clear();
-        ZipMimetypeText.clear();
         delete PendingXmlData;
         PendingXmlData = nullptr;
     }
@@ -461,7 +455,7 @@ bool TZipFile::AddEntry(TSource& source, const std::u16string& entryName)
     uint16_t dosTime = 0, dosDate = 0;
     DosDateTime(source.mtime, dosTime, dosDate);
     bool ok = BeginEntry(encoded, utf8, dosTime, dosDate, source.attributes);
-    const bool progress = ZipShowProgress && !source.memory;
+    const bool progress = ShowProgress && !source.memory;
     if (ok) {
         if (source.memory) {
             ok = FeedBlock(source.memory, size_t(source.size));
@@ -620,15 +614,16 @@ std::vector<std::u16string> SortedFilesBelow(const std::u16string& folder)
 
 } // namespace
 
-bool ZipFolder(const std::u16string& folder, const std::u16string& archivePath)
+bool ZipFolder(const std::u16string& folder, const std::u16string& archivePath, const TZipFolderOptions& options)
 {
     TZipFile zip;
+    zip.ShowProgress = options.ShowProgress;
     if (!zip.Open(archivePath))
         return false;
-    if (!ZipMimetypeText.empty()) {
+    if (!options.MimetypeText.empty()) {
         // Its outcome does not decide the result, as for any first entry.
         zip.StoreOnly = 1;
-        zip.AddData(ZipMimetypeText.data(), ZipMimetypeText.size(), u"mimetype");
+        zip.AddData(options.MimetypeText.data(), options.MimetypeText.size(), u"mimetype");
         zip.StoreOnly = 0;
     }
     std::u16string base = folder;
@@ -637,10 +632,10 @@ bool ZipFolder(const std::u16string& folder, const std::u16string& archivePath)
     bool result = true;
     for (const std::u16string& path : SortedFilesBelow(base)) {
         std::u16string source = path;
-        const int32_t index = ZipSourceNames.Empty() ? -1 : ZipSourceNames.Find(path);
-        if (index >= 0 && size_t(index) < ZipSourcePaths.size())
-            source = ZipSourcePaths[size_t(index)];
-        if (ZipStorePictures && IsPictureName(std::filesystem::path(Utf16ToUtf8(path))))
+        const int32_t index = options.SourceNames.Empty() ? -1 : options.SourceNames.Find(path);
+        if (index >= 0 && size_t(index) < options.SourcePaths.size())
+            source = options.SourcePaths[size_t(index)];
+        if (options.StorePictures && IsPictureName(std::filesystem::path(Utf16ToUtf8(path))))
             zip.StoreOnly = 1;
         std::u16string entry = path.substr(std::min(base.size(), path.size()));
         std::replace(entry.begin(), entry.end(), u'\\', u'/');

@@ -49,7 +49,7 @@ private:
 };
 
 // Paths of files being zipped whose data come from another file; each is
-// kept with an index into ZipSourcePaths. Lookups ignore case.
+// kept with an index into TZipFolderOptions::SourcePaths. Lookups ignore case.
 class TZipSourceNames {
 public:
     void Add(std::u16string_view path, int32_t sourceIndex);
@@ -62,12 +62,15 @@ private:
     std::unordered_map<std::u16string, int32_t> FItems; // folded path -> index
 };
 
-// Process-wide; whoever sets one resets it after its call.
-extern std::string ZipMimetypeText;  // stored first as "mimetype" when not empty
-extern TZipSourceNames ZipSourceNames;
-extern std::vector<std::u16string> ZipSourcePaths;
-extern bool ZipStorePictures;        // store .jpg, .jpeg and .png instead of deflating
-extern bool ZipShowProgress;         // progress per file in the status bar
+// What ZipFolder does beyond zipping the files below the folder as they are.
+struct TZipFolderOptions {
+    std::string MimetypeText;               // stored first as "mimetype" when not empty
+    TZipSourceNames SourceNames;            // files whose data come from SourcePaths
+    std::vector<std::u16string> SourcePaths;
+    bool StorePictures = false;             // store .jpg, .jpeg and .png instead of deflating
+    bool ShowProgress = true;               // progress per file in the status bar
+};
+
 extern std::u16string PendingXmlFile; // an XML part held in memory by SaveXml
 extern TMemory* PendingXmlData;
 
@@ -96,6 +99,7 @@ public:
     bool Finish();
 
     uint8_t StoreOnly = 0;
+    uint8_t ShowProgress = 1; // progress per file in the status bar
     uint8_t Error() const { return FError; }
     int32_t EntryCount() const { return FCount; }
     // Names of the entries added so far, in order.
@@ -139,8 +143,9 @@ private:
 };
 
 // Zips every file below the folder (whose path ends with "/"), in sorted
-// order, after the "mimetype" entry when ZipMimetypeText is set.
-bool ZipFolder(const std::u16string& folder, const std::u16string& archivePath);
+// order, after the "mimetype" entry when the options give its text.
+bool ZipFolder(const std::u16string& folder, const std::u16string& archivePath,
+               const TZipFolderOptions& options = {});
 
 struct TZipEntryInfo {
     uint64_t data = 0;           // file offset of the entry's data

@@ -61,10 +61,10 @@ std::string ParseDump(const std::string& xml, TXmlParseModes modes = {})
     return d;
 }
 
-std::string Write(const TXML* root)
+std::string Write(const TXML* root, bool lineBreaks = false)
 {
     std::string out;
-    WriteXmlNodeTo(out, root, root);
+    WriteXmlNodeTo(out, root, root, lineBreaks);
     return out;
 }
 
@@ -72,7 +72,6 @@ class XmlTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        XmlLineBreaks = false;
         ClearXmlAttrLists();
         SetMemoryInUseProbe(nullptr);
     }
@@ -271,9 +270,7 @@ TEST_F(XmlTest, CommentsChildrenAndLineBreaks)
     d->Text = u"a--->b";
     root->AddChild("w:p")->AddChild("w:r");
     EXPECT_EQ(Write(root), "<w:document><!-- zrv:pos=12 --><!-- zrv:x-y=a->b --><w:p><w:r/></w:p></w:document>");
-    XmlLineBreaks = true;
-    EXPECT_EQ(Write(root), "\r\n<w:document>\r\n<!-- zrv:pos=12 -->\r\n<!-- zrv:x-y=a->b -->\r\n<w:p>\r\n<w:r/>\r\n</w:p>\r\n</w:document>");
-    XmlLineBreaks = false;
+    EXPECT_EQ(Write(root, true), "\r\n<w:document>\r\n<!-- zrv:pos=12 -->\r\n<!-- zrv:x-y=a->b -->\r\n<w:p>\r\n<w:r/>\r\n</w:p>\r\n</w:document>");
     // Written comments come back as nodes.
     TXML* back = ParseXmlData(Write(root));
     EXPECT_EQ(back->FindChild("zrv:pos")->Text, u"12");

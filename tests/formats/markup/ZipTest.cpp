@@ -91,18 +91,10 @@ std::u16string U(const std::string& s)
     return Utf8ToUtf16(s);
 }
 
-// The globals of the unit back at their initial values after every test.
+// The unit's hooks back at their initial values after every test.
 class ZipTest : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        ZipMimetypeText.clear();
-        ZipSourceNames.Clear();
-        ZipSourcePaths.clear();
-        ZipStorePictures = false;
-        ZipShowProgress = true;
-        ZipUiHooks = TZipUiHooks{};
-    }
+    void TearDown() override { ZipUiHooks = TZipUiHooks{}; }
 };
 
 std::vector<std::string> gErrors;
@@ -127,9 +119,10 @@ TEST_F(ZipTest, FolderWithMimetypePassesOutsideCheckers)
     WriteBytes(src + "OEBPS/B.xhtml", "<html>B</html>");
     WriteBytes(src + "OEBPS/a.xhtml", "<html>a</html>");
     WriteBytes(src + "OEBPS/empty.css", "");
-    ZipMimetypeText = "application/epub+zip";
+    TZipFolderOptions options;
+    options.MimetypeText = "application/epub+zip";
     const std::string archive = dir + "/book.epub";
-    ASSERT_TRUE(ZipFolder(U(src), U(archive)));
+    ASSERT_TRUE(ZipFolder(U(src), U(archive), options));
 
     const std::string zip = ReadBytes(archive);
     // "mimetype" first, stored, no extra field: its data at offset 38.
@@ -192,10 +185,10 @@ TEST_F(ZipTest, WrittenArchiveReadsBackExactly)
     };
     for (const auto& [n, d] : files)
         WriteBytes(src + n, d);
-    ZipStorePictures = true;
+    TZipFolderOptions options;
+    options.StorePictures = true;
     const std::string archive = dir + "/out.docx";
-    ASSERT_TRUE(ZipFolder(U(src), U(archive)));
-    ZipStorePictures = false;
+    ASSERT_TRUE(ZipFolder(U(src), U(archive), options));
 
     for (const auto& e : ReadCentral(ReadBytes(archive)))
         EXPECT_EQ(e.method, e.name.ends_with(".png") ? 0 : 8) << e.name;
@@ -311,7 +304,7 @@ TEST_F(ZipTest, LongNamesAndEntryLimit)
     TZipFile many;
     ASSERT_TRUE(many.Open(U(dir + "/m.zip")));
     many.StoreOnly = 1;
-    ZipShowProgress = false;
+    many.ShowProgress = 0;
     int added = 0;
     for (int i = 0; i < ZipMaxEntries; ++i)
         added += many.AddData("x", 1, U(std::to_string(i)));
@@ -364,9 +357,10 @@ TEST_F(ZipTest, MissingSourceReportsAndKeepsOldArchive)
     EXPECT_EQ(ReadCentral(ReadBytes(dir + "/f.zip")).size(), 2u);
     EXPECT_FALSE(ZipFolder(U(src), U(dir + "/nofolder/f.zip")));
     // A member whose data cannot be read gives no archive; the old one stays.
-    ZipSourcePaths.push_back(U(dir + "/gone.xml"));
-    ZipSourceNames.Add(U(src + "b.xml"), 0);
-    EXPECT_FALSE(ZipFolder(U(src), U(dir + "/f.zip")));
+    TZipFolderOptions options;
+    options.SourcePaths.push_back(U(dir + "/gone.xml"));
+    options.SourceNames.Add(U(src + "b.xml"), 0);
+    EXPECT_FALSE(ZipFolder(U(src), U(dir + "/f.zip"), options));
     EXPECT_EQ(ReadCentral(ReadBytes(dir + "/f.zip")).size(), 2u);
     EXPECT_EQ(gErrors.size(), 2u);
 }
@@ -389,7 +383,7 @@ TEST_F(ZipTest, ProgressHooks)
                                                "at 32768", "at 40000", "end finish"};
     EXPECT_EQ(gEvents, expected);
     gEvents.clear();
-    ZipShowProgress = false;
+    zip.ShowProgress = 0;
     ASSERT_TRUE(zip.AddFile(U(dir + "/big"), u"quiet.xml"));
     EXPECT_TRUE(gEvents.empty());
     EXPECT_TRUE(zip.Finish());
@@ -401,8 +395,9 @@ TEST_F(ZipTest, SourcesFromOtherFilesAndPendingXml)
     const std::string src = dir + "/src/";
     WriteBytes(src + "word/media/image1.jpg", "");
     WriteBytes(dir + "/elsewhere.jpg", "real picture bytes");
-    ZipSourcePaths.push_back(U(dir + "/elsewhere.jpg"));
-    ZipSourceNames.Add(U(src + "WORD/media/IMAGE1.jpg"), 0);
+    TZipFolderOptions options;
+    options.SourcePaths.push_back(U(dir + "/elsewhere.jpg"));
+    options.SourceNames.Add(U(src + "WORD/media/IMAGE1.jpg"), 0);
 
     TXML* root = NewXmlNode();
     root->Name = "w:document";
@@ -414,7 +409,7 @@ TEST_F(ZipTest, SourcesFromOtherFilesAndPendingXml)
     EXPECT_EQ(Utf16ToUtf8(PendingXmlFile), src + "word/document.xml");
     EXPECT_EQ(ReadBytes(src + "word/document.xml"), "");
 
-    ASSERT_TRUE(ZipFolder(U(src), U(dir + "/o.docx")));
+    ASSERT_TRUE(ZipFolder(U(src), U(dir + "/o.docx"), options));
     EXPECT_TRUE(PendingXmlFile.empty());
     EXPECT_EQ(PendingXmlData, nullptr);
     Reader r(dir + "/o.docx", dir + "/x/");
@@ -750,12 +745,12 @@ TEST_F(ZipTest, OfficeSuiteReadsWrittenPackages)
     if (!HaveProgram("soffice"))
         GTEST_SKIP() << "soffice not installed";
     const std::string dir = ScratchDir();
-    // The "mimetype" entry comes from ZipMimetypeText, not from the folder.
+    // The "mimetype" entry comes from the options, not from the folder.
     fs::copy(DataPath("markup/odt_parts"), dir + "/odt", fs::copy_options::recursive);
     fs::remove(dir + "/odt/mimetype");
-    ZipMimetypeText = "application/vnd.oasis.opendocument.text";
-    ASSERT_TRUE(ZipFolder(U(dir + "/odt/"), U(dir + "/from_odt.odt")));
-    ZipMimetypeText.clear();
+    TZipFolderOptions odt;
+    odt.MimetypeText = "application/vnd.oasis.opendocument.text";
+    ASSERT_TRUE(ZipFolder(U(dir + "/odt/"), U(dir + "/from_odt.odt"), odt));
     ASSERT_TRUE(ZipFolder(U(DataPath("markup/docx_parts/")), U(dir + "/from_docx.docx")));
     // One start of the office suite for both files, with a private profile.
     ASSERT_EQ(RunQuiet("cd '" + dir + "' && soffice -env:UserInstallation=file://" + dir +
