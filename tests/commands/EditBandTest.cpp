@@ -9,14 +9,10 @@
 #include "document/TableSelection.h"
 #include "document/Tables.h"
 #include "editing/Editing.h"
-#include "formats/native/DocIO.h"
-#include "formats/native/NativeFormats.h"
 #include "editing/Paste.h"
-#include "foundation/MsgIntf.h"
-#include "platform/App.h"
 #include "services/find_clip/Clipboard.h"
 #include "platform/Unicode.h"
-#include "tests/commands/CommandsTestEnv.h"
+#include "tests/commands/RtfCommandFixture.h"
 
 namespace {
 
@@ -34,56 +30,26 @@ std::string ParText(TDoc& doc, int32_t p)
     return Utf16ToUtf8(s);
 }
 
-class EditBandTest : public CommandFixture {
+class EditBandTest : public RtfCommandFixture {
 protected:
     static void SetUpTestSuite()
     {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        zrv::platform::EnsureApplication();
-        UseRtfFontManager();
-        StartNativeFormats();
+        RtfCommandFixture::SetUpTestSuite();
         RegisterPasteOperations();
         CreateClipboardManager();
     }
     static void TearDownTestSuite()
     {
         FreeClipboardManager();
-        StopNativeFormats();
-        FreeRtfFontManager();
+        RtfCommandFixture::TearDownTestSuite();
     }
     void SetUp() override
     {
-        CommandFixture::SetUp();
+        RtfCommandFixture::SetUp();
         InstallEditBand();
         // The objects band records what the edit band hands on to it.
         RegisterBandExecutor(TCommandBand::Object, [](int32_t id) { Ran().push_back(id); });
-        SavedMsg = MsgHooks();
-        Messages().clear();
-        MsgHooks().MessageBox = [](const std::string& text, int, uint16_t) {
-            Messages().push_back(text);
-            return 1;
-        };
     }
-    void TearDown() override
-    {
-        MsgHooks() = SavedMsg;
-        CommandFixture::TearDown();
-    }
-    TDoc* Rtf(const std::string& rtf)
-    {
-        TDoc* doc = AddDoc();
-        TDocOpeningOptions o;
-        InitOpeningOptions(o, rtf.data(), int32_t(rtf.size()));
-        EXPECT_TRUE(doc->Open(o));
-        doc->RecordsUndo = 1;
-        return doc;
-    }
-    static std::vector<std::string>& Messages()
-    {
-        static std::vector<std::string> m;
-        return m;
-    }
-    TMsgHooks SavedMsg;
 };
 
 const std::string TableRtf = "{\\rtf1\\ansi before\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl A\\cell B\\cell\\row"
@@ -91,7 +57,7 @@ const std::string TableRtf = "{\\rtf1\\ansi before\\par\\trowd\\cellx2000\\cellx
 
 TEST_F(EditBandTest, EnterAtATablesStartSplitsTheTable)
 {
-    TDoc* doc = Rtf(TableRtf);
+    TDoc* doc = OpenRtf(TableRtf);
     ASSERT_TRUE(ParInTable(*doc, 1));
     SetSelection(*doc, 1, 0, 0, 0, 1);
     CancelSelection(*doc, 0);
@@ -120,7 +86,7 @@ TEST_F(EditBandTest, PageBreakInsertsMarksAroundItInMidParagraph)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset);
-        TDoc* doc = Rtf("{\\rtf1\\ansi abcd\\par}");
+        TDoc* doc = OpenRtf("{\\rtf1\\ansi abcd\\par}");
         doc->Caret = TDocPos{0, c.offset, 0, 0};
         EXPECT_TRUE(IsCommandEnabled(3002)) << Utf16ToUtf8(GetUnavailableReasonText());
         ExecuteCommand(3002);
@@ -136,7 +102,7 @@ TEST_F(EditBandTest, PageBreakInsertsMarksAroundItInMidParagraph)
 
 TEST_F(EditBandTest, CuttingWholeRowsDeletesTheRows)
 {
-    TDoc* doc = Rtf(TableRtf);
+    TDoc* doc = OpenRtf(TableRtf);
     // Both rows, cell by cell: a whole-cells selection.
     TDocRange table;
     GetTableRange(*doc, 1, table);
@@ -152,7 +118,7 @@ TEST_F(EditBandTest, CuttingWholeRowsDeletesTheRows)
 
 TEST_F(EditBandTest, TheLastMarkOfANoteIsRefusedWithTheMessage)
 {
-    TDoc* doc = Rtf("{\\rtf1\\ansi Text{\\chftn{\\footnote\\pard {\\chftn} note}} more\\par}");
+    TDoc* doc = OpenRtf("{\\rtf1\\ansi Text{\\chftn{\\footnote\\pard {\\chftn} note}} more\\par}");
     ASSERT_GT(doc->StorySize[stFootnotes], 0);
     const int32_t note = doc->StoryFirstParagraph(stFootnotes);
     const TDocPos mark{note, doc->GetParLength(note) - 1, 0, 0};
@@ -177,7 +143,7 @@ TEST_F(EditBandTest, TheLastMarkOfANoteIsRefusedWithTheMessage)
 
 TEST_F(EditBandTest, InsertModeTogglesAndUndoRedoWalkTheHistory)
 {
-    TDoc* doc = Rtf("{\\rtf1\\ansi abcd\\par}");
+    TDoc* doc = OpenRtf("{\\rtf1\\ansi abcd\\par}");
     EXPECT_FALSE(InsertModeOverwrite);
     ExecuteCommand(3720);
     EXPECT_TRUE(InsertModeOverwrite);

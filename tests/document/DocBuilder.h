@@ -16,13 +16,18 @@ class TDocBuilder {
 public:
     TDoc doc{false};
 
-    TDocBuilder()
+    TDocBuilder() { Clear(); }
+    ~TDocBuilder() { FreeTableCaches(doc); }
+
+    // Starts over with no paragraphs.
+    void Clear()
     {
-        delete doc.Paragraphs->Obj<TPar>(0);
+        for (int i = doc.Paragraphs->Count() - 1; i >= 0; --i)
+            delete doc.Paragraphs->Obj<TPar>(i);
         doc.Paragraphs->Clear();
         doc.StorySize[stMain] = 0;
+        ClearTableCaches(doc);
     }
-    ~TDocBuilder() { FreeTableCaches(doc); }
 
     // A text paragraph in the main story; returns its index.
     int32_t Text(const char16_t* text = u"body", int story = stMain)

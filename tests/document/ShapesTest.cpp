@@ -26,6 +26,7 @@
 #include "platform/Region.h"
 #include "platform/TempFolder.h"
 #include "platform/Unicode.h"
+#include "tests/support/PixelCanvas.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -827,35 +828,13 @@ TEST_F(ShapesTest, LoadedSizeIsAccountedAndUnderPressureTheLeastPaintedGoes)
     EXPECT_EQ(TotalPictureMemory(), base);
 }
 
-struct TCanvasBitmap {
-    HDC dc = nullptr;
-    HBITMAP bmp = nullptr;
-    HGDIOBJ old = nullptr;
-    TCanvasBitmap(int w, int h)
-    {
-        dc = CreateCompatibleDC(nullptr);
-        bmp = CreateCompatibleBitmap(dc, w, h);
-        old = SelectObject(dc, bmp);
-        RECT r{0, 0, w, h};
-        HBRUSH white = CreateSolidBrush(0xFFFFFF);
-        FillRect(dc, &r, white);
-        DeleteObject(white);
-    }
-    ~TCanvasBitmap()
-    {
-        SelectObject(dc, old);
-        DeleteObject(bmp);
-        DeleteDC(dc);
-    }
-};
-
 TEST_F(ShapesTest, DrawingStretchesThePictureIntoItsRectangleAndSelectionAddsHandles)
 {
     const auto png = MakePng(8, 8, [](int, int) { return true; }, 0x0000FF);
     TShape s(doc.get());
     s.Picture->Kind = gkPng;
     s.Picture->SetSourceBytes(png.data(), int64_t(png.size()));
-    TCanvasBitmap c(100, 100);
+    zrv::test::TPixelCanvas c(100, 100);
     TGraphicPaint p;
     p.DC = c.dc;
     p.Rect = RECT{20, 30, 60, 50};
@@ -878,7 +857,7 @@ TEST_F(ShapesTest, PlaceholdersDrawAFrameWithoutLoadingThePicture)
     TShape s(doc.get());
     s.Picture->Kind = gkPng;
     s.Picture->SetSourceBytes(png.data(), int64_t(png.size()));
-    TCanvasBitmap c(200, 100);
+    zrv::test::TPixelCanvas c(200, 100);
     TGraphicPaint p;
     p.DC = c.dc;
     p.Rect = RECT{10, 10, 190, 90};
@@ -1059,7 +1038,7 @@ TEST_F(ShapesTest, EveryKindOfPictureMeasuresDrawsAndUnloads)
         EXPECT_EQ(b->Width(), 40);
         EXPECT_EQ(b->Height(), 30);
 
-        TCanvasBitmap canvas(100, 80);
+        zrv::test::TPixelCanvas canvas(100, 80);
         TGraphicPaint p;
         p.DC = canvas.dc;
         p.Rect = RECT{10, 10, 90, 70}; // twice the size
@@ -1130,7 +1109,7 @@ TEST_F(ShapesTest, GifAndDibBytesAreNoKindOfTheirOwnAndStayUnloaded)
             TShape* s = CreatePictureShape(*doc, kind, bytes.data(), int64_t(bytes.size()));
             EXPECT_EQ(s->Props->NaturalWidth, 0);
             EXPECT_EQ(s->Picture->Unloaded, 1);
-            TCanvasBitmap canvas(20, 20);
+            zrv::test::TPixelCanvas canvas(20, 20);
             TGraphicPaint p;
             p.DC = canvas.dc;
             p.Rect = RECT{0, 0, 20, 20};

@@ -9,61 +9,21 @@
 #include "document/TableRows.h"
 #include "document/Tables.h"
 #include "foundation/Lists.h"
+#include "tests/document/DocBuilder.h"
 
 namespace {
 
 // A document built from rows given as the paragraph count of each cell.
 class TablesTest : public ::testing::Test {
 protected:
-    TDoc doc{false};
+    TDocBuilder builder;
+    TDoc& doc = builder.doc;
 
-    void TearDown() override { FreeTableCaches(doc); }
-
-    void Clear()
-    {
-        for (int i = doc.Paragraphs->Count() - 1; i >= 0; --i)
-            delete doc.Paragraphs->Obj<TPar>(i);
-        doc.Paragraphs->Clear();
-        doc.StorySize[stMain] = 0;
-        ClearTableCaches(doc);
-    }
-    void Text(const char16_t* text = u"body")
-    {
-        TPar* p = NewParagraph(&doc);
-        p->Format = DefaultParFormat;
-        p->AppendText(text);
-        p->AppendCode(icSpecial, scParMark);
-        doc.Paragraphs->Add(p);
-        ++doc.StorySize[stMain];
-    }
+    void Clear() { builder.Clear(); }
+    void Text(const char16_t* text = u"body") { builder.Text(text); }
     TTableRow* Row(std::initializer_list<int> cellPars, int32_t width = 1000, const char16_t* text = u"x")
     {
-        // The document owns its row records.
-        auto* row = new TTableRow;
-        doc.Rows->Add(row);
-        InitTableRowData(*row, int32_t(cellPars.size()));
-        int j = 0;
-        for (int n : cellPars) {
-            row->Cells[j].RightEdge = width * (j + 1);
-            for (int k = 0; k < n; ++k) {
-                TPar* p = NewParagraph(&doc);
-                p->Format = TableParFormat;
-                p->AppendText(text);
-                if (k == n - 1)
-                    p->AppendCode(icCellEnd, 0);
-                else
-                    p->AppendCode(icSpecial, scParMark);
-                doc.Paragraphs->Add(p);
-                ++doc.StorySize[stMain];
-            }
-            ++j;
-        }
-        TPar* end = NewParagraph(&doc);
-        end->Format = TableParFormat;
-        end->AppendCode(icRowEnd, row->Handle);
-        doc.Paragraphs->Add(end);
-        ++doc.StorySize[stMain];
-        return row;
+        return builder.Row(cellPars, width, text);
     }
 };
 

@@ -53,14 +53,10 @@ protected:
     void Build(std::initializer_list<std::u16string_view> pars, int story = stMain)
     {
         for (std::u16string_view t : pars) {
-            TPar* p = firstUsed ? NewParagraph(doc) : doc->Par(0);
-            p->Format = DefaultParFormat;
+            TPar* p = NextPar(story);
             zrv::test::AppendMarkedText(*p, t, true);
             p->AppendCode(icSpecial, scParMark);
             p->Normalize();
-            if (firstUsed)
-                zrv::test::InsertInStory(*doc, p, story);
-            firstUsed = true;
         }
     }
     // The streams as they stand, untidied.
@@ -94,7 +90,6 @@ protected:
         return v;
     }
 
-    bool firstUsed = false;
     TMarkRecorder recorder;
 };
 

@@ -69,16 +69,7 @@ protected:
     }
     TPar* AddPar(std::u16string_view text, bool inTable = false, uint8_t end = icSpecial)
     {
-        TPar* p;
-        if (!firstUsed) {
-            p = doc->Par(0);
-            firstUsed = true;
-        } else {
-            p = NewParagraph(doc);
-            doc->Paragraphs->Add(p);
-            ++doc->StorySize[stMain];
-        }
-        p->Format = DefaultParFormat;
+        TPar* p = NextPar();
         if (inTable)
             SetParAttr(p->Format, ppInTable, 1);
         p->AppendText(text);
@@ -188,7 +179,6 @@ protected:
         EndOperation(doc, testStep);
     }
 
-    bool firstUsed = false;
     TOperation* testStep = nullptr;
 };
 

@@ -43,8 +43,9 @@ protected:
     // "*" bold on, "_" bold off; end: icSpecial paragraph mark, icCellEnd, icRowEnd.
     TPar* AddPar(std::u16string_view text, uint8_t end = icSpecial)
     {
-        TPar* p = firstUsed ? NewParagraph(doc) : doc->Par(0);
-        p->Format = end == icSpecial ? DefaultParFormat : TableParFormat;
+        TPar* p = NextPar();
+        if (end != icSpecial)
+            p->Format = TableParFormat;
         zrv::test::AppendMarkedText(*p, text);
         if (end == icSpecial) {
             p->AppendCode(icSpecial, scParMark);
@@ -56,11 +57,6 @@ protected:
             p->AppendCode(end, 0);
         }
         p->Normalize();
-        if (firstUsed) {
-            doc->Paragraphs->Add(p);
-            ++doc->StorySize[stMain];
-        }
-        firstUsed = true;
         return p;
     }
     void Build(std::initializer_list<std::u16string_view> pars)
@@ -103,7 +99,6 @@ protected:
     }
     int32_t ParAttr(int32_t par, int a) { return GetParAttr(doc->Par(par)->Format, a); }
 
-    bool firstUsed = false;
     std::vector<TTableRow*> rows;
 };
 

@@ -61,15 +61,7 @@ protected:
     // A paragraph of the given story; the first call reuses the document's empty paragraph.
     TPar* AddPar(std::u16string_view text, int story = stMain, uint8_t end = icSpecial)
     {
-        TPar* p;
-        if (!firstUsed && story == stMain) {
-            p = doc->Par(0);
-            firstUsed = true;
-        } else {
-            p = NewParagraph(doc);
-            zrv::test::InsertInStory(*doc, p, story);
-        }
-        p->Format = DefaultParFormat;
+        TPar* p = NextPar(story);
         p->AppendText(text);
         p->AppendCode(end, end == icSpecial ? scParMark : 0);
         p->Normalize();
@@ -113,6 +105,5 @@ protected:
         }
     }
 
-    bool firstUsed = false;
     TMsgHooks savedHooks;
 };

@@ -11,10 +11,7 @@ namespace {
 
 using TGrid = std::vector<std::vector<std::u16string>>;
 
-bool HaveProgram(const std::string& name)
-{
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
+using zrv::test::HaveProgram;
 
 std::u16string Utf16(const std::string& s)
 {

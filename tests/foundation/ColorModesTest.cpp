@@ -47,7 +47,7 @@ protected:
     TOptionsHolder* Start(const std::string& ini = std::string())
     {
         if (!ini.empty())
-            zrv::test::WriteAll(settings, ini);
+            zrv::test::WriteBytes(settings, ini);
         FreeOptionsHolder();
         InitBuiltInColorModes();
         DateTimeFormats() = TDateTimeFormatInfo();
@@ -97,7 +97,7 @@ TEST_F(OptionFamilies, ModesRoundTripAndApply)
     h->ColorMode[0] = 2;
     h->ColorMode[1] = 0;
     h->SaveOnExit();
-    std::string text = zrv::test::ReadAll(settings);
+    std::string text = zrv::test::ReadBytes(settings);
     EXPECT_NE(text.find("Mode2UI=" + std::to_string(0x123456)), std::string::npos);
     EXPECT_NE(text.find("Mode2CS="), std::string::npos);
     EXPECT_EQ(text.find("Mode0"), std::string::npos); // built-in modes are not written
@@ -154,7 +154,7 @@ TEST_F(OptionFamilies, DateTimeRecordsKeepOverridesAndDropEmptyOnes)
     TLangDateTimeFormatInfo* us = FindOrAddDateTimeInfo(1033);
     us->DefTime = 20;
     GetOptionsHolder()->SaveOnExit();
-    std::string text = zrv::test::ReadAll(settings);
+    std::string text = zrv::test::ReadBytes(settings);
     EXPECT_NE(text.find("[DateTime]\r\nCount=2"), std::string::npos);
     EXPECT_NE(text.find("[DateTime\\1]\r\nLang=1033\r\nDefDateFmt=2\r\nDefTimeFmt=20\r\n"),
               std::string::npos)

@@ -13,6 +13,7 @@
 #include "platform/SysMetrics.h"
 #include "platform/WinGdi.h"
 #include "platform/WinTypes.h"
+#include "tests/foundation/UserHome.h"
 #include "tests/support/TestSupport.h"
 
 using zrv::platform::Utf8ToUtf16;
@@ -44,14 +45,7 @@ TEST_F(GuiZoomTest, ScalingWithAndWithoutCaps)
 
 TEST_F(GuiZoomTest, MetricsFollowTheZoomOfTheSystemDataFile)
 {
-    std::string home = zrv::test::ScratchDir();
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-    zrv::platform::SetRegistryFileName(home + "/.config/zrv/registry");
-    FreeSysData();
-    ResetProgramFolders();
-    SetProgramLocation({});
+    std::string home = zrv::test::FreshUserHome();
     GetSysData()->Write(sdGuiZoom, "150");
     ASSERT_TRUE(GetSysData()->Save());
     FreeSysData();

@@ -19,26 +19,20 @@
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
 
-using zrv::test::ReadAll;
-using zrv::test::WriteAll;
+using zrv::test::ReadBytes;
+using zrv::test::WriteBytes;
 
 namespace {
 
 std::string Home()
 {
-    std::string home = zrv::test::ScratchDir();
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    std::string home = zrv::test::FreshUserHome();
+    // The private temporary folder inside the home too.
     setenv("TMPDIR", (home + "/tmp").c_str(), 1);
     mkdir((home + "/tmp").c_str(), 0700);
     unsetenv("XDG_RUNTIME_DIR");
     zrv::platform::ResetTempFolderForTesting();
-    zrv::platform::SetRegistryFileName(home + "/.config/zrv/registry");
-    FreeSysData();
-    ResetProgramFolders();
     ResetTempFolder();
-    SetProgramLocation({});
     SetPortableDriveEncoding(true);
     *LiveOptions().General = TGeneralOptions();
     return home;
@@ -113,7 +107,7 @@ TEST(StoredPathTest, FixPortableDriveMovesAMissingPathOntoTheProgramDrive)
     mkdir(media.c_str(), 0700);
     mkdir((media + "/NEW").c_str(), 0700);
     mkdir((media + "/NEW/Docs").c_str(), 0700);
-    WriteAll(media + "/NEW/Docs/a.rtf", "x");
+    WriteBytes(media + "/NEW/Docs/a.rtf", "x");
     TProgramLocation loc;
     loc.ProgramDrive = Utf8ToUtf16(media + "/NEW");
     loc.ProgramFolder = loc.ProgramDrive + u"/";
@@ -142,9 +136,9 @@ TEST(PortableDecisionTest, SettingsFileBesideTheProgramOutsideProgramFolders)
     for (const auto& c : cases) {
         std::string cmd = "mkdir -p '" + c.folder + "'";
         ASSERT_EQ(system(cmd.c_str()), 0);
-        WriteAll(c.folder + "/zrv", "");
+        WriteBytes(c.folder + "/zrv", "");
         if (c.ini)
-            WriteAll(c.folder + "/Scrivora.ini", "");
+            WriteBytes(c.folder + "/Scrivora.ini", "");
         ClearRemovableDriveCache();
         SetRemovableDriveAnswer(DriveOf(Utf8ToUtf16(c.folder)), c.removable);
         DecideProgramLocation(Utf8ToUtf16(c.folder + "/zrv"));
@@ -172,14 +166,14 @@ TEST(TempFileTest, NamesAreFreshAndCleanUpTakesOnlyOurs)
     EXPECT_EQ(plain.substr(folder.size(), 3), u"Scr");
 
     std::string f = Utf16ToUtf8(folder);
-    WriteAll(f + "~Scr99.tmp", "x");
+    WriteBytes(f + "~Scr99.tmp", "x");
     std::u16string sub = CreateTempSubfolder();
     ASSERT_FALSE(sub.empty());
-    WriteAll(Utf16ToUtf8(sub) + "inner", "y");
-    WriteAll(f + "Scrivora Word Processor Setup.exe", "z");
-    WriteAll(f + "other.txt", "keep");
+    WriteBytes(Utf16ToUtf8(sub) + "inner", "y");
+    WriteBytes(f + "Scrivora Word Processor Setup.exe", "z");
+    WriteBytes(f + "other.txt", "keep");
     std::string outside = home + "/outside.txt";
-    WriteAll(outside, "safe");
+    WriteBytes(outside, "safe");
     ASSERT_EQ(symlink(outside.c_str(), (f + "~ScrLink").c_str()), 0);
     EXPECT_TRUE(TempFileUsable(u"fresh.tmp"));
     EXPECT_FALSE(Exists(f + "fresh.tmp"));
@@ -247,9 +241,9 @@ TEST(FolderHelpersTest, EllipsizePathShortensTheMiddleFirst)
 TEST(FolderHelpersTest, FilesAndTimes)
 {
     std::string dir = zrv::test::ScratchDir();
-    WriteAll(dir + "/a", "\xEF\xBB\xBFhello");
-    WriteAll(dir + "/b", "\xEF\xBB\xBFhello");
-    WriteAll(dir + "/c", "\xEF\xBB\xBFhellp");
+    WriteBytes(dir + "/a", "\xEF\xBB\xBFhello");
+    WriteBytes(dir + "/b", "\xEF\xBB\xBFhello");
+    WriteBytes(dir + "/c", "\xEF\xBB\xBFhellp");
     EXPECT_TRUE(FilesEqual(Utf8ToUtf16(dir + "/a"), Utf8ToUtf16(dir + "/b")));
     EXPECT_FALSE(FilesEqual(Utf8ToUtf16(dir + "/a"), Utf8ToUtf16(dir + "/c")));
     EXPECT_TRUE(HasUtf8Bom(Utf8ToUtf16(dir + "/a")));

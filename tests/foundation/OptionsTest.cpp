@@ -23,8 +23,8 @@
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
 
-using zrv::test::ReadAll;
-using zrv::test::WriteAll;
+using zrv::test::ReadBytes;
+using zrv::test::WriteBytes;
 
 namespace {
 
@@ -37,15 +37,7 @@ class OptionsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        home = zrv::test::ScratchDir();
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-        zrv::platform::SetRegistryFileName(home + "/.config/zrv/registry");
-        FreeSysData();
-        ResetProgramFolders();
-        ResetTempFolder();
-        SetProgramLocation({});
+        home = zrv::test::FreshUserHome();
         FreeOptionsHolder();
         SetSettingsVersion(CurrentSettingsVersion);
         auto& live = LiveOptions();
@@ -106,9 +98,9 @@ TEST_F(OptionsTest, FirstRunWritesTheDefaultsFile)
     EXPECT_EQ(LiveOptions().General->Measurements, 0); // metric locale
     EXPECT_EQ(LiveOptions().General->UsrName, u"Test User");
     h->SaveOnExit();
-    std::string golden = ReadAll(zrv::test::DataPath("settings/defaults.ini"));
+    std::string golden = ReadBytes(zrv::test::DataPath("settings/defaults.ini"));
     ASSERT_FALSE(golden.empty());
-    EXPECT_EQ(ReadAll(SettingsFile()), golden);
+    EXPECT_EQ(ReadBytes(SettingsFile()), golden);
 
     // The next start reads the run count and counts on.
     TOptionsHolder* again = Restart();
@@ -124,18 +116,18 @@ TEST_F(OptionsTest, SavingTwiceGivesIdenticalFiles)
     h->LoadAll();
     ASSERT_TRUE(h->SaveTo(LiveOptions(), Utf8ToUtf16(home + "/a.ini")));
     ASSERT_TRUE(h->SaveTo(LiveOptions(), Utf8ToUtf16(home + "/b.ini")));
-    EXPECT_EQ(ReadAll(home + "/a.ini"), ReadAll(home + "/b.ini"));
+    EXPECT_EQ(ReadBytes(home + "/a.ini"), ReadBytes(home + "/b.ini"));
 }
 
 TEST_F(OptionsTest, NonDefaultGoldenFileRoundTripsEveryKey)
 {
-    std::string golden = ReadAll(zrv::test::DataPath("settings/nondefault.ini"));
+    std::string golden = ReadBytes(zrv::test::DataPath("settings/nondefault.ini"));
     ASSERT_FALSE(golden.empty());
     std::string cmd = "mkdir -p '" + user + "Docs' '" + user + "Pics'";
     ASSERT_EQ(system(cmd.c_str()), 0);
-    WriteAll(user + "a.rtf", "x");
-    WriteAll(user + "ab.rtf", "x");
-    WriteAll(SettingsFile(), golden);
+    WriteBytes(user + "a.rtf", "x");
+    WriteBytes(user + "ab.rtf", "x");
+    WriteBytes(SettingsFile(), golden);
 
     TOptionsHolder* h = Restart();
     const auto& g = *LiveOptions().General;
@@ -185,7 +177,7 @@ TEST_F(OptionsTest, NonDefaultGoldenFileRoundTripsEveryKey)
     size_t p = expected.find("RunCount=4");
     ASSERT_NE(p, std::string::npos);
     expected.replace(p, 10, "RunCount=5");
-    EXPECT_EQ(ReadAll(SettingsFile()), expected);
+    EXPECT_EQ(ReadBytes(SettingsFile()), expected);
 }
 
 struct ClampCase {
@@ -205,7 +197,7 @@ TEST_F(OptionsTest, ReadValuesAreClampedToTheirBounds)
         {"Edit", "ClipFmts", "15", 0},           {"General", "SaveSelAsFmt", "ODT", 0},
     };
     for (const auto& c : cases) {
-        WriteAll(SettingsFile(), std::string("[General]\r\nLastRunVer=40401002\r\n[") + c.section + "]\r\n" + c.key +
+        WriteBytes(SettingsFile(), std::string("[General]\r\nLastRunVer=40401002\r\n[") + c.section + "]\r\n" + c.key +
                                      "=" + c.stored);
         TOptionsHolder* h = Restart();
         int32_t got = 0;
@@ -245,7 +237,7 @@ TEST_F(OptionsTest, MeasurementUnitAndFontOptionsReachTheirUnits)
     MeasurementUnit = muMillimeters;
     Restart(); // no settings, metric locale
     EXPECT_EQ(MeasurementUnit, muCentimeters);
-    WriteAll(SettingsFile(), "[General]\r\nLastRunVer=40401002\r\nMeasurements=3\r\nTxtRender=1\r\n"
+    WriteBytes(SettingsFile(), "[General]\r\nLastRunVer=40401002\r\nMeasurements=3\r\nTxtRender=1\r\n"
                              "FavFonts=Verdana||Arial");
     zrv::platform::EnsureApplication();
     TFontManager fonts;
@@ -258,7 +250,7 @@ TEST_F(OptionsTest, MeasurementUnitAndFontOptionsReachTheirUnits)
     fonts.SetFavoritesText("Arial");
     GetOptionsHolder()->SaveOnExit();
     FontManager = nullptr;
-    EXPECT_NE(ReadAll(SettingsFile()).find("FavFonts=Arial\r\n"), std::string::npos);
+    EXPECT_NE(ReadBytes(SettingsFile()).find("FavFonts=Arial\r\n"), std::string::npos);
     LiveOptions().General->Measurements = muInches;
     GetOptionsHolder()->ApplyAll();
     EXPECT_EQ(MeasurementUnit, muInches);
@@ -268,7 +260,7 @@ TEST_F(OptionsTest, MeasurementUnitAndFontOptionsReachTheirUnits)
 TEST_F(OptionsTest, StorageChoice)
 {
     // dls: nothing is read even when a file exists.
-    WriteAll(SettingsFile(), "[General]\r\nRunCount=5");
+    WriteBytes(SettingsFile(), "[General]\r\nRunCount=5");
     g_dls = true;
     EXPECT_EQ(typeid(*GetOptionsHolder()->GetStorage()), typeid(TSettingsStorage));
     g_dls = false;
@@ -282,7 +274,7 @@ TEST_F(OptionsTest, StorageChoice)
     EXPECT_EQ(typeid(*s), typeid(TSettingsStorage));
 
     // sfn naming a file relative to the user folder.
-    WriteAll(user + "other.ini", "[General]\r\nRunCount=8");
+    WriteBytes(user + "other.ini", "[General]\r\nRunCount=8");
     g_sfn = u"other.ini";
     TOptionsHolder* h = Restart();
     EXPECT_EQ(LiveOptions().General->RunCount, 8);
@@ -315,7 +307,7 @@ TEST_F(OptionsTest, StorageChoice)
 
 TEST_F(OptionsTest, RegistryEraFileIsReadThroughThePrefixAndRewrittenShort)
 {
-    WriteAll(SettingsFile(), ReadAll(zrv::test::DataPath("settings/registry_era.ini")));
+    WriteBytes(SettingsFile(), ReadBytes(zrv::test::DataPath("settings/registry_era.ini")));
     TOptionsHolder* h = Restart();
     EXPECT_EQ(h->GetStorage()->KeyPrefix, "\\Software\\Scrivora Word Processor\\");
     EXPECT_EQ(GetSettingsVersion(), 40200003);
@@ -333,7 +325,7 @@ TEST_F(OptionsTest, RegistryEraFileIsReadThroughThePrefixAndRewrittenShort)
     EXPECT_TRUE(LiveOptions().View->SBarPanels3 & 0x80000);
 
     h->SaveOnExit();
-    std::string out = ReadAll(SettingsFile());
+    std::string out = ReadBytes(SettingsFile());
     EXPECT_EQ(out.find("\\Software"), std::string::npos);
     EXPECT_NE(out.find("[General]\r\nLastRunVer=40401002\r\nRunCount=10\r\n"), std::string::npos);
     EXPECT_NE(out.find("[Envelopes]\r\nWidth=12000"), std::string::npos);
@@ -346,12 +338,12 @@ TEST_F(OptionsTest, ColourPaletteTexts)
 {
     const std::pair<const char*, size_t> cases[] = {{"?", 1}, {"", 73}, {"abc", 73}, {"ff000000", 2}};
     for (const auto& [text, count] : cases) {
-        WriteAll(SettingsFile(), std::string("[ColorScheme]\r\nColPal=") + text);
+        WriteBytes(SettingsFile(), std::string("[ColorScheme]\r\nColPal=") + text);
         TOptionsHolder* h = Restart();
         ASSERT_EQ(h->ColPal.size(), count) << text;
         EXPECT_EQ(h->ColPal[0], 0xFF000000u);
         ASSERT_TRUE(h->SaveTo(LiveOptions(), Utf8ToUtf16(home + "/p.ini")));
-        std::string out = ReadAll(home + "/p.ini");
+        std::string out = ReadBytes(home + "/p.ini");
         if (count == 73)
             EXPECT_EQ(out.find("ColPal="), std::string::npos);
         else if (count == 1)
@@ -363,8 +355,8 @@ TEST_F(OptionsTest, ColourPaletteTexts)
 
 TEST_F(OptionsTest, WritingDataKeepsEntriesOfTheLast180Days)
 {
-    WriteAll(user + "a.rtf", "x");
-    WriteAll(user + "b.rtf", "x");
+    WriteBytes(user + "a.rtf", "x");
+    WriteBytes(user + "b.rtf", "x");
     time_t t = time(nullptr);
     struct tm lt;
     localtime_r(&t, &lt);
@@ -390,7 +382,7 @@ TEST_F(OptionsTest, BlobsThatDoNotUnpackGiveEmptyLists)
 {
     const char* blobs[] = {"zz", "789c", "0011223344", "78da63606060000000040001"};
     for (const char* b : blobs) {
-        WriteAll(SettingsFile(), std::string("[General]\r\nEbookMeta=") + b + "\r\nWritingData=" + b);
+        WriteBytes(SettingsFile(), std::string("[General]\r\nEbookMeta=") + b + "\r\nWritingData=" + b);
         TOptionsHolder* h = Restart();
         EXPECT_TRUE(h->EbookMeta.empty()) << b;
         EXPECT_TRUE(h->WritingData.empty()) << b;
@@ -419,7 +411,7 @@ TEST_F(OptionsTest, BlobPathsAreFrontCodedAndUnsafePathsSkipped)
 
 TEST_F(OptionsTest, MainWindowPlacementPerResolutionAndMonitor)
 {
-    WriteAll(SettingsFile(), "[MainWnd]\r\nState=1\r\nx_1920x1080=5000\r\ny_1920x1080=10\r\n"
+    WriteBytes(SettingsFile(), "[MainWnd]\r\nState=1\r\nx_1920x1080=5000\r\ny_1920x1080=10\r\n"
                              "cx_1920x1080=800\r\ncy_1920x1080=600\r\nx_1280x1024=40\r\ny_1280x1024=30\r\n"
                              "cx_1280x1024=700\r\ncy_1280x1024=500");
     TOptionsHolder* h = Restart();
@@ -467,8 +459,8 @@ TEST_F(OptionsTest, KindleGenCommandLineBecomesAnArgumentList)
 
 TEST_F(OptionsTest, DocumentsToReload)
 {
-    WriteAll(user + "a.rtf", "x");
-    WriteAll(user + "semi;colon.rtf", "x");
+    WriteBytes(user + "a.rtf", "x");
+    WriteBytes(user + "semi;colon.rtf", "x");
     std::vector<TReloadEntry> docs = {{Utf8ToUtf16(user + "a.rtf"), true},
                                       {Utf8ToUtf16(user + "semi;colon.rtf"), false},
                                       {Utf8ToUtf16(user + "gone.rtf"), false}};
@@ -515,13 +507,13 @@ TEST_F(OptionsTest, ListsAreLeftOutWhenTheOptionsSaySo)
     h->FindHistory = {u"x"};
     LiveOptions().General->FlagsDOff = 0x200 | 0x400 | 0x800;
     ASSERT_TRUE(h->SaveTo(LiveOptions(), Utf8ToUtf16(home + "/l.ini")));
-    std::string out = ReadAll(home + "/l.ini");
+    std::string out = ReadBytes(home + "/l.ini");
     EXPECT_EQ(out.find("[RecentDocs]"), std::string::npos);
     EXPECT_EQ(out.find("[DocPaths]"), std::string::npos);
     EXPECT_EQ(out.find("F0="), std::string::npos);
     LiveOptions().General->FlagsDOff = 0;
     ASSERT_TRUE(h->SaveTo(LiveOptions(), Utf8ToUtf16(home + "/l.ini")));
-    out = ReadAll(home + "/l.ini");
+    out = ReadBytes(home + "/l.ini");
     EXPECT_NE(out.find("[RecentDocs]\r\n1=/srv/a.rtf"), std::string::npos);
     EXPECT_NE(out.find("FindCount=1\r\nF0=x"), std::string::npos);
 }
@@ -617,7 +609,7 @@ TEST_F(OptionsTest, SpellingDataSavesTheSettingsFirst)
 
 TEST_F(OptionsTest, OldLongTextsLiveInTheirOwnKeys)
 {
-    WriteAll(SettingsFile(), "[Internal]\r\nLastRunVer=40200001\r\nRunCount=2\r\n"
+    WriteBytes(SettingsFile(), "[Internal]\r\nLastRunVer=40200001\r\nRunCount=2\r\n"
                              "[General]\r\nMeasurements=3\r\nNotif1=after\r\n"
                              "[OptMsg]\r\nCount=2\r\n0=0b\r\n1=81\r\n"
                              "[SavedSearches]\r\nCount=1\r\n0=old search\r\n"
@@ -642,7 +634,7 @@ TEST_F(OptionsTest, MeasurementsFollowTheLocaleOnlyWhenUnset)
     OptionsHooks().UserLocaleMetric = [] { return false; };
     Restart();
     EXPECT_EQ(LiveOptions().General->Measurements, 1);
-    WriteAll(SettingsFile(), "[General]\r\nMeasurements=4");
+    WriteBytes(SettingsFile(), "[General]\r\nMeasurements=4");
     Restart();
     EXPECT_EQ(LiveOptions().General->Measurements, 4);
 }
@@ -657,10 +649,10 @@ TEST_F(OptionsTest, ListGalleryIsWrittenOnOneLine)
     TOptionsHolder* h = GetOptionsHolder();
     h->LoadAll();
     ASSERT_TRUE(h->SaveTo(LiveOptions(), Utf8ToUtf16(home + "/g.ini")));
-    EXPECT_EQ(ReadAll(home + "/g.ini").find("ListGallery"), std::string::npos); // bit 9 clear
+    EXPECT_EQ(ReadBytes(home + "/g.ini").find("ListGallery"), std::string::npos); // bit 9 clear
     LiveOptions().General->Flags |= 0x200;
     ASSERT_TRUE(h->SaveTo(LiveOptions(), Utf8ToUtf16(home + "/g.ini")));
-    EXPECT_NE(ReadAll(home + "/g.ini").find("ListGallery={\\rtf1 a\\par bc\\par d}"), std::string::npos);
+    EXPECT_NE(ReadBytes(home + "/g.ini").find("ListGallery={\\rtf1 a\\par bc\\par d}"), std::string::npos);
 }
 
 
@@ -711,11 +703,11 @@ TEST(OptionsEncHashKey, DefaultIsTheProgramsOwnKeyAndOnlyWholeHexTextsReplaceIt)
 
 TEST_F(OptionsTest, EncHashKeyThatIsNoKeyReadsAsTheDefaultAndIsNotWritten)
 {
-    WriteAll(SettingsFile(), "[General]\r\nLastRunVer=40401002\r\n[LoadSave]\r\nEncHashKey=0011zz");
+    WriteBytes(SettingsFile(), "[General]\r\nLastRunVer=40401002\r\n[LoadSave]\r\nEncHashKey=0011zz");
     TOptionsHolder* h = Restart();
     EXPECT_EQ(LiveOptions().LoadSave->EncHashKey, DefaultEncHashKey);
     h->SaveOnExit();
-    EXPECT_EQ(ReadAll(SettingsFile()).find("EncHashKey"), std::string::npos);
+    EXPECT_EQ(ReadBytes(SettingsFile()).find("EncHashKey"), std::string::npos);
 }
 
 namespace {

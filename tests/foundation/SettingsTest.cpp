@@ -19,8 +19,8 @@
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
 
-using zrv::test::ReadAll;
-using zrv::test::WriteAll;
+using zrv::test::ReadBytes;
+using zrv::test::WriteBytes;
 
 namespace {
 
@@ -36,7 +36,7 @@ std::string Home()
 std::unique_ptr<TIniFile> IniWith(const std::string& bytes, bool textFlag = true)
 {
     std::string path = zrv::test::ScratchDir() + "/in.ini";
-    WriteAll(path, bytes);
+    WriteBytes(path, bytes);
     return std::make_unique<TIniFile>(Utf8ToUtf16(path), textFlag, false);
 }
 
@@ -138,7 +138,7 @@ TEST(SettingsStorageTest, IniFileWritingDropsEmptySectionsAndTheFinalBreak)
         ini.WriteInt("X", 1);
         ini.SelectKey("Trailing");
     }
-    EXPECT_EQ(ReadAll(path), "[View]\r\nFlags=-5\r\nOn=1\r\nText=a=b;c\r\n\r\n[Edit]\r\nX=1");
+    EXPECT_EQ(ReadBytes(path), "[View]\r\nFlags=-5\r\nOn=1\r\nText=a=b;c\r\n\r\n[Edit]\r\nX=1");
 }
 
 TEST(SettingsStorageTest, ByteOrderMarkOnlyWithNonAsciiContent)
@@ -152,8 +152,8 @@ TEST(SettingsStorageTest, ByteOrderMarkOnlyWithNonAsciiContent)
         wide.SelectKey("S");
         wide.WriteWide("Name", u"Gr\u00FC\u00DFe");
     }
-    EXPECT_EQ(ReadAll(dir + "/a.ini"), "[S]\r\nName=plain");
-    EXPECT_EQ(ReadAll(dir + "/w.ini"), "\xEF\xBB\xBF[S]\r\nName=Gr\xC3\xBC\xC3\x9F" "e");
+    EXPECT_EQ(ReadBytes(dir + "/a.ini"), "[S]\r\nName=plain");
+    EXPECT_EQ(ReadBytes(dir + "/w.ini"), "\xEF\xBB\xBF[S]\r\nName=Gr\xC3\xBC\xC3\x9F" "e");
     TIniFile back(Utf8ToUtf16(dir + "/w.ini"), true, false);
     back.SelectKey("S");
     EXPECT_EQ(back.ReadWide("Name", u""), u"Gr\u00FC\u00DFe");
@@ -175,7 +175,7 @@ TEST(SettingsStorageTest, ControlCharactersNeverReachTheFile)
         ini.WriteString("Lost", "1");
         EXPECT_EQ(ini.DroppedEntries(), 6);
     }
-    EXPECT_EQ(ReadAll(path), "[General]\r\nTab=Arial\t61");
+    EXPECT_EQ(ReadBytes(path), "[General]\r\nTab=Arial\t61");
     TIniFile back(Utf8ToUtf16(path), true, false);
     EXPECT_FALSE(back.KeyExists("Edit"));
 }
@@ -336,7 +336,7 @@ TEST(FileListTest, LockedFolderListSurvivesSaveAndReloadAndIgnoresChanges)
         TIniFile ini(Utf8ToUtf16(path), true, true);
         list.Save("DocPaths", &ini);
     }
-    EXPECT_EQ(ReadAll(path), "[DocPaths]\r\n1=/two\r\n2=/one\r\nLocked=1");
+    EXPECT_EQ(ReadBytes(path), "[DocPaths]\r\n1=/two\r\n2=/one\r\nLocked=1");
     TIniFile back(Utf8ToUtf16(path), true, false);
     TFileList again(TFileList::flkFolders);
     again.Load("DocPaths", &back);
@@ -375,7 +375,7 @@ TEST(FileListTest, TrimRemovesMissingEntriesWhenTheOptionSaysSo)
 {
     std::string home = Home();
     std::string real = home + "/real.rtf";
-    WriteAll(real, "x");
+    WriteBytes(real, "x");
     TFileList list(TFileList::flkFiles);
     list.Items = {u"/no/such/file.rtf", Utf8ToUtf16(real)};
     EXPECT_FALSE(list.Trim(5));
@@ -401,14 +401,14 @@ TEST(FileListTest, EntriesWithLineBreaksAreNotStored)
         TIniFile ini(Utf8ToUtf16(path), true, true);
         list.Save("RecentDocs", &ini);
     }
-    EXPECT_EQ(ReadAll(path), "[RecentDocs]\r\n1=/ok.rtf\r\n2=/fine.rtf");
+    EXPECT_EQ(ReadBytes(path), "[RecentDocs]\r\n1=/ok.rtf\r\n2=/fine.rtf");
 }
 
 TEST(SettingsStorageTest, FailedSaveKeepsTheOldFile)
 {
     std::string dir = zrv::test::ScratchDir();
     std::string path = dir + "/keep.ini";
-    WriteAll(path, "[Old]\r\nA=1");
+    WriteBytes(path, "[Old]\r\nA=1");
     chmod(dir.c_str(), 0500);
     bool writable = access(dir.c_str(), W_OK) == 0; // root ignores the mode
     {
@@ -419,7 +419,7 @@ TEST(SettingsStorageTest, FailedSaveKeepsTheOldFile)
     }
     chmod(dir.c_str(), 0700);
     if (!writable) {
-        EXPECT_EQ(ReadAll(path), "[Old]\r\nA=1");
+        EXPECT_EQ(ReadBytes(path), "[Old]\r\nA=1");
     }
 }
 

@@ -22,8 +22,8 @@
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
 
-using zrv::test::ReadAll;
-using zrv::test::WriteAll;
+using zrv::test::ReadBytes;
+using zrv::test::WriteBytes;
 
 namespace {
 
@@ -196,11 +196,11 @@ TEST_F(OpenLinkTest, FailedBrowserPutsTheAddressOnTheClipboard)
 TEST_F(OpenLinkTest, ProgramsAndScriptsAreShownAfterAskingButNeverRun)
 {
     std::string script = home + "/run.sh";
-    WriteAll(script, "#!/bin/sh\necho hi\n");
+    WriteBytes(script, "#!/bin/sh\necho hi\n");
     std::string bare = home + "/tool";
-    WriteAll(bare, "#!/bin/sh\n");
+    WriteBytes(bare, "#!/bin/sh\n");
     std::string entry = home + "/app.desktop";
-    WriteAll(entry, "[Desktop Entry]\nExec=sh\n");
+    WriteBytes(entry, "[Desktop Entry]\nExec=sh\n");
     for (const std::string& f : {script, bare, entry}) {
         g_launched.clear();
         g_optionalAnswer = mrNo;
@@ -216,11 +216,11 @@ TEST_F(OpenLinkTest, ProgramsAndScriptsAreShownAfterAskingButNeverRun)
 
     // A document with the execute bit (as on FAT sticks) is still a document.
     std::string doc = home + "/stick.rtf";
-    WriteAll(doc, "{\\rtf1}");
+    WriteBytes(doc, "{\\rtf1}");
     ASSERT_EQ(chmod(doc.c_str(), 0755), 0);
     EXPECT_FALSE(IsRunnableFile(Utf8ToUtf16(doc)));
     std::string binary = home + "/prog";
-    WriteAll(binary, "\x7f" "ELF");
+    WriteBytes(binary, "\x7f" "ELF");
     ASSERT_EQ(chmod(binary.c_str(), 0755), 0);
     EXPECT_TRUE(IsRunnableFile(Utf8ToUtf16(binary)));
 }
@@ -229,7 +229,7 @@ TEST_F(OpenLinkTest, DocumentsOpenAsFilesAndOtherFilesAskFirst)
 {
     std::string doc = home + "/a.rtf", pic = home + "/p.png", other = home + "/data.xyz";
     for (const auto& f : {doc, pic, other})
-        WriteAll(f, "x");
+        WriteBytes(f, "x");
     OpenLinkTarget(Utf8ToUtf16(doc));
     OpenLinkTarget(Utf8ToUtf16(pic));
     EXPECT_EQ(g_asked, 0);
@@ -252,7 +252,7 @@ TEST_F(OpenLinkTest, DocumentsOpenAsFilesAndOtherFilesAskFirst)
 TEST_F(OpenLinkTest, FileAddressesAskFirst)
 {
     std::string doc = home + "/a b.rtf";
-    WriteAll(doc, "x");
+    WriteBytes(doc, "x");
     std::u16string url = u"file://" + Utf8ToUtf16(home) + u"/a%20b.rtf";
     OpenLinkTarget(url);
     EXPECT_EQ(g_asked, 1);
@@ -266,7 +266,7 @@ TEST_F(OpenLinkTest, FileAddressesAskFirst)
 TEST_F(OpenLinkTest, OpenDocumentsAndTheProgramComeFirst)
 {
     std::string doc = home + "/a.rtf";
-    WriteAll(doc, "x");
+    WriteBytes(doc, "x");
     static std::u16string opened;
     ShellHooks().OpenDocumentFile = [](const std::u16string& p) { opened = p; };
     ShellHooks().ActivateOpenDocument = [](const std::u16string& p) { return p.find(u"active") != std::u16string::npos; };
@@ -289,7 +289,7 @@ TEST(ProgramFolderTest, KindsAndTheirFolders)
 
     std::string docs = home + "/Papers";
     mkdir((home + "/.config").c_str(), 0700);
-    WriteAll(home + "/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+    WriteBytes(home + "/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
     ResetProgramFolders();
     EXPECT_EQ(DefaultUserFolder(), Utf8ToUtf16(docs + "/Scrivora/"));
 
@@ -310,9 +310,9 @@ TEST(FolderTreeTest, ListsSizesAndPaths)
     std::string dir = zrv::test::ScratchDir();
     std::string cmd = "mkdir -p '" + dir + "/t/a/deep' '" + dir + "/t/empty'";
     ASSERT_EQ(system(cmd.c_str()), 0);
-    WriteAll(dir + "/t/one.ssn", "1");
-    WriteAll(dir + "/t/two.txt", "2");
-    WriteAll(dir + "/t/a/three.SSN", "3");
+    WriteBytes(dir + "/t/one.ssn", "1");
+    WriteBytes(dir + "/t/two.txt", "2");
+    WriteBytes(dir + "/t/a/three.SSN", "3");
     std::vector<std::u16string> list;
     FindFilesRecursive(Utf8ToUtf16(dir + "/t"), u"*.ssn", list, true);
     std::vector<std::u16string> want = {Utf8ToUtf16(dir + "/t/a/deep/"), Utf8ToUtf16(dir + "/t/a/three.SSN"),
@@ -349,9 +349,9 @@ protected:
         dst = dir + "/dst";
         std::string cmd = "mkdir -p '" + src + "/sub' '" + dst + "'";
         ASSERT_EQ(system(cmd.c_str()), 0);
-        WriteAll(src + "/a.txt", "new a");
-        WriteAll(src + "/sub/b.txt", "new b");
-        WriteAll(dst + "/a.txt", "old a");
+        WriteBytes(src + "/a.txt", "new a");
+        WriteBytes(src + "/sub/b.txt", "new b");
+        WriteBytes(dst + "/a.txt", "old a");
         answers = 0;
     }
     void TearDown() override { MsgHooks() = TMsgHooks(); }
@@ -363,24 +363,24 @@ int CopyTreeTest::answers = 0;
 TEST_F(CopyTreeTest, OverwriteOffLeavesExistingFiles)
 {
     EXPECT_TRUE(CopyFolderTree(Utf8ToUtf16(src), Utf8ToUtf16(dst), false, false));
-    EXPECT_EQ(ReadAll(dst + "/a.txt"), "old a");
-    EXPECT_EQ(ReadAll(dst + "/sub/b.txt"), "new b");
-    EXPECT_EQ(ReadAll(src + "/a.txt"), "new a");
+    EXPECT_EQ(ReadBytes(dst + "/a.txt"), "old a");
+    EXPECT_EQ(ReadBytes(dst + "/sub/b.txt"), "new b");
+    EXPECT_EQ(ReadBytes(src + "/a.txt"), "new a");
 }
 
 TEST_F(CopyTreeTest, OverwriteOnReplaces)
 {
     EXPECT_TRUE(CopyFolderTree(Utf8ToUtf16(src), Utf8ToUtf16(dst), true, false));
-    EXPECT_EQ(ReadAll(dst + "/a.txt"), "new a");
+    EXPECT_EQ(ReadBytes(dst + "/a.txt"), "new a");
 }
 
 TEST_F(CopyTreeTest, MoveDeletesOnlyWhatWasCopied)
 {
     EXPECT_TRUE(CopyFolderTree(Utf8ToUtf16(src), Utf8ToUtf16(dst), false, true));
-    EXPECT_EQ(ReadAll(dst + "/sub/b.txt"), "new b");
+    EXPECT_EQ(ReadBytes(dst + "/sub/b.txt"), "new b");
     EXPECT_FALSE(Exists(src + "/sub/b.txt"));
     EXPECT_FALSE(Exists(src + "/sub"));
-    EXPECT_EQ(ReadAll(src + "/a.txt"), "new a"); // skipped, so kept
+    EXPECT_EQ(ReadBytes(src + "/a.txt"), "new a"); // skipped, so kept
     EXPECT_TRUE(Exists(src));                    // the source folder itself stays
 }
 
@@ -404,7 +404,7 @@ TEST_F(CopyTreeTest, DestinationInsideTheSourceIsNotCopiedIntoItself)
 {
     std::string inner = src + "/copy";
     EXPECT_TRUE(CopyFolderTree(Utf8ToUtf16(src), Utf8ToUtf16(inner), true, false));
-    EXPECT_EQ(ReadAll(inner + "/sub/b.txt"), "new b");
+    EXPECT_EQ(ReadBytes(inner + "/sub/b.txt"), "new b");
     EXPECT_FALSE(Exists(inner + "/copy"));
 }
 
@@ -412,21 +412,21 @@ TEST(RecycleTest, FilesGoToTheTrashWithTheirInfo)
 {
     std::string home = Home();
     std::string f = home + "/old note.txt";
-    WriteAll(f, "bye");
+    WriteBytes(f, "bye");
     ASSERT_TRUE(RecycleFile(Utf8ToUtf16(f)));
     EXPECT_FALSE(Exists(f));
     std::string trash = home + "/.local/share/Trash";
-    EXPECT_EQ(ReadAll(trash + "/files/old note.txt"), "bye");
-    std::string info = ReadAll(trash + "/info/old note.txt.trashinfo");
+    EXPECT_EQ(ReadBytes(trash + "/files/old note.txt"), "bye");
+    std::string info = ReadBytes(trash + "/info/old note.txt.trashinfo");
     EXPECT_NE(info.find("Path=" + home + "/old%20note.txt"), std::string::npos);
     EXPECT_NE(info.find("DeletionDate="), std::string::npos);
     // A second file of that name gets a name of its own.
-    WriteAll(f, "again");
+    WriteBytes(f, "again");
     ASSERT_TRUE(RecycleFile(Utf8ToUtf16(f)));
-    EXPECT_EQ(ReadAll(trash + "/files/old note.txt.1"), "again");
+    EXPECT_EQ(ReadBytes(trash + "/files/old note.txt.1"), "again");
 
     DeletePermanently = true;
-    WriteAll(f, "x");
+    WriteBytes(f, "x");
     ASSERT_TRUE(RecycleFile(Utf8ToUtf16(f)));
     EXPECT_FALSE(Exists(trash + "/files/old note.txt.2"));
     DeletePermanently = false;
@@ -434,13 +434,13 @@ TEST(RecycleTest, FilesGoToTheTrashWithTheirInfo)
     std::string tree = home + "/tree";
     std::string cmd = "mkdir -p '" + tree + "/in'";
     ASSERT_EQ(system(cmd.c_str()), 0);
-    WriteAll(tree + "/in/f", "f");
+    WriteBytes(tree + "/in/f", "f");
     std::string outside = home + "/keep.txt";
-    WriteAll(outside, "keep");
+    WriteBytes(outside, "keep");
     ASSERT_EQ(symlink(outside.c_str(), (tree + "/link").c_str()), 0);
     EXPECT_TRUE(DeleteFolderTree(Utf8ToUtf16(tree), false));
     EXPECT_FALSE(Exists(tree));
-    EXPECT_EQ(ReadAll(outside), "keep");
+    EXPECT_EQ(ReadBytes(outside), "keep");
 }
 
 TEST(ShortcutTest, DesktopEntriesAndUrlShortcuts)
@@ -449,7 +449,7 @@ TEST(ShortcutTest, DesktopEntriesAndUrlShortcuts)
     std::string link = home + "/Doc.desktop";
     std::u16string target = u"/opt/zrv/zrv", args = u"%a b.rtf", desc = u"Start";
     ASSERT_TRUE(CreateShellLink(Utf8ToUtf16(link), target, &args, &desc, u"/tmp"));
-    std::string text = ReadAll(link);
+    std::string text = ReadBytes(link);
     EXPECT_NE(text.find("Exec=\"/opt/zrv/zrv\" \"%%a b.rtf\""), std::string::npos);
     EXPECT_TRUE(IsShellLinkFile(Utf8ToUtf16(link)));
     // Arguments that start with "%" are a stored path.

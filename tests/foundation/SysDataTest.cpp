@@ -19,8 +19,8 @@
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
 
-using zrv::test::ReadAll;
-using zrv::test::WriteAll;
+using zrv::test::ReadBytes;
+using zrv::test::WriteBytes;
 
 namespace {
 
@@ -57,7 +57,7 @@ TEST(SysDataTest, DamagedRecordsAndEverythingAfterThemAreDropped)
         {"", ""},
     };
     for (const auto& c : cases) {
-        WriteAll(dir + "/zrv.dat", c.file);
+        WriteBytes(dir + "/zrv.dat", c.file);
         TSysData d(Utf8ToUtf16(dir + "/zrv.dat"));
         d.Load();
         EXPECT_EQ(Bytes(d), c.kept);
@@ -70,7 +70,7 @@ TEST(SysDataTest, DamagedRecordsAndEverythingAfterThemAreDropped)
 TEST(SysDataTest, WriteReplacesInPlaceOrAppendsAndKeepsOtherRecords)
 {
     std::string dir = zrv::test::ScratchDir();
-    WriteAll(dir + "/zrv.dat", Record(6, "aaa") + Record(0x1234, "keep") + Record(8, "100"));
+    WriteBytes(dir + "/zrv.dat", Record(6, "aaa") + Record(0x1234, "keep") + Record(8, "100"));
     TSysData d(Utf8ToUtf16(dir + "/zrv.dat"));
     d.Load();
     // Only the low byte of a tag identifies the record.
@@ -83,7 +83,7 @@ TEST(SysDataTest, WriteReplacesInPlaceOrAppendsAndKeepsOtherRecords)
     EXPECT_EQ(d.Read(7), "");
     EXPECT_EQ(d.Read(9), "");
     ASSERT_TRUE(d.Save());
-    EXPECT_EQ(ReadAll(dir + "/zrv.dat"), Bytes(d));
+    EXPECT_EQ(ReadBytes(dir + "/zrv.dat"), Bytes(d));
 }
 
 TEST(SysDataTest, GuiZoomOnlyFrom100To150)
@@ -136,8 +136,8 @@ protected:
         to = home + "/NewUser";
         mkdir(from.c_str(), 0700);
         mkdir((from + "/sub").c_str(), 0700);
-        WriteAll(from + "/Scrivora.ini", "[General]");
-        WriteAll(from + "/sub/a.txt", "a");
+        WriteBytes(from + "/Scrivora.ini", "[General]");
+        WriteBytes(from + "/sub/a.txt", "a");
         TSysData* sd = GetSysData();
         sd->Write(sdUserFolder, from);
         sd->Write(sdRequestedUserFolder, to);
@@ -173,7 +173,7 @@ TEST_F(UserFolderMoveTest, MoveTransfersAndEmptiesTheOldFolderAfterSaving)
     EXPECT_EQ(g_asked, 1);
     EXPECT_EQ(Stored(sdUserFolder), to);
     EXPECT_EQ(Stored(sdRequestedUserFolder), to);
-    EXPECT_EQ(ReadAll(to + "/sub/a.txt"), "a");
+    EXPECT_EQ(ReadBytes(to + "/sub/a.txt"), "a");
     EXPECT_FALSE(Exists(from + "/sub/a.txt"));
     EXPECT_FALSE(Exists(from + "/Scrivora.ini"));
     EXPECT_EQ(GetProgramFolder(pfUserFolder), Utf8ToUtf16(to + "/"));
@@ -184,8 +184,8 @@ TEST_F(UserFolderMoveTest, CopyKeepsTheOldFolder)
     g_mode = ftCopy;
     ApplyUserFolderChange(false);
     EXPECT_EQ(Stored(sdUserFolder), to);
-    EXPECT_EQ(ReadAll(to + "/sub/a.txt"), "a");
-    EXPECT_EQ(ReadAll(from + "/sub/a.txt"), "a");
+    EXPECT_EQ(ReadBytes(to + "/sub/a.txt"), "a");
+    EXPECT_EQ(ReadBytes(from + "/sub/a.txt"), "a");
 }
 
 TEST_F(UserFolderMoveTest, IgnoreSwitchesWithoutTransfer)
@@ -211,10 +211,10 @@ TEST_F(UserFolderMoveTest, MoveWithoutOverwriteKeepsFilesItDidNotCopy)
     g_overwrite = false;
     mkdir(to.c_str(), 0700);
     mkdir((to + "/sub").c_str(), 0700);
-    WriteAll(to + "/sub/a.txt", "theirs");
+    WriteBytes(to + "/sub/a.txt", "theirs");
     ApplyUserFolderChange(false);
-    EXPECT_EQ(ReadAll(to + "/sub/a.txt"), "theirs");
-    EXPECT_EQ(ReadAll(from + "/sub/a.txt"), "a"); // not copied, so not deleted
+    EXPECT_EQ(ReadBytes(to + "/sub/a.txt"), "theirs");
+    EXPECT_EQ(ReadBytes(from + "/sub/a.txt"), "a"); // not copied, so not deleted
     EXPECT_FALSE(Exists(from + "/Scrivora.ini"));
 }
 
@@ -236,7 +236,7 @@ TEST_F(UserFolderMoveTest, EqualRequestNeitherAsksNorWrites)
     std::string file = Utf16ToUtf8(GetProgramFolder(pfUserData)) + "zrv.dat";
     struct stat before;
     ASSERT_EQ(stat(file.c_str(), &before), 0);
-    WriteAll(file + ".marker", "");
+    WriteBytes(file + ".marker", "");
     ApplyUserFolderChange(false);
     struct stat after;
     ASSERT_EQ(stat(file.c_str(), &after), 0);

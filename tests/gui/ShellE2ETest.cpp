@@ -32,16 +32,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool OnPath(const std::string& program)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream ss(path ? path : "");
-    std::string dir;
-    while (std::getline(ss, dir, ':'))
-        if (::access((dir + "/" + program).c_str(), X_OK) == 0)
-            return true;
-    return false;
-}
+using zrv::test::HaveProgram;
 
 pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& out = "/dev/null")
 {
@@ -133,7 +124,7 @@ protected:
 
     static void SetUpTestSuite()
     {
-        if (!OnPath("Xvfb") || !OnPath("xdotool") || !OnPath("xwd"))
+        if (!HaveProgram("Xvfb") || !HaveProgram("xdotool") || !HaveProgram("xwd"))
             return;
         for (int n = 90; n < 190; ++n) {
             const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
@@ -609,7 +600,7 @@ struct TOwnHome {
 
 TEST_F(ShellE2E, BoldAndCentredFromTheKeyboardAreSaved)
 {
-    if (!OnPath("unrtf"))
+    if (!HaveProgram("unrtf"))
         GTEST_SKIP() << "unrtf is not installed: the saved file cannot be read by another program";
     TOwnHome own;
     ASSERT_FALSE(own.Path.empty());

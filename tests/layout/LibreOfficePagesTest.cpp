@@ -2,10 +2,7 @@
 // with the same metric-compatible font.
 #include "tests/layout/PaginateSupport.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,49 +12,17 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/TestSupport.h"
+
 int32_t StartRealFonts(const char16_t* face);
 void StopRealFonts();
-
-extern char** environ;
 
 using namespace layouttest;
 
 namespace {
 
-// Runs a program with an argument list; its standard output goes to outFile
-// when given. Returns the exit status, -1 when it could not start.
-int RunProgram(const std::vector<std::string>& args, const std::string& outFile = {})
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!outFile.empty())
-        posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool OnPath(const char* name)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream ss(path ? path : "");
-    std::string dir;
-    while (std::getline(ss, dir, ':'))
-        if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0)
-            return true;
-    return false;
-}
+using zrv::test::HaveProgram;
+using zrv::test::RunProgram;
 
 // Deterministic plain text: paragraphs of 15 to 160 words.
 std::vector<std::string> MakeParagraphs(int count)
@@ -104,9 +69,9 @@ protected:
 
 TEST_F(LibreOfficePagesTest, PlainTextPageCountMatches)
 {
-    if (!OnPath("soffice"))
+    if (!HaveProgram("soffice"))
         GTEST_SKIP() << "LibreOffice (soffice) is not installed: page counts not compared";
-    if (!OnPath("pdfinfo"))
+    if (!HaveProgram("pdfinfo"))
         GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed: page counts not compared";
     if (!serif)
         GTEST_SKIP() << "Liberation Serif is not installed";

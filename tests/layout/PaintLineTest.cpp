@@ -22,12 +22,14 @@
 #include "platform/DC.h"
 #include "platform/Region.h"
 #include "tests/layout/LayoutTestSupport.h"
-#include "tests/layout/PixelCanvas.h"
+#include "tests/support/PixelCanvas.h"
 
 int32_t StartRealFonts(const char16_t* face);
 void StopRealFonts();
 
 using namespace layouttest;
+using zrv::test::TPixelCanvas;
+using zrv::test::White;
 
 namespace {
 

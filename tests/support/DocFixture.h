@@ -100,7 +100,26 @@ protected:
     std::vector<std::u16string> Texts() { return ParTexts(*doc); }
     std::vector<TBytes> Streams() { return zrv::test::Streams(*doc); }
 
+    // The next paragraph of a story, in the default format: the document's own
+    // empty first paragraph the first time the main story asks, else a new one
+    // put last in the story.
+    TPar* NextPar(int story = stMain)
+    {
+        TPar* p;
+        if (!firstUsed && story == stMain) {
+            p = doc->Par(0);
+            firstUsed = true;
+        } else {
+            p = NewParagraph(doc);
+            InsertInStory(*doc, p, story);
+        }
+        p->Format = DefaultParFormat;
+        return p;
+    }
+
     TDoc* doc = nullptr;
+    // Whether NextPar has used the first paragraph; cleared when a test starts over.
+    bool firstUsed = false;
 };
 
 // A document with the section services installed; the services in place

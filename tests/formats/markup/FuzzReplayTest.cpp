@@ -30,12 +30,6 @@ std::vector<std::string> CasesIn(const std::string& folder)
     return cases;
 }
 
-std::string Bytes(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
 }
 
 TEST(MarkupFuzzReplay, ZipCases)
@@ -43,7 +37,7 @@ TEST(MarkupFuzzReplay, ZipCases)
     const auto cases = CasesIn("markup/fuzz/zip");
     ASSERT_FALSE(cases.empty());
     for (const auto& c : cases) {
-        const std::string data = Bytes(c);
+        const std::string data = zrv::test::ReadBytes(c);
         EXPECT_EQ(ZipFuzzOneInput(reinterpret_cast<const uint8_t*>(data.data()), data.size()), 0) << c;
     }
     std::error_code ec;
@@ -55,7 +49,7 @@ TEST(MarkupFuzzReplay, XmlCases)
     const auto cases = CasesIn("markup/fuzz/xml");
     ASSERT_FALSE(cases.empty());
     for (const auto& c : cases) {
-        const std::string data = Bytes(c);
+        const std::string data = zrv::test::ReadBytes(c);
         EXPECT_EQ(XmlFuzzOneInput(reinterpret_cast<const uint8_t*>(data.data()), data.size()), 0) << c;
     }
 }
@@ -65,7 +59,7 @@ TEST(MarkupFuzzReplay, HtmlCases)
     const auto cases = CasesIn("markup/fuzz/html");
     ASSERT_FALSE(cases.empty());
     for (const auto& c : cases) {
-        const std::string data = Bytes(c);
+        const std::string data = zrv::test::ReadBytes(c);
         EXPECT_EQ(HtmlFuzzOneInput(reinterpret_cast<const uint8_t*>(data.data()), data.size()), 0) << c;
     }
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Small file helpers shared by the ZIP and XML tests.
+// Small helpers shared by the ZIP and XML tests.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -8,25 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestSupport.h"
+
 namespace zrv::test {
-
-inline std::string ReadBytes(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::string& path, const std::string& data)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(data.data(), std::streamsize(data.size()));
-}
-
-inline bool HaveProgram(const std::string& name)
-{
-    return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 inline int RunQuiet(const std::string& command)
 {

@@ -12,6 +12,7 @@
 #include "document/Doc.h"
 #include "document/Par.h"
 #include "foundation/Lists.h"
+#include "tests/support/TestSupport.h"
 #include "foundation/Memory.h"
 #include "formats/native/DocIO.h"
 #include "formats/native/NativeFormats.h"
@@ -22,18 +23,6 @@
 namespace zrv::test {
 
 inline std::u16string U(const std::string& s) { return zrv::platform::Utf8ToUtf16(s); }
-
-inline void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-inline std::string ReadBytes(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 // Records every message box and answers from a script (the default answer when it runs out).
 struct MessageScript {

@@ -2,8 +2,6 @@
 // texts that the office suite's own text export gives for the same file.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,6 +14,7 @@
 #include "formats/native/PostLoad.h"
 #include "platform/Unicode.h"
 #include "tests/formats/native/RtfWriteTestUtil.h"
+#include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -23,37 +22,8 @@ namespace {
 
 using zrv::test::ReadBytes;
 using zrv::test::WriteBytes;
-
-bool HaveProgram(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "");
-    for (std::string dir; std::getline(dirs, dir, ':');)
-        if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0) return true;
-    return false;
-}
-
-// Runs a program with an argument list; its standard output goes to outFile when given. It runs
-// in workDir when given (unrtf writes the pictures it finds into its working folder).
-int RunProgram(const std::vector<std::string>& args, const std::string& outFile = {}, const std::string& workDir = {})
-{
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) ::_exit(126);
-        int out = outFile.empty() ? ::open("/dev/null", O_WRONLY) : ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int null = ::open("/dev/null", O_WRONLY);
-        if (out >= 0) ::dup2(out, 1);
-        if (null >= 0) ::dup2(null, 2);
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) < 0) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using zrv::test::HaveProgram;
+using zrv::test::RunProgram;
 
 std::string Trim(std::string s)
 {

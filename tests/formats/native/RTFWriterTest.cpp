@@ -15,6 +15,7 @@
 #include "document/Tables.h"
 #include "formats/native/DocSaver.h"
 #include "tests/formats/native/RtfWriteTestUtil.h"
+#include "tests/support/TestSupport.h"
 
 using namespace zrv::test;
 
@@ -542,15 +543,15 @@ TEST_F(RtfWrite, OutsideReadersAcceptOutput)
     ASSERT_TRUE(SaveToFile(Doc.Doc, path));
     const std::string quiet = " >/dev/null 2>&1";
     bool ran = false;
-    if (std::system("command -v unrtf >/dev/null 2>&1") == 0) {
+    if (zrv::test::HaveProgram("unrtf")) {
         ran = true;
         EXPECT_EQ(std::system(("timeout 120 unrtf --text '" + path + "'" + quiet).c_str()), 0);
     }
-    if (std::system("command -v pandoc >/dev/null 2>&1") == 0) {
+    if (zrv::test::HaveProgram("pandoc")) {
         ran = true;
         EXPECT_EQ(std::system(("timeout 120 pandoc -f rtf -t plain '" + path + "' -o '" + dir + "/pandoc.txt'" + quiet).c_str()), 0);
     }
-    if (std::system("command -v soffice >/dev/null 2>&1") == 0) {
+    if (zrv::test::HaveProgram("soffice")) {
         ran = true;
         std::string profile = "file://" + dir + "/profile";
         std::string cmd = "timeout 300 soffice -env:UserInstallation=" + profile + " --headless --convert-to txt:Text --outdir '" +

@@ -21,6 +21,7 @@
 #include "platform/WinBase.h"
 #include "services/app/Hooks.h"
 #include "services/app/HttpDownload.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -100,12 +101,6 @@ std::string Body(size_t n)
     return s;
 }
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
 struct TRecordingProgress : TDownloadProgress {
@@ -155,7 +150,7 @@ TEST_F(HttpDownloadTest, WholeFileWithAndWithoutLength)
         });
         TRecordingProgress progress;
         ASSERT_TRUE(Download(server, dlProgressBar, &progress));
-        EXPECT_EQ(ReadFile(Target), body);
+        EXPECT_EQ(zrv::test::ReadBytes(Target), body);
         EXPECT_EQ(progress.Range, withLength ? int64_t(body.size()) : int64_t(0x7FFFFFFF));
         EXPECT_EQ(progress.Position, int64_t(body.size()));
         EXPECT_TRUE(Boxes.empty());
@@ -184,7 +179,7 @@ TEST_F(HttpDownloadTest, BrokenTransferResumesOnRetryWhenTheServerAllowsIt)
         });
         Answer = mrRetry;
         ASSERT_TRUE(Download(server, 0));
-        EXPECT_EQ(ReadFile(Target), body);
+        EXPECT_EQ(zrv::test::ReadBytes(Target), body);
         ASSERT_EQ(Boxes.size(), 1u);
         EXPECT_EQ(Boxes[0].rfind("Cannot connect to the remote host 127.0.0.1:", 0), 0u) << Boxes[0];
         ASSERT_GE(server.Seen.size(), 2u);
@@ -274,7 +269,7 @@ TEST_F(HttpDownloadTest, WorkerHandsItsQuestionToTheUiThread)
     EXPECT_TRUE(ok);
     EXPECT_EQ(answered, 1);
     EXPECT_EQ(DownloadThreadStatus().State, dsFinished);
-    EXPECT_EQ(ReadFile(Target), body);
+    EXPECT_EQ(zrv::test::ReadBytes(Target), body);
     DownloadThreadStatus().State = dsIdle;
 }
 
@@ -288,7 +283,7 @@ TEST_F(HttpDownloadTest, InstalledHookFetchesQuietlyWithinItsCap)
     });
     const std::u16string target = zrv::platform::Utf8ToUtf16(Target);
     EXPECT_TRUE(DocIOHooks.DownloadFile(u"http", server.Host(), u"a/b.png?x=1", target, 10000, 5));
-    EXPECT_EQ(ReadFile(Target), body);
+    EXPECT_EQ(zrv::test::ReadBytes(Target), body);
     EXPECT_EQ(server.Seen.back().Path, "/a/b.png?x=1");
     EXPECT_FALSE(DocIOHooks.DownloadFile(u"http", server.Host(), u"c.png", target, 1000, 5));
     EXPECT_TRUE(Boxes.empty());

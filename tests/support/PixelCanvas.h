@@ -1,12 +1,12 @@
 #pragma once
-// A white 32-bit canvas to paint lines on and read their ink back.
+// A white 32-bit canvas to paint on and read the ink back.
 #include <utility>
 
 #include "platform/Bitmap.h"
 #include "platform/Brush.h"
 #include "platform/DC.h"
 
-namespace layouttest {
+namespace zrv::test {
 
 constexpr COLORREF White = 0xFFFFFF;
 
