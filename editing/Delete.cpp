@@ -22,6 +22,7 @@
 #include "editing/Editing.h"
 #include "editing/Format.h"
 #include "editing/Hyperlinks.h"
+#include "editing/Paragraphs.h"
 #include "foundation/CharClasses.h"
 #include "foundation/Lists.h"
 
@@ -36,15 +37,6 @@ void RemoveWholeMarker(TDoc& doc, TField* f)
     if (f->Kind == mkShapeAnchor)
         r->Options |= ifoShapeAnchor;
     ExecuteRecord(&doc, r);
-}
-
-// Records the shape selection as it is now, for undo and redo to restore.
-void RecordShapeSelection(TDoc& doc)
-{
-    auto* copy = new TList;
-    if (const TList* selected = doc.SelectionLists[slSelectedShapes])
-        copy->Assign(selected);
-    AddSubOperation(&doc, new TSelShapesOperation(&doc, copy));
 }
 
 bool HasFloatingShapes(TDoc& doc)
@@ -72,6 +64,16 @@ public:
     std::vector<TDocRange> tables;
 
 private:
+    // The main story's sections as they stood before the deletion.
+    struct TSectionsBefore {
+        int Count = 0;
+        std::vector<TSection*> Seen; // every section, where there are several
+        TSection* First = nullptr;   // the section of the range's start
+        TSectionFormat Format{};
+        TPageSetup Setup{};
+        int32_t FirstLast = 0;
+    };
+
     bool DeleteWholeCells(const TDocPos& start, const TDocPos& end);
     void PlaceEndAtMark(const TDocPos& start, TDocPos& end, bool& pastEnd);
     void DropAnchoredShapes(const TDocPos& start, const TDocPos& end, bool pastEnd);
@@ -83,6 +85,11 @@ private:
     void DeleteNotesAndHeaders(std::vector<TField*>& notes, const std::vector<TSection*>& sectionsSeen,
                                bool sectionsGone);
     void RememberTable(const TDocPos& start);
+    bool KeepsCellMark(const TDocPos& start, const TDocPos& end);
+    TSectionsBefore NoteSections(const TDocPos& start, int story);
+    void RemoveText(const TDocPos& start, const TDocPos& end, bool pastEnd, int32_t last, int story,
+                    TCharFormat (&formats)[2]);
+    bool PlaceCaretAfter(const TDocPos& start, int story);
 };
 
 // 3. Whole cells: each loses its content, not its mark. False when the range is not whole cells.
@@ -359,6 +366,73 @@ void TDeleteCall::RememberTable(const TDocPos& start)
     }
 }
 
+// 7. A single cell mark stays unless a table edit runs.
+bool TDeleteCall::KeepsCellMark(const TDocPos& start, const TDocPos& end)
+{
+    return !doc.Flag(dfTableStructureEdit) && end.Par == start.Par + 1 && end.Offset == 0 &&
+           ParInTable(doc, start.Par) && doc.Par(start.Par)->LastChar() == chCellEnd;
+}
+
+TDeleteCall::TSectionsBefore TDeleteCall::NoteSections(const TDocPos& start, int story)
+{
+    TSectionsBefore s;
+    s.Count = SectionCount(doc);
+    if (story == stMain && s.Count > 1)
+        for (int i = 0; i < s.Count; ++i)
+            s.Seen.push_back(doc.Sections->Obj<TSection>(i));
+    s.First = s.Count > 0 ? SectionOfParagraph(doc, start.Par) : nullptr;
+    if (s.First) {
+        s.Format = s.First->Format;
+        s.Setup = s.First->PageSetup;
+        s.FirstLast = s.First->LastPar;
+    }
+    return s;
+}
+
+// The text itself goes as one record; table ranges found by earlier
+// (later-placed) ranges move up with it. formats: those at the deletion.
+void TDeleteCall::RemoveText(const TDocPos& start, const TDocPos& end, bool pastEnd, int32_t last, int story,
+                             TCharFormat (&formats)[2])
+{
+    const int32_t parsBefore = doc.ParCount();
+    auto* r = new TInsDelOperation(&doc);
+    r->State = 1;
+    r->Start = start;
+    r->End = pastEnd ? TDocPos{last + 1, 0, 0, 0} : end;
+    r->ParBreaks = end.Par - start.Par;
+    r->MarkParagraph = (flags & dlNoParagraphMark) ? 0 : 1;
+    r->RememberEditPos = doc.Flag(dfTextOperation) && !doc.Flag(dfSmartSpaceRepair) ? 1 : 0;
+    r->Story = uint8_t(story);
+    r->Redo();
+    TEditState& st = EditStateOf(doc);
+    st.DeletionFormats[0] = LastDeletionFormats[0];
+    st.DeletionFormats[1] = LastDeletionFormats[1];
+    formats[0] = LastDeletionFormats[0];
+    formats[1] = LastDeletionFormats[1];
+    AddSubOperation(&doc, r);
+    const int32_t removedPars = parsBefore - doc.ParCount();
+    if (removedPars > 0)
+        for (TDocRange& t : tables)
+            if (t.Start.Par > start.Par) {
+                t.Start.Par -= removedPars;
+                t.End.Par -= removedPars;
+            }
+}
+
+// The caret goes to the start, or back to the story's end when nothing is
+// left there; true in the second case.
+bool TDeleteCall::PlaceCaretAfter(const TDocPos& start, int story)
+{
+    TDocPos& caret = CaretOf(doc);
+    const int32_t newLast = doc.StoryLastParagraph(story);
+    if (newLast < start.Par) {
+        SetDocPos(newLast, std::max(doc.GetParLength(newLast) - 1, 0), caret);
+        return true;
+    }
+    caret = start;
+    return false;
+}
+
 void TDeleteCall::Range(TDocPos start, TDocPos end)
 {
     const int story = doc.StoryOfParagraph(start.Par);
@@ -377,9 +451,7 @@ void TDeleteCall::Range(TDocPos start, TDocPos end)
     if (DeleteWholeCells(start, end))
         return;
     PlaceEndAtMark(start, end, pastEnd);
-    // 7. A single cell mark stays unless a table edit runs.
-    if (!doc.Flag(dfTableStructureEdit) && end.Par == start.Par + 1 && end.Offset == 0 && ParInTable(doc, start.Par) &&
-        doc.Par(start.Par)->LastChar() == chCellEnd)
+    if (KeepsCellMark(start, end))
         return;
     DropAnchoredShapes(start, end, pastEnd);
     const bool crossesTable = ParInTable(doc, start.Par) != ParInTable(doc, end.Par) ||
@@ -396,74 +468,33 @@ void TDeleteCall::Range(TDocPos start, TDocPos end)
     const std::vector<THyperlinkWatch> links =
         doc.Flag(dfKeepHyperlinkOnReplace) ? std::vector<THyperlinkWatch>{} : WatchHyperlinks(doc, TDocRange{start, end});
     std::vector<TField*> notes = NoteBodiesInRange(start, end, story);
-    const int sectionsBefore = SectionCount(doc);
-    std::vector<TSection*> sectionsSeen;
-    if (story == stMain && sectionsBefore > 1)
-        for (int i = 0; i < sectionsBefore; ++i)
-            sectionsSeen.push_back(doc.Sections->Obj<TSection>(i));
-    TSection* firstSection = sectionsBefore > 0 ? SectionOfParagraph(doc, start.Par) : nullptr;
-    TSectionFormat firstFormat{};
-    TPageSetup firstSetup{};
-    int32_t firstSectionLast = 0;
-    if (firstSection) {
-        firstFormat = firstSection->Format;
-        firstSetup = firstSection->PageSetup;
-        firstSectionLast = firstSection->LastPar;
-    }
-    if (!(flags & dlNoSectionTransfer) && firstSection && story == stMain)
-        MoveHeadersToEndSection(firstSection, start, end, last);
+    const TSectionsBefore sections = NoteSections(start, story);
+    if (!(flags & dlNoSectionTransfer) && sections.First && story == stMain)
+        MoveHeadersToEndSection(sections.First, start, end, last);
     const bool upkeep = !doc.Flag(dfReplaceKeepsMarkers);
     if (upkeep)
         BeginMarkerUpkeep(doc, (flags & dlUpkeepFromEnd) ? end : start, end, false);
 
-    const int32_t parsBefore = doc.ParCount();
-    auto* r = new TInsDelOperation(&doc);
-    r->State = 1;
-    r->Start = start;
-    r->End = pastEnd ? TDocPos{last + 1, 0, 0, 0} : end;
-    r->ParBreaks = end.Par - start.Par;
-    r->MarkParagraph = (flags & dlNoParagraphMark) ? 0 : 1;
-    r->RememberEditPos = doc.Flag(dfTextOperation) && !doc.Flag(dfSmartSpaceRepair) ? 1 : 0;
-    r->Story = uint8_t(story);
-    r->Redo();
-    st.DeletionFormats[0] = LastDeletionFormats[0];
-    st.DeletionFormats[1] = LastDeletionFormats[1];
-    const TCharFormat formats[2] = {LastDeletionFormats[0], LastDeletionFormats[1]};
+    TCharFormat formats[2];
+    RemoveText(start, end, pastEnd, last, story, formats);
     const bool wholePars = start.Offset == 0 && (end.Offset == 0 || pastEnd);
-    AddSubOperation(&doc, r);
-    // Table ranges found by earlier (later-placed) ranges move up with the text.
-    const int32_t removedPars = parsBefore - doc.ParCount();
-    if (removedPars > 0)
-        for (TDocRange& t : tables)
-            if (t.Start.Par > start.Par) {
-                t.Start.Par -= removedPars;
-                t.End.Par -= removedPars;
-            }
-
-    TDocPos& caret = CaretOf(doc);
-    const int32_t newLast = doc.StoryLastParagraph(story);
-    bool movedBack = false;
-    if (newLast < start.Par) {
-        SetDocPos(newLast, std::max(doc.GetParLength(newLast) - 1, 0), caret);
-        movedBack = true;
-    } else {
-        caret = start;
-    }
+    const bool movedBack = PlaceCaretAfter(start, story);
     if (upkeep)
         EndMarkerUpkeep(doc, start, start);
     TSection* holder = SectionCount(doc) > 0 ? doc.Sections->Obj<TSection>(SectionCount(doc) - 1) : nullptr;
-    if (!(flags & dlNoSectionTransfer) && reachedEnd && sectionsBefore > 1 && firstSectionLast >= start.Par &&
-        holder && holder != firstSection)
-        GiveFirstSectionSettings(holder, firstFormat, firstSetup);
+    if (!(flags & dlNoSectionTransfer) && reachedEnd && sections.Count > 1 && sections.FirstLast >= start.Par &&
+        holder && holder != sections.First)
+        GiveFirstSectionSettings(holder, sections.Format, sections.Setup);
+    TDocPos& caret = CaretOf(doc);
     if ((flags & dlSmartSpacing) && !movedBack && !wholePars) {
         TSmartSpacingResult res;
         FixSmartSpacing(doc, caret, res);
         SetDocPos(start.Par, start.Offset - res.RemovedLeft, caret);
     }
     const bool followUp = !(flags & dlNoNoteFollowUp) && story == stMain;
-    const bool sectionsGone = followUp && !sectionsSeen.empty() && SectionCount(doc) != sectionsBefore;
+    const bool sectionsGone = followUp && !sections.Seen.empty() && SectionCount(doc) != sections.Count;
     if (followUp && (!notes.empty() || sectionsGone))
-        DeleteNotesAndHeaders(notes, sectionsSeen, sectionsGone);
+        DeleteNotesAndHeaders(notes, sections.Seen, sectionsGone);
     UpdateWatchedHyperlinks(doc, links);
     st.DeletionFormats[0] = formats[0];
     st.DeletionFormats[1] = formats[1];

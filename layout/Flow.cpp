@@ -933,45 +933,100 @@ void SetBreakBits(TLine& line, uint32_t& bits)
 
 }
 
-uint32_t FlowParagraph(TBox* lineBox, TDocRange& range)
-{
-    TDoc& doc = *lineBox->Doc;
-    TDocView& view = ViewOf(doc);
-    TPage* page = lineBox->Page;
-    const TDocPos start = range.Start;
-    const int32_t idx = start.Par;
-    TPar& par = *doc.Par(idx);
-    bool atTop = IsAtPageTop(lineBox);
-    const int32_t layoutWidth = GetLayoutWidth(lineBox, idx);
-    const bool inTable = InTable(doc, idx);
-    const bool balancing = view.Balancing != 0;
-    const bool headerArea = lineBox->Area == arHeaders;
+namespace {
+
+// One paragraph flowed into a line box, step by step: each step works on
+// the state the earlier ones left.
+class TParagraphFlow {
+public:
+    TParagraphFlow(TBox* lineBox, TDocRange& range)
+        : lineBox(lineBox), range(range), doc(*lineBox->Doc), page(lineBox->Page), start(range.Start),
+          idx(start.Par), par(*doc.Par(idx)), atTop(IsAtPageTop(lineBox)), inTable(InTable(doc, idx)),
+          balancing(ViewOf(doc).Balancing != 0), headerArea(lineBox->Area == arHeaders)
+    {
+    }
+    TParagraphFlow(const TParagraphFlow&) = delete;
+    TParagraphFlow& operator=(const TParagraphFlow&) = delete;
+
+    uint32_t Run();
+
+private:
+    // What placing one line leaves the loop to do.
+    enum class TLineOutcome { Next, Stop, NewShape };
+
+    bool TakeObstacles();
+    bool BreaksPageBefore();
+    void BreakIfChanged();
+    void FindFirstLine();
+    void RenumberNotes();
+    void FindLastLine();
+    bool DropCapital(uint32_t& result);
+    TLineOutcome PlaceAnchoredShapes(TLine& line);
+    TLineOutcome PlaceLine(int32_t k);
+    void KeepWidowsAndOrphans();
+
+    TBox* lineBox;
+    TDocRange& range;
+    TDoc& doc;
+    TPage* page;
+    const TDocPos start;
+    const int32_t idx;
+    TPar& par;
+    bool atTop;
+    const bool inTable;
+    const bool balancing;
+    const bool headerArea;
     uint32_t bits = 0;
 
     TMemory obstacles;
     bool haveObstacles = false;
-    TBox* cellBox = lineBox->FindCellBox();
+    TBox* cellBox = nullptr;
+    bool lineNumbering = false;
+    int32_t width = 0;
+    TWrapContext wrap;
+    TWrapContext* wrapPtr = nullptr;
+    bool broken = false;
+
+    int32_t first = 0; // the first line to place
+    int32_t last = 0;  // the last line the range reaches
+    int32_t n = 0;     // the paragraph's lines
+
+    bool noteArea = false;
+    bool widowControl = false;
+    bool keepTogether = false;
+    bool loneSection = false;
+    TCheckpoint orphan, widow;
+    int32_t placed = 0;
+    bool boxFull = false;
+};
+
+// Shapes of the page that the line box wraps around. False when the cell
+// holding its shapes cannot grow to the lowest of them.
+bool TParagraphFlow::TakeObstacles()
+{
+    cellBox = lineBox->FindCellBox();
     const auto* shapeCell = page && page->Shapes->Count() ? static_cast<const TCellBox*>(cellBox) : nullptr;
     const int32_t cellShapesBottom = shapeCell ? AdoptCellShapes(lineBox, *shapeCell) : -1;
-    if (WrapsShapes(lineBox)) {
-        if (TBox* fc = lineBox->GetFlowContainer())
-            fc->StackStoryAreas();
-        CollectObstacles(lineBox, shapeCell, obstacles);
-        haveObstacles = obstacles.Length() > 0;
-        // The cell holds its shapes: it grows to the lowest before any line
-        // is placed. Boxes that never grow still take their lines.
-        if (shapeCell && cellShapesBottom > lineBox->Height()) {
-            const bool force = !balancing && (atTop || headerArea);
-            const bool exempt = headerArea || (lineBox->Parent->Flags & (bfMergedAway | bfRowEnd));
-            if (!GrowBox(lineBox->Parent, lineBox, cellShapesBottom - lineBox->Height(), force) && !exempt)
-                return frNothing;
-        }
+    if (!WrapsShapes(lineBox))
+        return true;
+    if (TBox* fc = lineBox->GetFlowContainer())
+        fc->StackStoryAreas();
+    CollectObstacles(lineBox, shapeCell, obstacles);
+    haveObstacles = obstacles.Length() > 0;
+    // The cell holds its shapes: it grows to the lowest before any line
+    // is placed. Boxes that never grow still take their lines.
+    if (shapeCell && cellShapesBottom > lineBox->Height()) {
+        const bool force = !balancing && (atTop || headerArea);
+        const bool exempt = headerArea || (lineBox->Parent->Flags & (bfMergedAway | bfRowEnd));
+        if (!GrowBox(lineBox->Parent, lineBox, cellShapesBottom - lineBox->Height(), force) && !exempt)
+            return false;
     }
+    return true;
+}
 
-    const bool lineNumbering = IsPrintLayout(doc) && lineBox->Area == arBody && !inTable &&
-                               PageSetupSectionOf(doc, idx)->PageSetup.LineNumberCountBy > 0;
-
-    // Page break before.
+// Page break before.
+bool TParagraphFlow::BreaksPageBefore()
+{
     if (lineBox->Area == arBody && IsPrintLayout(doc) && start.Offset == 0 && ParAttr(par, ppPageBreakBefore) &&
         idx != doc.StoryFirstParagraph(stMain) && page && !page->IsEmpty(AreaBit(arBody)) &&
         !FollowsHiddenRange(doc, idx)) {
@@ -982,20 +1037,14 @@ uint32_t FlowParagraph(TBox* lineBox, TDocRange& range)
             exempt = LinesAllWithin(page, row);
         }
         if (!exempt)
-            return frNothing | frPageBreak;
+            return true;
     }
+    return false;
+}
 
-    int32_t right = ParAttr(par, ppRightIndent);
-    if (right < 0 && IsDraftView(doc))
-        right = 0;
-    const int32_t width = layoutWidth - right;
-
-    TWrapContext wrap;
-    wrap.Obstacles = haveObstacles ? &obstacles : nullptr;
-    wrap.RowTop = lineBox->FillHeight;
-    TWrapContext* wrapPtr = haveObstacles ? &wrap : nullptr;
-
-    bool broken = false;
+// Lines are broken again when the spacing changed or the paragraph was not laid out.
+void TParagraphFlow::BreakIfChanged()
+{
     if (start.Offset == 0) {
         int32_t before, after;
         ComputeSpacing(lineBox, idx, atTop, before, after);
@@ -1016,35 +1065,38 @@ uint32_t FlowParagraph(TBox* lineBox, TDocRange& range)
         par.Flags |= pfLaidOut;
         broken = true;
     }
-    const int32_t n0 = LineCount(par);
-    if (n0 == 0)
-        return frNothing;
+}
 
-    // The first line to place.
-    int32_t first = 0;
-    {
-        int32_t lo = 0, hi = n0 - 1, ans = n0;
-        while (lo <= hi) {
-            const int32_t m = (lo + hi) / 2;
-            if (par.Lines->Obj<TLine>(m)->First >= start.Offset) {
-                ans = m;
-                hi = m - 1;
-            } else {
-                lo = m + 1;
-            }
+// The first line to place.
+void TParagraphFlow::FindFirstLine()
+{
+    const int32_t n0 = LineCount(par);
+    int32_t lo = 0, hi = n0 - 1, ans = n0;
+    while (lo <= hi) {
+        const int32_t m = (lo + hi) / 2;
+        if (par.Lines->Obj<TLine>(m)->First >= start.Offset) {
+            ans = m;
+            hi = m - 1;
+        } else {
+            lo = m + 1;
         }
-        first = ans;
     }
+    first = ans;
     if (first >= n0)
         first = n0 - 1;
     TLine* firstLine = par.Lines->Obj<TLine>(first);
     if ((firstLine->Flags & lfDropCap) && first == 0 && start.Offset == 0) {
-        // handled below
+        // handled by DropCapital
     } else if (first == 0 && (par.Lines->Obj<TLine>(0)->Flags & lfDropCap)) {
         first = std::min(1, n0 - 1);
     }
-    // Automatic note numbers follow the page they land on; a changed mark is
-    // measured again from the first line to place.
+}
+
+// Automatic note numbers follow the page they land on; a changed mark is
+// measured again from the first line to place. Lines once broken beside
+// shapes that are no longer here are broken again.
+void TParagraphFlow::RenumberNotes()
+{
     bool renumbered = false;
     if (page && (par.Flags & pfMarkers)) {
         const int story = doc.StoryOfParagraph(idx);
@@ -1058,244 +1110,255 @@ uint32_t FlowParagraph(TBox* lineBox, TDocRange& range)
         if (renumbered)
             BreakLines(par, first, width, wrapPtr);
     }
-    if (!broken && !renumbered) {
-        if (haveObstacles) {
-            BreakLines(par, first, width, wrapPtr);
-        } else {
-            for (int32_t k = first; k < LineCount(par); ++k) {
-                TLine* l = par.Lines->Obj<TLine>(k);
-                // Lines once broken beside shapes that are no longer here are broken again.
-                if ((l->Width != width || (l->Flags & (lfWrapRow | lfTopFixed))) && !(l->Flags & lfDropCap)) {
-                    BreakLines(par, k, width, nullptr);
-                    break;
-                }
-            }
-        }
+    if (broken || renumbered)
+        return;
+    if (haveObstacles) {
+        BreakLines(par, first, width, wrapPtr);
+        return;
     }
-    int32_t n = LineCount(par);
-    int32_t last = n - 1;
-    if (range.End.Par == idx && range.End.Offset < ParEnd(par)) {
-        for (int32_t k = first; k < n; ++k) {
-            TLine* l = par.Lines->Obj<TLine>(k);
-            if (l->First + l->Count >= range.End.Offset) {
-                last = k;
-                break;
-            }
-        }
-        // Lines past the range end keep no placement from an earlier flow.
-        for (int32_t k = last + 1; k < n; ++k) {
-            TLine* l = par.Lines->Obj<TLine>(k);
-            ForgetLineSlot(l);
-            l->Box = nullptr;
-        }
-    }
-
-    // Drop capital.
-    if (first == 0 && (par.Lines->Obj<TLine>(0)->Flags & lfDropCap) && start.Offset == 0) {
-        TLine& dc = *par.Lines->Obj<TLine>(0);
-        if (!MakeDropCap(lineBox, par, dc, atTop, balancing, obstacles))
-            return frNothing;
-        wrap.Obstacles = &obstacles;
-        wrapPtr = &wrap;
-        haveObstacles = true;
-        // The rest of the paragraph flows beside the letter.
-        BreakLines(par, 1, width, wrapPtr);
-        n = LineCount(par);
-        last = n - 1;
-        first = std::min(1, n - 1);
-        if (n == 1) {
-            range.Start.Offset = ParEnd(par);
-            return frFinished;
-        }
-    }
-
-    const bool noteArea = lineBox->Area == arBody || lineBox->Area == arFootnotes || lineBox->Area == arEndnotes;
-    const bool widowControl = ParAttr(par, ppWidowControl) != 0;
-    const bool keepTogether = ParAttr(par, ppKeepTogether) != 0;
-    TCheckpoint orphan, widow;
-    int32_t placed = 0;
-    bool boxFull = false;
-    const bool loneSection = IsLoneSectionBreakPar(par);
-
-    for (int32_t k = first; k <= last; ++k) {
-        TLine& line = *par.Lines->Obj<TLine>(k);
-        // Floating shapes anchored in the line.
-        if ((par.Flags & pfShapeAnchors) && par.AnchoredShapes && ShapeLayoutServices.PositionForLine &&
-            ShapeLayoutServices.Anchor && page) {
-            bool added = false, endColumn = false;
-            for (int i = 0; i < par.AnchoredShapes->Count() && !endColumn; ++i) {
-                const auto s = int32_t(par.AnchoredShapes->Int(i));
-                TDocPos a;
-                if (!ShapeLayoutServices.Anchor(s, a) || a.Par != idx || a.Offset < line.First ||
-                    a.Offset >= line.First + std::max(line.Count, 1))
-                    continue;
-                const int onPage = page->Shapes->IndexOf(intptr_t(s));
-                if (onPage >= 0) {
-                    const int slot = CompareShapeSlot(s, lineBox);
-                    if (slot > 0)
-                        endColumn = true;
-                    if (slot >= 0)
-                        continue;
-                    // Moved on as the newest shape of the page.
-                    page->Shapes->Delete(onPage);
-                } else if (page->PlacedShapes && page->PlacedShapes->Contains(intptr_t(s))) {
-                    continue;
-                }
-                ShapeLayoutServices.PositionForLine(s, lineBox, &line);
-                TIntRect r;
-                if (ShapeLayoutServices.GetRect && ShapeLayoutServices.GetRect(s, r)) {
-                    if (IsDraftView(doc) && !cellBox)
-                        MoveBelowShapes(page, r);
-                    const int32_t w = cellBox ? cellBox->Width() : page->Width();
-                    const int32_t h = page->Height();
-                    if (r.Left < 0) {
-                        const int32_t d = std::min(-r.Left, std::max(0, w - r.Right));
-                        r.Left += d, r.Right += d;
-                    } else if (r.Right > w) {
-                        const int32_t d = std::min(r.Right - w, r.Left);
-                        r.Left -= d, r.Right -= d;
-                    }
-                    const bool bottomLimit = !cellBox && !lineBox->InBeginningCell();
-                    if (r.Top < 0) {
-                        const int32_t d = bottomLimit ? std::min(-r.Top, std::max(0, h - r.Bottom)) : -r.Top;
-                        r.Top += d, r.Bottom += d;
-                    } else if (bottomLimit && r.Bottom > h) {
-                        const int32_t d = std::min(r.Bottom - h, r.Top);
-                        r.Top -= d, r.Bottom -= d;
-                    }
-                    ShapeLayoutServices.SetRect(s, r);
-                }
-                page->Shapes->Add(intptr_t(s));
-                RememberShapeSlot(s, lineBox);
-                added = true;
-            }
-            if (endColumn) {
-                boxFull = true;
-                break;
-            }
-            if (added)
-                return frNothing | frNewShape;
-        }
-        if (IsPrintLayout(doc) && !inTable && lineBox->Area == arBody && LineStartsNewPage(line) &&
-            lineBox->LineCountHere() > 0) {
-            bits |= frPageBreak;
+    for (int32_t k = first; k < LineCount(par); ++k) {
+        TLine* l = par.Lines->Obj<TLine>(k);
+        if ((l->Width != width || (l->Flags & (lfWrapRow | lfTopFixed))) && !(l->Flags & lfDropCap)) {
+            BreakLines(par, k, width, nullptr);
             break;
         }
-        // Widow and orphan checkpoints.
-        if (noteArea && n >= 2 && !balancing) {
-            if (k == 0 && !atTop && (widowControl || keepTogether) && !orphan.Set) {
-                page->PushSnapshot();
-                orphan = {true, k};
-            }
-            if (n >= 4 && widowControl && !keepTogether && k == n - 2 && first < k && last == n - 1 &&
-                !widow.Set) {
-                page->PushSnapshot();
-                widow = {true, k};
-            }
+    }
+}
+
+// The last line the range reaches; lines past the range end keep no
+// placement from an earlier flow.
+void TParagraphFlow::FindLastLine()
+{
+    n = LineCount(par);
+    last = n - 1;
+    if (range.End.Par != idx || range.End.Offset >= ParEnd(par))
+        return;
+    for (int32_t k = first; k < n; ++k) {
+        TLine* l = par.Lines->Obj<TLine>(k);
+        if (l->First + l->Count >= range.End.Offset) {
+            last = k;
+            break;
         }
-        bool footSnap = false;
-        const bool noteLine = page && LineHasNote(line, false);
-        const bool hasFootnote = IsPrintLayout(doc) && noteLine;
-        if (hasFootnote) {
+    }
+    for (int32_t k = last + 1; k < n; ++k) {
+        TLine* l = par.Lines->Obj<TLine>(k);
+        ForgetLineSlot(l);
+        l->Box = nullptr;
+    }
+}
+
+// Drop capital. True when the flow ends here with result.
+bool TParagraphFlow::DropCapital(uint32_t& result)
+{
+    if (first != 0 || !(par.Lines->Obj<TLine>(0)->Flags & lfDropCap) || start.Offset != 0)
+        return false;
+    TLine& dc = *par.Lines->Obj<TLine>(0);
+    if (!MakeDropCap(lineBox, par, dc, atTop, balancing, obstacles)) {
+        result = frNothing;
+        return true;
+    }
+    wrap.Obstacles = &obstacles;
+    wrapPtr = &wrap;
+    haveObstacles = true;
+    // The rest of the paragraph flows beside the letter.
+    BreakLines(par, 1, width, wrapPtr);
+    n = LineCount(par);
+    last = n - 1;
+    first = std::min(1, n - 1);
+    if (n == 1) {
+        range.Start.Offset = ParEnd(par);
+        result = frFinished;
+        return true;
+    }
+    return false;
+}
+
+// Floating shapes anchored in the line.
+TParagraphFlow::TLineOutcome TParagraphFlow::PlaceAnchoredShapes(TLine& line)
+{
+    if (!(par.Flags & pfShapeAnchors) || !par.AnchoredShapes || !ShapeLayoutServices.PositionForLine ||
+        !ShapeLayoutServices.Anchor || !page)
+        return TLineOutcome::Next;
+    bool added = false, endColumn = false;
+    for (int i = 0; i < par.AnchoredShapes->Count() && !endColumn; ++i) {
+        const auto s = int32_t(par.AnchoredShapes->Int(i));
+        TDocPos a;
+        if (!ShapeLayoutServices.Anchor(s, a) || a.Par != idx || a.Offset < line.First ||
+            a.Offset >= line.First + std::max(line.Count, 1))
+            continue;
+        const int onPage = page->Shapes->IndexOf(intptr_t(s));
+        if (onPage >= 0) {
+            const int slot = CompareShapeSlot(s, lineBox);
+            if (slot > 0)
+                endColumn = true;
+            if (slot >= 0)
+                continue;
+            // Moved on as the newest shape of the page.
+            page->Shapes->Delete(onPage);
+        } else if (page->PlacedShapes && page->PlacedShapes->Contains(intptr_t(s))) {
+            continue;
+        }
+        ShapeLayoutServices.PositionForLine(s, lineBox, &line);
+        TIntRect r;
+        if (ShapeLayoutServices.GetRect && ShapeLayoutServices.GetRect(s, r)) {
+            if (IsDraftView(doc) && !cellBox)
+                MoveBelowShapes(page, r);
+            const int32_t w = cellBox ? cellBox->Width() : page->Width();
+            const int32_t h = page->Height();
+            if (r.Left < 0) {
+                const int32_t d = std::min(-r.Left, std::max(0, w - r.Right));
+                r.Left += d, r.Right += d;
+            } else if (r.Right > w) {
+                const int32_t d = std::min(r.Right - w, r.Left);
+                r.Left -= d, r.Right -= d;
+            }
+            const bool bottomLimit = !cellBox && !lineBox->InBeginningCell();
+            if (r.Top < 0) {
+                const int32_t d = bottomLimit ? std::min(-r.Top, std::max(0, h - r.Bottom)) : -r.Top;
+                r.Top += d, r.Bottom += d;
+            } else if (bottomLimit && r.Bottom > h) {
+                const int32_t d = std::min(r.Bottom - h, r.Top);
+                r.Top -= d, r.Bottom -= d;
+            }
+            ShapeLayoutServices.SetRect(s, r);
+        }
+        page->Shapes->Add(intptr_t(s));
+        RememberShapeSlot(s, lineBox);
+        added = true;
+    }
+    if (endColumn) {
+        boxFull = true;
+        return TLineOutcome::Stop;
+    }
+    return added ? TLineOutcome::NewShape : TLineOutcome::Next;
+}
+
+TParagraphFlow::TLineOutcome TParagraphFlow::PlaceLine(int32_t k)
+{
+    TLine& line = *par.Lines->Obj<TLine>(k);
+    if (const TLineOutcome shapes = PlaceAnchoredShapes(line); shapes != TLineOutcome::Next)
+        return shapes;
+    if (IsPrintLayout(doc) && !inTable && lineBox->Area == arBody && LineStartsNewPage(line) &&
+        lineBox->LineCountHere() > 0) {
+        bits |= frPageBreak;
+        return TLineOutcome::Stop;
+    }
+    // Widow and orphan checkpoints.
+    if (noteArea && n >= 2 && !balancing) {
+        if (k == 0 && !atTop && (widowControl || keepTogether) && !orphan.Set) {
             page->PushSnapshot();
-            footSnap = true;
+            orphan = {true, k};
         }
-        // Height.
-        const bool loneBreak = IsLoneBreak(line);
-        const bool noHeight = loneSection && lineBox->LineCountHere() > 0;
-        const int32_t top = (line.Flags & lfTopFixed) ? line.Top : lineBox->FillHeight;
-        const int32_t bottom = noHeight ? lineBox->FillHeight : top + line.Height;
-        const int32_t inner = lineBox->InnerHeight();
-        if (bottom > inner) {
-            const bool force = !balancing && (atTop || loneBreak || headerArea);
-            const bool ok = GrowBox(lineBox->Parent, lineBox, bottom - inner, force);
-            const bool parentExempt = lineBox->Parent && (lineBox->Parent->Flags & (bfMergedAway | bfRowEnd));
-            if (!ok && !headerArea && !parentExempt && (balancing || !loneBreak)) {
-                bool rescued = false;
-                if (k == n - 1 && par.SpaceAfterUsed > 0 && lineBox->Area == arBody && !inTable) {
-                    TBox* column = lineBox->GetColumn();
-                    TBox* lastCol = column && column->Parent ? column->Parent->LastChild() : nullptr;
-                    TBox* lastBand = page ? page->LastChild() : nullptr;
-                    if (lastBand && (lastBand->Flags & bfFooter))
-                        lastBand = page->Count() >= 2 ? page->Child(page->Count() - 2) : nullptr;
-                    const bool bottomOfPage = column && column == lastCol && column->Parent == lastBand &&
-                                              lineBox->Parent->Parent == column &&
-                                              lineBox->Parent->LastChild() == lineBox;
-                    if (bottomOfPage) {
-                        const int32_t less = bottom - par.SpaceAfterUsed - inner;
-                        rescued = less <= 0 || GrowBox(lineBox->Parent, lineBox, less, false);
-                    }
-                }
-                if (!rescued) {
-                    if (footSnap)
-                        page->PopSnapshot();
-                    boxFull = true;
-                    break;
-                }
-            }
+        if (n >= 4 && widowControl && !keepTogether && k == n - 2 && first < k && last == n - 1 && !widow.Set) {
+            page->PushSnapshot();
+            widow = {true, k};
         }
-        // Place. A line never sits in two boxes.
-        if (line.Box && line.Box != lineBox)
-            ForgetLineSlot(&line);
-        line.Box = lineBox;
-        line.BoxIndex = uint16_t(lineBox->Lines->Count());
-        lineBox->Lines->Add(&line);
-        if (noHeight) {
-            TLine* prev = lineBox->LineAt(lineBox->Lines->Count() - 2);
-            if (prev) {
-                line.Top = prev->Top;
-                prev->Flags |= lfBeforeLoneSectionBreak;
-                // The mark is drawn right after the previous line's end, at least 150 wide.
-                if (line.Positions && prev->Positions && line.Count > 0) {
-                    const int32_t dx = prev->Pos(prev->Count) - line.Pos(0);
-                    for (int32_t k = 0; k <= line.Count; ++k)
-                        line.Positions[k + 1] += dx;
-                    const int32_t least = TwipsToLayoutPixels(doc, 150);
-                    if (line.Pos(line.Count) - line.Pos(0) < least)
-                        line.Positions[line.Count + 1] = line.Pos(0) + least;
-                }
-            }
-            line.Flags |= lfLoneSectionBreak;
-            par.SpaceAfterUsed = 0;
-            par.SpaceBeforeUsed = 0;
-            if (prev && prev->LineIndex == 0)
-                par.SpaceBeforeUsed = prev->Paragraph->SpaceBeforeUsed;
-        } else {
-            if (!(line.Flags & lfTopFixed))
-                line.Top = lineBox->FillHeight;
-            lineBox->FillHeight = bottom;
-        }
-        ++placed;
-        if (lineNumbering && !loneSection)
-            NumberLine(line, page);
-        else if (lineBox->Area == arBody)
-            line.LineNumber = 0;
-        if (noteLine) {
-            if (!PlaceFootnotes(lineBox, line, atTop, footSnap)) {
-                // The line leaves the page with its reference.
-                --placed;
-                boxFull = true;
-                break;
-            }
-        } else if (footSnap) {
-            page->PopSnapshot();
-        }
-        if (page) {
-            ForEachNoteRef(line, [&](TField& f) {
-                if (f.Partner && f.Partner->NoteKind == ntEndnote)
-                    page->NextEndnoteNumber = std::max(page->NextEndnoteNumber, f.Number + 1);
-            });
-        }
-        atTop = false;
-        range.Start.Offset = line.First + line.Count;
-        SetBreakBits(line, bits);
-        if (bits & frBreaks)
-            break;
-        if (page && page->PendingFootnotes && IsPrintLayout(doc) && hasFootnote)
-            break;
     }
+    bool footSnap = false;
+    const bool noteLine = page && LineHasNote(line, false);
+    const bool hasFootnote = IsPrintLayout(doc) && noteLine;
+    if (hasFootnote) {
+        page->PushSnapshot();
+        footSnap = true;
+    }
+    // Height.
+    const bool loneBreak = IsLoneBreak(line);
+    const bool noHeight = loneSection && lineBox->LineCountHere() > 0;
+    const int32_t top = (line.Flags & lfTopFixed) ? line.Top : lineBox->FillHeight;
+    const int32_t bottom = noHeight ? lineBox->FillHeight : top + line.Height;
+    const int32_t inner = lineBox->InnerHeight();
+    if (bottom > inner) {
+        const bool force = !balancing && (atTop || loneBreak || headerArea);
+        const bool ok = GrowBox(lineBox->Parent, lineBox, bottom - inner, force);
+        const bool parentExempt = lineBox->Parent && (lineBox->Parent->Flags & (bfMergedAway | bfRowEnd));
+        if (!ok && !headerArea && !parentExempt && (balancing || !loneBreak)) {
+            bool rescued = false;
+            if (k == n - 1 && par.SpaceAfterUsed > 0 && lineBox->Area == arBody && !inTable) {
+                TBox* column = lineBox->GetColumn();
+                TBox* lastCol = column && column->Parent ? column->Parent->LastChild() : nullptr;
+                TBox* lastBand = page ? page->LastChild() : nullptr;
+                if (lastBand && (lastBand->Flags & bfFooter))
+                    lastBand = page->Count() >= 2 ? page->Child(page->Count() - 2) : nullptr;
+                const bool bottomOfPage = column && column == lastCol && column->Parent == lastBand &&
+                                          lineBox->Parent->Parent == column && lineBox->Parent->LastChild() == lineBox;
+                if (bottomOfPage) {
+                    const int32_t less = bottom - par.SpaceAfterUsed - inner;
+                    rescued = less <= 0 || GrowBox(lineBox->Parent, lineBox, less, false);
+                }
+            }
+            if (!rescued) {
+                if (footSnap)
+                    page->PopSnapshot();
+                boxFull = true;
+                return TLineOutcome::Stop;
+            }
+        }
+    }
+    // Place. A line never sits in two boxes.
+    if (line.Box && line.Box != lineBox)
+        ForgetLineSlot(&line);
+    line.Box = lineBox;
+    line.BoxIndex = uint16_t(lineBox->Lines->Count());
+    lineBox->Lines->Add(&line);
+    if (noHeight) {
+        TLine* prev = lineBox->LineAt(lineBox->Lines->Count() - 2);
+        if (prev) {
+            line.Top = prev->Top;
+            prev->Flags |= lfBeforeLoneSectionBreak;
+            // The mark is drawn right after the previous line's end, at least 150 wide.
+            if (line.Positions && prev->Positions && line.Count > 0) {
+                const int32_t dx = prev->Pos(prev->Count) - line.Pos(0);
+                for (int32_t j = 0; j <= line.Count; ++j)
+                    line.Positions[j + 1] += dx;
+                const int32_t least = TwipsToLayoutPixels(doc, 150);
+                if (line.Pos(line.Count) - line.Pos(0) < least)
+                    line.Positions[line.Count + 1] = line.Pos(0) + least;
+            }
+        }
+        line.Flags |= lfLoneSectionBreak;
+        par.SpaceAfterUsed = 0;
+        par.SpaceBeforeUsed = 0;
+        if (prev && prev->LineIndex == 0)
+            par.SpaceBeforeUsed = prev->Paragraph->SpaceBeforeUsed;
+    } else {
+        if (!(line.Flags & lfTopFixed))
+            line.Top = lineBox->FillHeight;
+        lineBox->FillHeight = bottom;
+    }
+    ++placed;
+    if (lineNumbering && !loneSection)
+        NumberLine(line, page);
+    else if (lineBox->Area == arBody)
+        line.LineNumber = 0;
+    if (noteLine) {
+        if (!PlaceFootnotes(lineBox, line, atTop, footSnap)) {
+            // The line leaves the page with its reference.
+            --placed;
+            boxFull = true;
+            return TLineOutcome::Stop;
+        }
+    } else if (footSnap) {
+        page->PopSnapshot();
+    }
+    if (page) {
+        ForEachNoteRef(line, [&](TField& f) {
+            if (f.Partner && f.Partner->NoteKind == ntEndnote)
+                page->NextEndnoteNumber = std::max(page->NextEndnoteNumber, f.Number + 1);
+        });
+    }
+    atTop = false;
+    range.Start.Offset = line.First + line.Count;
+    SetBreakBits(line, bits);
+    if (bits & frBreaks)
+        return TLineOutcome::Stop;
+    if (page && page->PendingFootnotes && IsPrintLayout(doc) && hasFootnote)
+        return TLineOutcome::Stop;
+    return TLineOutcome::Next;
+}
 
-    // Widows and orphans.
+// Widows and orphans: a full box takes back to the checkpoint that keeps them.
+void TParagraphFlow::KeepWidowsAndOrphans()
+{
     if (boxFull && !(bits & frBreaks)) {
         const int32_t lastPlaced = placed > 0 ? first + placed - 1 : first - 1;
         if (widow.Set && lastPlaced < n - 1 && lastPlaced >= widow.Line) {
@@ -1312,12 +1375,60 @@ uint32_t FlowParagraph(TBox* lineBox, TDocRange& range)
         page->DropSnapshot(page->Snapshots->Obj<TMemory>(page->Snapshots->Count() - 1));
     if (orphan.Set)
         page->DropSnapshot(page->Snapshots->Obj<TMemory>(page->Snapshots->Count() - 1));
+}
+
+uint32_t TParagraphFlow::Run()
+{
+    const int32_t layoutWidth = GetLayoutWidth(lineBox, idx);
+    if (!TakeObstacles())
+        return frNothing;
+    lineNumbering = IsPrintLayout(doc) && lineBox->Area == arBody && !inTable &&
+                    PageSetupSectionOf(doc, idx)->PageSetup.LineNumberCountBy > 0;
+    if (BreaksPageBefore())
+        return frNothing | frPageBreak;
+
+    int32_t right = ParAttr(par, ppRightIndent);
+    if (right < 0 && IsDraftView(doc))
+        right = 0;
+    width = layoutWidth - right;
+    wrap.Obstacles = haveObstacles ? &obstacles : nullptr;
+    wrap.RowTop = lineBox->FillHeight;
+    wrapPtr = haveObstacles ? &wrap : nullptr;
+
+    BreakIfChanged();
+    if (LineCount(par) == 0)
+        return frNothing;
+    FindFirstLine();
+    RenumberNotes();
+    FindLastLine();
+    if (uint32_t result = 0; DropCapital(result))
+        return result;
+
+    noteArea = lineBox->Area == arBody || lineBox->Area == arFootnotes || lineBox->Area == arEndnotes;
+    widowControl = ParAttr(par, ppWidowControl) != 0;
+    keepTogether = ParAttr(par, ppKeepTogether) != 0;
+    loneSection = IsLoneSectionBreakPar(par);
+    for (int32_t k = first; k <= last; ++k) {
+        const TLineOutcome outcome = PlaceLine(k);
+        if (outcome == TLineOutcome::NewShape)
+            return frNothing | frNewShape;
+        if (outcome == TLineOutcome::Stop)
+            break;
+    }
+    KeepWidowsAndOrphans();
 
     if (SameDocPos(range.Start, start))
         return frNothing | bits;
     const bool empty = range.Start.Par > range.End.Par ||
                        (range.Start.Par == range.End.Par && range.Start.Offset >= range.End.Offset);
     return (empty || range.Start.Offset >= ParEnd(par) ? frFinished : frNotFinished) | bits;
+}
+
+} // namespace
+
+uint32_t FlowParagraph(TBox* lineBox, TDocRange& range)
+{
+    return TParagraphFlow(lineBox, range).Run();
 }
 
 // ---- keep with next ----

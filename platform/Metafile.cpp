@@ -7,6 +7,8 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -1118,6 +1120,24 @@ private:
 
     // ---- record handlers ----
     void WmfRecord(const TBytes& r, uint16_t fn);
+    // ---- WMF records that take more than a line ----
+    using TWmfHandler = void (*)(TPlayer& p, const TBytes& r, uint16_t fn);
+    struct TWmfEntry {
+        uint16_t fn = 0;
+        TWmfHandler handler = nullptr;
+    };
+    static const std::array<TWmfEntry, 256>& WmfHandlers();
+    void WmfOffsetClip(const TBytes& r);
+    void WmfSetPixel(const TBytes& r);
+    void WmfTextOut(const TBytes& r);
+    void WmfExtTextOut(const TBytes& r);
+    void WmfPolyPolygon(const TBytes& r);
+    void WmfCreateFont(const TBytes& r);
+    void WmfCreatePatternBrush(const TBytes& r);
+    void WmfCreateRegion(const TBytes& r);
+    void WmfPaintRegion(const TBytes& r, uint16_t fn);
+    void WmfSelectClipRegion(const TBytes& r);
+    void WmfDibBlt(const TBytes& r, uint16_t fn);
     void EmfRecord(const TBytes& r, uint32_t type);
     QPolygonF EmfPoints(const TBytes& r, size_t at, uint32_t count, bool small);
     // 8-bit text in the font's code page; glyph indexes and symbol codes as they are.
@@ -1259,231 +1279,295 @@ void TPlayer::PlayWmf(const TBytes& d, const RECT& dest, size_t start, const REC
     });
 }
 
+namespace {
+
+QPointF WmfPoint(const TBytes& r, size_t o)
+{
+    return QPointF(r.I16(o + 2), r.I16(o)); // y, x order
+}
+
+QPolygonF WmfPoints(const TBytes& r, size_t o, size_t n)
+{
+    QPolygonF poly;
+    r.Ptr(o, n * 4);
+    for (size_t i = 0; i < n; i++)
+        poly << QPointF(r.I16(o + i * 4), r.I16(o + i * 4 + 2));
+    return poly;
+}
+
+} // namespace
+
+// The records drawn, keyed by the function number in the low byte of the
+// record's code; the high byte (its parameter size) must match too.
+const std::array<TPlayer::TWmfEntry, 256>& TPlayer::WmfHandlers()
+{
+    static const std::array<TWmfEntry, 256> table = [] {
+        const TWmfEntry entries[] = {
+            {0x0201, [](TPlayer& p, const TBytes& r, uint16_t) { p.FS.bkColor = Color(r.U32(0)); }}, // SETBKCOLOR
+            {0x0102, [](TPlayer& p, const TBytes& r, uint16_t) { p.FS.bkMode = r.U16(0); }},        // SETBKMODE
+            {0x0104, [](TPlayer& p, const TBytes& r, uint16_t) { p.FS.rop2 = r.U16(0); }},          // SETROP2
+            {0x0106, [](TPlayer& p, const TBytes& r, uint16_t) {                                     // SETPOLYFILLMODE
+                 p.FS.fill = r.U16(0) == WINDING ? Qt::WindingFill : Qt::OddEvenFill;
+             }},
+            {0x0107, [](TPlayer&, const TBytes&, uint16_t) {}},                                      // SETSTRETCHBLTMODE
+            {0x0108, [](TPlayer& p, const TBytes& r, uint16_t) { p.FS.charExtra = r.I16(0); }},     // SETTEXTCHAREXTRA
+            {0x0209, [](TPlayer& p, const TBytes& r, uint16_t) { p.FS.textColor = Color(r.U32(0)); }}, // SETTEXTCOLOR
+            {0x0213, [](TPlayer& p, const TBytes& r, uint16_t) { p.LineTo(WmfPoint(r, 0)); }},      // LINETO
+            {0x0214, [](TPlayer& p, const TBytes& r, uint16_t) { p.MoveTo(WmfPoint(r, 0)); }},      // MOVETO
+            {0x0415, [](TPlayer& p, const TBytes& r, uint16_t) {                                     // EXCLUDECLIPRECT
+                 p.ExcludeClip(p.LogicalRectRegion(r.I16(6), r.I16(4), r.I16(2), r.I16(0)));
+             }},
+            {0x0416, [](TPlayer& p, const TBytes& r, uint16_t) {                                     // INTERSECTCLIPRECT
+                 p.IntersectClip(p.LogicalRectRegion(r.I16(6), r.I16(4), r.I16(2), r.I16(0)));
+             }},
+            {0x0220, [](TPlayer& p, const TBytes& r, uint16_t) { p.WmfOffsetClip(r); }},
+            {0x0817, [](TPlayer& p, const TBytes& r, uint16_t) {                                     // ARC
+                 p.ArcShape(0, r.I16(14), r.I16(12), r.I16(10), r.I16(8), WmfPoint(r, 4), WmfPoint(r, 0));
+             }},
+            {0x0830, [](TPlayer& p, const TBytes& r, uint16_t) {                                     // CHORD
+                 p.ArcShape(1, r.I16(14), r.I16(12), r.I16(10), r.I16(8), WmfPoint(r, 4), WmfPoint(r, 0));
+             }},
+            {0x081A, [](TPlayer& p, const TBytes& r, uint16_t) {                                     // PIE
+                 p.ArcShape(2, r.I16(14), r.I16(12), r.I16(10), r.I16(8), WmfPoint(r, 4), WmfPoint(r, 0));
+             }},
+            {0x0418, [](TPlayer& p, const TBytes& r, uint16_t) { p.Ellipse(r.I16(6), r.I16(4), r.I16(2), r.I16(0)); }},
+            {0x041B, [](TPlayer& p, const TBytes& r, uint16_t) { p.Rect(r.I16(6), r.I16(4), r.I16(2), r.I16(0)); }},
+            {0x061C, [](TPlayer& p, const TBytes& r, uint16_t) {                                     // ROUNDRECT
+                 p.RoundRect(r.I16(10), r.I16(8), r.I16(6), r.I16(4), r.I16(2), r.I16(0));
+             }},
+            {0x061D, [](TPlayer& p, const TBytes& r, uint16_t) {                                     // PATBLT
+                 p.PatBlt(r.I16(10), r.I16(8), r.I16(6), r.I16(4), r.U32(0));
+             }},
+            {0x001E, [](TPlayer& p, const TBytes&, uint16_t) { p.SaveState(); }},
+            {0x0127, [](TPlayer& p, const TBytes& r, uint16_t) { p.RestoreState(r.I16(0)); }},
+            {0x041F, [](TPlayer& p, const TBytes& r, uint16_t) { p.WmfSetPixel(r); }},
+            {0x0521, [](TPlayer& p, const TBytes& r, uint16_t) { p.WmfTextOut(r); }},
+            {0x0A32, [](TPlayer& p, const TBytes& r, uint16_t) { p.WmfExtTextOut(r); }},
+            {0x0324, [](TPlayer& p, const TBytes& r, uint16_t) { p.Polygon(WmfPoints(r, 2, r.U16(0))); }},
+            {0x0325, [](TPlayer& p, const TBytes& r, uint16_t) { p.Polyline(WmfPoints(r, 2, r.U16(0))); }},
+            {0x0538, [](TPlayer& p, const TBytes& r, uint16_t) { p.WmfPolyPolygon(r); }},
+            {0x012D, [](TPlayer& p, const TBytes& r, uint16_t) { p.Select(r.U16(0)); }},            // SELECTOBJECT
+            {0x012E, [](TPlayer& p, const TBytes& r, uint16_t) { p.FS.textAlign = r.U16(0); }},     // SETTEXTALIGN
+            {0x01F0, [](TPlayer& p, const TBytes& r, uint16_t) { p.Delete(r.U16(0)); }},            // DELETEOBJECT
+            {0x02FA, [](TPlayer& p, const TBytes& r, uint16_t) {                                     // CREATEPENINDIRECT
+                 TMfObject o;
+                 o.kind = TMfObject::Pen;
+                 o.pen = MakePen(r.U16(0), r.I16(2), r.U32(6));
+                 p.StoreWmf(std::move(o));
+             }},
+            {0x02FC, [](TPlayer& p, const TBytes& r, uint16_t) {                                     // CREATEBRUSHINDIRECT
+                 TMfObject o;
+                 o.kind = TMfObject::Brush;
+                 o.brush = MakeBrush(r.U16(0), r.U32(2), r.U16(6));
+                 p.StoreWmf(std::move(o));
+             }},
+            {0x02FB, [](TPlayer& p, const TBytes& r, uint16_t) { p.WmfCreateFont(r); }},
+            {0x0142, [](TPlayer& p, const TBytes& r, uint16_t) { p.WmfCreatePatternBrush(r); }},
+            {0x00F7, [](TPlayer& p, const TBytes&, uint16_t) {                                       // CREATEPALETTE
+                 TMfObject o;
+                 o.kind = TMfObject::Other;
+                 p.StoreWmf(std::move(o));
+             }},
+            {0x06FF, [](TPlayer& p, const TBytes& r, uint16_t) { p.WmfCreateRegion(r); }},
+            {0x0228, [](TPlayer& p, const TBytes& r, uint16_t fn) { p.WmfPaintRegion(r, fn); }}, // FILLREGION
+            {0x0429, [](TPlayer& p, const TBytes& r, uint16_t fn) { p.WmfPaintRegion(r, fn); }}, // FRAMEREGION
+            {0x012B, [](TPlayer& p, const TBytes& r, uint16_t fn) { p.WmfPaintRegion(r, fn); }}, // PAINTREGION
+            {0x012A, [](TPlayer& p, const TBytes& r, uint16_t fn) { p.WmfPaintRegion(r, fn); }}, // INVERTREGION
+            {0x012C, [](TPlayer& p, const TBytes& r, uint16_t) { p.WmfSelectClipRegion(r); }},
+            {0x0940, [](TPlayer& p, const TBytes& r, uint16_t fn) { p.WmfDibBlt(r, fn); }},      // DIBBITBLT
+            {0x0B41, [](TPlayer& p, const TBytes& r, uint16_t fn) { p.WmfDibBlt(r, fn); }},      // DIBSTRETCHBLT
+            {0x0F43, [](TPlayer& p, const TBytes& r, uint16_t fn) { p.WmfDibBlt(r, fn); }},      // STRETCHDIB
+        };
+        std::array<TWmfEntry, 256> t{};
+        for (const TWmfEntry& e : entries) {
+            assert(!t[e.fn & 0xFF].handler); // one record per function number
+            t[e.fn & 0xFF] = e;
+        }
+        return t;
+    }();
+    return table;
+}
+
 void TPlayer::WmfRecord(const TBytes& r, uint16_t fn)
 {
-    auto pt = [&](size_t o) { return QPointF(r.I16(o + 2), r.I16(o)); }; // y, x order
-    auto points = [&](size_t o, size_t n) {
-        QPolygonF poly;
-        r.Ptr(o, n * 4);
-        for (size_t i = 0; i < n; i++)
-            poly << QPointF(r.I16(o + i * 4), r.I16(o + i * 4 + 2));
-        return poly;
-    };
     Work(1);
     if (WmfMapping(FS, r, fn)) {
         Apply();
         return;
     }
-    switch (fn) {
-    case 0x0201: FS.bkColor = Color(r.U32(0)); break;            // SETBKCOLOR
-    case 0x0102: FS.bkMode = r.U16(0); break;                     // SETBKMODE
-    case 0x0104: FS.rop2 = r.U16(0); break;                       // SETROP2
-    case 0x0106: FS.fill = r.U16(0) == WINDING ? Qt::WindingFill : Qt::OddEvenFill; break;
-    case 0x0107: break;                                           // SETSTRETCHBLTMODE
-    case 0x0108: FS.charExtra = r.I16(0); break;                  // SETTEXTCHAREXTRA
-    case 0x0209: FS.textColor = Color(r.U32(0)); break;           // SETTEXTCOLOR
-    case 0x0213: LineTo(pt(0)); break;                            // LINETO
-    case 0x0214: MoveTo(pt(0)); break;                            // MOVETO
-    case 0x0415: ExcludeClip(LogicalRectRegion(r.I16(6), r.I16(4), r.I16(2), r.I16(0))); break;
-    case 0x0416: IntersectClip(LogicalRectRegion(r.I16(6), r.I16(4), r.I16(2), r.I16(0))); break;
-    case 0x0220: {                                                // OFFSETCLIPRGN
-        if (FS.hasClip) {
-            QPointF d0 = Full().map(QPointF(0, 0)), d1 = Full().map(QPointF(r.I16(2), r.I16(0)));
-            FS.clip.translate(ToPoint(d1 - d0));
-            ApplyClip();
-        }
-        break;
+    // Escapes, palettes and the rest draw nothing.
+    const TWmfEntry& e = WmfHandlers()[fn & 0xFF];
+    if (e.fn == fn && e.handler)
+        e.handler(*this, r, fn);
+}
+
+void TPlayer::WmfOffsetClip(const TBytes& r)
+{
+    if (FS.hasClip) {
+        QPointF d0 = Full().map(QPointF(0, 0)), d1 = Full().map(QPointF(r.I16(2), r.I16(0)));
+        FS.clip.translate(ToPoint(d1 - d0));
+        ApplyClip();
     }
-    case 0x0817:                                                   // ARC
-    case 0x0830:                                                   // CHORD
-    case 0x081A:                                                   // PIE
-        ArcShape(fn == 0x0817 ? 0 : fn == 0x0830 ? 1 : 2, r.I16(14), r.I16(12), r.I16(10), r.I16(8), pt(4), pt(0));
-        break;
-    case 0x0418: Ellipse(r.I16(6), r.I16(4), r.I16(2), r.I16(0)); break;
-    case 0x041B: Rect(r.I16(6), r.I16(4), r.I16(2), r.I16(0)); break;
-    case 0x061C: RoundRect(r.I16(10), r.I16(8), r.I16(6), r.I16(4), r.I16(2), r.I16(0)); break;
-    case 0x061D: PatBlt(r.I16(10), r.I16(8), r.I16(6), r.I16(4), r.U32(0)); break;
-    case 0x001E: SaveState(); break;
-    case 0x0127: RestoreState(r.I16(0)); break;
-    case 0x041F: {                                                 // SETPIXEL
-        QPointF p = pt(4);
-        FillRectWith(QRectF(p, QSizeF(1, 1)), Color(r.U32(0)));
-        break;
+}
+
+void TPlayer::WmfSetPixel(const TBytes& r)
+{
+    QPointF p = WmfPoint(r, 4);
+    FillRectWith(QRectF(p, QSizeF(1, 1)), Color(r.U32(0)));
+}
+
+void TPlayer::WmfTextOut(const TBytes& r)
+{
+    size_t n = r.U16(0);
+    const uint8_t* s = r.Ptr(2, n);
+    size_t o = 2 + ((n + 1) & ~size_t(1));
+    Text(QPointF(r.I16(o + 2), r.I16(o)), AnsiText(s, n), {}, 0, nullptr);
+}
+
+void TPlayer::WmfExtTextOut(const TBytes& r)
+{
+    QPointF p(r.I16(2), r.I16(0));
+    size_t n = r.U16(4);
+    uint16_t opts = r.U16(6);
+    size_t o = 8;
+    QRectF rect;
+    bool hasRect = opts & (ETO_OPAQUE | ETO_CLIPPED);
+    if (hasRect) {
+        rect = QRectF(QPointF(r.I16(o), r.I16(o + 2)), QPointF(r.I16(o + 4), r.I16(o + 6)));
+        o += 8;
     }
-    case 0x0521: {                                                 // TEXTOUT
-        size_t n = r.U16(0);
-        const uint8_t* s = r.Ptr(2, n);
-        size_t o = 2 + ((n + 1) & ~size_t(1));
-        Text(QPointF(r.I16(o + 2), r.I16(o)), AnsiText(s, n), {}, 0, nullptr);
-        break;
+    const uint8_t* s = r.Ptr(o, n);
+    o += (n + 1) & ~size_t(1);
+    std::vector<double> dx;
+    if (o + n * 2 <= r.Size())
+        for (size_t i = 0; i < n; i++)
+            dx.push_back(r.I16(o + i * 2));
+    Text(p, AnsiText(s, n, opts & ETO_GLYPH_INDEX), dx, opts, hasRect ? &rect : nullptr);
+}
+
+void TPlayer::WmfPolyPolygon(const TBytes& r)
+{
+    size_t polys = r.U16(0);
+    size_t o = 2 + polys * 2;
+    QPainterPath path;
+    path.setFillRule(FS.fill);
+    for (size_t i = 0; i < polys; i++) {
+        size_t n = r.U16(2 + i * 2);
+        path.addPolygon(WmfPoints(r, o, n));
+        path.closeSubpath();
+        o += n * 4;
     }
-    case 0x0A32: {                                                 // EXTTEXTOUT
-        QPointF p(r.I16(2), r.I16(0));
-        size_t n = r.U16(4);
-        uint16_t opts = r.U16(6);
-        size_t o = 8;
-        QRectF rect;
-        bool hasRect = opts & (ETO_OPAQUE | ETO_CLIPPED);
-        if (hasRect) {
-            rect = QRectF(QPointF(r.I16(o), r.I16(o + 2)), QPointF(r.I16(o + 4), r.I16(o + 6)));
-            o += 8;
-        }
-        const uint8_t* s = r.Ptr(o, n);
-        o += (n + 1) & ~size_t(1);
-        std::vector<double> dx;
-        if (o + n * 2 <= r.Size())
-            for (size_t i = 0; i < n; i++)
-                dx.push_back(r.I16(o + i * 2));
-        Text(p, AnsiText(s, n, opts & ETO_GLYPH_INDEX), dx, opts, hasRect ? &rect : nullptr);
-        break;
+    DrawPath(path, true, true);
+}
+
+void TPlayer::WmfCreateFont(const TBytes& r)
+{
+    TMfObject o;
+    o.kind = TMfObject::Font;
+    o.font.height = r.I16(0);
+    o.font.width = r.I16(2);
+    o.font.escapement = r.I16(4);
+    o.font.weight = r.I16(8);
+    o.font.italic = r.U8(10);
+    o.font.underline = r.U8(11);
+    o.font.strike = r.U8(12);
+    o.font.charset = r.U8(13);
+    std::string face;
+    for (size_t i = 18; i < r.Size() && i < 18 + 32 && r.U8(i); i++)
+        face += char(r.U8(i));
+    o.font.face = CodePageToUtf16(1252, face);
+    StoreWmf(std::move(o));
+}
+
+void TPlayer::WmfCreatePatternBrush(const TBytes& r)
+{
+    TMfObject o;
+    o.kind = TMfObject::Brush;
+    TBytes dib = r.Sub(4, r.Size() - 4);
+    size_t infoSize = DibInfoSize(dib);
+    if (infoSize <= dib.Size())
+        o.brush.pattern = DecodeDib(dib.Sub(0, infoSize), dib.Sub(infoSize, dib.Size() - infoSize));
+    StoreWmf(std::move(o));
+}
+
+void TPlayer::WmfCreateRegion(const TBytes& r)
+{
+    TMfObject o;
+    o.kind = TMfObject::Region;
+    try {
+        o.region = WmfRegion(r);
+    } catch (const BadRecord&) {
+        o.region = QRegion(); // a damaged region still takes its slot
     }
-    case 0x0324: Polygon(points(2, r.U16(0))); break;
-    case 0x0325: Polyline(points(2, r.U16(0))); break;
-    case 0x0538: {                                                 // POLYPOLYGON
-        size_t polys = r.U16(0);
-        size_t o = 2 + polys * 2;
-        QPainterPath path;
-        path.setFillRule(FS.fill);
-        for (size_t i = 0; i < polys; i++) {
-            size_t n = r.U16(2 + i * 2);
-            path.addPolygon(points(o, n));
-            path.closeSubpath();
-            o += n * 4;
-        }
-        DrawPath(path, true, true);
-        break;
+    StoreWmf(std::move(o));
+}
+
+// FILLREGION (region, brush), FRAMEREGION (region, brush, height, width),
+// PAINTREGION and INVERTREGION (region).
+void TPlayer::WmfPaintRegion(const TBytes& r, uint16_t fn)
+{
+    size_t i = r.U16(0);
+    if (i >= FObjects.size() || FObjects[i].kind != TMfObject::Region)
+        return;
+    TMfBrush brush = FS.brush;
+    if (fn == 0x0228 || fn == 0x0429) {
+        size_t b = r.U16(2);
+        if (b >= FObjects.size() || FObjects[b].kind != TMfObject::Brush)
+            return;
+        brush = FObjects[b].brush;
     }
-    case 0x012D: Select(r.U16(0)); break;                          // SELECTOBJECT
-    case 0x012E: FS.textAlign = r.U16(0); break;                   // SETTEXTALIGN
-    case 0x01F0: Delete(r.U16(0)); break;                          // DELETEOBJECT
-    case 0x02FA: {                                                 // CREATEPENINDIRECT
-        TMfObject o;
-        o.kind = TMfObject::Pen;
-        o.pen = MakePen(r.U16(0), r.I16(2), r.U32(6));
-        StoreWmf(std::move(o));
-        break;
+    double fw = 0, fh = 0;
+    if (fn == 0x0429) {
+        fh = r.I16(4) * ScaleOf(Full());
+        fw = r.I16(6) * ScaleOf(Full());
     }
-    case 0x02FC: {                                                 // CREATEBRUSHINDIRECT
-        TMfObject o;
-        o.kind = TMfObject::Brush;
-        o.brush = MakeBrush(r.U16(0), r.U32(2), r.U16(6));
-        StoreWmf(std::move(o));
-        break;
+    RegionOp(TargetRegion(FObjects[i].region), fn == 0x0429 ? 1 : fn == 0x012A ? 2 : 0, brush, fw, fh);
+}
+
+void TPlayer::WmfSelectClipRegion(const TBytes& r)
+{
+    size_t i = r.U16(0);
+    if (i < FObjects.size() && FObjects[i].kind == TMfObject::Region)
+        Select(i);
+    else {
+        FS.hasClip = false;
+        ApplyClip();
     }
-    case 0x02FB: {                                                 // CREATEFONTINDIRECT
-        TMfObject o;
-        o.kind = TMfObject::Font;
-        o.font.height = r.I16(0);
-        o.font.width = r.I16(2);
-        o.font.escapement = r.I16(4);
-        o.font.weight = r.I16(8);
-        o.font.italic = r.U8(10);
-        o.font.underline = r.U8(11);
-        o.font.strike = r.U8(12);
-        o.font.charset = r.U8(13);
-        std::string face;
-        for (size_t i = 18; i < r.Size() && i < 18 + 32 && r.U8(i); i++)
-            face += char(r.U8(i));
-        o.font.face = CodePageToUtf16(1252, face);
-        StoreWmf(std::move(o));
-        break;
+}
+
+// DIBBITBLT, DIBSTRETCHBLT and STRETCHDIB.
+void TPlayer::WmfDibBlt(const TBytes& r, uint16_t fn)
+{
+    uint32_t rop = r.U32(0);
+    size_t o = 4;
+    if (fn == 0x0F43)
+        o += 2; // colour usage
+    double sh, sw, sy, sx, dh, dw, dy, ddx;
+    if (fn == 0x0940) {
+        sy = r.I16(o), sx = r.I16(o + 2);
+        dh = r.I16(o + 4), dw = r.I16(o + 6), dy = r.I16(o + 8), ddx = r.I16(o + 10);
+        sh = dh, sw = dw;
+        o += 12;
+    } else {
+        sh = r.I16(o), sw = r.I16(o + 2), sy = r.I16(o + 4), sx = r.I16(o + 6);
+        dh = r.I16(o + 8), dw = r.I16(o + 10), dy = r.I16(o + 12), ddx = r.I16(o + 14);
+        o += 16;
     }
-    case 0x0142: {                                                 // DIBCREATEPATTERNBRUSH
-        TMfObject o;
-        o.kind = TMfObject::Brush;
-        TBytes dib = r.Sub(4, r.Size() - 4);
-        size_t infoSize = DibInfoSize(dib);
-        if (infoSize <= dib.Size())
-            o.brush.pattern = DecodeDib(dib.Sub(0, infoSize), dib.Sub(infoSize, dib.Size() - infoSize));
-        StoreWmf(std::move(o));
-        break;
+    if (fn != 0x0F43 && r.Size() <= o + 2) {
+        // Without a bitmap: the pattern alone (there is a reserved word).
+        PatBlt(ddx, dy, dw, dh, rop);
+        return;
     }
-    case 0x00F7: {                                                 // CREATEPALETTE
-        TMfObject o;
-        o.kind = TMfObject::Other;
-        StoreWmf(std::move(o));
-        break;
-    }
-    case 0x06FF: {                                                 // CREATEREGION
-        TMfObject o;
-        o.kind = TMfObject::Region;
-        try {
-            o.region = WmfRegion(r);
-        } catch (const BadRecord&) {
-            o.region = QRegion(); // a damaged region still takes its slot
-        }
-        StoreWmf(std::move(o));
-        break;
-    }
-    case 0x0228:                                                   // FILLREGION: region, brush
-    case 0x0429:                                                   // FRAMEREGION: region, brush, height, width
-    case 0x012B:                                                   // PAINTREGION
-    case 0x012A: {                                                 // INVERTREGION
-        size_t i = r.U16(0);
-        if (i >= FObjects.size() || FObjects[i].kind != TMfObject::Region)
-            break;
-        TMfBrush brush = FS.brush;
-        if (fn == 0x0228 || fn == 0x0429) {
-            size_t b = r.U16(2);
-            if (b >= FObjects.size() || FObjects[b].kind != TMfObject::Brush)
-                break;
-            brush = FObjects[b].brush;
-        }
-        double fw = 0, fh = 0;
-        if (fn == 0x0429) {
-            fh = r.I16(4) * ScaleOf(Full());
-            fw = r.I16(6) * ScaleOf(Full());
-        }
-        RegionOp(TargetRegion(FObjects[i].region), fn == 0x0429 ? 1 : fn == 0x012A ? 2 : 0, brush, fw, fh);
-        break;
-    }
-    case 0x012C: {                                                 // SELECTCLIPREGION
-        size_t i = r.U16(0);
-        if (i < FObjects.size() && FObjects[i].kind == TMfObject::Region)
-            Select(i);
-        else {
-            FS.hasClip = false;
-            ApplyClip();
-        }
-        break;
-    }
-    case 0x0940:                                                   // DIBBITBLT
-    case 0x0B41:                                                   // DIBSTRETCHBLT
-    case 0x0F43: {                                                 // STRETCHDIB
-        uint32_t rop = r.U32(0);
-        size_t o = 4;
-        if (fn == 0x0F43)
-            o += 2; // colour usage
-        double sh, sw, sy, sx, dh, dw, dy, ddx;
-        if (fn == 0x0940) {
-            sy = r.I16(o), sx = r.I16(o + 2);
-            dh = r.I16(o + 4), dw = r.I16(o + 6), dy = r.I16(o + 8), ddx = r.I16(o + 10);
-            sh = dh, sw = dw;
-            o += 12;
-        } else {
-            sh = r.I16(o), sw = r.I16(o + 2), sy = r.I16(o + 4), sx = r.I16(o + 6);
-            dh = r.I16(o + 8), dw = r.I16(o + 10), dy = r.I16(o + 12), ddx = r.I16(o + 14);
-            o += 16;
-        }
-        if (fn != 0x0F43 && r.Size() <= o + 2) {
-            // Without a bitmap: the pattern alone (there is a reserved word).
-            PatBlt(ddx, dy, dw, dh, rop);
-            break;
-        }
-        TBytes dib = r.Sub(o, r.Size() - o);
-        size_t infoSize = DibInfoSize(dib);
-        if (infoSize > dib.Size())
-            break;
-        QImage img = DecodeDib(dib.Sub(0, infoSize), dib.Sub(infoSize, dib.Size() - infoSize));
-        if (!img.isNull()) {
-            // Source rows count from the bottom of a bottom-up DIB; the
-            // decoded image is top-down.
-            double srcTop = dib.I32(8) > 0 ? img.height() - sy - sh : sy;
-            Blit(img, QRectF(ddx, dy, dw, dh), QRectF(sx, srcTop, sw, sh), rop);
-        }
-        break;
-    }
-    default: break; // escapes, palettes and the rest draw nothing
+    TBytes dib = r.Sub(o, r.Size() - o);
+    size_t infoSize = DibInfoSize(dib);
+    if (infoSize > dib.Size())
+        return;
+    QImage img = DecodeDib(dib.Sub(0, infoSize), dib.Sub(infoSize, dib.Size() - infoSize));
+    if (!img.isNull()) {
+        // Source rows count from the bottom of a bottom-up DIB; the
+        // decoded image is top-down.
+        double srcTop = dib.I32(8) > 0 ? img.height() - sy - sh : sy;
+        Blit(img, QRectF(ddx, dy, dw, dh), QRectF(sx, srcTop, sw, sh), rop);
     }
 }
 
