@@ -444,40 +444,45 @@ void FinishTableBox(TTableBox* tb)
         tb->Page->Flags |= bfRepeatsHeader;
 }
 
-uint32_t FlowTable(TBox* area, TDocRange& range, TFlowMarks& marks, TTableFlowChain& chain, uint32_t resultSoFar)
-{
-    TDoc& doc = *area->Doc;
-    const bool draft = IsDraftView(doc);
-    marks.Push(1, resultSoFar, range.Start);
-    TDocRange table;
-    GetTableRange(doc, range.Start.Par, table);
-    std::vector<TRowInfo> rows;
-    ReadRows(doc, table, rows);
-    TList rowList;
-    for (TRowInfo& r : rows)
-        rowList.Add(r.Row);
-    const bool areaAtTop = IsAtPageTop(area);
+namespace {
 
-    auto* tb = static_cast<TTableBox*>(AcquireBox(area, bkTable));
-    tb->Flags = bfTable;
-    tb->Area = area->Area;
-    tb->Bounds.Right = area->Width();
-    tb->Margins.Left = area->Margins.Left;
-    tb->Margins.Right = area->Margins.Right;
-    tb->FirstParagraph = table.Start.Par;
+// One table flowed into an area, a row part at a time: each step works on
+// the state the earlier ones left.
+class TTableFlow {
+public:
+    TTableFlow(TBox* area, TDocRange& range, TFlowMarks& marks, TTableFlowChain& chain, uint32_t resultSoFar)
+        : area(area), range(range), marks(marks), chain(chain), resultSoFar(resultSoFar), doc(*area->Doc),
+          draft(IsDraftView(doc))
     {
-        int32_t y = area->Margins.Top;
-        if (area->Count())
-            y = area->LastChild()->Bounds.Bottom;
-        tb->MoveTo(y);
     }
-    area->Add(tb);
-    if (rows.empty()) {
-        marks.RollBackTo(1, false);
-        range.Start.Par = table.End.Par;
-        range.Start.Offset = doc.GetParLength(table.End.Par);
-        return frNothing;
-    }
+    TTableFlow(const TTableFlow&) = delete;
+    TTableFlow& operator=(const TTableFlow&) = delete;
+
+    uint32_t Run();
+
+private:
+    void StartTableBox();
+    bool FindRowToPlace();
+    void MakeCellBoxes(TRowInfo& row, std::vector<TCellBox*>& newCells);
+    TCellBox* MakeRowEndBox(TRowInfo& row);
+    bool FlowCells();
+    bool FinishRowPart(TRowInfo& row, TCellBox*& rowEnd, bool stopped);
+    void SetTableHeight();
+    uint32_t Result();
+
+    TBox* area;
+    TDocRange& range;
+    TFlowMarks& marks;
+    TTableFlowChain& chain;
+    const uint32_t resultSoFar;
+    TDoc& doc;
+    const bool draft;
+
+    TDocRange table{};
+    std::vector<TRowInfo> rows;
+    TList rowList;
+    bool areaAtTop = false;
+    TTableBox* tb = nullptr;
 
     std::vector<TCellBox*> prevCells, rowCells;
     int rowPart = 0;
@@ -486,303 +491,304 @@ uint32_t FlowTable(TBox* area, TDocRange& range, TFlowMarks& marks, TTableFlowCh
     bool continuingRow = false;
     bool ownChain = false; // a keep chain opened by a row of this table
     TTableBox* firstBox = nullptr;
+};
 
-    for (size_t guard = 0; guard < 2 * rows.size() + 4; ++guard) {
-        // The previous row part.
+// The table's box, below what the area holds.
+void TTableFlow::StartTableBox()
+{
+    tb = static_cast<TTableBox*>(AcquireBox(area, bkTable));
+    tb->Flags = bfTable;
+    tb->Area = area->Area;
+    tb->Bounds.Right = area->Width();
+    tb->Margins.Left = area->Margins.Left;
+    tb->Margins.Right = area->Margins.Right;
+    tb->FirstParagraph = table.Start.Par;
+    int32_t y = area->Margins.Top;
+    if (area->Count())
+        y = area->LastChild()->Bounds.Bottom;
+    tb->MoveTo(y);
+    area->Add(tb);
+}
+
+// The previous row part, and from it the row to place now. False when no
+// row is left.
+bool TTableFlow::FindRowToPlace()
+{
+    if (rowPart > 0)
+        prevCells = rowCells;
+    else
+        FindPreviousTablePart(tb, prevCells);
+    continuingRow = false;
+    if (!prevCells.empty()) {
+        // The row of a part is its latest row: an origin of a merge stands in for later rows.
+        int32_t prIndex = -1;
+        for (TCellBox* c : prevCells)
+            prIndex = std::max(prIndex, RowIndexOf(rows, c->Row));
         if (rowPart > 0)
-            prevCells = rowCells;
-        else
-            FindPreviousTablePart(tb, prevCells);
-        continuingRow = false;
-        if (!prevCells.empty()) {
-            // The row of a part is its latest row: an origin of a merge stands in for later rows.
-            int32_t prIndex = -1;
-            for (TCellBox* c : prevCells)
-                prIndex = std::max(prIndex, RowIndexOf(rows, c->Row));
-            if (rowPart > 0)
-                prIndex = rowIndex;
-            TTableRow* pr = prIndex >= 0 ? rows[size_t(prIndex)].Row : prevCells.front()->Row;
-            ResolveTableGeometry(rows[0].Row->FittedWidth ? rows[0].Row->FittedWidth : tb->InnerWidth(), rowList);
-            if (AreCellsComplete(doc, prevCells, true, prIndex)) {
-                rowIndex = prIndex + 1;
-                while (rowIndex < int32_t(rows.size()) && IsPlacedPar(doc, rows[size_t(rowIndex)].First) &&
-                       rowPart == 0)
-                    ++rowIndex;
-                if (prevCells.front()->Parent == tb) {
-                    int32_t bottom = 0;
-                    for (TCellBox* c : prevCells) {
-                        if (c->Flags & bfMergedAway)
-                            continue;
-                        const bool mergeGoesOn = c->Cell && c->Cell->Merged && c->MergeLastRow > prIndex;
-                        if (!mergeGoesOn)
-                            bottom = std::max(bottom, c->Bounds.Bottom);
-                    }
-                    const int32_t h = std::abs(pr->Height);
-                    if (!prevCells.empty())
-                        bottom = std::max(bottom, prevCells.front()->Bounds.Top + h);
-                    for (TCellBox* c : prevCells) {
-                        const bool mergeGoesOn = c->Cell && c->Cell->Merged && c->MergeLastRow > prIndex;
-                        if (!(c->Flags & bfMergedAway) && !mergeGoesOn) {
-                            c->Bounds.Bottom = bottom;
-                            c->AlignCellContent();
-                        }
-                    }
-                    if ((tb->Flags & bfTableStart) && rowPart == tb->HeaderRowCount && tb->HeaderRowCount > 0)
-                        tb->HeaderHeight = bottom;
-                }
-            } else {
-                rowIndex = prIndex;
-                continuingRow = true;
-            }
-        } else {
-            tb->Flags |= bfTableStart;
-            int32_t width = tb->InnerWidth();
-            if (draft)
-                width = PageSetupSectionOf(doc, table.Start.Par)->PageSetup.TextWidth;
-            ResolveTableGeometry(width, rowList);
-            tb->HeaderLastParagraph = tb->FirstParagraph - 1;
-            tb->HeaderRowCount = 0;
-            for (TRowInfo& r : rows) {
-                if (!r.Row->HeaderRow)
-                    break;
-                ++tb->HeaderRowCount;
-                tb->HeaderLastParagraph = r.End;
-            }
-            rowIndex = 0;
-        }
-        if (rowIndex < 0 || rowIndex >= int32_t(rows.size())) {
-            lastRowComplete = true;
-            break;
-        }
-        TRowInfo& row = rows[size_t(rowIndex)];
-        // Keep with next, for the table's first row here and for each new row.
-        if (!continuingRow && !chain.Open && area->Area != arHeaders && !ViewOf(doc).Balancing &&
-            KeepsWithNext(doc, row.First, rowPart == 0)) {
-            chain.Open = true;
-            chain.AtTop = rowPart == 0 && areaAtTop;
-            chain.LastPar = KeepChainEnd(doc, row.First, range.End.Par);
-            marks.Push(3, resultSoFar, TDocPos{row.First, 0, 0, 0}, chain.AtTop);
-            ownChain = true;
-        }
-        row.Row->RowNumber = rowIndex;
-        SetDocRange(row.First, 0, row.End, 1, row.Row->RowRange);
-        row.Row->FirstPar = row.First;
-        row.Row->RowEndPar = row.End;
-        marks.Push(2, 0, range.Start);
-        rowCells.clear();
-        const int nCells = std::min<int>(CellCount(*row.Row), int(row.Cells.size()));
-        int32_t prevRight = 0;
-        std::vector<TCellBox*> newCells;
-        for (int j = 0; j < nCells; ++j) {
-            TTableCell& cell = row.Row->Cells[j];
-            TCellBox* origin = nullptr;
-            if (IsContinuation(cell)) {
-                for (TCellBox* c : prevCells)
-                    if (c->Cell && std::abs(c->Cell->RightEdge - cell.RightEdge) < 4)
-                        origin = c;
-            }
-            if (origin && origin->Parent == tb) {
-                LayOutMergedAwayCell(tb, row.Cells[size_t(j)], j, row);
-                rowCells.push_back(origin);
-                prevRight = origin->Bounds.Right;
-                continue;
-            }
-            auto* cb = static_cast<TCellBox*>(AcquireBox(tb, bkCell));
-            cb->Flags = bfCell | bfStoryArea | (rowPart == 0 ? uint32_t(bfFirstRowPart) : 0u);
-            cb->Area = tb->Area;
-            if (continuingRow && !origin)
-                for (TCellBox* c : prevCells)
-                    if (c->CellIndex == j && c->Row == row.Row)
-                        origin = c;
-            if (origin) {
-                cb->CellIndex = origin->CellIndex;
-                cb->CellRange = origin->CellRange;
-                cb->Cell = origin->Cell;
-                cb->MergeLastRow = origin->MergeLastRow;
-                cb->Row = origin->Row;
-                cb->RowRange = origin->RowRange;
-                if (!continuingRow)
-                    LayOutMergedAwayCell(tb, row.Cells[size_t(j)], j, row);
-            } else {
-                cb->CellIndex = j;
-                cb->CellRange = row.Cells[size_t(j)];
-                cb->Cell = &cell;
-                cb->Row = row.Row;
-                SetDocRange(row.First, 0, row.End, 1, cb->RowRange);
-                cb->MergeLastRow = rowIndex;
-                if (cell.Merged) {
-                    for (size_t k = size_t(rowIndex) + 1; k < rows.size(); ++k) {
-                        bool cont = false;
-                        for (int t = 0; t < CellCount(*rows[k].Row); ++t)
-                            if (std::abs(rows[k].Row->Cells[t].RightEdge - cell.RightEdge) < 4 &&
-                                IsContinuation(rows[k].Row->Cells[t]))
-                                cont = true;
-                        if (!cont)
-                            break;
-                        cb->MergeLastRow = int32_t(k);
-                    }
-                }
-            }
-            cb->Bounds.Left = j == 0 ? tb->Margins.Left + row.Row->Left : prevRight;
-            cb->Bounds.Right = tb->Margins.Left + cb->Cell->RightEdge;
-            if (cb->Bounds.Right < cb->Bounds.Left)
-                cb->Bounds.Right = cb->Bounds.Left;
-            prevRight = cb->Bounds.Right;
-            int32_t top;
-            if (rowPart > 0) {
-                top = 0;
+            prIndex = rowIndex;
+        TTableRow* pr = prIndex >= 0 ? rows[size_t(prIndex)].Row : prevCells.front()->Row;
+        ResolveTableGeometry(rows[0].Row->FittedWidth ? rows[0].Row->FittedWidth : tb->InnerWidth(), rowList);
+        if (AreCellsComplete(doc, prevCells, true, prIndex)) {
+            rowIndex = prIndex + 1;
+            while (rowIndex < int32_t(rows.size()) && IsPlacedPar(doc, rows[size_t(rowIndex)].First) && rowPart == 0)
+                ++rowIndex;
+            if (prevCells.front()->Parent == tb) {
+                int32_t bottom = 0;
                 for (TCellBox* c : prevCells) {
                     if (c->Flags & bfMergedAway)
                         continue;
-                    const bool ended = !c->Cell || !c->Cell->Merged || c->MergeLastRow <= rowIndex - 1;
-                    if (ended)
-                        top = std::max(top, c->Bounds.Bottom);
+                    const bool mergeGoesOn = c->Cell && c->Cell->Merged && c->MergeLastRow > prIndex;
+                    if (!mergeGoesOn)
+                        bottom = std::max(bottom, c->Bounds.Bottom);
                 }
-            } else if (!(tb->Flags & bfTableStart) && (firstBox = FindFirstTableBox(doc, tb->FirstParagraph)) &&
-                       firstBox != tb && firstBox->HeaderHeight > 0) {
-                tb->HeaderRowCount = firstBox->HeaderRowCount;
-                tb->HeaderHeight = firstBox->HeaderHeight;
-                tb->HeaderLastParagraph = firstBox->HeaderLastParagraph;
-                top = firstBox->HeaderHeight;
-            } else if (!draft || rowIndex == 0) {
-                top = cell.Borders[cbTop].SharedWidth / 2;
-            } else {
-                top = 0;
-            }
-            cb->Bounds.Top = cb->Bounds.Bottom = top;
-            tb->Add(cb);
-            rowCells.push_back(cb);
-            newCells.push_back(cb);
-        }
-        // Row-end box.
-        TCellBox* rowEnd = nullptr;
-        if (!IsPlacedPar(doc, row.End) && !rowCells.empty()) {
-            rowEnd = static_cast<TCellBox*>(AcquireBox(tb, bkCell));
-            rowEnd->Flags = bfCell | bfStoryArea | bfRowEnd;
-            rowEnd->Area = tb->Area;
-            rowEnd->CellIndex = -1;
-            rowEnd->MergeLastRow = 0;
-            SetDocRange(row.End, 0, row.End, 1, rowEnd->CellRange);
-            rowEnd->Row = row.Row;
-            rowEnd->Cell = nullptr;
-            SetDocRange(row.First, 0, row.End, 1, rowEnd->RowRange);
-            TCellBox* lastCell = rowCells.back();
-            const TTableCell& lc = row.Row->Cells[nCells - 1];
-            rowEnd->Bounds.Left = rowEnd->Bounds.Right = lastCell->Bounds.Right;
-            rowEnd->Margins.Left = lc.Borders[cbRight].SharedWidth / 2 + 20;
-            int32_t top = 0x7FFFFFFF;
-            if (TCellBox* own = LastOwnCell(*row.Row, rowCells))
-                top = own->Bounds.Top;
-            if (top == 0x7FFFFFFF)
-                for (TCellBox* c : rowCells)
-                    top = std::min(top, c->Bounds.Top);
-            rowEnd->Bounds.Top = rowEnd->Bounds.Bottom = top;
-            tb->Add(rowEnd);
-        }
-        // Margins of the new cell boxes.
-        for (TCellBox* cb : newCells) {
-            const TTableCell& c = *cb->Cell;
-            const TTableRow& r = *cb->Row;
-            auto pad = [](int32_t own, int32_t rowValue) { return own == PropUndefined ? rowValue : own; };
-            cb->Margins.Left = std::max(pad(c.PaddingLeft, r.PaddingLeft), c.Borders[cbLeft].EffectiveWidth / 2);
-            cb->Margins.Right = std::max(pad(c.PaddingRight, r.PaddingRight), c.Borders[cbRight].EffectiveWidth / 2);
-            cb->Margins.Top = pad(c.PaddingTop, r.PaddingTop) + c.Borders[cbTop].SharedWidth / 2;
-            cb->Margins.Bottom = pad(c.PaddingBottom, r.PaddingBottom) + c.Borders[cbBottom].SharedWidth / 2;
-        }
-        // Flow the content of each empty cell.
-        bool stopped = false;
-        for (TCellBox* cb : rowCells) {
-            if (cb->Parent != tb || cb->Count() > 0 || (cb->Flags & bfRowEnd))
-                continue;
-            TDocRange r = cb->CellRange;
-            TCellBox* before = nullptr;
-            for (TCellBox* p : prevCells)
-                if (SameDocPos(p->CellRange.Start, cb->CellRange.Start) && p != cb)
-                    before = p;
-            if (before) {
-                TLine* l = before->GetLastLine(0);
-                if (l) {
-                    r.Start.Par = l->Paragraph->GetIndex();
-                    r.Start.Offset = l->First + l->Count;
-                    if (r.Start.Offset >= l->Paragraph->Length && r.Start.Par < r.End.Par) {
-                        ++r.Start.Par;
-                        r.Start.Offset = 0;
+                const int32_t h = std::abs(pr->Height);
+                if (!prevCells.empty())
+                    bottom = std::max(bottom, prevCells.front()->Bounds.Top + h);
+                for (TCellBox* c : prevCells) {
+                    const bool mergeGoesOn = c->Cell && c->Cell->Merged && c->MergeLastRow > prIndex;
+                    if (!(c->Flags & bfMergedAway) && !mergeGoesOn) {
+                        c->Bounds.Bottom = bottom;
+                        c->AlignCellContent();
                     }
                 }
-            } else {
-                cb->Flags |= bfCellBegins;
+                if ((tb->Flags & bfTableStart) && rowPart == tb->HeaderRowCount && tb->HeaderRowCount > 0)
+                    tb->HeaderHeight = bottom;
             }
-            if (SameDocPos(r.Start, r.End) || r.Start.Par > r.End.Par)
-                continue;
-            if (CutAtFixedShapes(tb->Page, r)) {
-                stopped = true;
-                break;
-            }
-            const uint32_t f = FlowStory(cb, r);
-            if (f & frNewShape)
-                newShape = true;
-            if (f & frNothing) {
-                stopped = true;
-                break;
-            }
-        }
-        const bool complete = !stopped && AreCellsComplete(doc, rowCells, false, rowIndex);
-        bool anyMerged = false;
-        for (TCellBox* c : rowCells)
-            if (c->Cell && c->Cell->Merged)
-                anyMerged = true;
-        const bool firstAtTop = rowPart == 0 && areaAtTop;
-        if (!stopped && !complete && (row.Row->KeepTogether || draft) && !firstAtTop && !anyMerged)
-            stopped = true;
-        if (!stopped) {
-            // The end mark goes with the row's last part only: placed early, it
-            // would tell pagination that a document ending in this row is done.
-            if (rowEnd && !complete) {
-                tb->Remove(rowEnd);
-                ReleaseBox(rowEnd);
-                rowEnd = nullptr;
-            }
-            if (rowEnd) {
-                TCellBox* own = LastOwnCell(*row.Row, rowCells);
-                rowEnd->MaxHeight = own ? std::max(own->Height(), 0) : 0;
-                doc.PushFlagOn(dfForcedGrowth);
-                TDocRange er = rowEnd->CellRange;
-                FlowStory(rowEnd, er);
-                doc.PopFlag();
-                TPar& endPar = *doc.Par(row.End);
-                int32_t glyph = 0;
-                if (endPar.Lines && endPar.Lines->Count()) {
-                    TLine* l = endPar.Lines->Obj<TLine>(0);
-                    glyph = LayoutPixelsToTwipsUnzoomed(l->Pos(l->Count) - l->Pos(0));
-                }
-                rowEnd->Bounds.Right = rowEnd->Bounds.Left + glyph * 110 / 100 + rowEnd->Margins.Left +
-                                       rowEnd->Margins.Right;
-            }
-            ++rowPart;
-            marks.Commit(2);
         } else {
-            if (!newShape)
-                marks.RollBackTo(2, false);
-            else
-                marks.Commit(2);
-            rowStopped = true;
-            rowCells = prevCells;
-            if (!prevCells.empty() && prevCells.front()->Parent != tb)
-                rowCells.clear();
-            break;
+            rowIndex = prIndex;
+            continuingRow = true;
         }
-        const bool allComplete = AreCellsComplete(doc, rowCells, true, rowIndex);
-        if (!AreCellsComplete(doc, rowCells, false, rowIndex))
-            break;
-        if (allComplete && (rowIndex + 1 >= int32_t(rows.size()) || rows[size_t(rowIndex)].End >= range.End.Par)) {
-            lastRowComplete = rowIndex + 1 >= int32_t(rows.size());
-            break;
+    } else {
+        tb->Flags |= bfTableStart;
+        int32_t width = tb->InnerWidth();
+        if (draft)
+            width = PageSetupSectionOf(doc, table.Start.Par)->PageSetup.TextWidth;
+        ResolveTableGeometry(width, rowList);
+        tb->HeaderLastParagraph = tb->FirstParagraph - 1;
+        tb->HeaderRowCount = 0;
+        for (TRowInfo& r : rows) {
+            if (!r.Row->HeaderRow)
+                break;
+            ++tb->HeaderRowCount;
+            tb->HeaderLastParagraph = r.End;
         }
-        if (chain.Open && chain.LastPar < row.First) {
-            marks.Commit(3);
-            chain.Open = false;
-        }
+        rowIndex = 0;
     }
+    if (rowIndex < 0 || rowIndex >= int32_t(rows.size())) {
+        lastRowComplete = true;
+        return false;
+    }
+    return true;
+}
+
+// A cell box for each cell of the row; cells merged into one above reuse its box.
+void TTableFlow::MakeCellBoxes(TRowInfo& row, std::vector<TCellBox*>& newCells)
+{
+    rowCells.clear();
+    const int nCells = std::min<int>(CellCount(*row.Row), int(row.Cells.size()));
+    int32_t prevRight = 0;
+    for (int j = 0; j < nCells; ++j) {
+        TTableCell& cell = row.Row->Cells[j];
+        TCellBox* origin = nullptr;
+        if (IsContinuation(cell)) {
+            for (TCellBox* c : prevCells)
+                if (c->Cell && std::abs(c->Cell->RightEdge - cell.RightEdge) < 4)
+                    origin = c;
+        }
+        if (origin && origin->Parent == tb) {
+            LayOutMergedAwayCell(tb, row.Cells[size_t(j)], j, row);
+            rowCells.push_back(origin);
+            prevRight = origin->Bounds.Right;
+            continue;
+        }
+        auto* cb = static_cast<TCellBox*>(AcquireBox(tb, bkCell));
+        cb->Flags = bfCell | bfStoryArea | (rowPart == 0 ? uint32_t(bfFirstRowPart) : 0u);
+        cb->Area = tb->Area;
+        if (continuingRow && !origin)
+            for (TCellBox* c : prevCells)
+                if (c->CellIndex == j && c->Row == row.Row)
+                    origin = c;
+        if (origin) {
+            cb->CellIndex = origin->CellIndex;
+            cb->CellRange = origin->CellRange;
+            cb->Cell = origin->Cell;
+            cb->MergeLastRow = origin->MergeLastRow;
+            cb->Row = origin->Row;
+            cb->RowRange = origin->RowRange;
+            if (!continuingRow)
+                LayOutMergedAwayCell(tb, row.Cells[size_t(j)], j, row);
+        } else {
+            cb->CellIndex = j;
+            cb->CellRange = row.Cells[size_t(j)];
+            cb->Cell = &cell;
+            cb->Row = row.Row;
+            SetDocRange(row.First, 0, row.End, 1, cb->RowRange);
+            cb->MergeLastRow = rowIndex;
+            if (cell.Merged) {
+                for (size_t k = size_t(rowIndex) + 1; k < rows.size(); ++k) {
+                    bool cont = false;
+                    for (int t = 0; t < CellCount(*rows[k].Row); ++t)
+                        if (std::abs(rows[k].Row->Cells[t].RightEdge - cell.RightEdge) < 4 &&
+                            IsContinuation(rows[k].Row->Cells[t]))
+                            cont = true;
+                    if (!cont)
+                        break;
+                    cb->MergeLastRow = int32_t(k);
+                }
+            }
+        }
+        cb->Bounds.Left = j == 0 ? tb->Margins.Left + row.Row->Left : prevRight;
+        cb->Bounds.Right = tb->Margins.Left + cb->Cell->RightEdge;
+        if (cb->Bounds.Right < cb->Bounds.Left)
+            cb->Bounds.Right = cb->Bounds.Left;
+        prevRight = cb->Bounds.Right;
+        int32_t top;
+        if (rowPart > 0) {
+            top = 0;
+            for (TCellBox* c : prevCells) {
+                if (c->Flags & bfMergedAway)
+                    continue;
+                const bool ended = !c->Cell || !c->Cell->Merged || c->MergeLastRow <= rowIndex - 1;
+                if (ended)
+                    top = std::max(top, c->Bounds.Bottom);
+            }
+        } else if (!(tb->Flags & bfTableStart) && (firstBox = FindFirstTableBox(doc, tb->FirstParagraph)) &&
+                   firstBox != tb && firstBox->HeaderHeight > 0) {
+            tb->HeaderRowCount = firstBox->HeaderRowCount;
+            tb->HeaderHeight = firstBox->HeaderHeight;
+            tb->HeaderLastParagraph = firstBox->HeaderLastParagraph;
+            top = firstBox->HeaderHeight;
+        } else if (!draft || rowIndex == 0) {
+            top = cell.Borders[cbTop].SharedWidth / 2;
+        } else {
+            top = 0;
+        }
+        cb->Bounds.Top = cb->Bounds.Bottom = top;
+        tb->Add(cb);
+        rowCells.push_back(cb);
+        newCells.push_back(cb);
+    }
+}
+
+// Row-end box, unless its mark is placed already.
+TCellBox* TTableFlow::MakeRowEndBox(TRowInfo& row)
+{
+    if (IsPlacedPar(doc, row.End) || rowCells.empty())
+        return nullptr;
+    const int nCells = std::min<int>(CellCount(*row.Row), int(row.Cells.size()));
+    auto* rowEnd = static_cast<TCellBox*>(AcquireBox(tb, bkCell));
+    rowEnd->Flags = bfCell | bfStoryArea | bfRowEnd;
+    rowEnd->Area = tb->Area;
+    rowEnd->CellIndex = -1;
+    rowEnd->MergeLastRow = 0;
+    SetDocRange(row.End, 0, row.End, 1, rowEnd->CellRange);
+    rowEnd->Row = row.Row;
+    rowEnd->Cell = nullptr;
+    SetDocRange(row.First, 0, row.End, 1, rowEnd->RowRange);
+    TCellBox* lastCell = rowCells.back();
+    const TTableCell& lc = row.Row->Cells[nCells - 1];
+    rowEnd->Bounds.Left = rowEnd->Bounds.Right = lastCell->Bounds.Right;
+    rowEnd->Margins.Left = lc.Borders[cbRight].SharedWidth / 2 + 20;
+    int32_t top = 0x7FFFFFFF;
+    if (TCellBox* own = LastOwnCell(*row.Row, rowCells))
+        top = own->Bounds.Top;
+    if (top == 0x7FFFFFFF)
+        for (TCellBox* c : rowCells)
+            top = std::min(top, c->Bounds.Top);
+    rowEnd->Bounds.Top = rowEnd->Bounds.Bottom = top;
+    tb->Add(rowEnd);
+    return rowEnd;
+}
+
+// Flow the content of each empty cell. True when a cell stopped the row.
+bool TTableFlow::FlowCells()
+{
+    for (TCellBox* cb : rowCells) {
+        if (cb->Parent != tb || cb->Count() > 0 || (cb->Flags & bfRowEnd))
+            continue;
+        TDocRange r = cb->CellRange;
+        TCellBox* before = nullptr;
+        for (TCellBox* p : prevCells)
+            if (SameDocPos(p->CellRange.Start, cb->CellRange.Start) && p != cb)
+                before = p;
+        if (before) {
+            TLine* l = before->GetLastLine(0);
+            if (l) {
+                r.Start.Par = l->Paragraph->GetIndex();
+                r.Start.Offset = l->First + l->Count;
+                if (r.Start.Offset >= l->Paragraph->Length && r.Start.Par < r.End.Par) {
+                    ++r.Start.Par;
+                    r.Start.Offset = 0;
+                }
+            }
+        } else {
+            cb->Flags |= bfCellBegins;
+        }
+        if (SameDocPos(r.Start, r.End) || r.Start.Par > r.End.Par)
+            continue;
+        if (CutAtFixedShapes(tb->Page, r))
+            return true;
+        const uint32_t f = FlowStory(cb, r);
+        if (f & frNewShape)
+            newShape = true;
+        if (f & frNothing)
+            return true;
+    }
+    return false;
+}
+
+// Keeps the row part or takes it back. False when the table stops here.
+bool TTableFlow::FinishRowPart(TRowInfo& row, TCellBox*& rowEnd, bool stopped)
+{
+    const bool complete = !stopped && AreCellsComplete(doc, rowCells, false, rowIndex);
+    bool anyMerged = false;
+    for (TCellBox* c : rowCells)
+        if (c->Cell && c->Cell->Merged)
+            anyMerged = true;
+    const bool firstAtTop = rowPart == 0 && areaAtTop;
+    if (!stopped && !complete && (row.Row->KeepTogether || draft) && !firstAtTop && !anyMerged)
+        stopped = true;
+    if (stopped) {
+        if (!newShape)
+            marks.RollBackTo(2, false);
+        else
+            marks.Commit(2);
+        rowStopped = true;
+        rowCells = prevCells;
+        if (!prevCells.empty() && prevCells.front()->Parent != tb)
+            rowCells.clear();
+        return false;
+    }
+    // The end mark goes with the row's last part only: placed early, it
+    // would tell pagination that a document ending in this row is done.
+    if (rowEnd && !complete) {
+        tb->Remove(rowEnd);
+        ReleaseBox(rowEnd);
+        rowEnd = nullptr;
+    }
+    if (rowEnd) {
+        TCellBox* own = LastOwnCell(*row.Row, rowCells);
+        rowEnd->MaxHeight = own ? std::max(own->Height(), 0) : 0;
+        doc.PushFlagOn(dfForcedGrowth);
+        TDocRange er = rowEnd->CellRange;
+        FlowStory(rowEnd, er);
+        doc.PopFlag();
+        TPar& endPar = *doc.Par(row.End);
+        int32_t glyph = 0;
+        if (endPar.Lines && endPar.Lines->Count()) {
+            TLine* l = endPar.Lines->Obj<TLine>(0);
+            glyph = LayoutPixelsToTwipsUnzoomed(l->Pos(l->Count) - l->Pos(0));
+        }
+        rowEnd->Bounds.Right = rowEnd->Bounds.Left + glyph * 110 / 100 + rowEnd->Margins.Left + rowEnd->Margins.Right;
+    }
+    ++rowPart;
+    marks.Commit(2);
+    return true;
+}
+
+// Table height follows its cells.
+void TTableFlow::SetTableHeight()
+{
     CompleteRowPart(tb, rowCells, rowPart);
     if (tb->Margins.Top)
         for (int i = 0; i < tb->Count(); ++i) {
@@ -790,14 +796,17 @@ uint32_t FlowTable(TBox* area, TDocRange& range, TFlowMarks& marks, TTableFlowCh
             c->Bounds.Top += tb->Margins.Top;
             c->Bounds.Bottom += tb->Margins.Top;
         }
-    // Table height follows its cells.
     int32_t bottom = 0;
     for (int i = 0; i < tb->Count(); ++i)
         if (!(tb->Child(i)->Flags & bfMergedAway))
             bottom = std::max(bottom, tb->Child(i)->Bounds.Bottom);
     if (bottom > tb->Height())
         GrowBox(area, tb, bottom - tb->Height(), true);
+}
 
+// Where the flow goes on, with the marks and the keep chain settled.
+uint32_t TTableFlow::Result()
+{
     uint32_t result;
     if (tb->IsEmpty(0)) {
         const TFlowMark m = marks.RollBackTo(1, newShape);
@@ -869,6 +878,78 @@ uint32_t FlowTable(TBox* area, TDocRange& range, TFlowMarks& marks, TTableFlowCh
         result |= frNewShape;
     marks.Commit(1);
     return result;
+}
+
+uint32_t TTableFlow::Run()
+{
+    marks.Push(1, resultSoFar, range.Start);
+    GetTableRange(doc, range.Start.Par, table);
+    ReadRows(doc, table, rows);
+    for (TRowInfo& r : rows)
+        rowList.Add(r.Row);
+    areaAtTop = IsAtPageTop(area);
+    StartTableBox();
+    if (rows.empty()) {
+        marks.RollBackTo(1, false);
+        range.Start.Par = table.End.Par;
+        range.Start.Offset = doc.GetParLength(table.End.Par);
+        return frNothing;
+    }
+
+    for (size_t guard = 0; guard < 2 * rows.size() + 4; ++guard) {
+        if (!FindRowToPlace())
+            break;
+        TRowInfo& row = rows[size_t(rowIndex)];
+        // Keep with next, for the table's first row here and for each new row.
+        if (!continuingRow && !chain.Open && area->Area != arHeaders && !ViewOf(doc).Balancing &&
+            KeepsWithNext(doc, row.First, rowPart == 0)) {
+            chain.Open = true;
+            chain.AtTop = rowPart == 0 && areaAtTop;
+            chain.LastPar = KeepChainEnd(doc, row.First, range.End.Par);
+            marks.Push(3, resultSoFar, TDocPos{row.First, 0, 0, 0}, chain.AtTop);
+            ownChain = true;
+        }
+        row.Row->RowNumber = rowIndex;
+        SetDocRange(row.First, 0, row.End, 1, row.Row->RowRange);
+        row.Row->FirstPar = row.First;
+        row.Row->RowEndPar = row.End;
+        marks.Push(2, 0, range.Start);
+        std::vector<TCellBox*> newCells;
+        MakeCellBoxes(row, newCells);
+        TCellBox* rowEnd = MakeRowEndBox(row);
+        // Margins of the new cell boxes.
+        for (TCellBox* cb : newCells) {
+            const TTableCell& c = *cb->Cell;
+            const TTableRow& r = *cb->Row;
+            auto pad = [](int32_t own, int32_t rowValue) { return own == PropUndefined ? rowValue : own; };
+            cb->Margins.Left = std::max(pad(c.PaddingLeft, r.PaddingLeft), c.Borders[cbLeft].EffectiveWidth / 2);
+            cb->Margins.Right = std::max(pad(c.PaddingRight, r.PaddingRight), c.Borders[cbRight].EffectiveWidth / 2);
+            cb->Margins.Top = pad(c.PaddingTop, r.PaddingTop) + c.Borders[cbTop].SharedWidth / 2;
+            cb->Margins.Bottom = pad(c.PaddingBottom, r.PaddingBottom) + c.Borders[cbBottom].SharedWidth / 2;
+        }
+        if (!FinishRowPart(row, rowEnd, FlowCells()))
+            break;
+        const bool allComplete = AreCellsComplete(doc, rowCells, true, rowIndex);
+        if (!AreCellsComplete(doc, rowCells, false, rowIndex))
+            break;
+        if (allComplete && (rowIndex + 1 >= int32_t(rows.size()) || rows[size_t(rowIndex)].End >= range.End.Par)) {
+            lastRowComplete = rowIndex + 1 >= int32_t(rows.size());
+            break;
+        }
+        if (chain.Open && chain.LastPar < row.First) {
+            marks.Commit(3);
+            chain.Open = false;
+        }
+    }
+    SetTableHeight();
+    return Result();
+}
+
+} // namespace
+
+uint32_t FlowTable(TBox* area, TDocRange& range, TFlowMarks& marks, TTableFlowChain& chain, uint32_t resultSoFar)
+{
+    return TTableFlow(area, range, marks, chain, resultSoFar).Run();
 }
 
 // ---- what the document model asks of laid-out tables ----
