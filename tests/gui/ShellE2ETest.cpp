@@ -720,7 +720,7 @@ protected:
     void SetUp() override
     {
         ShellE2E::SetUp();
-        if (!IsSkipped() && !OnPath("xclip"))
+        if (!IsSkipped() && !HaveProgram("xclip"))
             GTEST_SKIP() << "xclip is not installed";
     }
     void Keys(const std::string& keys)
