@@ -373,6 +373,7 @@ void ParseXeInstruction(std::u16string_view instruction, TXEOptions& o)
 void ParseIndexInstruction(std::u16string_view instruction, TIndexOptions& o, int32_t userLanguage)
 {
     o = TIndexOptions();
+    bool languageGiven = false;
     const std::vector<std::u16string> a = SplitFieldInstruction(instruction);
     for (size_t i = 0; i < a.size(); ++i) {
         const std::u16string& s = a[i];
@@ -398,11 +399,13 @@ void ParseIndexInstruction(std::u16string_view instruction, TIndexOptions& o, in
         else if (s.size() == 3 && s[0] == u'\\' && s[1] == u'y')
             o.Level = uint8_t(std::clamp(int(s[2]) - int(u'1'), 0, 255));
         else if (s == u"\\z") {
-            if (hasNext)
+            if (hasNext) {
                 o.Language = ParseDecimal(a[++i], 0);
+                languageGiven = true;
+            }
         }
     }
-    if (o.Language == 0)
+    if (!languageGiven)
         o.Language = userLanguage;
 }
 

@@ -136,7 +136,7 @@ struct TIndexOptions {
     std::u16string EntryType;
     std::u16string Bookmark;
 };
-// userLanguage stands in for a missing or zero \z.
+// userLanguage stands in for a missing \z; \z 0 stays 0 (the language where the index goes).
 void ParseIndexInstruction(std::u16string_view instruction, TIndexOptions& options, int32_t userLanguage);
 
 // numberKind: 0 decimal, 1 lower letters, 2 upper letters, 3 lower roman, 4 upper roman.

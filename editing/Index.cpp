@@ -19,9 +19,11 @@
 #include "document/Selection.h"
 #include "document/Styles.h"
 #include "document/TabStops.h"
+#include "document/TableRows.h"
 #include "document/Tables.h"
 #include "document/Undo.h"
 #include "document/UndoRecords.h"
+#include "document/UndoStyleRecords.h"
 #include "document/UndoText.h"
 #include "editing/Bookmarks.h"
 #include "editing/BookmarksInternal.h"
@@ -29,8 +31,10 @@
 #include "editing/Fields.h"
 #include "editing/Format.h"
 #include "editing/OpsCommon.h"
+#include "editing/Sections.h"
 #include "editing/StyleImport.h"
 #include "editing/StylesLists.h"
+#include "foundation/DateTimeFormats.h"
 #include "foundation/Lists.h"
 #include "foundation/NameTables.h"
 
@@ -248,13 +252,78 @@ void WriteIndented(TIndexBuild& b, const std::vector<TGroup>& groups)
     }
 }
 
-int32_t AvailableWidth(TDoc& doc, int32_t par)
+// Where the page numbers' right tab goes: the inner width of the table
+// cell, else the width of the (first) column the index will stand in.
+int32_t AvailableWidth(TDoc& doc, int32_t par, int32_t columns)
 {
+    if (ParInTable(doc, par)) {
+        int32_t left = 0, right = 0;
+        GetCellBounds(doc, par, left, right);
+        const TTableRow* row = GetRowData(doc, par);
+        const int32_t cell = GetCellIndex(doc, par);
+        if (row && left != NoCellBound && cell >= 0 && cell < MaxTableCells) {
+            auto padding = [](int32_t own, int32_t rowDefault) {
+                return own != PropUndefined ? own : rowDefault != PropUndefined ? rowDefault : 0;
+            };
+            return std::max(right - left - padding(row->Cells[cell].PaddingLeft, row->PaddingLeft) -
+                                padding(row->Cells[cell].PaddingRight, row->PaddingRight),
+                            0);
+        }
+    }
+    TSection* setup = PageSetupSectionOf(doc, par);
+    TSection* own = SectionOfParagraph(doc, par);
+    if (!setup || !own)
+        return 9360;
+    const TPageSetup& ps = setup->PageSetup;
+    TSectionFormat f = own->Format;
+    if (columns > 0) {
+        f.ColumnCount = columns;
+        f.EqualWidth = 1;
+    }
+    if (f.ColumnCount <= 1)
+        return ps.Width - ps.LeftMargin - ps.RightMargin;
+    TColumnRec first{};
+    GetColumnGeometry(f, ps, 0, first);
+    return first.Width;
+}
+
+// Every index style of levels 1..levels gets one right tab at the width.
+void SetIndexStyleTabs(TDoc& doc, int levels, int32_t width, int leader)
+{
+    auto request = std::make_unique<TFormatStyleListInfo>(&doc);
+    TTabTable tabs;
+    AddTabStop(tabs, width, tkRight, leader);
+    const int32_t table = TabManager().FindOrAdd(tabs);
+    bool any = false;
+    for (int k = 0; k < levels; ++k) {
+        const int s = FindBuiltInStyle(*request->Styles, BuiltInIndex1 + k);
+        if (s < 0)
+            continue;
+        SetParAttr(request->Styles->Style(s)->ParFormat, ppTabs, table);
+        request->MarkStyleChanged(s);
+        any = true;
+    }
+    if (!any)
+        return;
+    doc.PushFlagOn(dfKeepView);
+    ApplyStyleListChanges(doc, nullptr, nullptr, request.release());
+    doc.PopFlag();
+}
+
+// The index's own section: the one its paragraphs now stand in gets the
+// columns, equal widths.
+void GiveIndexColumns(TDoc& doc, int32_t par, int32_t columns)
+{
+    UpdateSectionRanges(doc);
     TSection* s = SectionOfParagraph(doc, par);
     if (!s)
-        return 9360;
-    const TPageSetup& ps = s->PageSetup;
-    return ps.Width - ps.LeftMargin - ps.RightMargin;
+        return;
+    TSectionFormat f = s->Format;
+    f.ColumnCount = columns;
+    f.EqualWidth = 1;
+    TDocRange r{};
+    SetDocRange(s->FirstPar, 0, s->LastPar, 0, r);
+    SetSectionFormats(doc, r, f);
 }
 
 void Build(TDoc& doc, const std::u16string& instruction, const std::vector<TEntryIn>& entries)
@@ -272,8 +341,9 @@ void Build(TDoc& doc, const std::u16string& instruction, const std::vector<TEntr
     if (old)
         pos = oldRange.Start;
     // 2. Options; the language of the position when none is given.
+    const bool inTable = ParInTable(doc, pos.Par);
     TIndexBuild b{doc, {}, false, {}, 0};
-    ParseIndexInstruction(instruction, b.O, 0);
+    ParseIndexInstruction(instruction, b.O, UserDefaultLanguage());
     if (b.O.Language == 0)
         b.O.Language = doc.Par(pos.Par)->LanguageAt(pos.Offset);
     b.French = (b.O.Language & 0x3FF) == PrimaryFrench;
@@ -400,17 +470,46 @@ void Build(TDoc& doc, const std::u16string& instruction, const std::vector<TEntr
         }
         WriteIndented(b, run);
     }
-    std::u16string all;
+    // 8. The styles the index uses.
+    const bool hasEntries = !groups.empty();
+    const int levels = std::min(8, b.Depth) + 1;
+    if (hasEntries) {
+        for (int k = 0; k < levels; ++k)
+            EnsureBuiltInStyle(doc, BuiltInIndex1 + k);
+        if (b.O.Headings)
+            EnsureBuiltInStyle(doc, BuiltInIndexHeading);
+    }
+    const bool columnSection = hasEntries && b.O.Columns > 0 && !inTable;
+    if (hasEntries && !b.O.RunIn && b.O.TabSeparator)
+        SetIndexStyleTabs(doc, levels, AvailableWidth(doc, pos.Par, columnSection ? b.O.Columns : 0),
+                          std::clamp<int>(b.O.Level, 0, 3));
+    // 9. One insertion: [section break] the paragraphs [section break].
+    TMemory all;
+    auto addText = [&all](const std::u16string& t) {
+        for (char16_t c : t)
+            all.AddWord(uint16_t(c));
+    };
+    if (columnSection)
+        AddSectionBreakText(all, 0);
     for (const TIndexPar& p : b.Pars)
-        all += p.Text + u"\r";
+        addText(p.Text + u"\r");
+    if (columnSection)
+        AddSectionBreakText(all, 0);
     doc.PushFlagOn(dfKeepTypingLanguage);
-    InsertPlainText(doc, all, pos, 0);
+    InsertPlainText(doc, TPlainText(all), pos, 0);
     doc.PopFlag();
-    const int32_t width = AvailableWidth(doc, pos.Par);
+    const int32_t first = pos.Par + (columnSection ? 1 : 0);
+    const int32_t normal = std::max(EnsureBuiltInStyle(doc, bsNormal), 0);
+    auto normalFormats = [&](int32_t par) {
+        TDocRange r{};
+        SetDocRange(par, 0, par, doc.GetParLength(par), r);
+        ApplyStyle(doc, nullptr, &r, nullptr, nullptr, true, normal);
+        ResetToStyleFormat(doc, nullptr, &r, true);
+    };
     for (size_t i = 0; i < b.Pars.size(); ++i) {
         const TIndexPar& p = b.Pars[i];
-        const int32_t par = pos.Par + int32_t(i);
-        const int32_t style = p.BuiltIn ? std::max(EnsureBuiltInStyle(doc, p.BuiltIn), 0) : 0;
+        const int32_t par = first + int32_t(i);
+        const int32_t style = p.BuiltIn ? std::max(EnsureBuiltInStyle(doc, p.BuiltIn), 0) : normal;
         TDocRange r{};
         SetDocRange(par, 0, par, int32_t(p.Text.size()), r);
         ApplyStyle(doc, nullptr, &r, nullptr, nullptr, true, style);
@@ -428,20 +527,23 @@ void Build(TDoc& doc, const std::u16string& instruction, const std::vector<TEntr
             f[s.Prop] = s.Value;
             ExecuteRecord(&doc, new TFormatFontOperation(&doc, At(par, s.From), At(par, s.To), f));
         }
-        if (p.Tab) {
-            TTabTable t;
-            AddTabStop(t, width, tkRight, std::clamp<int>(b.O.Level, 0, 3));
-            TParFormat f;
-            SetParFormatUndefined(f);
-            SetParAttr(f, ppTabs, TabManager().FindOrAdd(t));
-            FormatParagraphs(doc, nullptr, &r, f);
-        }
     }
-    const int32_t last = pos.Par + int32_t(b.Pars.size()) - 1;
+    int32_t last = first + int32_t(b.Pars.size()) - 1;
+    TDocPos end = At(last, doc.GetParLength(last) - 1);
+    if (columnSection) {
+        // The paragraph the first break ends keeps its text; the break and
+        // the closing break paragraph take Normal's formats.
+        normalFormats(last + 1);
+        if (pos.Offset == 0)
+            normalFormats(pos.Par);
+        GiveIndexColumns(doc, first, b.O.Columns);
+        ++last;
+        end = At(last, 0);
+    }
     TField* index = NewFieldOfType(ftIndex);
     index->Text = instruction;
-    NewMarkerOver(doc, index, pos, 0, At(last, doc.GetParLength(last) - 1), AfterAllMarkers);
-    CaretOf(doc) = At(last, doc.GetParLength(last) - 1);
+    NewMarkerOver(doc, index, pos, 0, end, AfterAllMarkers);
+    CaretOf(doc) = end;
     ResetPostActionSelection(doc);
     SetPostActionCaret(doc, CaretOf(doc));
 }

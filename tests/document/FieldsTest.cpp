@@ -185,6 +185,9 @@ TEST(FieldInstructions, XeAndIndexOptions)
     EXPECT_EQ(o.Language, 1036);
     EXPECT_EQ(o.Columns, 0);
     EXPECT_EQ(o.Level, 1);
+    // \z 0 asks for the language where the index goes, not the user's.
+    ParseIndexInstruction(u"INDEX \\z 0", o, 1031);
+    EXPECT_EQ(o.Language, 0);
 }
 
 TEST(FieldInstructions, SymbolInstructions)

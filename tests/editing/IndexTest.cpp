@@ -10,6 +10,8 @@
 #include "editing/Bookmarks.h"
 #include "editing/Editing.h"
 #include "editing/Fields.h"
+#include "document/TabStops.h"
+#include "foundation/DateTimeFormats.h"
 #include "tests/editing/PagedDocFixture.h"
 
 namespace {
@@ -169,6 +171,100 @@ TEST_F(IndexTest, TheLanguageDecidesTheOrder)
     CaretOf(*doc) = TDocPos{0, 1, 0, 0};
     BuildIndex(*doc, u"INDEX \\z 1033");
     EXPECT_NE(FormatAt(1, 11)[cpItalic], 1);
+}
+
+TEST_F(IndexTest, WithoutALanguageTheUsersDefaultSortsAndZeroTakesThePositions)
+{
+    const int savedLanguage = UserDefaultLanguageOverride;
+    UserDefaultLanguageOverride = 1053; // Swedish: \u00c4 after Z
+    TPar* p = NewParagraph(doc);
+    p->Format = DefaultParFormat;
+    p->AppendCode(cpLanguage, 1031); // German: \u00c4 with A
+    p->AppendCode(icSpecial, scParMark);
+    AddToMainStory(p);
+    Entry(u"XE \"Zebra\"");
+    Entry(u"XE \"\u00c4pfel\"");
+    Run();
+    struct Case {
+        const char16_t* instruction;
+        Texts lines;
+        int32_t language;
+    } cases[] = {
+        {u"INDEX", {u"Zebra, 1", u"\u00c4pfel, 1"}, 1053},
+        {u"INDEX \\z 0", {u"\u00c4pfel, 1", u"Zebra, 1"}, 1031},
+        {u"INDEX \\z 1033", {u"\u00c4pfel, 1", u"Zebra, 1"}, 1033},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.instruction, c.instruction + std::char_traits<char16_t>::length(c.instruction)));
+        BuildAtStart(c.instruction);
+        EXPECT_EQ(IndexLines(), c.lines);
+        EXPECT_EQ(FormatAt(0, 1)[cpLanguage], c.language);
+        UndoStep(doc, true);
+        ASSERT_TRUE(IndexLines().empty());
+    }
+    UserDefaultLanguageOverride = savedLanguage;
+}
+
+TEST_F(IndexTest, ColumnSectionAndPageNumberTabsOnTheIndexStyles)
+{
+    TextPar(u"");
+    Entry(u"XE \"Apple\"");
+    Entry(u"XE \"Apple:green\"");
+    Entry(u"XE \"Banana\"");
+    Run();
+    UpdateSectionRanges(*doc);
+    const int sections = doc->Sections->Count();
+    const int32_t pars = doc->Paragraphs->Count();
+    const TSectionFormat original = doc->Sections->Obj<TSection>(0)->Format;
+    auto* styles = static_cast<TStyleList*>(doc->StyleList);
+    BuildAtStart(u"INDEX \\c 2 \\e \"\t\" \\y3 \\z 1033");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // An empty paragraph ends the section before; the index's own section closes after it.
+        EXPECT_EQ(IndexLines(true), (Texts{u"Normal: ", u"Index 1: Apple\t1", u"Index 2: green\t1",
+                                           u"Index 1: Banana\t1", u"Normal: "}));
+        UpdateSectionRanges(*doc);
+        ASSERT_EQ(doc->Sections->Count(), sections + 2);
+        TSection* before = SectionOfParagraph(*doc, 0);
+        TSection* index = SectionOfParagraph(*doc, 1);
+        TSection* after = SectionOfParagraph(*doc, 6);
+        EXPECT_NE(before, index);
+        EXPECT_NE(index, after);
+        EXPECT_EQ(index, SectionOfParagraph(*doc, 4));
+        EXPECT_EQ(before->Format.ColumnCount, original.ColumnCount);
+        EXPECT_EQ(after->Format.ColumnCount, original.ColumnCount);
+        EXPECT_EQ(before->Format.BreakKind, 0);
+        EXPECT_EQ(index->Format.BreakKind, 0);
+        EXPECT_EQ(index->Format.ColumnCount, 2);
+        EXPECT_EQ(index->Format.EqualWidth, 1);
+        // One right tab with dashes at the first column's width, on both levels' styles.
+        TColumnRec column{};
+        index->GetColumnGeometry(0, column);
+        const TPageSetup& page = index->PageSetup;
+        EXPECT_LT(column.Width, (page.Width - page.LeftMargin - page.RightMargin) / 2);
+        for (int level = 0; level < 2; ++level) {
+            const TStyle* style = styles->Style(styles->FindBuiltIn(10 + level));
+            ASSERT_NE(style, nullptr);
+            const TTabTable* tabs = TabManager().Table(GetParAttr(style->ParFormat, ppTabs));
+            ASSERT_EQ(tabs->Count(), 1);
+            EXPECT_EQ(TabPosition(tabs->Stop(0)), column.Width);
+            EXPECT_EQ(TabKind(tabs->Stop(0)), tkRight);
+            EXPECT_EQ(TabLeader(tabs->Stop(0)), tlHyphens);
+            EXPECT_EQ(GetParAttr(doc->Par(1 + level)->Format, ppTabs), GetParAttr(style->ParFormat, ppTabs));
+        }
+        if (round == 1)
+            break;
+        // A rebuild with the caret in the index replaces its sections too.
+        CaretOf(*doc) = TDocPos{2, 0, 0, 0};
+        SelectionRanges(*doc).SetSingleRange(2, 0, 2, 0);
+        BuildIndex(*doc, u"INDEX \\c 2 \\e \"\t\" \\y3 \\z 1033");
+    }
+    UndoStep(doc, true);
+    UndoStep(doc, true);
+    UpdateSectionRanges(*doc);
+    EXPECT_EQ(doc->Sections->Count(), sections);
+    EXPECT_EQ(doc->Paragraphs->Count(), pars);
+    EXPECT_TRUE(IndexLines().empty());
 }
 
 TEST_F(IndexTest, LockingTwiceMakesOneRangeAndUnlockingRemovesIt)
