@@ -7,6 +7,7 @@
 #include "commands/FormatBandHooks.h"
 #include "commands/HotKeys.h"
 #include "document/Doc.h"
+#include "document/DocProps.h"
 #include "document/Operations.h"
 #include "document/Selection.h"
 #include "editing/Editing.h"
@@ -332,8 +333,7 @@ TDoc* BeginFormatCommand()
     TDoc* doc = GetCommandTargetDoc();
     if (!doc)
         return nullptr;
-    if (FormatBandHooks().AddEditingTime)
-        FormatBandHooks().AddEditingTime(*doc);
+    AddEditingTime(*doc);
     EndMultiSelectionOvertype(*doc);
     return doc;
 }

@@ -16,9 +16,6 @@ class TFormatStyleListInfo;
 struct TListLevel;
 
 struct TFormatBandHooks {
-    // Brings the document's editing time up to date (writing statistics);
-    // empty: the clock does not move.
-    void (*AddEditingTime)(TDoc& doc) = nullptr;
     // The font dialog on a character format: mode 0 normal, 1 Format Brush
     // or replacement format, 9 search format; true on OK (dialogs). Empty:
     // not available.

@@ -67,7 +67,6 @@ void InstallCommands();
     X(FileBandHooks(), RunFactorySettingsDialog) \
     X(FileBandHooks(), ResetWritingTime) \
     X(FileBandHooks(), RunningFromHotKey) \
-    X(FormatBandHooks(), AddEditingTime) \
     X(FormatBandHooks(), ShowFontFormatDialog) \
     X(FormatBandHooks(), ShowParagraphFormatDialog) \
     X(FormatBandHooks(), ShowBordersDialog) \

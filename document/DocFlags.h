@@ -117,11 +117,14 @@ enum TDocFlag : uint8_t {
     dfPendingScrollNearTop = 152,      // a scroll to the caret near the window top waits
     dfPendingScrollToBottom = 153,     // a scroll putting the caret at the window bottom waits
     dfTemporaryViewMode = 154,
+    dfTogglingShowSymbols = 155,       // a temporary show turns the special symbols on or off
+    dfTemporaryShowStarted = 156,
     dfLayerSwapped = 157,
     dfKeepRevealMode = 158,
     dfSpotlightUpdate = 159,           // a Spotlight re-centring is requested
     dfSpotlightRecentring = 160,       // a re-centring is due once the user pauses
     dfSpotlightRepaint = 161,          // the lit band follows part of a paragraph
+    dfTemporaryShowStepping = 162,     // the occurrence search must not stop
     dfSplitArranging = 163,            // the split panes are being arranged
     dfOtherPaneStale = 164,            // the inactive split pane's picture is out of date
     dfPaneExchange = 165,              // a split pane's state is being put in force

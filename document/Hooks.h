@@ -154,5 +154,4 @@ void InstallDocument();
     G(FormatParagraphsHook) \
     G(ResetLayoutHook) \
     G(ReapplyZoomHook) \
-    G(ShapePictureChangedHook) \
     G(RebuildShapePictureHook)

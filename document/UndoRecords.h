@@ -324,9 +324,7 @@ public:
 
 // ---- shapes ------------------------------------------------------------------------------------------
 
-// Re-registers a shape whose picture changed (its memory is counted again);
-// rebuilds a picture that depends on the shape's properties (layout installs both).
-extern void (*ShapePictureChangedHook)(TDoc& doc, TShape& shape);
+// Rebuilds a picture that depends on the shape's properties (the shell installs it).
 extern void (*RebuildShapePictureHook)(TDoc& doc, TShape& shape);
 
 class TChangeShapeGraphicOperation : public TSubOperation {

@@ -13,7 +13,6 @@
 #include "document/UndoText.h"
 #include "foundation/Lists.h"
 
-void (*ShapePictureChangedHook)(TDoc& doc, TShape& shape) = nullptr;
 void (*RebuildShapePictureHook)(TDoc& doc, TShape& shape) = nullptr;
 
 namespace {
@@ -56,9 +55,8 @@ void TChangeShapeGraphicOperation::Exchange()
         Shape->Picture->Shape = Shape;
         Shape->Picture->SetUnloaded(true);
     }
-    if (ShapePictureChangedHook) {
-        ShapePictureChangedHook(doc, *Shape);
-    } else if (doc.Shapes && doc.Shapes->IndexOf(Shape) >= 0) {
+    // Re-registered, so that its picture memory is counted again.
+    if (doc.Shapes && doc.Shapes->IndexOf(Shape) >= 0) {
         doc.Shapes->Remove(Shape);
         doc.Shapes->Add(Shape);
         if (Shape->Picture)

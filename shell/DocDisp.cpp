@@ -1,4 +1,5 @@
 #include "shell/DocDisp.h"
+#include "shell/HighlightLayers.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -272,6 +273,7 @@ void TDocDispatcher::CloseDocument(TDoc* doc, bool destroy)
     if (g_activeDoc == doc)
         g_activeDoc = nullptr;
     ForgetReturnPointOf(doc);
+    ForgetHighlightState(doc);
     if (TMainForm* main = GetMainForm2(); main && main->DocToActivate == doc)
         main->DocToActivate = nullptr;
     if (form && !destroy && !terminating)

@@ -1,4 +1,5 @@
 #include "shell/Main.h"
+#include "shell/HighlightLayers.h"
 #include "shell/Projects.h"
 #include "shell/SafeCopies.h"
 
@@ -410,6 +411,7 @@ void TMainForm::Idle(bool& done)
     TDocDispatcher* d = GetDocDispatcher();
     // Deferred window and view work of each document, last first.
     RunDocumentIdleWork();
+    StepDueTemporaryShows();
     MainUIIdleSteps();
     if (g_uiPending)
         UpdateMainUINow();

@@ -200,6 +200,8 @@ void InstallOptionsQuestions()
             FreeDocUnlessOpen(doc);
             return nullptr;
         }
+        // It goes back into the settings when saved.
+        DocFileState(doc).SettingStore = true;
         return doc;
     };
     h.DocHasStyle = [](TDoc* doc, int styleNumber) {
@@ -300,6 +302,7 @@ void InstallShellServices()
     InstallStatistics();
     InstallDocumentQuestions();
     InstallShellPaintServices();
+    InstallShellSlotServices();
     InstallNavigation();
     InstallRecentLists();
     InstallOptionsQuestions();

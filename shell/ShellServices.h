@@ -20,6 +20,9 @@ int32_t PlacedPageOfPos(TDoc& doc, int32_t par, int32_t offset);
 
 // The slots of line painting (ShellPaintServices.cpp).
 void InstallShellPaintServices();
+// The options', navigation's, the RTF writer's and the shapes' slots, and
+// the highlight layers (ShellServicesSlots.cpp).
+void InstallShellSlotServices();
 
 // Fills the slots; called by InstallShell.
 void InstallShellServices();

@@ -102,6 +102,7 @@ struct TDocFileState {
     bool WritingBackup = false;
     bool PreviewPanel = false;
     bool OwnViewSettings = false;     // the document keeps its own view settings
+    bool SettingStore = false;        // saved into a setting or program store: always compact
     uint8_t LineEnds = 0;
     int64_t FileSizeAtOpening = 0;
     int64_t LastBackupTime = 0;      // seconds since the epoch; 0 none yet

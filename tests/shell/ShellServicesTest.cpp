@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "commands/Command.h"
+#include "formats/native/RTFWriter.h"
+#include "document/Navigation.h"
+#include "document/DocFlags.h"
+#include "commands/EditBand.h"
 #include "commands/CommandHooks.h"
 #include "commands/FileBandHooks.h"
 #include "document/DocProps.h"
@@ -353,6 +357,48 @@ TEST_F(ShellServicesTest, RowFormattingAlignsTheSelectedCellParagraphs)
         EXPECT_TRUE(IsRowEndMark(*doc, p));
         EXPECT_NE(align(p), 1);
     }
+}
+
+
+TEST_F(ShellServicesTest, OptionsNavigationAndTheWriterReadTheProgramsState)
+{
+    TDoc* doc = OpenRtf("state.rtf", PagesRtf(1));
+    ASSERT_NE(doc, nullptr);
+    uint32_t& edit = LiveOptions().Edit->Flags;
+    const uint32_t saved = edit;
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        edit = on ? (saved | 0x100) : (saved & ~0x100u);
+        EXPECT_EQ(NavigationServices.WebAddressesAsWords(), on);
+    }
+    edit = saved;
+
+    CopiedTableSelectionKind = 2;
+    EXPECT_EQ(RtfWriterHooks.TableSelectionType(), 2);
+    CopiedTableSelectionKind = 255;
+
+    // A document read from the settings goes back there compact.
+    EXPECT_FALSE(RtfWriterHooks.IsSettingDocument(doc));
+    TDoc* stored = OptionsHooks().OpenRtfTextAsDocument("{\\rtf1\\ansi Address\\par}");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_TRUE(RtfWriterHooks.IsSettingDocument(stored));
+    OptionsHooks().FreeDocument(stored);
+
+    // The active document's split orientation is saved with the options.
+    EXPECT_EQ(OptionsHooks().ActiveDocWideView(), -1) << "not split";
+    ViewOf(*doc).Split = 1;
+    for (uint8_t vertical : {0, 1}) {
+        doc->PaneData->SplitVertical = vertical;
+        EXPECT_EQ(OptionsHooks().ActiveDocWideView(), vertical);
+    }
+    ViewOf(*doc).Split = 0;
+    doc->PaneData->SplitVertical = 0;
+
+    // List selections paint over the labels.
+    doc->SetFlag(dfParSelectionMode, true);
+    EXPECT_TRUE(LinePaintServices.SelectsListLabels(*doc));
+    doc->SetFlag(dfParSelectionMode, false);
+    EXPECT_FALSE(LinePaintServices.SelectsListLabels(*doc));
 }
 
 }
