@@ -12,6 +12,7 @@
 #include "layout/ViewState.h"
 #include "platform/Cursor.h"
 #include "platform/DC.h"
+#include "platform/DropTarget.h"
 #include "platform/Input.h"
 #include "platform/SysMetrics.h"
 #include "platform/Timer.h"

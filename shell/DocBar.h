@@ -6,6 +6,7 @@
 // The bar docks at the top, bottom, left or right; docked left or right
 // without vertical buttons it is a top bar turned by 90 degrees.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/vcl/Menus.h"
 
 class TDoc;
+class TDropTarget;
 
 // Positions: 0 embedded in the toolbars, 1 top, 2 bottom, 3 left, 4 right.
 enum : uint8_t { dbpEmbedded = 0, dbpTop = 1, dbpBottom = 2, dbpLeft = 3, dbpRight = 4 };
@@ -117,6 +119,12 @@ public:
     void DragHover(POINT p);
     void DragLeft();
     void DropHoverTimer();
+    // The effect a drag from elsewhere would have at a client point.
+    DWORD DropEffect(DWORD keys, POINT p, DWORD allowed) const;
+    // Something other than files was dropped on the bar: the next idle pass
+    // explains how to drop into a document instead.
+    bool DropRefused = false;
+    void ShowRefusedDropMessage();
 
     // Mouse entry points (also used by the tests).
     void MouseDown(int button, TShiftState shift, POINT p);
@@ -131,6 +139,8 @@ protected:
     void Paint() override;
     void WndProc(TMessage& m) override;
     void Resize() override;
+    void CreateWnd() override;
+    void DestroyWnd() override;
 
 private:
     void ClickButton(int32_t index, TShiftState shift);
@@ -143,6 +153,7 @@ private:
     POINT FDownPoint{0, 0};
     int32_t FDropPlace = -1;
     int32_t FCaptionWidthCache = 0;
+    std::unique_ptr<TDropTarget> FDropTarget;
 };
 
 TDocBar* GetDocBar();

@@ -212,8 +212,10 @@ void MainUIIdleSteps()
 {
     TDoc* doc = GetActiveDoc();
     TStatusBar* bar = GetStatusBar();
-    if (TDocBar* docBar = GetDocBar())
+    if (TDocBar* docBar = GetDocBar()) {
         docBar->HideCloseIfLeft();
+        docBar->ShowRefusedDropMessage();
+    }
     if (!doc || !bar || !bar->Visible())
         return;
     const uint32_t now = GetTicks();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/DropTarget.h"
 #include "shell/DocBar.h"
 #include "shell/MainUI.h"
 #include "tests/shell/ShellFixture.h"
@@ -177,6 +178,71 @@ TEST_F(DocBarTest, DraggingAButtonReordersTheDocumentsUnlessSorted)
     // With sorted buttons no place takes a drop.
     LiveOptions().View->Flags |= vfDocBarSort;
     EXPECT_EQ(bar->DropPlace(end, 0), -1);
+}
+
+TEST_F(DocBarTest, ADragFromElsewhereActivatesTheHoveredDocumentAndDropsNothing)
+{
+    LiveOptions().View->Flags &= ~vfDocBarHideSingle;
+    LiveOptions().View->DocBar[1] = dbpBottom;
+    for (const char* name : {"a.rtf", "b.rtf"})
+        ASSERT_TRUE(Open(Write(name, PagesRtf(1))));
+    UpdateMainUINow();
+    TDocBar* bar = GetDocBar();
+    ASSERT_EQ(bar->Buttons.size(), 2u);
+    TDoc* first = GetDocDispatcher()->OpenDocs[0];
+    ASSERT_NE(GetActiveDoc(), first);
+    const RECT& r = bar->Layout.Buttons[0];
+    const POINT over{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    TDragData files;
+    files.Files = {zrv::platform::Utf8ToUtf16(Write("dropped.rtf", PagesRtf(1)))};
+    files.Allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    TDragData text;
+    text.HasText = true;
+    text.Allowed = DROPEFFECT_COPY;
+    using zrv::platform::testing::DragOverWindow;
+    using zrv::platform::testing::TDragEnd;
+    struct Case {
+        const char* what;
+        const TDragData& data;
+        DWORD keys;
+        bool option;
+        DWORD effect;
+    } cases[] = {
+        {"move allowed", files, 0, true, DROPEFFECT_MOVE},
+        {"Ctrl alone copies", files, MK_CONTROL, true, DROPEFFECT_COPY},
+        {"Ctrl and Shift move", files, MK_CONTROL | MK_SHIFT, true, DROPEFFECT_MOVE},
+        {"copy only", text, 0, true, DROPEFFECT_COPY},
+        {"drag and drop off", files, 0, false, DROPEFFECT_NONE},
+    };
+    uint32_t& edit = LiveOptions().Edit->Flags;
+    const uint32_t saved = edit;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        edit = c.option ? (saved | 0x1) : (saved & ~0x1u);
+        EXPECT_EQ(DragOverWindow(bar->Handle(), {over}, c.data, c.keys, TDragEnd::Leave), c.effect);
+        EXPECT_EQ(bar->DropHoverDoc, nullptr) << "leaving forgets the button";
+    }
+    edit = saved | 0x1;
+    // Off the buttons nothing is taken.
+    EXPECT_EQ(DragOverWindow(bar->Handle(), {POINT{r.left - 400, over.y}}, files, 0, TDragEnd::Leave), DROPEFFECT_NONE);
+
+    // Held over the inactive document, it comes forward when the timer fires.
+    DragOverWindow(bar->Handle(), {over}, files, 0, TDragEnd::Hold);
+    EXPECT_EQ(bar->DropHoverDoc, first);
+    bar->DropHoverTimer();
+    EXPECT_EQ(GetActiveDoc(), first);
+
+    // Files dropped on a button open nothing; text shows the hint once.
+    EXPECT_EQ(DragOverWindow(bar->Handle(), {over}, files, 0, TDragEnd::Drop), DROPEFFECT_NONE);
+    Settle();
+    EXPECT_EQ(OpenCount(), 2u);
+    EXPECT_TRUE(Asked.empty());
+    EXPECT_EQ(DragOverWindow(bar->Handle(), {over}, text, 0, TDragEnd::Drop), DROPEFFECT_NONE);
+    Settle();
+    Settle();
+    ASSERT_EQ(Asked.size(), 1u);
+    EXPECT_NE(Asked[0].find("You cannot drop an item onto a document button."), std::string::npos);
+    edit = saved;
 }
 
 TEST_F(DocBarTest, ShiftAndCtrlClicksSelectDocumentsInListOrder)
