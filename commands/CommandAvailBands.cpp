@@ -2,6 +2,7 @@
 
 #include "commands/Command.h"
 #include "commands/CommandHooks.h"
+#include "commands/HotKeys.h"
 #include "commands/ObjectBand.h"
 #include "document/Doc.h"
 #include "document/Selection.h"
@@ -10,6 +11,7 @@
 #include "document/Lists.h"
 #include "editing/HeaderFooter.h"
 #include "layout/ViewState.h"
+#include "foundation/Options.h"
 #include "document/Undo.h"
 #include "foundation/Lists.h"
 
@@ -121,19 +123,94 @@ bool NotDraftWrapped(TDoc& doc)
     return doc.ViewKind == vkDraftWrapped ? Refuse(urDraftWrapped) : true;
 }
 
+// Bits of the full-screen elements setting: what stays shown.
+enum : uint32_t {
+    fsgToolbars = 0x2, fsgRulers = 0x4, fsgScrollBars = 0x8, fsgControlBoard = 0x10, fsgDocBar = 0x20,
+    fsgStatusBar = 0x40,
+};
+enum : uint32_t { vfHideDocBarForOne = 0x100, vfDocBarVertical = 0x800 };
+enum : uint8_t { dbEmbedded = 0, dbTop = 1, dbBottom = 2, dbLeft = 3, dbRight = 4 };
+
+bool FullScreen() { return HotKeyHooks().FullScreen && HotKeyHooks().FullScreen(); }
+
+// In full screen only what the full-screen setting keeps.
+bool KeptInFullScreen(uint32_t bit)
+{
+    return !FullScreen() || (uint32_t(LiveOptions().View->FSGUI) & bit) ? true : Refuse(urFullScreen);
+}
+
+bool ToolbarsAvailable() { return KeptInFullScreen(fsgToolbars); }
+
+bool DocBarAvailable()
+{
+    const TViewOptions& v = *LiveOptions().View;
+    const size_t open = CommandHooks().OpenDocuments ? CommandHooks().OpenDocuments().size() : 0;
+    if ((v.Flags & vfHideDocBarForOne) && open < 2)
+        return false;
+    return v.DocBar[1] == dbEmbedded || KeptInFullScreen(fsgDocBar);
+}
+
+bool DocBarCommandEnabled(int32_t id)
+{
+    if (!DocBarAvailable())
+        return false;
+    const TViewOptions& v = *LiveOptions().View;
+    if (id == 6100)
+        return true;
+    if (!v.DocBar[0])
+        return false;
+    const uint8_t at = v.DocBar[1];
+    const bool side = at == dbLeft || at == dbRight, topOrBottom = at == dbTop || at == dbBottom;
+    switch (id) {
+    case 6133: return side;
+    case 6134: return v.DocBar[2] == 1 && (topOrBottom || (side && (v.Flags & vfDocBarVertical)));
+    case 6135: return topOrBottom;
+    default: return true;
+    }
+}
+
+// The widest page and its margin are wider than the text area at a fixed zoom.
+bool ContentWiderThanWindow(TDoc& doc)
+{
+    const TDocView& v = ViewOf(doc);
+    return v.ZoomMode != zmFixed || v.MaxPageWidthPx + 20 > v.ClientSize.X;
+}
+
 bool ViewCommandEnabled(int32_t id)
 {
     if (id == 6400 || (id >= 6420 && id <= 6479) || id == 6501 || id == 6502 || id == 7000 || id == 8121 ||
         (id >= 8140 && id <= 8143))
         return true;
+    const TViewOptions& options = *LiveOptions().View;
+    switch (id) {
+    case 6070: case 6071: case 6072: return ToolbarsAvailable();
+    case 6075: case 6076: case 6077:
+        return options.Toolbars[0] != 0 && ToolbarsAvailable() && options.Toolbars[1] == 0;
+    case 6078: case 6079: return options.Toolbars[0] != 0 && ToolbarsAvailable();
+    case 6140: return KeptInFullScreen(fsgStatusBar);
+    default: break;
+    }
     TDoc* doc = nullptr;
     if (!NeedDoc(doc))
         return false;
     switch (id) {
     case 6000: return NotPreview(*doc);
     case 6020: case 8110: return NotPreview(*doc) && PrintLayout(*doc);
-    case 6060: return NotDraftWrapped(*doc);
-    case 6065: return NotDraftWrapped(*doc) && PrintLayout(*doc);
+    case 6060: return NotDraftWrapped(*doc) && KeptInFullScreen(fsgRulers);
+    case 6065: return NotDraftWrapped(*doc) && KeptInFullScreen(fsgRulers) && PrintLayout(*doc);
+    case 6080: {
+        if (!KeptInFullScreen(fsgScrollBars) || !NotDraftWrapped(*doc))
+            return false;
+        const int32_t zoom = ViewOf(*doc).ZoomMode;
+        return zoom != zmPageWidth && zoom != zmTextWidth && ContentWiderThanWindow(*doc);
+    }
+    case 6081: return KeptInFullScreen(fsgScrollBars);
+    case 6100: case 6120: case 6121: case 6122: case 6123: case 6124: case 6125:
+    case 6131: case 6132: case 6133: case 6134: case 6135:
+        return DocBarCommandEnabled(id);
+    case 6500: return NotPreview(*doc) && KeptInFullScreen(fsgControlBoard);
+    case 6505: case 6506: case 6507:
+        return options.ControlBoard[0] && NotPreview(*doc) && KeptInFullScreen(fsgControlBoard);
     case 6170: case 6172: case 6173: return PrintLayout(*doc);
     case 6171: return NotDraftWrapped(*doc);
     case 8100: case 8101: case 8102: case 8120: return NotPreview(*doc);

@@ -3,6 +3,7 @@
 #include "commands/Command.h"
 #include "commands/CommandAvail.h"
 #include "commands/CommandHooks.h"
+#include "commands/HotKeys.h"
 #include "commands/ObjectBand.h"
 #include "document/Doc.h"
 #include "document/FieldIndex.h"
@@ -10,6 +11,7 @@
 #include "document/Selection.h"
 #include "editing/Format.h"
 #include "foundation/Lists.h"
+#include "foundation/Options.h"
 #include "layout/ViewState.h"
 
 namespace {
@@ -78,6 +80,57 @@ void SelectionStateChanged(TDoc& doc)
     ForgetSelectionFacts();
 }
 
+namespace {
+
+// Check states kept in the view settings and the document's view set.
+int ViewOptionState(int32_t id, TDoc* doc)
+{
+    const TViewOptions& v = *LiveOptions().View;
+    auto on = [](bool b) { return int(b ? csChecked : csUnchecked); };
+    switch (id) {
+    case 6000: return on(v.Flags & 0x40);
+    case 6020: return on(v.Flags & 0x20);
+    case 8110: return on(v.Flags & 0x08);
+    case 6131: return on(v.Flags & 0x80);
+    case 6132: return on(v.Flags & 0x400);
+    case 6133: return on(!(v.Flags & 0x800)); // the stored bit means not vertical
+    case 6134: return on(v.Flags & 0x8000);
+    case 6135: return on(v.Flags & 0x10000);
+    case 6141: return on(v.Flags & 0x20000);
+    case 6510: return on(v.Flags & 0x200);
+    case 6100: return on(v.DocBar[0]);
+    case 6500: return on(v.ControlBoard[0]);
+    case 7000: return on(HotKeyHooks().FullScreen && HotKeyHooks().FullScreen());
+    default: break;
+    }
+    if (id >= 6070 && id <= 6072)
+        return on(v.Toolbars[0] == id - 6070);
+    if (id >= 6075 && id <= 6077)
+        return on(v.Toolbars[2] == id - 6075);
+    if (id == 6078 || id == 6079)
+        return on(v.Toolbars[1] == id - 6078);
+    if (id >= 6120 && id <= 6124)
+        return on(v.DocBar[1] == id - 6120);
+    if (id >= 6505 && id <= 6507)
+        return on(v.ControlBoard[1] == id - 6505);
+    if (id == 6060 || id == 6065 || id == 6080 || id == 6081 || id == 6140) {
+        TOptionsHolder* holder = GetOptionsHolder();
+        if (!holder)
+            return -1;
+        const uint8_t* set = holder->ViewSetFor(doc);
+        switch (id) {
+        case 6060: return on(set[0]);
+        case 6065: return on(set[1]);
+        case 6080: return on(set[2] == 1 || set[2] == 3);
+        case 6081: return on(set[2] == 2 || set[2] == 3);
+        default: return on(set[3]);
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
 uint8_t GetCommandState(int32_t id)
 {
     TDoc* doc = GetCommandTargetDoc();
@@ -95,6 +148,8 @@ uint8_t GetCommandState(int32_t id)
         if (state >= 0)
             return uint8_t(state);
     }
+    if (const int state = ViewOptionState(id, doc); state >= 0)
+        return uint8_t(state);
     switch (id) {
     case 121:
         return doc && doc->ReadOnly ? csChecked : csUnchecked;

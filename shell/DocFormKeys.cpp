@@ -45,6 +45,7 @@
 #include "platform/Unicode.h"
 #include "shell/DocForm.h"
 #include "shell/DocFormKeys.h"
+#include "shell/HighlightLayers.h"
 #include "shell/FastNav.h"
 #include "shell/Main.h"
 #include "shell/ShellHooks.h"
@@ -155,8 +156,11 @@ bool TDocForm::CNKeyDown(uint16_t key, uint8_t shift)
     TDoc& doc = *Doc;
     if (key >= VK_PRIOR && key <= VK_DOWN)
         EndMultiSelectionOvertype(doc);
-    if (!IsModifierKey(key))
+    ClearSearchAnchor(doc);
+    if (!IsModifierKey(key)) {
         ++KeystrokeCount;
+        EndTemporaryShow(doc);
+    }
     AddEntropy(uint8_t(key));
     const uint32_t now = GetTicks();
     if (now != g_lastEntropyTick) {
@@ -174,7 +178,10 @@ bool TDocForm::CNKeyDown(uint16_t key, uint8_t shift)
     const bool selected = HasSelection(doc);
     const TDocPos caret = doc.Caret;
     bool handled = false;
-    if (key == VK_TAB && plainOrShift && ParInTable(doc, caret.Par)) {
+    const TList* shapes = doc.SelectionLists[slSelectedShapes];
+    if (key == VK_TAB && plainOrShift && !selected && shapes && shapes->Count() > 0) {
+        handled = TabBetweenShapes(doc, shift & hkShift);
+    } else if (key == VK_TAB && plainOrShift && ParInTable(doc, caret.Par)) {
         if (shift & hkShift) {
             GoToPreviousCell(doc, caret.Par);
         } else {

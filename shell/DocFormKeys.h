@@ -11,5 +11,9 @@ int32_t KeySoundEvent(int32_t key);
 uint32_t CharOfCode(const std::string& codeText, unsigned ansiCodePage);
 // Whether the program types over text (the Insert/Overtype switch).
 bool Overtyping();
+class TDoc;
+// Tab (back: Shift+Tab) from the selected shape to the next one in page
+// order; false when no shape is selected.
+bool TabBetweenShapes(TDoc& doc, bool back);
 // Connects the window's keys with the hot-key manager, the editing core and the caret.
 void InstallDocFormKeys();

@@ -4,9 +4,13 @@
 
 #include "commands/Command.h"
 #include "commands/CommandAvail.h"
+#include "commands/CommandState.h"
+#include "commands/HotKeys.h"
 #include "document/Doc.h"
 #include "document/Par.h"
 #include "document/Selection.h"
+#include "foundation/Options.h"
+#include "layout/ViewState.h"
 #include "platform/Unicode.h"
 #include "tests/commands/CommandsTestEnv.h"
 
@@ -62,6 +66,136 @@ TEST_F(AvailabilityTest, RefusalsRecordTheirReasons)
         TearDown();
         SetUp();
     }
+}
+
+bool g_fullScreen = false;
+
+// The view band's window elements: full screen keeps only what its setting
+// keeps, and the bars' commands follow their options.
+class ViewElementsTest : public CommandFixture {
+protected:
+    void SetUp() override
+    {
+        CommandFixture::SetUp();
+        Saved = *LiveOptions().View;
+        g_fullScreen = false;
+        SavedFullScreen = HotKeyHooks().FullScreen;
+        HotKeyHooks().FullScreen = [] { return g_fullScreen; };
+    }
+    void TearDown() override
+    {
+        *LiveOptions().View = Saved;
+        HotKeyHooks().FullScreen = SavedFullScreen;
+        CommandFixture::TearDown();
+    }
+    TViewOptions Saved;
+    bool (*SavedFullScreen)() = nullptr;
+};
+
+TEST_F(ViewElementsTest, FullScreenAndTheBarOptionsDecideTheViewCommands)
+{
+    const char* fullScreen = "this window element is disabled under the Full Screen mode";
+    struct TCase {
+        const char* name;
+        int docs;
+        bool full;
+        void (*prepare)(TViewOptions&);
+        int32_t id;
+        const char* reason; // nullptr: available; "": refused without a reason
+    } cases[] = {
+        {"rulers in full screen", 1, true, nullptr, 6060, fullScreen},
+        {"rulers kept in full screen", 1, true, [](TViewOptions& v) { v.FSGUI |= 0x4; }, 6065, nullptr},
+        {"rulers", 1, false, nullptr, 6060, nullptr},
+        {"toolbars need no document", 0, false, nullptr, 6071, nullptr},
+        {"toolbars in full screen", 0, true, nullptr, 6072, fullScreen},
+        {"tool-band layout with hidden toolbars", 0, false, [](TViewOptions& v) { v.Toolbars[0] = 0; }, 6076, ""},
+        {"tool-band layout with classic toolbars", 0, false, [](TViewOptions& v) { v.Toolbars[1] = 1; }, 6075, ""},
+        {"toolbar style", 0, false, [](TViewOptions& v) { v.Toolbars[1] = 1; }, 6079, nullptr},
+        {"vertical scroll bar in full screen", 1, true, nullptr, 6081, fullScreen},
+        {"scroll bars kept", 1, true, [](TViewOptions& v) { v.FSGUI |= 0x8; }, 6081, nullptr},
+        {"document bar for one document", 1, false, [](TViewOptions& v) { v.Flags |= 0x100; }, 6100, ""},
+        {"document bar for two", 2, false, [](TViewOptions& v) { v.Flags |= 0x100; }, 6100, nullptr},
+        {"docked bar in full screen", 2, true, [](TViewOptions& v) { v.DocBar[1] = 2; }, 6100, fullScreen},
+        {"embedded bar in full screen", 2, true, [](TViewOptions& v) { v.DocBar[1] = 0; }, 6100, nullptr},
+        {"vertical buttons at the bottom", 2, false, [](TViewOptions& v) { v.DocBar[1] = 2; }, 6133, ""},
+        {"vertical buttons at the left", 2, false, [](TViewOptions& v) { v.DocBar[1] = 3; }, 6133, nullptr},
+        {"maximum width at the left", 2, false, [](TViewOptions& v) { v.DocBar[1] = 3; }, 6135, ""},
+        {"centred in one row", 2, false, [](TViewOptions& v) { v.DocBar[1] = 1, v.DocBar[2] = 1; }, 6134, nullptr},
+        {"bar options with the bar hidden", 2, false, [](TViewOptions& v) { v.DocBar[0] = 0; }, 6131, ""},
+        {"status bar needs no document", 0, false, nullptr, 6140, nullptr},
+        {"status bar in full screen", 0, true, nullptr, 6140, fullScreen},
+        {"side panel in full screen", 1, true, nullptr, 6500, fullScreen},
+        {"side panel kept", 1, true, [](TViewOptions& v) { v.FSGUI |= 0x10; }, 6500, nullptr},
+        {"side panel layout while hidden", 1, false, [](TViewOptions& v) { v.ControlBoard[0] = 0; }, 6506, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < c.docs; ++i)
+            AddDoc();
+        *LiveOptions().View = Saved;
+        LiveOptions().View->FSGUI = 0x80;
+        if (c.prepare)
+            c.prepare(*LiveOptions().View);
+        g_fullScreen = c.full;
+        EXPECT_EQ(IsCommandEnabled(c.id), c.reason == nullptr);
+        if (c.reason && *c.reason) {
+            EXPECT_EQ(zrv::platform::Utf16ToUtf8(GetUnavailableReasonText()), c.reason);
+        }
+        CommandFixture::TearDown();
+        CommandFixture::SetUp();
+    }
+}
+
+TEST_F(ViewElementsTest, HorizontalScrollBarOnlyWhereTheContentCanBeWiderThanTheWindow)
+{
+    TDoc* doc = AddDoc();
+    TDocView& v = ViewOf(*doc);
+    v.ClientSize.X = 600;
+    v.MaxPageWidthPx = 816;
+    v.ZoomMode = zmFixed;
+    EXPECT_TRUE(IsCommandEnabled(6080));
+    v.MaxPageWidthPx = 500;
+    EXPECT_FALSE(IsCommandEnabled(6080)) << "the page and its margin fit";
+    v.ZoomMode = zmPageWidth;
+    EXPECT_FALSE(IsCommandEnabled(6080));
+    v.ZoomMode = zmWholePage;
+    EXPECT_TRUE(IsCommandEnabled(6080));
+}
+
+TEST_F(ViewElementsTest, CheckStatesReadTheViewSettings)
+{
+    AddDoc();
+    struct TCase {
+        const char* name;
+        void (*prepare)(TViewOptions&);
+        int32_t id;
+        uint8_t state;
+    } cases[] = {
+        {"special symbols on", [](TViewOptions& v) { v.Flags |= 0x40; }, 6000, csChecked},
+        {"special symbols off", [](TViewOptions& v) { v.Flags &= ~0x40u; }, 6000, csUnchecked},
+        {"hide white space", [](TViewOptions& v) { v.Flags |= 0x08; }, 8110, csChecked},
+        {"vertical buttons: the stored bit is inverted", [](TViewOptions& v) { v.Flags |= 0x800; }, 6133,
+         csUnchecked},
+        {"vertical buttons", [](TViewOptions& v) { v.Flags &= ~0x800u; }, 6133, csChecked},
+        {"toolbars autohide", [](TViewOptions& v) { v.Toolbars[0] = 2; }, 6072, csChecked},
+        {"toolbars shown is not autohide", [](TViewOptions& v) { v.Toolbars[0] = 1; }, 6072, csUnchecked},
+        {"classic toolbars", [](TViewOptions& v) { v.Toolbars[1] = 1; }, 6079, csChecked},
+        {"tool bands on the right", [](TViewOptions& v) { v.Toolbars[2] = 2; }, 6077, csChecked},
+        {"document bar at the left", [](TViewOptions& v) { v.DocBar[1] = 3; }, 6123, csChecked},
+        {"document bar hidden", [](TViewOptions& v) { v.DocBar[0] = 0; }, 6100, csUnchecked},
+        {"side panels left and right", [](TViewOptions& v) { v.ControlBoard[1] = 2; }, 6507, csChecked},
+        {"status bar maximum width", [](TViewOptions& v) { v.Flags |= 0x20000; }, 6141, csChecked},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        *LiveOptions().View = Saved;
+        c.prepare(*LiveOptions().View);
+        EXPECT_EQ(GetCommandState(c.id), c.state);
+    }
+    g_fullScreen = true;
+    EXPECT_EQ(GetCommandState(7000), csChecked);
+    g_fullScreen = false;
+    EXPECT_EQ(GetCommandState(7000), csUnchecked);
 }
 
 } // namespace

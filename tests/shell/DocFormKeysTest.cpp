@@ -3,6 +3,10 @@
 // document, and the window shows the result.
 #include <gtest/gtest.h>
 
+#include "foundation/Lists.h"
+
+#include "document/Shapes.h"
+
 #include "commands/HotKeys.h"
 #include "document/Tables.h"
 #include "document/Fragment.h"
@@ -429,4 +433,61 @@ TEST_F(DocFormKeysTest, WordKeysSeeTheTextJustTyped)
     EXPECT_EQ(Text(0), u"Hello there");
 }
 
+
+// Three floating pictures: two on the first page (the lower one first in
+// the text), one on the second.
+std::string ThreeShapes()
+{
+    const std::string png = "89504e470d0a1a0a0000000d4948445200000002000000030802000000368849d600000010494441"
+                            "54789c63f8cfc000440c28140044d005fba4cfde800000000049454e44ae426082";
+    auto shape = [&](int left, int top) {
+        return "{\\shp{\\*\\shpinst\\shpleft" + std::to_string(left) + "\\shptop" + std::to_string(top) +
+               "\\shpright" + std::to_string(left + 600) + "\\shpbottom" + std::to_string(top + 600) +
+               "\\shpbxcolumn\\shpbypara\\shpwr3{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv "
+               "{\\pict\\pngblip " + png + "}}}}}";
+    };
+    return "\\pard First " + shape(2000, 1500) + "paragraph.\\par \\pard Second " + shape(4000, 100) +
+           "paragraph.\\par \\pard\\page Third " + shape(1000, 200) + "paragraph.\\par ";
+}
+
+TEST_F(DocFormKeysTest, TabGoesFromShapeToShapeInPageOrderAndWrapsAround)
+{
+    OpenRtf(ThreeShapes());
+    ASSERT_NE(Doc->Shapes, nullptr);
+    ASSERT_EQ(Doc->Shapes->Count(), 3);
+    auto anchored = [&](int32_t par) {
+        for (int i = 0; i < Doc->Shapes->Count(); ++i)
+            if (TShape* s = Doc->Shapes->Obj<TShape>(i); s->AnchorPar && s->AnchorPar->GetIndex() == par)
+                return s->Handle;
+        return 0;
+    };
+    const int32_t lower = anchored(0), upper = anchored(1), next = anchored(2);
+    ASSERT_TRUE(lower && upper && next);
+    auto selected = [&] {
+        const TList* l = Doc->SelectionLists[slSelectedShapes];
+        return l && l->Count() == 1 ? int32_t(l->Int(0)) : 0;
+    };
+    TList*& l = Doc->SelectionLists[slSelectedShapes];
+    if (!l)
+        l = new TList;
+    l->Clear();
+    l->Add(upper);
+    struct Step {
+        unsigned mods;
+        int32_t shape, caretPar;
+    } steps[] = {
+        {0, lower, 0},          // by top on the first page
+        {0, next, 2},           // none left there: the next page
+        {0, upper, 1},          // wraps to the first page's first
+        {ModShift, next, 2},    // back: none before it on its page, so the preceding page wraps round
+        {ModShift, lower, 0},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.shape);
+        Press(VK_TAB, {}, st.mods);
+        EXPECT_EQ(selected(), st.shape);
+        EXPECT_EQ(Doc->Caret.Par, st.caretPar);
+    }
+    EXPECT_EQ(Doc->ParCount(), 3) << "Tab typed nothing";
+}
 }
