@@ -337,8 +337,20 @@ bool WindowCommandEnabled(int32_t id)
         return int32_t(docs.size()) >= id - 90104 ? true : Refuse(urNoDocumentNumber);
     if (id == 90400)
         return docs.size() >= 2 ? true : Refuse(urFewerThanTwoDocs);
+    auto stateOf = [](TDoc& d) { return CommandHooks().DocWindowState ? CommandHooks().DocWindowState(d) : -1; };
+    if (id == 90060) {
+        for (TDoc* d : docs)
+            if (const int state = stateOf(*d); state >= 0 && state != 1)
+                return true;
+        return Refuse(urNothingToMinimize);
+    }
     TDoc* doc = nullptr;
-    return NeedDoc(doc);
+    if (!NeedDoc(doc))
+        return false;
+    // The active window's state is already the one the command sets.
+    if (id >= 90160 && id <= 90162)
+        return stateOf(*doc) != id - 90160;
+    return true;
 }
 
 } // namespace

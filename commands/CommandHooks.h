@@ -48,6 +48,9 @@ struct TCommandHooks {
     void (*NoteUserActivity)() = nullptr;
     // Hides the clip-name and completion popups (shell); empty: nothing.
     void (*HideTypingPopups)() = nullptr;
+    // The state of a document's window: 0 normal, 1 minimised, 2 maximised,
+    // -1 without a window (shell); empty: no document has a window.
+    int (*DocWindowState)(TDoc& doc) = nullptr;
     // Returns caret, selection and scroll position of a temporary show to
     // the user's (shell); empty: nothing.
     void (*EndTemporaryShow)(TDoc& doc) = nullptr;

@@ -34,6 +34,7 @@ void InstallCommands();
     X(CommandHooks(), NoteUserActivity) \
     X(CommandHooks(), HideTypingPopups) \
     X(CommandHooks(), EndTemporaryShow) \
+    X(CommandHooks(), DocWindowState) \
     X(CommandHooks(), HotKeyText) \
     X(CommandHooks(), CustomizingToolbars) \
     X(CommandHooks(), InvalidateMainUI) \

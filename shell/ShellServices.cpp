@@ -232,6 +232,16 @@ void InstallCommandQuestions()
         return nullptr;
     };
     HotKeyHooks().FullScreen = IsFullScreen;
+    CommandHooks().DocWindowState = [](TDoc& doc) {
+        TDocForm* f = FormOf(&doc);
+        if (!f)
+            return -1;
+        switch (f->WindowState()) {
+        case wsMinimized: return 1;
+        case wsMaximized: return 2;
+        default: return 0;
+        }
+    };
     CommandHooks().HasWritingTime = [](TDoc& doc) { return DocPropsOf(doc).EditingTime != 0; };
     FileBandHooks().ResetWritingTime = [](TDoc& doc) {
         ResetWritingData(doc);

@@ -4,6 +4,7 @@
 
 #include "commands/Command.h"
 #include "commands/CommandAvail.h"
+#include "commands/CommandHooks.h"
 #include "commands/CommandState.h"
 #include "commands/HotKeys.h"
 #include "document/Doc.h"
@@ -196,6 +197,36 @@ TEST_F(ViewElementsTest, CheckStatesReadTheViewSettings)
     EXPECT_EQ(GetCommandState(7000), csChecked);
     g_fullScreen = false;
     EXPECT_EQ(GetCommandState(7000), csUnchecked);
+}
+
+TEST_F(AvailabilityTest, WindowCommandsFollowTheDocumentWindowsStates)
+{
+    static std::vector<int> states;
+    CommandHooks().DocWindowState = [](TDoc& d) {
+        for (size_t i = 0; i < Docs().size(); ++i)
+            if (Docs()[i] == &d)
+                return states[i];
+        return -1;
+    };
+    AddDoc();
+    AddDoc();
+    struct TCase {
+        std::vector<int> states;
+        int32_t id;
+        bool enabled;
+    } cases[] = {
+        {{1, 1}, 90060, false}, {{1, 0}, 90060, true}, {{2, 1}, 90060, true},
+        // The second document is the active one.
+        {{0, 2}, 90162, false}, {{0, 2}, 90160, true}, {{0, 1}, 90161, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.id);
+        states = c.states;
+        EXPECT_EQ(IsCommandEnabled(c.id), c.enabled);
+        if (!c.enabled && c.id == 90060) {
+            EXPECT_EQ(zrv::platform::Utf16ToUtf8(GetUnavailableReasonText()), "there are no document windows to minimize");
+        }
+    }
 }
 
 } // namespace
