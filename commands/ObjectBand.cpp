@@ -146,9 +146,58 @@ int32_t WrapStyleOf(int32_t id)
     return Styles[id - 15081];
 }
 
+// The general option to show wrap points at once after choosing tight or through.
+constexpr uint32_t gfShowWrapPointsAtOnce = 0x08;
+
+void RepaintWindow(TDoc& doc)
+{
+    if (SelectionServices.RepaintAll)
+        SelectionServices.RepaintAll(doc);
+}
+
+// The only selected shape, else nullptr.
+TShape* SingleSelectedShape(TDoc& doc)
+{
+    TList handles;
+    CollectSelectedShapes(doc, &handles, nullptr, 1);
+    const std::vector<TShape*> shapes = ShapesOf(handles);
+    return shapes.size() == 1 ? shapes.front() : nullptr;
+}
+
 void SetWrapping(TDoc& doc, int32_t id)
 {
+    TShape* single = SingleSelectedShape(doc);
     ChangeSelectedShapes(doc, [id](TShape& s) { return PropsWithStyle(s, WrapStyleOf(id)); });
+    const bool contour = id == 15086 || id == 15087;
+    if (contour && single && General() && (General()->FlagsDOff & gfShowWrapPointsAtOnce)) {
+        doc.ActiveShape = single->Handle;
+        RepaintWindow(doc);
+    }
+    ValidateActiveShape(doc);
+}
+
+void SelectPictures(TDoc& doc, uint32_t flags);
+
+// Starts wrap-point editing of the only selected shape, made tight first
+// unless it wraps to its contour already; stops it when it runs.
+void EditWrapPoints(TDoc& doc)
+{
+    ValidateActiveShape(doc);
+    TShape* shape = SingleSelectedShape(doc);
+    if (!shape)
+        return;
+    if (doc.ActiveShape == shape->Handle) {
+        doc.ActiveShape = 0;
+        RepaintWindow(doc);
+        return;
+    }
+    const int32_t mode = shape->GetWrapMode();
+    if (mode != wmTight && mode != wmThrough)
+        ChangeSelectedShapes(doc, [](TShape& s) { return PropsWithStyle(s, wstTight); });
+    SelectPictures(doc, 1);
+    doc.ActiveShape = shape->Handle;
+    ValidateActiveShape(doc);
+    RepaintWindow(doc);
 }
 
 void SetPosition(TDoc& doc, int32_t id)
@@ -167,6 +216,22 @@ void SetPosition(TDoc& doc, int32_t id)
         p->SetValue(spPosV, n % 3 + 1);
         p->SetValue(spPosRelH, 0);
         p->SetValue(spPosRelV, 0);
+        return p;
+    });
+}
+
+// Move with Text (2) or Fix Position on Page (0) for the floating shapes
+// that do not have it yet.
+void SetAnchoring(TDoc& doc, int32_t id)
+{
+    const bool withText = id == 15095;
+    ChangeSelectedShapes(doc, [withText](TShape& s) {
+        std::unique_ptr<TShapeProps> p;
+        if (!s.IsFloating() || ShapeMovesWithText(s) == withText)
+            return p;
+        p = std::make_unique<TShapeProps>();
+        p->Assign(*s.Props);
+        SetShapeVerticalReference(s, *p, withText ? 2 : 0);
         return p;
     });
 }
@@ -721,6 +786,9 @@ void PictureCommand(TDoc& doc, int32_t id)
         SelectPictures(doc, 1);
         DeleteSelectionOrPrevChar(true);
         return;
+    case 15088: EditWrapPoints(doc); return;
+    case 15095:
+    case 15096: SetAnchoring(doc, id); return;
     case 15089: ResetWrapPoints(doc); return;
     case 15110: FormatHorizontalLines(doc); return;
     case 15115: SelectPictures(doc, 2); return;
@@ -734,7 +802,9 @@ void PictureCommand(TDoc& doc, int32_t id)
         return;
     default: break;
     }
-    if (id >= 15081 && id <= 15087)
+    if (id >= 15050 && id <= 15057)
+        PerformOperation(&doc, TOpProcessPictures{.Mode = uint8_t(id - 15050)});
+    else if (id >= 15081 && id <= 15087)
         SetWrapping(doc, id);
     else if (id >= 15090 && id <= 15093)
         ChangeStacking(doc, id);

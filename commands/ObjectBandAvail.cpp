@@ -17,6 +17,7 @@
 #include "document/Tables.h"
 #include "document/TableSelection.h"
 #include "document/Undo.h"
+#include "editing/ShapeOps.h"
 #include "foundation/Lists.h"
 #include "foundation/Options.h"
 
@@ -272,18 +273,12 @@ int WrapCommandState(TDoc& doc, int32_t id)
     return first == Kinds[id - 15081] ? csChecked : csUnchecked;
 }
 
-bool MovesWithText(const TShape& s)
-{
-    const int32_t rel = s.Props->GetValue(spPosRelV);
-    return rel == 2 || rel == 3;
-}
-
 int AnchoringState(TDoc& doc, int32_t id)
 {
     int moving = 0, fixed = 0;
     for (TShape* s : SelectedShapes(doc))
         if (s->IsFloating())
-            (MovesWithText(*s) ? moving : fixed)++;
+            (ShapeMovesWithText(*s) ? moving : fixed)++;
     if (moving && fixed)
         return csMixed;
     if (id == 15095)
@@ -464,7 +459,7 @@ int ObjectCommandState(int32_t id)
 {
     if (id == 16100)
         return LiveOptions().View && (LiveOptions().View->Flags & 0x04) ? csChecked : csUnchecked;
-    const bool ours = (id >= 15081 && id <= 15087) || id == 15095 || id == 15096 || (id >= 15097 && id <= 15105) ||
+    const bool ours = (id >= 15081 && id <= 15088) || id == 15095 || id == 15096 || (id >= 15097 && id <= 15105) ||
                       id == 16190;
     if (!ours)
         return -1;
@@ -473,6 +468,10 @@ int ObjectCommandState(int32_t id)
         return csUnchecked;
     if (id <= 15087)
         return WrapCommandState(*doc, id);
+    if (id == 15088) {
+        ValidateActiveShape(*doc);
+        return doc->ActiveShape ? csChecked : csUnchecked;
+    }
     if (id == 15095 || id == 15096)
         return AnchoringState(*doc, id);
     if (id == 16190)

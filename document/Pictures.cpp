@@ -384,6 +384,8 @@ int32_t TDocGraphic::GetColorCount()
     if (ColorCount == 0) {
         std::unique_ptr<TBitmap> bmp(CreateBitmap());
         if (bmp) {
+            // Counted on 24-bit pixels, whatever depth the picture has.
+            bmp->SetPixelFormat(pf24bit);
             std::vector<uint32_t> colors;
             CollectColors(bmp.get(), colors);
             std::sort(colors.begin(), colors.end());

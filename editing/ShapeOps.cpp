@@ -8,6 +8,7 @@
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
 #include "document/Fragment.h"
+#include "document/OperationArgs.h"
 #include "document/Operations.h"
 #include "document/Par.h"
 #include "document/Pictures.h"
@@ -21,6 +22,7 @@
 #include "editing/Paragraphs.h"
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
+#include "layout/ShapeLayout.h"
 #include "layout/ViewState.h"
 
 namespace {
@@ -371,6 +373,35 @@ void FormatShapes(TDoc& doc, const TList& shapes, uint8_t mode, const void* data
     doc.SetFlag(dfKeepSelectedShapes, true);
 }
 
+bool ShapeMovesWithText(const TShape& shape)
+{
+    const int32_t rel = shape.Props ? shape.Props->GetValue(spPosRelV) : 2;
+    return rel == 2 || rel == 3;
+}
+
+void SetShapeVerticalReference(TShape& shape, TShapeProps& props, int32_t posrelv)
+{
+    props.SetValue(spPosRelV, posrelv);
+    TShapePlacement p;
+    if (!CurrentShapePlacement(shape, p) || p.InTable || p.ViewKind != vkPrintLayout)
+        return;
+    // Only the vertical frame changes; the horizontal key stays as it was.
+    const bool hadRelH = props.HasValue(spPosRelH);
+    const int32_t relH = props.GetValue(spPosRelH);
+    const RECT laid = shape.Rect;
+    const RECT r = StoreShapeRect(shape, laid, p, INT32_MIN, props);
+    if (hadRelH)
+        props.SetValue(spPosRelH, relH);
+    else
+        props.RemoveValue(spPosRelH);
+    RECT& stored = props.Stored;
+    if (stored.left == ShapeUndefined || stored.top == ShapeUndefined)
+        stored = RECT{0, 0, laid.right - laid.left, 0};
+    stored.top = r.top;
+    stored.bottom = r.bottom;
+    props.SetValue(spPosV, 0);
+}
+
 void RegisterShapeOperations()
 {
     RegisterOperation(opFormatShapes, {[](TDoc* doc, TOperationCall& call) {
@@ -379,4 +410,8 @@ void RegisterShapeOperations()
                                    FormatShapes(*doc, *args.Shapes, args.Mode, args.Data);
                            },
                            nullptr, nullptr});
+    RegisterOperation(opProcessPictures, {[](TDoc* doc, TOperationCall& call) {
+                                  ReducePictureColors(*doc, call.Args<TOpProcessPictures>().Mode);
+                              },
+                              nullptr, nullptr});
 }

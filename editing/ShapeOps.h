@@ -9,6 +9,7 @@
 class TDoc;
 class TList;
 class TShape;
+class TShapeProps;
 
 // Arguments of operation 85 by mode: 0 a TList of new TShapeProps (one per
 // shape, the caller's), 1 and 3 a TShapeAnchorData, 4 a TZOrderMove.
@@ -43,6 +44,18 @@ void RemoveShapeFromZOrder(TDoc& doc, TShape* shape);
 TShape* FindLeastRecentlyUsedPicture(TDoc& doc, const TShape* skip);
 
 void FormatShapes(TDoc& doc, const TList& shapes, uint8_t mode, const void* data);
+// Operation 56: every selected picture with more than 2^(level + 1) colours
+// (level 0-7) becomes a PNG of that many colours; level 0 is black and white.
+void ReducePictureColors(TDoc& doc, uint8_t level);
 
-// Registers operation 85.
+// Positioned against a paragraph or a line (key 914 is 2 or 3): the shape
+// moves with the text; any other reference fixes it on the page.
+bool ShapeMovesWithText(const TShape& shape);
+// Gives a floating shape's property list (a copy of its own) the vertical
+// reference posrelv (2 with the text, 0 fixed on the page). When the shape
+// is laid out in Print Layout outside tables, its stored rectangle is
+// converted, as an absolute vertical position, so that it stays where it is.
+void SetShapeVerticalReference(TShape& shape, TShapeProps& props, int32_t posrelv);
+
+// Registers operations 56 and 85.
 void RegisterShapeOperations();

@@ -456,20 +456,20 @@ bool TakeRequestedRect(TShape& s, TBox& lineBox, TPage& page, const TShapePlacem
     return true;
 }
 
-void ServicePositionForLine(int32_t h, TBox* lineBox, TLine* line)
+// The placement of a shape for its line in lineBox on the page; fillHeight
+// is where the anchor paragraph's first line on the page stands when the
+// line is that first line.
+TShapePlacement MakePlacement(TShape& shape, TBox& lineBox, TLine* line, int32_t fillHeight, bool restack)
 {
-    TShape* s = ShapeOfHandle(h);
-    if (!s || !lineBox || !lineBox->Page || !s->AnchorPar)
-        return;
-    TDoc& doc = *lineBox->Doc;
-    TPage& page = *lineBox->Page;
+    TDoc& doc = *lineBox.Doc;
+    TPage& page = *lineBox.Page;
     TShapePlacement p;
     p.PageIndex = page.PageIndex;
     p.ViewKind = doc.ViewKind;
-    const int32_t inTable = GetParAttr(s->AnchorPar->Format, ppInTable);
+    const int32_t inTable = GetParAttr(shape.AnchorPar->Format, ppInTable);
     p.InTable = inTable != 0 && inTable != PropUndefined;
-    p.HeaderFooterArea = lineBox->Area == arHeaders;
-    p.InBeginningCell = lineBox->InBeginningCell();
+    p.HeaderFooterArea = lineBox.Area == arHeaders;
+    p.InBeginningCell = lineBox.InBeginningCell();
     if (page.Section) {
         const TPageSetup& ps = page.Section->PageSetup;
         const bool swap = ps.MirrorMargins && page.PageIndex % 2 == 1;
@@ -483,29 +483,29 @@ void ServicePositionForLine(int32_t h, TBox* lineBox, TLine* line)
     p.PH = page.Height();
     p.BT = page.GetBodyTop();
     p.BB = page.GetBodyBottom();
-    p.BoxLeft = lineBox->Bounds.Left;
-    p.BoxRight = lineBox->Bounds.Right;
-    p.BoxTop = lineBox->Bounds.Top;
-    p.BoxMarginLeft = lineBox->Margins.Left;
-    p.BoxMarginRight = lineBox->Margins.Right;
-    p.BoxMarginTop = lineBox->Margins.Top;
+    p.BoxLeft = lineBox.Bounds.Left;
+    p.BoxRight = lineBox.Bounds.Right;
+    p.BoxTop = lineBox.Bounds.Top;
+    p.BoxMarginLeft = lineBox.Margins.Left;
+    p.BoxMarginRight = lineBox.Margins.Right;
+    p.BoxMarginTop = lineBox.Margins.Top;
     if (!p.InTable) {
         // Boxes above P may have grown since they were last stacked; restack
         // so the chain of bounds below is current.
         TBox* stack = nullptr;
-        if (lineBox->Area == arBody && lineBox->GetColumn())
-            stack = lineBox->GetStoryArea(arBody);
+        if (lineBox.Area == arBody && lineBox.GetColumn())
+            stack = lineBox.GetStoryArea(arBody);
         else if (p.HeaderFooterArea)
-            stack = lineBox->GetFlowContainer();
-        if (stack)
+            stack = lineBox.GetFlowContainer();
+        if (stack && restack)
             stack->StackStoryAreas();
         // The bounds of every box from P up to the page.
-        const TIntPoint o = lineBox->LocalToAncestorTwips({0, 0}, &page);
+        const TIntPoint o = lineBox.LocalToAncestorTwips({0, 0}, &page);
         p.ChainLeft = o.X;
         p.ChainTop = o.Y;
     }
     auto indent = [&](int prop) {
-        const int32_t v = GetParAttr(s->AnchorPar->Format, prop);
+        const int32_t v = GetParAttr(shape.AnchorPar->Format, prop);
         return v == PropUndefined ? 0 : v;
     };
     p.LeftIndent = indent(ppLeftIndent);
@@ -519,7 +519,7 @@ void ServicePositionForLine(int32_t h, TBox* lineBox, TLine* line)
     // the page it stands (the inline position of a picture made floating is
     // measured from it): its top, or the fill height when that is the line
     // being placed.
-    p.FirstLineTop = lineBox->FillHeight;
+    p.FirstLineTop = fillHeight;
     if (line && line->Paragraph && line->Paragraph->Lines)
         for (int i = 0; i < line->Paragraph->Lines->Count(); ++i) {
             TLine* l = line->Paragraph->Lines->Obj<TLine>(i);
@@ -530,6 +530,16 @@ void ServicePositionForLine(int32_t h, TBox* lineBox, TLine* line)
                 break;
             }
         }
+    return p;
+}
+
+void ServicePositionForLine(int32_t h, TBox* lineBox, TLine* line)
+{
+    TShape* s = ShapeOfHandle(h);
+    if (!s || !lineBox || !lineBox->Page || !s->AnchorPar)
+        return;
+    TPage& page = *lineBox->Page;
+    const TShapePlacement p = MakePlacement(*s, *lineBox, line, lineBox->FillHeight, true);
     RECT stored = s->Props->Stored;
     if (stored.left == ShapeUndefined || stored.top == ShapeUndefined) {
         int32_t sx = 100, sy = 100;
@@ -573,6 +583,17 @@ bool ServiceInHeaderFooter(int32_t h)
 }
 
 } // namespace
+
+bool CurrentShapePlacement(TShape& shape, TShapePlacement& placement)
+{
+    if (!shape.IsFloating() || !shape.AnchorPar || !shape.Page)
+        return false;
+    TLine* line = GetAnchorLine(shape);
+    if (!line || !line->Box || line->Box->Page != shape.Page || !line->Box->Doc)
+        return false;
+    placement = MakePlacement(shape, *line->Box, line, line->Top, false);
+    return true;
+}
 
 void InstallShapeLayoutServices()
 {

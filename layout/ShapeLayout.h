@@ -58,6 +58,10 @@ RECT PlaceShapeRect(TShape& shape, const RECT& stored, const TShapePlacement& p,
 RECT StoreShapeRect(TShape& shape, const RECT& laidOut, const TShapePlacement& p, int32_t anchorTop,
                     TShapeProps& props);
 
+// The placement a laid-out floating shape has now (for converting its
+// stored rectangle at command time); false when it is not placed.
+bool CurrentShapePlacement(TShape& shape, TShapePlacement& placement);
+
 // The anchor paragraph is placed and the line holding the anchor has a box.
 bool ShapeIsPlaced(TShape& shape);
 // The anchor line after paginating as far as needed; nullptr when the

@@ -4,6 +4,8 @@
 // the dialog commands that wait for their units.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,8 +24,12 @@
 #include "editing/Sections.h"
 #include "editing/ShapeOps.h"
 #include "editing/TableOps.h"
+#include "document/Pictures.h"
+#include "foundation/Imaging.h"
 #include "foundation/Lists.h"
+#include "foundation/PNG.h"
 #include "foundation/Options.h"
+#include "platform/Streams.h"
 #include "platform/Unicode.h"
 #include "tests/commands/FormatBandFixture.h"
 
@@ -557,6 +563,174 @@ TEST_F(ObjectBandShapesTest, DeletePictureDeletesOnlyThePicturesOfTheSelection)
     EXPECT_EQ(HistoryCount(doc), 1);
     UndoStep(doc, true);
     EXPECT_EQ(doc->Par(0)->Length, 5);
+}
+
+} // namespace
+
+namespace {
+
+// A 16 x 16 PNG of 64 different colours.
+std::vector<uint8_t> ColourfulPng()
+{
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf24bit);
+    bitmap.SetSize(16, 16);
+    for (int y = 0; y < 16; ++y) {
+        uint8_t* row = bitmap.ScanLine(y);
+        for (int x = 0; x < 16; ++x) {
+            const int n = (y * 16 + x) % 64;
+            row[x * 3] = uint8_t((n & 3) * 85);
+            row[x * 3 + 1] = uint8_t(((n >> 2) & 3) * 85);
+            row[x * 3 + 2] = uint8_t(((n >> 4) & 3) * 85);
+        }
+    }
+    TPNGImage png;
+    png.Assign(&bitmap);
+    TMemoryStream out;
+    png.SaveToStream(&out);
+    const auto* p = static_cast<const uint8_t*>(out.Memory());
+    return std::vector<uint8_t>(p, p + out.Size());
+}
+
+std::vector<uint32_t> ColoursOf(TShape& shape)
+{
+    std::unique_ptr<TBitmap> bitmap(shape.Picture->CreateBitmap());
+    std::vector<uint32_t> colours;
+    if (bitmap) {
+        bitmap->SetPixelFormat(pf24bit);
+        CollectColors(bitmap.get(), colours);
+    }
+    std::sort(colours.begin(), colours.end());
+    colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+    return colours;
+}
+
+TEST_F(ObjectBandShapesTest, ReduceQualityConvertsPicturesWithMoreColoursAsOneStep)
+{
+    const std::vector<uint8_t> png = ColourfulPng();
+    struct TCase {
+        int32_t Id;
+        size_t MaxColours; // after the command
+        bool Changes;
+    };
+    const TCase cases[] = {
+        {15057, 64, false}, // 256 colours: a picture of 64 stays as it is
+        {15055, 64, false}, // 64 colours: not more than that
+        {15052, 8, true},
+        {15050, 2, true},   // black and white
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Id);
+        TDoc* doc = Open("\\pard text\\par ");
+        TShape* s = CreatePictureShape(*doc, gkPng, png.data(), int64_t(png.size()));
+        s->Props->WrapMode = wmSquare;
+        SelectShapes(*doc, {s});
+        ASSERT_EQ(ColoursOf(*s).size(), 64u);
+        TDocGraphic* original = s->Picture;
+        const std::vector<uint8_t> bytes = original->ReadSource();
+        ASSERT_TRUE(IsCommandEnabled(c.Id));
+        RunOnShapes(*doc, c.Id);
+        const std::vector<uint32_t> colours = ColoursOf(*s);
+        EXPECT_LE(colours.size(), c.MaxColours);
+        EXPECT_EQ(HistoryCount(doc), c.Changes ? 1 : 0);
+        if (!c.Changes) {
+            EXPECT_EQ(s->Picture, original);
+            continue;
+        }
+        EXPECT_GT(colours.size(), 1u) << "not one flat colour";
+        EXPECT_EQ(s->Picture->Kind, gkPng);
+        EXPECT_EQ(s->Picture->ColorCount, int32_t(c.MaxColours));
+        if (c.MaxColours == 2) {
+            EXPECT_EQ(colours, (std::vector<uint32_t>{0, 0xFFFFFF}));
+        }
+        EXPECT_NE(s->Picture->ReadSource(), bytes);
+        EXPECT_GE(doc->SelectionLists[slSelectedShapes]->IndexOf(intptr_t(s->Handle)), 0) << "stays selected";
+        const std::vector<uint8_t> reduced = s->Picture->ReadSource();
+        UndoStep(doc, true);
+        EXPECT_EQ(s->Picture, original);
+        EXPECT_EQ(s->Picture->ReadSource(), bytes);
+        RedoStep(doc);
+        EXPECT_EQ(s->Picture->ReadSource(), reduced);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ObjectBandShapesTest, EditWrapPointsMakesTheShapeTightAndTogglesEditing)
+{
+    TDoc* doc = Open("\\pard text\\par ");
+    TShape* a = Floating(*doc, 0);
+    SelectShapes(*doc, {a});
+    ASSERT_TRUE(IsCommandEnabled(15088));
+    EXPECT_EQ(GetCommandState(15088), csUnchecked);
+    RunOnShapes(*doc, 15088);
+    EXPECT_EQ(a->GetWrapMode(), wmTight);
+    EXPECT_EQ(doc->ActiveShape, a->Handle);
+    EXPECT_EQ(GetCommandState(15088), csChecked);
+    EXPECT_EQ(HistoryCount(doc), 1) << "the wrap change is the step";
+    // Again: editing stops, nothing else changes.
+    RunOnShapes(*doc, 15088);
+    EXPECT_EQ(doc->ActiveShape, 0);
+    EXPECT_EQ(a->GetWrapMode(), wmTight);
+    EXPECT_EQ(HistoryCount(doc), 1);
+    // A tight shape starts editing without a step; square drops it.
+    RunOnShapes(*doc, 15088);
+    EXPECT_EQ(doc->ActiveShape, a->Handle);
+    EXPECT_EQ(HistoryCount(doc), 1);
+    RunOnShapes(*doc, 15082);
+    EXPECT_EQ(doc->ActiveShape, 0) << "no wrap points to edit on a square shape";
+}
+
+TEST_F(ObjectBandShapesTest, TightAndThroughShowWrapPointsAtOnceWhenTheOptionSaysSo)
+{
+    struct TCase {
+        int32_t Id;
+        uint32_t FlagsDOff;
+        int Shapes;
+        bool Editing;
+    };
+    const TCase cases[] = {
+        {15086, 0x08, 1, true}, {15087, 0x08, 1, true}, {15086, 0, 1, false},
+        {15086, 0x08, 2, false}, {15083, 0x08, 1, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Id << " flags " << c.FlagsDOff << " shapes " << c.Shapes);
+        LiveOptions().General->FlagsDOff = c.FlagsDOff;
+        TDoc* doc = Open("\\pard text\\par ");
+        std::vector<TShape*> shapes;
+        for (int i = 0; i < c.Shapes; ++i)
+            shapes.push_back(Floating(*doc, i));
+        SelectShapes(*doc, shapes);
+        RunOnShapes(*doc, c.Id);
+        EXPECT_EQ(doc->ActiveShape != 0, c.Editing);
+    }
+}
+
+TEST_F(ObjectBandShapesTest, MoveWithTextAndFixPositionSetTheVerticalReference)
+{
+    TDoc* doc = Open("\\pard text\\par ");
+    TShape* a = Floating(*doc, 0);
+    TShape* b = Floating(*doc, 1);
+    a->Props->SetValue(spPosRelV, 2);
+    b->Props->SetValue(spPosRelV, 0);
+    SelectShapes(*doc, {a, b});
+    EXPECT_EQ(GetCommandState(15095), csMixed);
+    RunOnShapes(*doc, 15096);
+    EXPECT_EQ(a->Props->GetValue(spPosRelV), 0);
+    EXPECT_EQ(b->Props->GetValue(spPosRelV), 0);
+    EXPECT_EQ(GetCommandState(15096), csChecked);
+    EXPECT_EQ(HistoryCount(doc), 1);
+    RunOnShapes(*doc, 15096);
+    EXPECT_EQ(HistoryCount(doc), 1) << "already fixed: no step";
+    RunOnShapes(*doc, 15095);
+    EXPECT_EQ(a->Props->GetValue(spPosRelV), 2);
+    EXPECT_EQ(GetCommandState(15095), csChecked);
+    UndoStep(doc, true);
+    UndoStep(doc, true);
+    EXPECT_EQ(a->Props->GetValue(spPosRelV), 2);
+    EXPECT_EQ(b->Props->GetValue(spPosRelV), 0);
 }
 
 } // namespace

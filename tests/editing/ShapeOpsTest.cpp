@@ -7,6 +7,7 @@
 #include "document/FieldIndex.h"
 #include "document/Pictures.h"
 #include "document/Shapes.h"
+#include "tests/editing/PagedDocFixture.h"
 #include "tests/editing/TableFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -194,6 +195,134 @@ TEST_F(ShapeOpsTest, AddingAPictureOverTheMemoryLimitLeavesItUnloaded)
     DeleteShape(*doc, s);
     EXPECT_LT(TotalPictureMemory(), loaded);
     EXPECT_EQ(doc->Shapes->Count(), 0);
+}
+
+} // namespace
+
+
+namespace {
+
+// A laid-out document with a floating shape anchored in its third paragraph.
+class ShapeAnchoringTest : public PagedDocFixture {
+protected:
+    void SetUp() override
+    {
+        PagedDocFixture::SetUp();
+        InstallShapeLayoutServices();
+        RegisterShapeOperations();
+        doc->RecordsUndo = 1;
+        EnsureDefaultSection(*doc);
+    }
+    TShape* AnchoredShape(int32_t posrelv, int32_t posv, int32_t storedTop)
+    {
+        Pars(2, 3);
+        shape = new TShape(doc);
+        doc->Shapes->Add(shape);
+        shape->Props->WrapMode = wmSquare;
+        shape->Props->NaturalWidth = 1440;
+        shape->Props->NaturalHeight = 720;
+        shape->Props->Stored = RECT{360, storedTop, 1800, storedTop + 720};
+        shape->Props->SetValue(spPosRelV, posrelv);
+        shape->Props->SetValue(spPosV, posv);
+        TField* anchor = NewFieldOfKind(mkShapeAnchor);
+        anchor->Shape = shape->Handle;
+        shape->AnchorMarker = anchor;
+        doc->Markers->Add(anchor);
+        TPar* p = NewParagraph(doc);
+        p->Format = DefaultParFormat;
+        p->AppendCode(icMarkStart, anchor->Handle);
+        p->AppendCode(icObject, shape->Handle);
+        p->AppendCode(icMarkEnd, anchor->Handle);
+        p->AppendText(u"anchor");
+        p->AppendCode(icSpecial, scParMark);
+        AddToMainStory(p);
+        Pars(2, 2);
+        Run();
+        return shape;
+    }
+    void Refer(int32_t posrelv)
+    {
+        TList shapes, props;
+        auto* p = new TShapeProps;
+        p->Assign(*shape->Props);
+        SetShapeVerticalReference(*shape, *p, posrelv);
+        shapes.Add(shape);
+        props.Add(p);
+        PerformOperation(doc, TFormatShapesArgs{&shapes, fsProperties, &props});
+        delete p;
+        Run();
+    }
+    TShape* shape = nullptr;
+};
+
+TEST_F(ShapeAnchoringTest, ChangingTheVerticalReferenceKeepsTheShapeWhereItIs)
+{
+    struct TCase {
+        const char* Name;
+        int32_t RelV, PosV, StoredTop, To;
+    };
+    const TCase cases[] = {
+        {"paragraph to margin", 2, 0, 600, 0},
+        {"margin to paragraph", 0, 0, 2000, 2},
+        {"top of the page to paragraph", 1, 1, 0, 2},
+        {"line to margin", 3, 0, 100, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TearDown();
+        SetUp();
+        AnchoredShape(c.RelV, c.PosV, c.StoredTop);
+        ASSERT_NE(shape->Page, nullptr);
+        const RECT laid = shape->Rect;
+        const std::string before = zrv::test::ModelText(doc);
+        Refer(c.To);
+        EXPECT_EQ(shape->Props->GetValue(spPosRelV), c.To);
+        EXPECT_EQ(shape->Props->GetValue(spPosV), 0) << "an absolute offset";
+        EXPECT_EQ(shape->Rect.top, laid.top);
+        EXPECT_EQ(shape->Rect.bottom, laid.bottom);
+        EXPECT_EQ(shape->Rect.left, laid.left);
+        if (c.To == 0) {
+            EXPECT_EQ(shape->Props->Stored.top, laid.top - shape->Page->GetBodyTop()) << "from the top margin";
+        }
+        // One step; undo and redo give the same stored positions again.
+        ASSERT_EQ(HistoryCount(doc), 1);
+        const std::string after = zrv::test::ModelText(doc);
+        UndoStep(doc, true);
+        EXPECT_EQ(zrv::test::ModelText(doc), before);
+        Run();
+        EXPECT_EQ(shape->Rect.top, laid.top);
+        RedoStep(doc);
+        EXPECT_EQ(zrv::test::ModelText(doc), after);
+        Run();
+        EXPECT_EQ(shape->Rect.top, laid.top);
+    }
+}
+
+TEST_F(ShapeAnchoringTest, MovingTheTextMovesOnlyAShapeThatMovesWithIt)
+{
+    for (int32_t to : {2, 0}) {
+        SCOPED_TRACE(to);
+        TearDown();
+        SetUp();
+        AnchoredShape(to == 2 ? 0 : 2, 0, 1000);
+        Refer(to);
+        const int32_t top = shape->Rect.top;
+        // Two more lines above the anchor.
+        TPar* first = doc->Par(0);
+        first->Content.Clear();
+        for (int i = 0; i < 5; ++i) {
+            first->AppendText(u"x");
+            first->AppendCode(icSpecial, i + 1 < 5 ? scLineBreak : scParMark);
+        }
+        first->ContentChanged();
+        first->Normalize();
+        Run();
+        if (to == 2) {
+            EXPECT_GT(shape->Rect.top, top) << "moves with the text";
+        } else {
+            EXPECT_EQ(shape->Rect.top, top) << "fixed on the page";
+        }
+    }
 }
 
 } // namespace
