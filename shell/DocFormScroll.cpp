@@ -20,6 +20,7 @@
 #include "shell/DocDisp.h"
 #include "shell/DocForm.h"
 #include "shell/DocFormSplit.h"
+#include "shell/HeaderFooterCommands.h"
 #include "shell/ViewCommands.h"
 #include "shell/DocFormSpotlight.h"
 #include "shell/Main.h"
@@ -95,6 +96,7 @@ void InstallDocFormView()
     InstallSpotlight();
     InstallDocFormSplit();
     InstallViewCommands();
+    InstallHeaderFooterServices();
     MillisecondsSinceActivity = MillisecondsSinceUserActivity;
     ViewPaintServices.HideOverlays = HideOverlays;
     ViewPaintServices.ApplyViewOptions = ApplyViewOptions;

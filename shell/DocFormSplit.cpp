@@ -17,6 +17,7 @@
 #include "layout/ViewState.h"
 #include "platform/Graphics.h"
 #include "shell/DocDisp.h"
+#include "shell/DocDispFileTypes.h"
 #include "shell/DocForm.h"
 #include "shell/ShellHooks.h"
 
@@ -25,6 +26,7 @@ namespace {
 // View option bits: new splits put the panes side by side; the inactive pane is dimmed.
 constexpr uint32_t voSplitSideBySide = 0x1000;
 constexpr uint32_t voDimInactivePane = 0x2000;
+constexpr uint32_t voNotesInOtherPane = 0x4000;
 constexpr int32_t cmdPrintPreview = 290;
 
 uint32_t ViewFlags()
@@ -256,8 +258,6 @@ void SwitchSplitPane(TDoc& doc, bool keepSelection)
 
 void SwitchSplitPaneForNote(TDoc& doc)
 {
-    // View option bit: notes are inserted in the other pane.
-    constexpr uint32_t voNotesInOtherPane = 0x4000;
     if (ViewOf(doc).Split && (ViewFlags() & voNotesInOtherPane))
         SwitchSplitPane(doc, true);
 }
@@ -313,12 +313,50 @@ void PaintOtherPane(TDoc& doc)
     doc.SetFlag(dfOtherPaneStale, false);
 }
 
+void SetSplitOrientation(TDoc& doc, bool sideBySide)
+{
+    doc.PaneData->SplitVertical = sideBySide ? 1 : 0;
+    if (TDocForm* f = FormOf(&doc)) {
+        f->RefreshLayout();
+        f->Invalidate();
+    }
+    RememberSplitOrientation();
+}
+
+void RememberSplitOrientation()
+{
+    TDoc* doc = GetActiveDoc();
+    TViewOptions* o = LiveOptions().View;
+    if (!doc || !doc->View || !ViewOf(*doc).Split || !o)
+        return;
+    o->Flags = doc->PaneData->SplitVertical ? o->Flags | voSplitSideBySide : o->Flags & ~voSplitSideBySide;
+}
+
 void ExecuteSplitCommand(int32_t id)
 {
+    TViewOptions* o = LiveOptions().View;
+    if (id == 8132) {
+        if (o)
+            o->Flags ^= voNotesInOtherPane;
+        return;
+    }
+    if (id == 8131) {
+        if (o)
+            o->Flags ^= voDimInactivePane;
+        RelayoutAllDocForms();
+        // The pictures are the same size: they are painted again to take the new look.
+        if (TDocDispatcher* d = GetDocDispatcher())
+            for (TDoc* each : d->OpenDocs)
+                if (each->View && ViewOf(*each).Split)
+                    PaintOtherPane(*each);
+        return;
+    }
     TDoc* doc = GetActiveDoc();
     if (!doc)
         return;
     switch (id) {
+    case 8129:
+    case 8130: SetSplitOrientation(*doc, id == 8130); break;
     case 8125:
     case 8128: ToggleSplitView(*doc); break;
     case 8126:

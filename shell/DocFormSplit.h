@@ -22,7 +22,13 @@ void SwitchSplitPaneForNote(TDoc& doc);
 void PaintOtherPane(TDoc& doc);
 // Each channel of the rectangle's pixels times 10 / 12.
 void DimPanePicture(TBitmap& picture, const RECT& r);
-// Commands 8125-8128 and 8133 on the active document.
+// Panes side by side (a vertical bar) or one above the other; the window
+// lays them out again and the choice becomes that of new splits.
+void SetSplitOrientation(TDoc& doc, bool sideBySide);
+// The active document's split orientation becomes that of new splits (view
+// option 0x1000); nothing when it is not split.
+void RememberSplitOrientation();
+// Commands 8125-8133 on the active document.
 void ExecuteSplitCommand(int32_t id);
 // Installs the split view where the view and the window ask for it.
 void InstallDocFormSplit();

@@ -4,15 +4,16 @@
 #include "commands/Command.h"
 #include "commands/SameAsPreviousCommand.h"
 #include "shell/DocFormSplit.h"
+#include "shell/HeaderFooterCommands.h"
 #include "shell/Main.h"
 
 void ExecuteViewCommand(int32_t id)
 {
-    if ((id >= 8125 && id <= 8128) || id == 8133)
+    if (id >= 8125 && id <= 8133)
         ExecuteSplitCommand(id);
     else if (id == 7340)
         ExecuteSameAsPreviousCommand(id);
-    else
+    else if (TDoc* doc = GetCommandTargetDoc(); !doc || !ExecuteHeaderFooterCommand(*doc, id))
         return;
     // The view band brings the menus and bars up to date at once.
     UpdateMainUINow();

@@ -209,3 +209,79 @@ TEST_F(DocFormSplitTest, PrintPreviewUnsplitsAndSplittingLeavesIt)
 }
 
 } // namespace
+
+namespace {
+
+class SplitOptionsTest : public DocFormSplitTest {
+protected:
+    void SetUp() override
+    {
+        DocFormSplitTest::SetUp();
+        Saved = Flags();
+    }
+    void TearDown() override
+    {
+        Flags() = Saved;
+        DocFormSplitTest::TearDown();
+    }
+    static uint32_t& Flags() { return LiveOptions().View->Flags; }
+    // A split document of three pages, the options' bits cleared first.
+    TDoc* SplitWithout(uint32_t bits)
+    {
+        TDoc* doc = OpenPages(3);
+        Flags() &= ~bits;
+        return doc && ExecuteCommand(8125) ? doc : nullptr;
+    }
+    uint32_t Saved = 0;
+};
+
+TEST_F(SplitOptionsTest, OrientationCommandsMoveTheBarAndBecomeTheChoiceForNewSplits)
+{
+    TDoc* doc = SplitWithout(0x1000u);
+    ASSERT_NE(doc, nullptr);
+    TDocForm* form = FormOf(doc);
+    ASSERT_EQ(doc->PaneData->SplitVertical, 0);
+    ASSERT_TRUE(ExecuteCommand(8130));
+    EXPECT_EQ(doc->PaneData->SplitVertical, 1);
+    EXPECT_NE(Flags() & 0x1000u, 0u);
+    // Side by side: the panes share the height and stand apart in x.
+    EXPECT_EQ(form->PaneRect.top, form->InactivePaneRect.top);
+    EXPECT_EQ(form->PaneRect.bottom, form->InactivePaneRect.bottom);
+    EXPECT_TRUE(form->PaneRect.right <= form->InactivePaneRect.left ||
+                form->InactivePaneRect.right <= form->PaneRect.left);
+    ASSERT_TRUE(ExecuteCommand(8128));
+    ASSERT_TRUE(ExecuteCommand(8125));
+    EXPECT_EQ(doc->PaneData->SplitVertical, 1) << "a new split takes the remembered orientation";
+    ASSERT_TRUE(ExecuteCommand(8129));
+    EXPECT_EQ(doc->PaneData->SplitVertical, 0);
+    EXPECT_EQ(Flags() & 0x1000u, 0u);
+    EXPECT_EQ(form->PaneRect.left, form->InactivePaneRect.left);
+}
+
+TEST_F(SplitOptionsTest, DimmingAndNotesIntoTheOtherPaneAreFlipped)
+{
+    TDoc* doc = SplitWithout(0x6000u);
+    ASSERT_NE(doc, nullptr);
+    TDocForm* form = FormOf(doc);
+    const TIntRect page = GetPageRect(*doc, 0);
+    const int x = form->InactivePaneRect.left + page.Left + 5, y = form->InactivePaneRect.top + page.Top + 5;
+    auto picture = [&] {
+        return reinterpret_cast<const uint32_t*>(form->PanePicture->ScanLine(y))[x] & 0xFFFFFF;
+    };
+    ASSERT_EQ(picture(), 0xFFFFFFu);
+    // The picture takes the new look at once, without an edit.
+    ASSERT_TRUE(ExecuteCommand(8131));
+    EXPECT_NE(Flags() & 0x2000u, 0u);
+    EXPECT_EQ(picture(), 0xD4D4D4u);
+    ASSERT_TRUE(ExecuteCommand(8131));
+    EXPECT_EQ(picture(), 0xFFFFFFu);
+    // Notes: with the option a note's insertion makes the other pane live.
+    SwitchSplitPaneForNote(*doc);
+    EXPECT_EQ(doc->PaneData->ActiveSecond, 0);
+    ASSERT_TRUE(ExecuteCommand(8132));
+    EXPECT_NE(Flags() & 0x4000u, 0u);
+    SwitchSplitPaneForNote(*doc);
+    EXPECT_EQ(doc->PaneData->ActiveSecond, 1);
+}
+
+} // namespace
