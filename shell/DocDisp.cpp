@@ -25,6 +25,7 @@
 #include "shell/DocBar.h"
 #include "shell/DocDispTemplates.h"
 #include "shell/DocForm.h"
+#include "shell/SideBySide.h"
 #include "shell/Main.h"
 #include "shell/Projects.h"
 #include "shell/ShellHooks.h"
@@ -262,6 +263,8 @@ void TDocDispatcher::CloseDocument(TDoc* doc, bool destroy)
     auto it = std::find(OpenDocs.begin(), OpenDocs.end(), doc);
     if (it == OpenDocs.end())
         return;
+    EndSideBySideWith(doc);
+    it = std::find(OpenDocs.begin(), OpenDocs.end(), doc);
     const bool terminating = Application && Application->Terminated();
     TDocForm* form = FormOf(doc);
     if (!terminating && OpenDocs.size() == 1 && form)

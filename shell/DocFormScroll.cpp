@@ -21,6 +21,7 @@
 #include "shell/DocForm.h"
 #include "shell/DocFormSplit.h"
 #include "shell/HeaderFooterCommands.h"
+#include "shell/SideBySide.h"
 #include "shell/ViewCommands.h"
 #include "shell/DocFormSpotlight.h"
 #include "shell/Main.h"
@@ -97,6 +98,7 @@ void InstallDocFormView()
     InstallDocFormSplit();
     InstallViewCommands();
     InstallHeaderFooterServices();
+    InstallSideBySide();
     MillisecondsSinceActivity = MillisecondsSinceUserActivity;
     ViewPaintServices.HideOverlays = HideOverlays;
     ViewPaintServices.ApplyViewOptions = ApplyViewOptions;

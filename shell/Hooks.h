@@ -25,6 +25,7 @@
     X(ShellUnitHooks(), PlaySoundEvent) \
     X(ShellUnitHooks(), AddRecentDocument) \
     X(ShellUnitHooks(), ShowContextMenu) \
+    X(ShellUnitHooks(), ChooseOpenDocument) \
     X(ShellSoundHooks(), HasSound) \
     X(ShellSoundHooks(), Play) \
     X(ShellSoundHooks(), LastKey) \

@@ -31,6 +31,9 @@ struct TShellUnitHooks {
     // Shows one popup made of the named section menus ("-" a separator) at
     // a screen point, item states updated (menus); empty: no menu shows.
     void (*ShowContextMenu)(const std::vector<std::string>& menus, int x, int y) = nullptr;
+    // The open-document list dialog under a title, without one document
+    // (application services); the chosen document, or none. Empty: none.
+    TDoc* (*ChooseOpenDocument)(const std::u16string& title, TDoc* excluded) = nullptr;
 };
 TShellUnitHooks& ShellUnitHooks();
 

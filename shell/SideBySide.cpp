@@ -1,0 +1,293 @@
+#include "shell/SideBySide.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "commands/Command.h"
+#include "commands/CommandParams.h"
+#include "document/Doc.h"
+#include "foundation/Options.h"
+#include "layout/Pages.h"
+#include "layout/ViewState.h"
+#include "shell/DocDisp.h"
+#include "shell/DocForm.h"
+#include "shell/Main.h"
+#include "shell/ShellHooks.h"
+
+namespace {
+
+// Bits of the general option word.
+constexpr uint32_t gfSideBySideSync = 0x1000;        // synchronised scrolling
+constexpr uint32_t gfSideBySideOneAboveOther = 0x80000; // tiled horizontally
+
+constexpr int32_t cmdSideBySide = 90400, cmdSyncScrolling = 90401, cmdTileHorizontally = 90402,
+                  cmdTileVertically = 90403, cmdRestoreSideBySide = 90405, cmdSwapWindows = 90406,
+                  cmdCloseSideBySide = 90407, cmdZoom = 206100;
+
+// What a document of the pair had before the view began.
+struct TSavedSide {
+    TDoc* Doc = nullptr;
+    TWindowState State = wsNormal;
+    RECT Placement{};
+    int32_t Zoom = 100;
+    uint8_t ZoomMode = 0;
+    int32_t ViewKind = 0;
+};
+
+struct TSideBySideState {
+    TSavedSide Sides[2];
+    // The saved values stand for the pair until the view ends.
+    bool Saved = false;
+};
+TSideBySideState g_pair;
+
+uint32_t& GeneralFlags() { return LiveOptions().General->Flags; }
+
+bool IsPaired(const TDoc* doc) { return doc && (doc == g_pair.Sides[0].Doc || doc == g_pair.Sides[1].Doc); }
+
+TDocForm* UsableForm(TDoc* doc)
+{
+    TDocForm* f = doc ? FormOf(doc) : nullptr;
+    return f && f->CanUse() ? f : nullptr;
+}
+
+void Save(TSavedSide& side, TDoc* doc)
+{
+    side.Doc = doc;
+    if (TDocForm* f = UsableForm(doc)) {
+        side.State = f->WindowState();
+        // The normal placement: the one a restored window takes again.
+        if (side.State != wsNormal)
+            f->SetWindowState(wsNormal);
+        side.Placement = f->BoundsRect();
+    }
+    side.Zoom = doc->Zoom;
+    side.ZoomMode = doc->View ? ViewOf(*doc).ZoomMode : 0;
+    side.ViewKind = doc->ViewKind;
+}
+
+void Restore(const TSavedSide& side)
+{
+    TDoc* doc = side.Doc;
+    TDocDispatcher* d = GetDocDispatcher();
+    if (!doc || !d || std::find(d->OpenDocs.begin(), d->OpenDocs.end(), doc) == d->OpenDocs.end())
+        return;
+    if (TDocForm* f = UsableForm(doc)) {
+        f->SetWindowState(wsNormal);
+        const RECT& r = side.Placement;
+        f->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        if (side.State != wsNormal)
+            f->SetWindowState(side.State);
+    }
+    if (doc->View) {
+        if (doc->ViewKind != side.ViewKind)
+            SetViewMode(*doc, side.ViewKind);
+        SetZoomMode(*doc, side.ZoomMode);
+        SetZoom(*doc, side.Zoom);
+    }
+}
+
+void ZoomAsSideBySide(TDoc* doc)
+{
+    const TGeneralOptions& g = *LiveOptions().General;
+    TZoomParam zoom;
+    zoom.Percent = int16_t(g.SideBySideZoom);
+    zoom.Mode = uint8_t(g.SideBySideZoomKind);
+    PushCommandTargetDoc(doc);
+    ExecuteCommandWithParam(cmdZoom, &zoom);
+    PopCommandTargetDoc();
+}
+
+void Activate(TDoc* doc)
+{
+    if (ShellSoundHooks().Suspend)
+        ShellSoundHooks().Suspend(true);
+    if (ViewWindowHooks.Activate)
+        ViewWindowHooks.Activate(*doc);
+    if (ShellSoundHooks().Suspend)
+        ShellSoundHooks().Suspend(false);
+}
+
+void Start(TDoc* first, TDoc* second)
+{
+    if (second->View && first->View && second->ViewKind != first->ViewKind)
+        SetViewMode(*second, first->ViewKind);
+    const bool firstStart = !g_pair.Saved;
+    if (firstStart) {
+        Save(g_pair.Sides[0], first);
+        Save(g_pair.Sides[1], second);
+        for (TDoc* doc : {first, second})
+            if (doc->View) {
+                ViewOf(*doc).SideBySideOffset = 0;
+                ScrollTo(*doc, TIntPoint{0, ViewOf(*doc).ScrollOrigin.Y});
+            }
+        g_pair.Saved = true;
+    }
+    g_pair.Sides[0].Doc = first;
+    g_pair.Sides[1].Doc = second;
+    ShellStateFlags |= ssSideBySide;
+
+    if (TDocForm* active = UsableForm(GetActiveDoc()); active && active->WindowState() != wsNormal)
+        active->SetWindowState(wsNormal);
+    TMainForm* main = GetMainForm2();
+    RECT area = main ? main->MdiClientRect() : RECT{};
+    InflateRect(&area, -4, -4);
+    const int32_t w = area.right - area.left, h = area.bottom - area.top;
+    const bool stacked = GeneralFlags() & gfSideBySideOneAboveOther;
+    for (int i = 0; i < 2; ++i) {
+        TDocForm* f = UsableForm(g_pair.Sides[i].Doc);
+        if (!f)
+            continue;
+        if (f->WindowState() != wsNormal)
+            f->SetWindowState(wsNormal);
+        if (stacked)
+            f->SetBounds(area.left, area.top + i * (h / 2), w, h / 2);
+        else
+            f->SetBounds(area.left + i * (w / 2), area.top, w / 2, h);
+    }
+    ZoomAsSideBySide(first);
+    ZoomAsSideBySide(second);
+    if (TDocForm* f = UsableForm(second))
+        f->BringToFront();
+    Activate(first);
+    if (firstStart && (GeneralFlags() & gfSideBySideSync) && first->View && second->View)
+        ScrollToY(*second, ViewOf(*first).ScrollOrigin.Y);
+}
+
+void End()
+{
+    ShellStateFlags &= ~ssSideBySide;
+    TDoc* active = GetActiveDoc();
+    const TSideBySideState pair = g_pair;
+    g_pair = TSideBySideState();
+    for (const TSavedSide& side : pair.Sides)
+        Restore(side);
+    if (active && (active == pair.Sides[0].Doc || active == pair.Sides[1].Doc))
+        Activate(active);
+}
+
+// The document the command names and the partner it is to be shown with.
+void ViewWithPartner()
+{
+    TDoc* target = GetCommandTargetDoc();
+    TDocDispatcher* d = GetDocDispatcher();
+    if (!target || !d)
+        return;
+    TDoc* partner = nullptr;
+    if (d->OpenDocs.size() == 2)
+        partner = d->OpenDocs[0] == target ? d->OpenDocs[1] : d->OpenDocs[0];
+    else if (ShellUnitHooks().ChooseOpenDocument)
+        partner = ShellUnitHooks().ChooseOpenDocument(u"View Side by Side With ...", target);
+    if (partner && partner != target)
+        ArrangeSideBySide(target, partner);
+}
+
+void FlipSynchronisedScrolling()
+{
+    GeneralFlags() ^= gfSideBySideSync;
+    TDoc* a = g_pair.Sides[0].Doc;
+    TDoc* b = g_pair.Sides[1].Doc;
+    if (a && b && a->View && b->View) {
+        const int32_t ya = ViewOf(*a).ScrollOrigin.Y, yb = ViewOf(*b).ScrollOrigin.Y;
+        ViewOf(*a).SideBySideOffset = yb - ya;
+        ViewOf(*b).SideBySideOffset = ya - yb;
+    }
+    InvalidateMainUI();
+}
+
+void SwapWindows()
+{
+    TSavedSide& a = g_pair.Sides[0];
+    TSavedSide& b = g_pair.Sides[1];
+    TDocForm* fa = UsableForm(a.Doc);
+    TDocForm* fb = UsableForm(b.Doc);
+    if (fa && fb) {
+        const RECT ra = fa->BoundsRect(), rb = fb->BoundsRect();
+        fa->SetBounds(rb.left, rb.top, rb.right - rb.left, rb.bottom - rb.top);
+        fb->SetBounds(ra.left, ra.top, ra.right - ra.left, ra.bottom - ra.top);
+    }
+    // The documents change sides; each keeps what it had saved.
+    std::swap(a, b);
+}
+
+} // namespace
+
+void ArrangeSideBySide(TDoc* first, TDoc* second)
+{
+    if (first && second)
+        Start(first, second);
+    else
+        End();
+    InvalidateMainUI();
+}
+
+bool IsSideBySide() { return (ShellStateFlags & ssSideBySide) != 0; }
+TDoc* SideBySideFirst() { return IsSideBySide() ? g_pair.Sides[0].Doc : nullptr; }
+TDoc* SideBySideSecond() { return IsSideBySide() ? g_pair.Sides[1].Doc : nullptr; }
+
+void EndSideBySideWith(TDoc* doc)
+{
+    if (!IsSideBySide() || !IsPaired(doc))
+        return;
+    // The close goes on whatever happens here.
+    try {
+        ArrangeSideBySide(nullptr, nullptr);
+    } catch (const std::exception&) {
+    }
+}
+
+bool ExecuteSideBySideCommand(int32_t id)
+{
+    switch (id) {
+    case cmdSideBySide:
+    case cmdCloseSideBySide:
+        if (IsSideBySide())
+            ArrangeSideBySide(nullptr, nullptr);
+        else if (id == cmdSideBySide)
+            ViewWithPartner();
+        return true;
+    case cmdSyncScrolling: FlipSynchronisedScrolling(); return true;
+    case cmdTileHorizontally:
+    case cmdTileVertically:
+        if (id == cmdTileHorizontally)
+            GeneralFlags() |= gfSideBySideOneAboveOther;
+        else
+            GeneralFlags() &= ~gfSideBySideOneAboveOther;
+        [[fallthrough]];
+    case cmdRestoreSideBySide:
+        if (IsSideBySide())
+            ArrangeSideBySide(g_pair.Sides[0].Doc, g_pair.Sides[1].Doc);
+        return true;
+    case cmdSwapWindows:
+        if (IsSideBySide())
+            SwapWindows();
+        return true;
+    default: return false;
+    }
+}
+
+namespace {
+
+// The window band's other commands go to whoever ran them before.
+TBandExecutor g_otherWindowCommands = nullptr;
+
+void ExecuteWindowBandCommand(int32_t id)
+{
+    if (!ExecuteSideBySideCommand(id) && g_otherWindowCommands)
+        g_otherWindowCommands(id);
+}
+
+} // namespace
+
+void InstallSideBySide()
+{
+    ViewWindowHooks.SideBySidePartner = [](TDoc& doc, bool& leads) -> TDoc* {
+        if (!IsSideBySide() || !(GeneralFlags() & gfSideBySideSync) || !IsPaired(&doc))
+            return nullptr;
+        leads = GetActiveDoc() == &doc;
+        return &doc == g_pair.Sides[0].Doc ? g_pair.Sides[1].Doc : g_pair.Sides[0].Doc;
+    };
+    if (TBandExecutor before = GetBandExecutor(TCommandBand::Window); before != ExecuteWindowBandCommand)
+        g_otherWindowCommands = before;
+    RegisterBandExecutor(TCommandBand::Window, ExecuteWindowBandCommand);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Two documents viewed side by side: their windows share the document area
+// half and half, and the one that scrolls takes the other along.
+#include <cstdint>
+
+class TDoc;
+
+// Starts (or arranges again) the view with two documents; with two nulls ends it.
+void ArrangeSideBySide(TDoc* first, TDoc* second);
+bool IsSideBySide();
+// The pair, first the left or upper one; nulls when not side by side.
+TDoc* SideBySideFirst();
+TDoc* SideBySideSecond();
+// A document of the pair is about to close: the view ends first.
+void EndSideBySideWith(TDoc* doc);
+// 90400-90407; false for the other ids of the window band.
+bool ExecuteSideBySideCommand(int32_t id);
+void InstallSideBySide();

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "commands/Command.h"
+#include "document/Doc.h"
+#include "foundation/Options.h"
+#include "layout/Paginate.h"
+#include "layout/ViewState.h"
+#include "shell/SideBySide.h"
+#include "tests/shell/ShellFixture.h"
+
+namespace {
+
+using namespace zrv::test;
+
+class SideBySideTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        SavedFlags = LiveOptions().General->Flags;
+        LiveOptions().NewDoc->Maximize = false;
+    }
+    void TearDown() override
+    {
+        LiveOptions().General->Flags = SavedFlags;
+        ShellTest::TearDown();
+    }
+    // Two long documents; the second is the active one.
+    bool OpenPair()
+    {
+        if (!Open(Write("a.rtf", PagesRtf(20))) || !Open(Write("b.rtf", PagesRtf(20, "Leaf"))))
+            return false;
+        A = GetDocDispatcher()->OpenDocs[0];
+        B = GetDocDispatcher()->OpenDocs[1];
+        for (TDoc* d : {A, B})
+            PaginateAll(*d);
+        return GetActiveDoc() == B;
+    }
+    static int32_t Y(TDoc* d) { return ViewOf(*d).ScrollOrigin.Y; }
+    static RECT Bounds(TDoc* d) { return FormOf(d)->BoundsRect(); }
+    TDoc* A = nullptr;
+    TDoc* B = nullptr;
+    uint32_t SavedFlags = 0;
+};
+
+TEST_F(SideBySideTest, TheTargetAndItsPartnerShareTheAreaAndScrollTogether)
+{
+    ASSERT_TRUE(OpenPair());
+    LiveOptions().General->Flags |= 0x1000u;
+    LiveOptions().General->Flags &= ~0x80000u;
+    const RECT before = Bounds(A);
+    const int32_t zoomBefore = A->Zoom;
+    ASSERT_TRUE(ExecuteCommand(90400));
+    ASSERT_TRUE(IsSideBySide());
+    // The command's target leads, on the left.
+    EXPECT_EQ(SideBySideFirst(), B);
+    EXPECT_EQ(GetActiveDoc(), B);
+    const RECT area = Main->MdiClientRect();
+    const RECT left = Bounds(B), right = Bounds(A);
+    EXPECT_EQ(left.left, area.left + 4);
+    EXPECT_EQ(left.right, right.left);
+    EXPECT_EQ(left.top, right.top);
+    EXPECT_EQ(right.right - right.left, (area.right - area.left - 8) / 2);
+    // Both take the side-by-side zoom kind (text width by default).
+    EXPECT_EQ(ViewOf(*A).ZoomMode, LiveOptions().General->SideBySideZoomKind);
+    EXPECT_EQ(ViewOf(*B).ZoomMode, LiveOptions().General->SideBySideZoomKind);
+
+    // The leading document takes the other along; the other alone does not.
+    ScrollToY(*B, 3000);
+    EXPECT_EQ(Y(A), 3000);
+    ScrollToY(*A, 1000);
+    EXPECT_EQ(Y(B), 3000);
+    // Synchronised scrolling turned off and on keeps the distance of that moment.
+    ASSERT_TRUE(ExecuteCommand(90401));
+    ScrollToY(*B, 3500);
+    EXPECT_EQ(Y(A), 1000);
+    ASSERT_TRUE(ExecuteCommand(90401));
+    ScrollToY(*B, 4000);
+    EXPECT_EQ(Y(A), 1500);
+
+    // Tiled one above the other.
+    ASSERT_TRUE(ExecuteCommand(90402));
+    EXPECT_EQ(Bounds(B).bottom, Bounds(A).top);
+    EXPECT_EQ(Bounds(B).left, Bounds(A).left);
+
+    ASSERT_TRUE(ExecuteCommand(90407));
+    EXPECT_FALSE(IsSideBySide());
+    const RECT after = Bounds(A);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.right, before.right);
+    EXPECT_EQ(after.bottom, before.bottom);
+    EXPECT_EQ(A->Zoom, zoomBefore);
+    // Outside the view the documents scroll alone.
+    const int32_t y = Y(A);
+    ScrollToY(*B, 500);
+    EXPECT_EQ(Y(A), y);
+}
+
+TEST_F(SideBySideTest, ClosingOneOfThePairEndsTheView)
+{
+    ASSERT_TRUE(OpenPair());
+    ASSERT_TRUE(ExecuteCommand(90400));
+    ASSERT_TRUE(IsSideBySide());
+    GetDocDispatcher()->CloseDocument(B, true);
+    Settle();
+    EXPECT_FALSE(IsSideBySide());
+    EXPECT_EQ(SideBySideFirst(), nullptr);
+    ScrollToY(*A, 800);
+    EXPECT_EQ(Y(A), 800);
+}
+
+} // namespace
