@@ -4,6 +4,7 @@
 #include "commands/CommandHooks.h"
 #include "commands/HotKeys.h"
 #include "commands/ObjectBand.h"
+#include "commands/ReferenceCommands.h"
 #include "document/Doc.h"
 #include "document/Selection.h"
 #include "document/Tables.h"
@@ -103,8 +104,11 @@ bool EditCommandEnabled(int32_t id)
         return CanUndo(*doc) ? true : Refuse(urNoUndo);
     case 3860: case 3900:
         return CanRedo(*doc) ? true : Refuse(urNoRedo);
-    default:
-        return NoObjects(*doc);
+    default: {
+        bool handled = false;
+        const bool enabled = ReferenceCommandEnabled(*doc, id, handled);
+        return handled ? enabled : NoObjects(*doc);
+    }
     }
 }
 
@@ -223,6 +227,8 @@ bool ViewCommandEnabled(int32_t id)
     }
     if (id >= 8126 && id <= 8133)
         return SplitView(*doc);
+    if (id == 7340)
+        return SameAsPreviousEnabled(*doc);
     if (id >= 7300 && id <= 8000) {
         if (!IsEditingHeaderFooter(*doc))
             return Refuse(89);

@@ -110,6 +110,7 @@ void InstallCommands();
     X(ObjectBandHooks(), HighlightedSection) \
     X(ObjectBandHooks(), ShowSectionsPanel) \
     X(ObjectBandHooks(), ShowDropCapDialog) \
+    X(ObjectBandHooks(), ShowNoteOptionsDialog) \
     X(ObjectBandHooks(), RelayoutAllDocForms) \
     X(MenuHooks(), WindowCaption) \
     X(HotKeyHooks(), ExecuteCommand) \

@@ -12,6 +12,8 @@ class TList;
 class TSection;
 class TShapeProps;
 struct TableRowData;
+struct TInsertNote_Options;
+struct TNoteSettings;
 struct TPageNumbering;
 
 // The values of the Insert Table / Convert Text to Table dialog.
@@ -25,6 +27,8 @@ struct TInsertTableChoice {
 };
 // How the Insert Table dialog closed.
 enum : int { itdCancel = 0, itdOK = 1, itdDefaultProperties = 2 };
+// How the Footnote & Endnote dialog closed.
+enum : int { nrInsert = 0, nrCancel = 1, nrApply = 2 };
 
 struct TObjectBandHooks {
     // The shape format dialog on copies of the shapes' properties (TShapeProps
@@ -70,6 +74,12 @@ struct TObjectBandHooks {
     // paragraph's), with the letters shown as its sample; true on OK
     // (dialogs). Empty: not available.
     bool (*ShowDropCapDialog)(TDropCapSettings& record, std::u16string& font, const std::u16string& sample) = nullptr;
+    // The Footnote & Endnote dialog on the two note settings and the note
+    // options; applyTo gets the chosen part (a TApplyTo code). optionsMode
+    // hides Insert and the custom mark; sectionMode also the part. Returns
+    // nrInsert, nrApply or nrCancel (dialogs). Empty: not available.
+    int (*ShowNoteOptionsDialog)(TDoc& doc, TNoteSettings& footnotes, TNoteSettings& endnotes, int& applyTo,
+                                 bool optionsMode, bool sectionMode, TInsertNote_Options& options) = nullptr;
     // Lays out every document window again after a view setting changed
     // (shell). Empty: windows keep their layout until the next change.
     void (*RelayoutAllDocForms)() = nullptr;

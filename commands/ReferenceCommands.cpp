@@ -1,6 +1,7 @@
 #include "commands/ReferenceCommands.h"
 
 #include "commands/DropCapCommands.h"
+#include "commands/NoteCommands.h"
 #include "document/Doc.h"
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
@@ -12,28 +13,14 @@
 #include "editing/Index.h"
 #include "editing/Toc.h"
 
-namespace {
-
-// The field of a type at the selection, the end included when nothing else is found.
-TField* FieldAtSelection(TDoc& doc, int type)
-{
-    TField* f = FindFieldAtSelection(doc, &SelectionRanges(doc), CaretOf(doc), nullptr, type);
-    if (!f) {
-        doc.PushFlagOn(dfInclusivePositions);
-        f = FindFieldAtSelection(doc, &SelectionRanges(doc), CaretOf(doc), nullptr, type);
-        doc.PopFlag();
-    }
-    return f;
-}
-
-} // namespace
-
 bool ExecuteReferenceCommand(TDoc& doc, int32_t id)
 {
     switch (id) {
     case 3595: return ExecuteDropCapCommand(doc, id);
+    case 5050:
+    case 5074: return ExecuteNoteDialogCommand(doc, id);
     case 4545: // open hyperlink
-        if (TField* link = FieldAtSelection(doc, ftHyperlink))
+        if (TField* link = FieldOfTypeAtSelection(doc, ftHyperlink))
             FollowHyperlink(doc, link);
         return true;
     case 4546: LinkHistoryBack(doc); return true;
@@ -58,11 +45,11 @@ bool ExecuteReferenceCommand(TDoc& doc, int32_t id)
         return true;
     case 4650: RemoveTableOfContents(doc, TocAtSelection(doc)); return true;
     case 5331: // update the index at the caret with its own instruction
-        if (TField* index = FieldAtSelection(doc, ftIndex))
+        if (TField* index = FieldOfTypeAtSelection(doc, ftIndex))
             BuildIndex(doc, std::u16string(index->Text));
         return true;
     case 5334:
-        if (TField* index = FieldAtSelection(doc, ftIndex))
+        if (TField* index = FieldOfTypeAtSelection(doc, ftIndex))
             RemoveFields(doc, {index});
         return true;
     case 5350: LockSelection(doc); return true;

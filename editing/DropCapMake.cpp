@@ -153,13 +153,8 @@ void MakeDropCap(TDoc& doc, int32_t par, const TDropCapSettings& given, const st
     TDropCapSettings s;
     if (old) {
         count = old->Range.End.Offset - old->Range.Start.Offset;
-        if (const auto* os = dynamic_cast<const TDropCapSettings*>(old->Object)) {
-            s.Position = os->Position;
-            s.Lines = os->Lines;
-            s.Distance = os->Distance;
-            s.VerticalOffset = os->VerticalOffset;
-            s.LineHeight = os->LineHeight;
-        }
+        if (const auto* os = dynamic_cast<const TDropCapSettings*>(old->Object))
+            CopyDropCapValues(*os, s);
         RemoveDropCap(doc, old);
     } else {
         const int32_t keptFont = apply[cpFont];
@@ -189,14 +184,8 @@ void MakeDropCap(TDoc& doc, int32_t par, const TDropCapSettings& given, const st
     ParagraphLineFonts(p, count, h, f);
     const int32_t pitch = LinePitch(p, h);
 
-    auto* cap = NewFieldOfKind(mkDropCap);
-    auto* settings = new TDropCapSettings;
-    settings->Position = s.Position;
-    settings->Lines = s.Lines;
-    settings->Distance = s.Distance;
-    settings->VerticalOffset = s.VerticalOffset;
-    settings->LineHeight = s.LineHeight;
-    cap->Object = settings;
+    TField* cap = NewDropCapField(s);
+    auto* settings = static_cast<TDropCapSettings*>(cap->Object);
     NewMarkerOver(doc, cap, At(par, 0), AfterAllMarkers, At(par, count), AfterAllMarkers);
 
     const int32_t target = (int32_t(s.Lines) - 1) * pitch + h - f.Leading - f.Descent;

@@ -11,6 +11,7 @@
 #include "document/Undo.h"
 #include "document/UndoRecords.h"
 #include "document/UndoText.h"
+#include "editing/DropCaps.h"
 #include "editing/Editing.h"
 #include "foundation/Lists.h"
 
@@ -33,6 +34,15 @@ TCharFormat FormatAtChar(TDoc& doc, const TDocPos& pos)
 }
 
 } // namespace
+
+TField* NewDropCapField(const TDropCapSettings& values)
+{
+    TField* cap = NewFieldOfKind(mkDropCap);
+    auto* s = new TDropCapSettings;
+    CopyDropCapValues(values, *s);
+    cap->Object = s;
+    return cap;
+}
 
 void RemoveDropCap(TDoc& doc, TField* field)
 {
@@ -62,13 +72,8 @@ void SuspendDropCap(TDoc& doc, const TDocPos& pos)
     hold.Active = true;
     hold.Par = pos.Par;
     hold.Count = r.End.Offset - r.Start.Offset;
-    if (const auto* s = static_cast<const TDropCapSettings*>(cap->Object)) {
-        hold.Position = s->Position;
-        hold.Lines = s->Lines;
-        hold.Distance = s->Distance;
-        hold.VerticalOffset = s->VerticalOffset;
-        hold.LineHeight = s->LineHeight;
-    }
+    if (const auto* s = static_cast<const TDropCapSettings*>(cap->Object))
+        CopyDropCapValues(*s, hold);
     TDocPos start{};
     SetDocPos(pos.Par, 0, start);
     hold.Format = FormatAtChar(doc, start);
@@ -85,14 +90,9 @@ void ResumeDropCap(TDoc& doc)
     if (h.Par < 0 || h.Par >= doc.ParCount() || doc.StoryOfParagraph(h.Par) != stMain ||
         doc.GetParLength(h.Par) <= h.Count)
         return;
-    TField* cap = NewFieldOfKind(mkDropCap);
-    auto* s = new TDropCapSettings;
-    s->Position = h.Position;
-    s->Lines = h.Lines;
-    s->Distance = h.Distance;
-    s->VerticalOffset = h.VerticalOffset;
-    s->LineHeight = h.LineHeight;
-    cap->Object = s;
+    TDropCapSettings values;
+    CopyDropCapValues(h, values);
+    TField* cap = NewDropCapField(values);
     auto* r = new TInsDelFieldOperation(&doc, cap, 3, 0);
     SetDocPos(h.Par, 0, r->StartPos);
     r->StartOrder = AfterAllMarkers;

@@ -20,4 +20,17 @@ void MakeDropCap(TDoc& doc, int32_t par, const TDropCapSettings& settings, const
 // Inside an open step: removes the drop caps the selection touches.
 void RemoveSelectedDropCaps(TDoc& doc);
 
+// The values a drop cap keeps, between its settings record and a held copy.
+template <class From, class To>
+void CopyDropCapValues(const From& from, To& to)
+{
+    to.Position = from.Position;
+    to.Lines = from.Lines;
+    to.Distance = from.Distance;
+    to.VerticalOffset = from.VerticalOffset;
+    to.LineHeight = from.LineHeight;
+}
+// A new drop-cap marker owning a settings record with those values.
+TField* NewDropCapField(const TDropCapSettings& values);
+
 void RegisterDropCapOperations();

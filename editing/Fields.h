@@ -14,6 +14,9 @@ class TCompoundFragment;
 class TDoc;
 class TField;
 
+// The field of a type at the selection (FindFieldAtSelection), its end
+// included when nothing else is found; nullptr when none.
+TField* FieldOfTypeAtSelection(TDoc& doc, int fieldType);
 // Types an update computes, and those whose result depends on the pagination.
 TFieldTypeSet UpdatableFieldTypes();
 TFieldTypeSet PageDependentFieldTypes();

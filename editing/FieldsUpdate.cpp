@@ -672,3 +672,14 @@ void InstallFieldRefreshHooks()
         RefreshPageDependentFields(doc, true);
     };
 }
+
+TField* FieldOfTypeAtSelection(TDoc& doc, int fieldType)
+{
+    TField* f = FindFieldAtSelection(doc, &SelectionRanges(doc), CaretOf(doc), nullptr, fieldType);
+    if (!f) {
+        doc.PushFlagOn(dfInclusivePositions);
+        f = FindFieldAtSelection(doc, &SelectionRanges(doc), CaretOf(doc), nullptr, fieldType);
+        doc.PopFlag();
+    }
+    return f;
+}

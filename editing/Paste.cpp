@@ -29,6 +29,7 @@
 #include "document/UndoStyleRecords.h"
 #include "document/UndoText.h"
 #include "editing/Editing.h"
+#include "editing/InsertDocument.h"
 #include "editing/Format.h"
 #include "editing/OpsCommon.h"
 #include "editing/Paragraphs.h"
@@ -522,7 +523,13 @@ void TPasteJob::Insert(int32_t mode)
 
     TMemory stream;
     int32_t parCount = Result.ParCount;
-    if (!InsertDocument(doc, *PasteDoc, parCount, stream))
+    // An inserted file keeps the document's own section settings.
+    const uint16_t state = ProgramStateFlags;
+    if (Data.Source == psFile)
+        ProgramStateFlags |= psInsertingFile;
+    const bool taken = InsertDocument(doc, *PasteDoc, parCount, stream);
+    ProgramStateFlags = state;
+    if (!taken)
         return;
     const TDocPos at = GetSelStartOrCaret(doc);
     if (!ContentMarkedInTable && GetParAttr(PasteDoc->Par(0)->Format, ppInTable) == 1 && at.Offset > 0) {
@@ -806,6 +813,12 @@ bool InsertDocument(TDoc& doc, TDoc& source, int32_t paragraphs, TMemory& stream
         if (f && std::none_of(bodies.begin(), bodies.end(), [f](const auto& b) { return b.first == f; }))
             bodies.emplace_back(f, f->Range);
     };
+    // A whole document inserted into an empty one brings its last section's settings.
+    TSection* whole = withStories ? WholeDocumentSection(doc, source) : nullptr;
+    if (whole)
+        for (int32_t h : whole->HeadersFooters)
+            if (TField* hf = h ? FieldOfHandle(h) : nullptr; hf && hf->Kind == mkHeaderFooter)
+                takeBody(hf);
 
     // Floating shapes and the objects the taken paragraphs carry become the document's.
     for (int i = source.Shapes->Count() - 1; i >= 0; --i) {
@@ -892,6 +905,8 @@ bool InsertDocument(TDoc& doc, TDoc& source, int32_t paragraphs, TMemory& stream
     }
     if (withStories)
         MoveStoryBodies(doc, source, bodies, map);
+    if (whole)
+        TakeWholeDocumentSettings(doc, source, *whole);
     source.Markers->Clear();
     doc.SetFlag(dfFieldIndexStale, true);
     doc.LeaveCriticalEdit();

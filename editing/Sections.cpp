@@ -289,6 +289,8 @@ bool IsSameAsPrevious(TDoc& doc)
     return t.Index > 0 && t.Slot >= 0 && !SlotField(*t.Section, t.Slot);
 }
 
+bool EditedHeaderFooterHasPrevious(TDoc& doc) { return FindSameAsPreviousTarget(doc).Index > 0; }
+
 void SetNoteSeparator(TDoc& doc, uint8_t kind) { PerformOperation(&doc, TOpSetNoteSeparator{kind}); }
 
 void SetSectionHeaders(TDoc& doc, TSection* section, const int32_t* slots)

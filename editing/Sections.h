@@ -29,6 +29,9 @@ void ToggleSameAsPrevious(TDoc& doc);
 // Whether the section of the edited header or footer shows the previous
 // section's (the state of the Same as Previous command).
 bool IsSameAsPrevious(TDoc& doc);
+// Whether the edited header or footer belongs to a section after the first
+// (the first has no previous one to show).
+bool EditedHeaderFooterHasPrevious(TDoc& doc);
 // Operation 82: bit 0 footnote separator, bit 1 endnote separator.
 void SetNoteSeparator(TDoc& doc, uint8_t kind);
 

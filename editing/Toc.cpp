@@ -25,6 +25,7 @@
 #include "editing/OpsCommon.h"
 #include "editing/StyleImport.h"
 #include "editing/StylesLists.h"
+#include "formats/native/DocIO.h"
 #include "formats/native/DocLoader.h"
 #include "foundation/Lists.h"
 #include "foundation/MsgIntf.h"
@@ -139,6 +140,28 @@ TField* FirstBookmarkIn(TDoc& doc, int32_t par)
         if (b.Field->Range.Start.Par == par)
             return b.Field;
     return nullptr;
+}
+
+// The TOC styles from the user's template (not when rebuilding), then from
+// the default template of the document's format unless the document is a
+// template itself; both are freed unless open in the program.
+void ImportStylesFromTemplates(TDoc& doc, const TTocRequest& request, int levels)
+{
+    TDoc* named = nullptr;
+    TDoc* defaults = nullptr;
+    if (!request.Update && !request.Template.empty() && DocIOHooks.OpenTemplate)
+        named = DocIOHooks.OpenTemplate(request.Template);
+    const bool isTemplate = DocIOHooks.IsInTemplatesFolder && !doc.FileName.empty() &&
+                            DocIOHooks.IsInTemplatesFolder(doc.FileName);
+    if (!isTemplate && DocIOHooks.OpenDefaultTemplate)
+        defaults = DocIOHooks.OpenDefaultTemplate(doc.FileFormat);
+    ImportTocStyles(doc, named, defaults == named ? nullptr : defaults, levels, request.Update != 0);
+    if (DocIOHooks.FreeDocUnlessOpen) {
+        if (defaults && defaults != named)
+            DocIOHooks.FreeDocUnlessOpen(defaults);
+        if (named)
+            DocIOHooks.FreeDocUnlessOpen(named);
+    }
 }
 
 void InsertAt(TDoc& doc, const TDocPos& at, const std::u16string& text)
@@ -286,7 +309,7 @@ void BuildToc(TDoc& doc, const TTocRequest& request)
         if (d == 0 || (doc.GetParLength(c) <= 1 && !IsNumberedListPar(doc, *doc.Par(c))))
             continue;
         if (st.Entries == 0) {
-            ImportTocStyles(doc, nullptr, nullptr, st.MaxLevel, request.Update != 0);
+            ImportStylesFromTemplates(doc, request, st.MaxLevel);
             InsertAt(doc, At(st.P, 0), u"\r");
             SetStyleOnly(doc, st.P, st.P, 0);
             if (c >= st.P)
@@ -380,16 +403,7 @@ void ReadTocLayout(TDoc& doc, const TDocRange& range, TTocRequest& request)
     }
 }
 
-TField* TocAtSelection(TDoc& doc)
-{
-    TField* f = FindFieldAtSelection(doc, &SelectionRanges(doc), CaretOf(doc), nullptr, ftToc);
-    if (!f) {
-        doc.PushFlagOn(dfInclusivePositions);
-        f = FindFieldAtSelection(doc, &SelectionRanges(doc), CaretOf(doc), nullptr, ftToc);
-        doc.PopFlag();
-    }
-    return f;
-}
+TField* TocAtSelection(TDoc& doc) { return FieldOfTypeAtSelection(doc, ftToc); }
 
 void BuildTableOfContents(TDoc& doc, const TTocRequest& request)
 {

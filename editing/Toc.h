@@ -18,6 +18,9 @@ struct TTocRequest {
     TTOC_Options Options;
     uint8_t LeaderFromParagraphs = 0;
     uint8_t Update = 0; // rebuild the table at the caret keeping its instruction
+    // A template (relative to the templates folder) whose TOC styles come
+    // first; empty: this document's own, then the default template's.
+    std::u16string Template;
 };
 
 // Operation 37, then the table's page numbers in a chained update.

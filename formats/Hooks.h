@@ -42,6 +42,7 @@ void InstallFormats();
     X(DocIOHooks, IsInClipLibraryFolder) \
     X(DocIOHooks, ClipLibraryChanged) \
     X(DocIOHooks, OpenDefaultTemplate) \
+    X(DocIOHooks, OpenTemplate) \
     X(DocIOHooks, FreeDocUnlessOpen) \
     X(DocIOHooks, IsInTemplatesFolder) \
     X(DocIOHooks, BeginProgress) \

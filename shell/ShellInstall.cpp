@@ -154,6 +154,7 @@ void InstallDocumentHooks()
     DocIOHooks.OpenDefaultTemplate = [](TDocFormat format) {
         return OpenTemplateDoc(GetDefaultTemplateName(format));
     };
+    DocIOHooks.OpenTemplate = [](const std::u16string& name) { return OpenTemplateDoc(name); };
     DocIOHooks.FreeDocUnlessOpen = FreeDocUnlessOpen;
     DocIOHooks.IsInTemplatesFolder = IsInTemplatesFolder;
     DocIOHooks.InvalidateMainUI = InvalidateMainUI;

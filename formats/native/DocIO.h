@@ -150,6 +150,9 @@ struct TDocIOHooks {
     void (*ClipLibraryChanged)() = nullptr;
     // Default template of formats without styles; freed with FreeDocUnlessOpen.
     TDoc* (*OpenDefaultTemplate)(TDocFormat format) = nullptr;
+    // A template by its name relative to the templates folder (or its path);
+    // freed with FreeDocUnlessOpen. Empty: only default templates are read.
+    TDoc* (*OpenTemplate)(const std::u16string& name) = nullptr;
     void (*FreeDocUnlessOpen)(TDoc* doc) = nullptr;
     bool (*IsInTemplatesFolder)(const std::u16string& path) = nullptr;
     // Status bar.

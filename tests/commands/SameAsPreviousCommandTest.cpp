@@ -20,6 +20,7 @@
 #include "layout/Paginate.h"
 #include "layout/ShapeLayout.h"
 #include "layout/ViewState.h"
+#include "platform/Unicode.h"
 #include "tests/commands/FormatBandFixture.h"
 
 namespace {
@@ -119,6 +120,22 @@ TEST_F(SameAsPreviousCommandTest, LinkingAsksFirstAndUnlinkingDoesNot)
     EXPECT_FALSE(IsSameAsPrevious(*doc));
     EXPECT_EQ(Messages().size(), 2u) << "giving it its own header again asks nothing";
     EXPECT_EQ(HistoryCount(doc), 2);
+}
+
+TEST_F(SameAsPreviousCommandTest, AvailableOnlyPastTheFirstHeader)
+{
+    OpenSections();
+    EXPECT_TRUE(IsCommandEnabled(7340));
+    TDocView& v = ViewOf(*doc);
+    TSection* first = doc->Sections->Obj<TSection>(0);
+    v.EditedPage = first->FirstPage;
+    v.EditedHeaderFooter = FieldOfHandle(first->HeadersFooters[hfHeader]);
+    EXPECT_FALSE(IsCommandEnabled(7340));
+    EXPECT_EQ(zrv::platform::Utf16ToUtf8(GetUnavailableReasonText()),
+              "the active header/footer is the first header/footer in the document");
+    v.EditedHeaderFooter = nullptr;
+    EXPECT_FALSE(IsCommandEnabled(7340));
+    EXPECT_EQ(zrv::platform::Utf16ToUtf8(GetUnavailableReasonText()), "no header/footer selected");
 }
 
 } // namespace

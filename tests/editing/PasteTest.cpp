@@ -6,6 +6,8 @@
 #include <fstream>
 #include <map>
 
+#include "document/FieldIndex.h"
+#include "document/Fields.h"
 #include "document/Lists.h"
 #include "document/Pictures.h"
 #include "document/Sections.h"
@@ -16,6 +18,7 @@
 #include "formats/native/FontRefs.h"
 #include "formats/native/NativeFormats.h"
 #include "formats/native/RTFWriter.h"
+#include "foundation/Lists.h"
 #include "foundation/Options.h"
 #include "platform/Clipboard.h"
 #include "platform/Unicode.h"
@@ -282,6 +285,83 @@ TEST_F(PasteTest, InsertingADocumentBringsItsStylesAndLists)
     const int32_t list = GetParAttr(doc->Par(1)->Format, ppList);
     EXPECT_TRUE(list != 0 && doc->Lists->Contains(ListOfHandle(list)));
     EXPECT_EQ(HistoryCount(doc), 1);
+}
+
+// Two columns, a landscape page with a narrow left margin, footnotes below
+// the text and a header: all of it on the one section, saved whole or not.
+std::string WholeDocumentSource(bool fullSaved)
+{
+    return std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\sectd") + (fullSaved ? "\\sectfullsaved" : "") +
+           "\\cols2\\pgwsxn15840\\pghsxn12240\\lndscpsxn\\marglsxn720\\sftntj"
+           "{\\header \\pard Head\\par}\\pard one\\par two\\par}";
+}
+
+TEST_F(PasteTest, AWholeDocumentIntoAnEmptyOneBringsItsSectionSettings)
+{
+    struct Case {
+        const char* what;
+        bool fullSaved, emptyTarget, selectAll, asFile, expected;
+    } cases[] = {
+        {"pasted into an empty document", true, true, false, false, true},
+        {"pasted over all of the text", true, false, true, false, true},
+        {"pasted into text", true, false, false, false, false},
+        {"its last section not saved whole", false, true, false, false, false},
+        {"inserted as a file", true, true, false, true, false},
+    };
+    const std::string file = testing::TempDir() + "whole-insert.rtf";
+    auto lastSection = [&]() -> TSection& {
+        UpdateSectionRanges(*doc);
+        return *doc->Sections->Obj<TSection>(doc->Sections->Count() - 1);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        delete doc;
+        doc = NewDocWithoutForm();
+        doc->RecordsUndo = 1;
+        firstUsed = false;
+        Build({c.emptyTarget ? u"" : u"text"});
+        if (c.selectAll)
+            Select(0, 0, 0, 4);
+        else
+            SetCaret(0, 0);
+        const TSectionFormat format = lastSection().Format;
+        const TPageSetup page = lastSection().PageSetup;
+        const TNoteSettings notes = lastSection().Footnotes;
+        if (c.asFile) {
+            std::ofstream(file, std::ios::binary) << WholeDocumentSource(c.fullSaved);
+            InsertFile(*doc, zrv::platform::Utf8ToUtf16(file), 7);
+            std::remove(file.c_str());
+        } else {
+            Fake.Items = {{zrv::test::RtfClip(), WholeDocumentSource(c.fullSaved)}};
+            PasteNow();
+        }
+        ASSERT_EQ(HistoryCount(doc), 1);
+        TSection& s = lastSection();
+        if (c.expected) {
+            EXPECT_EQ(s.Format.ColumnCount, 2);
+            EXPECT_EQ(s.PageSetup.Width, 15840);
+            EXPECT_EQ(s.PageSetup.Landscape, 1);
+            EXPECT_EQ(s.PageSetup.LeftMargin, 720);
+            EXPECT_EQ(s.Footnotes.Position, 2);
+            const TField* header = FieldOfHandle(s.HeadersFooters[hfHeader]);
+            ASSERT_NE(header, nullptr);
+            EXPECT_TRUE(doc->Markers->Contains(const_cast<TField*>(header))) << "the header story came along";
+            RebuildFieldIndex(*doc);
+            EXPECT_EQ(doc->StoryOfParagraph(header->Range.Start.Par), stHeaders);
+        } else {
+            EXPECT_EQ(s.Format.ColumnCount, format.ColumnCount);
+            EXPECT_EQ(s.PageSetup.Width, page.Width);
+            EXPECT_EQ(s.PageSetup.LeftMargin, page.LeftMargin);
+            EXPECT_EQ(s.Footnotes.Position, notes.Position);
+        }
+        // One undo gives the section its own settings back.
+        UndoStep(doc, true);
+        TSection& undone = lastSection();
+        EXPECT_EQ(undone.Format.ColumnCount, format.ColumnCount);
+        EXPECT_EQ(undone.PageSetup.Width, page.Width);
+        EXPECT_EQ(undone.Footnotes.Position, notes.Position);
+        EXPECT_EQ(undone.HeadersFooters[hfHeader], 0);
+    }
 }
 
 } // namespace

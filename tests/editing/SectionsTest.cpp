@@ -4,9 +4,12 @@
 
 #include "document/DocProps.h"
 #include "document/FieldIndex.h"
+#include "document/Fragment.h"
 #include "document/Sections.h"
+#include "document/Selection.h"
 #include "document/UndoRecords.h"
 #include "editing/Format.h"
+#include "editing/SectionsApply.h"
 #include "layout/Paginate.h"
 #include "layout/ViewState.h"
 #include "tests/editing/RtfOpsFixture.h"
@@ -253,6 +256,131 @@ TEST_F(SameAsPreviousTest, TheFirstSectionHasNothingToLinkTo)
     ToggleSameAsPrevious(*doc);
     EXPECT_EQ(HistoryCount(doc), 0);
     EXPECT_NE(Section(0)->HeadersFooters[hfHeader], 0);
+}
+
+// ---- settings applied to a chosen part ----
+
+class SectionsApplyTest : public SectionsTest {
+protected:
+    void SetUp() override
+    {
+        SectionsTest::SetUp();
+        foot = Section(0)->Footnotes;
+        end = Section(0)->Endnotes;
+        foot.NumberFormat = 2;
+        end.Position = 0;
+    }
+    void Select(int32_t sp, int32_t so, int32_t ep, int32_t eo)
+    {
+        SelectionRanges(*doc).SetSingleRange(sp, so, ep, eo);
+        SetDocPos(ep, eo, CaretOf(*doc));
+    }
+    bool Notes(const TDocRange* range, int choice)
+    {
+        TSectionSettings s;
+        s.Kind = ssNoteSettings;
+        s.Footnotes = &foot;
+        s.Endnotes = &end;
+        return ApplySectionSettings(*doc, choice, range, s);
+    }
+    // Per section: its text and whether it took the note settings.
+    std::vector<std::string> Sections()
+    {
+        UpdateSectionRanges(*doc);
+        std::vector<std::string> out;
+        for (int i = 0; i < doc->Sections->Count(); ++i) {
+            const TSection* s = Section(i);
+            std::string text;
+            for (int32_t p = s->FirstPar; p <= s->LastPar; ++p) {
+                const TPar& par = *doc->Par(p);
+                for (int32_t k = 0; k + 1 < par.Length; ++k)
+                    text += char(par.CharAt(k));
+                text += '|';
+            }
+            out.push_back(text + (s->Footnotes.NumberFormat == 2 && s->Endnotes.Position == 0 ? " new" : " old"));
+        }
+        return out;
+    }
+    TNoteSettings foot{}, end{};
+};
+
+using Parts = std::vector<std::string>;
+
+TEST_F(SectionsApplyTest, NoteSettingsGoToTheChosenPart)
+{
+    struct Case {
+        const char* what;
+        int choice;
+        TDocRange selection;
+        Parts expected;
+    } cases[] = {
+        {"whole document", atWholeDocument, {{0, 0, 0, 0}, {0, 0, 0, 0}}, {"First| new", "Second| new", "Third| new"}},
+        {"this section", atThisSection, {{1, 2, 0, 0}, {1, 2, 0, 0}}, {"First| old", "Second| new", "Third| old"}},
+        {"selected sections", atSelectedSections, {{0, 2, 0, 0}, {1, 2, 0, 0}},
+         {"First| new", "Second| new", "Third| old"}},
+        // A break at the caret starts the part.
+        {"this point forward", atThisPointForward, {{1, 3, 0, 0}, {1, 3, 0, 0}},
+         {"First| old", "Sec| old", "ond| new", "Third| new"}},
+        {"from a section's start", atThisPointForward, {{1, 0, 0, 0}, {1, 0, 0, 0}},
+         {"First| old", "Second| new", "Third| new"}},
+        // Breaks before and after the selected text.
+        {"selected text", atSelectedText, {{2, 1, 0, 0}, {2, 3, 0, 0}},
+         {"First| old", "Second| old", "T| old", "hi| new", "rd| old"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = Model();
+        Select(c.selection.Start.Par, c.selection.Start.Offset, c.selection.End.Par, c.selection.End.Offset);
+        EXPECT_TRUE(Notes(nullptr, c.choice));
+        EXPECT_EQ(Sections(), c.expected);
+        ExpectOneStepRestoring(before, 0);
+        UndoStep(doc, true);
+        ClearRedoPart(doc);
+        ASSERT_EQ(Model(), before);
+    }
+    // Settings every section has already: no step.
+    Notes(nullptr, atWholeDocument);
+    ASSERT_EQ(HistoryCount(doc), 1);
+    EXPECT_FALSE(Notes(nullptr, atWholeDocument));
+    EXPECT_EQ(HistoryCount(doc), 1);
+}
+
+TEST_F(SectionsApplyTest, ANewPageShapeTurnsTheContinuousBreakBeforeIntoAPageBreak)
+{
+    TPageSetup page;
+    SetPageSetupUndefined(page);
+    page.Width = Section(1)->PageSetup.Width + 1440;
+    TSectionSettings s;
+    s.Kind = ssPageSetup;
+    s.PageSetup = &page;
+    const std::string before = Model();
+    // The second section starts without a break.
+    Select(1, 0, 1, 0);
+    ASSERT_EQ(Section(0)->Format.BreakKind, 0);
+    EXPECT_TRUE(ApplySectionSettings(*doc, atThisSection, nullptr, s));
+    EXPECT_EQ(Section(1)->PageSetup.Width, page.Width);
+    EXPECT_EQ(Section(0)->Format.BreakKind, 1) << "the continuous break before the part";
+    EXPECT_EQ(Section(0)->PageSetup.Width + 1440, page.Width);
+    EXPECT_EQ(Section(1)->Format.BreakKind, 1);
+    ExpectOneStepRestoring(before, 0);
+}
+
+TEST_F(SectionsApplyTest, ColumnsOnAnExplicitRange)
+{
+    TSectionFormat columns;
+    SetSectionFormatUnset(columns);
+    columns.ColumnCount = 4;
+    columns.EqualWidth = 1;
+    TSectionSettings s;
+    s.Kind = ssColumns;
+    s.Columns = &columns;
+    TDocRange second{};
+    SetDocRange(1, 0, 1, 0, second);
+    EXPECT_TRUE(ApplySectionSettings(*doc, atWholeDocument, &second, s));
+    EXPECT_EQ(Section(1)->Format.ColumnCount, 4);
+    EXPECT_EQ(Section(0)->Format.ColumnCount, 2);
+    EXPECT_EQ(Section(2)->Format.ColumnCount, 1);
+    EXPECT_EQ(doc->Sections->Count(), 3) << "an explicit range adds no breaks";
 }
 
 } // namespace

@@ -11,7 +11,10 @@
 #include "editing/Editing.h"
 #include "editing/Fields.h"
 #include "foundation/MsgIntf.h"
+#include "editing/StyleImport.h"
+#include "formats/native/DocIO.h"
 #include "tests/editing/PagedDocFixture.h"
+#include "tests/formats/native/NativeTestUtil.h"
 
 namespace {
 
@@ -109,6 +112,93 @@ protected:
     std::vector<int32_t> headings;
     TMsgHooks savedMsg;
 };
+
+// The templates the build opens, and what it frees again.
+struct TTemplateCalls {
+    TDoc* Named = nullptr;
+    TDoc* Defaults = nullptr;
+    bool IsTemplate = false;
+    std::vector<std::u16string> Opened;
+    std::vector<TDoc*> Freed;
+};
+TTemplateCalls& TemplateCalls()
+{
+    static TTemplateCalls calls;
+    return calls;
+}
+
+// A template whose "TOC 1" has the left indent.
+void GiveTocStyle(TDoc* t, int32_t indent)
+{
+    if (!t->StyleList)
+        t->StyleList = new TStyleList(t);
+    TStyleList* list = t->StyleList;
+    list->Assign(*StyleManager->DefaultStyles);
+    int s = FindBuiltInStyle(*list, bsToc1);
+    if (s < 0) {
+        auto* style = new TStyle(list);
+        style->Name = style->DisplayName = u"TOC 1";
+        list->AddStyle(style);
+        s = list->Count() - 1;
+    }
+    SetParAttr(list->Style(s)->ParFormat, ppLeftIndent, indent);
+}
+
+TEST_F(TocTest, StylesFromTheNamedTemplateThenTheDefaultOne)
+{
+    const TDocIOHooks saved = DocIOHooks;
+    zrv::test::ScopedDoc named, defaults;
+    GiveTocStyle(named.Doc, 1111);
+    GiveTocStyle(defaults.Doc, 2222);
+    TTemplateCalls& calls = TemplateCalls();
+    calls = TTemplateCalls{named.Doc, defaults.Doc};
+    DocIOHooks.OpenTemplate = [](const std::u16string& name) {
+        TemplateCalls().Opened.push_back(name);
+        return TemplateCalls().Named;
+    };
+    DocIOHooks.OpenDefaultTemplate = [](TDocFormat) {
+        TemplateCalls().Opened.push_back(u"default");
+        return TemplateCalls().Defaults;
+    };
+    DocIOHooks.IsInTemplatesFolder = [](const std::u16string&) { return TemplateCalls().IsTemplate; };
+    DocIOHooks.FreeDocUnlessOpen = [](TDoc* t) { TemplateCalls().Freed.push_back(t); };
+    doc->FileName = u"/home/someone/text.rtf";
+    auto* list = static_cast<TStyleList*>(doc->StyleList);
+    auto tocIndent = [&] {
+        const int s = FindBuiltInStyle(*list, bsToc1);
+        return s < 0 ? -1 : GetParAttr(list->Style(s)->ParFormat, ppLeftIndent);
+    };
+    TextPar(u"");
+    TextPar(u"Heading", Style(u"Heading 1"));
+    Run();
+    struct Case {
+        const char* what;
+        uint8_t update;
+        bool isTemplate;
+        std::vector<std::u16string> opened;
+        int32_t indent;
+    } cases[] = {
+        {"a build takes the named template first", 0, false, {u"Mine.rtf", u"default"}, 1111},
+        {"a rebuild does not open it", 1, false, {u"default"}, 1111},
+        {"a template itself skips the default template", 0, true, {u"Mine.rtf"}, 1111},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        calls.Opened.clear();
+        calls.Freed.clear();
+        calls.IsTemplate = c.isTemplate;
+        CaretOf(*doc) = TDocPos{0, 0, 0, 0};
+        SelectionRanges(*doc).SetSingleRange(0, 0, 0, 0);
+        TTocRequest request;
+        request.Template = u"Mine.rtf";
+        request.Update = c.update;
+        BuildTableOfContents(*doc, request);
+        EXPECT_EQ(calls.Opened, c.opened);
+        EXPECT_EQ(calls.Freed.size(), c.opened.size()) << "every template opened is freed";
+        EXPECT_EQ(tocIndent(), c.indent);
+    }
+    DocIOHooks = saved;
+}
 
 TEST_F(TocTest, BuiltRebuiltAfterAHeadingMovesAndRemoved)
 {

@@ -1,0 +1,48 @@
+#include "commands/NoteCommands.h"
+
+#include "commands/FileBandInternal.h"
+#include "commands/ObjectBandHooks.h"
+#include "document/Doc.h"
+#include "document/Sections.h"
+#include "editing/Editing.h"
+#include "editing/Notes.h"
+#include "editing/SectionsApply.h"
+#include "foundation/Options.h"
+
+bool ExecuteNoteDialogCommand(TDoc& doc, int32_t id)
+{
+    if (id != 5050 && id != 5074)
+        return false;
+    auto show = ObjectBandHooks().ShowNoteOptionsDialog;
+    if (!show) {
+        ReportNotAvailable(id);
+        return true;
+    }
+    EnsureDefaultSection(doc);
+    UpdateSectionRanges(doc);
+    const TSection* section = SectionOfParagraph(doc, CaretOf(doc).Par);
+    if (!section)
+        return true;
+    TNoteSettings footnotes = section->Footnotes, endnotes = section->Endnotes;
+    TInsertNote_Options options;
+    options.FootnoteRefFormat = doc.NoteMarkFormat[0];
+    options.EndnoteRefFormat = doc.NoteMarkFormat[1];
+    TGeneralOptions* g = LiveOptions().General;
+    options.Story = g && g->NoteKind == 2 ? 2 : 1;
+    int applyTo = atWholeDocument;
+    const int result = show(doc, footnotes, endnotes, applyTo, id == 5074, false, options);
+    if (result != nrInsert && result != nrApply)
+        return true;
+    if (g)
+        g->NoteKind = options.Story == 2 ? 2 : 1;
+    const TCharFormat refFormats[2] = {options.FootnoteRefFormat, options.EndnoteRefFormat};
+    TSectionSettings settings;
+    settings.Kind = ssNoteSettings;
+    settings.Footnotes = &footnotes;
+    settings.Endnotes = &endnotes;
+    settings.RefFormats = refFormats;
+    ApplySectionSettings(doc, applyTo, nullptr, settings);
+    if (result == nrInsert)
+        InsertNote(doc, options);
+    return true;
+}

@@ -1,0 +1,161 @@
+// Availability of the drop-cap, note, contents, index, locking and Same as
+// Previous commands.
+#include "commands/ReferenceCommands.h"
+
+#include <utility>
+
+#include "commands/CommandAvail.h"
+#include "document/Doc.h"
+#include "document/FieldIndex.h"
+#include "document/Fields.h"
+#include "document/Fragment.h"
+#include "document/Par.h"
+#include "document/Selection.h"
+#include "document/Tables.h"
+#include "editing/Editing.h"
+#include "editing/Fields.h"
+#include "editing/HeaderFooter.h"
+#include "editing/Notes.h"
+#include "editing/Sections.h"
+#include "editing/Toc.h"
+#include "foundation/Lists.h"
+
+namespace {
+
+constexpr uint8_t urNoNoteSelectedOfKind[3] = {0, 77, 78};
+constexpr uint8_t urNoNoteSelected = 79, urFirstHeaderFooter = 29, urNoHeaderFooter = 89, urNoToc = 94,
+                  urNoIndex = 95, urNoPageRefs = 54, urDropCapStart = 107;
+
+bool Refuse(uint8_t reason)
+{
+    SetUnavailableReason(reason);
+    return false;
+}
+
+TDocPos SelectionStart(TDoc& doc)
+{
+    return HasSelection(doc) ? GetSelStartOrCaret(doc) : doc.Caret;
+}
+
+bool InNoteStory(TDoc& doc, int32_t par)
+{
+    const int story = doc.StoryOfParagraph(par);
+    return story == stFootnotes || story == stEndnotes;
+}
+
+// The start paragraph (not the whole selection) is what must not be note text.
+bool StartNotNoteText(TDoc& doc)
+{
+    return InNoteStory(doc, SelectionStart(doc).Par) ? Refuse(urNotesSelected) : true;
+}
+
+bool NoTableParts(TDoc& doc)
+{
+    if (!HasSelection(doc))
+        return ParInTable(doc, doc.Caret.Par) ? Refuse(urHasTables) : true;
+    const TCompoundFragment& sel = SelectionOf(doc);
+    for (int i = 0; i < sel.Count(); ++i) {
+        TDocRange r = sel.GetRange(i);
+        if (CompareDocPos(r.Start, r.End) > 0)
+            std::swap(r.Start, r.End);
+        for (int32_t p = r.Start.Par; p <= r.End.Par && p < doc.ParCount(); ++p)
+            if (ParInTable(doc, p))
+                return Refuse(urHasTables);
+    }
+    return true;
+}
+
+bool HasMarkerOfKind(TDoc& doc, int kind)
+{
+    for (int i = 0; doc.Markers && i < doc.Markers->Count(); ++i)
+        if (doc.Markers->Obj<TField>(i)->Kind == kind)
+            return true;
+    return false;
+}
+
+bool DropCapRule(TDoc& doc)
+{
+    if (!NotHeaderFooter(doc) || !NoTableParts(doc) || !StartNotNoteText(doc))
+        return false;
+    const TDocPos start = SelectionStart(doc);
+    if (!HasMarkerOfKind(doc, mkDropCap) && !(doc.GetParLength(start.Par) > 1 && doc.Par(start.Par)->CharAt(0) > 0x20))
+        return Refuse(urDropCapStart);
+    return NoObjects(doc);
+}
+
+bool TocHasPageRefs(TDoc& doc, TField& toc)
+{
+    const TDocRange r = GetFieldRange(doc, toc);
+    const TList& all = FieldIndexOf(doc);
+    for (int i = 0; i < all.Count(); ++i) {
+        const TField* f = all.Obj<TField>(i);
+        if (f->Kind == mkField && f->FieldType == ftPageRef && CompareDocPos(f->Range.Start, r.Start) >= 0 &&
+            CompareDocPos(f->Range.Start, r.End) < 0)
+            return true;
+    }
+    return false;
+}
+
+bool TocRule(TDoc& doc, int32_t id)
+{
+    TField* toc = TocAtSelection(doc);
+    if (!toc)
+        return Refuse(urNoToc);
+    if ((id == 4601 || id == 4620) && !StartNotNoteText(doc))
+        return false;
+    if (id == 4630 && !TocHasPageRefs(doc, *toc))
+        return Refuse(urNoPageRefs);
+    return true;
+}
+
+bool IndexRule(TDoc& doc, int32_t id)
+{
+    if (!FieldOfTypeAtSelection(doc, ftIndex))
+        return Refuse(urNoIndex);
+    return (id == 5330 || id == 5331) ? StartNotNoteText(doc) : true;
+}
+
+bool LockRule(TDoc& doc)
+{
+    if (!NoObjects(doc) || !NotHeaderFooter(doc))
+        return false;
+    const TCompoundFragment& locked = LockedRanges(doc);
+    const bool anyLocked = locked.Count() > 0 && !IsDocRangeEmpty(locked.GetRange(0));
+    return HasSelection(doc) || anyLocked ? true : Refuse(urNoSelection);
+}
+
+// kinds: bit 0 footnotes, bit 1 endnotes; exact: the other kind must not be selected.
+bool NotesSelectedRule(TDoc& doc, int kinds)
+{
+    if (kinds == 3)
+        return SelectedNoteBodies(doc, 3).empty() ? Refuse(urNoNoteSelected) : true;
+    const int other = 3 - kinds;
+    if (SelectedNoteBodies(doc, kinds).empty() || !SelectedNoteBodies(doc, other).empty())
+        return Refuse(urNoNoteSelectedOfKind[kinds]);
+    return true;
+}
+
+} // namespace
+
+bool ReferenceCommandEnabled(TDoc& doc, int32_t id, bool& handled)
+{
+    handled = true;
+    switch (id) {
+    case 3595: return DropCapRule(doc);
+    case 5050: case 5051: case 5052: case 5074: return NotHeaderFooter(doc) && NoObjects(doc);
+    case 5057: return NotesSelectedRule(doc, 2);
+    case 5058: return NotesSelectedRule(doc, 1);
+    case 5059: return NotesSelectedRule(doc, 3);
+    case 4601: case 4620: case 4630: case 4640: case 4645: case 4650: case 4655: return TocRule(doc, id);
+    case 5330: case 5331: case 5332: case 5333: case 5334: case 5335: return IndexRule(doc, id);
+    case 5350: return LockRule(doc);
+    default: handled = false; return true;
+    }
+}
+
+bool SameAsPreviousEnabled(TDoc& doc)
+{
+    if (!IsEditingHeaderFooter(doc))
+        return Refuse(urNoHeaderFooter);
+    return EditedHeaderFooterHasPrevious(doc) ? true : Refuse(urFirstHeaderFooter);
+}
