@@ -93,6 +93,7 @@ void TDocForm::EraseDragFeedback()
     if (Drags && Drags->Border.LineDrawn)
         InvertBorderLine(*this);
     ErasePictureFrame(*this);
+    EraseShapeFrames(*this);
 }
 
 void SelectListItems(TDocForm& f, TDocPos pos, int mode, bool toggle)

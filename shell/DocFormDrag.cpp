@@ -105,11 +105,8 @@ void TrackTextDrag(TDocForm& f, const TDocHitInfo& hit, bool posUsable)
     TDoc& doc = *f.Doc;
     if (!(EditFlags() & EditDragAndDrop) || IsRowEndOnlySelection(doc) || !HasSelection(doc))
         return;
-    POINT cursor{};
-    GetCursorPos(&cursor);
-    if (!(f.MouseFlags & mfDragStarted) &&
-        std::abs(cursor.x - f.DragStartCursorPos.x) < GetSystemMetrics(SM_CXDRAG) &&
-        std::abs(cursor.y - f.DragStartCursorPos.y) < GetSystemMetrics(SM_CYDRAG))
+    const POINT cursor = CursorNow();
+    if (!(f.MouseFlags & mfDragStarted) && !MovedDragDistance(f.DragStartCursorPos, cursor))
         return;
     f.StartAutoscroll();
     RECT area{};

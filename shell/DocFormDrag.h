@@ -50,12 +50,13 @@ struct TInlineResizeDrag {
 
 struct TShapeMoveDrag {
     int32_t Shape = 0;
-    POINT NewPos{NoHitPos, 0};
-    uint8_t Align = 0;
+    POINT NewPos{NoHitPos, 0};   // twips, page relative
+    uint8_t Align = 0;           // continuous views: 1 left, 2 centre, 3 right
     bool Shown = false;
     int32_t GrabX = 0, GrabY = 0;
     int32_t PageIndex = 0;
     int32_t TargetPar = -1, TargetOffset = -1;
+    std::vector<RECT> Frames;    // the outlines drawn, client pixels
 };
 
 struct TShapeResizeDrag {
@@ -64,7 +65,8 @@ struct TShapeResizeDrag {
     bool Shown = false;
     int32_t GrabX = 0, GrabY = 0;
     int32_t PageIndex = 0;
-    int32_t NewWidth = NoHitPos, NewHeight = 0;
+    int32_t NewWidth = NoHitPos, NewHeight = 0;   // twips
+    std::vector<RECT> Frames;
 };
 
 struct TWrapPointDrag {
@@ -103,6 +105,8 @@ struct TBorderRows {
     int32_t RightEdge = 0;       // leftmost right edge of the cells right of it
     int MaxCells = 1;
 };
+// The cell box starts a vertical merge that goes on in the rows below.
+bool MergeGoesOn(const TBox& cell);
 // A left or right border (4, 5) of a cell: the boundary and the rows that
 // share it; a bottom border (7): the row whose height it sets.
 bool CollectBorderRows(TDoc& doc, const TBox& cell, uint8_t borderKind, TBorderRows& out);
@@ -146,6 +150,44 @@ bool DeleteWrapVertex(TDocForm& f, int32_t vertex);
 void StartWrapPointDrag(TDocForm& f, const TDocHitInfo& hit);
 void TrackWrapPointDrag(TDocForm& f, int32_t x, int32_t y);
 void CommitWrapPointDrag(TDocForm& f);
+// The edges a sizing handle (1-8, from the top left by rows) moves.
+inline bool HandleMovesLeft(uint8_t h) { return h == 1 || h == 4 || h == 6; }
+inline bool HandleMovesRight(uint8_t h) { return h == 3 || h == 5 || h == 8; }
+inline bool HandleMovesTop(uint8_t h) { return h == 1 || h == 2 || h == 3; }
+inline bool HandleMovesBottom(uint8_t h) { return h == 6 || h == 7 || h == 8; }
+
+// Floating shapes. A drag starts at the press and follows the mouse only
+// beyond the system drag distance; the release changes every selected
+// shape as one "format picture" step (a move, a resize or an anchor move).
+void StartShapeMove(TDocForm& f, int32_t x, int32_t y, const TDocHitInfo& hit);
+void TrackShapeMove(TDocForm& f, int32_t x, int32_t y);
+void CommitShapeMove(TDocForm& f);
+void StartShapeResize(TDocForm& f, int32_t x, int32_t y, const TDocHitInfo& hit);
+void TrackShapeResize(TDocForm& f, int32_t x, int32_t y);
+void CommitShapeResize(TDocForm& f);
+void StartAnchorMove(TDocForm& f, const TDocHitInfo& hit);
+void TrackAnchorMove(TDocForm& f, int32_t x, int32_t y);
+void CommitAnchorMove(TDocForm& f);
+void EraseShapeFrames(TDocForm& f);
+// The end of a shape, anchor or wrap-point drag, committed or not: the
+// view stops showing a proposed anchor or a dragged outline point.
+void EndShapeDrags(TDocForm& f);
+
+// The twips positions a moving shape's edges snap to on a page: every box's
+// edges and inner edges, for either edge of a shape of the given size.
+std::vector<int32_t> CollectSnapPositions(const TBox& page, int32_t size, bool vertical);
+// A dragged value rounded to half a subdivision of the measurement unit,
+// unless the magnet or one of the magnets lies within 96 twips or nearer
+// than that grid point; with allowAlt and Alt held, the value itself.
+int32_t SnapTwipsToGrid(int32_t value, int32_t magnet, const std::vector<int32_t>* magnets, bool allowAlt);
+// The line nearest a page point (twips) among the page's lines of the
+// areas, not row ends, preferring the box nearest the point: the nearest
+// line starting above it; when lineAbove, a line starting exactly at the
+// point only when none starts above.
+class TLine;
+class TPage;
+TLine* FindAnchorLine(TDoc& doc, TPage& page, uint32_t areas, int32_t x, int32_t y, bool lineAbove);
+
 // A handle of a selected inline picture; false when it has no size to scale.
 bool StartInlineResize(TDocForm& f, int32_t x, int32_t y, const TDocHitInfo& hit);
 void TrackPictureResize(TDocForm& f, int32_t x, int32_t y);

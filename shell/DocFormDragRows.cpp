@@ -48,43 +48,186 @@ std::vector<TTableRow*> TableRowsOf(TDoc& doc, int32_t par)
     return rows;
 }
 
-// The cells of one side of the boundary scale so that the row's ends stay.
-void ScaleAcross(TableRowData& r, int l, int rc, int32_t boundary, int32_t moved)
+// Which cells of from..to scale: the selected ones of a row's mask, or all
+// when none of them is selected.
+std::vector<bool> ScaledCells(int n, int from, int to, const std::vector<bool>* mask)
+{
+    std::vector<bool> scaled(size_t(std::max(n, 0)), true);
+    if (!mask)
+        return scaled;
+    bool any = false;
+    for (int c = from; c <= to; ++c)
+        any = any || (*mask)[size_t(c)];
+    if (any)
+        for (int c = from; c <= to; ++c)
+            scaled[size_t(c)] = (*mask)[size_t(c)];
+    return scaled;
+}
+
+// The cells of one side of the boundary scale so that the row's ends stay,
+// widths rounded cell by cell from the outside in.
+void ScaleAcross(TableRowData& r, int l, int rc, int32_t boundary, int32_t moved, const std::vector<bool>* mask)
 {
     const int n = CellCountOf(r);
-    const int32_t left = r.Left, right = n > 0 ? r.Cells[n - 1].RightEdge : r.Left;
-    const int32_t leftSum = boundary - left, rightSum = right - boundary;
-    for (int c = 0; c < l; ++c)
-        if (leftSum > 0)
-            r.Cells[c].RightEdge =
-                left + int32_t(std::lround(double(r.Cells[c].RightEdge - left) * (moved - left) / leftSum));
-    if (l >= 0)
+    const int32_t right = n > 0 ? r.Cells[n - 1].RightEdge : r.Left;
+    std::vector<int32_t> widths(size_t(std::max(n, 0)));
+    for (int c = 0; c < n; ++c)
+        widths[size_t(c)] = r.Cells[c].RightEdge - CellLeftEdge(r, c);
+    auto scaledWidth = [&](const std::vector<bool>& scaled, int c, int32_t sum, int32_t target) {
+        const int32_t w = widths[size_t(c)];
+        return scaled[size_t(c)] && sum > 0 ? int32_t(std::lround(double(w) * target / sum)) : w;
+    };
+    if (l >= 0) {
+        const std::vector<bool> scaled = ScaledCells(n, 0, l, mask);
+        int32_t sum = 0;
+        for (int c = 0; c <= l; ++c)
+            sum += scaled[size_t(c)] ? widths[size_t(c)] : 0;
+        int32_t edge = r.Left;
+        for (int c = 0; c < l; ++c) {
+            edge += scaledWidth(scaled, c, sum, sum + moved - boundary);
+            r.Cells[c].RightEdge = edge;
+        }
         r.Cells[l].RightEdge = moved;
-    else
+    } else {
         r.Left = moved;
-    for (int c = rc; rc >= 0 && c < n - 1; ++c)
-        if (rightSum > 0)
-            r.Cells[c].RightEdge =
-                right - int32_t(std::lround(double(right - r.Cells[c].RightEdge) * (right - moved) / rightSum));
+    }
+    if (rc >= 0) {
+        const std::vector<bool> scaled = ScaledCells(n, rc, n - 1, mask);
+        int32_t sum = 0;
+        for (int c = rc; c < n; ++c)
+            sum += scaled[size_t(c)] ? widths[size_t(c)] : 0;
+        int32_t edge = right;
+        for (int c = n - 1; c > rc; --c) {
+            edge -= scaledWidth(scaled, c, sum, sum - (moved - boundary));
+            r.Cells[c - 1].RightEdge = edge;
+        }
+    }
 }
 
 // Ctrl: no scaled cell on the shrinking side falls below the minimum width.
-int32_t LimitScaledDelta(const TableRowData& r, int l, int rc, int32_t delta)
+int32_t LimitScaledDelta(const TableRowData& r, int l, int rc, int32_t delta, const std::vector<bool>* mask)
 {
     const int n = CellCountOf(r);
     const int from = delta < 0 ? 0 : rc, to = delta < 0 ? l : n - 1;
     if (from < 0 || to < from)
         return delta;
+    const std::vector<bool> scaled = ScaledCells(n, from, to, mask);
     int32_t sum = 0, smallest = INT32_MAX;
     for (int c = from; c <= to; ++c) {
+        if (!scaled[size_t(c)])
+            continue;
         const int32_t w = r.Cells[c].RightEdge - CellLeftEdge(r, c);
         sum += w;
         smallest = std::min(smallest, w);
     }
     if (smallest <= 0)
         return 0;
+    if (smallest == INT32_MAX)
+        return delta;
     const int32_t room = std::max<int32_t>(sum - int32_t(int64_t(sum) * MinCellTwips / smallest), 0);
     return delta < 0 ? std::max(delta, -room) : std::min(delta, room);
+}
+
+// The rows (indexes into the table's rows) of the vertical merge that the
+// continuation cell ending at edge in row k belongs to.
+std::vector<size_t> MergeRowsOf(const std::vector<TTableRow*>& all, size_t k, int32_t edge)
+{
+    auto cellAt = [&](size_t row) -> const TTableCell* {
+        const TableRowData& d = all[row]->Data();
+        for (int c = 0; c < CellCountOf(d); ++c)
+            if (NearlyEqualTwips(d.Cells[c].RightEdge, edge))
+                return &d.Cells[c];
+        return nullptr;
+    };
+    std::vector<size_t> out{k};
+    for (size_t j = k; j-- > 0;) {
+        const TTableCell* c = cellAt(j);
+        if (!c || !c->Merged)
+            break;
+        out.push_back(j);
+        if (c->MergeStart)
+            break;
+    }
+    for (size_t j = k + 1; j < all.size(); ++j) {
+        const TTableCell* c = cellAt(j);
+        if (!c || !IsContinuation(*c))
+            break;
+        out.push_back(j);
+    }
+    return out;
+}
+
+// Whether Shift (mode 1) or Ctrl (mode 2) can move the boundary of these
+// rows: every merge continuation on the side that changes must have its
+// whole merge among them, and Ctrl over merged cells needs rows of one
+// width. Ctrl with a selection the rows do not share alike scales only
+// the selected cells of each row (mode 3, masks per row).
+bool ModeFits(TDoc& doc, const std::vector<TTableRow*>& rows, const TableRowData* data, int32_t boundary, int& mode,
+              int32_t delta, std::vector<std::vector<bool>>& masks)
+{
+    const std::vector<TTableRow*> all = TableRowsOf(doc, rows.front()->FirstPar);
+    std::vector<bool> inRows(all.size(), false);
+    std::vector<size_t> index(rows.size(), 0);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const auto at = std::find(all.begin(), all.end(), rows[i]);
+        if (at == all.end())
+            return false;
+        index[i] = size_t(at - all.begin());
+        inRows[index[i]] = true;
+    }
+    bool merged = false;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const TableRowData& d = data[i];
+        int l = -1, rc = -1;
+        if (FindRowBoundary(d, boundary, l, rc) < 0)
+            continue;
+        const bool rightSide = mode == 1 || delta > 0;
+        const int from = rightSide ? rc : 0, to = rightSide ? CellCountOf(d) - 1 : l;
+        for (int c = std::max(from, 0); from >= 0 && c <= to; ++c) {
+            if (!IsContinuation(d.Cells[c]))
+                continue;
+            merged = true;
+            for (size_t j : MergeRowsOf(all, index[i], d.Cells[c].RightEdge))
+                if (!inRows[j])
+                    return false;
+        }
+    }
+    if (mode != 2)
+        return true;
+    if (merged) {
+        const int32_t left = data[0].Left, end = data[0].Cells[std::max(CellCountOf(data[0]) - 1, 0)].RightEdge;
+        for (size_t i = 1; i < rows.size(); ++i)
+            if (data[i].Left != left || data[i].Cells[std::max(CellCountOf(data[i]) - 1, 0)].RightEdge != end)
+                return false;
+    }
+    // A selection inside the table: the selected cells of each row.
+    if (!HasSelection(doc))
+        return true;
+    TDocRange bounds{};
+    SelectionOf(doc).GetBounds(bounds);
+    if (bounds.Start.Par < all.front()->FirstPar || bounds.End.Par > all.back()->RowEndPar)
+        return true;
+    masks.assign(rows.size(), {});
+    const TCompoundFragment& sel = SelectionOf(doc);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        masks[i].assign(size_t(CellCountOf(data[i])), false);
+        for (int k = 0; k < sel.Count(); ++k) {
+            const TDocRange& r = sel.GetRange(k);
+            for (int32_t p = std::max(r.Start.Par, rows[i]->FirstPar); p <= std::min(r.End.Par, rows[i]->RowEndPar - 1);
+                 ++p) {
+                const int32_t c = GetCellIndex(doc, p);
+                if (c >= 0 && size_t(c) < masks[i].size())
+                    masks[i][size_t(c)] = true;
+            }
+        }
+    }
+    for (size_t i = 1; i < masks.size(); ++i)
+        if (masks[i] != masks[0]) {
+            mode = 3;
+            return true;
+        }
+    masks.clear();
+    return true;
 }
 
 } // namespace
@@ -100,6 +243,13 @@ int FindRowBoundary(const TableRowData& row, int32_t boundary, int& leftCell, in
         }
     leftCell = rightCell = -1;
     return -1;
+}
+
+bool MergeGoesOn(const TBox& box)
+{
+    // The layout keeps the index of the merge's last row, not a count.
+    const auto& cell = static_cast<const TCellBox&>(box);
+    return box.Kind == bkCell && cell.Row && cell.MergeLastRow > cell.Row->RowNumber;
 }
 
 int32_t SectionTextHeight(TDoc& doc, int32_t par)
@@ -137,8 +287,8 @@ bool CollectBorderRows(TDoc& doc, const TBox& box, uint8_t borderKind, TBorderRo
     if (borderKind == 7) {
         // A vertical merge's bottom belongs to its last row; a row of
         // continuations only is set through the row above that owns a cell.
-        if (cell.MergeLastRow > 0)
-            at = std::min(rows.end() - 1, at + cell.MergeLastRow);
+        if (MergeGoesOn(cell) && cell.MergeLastRow < int32_t(rows.size()))
+            at = rows.begin() + cell.MergeLastRow;
         for (;; --at) {
             const TableRowData& d = (*at)->Data();
             bool owns = false;
@@ -229,21 +379,27 @@ bool CommitBorderRows(TDoc& doc, const std::vector<int32_t>& handles, const TBor
             r.Height = height;
     } else if (c.Kind == 2) {
         int32_t delta = c.NewBoundary - c.Boundary;
-        if (c.Mode == 0)
+        int mode = c.Mode;
+        std::vector<std::vector<bool>> masks;
+        // A mode the rows cannot follow becomes the plain move, silently.
+        if (mode != 0 && !ModeFits(doc, rows, data.get(), c.Boundary, mode, delta, masks))
+            mode = 0;
+        auto maskOf = [&](size_t i) { return mode == 3 ? &masks[i] : nullptr; };
+        if (mode == 0)
             delta = std::clamp(c.Boundary + delta, c.Low, c.High) - c.Boundary;
-        else if (c.Mode == 2)
+        else if (mode >= 2)
             for (size_t i = 0; i < rows.size(); ++i) {
                 int l = -1, rc = -1;
                 if (FindRowBoundary(data[i], c.Boundary, l, rc) >= 0)
-                    delta = LimitScaledDelta(data[i], l, rc, delta);
+                    delta = LimitScaledDelta(data[i], l, rc, delta, maskOf(i));
             }
         for (size_t i = 0; i < rows.size(); ++i) {
             TableRowData& r = data[i];
             int l = -1, rc = -1;
             if (FindRowBoundary(r, c.Boundary, l, rc) < 0)
                 continue;
-            if (c.Mode == 2) {
-                ScaleAcross(r, l, rc, c.Boundary, c.Boundary + delta);
+            if (mode >= 2) {
+                ScaleAcross(r, l, rc, c.Boundary, c.Boundary + delta, maskOf(i));
                 continue;
             }
             if (l >= 0)
@@ -251,7 +407,7 @@ bool CommitBorderRows(TDoc& doc, const std::vector<int32_t>& handles, const TBor
             else
                 r.Left += delta;
             // Shift: the cells to the right keep their widths.
-            if (c.Mode == 1)
+            if (mode == 1)
                 for (int k = rc; rc >= 0 && k < CellCountOf(r); ++k)
                     r.Cells[k].RightEdge += delta;
         }

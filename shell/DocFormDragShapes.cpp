@@ -57,11 +57,6 @@ TShapeProps* CopyProps(const TShape& shape)
     return props;
 }
 
-bool HandleMovesLeft(uint8_t h) { return h == 1 || h == 4 || h == 6; }
-bool HandleMovesRight(uint8_t h) { return h == 3 || h == 5 || h == 8; }
-bool HandleMovesTop(uint8_t h) { return h == 1 || h == 2 || h == 3; }
-bool HandleMovesBottom(uint8_t h) { return h == 6 || h == 7 || h == 8; }
-
 void InvertPictureFrame(TDocForm& f)
 {
     TInlineResizeDrag& d = DragsOf(f).Inline;
@@ -116,6 +111,8 @@ void TrackWrapPointDrag(TDocForm& f, int32_t x, int32_t y)
     if (p.x == d.Point.x && p.y == d.Point.y)
         return;
     d.Point = p;
+    // The painted outline takes the dragged point.
+    OutlineDrag = TOutlineDrag{true, d.VertexIndex, p.x, p.y};
     Repaint(*f.Doc);
 }
 

@@ -30,6 +30,7 @@
 #include "layout/ShapeLayout.h"
 #include "platform/Input.h"
 #include "shell/DocForm.h"
+#include "shell/DocFormDrag.h"
 
 // The row unit's twips tolerance (its header clashes with the controls' names).
 bool NearlyEqualTwips(int32_t a, int32_t b);
@@ -93,7 +94,7 @@ bool FindCellBorder(TDoc& doc, TBox& b, int32_t x, int32_t y, TDocHitInfo& info)
         if (c->Kind != bkCell || (c->Flags & bfMergedAway))
             continue;
         auto* cell = static_cast<TCellBox*>(c);
-        if (cell->CellIndex < 0 || cell->MergeLastRow > 0 || IsMergedCellContinuation(doc, cell->CellRange.Start.Par))
+        if (cell->CellIndex < 0 || MergeGoesOn(*cell) || IsMergedCellContinuation(doc, cell->CellRange.Start.Par))
             continue;
         const RECT r = BoxViewRect(*cell);
         const int32_t w = r.right - r.left, h = r.bottom - r.top;
@@ -633,7 +634,9 @@ bool TDocForm::HitTest(int32_t X, int32_t Y, TDocHitInfo& info, uint32_t areaSet
         if (through && !info.OnShapeBorder && !alt)
             info.Shape = 0;
     }
-    if (TShape* s = ShapeOfHandle(info.Shape); s && ShapeSelected(doc, *s)) {
+    // A marked shape taken along with selected text acts as part of that
+    // selection; a shape selected alone is grabbed for a move.
+    if (TShape* s = ShapeOfHandle(info.Shape); s && ShapeSelected(doc, *s) && HasSelection(doc)) {
         info.ObjectPos = info.Pos;
         info.OverSelection = true;
     }

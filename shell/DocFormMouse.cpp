@@ -48,6 +48,19 @@
 #include "shell/ShellHooks.h"
 #include "shell/StatusBar.h"
 
+POINT CursorNow()
+{
+    POINT p{};
+    GetCursorPos(&p);
+    return p;
+}
+
+bool MovedDragDistance(POINT from, POINT to)
+{
+    return std::abs(to.x - from.x) >= GetSystemMetrics(SM_CXDRAG) ||
+           std::abs(to.y - from.y) >= GetSystemMetrics(SM_CYDRAG);
+}
+
 namespace {
 
 void RunCommand(int32_t id)
@@ -76,19 +89,6 @@ uint32_t EditFlags()
 bool CtrlClickFollowsLinks()
 {
     return EditFlags() & 0x8000;
-}
-
-POINT CursorNow()
-{
-    POINT p{};
-    GetCursorPos(&p);
-    return p;
-}
-
-bool MovedDragDistance(POINT from, POINT to)
-{
-    return std::abs(to.x - from.x) >= GetSystemMetrics(SM_CXDRAG) ||
-           std::abs(to.y - from.y) >= GetSystemMetrics(SM_CYDRAG);
 }
 
 bool Followable(const TDocHitInfo& hit)
@@ -427,8 +427,10 @@ void LeftButtonDown(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
             DeleteWrapVertex(f, hit.WrapVertex);
         } else if (hit.WrapVertex >= 0 || hit.WrapEdge >= 1) {
             StartWrapPointDrag(f, hit);
-        } else if (hit.OnAnchor || hit.ShapeHandle > 0) {
-            // Anchor moves and shape resizing are not built: the press only selects.
+        } else if (hit.OnAnchor) {
+            StartAnchorMove(f, hit);
+        } else if (hit.ShapeHandle > 0) {
+            StartShapeResize(f, x, y, hit);
         } else if (hit.Shape && !hit.OverSelection) {
             TList* l = doc.SelectionLists[slSelectedShapes];
             const bool first = l && l->Count() > 0 && int32_t(l->Int(0)) == hit.Shape;
@@ -450,6 +452,8 @@ void LeftButtonDown(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
             ValidateActiveShape(doc);
             InvalidateMainUI();
             Repaint(doc);
+            if (SelectedShapeCount(doc) > 0)
+                StartShapeMove(f, x, y, hit);
         } else if (hit.OnTableMoveHandle || hit.OnTableSizeHandle || (hit.CellBorder && !hit.TableMarker.Kind)) {
             StartTableBorderDrag(f, x, y, hit, keys);
         } else if (hit.TableMarker.Kind) {
@@ -660,6 +664,12 @@ void MouseMove(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
             TrackPictureResize(f, x, y);
         if (f.MouseFlags & mfWrapPointDrag)
             TrackWrapPointDrag(f, x, y);
+        if (f.MouseFlags & mfShapeMove)
+            TrackShapeMove(f, x, y);
+        if (f.MouseFlags & mfShapeResize)
+            TrackShapeResize(f, x, y);
+        if (f.MouseFlags & mfAnchorMove)
+            TrackAnchorMove(f, x, y);
         if (f.DoubleClickTick && MovedDragDistance(f.DoubleClickCursorPos, now))
             f.DoubleClickTick = 0;
         if ((f.MouseFlags & mfSelecting) && posUsable &&
@@ -771,6 +781,12 @@ void LeftButtonUp(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
         CommitInlineResize(f);
     else if (flags & mfTableBorderDrag)
         CommitTableBorderDrag(f);
+    else if (flags & mfShapeMove)
+        CommitShapeMove(f);
+    else if (flags & mfShapeResize)
+        CommitShapeResize(f);
+    else if (flags & mfAnchorMove)
+        CommitAnchorMove(f);
     else if (flags & mfWrapPointDrag)
         CommitWrapPointDrag(f);
     if (flags & (mfSelecting | mfBlockSelecting)) {
@@ -924,7 +940,9 @@ constexpr TCursorImage CursorImages[] = {
     {ciSelectTableCell, "SelectTableCell", 26, 2}, {ciSelectTableCol, "SelectTableCol", 16, 30},
     {ciHSplit, "HSplit", 16, 16},            {ciVSplit, "VSplit", 16, 16},
     {ciMoveTable, "MoveTable", 16, 16},      {ciSelectPic, "SelectPic", 1, 1},
-    {ciMovePic, "MovePic", 16, 16},
+    {ciMovePic, "MovePic", 16, 16},         {ciMoveAnchor, "MoveAnchor", 1, 1},
+    {ciAddWrapPoint, "AddWrapPoint", 16, 16}, {ciDelWrapPoint, "DelWrapPoint", 16, 16},
+    {ciMoveWrapPoint, "MoveWrapPoint", 16, 16},
 };
 
 // Made on first use, freed with the program.

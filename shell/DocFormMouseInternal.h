@@ -12,6 +12,10 @@ class TDoc;
 class TDocForm;
 class TField;
 
+// The cursor in screen pixels, and whether it left the system drag
+// distance around a point.
+POINT CursorNow();
+bool MovedDragDistance(POINT from, POINT to);
 // A box's rectangle in view pixels.
 RECT BoxViewRect(const TBox& b);
 // The hit's table, marker and heading become the hover state (repainting

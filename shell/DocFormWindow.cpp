@@ -30,6 +30,7 @@
 #include "layout/Pages.h"
 #include "shell/DocDisp.h"
 #include "shell/DocForm.h"
+#include "shell/DocFormDrag.h"
 #include "shell/DocFormHint.h"
 #include "shell/DocFormSplit.h"
 #include "shell/Main.h"
@@ -164,6 +165,7 @@ void TDocForm::WndProc(TMessage& m)
                             mfAnchorMove | mfWrapPointDrag);
             if (GetCapture() == Handle())
                 ReleaseCapture();
+            EndShapeDrags(*this);
         }
         TCommandForm::WndProc(m);
         return;

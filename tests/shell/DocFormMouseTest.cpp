@@ -25,7 +25,11 @@
 #include "platform/GuiTesting.h"
 #include "platform/Input.h"
 #include "platform/Timer.h"
+#include "shell/DocFormDrag.h"
 #include "shell/DocFormHint.h"
+#include "foundation/Units.h"
+#include "layout/Line.h"
+#include "layout/PaintBox.h"
 #include "shell/DocFormMouse.h"
 #include "shell/DocFormMouseInternal.h"
 #include "platform/vcl/Menus.h"
@@ -845,6 +849,65 @@ TEST_F(DocFormTableDragTest, ColumnBorderDragsByKindAreOneStepEach)
     EXPECT_EQ(CountOperationsSince(Doc, before), 0);
 }
 
+TEST_F(DocFormTableDragTest, ShiftAndCtrlFallBackOrScaleOnlyTheSelectedCellsWhereRowsDiffer)
+{
+    const std::string head = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs24 ";
+    struct Case {
+        const char* name;
+        std::string rows;
+        const char16_t* border;   // the cell whose left (or right) border is dragged
+        uint8_t kind;
+        WPARAM keys;
+        int32_t dx;               // twips
+        std::vector<const char16_t*> selected;
+        std::vector<std::pair<const char16_t*, int32_t>> rightEdges;
+    };
+    const Case cases[] = {
+        {"Shift over a merge that goes on above the rows: a plain move",
+         "\\trowd\\trleft720\\cellx2880\\cellx5040\\clvmgf\\cellx7200 \\pard\\intbl A1\\cell B1\\cell C1\\cell\\row "
+         "\\trowd\\trleft720\\cellx3600\\cellx5040\\clvmrg\\cellx7200 \\pard\\intbl A2\\cell B2\\cell C2\\cell\\row ",
+         u"B2", 4, MK_SHIFT, -720, {}, {{u"A2", 2880}, {u"B2", 5040}, {u"C2", 7200}}},
+        {"Ctrl over a merge in rows of different widths: a plain move",
+         "\\trowd\\trleft720\\cellx2880\\cellx5040\\clvmgf\\cellx7200 \\pard\\intbl A1\\cell B1\\cell C1\\cell\\row "
+         "\\trowd\\trleft720\\cellx2880\\cellx5040\\clvmrg\\cellx7200\\cellx8640 "
+         "\\pard\\intbl A2\\cell B2\\cell C2\\cell D2\\cell\\row ",
+         u"B1", 4, MK_CONTROL, 720, {}, {{u"A1", 3600}, {u"A2", 3600}, {u"B2", 5040}, {u"C2", 7200}}},
+        {"Ctrl with different cells selected per row scales only those",
+         "\\trowd\\trleft720\\cellx2880\\cellx5040\\cellx7200 \\pard\\intbl A1\\cell B1\\cell C1\\cell\\row "
+         "\\trowd\\trleft720\\cellx2880\\cellx5040\\cellx7200 \\pard\\intbl A2\\cell B2\\cell C2\\cell\\row ",
+         u"B1", 4, MK_CONTROL, 720, {u"B1", u"C2"}, {{u"A1", 3600}, {u"B1", 5040}, {u"A2", 3600}, {u"B2", 5760}}},
+        {"Ctrl with the same cells selected in every row scales the whole side",
+         "\\trowd\\trleft720\\cellx2880\\cellx5040\\cellx7200 \\pard\\intbl A1\\cell B1\\cell C1\\cell\\row "
+         "\\trowd\\trleft720\\cellx2880\\cellx5040\\cellx7200 \\pard\\intbl A2\\cell B2\\cell C2\\cell\\row ",
+         u"B1", 4, MK_CONTROL, 720, {u"B1", u"B2"}, {{u"B1", 5400}, {u"B2", 5400}, {u"C2", 7200}}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Open(Write("rows" + std::to_string(n++) + ".rtf", head + c.rows + "\\pard After.\\par }")));
+        Doc = GetActiveDoc();
+        Form = FormOf(Doc);
+        Settle();
+        for (size_t i = 0; i < c.selected.size(); ++i) {
+            TDocRange r{};
+            GetCellRange(*Doc, ParOf(Doc, c.selected[i]), r);
+            if (i)
+                SaveSelection(*Doc);
+            SetSelection(*Doc, r.Start.Par, r.Start.Offset, i ? uint32_t(ssAddToSaved) : 0u, r.End.Offset, r.End.Par);
+        }
+        const RECT cell = CellRect(Form, Doc, ParOf(Doc, c.border));
+        const POINT border{c.kind == 4 ? cell.left : cell.right, (cell.top + cell.bottom) / 2};
+        ASSERT_EQ(Hit(border).CellBorder, c.kind);
+        const uint32_t before = GetLastOperationId(Doc);
+        DragFrom(border, TwipsToPixelsY(*Doc, c.dx), 0, c.keys);
+        EXPECT_EQ(CountOperationsSince(Doc, before), 1);
+        for (const auto& [text, right] : c.rightEdges) {
+            SCOPED_TRACE(zrv::platform::Utf16ToUtf8(text));
+            EXPECT_NEAR(Bounds(text).second, right, 20);
+        }
+    }
+}
+
 TEST_F(DocFormTableDragTest, ARowsBottomBorderSetsAnAtLeastHeightOnlyWhenDraggedDown)
 {
     const RECT a1 = CellRect(Form, Doc, ParOf(Doc, u"A1"));
@@ -987,7 +1050,7 @@ const std::string Png2x3 =
 
 // A floating picture in front of or behind the text, at the given twips;
 // wrap 4 wraps tightly around a square polygon.
-std::string ShapeDoc(int left, int top, int right, int bottom, bool behind, int wrap = 3)
+std::string ShapeDoc(int left, int top, int right, int bottom, bool behind, int wrap = 3, const std::string& more = "")
 {
     const std::string polygon =
         wrap == 4 ? "{\\sp{\\sn pWrapPolygonVertices}{\\sv 8;4;(0,0);(21600,0);(21600,21600);(0,21600)}}" : "";
@@ -996,14 +1059,14 @@ std::string ShapeDoc(int left, int top, int right, int bottom, bool behind, int 
            std::to_string(right) + "\\shpbottom" + std::to_string(bottom) +
            "\\shpbxcolumn\\shpbypara\\shpwr" + std::to_string(wrap) + "{\\sp{\\sn shapeType}{\\sv 75}}" + polygon +
            "{\\sp{\\sn fBehindDocument}{\\sv " + (behind ? "1" : "0") + "}}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip " + Png2x3 +
-           "}}}}}More text after the anchor.\\par }";
+           "}}}}}More text after the anchor.\\par " + more + "}";
 }
 
 class DocFormShapeHitTest : public ShellTest {
 protected:
-    void OpenShape(int left, int top, int right, int bottom, bool behind, int wrap = 3)
+    void OpenShape(int left, int top, int right, int bottom, bool behind, int wrap = 3, const std::string& more = "")
     {
-        ASSERT_TRUE(Open(Write("shape.rtf", ShapeDoc(left, top, right, bottom, behind, wrap))));
+        ASSERT_TRUE(Open(Write("shape.rtf", ShapeDoc(left, top, right, bottom, behind, wrap, more))));
         Doc = GetActiveDoc();
         Form = FormOf(Doc);
         Settle();
@@ -1245,6 +1308,150 @@ TEST_F(DocFormShapeHitTest, ShapeUnitsOfAShapeWithoutWidthAreRefused)
     Shape->Rect.bottom = Shape->Rect.top;
     EXPECT_FALSE(Form->PointToShapeUnits(Rect.left, Rect.top, p));
     Doc->ActiveShape = 0;
+}
+
+TEST(ShapeSnapping, ValuesSnapToTheGridUnlessAMagnetIsNear)
+{
+    const int32_t unit = MeasurementUnit;
+    MeasurementUnit = muInches;   // the grid is 1/16 inch, 90 twips
+    const std::vector<int32_t> magnets{1000, 5000};
+    struct Case {
+        const char* name;
+        int32_t value, magnet;
+        bool list;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"to the nearest grid point", 130, NoHitPos, false, 90},
+        {"halfway rounds away from zero", 135, NoHitPos, false, 180},
+        {"the magnet within 96 twips wins", 1090, 1000, false, 1000},
+        {"a far magnet loses to the grid", 1200, 1000, false, 1170},
+        {"the nearer of the listed magnets", 4950, 0, true, 5000},
+        {"an undefined magnet counts for nothing", 44, NoHitPos, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SnapTwipsToGrid(c.value, c.magnet, c.list ? &magnets : nullptr, false), c.expected);
+    }
+    MeasurementUnit = unit;
+}
+
+TEST_F(DocFormShapeHitTest, SnapPositionsTakeBothEdgesOfEveryBox)
+{
+    OpenShape(1440, 720, 4320, 2160, false);
+    TPage& page = *Shape->Page;
+    const std::vector<int32_t> xs = CollectSnapPositions(page, 500, false);
+    auto has = [&](int32_t v) { return std::find(xs.begin(), xs.end(), v) != xs.end(); };
+    const int32_t width = page.Width();
+    EXPECT_TRUE(has(0));
+    EXPECT_TRUE(has(width));
+    EXPECT_TRUE(has(width - 500)) << "the right edge of the shape on the page's edge";
+    // The body column's text edges, for either edge of the shape.
+    TLine* line = Doc->Par(0)->Lines->Obj<TLine>(0);
+    const TIntPoint o = line->Box->LocalToAncestorTwips(TIntPoint{0, 0}, &page);
+    EXPECT_TRUE(has(o.X + line->Box->Margins.Left));
+    EXPECT_TRUE(has(o.X + line->Box->Width() - line->Box->Margins.Right - 500));
+    EXPECT_EQ(std::count(xs.begin(), xs.end(), 0), 1) << "each position once";
+}
+
+TEST_F(DocFormShapeHitTest, FloatingShapesMoveResizeAndReanchorAsOneStepEach)
+{
+    InstallEditing();
+    OpenShape(1440, 0, 4320, 1440, false, 3,
+              "\\pard Second paragraph.\\par \\pard Third paragraph.\\par \\pard Fourth paragraph.\\par "
+              "\\pard Fifth paragraph.\\par \\pard Sixth paragraph.\\par ");
+    auto twips = [&](int px) { return PixelsToTwipsY(*Doc, px); };
+    // The client y halfway down a paragraph's first line.
+    auto lineMiddle = [&](int32_t par) {
+        TDocPos pos{par, 0, 0, 0};
+        LocatePosition(*Doc, pos, false);
+        TIntRect r{};
+        EXPECT_TRUE(GetCaretPixelRect(*Doc, pos, r));
+        return Form->DocToClient(POINT{0, (r.Top + r.Bottom) / 2}).y;
+    };
+    struct Case {
+        const char* name;
+        uint8_t handle;     // 0 the body, 9 the anchor mark
+        int dx, dy;
+        int32_t toPar;      // >= 0: dy takes the top (the anchor mark) to that paragraph's line
+        bool moves, sizes;  // the top-left follows the mouse; the bottom-right does
+        int32_t minWidth;   // > 0: the width it stops at
+    };
+    const RECT r0 = Shape->Rect;
+    const Case cases[] = {
+        {"the body moves the shape sideways", 0, 40, 0, -1, true, false, 0},
+        {"the body moves it down into another paragraph", 0, 0, 0, 2, true, false, 0},
+        {"the bottom-right handle resizes it in proportion", 8, 40, 20, -1, false, true, 0},
+        {"past the opposite edge 72 twips stay", 5, -1000, 0, -1, false, false, MinShapeSide},
+        {"the anchor mark takes it to another paragraph", 9, 0, 0, 3, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SelectShape();
+        Repaint(*Doc);
+        POINT from{(Rect.left + Rect.right) / 2, (Rect.top + Rect.bottom) / 2};
+        const POINT page = Form->DocToClient(POINT{Shape->Page->PixelBounds.Left, Shape->Page->PixelBounds.Top});
+        if (c.handle == 9) {
+            const TIntRect a = ViewOf(*Doc).AnchorMarkerRect;
+            ASSERT_EQ(ViewOf(*Doc).AnchorMarkerPage, Shape->Page->PageIndex);
+            from = POINT{page.x + (a.Left + a.Right) / 2, page.y + (a.Top + a.Bottom) / 2};
+            ASSERT_TRUE(Hit(from.x, from.y).OnAnchor);
+        } else if (c.handle) {
+            TShapeHandles handles;
+            GetHandleRects(GetShapePixelRect(*Shape), false, handles);
+            const RECT& h = handles.Rects[c.handle - 1];
+            from = POINT{page.x + (h.left + h.right) / 2, page.y + (h.top + h.bottom) / 2};
+            ASSERT_EQ(Hit(from.x, from.y).ShapeHandle, c.handle);
+        }
+        const int dy = c.toPar < 0 ? c.dy : lineMiddle(c.toPar) - (c.handle == 9 ? from.y : Rect.top);
+        const uint32_t before = GetLastOperationId(Doc);
+        SendMouse(Form->Handle(), MouseAction::Press, from.x, from.y, VK_LBUTTON);
+        SendMouse(Form->Handle(), MouseAction::Move, from.x + c.dx / 2, from.y + dy / 2, 0);
+        SendMouse(Form->Handle(), MouseAction::Move, from.x + c.dx, from.y + dy, 0);
+        Pump();
+        EXPECT_TRUE(Form->MouseFlags & (mfShapeMove | mfShapeResize | mfAnchorMove));
+        SendMouse(Form->Handle(), MouseAction::Release, from.x + c.dx, from.y + dy, VK_LBUTTON);
+        Settle();
+        EXPECT_FALSE(Form->MouseFlags & (mfShapeMove | mfShapeResize | mfAnchorMove));
+        EXPECT_EQ(CountOperationsSince(Doc, before), 1);
+        const RECT r = Shape->Rect;
+        // Snapping moves an edge by less than a grid step or a magnet's reach.
+        const int32_t mx = c.moves ? twips(c.dx) : 0, my = c.moves ? twips(dy) : 0;
+        const int32_t sx = c.sizes ? twips(c.dx) : 0, sy = c.sizes ? twips(dy) : 0;
+        EXPECT_NEAR(r.left - r0.left, mx, 100);
+        EXPECT_NEAR(r.top - r0.top, my, 100);
+        if (c.minWidth)
+            EXPECT_EQ(r.right - r.left, c.minWidth);
+        else
+            EXPECT_NEAR(r.right - r0.right, mx + sx, 100);
+        EXPECT_NEAR(r.bottom - r0.bottom, my + sy, 100);
+        ASSERT_NE(Shape->AnchorPar, nullptr);
+        EXPECT_EQ(Shape->AnchorPar->GetIndex(), std::max(c.toPar, 0));
+        EXPECT_EQ(BoxPaintState.DraggedAnchorParagraph, -1);
+        UndoStep(Doc, true);
+        Settle();
+        EXPECT_TRUE(Shape->Rect == r0);
+        EXPECT_EQ(Shape->AnchorPar->GetIndex(), 0);
+    }
+}
+
+TEST_F(DocFormShapeHitTest, ACancelledShapeMoveChangesNothingAndLeavesNoFrame)
+{
+    InstallEditing();
+    OpenShape(1440, 720, 4320, 2160, false);
+    const POINT c{(Rect.left + Rect.right) / 2, (Rect.top + Rect.bottom) / 2};
+    const RECT r0 = Shape->Rect;
+    const uint32_t before = GetLastOperationId(Doc);
+    SendMouse(Form->Handle(), MouseAction::Press, c.x, c.y, VK_LBUTTON);
+    SendMouse(Form->Handle(), MouseAction::Move, c.x + 50, c.y + 50, 0);
+    Pump();
+    ASSERT_TRUE(Form->Drags && Form->Drags->Move.Shown);
+    SendMessageW(Form->Handle(), WM_CANCELMODE, 0, 0);
+    EXPECT_FALSE(Form->Drags->Move.Shown);
+    SendMouse(Form->Handle(), MouseAction::Release, c.x + 50, c.y + 50, VK_LBUTTON);
+    Settle();
+    EXPECT_EQ(CountOperationsSince(Doc, before), 0);
+    EXPECT_TRUE(Shape->Rect == r0);
 }
 
 }
