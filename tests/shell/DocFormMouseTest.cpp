@@ -497,11 +497,24 @@ TEST_F(DocFormMouseTest, TheComposedPopupCopiesTheSectionMenus)
         return out;
     };
     std::unique_ptr<TPopupMenu> popup(ComposeContextPopup(ComposeContextMenu(csClipboard | csTextFormat | csField | csHyperlink)));
-    EXPECT_EQ(captions(popup.get()), (std::vector<std::string>{"Cu&t", "&Copy", "&Paste", "Pa&ste Options", "-", "&Font...",
-                                                               "P&aragraph...", "L&ist...", "-", "&Update Fields"}));
+    EXPECT_EQ(captions(popup.get()),
+              // Letters taken by a later section's items move to free ones.
+              (std::vector<std::string>{"Cu&t", "Cop&y", "&Paste", "Paste Optio&ns", "-", "&Font...", "Pa&ragraph...",
+                                        "L&ist...", "-", "&Update Fields", "&Edit Hyperlink...", "&Open Hyperlink",
+                                        "&Select Hyperlink", "&Copy Hyperlink", "De&activate Hyperlink",
+                                        "Con&vert Hyperlink to URL", "&Delete Hyperlink"}));
     EXPECT_EQ(popup->Items()->Items(1)->Tag, 3340);
+    // Every section has its menu; the note and list menus keep their own separators.
+    for (int bit = 0; bit < 16; ++bit) {
+        SCOPED_TRACE(ContextSectionMenu(uint16_t(1u << bit)));
+        popup.reset(ComposeContextPopup({ContextSectionMenu(uint16_t(1u << bit))}));
+        EXPECT_GT(popup->Items()->Count(), 0);
+    }
+    popup.reset(ComposeContextPopup(ComposeContextMenu(csClipboard | csFootnote)));
+    EXPECT_EQ(popup->Items()->Count(), 4 + 1 + 7);
+    EXPECT_EQ(popup->Items()->Items(10)->Caption, u"-");
     // A section without its menu leaves no separator behind.
-    popup.reset(ComposeContextPopup(ComposeContextMenu(csClipboard | csToc)));
+    popup.reset(ComposeContextPopup({"CLIPBRD", "-", "NOSUCHMENU"}));
     EXPECT_EQ(captions(popup.get()), (std::vector<std::string>{"Cu&t", "&Copy", "&Paste", "Pa&ste Options"}));
 }
 
