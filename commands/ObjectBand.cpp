@@ -406,7 +406,7 @@ TSection* NeighbourSection(TDoc& doc, TSection* section, int step)
     if (!section || !doc.Sections)
         return nullptr;
     const int i = doc.Sections->IndexOf(section) + step;
-    return i >= 0 && i < doc.Sections->Count() && doc.Sections->IndexOf(section) >= 0 ? doc.Sections->Obj<TSection>(i)
+    return i >= 0 && i < doc.Sections->Count() && doc.Sections->IndexOf(section) >= 0 ? doc.Sections.At(i)
                                                                                         : nullptr;
 }
 

@@ -71,6 +71,14 @@ void FreeObjectList(TList*& list)
     list = nullptr;
 }
 
+template <class T>
+void FreeObjectList(TListOf<T>& list)
+{
+    TList* items = list;
+    FreeObjectList(items);
+    list = nullptr;
+}
+
 void DeleteList(TList*& list)
 {
     delete list;
@@ -101,14 +109,14 @@ TDoc::TDoc(bool withWindow)
         Selections[i] = NewCompoundFragment();
     for (TList*& l : SelectionLists)
         l = NewList();
-    Paragraphs = NewList();
+    Paragraphs = TListOf<TPar>(NewList());
     WorkList = NewList();
     WorkBuffers[1] = NewMemory();
-    Shapes = NewList();
-    Rows = NewList();
+    Shapes = TListOf<TShape>(NewList());
+    Rows = TListOf<TTableRow>(NewList());
     if (DocServices.CreateStyleList)
         StyleList = DocServices.CreateStyleList(this);
-    Pages = NewList();
+    Pages = TListOf<TPage>(NewList());
     Zoom = 100;
     DefaultTab = 720;
     FFlagStack = new uint16_t[FlagStackStartEntries];
@@ -129,7 +137,7 @@ TDoc::TDoc(bool withWindow)
     Paragraphs->Add(first);
     StorySize[stMain] = 1;
 
-    Sections = NewList();
+    Sections = TListOf<TSection>(NewList());
     SectionRanges = NewList();
     if (DocServices.CreateDefaultSection)
         DocServices.CreateDefaultSection(this);
@@ -139,7 +147,7 @@ TDoc::TDoc(bool withWindow)
         f[cpVertScript] = 1;
     }
 
-    UndoHistory = NewList();
+    UndoHistory = TListOf<TOperation>(NewList());
     HistoryPos = -1;
     SavedMarker = -1;
     SafeCopyMarker = BackupMarker = INT32_MIN;
@@ -147,7 +155,7 @@ TDoc::TDoc(bool withWindow)
     PostActions[1] = new TPostActions;
     for (TList*& l : MarkerLists)
         l = NewList();
-    Markers = NewList();
+    Markers = TListOf<TField>(NewList());
     DetachedMarkers = NewList();
     Lists = NewList();
     SecondLists = NewList();
@@ -306,7 +314,7 @@ int32_t TDoc::ParCount() const
 
 TPar* TDoc::Par(int32_t index) const
 {
-    return Paragraphs->Obj<TPar>(index);
+    return Paragraphs.At(index);
 }
 
 int TDoc::StoryOfParagraph(int32_t index) const

@@ -2,19 +2,26 @@
 // One open document: paragraphs of four stories in one list, markers, style
 // list, selections, state flags and the pools it owns. Objects of the units
 // built on top of the core (sections, markers, lists, shapes, styles, undo
-// steps, view state, window) are held as TObject and freed through their
-// virtual destructors; those units create them.
+// steps, pages, view state, window) are held as TObject or in lists typed by
+// their class, which is only declared here, and freed through their virtual
+// destructors; those units create them.
 #include <cstdint>
 #include <string>
 
 #include "document/DocFlags.h"
 #include "document/Formats.h"
+#include "foundation/Lists.h"
 #include "platform/Object.h"
 
 class TCompoundFragment;
 class TDocProps;
+class TField;
+class TOperation;
+class TPage;
+class TSection;
+class TShape;
+class TTableRow;
 class TStyleList;
-class TList;
 class TMemory;
 class TPar;
 class TPostActions;
@@ -47,11 +54,11 @@ public:
     TDoc& operator=(const TDoc&) = delete;
 
     int32_t Serial = 0;
-    TList* Paragraphs = nullptr;          // TPar, story after story
+    TListOf<TPar> Paragraphs;             // story after story
     int32_t StorySize[StoryCount] = {};
-    TList* Sections = nullptr;            // section objects; at least one once the section unit runs
+    TListOf<TSection> Sections;           // at least one once the section unit runs
     TList* SectionRanges = nullptr;
-    TList* Markers = nullptr;             // marker objects (owned)
+    TListOf<TField> Markers;              // owned
     TList* DetachedMarkers = nullptr;     // taken out of the text, kept for undo (owned)
     TList* MarkerLists[MarkerListCount] = {}; // work lists of the marker index (not owning)
     TObject* BookmarkNames = nullptr;     // sorted string list of the marker index
@@ -59,12 +66,12 @@ public:
     TObject* IndexEntries = nullptr;
     TList* Lists = nullptr;               // list definitions (owned)
     TList* SecondLists = nullptr;
-    TList* Shapes = nullptr;              // floating shapes and pictures (owned)
-    TList* Rows = nullptr;                // table row records of the row-end codes (owned)
-    TList* Pages = nullptr;               // page boxes (owned); empty until pagination
+    TListOf<TShape> Shapes;               // floating shapes and pictures (owned)
+    TListOf<TTableRow> Rows;              // records of the row-end codes (owned)
+    TListOf<TPage> Pages;                 // owned; empty until pagination
     TStyleList* StyleList = nullptr;      // made by the style unit; points back to the document
 
-    TList* UndoHistory = nullptr;         // operations (owned)
+    TListOf<TOperation> UndoHistory;      // owned
     int32_t HistoryPos = -1;
     int32_t SavedMarker = -1;
     int32_t SafeCopyMarker = INT32_MIN;

@@ -38,13 +38,13 @@ TSectionIndex& SectionIndex(TDoc& doc)
 TSection* FirstSection(TDoc& doc)
 {
     EnsureDefaultSection(doc);
-    return doc.Sections->Obj<TSection>(0);
+    return doc.Sections.At(0);
 }
 
 TSection* LastSection(TDoc& doc)
 {
     EnsureDefaultSection(doc);
-    return doc.Sections->Obj<TSection>(doc.Sections->Count() - 1);
+    return doc.Sections.At(doc.Sections->Count() - 1);
 }
 
 int SortedIndexOf(TDoc& doc, const TSection* s)
@@ -275,11 +275,11 @@ void UpdateSectionRanges(TDoc& doc)
     const int n = doc.Sections->Count();
     const int32_t mainLast = doc.StoryLastParagraph(stMain);
     int32_t first = 0, number = 0;
-    TSection* last = doc.Sections->Obj<TSection>(n - 1);
+    TSection* last = doc.Sections.At(n - 1);
     if (n >= 2) {
         // A section that no break names holds no paragraphs.
         for (int i = 0; i < n - 1; ++i) {
-            TSection* s = doc.Sections->Obj<TSection>(i);
+            TSection* s = doc.Sections.At(i);
             s->FirstPar = s->LastPar = -1;
         }
         for (int32_t p = 0; p <= mainLast; ++p) {
@@ -298,7 +298,7 @@ void UpdateSectionRanges(TDoc& doc)
     last->Number = number;
     index.Sorted.clear();
     for (int i = 0; i < n; ++i)
-        index.Sorted.push_back(doc.Sections->Obj<TSection>(i));
+        index.Sorted.push_back(doc.Sections.At(i));
     std::stable_sort(index.Sorted.begin(), index.Sorted.end(),
                      [](const TSection* a, const TSection* b) { return a->FirstPar < b->FirstPar; });
     if (RecomputePageExtentsHook)
@@ -311,7 +311,7 @@ TSection* SectionOfParagraph(TDoc& doc, int32_t par)
     if (doc.Flag(dfColumnWidthsStale)) {
         doc.SetFlag(dfColumnWidthsStale, false);
         for (int i = 0; i < doc.Sections->Count(); ++i) {
-            TSection* s = doc.Sections->Obj<TSection>(i);
+            TSection* s = doc.Sections.At(i);
             ScaleColumnWidths(s->Format, GoverningSection(doc, s)->PageSetup);
         }
     }

@@ -580,7 +580,7 @@ std::vector<TShape*> SortShapesByStacking(TDoc& doc)
     if (!doc.Shapes)
         return shapes;
     for (int i = 0; i < doc.Shapes->Count(); ++i)
-        shapes.push_back(doc.Shapes->Obj<TShape>(i));
+        shapes.push_back(doc.Shapes.At(i));
     std::stable_sort(shapes.begin(), shapes.end(), [](TShape* a, TShape* b) {
         if (!a->Props || !b->Props)
             return !a->Props && b->Props;

@@ -346,7 +346,7 @@ int HistoryCount(const TDoc* doc)
 
 TOperation* HistoryStep(const TDoc* doc, int index)
 {
-    return doc->UndoHistory->Obj<TOperation>(index);
+    return doc->UndoHistory.At(index);
 }
 
 uint32_t GetLastOperationId(const TDoc* doc)

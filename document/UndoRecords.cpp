@@ -472,7 +472,7 @@ void TChangePageParamsOperation::Exchange()
     doc.SetFlag(dfColumnWidthsStale, true);
     if (doc.Sections)
         for (int i = 0; i < doc.Sections->Count(); ++i) {
-            TPageSetup& ps = doc.Sections->Obj<TSection>(i)->PageSetup;
+            TPageSetup& ps = doc.Sections.At(i)->PageSetup;
             ps.MirrorMargins = wide[0];
             ps.OddEvenPages = wide[1];
         }

@@ -224,7 +224,7 @@ void TFormatNotesOperation::Exchange()
         // Where endnotes go is one setting of the whole document.
         MarkChangedParagraph(&doc, 0);
         for (int i = 0; doc.Sections && i < doc.Sections->Count(); ++i)
-            doc.Sections->Obj<TSection>(i)->Endnotes.Position = endnotePosition;
+            doc.Sections.At(i)->Endnotes.Position = endnotePosition;
     }
     for (int k = 0; k < 2; ++k)
         if (!SameCharFormat(doc.NoteMarkFormat[k], RefFormats[k]))

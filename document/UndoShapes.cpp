@@ -108,7 +108,7 @@ void TRemoveShapeFromZOrderOperation::Exchange()
     const bool undoing = doc.Flag(dfUndoing);
     const int32_t removed = ZOf(*Shape);
     for (int i = 0; i < doc.Shapes->Count(); ++i) {
-        TShape* s = doc.Shapes->Obj<TShape>(i);
+        TShape* s = doc.Shapes.At(i);
         if (s == Shape || !s->Props || !InZOrder(*s))
             continue;
         if (!undoing && removed < ZOf(*s))

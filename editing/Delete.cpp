@@ -43,7 +43,7 @@ bool HasFloatingShapes(TDoc& doc)
 {
     if (doc.Shapes)
         for (int i = 0; i < doc.Shapes->Count(); ++i)
-            if (const TShape* s = doc.Shapes->Obj<TShape>(i); s->IsFloating() && !(s->Flags & shRemoved))
+            if (const TShape* s = doc.Shapes.At(i); s->IsFloating() && !(s->Flags & shRemoved))
                 return true;
     return false;
 }
@@ -170,7 +170,7 @@ void TDeleteCall::DropAnchoredShapes(const TDocPos& start, const TDocPos& end, b
         return;
     const int32_t last = pastEnd || end.Offset >= doc.GetParLength(end.Par) ? end.Par : end.Par - 1;
     for (int i = 0; i < doc.Shapes->Count() && last >= start.Par; ++i) {
-        TShape* sh = doc.Shapes->Obj<TShape>(i);
+        TShape* sh = doc.Shapes.At(i);
         if (!sh->IsFloating() || (sh->Flags & shRemoved) || !sh->AnchorPar)
             continue;
         const int32_t at = sh->AnchorPar->GetIndex();
@@ -329,7 +329,7 @@ void TDeleteCall::DeleteNotesAndHeaders(std::vector<TField*>& notes, const std::
     if (sectionsGone) {
         std::vector<int32_t> stillUsed;
         for (int i = 0; i < SectionCount(doc); ++i)
-            for (int32_t h : doc.Sections->Obj<TSection>(i)->HeadersFooters)
+            for (int32_t h : doc.Sections.At(i)->HeadersFooters)
                 if (h)
                     stillUsed.push_back(h);
         for (TSection* gone : sectionsSeen) {
@@ -379,7 +379,7 @@ TDeleteCall::TSectionsBefore TDeleteCall::NoteSections(const TDocPos& start, int
     s.Count = SectionCount(doc);
     if (story == stMain && s.Count > 1)
         for (int i = 0; i < s.Count; ++i)
-            s.Seen.push_back(doc.Sections->Obj<TSection>(i));
+            s.Seen.push_back(doc.Sections.At(i));
     s.First = s.Count > 0 ? SectionOfParagraph(doc, start.Par) : nullptr;
     if (s.First) {
         s.Format = s.First->Format;
@@ -481,7 +481,7 @@ void TDeleteCall::Range(TDocPos start, TDocPos end)
     const bool movedBack = PlaceCaretAfter(start, story);
     if (upkeep)
         EndMarkerUpkeep(doc, start, start);
-    TSection* holder = SectionCount(doc) > 0 ? doc.Sections->Obj<TSection>(SectionCount(doc) - 1) : nullptr;
+    TSection* holder = SectionCount(doc) > 0 ? doc.Sections.At(SectionCount(doc) - 1) : nullptr;
     if (!(flags & dlNoSectionTransfer) && reachedEnd && sections.Count > 1 && sections.FirstLast >= start.Par &&
         holder && holder != sections.First)
         GiveFirstSectionSettings(holder, sections.Format, sections.Setup);

@@ -109,7 +109,7 @@ void CheckDropCaps(TDoc& doc, int32_t par)
     // Most documents have none: no index rebuild on every keystroke then.
     bool any = false;
     for (int i = 0; i < doc.Markers->Count() && !any; ++i)
-        any = doc.Markers->Obj<TField>(i)->Kind == mkDropCap;
+        any = doc.Markers.At(i)->Kind == mkDropCap;
     if (!any)
         return;
     TDocRange whole{};

@@ -615,7 +615,7 @@ void RefreshPageDependentFields(TDoc& doc, bool force)
         UpdateSectionRanges(doc);
         if (doc.Sections)
             for (int i = 0; i < doc.Sections->Count(); ++i) {
-                TSection* s = doc.Sections->Obj<TSection>(i);
+                TSection* s = doc.Sections.At(i);
                 UpdateSectionPages(doc, s);
                 s->PageCount = s->LastPage >= s->FirstPage ? s->LastPage - s->FirstPage + 1 : 1;
             }

@@ -127,7 +127,7 @@ void Enter(TDoc& doc, TField* marker, int32_t page)
     TOperation* op = BeginOperation(&doc, onHeaderAndFooter);
     editops::TLease selection = editops::Lease(CloneCompoundFragment(SelectionOf(doc)));
     EnsureDefaultSection(doc);
-    TSection* first = doc.Sections->Obj<TSection>(0);
+    TSection* first = doc.Sections.At(0);
     int32_t slots[HeaderFooterCount];
     std::copy(std::begin(first->HeadersFooters), std::end(first->HeadersFooters), slots);
     auto* stories = new TInsertStoryParsOperation(&doc, stHeaders);
@@ -329,7 +329,7 @@ bool SideTakesNumbers(TDoc& doc, int side)
     FieldIndexOf(doc);
     for (int i = 0; i < doc.Sections->Count(); ++i)
         for (int slot : SideSlots[side])
-            if (TField* m = SlotMarker(*doc.Sections->Obj<TSection>(i), slot)) {
+            if (TField* m = SlotMarker(*doc.Sections.At(i), slot)) {
                 const TDocRange r = GetFieldRange(doc, *m);
                 for (int32_t p = r.Start.Par; p <= r.End.Par && p < doc.ParCount(); ++p)
                     if (!HoldsOnlyPageNumber(doc, p))
@@ -409,7 +409,7 @@ void InsertPageNumbers(TDoc& doc)
 
     // First step: the page setup the numbers need.
     TOperation* op = BeginNumbersStep(doc);
-    TSection* first = doc.Sections->Obj<TSection>(0);
+    TSection* first = doc.Sections.At(0);
     TPageSetup request = first->PageSetup;
     if (o.Alignment == 3 || o.Alignment == 4)
         request.OddEvenPages = 1;
@@ -432,7 +432,7 @@ void InsertPageNumbers(TDoc& doc)
     op = BeginNumbersStep(doc);
     for (int i = 0; i < doc.Sections->Count(); ++i)
         for (int slot : SideSlots[side])
-            if (TField* m = SlotMarker(*doc.Sections->Obj<TSection>(i), slot)) {
+            if (TField* m = SlotMarker(*doc.Sections.At(i), slot)) {
                 FieldIndexOf(doc);
                 const TDocRange r = GetFieldRange(doc, *m);
                 for (int32_t p = std::min(r.End.Par, doc.ParCount() - 1); p >= r.Start.Par; --p)
@@ -441,7 +441,7 @@ void InsertPageNumbers(TDoc& doc)
                                         TDocPos{p, doc.GetParLength(p) - 1, 0, 0});
             }
     for (int i = 0; i < doc.Sections->Count(); ++i) {
-        const TSection& s = *doc.Sections->Obj<TSection>(i);
+        const TSection& s = *doc.Sections.At(i);
         TField* odd = SlotMarker(s, SideSlots[side][0]);
         TField* even = SlotMarker(s, SideSlots[side][1]);
         TField* firstPage = SlotMarker(s, SideSlots[side][2]);

@@ -227,7 +227,7 @@ void KeepMarkersAcrossMove(TDoc& doc, bool save)
             return;
         RebuildFieldIndex(doc);
         for (int i = 0; i < doc.Markers->Count(); ++i) {
-            TField* f = doc.Markers->Obj<TField>(i);
+            TField* f = doc.Markers.At(i);
             const TDocRange& r = f->Range;
             if (r.Start.Par < 0 || r.Start.Par >= doc.ParCount() || r.End.Par < 0 || r.End.Par >= doc.ParCount())
                 continue;

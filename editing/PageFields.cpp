@@ -27,7 +27,7 @@ constexpr size_t MaxResultLength = 256;
 TSection* PreviousSection(TDoc& doc, TSection* s)
 {
     const int i = doc.Sections->IndexOf(s);
-    return i > 0 ? doc.Sections->Obj<TSection>(i - 1) : nullptr;
+    return i > 0 ? doc.Sections.At(i - 1) : nullptr;
 }
 
 // The section a page was laid out for; the document's page ranges of the
@@ -35,7 +35,7 @@ TSection* PreviousSection(TDoc& doc, TSection* s)
 TSection* SectionOfPageInHand(TDoc& doc, int32_t pageIndex)
 {
     if (doc.Pages && pageIndex >= 0 && pageIndex < doc.Pages->Count())
-        if (TSection* s = doc.Pages->Obj<TPage>(pageIndex)->Section)
+        if (TSection* s = doc.Pages.At(pageIndex)->Section)
             return s;
     return SectionOfPage(doc, pageIndex);
 }

@@ -172,7 +172,7 @@ bool TPasteJob::OpenMemory(const uint8_t* data, int32_t size, int32_t format)
     {
         std::vector<std::u16string>& reserved = DocFileState(PasteDoc).ReservedBookmarkNames;
         for (int i = 0; i < Target.Markers->Count(); ++i) {
-            const TField* f = Target.Markers->Obj<TField>(i);
+            const TField* f = Target.Markers.At(i);
             if (f->Kind == mkBookmark && !f->Text.empty())
                 reserved.push_back(f->Text);
         }
@@ -822,7 +822,7 @@ bool InsertDocument(TDoc& doc, TDoc& source, int32_t paragraphs, TMemory& stream
 
     // Floating shapes and the objects the taken paragraphs carry become the document's.
     for (int i = source.Shapes->Count() - 1; i >= 0; --i) {
-        auto* shape = source.Shapes->Obj<TShape>(i);
+        auto* shape = source.Shapes.At(i);
         source.Shapes->Delete(i);
         shape->Doc = &doc;
         doc.Shapes->Add(shape);

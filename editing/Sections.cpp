@@ -103,7 +103,7 @@ TSameAsPreviousTarget FindSameAsPreviousTarget(TDoc& doc)
     t.Section = SectionOfPage(doc, std::max(v.EditedPage, 0));
     t.Index = t.Section ? doc.Sections->IndexOf(t.Section) : -1;
     for (int i = t.Index; i >= 0 && t.Slot < 0; --i)
-        t.Slot = SlotOf(*doc.Sections->Obj<TSection>(i), v.EditedHeaderFooter);
+        t.Slot = SlotOf(*doc.Sections.At(i), v.EditedHeaderFooter);
     return t;
 }
 
@@ -124,7 +124,7 @@ int32_t StoryAsStream(TDoc& doc, TField& marker, TMemory& stream)
     TDocFileState& state = DocFileState(hidden.get());
     state.SuppressOpenError = true;
     for (int i = 0; i < doc.Markers->Count(); ++i)
-        if (const TField* f = doc.Markers->Obj<TField>(i); f->Kind == mkBookmark && !f->Text.empty())
+        if (const TField* f = doc.Markers.At(i); f->Kind == mkBookmark && !f->Text.empty())
             state.ReservedBookmarkNames.push_back(f->Text);
     TDocOpeningOptions open;
     InitOpeningOptions(open, rtf.Data(), rtf.Length());
@@ -204,7 +204,7 @@ void ToggleSameAsPreviousRoutine(TDoc& doc)
         DeleteFragments(doc, nullptr, TDocPos{r.Start.Par, 0, 0, 0}, 0, end);
         v.EditedHeaderFooter = nullptr;
         for (int i = t.Index - 1; i >= 0 && !v.EditedHeaderFooter; --i)
-            v.EditedHeaderFooter = SlotField(*doc.Sections->Obj<TSection>(i), t.Slot);
+            v.EditedHeaderFooter = SlotField(*doc.Sections.At(i), t.Slot);
     }
     if (v.EditedHeaderFooter) {
         FieldIndexOf(doc);

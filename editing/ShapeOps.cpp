@@ -218,7 +218,7 @@ int32_t GetNextZOrder(TDoc& doc, uint8_t layer)
     const int n = doc.Shapes->Count();
     if (layer != 3) {
         for (int i = n - 1; i >= 0; --i) {
-            const TShape* s = doc.Shapes->Obj<TShape>(i);
+            const TShape* s = doc.Shapes.At(i);
             if (InZOrder(*s))
                 return s->StoryKind == 3 ? 0 : s->Props->ZOrder + 1;
         }
@@ -226,7 +226,7 @@ int32_t GetNextZOrder(TDoc& doc, uint8_t layer)
     }
     int32_t next = 0;
     for (int i = 0; i < n; ++i) {
-        const TShape* s = doc.Shapes->Obj<TShape>(i);
+        const TShape* s = doc.Shapes.At(i);
         if (!InZOrder(*s))
             continue;
         if (s->StoryKind != 3)
@@ -256,7 +256,7 @@ TShape* FindLeastRecentlyUsedPicture(TDoc& doc, const TShape* skip)
 {
     TShape* least = nullptr;
     for (int i = 0; i < doc.Shapes->Count(); ++i) {
-        TShape* s = doc.Shapes->Obj<TShape>(i);
+        TShape* s = doc.Shapes.At(i);
         if (s == skip || !s->Picture || !s->Picture->IsLoaded())
             continue;
         if (!least || s->Picture->PaintCount < least->Picture->PaintCount)
@@ -273,8 +273,8 @@ void FormatShapes(TDoc& doc, const TList& shapes, uint8_t mode, const void* data
         SortShapesByStacking(doc);
         std::vector<TShape*> order;
         for (int i = 0; i < doc.Shapes->Count(); ++i)
-            if (shapes.IndexOf(doc.Shapes->Obj<TShape>(i)) >= 0)
-                order.push_back(doc.Shapes->Obj<TShape>(i));
+            if (shapes.IndexOf(doc.Shapes.At(i)) >= 0)
+                order.push_back(doc.Shapes.At(i));
         if (direction == zoForward || direction == zoToBack)
             std::reverse(order.begin(), order.end());
         for (TShape* s : order) {

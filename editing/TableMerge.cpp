@@ -65,7 +65,7 @@ void ForEachCellBox(TDoc& doc, F&& f)
         }
     };
     for (int i = 0; i < doc.Pages->Count(); ++i)
-        TWalk::Box(doc.Pages->Obj<TBox>(i), f);
+        TWalk::Box(doc.Pages.At(i), f);
 }
 
 // The laid-out height of the cell box holding par's cell; 0 when not laid out.
@@ -514,7 +514,7 @@ std::vector<TRowMeasure> MeasureRowHeights(TDoc& doc, int32_t tablePar, const st
         return out;
     std::vector<TTableBox*> boxes;
     for (int i = 0; i < doc.Pages->Count(); ++i)
-        CollectTableBoxes(doc.Pages->Obj<TBox>(i), boxes);
+        CollectTableBoxes(doc.Pages.At(i), boxes);
     bool counted = false;
     for (TTableBox* t : boxes) {
         if (t->FirstParagraph < table.Start.Par || t->FirstParagraph > table.End.Par)

@@ -2,6 +2,7 @@
 // The program's list of pointer-sized items (object references, pointers or
 // plain integers), the pool of released lists, index sorting through
 // callbacks, and sorted sets of UTF-16 code units.
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <type_traits>
@@ -140,6 +141,26 @@ private:
     int32_t FCount = 0;
     void** FItems = FInline;
     bool FView = false;
+};
+
+// A list whose items are all objects of one class, for members whose element
+// type the declaration should say. It only names a TList (lists are pooled
+// and swapped in and out whole), converts to one wherever a TList* is wanted,
+// and is made from one only explicitly.
+template <class T>
+class TListOf {
+public:
+    TListOf() = default;
+    TListOf(std::nullptr_t) {}
+    explicit TListOf(TList* list) : FList(list) {}
+
+    operator TList*() const { return FList; }
+    TList* operator->() const { return FList; }
+    TList& operator*() const { return *FList; }
+    T* At(int i) const { return FList->Obj<T>(i); }
+
+private:
+    TList* FList = nullptr;
 };
 
 // Sorted set of UTF-16 code units.

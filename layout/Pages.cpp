@@ -99,7 +99,7 @@ void DropHeadersAndFooters(TPage& page)
 void RefreshPagePixels(TDoc& doc)
 {
     for (int i = 0; doc.Pages && i < doc.Pages->Count(); ++i) {
-        TPage& page = *doc.Pages->Obj<TPage>(i);
+        TPage& page = *doc.Pages.At(i);
         page.UpdatePixelGeometry();
         MoveChildPixelsUp(page, TwipsToPixelsY(doc, page.CropTop));
     }
@@ -145,7 +145,7 @@ void GetDraftWidths(TDoc& doc, int32_t& margin, int32_t& textWidth, int32_t& wra
     } else {
         textWidth = 0;
         for (int i = 0; i < doc.Sections->Count(); ++i)
-            textWidth = std::max(textWidth, doc.Sections->Obj<TSection>(i)->PageSetup.TextWidth);
+            textWidth = std::max(textWidth, doc.Sections.At(i)->PageSetup.TextWidth);
         if (!textWidth)
             textWidth = 9360;
     }
@@ -170,7 +170,7 @@ void GetDraftWidths(TDoc& doc, int32_t& margin, int32_t& textWidth, int32_t& wra
     textWidth = std::max(textWidth, hi - lo);
     // So do floating shapes wider than it.
     for (int i = 0; doc.Shapes && i < doc.Shapes->Count(); ++i) {
-        const TShape* sh = doc.Shapes->Obj<TShape>(i);
+        const TShape* sh = doc.Shapes.At(i);
         if (!sh || !sh->Props || sh->Props->WrapMode == wmInline)
             continue;
         const RECT& r = sh->Props->Stored;
@@ -258,11 +258,11 @@ void ArrangePages(TDoc& doc)
     const int32_t prevExtentH = v.ViewExtent.Y;
     const int32_t slots = v.PaginatedToEnd ? count + shift : 0x7FFFFFFF;
     int32_t lastNonEmptyH = 0;
-    TSection* first = doc.Sections->Count() ? doc.Sections->Obj<TSection>(0) : nullptr;
+    TSection* first = doc.Sections->Count() ? doc.Sections.At(0) : nullptr;
     int32_t extentH = 0;
     for (int32_t slot = 0; slot < slots; ++slot) {
         const int32_t pageIndex = slot - shift;
-        TPage* page = pageIndex >= 0 && pageIndex < count ? doc.Pages->Obj<TPage>(pageIndex) : nullptr;
+        TPage* page = pageIndex >= 0 && pageIndex < count ? doc.Pages.At(pageIndex) : nullptr;
         int32_t h;
         if (titleAlone && slot == 0) {
             h = 0;

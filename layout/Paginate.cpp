@@ -58,7 +58,7 @@ int ShapePassLimit(const TDoc& doc)
 
 TPage* LastPage(TDoc& doc)
 {
-    return doc.Pages->Count() ? doc.Pages->Obj<TPage>(doc.Pages->Count() - 1) : nullptr;
+    return doc.Pages->Count() ? doc.Pages.At(doc.Pages->Count() - 1) : nullptr;
 }
 
 // The paragraphs of a note story whose notes are not hidden under a collapsed
@@ -92,7 +92,7 @@ TCompoundFragment* ShownNoteRanges(TDoc& doc, int story)
 TLine* LastBodyLine(TDoc& doc)
 {
     for (int i = doc.Pages->Count() - 1; i >= 0; --i)
-        if (TLine* l = doc.Pages->Obj<TPage>(i)->GetLastLine(AreaBit(arBody)))
+        if (TLine* l = doc.Pages.At(i)->GetLastLine(AreaBit(arBody)))
             return l;
     return nullptr;
 }
@@ -399,7 +399,7 @@ void ColumnGeometry(TPage* page, TSection* s, TBox* band, TBox* column, int inde
 void CollectSectionEndnotes(TPage* page, TSection* s)
 {
     TDoc& doc = *page->Doc;
-    if (s->PageSetup.SuppressEndnotes && s != doc.Sections->Obj<TSection>(doc.Sections->Count() - 1))
+    if (s->PageSetup.SuppressEndnotes && s != doc.Sections.At(doc.Sections->Count() - 1))
         return;
     int32_t from = s->FirstPar;
     for (TSection* t = s; t->FirstPar > 0;) {
@@ -470,7 +470,7 @@ int FillBand(TPaginateRun& run, TPage* page, int32_t maxHeight, bool& bandEmpty)
                 page->NextFootnoteNumber = lp->NextFootnoteNumber;
                 page->NextEndnoteNumber = lp->NextEndnoteNumber;
             } else if (!last) {
-                TSection* first = doc.Sections->Obj<TSection>(0);
+                TSection* first = doc.Sections.At(0);
                 page->NextFootnoteNumber = std::max(1, first->Footnotes.StartNumber);
                 page->NextEndnoteNumber = std::max(1, first->Endnotes.StartNumber);
             }
@@ -567,7 +567,7 @@ int FillBand(TPaginateRun& run, TPage* page, int32_t maxHeight, bool& bandEmpty)
                 FlowPendingNotes(column, 1);
                 FlowPendingNotes(column, 2);
             } else {
-                TSection* first = doc.Sections->Obj<TSection>(0);
+                TSection* first = doc.Sections.At(0);
                 if (first->Endnotes.Position == 3) {
                     const int32_t e1 = doc.StoryFirstParagraph(stEndnotes), e2 = doc.StoryLastParagraph(stEndnotes);
                     if (doc.StorySize[stEndnotes] > 0 && e2 >= e1 && !page->PendingEndnotes) {
@@ -961,7 +961,7 @@ bool PageLinesIntact(TPage* page)
 bool ParityMatters(TDoc& doc)
 {
     for (int i = 0; i < doc.Sections->Count(); ++i) {
-        const TSection* s = doc.Sections->Obj<TSection>(i);
+        const TSection* s = doc.Sections.At(i);
         if (s->PageSetup.OddEvenPages || s->PageSetup.MirrorMargins || s->Format.BreakKind == 2 ||
             s->Format.BreakKind == 3)
             return true;
@@ -1132,7 +1132,7 @@ void Paginate(TDoc& doc, int32_t fromPage, int32_t toPage)
     TOldPages old;
     old.FirstIndex = fromPage;
     for (int32_t i = fromPage; i < count; ++i)
-        old.Pages.push_back(doc.Pages->Obj<TPage>(i));
+        old.Pages.push_back(doc.Pages.At(i));
     doc.Pages->SetCount(fromPage);
     view.PaginatedToEnd = 0;
     view.BackgroundLimitReached = 0;
@@ -1236,7 +1236,7 @@ void Paginate(TDoc& doc, int32_t fromPage, int32_t toPage)
         // Laying the story out for other pages moved its shapes there.
         if (TPage* ep = PageAt(doc, view.EditedPage); ep && doc.Shapes)
             for (int i = 0; i < doc.Shapes->Count(); ++i) {
-                TShape* s = doc.Shapes->Obj<TShape>(i);
+                TShape* s = doc.Shapes.At(i);
                 const int32_t a = s && s->AnchorPar ? s->AnchorPar->GetIndex() : -1;
                 if (a >= editedFirst && a <= editedLast)
                     s->Page = ep;
@@ -1263,7 +1263,7 @@ void PaginateAll(TDoc& doc)
 void ClearPages(TDoc& doc)
 {
     for (int i = doc.Pages->Count() - 1; i >= 0; --i)
-        ReleaseBox(doc.Pages->Obj<TBox>(i));
+        ReleaseBox(doc.Pages.At(i));
     doc.Pages->Clear();
     ViewOf(doc).PaginatedToEnd = 0;
 }
@@ -1286,7 +1286,7 @@ void UpdateMaxPageExtents(TDoc& doc)
     v.MaxPageWidth = v.MaxPageHeight = v.MaxTextWidth = 0;
     const int n = doc.Sections->Count();
     for (int i = 0; i < n; ++i) {
-        TSection* s = doc.Sections->Obj<TSection>(i);
+        TSection* s = doc.Sections.At(i);
         bool starts = true;
         if (s->FirstPar > 0) {
             TSection* before = SectionOfParagraph(doc, s->FirstPar - 1);
@@ -1309,7 +1309,7 @@ int32_t PageCount(TDoc& doc)
 
 TPage* PageAt(TDoc& doc, int32_t index)
 {
-    return index >= 0 && index < doc.Pages->Count() ? doc.Pages->Obj<TPage>(index) : nullptr;
+    return index >= 0 && index < doc.Pages->Count() ? doc.Pages.At(index) : nullptr;
 }
 
 void RelayoutHeaderFooter(TPage* page, TField* field)
@@ -1339,21 +1339,21 @@ void InstallPaginationServices()
 {
     UpdateSectionPagesHook = [](TDoc& doc, TSection* only) {
         if (doc.Sections->Count() == 1) {
-            TSection* s = doc.Sections->Obj<TSection>(0);
+            TSection* s = doc.Sections.At(0);
             s->FirstPage = doc.Pages->Count() ? 0 : INT32_MAX;
             s->LastPage = doc.Pages->Count() - 1;
             s->PageCount = std::max(1, doc.Pages->Count());
             return;
         }
         for (int i = 0; i < doc.Sections->Count(); ++i) {
-            TSection* s = doc.Sections->Obj<TSection>(i);
+            TSection* s = doc.Sections.At(i);
             if (only && s != only)
                 continue;
             s->FirstPage = INT32_MAX;
             s->LastPage = INT32_MIN;
         }
         for (int i = 0; i < doc.Pages->Count(); ++i) {
-            TPage* p = doc.Pages->Obj<TPage>(i);
+            TPage* p = doc.Pages.At(i);
             TSection* s = p->GetSection();
             if (!s)
                 s = p->Section;
@@ -1363,7 +1363,7 @@ void InstallPaginationServices()
             s->LastPage = std::max(s->LastPage, i);
         }
         for (int i = 0; i < doc.Sections->Count(); ++i) {
-            TSection* s = doc.Sections->Obj<TSection>(i);
+            TSection* s = doc.Sections.At(i);
             if ((!only || s == only) && s->LastPage >= s->FirstPage)
                 s->PageCount = s->LastPage - s->FirstPage + 1;
         }

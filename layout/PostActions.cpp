@@ -81,7 +81,7 @@ public:
             SetDocPos(par, 0, pos);
             TField* marker = FindMarkerOfKindAt(doc, pos, mkHeaderFooter);
             for (int i = 0; marker && i < doc.Pages->Count() && page < 0; ++i) {
-                const TPage* p = doc.Pages->Obj<TPage>(i);
+                const TPage* p = doc.Pages.At(i);
                 if (p->HeaderField == marker || p->FooterField == marker)
                     page = i;
             }
@@ -110,7 +110,7 @@ public:
         if (page > 0)
             --page;
         if (pa->FirstPage == NoPage || pa->FirstPage > page) {
-            while (page > 0 && CarriesNotes(doc.Pages->Obj<TPage>(page - 1)))
+            while (page > 0 && CarriesNotes(doc.Pages.At(page - 1)))
                 --page;
             pa->FirstPage = page;
         }

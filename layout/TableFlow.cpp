@@ -163,7 +163,7 @@ void FindPreviousTablePart(TTableBox* tb, std::vector<TCellBox*>& out)
         return;
     TTableBox* prev = nullptr;
     for (int i = doc.Pages->Count() - 1; i >= 0 && !prev; --i)
-        prev = FindInBox(doc.Pages->Obj<TBox>(i), tb->FirstParagraph, tb);
+        prev = FindInBox(doc.Pages.At(i), tb->FirstParagraph, tb);
     if (!prev)
         return;
     TCellBox* lastReal = nullptr;
@@ -392,7 +392,7 @@ void FinishTableBox(TTableBox* tb)
         }
         int32_t width = tb->InnerWidth();
         if (doc.ViewKind == vkDraft) {
-            width = doc.Sections->Count() ? doc.Sections->Obj<TSection>(0)->PageSetup.TextWidth : width;
+            width = doc.Sections->Count() ? doc.Sections.At(0)->PageSetup.TextWidth : width;
         } else if (doc.ViewKind == vkDraftWrapped) {
             int32_t m, t, w;
             GetDraftWidths(doc, m, t, w);

@@ -174,7 +174,7 @@ TPageExtents GetPageExtentsTwips(TDoc& doc)
         return e;
     e = {0, 0, 0};
     for (int i = 0; i < doc.Sections->Count(); ++i) {
-        const TPageSetup& p = doc.Sections->Obj<TSection>(i)->PageSetup;
+        const TPageSetup& p = doc.Sections.At(i)->PageSetup;
         e.Width = std::max(e.Width, p.Width);
         e.Height = std::max(e.Height, p.Height);
         e.TextWidth = std::max(e.TextWidth, p.Width - p.LeftMargin - p.RightMargin);
@@ -187,7 +187,7 @@ void UpdateSectionPixelSizes(TDoc& doc)
     if (!doc.Sections)
         return;
     for (int i = 0; i < doc.Sections->Count(); ++i) {
-        TPageSetup& p = doc.Sections->Obj<TSection>(i)->PageSetup;
+        TPageSetup& p = doc.Sections.At(i)->PageSetup;
         int32_t* px = p.Pixels;
         px[0] = TwipsToPixels(p.Width);
         px[1] = TwipsToPixels(p.Height);
@@ -306,9 +306,9 @@ void SetZoomAt(TDoc& doc, int32_t percent, const TZoomAnchor* anchor)
         const int32_t n = doc.Pages ? doc.Pages->Count() : 0;
         bool live = false;
         for (int i = 0; i < n && P; ++i)
-            live |= doc.Pages->Obj<TPage>(i) == P;
+            live |= doc.Pages.At(i) == P;
         if (!live)
-            P = n ? doc.Pages->Obj<TPage>(n - 1) : nullptr;
+            P = n ? doc.Pages.At(n - 1) : nullptr;
     } else {
         ArrangePages(doc);
     }
@@ -319,7 +319,7 @@ void SetZoomAt(TDoc& doc, int32_t percent, const TZoomAnchor* anchor)
         if (anchor) {
             TIntPoint vp{PercentOf(a.ViewPoint.X, doc.Zoom), PercentOf(a.ViewPoint.Y, doc.Zoom)};
             if (a.Page != INT32_MIN && doc.Pages && a.Page >= 0 && a.Page < doc.Pages->Count()) {
-                const TIntRect& b = doc.Pages->Obj<TPage>(a.Page)->PixelBounds;
+                const TIntRect& b = doc.Pages.At(a.Page)->PixelBounds;
                 vp.X += b.Left;
                 vp.Y += b.Top;
             }
@@ -333,7 +333,7 @@ void SetZoomAt(TDoc& doc, int32_t percent, const TZoomAnchor* anchor)
         } else if (P) {
             TIntRect target;
             TPage* caretPage = v.CaretPage >= 0 && doc.Pages && v.CaretPage < doc.Pages->Count()
-                                   ? doc.Pages->Obj<TPage>(v.CaretPage)
+                                   ? doc.Pages.At(v.CaretPage)
                                    : nullptr;
             if ((perRowBefore > 1 || v.PagesPerRow > 1) && caretPage) {
                 target = caretPage->PixelBounds;
@@ -478,7 +478,7 @@ void ClampScrollPos(TDoc& doc, TIntPoint& point)
         return;
     const TDocView& v = ViewOf(doc);
     TPage* caretPage =
-        doc.Pages && v.CaretPage >= 0 && v.CaretPage < doc.Pages->Count() ? doc.Pages->Obj<TPage>(v.CaretPage) : nullptr;
+        doc.Pages && v.CaretPage >= 0 && v.CaretPage < doc.Pages->Count() ? doc.Pages.At(v.CaretPage) : nullptr;
     if (doc.ViewKind == vkPrintLayout && v.ZoomMode == zmTextWidth && caretPage) {
         // The text keeps a 20-pixel margin on the left.
         point.X = caretPage->PixelBounds.Left + PageTextLeft(*caretPage) - 20;

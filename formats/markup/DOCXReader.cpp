@@ -267,7 +267,7 @@ void TDocxReader::ReadNoteSettings(const TXML* node, TNoteSettings& out)
 void TDocxReader::ReadSettings()
 {
     EnsureDefaultSection(Doc);
-    TSection& first = *Doc.Sections->Obj<TSection>(0);
+    TSection& first = *Doc.Sections.At(0);
     FootSettings = first.Footnotes;
     EndSettings = first.Endnotes;
     TDocxPart* part = OpenPartByType(DocxContentType("settings"), false);

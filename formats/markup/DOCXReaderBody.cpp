@@ -77,7 +77,7 @@ public:
         TPar* first = NewParagraph(&r.Doc);
         SetParFormatDefault(first->Format);
         Story->Add(first);
-        r.Doc.Paragraphs = Story;
+        r.Doc.Paragraphs = TListOf<TPar>(Story);
         r.L.CurPar = first;
         r.InPar = false;
         r.Cnf.clear();
@@ -128,7 +128,7 @@ public:
 
 private:
     TDocxReader& R;
-    TList* SavedPars;
+    TListOf<TPar> SavedPars;
     TPar* SavedCur;
     TDocxPart* SavedPart;
     bool SavedInPar;
@@ -318,7 +318,7 @@ void TDocxReader::EndParagraph(TDocxBlock& b, const TXML* pPr)
     TPar* par = L.CurPar;
     if (sectPr != NullXmlNode && BreaksAllowed(b)) {
         ReadSectionProps(sectPr);
-        TSection* last = Doc.Sections->Obj<TSection>(Doc.Sections->Count() - 1);
+        TSection* last = Doc.Sections.At(Doc.Sections->Count() - 1);
         par->AppendCode(icSectionEnd, last->Handle);
         auto* next = new TSection(&Doc);
         next->SetDefaults();
@@ -475,7 +475,7 @@ void TDocxReader::CloseMarker(TField* f, bool intoPrevious)
     TPar* target = L.CurPar;
     if (intoPrevious) {
         const int at = CurParIndex();
-        if (at > 0) target = Doc.Paragraphs->Obj<TPar>(at - 1);
+        if (at > 0) target = Doc.Paragraphs.At(at - 1);
     }
     target->AppendCode(icMarkEnd, f->Handle);
     Doc.SetFlag(dfFieldIndexStale, true);
@@ -488,7 +488,7 @@ void TDocxReader::ReadBookmarkStart(const TXML* node)
     if (!name || name->empty()) return;
     if (BookmarkNames.empty()) {
         for (int i = 0; i < Doc.Markers->Count(); ++i) {
-            const TField* m = Doc.Markers->Obj<TField>(i);
+            const TField* m = Doc.Markers.At(i);
             if (m->Kind == mkBookmark) BookmarkNames.insert(FoldName(m->Text));
         }
         BookmarkNames.insert(std::u16string());
@@ -690,7 +690,7 @@ void TDocxReader::ReadHeaderFooter(int slot, std::u16string_view relId)
             last->AppendCode(icMarkEnd, field->Handle);
             Doc.Markers->Add(field);
             Doc.SetFlag(dfFieldIndexStale, true);
-            Doc.Sections->Obj<TSection>(Doc.Sections->Count() - 1)->HeadersFooters[slot] = field->Handle;
+            Doc.Sections.At(Doc.Sections->Count() - 1)->HeadersFooters[slot] = field->Handle;
             field = nullptr;
             scope.HandOver(2);
         }
@@ -708,7 +708,7 @@ void TDocxReader::ReadHeaderFooter(int slot, std::u16string_view relId)
 void TDocxReader::ReadSectionProps(const TXML* node)
 {
     EnsureDefaultSection(Doc);
-    TSection& sec = *Doc.Sections->Obj<TSection>(Doc.Sections->Count() - 1);
+    TSection& sec = *Doc.Sections.At(Doc.Sections->Count() - 1);
     TPageSetup& ps = sec.PageSetup;
     sec.Footnotes = FootSettings;
     sec.Endnotes = EndSettings;
@@ -795,7 +795,7 @@ void TDocxReader::ReadSectionProps(const TXML* node)
         case dx_type:
             if (Doc.Sections->Count() >= 2) {
                 const std::u16string v = ReadDocxValW(c);
-                Doc.Sections->Obj<TSection>(Doc.Sections->Count() - 2)->Format.BreakKind =
+                Doc.Sections.At(Doc.Sections->Count() - 2)->Format.BreakKind =
                     v == u"continuous" ? 0 : v == u"evenPage" ? 2 : v == u"oddPage" ? 3 : 1;
             }
             break;

@@ -330,7 +330,7 @@ void TDocxReader::ReadTable(const TXML* node, TDocxBlock& b)
     if (b.TableDepth == 1) {
         const int32_t end = CurParIndex();
         for (int32_t p = std::max(0, firstPar); p < end; ++p)
-            SetParAttr(Doc.Paragraphs->Obj<TPar>(p)->Format, ppInTable, 1);
+            SetParAttr(Doc.Paragraphs.At(p)->Format, ppInTable, 1);
         DocPropsOf(Doc).HasTables = 1;
     }
     delete tmpl;
@@ -418,7 +418,7 @@ void TDocxReader::ReadCell(const TXML* node, TDocxBlock& b)
     Cnf = savedCnf;
     if (after <= before || after < 1) return;
     // The mark that ends the cell's last paragraph becomes the cell end.
-    TPar* last = Doc.Paragraphs->Obj<TPar>(after - 1);
+    TPar* last = Doc.Paragraphs.At(after - 1);
     uint8_t* d = last->Content.Data();
     int32_t end = last->Content.Length();
     while (end >= InlineCodeSize && TPar::CodeEndsAt(d, end) && TPar::IsCodeAt(d + end - InlineCodeSize)) {

@@ -221,7 +221,7 @@ void TDocxWriter::WriteSettings()
         x.End();
     }
     if (Doc.Sections && Doc.Sections->Count() > 0) {
-        const TSection* first = Doc.Sections->Obj<TSection>(0);
+        const TSection* first = Doc.Sections.At(0);
         if (first->PageSetup.OddEvenPages) x.Empty("w:evenAndOddHeaders");
         if (first->PageSetup.MirrorMargins) x.Empty("w:mirrorMargins");
     }

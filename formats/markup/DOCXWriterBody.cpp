@@ -385,7 +385,7 @@ void TDocxWriter::WriteSectPr(const TSection& s, TXmlStream& x)
     x.End();
     const int index = Doc.Sections ? Doc.Sections->IndexOf(const_cast<TSection*>(&s)) : -1;
     if (index > 0) {
-        const int32_t kind = Doc.Sections->Obj<TSection>(index - 1)->Format.BreakKind;
+        const int32_t kind = Doc.Sections.At(index - 1)->Format.BreakKind;
         if (kind != 1) WriteWVal(x, "w:type", kind == 0 ? "continuous" : kind == 2 ? "evenPage" : "oddPage");
     }
     if (ps.SuppressEndnotes) x.Empty("w:noEndnote");

@@ -838,7 +838,7 @@ void SetUpReading(THtmlReader& r)
         r.HyperlinkColor = int32_t(e->HLinkColor);
     }
     for (int i = 0; i < r.Doc.Markers->Count(); ++i) {
-        const TField* m = r.Doc.Markers->Obj<TField>(i);
+        const TField* m = r.Doc.Markers.At(i);
         if (m->Kind == mkBookmark) {
             std::u16string folded = m->Text;
             for (char16_t& c : folded)

@@ -647,7 +647,7 @@ TList* BeginOdfStory(TOdtReadContext& c)
     TPar* first = NewParagraph(&c.Doc);
     SetParFormatDefault(first->Format);
     story->Add(first);
-    c.Doc.Paragraphs = story;
+    c.Doc.Paragraphs = TListOf<TPar>(story);
     c.L.CurPar = first;
     return story;
 }
@@ -685,7 +685,7 @@ void DropTrailingEmptyParagraph(TList* story)
 TSection* LastOdfSection(TDoc& doc)
 {
     EnsureDefaultSection(doc);
-    return doc.Sections->Obj<TSection>(doc.Sections->Count() - 1);
+    return doc.Sections.At(doc.Sections->Count() - 1);
 }
 
 void ReadOdfParagraph(TXML* e, TOdtReadContext& c)
@@ -836,12 +836,12 @@ void LinkOdfTocEntries(TOdtReadContext& c)
     TDoc& doc = c.Doc;
     std::set<std::u16string> names;
     for (int i = 0; i < doc.Markers->Count(); ++i) {
-        const TField* f = doc.Markers->Obj<TField>(i);
+        const TField* f = doc.Markers.At(i);
         if (f->Kind == mkBookmark) names.insert(f->Text);
     }
     std::vector<TField*> links;
     for (int i = doc.Markers->Count() - 1; i >= 0; --i) {
-        TField* f = doc.Markers->Obj<TField>(i);
+        TField* f = doc.Markers.At(i);
         if (f->Kind != mkField || f->FieldType != ftHyperlink) continue;
         std::u16string address, location;
         ParseHyperlinkInstruction(f->Text, address, location, nullptr);
@@ -854,7 +854,7 @@ void LinkOdfTocEntries(TOdtReadContext& c)
     int32_t counter = 0;
     const int32_t mainEnd = doc.Paragraphs->Count();
     for (int32_t p = 0; p < mainEnd && next < links.size(); ++p) {
-        TPar* par = doc.Paragraphs->Obj<TPar>(p);
+        TPar* par = doc.Paragraphs.At(p);
         TField* link = links[next];
         const int32_t level = IsParAttrUndefined(par->Format, ppOutlineLevel) ? 9 : GetParAttr(par->Format, ppOutlineLevel);
         if (level >= link->Number) continue;
@@ -884,7 +884,7 @@ void ResolveOdfChapterFields(TOdtReadContext& c)
     const int n = list.Count();
     std::vector<int32_t> uses(size_t(n), 0);
     for (int32_t p = 0; p < doc.Paragraphs->Count(); ++p) {
-        const TParFormat& f = doc.Paragraphs->Obj<TPar>(p)->Format;
+        const TParFormat& f = doc.Paragraphs.At(p)->Format;
         if (IsParAttrUndefined(f, ppStyle)) continue;
         const int32_t s = GetParAttr(f, ppStyle);
         if (s >= 0 && s < n) ++uses[size_t(s)];
@@ -911,7 +911,7 @@ void ResolveOdfChapterFields(TOdtReadContext& c)
     };
     lookup.NameOf = [](void* ctx, int i) { return static_cast<TStyleList*>(ctx)->Style(i)->Name; };
     for (int i = 0; i < doc.Markers->Count(); ++i) {
-        TField* f = doc.Markers->Obj<TField>(i);
+        TField* f = doc.Markers.At(i);
         if (f->Kind != mkField || f->FieldType != ftStyleRef) continue;
         int index = -1;
         bool nFlag = false;

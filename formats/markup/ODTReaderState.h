@@ -157,7 +157,7 @@ TSection* LastOdfSection(TDoc& doc);
 struct TOdfSavedStory {
     TList* Story;
     TPar* CurPar;
-    TList* DocPars;
+    TListOf<TPar> DocPars;
     uint8_t StoryKind;
     bool InsidePar;
 };

@@ -288,7 +288,7 @@ void ReadOdfStyles(TOdtReadContext& c)
     c.CharStyleList = new TStyleList(&doc);
     L.Styles = c.CharStyleList;
     EnsureDefaultSection(doc);
-    TSection* first = doc.Sections->Obj<TSection>(0);
+    TSection* first = doc.Sections.At(0);
 
     const TXML* officeStyles = c.StylesRoot->FindChild("office:styles");
     for (int i = 0; i < officeStyles->Count(); ++i) {
@@ -579,7 +579,7 @@ void ApplyOdfMasterPage(std::u16string_view name, TSection& section, TOdtReadCon
     if (master == NullXmlNode) return;
     TDoc& doc = c.Doc;
     const int at = doc.Sections->IndexOf(&section);
-    const TSection* before = at > 0 ? doc.Sections->Obj<TSection>(at - 1) : nullptr;
+    const TSection* before = at > 0 ? doc.Sections.At(at - 1) : nullptr;
     if (!SingleOdfStory(c)) {
         ReadOdfHeaderFooter(master->FindChild("style:header"), hfHeader, section, before, c);
         ReadOdfHeaderFooter(master->FindChild("style:header-left"), hfEvenHeader, section, before, c);

@@ -330,7 +330,7 @@ static void SetUpView(TDoc* doc, TDocLoader& loader)
         doc->PushFlagOn(dfPageFields);
         RenumberLists(*doc);
         doc->PopFlags(2);
-        for (int i = 0; i < doc->Sections->Count(); ++i) ClampPageSetup(doc->Sections->Obj<TSection>(i)->PageSetup);
+        for (int i = 0; i < doc->Sections->Count(); ++i) ClampPageSetup(doc->Sections.At(i)->PageSetup);
         if (!DocFileState(doc).PreviewPanel) {
             const int32_t zoom = DocIOOptions.DefaultOpenZoom;
             if (zoom > 0) {
@@ -560,7 +560,7 @@ bool TDoc::Open(TDocOpeningOptions& options)
             }
             if (t->Sections && t->Sections->Count() > 0) {
                 EnsureDefaultSection(*doc);
-                doc->Sections->Obj<TSection>(0)->Assign(*t->Sections->Obj<TSection>(0));
+                doc->Sections.At(0)->Assign(*t->Sections.At(0));
             }
             doc->Zoom = t->Zoom;
             DocPropsOf(*doc).ZoomMode = DocPropsOf(*t).ZoomMode;

@@ -254,7 +254,7 @@ void MarkUsedResources(TDocSaver& saver)
     }
     for (const TCharFormat& f : doc->NoteMarkFormat) AddCharColors(saver, f);
     for (int i = 0; i < doc->Rows->Count(); ++i) {
-        const TTableRow* row = doc->Rows->Obj<TTableRow>(i);
+        const TTableRow* row = doc->Rows.At(i);
         if (!row) continue;
         for (int c = 0; c < std::clamp(row->CellCount, 0, MaxTableCells); ++c) {
             for (const TBorder& b : row->Cells[c].Borders) AddBorderColor(saver, b);
@@ -294,7 +294,7 @@ void MarkUsedResources(TDocSaver& saver)
         it = it->second == 0 ? saver.UsedLists.erase(it) : std::next(it);
     // Row shading after everything else, so that the colour table keeps its order.
     for (int i = 0; i < doc->Rows->Count(); ++i)
-        if (const TTableRow* row = doc->Rows->Obj<TTableRow>(i)) AddUsedColor(saver, row->Shading);
+        if (const TTableRow* row = doc->Rows.At(i)) AddUsedColor(saver, row->Shading);
     if (format == dfmtDoc) {
         for (const char16_t* name : {u"Times New Roman", u"Symbol"}) {
             const int32_t font = FindRegFontHandle(name, PropUndefined);
@@ -338,7 +338,7 @@ void MarkNotesInRange(TDocSaver& saver)
     saver.FootnotesInRange = saver.EndnotesInRange = false;
     RebuildFieldIndex(doc);
     for (int i = 0; i < doc.Markers->Count(); ++i) {
-        const TField* f = doc.Markers->Obj<TField>(i);
+        const TField* f = doc.Markers.At(i);
         if (f->Kind != mkNoteRef || !DocPosInRange(f->Range.Start, saver.Options.Range)) continue;
         const bool endnote = f->NoteKind == ntEndnote || (f->Partner && f->Partner->NoteKind == ntEndnote);
         (endnote ? saver.EndnotesInRange : saver.FootnotesInRange) = true;
@@ -364,7 +364,7 @@ bool PrepareTables(TDocSaver& saver)
     if (width > 0 && doc.Rows->Count() > 0) {
         TList* rows = AcquireList();
         for (int i = 0; i < doc.Rows->Count(); ++i)
-            if (TTableRow* row = doc.Rows->Obj<TTableRow>(i)) rows->Add(row);
+            if (TTableRow* row = doc.Rows.At(i)) rows->Add(row);
         RespaceRows(*rows, width, true);
         rows->Release();
     }

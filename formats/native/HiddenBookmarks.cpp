@@ -28,13 +28,13 @@ TField* FirstBookmarkStartingWith(TDoc& doc, std::u16string_view prefix)
 {
     bool any = false;
     for (int i = 0; i < doc.Markers->Count() && !any; ++i) {
-        const TField* f = doc.Markers->Obj<TField>(i);
+        const TField* f = doc.Markers.At(i);
         any = f->Kind == mkBookmark && StartsWith(f->Text, prefix);
     }
     if (!any) return nullptr;
     RebuildFieldIndex(doc);
     for (int i = 0; i < doc.Markers->Count(); ++i) {
-        TField* f = doc.Markers->Obj<TField>(i);
+        TField* f = doc.Markers.At(i);
         if (f->Kind == mkBookmark && StartsWith(f->Text, prefix)) return f;
     }
     return nullptr;
@@ -177,7 +177,7 @@ void ApplyPictureBullets(TDocLoader& loader)
     while (mark && mark->Text != u"_PictureBullets") {
         mark = nullptr;
         for (int i = 0; i < doc.Markers->Count() && !mark; ++i) {
-            TField* f = doc.Markers->Obj<TField>(i);
+            TField* f = doc.Markers.At(i);
             if (f->Kind == mkBookmark && f->Text == u"_PictureBullets") mark = f;
         }
     }
@@ -246,14 +246,14 @@ void RenameClashingBookmarks(TDocLoader& loader)
     const std::vector<std::u16string>& reserved = DocFileState(&doc).ReservedBookmarkNames;
     bool invalid = false;
     for (int i = 0; i < doc.Markers->Count() && !invalid; ++i) {
-        const TField* f = doc.Markers->Obj<TField>(i);
+        const TField* f = doc.Markers.At(i);
         invalid = f->Kind == mkBookmark && MakeValidBookmarkName(f->Text) != f->Text;
     }
     if (!invalid && reserved.empty()) return;
     RebuildFieldIndex(doc);
     std::vector<TRename> renamed;
     for (int i = doc.Markers->Count() - 1; i >= 0; --i) {
-        TField* f = doc.Markers->Obj<TField>(i);
+        TField* f = doc.Markers.At(i);
         if (f->Kind != mkBookmark) continue;
         std::u16string valid = MakeValidBookmarkName(f->Text);
         if (valid == f->Text) continue;
@@ -275,7 +275,7 @@ void RenameClashingBookmarks(TDocLoader& loader)
         };
         int32_t counter = 0;
         for (int i = 0; i < doc.Markers->Count(); ++i) {
-            TField* f = doc.Markers->Obj<TField>(i);
+            TField* f = doc.Markers.At(i);
             if (f->Kind != mkBookmark) continue;
             bool clash = false;
             for (const std::u16string& r : reserved) clash = clash || CompareBookmarkNames(r, f->Text) == 0;
@@ -289,7 +289,7 @@ void RenameClashingBookmarks(TDocLoader& loader)
     }
     if (renamed.empty()) return;
     for (int i = 0; i < doc.Markers->Count(); ++i) {
-        TField* f = doc.Markers->Obj<TField>(i);
+        TField* f = doc.Markers.At(i);
         if (f->Kind != mkField) continue;
         if (f->FieldType == ftPageRef || f->FieldType == ftNoteRef) {
             for (const TRename& r : renamed)

@@ -30,7 +30,7 @@ bool PropsFromRtf(std::string_view rtf, TShapeProps& out)
     InitOpeningOptions(options, rtf.data(), int32_t(rtf.size()));
     bool found = false;
     if (doc->Open(options) && doc->Shapes->Count() > 0) {
-        out.Assign(*doc->Shapes->Obj<TShape>(0)->Props);
+        out.Assign(*doc->Shapes.At(0)->Props);
         found = true;
     }
     ForgetDocFileState(doc);

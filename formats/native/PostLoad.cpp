@@ -340,7 +340,7 @@ void FetchLinkedPictures(TDocLoader& loader)
     const std::u16string& base = loader.Options.BaseAddress;
     bool any = false;
     for (int i = 0; i < doc.Markers->Count() && !any; ++i) {
-        const TField* f = doc.Markers->Obj<TField>(i);
+        const TField* f = doc.Markers.At(i);
         any = f->Kind == mkField &&
               (f->FieldType == ftIncludePicture || (f->FieldType == ftHyperlink && !base.empty()));
     }
@@ -349,7 +349,7 @@ void FetchLinkedPictures(TDocLoader& loader)
     RebuildFieldIndex(doc);
     for (int i = doc.Markers->Count() - 1; i >= 0; --i) {
         if (i >= doc.Markers->Count()) continue;
-        TField* f = doc.Markers->Obj<TField>(i);
+        TField* f = doc.Markers.At(i);
         if (f->Kind != mkField) continue;
         if (f->FieldType == ftIncludePicture) {
             TShape* picture = PictureAtFieldStart(doc, *f);
@@ -780,9 +780,9 @@ void RunPostLoadFixUps(TDocLoader& loader)
 {
     TDoc& doc = *loader.Doc;
     EnsureDefaultSection(doc);
-    const TSection* first = doc.Sections->Obj<TSection>(0);
+    const TSection* first = doc.Sections.At(0);
     for (int i = 0; i < doc.Sections->Count(); ++i) {
-        TSection* sec = doc.Sections->Obj<TSection>(i);
+        TSection* sec = doc.Sections.At(i);
         sec->PageSetup.MirrorMargins = first->PageSetup.MirrorMargins;
         sec->PageSetup.OddEvenPages = first->PageSetup.OddEvenPages;
         sec->Footnotes.Position = first->Footnotes.Position;

@@ -53,7 +53,7 @@ void DropField(TField* f, TRtfState& s)
 TPar* PreviousPar(TRtfState& s)
 {
     int32_t i = CurParIndex(s.L);
-    return i > 0 ? s.L.Doc->Paragraphs->Obj<TPar>(i - 1) : nullptr;
+    return i > 0 ? s.L.Doc->Paragraphs.At(i - 1) : nullptr;
 }
 
 // The user's default charset.
@@ -233,7 +233,7 @@ void ReadRtfBookmark(bool start, TRtfState& s)
         if ((s.Flags & rgHeader) || (s.PasteTarget & ptHeaderFooter) || name.empty()) return;
         if (!s.BookmarkNamesMade) {
             for (int i = 0; i < doc.Markers->Count(); ++i) {
-                TField* m = doc.Markers->Obj<TField>(i);
+                TField* m = doc.Markers.At(i);
                 if (m->Kind == mkBookmark) s.BookmarkNames.insert(FoldCase(m->Text));
             }
             s.BookmarkNamesMade = true;

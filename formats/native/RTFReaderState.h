@@ -194,7 +194,7 @@ public:
 private:
     TRtfState& S;
     uint16_t GroupFlag;
-    TList* SavedPars;
+    TListOf<TPar> SavedPars;
     TPar* SavedCur;
     TTableRow* SavedRow;
     TTableCell SavedCell;

@@ -60,7 +60,7 @@ bool InNoteOrHeader(const TRtfState& s) { return (s.Flags & (rgNote | rgHeader))
 TSection* LastSection(TDoc& doc)
 {
     EnsureDefaultSection(doc);
-    return doc.Sections->Obj<TSection>(doc.Sections->Count() - 1);
+    return doc.Sections.At(doc.Sections->Count() - 1);
 }
 
 void DropLastParagraph(TList* pars)
@@ -103,7 +103,7 @@ void BeginRtfReading(TRtfState& s)
     // A placeholder ahead of the list table's definitions; no override binds to it.
     if (L.FileLists) L.FileLists->Add(new TAutoList());
     s.Section = LastSection(doc);
-    doc.Sections->Obj<TSection>(0)->PageSetup.SuppressEndnotes = 1;
+    doc.Sections.At(0)->PageSetup.SuppressEndnotes = 1;
     s.Row = NewReaderRow();
     InitCellRecord(s.Cell);
     for (TListLevel& l : s.OverrideLevels) {
@@ -260,7 +260,7 @@ bool ApplyRtfTableWord(const TRtfToken& t, int32_t kw, TRtfState& s)
             ps.SuppressEndnotes = suppress;
             sec.Footnotes = foot;
             sec.Endnotes = end;
-            const TPageSetup& first = doc.Sections->Obj<TSection>(0)->PageSetup;
+            const TPageSetup& first = doc.Sections.At(0)->PageSetup;
             ps.Width = first.Width;
             ps.Height = first.Height;
             ps.LeftMargin = first.LeftMargin;
@@ -274,7 +274,7 @@ bool ApplyRtfTableWord(const TRtfToken& t, int32_t kw, TRtfState& s)
     case kw_sbkeven:
     case kw_sbkodd:
         if (doc.Sections->Count() > 1) {
-            TSection* ended = doc.Sections->Obj<TSection>(doc.Sections->Count() - 2);
+            TSection* ended = doc.Sections.At(doc.Sections->Count() - 2);
             ended->Format.BreakKind = kw == kw_sbknone ? 0 : kw == kw_sbkpage ? 1 : kw == kw_sbkeven ? 2 : 3;
         }
         break;
@@ -294,8 +294,8 @@ bool ApplyRtfTableWord(const TRtfToken& t, int32_t kw, TRtfState& s)
     case kw_footery: ps.FooterDistance = Clamp(n, 0, MaxTwips); break;
     case kw_landscape:
     case kw_lndscpsxn: ps.Landscape = 1; break;
-    case kw_margmirror: doc.Sections->Obj<TSection>(0)->PageSetup.MirrorMargins = 1; break;
-    case kw_facingp: doc.Sections->Obj<TSection>(0)->PageSetup.OddEvenPages = 1; break;
+    case kw_margmirror: doc.Sections.At(0)->PageSetup.MirrorMargins = 1; break;
+    case kw_facingp: doc.Sections.At(0)->PageSetup.OddEvenPages = 1; break;
     case kw_titlepg: ps.DifferentFirstPage = 1; break;
     case kw_sectfullsaved: sec.FullSaved = 1; break;
     case kw_endnhere: ps.SuppressEndnotes = 0; break;
@@ -396,7 +396,7 @@ void TRtfStoryScope::BeginStory()
     SetParFormatDefault(first->Format);
     SetParAttr(first->Format, ppWidowControl, S.DocWidowControl ? 1 : 0);
     Story->Add(first);
-    doc.Paragraphs = Story;
+    doc.Paragraphs = TListOf<TPar>(Story);
     S.L.CurPar = first;
 }
 

@@ -621,7 +621,7 @@ void WriteDocumentSettings(TRtfWriteState& w)
     w.Word(kw_htmautsp);
     w.Word(kw_useltbaln);
     w.Word(kw_alntblind);
-    TSection* first = doc->Sections && doc->Sections->Count() > 0 ? doc->Sections->Obj<TSection>(0) : nullptr;
+    TSection* first = doc->Sections && doc->Sections->Count() > 0 ? doc->Sections.At(0) : nullptr;
     if (first) {
         const TNoteSettings& fn = first->Footnotes;
         if (fn.Position == 1) w.Word(kw_ftnbj);

@@ -294,7 +294,7 @@ void RtfWriteShapesOnly(TRtfWriteState& w)
     w.Word(kw_shpsel);
     if (w.Doc->Shapes)
         for (int i = 0; i < w.Doc->Shapes->Count(); ++i) {
-            auto* shape = w.Doc->Shapes->Obj<TShape>(i);
+            auto* shape = w.Doc->Shapes.At(i);
             int32_t par = shape->AnchorPar ? shape->AnchorPar->GetIndex() : -1;
             RtfWriteShape(w, shape->Handle, par);
         }

@@ -72,7 +72,7 @@ void ReadDop(TWwReader& r)
     TDoc& doc = *r.L.Doc;
     TDocProps& p = DocPropsOf(doc);
     EnsureDefaultSection(doc);
-    TSection& first = *doc.Sections->Obj<TSection>(0);
+    TSection& first = *doc.Sections.At(0);
     first.PageSetup.OddEvenPages = d.U8(0) & 1;
     first.PageSetup.MirrorMargins = (d.U8(6) >> 5) & 1;
     p.HyphenateCaps = (d.U8(5) >> 3) & 1;

@@ -164,7 +164,7 @@ void HandleHeaderEntry(TWwReader& r, int32_t j)
     TField* f = NewFieldOfKind(mkHeaderFooter);
     doc.Markers->Add(f);
     r.Headers.push_back(f);
-    doc.Sections->Obj<TSection>(section)->HeadersFooters[j % 6] = f->Handle;
+    doc.Sections.At(section)->HeadersFooters[j % 6] = f->Handle;
     r.L.CurPar->AppendCode(icMarkStart, f->Handle);
     r.HeaderParCount = pars->Count();
     doc.SetFlag(dfFieldIndexStale, true);
@@ -488,7 +488,7 @@ void NormalizeHeaderTable(TWwReader& r)
         for (int s = 0; s < doc.Sections->Count(); ++s) {
             int32_t bits = 0;
             for (const auto& hb : r.HeaderBits)
-                if (hb.first == doc.Sections->Obj<TSection>(s)) bits = hb.second;
+                if (hb.first == doc.Sections.At(s)) bits = hb.second;
             for (int k = 0; k < 6; ++k) take((bits >> k) & 1);
         }
         while (at < cps.size()) out.push_back(cps[at++]);

@@ -615,7 +615,7 @@ void ApplySectionProperties(TWwReader& r, TSection& sec, int32_t cp)
     sec.PageNumberStart = sep[sepPageNumberRestart] ? sep[sepPageNumberStart] : -1;
     TDoc& doc = *r.L.Doc;
     EnsureDefaultSection(doc);
-    const TSection& first = *doc.Sections->Obj<TSection>(0);
+    const TSection& first = *doc.Sections.At(0);
     if (&first != &sec) {
         sec.Footnotes = first.Footnotes;
         sec.Endnotes = first.Endnotes;

@@ -29,7 +29,7 @@ bool ParInTable(const TWwReader& r) { return GetParAttr(r.ParRec.F, ppInTable) >
 TSection* LastSection(TDoc& doc)
 {
     EnsureDefaultSection(doc);
-    return doc.Sections->Obj<TSection>(doc.Sections->Count() - 1);
+    return doc.Sections.At(doc.Sections->Count() - 1);
 }
 
 void AppendRow(TWwReader& r)
@@ -518,7 +518,7 @@ void ReadStories(TWwReader& r)
                 for (int k = 0; k < 4; ++k) d[last + 3 + k] = uint8_t(arg >> (8 * k));
                 prev->ContentChanged();
             }
-            TSection* lastSection = doc.Sections->Obj<TSection>(doc.Sections->Count() - 1);
+            TSection* lastSection = doc.Sections.At(doc.Sections->Count() - 1);
             doc.Sections->Delete(doc.Sections->Count() - 1);
             delete lastSection;
             doc.StorySize[stMain] = std::max(1, doc.StorySize[stMain]);

@@ -429,7 +429,7 @@ TEST_F(ObjectBandTest, ChangingASectionBreakAndJoiningSections)
     Caret(*doc, 0);
     ASSERT_TRUE(IsCommandEnabled(15652));
     Run(15652);
-    EXPECT_EQ(doc->Sections->Obj<TSection>(0)->Format.BreakKind, 2);
+    EXPECT_EQ(doc->Sections.At(0)->Format.BreakKind, 2);
     EXPECT_TRUE(ObjectMenuItemChecked(15652));
     EXPECT_FALSE(ObjectMenuItemChecked(15651));
     EXPECT_EQ(HistoryCount(doc), 1);
@@ -437,7 +437,7 @@ TEST_F(ObjectBandTest, ChangingASectionBreakAndJoiningSections)
     // Merge the next section into the previous one: one section fewer, the first one's settings kept.
     Run(15641);
     EXPECT_EQ(doc->Sections->Count(), 2);
-    EXPECT_EQ(doc->Sections->Obj<TSection>(0)->Format.BreakKind, 2);
+    EXPECT_EQ(doc->Sections.At(0)->Format.BreakKind, 2);
     EXPECT_EQ(HistoryCount(doc), 2);
     UndoStep(doc, true);
     EXPECT_EQ(doc->Sections->Count(), 3);

@@ -77,7 +77,7 @@ protected:
         PaginateWhole(*doc);
         UpdateSectionPages(*doc, nullptr);
         TDocView& v = ViewOf(*doc);
-        TSection* second = doc->Sections->Obj<TSection>(1);
+        TSection* second = doc->Sections.At(1);
         v.EditedPage = second->FirstPage;
         v.EditedHeaderFooter = FieldOfHandle(second->HeadersFooters[hfHeader]);
         ASSERT_NE(v.EditedHeaderFooter, nullptr);

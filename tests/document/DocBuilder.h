@@ -23,7 +23,7 @@ public:
     void Clear()
     {
         for (int i = doc.Paragraphs->Count() - 1; i >= 0; --i)
-            delete doc.Paragraphs->Obj<TPar>(i);
+            delete doc.Paragraphs.At(i);
         doc.Paragraphs->Clear();
         doc.StorySize[stMain] = 0;
         ClearTableCaches(doc);

@@ -94,7 +94,7 @@ protected:
         main = doc->Par(0);
         main->Content.Clear();
         main->ContentChanged();
-        TSection* s = doc->Sections->Obj<TSection>(0);
+        TSection* s = doc->Sections.At(0);
         s->Footnotes.NumberFormat = 0; // arabic
         s->Endnotes.NumberFormat = 2;  // lower roman
     }

@@ -172,7 +172,7 @@ protected:
         b = new TSection(doc);
         a->SetDefaults();
         b->SetDefaults();
-        c = doc->Sections->Obj<TSection>(0);
+        c = doc->Sections.At(0);
         doc->Sections->Insert(0, a);
         doc->Sections->Insert(1, b);
         doc->Par(0)->AppendText(u"zero");
@@ -190,7 +190,7 @@ protected:
 TEST_F(SectionDocTest, OneSectionGovernsEveryStory)
 {
     ASSERT_EQ(doc->Sections->Count(), 1);
-    TSection* only = doc->Sections->Obj<TSection>(0);
+    TSection* only = doc->Sections.At(0);
     Add(stMain, u"text");
     Add(stFootnotes, u"note");
     Add(stEndnotes, u"end note");

@@ -933,9 +933,9 @@ TEST_F(ShapesTest, RenumberingTheStackingOrderSortsHeaderShapesFirst)
     TChangeShapeZOrderOperation rec(doc.get(), b, 0);
     rec.Redo();
     ASSERT_EQ(doc->Shapes->Count(), 3);
-    EXPECT_EQ(doc->Shapes->Obj<TShape>(0), h);
-    EXPECT_EQ(doc->Shapes->Obj<TShape>(1), a);
-    EXPECT_EQ(doc->Shapes->Obj<TShape>(2), b);
+    EXPECT_EQ(doc->Shapes.At(0), h);
+    EXPECT_EQ(doc->Shapes.At(1), a);
+    EXPECT_EQ(doc->Shapes.At(2), b);
     EXPECT_EQ(b->Props->ZOrder, 0);
     EXPECT_EQ(a->Props->ZOrder, 1);
     EXPECT_EQ(h->Props->ZOrder, 0);

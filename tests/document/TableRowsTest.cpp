@@ -166,7 +166,7 @@ protected:
     void Build(std::initializer_list<std::array<int32_t, 5>> pars)
     {
         for (int i = doc.Paragraphs->Count() - 1; i >= 0; --i)
-            delete doc.Paragraphs->Obj<TPar>(i);
+            delete doc.Paragraphs.At(i);
         doc.Paragraphs->Clear();
         doc.StorySize[stMain] = 0;
         for (const auto& p : pars) {

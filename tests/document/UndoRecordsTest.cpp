@@ -354,7 +354,7 @@ TBytes DocState(TDoc& doc)
     }
     for (int i = 0; i < doc.Sections->Count(); ++i) {
         TSectionData d;
-        GetSectionData(*doc.Sections->Obj<TSection>(i), d);
+        GetSectionData(*doc.Sections.At(i), d);
         w.Raw(d.Format);
         w.Raw(d.PageSetup);
         w.Raw(d.HeadersFooters);
@@ -376,7 +376,7 @@ TBytes DocState(TDoc& doc)
     w.Raw(doc.DefaultTab);
     w.Raw(doc.NoteMarkFormat);
     for (int i = 0; i < doc.Markers->Count(); ++i) {
-        const TField& f = *doc.Markers->Obj<TField>(i);
+        const TField& f = *doc.Markers.At(i);
         w.Raw(f.FieldType);
         w.Raw(f.NoteKind);
         w.Text(f.Text);
@@ -384,7 +384,7 @@ TBytes DocState(TDoc& doc)
     // The order of the shape list is no state: records re-sort and re-register shapes.
     std::vector<const TShape*> shapes;
     for (int i = 0; i < doc.Shapes->Count(); ++i)
-        shapes.push_back(doc.Shapes->Obj<TShape>(i));
+        shapes.push_back(doc.Shapes.At(i));
     std::sort(shapes.begin(), shapes.end());
     for (const TShape* s : shapes) {
         w.Raw(s);
@@ -393,7 +393,7 @@ TBytes DocState(TDoc& doc)
         w.Raw(s->Props->ZOrder);
     }
     for (int i = 0; i < doc.Rows->Count(); ++i) {
-        const TTableRow& r = *doc.Rows->Obj<TTableRow>(i);
+        const TTableRow& r = *doc.Rows.At(i);
         w.Raw(r.Data().Alignment);
         w.Raw(r.Data().Left);
         w.Raw(r.Data().Cells);
@@ -407,7 +407,7 @@ TEST_F(UndoRecordsTest, EveryRecordExchangedTwiceReturnsTheSameState)
     Build({u"note"}, stFootnotes);
     EnsureDefaultSection(*doc);
     UpdateSectionRanges(*doc);
-    TSection* s0 = doc->Sections->Obj<TSection>(0);
+    TSection* s0 = doc->Sections.At(0);
     auto* s1 = new TSection(doc);
     s1->SetDefaults();
     s1->PageSetup.LeftMargin = 2000;

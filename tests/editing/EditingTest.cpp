@@ -750,7 +750,7 @@ TEST_F(EditingTest, SectionBreakFormAndHeaderTransfer)
     Build({u""});
     SetCaret(0, 0);
     EnsureDefaultSection(*doc);
-    TSection* only = doc->Sections->Obj<TSection>(0);
+    TSection* only = doc->Sections.At(0);
     only->HeadersFooters[0] = 4242; // a header story's marker handle
     TMemory text;
     text.AddWideText(u"x");
@@ -917,7 +917,7 @@ TEST_F(EditingTest, RandomEditsMatchAReferenceModel)
         // Every marker still in the document has both its codes in order.
         RebuildFieldIndex(*doc);
         for (int i = 0; i < doc->Markers->Count(); ++i) {
-            TField* f = doc->Markers->Obj<TField>(i);
+            TField* f = doc->Markers.At(i);
             ASSERT_LE(CompareDocPos(f->Range.Start, f->Range.End), 0) << step;
         }
         ASSERT_EQ(FieldIndexOf(*doc).Count(), doc->Markers->Count()) << step;
@@ -989,7 +989,7 @@ TEST_F(EditingTest, DeletingASectionBreakRemovesTheHeaderBodiesOfTheSectionThatW
     PerformOperation(doc, TOpTypeText{.Text = &text, .Flags = flags});
     ASSERT_EQ(doc->Sections->Count(), 2);
     TSection* first = SectionOfHandle(doc->Par(0)->GetEndingSection());
-    TSection* second = doc->Sections->Obj<TSection>(1);
+    TSection* second = doc->Sections.At(1);
     ASSERT_NE(first, second);
     // Header story: the first section's header and footer, the second's header.
     auto headerPar = [&](std::u16string_view t) {
@@ -1030,7 +1030,7 @@ TEST_F(EditingTest, DeletingToTheEndGivesTheRemainingTextItsSectionSettings)
     text.AddWideText(u"z");
     uint32_t flags = 0;
     PerformOperation(doc, TOpTypeText{.Text = &text, .Flags = flags});
-    TSection* last = doc->Sections->Obj<TSection>(1);
+    TSection* last = doc->Sections.At(1);
     ASSERT_NE(last->Format.BreakKind, 2);
     const uint8_t kind = last->Format.BreakKind;
     Delete(0, 1, 1, 2);

@@ -40,7 +40,7 @@ protected:
     TSection* LastSection()
     {
         UpdateSectionRanges(*doc);
-        return doc->Sections->Obj<TSection>(doc->Sections->Count() - 1);
+        return doc->Sections.At(doc->Sections->Count() - 1);
     }
     const TEnvelopeOptions Options{};
 };
@@ -91,7 +91,7 @@ TEST_F(EnvelopeTest, TextBeforeGetsABreakAndTheEnvelopeItsOwnEmptyStories)
     InsertEnvelope(*doc, u"Jane Doe", u"", 1);
     ASSERT_EQ(doc->Sections->Count(), 2);
     EXPECT_EQ(zrv::test::ParText(*doc->Par(0)), u"Letter text");
-    const TSection& first = *doc->Sections->Obj<TSection>(0);
+    const TSection& first = *doc->Sections.At(0);
     const TSection& envelope = *LastSection();
     EXPECT_EQ(first.PageSetup.Width, 12240) << "the letter keeps its page";
     EXPECT_EQ(envelope.PageSetup.Width, Options.Width);

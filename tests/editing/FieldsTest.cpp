@@ -259,11 +259,11 @@ TEST_F(FieldPagesTest, PageNumbersFollowTheSectionsRestart)
     Pars(layouttest::LinesPerPage + 3);
     const int32_t par = doc->Paragraphs->Count();
     FieldPar(u"page ?", ftPage, u"PAGE");
-    doc->Sections->Obj<TSection>(0)->PageNumberStart = 5;
+    doc->Sections.At(0)->PageNumberStart = 5;
     UpdateAll();
     EXPECT_EQ(TextOf(par), u"page 6");
-    doc->Sections->Obj<TSection>(0)->PageNumberStart = -1;
-    doc->Sections->Obj<TSection>(0)->PageNumberFormat = 4;
+    doc->Sections.At(0)->PageNumberStart = -1;
+    doc->Sections.At(0)->PageNumberFormat = 4;
     UpdateAll();
     EXPECT_EQ(TextOf(par), u"page II");
 }

@@ -399,7 +399,7 @@ TEST_F(FormatTest, PageSettingsAreClampedPerSectionAndUndone)
 {
     Build({u"page"});
     EnsureDefaultSection(*doc);
-    TSection& s = *doc->Sections->Obj<TSection>(0);
+    TSection& s = *doc->Sections.At(0);
     const TPageSetup original = s.PageSetup;
     TDocRange r{};
     SetCollapsedDocRange(0, 0, r);

@@ -196,7 +196,7 @@ TEST_F(NotesTest, APastedDocumentBringsItsNotesAndHeaders)
     bool header = false;
     FieldIndexOf(*doc);
     for (int i = 0; i < doc->Sections->Count(); ++i)
-        if (TField* f = FieldOfHandle(doc->Sections->Obj<TSection>(i)->HeadersFooters[hfHeader]))
+        if (TField* f = FieldOfHandle(doc->Sections.At(i)->HeadersFooters[hfHeader]))
             header = header || zrv::test::ParText(*doc->Par(GetFieldRange(*doc, *f).Start.Par)) == u"Pasted head";
     EXPECT_TRUE(header);
     ExpectOneStepRestoring(before, 0);

@@ -24,7 +24,7 @@ protected:
         savedHook = UpdatePageFieldsHook;
         EnsureDefaultSection(*doc);
         UpdateSectionRanges(*doc);
-        section = doc->Sections->Obj<TSection>(0);
+        section = doc->Sections.At(0);
         section->FirstPage = 0;
     }
     void TearDown() override
@@ -210,9 +210,9 @@ TEST_F(HeaderPageNumberTest, EveryPageLaysItsHeaderOutWithItsOwnNumber)
     };
     // The shared story reads as on the last page laid out.
     EXPECT_EQ(headerText(), u"Page 3");
-    RelayoutHeaderFooter(doc->Pages->Obj<TPage>(0), marker);
+    RelayoutHeaderFooter(doc->Pages.At(0), marker);
     EXPECT_EQ(headerText(), u"Page 1");
-    RelayoutHeaderFooter(doc->Pages->Obj<TPage>(1), marker);
+    RelayoutHeaderFooter(doc->Pages.At(1), marker);
     EXPECT_EQ(headerText(), u"Page 2");
     delete marker;
 }
@@ -266,7 +266,7 @@ protected:
         p->Normalize();
         doc->Paragraphs->Add(p);
         ++doc->StorySize[stHeaders];
-        doc->Sections->Obj<TSection>(section)->HeadersFooters[slot] = f->Handle;
+        doc->Sections.At(section)->HeadersFooters[slot] = f->Handle;
         doc->SetFlag(dfFieldIndexStale, true);
         doc->SetFlag(dfSectionRangesStale, true);
         return f;
@@ -302,7 +302,7 @@ TEST_F(HeaderEditingTest, EnteringMakesTheMissingStoriesAsOneStepThatUndoTakesBa
     ASSERT_EQ(HistoryCount(doc), steps + 1);
     EXPECT_EQ(UndoStepName(doc), u"Header and Footer");
     EXPECT_EQ(doc->StorySize[stHeaders], 6);
-    const TSection* s = doc->Sections->Obj<TSection>(0);
+    const TSection* s = doc->Sections.At(0);
     for (int slot = 0; slot < HeaderFooterCount; ++slot)
         EXPECT_NE(FieldOfHandle(s->HeadersFooters[slot]), nullptr) << "slot " << slot;
     ASSERT_TRUE(IsEditingHeaderFooter(*doc));
@@ -356,7 +356,7 @@ TEST_F(HeaderEditingTest, TheHeaderAndFooterStylesComeAndGoWithTheStep)
     ASSERT_GE(header, 0);
     ASSERT_GE(footer, 0);
     EXPECT_EQ(styles->Count(), before + 2);
-    const TSection* s = doc->Sections->Obj<TSection>(0);
+    const TSection* s = doc->Sections.At(0);
     struct Case {
         int slot;
         int style;
@@ -384,7 +384,7 @@ TEST_F(HeaderEditingTest, EditingTheFirstPageHeaderLeavesTheOtherPagesAlone)
     Pars(3 * layouttest::LinesPerPage);
     TField* first = Story(u"First", hfFirstHeader);
     TField* other = Story(u"Other", hfHeader);
-    doc->Sections->Obj<TSection>(0)->PageSetup.DifferentFirstPage = 1;
+    doc->Sections.At(0)->PageSetup.DifferentFirstPage = 1;
     Run();
     ASSERT_GE(Pages(), 3);
     ASSERT_EQ(PageAt(*doc, 0)->HeaderField, first);
@@ -470,7 +470,7 @@ TEST_F(HeaderEditingTest, PageNumbersRestartPerSectionAsSet)
     EnsureDefaultSection(*doc);
     Pars(layouttest::LinesPerPage + 1);
     TSection* second = NewSection(1);
-    SectionBreak(doc->Sections->Obj<TSection>(0));
+    SectionBreak(doc->Sections.At(0));
     Pars(layouttest::LinesPerPage + 1);
     second->PageNumberStart = 1;
     const int32_t hp = doc->ParCount();
@@ -521,7 +521,7 @@ protected:
     // The text of a slot's story, its PAGE fields read as "#".
     std::u16string SlotText(int slot)
     {
-        TField* m = FieldOfHandle(doc->Sections->Obj<TSection>(0)->HeadersFooters[slot]);
+        TField* m = FieldOfHandle(doc->Sections.At(0)->HeadersFooters[slot]);
         if (!m)
             return u"(none)";
         FieldIndexOf(*doc);
@@ -529,7 +529,7 @@ protected:
     }
     int32_t SlotAlign(int slot)
     {
-        TField* m = FieldOfHandle(doc->Sections->Obj<TSection>(0)->HeadersFooters[slot]);
+        TField* m = FieldOfHandle(doc->Sections.At(0)->HeadersFooters[slot]);
         return GetParAttr(doc->Par(GetFieldRange(*doc, *m).Start.Par)->Format, ppAlign);
     }
     TMsgHooks savedMsg;
@@ -545,7 +545,7 @@ TEST_F(PageNumbersTest, BottomOutsideNumbersOddPagesRightAndEvenPagesLeftAndUndo
     PageNumberOptions = TPageNumberOptions{1, 4, 1};
     InsertPageNumbers(*doc);
     EXPECT_TRUE(Shown.empty());
-    const TSection* s = doc->Sections->Obj<TSection>(0);
+    const TSection* s = doc->Sections.At(0);
     EXPECT_EQ(s->PageSetup.OddEvenPages, 1);
     EXPECT_EQ(s->PageSetup.DifferentFirstPage, 0);
     EXPECT_EQ(SlotText(hfFooter), u"1");

@@ -244,7 +244,7 @@ TEST_F(PasteTest, ACopiedPictureLargerThanThePageShrinksToTheTextArea)
         const int before = doc->Shapes->Count();
         PasteNow();
         ASSERT_EQ(doc->Shapes->Count(), before + 1);
-        const TShape* s = doc->Shapes->Obj<TShape>(before);
+        const TShape* s = doc->Shapes.At(before);
         const int32_t sx = s->Props->ScaleX > 0 ? s->Props->ScaleX : 100;
         const int64_t shown = int64_t(s->Props->NaturalWidth) * sx / 100;
         if (c.shrinks) {

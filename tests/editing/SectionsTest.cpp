@@ -35,7 +35,7 @@ protected:
         UpdateSectionRanges(*doc);
         ASSERT_EQ(doc->Sections->Count(), 3);
     }
-    TSection* Section(int i) { return doc->Sections->Obj<TSection>(i); }
+    TSection* Section(int i) { return doc->Sections.At(i); }
     TDocRange All()
     {
         TDocRange r{};

@@ -332,7 +332,7 @@ TEST_F(DraftHiddenNotesTest, NotesOfHiddenReferencesAreNotSetAfterTheText)
         ASSERT_EQ(notes.size(), c.numbers.size());
         Run();
         ASSERT_EQ(Pages(), 1);
-        TPage* page = doc->Pages->Obj<TPage>(0);
+        TPage* page = doc->Pages.At(0);
         TLine* lastBody = page->GetLastLine(AreaBit(arBody));
         ASSERT_NE(lastBody, nullptr);
         int shown = 0, firstShown = -1;

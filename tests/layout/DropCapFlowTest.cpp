@@ -50,7 +50,7 @@ TEST_F(DropCapFlowTest, TheLetterStandsInABoxOfItsOwnThatTheLinesFlowBeside)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (int i = doc->Paragraphs->Count() - 1; i >= 0; --i)
-            delete doc->Paragraphs->Obj<TPar>(i);
+            delete doc->Paragraphs.At(i);
         doc->Paragraphs->Clear();
         Pars(c.above);
         TPar* p = DropCapPar(c.position, c.distance);

@@ -71,8 +71,8 @@ TEST_F(NotesPaginateTest, FootnoteTextContinuesOnTheNextPage)
     Run();
     ASSERT_GE(Pages(), 2);
     EXPECT_EQ(PageOf(withRef), 0);
-    TPage* p0 = doc->Pages->Obj<TPage>(0);
-    TPage* p1 = doc->Pages->Obj<TPage>(1);
+    TPage* p0 = doc->Pages.At(0);
+    TPage* p1 = doc->Pages.At(1);
     const int32_t firstNote = doc->StoryFirstParagraph(stFootnotes);
     const int notesOn0 = p0->CountLines(AreaBit(arFootnotes));
     const int notesOn1 = p1->CountLines(AreaBit(arFootnotes));
@@ -110,7 +110,7 @@ TEST_F(NotesPaginateTest, NotesLeftAtASectionEndKeepTheNextPageInTheSection)
         TearDown();
         SetUp();
         EnsureDefaultSection(*doc);
-        TSection* a = doc->Sections->Obj<TSection>(0);
+        TSection* a = doc->Sections.At(0);
         a->Format.BreakKind = c.kind;
         a->Footnotes.Position = c.position;
         a->PageSetup.TopMargin = 1000;
@@ -125,13 +125,13 @@ TEST_F(NotesPaginateTest, NotesLeftAtASectionEndKeepTheNextPageInTheSection)
         EXPECT_EQ(PageOf(doc->Par(doc->StoryLastParagraph(stFootnotes))), 1);
         EXPECT_EQ(PageOf(next), c.nextOn);
         ASSERT_EQ(Pages(), c.nextOn + 1);
-        TPage* p1 = doc->Pages->Obj<TPage>(1);
+        TPage* p1 = doc->Pages.At(1);
         EXPECT_EQ(p1->Section, a);
         EXPECT_EQ(p1->GetBodyTop(), 1000);
         const TLine& l = *next->Lines->Obj<TLine>(0);
         EXPECT_NE(l.Box->Parent->Parent->Parent, FirstBand(1)) << "a band of its own";
         if (c.kind == 1) {
-            EXPECT_EQ(doc->Pages->Obj<TPage>(2)->Section, b);
+            EXPECT_EQ(doc->Pages.At(2)->Section, b);
         }
     }
 }
@@ -152,7 +152,7 @@ TEST_F(NotesPaginateTest, ReferenceLineMovesWhenItsNoteCannotStart)
 TEST_F(NotesPaginateTest, EndnotesFollowTheFootnoteTextContinuedAfterTheDocumentEnd)
 {
     EnsureDefaultSection(*doc);
-    doc->Sections->Obj<TSection>(0)->Endnotes.Position = 3;
+    doc->Sections.At(0)->Endnotes.Position = 3;
     Pars(20);
     ParWithFootnote();
     AddNoteStory(40);
@@ -172,7 +172,7 @@ TEST_F(NotesPaginateTest, EndnotesFollowTheFootnoteTextContinuedAfterTheDocument
     EXPECT_EQ(PageOf(doc->Par(doc->StoryLastParagraph(stFootnotes))), 1);
     EXPECT_EQ(PageOf(doc->Par(firstEnd)), 1);
     EXPECT_EQ(PageOf(doc->Par(firstEnd + 1)), 1);
-    EXPECT_EQ(doc->Pages->Obj<TPage>(1)->CountLines(AreaBit(arEndnotes)), 2);
+    EXPECT_EQ(doc->Pages.At(1)->CountLines(AreaBit(arEndnotes)), 2);
 }
 
 TEST_F(NotesPaginateTest, DraftViewsPutTheNotesAfterTheText)
@@ -183,7 +183,7 @@ TEST_F(NotesPaginateTest, DraftViewsPutTheNotesAfterTheText)
     AddNoteStory(2);
     Run();
     ASSERT_EQ(Pages(), 1);
-    TPage* page = doc->Pages->Obj<TPage>(0);
+    TPage* page = doc->Pages.At(0);
     EXPECT_EQ(page->Height(), 126720) << "88 inches";
     EXPECT_EQ(page->CountLines(AreaBit(arFootnotes)), 2);
     // Below the last body line, and the reference still counts.
@@ -206,7 +206,7 @@ protected:
     TPar* Build(bool noteInB)
     {
         EnsureDefaultSection(*doc);
-        TSection* a = doc->Sections->Obj<TSection>(0);
+        TSection* a = doc->Sections.At(0);
         a->Format.BreakKind = 0;
         a->Footnotes.Position = 0;
         TSection* b = NewSection(0);
@@ -234,7 +234,7 @@ TEST_F(FootnoteHoldTest, ASectionWhoseFootnoteSitsAtThePageBottomEndsThePage)
     TPar* last = Build(true);
     Run();
     EXPECT_EQ(PageOf(last), 1);
-    EXPECT_EQ(doc->Sections->Obj<TSection>(1)->FootnoteHold, 1) << "recorded on the section";
+    EXPECT_EQ(doc->Sections.At(1)->FootnoteHold, 1) << "recorded on the section";
 }
 
 TEST_F(FootnoteHoldTest, AnotherSectionsFootnoteDoesNotEndThePage)
@@ -242,7 +242,7 @@ TEST_F(FootnoteHoldTest, AnotherSectionsFootnoteDoesNotEndThePage)
     TPar* last = Build(false);
     Run();
     EXPECT_EQ(PageOf(last), 0) << "the footnote on the page is section A's, placed beneath its text";
-    EXPECT_EQ(doc->Sections->Obj<TSection>(1)->FootnoteHold, 0);
+    EXPECT_EQ(doc->Sections.At(1)->FootnoteHold, 0);
 }
 
 }
@@ -297,7 +297,7 @@ TEST_F(NoteNumbersTest, AutomaticReferencesAreNumberedByThePageTheyLandOn)
         fields.clear();
         SetUp();
         EnsureDefaultSection(*doc);
-        doc->Sections->Obj<TSection>(0)->Footnotes.Restart = c.restart;
+        doc->Sections.At(0)->Footnotes.Restart = c.restart;
         TField* a = AutoRef();
         Pars(LinesPerPage);
         TField* b = AutoRef();
@@ -374,7 +374,7 @@ protected:
 TEST_F(HiddenEndnotesTest, ACollapsedHeadingTakesItsEndnotesAlong)
 {
     EnsureDefaultSection(*doc);
-    doc->Sections->Obj<TSection>(0)->Endnotes.Position = 0;
+    doc->Sections.At(0)->Endnotes.Position = 0;
     TPar* heading = Lines(1, With(ppOutlineLevel, 0));
     WithEndnote(9);
     WithEndnote(0);
@@ -390,7 +390,7 @@ TEST_F(HiddenEndnotesTest, ACollapsedHeadingTakesItsEndnotesAlong)
     ASSERT_EQ(Pages(), 1);
     EXPECT_FALSE(Placed(notes[0])) << "its reference is hidden";
     EXPECT_TRUE(Placed(notes[1]));
-    EXPECT_EQ(doc->Pages->Obj<TPage>(0)->CountLines(AreaBit(arEndnotes)), 1);
+    EXPECT_EQ(doc->Pages.At(0)->CountLines(AreaBit(arEndnotes)), 1);
 }
 
 }

@@ -23,7 +23,7 @@ protected:
         PageViewOptions.TitlePageAlone = false;
         if (doc->Sections->Count() == 0)
             NewSection(0);
-        TPageSetup& ps = doc->Sections->Obj<TSection>(0)->PageSetup;
+        TPageSetup& ps = doc->Sections.At(0)->PageSetup;
         ps.Width = 9000;
         ps.Height = 12000;
         ps.LeftMargin = ps.RightMargin = 1440;
@@ -43,7 +43,7 @@ protected:
         ViewOf(*doc).ClientSize = {clientW, clientH};
         ArrangePages(*doc);
     }
-    TIntRect Slot(int page) { return doc->Pages->Obj<TPage>(page)->PixelBounds; }
+    TIntRect Slot(int page) { return doc->Pages.At(page)->PixelBounds; }
     TPageViewOptions savedOptions;
 };
 
@@ -148,7 +148,7 @@ TEST_F(PageArrangeTest, HiddenWhiteSpaceCropsThePagesToTheirText)
     ASSERT_EQ(Pages(), 2);
     PageViewOptions.HideSpaceBetweenPages = true;
     Arrange(800, 700);
-    TPage* first = doc->Pages->Obj<TPage>(0);
+    TPage* first = doc->Pages.At(0);
     EXPECT_EQ(first->CropTop, 1440 - 100) << "100 twips above the text";
     EXPECT_EQ(first->HeaderBox, nullptr);
     EXPECT_EQ(Slot(0).Top, 5);
@@ -166,7 +166,7 @@ TEST_F(PageArrangeTest, HiddenWhiteSpaceCropsThePagesToTheirText)
     Run();
     Arrange(800, 700);
     ViewOf(*doc).PrintPreview = 0;
-    EXPECT_EQ(doc->Pages->Obj<TPage>(0)->CropTop, 0);
+    EXPECT_EQ(doc->Pages.At(0)->CropTop, 0);
     EXPECT_EQ(Slot(0).Top, 10);
     EXPECT_EQ(Slot(0).Bottom - Slot(0).Top, 800);
     EXPECT_EQ(Slot(1).Top, Slot(0).Bottom + 10);
@@ -176,7 +176,7 @@ TEST_F(PageArrangeTest, WithWhiteSpaceHiddenAnEmptyPageTakesNoRoom)
 {
     // Text ends on page index 1, index 2 stays blank, the next section
     // starts on index 3.
-    TSection* first = doc->Sections->Obj<TSection>(0);
+    TSection* first = doc->Sections.At(0);
     first->Format.BreakKind = 2;
     TSection* second = NewSection(1);
     second->PageSetup = first->PageSetup;
@@ -186,7 +186,7 @@ TEST_F(PageArrangeTest, WithWhiteSpaceHiddenAnEmptyPageTakesNoRoom)
     Lines(1);
     Run();
     ASSERT_EQ(Pages(), 4);
-    ASSERT_TRUE(doc->Pages->Obj<TPage>(2)->IsEmpty(0));
+    ASSERT_TRUE(doc->Pages.At(2)->IsEmpty(0));
     PageViewOptions.HideSpaceBetweenPages = true;
     Arrange(800, 700);
     EXPECT_EQ(Slot(2).Top, Slot(1).Bottom + 2);
@@ -242,7 +242,7 @@ TEST_F(DraftWidthTest, TextWidthGrowsToWideTablesAndFloatingShapes)
     doc->Shapes->Remove(fl);
     delete fl;
     for (int i = doc->Paragraphs->Count() - 1; i >= 1; --i) {
-        delete doc->Paragraphs->Obj<TPar>(i);
+        delete doc->Paragraphs.At(i);
         doc->Paragraphs->Delete(i);
     }
     doc->StorySize[stMain] = 1;
@@ -259,7 +259,7 @@ TEST_F(DraftWidthTest, DraftSlotsRunFromTheTextTopToTheLowestShape)
     Run();
     ASSERT_GE(Pages(), 1);
     Arrange(900, 600);
-    TPage* page = doc->Pages->Obj<TPage>(0);
+    TPage* page = doc->Pages.At(0);
     TBox* f = page->Child(0);
     const int32_t crop = f->Bounds.Top + f->Margins.Top;
     EXPECT_EQ(page->CropTop, crop);
@@ -565,7 +565,7 @@ TEST_F(ZoomKeepsTest, TheBoxesOfLaidOutPagesFollowTheZoom)
                 Arrange(800, 600);
             ASSERT_EQ(doc->Zoom, zoom);
             for (int i = 0; i < Pages(); ++i) {
-                TPage* page = doc->Pages->Obj<TPage>(i);
+                TPage* page = doc->Pages.At(i);
                 ASSERT_GT(page->Count(), 0);
                 TBox* c = page->Child(0);
                 const int32_t crop = TwipsToPixelsY(*doc, page->CropTop);
@@ -686,7 +686,7 @@ TEST_F(ZoomKeepsTest, SpotlightRequestsAndTheTextWidthMargin)
 
     // Text-width zoom keeps 20 pixels left of the caret page's text, whose
     // margin the page's left or, mirrored on the second page, right one.
-    TPageSetup& ps = doc->Sections->Obj<TSection>(0)->PageSetup;
+    TPageSetup& ps = doc->Sections.At(0)->PageSetup;
     ps.RightMargin = 2160;
     ps.TextWidth = 9000 - 1440 - 2160;
     for (bool mirror : {false, true}) {

@@ -27,7 +27,7 @@ protected:
         LayoutFixture::SetUp();
         InstallPaginationServices();
         for (int i = doc->Paragraphs->Count() - 1; i >= 0; --i)
-            delete doc->Paragraphs->Obj<TPar>(i);
+            delete doc->Paragraphs.At(i);
         doc->Paragraphs->Clear();
         doc->StorySize[stMain] = 0;
     }
@@ -82,7 +82,7 @@ protected:
         TLine& l = *p->Lines->Obj<TLine>(line);
         return l.Box ? l.Box->Page->PageIndex : -1;
     }
-    int BodyLinesOn(int page) { return doc->Pages->Obj<TPage>(page)->CountLines(AreaBit(arBody)); }
+    int BodyLinesOn(int page) { return doc->Pages.At(page)->CountLines(AreaBit(arBody)); }
 
     // ---- notes ----
     // Appends an automatic note reference of a kind to a paragraph; the
@@ -118,7 +118,7 @@ protected:
     TSection* TwoColumnSection()
     {
         EnsureDefaultSection(*doc);
-        TSection* first = doc->Sections->Obj<TSection>(0);
+        TSection* first = doc->Sections.At(0);
         first->Format.ColumnCount = 2;
         first->Format.EqualWidth = 1;
         first->Format.Spacing = 720;
@@ -129,7 +129,7 @@ protected:
     // The first section band of a page.
     TBox* FirstBand(int page)
     {
-        TPage* p = doc->Pages->Obj<TPage>(page);
+        TPage* p = doc->Pages.At(page);
         for (int i = 0; i < p->Count(); ++i)
             if (p->Child(i)->Flags & bfBand)
                 return p->Child(i);
@@ -162,7 +162,7 @@ protected:
         TField* marker = NewFieldOfKind(mkHeaderFooter);
         SetDocRange(at, 0, at, h->Length, marker->Range);
         UpdateSectionRanges(*doc);
-        doc->Sections->Obj<TSection>(0)->HeadersFooters[hfHeader] = marker->Handle;
+        doc->Sections.At(0)->HeadersFooters[hfHeader] = marker->Handle;
         return marker;
     }
 

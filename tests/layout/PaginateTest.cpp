@@ -16,7 +16,7 @@ protected:
         TearDown();
         SetUp();
         EnsureDefaultSection(*doc);
-        TPageSetup& ps = doc->Sections->Obj<TSection>(0)->PageSetup;
+        TPageSetup& ps = doc->Sections.At(0)->PageSetup;
         ps.LineNumberCountBy = 1;
         ps.LineNumberStart = 1;
         ps.LineNumberRestart = restart;
@@ -46,7 +46,7 @@ TEST_F(PaginateTest, EmptyDocumentHasOnePage)
     Lines(1);
     Run();
     ASSERT_EQ(Pages(), 1);
-    TPage* p = doc->Pages->Obj<TPage>(0);
+    TPage* p = doc->Pages.At(0);
     EXPECT_EQ(p->Width(), 12240);
     EXPECT_EQ(p->Height(), 15840);
     EXPECT_TRUE(ViewOf(*doc).PaginatedToEnd);
@@ -74,7 +74,7 @@ TEST_F(PaginateTest, ALineTallerThanThePageStaysAtItsTopWithoutGrowingThePage)
     EXPECT_EQ(PageOf(tall), 0);
     EXPECT_EQ(PageOf(after), 1);
     // Forced growth gives what the page has: no box reaches below its bottom margin.
-    TPage* page = doc->Pages->Obj<TPage>(0);
+    TPage* page = doc->Pages.At(0);
     TBox* lineBox = tall->Lines->Obj<TLine>(0)->Box;
     const TIntPoint bottom = lineBox->LocalToAncestorTwips({0, lineBox->Height()}, page);
     EXPECT_LE(bottom.Y, page->Height() - page->Margins.Bottom);
@@ -333,10 +333,10 @@ TEST_F(PaginateTest, HeadersAndFootersSizeThePage)
     TField* marker = NewFieldOfKind(mkHeaderFooter);
     SetDocRange(LinesPerPage, 0, LinesPerPage, h->Length, marker->Range);
     UpdateSectionRanges(*doc);
-    doc->Sections->Obj<TSection>(0)->HeadersFooters[hfHeader] = marker->Handle;
+    doc->Sections.At(0)->HeadersFooters[hfHeader] = marker->Handle;
     Run();
     ASSERT_GE(Pages(), 2);
-    TPage* p0 = doc->Pages->Obj<TPage>(0);
+    TPage* p0 = doc->Pages.At(0);
     ASSERT_NE(p0->HeaderBox, nullptr);
     // 720 header distance + 6 lines = 2160, below the 1440 margin.
     EXPECT_EQ(p0->HeaderBox->Bounds.Top, 720);
@@ -353,7 +353,7 @@ TEST_F(PaginateTest, HeadersAndFootersSizeThePage)
 TEST_F(PaginateTest, HeadersFollowFirstOddAndEvenPagesAndThePreviousSection)
 {
     EnsureDefaultSection(*doc);
-    TSection* a = doc->Sections->Obj<TSection>(0);
+    TSection* a = doc->Sections.At(0);
     a->Format.BreakKind = 1;
     a->PageSetup.DifferentFirstPage = 1;
     a->PageSetup.OddEvenPages = 1;
@@ -380,7 +380,7 @@ TEST_F(PaginateTest, HeadersFollowFirstOddAndEvenPagesAndThePreviousSection)
     // Pages 0-3 are section a's; 4 and 5 section b's, with a's odd and even headers.
     const int expected[] = {0, 2, 1, 2, 1, 2};
     for (int i = 0; i < Pages(); ++i) {
-        TPage* page = doc->Pages->Obj<TPage>(i);
+        TPage* page = doc->Pages.At(i);
         EXPECT_EQ(page->HeaderField, markers[size_t(expected[i])].get()) << "page " << i;
         ASSERT_NE(page->HeaderBox, nullptr);
         EXPECT_EQ(page->HeaderBox->Bounds.Top, 720);
@@ -392,7 +392,7 @@ TEST_F(PaginateTest, HeadersFollowFirstOddAndEvenPagesAndThePreviousSection)
 TEST_F(PaginateTest, ATallFooterMovesUpFromTheFooterDistance)
 {
     EnsureDefaultSection(*doc);
-    TSection* s = doc->Sections->Obj<TSection>(0);
+    TSection* s = doc->Sections.At(0);
     Pars(LinesPerPage + 1);
     const int32_t at = doc->Paragraphs->Count();
     Lines(6);
@@ -403,7 +403,7 @@ TEST_F(PaginateTest, ATallFooterMovesUpFromTheFooterDistance)
     s->HeadersFooters[hfFooter] = marker->Handle;
     UpdateSectionRanges(*doc);
     Run();
-    TPage* p0 = doc->Pages->Obj<TPage>(0);
+    TPage* p0 = doc->Pages.At(0);
     ASSERT_NE(p0->FooterBox, nullptr);
     const int32_t H = s->PageSetup.Height, fd = s->PageSetup.FooterDistance;
     EXPECT_EQ(p0->FooterBox->Bounds.Bottom, H - fd);
@@ -421,7 +421,7 @@ TEST_F(PaginateTest, AHeaderOrFooterKeepsItsSizeWhenLaidOutAgain)
         TearDown();
         SetUp();
         EnsureDefaultSection(*doc);
-        TSection* s = doc->Sections->Obj<TSection>(0);
+        TSection* s = doc->Sections.At(0);
         Pars(3);
         const int32_t at = doc->Paragraphs->Count();
         Lines(30);
@@ -432,7 +432,7 @@ TEST_F(PaginateTest, AHeaderOrFooterKeepsItsSizeWhenLaidOutAgain)
         s->HeadersFooters[kind] = marker->Handle;
         UpdateSectionRanges(*doc);
         Run();
-        TPage* page = doc->Pages->Obj<TPage>(0);
+        TPage* page = doc->Pages.At(0);
         TBox* area = kind == hfHeader ? page->HeaderBox : page->FooterBox;
         ASSERT_NE(area, nullptr);
         const TPageSetup& ps = s->PageSetup;
@@ -476,7 +476,7 @@ TEST_F(PaginateTest, TwoColumnBandBalances)
 TEST_F(PaginateTest, ColumnsSplitTheirSpacingAndFollowMirroredMargins)
 {
     EnsureDefaultSection(*doc);
-    TSection* s = doc->Sections->Obj<TSection>(0);
+    TSection* s = doc->Sections.At(0);
     TPageSetup& ps = s->PageSetup;
     ps.LeftMargin = 1000;
     ps.RightMargin = 2000;
@@ -519,10 +519,10 @@ TEST_F(PaginateTest, ColumnsSplitTheirSpacingAndFollowMirroredMargins)
 
 TEST_F(PaginateTest, EvenPageBreakLeavesABlankPage)
 {
-    TSection* first = doc->Sections->Count() ? doc->Sections->Obj<TSection>(0) : nullptr;
+    TSection* first = doc->Sections->Count() ? doc->Sections.At(0) : nullptr;
     if (!first) {
         EnsureDefaultSection(*doc);
-        first = doc->Sections->Obj<TSection>(0);
+        first = doc->Sections.At(0);
     }
     first->Format.BreakKind = 2;
     NewSection(1);
@@ -532,7 +532,7 @@ TEST_F(PaginateTest, EvenPageBreakLeavesABlankPage)
     Run();
     // Text ends on page index 1; index 2 stays blank and the section starts on index 3.
     ASSERT_EQ(Pages(), 4);
-    EXPECT_TRUE(doc->Pages->Obj<TPage>(2)->IsEmpty(0));
+    EXPECT_TRUE(doc->Pages.At(2)->IsEmpty(0));
     EXPECT_EQ(PageOf(next), 3);
 }
 
@@ -557,7 +557,7 @@ TEST_F(PaginateTest, SectionBreaksStartTheNextSectionOnTheirPage)
         TearDown();
         SetUp();
         EnsureDefaultSection(*doc);
-        TSection* first = doc->Sections->Obj<TSection>(0);
+        TSection* first = doc->Sections.At(0);
         first->Format.BreakKind = c.kind;
         NewSection(1);
         Pars(c.endsOn * LinesPerPage + 3);
@@ -569,7 +569,7 @@ TEST_F(PaginateTest, SectionBreaksStartTheNextSectionOnTheirPage)
         ASSERT_EQ(Pages(), c.nextOn + 1);
         // Pages between them stay blank; none is left empty otherwise.
         for (int i = 0; i < Pages(); ++i)
-            EXPECT_EQ(doc->Pages->Obj<TPage>(i)->IsEmpty(0), i > c.endsOn && i < c.nextOn) << "page " << i;
+            EXPECT_EQ(doc->Pages.At(i)->IsEmpty(0), i > c.endsOn && i < c.nextOn) << "page " << i;
     }
 }
 
@@ -595,7 +595,7 @@ TEST_F(PaginateTest, BalancedColumnsGiveTheFirstColumnTheOddLine)
         }
         // The next section starts below the taller column.
         const TLine& l = *after->Lines->Obj<TLine>(0);
-        EXPECT_GE(l.Box->LocalToAncestorTwips({0, l.Top}, doc->Pages->Obj<TPage>(0)).Y,
+        EXPECT_GE(l.Box->LocalToAncestorTwips({0, l.Top}, doc->Pages.At(0)).Y,
                   1440 + (lines + 1) / 2 * 240);
     }
 }
@@ -646,7 +646,7 @@ TEST_F(PaginateTest, LineNumbersRunOnAfterALongTable)
 TEST_F(PaginateTest, LineNumbersRestartAtAContinuousSection)
 {
     FreshWithLineNumbers(1);
-    TSection* first = doc->Sections->Obj<TSection>(0);
+    TSection* first = doc->Sections.At(0);
     first->Format.BreakKind = 0;
     NewSection(0);
     TPar* before = Lines(3);
@@ -666,7 +666,7 @@ TEST_F(PaginateTest, LineNumbersRestartAtAContinuousSection)
 TEST_F(PaginateTest, APageBreakEndingAContinuousSectionStartsTheNextOnANewPage)
 {
     EnsureDefaultSection(*doc);
-    TSection* first = doc->Sections->Obj<TSection>(0);
+    TSection* first = doc->Sections.At(0);
     first->Format.BreakKind = 0;
     NewSection(0);
     Pars(2);
@@ -686,7 +686,7 @@ TEST_F(PaginateTest, APageBreakEndingAContinuousSectionStartsTheNextOnANewPage)
 TEST_F(PaginateTest, ALoneSectionBreakSitsAtTheEndOfThePreviousLine)
 {
     EnsureDefaultSection(*doc);
-    TSection* first = doc->Sections->Obj<TSection>(0);
+    TSection* first = doc->Sections.At(0);
     first->Format.BreakKind = 0;
     NewSection(0);
     TPar* text = Lines(1);
@@ -717,7 +717,7 @@ TEST_F(PaginateTest, RepaginationKeepsUnchangedPages)
     ASSERT_EQ(Pages(), 20);
     std::vector<TPage*> before;
     for (int i = 0; i < Pages(); ++i)
-        before.push_back(doc->Pages->Obj<TPage>(i));
+        before.push_back(doc->Pages.At(i));
     // A paragraph on page 3 grows by a line.
     TPar* p = doc->Par(3 * LinesPerPage + 10);
     p->AppendCode(icSpecial, scLineBreak);
@@ -734,7 +734,7 @@ TEST_F(PaginateTest, RepaginationKeepsUnchangedPages)
     Run();
     std::vector<TPage*> full;
     for (int i = 0; i < Pages(); ++i)
-        full.push_back(doc->Pages->Obj<TPage>(i));
+        full.push_back(doc->Pages.At(i));
     TPar* q = doc->Par(5 * LinesPerPage + 2);
     q->AppendText(u"more");
     ResetLines(*q, false, 0);
@@ -742,17 +742,17 @@ TEST_F(PaginateTest, RepaginationKeepsUnchangedPages)
     EXPECT_EQ(Pages(), 21);
     EXPECT_EQ(ViewOf(*doc).ReusedPages, 15);
     for (int i = 6; i < Pages(); ++i) {
-        EXPECT_EQ(doc->Pages->Obj<TPage>(i), full[size_t(i)]) << i;
-        EXPECT_EQ(doc->Pages->Obj<TPage>(i)->PageIndex, i);
+        EXPECT_EQ(doc->Pages.At(i), full[size_t(i)]) << i;
+        EXPECT_EQ(doc->Pages.At(i)->PageIndex, i);
     }
     // Same result as a full run.
     std::vector<int> firstPar;
     for (int i = 0; i < Pages(); ++i)
-        firstPar.push_back(doc->Pages->Obj<TPage>(i)->GetFirstLine(AreaBit(arBody))->Paragraph->GetIndex());
+        firstPar.push_back(doc->Pages.At(i)->GetFirstLine(AreaBit(arBody))->Paragraph->GetIndex());
     Run();
     ASSERT_EQ(Pages(), int(firstPar.size()));
     for (int i = 0; i < Pages(); ++i)
-        EXPECT_EQ(doc->Pages->Obj<TPage>(i)->GetFirstLine(AreaBit(arBody))->Paragraph->GetIndex(), firstPar[size_t(i)]);
+        EXPECT_EQ(doc->Pages.At(i)->GetFirstLine(AreaBit(arBody))->Paragraph->GetIndex(), firstPar[size_t(i)]);
 }
 
 // With numbering that runs on over pages, a page kept from the earlier layout
@@ -785,7 +785,7 @@ TEST_F(PaginateTest, RepaginationKeepsNoPageWhoseLineNumbersWouldBeStale)
 TEST_F(PaginateTest, RepaginationKeepsAPageWhereAContinuousSectionRestartsTheNumbers)
 {
     FreshWithLineNumbers(1);
-    TSection* first = doc->Sections->Obj<TSection>(0);
+    TSection* first = doc->Sections.At(0);
     first->Format.BreakKind = 0;
     NewSection(0);
     Pars(LinesPerPage - 1);
@@ -911,7 +911,7 @@ TEST_F(HiddenAndPageFieldsTest, ADocumentEndingInCollapsedTextEndsWithItsHeading
         SCOPED_TRACE(c.name);
         ClearPages(*doc);
         for (int i = doc->Paragraphs->Count() - 1; i >= 0; --i)
-            delete doc->Paragraphs->Obj<TPar>(i);
+            delete doc->Paragraphs.At(i);
         doc->Paragraphs->Clear();
         doc->ViewKind = c.view;
         Pars(c.before);
@@ -929,7 +929,7 @@ TEST_F(HiddenAndPageFieldsTest, ADocumentEndingInCollapsedTextEndsWithItsHeading
         if (c.view == vkPrintLayout) {
             EXPECT_EQ(ViewOf(*doc).CompletePageCount, c.pages);
             // The last band is the document's end: it reaches down to the page bottom.
-            TPage* last = doc->Pages->Obj<TPage>(Pages() - 1);
+            TPage* last = doc->Pages.At(Pages() - 1);
             EXPECT_EQ(last->LastChild()->Bounds.Bottom, last->Height() - last->Margins.Bottom);
         }
     }

@@ -999,7 +999,7 @@ TEST_F(PaintLineTest, SectionBreakLabelNamesItsBreakKind)
 {
     NEED_FONT();
     EnsureDefaultSection(*doc);
-    TSection* section = doc->Sections->Obj<TSection>(0);
+    TSection* section = doc->Sections.At(0);
     TPar* p = Laid({C{cpFont, serif}, u"ab", C{icSectionEnd, section->Handle}});
     LinePaintOptions.ShowMarks = true;
     std::vector<std::vector<COLORREF>> shown;
@@ -1024,7 +1024,7 @@ TEST_F(PaintLineTest, LineNumbersShowForMultiplesOfTheStep)
 {
     NEED_FONT();
     EnsureDefaultSection(*doc);
-    TSection* section = doc->Sections->Obj<TSection>(0);
+    TSection* section = doc->Sections.At(0);
     section->PageSetup.LineNumberCountBy = 5;
     section->PageSetup.LineNumberDistance = 0;
     TPar* p = Laid({C{cpFont, serif}, C{cpSize, 24}, u"abc", Mark});
@@ -1302,7 +1302,7 @@ TEST_F(PaintLineTest, NoteReferenceShowsItsMarkInItsCell)
 {
     NEED_FONT();
     EnsureDefaultSection(*doc);
-    TSection* section = doc->Sections->Obj<TSection>(0);
+    TSection* section = doc->Sections.At(0);
     static std::u16string text;
     LineServices.NoteRefText = [](TPar&, int32_t) { return text; };
     struct Case {

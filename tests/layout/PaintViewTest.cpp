@@ -388,7 +388,7 @@ protected:
         marker = NewFieldOfKind(mkHeaderFooter);
         SetDocRange(at, 0, at, h->Length, marker->Range);
         UpdateSectionRanges(*doc);
-        doc->Sections->Obj<TSection>(0)->HeadersFooters[hfHeader] = marker->Handle;
+        doc->Sections.At(0)->HeadersFooters[hfHeader] = marker->Handle;
     }
     // Two pages or more of body text under a running header, laid out at 100 %.
     void PagesUnderHeader()
@@ -505,7 +505,7 @@ TEST_F(PageOverlayTest, HeaderContentShowsOnEveryPageAndLabelsWhileEditing)
         EXPECT_GT(CountPixels(r.DC, RECT{hb.Left, hb.Top, hb.Right, hb.Bottom}, Ink), 100);
     }
     // A page whose header story is not its section's own says "Same as Previous".
-    doc->Sections->Obj<TSection>(0)->HeadersFooters[hfHeader] = 0;
+    doc->Sections.At(0)->HeadersFooters[hfHeader] = 0;
     {
         TRendered r(*doc, 1);
         EXPECT_GT(CountPixels(r.DC, right, Ink), 20);
@@ -1373,7 +1373,7 @@ protected:
         footer = NewFieldOfKind(mkHeaderFooter);
         SetDocRange(at, 0, at + n - 1, doc->Par(at + n - 1)->Length, footer->Range);
         UpdateSectionRanges(*doc);
-        doc->Sections->Obj<TSection>(0)->HeadersFooters[hfFooter] = footer->Handle;
+        doc->Sections.At(0)->HeadersFooters[hfFooter] = footer->Handle;
         return footer;
     }
     void TearDown() override
@@ -1810,7 +1810,7 @@ TEST_F(SeparatorsTest, ColumnsWithALineBetweenShowOneLineAtTheFirstColumnsEdge)
         GTEST_SKIP() << "Liberation Serif is not installed";
     TextPars(80, u"Column text.");
     UpdateSectionRanges(*doc);
-    TSection& s = *doc->Sections->Obj<TSection>(0);
+    TSection& s = *doc->Sections.At(0);
     s.Format.ColumnCount = 2;
     s.Format.EqualWidth = 1;
     s.Format.Spacing = 720;

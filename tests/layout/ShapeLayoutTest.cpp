@@ -484,7 +484,7 @@ TEST_F(ShapeFlowTest, AShapePushedToTheNextPageMovesWithItsAnchor)
     ASSERT_NE(s->Page, nullptr);
     EXPECT_EQ(s->Page->PageIndex, 1);
     EXPECT_TRUE(s->Page->Shapes->Contains(intptr_t(s->Handle)));
-    EXPECT_FALSE(doc->Pages->Obj<TPage>(0)->Shapes->Contains(intptr_t(s->Handle)));
+    EXPECT_FALSE(doc->Pages.At(0)->Shapes->Contains(intptr_t(s->Handle)));
     EXPECT_TRUE(s->Rect == (RECT{1440, 1440, 1440 + 2880, 1440 + 1440}));
     TLine* line = GetAnchorLine(*s);
     ASSERT_NE(line, nullptr);
@@ -492,7 +492,7 @@ TEST_F(ShapeFlowTest, AShapePushedToTheNextPageMovesWithItsAnchor)
     EXPECT_EQ(line->Box->Page, s->Page);
     // Taken away again, both return to the first page.
     for (int i = 0; i < 3; ++i) {
-        delete doc->Paragraphs->Obj<TPar>(0);
+        delete doc->Paragraphs.At(0);
         doc->Paragraphs->Delete(0);
     }
     doc->StorySize[stMain] = doc->Paragraphs->Count();
@@ -528,7 +528,7 @@ TEST_F(ShapeFlowTest, TextFlowsAroundAFloatingShapeInTheMiddleOfAParagraph)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (int i = doc->Paragraphs->Count() - 1; i >= 0; --i)
-            delete doc->Paragraphs->Obj<TPar>(i);
+            delete doc->Paragraphs.At(i);
         doc->Paragraphs->Clear();
         TShape* s = FloatingInWords(120, 20, 3000, 720, c.mode, c.side);
         if (c.leftHalfContour) {
@@ -652,11 +652,11 @@ TEST_F(ShapeFlowTest, AHeaderShapeJoinsEachPageOnceAndKeepsItsRectanglePerPage)
     std::unique_ptr<TField> marker(NewFieldOfKind(mkHeaderFooter));
     SetDocRange(at, 0, at, h->Length, marker->Range);
     UpdateSectionRanges(*doc);
-    doc->Sections->Obj<TSection>(0)->HeadersFooters[hfHeader] = marker->Handle;
+    doc->Sections.At(0)->HeadersFooters[hfHeader] = marker->Handle;
     Run();
     ASSERT_GE(Pages(), 2);
     for (int i = 0; i < 2; ++i) {
-        TPage* page = doc->Pages->Obj<TPage>(i);
+        TPage* page = doc->Pages.At(i);
         SCOPED_TRACE(i);
         ASSERT_EQ(page->Shapes->Count(), 1);
         EXPECT_EQ(page->Shapes->Int(0), intptr_t(s->Handle));
@@ -670,7 +670,7 @@ TEST_F(ShapeFlowTest, AHeaderShapeJoinsEachPageOnceAndKeepsItsRectanglePerPage)
         EXPECT_GE(r.Top, page->HeaderBox->Bounds.Top) << "in the header's band of the page";
     }
     // Laid out again for painting, any number of times: still one entry.
-    TPage* second = doc->Pages->Obj<TPage>(1);
+    TPage* second = doc->Pages.At(1);
     for (int k = 0; k < 3; ++k)
         RelayoutHeaderFooter(second, marker.get());
     EXPECT_EQ(second->Shapes->Count(), 1);
@@ -692,7 +692,7 @@ TEST_F(ShapeFlowTest, ColumnsBalanceAroundAShapeThatMovesWithItsParagraph)
     TPar* after = Lines(1);
     Run();
     ASSERT_EQ(Pages(), 1);
-    TPage* page = doc->Pages->Obj<TPage>(0);
+    TPage* page = doc->Pages.At(0);
     TBox* band = FirstBand(0);
     ASSERT_NE(band, nullptr);
     ASSERT_EQ(band->Count(), 2);
@@ -731,7 +731,7 @@ TEST_F(ShapeFlowTest, AShapePushedToTheNextColumnMovesWithItsAnchor)
         TearDown();
         SetUp();
         EnsureDefaultSection(*doc);
-        TSection* sec = doc->Sections->Obj<TSection>(0);
+        TSection* sec = doc->Sections.At(0);
         sec->Format.ColumnCount = 2;
         sec->Format.EqualWidth = 1;
         sec->Format.Spacing = 720;
@@ -741,7 +741,7 @@ TEST_F(ShapeFlowTest, AShapePushedToTheNextColumnMovesWithItsAnchor)
         s->Props->NaturalWidth = c.width;
         s->Props->SetValue(spPosRelV, 2); // follows its paragraph
         Run();
-        TPage* page = doc->Pages->Obj<TPage>(0);
+        TPage* page = doc->Pages.At(0);
         TBox* band = FirstBand(0);
         ASSERT_NE(band, nullptr);
         ASSERT_EQ(band->Count(), 2);
@@ -782,7 +782,7 @@ TEST_F(ShapeFlowTest, AShapePushedToTheNextColumnMovesWithItsAnchor)
             SectionBreak(first);
             Lines(1);
             Run();
-            TPage* page = doc->Pages->Obj<TPage>(0);
+            TPage* page = doc->Pages.At(0);
             TBox* band = FirstBand(0);
             ASSERT_NE(band, nullptr);
             ASSERT_EQ(band->Count(), 2);
@@ -884,7 +884,7 @@ TEST_F(ShapeFlowTest, APageWithManyAnchoredShapesKeepsItsTextAndShapes)
         EXPECT_EQ(Pages(), 1);
         EXPECT_TRUE(ViewOf(*doc).PaginatedToEnd);
         EXPECT_EQ(PageOf(after), 0);
-        TPage* page = doc->Pages->Obj<TPage>(0);
+        TPage* page = doc->Pages.At(0);
         EXPECT_EQ(page->Shapes->Count(), c.shapes);
         for (int i = 0; i < c.shapes; ++i) {
             SCOPED_TRACE(i);
@@ -985,11 +985,11 @@ protected:
     {
         ClearPages(*doc);
         for (int i = doc->Paragraphs->Count() - 1; i >= 0; --i)
-            delete doc->Paragraphs->Obj<TPar>(i);
+            delete doc->Paragraphs.At(i);
         doc->Paragraphs->Clear();
         // Shapes of an earlier document lose their anchors with it.
         for (int i = 0; i < doc->Shapes->Count(); ++i)
-            doc->Shapes->Obj<TShape>(i)->AnchorPar = nullptr;
+            doc->Shapes.At(i)->AnchorPar = nullptr;
         TShape* s = nullptr;
         TField* anchor = nullptr;
         if (withShape) {
@@ -1032,7 +1032,7 @@ protected:
         const int32_t last = doc->Paragraphs->Count() - 1;
         SetDocRange(mainCount, 0, last, doc->Par(last)->Length, marker->Range);
         UpdateSectionRanges(*doc);
-        doc->Sections->Obj<TSection>(0)->HeadersFooters[hf] = marker->Handle;
+        doc->Sections.At(0)->HeadersFooters[hf] = marker->Handle;
         return marker;
     }
     TCellBox* CellBoxOf(TPar* p) { return static_cast<TCellBox*>(L(p, 0).Box->FindCellBox()); }
@@ -1058,7 +1058,7 @@ TEST_F(CellShapeTest, ASquareShapeInACellWrapsThatCellsLinesOnly)
     TShape* s = Document(40, wmSquare, 2880, 2880, true);
     Run();
     ASSERT_EQ(Pages(), 1);
-    TPage* page = doc->Pages->Obj<TPage>(0);
+    TPage* page = doc->Pages.At(0);
     ASSERT_EQ(s->Page, page);
     ASSERT_TRUE(page->Shapes->Contains(intptr_t(s->Handle)));
     // Placed at the top-left corner of the cell's content, now in page twips
@@ -1209,7 +1209,7 @@ TEST_F(CellShapeTest, AShapeInAHeaderCellWrapsItsLinesAndTheHeaderHoldsIt)
     ASSERT_GE(Pages(), 2);
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
-        TPage* page = doc->Pages->Obj<TPage>(i);
+        TPage* page = doc->Pages.At(i);
         ASSERT_EQ(page->Shapes->Count(), 1);
         ASSERT_NE(page->ShapeRects, nullptr);
         TIntRect r;
@@ -1233,7 +1233,7 @@ TEST_F(CellShapeTest, AShapeInAHeaderCellWrapsItsLinesAndTheHeaderHoldsIt)
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(L(cell[0], i).Pos(0), Lp(1440 + 180)) << i;
     EXPECT_EQ(L(cell[1], 0).Pos(0), 0);
-    doc->Sections->Obj<TSection>(0)->HeadersFooters[hfHeader] = 0;
+    doc->Sections.At(0)->HeadersFooters[hfHeader] = 0;
 }
 
 }
@@ -1311,7 +1311,7 @@ TEST_F(CellShapeTest, AShapeInAFooterCellStaysInItsCellWhenTheFooterIsStackedFro
         const auto marker = ShapeRowStory(hfFooter, 2, h, s);
         Run();
         ASSERT_EQ(Pages(), 1);
-        TPage* page = doc->Pages->Obj<TPage>(0);
+        TPage* page = doc->Pages.At(0);
         ASSERT_EQ(page->Shapes->Count(), 1);
         ASSERT_NE(page->FooterBox, nullptr);
         TIntRect r;
@@ -1327,7 +1327,7 @@ TEST_F(CellShapeTest, AShapeInAFooterCellStaysInItsCellWhenTheFooterIsStackedFro
         EXPECT_TRUE(s->Rect == (RECT{r.Left, r.Top, r.Right, r.Bottom}))
             << s->Rect.left << ", " << s->Rect.top;
         ReleaseChildBoxes(page->FooterBox);
-        doc->Sections->Obj<TSection>(0)->HeadersFooters[hfFooter] = 0;
+        doc->Sections.At(0)->HeadersFooters[hfFooter] = 0;
     }
 }
 
@@ -1348,10 +1348,10 @@ TEST_F(CellShapeTest, AFooterShapeOutsideTablesFollowsItsParagraphDownIntoTheFoo
     std::unique_ptr<TField> marker(NewFieldOfKind(mkHeaderFooter));
     SetDocRange(mainCount, 0, mainCount, doc->Par(mainCount)->Length, marker->Range);
     UpdateSectionRanges(*doc);
-    doc->Sections->Obj<TSection>(0)->HeadersFooters[hfFooter] = marker->Handle;
+    doc->Sections.At(0)->HeadersFooters[hfFooter] = marker->Handle;
     Run();
     ASSERT_EQ(Pages(), 1);
-    TPage* page = doc->Pages->Obj<TPage>(0);
+    TPage* page = doc->Pages.At(0);
     ASSERT_EQ(page->Shapes->Count(), 1);
     TIntRect r;
     std::memcpy(&r, page->ShapeRects->Data(), sizeof r);
@@ -1362,7 +1362,7 @@ TEST_F(CellShapeTest, AFooterShapeOutsideTablesFollowsItsParagraphDownIntoTheFoo
     RelayoutHeaderFooter(page, marker.get());
     EXPECT_EQ(s->Rect.top, r.Top);
     ReleaseChildBoxes(page->FooterBox);
-    doc->Sections->Obj<TSection>(0)->HeadersFooters[hfFooter] = 0;
+    doc->Sections.At(0)->HeadersFooters[hfFooter] = 0;
 }
 
 }
@@ -1395,7 +1395,7 @@ TEST_F(ShapeFlowTest, AnInlinePictureMadeFloatingInTheNextColumnStaysWhereItStoo
     Lines(1);
     Run();
     ASSERT_EQ(s->AnchorPar, p);
-    TPage* page = doc->Pages->Obj<TPage>(0);
+    TPage* page = doc->Pages.At(0);
     TBox* band = FirstBand(0);
     ASSERT_NE(band, nullptr);
     ASSERT_EQ(band->Count(), 2);
@@ -1426,7 +1426,7 @@ namespace {
 TEST_F(ShapeFlowTest, TheAnchorLineIsFoundByPaginatingOnAndTheSearchEndsWithTheDocument)
 {
     Pars(54 * 20); // twenty pages
-    TPar* far = doc->Paragraphs->Obj<TPar>(54 * 5 + 3);
+    TPar* far = doc->Paragraphs.At(54 * 5 + 3);
     TShape s(doc);
     s.AnchorPar = far;
     s.AnchorOffset = 0;

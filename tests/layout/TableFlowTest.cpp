@@ -12,7 +12,7 @@ protected:
     std::vector<TTableBox*> Tables(int page)
     {
         std::vector<TTableBox*> out;
-        Collect(doc->Pages->Obj<TBox>(page), out);
+        Collect(doc->Pages.At(page), out);
         return out;
     }
     static void Collect(TBox* b, std::vector<TTableBox*>& out)
@@ -95,8 +95,8 @@ TEST_F(TableFlowTest, HeaderRowsRepeatOnTheNextPage)
     EXPECT_EQ(second[0]->HeaderRowCount, 2);
     // Room for the two header rows is left at the top of the continuation.
     EXPECT_EQ(Cells(second[0])[0]->Bounds.Top, 480);
-    EXPECT_TRUE(doc->Pages->Obj<TPage>(1)->Flags & bfRepeatsHeader);
-    EXPECT_FALSE(doc->Pages->Obj<TPage>(0)->Flags & bfRepeatsHeader);
+    EXPECT_TRUE(doc->Pages.At(1)->Flags & bfRepeatsHeader);
+    EXPECT_FALSE(doc->Pages.At(0)->Flags & bfRepeatsHeader);
 }
 
 TEST_F(TableFlowTest, RowThatMayNotBreakMovesWhole)
@@ -228,7 +228,7 @@ TEST_F(TableFlowTest, AMergeOverAPageBreakHasABoxOnEachPage)
     TCellBox* away = CellOf(doc->Par(first + 6));
     ASSERT_NE(away, nullptr);
     EXPECT_TRUE(away->Flags & bfMergedAway);
-    EXPECT_EQ(away->Page, doc->Pages->Obj<TPage>(1));
+    EXPECT_EQ(away->Page, doc->Pages.At(1));
     EXPECT_TRUE(t1[0]->Flags & bfTableEnd);
     EXPECT_FALSE(t1[0]->Flags & bfTableStart);
 }
@@ -329,7 +329,7 @@ TEST_F(TableFlowTest, TablesFollowTheirIndentAndDraftViewsKeepThemInside)
         int32_t shift; // of the first cell from the table box's left margin
     };
     EnsureDefaultSection(*doc);
-    const int32_t text = doc->Sections->Obj<TSection>(0)->PageSetup.TextWidth;
+    const int32_t text = doc->Sections.At(0)->PageSetup.TextWidth;
     const Case cases[] = {
         {"indented", vkPrintLayout, taLeft, 500, 500},
         {"hanging into the margin", vkPrintLayout, taLeft, -500, -500},

@@ -1084,7 +1084,7 @@ protected:
         Form = FormOf(Doc);
         Settle();
         ASSERT_EQ(Doc->Shapes->Count(), 1);
-        Shape = Doc->Shapes->Obj<TShape>(0);
+        Shape = Doc->Shapes.At(0);
         ASSERT_TRUE(Shape->IsFloating());
         ASSERT_NE(Shape->Page, nullptr);
         const RECT r = GetShapePixelRect(*Shape);
@@ -1258,7 +1258,7 @@ TEST_F(DocFormShapeHitTest, AnInlinePictureHandleScalesItWithinItsLimits)
     Form = FormOf(Doc);
     Settle();
     ASSERT_EQ(Doc->Shapes->Count(), 1);
-    Shape = Doc->Shapes->Obj<TShape>(0);
+    Shape = Doc->Shapes.At(0);
     ASSERT_GT(Shape->Props->NaturalWidth, 0);
     // A click on the picture selects it.
     TDocPos pos{0, 2, 0, 0};

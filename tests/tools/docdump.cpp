@@ -103,7 +103,7 @@ int main(int argc, char** argv)
         }
         int fields = 0, bookmarks = 0, notes = 0;
         for (int i = 0; i < doc->Markers->Count(); ++i) {
-            TField* f = doc->Markers->Obj<TField>(i);
+            TField* f = doc->Markers.At(i);
             if (f->Kind == mkField) ++fields;
             else if (f->Kind == mkBookmark) ++bookmarks;
             else if (f->Kind == mkNoteBody) ++notes;

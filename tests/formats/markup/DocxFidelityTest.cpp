@@ -96,19 +96,19 @@ TEST(DocxFidelity, RichStructureIsKept)
     ASSERT_NE(doc, nullptr);
     // Three sections (continuous with two columns, then a new page), headers and footers, both kinds of notes.
     ASSERT_EQ(doc->Sections->Count(), 3);
-    EXPECT_EQ(doc->Sections->Obj<TSection>(1)->Format.ColumnCount, 2);
-    EXPECT_EQ(doc->Sections->Obj<TSection>(0)->Format.BreakKind, 0);
-    EXPECT_EQ(doc->Sections->Obj<TSection>(1)->Format.BreakKind, 1);
-    EXPECT_NE(doc->Sections->Obj<TSection>(0)->HeadersFooters[hfHeader], 0);
-    EXPECT_NE(doc->Sections->Obj<TSection>(0)->HeadersFooters[hfFooter], 0);
+    EXPECT_EQ(doc->Sections.At(1)->Format.ColumnCount, 2);
+    EXPECT_EQ(doc->Sections.At(0)->Format.BreakKind, 0);
+    EXPECT_EQ(doc->Sections.At(1)->Format.BreakKind, 1);
+    EXPECT_NE(doc->Sections.At(0)->HeadersFooters[hfHeader], 0);
+    EXPECT_NE(doc->Sections.At(0)->HeadersFooters[hfFooter], 0);
     EXPECT_GT(doc->StorySize[stFootnotes], 0);
     EXPECT_GT(doc->StorySize[stEndnotes], 0);
     EXPECT_GT(doc->StorySize[stHeaders], 0);
     // The merged table: three rows, the first cell merged down, the last row of two cells.
     ASSERT_EQ(doc->Rows->Count(), 3);
-    const auto* first = doc->Rows->Obj<TTableRow>(0);
-    const auto* second = doc->Rows->Obj<TTableRow>(1);
-    const auto* third = doc->Rows->Obj<TTableRow>(2);
+    const auto* first = doc->Rows.At(0);
+    const auto* second = doc->Rows.At(1);
+    const auto* third = doc->Rows.At(2);
     EXPECT_EQ(first->CellCount, 3);
     EXPECT_TRUE(first->Cells[0].MergeStart && first->Cells[0].Merged);
     EXPECT_TRUE(second->Cells[0].Merged && !second->Cells[0].MergeStart);

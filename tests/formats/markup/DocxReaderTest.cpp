@@ -49,7 +49,7 @@ std::string R(const std::string& text) { return "<w:r><w:t xml:space=\"preserve\
 TField* FieldOfType(TDoc* doc, int type)
 {
     for (int i = 0; i < doc->Markers->Count(); ++i) {
-        TField* f = doc->Markers->Obj<TField>(i);
+        TField* f = doc->Markers.At(i);
         if (f->Kind == mkField && f->FieldType == type) return f;
     }
     return nullptr;
@@ -58,7 +58,7 @@ TField* FieldOfType(TDoc* doc, int type)
 int CountKind(TDoc* doc, int kind)
 {
     int n = 0;
-    for (int i = 0; i < doc->Markers->Count(); ++i) n += doc->Markers->Obj<TField>(i)->Kind == kind;
+    for (int i = 0; i < doc->Markers->Count(); ++i) n += doc->Markers.At(i)->Kind == kind;
     return n;
 }
 
@@ -286,8 +286,8 @@ TEST(DocxBody, SectionsBreaksAndText)
     TDoc* doc = OpenBody("sections.docx", body);
     ASSERT_NE(doc, nullptr);
     ASSERT_EQ(doc->Sections->Count(), 2);
-    const TSection* first = doc->Sections->Obj<TSection>(0);
-    const TSection* last = doc->Sections->Obj<TSection>(1);
+    const TSection* first = doc->Sections.At(0);
+    const TSection* last = doc->Sections.At(1);
     EXPECT_EQ(first->Format.ColumnCount, 2);
     EXPECT_EQ(first->Format.Spacing, 500);
     EXPECT_EQ(first->PageNumberStart, 5);
@@ -380,8 +380,8 @@ TEST(DocxBody, NotesAndHeaders)
     // A note that is not in the part is an empty one.
     EXPECT_EQ(DocxParText(doc->Par(first + 2), true), "[ <par>]");
     ASSERT_EQ(doc->Shapes->Count(), 1);
-    EXPECT_EQ(doc->Shapes->Obj<TShape>(0)->Props->WrapMode, wmInline);
-    const TSection* sec = doc->Sections->Obj<TSection>(0);
+    EXPECT_EQ(doc->Shapes.At(0)->Props->WrapMode, wmInline);
+    const TSection* sec = doc->Sections.At(0);
     EXPECT_NE(sec->HeadersFooters[hfFirstHeader], 0);
     EXPECT_EQ(sec->PageSetup.DifferentFirstPage, 1);
     EXPECT_EQ(DocxParText(doc->Par(doc->StoryFirstParagraph(stHeaders)), true), "[Head<par>]");
@@ -405,9 +405,9 @@ TEST(DocxTables, GridSpansMergesAndBreaks)
     TDoc* doc = OpenBody("tables.docx", body);
     ASSERT_NE(doc, nullptr);
     ASSERT_EQ(doc->Rows->Count(), 3);
-    const auto* r1 = doc->Rows->Obj<TTableRow>(0);
-    const auto* r2 = doc->Rows->Obj<TTableRow>(1);
-    const auto* r3 = doc->Rows->Obj<TTableRow>(2);
+    const auto* r1 = doc->Rows.At(0);
+    const auto* r2 = doc->Rows.At(1);
+    const auto* r3 = doc->Rows.At(2);
     // Without a grid each spanned cell is 2 x 180 twips and the row is 100 % wide.
     EXPECT_EQ(r1->Cells[0].RightEdge - r1->Left, 360);
     EXPECT_EQ(r1->Cells[1].RightEdge - r1->Cells[0].RightEdge, 360);
@@ -463,7 +463,7 @@ TEST(DocxPictures, AnchorsLinksSvgAndRules)
     // The shape list keeps its own stacking order: find each by what it is.
     const TShape *anchored = nullptr, *svgShape = nullptr, *vmlShape = nullptr, *rule = nullptr;
     for (int i = 0; i < doc->Shapes->Count(); ++i) {
-        const TShape* s = doc->Shapes->Obj<TShape>(i);
+        const TShape* s = doc->Shapes.At(i);
         if (s->AnchorMarker) anchored = s;
         else if (s->Picture->Kind == gkSvg) svgShape = s;
         else if (s->IsHorizontalRule()) rule = s;
@@ -540,8 +540,8 @@ TEST(DocxTables, TableStylesAndConditionalFormats)
     TDoc* doc = OpenBody("tablestyles.docx", body, parts);
     ASSERT_NE(doc, nullptr);
     ASSERT_EQ(doc->Rows->Count(), 2);
-    const auto* head = doc->Rows->Obj<TTableRow>(0);
-    const auto* rest = doc->Rows->Obj<TTableRow>(1);
+    const auto* head = doc->Rows.At(0);
+    const auto* rest = doc->Rows.At(1);
     // The based-on style's settings come first, the style's own over them.
     EXPECT_EQ(head->Alignment, taCenter);
     // Tables keep single lines only; the width comes from w:sz.

@@ -149,7 +149,7 @@ struct HtmlDoc {
     {
         std::vector<TField*> out;
         for (int i = 0; i < Doc->Markers->Count(); ++i)
-            if (Doc->Markers->Obj<TField>(i)->Kind == kind) out.push_back(Doc->Markers->Obj<TField>(i));
+            if (Doc->Markers.At(i)->Kind == kind) out.push_back(Doc->Markers.At(i));
         return out;
     }
 };
@@ -440,8 +440,8 @@ TEST(HtmlReader, TablesWithSpans)
     // The table ends the content, so an empty paragraph follows it.
     EXPECT_EQ(d.All(), "A|/B|/#/|/C|/#/");
     ASSERT_EQ(d.Doc->Rows->Count(), 2);
-    TTableRow* r1 = d.Doc->Rows->Obj<TTableRow>(0);
-    TTableRow* r2 = d.Doc->Rows->Obj<TTableRow>(1);
+    TTableRow* r1 = d.Doc->Rows.At(0);
+    TTableRow* r2 = d.Doc->Rows.At(1);
     ASSERT_EQ(r1->CellCount, 2);
     ASSERT_EQ(r2->CellCount, 2);
     EXPECT_TRUE(r1->Cells[0].MergeStart && r1->Cells[0].Merged);
@@ -462,8 +462,8 @@ TEST(HtmlReader, WideRowsSplitAndHugeSpansAreClamped)
     row += "</tr></table>";
     HtmlDoc d(WithHeader(row));
     ASSERT_EQ(d.Doc->Rows->Count(), 2);
-    EXPECT_EQ(d.Doc->Rows->Obj<TTableRow>(0)->CellCount, 63);
-    EXPECT_EQ(d.Doc->Rows->Obj<TTableRow>(1)->CellCount, 7);
+    EXPECT_EQ(d.Doc->Rows.At(0)->CellCount, 63);
+    EXPECT_EQ(d.Doc->Rows.At(1)->CellCount, 7);
 
     const auto start = std::chrono::steady_clock::now();
     HtmlDoc huge(WithHeader("<table><tr><td colspan=2147483648 rowspan=2147483647>x</td><td colspan=-5>y</td></tr>"
@@ -471,7 +471,7 @@ TEST(HtmlReader, WideRowsSplitAndHugeSpansAreClamped)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     ASSERT_TRUE(huge.Ok);
     ASSERT_GE(huge.Doc->Rows->Count(), 1);
-    TTableRow* r = huge.Doc->Rows->Obj<TTableRow>(0);
+    TTableRow* r = huge.Doc->Rows.At(0);
     EXPECT_GT(r->Cells[0].RightEdge, 0);
     EXPECT_LE(r->Cells[r->CellCount - 1].RightEdge, 12240 * 2);
 }
@@ -528,17 +528,17 @@ TEST(HtmlReader, PicturesAndRules)
     ASSERT_TRUE(d.Ok);
     EXPECT_EQ(d.Text(0), "*ab");
     ASSERT_EQ(d.Doc->Shapes->Count(), 3);
-    TShape* inlinePic = d.Doc->Shapes->Obj<TShape>(0);
+    TShape* inlinePic = d.Doc->Shapes.At(0);
     EXPECT_EQ(inlinePic->Props->NaturalWidth, 60);
     EXPECT_EQ(inlinePic->Props->ScaleX, 100);
-    TShape* floating = d.Doc->Shapes->Obj<TShape>(1);
+    TShape* floating = d.Doc->Shapes.At(1);
     EXPECT_EQ(floating->Props->WrapMode, wmSquare);
     EXPECT_EQ(floating->Props->GetValue(spPosH), 3);
     // 1632 pixels are twice the 12240-twip text area: half size both ways.
     EXPECT_EQ(floating->Props->ScaleX, 50);
     EXPECT_EQ(floating->Props->ScaleY, 50);
     EXPECT_EQ(d.Markers(mkShapeAnchor).size(), 1u);
-    TShape* rule = d.Doc->Shapes->Obj<TShape>(2);
+    TShape* rule = d.Doc->Shapes.At(2);
     EXPECT_TRUE(rule->IsHorizontalRule());
     EXPECT_EQ(rule->Props->GetValue(spPctHR), 500);
     EXPECT_EQ(rule->Props->GetValue(spAlignHR), 0);
@@ -692,17 +692,17 @@ TEST(HtmlReader, BrowserCopy)
     EXPECT_EQ(d.ParAttr(run, ppList), d.ParAttr(download, ppList));
     EXPECT_NE(d.ParAttr(linux, ppList), d.ParAttr(download, ppList));
     ASSERT_EQ(d.Doc->Rows->Count(), 3);
-    EXPECT_EQ(d.Doc->Rows->Obj<TTableRow>(0)->CellCount, 2);
-    EXPECT_EQ(d.Doc->Rows->Obj<TTableRow>(0)->Cells[0].Shading, 0xF4F3F1);
-    EXPECT_EQ(d.Doc->Rows->Obj<TTableRow>(0)->Cells[0].Borders[cbTop].Style, 1);
-    EXPECT_EQ(d.Doc->Rows->Obj<TTableRow>(2)->CellCount, 3);
-    EXPECT_TRUE(d.Doc->Rows->Obj<TTableRow>(2)->Cells[0].Merged);
+    EXPECT_EQ(d.Doc->Rows.At(0)->CellCount, 2);
+    EXPECT_EQ(d.Doc->Rows.At(0)->Cells[0].Shading, 0xF4F3F1);
+    EXPECT_EQ(d.Doc->Rows.At(0)->Cells[0].Borders[cbTop].Style, 1);
+    EXPECT_EQ(d.Doc->Rows.At(2)->CellCount, 3);
+    EXPECT_TRUE(d.Doc->Rows.At(2)->Cells[0].Merged);
     const int last = d.Find("old marked H2O x2 *");
     ASSERT_GE(last, 0);
     EXPECT_EQ(d.FormatAt(last, "old")[cpStrike], 1);
     EXPECT_EQ(d.FormatAt(last, "marked")[cpHighlight], 0x00FFFF);
     ASSERT_EQ(d.Doc->Shapes->Count(), 1);
-    EXPECT_EQ(d.Doc->Shapes->Obj<TShape>(0)->Props->ScaleX, 1000);
+    EXPECT_EQ(d.Doc->Shapes.At(0)->Props->ScaleX, 1000);
 }
 
 TEST(HtmlReader, LibreOfficeExport)

@@ -98,7 +98,7 @@ TEST(OdtFidelity, RichLibreOfficeDocumentKeepsItsStructure)
     EXPECT_NE(std::find(headers.begin(), headers.end(), "Left page header"), headers.end());
     bool twoColumns = false, landscape = false;
     for (int i = 0; i < doc->Sections->Count(); ++i) {
-        const TSection* s = doc->Sections->Obj<TSection>(i);
+        const TSection* s = doc->Sections.At(i);
         twoColumns |= s->Format.ColumnCount == 2 && s->Format.LineBetween == 1;
         landscape |= s->PageSetup.Landscape == 1 && s->PageSetup.Width > s->PageSetup.Height;
     }

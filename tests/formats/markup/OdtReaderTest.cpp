@@ -21,12 +21,12 @@ namespace {
 
 std::u16string U(const char* s) { return zrv::platform::Utf8ToUtf16(s); }
 
-TSection* Section(TDoc* doc, int i) { return doc->Sections->Obj<TSection>(i); }
+TSection* Section(TDoc* doc, int i) { return doc->Sections.At(i); }
 
 TField* FieldOfKind(TDoc* doc, int kind, int type = -1)
 {
     for (int i = 0; i < doc->Markers->Count(); ++i) {
-        TField* f = doc->Markers->Obj<TField>(i);
+        TField* f = doc->Markers.At(i);
         if (f->Kind == kind && (type < 0 || f->FieldType == type)) return f;
     }
     return nullptr;
@@ -336,7 +336,7 @@ TEST(OdtStyles, DatePicturesAndFieldInstructions)
     OdtDoc doc(WriteOdt("fields.odt", {{"content.xml", OdtContent(body, automatic)}}));
     ASSERT_TRUE(doc.Opened);
     std::vector<std::u16string> codes;
-    for (int i = 0; i < doc->Markers->Count(); ++i) codes.push_back(doc->Markers->Obj<TField>(i)->Text);
+    for (int i = 0; i < doc->Markers->Count(); ++i) codes.push_back(doc->Markers.At(i)->Text);
     EXPECT_EQ(codes, (std::vector<std::u16string>{u"DATE \\@ \"dd.MM.yyyy\"", u"DATE \\@ \"dddd, MMMhhmtt\"",
                                                   u"TIME \\@ \"\"", u"PAGE \\* roman", u"FILENAME \\p",
                                                   u"STYLEREF \"Heading 2\"", u"NUMPAGES"}));
@@ -521,7 +521,7 @@ TEST(OdtBody, PicturesAreInlineAndScaled)
     ASSERT_TRUE(doc.Opened);
     EXPECT_EQ(OdtParText(doc->Par(0)), "a\uFFFCb");
     ASSERT_EQ(doc->Shapes->Count(), 2);
-    const TShape* shape = doc->Shapes->Obj<TShape>(0);
+    const TShape* shape = doc->Shapes.At(0);
     EXPECT_EQ(shape->Props->NaturalWidth, 30);
     EXPECT_EQ(shape->Props->ScaleX, 200);
     EXPECT_EQ(shape->Props->ScaleY, 1000);
@@ -531,7 +531,7 @@ TEST(OdtBody, PicturesAreInlineAndScaled)
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->Levels[0].LevelText, u"\u00B7");
     EXPECT_EQ(list->Levels[0].NumberStyle, nsBullet);
-    EXPECT_EQ(list->Levels[0].PictureBullet, doc->Shapes->Obj<TShape>(1)->Handle);
+    EXPECT_EQ(list->Levels[0].PictureBullet, doc->Shapes.At(1)->Handle);
     EXPECT_EQ(list->Levels[0].NumberFormat[cpSize], 4);
     EXPECT_EQ(list->Levels[1].LevelText, u"\u00B7");
     EXPECT_EQ(list->Levels[1].PictureBullet, 0);

@@ -567,7 +567,7 @@ TEST(DocIO, FormatsWithoutStylesTakeTheTemplatesStylesFirstSectionAndZoom)
     auto* style = new TStyle(tmpl->StyleList);
     style->Name = u"Letter Body";
     tmpl->StyleList->AddStyle(style);
-    tmpl->Sections->Obj<TSection>(0)->PageSetup.LeftMargin = 2345;
+    tmpl->Sections.At(0)->PageSetup.LeftMargin = 2345;
     tmpl->Zoom = 140;
     DocPropsOf(*tmpl.Doc).ZoomMode = 2;
     DocIOHooks.OpenDefaultTemplate = [](TDocFormat) { ++opened; return templateDoc; };
@@ -587,7 +587,7 @@ TEST(DocIO, FormatsWithoutStylesTakeTheTemplatesStylesFirstSectionAndZoom)
         bool found = false;
         for (int i = 0; i < styles->Count(); ++i) found = found || styles->Style(i)->Name == u"Letter Body";
         EXPECT_TRUE(found);
-        EXPECT_EQ(doc->Sections->Obj<TSection>(0)->PageSetup.LeftMargin, 2345);
+        EXPECT_EQ(doc->Sections.At(0)->PageSetup.LeftMargin, 2345);
         EXPECT_EQ(doc->Zoom, 140);
         EXPECT_EQ(DocPropsOf(*doc.Doc).ZoomMode, 2);
     }

@@ -42,14 +42,14 @@ public:    bool Open(const std::string& rtf)
     {
         std::vector<std::u16string> names;
         for (int i = 0; i < Doc->Markers->Count(); ++i)
-            if (Doc->Markers->Obj<TField>(i)->Kind == mkBookmark) names.push_back(Doc->Markers->Obj<TField>(i)->Text);
+            if (Doc->Markers.At(i)->Kind == mkBookmark) names.push_back(Doc->Markers.At(i)->Text);
         return names;
     }
     TField* FieldOfType(int type)
     {
         for (int i = 0; i < Doc->Markers->Count(); ++i)
-            if (Doc->Markers->Obj<TField>(i)->Kind == mkField && Doc->Markers->Obj<TField>(i)->FieldType == type)
-                return Doc->Markers->Obj<TField>(i);
+            if (Doc->Markers.At(i)->Kind == mkField && Doc->Markers.At(i)->FieldType == type)
+                return Doc->Markers.At(i);
         return nullptr;
     }
 
@@ -165,7 +165,7 @@ TEST_F(AfterReading, NotesInTheRangeAndEmptyStories)
     int empty = 0, full = 0;
     RebuildFieldIndex(*Doc.Doc);
     for (int i = 0; i < Doc->Markers->Count(); ++i) {
-        TField* f = Doc->Markers->Obj<TField>(i);
+        TField* f = Doc->Markers.At(i);
         if (f->Kind != mkHeaderFooter) continue;
         (IsEmptyStory(saver, f) ? empty : full)++;
     }

@@ -47,12 +47,12 @@ public:
         for (int32_t p = 0; p < FDoc->ParCount(); ++p)
             if (FDoc->StoryOfParagraph(p) != stHeaders) Paragraph(p);
         Out += "sections:\n";
-        for (int i = 0; i < FDoc->Sections->Count(); ++i) Section(*FDoc->Sections->Obj<TSection>(i));
+        for (int i = 0; i < FDoc->Sections->Count(); ++i) Section(*FDoc->Sections.At(i));
         Out += "lists:\n";
         for (int32_t handle : FListOrder) List(handle);
         Out += "shapes:\n";
         for (int i = 0; i < FDoc->Shapes->Count(); ++i) {
-            TShape* s = FDoc->Shapes->Obj<TShape>(i);
+            TShape* s = FDoc->Shapes.At(i);
             Out += "  ";
             Shape(s);
             Out += "\n";

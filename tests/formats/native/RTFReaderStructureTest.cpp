@@ -89,18 +89,18 @@ public:
         const uint8_t* p = Doc->Par(par)->Content.Data();
         return TPar::CodeOf(p) == icRowEnd ? TableRowOfHandle(TPar::ArgOf(p)) : nullptr;
     }
-    TSection* Section(int i) { return Doc->Sections->Obj<TSection>(i); }
+    TSection* Section(int i) { return Doc->Sections.At(i); }
     TStyleList& Styles() { return *Doc->StyleList; }
     TField* Marker(int kind, int nth = 0)
     {
         for (int i = 0; i < Doc->Markers->Count(); ++i)
-            if (Doc->Markers->Obj<TField>(i)->Kind == kind && nth-- == 0) return Doc->Markers->Obj<TField>(i);
+            if (Doc->Markers.At(i)->Kind == kind && nth-- == 0) return Doc->Markers.At(i);
         return nullptr;
     }
     int CountMarkers(int kind)
     {
         int n = 0;
-        for (int i = 0; i < Doc->Markers->Count(); ++i) n += Doc->Markers->Obj<TField>(i)->Kind == kind;
+        for (int i = 0; i < Doc->Markers->Count(); ++i) n += Doc->Markers.At(i)->Kind == kind;
         return n;
     }
 
@@ -419,7 +419,7 @@ TEST_F(RtfStructure, PicturesAndShapes)
          [](RtfStructure& t) {
              EXPECT_EQ(t.Text(), u"a[obj]b");
              ASSERT_EQ(t.Doc->Shapes->Count(), 1);
-             TShape* shape = t.Doc->Shapes->Obj<TShape>(0);
+             TShape* shape = t.Doc->Shapes.At(0);
              EXPECT_EQ(shape->Props->NaturalWidth, 1440);
              EXPECT_EQ(shape->Props->NaturalHeight, 720);
              EXPECT_EQ(shape->Picture->Kind, gkPng);
@@ -428,7 +428,7 @@ TEST_F(RtfStructure, PicturesAndShapes)
         {"size from the pixels", "{\\rtf1 {\\pict\\pngblip\\picscalex50 " + Png2x3 + "}}",
          [](RtfStructure& t) {
              ASSERT_EQ(t.Doc->Shapes->Count(), 1);
-             TShape* shape = t.Doc->Shapes->Obj<TShape>(0);
+             TShape* shape = t.Doc->Shapes.At(0);
              EXPECT_EQ(shape->Props->NaturalWidth, 30);
              EXPECT_EQ(shape->Props->NaturalHeight, 45);
              EXPECT_EQ(shape->Props->ScaleX, 100);
@@ -440,7 +440,7 @@ TEST_F(RtfStructure, PicturesAndShapes)
          }() + "}x}",
          [](RtfStructure& t) {
              EXPECT_EQ(t.Text(), u"[obj]x");
-             EXPECT_EQ(t.Doc->Shapes->Obj<TShape>(0)->Props->NaturalWidth, 30);
+             EXPECT_EQ(t.Doc->Shapes.At(0)->Props->NaturalWidth, 30);
          }},
         {"odd hex digits keep the group's end", "{\\rtf1 a{\\pict\\pngblip 89504}b}",
          [](RtfStructure& t) {
@@ -461,7 +461,7 @@ TEST_F(RtfStructure, PicturesAndShapes)
          [](RtfStructure& t) {
              EXPECT_EQ(t.Text(), u"a[<7][7>]b");
              ASSERT_EQ(t.Doc->Shapes->Count(), 1);
-             TShape* shape = t.Doc->Shapes->Obj<TShape>(0);
+             TShape* shape = t.Doc->Shapes.At(0);
              EXPECT_TRUE(shape->IsFloating());
              EXPECT_EQ(shape->Props->WrapMode, wmNone);
              EXPECT_EQ(shape->Props->Stored.left, 100);
@@ -476,7 +476,7 @@ TEST_F(RtfStructure, PicturesAndShapes)
                                       "}",
          [](RtfStructure& t) {
              ASSERT_EQ(t.Doc->Shapes->Count(), 1);
-             TShapeProps& props = *t.Doc->Shapes->Obj<TShape>(0)->Props;
+             TShapeProps& props = *t.Doc->Shapes.At(0)->Props;
              ASSERT_EQ(props.WrapPointCount(), 3);
              int32_t x, y;
              props.GetWrapPoint(1, x, y);
@@ -490,14 +490,14 @@ TEST_F(RtfStructure, PicturesAndShapes)
          [](RtfStructure& t) {
              EXPECT_EQ(t.Story(stFootnotes), u"[<2][obj][2>]");
              ASSERT_EQ(t.Doc->Shapes->Count(), 1);
-             EXPECT_FALSE(t.Doc->Shapes->Obj<TShape>(0)->IsFloating());
+             EXPECT_FALSE(t.Doc->Shapes.At(0)->IsFloating());
          }},
         {"linked picture keeps a placeholder",
          "{\\rtf1 {\\field{\\*\\fldinst INCLUDEPICTURE \"http://example.org/a.png\" \\\\d}{\\fldrslt }}}",
          [](RtfStructure& t) {
              EXPECT_EQ(t.Text(), u"[<0][obj][0>]");
              ASSERT_EQ(t.Doc->Shapes->Count(), 1);
-             EXPECT_EQ(t.Doc->Shapes->Obj<TShape>(0)->Props->NaturalWidth, 1440);
+             EXPECT_EQ(t.Doc->Shapes.At(0)->Props->NaturalWidth, 1440);
          }},
         {"linked picture with a picture of its own",
          "{\\rtf1 {\\field{\\*\\fldinst INCLUDEPICTURE \"a.png\"}{\\fldrslt {\\b{\\pict\\pngblip " + Png2x3 + "}}}}b}",
@@ -511,7 +511,7 @@ TEST_F(RtfStructure, PicturesAndShapes)
          [](RtfStructure& t) {
              EXPECT_EQ(t.Text(), u"a[obj]b");
              ASSERT_EQ(t.Doc->Shapes->Count(), 1);
-             const TShapeProps& p = *t.Doc->Shapes->Obj<TShape>(0)->Props;
+             const TShapeProps& p = *t.Doc->Shapes.At(0)->Props;
              EXPECT_EQ(p.PairNumber(0), spShapeType);
              EXPECT_EQ(p.PairValue(0), 1);
              EXPECT_EQ(p.GetValue(spHeightHR), 30);

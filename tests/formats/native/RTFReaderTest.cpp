@@ -459,9 +459,9 @@ TEST_F(RtfRead, FirstSectionSuppressesEndnotes)
 {
     ASSERT_NE(Doc->Sections, nullptr);
     if (Doc->Sections->Count() == 0) Doc->Sections->Add(new TSection(Doc.Doc));
-    Doc->Sections->Obj<TSection>(0)->PageSetup.SuppressEndnotes = 0;
+    Doc->Sections.At(0)->PageSetup.SuppressEndnotes = 0;
     ASSERT_TRUE(Open("{\\rtf1 x}"));
-    EXPECT_EQ(Doc->Sections->Obj<TSection>(0)->PageSetup.SuppressEndnotes, 1);
+    EXPECT_EQ(Doc->Sections.At(0)->PageSetup.SuppressEndnotes, 1);
 }
 
 }

@@ -459,7 +459,7 @@ TEST_F(RtfWrite, SectionPropertiesFirstAndLater)
     UpdateSectionRanges(*Doc.Doc);
     auto* second = new TSection(Doc.Doc);
     second->SetDefaults();
-    TSection* first = Doc->Sections->Obj<TSection>(0);
+    TSection* first = Doc->Sections.At(0);
     second->PageSetup = first->PageSetup;
     second->PageSetup.LeftMargin = first->PageSetup.LeftMargin + 100;
     first->Format.BreakKind = 0;

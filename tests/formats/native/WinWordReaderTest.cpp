@@ -238,17 +238,17 @@ TEST_F(WinWordReaderTest, RichDocumentStructures)
     ASSERT_TRUE(Open(doc, DataPath("native/doc/rich.doc")));
     TDoc& d = *doc.Doc;
     EXPECT_EQ(d.Sections->Count(), 3);
-    EXPECT_TRUE(d.Sections->Obj<TSection>(2)->PageSetup.Landscape);
-    EXPECT_EQ(d.Sections->Obj<TSection>(1)->Format.ColumnCount, 2);
+    EXPECT_TRUE(d.Sections.At(2)->PageSetup.Landscape);
+    EXPECT_EQ(d.Sections.At(1)->Format.ColumnCount, 2);
     // A section's break kind tells how the next one starts: continuously, then on a new page.
-    EXPECT_EQ(d.Sections->Obj<TSection>(0)->Format.BreakKind, 0);
-    EXPECT_EQ(d.Sections->Obj<TSection>(1)->Format.BreakKind, 1);
+    EXPECT_EQ(d.Sections.At(0)->Format.BreakKind, 0);
+    EXPECT_EQ(d.Sections.At(1)->Format.BreakKind, 1);
     EXPECT_GT(d.StorySize[stFootnotes], 0);
     EXPECT_GT(d.StorySize[stEndnotes], 0);
     EXPECT_GT(d.StorySize[stHeaders], 0);
     int refs = 0, bodies = 0, bookmarks = 0, hyperlinks = 0, headers = 0, anchors = 0;
     for (int i = 0; i < d.Markers->Count(); ++i) {
-        TField* f = d.Markers->Obj<TField>(i);
+        TField* f = d.Markers.At(i);
         if (f->Kind == mkNoteRef) {
             ++refs;
             EXPECT_NE(f->Partner, nullptr);
@@ -268,8 +268,8 @@ TEST_F(WinWordReaderTest, RichDocumentStructures)
     EXPECT_EQ(d.Shapes->Count(), 2);
     // The table: two rows of three cells, the first cell merged down.
     ASSERT_EQ(d.Rows->Count(), 2);
-    TTableRow* first = d.Rows->Obj<TTableRow>(0);
-    TTableRow* second = d.Rows->Obj<TTableRow>(1);
+    TTableRow* first = d.Rows.At(0);
+    TTableRow* second = d.Rows.At(1);
     EXPECT_EQ(first->CellCount, 3);
     EXPECT_TRUE(first->Cells[0].MergeStart);
     EXPECT_TRUE(second->Cells[0].Merged && !second->Cells[0].MergeStart);
@@ -647,7 +647,7 @@ TEST_F(WinWordReaderTest, DibBlipsBecomePngPicturesOrAreDropped)
         EXPECT_NE(text.find("After picture"), std::string::npos);
         ASSERT_EQ(doc.Doc->Shapes->Count(), c.shown ? 1 : 0);
         if (!c.shown) continue;
-        TDocGraphic* pic = doc.Doc->Shapes->Obj<TShape>(0)->Picture;
+        TDocGraphic* pic = doc.Doc->Shapes.At(0)->Picture;
         EXPECT_EQ(pic->Kind, gkPng);
         std::unique_ptr<TBitmap> bmp(pic->CreateBitmap());
         ASSERT_NE(bmp, nullptr);
@@ -702,7 +702,7 @@ TEST_F(WinWordReaderTest, InlineHorizontalRuleWithoutBlipGetsItsFillPicture)
         EXPECT_NE(text.find("After picture"), std::string::npos);
         ASSERT_EQ(doc.Doc->Shapes->Count(), rule ? 1 : 0);
         if (!rule) continue;
-        TShape* shape = doc.Doc->Shapes->Obj<TShape>(0);
+        TShape* shape = doc.Doc->Shapes.At(0);
         EXPECT_TRUE(shape->IsHorizontalRule());
         EXPECT_EQ(shape->Props->GetValue(spHorizRule), 1);
         EXPECT_EQ(shape->Picture->Kind, gkPng);

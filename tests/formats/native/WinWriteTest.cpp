@@ -233,7 +233,7 @@ TEST_F(WriRead, PicturesBecomeInlineObjects)
     // The picture sits in the paragraph after it; the embedded object is dropped.
     EXPECT_EQ(DocText(doc.Doc), u"\u000aAfter\u0002|End\u0002|");
     ASSERT_EQ(doc->Shapes->Count(), 1);
-    TShape* shape = doc->Shapes->Obj<TShape>(0);
+    TShape* shape = doc->Shapes.At(0);
     EXPECT_EQ(shape->Props->NaturalWidth, 1440);
     EXPECT_EQ(shape->Props->NaturalHeight, 720);
     EXPECT_EQ(shape->Props->ScaleX, 50);
