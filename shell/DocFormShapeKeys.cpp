@@ -28,7 +28,7 @@ std::vector<TShape*> ShapesOfPage(TDoc& doc, int32_t pageIndex, const TDocRange&
     std::vector<TShape*> out;
     if (!doc.Pages || pageIndex < 0 || pageIndex >= doc.Pages->Count())
         return out;
-    const TPage* page = doc.Pages->Obj<TPage>(pageIndex);
+    const TPage* page = doc.Pages.At(pageIndex);
     if (!page->Shapes)
         return out;
     for (int i = 0; i < page->Shapes->Count(); ++i) {

@@ -215,7 +215,7 @@ TEST_F(IndexTest, ColumnSectionAndPageNumberTabsOnTheIndexStyles)
     UpdateSectionRanges(*doc);
     const int sections = doc->Sections->Count();
     const int32_t pars = doc->Paragraphs->Count();
-    const TSectionFormat original = doc->Sections->Obj<TSection>(0)->Format;
+    const TSectionFormat original = doc->Sections.At(0)->Format;
     auto* styles = static_cast<TStyleList*>(doc->StyleList);
     BuildAtStart(u"INDEX \\c 2 \\e \"\t\" \\y3 \\z 1033");
     for (int round = 0; round < 2; ++round) {

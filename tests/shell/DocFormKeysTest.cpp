@@ -457,7 +457,7 @@ TEST_F(DocFormKeysTest, TabGoesFromShapeToShapeInPageOrderAndWrapsAround)
     ASSERT_EQ(Doc->Shapes->Count(), 3);
     auto anchored = [&](int32_t par) {
         for (int i = 0; i < Doc->Shapes->Count(); ++i)
-            if (TShape* s = Doc->Shapes->Obj<TShape>(i); s->AnchorPar && s->AnchorPar->GetIndex() == par)
+            if (TShape* s = Doc->Shapes.At(i); s->AnchorPar && s->AnchorPar->GetIndex() == par)
                 return s->Handle;
         return 0;
     };
