@@ -24,8 +24,10 @@ function(zrv_test_flags target)
   # The sanitizers watch the code under test, which the libraries carry;
   # instrumenting the test bodies too would double their compile time and
   # check only the tests themselves. The programs still link the runtime.
+  # Nor do their own line tables pay off there: failures name the line through
+  # the test macros, and describing the bodies cost a quarter of their compile.
   if(ZRV_SANITIZE)
-    target_compile_options(${target} PRIVATE -fno-sanitize=all)
+    target_compile_options(${target} PRIVATE -fno-sanitize=all -g0)
   endif()
   # ccache caches files compiled with a precompiled header only when told to.
   if(CCACHE_PROGRAM)

@@ -1140,6 +1140,38 @@ private:
     void WmfDibBlt(const TBytes& r, uint16_t fn);
     void EmfRecord(const TBytes& r, uint32_t type);
     QPolygonF EmfPoints(const TBytes& r, size_t at, uint32_t count, bool small);
+    // ---- EMF records that take more than a line ----
+    using TEmfHandler = void (*)(TPlayer& p, const TBytes& r, uint32_t type);
+    struct TEmfEntry {
+        uint32_t type = 0;
+        TEmfHandler handler = nullptr;
+    };
+    static constexpr uint32_t EmfTypeCount = 128; // record types above draw nothing here
+    static const std::array<TEmfHandler, EmfTypeCount>& EmfHandlers();
+    void EmfPolyPoly(const TBytes& r, uint32_t type);
+    void EmfSetMapMode(const TBytes& r);
+    void EmfOffsetClip(const TBytes& r);
+    void EmfScaleExtent(const TBytes& r, QPointF& ext);
+    void EmfWorldTransform(const TBytes& r, uint32_t type);
+    void EmfSelectObject(const TBytes& r);
+    void EmfExtCreatePen(const TBytes& r);
+    void EmfCreatePatternBrush(const TBytes& r);
+    void EmfArc(const TBytes& r, int shape);
+    void EmfArcTo(const TBytes& r);
+    void EmfAngleArc(const TBytes& r);
+    void EmfPolyDraw(const TBytes& r, uint32_t type);
+    void EmfDrawPath(uint32_t type);
+    void EmfFlattenPath();
+    void EmfWidenPath();
+    void EmfSelectClipPath(const TBytes& r);
+    void EmfSelectClipRegion(const TBytes& r);
+    void EmfPaintRegion(const TBytes& r, uint32_t type);
+    void EmfBitBlt(const TBytes& r, uint32_t type);
+    void EmfMaskBlt(const TBytes& r);
+    void EmfPlgBlt(const TBytes& r);
+    void EmfSetDIBitsToDevice(const TBytes& r);
+    void EmfStretchDIBits(const TBytes& r);
+    void EmfExtTextOut(const TBytes& r, uint32_t type);
     // 8-bit text in the font's code page; glyph indexes and symbol codes as they are.
     std::u16string AnsiText(const uint8_t* p, size_t n, bool raw = false) const
     {
@@ -1634,394 +1666,471 @@ void TPlayer::PlayEmf(const TBytes& d, const RECT& dest)
     }
 }
 
+namespace {
+
+QPointF EmfPoint(const TBytes& r, size_t o) { return QPointF(r.I32(o), r.I32(o + 4)); }
+
+// left, top, right, bottom of a RECTL
+std::array<double, 4> EmfRect(const TBytes& r, size_t o)
+{
+    return {double(r.I32(o)), double(r.I32(o + 4)), double(r.I32(o + 8)), double(r.I32(o + 12))};
+}
+
+} // namespace
+
+// The records drawn, keyed by the record type.
+const std::array<TPlayer::TEmfHandler, TPlayer::EmfTypeCount>& TPlayer::EmfHandlers()
+{
+    static const std::array<TEmfHandler, EmfTypeCount> table = [] {
+        const TEmfEntry entries[] = {
+            {2, [](TPlayer& p, const TBytes& r, uint32_t) { p.Bezier(p.EmfPoints(r, 28, r.U32(24), false), false); }}, // POLYBEZIER
+            {85, [](TPlayer& p, const TBytes& r, uint32_t) { p.Bezier(p.EmfPoints(r, 28, r.U32(24), true), false); }},
+            {5, [](TPlayer& p, const TBytes& r, uint32_t) { p.Bezier(p.EmfPoints(r, 28, r.U32(24), false), true); }}, // POLYBEZIERTO
+            {88, [](TPlayer& p, const TBytes& r, uint32_t) { p.Bezier(p.EmfPoints(r, 28, r.U32(24), true), true); }},
+            {3, [](TPlayer& p, const TBytes& r, uint32_t) { p.Polygon(p.EmfPoints(r, 28, r.U32(24), false)); }},     // POLYGON
+            {86, [](TPlayer& p, const TBytes& r, uint32_t) { p.Polygon(p.EmfPoints(r, 28, r.U32(24), true)); }},
+            {4, [](TPlayer& p, const TBytes& r, uint32_t) { p.Polyline(p.EmfPoints(r, 28, r.U32(24), false)); }},    // POLYLINE
+            {87, [](TPlayer& p, const TBytes& r, uint32_t) { p.Polyline(p.EmfPoints(r, 28, r.U32(24), true)); }},
+            {6, [](TPlayer& p, const TBytes& r, uint32_t) { p.PolylineTo(p.EmfPoints(r, 28, r.U32(24), false)); }},  // POLYLINETO
+            {89, [](TPlayer& p, const TBytes& r, uint32_t) { p.PolylineTo(p.EmfPoints(r, 28, r.U32(24), true)); }},
+            {7, [](TPlayer& p, const TBytes& r, uint32_t t) { p.EmfPolyPoly(r, t); }},  // POLYPOLYLINE
+            {8, [](TPlayer& p, const TBytes& r, uint32_t t) { p.EmfPolyPoly(r, t); }},  // POLYPOLYGON
+            {90, [](TPlayer& p, const TBytes& r, uint32_t t) { p.EmfPolyPoly(r, t); }},
+            {91, [](TPlayer& p, const TBytes& r, uint32_t t) { p.EmfPolyPoly(r, t); }},
+            {9, [](TPlayer& p, const TBytes& r, uint32_t) { p.FS.winExt = QPointF(r.I32(8), r.I32(12)); p.Apply(); }},
+            {10, [](TPlayer& p, const TBytes& r, uint32_t) { p.FS.winOrg = EmfPoint(r, 8); p.Apply(); }},
+            {11, [](TPlayer& p, const TBytes& r, uint32_t) { p.FS.vpExt = QPointF(r.I32(8), r.I32(12)); p.Apply(); }},
+            {12, [](TPlayer& p, const TBytes& r, uint32_t) { p.FS.vpOrg = EmfPoint(r, 8); p.Apply(); }},
+            {13, [](TPlayer&, const TBytes&, uint32_t) {}},                                                   // SETBRUSHORGEX
+            {15, [](TPlayer& p, const TBytes& r, uint32_t) {                                                  // SETPIXELV
+                 p.Apply();
+                 p.FillRectWith(QRectF(EmfPoint(r, 8), QSizeF(1, 1)), Color(r.U32(16)));
+             }},
+            {17, [](TPlayer& p, const TBytes& r, uint32_t) { p.EmfSetMapMode(r); }},
+            {18, [](TPlayer& p, const TBytes& r, uint32_t) { p.FS.bkMode = r.I32(8); }},
+            {19, [](TPlayer& p, const TBytes& r, uint32_t) {                                                  // SETPOLYFILLMODE
+                 p.FS.fill = r.I32(8) == WINDING ? Qt::WindingFill : Qt::OddEvenFill;
+             }},
+            {20, [](TPlayer& p, const TBytes& r, uint32_t) { p.FS.rop2 = r.I32(8); }},
+            {22, [](TPlayer& p, const TBytes& r, uint32_t) { p.FS.textAlign = r.U32(8); }},
+            {24, [](TPlayer& p, const TBytes& r, uint32_t) { p.FS.textColor = Color(r.U32(8)); }},
+            {25, [](TPlayer& p, const TBytes& r, uint32_t) { p.FS.bkColor = Color(r.U32(8)); }},
+            {26, [](TPlayer& p, const TBytes& r, uint32_t) { p.EmfOffsetClip(r); }},
+            {27, [](TPlayer& p, const TBytes& r, uint32_t) { p.MoveTo(EmfPoint(r, 8)); }},
+            {29, [](TPlayer& p, const TBytes& r, uint32_t) {                                                  // EXCLUDECLIPRECT
+                 auto a = EmfRect(r, 8);
+                 p.ExcludeClip(p.LogicalRectRegion(a[0], a[1], a[2], a[3]));
+             }},
+            {30, [](TPlayer& p, const TBytes& r, uint32_t) {                                                  // INTERSECTCLIPRECT
+                 auto a = EmfRect(r, 8);
+                 p.IntersectClip(p.LogicalRectRegion(a[0], a[1], a[2], a[3]));
+             }},
+            {31, [](TPlayer& p, const TBytes& r, uint32_t) { p.EmfScaleExtent(r, p.FS.vpExt); }},          // SCALEVIEWPORTEXTEX
+            {32, [](TPlayer& p, const TBytes& r, uint32_t) { p.EmfScaleExtent(r, p.FS.winExt); }},         // SCALEWINDOWEXTEX
+            {33, [](TPlayer& p, const TBytes&, uint32_t) { p.SaveState(); }},
+            {34, [](TPlayer& p, const TBytes& r, uint32_t) { p.RestoreState(r.I32(8)); p.Apply(); }},
+            {35, [](TPlayer& p, const TBytes& r, uint32_t t) { p.EmfWorldTransform(r, t); }},               // SETWORLDTRANSFORM
+            {36, [](TPlayer& p, const TBytes& r, uint32_t t) { p.EmfWorldTransform(r, t); }},               // MODIFYWORLDTRANSFORM
+            {37, [](TPlayer& p, const TBytes& r, uint32_t) { p.EmfSelectObject(r); }},
+            {38, [](TPlayer& p, const TBytes& r, uint32_t) {                                                  // CREATEPEN
+                 TMfObject o;
+                 o.kind = TMfObject::Pen;
+                 o.pen = MakePen(r.U32(12), r.I32(16), r.U32(24));
+                 p.Store(r.U32(8), std::move(o));
+             }},
+            {95, [](TPlayer& p, const TBytes& r, uint32_t) { p.EmfExtCreatePen(r); }},
+            {39, [](TPlayer& p, const TBytes& r, uint32_t) {                                                  // CREATEBRUSHINDIRECT
+                 TMfObject o;
+                 o.kind = TMfObject::Brush;
+                 o.brush = MakeBrush(r.U32(12), r.U32(16), r.U32(20));
+                 p.Store(r.U32(8), std::move(o));
+             }},
+            {93, [](TPlayer& p, const TBytes& r, uint32_t) { p.EmfCreatePatternBrush(r); }},                // CREATEMONOBRUSH
+            {94, [](TPlayer& p, const TBytes& r, uint32_t) { p.EmfCreatePatternBrush(r); }},                // CREATEDIBPATTERNBRUSHPT
+            {82, [](TPlayer& p, const TBytes& r, uint32_t) {                                                  // EXTCREATEFONTINDIRECTW
+                 TMfObject o;
+                 o.kind = TMfObject::Font;
+                 o.font = p.ReadLogFont(r, 12, true, 64);
+                 p.Store(r.U32(8), std::move(o));
+             }},
+            {49, [](TPlayer& p, const TBytes& r, uint32_t) {                                                  // CREATEPALETTE
+                 TMfObject o;
+                 o.kind = TMfObject::Other;
+                 p.Store(r.U32(8), std::move(o));
+             }},
+            {40, [](TPlayer& p, const TBytes& r, uint32_t) {                                                  // DELETEOBJECT
+                 if (!(r.U32(8) & StockFlag))
+                     p.Delete(r.U32(8));
+             }},
+            {42, [](TPlayer& p, const TBytes& r, uint32_t) { auto a = EmfRect(r, 8); p.Ellipse(a[0], a[1], a[2], a[3]); }},
+            {43, [](TPlayer& p, const TBytes& r, uint32_t) { auto a = EmfRect(r, 8); p.Rect(a[0], a[1], a[2], a[3]); }},
+            {44, [](TPlayer& p, const TBytes& r, uint32_t) {                                                  // ROUNDRECT
+                 auto a = EmfRect(r, 8);
+                 p.RoundRect(a[0], a[1], a[2], a[3], r.I32(24), r.I32(28));
+             }},
+            {45, [](TPlayer& p, const TBytes& r, uint32_t) { p.EmfArc(r, 0); }},                            // ARC
+            {46, [](TPlayer& p, const TBytes& r, uint32_t) { p.EmfArc(r, 1); }},                            // CHORD
+            {47, [](TPlayer& p, const TBytes& r, uint32_t) { p.EmfArc(r, 2); }},                            // PIE
+            {55, [](TPlayer& p, const TBytes& r, uint32_t) { p.EmfArcTo(r); }},
+            {41, [](TPlayer& p, const TBytes& r, uint32_t) { p.EmfAngleArc(r); }},
+            {56, [](TPlayer& p, const TBytes& r, uint32_t t) { p.EmfPolyDraw(r, t); }},                     // POLYDRAW
+            {92, [](TPlayer& p, const TBytes& r, uint32_t t) { p.EmfPolyDraw(r, t); }},                     // POLYDRAW16
+            {54, [](TPlayer& p, const TBytes& r, uint32_t) { p.LineTo(EmfPoint(r, 8)); }},
+            {57, [](TPlayer& p, const TBytes& r, uint32_t) { p.FS.arcDirection = r.I32(8); }},
+            {59, [](TPlayer& p, const TBytes&, uint32_t) {                                                    // BEGINPATH
+                 p.FInPath = true;
+                 p.FPath = QPainterPath();
+                 p.FPath.setFillRule(p.FS.fill);
+             }},
+            {60, [](TPlayer& p, const TBytes&, uint32_t) { p.FInPath = false; }},                           // ENDPATH
+            {61, [](TPlayer& p, const TBytes&, uint32_t) {                                                    // CLOSEFIGURE
+                 if (p.FInPath)
+                     p.FPath.closeSubpath();
+             }},
+            {62, [](TPlayer& p, const TBytes&, uint32_t t) { p.EmfDrawPath(t); }},                          // FILLPATH
+            {63, [](TPlayer& p, const TBytes&, uint32_t t) { p.EmfDrawPath(t); }},                          // STROKEANDFILLPATH
+            {64, [](TPlayer& p, const TBytes&, uint32_t t) { p.EmfDrawPath(t); }},                          // STROKEPATH
+            {65, [](TPlayer& p, const TBytes&, uint32_t) { p.EmfFlattenPath(); }},
+            {66, [](TPlayer& p, const TBytes&, uint32_t) { p.EmfWidenPath(); }},
+            {67, [](TPlayer& p, const TBytes& r, uint32_t) { p.EmfSelectClipPath(r); }},
+            {68, [](TPlayer& p, const TBytes&, uint32_t) {                                                    // ABORTPATH
+                 p.FInPath = false;
+                 p.FPath = QPainterPath();
+             }},
+            {75, [](TPlayer& p, const TBytes& r, uint32_t) { p.EmfSelectClipRegion(r); }},
+            {71, [](TPlayer& p, const TBytes& r, uint32_t t) { p.EmfPaintRegion(r, t); }},                  // FILLRGN
+            {72, [](TPlayer& p, const TBytes& r, uint32_t t) { p.EmfPaintRegion(r, t); }},                  // FRAMERGN
+            {73, [](TPlayer& p, const TBytes& r, uint32_t t) { p.EmfPaintRegion(r, t); }},                  // INVERTRGN
+            {74, [](TPlayer& p, const TBytes& r, uint32_t t) { p.EmfPaintRegion(r, t); }},                  // PAINTRGN
+            {76, [](TPlayer& p, const TBytes& r, uint32_t t) { p.EmfBitBlt(r, t); }},                       // BITBLT
+            {77, [](TPlayer& p, const TBytes& r, uint32_t t) { p.EmfBitBlt(r, t); }},                       // STRETCHBLT
+            {78, [](TPlayer& p, const TBytes& r, uint32_t) { p.EmfMaskBlt(r); }},
+            {79, [](TPlayer& p, const TBytes& r, uint32_t) { p.EmfPlgBlt(r); }},
+            {80, [](TPlayer& p, const TBytes& r, uint32_t) { p.EmfSetDIBitsToDevice(r); }},
+            {81, [](TPlayer& p, const TBytes& r, uint32_t) { p.EmfStretchDIBits(r); }},
+            {83, [](TPlayer& p, const TBytes& r, uint32_t t) { p.EmfExtTextOut(r, t); }},                   // EXTTEXTOUTA
+            {84, [](TPlayer& p, const TBytes& r, uint32_t t) { p.EmfExtTextOut(r, t); }},                   // EXTTEXTOUTW
+        };
+        std::array<TEmfHandler, EmfTypeCount> t{};
+        for (const TEmfEntry& e : entries) {
+            assert(e.type < EmfTypeCount && !t[e.type]); // one handler per record type
+            t[e.type] = e.handler;
+        }
+        return t;
+    }();
+    return table;
+}
+
 void TPlayer::EmfRecord(const TBytes& r, uint32_t type)
 {
     Work(1);
-    auto pointAt = [&](size_t o) { return QPointF(r.I32(o), r.I32(o + 4)); };
-    auto rectAt = [&](size_t o) { return std::array<double, 4>{double(r.I32(o)), double(r.I32(o + 4)), double(r.I32(o + 8)), double(r.I32(o + 12))}; };
-    switch (type) {
-    case 2:   // POLYBEZIER
-    case 85:  // POLYBEZIER16
-        Bezier(EmfPoints(r, 28, r.U32(24), type == 85), false);
-        break;
-    case 5:   // POLYBEZIERTO
-    case 88:
-        Bezier(EmfPoints(r, 28, r.U32(24), type == 88), true);
-        break;
-    case 3:   // POLYGON
-    case 86:
-        Polygon(EmfPoints(r, 28, r.U32(24), type == 86));
-        break;
-    case 4:   // POLYLINE
-    case 87:
-        Polyline(EmfPoints(r, 28, r.U32(24), type == 87));
-        break;
-    case 6:   // POLYLINETO
-    case 89:
-        PolylineTo(EmfPoints(r, 28, r.U32(24), type == 89));
-        break;
-    case 7:   // POLYPOLYLINE
-    case 8:   // POLYPOLYGON
-    case 90:
-    case 91: {
-        bool small = type >= 90;
-        bool closed = type == 8 || type == 91;
-        uint32_t polys = r.U32(24), total = r.U32(28);
-        r.Ptr(32, size_t(polys) * 4);
-        QPolygonF all = EmfPoints(r, 32 + size_t(polys) * 4, total, small);
-        QPainterPath path;
-        path.setFillRule(FS.fill);
-        size_t at = 0;
-        for (uint32_t i = 0; i < polys; i++) {
-            size_t n = r.U32(32 + size_t(i) * 4);
-            if (n > size_t(all.size()) - at)
-                break;
-            QPolygonF one(all.begin() + qsizetype(at), all.begin() + qsizetype(at + n));
-            path.addPolygon(one);
-            if (closed)
-                path.closeSubpath();
-            at += n;
-        }
-        DrawPath(path, closed, true);
-        break;
+    // Comments, palettes and the rest draw nothing.
+    if (type < EmfTypeCount)
+        if (TEmfHandler h = EmfHandlers()[type])
+            h(*this, r, type);
+}
+
+void TPlayer::EmfPolyPoly(const TBytes& r, uint32_t type)
+{
+    bool small = type >= 90;
+    bool closed = type == 8 || type == 91;
+    uint32_t polys = r.U32(24), total = r.U32(28);
+    r.Ptr(32, size_t(polys) * 4);
+    QPolygonF all = EmfPoints(r, 32 + size_t(polys) * 4, total, small);
+    QPainterPath path;
+    path.setFillRule(FS.fill);
+    size_t at = 0;
+    for (uint32_t i = 0; i < polys; i++) {
+        size_t n = r.U32(32 + size_t(i) * 4);
+        if (n > size_t(all.size()) - at)
+            break;
+        QPolygonF one(all.begin() + qsizetype(at), all.begin() + qsizetype(at + n));
+        path.addPolygon(one);
+        if (closed)
+            path.closeSubpath();
+        at += n;
     }
-    case 9: FS.winExt = QPointF(r.I32(8), r.I32(12)); Apply(); break;
-    case 10: FS.winOrg = pointAt(8); Apply(); break;
-    case 11: FS.vpExt = QPointF(r.I32(8), r.I32(12)); Apply(); break;
-    case 12: FS.vpOrg = pointAt(8); Apply(); break;
-    case 13: break; // SETBRUSHORGEX
-    case 15: {      // SETPIXELV
-        Apply();
-        FillRectWith(QRectF(pointAt(8), QSizeF(1, 1)), Color(r.U32(16)));
-        break;
+    DrawPath(path, closed, true);
+}
+
+void TPlayer::EmfSetMapMode(const TBytes& r)
+{
+    int m = r.I32(8);
+    if (m >= MM_TEXT && m <= MM_ANISOTROPIC)
+        FS.mapMode = m;
+    Apply();
+}
+
+void TPlayer::EmfOffsetClip(const TBytes& r)
+{
+    if (FS.hasClip) {
+        QPointF d0 = Full().map(QPointF(0, 0)), d1 = Full().map(EmfPoint(r, 8));
+        FS.clip.translate(ToPoint(d1 - d0));
+        ApplyClip();
     }
-    case 17: {      // SETMAPMODE
-        int m = r.I32(8);
-        if (m >= MM_TEXT && m <= MM_ANISOTROPIC)
-            FS.mapMode = m;
-        Apply();
-        break;
+}
+
+void TPlayer::EmfScaleExtent(const TBytes& r, QPointF& ext)
+{
+    int xn = r.I32(8), xd = r.I32(12), yn = r.I32(16), yd = r.I32(20);
+    if (xd && yd)
+        ext = QPointF(ext.x() * xn / xd, ext.y() * yn / yd);
+    Apply();
+}
+
+void TPlayer::EmfWorldTransform(const TBytes& r, uint32_t type)
+{
+    QTransform x(r.F32(8), r.F32(12), r.F32(16), r.F32(20), r.F32(24), r.F32(28));
+    uint32_t mode = type == 35 ? 4 : r.U32(32);
+    if (!x.isInvertible() && !(type == 36 && mode == 1))
+        return;
+    switch (mode) {
+    case 1: FS.world = QTransform(); break;
+    case 2: FS.world = x * FS.world; break;
+    case 3: FS.world = FS.world * x; break;
+    default: FS.world = x; break;
     }
-    case 18: FS.bkMode = r.I32(8); break;
-    case 19: FS.fill = r.I32(8) == WINDING ? Qt::WindingFill : Qt::OddEvenFill; break;
-    case 20: FS.rop2 = r.I32(8); break;
-    case 22: FS.textAlign = r.U32(8); break;
-    case 24: FS.textColor = Color(r.U32(8)); break;
-    case 25: FS.bkColor = Color(r.U32(8)); break;
-    case 26: { // OFFSETCLIPRGN
-        if (FS.hasClip) {
-            QPointF d0 = Full().map(QPointF(0, 0)), d1 = Full().map(pointAt(8));
-            FS.clip.translate(ToPoint(d1 - d0));
+    Apply();
+}
+
+void TPlayer::EmfSelectObject(const TBytes& r)
+{
+    uint32_t ih = r.U32(8);
+    if (ih & StockFlag)
+        SelectStock(ih & ~StockFlag);
+    else
+        Select(ih);
+}
+
+void TPlayer::EmfExtCreatePen(const TBytes& r)
+{
+    TMfObject o;
+    o.kind = TMfObject::Pen;
+    uint32_t style = r.U32(28);
+    o.pen = MakePen(style, (style & PS_GEOMETRIC) ? r.U32(32) : 0, r.U32(40));
+    if (r.U32(36) == BS_NULL)
+        o.pen.null = true;
+    Store(r.U32(8), std::move(o));
+}
+
+void TPlayer::EmfCreatePatternBrush(const TBytes& r)
+{
+    TMfObject o;
+    o.kind = TMfObject::Brush;
+    uint32_t offBmi = r.U32(16), cbBmi = r.U32(20), offBits = r.U32(24), cbBits = r.U32(28);
+    o.brush.pattern = DecodeDib(r.Sub(offBmi, cbBmi), r.Sub(offBits, cbBits));
+    Store(r.U32(8), std::move(o));
+}
+
+void TPlayer::EmfArc(const TBytes& r, int shape)
+{
+    auto a = EmfRect(r, 8);
+    ArcShape(shape, a[0], a[1], a[2], a[3], EmfPoint(r, 24), EmfPoint(r, 32));
+}
+
+void TPlayer::EmfArcTo(const TBytes& r)
+{
+    auto a = EmfRect(r, 8);
+    QRectF box;
+    double a1, sweep;
+    if (ArcGeometry(a[0], a[1], a[2], a[3], EmfPoint(r, 24), EmfPoint(r, 32), box, a1, sweep))
+        ArcTo(box, a1, sweep);
+}
+
+// Counter-clockwise for a positive sweep, as on the screen.
+void TPlayer::EmfAngleArc(const TBytes& r)
+{
+    QPointF c = EmfPoint(r, 8);
+    double radius = r.U32(16);
+    double start = r.F32(20), sweep = std::clamp<double>(r.F32(24), -3600, 3600);
+    if (radius > CoordLimit)
+        return;
+    ArcTo(QRectF(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius), start, sweep);
+}
+
+void TPlayer::EmfPolyDraw(const TBytes& r, uint32_t type)
+{
+    uint32_t n = r.U32(24);
+    bool small = type == 92;
+    QPolygonF pts = EmfPoints(r, 28, n, small);
+    PolyDraw(pts, r, 28 + size_t(n) * (small ? 4 : 8));
+}
+
+// FILLPATH (62), STROKEANDFILLPATH (63) and STROKEPATH (64).
+void TPlayer::EmfDrawPath(uint32_t type)
+{
+    QPainterPath path = FPath;
+    path.setFillRule(FS.fill);
+    FInPath = false;
+    Apply();
+    DrawPath(path, type != 64, type != 62);
+    FPath = QPainterPath();
+}
+
+// Curves become line segments.
+void TPlayer::EmfFlattenPath()
+{
+    Work(FPath.elementCount());
+    QPainterPath flat;
+    flat.setFillRule(FPath.fillRule());
+    for (const QPolygonF& poly : FPath.toSubpathPolygons()) {
+        flat.addPolygon(poly);
+        if (poly.size() > 2 && poly.isClosed())
+            flat.closeSubpath();
+    }
+    FPath = flat;
+}
+
+// The path becomes the area the current pen would paint.
+void TPlayer::EmfWidenPath()
+{
+    Work(FPath.elementCount() * 4);
+    QPen pen = CurrentPen();
+    QPainterPathStroker stroker;
+    // A cosmetic pen is one device pixel wide; the path is in logical units.
+    stroker.setWidth(pen.isCosmetic() ? 1.0 / ScaleOf(Full()) : pen.widthF());
+    stroker.setCapStyle(pen.capStyle());
+    stroker.setJoinStyle(pen.joinStyle());
+    if (pen.style() != Qt::SolidLine && pen.style() != Qt::NoPen)
+        stroker.setDashPattern(pen.style());
+    FPath = stroker.createStroke(FPath);
+    FPath.setFillRule(Qt::WindingFill);
+}
+
+void TPlayer::EmfSelectClipPath(const TBytes& r)
+{
+    QRegion reg(ToPolygon(Full().map(FPath.toFillPolygon())),
+                FS.fill == Qt::WindingFill ? Qt::WindingFill : Qt::OddEvenFill);
+    CombineClip(reg, r.I32(8));
+    FPath = QPainterPath();
+    FInPath = false;
+}
+
+void TPlayer::EmfSelectClipRegion(const TBytes& r)
+{
+    uint32_t cb = r.U32(8);
+    int mode = r.I32(12);
+    if (cb < 32) {
+        if (mode == RGN_COPY) {
+            FS.hasClip = false;
             ApplyClip();
         }
-        break;
+        return;
     }
-    case 27: MoveTo(pointAt(8)); break;
-    case 29: { auto a = rectAt(8); ExcludeClip(LogicalRectRegion(a[0], a[1], a[2], a[3])); break; }
-    case 30: { auto a = rectAt(8); IntersectClip(LogicalRectRegion(a[0], a[1], a[2], a[3])); break; }
-    case 31: { // SCALEVIEWPORTEXTEX
-        int xn = r.I32(8), xd = r.I32(12), yn = r.I32(16), yd = r.I32(20);
-        if (xd && yd)
-            FS.vpExt = QPointF(FS.vpExt.x() * xn / xd, FS.vpExt.y() * yn / yd);
-        Apply();
-        break;
+    CombineClip(EmfRegion(r, 16, cb), mode);
+}
+
+// FILLRGN (71), FRAMERGN (72), INVERTRGN (73) and PAINTRGN (74).
+void TPlayer::EmfPaintRegion(const TBytes& r, uint32_t type)
+{
+    uint32_t cb = r.U32(24);
+    size_t at = type == 72 ? 40 : type == 71 ? 32 : 28;
+    QRegion reg = EmfRegion(r, at, cb);
+    TMfBrush brush = type <= 72 ? BrushObject(r.U32(28)) : FS.brush;
+    double fw = 0, fh = 0;
+    if (type == 72) {
+        fw = r.I32(32) * ScaleOf(Full());
+        fh = r.I32(36) * ScaleOf(Full());
     }
-    case 32: { // SCALEWINDOWEXTEX
-        int xn = r.I32(8), xd = r.I32(12), yn = r.I32(16), yd = r.I32(20);
-        if (xd && yd)
-            FS.winExt = QPointF(FS.winExt.x() * xn / xd, FS.winExt.y() * yn / yd);
-        Apply();
-        break;
+    RegionOp(reg, type == 72 ? 1 : type == 73 ? 2 : 0, brush, fw, fh);
+}
+
+// BITBLT (76) and STRETCHBLT (77).
+void TPlayer::EmfBitBlt(const TBytes& r, uint32_t type)
+{
+    double x = r.I32(24), y = r.I32(28), w = r.I32(32), h = r.I32(36);
+    uint32_t rop = r.U32(40);
+    double sx = r.I32(44), sy = r.I32(48);
+    // xform (24 bytes), bkcolour, usage, offBmi, cbBmi, offBits, cbBits
+    uint32_t offBmi = r.U32(84), cbBmi = r.U32(88), offBits = r.U32(92), cbBits = r.U32(96);
+    double sw = w, sh = h;
+    if (type == 77) {
+        sw = r.I32(100);
+        sh = r.I32(104);
     }
-    case 33: SaveState(); break;
-    case 34: RestoreState(r.I32(8)); Apply(); break;
-    case 35:   // SETWORLDTRANSFORM
-    case 36: { // MODIFYWORLDTRANSFORM
-        QTransform x(r.F32(8), r.F32(12), r.F32(16), r.F32(20), r.F32(24), r.F32(28));
-        uint32_t mode = type == 35 ? 4 : r.U32(32);
-        if (!x.isInvertible() && !(type == 36 && mode == 1))
-            break;
-        switch (mode) {
-        case 1: FS.world = QTransform(); break;
-        case 2: FS.world = x * FS.world; break;
-        case 3: FS.world = FS.world * x; break;
-        default: FS.world = x; break;
-        }
-        Apply();
-        break;
+    if (cbBmi == 0) {
+        PatBlt(x, y, w, h, rop);
+        return;
     }
-    case 37: { // SELECTOBJECT
-        uint32_t ih = r.U32(8);
-        if (ih & StockFlag)
-            SelectStock(ih & ~StockFlag);
-        else
-            Select(ih);
-        break;
+    QImage img = DecodeDib(r.Sub(offBmi, cbBmi), r.Sub(offBits, cbBits));
+    Blit(img, QRectF(x, y, w, h), QRectF(sx, sy, sw, sh), rop);
+}
+
+void TPlayer::EmfMaskBlt(const TBytes& r)
+{
+    double x = r.I32(24), y = r.I32(28), w = r.I32(32), h = r.I32(36);
+    uint32_t rop4 = r.U32(40);
+    QPointF srcOrg(r.I32(44), r.I32(48));
+    uint32_t offBmi = r.U32(84), cbBmi = r.U32(88), offBits = r.U32(92), cbBits = r.U32(96);
+    QPointF maskOrg(r.I32(100), r.I32(104));
+    uint32_t offMask = r.U32(112), cbMask = r.U32(116), offMaskBits = r.U32(120), cbMaskBits = r.U32(124);
+    QImage img = cbBmi ? DecodeDib(r.Sub(offBmi, cbBmi), r.Sub(offBits, cbBits)) : QImage();
+    QImage mask = cbMask ? DecodeDib(r.Sub(offMask, cbMask), r.Sub(offMaskBits, cbMaskBits), true) : QImage();
+    Apply();
+    MaskBlt(img, QRectF(x, y, w, h), srcOrg, rop4, mask, maskOrg);
+}
+
+void TPlayer::EmfPlgBlt(const TBytes& r)
+{
+    QPointF pts[3] = {EmfPoint(r, 24), EmfPoint(r, 32), EmfPoint(r, 40)};
+    QRect src(r.I32(48), r.I32(52), r.I32(56), r.I32(60));
+    uint32_t offBmi = r.U32(96), cbBmi = r.U32(100), offBits = r.U32(104), cbBits = r.U32(108);
+    QPoint maskOrg(r.I32(112), r.I32(116));
+    uint32_t offMask = r.U32(124), cbMask = r.U32(128), offMaskBits = r.U32(132), cbMaskBits = r.U32(136);
+    if (!cbBmi)
+        return;
+    QImage img = DecodeDib(r.Sub(offBmi, cbBmi), r.Sub(offBits, cbBits));
+    QImage mask = cbMask ? DecodeDib(r.Sub(offMask, cbMask), r.Sub(offMaskBits, cbMaskBits), true) : QImage();
+    PlgBlt(img, pts, src, mask, maskOrg);
+}
+
+void TPlayer::EmfSetDIBitsToDevice(const TBytes& r)
+{
+    double x = r.I32(24), y = r.I32(28), sx = r.I32(32), sy = r.I32(36), w = r.I32(40), h = r.I32(44);
+    uint32_t offBmi = r.U32(48), cbBmi = r.U32(52), offBits = r.U32(56), cbBits = r.U32(60);
+    QImage img = DecodeDib(r.Sub(offBmi, cbBmi), r.Sub(offBits, cbBits));
+    if (!img.isNull())
+        Blit(img, QRectF(x, y, w, h), QRectF(sx, img.height() - sy - h, w, h), SRCCOPY);
+}
+
+void TPlayer::EmfStretchDIBits(const TBytes& r)
+{
+    double x = r.I32(24), y = r.I32(28), sx = r.I32(32), sy = r.I32(36), sw = r.I32(40), sh = r.I32(44);
+    uint32_t offBmi = r.U32(48), cbBmi = r.U32(52), offBits = r.U32(56), cbBits = r.U32(60);
+    uint32_t rop = r.U32(68);
+    double w = r.I32(72), h = r.I32(76);
+    QImage img = DecodeDib(r.Sub(offBmi, cbBmi), r.Sub(offBits, cbBits));
+    if (!img.isNull()) {
+        bool bottomUp = r.I32(offBmi + 8) > 0;
+        Blit(img, QRectF(x, y, w, h), QRectF(sx, bottomUp ? img.height() - sy - sh : sy, sw, sh), rop);
     }
-    case 38: { // CREATEPEN
-        TMfObject o;
-        o.kind = TMfObject::Pen;
-        o.pen = MakePen(r.U32(12), r.I32(16), r.U32(24));
-        Store(r.U32(8), std::move(o));
-        break;
+}
+
+// EXTTEXTOUTA (83) and EXTTEXTOUTW (84).
+void TPlayer::EmfExtTextOut(const TBytes& r, uint32_t type)
+{
+    size_t t = 36; // EMRTEXT
+    QPointF ref = EmfPoint(r, t);
+    uint32_t n = r.U32(t + 8), offString = r.U32(t + 12), options = r.U32(t + 16);
+    auto a = EmfRect(r, t + 20);
+    uint32_t offDx = r.U32(t + 36);
+    if (n > 1'000'000)
+        return;
+    std::u16string text;
+    if (type == 84) {
+        r.Ptr(offString, size_t(n) * 2);
+        for (uint32_t i = 0; i < n; i++)
+            text += char16_t(r.U16(offString + size_t(i) * 2));
+    } else {
+        text = AnsiText(r.Ptr(offString, n), n, options & ETO_GLYPH_INDEX);
     }
-    case 95: { // EXTCREATEPEN
-        TMfObject o;
-        o.kind = TMfObject::Pen;
-        uint32_t style = r.U32(28);
-        o.pen = MakePen(style, (style & PS_GEOMETRIC) ? r.U32(32) : 0, r.U32(40));
-        if (r.U32(36) == BS_NULL)
-            o.pen.null = true;
-        Store(r.U32(8), std::move(o));
-        break;
-    }
-    case 39: { // CREATEBRUSHINDIRECT
-        TMfObject o;
-        o.kind = TMfObject::Brush;
-        o.brush = MakeBrush(r.U32(12), r.U32(16), r.U32(20));
-        Store(r.U32(8), std::move(o));
-        break;
-    }
-    case 93:   // CREATEMONOBRUSH
-    case 94: { // CREATEDIBPATTERNBRUSHPT
-        TMfObject o;
-        o.kind = TMfObject::Brush;
-        uint32_t offBmi = r.U32(16), cbBmi = r.U32(20), offBits = r.U32(24), cbBits = r.U32(28);
-        o.brush.pattern = DecodeDib(r.Sub(offBmi, cbBmi), r.Sub(offBits, cbBits));
-        Store(r.U32(8), std::move(o));
-        break;
-    }
-    case 82: { // EXTCREATEFONTINDIRECTW
-        TMfObject o;
-        o.kind = TMfObject::Font;
-        o.font = ReadLogFont(r, 12, true, 64);
-        Store(r.U32(8), std::move(o));
-        break;
-    }
-    case 49: { // CREATEPALETTE
-        TMfObject o;
-        o.kind = TMfObject::Other;
-        Store(r.U32(8), std::move(o));
-        break;
-    }
-    case 40: { // DELETEOBJECT
-        uint32_t ih = r.U32(8);
-        if (!(ih & StockFlag))
-            Delete(ih);
-        break;
-    }
-    case 42: { auto a = rectAt(8); Ellipse(a[0], a[1], a[2], a[3]); break; }
-    case 43: { auto a = rectAt(8); Rect(a[0], a[1], a[2], a[3]); break; }
-    case 44: { auto a = rectAt(8); RoundRect(a[0], a[1], a[2], a[3], r.I32(24), r.I32(28)); break; }
-    case 45:   // ARC
-    case 46:   // CHORD
-    case 47: { // PIE
-        auto a = rectAt(8);
-        ArcShape(type == 45 ? 0 : type == 46 ? 1 : 2, a[0], a[1], a[2], a[3], pointAt(24), pointAt(32));
-        break;
-    }
-    case 55: { // ARCTO
-        auto a = rectAt(8);
-        QRectF box;
-        double a1, sweep;
-        if (ArcGeometry(a[0], a[1], a[2], a[3], pointAt(24), pointAt(32), box, a1, sweep))
-            ArcTo(box, a1, sweep);
-        break;
-    }
-    case 41: { // ANGLEARC: counter-clockwise for a positive sweep, as on the screen
-        QPointF c = pointAt(8);
-        double radius = r.U32(16);
-        double start = r.F32(20), sweep = std::clamp<double>(r.F32(24), -3600, 3600);
-        if (radius > CoordLimit)
-            break;
-        ArcTo(QRectF(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius), start, sweep);
-        break;
-    }
-    case 56:   // POLYDRAW
-    case 92: { // POLYDRAW16
-        uint32_t n = r.U32(24);
-        bool small = type == 92;
-        QPolygonF pts = EmfPoints(r, 28, n, small);
-        PolyDraw(pts, r, 28 + size_t(n) * (small ? 4 : 8));
-        break;
-    }
-    case 54: LineTo(pointAt(8)); break; // LINETO
-    case 57: FS.arcDirection = r.I32(8); break;
-    case 59: FInPath = true; FPath = QPainterPath(); FPath.setFillRule(FS.fill); break;
-    case 60: FInPath = false; break;
-    case 61: if (FInPath) FPath.closeSubpath(); break;
-    case 62:   // FILLPATH
-    case 63:   // STROKEANDFILLPATH
-    case 64: { // STROKEPATH
-        QPainterPath path = FPath;
-        path.setFillRule(FS.fill);
-        FInPath = false;
-        Apply();
-        DrawPath(path, type != 64, type != 62);
-        FPath = QPainterPath();
-        break;
-    }
-    case 65: { // FLATTENPATH: curves become line segments
-        Work(FPath.elementCount());
-        QPainterPath flat;
-        flat.setFillRule(FPath.fillRule());
-        for (const QPolygonF& poly : FPath.toSubpathPolygons()) {
-            flat.addPolygon(poly);
-            if (poly.size() > 2 && poly.isClosed())
-                flat.closeSubpath();
-        }
-        FPath = flat;
-        break;
-    }
-    case 66: { // WIDENPATH: the area the current pen would paint
-        Work(FPath.elementCount() * 4);
-        QPen pen = CurrentPen();
-        QPainterPathStroker stroker;
-        // A cosmetic pen is one device pixel wide; the path is in logical units.
-        stroker.setWidth(pen.isCosmetic() ? 1.0 / ScaleOf(Full()) : pen.widthF());
-        stroker.setCapStyle(pen.capStyle());
-        stroker.setJoinStyle(pen.joinStyle());
-        if (pen.style() != Qt::SolidLine && pen.style() != Qt::NoPen)
-            stroker.setDashPattern(pen.style());
-        FPath = stroker.createStroke(FPath);
-        FPath.setFillRule(Qt::WindingFill);
-        break;
-    }
-    case 67: { // SELECTCLIPPATH
-        QRegion reg(ToPolygon(Full().map(FPath.toFillPolygon())),
-                    FS.fill == Qt::WindingFill ? Qt::WindingFill : Qt::OddEvenFill);
-        CombineClip(reg, r.I32(8));
-        FPath = QPainterPath();
-        FInPath = false;
-        break;
-    }
-    case 68: FInPath = false; FPath = QPainterPath(); break; // ABORTPATH
-    case 75: { // EXTSELECTCLIPRGN
-        uint32_t cb = r.U32(8);
-        int mode = r.I32(12);
-        if (cb < 32) {
-            if (mode == RGN_COPY) {
-                FS.hasClip = false;
-                ApplyClip();
-            }
-            break;
-        }
-        QRegion reg = EmfRegion(r, 16, cb);
-        CombineClip(reg, mode);
-        break;
-    }
-    case 71:   // FILLRGN
-    case 72:   // FRAMERGN
-    case 73:   // INVERTRGN
-    case 74: { // PAINTRGN
-        uint32_t cb = r.U32(24);
-        size_t at = type == 72 ? 40 : type == 71 ? 32 : 28;
-        QRegion reg = EmfRegion(r, at, cb);
-        TMfBrush brush = type <= 72 ? BrushObject(r.U32(28)) : FS.brush;
-        double fw = 0, fh = 0;
-        if (type == 72) {
-            fw = r.I32(32) * ScaleOf(Full());
-            fh = r.I32(36) * ScaleOf(Full());
-        }
-        RegionOp(reg, type == 72 ? 1 : type == 73 ? 2 : 0, brush, fw, fh);
-        break;
-    }
-    case 76:   // BITBLT
-    case 77: { // STRETCHBLT
-        auto a = rectAt(8); (void)a;
-        double x = r.I32(24), y = r.I32(28), w = r.I32(32), h = r.I32(36);
-        uint32_t rop = r.U32(40);
-        double sx = r.I32(44), sy = r.I32(48);
-        // xform (24 bytes), bkcolour, usage, offBmi, cbBmi, offBits, cbBits
-        uint32_t offBmi = r.U32(84), cbBmi = r.U32(88), offBits = r.U32(92), cbBits = r.U32(96);
-        double sw = w, sh = h;
-        if (type == 77) {
-            sw = r.I32(100);
-            sh = r.I32(104);
-        }
-        if (cbBmi == 0) {
-            PatBlt(x, y, w, h, rop);
-            break;
-        }
-        QImage img = DecodeDib(r.Sub(offBmi, cbBmi), r.Sub(offBits, cbBits));
-        Blit(img, QRectF(x, y, w, h), QRectF(sx, sy, sw, sh), rop);
-        break;
-    }
-    case 78: { // MASKBLT
-        double x = r.I32(24), y = r.I32(28), w = r.I32(32), h = r.I32(36);
-        uint32_t rop4 = r.U32(40);
-        QPointF srcOrg(r.I32(44), r.I32(48));
-        uint32_t offBmi = r.U32(84), cbBmi = r.U32(88), offBits = r.U32(92), cbBits = r.U32(96);
-        QPointF maskOrg(r.I32(100), r.I32(104));
-        uint32_t offMask = r.U32(112), cbMask = r.U32(116), offMaskBits = r.U32(120), cbMaskBits = r.U32(124);
-        QImage img = cbBmi ? DecodeDib(r.Sub(offBmi, cbBmi), r.Sub(offBits, cbBits)) : QImage();
-        QImage mask = cbMask ? DecodeDib(r.Sub(offMask, cbMask), r.Sub(offMaskBits, cbMaskBits), true) : QImage();
-        Apply();
-        MaskBlt(img, QRectF(x, y, w, h), srcOrg, rop4, mask, maskOrg);
-        break;
-    }
-    case 79: { // PLGBLT
-        QPointF pts[3] = {pointAt(24), pointAt(32), pointAt(40)};
-        QRect src(r.I32(48), r.I32(52), r.I32(56), r.I32(60));
-        uint32_t offBmi = r.U32(96), cbBmi = r.U32(100), offBits = r.U32(104), cbBits = r.U32(108);
-        QPoint maskOrg(r.I32(112), r.I32(116));
-        uint32_t offMask = r.U32(124), cbMask = r.U32(128), offMaskBits = r.U32(132), cbMaskBits = r.U32(136);
-        if (!cbBmi)
-            break;
-        QImage img = DecodeDib(r.Sub(offBmi, cbBmi), r.Sub(offBits, cbBits));
-        QImage mask = cbMask ? DecodeDib(r.Sub(offMask, cbMask), r.Sub(offMaskBits, cbMaskBits), true) : QImage();
-        PlgBlt(img, pts, src, mask, maskOrg);
-        break;
-    }
-    case 80: { // SETDIBITSTODEVICE
-        double x = r.I32(24), y = r.I32(28), sx = r.I32(32), sy = r.I32(36), w = r.I32(40), h = r.I32(44);
-        uint32_t offBmi = r.U32(48), cbBmi = r.U32(52), offBits = r.U32(56), cbBits = r.U32(60);
-        QImage img = DecodeDib(r.Sub(offBmi, cbBmi), r.Sub(offBits, cbBits));
-        if (!img.isNull())
-            Blit(img, QRectF(x, y, w, h), QRectF(sx, img.height() - sy - h, w, h), SRCCOPY);
-        break;
-    }
-    case 81: { // STRETCHDIBITS
-        double x = r.I32(24), y = r.I32(28), sx = r.I32(32), sy = r.I32(36), sw = r.I32(40), sh = r.I32(44);
-        uint32_t offBmi = r.U32(48), cbBmi = r.U32(52), offBits = r.U32(56), cbBits = r.U32(60);
-        uint32_t rop = r.U32(68);
-        double w = r.I32(72), h = r.I32(76);
-        QImage img = DecodeDib(r.Sub(offBmi, cbBmi), r.Sub(offBits, cbBits));
-        if (!img.isNull()) {
-            bool bottomUp = r.I32(offBmi + 8) > 0;
-            Blit(img, QRectF(x, y, w, h), QRectF(sx, bottomUp ? img.height() - sy - sh : sy, sw, sh), rop);
-        }
-        break;
-    }
-    case 83:   // EXTTEXTOUTA
-    case 84: { // EXTTEXTOUTW
-        size_t t = 36; // EMRTEXT
-        QPointF ref = pointAt(t);
-        uint32_t n = r.U32(t + 8), offString = r.U32(t + 12), options = r.U32(t + 16);
-        auto a = rectAt(t + 20);
-        uint32_t offDx = r.U32(t + 36);
-        if (n > 1'000'000)
-            break;
-        std::u16string text;
-        if (type == 84) {
-            r.Ptr(offString, size_t(n) * 2);
-            for (uint32_t i = 0; i < n; i++)
-                text += char16_t(r.U16(offString + size_t(i) * 2));
-        } else {
-            text = AnsiText(r.Ptr(offString, n), n, options & ETO_GLYPH_INDEX);
-        }
-        std::vector<double> dx;
-        if (offDx && size_t(offDx) + size_t(n) * 4 <= r.Size())
-            for (uint32_t i = 0; i < n && i < text.size(); i++)
-                dx.push_back(r.I32(offDx + size_t(i) * 4));
-        QRectF rect(QPointF(a[0], a[1]), QPointF(a[2], a[3]));
-        bool hasRect = (options & (ETO_OPAQUE | ETO_CLIPPED)) && rect.width() != 0 && rect.height() != 0;
-        Text(ref, text, dx, options, hasRect ? &rect : nullptr);
-        break;
-    }
-    case 70: break; // GDICOMMENT
-    default: break;
-    }
+    std::vector<double> dx;
+    if (offDx && size_t(offDx) + size_t(n) * 4 <= r.Size())
+        for (uint32_t i = 0; i < n && i < text.size(); i++)
+            dx.push_back(r.I32(offDx + size_t(i) * 4));
+    QRectF rect(QPointF(a[0], a[1]), QPointF(a[2], a[3]));
+    bool hasRect = (options & (ETO_OPAQUE | ETO_CLIPPED)) && rect.width() != 0 && rect.height() != 0;
+    Text(ref, text, dx, options, hasRect ? &rect : nullptr);
 }
 
 } // namespace

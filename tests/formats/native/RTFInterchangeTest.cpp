@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include <filesystem>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -15,8 +14,6 @@
 #include "platform/Unicode.h"
 #include "tests/formats/native/RtfWriteTestUtil.h"
 #include "tests/support/TestSupport.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -56,49 +53,15 @@ bool SameParagraph(const std::string& exported, const std::string& read)
     return !label.empty() && label.size() <= 8 && label.find(' ') == std::string::npos;
 }
 
-const char* const Sources[][2] = {
-    {"rich",
-     "<html><head><meta charset=\"utf-8\"></head><body><h1>Title of the page</h1>"
-     "<p>Some <b>bold</b> and <i>italic</i> text, caf\xC3\xA9, \xE2\x82\xAC 5 and \xE2\x80\x9Cquotes\xE2\x80\x9D.</p>"
-     "<ul><li>first point</li><li>second point</li></ul><ol><li>one</li><li>two</li></ol>"
-     "<table border=\"1\"><tr><td>A1</td><td>B1</td></tr><tr><td>A2</td><td>B2 text</td></tr></table>"
-     "<p>After the table, <a href=\"https://example.org/\">a link</a>.</p></body></html>"},
-    {"scripts",
-     "<html><head><meta charset=\"utf-8\"></head><body><h2>\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 "
-     "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1</h2><p>\xC5\x81\xC3\xB3" "d\xC5\xBA and \xC3\x9F</p>"
-     "<p>Line<br>break and a <sup>sup</sup> and <sub>sub</sub>.</p><pre>pre  formatted</pre></body></html>"},
-};
-
+// LibreOffice's and pandoc's RTF of two HTML pages, and LibreOffice's text of
+// each (made by the script beside them), so no office suite starts here.
 TEST(RtfInterchange, OfficeSuiteAndPandocRtfReadAsTheSuiteExportsIt)
 {
-    if (!HaveProgram("soffice")) GTEST_SKIP() << "soffice not installed: the office-suite interchange is not checked";
     const std::string dir = zrv::test::ScratchDir();
-    std::vector<std::string> toRtf = {"soffice", "--headless", "-env:UserInstallation=file://" + dir + "/profile",
-                                      "--infilter=HTML (StarWriter)", "--convert-to", "rtf", "--outdir", dir + "/rtf"};
-    std::vector<std::string> rtfs;
-    for (const auto& src : Sources) {
-        WriteBytes(dir + "/" + src[0] + ".html", src[1]);
-        toRtf.push_back(dir + "/" + src[0] + ".html");
-        rtfs.push_back(dir + "/rtf/" + src[0] + ".rtf");
-    }
-    ASSERT_EQ(RunProgram(toRtf), 0);
-    if (HaveProgram("pandoc")) {
-        for (const auto& src : Sources) {
-            std::string out = dir + "/rtf/" + src[0] + "-pandoc.rtf";
-            ASSERT_EQ(RunProgram({"pandoc", "-s", "-f", "html", "-t", "rtf", "-o", out, dir + "/" + src[0] + ".html"}), 0);
-            rtfs.push_back(out);
-        }
-    } else {
-        GTEST_LOG_(INFO) << "pandoc not installed: its RTF is not checked";
-    }
-    std::vector<std::string> toText = {"soffice", "--headless", "-env:UserInstallation=file://" + dir + "/profile",
-                                       "--convert-to", "txt:Text (encoded):UTF8", "--outdir", dir + "/txt"};
-    toText.insert(toText.end(), rtfs.begin(), rtfs.end());
-    ASSERT_EQ(RunProgram(toText), 0);
-
-    for (const std::string& rtf : rtfs) {
-        SCOPED_TRACE(rtf);
-        const std::string stem = fs::path(rtf).stem().string();
+    for (const std::string stem : {"rich", "scripts", "rich-pandoc", "scripts-pandoc"}) {
+        SCOPED_TRACE(stem);
+        const std::string rtf = zrv::test::DataPath("native/interchange/" + stem + ".rtf");
+        const std::string txt = zrv::test::DataPath("native/interchange/" + stem + ".lo.txt");
         const std::string dump = dir + "/" + stem + ".dump";
         ASSERT_EQ(RunProgram({ZRV_DOCDUMP, rtf}, dump), 0);
         std::vector<std::string> read = Lines(ReadBytes(dump));
@@ -106,8 +69,8 @@ TEST(RtfInterchange, OfficeSuiteAndPandocRtfReadAsTheSuiteExportsIt)
         const std::string summary = read.back();
         read.pop_back();
         EXPECT_EQ(summary.compare(0, 11, "paragraphs="), 0) << summary;
-        std::vector<std::string> exported = Lines(ReadBytes(dir + "/txt/" + stem + ".txt"));
-        ASSERT_EQ(read.size(), exported.size()) << ReadBytes(dump) << "---\n" << ReadBytes(dir + "/txt/" + stem + ".txt");
+        std::vector<std::string> exported = Lines(ReadBytes(txt));
+        ASSERT_EQ(read.size(), exported.size()) << ReadBytes(dump) << "---\n" << ReadBytes(txt);
         for (size_t i = 0; i < read.size(); ++i) EXPECT_TRUE(SameParagraph(exported[i], read[i])) << exported[i] << " | " << read[i];
     }
 }
