@@ -19,6 +19,18 @@ bool ExecuteReferenceCommand(TDoc& doc, int32_t id)
     case 3595: return ExecuteDropCapCommand(doc, id);
     case 5050:
     case 5074: return ExecuteNoteDialogCommand(doc, id);
+    case 5000: { // every field of the selection, else of the caret's story
+        if (HasSelection(doc)) {
+            UpdateFieldsInRange(doc, &SelectionRanges(doc), nullptr);
+        } else {
+            const int story = doc.StoryOfParagraph(CaretOf(doc).Par);
+            const int32_t last = doc.StoryLastParagraph(story);
+            TDocRange all{};
+            SetDocRange(doc.StoryFirstParagraph(story), 0, last, doc.GetParLength(last), all);
+            UpdateFieldsInRange(doc, nullptr, &all);
+        }
+        return true;
+    }
     case 4545: // open hyperlink
         if (TField* link = FieldOfTypeAtSelection(doc, ftHyperlink))
             FollowHyperlink(doc, link);

@@ -228,8 +228,9 @@ void ApplyPostActionPass(TDoc& doc, TPostActions& actions)
     Tell(SelectionServices.StopOccurrenceSearch, doc);
     Tell(CollapsedHeadingServices.ClearFindHighlight, doc);
     Tell(CollapsedHeadingServices.NoteFindPanelChange, doc);
+    // Inside the pass: renumbering must not record the old caret over the step's.
     if (doc.Flag(dfRenumberLists))
-        RenumberLists(doc);
+        RenumberLists(doc, true);
     Tell(PostActionServices.ClearTableBorderDrag, doc);
     doc.SetFlag(dfLayoutsDropped, true);
     doc.SetFlag(dfZoomLayoutValid, false);

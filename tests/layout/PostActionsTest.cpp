@@ -1,6 +1,7 @@
 #include "tests/layout/PaginateSupport.h"
 
 #include "document/Fragment.h"
+#include "document/Numbering.h"
 #include "document/Operations.h"
 #include "document/Undo.h"
 #include "layout/PostActions.h"
@@ -52,6 +53,26 @@ TEST_F(PostActionsTest, ChangedParagraphPaginatesFromThePageBefore)
     EXPECT_TRUE(ViewOf(*doc).PaginatedToEnd);
     EXPECT_EQ(PageOf(p), 7);
     EXPECT_EQ(ViewOf(*doc).ReusedPages, 2) << "pages 6 and 8 were kept; page 9 holds a paragraph marked changed above";
+}
+
+TEST_F(PostActionsTest, RenumberingListsKeepsTheStepsCaret)
+{
+    Pars(20);
+    Run();
+    InstallLayoutPostActionPass();
+    // As the program has it: keeping the selection records the caret as it is.
+    const auto saved = NumberingServices.KeepSelection;
+    NumberingServices.KeepSelection = [](TDoc& d) { GetPostActions(&d)->Caret = d.Caret; };
+    TPostActions* pa = GetPostActions(doc);
+    pa->Reset();
+    SetDocPos(2, 0, doc->Caret);
+    SetDocPos(12, 1, pa->Caret);
+    doc->SetFlag(dfRenumberLists, true);
+    ApplyPostActions(doc);
+    EXPECT_EQ(doc->Caret.Par, 12);
+    EXPECT_EQ(doc->Caret.Offset, 1);
+    EXPECT_FALSE(doc->Flag(dfRenumberLists));
+    NumberingServices.KeepSelection = saved;
 }
 
 }
