@@ -907,7 +907,12 @@ bool InsertDocument(TDoc& doc, TDoc& source, int32_t paragraphs, TMemory& stream
         MoveStoryBodies(doc, source, bodies, map);
     if (whole)
         TakeWholeDocumentSettings(doc, source, *whole);
+    // What came along left the list; the rest goes with the source, which
+    // no longer owns it once the list is emptied.
+    for (int i = source.Markers->Count() - 1; i >= 0; --i)
+        delete source.Markers->Obj<TField>(i);
     source.Markers->Clear();
+    source.SetFlag(dfFieldIndexStale, true);
     doc.SetFlag(dfFieldIndexStale, true);
     doc.LeaveCriticalEdit();
     return true;
