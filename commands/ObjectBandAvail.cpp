@@ -46,7 +46,7 @@ struct TShapeFacts {
     TDoc* Doc = nullptr;
     uint64_t Generation = 0;
     uint32_t LastOperation = 0;
-    int32_t HistoryPos = 0, ParCount = 0, Floating = 0;
+    int32_t Serial = 0, HistoryPos = 0, ParCount = 0, Floating = 0;
     TDocPos Caret{};
     std::vector<int32_t> Handles;
 };
@@ -56,10 +56,12 @@ std::vector<TShape*> SelectedShapes(TDoc& doc)
 {
     TShapeFacts& f = g_shapeFacts;
     const int32_t floating = doc.SelectionLists[slSelectedShapes]->Count() + doc.SelectionLists[slAnchoredShapes]->Count();
-    if (f.Doc != &doc || f.Generation != SelectionFactsGeneration() || f.LastOperation != GetLastOperationId(&doc) ||
+    // A document opened at a closed one's address is not the same document.
+    if (f.Doc != &doc || f.Serial != doc.Serial || f.Generation != SelectionFactsGeneration() || f.LastOperation != GetLastOperationId(&doc) ||
         f.HistoryPos != doc.HistoryPos || f.ParCount != doc.ParCount() || f.Floating != floating ||
         CompareDocPos(f.Caret, doc.Caret) != 0) {
         f.Doc = &doc;
+        f.Serial = doc.Serial;
         f.Generation = SelectionFactsGeneration();
         f.LastOperation = GetLastOperationId(&doc);
         f.HistoryPos = doc.HistoryPos;

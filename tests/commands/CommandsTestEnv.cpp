@@ -2,6 +2,7 @@
 
 #include "document/Doc.h"
 #include "document/FieldIndex.h"
+#include "document/FormatClipboard.h"
 #include "document/Fields.h"
 #include "editing/Editing.h"
 #include "editing/Format.h"
@@ -69,6 +70,8 @@ void CommandFixture::SetUp()
     Activity() = 0;
     Ran().clear();
     MouseToolMode = 0;
+    // A format copied by an earlier test would make paste-format commands available.
+    ParFormatClipboard.Active = 0;
     TCommandHooks& h = CommandHooks();
     h.ActiveDoc = [] { return Active(); };
     h.OpenDocuments = [] { return Docs(); };

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <tuple>
+#include <optional>
 
 #include "commands/Command.h"
 #include "commands/SameAsPreviousCommand.h"
@@ -22,6 +22,7 @@
 #include "layout/ViewState.h"
 #include "platform/Unicode.h"
 #include "tests/commands/FormatBandFixture.h"
+#include "tests/support/PaginationScope.h"
 
 namespace {
 
@@ -37,14 +38,8 @@ protected:
     void SetUp() override
     {
         FormatBandFixture::SetUp();
-        // The pagination installs itself for this test only.
-        savedPass = InstalledPostActionPass();
-        savedHooks = {UpdateSectionPagesHook, RecomputePageExtentsHook, EditedHeaderFooterSectionHook,
-                      ShapePaginateHook, FirstLineOfParagraphOnPageHook};
-        savedTables = TableLayoutServices;
-        savedDropCapHeight = LineServices.DropCapLineHeight;
         RegisterBandExecutor(TCommandBand::View, ExecuteSameAsPreviousCommand);
-        InstallPaginationServices();
+        pagination.emplace();
     }
     void TearDown() override
     {
@@ -52,11 +47,7 @@ protected:
             ViewOf(*doc).EditedHeaderFooter = nullptr;
         RegisterBandExecutor(TCommandBand::View, nullptr);
         FormatBandFixture::TearDown();
-        InstallPostActionPass(savedPass);
-        std::tie(UpdateSectionPagesHook, RecomputePageExtentsHook, EditedHeaderFooterSectionHook, ShapePaginateHook,
-                 FirstLineOfParagraphOnPageHook) = savedHooks;
-        TableLayoutServices = savedTables;
-        LineServices.DropCapLineHeight = savedDropCapHeight;
+        pagination.reset();
         // Without the layout services nothing empties the pool of released lines.
         FreeLinePool();
     }
@@ -88,13 +79,7 @@ protected:
         return a;
     }
     TDoc* doc = nullptr;
-    TPostActionPass* savedPass = nullptr;
-    std::tuple<decltype(UpdateSectionPagesHook), decltype(RecomputePageExtentsHook),
-               decltype(EditedHeaderFooterSectionHook), decltype(ShapePaginateHook),
-               decltype(FirstLineOfParagraphOnPageHook)>
-        savedHooks;
-    TTableLayoutServices savedTables;
-    decltype(LineServices.DropCapLineHeight) savedDropCapHeight = nullptr;
+    std::optional<TPaginationServicesScope> pagination;
 };
 
 TEST_F(SameAsPreviousCommandTest, LinkingAsksFirstAndUnlinkingDoesNot)

@@ -2,6 +2,8 @@
 // note settings and the note separator, each as one undoable step.
 #include "editing/Sections.h"
 
+#include <optional>
+
 #include "document/DocProps.h"
 #include "document/FieldIndex.h"
 #include "document/Fragment.h"
@@ -10,9 +12,11 @@
 #include "document/UndoRecords.h"
 #include "editing/Format.h"
 #include "editing/SectionsApply.h"
+#include "layout/Line.h"
 #include "layout/Paginate.h"
 #include "layout/ViewState.h"
 #include "tests/editing/RtfOpsFixture.h"
+#include "tests/support/PaginationScope.h"
 
 namespace {
 
@@ -193,8 +197,7 @@ protected:
     void SetUp() override
     {
         SectionsTest::SetUp();
-        savedHook = UpdateSectionPagesHook;
-        InstallPaginationServices();
+        pagination.emplace();
         PaginateWhole(*doc);
         UpdateSectionPages(*doc, nullptr);
         ASSERT_GE(doc->Pages ? doc->Pages->Count() : 0, 2);
@@ -206,10 +209,11 @@ protected:
     void TearDown() override
     {
         ViewOf(*doc).EditedHeaderFooter = nullptr;
-        UpdateSectionPagesHook = savedHook;
         SectionsTest::TearDown();
+        pagination.reset();
+        FreeLinePool();
     }
-    decltype(UpdateSectionPagesHook) savedHook = nullptr;
+    std::optional<zrv::test::TPaginationServicesScope> pagination;
     std::u16string HeaderText(int section)
     {
         TField* f = FieldOfHandle(Section(section)->HeadersFooters[hfHeader]);

@@ -1,0 +1,71 @@
+#pragma once
+// Installs the pagination for one test and puts back everything it replaced,
+// so a test that runs later sees the slots as they were.
+#include "document/Operations.h"
+#include "document/Sections.h"
+#include "document/Selection.h"
+#include "document/Tables.h"
+#include "document/Undo.h"
+#include "document/UndoRecords.h"
+#include "document/UndoText.h"
+#include "layout/LineDeps.h"
+#include "layout/PaintDocView.h"
+#include "layout/Paginate.h"
+#include "layout/ShapeLayout.h"
+#include "layout/ViewState.h"
+
+namespace zrv::test {
+
+class TPaginationServicesScope {
+public:
+    TPaginationServicesScope()
+        : pass(InstalledPostActionPass()), sectionPages(UpdateSectionPagesHook), extents(RecomputePageExtentsHook),
+          headerSection(EditedHeaderFooterSectionHook), tables(TableLayoutServices), lines(LineServices),
+          shapePaginate(ShapePaginateHook), firstLine(FirstLineOfParagraphOnPageHook), text(TextRecordServices),
+          reset(ResetLayoutHook), zoom(ReapplyZoomHook), selection(SelectionServices), window(ViewWindowHooks),
+          paint(ViewPaintServices), dispatch(DispatchServices), undo(UndoServices)
+    {
+        InstallPaginationServices();
+    }
+    ~TPaginationServicesScope()
+    {
+        InstallPostActionPass(pass);
+        UpdateSectionPagesHook = sectionPages;
+        RecomputePageExtentsHook = extents;
+        EditedHeaderFooterSectionHook = headerSection;
+        TableLayoutServices = tables;
+        LineServices = lines;
+        ShapePaginateHook = shapePaginate;
+        FirstLineOfParagraphOnPageHook = firstLine;
+        TextRecordServices = text;
+        ResetLayoutHook = reset;
+        ReapplyZoomHook = zoom;
+        SelectionServices = selection;
+        ViewWindowHooks = window;
+        ViewPaintServices = paint;
+        DispatchServices = dispatch;
+        UndoServices = undo;
+    }
+    TPaginationServicesScope(const TPaginationServicesScope&) = delete;
+    TPaginationServicesScope& operator=(const TPaginationServicesScope&) = delete;
+
+private:
+    TPostActionPass* pass;
+    decltype(UpdateSectionPagesHook) sectionPages;
+    decltype(RecomputePageExtentsHook) extents;
+    decltype(EditedHeaderFooterSectionHook) headerSection;
+    TTableLayoutServices tables;
+    decltype(LineServices) lines;
+    decltype(ShapePaginateHook) shapePaginate;
+    decltype(FirstLineOfParagraphOnPageHook) firstLine;
+    decltype(TextRecordServices) text;
+    decltype(ResetLayoutHook) reset;
+    decltype(ReapplyZoomHook) zoom;
+    decltype(SelectionServices) selection;
+    decltype(ViewWindowHooks) window;
+    decltype(ViewPaintServices) paint;
+    decltype(DispatchServices) dispatch;
+    decltype(UndoServices) undo;
+};
+
+} // namespace zrv::test
