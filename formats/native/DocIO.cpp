@@ -342,6 +342,13 @@ static void SetUpView(TDoc* doc, TDocLoader& loader)
         }
     }
     if (DocIOHooks.SetUpView) DocIOHooks.SetUpView(doc, loader.CaretPar, loader.CaretOffset);
+    if (doc->Form) {
+        // The marks the document was made with, that held its view back while
+        // it was read, are cleared: the caret may show and scrolling paints.
+        for (TDocFlag n : {dfScrollOriginOnly, dfControlsArranged, dfNoZoomRepaint, dfKeepView})
+            doc->SetFlag(n, false);
+        doc->SetFlag(dfCaretMayShow, true);
+    }
 }
 
 void SyncDocIOOptions()

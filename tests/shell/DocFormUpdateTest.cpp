@@ -108,3 +108,22 @@ TEST_F(DocFormUpdateTest, FieldsReadTheTimeSinceTheLastInput)
 }
 
 } // namespace
+
+namespace {
+
+// An opened document's view is no longer held back once it is read: its
+// caret may show, and scrolling moves the window's contents.
+TEST_F(DocFormUpdateTest, AnOpenedDocumentsViewIsLetGo)
+{
+    struct Case {
+        TDocFlag Flag;
+        bool On;
+    };
+    for (const Case c : {Case{dfCaretMayShow, true}, Case{dfScrollOriginOnly, false}, Case{dfControlsArranged, false},
+                         Case{dfNoZoomRepaint, false}, Case{dfKeepView, false}}) {
+        SCOPED_TRACE(int(c.Flag));
+        EXPECT_EQ(Doc->Flag(c.Flag), c.On);
+    }
+}
+
+} // namespace
