@@ -434,6 +434,8 @@ void TInsDelOperation::InsertFirstTime()
         if (!EndsWithParEnd(c, segs[0].From, segs[0].To))
             AppendFormatCode(bytes, icSpecial, scParMark);
         SetBytes(*par, bytes.Data(), bytes.Length());
+        // Its lines were those of the text before the break.
+        ResetLines(doc, *par);
         if (segs[0].HasFormat)
             par->Format = segs[0].Format;
         SetParAttr(par->Format, ppCollapsed, 0);

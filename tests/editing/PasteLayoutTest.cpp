@@ -1,0 +1,72 @@
+// Pasting into a laid-out document: the paragraph the content goes into is
+// laid out again, so the pagination that follows places everything.
+#include <cstring>
+
+#include "document/Operations.h"
+#include "editing/Paste.h"
+#include "formats/native/NativeFormats.h"
+#include "formats/native/RTFWriter.h"
+#include "foundation/Memory.h"
+#include "layout/Line.h"
+#include "layout/Paginate.h"
+#include "tests/editing/OpsFixture.h"
+#include "tests/editing/PagedDocFixture.h"
+
+namespace {
+
+class PasteLayoutTest : public PagedDocFixture {
+protected:
+    void SetUp() override
+    {
+        PagedDocFixture::SetUp();
+        StartNativeFormats();
+        RegisterRtfWriter();
+        RegisterPasteOperations();
+        doc->RecordsUndo = 1;
+        EnsureDefaultSection(*doc);
+    }
+    void TearDown() override
+    {
+        PagedDocFixture::TearDown();
+        FreeRtfFontManager();
+    }
+};
+
+TEST_F(PasteLayoutTest, ParagraphsPastedIntoALaidOutParagraphAreAllPlaced)
+{
+    const char* const contents[] = {"{\\rtf1\\ansi hello\\par}", "{\\rtf1\\ansi hello\\par world\\par}",
+                                    "{\\rtf1\\ansi hello\\par world}"};
+    for (const char* rtf : contents) {
+        SCOPED_TRACE(rtf);
+        TearDown();
+        SetUp();
+        TPar* p = NewParagraph(doc);
+        p->Format = DefaultParFormat;
+        p->AppendText(u"x");
+        p->AppendCode(icSpecial, scParMark);
+        AddToMainStory(p);
+        Run();
+        PlaceCaret(*doc, 0, 0);
+        TMemory data;
+        data.SetData(rtf, int32_t(std::strlen(rtf)));
+        TPasteData d;
+        d.Source = psStream;
+        d.Data = &data;
+        // The pass that would place the caret paginates without bound; a bounded run shows the fault.
+        TPostActionPass* pass = InstalledPostActionPass();
+        InstallPostActionPass(nullptr);
+        RunPaste(*doc, d);
+        InstallPostActionPass(pass);
+        ClearPages(*doc);
+        Paginate(*doc, 0, 3);
+        EXPECT_EQ(doc->Pages->Count(), 1);
+        for (int32_t i = 0; i <= doc->StoryLastParagraph(stMain); ++i) {
+            TPar* par = doc->Par(i);
+            ASSERT_TRUE(par->Lines && par->Lines->Count() > 0) << i;
+            const TLine* last = par->Lines->Obj<TLine>(par->Lines->Count() - 1);
+            EXPECT_EQ(last->First + last->Count, par->Length) << "paragraph " << i << " laid out to its end";
+        }
+    }
+}
+
+} // namespace
