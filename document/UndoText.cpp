@@ -434,8 +434,6 @@ void TInsDelOperation::InsertFirstTime()
         if (!EndsWithParEnd(c, segs[0].From, segs[0].To))
             AppendFormatCode(bytes, icSpecial, scParMark);
         SetBytes(*par, bytes.Data(), bytes.Length());
-        // Its lines were those of the text before the break.
-        ResetLines(doc, *par);
         if (segs[0].HasFormat)
             par->Format = segs[0].Format;
         SetParAttr(par->Format, ppCollapsed, 0);
@@ -459,6 +457,8 @@ void TInsDelOperation::InsertFirstTime()
         }
         doc.StorySize[Story] += breaks;
         MarkFromSection(doc, p, CrossesSectionEnd(doc, Story, p, p + breaks));
+        // Its lines were those of the text before the break; they showed where it stood until now.
+        ResetLines(doc, *par);
         const int32_t lastChars = CountStreamChars(c + segs.back().From, segs.back().To - segs.back().From);
         SetDocPos(p + breaks, lastChars, End);
         if (lastChars == 0 && !doc.Flag(dfUndoRedoing)) {

@@ -3,12 +3,14 @@
 #include <cstring>
 
 #include "document/Operations.h"
+#include "document/Undo.h"
 #include "editing/Paste.h"
 #include "formats/native/NativeFormats.h"
 #include "formats/native/RTFWriter.h"
 #include "foundation/Memory.h"
 #include "layout/Line.h"
 #include "layout/Paginate.h"
+#include "layout/ParLines.h"
 #include "tests/editing/OpsFixture.h"
 #include "tests/editing/PagedDocFixture.h"
 
@@ -24,11 +26,24 @@ protected:
         RegisterPasteOperations();
         doc->RecordsUndo = 1;
         EnsureDefaultSection(*doc);
+        // What the program installs: lines given back when a paragraph changes.
+        TextRecordServices.ResetLines = [](TDoc&, TPar& par) { ResetLines(par, false, 0); };
     }
     void TearDown() override
     {
         PagedDocFixture::TearDown();
         FreeRtfFontManager();
+    }
+    // Every paragraph of the main text has lines on a page up to its end.
+    void ExpectAllLaidOut()
+    {
+        for (int32_t i = 0; i <= doc->StoryLastParagraph(stMain); ++i) {
+            TPar* par = doc->Par(i);
+            ASSERT_TRUE(par->Lines && par->Lines->Count() > 0) << "paragraph " << i;
+            const TLine* last = par->Lines->Obj<TLine>(par->Lines->Count() - 1);
+            EXPECT_EQ(last->First + last->Count, par->Length) << "paragraph " << i << " laid out to its end";
+            EXPECT_NE(last->Box, nullptr) << "paragraph " << i << " on a page";
+        }
     }
 };
 
@@ -59,13 +74,15 @@ TEST_F(PasteLayoutTest, ParagraphsPastedIntoALaidOutParagraphAreAllPlaced)
         InstallPostActionPass(pass);
         ClearPages(*doc);
         Paginate(*doc, 0, 3);
+        ASSERT_EQ(doc->Pages->Count(), 1);
+        ExpectAllLaidOut();
+        // With the pass, as the program runs it: the step's own pagination lays out what changed.
+        UndoStep(doc, true);
+        Run();
+        PlaceCaret(*doc, 0, 0);
+        RunPaste(*doc, d);
         EXPECT_EQ(doc->Pages->Count(), 1);
-        for (int32_t i = 0; i <= doc->StoryLastParagraph(stMain); ++i) {
-            TPar* par = doc->Par(i);
-            ASSERT_TRUE(par->Lines && par->Lines->Count() > 0) << i;
-            const TLine* last = par->Lines->Obj<TLine>(par->Lines->Count() - 1);
-            EXPECT_EQ(last->First + last->Count, par->Length) << "paragraph " << i << " laid out to its end";
-        }
+        ExpectAllLaidOut();
     }
 }
 
