@@ -171,10 +171,21 @@ protected:
         }
     }
 
+    // A runtime folder only this user may enter, as a session gives: the
+    // program keeps its hand-over socket there, so two test runs on one
+    // machine never reach each other's program through the shared fallback.
+    static std::string PrivateRuntimeDir(const std::string& home)
+    {
+        const std::string dir = home + "/run";
+        ::mkdir(dir.c_str(), 0700);
+        ::chmod(dir.c_str(), 0700);
+        return dir;
+    }
+
     std::vector<std::string> Env() const
     {
         std::vector<std::string> env{"DISPLAY=" + Display, "HOME=" + Home, "XDG_CONFIG_HOME=" + Home + "/config",
-                                     "XDG_DATA_HOME=" + Home + "/data", "XDG_RUNTIME_DIR=" + Home,
+                                     "XDG_DATA_HOME=" + Home + "/data", "XDG_RUNTIME_DIR=" + PrivateRuntimeDir(Home),
                                      "QT_QPA_PLATFORM=xcb"};
         env.insert(env.end(), ExtraEnv.begin(), ExtraEnv.end());
         return env;
