@@ -1,4 +1,6 @@
 #pragma once
+#include <optional>
+
 // A laid-out document for editing tests: the pagination installs itself
 // where the editing tests run headless, and every global slot it fills is
 // put back afterwards.
@@ -18,21 +20,14 @@
 #include "layout/Flow.h"
 #include "layout/ShapeLayout.h"
 #include "tests/layout/PaginateSupport.h"
+#include "tests/support/PaginationScope.h"
 
 class PagedDocFixture : public layouttest::PaginateFixture {
 protected:
     // The pagination installs itself where the editing tests run headless.
     void SetUp() override
     {
-        savedPass = InstalledPostActionPass();
-        savedText = TextRecordServices;
-        savedTables = TableLayoutServices;
-        savedSelection = SelectionServices;
-        savedHooks = {UpdateSectionPagesHook, RecomputePageExtentsHook};
-        savedHeaderSection = EditedHeaderFooterSectionHook;
-        savedReset = ResetLayoutHook;
-        savedShapes = ShapePaginateHook;
-        savedFirstLine = FirstLineOfParagraphOnPageHook;
+        pagination.emplace();
         savedHook = UpdatePageFieldsHook;
         PaginateFixture::SetUp();
         InstallPageFieldHooks();
@@ -41,26 +36,9 @@ protected:
     {
         PaginateFixture::TearDown();
         UpdatePageFieldsHook = savedHook;
-        InstallPostActionPass(savedPass);
-        TextRecordServices = savedText;
-        TableLayoutServices = savedTables;
-        SelectionServices = savedSelection;
-        UpdateSectionPagesHook = savedHooks.first;
-        RecomputePageExtentsHook = savedHooks.second;
-        EditedHeaderFooterSectionHook = savedHeaderSection;
-        ResetLayoutHook = savedReset;
-        ShapePaginateHook = savedShapes;
-        FirstLineOfParagraphOnPageHook = savedFirstLine;
+        pagination.reset();
     }
-    TPostActionPass* savedPass = nullptr;
-    TTextRecordServices savedText;
-    TTableLayoutServices savedTables;
-    TSelectionServices savedSelection;
-    std::pair<decltype(UpdateSectionPagesHook), decltype(RecomputePageExtentsHook)> savedHooks;
-    decltype(EditedHeaderFooterSectionHook) savedHeaderSection = nullptr;
-    decltype(ResetLayoutHook) savedReset = nullptr;
-    decltype(ShapePaginateHook) savedShapes = nullptr;
-    decltype(FirstLineOfParagraphOnPageHook) savedFirstLine = nullptr;
+    std::optional<zrv::test::TPaginationServicesScope> pagination;
     decltype(UpdatePageFieldsHook) savedHook = nullptr;
 };
 
