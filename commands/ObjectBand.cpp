@@ -28,6 +28,9 @@
 #include "document/Tables.h"
 #include "document/TableSelection.h"
 #include "document/Undo.h"
+#include "document/UndoRecords.h"
+#include "document/UndoText.h"
+#include "editing/Editing.h"
 #include "editing/HeaderFooter.h"
 #include "editing/InsertOps.h"
 #include "editing/Sections.h"
@@ -37,6 +40,7 @@
 #include "foundation/Lists.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
+#include "foundation/Program.h"
 #include "layout/LayoutOptions.h"
 
 bool InsertCellsDown = false;
@@ -429,6 +433,68 @@ void GoToSection(TDoc& doc, bool keepOffset)
     MoveCaretTo(doc, TDocPos{s->FirstPar, 0, 0, 0}, 0);
 }
 
+// Undo name of Delete section.
+constexpr uint8_t onDeleteText = 20;
+// Sound of a deletion.
+constexpr int SoundDeleteText = 2300;
+
+// Runs change as one undoable step under a name; a change that records
+// nothing leaves no step.
+template <class TChange>
+void RunNamedStep(TDoc& doc, uint8_t nameIndex, TChange change)
+{
+    TOperation* op = BeginOperation(&doc, nameIndex);
+    try {
+        change();
+    } catch (...) {
+        PopOperation(&doc);
+        if (doc.RecordsUndo && op->Count() > 0)
+            EndOperation(&doc, op);
+        else
+            delete op;
+        throw;
+    }
+    PopOperation(&doc);
+    const bool recorded = op->Count() > 0;
+    if (recorded)
+        ApplyPostActions(&doc);
+    if (recorded && doc.RecordsUndo)
+        EndOperation(&doc, op);
+    else
+        delete op;
+}
+
+// The highlighted section's text goes as one step. The last section's text
+// goes from the end of the paragraph before it (the break with it); the two
+// last sections exchange their settings first, so that the text that remains
+// keeps its own settings, headers and footers rather than the deleted ones.
+void DeleteSection(TDoc& doc)
+{
+    TSection* s = HighlightedSection(doc);
+    if (!s || !doc.Sections || doc.Sections->Count() < 2 || doc.Sections->IndexOf(s) < 0)
+        return;
+    UpdateSectionRanges(doc);
+    const int i = doc.Sections->IndexOf(s);
+    const bool last = i == doc.Sections->Count() - 1;
+    TSection* previous = last ? doc.Sections->Obj<TSection>(i - 1) : nullptr;
+    if (s->FirstPar < 0 || s->LastPar < s->FirstPar || (last && s->FirstPar < 1))
+        return;
+    CancelSelection(doc, 0);
+    RunNamedStep(doc, onDeleteText, [&] {
+        if (last) {
+            ExecuteRecord(&doc, new TExchangeSectFormattingOperation(&doc, previous, s));
+            const int32_t before = s->FirstPar - 1;
+            DeleteFragments(doc, nullptr, TDocPos{before, doc.GetParLength(before) - 1, 0, 0}, dlNoSectionTransfer,
+                            TDocPos{s->LastPar, doc.GetParLength(s->LastPar), 0, 0});
+        } else {
+            DeleteFragments(doc, nullptr, TDocPos{s->FirstPar, 0, 0, 0}, 0, TDocPos{s->LastPar + 1, 0, 0, 0});
+        }
+        SetPostActionCaret(doc, CaretOf(doc));
+    });
+    if (ProgramHooks().PlaySound)
+        ProgramHooks().PlaySound(SoundDeleteText);
+}
+
 void SectionCommand(TDoc& doc, int32_t id)
 {
     TObjectBandHooks& h = ObjectBandHooks();
@@ -492,6 +558,7 @@ void SectionCommand(TDoc& doc, int32_t id)
         return;
     }
     case 15750: InsertPageNumbers(doc); return;
+    case 15664: DeleteSection(doc); return;
     default: break;
     }
     if (id >= 15650 && id <= 15653)

@@ -32,6 +32,7 @@
 #include "platform/Streams.h"
 #include "platform/Unicode.h"
 #include "tests/commands/FormatBandFixture.h"
+#include "tests/formats/native/ModelText.h"
 
 namespace {
 
@@ -731,6 +732,64 @@ TEST_F(ObjectBandShapesTest, MoveWithTextAndFixPositionSetTheVerticalReference)
     UndoStep(doc, true);
     EXPECT_EQ(a->Props->GetValue(spPosRelV), 2);
     EXPECT_EQ(b->Props->GetValue(spPosRelV), 0);
+}
+
+} // namespace
+
+
+namespace {
+
+TSection* g_highlighted = nullptr;
+
+// The model with its section ranges brought up to date.
+std::string SectionModel(TDoc& doc)
+{
+    UpdateSectionRanges(doc);
+    return zrv::test::ModelText(&doc);
+}
+
+TEST_F(ObjectBandTest, DeleteSectionRemovesItsTextAndTheRestKeepsItsSettings)
+{
+    struct TCase {
+        int Section;
+        std::vector<std::string> Texts;
+        std::vector<int32_t> Margins; // of the sections of the texts left
+    };
+    const TCase cases[] = {
+        {0, {"two", "three"}, {2000, 3000}},
+        {1, {"one", "three"}, {1000, 3000}},
+        {2, {"one", "two"}, {1000, 2000}}, // the last: the break before it goes too
+    };
+    ObjectBandHooks().HighlightedSection = [](TDoc&) { return g_highlighted; };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Section);
+        TDoc* doc = Open("\\sectd\\marglsxn1000\\pard one\\par one b\\sect \\sectd\\marglsxn2000\\pard two\\sect "
+                         "\\sectd\\marglsxn3000\\pard three\\par three b\\par ");
+        ASSERT_EQ(doc->Sections->Count(), 3);
+        g_highlighted = doc->Sections->Obj<TSection>(c.Section);
+        const std::string before = SectionModel(*doc);
+        ASSERT_TRUE(IsCommandEnabled(15664));
+        Run(15664);
+        EXPECT_EQ(doc->Sections->Count(), 2);
+        EXPECT_EQ(HistoryCount(doc), 1);
+        std::vector<std::string> texts;
+        std::vector<int32_t> margins;
+        for (int32_t p = 0; p <= doc->StoryLastParagraph(stMain); ++p) {
+            const std::string t = ParText(*doc, p);
+            if (t.empty() || t.back() == 'b')
+                continue;
+            texts.push_back(t);
+            margins.push_back(SectionOfParagraph(*doc, p)->PageSetup.LeftMargin);
+        }
+        EXPECT_EQ(texts, c.Texts);
+        EXPECT_EQ(margins, c.Margins);
+        const std::string after = SectionModel(*doc);
+        UndoStep(doc, true);
+        EXPECT_EQ(SectionModel(*doc), before);
+        RedoStep(doc);
+        EXPECT_EQ(SectionModel(*doc), after);
+    }
+    g_highlighted = nullptr;
 }
 
 } // namespace
