@@ -2,6 +2,7 @@
 #include "editing/PasteInternal.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -34,10 +35,14 @@
 #include "editing/OpsCommon.h"
 #include "editing/Paragraphs.h"
 #include "editing/StylesLists.h"
+#include "editing/Fields.h"
 #include "formats/native/DocIO.h"
 #include "formats/native/FontRefs.h"
 #include "formats/native/PlainText.h"
 #include "foundation/Lists.h"
+#include "layout/Box.h"
+#include "layout/Paginate.h"
+#include "layout/ViewState.h"
 #include "foundation/Memory.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
@@ -53,6 +58,8 @@ int32_t PasteNesting = 0;
 namespace {
 
 constexpr uint32_t ShrinkUnset = 0x80000000u;
+// The clip-insertion state bits read here.
+constexpr uint16_t ciClipAdapts = 0x80, ciKeepClipFont = 0x100, ciNoAdaptation = 0x200;
 
 UINT RtfFormat() { return RegisterClipboardFormat(u"Rich Text Format"); }
 UINT HtmlFormat() { return RegisterClipboardFormat(u"HTML Format"); }
@@ -417,6 +424,7 @@ void TPasteJob::Build(int32_t targetPar, bool whole)
 {
     FreePasteDocument();
     Result = TPasteResult{};
+    FieldTypesToUpdate = TFieldTypeSet{};
     PasteDoc = NewDocWithoutForm();
     PasteDoc->InitNewDocument();
     uint8_t target = 0;
@@ -467,6 +475,92 @@ void TPasteJob::Build(int32_t targetPar, bool whole)
             whole = GetParAttr(PasteDoc->Par(p)->Format, ppInTable) == 1;
         Result.IsWholeTable = whole ? 1 : 0;
     }
+    if (ClipInsertionState & ciClipAdapts)
+        NoteFieldsToUpdate();
+}
+
+void TPasteJob::NoteFieldsToUpdate()
+{
+    // STYLEREF, the document properties and dates, the counts, FILENAME,
+    // PAGE, PAGEREF, SECTION, SECTIONPAGES, FILESIZE and NOTEREF.
+    static const TFieldTypeSet types = [] {
+        TFieldTypeSet t;
+        for (int type : {10, 15, 16, 17, 18, 19, 20, 21, 22, 23, 26, 27, 28, 29, 31, 32, 33, 37, 65, 66, 69, 72})
+            t.Add(type);
+        return t;
+    }();
+    for (int i = 0; i < PasteDoc->Markers->Count(); ++i) {
+        const TField* f = PasteDoc->Markers->Obj<TField>(i);
+        if (f->Kind == mkField && types.Has(f->FieldType))
+            FieldTypesToUpdate.Add(f->FieldType);
+    }
+}
+
+void TPasteJob::PlaceFloatingShapes()
+{
+    TDoc& doc = Target;
+    const bool inTable = ParInTable(doc, CaretOf(doc).Par);
+    std::vector<RECT> onPage;
+    if (!inTable)
+        if (TPage* page = doc.Pages ? PageAt(doc, CaretOf(doc).PageIndex) : nullptr; page && page->Shapes)
+            for (int i = 0; i < page->Shapes->Count(); ++i)
+                if (const TShape* s = ShapeOfHandle(int32_t(page->Shapes->Int(i))); s && s->Props)
+                    onPage.push_back(s->Props->Stored);
+    for (int i = 0; i < PasteDoc->Shapes->Count(); ++i) {
+        TShape* shape = PasteDoc->Shapes->Obj<TShape>(i);
+        if (!shape->Props || !shape->IsFloating())
+            continue;
+        RECT& r = shape->Props->Stored;
+        if (inTable) {
+            r.left = r.top = ShapeUndefined;
+            continue;
+        }
+        if (r.left == ShapeUndefined || r.top == ShapeUndefined)
+            continue;
+        OffsetFromShapes(r, onPage);
+    }
+}
+
+namespace {
+
+// The header or footer being edited, else the story of the caret.
+TDocRange CurrentStoryRange(TDoc& doc)
+{
+    if (TField* edited = doc.View ? ViewOf(doc).EditedHeaderFooter : nullptr; edited && doc.Markers->Contains(edited)) {
+        RebuildFieldIndex(doc);
+        return GetFieldRange(doc, *edited);
+    }
+    const int story = doc.StoryOfParagraph(CaretOf(doc).Par);
+    const int32_t last = doc.StoryLastParagraph(story);
+    TDocRange r{};
+    SetDocRange(doc.StoryFirstParagraph(story), 0, last, doc.GetParLength(last), r);
+    return r;
+}
+
+} // namespace
+
+void OffsetFromShapes(RECT& r, const std::vector<RECT>& others)
+{
+    constexpr int32_t Step = 180, Near = 36;
+    auto near = [](int32_t a, int32_t b) { return std::abs(int64_t(a) - b) <= Near; };
+    // Each step clears the 73-twip window of one edge, so a few steps per shape do.
+    for (size_t round = 0; round < 4 * others.size() + 4; ++round) {
+        bool moved = false;
+        for (const RECT& o : others) {
+            if (near(r.left, o.left) || near(r.right, o.right)) {
+                r.left += Step;
+                r.right += Step;
+                moved = true;
+            }
+            if (near(r.top, o.top) || near(r.bottom, o.bottom)) {
+                r.top += Step;
+                r.bottom += Step;
+                moved = true;
+            }
+        }
+        if (!moved)
+            return;
+    }
 }
 
 TCharFormat PasteFormatAt(TDoc& doc, const TDocPos& pos)
@@ -476,8 +570,90 @@ TCharFormat PasteFormatAt(TDoc& doc, const TDocPos& pos)
     return f;
 }
 
-void AdaptPastedFormatting(TDoc& doc, const TPasteJob& job, const TDocPos& start, const TCharFormat& atStart,
-                           const TDocPos* givenEnd)
+namespace {
+
+// Paragraph attributes adapted in pairs, and those a clip always keeps.
+bool PairedParAttr(int a)
+{
+    return a == ppFirstIndent || a == ppLeftIndent || a == ppLineSpacing || a == ppLineMultiple;
+}
+bool ClipKeepsParAttr(int a) { return a == ppStyle || a == ppTabs || a == ppInTable || a == ppCollapsed; }
+
+bool DiffersFromDefault(const TParFormat& f, int a)
+{
+    return !IsParAttrUndefined(f, a) && GetParAttr(f, a) != GetParAttr(DefaultParFormat, a);
+}
+
+// A clip of several paragraphs takes the target's paragraph formatting where
+// it has the program's own: the indents and the line spacing as pairs when
+// the clip set them, every other attribute where the clip left the default.
+void AdaptClipParagraphs(TDoc& doc, TDocRange r, const TParFormat& target)
+{
+    // A content ending at a paragraph start leaves that paragraph the target's.
+    if (r.End.Offset == 0 && r.End.Par > r.Start.Par)
+        SetDocPos(r.End.Par - 1, doc.GetParLength(r.End.Par - 1), r.End);
+    TParFormat common;
+    GetCommonParFormat(doc, nullptr, r, common);
+    TParFormat change;
+    SetParFormatUndefined(change);
+    const int pairs[2][2] = {{ppFirstIndent, ppLeftIndent}, {ppLineSpacing, ppLineMultiple}};
+    for (const auto& pair : pairs)
+        if ((DiffersFromDefault(common, pair[0]) || DiffersFromDefault(common, pair[1])) &&
+            !IsParAttrUndefined(target, pair[0]) && !IsParAttrUndefined(target, pair[1])) {
+            CopyParAttr(change, pair[0], target);
+            CopyParAttr(change, pair[1], target);
+        }
+    for (int a = 0; a < ParPropCount; ++a) {
+        if (PairedParAttr(a) || ClipKeepsParAttr(a) || IsParAttrUndefined(common, a) ||
+            IsParAttrUndefined(target, a) || DiffersFromDefault(common, a))
+            continue;
+        CopyParAttr(change, a, target);
+    }
+    FormatParagraphs(doc, nullptr, &r, change);
+}
+
+bool IsSymbolFontRef(int32_t font)
+{
+    return font != PropUndefined && DocServices.IsSymbolFont && DocServices.IsSymbolFont(font);
+}
+
+// The clip's common character attributes take the target's where it has one:
+// the font unless the clip keeps its own or the target's is a symbol font,
+// size and language always, the others where the clip has the default.
+void AdaptClipCharacters(TDoc& doc, const TDocRange& r, const TCharFormat& target)
+{
+    TCharFormat common;
+    GetCommonCharFormat(doc, nullptr, r, common);
+    TCharFormat change;
+    SetCharFormatUndefined(change);
+    bool any = false;
+    for (int a = 0; a < CharPropCount; ++a) {
+        if (target[a] == PropUndefined || common[a] == PropUndefined || common[a] == target[a])
+            continue;
+        bool take;
+        switch (a) {
+        case cpFont: take = !(ClipInsertionState & ciKeepClipFont) && !IsSymbolFontRef(target[a]); break;
+        case cpSize:
+        case cpLanguage: take = true; break;
+        default: take = common[a] == DefaultCharFormat[a]; break;
+        }
+        if (take) {
+            change[a] = target[a];
+            any = true;
+        }
+    }
+    if (!any)
+        return;
+    // Only the attributes chosen here change, not those of the typing format.
+    doc.PushFlagOff(dfTypingFormatFollows);
+    FormatCharacters(doc, nullptr, &r, 0, change);
+    doc.PopFlag();
+}
+
+} // namespace
+
+void AdaptPastedFormatting(TDoc& doc, const TPasteJob& job, const TDocPos& start, const TParFormat& parAtStart,
+                           const TCharFormat& atStart, const TDocPos* givenEnd)
 {
     const TDocPos end = givenEnd ? *givenEnd : CaretOf(doc);
     if (CompareDocPos(start, end) >= 0)
@@ -485,16 +661,24 @@ void AdaptPastedFormatting(TDoc& doc, const TPasteJob& job, const TDocPos& start
     TDocRange r{};
     r.Start = start;
     r.End = end;
+    // The insertion decided the caret and selection to come; formatting keeps them.
+    TPostActions* pa = GetPostActions(&doc);
+    const TDocPos caret = pa->Caret;
+    editops::TLease selection = editops::Lease(CloneCompoundFragment(*pa->Selection));
     if (job.Result.IsPicture) {
         FormatCharacters(doc, nullptr, &r, 0, atStart);
-        return;
-    }
-    if (job.Data.Source == psCharacter) {
+    } else if (job.Data.Source == psCharacter) {
         TCharFormat f = atStart;
         if (!job.Data.FontName.empty())
             f[cpFont] = FindRegFontHandle(job.Data.FontName, f[cpFont]);
         FormatCharacters(doc, nullptr, &r, 0, f);
+    } else if ((ClipInsertionState & ciClipAdapts) && !(ClipInsertionState & ciNoAdaptation)) {
+        if (r.End.Par > r.Start.Par + (r.End.Offset == 0 ? 1 : 0))
+            AdaptClipParagraphs(doc, r, parAtStart);
+        AdaptClipCharacters(doc, r, atStart);
     }
+    pa->Caret = caret;
+    pa->Selection->AssignRanges(*selection);
 }
 
 void TPasteJob::Insert(int32_t mode)
@@ -521,6 +705,8 @@ void TPasteJob::Insert(int32_t mode)
         return;
     }
 
+    if (doc.Flag(dfPasting))
+        PlaceFloatingShapes();
     TMemory stream;
     int32_t parCount = Result.ParCount;
     // An inserted file keeps the document's own section settings.
@@ -551,8 +737,9 @@ void TPasteJob::Insert(int32_t mode)
     if (SelectPastedContent && (mode == pcPaste || mode == pcPasteAsEnvironment || mode == pcCellContents))
         flags |= itSelectInserted;
     const TCharFormat atStart = PasteFormatAt(doc, at);
+    const TParFormat parAtStart = doc.Par(at.Par)->Format;
     TypeRichText(doc, stream, parCount, flags);
-    AdaptPastedFormatting(doc, *this, at, atStart);
+    AdaptPastedFormatting(doc, *this, at, parAtStart, atStart);
 }
 
 uint8_t TPasteJob::CopiedTableKind() const
@@ -652,8 +839,16 @@ void Paste(TDoc& doc, const TPasteData& data)
     }
     doc.PopFlag();
     JoinPastedLists(doc);
-    if (!doc.IsDaridoZoda && tablePar >= 0 && tablePar < doc.ParCount() && ParInTable(doc, tablePar))
+    if (doc.IsDaridoZoda)
+        return;
+    if (tablePar >= 0 && tablePar < doc.ParCount() && ParInTable(doc, tablePar))
         NormalizeTable(doc, tablePar);
+    const TOperation* open = OpenOperation(&doc);
+    const uint32_t* types = job.FieldTypesToUpdate.Bits;
+    if ((types[0] | types[1] | types[2]) && doc.Flag(dfHasWindow) && open && open->Count() > 0) {
+        const TDocRange story = CurrentStoryRange(doc);
+        UpdateFieldsBody(doc, nullptr, &story, job.FieldTypesToUpdate);
+    }
 }
 
 void RunPaste(TDoc& doc, const TPasteData& data)

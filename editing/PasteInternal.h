@@ -2,10 +2,13 @@
 // The working state of one paste, shared by the plain insertion and by the
 // table, cell and block modes that run as steps of the same operation.
 #include <cstdint>
+#include <vector>
 
+#include "document/FieldIndex.h"
 #include "document/Formats.h"
 #include "document/TableRows.h"
 #include "editing/Paste.h"
+#include "platform/GdiTypes.h"
 
 class TCompoundFragment;
 class TDoc;
@@ -23,6 +26,8 @@ struct TPasteJob {
     TCompoundFragment* Before = nullptr;
     // Every content paragraph was marked in-table for a cell (no table of its own).
     bool ContentMarkedInTable = false;
+    // Types of the fields an inserted clip brings whose results are brought up to date.
+    TFieldTypeSet FieldTypesToUpdate;
 
     TPasteJob(TDoc& target, const TPasteData& data) : Target(target), Data(data) {}
     ~TPasteJob();
@@ -41,6 +46,9 @@ struct TPasteJob {
     bool OpenMemory(const uint8_t* data, int32_t size, int32_t format);
     void AddPicture(TShape* shape);
     void ShrinkFirstObject();
+    void NoteFieldsToUpdate();
+    // Floating shapes of the content kept off the shapes of the caret's page.
+    void PlaceFloatingShapes();
     // Inserts the paste document at the selection or caret (3360, 3380).
     void Insert(int32_t mode);
     // The table selection kind the copied content carries (255 none).
@@ -53,9 +61,14 @@ struct TPasteJob {
 bool IsEmptyPasteContent(TDoc& doc);
 // The character format in effect at a position of the target.
 TCharFormat PasteFormatAt(TDoc& doc, const TDocPos& pos);
-// From start to end (the caret when not given).
-void AdaptPastedFormatting(TDoc& doc, const TPasteJob& job, const TDocPos& start, const TCharFormat& atStart,
-                           const TDocPos* end = nullptr);
+// From start to end (the caret when not given); the formats are those in
+// effect at the insertion point before the content went in.
+void AdaptPastedFormatting(TDoc& doc, const TPasteJob& job, const TDocPos& start, const TParFormat& parAtStart,
+                           const TCharFormat& atStart, const TDocPos* end = nullptr);
+
+// Moves r 180 twips right while its left or right edge is within 36 twips of
+// the same edge of one of the others, and down likewise for top and bottom.
+void OffsetFromShapes(RECT& r, const std::vector<RECT>& others);
 
 // The paste mode for the command, the content and where the selection stands.
 int32_t ChoosePasteMode(TDoc& doc, const TPasteJob& job);

@@ -143,29 +143,60 @@ void PasteAsNewRows(TPasteJob& job)
     SetPostActionCaret(doc, At(row.First, 0));
 }
 
+// Where a paste of copied cells lands: the content's rows, the rows of the
+// caret's table, the caret's row among them, and the x where the caret's
+// cell starts in the grid of the top row (new columns) or of the caret's row.
+struct TCellTarget {
+    int32_t CaretPar = 0;
+    std::vector<TRowSpan> Copied;
+    std::vector<TRowSpan> Rows;
+    int CaretRow = -1;
+    int32_t X = 0;
+};
+
+// False when the content holds no rows, the caret is in none, or a row would
+// get more cells than a row may have (which the user is told).
+bool FindCellTarget(TPasteJob& job, bool newColumns, TCellTarget& t)
+{
+    TDoc& doc = job.Target;
+    const int32_t caretPar = t.CaretPar = CaretOf(doc).Par;
+    t.Copied = TableRowSpans(*job.PasteDoc, 0);
+    t.Rows = TableRowSpans(doc, caretPar);
+    t.CaretRow = RowIndexOf(t.Rows, caretPar);
+    if (t.Copied.empty() || t.Rows.empty() || t.CaretRow < 0)
+        return false;
+    const TRowSpan& caretRow = t.Rows[size_t(t.CaretRow)];
+    const TableRowData& grid = (newColumns ? t.Rows.front() : caretRow).Row->Data();
+    const int ci = std::min(CellIndexInRow(doc, caretRow, caretPar), CellCountOf(grid));
+    t.X = ci > 0 ? grid.Cells[ci - 1].RightEdge : grid.Left;
+    // New columns go into every row from the top; cells from the caret's row down.
+    const size_t first = newColumns ? 0 : size_t(t.CaretRow);
+    for (size_t j = 0; j < t.Copied.size() && first + j < t.Rows.size(); ++j) {
+        const TableRowData& row = t.Rows[first + j].Row->Data();
+        const int before = newColumns ? CellCountOf(row) : CellIndexAtX(row, t.X);
+        if (before + CellCountOf(t.Copied[j].Row->Data()) > MaxTableCells) {
+            ShowInformation(ColumnLimitMessage);
+            return false;
+        }
+    }
+    return true;
+}
+
 // 3382: the copied cells become new columns from the caret's column on.
 void PasteAsNewColumns(TPasteJob& job)
 {
     TDoc& doc = job.Target;
     TDoc& paste = *job.PasteDoc;
-    const int32_t caretPar = CaretOf(doc).Par;
-    const std::vector<TRowSpan> copied = TableRowSpans(paste, 0);
-    std::vector<TRowSpan> rows = TableRowSpans(doc, caretPar);
-    const int caretRow = RowIndexOf(rows, caretPar);
-    if (copied.empty() || rows.empty() || caretRow < 0)
+    TCellTarget t;
+    if (!FindCellTarget(job, true, t))
         return;
-    for (size_t j = 0; j < copied.size() && j < rows.size(); ++j)
-        if (CellCountOf(rows[j].Row->Data()) + CellCountOf(copied[j].Row->Data()) > MaxTableCells) {
-            ShowInformation(ColumnLimitMessage);
-            return;
-        }
-    const TableRowData& top = rows.front().Row->Data();
-    const int ci = std::min(CellIndexInRow(doc, rows[size_t(caretRow)], caretPar), CellCountOf(top));
-    const int32_t x = ci > 0 ? top.Cells[ci - 1].RightEdge : top.Left;
+    const std::vector<TRowSpan>& copied = t.Copied;
+    std::vector<TRowSpan>& rows = t.Rows;
+    const int32_t x = t.X;
     TFlagScope flags(doc, {dfTableNormalizeSuspended, dfTableStructureEdit});
     if (copied.size() > rows.size()) {
-        AppendEmptyTableRows(doc, caretPar, int32_t(copied.size() - rows.size()));
-        rows = TableRowSpans(doc, caretPar);
+        AppendEmptyTableRows(doc, t.CaretPar, int32_t(copied.size() - rows.size()));
+        rows = TableRowSpans(doc, t.CaretPar);
     }
     std::vector<std::pair<TTableRow*, TableRowData>> changes;
     for (size_t j = copied.size(); j-- > 0;) {
@@ -220,33 +251,22 @@ void PasteCells(TPasteJob& job)
 {
     TDoc& doc = job.Target;
     TDoc& paste = *job.PasteDoc;
-    const int32_t caretPar = CaretOf(doc).Par;
-    const std::vector<TRowSpan> copied = TableRowSpans(paste, 0);
-    std::vector<TRowSpan> rows = TableRowSpans(doc, caretPar);
-    const int first = RowIndexOf(rows, caretPar);
-    if (copied.empty() || first < 0)
+    TCellTarget t;
+    if (!FindCellTarget(job, false, t))
         return;
-    const TableRowData& caretRow = rows[size_t(first)].Row->Data();
-    const int ci = std::min(CellIndexInRow(doc, rows[size_t(first)], caretPar), CellCountOf(caretRow));
-    const int32_t x = ci > 0 ? caretRow.Cells[ci - 1].RightEdge : caretRow.Left;
-    for (size_t j = 0; j < copied.size() && size_t(first) + j < rows.size(); ++j)
-        if (CellIndexAtX(rows[size_t(first) + j].Row->Data(), x) + CellCountOf(copied[j].Row->Data()) >
-            MaxTableCells) {
-            ShowInformation(ColumnLimitMessage);
-            return;
-        }
+    const size_t first = size_t(t.CaretRow);
     TFlagScope flags(doc, {dfTableNormalizeSuspended, dfTableStructureEdit});
-    if (size_t(first) + copied.size() > rows.size()) {
-        AppendEmptyTableRows(doc, caretPar, int32_t(size_t(first) + copied.size() - rows.size()));
-        rows = TableRowSpans(doc, caretPar);
+    if (first + t.Copied.size() > t.Rows.size()) {
+        AppendEmptyTableRows(doc, t.CaretPar, int32_t(first + t.Copied.size() - t.Rows.size()));
+        t.Rows = TableRowSpans(doc, t.CaretPar);
     }
     std::vector<std::pair<TTableRow*, TableRowData>> changes;
-    for (size_t j = copied.size(); j-- > 0;) {
-        const TRowSpan target = rows[size_t(first) + j];
+    for (size_t j = t.Copied.size(); j-- > 0;) {
+        const TRowSpan target = t.Rows[first + j];
         TableRowData d = target.Row->Data();
         const int count = CellCountOf(d);
-        const int di = CellIndexAtX(d, x);
-        const TableRowData& cd = copied[j].Row->Data();
+        const int di = CellIndexAtX(d, t.X);
+        const TableRowData& cd = t.Copied[j].Row->Data();
         const int m = CellCountOf(cd);
         if (m == 0)
             continue;
@@ -266,7 +286,7 @@ void PasteCells(TPasteJob& job)
         }
         d.CellCount = std::max(count, di + m);
         const std::vector<int32_t> starts = CellStarts(doc, RowSpanOf(doc, target.First));
-        const std::vector<int32_t> from = CellStarts(paste, copied[j]);
+        const std::vector<int32_t> from = CellStarts(paste, t.Copied[j]);
         for (int k = m - 1; k >= 0; --k) {
             const size_t idx = size_t(di + k);
             if (idx >= starts.size() || size_t(k) >= from.size())
@@ -277,7 +297,7 @@ void PasteCells(TPasteJob& job)
         }
         changes.emplace_back(target.Row, d);
     }
-    ApplyRows(doc, changes, rows.front().First);
+    ApplyRows(doc, changes, t.Rows.front().First);
 }
 
 // 3384: the content goes into the caret's cell.
@@ -766,7 +786,8 @@ TDocPos PasteRangeAt(TPasteJob& job, TDocRange range, TDocPos pos)
     if (!InsertDocument(doc, *piece, whole, stream))
         return pos;
     const TCharFormat atStart = PasteFormatAt(doc, pos);
+    const TParFormat parAtStart = doc.Par(pos.Par)->Format;
     const TDocPos end = InsertText(doc, stream, pos, 0, doc.StoryOfParagraph(pos.Par), whole);
-    AdaptPastedFormatting(doc, job, pos, atStart, &end);
+    AdaptPastedFormatting(doc, job, pos, parAtStart, atStart, &end);
     return end;
 }

@@ -1,11 +1,14 @@
 // Paste through a clipboard held in memory: every source and format reaches
 // the document with its formatting, as one undoable step.
 #include "editing/Paste.h"
+#include "editing/PasteInternal.h"
 
 #include <cstdio>
 #include <fstream>
 #include <map>
 
+#include "document/DocFlags.h"
+#include "document/DocProps.h"
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
 #include "document/Lists.h"
@@ -94,6 +97,15 @@ protected:
         d.PasteCommand = command;
         d.ClipFormat = format;
         RunPaste(*doc, d);
+    }
+    // A new document of these paragraphs for the next case.
+    void FreshDoc(std::initializer_list<std::u16string_view> pars)
+    {
+        delete doc;
+        doc = NewDocWithoutForm();
+        doc->RecordsUndo = 1;
+        firstUsed = false;
+        Build(pars);
     }
     bool BoldAt(int32_t par, int32_t offset) { return zrv::test::CharAttrs(*doc->Par(par), cpBold)[size_t(offset)] == 1; }
 
@@ -361,6 +373,138 @@ TEST_F(PasteTest, AWholeDocumentIntoAnEmptyOneBringsItsSectionSettings)
         EXPECT_EQ(undone.PageSetup.Width, page.Width);
         EXPECT_EQ(undone.Footnotes.Position, notes.Position);
         EXPECT_EQ(undone.HeadersFooters[hfHeader], 0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A stream pasted as the clip library inserts its clips.
+void PasteClip(TDoc& doc, const std::string& rtf, uint16_t clipState)
+{
+    TMemory data;
+    data.SetData(rtf.data(), int32_t(rtf.size()));
+    TPasteData d;
+    d.Source = psStream;
+    d.Data = &data;
+    const uint16_t saved = ClipInsertionState;
+    ClipInsertionState = clipState;
+    RunPaste(doc, d);
+    ClipInsertionState = saved;
+}
+
+TEST_F(PasteTest, AnInsertedClipTakesTheTargetFormattingWhereItHasTheDefaults)
+{
+    struct TCase {
+        const char* Name;
+        uint16_t State;
+        bool Adapts;
+        bool KeepsFont;
+    };
+    const TCase cases[] = {
+        {"a clip", 0x80, true, false},
+        {"a clip keeping its font", 0x180, true, true},
+        {"Ctrl held", 0x280, false, true},
+        {"not a clip", 0, false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FreshDoc({u"ab"});
+        const int32_t courier = FindRegFontHandle(u"Courier New", 0);
+        TPar* target = doc->Par(0);
+        target->Content.Clear();
+        target->AppendCode(cpFont, courier);
+        target->AppendCode(cpBold, 1);
+        target->AppendCode(cpSize, 28);
+        target->AppendText(u"ab");
+        target->AppendCode(icSpecial, scParMark);
+        target->Normalize();
+        SetParAttr(target->Format, ppAlign, paCenter);
+        SetParAttr(target->Format, ppLeftIndent, 720);
+        SetCaret(0, 1);
+        const std::vector<TBytes> before = State();
+        PasteClip(*doc, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\li360\\sa240\\f0\\fs40\\i one\\par two\\par}",
+                  c.State);
+        ASSERT_GE(doc->ParCount(), 3);
+        ASSERT_EQ(Text(1), u"two");
+        const TPar& two = *doc->Par(1);
+        TCharFormat f;
+        FormatAtByte(two, ByteOfChar(two, 0), f);
+        EXPECT_EQ(f[cpSize], c.Adapts ? 28 : 40) << "size always";
+        EXPECT_EQ(f[cpBold], c.Adapts ? 1 : 0) << "the clip had the default";
+        EXPECT_EQ(f[cpItalic], 1) << "the clip's own";
+        EXPECT_EQ(f[cpFont] == courier, !c.KeepsFont);
+        EXPECT_EQ(GetParAttr(two.Format, ppAlign), c.Adapts ? paCenter : paLeft) << "the clip had the default";
+        EXPECT_EQ(GetParAttr(two.Format, ppLeftIndent), c.Adapts ? 720 : 360) << "the clip's indents differ";
+        EXPECT_EQ(GetParAttr(two.Format, ppSpaceAfter), 240) << "the clip's own";
+        ExpectOneStepRestoring(before, 0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PasteTest, AClipsDocumentFieldsShowTheTargetDocument)
+{
+    struct TCase {
+        const char* Name;
+        uint16_t State;
+        bool Window;
+        bool Updated;
+    };
+    const TCase cases[] = {
+        {"a clip", 0x80, true, true},
+        {"a paste", 0, true, false},
+        {"a clip into a document without a window", 0x80, false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FreshDoc({u"x"});
+        DocPropsOf(*doc).Title = u"Target";
+        doc->SetFlag(dfHasWindow, c.Window);
+        SetCaret(0, 0);
+        PasteClip(*doc, "{\\rtf1\\ansi {\\field{\\*\\fldinst TITLE}{\\fldrslt Clip}}\\par}", c.State);
+        doc->SetFlag(dfHasWindow, false);
+        EXPECT_EQ(Text(0), c.Updated ? u"Target" : u"Clip");
+        EXPECT_EQ(HistoryCount(doc), 1);
+        if (c.Updated) {
+            UndoStep(doc, true);
+            EXPECT_EQ(Text(0), u"x");
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(PastedShapeOffset, MovesOffTheEdgesOfOtherShapes)
+{
+    struct TCase {
+        const char* Name;
+        RECT Shape;
+        std::vector<RECT> Others;
+        RECT Expected;
+    };
+    const TCase cases[] = {
+        {"nothing there", {100, 100, 500, 500}, {}, {100, 100, 500, 500}},
+        {"on top of another", {100, 100, 500, 500}, {{100, 100, 500, 500}}, {280, 280, 680, 680}},
+        {"left edges 36 apart", {136, 2000, 900, 2400}, {{100, 100, 500, 500}}, {316, 2000, 1080, 2400}},
+        {"edges 37 apart", {137, 2000, 537, 2400}, {{100, 100, 500, 500}}, {137, 2000, 537, 2400}},
+        {"bottom edges meet", {3000, 100, 3400, 500}, {{100, 200, 500, 500}}, {3000, 280, 3400, 680}},
+        {"a second copy moves on", {100, 100, 500, 500}, {{100, 100, 500, 500}, {280, 280, 680, 680}},
+         {460, 460, 860, 860}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RECT r = c.Shape;
+        OffsetFromShapes(r, c.Others);
+        EXPECT_EQ(r.left, c.Expected.left);
+        EXPECT_EQ(r.top, c.Expected.top);
+        EXPECT_EQ(r.right, c.Expected.right);
+        EXPECT_EQ(r.bottom, c.Expected.bottom);
     }
 }
 

@@ -7,6 +7,11 @@
 #include "document/FieldIndex.h"
 #include "document/Pictures.h"
 #include "document/Shapes.h"
+#include "editing/Paste.h"
+#include "formats/native/NativeFormats.h"
+#include "formats/native/RTFWriter.h"
+#include "foundation/PNG.h"
+#include "platform/Streams.h"
 #include "tests/editing/PagedDocFixture.h"
 #include "tests/editing/TableFixture.h"
 #include "tests/support/TestSupport.h"
@@ -216,8 +221,13 @@ protected:
     TShape* AnchoredShape(int32_t posrelv, int32_t posv, int32_t storedTop)
     {
         Pars(2, 3);
-        shape = new TShape(doc);
-        doc->Shapes->Add(shape);
+        // A picture, so that the shape is written out with its position.
+        TPNGImage png;
+        png.SetPixelFormat(pf24bit);
+        png.SetSize(8, 4);
+        TMemoryStream bytes;
+        png.SaveToStream(&bytes);
+        shape = CreatePictureShape(*doc, gkPng, static_cast<const uint8_t*>(bytes.Memory()), bytes.Size());
         shape->Props->WrapMode = wmSquare;
         shape->Props->NaturalWidth = 1440;
         shape->Props->NaturalHeight = 720;
@@ -231,7 +241,6 @@ protected:
         TPar* p = NewParagraph(doc);
         p->Format = DefaultParFormat;
         p->AppendCode(icMarkStart, anchor->Handle);
-        p->AppendCode(icObject, shape->Handle);
         p->AppendCode(icMarkEnd, anchor->Handle);
         p->AppendText(u"anchor");
         p->AppendCode(icSpecial, scParMark);
@@ -323,6 +332,42 @@ TEST_F(ShapeAnchoringTest, MovingTheTextMovesOnlyAShapeThatMovesWithIt)
             EXPECT_EQ(shape->Rect.top, top) << "fixed on the page";
         }
     }
+}
+
+} // namespace
+
+
+namespace {
+
+TEST_F(ShapeAnchoringTest, PastedCopiesOfAShapeLandBesideItOnThePage)
+{
+    StartNativeFormats();
+    RegisterRtfWriter();
+    RegisterPasteOperations();
+    TShape* original = AnchoredShape(0, 0, 2000);
+    ASSERT_NE(original->Page, nullptr);
+    TMemory rtf;
+    TDocRange anchorPar{};
+    SetDocRange(2, 0, 2, doc->GetParLength(2), anchorPar);
+    ASSERT_TRUE(SaveRangeAsRtf(*doc, anchorPar, rtf));
+    const RECT at = original->Props->Stored;
+    for (int copy = 1; copy <= 2; ++copy) {
+        SCOPED_TRACE(copy);
+        const int32_t last = doc->StoryLastParagraph(stMain);
+        PlaceCaret(*doc, last, doc->GetParLength(last) - 1);
+        TPasteData d;
+        d.Source = psStream;
+        d.Data = &rtf;
+        RunPaste(*doc, d);
+        Run();
+        ASSERT_EQ(doc->Shapes->Count(), copy + 1);
+        TShape* pasted = doc->Shapes->Obj<TShape>(copy);
+        ASSERT_NE(pasted, original);
+        EXPECT_TRUE(pasted->IsFloating());
+        EXPECT_EQ(pasted->Props->Stored.left, at.left + 180 * copy);
+        EXPECT_EQ(pasted->Props->Stored.top, at.top + 180 * copy);
+    }
+    FreeRtfFontManager();
 }
 
 } // namespace
