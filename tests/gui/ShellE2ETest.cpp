@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -797,6 +798,86 @@ TEST_F(ClipboardE2E, HtmlFromAnotherProgramPastesFormatted)
     ASSERT_TRUE(rtf) << "nothing copied back";
     EXPECT_NE(rtf->find("strong"), std::string::npos) << *rtf;
     EXPECT_TRUE(HasBold(*rtf)) << "bold arrived";
+}
+
+// ---- copying in one program and pasting in another ----------------------------------------------
+
+// A second zrv with a home and runtime folder of its own runs beside the
+// first instead of handing its file over. Each window is found by its
+// process; the first goes to the left half of the screen, the second to the
+// right, and the pointer goes over a window before its keys (no window manager).
+class TwoProgramsE2E : public ClipboardE2E {
+protected:
+    void TearDown() override
+    {
+        if (Second > 0) {
+            ::kill(Second, SIGKILL);
+            ::waitpid(Second, nullptr, 0);
+            Second = -1;
+        }
+        ClipboardE2E::TearDown();
+    }
+    std::string WindowOf(pid_t pid)
+    {
+        for (int i = 0; i < 600; ++i) {
+            if (auto ids = Tool({"xdotool", "search", "--pid", std::to_string(pid)}); ids && !ids->empty())
+                return ids->substr(0, ids->find('\n'));
+            std::this_thread::sleep_for(50ms);
+        }
+        return {};
+    }
+    void KeysTo(const std::string& window, int x, const std::string& keys)
+    {
+        Tool({"xdotool", "mousemove", std::to_string(x), "300"});
+        Tool({"xdotool", "windowfocus", "--sync", window});
+        std::this_thread::sleep_for(200ms);
+        Keys(keys);
+    }
+    pid_t Second = -1;
+};
+
+TEST_F(TwoProgramsE2E, TextCopiedInOneProgramPastesIntoAnotherWithBoldAndTheList)
+{
+    // The list item is copied with its paragraph mark, so its list comes along.
+    const std::string copied = std::string(BoldAndList).substr(0, std::strlen(BoldAndList) - 1) + "\\pard After\\par}";
+    ASSERT_FALSE(StartOwnDocument(zrv::test::ScratchDir(), "copy.rtf", copied).empty());
+    const std::string first = WindowOf(Program);
+    ASSERT_FALSE(first.empty());
+    const std::string home = zrv::test::ScratchDir();
+    ::chmod(home.c_str(), 0700);
+    const std::string target = home + "/paste.rtf";
+    std::ofstream(target, std::ios::binary) << "{\\rtf1\\ansi Targetword\\par}";
+    Second = Spawn({ZRV_PROGRAM, target},
+                   {"DISPLAY=" + Display, "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                    "XDG_DATA_HOME=" + home + "/data", "XDG_RUNTIME_DIR=" + home, "TMPDIR=" + home,
+                    "QT_QPA_PLATFORM=xcb"},
+                   home + "/zrv.log");
+    ASSERT_GT(Second, 0);
+    const std::string second = WindowOf(Second);
+    ASSERT_FALSE(second.empty()) << "the second program shows a window of its own";
+    Tool({"xdotool", "windowmove", first, "0", "0"});
+    Tool({"xdotool", "windowmove", second, "512", "0"});
+    std::this_thread::sleep_for(300ms);
+
+    KeysTo(first, 250, "ctrl+a");
+    Keys("ctrl+c");
+    ASSERT_TRUE(ClipboardAs("text/rtf")) << "the first program offers its copy";
+    KeysTo(second, 760, "ctrl+v");
+    // The second program copies all it holds now: its own word and what arrived.
+    Keys("ctrl+a");
+    Keys("ctrl+c");
+    std::optional<std::string> rtf;
+    for (int i = 0; i < 40; ++i) {
+        rtf = ClipboardAs("text/rtf");
+        if (rtf && rtf->find("Targetword") != std::string::npos)
+            break;
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(rtf && rtf->find("Targetword") != std::string::npos) << "the second program's copy";
+    EXPECT_NE(rtf->find("Boldword"), std::string::npos) << *rtf;
+    EXPECT_TRUE(HasBold(*rtf)) << "bold arrived: " << *rtf;
+    EXPECT_NE(rtf->find("\\ls"), std::string::npos) << "the list arrived: " << *rtf;
+    EXPECT_NE(rtf->find("Listitem"), std::string::npos) << *rtf;
 }
 
 }
