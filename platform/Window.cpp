@@ -20,6 +20,8 @@
 #include "platform/Input.h"
 #include "platform/Region.h"
 #include "platform/DC.h"
+#include "platform/GdiInternal.h"
+#include "platform/WindowPaint.h"
 #include "platform/Brush.h"
 #include "platform/SysMetrics.h"
 #include "platform/Timer.h"
@@ -687,6 +689,13 @@ BOOL ShowWindow(HWND hwnd, int cmd)
         SendMessageW(hwnd, WM_SHOWWINDOW, show ? 1 : 0, 0);
     if (!IsLive(hwnd))
         return was;
+    // Qt activates a window it shows unless told otherwise.
+    // A window shown without activation is a tip (a hint): Qt activates other
+    // kinds of windows it shows.
+    if (w->isWindow() && !w->isVisible() && (cmd == SW_SHOWNOACTIVATE || cmd == SW_SHOWNA)) {
+        w->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        w->setWindowFlags((w->windowFlags() & ~Qt::WindowType_Mask) | Qt::ToolTip);
+    }
     switch (cmd) {
     case SW_HIDE: w->hide(); break;
     case SW_SHOWMINIMIZED:
@@ -1054,4 +1063,16 @@ void BroadcastMessage(UINT msg, WPARAM wParam, LPARAM lParam)
             tops.push_back(h);
     for (HWND h : tops)
         SendMessageW(h, msg, wParam, lParam);
+}
+
+BOOL PaintWindowInto(HWND hwnd, HDC dc, int x, int y)
+{
+    QWidget* w = IsLive(hwnd) && IsLiveDC(dc) ? WidgetOf(hwnd) : nullptr;
+    QImage* surface = w ? PixelsFor(dc) : nullptr;
+    if (!surface)
+        return FALSE;
+    const QPixmap look = w->grab(QRect(0, ClientTop(hwnd), w->width(), w->height() - ClientTop(hwnd)));
+    QPainter p(surface);
+    p.drawPixmap(LogicalToDevice(dc, x, y), look);
+    return TRUE;
 }

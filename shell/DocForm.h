@@ -254,7 +254,10 @@ protected:
 class TSVResizer : public TCustomControl {
 public:
     explicit TSVResizer(TDocForm* form);
+    ~TSVResizer() override;
     TDocForm* Form;
+    // Shows the ratio while the bar is dragged; made on first use.
+    THintWindow* RatioHint = nullptr;
     bool Dragging = false;
     bool BarDrawn = false;
     int32_t Offset = 0;

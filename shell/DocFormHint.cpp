@@ -28,7 +28,7 @@ void ShowHintWindow(THintWindow*& window, const std::u16string& text, POINT at, 
     at.x = std::clamp(at.x, 0, std::max(0, GetSystemMetrics(SM_CXSCREEN) - width));
     hint.SetBounds(at.x, at.y, width, height);
     if (!hint.Visible())
-        hint.Show();
+        hint.SetVisible(true);
     hint.Invalidate();
 }
 

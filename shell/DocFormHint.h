@@ -23,6 +23,20 @@ public:
     std::u16string HintText;
     bool Bold = true;
 
+    // A hint never takes the activation: a drag that shows one keeps its
+    // mouse capture, and the keys stay with the document window.
+    void SetVisible(bool v) override
+    {
+        if (!v) {
+            TForm::SetVisible(false);
+            return;
+        }
+        Handle();
+        ApplyWindowFlags();
+        FVisible = true;
+        ShowWindow(FHandle, SW_SHOWNOACTIVATE);
+    }
+
 protected:
     void PaintWindow(HDC dc) override
     {

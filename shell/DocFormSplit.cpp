@@ -16,9 +16,13 @@
 #include "layout/Paginate.h"
 #include "layout/ViewState.h"
 #include "platform/Graphics.h"
+#include "platform/Unicode.h"
+#include "platform/Window.h"
+#include "platform/WindowPaint.h"
 #include "shell/DocDisp.h"
 #include "shell/DocDispFileTypes.h"
 #include "shell/DocForm.h"
+#include "shell/DocFormHint.h"
 #include "shell/ShellHooks.h"
 
 namespace {
@@ -294,6 +298,11 @@ void PaintOtherPane(TDoc& doc)
     PaintView(doc, picture.Canvas()->Handle(), nullptr);
     doc.PopFlag();
     v.Spotlight = spotlight;
+    // The pane's own scroll bars, where the window put them for it.
+    f->UpdateScrollBars();
+    for (TScrollBarEx* bar : {f->VertScrollBar, f->HorzScrollBar})
+        if (bar && bar->Visible() && bar->HandleAllocated())
+            PaintWindowInto(bar->Handle(), picture.Canvas()->Handle(), bar->Left(), bar->Top());
     doc.PaneData->ActiveSecond = doc.PaneData->ActiveSecond ? 0 : 1;
     Arrange(doc);
     Apply(doc, live, true);
@@ -311,6 +320,29 @@ void PaintOtherPane(TDoc& doc)
     if (doc.Flag(dfCaretMayShow) && f->CanShowCaret())
         f->RecreateCaret();
     doc.SetFlag(dfOtherPaneStale, false);
+}
+
+std::u16string SplitRatioText(int32_t ratio)
+{
+    std::string text = std::to_string(ratio / 100);
+    if (const int32_t hundredths = ratio % 100) {
+        text += '.' + std::to_string(hundredths / 10);
+        if (hundredths % 10)
+            text += std::to_string(hundredths % 10);
+    }
+    return zrv::platform::Utf8ToUtf16(text + "%");
+}
+
+void ShowSplitRatioHint(THintWindow*& hint, HWND form, const RECT& bar, bool sideBySide, int32_t ratio)
+{
+    POINT at = sideBySide ? POINT{bar.right, (bar.top + bar.bottom) / 2} : POINT{(bar.left + bar.right) / 2, bar.bottom};
+    ClientToScreen(form, &at);
+    ShowHintWindow(hint, SplitRatioText(ratio), at);
+    if (sideBySide)
+        at.y -= hint->Height() / 2;
+    else
+        at.x -= hint->Width() / 2;
+    hint->SetBounds(at.x, at.y, hint->Width(), hint->Height());
 }
 
 void SetSplitOrientation(TDoc& doc, bool sideBySide)

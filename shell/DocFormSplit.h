@@ -3,11 +3,13 @@
 // other pane live, swapping the panes' places, and the picture of the
 // inactive pane painted off screen from that pane's saved state.
 #include <cstdint>
+#include <string>
 
 #include "platform/WinTypes.h"
 
 class TDoc;
 class TBitmap;
+class THintWindow;
 
 // Turns the split on (the live view becomes the other pane's state too) or off.
 void ToggleSplitView(TDoc& doc);
@@ -28,6 +30,12 @@ void SetSplitOrientation(TDoc& doc, bool sideBySide);
 // The active document's split orientation becomes that of new splits (view
 // option 0x1000); nothing when it is not split.
 void RememberSplitOrientation();
+// The ratio (1/10000) as the resizer's hint shows it: "37.5%".
+std::u16string SplitRatioText(int32_t ratio);
+// The hint beside a dragged bar (form client coordinates): at its right
+// edge and vertical centre when the panes stand side by side, else below it
+// at its horizontal centre.
+void ShowSplitRatioHint(THintWindow*& hint, HWND form, const RECT& bar, bool sideBySide, int32_t ratio);
 // Commands 8125-8133 on the active document.
 void ExecuteSplitCommand(int32_t id);
 // Installs the split view where the view and the window ask for it.

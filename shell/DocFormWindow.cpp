@@ -483,6 +483,8 @@ void TSVInactivePane::WndProc(TMessage& m)
 
 TSVResizer::TSVResizer(TDocForm* form) : TCustomControl(form), Form(form) {}
 
+TSVResizer::~TSVResizer() { delete RatioHint; }
+
 int32_t TSVResizer::PosToRatio(int32_t offset) const
 {
     const bool vertical = Form->Doc && Form->Doc->PaneData && Form->Doc->PaneData->SplitVertical;
@@ -499,6 +501,10 @@ void TSVResizer::InvertBar(int32_t offset)
     BarDrawn = !BarDrawn;
     if (!Form->HandleAllocated())
         return;
+    if (!BarDrawn) {
+        HideHintWindow(RatioHint);
+        UpdateWindow(Form->Handle());
+    }
     const bool vertical = Form->Doc && Form->Doc->PaneData && Form->Doc->PaneData->SplitVertical;
     RECT r = BoundsRect();
     if (vertical)
@@ -508,6 +514,8 @@ void TSVResizer::InvertBar(int32_t offset)
     HDC dc = GetDC(Form->Handle());
     InvertRect(dc, &r);
     ReleaseDC(Form->Handle(), dc);
+    if (BarDrawn)
+        ShowSplitRatioHint(RatioHint, Form->Handle(), r, vertical, PosToRatio(offset));
 }
 
 void TSVResizer::Paint()

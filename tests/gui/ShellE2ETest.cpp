@@ -347,6 +347,25 @@ protected:
         return right > left;
     }
 
+    // A double click with the left button at a screen point.
+    void DoubleClickAt(int px, int py)
+    {
+        Tool({"xdotool", "mousemove", std::to_string(px), std::to_string(py)});
+        Tool({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
+    }
+
+    // The file's content once it holds the text (or after 10 s, as it is then).
+    static std::string ReadOnceItHolds(const std::string& path, const std::string& text)
+    {
+        std::string content;
+        for (int i = 0; i < 100 && content.find(text) == std::string::npos; ++i) {
+            std::this_thread::sleep_for(100ms);
+            std::ifstream in(path, std::ios::binary);
+            content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return content;
+    }
+
     std::string Home;
     std::vector<std::string> ExtraEnv;
     pid_t Program = -1;
@@ -662,12 +681,7 @@ TEST_F(ShellE2E, TypedTextReplacesAWordAndCtrlSSavesItInPlace)
     Tool({"xdotool", "type", "--delay", "40", "there"});
     Tool({"xdotool", "key", "--clearmodifiers", "ctrl+s"});
 
-    std::string content;
-    for (int i = 0; i < 100 && content.find("Hello there") == std::string::npos; ++i) {
-        std::this_thread::sleep_for(100ms);
-        std::ifstream in(path, std::ios::binary);
-        content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    const std::string content = ReadOnceItHolds(path, "Hello there");
     EXPECT_EQ(content.rfind("{\\rtf1", 0), 0u);
     EXPECT_NE(content.find("Hello there"), std::string::npos) << content;
     EXPECT_EQ(content.find("world"), std::string::npos) << content;
@@ -698,20 +712,50 @@ TEST_F(ShellE2E, ADoubleClickedWordTypedOverIsSaved)
     ASSERT_TRUE(InkExtent(x, y, w, h, Red, left, right, top, bottom)) << "the text is not shown";
     ASSERT_GT(right - left, 100);
     // "gamma" is the last fifth of the line.
-    Tool({"xdotool", "mousemove", std::to_string(left + (right - left) * 9 / 10), std::to_string((top + bottom) / 2)});
-    Tool({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
+    DoubleClickAt(left + (right - left) * 9 / 10, (top + bottom) / 2);
     std::this_thread::sleep_for(200ms);
     Tool({"xdotool", "type", "--delay", "40", "delta"});
     Tool({"xdotool", "key", "--clearmodifiers", "ctrl+s"});
-    std::string content;
-    for (int i = 0; i < 100 && content.find("Alpha beta delta") == std::string::npos; ++i) {
-        std::this_thread::sleep_for(100ms);
-        std::ifstream in(path, std::ios::binary);
-        content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    const std::string content = ReadOnceItHolds(path, "Alpha beta delta");
     EXPECT_EQ(content.rfind("{\\rtf1", 0), 0u);
     EXPECT_NE(content.find("Alpha beta delta"), std::string::npos) << content;
     EXPECT_EQ(content.find("gamma"), std::string::npos) << content;
+    EXPECT_EQ(CloseAndWait(), 0);
+}
+
+// Header editing end to end: a double click into the header, typing there, a
+// double click back into the body, and the header saved with Ctrl+S.
+TEST_F(ShellE2E, AHeaderIsEditedInPlaceAndSaved)
+{
+    TOwnHome own;
+    ASSERT_FALSE(own.Path.empty());
+    const std::string path = StartOwnDocument(
+        own.Path, "headed.rtf",
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Sans;}}{\\colortbl;\\red255\\green0\\blue0;}"
+        "{\\header \\pard\\f0\\fs48\\cf1 Headline\\par}\\f0\\fs28\\pard Body text of the page.\\par}");
+    ASSERT_FALSE(path.empty()) << "no main window";
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(Geometry(x, y, w, h));
+    // Outside its editing the header is drawn dimmed; the body's black text
+    // starts a line below it.
+    int left = 0, right = -1, top = 0, bottom = -1;
+    ASSERT_TRUE(InkExtent(x, y, w, h, Dark, left, right, top, bottom)) << "the body is not shown";
+    DoubleClickAt(left + 30, top - 35);
+    // Editing shows the header in its own red.
+    ASSERT_GE(CountPixels(left, top - 80, right + 1, top - 5, Red, 50), 50) << "the header is not being edited";
+    Tool({"xdotool", "type", "--delay", "40", "New "});
+    // Back into the body, on its text.
+    DoubleClickAt((left + right) / 2, (top + bottom) / 2);
+    std::this_thread::sleep_for(300ms);
+    Tool({"xdotool", "key", "--clearmodifiers", "ctrl+s"});
+    const std::string content = ReadOnceItHolds(path, "New ");
+    const size_t header = content.find("{\\header");
+    ASSERT_NE(header, std::string::npos) << content;
+    // The typed word may carry the keyboard's language code before the old text.
+    const size_t typed = content.find("New ", header);
+    ASSERT_NE(typed, std::string::npos) << content;
+    EXPECT_NE(content.find("Headline\\par", typed), std::string::npos) << content;
+    EXPECT_NE(content.find("Body text of the page."), std::string::npos) << content;
     EXPECT_EQ(CloseAndWait(), 0);
 }
 

@@ -11,6 +11,7 @@
 #include "layout/PaintDocView.h"
 #include "platform/Graphics.h"
 #include "platform/Input.h"
+#include "shell/DocFormHint.h"
 #include "shell/DocFormSplit.h"
 #include "tests/shell/ShellFixture.h"
 
@@ -282,6 +283,75 @@ TEST_F(SplitOptionsTest, DimmingAndNotesIntoTheOtherPaneAreFlipped)
     EXPECT_NE(Flags() & 0x4000u, 0u);
     SwitchSplitPaneForNote(*doc);
     EXPECT_EQ(doc->PaneData->ActiveSecond, 1);
+}
+
+TEST_F(SplitOptionsTest, TheInactivePicturesScrollBarIsDrawnAtThePanesEdge)
+{
+    TDoc* doc = SplitWithout(0x2000u);
+    ASSERT_NE(doc, nullptr);
+    TDocForm* form = FormOf(doc);
+    TScrollBarEx* live = form->VertScrollBar;
+    ASSERT_TRUE(live->Visible());
+    const int width = live->Width();
+    const RECT& inactive = form->InactivePaneRect;
+    // The top arrow of the live bar and of the pictured one look the same;
+    // the page picture has no such pixels there.
+    int same = 0;
+    for (int x = 1; x < width - 1; ++x)
+        for (int y = 1; y < 8; ++y) {
+            const uint32_t pictured =
+                reinterpret_cast<const uint32_t*>(form->PanePicture->ScanLine(inactive.top + y))[inactive.right - width + x];
+            same += (pictured & 0xFFFFFF) == GrabPixel(live->Handle(), x, y);
+        }
+    EXPECT_GT(same, (width - 2) * 7 * 9 / 10);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SplitRatioText, ShowsTheRatioAsAPercentage)
+{
+    struct Case {
+        int32_t Ratio;
+        const char16_t* Text;
+    };
+    for (const Case c : {Case{5000, u"50%"}, Case{3750, u"37.5%"}, Case{2050, u"20.5%"}, Case{8000, u"80%"},
+                         Case{3725, u"37.25%"}, Case{2005, u"20.05%"}}) {
+        SCOPED_TRACE(c.Ratio);
+        EXPECT_EQ(SplitRatioText(c.Ratio), c.Text);
+    }
+}
+
+TEST_F(DocFormSplitTest, DraggingTheBarShowsTheRatioBelowItUntilReleased)
+{
+    TDoc* doc = OpenPages(3);
+    ASSERT_NE(doc, nullptr);
+    TDocForm* form = FormOf(doc);
+    ASSERT_TRUE(ExecuteCommand(8125));
+    TSVResizer* bar = form->Splitter;
+    ASSERT_NE(bar, nullptr);
+    using zrv::platform::testing::MouseAction;
+    using zrv::platform::testing::SendMouse;
+    const HWND h = bar->Handle();
+    SendMouse(h, MouseAction::Press, 50, 1, VK_LBUTTON);
+    SendMouse(h, MouseAction::Move, 50, 1 - (form->PaneRect.bottom - form->PaneRect.top) / 4, VK_LBUTTON);
+    Pump();
+    ASSERT_NE(bar->RatioHint, nullptr);
+    EXPECT_TRUE(bar->RatioHint->Visible());
+    EXPECT_EQ(bar->RatioHint->HintText, SplitRatioText(bar->PosToRatio(bar->Offset)));
+    EXPECT_NE(bar->RatioHint->HintText, u"50%");
+    // Below the moved bar, centred on it.
+    RECT moved = bar->BoundsRect();
+    OffsetRect(&moved, 0, bar->Offset);
+    POINT below{(moved.left + moved.right) / 2, moved.bottom};
+    ClientToScreen(form->Handle(), &below);
+    EXPECT_EQ(bar->RatioHint->Top(), below.y);
+    EXPECT_NEAR(bar->RatioHint->Left() + bar->RatioHint->Width() / 2, below.x, 1);
+    SendMouse(h, MouseAction::Release, 50, 1 - (form->PaneRect.bottom - form->PaneRect.top) / 4, VK_LBUTTON);
+    Pump();
+    EXPECT_FALSE(bar->RatioHint->Visible());
+    EXPECT_LT(doc->PaneData->SplitPosition, 5000);
 }
 
 } // namespace
