@@ -23,6 +23,11 @@ struct TClipboardState {
     std::map<UINT, std::u16string> Names;
     DWORD Sequence = 0;
     bool Connected = false;
+    // A drag's data read in the clipboard's place while a drop target looks at it.
+    const QMimeData* Source = nullptr;
+    // The writes of a drag source, carried by the drag instead of published.
+    bool Capturing = false;
+    std::unique_ptr<QMimeData> Captured;
 };
 
 TClipboardState& State()
@@ -217,7 +222,9 @@ bool CloseClipboard()
     if (!s.Open)
         return false;
     s.Open = false;
-    if (s.Pending) {
+    if (s.Pending && s.Capturing) {
+        s.Captured = std::move(s.Pending);
+    } else if (s.Pending) {
         if (QClipboard* c = Board())
             c->setMimeData(s.Pending.release());
         s.Pending.reset();
@@ -241,7 +248,7 @@ std::vector<UINT> EnumClipboardFormats()
     QClipboard* c = Board();
     if (!s.Open || !c)
         return out;
-    const QMimeData* m = s.Pending ? s.Pending.get() : c->mimeData();
+    const QMimeData* m = s.Pending ? s.Pending.get() : s.Source ? s.Source : c->mimeData();
     if (!m)
         return out;
     auto add = [&](UINT f) {
@@ -284,7 +291,7 @@ bool GetClipboardData(UINT format, std::vector<uint8_t>& out)
     QClipboard* c = Board();
     if (!s.Open || !c)
         return false;
-    const QMimeData* m = s.Pending ? s.Pending.get() : c->mimeData();
+    const QMimeData* m = s.Pending ? s.Pending.get() : s.Source ? s.Source : c->mimeData();
     if (!m)
         return false;
     auto take = [&](const QByteArray& b) {
@@ -455,3 +462,18 @@ void SetClipboardMime(const std::vector<std::pair<std::string, std::string>>& co
 }
 
 }
+
+namespace zrv::platform {
+
+void SetClipboardSource(const QMimeData* source) { State().Source = source; }
+
+void CaptureClipboardWrites(bool on)
+{
+    State().Capturing = on;
+    if (on)
+        State().Captured.reset();
+}
+
+std::unique_ptr<QMimeData> TakeCapturedClipboard() { return std::move(State().Captured); }
+
+} // namespace zrv::platform

@@ -1,12 +1,16 @@
 #include "platform/DropTarget.h"
 
 #include <QCoreApplication>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
 
+#include <memory>
+
+#include "platform/ClipboardInternal.h"
 #include "platform/GuiInternal.h"
 #include "platform/Messages.h"
 
@@ -23,6 +27,8 @@ TDragData DataOf(const QDropEvent* e)
             if (url.isLocalFile() && !url.toLocalFile().isEmpty())
                 data.Files.push_back(url.toLocalFile().toStdU16String());
     data.HasText = m && (m->hasText() || m->hasHtml());
+    data.Content = m;
+    data.FromThisProgram = e->source() != nullptr;
     const Qt::DropActions actions = e->possibleActions();
     data.Allowed = (actions & Qt::CopyAction ? DROPEFFECT_COPY : 0) | (actions & Qt::MoveAction ? DROPEFFECT_MOVE : 0);
     return data;
@@ -105,11 +111,53 @@ void RemoveFilters(QWidget* w)
         }
 }
 
+bool dragRunning = false;
+zrv::platform::testing::TDragLoop dragLoop = nullptr;
+
 } // namespace
 
 } // namespace zrv::platform
 
 using namespace zrv::platform;
+
+void ReadDragAsClipboard(const TDragData* data)
+{
+    SetClipboardSource(data ? static_cast<const QMimeData*>(data->Content) : nullptr);
+}
+
+void BeginDragContent() { CaptureClipboardWrites(true); }
+
+DWORD DoDragDrop(HWND source, DWORD allowed)
+{
+    CaptureClipboardWrites(false);
+    std::unique_ptr<QMimeData> content = TakeCapturedClipboard();
+    if (!content || dragRunning || !source || !IsLive(source) || !source->widget)
+        return DROPEFFECT_NONE;
+    const Qt::DropActions actions = (allowed & DROPEFFECT_COPY ? Qt::CopyAction : Qt::IgnoreAction) |
+                                    (allowed & DROPEFFECT_MOVE ? Qt::MoveAction : Qt::IgnoreAction);
+    if (dragLoop) {
+        std::vector<std::pair<std::string, std::string>> pairs;
+        for (const QString& type : content->formats()) {
+            const QByteArray bytes = content->data(type);
+            pairs.emplace_back(type.toStdString(), std::string(bytes.constData(), size_t(bytes.size())));
+        }
+        return dragLoop(pairs, allowed);
+    }
+    dragRunning = true;
+    auto* drag = new QDrag(source->widget);
+    drag->setMimeData(content.release());
+    const Qt::DropAction done = drag->exec(actions, allowed & DROPEFFECT_MOVE ? Qt::MoveAction : Qt::CopyAction);
+    dragRunning = false;
+    return done == Qt::MoveAction ? DROPEFFECT_MOVE : done == Qt::CopyAction ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+}
+
+void CancelDragDrop()
+{
+    if (dragRunning)
+        QDrag::cancel();
+}
+
+bool DragDropRunning() { return dragRunning; }
 
 void RegisterDragDrop(HWND hwnd, TDropTarget* target)
 {
@@ -131,7 +179,10 @@ void RevokeDragDrop(HWND hwnd)
 
 namespace zrv::platform::testing {
 
-DWORD DragOverWindow(HWND hwnd, const std::vector<POINT>& points, const TDragData& data, DWORD keys, TDragEnd end)
+void SetDragLoop(TDragLoop loop) { dragLoop = loop; }
+
+DWORD DragOverWindow(HWND hwnd, const std::vector<POINT>& points, const TDragData& data, DWORD keys, TDragEnd end,
+                     const std::string& rtf)
 {
     if (!hwnd || !IsLive(hwnd) || !hwnd->widget || points.empty())
         return DROPEFFECT_NONE;
@@ -143,6 +194,8 @@ DWORD DragOverWindow(HWND hwnd, const std::vector<POINT>& points, const TDragDat
         mime.setUrls(urls);
     if (data.HasText)
         mime.setText(QStringLiteral("text"));
+    if (!rtf.empty())
+        mime.setData(QStringLiteral("text/rtf"), QByteArray(rtf.data(), qsizetype(rtf.size())));
     const Qt::DropActions actions = (data.Allowed & DROPEFFECT_COPY ? Qt::CopyAction : Qt::IgnoreAction) |
                                     (data.Allowed & DROPEFFECT_MOVE ? Qt::MoveAction : Qt::IgnoreAction);
     const Qt::KeyboardModifiers mods = (keys & MK_SHIFT ? Qt::ShiftModifier : Qt::NoModifier) |

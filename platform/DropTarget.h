@@ -4,6 +4,7 @@
 // the window, and what is dropped, and answers the effect it would have.
 // Drags over a window without a target go on to its parent.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/WinTypes.h"
@@ -19,7 +20,24 @@ struct TDragData {
     std::vector<std::u16string> Files; // local files: the drag holds a file list
     bool HasText = false;
     DWORD Allowed = DROPEFFECT_COPY;   // the effects the source allows
+    const void* Content = nullptr;     // the drag's own data, for ReadDragAsClipboard
+    bool FromThisProgram = false;      // a drag that DoDragDrop of this program runs
 };
+
+// While a target handles DragEnter or Drop, the clipboard functions read
+// the drag's content in the clipboard's place (nullptr: the clipboard again).
+void ReadDragAsClipboard(const TDragData* data);
+
+// The drag source. What the program puts on the clipboard after
+// BeginDragContent (one EmptyClipboard .. CloseClipboard) is not published
+// but carried by the next DoDragDrop, which runs the drag from the window
+// until it is dropped or cancelled and answers the effect the target chose
+// (DROPEFFECT_NONE for none).
+void BeginDragContent();
+DWORD DoDragDrop(HWND source, DWORD allowed);
+// A running drag ends as cancelled (a target that finds its own source under the mouse).
+void CancelDragDrop();
+bool DragDropRunning();
 
 class TDropTarget {
 public:
@@ -42,5 +60,10 @@ namespace zrv::platform::testing {
 enum class TDragEnd { Leave, Drop, Hold };
 // A drag enters the window and moves to each point in turn. The effect of
 // the drop, or else of the last move.
-DWORD DragOverWindow(HWND hwnd, const std::vector<POINT>& points, const TDragData& data, DWORD keys, TDragEnd end);
+DWORD DragOverWindow(HWND hwnd, const std::vector<POINT>& points, const TDragData& data, DWORD keys, TDragEnd end,
+                     const std::string& rtf = std::string());
+// Stands in for the desktop's drag loop: DoDragDrop hands the drag's MIME
+// types and bytes to the handler and answers its effect; nullptr restores.
+using TDragLoop = DWORD (*)(const std::vector<std::pair<std::string, std::string>>& content, DWORD allowed);
+void SetDragLoop(TDragLoop loop);
 }

@@ -1,4 +1,5 @@
 #include "shell/DocForm.h"
+#include "shell/DocFormDrag.h"
 #include "shell/DocFormHint.h"
 
 #include <algorithm>
@@ -118,6 +119,7 @@ TDocForm::TDocForm(TDoc* doc) : TCommandForm(nullptr), Doc(doc)
 TDocForm::~TDocForm()
 {
     FDestroying = true;
+    RevokeDocFormDropTarget(*this);
     HideScrollHint();
     delete MouseHintWindow;
     MouseHintWindow = nullptr;
@@ -149,6 +151,7 @@ void TDocForm::CreateWnd()
     TCommandForm::CreateWnd();
     if (!HandleAllocated())
         return;
+    RegisterDocFormDropTarget(*this);
     const SIZE extra = MdiFrameExtra(Handle());
     MdiSetMinimumSize(Handle(), MinDocWindowSize + extra.cx, MinDocWindowSize + extra.cy);
 }

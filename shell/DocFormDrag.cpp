@@ -25,6 +25,7 @@
 #include "shell/DocDisp.h"
 #include "shell/DocForm.h"
 #include "shell/DocFormDrag.h"
+#include "shell/DocFormSplit.h"
 #include "shell/DocFormMouseInternal.h"
 #include "shell/ShellHooks.h"
 #include "shell/StatusBar.h"
@@ -97,16 +98,21 @@ void ShowDragMessage(TDocForm& f)
             ShellUnitHooks().PlaySoundEvent(10000);
         f.MouseFlags |= mfDragStarted;
     }
-    ShowStatusMessage(DragMessages[(f.MouseFlags & mfTextDragCopy) ? 1 : 0]);
+    int message = (f.MouseFlags & mfTextDragCopy) ? 1 : 0;
+    if (f.MouseFlags & mfDragOver)
+        message = DragsOf(f).ForeignData ? 2 : DragsOf(f).DropCopies ? 1 : 0;
+    ShowStatusMessage(DragMessages[message]);
 }
 
 void TrackTextDrag(TDocForm& f, const TDocHitInfo& hit, bool posUsable)
 {
     TDoc& doc = *f.Doc;
-    if (!(EditFlags() & EditDragAndDrop) || IsRowEndOnlySelection(doc) || !HasSelection(doc))
+    // A drag from elsewhere (mfDragOver) has no selection of its own here.
+    const bool fromElsewhere = f.MouseFlags & mfDragOver;
+    if (!(EditFlags() & EditDragAndDrop) || (!fromElsewhere && (IsRowEndOnlySelection(doc) || !HasSelection(doc))))
         return;
     const POINT cursor = CursorNow();
-    if (!(f.MouseFlags & mfDragStarted) && !MovedDragDistance(f.DragStartCursorPos, cursor))
+    if (!fromElsewhere && !(f.MouseFlags & mfDragStarted) && !MovedDragDistance(f.DragStartCursorPos, cursor))
         return;
     f.StartAutoscroll();
     RECT area{};
@@ -118,11 +124,27 @@ void TrackTextDrag(TDocForm& f, const TDocHitInfo& hit, bool posUsable)
     const int32_t slack = ScaleByDpi(2);
     InflateRect(&area, slack, slack);
     ReserveAutoHideTaskbarEdge(area);
-    if (!PtInRect(&area, cursor))
-        return;   // beyond the window the text goes no further than its edge
+    // A drag from elsewhere is over the window while its target hears it.
+    if (!fromElsewhere && !PtInRect(&area, cursor)) {
+        DragOutOfWindow(f);
+        return;
+    }
     if (GetActiveDoc() != &doc)
         ActivateDocument(doc);
     ShowDragMessage(f);
+    // Near the edge of the other pane of a split view, that pane goes live.
+    if (!fromElsewhere && ViewOf(doc).Split && !ViewOf(doc).EditedHeaderFooter && f.HandleAllocated()) {
+        POINT c = cursor;
+        ScreenToClient(f.Handle(), &c);
+        RECT other = f.InactivePaneRect, deep = other;
+        const int32_t edge = ScaleByDpi(40);
+        InflateRect(&deep, -edge, -edge);
+        if (PtInRect(&other, c) && !PtInRect(&deep, c)) {
+            f.EraseDragFeedback();
+            SwitchSplitPane(doc, true);
+            return;
+        }
+    }
     TMouseDrags& d = DragsOf(f);
     TDocPos drop = posUsable ? hit.Pos : doc.Caret;
     if ((f.MouseFlags & mfDropCaretShown) && SameDrop(drop, d.DropPos))

@@ -5,6 +5,7 @@
 // points of their wrap polygons. Each keeps its record here between the
 // press and the release and draws its own XOR feedback.
 #include <climits>
+#include <memory>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -74,9 +75,17 @@ struct TWrapPointDrag {
     POINT Point{};
 };
 
+class TDropTarget;
 struct TMouseDrags {
     // The drop caret's place during an in-window text drag.
     TDocPos DropPos{NoHitPos, 0, 0, 0};
+    // Drags from elsewhere: the window's drop target, whether the data
+    // comes from another program, and whether the drop would copy.
+    std::shared_ptr<TDropTarget> DropTarget;
+    bool ForeignData = false;
+    bool DropCopies = false;
+    // The window's own drag out came back over it.
+    bool BackOverSource = false;
     TTableBorderDrag Border;
     TInlineResizeDrag Inline;
     TShapeMoveDrag Move;
@@ -92,6 +101,12 @@ extern const char16_t* const DragMessages[3];
 void ShowDragMessage(TDocForm& f);
 // A move while a text drag is pending: the drop caret follows the point.
 void TrackTextDrag(TDocForm& f, const TDocHitInfo& hit, bool posUsable);
+// Selected text dragged beyond the window goes on as a drag other windows
+// and programs can take; a move deletes it here when it was dropped.
+void DragOutOfWindow(TDocForm& f);
+// The window takes drags from other windows and programs while its handle lives.
+void RegisterDocFormDropTarget(TDocForm& f);
+void RevokeDocFormDropTarget(TDocForm& f);
 // The release of an in-window text drag: the selection moves or copies to
 // the drop caret as one step, unless the notes forbid it.
 void DropDraggedText(TDocForm& f, uint32_t flags);

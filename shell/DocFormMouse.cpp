@@ -44,6 +44,7 @@
 #include "shell/DocForm.h"
 #include "shell/DocFormDrag.h"
 #include "shell/DocFormMouseInternal.h"
+#include "shell/DocFormSplit.h"
 #include "shell/Main.h"
 #include "shell/ShellHooks.h"
 #include "shell/StatusBar.h"
@@ -879,8 +880,16 @@ void LeftDoubleClick(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
             TShape* s = ShapeOfHandle(hit.InlineShape);
             RunCommand(s && s->IsHorizontalRule() ? 15110 : 15000);
         } else {
+            if (!ctrl && hit.Field && hit.Field->FieldType == ftSymbol && !hit.NoteRefField && !hit.NoteMarkField) {
+                // The symbol's field is selected; the Symbols & Characters
+                // window that would show its character is not built.
+                const TDocRange& r = hit.Field->Range;
+                SetSelection(doc, r.Start.Par, r.Start.Offset, 0, r.End.Offset + 1, r.End.Par);
+                return;
+            }
             if (!ctrl && hit.NoteRefField) {
                 if (TField* body = hit.NoteRefField->Partner) {
+                    SwitchSplitPaneForNote(doc);
                     PlaceCaret(doc, body->Range.Start);
                     ScrollToCaret(doc, smPlain);
                 }
@@ -943,6 +952,25 @@ constexpr TCursorImage CursorImages[] = {
     {ciMovePic, "MovePic", 16, 16},         {ciMoveAnchor, "MoveAnchor", 1, 1},
     {ciAddWrapPoint, "AddWrapPoint", 16, 16}, {ciDelWrapPoint, "DelWrapPoint", 16, 16},
     {ciMoveWrapPoint, "MoveWrapPoint", 16, 16},
+    {10, "ItCar", 16, 16},                   {ciFBrNormCar, "FBrNormCar", 16, 16},
+    {14, "FBrItCar", 16, 16},                {ciFBrNormArr, "FBrNormArr", 1, 1},
+    {ciFBrSelLine, "FBrSelLine", 30, 1},     {17, "Hand", 16, 16},
+    {18, "Fist", 16, 16},                    {19, "MagnGlass", 12, 12},
+    {ciHltNormCar, "HltNormCar", 16, 16},    {22, "HltItCar", 16, 16},
+    {ciHltNormArr, "HltNormArr", 1, 1},      {ciHltSelLine, "HltSelLine", 30, 1},
+    {ciFntClrNormCar, "FntClrNormCar", 16, 16}, {26, "FntClrItCar", 16, 16},
+    {ciFntClrNormArr, "FntClrNormArr", 1, 1}, {ciFntClrSelLine, "FntClrSelLine", 30, 1},
+    {ciFmtPick, "FmtPick", 2, 30},           {30, "WhlScl00", 16, 16},
+    {31, "WhlScl01", 16, 16},                {32, "WhlScl02", 16, 16},
+    {33, "WhlScl10", 16, 16},                {34, "WhlScl11", 16, 16},
+    {35, "WhlScl12", 16, 16},                {36, "WhlScl20", 16, 16},
+    {37, "WhlScl21", 16, 16},                {38, "WhlScl22", 16, 16},
+    {39, "WhlScl11Stat", 16, 16},            {40, "DragRmv", 1, 1},
+    {41, "ShiftHor", 16, 16},                {ciFootnote, "Footnote", 1, 1},
+    {47, "FBrSelCell", 26, 2},               {48, "HltSelCell", 26, 2},
+    {49, "FntClrSelCell", 26, 2},            {51, "FBrSelCol", 16, 30},
+    {52, "HltSelCol", 16, 30},               {53, "FntClrSelCol", 16, 30},
+    {ciSpotlightCaret, "SpotlightCaret", 16, 16},
 };
 
 // Made on first use, freed with the program.
@@ -1013,6 +1041,11 @@ bool TDocForm::MouseMessage(TMessage& m)
     const uint32_t keys = uint32_t(m.WParam) & 0xFFFF;
     switch (m.Msg) {
     case WM_TIMER:
+        if (m.WParam == HintTimer) {
+            if (CanUse())
+                ShowPendingHint(*this);
+            return true;
+        }
         if (m.WParam != 3)
             return false;
         if (CanUse())

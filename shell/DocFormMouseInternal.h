@@ -37,7 +37,12 @@ uint16_t CollectContextSections(TDocForm& f, int fieldType);
 // re-show interval in ms.
 bool MouseHintAt(TDocForm& f, int32_t x, int32_t y, std::u16string& text, int32_t& interval);
 // Shows the hint for a point of the window beside the mouse, or hides it.
+// The hint waits for the hint pause on window timer 4.
 void UpdateMouseHint(TDocForm& f, int32_t x, int32_t y);
+constexpr uintptr_t HintTimer = 4;
+constexpr uint32_t HintPause = 500;
+// Timer 4: the waiting hint shows when it is still the one under the mouse.
+void ShowPendingHint(TDocForm& f);
 void HideMouseHint(TDocForm& f);
 // Sets a cursor of the program's table on the window, its image made on first use.
 void SetDocCursor(TDocForm& f, int id);

@@ -28,10 +28,12 @@
 #include "layout/PaintLine.h"
 #include "layout/Pages.h"
 #include "platform/Input.h"
+#include "platform/Timer.h"
 #include "platform/Window.h"
 #include "shell/DocForm.h"
 #include "shell/DocFormHint.h"
 #include "shell/DocFormMouseInternal.h"
+#include "shell/DocFormSplit.h"
 #include "shell/Main.h"
 #include "shell/MainUI.h"
 #include "commands/Menus.h"
@@ -300,6 +302,7 @@ void FollowFieldLink(TDoc& doc, TField* field)
     } else if (field->FieldType == ftNoteRef) {
         if (TField* ref = field->FindNoteRefTarget(doc))
             if (TField* body = ref->Partner) {
+                SwitchSplitPaneForNote(doc);
                 PlaceCaret(doc, body->Range.Start);
                 ScrollToCaret(doc, smPlain);
             }
@@ -385,6 +388,8 @@ bool MouseHintAt(TDocForm& f, int32_t x, int32_t y, std::u16string& text, int32_
 void HideMouseHint(TDocForm& f)
 {
     f.MouseHintText.clear();
+    if (f.HandleAllocated())
+        KillTimer(f.Handle(), HintTimer);
     HideHintWindow(f.MouseHintWindow);
 }
 
@@ -396,10 +401,29 @@ void UpdateMouseHint(TDocForm& f, int32_t x, int32_t y)
         HideMouseHint(f);
         return;
     }
-    if (text == f.MouseHintText && f.MouseHintWindow && f.MouseHintWindow->Visible())
+    // The same hint shown or waiting stays as it is.
+    if (text == f.MouseHintText)
         return;
+    // A hint shows once the mouse has rested for the hint pause; over a
+    // hint already shown, another one follows after its re-show interval.
+    const bool shown = f.MouseHintWindow && f.MouseHintWindow->Visible();
     f.MouseHintText = text;
-    POINT at{x, y + 20};
+    SetTimer(f.Handle(), HintTimer, shown ? uint32_t(std::max(interval, 1)) : HintPause, nullptr);
+}
+
+void ShowPendingHint(TDocForm& f)
+{
+    KillTimer(f.Handle(), HintTimer);
+    POINT at = CursorNow();
+    ScreenToClient(f.Handle(), &at);
+    std::u16string text;
+    int32_t interval = 0;
+    if (!MouseHintAt(f, at.x, at.y, text, interval) || text.empty()) {
+        HideMouseHint(f);
+        return;
+    }
+    f.MouseHintText = text;
+    at.y += 20;
     ClientToScreen(f.Handle(), &at);
     ShowHintWindow(f.MouseHintWindow, text, at);
 }

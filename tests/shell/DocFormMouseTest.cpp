@@ -27,6 +27,10 @@
 #include "platform/Timer.h"
 #include "shell/DocFormDrag.h"
 #include "shell/DocFormHint.h"
+#include "platform/DropTarget.h"
+#include "services/find_clip/Clipboard.h"
+#include "services/find_clip/Hooks.h"
+#include "foundation/Options.h"
 #include "foundation/Units.h"
 #include "layout/Line.h"
 #include "layout/PaintBox.h"
@@ -703,6 +707,8 @@ TEST_F(DocFormMouseTest, TheHintOverAnInternalLinkShowsTheMarkedSentence)
     SendMouse(Form->Handle(), MouseAction::Move, link.x, link.y, 0);
     Pump();
     EXPECT_EQ(U8(Form->MouseHintText), "Third one goes here.\r\rUse Ctrl+Click to follow hyperlink");
+    EXPECT_TRUE(!Form->MouseHintWindow || !Form->MouseHintWindow->Visible()) << "not before the hint pause";
+    Pump(HintPause + 200);
     ASSERT_NE(Form->MouseHintWindow, nullptr);
     EXPECT_TRUE(Form->MouseHintWindow->Visible());
     // Away from the link the hint goes; with a selection a link has an empty hint.
@@ -734,6 +740,97 @@ TEST_F(DocFormMouseTest, HintsOverLinksAndTheirTexts)
     EXPECT_EQ(U8(NoteHintText({u"a", u"b"})), "a\rb");
 }
 
+TEST_F(DocFormMouseTest, DragsFromElsewhereArePastedAtTheDropPoint)
+{
+    InstallFindClip();
+    CreateClipboardManager();
+    const std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\f0 Dropped }";
+    struct Case {
+        const char* name;
+        bool option;
+        DWORD keys;
+        DWORD effect;
+    };
+    const Case cases[] = {
+        {"a move by default", true, 0, DROPEFFECT_MOVE},
+        {"Ctrl alone copies", true, MK_CONTROL, DROPEFFECT_COPY},
+        {"Ctrl and Shift move", true, MK_CONTROL | MK_SHIFT, DROPEFFECT_MOVE},
+        {"nothing with drag and drop off", false, 0, DROPEFFECT_NONE},
+    };
+    TEditOptions* edit = LiveOptions().Edit;
+    ASSERT_NE(edit, nullptr);
+    const uint32_t flags = edit->Flags;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        edit->Flags = c.option ? (flags | 0x1) : (flags & ~0x1u);
+        const std::u16string before = GetParTextWithLabel(*Doc, 1);
+        const uint32_t steps = GetLastOperationId(Doc);
+        TDragData data;
+        data.HasText = true;
+        data.Allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+        const DWORD effect = zrv::platform::testing::DragOverWindow(
+            Form->Handle(), {At(0, 3), At(1, 7)}, data, c.keys, zrv::platform::testing::TDragEnd::Drop, rtf);
+        Settle();
+        EXPECT_EQ(effect, c.effect);
+        EXPECT_FALSE(Form->MouseFlags & (mfDragOver | mfTextDragPending | mfDropCaretShown));
+        if (c.effect == DROPEFFECT_NONE) {
+            EXPECT_EQ(GetParTextWithLabel(*Doc, 1), before);
+            EXPECT_EQ(CountOperationsSince(Doc, steps), 0);
+            continue;
+        }
+        EXPECT_EQ(U8(GetParTextWithLabel(*Doc, 1)).substr(0, 16), "Second Dropped p") << "at the drop point";
+        EXPECT_EQ(CountOperationsSince(Doc, steps), 1);
+        UndoStep(Doc, true);
+        Settle();
+        EXPECT_EQ(GetParTextWithLabel(*Doc, 1), before);
+    }
+    edit->Flags = flags;
+}
+
+TEST_F(DocFormMouseTest, TextDraggedOutOfTheWindowIsOfferedAndAMoveDeletesIt)
+{
+    InstallFindClip();
+    CreateClipboardManager();
+    static std::string offered;
+    static DWORD answer = DROPEFFECT_NONE;
+    zrv::platform::testing::SetDragLoop([](const std::vector<std::pair<std::string, std::string>>& content, DWORD) {
+        offered.clear();
+        for (const auto& [type, bytes] : content)
+            if (type == "text/plain;charset=utf-8")
+                offered = bytes;
+        return answer;
+    });
+    TEditOptions* edit = LiveOptions().Edit;
+    ASSERT_NE(edit, nullptr);
+    const uint32_t flags = edit->Flags;
+    edit->Flags |= 0x1;
+    RECT client{};
+    GetClientRect(Form->Handle(), &client);
+    for (DWORD effect : {DROPEFFECT_COPY, DROPEFFECT_MOVE}) {
+        SCOPED_TRACE(effect == DROPEFFECT_MOVE ? "move" : "copy");
+        answer = effect;
+        SetSelection(*Doc, 1, 0, 0, 6, 1);   // "Second"
+        const POINT from = At(1, 3);
+        const uint32_t steps = GetLastOperationId(Doc);
+        SendMouse(Form->Handle(), MouseAction::Press, from.x, from.y, VK_LBUTTON);
+        SendMouse(Form->Handle(), MouseAction::Move, from.x + 10, from.y, 0);
+        SendMouse(Form->Handle(), MouseAction::Move, client.right + 40, from.y, 0);
+        Pump();
+        EXPECT_EQ(offered, "Second");
+        EXPECT_FALSE(Form->MouseFlags & (mfOleDragging | mfTextDragPending));
+        SendMouse(Form->Handle(), MouseAction::Release, client.right + 40, from.y, VK_LBUTTON);
+        Settle();
+        if (effect == DROPEFFECT_MOVE) {
+            EXPECT_EQ(U8(GetParTextWithLabel(*Doc, 1)).substr(0, 9), "paragraph");
+            EXPECT_EQ(CountOperationsSince(Doc, steps), 1);
+        } else {
+            EXPECT_EQ(U8(GetParTextWithLabel(*Doc, 1)).substr(0, 6), "Second");
+            EXPECT_EQ(CountOperationsSince(Doc, steps), 0);
+        }
+    }
+    zrv::platform::testing::SetDragLoop(nullptr);
+    edit->Flags = flags;
+}
 } // namespace
 
 namespace {
