@@ -13,6 +13,7 @@
 #include "editing/Editing.h"
 #include "editing/Format.h"
 #include "editing/HeaderFooter.h"
+#include "foundation/Languages.h"
 #include "foundation/Options.h"
 
 namespace {
@@ -312,6 +313,7 @@ void ExecuteFontCommand(int32_t id)
 void InstallFontBand()
 {
     RegisterBandExecutor(TCommandBand::Font, ExecuteFontCommand);
+    FormatBandHooks().ClearLanguageHistory = [] { GetLangManager().ClearHistory(); };
     CommandHooks().FontFormatCopied = FontFormatCopied;
     HotKeyHooks().ExecuteWithParameter = [](int32_t id, const std::u16string& text, int32_t value) {
         if (id == 212100)

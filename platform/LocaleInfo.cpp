@@ -78,3 +78,18 @@ bool UserLocaleIsMetric(const char* locale)
     const UMeasurementSystem system = ulocdata_getMeasurementSystem(locale ? locale : uloc_getDefault(), &status);
     return U_FAILURE(status) || system != UMS_US;
 }
+
+std::u16string GetLanguageDisplayName(uint32_t languageId)
+{
+    char locale[ULOC_FULLNAME_CAPACITY];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t len = uloc_getLocaleForLCID(languageId, locale, sizeof locale, &status);
+    if (U_FAILURE(status) || len <= 0 || len >= int32_t(sizeof locale) || uloc_getLCID(locale) != languageId)
+        return {};
+    UChar name[256];
+    status = U_ZERO_ERROR;
+    const int32_t n = uloc_getDisplayName(locale, "en", name, 256, &status);
+    if (U_FAILURE(status) || n <= 0 || n > 256)
+        return {};
+    return std::u16string(reinterpret_cast<const char16_t*>(name), size_t(n));
+}

@@ -25,3 +25,8 @@ TLocaleNumbers GetUserLocaleNumbers();
 // setting 0); only the United States' system counts as not metric.
 // locale: an ICU locale name, or nullptr for the process locale.
 bool UserLocaleIsMetric(const char* locale = nullptr);
+
+// The English name of a Windows language identifier as the locale data
+// gives it ("German (Austria)"); empty when no locale has exactly that
+// identifier (a sublanguage the data lacks does not borrow its language's).
+std::u16string GetLanguageDisplayName(uint32_t languageId);

@@ -181,6 +181,8 @@ bool TDocForm::CNKeyDown(uint16_t key, uint8_t shift)
     const TList* shapes = doc.SelectionLists[slSelectedShapes];
     if (key == VK_TAB && plainOrShift && !selected && shapes && shapes->Count() > 0) {
         handled = TabBetweenShapes(doc, shift & hkShift);
+    } else if (key >= VK_LEFT && key <= VK_DOWN && plainOrShift && !selected && shapes && shapes->Count() > 0) {
+        handled = NudgeShapes(doc, key, shift & hkShift, NudgeStartTick);
     } else if (key == VK_TAB && plainOrShift && ParInTable(doc, caret.Par)) {
         if (shift & hkShift) {
             GoToPreviousCell(doc, caret.Par);

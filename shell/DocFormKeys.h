@@ -15,5 +15,10 @@ class TDoc;
 // Tab (back: Shift+Tab) from the selected shape to the next one in page
 // order; false when no shape is selected.
 bool TabBetweenShapes(TDoc& doc, bool back);
+// An arrow key on the selected floating shapes: moves them by 20 twips (160
+// once the key has been held for two seconds since nudgeStartTick, which
+// the first nudge sets), or with Shift sizes them about their centre; one
+// undo step. False when no shape is selected.
+bool NudgeShapes(TDoc& doc, int key, bool shift, uint32_t& nudgeStartTick);
 // Connects the window's keys with the hot-key manager, the editing core and the caret.
 void InstallDocFormKeys();

@@ -3,6 +3,7 @@
 // document, and the window shows the result.
 #include <gtest/gtest.h>
 
+#include "foundation/EntryPoints.h"
 #include "foundation/Lists.h"
 
 #include "document/Shapes.h"
@@ -17,6 +18,7 @@
 #include "editing/Hooks.h"
 #include "document/UndoText.h"
 #include "layout/Caret.h"
+#include "layout/Paginate.h"
 #include "layout/ScrollSelected.h"
 #include "platform/Input.h"
 #include "platform/Window.h"
@@ -490,4 +492,117 @@ TEST_F(DocFormKeysTest, TabGoesFromShapeToShapeInPageOrderAndWrapsAround)
     }
     EXPECT_EQ(Doc->ParCount(), 3) << "Tab typed nothing";
 }
+}
+
+class ShapeNudgeTest : public DocFormKeysTest {
+protected:
+    // One floating picture 600 x 900 twips; posh: its horizontal alignment.
+    TShape* OpenShape(int posh = 0)
+    {
+        const std::string png = "89504e470d0a1a0a0000000d4948445200000002000000030802000000368849d600000010494441"
+                                "54789c63f8cfc000440c28140044d005fba4cfde800000000049454e44ae426082";
+        const std::string align = posh ? "{\\sp{\\sn posh}{\\sv " + std::to_string(posh) + "}}" : "";
+        OpenRtf("\\pard Some {\\shp{\\*\\shpinst\\shpleft2000\\shptop300\\shpright2600\\shpbottom1200"
+                "\\shpbxcolumn\\shpbypara\\shpwr3{\\sp{\\sn shapeType}{\\sv 75}}" + align +
+                "{\\sp{\\sn pib}{\\sv {\\pict\\pngblip " + png + "}}}}}text.\\par ");
+        EXPECT_EQ(Doc->Shapes ? Doc->Shapes->Count() : 0, 1);
+        TShape* s = Doc->Shapes->Obj<TShape>(0);
+        TList*& l = Doc->SelectionLists[slSelectedShapes];
+        if (!l)
+            l = new TList;
+        l->Clear();
+        l->Add(s->Handle);
+        return s;
+    }
+    RECT Laid(TShape& s)
+    {
+        PaginateAll(*Doc);
+        return s.Rect;
+    }
+};
+
+TEST_F(ShapeNudgeTest, ArrowsMoveTheShapeOneUndoStepEach)
+{
+    TShape* s = OpenShape();
+    const RECT start = Laid(*s);
+    struct Case {
+        int vk;
+        int32_t dx, dy;
+    } cases[] = {{VK_RIGHT, 20, 0}, {VK_LEFT, -20, 0}, {VK_DOWN, 0, 20}, {VK_UP, 0, -20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vk);
+        Press(c.vk);
+        const RECT r = Laid(*s);
+        EXPECT_EQ(r.left - start.left, c.dx);
+        EXPECT_EQ(r.top - start.top, c.dy);
+        EXPECT_EQ(r.right - r.left, start.right - start.left);
+        UndoStep(Doc, true);
+        EXPECT_EQ(Laid(*s).left, start.left);
+        EXPECT_EQ(Laid(*s).top, start.top);
+    }
+    EXPECT_EQ(Doc->Caret.Par, 0);
+    EXPECT_EQ(Doc->Caret.Offset, 0) << "the caret stays while shapes move";
+}
+
+TEST_F(ShapeNudgeTest, AHeldArrowSpeedsUpAfterTwoSeconds)
+{
+    TShape* s = OpenShape();
+    const RECT start = Laid(*s);
+    Form->NudgeStartTick = GetTicks() - 2500;
+    SendKey(Form->Handle(), VK_RIGHT, true, {}, 0);
+    Pump();
+    EXPECT_EQ(Laid(*s).left - start.left, 160);
+    SendKey(Form->Handle(), VK_RIGHT, false, {}, 0);
+    Pump();
+    EXPECT_EQ(Form->NudgeStartTick, 0u) << "key release ends the run";
+    Press(VK_RIGHT);
+    EXPECT_EQ(Laid(*s).left - start.left, 180);
+}
+
+TEST_F(ShapeNudgeTest, AnAlignedShapeMovesFromWhereItStands)
+{
+    TShape* s = OpenShape(2); // centred in its column
+    const RECT start = Laid(*s);
+    Press(VK_RIGHT);
+    EXPECT_EQ(s->Props->GetValue(spPosH), 0) << "the shape's place becomes absolute";
+    EXPECT_EQ(Laid(*s).left - start.left, 20);
+}
+
+TEST_F(ShapeNudgeTest, ShiftSizesAboutTheCentreWithinLimits)
+{
+    TShape* s = OpenShape();
+    const RECT start = s->Props->Stored;
+    ASSERT_EQ(start.right - start.left, 600);
+    ASSERT_EQ(start.bottom - start.top, 900);
+    Press(VK_RIGHT, {}, ModShift);
+    RECT r = s->Props->Stored;
+    EXPECT_EQ(r.bottom - r.top, 940);
+    EXPECT_EQ(r.right - r.left, 627); // 40 * 600 / 900 more, rounded
+    EXPECT_EQ(r.top, start.top - 20);
+    EXPECT_EQ((r.left + r.right) / 2, (start.left + start.right) / 2);
+    Press(VK_DOWN, {}, ModShift);
+    Press(VK_DOWN, {}, ModShift);
+    r = s->Props->Stored;
+    EXPECT_EQ(r.bottom - r.top, 860);
+    // Shrinking below 360 twips on either side is refused.
+    for (int i = 0; i < 40; ++i)
+        Press(VK_LEFT, {}, ModShift);
+    r = s->Props->Stored;
+    EXPECT_GE(r.right - r.left, 360);
+    EXPECT_LT(r.right - r.left, 360 + 27);
+}
+
+TEST_F(ShapeNudgeTest, DraftViewsStepTheHorizontalAlignment)
+{
+    TShape* s = OpenShape(1);
+    Doc->ViewKind = 1;
+    struct Case {
+        int vk;
+        int32_t posh;
+    } cases[] = {{VK_RIGHT, 2}, {VK_RIGHT, 3}, {VK_RIGHT, 3}, {VK_LEFT, 2}, {VK_LEFT, 1}, {VK_LEFT, 1},
+                 {VK_DOWN, 1}};
+    for (const Case& c : cases) {
+        Press(c.vk);
+        EXPECT_EQ(s->Props->GetValue(spPosH), c.posh);
+    }
 }
