@@ -12,6 +12,7 @@
 #include "document/Lists.h"
 #include "editing/HeaderFooter.h"
 #include "layout/ViewState.h"
+#include "foundation/ColorModes.h"
 #include "foundation/Options.h"
 #include "document/Undo.h"
 #include "foundation/Lists.h"
@@ -192,6 +193,7 @@ bool ViewCommandEnabled(int32_t id)
         return options.Toolbars[0] != 0 && ToolbarsAvailable() && options.Toolbars[1] == 0;
     case 6078: case 6079: return options.Toolbars[0] != 0 && ToolbarsAvailable();
     case 6140: return KeptInFullScreen(fsgStatusBar);
+    case 8139: return AutoColorModeOffered();
     default: break;
     }
     TDoc* doc = nullptr;
@@ -349,6 +351,12 @@ bool WindowCommandEnabled(int32_t id)
             if (const int state = stateOf(*d); state >= 0 && state != 1)
                 return true;
         return Refuse(urNothingToMinimize);
+    }
+    if (id == 90080) {
+        for (TDoc* d : docs)
+            if (CommandHooks().MinimizedByMinimizeAll && CommandHooks().MinimizedByMinimizeAll(*d))
+                return true;
+        return Refuse(urNoneMinimizedByMinimizeAll);
     }
     TDoc* doc = nullptr;
     if (!NeedDoc(doc))

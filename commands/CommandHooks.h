@@ -51,6 +51,9 @@ struct TCommandHooks {
     // The state of a document's window: 0 normal, 1 minimised, 2 maximised,
     // -1 without a window (shell); empty: no document has a window.
     int (*DocWindowState)(TDoc& doc) = nullptr;
+    // Minimize all minimised the document's window and Undo minimize all
+    // has not restored it yet (shell); empty: no window is so marked.
+    bool (*MinimizedByMinimizeAll)(TDoc& doc) = nullptr;
     // Returns caret, selection and scroll position of a temporary show to
     // the user's (shell); empty: nothing.
     void (*EndTemporaryShow)(TDoc& doc) = nullptr;

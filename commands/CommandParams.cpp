@@ -3,20 +3,27 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "commands/Command.h"
 #include "commands/CommandHooks.h"
 #include "commands/FileBandHooks.h"
 #include "commands/FileBandInternal.h"
+#include "commands/ObjectBandInternal.h"
 #include "document/Doc.h"
 #include "document/DocProps.h"
 #include "document/Operations.h"
 #include "document/Selection.h"
 #include "document/Styles.h"
+#include "document/TableRows.h"
+#include "document/Tables.h"
 #include "document/UndoStyleRecords.h"
+#include "editing/CaseChange.h"
 #include "editing/Editing.h"
+#include "editing/KeyboardLayouts.h"
 #include "editing/Format.h"
 #include "editing/StylesLists.h"
+#include "editing/TableOps.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Shell.h"
 #include "formats/native/FontRefs.h"
@@ -69,10 +76,43 @@ void LinksBand(int32_t id, const void* param)
         OpenLinkTarget(*static_cast<const std::u16string*>(param));
 }
 
+// The cells of the selection's rows that a selected range meets (or the
+// caret's cell) take the colour, all rows as one step.
+void ShadeSelectedCells(TDoc& doc, int32_t color)
+{
+    std::vector<TSelectedRow> rows = SelectedRows(doc);
+    if (rows.empty())
+        return;
+    TFormatRowsRequest request;
+    request.RowData = new TableRowData[rows.size()];
+    request.Rows = new TList;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        request.RowData[i] = rows[i].Row->Data();
+        for (int cell : rows[i].Cells)
+            request.RowData[i].Cells[cell].Shading = color;
+        request.Rows->Add(rows[i].Row);
+    }
+    request.TablePar = rows.front().FirstPar;
+    PerformOperation(&doc, TSetTablePropertiesArgs{.Request = &request});
+    // The operation takes both; left over only when it did not run.
+    delete[] request.RowData;
+    delete request.Rows;
+}
+
 void EditBand(int32_t id, const void* param)
 {
-    if (TDoc* doc = GetCommandTargetDoc())
+    TDoc* doc = GetCommandTargetDoc();
+    if (doc)
         EditingPreamble(*doc);
+    if (id == 204000 && doc && param) {
+        const auto& p = *static_cast<const TLayoutChoice*>(param);
+        RunChangeCase(*doc, ccLayout, ccReselect, TLayoutChoice{lcExplicit, p.SourceIndex, p.DestIndex});
+        return;
+    }
+    if (id == 215100 && doc && param) {
+        ShadeSelectedCells(*doc, *static_cast<const TCellShadingParam*>(param));
+        return;
+    }
     RunRegistered(id, param);
 }
 

@@ -17,6 +17,12 @@ struct TZoomStepParam {
     int32_t Step = 10;
 };
 
+// 204000 takes a TLayoutChoice (editing/CaseChange.h): the indexes of the
+// two layouts in the session's list.
+
+// 215100: the shading colour of the selected cells.
+using TCellShadingParam = int32_t;
+
 // Commands of this range whose work lies in a later unit (the Go To window,
 // the Tabs dialog, the picture dialog) register a routine for their id.
 using TParamCommandRoutine = void (*)(int32_t id, const void* param);

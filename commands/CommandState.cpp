@@ -10,6 +10,7 @@
 #include "document/Lists.h"
 #include "document/Selection.h"
 #include "editing/Format.h"
+#include "foundation/ColorModes.h"
 #include "foundation/Lists.h"
 #include "foundation/Options.h"
 #include "layout/ViewState.h"
@@ -102,6 +103,15 @@ int ViewOptionState(int32_t id, TDoc* doc)
     case 6500: return on(v.ControlBoard[0]);
     case 7000: return on(HotKeyHooks().FullScreen && HotKeyHooks().FullScreen());
     default: break;
+    }
+    if (id >= 8139 && id <= 8142) {
+        TOptionsHolder* holder = GetOptionsHolder();
+        if (!holder)
+            return csUnchecked;
+        const bool automatic = holder->ColorMode[1] && AutoColorModeOffered();
+        if (id == 8139)
+            return on(automatic);
+        return on(!automatic && holder->ColorMode[0] == id - 8140);
     }
     if (id >= 6070 && id <= 6072)
         return on(v.Toolbars[0] == id - 6070);

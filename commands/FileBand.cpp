@@ -381,6 +381,10 @@ void ExecuteFileCommand(int32_t id)
             if (doc)
                 ShowStatistics(*doc);
             break;
+        case 240:
+            if (doc)
+                EditDocumentProperties(*doc);
+            break;
         case 647: FactorySettings(); break;
         case 1260: AddToFavorites(); break;
         case 1311: NewProject(); break;

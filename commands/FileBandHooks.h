@@ -8,6 +8,7 @@
 #include <vector>
 
 class TDoc;
+struct TDocPropsRecord;
 
 struct TFileBandHooks {
     // A new document: from the default template of a format, or from a
@@ -70,6 +71,9 @@ struct TFileBandHooks {
     int (*RunFactorySettingsDialog)() = nullptr;
     // Zeroes the writing data of a document (writing statistics); empty: nothing.
     void (*ResetWritingTime)(TDoc& doc) = nullptr;
+    // The document properties dialog on a copy of the document's record;
+    // true on OK. Empty: the command is not available.
+    bool (*RunDocPropertiesDialog)(TDoc& doc, TDocPropsRecord& props) = nullptr;
     // The hot-key manager is dispatching the running command; empty: never.
     bool (*RunningFromHotKey)() = nullptr;
 };
@@ -108,6 +112,9 @@ void AddToFavorites();
 struct TAddToFavoritesOptions;
 bool AddFavoriteLink(const TAddToFavoritesOptions& options);
 void FactorySettings();
+// 240: the document properties dialog on a copy of the record; OK applies
+// it as one undoable change.
+void EditDocumentProperties(TDoc& doc);
 // Starts the pending exit program with its argument list (shut-down).
 void StartPendingExitProgram();
 // The restart into factory settings: the program and its argument list.

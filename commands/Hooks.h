@@ -35,6 +35,7 @@ void InstallCommands();
     X(CommandHooks(), HideTypingPopups) \
     X(CommandHooks(), EndTemporaryShow) \
     X(CommandHooks(), DocWindowState) \
+    X(CommandHooks(), MinimizedByMinimizeAll) \
     X(CommandHooks(), HotKeyText) \
     X(CommandHooks(), CustomizingToolbars) \
     X(CommandHooks(), InvalidateMainUI) \
@@ -68,6 +69,7 @@ void InstallCommands();
     X(FileBandHooks(), RunFactorySettingsDialog) \
     X(FileBandHooks(), ResetWritingTime) \
     X(FileBandHooks(), RunningFromHotKey) \
+    X(FileBandHooks(), RunDocPropertiesDialog) \
     X(FormatBandHooks(), ShowFontFormatDialog) \
     X(FormatBandHooks(), ShowParagraphFormatDialog) \
     X(FormatBandHooks(), ShowBordersDialog) \

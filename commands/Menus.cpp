@@ -187,6 +187,7 @@ void UpdateItem(TMenuItem* item, bool mainMenu)
         break;
     case 8139:
         checked = Checked(id);
+        visible = AutoColorModeOffered();
         break;
     case 660:
         caption = zrv::platform::Utf8ToUtf16(PortableInstallCaptions[IsPortable() ? 1 : 0]);

@@ -102,6 +102,8 @@ bool WindowsUsesDarkApps()
     return zrv::platform::DesktopPrefersDark();
 }
 
+bool AutoColorModeOffered() { return DarkAppsQuery || zrv::platform::DesktopAppearanceKnown(); }
+
 void SnapshotColorModes()
 {
     TColorModes& m = ColorModes();

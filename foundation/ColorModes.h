@@ -42,6 +42,9 @@ std::vector<std::unique_ptr<TColorScheme>> BuildColorSchemeList(std::vector<std:
 
 // Whether the desktop shows its applications dark.
 bool WindowsUsesDarkApps();
+// Whether following the desktop's appearance is offered: the desktop tells
+// it whenever the toolkit runs (tests answer through DarkAppsQuery).
+bool AutoColorModeOffered();
 extern std::function<bool()> DarkAppsQuery; // tests answer here
 
 void SnapshotColorModes();

@@ -5,6 +5,8 @@
 
 namespace zrv::platform {
 
+bool DesktopAppearanceKnown() { return qGuiApp != nullptr; }
+
 bool DesktopPrefersDark()
 {
     if (!qGuiApp)

@@ -96,6 +96,9 @@ public:
     bool DeferredEnter = false;
     uint8_t DeferredEnterShift = 0;
     uint32_t NudgeStartTick = 0;
+    // Minimize all's mark and the state it found the window in.
+    bool MinimizedByMinimizeAll = false;
+    uint8_t StateBeforeMinimizeAll = 0;
     RECT PageKeyColumn{};
     char16_t PendingHighSurrogate = 0;
     // The key-down being handled was taken by the chain: its character is dropped.

@@ -242,6 +242,10 @@ void InstallCommandQuestions()
         default: return 0;
         }
     };
+    CommandHooks().MinimizedByMinimizeAll = [](TDoc& doc) {
+        const TDocForm* f = FormOf(&doc);
+        return f && f->MinimizedByMinimizeAll;
+    };
     CommandHooks().HasWritingTime = [](TDoc& doc) { return DocPropsOf(doc).EditingTime != 0; };
     FileBandHooks().ResetWritingTime = [](TDoc& doc) {
         ResetWritingData(doc);

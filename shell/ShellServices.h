@@ -23,6 +23,9 @@ void InstallShellPaintServices();
 // The options', navigation's, the RTF writer's and the shapes' slots, and
 // the highlight layers (ShellServicesSlots.cpp).
 void InstallShellSlotServices();
+// Opens the default table template from the Insert Table dialog
+// (DefaultTableTemplate.cpp).
+void InstallDefaultTableTemplate();
 
 // Fills the slots; called by InstallShell.
 void InstallShellServices();

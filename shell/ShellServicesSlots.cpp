@@ -57,4 +57,5 @@ void InstallShellSlotServices()
     };
     RebuildShapePictureHook = RebuildShapePicture;
     InstallHighlightLayers();
+    InstallDefaultTableTemplate();
 }

@@ -10,6 +10,7 @@
 #include "document/Doc.h"
 #include "document/Par.h"
 #include "document/Selection.h"
+#include "foundation/ColorModes.h"
 #include "foundation/Options.h"
 #include "layout/ViewState.h"
 #include "platform/Unicode.h"
@@ -227,6 +228,52 @@ TEST_F(AvailabilityTest, WindowCommandsFollowTheDocumentWindowsStates)
             EXPECT_EQ(zrv::platform::Utf16ToUtf8(GetUnavailableReasonText()), "there are no document windows to minimize");
         }
     }
+}
+
+TEST_F(AvailabilityTest, UndoMinimizeAllNeedsAWindowMinimizeAllMarked)
+{
+    static std::vector<bool> marks;
+    CommandHooks().MinimizedByMinimizeAll = [](TDoc& d) {
+        for (size_t i = 0; i < Docs().size(); ++i)
+            if (Docs()[i] == &d)
+                return bool(marks[i]);
+        return false;
+    };
+    AddDoc();
+    AddDoc();
+    for (const auto& m : {std::vector<bool>{false, false}, std::vector<bool>{false, true}, std::vector<bool>{true, false}}) {
+        marks = m;
+        const bool any = m[0] || m[1];
+        EXPECT_EQ(IsCommandEnabled(90080), any);
+        if (!any)
+            EXPECT_EQ(zrv::platform::Utf16ToUtf8(GetUnavailableReasonText()),
+                      "there are no document windows previously minimized by the \"Minimize all\" command");
+    }
+    CommandHooks().MinimizedByMinimizeAll = nullptr;
+}
+
+TEST_F(AvailabilityTest, ColorModeChecksFollowTheModeAndTheDesktop)
+{
+    DarkAppsQuery = [] { return false; };
+    TOptionsHolder* h = GetOptionsHolder();
+    struct TCase {
+        uint8_t index, automatic;
+        uint8_t want[4]; // 8139..8142
+    } cases[] = {
+        {0, 0, {csUnchecked, csChecked, csUnchecked, csUnchecked}},
+        {2, 0, {csUnchecked, csUnchecked, csUnchecked, csChecked}},
+        {1, 1, {csChecked, csUnchecked, csUnchecked, csUnchecked}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(int(c.index) * 10 + c.automatic);
+        h->ColorMode[0] = c.index;
+        h->ColorMode[1] = c.automatic;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(GetCommandState(8139 + i), c.want[i]) << 8139 + i;
+    }
+    EXPECT_TRUE(IsCommandEnabled(8139)) << "the desktop tells its appearance";
+    DarkAppsQuery = nullptr;
+    h->ColorMode[0] = h->ColorMode[1] = 0;
 }
 
 } // namespace

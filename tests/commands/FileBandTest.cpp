@@ -12,6 +12,9 @@
 #include "commands/FileBandHooks.h"
 #include "document/Doc.h"
 #include "document/Par.h"
+#include "document/Undo.h"
+#include "document/UndoRecords.h"
+#include "editing/DocPropsOps.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Program.h"
 #include "platform/Launch.h"
@@ -230,6 +233,35 @@ TEST_F(FileBandTest, FactorySettingsWithoutItsDialogSaysSoAndRestartsNothing)
     ASSERT_EQ(R().Boxes.size(), 1u);
     EXPECT_EQ(R().Boxes[0], "The \"Factory settings\" command is not available in this version.");
     EXPECT_TRUE(ProgramState().PendingExitProgram.empty());
+}
+
+TEST_F(FileBandTest, DocumentPropertiesApplyTheDialogsCopyAsOneStep)
+{
+    RegisterDocPropsOperations();
+    TDoc* doc = AddDoc();
+    doc->RecordsUndo = 1;
+    ExecuteCommand(240);
+    ASSERT_EQ(R().Boxes.size(), 1u) << "no dialog yet";
+    EXPECT_EQ(R().Boxes[0], "The \"Document properties\" command is not available in this version.");
+
+    static bool ok = false;
+    FileBandHooks().RunDocPropertiesDialog = [](TDoc&, TDocPropsRecord& props) {
+        props.Title = u"Report";
+        return ok;
+    };
+    auto title = [&] {
+        TDocPropsRecord now;
+        GetDocPropsRecord(*doc, now);
+        return now.Title;
+    };
+    const std::u16string before = title();
+    ExecuteCommand(240);
+    EXPECT_EQ(title(), before) << "Cancel changes nothing";
+    ok = true;
+    ExecuteCommand(240);
+    EXPECT_EQ(title(), u"Report");
+    UndoStep(doc, true);
+    EXPECT_EQ(title(), before);
 }
 
 TEST_F(FileBandTest, DeletableDocumentsLeaveOutWhatMustNotBeDeleted)

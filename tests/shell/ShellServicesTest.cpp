@@ -9,6 +9,7 @@
 #include "commands/EditBand.h"
 #include "commands/CommandHooks.h"
 #include "commands/FileBandHooks.h"
+#include "commands/ObjectBandHooks.h"
 #include "document/DocProps.h"
 #include "formats/native/DocSave.h"
 #include "shell/StatusBar.h"
@@ -26,6 +27,7 @@
 #include "editing/Hooks.h"
 #include "editing/Paste.h"
 #include "formats/native/DocIO.h"
+#include "foundation/Folders.h"
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
 #include "layout/Caret.h"
@@ -70,6 +72,42 @@ protected:
         return s;
     }
 };
+
+TEST_F(ShellServicesTest, TheDefaultTableTemplateOpensWithATableTheCaretInIt)
+{
+    ASSERT_NE(ObjectBandHooks().EditDefaultTableTemplate, nullptr);
+    const std::u16string path = TOptionsHolder::DefaultTableFileName();
+    ASSERT_TRUE(ObjectBandHooks().EditDefaultTableTemplate());
+    TDoc* doc = GetActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->FileName, path);
+    EXPECT_FALSE(doc->Flag(dfNewNeverSaved)) << "Save writes the template, no Save As";
+    ASSERT_TRUE(ParInTable(*doc, doc->Caret.Par));
+    TDocRange row;
+    GetRowRange(*doc, doc->Caret.Par, row);
+    EXPECT_EQ(row.End.Par - row.Start.Par, 10) << "ten cells, then the row end";
+
+    // Open, the same document comes back.
+    const size_t open = GetDocDispatcher()->OpenDocs.size();
+    ASSERT_TRUE(ObjectBandHooks().EditDefaultTableTemplate());
+    EXPECT_EQ(GetActiveDoc(), doc);
+    EXPECT_EQ(GetDocDispatcher()->OpenDocs.size(), open);
+    GetDocDispatcher()->CloseDocument(doc, true);
+
+    // A saved template with a table opens as it is.
+    std::ofstream(zrv::platform::Utf16ToUtf8(path))
+        << "{\\rtf1\\ansi \\pard Intro\\par \\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell \\row "
+           "\\pard after\\par }";
+    ASSERT_TRUE(FileExists(path));
+    ASSERT_TRUE(ObjectBandHooks().EditDefaultTableTemplate());
+    TDoc* again = GetActiveDoc();
+    EXPECT_EQ(again->FileName, path);
+    int tables = 0;
+    for (int32_t p = 0; p < again->ParCount(); ++p)
+        tables += ParInTable(*again, p) && (p == 0 || !ParInTable(*again, p - 1));
+    EXPECT_EQ(tables, 1);
+    EXPECT_EQ(again->Caret.Par, 1) << "the caret goes to the first table";
+}
 
 TEST_F(ShellServicesTest, StatisticsCountPagesAndLinesOfTheLaidOutDocument)
 {
