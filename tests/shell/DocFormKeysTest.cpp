@@ -505,8 +505,9 @@ protected:
         OpenRtf("\\pard Some {\\shp{\\*\\shpinst\\shpleft2000\\shptop300\\shpright2600\\shpbottom1200"
                 "\\shpbxcolumn\\shpbypara\\shpwr3{\\sp{\\sn shapeType}{\\sv 75}}" + align +
                 "{\\sp{\\sn pib}{\\sv {\\pict\\pngblip " + png + "}}}}}text.\\par ");
-        EXPECT_EQ(Doc->Shapes ? Doc->Shapes->Count() : 0, 1);
-        TShape* s = Doc->Shapes->Obj<TShape>(0);
+        EXPECT_NE(Doc->Shapes, nullptr);
+        EXPECT_EQ(Doc->Shapes->Count(), 1);
+        TShape* s = Doc->Shapes.At(0);
         TList*& l = Doc->SelectionLists[slSelectedShapes];
         if (!l)
             l = new TList;
