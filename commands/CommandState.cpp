@@ -165,6 +165,8 @@ uint8_t GetCommandState(int32_t id)
         return doc && doc->ReadOnly ? csChecked : csUnchecked;
     case 290:
         return doc && doc->View && ViewOf(*doc).PrintPreview ? csChecked : csUnchecked;
+    case 7000:
+        return HotKeyHooks().FullScreen && HotKeyHooks().FullScreen() ? csChecked : csUnchecked;
     case 875:
         return doc && doc->AutoHyphenate ? csChecked : csUnchecked;
     case 1430: {

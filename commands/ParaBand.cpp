@@ -20,6 +20,7 @@
 #include "document/Tables.h"
 #include "editing/Editing.h"
 #include "editing/Format.h"
+#include "editing/PictureBullets.h"
 #include "editing/StylesLists.h"
 #include "foundation/Lists.h"
 #include "foundation/MsgIntf.h"
@@ -343,6 +344,8 @@ void StylePanel(TDoc& doc, int32_t id)
         }
         if (const int32_t style = h.HighlightedPanelStyle(); style >= 0) {
             UpdateStyle(doc, style);
+            if (doc.StyleList && style < doc.StyleList->Count())
+                doc.PanelStyle = doc.StyleList->Style(style)->Name;
             if (h.KeepPanelStyleHighlighted)
                 h.KeepPanelStyleHighlighted();
         }
@@ -678,6 +681,19 @@ void SelectList(TDoc& doc, int32_t id)
     InvalidateMainUI();
 }
 
+// Copied (3340) from a scratch document that holds the picture alone.
+void SendBulletPictureToClipboard(TDoc& doc)
+{
+    TDoc* scratch = NewBulletPictureScratch(doc);
+    if (!scratch)
+        return;
+    SelectAll(*scratch);
+    PushCommandTargetDoc(scratch);
+    ExecuteCommand(3340);
+    PopCommandTargetDoc();
+    FreeScratchDocument(scratch);
+}
+
 void ListCommand(TDoc& doc, int32_t id)
 {
     switch (id) {
@@ -690,7 +706,7 @@ void ListCommand(TDoc& doc, int32_t id)
         if (TAutoList* list = SelectionList(doc))
             PerformOperation(&doc, TOpRestartListNumbering{.List = list});
         return;
-    case 9532: ReportNotAvailable(id); return;
+    case 9532: SendBulletPictureToClipboard(doc); return;
     case 9562: case 9563: case 9564: case 9565: SelectList(doc, id); return;
     default: break;
     }

@@ -132,6 +132,7 @@ public:
     int32_t ViewKind = 0;
     TObject* View = nullptr;              // the rest of the view state (view unit)
     TObject* Form = nullptr;              // the document window
+    std::u16string PanelStyle;            // stored name of the style last chosen in the Styles panel
     TDateTime OpeningTime = 0;
 
     TMemory* WorkBuffers[2] = {nullptr, nullptr};

@@ -12,6 +12,7 @@
 #include "editing/InsertOps.h"
 #include "editing/Notes.h"
 #include "editing/Paste.h"
+#include "editing/PictureBullets.h"
 #include "editing/RtfViewHooks.h"
 #include "editing/Sections.h"
 #include "editing/ShapeOps.h"
@@ -38,6 +39,7 @@ void InstallEditing()
     RegisterTableOperations();
     // Shapes: properties, anchors, wrapping and stacking order (operation 85).
     RegisterShapeOperations();
+    InstallPictureBullets();
     RegisterFieldOperations();
     RegisterTocOperations();
     RegisterIndexOperations();

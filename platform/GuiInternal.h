@@ -36,6 +36,9 @@ struct HWND__ {
     // A top-level window's menu bar lies above its client area.
     QWidget* menuBar = nullptr;
     int menuInset = 0;
+    bool menuHidden = false;
+    // Frameless over its monitor (SetWindowFullScreen) until set back.
+    bool fullScreen = false;
     // A document window of a multiple-document area lives inside a frame
     // widget of that area: its outer geometry, title and state are the frame's.
     QWidget* frame = nullptr;

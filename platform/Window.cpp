@@ -410,9 +410,13 @@ void SetMenuBarWidget(HWND hwnd, QWidget* bar)
     hwnd->menuInset = 0;
     if (bar) {
         bar->setParent(w);
-        hwnd->menuInset = std::max(1, bar->sizeHint().height());
-        bar->setGeometry(0, 0, w->width(), hwnd->menuInset);
-        bar->show();
+        if (hwnd->menuHidden)
+            bar->hide();
+        else {
+            hwnd->menuInset = std::max(1, bar->sizeHint().height());
+            bar->setGeometry(0, 0, w->width(), hwnd->menuInset);
+            bar->show();
+        }
     }
     // Children keep their client positions.
     for (HWND c : liveOrder)
@@ -718,6 +722,105 @@ BOOL ShowWindow(HWND hwnd, int cmd)
 BOOL IsWindowVisible(HWND hwnd) { return IsLive(hwnd) && OuterWidget(hwnd)->isVisible(); }
 BOOL IsIconic(HWND hwnd) { return IsLive(hwnd) && OuterWidget(hwnd)->isMinimized(); }
 BOOL IsZoomed(HWND hwnd) { return IsLive(hwnd) && OuterWidget(hwnd)->isMaximized(); }
+
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement)
+{
+    if (!IsLive(hwnd) || !placement)
+        return FALSE;
+    QWidget* w = OuterWidget(hwnd);
+    placement->showCmd = w->isMinimized() ? SW_SHOWMINIMIZED : w->isMaximized() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    QRect r = w->geometry();
+    if (w->isMinimized() || w->isMaximized() || w->isFullScreen())
+        r = w->isWindow() ? w->normalGeometry() : QRect();
+    placement->rcNormalPosition = r.isEmpty() ? RECT{0, 0, 0, 0} : RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    return TRUE;
+}
+
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement)
+{
+    if (!IsLive(hwnd) || !placement)
+        return FALSE;
+    QWidget* w = OuterWidget(hwnd);
+    constexpr Qt::WindowStates kSized = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (w->windowState() & kSized) {
+        if (w->isVisible())
+            w->showNormal();
+        else
+            w->setWindowState(w->windowState() & ~kSized);
+    }
+    const RECT& r = placement->rcNormalPosition;
+    if (r.right > r.left && r.bottom > r.top)
+        w->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    if (placement->showCmd == SW_SHOWMAXIMIZED)
+        ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+    else if (placement->showCmd == SW_SHOWMINIMIZED || placement->showCmd == SW_MINIMIZE)
+        ShowWindow(hwnd, SW_MINIMIZE);
+    return TRUE;
+}
+
+BOOL SetWindowFullScreen(HWND hwnd, bool on, bool keepPanels)
+{
+    if (!IsLive(hwnd) || hwnd->parent || hwnd->frame)
+        return FALSE;
+    QWidget* w = hwnd->widget;
+    const bool visible = w->isVisible();
+    hwnd->fullScreen = on;
+    // Changing the frame makes a new native window, which hides it.
+    w->setWindowFlag(Qt::FramelessWindowHint, on);
+    if (on) {
+        QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+        if (screen)
+            // Set here too: without a window manager nobody else sizes it.
+            w->setGeometry(keepPanels ? screen->availableGeometry() : screen->geometry());
+        if (visible)
+            keepPanels ? w->showMaximized() : w->showFullScreen();
+        else
+            w->setWindowState((w->windowState() & ~Qt::WindowMinimized) |
+                              (keepPanels ? Qt::WindowMaximized : Qt::WindowFullScreen));
+    } else {
+        w->setWindowState(w->windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+        if (visible)
+            w->show();
+    }
+    if (visible && QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        w->raise();
+        w->activateWindow();
+    }
+    return TRUE;
+}
+
+BOOL ShowMenuBar(HWND hwnd, bool show)
+{
+    if (!IsLive(hwnd) || hwnd->parent)
+        return FALSE;
+    hwnd->menuHidden = !show;
+    QWidget* bar = hwnd->menuBar;
+    if (!bar)
+        return TRUE;
+    QWidget* w = hwnd->widget;
+    const int oldInset = hwnd->menuInset;
+    const int inset = show ? std::max(1, bar->sizeHint().height()) : 0;
+    if (inset == oldInset)
+        return TRUE;
+    hwnd->menuInset = inset;
+    bar->setVisible(show);
+    if (show)
+        bar->setGeometry(0, 0, w->width(), inset);
+    for (HWND c : liveOrder)
+        if (c->parent == hwnd) {
+            const QPoint p = c->widget->pos();
+            c->widget->move(p.x(), p.y() + inset - oldInset);
+        }
+    // The window keeps its size; its client area changes by the bar's room.
+    EnsureBacking(hwnd);
+    const int h = std::max(0, w->height() - inset);
+    hwnd->invalid = QRegion(0, 0, w->width(), h);
+    hwnd->eraseNeeded = true;
+    const WPARAM kind = w->isMinimized() ? SIZE_MINIMIZED : w->isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED;
+    Deliver(hwnd, WM_SIZE, kind, MAKELPARAM(w->width(), h));
+    w->update();
+    return TRUE;
+}
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect)
 {

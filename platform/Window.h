@@ -73,6 +73,24 @@ BOOL IsWindowVisible(HWND hwnd);
 BOOL IsIconic(HWND hwnd);
 BOOL IsZoomed(HWND hwnd);
 
+// A window's state and where it goes when neither minimised nor maximised:
+// outer bounds in its parent's client coordinates (the screen's for a
+// top-level window). An empty rectangle leaves the restored bounds to the
+// window (a maximised document window does not tell them).
+struct WINDOWPLACEMENT {
+    UINT showCmd = SW_SHOWNORMAL;
+    RECT rcNormalPosition{0, 0, 0, 0};
+};
+BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement);
+BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement);
+// A top-level window over its whole monitor without a frame, or over the
+// monitor's work area (keepPanels: the desktop's panels stay in view); off
+// gives the frame back and leaves the bounds to SetWindowPlacement.
+BOOL SetWindowFullScreen(HWND hwnd, bool on, bool keepPanels);
+// Shows or hides a top-level window's menu bar; the client area takes or
+// gives back its room. A bar attached later keeps the hidden state.
+BOOL ShowMenuBar(HWND hwnd, bool show);
+
 // Outer bounds in screen coordinates; client rectangle from (0, 0).
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
 BOOL GetClientRect(HWND hwnd, RECT* rect);

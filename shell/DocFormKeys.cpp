@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "commands/Command.h"
 #include "commands/CommandHooks.h"
 #include "commands/EditBand.h"
 #include "commands/HotKeys.h"
@@ -59,6 +60,8 @@ constexpr uint16_t psKeyLock = 0x8000;
 constexpr uint32_t eoListLevelKeys = 0x400;
 // Commands the chain runs.
 constexpr int32_t cmdPromoteListItem = 9340, cmdDemoteListItem = 9341;
+// What Esc leaves, in this order.
+constexpr int32_t cmdMouseToolOff = 700, cmdFullScreen = 7000, cmdPrintPreview = 290;
 // Sound events.
 constexpr int32_t seKeystroke = 12000, seCapsLock = 12420, seNumLock = 12430, seOvertyping = 12460,
                   seLockWarning = 12470, seMarginBell = 12500, seCarriageReturn = 12400;
@@ -271,6 +274,12 @@ void TDocForm::WMKeyDown(TMessage& m, uint8_t shift)
         if (!(MouseFlags & mfEscHandled)) {
             if (GetCapture() == Handle())
                 SendMessageW(Handle(), WM_CANCELMODE, 0, 0);
+            else if (MouseToolMode != 0)
+                RunCommand(cmdMouseToolOff);
+            else if (IsFullScreen())
+                RunCommand(cmdFullScreen);
+            else if (Doc->View && ViewOf(*Doc).PrintPreview)
+                RunCommand(cmdPrintPreview);
             if (CanUse())
                 EndMultiSelectionOvertype(*Doc);
             if (CanUse())

@@ -1,4 +1,5 @@
 #include "shell/Main.h"
+#include "shell/FullScreen.h"
 #include "shell/HighlightLayers.h"
 #include "shell/Projects.h"
 #include "shell/SafeCopies.h"
@@ -209,6 +210,14 @@ void TMainForm::ApplyStoredPlacement()
 {
     const TOptionsHolder* o = GetOptionsHolder();
     const TScreenRect& r = o->MainWndRect;
+    // Full screen already covers the monitor: the placement waits for its end.
+    if (IsFullScreen()) {
+        TScreenRect before;
+        bool maximized = false;
+        PlacementBeforeFullScreen(before, maximized);
+        SetPlacementBeforeFullScreen(r.right > 0 && r.bottom > 0 ? r : before, o->MainWndState == 2);
+        return;
+    }
     if (r.right > 0 && r.bottom > 0)
         SetBounds(r.left, r.top, r.right, r.bottom);
     if (o->MainWndState == 2)
@@ -220,6 +229,14 @@ void TMainForm::StorePlacement()
     if (!HandleAllocated())
         return;
     TOptionsHolder* o = GetOptionsHolder();
+    TScreenRect before;
+    bool maximized = false;
+    if (PlacementBeforeFullScreen(before, maximized)) {
+        o->MainWndState = maximized ? 2 : 0;
+        if (!maximized && before.right > 0 && before.bottom > 0)
+            o->MainWndRect = before;
+        return;
+    }
     const TWindowState s = WindowState();
     o->MainWndState = s == wsMaximized ? 2 : 0;
     if (s == wsNormal) {

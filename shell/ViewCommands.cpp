@@ -4,6 +4,7 @@
 #include "commands/Command.h"
 #include "commands/SameAsPreviousCommand.h"
 #include "shell/DocFormSplit.h"
+#include "shell/FullScreen.h"
 #include "shell/HeaderFooterCommands.h"
 #include "shell/Main.h"
 
@@ -11,6 +12,8 @@ void ExecuteViewCommand(int32_t id)
 {
     if (id >= 8125 && id <= 8133)
         ExecuteSplitCommand(id);
+    else if (id == 7000)
+        ToggleFullScreen();
     else if (id == 7340)
         ExecuteSameAsPreviousCommand(id);
     else if (TDoc* doc = GetCommandTargetDoc(); !doc || !ExecuteHeaderFooterCommand(*doc, id))

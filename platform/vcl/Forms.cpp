@@ -156,7 +156,13 @@ void TCustomForm::ApplyWindowFlags()
     }
     if (FormStyle == fsStayOnTop)
         f |= Qt::WindowStaysOnTopHint;
+    // A window put over its monitor stays without its frame when shown.
+    const Qt::WindowStates state = w->windowState();
+    if (FHandle->fullScreen)
+        f = (f & ~Qt::CustomizeWindowHint) | Qt::FramelessWindowHint;
     w->setWindowFlags(f);
+    if (FHandle->fullScreen)
+        w->setWindowState(state);
     bool fixed = BorderStyle == bsSingle || BorderStyle == bsDialog || BorderStyle == bsToolWindow ||
                  BorderStyle == bsNone;
     if (fixed)

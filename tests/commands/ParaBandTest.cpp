@@ -14,12 +14,16 @@
 #include "document/Fragment.h"
 #include "document/Lists.h"
 #include "document/Par.h"
+#include "document/Pictures.h"
+#include "document/Shapes.h"
 #include "document/Selection.h"
 #include "document/Styles.h"
 #include "document/Undo.h"
 #include "editing/Editing.h"
 #include "editing/Format.h"
 #include "foundation/MsgIntf.h"
+#include "foundation/PNG.h"
+#include "platform/Streams.h"
 #include "tests/commands/FormatBandFixture.h"
 
 namespace {
@@ -299,3 +303,113 @@ TEST_F(ParaBandTest, DialogCommandsReportNotAvailableUntilTheirUnitExists)
 }
 
 } // namespace
+
+namespace {
+
+// A 4 x 4 PNG picture.
+std::string SmallPng()
+{
+    TPNGImage png;
+    png.SetPixelFormat(pf24bit);
+    png.SetSize(4, 4);
+    TMemoryStream out;
+    png.SaveToStream(&out);
+    return std::string(static_cast<const char*>(out.Memory()), size_t(out.Size()));
+}
+
+struct TCopied {
+    TDoc* Target = nullptr;
+    std::vector<int32_t> Objects; // shape handles of the inline object codes
+    bool WholeSelected = false;
+};
+TCopied& Copied()
+{
+    static TCopied c;
+    return c;
+}
+
+TEST_F(ParaBandTest, TheBulletPictureGoesToTheClipboardFromAScratchDocument)
+{
+    TDoc* doc = Rtf({"item", "plain"});
+    Select(*doc, 0, 0);
+    Run(9320);
+    TAutoList* list = ListOfHandle(ListOf(*doc, 0));
+    ASSERT_NE(list, nullptr);
+    const std::string png = SmallPng();
+    TShape* bullet = CreatePictureShape(*doc, gkPng, reinterpret_cast<const uint8_t*>(png.data()), int64_t(png.size()));
+    bullet->Flags |= shPictureBullet;
+    list->Levels[0].PictureBullet = bullet->Handle;
+
+    // Copy (3340) runs in the Edit band; the scratch document is its target.
+    Copied() = {};
+    RegisterBandExecutor(TCommandBand::Edit, [](int32_t id) {
+        ASSERT_EQ(id, 3340);
+        TDoc* target = GetCommandTargetDoc();
+        Copied().Target = target;
+        const TMemory& content = target->Par(0)->Content;
+        for (int32_t o = 0; o + InlineCodeSize <= content.Length(); o += 2)
+            if (TPar::IsCodeAt(content.Data() + o) && TPar::CodeOf(content.Data() + o) == icObject)
+                Copied().Objects.push_back(TPar::ArgOf(content.Data() + o));
+        const TDocRange r = SelectionRanges(*target).Active();
+        Copied().WholeSelected = r.Start.Par == 0 && r.Start.Offset == 0 && r.End.Par == target->StorySize[0] - 1 &&
+                                 r.End.Offset >= target->GetParLength(r.End.Par) - 1;
+        ASSERT_EQ(Copied().Objects.size(), 1u);
+        const TShape* copy = ShapeOfHandle(Copied().Objects[0]);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->Doc, target);
+        EXPECT_FALSE(copy->Flags & shPictureBullet) << "an ordinary inline picture";
+        const std::vector<uint8_t> bytes = copy->Picture->ReadSource();
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), SmallPng());
+    });
+    Caret(*doc, 0);
+    const int steps = HistoryCount(doc);
+    Run(9532);
+    ASSERT_NE(Copied().Target, nullptr) << "nothing was copied";
+    EXPECT_NE(Copied().Target, doc);
+    EXPECT_TRUE(Copied().WholeSelected);
+    EXPECT_EQ(GetCommandTargetDoc(), doc) << "the document is the target again";
+    EXPECT_EQ(ShapeOfHandle(Copied().Objects[0]), nullptr) << "the scratch document is freed";
+    EXPECT_EQ(HistoryCount(doc), steps);
+
+    // A level without a picture copies nothing.
+    list->Levels[0].PictureBullet = 0;
+    Copied() = {};
+    Run(9532);
+    EXPECT_EQ(Copied().Target, nullptr);
+}
+
+}
+
+namespace {
+
+int& KeptHighlighted()
+{
+    static int n = 0;
+    return n;
+}
+
+TEST_F(ParaBandTest, UpdatingTheHighlightedStyleRemembersItsName)
+{
+    TDoc* doc = OpenRtf("{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}{\\s1 Quote Mine;}}"
+                        "\\pard\\s1 {\\b quoted}\\par}");
+    Select(*doc, 0, 0);
+    FormatBandHooks().HighlightedPanelStyle = [] { return int32_t(1); };
+    KeptHighlighted() = 0;
+    FormatBandHooks().KeepPanelStyleHighlighted = [] { ++KeptHighlighted(); };
+    const int steps = HistoryCount(doc);
+    // Enabled only with the Styles panel, which no unit shows yet: the
+    // band's executor runs it as the panel will.
+    GetBandExecutor(TCommandBand::Paragraph)(9609);
+    EXPECT_EQ(HistoryCount(doc), steps + 1) << "operation 11 is one step";
+    EXPECT_EQ(doc->PanelStyle, u"Quote Mine");
+    EXPECT_EQ(KeptHighlighted(), 1);
+
+    // No highlighted style: nothing changes.
+    FormatBandHooks().HighlightedPanelStyle = [] { return int32_t(-1); };
+    doc->PanelStyle.clear();
+    GetBandExecutor(TCommandBand::Paragraph)(9609);
+    EXPECT_EQ(HistoryCount(doc), steps + 1);
+    EXPECT_TRUE(doc->PanelStyle.empty());
+}
+
+}

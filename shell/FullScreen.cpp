@@ -1,0 +1,123 @@
+#include "shell/FullScreen.h"
+
+#include <utility>
+#include <vector>
+
+#include "commands/Command.h"
+#include "foundation/Options.h"
+#include "layout/ViewState.h"
+#include "platform/Window.h"
+#include "shell/DocBar.h"
+#include "shell/DocDisp.h"
+#include "shell/DocDispFileTypes.h"
+#include "shell/DocForm.h"
+#include "shell/Main.h"
+#include "shell/ShellHooks.h"
+
+namespace {
+
+// Bits of the full-screen option: the element stays in full-screen mode.
+constexpr int32_t fsMainMenu = 0x01, fsControlBoard = 0x10, fsTaskbar = 0x80;
+constexpr int32_t cmdMouseToolOff = 700;
+constexpr int32_t sndToggleFullScreen = 3020;
+
+// What leaving puts back; lives until full screen is left.
+struct TSavedPlacements {
+    WINDOWPLACEMENT Main;
+    // Bounds and state in the settings' terms; they replace Main when the
+    // stored placement arrived during full screen.
+    TScreenRect MainBounds;
+    bool MainMaximized = false;
+    bool MainFromSettings = false;
+    std::vector<std::pair<HWND, WINDOWPLACEMENT>> DocWindows;
+};
+TSavedPlacements g_saved;
+
+std::vector<TDocForm*> OpenDocForms()
+{
+    std::vector<TDocForm*> forms;
+    if (TDocDispatcher* d = GetDocDispatcher())
+        for (TDoc* doc : d->OpenDocs)
+            if (TDocForm* f = FormOf(doc); f && f->HandleAllocated())
+                forms.push_back(f);
+    return forms;
+}
+
+void Enter(TMainForm& main, int32_t keep)
+{
+    g_saved = {};
+    for (TDocForm* f : OpenDocForms()) {
+        WINDOWPLACEMENT wp;
+        GetWindowPlacement(f->Handle(), &wp);
+        g_saved.DocWindows.emplace_back(f->Handle(), wp);
+    }
+    GetWindowPlacement(main.Handle(), &g_saved.Main);
+    g_saved.MainBounds = TScreenRect{main.Left(), main.Top(), main.ClientWidth(), main.ClientHeight()};
+    g_saved.MainMaximized = main.WindowState() == wsMaximized;
+    ShowMenuBar(main.Handle(), keep & fsMainMenu);
+    SetWindowFullScreen(main.Handle(), true, keep & fsTaskbar);
+    if (TDoc* doc = GetActiveDoc())
+        if (TDocForm* f = FormOf(doc))
+            f->SetWindowState(wsMaximized);
+    if (MouseToolMode == mtPickNewFormat && !(keep & fsControlBoard))
+        ExecuteCommand(cmdMouseToolOff);
+}
+
+void Leave(TMainForm& main)
+{
+    SetWindowFullScreen(main.Handle(), false, false);
+    ShowMenuBar(main.Handle(), true);
+    if (!g_saved.MainFromSettings)
+        SetWindowPlacement(main.Handle(), &g_saved.Main);
+    else if (g_saved.MainMaximized)
+        main.SetWindowState(wsMaximized);
+    else {
+        main.SetWindowState(wsNormal);
+        const TScreenRect& r = g_saved.MainBounds;
+        if (r.right > 0 && r.bottom > 0)
+            main.SetBounds(r.left, r.top, r.right, r.bottom);
+    }
+    for (auto& [hwnd, wp] : g_saved.DocWindows)
+        if (IsWindow(hwnd))
+            SetWindowPlacement(hwnd, &wp);
+    g_saved = {};
+    if (TDoc* target = GetCommandTargetDoc())
+        ActivateDocument(*target);
+}
+
+} // namespace
+
+bool PlacementBeforeFullScreen(TScreenRect& bounds, bool& maximized)
+{
+    if (!FullScreenMode)
+        return false;
+    bounds = g_saved.MainBounds;
+    maximized = g_saved.MainMaximized;
+    return true;
+}
+
+void SetPlacementBeforeFullScreen(const TScreenRect& bounds, bool maximized)
+{
+    g_saved.MainBounds = bounds;
+    g_saved.MainMaximized = maximized;
+    g_saved.MainFromSettings = true;
+}
+
+void ToggleFullScreen()
+{
+    TMainForm* main = GetMainForm2();
+    if (!main)
+        return;
+    if (ShellUnitHooks().PlaySoundEvent)
+        ShellUnitHooks().PlaySoundEvent(sndToggleFullScreen);
+    FullScreenMode = !FullScreenMode;
+    if (FullScreenMode)
+        Enter(*main, LiveOptions().View->FSGUI);
+    else
+        Leave(*main);
+    // After the flag: rulers and scroll bars follow what full screen keeps.
+    RelayoutAllDocForms();
+    if (TDocBar* bar = GetDocBar())
+        bar->Invalidate();
+    UpdateMainUINow();
+}
