@@ -1,8 +1,9 @@
-// Availability of the drop-cap, note, contents, index, locking and Same as
-// Previous commands.
+// Availability of the drop-cap, note, hyperlink, contents, index, locking and
+// Same as Previous commands.
 #include "commands/ReferenceCommands.h"
 
 #include <utility>
+#include <vector>
 
 #include "commands/CommandAvail.h"
 #include "document/Doc.h"
@@ -12,6 +13,7 @@
 #include "document/Par.h"
 #include "document/Selection.h"
 #include "document/Tables.h"
+#include "editing/Bookmarks.h"
 #include "editing/Editing.h"
 #include "editing/Fields.h"
 #include "editing/HeaderFooter.h"
@@ -24,7 +26,8 @@ namespace {
 
 constexpr uint8_t urNoNoteSelectedOfKind[3] = {0, 77, 78};
 constexpr uint8_t urNoNoteSelected = 79, urFirstHeaderFooter = 29, urNoHeaderFooter = 89, urNoToc = 94,
-                  urNoIndex = 95, urNoPageRefs = 54, urDropCapStart = 107;
+                  urNoIndex = 95, urNoPageRefs = 54, urDropCapStart = 107, urNoLinkHistory = 28,
+                  urSeveralLinks = 30, urLinksShowTargets = 31, urSeveralNotes = 32;
 
 bool Refuse(uint8_t reason)
 {
@@ -135,6 +138,28 @@ bool NotesSelectedRule(TDoc& doc, int kinds)
     return true;
 }
 
+bool HyperlinkRule(TDoc& doc, int32_t id)
+{
+    switch (id) {
+    case 4540: return SelectedNoteBodies(doc, 3).size() > 1 ? Refuse(urSeveralNotes) : true;
+    case 4546: return CanGoLinkBack(doc) ? true : Refuse(urNoLinkHistory);
+    case 4547: return CanGoLinkForward(doc) ? true : Refuse(urNoLinkHistory);
+    default: break;
+    }
+    const std::vector<TField*> links = SelectedHyperlinks(doc);
+    if (links.empty())
+        return false;
+    if (id == 4541)
+        return links.size() == 1 ? true : Refuse(urSeveralLinks);
+    if (id == 4561) {
+        for (TField* link : links)
+            if (!HyperlinkShowsItsTarget(doc, *link))
+                return true;
+        return Refuse(urLinksShowTargets);
+    }
+    return true;
+}
+
 } // namespace
 
 bool ReferenceCommandEnabled(TDoc& doc, int32_t id, bool& handled)
@@ -146,6 +171,8 @@ bool ReferenceCommandEnabled(TDoc& doc, int32_t id, bool& handled)
     case 5057: return NotesSelectedRule(doc, 2);
     case 5058: return NotesSelectedRule(doc, 1);
     case 5059: return NotesSelectedRule(doc, 3);
+    case 4540: case 4541: case 4545: case 4546: case 4547: case 4550: case 4555: case 4560: case 4561: case 4565:
+        return HyperlinkRule(doc, id);
     case 4601: case 4620: case 4630: case 4640: case 4645: case 4650: case 4655: return TocRule(doc, id);
     case 5330: case 5331: case 5332: case 5333: case 5334: case 5335: return IndexRule(doc, id);
     case 5350: return LockRule(doc);

@@ -8,7 +8,7 @@ class TDoc;
 // False when the id is none of these commands.
 bool ExecuteReferenceCommand(TDoc& doc, int32_t id);
 
-// Availability of the drop-cap, note, contents, index and locking commands;
+// Availability of the drop-cap, note, hyperlink, contents, index and locking commands;
 // handled is false for other ids.
 bool ReferenceCommandEnabled(TDoc& doc, int32_t id, bool& handled);
 // Same as Previous: a header or footer is edited and it is not the first.

@@ -52,6 +52,10 @@ void DeactivateHyperlinks(TDoc& doc);
 void InsertHyperlink(TDoc& doc, const std::u16string& instruction, const std::u16string* text);
 // Operation 36: the selection's hyperlinks show their targets as text.
 void ShowHyperlinkAddresses(TDoc& doc);
+// The selection's hyperlinks, found afresh, in document order.
+std::vector<TField*> SelectedHyperlinks(TDoc& doc);
+// The link's text already is its address (with "#" and its bookmark).
+bool HyperlinkShowsItsTarget(TDoc& doc, TField& link);
 // Operation 42, last first.
 void RemoveFields(TDoc& doc, const std::vector<TField*>& fields);
 

@@ -55,19 +55,6 @@ private:
     uint32_t FWas = 0;
 };
 
-// The selection's hyperlinks, found afresh.
-std::vector<TField*> SelectedHyperlinks(TDoc& doc)
-{
-    doc.SetFlag(dfSelectionObjectsCollected, false);
-    CollectSelectionObjects(doc, 255, &SelectionRanges(doc), CaretOf(doc));
-    const TList& links = SelectionObjects(doc, soHyperlinks);
-    std::vector<TField*> out;
-    for (int i = 0; i < links.Count(); ++i)
-        out.push_back(links.Obj<TField>(i));
-    doc.SetFlag(dfSelectionObjectsCollected, false);
-    return out;
-}
-
 std::u16string LinkTarget(const TField& link)
 {
     std::u16string address, bookmark;
@@ -92,6 +79,23 @@ bool TouchesLastNoteMark(TDoc& doc, const TDocRange& r)
 }
 
 } // namespace
+
+std::vector<TField*> SelectedHyperlinks(TDoc& doc)
+{
+    doc.SetFlag(dfSelectionObjectsCollected, false);
+    CollectSelectionObjects(doc, 255, &SelectionRanges(doc), CaretOf(doc));
+    const TList& links = SelectionObjects(doc, soHyperlinks);
+    std::vector<TField*> out;
+    for (int i = 0; i < links.Count(); ++i)
+        out.push_back(links.Obj<TField>(i));
+    doc.SetFlag(dfSelectionObjectsCollected, false);
+    return out;
+}
+
+bool HyperlinkShowsItsTarget(TDoc& doc, TField& link)
+{
+    return RangeText(doc, GetFieldRange(doc, link)) == LinkTarget(link);
+}
 
 void LeaveHeaderFooterForNavigation(TDoc& doc, const TDocPos& target)
 {
@@ -355,17 +359,16 @@ void RegisterHyperlinkOperations()
                                for (auto it = links.rbegin(); it != links.rend(); ++it) {
                                    TField* f = *it;
                                    const TDocRange r = GetFieldRange(*doc, *f);
-                                   const std::u16string target = LinkTarget(*f);
                                    if (TouchesLastNoteMark(*doc, r)) {
                                        ShowInformation("This operation is not possible when the selection includes the last paragraph mark of a footnote/endnote.");
                                        continue;
                                    }
-                                   if (RangeText(*doc, r) == target)
+                                   if (HyperlinkShowsItsTarget(*doc, *f))
                                        continue;
                                    doc->PushFlagOn(dfKeepFormatMode);
                                    doc->PushFlagOn(dfFieldSurvivesEdit);
                                    doc->PushFlagOn(dfKeepHyperlinkOnReplace);
-                                   ReplaceRangeWithText(*doc, r.Start, r.End, 0, target);
+                                   ReplaceRangeWithText(*doc, r.Start, r.End, 0, LinkTarget(*f));
                                    doc->PopFlags(3);
                                }
                                KeepSelection(*doc);

@@ -1,5 +1,5 @@
-// When the drop-cap, note, contents, index and locking commands are
-// available, and the reason they give when not.
+// When the drop-cap, note, hyperlink, contents, index and locking commands
+// are available, and the reason they give when not.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,8 +7,11 @@
 #include "commands/Command.h"
 #include "commands/CommandAvail.h"
 #include "document/Doc.h"
+#include "document/FieldIndex.h"
+#include "document/Fields.h"
 #include "document/Fragment.h"
 #include "document/Selection.h"
+#include "editing/Bookmarks.h"
 #include "platform/Unicode.h"
 #include "tests/commands/FormatBandFixture.h"
 
@@ -65,6 +68,70 @@ TEST_F(ReferenceAvailTest, RulesAndReasons)
         EXPECT_EQ(enabled, c.reason == nullptr);
         if (c.reason)
             EXPECT_EQ(zrv::platform::Utf16ToUtf8(GetUnavailableReasonText()), c.reason);
+        TearDown();
+        SetUp();
+    }
+}
+
+// Two links: the first already shows its address, the second does not.
+TEST_F(ReferenceAvailTest, HyperlinkRules)
+{
+    const std::string rtf =
+        "{\\rtf1\\ansi \\pard See {\\field{\\*\\fldinst HYPERLINK \"http://a.example/\"}{\\fldrslt http://a.example/}}"
+        " and {\\field{\\*\\fldinst HYPERLINK \"http://b.example/\" \\\\l \"top\"}{\\fldrslt here}} end\\par"
+        "\\pard One{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} A}"
+        " two{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} B}\\par}";
+    enum Where { Plain, Shown, Other, Both, TwoNotes };
+    struct Case {
+        const char* what;
+        Where where;
+        bool visited; // the second link is in the history
+        std::vector<int32_t> ids;
+        const char* reason; // nullptr: available; "": refused without a reason
+    } cases[] = {
+        {"caret outside links", Plain, false, {4541, 4545, 4550, 4555, 4560, 4561, 4565}, ""},
+        {"caret in a link", Other, false, {4541, 4545, 4550, 4555, 4560, 4561, 4565}, nullptr},
+        {"a link showing its address", Shown, false, {4545, 4550, 4555, 4560, 4565}, nullptr},
+        {"only links showing their addresses", Shown, false, {4561},
+         "selected hyperlinks already display their associated URLs in the document"},
+        {"two links selected", Both, false, {4545, 4550, 4555, 4560, 4561, 4565}, nullptr},
+        {"two links to edit", Both, false, {4541}, "multiple hyperlinks selected"},
+        {"empty history", Plain, false, {4546, 4547},
+         "there are no more locations in the Hyperlink History to go to"},
+        {"back to the last visit", Plain, true, {4546}, nullptr},
+        {"nothing after the last visit", Plain, true, {4547},
+         "there are no more locations in the Hyperlink History to go to"},
+        {"insert beside one note", Plain, false, {4540}, nullptr},
+        {"insert over two notes", TwoNotes, false, {4540}, "multiple notes selected"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDoc* doc = OpenRtf(rtf);
+        ASSERT_NE(doc, nullptr);
+        std::vector<TField*> links;
+        for (int i = 0; doc->Markers && i < doc->Markers->Count(); ++i)
+            if (TField* f = doc->Markers.At(i); f->Kind == mkField && f->FieldType == ftHyperlink)
+                links.push_back(f);
+        ASSERT_EQ(links.size(), 2u);
+        if (links[0]->Range.Start.Offset > links[1]->Range.Start.Offset)
+            std::swap(links[0], links[1]);
+        const TDocRange shown = GetFieldRange(*doc, *links[0]), other = GetFieldRange(*doc, *links[1]);
+        switch (c.where) {
+        case Plain: Place(*doc, 0, 1, 1); break;
+        case Shown: Place(*doc, 0, shown.Start.Offset + 2, shown.Start.Offset + 2); break;
+        case Other: Place(*doc, 0, other.Start.Offset + 1, other.Start.Offset + 1); break;
+        case Both: Place(*doc, 0, shown.Start.Offset, other.End.Offset); break;
+        case TwoNotes: Place(*doc, 1, 0, doc->GetParLength(1) - 1); break;
+        }
+        if (c.visited)
+            RecordLinkVisit(*doc, links[1]);
+        for (int32_t id : c.ids) {
+            SCOPED_TRACE(id);
+            const bool enabled = IsCommandEnabled(id);
+            EXPECT_EQ(enabled, c.reason == nullptr);
+            if (c.reason && *c.reason)
+                EXPECT_EQ(zrv::platform::Utf16ToUtf8(GetUnavailableReasonText()), c.reason);
+        }
         TearDown();
         SetUp();
     }
