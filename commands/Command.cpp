@@ -46,7 +46,6 @@ const char16_t* const BrowseTargets[] = {
 } // namespace
 
 uint8_t BrowseTarget = 0;
-bool RunningAsPortable = false;
 
 bool IsFormatBrushCommand(int32_t id)
 {
@@ -141,7 +140,7 @@ void TCommandManager::GetCommandName(int32_t id, uint32_t flags, std::u16string&
 {
     id = CommandAlias(id);
     if (id == 660)
-        name = RunningAsPortable ? u"Install as non-portable" : u"Install as portable";
+        name = IsPortable() ? u"Install as non-portable" : u"Install as portable";
     else if (id == 4225 || id == 4226)
         name = Format(id == 4225 ? u"Previous %s" : u"Next %s",
                       {BrowseTargets[BrowseTarget < std::size(BrowseTargets) ? BrowseTarget : 0]});

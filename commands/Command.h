@@ -71,8 +71,6 @@ int32_t CommandAlias(int32_t id);
 
 // The browse target of 4225 and 4226 (0 find ... 12 table).
 extern uint8_t BrowseTarget;
-// The program runs as a portable copy (names 660).
-extern bool RunningAsPortable;
 
 class TCommandManager {
 public:

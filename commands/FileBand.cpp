@@ -385,7 +385,20 @@ void ExecuteFileCommand(int32_t id)
             if (doc)
                 EditDocumentProperties(*doc);
             break;
+        case 260:
+            if (doc)
+                EditPageSettings(*doc);
+            break;
+        case 265:
+            if (doc)
+                TogglePageOrientation(*doc);
+            break;
         case 647: FactorySettings(); break;
+        case 660:
+            // No elevation token exists here, so a portable copy never needs a
+            // restart first: the install dialog (application services) runs.
+            RunCommandRoutine(id);
+            break;
         case 1260: AddToFavorites(); break;
         case 1311: NewProject(); break;
         case 1312: OpenProject(); break;

@@ -9,6 +9,7 @@
 
 class TDoc;
 struct TDocPropsRecord;
+struct TPageSetup;
 
 struct TFileBandHooks {
     // A new document: from the default template of a format, or from a
@@ -74,6 +75,10 @@ struct TFileBandHooks {
     // The document properties dialog on a copy of the document's record;
     // true on OK. Empty: the command is not available.
     bool (*RunDocPropertiesDialog)(TDoc& doc, TDocPropsRecord& props) = nullptr;
+    // The page format dialog on a merged page setup (unset fields differ
+    // between the sections) and the chosen "apply to" part; true on OK.
+    // Empty: the command is not available.
+    bool (*RunPageFormatDialog)(TDoc& doc, TPageSetup& setup, int& applyTo) = nullptr;
     // The hot-key manager is dispatching the running command; empty: never.
     bool (*RunningFromHotKey)() = nullptr;
 };
@@ -115,6 +120,13 @@ void FactorySettings();
 // 240: the document properties dialog on a copy of the record; OK applies
 // it as one undoable change.
 void EditDocumentProperties(TDoc& doc);
+// 260: the page format dialog on the page setup of the sections the
+// selection touches; 265: the other orientation for the caret's section or
+// the selected sections. Both apply as one undoable step.
+void EditPageSettings(TDoc& doc);
+void TogglePageOrientation(TDoc& doc);
+// Fields that differ between two page setups become unset in the first.
+void MergePageSetup(TPageSetup& into, const TPageSetup& other);
 // Starts the pending exit program with its argument list (shut-down).
 void StartPendingExitProgram();
 // The restart into factory settings: the program and its argument list.

@@ -70,6 +70,7 @@ void InstallCommands();
     X(FileBandHooks(), ResetWritingTime) \
     X(FileBandHooks(), RunningFromHotKey) \
     X(FileBandHooks(), RunDocPropertiesDialog) \
+    X(FileBandHooks(), RunPageFormatDialog) \
     X(FormatBandHooks(), ShowFontFormatDialog) \
     X(FormatBandHooks(), ShowParagraphFormatDialog) \
     X(FormatBandHooks(), ShowBordersDialog) \

@@ -13,6 +13,7 @@
 #include "document/Selection.h"
 #include "document/Undo.h"
 #include "editing/Editing.h"
+#include "foundation/Folders.h"
 #include "tests/commands/CommandsTestEnv.h"
 
 namespace {
@@ -173,9 +174,13 @@ TEST_F(CommandManagerTest, NamesAliasesComputedNamesHotKeysAndCategories)
     BrowseTarget = 12;
     EXPECT_EQ(m.GetCommandName(4226, 0), u"Next table");
     BrowseTarget = 0;
-    RunningAsPortable = true;
+    const TProgramLocation installed = ProgramLocation();
+    TProgramLocation portable = installed;
+    portable.Portable = true;
+    SetProgramLocation(portable);
     EXPECT_EQ(m.GetCommandName(660, 0), u"Install as non-portable");
-    RunningAsPortable = false;
+    SetProgramLocation(installed);
+    EXPECT_EQ(m.GetCommandName(660, 0), u"Install as portable");
 }
 
 TEST(CommandTable, NameTableAndCategories)
