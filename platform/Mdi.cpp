@@ -225,6 +225,57 @@ std::vector<HWND> MdiChildren(HWND client)
     return a ? a->children : std::vector<HWND>();
 }
 
+std::vector<HWND> MdiChildrenTopFirst(HWND client)
+{
+    std::vector<HWND> out;
+    TArea* a = AreaOf(client);
+    if (!a)
+        return out;
+    const QList<QMdiSubWindow*> stack = a->area->subWindowList(QMdiArea::StackingOrder);
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+        for (HWND c : a->children)
+            if (c->frame == *it)
+                out.push_back(c);
+    return out;
+}
+
+void MdiCascade(HWND client)
+{
+    if (TArea* a = AreaOf(client))
+        a->area->cascadeSubWindows();
+}
+
+void MdiTile(HWND client, bool horizontal)
+{
+    TArea* a = AreaOf(client);
+    if (!a)
+        return;
+    std::vector<QMdiSubWindow*> tiled;
+    for (HWND c : MdiChildrenTopFirst(client)) {
+        auto* sub = static_cast<QMdiSubWindow*>(c->frame);
+        if (!sub || !sub->isVisible() || sub->isMinimized())
+            continue;
+        if (sub->isMaximized())
+            sub->showNormal();
+        tiled.push_back(sub);
+    }
+    if (tiled.empty())
+        return;
+    const QRect area = a->area->viewport()->rect();
+    const int n = int(tiled.size());
+    for (int i = 0; i < n; ++i) {
+        QRect r;
+        if (horizontal) {
+            const int top = area.top() + area.height() * i / n, bottom = area.top() + area.height() * (i + 1) / n;
+            r = QRect(area.left(), top, area.width(), bottom - top);
+        } else {
+            const int left = area.left() + area.width() * i / n, right = area.left() + area.width() * (i + 1) / n;
+            r = QRect(left, area.top(), right - left, area.height());
+        }
+        tiled[size_t(i)]->setGeometry(r);
+    }
+}
+
 void MdiSetMinimumSize(HWND child, int width, int height)
 {
     if (IsLive(child) && child->frame)

@@ -25,6 +25,12 @@ void MdiActivate(HWND child);
 void MdiNext(HWND client, bool previous);
 // The document windows of the area, in the order they were attached.
 std::vector<HWND> MdiChildren(HWND client);
+// The document windows from the topmost to the bottom one.
+std::vector<HWND> MdiChildrenTopFirst(HWND client);
+// Arranges the document windows that are not minimised: overlapping from
+// the top left, or tiled one above the other (horizontal) or side by side.
+void MdiCascade(HWND client);
+void MdiTile(HWND client, bool horizontal);
 // The smallest outer size a document window's frame can be given.
 void MdiSetMinimumSize(HWND child, int width, int height);
 // The outer size of a frame less its client area (frame widths and title).

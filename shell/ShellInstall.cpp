@@ -32,6 +32,7 @@
 #include "shell/ProgramServices.h"
 #include "shell/ShellHooks.h"
 #include "shell/ShellServices.h"
+#include "shell/WindowCommands.h"
 
 TShellUnitHooks& ShellUnitHooks()
 {
@@ -232,6 +233,7 @@ void InstallShell()
     InstallShellCommandHooks();
     InstallMainUI();
     InstallDocFormKeys();
+    InstallWindowCommands();
     InstallDocFormView();
     InstallShellServices();
     InstallProgramServices();
