@@ -38,6 +38,7 @@ void RegisterBandExecutor(TCommandBand band, TBandExecutor executor);
 TBandExecutor GetBandExecutor(TCommandBand band);
 // bandStart is one of 200000, 203000, 206000, 209000, 212000, 215000.
 void RegisterParamBandExecutor(int32_t bandStart, TParamBandExecutor executor);
+TParamBandExecutor GetParamBandExecutor(int32_t bandStart);
 
 // Check state of a command.
 enum : uint8_t { csUnchecked = 0, csChecked = 1, csMixed = 2 };

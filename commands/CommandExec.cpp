@@ -72,6 +72,13 @@ void RegisterParamBandExecutor(int32_t bandStart, TParamBandExecutor executor)
         g_paramExecutors[index] = executor;
 }
 
+TParamBandExecutor GetParamBandExecutor(int32_t bandStart)
+{
+    if (bandStart < ParamBandStart || bandStart > ParamBandEnd || (bandStart - ParamBandStart) % ParamBandWidth)
+        return nullptr;
+    return g_paramExecutors[(bandStart - ParamBandStart) / ParamBandWidth];
+}
+
 bool TCommandManager::Execute(int32_t id)
 {
     PrepareTarget();

@@ -234,6 +234,9 @@ bool GoToBookmark(TDoc& doc, std::u16string_view name, bool select, TField* link
     if (!b)
         return false;
     LeaveHeaderFooterForNavigation(doc, b->Range.Start);
+    const int story = doc.StoryOfParagraph(b->Range.Start.Par);
+    if ((story == stFootnotes || story == stEndnotes) && EditingServices.SwitchSplitPaneForNote)
+        EditingServices.SwitchSplitPaneForNote(doc);
     const TDocRange r = b->Range;
     doc.PushFlagOn(dfKeepView);
     if (select)

@@ -119,6 +119,9 @@ struct TEditingServices {
     // AutoCorrect language sets of smart spacing at a position.
     bool (*SpacingSets)(TDoc& doc, const TDocPos& pos, std::u16string& noSpaceAfter,
                         std::u16string& noSpaceBefore, int& quoteStyle, bool& doubleSpaceAllowed) = nullptr;
+    // A split window shows notes in its other pane when the program's option
+    // says so; called before a note is inserted or jumped into.
+    void (*SwitchSplitPaneForNote)(TDoc& doc) = nullptr;
 };
 extern TEditingServices EditingServices;
 

@@ -34,6 +34,7 @@ void InstallEditing();
     X(EditingServices, ApplyStyle) \
     X(EditingServices, RemoveListFormatting) \
     X(EditingServices, SpacingSets) \
+    X(EditingServices, SwitchSplitPaneForNote) \
     X(MoveCopyServices, PasteRtf) \
     X(MoveCopyServices, WriteSelectionRtf) \
     X(MoveCopyServices, DeleteTableParts) \

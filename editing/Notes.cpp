@@ -185,6 +185,8 @@ void ConvertNotesRoutine(TDoc& doc, const std::vector<TField*>& notes)
 
 void InsertNote(TDoc& doc, const TInsertNote_Options& options)
 {
+    if (EditingServices.SwitchSplitPaneForNote)
+        EditingServices.SwitchSplitPaneForNote(doc);
     PerformOperation(&doc, TOpInsertNote{&options});
 }
 

@@ -9,6 +9,7 @@
 #include "document/Doc.h"
 #include "document/Fragment.h"
 #include "document/Selection.h"
+#include "editing/Editing.h"
 #include "foundation/Options.h"
 #include "layout/Caret.h"
 #include "layout/Pages.h"
@@ -406,6 +407,7 @@ void ExecuteSplitCommand(int32_t id)
 
 void InstallDocFormSplit()
 {
+    EditingServices.SwitchSplitPaneForNote = SwitchSplitPaneForNote;
     ViewWindowHooks.Unsplit = [](TDoc& doc) {
         if (ViewOf(doc).Split)
             ToggleSplitView(doc);

@@ -22,7 +22,7 @@ constexpr uint32_t gfSideBySideOneAboveOther = 0x80000; // tiled horizontally
 
 constexpr int32_t cmdSideBySide = 90400, cmdSyncScrolling = 90401, cmdTileHorizontally = 90402,
                   cmdTileVertically = 90403, cmdRestoreSideBySide = 90405, cmdSwapWindows = 90406,
-                  cmdCloseSideBySide = 90407, cmdZoom = 206100;
+                  cmdCloseSideBySide = 90407, cmdZoom = 206100, cmdZoomStep = 206200;
 
 // What a document of the pair had before the view began.
 struct TSavedSide {
@@ -277,10 +277,55 @@ void ExecuteWindowBandCommand(int32_t id)
         g_otherWindowCommands(id);
 }
 
+// The zoom commands run first as they would; a synchronised pair then zooms
+// the partner once, with the view flag off so that zoom does not come back.
+TParamBandExecutor g_viewParamCommands = nullptr;
+
+void ExecuteViewParamCommand(int32_t id, const void* param)
+{
+    TDoc* target = GetCommandTargetDoc();
+    const int32_t before = target ? target->Zoom : 0;
+    if (g_viewParamCommands)
+        g_viewParamCommands(id, param);
+    if ((id != cmdZoom && id != cmdZoomStep) || !param || !IsSideBySide() || !IsPaired(target) || !target->View)
+        return;
+    if (id == cmdZoomStep && target->Zoom == before)
+        return;
+    const bool synchronised = GeneralFlags() & gfSideBySideSync;
+    TZoomParam zoom;
+    if (id == cmdZoom)
+        zoom = *static_cast<const TZoomParam*>(param);
+    else
+        zoom.Percent = int16_t(target->Zoom);
+    if (synchronised) {
+        TDoc* partner = target == g_pair.Sides[0].Doc ? g_pair.Sides[1].Doc : g_pair.Sides[0].Doc;
+        ShellStateFlags &= ~ssSideBySide;
+        PushCommandTargetDoc(partner);
+        try {
+            ExecuteCommandWithParam(cmdZoom, &zoom);
+        } catch (...) {
+            PopCommandTargetDoc();
+            ShellStateFlags |= ssSideBySide;
+            throw;
+        }
+        PopCommandTargetDoc();
+        ShellStateFlags |= ssSideBySide;
+    }
+    // The next side-by-side view starts with this zoom.
+    if (id == cmdZoom && (target == g_pair.Sides[0].Doc || synchronised)) {
+        TGeneralOptions& g = *LiveOptions().General;
+        g.SideBySideZoom = target->Zoom;
+        g.SideBySideZoomKind = ViewOf(*target).ZoomMode;
+    }
+}
+
 } // namespace
 
 void InstallSideBySide()
 {
+    if (TParamBandExecutor before = GetParamBandExecutor(206000); before != ExecuteViewParamCommand)
+        g_viewParamCommands = before;
+    RegisterParamBandExecutor(206000, ExecuteViewParamCommand);
     ViewWindowHooks.SideBySidePartner = [](TDoc& doc, bool& leads) -> TDoc* {
         if (!IsSideBySide() || !(GeneralFlags() & gfSideBySideSync) || !IsPaired(&doc))
             return nullptr;

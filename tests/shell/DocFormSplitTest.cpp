@@ -11,6 +11,7 @@
 #include "layout/PaintDocView.h"
 #include "platform/Graphics.h"
 #include "platform/Input.h"
+#include "editing/Hooks.h"
 #include "shell/DocFormHint.h"
 #include "shell/DocFormSplit.h"
 #include "tests/shell/ShellFixture.h"
@@ -229,6 +230,7 @@ protected:
     // A split document of three pages, the options' bits cleared first.
     TDoc* SplitWithout(uint32_t bits)
     {
+        InstallEditing();
         TDoc* doc = OpenPages(3);
         Flags() &= ~bits;
         return doc && ExecuteCommand(8125) ? doc : nullptr;
@@ -276,13 +278,20 @@ TEST_F(SplitOptionsTest, DimmingAndNotesIntoTheOtherPaneAreFlipped)
     EXPECT_EQ(picture(), 0xD4D4D4u);
     ASSERT_TRUE(ExecuteCommand(8131));
     EXPECT_EQ(picture(), 0xFFFFFFu);
-    // Notes: with the option a note's insertion makes the other pane live.
-    SwitchSplitPaneForNote(*doc);
+    // Notes: with the option a note's insertion makes the other pane live
+    // first, so the note is written there and the text stays in view here.
+    auto notes = [&] { return doc->ParCount(); };
+    const int before = notes();
+    ASSERT_TRUE(ExecuteCommand(5051));
     EXPECT_EQ(doc->PaneData->ActiveSecond, 0);
+    EXPECT_GT(notes(), before);
     ASSERT_TRUE(ExecuteCommand(8132));
     EXPECT_NE(Flags() & 0x4000u, 0u);
-    SwitchSplitPaneForNote(*doc);
+    const int once = notes();
+    MoveCaretTo(*doc, 0, 0, 0); // out of the note again
+    ASSERT_TRUE(ExecuteCommand(5051));
     EXPECT_EQ(doc->PaneData->ActiveSecond, 1);
+    EXPECT_GT(notes(), once);
 }
 
 TEST_F(SplitOptionsTest, TheInactivePicturesScrollBarIsDrawnAtThePanesEdge)

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "commands/Command.h"
+#include "commands/CommandParams.h"
 #include "document/Doc.h"
 #include "foundation/Options.h"
 #include "layout/Paginate.h"
@@ -108,6 +111,93 @@ TEST_F(SideBySideTest, ClosingOneOfThePairEndsTheView)
     EXPECT_EQ(SideBySideFirst(), nullptr);
     ScrollToY(*A, 800);
     EXPECT_EQ(Y(A), 800);
+}
+
+// The zoom band's runs, by target, under the side-by-side view's own.
+std::vector<TDoc*> g_zoomed;
+TParamBandExecutor g_zoomBand = nullptr;
+
+void CountingZoomBand(int32_t id, const void* param)
+{
+    g_zoomed.push_back(GetCommandTargetDoc());
+    g_zoomBand(id, param);
+}
+
+TEST_F(SideBySideTest, AZoomOfOneOfASynchronisedPairZoomsTheOtherOnce)
+{
+    // The counter goes between the band's own routine and the view's wrapper.
+    RegisterParamCommandBands();
+    g_zoomBand = GetParamBandExecutor(206000);
+    RegisterParamBandExecutor(206000, CountingZoomBand);
+    InstallSideBySide();
+    ASSERT_TRUE(OpenPair());
+    TGeneralOptions& g = *LiveOptions().General;
+    g.Flags |= 0x1000u;
+    ASSERT_TRUE(ExecuteCommand(90400));
+    ASSERT_EQ(SideBySideFirst(), B);
+    auto zoom = [&](TDoc* target, int16_t percent, uint8_t mode) {
+        g_zoomed.clear();
+        TZoomParam p;
+        p.Percent = percent;
+        p.Mode = mode;
+        PushCommandTargetDoc(target);
+        const bool ran = ExecuteCommandWithParam(206100, &p);
+        PopCommandTargetDoc();
+        return ran;
+    };
+    struct Case {
+        const char* name;
+        bool sync;
+        TDoc* target;
+        int16_t percent;
+        uint8_t mode;
+        int32_t a, b;
+        std::vector<TDoc*> runs;
+        int32_t remembered; // -1: unchanged
+    };
+    const Case cases[] = {
+        {"the leader zooms", true, B, 150, 0, 150, 150, {B, A}, 150},
+        {"the second zooms", true, A, 70, 0, 70, 70, {A, B}, 70},
+        {"clamped alike", true, B, 900, 0, 500, 500, {B, A}, 500},
+        {"unsynchronised, the leader", false, B, 120, 0, 500, 120, {B}, 120},
+        {"unsynchronised, the second", false, A, 90, 0, 90, 120, {A}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.sync)
+            g.Flags |= 0x1000u;
+        else
+            g.Flags &= ~0x1000u;
+        const int32_t remembered = g.SideBySideZoom;
+        ASSERT_TRUE(zoom(c.target, c.percent, c.mode));
+        EXPECT_EQ(A->Zoom, c.a);
+        EXPECT_EQ(B->Zoom, c.b);
+        EXPECT_EQ(g_zoomed, c.runs);
+        EXPECT_EQ(g.SideBySideZoom, c.remembered < 0 ? remembered : c.remembered);
+        EXPECT_TRUE(IsSideBySide());
+    }
+    // A zoom mode goes to the partner as a mode; a step follows as a percent.
+    g.Flags |= 0x1000u;
+    ASSERT_TRUE(zoom(B, 0, zmPageWidth));
+    EXPECT_EQ(ViewOf(*A).ZoomMode, zmPageWidth);
+    EXPECT_EQ(g.SideBySideZoomKind, zmPageWidth);
+    TZoomStepParam step;
+    step.ZoomIn = 1;
+    step.Step = 10;
+    ASSERT_TRUE(zoom(A, 200, 0));
+    g_zoomed.clear();
+    PushCommandTargetDoc(A);
+    ASSERT_TRUE(ExecuteCommandWithParam(206200, &step));
+    PopCommandTargetDoc();
+    EXPECT_EQ(A->Zoom, 210);
+    EXPECT_EQ(B->Zoom, 210);
+    EXPECT_EQ(ViewOf(*B).ZoomMode, zmFixed);
+    // Outside the view each document zooms alone.
+    ASSERT_TRUE(ExecuteCommand(90407));
+    ASSERT_TRUE(zoom(A, 80, 0));
+    EXPECT_EQ(A->Zoom, 80);
+    EXPECT_NE(B->Zoom, 80);
+    EXPECT_EQ(g_zoomed, std::vector<TDoc*>{A});
 }
 
 } // namespace
