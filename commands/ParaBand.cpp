@@ -404,7 +404,7 @@ TAutoList* EqualDocList(TDoc& doc, TAutoList* list)
 {
     if (doc.Lists)
         for (int i = 0; i < doc.Lists->Count(); ++i) {
-            TAutoList* x = doc.Lists->Obj<TAutoList>(i);
+            TAutoList* x = doc.Lists.At(i);
             if (x == list || SameAutoListLevels(*x, *list, 0))
                 return x;
         }

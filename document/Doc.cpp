@@ -124,7 +124,7 @@ TDoc::TDoc(bool withWindow)
     Work800 = NewMemorySized(800);
     Slots50 = NewList();
     Slots50->SetCount(50);
-    ListOfLists = NewList();
+    ListOfLists = TListOf<TList>(NewList());
     CharFormatPool = NewMemory();
 
     OpeningTime = Now();
@@ -138,7 +138,7 @@ TDoc::TDoc(bool withWindow)
     StorySize[stMain] = 1;
 
     Sections = TListOf<TSection>(NewList());
-    SectionRanges = NewList();
+    SectionRanges = TListOf<TSectionIndex>(NewList());
     if (DocServices.CreateDefaultSection)
         DocServices.CreateDefaultSection(this);
 
@@ -156,8 +156,8 @@ TDoc::TDoc(bool withWindow)
     for (TList*& l : MarkerLists)
         l = NewList();
     Markers = TListOf<TField>(NewList());
-    DetachedMarkers = NewList();
-    Lists = NewList();
+    DetachedMarkers = TListOf<TField>(NewList());
+    Lists = TListOf<TAutoList>(NewList());
     SecondLists = NewList();
 
     for (int i = FindFragmentsFrom; i < 9; ++i)
@@ -175,9 +175,11 @@ TDoc::TDoc(bool withWindow)
 
     for (int i = 9; i < SelectionCount; ++i)
         Selections[i] = NewCompoundFragment();
-    for (TRevealedFormatting& r : Reveal)
+    for (TRevealedFormatting& r : Reveal) {
         for (TList*& l : r.Lists)
             l = NewList();
+        r.Fragments = TListOf<TCompoundFragment>(NewList());
+    }
     for (TList*& l : OccurrenceLists)
         l = NewList();
     PaneData = new TSplitView_PaneData;
@@ -220,8 +222,9 @@ TDoc::~TDoc()
         DeleteList(l);
     if (ListOfLists) {
         for (int i = ListOfLists->Count() - 1; i >= 0; --i)
-            delete ListOfLists->Obj<TList>(i);
-        DeleteList(ListOfLists);
+            delete ListOfLists.At(i);
+        delete static_cast<TList*>(ListOfLists);
+        ListOfLists = nullptr;
     }
     DeleteList(Slots50);
     // Everything is freed even at exit, so leak checkers stay quiet.
@@ -234,9 +237,9 @@ TDoc::~TDoc()
     delete PostActions[1];
     PostActions[0] = PostActions[1] = nullptr;
     FreeObjectList(UndoHistory);
-    delete EditState;
+    delete EditState.Object();
     EditState = nullptr;
-    delete BookmarkNames;
+    delete BookmarkNames.Object();
     delete NamesList;
     delete IndexEntries;
     delete StyleList;
@@ -255,7 +258,7 @@ TDoc::~TDoc()
     FreeObjectList(Sections);
     FreeObjectList(SectionRanges);
     delete Props;
-    delete View;
+    delete View.Object();
 
     for (TCompoundFragment*& f : Selections) {
         ReleaseCompoundFragment(f);
@@ -266,13 +269,15 @@ TDoc::~TDoc()
         f = nullptr;
     }
     for (TRevealedFormatting& r : Reveal) {
-        if (TList* frags = r.Lists[2]) {
-            for (int i = frags->Count() - 1; i >= 0; --i)
-                ReleaseCompoundFragment(frags->Obj<TCompoundFragment>(i));
-            frags->SetCount(0);
+        if (r.Fragments) {
+            for (int i = r.Fragments->Count() - 1; i >= 0; --i)
+                ReleaseCompoundFragment(r.Fragments.At(i));
+            r.Fragments->SetCount(0);
         }
         for (TList*& l : r.Lists)
             DeleteList(l);
+        delete static_cast<TList*>(r.Fragments);
+        r.Fragments = nullptr;
     }
     delete PaneData;
     PaneData = nullptr;

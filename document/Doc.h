@@ -13,12 +13,17 @@
 #include "foundation/Lists.h"
 #include "platform/Object.h"
 
+class TAutoList;
 class TCompoundFragment;
 class TDocProps;
+class TDocView;
+class TEditState;
 class TField;
+class TFieldIndexData;
 class TOperation;
 class TPage;
 class TSection;
+class TSectionIndex;
 class TShape;
 class TTableRow;
 class TStyleList;
@@ -41,9 +46,29 @@ enum : int32_t {
 constexpr int SelectionCount = 13;
 constexpr int MarkerListCount = 10;
 
-// Formatting census of the reveal-formatting view; the third list holds pooled fragments.
+// An object of a unit built on the core, owned by the document and typed by
+// its class, which is only declared here; the core frees it through TObject.
+template <class T>
+class TObjectOf {
+public:
+    TObjectOf() = default;
+    TObjectOf(std::nullptr_t) {}
+    TObjectOf(T* object) : FObject(object) {}
+    explicit TObjectOf(TObject* object) : FObject(object) {}
+
+    operator T*() const { return static_cast<T*>(FObject); }
+    T* operator->() const { return static_cast<T*>(FObject); }
+    explicit operator bool() const { return FObject != nullptr; }
+    TObject* Object() const { return FObject; }
+
+private:
+    TObject* FObject = nullptr;
+};
+
+// Formatting census of the reveal-formatting view.
 struct TRevealedFormatting {
-    TList* Lists[3] = {nullptr, nullptr, nullptr};
+    TList* Lists[2] = {nullptr, nullptr};
+    TListOf<TCompoundFragment> Fragments; // pooled
 };
 
 class TDoc : public TObject {
@@ -57,14 +82,14 @@ public:
     TListOf<TPar> Paragraphs;             // story after story
     int32_t StorySize[StoryCount] = {};
     TListOf<TSection> Sections;           // at least one once the section unit runs
-    TList* SectionRanges = nullptr;
+    TListOf<TSectionIndex> SectionRanges; // the section index, made on first use (owned)
     TListOf<TField> Markers;              // owned
-    TList* DetachedMarkers = nullptr;     // taken out of the text, kept for undo (owned)
+    TListOf<TField> DetachedMarkers;      // taken out of the text, kept for undo (owned)
     TList* MarkerLists[MarkerListCount] = {}; // work lists of the marker index (not owning)
-    TObject* BookmarkNames = nullptr;     // sorted string list of the marker index
+    TObjectOf<TFieldIndexData> BookmarkNames; // the marker index's sorted names and work lists
     TObject* NamesList = nullptr;
     TObject* IndexEntries = nullptr;
-    TList* Lists = nullptr;               // list definitions (owned)
+    TListOf<TAutoList> Lists;             // list definitions (owned)
     TList* SecondLists = nullptr;
     TListOf<TShape> Shapes;               // floating shapes and pictures (owned)
     TListOf<TTableRow> Rows;              // records of the row-end codes (owned)
@@ -78,14 +103,14 @@ public:
     int32_t BackupMarker = INT32_MIN;
     uint8_t RecordsUndo = 0;              // set with a window; tests may set it directly
     uint8_t NameOverride = 255;           // replaces the name of the next recorded step; 255 none
-    TObject* EditState = nullptr;         // state of the editing operations (owned)
+    TObjectOf<TEditState> EditState;      // state of the editing operations (owned)
 
     TPostActions* PostActions[2] = {nullptr, nullptr}; // main, nested steps
     TCompoundFragment* Selections[SelectionCount] = {};
     TCompoundFragment* LateFragments[2] = {};           // made later by the selection and find code
     TSplitView_PaneData* PaneData = nullptr;
     TRevealedFormatting Reveal[3];
-    TList* SelectionLists[3] = {};
+    TList* SelectionLists[3] = {};        // shape handles (Int), by slSelectedShapes and slAnchoredShapes
     TList* OccurrenceLists[2] = {};
 
     TParFormat CurParFormat{};            // common to the selection, or the caret paragraph's
@@ -130,7 +155,7 @@ public:
 
     int32_t Zoom = 100;
     int32_t ViewKind = 0;
-    TObject* View = nullptr;              // the rest of the view state (view unit)
+    TObjectOf<TDocView> View;             // the rest of the view state (view unit)
     TObject* Form = nullptr;              // the document window
     std::u16string PanelStyle;            // stored name of the style last chosen in the Styles panel
     TDateTime OpeningTime = 0;
@@ -139,7 +164,7 @@ public:
     TMemory* Work800 = nullptr;
     TList* WorkList = nullptr;
     TList* Slots50 = nullptr;             // 50 empty slots
-    TList* ListOfLists = nullptr;         // lists of lists (each inner list owned)
+    TListOf<TList> ListOfLists;           // lists of lists (each inner list owned)
     TMemory* CharFormatPool = nullptr;    // pooled character formats of laid-out lines
 
     // A distance of 0 or less (files can carry one) becomes the default 720.

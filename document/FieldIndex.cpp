@@ -16,8 +16,6 @@ bool SortBookmarksByName = false;
 bool SortIndexEntries = false;
 bool (*ParagraphInCollapsedHeading)(TDoc& doc, int32_t par) = nullptr;
 
-namespace {
-
 constexpr int32_t FullRebuild = INT32_MIN;
 
 // The index and its lists, owned by the document (its bookmark-name slot).
@@ -52,11 +50,13 @@ public:
     int32_t PartialLast = INT32_MAX;
 };
 
+namespace {
+
 TFieldIndexData& Data(TDoc& doc)
 {
     if (!doc.BookmarkNames)
         doc.BookmarkNames = new TFieldIndexData;
-    return *static_cast<TFieldIndexData*>(doc.BookmarkNames);
+    return *doc.BookmarkNames;
 }
 
 int CompareNames(std::u16string_view a, std::u16string_view b)

@@ -246,7 +246,7 @@ void RenumberLists(TDoc& doc, bool insideUpdate)
 {
     if (doc.Lists)
         for (int i = 0; i < doc.Lists->Count(); ++i)
-            doc.Lists->Obj<TAutoList>(i)->RunCount = 0;
+            doc.Lists.At(i)->RunCount = 0;
     const int32_t n = doc.ParCount();
     for (int32_t p = 0; p < n; ++p) {
         TPar* par = doc.Par(p);
@@ -313,7 +313,7 @@ std::vector<TAutoList*> CloneLists(TDoc& doc)
 {
     std::vector<TAutoList*> v;
     for (int i = 0; doc.Lists && i < doc.Lists->Count(); ++i)
-        v.push_back(CloneAutoList(*doc.Lists->Obj<TAutoList>(i)));
+        v.push_back(CloneAutoList(*doc.Lists.At(i)));
     return v;
 }
 
@@ -321,7 +321,7 @@ void RestoreLists(TDoc& doc, std::vector<TAutoList*>& copies)
 {
     for (size_t i = 0; i < copies.size(); ++i) {
         if (doc.Lists && int(i) < doc.Lists->Count())
-            doc.Lists->Obj<TAutoList>(int(i))->Assign(*copies[i]);
+            doc.Lists.At(int(i))->Assign(*copies[i]);
         delete copies[i];
     }
     copies.clear();

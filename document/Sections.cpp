@@ -19,8 +19,6 @@ void (*UpdateSectionPagesHook)(TDoc& doc, TSection* section) = nullptr;
 void (*RecomputePageExtentsHook)(TDoc& doc) = nullptr;
 TSection* (*EditedHeaderFooterSectionHook)(TDoc& doc, int32_t par) = nullptr;
 
-namespace {
-
 // The sections sorted by first paragraph, kept as the one owned item of the
 // document's section-range list.
 class TSectionIndex : public TObject {
@@ -28,11 +26,13 @@ public:
     std::vector<TSection*> Sorted;
 };
 
+namespace {
+
 TSectionIndex& SectionIndex(TDoc& doc)
 {
     if (doc.SectionRanges->Count() == 0)
         doc.SectionRanges->Add(new TSectionIndex);
-    return *doc.SectionRanges->Obj<TSectionIndex>(0);
+    return *doc.SectionRanges.At(0);
 }
 
 TSection* FirstSection(TDoc& doc)

@@ -36,7 +36,7 @@ TEditState& EditStateOf(TDoc& doc)
 {
     if (!doc.EditState)
         doc.EditState = new TEditState;
-    return *static_cast<TEditState*>(doc.EditState);
+    return *doc.EditState;
 }
 
 TDocPos& CaretOf(TDoc& doc)

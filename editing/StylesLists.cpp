@@ -181,7 +181,7 @@ void WithSelection(TDoc& doc, const TCompoundFragment& f, F&& body)
 bool IsListDocs(TDoc& doc, const TAutoList* list)
 {
     for (int i = 0; i < doc.Lists->Count(); ++i)
-        if (doc.Lists->Obj<TAutoList>(i) == list)
+        if (doc.Lists.At(i) == list)
             return true;
     return false;
 }
@@ -570,7 +570,7 @@ void ApplyStyleListChanges(TDoc& doc, const TCompoundFragment* fragment, const T
         return;
     std::unique_ptr<TFormatStyleListInfo> owned(request);
     for (int i = 0; i < doc.Lists->Count() && i < int(request->ListLevels.size()); ++i) {
-        TAutoList* list = doc.Lists->Obj<TAutoList>(i);
+        TAutoList* list = doc.Lists.At(i);
         const TAutoList* set = request->ListLevels[size_t(i)];
         if (set && !SameAutoListLevels(*list, *set, 0))
             ChangeListDefinition(doc, list, CloneAutoList(*set));
@@ -672,7 +672,7 @@ TAutoList* GetDefaultListDefinition(bool bullets)
     if (!gallery.Open(options))
         return nullptr;
     for (int i = 0; i < gallery.Lists->Count(); ++i) {
-        const TAutoList* l = gallery.Lists->Obj<TAutoList>(i);
+        const TAutoList* l = gallery.Lists.At(i);
         if (l->IsSimple())
             continue;
         bool match = true;
@@ -1041,7 +1041,7 @@ void EditStyleListFormat(TDoc& doc, int32_t styleIndex)
     if (chosen) {
         for (size_t i = 0; i < copies.size(); ++i)
             if (copies[i] == chosen)
-                target = doc.Lists->Obj<TAutoList>(int(i));
+                target = doc.Lists.At(int(i));
         if (!target) {
             target = NewAutoList();
             target->AssignToDoc(*chosen, doc);

@@ -80,7 +80,7 @@ TDocView& ViewOf(TDoc& doc)
         v->LabelFontsGeneration = LayoutFontsGeneration();
         doc.View = v;
     }
-    return *static_cast<TDocView*>(doc.View);
+    return *doc.View;
 }
 
 int32_t TwipsToPixelsY(TDoc& doc, int32_t twips)

@@ -690,7 +690,7 @@ void TDocxReader::ReadParProps(TParFormat& f, const TXML* pPr, bool applyListLev
                 const int32_t id = DocxIntAttrOr(numId, "w:val", INT32_MIN);
                 TAutoList* found = nullptr;
                 for (int k = Doc.Lists->Count() - 1; k >= 0 && !found; --k)
-                    if (Doc.Lists->Obj<TAutoList>(k)->ListId == id) found = Doc.Lists->Obj<TAutoList>(k);
+                    if (Doc.Lists.At(k)->ListId == id) found = Doc.Lists.At(k);
                 SetParAttr(f, ppList, found ? found->Handle : 0);
             } else if (InStyle) {
                 SetParAttrUndefined(f, ppList);

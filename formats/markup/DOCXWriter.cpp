@@ -697,7 +697,7 @@ void TDocxWriter::WriteNumbering()
     Current = part;
     std::vector<const TAutoList*> used;
     for (int i = Doc.Lists->Count() - 1; i >= 0; --i) {
-        const auto* list = Doc.Lists->Obj<TAutoList>(i);
+        const auto* list = Doc.Lists.At(i);
         if (S.UsedLists.count(list->Handle)) used.push_back(list);
     }
     int bulletId = 0;

@@ -277,7 +277,7 @@ void MarkUsedResources(TDocSaver& saver)
     saver.UsedListCount = 0;
     const bool allLists = DocFileState(doc).SaveAllLists;
     for (int i = 0; i < doc->Lists->Count(); ++i) {
-        TAutoList* list = doc->Lists->Obj<TAutoList>(i);
+        TAutoList* list = doc->Lists.At(i);
         auto it = saver.UsedLists.find(list->Handle);
         if (it == saver.UsedLists.end()) {
             if (!allLists) continue;

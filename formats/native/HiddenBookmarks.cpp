@@ -194,7 +194,7 @@ void ApplyPictureBullets(TDocLoader& loader)
         }
     }
     for (int i = 0; i < doc.Lists->Count(); ++i) {
-        TAutoList* list = doc.Lists->Obj<TAutoList>(i);
+        TAutoList* list = doc.Lists.At(i);
         for (int l = 0; l < list->UsedLevelCount(); ++l) {
             TListLevel& level = list->Levels[l];
             if (!level.PicturePending) continue;

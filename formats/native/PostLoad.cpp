@@ -152,9 +152,9 @@ void ResolveStyleReferences(TDocLoader& loader)
             const int32_t number = GetParAttr(st->ParFormat, ppList);
             int32_t handle = 0;
             for (int k = doc.Lists->Count() - 1; k >= 0 && number != 0; --k) {
-                const auto& numbers = doc.Lists->Obj<TAutoList>(k)->OverrideNumbers;
+                const auto& numbers = doc.Lists.At(k)->OverrideNumbers;
                 if (std::find(numbers.begin(), numbers.end(), number) != numbers.end()) {
-                    handle = doc.Lists->Obj<TAutoList>(k)->Handle;
+                    handle = doc.Lists.At(k)->Handle;
                     break;
                 }
             }
@@ -283,7 +283,7 @@ void RepairOldListNumbering(TDocLoader& loader)
 void ClearUnsetListIndents(TDoc& doc)
 {
     for (int i = 0; i < doc.Lists->Count(); ++i) {
-        TAutoList* l = doc.Lists->Obj<TAutoList>(i);
+        TAutoList* l = doc.Lists.At(i);
         for (int k = 0; k < l->UsedLevelCount(); ++k)
             for (int prop : {ppFirstIndent, ppLeftIndent})
                 if (IsParAttrUndefined(l->Levels[k].ParFormat, prop)) SetParAttr(l->Levels[k].ParFormat, prop, 0);

@@ -675,7 +675,7 @@ void ReadRtfListOverride(TRtfState& s)
     if (!found) return;
     if (!restarts)
         for (int i = 0; i < doc.Lists->Count(); ++i) {
-            TAutoList* l = doc.Lists->Obj<TAutoList>(i);
+            TAutoList* l = doc.Lists.At(i);
             if (l->ListId == s.OverrideListId) {
                 l->OverrideNumbers.push_back(s.OverrideNumber);
                 return;

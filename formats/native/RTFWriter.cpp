@@ -390,7 +390,7 @@ void TakeUsedFontsAndLists(TRtfWriteState& w)
         w.Fonts.push_back(std::move(e));
     }
     for (int i = 0; i < w.Doc->Lists->Count(); ++i) {
-        auto* list = w.Doc->Lists->Obj<TAutoList>(i);
+        auto* list = w.Doc->Lists.At(i);
         const auto it = w.S.UsedLists.find(list->Handle);
         if (it == w.S.UsedLists.end()) continue;
         w.UsedLists.push_back(list);

@@ -407,8 +407,8 @@ void ReadDocLists(TWwReader& r)
     // Which list each override names, the last list first.
     r.ListByLfo.assign(size_t(std::max(0, lfoMac)), nullptr);
     for (int i = 0; i < doc.Lists->Count(); ++i)
-        for (int32_t k : doc.Lists->Obj<TAutoList>(i)->OverrideNumbers)
-            if (k >= 0 && k < lfoMac) r.ListByLfo[size_t(k)] = doc.Lists->Obj<TAutoList>(i);
+        for (int32_t k : doc.Lists.At(i)->OverrideNumbers)
+            if (k >= 0 && k < lfoMac) r.ListByLfo[size_t(k)] = doc.Lists.At(i);
 }
 
 // ---- bin tables and FKPs ---------------------------------------------------------------

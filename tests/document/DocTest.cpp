@@ -335,9 +335,9 @@ TEST_F(DocTest, FreeingADocumentFreesWhatItOwns)
     doc->UndoHistory->Add(new TObject);
     delete doc->StyleList;
     doc->StyleList = new TStyleList(doc);
-    doc->View = new TObject;
+    doc->View = TObjectOf<TDocView>(new TObject);
     doc->LateFragments[0] = NewCompoundFragment();
-    doc->Reveal[0].Lists[2]->Add(NewCompoundFragment());
+    doc->Reveal[0].Fragments->Add(NewCompoundFragment());
     doc->ListOfLists->Add(NewList());
     TPar* p = AddPar(*doc, u"text");
     p->LabelPar = new TPar(doc);

@@ -282,7 +282,7 @@ TEST_F(DocxWriterParts, PictureBulletsLiveInTheNumberingPart)
     EXPECT_EQ(Part("word/media/image1.png"), png);
     ASSERT_TRUE(Back->Lists && Back->Lists->Count() > 0);
     bool bullet = false;
-    for (int i = 0; i < Back->Lists->Count(); ++i) bullet |= Back->Lists->Obj<TAutoList>(i)->Levels[0].PictureBullet != 0;
+    for (int i = 0; i < Back->Lists->Count(); ++i) bullet |= Back->Lists.At(i)->Levels[0].PictureBullet != 0;
     EXPECT_TRUE(bullet);
 }
 

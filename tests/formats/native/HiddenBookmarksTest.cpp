@@ -67,7 +67,7 @@ TEST_F(AfterReading, PictureBulletsComeFromTheirBookmarkWhichGoesWithItsContent)
     EXPECT_TRUE(BookmarkNames().empty());
     EXPECT_NE(DocText(Doc.Doc).find(u"|beforeafter"), std::u16string::npos) << zrv::platform::Utf16ToUtf8(DocText(Doc.Doc));
     ASSERT_GE(Doc->Lists->Count(), 1);
-    const TListLevel& level = Doc->Lists->Obj<TAutoList>(0)->Levels[0];
+    const TListLevel& level = Doc->Lists.At(0)->Levels[0];
     ASSERT_NE(level.PictureBullet, 0);
     EXPECT_EQ(level.PicturePending, 0);
     ASSERT_NE(ShapeOfHandle(level.PictureBullet), nullptr);

@@ -342,8 +342,8 @@ TEST_F(RtfStructure, ListOverridesShareOrSplitDefinitions)
         "{\\listoverride\\listid99\\ls4}}";
     ASSERT_TRUE(Open("{\\rtf1" + table + "\\pard\\ls1 a\\par\\pard\\ls2 b\\par\\pard\\ls3 c\\par\\pard\\ls4 d\\par}"));
     ASSERT_EQ(Doc->Lists->Count(), 2);
-    TAutoList* shared = Doc->Lists->Obj<TAutoList>(0);
-    TAutoList* restarted = Doc->Lists->Obj<TAutoList>(1);
+    TAutoList* shared = Doc->Lists.At(0);
+    TAutoList* restarted = Doc->Lists.At(1);
     EXPECT_EQ(shared->OverrideNumbers, (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(shared->Levels[0].LevelText, std::u16string(u"\0.", 2));
     EXPECT_EQ(shared->Levels[1].NumberStyle, nsLowerLetter);
