@@ -97,7 +97,9 @@ bool TApplication::SetIconFromSvg(const uint8_t* data, size_t size)
     if (!svg.isValid())
         return false;
     QIcon icon;
-    for (int side : {16, 24, 32, 48, 64, 256}) {
+    // Every top-level window sends these to the X server as it is made; the
+    // large sizes of a menu or switcher come from the desktop file's icon.
+    for (int side : {16, 24, 32, 48, 64}) {
         QPixmap pm(side, side);
         pm.fill(Qt::transparent);
         QPainter p(&pm);

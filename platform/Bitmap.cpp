@@ -4,6 +4,9 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <sys/mman.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
@@ -59,13 +62,35 @@ QImage::Format FormatOfDepth(int depth)
     }
 }
 
+}
+
+QImage NewPixelImage(int width, int height, QImage::Format format)
+{
+    constexpr size_t kHugePage = size_t(2) << 20;
+    if (format != QImage::Format_RGB32 || width <= 0 || height <= 0)
+        return QImage(width, height, format);
+    const size_t stride = size_t(width) * 4;
+    const size_t bytes = stride * size_t(height);
+    if (bytes < (size_t(1) << 20))
+        return QImage(width, height, format);
+    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* memory = std::aligned_alloc(kHugePage, rounded);
+    if (!memory)
+        return QImage(width, height, format);
+    ::madvise(memory, rounded, MADV_HUGEPAGE);
+    return QImage(static_cast<uchar*>(memory), width, height, qsizetype(stride), format,
+                  [](void* p) { std::free(p); }, memory);
+}
+
+namespace {
+
 GdiBitmap* NewBitmap(int w, int h, int depth)
 {
     if (w <= 0 || h <= 0 || w > 0x8000 || h > 0x8000)
         return nullptr;
     auto* b = new GdiBitmap;
     b->depth = depth;
-    b->image = QImage(w, h, FormatOfDepth(depth));
+    b->image = NewPixelImage(w, h, FormatOfDepth(depth));
     if (b->image.isNull()) {
         delete b;
         return nullptr;

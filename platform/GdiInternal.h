@@ -211,6 +211,11 @@ void DrawGlyphRun(QPainter* p, GdiFont* f, QPointF origin, const QVector<quint32
 
 // A 32-bit image of a packed DIB (header, colour table, pixels), null when
 // the header is damaged or unsupported. bitsSize bounds the pixel reads.
+// A new image for the pixels of a window or a bitmap (contents undefined).
+// From 1 MiB on a 32-bit image's memory lies in huge pages: the first touch
+// of fresh memory then costs one fault per 2 MiB instead of one per page,
+// and the start fills several screen-sized images.
+QImage NewPixelImage(int width, int height, QImage::Format format);
 QImage DibToImage(const BITMAPINFO* info, const void* bits, size_t bitsSize);
 // The same from a header and pixels held apart (as metafile records carry
 // them): core and info headers, colour tables of 3 or 4 bytes, sizes within

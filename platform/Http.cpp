@@ -1,13 +1,51 @@
 #include "platform/Http.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <cstring>
-#include <mutex>
 
 namespace zrv::platform {
 
 namespace {
+
+// libcurl and the TLS and name libraries it pulls in cost a third of the
+// program's dynamic loading at every start, and most runs never download:
+// the library is loaded at the first fetch.
+struct TCurlApi {
+    CURLcode (*GlobalInit)(long) = nullptr;
+    CURL* (*EasyInit)() = nullptr;
+    CURLcode (*Setopt)(CURL*, CURLoption, ...) = nullptr;
+    CURLcode (*Getinfo)(CURL*, CURLINFO, ...) = nullptr;
+    CURLcode (*Perform)(CURL*) = nullptr;
+    void (*Cleanup)(CURL*) = nullptr;
+};
+
+template <class F>
+bool Bind(void* lib, const char* name, F& slot)
+{
+    slot = reinterpret_cast<F>(dlsym(lib, name));
+    return slot != nullptr;
+}
+
+// Null when the library is missing: every fetch then cannot connect.
+const TCurlApi* Curl()
+{
+    static const TCurlApi* api = [] () -> const TCurlApi* {
+        void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!lib)
+            return nullptr;
+        static TCurlApi a;
+        if (!Bind(lib, "curl_global_init", a.GlobalInit) || !Bind(lib, "curl_easy_init", a.EasyInit) ||
+            !Bind(lib, "curl_easy_setopt", a.Setopt) || !Bind(lib, "curl_easy_getinfo", a.Getinfo) ||
+            !Bind(lib, "curl_easy_perform", a.Perform) || !Bind(lib, "curl_easy_cleanup", a.Cleanup))
+            return nullptr;
+        if (a.GlobalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            return nullptr;
+        return &a;
+    }();
+    return api;
+}
 
 struct TTransfer {
     const THttpLimits* Limits;
@@ -62,14 +100,14 @@ void Start(TTransfer& t)
 {
     if (t.Started) return;
     t.Started = true;
-    curl_easy_getinfo(t.Curl, CURLINFO_RESPONSE_CODE, &t.Status);
+    Curl()->Getinfo(t.Curl, CURLINFO_RESPONSE_CODE, &t.Status);
     THttpStart s;
     if (t.Status == 206 && t.RangeStart >= 0) {
         s.Offset = t.RangeStart;
         s.TotalLength = t.RangeTotal;
     } else {
         curl_off_t length = -1;
-        curl_easy_getinfo(t.Curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        Curl()->Getinfo(t.Curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         s.TotalLength = length >= 0 ? int64_t(length) : -1;
         s.Offset = 0;
     }
@@ -95,12 +133,6 @@ size_t OnBody(char* data, size_t size, size_t count, void* user)
     return n;
 }
 
-void InitOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 } // namespace
 
 THttpResult HttpFetch(const std::string& url, int64_t offset, const THttpLimits& limits,
@@ -110,35 +142,36 @@ THttpResult HttpFetch(const std::string& url, int64_t offset, const THttpLimits&
     const bool secure = url.size() > 8 && strncasecmp(url.c_str(), "https://", 8) == 0;
     if (!secure && !(url.size() > 7 && strncasecmp(url.c_str(), "http://", 7) == 0))
         return THttpResult::CannotConnect;
-    InitOnce();
-    CURL* curl = curl_easy_init();
+    const TCurlApi* api = Curl();
+    if (!api) return THttpResult::CannotConnect;
+    CURL* curl = api->EasyInit();
     if (!curl) return THttpResult::CannotConnect;
     TTransfer t{&limits, &onStart, &onData};
     t.Curl = curl;
     t.Requested = offset;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Scrivora Word Processor");
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(limits.ConnectSeconds));
-    if (limits.TotalSeconds > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(limits.TotalSeconds));
+    api->Setopt(curl, CURLOPT_URL, url.c_str());
+    api->Setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    api->Setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    api->Setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    api->Setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    api->Setopt(curl, CURLOPT_FAILONERROR, 1L);
+    api->Setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api->Setopt(curl, CURLOPT_USERAGENT, "Scrivora Word Processor");
+    api->Setopt(curl, CURLOPT_CONNECTTIMEOUT, long(limits.ConnectSeconds));
+    if (limits.TotalSeconds > 0) api->Setopt(curl, CURLOPT_TIMEOUT, long(limits.TotalSeconds));
     if (limits.StallSeconds > 0) {
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(limits.StallSeconds));
+        api->Setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        api->Setopt(curl, CURLOPT_LOW_SPEED_TIME, long(limits.StallSeconds));
     }
-    if (limits.MaxBytes > 0) curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits.MaxBytes));
-    if (offset > 0) curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, curl_off_t(offset));
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-    const CURLcode rc = curl_easy_perform(curl);
+    if (limits.MaxBytes > 0) api->Setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits.MaxBytes));
+    if (offset > 0) api->Setopt(curl, CURLOPT_RESUME_FROM_LARGE, curl_off_t(offset));
+    api->Setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
+    api->Setopt(curl, CURLOPT_HEADERDATA, &t);
+    api->Setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+    api->Setopt(curl, CURLOPT_WRITEDATA, &t);
+    const CURLcode rc = api->Perform(curl);
     if (rc == CURLE_OK) Start(t);
-    curl_easy_cleanup(curl);
+    api->Cleanup(curl);
 
     if (t.Stopped) return THttpResult::Stopped;
     if (t.TooLarge || rc == CURLE_FILESIZE_EXCEEDED) return THttpResult::TooLarge;

@@ -159,7 +159,8 @@ protected:
     {
         if (!hwnd)
             return;
-        EnsureBacking(hwnd);
+        // The backing image follows at the next paint or drawing: the sizes a
+        // window passes through while it is set up cost no image each.
         const int top = ClientTop(hwnd);
         if (hwnd->menuBar)
             hwnd->menuBar->setGeometry(0, 0, e->size().width(), top);
@@ -443,7 +444,7 @@ void EnsureBacking(HWND hwnd)
     if (hwnd->backing.size() == size)
         return;
     FlushPaintersOn(&hwnd->backing);
-    QImage next(size, QImage::Format_RGB32);
+    QImage next = NewPixelImage(size.width(), size.height(), QImage::Format_RGB32);
     next.fill(Qt::white);
     if (!hwnd->backing.isNull()) {
         QPainter p(&next);
@@ -492,7 +493,6 @@ HWND CreateWindowExW(const WindowCreateParams& params)
     // A child made hidden stays hidden when its parent shows.
     if (parentWidget && !(params.style & WS_VISIBLE))
         h->widget->hide();
-    EnsureBacking(h);
     if (params.style & WS_DISABLED)
         h->widget->setEnabled(false);
     if (SendMessageW(h, WM_CREATE, 0, params.createParam) == -1) {
@@ -812,7 +812,6 @@ BOOL ShowMenuBar(HWND hwnd, bool show)
             c->widget->move(p.x(), p.y() + inset - oldInset);
         }
     // The window keeps its size; its client area changes by the bar's room.
-    EnsureBacking(hwnd);
     const int h = std::max(0, w->height() - inset);
     hwnd->invalid = QRegion(0, 0, w->width(), h);
     hwnd->eraseNeeded = true;
