@@ -210,7 +210,9 @@ protected:
     // Starts zrv with a document and waits for its main window.
     bool Start(const std::string& file)
     {
-        Program = Spawn({ZRV_PROGRAM, file}, Env(), Home + "/zrv.log");
+        std::vector<std::string> env = Env();
+        env.insert(env.end(), ProgramOnlyEnv.begin(), ProgramOnlyEnv.end());
+        Program = Spawn({ZRV_PROGRAM, file}, env, Home + "/zrv.log");
         if (Program < 0)
             return false;
         for (int i = 0; i < 600; ++i) {
@@ -368,6 +370,8 @@ protected:
 
     std::string Home;
     std::vector<std::string> ExtraEnv;
+    // For zrv alone, not for the tools that drive it.
+    std::vector<std::string> ProgramOnlyEnv;
     pid_t Program = -1;
     std::string Window;
 };
@@ -757,6 +761,84 @@ TEST_F(ShellE2E, AHeaderIsEditedInPlaceAndSaved)
     EXPECT_NE(content.find("Headline\\par", typed), std::string::npos) << content;
     EXPECT_NE(content.find("Body text of the page."), std::string::npos) << content;
     EXPECT_EQ(CloseAndWait(), 0);
+}
+
+// Every safe copy written while this folder holds one of the test's files.
+std::string SafeCopyHolding(const std::string& folder, const std::string& text)
+{
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        if (e.path().extension() == ".sad") {
+            std::ifstream in(e.path(), std::ios::binary);
+            const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (content.find(text) != std::string::npos)
+                return e.path().string();
+        }
+    return {};
+}
+
+// Work typed into a document survives a kill: the timer writes its safe copy,
+// and the next start asks to restore it and shows it again. The program's
+// clock runs twenty times as fast under libfaketime, so the shortest safe-copy
+// interval (a minute, from the settings file) passes in seconds.
+TEST_F(ShellE2E, AKilledProgramsSafeCopyIsOfferedAtTheNextStart)
+{
+    const std::string fakeTime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+    if (::access(fakeTime.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "libfaketime is not installed";
+    TOwnHome own;
+    ASSERT_FALSE(own.Path.empty());
+    Home = own.Path;
+    std::filesystem::create_directories(Home + "/tmp");
+    std::filesystem::create_directories(Home + "/Documents/Scrivora");
+    std::ofstream(Home + "/Documents/Scrivora/Scrivora.ini") << "[General]\nRunCount=1\n\n[LoadSave]\nAutoSave=1\n";
+    ExtraEnv = {"TMPDIR=" + Home + "/tmp"};
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    // The sanitizers' run-time would refuse a library loaded before it.
+    ProgramOnlyEnv = {"LD_PRELOAD=" + fakeTime, "FAKETIME=+0 x20",
+                      "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":verify_asan_link_order=0"};
+    const std::string path = Write("draft.rtf", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Sans;}}"
+                                                "{\\colortbl;\\red255\\green0\\blue0;}\\f0\\fs48\\cf1\\pard\\par}");
+    ASSERT_TRUE(Start(path)) << "no main window";
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(Geometry(x, y, w, h));
+    Tool({"xdotool", "mousemove", std::to_string(x + w / 2), std::to_string(y + h / 2)});
+    Tool({"xdotool", "windowfocus", "--sync", Window});
+    Tool({"xdotool", "type", "--delay", "40", "Unsaved words"});
+    ASSERT_GE(CountPixels(x, y + 40, x + w - 30, y + h - 30, Red, 100), 100) << "the typed text is not shown";
+
+    const std::string safeCopies = PrivateRuntimeDir(Home) + "/zrv";
+    std::string copy;
+    for (int i = 0; i < 150 && copy.empty(); ++i) {
+        copy = SafeCopyHolding(safeCopies, "Unsaved words");
+        if (copy.empty())
+            std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_FALSE(copy.empty()) << "no safe copy was written";
+    ::kill(Program, SIGKILL);
+    ::waitpid(Program, nullptr, 0);
+    Program = -1;
+    ASSERT_EQ(SafeCopyHolding(safeCopies, "Unsaved words"), copy) << "the safe copy went with the program";
+    // The file itself was never saved.
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()).find("Unsaved"),
+              std::string::npos);
+
+    ProgramOnlyEnv.clear();
+    ASSERT_TRUE(Start(path)) << "no main window at the next start";
+    std::string box;
+    for (int i = 0; i < 200 && box.empty(); ++i) {
+        if (auto ids = Tool({"xdotool", "search", "--onlyvisible", "--name", "^Confirm$"}); ids && !ids->empty())
+            box = ids->substr(0, ids->find('\n'));
+        else
+            std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_FALSE(box.empty()) << "the next start offered no safe copy";
+    // Yes is the default button.
+    Tool({"xdotool", "windowfocus", "--sync", box});
+    Tool({"xdotool", "key", "Return"});
+    ASSERT_TRUE(Geometry(x, y, w, h));
+    EXPECT_GE(CountPixels(x, y + 40, x + w - 30, y + h - 30, Red, 100), 100) << "the restored text is not shown";
 }
 
 
