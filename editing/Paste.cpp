@@ -19,6 +19,7 @@
 #include "document/Lists.h"
 #include "document/Operations.h"
 #include "document/Par.h"
+#include "document/PasteTarget.h"
 #include "document/Pictures.h"
 #include "document/Sections.h"
 #include "document/Selection.h"
@@ -760,6 +761,7 @@ void Paste(TDoc& doc, const TPasteData& data)
     struct TNesting {
         ~TNesting() { --PasteNesting; }
     } nesting;
+    const TPasteTargetScope target(doc);
     if (!(data.Flags & pfKeepSelection) && SelectionHasNoteEndMark(doc)) {
         ShowInformation("This operation is not possible when the selection includes the last paragraph mark of a "
                         "footnote/endnote.");
@@ -1166,18 +1168,6 @@ TShape* LoadPictureShape(TDoc& doc, const std::u16string& fileName, uint8_t kind
     if (!(flags & 4) && shape->Props)
         shape->Props->SetValue(spLockAspectRatio, 1);
     return shape;
-}
-
-void GetTextAreaSize(TDoc& doc, int32_t& width, int32_t& height)
-{
-    width = height = 0;
-    const int32_t par = std::clamp(CaretOf(doc).Par, 0, std::max(doc.ParCount() - 1, 0));
-    const TSection* s = doc.ParCount() > 0 ? PageSetupSectionOf(doc, par) : nullptr;
-    if (!s)
-        return;
-    const TPageSetup& ps = s->PageSetup;
-    height = ps.Height - ps.TopMargin - ps.BottomMargin;
-    width = ps.TextWidth > 0 ? ps.TextWidth : ps.Width - ps.LeftMargin - ps.RightMargin;
 }
 
 // ---- copies of selections -----------------------------------------------------------------------

@@ -98,8 +98,6 @@ uint8_t PictureKindOfFileName(const std::u16string& fileName);
 // A picture file as a new inline picture shape of the document (flag 1 quiet,
 // 4 no aspect lock); nullptr (and the error box unless quiet) when it cannot be read.
 TShape* LoadPictureShape(TDoc& doc, const std::u16string& fileName, uint8_t kind, uint32_t flags);
-// Width and height in twips of the text area at the caret.
-void GetTextAreaSize(TDoc& doc, int32_t& width, int32_t& height);
 
 // A copy of the range as RTF in memory; false when the writer fails.
 bool SaveRangeAsRtf(TDoc& doc, const TDocRange& range, TMemory& out);

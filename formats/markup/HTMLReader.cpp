@@ -9,7 +9,10 @@
 #include "document/Doc.h"
 #include "document/DocProps.h"
 #include "document/Fields.h"
+#include "document/Fragment.h"
 #include "document/Par.h"
+#include "document/PasteTarget.h"
+#include "document/Selection.h"
 #include "document/Styles.h"
 #include "document/TableRows.h"
 #include "formats/markup/HTML.h"
@@ -814,6 +817,31 @@ THtmlReader::~THtmlReader()
 
 namespace {
 
+// Pasted web text takes the target's font and language where it names none,
+// and sizes its tables and pictures to the target's text area.
+void FitToPasteTarget(THtmlReader& r, TDoc& target)
+{
+    TCharFormat at = target.FormatAtCaret;
+    const TCompoundFragment* sel = target.Selections[selCurrent];
+    if (sel && sel->Count() > 0 && !IsDocRangeEmpty(sel->GetRange(0)) && target.ParCount() > 0) {
+        const TDocPos& start = sel->GetRange(0).Start;
+        GetCharFormatAt(target, start.Par, start.Offset, at);
+    }
+    for (int p : {int(cpFont), int(cpLanguage)})
+        if (at[p] != PropUndefined) r.BaseChar[p] = at[p];
+    if (target.StyleList && target.StyleList->Count() > 0) {
+        TCharFormat style;
+        ResolveStyleFormats(*target.StyleList->Style(0), &style, nullptr, 1);
+        if (style[cpSize] != PropUndefined && style[cpSize] > 0) r.BaseChar[cpSize] = style[cpSize];
+    }
+    int32_t width = 0, height = 0;
+    GetTextAreaSize(target, width, height);
+    if (width > 0 && height > 0) {
+        r.AreaWidth = width;
+        r.AreaHeight = height;
+    }
+}
+
 void SetUpReading(THtmlReader& r)
 {
     // Names of the built-in kinds, from the one text of the sorted list.
@@ -828,6 +856,7 @@ void SetUpReading(THtmlReader& r)
     }
     r.BaseChar = r.L.DefaultCharFormat;
     r.DefaultPar = r.L.DefaultParFormat;
+    if (PasteTargetDocument) FitToPasteTarget(r, *PasteTargetDocument);
     const uint8_t target = DocPropsOf(r.Doc).PasteTarget;
     r.AcceptTables = !(target & ptNoTables);
     r.AcceptBookmarks = !(target & ptHeaderFooter);

@@ -12,10 +12,13 @@
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
 #include "document/Lists.h"
+#include "document/PasteTarget.h"
 #include "document/Pictures.h"
 #include "document/Sections.h"
 #include "document/Shapes.h"
 #include "document/Styles.h"
+#include "document/TableRows.h"
+#include "document/Tables.h"
 #include "document/Undo.h"
 #include "formats/native/DocIO.h"
 #include "formats/native/FontRefs.h"
@@ -266,6 +269,31 @@ TEST_F(PasteTest, ACopiedPictureLargerThanThePageShrinksToTheTextArea)
             EXPECT_EQ(sx, 100);
         }
     }
+}
+
+TEST_F(PasteTest, AWebTableSpansTheTargetsTextAreaNotThePage)
+{
+    Build({u""});
+    EnsureDefaultSection(*doc);
+    SetCaret(0, 0);
+    int32_t w = 0, h = 0;
+    GetTextAreaSize(*doc, w, h);
+    ASSERT_GT(w, 0);
+    ASSERT_LT(w, 12240) << "the margins narrow the text area";
+    Fake.Items = {{Html(), CfHtml("<html><body><table><tr><td>a</td><td>b</td></tr></table></body></html>")}};
+    PasteNow();
+    int32_t cellPar = -1;
+    for (int32_t p = 0; p < doc->ParCount() && cellPar < 0; ++p)
+        if (ParInTable(*doc, p))
+            cellPar = p;
+    ASSERT_GE(cellPar, 0) << "the table arrived";
+    const TTableRow* row = GetRowData(*doc, cellPar);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->CellCount, 2);
+    EXPECT_EQ(row->Cells[1].RightEdge - row->Cells[0].RightEdge, row->Cells[0].RightEdge - 0) << "even columns";
+    EXPECT_LE(row->Cells[1].RightEdge, w);
+    EXPECT_GE(row->Cells[1].RightEdge, w - 2);
+    EXPECT_EQ(PasteTargetDocument, nullptr) << "named only while the paste runs";
 }
 
 TEST_F(PasteTest, InsertingADocumentBringsItsStylesAndLists)
