@@ -178,11 +178,13 @@ TEST(TempFileTest, NamesAreFreshAndCleanUpTakesOnlyOurs)
     EXPECT_TRUE(TempFileUsable(u"fresh.tmp"));
     EXPECT_FALSE(Exists(f + "fresh.tmp"));
 
+    const auto savedInstance = AnotherInstanceRunning;
     AnotherInstanceRunning = [] { return true; };
     CleanTempFolder();
     EXPECT_TRUE(Exists(f + "~Scr99.tmp"));
-    AnotherInstanceRunning = nullptr;
+    AnotherInstanceRunning = [] { return false; };
     CleanTempFolder();
+    AnotherInstanceRunning = savedInstance;
     EXPECT_FALSE(Exists(f + "~Scr99.tmp"));
     EXPECT_FALSE(Exists(Utf16ToUtf8(sub)));
     EXPECT_FALSE(Exists(f + "Scrivora Word Processor Setup.exe"));

@@ -144,6 +144,10 @@ protected:
         ASSERT_TRUE(sd->Save());
         FreeSysData();
         MsgHooks().ChangeUserFolder = Dialog;
+        // Not the real question: a zrv that another test process started
+        // would make the change wait for the next start.
+        savedInstance = AnotherInstanceRunning;
+        AnotherInstanceRunning = [] { return false; };
         g_asked = 0;
         g_mode = ftMove;
         g_overwrite = true;
@@ -152,7 +156,7 @@ protected:
     void TearDown() override
     {
         MsgHooks().ChangeUserFolder = nullptr;
-        AnotherInstanceRunning = nullptr;
+        AnotherInstanceRunning = savedInstance;
     }
     std::string Stored(uint8_t tag)
     {
@@ -165,6 +169,7 @@ protected:
         return stat(p.c_str(), &st) == 0;
     }
     std::string home, from, to;
+    bool (*savedInstance)() = nullptr;
 };
 
 TEST_F(UserFolderMoveTest, MoveTransfersAndEmptiesTheOldFolderAfterSaving)
