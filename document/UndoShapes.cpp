@@ -51,10 +51,11 @@ void TChangeShapeGraphicOperation::Exchange()
 {
     TDoc& doc = *Doc;
     std::swap(Shape->Picture, Picture);
-    if (Shape->Picture) {
+    // The picture that goes into the history gives back its memory; the shown one loads when drawn.
+    if (Picture)
+        Picture->SetUnloaded(true);
+    if (Shape->Picture)
         Shape->Picture->Shape = Shape;
-        Shape->Picture->SetUnloaded(true);
-    }
     // Re-registered, so that its picture memory is counted again.
     if (doc.Shapes && doc.Shapes->IndexOf(Shape) >= 0) {
         doc.Shapes->Remove(Shape);

@@ -157,12 +157,6 @@ void MoveAnchor(TDoc& doc, TShape& shape, const TDocPos& to)
     doc.SetFlag(dfFieldIndexStale, true);
 }
 
-int32_t AnchorParOf(TDoc& doc, const TShape& shape)
-{
-    TDocPos at;
-    return AnchorOf(doc, shape, at) ? at.Par : -1;
-}
-
 } // namespace
 
 void AddShape(TDoc& doc, TShape* shape)
@@ -269,7 +263,7 @@ void FormatShapes(TDoc& doc, const TList& shapes, uint8_t mode, const void* data
 {
     RecordShapeSelection(doc);
     if (mode == fsZOrder) {
-        const uint8_t direction = data ? *static_cast<const uint8_t*>(data) : zoForward;
+        const uint8_t direction = data ? *static_cast<const uint8_t*>(data) : uint8_t(zoForward);
         SortShapesByStacking(doc);
         std::vector<TShape*> order;
         for (int i = 0; i < doc.Shapes->Count(); ++i)

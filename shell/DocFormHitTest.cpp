@@ -562,10 +562,12 @@ bool TDocForm::HitTest(int32_t X, int32_t Y, TDocHitInfo& info, uint32_t areaSet
             info.InlineShape = GetShapeAtPos(doc, info.ObjectPos);
             const int32_t left = bx(oj), right = bx(oj + 1);
             const int32_t base = lineTop + BaselineOffset(*line, true);
-            int32_t w = 0, h = 0;
+            // As tall as the painter draws it: scaled and zoomed.
+            int32_t h = 0;
             if (TShape* s = ShapeOfHandle(info.InlineShape)) {
-                s->GetRenderSize(w, h);
-                h = TwipsToPixelsY(doc, h);
+                int32_t sx = 100, sy = 100;
+                s->GetScale(sx, sy);
+                h = TwipsToZoomedPixelsY(doc, s->Props->NaturalHeight, sy);
             }
             info.InlineRect = RECT{left, base - h, std::max(right, left + 1), base};
             TShape* s = ShapeOfHandle(info.InlineShape);

@@ -646,8 +646,12 @@ TEST_F(ObjectBandShapesTest, ReduceQualityConvertsPicturesWithMoreColoursAsOneSt
         }
         EXPECT_NE(s->Picture->ReadSource(), bytes);
         EXPECT_GE(doc->SelectionLists[slSelectedShapes]->IndexOf(intptr_t(s->Handle)), 0) << "stays selected";
+        EXPECT_FALSE(original->IsLoaded()) << "the picture the step keeps gives back its memory";
+        TDocGraphic* reducedPicture = s->Picture;
         const std::vector<uint8_t> reduced = s->Picture->ReadSource();
+        ASSERT_TRUE(reducedPicture->GetRasterGraphic());
         UndoStep(doc, true);
+        EXPECT_FALSE(reducedPicture->IsLoaded()) << "now kept by the step";
         EXPECT_EQ(s->Picture, original);
         EXPECT_EQ(s->Picture->ReadSource(), bytes);
         RedoStep(doc);

@@ -1404,6 +1404,35 @@ TEST_F(DocFormShapeHitTest, AnInlinePictureHandleScalesItWithinItsLimits)
     }
 }
 
+TEST_F(DocFormShapeHitTest, AnInlinePictureIsHitAtTheHeightItIsDrawn)
+{
+    InstallEditing();
+    for (const int scale : {100, 50}) {
+        SCOPED_TRACE(scale);
+        const std::string s = std::to_string(scale);
+        ASSERT_TRUE(Open(Write("scaled" + s + ".rtf",
+                               "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs24 \\pard A "
+                               "{\\pict\\pngblip\\picw2\\pich3\\picwgoal1440\\pichgoal2160\\picscalex" + s +
+                                   "\\picscaley" + s + " " + Png2x3 + "} B\\par }")));
+        Doc = GetActiveDoc();
+        Form = FormOf(Doc);
+        Settle();
+        ASSERT_EQ(Doc->Shapes->Count(), 1);
+        Shape = Doc->Shapes.At(0);
+        ASSERT_EQ(Shape->Props->ScaleY, scale);
+        TDocPos pos{0, 2, 0, 0};
+        LocatePosition(*Doc, pos, false);
+        TIntRect caret{};
+        ASSERT_TRUE(GetCaretPixelRect(*Doc, pos, caret));
+        const POINT inside = Form->DocToClient(POINT{caret.Left + 4, caret.Bottom - 4});
+        const TDocHitInfo over = Hit(inside.x, inside.y);
+        ASSERT_TRUE(over.OnInlineObject);
+        EXPECT_EQ(over.InlineRect.bottom - over.InlineRect.top,
+                  TwipsToZoomedPixelsY(*Doc, Shape->Props->NaturalHeight, scale));
+        EXPECT_GT(over.InlineRect.bottom - over.InlineRect.top, 40) << "not the natural pixels read as twips";
+    }
+}
+
 TEST_F(DocFormShapeHitTest, ShapeUnitsOfAShapeWithoutWidthAreRefused)
 {
     OpenShape(1440, 720, 4320, 2160, false);
