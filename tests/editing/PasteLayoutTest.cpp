@@ -1,9 +1,11 @@
-// Pasting into a laid-out document: the paragraph the content goes into is
-// laid out again, so the pagination that follows places everything.
+// Pasting or typing a break into a laid-out document: the paragraph the
+// content goes into is laid out again, so the pagination that follows places
+// everything and no old line of it is left to paint.
 #include <cstring>
 
 #include "document/Operations.h"
 #include "document/Undo.h"
+#include "editing/Editing.h"
 #include "editing/Paste.h"
 #include "formats/native/NativeFormats.h"
 #include "formats/native/RTFWriter.h"
@@ -84,6 +86,28 @@ TEST_F(PasteLayoutTest, ParagraphsPastedIntoALaidOutParagraphAreAllPlaced)
         EXPECT_EQ(doc->Pages->Count(), 1);
         ExpectAllLaidOut();
     }
+}
+
+TEST_F(PasteLayoutTest, AContinuousSectionBreakInALaidOutParagraphLaysOutBothParts)
+{
+    RegisterEditingOperations();
+    TPar* p = NewParagraph(doc);
+    p->Format = DefaultParFormat;
+    for (int i = 0; i < 8; ++i)
+        p->AppendText(u"Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor. ");
+    p->AppendCode(icSpecial, scParMark);
+    AddToMainStory(p);
+    Run();
+    ASSERT_GT(p->Lines->Count(), 2);
+    // Inside the last line, as the old lines there would still reach past the new end.
+    const TLine* last = p->Lines->Obj<TLine>(p->Lines->Count() - 1);
+    PlaceCaret(*doc, 0, last->First + last->Count / 2);
+    TMemory text;
+    AddSectionBreakText(text, 0);
+    PerformOperation(doc, TOpTypeText{.Text = &text});
+    ASSERT_EQ(doc->StoryLastParagraph(stMain), 1);
+    ASSERT_EQ(doc->Sections->Count(), 2);
+    ExpectAllLaidOut();
 }
 
 } // namespace
