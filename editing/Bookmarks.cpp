@@ -21,6 +21,8 @@
 #include "editing/OpsCommon.h"
 #include "foundation/CharClasses.h"
 #include "foundation/Lists.h"
+#include "layout/Caret.h"
+#include "layout/ViewState.h"
 #include "platform/CharType.h"
 
 using editops::At;
@@ -238,14 +240,19 @@ bool GoToBookmark(TDoc& doc, std::u16string_view name, bool select, TField* link
     if ((story == stFootnotes || story == stEndnotes) && EditingServices.SwitchSplitPaneForNote)
         EditingServices.SwitchSplitPaneForNote(doc);
     const TDocRange r = b->Range;
+    // The end is scrolled into view first, so that a long bookmark shows from its start.
     doc.PushFlagOn(dfKeepView);
+    MoveCaretTo(doc, r.End, 0);
     if (select)
         SelectionRanges(doc).SetSingleRange(r.Start.Par, r.Start.Offset, r.End.Par, r.End.Offset);
     else
         SelectionRanges(doc).SetSingleRange(r.Start.Par, r.Start.Offset, r.Start.Par, r.Start.Offset);
     doc.SelAnchor = select ? r.End : r.Start;
     doc.PopFlag();
-    CaretOf(doc) = r.Start;
+    if (HasDocWindow(doc))
+        ScrollToCaret(doc, smPlain);
+    RequestSpotlightUpdate(doc);
+    MoveCaretTo(doc, r.Start, 0);
     SelectionChanged(doc);
     if (link)
         RecordLinkVisit(doc, link);

@@ -72,7 +72,7 @@ void SelectCell(TDoc& doc, int32_t par)
     } else {
         SetSelection(doc, r.Start.Par, r.Start.Offset, 0, r.End.Offset, r.End.Par);
         doc.SelAnchor = r.Start;
-        CaretOf(doc) = r.Start;
+        MoveCaretTo(doc, r.Start, 0);
     }
     doc.PopFlag();
     if (HasDocWindow(doc))

@@ -8,6 +8,8 @@
 #include "document/Tables.h"
 #include "editing/Editing.h"
 #include "editing/Paragraphs.h"
+#include "layout/PaintDocView.h"
+#include "layout/ViewState.h"
 
 const char* const ColumnLimitMessage = "This operation would exceed the maximum number of columns in a table row.";
 
@@ -51,7 +53,12 @@ void RegisterTableOperations()
     RegisterOperation(opAddRowAfterLastCell, {[](TDoc* doc, TOperationCall& call) {
                                GoToNextCell(*doc, call.Params ? call.Args<TOpAddRowAfterLastCell>().Par : CaretOf(*doc).Par);
                            },
-                           nullptr, nullptr});
+                           nullptr,
+                           [](TDoc* doc, TOperationCall&) {
+                               // A move records nothing, so no post actions paint the cell it selected.
+                               if (!doc->Flag(dfRecorded) && HasDocWindow(*doc))
+                                   Repaint(*doc);
+                           }});
     RegisterOperation(opSetTableProperties, {[](TDoc* doc, TOperationCall& call) {
                                if (TFormatRowsRequest* request = call.Args<TSetTablePropertiesArgs>().Request)
                                    FormatRows(*doc, *request);

@@ -40,7 +40,7 @@ constexpr int32_t MessageColor = 0x0000C0;
 
 TStyleList* Styles(TDoc& doc) { return static_cast<TStyleList*>(doc.StyleList); }
 
-int32_t StyleIndexOf(TDoc& doc, const TPar& par)
+int32_t StyleIndexOf(const TPar& par)
 {
     const int32_t s = GetParAttr(par.Format, ppStyle);
     return s == int32_t(0x8000) || s < 0 ? 0 : s;
@@ -123,7 +123,7 @@ void ComputeLevels(TDoc& doc, TTocState& st)
 int LevelOf(TDoc& doc, TTocState& st, int32_t par)
 {
     const TPar& p = *doc.Par(par);
-    const int32_t s = StyleIndexOf(doc, p);
+    const int32_t s = StyleIndexOf(p);
     int d = s >= 0 && s < int32_t(st.Levels.size()) ? st.Levels[size_t(s)] : 0;
     if (d == 0 && !st.StylesGiven && st.O().UseOutlineLevels && !IsParAttrUndefined(p.Format, ppOutlineLevel)) {
         const int32_t l = GetParAttr(p.Format, ppOutlineLevel);
@@ -376,7 +376,7 @@ void ReadTocLayout(TDoc& doc, const TDocRange& range, TTocRequest& request)
         return;
     for (int32_t p = range.Start.Par; p <= range.End.Par && p < doc.ParCount(); ++p) {
         const TPar& par = *doc.Par(p);
-        const int32_t s = StyleIndexOf(doc, par);
+        const int32_t s = StyleIndexOf(par);
         const int id = s < list->Count() ? list->Style(s)->BuiltInId : -1;
         if (id < bsToc1 || id > bsToc1 + 8)
             continue;

@@ -103,6 +103,10 @@ void PrepareSelectionForTyping(TDoc& doc)
     TDocRange cell{};
     if (ParInTable(doc, first.Start.Par))
         GetCellRange(doc, first.Start.Par, cell);
+    // Text inside one cell, short of its cell mark, is typed over like any text.
+    if (ParInTable(doc, first.Start.Par) && first.End.Par <= cell.End.Par &&
+        CompareDocPos(first.End, TDocPos{cell.End.Par, std::max(doc.GetParLength(cell.End.Par) - 1, 0), 0, 0}) <= 0)
+        return;
     if (ParInTable(doc, first.Start.Par) && SameDocPos(first.Start, cell.Start) && SameDocPos(first.End, cell.End)) {
         TDocRange r = first;
         r.End.Offset = std::max(doc.GetParLength(r.End.Par) - 1, 0);

@@ -1,3 +1,5 @@
+#include "editing/Editing.h"
+#include "foundation/Memory.h"
 #include "tests/editing/TableFixture.h"
 
 namespace {
@@ -56,6 +58,39 @@ TEST_F(TableEditTest, TabSelectsTheNextCellOrPlacesTheCaretInAnEmptyOne)
     EXPECT_TRUE(IsCollapsedFragment(&SelectionRanges(*doc)));
     EXPECT_EQ(CaretOf(*doc).Par, 3);
     EXPECT_EQ(HistoryCount(doc), 0) << "moving leaves no step";
+}
+
+TEST_F(TableEditTest, TypingReplacesTextSelectedInsideOneCell)
+{
+    RegisterEditingOperations();
+    struct TCase {
+        const char* Name;
+        int32_t SelPar, SelFrom, SelToPar, SelTo; // -1: Tab from the first cell instead
+        TGrid Expected;
+    };
+    const TCase cases[] = {
+        {"the cell Tab selected", -1, 0, 0, 0, {{u"a", u"Z"}, {u"de", u"f"}}},
+        {"a letter inside a cell", 1, 0, 1, 1, {{u"a", u"Zc"}, {u"de", u"f"}}},
+        {"a whole cell with its mark", 3, 0, 3, 3, {{u"a", u"bc"}, {u"Z", u"f"}}},
+        {"over two cells: at the first range's end", 0, 0, 1, 1, {{u"a", u"bZc"}, {u"de", u"f"}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Fresh();
+        RegisterEditingOperations();
+        Table({{u"a", u"bc"}, {u"de", u"f"}});
+        Build({u"end"});
+        if (c.SelPar < 0) {
+            SetCaret(0, 0);
+            Tab(0);
+        } else {
+            Select(c.SelPar, c.SelFrom, c.SelToPar, c.SelTo);
+        }
+        TMemory text;
+        text.AddWideText(u"Z");
+        PerformOperation(doc, TOpTypeText{.Text = &text});
+        EXPECT_EQ(Grid(0), c.Expected);
+    }
 }
 
 TEST_F(TableEditTest, TabInTheLastCellAddsARowLikeTheCellLeftAndUndoRemovesIt)
