@@ -27,7 +27,7 @@ namespace {
 constexpr uint8_t urNoNoteSelectedOfKind[3] = {0, 77, 78};
 constexpr uint8_t urNoNoteSelected = 79, urFirstHeaderFooter = 29, urNoHeaderFooter = 89, urNoToc = 94,
                   urNoIndex = 95, urNoPageRefs = 54, urDropCapStart = 107, urNoLinkHistory = 28,
-                  urSeveralLinks = 30, urLinksShowTargets = 31, urSeveralNotes = 32;
+                  urSeveralLinks = 30, urLinksShowTargets = 31, urSeveralNotes = 32, urNoBookmarks = 60;
 
 bool Refuse(uint8_t reason)
 {
@@ -138,10 +138,22 @@ bool NotesSelectedRule(TDoc& doc, int kinds)
     return true;
 }
 
+bool NotSeveralNotes(TDoc& doc) { return SelectedNoteBodies(doc, 3).size() > 1 ? Refuse(urSeveralNotes) : true; }
+
+bool BookmarkRule(TDoc& doc, int32_t id)
+{
+    if (id == 4510 || id == 4511) {
+        if (!NotHeaderFooter(doc) || !NoObjects(doc))
+            return false;
+        return GetBookmarkNames(doc).empty() ? Refuse(urNoBookmarks) : true;
+    }
+    return NotRowEnds(doc) && NotHeaderFooter(doc) && NoObjects(doc) && NotSeveralNotes(doc);
+}
+
 bool HyperlinkRule(TDoc& doc, int32_t id)
 {
     switch (id) {
-    case 4540: return SelectedNoteBodies(doc, 3).size() > 1 ? Refuse(urSeveralNotes) : true;
+    case 4540: return NotSeveralNotes(doc);
     case 4546: return CanGoLinkBack(doc) ? true : Refuse(urNoLinkHistory);
     case 4547: return CanGoLinkForward(doc) ? true : Refuse(urNoLinkHistory);
     default: break;
@@ -171,6 +183,7 @@ bool ReferenceCommandEnabled(TDoc& doc, int32_t id, bool& handled)
     case 5057: return NotesSelectedRule(doc, 2);
     case 5058: return NotesSelectedRule(doc, 1);
     case 5059: return NotesSelectedRule(doc, 3);
+    case 4510: case 4511: case 4531: case 4537: return BookmarkRule(doc, id);
     case 4540: case 4541: case 4545: case 4546: case 4547: case 4550: case 4555: case 4560: case 4561: case 4565:
         return HyperlinkRule(doc, id);
     case 4601: case 4620: case 4630: case 4640: case 4645: case 4650: case 4655: return TocRule(doc, id);

@@ -1,17 +1,124 @@
 #include "commands/ReferenceCommands.h"
 
+#include <string>
+#include <vector>
+
+#include "commands/Command.h"
+
 #include "commands/DropCapCommands.h"
 #include "commands/NoteCommands.h"
 #include "document/Doc.h"
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
 #include "document/Fragment.h"
+#include "document/OperationArgs.h"
+#include "document/Operations.h"
 #include "document/Selection.h"
+#include "document/Undo.h"
 #include "editing/Bookmarks.h"
 #include "editing/Editing.h"
 #include "editing/Fields.h"
 #include "editing/Index.h"
 #include "editing/Toc.h"
+#include "foundation/MsgIntf.h"
+#include "foundation/ValEdit.h"
+#include "services/find_clip/Clipboard.h"
+
+namespace {
+
+constexpr uint8_t unDeleteText = 20;
+// Flags of operation 16: a forward delete.
+constexpr uint32_t delForward = 0x100;
+
+const char* const NoteEndMessage =
+    "The last paragraph mark of a footnote/endnote cannot be deleted.\rTo remove a whole footnote/endnote, you "
+    "must delete the corresponding footnote/endnote reference mark in the document main text. The note itself will "
+    "be removed automatically.";
+
+// Copies the fields' ranges; the selection is as it was afterwards.
+void CopyFieldList(TDoc& doc, const std::vector<TField*>& fields, bool hyperlinks)
+{
+    if (fields.empty())
+        return;
+    TCompoundFragment* saved = CloneCompoundFragment(SelectionOf(doc));
+    const TDocPos caret = doc.Caret, anchor = doc.SelAnchor;
+    SelectFieldList(doc, fields);
+    TClipboardManager* clipboard = GetClipboardManager();
+    TList links;
+    if (hyperlinks && clipboard) {
+        for (TField* f : fields)
+            links.Add(f);
+        clipboard->Hyperlinks = &links;
+    }
+    ExecuteCommand(3340);
+    if (clipboard)
+        clipboard->Hyperlinks = nullptr;
+    SelectionOf(doc).AssignRanges(*saved);
+    ReleaseCompoundFragment(saved);
+    doc.SelAnchor = anchor;
+    MoveCaretTo(doc, caret, 0);
+    SelectionChanged(doc);
+}
+
+// The fields go and their text with them, as one step named "delete text".
+void DeleteFieldList(TDoc& doc, const std::vector<TField*>& fields)
+{
+    if (fields.empty())
+        return;
+    SelectFieldList(doc, fields);
+    if (SelectionHasNoteEndMark(doc)) {
+        ShowInformation(NoteEndMessage);
+        return;
+    }
+    TCompoundFragment* text = CloneCompoundFragment(SelectionOf(doc));
+    doc.NameOverride = unDeleteText;
+    RemoveFields(doc, fields);
+    RunChainedOperation(&doc, unDeleteText, TOpDeleteFragments{.Fragment = text, .Flags = delForward});
+    ReleaseCompoundFragment(text);
+}
+
+void DeleteTablesOfContents(TDoc& doc, const std::vector<TField*>& tocs)
+{
+    if (tocs.empty())
+        return;
+    SelectFieldList(doc, tocs);
+    TCompoundFragment* text = CloneCompoundFragment(SelectionOf(doc));
+    const uint32_t before = GetLastOperationId(&doc);
+    for (TField* toc : tocs) {
+        const uint32_t last = GetLastOperationId(&doc);
+        doc.NameOverride = unDeleteText;
+        RemoveTableOfContents(doc, toc);
+        if (last != before && GetLastOperationId(&doc) != last)
+            ChainLastOperation(&doc);
+    }
+    RunChainedOperation(&doc, unDeleteText, TOpDeleteFragments{.Fragment = text, .Flags = delForward});
+    ReleaseCompoundFragment(text);
+}
+
+void OpenSelectedHyperlinks(TDoc& doc)
+{
+    const std::vector<TField*> links = SelectedHyperlinks(doc);
+    if (links.size() > 1 &&
+        AskOptionalMessage("Opening multiple hyperlinks at once may take a long time and cause your computer to "
+                           "respond slowly.\r\rDo you want to proceed?",
+                           mkConfirmation, 42) != mrYes)
+        return;
+    for (TField* link : links)
+        FollowHyperlink(doc, link);
+}
+
+void NewBookmark(TDoc& doc)
+{
+    TDocRange range = HasSelection(doc) ? SelectionOf(doc).GetRange(0) : TDocRange{doc.Caret, doc.Caret};
+    if (CompareDocPos(range.Start, range.End) > 0)
+        std::swap(range.Start, range.End);
+    std::u16string name = ProposeBookmarkName(doc, range);
+    EditStringMaxLength = 40;
+    if (EditStringDialog(name, u"New bookmark", [](const std::u16string& n) { return IsValidBookmarkName(n); }))
+        InsertBookmark(doc, name);
+}
+
+} // namespace
 
 bool ExecuteReferenceCommand(TDoc& doc, int32_t id)
 {
@@ -31,13 +138,18 @@ bool ExecuteReferenceCommand(TDoc& doc, int32_t id)
         }
         return true;
     }
-    case 4545: // open hyperlink
-        if (TField* link = FieldOfTypeAtSelection(doc, ftHyperlink))
-            FollowHyperlink(doc, link);
-        return true;
+    case 4510: GoToPreviousBookmark(doc); return true;
+    case 4511: GoToNextBookmark(doc); return true;
+    case 4531:
+    case 4537: NewBookmark(doc); return true;
+    case 4545: OpenSelectedHyperlinks(doc); return true;
     case 4546: LinkHistoryBack(doc); return true;
     case 4547: LinkHistoryForward(doc); return true;
+    case 4548: CloseLinkHistory(doc); return true;
+    case 4550: SelectFieldList(doc, SelectedHyperlinks(doc)); return true;
+    case 4555: CopyFieldList(doc, SelectedHyperlinks(doc), true); return true;
     case 4560: DeactivateHyperlinks(doc); return true;
+    case 4565: DeleteFieldList(doc, SelectedHyperlinks(doc)); return true;
     case 4561: ShowHyperlinkAddresses(doc); return true;
     case 4620: { // update the whole table at the caret
         if (!TocAtSelection(doc))
@@ -55,7 +167,13 @@ bool ExecuteReferenceCommand(TDoc& doc, int32_t id)
             UpdateFields(doc, nullptr, &r, refs, 45);
         }
         return true;
+    case 4640: SelectFieldList(doc, SelectedContentsFields(doc, 0)); return true;
+    case 4645: CopyFieldList(doc, SelectedContentsFields(doc, 0), false); return true;
     case 4650: RemoveTableOfContents(doc, TocAtSelection(doc)); return true;
+    case 4655: DeleteTablesOfContents(doc, SelectedContentsFields(doc, 0)); return true;
+    case 5332: SelectFieldList(doc, SelectedContentsFields(doc, 1)); return true;
+    case 5333: CopyFieldList(doc, SelectedContentsFields(doc, 1), false); return true;
+    case 5335: DeleteFieldList(doc, SelectedContentsFields(doc, 1)); return true;
     case 5331: // update the index at the caret with its own instruction
         if (TField* index = FieldOfTypeAtSelection(doc, ftIndex))
             BuildIndex(doc, std::u16string(index->Text));

@@ -54,6 +54,11 @@ void InsertHyperlink(TDoc& doc, const std::u16string& instruction, const std::u1
 void ShowHyperlinkAddresses(TDoc& doc);
 // The selection's hyperlinks, found afresh, in document order.
 std::vector<TField*> SelectedHyperlinks(TDoc& doc);
+// The selection's tables of contents (which 0) or indexes (1), found afresh.
+std::vector<TField*> SelectedContentsFields(TDoc& doc, int which);
+// The fields' ranges as one multiple selection in document order; the caret
+// goes to the first range unless it lies in one already.
+void SelectFieldList(TDoc& doc, const std::vector<TField*>& fields);
 // The link's text already is its address (with "#" and its bookmark).
 bool HyperlinkShowsItsTarget(TDoc& doc, TField& link);
 // Operation 42, last first.
@@ -74,6 +79,8 @@ bool CanGoLinkBack(TDoc& doc);
 bool CanGoLinkForward(TDoc& doc);
 void LinkHistoryBack(TDoc& doc);
 void LinkHistoryForward(TDoc& doc);
+// Empties the history of followed links.
+void CloseLinkHistory(TDoc& doc);
 // Where a link that does not name this document goes: the link opener until replaced.
 extern void (*OpenHyperlinkTarget)(std::u16string_view target);
 

@@ -80,16 +80,45 @@ bool TouchesLastNoteMark(TDoc& doc, const TDocRange& r)
 
 } // namespace
 
-std::vector<TField*> SelectedHyperlinks(TDoc& doc)
+namespace {
+
+std::vector<TField*> SelectedObjectsOf(TDoc& doc, TSelectionObjectList which)
 {
     doc.SetFlag(dfSelectionObjectsCollected, false);
     CollectSelectionObjects(doc, 255, &SelectionRanges(doc), CaretOf(doc));
-    const TList& links = SelectionObjects(doc, soHyperlinks);
+    const TList& found = SelectionObjects(doc, which);
     std::vector<TField*> out;
-    for (int i = 0; i < links.Count(); ++i)
-        out.push_back(links.Obj<TField>(i));
+    for (int i = 0; i < found.Count(); ++i)
+        out.push_back(found.Obj<TField>(i));
     doc.SetFlag(dfSelectionObjectsCollected, false);
     return out;
+}
+
+} // namespace
+
+std::vector<TField*> SelectedHyperlinks(TDoc& doc) { return SelectedObjectsOf(doc, soHyperlinks); }
+
+std::vector<TField*> SelectedContentsFields(TDoc& doc, int which)
+{
+    return SelectedObjectsOf(doc, which == 0 ? soTocs : soIndexes);
+}
+
+void SelectFieldList(TDoc& doc, const std::vector<TField*>& fields)
+{
+    if (fields.empty())
+        return;
+    TCompoundFragment& sel = SelectionRanges(doc);
+    sel.SetCount(0);
+    for (TField* f : fields)
+        sel.InsertRange(sel.Count(), GetFieldRange(doc, *f));
+    sel.Normalize();
+    if (!DocPosInFragmentInclusive(CaretOf(doc), sel)) {
+        const TDocRange first = sel.GetRange(0);
+        LeaveHeaderFooterForNavigation(doc, first.Start);
+        doc.SelAnchor = first.End;
+        MoveCaretTo(doc, first.Start, 0);
+    }
+    SelectionChanged(doc);
 }
 
 bool HyperlinkShowsItsTarget(TDoc& doc, TField& link)
@@ -193,13 +222,8 @@ int SelectBrokenHyperlinks(TDoc& doc)
                            mkConfirmation, 31) != mrYes)
         return int(broken.size());
     LeaveHeaderFooterForNavigation(doc, broken.front()->Range.Start);
-    TCompoundFragment& sel = SelectionRanges(doc);
-    sel.SetCount(0);
-    for (TField* f : broken)
-        sel.InsertRange(sel.Count(), f->Range);
-    sel.Normalize();
     CaretOf(doc) = broken.front()->Range.Start;
-    SelectionChanged(doc);
+    SelectFieldList(doc, broken);
     return int(broken.size());
 }
 
@@ -267,6 +291,13 @@ bool CanGoLinkForward(TDoc& doc)
         if (LinkAlive(doc, st.LinkHistory[i]))
             return true;
     return false;
+}
+
+void CloseLinkHistory(TDoc& doc)
+{
+    TEditState& st = EditStateOf(doc);
+    st.LinkHistory.clear();
+    st.LinkHistoryIndex = -1;
 }
 
 void LinkHistoryBack(TDoc& doc)

@@ -58,6 +58,8 @@ TEST_F(ReferenceAvailTest, RulesAndReasons)
         {"to footnotes, none", &plain, 0, 0, 3, 5058, "no footnote selected"},
         {"swap, none", &plain, 0, 0, 3, 5059, "no note selected"},
         {"footnote selected", &note, 0, 0, 5, 5058, nullptr},
+        {"next bookmark, none", &plain, 0, 0, 0, 4511, "there are no bookmarks in the document"},
+        {"new bookmark", &plain, 0, 0, 3, 4531, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
