@@ -36,6 +36,7 @@ void InstallCommands()
 {
     CreateCommandManager();
     RegisterBandExecutor(TCommandBand::File, ExecuteFileCommand);
+    RegisterBandExecutor(TCommandBand::Help, ExecuteHelpCommand);
     RegisterParamCommandBands();
     ProgramHooks().StartExitProgram = StartPendingExitProgram;
     CommandHooks().ClipboardSequence = [] { return uint32_t(GetClipboardSequenceNumber()); };

@@ -92,8 +92,9 @@ using TCommandRoutine = void (*)(int32_t id);
 void RegisterCommandRoutine(int32_t id, TCommandRoutine routine);
 bool RunCommandRoutine(int32_t id);
 
-// The band's executor (registered by InstallCommands).
+// The band's executor, and the help band's (registered by InstallCommands).
 void ExecuteFileCommand(int32_t id);
+void ExecuteHelpCommand(int32_t id);
 
 // Multi-document routines of the band.
 bool CloseDocumentList(const std::vector<TDoc*>* list);

@@ -220,6 +220,25 @@ uint32_t HotKeyFromText(std::string_view text)
     return second && !mods2 ? MakeHotKey(mods, uint8_t(vk), uint8_t(second)) : 0;
 }
 
+namespace {
+
+// The punctuation keys read as the table writes them ("=" for 0xBB),
+// whatever character the toolkit would give them; empty for a key without
+// a name.
+std::u16string StrokeText(uint8_t vk, TShiftState s)
+{
+    if (vk >= 0xBA && vk <= 0xDE) {
+        for (const auto& k : kKeyNames)
+            if (k.Vk == vk) {
+                const std::u16string mods = ShortCutToText(ShortCutOf('A', s));
+                return mods.substr(0, mods.size() - 1) + zrv::platform::Utf8ToUtf16(k.Name);
+            }
+    }
+    return ShortCutToText(ShortCutOf(vk, s));
+}
+
+} // namespace
+
 std::u16string HotKeyToText(uint32_t key)
 {
     if (!key)
@@ -231,10 +250,11 @@ std::u16string HotKeyToText(uint32_t key)
         s |= ssAlt;
     if (HotKeyModifiers(key) & hkCtrl)
         s |= ssCtrl;
-    std::u16string t = ShortCutToText(ShortCutOf(HotKeyVk(key), s));
-    if (HotKeySecond(key))
-        t += u", " + ShortCutToText(ShortCutOf(HotKeySecond(key), 0));
-    return t;
+    std::u16string t = StrokeText(HotKeyVk(key), s);
+    if (t.empty() || !HotKeySecond(key))
+        return t;
+    const std::u16string second = StrokeText(HotKeySecond(key), 0);
+    return second.empty() ? std::u16string() : t + u", " + second;
 }
 
 bool IsReservedHotKey(uint32_t key)
@@ -523,6 +543,9 @@ intptr_t THotKeyManager::SysKeyDown(int32_t vk, uint8_t modifiers)
 
 intptr_t THotKeyManager::SysKeyUp(int32_t vk)
 {
+    // No character message follows an Alt code here, so nothing is left to skip.
+    if (vk == VK_MENU)
+        AltKeypadKey = false;
     if (!AltTyping)
         return 0;
     if (vk != VK_MENU)
@@ -547,10 +570,19 @@ intptr_t THotKeyManager::SysChar(char16_t c, uint8_t modifiers)
     return HandleKey(modifiers, vk) ? 1 : 0;
 }
 
+std::u16string THotKeyManager::KeyText(int32_t command) const
+{
+    // A key without a name on this keyboard (Alt+0x3D) gives way to the next.
+    for (uint32_t key : GetKeysOfCommand(command))
+        if (std::u16string text = HotKeyToText(key); !text.empty())
+            return text;
+    return {};
+}
+
 std::u16string THotKeyManager::CaptionWithHotKey(int32_t command, const std::u16string& caption) const
 {
-    const std::vector<uint32_t> keys = GetKeysOfCommand(command);
-    return keys.empty() ? caption : caption + u"\t" + HotKeyToText(keys.front());
+    const std::u16string key = KeyText(command);
+    return key.empty() ? caption : caption + u"\t" + key;
 }
 
 void THotKeyManager::AddKeyToCommand(int32_t id, uint32_t key)
@@ -753,8 +785,7 @@ void InstallHotKeys()
     };
     CommandHooks().HotKeyText = [](int32_t id) {
         THotKeyManager* m = GetHotKeyManager();
-        const std::vector<uint32_t> keys = m ? m->GetKeysOfCommand(id) : std::vector<uint32_t>();
-        return keys.empty() ? std::u16string() : HotKeyToText(keys.front());
+        return m ? m->KeyText(id) : std::u16string();
     };
     ProgramHooks().LoadHotKeys = [] {
         THotKeyManager* m = GetHotKeyManager() ? GetHotKeyManager() : CreateHotKeyManager();

@@ -125,6 +125,8 @@ public:
     intptr_t SysKeyUp(int32_t vk);
     intptr_t SysChar(char16_t c, uint8_t modifiers);
 
+    // The text of the command's first key that has one; empty when none has.
+    std::u16string KeyText(int32_t command) const;
     std::u16string CaptionWithHotKey(int32_t command, const std::u16string& caption) const;
 
     void AddKeyToCommand(int32_t id, uint32_t key);

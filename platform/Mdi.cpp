@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QMdiSubWindow>
 #include <QMimeDatabase>
+#include <QStyle>
 
 #include <algorithm>
 #include <map>
@@ -239,10 +240,47 @@ std::vector<HWND> MdiChildrenTopFirst(HWND client)
     return out;
 }
 
+namespace {
+
+// The shown windows that are not minimised, the topmost first; a maximised
+// one is put back to normal so that it can take its place.
+std::vector<QMdiSubWindow*> ArrangedWindows(HWND client)
+{
+    std::vector<QMdiSubWindow*> out;
+    for (HWND c : MdiChildrenTopFirst(client)) {
+        auto* sub = static_cast<QMdiSubWindow*>(c->frame);
+        if (!sub || !sub->isVisible() || sub->isMinimized())
+            continue;
+        if (sub->isMaximized())
+            sub->showNormal();
+        out.push_back(sub);
+    }
+    return out;
+}
+
+} // namespace
+
 void MdiCascade(HWND client)
 {
-    if (TArea* a = AreaOf(client))
-        a->area->cascadeSubWindows();
+    TArea* a = AreaOf(client);
+    if (!a)
+        return;
+    // The toolkit's own cascade shrinks windows to their size hints: each
+    // window here steps down by a title bar and keeps the rest of the area.
+    std::vector<QMdiSubWindow*> shown = ArrangedWindows(client);
+    std::reverse(shown.begin(), shown.end());
+    if (shown.empty())
+        return;
+    const QRect area = a->area->viewport()->rect();
+    const int step = std::max(8, shown.front()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, shown.front()));
+    const int n = int(shown.size());
+    const int w = std::max(area.width() - step * (n - 1), area.width() / 2);
+    const int h = std::max(area.height() - step * (n - 1), area.height() / 2);
+    for (int i = 0; i < n; ++i) {
+        const int x = std::min(step * i, area.width() - w), y = std::min(step * i, area.height() - h);
+        shown[size_t(i)]->setGeometry(area.left() + std::max(0, x), area.top() + std::max(0, y), w, h);
+        shown[size_t(i)]->raise();
+    }
 }
 
 void MdiTile(HWND client, bool horizontal)
@@ -250,15 +288,7 @@ void MdiTile(HWND client, bool horizontal)
     TArea* a = AreaOf(client);
     if (!a)
         return;
-    std::vector<QMdiSubWindow*> tiled;
-    for (HWND c : MdiChildrenTopFirst(client)) {
-        auto* sub = static_cast<QMdiSubWindow*>(c->frame);
-        if (!sub || !sub->isVisible() || sub->isMinimized())
-            continue;
-        if (sub->isMaximized())
-            sub->showNormal();
-        tiled.push_back(sub);
-    }
+    const std::vector<QMdiSubWindow*> tiled = ArrangedWindows(client);
     if (tiled.empty())
         return;
     const QRect area = a->area->viewport()->rect();

@@ -237,7 +237,9 @@ std::u16string ShortCutToText(TShortCut sc)
         return s + u"F" + (vk - VK_F1 + 1 >= 10 ? std::u16string(1, char16_t(u'0' + (vk - VK_F1 + 1) / 10)) : std::u16string()) +
                char16_t(u'0' + (vk - VK_F1 + 1) % 10);
     int qt = zrv::platform::QtKeyFromVirtualKey(vk);
-    return s + QKeySequence(qt).toString().toStdU16String();
+    const std::u16string name = qt ? QKeySequence(qt).toString().toStdU16String() : std::u16string();
+    // A key without a name has no text at all, not its modifiers alone.
+    return name.empty() ? std::u16string() : s + name;
 }
 
 TShortCut ShortCutOf(WORD key, TShiftState shift)

@@ -194,6 +194,10 @@ TEST_F(HotKeysTest, KeysReadAsText)
     EXPECT_EQ(HotKeyFromText("Ctrl+Nothing"), 0u);
     EXPECT_EQ(M->CaptionWithHotKey(180, u"&Save"), u"&Save\tCtrl+S");
     EXPECT_EQ(M->CaptionWithHotKey(999999, u"Other"), u"Other");
+    // Calculate's first key (virtual key 0x3D) has no name here: the menu shows its second.
+    EXPECT_EQ(HotKeyToText(MakeHotKey(hkAlt, 0x3D)), u"");
+    EXPECT_EQ(M->CaptionWithHotKey(4120, u"Calc&ulate"), u"Calc&ulate\tAlt+=");
+    EXPECT_EQ(HotKeyToText(MakeHotKey(hkCtrl | hkShift, 0xBC)), u"Ctrl+Shift+,") << "punctuation as the table names it";
 }
 
 TEST_F(HotKeysTest, ACommandKnowsWhetherAHotKeyRunsIt)

@@ -362,6 +362,8 @@ TEST_F(DocFormKeysTest, AltWithKeypadDigitsTypesTheCode)
         SendKey(Form->Handle(), VK_MENU, false);
         Pump();
         EXPECT_EQ(Doc->Par(0)->CharAt(0), c.want);
+        Type(u",");
+        EXPECT_EQ(Doc->Par(0)->CharAt(1), u',') << "the key typed next is not swallowed";
     }
     EXPECT_TRUE(Executed.empty()) << "Alt+digit window commands stay unrun while digits are typed";
 }

@@ -124,6 +124,9 @@ TEST_F(WindowCommandsTest, TilingSharesTheAreaWithoutOverlap)
     Settle();
     const RECT first = FormOf(Doc(0))->BoundsRect(), second = FormOf(Doc(1))->BoundsRect();
     EXPECT_NE(first.left, second.left) << "cascaded windows are offset";
+    const RECT area = Main->MdiClientRect();
+    for (const RECT& r : {first, second})
+        EXPECT_GE(r.right - r.left, (area.right - area.left) / 2) << "each keeps most of the area";
 }
 
 } // namespace

@@ -1,0 +1,55 @@
+// The help band: help pages, the maker's web pages, the update check and
+// the About box.
+#include <string>
+
+#include "commands/Command.h"
+#include "commands/FileBandHooks.h"
+#include "commands/FileBandInternal.h"
+#include "foundation/BaseForms.h"
+#include "foundation/Constants.h"
+#include "foundation/Shell.h"
+#include "platform/Unicode.h"
+
+namespace {
+
+// The support page's place among the web addresses, after the six pages of 101120-101125.
+constexpr size_t SupportAddress = 6;
+
+void ShowHelp(int32_t id, int topic)
+{
+    if (BaseFormHooks().ShowHelpTopic)
+        BaseFormHooks().ShowHelpTopic(topic);
+    else
+        ReportNotAvailable(id);
+}
+
+void OpenWebAddress(int32_t id, size_t index)
+{
+    const std::string_view address = index < MakerWebAddresses.Count() ? MakerWebAddresses[index] : std::string_view();
+    // The addresses are settings; one that was never set has nowhere to go.
+    if (address.empty()) {
+        ReportNotAvailable(id);
+        return;
+    }
+    OpenLinkTarget(zrv::platform::Utf8ToUtf16(address));
+}
+
+} // namespace
+
+void ExecuteHelpCommand(int32_t id)
+{
+    if (id == 100000)
+        ShowHelp(id, 0);
+    else if (id == 100090)
+        OpenWebAddress(id, SupportAddress);
+    else if (id >= 100060 && id <= 101000)
+        ShowHelp(id, id);
+    else if (id >= 101120 && id <= 101125)
+        OpenWebAddress(id, size_t(id - 101120));
+    else if (id == 101210)
+        RunCommandRoutine(id);
+    else if (id == 101220) {
+        PlayCommandSound(9000);
+        RunCommandRoutine(id);
+    }
+}

@@ -1,0 +1,107 @@
+// The help band: help pages through the help manager, web pages from their
+// address settings, the About box after its sound.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "commands/Command.h"
+#include "commands/FileBandHooks.h"
+#include "foundation/BaseForms.h"
+#include "foundation/Constants.h"
+#include "foundation/MsgIntf.h"
+#include "foundation/Program.h"
+#include "platform/Launch.h"
+#include "tests/commands/CommandsTestEnv.h"
+
+namespace {
+
+using zrv::test::CommandFixture;
+
+struct TSeen {
+    std::vector<std::string> Boxes;
+    std::vector<int> Topics, Sounds;
+    std::vector<std::vector<std::string>> Launched;
+    std::vector<int32_t> Routines;
+};
+
+TSeen& Seen()
+{
+    static TSeen s;
+    return s;
+}
+
+class HelpBandTest : public CommandFixture {
+protected:
+    void SetUp() override
+    {
+        CommandFixture::SetUp();
+        Seen() = TSeen{};
+        savedMsg = MsgHooks();
+        savedBase = BaseFormHooks();
+        savedSound = ProgramHooks().PlaySound;
+        RegisterBandExecutor(TCommandBand::Help, ExecuteHelpCommand);
+        MsgHooks().MessageBox = [](const std::string& text, int, uint16_t) {
+            Seen().Boxes.push_back(text);
+            return 1;
+        };
+        ProgramHooks().PlaySound = [](int event) { Seen().Sounds.push_back(event); };
+        zrv::platform::SetLaunchHook([](const std::vector<std::string>& argv) {
+            Seen().Launched.push_back(argv);
+            return 0;
+        });
+    }
+    void TearDown() override
+    {
+        MsgHooks() = savedMsg;
+        BaseFormHooks() = savedBase;
+        ProgramHooks().PlaySound = savedSound;
+        zrv::platform::SetLaunchHook(nullptr);
+        MakerWebAddresses.Release();
+        CommandFixture::TearDown();
+    }
+    TMsgHooks savedMsg;
+    TBaseFormHooks savedBase;
+    decltype(ProgramHooks().PlaySound) savedSound;
+};
+
+TEST_F(HelpBandTest, HelpPagesGoToTheHelpManagerOrSayItIsMissing)
+{
+    ExecuteCommand(100070);
+    ASSERT_EQ(Seen().Boxes.size(), 1u);
+    EXPECT_NE(Seen().Boxes[0].find("is not available in this version"), std::string::npos);
+
+    BaseFormHooks().ShowHelpTopic = [](int topic) { Seen().Topics.push_back(topic); };
+    ExecuteCommand(100070);
+    ExecuteCommand(100000);
+    EXPECT_EQ(Seen().Topics, (std::vector<int>{100070, 0})) << "a topic, then the start page";
+    EXPECT_EQ(Seen().Boxes.size(), 1u);
+}
+
+TEST_F(HelpBandTest, WebPagesOpenTheirSetAddressInTheDesktopsHandler)
+{
+    ExecuteCommand(101121);
+    ASSERT_EQ(Seen().Boxes.size(), 1u) << "no address set";
+    EXPECT_TRUE(Seen().Launched.empty());
+
+    MakerWebAddresses.Replace(1, "https://example.org/news");
+    MakerWebAddresses.Replace(6, "https://example.org/support");
+    ExecuteCommand(101121);
+    ExecuteCommand(100090);
+    ASSERT_EQ(Seen().Launched.size(), 2u);
+    EXPECT_EQ(Seen().Launched[0].back(), "https://example.org/news");
+    EXPECT_EQ(Seen().Launched[1].back(), "https://example.org/support");
+}
+
+TEST_F(HelpBandTest, AboutPlaysItsSoundThenRunsTheAboutBox)
+{
+    RegisterCommandRoutine(101220, [](int32_t id) { Seen().Routines.push_back(id); });
+    ExecuteCommand(101220);
+    RegisterCommandRoutine(101220, nullptr);
+    EXPECT_EQ(Seen().Sounds, std::vector<int>{9000});
+    EXPECT_EQ(Seen().Routines, std::vector<int32_t>{101220});
+    ExecuteCommand(101210);
+    ASSERT_EQ(Seen().Boxes.size(), 1u) << "no update check yet";
+}
+
+} // namespace
