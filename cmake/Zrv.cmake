@@ -1,3 +1,77 @@
+# CI can build the lower libraries in batches of files (ZRV_UNITY):
+# the shared headers are then parsed once per batch instead of once per file.
+# Test programs stay one file per unit: they already share a precompiled header.
+# Developers keep it off, since a touched file recompiles its whole batch.
+option(ZRV_UNITY "Compile the lower libraries in batches of files (for CI)" OFF)
+set(ZRV_UNITY_BATCH 16 CACHE STRING "Files per batch when ZRV_UNITY is on")
+# The command and shell layers mix the form headers' enums with the
+# document's (bsNone, taCenter) in most files, so they stay one file per unit.
+set(ZRV_UNITY_LIBRARIES platform foundation document layout formats editing findclip appservices setup)
+# Files that keep their own translation unit: their file-local names clash
+# with another file's of the same library.
+set(ZRV_UNITY_ALONE
+  document/Borders.cpp
+  document/Formats.cpp
+  document/NumberWords.cpp
+  document/Operations.cpp
+  document/Par.cpp
+  document/SelectionQueries.cpp
+  document/Statistics.cpp
+  document/Styles.cpp
+  document/TableSelection.cpp
+  document/UndoText.cpp
+  document/WordNav.cpp
+  editing/CaseChange.cpp
+  editing/FontFallback.cpp
+  editing/PasteTables.cpp
+  editing/StyleImport.cpp
+  editing/StylesLists.cpp
+  editing/Toc.cpp
+  formats/markup/DOCXReaderBody.cpp
+  formats/markup/DOCXReaderTables.cpp
+  formats/markup/DOCXWriter.cpp
+  formats/markup/HTMLReaderFormat.cpp
+  formats/native/DocSave.cpp
+  formats/native/PostLoad.cpp
+  formats/native/RTFReaderFields.cpp
+  formats/native/RTFReaderFormat.cpp
+  formats/native/RTFReaderPictures.cpp
+  formats/native/RTFReaderStyles.cpp
+  formats/native/RTFReaderTables.cpp
+  formats/native/WinWordReaderSprms.cpp
+  formats/native/WinWordReaderText.cpp
+  foundation/CommonDialogs.cpp
+  foundation/MsgBox.cpp
+  foundation/Options.cpp
+  foundation/Program.cpp
+  foundation/Shell.cpp
+  foundation/UtilsText.cpp
+  foundation/ValEdit.cpp
+  layout/CollapsedHeadings.cpp
+  layout/PaintBox.cpp
+  layout/PaintCaret.cpp
+  layout/PaintDocView.cpp
+  layout/PaintLine.cpp
+  layout/PaintMarks.cpp
+  layout/ParLines.cpp
+  platform/Caret.cpp
+  platform/Clipboard.cpp
+  platform/Cursor.cpp
+  platform/Font.cpp
+  platform/Metafile.cpp
+  platform/Resources.cpp
+  platform/TempFolder.cpp
+  services/find_clip/Clipboard.cpp
+)
+function(zrv_unity target)
+  if(ZRV_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZRV_UNITY_BATCH})
+    foreach(_f ${ZRV_UNITY_ALONE})
+      set_source_files_properties(${CMAKE_SOURCE_DIR}/${_f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
+  endif()
+endfunction()
+
 # One static library per code folder. Sources are picked up from the folder
 # (non-recursive into tests), so adding a file needs no edit here.
 function(zrv_library name folder)
@@ -5,6 +79,9 @@ function(zrv_library name folder)
        ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.c)
   if(_src)
     add_library(zrv_${name} STATIC ${_src})
+    if(name IN_LIST ZRV_UNITY_LIBRARIES)
+      zrv_unity(zrv_${name})
+    endif()
     target_include_directories(zrv_${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
     foreach(dep ${ARGN})
       target_link_libraries(zrv_${name} PUBLIC zrv_${dep})

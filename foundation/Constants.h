@@ -89,10 +89,10 @@ struct TUnicodeBlockRec {
     constexpr char16_t First() const { return char16_t(Range & 0xFFFF); }
     constexpr char16_t Last() const { return char16_t(Range >> 16); }
 };
-constexpr size_t UnicodeBlockCount = 120;
+constexpr size_t UnicodeBlockRecCount = 120;
 // "Select foot&note:", "Select end&note:" precede the blocks.
 extern const TConstStrings UnicodeBlockCaptions;
-extern const std::array<TUnicodeBlockRec, UnicodeBlockCount> UnicodeBlockTable;
+extern const std::array<TUnicodeBlockRec, UnicodeBlockRecCount> UnicodeBlockTable;
 
 // 0..67 the names of the undoable operations, 68 + n the name of Word field
 // type n (empty where the program has none).

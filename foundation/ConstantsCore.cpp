@@ -529,7 +529,7 @@ constinit const TConstStrings SpecialCharacterNames(SpecialCharacterItems);
 constinit TWritableStrings MakerWebAddresses(MakerWebAddressItems);
 constinit const TConstStrings ColorSchemeNames(ColorSchemeItems);
 
-constinit const std::array<TUnicodeBlockRec, UnicodeBlockCount> UnicodeBlockTable = {{
+constinit const std::array<TUnicodeBlockRec, UnicodeBlockRecCount> UnicodeBlockTable = {{
     {0x007F0020, "Basic Latin"},
     {0x00FF0080, "Latin-1"},
     {0x017F0100, "Latin Extended-A"},
