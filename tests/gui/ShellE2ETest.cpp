@@ -233,6 +233,18 @@ protected:
         return false;
     }
 
+    // The first visible window whose name matches, once one shows; empty
+    // when none came.
+    std::string WaitForWindow(const std::string& name, int tries = 200)
+    {
+        for (int i = 0; i < tries; ++i) {
+            if (auto ids = Tool({"xdotool", "search", "--onlyvisible", "--name", name}); ids && !ids->empty())
+                return ids->substr(0, ids->find('\n'));
+            std::this_thread::sleep_for(50ms);
+        }
+        return {};
+    }
+
     // The main window's place on the screen.
     bool Geometry(int& x, int& y, int& w, int& h)
     {
@@ -477,12 +489,7 @@ TEST_F(ShellE2E, ClosingAModifiedDocumentAsksAndCancelKeepsItOpen)
     auto askClose = [&] {
         Tool({"xdotool", "windowfocus", "--sync", Window});
         Tool({"xdotool", "key", "--clearmodifiers", "alt+F4"});
-        for (int i = 0; i < 200; ++i) {
-            if (auto ids = Tool({"xdotool", "search", "--onlyvisible", "--name", "^Confirm$"}); ids && !ids->empty())
-                return ids->substr(0, ids->find('\n'));
-            std::this_thread::sleep_for(50ms);
-        }
-        return std::string();
+        return WaitForWindow("^Confirm$");
     };
     auto running = [&] {
         int status = 0;
@@ -559,13 +566,7 @@ TEST_F(ShellE2E, AltFOpensTheFileMenuAndSaveAsWritesANewFile)
     std::this_thread::sleep_for(300ms);
     // "Save &As..." by its access key.
     Tool({"xdotool", "key", "a"});
-    std::string dialog;
-    for (int i = 0; i < 100 && dialog.empty(); ++i) {
-        if (auto ids = Tool({"xdotool", "search", "--onlyvisible", "--name", "Save Document As"}); ids && !ids->empty())
-            dialog = ids->substr(0, ids->find('\n'));
-        else
-            std::this_thread::sleep_for(50ms);
-    }
+    const std::string dialog = WaitForWindow("Save Document As", 100);
     ASSERT_FALSE(dialog.empty()) << "no Save As dialog";
     Tool({"xdotool", "windowfocus", "--sync", dialog});
     // The proposed name is selected: typing replaces it.
@@ -826,13 +827,7 @@ TEST_F(ShellE2E, AKilledProgramsSafeCopyIsOfferedAtTheNextStart)
 
     ProgramOnlyEnv.clear();
     ASSERT_TRUE(Start(path)) << "no main window at the next start";
-    std::string box;
-    for (int i = 0; i < 200 && box.empty(); ++i) {
-        if (auto ids = Tool({"xdotool", "search", "--onlyvisible", "--name", "^Confirm$"}); ids && !ids->empty())
-            box = ids->substr(0, ids->find('\n'));
-        else
-            std::this_thread::sleep_for(50ms);
-    }
+    const std::string box = WaitForWindow("^Confirm$");
     ASSERT_FALSE(box.empty()) << "the next start offered no safe copy";
     // Yes is the default button.
     Tool({"xdotool", "windowfocus", "--sync", box});
