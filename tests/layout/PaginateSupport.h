@@ -5,6 +5,7 @@
 #include "tests/layout/LayoutTestSupport.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "document/FieldIndex.h"
@@ -15,6 +16,7 @@
 #include "layout/Box.h"
 #include "layout/Flow.h"
 #include "layout/Paginate.h"
+#include "tests/support/PaginationScope.h"
 
 namespace layouttest {
 
@@ -25,7 +27,7 @@ protected:
     void SetUp() override
     {
         LayoutFixture::SetUp();
-        InstallPaginationServices();
+        pagination.emplace();
         for (int i = doc->Paragraphs->Count() - 1; i >= 0; --i)
             delete doc->Paragraphs.At(i);
         doc->Paragraphs->Clear();
@@ -36,7 +38,10 @@ protected:
         ClearPages(*doc);
         FreeTableCaches(*doc);
         LayoutFixture::TearDown();
+        pagination.reset();
     }
+    // The pagination's slots stay filled past the test otherwise.
+    std::optional<zrv::test::TPaginationServicesScope> pagination;
     // A paragraph of n lines, each "x", cut by line breaks.
     TPar* Lines(int n, TParFormat fmt = DefaultParFormat)
     {
