@@ -505,7 +505,9 @@ void TDocxWriter::WriteStyles()
     TCharFormat defChar;
     SetCharFormatUndefined(defChar);
     defChar[cpFont] = DefaultCharFormat[cpFont];
-    defChar[cpSize] = 20;
+    // The model's unset size is the program's default: other readers must
+    // take that, not their own default, for text that names no size.
+    defChar[cpSize] = DefaultCharFormat[cpSize];
     defChar[cpLanguage] = DefaultCharFormat[cpLanguage];
     TParFormat defPar;
     SetParFormatUndefined(defPar);

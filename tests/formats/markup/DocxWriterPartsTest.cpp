@@ -313,6 +313,26 @@ TEST_F(DocxWriterParts, DocumentsWithoutStylesKeepTheirFormats)
     }
 }
 
+// Text that names no size keeps the program's default size in every reader:
+// the package's defaults carry it, not a smaller size of their own.
+TEST_F(DocxWriterParts, TextWithoutASizeKeepsTheDefaultSize)
+{
+    Save("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}{\\stylesheet{\\s0\\f0\\fs24 Normal;}}"
+         "\\pard\\plain\\s0\\f0\\fs24 Twelve\\par\\pard\\plain\\s0\\f0\\fs20 Ten\\par}");
+    const std::string styles = Part("word/styles.xml");
+    const size_t defaults = styles.find("<w:rPrDefault>");
+    ASSERT_NE(defaults, std::string::npos);
+    EXPECT_NE(styles.find("<w:sz w:val=\"" + std::to_string(DefaultCharFormat[cpSize]) + "\"/>", defaults),
+              std::string::npos);
+    ASSERT_EQ(DocxMainTexts(Back, true).size(), 2u);
+    const int32_t expected[] = {24, 20};
+    for (int p = 0; p < 2; ++p) {
+        TCharFormat f;
+        GetCharFormatAt(*Back, p, 1, f);
+        EXPECT_EQ(f[cpSize] == PropUndefined ? DefaultCharFormat[cpSize] : f[cpSize], expected[p]) << p;
+    }
+}
+
 // A saved selection that ends at the end of its last paragraph gets an
 // empty paragraph after it.
 TEST_F(DocxWriterParts, SelectionEndsWithAnEmptyParagraph)
