@@ -153,6 +153,16 @@ bool IsListItem(TDoc& doc, int32_t par)
     return !IsParAttrUndefined(f, ppList) && GetParAttr(f, ppList) != 0;
 }
 
+// Paragraphs first..last, as they stand before or after a change: a list
+// item among them changes its own number and those of the items after it.
+bool AnyListItem(TDoc& doc, int32_t first, int32_t last)
+{
+    for (int32_t i = std::max(first, 0); i <= last && i < doc.ParCount(); ++i)
+        if (IsListItem(doc, i))
+            return true;
+    return false;
+}
+
 void RestartSpellCheck(TDoc& doc)
 {
     if (TextRecordServices.RestartSpellCheck)
@@ -476,6 +486,8 @@ void TInsDelOperation::InsertFirstTime()
     FDocPars = breaks;
     FAnchorPar = p;
     ParBreaks = breaks;
+    if (breaks > 0 && AnyListItem(doc, p, p + breaks))
+        doc.SetFlag(dfRenumberLists, true);
     Content.Clear();
     const bool moved = UpdateRegistries({}, entering);
     Finish(true, breaks == 0 && !moved);
@@ -509,7 +521,7 @@ void TInsDelOperation::DeleteFirstTime()
     TPar* Q = doc.Par(q);
     FormatAtByte(*P, ByteOfChar(*P, Start.Offset), LastDeletionFormats[0]);
     FormatAtByte(*Q, ByteOfChar(*Q, End.Offset), LastDeletionFormats[1]);
-    const bool listItem = IsListItem(doc, p) || IsListItem(doc, q);
+    const bool listItem = AnyListItem(doc, p, q);
 
     std::vector<int32_t> leaving;
     if (wholeTail) {
@@ -608,6 +620,7 @@ void TInsDelOperation::DeleteFirstTime()
 void TInsDelOperation::SwapHeld()
 {
     TDoc& doc = *Doc;
+    const bool listBefore = AnyListItem(doc, FAnchorPar, FAnchorPar + FDocPars);
     TPar* a = doc.Par(FAnchorPar);
     const uint8_t* d = a->Content.Data();
     const int32_t len = a->Content.Length();
@@ -661,7 +674,7 @@ void TInsDelOperation::SwapHeld()
         MarkFrom(doc, FAnchorPar);
         ResetLines(doc, *a);
     }
-    if (IsListItem(doc, FAnchorPar))
+    if (listBefore || AnyListItem(doc, FAnchorPar, FAnchorPar + FDocPars))
         doc.SetFlag(dfRenumberLists, true);
     const bool moved = UpdateRegistries(leaving, entering);
     Finish(State == 0, !multi && !moved);

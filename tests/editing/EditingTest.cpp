@@ -25,6 +25,7 @@
 #include "editing/EditPositions.h"
 #include "foundation/CharClasses.h"
 #include "foundation/Lists.h"
+#include "tests/editing/OpsFixture.h"
 #include "tests/support/DocFixture.h"
 
 namespace {
@@ -92,18 +93,7 @@ protected:
         CaretOf(*doc) = p;
         SelectionRanges(*doc).SetSingleRange(par, offset, par, offset);
     }
-    // Types as the document window does: one step per character, marked for grouping.
-    void Type(std::u16string_view s)
-    {
-        for (char16_t c : s) {
-            TMemory text;
-            text.AddWord(c);
-            uint32_t flags = 0;
-            const uint32_t before = GetLastOperationId(doc);
-            PerformOperation(doc, TOpTypeText{.Text = &text, .Flags = flags});
-            MarkTypingStep(doc, before, c);
-        }
-    }
+    void Type(std::u16string_view s) { TypeKeys(*doc, s); }
     // Backspace: the character before the caret, as a deleting step.
     void Backspace()
     {

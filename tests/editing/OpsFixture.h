@@ -27,6 +27,18 @@ inline void PlaceCaret(TDoc& doc, int32_t par, int32_t offset)
     SelectionRanges(doc).SetSingleRange(par, offset, par, offset);
 }
 
+// Types as the document window does: one step per character, marked for grouping.
+inline void TypeKeys(TDoc& doc, std::u16string_view s)
+{
+    for (char16_t c : s) {
+        TMemory text;
+        text.AddWord(c);
+        const uint32_t before = GetLastOperationId(&doc);
+        PerformOperation(&doc, TOpTypeText{.Text = &text, .Flags = 0});
+        MarkTypingStep(&doc, before, c);
+    }
+}
+
 class OpsFixture : public zrv::test::UndoDocFixture {
 protected:
     using TBytes = zrv::test::TBytes;

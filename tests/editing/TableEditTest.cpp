@@ -73,6 +73,7 @@ TEST_F(TableEditTest, TypingReplacesTextSelectedInsideOneCell)
         {"a letter inside a cell", 1, 0, 1, 1, {{u"a", u"Zc"}, {u"de", u"f"}}},
         {"a whole cell with its mark", 3, 0, 3, 3, {{u"a", u"bc"}, {u"Z", u"f"}}},
         {"over two cells: at the first range's end", 0, 0, 1, 1, {{u"a", u"bZc"}, {u"de", u"f"}}},
+        {"from a cell into the text after the table: at its end", 4, 0, 6, 1, {{u"a", u"bc"}, {u"de", u"f"}}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -90,6 +91,7 @@ TEST_F(TableEditTest, TypingReplacesTextSelectedInsideOneCell)
         text.AddWideText(u"Z");
         PerformOperation(doc, TOpTypeText{.Text = &text});
         EXPECT_EQ(Grid(0), c.Expected);
+        EXPECT_EQ(Text(6), c.SelPar == 4 ? u"eZnd" : u"end");
     }
 }
 
