@@ -3,11 +3,14 @@
 // list) at the drop caret that follows the mouse; selected text dragged
 // beyond the window goes on as a drag that other programs and the
 // program's other windows can take, and a move deletes it here afterwards.
+#include <algorithm>
 #include <memory>
 
 #include "commands/Command.h"
 #include "document/Doc.h"
+#include "document/Operations.h"
 #include "document/Selection.h"
+#include "document/Undo.h"
 #include "foundation/Options.h"
 #include "layout/Caret.h"
 #include "platform/DropTarget.h"
@@ -23,6 +26,32 @@
 #include "shell/StatusBar.h"
 
 namespace {
+
+// A drag out of one of the program's windows: its document, and the step a
+// drop into another document of the program left for the source's deletion
+// to be linked with.
+struct TProgramDrag {
+    TDoc* Source = nullptr;
+    TDoc* Target = nullptr;
+    TOperation* TargetStep = nullptr;
+};
+TProgramDrag g_drag;
+
+constexpr uint8_t onDragAndDrop = 21;
+
+bool IsOpen(TDoc* doc)
+{
+    TDocDispatcher* d = GetDocDispatcher();
+    return doc && d && std::find(d->OpenDocs.begin(), d->OpenDocs.end(), doc) != d->OpenDocs.end();
+}
+
+// The step the document made last, when it is still the one at its position.
+TOperation* StepAtPosition(TDoc* doc, int32_t before)
+{
+    if (!IsOpen(doc) || doc->HistoryPos <= before || doc->HistoryPos >= HistoryCount(doc))
+        return nullptr;
+    return HistoryStep(doc, doc->HistoryPos);
+}
 
 bool DragAndDropOn()
 {
@@ -126,17 +155,31 @@ public:
         doc.PushFlagOn(dfKeepView);
         SetCaretPos(doc, doc.Caret, cpfCancelSelection);
         doc.PopFlag();
+        const bool copy = (keys & (MK_CONTROL | MK_SHIFT)) == MK_CONTROL;
+        DWORD effect = copy ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
         if (paste) {
+            const bool fromProgram = g_drag.Source && g_drag.Source != &doc;
+            const int32_t before = doc.HistoryPos;
             ReadDragAsClipboard(&data);
             PasteFromClipboard(doc, 3360);
             ReadDragAsClipboard(nullptr);
+            TOperation* step = StepAtPosition(&doc, before);
+            if (fromProgram && step) {
+                g_drag.Target = &doc;
+                g_drag.TargetStep = step;
+            }
+            // Nothing taken: a move must not delete the source.
+            if (doc.HistoryPos == before && doc.RecordsUndo)
+                effect = DROPEFFECT_NONE;
         } else if (!data.Files.empty()) {
             if (TDocDispatcher* d = GetDocDispatcher())
-                d->DropFiles(data.Files, (keys & (MK_CONTROL | MK_SHIFT)) == MK_CONTROL ? 2 : 1);
+                d->DropFiles(data.Files, copy ? 2 : 1);
+            // Opened, not taken: the files stay where they are.
+            effect = DROPEFFECT_COPY;
         }
         if (ShellUnitHooks().PlaySoundEvent)
             ShellUnitHooks().PlaySoundEvent(10020);
-        return (keys & (MK_CONTROL | MK_SHIFT)) == MK_CONTROL ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
+        return effect;
     }
 
     TDocForm& Form;
@@ -171,6 +214,39 @@ void RevokeDocFormDropTarget(TDocForm& f)
         RevokeDragDrop(f.Handle());
 }
 
+namespace {
+
+// A move's second half: the source's text goes as one "Drag & Drop" step.
+// A drop into another document of the program links the two steps, so that
+// undoing either undoes both; when the source keeps its text, the drop is
+// taken back, so that no move stays half done.
+void DeleteMovedText(TDoc& doc, const TProgramDrag& drag)
+{
+    TOperation* target = drag.TargetStep;
+    if (target && (!IsOpen(drag.Target) || drag.Target->HistoryPos < 0 ||
+                   HistoryStep(drag.Target, drag.Target->HistoryPos) != target))
+        target = nullptr;
+    const int32_t before = doc.HistoryPos;
+    doc.NameOverride = onDragAndDrop;
+    PushCommandTargetDoc(&doc);
+    ShellUnitHooks().ExecuteCommand(3200);
+    PopCommandTargetDoc();
+    doc.NameOverride = NoNameOverride;
+    TOperation* source = StepAtPosition(&doc, before);
+    if (!target || !doc.RecordsUndo)
+        return;
+    if (!source) {
+        UndoStep(drag.Target, true);
+        return;
+    }
+    source->Link = target;
+    target->Link = source;
+    target->NameIndex = onDragAndDrop;
+    target->ActivateAfterUndo = target->ActivateAfterRedo = &doc;
+}
+
+} // namespace
+
 void DragOutOfWindow(TDocForm& f)
 {
     TDoc& doc = *f.Doc;
@@ -188,15 +264,15 @@ void DragOutOfWindow(TDocForm& f)
     }
     TMouseDrags& d = DragsOf(f);
     d.BackOverSource = false;
+    g_drag = TProgramDrag{&doc};
     const DWORD effect = DoDragDrop(f.Handle(), DROPEFFECT_MOVE | DROPEFFECT_COPY);
+    const TProgramDrag drag = g_drag;
+    g_drag = TProgramDrag();
     if (!f.CanUse())
         return;
     f.MouseFlags &= ~mfOleDragging;
-    if (effect == DROPEFFECT_MOVE && ShellUnitHooks().ExecuteCommand) {
-        PushCommandTargetDoc(&doc);
-        ShellUnitHooks().ExecuteCommand(3200);
-        PopCommandTargetDoc();
-    }
+    if (effect == DROPEFFECT_MOVE && ShellUnitHooks().ExecuteCommand)
+        DeleteMovedText(doc, drag);
     // Back over its own window the drag goes on there; anywhere else the
     // button is up and the drag is over.
     if (DragsOf(f).BackOverSource)

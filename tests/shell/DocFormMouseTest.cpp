@@ -831,6 +831,113 @@ TEST_F(DocFormMouseTest, TextDraggedOutOfTheWindowIsOfferedAndAMoveDeletesIt)
     zrv::platform::testing::SetDragLoop(nullptr);
     edit->Flags = flags;
 }
+
+// The desktop's drag loop, dropping into another window of the program.
+struct TOtherWindowDrop {
+    static inline HWND Window = nullptr;
+    static inline POINT At{};
+    static inline DWORD Keys = 0;
+    static DWORD Loop(const std::vector<std::pair<std::string, std::string>>& content, DWORD allowed)
+    {
+        std::string rtf;
+        for (const auto& [type, bytes] : content)
+            if (type == "text/rtf")
+                rtf = bytes;
+        TDragData data;
+        data.HasText = true;
+        data.Allowed = allowed;
+        return zrv::platform::testing::DragOverWindow(Window, {At}, data, Keys,
+                                                      zrv::platform::testing::TDragEnd::Drop, rtf);
+    }
+};
+
+TEST_F(DocFormMouseTest, TextMovedIntoAnotherWindowIsOneLinkedStepInEachDocument)
+{
+    InstallFindClip();
+    CreateClipboardManager();
+    TEditOptions* edit = LiveOptions().Edit;
+    ASSERT_NE(edit, nullptr);
+    const uint32_t flags = edit->Flags;
+    edit->Flags |= 0x1;
+    // Two windows side by side, so that activating one leaves the other's layout.
+    LiveOptions().NewDoc->Maximize = false;
+    Form->SetWindowState(wsNormal);
+    ASSERT_TRUE(Open(Write("other.rtf", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs24 "
+                                        "\\pard Target text.\\par }")));
+    TDoc* other = GetActiveDoc();
+    ASSERT_NE(other, Doc);
+    TDocForm* otherForm = FormOf(other);
+    Settle();
+    ActivateDocument(*Doc);
+    Settle();
+    zrv::platform::testing::SetDragLoop(TOtherWindowDrop::Loop);
+    TOtherWindowDrop::Window = otherForm->Handle();
+    {
+        TDocPos pos{0, 7, 0, 0}; // "Target |text."
+        LocatePosition(*other, pos, false);
+        TIntRect r{};
+        ASSERT_TRUE(GetCaretPixelRect(*other, pos, r));
+        TOtherWindowDrop::At = otherForm->DocToClient(POINT{r.Left, (r.Top + r.Bottom) / 2});
+    }
+    RECT client{};
+    GetClientRect(Form->Handle(), &client);
+    const std::u16string source = GetParTextWithLabel(*Doc, 1), target = GetParTextWithLabel(*other, 0);
+    auto dragOut = [&] {
+        SetSelection(*Doc, 1, 0, 0, 7, 1); // "Second "
+        const POINT from = At(1, 3);
+        SendMouse(Form->Handle(), MouseAction::Press, from.x, from.y, VK_LBUTTON);
+        SendMouse(Form->Handle(), MouseAction::Move, from.x + 10, from.y, 0);
+        SendMouse(Form->Handle(), MouseAction::Move, client.right + 40, from.y, 0);
+        SendMouse(Form->Handle(), MouseAction::Release, client.right + 40, from.y, VK_LBUTTON);
+        Settle();
+    };
+    const uint32_t sourceSteps = GetLastOperationId(Doc), targetSteps = GetLastOperationId(other);
+    dragOut();
+    EXPECT_EQ(U8(GetParTextWithLabel(*Doc, 1)).substr(0, 9), "paragraph");
+    EXPECT_EQ(U8(GetParTextWithLabel(*other, 0)).substr(0, 20), "Target Second text.");
+    ASSERT_EQ(CountOperationsSince(Doc, sourceSteps), 1);
+    ASSERT_EQ(CountOperationsSince(other, targetSteps), 1);
+    EXPECT_EQ(U8(UndoStepName(Doc)), "Drag & Drop");
+    EXPECT_EQ(U8(UndoStepName(other)), "Drag & Drop");
+    // Either document's undo takes both halves back, and redo brings both.
+    struct Side {
+        const char* name;
+        TDoc* undone;
+    };
+    for (const Side& side : {Side{"undo in the source", Doc}, Side{"undo in the target", other}}) {
+        SCOPED_TRACE(side.name);
+        UndoStep(side.undone, true);
+        Settle();
+        EXPECT_EQ(GetParTextWithLabel(*Doc, 1), source);
+        EXPECT_EQ(GetParTextWithLabel(*other, 0), target);
+        RedoStep(side.undone);
+        Settle();
+        EXPECT_EQ(U8(GetParTextWithLabel(*Doc, 1)).substr(0, 9), "paragraph");
+        EXPECT_EQ(U8(GetParTextWithLabel(*other, 0)).substr(0, 20), "Target Second text.");
+    }
+    UndoStep(Doc, true);
+    Settle();
+
+    // A source that cannot give its text up takes the drop back: no half move.
+    const auto saved = ShellUnitHooks().ExecuteCommand;
+    ShellUnitHooks().ExecuteCommand = [](int32_t) {};
+    dragOut();
+    ShellUnitHooks().ExecuteCommand = saved;
+    EXPECT_EQ(GetParTextWithLabel(*Doc, 1), source);
+    EXPECT_EQ(GetParTextWithLabel(*other, 0), target);
+
+    // A copy leaves the source alone and its drop stands by itself.
+    TOtherWindowDrop::Keys = MK_CONTROL;
+    const uint32_t copySteps = GetLastOperationId(Doc);
+    dragOut();
+    TOtherWindowDrop::Keys = 0;
+    EXPECT_EQ(GetParTextWithLabel(*Doc, 1), source);
+    EXPECT_EQ(CountOperationsSince(Doc, copySteps), 0);
+    EXPECT_EQ(U8(GetParTextWithLabel(*other, 0)).substr(0, 20), "Target Second text.");
+    EXPECT_EQ(HistoryStep(other, other->HistoryPos)->Link, nullptr);
+    zrv::platform::testing::SetDragLoop(nullptr);
+    edit->Flags = flags;
+}
 } // namespace
 
 namespace {
