@@ -9,6 +9,7 @@
 #include "foundation/Options.h"
 #include "foundation/Program.h"
 #include "foundation/ServiceBitmap.h"
+#include "layout/Caret.h"
 #include "layout/PaintDocView.h"
 #include "layout/Pages.h"
 #include "layout/ViewState.h"
@@ -424,8 +425,13 @@ void TDocForm::RecreateCaret()
 {
     if (!CanUse() || Doc->Flag(dfFormPaintLocked))
         return;
-    // The caret's shape and place belong to the view; the window shows it
-    // when it may.
+    // The caret's shape and place belong to the view, and are taken from it
+    // as it is now: after a zoom or a new layout the old ones are stale.
+    TDoc& doc = *Doc;
+    if (doc.View && doc.Caret.Par >= 0 && doc.Caret.Par < doc.ParCount()) {
+        UpdateCaretShape(doc);
+        UpdateCaretPixelPos(doc);
+    }
     if (ShellUnitHooks().PlaceCaret)
         ShellUnitHooks().PlaceCaret(*Doc);
     UpdateCaretPending();

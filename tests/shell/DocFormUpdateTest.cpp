@@ -3,12 +3,15 @@
 // and work that would disturb typing waits for a pause.
 #include <gtest/gtest.h>
 
+#include "commands/Command.h"
+#include "commands/CommandParams.h"
 #include "editing/Fields.h"
 #include "foundation/EntryPoints.h"
 #include "layout/Caret.h"
 #include "layout/Pages.h"
 #include "layout/PaintDocView.h"
 #include "layout/Paginate.h"
+#include "layout/ViewState.h"
 #include "shell/DocFormSplit.h"
 #include "shell/DocFormUpdate.h"
 #include "tests/shell/ShellFixture.h"
@@ -123,6 +126,29 @@ TEST_F(DocFormUpdateTest, AnOpenedDocumentsViewIsLetGo)
                          Case{dfNoZoomRepaint, false}, Case{dfKeepView, false}}) {
         SCOPED_TRACE(int(c.Flag));
         EXPECT_EQ(Doc->Flag(c.Flag), c.On);
+    }
+}
+
+// A zoom takes the caret along: its size and place are those of the new zoom,
+// not the ones it had before.
+TEST_F(DocFormUpdateTest, TheCaretFollowsAZoom)
+{
+    FormOf(Doc)->SetFocus();
+    MoveCaretTo(*Doc, 0, 5, 0);
+    Settle();
+    TDocView& v = ViewOf(*Doc);
+    const int32_t height = v.CaretHeight;
+    for (const int16_t percent : {200, 50}) {
+        SCOPED_TRACE(percent);
+        TZoomParam zoom;
+        zoom.Percent = percent;
+        ASSERT_TRUE(ExecuteCommandWithParam(206100, &zoom));
+        Settle();
+        EXPECT_NEAR(v.CaretHeight, height * percent / 100, height * percent / 400 + 2);
+        const TIntPoint shown = v.CaretPixel;
+        UpdateCaretPixelPos(*Doc);
+        EXPECT_EQ(shown.X, v.CaretPixel.X);
+        EXPECT_EQ(shown.Y, v.CaretPixel.Y);
     }
 }
 
