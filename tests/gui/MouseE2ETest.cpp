@@ -109,6 +109,8 @@ TEST_F(MouseE2E, ADraggedWordMovesAndUndoTakesItBack)
     ASSERT_TRUE(StartLine(ThreeWords)) << "the text is not shown";
     // "Alpha" is the first third of the line; it goes behind "gamma".
     Click(Along(0.12), Mid(), 2);
+    // A press within the double-click time would make it a triple click.
+    std::this_thread::sleep_for(700ms);
     DragMouse(Along(0.12), Mid(), Right + 2, Mid());
     // Smart spacing may put a space before it.
     std::string content = Saved();
@@ -147,7 +149,7 @@ TEST_F(TwoProgramsE2E, TextDraggedOutOfOneProgramDropsIntoAnother)
     const int alpha = l + (r - l) / 8, mid = (t + b) / 2;
     Tool({"xdotool", "mousemove", std::to_string(alpha), std::to_string(mid)});
     Tool({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
-    std::this_thread::sleep_for(200ms);
+    std::this_thread::sleep_for(700ms);
     Tool({"xdotool", "mousemove", std::to_string(alpha), std::to_string(mid), "mousedown", "1"});
     const int x1 = tr + 4, y1 = (tt + tb) / 2;
     for (int i = 1; i <= 8; ++i) {
