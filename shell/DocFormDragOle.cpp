@@ -271,6 +271,7 @@ void DragOutOfWindow(TDocForm& f)
     if (!f.CanUse())
         return;
     f.MouseFlags &= ~mfOleDragging;
+    ClearStatusMessage();
     if (effect == DROPEFFECT_MOVE && ShellUnitHooks().ExecuteCommand)
         DeleteMovedText(doc, drag);
     // Back over its own window the drag goes on there; anywhere else the

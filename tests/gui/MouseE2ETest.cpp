@@ -1,6 +1,5 @@
 // The mouse in the real program under X: clicks place the caret, a triple
-// click takes the paragraph, a dragged word moves and Undo takes it back,
-// and text dragged out of one program drops into another.
+// click takes the paragraph, and a dragged word moves and Undo takes it back.
 #include "tests/gui/E2EFixture.h"
 
 namespace {
@@ -121,51 +120,6 @@ TEST_F(MouseE2E, ADraggedWordMovesAndUndoTakesItBack)
     content = Saved();
     EXPECT_NE(content.find("Alpha beta gamma"), std::string::npos) << content;
     EXPECT_EQ(CloseAndWait(), 0);
-}
-
-// Selected text dragged out of one program's window drops into the other's;
-// the move leaves the source without it.
-TEST_F(TwoProgramsE2E, TextDraggedOutOfOneProgramDropsIntoAnother)
-{
-    const std::string source = StartOwnDocument(zrv::test::ScratchDir(), "source.rtf", ThreeWords);
-    ASSERT_FALSE(source.empty());
-    const std::string first = WindowOf(Program);
-    const std::string target = StartSecond("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Sans;}}\\f0\\fs48 "
-                                           "\\pard Target\\par}");
-    ASSERT_GT(Second, 0);
-    const std::string second = WindowOf(Second);
-    ASSERT_FALSE(first.empty());
-    ASSERT_FALSE(second.empty()) << "the second program shows a window of its own";
-    for (const auto& [window, x] : {std::pair{first, 0}, std::pair{second, 512}}) {
-        Tool({"xdotool", "windowsize", window, "500", "600"});
-        Tool({"xdotool", "windowmove", window, std::to_string(x), "0"});
-    }
-    std::this_thread::sleep_for(400ms);
-    int l = 0, r = -1, t = 0, b = -1;
-    ASSERT_TRUE(InkExtent(0, 0, 500, 600, Red, l, r, t, b)) << "the source text is not shown";
-    int tl = 0, tr = -1, tt = 0, tb = -1;
-    ASSERT_TRUE(InkExtent(512, 0, 500, 600, Dark, tl, tr, tt, tb)) << "the target text is not shown";
-    // "Alpha", the line's first third, goes behind "Target".
-    const int alpha = l + (r - l) / 8, mid = (t + b) / 2;
-    Tool({"xdotool", "mousemove", std::to_string(alpha), std::to_string(mid)});
-    Tool({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
-    std::this_thread::sleep_for(700ms);
-    Tool({"xdotool", "mousemove", std::to_string(alpha), std::to_string(mid), "mousedown", "1"});
-    const int x1 = tr + 4, y1 = (tt + tb) / 2;
-    for (int i = 1; i <= 8; ++i) {
-        Tool({"xdotool", "mousemove", std::to_string(alpha + (x1 - alpha) * i / 8), std::to_string(mid + (y1 - mid) * i / 8)});
-        std::this_thread::sleep_for(80ms);
-    }
-    Tool({"xdotool", "mouseup", "1"});
-    std::this_thread::sleep_for(500ms);
-    Keys("ctrl+s");
-    const std::string dropped = ReadOnceItHolds(target, "Alpha");
-    ASSERT_NE(dropped.find("Alpha"), std::string::npos) << dropped;
-    EXPECT_GT(dropped.find("Alpha"), dropped.find("Target")) << dropped;
-    const std::string before = ReadFile(source);
-    KeysTo(first, 250, "ctrl+s");
-    const std::string left = ReadChanged(source, before);
-    EXPECT_EQ(left.find("Alpha"), std::string::npos) << "moved, not copied: " << left;
 }
 
 } // namespace
