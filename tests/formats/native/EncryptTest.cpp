@@ -166,7 +166,10 @@ TEST_F(Encrypted, TwoSavesDifferAndPlainSavesAreRefused)
 {
     std::string a = SaveSecret(u"pw", Path);
     std::string b = SaveSecret(u"pw", ScratchDir() + "/second.cod");
-    EXPECT_EQ(a.size(), b.size());
+    // The saves carry the time they were made, so their sizes may differ by
+    // a digit; their salts and contents must differ in any case.
+    ASSERT_GT(a.size(), 42u);
+    ASSERT_GT(b.size(), 42u);
     EXPECT_NE(a.substr(10, 32), b.substr(10, 32));
     EXPECT_NE(a.substr(42), b.substr(42));
 
