@@ -127,24 +127,30 @@ protected:
     {
         if (!HaveProgram("Xvfb") || !HaveProgram("xdotool") || !HaveProgram("xwd"))
             return;
-        for (int n = 90; n < 190; ++n) {
-            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            if (::access(lock.c_str(), F_OK) == 0 || ::access(socket.c_str(), F_OK) == 0)
-                continue;
-            const std::string display = ":" + std::to_string(n);
-            const pid_t pid = Spawn({"Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {});
-            if (pid < 0)
-                return;
-            for (int i = 0; i < 100 && ::access(socket.c_str(), F_OK) != 0; ++i)
-                std::this_thread::sleep_for(30ms);
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid)
-                continue; // lost the race for this number
-            Server = pid;
-            Display = display;
+        // The server picks a free display itself and names it on a pipe:
+        // two suites choosing a number at once would otherwise share one
+        // server, and the first to finish would take it from the other.
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        const pid_t pid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
+                                 "-nolisten", "tcp"},
+                                {});
+        ::close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (pid > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(fds[0]);
+        if (pid < 0)
+            return;
+        if (number.empty() || !std::isdigit(static_cast<unsigned char>(number[0]))) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
             return;
         }
+        Server = pid;
+        Display = ":" + number;
     }
 
     static void TearDownTestSuite()
@@ -208,10 +214,15 @@ protected:
         return path;
     }
 
+    // What the program wrote to its output and its error stream.
     std::string ReadLog() const
     {
-        std::ifstream in(Home + "/zrv.log", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        std::string log;
+        for (const char* name : {"/zrv.log", "/zrv.log.err"}) {
+            std::ifstream in(Home + name, std::ios::binary);
+            log.append(std::istreambuf_iterator<char>(in), {});
+        }
+        return log;
     }
 
     // Starts zrv with a document and waits for its main window.
