@@ -564,9 +564,13 @@ void TDocxWriter::WriteStyles()
                 if (IsToggle(k) && c[k] != PropUndefined && c[k] != 0 && base[k] != PropUndefined && base[k] != 0)
                     c[k] = PropUndefined;
         }
-        if (!IsParAttrUndefined(p, ppList) && GetParAttr(p, ppList) == 0 &&
-            !(hasBase && !IsParAttrUndefined(list->Style(st->BasedOn)->ParFormat, ppList)))
-            SetParAttrUndefined(p, ppList);
+        // A base that itself says "no list" names none: writing numId 0
+        // again would read as a list to some readers.
+        if (!IsParAttrUndefined(p, ppList) && GetParAttr(p, ppList) == 0) {
+            const TParFormat* base = hasBase ? &list->Style(st->BasedOn)->ParFormat : nullptr;
+            if (!base || IsParAttrUndefined(*base, ppList) || GetParAttr(*base, ppList) == 0)
+                SetParAttrUndefined(p, ppList);
+        }
         SetParAttrUndefined(p, ppStyle);
         TabBaseStyle = i;
         WriteRunProps(c, x);

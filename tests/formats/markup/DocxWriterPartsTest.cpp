@@ -15,6 +15,7 @@
 #include "document/FieldIndex.h"
 #include "document/Lists.h"
 #include "document/Selection.h"
+#include "document/Styles.h"
 #include "document/TableRows.h"
 #include "document/Tables.h"
 #include "formats/markup/Zip.h"
@@ -331,6 +332,29 @@ TEST_F(DocxWriterParts, TextWithoutASizeKeepsTheDefaultSize)
         GetCharFormatAt(*Back, p, 1, f);
         EXPECT_EQ(f[cpSize] == PropUndefined ? DefaultCharFormat[cpSize] : f[cpSize], expected[p]) << p;
     }
+}
+
+// An explicit "no list" in a style is written only where its base has a
+// list to cancel.
+TEST_F(DocxWriterParts, StylesSayNoListOnlyAgainstAListedBase)
+{
+    Save("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}"
+         "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}"
+         "\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}}"
+         "{\\stylesheet{\\s0 Normal;}{\\s1\\sbasedon0 Body;}{\\s2\\ls1\\sbasedon0 Listed;}{\\s3\\sbasedon2 Unlisted;}}"
+         "\\pard\\s1 Text\\par}",
+         [](TDoc& doc) {
+             for (const char16_t* name : {u"Normal", u"Body", u"Unlisted"}) {
+                 const int i = doc.StyleList->FindStyle(name);
+                 ASSERT_GE(i, 0);
+                 SetParAttr(doc.StyleList->Style(i)->ParFormat, ppList, 0);
+             }
+         });
+    const std::string styles = Part("word/styles.xml");
+    EXPECT_EQ(Count(styles, "<w:numId w:val=\"0\"/>"), 1) << styles;
+    const size_t unlisted = styles.find("w:styleId=\"Unlisted\"");
+    ASSERT_NE(unlisted, std::string::npos);
+    EXPECT_NE(styles.find("<w:numId w:val=\"0\"/>", unlisted), std::string::npos);
 }
 
 // A saved selection that ends at the end of its last paragraph gets an
