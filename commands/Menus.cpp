@@ -207,6 +207,16 @@ void UpdateItem(TMenuItem* item, bool mainMenu)
         caption = WithKey(caption, id);
         break;
     }
+    case 5075:
+    case 5076:
+        if (doc) {
+            const bool footnote = id == 5075;
+            const bool inNote = doc->StoryOfParagraph(doc->Caret.Par) == (footnote ? stFootnotes : stEndnotes);
+            static const char16_t* const Captions[2][2] = {{u"&Go To Endnote", u"&Go To Endnote Reference"},
+                                                           {u"&Go To Footnote", u"&Go To Footnote Reference"}};
+            caption = WithKey(Captions[footnote][inNote], id);
+        }
+        break;
     case 6400: caption = Checked(id) ? u"&Hide" : u"&Show"; break;
     case 646:
     case 150333: visible = LiveOptions().View->DocBar[1] == 0; break;

@@ -138,6 +138,13 @@ bool NotesSelectedRule(TDoc& doc, int kinds)
     return true;
 }
 
+// kind: bit 0 footnotes, bit 1 endnotes.
+bool OneNoteSelectedRule(TDoc& doc, int kind)
+{
+    const size_t n = SelectedNoteBodies(doc, kind).size();
+    return n == 1 ? true : Refuse(n == 0 ? urNoNoteSelectedOfKind[kind] : urSeveralNotes);
+}
+
 bool NotSeveralNotes(TDoc& doc) { return SelectedNoteBodies(doc, 3).size() > 1 ? Refuse(urSeveralNotes) : true; }
 
 bool BookmarkRule(TDoc& doc, int32_t id)
@@ -183,6 +190,8 @@ bool ReferenceCommandEnabled(TDoc& doc, int32_t id, bool& handled)
     case 5057: return NotesSelectedRule(doc, 2);
     case 5058: return NotesSelectedRule(doc, 1);
     case 5059: return NotesSelectedRule(doc, 3);
+    case 5075: return OneNoteSelectedRule(doc, 1);
+    case 5076: return OneNoteSelectedRule(doc, 2);
     case 4510: case 4511: case 4531: case 4537: return BookmarkRule(doc, id);
     case 4540: case 4541: case 4545: case 4546: case 4547: case 4550: case 4555: case 4560: case 4561: case 4565:
         return HyperlinkRule(doc, id);

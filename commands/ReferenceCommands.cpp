@@ -19,6 +19,7 @@
 #include "editing/Editing.h"
 #include "editing/Fields.h"
 #include "editing/Index.h"
+#include "editing/Notes.h"
 #include "editing/Toc.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/ValEdit.h"
@@ -138,6 +139,8 @@ bool ExecuteReferenceCommand(TDoc& doc, int32_t id)
         }
         return true;
     }
+    case 5075: SwitchNoteAndReference(doc, 1); return true;
+    case 5076: SwitchNoteAndReference(doc, 2); return true;
     case 4510: GoToPreviousBookmark(doc); return true;
     case 4511: GoToNextBookmark(doc); return true;
     case 4531:

@@ -24,6 +24,7 @@
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
 #include "layout/Caret.h"
+#include "layout/ViewState.h"
 
 namespace {
 
@@ -239,6 +240,50 @@ void InsertNoteCommand(TDoc& doc, int32_t story)
     o.EndnoteRefFormat = doc.NoteMarkFormat[1];
     o.Story = story;
     InsertNote(doc, o);
+}
+
+namespace {
+
+// After the note's own mark (a numbered one, or the reference's mark text)
+// and the space behind it.
+TDocPos NoteTextStart(TDoc& doc, TField& body)
+{
+    TDocPos at = GetFieldRange(doc, body).Start;
+    const TPar& p = *doc.Par(at.Par);
+    const std::u16string& markText = body.Partner->MarkText;
+    if (TField* mark = FindMarkerOfKindAt(doc, at, mkNoteMark)) {
+        at = GetFieldRange(doc, *mark).End;
+    } else if (p.CharAt(at.Offset) == char16_t(scNoteRef)) {
+        ++at.Offset;
+    } else if (!markText.empty()) {
+        int32_t i = 0;
+        while (i < int32_t(markText.size()) && p.CharAt(at.Offset + i) == markText[size_t(i)])
+            ++i;
+        if (i == int32_t(markText.size()))
+            at.Offset += i;
+    }
+    if (at.Offset < doc.GetParLength(at.Par) - 1 && doc.Par(at.Par)->CharAt(at.Offset) == u' ')
+        ++at.Offset;
+    return at;
+}
+
+} // namespace
+
+bool SwitchNoteAndReference(TDoc& doc, int kinds)
+{
+    const std::vector<TField*> bodies = SelectedNoteBodies(doc, kinds);
+    if (bodies.size() != 1 || !bodies.front()->Partner)
+        return false;
+    TField& body = *bodies.front();
+    if (EditingServices.SwitchSplitPaneForNote)
+        EditingServices.SwitchSplitPaneForNote(doc);
+    FieldIndexOf(doc);
+    const bool inNote = doc.StoryOfParagraph(CaretOf(doc).Par) == StoryOfNoteKind(body.NoteKind);
+    const TDocPos target = inNote ? GetFieldRange(doc, *body.Partner).Start : NoteTextStart(doc, body);
+    MoveCaretWithSelection(doc, target, 1, 0);
+    if (HasDocWindow(doc))
+        ScrollToCaret(doc, smPlain);
+    return true;
 }
 
 void RegisterNoteOperations()

@@ -30,5 +30,9 @@ std::vector<TField*> SelectedNoteBodies(TDoc& doc, int kinds);
 // Insert Footnote (story 1) and Insert Endnote (story 2): inside a note the
 // caret goes to its reference instead.
 void InsertNoteCommand(TDoc& doc, int32_t story);
+// The one selected note of the kinds (bits as above): from inside its note
+// story the caret goes to its reference, from elsewhere to its text, and the
+// view scrolls there. False, with nothing moved, unless exactly one is selected.
+bool SwitchNoteAndReference(TDoc& doc, int kinds);
 
 void RegisterNoteOperations();
