@@ -56,6 +56,9 @@ void InstallFormats();
     X(DocIOHooks, IsRemovableDrive) \
     X(DocIOHooks, ClearUndoPart) \
     X(DocIOHooks, DownloadFile) \
+    X(HtmlWriterHooks, LayOut) \
+    X(HtmlWriterHooks, TabWidth) \
+    X(HtmlWriterHooks, CharWidth) \
     X(RtfWriterHooks, Zoom) \
     X(RtfWriterHooks, ZoomMode) \
     X(RtfWriterHooks, DropCap) \

@@ -5,8 +5,16 @@
 // 0x00BBGGRR values of the document model.
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
+class TDoc;
 class TDocLoader;
+class TDocSaver;
+class TPar;
+struct TBorder;
+struct TCharFormat;
 
 struct THtmlEscape {
     char16_t Char;
@@ -39,3 +47,61 @@ bool FindCssColorName(std::string_view name, int32_t& color);
 // The reader of clipboard HTML, installed as the frame's HTML reader.
 bool ReadHtml(TDocLoader& loader);
 void RegisterHtmlReader();
+
+// ---- the HTML writer ----
+
+// What "Save as Web" hands the writer for one page (process-wide, set just
+// around the save). Picture names are relative to the page's folder, with
+// '/' separators; a picture's number is its index (the background picture
+// is number 0 when there is one).
+struct TWebPageInputs {
+    bool ClipboardMode = false;
+    int32_t BackgroundColor = INT32_MIN;  // none
+    std::u16string BackgroundPicture;     // a file, empty for none
+    std::u16string PicturesFolder;        // relative, ending with '/', or empty
+    std::vector<std::u16string> PictureNames;
+    std::unordered_map<int32_t, int32_t> PictureNumbers; // shape handle -> number
+    // The folder the page is written to (ending with '/'); empty: the folder
+    // of the file being written.
+    std::u16string PageFolder;
+    // The folder of the document's own file, against which relative link
+    // targets resolve (ending with '/'); empty: the page's folder.
+    std::u16string DocumentFolder;
+    std::u16string Title, Keywords, Author;
+    std::string MakerAddress = "https://zrv.example.org/";
+};
+extern TWebPageInputs WebPageInputs;
+
+// What the writer asks of layout; until installed, paragraphs count as not
+// laid out (space as formatted, one non-breaking space per tab).
+struct THtmlWriterHooks {
+    // start: the document laid out completely in the continuous view (list
+    // numbers current); !start: the previous view back.
+    void (*LayOut)(TDoc& doc, bool start) = nullptr;
+    // Width in twips of the tab at charIndex of a laid-out paragraph; 0 when unknown.
+    int32_t (*TabWidth)(TDoc& doc, TPar& par, int32_t index, int32_t charIndex) = nullptr;
+    // Advance in twips of a character in a format.
+    int32_t (*CharWidth)(const TCharFormat& format, char16_t ch) = nullptr;
+};
+extern THtmlWriterHooks HtmlWriterHooks;
+
+// 0 on success, 2 on failure.
+uint8_t WriteHtml(TDocSaver& saver);
+void RegisterHtmlWriter();
+
+// Text as UTF-8 markup: runs of spaces keep their width, "&", "<" and ">" escaped.
+std::string EscapeHtmlText(std::u16string_view text);
+// Quotation marks escaped, UTF-8.
+std::string EscapeHtmlAttribute(std::u16string_view text);
+// Points with a point as decimal separator ("10.5pt"); 0 is "0".
+std::string TwipsToPt(int32_t twips);
+class TShape;
+// A new picture name (pictures folder, "Img", six digits of the counter, in
+// clipboard mode after the tick count, and the extension); a name whose file
+// exists in pageFolder is skipped. counter advances.
+std::u16string MakeWebPictureName(int32_t& counter, std::u16string_view extension, const std::u16string& pageFolder);
+// ".jpg", ".svg" or ".png" by the picture's data.
+std::u16string WebPictureExtension(const TShape& shape);
+std::string BorderCss(const char* name, const TBorder& border);
+std::string BorderSetCss(const TBorder& left, const TBorder& right, const TBorder& top, const TBorder& bottom);
+std::string PaddingCss(int32_t top, int32_t right, int32_t bottom, int32_t left);

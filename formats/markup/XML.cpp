@@ -820,22 +820,7 @@ TXML* LoadXmlFile(const std::u16string& path, TList* trees, const TXmlParseModes
 
 namespace {
 
-inline void PutUtf8(std::string& out, uint32_t cp)
-{
-    if (cp < 0x800) {
-        out.push_back(char(0xC0 | (cp >> 6)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(char(0xE0 | (cp >> 12)));
-        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(char(0xF0 | (cp >> 18)));
-        out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
-    }
-}
+inline void PutUtf8(std::string& out, uint32_t cp) { zrv::platform::AppendUtf8(out, cp); }
 
 } // namespace
 

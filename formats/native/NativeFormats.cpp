@@ -75,6 +75,7 @@ void InstallNativeFormatHooks()
     RegisterRtfWriter();
     RegisterWriReader();
     RegisterHtmlReader();
+    RegisterHtmlWriter();
     RegisterDocReader();
     RegisterOdtReader();
     RegisterDocxReader();

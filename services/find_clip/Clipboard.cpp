@@ -18,6 +18,7 @@
 #include "document/UndoText.h"
 #include "editing/Editing.h"
 #include "editing/Paste.h"
+#include "formats/markup/SaveAsWeb.h"
 #include "formats/native/DocIO.h"
 #include "formats/native/PlainText.h"
 #include "document/Fields.h"
@@ -28,6 +29,7 @@
 #include "foundation/Options.h"
 #include "platform/Clipboard.h"
 #include "platform/TempFolder.h"
+#include "platform/Unicode.h"
 
 UINT TClipboardManager::CF_RTF = 0;
 UINT TClipboardManager::CF_FILEGROUPDESCRIPTOR = 0;
@@ -71,16 +73,17 @@ bool SaveRange(TDoc& doc, const TDocRange& range, int32_t format, TMemory& out)
     return doc.SaveToFile(o) == 0 && out.Length() > 0;
 }
 
+// The page goes into memory; its pictures into the clipboard work folder,
+// made anew for each copy, where the page's addresses point.
 bool SaveAsWeb(TDoc& doc, const TDocRange& range, TMemory& out)
 {
-    TDocSavingOptions o;
-    o.Destination = 1;
-    o.Format = dfmtRtf;
-    o.Flags = sfSaveCopy | sfSaveAsWeb;
-    o.Range = range;
-    o.Memory = &out;
-    o.FileName = std::u16string(u"clip.htm");
-    return doc.SaveToFile(o) == 0 && out.Length() > 0;
+    zrv::platform::RemoveTempEntry("ScrClip");
+    const std::string folder = ClipboardWorkFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec)
+        return false;
+    return WriteClipboardHtml(doc, range, zrv::platform::Utf8ToUtf16(folder), out);
 }
 
 // The two bytes of the program's descriptor for the document's selection.

@@ -14,6 +14,7 @@
 #include "document/Fields.h"
 #include "document/Sections.h"
 #include "document/Styles.h"
+#include "formats/markup/SaveAsWeb.h"
 #include "formats/native/DocIO.h"
 #include "formats/native/Encrypt.h"
 #include "formats/native/FontRefs.h"
@@ -84,7 +85,9 @@ int main(int argc, char** argv)
 
     const std::u16string in = zrv::platform::Utf8ToUtf16(argv[1]);
     const std::u16string out = zrv::platform::Utf8ToUtf16(argv[2]);
-    TDocFormat format = FormatOfExtension(out);
+    const std::string outName = argv[2];
+    const bool web = outName.size() > 4 && (outName.ends_with(".htm") || outName.ends_with(".html"));
+    TDocFormat format = web ? TDocFormat(dfmtText) : FormatOfExtension(out);
     if (format == TDocFormat(0x80000000) || !IsWritableFormat(format)) {
         std::fprintf(stderr, "Cannot write the format of \"%s\".\n", argv[2]);
         return 2;
@@ -104,6 +107,12 @@ int main(int argc, char** argv)
     int rc = 0;
     if (!doc->Open(open)) {
         rc = 1;
+    } else if (web) {
+        // A page with its pictures folder beside it.
+        if (SaveWebPage(*doc, out) != 0) {
+            std::fprintf(stderr, "Error saving document \"%s\".\n", argv[2]);
+            rc = 1;
+        }
     } else {
         doc->CloseFileHandle();
         doc->FileName = out;

@@ -1,0 +1,274 @@
+// The HTML writer: small documents read from RTF, written as pages, and the
+// fragments of markup each must hold; a few pages read back by the HTML reader.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "document/Doc.h"
+#include "document/Fields.h"
+#include "document/Par.h"
+#include "document/TableRows.h"
+#include "formats/markup/HTML.h"
+#include "formats/markup/SaveAsWeb.h"
+#include "formats/native/DocIO.h"
+#include "formats/native/FontRefs.h"
+#include "formats/native/NativeFormats.h"
+#include "foundation/CharClasses.h"
+#include "foundation/Memory.h"
+#include "platform/Unicode.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+class HtmlWriterEnv : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        InitCharClasses(1033);
+        DocumentModuleStart(1033);
+        UseRtfFontManager();
+        SetPresetFonts(FindRegFontHandle(u"Times New Roman", 0), FindRegFontHandle(u"Arial", 0));
+        StartNativeFormats();
+    }
+    void TearDown() override
+    {
+        StopNativeFormats();
+        DocumentModuleEnd();
+        DoneCharClasses();
+    }
+};
+[[maybe_unused]] ::testing::Environment* const Env = ::testing::AddGlobalTestEnvironment(new HtmlWriterEnv);
+
+struct Doc {
+    TDoc* D = NewDocWithoutForm();
+    explicit Doc(const std::string& data, TDocFormat format = dfmtRtf)
+    {
+        TDocOpeningOptions o;
+        InitOpeningOptions(o, data.data(), int32_t(data.size()));
+        o.Format = format;
+        EXPECT_TRUE(D->Open(o));
+    }
+    ~Doc()
+    {
+        ForgetDocFileState(D);
+        delete D;
+    }
+    Doc(const Doc&) = delete;
+    Doc& operator=(const Doc&) = delete;
+};
+
+std::string Folder()
+{
+    static const std::string folder = [] {
+        const std::string f = ::testing::TempDir() + "htmlwriter-" + std::to_string(getpid()) + "/";
+        std::filesystem::create_directories(f);
+        return f;
+    }();
+    return folder;
+}
+
+// The page of the whole main text; in clipboard mode as the clipboard writes it.
+std::string Page(TDoc* doc, bool clipboard = false)
+{
+    TMemory out;
+    if (clipboard) {
+        TDocRange r;
+        GetMainTextRange(doc, r);
+        EXPECT_TRUE(WriteClipboardHtml(*doc, r, zrv::platform::Utf8ToUtf16(Folder()), out));
+    } else {
+        const TWebPageInputs saved = WebPageInputs;
+        WebPageInputs.PageFolder = zrv::platform::Utf8ToUtf16(Folder());
+        TDocSavingOptions o;
+        o.Destination = 1;
+        o.Format = dfmtText;
+        o.Flags = sfSaveCopy | sfSaveAsWeb;
+        o.Memory = &out;
+        GetMainTextRange(doc, o.Range);
+        EXPECT_EQ(doc->SaveToFile(o), 0);
+        WebPageInputs = saved;
+    }
+    return std::string(reinterpret_cast<const char*>(out.Data()), size_t(out.Length()));
+}
+
+std::string Rtf(const std::string& body, const std::string& tables = {})
+{
+    return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}{\\f1 Arial;}}"
+           "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green128\\blue0;}" +
+           tables + body + "}";
+}
+
+} // namespace
+
+TEST(HtmlWriterCss, NumbersTextAndAttributes)
+{
+    EXPECT_EQ(TwipsToPt(0), "0");
+    EXPECT_EQ(TwipsToPt(210), "10.5pt");
+    EXPECT_EQ(TwipsToPt(-13), "-0.65pt");
+    EXPECT_EQ(EscapeHtmlText(u"a   b"), "a\u00a0\u00a0 b");
+    EXPECT_EQ(EscapeHtmlText(u"<a & \"b\">"), "&lt;a &amp; \"b\"&gt;");
+    EXPECT_EQ(EscapeHtmlText(u"\u20ac\U0001F600"), "\u20ac\U0001F600");
+    EXPECT_EQ(EscapeHtmlAttribute(u"say \"hi\" & <go>"), "say &quot;hi&quot; & <go>");
+}
+
+TEST(HtmlWriterCss, BordersAndPadding)
+{
+    TBorder b{};
+    b.Width = 15;
+    b.Style = 1;
+    b.Color = ColorAuto;
+    TBorder d = b;
+    d.Style = 3;
+    d.Color = 0x0000FF;
+    TBorder none = b;
+    none.Style = bsNone;
+    TBorder inset = b;
+    inset.Style = 27;
+    EXPECT_EQ(BorderCss("border", b), "border:0.75pt solid black;");
+    EXPECT_EQ(BorderCss("border-top", d), "border-top:0.75pt double red;");
+    EXPECT_EQ(BorderCss("border", none), "border:none;");
+    EXPECT_EQ(BorderCss("border", inset), "border:0.75pt inset;");
+    EXPECT_EQ(BorderSetCss(b, b, b, b), "border:0.75pt solid black;");
+    EXPECT_EQ(BorderSetCss(b, d, b, none),
+              "border-left:0.75pt solid black;border-right:0.75pt double red;border-top:0.75pt solid black;border-bottom:none;");
+    EXPECT_EQ(PaddingCss(100, 100, 100, 100), "padding:5pt;");
+    EXPECT_EQ(PaddingCss(0, 108, 0, 108), "padding:0 5.4pt 0 5.4pt;");
+}
+
+TEST(HtmlWriter, SmallDocumentsGiveTheirMarkup)
+{
+    struct Case {
+        const char* Name;
+        std::string Rtf;
+        std::vector<std::string> Fragments;
+    };
+    const std::vector<Case> cases = {
+        {"all 11 pt Arial needs no span", Rtf("\\f1\\fs22 Hello world\\par"),
+         {"<style>p{margin-top:0;margin-bottom:0;font-family:Arial;font-size:11pt;color:black}</style>",
+          "<p>Hello world</p>\r\n"}},
+        {"runs of spaces", Rtf("\\f1\\fs22 a   b\\par    c\\par"),
+         {"<p>a\u00a0\u00a0 b</p>", "<p>&nbsp;&nbsp;&nbsp;c</p>"}},
+        {"empty paragraph", Rtf("\\f1\\fs22 a\\par\\par b\\par"), {"<p>&nbsp;</p>\r\n"}},
+        {"bold italic underlined in colour",
+         Rtf("\\f1\\fs22 plain plain plain {\\b\\i\\ul\\cf1 loud} plain\\par"),
+         {"<span style=\"color:red;\"><b><i><u>loud</u></i></b></span>"}},
+        {"superscript at 12 pt", Rtf("\\fs24 text text text {\\super 2}\\par"),
+         {"<sup><span style=\"font-size:9.6pt;\">2</span></sup>"}},
+        {"line spacing", Rtf("\\fs24 a\\par\\pard\\sl360\\slmult1 b\\par\\pard\\sl-280\\slmult0 c\\par\\pard\\sl280\\slmult0 d\\par\\pard e\\par f\\par"),
+         {"<p style=\"line-height:1.5\">b</p>", "<p style=\"line-height:14pt\">c</p>", "<p style=\"line-height:1\">d</p>"}},
+        {"alignment and indents", Rtf("\\fs24 a\\par\\pard\\qc\\li720\\fi-360 b\\par\\pard c\\par"),
+         {"<p style=\"text-indent:-18pt;margin-left:36pt;text-align:center\">b</p>"}},
+        {"breaks and special characters", Rtf("\\fs24 a\\line b\\~c\\_d\\-e\\tab f\\par"),
+         {"a<br>b&nbsp;c\u2011d&shy;e&nbsp;f"}},
+        {"markup characters are escaped", Rtf("\\fs24 <b> & \\par"), {"<p>&lt;b&gt; &amp; </p>"}},
+        {"page frame", Rtf("\\fs24 x\\par"),
+         {"<!DOCTYPE html>\r\n<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n",
+          "</head>\r\n<body>\r\n<p>", "</body>\r\n</html>"}},
+        {"links", Rtf("\\fs24 {\\field{\\*\\fldinst HYPERLINK \"www.example.com\"}{\\fldrslt here}} and "
+                      "{\\field{\\*\\fldinst HYPERLINK \"http://a.example/?q=\\\\\"x\\\\\"\"}{\\fldrslt there}}\\par"),
+         {"<a href=\"http://www.example.com\"", ">here</a>", "href=\"http://a.example/?q=&quot;x&quot;\""}},
+        {"a script address is no link", Rtf("\\fs24 {\\field{\\*\\fldinst HYPERLINK \"javascript:alert(1)\"}{\\fldrslt bad}}\\par"),
+         {"<p>bad</p>"}},
+        {"bookmark", Rtf("\\fs24 {\\*\\bkmkstart here}x{\\*\\bkmkend here}\\par"), {"<a id=\"here\"></a>x"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Doc doc(c.Rtf);
+        const std::string page = Page(doc.D);
+        for (const std::string& f : c.Fragments) EXPECT_NE(page.find(f), std::string::npos) << f << "\n" << page;
+    }
+}
+
+TEST(HtmlWriter, ClipboardPageCarriesTheFragmentMarkers)
+{
+    Doc doc(Rtf("\\fs24 {\\b bold} text\\par"));
+    const std::string page = Page(doc.D, true);
+    EXPECT_EQ(page.find("<!DOCTYPE"), std::string::npos);
+    EXPECT_EQ(page.rfind("<html>\r\n", 0), 0u);
+    const size_t start = page.find("<body>\r\n<!--StartFragment-->\r\n\r\n<p>");
+    const size_t end = page.find("</p>\r\n\r\n<!--EndFragment-->\r\n</body>\r\n</html>");
+    EXPECT_NE(start, std::string::npos) << page;
+    EXPECT_NE(end, std::string::npos) << page;
+}
+
+TEST(HtmlWriter, TablesWithWidthsSpansAndMerges)
+{
+    const std::string cell = "\\pard\\intbl\\fs24 ";
+    {
+        SCOPED_TRACE("2 x 2, equal cells");
+        const std::string row = "\\trowd\\cellx4320\\cellx8640" + cell + "a\\cell " + cell + "b\\cell\\row ";
+        Doc doc(Rtf(row + row + "\\pard after\\par"));
+        const std::string page = Page(doc.D);
+        EXPECT_NE(page.find("<table style=\"border-spacing:0;border-collapse:collapse;width:432pt\">"), std::string::npos)
+            << page;
+        EXPECT_NE(page.find("width:216pt;"), std::string::npos);
+        size_t tds = 0;
+        for (size_t at = page.find("<td"); at != std::string::npos; at = page.find("<td", at + 1)) ++tds;
+        EXPECT_EQ(tds, 4u);
+        EXPECT_EQ(page.find("height:0;border:none"), std::string::npos);
+    }
+    {
+        SCOPED_TRACE("first row merged across: a final row carries the widths");
+        const std::string first = "\\trowd\\clmgf\\cellx4320\\clmrg\\cellx8640" + cell + "wide\\cell " + cell + "\\cell\\row ";
+        Doc doc(Rtf(first + "\\trowd\\cellx2000\\cellx8640" + cell + "c\\cell " + cell + "d\\cell\\row \\pard x\\par"));
+        const std::string page = Page(doc.D);
+        EXPECT_NE(page.find("<tr style=\"height:0;border:none\">"), std::string::npos) << page;
+    }
+    {
+        SCOPED_TRACE("a cell spanning three rows");
+        const std::string top = "\\trowd\\clvmgf\\cellx4320\\cellx8640" + cell + "tall\\cell " + cell + "1\\cell\\row ";
+        const std::string rest = "\\trowd\\clvmrg\\cellx4320\\cellx8640" + cell + "\\cell " + cell + "2\\cell\\row ";
+        Doc doc(Rtf(top + rest + rest + "\\pard x\\par"));
+        const std::string page = Page(doc.D);
+        EXPECT_NE(page.find("rowspan=\"3\""), std::string::npos) << page;
+        size_t tds = 0;
+        for (size_t at = page.find("<td"); at != std::string::npos; at = page.find("<td", at + 1)) ++tds;
+        EXPECT_EQ(tds, 4u) << page;
+    }
+}
+
+TEST(HtmlWriter, FootnotesFollowTheSeparatorRuleAndLinkBothWays)
+{
+    Doc doc(Rtf("\\fs24 Text{\\super\\chftn{\\footnote\\pard\\fs20{\\super\\chftn} The note.}} after.\\par"));
+    const std::string page = Page(doc.D);
+    const size_t rule = page.find("<p>&nbsp;</p>\r\n<hr align=\"left\" size=\"1\" width=\"33%\">\r\n");
+    ASSERT_NE(rule, std::string::npos) << page;
+    // The reference's anchor pair around its number, and the number in the note linking back.
+    const size_t ref = page.find("<a href=\"#_");
+    ASSERT_NE(ref, std::string::npos);
+    EXPECT_LT(ref, rule);
+    EXPECT_NE(page.find("1</span></sup></a>", ref), std::string::npos) << page;
+    EXPECT_NE(page.find("The note.", rule), std::string::npos);
+    EXPECT_NE(page.find("<a href=\"#_", rule), std::string::npos) << page;
+}
+
+TEST(HtmlWriter, PagesReadBackThroughTheHtmlReader)
+{
+    const std::string cell = "\\pard\\intbl\\fs24 ";
+    const std::string row = "\\trowd\\cellx3000\\cellx6000" + cell + "c1\\cell " + cell + "c2\\cell\\row ";
+    Doc doc(Rtf("\\fs24 plain {\\b bold} {\\i italic}\\par" + row + "\\pard end\\par"));
+    const std::string page = Page(doc.D, true);
+    const std::string clip = "Version:0.9\r\nStartHTML:0000000000\r\n" + page;
+    Doc back(clip, dfmtHtml);
+    std::string text;
+    bool boldSeen = false;
+    int cells = 0;
+    for (int i = 0; i < back.D->ParCount(); ++i) {
+        TCharFormat f = DefaultCharFormat;
+        for (const TContentItem& it : back.D->Par(i)->Items()) {
+            if (it.IsCode()) {
+                if (it.Code() < CharPropCount) f[it.Code()] = it.Arg();
+                if (it.Code() == icCellEnd) ++cells;
+                continue;
+            }
+            text.push_back(char(it.Unit()));
+            if (it.Unit() == u'b' && f[cpBold] == 1) boldSeen = true;
+        }
+        text += "/";
+    }
+    EXPECT_NE(text.find("plain bold italic"), std::string::npos) << text;
+    EXPECT_TRUE(boldSeen);
+    EXPECT_EQ(cells, 2) << text;
+    EXPECT_NE(text.find("end"), std::string::npos);
+}
