@@ -26,6 +26,7 @@
 #include "platform/SysMetrics.h"
 #include "platform/Timer.h"
 #include "platform/Unicode.h"
+#include "platform/WindowFocus.h"
 
 namespace zrv::platform {
 
@@ -949,6 +950,12 @@ HWND SetFocus(HWND hwnd)
             hwnd->widget->setFocus(Qt::OtherFocusReason);
     }
     return IsLive(old) ? old : nullptr;
+}
+
+void SetWindowTakesClickFocus(HWND hwnd, bool takes)
+{
+    if (IsLive(hwnd))
+        hwnd->widget->setFocusPolicy(takes ? Qt::ClickFocus : Qt::NoFocus);
 }
 
 HWND GetFocus() { return IsLive(focusHwnd) ? focusHwnd : nullptr; }

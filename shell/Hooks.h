@@ -26,6 +26,7 @@
     X(ShellUnitHooks(), AddRecentDocument) \
     X(ShellUnitHooks(), ShowContextMenu) \
     X(ShellUnitHooks(), ChooseOpenDocument) \
+    X(ShellUnitHooks(), RunQuickPersonalization) \
     X(ShellSoundHooks(), HasSound) \
     X(ShellSoundHooks(), Play) \
     X(ShellSoundHooks(), LastKey) \

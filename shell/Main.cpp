@@ -28,11 +28,13 @@
 #include "platform/SysMetrics.h"
 #include "platform/Timer.h"
 #include "platform/Unicode.h"
+#include "platform/WindowFocus.h"
 #include "shell/DocDisp.h"
 #include "shell/DocDispFileTypes.h"
 #include "shell/DocForm.h"
 #include "shell/DocFormUpdate.h"
 #include "shell/MainUI.h"
+#include "shell/ProgramServices.h"
 #include "shell/ShellHooks.h"
 
 using zrv::platform::Utf8ToUtf16;
@@ -160,6 +162,9 @@ void TMainForm::CreateWnd()
     AlignMdiClient();
     NoteMonitor();
     DragAcceptFiles(h, TRUE);
+    // A click on the frame or on a bar that takes no focus (the status bar,
+    // the menu bar) leaves the keyboard with the document.
+    SetWindowTakesClickFocus(h, false);
     WatchSessionEnd(h);
     // A portable copy ends when the drive it runs from goes.
     if (IsPortable())
@@ -285,6 +290,9 @@ void TMainForm::WndProc(TMessage& m)
         ProgramState().StartupFlag = false;
         if (ProgramHooks().AfterStartup)
             ProgramHooks().AfterStartup();
+        return;
+    case WM_OFFERPERSONALIZATION:
+        OfferQuickPersonalization();
         return;
     case WM_TIMER:
         if (TimersMayRun())

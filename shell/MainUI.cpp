@@ -22,6 +22,7 @@
 #include "platform/Timer.h"
 #include "platform/Unicode.h"
 #include "platform/Window.h"
+#include "commands/Command.h"
 #include "commands/FileBandHooks.h"
 #include "commands/Menus.h"
 #include "foundation/MenuRes.h"
@@ -68,6 +69,30 @@ std::vector<std::pair<std::u16string, bool>> BarState()
     return state;
 }
 
+// What the window list shows: the open documents in order with their
+// captions, and which of them is active.
+struct TWindowListState {
+    std::vector<std::pair<TDoc*, std::u16string>> Docs;
+    TDoc* Active = nullptr;
+    bool operator==(const TWindowListState&) const = default;
+};
+TWindowListState g_windowList;
+
+// Opening, closing, renaming, reordering and activating documents all
+// change the list; it is built again whenever what it shows has changed.
+void NoteWindowListState()
+{
+    TWindowListState now;
+    if (TDocDispatcher* d = GetDocDispatcher())
+        for (TDoc* doc : d->OpenDocs)
+            now.Docs.emplace_back(doc, MenuHooks().WindowCaption ? MenuHooks().WindowCaption(doc) : std::u16string());
+    now.Active = GetActiveDoc();
+    if (now == g_windowList)
+        return;
+    g_windowList = std::move(now);
+    CommandStateFlags |= csfWindowListChanged;
+}
+
 void RefreshMenus()
 {
     if (!g_mainMenu)
@@ -75,6 +100,7 @@ void RefreshMenus()
     UpdateMenu(g_mainMenu);
     UpdateFavoritesMenu();
     UpdateRecentFilesMenu();
+    NoteWindowListState();
     UpdateWindowListMenu();
     const std::vector<std::pair<std::u16string, bool>> state = BarState();
     if (state != g_barState) {
@@ -272,6 +298,7 @@ void FreeMainMenus()
     g_mainMenu = nullptr;
     g_popups.clear();
     g_barState.clear();
+    g_windowList = TWindowListState();
 }
 
 void InstallMainUI()

@@ -5,7 +5,10 @@
 #include "foundation/CommandLine.h"
 #include "foundation/Instance.h"
 #include "foundation/Layouts.h"
+#include "foundation/MsgBox.h"
+#include "foundation/Options.h"
 #include "foundation/Program.h"
+#include "platform/App.h"
 #include "shell/DocBar.h"
 #include "shell/DocDisp.h"
 #include "shell/Main.h"
@@ -17,6 +20,37 @@ namespace {
 // The running copy takes no longer path (it reads at most this many characters).
 constexpr size_t kHandOverPathLimit = 1024;
 constexpr int32_t cmdFullScreen = 7000;
+
+const char* const kPersonalizeOffer =
+    "Thanks for installing Scrivora Word Processor.\r\rYou might want to set up Scrivora right away to suit your own "
+    "tastes. This will take only a couple of minutes.\r";
+const char* const kPersonalizeLater =
+    "You can always personalize Scrivora to your liking through the \"View\" and \"Tools\" commands of the main menu "
+    "at the top of the Scrivora window. You can also right-click various GUI elements for additional settings.";
+
+// The Yes and No buttons carry other words, on wide buttons, for one box only.
+class TRelabelledYesNo {
+public:
+    TRelabelledYesNo(const char* yes, const char* no)
+        : FYes(MsgButtonCaptions[mbiYes]), FNo(MsgButtonCaptions[mbiNo]), FWide(MsgBoxWideButtons)
+    {
+        MsgButtonCaptions[mbiYes] = yes;
+        MsgButtonCaptions[mbiNo] = no;
+        MsgBoxWideButtons = true;
+    }
+    ~TRelabelledYesNo()
+    {
+        MsgButtonCaptions[mbiYes] = FYes;
+        MsgButtonCaptions[mbiNo] = FNo;
+        MsgBoxWideButtons = FWide;
+    }
+    TRelabelledYesNo(const TRelabelledYesNo&) = delete;
+    TRelabelledYesNo& operator=(const TRelabelledYesNo&) = delete;
+
+private:
+    std::string FYes, FNo;
+    bool FWide;
+};
 
 void SuspendSounds(bool suspend)
 {
@@ -35,11 +69,36 @@ bool HandOverToRunningCopy()
     return HandOver();
 }
 
+bool OfferPersonalization = false;
+
 void StartupDone()
 {
     // The idle pass kept the document bar as it was while the documents opened.
     if (GetActiveDoc())
         UpdateDocBar();
+    if (LiveOptions().General->RunCount != 0 && !OfferPersonalization)
+        return;
+    OfferPersonalization = false;
+    // Queued behind the window's first paint, so the question stands over
+    // the program rather than over an empty frame.
+    if (TMainForm* main = GetMainForm2(); main && main->HandleAllocated())
+        PostMessageW(main->Handle(), WM_OFFERPERSONALIZATION, 0, 0);
+}
+
+void OfferQuickPersonalization()
+{
+    Application->ProcessMessages();
+    int answer;
+    {
+        TRelabelledYesNo labels("Yes, let's do it right now", "No, I will do it later");
+        answer = ShowMessageBox(kPersonalizeOffer, mkConfirmation, mbYes | mbNo);
+    }
+    if (answer != mrYes) {
+        ShowInfoBox(kPersonalizeLater);
+        return;
+    }
+    if (ShellUnitHooks().RunQuickPersonalization)
+        ShellUnitHooks().RunQuickPersonalization(true);
 }
 
 void InstallProgramServices()

@@ -6,6 +6,12 @@
 // True when every file went to the running copy and this process must end.
 // A file whose path the running copy would refuse keeps the documents here.
 bool HandOverToRunningCopy();
-// Message 2044: start-up is over.
+// Message 2044: start-up is over. On the first run, or when asked to, it
+// posts the personalization offer behind the first paint.
 void StartupDone();
+// Offers the quick personalization once start-up has painted.
+constexpr unsigned WM_OFFERPERSONALIZATION = 2045;
+// Set to make the next start-up offer the personalization again.
+extern bool OfferPersonalization;
+void OfferQuickPersonalization();
 void InstallProgramServices();

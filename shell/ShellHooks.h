@@ -34,6 +34,9 @@ struct TShellUnitHooks {
     // The open-document list dialog under a title, without one document
     // (application services); the chosen document, or none. Empty: none.
     TDoc* (*ChooseOpenDocument)(const std::u16string& title, TDoc* excluded) = nullptr;
+    // Runs the quick personalization wizard, at the first start when the
+    // user accepted the offer (personalization wizard); empty: nothing runs.
+    void (*RunQuickPersonalization)(bool firstRun) = nullptr;
 };
 TShellUnitHooks& ShellUnitHooks();
 

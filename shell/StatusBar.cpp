@@ -17,6 +17,7 @@
 #include "foundation/EntryPoints.h"
 #include "foundation/Folders.h"
 #include "platform/Timer.h"
+#include "platform/WindowFocus.h"
 #include "platform/WinGdi.h"
 #include "shell/DocDisp.h"
 #include "shell/DocFormHint.h"
@@ -473,6 +474,14 @@ void TStatusBar::RightClickPanel(int index, POINT p)
     case spLanguage: break; // the bookmark and language menus belong to units not built here
     default: ShowStatusPopup("STATBAR", at); break;
     }
+}
+
+void TStatusBar::CreateWnd()
+{
+    TCustomControl::CreateWnd();
+    // A click on a panel or the zoom slider leaves the typing in the document.
+    if (HandleAllocated())
+        SetWindowTakesClickFocus(Handle(), false);
 }
 
 void TStatusBar::WndProc(TMessage& m)

@@ -145,6 +145,7 @@ public:
     void RequestRepaint();
 
 protected:
+    void CreateWnd() override;
     void Paint() override;
     void WndProc(TMessage& m) override;
     void Resize() override;

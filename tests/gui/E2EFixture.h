@@ -178,6 +178,18 @@ protected:
         }
     }
 
+    // Unless a case wrote its own, a settings file that has seen one run: a
+    // first start would greet the user with the personalization offer over
+    // the document.
+    static void NotFirstStart(const std::string& home)
+    {
+        const std::string ini = home + "/Documents/Scrivora/Scrivora.ini";
+        if (std::filesystem::exists(ini))
+            return;
+        std::filesystem::create_directories(home + "/Documents/Scrivora");
+        std::ofstream(ini) << "[General]\nRunCount=1\n";
+    }
+
     // A runtime folder only this user may enter, as a session gives: the
     // program keeps its hand-over socket there, so two test runs on one
     // machine never reach each other's program through the shared fallback.
@@ -228,6 +240,7 @@ protected:
     // Starts zrv with a document and waits for its main window.
     bool Start(const std::string& file)
     {
+        NotFirstStart(Home);
         std::vector<std::string> env = Env();
         env.insert(env.end(), ProgramOnlyEnv.begin(), ProgramOnlyEnv.end());
         Program = Spawn({ZRV_PROGRAM, file}, env, Home + "/zrv.log");
@@ -492,6 +505,7 @@ protected:
     {
         const std::string home = zrv::test::ScratchDir();
         ::chmod(home.c_str(), 0700);
+        NotFirstStart(home);
         const std::string target = home + "/second.rtf";
         std::ofstream(target, std::ios::binary) << rtf;
         Second = Spawn({ZRV_PROGRAM, target},

@@ -297,6 +297,27 @@ TEST_F(ShellE2E, TypedTextReplacesAWordAndCtrlSSavesItInPlace)
     EXPECT_EQ(CloseAndWait(), 0);
 }
 
+// A click on the status bar (here its zoom slider) leaves the keyboard with
+// the document: what is typed next lands in the text and Ctrl+S saves it.
+TEST_F(ShellE2E, AClickOnTheStatusBarLeavesTheTypingInTheDocument)
+{
+    TOwnHome own;
+    ASSERT_FALSE(own.Path.empty());
+    const std::string path = StartOwnDocument(
+        own.Path, "bar.rtf", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Sans;}}\\f0\\fs48\\pard\\par}");
+    ASSERT_FALSE(path.empty()) << "no main window";
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(Geometry(x, y, w, h));
+    Tool({"xdotool", "mousemove", std::to_string(x + w - 150), std::to_string(y + h - 8), "click", "1"});
+    std::this_thread::sleep_for(200ms);
+    Tool({"xdotool", "mousemove", std::to_string(x + w / 2), std::to_string(y + h / 2)});
+    Tool({"xdotool", "type", "--delay", "40", "Typed"});
+    Tool({"xdotool", "key", "--clearmodifiers", "ctrl+s"});
+    const std::string content = ReadOnceItHolds(path, "Typed");
+    EXPECT_NE(content.find("Typed"), std::string::npos) << content;
+    EXPECT_EQ(CloseAndWait(), 0);
+}
+
 // The mouse's main road end to end: a double-clicked word typed over and
 // saved in place with Ctrl+S.
 TEST_F(ShellE2E, ADoubleClickedWordTypedOverIsSaved)

@@ -10,10 +10,15 @@
 
 #include "foundation/CommandLine.h"
 #include "foundation/Instance.h"
+#include "foundation/MsgBox.h"
+#include "foundation/Options.h"
 #include "foundation/Program.h"
 #include "platform/App.h"
 #include "shell/DocBar.h"
 #include "shell/ProgramServices.h"
+#include "shell/ShellHooks.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/Unicode.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -94,6 +99,88 @@ TEST_F(StartupDoneTest, TheDocumentBarShowsTheActiveDocumentOnceStartUpEnds)
     EXPECT_EQ(bar->ActiveIndex, bar->FindButton(GetActiveDoc()));
     EXPECT_GE(bar->ActiveIndex, 0);
     EXPECT_TRUE(bar->Visible());
+}
+
+// The first start's offer: what it asks, with which buttons, and what each
+// answer leads to.
+class PersonalizationOfferTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        MsgBoxHooks().OnDialogShown = [](TMessageDlgForm* d) {
+            Asked.push_back(MessageDlgInfo().Text);
+            std::vector<std::string> captions;
+            for (TButton* b : d->Buttons)
+                captions.push_back(zrv::platform::Utf16ToUtf8(b->Caption()));
+            Buttons.push_back(captions);
+            d->ModalResult = Answers.empty() ? mrCancel : Answers.front();
+            if (!Answers.empty())
+                Answers.erase(Answers.begin());
+        };
+        Buttons.clear();
+        WizardRuns = 0;
+        ShellUnitHooks().RunQuickPersonalization = [](bool firstRun) { WizardRuns += firstRun ? 1 : 100; };
+    }
+    void TearDown() override
+    {
+        ShellUnitHooks().RunQuickPersonalization = nullptr;
+        LiveOptions().General->RunCount = 0;
+        OfferPersonalization = false;
+        ShellTest::TearDown();
+    }
+    // Message 2044 as the loop delivers it, then what it queued.
+    void EndStartup()
+    {
+        ProgramState().StartupFlag = true;
+        PostMessageW(Main->Handle(), WM_STARTUPDONE, 0, 0);
+        zrv::platform::testing::Pump();
+    }
+    static inline std::vector<std::vector<std::string>> Buttons;
+    static inline int WizardRuns = 0;
+};
+
+TEST_F(PersonalizationOfferTest, TheFirstStartAsksWithItsOwnButtonsAndNoExplainsWhereToLookLater)
+{
+    LiveOptions().General->RunCount = 0;
+    Answers = {mrNo, mrOk};
+    EndStartup();
+    ASSERT_EQ(Asked.size(), 2u);
+    EXPECT_EQ(Asked[0], "Thanks for installing Scrivora Word Processor.\r\rYou might want to set up Scrivora right "
+                        "away to suit your own tastes. This will take only a couple of minutes.\r");
+    EXPECT_EQ(Buttons[0], (std::vector<std::string>{"Yes, let's do it right now", "No, I will do it later"}));
+    EXPECT_EQ(Asked[1].rfind("You can always personalize Scrivora to your liking through the \"View\" and \"Tools\"", 0),
+              0u);
+    EXPECT_EQ(Buttons[1], (std::vector<std::string>{"OK"}));
+    EXPECT_EQ(WizardRuns, 0);
+    // The labels are the usual ones again for every later box.
+    EXPECT_EQ(MsgButtonCaptions[mbiYes], "&Yes");
+    EXPECT_EQ(MsgButtonCaptions[mbiNo], "&No");
+    EXPECT_FALSE(MsgBoxWideButtons);
+}
+
+TEST_F(PersonalizationOfferTest, YesRunsTheWizardAsAtTheFirstStart)
+{
+    Answers = {mrYes};
+    EndStartup();
+    ASSERT_EQ(Asked.size(), 1u);
+    EXPECT_EQ(WizardRuns, 1);
+}
+
+TEST_F(PersonalizationOfferTest, ALaterStartAsksOnlyWhenTheOfferFlagIsSetAndClearsIt)
+{
+    LiveOptions().General->RunCount = 3;
+    EndStartup();
+    EXPECT_TRUE(Asked.empty());
+
+    OfferPersonalization = true;
+    Answers = {mrYes};
+    EndStartup();
+    EXPECT_EQ(Asked.size(), 1u);
+    EXPECT_FALSE(OfferPersonalization);
+    EXPECT_EQ(WizardRuns, 1);
+    EndStartup();
+    EXPECT_EQ(Asked.size(), 1u) << "asked once";
 }
 
 }

@@ -1,0 +1,71 @@
+// The main window's interface update over real document windows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "commands/Command.h"
+#include "commands/Menus.h"
+#include "platform/Unicode.h"
+#include "platform/vcl/Menus.h"
+#include "shell/MainUI.h"
+#include "tests/shell/ShellFixture.h"
+
+namespace {
+
+using namespace zrv::test;
+
+class WindowListTest : public ShellTest {
+protected:
+    // The entries of the window list in the menu that holds it, caption and check.
+    std::vector<std::pair<std::string, bool>> Entries()
+    {
+        std::vector<std::pair<std::string, bool>> out;
+        TMainMenu* menu = GetMainMenu();
+        for (int i = 0; menu && i < menu->Items()->Count(); ++i) {
+            TMenuItem* top = menu->Items()->Items(i);
+            for (int j = 0; j < top->Count(); ++j) {
+                TMenuItem* item = top->Items(j);
+                if (item->Tag >= 90105 && item->Tag <= 90113)
+                    out.emplace_back(zrv::platform::Utf16ToUtf8(item->Caption), item->Checked);
+            }
+        }
+        return out;
+    }
+    std::vector<bool> Checks()
+    {
+        std::vector<bool> out;
+        for (const auto& e : Entries())
+            out.push_back(e.second);
+        return out;
+    }
+};
+
+TEST_F(WindowListTest, TheCheckFollowsTheActiveDocumentAndTheListItsDocuments)
+{
+    ASSERT_NE(GetMainMenu(), nullptr);
+    ASSERT_TRUE(Open(Write("a.rtf", PagesRtf(1))));
+    ASSERT_TRUE(Open(Write("b.rtf", PagesRtf(1))));
+    UpdateMainUINow();
+    ASSERT_EQ(Entries().size(), 2u);
+    EXPECT_EQ(Checks(), (std::vector<bool>{false, true}));
+
+    // The first document by its entry, then the list as the menu opens again.
+    ASSERT_TRUE(ExecuteCommand(90105));
+    Settle();
+    UpdateMainUINow();
+    EXPECT_EQ(Checks(), (std::vector<bool>{true, false}));
+
+    // A third document joins the list checked; closing it takes it out.
+    ASSERT_TRUE(Open(Write("c.rtf", PagesRtf(1))));
+    UpdateMainUINow();
+    EXPECT_EQ(Checks(), (std::vector<bool>{false, false, true}));
+    GetDocDispatcher()->CloseDocument(GetActiveDoc(), true);
+    Settle();
+    UpdateMainUINow();
+    ASSERT_EQ(Entries().size(), 2u);
+    EXPECT_NE(Entries()[0].first.find("a.rtf"), std::string::npos);
+    const std::vector<bool> checks = Checks();
+    EXPECT_EQ(std::count(checks.begin(), checks.end(), true), 1);
+}
+
+}
