@@ -8,6 +8,9 @@
 
 class TDoc;
 
+// The x of ShowBrowseList's point that asks for centring.
+constexpr int32_t BrowseListCentred = int32_t(0x80000000u);
+
 struct TCommandHooks {
     // The active document (document dispatcher); empty: none, so every
     // document command is unavailable.
@@ -65,5 +68,10 @@ struct TCommandHooks {
     // Marks the main window's interface for the next idle update (main
     // window); empty: nothing refreshes.
     void (*InvalidateMainUI)() = nullptr;
+    // Shows strings as a pick list at a screen point (x 0x80000000: centred
+    // over the main window); a choice calls back with the data and its index
+    // (shell); empty: nothing is shown.
+    void (*ShowBrowseList)(const std::vector<std::u16string>& strings, int32_t x, int32_t y,
+                           void (*chosen)(void* data, int index), void* data) = nullptr;
 };
 TCommandHooks& CommandHooks();

@@ -39,6 +39,7 @@ void InstallCommands();
     X(CommandHooks(), HotKeyText) \
     X(CommandHooks(), CustomizingToolbars) \
     X(CommandHooks(), InvalidateMainUI) \
+    X(CommandHooks(), ShowBrowseList) \
     X(FileBandHooks(), NewDocument) \
     X(FileBandHooks(), DefaultFormat) \
     X(FileBandHooks(), OpenDocument) \

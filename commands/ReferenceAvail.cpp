@@ -149,6 +149,8 @@ bool NotSeveralNotes(TDoc& doc) { return SelectedNoteBodies(doc, 3).size() > 1 ?
 
 bool BookmarkRule(TDoc& doc, int32_t id)
 {
+    if (id == 4538)
+        return GetBookmarkNames(doc).empty() ? Refuse(urNoBookmarks) : true;
     if (id == 4510 || id == 4511) {
         if (!NotHeaderFooter(doc) || !NoObjects(doc))
             return false;
@@ -192,7 +194,7 @@ bool ReferenceCommandEnabled(TDoc& doc, int32_t id, bool& handled)
     case 5059: return NotesSelectedRule(doc, 3);
     case 5075: return OneNoteSelectedRule(doc, 1);
     case 5076: return OneNoteSelectedRule(doc, 2);
-    case 4510: case 4511: case 4531: case 4537: return BookmarkRule(doc, id);
+    case 4510: case 4511: case 4531: case 4537: case 4538: return BookmarkRule(doc, id);
     case 4540: case 4541: case 4545: case 4546: case 4547: case 4550: case 4555: case 4560: case 4561: case 4565:
         return HyperlinkRule(doc, id);
     case 4601: case 4620: case 4630: case 4640: case 4645: case 4650: case 4655: return TocRule(doc, id);

@@ -1,9 +1,11 @@
 #include "commands/ReferenceCommands.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "commands/Command.h"
+#include "commands/CommandHooks.h"
 
 #include "commands/DropCapCommands.h"
 #include "commands/NoteCommands.h"
@@ -119,7 +121,36 @@ void NewBookmark(TDoc& doc)
         InsertBookmark(doc, name);
 }
 
+// The names shown by the last Show bookmarks, which its choice indexes.
+struct TBookmarkPick {
+    TDoc* Doc = nullptr;
+    std::vector<std::u16string> Names;
+};
+TBookmarkPick g_bookmarkPick;
+
+void BookmarkPicked(void* data, int index)
+{
+    auto& pick = *static_cast<TBookmarkPick*>(data);
+    const std::vector<TDoc*> open = CommandHooks().OpenDocuments ? CommandHooks().OpenDocuments() : std::vector<TDoc*>();
+    // The document may have closed while the list was up.
+    if (!pick.Doc || std::find(open.begin(), open.end(), pick.Doc) == open.end())
+        return;
+    if (index >= 0 && size_t(index) < pick.Names.size())
+        GoToBookmark(*pick.Doc, pick.Names[size_t(index)], false);
+}
+
 } // namespace
+
+void ShowBookmarkList(TDoc& doc, int32_t x, int32_t y)
+{
+    if (!CommandHooks().ShowBrowseList)
+        return;
+    g_bookmarkPick.Doc = &doc;
+    g_bookmarkPick.Names.clear();
+    for (const TBookmarkName& b : GetBookmarkNames(doc))
+        g_bookmarkPick.Names.push_back(b.Name);
+    CommandHooks().ShowBrowseList(g_bookmarkPick.Names, x, y, BookmarkPicked, &g_bookmarkPick);
+}
 
 bool ExecuteReferenceCommand(TDoc& doc, int32_t id)
 {
@@ -145,6 +176,7 @@ bool ExecuteReferenceCommand(TDoc& doc, int32_t id)
     case 4511: GoToNextBookmark(doc); return true;
     case 4531:
     case 4537: NewBookmark(doc); return true;
+    case 4538: ShowBookmarkList(doc, BrowseListCentred, 0); return true;
     case 4545: OpenSelectedHyperlinks(doc); return true;
     case 4546: LinkHistoryBack(doc); return true;
     case 4547: LinkHistoryForward(doc); return true;

@@ -8,6 +8,10 @@ class TDoc;
 // False when the id is none of these commands.
 bool ExecuteReferenceCommand(TDoc& doc, int32_t id);
 
+// The document's bookmark names as a pick list at a screen point (x
+// BrowseListCentred: centred); a choice goes to that bookmark.
+void ShowBookmarkList(TDoc& doc, int32_t x, int32_t y);
+
 // Availability of the drop-cap, note, hyperlink, contents, index and locking commands;
 // handled is false for other ids.
 bool ReferenceCommandEnabled(TDoc& doc, int32_t id, bool& handled);

@@ -14,9 +14,10 @@
 
 namespace {
 
-void DropNoteLayout(TDoc& doc, const TField& body)
+void DropNoteLayout(TDoc& doc, TField& body)
 {
-    TDocRange r = body.Range;
+    // A stale range would name paragraphs of the main text.
+    const TDocRange r = GetFieldRange(doc, body);
     for (int32_t p = std::max(r.Start.Par, 0); p <= r.End.Par && p < doc.ParCount(); ++p)
         doc.Par(p)->Flags &= uint16_t(~pfLaidOut);
 }

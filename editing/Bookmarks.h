@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/FieldIndex.h"
 #include "document/Formats.h"
 
 class TDoc;
@@ -52,6 +53,8 @@ void DeactivateHyperlinks(TDoc& doc);
 void InsertHyperlink(TDoc& doc, const std::u16string& instruction, const std::u16string* text);
 // Operation 36: the selection's hyperlinks show their targets as text.
 void ShowHyperlinkAddresses(TDoc& doc);
+// One list of the objects that touch the selection (or the caret), found afresh.
+std::vector<TField*> SelectedObjectsOf(TDoc& doc, TSelectionObjectList which);
 // The selection's hyperlinks, found afresh, in document order.
 std::vector<TField*> SelectedHyperlinks(TDoc& doc);
 // The selection's tables of contents (which 0) or indexes (1), found afresh.

@@ -80,8 +80,6 @@ bool TouchesLastNoteMark(TDoc& doc, const TDocRange& r)
 
 } // namespace
 
-namespace {
-
 std::vector<TField*> SelectedObjectsOf(TDoc& doc, TSelectionObjectList which)
 {
     doc.SetFlag(dfSelectionObjectsCollected, false);
@@ -93,8 +91,6 @@ std::vector<TField*> SelectedObjectsOf(TDoc& doc, TSelectionObjectList which)
     doc.SetFlag(dfSelectionObjectsCollected, false);
     return out;
 }
-
-} // namespace
 
 std::vector<TField*> SelectedHyperlinks(TDoc& doc) { return SelectedObjectsOf(doc, soHyperlinks); }
 

@@ -15,6 +15,7 @@
 #include "document/Undo.h"
 #include "document/UndoRecords.h"
 #include "document/UndoText.h"
+#include "editing/Bookmarks.h"
 #include "editing/Editing.h"
 #include "editing/Format.h"
 #include "editing/OpsCommon.h"
@@ -201,26 +202,9 @@ void ConvertNotes(TDoc& doc, const std::vector<TField*>& notes)
 
 std::vector<TField*> SelectedNoteBodies(TDoc& doc, int kinds)
 {
-    std::vector<TField*> out;
-    const TCompoundFragment& sel = SelectionOf(doc);
-    const TList& index = FieldIndexOf(doc);
-    for (int i = 0; i < index.Count(); ++i) {
-        TField* f = index.Obj<TField>(i);
-        TField* body = f->Kind == mkNoteRef ? f->Partner : f->Kind == mkNoteBody ? f : nullptr;
-        if (!body || !(kinds & (1 << body->NoteKind)) || std::find(out.begin(), out.end(), body) != out.end())
-            continue;
-        for (int r = 0; r < sel.Count(); ++r) {
-            TDocRange s = sel.GetRange(r);
-            if (CompareDocPos(s.Start, s.End) > 0)
-                std::swap(s.Start, s.End);
-            const TDocRange& m = f->Range;
-            if (CompareDocPos(m.Start, s.End) <= 0 && CompareDocPos(s.Start, m.End) <= 0) {
-                out.push_back(body);
-                break;
-            }
-        }
-    }
-    return out;
+    if (!(kinds & 3))
+        return {};
+    return SelectedObjectsOf(doc, kinds == 1 ? soFootnotes : kinds == 2 ? soEndnotes : soNotes);
 }
 
 void InsertNoteCommand(TDoc& doc, int32_t story)
@@ -279,8 +263,9 @@ bool SwitchNoteAndReference(TDoc& doc, int kinds)
         EditingServices.SwitchSplitPaneForNote(doc);
     FieldIndexOf(doc);
     const bool inNote = doc.StoryOfParagraph(CaretOf(doc).Par) == StoryOfNoteKind(body.NoteKind);
-    const TDocPos target = inNote ? GetFieldRange(doc, *body.Partner).Start : NoteTextStart(doc, body);
-    MoveCaretWithSelection(doc, target, 1, 0);
+    const TDocPos at = inNote ? GetFieldRange(doc, *body.Partner).Start : NoteTextStart(doc, body);
+    // Only the place: a range's page and line hints belong to the layout it was read in.
+    MoveCaretWithSelection(doc, TDocPos{at.Par, at.Offset, 0, 0}, 1, 0);
     if (HasDocWindow(doc))
         ScrollToCaret(doc, smPlain);
     return true;

@@ -24,8 +24,9 @@ void InsertNote(TDoc& doc, const TInsertNote_Options& options);
 // Operation 60: each body (or reference) becomes a note of the other kind.
 void ConvertNotes(TDoc& doc, const std::vector<TField*>& notes);
 
-// The note bodies the selection holds (references in the text, or bodies
-// in a note story); kinds: bit 0 footnotes, bit 1 endnotes.
+// The note bodies the selection, or else the caret, touches (references in
+// the text, or bodies in a note story), in reference order; kinds: bit 0
+// footnotes, bit 1 endnotes.
 std::vector<TField*> SelectedNoteBodies(TDoc& doc, int kinds);
 // Insert Footnote (story 1) and Insert Endnote (story 2): inside a note the
 // caret goes to its reference instead.

@@ -29,6 +29,7 @@
 #include "shell/SafeCopies.h"
 #include "shell/SaveCommands.h"
 #include "shell/MainUI.h"
+#include "shell/PickList.h"
 #include "shell/ProgramServices.h"
 #include "shell/ShellHooks.h"
 #include "shell/ShellServices.h"
@@ -237,6 +238,7 @@ void InstallShell()
     InstallDocFormView();
     InstallShellServices();
     InstallProgramServices();
+    InstallPickList();
     ShellUnitHooks().PlaceCaret = CreateSystemCaret;
     TProgramHooks& h = ProgramHooks();
     // A new colour mode lays every document window out again and repaints it.

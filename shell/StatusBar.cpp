@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "commands/ReferenceCommands.h"
 #include "document/Doc.h"
+#include "editing/HeaderFooter.h"
 #include "foundation/ColorModes.h"
 #include "foundation/Colors.h"
 #include "foundation/Imaging.h"
@@ -471,7 +473,10 @@ void TStatusBar::RightClickPanel(int index, POINT p)
     case spWritingSpeed: ShowStatusPopup("STATBAR_WRITINGDATA", at); break;
     case spCaretPage:
     case spCaretLine:
-    case spLanguage: break; // the bookmark and language menus belong to units not built here
+        if (TDoc* doc = GetActiveDoc(); doc && !IsEditingHeaderFooter(*doc))
+            ShowBookmarkList(*doc, at.x, at.y);
+        break;
+    case spLanguage: break; // the language menu belongs to a unit not built here
     default: ShowStatusPopup("STATBAR", at); break;
     }
 }

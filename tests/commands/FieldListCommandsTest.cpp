@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands/Command.h"
+#include "commands/CommandHooks.h"
 #include "commands/EditBand.h"
 #include "commands/ReferenceCommands.h"
 #include "document/Doc.h"
@@ -210,6 +211,51 @@ TEST_F(FieldListCommandsTest, BookmarksAndTheLinkHistory)
     ExecuteCommand(4548);
     EXPECT_FALSE(CanGoLinkBack(*doc));
     EXPECT_FALSE(CanGoLinkForward(*doc));
+}
+
+TEST_F(FieldListCommandsTest, ShowBookmarksListsTheNamesCentredAndAChoiceGoesThere)
+{
+    TDoc* doc = OpenRtf("{\\rtf1\\ansi \\pard {\\*\\bkmkstart zeta}Zeta{\\*\\bkmkend zeta}\\par"
+                        "\\pard Middle\\par \\pard {\\*\\bkmkstart alpha}Alpha{\\*\\bkmkend alpha}\\par}");
+    ASSERT_NE(doc, nullptr);
+    struct TShown {
+        std::vector<std::u16string> Strings;
+        int32_t X = 0;
+        void (*Chosen)(void*, int) = nullptr;
+        void* Data = nullptr;
+    };
+    static TShown shown;
+    shown = {};
+    const TCommandHooks saved = CommandHooks();
+    CommandHooks().ShowBrowseList = [](const std::vector<std::u16string>& strings, int32_t x, int32_t,
+                                       void (*chosen)(void*, int), void* data) {
+        shown = {strings, x, chosen, data};
+    };
+    Place(*doc, 1, 2, 2);
+    ASSERT_TRUE(IsCommandEnabled(4538));
+    ExecuteCommand(4538);
+    std::vector<std::u16string> names;
+    for (const TBookmarkName& b : GetBookmarkNames(*doc))
+        names.push_back(b.Name);
+    EXPECT_EQ(shown.Strings, names);
+    ASSERT_EQ(shown.Strings.size(), 2u);
+    EXPECT_EQ(shown.X, BrowseListCentred);
+    ASSERT_NE(shown.Chosen, nullptr);
+    const int alpha = shown.Strings[0] == u"alpha" ? 0 : 1;
+    shown.Chosen(shown.Data, alpha);
+    EXPECT_EQ(doc->Caret.Par, 2);
+    shown.Chosen(shown.Data, 1 - alpha);
+    EXPECT_EQ(doc->Caret.Par, 0);
+    shown.Chosen(shown.Data, 7); // no such row
+    EXPECT_EQ(doc->Caret.Par, 0);
+
+    // A choice that arrives after its document closed goes nowhere.
+    Place(*doc, 1, 2, 2);
+    Docs().clear();
+    shown.Chosen(shown.Data, alpha);
+    EXPECT_EQ(doc->Caret.Par, 1);
+    Docs().push_back(doc);
+    CommandHooks() = saved;
 }
 
 TEST_F(FieldListCommandsTest, DeletingAnIndexTakesItsTextAsOneStep)

@@ -79,9 +79,11 @@ TEST_F(NoteSwitchCommandsTest, GoesToTheNoteTextAndBackToItsReference)
         int n;
         int story;
         const char16_t* text;
+        bool caretOnly; // a click leaves an empty selection at the start and the caret after the reference
     } cases[] = {
-        {"second footnote", 5075, ntFootnote, 1, stFootnotes, u"Second"},
-        {"the endnote", 5076, ntEndnote, 0, stEndnotes, u"Last"},
+        {"second footnote", 5075, ntFootnote, 1, stFootnotes, u"Second", false},
+        {"the endnote", 5076, ntEndnote, 0, stEndnotes, u"Last", false},
+        {"the caret just after a reference", 5075, ntFootnote, 1, stFootnotes, u"Second", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -90,7 +92,13 @@ TEST_F(NoteSwitchCommandsTest, GoesToTheNoteTextAndBackToItsReference)
         TField* ref = Reference(*doc, c.kind, c.n);
         ASSERT_NE(ref, nullptr);
         const TDocPos at = GetFieldRange(*doc, *ref).Start;
-        Place(*doc, at.Par, at.Offset + 1, at.Offset + 1);
+        if (c.caretOnly) {
+            Place(*doc, 0, 0, 0);
+            SetDocPos(at.Par, GetFieldRange(*doc, *ref).End.Offset, doc->Caret);
+            doc->SelAnchor = doc->Caret;
+        } else {
+            Place(*doc, at.Par, at.Offset + 1, at.Offset + 1);
+        }
         ASSERT_TRUE(IsCommandEnabled(c.id));
         ExecuteCommand(c.id);
         EXPECT_EQ(Switches(), 1) << "the split view is asked first";

@@ -59,6 +59,7 @@ TEST_F(ReferenceAvailTest, RulesAndReasons)
         {"swap, none", &plain, 0, 0, 3, 5059, "no note selected"},
         {"footnote selected", &note, 0, 0, 5, 5058, nullptr},
         {"next bookmark, none", &plain, 0, 0, 0, 4511, "there are no bookmarks in the document"},
+        {"show bookmarks, none", &plain, 0, 0, 0, 4538, "there are no bookmarks in the document"},
         {"new bookmark", &plain, 0, 0, 3, 4531, nullptr},
     };
     for (const Case& c : cases) {

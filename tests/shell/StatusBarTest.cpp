@@ -4,6 +4,7 @@
 #include "layout/ViewState.h"
 #include "shell/DocFormHint.h"
 #include "shell/MainUI.h"
+#include "shell/PickList.h"
 #include "shell/StatusBar.h"
 #include "tests/shell/ShellFixture.h"
 
@@ -258,6 +259,30 @@ TEST_F(StatusBarTest, TheHintOfThePanelUnderTheMouseShowsAndGoes)
     // Leaving the bar hides it.
     SendMessageW(bar->Handle(), WM_MOUSELEAVE, 0, 0);
     EXPECT_FALSE(bar->HintWindow->Visible());
+}
+
+TEST_F(StatusBarTest, RightClickOnTheCaretPlaceListsTheBookmarksThere)
+{
+    ASSERT_TRUE(Open(Write("b.rtf", "{\\rtf1\\ansi \\pard {\\*\\bkmkstart one}One{\\*\\bkmkend one}\\par"
+                                    "\\pard {\\*\\bkmkstart two}Two{\\*\\bkmkend two}\\par}")));
+    UpdateMainUINow();
+    TStatusBar* bar = GetStatusBar();
+    const RECT r = bar->PanelRect(spCaretPage);
+    ASSERT_GT(r.right, r.left);
+    const POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    bar->MouseDown(1, p);
+    bar->MouseUp(1, p);
+    TBrowseStrListForm* list = ShownPickList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Strings, (std::vector<std::u16string>{u"one", u"two"}));
+    POINT at = p;
+    ::ClientToScreen(bar->Handle(), &at);
+    EXPECT_EQ(list->Left(), at.x) << "at the mouse pointer";
+    list->SelectIndex(1);
+    list->Choose();
+    Settle();
+    EXPECT_EQ(ShownPickList(), nullptr);
+    EXPECT_EQ(GetActiveDoc()->Caret.Par, 1);
 }
 
 }
