@@ -7,6 +7,7 @@
 #include "foundation/Memory.h"
 #include "foundation/ServiceBitmap.h"
 #include "platform/Graphics.h"
+#include "platform/HexDigits.h"
 #include "platform/Input.h"
 #include "platform/SysMetrics.h"
 #include "platform/Window.h"
@@ -184,17 +185,6 @@ COLORREF DefaultEntry(int index)
     return (e & 0xFF000000) ? (e & 0xFFFFFF) : GetSysColor(int(e));
 }
 
-int HexDigit(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 TMemory* wavyPoints = nullptr;
 
 int ScaleByDpiLocal(int n) { return MulDiv(n, zrv::platform::ScreenDpi(), 96); }
@@ -239,7 +229,7 @@ void TextToScheme(std::u16string_view text, TColorScheme& scheme)
         uint32_t v = 0;
         bool ok = true;
         for (int k = 0; k < 8; ++k) {
-            int d = HexDigit(text[size_t(i) * 8 + size_t(k)]);
+            int d = HexDigitValue(text[size_t(i) * 8 + size_t(k)]);
             if (d < 0) {
                 ok = false;
                 break;

@@ -18,6 +18,7 @@
 #include "foundation/MsgIntf.h"
 #include "foundation/Settings.h"
 #include "foundation/Shell.h"
+#include "platform/HexDigits.h"
 #include "platform/Launch.h"
 #include "platform/Registry.h"
 #include "platform/SysMetrics.h"
@@ -312,11 +313,7 @@ bool ParseEncHashKey(std::string_view hex, std::array<uint8_t, 16>& key)
         return false;
     std::array<uint8_t, 16> k{};
     for (size_t i = 0; i < 32; ++i) {
-        const char c = hex[i];
-        const int v = c >= '0' && c <= '9' ? c - '0'
-                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                             : -1;
+        const int v = HexDigitValue(hex[i]);
         if (v < 0)
             return false;
         k[i / 2] = uint8_t(k[i / 2] << 4 | v);

@@ -8,6 +8,7 @@
 #include "foundation/Options.h"
 #include "foundation/Shell.h"
 #include "platform/CodePages.h"
+#include "platform/HexDigits.h"
 #include "platform/Registry.h"
 #include "platform/Unicode.h"
 
@@ -16,17 +17,6 @@ using zrv::platform::Utf8ToUtf16;
 
 namespace {
 int32_t g_settingsVersion = CurrentSettingsVersion;
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Integer text as the ini reader accepts it: blanks, a sign, decimal digits
 // or "$"/"0x" hexadecimal; anything else, or a value that does not fit in
@@ -53,7 +43,7 @@ bool ParseInt(std::string_view s, int32_t& out)
         return false;
     uint64_t v = 0;
     for (; i < s.size(); ++i) {
-        int d = hex ? HexValue(s[i]) : (s[i] >= '0' && s[i] <= '9' ? s[i] - '0' : -1);
+        int d = hex ? HexDigitValue(s[i]) : (s[i] >= '0' && s[i] <= '9' ? s[i] - '0' : -1);
         if (d < 0)
             return false;
         v = v * (hex ? 16 : 10) + uint64_t(d);
@@ -117,10 +107,10 @@ std::string BytesOfHex(std::string_view text)
 {
     std::string r(text.size() / 2, '\0');
     for (size_t i = 0; i < r.size(); ++i) {
-        int hi = HexValue(text[2 * i]);
+        int hi = HexDigitValue(text[2 * i]);
         if (hi < 0)
             break;
-        int lo = HexValue(text[2 * i + 1]);
+        int lo = HexDigitValue(text[2 * i + 1]);
         r[i] = char(hi * 16 + (lo < 0 ? 0 : lo));
     }
     return r;

@@ -19,6 +19,7 @@
 #include "foundation/MsgIntf.h"
 #include "foundation/Settings.h"
 #include "foundation/SysData.h"
+#include "platform/HexDigits.h"
 #include "platform/Launch.h"
 #include "platform/Registry.h"
 #include "platform/Unicode.h"
@@ -323,17 +324,6 @@ bool IsRunnableFile(const std::u16string& path)
 
 namespace {
 
-int PercentDecode(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // "file://host/path" or "file:path" -> a local path.
 std::u16string FileUrlToPath(std::u16string_view url)
 {
@@ -345,8 +335,9 @@ std::u16string FileUrlToPath(std::u16string_view url)
     std::replace(s.begin(), s.end(), '\\', '/');
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && PercentDecode(s[i + 1]) >= 0 && PercentDecode(s[i + 2]) >= 0) {
-            out += char(PercentDecode(s[i + 1]) * 16 + PercentDecode(s[i + 2]));
+        const int byte = s[i] == '%' && i + 2 < s.size() ? HexByteValue(s[i + 1], s[i + 2]) : -1;
+        if (byte >= 0) {
+            out += char(byte);
             i += 2;
         } else
             out += s[i];

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/HexDigits.h"
 #include "platform/WinBase.h"
 
 std::u16string FormatIntSpaced(int64_t n)
@@ -37,17 +38,6 @@ std::basic_string<Ch> ReplaceAll(std::basic_string_view<Ch> s, std::basic_string
     }
 }
 
-int HexDigit(char32_t c)
-{
-    if (c >= '0' && c <= '9')
-        return int(c - '0');
-    if (c >= 'A' && c <= 'F')
-        return int(c - 'A' + 10);
-    if (c >= 'a' && c <= 'f')
-        return int(c - 'a' + 10);
-    return -1;
-}
-
 template <class Ch>
 int32_t HexToIntT(std::basic_string_view<Ch> s)
 {
@@ -56,7 +46,7 @@ int32_t HexToIntT(std::basic_string_view<Ch> s)
     uint32_t v = 0;
     int shift = 0;
     for (size_t i = s.size(); i-- > 0;) {
-        int d = HexDigit(char32_t(s[i]));
+        int d = HexDigitValue(s[i]);
         if (d < 0)
             break;
         v |= uint32_t(d) << shift;
@@ -149,7 +139,7 @@ std::u16string HexToWideText(std::string_view hex)
     for (size_t i = 0; i < r.size(); ++i) {
         int d[4];
         for (int k = 0; k < 4; ++k) {
-            d[k] = HexDigit(char32_t(uint8_t(hex[i * 4 + size_t(k)])));
+            d[k] = HexDigitValue(hex[i * 4 + size_t(k)]);
             if (d[k] < 0)
                 d[k] = 0;
         }

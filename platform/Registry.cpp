@@ -1,5 +1,6 @@
 #include "platform/Registry.h"
 
+#include "platform/HexDigits.h"
 #include "platform/Streams.h"
 #include "platform/Unicode.h"
 
@@ -125,26 +126,14 @@ std::string EscapeKey(std::string_view s)
     return r;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::string UnescapeKey(std::string_view s)
 {
     std::string r;
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '%' && i + 2 < s.size()) {
-            int a = HexDigit(s[i + 1]);
-            int b = HexDigit(s[i + 2]);
-            if (a >= 0 && b >= 0) {
-                r += char(a * 16 + b);
+            const int v = HexByteValue(s[i + 1], s[i + 2]);
+            if (v >= 0) {
+                r += char(v);
                 i += 2;
                 continue;
             }
@@ -191,10 +180,10 @@ bool UnquoteText(std::string_view s, size_t& pos, std::string& out)
             if (e == 'x') {
                 if (i + 2 >= s.size())
                     return false;
-                int a = HexDigit(s[i + 1]), b = HexDigit(s[i + 2]);
-                if (a < 0 || b < 0)
+                const int v = HexByteValue(s[i + 1], s[i + 2]);
+                if (v < 0)
                     return false;
-                out += char(a * 16 + b);
+                out += char(v);
                 i += 2;
             } else
                 out += e;
@@ -391,12 +380,12 @@ private:
                         ok = false;
                         break;
                     }
-                    int a = HexDigit(h[i]), b = HexDigit(h[i + 1]);
-                    if (a < 0 || b < 0) {
+                    const int b = HexByteValue(h[i], h[i + 1]);
+                    if (b < 0) {
                         ok = false;
                         break;
                     }
-                    v.data += char(a * 16 + b);
+                    v.data += char(b);
                     i += 2;
                     if (i < h.size()) {
                         if (h[i] != ',')

@@ -35,6 +35,7 @@
 #include "layout/ParLines.h"
 #include "layout/ScrollSelected.h"
 #include "layout/ViewState.h"
+#include "platform/HexDigits.h"
 #include "platform/SysMetrics.h"
 #include "layout/PaintDocView.h"
 #include "layout/PostActions.h"
@@ -553,14 +554,8 @@ bool ParseNumber(const std::string& t, bool hex, uint32_t& v)
         return false;
     v = 0;
     for (char c : t) {
-        int d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (hex && c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else
+        const int d = hex ? HexDigitValue(c) : c >= '0' && c <= '9' ? c - '0' : -1;
+        if (d < 0)
             return false;
         const uint64_t n = uint64_t(v) * (hex ? 16 : 10) + uint64_t(d);
         if (n > 0xFFFFFFFFull)
@@ -568,11 +563,6 @@ bool ParseNumber(const std::string& t, bool hex, uint32_t& v)
         v = uint32_t(n);
     }
     return true;
-}
-
-bool IsHexDigit(char16_t c)
-{
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
 UINT AnsiCodePageOfLayout()
@@ -700,7 +690,7 @@ void TDocForm::ConvertCodeAtCaret()
         text = text.substr(text.size() - n);
         r.Start.Offset = r.End.Offset - int32_t(n);
     }
-    bool allHex = text.size() >= 2 && std::all_of(text.begin(), text.end(), IsHexDigit);
+    bool allHex = text.size() >= 2 && std::all_of(text.begin(), text.end(), IsHexDigit<char16_t>);
     uint32_t value = 0;
     if (allHex) {
         std::string digits;

@@ -20,6 +20,7 @@
 #include "formats/native/FontRefs.h"
 #include "foundation/CharClasses.h"
 #include "foundation/Lists.h"
+#include "platform/HexDigits.h"
 
 namespace {
 
@@ -374,15 +375,12 @@ void TDocxReader::ReadSym(const TXML* node, TDocxBlock& b)
         uint32_t v = 0;
         bool ok = true;
         for (char16_t c : hex) {
-            uint32_t d;
-            if (c >= u'0' && c <= u'9') d = c - u'0';
-            else if (c >= u'a' && c <= u'f') d = c - u'a' + 10;
-            else if (c >= u'A' && c <= u'F') d = c - u'A' + 10;
-            else {
+            const int d = HexDigitValue(c);
+            if (d < 0) {
                 ok = false;
                 break;
             }
-            v = v << 4 | d;
+            v = v << 4 | uint32_t(d);
         }
         if (ok) code = int32_t(v & 0xFFFF);
     }

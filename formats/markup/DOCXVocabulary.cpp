@@ -7,6 +7,7 @@
 #include "formats/markup/DOCX.h"
 #include "formats/markup/XML.h"
 #include "formats/markup/XMLStream.h"
+#include "platform/HexDigits.h"
 #include "platform/Unicode.h"
 
 namespace {
@@ -233,12 +234,9 @@ int32_t ParseDocxColor(std::u16string_view text)
     if (text.empty() || text == u"auto" || text.size() > 8) return ColorAuto;
     uint32_t v = 0;
     for (char16_t c : text) {
-        uint32_t d;
-        if (c >= u'0' && c <= u'9') d = c - u'0';
-        else if (c >= u'a' && c <= u'f') d = c - u'a' + 10;
-        else if (c >= u'A' && c <= u'F') d = c - u'A' + 10;
-        else return ColorAuto;
-        v = v << 4 | d;
+        const int d = HexDigitValue(c);
+        if (d < 0) return ColorAuto;
+        v = v << 4 | uint32_t(d);
     }
     const uint32_t r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
     return int32_t(r + g * 256 + b * 65536);

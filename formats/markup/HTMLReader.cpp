@@ -22,6 +22,7 @@
 #include "formats/native/DocLoader.h"
 #include "foundation/Options.h"
 #include "platform/CodePages.h"
+#include "platform/HexDigits.h"
 
 const char* const HtmlTagNameText =
     "a\rabbr\racronym\raddress\rapplet\rarea\rarticle\raside\raudio\rb\rbase\rbasefont\rbdi\rbdo\r"
@@ -604,8 +605,7 @@ void DecodeHtmlCharRefs(std::u16string& text)
                 ok = ref.size() > 2;
                 for (size_t k = 2; ok && k < ref.size(); ++k) {
                     char16_t c = ref[k];
-                    int h = IsAsciiDigit(c) ? c - u'0' : (c >= u'a' && c <= u'f') ? c - u'a' + 10
-                                                     : (c >= u'A' && c <= u'F') ? c - u'A' + 10 : -1;
+                    const int h = HexDigitValue(c);
                     ok = h >= 0;
                     code = std::min<uint32_t>(code * 16 + uint32_t(std::max(h, 0)), 0x110000);
                 }

@@ -18,6 +18,7 @@
 #include "formats/native/DocLoader.h"
 #include "formats/native/FontRefs.h"
 #include "foundation/CharClasses.h"
+#include "platform/HexDigits.h"
 
 namespace {
 
@@ -797,14 +798,11 @@ TCSS_NumAttrVal ParseCssLength(std::string_view text, int32_t sizeHalfPoints, in
 
 bool ParseCssColor(std::string_view text, int32_t& color)
 {
-    auto hex = [](char c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-    };
     if (text.size() > 6 && text[0] == '#') {
         if (text.size() != 7) return false;
         uint32_t rgb = 0;
         for (size_t i = 1; i < 7; ++i) {
-            int h = hex(text[i]);
+            int h = HexDigitValue(text[i]);
             if (h < 0) return false;
             rgb = rgb << 4 | uint32_t(h);
         }

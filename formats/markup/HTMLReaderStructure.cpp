@@ -29,6 +29,7 @@
 #include "foundation/Shell.h"
 #include "foundation/Utils.h"
 #include "platform/Gif.h"
+#include "platform/HexDigits.h"
 #include "platform/Streams.h"
 #include "platform/TempFolder.h"
 #include "platform/Unicode.h"
@@ -386,12 +387,10 @@ std::u16string PercentDecode(std::u16string_view s)
 {
     std::string bytes;
     std::u16string out;
-    auto hex = [](char16_t c) {
-        return c >= u'0' && c <= u'9' ? c - u'0' : c >= u'a' && c <= u'f' ? c - u'a' + 10 : c >= u'A' && c <= u'F' ? c - u'A' + 10 : -1;
-    };
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == u'%' && i + 2 < s.size() + 0 && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
-            bytes.push_back(char(hex(s[i + 1]) * 16 + hex(s[i + 2])));
+        const int byte = s[i] == u'%' && i + 2 < s.size() ? HexByteValue(s[i + 1], s[i + 2]) : -1;
+        if (byte >= 0) {
+            bytes.push_back(char(byte));
             i += 2;
             continue;
         }

@@ -29,6 +29,7 @@
 #include "formats/native/DocIO.h"
 #include "formats/native/DocLoader.h"
 #include "formats/native/FontRefs.h"
+#include "platform/HexDigits.h"
 #include "platform/Unicode.h"
 #include "platform/WinBase.h"
 
@@ -98,7 +99,7 @@ int32_t ParseOdfColor(std::u16string_view text)
     const std::u16string_view hex = text.substr(1);
     if (hex.empty() || hex.size() > 8) return ColorAuto;
     for (char16_t ch : hex)
-        if (!((ch >= u'0' && ch <= u'9') || (ch >= u'a' && ch <= u'f') || (ch >= u'A' && ch <= u'F'))) return ColorAuto;
+        if (!IsHexDigit(ch)) return ColorAuto;
     const int32_t v = HexToInt(hex);
     if (v == UndefinedInt) return ColorAuto;
     const int32_t r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;

@@ -10,6 +10,7 @@
 
 #include "formats/markup/Zip.h"
 #include "foundation/Memory.h"
+#include "platform/HexDigits.h"
 #include "platform/Streams.h"
 #include "platform/Unicode.h"
 
@@ -532,8 +533,7 @@ void TXmlParser::DecodeEntity(std::u16string& target, uint8_t stop)
             std::string_view d = e.substr(2);
             ok = !d.empty() && d.size() <= 8;
             for (char c : d) {
-                int h = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                                     : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+                const int h = HexDigitValue(c);
                 if (h < 0) {
                     ok = false;
                     break;

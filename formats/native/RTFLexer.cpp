@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "platform/HexDigits.h"
+
 namespace {
 
 constexpr std::array<uint8_t, 256> MakeLetterClass()
@@ -16,10 +18,10 @@ constexpr std::array<uint8_t, 256> MakeLetterClass()
 constexpr std::array<uint8_t, 256> MakeHexValue()
 {
     std::array<uint8_t, 256> t{};
-    for (auto& v : t) v = 255;
-    for (int c = '0'; c <= '9'; ++c) t[size_t(c)] = uint8_t(c - '0');
-    for (int c = 'a'; c <= 'f'; ++c) t[size_t(c)] = uint8_t(c - 'a' + 10);
-    for (int c = 'A'; c <= 'F'; ++c) t[size_t(c)] = uint8_t(c - 'A' + 10);
+    for (int c = 0; c < 256; ++c) {
+        const int d = HexDigitValue(c);
+        t[size_t(c)] = d < 0 ? 255 : uint8_t(d);
+    }
     return t;
 }
 
