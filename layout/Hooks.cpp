@@ -6,6 +6,7 @@
 #include "document/Styles.h"
 #include "layout/Line.h"
 #include "layout/Paginate.h"
+#include "layout/PaintLine.h"
 #include "layout/PostActions.h"
 #include "layout/ScrollSelected.h"
 #include "layout/ShapeLayout.h"
@@ -18,6 +19,7 @@ void InstallLayout()
     InstallShapeLayoutServices();
     InstallScrollSelectedServices();
     InstallLayoutPostActionPass();
+    LinePaintServices.IsParagraphDimmed = IsInactiveStoryParagraph;
     // A new empty document starts laid out afresh, with the default styles
     // and the caret at its start.
     DocServices.PrepareNewDocument = [](TDoc* doc) {

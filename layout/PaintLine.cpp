@@ -133,6 +133,11 @@ bool IsParagraphDimmed(TDoc& doc, TPar& par)
 {
     if (LinePaintServices.IsParagraphDimmed)
         return LinePaintServices.IsParagraphDimmed(doc, par);
+    return IsInactiveStoryParagraph(doc, par);
+}
+
+bool IsInactiveStoryParagraph(TDoc& doc, TPar& par)
+{
     if (!LinePaintOptions.DimInactiveStory || doc.Flag(dfPaintsToDevice) || !doc.View || ViewOf(doc).PrintPreview)
         return false;
     // A list label or line number follows the paragraph that owns it.

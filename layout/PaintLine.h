@@ -51,8 +51,8 @@ struct TTypingEffect {
 // What the painter asks of units above layout; defaults answer as a document
 // without them.
 struct TLinePaintServices {
-    // The document's dimming of a paragraph (the story not being edited,
-    // outside Spotlight's lit range); without it, the story rule alone.
+    // The document's dimming of a paragraph; layout installs the story rule
+    // (IsInactiveStoryParagraph), which is also the answer while empty.
     bool (*IsParagraphDimmed)(TDoc& doc, TPar& par) = nullptr;
     // Proofing: the spell-check manager is running a check; the document's
     // spell-check state (1: marks are not shown); checks the words of
@@ -84,11 +84,13 @@ extern TLinePaintServices LinePaintServices;
 extern HRGN PaintSelectionRegion;
 
 void PaintLine(TLine& line, HDC dc, int32_t x, uint32_t mode, int32_t y);
-// Shown dimmed: the document's answer when installed, else, with the
-// dimming option on a screen document outside print preview, a paragraph of
-// the story not being edited (headers and footers while the body is edited,
-// everything else while a header or footer is).
+// Shown dimmed: the installed answer (LinePaintServices), else the story rule.
 bool IsParagraphDimmed(TDoc& doc, TPar& par);
+// The story rule: with the dimming option on a screen document outside print
+// preview, a paragraph of the story not being edited (headers and footers
+// while the body is edited, everything else while a header or footer is).
+// Spotlight's grey band is a pixel effect of the view, not part of it.
+bool IsInactiveStoryParagraph(TDoc& doc, TPar& par);
 // Pixels from the line top to the baseline at the zoom; withoutOffset
 // leaves out the current format's vertical offset.
 int32_t BaselineOffset(TLine& line, bool withoutOffset);
