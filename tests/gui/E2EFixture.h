@@ -366,28 +366,44 @@ protected:
     }
 
     // The extent of the pixels that pass a test inside the window's page
-    // area, once the bars have settled and two screenshots in a row agree
-    // (a slow start still moves the page).
+    // area, once the bars have settled (a slow start still moves the page).
+    // The blinking caret on the ink flips the extent between two shapes, so
+    // it has settled when each of three screenshots in a row matches one of
+    // the two before it; the extent is then their union.
     template <class F>
     bool InkExtent(int x, int y, int w, int h, F pass, int& left, int& right, int& top, int& bottom)
     {
-        left = 0, right = -1, top = 0, bottom = -1;
-        for (int tries = 0, settled = 0; tries < 40 && settled < 2; ++tries) {
+        struct TBox {
+            int L, R, T, B;
+            bool operator==(const TBox&) const = default;
+        };
+        std::vector<TBox> seen;
+        for (int tries = 0, settled = 0; tries < 40 && settled < 3; ++tries) {
             auto shot = Screenshot();
             if (!shot)
                 return false;
-            int l = shot->Width, r = -1, t = shot->Height, b = -1;
+            TBox box{shot->Width, -1, shot->Height, -1};
             for (int py = std::max(0, y + 40); py < std::min(y + h - 30, shot->Height); ++py)
                 for (int px = std::max(0, x); px < std::min(x + w - 30, shot->Width); ++px)
                     if (pass(shot->At(px, py))) {
-                        l = std::min(l, px);
-                        r = std::max(r, px);
-                        t = std::min(t, py);
-                        b = std::max(b, py);
+                        box.L = std::min(box.L, px);
+                        box.R = std::max(box.R, px);
+                        box.T = std::min(box.T, py);
+                        box.B = std::max(box.B, py);
                     }
-            settled = l == left && r == right && t == top && b == bottom ? settled + 1 : 0;
-            left = l, right = r, top = t, bottom = b;
-            std::this_thread::sleep_for(150ms);
+            const size_t n = seen.size();
+            settled = (n >= 1 && seen[n - 1] == box) || (n >= 2 && seen[n - 2] == box) ? settled + 1 : 0;
+            seen.push_back(box);
+            if (settled < 3)
+                std::this_thread::sleep_for(150ms);
+        }
+        left = 0, right = -1, top = 0, bottom = -1;
+        if (seen.size() < 3)
+            return false;
+        left = seen.back().L, right = seen.back().R, top = seen.back().T, bottom = seen.back().B;
+        for (size_t i = seen.size() - 3; i < seen.size(); ++i) {
+            left = std::min(left, seen[i].L), right = std::max(right, seen[i].R);
+            top = std::min(top, seen[i].T), bottom = std::max(bottom, seen[i].B);
         }
         return right > left;
     }
