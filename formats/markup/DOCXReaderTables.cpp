@@ -88,7 +88,7 @@ int32_t EmuToTwips(int64_t emu) { return int32_t(std::clamp<int64_t>(emu / DocxE
 
 }
 
-bool TDocxReader::TablesAsPlainContent() const { return Doc.Flag(dfNoTables) || (PasteTarget & ptNoTables); }
+bool TDocxReader::TablesAsPlainContent() const { return ::TablesAsPlainContent(Doc); }
 
 // ---- table styles and conditional formats -------------------------------------------------
 
@@ -296,14 +296,11 @@ void TDocxReader::ReadTable(const TXML* node, TDocxBlock& b)
         if (!DocxIntAttr(col, "w:w", w)) w = GridDefault;
         b.Grid.push_back(std::clamp(w, 0, MaxTwips));
     }
-    auto* tmpl = new TTableRow;
+    TTableRow* tmpl = NewReaderRow();
     b.Template = tmpl;
     try {
         TableRowData& d = tmpl->Data();
         for (TBorder& border : d.RowBorders) InitDocxBorder(border);
-        d.Shading = ColorAuto;
-        d.PatternColor = PropUndefined;
-        d.ShadingPercent = PropUndefined;
         if (!DefaultTableStyleSought) {
             DefaultTableStyleSought = true;
             const TXML* root = StylesPart ? StylesPart->Root : NullXmlNode;
@@ -327,12 +324,7 @@ void TDocxReader::ReadTable(const TXML* node, TDocxBlock& b)
         delete tmpl;
         throw;
     }
-    if (b.TableDepth == 1) {
-        const int32_t end = CurParIndex();
-        for (int32_t p = std::max(0, firstPar); p < end; ++p)
-            SetParAttr(Doc.Paragraphs.At(p)->Format, ppInTable, 1);
-        DocPropsOf(Doc).HasTables = 1;
-    }
+    if (b.TableDepth == 1) MarkTableParagraphs(L, firstPar, CurParIndex());
     delete tmpl;
     b.Template = savedTemplate;
     b.Row = savedRow;
@@ -378,11 +370,7 @@ void TDocxReader::ReadRow(const TXML* node, TDocxBlock& b)
         delete row;
         return;
     }
-    TPar* par = L.CurPar;
-    par->Format = L.DefaultParFormat;
-    par->AppendCode(icRowEnd, row->Handle);
-    Doc.Rows->Add(row);
-    StartNewParagraph(L, L.DefaultParFormat);
+    AppendRowEnd(L, row);
 }
 
 void TDocxReader::ReadCell(const TXML* node, TDocxBlock& b)
@@ -418,22 +406,7 @@ void TDocxReader::ReadCell(const TXML* node, TDocxBlock& b)
     Cnf = savedCnf;
     if (after <= before || after < 1) return;
     // The mark that ends the cell's last paragraph becomes the cell end.
-    TPar* last = Doc.Paragraphs.At(after - 1);
-    uint8_t* d = last->Content.Data();
-    int32_t end = last->Content.Length();
-    while (end >= InlineCodeSize && TPar::CodeEndsAt(d, end) && TPar::IsCodeAt(d + end - InlineCodeSize)) {
-        uint8_t* p = d + end - InlineCodeSize;
-        const uint8_t code = TPar::CodeOf(p);
-        if (TPar::IsCharCode(code)) {
-            if (code != icSpecial || TPar::ArgOf(p) != scParMark) return;
-            p[2] = icCellEnd;
-            std::memset(p + 3, 0, 4);
-            last->ContentChanged();
-            row.Cells[row.CellCount++] = cell;
-            return;
-        }
-        end -= InlineCodeSize;
-    }
+    if (ParMarkToCellEnd(Doc.Paragraphs.At(after - 1))) row.Cells[row.CellCount++] = cell;
 }
 
 // ---- pictures ------------------------------------------------------------------------------

@@ -140,17 +140,8 @@ void EndList(THtmlReader& r, bool bullets)
 
 TTableRow* NewRow(THtmlReader& r)
 {
-    auto* row = new TTableRow;
+    TTableRow* row = NewReaderRow();
     r.MadeRows.push_back(row);
-    TableRowData& d = row->Data();
-    const int32_t handle = row->Handle;
-    std::memset(&d, 0, sizeof(TableRowData));
-    row->Handle = handle;
-    for (TBorder& b : d.RowBorders) b.Color = ColorAuto;
-    d.Shading = ColorAuto;
-    d.PatternColor = PropUndefined;
-    d.ShadingPercent = PropUndefined;
-    for (TTableCell& c : d.Cells) InitCellRecord(c);
     return row;
 }
 

@@ -212,6 +212,8 @@ void ReadOdfFrame(TXML* e, TOdtReadContext& c)
     ReadOdfElements(e->FindChild("draw:text-box"), c);
 }
 
+}
+
 void ReadOdfTableMasterPage(TXML* e, TOdtReadContext& c)
 {
     const TXML* style = FindOdfAutomaticStyle(OdfAttr(e, "table:style-name"), c);
@@ -223,6 +225,8 @@ void ReadOdfTableMasterPage(TXML* e, TOdtReadContext& c)
         c.PendingMaster = u"Standard";
     }
 }
+
+namespace {
 
 // The paragraph's closing mark becomes a break that ends the given section.
 void EndSectionAt(TPar* par, TSection& section)
@@ -253,7 +257,7 @@ TSection* AppendSectionCopy(TOdtReadContext& c, const TSection& model)
 
 void ReadOdfSection(TXML* e, TOdtReadContext& c)
 {
-    if (c.StoryKind != oskBody || SingleOdfStory(c) || c.InsideSection) {
+    if (c.StoryKind != oskBody || SingleOdfStory(c) || c.InsideSection || c.TableDepth > 0) {
         ReadOdfElements(e, c);
         return;
     }
@@ -355,17 +359,10 @@ void ReadOdfNote(TXML* e, int kind, TOdtReadContext& c)
     c.L.CurPar->ContentChanged();
 
     const TCharFormat savedEmitted = c.Emitted, savedBase = c.Base, savedWanted = c.Wanted;
-    TAutoList* savedList = c.CurList;
-    const int32_t savedDepth = c.ListDepth;
-    const bool savedItem = c.InListItem, savedHeader = c.ListHeader;
-    c.CurList = nullptr;
-    c.ListDepth = -1;
-    c.InListItem = c.ListHeader = false;
-    ReadOdfElements(e->FindChild("text:note-body"), c);
-    c.CurList = savedList;
-    c.ListDepth = savedDepth;
-    c.InListItem = savedItem;
-    c.ListHeader = savedHeader;
+    {
+        TOdfListScope lists(c);
+        ReadOdfElements(e->FindChild("text:note-body"), c);
+    }
     c.Emitted = savedEmitted;
     c.Base = savedBase;
     c.Wanted = savedWanted;
@@ -460,6 +457,8 @@ void ReadOdfListItem(TXML* e, TOdtReadContext& c)
     ReadOdfElements(e, c);
 }
 
+}
+
 void ReadOdfElement(TXML* e, TOdtReadContext& c)
 {
     const int which = FindOdfName(e->Name);
@@ -500,12 +499,13 @@ void ReadOdfElement(TXML* e, TOdtReadContext& c)
     case N("text:bookmark-start"):
     case N("text:bookmark-end"): ReadOdfBookmark(e, which, c); break;
     case N("text:section"): ReadOdfSection(e, c); break;
-    case N("table:table"):
+    case N("table:table"): ReadOdfTable(e, c); break;
+    // Parts of a table that is not built as rows: their paragraphs in order.
     case N("table:table-column"):
     case N("table:table-header-rows"):
     case N("table:table-row"):
     case N("table:table-cell"):
-        ReadOdfTableMasterPage(e, c);
+        if (c.TableDepth == 0) ReadOdfTableMasterPage(e, c);
         ReadOdfElements(e, c);
         break;
     case N("draw:frame"): ReadOdfFrame(e, c); break;
@@ -593,8 +593,6 @@ void ReadOdfElement(TXML* e, TOdtReadContext& c)
     }
 }
 
-}
-
 // ---- the walker and paragraphs --------------------------------------------------------------
 
 void ReadOdfElements(TXML* element, TOdtReadContext& c)
@@ -654,7 +652,12 @@ TList* BeginOdfStory(TOdtReadContext& c)
 
 TOdfSavedStory SaveOdfStory(TOdtReadContext& c)
 {
-    return {c.Story, c.L.CurPar, c.Doc.Paragraphs, c.StoryKind, c.InsidePar};
+    TOdfSavedStory saved{c.Story, c.L.CurPar, c.Doc.Paragraphs, c.StoryKind, c.InsidePar,
+                         c.Table,  c.TableDepth, c.TableFirstPar};
+    c.Table = nullptr;
+    c.TableDepth = 0;
+    c.TableFirstPar = -1;
+    return saved;
 }
 
 void RestoreOdfStory(TOdtReadContext& c, const TOdfSavedStory& saved)
@@ -664,6 +667,9 @@ void RestoreOdfStory(TOdtReadContext& c, const TOdfSavedStory& saved)
     c.Doc.Paragraphs = saved.DocPars;
     c.StoryKind = saved.StoryKind;
     c.InsidePar = saved.InsidePar;
+    c.Table = saved.Table;
+    c.TableDepth = saved.TableDepth;
+    c.TableFirstPar = saved.TableFirstPar;
 }
 
 void DropTrailingEmptyParagraph(TList* story)
@@ -672,6 +678,11 @@ void DropTrailingEmptyParagraph(TList* story)
     if (n == 0) return;
     TPar* last = story->Obj<TPar>(n - 1);
     if (last->Length != 0) return;
+    // A story ending with a table keeps a paragraph after its last row.
+    if (n >= 2 && story->Obj<TPar>(n - 2)->LastChar() == chRowEnd) {
+        last->AppendCode(icSpecial, scParMark);
+        return;
+    }
     // Codes left in it (bookmark ends and the like) go to the paragraph before.
     if (n >= 2 && last->Content.Length() > 0) {
         TPar* prev = story->Obj<TPar>(n - 2);
@@ -770,7 +781,7 @@ void ReadOdfParagraph(TXML* e, TOdtReadContext& c)
             AppendSpecialChar(c.L, scTab);
     }
 
-    if (c.StoryKind == oskBody && !SingleOdfStory(c)) {
+    if (c.StoryKind == oskBody && !SingleOdfStory(c) && OdfMasterPageAllowed(c)) {
         TList* pars = doc.Paragraphs;
         const bool first = pars->Count() > 0 && pars->Obj<TPar>(0) == par;
         if (c.PendingMaster.empty()) {

@@ -109,6 +109,39 @@ struct TOdtReadContext {
     mutable bool AutomaticIndexed = false;
     // Paragraphs added to the main story; the story being filled.
     TList* Story = nullptr;
+    // The table whose rows are being built (none outside one), the nesting
+    // of table:table elements inside it, the paragraph its first cell starts
+    // with, and how many more rows repeated rows may still add to the document.
+    struct TOdfTable* Table = nullptr;
+    int32_t TableDepth = 0;
+    int32_t TableFirstPar = -1;
+    int32_t RowRepeatsLeft = 1000;
+};
+
+// Reads with no current list, restoring the list state afterwards (a note's
+// or a table's text does not continue the list around it).
+struct TOdfListScope {
+    explicit TOdfListScope(TOdtReadContext& c)
+        : C(c), List(c.CurList), Depth(c.ListDepth), Item(c.InListItem), Header(c.ListHeader)
+    {
+        c.CurList = nullptr;
+        c.ListDepth = -1;
+        c.InListItem = c.ListHeader = false;
+    }
+    ~TOdfListScope()
+    {
+        C.CurList = List;
+        C.ListDepth = Depth;
+        C.InListItem = Item;
+        C.ListHeader = Header;
+    }
+    TOdfListScope(const TOdfListScope&) = delete;
+    TOdfListScope& operator=(const TOdfListScope&) = delete;
+
+    TOdtReadContext& C;
+    TAutoList* List;
+    int32_t Depth;
+    bool Item, Header;
 };
 
 // ---- package, units and properties (ODTReader.cpp) ----
@@ -144,6 +177,8 @@ TOdfListInfo& AddOdfListInfo(TOdtReadContext& c, TOdfListInfo info);
 
 // ---- body (ODTReaderBody.cpp) ----
 void ReadOdfElements(TXML* element, TOdtReadContext& c);
+// One element by its name, as the walker reads each child.
+void ReadOdfElement(TXML* e, TOdtReadContext& c);
 void ReadOdfParagraph(TXML* element, TOdtReadContext& c);
 void FlushCharFormat(TOdtReadContext& c);
 // Ends the paragraph under construction with its mark and starts the next one.
@@ -151,6 +186,16 @@ void EndOdfParagraph(TOdtReadContext& c);
 // A fresh paragraph list standing in for the story; its first paragraph is current.
 TList* BeginOdfStory(TOdtReadContext& c);
 void LinkOdfTocEntries(TOdtReadContext& c);
+// The master page a table's style asks for becomes pending.
+void ReadOdfTableMasterPage(TXML* e, TOdtReadContext& c);
+
+// ---- tables (ODTReaderTables.cpp) ----
+// table:table as rows of the model; nested tables and tables the document
+// may not hold give their cells' paragraphs.
+void ReadOdfTable(TXML* e, TOdtReadContext& c);
+// Whether the master-page step may run at the paragraph under construction:
+// inside a table only at its first paragraph, so no section ends in a row.
+bool OdfMasterPageAllowed(const TOdtReadContext& c);
 void ResolveOdfChapterFields(TOdtReadContext& c);
 TSection* LastOdfSection(TDoc& doc);
 // The reading state around a header, footer or note.
@@ -160,7 +205,11 @@ struct TOdfSavedStory {
     TListOf<TPar> DocPars;
     uint8_t StoryKind;
     bool InsidePar;
+    struct TOdfTable* Table;
+    int32_t TableDepth;
+    int32_t TableFirstPar;
 };
+// Also leaves the table being built: the story read next starts outside it.
 TOdfSavedStory SaveOdfStory(TOdtReadContext& c);
 void RestoreOdfStory(TOdtReadContext& c, const TOdfSavedStory& saved);
 // Removes the empty paragraph a walk leaves at the end of a story.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/Doc.h"
+#include "document/DocProps.h"
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
 #include "document/Lists.h"
@@ -201,6 +202,60 @@ void InitCellRecord(TTableCell& cell)
     cell.PatternColor = PropUndefined;
     cell.ShadingPercent = 0xFFFF;   // -1 in the 16-bit half
     cell.WorkMark = 1;
+}
+
+bool TablesAsPlainContent(TDoc& doc)
+{
+    return doc.Flag(dfNoTables) || (DocPropsOf(doc).PasteTarget & ptNoTables);
+}
+
+TTableRow* NewReaderRow()
+{
+    auto* row = new TTableRow;
+    TableRowData& d = row->Data();
+    std::memset(&d, 0, sizeof(TableRowData));
+    for (TBorder& b : d.RowBorders) b.Color = ColorAuto;
+    d.Shading = ColorAuto;
+    d.PatternColor = PropUndefined;
+    d.ShadingPercent = PropUndefined;
+    for (TTableCell& c : d.Cells) InitCellRecord(c);
+    return row;
+}
+
+bool ParMarkToCellEnd(TPar* par)
+{
+    uint8_t* d = par->Content.Data();
+    int32_t end = par->Content.Length();
+    while (end >= InlineCodeSize && TPar::CodeEndsAt(d, end) && TPar::IsCodeAt(d + end - InlineCodeSize)) {
+        uint8_t* p = d + end - InlineCodeSize;
+        const uint8_t code = TPar::CodeOf(p);
+        if (TPar::IsCharCode(code)) {
+            if (code != icSpecial || TPar::ArgOf(p) != scParMark) return false;
+            p[2] = icCellEnd;
+            std::memset(p + 3, 0, 4);
+            par->ContentChanged();
+            return true;
+        }
+        end -= InlineCodeSize;
+    }
+    return false;
+}
+
+void AppendRowEnd(TDocLoader& loader, TTableRow* row)
+{
+    TPar* par = loader.CurPar;
+    par->Format = loader.DefaultParFormat;
+    par->AppendCode(icRowEnd, row->Handle);
+    loader.Doc->Rows->Add(row);
+    StartNewParagraph(loader, loader.DefaultParFormat);
+}
+
+void MarkTableParagraphs(TDocLoader& loader, int32_t first, int32_t end)
+{
+    TListOf<TPar>& pars = loader.Doc->Paragraphs;
+    end = std::min(end, pars->Count());
+    for (int32_t p = std::max(0, first); p < end; ++p) SetParAttr(pars.At(p)->Format, ppInTable, 1);
+    DocPropsOf(*loader.Doc).HasTables = 1;
 }
 
 int32_t CurParIndex(const TDocLoader& loader)

@@ -103,6 +103,23 @@ TPar* StartNewParagraph(TDocLoader& loader, const TParFormat& format);
 // colours, unset pattern colour, shading -1, first working word 1.
 void InitCellRecord(TTableCell& cell);
 
+// ---- building table rows (shared by the readers) ----
+class TTableRow;
+// The document flag or the paste target asks for a table's content without its rows.
+bool TablesAsPlainContent(TDoc& doc);
+// A row as a reader starts it: automatic colours, pattern colour and shading
+// unset, no cells, every cell record reset.
+TTableRow* NewReaderRow();
+// The paragraph mark that ends par (behind any trailing marker codes)
+// becomes a cell end; false when par does not end with a paragraph mark.
+bool ParMarkToCellEnd(TPar* par);
+// The paragraph under construction takes the default format and the row-end
+// code; the row joins the document's rows and a new paragraph follows.
+void AppendRowEnd(TDocLoader& loader, TTableRow* row);
+// Paragraphs first..end-1 of the list being filled are in a table; the
+// document has tables.
+void MarkTableParagraphs(TDocLoader& loader, int32_t first, int32_t end);
+
 // A field from its instruction (type 255: from the first word), added to the
 // document's markers and the open markers with its start code appended; none
 // for an empty instruction, an unknown keyword or a refused index field.

@@ -21,20 +21,6 @@ constexpr int32_t MaxTwips = 31680;
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return std::clamp(v, lo, hi); }
 
-// A row as \trowd starts it: automatic colours, pattern colour and shading unset, no cells.
-TTableRow* NewReaderRow()
-{
-    auto* row = new TTableRow;
-    TableRowData& d = row->Data();
-    std::memset(&d, 0, sizeof(TableRowData));
-    for (TBorder& b : d.RowBorders) b.Color = ColorAuto;
-    d.Shading = ColorAuto;
-    d.PatternColor = PropUndefined;
-    d.ShadingPercent = PropUndefined;
-    for (TTableCell& c : d.Cells) InitCellRecord(c);
-    return row;
-}
-
 void PointBorderTargets(TBorder& b, TRtfState& s)
 {
     s.BorderTarget[0] = &b.Width;

@@ -300,7 +300,7 @@ bool IsSymbolSpecial(char16_t ch)
 
 bool TWwReader::PasteTarget(uint8_t bits) const { return (DocPropsOf(*L.Doc).PasteTarget & bits) != 0; }
 
-bool TWwReader::TablesRefused() const { return L.Doc->Flag(dfNoTables) || PasteTarget(ptNoTables); }
+bool TWwReader::TablesRefused() const { return TablesAsPlainContent(*L.Doc); }
 
 bool CollectingInstruction(const TWwReader& r) { return AnyLevelCollects(r); }
 

@@ -355,8 +355,11 @@ TEST(OdtBody, TextRunsTablesFramesAndUnknownElements)
         "<text:p>before<office:annotation><text:p>a comment</text:p></office:annotation> after</text:p>";
     OdtDoc doc(WriteOdt("body.odt", {{"content.xml", OdtContent(body)}}));
     ASSERT_TRUE(doc.Opened);
-    EXPECT_EQ(OdtStoryTexts(doc.Doc, stMain), (std::vector<std::string>{"a   bc d\te\u00A0f", "1", "2", "3", "4", "outer end",
-                                                                         "inner one", "inner two", "before after"}));
+    // Table rows end with a paragraph of their own; a covered cell is an empty cell.
+    EXPECT_EQ(OdtStoryTexts(doc.Doc, stMain),
+              (std::vector<std::string>{"a   bc d\te\u00A0f", "1", "2", "", "3", "", "4", "", "outer end", "inner one",
+                                        "inner two", "before after"}));
+    EXPECT_EQ(doc->Rows->Count(), 2);
 }
 
 TEST(OdtBody, ListsNumberTheirItems)
