@@ -228,9 +228,19 @@ void ReadOdfTableMasterPage(TXML* e, TOdtReadContext& c)
 
 namespace {
 
-// The paragraph's closing mark becomes a break that ends the given section.
-void EndSectionAt(TPar* par, TSection& section)
+// The paragraph's closing mark becomes a break that ends the given section;
+// after a table's last row a paragraph of its own carries the break.
+void EndSectionAt(TOdtReadContext& c, TPar* par, TSection& section)
 {
+    if (par->LastChar() == chRowEnd) {
+        TPar* carrier = NewParagraph(&c.Doc);
+        carrier->Format = c.L.DefaultParFormat;
+        carrier->AppendCode(icSectionEnd, section.Handle);
+        TList* pars = c.Doc.Paragraphs;
+        pars->Insert(pars->IndexOf(par) + 1, carrier);
+        c.Doc.SetFlag(dfSectionRangesStale, true);
+        return;
+    }
     TMemory& content = par->Content;
     if (par->LastChar() == chParMark && content.Length() >= InlineCodeSize) {
         const uint8_t* last = content.Data() + content.Length() - InlineCodeSize;
@@ -273,7 +283,7 @@ void ReadOdfSection(TXML* e, TOdtReadContext& c)
         TPar* prev = pars->Obj<TPar>(before - 2);
         if (prev->LastChar() != chSectionEnd) {
             TSection* last = LastOdfSection(doc);
-            EndSectionAt(prev, *last);
+            EndSectionAt(c, prev, *last);
             last->Format.BreakKind = 0;
             AppendSectionCopy(c, *last);
         }
@@ -285,7 +295,8 @@ void ReadOdfSection(TXML* e, TOdtReadContext& c)
     following->Format.BreakKind = 0;
     const TXML* style = FindOdfAutomaticStyle(OdfAttr(e, "text:style-name"), c);
     ReadOdfColumns(style->FindChild("style:section-properties")->FindChild("style:columns"), *last);
-    EndSectionAt(pars->Obj<TPar>(after - 2), *last);
+    // The paragraph before the one under construction: a break before the section may have added one.
+    EndSectionAt(c, pars->Obj<TPar>(pars->Count() - 2), *last);
     doc.Sections->Add(following);
     auto master = c.SectionMasters.find(last);
     if (master != c.SectionMasters.end()) c.SectionMasters[following] = master->second;
@@ -656,7 +667,7 @@ TOdfSavedStory SaveOdfStory(TOdtReadContext& c)
                          c.Table,  c.TableDepth, c.TableFirstPar};
     c.Table = nullptr;
     c.TableDepth = 0;
-    c.TableFirstPar = -1;
+    c.TableFirstPar = nullptr;
     return saved;
 }
 
@@ -797,7 +808,7 @@ void ReadOdfParagraph(TXML* e, TOdtReadContext& c)
         if (!c.PendingMaster.empty()) {
             if (TPar* prev = PreviousParagraph(c); prev && prev->LastChar() != chSectionEnd) {
                 TSection* last = LastOdfSection(doc);
-                EndSectionAt(prev, *last);
+                EndSectionAt(c, prev, *last);
                 auto* next = new TSection(&doc);
                 next->SetDefaults();
                 next->Format.BreakKind = 1;

@@ -114,7 +114,7 @@ struct TOdtReadContext {
     // with, and how many more rows repeated rows may still add to the document.
     struct TOdfTable* Table = nullptr;
     int32_t TableDepth = 0;
-    int32_t TableFirstPar = -1;
+    TPar* TableFirstPar = nullptr;
     int32_t RowRepeatsLeft = 1000;
 };
 
@@ -207,7 +207,7 @@ struct TOdfSavedStory {
     bool InsidePar;
     struct TOdfTable* Table;
     int32_t TableDepth;
-    int32_t TableFirstPar;
+    TPar* TableFirstPar;
 };
 // Also leaves the table being built: the story read next starts outside it.
 TOdfSavedStory SaveOdfStory(TOdtReadContext& c);

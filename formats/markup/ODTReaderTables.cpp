@@ -297,7 +297,7 @@ void ReadCell(TXML* e, const TXML* rowElement, TOdtReadContext& c)
     if (!ownBackground && t.RowBackground != ColorAuto) cell.Shading = t.RowBackground;
     // A span never reaches past the columns the table declares.
     const int32_t declared = int32_t(t.AbsWidths.size());
-    const int32_t room = declared > t.GridCol ? declared - t.GridCol : 1;
+    const int32_t room = declared == 0 ? MaxOdfColumns : declared > t.GridCol ? declared - t.GridCol : 1;
     const int32_t span = std::clamp(OdfInt(OdfAttrRef(e, "table:number-columns-spanned"), 1), 1,
                                     std::max(1, std::min(room, MaxOdfColumns - t.GridCol)));
     const int32_t rows = std::clamp(OdfInt(OdfAttrRef(e, "table:number-rows-spanned"), 1), 1, 1 << 20);
@@ -332,7 +332,7 @@ void ReadCell(TXML* e, const TXML* rowElement, TOdtReadContext& c)
     }
 }
 
-void ReadCoveredCell(const TXML* rowElement, TOdtReadContext& c)
+void ReadCoveredCell(const TXML* e, const TXML* rowElement, TOdtReadContext& c)
 {
     TOdfTable& t = *c.Table;
     if (t.CoveredLeft > 0) {
@@ -342,6 +342,10 @@ void ReadCoveredCell(const TXML* rowElement, TOdtReadContext& c)
     EnsureRoomForCell(t, rowElement, c);
     TTableCell cell;
     InitCellRecord(cell);
+    // Its borders close the merged cell at the bottom.
+    bool ownBackground = false;
+    ReadCellProperties(StyleProperties(OdfAttrRef(e, "table:style-name"), "style:table-cell-properties", c), cell,
+                       ownBackground);
     int32_t span = 1;
     TOdfRowSpan* s = size_t(t.GridCol) < t.Spans.size() ? &t.Spans[size_t(t.GridCol)] : nullptr;
     if (s && s->RowsLeft > 0 && s->LastRow != t.RowIndex) {
@@ -376,7 +380,7 @@ void ReadRow(TXML* rowElement, TOdtReadContext& c)
                                              MaxTableCells);
             for (int32_t n = 0; n < cells; ++n) {
                 if (n > 0 && t.Row->CellCount >= MaxTableCells) break;
-                if (covered) ReadCoveredCell(rowElement, c);
+                if (covered) ReadCoveredCell(cellElement, rowElement, c);
                 else ReadCell(cellElement, rowElement, c);
             }
         }
@@ -463,7 +467,7 @@ void PlaceCells(TOdfTable& t, TOdtReadContext& c)
     }
 }
 
-void FinishTable(TOdfTable& t, int32_t firstPar, TOdtReadContext& c)
+void FinishTable(TOdfTable& t, TPar* first, TOdtReadContext& c)
 {
     if (t.Row) {
         t.Rows.pop_back();
@@ -472,14 +476,18 @@ void FinishTable(TOdfTable& t, int32_t firstPar, TOdtReadContext& c)
     }
     for (TOdfRowSpan& s : t.Spans) CloseSpan(s);
     PlaceCells(t, c);
-    if (t.LastRowEnd >= firstPar) MarkTableParagraphs(c.L, firstPar, t.LastRowEnd + 1);
+    if (t.LastRowEnd < 0) return;
+    // A section break before the table may have put a paragraph in front of its first one.
+    int32_t firstPar = t.LastRowEnd;
+    while (firstPar >= 0 && c.Doc.Paragraphs.At(firstPar) != first) --firstPar;
+    if (firstPar >= 0) MarkTableParagraphs(c.L, firstPar, t.LastRowEnd + 1);
 }
 
 }
 
 bool OdfMasterPageAllowed(const TOdtReadContext& c)
 {
-    return c.TableDepth == 0 || CurParIndex(c.L) == c.TableFirstPar;
+    return c.TableDepth == 0 || c.L.CurPar == c.TableFirstPar;
 }
 
 void ReadOdfTable(TXML* e, TOdtReadContext& c)
@@ -503,23 +511,24 @@ void ReadOdfTable(TXML* e, TOdtReadContext& c)
     ReadColumns(e, t, c);
 
     TOdfListScope lists(c);
-    const int32_t firstPar = CurParIndex(c.L);
+    // The paragraph under construction becomes the table's first.
+    TPar* first = c.L.CurPar;
     c.Table = &t;
     c.TableDepth = 1;
-    c.TableFirstPar = firstPar;
+    c.TableFirstPar = first;
     auto restore = [&] {
         c.Table = nullptr;
         c.TableDepth = 0;
-        c.TableFirstPar = -1;
+        c.TableFirstPar = nullptr;
     };
     try {
         ReadRows(e, c);
     } catch (...) {
         // What was read stays a sound table.
-        FinishTable(t, firstPar, c);
+        FinishTable(t, first, c);
         restore();
         throw;
     }
-    FinishTable(t, firstPar, c);
+    FinishTable(t, first, c);
     restore();
 }

@@ -101,6 +101,8 @@ TEST(OdtTables, LibreOfficeTableBecomesRowsWithSpansMergesAndFormats)
     EXPECT_EQ(last.Cells[2].Merged, 1);
     EXPECT_EQ(last.Cells[2].MergeStart, 0);
     EXPECT_EQ(last.Cells[2].RightEdge, head.Cells[2].RightEdge);
+    // The merged cell closes with the covered cell's bottom border.
+    EXPECT_EQ(spans.Cells[1].Borders[cbBottom].Width, 15);
 
     // #336699, a 0.75pt grey border, paddings of 0.0417in (lengths in hundredths of their unit).
     for (int i = 0; i < 3; ++i) EXPECT_EQ(head.Cells[i].Shading, 0x996633) << i;
@@ -230,7 +232,7 @@ TEST(OdtTables, BadTableMarkupStaysSound)
         {"more cells than a row holds", Table(Row(wide)), 2},
         {"row without cells", Table("<table:table-row/>" + Row(Cell("a"))), 1},
         {"empty cells and bare text", Table(Row("<table:table-cell/><table:table-cell>bare</table:table-cell>")), 1},
-        {"no columns", Table(Row(Cell("a") + Cell("b")), ""), 1},
+        {"no columns", Table(Row(Cell("a", " table:number-columns-spanned=\"2\"")) + Row(Cell("b") + Cell("c")), ""), 2},
         {"paragraph between rows", Table(Row(Cell("a")) + "<text:p>stray</text:p>"), 1},
         {"table in a frame in a paragraph",
          "<text:p>x<draw:frame><draw:text-box>" + Table(Row(Cell("a") + Cell("b"))) + "</draw:text-box></draw:frame></text:p>", 0},
@@ -285,6 +287,33 @@ TEST(OdtTables, MasterPageAtTheTableOnly)
     EXPECT_EQ(doc->Sections.At(1)->PageSetup.Width, 15840);
     EXPECT_EQ(doc->Par(0)->LastChar(), chSectionEnd);
     EXPECT_EQ(Rows(doc.Doc).size(), 2u);
+}
+
+// A table that ends a section, or stands right before a table that starts
+// a page of another master, gets a paragraph after its last row for the break.
+TEST(OdtTables, SectionBreaksAfterATableGetTheirOwnParagraph)
+{
+    const std::string automatic =
+        "<style:style style:name=\"T\" style:family=\"table\" style:master-page-name=\"Standard\"><style:table-properties/></style:style>";
+    const std::string one = Table(Row(Cell("a") + Cell("b")));
+    const std::string second = "<table:table table:style-name=\"T\"><table:table-column/>" + Row(Cell("c")) + "</table:table>";
+    for (const std::string& body : {"<text:p>x</text:p><text:section text:name=\"S\">" + one + "</text:section><text:p>y</text:p>",
+                                    "<text:p>x</text:p>" + one + second + "<text:p>y</text:p>"}) {
+        SCOPED_TRACE(body);
+        OdtDoc doc(WriteOdt("breaks.odt", {{"content.xml", OdtContent(body, automatic)}}));
+        ASSERT_TRUE(doc.Opened);
+        ExpectSoundTables(doc.Doc);
+        int breaks = 0;
+        for (int32_t p = 0; p < doc->StorySize[stMain]; ++p) {
+            const TPar* par = doc->Par(p);
+            if (par->LastChar() != chSectionEnd) continue;
+            ++breaks;
+            EXPECT_FALSE(ParInTable(*doc.Doc, p));
+        }
+        EXPECT_GE(breaks, 1);
+        EXPECT_EQ(breaks, doc->Sections->Count() - 1);
+        EXPECT_EQ(Rows(doc.Doc).size(), body.find("section") != std::string::npos ? 1u : 2u);
+    }
 }
 
 // Where the document may not receive tables, the cells' paragraphs come in order.
