@@ -78,8 +78,9 @@ struct THtmlWriterHooks {
     // start: the document laid out completely in the continuous view (list
     // numbers current); !start: the previous view back.
     void (*LayOut)(TDoc& doc, bool start) = nullptr;
-    // Width in twips of the tab at charIndex of a laid-out paragraph; 0 when unknown.
-    int32_t (*TabWidth)(TDoc& doc, TPar& par, int32_t index, int32_t charIndex) = nullptr;
+    // Width in twips of the tab at charIndex of a laid-out paragraph (0 when
+    // unknown) and the leader it was given (1 dots, 2 hyphens, 3 underscores).
+    int32_t (*TabWidth)(TDoc& doc, TPar& par, int32_t charIndex, int& leader) = nullptr;
     // Advance in twips of a character in a format.
     int32_t (*CharWidth)(const TCharFormat& format, char16_t ch) = nullptr;
 };

@@ -681,7 +681,7 @@ void THtmlWriter::WriteContent(TPar& par, int32_t index, const uint8_t* d, int32
                     Pending += "&nbsp;";
                 break;
             }
-            case scTab: WriteTab(par, index, charIndex, arg); break;
+            case scTab: WriteTab(par, charIndex); break;
             case scNoBreakSpace:
                 if (!SuppressText) Pending += "&nbsp;";
                 break;
@@ -708,16 +708,15 @@ void THtmlWriter::WriteContent(TPar& par, int32_t index, const uint8_t* d, int32
     flushRun();
 }
 
-void THtmlWriter::WriteTab(TPar& par, int32_t index, int32_t charIndex, int32_t tabArg)
+void THtmlWriter::WriteTab(TPar& par, int32_t charIndex)
 {
     if (SuppressText) return;
-    int32_t width = -1;
-    if (HtmlWriterHooks.TabWidth && (par.Flags & pfLaidOut)) width = HtmlWriterHooks.TabWidth(Doc, par, index, charIndex);
+    int leader = 0;
+    const int32_t width = HtmlWriterHooks.TabWidth ? HtmlWriterHooks.TabWidth(Doc, par, charIndex, leader) : 0;
     if (width <= 0) {
         Pending += "&nbsp;";
         return;
     }
-    const int leader = (uint32_t(tabArg) >> 28) & 0xF;
     const char16_t ch = leader == 1 ? u'.' : leader == 2 ? u'-' : leader == 3 ? u'_' : u' ';
     int32_t charWidth = HtmlWriterHooks.CharWidth ? HtmlWriterHooks.CharWidth(Cur, ch) : 0;
     if (charWidth <= 0) charWidth = std::max(1, (Cur[cpSize] != PropUndefined ? Cur[cpSize] : 24) * 5);

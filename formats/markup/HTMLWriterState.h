@@ -49,7 +49,7 @@ private:
     void WriteContent(TPar& par, int32_t index, const uint8_t* d, int32_t from, int32_t to, bool label);
     void AppendText(const char16_t* text, size_t n, bool startsRun);
     void FlushPendingText();
-    void WriteTab(TPar& par, int32_t index, int32_t charIndex, int32_t tabArg);
+    void WriteTab(TPar& par, int32_t charIndex);
     void Emit(std::string_view s) { Out += s; }
     void FlushOut(bool all);
 

@@ -5,6 +5,7 @@
 #include "foundation/MsgIntf.h"
 #include "foundation/Program.h"
 #include "services/find_clip/Clipboard.h"
+#include "services/find_clip/HtmlLayout.h"
 #include "services/find_clip/PasswordDialogs.h"
 
 namespace {
@@ -19,6 +20,9 @@ TClipboardManager& Manager()
 
 void InstallFindClip()
 {
+    // The HTML the clipboard offers measures the laid-out document.
+    InstallHtmlWriterLayout();
+
     TPasteClipboardServices& p = PasteClipboardServices;
     p.Open = [](uint32_t timeout) { return Manager().Open(timeout); };
     p.Close = [] { Manager().Close(); };

@@ -494,6 +494,32 @@ TEST_F(ClipboardE2E, CopiedTextReadsBackAsRtfAndPlainText)
     EXPECT_EQ(CloseAndWait(), 0);
 }
 
+TEST_F(ClipboardE2E, CopiedTextReadsBackAsHtml)
+{
+    const std::string table = "\\trowd\\cellx3000\\cellx6000\\pard\\intbl Cellone\\cell\\pard\\intbl Celltwo\\cell\\row ";
+    std::string doc = BoldAndList;
+    doc.insert(doc.size() - 1, table + "\\pard End\\par");
+    ASSERT_FALSE(StartOwnDocument(zrv::test::ScratchDir(), "html.rtf", doc).empty());
+    CopyAll();
+    const auto html = ClipboardAs("text/html");
+    ASSERT_TRUE(html) << "no text/html offered";
+    // The page itself, as Linux programs expect it, without the Windows header.
+    EXPECT_EQ(html->rfind("<html>", 0), 0u) << *html;
+    EXPECT_NE(html->find("<b>Boldword</b>"), std::string::npos) << *html;
+    EXPECT_NE(html->find("Listitem"), std::string::npos);
+    EXPECT_NE(html->find("<table"), std::string::npos);
+    EXPECT_NE(html->find("Celltwo"), std::string::npos);
+    EXPECT_EQ(CloseAndWait(), 0);
+    if (!HaveProgram("pandoc"))
+        return;
+    const std::string page = zrv::test::ScratchDir() + "/copied.html";
+    std::ofstream(page, std::ios::binary) << *html;
+    const auto md = Tool({"pandoc", "-f", "html", "-t", "markdown", page});
+    ASSERT_TRUE(md) << "pandoc could not read the copy";
+    EXPECT_NE(md->find("**Boldword**"), std::string::npos) << *md;
+    EXPECT_NE(md->find("Celltwo"), std::string::npos) << *md;
+}
+
 TEST_F(ClipboardE2E, HtmlFromAnotherProgramPastesFormatted)
 {
     const std::string own = zrv::test::ScratchDir();

@@ -369,3 +369,22 @@ TEST_F(DocxWriterParts, SelectionEndsWithAnEmptyParagraph)
 }
 
 } // namespace
+
+// A language outside the tag table is written as its number, which the
+// reader takes back as that number.
+TEST_F(DocxWriterParts, LanguageWithoutATagKeepsItsNumber)
+{
+    Save("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\pard\\plain\\f0\\fs24 plain {\\lang127 odd} "
+         "{\\lang1031 Deutsch}\\par}");
+    TCharFormat f;
+    GetCharFormatAt(*Doc, 0, 7, f);
+    const int32_t language = f[cpLanguage];
+    ASSERT_NE(language, PropUndefined);
+    ASSERT_EQ(language & 0x3FF, 127);
+    const std::string document = Part("word/document.xml");
+    EXPECT_NE(document.find("<w:lang w:val=\"" + std::to_string(language) + "\"/>"), std::string::npos) << document;
+    EXPECT_NE(document.find("<w:lang w:val=\"de-DE\"/>"), std::string::npos) << document;
+    ASSERT_GE(Back->ParCount(), 1);
+    GetCharFormatAt(*Back, 0, 7, f);
+    EXPECT_EQ(f[cpLanguage], language);
+}

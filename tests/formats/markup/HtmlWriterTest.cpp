@@ -272,3 +272,51 @@ TEST(HtmlWriter, PagesReadBackThroughTheHtmlReader)
     EXPECT_EQ(cells, 2) << text;
     EXPECT_NE(text.find("end"), std::string::npos);
 }
+
+// Other programs read a saved page with its formatting: pandoc directly, and
+// the office suite when it converts the page into a DOCX file.
+TEST(HtmlWriterInterop, SavedPageKeepsItsFormattingElsewhere)
+{
+    if (!zrv::test::HaveProgram("pandoc")) GTEST_SKIP() << "pandoc not installed";
+    const std::string dir = Folder() + "interop";
+    std::filesystem::create_directories(dir);
+    Doc doc(Rtf("{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}"
+                "\\fi-360\\li720}\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}}"
+                "\\pard\\f1\\fs36\\b Heading One\\b0\\par"
+                "\\pard\\f0\\fs24 Some {\\b bold} and {\\i italic} text with a "
+                "{\\field{\\*\\fldinst HYPERLINK \"http://www.example.com/\"}{\\fldrslt link}}.\\par"
+                "\\pard\\ls1\\fi-360\\li720 First item\\par\\pard\\ls1\\fi-360\\li720 Second item\\par"
+                "\\trowd\\cellx3000\\cellx6000\\pard\\intbl Cellone\\cell\\pard\\intbl Celltwo\\cell\\row "
+                "\\pard End.\\par"));
+    const std::string page = dir + "/page.htm";
+    ASSERT_EQ(SaveWebPage(*doc.D, zrv::platform::Utf8ToUtf16(page)), 0);
+    auto markdown = [](const std::string& from, const std::string& file) {
+        const std::string out = file + ".md";
+        EXPECT_EQ(std::system(("pandoc -f " + from + " -t markdown -o '" + out + "' '" + file + "' 2>/dev/null").c_str()), 0);
+        return zrv::test::ReadBytes(out);
+    };
+    auto check = [](const std::string& md) {
+        for (const char* f : {"**Heading One**", "**bold**", "*italic*", "[link](http://www.example.com/)", "Cellone",
+                              "Celltwo", "End."})
+            EXPECT_NE(md.find(f), std::string::npos) << f << "\n" << md;
+        // The numbers are text, followed by a space or a non-breaking one.
+        for (const char* item : {"1.", "2."}) {
+            const std::string text = item[0] == '1' ? "First item" : "Second item";
+            EXPECT_TRUE(md.find(std::string(item) + " " + text) != std::string::npos ||
+                        md.find(std::string(item) + "\u00a0" + text) != std::string::npos)
+                << text << "\n" << md;
+        }
+    };
+    {
+        SCOPED_TRACE("pandoc");
+        check(markdown("html", page));
+    }
+    if (!zrv::test::HaveProgram("soffice")) GTEST_SKIP() << "soffice not installed";
+    SCOPED_TRACE("office suite");
+    ASSERT_EQ(std::system(("cd '" + dir + "' && soffice -env:UserInstallation=file://" + dir +
+                           "/profile --headless --convert-to 'docx:MS Word 2007 XML' --outdir '" + dir +
+                           "/lo' page.htm >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    check(markdown("docx", dir + "/lo/page.docx"));
+}

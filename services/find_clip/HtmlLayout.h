@@ -1,0 +1,3 @@
+#pragma once
+// Fills the HTML writer's questions to layout (formats/markup/HTML.h).
+void InstallHtmlWriterLayout();
