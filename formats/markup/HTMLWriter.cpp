@@ -76,18 +76,12 @@ bool IsBreakCode(uint8_t code, int32_t arg)
     return code == icSpecial && (arg == scParMark || arg == scColumnBreak || arg == scLineBreak || arg == scPageBreak);
 }
 
-struct TFontInfo {
-    std::string Name;
-    bool Symbol = false;
-};
+} // namespace
 
-const TFontInfo& FontInfo(int32_t handle)
+const THtmlWriter::TFontInfo& THtmlWriter::FontInfo(int32_t handle) const
 {
-    static std::unordered_map<int32_t, TFontInfo> cache;
-    static int32_t generation = -1;
-    (void)generation;
-    auto it = cache.find(handle);
-    if (it != cache.end()) return it->second;
+    auto it = Fonts.find(handle);
+    if (it != Fonts.end()) return it->second;
     TFontInfo info;
     std::u16string name;
     bool symbol = false;
@@ -95,11 +89,11 @@ const TFontInfo& FontInfo(int32_t handle)
         info.Name = Utf16ToUtf8(name);
         info.Symbol = symbol || (DocServices.IsSymbolFont && DocServices.IsSymbolFont(handle));
     }
-    return cache.emplace(handle, std::move(info)).first->second;
+    return Fonts.emplace(handle, std::move(info)).first->second;
 }
 
 // The font name as a CSS value inside a double-quoted attribute.
-std::string CssFontName(int32_t handle)
+std::string THtmlWriter::CssFontName(int32_t handle) const
 {
     std::string out;
     for (char c : FontInfo(handle).Name) {
@@ -110,6 +104,8 @@ std::string CssFontName(int32_t handle)
     }
     return out;
 }
+
+namespace {
 
 // A number as CSS wants it: shortest form, a point as separator.
 std::string DecimalText(double v)
@@ -386,7 +382,7 @@ void THtmlWriter::AppendText(const char16_t* text, size_t n, bool startsRun)
     if (startsRun)
         for (; i < n && text[i] == u' '; ++i) Pending += "&nbsp;";
     if (i == n) return;
-    if (Cur[cpFont] != PropUndefined && FontInfo(Cur[cpFont]).Symbol && !OpenSymbol) {
+    if (Cur[cpFont] != PropUndefined && FontInfo(Cur[cpFont]).Symbol) {
         for (; i < n; ++i) WriteGlyph(text[i]);
         return;
     }

@@ -37,6 +37,14 @@ public:
     int32_t ResolveAutoColor(int32_t color, int32_t par) const;
 
 private:
+    struct TFontInfo {
+        std::string Name; // UTF-8
+        bool Symbol = false;
+    };
+    const TFontInfo& FontInfo(int32_t handle) const;
+    std::string CssFontName(int32_t handle) const;
+    mutable std::unordered_map<int32_t, TFontInfo> Fonts;
+
     // page and style sheet
     void BuildStyleSheet();
     void WriteBody();

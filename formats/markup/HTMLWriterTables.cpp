@@ -219,6 +219,8 @@ void THtmlWriter::WriteTable()
     TList rows;
     TDocRange range;
     GetTableRows(Doc, Index, rows, range);
+    // A range that starts inside the table still gets the whole table.
+    if (rows.Count() > 0) Index = std::max(0, range.Start.Par);
     if (rows.Count() == 0) {
         WriteParagraph();
         ++Index;

@@ -16,6 +16,7 @@
 #include "formats/native/FontRefs.h"
 #include "formats/native/NativeFormats.h"
 #include "foundation/CharClasses.h"
+#include "foundation/Fonts.h"
 #include "foundation/Memory.h"
 #include "platform/Unicode.h"
 #include "tests/support/TestSupport.h"
@@ -319,4 +320,53 @@ TEST(HtmlWriterInterop, SavedPageKeepsItsFormattingElsewhere)
                               .c_str()),
               0);
     check(markdown("docx", dir + "/lo/page.docx"));
+}
+
+// Characters of a symbol font become pictures; one per character and format.
+TEST(HtmlWriter, SymbolCharactersBecomeOnePicturePerGlyph)
+{
+    // A font the registry knows by its symbol character set.
+    ASSERT_TRUE(EnsureFontManager().FindFont(u"Zrv Test Dingbats", 2)->Symbol);
+    Doc doc("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}{\\f2\\fcharset2 Zrv Test Dingbats;}}\\fs24 "
+            "Mail {\\f2 **} and text text text text\\par}");
+    const std::string page = Page(doc.D);
+    const size_t first = page.find("<img alt=\"\" src=\"symbol");
+    ASSERT_NE(first, std::string::npos) << page;
+    const size_t end = page.find('"', first + 17);
+    const std::string name = page.substr(first + 17, end - first - 17);
+    EXPECT_NE(page.find("<img alt=\"\" src=\"" + name + "\">", end), std::string::npos) << page;
+    EXPECT_TRUE(std::filesystem::exists(Folder() + name)) << name;
+    EXPECT_EQ(page.find("**"), std::string::npos);
+}
+
+// A copy writes only the copied range: cut paragraphs at both ends, and a
+// table the range starts in whole.
+TEST(HtmlWriter, ClipboardRangeCutsItsEndParagraphs)
+{
+    {
+        Doc doc(Rtf("\\fs24 one two three\\par four five\\par six\\par"));
+        TDocRange r;
+        SetDocRange(0, 4, 1, 4, r);
+        TMemory out;
+        ASSERT_TRUE(WriteClipboardHtml(*doc.D, r, zrv::platform::Utf8ToUtf16(Folder()), out));
+        const std::string page(reinterpret_cast<const char*>(out.Data()), size_t(out.Length()));
+        EXPECT_NE(page.find("<p>two three</p>\r\n<p>four</p>"), std::string::npos) << page;
+        EXPECT_EQ(page.find("one"), std::string::npos);
+        EXPECT_EQ(page.find("five"), std::string::npos);
+        EXPECT_EQ(page.find("six"), std::string::npos);
+    }
+    {
+        const std::string cell = "\\pard\\intbl\\fs24 ";
+        const std::string row1 = "\\trowd\\cellx3000\\cellx6000" + cell + "a1\\cell " + cell + "b1\\cell\\row ";
+        const std::string row2 = "\\trowd\\cellx3000\\cellx6000" + cell + "a2\\cell " + cell + "b2\\cell\\row ";
+        Doc doc(Rtf("\\fs24 before\\par" + row1 + row2 + "\\pard after here\\par"));
+        TDocRange r;
+        SetDocRange(4, 0, 7, 5, r); // from the second row's first cell into the paragraph after
+        TMemory out;
+        ASSERT_TRUE(WriteClipboardHtml(*doc.D, r, zrv::platform::Utf8ToUtf16(Folder()), out));
+        const std::string page(reinterpret_cast<const char*>(out.Data()), size_t(out.Length()));
+        EXPECT_EQ(page.find("before"), std::string::npos) << page;
+        for (const char* cellText : {"a1", "b1", "a2", "b2"}) EXPECT_NE(page.find(cellText), std::string::npos) << cellText;
+        EXPECT_NE(page.find("</table>\r\n<p>after</p>"), std::string::npos) << page;
+    }
 }
