@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include <unicode/uchar.h>
@@ -12,6 +13,7 @@
 #include "commands/ObjectBand.h"
 #include "document/Doc.h"
 #include "document/TableSelection.h"
+#include "editing/Notes.h"
 #include "commands/EditBand.h"
 #include "foundation/ColorModes.h"
 #include "foundation/Constants.h"
@@ -207,6 +209,21 @@ void UpdateItem(TMenuItem* item, bool mainMenu)
         caption = WithKey(caption, id);
         break;
     }
+    case 5057: case 5058: case 5063: case 5064: case 5080: case 5081: case 5085: case 5086:
+        if (doc) {
+            // The first form for one note; 5057 counts the endnotes it converts, 5058 the footnotes.
+            static const std::map<int32_t, std::pair<int, const char16_t*>> Captions = {
+                {5057, {2, u"&Convert To Footnote"}}, {5058, {1, u"&Convert To Endnote"}},
+                {5063, {1, u"&Delete Footnote"}},     {5064, {2, u"&Delete Endnote"}},
+                {5080, {1, u"&Select Footnote Reference"}}, {5081, {2, u"&Select Endnote Reference"}},
+                {5085, {1, u"Se&lect Footnote"}},     {5086, {2, u"Selec&t Endnote"}}};
+            const auto& [kinds, one] = Captions.at(id);
+            caption = one;
+            if (SelectedNoteBodies(*doc, kinds).size() > 1)
+                caption += u"s";
+            caption = WithKey(caption, id);
+        }
+        break;
     case 5075:
     case 5076:
         if (doc) {

@@ -27,7 +27,7 @@ namespace {
 constexpr uint8_t urNoNoteSelectedOfKind[3] = {0, 77, 78};
 constexpr uint8_t urNoNoteSelected = 79, urFirstHeaderFooter = 29, urNoHeaderFooter = 89, urNoToc = 94,
                   urNoIndex = 95, urNoPageRefs = 54, urDropCapStart = 107, urNoLinkHistory = 28,
-                  urSeveralLinks = 30, urLinksShowTargets = 31, urSeveralNotes = 32, urNoBookmarks = 60;
+                  urSeveralLinks = 30, urLinksShowTargets = 31, urSeveralNotes = 32, urNoBookmarks = 60, urNoLockedFragments = 96, urAlreadyLocked = 98;
 
 bool Refuse(uint8_t reason)
 {
@@ -118,13 +118,43 @@ bool IndexRule(TDoc& doc, int32_t id)
     return (id == 5330 || id == 5331) ? StartNotNoteText(doc) : true;
 }
 
+bool AnyLocked(TDoc& doc)
+{
+    const TCompoundFragment& locked = LockedRanges(doc);
+    return locked.Count() > 0 && !IsDocRangeEmpty(locked.GetRange(0));
+}
+
 bool LockRule(TDoc& doc)
 {
     if (!NoObjects(doc) || !NotHeaderFooter(doc))
         return false;
+    return HasSelection(doc) || AnyLocked(doc) ? true : Refuse(urNoSelection);
+}
+
+// Include in locked selection: some selected range is not already a locked one.
+bool IncludeLockedRule(TDoc& doc)
+{
+    if (!NotHeaderFooter(doc))
+        return false;
+    if (!AnyLocked(doc))
+        return Refuse(urNoLockedFragments);
+    if (!NoObjects(doc))
+        return false;
+    if (!HasSelection(doc))
+        return Refuse(urNoSelection);
     const TCompoundFragment& locked = LockedRanges(doc);
-    const bool anyLocked = locked.Count() > 0 && !IsDocRangeEmpty(locked.GetRange(0));
-    return HasSelection(doc) || anyLocked ? true : Refuse(urNoSelection);
+    const TCompoundFragment& sel = SelectionOf(doc);
+    for (int i = 0; i < sel.Count(); ++i) {
+        TDocRange r = sel.GetRange(i);
+        if (CompareDocPos(r.Start, r.End) > 0)
+            std::swap(r.Start, r.End);
+        bool already = false;
+        for (int k = 0; k < locked.Count() && !already; ++k)
+            already = SameDocRange(locked.GetRange(k), r);
+        if (!already && !IsDocRangeEmpty(r))
+            return true;
+    }
+    return Refuse(urAlreadyLocked);
 }
 
 // kinds: bit 0 footnotes, bit 1 endnotes; exact: the other kind must not be selected.
@@ -189,9 +219,9 @@ bool ReferenceCommandEnabled(TDoc& doc, int32_t id, bool& handled)
     switch (id) {
     case 3595: return DropCapRule(doc);
     case 5050: case 5051: case 5052: case 5074: return NotHeaderFooter(doc) && NoObjects(doc);
-    case 5057: return NotesSelectedRule(doc, 2);
-    case 5058: return NotesSelectedRule(doc, 1);
-    case 5059: return NotesSelectedRule(doc, 3);
+    case 5057: case 5064: case 5081: case 5086: return NotesSelectedRule(doc, 2);
+    case 5058: case 5063: case 5080: case 5085: return NotesSelectedRule(doc, 1);
+    case 5059: case 5062: return NotesSelectedRule(doc, 3);
     case 5075: return OneNoteSelectedRule(doc, 1);
     case 5076: return OneNoteSelectedRule(doc, 2);
     case 4510: case 4511: case 4531: case 4537: case 4538: return BookmarkRule(doc, id);
@@ -200,6 +230,7 @@ bool ReferenceCommandEnabled(TDoc& doc, int32_t id, bool& handled)
     case 4601: case 4620: case 4630: case 4640: case 4645: case 4650: case 4655: return TocRule(doc, id);
     case 5330: case 5331: case 5332: case 5333: case 5334: case 5335: return IndexRule(doc, id);
     case 5350: return LockRule(doc);
+    case 5351: return IncludeLockedRule(doc);
     default: handled = false; return true;
     }
 }

@@ -170,6 +170,19 @@ bool ExecuteReferenceCommand(TDoc& doc, int32_t id)
         }
         return true;
     }
+    case 5062: DeleteNotes(doc, SelectedNoteBodies(doc, 3)); return true;
+    case 5063: DeleteNotes(doc, SelectedNoteBodies(doc, 1)); return true;
+    case 5064: DeleteNotes(doc, SelectedNoteBodies(doc, 2)); return true;
+    case 5065: GoToNote(doc, ntFootnote); return true;
+    case 5066: GoToNote(doc, ntEndnote); return true;
+    case 5067: StepToNote(doc, ntFootnote, false); return true;
+    case 5068: StepToNote(doc, ntFootnote, true); return true;
+    case 5069: StepToNote(doc, ntEndnote, false); return true;
+    case 5070: StepToNote(doc, ntEndnote, true); return true;
+    case 5080: SelectNoteParts(doc, SelectedNoteBodies(doc, 1), true); return true;
+    case 5081: SelectNoteParts(doc, SelectedNoteBodies(doc, 2), true); return true;
+    case 5085: SelectNoteParts(doc, SelectedNoteBodies(doc, 1), false); return true;
+    case 5086: SelectNoteParts(doc, SelectedNoteBodies(doc, 2), false); return true;
     case 5075: SwitchNoteAndReference(doc, 1); return true;
     case 5076: SwitchNoteAndReference(doc, 2); return true;
     case 4510: GoToPreviousBookmark(doc); return true;
@@ -217,7 +230,22 @@ bool ExecuteReferenceCommand(TDoc& doc, int32_t id)
         if (TField* index = FieldOfTypeAtSelection(doc, ftIndex))
             RemoveFields(doc, {index});
         return true;
-    case 5350: LockSelection(doc); return true;
+    case 5350: { // unlocks every fragment when there are any, else locks the selection
+        std::vector<TField*> locked;
+        const TList& index = FieldIndexOf(doc);
+        for (int i = 0; i < index.Count(); ++i)
+            if (TField* f = index.Obj<TField>(i); f->Kind == mkLocked)
+                locked.push_back(f);
+        LockSelection(doc, locked.empty() ? nullptr : &locked);
+        if (SelectionServices.RepaintAll)
+            SelectionServices.RepaintAll(doc);
+        return true;
+    }
+    case 5351:
+        LockSelection(doc);
+        if (SelectionServices.RepaintAll)
+            SelectionServices.RepaintAll(doc);
+        return true;
     default: return false;
     }
 }

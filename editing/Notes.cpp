@@ -251,6 +251,29 @@ TDocPos NoteTextStart(TDoc& doc, TField& body)
     return at;
 }
 
+// Flags of operation 16: a forward delete.
+constexpr uint32_t delForward = 0x100;
+
+// The caret alone at a place, scrolled into view.
+void GoToNotePlace(TDoc& doc, const TDocPos& at)
+{
+    // Only the place: a range's page and line hints belong to the layout it was read in.
+    MoveCaretWithSelection(doc, TDocPos{at.Par, at.Offset, 0, 0}, 1, 0);
+    if (HasDocWindow(doc))
+        ScrollToCaret(doc, smPlain);
+}
+
+// The references of the notes of a kind, in document order.
+std::vector<TField*> NoteReferences(TDoc& doc, uint8_t kind)
+{
+    std::vector<TField*> out;
+    const TList& index = FieldIndexOf(doc);
+    for (int i = 0; i < index.Count(); ++i)
+        if (TField* f = index.Obj<TField>(i); f->Kind == mkNoteRef && f->Partner && f->Partner->NoteKind == kind)
+            out.push_back(f);
+    return out;
+}
+
 } // namespace
 
 bool SwitchNoteAndReference(TDoc& doc, int kinds)
@@ -263,12 +286,76 @@ bool SwitchNoteAndReference(TDoc& doc, int kinds)
         EditingServices.SwitchSplitPaneForNote(doc);
     FieldIndexOf(doc);
     const bool inNote = doc.StoryOfParagraph(CaretOf(doc).Par) == StoryOfNoteKind(body.NoteKind);
-    const TDocPos at = inNote ? GetFieldRange(doc, *body.Partner).Start : NoteTextStart(doc, body);
-    // Only the place: a range's page and line hints belong to the layout it was read in.
-    MoveCaretWithSelection(doc, TDocPos{at.Par, at.Offset, 0, 0}, 1, 0);
-    if (HasDocWindow(doc))
-        ScrollToCaret(doc, smPlain);
+    GoToNotePlace(doc, inNote ? GetFieldRange(doc, *body.Partner).Start : NoteTextStart(doc, body));
     return true;
+}
+
+void SelectNoteParts(TDoc& doc, const std::vector<TField*>& bodies, bool references)
+{
+    std::vector<TField*> fields;
+    for (TField* b : bodies)
+        if (TField* f = references ? b->Partner : b)
+            fields.push_back(f);
+    SelectFieldList(doc, fields);
+}
+
+void DeleteNotes(TDoc& doc, const std::vector<TField*>& bodies)
+{
+    if (bodies.empty())
+        return;
+    SelectNoteParts(doc, bodies, true);
+    editops::TLease references = editops::Lease(CloneCompoundFragment(SelectionOf(doc)));
+    PerformOperation(&doc, TOpDeleteFragments{.Fragment = references.get(), .Flags = delForward});
+}
+
+void GoToNote(TDoc& doc, uint8_t kind)
+{
+    const TDocPos caret = CaretOf(doc);
+    if (doc.StoryOfParagraph(caret.Par) == StoryOfNoteKind(kind)) {
+        if (TField* body = FindMarkerOfKindAt(doc, caret, mkNoteBody); body && body->Partner)
+            GoToNotePlace(doc, GetFieldRange(doc, *body->Partner).Start);
+        return;
+    }
+    const std::vector<TField*> at = SelectedNoteBodies(doc, 1 << kind);
+    TField* body = at.empty() ? nullptr : at.front();
+    if (!body)
+        for (TField* ref : NoteReferences(doc, kind))
+            if (CompareDocPos(ref->Range.Start, caret) >= 0) {
+                body = ref->Partner;
+                break;
+            }
+    if (body)
+        GoToNotePlace(doc, NoteTextStart(doc, *body));
+}
+
+void StepToNote(TDoc& doc, uint8_t kind, bool next)
+{
+    const std::vector<TField*> refs = NoteReferences(doc, kind);
+    if (refs.empty())
+        return;
+    const TDocPos caret = CaretOf(doc);
+    const int n = int(refs.size());
+    if (doc.StoryOfParagraph(caret.Par) == StoryOfNoteKind(kind)) {
+        TField* body = FindMarkerOfKindAt(doc, caret, mkNoteBody);
+        int i = 0;
+        while (i < n && refs[size_t(i)]->Partner != body)
+            ++i;
+        const int to = i == n ? (next ? 0 : n - 1) : std::clamp(i + (next ? 1 : -1), 0, n - 1);
+        GoToNotePlace(doc, NoteTextStart(doc, *refs[size_t(to)]->Partner));
+        return;
+    }
+    TField* target = nullptr;
+    for (TField* ref : refs) {
+        const int c = CompareDocPos(ref->Range.Start, caret);
+        if (next && c > 0) {
+            target = ref;
+            break;
+        }
+        if (!next && c < 0)
+            target = ref;
+    }
+    if (target)
+        GoToNotePlace(doc, GetFieldRange(doc, *target).Start);
 }
 
 void RegisterNoteOperations()

@@ -35,5 +35,16 @@ void InsertNoteCommand(TDoc& doc, int32_t story);
 // story the caret goes to its reference, from elsewhere to its text, and the
 // view scrolls there. False, with nothing moved, unless exactly one is selected.
 bool SwitchNoteAndReference(TDoc& doc, int kinds);
+// The references (else the bodies) of the notes as one multiple selection.
+void SelectNoteParts(TDoc& doc, const std::vector<TField*>& bodies, bool references);
+// The notes' references are selected and deleted as one step; their bodies go with them.
+void DeleteNotes(TDoc& doc, const std::vector<TField*>& bodies);
+// Go to footnote (kind ntFootnote) or endnote: inside that note story to the
+// reference of the note at the caret, elsewhere to the text of the note at
+// the caret, else of the next one.
+void GoToNote(TDoc& doc, uint8_t kind);
+// Previous or next note of a kind: outside its story to the reference,
+// inside it to the text (staying at the first or last note).
+void StepToNote(TDoc& doc, uint8_t kind, bool next);
 
 void RegisterNoteOperations();

@@ -22,6 +22,7 @@
 #include "editing/Index.h"
 #include "foundation/Lists.h"
 #include "foundation/ValEdit.h"
+#include "platform/Unicode.h"
 #include "platform/vcl/ModalResult.h"
 #include "services/find_clip/Clipboard.h"
 #include "tests/commands/FormatBandFixture.h"
@@ -275,6 +276,34 @@ TEST_F(FieldListCommandsTest, DeletingAnIndexTakesItsTextAsOneStep)
     UndoStep(doc, true);
     EXPECT_EQ(Fields(*doc, mkField, ftIndex).size(), 1u);
     EXPECT_EQ(Text(*doc, 1), u"Apple 1");
+}
+
+TEST_F(FieldListCommandsTest, LockSelectionTogglesAndIncludeAddsARange)
+{
+    TDoc* doc = OpenRtf("{\\rtf1\\ansi \\pard Alpha beta gamma\\par \\pard Delta\\par}");
+    ASSERT_NE(doc, nullptr);
+    auto lockedCount = [doc] { return int(Fields(*doc, mkLocked).size()); };
+    auto reason = [] { return zrv::platform::Utf16ToUtf8(GetUnavailableReasonText()); };
+    Place(*doc, 0, 0, 5);
+    EXPECT_FALSE(IsCommandEnabled(5351));
+    EXPECT_EQ(reason(), "no selection locked");
+    ExecuteCommand(5350);
+    EXPECT_EQ(lockedCount(), 1);
+
+    Place(*doc, 0, 0, 5);
+    EXPECT_FALSE(IsCommandEnabled(5351));
+    EXPECT_EQ(reason(), "the current selection in the active document is already locked");
+    Place(*doc, 1, 0, 5);
+    ASSERT_TRUE(IsCommandEnabled(5351));
+    ExecuteCommand(5351);
+    EXPECT_EQ(lockedCount(), 2);
+
+    // With fragments locked, Lock selection unlocks them all, selection or not.
+    Place(*doc, 0, 6, 6);
+    ASSERT_TRUE(IsCommandEnabled(5350));
+    ExecuteCommand(5350);
+    EXPECT_EQ(lockedCount(), 0);
+    EXPECT_EQ(Text(*doc, 0), u"Alpha beta gamma") << "the text stays";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Going between a footnote or endnote and its reference, the split view's
-// pane switch before it, and the menu captions that say which way it goes.
+// pane switch before it, and the menu captions that say which way it goes;
+// selecting, deleting, going to and stepping through notes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +14,7 @@
 #include "document/Fragment.h"
 #include "document/Par.h"
 #include "document/Selection.h"
+#include "document/Undo.h"
 #include "editing/Editing.h"
 #include "editing/Notes.h"
 #include "platform/Unicode.h"
@@ -66,6 +68,13 @@ protected:
                 f->Kind == mkNoteRef && f->Partner && f->Partner->NoteKind == kind && n-- == 0)
                 return f;
         return nullptr;
+    }
+    static int NoteCount(TDoc& doc, uint8_t kind)
+    {
+        int n = 0;
+        while (Reference(doc, kind, n))
+            ++n;
+        return n;
     }
     void (*savedSwitch)(TDoc&) = nullptr;
 };
@@ -171,6 +180,83 @@ TEST_F(NoteSwitchCommandsTest, MenuCaptionsSayWhichWayItGoes)
     UpdateMenu(&endMenu);
     EXPECT_EQ(Utf16ToUtf8(foot->Caption), "&Go To Footnote Reference");
     EXPECT_EQ(Utf16ToUtf8(end->Caption), "&Go To Endnote") << "the caret is in a footnote, not an endnote";
+}
+
+TEST_F(NoteSwitchCommandsTest, SelectingAndDeletingTheSelectedFootnotes)
+{
+    TDoc* doc = OpenRtf(NotesRtf);
+    ASSERT_NE(doc, nullptr);
+    const TDocRange first = GetFieldRange(*doc, *Reference(*doc, ntFootnote, 0));
+    const TDocRange second = GetFieldRange(*doc, *Reference(*doc, ntFootnote, 1));
+    TPopupMenu menu(nullptr);
+    auto* item = new TMenuItem(nullptr);
+    item->Caption = u"Select Footnote &Reference";
+    item->Tag = 5080;
+    menu.Items()->Add(item);
+    BindMenu(&menu);
+
+    Place(*doc, 0, first.Start.Offset, first.Start.Offset);
+    UpdateMenu(&menu);
+    EXPECT_EQ(Utf16ToUtf8(item->Caption), "&Select Footnote Reference");
+    Place(*doc, 0, 0, second.End.Offset);
+    UpdateMenu(&menu);
+    EXPECT_EQ(Utf16ToUtf8(item->Caption), "&Select Footnote References");
+
+    ExecuteCommand(5080);
+    ASSERT_EQ(SelectionOf(*doc).Count(), 2);
+    EXPECT_EQ(SelectionOf(*doc).GetRange(0).Start.Offset, first.Start.Offset);
+    EXPECT_EQ(SelectionOf(*doc).GetRange(1).End.Offset, second.End.Offset);
+    ExecuteCommand(5085);
+    ASSERT_EQ(SelectionOf(*doc).Count(), 2);
+    EXPECT_EQ(doc->StoryOfParagraph(SelectionOf(*doc).GetRange(0).Start.Par), stFootnotes);
+    EXPECT_EQ(doc->StoryOfParagraph(SelectionOf(*doc).GetRange(1).Start.Par), stFootnotes);
+
+    Place(*doc, 0, 0, second.End.Offset);
+    const std::u16string before = ParText(*doc->Par(0));
+    ASSERT_TRUE(IsCommandEnabled(5063));
+    ExecuteCommand(5063);
+    EXPECT_EQ(NoteCount(*doc, ntFootnote), 0);
+    EXPECT_EQ(NoteCount(*doc, ntEndnote), 1);
+    EXPECT_EQ(doc->StorySize[stFootnotes], 0) << "the bodies went with their references";
+    UndoStep(doc, true);
+    EXPECT_EQ(NoteCount(*doc, ntFootnote), 2) << "one step";
+    EXPECT_EQ(ParText(*doc->Par(0)), before);
+}
+
+TEST_F(NoteSwitchCommandsTest, GoingToAndSteppingThroughFootnotes)
+{
+    TDoc* doc = OpenRtf(NotesRtf);
+    ASSERT_NE(doc, nullptr);
+    const TDocPos first = GetFieldRange(*doc, *Reference(*doc, ntFootnote, 0)).Start;
+    const TDocPos second = GetFieldRange(*doc, *Reference(*doc, ntFootnote, 1)).Start;
+    auto at = [doc] {
+        const std::u16string text = ParText(*doc->Par(doc->Caret.Par)).substr(size_t(doc->Caret.Offset));
+        return doc->StoryOfParagraph(doc->Caret.Par) == stMain ? "main " + std::to_string(doc->Caret.Offset)
+                                                                : Utf16ToUtf8(text);
+    };
+    const std::string atFirst = "main " + std::to_string(first.Offset), atSecond = "main " + std::to_string(second.Offset);
+    Place(*doc, 0, 0, 0);
+    struct Step {
+        int32_t id;
+        std::string at;
+    } steps[] = {
+        {5068, atFirst},  // next reference
+        {5068, atSecond},
+        {5068, atSecond}, // none further outside the notes
+        {5067, atFirst},
+        {5065, "First"},  // the note at the caret
+        {5068, "Second"}, // inside: the next note's text
+        {5068, "Second"}, // stays at the last
+        {5067, "First"},
+        {5067, "First"},
+        {5065, atFirst},  // inside: back to its reference
+        {5066, "Last"},   // the next endnote after the caret
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.id);
+        ExecuteCommand(s.id);
+        EXPECT_EQ(at(), s.at);
+    }
 }
 
 } // namespace
