@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/FrameTrace.h"
 #include "platform/GuiInternal.h"
 #include "platform/Window.h"
 
@@ -22,6 +23,7 @@ namespace zrv::platform {
 namespace {
 
 std::atomic<uint64_t> delivered{0};
+void (*afterNextFrame)() = nullptr;
 
 // Counts what is delivered, so the loop knows when the queue ran empty, and
 // stops exceptions at the toolkit's boundary.
@@ -32,7 +34,17 @@ public:
     {
         ++delivered;
         try {
-            return QApplication::notify(receiver, event);
+            // A top-level window paints and sends its picture while it handles these.
+            const bool frame =
+                (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Expose) &&
+                (receiver->isWindowType() || (receiver->isWidgetType() && static_cast<QWidget*>(receiver)->isWindow()));
+            const bool done = QApplication::notify(receiver, event);
+            if (frame && afterNextFrame) {
+                auto callback = afterNextFrame;
+                afterNextFrame = nullptr;
+                callback();
+            }
+            return done;
         } catch (...) {
             if (Application)
                 Application->HandleException(std::current_exception());
@@ -47,6 +59,8 @@ char fakeArg0[] = "zrv";
 char* fakeArgv[] = {fakeArg0, nullptr};
 
 }
+
+void CallAfterNextFrame(void (*callback)()) { afterNextFrame = callback; }
 
 TApplication* EnsureApplication()
 {

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <QWheelEvent>
@@ -221,6 +222,40 @@ bool StyleDrawsFocusRect(HWND hwnd)
             if ((img.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF)
                 return true;
     return false;
+}
+
+bool StyleIconsMatchBaseStyle()
+{
+    auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+    if (!style || !style->baseStyle())
+        return false;
+    const QStyle::StandardPixmap kinds[] = {
+        QStyle::SP_TitleBarMenuButton,  QStyle::SP_TitleBarMinButton,   QStyle::SP_TitleBarMaxButton,
+        QStyle::SP_TitleBarCloseButton, QStyle::SP_TitleBarNormalButton, QStyle::SP_TitleBarShadeButton,
+        QStyle::SP_TitleBarUnshadeButton, QStyle::SP_TitleBarContextHelpButton,
+        QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton};
+    for (QStyle::StandardPixmap kind : kinds) {
+        const QIcon ours = style->standardIcon(kind);
+        const QIcon base = style->baseStyle()->standardIcon(kind);
+        if (ours.isNull() || base.isNull())
+            return false;
+        // Drawn through paint() as widgets do, and taken as a pixmap as menus do.
+        QImage drawn(16, 16, QImage::Format_ARGB32_Premultiplied);
+        QImage expected(16, 16, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        expected.fill(Qt::transparent);
+        {
+            QPainter p(&drawn);
+            ours.paint(&p, drawn.rect());
+        }
+        {
+            QPainter p(&expected);
+            base.paint(&p, expected.rect());
+        }
+        if (drawn != expected || ours.pixmap(16).toImage() != base.pixmap(16).toImage())
+            return false;
+    }
+    return true;
 }
 
 }

@@ -38,5 +38,8 @@ uint32_t GrabPixel(HWND hwnd, int x, int y);
 // and draw a focus rectangle (tried on a scratch image).
 bool StyleUnderlinesAccessKeys(HWND hwnd);
 bool StyleDrawsFocusRect(HWND hwnd);
+// Whether the program's style draws the title bar buttons' and the tool
+// bar overflow's icons as its base style does (it reads them late).
+bool StyleIconsMatchBaseStyle();
 
 }

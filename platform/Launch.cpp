@@ -1,7 +1,10 @@
 #include "platform/Launch.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -10,10 +13,43 @@ extern char** environ;
 namespace zrv::platform {
 
 namespace {
+
 LaunchHook g_hook = nullptr;
+bool g_busHidden = false;
+constexpr char kBusVariable[] = "DBUS_SESSION_BUS_ADDRESS";
+
+// The environment a started program gets: ours, less the bus address that
+// only this process was given.
+std::vector<char*> ChildEnvironment()
+{
+    std::vector<char*> env;
+    const size_t n = std::strlen(kBusVariable);
+    for (char** e = environ; *e; ++e)
+        if (!g_busHidden || std::strncmp(*e, kBusVariable, n) != 0 || (*e)[n] != '=')
+            env.push_back(*e);
+    env.push_back(nullptr);
+    return env;
+}
+
 }
 
 void SetLaunchHook(LaunchHook hook) { g_hook = hook; }
+
+void NoSessionBusAutolaunch()
+{
+    // Without a session bus, the D-Bus library runs dbus-launch, a fork of
+    // this whole process, the first time the toolkit looks for screen readers
+    // or a global menu; neither could answer on a bus started that way.
+    const char* address = std::getenv(kBusVariable);
+    if (g_busHidden || (address && *address))
+        return;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat st;
+    if (runtime && *runtime && ::stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
+        return;
+    ::setenv(kBusVariable, "disabled:", 1);
+    g_busHidden = true;
+}
 
 int LaunchDetached(const std::vector<std::string>& argv)
 {
@@ -29,7 +65,8 @@ int LaunchDetached(const std::vector<std::string>& argv)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", 0, 0);
     pid_t pid = 0;
-    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    std::vector<char*> env = ChildEnvironment();
+    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
         return rc;

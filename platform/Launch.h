@@ -15,6 +15,11 @@ void SetLaunchHook(LaunchHook hook);
 // without waiting; the child is reaped in the background. 0 or an errno.
 int LaunchDetached(const std::vector<std::string>& argv);
 
+// Where no session bus runs, tells the D-Bus library in this process that
+// there is none, so that it does not start one; programs started from here
+// get the environment as it was. Call before the toolkit starts.
+void NoSessionBusAutolaunch();
+
 // Splits a command line into arguments once: blanks separate, double quotes
 // group (a quote inside is written \"), backslashes are literal otherwise.
 // No variable, glob or other shell expansion happens.

@@ -2,7 +2,9 @@
 // window stay hidden while it is worked with the mouse and show once the
 // keyboard is used in it.
 #include <QApplication>
+#include <QIconEngine>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QWidget>
 
@@ -19,8 +21,61 @@ bool lastInputFromKeyboard = false;
 
 int StateOfWindow(const QWidget* top) { return top ? top->property(UiStateProperty).toInt() : 0; }
 
+// Every menu bar and document frame asks the style for icons as it is made
+// (the overflow button's, the window menu's), and reading the style's icon
+// files loads each image plug-in to find its reader; such an icon is read
+// when it is first drawn instead.
+class DeferredStyleIcon : public QIconEngine {
+public:
+    DeferredStyleIcon(const QStyle* style, QStyle::StandardPixmap which) : Style(style), Which(which) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return Icon().pixmap(size, scale, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().availableSizes(mode, state);
+    }
+    // The style has an icon for each of these; asking must not read it.
+    bool isNull() override { return Loaded && Real.isNull(); }
+    QIconEngine* clone() const override { return new DeferredStyleIcon(*this); }
+
+private:
+    QIcon& Icon()
+    {
+        if (!Loaded) {
+            Real = Style ? Style->standardIcon(Which) : QIcon();
+            Loaded = true;
+        }
+        return Real;
+    }
+    QPointer<const QStyle> Style;
+    QStyle::StandardPixmap Which;
+    QIcon Real;
+    bool Loaded = false;
+};
+
 class CueStyle : public QProxyStyle {
 public:
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if ((which >= SP_TitleBarMenuButton && which <= SP_TitleBarContextHelpButton) ||
+            which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton)
+            return QIcon(new DeferredStyleIcon(baseStyle(), which));
+        return QProxyStyle::standardIcon(which, option, widget);
+    }
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* ret) const override
     {

@@ -6,6 +6,7 @@
 
 #include "platform/App.h"
 #include "platform/Caret.h"
+#include "platform/FrameTrace.h"
 #include "platform/GuiTesting.h"
 #include "platform/Input.h"
 #include "platform/SysMetrics.h"
@@ -118,6 +119,41 @@ TEST_F(WindowTest, ScriptedInputArrivesAsMessagesInOrder)
     EXPECT_TRUE(r.log[7].l & (LPARAM(1) << 31)) << "key up has the transition bit";
     EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(r.log[8].w), 120);
     EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(r.log[9].w), -240);
+}
+
+namespace {
+int framesSeen = 0;
+}
+
+TEST_F(WindowTest, AFrameCallbackRunsOnceAfterTheNextPictureIsSent)
+{
+    Recorder r;
+    int painted = 0;
+    r.extra = [&painted](HWND h, UINT msg, WPARAM, LPARAM, LRESULT& result) {
+        if (msg != WM_PAINT)
+            return false;
+        PAINTSTRUCT ps;
+        BeginPaint(h, &ps);
+        EndPaint(h, &ps);
+        ++painted;
+        result = 0;
+        return true;
+    };
+    HWND w = r.Create();
+    ASSERT_TRUE(w);
+    Pump();
+    framesSeen = 0;
+    painted = 0;
+    zrv::platform::CallAfterNextFrame([] { ++framesSeen; });
+    Pump();
+    EXPECT_EQ(framesSeen, 0) << "nothing was drawn";
+    InvalidateRect(w, nullptr, TRUE);
+    Pump(50);
+    EXPECT_GT(painted, 0);
+    EXPECT_EQ(framesSeen, 1);
+    InvalidateRect(w, nullptr, TRUE);
+    Pump(50);
+    EXPECT_EQ(framesSeen, 1) << "once only";
 }
 
 TEST_F(WindowTest, TimerTicksFollowInputAndMinimumIntervalHolds)

@@ -406,3 +406,9 @@ TEST(Forms, KeyboardCuesHiddenUntilAltOrKeyboardNavigation)
     EXPECT_EQ(query(f.Handle()), UISF_HIDEACCEL);
     f.Hide();
 }
+
+TEST(Forms, StyleIconsReadLateLookAsTheBaseStylesOwn)
+{
+    zrv::platform::EnsureApplication();
+    EXPECT_TRUE(StyleIconsMatchBaseStyle());
+}
