@@ -457,7 +457,9 @@ TEST(WinWordConversions, DatesPageFormatsAndBorders)
     for (const auto& f : formats) {
         SCOPED_TRACE(f.Format);
         EXPECT_EQ(PageNumberFormatToNfc(f.Format), f.Nfc);
-        if (f.Format <= 4) EXPECT_EQ(NfcToPageNumberFormat(f.Nfc), f.Format);
+        if (f.Format <= 4) {
+            EXPECT_EQ(NfcToPageNumberFormat(f.Nfc), f.Format);
+        }
     }
     EXPECT_EQ(DecodeBrc80(0xFFFFFFFFu).Style, 255);
     const TBorder b = DecodeBrc80(0x00060108);   // 8 eighths of a point, single, ico 6 (red)
