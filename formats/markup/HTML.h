@@ -106,3 +106,5 @@ std::u16string WebPictureExtension(const TShape& shape);
 std::string BorderCss(const char* name, const TBorder& border);
 std::string BorderSetCss(const TBorder& left, const TBorder& right, const TBorder& top, const TBorder& bottom);
 std::string PaddingCss(int32_t top, int32_t right, int32_t bottom, int32_t left);
+// The folder part of a file's path, with its closing slash; empty without one.
+std::u16string FolderOfPath(const std::u16string& path);

@@ -61,15 +61,15 @@ std::string AddressText(std::u16string_view s)
     return EscapeHtmlAttribute(t);
 }
 
-std::u16string FolderOf(const std::u16string& path)
-{
-    const size_t slash = path.find_last_of(u"/\\");
-    return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
-}
-
 int32_t EmuToTwips(int32_t emu) { return emu == ShapeUndefined ? 0 : emu / EmuPerTwip; }
 
 } // namespace
+
+std::u16string FolderOfPath(const std::u16string& path)
+{
+    const size_t slash = path.find_last_of(u'/');
+    return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
+}
 
 std::string BorderCss(const char* name, const TBorder& b)
 {
@@ -139,7 +139,7 @@ std::u16string WebPictureExtension(const TShape& shape)
 std::string THtmlWriter::PageFolder() const
 {
     if (!WebPageInputs.PageFolder.empty()) return Utf16ToUtf8(WebPageInputs.PageFolder);
-    return Utf16ToUtf8(FolderOf(Doc.FileName));
+    return Utf16ToUtf8(FolderOfPath(Doc.FileName));
 }
 
 std::string THtmlWriter::PictureAddress(const std::u16string& name) const
@@ -193,7 +193,7 @@ std::string THtmlWriter::LinkTarget(const std::u16string& address) const
     if (HasUrlScheme(address) || IsUrlLike(address)) return AddressText(EnsureUrlScheme(address));
     // A file: relative to the document's folder, then to the page's.
     std::u16string docFolder = WebPageInputs.DocumentFolder;
-    if (docFolder.empty()) docFolder = FolderOf(S.Options.FileName);
+    if (docFolder.empty()) docFolder = FolderOfPath(S.Options.FileName);
     if (docFolder.empty()) docFolder = Utf8ToUtf16(PageFolder());
     std::u16string path = address;
     for (char16_t& c : path)

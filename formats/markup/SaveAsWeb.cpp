@@ -26,12 +26,6 @@ struct TInputsScope {
     ~TInputsScope() { WebPageInputs = Saved; }
 };
 
-std::u16string FolderOf(const std::u16string& path)
-{
-    const size_t slash = path.find_last_of(u'/');
-    return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
-}
-
 void NamePicture(TShape* shape, int32_t& counter, const std::u16string& pageFolder)
 {
     if (!shape || !shape->Picture || shape->IsHorizontalRule()) return;
@@ -99,7 +93,7 @@ uint8_t SaveWebPage(TDoc& doc, const std::u16string& path)
         in.BackgroundColor = int32_t(options->SaveAsWeb.BkClr);
         in.BackgroundPicture = options->SaveAsWeb.BkImg;
     }
-    const std::u16string folder = FolderOf(path);
+    const std::u16string folder = FolderOfPath(path);
     if (separate) {
         std::u16string base = path.substr(folder.size());
         if (const size_t dot = base.find_last_of(u'.'); dot != std::u16string::npos) base.resize(dot);
@@ -113,7 +107,7 @@ uint8_t SaveWebPage(TDoc& doc, const std::u16string& path)
         in.PicturesFolder.clear();
     }
     NameWebPictures(doc, nullptr, folder);
-    in.DocumentFolder = FolderOf(doc.FileName);
+    in.DocumentFolder = FolderOfPath(doc.FileName);
     return doc.SaveCopyToFile(path, scWebPage);
 }
 
@@ -128,7 +122,7 @@ bool WriteClipboardHtml(TDoc& doc, const TDocRange& range, const std::u16string&
     in.BackgroundColor = INT32_MIN;
     in.BackgroundPicture.clear();
     in.PageFolder = folder;
-    in.DocumentFolder = FolderOf(doc.FileName);
+    in.DocumentFolder = FolderOfPath(doc.FileName);
     NameWebPictures(doc, &range, folder);
     TDocSavingOptions o;
     o.Destination = 1;
