@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
 
 #include "document/Borders.h"
 #include "document/Doc.h"
@@ -455,13 +456,39 @@ void THtmlWriter::WriteBody()
     RangeEnd = -1;
     PlainTables = false;
     const bool whole = first == mainFirst && LastPar == mainLast;
+    // A part of the text takes only the notes its references call.
+    std::unordered_set<int32_t> called;
+    if (!whole)
+        for (int32_t i = first; i <= LastPar && i < Doc.ParCount(); ++i)
+            for (const TContentItem& it : Doc.Par(i)->Items())
+                if (it.IsCode() && it.Code() == icMarkStart)
+                    if (TField* m = FieldOfHandle(it.Arg()); m && m->Kind == mkNoteRef && m->Partner)
+                        called.insert(m->Partner->Handle);
     for (int story : {int(stFootnotes), int(stEndnotes)}) {
         if (!whole && !(story == stFootnotes ? S.FootnotesInRange : S.EndnotesInRange)) continue;
         const int32_t a = Doc.StoryFirstParagraph(story), b = Doc.StoryLastParagraph(story);
         if (Doc.StorySize[story] <= 0 || b < a) continue;
-        Emit("<p>&nbsp;</p>\r\n<hr align=\"left\" size=\"1\" width=\"33%\">\r\n");
         Story = story;
-        WriteStory(a, b);
+        if (whole) {
+            Emit("<p>&nbsp;</p>\r\n<hr align=\"left\" size=\"1\" width=\"33%\">\r\n");
+            WriteStory(a, b);
+            continue;
+        }
+        // Paragraph by paragraph, each with the note it belongs to.
+        bool ruled = false, keep = false;
+        for (int32_t i = a; i <= b; ++i) {
+            for (const TContentItem& it : Doc.Par(i)->Items())
+                if (it.IsCode() && it.Code() == icMarkStart)
+                    if (TField* m = FieldOfHandle(it.Arg()); m && m->Kind == mkNoteBody) keep = called.count(m->Handle) > 0;
+            if (!keep) continue;
+            if (!ruled) Emit("<p>&nbsp;</p>\r\n<hr align=\"left\" size=\"1\" width=\"33%\">\r\n");
+            ruled = true;
+            const int32_t saved = LastPar;
+            LastPar = b;
+            Index = i;
+            WriteParagraph();
+            LastPar = saved;
+        }
     }
 }
 

@@ -370,3 +370,18 @@ TEST(HtmlWriter, ClipboardRangeCutsItsEndParagraphs)
         EXPECT_NE(page.find("</table>\r\n<p>after</p>"), std::string::npos) << page;
     }
 }
+
+// A copied part of the text carries the notes its references call, no others.
+TEST(HtmlWriter, ClipboardRangeTakesOnlyItsNotes)
+{
+    Doc doc(Rtf("\\fs24 First{\\super\\chftn{\\footnote\\pard\\fs20{\\super\\chftn} Note one.}} paragraph.\\par "
+                "Second{\\super\\chftn{\\footnote\\pard\\fs20{\\super\\chftn} Note two.}} paragraph.\\par"));
+    TDocRange r;
+    SetDocRange(1, 0, 1, 8, r);
+    TMemory out;
+    ASSERT_TRUE(WriteClipboardHtml(*doc.D, r, zrv::platform::Utf8ToUtf16(Folder()), out));
+    const std::string page(reinterpret_cast<const char*>(out.Data()), size_t(out.Length()));
+    EXPECT_NE(page.find("Note two."), std::string::npos) << page;
+    EXPECT_EQ(page.find("Note one."), std::string::npos) << page;
+    EXPECT_NE(page.find("width=\"33%\""), std::string::npos);
+}
