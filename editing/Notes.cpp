@@ -204,7 +204,34 @@ std::vector<TField*> SelectedNoteBodies(TDoc& doc, int kinds)
 {
     if (!(kinds & 3))
         return {};
-    return SelectedObjectsOf(doc, kinds == 1 ? soFootnotes : kinds == 2 ? soEndnotes : soNotes);
+    const TCompoundFragment& sel = SelectionOf(doc);
+    // The caret alone: the note it stands in or beside, found as the object lists find it.
+    if (IsCollapsedFragment(&sel))
+        return SelectedObjectsOf(doc, kinds == 1 ? soFootnotes : kinds == 2 ? soEndnotes : soNotes);
+    // A selection: the notes whose reference or body it touches, without gathering every other list.
+    std::vector<TField*> out;
+    const TList& index = FieldIndexOf(doc);
+    for (int i = 0; i < index.Count(); ++i) {
+        TField* f = index.Obj<TField>(i);
+        TField* body = f->Kind == mkNoteRef ? f->Partner : f->Kind == mkNoteBody ? f : nullptr;
+        if (!body || !body->Partner || !(kinds & (1 << body->NoteKind)) ||
+            std::find(out.begin(), out.end(), body) != out.end())
+            continue;
+        for (int r = 0; r < sel.Count(); ++r) {
+            TDocRange s = sel.GetRange(r);
+            if (CompareDocPos(s.Start, s.End) > 0)
+                std::swap(s.Start, s.End);
+            const TDocRange& m = f->Range;
+            if (CompareDocPos(m.Start, s.End) <= 0 && CompareDocPos(s.Start, m.End) <= 0) {
+                out.push_back(body);
+                break;
+            }
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), [](const TField* a, const TField* b) {
+        return CompareDocPos(a->Partner->Range.Start, b->Partner->Range.Start) < 0;
+    });
+    return out;
 }
 
 void InsertNoteCommand(TDoc& doc, int32_t story)
