@@ -35,6 +35,50 @@ bool Overlaps(int32_t a0, int32_t a1, int32_t b0, int32_t b1)
     return a0 < b1 && b0 < a1;
 }
 
+std::u16string ParText(TPar& par)
+{
+    const char16_t* text = par.GetText();
+    std::u16string t(text, size_t(par.Length));
+    ReleaseParText();
+    return t;
+}
+
+void CountCharacters(const std::u16string& t, int32_t from, int32_t to, TTextCounts& c, int32_t* pictures)
+{
+    for (int32_t i = std::max(from, 0); i < to && i < int32_t(t.size()); ++i) {
+        const char16_t ch = t[size_t(i)];
+        if (ch == 10 && pictures)
+            ++*pictures;
+        if (ch >= 32 || ch == 11 || ch == 12) {
+            ++c.CharsWithSpaces;
+            if (!SpaceChars->Contains(ch))
+                ++c.CharsNoSpaces;
+        }
+    }
+}
+
+// Calls each(offset) once for every word that overlaps [from, to) of the
+// paragraph, walking from word to word.
+template <class F>
+void ForEachWord(TDoc& doc, int32_t p, int32_t from, int32_t to, F each)
+{
+    TDocPos pos{p, from, 0, 0};
+    int32_t last = -1;
+    for (int guard = 0; pos.Par == p && pos.Offset < to && guard <= to; ++guard) {
+        const TDocPiece w = GetWordAt(doc, pos);
+        // The walk stops at the paragraph mark, where the word before it is
+        // found a second time.
+        if (w.Length > 0 && w.Offset != last && Overlaps(w.Offset, w.Offset + w.Length, from, to)) {
+            last = w.Offset;
+            each(w.Offset);
+        }
+        const TDocPos next = NextWordStart(doc, pos);
+        if (next.Par != p || next.Offset <= pos.Offset)
+            break;
+        pos = next;
+    }
+}
+
 struct TCounter {
     TDoc& Doc;
     TDocStatistics& S;
@@ -62,37 +106,17 @@ struct TCounter {
                 Tables.insert(t.Start.Par);
             }
         }
-        const char16_t* text = par.GetText();
-        const std::u16string t(text, size_t(par.Length));
-        ReleaseParText();
-        for (int32_t i = from; i < to && i < int32_t(t.size()); ++i) {
-            const char16_t c = t[size_t(i)];
-            if (c == 10)
-                ++S.Pictures;
-            if (c >= 32 || c == 11 || c == 12) {
-                ++S.CharsWithSpaces;
-                if (!SpaceChars->Contains(c))
-                    ++S.CharsNoSpaces;
-            }
-        }
-        CountWords(p, from, to);
+        const std::u16string t = ParText(par);
+        TTextCounts chars;
+        CountCharacters(t, from, to, chars, &S.Pictures);
+        S.CharsWithSpaces += chars.CharsWithSpaces;
+        S.CharsNoSpaces += chars.CharsNoSpaces;
+        ForEachWord(Doc, p, from, to, [&](int32_t offset) {
+            if (Quick || Words.insert({p, offset}).second)
+                ++S.Words;
+        });
         if (Structure)
             CountSentences(p, from, to, t);
-    }
-
-    void CountWords(int32_t p, int32_t from, int32_t to)
-    {
-        TDocPos pos{p, from, 0, 0};
-        for (int guard = 0; pos.Par == p && pos.Offset < to && guard <= to; ++guard) {
-            const TDocPiece w = GetWordAt(Doc, pos);
-            if (w.Length > 0 && Overlaps(w.Offset, w.Offset + w.Length, from, to) &&
-                (Quick || Words.insert({p, w.Offset}).second))
-                ++S.Words;
-            const TDocPos next = NextWordStart(Doc, pos);
-            if (next.Par != p || next.Offset <= pos.Offset)
-                break;
-            pos = next;
-        }
     }
 
     void CountSentences(int32_t p, int32_t from, int32_t to, const std::u16string& t)
@@ -119,6 +143,18 @@ struct TCounter {
     }
 };
 
+}
+
+TTextCounts CountParagraphPart(TDoc& doc, int32_t p, int32_t from, int32_t to)
+{
+    TTextCounts c;
+    TPar& par = *doc.Par(p);
+    to = std::min(to, par.Length);
+    if (from >= to)
+        return c;
+    CountCharacters(ParText(par), from, to, c, nullptr);
+    ForEachWord(doc, p, from, to, [&](int32_t) { ++c.Words; });
+    return c;
 }
 
 int64_t DocumentFileSize(TDoc& doc)

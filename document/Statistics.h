@@ -26,6 +26,16 @@ struct TDocStatistics {
     int32_t FormatCode = 0;
 };
 
+// Characters and words of part of one paragraph. Text units of 32 and
+// above, and 11 and 12, are characters; those outside the space set also
+// count without spaces; each word that overlaps the part counts once.
+struct TTextCounts {
+    int32_t CharsNoSpaces = 0;
+    int32_t CharsWithSpaces = 0;
+    int32_t Words = 0;
+};
+TTextCounts CountParagraphPart(TDoc& doc, int32_t par, int32_t from, int32_t to);
+
 // State flags: 125 skips paragraphs, lines, tables and sentences; 126 also
 // pagination and pages, and counts words without the duplicate check.
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "document/Statistics.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Menus.h"
 
@@ -58,13 +59,6 @@ struct TStatusPanel {
     int32_t TextWidth = 0;
     int32_t MinWidth = 0;
     int32_t Width = 0; // starts at MinWidth and only grows
-};
-
-// Counts of one paragraph or a sum of them.
-struct TTextCounts {
-    int32_t CharsNoSpaces = 0;
-    int32_t CharsWithSpaces = 0;
-    int32_t Words = 0;
 };
 
 class THintWindow;
@@ -186,8 +180,6 @@ void UpdateStatusContents();
 // Counts the paragraphs of the text story that have no counts yet, for at
 // most sliceMs; true when all are counted. counted tells whether any was.
 bool StatisticsPass(TDoc& doc, uint32_t sliceMs, bool* counted = nullptr);
-// The exact counts of part of a paragraph.
-TTextCounts CountParagraphPart(TDoc& doc, int32_t par, int32_t from, int32_t to);
 // The three totals of the document (or its selection) once counted; false
 // while paragraphs wait.
 bool DocumentCounts(TDoc& doc, TTextCounts& out);

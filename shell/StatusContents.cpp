@@ -98,38 +98,6 @@ std::u16string PageCountText(TDoc& doc)
 
 }
 
-TTextCounts CountParagraphPart(TDoc& doc, int32_t p, int32_t from, int32_t to)
-{
-    TTextCounts c;
-    TPar& par = *doc.Par(p);
-    to = std::min(to, par.Length);
-    if (from >= to)
-        return c;
-    const char16_t* text = par.GetText();
-    for (int32_t i = from; i < to; ++i) {
-        const char16_t ch = text[i];
-        if (ch >= 32 || ch == 11 || ch == 12) {
-            ++c.CharsWithSpaces;
-            if (!SpaceChars->Contains(ch))
-                ++c.CharsNoSpaces;
-        }
-    }
-    ReleaseParText();
-    TDocPos pos{p, from, 0, 0};
-    for (int guard = 0; pos.Par == p && pos.Offset < to && guard <= to; ++guard) {
-        const TDocPiece w = GetWordAt(doc, pos);
-        if (w.Length > 0 && w.Offset < to && w.Offset + w.Length > from && w.Offset >= from)
-            ++c.Words;
-        else if (w.Length > 0 && w.Offset < from && w.Offset + w.Length > from && pos.Offset == from)
-            ++c.Words; // a word cut by the start of the part counts once
-        const TDocPos next = NextWordStart(doc, pos);
-        if (next.Par != p || next.Offset <= pos.Offset)
-            break;
-        pos = next;
-    }
-    return c;
-}
-
 bool StatisticsPass(TDoc& doc, uint32_t sliceMs, bool* counted)
 {
     if (counted)

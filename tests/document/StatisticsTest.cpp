@@ -5,6 +5,7 @@
 #include "DocBuilder.h"
 #include "document/DocProps.h"
 #include "document/Statistics.h"
+#include "platform/Unicode.h"
 
 namespace {
 
@@ -67,6 +68,34 @@ TEST_F(StatisticsTest, SelectionCountsOverlappingWordsOnce)
     EXPECT_EQ(s.Paragraphs, 0);
     EXPECT_EQ(s.Tables, 0);
     EXPECT_EQ(s.Words, 3 + 1 + 3);
+}
+
+TEST_F(StatisticsTest, APartOfAParagraphCountsEachWordOnce)
+{
+    struct Case {
+        const char16_t* text;
+        int32_t from, to; // -1: to the paragraph's end
+        int32_t words, chars, charsNoSpaces;
+    } cases[] = {
+        {u"Hello world", 0, -1, 2, 11, 10},  // the last word meets the paragraph mark
+        {u"Hello world.", 0, -1, 2, 12, 11},
+        {u"One", 0, -1, 1, 3, 3},
+        {u"", 0, -1, 0, 0, 0},
+        {u"Tail ", 0, -1, 1, 5, 4},
+        {u"a b c", 0, -1, 3, 5, 3},
+        {u"alpha beta gamma", 2, 8, 2, 6, 5},  // "pha be": both cut words count
+        {u"alpha beta gamma", 11, -1, 1, 5, 5},
+        {u"end of it", 4, 6, 1, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(zrv::platform::Utf16ToUtf8(c.text) + " from " + std::to_string(c.from));
+        Clear();
+        Text(c.text);
+        const TTextCounts n = CountParagraphPart(doc, 0, c.from, c.to < 0 ? doc.GetParLength(0) : c.to);
+        EXPECT_EQ(n.Words, c.words);
+        EXPECT_EQ(n.CharsWithSpaces, c.chars);
+        EXPECT_EQ(n.CharsNoSpaces, c.charsNoSpaces);
+    }
 }
 
 TEST_F(StatisticsTest, BoxText)

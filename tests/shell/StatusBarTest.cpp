@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "document/Par.h"
 #include "document/Selection.h"
 #include "layout/ViewState.h"
 #include "shell/DocFormHint.h"
@@ -283,6 +284,29 @@ TEST_F(StatusBarTest, RightClickOnTheCaretPlaceListsTheBookmarksThere)
     Settle();
     EXPECT_EQ(ShownPickList(), nullptr);
     EXPECT_EQ(GetActiveDoc()->Caret.Par, 1);
+}
+
+// List numbers and bullets are drawn beside the text, not part of it: the
+// counts hold the items' own words and characters only.
+TEST_F(StatusBarTest, ListLabelsAreNotCounted)
+{
+    LiveOptions().View->SBarPanels3 |= (1u << spWords) | (1u << spCharsNoSpaces);
+    const std::string rtf =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}"
+        "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\leveljc0\\levelstartat1"
+        "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}\\listid1}"
+        "{\\list\\listtemplateid2{\\listlevel\\levelnfc23\\leveljc0{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}}"
+        "\\listid2}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}"
+        "{\\listoverride\\listid2\\listoverridecount0\\ls2}}"
+        "\\pard\\ls1 Hello world\\par\\pard\\ls1 Second item\\par\\pard\\ls2 Bullet one\\par}";
+    ASSERT_TRUE(Open(Write("list.rtf", rtf)));
+    TDoc* doc = GetActiveDoc();
+    ASSERT_TRUE(doc->Par(0)->HasListNumber());
+    ASSERT_TRUE(doc->Par(2)->HasListNumber());
+    CountAndUpdate();
+    EXPECT_EQ(Text(spWords), "Words: 6");
+    EXPECT_EQ(Text(spCharsNoSpaces), "Chars: 29");
 }
 
 }
