@@ -87,6 +87,9 @@ bool SplitBackupFileName(const std::u16string& fileName, std::u16string& name, s
         const bool ok = (i == 0 || i == 9) ? c == u' ' : (i == 3 || i == 6) ? c == u'-' : (c >= u'0' && c <= u'9');
         if (!ok) return false;
     }
+    // Only a time the program could have written: anything else is not ours.
+    const auto two = [&](size_t at) { return int(s[at] - u'0') * 10 + int(s[at + 1] - u'0'); };
+    if (two(4) < 1 || two(4) > 12 || two(7) < 1 || two(7) > 31 || two(10) > 23 || two(12) > 59) return false;
     name = fileName.substr(0, ext - kStampLength) + fileName.substr(ext);
     stamp = s;
     return true;
@@ -165,7 +168,9 @@ bool BackupDocumentFile(TDoc* doc, const std::u16string& path, uint8_t flags)
             if (keepAll) break;
         }
         if (!keepAll) {
-            const size_t room = size_t(std::max(0, own && !(flags & bfPurgeOnly) ? keep - 1 : keep));
+            // Room for the new backup only when one is made: a save within the
+            // interval must not take the document's last backup away.
+            const size_t room = size_t(std::max(0, own && makeBackup ? keep - 1 : keep));
             for (size_t n = end - i; n > room; --n) Remove(backups[i + (end - i - n)].Path, touchedFolders);
         }
         i = end;

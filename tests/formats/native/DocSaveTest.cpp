@@ -97,6 +97,14 @@ TEST(BackupNames, StampInsertedAndRecognised)
         {u"Letter 24-03-05_0907.rtf", false, nullptr},
         {u"notes.txt", false, nullptr},
         {u"24-03-05 0907.rtf", false, nullptr},
+        {u"Letter 99-12-31 2359.rtf", true, u"Letter.rtf"},
+        // Digits in the stamp's places that no time gives are not a stamp.
+        {u"Letter 24-13-05 0907.rtf", false, nullptr},
+        {u"Letter 24-00-05 0907.rtf", false, nullptr},
+        {u"Letter 24-03-00 0907.rtf", false, nullptr},
+        {u"Letter 24-03-32 0907.rtf", false, nullptr},
+        {u"Letter 24-03-05 2400.rtf", false, nullptr},
+        {u"Letter 24-03-05 0960.rtf", false, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(zrv::platform::Utf16ToUtf8(c.Name));
@@ -134,6 +142,23 @@ TEST_F(BackupTest, KeepsTheNewestAndLeavesForeignFilesAlone)
     EXPECT_TRUE(BackupDocumentFile(nullptr, U(Source), bfNamedAfterPath | bfIgnoreInterval));
     EXPECT_TRUE(fs::exists(Folder + "/Letter 24-03-05 1003.rtf"));
     EXPECT_FALSE(fs::exists(Folder + "/Letter 24-03-05 0901.rtf"));
+}
+
+TEST_F(BackupTest, ASaveWithinTheIntervalKeepsTheOnlyBackup)
+{
+    LiveOptions().LoadSave->BackupMaxFiles = 0; // one file
+    const time_t base = LocalTime(2024, 3, 5, 9, 0);
+    SetWriteTime(Source, base);
+    EXPECT_TRUE(BackupDocumentFile(nullptr, U(Source), bfNamedAfterPath));
+    EXPECT_EQ(NamesIn(Folder), (std::vector<std::string>{"Letter 24-03-05 0900.rtf"}));
+    // Two minutes later: no new backup, and the one there stays.
+    SetWriteTime(Source, base + 120);
+    EXPECT_TRUE(BackupDocumentFile(nullptr, U(Source), bfNamedAfterPath));
+    EXPECT_EQ(NamesIn(Folder), (std::vector<std::string>{"Letter 24-03-05 0900.rtf"}));
+    // Past the interval the new one takes its place.
+    SetWriteTime(Source, base + 600);
+    EXPECT_TRUE(BackupDocumentFile(nullptr, U(Source), bfNamedAfterPath));
+    EXPECT_EQ(NamesIn(Folder), (std::vector<std::string>{"Letter 24-03-05 0910.rtf"}));
 }
 
 TEST_F(BackupTest, AgePurgeRemovesOnlyStampedFilesAndTheFoldersItEmptied)
