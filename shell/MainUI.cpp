@@ -4,6 +4,7 @@
 #include "shell/MainUI.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "document/Doc.h"
@@ -16,7 +17,9 @@
 #include "foundation/BaseForms.h"
 #include "foundation/Imaging.h"
 #include "foundation/Options.h"
+#include "foundation/Program.h"
 #include "platform/App.h"
+#include "platform/Format.h"
 #include "platform/Mdi.h"
 #include "foundation/EntryPoints.h"
 #include "platform/Timer.h"
@@ -32,6 +35,7 @@
 #include "shell/DocForm.h"
 #include "shell/DocDisp.h"
 #include "shell/Main.h"
+#include "shell/Projects.h"
 #include "shell/ShellHooks.h"
 #include "shell/StatusBar.h"
 
@@ -162,6 +166,22 @@ void RebindMenus()
         BindMenu(menu);
 }
 
+void UpdateTitle()
+{
+    TMainForm* main = GetMainForm2();
+    const std::u16string& program = ProgramState().Title;
+    // Before start-up names the program the caption stays as it is.
+    if (!main || program.empty())
+        return;
+    std::u16string title = program;
+    if (const TDocProject* project = CurrentProject()) {
+        const std::string name = std::filesystem::path(zrv::platform::Utf16ToUtf8(project->Path)).stem().string();
+        title = Format(u"%s - [Project \"%s\"]", {program, zrv::platform::Utf8ToUtf16(name)});
+    }
+    if (main->Caption() != title)
+        main->SetCaption(title);
+}
+
 void UpdateMainUI()
 {
     if (g_updating)
@@ -172,6 +192,7 @@ void UpdateMainUI()
     g_updating = true;
     // Each step may fail alone; the layout of the area always follows.
     try {
+        UpdateTitle();
         RefreshMenus();
     } catch (...) {
     }

@@ -10,6 +10,9 @@ class TPopupMenu;
 // One refresh of menus, bars and panels (reached through UpdateMainUINow and
 // the idle pass).
 void UpdateMainUI();
+// The main window's caption: the program's title, with the open project's
+// name when there is one.
+void UpdateTitle();
 // The part of the main window's client area the docked bars leave, and
 // the document area placed there.
 RECT FreeClientRect();

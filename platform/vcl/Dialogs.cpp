@@ -63,6 +63,16 @@ std::vector<std::u16string> SplitFilter(const std::u16string& filter, std::vecto
     return names;
 }
 
+std::u16string FilterExtension(const std::u16string& patterns)
+{
+    const size_t star = patterns.find(u"*.");
+    if (star == std::u16string::npos)
+        return std::u16string();
+    const size_t end = patterns.find_first_of(u"; ", star + 2);
+    const std::u16string ext = patterns.substr(star + 2, end == std::u16string::npos ? end : end - star - 2);
+    return ext.find_first_of(u"*?") == std::u16string::npos ? ext : std::u16string();
+}
+
 bool SelectDirectory(const std::u16string& title, std::u16string& folder)
 {
     if (SelectDirectoryTestAnswer)
@@ -115,8 +125,15 @@ public:
     {
         if (ok) {
             QStringList list;
-            for (const auto& f : files)
-                list << QString::fromStdU16String(f);
+            for (const auto& f : files) {
+                QString name = QString::fromStdU16String(f);
+                // As a name typed into a save dialog: without an extension it
+                // takes the default one.
+                if (d_.acceptMode() == QFileDialog::AcceptSave && !d_.defaultSuffix().isEmpty() &&
+                    !QFileInfo(name).fileName().contains(u'.'))
+                    name += u'.' + d_.defaultSuffix();
+                list << name;
+            }
             chosen = list;
             static_cast<QDialog&>(d_).done(QDialog::Accepted);
         } else
@@ -171,7 +188,8 @@ bool RunFileDialog(TFileDialogRecord& r)
         d.setFileMode(multi ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     d.setOption(QFileDialog::DontConfirmOverwrite, !(r.Flags & OFN_OVERWRITEPROMPT));
     d.setOption(QFileDialog::ReadOnly, false);
-    std::vector<std::u16string> names = SplitFilter(r.Filter, nullptr);
+    std::vector<std::u16string> patterns;
+    std::vector<std::u16string> names = SplitFilter(r.Filter, &patterns);
     QStringList qnames;
     for (const auto& n : names)
         qnames << QString::fromStdU16String(n);
@@ -180,8 +198,20 @@ bool RunFileDialog(TFileDialogRecord& r)
         if (r.FilterIndex >= 1 && r.FilterIndex <= qnames.size())
             d.selectNameFilter(qnames[r.FilterIndex - 1]);
     }
-    if (!r.DefaultExt.empty())
+    if (!r.DefaultExt.empty()) {
         d.setDefaultSuffix(QString::fromStdU16String(r.DefaultExt));
+    } else if (r.Save) {
+        // The program's default extension is an empty text: a name typed
+        // without one takes the chosen filter's, as the system's dialog does.
+        auto follow = [&d, &qnames, &patterns](const QString& filter) {
+            const qsizetype i = qnames.indexOf(filter);
+            d.setDefaultSuffix(i >= 0 && size_t(i) < patterns.size()
+                                   ? QString::fromStdU16String(FilterExtension(patterns[size_t(i)]))
+                                   : QString());
+        };
+        follow(d.selectedNameFilter());
+        QObject::connect(&d, &QFileDialog::filterSelected, follow);
+    }
     std::u16string proposed = r.File.substr(0, r.File.find(u'\0'));
     if (!proposed.empty())
         d.selectFile(QString::fromStdU16String(proposed));

@@ -106,4 +106,7 @@ extern std::function<bool(const std::u16string& title, std::u16string& folder)> 
 // "Name (*.a;*.b)|*.a;*.b|..." (or the same with NULs) as the toolkit's
 // name filters.
 std::vector<std::u16string> SplitFilter(const std::u16string& filter, std::vector<std::u16string>* patterns);
+// The extension of a filter's first pattern ("*.htm;*.html" gives "htm");
+// empty for a pattern that names none ("*.*").
+std::u16string FilterExtension(const std::u16string& patterns);
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "commands/FileBandHooks.h"
+#include "foundation/Program.h"
 #include "shell/Projects.h"
 #include "tests/shell/ShellFixture.h"
 
@@ -110,6 +111,22 @@ TEST_F(ProjectsTest, TheFileBandMakesAndWritesAProject)
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "*" + Home + "/one.rtf");
     f.FreeProject();
     EXPECT_EQ(CurrentProject(), nullptr);
+}
+
+TEST_F(ProjectsTest, TheMainWindowsCaptionNamesTheOpenProject)
+{
+    ProgramState().Title = u"Scrivora Word Processor";
+    TFileBandHooks& f = FileBandHooks();
+    ASSERT_TRUE(f.CreateProject(Utf8ToUtf16(Home + "/Book one.sdpr")));
+    UpdateMainUINow();
+    EXPECT_EQ(Main->Caption(), u"Scrivora Word Processor - [Project \"Book one\"]");
+    f.RenameProject(Utf8ToUtf16(Home + "/Book two.sdpr"));
+    UpdateMainUINow();
+    EXPECT_EQ(Main->Caption(), u"Scrivora Word Processor - [Project \"Book two\"]");
+    f.FreeProject();
+    UpdateMainUINow();
+    EXPECT_EQ(Main->Caption(), u"Scrivora Word Processor");
+    ProgramState().Title.clear();
 }
 
 TEST_F(ProjectsTest, AnInvalidProjectLeavesTheOpenDocuments)

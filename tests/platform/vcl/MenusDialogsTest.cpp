@@ -116,4 +116,39 @@ TEST(Dialogs, ToolkitFileDialogTalksToItsHook)
     EXPECT_EQ(c.File, u"/keep");
 }
 
+// A name given to a save dialog without an extension takes the chosen
+// filter's first one; a name with one keeps it as it is.
+TEST(Dialogs, ASavedNameWithoutExtensionTakesTheFiltersExtension)
+{
+    struct Case {
+        const char16_t* patterns;
+        const char16_t* extension;
+    } cases[] = {{u"*.sdpr", u"sdpr"}, {u"*.htm;*.html", u"htm"}, {u"*.*", u""}, {u"*", u""}, {u"", u""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(zrv::platform::Utf16ToUtf8(c.patterns));
+        EXPECT_EQ(zrv::platform::FilterExtension(c.patterns), c.extension);
+    }
+
+    const std::u16string folder = zrv::platform::Utf8ToUtf16(zrv::test::ScratchDir());
+    struct Answer {
+        const char16_t* given;
+        int filterIndex;
+        const char16_t* saved;
+    } answers[] = {{u"/work", 1, u"/work.sdpr"}, {u"/work", 2, u"/work"}, {u"/notes.txt", 1, u"/notes.txt"}};
+    for (const Answer& a : answers) {
+        SCOPED_TRACE(zrv::platform::Utf16ToUtf8(a.given));
+        TFileDialogRecord r;
+        r.Filter = u"Project (*.sdpr)|*.sdpr|All|*.*";
+        r.FilterIndex = a.filterIndex;
+        r.InitialDir = folder;
+        const std::u16string given = folder + a.given;
+        r.Hook = [&](TDialogSite& site, int message) {
+            if (message == CDN_INITDONE)
+                site.EndDialog(true, {given});
+        };
+        ASSERT_TRUE(zrv::platform::GetSaveFileNameW(r));
+        EXPECT_EQ(r.File, folder + a.saved);
+    }
+}
+
 }
