@@ -372,6 +372,15 @@ void ForgetDocument(TDoc* doc)
     if (TDocBar* bar = GetDocBar()) {
         if (bar->DropHoverDoc == doc)
             bar->DropHoverDoc = nullptr;
+        // Its button goes now: the bar may paint before it is rebuilt.
+        auto& buttons = bar->Buttons;
+        const auto gone = std::remove_if(buttons.begin(), buttons.end(),
+                                         [doc](const TDocBar::TButton& b) { return b.Doc == doc; });
+        if (gone != buttons.end()) {
+            buttons.erase(gone, buttons.end());
+            bar->HotIndex = -1;
+            bar->ActiveIndex = bar->FindButton(g_activeDoc);
+        }
         bar->RebuildPending = true;
     }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/DropTarget.h"
 #include "shell/DocBar.h"
 #include "shell/MainUI.h"
@@ -144,6 +146,23 @@ TEST_F(DocBarTest, HidesForASingleDocumentAndShowsForTwo)
     ASSERT_TRUE(GetDocBar()->Visible());
     EXPECT_EQ(GetDocBar()->Buttons.size(), 2u);
     EXPECT_EQ(GetDocBar()->ActiveIndex, 1);
+}
+
+TEST_F(DocBarTest, AClosedDocumentsButtonGoesBeforeTheBarPaintsAgain)
+{
+    LiveOptions().View->Flags &= ~vfDocBarHideSingle;
+    for (const char* name : {"a.rtf", "b.rtf", "c.rtf"})
+        ASSERT_TRUE(Open(Write(name, PagesRtf(1))));
+    UpdateMainUINow();
+    TDocBar* bar = GetDocBar();
+    ASSERT_EQ(bar->Buttons.size(), 3u);
+    GetDocDispatcher()->CloseDocument(GetDocDispatcher()->OpenDocs[1], true);
+    const std::vector<TDoc*>& open = GetDocDispatcher()->OpenDocs;
+    ASSERT_EQ(bar->Buttons.size(), 2u);
+    for (const TDocBar::TButton& b : bar->Buttons)
+        EXPECT_NE(std::find(open.begin(), open.end(), b.Doc), open.end());
+    EXPECT_EQ(bar->ActiveIndex, bar->FindButton(GetActiveDoc()));
+    bar->Repaint();
 }
 
 TEST_F(DocBarTest, DraggingAButtonReordersTheDocumentsUnlessSorted)
