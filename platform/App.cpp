@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/FrameTrace.h"
 #include "platform/GuiInternal.h"
@@ -23,7 +24,8 @@ namespace zrv::platform {
 namespace {
 
 std::atomic<uint64_t> delivered{0};
-void (*afterNextFrame)() = nullptr;
+std::vector<std::function<void()>> afterNextFrame;
+bool frameSent = false;
 
 // Counts what is delivered, so the loop knows when the queue ran empty, and
 // stops exceptions at the toolkit's boundary.
@@ -39,10 +41,12 @@ public:
                 (event->type() == QEvent::UpdateRequest || event->type() == QEvent::Expose) &&
                 (receiver->isWindowType() || (receiver->isWidgetType() && static_cast<QWidget*>(receiver)->isWindow()));
             const bool done = QApplication::notify(receiver, event);
-            if (frame && afterNextFrame) {
-                auto callback = afterNextFrame;
-                afterNextFrame = nullptr;
-                callback();
+            if (frame) {
+                frameSent = true;
+                std::vector<std::function<void()>> due;
+                due.swap(afterNextFrame);
+                for (auto& callback : due)
+                    callback();
             }
             return done;
         } catch (...) {
@@ -60,7 +64,9 @@ char* fakeArgv[] = {fakeArg0, nullptr};
 
 }
 
-void CallAfterNextFrame(void (*callback)()) { afterNextFrame = callback; }
+void CallAfterNextFrame(std::function<void()> callback) { afterNextFrame.push_back(std::move(callback)); }
+
+bool FrameSent() { return frameSent; }
 
 TApplication* EnsureApplication()
 {

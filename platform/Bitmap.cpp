@@ -6,6 +6,8 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -82,6 +84,44 @@ QImage NewPixelImage(int width, int height, QImage::Format format)
                   [](void* p) { std::free(p); }, memory);
 }
 
+QImage NewBlackPixelImage(int width, int height)
+{
+    constexpr size_t kHugePage = size_t(2) << 20;
+    const size_t stride = size_t(std::max(width, 0)) * 4;
+    const size_t bytes = stride * size_t(std::max(height, 0));
+    if (bytes >= (size_t(1) << 20)) {
+        // Mapped with room to start on a huge-page boundary; the rest is given back.
+        const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        void* raw = ::mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw != MAP_FAILED) {
+            const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+            const uintptr_t aligned = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+            if (aligned > start)
+                ::munmap(raw, aligned - start);
+            if (aligned + rounded < start + rounded + kHugePage)
+                ::munmap(reinterpret_cast<void*>(aligned + rounded), start + kHugePage - aligned);
+            void* memory = reinterpret_cast<void*>(aligned);
+            ::madvise(memory, rounded, MADV_HUGEPAGE);
+            struct Mapping {
+                void* Start;
+                size_t Size;
+            };
+            return QImage(static_cast<uchar*>(memory), width, height, qsizetype(stride), QImage::Format_RGB32,
+                          [](void* info) {
+                              auto* m = static_cast<Mapping*>(info);
+                              ::munmap(m->Start, m->Size);
+                              delete m;
+                          },
+                          new Mapping{memory, rounded});
+        }
+    }
+    QImage image(width, height, QImage::Format_RGB32);
+    // Not fill(0): the toolkit sets the unused top byte of each word then.
+    if (!image.isNull())
+        std::memset(image.bits(), 0, size_t(image.sizeInBytes()));
+    return image;
+}
+
 namespace {
 
 GdiBitmap* NewBitmap(int w, int h, int depth)
@@ -90,7 +130,8 @@ GdiBitmap* NewBitmap(int w, int h, int depth)
         return nullptr;
     auto* b = new GdiBitmap;
     b->depth = depth;
-    b->image = NewPixelImage(w, h, FormatOfDepth(depth));
+    const QImage::Format format = FormatOfDepth(depth);
+    b->image = format == QImage::Format_RGB32 ? NewBlackPixelImage(w, h) : NewPixelImage(w, h, format);
     if (b->image.isNull()) {
         delete b;
         return nullptr;
@@ -102,7 +143,7 @@ GdiBitmap* NewBitmap(int w, int h, int depth)
         QVector<QRgb> table(1 << depth, qRgb(0, 0, 0));
         b->image.setColorTable(table);
         b->image.fill(0);
-    } else {
+    } else if (format != QImage::Format_RGB32) {
         b->image.fill(Qt::black);
     }
     RegisterObject(b, GdiKind::Bitmap);

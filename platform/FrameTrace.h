@@ -1,8 +1,14 @@
 #pragma once
-// For the start-up trace: runs a callback once, after the toolkit has next
-// put a window's picture on the screen (a frame drawn and sent).
+// Frames: the toolkit putting a window's new picture on the screen. Work
+// that can wait until the first picture is up (the start-up trace, a
+// document window's file icon) is run after the next frame.
+#include <functional>
+
 namespace zrv::platform {
 
-void CallAfterNextFrame(void (*callback)());
+// Runs the callback once, after the next frame.
+void CallAfterNextFrame(std::function<void()> callback);
+// Whether any frame was sent yet.
+bool FrameSent();
 
 }

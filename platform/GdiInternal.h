@@ -216,6 +216,10 @@ void DrawGlyphRun(QPainter* p, GdiFont* f, QPointF origin, const QVector<quint32
 // of fresh memory then costs one fault per 2 MiB instead of one per page,
 // and the start fills several screen-sized images.
 QImage NewPixelImage(int width, int height, QImage::Format format);
+// A 32-bit image whose pixels are all zero words (black, as a new DIB
+// section's are). From 1 MiB on its memory is fresh zero pages in huge pages
+// that are not written here: only the parts drawn on ever cost memory.
+QImage NewBlackPixelImage(int width, int height);
 QImage DibToImage(const BITMAPINFO* info, const void* bits, size_t bitsSize);
 // The same from a header and pixels held apart (as metafile records carry
 // them): core and info headers, colour tables of 3 or 4 bytes, sizes within

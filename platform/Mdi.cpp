@@ -5,11 +5,14 @@
 #include <QIcon>
 #include <QMdiSubWindow>
 #include <QMimeDatabase>
+#include <QPointer>
+#include <QTimer>
 #include <QStyle>
 
 #include <algorithm>
 #include <map>
 
+#include "platform/FrameTrace.h"
 #include "platform/GuiInternal.h"
 
 namespace zrv::platform {
@@ -325,10 +328,10 @@ SIZE MdiFrameExtra(HWND child)
     return SIZE{f->width() - child->widget->width(), f->height() - child->widget->height()};
 }
 
-bool SetWindowFileIcon(HWND hwnd, const std::u16string& fileName)
+namespace {
+
+bool ApplyFileIcon(QWidget* outer, const std::u16string& fileName)
 {
-    if (!IsLive(hwnd))
-        return false;
     const QMimeType type =
         QMimeDatabase().mimeTypeForFile(QString::fromStdU16String(fileName), QMimeDatabase::MatchExtension);
     QIcon icon = QIcon::fromTheme(type.iconName());
@@ -336,6 +339,29 @@ bool SetWindowFileIcon(HWND hwnd, const std::u16string& fileName)
         icon = QIcon::fromTheme(type.genericIconName());
     if (icon.isNull())
         return false;
-    OuterWidget(hwnd)->setWindowIcon(icon);
+    outer->setWindowIcon(icon);
+    return true;
+}
+
+}
+
+bool SetWindowFileIcon(HWND hwnd, const std::u16string& fileName)
+{
+    if (!IsLive(hwnd))
+        return false;
+    QWidget* outer = OuterWidget(hwnd);
+    if (FrameSent())
+        return ApplyFileIcon(outer, fileName);
+    // Reading the type and icon databases the first time takes a while; at
+    // start the first page goes on the screen before that.
+    QPointer<QWidget> later(outer);
+    CallAfterNextFrame([later, fileName] {
+        if (!later)
+            return;
+        QTimer::singleShot(0, later.data(), [later, fileName] {
+            if (later)
+                ApplyFileIcon(later, fileName);
+        });
+    });
     return true;
 }

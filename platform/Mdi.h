@@ -37,5 +37,6 @@ void MdiSetMinimumSize(HWND child, int width, int height);
 SIZE MdiFrameExtra(HWND child);
 // The small icon of a document window: the desktop theme's icon of the file
 // type the name's extension stands for (the file itself need not exist).
-// False when the theme has none; the window keeps its icon then.
+// False when the theme has none; the window keeps its icon then. Before
+// the program's first frame the icon is looked up after it (true then).
 bool SetWindowFileIcon(HWND hwnd, const std::u16string& fileName);

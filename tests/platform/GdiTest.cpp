@@ -50,6 +50,49 @@ struct Canvas {
     }
 };
 
+TEST(Gdi, NewThirtyTwoBitBitmapsStartAsZeroWordsSmallAndLarge)
+{
+    // 16 x 16 comes from the toolkit's memory, 1100 x 1000 (over 1 MiB) from
+    // fresh pages that nothing writes before the drawing does.
+    for (int side : {16, 1100}) {
+        SCOPED_TRACE(side);
+        HDC dc = CreateCompatibleDC(nullptr);
+        BITMAPINFO bi{};
+        bi.bmiHeader.biWidth = side;
+        bi.bmiHeader.biHeight = -(side == 16 ? 16 : 1000);
+        bi.bmiHeader.biBitCount = 32;
+        void* p = nullptr;
+        HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+        ASSERT_NE(bmp, nullptr);
+        const int height = -bi.bmiHeader.biHeight;
+        auto* bits = static_cast<uint32_t*>(p);
+        HGDIOBJ old = SelectObject(dc, bmp);
+        EXPECT_EQ(bits[0], 0u);
+        EXPECT_EQ(bits[size_t(side) * size_t(height) - 1], 0u);
+        EXPECT_EQ(GetPixel(dc, side - 1, height - 1), RGB(0, 0, 0));
+        HBRUSH brush = CreateSolidBrush(RGB(10, 20, 30));
+        RECT r{side - 4, height - 4, side, height};
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+        GdiFlush();
+        EXPECT_EQ(bits[size_t(side) * size_t(height) - 1] & 0xFFFFFF, 0x0A141Eu);
+        EXPECT_EQ(GetPixel(dc, side - 5, height - 5), RGB(0, 0, 0));
+        // Drawn elsewhere, the untouched part stays black.
+        HDC other = CreateCompatibleDC(nullptr);
+        HBITMAP copy = CreateCompatibleBitmap(dc, 8, 8);
+        HGDIOBJ oldCopy = SelectObject(other, copy);
+        BitBlt(other, 0, 0, 8, 8, dc, side - 8, height - 8, SRCCOPY);
+        EXPECT_EQ(GetPixel(other, 0, 0), RGB(0, 0, 0));
+        EXPECT_EQ(GetPixel(other, 7, 7), RGB(10, 20, 30));
+        SelectObject(other, oldCopy);
+        DeleteObject(copy);
+        DeleteDC(other);
+        SelectObject(dc, old);
+        DeleteObject(bmp);
+        DeleteDC(dc);
+    }
+}
+
 TEST(Gdi, DibSectionBitsAreTheDrawingSurface)
 {
     Canvas c(8, 4);
