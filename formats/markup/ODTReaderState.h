@@ -111,11 +111,13 @@ struct TOdtReadContext {
     TList* Story = nullptr;
     // The table whose rows are being built (none outside one), the nesting
     // of table:table elements inside it, the paragraph its first cell starts
-    // with, and how many more rows repeated rows may still add to the document.
+    // with; how many more rows repeated rows may still add to the document,
+    // and how many more elements repeated rows and cells may read again.
     struct TOdfTable* Table = nullptr;
     int32_t TableDepth = 0;
     TPar* TableFirstPar = nullptr;
     int32_t RowRepeatsLeft = 1000;
+    int64_t RepeatedElementsLeft = 100000;
 };
 
 // Reads with no current list, restoring the list state afterwards (a note's

@@ -362,14 +362,36 @@ void ReadCoveredCell(const TXML* e, const TXML* rowElement, TOdtReadContext& c)
     t.CoveredLeft = span - 1;
 }
 
+// The elements of a subtree, counted up to limit.
+int64_t CountElements(const TXML* e, int64_t limit)
+{
+    int64_t n = 0;
+    std::vector<const TXML*> pending{e};
+    while (!pending.empty() && n < limit) {
+        const TXML* x = pending.back();
+        pending.pop_back();
+        ++n;
+        for (int i = 0; i < x->Count(); ++i) pending.push_back(x->Child(i));
+    }
+    return n;
+}
+
+// Spreadsheet-like repeat counts would copy content without end: a repeat
+// is read again only while the document's allowance lasts.
+bool TakeRepeat(const TXML* e, TOdtReadContext& c)
+{
+    if (c.RepeatedElementsLeft <= 0) return false;
+    c.RepeatedElementsLeft -= CountElements(e, c.RepeatedElementsLeft + 1);
+    return true;
+}
+
 void ReadRow(TXML* rowElement, TOdtReadContext& c)
 {
     TOdfTable& t = *c.Table;
-    const int32_t asked = std::max(1, OdfInt(OdfAttrRef(rowElement, "table:number-rows-repeated"), 1));
-    // Spreadsheet-like repeat counts would make rows without end.
-    const int32_t repeat = std::min(asked, 1 + std::max(0, c.RowRepeatsLeft));
-    c.RowRepeatsLeft -= repeat - 1;
+    const int32_t repeat = std::max(1, OdfInt(OdfAttrRef(rowElement, "table:number-rows-repeated"), 1));
     for (int32_t k = 0; k < repeat; ++k) {
+        if (k > 0 && (c.RowRepeatsLeft <= 0 || !TakeRepeat(rowElement, c))) break;
+        if (k > 0) --c.RowRepeatsLeft;
         StartRow(t, rowElement, c);
         for (int i = 0; i < rowElement->Count(); ++i) {
             TXML* cellElement = rowElement->Child(i);
@@ -379,7 +401,7 @@ void ReadRow(TXML* rowElement, TOdtReadContext& c)
             const int32_t cells = std::clamp(OdfInt(OdfAttrRef(cellElement, "table:number-columns-repeated"), 1), 1,
                                              MaxTableCells);
             for (int32_t n = 0; n < cells; ++n) {
-                if (n > 0 && t.Row->CellCount >= MaxTableCells) break;
+                if (n > 0 && (t.Row->CellCount >= MaxTableCells || !TakeRepeat(cellElement, c))) break;
                 if (covered) ReadCoveredCell(cellElement, rowElement, c);
                 else ReadCell(cellElement, rowElement, c);
             }

@@ -253,6 +253,22 @@ TEST(OdtTables, BadTableMarkupStaysSound)
     }
 }
 
+// Repeated rows of repeated cells full of paragraphs copy them a bounded
+// number of times, however large the counts.
+TEST(OdtTables, RepeatsCopyContentWithinBounds)
+{
+    std::string pars;
+    for (int i = 0; i < 20; ++i) pars += "<text:p>p</text:p>";
+    const std::string body = Table("<table:table-row table:number-rows-repeated=\"1000000\">"
+                                   "<table:table-cell table:number-columns-repeated=\"1000000\">" + pars +
+                                   "</table:table-cell></table:table-row>");
+    OdtDoc doc(WriteOdt("repeats.odt", {{"content.xml", OdtContent(body)}}));
+    ASSERT_TRUE(doc.Opened);
+    ExpectSoundTables(doc.Doc);
+    EXPECT_GT(doc->ParCount(), 20 * MaxTableCells);
+    EXPECT_LT(doc->ParCount(), 150000);
+}
+
 // The texts the odd cases keep: nothing is lost but what covered cells hide.
 TEST(OdtTables, OddCellsKeepTheirText)
 {
