@@ -14,6 +14,7 @@
 #include "document/Par.h"
 #include "document/Pictures.h"
 #include "document/Sections.h"
+#include "document/Selection.h"
 #include "document/Shapes.h"
 #include "document/Styles.h"
 #include "document/TableRows.h"
@@ -248,6 +249,20 @@ TEST_F(RtfStructure, EdgeCasesOfTablesSectionsFieldsAndNotes)
              EXPECT_TRUE(ref->Flags & mfAutoNumber);
              ASSERT_NE(ref->Partner, nullptr);
              EXPECT_EQ(ref->Partner->NoteKind, ntFootnote);
+         }},
+        {"a note's text after its superscript mark group is not superscript",
+         "{\\rtf1 Body{\\super\\chftn}{\\footnote\\pard\\fs20{\\super\\chftn} The note.}\\par}",
+         [](RtfStructure& t) {
+             const int par = t.Doc->StoryFirstParagraph(stFootnotes);
+             const std::u16string text = t.Story(stFootnotes);
+             EXPECT_EQ(text, u"[<2][s16] The note.[2>]");
+             for (int32_t offset : {4, 8}) {
+                 SCOPED_TRACE(offset);
+                 TCharFormat f;
+                 GetCharFormatAt(*t.Doc.Doc, par, offset, f);
+                 EXPECT_TRUE(f[cpVertScript] == PropUndefined || f[cpVertScript] == 0) << f[cpVertScript];
+                 EXPECT_EQ(f[cpSize], 20);
+             }
          }},
         {"endnote with a mark of its own", "{\\rtf1 Text*{\\footnote\\ftnalt \\pard End}}",
          [](RtfStructure& t) {
