@@ -43,8 +43,6 @@ const TMenuItem* RootOf(const TMenuItem* item)
     return item;
 }
 
-bool InMainMenu(const TMenuItem* item) { return g_mainMenu && RootOf(item) == g_mainMenu->Items(); }
-
 std::u16string CutAtTab(const std::u16string& caption)
 {
     const size_t tab = caption.find(u'\t');

@@ -224,7 +224,7 @@ void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 uint8_t InstanceQueryCode(int queryIndex)
 {
     static constexpr uint8_t kCodes[] = {icAlive, icAlive, icAlive, icSettingsQuery, icMinimizedQuery};
-    return queryIndex >= 0 && queryIndex < 5 ? kCodes[queryIndex] : icAlive;
+    return queryIndex >= 0 && queryIndex < 5 ? kCodes[queryIndex] : uint8_t(icAlive);
 }
 
 std::string InstanceSocketPath()

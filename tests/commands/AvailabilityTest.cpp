@@ -245,9 +245,10 @@ TEST_F(AvailabilityTest, UndoMinimizeAllNeedsAWindowMinimizeAllMarked)
         marks = m;
         const bool any = m[0] || m[1];
         EXPECT_EQ(IsCommandEnabled(90080), any);
-        if (!any)
+        if (!any) {
             EXPECT_EQ(zrv::platform::Utf16ToUtf8(GetUnavailableReasonText()),
                       "there are no document windows previously minimized by the \"Minimize all\" command");
+        }
     }
     CommandHooks().MinimizedByMinimizeAll = nullptr;
 }

@@ -260,8 +260,9 @@ TEST_F(ObjectBandTest, AvailabilityAndReasons)
         SCOPED_TRACE(c.Name);
         Caret(*doc, c.Par);
         EXPECT_EQ(IsCommandEnabled(c.Id), c.Enabled);
-        if (!c.Enabled)
+        if (!c.Enabled) {
             EXPECT_EQ(Utf16ToUtf8(GetUnavailableReasonText()), c.Reason);
+        }
     }
     // A one-row table has no rows to distribute.
     TDoc* single = OpenTable("a|b");

@@ -69,8 +69,9 @@ TEST_F(ReferenceAvailTest, RulesAndReasons)
         Place(*doc, c.par < 0 ? doc->ParCount() - 1 : c.par, c.from, c.to);
         const bool enabled = IsCommandEnabled(c.id);
         EXPECT_EQ(enabled, c.reason == nullptr);
-        if (c.reason)
+        if (c.reason) {
             EXPECT_EQ(zrv::platform::Utf16ToUtf8(GetUnavailableReasonText()), c.reason);
+        }
         TearDown();
         SetUp();
     }
@@ -132,8 +133,9 @@ TEST_F(ReferenceAvailTest, HyperlinkRules)
             SCOPED_TRACE(id);
             const bool enabled = IsCommandEnabled(id);
             EXPECT_EQ(enabled, c.reason == nullptr);
-            if (c.reason && *c.reason)
+            if (c.reason && *c.reason) {
                 EXPECT_EQ(zrv::platform::Utf16ToUtf8(GetUnavailableReasonText()), c.reason);
+            }
         }
         TearDown();
         SetUp();

@@ -120,8 +120,9 @@ TEST_F(NotesTest, ACustomMarkInASymbolFontIsASymbolFieldInTextAndNote)
     EXPECT_EQ(CaretOf(*doc).Offset, 2);
     const TList& index = FieldIndexOf(*doc);
     for (int i = 0; i < index.Count(); ++i)
-        if (TField* f = index.Obj<TField>(i); f->Kind == mkField && f->FieldType == ftSymbol)
+        if (TField* f = index.Obj<TField>(i); f->Kind == mkField && f->FieldType == ftSymbol) {
             EXPECT_NE(f->Text.find(u"Symbol"), std::u16string::npos) << zrv::platform::Utf16ToUtf8(f->Text);
+        }
 }
 
 TEST_F(NotesTest, ConvertingMovesTheTextToTheOtherStoryInReferenceOrder)

@@ -151,7 +151,7 @@ TEST_F(TocTest, StylesFromTheNamedTemplateThenTheDefaultOne)
     GiveTocStyle(named.Doc, 1111);
     GiveTocStyle(defaults.Doc, 2222);
     TTemplateCalls& calls = TemplateCalls();
-    calls = TTemplateCalls{named.Doc, defaults.Doc};
+    calls = TTemplateCalls{named.Doc, defaults.Doc, false, {}, {}};
     DocIOHooks.OpenTemplate = [](const std::u16string& name) {
         TemplateCalls().Opened.push_back(name);
         return TemplateCalls().Named;

@@ -344,12 +344,13 @@ TEST_F(OptionsTest, ColourPaletteTexts)
         EXPECT_EQ(h->ColPal[0], 0xFF000000u);
         ASSERT_TRUE(h->SaveTo(LiveOptions(), Utf8ToUtf16(home + "/p.ini")));
         std::string out = ReadBytes(home + "/p.ini");
-        if (count == 73)
+        if (count == 73) {
             EXPECT_EQ(out.find("ColPal="), std::string::npos);
-        else if (count == 1)
+        } else if (count == 1) {
             EXPECT_NE(out.find("ColPal=?"), std::string::npos);
-        else
+        } else {
             EXPECT_NE(out.find("ColPal=ff000000"), std::string::npos);
+        }
     }
 }
 
@@ -696,8 +697,9 @@ TEST(OptionsEncHashKey, DefaultIsTheProgramsOwnKeyAndOnlyWholeHexTextsReplaceIt)
         std::array<uint8_t, 16> key = DefaultEncHashKey;
         EXPECT_EQ(ParseEncHashKey(c.text, key), c.taken) << c.text;
         EXPECT_EQ(key == DefaultEncHashKey, !c.taken) << c.text;
-        if (c.taken)
+        if (c.taken) {
             EXPECT_EQ(key[10], 0xAA);
+        }
     }
 }
 

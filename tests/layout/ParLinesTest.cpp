@@ -312,7 +312,7 @@ TEST_F(WrapRowsTest, RowsFlowBesideAnObstacleAndReturnBelowIt)
                 EXPECT_EQ(l.Row, row);
                 EXPECT_EQ(l.Top, row * 240);
                 EXPECT_EQ(l.Flags & (lfWrapRow | lfTopFixed | lfFirstSegment),
-                          lfWrapRow | lfTopFixed | (s == 0 ? lfFirstSegment : 0));
+                          lfWrapRow | lfTopFixed | (s == 0 ? int(lfFirstSegment) : 0));
                 EXPECT_EQ(bool(l.Flags & lfFirstRow), row == 0);
                 EXPECT_EQ(Tw(l.Pos(0)), c.starts[s]) << "row " << row;
                 EXPECT_EQ(l.Width, c.widths[s]) << "row " << row;

@@ -110,7 +110,9 @@ TEST(BackupNames, StampInsertedAndRecognised)
         SCOPED_TRACE(zrv::platform::Utf16ToUtf8(c.Name));
         std::u16string name, stamp;
         ASSERT_EQ(SplitBackupFileName(c.Name, name, stamp), c.Valid);
-        if (c.Valid) EXPECT_EQ(name, c.Stem);
+        if (c.Valid) {
+            EXPECT_EQ(name, c.Stem);
+        }
     }
 }
 

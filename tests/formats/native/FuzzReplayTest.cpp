@@ -97,7 +97,9 @@ TEST(FuzzReplay, Rtf)
         InitOpeningOptions(o, bytes.data(), int32_t(bytes.size()));
         o.Format = dfmtRtf;
         // Damaged input may fail to open, but never crashes, hangs or leaks.
-        if (doc.Doc->Open(o)) EXPECT_GE(doc->ParCount(), 1);
+        if (doc.Doc->Open(o)) {
+            EXPECT_GE(doc->ParCount(), 1);
+        }
     }
     DocIOHooks = saved;
     FreeRtfFontManager();
@@ -120,7 +122,9 @@ TEST(FuzzReplay, Doc)
         o.Format = dfmtDoc;
         DocFileState(doc.Doc).FailOnWrongFormat = true;
         // Damaged input may fail to open, but never crashes, hangs or leaks.
-        if (doc.Doc->Open(o)) EXPECT_GE(doc->ParCount(), 1);
+        if (doc.Doc->Open(o)) {
+            EXPECT_GE(doc->ParCount(), 1);
+        }
     }
     DocIOHooks = saved;
     FreeRtfFontManager();

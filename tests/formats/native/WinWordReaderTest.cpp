@@ -423,7 +423,9 @@ TEST_F(WinWordReaderTest, DamagedFilesFailOrOpenWithoutCrashing)
         ScopedDoc doc;
         MessageScript script;
         const bool opened = OpenBytes(doc, Build(streams));
-        if (!c.MayOpen) EXPECT_FALSE(opened);
+        if (!c.MayOpen) {
+            EXPECT_FALSE(opened);
+        }
         if (!opened) {
             EXPECT_FALSE(MessageScript::Seen.empty());
         }
