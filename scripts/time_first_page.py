@@ -100,7 +100,7 @@ def time_one(program, doc, env, home, baseline, show_trace):
     os.waitpid(pid, 0)
     if elapsed is None:
         raise SystemExit(f"{program}: the first page never showed")
-    shown = None
+    shown = painted = None
     with open(trace_path) as f:
         steps = [line.split(None, 3)[1:] for line in f if line.startswith("zrv-trace ")]
     for wall, cpu, step in steps:
@@ -108,7 +108,10 @@ def time_one(program, doc, env, home, baseline, show_trace):
             print(f"  {float(wall):7.1f} ms  cpu {float(cpu):6.1f} ms  {step.strip()}")
         if step.strip() == "first page shown" and shown is None:
             shown = (float(wall), float(cpu))
-    return elapsed, shown
+        # Builds that do not mark the frame yet: their painted page instead.
+        if step.strip() == "first page painted" and painted is None:
+            painted = (float(wall), float(cpu))
+    return elapsed, shown or painted
 
 
 def main():
