@@ -13,6 +13,7 @@
 #include "formats/native/DocIO.h"
 #include "formats/native/DocSave.h"
 #include "foundation/Folders.h"
+#include "platform/Desktop.h"
 #include "platform/TempFolder.h"
 #include "shell/SafeCopies.h"
 #include "tests/shell/ShellFixture.h"
@@ -124,6 +125,27 @@ TEST_F(SafeCopiesTest, AKilledCopysSafeCopyIsOfferedAtTheNextStart)
     // A normal close after "No" removes it.
     GetDocDispatcher()->CloseDocument(restored, true);
     EXPECT_FALSE(Exists(name));
+}
+
+// The session ends without anyone to ask: the unsaved work stays in safe
+// copies, which the documents' closing afterwards leaves in place.
+TEST_F(SafeCopiesTest, TheSessionsEndKeepsTheSafeCopiesOfUnsavedWork)
+{
+    ASSERT_TRUE(Open(Write("letter.rtf", PagesRtf(1))));
+    TDoc* doc = GetActiveDoc();
+    AddStep(doc, 1);
+    doc->SetModified(true);
+    doc->SetFlag(dfChangedSinceSafeCopy, true);
+    SendMessageW(Main->Handle(), WM_ENDSESSION, 1, 0);
+    EXPECT_TRUE(Application->Terminated());
+    const std::string copy = Utf16ToUtf8(doc->SafeCopyName);
+    ASSERT_FALSE(copy.empty());
+    EXPECT_TRUE(Exists(copy));
+    FreeDocDispatcher();
+    EXPECT_TRUE(Exists(copy)) << "closing at the end kept it";
+    ::unlink(copy.c_str());
+    Application->ResumeAfterTerminate();
+    CreateDocDispatcher();
 }
 
 TEST_F(SafeCopiesTest, HeldCopiesAreSkippedEmptyOnesDeletedAndNoDeletesTheRest)
