@@ -1,18 +1,22 @@
-# CI can build the lower libraries in batches of files (ZRV_UNITY):
-# the shared headers are then parsed once per batch instead of once per file.
-# Test programs stay one file per unit: they already share a precompiled header.
-# Developers keep it off, since a touched file recompiles its whole batch.
-option(ZRV_UNITY "Compile the lower libraries in batches of files (for CI)" OFF)
+# CI can build the libraries and test programs in batches of files
+# (ZRV_UNITY): the shared headers are then parsed once per batch instead of
+# once per file. Developers keep it off, since a touched file recompiles its
+# whole batch.
+option(ZRV_UNITY "Compile the libraries and test programs in batches of files (for CI)" OFF)
 set(ZRV_UNITY_BATCH 16 CACHE STRING "Files per batch when ZRV_UNITY is on")
-# The command and shell layers mix the form headers' enums with the
-# document's (bsNone, taCenter) in most files, so they stay one file per unit.
 set(ZRV_UNITY_LIBRARIES platform foundation document layout formats editing findclip appservices setup)
+# The command and shell layers mix the form headers' enums with the
+# document's (bsNone, taCenter), and their files and the test programs' keep
+# small helpers of the same names, so they compile in fixed groups of files
+# known to go together (cmake/UnityGroups.cmake, written by
+# scripts/unity-groups.py). A file in no group, as every new one, keeps its
+# own unit until the groups are written again.
+include(${CMAKE_CURRENT_LIST_DIR}/UnityGroups.cmake)
 # Files that keep their own translation unit: their file-local names clash
 # with another file's of the same library.
 set(ZRV_UNITY_ALONE
   document/Borders.cpp
   document/Formats.cpp
-  document/NumberWords.cpp
   document/Operations.cpp
   document/Par.cpp
   document/SelectionQueries.cpp
@@ -22,7 +26,6 @@ set(ZRV_UNITY_ALONE
   document/UndoText.cpp
   document/WordNav.cpp
   editing/CaseChange.cpp
-  editing/FontFallback.cpp
   editing/PasteTables.cpp
   editing/StyleImport.cpp
   editing/StylesLists.cpp
@@ -31,6 +34,7 @@ set(ZRV_UNITY_ALONE
   formats/markup/DOCXReaderTables.cpp
   formats/markup/DOCXWriter.cpp
   formats/markup/HTMLReaderFormat.cpp
+  formats/markup/SaveAsWeb.cpp
   formats/native/DocSave.cpp
   formats/native/PostLoad.cpp
   formats/native/RTFReaderFields.cpp
@@ -40,12 +44,9 @@ set(ZRV_UNITY_ALONE
   formats/native/RTFReaderTables.cpp
   formats/native/WinWordReaderSprms.cpp
   formats/native/WinWordReaderText.cpp
-  foundation/CommonDialogs.cpp
   foundation/MsgBox.cpp
   foundation/Options.cpp
   foundation/Program.cpp
-  foundation/Shell.cpp
-  foundation/UtilsText.cpp
   foundation/ValEdit.cpp
   layout/CollapsedHeadings.cpp
   layout/PaintBox.cpp
@@ -56,13 +57,25 @@ set(ZRV_UNITY_ALONE
   layout/ParLines.cpp
   platform/Caret.cpp
   platform/Clipboard.cpp
-  platform/Cursor.cpp
   platform/Font.cpp
-  platform/Metafile.cpp
   platform/Resources.cpp
   platform/TempFolder.cpp
   services/find_clip/Clipboard.cpp
 )
+# The groups of a target that has them (ZRV_UNITY_GROUP_<target>_<n>).
+function(zrv_unity_groups target)
+  if(ZRV_UNITY AND DEFINED ZRV_UNITY_GROUP_${target}_1)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    set(_i 1)
+    while(DEFINED ZRV_UNITY_GROUP_${target}_${_i})
+      foreach(_f ${ZRV_UNITY_GROUP_${target}_${_i}})
+        set_source_files_properties(${CMAKE_SOURCE_DIR}/${_f} PROPERTIES UNITY_GROUP ${target}_${_i})
+      endforeach()
+      math(EXPR _i "${_i} + 1")
+    endwhile()
+  endif()
+endfunction()
+
 function(zrv_unity target)
   if(ZRV_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZRV_UNITY_BATCH})
@@ -81,6 +94,8 @@ function(zrv_library name folder)
     add_library(zrv_${name} STATIC ${_src})
     if(name IN_LIST ZRV_UNITY_LIBRARIES)
       zrv_unity(zrv_${name})
+    else()
+      zrv_unity_groups(zrv_${name})
     endif()
     target_include_directories(zrv_${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
     foreach(dep ${ARGN})
@@ -131,6 +146,7 @@ function(zrv_tests name label folder)
   target_link_libraries(tests_${name} PRIVATE ${_t_UNPARSED_ARGUMENTS} zrv_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   zrv_test_flags(tests_${name})
   target_precompile_headers(tests_${name} REUSE_FROM zrv_testsupport)
+  zrv_unity_groups(tests_${name})
   if(NOT _t_SHARDS)
     set(_t_SHARDS 2)
   endif()

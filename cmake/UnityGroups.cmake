@@ -1,0 +1,362 @@
+# Unity groups of the targets that compile in fixed groups when ZRV_UNITY is
+# on (see cmake/Zrv.cmake): ZRV_UNITY_GROUP_<target>_<n>, files from the
+# source root. Written by scripts/unity-groups.py; a file in no group
+# compiles on its own.
+
+set(ZRV_UNITY_GROUP_zrv_commands_1
+  commands/Command.cpp
+  commands/CommandExec.cpp
+  commands/CommandHint.cpp
+  commands/CommandState.cpp
+  commands/CommandTable.cpp
+  commands/DropCapCommands.cpp
+  commands/FileBandDocs.cpp
+  commands/FileBandProps.cpp
+  commands/Menus.cpp
+  commands/NoteCommands.cpp
+  commands/ObjectBand.cpp
+  commands/ObjectBandAvail.cpp
+  commands/SameAsPreviousCommand.cpp)
+set(ZRV_UNITY_GROUP_zrv_commands_2
+  commands/CommandAvailBands.cpp
+  commands/CommandParams.cpp
+  commands/EditBand.cpp
+  commands/FileBandPage.cpp)
+set(ZRV_UNITY_GROUP_zrv_commands_3
+  commands/CommandAvail.cpp
+  commands/CommandInstall.cpp
+  commands/FileBand.cpp
+  commands/HelpBand.cpp
+  commands/HotKeys.cpp
+  commands/ReferenceCommands.cpp)
+set(ZRV_UNITY_GROUP_zrv_commands_4
+  commands/FontBand.cpp
+  commands/ReferenceAvail.cpp)
+
+set(ZRV_UNITY_GROUP_zrv_shell_1
+  shell/DefaultTableTemplate.cpp
+  shell/DocFormDragRows.cpp
+  shell/DocFormMouseChoice.cpp
+  shell/DocFormSpotlight.cpp
+  shell/HighlightLayerSlots.cpp
+  shell/ShellPaintServices.cpp
+  shell/ShellServicesSlots.cpp
+  shell/ViewSettings.cpp)
+set(ZRV_UNITY_GROUP_zrv_shell_2
+  shell/DocBar.cpp
+  shell/DocForm.cpp
+  shell/DocFormCaretKeys.cpp
+  shell/DocFormDragMove.cpp
+  shell/DocFormDragTable.cpp
+  shell/DocFormHitTest.cpp
+  shell/DocFormScroll.cpp
+  shell/DocFormShapeKeys.cpp
+  shell/FastNav.cpp
+  shell/HighlightLayers.cpp
+  shell/MainMessages.cpp
+  shell/PickList.cpp
+  shell/ShellCommands.cpp
+  shell/ShellServices.cpp
+  shell/UiCommands.cpp
+  shell/WindowCommands.cpp)
+set(ZRV_UNITY_GROUP_zrv_shell_3
+  shell/DocBarDrop.cpp
+  shell/DocFormAutoscroll.cpp
+  shell/DocFormDrag.cpp
+  shell/DocFormDragOle.cpp
+  shell/DocFormHint.cpp
+  shell/DocFormKeys.cpp
+  shell/DocFormSelect.cpp
+  shell/DocFormUpdate.cpp
+  shell/HeaderFooterCommands.cpp
+  shell/MainFonts.cpp
+  shell/MainUI.cpp
+  shell/SaveCommands.cpp
+  shell/ShellInstall.cpp
+  shell/SideBySide.cpp
+  shell/ViewCommands.cpp)
+set(ZRV_UNITY_GROUP_zrv_shell_4
+  shell/DocDisp.cpp
+  shell/DocDispFileTypes.cpp
+  shell/DocDispTemplates.cpp
+  shell/DocFormDragShapes.cpp
+  shell/DocFormMouse.cpp
+  shell/DocFormSplit.cpp
+  shell/FullScreen.cpp
+  shell/Main.cpp
+  shell/ProgramServices.cpp
+  shell/ReturnPoint.cpp
+  shell/StatusBar.cpp
+  shell/StatusContents.cpp)
+set(ZRV_UNITY_GROUP_zrv_shell_5
+  shell/DocFormMouseMenus.cpp
+  shell/Projects.cpp)
+set(ZRV_UNITY_GROUP_zrv_shell_6
+  shell/DocFormWindow.cpp
+  shell/SafeCopies.cpp)
+
+set(ZRV_UNITY_GROUP_tests_platform_1
+  tests/platform/DesktopTest.cpp
+  tests/platform/FormatTest.cpp
+  tests/platform/HexDigitsTest.cpp
+  tests/platform/LocaleInfoTest.cpp
+  tests/platform/ResourcesTest.cpp
+  tests/platform/UnicodeTest.cpp
+  tests/platform/WindowTest.cpp
+  tests/platform/vcl/FormsTest.cpp
+  tests/platform/vcl/MainMenuTest.cpp
+  tests/platform/vcl/MenusDialogsTest.cpp
+  tests/platform/vcl/ViewsTest.cpp)
+set(ZRV_UNITY_GROUP_tests_platform_2
+  tests/platform/CodePagesTest.cpp
+  tests/platform/FileIOTest.cpp
+  tests/platform/GdiTest.cpp
+  tests/platform/GifTest.cpp
+  tests/platform/JpegTest.cpp
+  tests/platform/MetafileTest.cpp
+  tests/platform/TempFolderTest.cpp
+  tests/platform/WinBaseTest.cpp
+  tests/platform/vcl/ComCtrlsTest.cpp
+  tests/platform/vcl/StartupObjectsTest.cpp)
+
+set(ZRV_UNITY_GROUP_tests_foundation_1
+  tests/foundation/BaseFormsTest.cpp
+  tests/foundation/ColorsTest.cpp
+  tests/foundation/ConstantsTest.cpp
+  tests/foundation/IdTablesTest.cpp
+  tests/foundation/InstanceTest.cpp
+  tests/foundation/ListsTest.cpp
+  tests/foundation/MemoryTest.cpp
+  tests/foundation/NameTablesTest.cpp
+  tests/foundation/RegistryTest.cpp
+  tests/foundation/SysDataTest.cpp
+  tests/foundation/UtilsTest.cpp)
+set(ZRV_UNITY_GROUP_tests_foundation_2
+  tests/foundation/CharClassesTest.cpp
+  tests/foundation/CommandLineTest.cpp
+  tests/foundation/EntryPointsTest.cpp
+  tests/foundation/ImagingFuzzReplayTest.cpp
+  tests/foundation/LanguagesTest.cpp
+  tests/foundation/MarkupViewerTest.cpp
+  tests/foundation/MenuResTest.cpp
+  tests/foundation/OptionsTest.cpp
+  tests/foundation/SVGTest.cpp
+  tests/foundation/UnitsTest.cpp
+  tests/foundation/ValEditListsTest.cpp)
+set(ZRV_UNITY_GROUP_tests_foundation_3
+  tests/foundation/ColorModesTest.cpp
+  tests/foundation/CommonDialogsTest.cpp
+  tests/foundation/FontsTest.cpp
+  tests/foundation/ImagingTest.cpp
+  tests/foundation/LayoutsTest.cpp
+  tests/foundation/MemoryStreamsTest.cpp
+  tests/foundation/MsgBoxTest.cpp
+  tests/foundation/ProgramTest.cpp
+  tests/foundation/ServiceBitmapTest.cpp
+  tests/foundation/UtilsSystemTest.cpp
+  tests/foundation/ValEditTest.cpp)
+set(ZRV_UNITY_GROUP_tests_foundation_4
+  tests/foundation/FoldersTest.cpp
+  tests/foundation/PNGTest.cpp)
+
+set(ZRV_UNITY_GROUP_tests_document_1
+  tests/document/DocTest.cpp
+  tests/document/FieldIndexTest.cpp
+  tests/document/FormatsTest.cpp
+  tests/document/ListsTest.cpp
+  tests/document/NumberWordsTest.cpp
+  tests/document/ParTest.cpp
+  tests/document/StylesTest.cpp
+  tests/document/UndoStyleRecordsTest.cpp
+  tests/document/UndoTextTest.cpp)
+set(ZRV_UNITY_GROUP_tests_document_2
+  tests/document/DocTestEnv.cpp
+  tests/document/FieldsTest.cpp
+  tests/document/HandlesTest.cpp
+  tests/document/NavigationTest.cpp
+  tests/document/NumberingTest.cpp
+  tests/document/SectionsTest.cpp
+  tests/document/TabStopsTest.cpp
+  tests/document/UndoTest.cpp)
+set(ZRV_UNITY_GROUP_tests_document_3
+  tests/document/BordersTest.cpp
+  tests/document/DescribeFormatTest.cpp
+  tests/document/FragmentTest.cpp
+  tests/document/ParQueriesTest.cpp
+  tests/document/SelectionTest.cpp
+  tests/document/ShapesTest.cpp
+  tests/document/StatisticsTest.cpp
+  tests/document/TableRowsTest.cpp
+  tests/document/TablesTest.cpp
+  tests/document/UndoRecordsTest.cpp
+  tests/document/WordNavTest.cpp)
+
+set(ZRV_UNITY_GROUP_tests_layout_1
+  tests/layout/BoxTest.cpp
+  tests/layout/CaretTest.cpp
+  tests/layout/DropCapFlowTest.cpp
+  tests/layout/LayoutOptionsTest.cpp
+  tests/layout/LibreOfficePagesTest.cpp
+  tests/layout/LineHyphTest.cpp
+  tests/layout/LineQueryTest.cpp
+  tests/layout/NotesPaginateTest.cpp
+  tests/layout/PaginateTest.cpp
+  tests/layout/PaintDropCapTest.cpp
+  tests/layout/PaintSampleTest.cpp
+  tests/layout/ParLinesTest.cpp
+  tests/layout/RealFontSupport.cpp
+  tests/layout/RelayoutParagraphTest.cpp
+  tests/layout/ShapeLayoutTest.cpp)
+set(ZRV_UNITY_GROUP_tests_layout_2
+  tests/layout/CapsTest.cpp
+  tests/layout/CollapsedHeadingsTest.cpp
+  tests/layout/FaceRenderingTest.cpp
+  tests/layout/LayoutTestEnv.cpp
+  tests/layout/LineBuildTest.cpp
+  tests/layout/LineNotesTest.cpp
+  tests/layout/ListLabelsTest.cpp
+  tests/layout/PagesTest.cpp
+  tests/layout/PaintCaretTest.cpp
+  tests/layout/PaintLineTest.cpp
+  tests/layout/PaintViewTest.cpp
+  tests/layout/PostActionsTest.cpp
+  tests/layout/RealFontTest.cpp
+  tests/layout/ScrollSelectedTest.cpp
+  tests/layout/TableFlowTest.cpp)
+
+set(ZRV_UNITY_GROUP_tests_native_1
+  tests/formats/native/DetectTest.cpp
+  tests/formats/native/EncryptEntropyTest.cpp
+  tests/formats/native/NativeTestEnv.cpp
+  tests/formats/native/RTFLexerTest.cpp)
+set(ZRV_UNITY_GROUP_tests_native_2
+  tests/formats/native/CompoundFileTest.cpp
+  tests/formats/native/DocSaveTest.cpp
+  tests/formats/native/EncryptTest.cpp
+  tests/formats/native/HiddenBookmarksTest.cpp
+  tests/formats/native/RTFFontsTest.cpp
+  tests/formats/native/RTFInterchangeTest.cpp
+  tests/formats/native/RTFReaderStructureTest.cpp
+  tests/formats/native/RTFReaderTest.cpp
+  tests/formats/native/RTFRoundTripTest.cpp
+  tests/formats/native/RTFWriterPicturesTest.cpp
+  tests/formats/native/RTFWriterTest.cpp
+  tests/formats/native/TableTemplateTest.cpp
+  tests/formats/native/WinWordReaderTest.cpp
+  tests/formats/native/WinWriteTest.cpp)
+
+set(ZRV_UNITY_GROUP_tests_markup_1
+  tests/formats/markup/DocxFidelityTest.cpp
+  tests/formats/markup/DocxFuzzReplayTest.cpp
+  tests/formats/markup/DocxReaderTest.cpp
+  tests/formats/markup/DocxWriterInteropTest.cpp
+  tests/formats/markup/DocxWriterPartsTest.cpp
+  tests/formats/markup/FuzzReplayTest.cpp
+  tests/formats/markup/HtmlReaderTest.cpp
+  tests/formats/markup/OdtReaderTest.cpp
+  tests/formats/markup/XmlStreamTest.cpp
+  tests/formats/markup/XmlTest.cpp)
+set(ZRV_UNITY_GROUP_tests_markup_2
+  tests/formats/markup/DocxWriterTest.cpp
+  tests/formats/markup/HtmlWriterTest.cpp
+  tests/formats/markup/OdtFidelityTest.cpp
+  tests/formats/markup/ZipTest.cpp)
+
+set(ZRV_UNITY_GROUP_tests_editing_1
+  tests/editing/BookmarksTest.cpp
+  tests/editing/ContentsFidelityTest.cpp
+  tests/editing/DropCapsTest.cpp
+  tests/editing/FieldsTest.cpp
+  tests/editing/FormatTest.cpp
+  tests/editing/InsertOpsTest.cpp
+  tests/editing/PageFieldsTest.cpp
+  tests/editing/PasteTablesTest.cpp
+  tests/editing/PresetFontsTest.cpp
+  tests/editing/ShapeOpsTest.cpp
+  tests/editing/TableCreateTest.cpp
+  tests/editing/TocTest.cpp)
+set(ZRV_UNITY_GROUP_tests_editing_2
+  tests/editing/CalculatorTest.cpp
+  tests/editing/DocPropsTest.cpp
+  tests/editing/EditingTest.cpp
+  tests/editing/FontFallbackTest.cpp
+  tests/editing/HyphenateTest.cpp
+  tests/editing/KeyboardLayoutsTest.cpp
+  tests/editing/ParagraphsTest.cpp
+  tests/editing/PasteTest.cpp
+  tests/editing/RtfViewHooksTest.cpp
+  tests/editing/StyleImportTest.cpp
+  tests/editing/TableEditTest.cpp
+  tests/editing/TypingAnimationTest.cpp)
+set(ZRV_UNITY_GROUP_tests_editing_3
+  tests/editing/CaseChangeTest.cpp
+  tests/editing/DropCapMakeTest.cpp
+  tests/editing/EnvelopeTest.cpp
+  tests/editing/FontManagerScope.cpp
+  tests/editing/IndexTest.cpp
+  tests/editing/NotesTest.cpp
+  tests/editing/PasteLayoutTest.cpp
+  tests/editing/PictureBulletsTest.cpp
+  tests/editing/SectionsTest.cpp
+  tests/editing/StylesListsTest.cpp
+  tests/editing/TableFidelityTest.cpp
+  tests/editing/TypingTest.cpp)
+
+set(ZRV_UNITY_GROUP_tests_commands_1
+  tests/commands/AvailabilityTest.cpp
+  tests/commands/CommandManagerTest.cpp
+  tests/commands/CommandsTestEnv.cpp
+  tests/commands/DropCapCommandsTest.cpp
+  tests/commands/FieldCommandsTest.cpp
+  tests/commands/FieldListCommandsTest.cpp
+  tests/commands/FontBandTest.cpp
+  tests/commands/HelpBandTest.cpp
+  tests/commands/HotKeysTest.cpp
+  tests/commands/MenusTest.cpp
+  tests/commands/NoteCommandsTest.cpp
+  tests/commands/NoteSwitchCommandsTest.cpp
+  tests/commands/PageCommandsTest.cpp
+  tests/commands/ParaBandTest.cpp
+  tests/commands/ParamCommandsTest.cpp
+  tests/commands/ReferenceAvailTest.cpp)
+set(ZRV_UNITY_GROUP_tests_commands_2
+  tests/commands/EditBandTest.cpp
+  tests/commands/FileBandTest.cpp
+  tests/commands/ParamCommandsDocTest.cpp
+  tests/commands/SameAsPreviousCommandTest.cpp)
+
+set(ZRV_UNITY_GROUP_tests_shell_1
+  tests/shell/LayerProbe.cpp
+  tests/shell/PaintProbe.cpp
+  tests/shell/ShellShapeServicesTest.cpp)
+set(ZRV_UNITY_GROUP_tests_shell_2
+  tests/shell/DocBarTest.cpp
+  tests/shell/DocFormKeysTest.cpp
+  tests/shell/DocFormScrollTest.cpp
+  tests/shell/DocFormSpotlightTest.cpp
+  tests/shell/DocFormUpdateTest.cpp
+  tests/shell/HeaderFooterCommandsTest.cpp
+  tests/shell/MainUITest.cpp
+  tests/shell/PickListTest.cpp
+  tests/shell/ProjectsTest.cpp
+  tests/shell/SaveSelectionTest.cpp
+  tests/shell/SideBySideTest.cpp
+  tests/shell/TableMenuTest.cpp)
+set(ZRV_UNITY_GROUP_tests_shell_3
+  tests/shell/DocDispTest.cpp
+  tests/shell/DocFormMouseTest.cpp
+  tests/shell/DocFormSplitTest.cpp
+  tests/shell/DocFormTest.cpp
+  tests/shell/FullScreenTest.cpp
+  tests/shell/HighlightLayersTest.cpp
+  tests/shell/NoteSwitchViewTest.cpp
+  tests/shell/ProgramServicesTest.cpp
+  tests/shell/SafeCopiesTest.cpp
+  tests/shell/ShellServicesTest.cpp
+  tests/shell/StatusBarTest.cpp
+  tests/shell/WindowCommandsTest.cpp)
+
+set(ZRV_UNITY_GROUP_tests_setup_1
+  tests/setup/InstallRecordsTest.cpp
+  tests/setup/PNGTest.cpp
+  tests/setup/Sha256Test.cpp)
