@@ -224,26 +224,6 @@ set(ZRV_UNITY_GROUP_tests_layout_2
   tests/layout/ScrollSelectedTest.cpp
   tests/layout/TableFlowTest.cpp)
 
-set(ZRV_UNITY_GROUP_tests_native_1
-  tests/formats/native/DetectTest.cpp
-  tests/formats/native/EncryptEntropyTest.cpp
-  tests/formats/native/NativeTestEnv.cpp
-  tests/formats/native/RTFLexerTest.cpp)
-set(ZRV_UNITY_GROUP_tests_native_2
-  tests/formats/native/CompoundFileTest.cpp
-  tests/formats/native/DocSaveTest.cpp
-  tests/formats/native/EncryptTest.cpp
-  tests/formats/native/HiddenBookmarksTest.cpp
-  tests/formats/native/RTFFontsTest.cpp
-  tests/formats/native/RTFInterchangeTest.cpp
-  tests/formats/native/RTFReaderStructureTest.cpp
-  tests/formats/native/RTFReaderTest.cpp
-  tests/formats/native/RTFRoundTripTest.cpp
-  tests/formats/native/RTFWriterPicturesTest.cpp
-  tests/formats/native/RTFWriterTest.cpp
-  tests/formats/native/TableTemplateTest.cpp
-  tests/formats/native/WinWordReaderTest.cpp
-  tests/formats/native/WinWriteTest.cpp)
 
 set(ZRV_UNITY_GROUP_tests_markup_1
   tests/formats/markup/DocxFidelityTest.cpp
@@ -325,36 +305,6 @@ set(ZRV_UNITY_GROUP_tests_commands_2
   tests/commands/ParamCommandsDocTest.cpp
   tests/commands/SameAsPreviousCommandTest.cpp)
 
-set(ZRV_UNITY_GROUP_tests_shell_1
-  tests/shell/LayerProbe.cpp
-  tests/shell/PaintProbe.cpp
-  tests/shell/ShellShapeServicesTest.cpp)
-set(ZRV_UNITY_GROUP_tests_shell_2
-  tests/shell/DocBarTest.cpp
-  tests/shell/DocFormKeysTest.cpp
-  tests/shell/DocFormScrollTest.cpp
-  tests/shell/DocFormSpotlightTest.cpp
-  tests/shell/DocFormUpdateTest.cpp
-  tests/shell/HeaderFooterCommandsTest.cpp
-  tests/shell/MainUITest.cpp
-  tests/shell/PickListTest.cpp
-  tests/shell/ProjectsTest.cpp
-  tests/shell/SaveSelectionTest.cpp
-  tests/shell/SideBySideTest.cpp
-  tests/shell/TableMenuTest.cpp)
-set(ZRV_UNITY_GROUP_tests_shell_3
-  tests/shell/DocDispTest.cpp
-  tests/shell/DocFormMouseTest.cpp
-  tests/shell/DocFormSplitTest.cpp
-  tests/shell/DocFormTest.cpp
-  tests/shell/FullScreenTest.cpp
-  tests/shell/HighlightLayersTest.cpp
-  tests/shell/NoteSwitchViewTest.cpp
-  tests/shell/ProgramServicesTest.cpp
-  tests/shell/SafeCopiesTest.cpp
-  tests/shell/ShellServicesTest.cpp
-  tests/shell/StatusBarTest.cpp
-  tests/shell/WindowCommandsTest.cpp)
 
 set(ZRV_UNITY_GROUP_tests_setup_1
   tests/setup/InstallRecordsTest.cpp
