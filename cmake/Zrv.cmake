@@ -34,7 +34,6 @@ set(ZRV_UNITY_ALONE
   formats/markup/DOCXReaderTables.cpp
   formats/markup/DOCXWriter.cpp
   formats/markup/HTMLReaderFormat.cpp
-  formats/markup/SaveAsWeb.cpp
   formats/native/DocSave.cpp
   formats/native/PostLoad.cpp
   formats/native/RTFReaderFields.cpp
