@@ -130,10 +130,12 @@ protected:
         // The server picks a free display itself and names it on a pipe:
         // two suites choosing a number at once would otherwise share one
         // server, and the first to finish would take it from the other.
+        // Without -noreset it resets whenever its last client goes, and a
+        // program started in that moment cannot connect.
         int fds[2];
         if (::pipe(fds) != 0)
             return;
-        const pid_t pid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
+        const pid_t pid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-noreset", "-screen", "0", "1024x768x24",
                                  "-nolisten", "tcp"},
                                 {});
         ::close(fds[1]);
