@@ -43,7 +43,7 @@ add_custom_command(
           --list ${ZRV_SETUP_PAYLOAD_LIST} ${_zrv_logo_args} $<$<CONFIG:Debug>:--fast>
   DEPENDS zrv_mkpayload scrivora4en ${_zrv_payload_deps} ${ZRV_SETUP_PAYLOAD_LIST}
   COMMENT "Packing the setup program"
-  VERBATIM)
+  VERBATIM COMMAND_EXPAND_LISTS) # an empty --fast must vanish, not become an empty argument
 add_custom_target(scrivora4en_setup ALL DEPENDS ${ZRV_SETUP_PROGRAM})
 
 # The setup tests check the packed program when the build has made it; they
