@@ -590,12 +590,14 @@ void UpdateCurrentFormat(TDoc& doc, const TDocPos& position, bool force)
             doc.CurHighlight = next[cpHighlight];
         }
     } else {
-        if (SelectionServices.UpdateTypingLanguage)
-            SelectionServices.UpdateTypingLanguage(doc);
         if (doc.Flag(dfFormatAtParEnd))
             GetCharFormatAt(doc, pos.Par, doc.GetParLength(pos.Par), doc.FormatAtCaret);
         else
             doc.FormatAtCaret = doc.CurCharFormat;
+        // After the caret format: the language rule reads it, and a stale one
+        // (a new document's is all zeros) would hand its language on for good.
+        if (SelectionServices.UpdateTypingLanguage)
+            SelectionServices.UpdateTypingLanguage(doc);
         const TPar& par = *doc.Par(pos.Par);
         TField* ending = nullptr;
         TField* starting = nullptr;

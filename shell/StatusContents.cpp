@@ -248,7 +248,13 @@ void UpdateStatusContents()
             }
             case spModified: text = doc->Modified ? u"Modified" : u""; break;
             case spInsertMode: text = bar->Overwrite ? u"Ovr" : u"Ins"; break;
-            case spLanguage: text = LanguageName(doc->FormatAtCaret[cpLanguage]); break;
+            case spLanguage: {
+                // The typing format follows every caret move; the caret format only edits.
+                const int32_t language = doc->CurCharFormat[cpLanguage];
+                if (language > 0)
+                    text = LanguageName(language);
+                break;
+            }
             case spCharsNoSpaces:
                 text = countsKnown ? Format(u"Chars: %s", {Grouped(counts.CharsNoSpaces)}) : bar->Panels[i].Text;
                 break;

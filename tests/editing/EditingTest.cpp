@@ -1197,6 +1197,31 @@ TEST_F(EditingTest, TypingLanguageFromItsInputs)
     EXPECT_EQ(GetTypingLanguage(*doc), 1031);
 }
 
+// A caret placed in a document's text reports that text's language, not
+// the all-zero caret format a new document starts with.
+TEST_F(EditingTest, TheCaretTakesItsLanguageFromTheText)
+{
+    static int32_t keyboard = 1033;
+    EditingServices.KeyboardLanguage = [] { return keyboard; };
+    for (const int32_t text : {1031, 1036}) {
+        SCOPED_TRACE(text);
+        doc->FormatAtCaret = TCharFormat{};
+        doc->SetFlag(dfUntouched, false);
+        TPar* p = doc->ParCount() ? doc->Par(0) : NextPar();
+        p->Content.Clear();
+        p->AppendCode(cpLanguage, text);
+        p->AppendText(u"Wort");
+        p->AppendCode(icSpecial, scParMark);
+        p->Normalize();
+        SetCaret(0, 2);
+        GetCharFormatAtPos(*doc, CaretOf(*doc), doc->CurCharFormat);
+        UpdateCurrentFormat(*doc, CaretOf(*doc), false);
+        EXPECT_EQ(doc->FormatAtCaret[cpLanguage], text);
+        EXPECT_EQ(doc->CurCharFormat[cpLanguage], text) << "typed text goes on in the text's language";
+    }
+    EditingServices.KeyboardLanguage = nullptr;
+}
+
 TEST_F(EditingTest, TypingOverASelectionKeepsCellAndNoteMarks)
 {
     Build({u"before"});

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "document/Fragment.h"
 #include "document/Par.h"
 #include "document/Selection.h"
+#include "layout/Caret.h"
 #include "layout/ViewState.h"
 #include "shell/DocFormHint.h"
 #include "shell/MainUI.h"
@@ -152,6 +154,28 @@ TEST_F(StatusBarTest, PanelTextsFollowTheViewMode)
     UpdateMainUINow();
     EXPECT_EQ(Text(spCaretPage), "Page 1/1000+   Sec 1/1");
     ViewOf(*doc).BackgroundLimitReached = 0;
+}
+
+// The language panel names the language of the text the caret is in, as
+// the caret moves, and stays empty over a selection of mixed languages.
+TEST_F(StatusBarTest, TheLanguagePanelFollowsTheCaret)
+{
+    LiveOptions().View->SBarPanels3 = 0x1FFFFF & ~(1u << spNotifications);
+    ASSERT_TRUE(Open(Write("l.rtf", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\f0"
+                                   "\\lang1031 Hallo Welt.\\par\\lang1036 Bonjour.\\par}")));
+    TDoc* doc = GetActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    PaginateAll(*doc);
+    MoveCaretTo(*doc, 0, 2, 0);
+    UpdateMainUINow();
+    EXPECT_EQ(Text(spLanguage), "de-DE");
+    MoveCaretTo(*doc, 1, 2, 0);
+    UpdateMainUINow();
+    EXPECT_EQ(Text(spLanguage), "fr-FR");
+    SelectionOf(*doc).SetSingleRange(0, 0, 1, 3);
+    SelectionChanged(*doc);
+    UpdateMainUINow();
+    EXPECT_EQ(Text(spLanguage), "");
 }
 
 TEST_F(StatusBarTest, NarrowBarHidesTheLeftPanelsFromTheWritingTargetDown)
