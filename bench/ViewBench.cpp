@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include "bench/BenchDocs.h"
 #include "document/Doc.h"
 #include "document/FieldIndex.h"
@@ -32,6 +34,7 @@ struct TViewBenchDoc {
     HBITMAP Bitmap = nullptr;
     HGDIOBJ Old = nullptr;
     TViewPaintServices SavedPaint;
+    TViewWindowHooks SavedWindow;
     int32_t Pages = 0;
 
     explicit TViewBenchDoc(int paragraphs)
@@ -60,6 +63,10 @@ struct TViewBenchDoc {
         Bitmap = CreateCompatibleBitmap(g_window, 900, 700);
         Old = SelectObject(g_window, Bitmap);
         SavedPaint = ViewPaintServices;
+        SavedWindow = ViewWindowHooks;
+        // Painted here and now: a shell set up by an earlier benchmark would
+        // only mark a window that does not exist.
+        ViewWindowHooks.Repaint = Repaint;
         ViewPaintServices.GetWindowDC = [](TDoc&) { return g_window; };
         ViewPaintServices.ReleaseWindowDC = [](TDoc&, HDC) {};
         const int32_t par = paragraphs / 2;
@@ -70,6 +77,7 @@ struct TViewBenchDoc {
     ~TViewBenchDoc()
     {
         ViewPaintServices = SavedPaint;
+        ViewWindowHooks = SavedWindow;
         SelectObject(g_window, Old);
         DeleteObject(Bitmap);
         DeleteDC(g_window);
@@ -116,13 +124,19 @@ void View_ScrollOneScreen500Pages(benchmark::State& state)
     TViewBenchDoc b(ParagraphsPer500Pages);
     TDocView& v = ViewOf(*b.Doc);
     const int32_t start = v.ScrollOrigin.Y;
+    int64_t moved = 0;
     for (auto _ : state) {
         int32_t y = v.ScrollOrigin.Y + v.ClientSize.Y;
         if (y + v.ClientSize.Y >= v.ViewExtent.Y)
             y = start;
+        const int32_t before = v.ScrollOrigin.Y;
         ScrollTo(*b.Doc, TIntPoint{v.ScrollOrigin.X, y});
+        moved += std::abs(v.ScrollOrigin.Y - before);
     }
+    if (moved == 0)
+        state.SkipWithError("the view never moved");
     state.counters["pages"] = double(b.Pages);
+    state.counters["moved_px"] = benchmark::Counter(double(moved), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(View_ScrollOneScreen500Pages)->Name("View/ScrollOneScreen500Pages")->Unit(benchmark::kMillisecond);
 
