@@ -443,13 +443,28 @@ bool TDocForm::MoveCaretByKey(uint16_t key, uint8_t shift)
         }
         TLineSpot cur;
         TDocPos c = caret;
-        if (!SpotOf(doc, c.Par, c.LineHint, cur)) {
+        // A selection that takes in a paragraph mark ends at the next paragraph's start:
+        // the line moves count from there, or the end never gets past that mark.
+        bool afterMark = false;
+        if (extend && c.Offset >= doc.GetParLength(c.Par)) {
+            int32_t p = c.Par + 1;
+            while (p < doc.ParCount() && !Usable(doc, p, story))
+                ++p;
+            if (p < doc.ParCount() && p <= nav.End.Par && SpotOf(doc, p, 0, cur)) {
+                c = TDocPos{p, 0, 0, 0};
+                afterMark = true;
+            }
+        }
+        if (!afterMark && !SpotOf(doc, c.Par, c.LineHint, cur)) {
             LocatePosition(doc, c, false);
             if (!SpotOf(doc, c.Par, c.LineHint, cur))
                 return true;
         }
-        if (DesiredCaretX == NoColumn)
+        if (DesiredCaretX == NoColumn) {
             ComputeDesiredCaretX();
+            if (afterMark)
+                DesiredCaretX = XAt(doc, *cur.Line, cur.Line->First);
+        }
         TLineSpot next;
         if (!NeighbourInBox(doc, cur, down, next) && !SearchBeyondBox(doc, cur, down, DesiredCaretX, next)) {
             // The first or last line of the story: to its start or end.

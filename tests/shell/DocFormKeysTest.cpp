@@ -609,3 +609,24 @@ TEST_F(ShapeNudgeTest, DraftViewsStepTheHorizontalAlignment)
         EXPECT_EQ(s->Props->GetValue(spPosH), c.posh);
     }
 }
+
+TEST_F(DocFormKeysTest, ShiftDownFromALineStartTakesInOneParagraphAfterAnother)
+{
+    OpenRtf("\\pard One\\par \\pard Two two\\par \\pard Three\\par \\pard Four\\par");
+    At(0, 0);
+    // Each step ends the selection after one more paragraph mark; Shift+Up gives the last one back.
+    const struct {
+        int key;
+        int32_t endPar, endOffset;
+    } steps[] = {{VK_DOWN, 0, 4}, {VK_DOWN, 1, 8}, {VK_DOWN, 2, 6}, {VK_UP, 1, 8}};
+    for (const auto& step : steps) {
+        Press(step.key, {}, ModShift);
+        ASSERT_TRUE(HasSelection(*Doc));
+        const TDocRange r = SelectionRanges(*Doc).GetRange(0);
+        EXPECT_EQ(r.Start.Par, 0);
+        EXPECT_EQ(r.Start.Offset, 0);
+        EXPECT_EQ(r.End.Par, step.endPar);
+        EXPECT_EQ(r.End.Offset, step.endOffset);
+        EXPECT_EQ(Doc->Caret.Par, step.endPar);
+    }
+}
