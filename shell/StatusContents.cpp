@@ -222,8 +222,9 @@ void UpdateStatusContents()
                     int32_t lineOnPage = index + 1;
                     int32_t at = 0;
                     if (line && line->Box) {
-                        at = line->Box->LocalToPage(TIntPoint{0, line->Top}).Y;
                         const TPage* page = PageOfLine(line);
+                        // A line's top is in twips within its box's margins; the boxes' twips place it on the page.
+                        at = line->Box->LocalToAncestorTwips(TIntPoint{0, line->Box->Margins.Top + line->Top}, page).Y;
                         for (int32_t p = doc->Caret.Par - 1; p >= 0 && page; --p) {
                             const TPar* par = doc->Par(p);
                             if (!par->Lines || par->Lines->Count() == 0)

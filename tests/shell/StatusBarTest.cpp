@@ -156,6 +156,26 @@ TEST_F(StatusBarTest, PanelTextsFollowTheViewMode)
     ViewOf(*doc).BackgroundLimitReached = 0;
 }
 
+// "At" is the line's distance from the page top: the top margin for the
+// first line, and one line further for each line below it.
+TEST_F(StatusBarTest, TheCaretLineStandsAtItsDistanceFromThePageTop)
+{
+    LiveOptions().View->SBarPanels3 = 0x1FFFFF & ~(1u << spNotifications);
+    ASSERT_TRUE(Open(Write("m.rtf", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\margt2880\\f0\\fs24 "
+                                    "\\pard\\sl-360\\slmult0 One\\par \\pard\\sl-360\\slmult0 Two\\par "
+                                    "\\pard\\sl-360\\slmult0 Three\\par}")));
+    TDoc* doc = GetActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    PaginateAll(*doc);
+    // Lines of exactly 18 points (a quarter inch) below a 2-inch margin.
+    const char* const want[] = {"At 5.08 cm  Line 1  Col 1", "At 5.72 cm  Line 2  Col 1", "At 6.35 cm  Line 3  Col 1"};
+    for (int32_t par = 0; par < 3; ++par) {
+        MoveCaretTo(*doc, par, 0, 0);
+        UpdateMainUINow();
+        EXPECT_EQ(Text(spCaretLine), want[par]);
+    }
+}
+
 // The language panel names the language of the text the caret is in, as
 // the caret moves, and stays empty over a selection of mixed languages.
 TEST_F(StatusBarTest, TheLanguagePanelFollowsTheCaret)
