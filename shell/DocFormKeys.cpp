@@ -368,17 +368,22 @@ void TDocForm::KeyMessage(TMessage& m)
     const uint8_t shift = ShiftOf(m);
     THotKeyManager* hk = GetHotKeyManager();
     switch (m.Msg) {
-    case WM_KEYDOWN:
+    case WM_KEYDOWN: {
         // A key the chain took types no character.
         KeyTaken = false;
+        // A hot key may close the document, and this window goes with it.
+        const HWND self = Handle();
         if (CNKeyDown(uint16_t(m.WParam), shift)) {
-            KeyTaken = true;
             m.Result = 1;
+            if (!IsWindow(self))
+                return;
+            KeyTaken = true;
             return;
         }
         if (CanUse() || !Doc)
             WMKeyDown(m, shift);
         return;
+    }
     case WM_KEYUP:
         WMKeyUp(m, shift);
         return;

@@ -630,3 +630,17 @@ TEST_F(DocFormKeysTest, ShiftDownFromALineStartTakesInOneParagraphAfterAnother)
         EXPECT_EQ(Doc->Caret.Par, step.endPar);
     }
 }
+
+// Ctrl+W closes the document from inside the window's own key handling.
+TEST_F(DocFormKeysTest, AHotKeyThatClosesTheDocumentLeavesTheFreedWindowAlone)
+{
+    OpenRtf("\\pard Closing text\\par");
+    HotKeyHooks().ExecuteCommand = [](int32_t id) {
+        Executed.push_back(id);
+        GetDocDispatcher()->CloseDocument(GetActiveDoc(), true);
+    };
+    SendKey(Form->Handle(), 'W', true, {}, ModCtrl);
+    Pump();
+    ASSERT_EQ(Executed.size(), 1u);
+    EXPECT_TRUE(GetDocDispatcher()->OpenDocs.empty());
+}
