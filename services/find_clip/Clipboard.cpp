@@ -51,12 +51,15 @@ int32_t ClipFormatsOff()
 
 // The range a copy writes ends before the final paragraph mark; a last
 // paragraph that holds only its mark is left out when the range has more.
+// A selected mark of any other paragraph is copied: it is what makes a
+// pasted whole paragraph a paragraph of its own.
 TDocRange CopiedRange(TDoc& doc, TDocRange r)
 {
     if (r.End.Par > r.Start.Par && r.End.Offset == 0)
         SetDocPos(r.End.Par - 1, doc.GetParLength(r.End.Par - 1), r.End);
     else if (r.End.Offset > 0 && r.End.Offset == doc.GetParLength(r.End.Par) &&
-             doc.Par(r.End.Par)->LastChar() == chParMark && CompareDocPos(r.Start, r.End) < 0)
+             doc.Par(r.End.Par)->LastChar() == chParMark && CompareDocPos(r.Start, r.End) < 0 &&
+             r.End.Par >= doc.StoryLastParagraph(doc.StoryOfParagraph(r.End.Par)))
         --r.End.Offset;
     return r;
 }

@@ -245,6 +245,41 @@ TEST(ClipboardManager, CopyOffersRtfAndTextToOtherProgramsAndPastesBackWithBoldA
     Free(source);
 }
 
+// A paragraph selected with its mark (a triple click, Shift+Down) pastes as
+// a paragraph of its own; only the story's last mark stays behind.
+TEST(ClipboardManager, ASelectedParagraphMarkIsCopiedExceptTheLastOne)
+{
+    TDoc* source = RtfDoc(ListRtf);
+    const struct {
+        int32_t par;
+        const char* text;
+        std::u16string first, second;
+    } cases[] = {
+        {1, "item\r\n", u"item", u"x"},
+        {2, "after", u"after x", u""}, // smart paste spaces the words apart
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.par);
+        Select(*source, c.par, 0, c.par, source->GetParLength(c.par));
+        ASSERT_TRUE(CopyToClipboard(*source));
+        EXPECT_EQ(ClipboardMimeData("text/plain;charset=utf-8"), c.text);
+        TDoc* target = RtfDoc("{\\rtf1\\ansi x\\par}");
+        SetDocPos(0, 0, CaretOf(*target));
+        SelectionRanges(*target).SetSingleRange(0, 0, 0, 0);
+        PasteFromClipboard(*target, pcPaste);
+        EXPECT_EQ(zrv::test::ParText(*target->Par(0)), c.first);
+        if (c.second.empty()) {
+            EXPECT_EQ(target->StoryLastParagraph(stMain), 0);
+        } else {
+            ASSERT_EQ(target->StoryLastParagraph(stMain), 1);
+            EXPECT_EQ(zrv::test::ParText(*target->Par(1)), c.second);
+            EXPECT_NE(GetParAttr(target->Par(0)->Format, ppList), 0) << "the item keeps its list";
+        }
+        Free(target);
+    }
+    Free(source);
+}
+
 TEST(ClipboardManager, ASelectedPictureTravelsAsPng)
 {
     // A 4 x 3 picture, as the only character of the selection.
