@@ -721,6 +721,11 @@ void TWinControl::WndProc(TMessage& m)
             m.Result = 1;
             return;
         }
+        if ((shift & ssAlt) && !(shift & ssCtrl) && ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')))
+            if (TCustomForm* form = GetParentForm(); form && form->DialogChar(char16_t(key), this, true)) {
+                m.Result = 1;
+                return;
+            }
         if (key == VK_RETURN || key == VK_ESCAPE || key == VK_TAB) {
             if (TCustomForm* form = GetParentForm(); form && form->DialogKey(key, shift)) {
                 m.Result = 1;
@@ -739,7 +744,11 @@ void TWinControl::WndProc(TMessage& m)
     }
     case WM_CHAR: {
         char16_t key = char16_t(m.WParam);
-        m.Result = DoKeyPress(key) ? 1 : 0;
+        bool taken = DoKeyPress(key);
+        if (!taken && key > u' ')
+            if (TCustomForm* form = GetParentForm())
+                taken = form->DialogChar(key, this, false);
+        m.Result = taken ? 1 : 0;
         return;
     }
     case WM_SETCURSOR: {

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cwctype>
 #include <stdexcept>
 
 #include "platform/App.h"
@@ -451,6 +452,31 @@ bool TCustomForm::DialogKey(WORD key, TShiftState shift)
     default:
         return false;
     }
+}
+
+bool TCustomForm::DialogChar(char16_t key, TWinControl* from, bool alt)
+{
+    // Only dialogs: Alt with a letter in the main window opens its menus.
+    if (!FModal || (!alt && !dynamic_cast<TButtonControl*>(from)))
+        return false;
+    auto upper = [](char16_t c) { return char16_t(std::towupper(wint_t(c))); };
+    auto accessKey = [&](const std::u16string& caption) -> char16_t {
+        for (size_t i = 0; i + 1 < caption.size(); ++i) {
+            if (caption[i] != u'&')
+                continue;
+            if (caption[i + 1] != u'&')
+                return upper(caption[i + 1]);
+            ++i; // "&&" is a literal ampersand
+        }
+        return 0;
+    };
+    const char16_t want = upper(key);
+    for (TButton* b : FButtons)
+        if (b->Showing() && b->Enabled() && accessKey(b->Caption()) == want) {
+            b->Click();
+            return true;
+        }
+    return false;
 }
 
 void TCustomForm::ApplyPosition()

@@ -79,6 +79,10 @@ public:
     void SelectNext(TWinControl* current, bool forward);
     // Enter, Escape and Tab as a dialog handles them; true when taken.
     virtual bool DialogKey(WORD key, TShiftState shift);
+    // The access key of a modal form's button ("&Yes"): with Alt from any
+    // control, alone from a control that takes no characters; true when a
+    // button was pressed.
+    bool DialogChar(char16_t key, TWinControl* from, bool alt);
 
     // Places the form as Position asks (done by Show and ShowModal).
     void ApplyPosition();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,68 @@ TEST(Forms, ModalButtonsEnterEscapeAndClose)
         EXPECT_EQ(d.okClicks, c.ok);
         EXPECT_EQ(d.cancelClicks, c.cancel);
         EXPECT_FALSE(IsWindowVisible(d.form->Handle()));
+    }
+}
+
+// A button's access key answers a modal dialog: with Alt anywhere, alone
+// on a button; in an edit the letter is typed.
+TEST(Forms, AccessKeysPressTheirButtons)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Dialog&, TButton* no)> act;
+        int result, noClicks;
+        const char16_t* edit;
+    };
+    const Case cases[] = {
+        {"Alt+N on the form", [](Dialog& d, TButton*) { SendKey(d.form->Handle(), 'N', true, u"n", ModAlt); }, mrNo, 1,
+         u""},
+        {"N on a focused button",
+         [](Dialog& d, TButton*) {
+             d.ok->SetFocus();
+             SendKeyToControl(d.ok->Handle(), 'N', true, u"n");
+         },
+         mrNo, 1, u""},
+        {"Alt+N from the edit",
+         [](Dialog& d, TButton*) {
+             d.edit->SetFocus();
+             SendKeyToControl(d.edit->Handle(), 'N', true, u"n", ModAlt);
+         },
+         mrNo, 1, u""},
+        {"N in the edit is typed",
+         [](Dialog& d, TButton*) {
+             d.edit->SetFocus();
+             SendKeyToControl(d.edit->Handle(), 'N', true, u"n");
+         },
+         mrCancel, 0, u"n"},
+        {"a disabled button stays",
+         [](Dialog& d, TButton* no) {
+             no->SetEnabled(false);
+             SendKey(d.form->Handle(), 'N', true, u"n", ModAlt);
+         },
+         mrCancel, 0, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zrv::platform::ResetInputState(); // no Alt left held by the case before
+        Dialog d;
+        auto* no = new TButton(d.form);
+        no->SetParent(d.form);
+        no->SetCaption(u"&No");
+        no->ModalResult = mrNo;
+        no->SetBounds(40, 80, 75, 25);
+        int noClicks = 0;
+        no->OnClick = [&](TObject*) { ++noClicks; };
+        WhenShown(d.form, [&] {
+            c.act(d, no);
+            Pump();
+            // A key that pressed nothing leaves the dialog to Cancel.
+            if (d.form->ModalResult == mrNone)
+                d.cancel->Click();
+        });
+        EXPECT_EQ(d.form->ShowModal(), c.result);
+        EXPECT_EQ(noClicks, c.noClicks);
+        EXPECT_EQ(d.edit->Text(), c.edit);
     }
 }
 
