@@ -1,6 +1,7 @@
 #include "commands/ParaBand.h"
 
 #include <memory>
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -81,9 +82,12 @@ std::u16string StyleNameOf(const TStyle& style)
     return style.DisplayName.empty() ? style.Name : style.DisplayName;
 }
 
-// The paragraphs the selection touches.
+// The paragraphs the selection touches; the caret's without a selection
+// (the collapsed selection keeps whatever place it was cancelled at).
 std::vector<int32_t> SelectedParagraphs(TDoc& doc)
 {
+    if (!HasSelection(doc))
+        return {std::clamp(doc.Caret.Par, 0, doc.ParCount() - 1)};
     std::set<int32_t> pars;
     const TCompoundFragment& sel = SelectionRanges(doc);
     for (int i = 0; i < sel.Count(); ++i) {
@@ -96,6 +100,8 @@ std::vector<int32_t> SelectedParagraphs(TDoc& doc)
 
 bool SelectionSpansParagraphs(TDoc& doc)
 {
+    if (!HasSelection(doc))
+        return false;
     TDocRange bounds{};
     SelectionRanges(doc).GetBounds(bounds);
     return bounds.Start.Par != bounds.End.Par;

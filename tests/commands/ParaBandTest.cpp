@@ -77,6 +77,25 @@ TEST_F(ParaBandTest, AlignmentIsOneStepAndJustifyAgainKeepsJustification)
     EXPECT_EQ(Props(*doc, ppAlign), (std::vector<int32_t>{paCenter, paCenter}));
 }
 
+// Without a selection the caret's paragraph is formatted, wherever the
+// cancelled selection was left.
+TEST_F(ParaBandTest, WithoutASelectionTheCaretParagraphIsFormatted)
+{
+    TDoc* doc = Rtf({"one", "two", "three"});
+    Select(*doc, 0, 0);
+    CancelSelection(*doc, 0);
+    doc->Caret = TDocPos{2, 1, 0, 0};
+    ASSERT_FALSE(HasSelection(*doc));
+    SelectionChanged(*doc);
+    Run(9082);
+    EXPECT_EQ(Props(*doc, ppAlign), (std::vector<int32_t>{paLeft, paLeft, paRight}));
+    Run(9100);
+    const std::vector<int32_t> indents = Props(*doc, ppLeftIndent);
+    EXPECT_EQ(indents[0], 0);
+    EXPECT_EQ(indents[1], 0);
+    EXPECT_GT(indents[2], 0);
+}
+
 TEST_F(ParaBandTest, SwitchesOnAMixedSelectionGoOnForAllThenOff)
 {
     struct TCase {
