@@ -12,6 +12,7 @@
 #include "commands/ObjectBandInternal.h"
 #include "document/Doc.h"
 #include "document/DocProps.h"
+#include "document/Fragment.h"
 #include "document/Operations.h"
 #include "document/Selection.h"
 #include "document/Styles.h"
@@ -197,7 +198,10 @@ void ParagraphBand(int32_t id, const void* param)
         TParFormat f;
         SetParFormatUndefined(f);
         SetParAttr(f, ppOutlineLevel, *static_cast<const int32_t*>(param));
-        PerformOperation(doc, TOpFormatParagraphs{.Fragment = &SelectionRanges(*doc), .Format = &f});
+        // The caret's paragraph without a selection: a collapsed selection may lie anywhere.
+        TCompoundFragment* pars = GetSelectionOrCaretPar(*doc);
+        PerformOperation(doc, TOpFormatParagraphs{.Fragment = pars, .Format = &f});
+        ReleaseCompoundFragment(pars);
         InvalidateMainUI();
     } else {
         RunRegistered(id, param);

@@ -84,6 +84,27 @@ TEST_F(ParamCommandsDocTest, CellShadingColoursTheSelectedCellsInOneStep)
     }
 }
 
+// The outline level from the toolbar goes to the caret's paragraph when
+// nothing is selected, not to where the last selection was cancelled.
+TEST_F(ParamCommandsDocTest, OutlineLevelWithoutASelectionSetsTheCaretParagraph)
+{
+    TDoc* doc = OpenRtf("{\\rtf1\\ansi \\pard one\\par \\pard two\\par \\pard three\\par }");
+    doc->RecordsUndo = 1;
+    CancelSelection(*doc, 0);
+    doc->Caret = TDocPos{2, 1, 0, 0};
+    SelectionChanged(*doc);
+    int32_t level = 3;
+    ExecuteCommandWithParam(209150, &level);
+    std::vector<int32_t> levels;
+    for (int32_t p = 0; p < 3; ++p) {
+        const TParFormat& f = doc->Par(p)->Format;
+        levels.push_back(IsParAttrUndefined(f, ppOutlineLevel) ? PropUndefined : GetParAttr(f, ppOutlineLevel));
+    }
+    EXPECT_NE(levels[0], 3);
+    EXPECT_NE(levels[1], 3);
+    EXPECT_EQ(levels[2], 3);
+}
+
 TEST_F(ParamCommandsDocTest, LayoutConversionTakesTheGivenLayouts)
 {
     zrv::platform::SetSessionXkbLayouts({"de", "us", "ru"});
