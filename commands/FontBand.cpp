@@ -125,7 +125,9 @@ void StepAttribute(TDoc& doc, int attribute, int32_t step)
 void ResetToStyle(TDoc& doc)
 {
     uint8_t characters = 1;
-    PerformOperation(&doc, TOpResetToStyleFormat{.Fragment = &SelectionRanges(doc), .Characters = characters});
+    // No fragment without a selection: the reset starts from the caret, not from where a selection was cancelled.
+    PerformOperation(&doc, TOpResetToStyleFormat{.Fragment = HasSelection(doc) ? &SelectionRanges(doc) : nullptr,
+                                                 .Characters = characters});
 }
 
 void FontDialog(TDoc& doc, int32_t id)

@@ -77,6 +77,20 @@ TEST_F(FontBandTest, CtrlBOnAPartlyBoldSelectionMakesItBoldThenPlainOneStepEach)
     FreeHotKeyManager();
 }
 
+// Ctrl+Space without a selection takes the caret paragraph's style, not
+// that of the paragraph where the last selection was cancelled.
+TEST_F(FontBandTest, ResetToStyleWithoutASelectionFollowsTheCaretParagraph)
+{
+    TDoc* doc = OpenRtf("{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}{\\s1\\b Strong Head;}}"
+                        "\\pard\\s1\\b Head\\par \\pard\\s0 {\\b xy}z\\par }");
+    CancelSelection(*doc, 0);
+    doc->Caret = TDocPos{1, 1, 0, 0};
+    SelectionChanged(*doc);
+    ASSERT_EQ(doc->CurCharFormat[cpBold], 1);
+    Run(12320);
+    EXPECT_NE(doc->CurCharFormat[cpBold], 1) << "the typing format is the plain paragraph's style";
+}
+
 TEST_F(FontBandTest, SwitchingOnAPropertySwitchesItsPartnerOff)
 {
     struct TCase {
