@@ -35,10 +35,16 @@ struct TFragmentReleaser {
 using TFragmentPtr = std::unique_ptr<TCompoundFragment, TFragmentReleaser>;
 
 // The ranges an operation works on: the fragment normalised, or the one range.
-TFragmentPtr TargetRanges(const TCompoundFragment* fragment, const TDocRange* range)
+TFragmentPtr TargetRanges(TDoc& doc, const TCompoundFragment* fragment, const TDocRange* range)
 {
     TFragmentPtr f(range ? NewCompoundFragmentFromRange(*range)
                          : fragment ? CloneCompoundFragment(*fragment) : NewCompoundFragment());
+    // The document's selection without a selected character stands for the caret;
+    // the collapsed range itself keeps the place where a selection was cancelled.
+    if (!range && fragment == &SelectionOf(doc) && !HasSelection(doc)) {
+        const TDocPos& c = CaretOf(doc);
+        f->SetSingleRange(c.Par, c.Offset, c.Par, c.Offset);
+    }
     f->Normalize();
     return f;
 }
@@ -65,7 +71,7 @@ void FormatParagraphs(TDoc& doc, const TCompoundFragment* fragment, const TDocRa
 {
     if (IsParFormatUndefined(format))
         return;
-    TFragmentPtr ranges = TargetRanges(fragment, range);
+    TFragmentPtr ranges = TargetRanges(doc, fragment, range);
     for (int i = 0; i < ranges->Count(); ++i) {
         const TDocRange r = ranges->GetRange(i);
         auto* rec = new TFormatParsOperation(&doc);
@@ -191,7 +197,7 @@ void FormatCharacters(TDoc& doc, const TCompoundFragment* fragment, const TDocRa
     if (IsCharFormatUndefined(f))
         return;
     ExcludeRivalEffects(f);
-    TFragmentPtr ranges = TargetRanges(fragment, range);
+    TFragmentPtr ranges = TargetRanges(doc, fragment, range);
     if (ranges->Count() == 1 && IsDocRangeEmpty(ranges->GetRange(0)) &&
         (WordAtCaretOption() || doc.Flag(dfFormatWordAtCaret))) {
         TDocRange target{};
@@ -291,7 +297,7 @@ void ChangeCharAttrRelative(TDoc& doc, const TCompoundFragment* fragment, const 
 {
     if (attribute < 0 || attribute >= CharPropCount)
         return;
-    TFragmentPtr ranges = TargetRanges(fragment, range);
+    TFragmentPtr ranges = TargetRanges(doc, fragment, range);
     if (ranges->Count() == 1 && IsDocRangeEmpty(ranges->GetRange(0))) {
         int32_t old = doc.FormatAtCaret[attribute];
         if (old == PropUndefined)
@@ -379,7 +385,7 @@ void ResetPiece(TDoc& doc, const TDocRange& piece, bool characters)
 
 void ResetToStyleFormat(TDoc& doc, const TCompoundFragment* fragment, const TDocRange* range, bool characters)
 {
-    TFragmentPtr ranges = range || fragment ? TargetRanges(fragment, range) : TFragmentPtr(NewCompoundFragment());
+    TFragmentPtr ranges = range || fragment ? TargetRanges(doc, fragment, range) : TFragmentPtr(NewCompoundFragment());
     if (!range && !fragment) {
         const TDocPos c = CaretOf(doc);
         ranges->SetSingleRange(c.Par, c.Offset, c.Par, c.Offset);

@@ -274,6 +274,27 @@ TEST_F(FormatTest, CaretInsideAWordFormatsTheWord)
     }
 }
 
+// A click cancels a selection where it was; the caret's word is the one
+// formatted, and the caret paragraph the one a paragraph format reaches.
+TEST_F(FormatTest, ACollapsedSelectionStandsForTheCaret)
+{
+    Build({u"alpha beta", u"gamma"});
+    Select(0, 1, 0, 1); // cancelled inside "alpha"
+    TDocPos c{};
+    SetDocPos(1, 2, c);
+    CaretOf(*doc) = c;
+    const TCharFormat f = OneSlot(cpBold, 1);
+    PerformOperation(doc, TOpFormatCharacters{.Fragment = &SelectionRanges(*doc), .Format = &f});
+    EXPECT_EQ(Attr(0, cpBold), (std::vector<int32_t>(11, 0)));
+    EXPECT_EQ(Attr(1, cpBold), (std::vector<int32_t>{1, 1, 1, 1, 1, 0}));
+    TParFormat pf;
+    SetParFormatUndefined(pf);
+    SetParAttr(pf, ppAlign, paCenter);
+    PerformOperation(doc, TOpFormatParagraphs{.Fragment = &SelectionRanges(*doc), .Format = &pf});
+    EXPECT_NE(ParAttr(0, ppAlign), paCenter);
+    EXPECT_EQ(ParAttr(1, ppAlign), paCenter);
+}
+
 TEST_F(FormatTest, SwitchedOnEffectsSwitchOffTheirRivals)
 {
     Build({u"abc"});
