@@ -65,6 +65,14 @@ TLine* LineOfCaret(TDoc& doc, int32_t& index)
     if (!par->Lines || par->Lines->Count() == 0)
         return nullptr;
     const int32_t n = par->Lines->Count();
+    // At a wrap the same offset ends one line and starts the next: the caret's line hint says where it shows.
+    if (const int32_t hint = doc.Caret.LineHint; hint >= 0 && hint < n) {
+        TLine* l = par->Lines->Obj<TLine>(hint);
+        if (doc.Caret.Offset >= l->First && doc.Caret.Offset <= l->First + l->Count) {
+            index = hint;
+            return l;
+        }
+    }
     for (int32_t i = 0; i < n; ++i) {
         TLine* l = par->Lines->Obj<TLine>(i);
         if (doc.Caret.Offset < l->First + l->Count || i == n - 1) {

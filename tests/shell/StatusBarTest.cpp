@@ -176,6 +176,35 @@ TEST_F(StatusBarTest, TheCaretLineStandsAtItsDistanceFromThePageTop)
     }
 }
 
+// At a soft wrap the caret may show at the end of a line (Shift+End, End)
+// or at the start of the next; the line and column follow where it shows.
+TEST_F(StatusBarTest, TheCaretAtAWrapCountsOnTheLineItShowsOn)
+{
+    LiveOptions().View->SBarPanels3 = 0x1FFFFF & ~(1u << spNotifications);
+    std::string words;
+    for (int i = 0; i < 40; ++i)
+        words += "wrapping words ";
+    ASSERT_TRUE(Open(Write("w.rtf", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs24 \\pard " + words +
+                                    "\\par}")));
+    TDoc* doc = GetActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    PaginateAll(*doc);
+    TPar& par = *doc->Par(0);
+    ASSERT_GT(par.Lines->Count(), 1);
+    const TLine& first = *par.Lines->Obj<TLine>(0);
+    const int32_t wrap = first.First + first.Count;
+    const struct {
+        int32_t hint;
+        std::string want;
+    } cases[] = {{0, "  Line 1  Col " + std::to_string(wrap + 1)}, {1, "  Line 2  Col 1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hint);
+        doc->Caret = TDocPos{0, wrap, 0, c.hint};
+        UpdateMainUINow();
+        EXPECT_NE(Text(spCaretLine).find(c.want), std::string::npos) << Text(spCaretLine);
+    }
+}
+
 // The language panel names the language of the text the caret is in, as
 // the caret moves, and stays empty over a selection of mixed languages.
 TEST_F(StatusBarTest, TheLanguagePanelFollowsTheCaret)
