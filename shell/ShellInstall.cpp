@@ -150,7 +150,13 @@ void InstallDocumentHooks()
     // Untitled documents are named inside the documents folder.
     DocServices.DefaultDocumentsFolder = [] {
         const std::u16string& stored = LiveOptions().LoadSave->Paths[1];
-        return stored.empty() ? TOptionsHolder::DefaultFolderOfKind(1) : stored;
+        const std::u16string fallback = TOptionsHolder::DefaultFolderOfKind(1);
+        const std::u16string folder = stored.empty() ? fallback : stored;
+        // The default one lies in the program's own user folder and is made on first use: a save
+        // dialog cannot start in a missing folder, and a new document's name there could not be written.
+        if (folder == fallback && !FolderExists(folder))
+            ForceFolders(folder);
+        return folder;
     };
 
     DocIOHooks.OpenDefaultTemplate = [](TDocFormat format) {

@@ -154,7 +154,9 @@ TEST_F(SaveSelectionTest, CancelOrAnOpenDocumentsNameWritesNothing)
     ExecuteCommand(3680);
     EXPECT_EQ(Requests.size(), 1u);
     EXPECT_EQ(ReadFile(own), before);
-    EXPECT_EQ(fs::directory_iterator(Home + "/Documents") == fs::directory_iterator(), true);
+    // Nothing written: the documents folder may have been made, but holds no file.
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(Home + "/Documents"))
+        EXPECT_FALSE(e.is_regular_file()) << e.path();
 }
 
 TEST_F(SaveSelectionTest, SaveAsWithTheMoveOptionMovesTheFile)
@@ -181,6 +183,32 @@ TEST_F(SaveSelectionTest, SaveAsWithTheMoveOptionMovesTheFile)
     EXPECT_TRUE(fs::exists(to));
     EXPECT_TRUE(fs::exists(third));
     EXPECT_EQ(doc->FileName, U(third));
+}
+
+}
+
+namespace {
+
+// The first save of a new document proposes a name in the default documents
+// folder of the user folder; taken as it is, it is written there, even when
+// that folder has never been made.
+TEST_F(SaveSelectionTest, ANewDocumentSavesUnderTheProposedNameInTheDefaultFolder)
+{
+    const std::string folder = zrv::platform::Utf16ToUtf8(TOptionsHolder::DefaultFolderOfKind(1));
+    fs::remove_all(folder);
+    LiveOptions().LoadSave->Paths[1].clear();
+    ASSERT_TRUE(GetDocDispatcher()->NewDocument(u"", dfmtRtf, false));
+    TDoc* doc = GetActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    zrv::platform::FileDialogRunner = [this](TFileDialogRecord& r) {
+        Requests.push_back(r);
+        return true; // the proposal as it stands
+    };
+    ASSERT_EQ(doc->SaveAs(doc->FileName, true), srSaved);
+    ASSERT_EQ(Requests.size(), 1u);
+    const std::string saved = zrv::platform::Utf16ToUtf8(doc->FileName);
+    EXPECT_EQ(saved.rfind(folder, 0), 0u) << saved;
+    EXPECT_TRUE(fs::exists(saved));
 }
 
 }
