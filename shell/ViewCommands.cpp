@@ -3,6 +3,7 @@
 
 #include "commands/Command.h"
 #include "commands/SameAsPreviousCommand.h"
+#include "layout/ViewState.h"
 #include "shell/DocFormSplit.h"
 #include "shell/FullScreen.h"
 #include "shell/HeaderFooterCommands.h"
@@ -10,7 +11,12 @@
 
 void ExecuteViewCommand(int32_t id)
 {
-    if (id >= 8125 && id <= 8133)
+    if (id >= 8100 && id <= 8102) {
+        TDoc* doc = GetCommandTargetDoc();
+        if (!doc)
+            return;
+        SetViewMode(*doc, id == 8100 ? vkDraft : id == 8101 ? vkPrintLayout : vkDraftWrapped);
+    } else if (id >= 8125 && id <= 8133)
         ExecuteSplitCommand(id);
     else if (id == 7000)
         ToggleFullScreen();

@@ -52,6 +52,23 @@ void CountPicture(TBitmap& b, const RECT& r, int& white, int& dark)
     }
 }
 
+// The view buttons of the status bar and the View menu run these.
+TEST_F(DocFormSplitTest, TheViewModeCommandsSwitchTheView)
+{
+    TDoc* doc = OpenPages(2);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->ViewKind, vkPrintLayout);
+    const struct {
+        int32_t id, kind;
+    } steps[] = {{8100, vkDraft}, {8102, vkDraftWrapped}, {8101, vkPrintLayout}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.id);
+        ASSERT_TRUE(ExecuteCommand(s.id));
+        EXPECT_EQ(doc->ViewKind, s.kind);
+        EXPECT_EQ(GetCommandState(s.id), csChecked);
+    }
+}
+
 TEST_F(DocFormSplitTest, EachPaneKeepsItsOwnOriginCaretAndSelection)
 {
     TDoc* doc = OpenPages(20);
