@@ -358,15 +358,17 @@ void TextPress(TDocForm& f, const TDocHitInfo& hit, uint32_t keys, bool triple, 
         f.MouseFlags |= mfLinkClickPending;
         f.LinkClickPoint = POINT{x, y};
     }
+    // A press at a word's right edge lies just outside the word its double click selected: the
+    // third press is still a triple click wherever it lands.
+    if (triple) {
+        const TDocRange p = ParagraphRange(doc, hit.Pos.Par);
+        SelectRange(doc, p, 0);
+        doc.SelAnchor = p.Start;
+        f.SetCaretKeepAnchor(p.End);
+        StartSelectionDrag(f, sdParagraphs);
+        return;
+    }
     if (hit.OverSelection) {
-        if (triple) {
-            const TDocRange p = ParagraphRange(doc, hit.Pos.Par);
-            SelectRange(doc, p, 0);
-            doc.SelAnchor = p.Start;
-            f.SetCaretKeepAnchor(p.End);
-            StartSelectionDrag(f, sdParagraphs);
-            return;
-        }
         if (hit.InlineHandle) {
             if (!StartInlineResize(f, x, y, hit))
                 Capture(f);

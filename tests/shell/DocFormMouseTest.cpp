@@ -283,6 +283,29 @@ TEST_F(DocFormMouseTest, ClicksPlaceTheCaretAndSelectWordsParagraphsAndLines)
     EXPECT_EQ(U8(Selected()), "Delta epsilon zeta.");
 }
 
+// The third press lands where the first two did, whichever side of the
+// double-clicked word's edge it hits: the paragraph.
+TEST_F(DocFormMouseTest, ATripleClickAtAWordsEdgeSelectsTheParagraph)
+{
+    const struct {
+        int32_t par, offset;
+        const char* starts;
+    } cases[] = {{1, 6, "Second paragraph here."}, {0, 5, "Alpha beta gamma."}, {1, 5, "Second paragraph here."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        Later();
+        Click(At(2, 0));
+        Later();
+        const POINT p = At(c.par, c.offset, -1); // just before the boundary, as a user hits the word's last letter
+        DoubleClick(p);
+        SendMouse(Form->Handle(), MouseAction::Press, p.x, p.y, VK_LBUTTON);
+        SendMouse(Form->Handle(), MouseAction::Release, p.x, p.y, VK_LBUTTON);
+        Pump();
+        EXPECT_EQ(U8(Selected()).rfind(c.starts, 0), 0u) << U8(Selected());
+    }
+    Later();
+}
+
 TEST_F(DocFormMouseTest, DragsAndShiftClicksExtendFromTheAnchor)
 {
     Drag(At(1, 0), At(1, 6));
