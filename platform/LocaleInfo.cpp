@@ -7,8 +7,10 @@
 
 uint16_t GetUserDefaultLangID()
 {
-    const uint32_t lcid = uloc_getLCID(uloc_getDefault());
-    return lcid ? uint16_t(lcid & 0xFFFF) : uint16_t(1033);
+    const uint32_t lcid = uloc_getLCID(uloc_getDefault()) & 0xFFFF;
+    // The C and POSIX locales come back as the invariant language (0x7F),
+    // which names no language a document could carry: they mean US English.
+    return lcid == 0 || lcid == 0x7F ? uint16_t(1033) : uint16_t(lcid);
 }
 
 std::u16string GetLocaleTimeSeparator(const char* locale)
