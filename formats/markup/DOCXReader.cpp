@@ -377,7 +377,7 @@ struct TLevelReader {
                 break;
             }
             case dx_lvlText: l.LevelText = LevelTextOf(v, index); break;
-            case dx_lvlJc: l.Alignment = v == u"center" ? 1 : v == u"right" ? 2 : 0; break;
+            case dx_lvlJc: l.Alignment = v == u"center" ? 1 : v == u"right" || v == u"end" ? 2 : 0; break;
             case dx_suff: l.Follow = v == u"nothing" ? lfNothing : v == u"space" ? lfSpace : lfTab; break;
             case dx_lvlRestart: l.NoRestart = v == u"0" ? 1 : 0; break;
             case dx_isLgl: l.Legal = uint8_t(ReadDocxOnOff(c, false)); break;
@@ -440,8 +440,10 @@ void TDocxReader::ReadNumbering()
         if (n->Name != "w:num") continue;
         const int32_t abstractId = DocxIntAttrOr(n->FindChild("w:abstractNumId"), "w:val", INT32_MIN);
         auto* list = NewAutoList();
+        bool defined = false;
         for (auto it = definitions.rbegin(); it != definitions.rend(); ++it)
             if ((*it)->ListId == abstractId) {
+                defined = true;
                 list->Assign(**it);
                 auto link = links.find(*it);
                 if (link != links.end()) links[list] = link->second;
@@ -449,17 +451,50 @@ void TDocxReader::ReadNumbering()
             }
         list->ListId = DocxIntAttrOr(n, "w:numId", 0);
         Doc.Lists->Add(list);
+        TDocxNum& num = Nums[list->ListId];
+        num = TDocxNum{defined ? abstractId : INT32_MIN, list, false, false, false};
         for (int k = 0; k < n->Count(); ++k) {
             const TXML* o = n->Child(k);
             if (o->Name != "w:lvlOverride") continue;
+            num.Overridden = true;
+            const int level = ClampInt(DocxIntAttrOr(o, "w:ilvl", 0), 0, ListLevelCount - 1);
+            const TXML* start = o->FindChild("w:startOverride");
+            if (start != NullXmlNode) {
+                list->Levels[level].Start = DocxIntAttrOr(start, "w:val", 0);
+                num.Restarts = true;
+            }
             const TXML* lvl = o->FindChild("w:lvl");
-            if (lvl != NullXmlNode) reader.Read(*list, lvl);
+            if (lvl != NullXmlNode) {
+                reader.Read(*list, lvl);
+                if (lvl->FindChild("w:start") != NullXmlNode) num.Restarts = true;
+            }
         }
     }
     // Style links are resolved once the numbering styles are read.
     for (auto& [list, id] : links)
         if (Doc.Lists->IndexOf(list) >= 0) NumStyleLinks.emplace_back(list, id);
     Cur = saved;
+}
+
+// Numbering instances of one definition share their count, as other programs number them: a
+// paragraph of a plain instance continues the definition's count, and the first paragraph of an
+// instance that sets a start begins a new count the plain instances then continue. The model
+// counts per list, so the list a paragraph takes is the count it continues.
+TAutoList* TDocxReader::CountingList(int32_t numId)
+{
+    auto it = Nums.find(numId);
+    if (it == Nums.end()) return nullptr;
+    TDocxNum& num = it->second;
+    if (Doc.Lists->IndexOf(num.List) < 0) return nullptr;
+    const bool first = !num.Used;
+    num.Used = true;
+    if (num.Abstract == INT32_MIN || (num.Overridden && !num.Restarts)) return num.List;
+    auto current = AbstractCounts.find(num.Abstract);
+    if (num.Restarts ? first : current == AbstractCounts.end() || Doc.Lists->IndexOf(current->second) < 0) {
+        AbstractCounts[num.Abstract] = num.List;
+        return num.List;
+    }
+    return current != AbstractCounts.end() ? current->second : num.List;
 }
 
 // ---- styles ------------------------------------------------------------------------
@@ -674,8 +709,11 @@ void TDocxReader::ReadParProps(TParFormat& f, const TXML* pPr, bool applyListLev
             case dv_both: SetParAttr(f, ppAlign, paJustify); break;
             case dv_center: SetParAttr(f, ppAlign, paCenter); break;
             case dv_left: SetParAttr(f, ppAlign, paLeft); break;
-            case dv_right: SetParAttr(f, ppAlign, paRight); break;
-            default: break;
+            case dv_right:
+            case dv_end: SetParAttr(f, ppAlign, paRight); break;
+            default:
+                if (ReadDocxValW(c) == u"start") SetParAttr(f, ppAlign, paLeft);
+                break;
             }
             break;
         case dx_keepLines: SetParAttr(f, ppKeepTogether, onOff(c)); break;
@@ -688,7 +726,7 @@ void TDocxReader::ReadParProps(TParFormat& f, const TXML* pPr, bool applyListLev
             const TXML* numId = c->FindChild("w:numId");
             if (numId != NullXmlNode) {
                 const int32_t id = DocxIntAttrOr(numId, "w:val", INT32_MIN);
-                TAutoList* found = nullptr;
+                TAutoList* found = InStyle ? nullptr : CountingList(id);
                 for (int k = Doc.Lists->Count() - 1; k >= 0 && !found; --k)
                     if (Doc.Lists.At(k)->ListId == id) found = Doc.Lists.At(k);
                 SetParAttr(f, ppList, found ? found->Handle : 0);

@@ -458,11 +458,43 @@ void TDocxReader::ReadRun(const TXML* node, TDocxBlock& b)
                     ApplyRunFormat(b);
                     break;
                 }
+                if (ReadAlternatePicture(c, b)) break;
             }
             ReadElement(c, b);
             break;
         }
     }
+}
+
+// Other writers wrap plain pictures in a choice needing shape support, with a VML copy as the
+// fallback; the picture is taken from whichever branch holds one we can read.
+bool TDocxReader::ReadAlternatePicture(const TXML* alternate, TDocxBlock& b)
+{
+    for (int i = 0; i < alternate->Count(); ++i) {
+        const TXML* choice = alternate->Child(i);
+        if (choice->Name != "mc:Choice") continue;
+        const TXML* drawing = choice->FindChild("w:drawing");
+        const TXML* frame = drawing->FindChild("wp:inline");
+        if (frame == NullXmlNode) frame = drawing->FindChild("wp:anchor");
+        const TXML* blip = frame->FindChild("a:graphic")
+                               ->FindChild("a:graphicData")
+                               ->FindChild("pic:pic")
+                               ->FindChild("pic:blipFill")
+                               ->FindChild("a:blip");
+        if (blip == NullXmlNode) continue;
+        ReadDrawing(drawing, b);
+        return true;
+    }
+    const TXML* fallback = alternate->FindChild("mc:Fallback");
+    for (const char* name : {"w:pict", "w:object"}) {
+        const TXML* pict = fallback->FindChild(name);
+        if (pict == NullXmlNode) continue;
+        if (TShape* shape = ReadVmlShape(pict)) {
+            AppendInlineShape(shape);
+            return true;
+        }
+    }
+    return false;
 }
 
 // ---- markers ----------------------------------------------------------------------------

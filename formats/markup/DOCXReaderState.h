@@ -59,6 +59,14 @@ struct TDocxBlock {
     std::vector<TDocxFieldLevel> Fields;
 };
 
+struct TDocxNum {
+    int32_t Abstract = INT32_MIN;
+    class TAutoList* List = nullptr;
+    bool Overridden = false;   // has level overrides
+    bool Restarts = false;     // one of them sets a start
+    bool Used = false;         // a paragraph took it
+};
+
 struct TDocxReader {
     explicit TDocxReader(TDocLoader& loader);
     ~TDocxReader();
@@ -81,6 +89,8 @@ struct TDocxReader {
     TStyleList* NumStyles = nullptr;
     std::vector<std::u16string> NumStyleIds;
     std::vector<std::pair<class TAutoList*, std::u16string>> NumStyleLinks;
+    std::unordered_map<int32_t, TDocxNum> Nums;                    // numbering instances by id
+    std::unordered_map<int32_t, class TAutoList*> AbstractCounts;  // the count each definition is in
 
     // Flags.
     bool InStyle = false;
@@ -179,6 +189,8 @@ struct TDocxReader {
                           TTableRow* row, TTableCell* cell, int32_t* gridBefore = nullptr, int32_t* span = nullptr);
     void AccumulateCnf(const TXML* parent);
     void ReadDrawing(const TXML* node, TDocxBlock& b);
+    bool ReadAlternatePicture(const TXML* alternate, TDocxBlock& b);
+    class TAutoList* CountingList(int32_t numId);
     TShape* ReadPicture(const TXML* node);
     TShape* ReadVmlShape(const TXML* node);
     void AppendInlineShape(TShape* shape);

@@ -8,6 +8,7 @@
 #include "document/DocProps.h"
 #include "document/Fields.h"
 #include "document/Lists.h"
+#include "document/Numbering.h"
 #include "document/Pictures.h"
 #include "document/Sections.h"
 #include "document/Shapes.h"
@@ -271,7 +272,59 @@ TEST(DocxStyles, ListLevelTextAndNumbering)
     FreeDocxDoc(doc);
 }
 
+TEST(DocxStyles, InstancesOfOneListShareTheirCount)
+{
+    // Instances 1 and 3 are plain; 2 starts again at 1 and 4 at 7, as other programs write restarts.
+    const std::string numbering =
+        std::string("<?xml version=\"1.0\"?><w:numbering ") + DocxNs() +
+        "><w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/>"
+        "<w:lvlText w:val=\"%1.\"/></w:lvl></w:abstractNum>"
+        "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"1\"/></w:num>"
+        "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/><w:lvlOverride w:ilvl=\"0\"><w:startOverride "
+        "w:val=\"1\"/></w:lvlOverride></w:num>"
+        "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"1\"/></w:num>"
+        "<w:num w:numId=\"4\"><w:abstractNumId w:val=\"1\"/><w:lvlOverride w:ilvl=\"0\"><w:startOverride "
+        "w:val=\"7\"/></w:lvlOverride></w:num></w:numbering>";
+    TDocxParts parts{{"[Content_Types].xml",
+                      DocxContentTypes("document.main", DocxOverride("/word/numbering.xml", "numbering"))},
+                     {"word/numbering.xml", numbering}};
+    const struct {
+        int NumId;
+        int Expected;
+    } cases[] = {{1, 1}, {1, 2}, {3, 3}, {2, 1}, {1, 2}, {4, 7}, {3, 8}, {2, 9}};
+    std::string body;
+    for (const auto& c : cases)
+        body += P(R("item"), "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"" + std::to_string(c.NumId) +
+                                 "\"/></w:numPr>");
+    TDoc* doc = OpenBody("counts.docx", body, parts);
+    ASSERT_NE(doc, nullptr);
+    RenumberLists(*doc);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ListNumberOf(*doc, doc->Par(i)), cases[i].Expected);
+    }
+    FreeDocxDoc(doc);
+}
+
 // ---- body ----
+
+TEST(DocxBody, StartAndEndAlignments)
+{
+    const struct {
+        const char* Value;
+        int Align;
+    } cases[] = {{"start", paLeft}, {"end", paRight}, {"left", paLeft}, {"right", paRight}, {"center", paCenter},
+                 {"both", paJustify}};
+    std::string body;
+    for (const auto& c : cases) body += P(R("x"), std::string("<w:jc w:val=\"") + c.Value + "\"/>");
+    TDoc* doc = OpenBody("align.docx", body);
+    ASSERT_NE(doc, nullptr);
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        SCOPED_TRACE(cases[i].Value);
+        EXPECT_EQ(GetParAttr(doc->Par(i)->Format, ppAlign), cases[i].Align);
+    }
+    FreeDocxDoc(doc);
+}
 
 TEST(DocxBody, SectionsBreaksAndText)
 {
@@ -492,6 +545,41 @@ TEST(DocxPictures, AnchorsLinksSvgAndRules)
     TField* include = FieldOfType(doc, ftIncludePicture);
     ASSERT_NE(include, nullptr);
     EXPECT_NE(include->Text.find(u"http://example.com/a b.png"), std::u16string::npos);
+    FreeDocxDoc(doc);
+}
+
+TEST(DocxPictures, AlternateContentGivesOnePicture)
+{
+    // A picture wrapped in a choice needing shape support, with a VML copy as the fallback; and one
+    // whose only readable copy is the fallback.
+    const std::string both =
+        "<w:r><mc:AlternateContent xmlns:mc=\"mc\"><mc:Choice Requires=\"wps\"><w:drawing><wp:inline>"
+        "<wp:extent cx=\"914400\" cy=\"457200\"/><a:graphic><a:graphicData><pic:pic><pic:blipFill>"
+        "<a:blip r:embed=\"rId1\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing>"
+        "</mc:Choice><mc:Fallback><w:pict><v:shape style=\"width:36pt;height:18pt\"><v:imagedata r:id=\"rId1\"/>"
+        "</v:shape></w:pict></mc:Fallback></mc:AlternateContent></w:r>";
+    const std::string fallbackOnly =
+        "<w:r><mc:AlternateContent xmlns:mc=\"mc\"><mc:Choice Requires=\"wpg\"><w:drawing><wp:inline><a:graphic>"
+        "<a:graphicData/></a:graphic></wp:inline></w:drawing></mc:Choice><mc:Fallback><w:pict>"
+        "<v:shape style=\"width:1in;height:1in\"><v:imagedata r:id=\"rId1\"/></v:shape></w:pict></mc:Fallback>"
+        "</mc:AlternateContent></w:r>";
+    const std::string body = P(R("a ") + both + R(" b")) + P(fallbackOnly + R(" c"));
+    TDocxParts parts{{"word/media/p.png", Png},
+                     {"word/_rels/document.xml.rels", DocxRels(DocxRel("rId1", "image", "media/p.png"))}};
+    TDoc* doc = OpenBody("alternate.docx", body, parts);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->Shapes->Count(), 2);
+    for (int i = 0; i < doc->Shapes->Count(); ++i) {
+        const TShape* s = doc->Shapes.At(i);
+        EXPECT_EQ(s->Props->WrapMode, wmInline);
+        EXPECT_EQ(s->AnchorMarker, nullptr);
+    }
+    const auto texts = DocxMainTexts(doc, true);
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "a <obj> b<par>");
+    EXPECT_EQ(texts[1], "<obj> c<par>");
+    // The choice's size (one inch), not the fallback's half inch.
+    for (int i = 0; i < doc->Shapes->Count(); ++i) EXPECT_EQ(doc->Shapes.At(i)->Props->ScaleX, 600);
     FreeDocxDoc(doc);
 }
 
