@@ -457,9 +457,34 @@ void ReadOdfProperty(TXML* e, int which, TOdtReadContext& c)
     }
 }
 
+// An item's start value restarts its level there. The model counts per list, so a restart of
+// the outer level after items already counted goes on in a copy of the list; a copy would lose
+// the outer count of an inner restart, so those are kept only where nothing was counted yet.
+void RestartOdfListItem(const TXML* e, TOdtReadContext& c)
+{
+    if (!HasOdfAttr(e, "text:start-value")) return;
+    const int32_t start = std::clamp(OdfInt(OdfAttr(e, "text:start-value"), 1), 0, 32767);
+    TAutoList* list = c.CurList;
+    const TOdfListInfo* info = OdfListInfo(c, list);
+    if (!info || !info->Counted) {
+        list->Levels[c.ListDepth].Start = start;
+        return;
+    }
+    if (c.ListDepth > 0) return;
+    TAutoList* copy = CloneAutoList(*list);
+    copy->Levels[c.ListDepth].Start = start;
+    c.Doc.Lists->Add(copy);
+    TOdfListInfo own = *info;
+    own.List = copy;
+    own.Counted = false;
+    AddOdfListInfo(c, std::move(own));
+    c.CurList = copy;
+}
+
 void ReadOdfListItem(TXML* e, TOdtReadContext& c)
 {
     if (c.CurList && c.ListDepth >= 0 && c.ListDepth <= 8) {
+        RestartOdfListItem(e, c);
         c.InListItem = true;
         ReadOdfElements(e, c);
         c.InListItem = false;
@@ -757,6 +782,7 @@ void ReadOdfParagraph(TXML* e, TOdtReadContext& c)
     SetParAttr(format, ppOutlineLevel, outline);
 
     if (c.InListItem && !c.ListHeader && c.CurList) {
+        if (TOdfListInfo* info = OdfListInfo(c, c.CurList)) info->Counted = true;
         SetParAttr(format, ppList, c.CurList->Handle);
         SetParAttr(format, ppListLevel, std::min(8, c.ListDepth));
     }

@@ -45,6 +45,7 @@ struct TOdfListInfo {
     std::u16string Id;
     std::u16string StyleName;
     uint8_t IndentMode[9] = {};
+    bool Counted = false;   // a paragraph is numbered in it
 };
 
 // Stories of the reading state.

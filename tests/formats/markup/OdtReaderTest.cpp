@@ -5,6 +5,7 @@
 #include "document/DocProps.h"
 #include "document/Fields.h"
 #include "document/Lists.h"
+#include "document/Numbering.h"
 #include "document/Sections.h"
 #include "document/Shapes.h"
 #include "document/Styles.h"
@@ -404,6 +405,32 @@ TEST(OdtBody, ListsNumberTheirItems)
     EXPECT_NE(listOf(5), first);   // a new list
     EXPECT_NE(listOf(5), 0);
     EXPECT_EQ(listOf(6), first);   // continue-list by identifier
+}
+
+TEST(OdtBody, ItemStartValuesRestartTheCount)
+{
+    const std::string automatic =
+        "<text:list-style style:name=\"L1\"><text:list-level-style-number text:level=\"1\" style:num-format=\"1\"/>"
+        "<text:list-level-style-number text:level=\"2\" style:num-format=\"1\"/></text:list-style>";
+    auto item = [](const std::string& text, const std::string& start = {}) {
+        return "<text:list-item" + (start.empty() ? "" : " text:start-value=\"" + start + "\"") + "><text:p>" + text +
+               "</text:p></text:list-item>";
+    };
+    // A start on the first item, a restart in the middle that a continuing list goes on from, and
+    // a start on the first inner item of a new list.
+    const std::string body =
+        "<text:list xml:id=\"a\" text:style-name=\"L1\">" + item("a1", "7") + item("a2") + item("a3", "1") +
+        item("a4") + "</text:list><text:list text:continue-list=\"a\">" + item("b1") +
+        "</text:list><text:list text:style-name=\"L1\"><text:list-item><text:list>" + item("c1", "4") + item("c2") +
+        "</text:list></text:list-item></text:list>";
+    OdtDoc doc(WriteOdt("starts.odt", {{"content.xml", OdtContent(body, automatic)}}));
+    ASSERT_TRUE(doc.Opened);
+    RenumberLists(*doc.Doc);
+    const int expected[] = {7, 8, 1, 2, 3, 4, 5};
+    for (int i = 0; i < int(std::size(expected)); ++i) {
+        SCOPED_TRACE(OdtParText(doc->Par(i)));
+        EXPECT_EQ(ListNumberOf(*doc.Doc, doc->Par(i)), expected[i]);
+    }
 }
 
 TEST(OdtBody, NotesBookmarksAndLinks)
