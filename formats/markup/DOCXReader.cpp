@@ -477,9 +477,9 @@ void TDocxReader::ReadNumbering()
 }
 
 // Numbering instances of one definition share their count, as other programs number them: a
-// paragraph of a plain instance continues the definition's count, and the first paragraph of an
-// instance that sets a start begins a new count the plain instances then continue. The model
-// counts per list, so the list a paragraph takes is the count it continues.
+// paragraph of a plain instance continues the count the definition is in, and an instance that
+// sets a start keeps a count of its own, which the plain instances continue from its first
+// paragraph on. The model counts per list, so the list a paragraph takes is the count it continues.
 TAutoList* TDocxReader::CountingList(int32_t numId)
 {
     auto it = Nums.find(numId);
@@ -488,13 +488,16 @@ TAutoList* TDocxReader::CountingList(int32_t numId)
     if (Doc.Lists->IndexOf(num.List) < 0) return nullptr;
     const bool first = !num.Used;
     num.Used = true;
-    if (num.Abstract == INT32_MIN || (num.Overridden && !num.Restarts)) return num.List;
+    if (num.Abstract == INT32_MIN || num.Overridden) {
+        if (num.Restarts && first) AbstractCounts[num.Abstract] = num.List;
+        return num.List;
+    }
     auto current = AbstractCounts.find(num.Abstract);
-    if (num.Restarts ? first : current == AbstractCounts.end() || Doc.Lists->IndexOf(current->second) < 0) {
+    if (current == AbstractCounts.end() || Doc.Lists->IndexOf(current->second) < 0) {
         AbstractCounts[num.Abstract] = num.List;
         return num.List;
     }
-    return current != AbstractCounts.end() ? current->second : num.List;
+    return current->second;
 }
 
 // ---- styles ------------------------------------------------------------------------

@@ -274,28 +274,37 @@ TEST(DocxStyles, ListLevelTextAndNumbering)
 
 TEST(DocxStyles, InstancesOfOneListShareTheirCount)
 {
-    // Instances 1 and 3 are plain; 2 starts again at 1 and 4 at 7, as other programs write restarts.
+    // Instances 1 and 3 are plain; 2 starts again at 1 and 4 at 7, as other programs write restarts;
+    // 5 and 6 restart an outer and an inner level in turn, as pandoc writes nested lists.
     const std::string numbering =
         std::string("<?xml version=\"1.0\"?><w:numbering ") + DocxNs() +
         "><w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/>"
-        "<w:lvlText w:val=\"%1.\"/></w:lvl></w:abstractNum>"
+        "<w:lvlText w:val=\"%1.\"/></w:lvl><w:lvl w:ilvl=\"1\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/>"
+        "<w:lvlText w:val=\"%2.\"/></w:lvl></w:abstractNum>"
         "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"1\"/></w:num>"
         "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"1\"/><w:lvlOverride w:ilvl=\"0\"><w:startOverride "
         "w:val=\"1\"/></w:lvlOverride></w:num>"
         "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"1\"/></w:num>"
         "<w:num w:numId=\"4\"><w:abstractNumId w:val=\"1\"/><w:lvlOverride w:ilvl=\"0\"><w:startOverride "
-        "w:val=\"7\"/></w:lvlOverride></w:num></w:numbering>";
+        "w:val=\"7\"/></w:lvlOverride></w:num>"
+        "<w:num w:numId=\"5\"><w:abstractNumId w:val=\"1\"/><w:lvlOverride w:ilvl=\"0\"><w:startOverride "
+        "w:val=\"1\"/></w:lvlOverride><w:lvlOverride w:ilvl=\"1\"><w:startOverride w:val=\"1\"/></w:lvlOverride></w:num>"
+        "<w:num w:numId=\"6\"><w:abstractNumId w:val=\"1\"/><w:lvlOverride w:ilvl=\"0\"><w:startOverride "
+        "w:val=\"1\"/></w:lvlOverride><w:lvlOverride w:ilvl=\"1\"><w:startOverride w:val=\"1\"/></w:lvlOverride></w:num>"
+        "</w:numbering>";
     TDocxParts parts{{"[Content_Types].xml",
                       DocxContentTypes("document.main", DocxOverride("/word/numbering.xml", "numbering"))},
                      {"word/numbering.xml", numbering}};
     const struct {
         int NumId;
+        int Level;
         int Expected;
-    } cases[] = {{1, 1}, {1, 2}, {3, 3}, {2, 1}, {1, 2}, {4, 7}, {3, 8}, {2, 9}};
+    } cases[] = {{1, 0, 1}, {1, 0, 2}, {3, 0, 3}, {2, 0, 1}, {1, 0, 2}, {4, 0, 7}, {3, 0, 8},
+                 {5, 0, 1}, {5, 0, 2}, {6, 1, 1}, {6, 1, 2}, {5, 0, 3}};
     std::string body;
     for (const auto& c : cases)
-        body += P(R("item"), "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"" + std::to_string(c.NumId) +
-                                 "\"/></w:numPr>");
+        body += P(R("item"), "<w:numPr><w:ilvl w:val=\"" + std::to_string(c.Level) + "\"/><w:numId w:val=\"" +
+                                 std::to_string(c.NumId) + "\"/></w:numPr>");
     TDoc* doc = OpenBody("counts.docx", body, parts);
     ASSERT_NE(doc, nullptr);
     RenumberLists(*doc);
