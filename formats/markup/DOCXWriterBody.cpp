@@ -134,14 +134,18 @@ void TDocxWriter::WriteMarkerStart(TField* f)
 {
     switch (f->Kind) {
     case mkField: {
+        // Each field character and the code in a run of its own, as other readers expect them.
         CloseRun();
         InFieldCode = true;
-        TXmlStream& r = GetRun();
-        InFieldCode = false;
-        r.Start("w:fldChar").Attr("w:fldCharType", "begin").End();
-        r.TextElement("w:instrText", u" " + f->Text + u" ");
-        if (f->FieldType != 4) r.Start("w:fldChar").Attr("w:fldCharType", "separate").End();
+        GetRun().Start("w:fldChar").Attr("w:fldCharType", "begin").End();
         CloseRun();
+        GetRun().TextElement("w:instrText", u" " + f->Text + u" ");
+        CloseRun();
+        if (f->FieldType != 4) {
+            GetRun().Start("w:fldChar").Attr("w:fldCharType", "separate").End();
+            CloseRun();
+        }
+        InFieldCode = false;
         break;
     }
     case mkBookmark:

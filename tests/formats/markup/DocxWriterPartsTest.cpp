@@ -194,6 +194,25 @@ TEST_F(DocxWriterParts, ParagraphFeatures)
     EXPECT_EQ(GetParAttr(Back->Par(2)->Format, ppBorders), GetParAttr(Doc->Par(2)->Format, ppBorders));
 }
 
+// Other readers find a link only when each field character and the code have a run of their own.
+TEST_F(DocxWriterParts, FieldCharactersHaveRunsOfTheirOwn)
+{
+    Save("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}"
+         "\\pard See {\\field{\\*\\fldinst HYPERLINK \"https://example.com/a\"}{\\fldrslt the site}} now.\\par}");
+    const std::string doc = Part("word/document.xml");
+    EXPECT_TRUE(std::regex_search(doc, std::regex("<w:r>(<w:rPr>[^<]*(<[^/][^>]*/>)*</w:rPr>)?<w:fldChar w:fldCharType=\"begin\"/></w:r><w:r>(<w:rPr>[^]*?</w:rPr>)?"
+                                                  "<w:instrText[^>]*> HYPERLINK [^<]*</w:instrText></w:r><w:r>"
+                                                  "(<w:rPr>[^]*?</w:rPr>)?<w:fldChar w:fldCharType=\"separate\"/></w:r>")))
+        << doc;
+    ASSERT_NE(Back, nullptr);
+    EXPECT_EQ(Count(DocxMainTexts(Back, true)[0], "\\["), 1);
+
+    if (!HaveProgram("pandoc")) GTEST_SKIP() << "pandoc not installed";
+    const std::string md = Path + ".md";
+    ASSERT_EQ(RunProgram({"pandoc", "-f", "docx", "-t", "markdown", "-o", md, Path}), 0);
+    EXPECT_NE(ReadBytes(md).find("[the site](https://example.com/a)"), std::string::npos) << ReadBytes(md);
+}
+
 // Settings, statistics, the revision and the program's own items.
 TEST_F(DocxWriterParts, PropertiesAndSettings)
 {
