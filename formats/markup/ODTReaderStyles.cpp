@@ -61,7 +61,9 @@ void ReadOdfStyle(const TXML* e, TStyleTarget target, bool prefixed, TOdtReadCon
     }
     TStyleList* list = paragraph ? c.DocStyles : c.CharStyleList;
     auto* style = new TStyle(list);
-    style->Name = s.Name;
+    // The model names a style as users see it ("Heading 1", not the coded "Heading_20_1"), so that
+    // built-in styles are known and other files get that name; the coded one stays the reader's key.
+    style->Name = s.DisplayName.empty() || list->FindByName(s.DisplayName) >= 0 ? s.Name : s.DisplayName;
     style->DisplayName = s.DisplayName;
     style->CharFormat = s.OwnChar;
     style->ParFormat = s.OwnPar;

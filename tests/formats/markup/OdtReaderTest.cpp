@@ -259,6 +259,29 @@ TEST(OdtStyles, RelativeSizesCombineAlongTheChain)
     EXPECT_EQ(list->Style(list->FindByName(u"C"))->DisplayName, u"C");
 }
 
+TEST(OdtStyles, StylesTakeTheNamesUsersSee)
+{
+    // The coded names stand for display names; a display name taken already keeps the coded one.
+    const std::string styles = OdtStyles(
+        "<style:style style:name=\"Heading_20_1\" style:display-name=\"Heading 1\" style:family=\"paragraph\" "
+        "style:default-outline-level=\"1\"><style:text-properties fo:font-weight=\"bold\"/></style:style>"
+        "<style:style style:name=\"My_20_Style\" style:display-name=\"My Style\" style:family=\"paragraph\"/>"
+        "<style:style style:name=\"Other\" style:display-name=\"My Style\" style:family=\"paragraph\"/>");
+    OdtDoc doc(WriteOdt("names.odt", {{"content.xml", OdtContent("<text:h text:style-name=\"Heading_20_1\" "
+                                                                     "text:outline-level=\"1\">Title</text:h>"
+                                                                     "<text:p text:style-name=\"My_20_Style\">a</text:p>"
+                                                                     "<text:p text:style-name=\"Other\">b</text:p>")},
+                                       {"styles.xml", styles}}));
+    ASSERT_TRUE(doc.Opened);
+    auto* list = doc->StyleList;
+    auto styleOf = [&](int par) { return list->Style(GetParAttr(doc->Par(par)->Format, ppStyle)); };
+    EXPECT_TRUE(styleOf(0)->IsHeading());
+    EXPECT_EQ(styleOf(0)->BuiltInId, 1);
+    EXPECT_EQ(styleOf(1)->Name, u"My Style");
+    EXPECT_EQ(styleOf(2)->Name, u"Other");
+    for (int i = 0; i < list->Count(); ++i) EXPECT_EQ(list->Style(i)->Name.find(u"_20_"), std::u16string::npos);
+}
+
 TEST(OdtStyles, AutomaticStylesOfBothPartsStayApart)
 {
     const std::string content = OdtContent("<text:p text:style-name=\"P1\">body</text:p>",
