@@ -5,13 +5,10 @@
 
 #include "foundation/Fonts.h"
 
-int32_t WwFindFont(const std::u16string& name, int32_t charset, int32_t fallback, bool* installed)
+// Made when missing, as the other readers do: without it every font fell back to the default.
+int32_t WwFindFont(const std::u16string& name, int32_t charset, bool* installed)
 {
-    if (!FontManager) {
-        if (installed) *installed = true;
-        return fallback;
-    }
-    TRegFont* f = FontManager->FindFont(name, uint8_t(charset & 0xFF));
+    TRegFont* f = EnsureFontManager().FindFont(name, uint8_t(charset & 0xFF));
     if (installed) *installed = f->Installed != 0;
     return f->Handle;
 }

@@ -241,7 +241,7 @@ struct TWwReader {
 // Windows code page of a font charset (shared with the RTF reader).
 int32_t CodePageOfCharset(int32_t charset);
 // The font manager's face for a name and charset; fallback when no font manager runs.
-int32_t WwFindFont(const std::u16string& name, int32_t charset, int32_t fallback, bool* installed);
+int32_t WwFindFont(const std::u16string& name, int32_t charset, bool* installed);
 
 // Sprms (WinWordReaderSprms.cpp).
 void SetParRecordUndefined(TWwParRecord& r);

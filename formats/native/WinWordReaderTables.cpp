@@ -62,7 +62,7 @@ TStyleList* DocStyles(TDoc& doc)
 
 int32_t FindFont(const std::u16string& name, int32_t charset, bool* installed)
 {
-    return WwFindFont(name, charset, DefaultCharFormat[cpFont], installed);
+    return WwFindFont(name, charset, installed);
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "document/Styles.h"
 #include "document/TableRows.h"
 #include "formats/native/DocLoader.h"
+#include "foundation/Fonts.h"
 #include "formats/native/WinWord.h"
 #include "formats/native/WinWordReader.h"
 #include "formats/native/WinWordReaderState.h"
@@ -299,6 +301,33 @@ TEST_F(WinWordReaderTest, RichDocumentStructures)
     TDocProps& props = DocPropsOf(d);
     EXPECT_EQ(props.Title, u"Rich Sample");
     EXPECT_EQ(props.Author, u"Ada Writer");
+}
+
+// A tool or test that opens a document before anything made the font manager still gets the
+// file's fonts, not the default for every run.
+TEST_F(WinWordReaderTest, FontsAreFoundWithoutAnEarlierFontManager)
+{
+    FreeEnsuredFontManager();
+    TFontManager* const earlier = FontManager;   // one the test program made itself
+    FontManager = nullptr;
+    std::set<std::u16string> names;
+    {
+        ScopedDoc doc;
+        MessageScript script;
+        const bool opened = Open(doc, DataPath("native/doc/rich.doc"));
+        if (opened)
+            for (int32_t i = 0; i < doc.Doc->ParCount(); ++i)
+                for (const TContentItem& it : doc.Doc->Par(i)->Items())
+                    if (it.IsCode() && it.Code() == cpFont)
+                        if (const TRegFont* f = RegFontOfHandle(it.Arg())) names.insert(f->Name);
+        EXPECT_TRUE(opened);
+    }
+    FreeEnsuredFontManager();
+    FontManager = earlier;
+    std::string seen;
+    for (const auto& n : names) seen += zrv::platform::Utf16ToUtf8(n) + ";";
+    EXPECT_GE(names.size(), 2u) << seen;
+    EXPECT_EQ(names.count(u""), 0u) << seen;
 }
 
 TEST_F(WinWordReaderTest, NestedTablesKeepTheirTextInTheOuterRow)
