@@ -144,8 +144,8 @@ void HandleHeaderEntry(TWwReader& r, int32_t j)
     TList* pars = doc.Paragraphs;
     if (!r.Headers.empty()) {
         const int32_t added = pars->Count() - r.HeaderParCount;
-        if (added > 2) {
-            // Every header story ends with an extra paragraph.
+        if (added >= 2) {
+            // Every header story ends with an extra paragraph, a one-line story too.
             const int at = pars->Count() - 2;
             TPar* extra = pars->Obj<TPar>(at);
             if (extra != r.L.CurPar) {

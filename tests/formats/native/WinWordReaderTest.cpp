@@ -266,6 +266,15 @@ TEST_F(WinWordReaderTest, RichDocumentStructures)
     EXPECT_EQ(bookmarks, 1);
     EXPECT_EQ(hyperlinks, 1);
     EXPECT_GE(headers, 2);
+    // A one-line header ends in its line: the story's closing extra paragraph is not a second line.
+    int oneLine = 0;
+    for (int32_t i = 0; i < d.ParCount(); ++i) {
+        if (ParText(d.Par(i)) != u"Running Header Text") continue;
+        for (const TContentItem& it : d.Par(i)->Items())
+            if (it.IsCode() && it.Code() == icMarkEnd)
+                if (const TField* f = FieldOfHandle(it.Arg()); f && f->Kind == mkHeaderFooter) ++oneLine;
+    }
+    EXPECT_GE(oneLine, 1);
     EXPECT_EQ(anchors, 1);
     EXPECT_EQ(d.Shapes->Count(), 2);
     // The table: two rows of three cells, the first cell merged down.
