@@ -199,7 +199,9 @@ void ReadOdfListLevelPosition(const TXML* p, TListLevel& level, uint8_t& indentM
     if (OdfAttr(p, "fo:text-align") == u"end") level.Alignment = 2;
     int32_t a = 0;
     if (HasOdfAttr(p, "text:min-label-width")) a += OdfLengthToTwips(OdfAttr(p, "text:min-label-width"));
-    if (HasOdfAttr(p, "text:min-label-distance")) a += OdfLengthToTwips(OdfAttr(p, "text:min-label-distance"));
+    // The distance parts a label from the text; a level that shows no label keeps its text in place.
+    if (HasOdfAttr(p, "text:min-label-distance") && !level.LevelText.empty())
+        a += OdfLengthToTwips(OdfAttr(p, "text:min-label-distance"));
     const int32_t b = HasOdfAttr(p, "text:space-before") ? OdfLengthToTwips(OdfAttr(p, "text:space-before")) : 0;
     if (a != 0 || b != 0) {
         SetParAttr(level.ParFormat, ppLeftIndent, std::clamp(a + b, -31680, 31680));

@@ -456,6 +456,25 @@ TEST(OdtBody, ItemStartValuesRestartTheCount)
     }
 }
 
+TEST(OdtBody, LevelsWithoutALabelKeepTheTextInPlace)
+{
+    // The older position mode: the label distance counts only where a label shows.
+    const std::string automatic =
+        "<text:list-style style:name=\"L1\"><text:list-level-style-number text:level=\"1\" style:num-format=\"\">"
+        "<style:list-level-properties text:min-label-distance=\"0.15in\"/></text:list-level-style-number>"
+        "<text:list-level-style-number text:level=\"2\" style:num-format=\"1\" style:num-suffix=\".\">"
+        "<style:list-level-properties text:space-before=\"0.25in\" text:min-label-width=\"0.25in\" "
+        "text:min-label-distance=\"0.1in\"/></text:list-level-style-number></text:list-style>";
+    const std::string body = "<text:list text:style-name=\"L1\"><text:list-item><text:p>plain</text:p><text:list>"
+                             "<text:list-item><text:p>numbered</text:p></text:list-item></text:list></text:list-item>"
+                             "</text:list>";
+    OdtDoc doc(WriteOdt("labels.odt", {{"content.xml", OdtContent(body, automatic)}}));
+    ASSERT_TRUE(doc.Opened);
+    const TParFormat& plain = doc->Par(0)->Format;
+    EXPECT_TRUE(IsParAttrUndefined(plain, ppLeftIndent) || GetParAttr(plain, ppLeftIndent) == 0);
+    EXPECT_EQ(GetParAttr(doc->Par(1)->Format, ppLeftIndent), 360 + 360 + 144);
+}
+
 TEST(OdtBody, NotesBookmarksAndLinks)
 {
     const std::string body =
