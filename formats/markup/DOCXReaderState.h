@@ -55,6 +55,9 @@ struct TDocxBlock {
     TTableRow* Row = nullptr;
     int32_t GridCol = 0;
     std::vector<TXML*> Styles;
+    // Which of the style's conditional formats apply where the file marks no cells (w:tblLook bits).
+    uint16_t Look = 0;
+    int32_t RowIndex = 0, RowCount = 0, RowBand = 1, ColBand = 1;
     // Complex fields.
     std::vector<TDocxFieldLevel> Fields;
 };
@@ -188,6 +191,10 @@ struct TDocxReader {
     void ApplyConditional(const TDocxBlock& b, const char* childName, TParFormat* par, TCharFormat* run,
                           TTableRow* row, TTableCell* cell, int32_t* gridBefore = nullptr, int32_t* span = nullptr);
     void AccumulateCnf(const TXML* parent);
+    void MergeCnf(const std::string& v);
+    void ReadTableLook(const TXML* table, TDocxBlock& b) const;
+    std::string RowCnf(const TDocxBlock& b) const;
+    std::string CellCnf(const TDocxBlock& b, const TXML* tcPr) const;
     void ReadDrawing(const TXML* node, TDocxBlock& b);
     bool ReadAlternatePicture(const TXML* alternate, TDocxBlock& b);
     class TAutoList* CountingList(int32_t numId);

@@ -110,7 +110,96 @@ void TDocxReader::AccumulateCnf(const TXML* parent)
 {
     const TXML* cnf = parent->FindChild("w:cnfStyle");
     if (cnf == NullXmlNode) return;
-    const std::string v = ReadDocxVal(cnf);
+    MergeCnf(ReadDocxVal(cnf));
+}
+
+// Files from newer programs and from converters mark no cells: the table's look and each cell's
+// place say which conditional formats apply, as other programs work them out.
+void TDocxReader::ReadTableLook(const TXML* table, TDocxBlock& b) const
+{
+    const TXML* tblPr = table->FindChild("w:tblPr");
+    const TXML* look = tblPr->FindChild("w:tblLook");
+    // Without a look nothing is chosen, bands neither, as before the look was read.
+    b.Look = look == NullXmlNode ? 0x600 : 0;
+    static const struct {
+        const char* Name;
+        uint16_t Bit;
+    } Flags[6] = {{"w:firstRow", 0x20}, {"w:lastRow", 0x40}, {"w:firstColumn", 0x80},
+                  {"w:lastColumn", 0x100}, {"w:noHBand", 0x200}, {"w:noVBand", 0x400}};
+    bool named = false;
+    for (const auto& f : Flags) {
+        int32_t on = 0;
+        if (!ReadOnOffAttr(look, f.Name, on)) continue;
+        named = true;
+        if (on) b.Look |= f.Bit;
+    }
+    if (!named)
+        if (const std::u16string_view* v = DocxAttr(look, "w:val")) {
+            uint32_t bits = 0;
+            for (char16_t ch : *v) {
+                const int d = ch >= u'0' && ch <= u'9' ? ch - u'0'
+                              : ch >= u'a' && ch <= u'f' ? ch - u'a' + 10
+                              : ch >= u'A' && ch <= u'F' ? ch - u'A' + 10 : -1;
+                if (d < 0) break;
+                bits = (bits << 4 | uint32_t(d)) & 0xFFFF;
+            }
+            b.Look = uint16_t(bits);
+        }
+    b.RowBand = b.ColBand = 1;
+    auto bands = [&](const TXML* pr) {
+        int32_t n = 0;
+        if (DocxIntAttr(pr->FindChild("w:tblStyleRowBandSize"), "w:val", n)) b.RowBand = std::clamp(n, 1, 100);
+        if (DocxIntAttr(pr->FindChild("w:tblStyleColBandSize"), "w:val", n)) b.ColBand = std::clamp(n, 1, 100);
+    };
+    for (const TXML* style : b.Styles) bands(style->FindChild("w:tblPr"));
+    bands(tblPr);
+    b.RowCount = 0;
+    for (int i = 0; i < table->Count(); ++i)
+        if (table->Child(i)->Name == "w:tr") ++b.RowCount;
+    b.RowIndex = 0;
+}
+
+// The cnfStyle order: firstRow, lastRow, firstCol, lastCol, band1Vert, band2Vert, band1Horz,
+// band2Horz, nwCell, neCell, swCell, seCell.
+std::string TDocxReader::RowCnf(const TDocxBlock& b) const
+{
+    std::string v(12, '0');
+    const bool first = (b.Look & 0x20) && b.RowIndex == 0;
+    const bool last = (b.Look & 0x40) && b.RowIndex == b.RowCount - 1 && !first;
+    v[0] = first ? '1' : '0';
+    v[1] = last ? '1' : '0';
+    if (!(b.Look & 0x200) && !first && !last) {
+        const int32_t banded = b.RowIndex - ((b.Look & 0x20) ? 1 : 0);
+        v[(banded / b.RowBand) % 2 == 0 ? 6 : 7] = '1';
+    }
+    return v;
+}
+
+std::string TDocxReader::CellCnf(const TDocxBlock& b, const TXML* tcPr) const
+{
+    std::string v(12, '0');
+    int32_t span = 1;
+    if (DocxIntAttr(tcPr->FindChild("w:gridSpan"), "w:val", span)) span = std::max(span, 1);
+    const int32_t columns = int32_t(b.Grid.size());
+    const bool first = (b.Look & 0x80) && b.GridCol == 0;
+    const bool last = (b.Look & 0x100) && columns > 0 && b.GridCol + span >= columns && !first;
+    v[2] = first ? '1' : '0';
+    v[3] = last ? '1' : '0';
+    if (!(b.Look & 0x400) && !first && !last) {
+        const int32_t banded = b.GridCol - ((b.Look & 0x80) ? 1 : 0);
+        v[(banded / b.ColBand) % 2 == 0 ? 4 : 5] = '1';
+    }
+    const bool firstRow = (b.Look & 0x20) && b.RowIndex == 0;
+    const bool lastRow = (b.Look & 0x40) && b.RowIndex == b.RowCount - 1 && !firstRow;
+    v[8] = firstRow && first ? '1' : '0';
+    v[9] = firstRow && last ? '1' : '0';
+    v[10] = lastRow && first ? '1' : '0';
+    v[11] = lastRow && last ? '1' : '0';
+    return v;
+}
+
+void TDocxReader::MergeCnf(const std::string& v)
+{
     if (Cnf.empty()) {
         Cnf = v;
         return;
@@ -316,6 +405,7 @@ void TDocxReader::ReadTable(const TXML* node, TDocxBlock& b)
             ReadTableProps(DefaultTableStyle->FindChild("w:tblPr"), *tmpl, b);
         }
         ReadTableProps(node->FindChild("w:tblPr"), *tmpl, b);
+        if (b.TableDepth == 1) ReadTableLook(node, b);
         ReadChildren(node, b);
     } catch (...) {
         if (b.Row && Doc.Rows->IndexOf(b.Row) < 0) delete b.Row;
@@ -348,6 +438,7 @@ void TDocxReader::ReadRow(const TXML* node, TDocxBlock& b)
     int32_t gridBefore = 0;
     const TXML* trPr = node->FindChild("w:trPr");
     ReadTableProps(node->FindChild("w:tblPrEx"), *row, b);
+    if (trPr->FindChild("w:cnfStyle") == NullXmlNode) MergeCnf(RowCnf(b));
     AccumulateCnf(trPr);
     ApplyConditional(b, "w:trPr", nullptr, nullptr, row, nullptr, &gridBefore);
     ReadRowProps(trPr, *row, gridBefore);
@@ -364,6 +455,7 @@ void TDocxReader::ReadRow(const TXML* node, TDocxBlock& b)
         throw;
     }
     b.Row = nullptr;
+    ++b.RowIndex;
     b.Styles.resize(stylesBefore);
     Cnf = savedCnf;
     if (row->CellCount == 0) {
@@ -385,7 +477,8 @@ void TDocxReader::ReadCell(const TXML* node, TDocxBlock& b)
     const std::string savedCnf = Cnf;
     int32_t span = 1;
     const TXML* tcPr = node->FindChild("w:tcPr");
-    AccumulateCnf(tcPr);
+    if (tcPr->FindChild("w:cnfStyle") == NullXmlNode) MergeCnf(CellCnf(b, tcPr));
+    else AccumulateCnf(tcPr);
     ApplyConditional(b, "w:tcPr", nullptr, nullptr, nullptr, &cell, nullptr, &span);
     ReadCellProps(tcPr, cell, span);
     // A span never reaches past the grid (nor past a row's cells when there is none).

@@ -614,6 +614,54 @@ TEST(DocxBody, DropCapsAndTextBoxesJoinTheirParagraphs)
     FreeDocxDoc(doc);
 }
 
+TEST(DocxTables, TableLookChoosesConditionalFormatsOfUnmarkedCells)
+{
+    // Newer programs and converters mark no cells; the table's look and each cell's place decide.
+    const std::string styles =
+        std::string("<?xml version=\"1.0\"?><w:styles ") + DocxNs() +
+        "><w:style w:type=\"paragraph\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>"
+        "<w:style w:type=\"table\" w:styleId=\"Look\"><w:name w:val=\"Look\"/>"
+        "<w:tblStylePr w:type=\"firstRow\"><w:tcPr><w:shd w:val=\"clear\" w:fill=\"FF0000\"/></w:tcPr></w:tblStylePr>"
+        "<w:tblStylePr w:type=\"lastRow\"><w:tcPr><w:shd w:val=\"clear\" w:fill=\"0000FF\"/></w:tcPr></w:tblStylePr>"
+        "<w:tblStylePr w:type=\"band1Horz\"><w:tcPr><w:shd w:val=\"clear\" w:fill=\"00FF00\"/></w:tcPr></w:tblStylePr>"
+        "<w:tblStylePr w:type=\"firstCol\"><w:rPr><w:b/></w:rPr></w:tblStylePr></w:style></w:styles>";
+    TDocxParts parts{{"[Content_Types].xml", DocxContentTypes("document.main", DocxOverride("/word/styles.xml", "styles"))},
+                     {"word/styles.xml", styles}};
+    auto table = [](const std::string& look, int rows) {
+        std::string t = "<w:tbl><w:tblPr><w:tblStyle w:val=\"Look\"/>" + look +
+                        "</w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/></w:tblGrid>";
+        for (int r = 0; r < rows; ++r)
+            t += "<w:tr><w:tc>" + P(R("a")) + "</w:tc><w:tc>" + P(R("b")) + "</w:tc></w:tr>";
+        return t + "</w:tbl>" + P(R("x"));
+    };
+    const std::string body =
+        table("<w:tblLook w:firstRow=\"1\" w:lastRow=\"1\" w:firstColumn=\"1\" w:noHBand=\"0\" w:noVBand=\"1\"/>", 4) +
+        table("<w:tblLook w:val=\"04A0\"/>", 2) + table("", 2);
+    TDoc* doc = OpenBody("look.docx", body, parts);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->Rows->Count(), 8);
+    const int32_t red = 0x0000FF, green = 0x00FF00, blue = 0xFF0000;
+    // First row, the first band, the second band (none), the last row; then a table with the
+    // usual look in its hexadecimal form; then one without a look, which takes none.
+    const int32_t expected[8] = {red, green, ColorAuto, blue, red, green, ColorAuto, ColorAuto};
+    for (int r = 0; r < 8; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(doc->Rows.At(r)->Cells[0].Shading, expected[r]);
+        EXPECT_EQ(doc->Rows.At(r)->Cells[1].Shading, expected[r]);
+    }
+    auto bold = [&](int par) {
+        TCharFormat f = DefaultCharFormat;
+        TPar::ApplyPropCodes(doc->Par(par)->Content.Data(), doc->Par(par)->Content.Length(), f);
+        return f[cpBold];
+    };
+    // The first column is bold, the second not; the table without a look has no bold column.
+    EXPECT_EQ(bold(3), 1);
+    EXPECT_EQ(bold(4), 0);
+    const int32_t lastTable = 3 * 4 + 1 + 3 * 2 + 1;
+    EXPECT_EQ(bold(lastTable), 0);
+    FreeDocxDoc(doc);
+}
+
 TEST(DocxTables, TableStylesAndConditionalFormats)
 {
     const std::string styles =
