@@ -672,10 +672,11 @@ void TDocxReader::ReadTabs(TParFormat& f, const TXML* tabs)
 
 void TDocxReader::MergeListLevel(TParFormat& f)
 {
-    if (IsParAttrUndefined(f, ppList) || IsParAttrUndefined(f, ppListLevel)) return;
+    if (IsParAttrUndefined(f, ppList)) return;
     TAutoList* list = ListOfHandle(GetParAttr(f, ppList));
     if (!list) return;
-    const int level = ClampInt(GetParAttr(f, ppListLevel), 0, ListLevelCount - 1);
+    // A list named without a level is at its first level.
+    const int level = IsParAttrUndefined(f, ppListLevel) ? 0 : ClampInt(GetParAttr(f, ppListLevel), 0, ListLevelCount - 1);
     MergeDocxParFormat(f, list->Levels[level].ParFormat);
 }
 

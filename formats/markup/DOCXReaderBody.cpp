@@ -254,11 +254,11 @@ void TDocxReader::ReadParagraph(const TXML* node, TDocxBlock& b)
     if (!StylePar.empty()) {
         const TParFormat& sf = StylePar[size_t(st)];
         MergeDocxParFormat(f, sf);
-        if (!IsParAttrUndefined(sf, ppList) && !IsParAttrUndefined(sf, ppListLevel)) {
+        if (!IsParAttrUndefined(sf, ppList)) {
             TParFormat levelOf = sf;
             SetParFormatUndefined(levelOf);
             CopyParAttr(levelOf, ppList, sf);
-            CopyParAttr(levelOf, ppListLevel, sf);
+            if (!IsParAttrUndefined(sf, ppListLevel)) CopyParAttr(levelOf, ppListLevel, sf);
             MergeListLevel(levelOf);
             MergeDocxParFormat(f, levelOf);
         }

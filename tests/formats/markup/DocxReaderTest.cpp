@@ -315,6 +315,39 @@ TEST(DocxStyles, InstancesOfOneListShareTheirCount)
     FreeDocxDoc(doc);
 }
 
+TEST(DocxStyles, ListsNamedWithoutALevelTakeTheFirstLevelsIndents)
+{
+    // Word's list styles name only the list; the paragraph direct formatting may do the same.
+    const std::string numbering =
+        std::string("<?xml version=\"1.0\"?><w:numbering ") + DocxNs() +
+        "><w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"o\"/>"
+        "<w:pPr><w:ind w:left=\"720\" w:hanging=\"360\"/></w:pPr></w:lvl></w:abstractNum>"
+        "<w:num w:numId=\"4\"><w:abstractNumId w:val=\"1\"/></w:num></w:numbering>";
+    const std::string styles =
+        std::string("<?xml version=\"1.0\"?><w:styles ") + DocxNs() +
+        "><w:style w:type=\"paragraph\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Bullet\"><w:name w:val=\"List Bullet\"/><w:pPr><w:numPr>"
+        "<w:numId w:val=\"4\"/></w:numPr></w:pPr></w:style></w:styles>";
+    TDocxParts parts{{"[Content_Types].xml",
+                      DocxContentTypes("document.main", DocxOverride("/word/numbering.xml", "numbering") +
+                                                            DocxOverride("/word/styles.xml", "styles"))},
+                     {"word/numbering.xml", numbering},
+                     {"word/styles.xml", styles}};
+    TDoc* doc = OpenBody("levels.docx",
+                         P(R("styled"), "<w:pStyle w:val=\"Bullet\"/>") +
+                             P(R("direct"), "<w:numPr><w:numId w:val=\"4\"/></w:numPr>"),
+                         parts);
+    ASSERT_NE(doc, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const TParFormat& f = doc->Par(i)->Format;
+        EXPECT_NE(GetParAttr(f, ppList), 0);
+        EXPECT_EQ(GetParAttr(f, ppLeftIndent), 720);
+        EXPECT_EQ(GetParAttr(f, ppFirstIndent), -360);
+    }
+    FreeDocxDoc(doc);
+}
+
 // ---- body ----
 
 TEST(DocxBody, StartAndEndAlignments)
