@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "document/Borders.h"
 #include "document/Doc.h"
 #include "document/DocProps.h"
 #include "document/FieldIndex.h"
@@ -208,11 +209,38 @@ void ReadOdfTabStops(const TXML* tabs, TParFormat& par, TOdtReadContext& c)
     SetParAttr(par, ppTabs, TabManager().FindOrAdd(table));
 }
 
+// The shorthand first, the sides over it, whatever their order; the padding is the border's distance.
+void ReadOdfParagraphBorders(const TXML* e, TParFormat& par)
+{
+    static const char* const Sides[4] = {"fo:border-left", "fo:border-top", "fo:border-right", "fo:border-bottom"};
+    static const char* const Paddings[4] = {"fo:padding-left", "fo:padding-top", "fo:padding-right", "fo:padding-bottom"};
+    static const int Slots[4] = {bdLeft, bdTop, bdRight, bdBottom};
+    const std::u16string_view* all = e->AttrValue("fo:border");
+    bool any = all != nullptr;
+    for (const char* side : Sides) any = any || e->AttrValue(side) != nullptr;
+    if (!any) return;
+    TBorderSet set;
+    InitBorderSet(set);
+    const std::u16string_view* padding = e->AttrValue("fo:padding");
+    for (int k = 0; k < 4; ++k) {
+        TBorder& b = set.B[Slots[k]];
+        if (all) ReadOdfBorder(*all, b);
+        if (const std::u16string_view* v = e->AttrValue(Sides[k])) ReadOdfBorder(*v, b);
+        const std::u16string_view* own = e->AttrValue(Paddings[k]);
+        if (own || padding) {
+            b.Spacing = std::clamp(OdfLengthToTwips(own ? *own : *padding), 0, 31680);
+            ClampBorderSpacing(b);
+        }
+    }
+    SetParAttr(par, ppBorders, FindOrAddBorderSet(set));
+}
+
 }
 
 void ReadOdfProperties(const TXML* e, TParFormat& par, TCharFormat& chr, TOdtReadContext& c)
 {
     if (!e || e == NullXmlNode) return;
+    const bool paragraphProps = e->Name == "style:paragraph-properties";
     const bool boldLine = OdfAttr(e, "style:text-underline-width") == u"bold";
     const bool doubleLine = OdfAttr(e, "style:text-underline-type") == u"double";
     const bool wordsLine = OdfAttr(e, "style:text-line-through-mode") == u"skip-white-space";
@@ -289,7 +317,11 @@ void ReadOdfProperties(const TXML* e, TParFormat& par, TCharFormat& chr, TOdtRea
         case N("style:use-window-font-color"):
             if (key == N("true")) chr[cpColor] = ColorAuto;
             break;
-        case N("fo:background-color"): chr[cpHighlight] = ParseOdfColor(v); break;
+        case N("fo:background-color"):
+            // A paragraph's background fills its whole box; text's only the text.
+            if (paragraphProps) SetParAttr(par, ppShading, ParseOdfColor(v));
+            else chr[cpHighlight] = ParseOdfColor(v);
+            break;
         case N("style:text-position"):
             chr[cpVertScript] = v.starts_with(u"super") ? 1 : v.starts_with(u"sub") ? 2 : 0;
             break;
@@ -357,6 +389,7 @@ void ReadOdfProperties(const TXML* e, TParFormat& par, TCharFormat& chr, TOdtRea
     }
     const TXML* tabs = e->FindChild("style:tab-stops");
     if (tabs != NullXmlNode) ReadOdfTabStops(tabs, par, c);
+    if (paragraphProps) ReadOdfParagraphBorders(e, par);
 }
 
 void MakeTabsAbsolute(TParFormat& format, const TOdtReadContext& c)

@@ -23,6 +23,7 @@ class TSection;
 class TStyleList;
 class TXML;
 struct TListLevel;
+struct TBorder;
 
 // One style as read: what its element sets (own) and what it comes to after
 // inheritance and defaults (effective).
@@ -175,6 +176,8 @@ void ReadOdfColumns(const TXML* properties, TSection& section);
 std::u16string OdfDateStyleToPicture(std::u16string_view name, const TOdtReadContext& c);
 // The style:style of that name among office:automatic-styles of content.xml.
 TXML* FindOdfAutomaticStyle(std::u16string_view name, const TOdtReadContext& c);
+// A border value such as "0.75pt solid #808080", its parts in any order.
+void ReadOdfBorder(std::u16string_view value, TBorder& b);
 TOdfListInfo* OdfListInfo(TOdtReadContext& c, const TAutoList* list);
 TOdfListInfo& AddOdfListInfo(TOdtReadContext& c, TOdfListInfo info);
 

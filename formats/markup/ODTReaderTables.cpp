@@ -109,6 +109,8 @@ int32_t BorderStyleOf(std::u16string_view word)
     return BorderStyleUnset;
 }
 
+}
+
 // "0.75pt solid #808080" in any order; "none" alone removes the border.
 void ReadOdfBorder(std::u16string_view value, TBorder& b)
 {
@@ -138,6 +140,8 @@ void ReadOdfBorder(std::u16string_view value, TBorder& b)
     b.Color = read.Color;
     b.Spacing = 0;
 }
+
+namespace {
 
 void ReadCellProperties(const TXML* props, TTableCell& cell, bool& ownBackground)
 {

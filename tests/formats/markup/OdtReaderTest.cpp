@@ -2,6 +2,7 @@
 // page layouts and the body, on small packages built here.
 #include <gtest/gtest.h>
 
+#include "document/Borders.h"
 #include "document/DocProps.h"
 #include "document/Fields.h"
 #include "document/Lists.h"
@@ -216,6 +217,37 @@ TEST(OdtProperties, ParagraphPropertiesAndTabs)
         EXPECT_EQ(kind, tkRight);
         EXPECT_EQ(leader, tlDots);
     }
+}
+
+TEST(OdtProperties, ParagraphBordersAndBackgroundFillTheParagraph)
+{
+    const std::string automatic =
+        "<style:style style:name=\"P1\" style:family=\"paragraph\"><style:paragraph-properties "
+        "fo:border=\"1pt solid #ff0000\" fo:border-bottom=\"0.5pt double #0000ff\" fo:padding=\"0.05in\" "
+        "fo:padding-left=\"0.1in\" fo:background-color=\"#eeeeee\"/></style:style>"
+        "<style:style style:name=\"T1\" style:family=\"text\"><style:text-properties fo:background-color=\"#00ffff\"/>"
+        "</style:style>";
+    OdtDoc doc(WriteOdt("boxed.odt", {{"content.xml", OdtContent("<text:p text:style-name=\"P1\">boxed <text:span "
+                                                                     "text:style-name=\"T1\">marked</text:span></text:p>",
+                                                                     automatic)}}));
+    ASSERT_TRUE(doc.Opened);
+    const TParFormat& f = doc->Par(0)->Format;
+    EXPECT_EQ(GetParAttr(f, ppShading), 0xEEEEEE);
+    const int32_t set = GetParAttr(f, ppBorders);
+    ASSERT_GT(set, 0);
+    const TBorderSet& borders = GetBorderSet(set);
+    EXPECT_EQ(borders.B[bdTop].Style, bsSingle);
+    EXPECT_EQ(borders.B[bdTop].Width, 20);
+    EXPECT_EQ(borders.B[bdTop].Color, 0x0000FF);
+    EXPECT_EQ(borders.B[bdTop].Spacing, 72);
+    EXPECT_EQ(borders.B[bdLeft].Spacing, 144);
+    EXPECT_EQ(borders.B[bdBottom].Style, bsDouble);
+    EXPECT_EQ(borders.B[bdBottom].Color, 0xFF0000);
+    // A text background stays a highlight of the text only.
+    bool marked = false;
+    for (const TContentItem& it : doc->Par(0)->Items())
+        marked = marked || (it.IsCode() && it.Code() == cpHighlight && it.Arg() == 0xFFFF00);
+    EXPECT_TRUE(marked);
 }
 
 TEST(OdtProperties, FontsComeFromTheFaceDeclarations)
