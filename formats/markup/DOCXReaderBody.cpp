@@ -445,6 +445,10 @@ void TDocxReader::ReadRun(const TXML* node, TDocxBlock& b)
             if (TShape* shape = ReadVmlShape(c)) AppendInlineShape(shape);
             break;
         default:
+            if (c->Name == "w:cr") {
+                L.CurPar->AppendCode(icSpecial, scLineBreak);
+                break;
+            }
             if (c->Name == "mc:AlternateContent") {
                 const TXML* box = c->FindChild("mc:Fallback")
                                       ->FindChild("w:pict")

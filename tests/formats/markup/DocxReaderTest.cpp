@@ -350,6 +350,14 @@ TEST(DocxStyles, ListsNamedWithoutALevelTakeTheFirstLevelsIndents)
 
 // ---- body ----
 
+TEST(DocxBody, CarriageReturnsBreakTheLine)
+{
+    TDoc* doc = OpenBody("cr.docx", P("<w:r><w:t>one</w:t><w:cr/><w:t>two</w:t></w:r>"));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(DocxMainTexts(doc)[0], "one\ntwo");
+    FreeDocxDoc(doc);
+}
+
 TEST(DocxBody, StartAndEndAlignments)
 {
     const struct {
