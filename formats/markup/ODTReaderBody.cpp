@@ -503,6 +503,9 @@ void ReadOdfElement(TXML* e, TOdtReadContext& c)
     case N("text:p"):
     case N("text:h"): ReadOdfParagraph(e, c); break;
     case N("text:span"): ReadOdfSpan(e, c); break;
+    // The base text shows; the annotation above it the model has no place for.
+    case N("text:ruby"): ReadOdfElements(e->FindChild("text:ruby-base"), c); break;
+    case N("text:meta"): ReadOdfElements(e, c); break;
     case N("text:a"):
     case N("draw:a"):
         if (HasOdfAttr(e, "xlink:href")) ReadOdfHyperlink(e, c);

@@ -408,13 +408,16 @@ TEST(OdtBody, TextRunsTablesFramesAndUnknownElements)
         "<table:table-row><table:table-cell><text:p>3</text:p></table:table-cell><table:covered-table-cell><text:p>hidden</text:p></table:covered-table-cell>"
         "<table:table-cell><text:p>4</text:p></table:table-cell></table:table-row></table:table>"
         "<text:p>outer<draw:frame><draw:text-box><text:p>inner one</text:p><text:p>inner two</text:p></draw:text-box></draw:frame> end</text:p>"
-        "<text:p>before<office:annotation><text:p>a comment</text:p></office:annotation> after</text:p>";
+        "<text:p>before<office:annotation><text:p>a comment</text:p></office:annotation> after</text:p>"
+        // Ruby shows its base; inline metadata wraps ordinary text.
+        "<text:p>r <text:ruby><text:ruby-base>base</text:ruby-base><text:ruby-text>note</text:ruby-text></text:ruby> "
+        "<text:meta xml:id=\"m1\">kept</text:meta></text:p>";
     OdtDoc doc(WriteOdt("body.odt", {{"content.xml", OdtContent(body)}}));
     ASSERT_TRUE(doc.Opened);
     // Table rows end with a paragraph of their own; a covered cell is an empty cell.
     EXPECT_EQ(OdtStoryTexts(doc.Doc, stMain),
               (std::vector<std::string>{"a   bc d\te\u00A0f", "1", "2", "", "3", "", "4", "", "outer end", "inner one",
-                                        "inner two", "before after"}));
+                                        "inner two", "before after", "r base kept"}));
     EXPECT_EQ(doc->Rows->Count(), 2);
 }
 
