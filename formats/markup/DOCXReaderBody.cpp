@@ -204,7 +204,10 @@ void TDocxReader::ReadElement(const TXML* node, TDocxBlock& b)
     case dx_tbl: ReadTable(node, b); break;
     case dx_tr: ReadRow(node, b); break;
     case dx_tc: ReadCell(node, b); break;
-    default: ReadChildren(node, b); break;
+    default:
+        // Text moved away is read where it went to, as deleted text is left out.
+        if (node->Name != "w:moveFrom") ReadChildren(node, b);
+        break;
     }
     --Depth;
 }
@@ -447,6 +450,12 @@ void TDocxReader::ReadRun(const TXML* node, TDocxBlock& b)
         default:
             if (c->Name == "w:cr") {
                 L.CurPar->AppendCode(icSpecial, scLineBreak);
+                break;
+            }
+            // The base text shows; the annotation above it the model has no place for.
+            if (c->Name == "w:ruby") {
+                ReadElement(c->FindChild("w:rubyBase"), b);
+                ApplyRunFormat(b);
                 break;
             }
             if (c->Name == "mc:AlternateContent") {

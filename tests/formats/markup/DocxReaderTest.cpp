@@ -350,11 +350,24 @@ TEST(DocxStyles, ListsNamedWithoutALevelTakeTheFirstLevelsIndents)
 
 // ---- body ----
 
-TEST(DocxBody, CarriageReturnsBreakTheLine)
+TEST(DocxBody, CarriageReturnsRubyAndMovedText)
 {
-    TDoc* doc = OpenBody("cr.docx", P("<w:r><w:t>one</w:t><w:cr/><w:t>two</w:t></w:r>"));
+    // A carriage return breaks the line; ruby shows its base; moved text shows where it went
+    // to, as deleted text is left out.
+    const std::string body =
+        P("<w:r><w:t>one</w:t><w:cr/><w:t>two</w:t></w:r>") +
+        P(R("a ") + "<w:r><w:ruby><w:rt><w:r><w:t>top</w:t></w:r></w:rt><w:rubyBase><w:r><w:t>base</w:t></w:r>"
+                    "</w:rubyBase></w:ruby></w:r>" + R(" b")) +
+        P("<w:moveFrom w:id=\"1\" w:author=\"A\"><w:r><w:t>gone </w:t></w:r></w:moveFrom>"
+          "<w:del w:id=\"2\" w:author=\"A\"><w:r><w:delText>deleted </w:delText></w:r></w:del>"
+          "<w:moveTo w:id=\"3\" w:author=\"A\"><w:r><w:t>here</w:t></w:r></w:moveTo>");
+    TDoc* doc = OpenBody("runs.docx", body);
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(DocxMainTexts(doc)[0], "one\ntwo");
+    const auto texts = DocxMainTexts(doc);
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "one\ntwo");
+    EXPECT_EQ(texts[1], "a base b");
+    EXPECT_EQ(texts[2], "here");
     FreeDocxDoc(doc);
 }
 
