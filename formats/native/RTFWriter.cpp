@@ -512,8 +512,6 @@ void WriteStyleSheet(TRtfWriteState& w)
         auto fmt = [](const char* f, int32_t a, int32_t b = 0) {
             return Format(f, {a, b});
         };
-        w.RawWord(fmt("{\\*\\cs%d\\additive Default Paragraph Font;}", count));
-        w.Raw("");
         for (int note = 0; note < 2; ++note) {
             w.RawWord(fmt("{\\*\\cs%d\\additive\\sbasedon%d", count + 1 + note, count));
             TCharFormat saved = w.CharState;
@@ -529,6 +527,10 @@ void WriteStyleSheet(TRtfWriteState& w)
             w.CharState = saved;
             w.Raw(note == 0 ? " Footnote Reference;}" : " Endnote Reference;}");
         }
+        // Last: a reader that takes every \* entry for style 0, and applies style 0 at each
+        // \pard, then ends on this plain one rather than on the references' superscript.
+        w.RawWord(fmt("{\\*\\cs%d\\additive Default Paragraph Font;}", count));
+        w.Raw("");
     }
     w.Raw("}");
     w.InStyleSheet = false;
@@ -1162,7 +1164,9 @@ void RtfWriteParContent(TRtfWriteState& w, TPar* par, int32_t index, int32_t sta
                 if (code == icMarkEnd && whole && (par->Flags & pfDropCap)) RtfWriteDropCapEnd(w, index);
                 break;
             }
+            w.MarkerEndByte = code == icMarkEnd ? i : -1;
             RtfWriteMarker(w, code, arg, index, ci);
+            w.MarkerEndByte = -1;
             afterContent = false;
             break;
         }

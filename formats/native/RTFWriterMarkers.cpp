@@ -111,22 +111,47 @@ void WriteFieldEnd(TRtfWriteState& w, TField* f, int32_t parIndex, int32_t charI
     }
 }
 
+// The reference's formatting stays inside its group: a reader that does not know
+// \nosupersub would otherwise keep the superscript for the rest of the text.
+void OpenNoteGroup(TRtfWriteState& w, TField* f)
+{
+    w.NoteGroups.push_back({f, w.CharState, w.Charset});
+    w.Raw("{");
+}
+
+void CloseNoteGroup(TRtfWriteState& w, TField* f, const TPar* par = nullptr)
+{
+    auto it = std::find_if(w.NoteGroups.begin(), w.NoteGroups.end(),
+                           [f](const TRtfNoteGroup& g) { return g.Marker == f; });
+    if (it == w.NoteGroups.end()) return;
+    // What the text after the mark has: a property set inside the mark and not set back
+    // goes on after the group.
+    TCharFormat after = w.CharState;
+    if (par && w.MarkerEndByte >= 0) FormatAfter(*par, w.MarkerEndByte, after);
+    // Groups opened inside this one close first, so that the braces nest.
+    while (!w.NoteGroups.empty()) {
+        TRtfNoteGroup g = w.NoteGroups.back();
+        w.NoteGroups.pop_back();
+        w.Raw("}");
+        w.CharState = g.Char;
+        w.Charset = g.Charset;
+        if (g.Marker == f) break;
+    }
+    if (par) RtfWriteCharDiff(w, after);
+}
+
 void CloseMarker(TRtfWriteState& w, TField* f, int32_t parIndex, int32_t charIndex)
 {
-    TDoc& doc = *w.Doc;
     switch (f->Kind) {
     case mkField: WriteFieldEnd(w, f, parIndex, charIndex); break;
     case mkBookmark:
         if (!(f->Flags & mfHiddenBookmark)) w.DestinationText(kw_bkmkend, f->Text);
         break;
     case mkNoteRef:
-        if (w.PendingNote) RtfWriteNote(w);
-        w.Number(kw_cs, w.DefaultFontStyle);
-        break;
     case mkNoteMark: {
-        int32_t p = parIndex >= 0 ? parIndex : w.CurrentPar;
-        int story = p >= 0 && p < doc.ParCount() ? doc.StoryOfParagraph(p) : stMain;
-        if (story == stFootnotes || story == stEndnotes) w.Number(kw_cs, w.DefaultFontStyle);
+        if (f->Kind == mkNoteRef && w.PendingNote) RtfWriteNote(w);
+        TDoc& doc = *w.Doc;
+        CloseNoteGroup(w, f, parIndex >= 0 && parIndex < doc.ParCount() ? doc.Par(parIndex) : nullptr);
         break;
     }
     default: break;
@@ -155,13 +180,15 @@ void RtfWriteMarker(TRtfWriteState& w, uint8_t code, int32_t handle, int32_t par
         break;
     case mkNoteRef:
         w.CurrentNote = f;
+        OpenNoteGroup(w, f);
         w.Number(kw_cs, w.DefaultFontStyle + (IsEndnote(f) ? 2 : 1));
         w.PendingNote = true;
         break;
     case mkNoteMark: {
         int story = doc.StoryOfParagraph(par);
-        if (story == stFootnotes) w.Number(kw_cs, w.DefaultFontStyle + 1);
-        else if (story == stEndnotes) w.Number(kw_cs, w.DefaultFontStyle + 2);
+        if (story != stFootnotes && story != stEndnotes) break;
+        OpenNoteGroup(w, f);
+        w.Number(kw_cs, w.DefaultFontStyle + (story == stFootnotes ? 1 : 2));
         break;
     }
     case mkShapeAnchor: RtfWriteShape(w, f->Shape, par); break;
@@ -185,6 +212,7 @@ void RtfWriteNote(TRtfWriteState& w)
     TField* ref = w.CurrentNote;
     const TRtfStoryState saved = RtfBeginStoryGroup(w, kw_footnote, ref && IsEndnote(ref) ? kw_ftnalt : -1);
     TField* body = ref ? ref->Partner : nullptr;
+    const size_t outerGroups = w.NoteGroups.size();
     if (body) {
         TDocRange r = GetFieldRange(*w.Doc, *body);
         if (r.Start.Par >= 0 && r.End.Par < w.Doc->ParCount() && r.Start.Par <= r.End.Par) {
@@ -194,6 +222,8 @@ void RtfWriteNote(TRtfWriteState& w)
             RtfWriteCharDiff(w, end);
         }
     }
+    // A mark left open in the note closes inside the note's group.
+    while (w.NoteGroups.size() > outerGroups) CloseNoteGroup(w, w.NoteGroups.back().Marker);
     RtfEndStoryGroup(w, saved);
 }
 

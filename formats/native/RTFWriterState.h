@@ -43,6 +43,13 @@ struct TRtfStoryState {
     int32_t CurrentPar;
 };
 
+// A note reference or note mark written in a group of its own, and the state the group restores.
+struct TRtfNoteGroup {
+    TField* Marker;
+    TCharFormat Char;
+    int32_t Charset;
+};
+
 struct TRtfWriteState {
     TRtfWriteState(TDocSaver& saver);
     ~TRtfWriteState();
@@ -62,6 +69,8 @@ struct TRtfWriteState {
     bool InListText = false;
     bool PendingNote = false;
     TField* CurrentNote = nullptr;
+    std::vector<TRtfNoteGroup> NoteGroups;
+    int32_t MarkerEndByte = -1;           // stream byte after the end marker being written, -1 none
     bool InSymbolResult = false;
     int32_t DefaultFontStyle = 0;
     TMemory* PictureScratch = nullptr;

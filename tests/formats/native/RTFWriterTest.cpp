@@ -10,6 +10,7 @@
 #include "document/FieldIndex.h"
 #include "document/Handles.h"
 #include "document/Lists.h"
+#include "document/Selection.h"
 #include "document/TabStops.h"
 #include "document/TableRows.h"
 #include "document/Tables.h"
@@ -172,9 +173,9 @@ TEST_F(RtfWrite, StyleSheetEndsWithCharacterStyles)
     }
     DocBuilder(Doc.Doc).Text(u"x").Finish();
     std::string rtf = SaveToMemory(Doc.Doc);
-    EXPECT_NE(rtf.find("{\\*\\cs12\\additive Default Paragraph Font;}{\\*\\cs13\\additive\\sbasedon12"), std::string::npos)
-        << rtf;
-    EXPECT_NE(rtf.find("{\\*\\cs14\\additive\\sbasedon12\\super{\\*\\stloverrides\\super} Endnote Reference;}}"),
+    EXPECT_NE(rtf.find("Style 11;}{\\*\\cs13\\additive\\sbasedon12\\super{\\*\\stloverrides\\super} Footnote Reference;}"
+                       "{\\*\\cs14\\additive\\sbasedon12\\super{\\*\\stloverrides\\super} Endnote Reference;}"
+                       "{\\*\\cs12\\additive Default Paragraph Font;}}"),
               std::string::npos)
         << rtf;
     EXPECT_NE(rtf.find("{\\s3\\sbasedon0\\snext3\\f0\\fs24\\b{\\*\\stloverrides\\b} Style 3;}"), std::string::npos) << rtf;
@@ -370,10 +371,76 @@ TEST_F(RtfWrite, FootnoteFollowsItsReference)
     Doc->SetFlag(dfFieldIndexStale, true);
     std::string rtf = SaveToMemory(Doc.Doc);
     std::string b = Body(rtf);
-    EXPECT_NE(b.find("See\\cs1\\chftn{\\footnote\\pard\\plain\\f0\\fs24\\cs1\\chftn\\cs0  Note text.\r\n}\\cs0  here"),
+    EXPECT_NE(b.find("See{\\cs1\\chftn{\\footnote\\pard\\plain\\f0\\fs24{\\cs1\\chftn} Note text.\r\n}} here"),
               std::string::npos)
         << b;
     EXPECT_NE(rtf.find("\\fet0{\\*\\ftnsep\\pard\\plain\\chftnsep\\par}"), std::string::npos) << rtf;
+}
+
+// The reference's superscript stays in the reference's group, as other writers put it: a reader
+// that ignores \nosupersub, or takes the sheet's \* entries for its default style, must not
+// raise the rest of the text.
+TEST_F(RtfWrite, NoteReferenceFormattingStaysInItsGroup)
+{
+    TField* ref = NewFieldOfKind(mkNoteRef);
+    TField* body = NewFieldOfKind(mkNoteBody);
+    TField* noteMark = NewFieldOfKind(mkNoteMark);
+    ref->Partner = body;
+    body->Partner = ref;
+    for (TField* f : {ref, body, noteMark}) Doc->Markers->Add(f);
+    // The stream as inserting a note makes it: the superscript inside the markers.
+    DocBuilder(Doc.Doc).Text(u"Before").Par().Text(u"See").Code(icMarkStart, ref->Handle).Prop(cpVertScript, 1)
+        .Code(icSpecial, scNoteRef).Code(icMarkEnd, ref->Handle).Prop(cpVertScript, 0).Text(u" here").Par()
+        .Text(u"After").Finish();
+    TPar* note = NewParagraph(Doc.Doc);
+    note->Format = DefaultParFormat;
+    note->AppendCode(icMarkStart, body->Handle);
+    note->AppendCode(icMarkStart, noteMark->Handle);
+    note->AppendCode(cpVertScript, 1);
+    note->AppendCode(icSpecial, scNoteRef);
+    note->AppendCode(icMarkEnd, noteMark->Handle);
+    note->AppendCode(cpVertScript, 0);
+    note->AppendText(u" Note text.");
+    note->AppendCode(icMarkEnd, body->Handle);
+    note->AppendCode(icSpecial, scParMark);
+    Doc->Paragraphs->Add(note);
+    Doc->StorySize[stFootnotes] = 1;
+    Doc->SetFlag(dfFieldIndexStale, true);
+    const std::string rtf = SaveToMemory(Doc.Doc);
+    const std::string b = Body(rtf);
+    EXPECT_NE(b.find("See{\\cs1\\super\\chftn{\\footnote\\pard\\plain\\f0\\fs24{\\cs1\\super\\chftn} Note text.\r\n}} here"),
+              std::string::npos)
+        << b;
+    EXPECT_EQ(b.find("\\nosupersub"), std::string::npos) << b;
+    EXPECT_EQ(Count(b, "{"), Count(b, "}") - 1) << b;
+    // The plain entry closes the sheet, after the superscript ones.
+    EXPECT_NE(rtf.find("Endnote Reference;}{\\*\\cs0\\additive Default Paragraph Font;}}"), std::string::npos) << rtf;
+
+    // Our reader rebuilds the same text and formats.
+    ScopedDoc back;
+    ASSERT_TRUE(OpenRtfText(back.Doc, rtf));
+    const int32_t see = 1;
+    ASSERT_GT(back->ParCount(), see);
+    for (int32_t offset : {1, 6}) {
+        TCharFormat f;
+        GetCharFormatAt(*back.Doc, see, offset, f);
+        EXPECT_TRUE(f[cpVertScript] == PropUndefined || f[cpVertScript] == 0) << offset;
+    }
+    TCharFormat mark;
+    GetCharFormatAt(*back.Doc, see, 4, mark);
+    EXPECT_EQ(mark[cpVertScript], 1);
+
+    if (!HaveProgram("pandoc")) GTEST_SKIP() << "pandoc not installed: its reading is not checked";
+    const std::string dir = ScratchDir() + "/pandoc-note";
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/note.rtf";
+    ASSERT_TRUE(SaveToFile(Doc.Doc, path));
+    ASSERT_EQ(RunProgram({"timeout", "120", "pandoc", "-f", "rtf", "-t", "native", "-o", dir + "/note.native", path}), 0);
+    const std::string native = ReadBytes(dir + "/note.native");
+    EXPECT_NE(native.find("Note"), std::string::npos) << native;
+    EXPECT_NE(native.find("Str \"here\""), std::string::npos) << native;
+    EXPECT_NE(native.find("Str \"After\""), std::string::npos) << native;
+    EXPECT_EQ(native.find("Superscript"), std::string::npos) << native;
 }
 
 TEST_F(RtfWrite, ListTableAndListText)
