@@ -458,10 +458,10 @@ bool ReadPlainText(TDocLoader& loader)
             if (uint8_t special = GetSpecialCharCode(c)) AppendSpecialChar(loader, special);
         }
         flushRun();
-        // A file that ends with a line end keeps it: its last, empty line is a paragraph of
-        // its own, so that saving writes the line end back.
-        if (endedWithLineEnd && loader.Options.Source == 0 && !(ProgramStateFlags & psInsertingFile) &&
-            loader.CurPar->Length == 0)
+        // A text that ends with a line end keeps it: its last, empty line is a paragraph of
+        // its own, so that saving writes the line end back and a paste, which leaves out the
+        // document's final mark, still ends with a paragraph break.
+        if (endedWithLineEnd && !(ProgramStateFlags & psInsertingFile) && loader.CurPar->Length == 0)
             AppendSpecialChar(loader, scParMark);
         (void)crlf;
         int marks = int(lfcr) + int(crcr) + int(lflf) + int(crlf);

@@ -370,9 +370,18 @@ TEST(PlainText, MemorySourceNeverAsksNorTouchesStatusBar)
     EXPECT_EQ(statusCalls, 0);
     EXPECT_EQ(DialogScript::Calls, 0);
     EXPECT_TRUE(MessageScript::Seen.empty());
-    // A pasted text gets no trailing empty paragraph.
-    EXPECT_EQ(DocText(doc.Doc), u"caf?\x02|line two\x02|");
-    EXPECT_EQ(o.ParCount, 2);
+    // As in a file, the last line end leaves an empty paragraph, whose mark a paste drops
+    // as the document's own: the pasted text still ends with a paragraph break.
+    EXPECT_EQ(DocText(doc.Doc), u"caf?\x02|line two\x02|\x02|");
+    EXPECT_EQ(o.ParCount, 3);
+    // Without a last line end the last line is the final paragraph.
+    ScopedDoc open;
+    const std::string unended = "a\r\nb";
+    InitOpeningOptions(o, unended.data(), int32_t(unended.size()));
+    o.Format = dfmtText;
+    EXPECT_TRUE(open.Doc->Open(o));
+    EXPECT_EQ(DocText(open.Doc), u"a\x02|b|");
+    EXPECT_EQ(o.ParCount, 1);
 }
 
 TEST(PlainText, InsertedFileHasNoTrailingEmptyParagraph)

@@ -280,6 +280,35 @@ TEST(ClipboardManager, ASelectedParagraphMarkIsCopiedExceptTheLastOne)
     Free(source);
 }
 
+// Lines of text from another program stand as paragraphs of their own; a last line
+// without a line end joins the text at the caret.
+TEST(ClipboardManager, PlainTextEndingWithALineEndPastesItsLastLineAsAParagraph)
+{
+    const struct {
+        const char* text;
+        std::vector<std::u16string> pars;
+    } cases[] = {
+        {"one\ntwo\n", {u"one", u"two", u"x"}},
+        {"one\r\ntwo\r\n", {u"one", u"two", u"x"}},
+        {"one\n\n", {u"one", u"", u"x"}},
+        {"one\n", {u"one", u"x"}},
+        {"one\ntwo", {u"one", u"two x"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        SetClipboardMime({{"text/plain", c.text}});
+        TDoc* target = RtfDoc("{\\rtf1\\ansi x\\par}");
+        SetDocPos(0, 0, CaretOf(*target));
+        SelectionRanges(*target).SetSingleRange(0, 0, 0, 0);
+        PasteFromClipboard(*target, pcPaste);
+        EXPECT_EQ(HistoryCount(target), 1);
+        std::vector<std::u16string> pars;
+        for (int32_t p = 0; p <= target->StoryLastParagraph(stMain); ++p) pars.push_back(zrv::test::ParText(*target->Par(p)));
+        EXPECT_EQ(pars, c.pars);
+        Free(target);
+    }
+}
+
 TEST(ClipboardManager, ASelectedPictureTravelsAsPng)
 {
     // A 4 x 3 picture, as the only character of the selection.
