@@ -608,22 +608,20 @@ TEST_F(RtfWrite, OutsideReadersAcceptOutput)
     std::filesystem::create_directories(dir);
     std::string path = dir + "/doc.rtf";
     ASSERT_TRUE(SaveToFile(Doc.Doc, path));
-    const std::string quiet = " >/dev/null 2>&1";
     bool ran = false;
     if (zrv::test::HaveProgram("unrtf")) {
         ran = true;
-        EXPECT_EQ(std::system(("timeout 120 unrtf --text '" + path + "'" + quiet).c_str()), 0);
+        EXPECT_EQ(RunProgram({"timeout", "120", "unrtf", "--text", path}, {}, dir), 0);
     }
     if (zrv::test::HaveProgram("pandoc")) {
         ran = true;
-        EXPECT_EQ(std::system(("timeout 120 pandoc -f rtf -t plain '" + path + "' -o '" + dir + "/pandoc.txt'" + quiet).c_str()), 0);
+        EXPECT_EQ(RunProgram({"timeout", "120", "pandoc", "-f", "rtf", "-t", "plain", path, "-o", dir + "/pandoc.txt"}), 0);
     }
     if (zrv::test::HaveProgram("soffice")) {
         ran = true;
-        std::string profile = "file://" + dir + "/profile";
-        std::string cmd = "timeout 300 soffice -env:UserInstallation=" + profile + " --headless --convert-to txt:Text --outdir '" +
-                          dir + "' '" + path + "'" + quiet;
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ASSERT_EQ(RunProgram({"timeout", "300", "soffice", "-env:UserInstallation=file://" + dir + "/profile", "--headless",
+                              "--convert-to", "txt:Text", "--outdir", dir, path}),
+                  0);
         std::string text = ReadBytes(dir + "/doc.txt");
         EXPECT_NE(text.find("First paragraph caf\xc3\xa9"), std::string::npos) << text;
         EXPECT_NE(text.find("Second with \xd0\x96 and \xe4\xb8\xad"), std::string::npos) << text;
