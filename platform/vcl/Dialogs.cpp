@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QLayout>
 #include <QMessageBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -116,13 +117,53 @@ void SetFrameOf(QWidget* w, const RECT& r)
     w->move(r.left, r.top);
 }
 
+// A save dialog asked for existing paths only refuses a name in a folder that
+// is not there, as the system's did, instead of handing back a path that
+// cannot be written.
+class PathCheckedFileDialog final : public QFileDialog {
+public:
+    PathCheckedFileDialog(QWidget* parent, const QString& title, const QString& folder, bool pathMustExist)
+        : QFileDialog(parent, title, folder), pathMustExist_(pathMustExist)
+    {
+    }
+    // True (and the user told) when the name must not be taken.
+    bool RefuseMissingFolder(const QString& file)
+    {
+        if (!pathMustExist_ || acceptMode() != AcceptSave || file.isEmpty())
+            return false;
+        QFileInfo info(file);
+        if (info.isDir() || info.absoluteDir().exists())
+            return false;
+        auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(),
+                                    QDir::toNativeSeparators(file) +
+                                        QStringLiteral("\nPath does not exist.\nCheck the path and try again."),
+                                    QMessageBox::Ok, this);
+        box->setTextFormat(Qt::PlainText);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        return true;
+    }
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty() && RefuseMissingFolder(files.first()))
+            return;
+        QFileDialog::accept();
+    }
+
+private:
+    bool pathMustExist_;
+};
+
 class QtFileSite final : public TFileDialogSite {
 public:
-    QtFileSite(QFileDialog& d, const QStringList& names) : d_(d), names_(names) {}
+    QtFileSite(PathCheckedFileDialog& d, const QStringList& names) : d_(d), names_(names) {}
     RECT FrameRect() const override { return FrameOf(&d_); }
     void SetFrameRect(const RECT& r) override { SetFrameOf(&d_, r); }
     void EndDialog(bool ok, const std::vector<std::u16string>& files) override
     {
+        if (ok && !files.empty() && d_.RefuseMissingFolder(QString::fromStdU16String(files.front())))
+            return;
         if (ok) {
             QStringList list;
             for (const auto& f : files) {
@@ -148,7 +189,7 @@ public:
         QPoint p = panel->mapTo(&d_, QPoint(0, 0));
         return RECT{p.x(), p.y(), p.x() + panel->width(), p.y() + panel->height()};
     }
-    QFileDialog& d_;
+    PathCheckedFileDialog& d_;
     QStringList names_;
     QString current;
     QPointer<QWidget> panel;
@@ -178,7 +219,8 @@ bool RunFileDialog(TFileDialogRecord& r)
     if (FileDialogRunner)
         return FileDialogRunner(r);
     EnsureApplication();
-    QFileDialog d(ActiveParent(), QString::fromStdU16String(r.Title), QString::fromStdU16String(r.InitialDir));
+    PathCheckedFileDialog d(ActiveParent(), QString::fromStdU16String(r.Title),
+                            QString::fromStdU16String(r.InitialDir), (r.Flags & OFN_PATHMUSTEXIST) != 0);
     d.setOption(QFileDialog::DontUseNativeDialog, true);
     d.setAcceptMode(r.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     const bool multi = !r.Save && (r.Flags & OFN_ALLOWMULTISELECT);

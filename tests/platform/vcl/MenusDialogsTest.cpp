@@ -151,4 +151,41 @@ TEST(Dialogs, ASavedNameWithoutExtensionTakesTheFiltersExtension)
     }
 }
 
+// A save dialog asked for existing paths keeps itself open on a name in a
+// missing folder; without that request, or with the folder there, it closes.
+TEST(Dialogs, SaveDialogRefusesANameInAMissingFolderWhenThePathMustExist)
+{
+    const std::u16string folder = zrv::platform::Utf8ToUtf16(zrv::test::ScratchDir());
+    struct Case {
+        uint32_t flags;
+        const char16_t* given;
+        bool closesOnIt;
+    } cases[] = {{OFN_PATHMUSTEXIST, u"/missing/a.rtf", false},
+                 {OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT, u"/missing/deeper/a.rtf", false},
+                 {OFN_PATHMUSTEXIST, u"/a.rtf", true},
+                 {0, u"/missing/a.rtf", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(zrv::platform::Utf16ToUtf8(c.given));
+        TFileDialogRecord r;
+        r.Flags = c.flags;
+        r.InitialDir = folder;
+        const std::u16string given = folder + c.given, fallback = folder + u"/b.rtf";
+        bool destroyedOnFirst = false;
+        bool ended = false;
+        r.Hook = [&](TDialogSite& site, int message) {
+            if (message == WM_DESTROY)
+                ended = true;
+            if (message != CDN_INITDONE)
+                return;
+            site.EndDialog(true, {given});
+            destroyedOnFirst = ended;
+            if (!ended)
+                site.EndDialog(true, {fallback});
+        };
+        ASSERT_TRUE(zrv::platform::GetSaveFileNameW(r));
+        EXPECT_EQ(destroyedOnFirst, c.closesOnIt);
+        EXPECT_EQ(r.File, c.closesOnIt ? given : fallback);
+    }
+}
+
 }
