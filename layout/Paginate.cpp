@@ -195,6 +195,9 @@ TList* FlowHeaderStory(TBox* area, TField* marker, TList*& aside)
     TDoc& doc = *area->Doc;
     TPage* page = area->Page;
     aside = nullptr;
+    // A story read in after the last index rebuild has no positions yet.
+    if (doc.Flag(dfFieldIndexStale))
+        RebuildFieldIndex(doc);
     TDocRange r = marker->Range;
     if (r.Start.Par < 0 || r.End.Par >= doc.ParCount())
         return nullptr;

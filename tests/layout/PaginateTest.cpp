@@ -348,6 +348,37 @@ TEST_F(PaginateTest, HeadersAndFootersSizeThePage)
     delete marker;
 }
 
+// A header story as a reader leaves it: marked by its codes, with the field
+// index not rebuilt yet. The first page shows it as the others do.
+TEST_F(PaginateTest, AHeaderReadInSinceTheLastIndexRebuildShowsOnTheFirstPage)
+{
+    EnsureDefaultSection(*doc);
+    Pars(LinesPerPage + 1);
+    TField* marker = NewFieldOfKind(mkHeaderFooter);
+    TPar* h = NewParagraph(doc);
+    h->Format = DefaultParFormat;
+    h->AppendCode(icMarkStart, marker->Handle);
+    for (int i = 0; i < 6; ++i) {
+        h->AppendText(u"h");
+        h->AppendCode(icSpecial, i < 5 ? scLineBreak : scParMark);
+    }
+    h->AppendCode(icMarkEnd, marker->Handle);
+    doc->Paragraphs->Add(h);
+    doc->StorySize[stHeaders] = 1;
+    doc->Markers->Add(marker);
+    doc->SetFlag(dfFieldIndexStale, true);
+    UpdateSectionRanges(*doc);
+    doc->Sections.At(0)->HeadersFooters[hfHeader] = marker->Handle;
+    Run();
+    ASSERT_GE(Pages(), 2);
+    for (int i = 0; i < 2; ++i) {
+        TPage* page = doc->Pages.At(i);
+        ASSERT_NE(page->HeaderBox, nullptr) << "page " << i;
+        EXPECT_EQ(page->HeaderBox->Bounds.Bottom, 720 + 6 * 240) << "page " << i;
+        EXPECT_EQ(page->GetBodyTop(), 720 + 6 * 240) << "page " << i;
+    }
+}
+
 // Each page shows the header of its kind: the first page's, then by the page
 // number's parity; a section without markers shows the previous section's.
 TEST_F(PaginateTest, HeadersFollowFirstOddAndEvenPagesAndThePreviousSection)
