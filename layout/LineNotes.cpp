@@ -9,8 +9,10 @@
 #include "document/Fragment.h"
 #include "document/Par.h"
 #include "document/Tables.h"
+#include "document/UndoText.h"
 #include "layout/Box.h"
 #include "layout/Line.h"
+#include "layout/LineDeps.h"
 
 namespace {
 
@@ -75,6 +77,40 @@ bool LineHasNote(TLine& line, bool endnotes)
     bool found = false;
     ForEachLineNote(line, endnotes, [&](TField&) { found = true; });
     return found;
+}
+
+// In a note's own paragraph the mark of the reference its note body links
+// to; elsewhere that of the reference field ending right after the character.
+std::u16string DocumentNoteRefText(TPar& par, int32_t charIndex)
+{
+    TDoc& doc = *par.Doc;
+    const int32_t index = par.GetIndex();
+    if (index >= 0 && doc.IsNoteParagraph(index)) {
+        const TField* body = FindMarkerOfKindAt(doc, TDocPos{index, 0, 0, 0}, mkNoteBody);
+        return body && body->Partner ? body->Partner->MarkText : std::u16string();
+    }
+    const uint8_t* data = par.Content.Data();
+    const int32_t length = par.Content.Length();
+    int32_t o = ByteOfChar(par, charIndex);
+    for (int32_t size = StreamItemSize(data, length, o); size > 0; size = StreamItemSize(data, length, o)) {
+        o += size;
+        if (o + 9 > length || !TPar::IsCodeAt(data + o))
+            break;
+        const uint8_t code = TPar::CodeOf(data + o);
+        if (!TPar::IsMarkerCode(code))
+            continue;
+        const TField* f = FieldOfHandle(TPar::ArgOf(data + o));
+        if (f && f->Kind == mkNoteRef)
+            return code == icMarkEnd ? f->MarkText : std::u16string();
+    }
+    return {};
+}
+
+std::u16string NoteRefMarkText(TPar& par, int32_t charIndex)
+{
+    if (LineServices.NoteRefText)
+        return LineServices.NoteRefText(par, charIndex);
+    return par.Doc ? DocumentNoteRefText(par, charIndex) : std::u16string();
 }
 
 bool HasFittedMainTextObject(TLine& line, TBox* box)

@@ -560,7 +560,7 @@ void TLinePainter::PaintCollapseMarker()
 
 void TLinePainter::DrawNoteReference(int32_t m)
 {
-    std::u16string mark = LineServices.NoteRefText ? LineServices.NoteRefText(Par, Line.First + m) : u"";
+    std::u16string mark = NoteRefMarkText(Par, Line.First + m);
     if (mark.empty())
         mark = u"?";
     const int32_t top = RunTop();

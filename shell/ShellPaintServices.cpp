@@ -18,39 +18,12 @@
 #include "editing/Format.h"
 #include "foundation/Lists.h"
 #include "layout/CollapsedHeadings.h"
+#include "layout/Line.h"
 #include "layout/LineDeps.h"
 #include "layout/PaintLine.h"
 #include "layout/PaintView.h"
 
 namespace {
-
-// The mark text of the note reference at a character: in a note's own
-// paragraph the mark of the reference its note body links to; elsewhere that
-// of the reference field ending right after the character.
-std::u16string NoteRefText(TPar& par, int32_t charIndex)
-{
-    TDoc& doc = *par.Doc;
-    const int32_t index = par.GetIndex();
-    if (index >= 0 && doc.IsNoteParagraph(index)) {
-        const TField* body = FindMarkerOfKindAt(doc, TDocPos{index, 0, 0, 0}, mkNoteBody);
-        return body && body->Partner ? body->Partner->MarkText : std::u16string();
-    }
-    const uint8_t* data = par.Content.Data();
-    const int32_t length = par.Content.Length();
-    int32_t o = ByteOfChar(par, charIndex);
-    for (int32_t size = StreamItemSize(data, length, o); size > 0; size = StreamItemSize(data, length, o)) {
-        o += size;
-        if (o + 9 > length || !TPar::IsCodeAt(data + o))
-            break;
-        const uint8_t code = TPar::CodeOf(data + o);
-        if (!TPar::IsMarkerCode(code))
-            continue;
-        const TField* f = FieldOfHandle(TPar::ArgOf(data + o));
-        if (f && f->Kind == mkNoteRef)
-            return code == icMarkEnd ? f->MarkText : std::u16string();
-    }
-    return {};
-}
 
 // The cell paragraphs of the selection (without the row ends of the table
 // it starts in), or of the caret's cell, take the alignment.
@@ -120,7 +93,7 @@ void InstallShellPaintServices()
         endnote = (f->Partner ? f->Partner->NoteKind : f->NoteKind) == ntEndnote;
         return f;
     };
-    LineServices.NoteRefText = NoteRefText;
+    LineServices.NoteRefText = DocumentNoteRefText;
     NumberingServices.KeepSelection = KeepSelectionAfter;
     NavigationServices.VisibleHeadingOf = GetVisibleParIndex;
     FormatRowsServices.AlignCellParagraphs = AlignCellParagraphs;

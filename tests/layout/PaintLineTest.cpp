@@ -1325,6 +1325,37 @@ TEST_F(PaintLineTest, NoteReferenceShowsItsMarkInItsCell)
     LineServices.NoteRefText = nullptr;
 }
 
+// Without a line service the painted mark is the one the reference field
+// holds, as lines are measured with, not a stand-in.
+TEST_F(PaintLineTest, NoteReferenceMarkComesFromTheDocumentWithoutALineService)
+{
+    NEED_FONT();
+    EnsureDefaultSection(*doc);
+    std::unique_ptr<TField> ref(NewFieldOfKind(mkNoteRef));
+    ref->MarkText = u"7";
+    static std::u16string text;
+    auto paint = [&](bool service) {
+        LineServices.NoteRefText = nullptr;
+        if (service)
+            LineServices.NoteRefText = [](TPar&, int32_t) { return text; };
+        TPar* p = Laid({C{cpFont, serif}, C{cpSize, 48}, u"ab", C{icMarkStart, ref->Handle},
+                        C{icSpecial, scNoteRef}, C{icMarkEnd, ref->Handle}, u" cd", Mark});
+        TPixelCanvas c(400, 100);
+        PaintLine(L(p, 0), c.dc, 10, pmAll, 10);
+        std::vector<COLORREF> pixels;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                pixels.push_back(c.At(x, y));
+        LineServices.NoteRefText = nullptr;
+        return pixels;
+    };
+    const std::vector<COLORREF> fromDocument = paint(false);
+    text = u"7";
+    EXPECT_EQ(fromDocument, paint(true));
+    text = u"";
+    EXPECT_NE(fromDocument, paint(true));
+}
+
 #include "document/Pictures.h"
 #include "document/Shapes.h"
 #include "foundation/PNG.h"
