@@ -323,6 +323,9 @@ bool TDocForm::MoveCaretByKey(uint16_t key, uint8_t shift)
         if (!found)
             return true;
         target = TDocPos{best.Par, NearestOffset(doc, best, x, extend), 0, best.Index};
+        // Only the column is kept: the next press steps on from this line.
+        PageKeyColumn.top = best.Top;
+        PageKeyColumn.bottom = best.Bottom;
         break;
     }
     case VK_HOME:

@@ -251,6 +251,30 @@ TEST_F(DocFormKeysTest, VerticalMovesKeepTheirColumn)
     EXPECT_EQ(Form->DesiredCaretX, int32_t(0x80000000));
 }
 
+// Each Page Down moves the caret on by about a window's height of lines, not
+// only the first; Page Up comes back the same way.
+TEST_F(DocFormKeysTest, RepeatedPageKeysMoveAWindowEach)
+{
+    std::string body;
+    for (int i = 0; i < 300; ++i)
+        body += "Line " + std::to_string(i) + "\\par ";
+    OpenRtf(body);
+    At(0, 0);
+    std::vector<int32_t> pars{Doc->Caret.Par};
+    for (int i = 0; i < 3; ++i) {
+        Press(VK_NEXT);
+        pars.push_back(Doc->Caret.Par);
+    }
+    const int32_t first = pars[1] - pars[0];
+    ASSERT_GT(first, 5);
+    // A step over a page's margins takes fewer lines, but never only one.
+    for (size_t i = 2; i < pars.size(); ++i)
+        EXPECT_GT(pars[i] - pars[i - 1], first / 2) << "press " << i;
+    for (int i = 0; i < 2; ++i)
+        Press(VK_PRIOR);
+    EXPECT_NEAR(Doc->Caret.Par, pars[1], 3);
+}
+
 TEST_F(DocFormKeysTest, CtrlHomeInANoteStaysInTheNotes)
 {
     OpenRtf(kFixture);
