@@ -78,6 +78,10 @@ void TimerFired(HWND hwnd, int qtTimerId);
 // active one) or is going (its frame goes with it).
 void MdiFrameShown(HWND child);
 void MdiFrameDestroyed(HWND child);
+// The system's keys of a document window, taken before the window sees
+// them: Ctrl+F4 closes it, Ctrl+F6 and Ctrl+Shift+F6 activate the next and
+// the previous one. True when the key was one of them.
+bool MdiSystemKey(HWND from, int vk, bool shift);
 void KillAllTimers(HWND hwnd);
 // The message time and mouse position of the message being delivered.
 void SetMessageStamp(DWORD time, POINT pt);

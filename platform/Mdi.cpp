@@ -14,6 +14,7 @@
 
 #include "platform/FrameTrace.h"
 #include "platform/GuiInternal.h"
+#include "platform/Input.h"
 
 namespace zrv::platform {
 
@@ -221,6 +222,22 @@ void MdiNext(HWND client, bool previous)
     size_t i = it == a->children.end() ? 0 : size_t(it - a->children.begin());
     i = previous ? (i + n - 1) % n : (i + 1) % n;
     MdiActivate(a->children[i]);
+}
+
+bool zrv::platform::MdiSystemKey(HWND from, int vk, bool shift)
+{
+    if (vk != VK_F4 && vk != VK_F6)
+        return false;
+    HWND child = from;
+    while (IsLive(child) && !IsMdiChild(child))
+        child = child->parent;
+    if (!IsLive(child))
+        return false;
+    if (vk == VK_F4)
+        Deliver(child, WM_CLOSE, 0, 0);
+    else
+        MdiNext(child->parent, shift);
+    return true;
 }
 
 std::vector<HWND> MdiChildren(HWND client)

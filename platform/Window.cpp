@@ -306,6 +306,10 @@ protected:
         if (!down)
             lp |= (LPARAM(1) << 30) | (LPARAM(1) << 31);
         lp = LPARAM(uint32_t(lp));
+        if (down && ctrl && !alt && MdiSystemKey(self, vk, GetKeyState(VK_SHIFT) & 0x8000)) {
+            e->accept();
+            return;
+        }
         if (vk) {
             UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
             Deliver(self, msg, WPARAM(vk), lp);

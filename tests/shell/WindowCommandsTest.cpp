@@ -5,6 +5,9 @@
 #include "document/Doc.h"
 #include "foundation/Options.h"
 #include "layout/ViewState.h"
+#include "platform/GuiTesting.h"
+#include "platform/Input.h"
+#include "shell/DocForm.h"
 #include "shell/WindowCommands.h"
 #include "tests/shell/ShellFixture.h"
 
@@ -93,6 +96,39 @@ TEST_F(WindowCommandsTest, ActivateByNumberAndTheActiveWindowsState)
     ASSERT_TRUE(ExecuteCommand(90160));
     Settle();
     EXPECT_EQ(State(0), wsNormal);
+}
+
+// The system's keys of a document window: Ctrl+F6 and Ctrl+Shift+F6 go to
+// the next and the previous window, Ctrl+F4 closes the active one; the
+// others keep their place.
+TEST_F(WindowCommandsTest, CtrlF6SwitchesAndCtrlF4ClosesTheActiveWindow)
+{
+    using zrv::platform::testing::ModCtrl;
+    using zrv::platform::testing::ModShift;
+    ASSERT_TRUE(OpenThree());
+    TDoc* first = Doc(0);
+    first->Caret.Offset = 2;
+    auto press = [this](int vk, unsigned mods) {
+        HWND form = FormOf(GetActiveDoc())->Handle();
+        zrv::platform::testing::SendKey(form, vk, true, {}, mods);
+        zrv::platform::testing::SendKey(form, vk, false, {}, mods);
+        Settle();
+    };
+    ASSERT_EQ(GetActiveDoc(), Doc(2));
+    press(VK_F6, ModCtrl);
+    EXPECT_EQ(GetActiveDoc(), Doc(0));
+    press(VK_F6, ModCtrl | ModShift);
+    EXPECT_EQ(GetActiveDoc(), Doc(2));
+    press(VK_F4, ModCtrl);
+    ASSERT_EQ(OpenCount(), 2u);
+    EXPECT_NE(GetActiveDoc(), nullptr);
+    EXPECT_EQ(Doc(0), first);
+    EXPECT_EQ(first->Caret.Offset, 2);
+    // Without Ctrl the keys are the document's own.
+    TDoc* active = GetActiveDoc();
+    press(VK_F6, 0);
+    EXPECT_EQ(GetActiveDoc(), active);
+    EXPECT_EQ(OpenCount(), 2u);
 }
 
 TEST_F(WindowCommandsTest, TilingSharesTheAreaWithoutOverlap)
