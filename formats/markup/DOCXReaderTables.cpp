@@ -495,6 +495,8 @@ void TDocxReader::ReadCell(const TXML* node, TDocxBlock& b)
 
     const int32_t before = CurParIndex();
     ReadChildren(node, b);
+    // Some writers leave out the paragraph every cell must hold; the cell stays, empty.
+    if (CurParIndex() <= before) ReadParagraph(NullXmlNode, b);
     const int32_t after = CurParIndex();
     Cnf = savedCnf;
     if (after <= before || after < 1) return;

@@ -544,6 +544,31 @@ TEST(DocxTables, GridSpansMergesAndBreaks)
     FreeDocxDoc(doc);
 }
 
+TEST(DocxTables, CellsWithoutAParagraphStayInTheirRow)
+{
+    const std::string grid = "<w:tblGrid><w:gridCol w:w=\"1000\"/><w:gridCol w:w=\"1000\"/>"
+                             "<w:gridCol w:w=\"1000\"/><w:gridCol w:w=\"1000\"/></w:tblGrid>";
+    const std::string body = "<w:tbl>" + grid + "<w:tr><w:tc>" + P(R("a")) +
+                             "</w:tc><w:tc><w:tcPr><w:tcW w:w=\"1000\"/></w:tcPr></w:tc><w:tc/><w:tc>" + P(R("d")) +
+                             "</w:tc></w:tr></w:tbl>" + P(R("after"));
+    TDoc* doc = OpenBody("emptycells.docx", body);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->Rows->Count(), 1);
+    const auto* row = doc->Rows.At(0);
+    ASSERT_EQ(row->CellCount, 4);
+    EXPECT_EQ(row->Cells[1].RightEdge - row->Cells[0].RightEdge, 1000);
+    EXPECT_EQ(row->Cells[2].RightEdge - row->Cells[1].RightEdge, 1000);
+    const auto texts = DocxMainTexts(doc, true);
+    ASSERT_GE(texts.size(), 6u);
+    EXPECT_EQ(texts[0], "a<cell>");
+    EXPECT_EQ(texts[1], "<cell>");
+    EXPECT_EQ(texts[2], "<cell>");
+    EXPECT_EQ(texts[3], "d<cell>");
+    EXPECT_EQ(texts[4], "<row>");
+    EXPECT_EQ(texts[5], "after<par>");
+    FreeDocxDoc(doc);
+}
+
 TEST(DocxPictures, AnchorsLinksSvgAndRules)
 {
     const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\"><rect width=\"20\" "
