@@ -153,6 +153,7 @@ void TDocxReader::ReadBlock(const TXML* node, bool progress)
     TDocxBlock b;
     const int n = node->Count();
     for (int i = 0; i < n; ++i) {
+        NextSibling = i + 1 < n ? node->Child(i + 1) : NullXmlNode;
         ReadElement(node->Child(i), b);
         if (progress && DocIOHooks.SetProgress && (i & 255) == 0) DocIOHooks.SetProgress(L.FileSize * i / n);
     }
@@ -165,7 +166,11 @@ void TDocxReader::ReadBlock(const TXML* node, bool progress)
 
 void TDocxReader::ReadChildren(const TXML* node, TDocxBlock& b)
 {
-    for (int i = 0; i < node->Count(); ++i) ReadElement(node->Child(i), b);
+    const int n = node->Count();
+    for (int i = 0; i < n; ++i) {
+        NextSibling = i + 1 < n ? node->Child(i + 1) : NullXmlNode;
+        ReadElement(node->Child(i), b);
+    }
 }
 
 void TDocxReader::ReadFlattened(const TXML* node, TDocxBlock& b)
@@ -240,6 +245,8 @@ void TDocxReader::ReadParagraph(const TXML* node, TDocxBlock& b)
 {
     if (InPar) return;
     InPar = true;
+    const TXML* next = NextSibling ? NextSibling : NullXmlNode;
+    NextSibling = NullXmlNode;
     const std::string savedCnf = Cnf;
     TPar* par = L.CurPar;
     const bool continued = par->Length > 0;
@@ -305,6 +312,14 @@ void TDocxReader::ReadParagraph(const TXML* node, TDocxBlock& b)
         par->ContentChanged();
         Doc.SetFlag(dfFieldIndexStale, true);
         DropKind = 0;
+    } else if (pPr->FindChild("w:rPr")->FindChild("w:del") != NullXmlNode && next->Name == "w:p" &&
+               pPr->FindChild("w:sectPr") == NullXmlNode) {
+        // Deleted text is left out, so a deleted mark is too: the next paragraph goes on in this one,
+        // from the default run format its own runs are read against.
+        TCharFormat reset;
+        SetCharFormatDefault(reset);
+        for (int i = CharPropCount - 1; i >= 0; --i)
+            if (reset[i] != b.Emitted[i]) par->AppendCode(uint8_t(i), reset[i]);
     } else {
         EndParagraph(b, pPr);
     }

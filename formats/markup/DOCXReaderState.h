@@ -99,6 +99,8 @@ struct TDocxReader {
     bool InStyle = false;
     bool OwnPPr = false;
     bool InPar = false;
+    // The element after the one being read, among its siblings.
+    const TXML* NextSibling = nullptr;
     bool InHeader = false;
     bool InNote = false;
     uint8_t PasteTarget = 0;

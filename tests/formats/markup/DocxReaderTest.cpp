@@ -504,6 +504,32 @@ TEST(DocxBody, NotesAndHeaders)
     FreeDocxDoc(doc);
 }
 
+TEST(DocxBody, DeletedParagraphMarksJoinTheirParagraphs)
+{
+    const std::string del = "<w:del w:id=\"1\" w:author=\"a\"/>";
+    const std::string delMark = "<w:rPr>" + del + "</w:rPr>";
+    const std::string body =
+        P(R("one ") + "<w:r><w:rPr><w:b/></w:rPr><w:t>bold</w:t></w:r>", "<w:jc w:val=\"center\"/>" + delMark) +
+        P(R(" two")) +
+        // A paragraph deleted whole leaves nothing behind.
+        P("<w:del w:id=\"2\" w:author=\"a\"><w:r><w:delText>gone</w:delText></w:r></w:del>", delMark) +
+        P(R("three")) +
+        // Before a table, and at a cell's end, the mark stays.
+        P(R("four"), delMark) + "<w:tbl><w:tr><w:tc>" + P(R("cell"), delMark) + "</w:tc></w:tr></w:tbl>" +
+        P(R("five"));
+    TDoc* doc = OpenBody("deletedmarks.docx", body);
+    ASSERT_NE(doc, nullptr);
+    const auto texts = DocxMainTexts(doc, true);
+    const std::vector<std::string> want = {"one bold two<par>", "three<par>", "four<par>", "cell<cell>", "<row>",
+                                           "five<par>"};
+    EXPECT_EQ(texts, want);
+    // The joined paragraph's own runs keep their format.
+    TCharFormat f = DefaultCharFormat;
+    TPar::ApplyPropCodes(doc->Par(0)->Content.Data(), doc->Par(0)->Content.Length(), f);
+    EXPECT_EQ(f[cpBold], 0);
+    FreeDocxDoc(doc);
+}
+
 // ---- tables and pictures ----
 
 TEST(DocxTables, GridSpansMergesAndBreaks)
