@@ -146,24 +146,33 @@ void ReadOdfLineBreak(TOdtReadContext& c)
     AppendSpecialChar(c.L, scLineBreak);
 }
 
-void ReadOdfSpan(TXML* e, TOdtReadContext& c)
+const TOdfStyle* FindOdfTextStyleNamed(std::u16string_view name, const TOdtReadContext& c)
 {
-    const std::u16string_view name = OdfAttrRef(e, "text:style-name");
-    const TOdfStyle* style = nullptr;
     int k = FindOdfStyle(c.AutoTextStyles, true, name, c);
-    if (k >= 0) style = &c.AutoTextStyles[size_t(k)];
-    else if ((k = FindOdfStyle(c.CharStyles, false, name, c)) >= 0) style = &c.CharStyles[size_t(k)];
-    if (!style) {
-        ReadOdfElements(e, c);
-        return;
-    }
-    const TCharFormat savedBase = c.Base, savedWanted = c.Wanted;
-    TCharFormat own = style->OwnChar;
+    if (k >= 0) return &c.AutoTextStyles[size_t(k)];
+    if ((k = FindOdfStyle(c.CharStyles, false, name, c)) >= 0) return &c.CharStyles[size_t(k)];
+    return nullptr;
+}
+
+void WantOdfTextStyle(const TOdfStyle& style, TOdtReadContext& c)
+{
+    TCharFormat own = style.OwnChar;
     if (own[cpSize] != PropUndefined && own[cpSize] < 0) {
         const int32_t inForce = c.Wanted[cpSize] != PropUndefined ? c.Wanted[cpSize] : c.Base[cpSize];
         own[cpSize] = std::clamp(MulDiv(-own[cpSize], inForce == PropUndefined ? 24 : inForce, 100), 1, 32767);
     }
     OverrideCharProps(c.Wanted, own);
+}
+
+void ReadOdfSpan(TXML* e, TOdtReadContext& c)
+{
+    const TOdfStyle* style = FindOdfTextStyleNamed(OdfAttrRef(e, "text:style-name"), c);
+    if (!style) {
+        ReadOdfElements(e, c);
+        return;
+    }
+    const TCharFormat savedBase = c.Base, savedWanted = c.Wanted;
+    WantOdfTextStyle(*style, c);
     FlushCharFormat(c);
     ReadOdfElements(e, c);
     c.Base = savedBase;
@@ -180,7 +189,14 @@ void ReadOdfHyperlink(TXML* e, TOdtReadContext& c)
     TField* f = StartOdfField(ftHyperlink, BuildHyperlinkInstruction(address, location, u""), c);
     f->Number = c.IndexLevel;
     const TCharFormat savedBase = c.Base, savedWanted = c.Wanted;
-    if (!c.InsideIndex) OverrideCharProps(c.Wanted, HyperlinkCharFormat());
+    if (!c.InsideIndex) {
+        // A link shows in its own text style, one without a name in the file's link style;
+        // only a file without the style gets the program's link format.
+        std::u16string_view name = OdfAttrRef(e, "text:style-name");
+        if (name.empty()) name = u"Internet_20_link";
+        if (const TOdfStyle* style = FindOdfTextStyleNamed(name, c)) WantOdfTextStyle(*style, c);
+        else OverrideCharProps(c.Wanted, HyperlinkCharFormat());
+    }
     FlushCharFormat(c);
     const TParMark mark = MarkPar(c);
     ReadOdfElements(e, c);

@@ -5,6 +5,7 @@
 #include "document/Borders.h"
 #include "document/DocProps.h"
 #include "document/Fields.h"
+#include "document/HyperlinkFormat.h"
 #include "document/Lists.h"
 #include "document/Numbering.h"
 #include "document/Sections.h"
@@ -541,6 +542,54 @@ TEST(OdtBody, NotesBookmarksAndLinks)
     ParseHyperlinkInstruction(link->Text, address, location, nullptr);
     EXPECT_EQ(address, u"http://x.org/p");
     EXPECT_EQ(location, u"frag");
+}
+
+TEST(OdtBody, LinksTakeTheFilesTextStyles)
+{
+    // The format in force at the first occurrence of a character.
+    auto formatAt = [](const TPar* par, char16_t ch) {
+        TCharFormat f = ::DefaultCharFormat;
+        for (const TContentItem& item : par->Items()) {
+            if (item.IsCode() && item.Code() < CharPropCount) f[item.Code()] = item.Arg();
+            else if (!item.IsCode() && item.Unit() == ch) break;
+        }
+        return f;
+    };
+    const std::string body =
+        "<text:p>a <text:a xlink:href=\"http://x.org/\" text:style-name=\"Internet_20_link\">S</text:a> b</text:p>"
+        "<text:p>a <text:a xlink:href=\"http://x.org/\">N</text:a> b</text:p>"
+        "<text:p>a <text:a xlink:href=\"http://x.org/\" text:style-name=\"Plain\">P</text:a> b</text:p>";
+    const std::string styles =
+        "<style:style style:name=\"Internet_20_link\" style:display-name=\"Internet link\" style:family=\"text\">"
+        "<style:text-properties fo:color=\"#00aa00\" style:text-underline-style=\"none\"/></style:style>"
+        "<style:style style:name=\"Plain\" style:family=\"text\"><style:text-properties fo:font-weight=\"bold\"/>"
+        "</style:style>";
+    {
+        OdtDoc doc(WriteOdt("links.odt", {{"content.xml", OdtContent(body)}, {"styles.xml", OdtStyles(styles)}}));
+        ASSERT_TRUE(doc.Opened);
+        const struct {
+            int par;
+            char16_t ch;
+            int32_t color, underline, bold;
+        } cases[] = {
+            {0, u'S', 0x00AA00, 0, 0},
+            {1, u'N', 0x00AA00, 0, 0},
+            {2, u'P', ::DefaultCharFormat[cpColor], 0, 1},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.par);
+            const TCharFormat f = formatAt(doc.Doc->Par(c.par), c.ch);
+            EXPECT_EQ(f[cpColor], c.color);
+            EXPECT_EQ(f[cpUnderline], c.underline);
+            EXPECT_EQ(f[cpBold], c.bold);
+            // The text after the link is plain again.
+            EXPECT_EQ(formatAt(doc.Doc->Par(c.par), u'b')[cpColor], ::DefaultCharFormat[cpColor]);
+        }
+    }
+    // A file without the link style leaves its links the program's link format.
+    OdtDoc bare(WriteOdt("barelinks.odt", {{"content.xml", OdtContent(body)}}));
+    ASSERT_TRUE(bare.Opened);
+    EXPECT_EQ(formatAt(bare.Doc->Par(1), u'N')[cpColor], HyperlinkCharFormat()[cpColor]);
 }
 
 TEST(OdtBody, TocLinksFindTheirHeadingsAndChapterFieldsTheirStyles)
