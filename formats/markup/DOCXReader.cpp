@@ -291,7 +291,12 @@ void TDocxReader::ReadSettings()
             if (DocxAttr(c, "w:percent")) Doc.Zoom = ClampInt(DocxIntAttrOr(c, "w:percent", 100), 10, 500);
             break;
         }
-        default: break;
+        default:
+            if (c->Name == "w:compat") {
+                const TXML* mode = c->FindChildWithAttr("w:compatSetting", "w:name", u"compatibilityMode");
+                CompatibilityMode = DocxIntAttrOr(mode, "w:val", 0);
+            }
+            break;
         }
     }
 }

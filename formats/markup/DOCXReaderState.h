@@ -120,6 +120,7 @@ struct TDocxReader {
     TU16Map<TXML*> StyleNodes;  // w:style by id (last wins)
     TXML* DefaultTableStyle = nullptr;
     bool DefaultTableStyleSought = false;
+    int32_t CompatibilityMode = 0; // 0: none named, as in files of the oldest writers
     std::unordered_set<std::u16string> BookmarkNames;      // folded
     TU16Map<int32_t> FontHandles;  // run fonts by name, looked up once
     TU16Map<int32_t> LanguageIds;

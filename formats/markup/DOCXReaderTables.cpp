@@ -405,6 +405,9 @@ void TDocxReader::ReadTable(const TXML* node, TDocxBlock& b)
             ReadTableProps(DefaultTableStyle->FindChild("w:tblPr"), *tmpl, b);
         }
         ReadTableProps(node->FindChild("w:tblPr"), *tmpl, b);
+        // Before the 2013 mode the indent measures to the first cell's text, not to the table's edge.
+        if (CompatibilityMode < 15 && tmpl->Alignment == taLeft)
+            tmpl->Left = int32_t(std::clamp<int64_t>(int64_t(tmpl->Left) - tmpl->PaddingLeft, -MaxTwips, MaxTwips));
         if (b.TableDepth == 1) ReadTableLook(node, b);
         ReadChildren(node, b);
     } catch (...) {

@@ -44,7 +44,8 @@ void TDocxWriter::WriteTableProps(const TTableRow* first, const TTableRow& row, 
         static const char* const names[] = {"left", "center", "right"};
         WriteWVal(x, "w:jc", names[row.Alignment >= 0 && row.Alignment <= 2 ? row.Alignment : 0]);
     }
-    if (indent != INT32_MIN) DxaElement(x, "w:tblInd", indent);
+    // Readers take the indent to the first cell's text, as files naming no compatibility mode ask.
+    if (indent != INT32_MIN) DxaElement(x, "w:tblInd", int32_t(std::clamp<int64_t>(int64_t(indent) + row.PaddingLeft, INT32_MIN + 1, INT32_MAX)));
     if (row.Shading != ColorAuto || (first && row.Shading != first->Shading))
         x.Start("w:shd").Attr("w:val", "clear").Attr("w:color", "auto").Attr("w:fill", FormatDocxColor(row.Shading)).End();
     if (indent != INT32_MIN) x.Start("w:tblLayout").Attr("w:type", "fixed").End();

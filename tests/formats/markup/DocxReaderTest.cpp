@@ -595,6 +595,37 @@ TEST(DocxTables, CellsWithoutAParagraphStayInTheirRow)
     FreeDocxDoc(doc);
 }
 
+TEST(DocxTables, IndentsMeasureToTheTextBeforeTheNewerCompatibilityMode)
+{
+    const std::string body = "<w:tbl><w:tblPr><w:tblInd w:w=\"500\" w:type=\"dxa\"/><w:tblCellMar><w:left w:w=\"108\" "
+                             "w:type=\"dxa\"/></w:tblCellMar></w:tblPr><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid>"
+                             "<w:tr><w:tc>" + P(R("a")) + "</w:tc></w:tr></w:tbl>" + P(R("after"));
+    const struct {
+        const char* compat;
+        int32_t left, edge;
+    } cases[] = {
+        {"", 392, 2392},
+        {"<w:compat><w:compatSetting w:name=\"compatibilityMode\" w:uri=\"http://schemas.microsoft.com/office/word\" "
+         "w:val=\"14\"/></w:compat>", 392, 2392},
+        {"<w:compat><w:compatSetting w:name=\"compatibilityMode\" w:uri=\"http://schemas.microsoft.com/office/word\" "
+         "w:val=\"15\"/></w:compat>", 500, 2500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.compat);
+        const std::string settings = std::string("<?xml version=\"1.0\"?><w:settings ") + DocxNs() + ">" + c.compat +
+                                     "</w:settings>";
+        TDocxParts parts{{"[Content_Types].xml",
+                          DocxContentTypes("document.main", DocxOverride("/word/settings.xml", "settings"))},
+                         {"word/settings.xml", settings}};
+        TDoc* doc = OpenBody("indents.docx", body, parts);
+        ASSERT_NE(doc, nullptr);
+        ASSERT_EQ(doc->Rows->Count(), 1);
+        EXPECT_EQ(doc->Rows.At(0)->Left, c.left);
+        EXPECT_EQ(doc->Rows.At(0)->Cells[0].RightEdge, c.edge);
+        FreeDocxDoc(doc);
+    }
+}
+
 TEST(DocxPictures, AnchorsLinksSvgAndRules)
 {
     const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\"><rect width=\"20\" "

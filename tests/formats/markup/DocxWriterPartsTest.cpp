@@ -112,7 +112,8 @@ TEST_F(DocxWriterParts, TablesKeepGridSpansAndMerges)
          [](TDoc& d) { GetRowData(d, 3)->PaddingLeft = 200; });
     const std::string doc = Part("word/document.xml");
     EXPECT_EQ(Count(doc, "<w:tbl>"), 1);
-    EXPECT_NE(doc.find("<w:tblInd w:w=\"0\" w:type=\"dxa\"/>"), std::string::npos);
+    // The indent reaches to the first cell's text: the edge plus the left margin.
+    EXPECT_NE(doc.find("<w:tblInd w:w=\"108\" w:type=\"dxa\"/>"), std::string::npos);
     EXPECT_NE(doc.find("<w:tblGrid><w:gridCol w:w=\"500\"/><w:gridCol w:w=\"1500\"/><w:gridCol w:w=\"2000\"/></w:tblGrid>"),
               std::string::npos);
     EXPECT_EQ(Count(doc, "<w:gridSpan w:val=\"2\"/>"), 1);
