@@ -488,6 +488,17 @@ bool TDocForm::MoveCaretByKey(uint16_t key, uint8_t shift)
     MoveCaretWithSelection(doc, target, mode, key);
     doc.PopFlag();
     PreferLineEnd = false;
+    // Ctrl+Home to the start of the text shows the first page from its top
+    // edge, not its first line against the window's top.
+    if (ctrl && key == VK_HOME && doc.StoryOfParagraph(doc.Caret.Par) == stMain &&
+        doc.Caret.Par == doc.StoryFirstParagraph(stMain) && doc.Caret.Offset == 0) {
+        TIntRect r;
+        const TDocView& v = ViewOf(doc);
+        if (v.ScrollOrigin.Y > 0 && GetCaretPixelRect(doc, doc.Caret, r) && r.Bottom < v.ClientSize.Y) {
+            ScrollTo(doc, TIntPoint{v.ScrollOrigin.X, 0});
+            RepaintView();
+        }
+    }
     // A single range keeps its anchor at one end.
     TCompoundFragment& sel = SelectionRanges(doc);
     if (HasSelection(doc) && sel.Count() == 1) {

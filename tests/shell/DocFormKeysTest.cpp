@@ -275,6 +275,24 @@ TEST_F(DocFormKeysTest, RepeatedPageKeysMoveAWindowEach)
     EXPECT_NEAR(Doc->Caret.Par, pars[1], 3);
 }
 
+TEST_F(DocFormKeysTest, CtrlHomeShowsTheFirstPageFromItsTop)
+{
+    std::string body;
+    for (int i = 0; i < 200; ++i)
+        body += "Line " + std::to_string(i) + "\\par ";
+    OpenRtf(body);
+    At(0, 0);
+    Press(VK_END, {}, ModCtrl);
+    ASSERT_GT(ViewOf(*Doc).ScrollOrigin.Y, 0);
+    Press(VK_HOME, {}, ModCtrl);
+    EXPECT_EQ(Doc->Caret.Par, 0);
+    EXPECT_EQ(ViewOf(*Doc).ScrollOrigin.Y, 0);
+    // From the second line the view is already at the top and stays there.
+    At(1, 0);
+    Press(VK_HOME, {}, ModCtrl);
+    EXPECT_EQ(ViewOf(*Doc).ScrollOrigin.Y, 0);
+}
+
 TEST_F(DocFormKeysTest, CtrlHomeInANoteStaysInTheNotes)
 {
     OpenRtf(kFixture);
