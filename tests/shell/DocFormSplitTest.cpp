@@ -69,6 +69,38 @@ TEST_F(DocFormSplitTest, TheViewModeCommandsSwitchTheView)
     }
 }
 
+// Ctrl+wheel, the zoom hot keys and the View menu's toggles run these.
+TEST_F(DocFormSplitTest, TheZoomAndShowCommandsChangeTheView)
+{
+    TDoc* doc = OpenPages(2);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->Zoom, 100);
+    ASSERT_TRUE(ExecuteCommand(6196));
+    EXPECT_EQ(doc->Zoom, 110);
+    ASSERT_TRUE(ExecuteCommand(6195));
+    ASSERT_TRUE(ExecuteCommand(6195));
+    EXPECT_EQ(doc->Zoom, 90);
+    const struct {
+        int32_t id;
+        uint8_t mode;
+    } zooms[] = {{6172, zmWholePage}, {6170, zmPageWidth}, {6173, zmTwoPages}, {6171, zmTextWidth}, {6174, zmFixed}};
+    for (const auto& z : zooms) {
+        SCOPED_TRACE(z.id);
+        ASSERT_TRUE(ExecuteCommand(z.id));
+        EXPECT_EQ(ViewOf(*doc).ZoomMode, z.mode);
+        EXPECT_EQ(GetCommandState(z.id), csChecked);
+    }
+    EXPECT_EQ(doc->Zoom, 100);
+    for (int32_t id : {6000, 6020}) {
+        SCOPED_TRACE(id);
+        const int before = GetCommandState(id);
+        ASSERT_TRUE(ExecuteCommand(id));
+        EXPECT_NE(GetCommandState(id), before);
+        ASSERT_TRUE(ExecuteCommand(id));
+        EXPECT_EQ(GetCommandState(id), before);
+    }
+}
+
 TEST_F(DocFormSplitTest, EachPaneKeepsItsOwnOriginCaretAndSelection)
 {
     TDoc* doc = OpenPages(20);

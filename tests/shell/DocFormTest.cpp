@@ -69,7 +69,7 @@ TEST_F(DocFormTest, WheelMovesTheOriginByTheConfiguredLines)
     };
     const Case cases[] = {
         {0, 3, 1, 1, 48}, {0, 3, 1, 2, 96}, {0, 1, 1, 1, 16}, {1, 3, 1, 1, -1}, {0, -1, 1, 1, -1}, {0, 3, -1, 1, -48},
-        {4, 3, 1, 1, 0},  {8, 3, 1, 1, 0},
+        {8, 3, 1, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "keys " << c.keys << " lines " << c.lines << " dir " << c.direction);
@@ -79,6 +79,12 @@ TEST_F(DocFormTest, WheelMovesTheOriginByTheConfiguredLines)
         const int32_t expected = c.expected == -1 ? ViewOf(*doc).ScrollPage.Y : c.expected;
         EXPECT_EQ(ViewOf(*doc).ScrollOrigin.Y - before, expected);
     }
+    // Ctrl zooms instead: a notch towards the user is 10 % out.
+    ASSERT_EQ(doc->Zoom, 100);
+    form->MouseWheel(4, 120, 3, 1);
+    EXPECT_EQ(doc->Zoom, 90);
+    form->MouseWheel(4, 120, 3, -1);
+    EXPECT_EQ(doc->Zoom, 100);
     // The bar follows the view.
     ScrollToY(*doc, 700);
     EXPECT_EQ(form->VertScrollBar->Position(), 700);
