@@ -1,6 +1,11 @@
 #include "platform/GuiTesting.h"
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <QCloseEvent>
 #include <QDeadlineTimer>
 #include <QKeyEvent>
@@ -182,6 +187,38 @@ bool GrabWindowPng(HWND hwnd, const std::string& path)
     if (!w)
         return false;
     return w->grab().toImage().save(QString::fromStdString(path), "PNG");
+}
+
+bool ToolkitBoxPaintsInModalLoop(const std::u16string& text, int ms)
+{
+    EnsureApplication();
+    QPointer<QMessageBox> box =
+        new QMessageBox(QMessageBox::Warning, QString(), QString::fromStdU16String(text), QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    // What the screen gets is the window image; a fresh rendering is what it should hold.
+    auto shown = [&box] {
+        if (!box || !box->isVisible() || !box->backingStore())
+            return false;
+        QPaintDevice* device = box->backingStore()->paintDevice();
+        if (!device || device->devType() != QInternal::Image)
+            return false;
+        const QImage& image = *static_cast<QImage*>(device);
+        if (image.width() < box->width() || image.height() < box->height())
+            return false;
+        const QImage wanted = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return image.copy(0, 0, box->width(), box->height()).convertToFormat(QImage::Format_RGB32) == wanted;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    QTimer wake; // the loop sleeps until something arrives
+    wake.start(10);
+    Application->ModalLoop([&] { return shown() || clock.elapsed() > ms; });
+    const bool painted = shown();
+    if (box)
+        box->close();
+    Pump();
+    return painted;
 }
 
 uint32_t GrabPixel(HWND hwnd, int x, int y)

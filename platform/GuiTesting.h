@@ -34,6 +34,10 @@ void Pump(int ms = 0);
 bool GrabWindowPng(HWND hwnd, const std::string& path);
 // The pixel the window shows at a client point (0xRRGGBB).
 uint32_t GrabPixel(HWND hwnd, int x, int y);
+// Opens one of the toolkit's own message boxes and runs the program's modal
+// loop until the box's window image shows what the box draws, or ms pass;
+// true when it did.
+bool ToolkitBoxPaintsInModalLoop(const std::u16string& text, int ms);
 // What the style does for the window's widgets now: underline access keys,
 // and draw a focus rectangle (tried on a scratch image).
 bool StyleUnderlinesAccessKeys(HWND hwnd);

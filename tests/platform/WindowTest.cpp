@@ -253,6 +253,14 @@ TEST_F(WindowTest, ModalLoopRunsIdlePassesAndEnds)
     EXPECT_FALSE(Application->Terminated());
 }
 
+// The toolkit's own boxes (a file dialog's questions) are painted by the
+// program's loop like its own windows.
+TEST_F(WindowTest, ToolkitMessageBoxPaintsInsideTheModalLoop)
+{
+    EXPECT_TRUE(ToolkitBoxPaintsInModalLoop(u"/tmp/missing/x.rtf\nPath does not exist.", 3000));
+    EXPECT_FALSE(Application->Terminated());
+}
+
 TEST_F(WindowTest, IdlePassRunsOnceEachTimeTheQueueEmpties)
 {
     Recorder r;
