@@ -289,15 +289,22 @@ void AddCell(TOdfTable& t, const TTableCell& cell, int32_t span)
     t.GridCol = std::min(t.GridCol + span, MaxOdfColumns);
 }
 
+// A cell record for a cell or covered-cell element, with room made for it in the row.
+TTableCell StartOdfCell(const TXML* e, const TXML* rowElement, TOdtReadContext& c, bool& ownBackground)
+{
+    EnsureRoomForCell(*c.Table, rowElement, c);
+    TTableCell cell;
+    InitCellRecord(cell);
+    ReadCellProperties(StyleProperties(OdfAttrRef(e, "table:style-name"), "style:table-cell-properties", c), cell,
+                       ownBackground);
+    return cell;
+}
+
 void ReadCell(TXML* e, const TXML* rowElement, TOdtReadContext& c)
 {
     TOdfTable& t = *c.Table;
-    EnsureRoomForCell(t, rowElement, c);
-    TTableCell cell;
-    InitCellRecord(cell);
     bool ownBackground = false;
-    ReadCellProperties(StyleProperties(OdfAttrRef(e, "table:style-name"), "style:table-cell-properties", c), cell,
-                       ownBackground);
+    TTableCell cell = StartOdfCell(e, rowElement, c, ownBackground);
     if (!ownBackground && t.RowBackground != ColorAuto) cell.Shading = t.RowBackground;
     // A span never reaches past the columns the table declares.
     const int32_t declared = int32_t(t.AbsWidths.size());
@@ -343,13 +350,9 @@ void ReadCoveredCell(const TXML* e, const TXML* rowElement, TOdtReadContext& c)
         --t.CoveredLeft;
         return;
     }
-    EnsureRoomForCell(t, rowElement, c);
-    TTableCell cell;
-    InitCellRecord(cell);
     // Its borders close the merged cell at the bottom.
     bool ownBackground = false;
-    ReadCellProperties(StyleProperties(OdfAttrRef(e, "table:style-name"), "style:table-cell-properties", c), cell,
-                       ownBackground);
+    TTableCell cell = StartOdfCell(e, rowElement, c, ownBackground);
     int32_t span = 1;
     TOdfRowSpan* s = size_t(t.GridCol) < t.Spans.size() ? &t.Spans[size_t(t.GridCol)] : nullptr;
     if (s && s->RowsLeft > 0 && s->LastRow != t.RowIndex) {

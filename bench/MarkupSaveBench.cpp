@@ -1,4 +1,4 @@
-// Saving a generated 500-page document as a web page through the frame.
+// Saving a generated 500-page document as DOCX and as a web page through the frame.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -8,6 +8,7 @@
 
 #include "bench/BenchDocs.h"
 #include "document/Doc.h"
+#include "formats/markup/DOCX.h"
 #include "formats/native/DocIO.h"
 #include "formats/native/NativeFormats.h"
 #include "foundation/CharClasses.h"
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void BM_SaveHtml(benchmark::State& state)
+void SaveGenerated(benchmark::State& state, const char* fileName, TDocFormat format, uint8_t flags)
 {
     static bool started = [] {
         InitCharClasses(1033);
@@ -28,17 +29,17 @@ void BM_SaveHtml(benchmark::State& state)
     (void)started;
     TDoc* doc = NewDocWithoutForm();
     BuildBenchDocument(*doc, 5000);
-    fs::path dir = fs::temp_directory_path() / ("zrv-html-save-bench-" + std::to_string(::getpid()));
+    fs::path dir = fs::temp_directory_path() / ("zrv-markup-save-bench-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    doc->FileName = zrv::platform::Utf8ToUtf16((dir / "large.htm").string());
+    doc->FileName = zrv::platform::Utf8ToUtf16((dir / fileName).string());
     for (auto _ : state) {
         TDocSavingOptions s;
-        s.Format = dfmtText;
-        s.Flags = sfSaveCopy | sfSaveAsWeb;
+        s.Format = format;
+        s.Flags = flags;
         GetMainTextRange(doc, s.Range);
         if (doc->SaveToFile(s) != 0) std::abort();
     }
-    state.counters["bytes"] = double(fs::file_size(dir / "large.htm"));
+    state.counters["bytes"] = double(fs::file_size(dir / fileName));
     state.counters["paragraphs"] = doc->ParCount();
     doc->CloseFileHandle();
     ForgetDocFileState(doc);
@@ -46,6 +47,11 @@ void BM_SaveHtml(benchmark::State& state)
     fs::remove_all(dir);
 }
 
+void BM_SaveDocx(benchmark::State& state) { SaveGenerated(state, "large.docx", dfmtDocx, 0); }
+// A web page is written as a copy through the text format's slot.
+void BM_SaveHtml(benchmark::State& state) { SaveGenerated(state, "large.htm", dfmtText, sfSaveCopy | sfSaveAsWeb); }
+
 }
 
+BENCHMARK(BM_SaveDocx)->Name("Save/Docx500Pages")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveHtml)->Name("Save/Html500Pages")->Unit(benchmark::kMillisecond);
