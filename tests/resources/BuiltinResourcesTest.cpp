@@ -1,5 +1,6 @@
 #include "foundation/IdTables.h"
 #include "platform/Resources.h"
+#include "resources/CommandIds.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -48,6 +49,17 @@ TEST(BuiltinResources, EventNamesMatchTheirSource)
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
     for (const auto& l : lines)
         EXPECT_EQ(LookupIdTextUtf8(t, l.first), l.second) << l.first;
+}
+
+// The command names the code uses come from the same table as the names the
+// user sees.
+TEST(BuiltinResources, CommandIdsNameTheCommandTable)
+{
+    TIdTable t = LoadIdTable("COMMANDHINTS", "COMMANDHINTS");
+    EXPECT_EQ(IdTableCount(t), 553);
+    EXPECT_EQ(LookupIdText(t, cmSelectAll), u"Select all");
+    EXPECT_EQ(LookupIdText(t, cmPrintPreview), u"Print Preview");
+    EXPECT_EQ(LookupIdText(t, cmFontSize), u"Font size");
 }
 
 }

@@ -89,6 +89,12 @@ TEST(Rescomp, BadSourcesAreRejectedWithTheirLine)
         {"#resource idtable T N\n5\tab\\\n", "bad.txt:2: backslash at the end"},
         {"#resource idtable T N\n5\t\xC3\n", "bad.txt:2: text is not valid UTF-8"},
         {"#resource idtable T N\n5\t\xED\xA0\x80\n", "bad.txt:2: text is not valid UTF-8"},
+        {"#resource idtable T N other\n", "bad.txt:1: expected"},
+        {"#resource idtable T N named\n5\n", "bad.txt:2: expected <id><TAB><name>"},
+        {"#resource idtable T N named\n5\t9lives\tx\n", "bad.txt:2: bad name \"9lives\""},
+        {"#resource idtable T N named\n5\tcm-x\tx\n", "bad.txt:2: bad name"},
+        {"#resource idtable T N named\n5\t\tx\n", "bad.txt:2: bad name \"\""},
+        {"#resource idtable T N named\n5\tcmA\tx\n6\tcmA\ty\n", "bad.txt:3: duplicate name cmA"},
     };
     for (const auto& c : cases) {
         try {
@@ -175,15 +181,15 @@ TEST(Rescomp, BadMenuSourcesAreRejected)
 
 TEST(Rescomp, OneTypeAndNameMayBeGivenOnlyOnce)
 {
-    std::vector<Resource> rs = {{"PNG", "Cat", {1}}, {"PNG", "Dog", {2}}, {"SVG", "Cat", {3}}};
+    std::vector<Resource> rs = {{"PNG", "Cat", {1}, {}}, {"PNG", "Dog", {2}, {}}, {"SVG", "Cat", {3}, {}}};
     EXPECT_NO_THROW(CheckUnique(rs));
-    rs.push_back({"png", "CAT", {4}}); // the store would not tell these apart
+    rs.push_back({"png", "CAT", {4}, {}}); // the store would not tell these apart
     EXPECT_THROW(CheckUnique(rs), CompileError);
 }
 
 TEST(Rescomp, GeneratedSourceHoldsEveryByteAndRegistersItself)
 {
-    std::vector<Resource> rs = {{"BIN", "Blob", {0, '"', '\\', '7', 0xFF, 'a'}}};
+    std::vector<Resource> rs = {{"BIN", "Blob", {0, '"', '\\', '7', 0xFF, 'a'}, {}}};
     std::string src = GenerateSource(rs, "test_register", "Gen.h");
     EXPECT_NE(src.find("#include \"Gen.h\""), std::string::npos);
     // Escapes are three octal digits, so the '7' after the quote's escape stays a character.
@@ -191,6 +197,29 @@ TEST(Rescomp, GeneratedSourceHoldsEveryByteAndRegistersItself)
     EXPECT_NE(src.find("{\"BIN\", \"Blob\", kData0, sizeof kData0 - 1}"), std::string::npos);
     EXPECT_NE(src.find("extern \"C\" void test_register()"), std::string::npos);
     EXPECT_NE(GenerateHeader("test_register").find("extern \"C\" void test_register();"), std::string::npos);
+}
+
+TEST(Rescomp, NamedIdTableGivesConstantsAndKeepsNameOnlyIdsOutOfTheTable)
+{
+    Resource r = CompileTextSource("#resource idtable T N named\n20\tcmSecond\tTwo\n10\tcmFirst\tOne\n"
+                                   "15\tcmQuiet\n",
+                                   "named.txt");
+    TIdTable t(r.data);
+    EXPECT_EQ(IdTableCount(t), 2);
+    EXPECT_EQ(LookupIdText(t, 10), u"One");
+    EXPECT_EQ(LookupIdText(t, 15), u"");
+    std::string h = GenerateNamesHeader({r});
+    const size_t first = h.find("inline constexpr int32_t cmFirst = 10;\n");
+    const size_t quiet = h.find("inline constexpr int32_t cmQuiet = 15;\n");
+    const size_t second = h.find("inline constexpr int32_t cmSecond = 20;\n");
+    ASSERT_NE(first, std::string::npos) << h;
+    ASSERT_NE(quiet, std::string::npos) << h;
+    ASSERT_NE(second, std::string::npos) << h;
+    EXPECT_LT(first, quiet);
+    EXPECT_LT(quiet, second);
+    Resource a = CompileTextSource("#resource idtable T A named\n1\tcmSame\tx\n", "a.txt");
+    Resource b = CompileTextSource("#resource idtable T B named\n2\tcmSame\ty\n", "b.txt");
+    EXPECT_THROW(GenerateNamesHeader({a, b}), CompileError);
 }
 
 }

@@ -9,6 +9,10 @@
 //
 // Kind idtable: one entry per line, "<id><TAB><text>", the id a signed
 // 32-bit decimal number; entries may come in any order (they are sorted).
+// A table whose header line ends in "named" gives every id a C++ name as
+// well: "<id><TAB><name><TAB><text>", or "<id><TAB><name>" for an id that has
+// a name but no text (the id is then left out of the table). The names become
+// a generated header of constants, so the table stays their one source.
 //
 // Kind menu: one item per line, "<caption><TAB><id>" ("-" alone is a
 // separator with id 0). Each leading TAB puts the item one level deeper: an
@@ -18,6 +22,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zrv::rescomp {
@@ -31,6 +36,7 @@ struct Resource {
     std::string type;
     std::string name;
     std::vector<uint8_t> data;
+    std::vector<std::pair<std::string, int32_t>> names; // of a named id table, in source order
 };
 
 struct IdTableEntry {
@@ -60,5 +66,9 @@ void CheckUnique(const std::vector<Resource>& resources);
 std::string GenerateSource(const std::vector<Resource>& resources, const std::string& functionName,
                            const std::string& headerName);
 std::string GenerateHeader(const std::string& functionName);
+
+// A header of one constant per named id of the resources, in id order. A
+// name given twice is an error.
+std::string GenerateNamesHeader(const std::vector<Resource>& resources);
 
 }

@@ -1,7 +1,8 @@
-// zrv_rescomp --out <path without extension> [--function <name>]
+// zrv_rescomp --out <path without extension> [--function <name>] [--ids <header>]
 //             [--binary <TYPE> <NAME> <file>]... [<id-table source>...]
 // Writes <path>.cpp and <path>.h; each is rewritten only when it changes, so
-// an unchanged result does not rebuild what includes it.
+// an unchanged result does not rebuild what includes it. --ids also writes the
+// constants of the named id tables to <header>.
 #include "tools/rescomp/Compiler.h"
 
 #include <cstdio>
@@ -43,7 +44,7 @@ bool WriteIfChanged(const std::string& path, const std::string& text)
 
 int Usage()
 {
-    std::cerr << "usage: zrv_rescomp --out <path> [--function <name>] [--binary <TYPE> <NAME> <file>]... "
+    std::cerr << "usage: zrv_rescomp --out <path> [--function <name>] [--ids <header>] [--binary <TYPE> <NAME> <file>]... "
                  "[<source.txt>...]\n";
     return 2;
 }
@@ -55,12 +56,15 @@ int main(int argc, char** argv)
     using namespace zrv::rescomp;
     std::string out;
     std::string function = "zrv_register_builtin_resources";
+    std::string ids;
     std::vector<Resource> resources;
     try {
         for (int i = 1; i < argc; ++i) {
             std::string a = argv[i];
             if (a == "--out" && i + 1 < argc) {
                 out = argv[++i];
+            } else if (a == "--ids" && i + 1 < argc) {
+                ids = argv[++i];
             } else if (a == "--function" && i + 1 < argc) {
                 function = argv[++i];
             } else if (a == "--binary" && i + 3 < argc) {
@@ -93,6 +97,10 @@ int main(int argc, char** argv)
         if (!WriteIfChanged(header, GenerateHeader(function)) ||
             !WriteIfChanged(out + ".cpp", GenerateSource(resources, function, headerName))) {
             std::cerr << "zrv_rescomp: cannot write " << out << ".*\n";
+            return 1;
+        }
+        if (!ids.empty() && !WriteIfChanged(ids, GenerateNamesHeader(resources))) {
+            std::cerr << "zrv_rescomp: cannot write " << ids << "\n";
             return 1;
         }
     } catch (const CompileError& e) {
