@@ -1,6 +1,10 @@
 #include "platform/LocaleInfo.h"
 
+#include <map>
+
+#include <unicode/ucol.h>
 #include <unicode/udat.h>
+#include <unicode/ustring.h>
 #include <unicode/uloc.h>
 #include <unicode/ulocdata.h>
 #include <unicode/unum.h>
@@ -94,4 +98,170 @@ std::u16string GetLanguageDisplayName(uint32_t languageId)
     if (U_FAILURE(status) || n <= 0 || n > 256)
         return {};
     return std::u16string(reinterpret_cast<const char16_t*>(name), size_t(n));
+}
+
+std::string LanguageLocaleName(uint32_t languageId)
+{
+    char locale[ULOC_FULLNAME_CAPACITY];
+    for (uint32_t id : {languageId & 0xFFFF, languageId & 0x3FF, (languageId & 0x3FF) | 0x400}) {
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t len = uloc_getLocaleForLCID(id, locale, sizeof locale, &status);
+        if (U_SUCCESS(status) && len > 0 && len < int32_t(sizeof locale))
+            return std::string(locale, size_t(len));
+    }
+    return {};
+}
+
+uint32_t LanguageAnsiCodePage(uint32_t languageId)
+{
+    const uint32_t primary = languageId & 0x3FF;
+    const uint32_t sub = (languageId & 0xFFFF) >> 10;
+    switch (primary) {
+    case 0x1A: // Croatian, Serbian and Bosnian: the Cyrillic variants
+        return sub == 3 || sub == 7 || sub == 8 || sub == 10 || sub == 12 ? 1251 : 1250;
+    case 0x2C: // Azeri: Latin 1254, Cyrillic 1251
+        return sub == 2 ? 1251 : 1254;
+    case 0x43: // Uzbek
+        return sub == 2 ? 1251 : 1254;
+    case 0x04: // Chinese: simplified 936 (PRC, Singapore), traditional 950
+        return sub == 2 || sub == 4 ? 936 : 950;
+    case 0x1C: case 0x05: case 0x0E: case 0x15: case 0x18: case 0x1B: case 0x24: case 0x42:
+        return 1250;
+    case 0x02: case 0x19: case 0x22: case 0x23: case 0x2F: case 0x3F: case 0x40: case 0x44:
+    case 0x50: case 0x6D: case 0x85: case 0x28:
+        return 1251;
+    case 0x08:
+        return 1253;
+    case 0x1F:
+        return 1254;
+    case 0x0D:
+        return 1255;
+    case 0x01: case 0x29: case 0x20: case 0x80: case 0x8C: case 0x92:
+        return 1256;
+    case 0x25: case 0x26: case 0x27:
+        return 1257;
+    case 0x2A:
+        return 1258;
+    case 0x1E:
+        return 874;
+    case 0x11:
+        return 932;
+    case 0x12:
+        return 949;
+    // Unicode-only locales: Indic scripts, Armenian, Georgian, Amharic, Tibetan...
+    case 0x39: case 0x2B: case 0x37: case 0x45: case 0x46: case 0x47: case 0x48: case 0x49:
+    case 0x4A: case 0x4B: case 0x4C: case 0x4D: case 0x4E: case 0x4F: case 0x57: case 0x5A:
+    case 0x5B: case 0x5E: case 0x61: case 0x65: case 0x51: case 0x53: case 0x54: case 0x55:
+        return 0;
+    default:
+        return LanguageLocaleName(languageId).empty() && primary == 0 ? 0 : 1252;
+    }
+}
+
+namespace {
+
+std::u16string MapCase(uint32_t languageId, std::u16string_view text, bool upper)
+{
+    const std::string locale = LanguageLocaleName(languageId);
+    std::u16string out(text.size() + 8, u'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        UErrorCode status = U_ZERO_ERROR;
+        const auto* src = reinterpret_cast<const UChar*>(text.data());
+        auto* dst = reinterpret_cast<UChar*>(out.data());
+        const int32_t n = upper ? u_strToUpper(dst, int32_t(out.size()), src, int32_t(text.size()), locale.c_str(), &status)
+                                : u_strToLower(dst, int32_t(out.size()), src, int32_t(text.size()), locale.c_str(), &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            out.assign(size_t(n), u'\0');
+            continue;
+        }
+        if (U_FAILURE(status))
+            return std::u16string(text);
+        out.resize(size_t(n));
+        return out;
+    }
+    return std::u16string(text);
+}
+
+struct TCollatorCache {
+    std::map<uint32_t, UCollator*> ById;
+    ~TCollatorCache()
+    {
+        for (auto& [id, c] : ById)
+            if (c)
+                ucol_close(c);
+    }
+    UCollator* Get(uint32_t languageId)
+    {
+        languageId &= 0xFFFF;
+        auto it = ById.find(languageId);
+        if (it != ById.end())
+            return it->second;
+        UErrorCode status = U_ZERO_ERROR;
+        UCollator* c = ucol_open(LanguageLocaleName(languageId).c_str(), &status);
+        if (U_FAILURE(status)) {
+            status = U_ZERO_ERROR;
+            c = ucol_open("", &status);
+        }
+        if (c) {
+            // Case ignored, accents kept.
+            ucol_setStrength(c, UCOL_SECONDARY);
+        }
+        ById.emplace(languageId, c);
+        return c;
+    }
+};
+
+TCollatorCache& Collators()
+{
+    static TCollatorCache cache;
+    return cache;
+}
+
+}
+
+std::u16string LanguageUpperCase(uint32_t languageId, std::u16string_view text)
+{
+    return MapCase(languageId, text, true);
+}
+
+std::u16string LanguageLowerCase(uint32_t languageId, std::u16string_view text)
+{
+    return MapCase(languageId, text, false);
+}
+
+int CompareNoCase(uint32_t languageId, std::u16string_view a, std::u16string_view b)
+{
+    UCollator* c = Collators().Get(languageId);
+    if (!c)
+        return a.compare(b);
+    const UCollationResult r = ucol_strcoll(c, reinterpret_cast<const UChar*>(a.data()), int32_t(a.size()),
+                                            reinterpret_cast<const UChar*>(b.data()), int32_t(b.size()));
+    return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
+}
+
+std::string SortKeyNoCase(uint32_t languageId, std::u16string_view text)
+{
+    UCollator* c = Collators().Get(languageId);
+    if (!c) {
+        std::string k;
+        for (char16_t ch : text) {
+            k.push_back(char(ch >> 8));
+            k.push_back(char(ch & 0xFF));
+        }
+        return k;
+    }
+    uint8_t buf[256];
+    const auto* src = reinterpret_cast<const UChar*>(text.data());
+    int32_t n = ucol_getSortKey(c, src, int32_t(text.size()), buf, int32_t(sizeof buf));
+    if (n <= int32_t(sizeof buf))
+        return std::string(reinterpret_cast<const char*>(buf), size_t(n > 0 ? n - 1 : 0));
+    std::string big(size_t(n), '\0');
+    n = ucol_getSortKey(c, src, int32_t(text.size()), reinterpret_cast<uint8_t*>(big.data()), n);
+    big.resize(size_t(n > 0 ? n - 1 : 0));
+    return big;
+}
+
+uint32_t LanguageIdOfLocale(const std::string& locale)
+{
+    return uloc_getLCID(locale.c_str()) & 0xFFFF;
 }

@@ -2,6 +2,7 @@
 // The user's locale as a Windows language identifier.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // From the process locale; 1033 (English, United States) when it has none.
 uint16_t GetUserDefaultLangID();
@@ -30,3 +31,28 @@ bool UserLocaleIsMetric(const char* locale = nullptr);
 // gives it ("German (Austria)"); empty when no locale has exactly that
 // identifier (a sublanguage the data lacks does not borrow its language's).
 std::u16string GetLanguageDisplayName(uint32_t languageId);
+
+// ---- languages of text (proofing, case mapping, sorting) -------------------
+
+// The ICU locale name of a Windows language identifier ("en_US"); the
+// primary language's locale when the data lacks the sublanguage; "" when
+// neither is known.
+std::string LanguageLocaleName(uint32_t languageId);
+
+// The default ANSI code page of a language's locale, as Windows gives it;
+// 0 for locales that have none (the Unicode-only ones) and unknown ids.
+uint32_t LanguageAnsiCodePage(uint32_t languageId);
+
+// Case mapping by the language's rules (Turkish dotted i and the like).
+std::u16string LanguageUpperCase(uint32_t languageId, std::u16string_view text);
+std::u16string LanguageLowerCase(uint32_t languageId, std::u16string_view text);
+
+// Comparison in the language's collation with case ignored (accents and
+// punctuation count): <0, 0, >0. One collator per language serves every
+// caller.
+int CompareNoCase(uint32_t languageId, std::u16string_view a, std::u16string_view b);
+// A key whose byte order (memcmp, shorter first) is CompareNoCase's order,
+// for lists that sort or search the same words many times.
+std::string SortKeyNoCase(uint32_t languageId, std::u16string_view text);
+// The Windows language identifier of an ICU locale name ("fr_FR"); 0 when unknown.
+uint32_t LanguageIdOfLocale(const std::string& locale);

@@ -18,6 +18,8 @@
 #include "layout/Caret.h"
 #include "layout/Hooks.h"
 #include "layout/LayoutOptions.h"
+#include "proofing/Hooks.h"
+#include "proofing/Spellcheck.h"
 #include "platform/App.h"
 #include "services/find_clip/Clipboard.h"
 #include "services/app/Hooks.h"
@@ -33,6 +35,8 @@ void InstallProgram()
     InstallLayout();
     InstallFormats();
     InstallEditing();
+    // Spell checking: languages, the spell checkers and the word finder.
+    InstallProofing();
     // The clipboard manager and what paste reads through it.
     InstallFindClip();
     // Downloads for the readers.
@@ -51,6 +55,19 @@ void InstallProgram()
     };
     // The main window, the document dispatcher and the document windows.
     InstallShell();
+    // Spell checking repaints the open documents when its marks go stale.
+    ProofingServices.OpenDocuments = []() -> std::vector<TDoc*> {
+        std::vector<TDoc*> docs;
+        if (TDocDispatcher* d = GetDocDispatcher())
+            for (TDoc* doc : d->OpenDocs)
+                docs.push_back(doc);
+        return docs;
+    };
+    ProofingServices.ActiveDocument = [] { return GetActiveDoc(); };
+    ProofingServices.RepaintDocument = [](TDoc& doc) {
+        if (TDocForm* f = FormOf(&doc))
+            f->RepaintView();
+    };
 
     RegisterDocumentRoutines();
     RegisterNativeFormatRoutines();

@@ -58,6 +58,7 @@ TListed Global(const char* name, M& m)
 std::vector<TListed> ListedFoundation();
 std::vector<TListed> ListedDocument();
 std::vector<TListed> ListedLayout();
+std::vector<TListed> ListedProofing();
 std::vector<TListed> ListedFormats();
 std::vector<TListed> ListedEditing();
 std::vector<TListed> ListedCommands();

@@ -1,8 +1,9 @@
-// docdump FILE: opens a document as the program would and prints each
+// docdump [--misspelt] FILE: opens a document as the program would and prints each
 // paragraph's text on its own line (every story in document order; a line
 // break inside a paragraph starts a new line, as text exports do), then one
 // line of counts. Exit status 0 when the file opened; otherwise 1 with
-// the program's message.
+// the program's message. With --misspelt it prints instead every word the
+// spell checkers report, one per line, with the user's spell-check folder.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,6 +18,8 @@
 #include "formats/native/DocIO.h"
 #include "formats/native/NativeFormats.h"
 #include "platform/Unicode.h"
+#include "proofing/Hooks.h"
+#include "proofing/Spellcheck.h"
 
 namespace {
 
@@ -57,10 +60,12 @@ std::string ParagraphText(TPar* par)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: docdump FILE\n");
+    const bool misspelt = argc == 3 && std::string(argv[1]) == "--misspelt";
+    if (argc != 2 && !misspelt) {
+        std::fprintf(stderr, "usage: docdump [--misspelt] FILE\n");
         return 2;
     }
+    const char* file = argv[argc - 1];
     // Fonts come from the font files; no display is needed.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     InitCharClasses(1033);
@@ -73,7 +78,7 @@ int main(int argc, char** argv)
     };
     TDoc* doc = NewDocWithoutForm();
     TDocOpeningOptions options;
-    options.FileName = zrv::platform::Utf8ToUtf16(argv[1]);
+    options.FileName = zrv::platform::Utf8ToUtf16(file);
     options.Format = dfmtDetect;
     DocFileState(doc).SuppressOpenError = false;
     const bool opened = doc->Open(options);
@@ -81,6 +86,13 @@ int main(int argc, char** argv)
     if (!opened) {
         std::fputs(g_messages.empty() ? "Error opening document.\n" : g_messages.c_str(), stderr);
         status = 1;
+    } else if (misspelt) {
+        InstallProofing();
+        for (const std::u16string& w : MisspelledWords(*doc)) {
+            const std::string line = zrv::platform::Utf16ToUtf8(w) + "\n";
+            std::fwrite(line.data(), 1, line.size(), stdout);
+        }
+        FreeSpellcheckObjects();
     } else {
         int tables = 0, pictures = 0;
         bool inTable = false;

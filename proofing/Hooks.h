@@ -1,0 +1,21 @@
+#pragma once
+// Every hook of the proofing library in one list: the slots through which
+// it asks layers above it for what only they can do. The slots themselves
+// are declared beside the code that calls them (proofing/Spellcheck.h).
+//
+// InstallProofing() fills the slots of the lower libraries that spell
+// checking answers; the program's start-up (apps/zrv/Startup.cpp) runs it.
+// The wiring test (tests/apps/WiringTest.cpp) checks that after start-up
+// each slot listed here is filled or waits for a named unit in
+// apps/zrv/waiting-hooks.txt.
+
+void InstallProofing();
+
+// X(holder, slot): a slot of a hook struct; G(slot): a hook that stands
+// alone; V(holder, member): a setting inside a hook struct, not a slot.
+#define ZRV_PROOFING_HOOKS(X, G, V) \
+    X(ProofingServices, OpenDocuments) \
+    X(ProofingServices, ActiveDocument) \
+    X(ProofingServices, RepaintDocument) \
+    X(ProofingServices, AdjustWordCase) \
+    X(ProofingServices, EditStringList)

@@ -1,0 +1,38 @@
+#include "proofing/Hooks.h"
+
+#include "document/DocDeps.h"
+#include "editing/Format.h"
+#include "foundation/Options.h"
+#include "proofing/Spellcheck.h"
+
+void InstallProofing()
+{
+    DocServices.SplitsAtApostrophes = [](int32_t language) { return LangSplitsWordsAtApostrophe(language); };
+    // Paragraph stamps follow the manager's generation; before the manager
+    // exists no paragraph has been checked.
+    DocServices.SpellGeneration = []() -> int32_t {
+        TSpellcheckManager* m = SpellcheckManagerIfAny();
+        return m ? m->Generation : 0;
+    };
+    DocServices.SpellCheckerCount = []() -> int {
+        TSpellcheckManager* m = SpellcheckManagerIfAny();
+        return m ? int(m->Spellcheckers.size()) : 0;
+    };
+    FormatServices.WordAt = [](TDoc& doc, const TDocPos& pos, int32_t language, TWordSpan& word) {
+        int32_t s = 0, e = 0;
+        return FindProofingWord(GetSpellcheckManager(), doc, pos, language, word, s, e);
+    };
+    auto& options = OptionsHooks();
+    options.ReconfigureSpelling = [] {
+        if (TSpellcheckManager* m = SpellcheckManagerIfAny())
+            m->ReloadLexicons();
+    };
+    options.SpellingDataChanged = [] {
+        TSpellcheckManager* m = SpellcheckManagerIfAny();
+        return m && m->DataChanged();
+    };
+    options.SaveSpellingData = [] {
+        if (TSpellcheckManager* m = SpellcheckManagerIfAny())
+            m->SaveData();
+    };
+}

@@ -1,0 +1,12 @@
+#pragma once
+// What the spell-check files share among themselves.
+#include <string>
+#include <vector>
+
+struct TEngine;
+TEngine* CreateEngine(const std::string& affPath, const std::string& dicPath);
+void DestroyEngine(TEngine* engine);
+bool EngineSpellUtf8(TEngine* engine, const std::string& utf8);
+std::vector<std::string> EngineSuggestUtf8(TEngine* engine, const std::string& utf8);
+// Repaints the active document after dictionaries changed (proofing hooks).
+void RepaintActiveDocument();

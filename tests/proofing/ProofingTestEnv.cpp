@@ -1,0 +1,27 @@
+#include <gtest/gtest.h>
+
+#include "document/Doc.h"
+#include "foundation/CharClasses.h"
+#include "proofing/Spellcheck.h"
+
+namespace {
+
+// The document module's start and end routines around the whole suite.
+class ProofingModuleEnv : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        InitCharClasses(1033);
+        DocumentModuleStart(1033);
+    }
+    void TearDown() override
+    {
+        FreeSpellcheckObjects();
+        DocumentModuleEnd();
+        DoneCharClasses();
+    }
+};
+
+[[maybe_unused]] ::testing::Environment* const Env = ::testing::AddGlobalTestEnvironment(new ProofingModuleEnv);
+
+}
