@@ -184,6 +184,9 @@ void TFinder::ExtendOverJoiners(int32_t par, int32_t& s, int32_t& e)
     }
     // Backwards.
     while (s > 0 && kJoiners.find(p->CharAt(s - 1)) != std::u16string_view::npos) {
+        // An elided word (l', qu') ends with its apostrophe and stays apart.
+        if (elision && IsApostropheChar(p->CharAt(s - 1)))
+            break;
         const int32_t pe = s - 1;
         const int32_t ps = wordStart(pe);
         if (ps == pe)
