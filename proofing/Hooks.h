@@ -10,6 +10,8 @@
 // apps/zrv/waiting-hooks.txt.
 
 void InstallProofing();
+// The done routine that frees the spell checkers (they save their data then).
+void RegisterProofingRoutines();
 
 // X(holder, slot): a slot of a hook struct; G(slot): a hook that stands
 // alone; V(holder, member): a setting inside a hook struct, not a slot.

@@ -3,6 +3,7 @@
 #include "document/DocDeps.h"
 #include "editing/Format.h"
 #include "foundation/Options.h"
+#include "foundation/Program.h"
 #include "proofing/Spellcheck.h"
 
 void InstallProofing()
@@ -35,4 +36,10 @@ void InstallProofing()
         if (TSpellcheckManager* m = SpellcheckManagerIfAny())
             m->SaveData();
     };
+}
+
+void RegisterProofingRoutines()
+{
+    // Done routine 9: the spell checkers write their settings and dictionaries.
+    RegisterDoneRoutine(9, "spell checking", [] { FreeSpellcheckObjects(); });
 }

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "document/Doc.h"
+#include "document/Par.h"
 #include "proofing/ProofingData.h"
 #include "proofing/Spellcheck.h"
 
@@ -27,6 +28,32 @@ constexpr TPrefixCompound kPrefixCompounds[] = {
 };
 constexpr const char* kNegativePrefixes[] = {"AB", "DIS", "IL", "IM", "IN", "IR", "NON", "UN"};
 constexpr std::string_view kPunctuation = "!\"(),:;?\x84\x93\x94\xAB\xBB";
+
+// The word under check stands inside straight double quotes: the nearest
+// quote before it (else after it) is a straight one.
+bool InsideStraightQuotes(TSpellcheckManager& m)
+{
+    if (!m.CheckDoc)
+        return false;
+    TPar* p = m.CheckDoc->Par(m.CheckSpan.Par);
+    if (!p)
+        return false;
+    auto kind = [](char16_t c) {
+        if (c == u'"')
+            return 1;
+        if (c == u'\u201E' || c == u'\u00AB' || c == u'\u00BB' || c == u'\u201C' || c == u'\u201D')
+            return 2;
+        return 0;
+    };
+    for (int32_t i = m.CheckSpan.Offset - 1; i >= 0; --i)
+        if (const int k = kind(p->CharAt(i)))
+            return k == 1;
+    const int32_t len = m.CheckDoc->GetParLength(m.CheckSpan.Par);
+    for (int32_t i = m.CheckSpan.Offset + m.CheckSpan.Length; i < len; ++i)
+        if (const int k = kind(p->CharAt(i)))
+            return k == 1;
+    return false;
+}
 
 std::string AsciiUpper(std::string s)
 {
@@ -338,7 +365,7 @@ void TSpellchecker::MakeSuggestions(const std::string& word, TLookup& ctx)
                 } else if (c == '"') {
                     static const char* const quotes[4] = {"\x93\x94", "\xAB\xBB", "\x84\x93", "\xBB\xAB"};
                     const int style = std::clamp(ProofingData().QuoteStyle(Language), 0, 3);
-                    const bool typographic = ProofingData().ReplacesStraightQuotes(Language);
+                    const bool typographic = ProofingData().ReplacesStraightQuotes(Language) && !InsideStraightQuotes(m);
                     add(left + " " + (typographic ? std::string(1, quotes[style][0]) : "\"") + right);
                     add(left + (typographic ? std::string(1, quotes[style][1]) : "\"") + " " + right);
                 } else if (c == '(' || uint8_t(c) == 0x84 || uint8_t(c) == 0x93 || uint8_t(c) == 0xAB) {

@@ -71,6 +71,7 @@ void InstallProgram()
 
     RegisterDocumentRoutines();
     RegisterNativeFormatRoutines();
+    RegisterProofingRoutines();
     // Layout and painting follow the stored options, and the options dialog's changes.
     ProgramHooks().OptionsLoaded = ApplyLayoutOptions;
     OptionsHooks().ApplyToLayout = ApplyLayoutOptions;
