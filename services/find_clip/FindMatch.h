@@ -1,0 +1,130 @@
+#pragma once
+// Matching the compiled find pattern against a document: the character
+// comparison, the matcher (one token tree at one start position, with
+// repetition and backtracking) and the search loop FindFrom, which tries
+// start after start in one direction inside the document's search scope.
+// Each document keeps its search state here (scope, found flag, last match,
+// anchor, word marking, the find panel's results).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "document/Formats.h"
+#include "foundation/CharFormat.h"
+#include "services/find_clip/FindPattern.h"
+
+class TCompoundFragment;
+class TDoc;
+
+// A format pattern of the find window: the search side or the replacement.
+struct TFindFormat {
+    TCharFormat Char{};
+    TParFormat Par{};
+    std::u16string Style;
+    TFindFormat() { Clear(); }
+    void Clear();
+    bool Empty() const;
+    bool operator==(const TFindFormat& o) const;
+};
+extern TFindFormat FindFormat;
+extern TFindFormat ReplaceFormat;
+// Whether the find and the replacement formats take part ("For&mat", "Forma&t").
+extern bool UseFindFormat;
+extern bool UseReplaceFormat;
+
+// One result of the find panel: the found range and the whole match.
+struct TPanelMatch {
+    TDocRange Found{};
+    TDocRange Whole{};
+    std::u16string Display;
+};
+
+// The search state every open document keeps.
+struct TSearchState {
+    // 0 whole document, 1 the selection, 2 the rest of the document.
+    uint8_t ScopeKind = 0;
+    TCompoundFragment* Scope = nullptr;
+    bool Found = false;
+    TDocRange LastMatch{};
+    // Where the current series of searches started; Start.Par NoBar when unset.
+    TDocRange Anchor{{NoBar, 0, 0, 0}, {}};
+    // Word marking: the word, the next paragraph to scan (-1 none, -2 done), the marks.
+    std::u16string MarkedWord;
+    int32_t MarkNextPar = -1;
+    TCompoundFragment* Marked = nullptr;
+    // The find panel: whether results exist, the next paragraph (-1 complete), the matches.
+    bool PanelValid = false;
+    int32_t PanelNextPar = 0;
+    bool PanelCollapsed = false;
+    std::vector<TPanelMatch> PanelResults;
+    // Paste from find, replacing.
+    bool PasteFromFind = false;
+    bool Replacing = false;
+    ~TSearchState();
+};
+
+TSearchState& SearchStateOf(TDoc& doc);
+// The document closes: its state goes.
+void ForgetSearchState(TDoc* doc);
+void ClearSearchAnchor(TDoc& doc);
+void SetSearchAnchorAtCaret(TDoc& doc);
+bool HasSearchAnchor(TDoc& doc);
+// The scope fragment, made on first use.
+TCompoundFragment& ScopeOf(TDoc& doc);
+// Whether a position lies in the search scope (both ends included).
+bool InSearchScope(TDoc& doc, const TSearchPos& pos);
+
+// The call's context of one search loop.
+struct TSearchContext {
+    TDoc* Doc = nullptr;
+    bool Exact = false;
+    bool Backwards = false;
+    // The backward limit: no item may start at or behind it.
+    bool HasLimit = false;
+    TSearchPos Limit{};
+    // 0: none; else the tick count at which the loop gives up.
+    uint32_t Deadline = 0;
+    // Let pending messages run once a second while searching (and see Esc).
+    bool Messages = true;
+    // Progress on the status bar: shown, and the base of backward counts.
+    bool Progress = false;
+    int32_t ProgressBase = 0;
+    // Out: the loop or the matcher ran out of time / Esc stopped it.
+    bool TimedOut = false;
+    bool Escaped = false;
+};
+
+struct TMatchResult {
+    bool Found = false;
+    TSearchPos FoundStart{};
+    TSearchPos FoundEnd{};
+    TSearchPos Next{};
+};
+
+// Compares one pattern code with one document character (doc and pos tell
+// the note-mark codes where the character lies; doc may be null otherwise).
+bool CompareSearchChar(char16_t a, char16_t c, bool exact, TDoc* doc = nullptr, const TSearchPos* pos = nullptr);
+
+// The search loop over the document's scope with the compiled FindPattern().
+TMatchResult FindFrom(TSearchContext& context, TSearchPos start);
+
+// The search-text cache (one text per paragraph); dropped when a command
+// ends and before each replacement.
+void DropSearchTextCache();
+// The search text of a paragraph (cached).
+const std::u16string& SearchTextOf(TDoc& doc, int32_t par);
+
+// What the search asks of the program while it runs: let pending messages
+// run, and whether Esc was pressed since the search began. Defaults: nothing
+// to run, never pressed.
+struct TSearchServices {
+    void (*ProcessMessages)() = [] {};
+    bool (*EscPressed)() = [] { return false; };
+    // The status bar's progress while a long search runs.
+    void (*Progress)(int32_t value) = [](int32_t) {};
+};
+extern TSearchServices SearchServices;
+
+// The first and last paragraph of the text range of the search: the whole
+// text and notes, or the header or footer being edited.
+void GetSearchTextRange(TDoc& doc, TDocRange& range);
