@@ -1,0 +1,239 @@
+// The search commands on windowless documents, with scripted answers.
+#include "services/find_clip/FindCommands.h"
+
+#include <deque>
+
+#include "platform/Unicode.h"
+#include "tests/editing/OpsFixture.h"
+
+namespace {
+
+using zrv::platform::Utf16ToUtf8;
+
+class FindCommandsTest : public OpsFixture {
+protected:
+    void SetUp() override
+    {
+        OpsFixture::SetUp();
+        FindOptionFlags = 0;
+        UseFindFormat = UseReplaceFormat = false;
+        FindFormat.Clear();
+        ReplaceFormat.Clear();
+        FindWindowState() = TFindWindowState{};
+        Prompts().clear();
+        PromptAnswers().clear();
+        Answer() = mrOk;
+        MsgHooks().OptionalMessage = [](const std::string& text, int, int number) {
+            Prompts().push_back(std::to_string(number) + ":" + text);
+            if (PromptAnswers().empty())
+                return int(mrNo);
+            const int a = PromptAnswers().front();
+            PromptAnswers().pop_front();
+            return a;
+        };
+    }
+    void TearDown() override
+    {
+        ForgetSearchState(doc);
+        DropSearchTextCache();
+        FindOptionFlags = 0;
+        OpsFixture::TearDown();
+    }
+    static std::vector<std::string>& Prompts()
+    {
+        static std::vector<std::string> p;
+        return p;
+    }
+    static std::deque<int>& PromptAnswers()
+    {
+        static std::deque<int> a;
+        return a;
+    }
+    void Texts(const std::u16string& find, const std::u16string& replace)
+    {
+        FindWindowState().FindText = find;
+        FindWindowState().ReplaceText = replace;
+    }
+    std::string Selected()
+    {
+        const TDocRange& r = SelectionRanges(*doc).GetRange(0);
+        if (r.Start.Par != r.End.Par)
+            return "multi";
+        return Utf16ToUtf8(Text(r.Start.Par).substr(size_t(r.Start.Offset), size_t(r.End.Offset - r.Start.Offset)));
+    }
+};
+
+TEST_F(FindCommandsTest, ReplaceAllIsOneUndoStep)
+{
+    Build({u"The cat sat. A cat and a Cat."});
+    SetCaret(0, 0);
+    const auto before = State();
+    Texts(u"cat", u"dog");
+    int32_t count = 0;
+    EXPECT_TRUE(ReplaceAll(*doc, true, false, &count));
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(Text(0), u"The dog sat. A dog and a dog.");
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(Messages().back(), "Search complete. Replaced 3 occurrence(s).");
+    EXPECT_TRUE(Prompts().empty()) << "started at the edge of the whole document";
+    ExpectOneStepRestoring(before, 0);
+}
+
+TEST_F(FindCommandsTest, ReplacementPatterns)
+{
+    const struct {
+        const char16_t* text;
+        const char16_t* find;
+        const char16_t* replace;
+        uint8_t flags;
+        const char16_t* result;
+    } cases[] = {
+        {u"ab xab", u"(a)(b)", u"\\2\\1", foWildcards, u"ba xba"},
+        {u"one two one", u"one", u"", 0, u" two "},
+        {u"one two", u"two", u"[^&]", 0, u"one [two]"},
+        {u"a-b", u"-", u"^t", 0, u"a\tb"},
+        {u"2014 and 1999", u"([0-9]{4})", u"<\\1>", foWildcards, u"<2014> and <1999>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf16ToUtf8(c.find));
+        delete doc;
+        doc = NewDocWithoutForm();
+        doc->RecordsUndo = 1;
+        firstUsed = false;
+        Build({c.text});
+        SetCaret(0, 0);
+        FindOptionFlags = c.flags;
+        Texts(c.find, c.replace);
+        ReplaceAll(*doc, true, true);
+        EXPECT_EQ(Text(0), c.result);
+        ForgetSearchState(doc);
+    }
+}
+
+TEST_F(FindCommandsTest, BackwardReplaceAll)
+{
+    Build({u"aa aa aa"});
+    SetCaret(0, 8);
+    FindOptionFlags = foBackwards;
+    Texts(u"aa", u"b");
+    int32_t count = 0;
+    ReplaceAll(*doc, true, true, &count);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(Text(0), u"b b b");
+}
+
+TEST_F(FindCommandsTest, AWrapPassIsUndoneWithTheFirst)
+{
+    Build({u"cat one", u"cat two", u"cat three"});
+    SetCaret(1, 0);
+    const auto before = State();
+    Texts(u"cat", u"dog");
+    PromptAnswers().push_back(mrYes);
+    int32_t count = 0;
+    ReplaceAll(*doc, true, false, &count);
+    EXPECT_EQ(count, 3);
+    ASSERT_EQ(Prompts().size(), 1u);
+    EXPECT_EQ(Prompts()[0].substr(0, 3), "14:");
+    EXPECT_EQ(Text(0), u"dog one");
+    EXPECT_EQ(Text(2), u"dog three");
+    UndoStep(doc, true);
+    EXPECT_EQ(State(), before);
+}
+
+TEST_F(FindCommandsTest, ASelectionOfTenWordsIsTheScope)
+{
+    Build({u"cat a b c cat d e f g cat h i j k l cat"});
+    // Ten words from the second cat on.
+    Select(0, 10, 0, 31);
+    Texts(u"cat", u"");
+    FindNext(*doc);
+    EXPECT_EQ(Selected(), "cat");
+    EXPECT_EQ(SelectionRanges(*doc).GetRange(0).Start.Offset, 10);
+    FindNext(*doc);
+    EXPECT_EQ(SelectionRanges(*doc).GetRange(0).Start.Offset, 22);
+    // Past the last one inside: the question about the remainder; Yes searches outside only.
+    PromptAnswers().push_back(mrYes);
+    FindNext(*doc);
+    ASSERT_EQ(Prompts().size(), 1u);
+    EXPECT_EQ(Prompts()[0], "30:Scrivora has finished searching the selection.\rWould you like to search the remainder "
+                            "of this document?");
+    EXPECT_EQ(SelectionRanges(*doc).GetRange(0).Start.Offset, 0);
+}
+
+TEST_F(FindCommandsTest, ReplaceOnANonMatchingSelectionOnlySelects)
+{
+    Build({u"x cat y"});
+    Select(0, 0, 0, 1);
+    Texts(u"cat", u"dog");
+    ReplaceOne(*doc, false);
+    EXPECT_EQ(Text(0), u"x cat y");
+    EXPECT_EQ(Selected(), "cat");
+    ReplaceOne(*doc, false);
+    EXPECT_EQ(Text(0), u"x dog y");
+}
+
+TEST_F(FindCommandsTest, FindNextWithNothingFound)
+{
+    Build({u"abc"});
+    SetCaret(0, 1);
+    Texts(u"zzz", u"");
+    FindNext(*doc);
+    // From inside the document the wrap question comes first (answered No).
+    EXPECT_EQ(Prompts().size(), 1u);
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(Messages().back(), "No (other) instance of the search item could be found.");
+    EXPECT_EQ(CaretOf(*doc).Offset, 1);
+}
+
+TEST_F(FindCommandsTest, InvalidAndEmptyPatternsSearchNothing)
+{
+    Build({u"abc"});
+    Texts(u"", u"");
+    FindNext(*doc);
+    EXPECT_EQ(Messages().back(), "Please specify text to find.");
+    FindOptionFlags = foWildcards;
+    Texts(u"(a", u"");
+    FindNext(*doc);
+    EXPECT_EQ(Messages().back(), "The \"Find what\" pattern is invalid.\r\rMissing closing bracket \")\".");
+    Texts(u"<", u"");
+    FindNext(*doc);
+    EXPECT_EQ(Messages().back(), "The \"Find what\" pattern is invalid.");
+}
+
+TEST_F(FindCommandsTest, SelectAllStopsAtTheLimit)
+{
+    Build({std::u16string(MaxSelectedMatches + 10, u'a')});
+    SetCaret(0, 0);
+    Texts(u"a", u"");
+    ReplaceAll(*doc, false, false);
+    EXPECT_EQ(SelectionRanges(*doc).Count(), MaxSelectedMatches);
+    EXPECT_EQ(Messages().back(), "Scrivora found too many items. They cannot all be selected together.\rOnly the first "
+                                 "32767 items were actually selected.");
+}
+
+TEST_F(FindCommandsTest, HistoriesKeepTheNewestFirst)
+{
+    std::vector<std::u16string> h{u"one", u"two"};
+    FindWindowState().HistoryLength = 2;
+    MoveToHistory(h, u"TWO");
+    EXPECT_EQ(h, (std::vector<std::u16string>{u"TWO", u"one"}));
+    FindOptionFlags = foExact;
+    MoveToHistory(h, u"one");
+    EXPECT_EQ(h, (std::vector<std::u16string>{u"one", u"TWO"}));
+    MoveToHistory(h, u"three");
+    EXPECT_EQ(h.size(), 2u);
+}
+
+TEST_F(FindCommandsTest, WordMarkingMarksWholeWordsOnly)
+{
+    Build({u"cat concat cat, cats"});
+    SearchStateOf(*doc).MarkedWord = u"cat";
+    MarkWordOccurrences(*doc, 0);
+    const TCompoundFragment* m = SearchStateOf(*doc).Marked;
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->Count(), 2);
+    EXPECT_EQ(m->GetRange(0).Start.Offset, 0);
+    EXPECT_EQ(m->GetRange(1).Start.Offset, 11);
+}
+
+} // namespace
