@@ -5,6 +5,7 @@
 
 #include "commands/Command.h"
 #include "commands/CommandHooks.h"
+#include "commands/FormatBandHooks.h"
 #include "commands/ReferenceCommands.h"
 #include "document/Doc.h"
 #include "document/DocProps.h"
@@ -33,6 +34,8 @@
 #include "layout/Box.h"
 #include "layout/Line.h"
 #include "services/find_clip/Clipboard.h"
+#include "services/find_clip/FindMatch.h"
+#include "services/find_clip/FindWindow.h"
 #include "platform/Format.h"
 
 bool InsertModeOverwrite = false;
@@ -667,6 +670,21 @@ void ExecuteEditCommand(int32_t id)
         case 3805:
         case 3810: Select(doc, id); break;
         case 3820: GoToEditPosition(doc); break;
+        case 3640:
+        case 3641: ShowFindWindow(id - 3640); break;
+        case 3645:
+        case 3646:
+        case 3647:
+        case 3648:
+        case 3649: RunFindCommand(id - 3645); break;
+        case 3669:
+        case 3670:
+        case 3671:
+        case 3672: RunFindOptionCommand(id); break;
+        case 4500:
+            ExecuteCommand(7200);
+            ShowGoTo();
+            break;
         case 4120: Calculate(doc); break;
         case 5051:
         case 5052: InsertNoteCommand(doc, id - 5050); break;
@@ -702,5 +720,13 @@ void ExecuteEditCommand(int32_t id)
 void InstallEditBand()
 {
     RegisterBandExecutor(TCommandBand::Edit, ExecuteEditCommand);
+    // The find window edits its patterns' formats through the format commands.
+    FindWindowServices.ActiveDoc = [] { return CommandHooks().ActiveDoc ? CommandHooks().ActiveDoc() : nullptr; };
+    FindWindowServices.RunCommand = [](int32_t id) { ExecuteCommand(id); };
+    TFormatBandHooks& f = FormatBandHooks();
+    f.FindCharFormat = [](bool replacement) { return &(replacement ? ReplaceFormat : FindFormat).Char; };
+    f.FindParFormat = [](bool replacement) { return &(replacement ? ReplaceFormat : FindFormat).Par; };
+    f.FindLanguage = [](bool replacement) { return &(replacement ? ReplaceFormat : FindFormat).Char.P[cpLanguage]; };
+    f.RefreshFindWindow = RefreshFindWindowLayout;
     EditingServices.Overtype = [] { return InsertModeOverwrite; };
 }

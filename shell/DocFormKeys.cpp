@@ -52,6 +52,7 @@
 #include "shell/Main.h"
 #include "shell/ShellHooks.h"
 #include "shell/DocDisp.h"
+#include "services/find_clip/FindMatch.h"
 
 namespace {
 

@@ -266,11 +266,3 @@ void StepDueTemporaryShows()
             StepTemporaryShow(*doc);
 }
 
-void ClearSearchAnchor(TDoc& doc) { HighlightStateOf(doc).SearchAnchor.Start.Par = int32_t(0x80000000); }
-
-void SetSearchAnchor(TDoc& doc)
-{
-    THighlightState& s = HighlightStateOf(doc);
-    if (s.SearchAnchor.Start.Par == int32_t(0x80000000))
-        s.SearchAnchor = TDocRange{doc.Caret, doc.Caret};
-}

@@ -39,8 +39,6 @@ struct THighlightState {
     TIntPoint SavedOrigin{};
     bool SavedSymbols = false;
     uint32_t StepTime = 0;
-    // Where the current search started; Start.Par 0x80000000 when unset.
-    TDocRange SearchAnchor{{int32_t(0x80000000), 0, 0, 0}, {}};
     // The fragment the selection slot lent out while a layer is swapped in.
     TCompoundFragment* Lent = nullptr;
 };
@@ -70,8 +68,7 @@ void AcceptTemporaryShow(TDoc& doc, bool moveCaret);
 // Steps the shows of the open documents whose last step is 500 ms old (idle pass).
 void StepDueTemporaryShows();
 
-void ClearSearchAnchor(TDoc& doc);
-void SetSearchAnchor(TDoc& doc);
+// The search anchor lives with the document's search state (services/find_clip/FindMatch.h).
 
 // Fills the painter's and the commands' slots (HighlightLayerSlots.cpp).
 void InstallHighlightLayers();

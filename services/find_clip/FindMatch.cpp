@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "document/Doc.h"
+#include "document/DocDeps.h"
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
 #include "document/Fragment.h"
@@ -217,8 +218,8 @@ bool NoteMarkMatches(char16_t a, char16_t c, TDoc* doc, const TSearchPos* pos)
         return wanted == ntEndnote;
     TDocPos p{};
     SetDocPos(pos->Par, pos->Offset, p);
-    if (TField* marker = FindMarkerOfKindAt(*doc, p, 2))
-        return marker->NoteKind == wanted;
+    if (TField* marker = FindMarkerOfKindAt(*doc, p, mkNoteRef))
+        return (marker->Partner ? marker->Partner->NoteKind : marker->NoteKind) == wanted;
     return true;
 }
 

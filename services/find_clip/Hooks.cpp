@@ -7,6 +7,16 @@
 #include "services/find_clip/Clipboard.h"
 #include "services/find_clip/HtmlLayout.h"
 #include "services/find_clip/PasswordDialogs.h"
+#include "document/Doc.h"
+#include "document/Selection.h"
+#include "editing/HeaderFooter.h"
+#include "foundation/Memory.h"
+#include "foundation/Colors.h"
+#include "layout/Caret.h"
+#include "platform/App.h"
+#include "platform/Input.h"
+#include "services/find_clip/FindCommands.h"
+#include "services/find_clip/FindReplaceForm.h"
 
 namespace {
 
@@ -14,6 +24,78 @@ TClipboardManager& Manager()
 {
     CreateClipboardManager();
     return *GetClipboardManager();
+}
+
+void ShowSelection(TDoc& doc, int mode)
+{
+    if (!doc.View)
+        return;
+    ScrollToCaret(doc, mode);
+    if (SelectionServices.RepaintAll)
+        SelectionServices.RepaintAll(doc);
+}
+
+// The search, its commands and windows in the running program.
+void InstallFind()
+{
+    // Editing through the model ends the "selection is the last match" state.
+    SelectionServices.ClearFindState = [](TDoc& doc) { SearchStateOf(doc).Found = false; };
+    FindWindowCornersHook = FindWindowCorners;
+    auto hideTools = HeaderFooterServices.HideToolWindows;
+    static decltype(hideTools) previousHide = nullptr;
+    previousHide = hideTools;
+    HeaderFooterServices.HideToolWindows = [](TDoc& doc) {
+        if (previousHide)
+            previousHide(doc);
+        HideGoTo();
+    };
+    SearchServices.ProcessMessages = [] {
+        if (Application)
+            Application->ProcessMessages();
+    };
+    SearchServices.EscPressed = [] { return (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0; };
+    TFindCommandServices& c = FindCommandServices;
+    c.WindowVisible = [] {
+        TFindReplaceForm* f = ExistingFindReplaceForm();
+        return f && f->Visible();
+    };
+    c.WindowActive = [] {
+        TFindReplaceForm* f = ExistingFindReplaceForm();
+        return f && f->Visible() && f->Active();
+    };
+    c.ShowWindow = [](bool show) {
+        if (TFindReplaceForm* f = ExistingFindReplaceForm())
+            show ? f->Show() : f->Hide();
+    };
+    c.FocusBox = [](bool replace) {
+        TFindReplaceForm* f = GetFindReplaceForm();
+        if (!f->Visible())
+            ShowFindWindow(replace ? 1 : FindWindowState().Page);
+        (replace ? f->ReplaceCmbBx : f->FindCmbBx)->SetFocus();
+    };
+    c.RefreshScopeLabel = [] {
+        if (TFindReplaceForm* f = ExistingFindReplaceForm())
+            f->RefreshScope();
+    };
+    c.ShowSelection = ShowSelection;
+    c.Repaint = [](TDoc& doc) {
+        if (doc.View && SelectionServices.RepaintAll)
+            SelectionServices.RepaintAll(doc);
+    };
+    c.ClipboardText = [] {
+        TClipboardManager& m = Manager();
+        std::u16string text;
+        if (m.Open(10000)) {
+            TMemory data;
+            const UINT format = m.GetTextFormat();
+            if (format != UINT(-1) && m.GetFormatData(format, data))
+                text.assign(reinterpret_cast<const char16_t*>(data.Data()), size_t(data.Length()) / 2);
+            while (!text.empty() && text.back() == 0)
+                text.pop_back();
+            m.Close();
+        }
+        return text;
+    };
 }
 
 } // namespace
@@ -44,6 +126,7 @@ void InstallFindClip()
         return language;
     };
     InstallPasswordDialogs();
+    InstallFind();
     MsgHooks().SetClipboardText = [](const std::u16string& text) {
         TClipboardManager& m = Manager();
         if (!m.Open(10000))
@@ -66,5 +149,7 @@ void InstallFindClip()
         if (freeManagers)
             freeManagers();
         FreeClipboardManager();
+        FreeFindWindows();
+        FreePatterns();
     };
 }

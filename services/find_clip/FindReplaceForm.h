@@ -1,0 +1,70 @@
+#pragma once
+// The floating Find and Replace window: one instance for the program's run,
+// stay-on-top and non-modal, with the "Find what" and "Replace with" boxes
+// and their histories, the More/Less options, the format check boxes and the
+// scope choice. Its state lives in FindWindowState() and the option bits, so
+// the commands work the same without it.
+#include <cstdint>
+#include <string>
+
+#include "foundation/BaseForms.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
+#include "services/find_clip/FindWindow.h"
+
+class TDoc;
+
+class TFindReplaceForm : public TFloatingNonModalForm {
+public:
+    explicit TFindReplaceForm(TComponent* AOwner);
+
+    TPageControl* PageControl;
+    TLabel* FindLbl;
+    TComboBox* FindCmbBx;
+    TLabel* ReplaceLbl;
+    TComboBox* ReplaceCmbBx;
+    TCheckBox* FindFmtChkBx;
+    TCheckBox* RplcFmtChkBx;
+    TButton* FindNextBtn;
+    TButton* SelectAllBtn;
+    TButton* RplcBtn;
+    TButton* RplcAllBtn;
+    TButton* MoreLessBtn;
+    TButton* CloseBtn;
+    TGroupBox* OptPanel;
+    TCheckBox* WholeWordsChkBx;
+    TCheckBox* MatchChkBx;
+    TCheckBox* WildcardChkBx;
+    TLabel* DirectionLbl;
+    TComboBox* DirectionCmbBx;
+    TLabel* SearchScopeLbl;
+    TLabel* SearchScopeLbl2;
+    TRadioButton* SelRadBtn;
+    TRadioButton* WholeDocRadBtn;
+    TButton* FindSymbolBtn;
+    TButton* ReplaceSymbolBtn;
+
+    void PageControlChange(TObject* sender);
+    void UpdateLayout(bool resize);
+    // Copies the boxes into the window state (before a command).
+    void TakeTexts();
+    // Shows the scope text or the radio buttons for the active document.
+    void RefreshScope();
+    // The special-symbol menu of a box, built anew on every use.
+    void ShowSymbolMenu(bool replace);
+    void RunButton(int kind);
+
+private:
+    bool FReady = false;
+    void OptionChanged(TObject* sender);
+    void BoxChanged(TComboBox* box);
+};
+
+TFindReplaceForm* GetFindReplaceForm();
+// nullptr until the window was made.
+TFindReplaceForm* ExistingFindReplaceForm();
+void FreeFindReplaceForm();
+// The window's current and normal top-left corners; false while it is hidden.
+bool FindWindowCorners(POINT& current, POINT& normal);
