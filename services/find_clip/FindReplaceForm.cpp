@@ -17,11 +17,10 @@ TFindWindowServices FindWindowServices;
 
 namespace {
 
-std::unique_ptr<TFindReplaceForm>& FormSlot()
-{
-    static std::unique_ptr<TFindReplaceForm> form;
-    return form;
-}
+// Freed by FreeFindReplaceForm while the toolkit still runs, never at exit.
+TFindReplaceForm* Form = nullptr;
+
+TFindReplaceForm*& FormSlot() { return Form; }
 
 TFindWindowState& WS() { return FindWindowState(); }
 
@@ -324,13 +323,17 @@ void TFindReplaceForm::RunButton(int kind)
 TFindReplaceForm* GetFindReplaceForm()
 {
     if (!FormSlot())
-        FormSlot() = std::make_unique<TFindReplaceForm>(nullptr);
-    return FormSlot().get();
+        FormSlot() = new TFindReplaceForm(nullptr);
+    return FormSlot();
 }
 
-void FreeFindReplaceForm() { FormSlot().reset(); }
+void FreeFindReplaceForm()
+{
+    delete FormSlot();
+    FormSlot() = nullptr;
+}
 
-TFindReplaceForm* ExistingFindReplaceForm() { return FormSlot().get(); }
+TFindReplaceForm* ExistingFindReplaceForm() { return FormSlot(); }
 
 void RefreshFindWindowLayout()
 {

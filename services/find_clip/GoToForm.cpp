@@ -34,11 +34,10 @@ constexpr TKindText KindTexts[] = {
     {u"Endnote", u"&Enter endnote number:"}, {u"Table", u"&Enter table number:"},
 };
 
-std::unique_ptr<TGoToForm>& GoToSlot()
-{
-    static std::unique_ptr<TGoToForm> form;
-    return form;
-}
+// Freed by FreeGoToForm while the toolkit still runs, never at exit.
+TGoToForm* GoTo = nullptr;
+
+TGoToForm*& GoToSlot() { return GoTo; }
 
 bool ByName = false;
 
@@ -364,11 +363,15 @@ void TGoToForm::CloseBtnClick(TObject*) { Hide(); }
 TGoToForm* GetGoToForm()
 {
     if (!GoToSlot())
-        GoToSlot() = std::make_unique<TGoToForm>(nullptr);
-    return GoToSlot().get();
+        GoToSlot() = new TGoToForm(nullptr);
+    return GoToSlot();
 }
 
-void FreeGoToForm() { GoToSlot().reset(); }
+void FreeGoToForm()
+{
+    delete GoToSlot();
+    GoToSlot() = nullptr;
+}
 
 void FreeFindWindows()
 {

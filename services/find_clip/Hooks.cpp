@@ -68,9 +68,9 @@ void InstallFind()
             show ? f->Show() : f->Hide();
     };
     c.FocusBox = [](bool replace) {
-        TFindReplaceForm* f = GetFindReplaceForm();
-        if (!f->Visible())
-            ShowFindWindow(replace ? 1 : FindWindowState().Page);
+        TFindReplaceForm* f = ExistingFindReplaceForm();
+        if (!f || !f->Visible())
+            return;
         (replace ? f->ReplaceCmbBx : f->FindCmbBx)->SetFocus();
     };
     c.RefreshScopeLabel = [] {
