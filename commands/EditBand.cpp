@@ -6,6 +6,7 @@
 #include "commands/Command.h"
 #include "commands/CommandHooks.h"
 #include "commands/FormatBandHooks.h"
+#include "resources/CommandIds.h"
 #include "commands/ReferenceCommands.h"
 #include "document/Doc.h"
 #include "document/DocProps.h"
@@ -670,19 +671,20 @@ void ExecuteEditCommand(int32_t id)
         case 3805:
         case 3810: Select(doc, id); break;
         case 3820: GoToEditPosition(doc); break;
-        case 3640:
-        case 3641: ShowFindWindow(id - 3640); break;
-        case 3645:
-        case 3646:
-        case 3647:
-        case 3648:
-        case 3649: RunFindCommand(id - 3645); break;
+        case cmFind:
+        case cmReplace: ShowFindWindow(id - cmFind); break;
+        case cmFindNext:
+        case cmReplaceNext:
+        case cmRedoLastFindReplace:
+        case cmReplaceAllNextOccurrences:
+        case cmFindNext + 4: RunFindCommand(id - cmFindNext); break;
         case 3669:
         case 3670:
         case 3671:
         case 3672: RunFindOptionCommand(id); break;
-        case 4500:
-            ExecuteCommand(7200);
+        case cmGoTo:
+            if (TDocRange hf{}; GetHeaderFooterRange(doc, hf))
+                ExecuteCommand(cmHeaderFooter);
             ShowGoTo();
             break;
         case 4120: Calculate(doc); break;

@@ -236,7 +236,7 @@ bool CheckFindPattern(bool quiet)
         }
         return false;
     }
-    if (!CompilePattern(FindPattern(), text, (FindOptionFlags & foWildcards) != 0, cmFind)) {
+    if (!CompilePattern(FindPattern(), text, (FindOptionFlags & foWildcards) != 0, pmFind)) {
         FindCommandServices.FocusBox(false);
         if (!quiet) {
             std::string m = "The \"Find what\" pattern is invalid.";
@@ -251,7 +251,7 @@ bool CheckFindPattern(bool quiet)
 
 bool CheckReplacePattern()
 {
-    if (!CompilePattern(ReplacePattern(), W().ReplaceText, (FindOptionFlags & foWildcards) != 0, cmReplace)) {
+    if (!CompilePattern(ReplacePattern(), W().ReplaceText, (FindOptionFlags & foWildcards) != 0, pmReplace)) {
         FindCommandServices.FocusBox(true);
         std::string m = "The \"Replace with\" pattern is invalid.";
         if (!PatternErrorText.empty())
@@ -768,7 +768,7 @@ void MarkWordOccurrences(TDoc& doc, int32_t par)
     TCompoundFragment* keptScope = CloneCompoundFragment(ScopeOf(doc));
     s.ScopeKind = 1;
     ScopeOf(doc).SetSingleRange(par, 0, par, doc.GetParLength(par));
-    if (CompilePattern(FindPattern(), s.MarkedWord, false, cmFind)) {
+    if (CompilePattern(FindPattern(), s.MarkedWord, false, pmFind)) {
         const bool startCheck = IsPatternWordChar(s.MarkedWord.front());
         const bool endCheck = IsPatternWordChar(s.MarkedWord.back());
         if (!s.Marked)

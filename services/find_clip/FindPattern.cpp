@@ -205,7 +205,7 @@ bool ReadEscape(const std::u16string& text, size_t& i, int mode, TEscape& out)
             switch (value) {
             case 1:
             case 2:
-                if (mode != cmFind)
+                if (mode != pmFind)
                     return NotAllowed(value == 1 ? u"^1" : u"^2");
                 out.Code = value == 1 ? fcPicture : fcNoteRef;
                 return true;
@@ -220,7 +220,7 @@ bool ReadEscape(const std::u16string& text, size_t& i, int mode, TEscape& out)
         out.Code = MapSpecialChar(char16_t(value));
         if (out.Code == fcNoBreakSpace && plain)
             out.Exact = false;
-        if (out.Code == fcOptHyphen && mode == cmFind)
+        if (out.Code == fcOptHyphen && mode == pmFind)
             SkipOptionalHyphens = false;
         return true;
     }
@@ -231,11 +231,11 @@ bool ReadEscape(const std::u16string& text, size_t& i, int mode, TEscape& out)
     for (const TEscapeEntry& e : EscapeTable) {
         if (e.Letter != c)
             continue;
-        if (!(e.Modes & (mode == cmFind ? 1 : 2)))
+        if (!(e.Modes & (mode == pmFind ? 1 : 2)))
             return NotAllowed(piece);
         out.Code = e.Code;
         out.Exact = e.Code != fcNoBreakSpace;
-        if (e.Code == fcOptHyphen && mode == cmFind)
+        if (e.Code == fcOptHyphen && mode == pmFind)
             SkipOptionalHyphens = false;
         return true;
     }
@@ -383,13 +383,13 @@ bool TToken::Compile(const std::u16string& text, size_t& i, bool wildcards, int 
         PatternErrorText.clear();
         Groups.clear();
         FirstBar = SecondBar = NoBar;
-        if (mode == cmFind) {
+        if (mode == pmFind) {
             FormatOnlySearch = false;
             SkipOptionalHyphens = true;
         }
     }
     Clear();
-    if (depth == 0 && mode == cmFind && text.empty()) {
+    if (depth == 0 && mode == pmFind && text.empty()) {
         const std::u16string fallback = FindFormatHasParagraphPart() ? u"[!^p^b]{0,}[^p^b]{0,1}" : u"?{1,}";
         FormatOnlySearch = true;
         size_t at = 0;
@@ -410,7 +410,7 @@ bool TToken::Compile(const std::u16string& text, size_t& i, bool wildcards, int 
     auto last = [&]() -> TToken* { return Items.empty() ? nullptr : Items.back(); };
     while (i < text.size()) {
         const char16_t c = text[i];
-        const bool op = wildcards && mode == cmFind;
+        const bool op = wildcards && mode == pmFind;
         if (c == u'^') {
             TEscape e;
             if (!ReadEscape(text, i, mode, e))
@@ -429,7 +429,7 @@ bool TToken::Compile(const std::u16string& text, size_t& i, bool wildcards, int 
             afterBar = false;
             continue;
         }
-        if (wildcards && mode == cmReplace && c == u'\\') {
+        if (wildcards && mode == pmReplace && c == u'\\') {
             if (i + 1 >= text.size())
                 return Fail(u"\"\\\" must be followed by a character.");
             const char16_t d = text[i + 1];
@@ -653,7 +653,7 @@ bool TToken::Compile(const std::u16string& text, size_t& i, bool wildcards, int 
     if (depth > 0)
         return true;
     // Items of minimum 0 start with no repetition.
-    if (mode == cmFind) {
+    if (mode == pmFind) {
         if (Items.empty() || OnlyZeroWidth(Items))
             return Fail();
         if ((FindOptionFlags & foWholeWords) && !(FindOptionFlags & foWildcards)) {

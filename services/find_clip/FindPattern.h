@@ -39,7 +39,7 @@ enum TTokenKind : uint8_t {
 };
 
 // Compile modes.
-enum : int { cmFind = 0, cmReplace = 1 };
+enum : int { pmFind = 0, pmReplace = 1 };
 
 constexpr int32_t NoBar = int32_t(0x80000000);
 constexpr int32_t Unbounded = 2147483647;

@@ -53,7 +53,7 @@ protected:
     std::string Search(const std::u16string& pattern, bool wildcards, TSearchPos from = {}, bool backwards = false,
                        bool exact = false, TSearchPos* limit = nullptr)
     {
-        if (!CompilePattern(FindPattern(), pattern, wildcards, cmFind))
+        if (!CompilePattern(FindPattern(), pattern, wildcards, pmFind))
             return "invalid: " + Utf16ToUtf8(PatternErrorText);
         TSearchContext c;
         c.Doc = doc;
@@ -175,7 +175,7 @@ TEST_F(FindMatchTest, TheDeadlineHoldsInsideOneAttempt)
     // A hard-backtracking pattern on a long paragraph: the matcher gives up
     // at the deadline instead of running for minutes.
     AddPar(std::u16string(3000, u'a'));
-    ASSERT_TRUE(CompilePattern(FindPattern(), u"?@?@?@?@x", true, cmFind));
+    ASSERT_TRUE(CompilePattern(FindPattern(), u"?@?@?@?@x", true, pmFind));
     TSearchContext c;
     c.Doc = doc;
     c.Messages = false;

@@ -12,10 +12,10 @@ using zrv::platform::Utf16ToUtf8;
 struct FindPatternTest : ::testing::Test {
     void SetUp() override { FindOptionFlags = 0; }
     void TearDown() override { FindOptionFlags = 0; }
-    bool Find(const std::u16string& text, bool wildcards) { return CompilePattern(FindPattern(), text, wildcards, cmFind); }
+    bool Find(const std::u16string& text, bool wildcards) { return CompilePattern(FindPattern(), text, wildcards, pmFind); }
     bool Replace(const std::u16string& text, bool wildcards)
     {
-        return CompilePattern(ReplacePattern(), text, wildcards, cmReplace);
+        return CompilePattern(ReplacePattern(), text, wildcards, pmReplace);
     }
 };
 
