@@ -45,6 +45,17 @@ bool ReadFileBytes(const std::u16string& path, std::string& out)
     return true;
 }
 
+bool ReadFileStart(const std::u16string& path, size_t n, std::string& out)
+{
+    std::ifstream in(Utf16ToUtf8(path), std::ios::binary);
+    if (!in)
+        return false;
+    out.assign(n, '\0');
+    in.read(out.data(), std::streamsize(n));
+    out.resize(size_t(in.gcount()));
+    return !in.bad();
+}
+
 TSpellcheckLexicon* NewMemoryList(int32_t language)
 {
     auto* lex = new TSpellcheckLexicon;
@@ -301,11 +312,15 @@ bool TSpellchecker::LoadLexiconFile(bool editable, size_t index)
         }
     } else {
         std::string bytes;
-        bool ok = ReadFileBytes(path, bytes);
+        // The engine reads its own dictionary: only the first bytes are looked at.
+        bool ok = OutsideEngine && !editable ? ReadFileStart(path, 24, bytes) : ReadFileBytes(path, bytes);
         auto fresh = std::make_unique<TSpellcheckLexicon>();
         fresh->Path = path;
         fresh->Language = Language;
         fresh->Words.SetLanguage(Language);
+        if (ok && OutsideEngine && !editable && bytes.size() >= 24 && uint8_t(bytes[0]) == 0x02 &&
+            uint8_t(bytes[1]) == 0x4C && uint8_t(bytes[2]) == 0xE5 && uint8_t(bytes[3]) == 0xBF)
+            ok = ReadFileBytes(path, bytes);
         if (ok && bytes.size() >= 24 && uint8_t(bytes[0]) == 0x02 && uint8_t(bytes[1]) == 0x4C &&
             uint8_t(bytes[2]) == 0xE5 && uint8_t(bytes[3]) == 0xBF) {
             ok = DecodeCompiledLexicon(bytes, *fresh);

@@ -390,6 +390,39 @@ TEST_F(SpellFolderTest, LastSettingsFileWinsAndBrokenOnesAreRenamed)
     }
 }
 
+TEST_F(SpellFolderTest, WithoutTheEngineLibraryTheSettingsFileStays)
+{
+    Write("en.ssc", Ssc(1033, {"en_US.dic"}, {}, "hunspell"));
+    Write("en_US.dic", "1\nword\n");
+    Write("en_US.aff", "SET UTF-8\n");
+    SetHunspellLibrary("/nonexistent/libhunspell.so");
+    EXPECT_EQ(Checker(1033), nullptr);
+    EXPECT_EQ(Boxes, 0);
+    EXPECT_TRUE(std::filesystem::exists(folder + "en.ssc"));
+    SetHunspellLibrary("");
+}
+
+TEST_F(SpellFolderTest, AFailedDictionaryWriteIsReportedOnceAndKept)
+{
+    Write("en.ssc", Ssc(1033, {}, {"user.tlx"}));
+    Write("user.tlx", "word");
+    TSpellchecker* s = Checker(1033);
+    ASSERT_NE(s, nullptr);
+    ProofingServices.AdjustWordCase = nullptr;
+    ASSERT_TRUE(s->AddWordToDictionary("another", 0));
+    TSpellcheckLexicon* lex = s->Editable[0].Lexicon;
+    // The folder goes away under the dictionary: its new file cannot be made.
+    std::filesystem::rename(folder, folder.substr(0, folder.size() - 1) + "-gone");
+    EXPECT_FALSE(SaveLexicon(*lex, 1033));
+    EXPECT_FALSE(SaveLexicon(*lex, 1033));
+    EXPECT_EQ(Boxes, 1);
+    EXPECT_TRUE(lex->Modified);
+    std::filesystem::rename(folder.substr(0, folder.size() - 1) + "-gone", folder);
+    EXPECT_TRUE(SaveLexicon(*lex, 1033));
+    EXPECT_FALSE(lex->Modified);
+    EXPECT_EQ(ReadBytes(folder + "user.tlx"), "another\r\nword");
+}
+
 TEST_F(SpellFolderTest, WrittenSettingsKeepOnlyWhatDiffers)
 {
     Write("en.ssc", Ssc(1033, {}, {}));
