@@ -12,6 +12,7 @@
 #include "editing/Editing.h"
 #include "editing/Format.h"
 #include "editing/StylesLists.h"
+#include "layout/Caret.h"
 #include "foundation/MsgIntf.h"
 #include "platform/Unicode.h"
 #include "platform/WinBase.h"
@@ -61,6 +62,11 @@ TSearchContext NewContext(TDoc& doc)
 
 void SelectRange(TDoc& doc, const TSearchPos& a, const TSearchPos& b)
 {
+    if (doc.View) {
+        // Through the caret code, so that the view and the status bar follow.
+        MoveCaretWithSelection(doc, DocPosOf(a), 1, 0);
+        MoveCaretWithSelection(doc, DocPosOf(b), 0, 0);
+    }
     SelectionRanges(doc).SetSingleRange(a.Par, a.Offset, b.Par, b.Offset);
     SetDocPos(a.Par, a.Offset, doc.SelAnchor);
     SetDocPos(b.Par, b.Offset, CaretOf(doc));

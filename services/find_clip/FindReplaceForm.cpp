@@ -1,6 +1,7 @@
 #include "services/find_clip/FindReplaceForm.h"
 
 #include <algorithm>
+#include <cwctype>
 #include <memory>
 
 #include "document/Doc.h"
@@ -11,6 +12,7 @@
 #include "foundation/Options.h"
 #include "platform/Unicode.h"
 #include "foundation/Units.h"
+#include "platform/Input.h"
 #include "services/find_clip/FindCommands.h"
 
 TFindWindowServices FindWindowServices;
@@ -70,6 +72,55 @@ std::u16string WithTabEscapes(const std::u16string& s)
 }
 
 } // namespace
+
+bool HandleAccessKey(TWinControl* parent, WORD key)
+{
+    auto accessKey = [](const std::u16string& caption) -> char16_t {
+        for (size_t i = 0; i + 1 < caption.size(); ++i) {
+            if (caption[i] != u'&')
+                continue;
+            if (caption[i + 1] != u'&')
+                return char16_t(std::towupper(wint_t(caption[i + 1])));
+            ++i;
+        }
+        return 0;
+    };
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        TControl* c = parent->Controls(i);
+        if (!c->Visible())
+            continue;
+        if (auto* inner = dynamic_cast<TGroupBox*>(c); inner && HandleAccessKey(inner, key))
+            return true;
+        if (!c->Enabled() || accessKey(c->Caption()) != char16_t(key))
+            continue;
+        if (auto* l = dynamic_cast<TLabel*>(c)) {
+            if (l->FocusControl && l->FocusControl->Visible() && l->FocusControl->Enabled()) {
+                l->FocusControl->SetFocus();
+                return true;
+            }
+            continue;
+        }
+        if (auto* b = dynamic_cast<TCheckBox*>(c)) {
+            b->SetFocus();
+            b->SetChecked(!b->Checked());
+            if (b->OnClick)
+                b->OnClick(b);
+            return true;
+        }
+        if (auto* r = dynamic_cast<TRadioButton*>(c)) {
+            r->SetFocus();
+            r->SetChecked(true);
+            if (r->OnClick)
+                r->OnClick(r);
+            return true;
+        }
+        if (auto* b = dynamic_cast<TButton*>(c)) {
+            b->Click();
+            return true;
+        }
+    }
+    return false;
+}
 
 TFindReplaceForm::TFindReplaceForm(TComponent* AOwner) : TFloatingNonModalForm(AOwner)
 {
@@ -156,6 +207,24 @@ TFindReplaceForm::TFindReplaceForm(TComponent* AOwner) : TFloatingNonModalForm(A
             ClearSearchAnchor(*doc);
     };
     OnActivate = [this](TObject*) { RefreshScope(); };
+    OnKeyDown = [this](TObject*, WORD& key, TShiftState shift) {
+        if ((shift & ssAlt) && !(shift & ssCtrl) && key >= 'A' && key <= 'Z' && HandleAccessKey(this, key))
+            key = 0;
+        if (key == VK_RETURN && !(shift & (ssAlt | ssCtrl))) {
+            // Enter in the replace box keeps its text; anywhere else it finds the next match.
+            if (ReplaceCmbBx->Focused()) {
+                TakeTexts();
+                MoveToHistory(WS().ReplaceHistory, WS().ReplaceText);
+                ReplaceCmbBx->SetItems(WS().ReplaceHistory);
+                ReplaceCmbBx->SetText(WS().ReplaceText);
+            } else if (!FindCmbBx->Focused() && ActiveControl() && dynamic_cast<TButton*>(ActiveControl())) {
+                dynamic_cast<TButton*>(ActiveControl())->Click();
+            } else {
+                FindNextBtn->Click();
+            }
+            key = 0;
+        }
+    };
     FReady = true;
 }
 

@@ -62,6 +62,11 @@ private:
     void BoxChanged(TComboBox* box);
 };
 
+// Alt+letter in a non-modal window: the control whose caption carries that
+// access key acts (a label focuses its control, a button or check box is
+// clicked, a radio button chosen). True when one did.
+bool HandleAccessKey(TWinControl* parent, WORD key);
+
 TFindReplaceForm* GetFindReplaceForm();
 // nullptr until the window was made.
 TFindReplaceForm* ExistingFindReplaceForm();

@@ -18,6 +18,7 @@
 #include "layout/Box.h"
 #include "layout/Caret.h"
 #include "layout/Line.h"
+#include "platform/Input.h"
 #include "services/find_clip/FindMatch.h"
 #include "services/find_clip/FindReplaceForm.h"
 
@@ -242,6 +243,17 @@ TGoToForm::TGoToForm(TComponent* AOwner) : TFloatingNonModalForm(AOwner)
     GoToBtn->OnClick = [this](TObject* s) { GoToBtnClick(s); };
     CloseBtn->OnClick = [this](TObject* s) { CloseBtnClick(s); };
     OnActivate = [this](TObject*) { Refresh(); };
+    KeyPreview = true;
+    OnKeyDown = [this](TObject*, WORD& key, TShiftState shift) {
+        if ((shift & ssAlt) && !(shift & ssCtrl) && key >= 'A' && key <= 'Z' && HandleAccessKey(this, key))
+            key = 0;
+        // The boxes keep Enter from the window; the default button takes it.
+        if (key == VK_RETURN && !(shift & (ssAlt | ssCtrl))) {
+            if (GoToBtn->Enabled())
+                GoToBtn->Click();
+            key = 0;
+        }
+    };
     FReady = true;
 }
 
@@ -309,9 +321,13 @@ void TGoToForm::SetupForm(TObject* sender)
 void TGoToForm::MoveTo(TDoc& doc, const TDocPos& pos)
 {
     doc.PushFlagOn(dfKeepView);
-    SelectionRanges(doc).SetSingleRange(pos.Par, pos.Offset, pos.Par, pos.Offset);
-    doc.SelAnchor = pos;
-    CaretOf(doc) = pos;
+    if (doc.View) {
+        MoveCaretWithSelection(doc, pos, 1, 0);
+    } else {
+        SelectionRanges(doc).SetSingleRange(pos.Par, pos.Offset, pos.Par, pos.Offset);
+        doc.SelAnchor = pos;
+        CaretOf(doc) = pos;
+    }
     UpdateCurrentFormat(doc, pos, true);
     doc.PopFlag();
     if (doc.View) {

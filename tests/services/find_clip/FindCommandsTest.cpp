@@ -1,5 +1,6 @@
 // The search commands on windowless documents, with scripted answers.
 #include "services/find_clip/FindCommands.h"
+#include "services/find_clip/GoToForm.h"
 
 #include <deque>
 
@@ -234,6 +235,46 @@ TEST_F(FindCommandsTest, WordMarkingMarksWholeWordsOnly)
     ASSERT_EQ(m->Count(), 2);
     EXPECT_EQ(m->GetRange(0).Start.Offset, 0);
     EXPECT_EQ(m->GetRange(1).Start.Offset, 11);
+}
+
+} // namespace
+
+namespace {
+
+TEST(GoToTargetIndex, RelativeAbsoluteAndNext)
+{
+    // The caret in the third counted paragraph (index 2) of seven.
+    const struct {
+        const char16_t* text;
+        bool ok;
+        int32_t target;
+    } cases[] = {
+        {u"+2", true, 4}, {u"-5", true, 0}, {u"", true, 3},  {u"7", true, 6},
+        {u"+20", true, 6}, {u"0", false, 0}, {u"x", false, 0}, {u"+", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(zrv::platform::Utf16ToUtf8(c.text));
+        int32_t target = -1;
+        EXPECT_EQ(GoToTargetIndex(c.text, 2, 7, target), c.ok);
+        if (c.ok)
+            EXPECT_EQ(target, c.target);
+    }
+}
+
+class GoToTargetsTest : public OpsFixture {};
+
+TEST_F(GoToTargetsTest, EmptyParagraphsAreNotCounted)
+{
+    Build({u"one", u"", u"two", u"three", u"", u"four"});
+    SetCaret(3, 1);
+    TGoToTargets t;
+    CollectGoToTargets(*doc, gkParagraph, false, t);
+    ASSERT_EQ(t.Places.size(), 4u);
+    EXPECT_EQ(t.Current, 2);
+    EXPECT_EQ(t.Places[3].Par, 5);
+    CollectGoToTargets(*doc, gkFootnote, false, t);
+    EXPECT_TRUE(t.Places.empty());
+    EXPECT_EQ(t.Current, -1);
 }
 
 } // namespace
