@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
 #include "platform/Unicode.h"
 #include "proofing/Spellcheck.h"
@@ -83,6 +84,8 @@ std::string Convert(iconv_t cd, std::string_view in)
 
 struct TEngine {
     void* Handle = nullptr;
+    std::string DicPath;
+    int Phrases = -1; // unknown until a phrase is looked up
     bool Utf8 = true;
     iconv_t ToDic = iconv_t(-1);
     iconv_t FromDic = iconv_t(-1);
@@ -121,6 +124,7 @@ TEngine* CreateEngine(const std::string& affPath, const std::string& dicPath)
         return nullptr;
     auto* e = new TEngine;
     e->Handle = h;
+    e->DicPath = dicPath;
     const char* enc = Lib().DicEncoding(h);
     std::string encoding = enc ? enc : "ISO8859-1";
     for (char& c : encoding)
@@ -162,4 +166,34 @@ std::vector<std::string> EngineSuggestUtf8(TEngine* engine, const std::string& u
     if (list)
         Lib().FreeList(engine->Handle, &list, n);
     return out;
+}
+
+bool EngineHasPhrases(TEngine* engine)
+{
+    if (!engine)
+        return false;
+    if (engine->Phrases >= 0)
+        return engine->Phrases != 0;
+    // An entry's word ends at '/', a tab, or a space before a field ("po:").
+    engine->Phrases = 0;
+    std::ifstream in(engine->DicPath, std::ios::binary);
+    std::string line;
+    std::getline(in, line); // the count
+    while (std::getline(in, line)) {
+        size_t end = line.find_first_of("/\t\r");
+        std::string_view w(line.data(), end == std::string::npos ? line.size() : end);
+        for (size_t sp = w.find(' '); sp != std::string_view::npos; sp = w.find(' ', sp + 1)) {
+            const bool field = sp + 3 < w.size() && std::islower(uint8_t(w[sp + 1])) && std::islower(uint8_t(w[sp + 2])) &&
+                               w[sp + 3] == ':';
+            if (field) {
+                w = w.substr(0, sp);
+                break;
+            }
+        }
+        if (w.find(' ') != std::string_view::npos) {
+            engine->Phrases = 1;
+            break;
+        }
+    }
+    return engine->Phrases != 0;
 }

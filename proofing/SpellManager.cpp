@@ -429,10 +429,10 @@ std::vector<std::u16string> MisspelledWords(TDoc& doc)
     std::vector<std::u16string> out;
     TSpellcheckManager& m = GetSpellcheckManager();
     for (int32_t par = 0; par < doc.ParCount(); ++par) {
-        TPar* p = doc.Par(par);
         const int32_t len = doc.GetParLength(par) - 1;
+        const std::u16string text = GetPieceText(&doc, {par, 0, len + 1}, 0);
         for (int32_t off = 0; off < len;) {
-            if (IsWordSeparator(p->CharAt(off))) {
+            if (IsWordSeparator(text[size_t(off)])) {
                 ++off;
                 continue;
             }
@@ -443,18 +443,17 @@ std::vector<std::u16string> MisspelledWords(TDoc& doc)
             m.FindWordAt(doc, pos, w, language);
             if (w.Span.Length > 0 && !w.Address) {
                 if (TSpellchecker* s = m.GetSpellchecker(language, true)) {
-                    const std::string text = GetWordRangeTextA(doc, w.Span, language);
+                    const std::u16string word = text.substr(size_t(w.Span.Offset), size_t(w.Span.Length));
+                    const std::string ansi = TLangChars::Of(language).FromWide(word);
                     SetDocPos(par, w.Span.Offset, pos);
-                    if (s->CheckWord(text, &pos, true, nullptr, language) == crMisspelled &&
-                        s->CheckPhrase(doc, par, w.Span.Offset, w.Span.Length, language, nullptr, text) == crMisspelled)
-                        out.push_back(GetPieceText(&doc, {par, w.Span.Offset, w.Span.Length}, 0));
+                    if (s->CheckWord(ansi, &pos, true, nullptr, language) == crMisspelled &&
+                        s->CheckPhrase(doc, par, w.Span.Offset, w.Span.Length, language, nullptr, ansi) == crMisspelled)
+                        out.push_back(word);
                 }
             }
-            const int32_t next = w.Span.Length > 0 ? w.Span.Offset + w.Span.Length : off + 1;
-            off = std::max(off + 1, next);
-            // The rest of a word the finder cut short is not a word of its own.
-            while (off < len && w.Span.Length > 0 && !IsWordSeparator(p->CharAt(off)) && off < next)
-                ++off;
+            // Past the word; where none holds this position (an elided article
+            // before its word), the next character may start one.
+            off = w.Span.Length > 0 ? std::max(off + 1, w.Span.Offset + w.Span.Length) : off + 1;
         }
     }
     return out;

@@ -293,8 +293,9 @@ struct TProofingServices {
 extern TProofingServices ProofingServices;
 
 // The word around a position by the spell checker's rules of a language.
+// parText: the paragraph's text view when the caller has it.
 bool FindProofingWord(TSpellcheckManager& m, TDoc& doc, const TDocPos& pos, int32_t language, TWordSpan& span,
-                      int32_t& baseStart, int32_t& baseEnd);
+                      int32_t& baseStart, int32_t& baseEnd, const std::u16string* parText = nullptr);
 
 // Every word of the document's main text that the spell checkers report
 // (the word finder, CheckWord and CheckPhrase), in document order.

@@ -8,5 +8,7 @@ TEngine* CreateEngine(const std::string& affPath, const std::string& dicPath);
 void DestroyEngine(TEngine* engine);
 bool EngineSpellUtf8(TEngine* engine, const std::string& utf8);
 std::vector<std::string> EngineSuggestUtf8(TEngine* engine, const std::string& utf8);
+// Whether the engine's dictionary holds entries of several words (read once).
+bool EngineHasPhrases(TEngine* engine);
 // Repaints the active document after dictionaries changed (proofing hooks).
 void RepaintActiveDocument();

@@ -7,6 +7,7 @@
 #include "document/Navigation.h"
 #include "proofing/ProofingData.h"
 #include "proofing/Spellcheck.h"
+#include "proofing/SpellcheckInternal.h"
 
 namespace {
 
@@ -381,6 +382,9 @@ bool TSpellchecker::FindInLexicons(const std::string& word, TFindMode mode, TLoo
         if (lex->Count == 0) {
             // The outside engine's dictionary.
             if (!Engine || mode == fmWildcard)
+                continue;
+            // A phrase is asked only of a dictionary that has phrases.
+            if (word.find(' ') != std::string::npos && !EngineHasPhrases(Engine))
                 continue;
             if (EngineSpell(word)) {
                 if (mode == fmCheck) {

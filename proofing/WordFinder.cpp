@@ -9,6 +9,7 @@
 #include "document/Fields.h"
 #include "document/Navigation.h"
 #include "foundation/CharClasses.h"
+#include "platform/CharType.h"
 #include "proofing/Spellcheck.h"
 
 namespace {
@@ -58,11 +59,17 @@ struct TFinder {
     TSpellcheckManager& M;
     TDoc& Doc;
     int32_t Language;
+    // The paragraph's text view, read once: a character by offset costs a
+    // walk of the paragraph otherwise.
+    const std::u16string& ParText;
     TSpellchecker* Sc = nullptr;
 
-    std::u16string Text(int32_t par, int32_t from, int32_t to) const
+    char16_t At(int32_t i) const { return i >= 0 && size_t(i) < ParText.size() ? ParText[size_t(i)] : char16_t(0); }
+    std::u16string Text(int32_t, int32_t from, int32_t to) const
     {
-        return from < to ? GetPieceText(&Doc, {par, from, to - from}, 0) : std::u16string();
+        from = std::max(from, 0);
+        to = std::min(to, int32_t(ParText.size()));
+        return from < to ? ParText.substr(size_t(from), size_t(to - from)) : std::u16string();
     }
     bool Known(std::u16string_view w) const
     {
@@ -72,6 +79,9 @@ struct TFinder {
     }
     bool IsOptionalPlural(int32_t par, int32_t s, int32_t e) const
     {
+        // Only a one- or two-letter word between parentheses can be one.
+        if (e - s < 1 || e - s > 2 || At(s - 1) != u'(' || At(e) != u')')
+            return false;
         return IsOptionalPluralSuffix(Doc, par, s, e - s, Sc ? Sc->WideToAnsi(Text(par, s, e)) : std::string(), Language);
     }
 
@@ -151,28 +161,25 @@ bool TFinder::KeepCompoundWhole(const std::u16string& word)
 
 void TFinder::ExtendOverJoiners(int32_t par, int32_t& s, int32_t& e)
 {
-    TPar* p = Doc.Par(par);
-    if (!p)
-        return;
     const std::u16string w = Text(par, s, e);
     const bool elision = LangSplitsWordsAtApostrophe(Language);
-    const int32_t mark = std::max(Doc.GetParLength(par) - 1, 0);
-    if (IsNumberText(w) || IsOptionalPlural(par, s, e) || (elision && e < mark && IsApostropheChar(p->CharAt(e))))
+    const int32_t mark = std::max(int32_t(ParText.size()) - 1, 0);
+    if (IsNumberText(w) || IsOptionalPlural(par, s, e) || (elision && e < mark && IsApostropheChar(At(e))))
         return;
     auto wordEnd = [&](int32_t from) {
         int32_t k = from;
-        while (k < mark && !IsWordSeparator(p->CharAt(k)))
+        while (k < mark && !IsWordSeparator(At(k)))
             ++k;
         return k;
     };
     auto wordStart = [&](int32_t to) {
         int32_t k = to;
-        while (k > 0 && !IsWordSeparator(p->CharAt(k - 1)))
+        while (k > 0 && !IsWordSeparator(At(k - 1)))
             --k;
         return k;
     };
     // Forwards.
-    while (e < mark && kJoiners.find(p->CharAt(e)) != std::u16string_view::npos) {
+    while (e < mark && kJoiners.find(At(e)) != std::u16string_view::npos) {
         const int32_t ns = e + 1;
         const int32_t ne = wordEnd(ns);
         if (ne == ns)
@@ -183,9 +190,9 @@ void TFinder::ExtendOverJoiners(int32_t par, int32_t& s, int32_t& e)
         e = ne;
     }
     // Backwards.
-    while (s > 0 && kJoiners.find(p->CharAt(s - 1)) != std::u16string_view::npos) {
+    while (s > 0 && kJoiners.find(At(s - 1)) != std::u16string_view::npos) {
         // An elided word (l', qu') ends with its apostrophe and stays apart.
-        if (elision && IsApostropheChar(p->CharAt(s - 1)))
+        if (elision && IsApostropheChar(At(s - 1)))
             break;
         const int32_t pe = s - 1;
         const int32_t ps = wordStart(pe);
@@ -367,11 +374,41 @@ bool TSpellcheckManager::IsKnownWord(TDoc& doc, std::string_view text, int32_t l
 }
 
 bool FindProofingWord(TSpellcheckManager& m, TDoc& doc, const TDocPos& pos, int32_t language, TWordSpan& span,
-                      int32_t& baseStart, int32_t& baseEnd)
+                      int32_t& baseStart, int32_t& baseEnd, const std::u16string* parText)
 {
-    TFinder f{m, doc, language};
+    std::u16string own;
+    if (!parText) {
+        own = GetPieceText(&doc, {pos.Par, 0, doc.GetParLength(pos.Par)}, 0);
+        parText = &own;
+    }
+    TFinder f{m, doc, language, *parText};
     span = f.Tokenize(pos, baseStart, baseEnd);
     return span.Length > 0;
+}
+
+namespace {
+
+// Only a run without white space that holds '@', ':', '/', '\\' or a
+// period before a letter or digit can be an address or a file name.
+bool MayBeAddress(const std::u16string& text, int32_t at)
+{
+    auto white = [](char16_t c) { return c <= u' ' || c == 0xA0; };
+    int32_t s = std::clamp(at, 0, int32_t(text.size()));
+    int32_t e = s;
+    while (s > 0 && !white(text[size_t(s - 1)]))
+        --s;
+    while (e < int32_t(text.size()) && !white(text[size_t(e)]))
+        ++e;
+    for (int32_t i = s; i < e; ++i) {
+        const char16_t c = text[size_t(i)];
+        if (c == u'@' || c == u':' || c == u'/' || c == u'\\')
+            return true;
+        if (c == u'.' && i + 1 < e && IsCharAlphaNumericW(text[size_t(i + 1)]))
+            return true;
+    }
+    return false;
+}
+
 }
 
 bool TSpellcheckManager::FindWordAt(TDoc& doc, const TDocPos& pos, TProofWord& word, int32_t& language)
@@ -380,7 +417,8 @@ bool TSpellcheckManager::FindWordAt(TDoc& doc, const TDocPos& pos, TProofWord& w
     TPar* par = doc.Par(pos.Par);
     if (!par)
         return false;
-    if (Options & soIgnoreAddresses) {
+    const std::u16string parText = GetPieceText(&doc, {pos.Par, 0, doc.GetParLength(pos.Par)}, 0);
+    if ((Options & soIgnoreAddresses) && MayBeAddress(parText, pos.Offset)) {
         TDocPiece a = GetWebAddressAt(doc, pos);
         if (a.Length == 0)
             a = GetFileNameAt(doc, pos);
@@ -397,18 +435,18 @@ bool TSpellcheckManager::FindWordAt(TDoc& doc, const TDocPos& pos, TProofWord& w
     language = Override ? Override->Language : par->LanguageAt(std::min(pos.Offset, std::max(doc.GetParLength(pos.Par) - 1, 0)));
     TWordSpan span{pos.Par, pos.Offset, 0};
     int32_t baseStart = 0, baseEnd = 0;
-    FindProofingWord(*this, doc, pos, language, span, baseStart, baseEnd);
-    if (!Override && span.Length > 0) {
+    FindProofingWord(*this, doc, pos, language, span, baseStart, baseEnd, &parText);
+    if (!Override && span.Length > 0 && span.Offset != pos.Offset) {
         const int32_t first = par->LanguageAt(span.Offset);
         if (first != language) {
             language = first;
-            FindProofingWord(*this, doc, pos, language, span, baseStart, baseEnd);
+            FindProofingWord(*this, doc, pos, language, span, baseStart, baseEnd, &parText);
         }
     }
     if (pos.Offset < span.Offset || pos.Offset > span.Offset + span.Length)
         span.Length = 0;
     if (span.Length > 0) {
-        const std::u16string text = GetPieceText(&doc, {span.Par, span.Offset, span.Length}, 0);
+        const std::u16string text = parText.substr(size_t(span.Offset), size_t(span.Length));
         std::string upper;
         for (char16_t c : text)
             upper.push_back(c < 0x80 ? char(c >= u'a' && c <= u'z' ? c - 32 : c) : '?');
