@@ -1,4 +1,4 @@
-// Saving a generated 500-page document as DOCX and as a web page through the frame.
+// Saving a generated 500-page document as DOCX, DOC and as a web page through the frame.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -48,10 +48,12 @@ void SaveGenerated(benchmark::State& state, const char* fileName, TDocFormat for
 }
 
 void BM_SaveDocx(benchmark::State& state) { SaveGenerated(state, "large.docx", dfmtDocx, 0); }
+void BM_SaveDoc(benchmark::State& state) { SaveGenerated(state, "large.doc", dfmtDoc, 0); }
 // A web page is written as a copy through the text format's slot.
 void BM_SaveHtml(benchmark::State& state) { SaveGenerated(state, "large.htm", dfmtText, sfSaveCopy | sfSaveAsWeb); }
 
 }
 
 BENCHMARK(BM_SaveDocx)->Name("Save/Docx500Pages")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveDoc)->Name("Save/Doc500Pages")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveHtml)->Name("Save/Html500Pages")->Unit(benchmark::kMillisecond);

@@ -17,6 +17,7 @@
 #include "formats/native/RTFReader.h"
 #include "formats/native/RTFWriter.h"
 #include "formats/native/WinWordReader.h"
+#include "formats/native/WinWordWriter.h"
 #include "formats/native/WinWrite.h"
 #include "foundation/Program.h"
 
@@ -77,6 +78,7 @@ void InstallNativeFormatHooks()
     RegisterHtmlReader();
     RegisterHtmlWriter();
     RegisterDocReader();
+    RegisterDocWriter();
     RegisterOdtReader();
     RegisterDocxReader();
     RegisterDocxWriter();

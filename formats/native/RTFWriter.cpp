@@ -900,6 +900,8 @@ void WriteListText(TRtfWriteState& w, TPar* par)
     w.Raw("}");
 }
 
+}
+
 // The format to write for a list paragraph: a list tab stop at the left indent when it needs one.
 TParFormat FormatWithListTab(const TPar& par)
 {
@@ -916,11 +918,6 @@ TParFormat FormatWithListTab(const TPar& par)
     SetParAttr(f, ppTabs, TabManager().FindOrAdd(copy));
     return f;
 }
-
-}
-
-void RtfWriteParContent(TRtfWriteState& w, TPar* par, int32_t index, int32_t startOffset, int32_t endOffset,
-                        bool whole);
 
 void RtfWriteParagraph(TRtfWriteState& w, int32_t index, int32_t startOffset, int32_t endOffset)
 {

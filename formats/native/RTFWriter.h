@@ -17,6 +17,12 @@ void RegisterRtfWriter();
 // PNG rendering of a metafile or an SVG picture; empty when there is none.
 std::vector<uint8_t> PictureFileBytes(TDocGraphic& g);
 
+// The format written for a paragraph: a list paragraph with a hanging indent gets a list tab
+// stop at its left indent when it lacks one.
+struct TParFormat;
+class TPar;
+TParFormat FormatWithListTab(const TPar& par);
+
 // The caret position a saved file keeps: the end of the active selection.
 void GetSavedCaret(TDoc* doc, int32_t& par, int32_t& offset);
 

@@ -146,7 +146,7 @@ void ReadDocProperties(TWwReader& r)
     }
     if (!r.Is97 || !r.L.RootStorage) return;
     const CompoundFile& cf = *r.L.RootStorage;
-    for (const char16_t* name : {u"\x0005SummaryInformation", u"\x0005DocumentSummaryInformation"}) {
+    for (const char16_t* name : {u"\x0005SummaryInformation", u"\x0005" u"DocumentSummaryInformation"}) {
         const int entry = cf.FindChild(0, name);
         std::vector<uint8_t> bytes;
         if (entry < 0 || !LoadStream(cf, entry, bytes)) continue;

@@ -377,8 +377,9 @@ void InsertInlinePicture(TWwReader& r)
     const int32_t cbHeader = picf.U16(4);
     const int32_t mm = picf.U16(6);
     const int32_t xExt = picf.U16(8), yExt = picf.U16(10);
-    const int32_t width = std::max<int32_t>(picf.U16(4 + 28), 1), height = std::max<int32_t>(picf.U16(4 + 30), 1);
-    int32_t mx = picf.U16(4 + 32), my = picf.U16(4 + 34);
+    // PICF offsets count from its lcb: dxaGoal 28, dyaGoal 30, mx 32, my 34.
+    const int32_t width = std::max<int32_t>(picf.U16(28), 1), height = std::max<int32_t>(picf.U16(30), 1);
+    int32_t mx = picf.U16(32), my = picf.U16(34);
     const int32_t brcl = picf.U16(4 + 44) & 0xF;
     if (cbHeader < 4 || cbHeader > lcb) return;
     TPictureSource pic;

@@ -1,5 +1,5 @@
 // docconvert IN OUT: opens IN and saves it as OUT in the format of OUT's extension
-// (.rtf, .txt, .cod with the password from ZRV_TEST_PASSWORD). Messages go to stderr;
+// (.rtf, .doc, .docx, .txt, .cod with the password from ZRV_TEST_PASSWORD). Messages go to stderr;
 // the exit status is 1 when opening or saving fails, 2 on bad arguments.
 // docconvert --clipboard-html IN OUT reads IN as HTML handed over by the clipboard
 // (a clipboard header is put in front when it has none; the base address is IN's folder).
