@@ -718,7 +718,7 @@ bool ReplaceAll(TDoc& doc, bool replace, bool quiet, int32_t* count)
                 UpdateCurrentFormat(doc, sel.GetRange(0).Start, true);
                 CaretOf(doc) = sel.GetRange(0).Start;
                 FindCommandServices.ShowSelection(doc, 1);
-                if (!escaped)
+                if (!escaped && !quiet)
                     Inform(sel.Count() >= MaxSelectedMatches
                                ? WithCount("Scrivora found too many items. They cannot all be selected together.\rOnly "
                                            "the first %d items were actually selected.",

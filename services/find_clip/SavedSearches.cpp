@@ -1,0 +1,401 @@
+#include "services/find_clip/SavedSearches.h"
+
+#include <algorithm>
+#include <cctype>
+#include <unicode/uchar.h>
+
+#include "document/Doc.h"
+#include "document/Par.h"
+#include "document/Selection.h"
+#include "document/Undo.h"
+#include "editing/Editing.h"
+#include "formats/native/DocIO.h"
+#include "foundation/Memory.h"
+#include "foundation/Options.h"
+#include "services/find_clip/FindCommands.h"
+
+namespace {
+
+bool Loaded = false;
+
+// Case-insensitive order of names.
+int CompareNames(const std::u16string& a, const std::u16string& b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const UChar32 x = u_foldCase(a[i], U_FOLD_CASE_DEFAULT), y = u_foldCase(b[i], U_FOLD_CASE_DEFAULT);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+std::u16string Trimmed(const std::u16string& s)
+{
+    const size_t a = s.find_first_not_of(u' ');
+    if (a == std::u16string::npos)
+        return {};
+    return s.substr(a, s.find_last_not_of(u' ') - a + 1);
+}
+
+std::u16string ParText(TDoc& doc, int32_t p)
+{
+    TPar* par = doc.Par(p);
+    const char16_t* t = par->GetText();
+    std::u16string s(t, size_t(std::max(par->Length - 1, 0)));
+    ReleaseParText();
+    return s;
+}
+
+void PlaceCaretAtStart(TDoc& doc)
+{
+    TDocRange text{};
+    GetSearchTextRange(doc, text);
+    SelectionRanges(doc).SetSingleRange(text.Start.Par, text.Start.Offset, text.Start.Par, text.Start.Offset);
+    doc.SelAnchor = text.Start;
+    CaretOf(doc) = text.Start;
+}
+
+} // namespace
+
+std::vector<TSavedSearch>& SavedSearches()
+{
+    static std::vector<TSavedSearch> list;
+    if (!Loaded) {
+        Loaded = true;
+        LoadSavedSearches();
+    }
+    return list;
+}
+
+std::vector<std::u16string>& Batches()
+{
+    static std::vector<std::u16string> list;
+    return list;
+}
+
+void SortSavedSearches()
+{
+    std::vector<TSavedSearch>& l = SavedSearches();
+    std::stable_sort(l.begin(), l.end(),
+                     [](const TSavedSearch& a, const TSavedSearch& b) { return CompareNames(a.Name, b.Name) < 0; });
+}
+
+TSavedSearch* FindSavedSearch(const std::u16string& name)
+{
+    for (TSavedSearch& s : SavedSearches())
+        if (CompareNames(s.Name, name) == 0)
+            return &s;
+    return nullptr;
+}
+
+std::u16string SavedSearchHeader(const TSavedSearch& s)
+{
+    std::u16string h = u"4";
+    h.push_back(s.Flags & foExact ? u'1' : u'0');
+    h.push_back(s.Flags & foWholeWords ? u'1' : u'0');
+    h.push_back(s.Flags & foWildcards ? u'1' : u'0');
+    h.push_back(s.More ? u'1' : u'0');
+    return h + s.Name;
+}
+
+bool ReadSavedSearchHeader(const std::u16string& header, TSavedSearch& s)
+{
+    if (header.size() < 6 || header[0] < u'4' || header[0] > u'9')
+        return false;
+    const size_t flags = size_t(header[0] - u'0');
+    s.Flags = uint8_t((header[1] == u'1' ? foExact : 0) | (header[2] == u'1' ? foWholeWords : 0) |
+                      (header[3] == u'1' ? foWildcards : 0));
+    s.More = header[4] == u'1' ? 1 : 0;
+    s.Name = header.size() > flags + 1 ? header.substr(flags + 1) : std::u16string();
+    return true;
+}
+
+std::string SavedSearchesToRtf(const std::vector<TSavedSearch>& list)
+{
+    if (list.empty())
+        return {};
+    TDoc* doc = NewDocWithoutForm();
+    bool first = true;
+    auto add = [&](const std::u16string& text) {
+        TPar* p = first ? doc->Par(0) : NewParagraph(doc);
+        p->Format = DefaultParFormat;
+        // Line breaks of a text stay inside its paragraph.
+        p->AppendText(text);
+        p->AppendCode(icSpecial, scParMark);
+        p->Normalize();
+        if (!first) {
+            doc->Paragraphs->Add(p);
+            ++doc->StorySize[stMain];
+        }
+        first = false;
+    };
+    for (const TSavedSearch& s : list) {
+        add(SavedSearchHeader(s));
+        add(s.FindText);
+        add(s.Find.Style);
+        add(s.ReplaceText);
+        add(s.Replace.Style);
+    }
+    TMemory mem;
+    TDocSavingOptions o;
+    o.Destination = 1;
+    o.Memory = &mem;
+    o.Format = dfmtRtf;
+    GetMainTextRange(*doc, o.Range);
+    std::string out;
+    if (doc->SaveToFile(o) == 0)
+        out.assign(reinterpret_cast<const char*>(mem.Data()), size_t(mem.Length()));
+    delete doc;
+    // Stored on one line: a backslash before a line end becomes \par.
+    std::string flat;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (out[i] == '\\' && i + 1 < out.size() && (out[i + 1] == '\r' || out[i + 1] == '\n')) {
+            flat += "\\par ";
+            ++i;
+            if (i + 1 < out.size() && out[i] == '\r' && out[i + 1] == '\n')
+                ++i;
+            continue;
+        }
+        // Other line ends mean nothing in RTF, except that one ends a control word.
+        if (out[i] != '\r' && out[i] != '\n') {
+            flat.push_back(out[i]);
+            continue;
+        }
+        size_t k = flat.size();
+        while (k > 0 && (std::isalnum(static_cast<unsigned char>(flat[k - 1])) || flat[k - 1] == '-'))
+            --k;
+        if (k > 0 && k < flat.size() && flat[k - 1] == '\\')
+            flat.push_back(' ');
+    }
+    return flat;
+}
+
+std::vector<TSavedSearch> SavedSearchesFromRtf(const std::string& rtf)
+{
+    std::vector<TSavedSearch> out;
+    if (rtf.empty())
+        return out;
+    TDoc* doc = NewDocWithoutForm();
+    TDocOpeningOptions o;
+    InitOpeningOptions(o, rtf.data(), int32_t(rtf.size()));
+    o.Format = dfmtRtf;
+    if (doc->Open(o)) {
+        int32_t n = doc->StorySize[stMain];
+        // A last empty paragraph the reader adds is not part of the list.
+        if (n % 5 == 1 && doc->GetParLength(n - 1) <= 1)
+            --n;
+        if (n % 5 == 0) {
+            for (int32_t p = 0; p + 4 < n; p += 5) {
+                TSavedSearch s;
+                if (!ReadSavedSearchHeader(ParText(*doc, p), s))
+                    break;
+                s.FindText = ParText(*doc, p + 1);
+                s.Find.Style = ParText(*doc, p + 2);
+                s.ReplaceText = ParText(*doc, p + 3);
+                s.Replace.Style = ParText(*doc, p + 4);
+                out.push_back(std::move(s));
+            }
+        }
+    }
+    delete doc;
+    return out;
+}
+
+void LoadSavedSearches()
+{
+    Loaded = true;
+    if (const TGeneralOptions* g = LiveOptions().General) {
+        SavedSearches() = SavedSearchesFromRtf(g->SavedSearches);
+        SortSavedSearches();
+        Batches().clear();
+        std::u16string all = g->BFR;
+        size_t at = 0;
+        while (at < all.size()) {
+            size_t end = all.find(u'\n', at);
+            if (end == std::u16string::npos)
+                end = all.size();
+            std::u16string line = all.substr(at, end - at);
+            if (!line.empty() && line.back() == u'\r')
+                line.pop_back();
+            if (!line.empty())
+                Batches().push_back(line);
+            at = end + 1;
+        }
+        std::sort(Batches().begin(), Batches().end(),
+                  [](const std::u16string& a, const std::u16string& b) { return CompareNames(a, b) < 0; });
+    }
+}
+
+void StoreSavedSearches()
+{
+    TGeneralOptions* g = LiveOptions().General;
+    if (!g)
+        return;
+    g->SavedSearches = SavedSearchesToRtf(SavedSearches());
+    std::u16string all;
+    for (const std::u16string& b : Batches()) {
+        if (!all.empty())
+            all += u"\r\n";
+        all += b;
+    }
+    g->BFR = all;
+}
+
+std::u16string DescribeSavedSearch(const TSavedSearch& s)
+{
+    std::u16string out;
+    auto line = [&](const std::u16string& text) { out += text + u"\r\n"; };
+    auto gap = [&] {
+        if (!out.empty())
+            line(u"");
+    };
+    if (!s.FindText.empty()) {
+        line(u"Find what:");
+        line(s.FindText);
+    }
+    if (!s.Find.Style.empty()) {
+        gap();
+        line(u"Search for \"" + s.Find.Style + u"\" style.");
+    }
+    if (!s.ReplaceText.empty()) {
+        gap();
+        line(u"Replace with:");
+        line(s.ReplaceText);
+    }
+    if (!s.Replace.Style.empty()) {
+        gap();
+        line(u"Apply \"" + s.Replace.Style + u"\" style to found text.");
+    }
+    std::u16string options;
+    auto option = [&](const char16_t* o) {
+        if (!options.empty())
+            options += u", ";
+        options += o;
+    };
+    if ((s.Flags & foWholeWords) && !(s.Flags & foWildcards))
+        option(u"whole words");
+    if (s.Flags & foExact)
+        option(u"exact match");
+    if (s.Flags & foWildcards)
+        option(u"use wildcards");
+    if (!options.empty()) {
+        gap();
+        line(u"Options: " + options + u".");
+    }
+    while (!out.empty() && out.back() < 32)
+        out.pop_back();
+    return out;
+}
+
+void ApplySavedSearch(const TSavedSearch& s)
+{
+    TFindWindowState& w = FindWindowState();
+    w.More = s.More;
+    FindOptionFlags = uint8_t((FindOptionFlags & ~(foExact | foWholeWords | foWildcards)) |
+                              (s.Flags & (foExact | foWholeWords | foWildcards)));
+    w.FindText = s.FindText;
+    w.ReplaceText = s.ReplaceText;
+    FindFormat = s.Find;
+    ReplaceFormat = s.Replace;
+    UseFindFormat = !s.Find.Empty();
+    UseReplaceFormat = !s.Replace.Empty();
+}
+
+TSavedSearch CaptureSavedSearch()
+{
+    const TFindWindowState& w = FindWindowState();
+    TSavedSearch s;
+    s.More = w.More;
+    s.Flags = uint8_t(FindOptionFlags & (foExact | foWholeWords | foWildcards));
+    s.FindText = w.FindText;
+    if (UseFindFormat)
+        s.Find = FindFormat;
+    if (w.More) {
+        s.ReplaceText = w.ReplaceText;
+        if (UseReplaceFormat)
+            s.Replace = ReplaceFormat;
+    }
+    return s;
+}
+
+std::string CheckSearchName(const std::u16string& name, const std::u16string* keep)
+{
+    if (Trimmed(name).empty())
+        return "This value cannot be blank.";
+    if (name.find(u'|') != std::u16string::npos)
+        return "'|' not allowed.";
+    if (FindSavedSearch(name) && !(keep && CompareNames(*keep, name) == 0))
+        return "This name is already used by another saved search.";
+    return {};
+}
+
+std::string CheckBatchName(const std::vector<std::u16string>& batches, const std::u16string& name,
+                           const std::u16string* keep)
+{
+    if (Trimmed(name).empty())
+        return "This value cannot be blank.";
+    if (name.find(u'|') != std::u16string::npos)
+        return "'|' not allowed.";
+    for (const std::u16string& b : batches) {
+        const std::u16string n = b.substr(0, b.find(u'|'));
+        if (CompareNames(n, name) == 0 && !(keep && CompareNames(*keep, name) == 0))
+            return "A Batch Find & Replace with this name already exists.";
+    }
+    return {};
+}
+
+std::vector<std::u16string> SplitBatch(const std::u16string& entry)
+{
+    std::vector<std::u16string> parts;
+    size_t at = 0;
+    for (;;) {
+        const size_t bar = entry.find(u'|', at);
+        parts.push_back(entry.substr(at, bar == std::u16string::npos ? std::u16string::npos : bar - at));
+        if (bar == std::u16string::npos)
+            break;
+        at = bar + 1;
+    }
+    return parts;
+}
+
+bool RunBatch(const std::u16string& entry, const std::vector<TDoc*>& docs, int32_t& total, std::u16string& missing)
+{
+    total = 0;
+    const std::vector<std::u16string> parts = SplitBatch(entry);
+    std::vector<TSavedSearch> searches;
+    for (size_t i = 1; i < parts.size(); ++i) {
+        const TSavedSearch* s = FindSavedSearch(parts[i]);
+        if (!s) {
+            missing = parts[i];
+            return false;
+        }
+        searches.push_back(*s);
+    }
+    const TSavedSearch kept = CaptureSavedSearch();
+    const uint8_t keptFlags = FindOptionFlags;
+    FindOptionFlags &= uint8_t(~foBackwards);
+    bool escaped = false;
+    for (auto it = docs.rbegin(); it != docs.rend() && !escaped; ++it) {
+        TDoc& doc = **it;
+        const int stepsBefore = HistoryCount(&doc);
+        for (const TSavedSearch& s : searches) {
+            ApplySavedSearch(s);
+            PlaceCaretAtStart(doc);
+            SearchStateOf(doc).ScopeKind = 0;
+            PrepareScope(doc);
+            int32_t count = 0;
+            if (!ReplaceAll(doc, true, true, &count))
+                escaped = true;
+            total += count;
+            if (escaped)
+                break;
+        }
+        // One Undo reverts the batch in this document.
+        for (int i = stepsBefore + 1; i < HistoryCount(&doc); ++i)
+            HistoryStep(&doc, i)->OpFlags |= opChained;
+    }
+    ApplySavedSearch(kept);
+    FindOptionFlags = keptFlags;
+    return !escaped;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// Saved searches (a whole search kept under a name, stored in the settings
+// as an RTF document of five paragraphs per search) and batches of them
+// ("name|search|search...") that replace all in several documents at once.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "services/find_clip/FindMatch.h"
+
+class TDoc;
+
+struct TSavedSearch {
+    std::u16string Name;
+    uint8_t More = 0;
+    uint8_t Flags = 0; // foExact, foWholeWords, foWildcards
+    std::u16string FindText;
+    std::u16string ReplaceText;
+    TFindFormat Find;
+    TFindFormat Replace;
+};
+
+// The list, sorted by name without case; loaded from the settings on first use.
+std::vector<TSavedSearch>& SavedSearches();
+void LoadSavedSearches();
+void StoreSavedSearches();
+void SortSavedSearches();
+// nullptr when there is none of that name.
+TSavedSearch* FindSavedSearch(const std::u16string& name);
+
+// The header paragraph: "4", the flags exact, whole words, wildcards, More as "1"/"0", the name.
+std::u16string SavedSearchHeader(const TSavedSearch& s);
+// False for a header shorter than 6 characters or not starting with "4" to "9".
+bool ReadSavedSearchHeader(const std::u16string& header, TSavedSearch& s);
+// The stored form: RTF of the five paragraphs per search; empty for no searches.
+std::string SavedSearchesToRtf(const std::vector<TSavedSearch>& list);
+std::vector<TSavedSearch> SavedSearchesFromRtf(const std::string& rtf);
+
+// The text the dialogs show for a search (lines end with CR LF).
+std::u16string DescribeSavedSearch(const TSavedSearch& s);
+// Loads a search into the find window state.
+void ApplySavedSearch(const TSavedSearch& s);
+// The current search of the window (More state and option bits from it).
+TSavedSearch CaptureSavedSearch();
+
+// Names: the message refusing a name, empty when it is accepted. A name
+// with "|" is refused everywhere (a batch could never name that search).
+std::string CheckSearchName(const std::u16string& name, const std::u16string* keep);
+std::string CheckBatchName(const std::vector<std::u16string>& batches, const std::u16string& name,
+                           const std::u16string* keep);
+
+// Batches: "name|search|search", sorted.
+std::vector<std::u16string>& Batches();
+std::vector<std::u16string> SplitBatch(const std::u16string& entry);
+// The batch over the documents, last first: each document's replacements are
+// one Undo there. Returns false when a search is missing (missing gets its
+// name) or Esc ended the run; total gets the count over all.
+bool RunBatch(const std::u16string& entry, const std::vector<TDoc*>& docs, int32_t& total, std::u16string& missing);
