@@ -10,6 +10,7 @@
 #include "document/Undo.h"
 #include "editing/Editing.h"
 #include "editing/Format.h"
+#include "formats/native/NativeFormats.h"
 #include "services/find_clip/FindCommands.h"
 
 namespace {
@@ -21,6 +22,8 @@ struct TFindBenchDoc {
     TFindBenchDoc()
     {
         DocumentModuleStart(1033);
+        // Fonts as the program has them, so that typed text needs no fallback search.
+        UseRtfFontManager();
         InstallFieldServices();
         RegisterEditingOperations();
         Doc = NewDocWithoutForm();
@@ -31,6 +34,8 @@ struct TFindBenchDoc {
         for (int p = 0; p < 5000; ++p) {
             TPar* par = p == 0 ? Doc->Par(0) : NewParagraph(Doc);
             par->Format = DefaultParFormat;
+            // The font of the text, as a file read in gives it.
+            par->AppendCode(cpFont, DefaultCharFormat[cpFont]);
             int32_t chars = 0;
             for (int w = 0; chars < 190; ++w) {
                 if (w % 4 == 0)
@@ -55,6 +60,7 @@ struct TFindBenchDoc {
         ForgetSearchState(Doc);
         delete Doc;
         FreePatterns();
+        FreeRtfFontManager();
         DocumentModuleEnd();
     }
     void CaretAtStart()
