@@ -37,6 +37,8 @@ std::string TWordList::KeyOf(std::string_view word) const
 
 std::pair<size_t, size_t> TWordList::EqualRange(std::string_view word) const
 {
+    if (FKeys.empty())
+        return {0, 0};
     const std::string key = KeyOf(word);
     const auto lo = std::lower_bound(FKeys.begin(), FKeys.end(), key);
     auto hi = lo;

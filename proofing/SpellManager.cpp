@@ -6,6 +6,8 @@
 #include "document/Doc.h"
 #include "document/Par.h"
 #include "document/Navigation.h"
+#include "document/Fragment.h"
+#include "document/Selection.h"
 #include "foundation/CharClasses.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
@@ -440,14 +442,14 @@ std::vector<std::u16string> MisspelledWords(TDoc& doc)
             SetDocPos(par, off, pos);
             TProofWord w;
             int32_t language = 0;
-            m.FindWordAt(doc, pos, w, language);
+            m.FindWordAt(doc, pos, w, language, &text);
             if (w.Span.Length > 0 && !w.Address) {
                 if (TSpellchecker* s = m.GetSpellchecker(language, true)) {
                     const std::u16string word = text.substr(size_t(w.Span.Offset), size_t(w.Span.Length));
                     const std::string ansi = TLangChars::Of(language).FromWide(word);
                     SetDocPos(par, w.Span.Offset, pos);
                     if (s->CheckWord(ansi, &pos, true, nullptr, language) == crMisspelled &&
-                        s->CheckPhrase(doc, par, w.Span.Offset, w.Span.Length, language, nullptr, ansi) == crMisspelled)
+                        s->CheckPhrase(doc, par, w.Span.Offset, w.Span.Length, language, nullptr, ansi, &text) == crMisspelled)
                         out.push_back(word);
                 }
             }
@@ -457,4 +459,30 @@ std::vector<std::u16string> MisspelledWords(TDoc& doc)
         }
     }
     return out;
+}
+
+bool IsMisspeltSelection(TDoc& doc)
+{
+    TSpellcheckManager& m = GetSpellcheckManager();
+    if (!HasSelection(doc)) {
+        m.CheckWordAtCaret(doc);
+        return m.Misspelled && !m.Doubled;
+    }
+    if (!HasSingleSelection(doc))
+        return false;
+    TDocRange r;
+    SelectionOf(doc).GetBounds(r);
+    if (r.Start.Par != r.End.Par || r.End.Offset <= r.Start.Offset)
+        return false;
+    TPar* par = doc.Par(r.Start.Par);
+    if (!par)
+        return false;
+    const int32_t language = par->LanguageAt(r.Start.Offset);
+    TSpellchecker* s = m.HasSpellchecker(language) ? m.GetSpellchecker(language, true) : nullptr;
+    if (!s)
+        return false;
+    const TWordSpan span{r.Start.Par, r.Start.Offset, r.End.Offset - r.Start.Offset};
+    const std::string text = GetWordRangeTextA(doc, span, language);
+    return s->CheckWord(text, &r.Start, true, nullptr, language) == crMisspelled &&
+           s->CheckPhrase(doc, span.Par, span.Offset, span.Length, language, nullptr, text) == crMisspelled;
 }

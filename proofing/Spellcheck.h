@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -148,6 +149,8 @@ public:
     uint32_t AcReplaceVersion = 0xFFFFFFFF;
     int32_t LastUserDictionary = -1;
     std::unordered_set<std::string> CorrectCache[256];
+    // The engine's verdicts on the forms asked this run (cleared with the caches).
+    std::unordered_map<std::string, bool> EngineVerdicts;
     bool WordChars[256] = {};
     std::vector<uint8_t> WordCharList; // sorted, from 32
     bool CollectsWords = true;
@@ -185,8 +188,9 @@ public:
     // Word check.
     uint8_t CheckWord(std::string word, const TDocPos* pos, bool useCache, TSuggestions* list, int32_t language);
     uint8_t LookupWord(const std::string& word, const TDocPos* pos, TSuggestions* list, int32_t ruleLanguage);
+    // parText: the paragraph's text view when the caller has it.
     uint8_t CheckPhrase(TDoc& doc, int32_t par, int32_t start, int32_t length, int32_t language,
-                        TSuggestions* list, std::string word);
+                        TSuggestions* list, std::string word, const std::u16string* parText = nullptr);
     std::string GetDictionaryCase(const std::string& word);
 
     // Lookup internals shared with the suggestions.
@@ -250,7 +254,9 @@ public:
     void InvalidateChecks();
     void ReloadLexicons();
     void CheckWordAtCaret(TDoc& doc);
-    bool FindWordAt(TDoc& doc, const TDocPos& pos, TProofWord& word, int32_t& language);
+    // parText: the paragraph's text view when the caller has it.
+    bool FindWordAt(TDoc& doc, const TDocPos& pos, TProofWord& word, int32_t& language,
+                    const std::u16string* parText = nullptr);
     bool IsKnownWord(TDoc& doc, std::string_view text, int32_t language);
     bool DataChanged() const;
     void SaveData();
@@ -300,3 +306,7 @@ bool FindProofingWord(TSpellcheckManager& m, TDoc& doc, const TDocPos& pos, int3
 // Every word of the document's main text that the spell checkers report
 // (the word finder, CheckWord and CheckPhrase), in document order.
 std::vector<std::u16string> MisspelledWords(TDoc& doc);
+
+// The selection (one range in one paragraph), or without one the word at
+// the caret, is reported as misspelt (Add to Dictionary is then offered).
+bool IsMisspeltSelection(TDoc& doc);

@@ -491,13 +491,21 @@ void TSpellchecker::ClearWordCaches()
 {
     for (auto& c : CorrectCache)
         c.clear();
+    EngineVerdicts.clear();
     CompoundAccepted.clear();
     CompoundRejected.clear();
 }
 
 bool TSpellchecker::EngineSpell(std::string_view word)
 {
-    return EngineSpellUtf8(Engine, Utf16ToUtf8(AnsiToWide(word)));
+    // One engine call per form: the word finder and the checks ask about the
+    // same misspelt forms many times over in a long document.
+    auto it = EngineVerdicts.find(std::string(word));
+    if (it != EngineVerdicts.end())
+        return it->second;
+    const bool ok = EngineSpellUtf8(Engine, Utf16ToUtf8(AnsiToWide(word)));
+    EngineVerdicts.emplace(std::string(word), ok);
+    return ok;
 }
 
 std::vector<std::string> TSpellchecker::EngineSuggest(std::string_view word)

@@ -235,7 +235,8 @@ bool TSpellchecker::FindWord(const std::string& word, TLookup& ctx)
         std::string w = word;
         bool changed = false;
         for (size_t at = w.find("ss"); at != std::string::npos && at != 0; at = w.find("ss")) {
-            w.replace(at, 2, "\xDF");
+            w.erase(at, 1);
+            w[at] = '\xDF';
             changed = true;
         }
         if (changed && FindInLexicons(w, fmCheck, ctx))
@@ -494,7 +495,7 @@ bool SkippedCode(uint8_t c)
 }
 
 uint8_t TSpellchecker::CheckPhrase(TDoc& doc, int32_t par, int32_t start, int32_t length, int32_t language,
-                                   TSuggestions* list, std::string word)
+                                   TSuggestions* list, std::string word, const std::u16string* parText)
 {
     for (char& c : word) {
         if (c == 0x0C)
@@ -502,8 +503,8 @@ uint8_t TSpellchecker::CheckPhrase(TDoc& doc, int32_t par, int32_t start, int32_
         else if (IsApostropheCharA(uint8_t(c), Language))
             c = '\'';
     }
-    const int32_t parLen = doc.GetParLength(par);
-    const std::string text = GetPieceAnsiText(doc, {par, 0, parLen});
+    const std::string text = parText ? TLangChars::Of(language).FromWide(*parText)
+                                     : GetPieceAnsiText(doc, {par, 0, doc.GetParLength(par)});
     const TLangChars& lc = Chars();
     auto wordChar = [&](uint8_t c) { return c == '-' || c == 0x0C || WordChars[c] || lc.IsLetter(c); };
     auto gather = [&](int32_t from, int dir, int limit, std::vector<std::string>& out) {

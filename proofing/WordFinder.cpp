@@ -411,13 +411,19 @@ bool MayBeAddress(const std::u16string& text, int32_t at)
 
 }
 
-bool TSpellcheckManager::FindWordAt(TDoc& doc, const TDocPos& pos, TProofWord& word, int32_t& language)
+bool TSpellcheckManager::FindWordAt(TDoc& doc, const TDocPos& pos, TProofWord& word, int32_t& language,
+                                    const std::u16string* text)
 {
     word = TProofWord();
     TPar* par = doc.Par(pos.Par);
     if (!par)
         return false;
-    const std::u16string parText = GetPieceText(&doc, {pos.Par, 0, doc.GetParLength(pos.Par)}, 0);
+    std::u16string own;
+    if (!text) {
+        own = GetPieceText(&doc, {pos.Par, 0, doc.GetParLength(pos.Par)}, 0);
+        text = &own;
+    }
+    const std::u16string& parText = *text;
     if ((Options & soIgnoreAddresses) && MayBeAddress(parText, pos.Offset)) {
         TDocPiece a = GetWebAddressAt(doc, pos);
         if (a.Length == 0)

@@ -202,8 +202,10 @@ void GetWordForms(std::string_view word, int32_t language, int32_t object, TWord
                     work.push_back(e.substr(0, n - 2));
                 if (e.find("ph") != std::string::npos) {
                     std::string f = e;
-                    for (size_t at = f.find("ph"); at != std::string::npos; at = f.find("ph", at + 1))
-                        f.replace(at, 2, "f");
+                    for (size_t at = f.find("ph"); at != std::string::npos; at = f.find("ph", at + 1)) {
+                        f.erase(at, 1);
+                        f[at] = 'f';
+                    }
                     work.push_back(f);
                 }
             }

@@ -64,6 +64,8 @@ void InstallProgram()
         return docs;
     };
     ProofingServices.ActiveDocument = [] { return GetActiveDoc(); };
+    // Add to Dictionary is offered for a misspelt selection or caret word.
+    CommandHooks().IsMisspeltSelection = [](TDoc& doc) { return IsMisspeltSelection(doc); };
     ProofingServices.RepaintDocument = [](TDoc& doc) {
         if (TDocForm* f = FormOf(&doc))
             f->RepaintView();

@@ -3,7 +3,9 @@
 
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
+#include "document/Fragment.h"
 #include "document/Navigation.h"
+#include "document/Selection.h"
 #include "tests/document/DocBuilder.h"
 #include "tests/proofing/ProofingFixtures.h"
 
@@ -168,6 +170,19 @@ TEST_F(WordFinderTest, CaretWordStateWithoutSpellchecker)
     m.CheckWordAtCaret(b.doc);
     EXPECT_EQ(m.CaretText, "wrld");
     EXPECT_TRUE(m.Misspelled);
+}
+
+TEST_F(WordFinderTest, MisspeltSelectionOrCaretWord)
+{
+    const int32_t par = Para(u"hello wrld end");
+    SetDocPos(par, 1, b.doc.Caret);
+    EXPECT_FALSE(IsMisspeltSelection(b.doc));
+    SetDocPos(par, 8, b.doc.Caret);
+    EXPECT_TRUE(IsMisspeltSelection(b.doc));
+    SelectionOf(b.doc).SetSingleRange(par, 6, par, 10);
+    EXPECT_TRUE(IsMisspeltSelection(b.doc)) << "the selected wrld";
+    SelectionOf(b.doc).SetSingleRange(par, 0, par, 5);
+    EXPECT_FALSE(IsMisspeltSelection(b.doc)) << "the selected hello";
 }
 
 TEST_F(WordFinderTest, OptionalPluralAndPhrases)
