@@ -55,6 +55,7 @@ struct TSearchState {
     // The find panel: whether results exist, the next paragraph (-1 complete), the matches.
     bool PanelValid = false;
     int32_t PanelNextPar = 0;
+    int32_t PanelNextOffset = 0;
     bool PanelCollapsed = false;
     std::vector<TPanelMatch> PanelResults;
     // Paste from find, replacing.
