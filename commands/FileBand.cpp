@@ -27,6 +27,7 @@
 #include "platform/Input.h"
 #include "platform/Unicode.h"
 #include "platform/vcl/ModalResult.h"
+#include "services/app/DocPrint.h"
 
 TFileBandHooks& FileBandHooks()
 {
@@ -345,6 +346,12 @@ void ExecuteFileCommand(int32_t id)
         case 235:
             if (doc)
                 SaveToBackups(*doc);
+            break;
+        case 280:
+            if (doc) {
+                PlayCommandSound(2080);
+                PrintDocument(*doc);
+            }
             break;
         case 290:
         case 291:

@@ -126,10 +126,19 @@ QPoint LogicalToDevice(HDC dc, int x, int y)
     return QPoint(x - dc->s.windowOrg.x + dc->s.viewportOrg.x, y - dc->s.windowOrg.y + dc->s.viewportOrg.y);
 }
 
+QRect SurfaceBounds(HDC dc)
+{
+    if (dc->surface)
+        return dc->surface->rect();
+    if (dc->printer)
+        return PrinterBounds(dc);
+    return QRect();
+}
+
 bool EffectiveClip(HDC dc, QRegion& clip)
 {
     bool any = false;
-    QRegion r(0, 0, dc->surface->width(), dc->surface->height());
+    QRegion r(SurfaceBounds(dc));
     if (!dc->systemClip.isEmpty()) {
         r &= dc->systemClip;
         any = true;
@@ -144,6 +153,8 @@ bool EffectiveClip(HDC dc, QRegion& clip)
 
 QPainter* PainterFor(HDC dc)
 {
+    if (IsLiveDC(dc) && dc->printer)
+        return PrinterPainter(dc);
     if (!IsLiveDC(dc) || !dc->surface || dc->surface->isNull())
         return nullptr;
     if (dc->bitmap && dc->bitmap->stale)
@@ -221,6 +232,8 @@ BOOL DeleteDC(HDC dc)
     if (!IsLiveDC(dc))
         return FALSE;
     EndPainterOf(dc);
+    if (dc->printer)
+        DestroyPrinterDevice(dc);
     DeselectBitmap(dc);
     if (dc->s.font)
         dc->s.font->selected--;
@@ -490,6 +503,8 @@ BOOL GetWindowOrgEx(HDC dc, POINT* p)
 int GetDeviceCaps(HDC dc, int index)
 {
     int w = 0, h = 0;
+    if (IsLiveDC(dc) && dc->printer)
+        return PrinterDeviceCaps(dc, index);
     if (IsLiveDC(dc) && dc->owner) {
         w = dc->surface->width();
         h = dc->surface->height();
@@ -546,7 +561,7 @@ int ExtSelectClipRgn(HDC dc, HRGN rgn, int mode)
     if (!IsLiveObject(rgn) || KindOf(rgn) != GdiKind::Region)
         return RGN_ERROR;
     const QRegion& r = static_cast<GdiRegion*>(rgn)->region;
-    QRegion cur = dc->s.hasClip ? dc->s.clip : QRegion(0, 0, dc->surface->width(), dc->surface->height());
+    QRegion cur = dc->s.hasClip ? dc->s.clip : QRegion(SurfaceBounds(dc));
     switch (mode) {
     case RGN_COPY: cur = r; break;
     case RGN_AND: cur &= r; break;
@@ -573,7 +588,7 @@ int IntersectClipRect(HDC dc, int left, int top, int right, int bottom)
 {
     if (!IsLiveDC(dc))
         return RGN_ERROR;
-    QRegion cur = dc->s.hasClip ? dc->s.clip : QRegion(0, 0, dc->surface->width(), dc->surface->height());
+    QRegion cur = dc->s.hasClip ? dc->s.clip : QRegion(SurfaceBounds(dc));
     dc->s.clip = cur & DeviceRect(dc, left, top, right, bottom);
     dc->s.hasClip = true;
     StateChanged(dc);
@@ -584,7 +599,7 @@ int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom)
 {
     if (!IsLiveDC(dc))
         return RGN_ERROR;
-    QRegion cur = dc->s.hasClip ? dc->s.clip : QRegion(0, 0, dc->surface->width(), dc->surface->height());
+    QRegion cur = dc->s.hasClip ? dc->s.clip : QRegion(SurfaceBounds(dc));
     dc->s.clip = cur - DeviceRect(dc, left, top, right, bottom);
     dc->s.hasClip = true;
     StateChanged(dc);
@@ -896,6 +911,8 @@ BOOL DrawFocusRect(HDC dc, const RECT* r)
     if (!IsLiveDC(dc) || !r)
         return FALSE;
     QImage* img = PixelsFor(dc);
+    if (!img)
+        return FALSE; // a printer has no focus to show
     QRegion clip;
     EffectiveClip(dc, clip);
     QRect box = QRect(LogicalToDevice(dc, r->left, r->top), LogicalToDevice(dc, r->right, r->bottom) - QPoint(1, 1));
@@ -985,6 +1002,13 @@ BOOL SetPixelV(HDC dc, int x, int y, COLORREF color)
     EffectiveClip(dc, clip);
     if (!clip.contains(d))
         return FALSE;
+    if (!img) {
+        QPainter* p = PainterFor(dc);
+        if (!p)
+            return FALSE;
+        p->fillRect(QRect(QPoint(x, y), QSize(1, 1)), ToQColor(color));
+        return TRUE;
+    }
     reinterpret_cast<QRgb*>(img->scanLine(d.y()))[d.x()] = ToQColor(color).rgb();
     return TRUE;
 }
@@ -995,7 +1019,7 @@ COLORREF GetPixel(HDC dc, int x, int y)
         return CLR_INVALID;
     QImage* img = PixelsFor(dc);
     QPoint d = LogicalToDevice(dc, x, y);
-    if (!img->rect().contains(d))
+    if (!img || !img->rect().contains(d))
         return CLR_INVALID;
     return FromQRgb(reinterpret_cast<const QRgb*>(img->constScanLine(d.y()))[d.x()]);
 }

@@ -317,6 +317,40 @@ const QRawFont& FontFace::Raw(int pixelSize)
     return raw.emplace(pixelSize, r).first->second;
 }
 
+const QRawFont& FontFace::PrintRaw(int pixelSize)
+{
+    if (printState == 0) {
+        printState = -1;
+        // Registered from its file, the face is one whose engine names the
+        // file; the style whose 'head' table is this face's is the one.
+        const QByteArray head = Raw(pixelSize).fontTable("head");
+        const int id = QFontDatabase::addApplicationFont(QString::fromStdString(path));
+        const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+        for (const QString& family : families) {
+            for (const QString& style : QFontDatabase::styles(family)) {
+                QFont f = QFontDatabase::font(family, style, 12);
+                if (!head.isEmpty() && QRawFont::fromFont(f).fontTable("head") == head) {
+                    printFont = f;
+                    printState = 1;
+                    break;
+                }
+            }
+            if (printState == 1)
+                break;
+        }
+    }
+    if (printState < 0)
+        return Raw(pixelSize);
+    auto it = printRaw.find(pixelSize);
+    if (it != printRaw.end())
+        return it->second;
+    QFont f = printFont;
+    f.setPixelSize(pixelSize);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setKerning(false);
+    return printRaw.emplace(pixelSize, QRawFont::fromFont(f)).first->second;
+}
+
 std::shared_ptr<FontFace> LoadFace(const FontFileRef& ref)
 {
     if (ref.path.empty())

@@ -83,6 +83,39 @@ QImage SourceImage(HDC dst, HDC src, QRect srcDev)
     return out;
 }
 
+// A printer keeps no pixels to combine with: copies draw the source, and
+// operations without one paint on white paper (inverting makes black).
+void DeviceApply(HDC dst, QRect dstDev, const QImage* source, uint8_t rop, const QRgb* transparent)
+{
+    QPainter* p = PainterFor(dst);
+    if (!p)
+        return;
+    p->save();
+    p->resetTransform();
+    if (source) {
+        if (transparent) {
+            QImage keyed = source->convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < keyed.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
+                for (int x = 0; x < keyed.width(); ++x)
+                    if ((line[x] & 0xFFFFFF) == *transparent)
+                        line[x] = 0;
+            }
+            p->drawImage(dstDev.topLeft(), keyed);
+        } else {
+            p->drawImage(dstDev.topLeft(), *source);
+        }
+    } else if (rop == 0xF0) {
+        const Pattern pat = PatternOf(dst);
+        p->fillRect(dstDev, pat.solid ? QColor::fromRgb(pat.color) : QColor(Qt::black));
+    } else if (rop == 0x00 || rop == 0x55 || rop == 0x5A) {
+        p->fillRect(dstDev, Qt::black);
+    } else if (rop == 0xFF) {
+        p->fillRect(dstDev, Qt::white);
+    }
+    p->restore();
+}
+
 // Writes the operation into the destination rectangle (device pixels),
 // within its clip. source (when used) has the rectangle's size; mask, when
 // given, chooses the background operation where its bit is 0.
@@ -90,8 +123,10 @@ void Apply(HDC dst, QRect dstDev, const QImage* source, uint8_t fore, uint8_t ba
            QPoint maskOrg, const QRgb* transparent)
 {
     QImage* img = PixelsFor(dst);
-    if (!img)
+    if (!img) {
+        DeviceApply(dst, dstDev, source, fore, transparent);
         return;
+    }
     QRegion clip;
     EffectiveClip(dst, clip);
     clip &= dstDev;

@@ -2,6 +2,7 @@
 // The drawing objects behind the handles; includes Qt. Implementation
 // files only.
 #include <QBrush>
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QPen>
@@ -32,6 +33,12 @@ struct FontFace {
     bool kernLoaded = false;
     std::map<int, QRawFont> raw; // by pixel size
     const QRawFont& Raw(int pixelSize);
+    // The same face as the print system's font engine knows it by its file,
+    // so a PDF embeds it as text; Raw when that face cannot be found.
+    const QRawFont& PrintRaw(int pixelSize);
+    std::map<int, QRawFont> printRaw;
+    int printState = 0; // 0 not looked up, 1 found, -1 none
+    QFont printFont;
 };
 std::shared_ptr<FontFace> LoadFace(const FontFileRef& ref);
 
@@ -131,8 +138,15 @@ struct DCState {
 
 }
 
+namespace zrv::platform {
+struct PrinterDevice;
+}
+
 struct HDC__ {
     QImage* surface = nullptr; // what drawing goes to
+    // A printer context draws through its own painter into a print job
+    // (no surface, so no pixels to read back).
+    zrv::platform::PrinterDevice* printer = nullptr;
     HWND owner = nullptr;
     GdiBitmap* bitmap = nullptr; // memory contexts
     GdiBitmap* initialBitmap = nullptr;
@@ -172,6 +186,15 @@ void FlushPainters();
 void FlushPaintersOn(const QImage* image);
 // Called when a context ends, so the global painter does not outlive it.
 void EndPainterOf(HDC dc);
+// The drawing area of a context in device pixels.
+QRect SurfaceBounds(HDC dc);
+// Printer contexts (Print.cpp): the page's painter, set up with the
+// context's clip and origin (null while no page is open), the device
+// capabilities, and freeing the job when the context goes.
+QPainter* PrinterPainter(HDC dc);
+int PrinterDeviceCaps(HDC dc, int index);
+QRect PrinterBounds(HDC dc);
+void DestroyPrinterDevice(HDC dc);
 
 }
 

@@ -70,7 +70,9 @@ void zrv::platform::DrawGlyphRun(QPainter* p, GdiFont* f, QPointF origin, const 
         for (auto& pt : at)
             pt.rx() /= f->scaleX;
     QGlyphRun run;
-    run.setRawFont(f->face->Raw(f->em));
+    // A printer gets the face by its file, so that text stays text.
+    const bool printer = p->device() && p->device()->devType() == QInternal::Printer;
+    run.setRawFont(printer ? f->face->PrintRaw(f->em) : f->face->Raw(f->em));
     run.setGlyphIndexes(glyphs);
     p->setPen(color);
     for (int step = 0; step <= f->boldExtra && !glyphs.isEmpty(); ++step) {

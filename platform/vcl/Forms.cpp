@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <functional>
 #include <stdexcept>
 
 #include "platform/App.h"
@@ -476,7 +477,44 @@ bool TCustomForm::DialogChar(char16_t key, TWinControl* from, bool alt)
             b->Click();
             return true;
         }
-    return false;
+    if (!alt)
+        return false;
+    // Alt with the letter of a check box, a radio button or a label: the
+    // control (the label's control) takes the focus; a check box toggles and
+    // a radio button is chosen, as a click would.
+    std::function<bool(TWinControl*)> walk = [&](TWinControl* parent) {
+        for (int i = 0; i < parent->ControlCount(); ++i) {
+            TControl* c = parent->Controls(i);
+            if (!c->Visible() || !c->Enabled())
+                continue;
+            if (auto* l = dynamic_cast<TLabel*>(c)) {
+                if (l->ShowAccelChar && l->FocusControl && l->FocusControl->Showing() && l->FocusControl->Enabled() &&
+                    accessKey(l->Caption()) == want) {
+                    l->FocusControl->SetFocus();
+                    return true;
+                }
+            } else if (auto* box = dynamic_cast<TCheckBox*>(c)) {
+                if (accessKey(box->Caption()) == want) {
+                    box->SetFocus();
+                    box->SetChecked(!box->Checked());
+                    return true;
+                }
+            } else if (auto* radio = dynamic_cast<TRadioButton*>(c)) {
+                if (accessKey(radio->Caption()) == want) {
+                    radio->SetFocus();
+                    if (radio->Checked())
+                        radio->Click();
+                    else
+                        radio->SetChecked(true);
+                    return true;
+                }
+            } else if (auto* w = dynamic_cast<TWinControl*>(c); w && walk(w)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    return walk(this);
 }
 
 void TCustomForm::ApplyPosition()

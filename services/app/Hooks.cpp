@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formats/native/DocIO.h"
+#include "services/app/DocPrint.h"
 #include "services/app/HttpDownload.h"
 
 void InstallAppServices()
@@ -16,4 +17,5 @@ void InstallAppServices()
         limits.StallSeconds = std::min(10, limits.TotalSeconds);
         return HttpDownloadFile(scheme, host, path, dlQuiet, nullptr, target, limits);
     };
+    InstallPrinting();
 }

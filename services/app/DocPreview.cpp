@@ -1,0 +1,120 @@
+#include "services/app/DocPreview.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "document/Doc.h"
+#include "document/DocFlags.h"
+#include "document/Numbering.h"
+#include "document/Sections.h"
+#include "formats/native/DocIO.h"
+#include "foundation/Fonts.h"
+#include "foundation/Memory.h"
+#include "foundation/MsgBox.h"
+#include "layout/PaintDocView.h"
+#include "layout/Pages.h"
+#include "layout/Paginate.h"
+#include "layout/ViewState.h"
+#include "platform/DC.h"
+#include "platform/Graphics.h"
+#include "platform/SysMetrics.h"
+
+namespace {
+
+int PreviewPainting = 0;
+
+}
+
+bool PaintingPreviewImage() { return PreviewPainting > 0; }
+
+TDocPreviewer::~TDocPreviewer() { Unload(); }
+
+void TDocPreviewer::Unload()
+{
+    if (Loaded && Doc) {
+        Doc->CloseFileHandle();
+        ForgetDocFileState(Doc);
+        delete Doc;
+    }
+    Doc = nullptr;
+    Loaded = false;
+}
+
+bool TDocPreviewer::LoadFile(const std::u16string& fileName, int32_t formatCode)
+{
+    Unload();
+    TDoc* doc = NewDocWithForm();
+    // A preview may load while another document is being read: the
+    // loader's shared buffer is put back as it was.
+    std::vector<uint8_t> saved;
+    if (FileReadBuffer)
+        saved.assign(FileReadBuffer->Data(), FileReadBuffer->Data() + FileReadBuffer->Length());
+    TDocOpeningOptions options;
+    options.Format = TDocFormat(formatCode);
+    options.FileName = fileName;
+    const bool quiet = MsgBoxSuppressed;
+    const uint16_t state = ProgramStateFlags;
+    MsgBoxSuppressed = true; // a preview that cannot open says nothing
+    ProgramStateFlags |= psCopyInUse; // a file in use is read from a copy without asking
+    bool ok = false;
+    try {
+        ok = doc->Open(options);
+    } catch (...) {
+        ok = false;
+    }
+    MsgBoxSuppressed = quiet;
+    ProgramStateFlags = uint16_t((ProgramStateFlags & ~psCopyInUse) | (state & psCopyInUse));
+    if (FileReadBuffer && !saved.empty())
+        std::copy(saved.begin(), saved.begin() + std::min<ptrdiff_t>(ptrdiff_t(saved.size()), FileReadBuffer->Length()),
+                  FileReadBuffer->Data());
+    if (!ok) {
+        doc->CloseFileHandle();
+        ForgetDocFileState(doc);
+        delete doc;
+        return false;
+    }
+    RenumberLists(*doc);
+    Doc = doc;
+    Loaded = true;
+    return true;
+}
+
+void TDocPreviewer::RenderToBitmap(TBitmap& bitmap, bool fit)
+{
+    if (!Doc)
+        return;
+    TDoc& doc = *Doc;
+    PaginateAll(doc);
+    TDocView& v = ViewOf(doc);
+    if (!fit) {
+        TSection* s = doc.Sections && doc.Sections->Count() > 0 ? doc.Sections.At(0) : nullptr;
+        const int32_t pw = s ? TwipsToPixelsX(doc, s->PageSetup.Width) : 0;
+        const int32_t ph = s ? TwipsToPixelsY(doc, s->PageSetup.Height) : 0;
+        bitmap.SetSize(std::max(GetSystemMetrics(SM_CXSCREEN), pw + 20), std::max(GetSystemMetrics(SM_CYSCREEN), ph + 20));
+    }
+    v.ClientSize = {bitmap.Width(), bitmap.Height()};
+    if (fit) {
+        v.ZoomMode = zmTextWidth;
+        doc.PushFlagOn(dfPaintsToDevice);
+        SetZoom(doc, ComputeFitZoom(doc));
+        doc.PopFlag();
+    } else {
+        v.ZoomMode = zmFixed;
+        SetZoom(doc, 100);
+    }
+    ArrangePages(doc);
+    doc.PushFlagsOn(dfNoPagination, dfFirstPageOnly);
+    doc.PushFlagOn(dfPaintsToDevice);
+    CurrentSharedFont = nullptr;
+    CurrentFontDC = nullptr;
+    HDC dc = bitmap.Canvas()->Handle();
+    SetStretchBltMode(dc, HALFTONE);
+    SetBkMode(dc, TRANSPARENT);
+    ++PreviewPainting;
+    PaintView(doc, dc);
+    --PreviewPainting;
+    CurrentSharedFont = nullptr;
+    CurrentFontDC = nullptr;
+    doc.PopFlag();
+    doc.PopFlags(2);
+}
