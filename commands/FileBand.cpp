@@ -27,6 +27,7 @@
 #include "platform/Input.h"
 #include "platform/Unicode.h"
 #include "platform/vcl/ModalResult.h"
+#include "resources/CommandIds.h"
 #include "services/app/DocPrint.h"
 
 TFileBandHooks& FileBandHooks()
@@ -347,7 +348,7 @@ void ExecuteFileCommand(int32_t id)
             if (doc)
                 SaveToBackups(*doc);
             break;
-        case 280:
+        case cmPrintDocument:
             if (doc) {
                 PlayCommandSound(2080);
                 PrintDocument(*doc);

@@ -8,8 +8,10 @@
 #include "document/DocFlags.h"
 #include "document/DocProps.h"
 #include "document/Sections.h"
+#include "document/Selection.h"
 #include "document/Statistics.h"
 #include "editing/Envelope.h"
+#include "editing/Fields.h"
 #include "formats/native/DocIO.h"
 #include "formats/native/DocSave.h"
 #include "foundation/CommandLine.h"
@@ -30,13 +32,13 @@
 #include "platform/Format.h"
 #include "platform/Print.h"
 #include "platform/Unicode.h"
+#include "resources/CommandIds.h"
 #include "services/app/DocPreview.h"
 #include "services/app/PrintDialog.h"
 
 using namespace zrv::platform;
 
 bool Printing = false;
-constexpr int32_t cmdEnvelopes = 1200;
 TPrintTestHooks PrintTestHooks;
 
 namespace {
@@ -67,6 +69,7 @@ struct TPrintRun {
     double Scale = 1.0; // e of that page
     int32_t Dpi = 600;
     RECT Grid{}; // the sheet's page grid, device pixels
+    std::vector<std::pair<int32_t, int32_t>> Papers; // of the queue, tenths of a millimetre
 };
 
 TPrintRun* Run = nullptr;
@@ -141,7 +144,13 @@ void SetupSheet(int32_t width, int32_t height, uint8_t orientation)
     if (width == Run->SetupWidth && height == Run->SetupHeight && orientation == Run->SetupOrientation)
         return;
     const int32_t shorter = std::min(width, height), longer = std::max(width, height);
-    const TPaperDim paper{MulDiv(shorter, 127, 720), MulDiv(longer, 127, 720)};
+    TPaperDim paper{MulDiv(shorter, 127, 720), MulDiv(longer, 127, 720)};
+    // A queue takes its own paper when one matches; a file takes any size.
+    if (!Run->Papers.empty()) {
+        const TPaperFit fit = FindPrinterPaper(Run->Papers, paper.Width, paper.Height);
+        if (fit.Exact)
+            paper = {fit.Width, fit.Height};
+    }
     const bool landscape = width > height;
     const int duplex = Run->Req.TwoSided ? DuplexField(Run->Req.Code, landscape) : DMDUP_SIMPLEX;
     SetupPrinterSheet(Run->PrinterDC, paper, landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT, duplex);
@@ -507,6 +516,22 @@ RECT GetPrinterMinMargins(int32_t width, int32_t height, uint8_t orientation)
 
 int32_t EnvelopePageCountOf(TDoc& doc) { return CountEnvelopePages(doc); }
 
+double CheckPrintLayout(TDoc& doc, const TPrintRequest& request)
+{
+    TPrintRun run;
+    run.PrintDoc = &doc;
+    run.Req = request;
+    std::vector<int32_t> pairs = request.Pairs;
+    if (pairs.empty() && PageCount(doc) > 0)
+        pairs = {0, PageCount(doc) - 1};
+    run.PageList = ExpandPageList(pairs, request.Subset, request.Reverse);
+    TPrintRun* outer = Run;
+    Run = &run;
+    const bool ok = PreparePrintLayout();
+    Run = outer;
+    return ok ? run.PrintScale : -1;
+}
+
 bool RunPrintJob(TDoc& doc, const TPrintRequest& request)
 {
     PaginateAll(doc);
@@ -541,6 +566,9 @@ bool RunPrintJob(TDoc& doc, const TPrintRequest& request)
         return false;
     }
     run.Dpi = GetDeviceCaps(run.PrinterDC, LOGPIXELSY);
+    if (request.OutputFile.empty())
+        for (const TPaperDim& p : PrinterPaperSizes(request.Printer))
+            run.Papers.emplace_back(p.Width, p.Height);
     Run = &run;
     Printing = true;
     const TDateTime oldPrintTime = DocPropsOf(doc).PrintTime;
@@ -593,15 +621,54 @@ bool RunPrintJob(TDoc& doc, const TPrintRequest& request)
     return printed;
 }
 
+namespace {
+
+// Printing from the command line: switch pt names the printer after the
+// file, npd takes the dialog's defaults without showing it.
+bool CommandLineRequest(TDoc& doc, TPrintRequest& request, bool& handled)
+{
+    handled = false;
+    if (CommandLineParse().PrintMode != 2)
+        return false;
+    if (CommandLineParse().PrintTo) {
+        handled = true;
+        const std::vector<std::u16string>& args = CommandLineArgs();
+        for (size_t i = 1; i + 2 < args.size(); ++i)
+            if (SwitchIndexOf(args[i]) == swPT)
+                request.Printer = args[i + 2];
+        return !request.Printer.empty();
+    }
+    if (HasSwitch(swNPD)) {
+        handled = true;
+        request.Printer = DefaultPrinterName();
+        const int32_t last = PageCount(doc) - EnvelopePageCountOf(doc) - 1;
+        if (last >= 0)
+            request.Pairs = {0, last};
+        if (request.Printer.empty())
+            ShowErrorBox("Cannot initialize printer.\r\rNo printer is installed.");
+        return !request.Printer.empty();
+    }
+    return false;
+}
+
+}
+
 void PrintDocument(TDoc& doc)
 {
     const int32_t viewKind = doc.ViewKind;
     if (viewKind != vkPrintLayout)
         SetViewMode(doc, vkPrintLayout);
+    if (PageViewOptions.UpdateFieldsBeforePrinting) {
+        TDocRange main;
+        GetMainTextRange(doc, main);
+        UpdateFieldsInRange(doc, nullptr, &main);
+    }
     PaginateAll(doc);
     TPrintRequest request;
     bool printed = false;
-    if (RunPrintDialog(doc, request)) {
+    bool fromCommandLine = false;
+    const bool chosen = CommandLineRequest(doc, request, fromCommandLine);
+    if (fromCommandLine ? chosen : RunPrintDialog(doc, request)) {
         if (request.Range == prSelection) {
             TDoc* scratch = DocSaveHooks.CopySelectionToScratch ? DocSaveHooks.CopySelectionToScratch(&doc) : nullptr;
             if (!scratch) {
@@ -623,7 +690,7 @@ void PrintDocument(TDoc& doc)
     const int32_t envelopes = printed && request.Range != prSelection ? EnvelopePageCountOf(doc) : 0;
     if (envelopes > 0 &&
         ShowOptionalMessage(OptionalMessages[13].Text, mkConfirmation, 13) == mrYes && OptionsHooks().ExecuteCommand) {
-        OptionsHooks().ExecuteCommand(cmdEnvelopes);
+        OptionsHooks().ExecuteCommand(cmEnvelopes);
     }
 }
 

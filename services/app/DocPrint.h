@@ -42,6 +42,11 @@ void PrintDocument(TDoc& doc);
 // nothing to print or the printer failed; the user has been told).
 bool RunPrintJob(TDoc& doc, const TPrintRequest& request);
 
+// The sheet grid and margin check of a run without printing (no printer is
+// made): the extra scale the margins need (1 when none), or -1 when the
+// user cancelled at the warning.
+double CheckPrintLayout(TDoc& doc, const TPrintRequest& request);
+
 // Trailing envelope pages, left out of "All pages".
 int32_t EnvelopePageCountOf(TDoc& doc);
 

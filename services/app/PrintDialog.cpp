@@ -124,7 +124,7 @@ TPrintForm::TPrintForm(TComponent* AOwner, TDoc& doc) : TStdDlgForm(AOwner), Doc
     AddLabel(PrinterGrp, this, u"Where:", 10, 94, 60);
     WhereLbl = AddLabel(PrinterGrp, this, u"", 74, 94, 400);
     AddLabel(PrinterGrp, this, u"Comment:", 10, 110, 64);
-    CommentLbl = AddLabel(PrinterGrp, this, u"", 74, 110, 280);
+    CommentLbl = AddLabel(PrinterGrp, this, u"", 78, 110, 276);
     PrintToFileChkBx = Captioned<TCheckBox>(PrinterGrp, this, u"Print to fi&le", 364, 108, 110);
     std::vector<std::u16string> names;
     for (const TPrinterInfo& p : ListPrinters())
@@ -182,15 +182,15 @@ TPrintForm::TPrintForm(TComponent* AOwner, TDoc& doc) : TStdDlgForm(AOwner), Doc
     TwoSidedChkBx = Captioned<TCheckBox>(sides, this, u"T&wo-sided printing", 10, 12, 140);
     TwoSidedChkBx->SetChecked(options.Flags & 2);
     OptionsBtn = Captioned<TButton>(sides, this, u"Op&tions...", 180, 10, 96, 24);
-    BookletsChkBx = Captioned<TCheckBox>(sides, this, u"Print &booklets:", 10, 40, 110);
+    BookletsChkBx = Captioned<TCheckBox>(sides, this, u"Print &booklets:", 10, 40, 108);
     std::vector<std::u16string> sizes;
     for (int i = 1; i <= 16; ++i)
         sizes.push_back(Num(4 * i));
     sizes.push_back(u"Max");
-    BookletSizeCmbBx = AddList(sides, this, 122, 38, 58, sizes);
+    BookletSizeCmbBx = AddList(sides, this, 118, 38, 56, sizes);
     BookletSizeCmbBx->SetItemIndex(options.BookletSize == BookletMax ? 16
                                                                      : std::clamp((options.BookletSize - 4) / 4, 0, 15));
-    auto* bookletLbl = AddLabel(sides, this, u"pages per boo&klet", 184, 42, 102);
+    auto* bookletLbl = AddLabel(sides, this, u"pages per boo&klet", 178, 42, 110);
     bookletLbl->FocusControl = BookletSizeCmbBx;
     BookletSizeCmbBx->SetEnabled(false);
     CutLinesChkBx = Captioned<TCheckBox>(sides, this, u"Print c&ut lines", 10, 66, 140);
@@ -458,6 +458,7 @@ public:
     int Page = 0; // 0 main, 1 and 2 the non-duplex pages, 3 duplex
     TLabel* MainLbl = nullptr;
     TRadioButton* Choice[2] = {};
+    TLabel* ChoiceLbl[2] = {};
     TButton* HelpBtn = nullptr;
     TButton* BackBtn = nullptr;
     TButton* NextBtn = nullptr;
@@ -500,8 +501,12 @@ TTwoSidePrnOptForm::TTwoSidePrnOptForm(TComponent* owner, const TDuplexCode& cod
     MainLbl->ParentFont = false;
     MainLbl->Font()->SetStyle(fsBold);
     for (int i = 0; i < 2; ++i) {
-        Choice[i] = Captioned<TRadioButton>(this, this, u"", 20, 60 + 80 * i, 450, 70);
+        Choice[i] = Captioned<TRadioButton>(this, this, u"", 20, 72 + 80 * i, 20, 20);
         Choice[i]->OnClick = [this, i](TObject*) { Choose(i); };
+        // The text wraps beside the radio button, and a click on it chooses it.
+        ChoiceLbl[i] = AddLabel(this, this, u"", 44, 64 + 80 * i, 426, 70);
+        ChoiceLbl[i]->WordWrap = true;
+        ChoiceLbl[i]->OnClick = [this, i](TObject*) { Choice[i]->SetChecked(true); };
     }
     HelpBtn = Captioned<TButton>(this, this, u"&Help...", 10, 236, 80, 24);
     HelpBtn->OnClick = [](TObject*) {
@@ -550,7 +555,7 @@ void TTwoSidePrnOptForm::UpdateControls()
     default: chosen = Code.Binding ? 1 : 0; break;
     }
     for (int i = 0; i < 2; ++i) {
-        Choice[i]->SetCaption(LineBreaks(kWizardChoices[Page][i]));
+        ChoiceLbl[i]->SetCaption(LineBreaks(kWizardChoices[Page][i]));
         Choice[i]->SetChecked(i == chosen);
     }
     HelpBtn->SetVisible(Page == 1);
@@ -617,5 +622,6 @@ bool ShowTwoSidePrintPrompt(const std::u16string& printerName, int32_t count, in
         };
     }
     form.Buttons()->CreateButtons();
+    form.SetActiveControl(form.Buttons()->OkButton);
     return RunModal(form);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 
 namespace {
@@ -146,6 +147,18 @@ void StorePrinterDuplexCode(std::vector<std::string>& lines, std::string_view pr
             break;
         }
     lines.insert(lines.begin(), {std::string(printer), DuplexCodeText(code)});
+}
+
+TPaperFit FindPrinterPaper(const std::vector<std::pair<int32_t, int32_t>>& papers, int32_t width, int32_t height)
+{
+    TPaperFit fit{width, height, false};
+    int64_t best = INT64_MAX;
+    for (const auto& [w, h] : papers)
+        if (w >= width - 10 && h >= height - 10 && int64_t(w) + h < best) {
+            best = int64_t(w) + h;
+            fit = {w, h, std::abs(w - width) <= 10 && std::abs(h - height) <= 10};
+        }
+    return fit;
 }
 
 int32_t PagesPerSheetOf(int index)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // ---- page ranges ----
@@ -48,6 +49,16 @@ bool FindPrinterDuplexCode(const std::vector<std::string>& lines, std::string_vi
 void StorePrinterDuplexCode(std::vector<std::string>& lines, std::string_view printer, const TDuplexCode& code);
 
 // ---- sheets ----
+
+// The printer's paper for a sheet (tenths of a millimetre, shorter side
+// first): the listed size at least as large (10 of slack) with the
+// smallest width + height, the first of equals; exact when within 10 of
+// both. None fits: the sheet itself, not exact.
+struct TPaperFit {
+    int32_t Width = 0, Height = 0;
+    bool Exact = false;
+};
+TPaperFit FindPrinterPaper(const std::vector<std::pair<int32_t, int32_t>>& papers, int32_t width, int32_t height);
 
 int32_t PagesPerSheetOf(int index); // 1, 2, 4, 6, 8, 16 for 0..5
 constexpr int32_t BookletMax = 0x7FFFFFFF;

@@ -132,6 +132,27 @@ TEST(SheetGrids, LargestScaleWins)
     }
 }
 
+TEST(SheetGrids, PrinterPaper)
+{
+    const std::vector<std::pair<int32_t, int32_t>> papers{{2159, 2794}, {2100, 2970}, {1480, 2100}, {2970, 4200}};
+    struct Case {
+        int32_t w, h, fitW, fitH;
+        bool exact;
+    } cases[] = {
+        {2100, 2970, 2100, 2970, true},   // A4
+        {2155, 2790, 2159, 2794, true},   // letter within the slack
+        {1500, 2200, 2159, 2794, false},  // the smallest that holds it
+        {3000, 5000, 3000, 5000, false},  // none holds it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        const TPaperFit fit = FindPrinterPaper(papers, c.w, c.h);
+        EXPECT_EQ(fit.Width, c.fitW);
+        EXPECT_EQ(fit.Height, c.fitH);
+        EXPECT_EQ(fit.Exact, c.exact);
+    }
+}
+
 TEST(SheetGrids, MarginScale)
 {
     const TMarginBox page{1440, 1440, 1440, 1440}, none{};
