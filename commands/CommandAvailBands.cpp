@@ -2,6 +2,9 @@
 
 #include "commands/Command.h"
 #include "commands/CommandHooks.h"
+#include "services/find_clip/FindWindow.h"
+#include "services/find_clip/FindCommands.h"
+#include "services/find_clip/SavedSearches.h"
 #include "commands/HotKeys.h"
 #include "commands/ObjectBand.h"
 #include "commands/ReferenceCommands.h"
@@ -97,6 +100,12 @@ bool EditCommandEnabled(int32_t id)
     switch (id) {
     case 3200: case 3640: case 3641: case 3740:
         return true;
+    case 3669: case 3670:
+        return FindOptionCommandEnabled(id);
+    case 3679:
+        return !SavedSearches().empty();
+    case 3678:
+        return !FindWindowState().FindText.empty();
     case 3340: case 3420: case 3680: case 5250:
         return SelectionOrObjects(*doc);
     case 3360: case 3380: case 3381: case 3382: case 3383: case 3384: case 3400:

@@ -3,6 +3,7 @@
 #include "commands/Command.h"
 #include "commands/CommandAvail.h"
 #include "commands/CommandHooks.h"
+#include "services/find_clip/FindWindow.h"
 #include "commands/HotKeys.h"
 #include "commands/ObjectBand.h"
 #include "document/Doc.h"
@@ -160,6 +161,9 @@ uint8_t GetCommandState(int32_t id)
     }
     if (const int state = ViewOptionState(id, doc); state >= 0)
         return uint8_t(state);
+    // The find window's option commands show its check boxes.
+    if (id >= 3670 && id <= 3672)
+        return FindOptionCommandChecked(id) ? csChecked : csUnchecked;
     switch (id) {
     case 121:
         return doc && doc->ReadOnly ? csChecked : csUnchecked;

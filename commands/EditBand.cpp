@@ -37,6 +37,7 @@
 #include "services/find_clip/Clipboard.h"
 #include "services/find_clip/FindMatch.h"
 #include "services/find_clip/FindWindow.h"
+#include "services/find_clip/SavedSearches.h"
 #include "platform/Format.h"
 
 bool InsertModeOverwrite = false;
@@ -678,6 +679,9 @@ void ExecuteEditCommand(int32_t id)
         case cmRedoLastFindReplace:
         case cmReplaceAllNextOccurrences:
         case cmFindNext + 4: RunFindCommand(id - cmFindNext); break;
+        case 3678:
+            SaveCurrentSearch();
+            break;
         case 3669:
         case 3670:
         case 3671:

@@ -11,7 +11,10 @@
 #include "editing/Editing.h"
 #include "formats/native/DocIO.h"
 #include "foundation/Memory.h"
+#include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
+#include "foundation/ValEdit.h"
+#include "platform/Unicode.h"
 #include "services/find_clip/FindCommands.h"
 
 namespace {
@@ -398,4 +401,50 @@ bool RunBatch(const std::u16string& entry, const std::vector<TDoc*>& docs, int32
     ApplySavedSearch(kept);
     FindOptionFlags = keptFlags;
     return !escaped;
+}
+
+bool AcceptSaveSearchName(const std::u16string& name)
+{
+    if (Trimmed(name).empty()) {
+        AskMessageBox("This value cannot be blank.", mkError, mbOK);
+        return false;
+    }
+    // A name with "|" could never be part of a batch.
+    if (name.find(u'|') != std::u16string::npos) {
+        AskMessageBox("'|' not allowed.", mkError, mbOK);
+        return false;
+    }
+    if (FindSavedSearch(name))
+        return AskMessageBox("This name is already used by another saved search. Replace that saved search with the "
+                             "current search?",
+                             mkConfirmation, mbYes | mbNo) != mrNo;
+    return true;
+}
+
+bool SaveCurrentSearch()
+{
+    TSavedSearch s = CaptureSavedSearch();
+    for (const TSavedSearch& other : SavedSearches()) {
+        if (other.Flags == s.Flags && other.FindText == s.FindText && other.ReplaceText == s.ReplaceText &&
+            other.Find == s.Find && other.Replace == s.Replace) {
+            const std::string question = "The current search has already been saved as \"" +
+                                         zrv::platform::Utf16ToUtf8(other.Name) +
+                                         "\". Save the current search under a new name anyway?";
+            if (AskMessageBox(question, mkConfirmation, mbYes | mbNo) != mrYes)
+                return false;
+            break;
+        }
+    }
+    std::u16string name = s.FindText;
+    if (!EditStringDialog(name, u"Save Search As...", AcceptSaveSearchName))
+        return false;
+    s.Name = name;
+    std::vector<TSavedSearch>& list = SavedSearches();
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const TSavedSearch& o) { return CompareNames(o.Name, name) == 0; }),
+               list.end());
+    list.push_back(std::move(s));
+    SortSavedSearches();
+    StoreSavedSearches();
+    return true;
 }

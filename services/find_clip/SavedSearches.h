@@ -56,3 +56,10 @@ std::vector<std::u16string> SplitBatch(const std::u16string& entry);
 // one Undo there. Returns false when a search is missing (missing gets its
 // name) or Esc ended the run; total gets the count over all.
 bool RunBatch(const std::u16string& entry, const std::vector<TDoc*>& docs, int32_t& total, std::u16string& missing);
+
+// Command 3678 "&Save Current Search...": asks for a name ("Save Search As...")
+// and keeps the window's current search under it; true when saved.
+bool SaveCurrentSearch();
+// The name check of "Save Search As...": shows its message and returns false
+// to keep the dialog open (an existing name is replaced only on Yes).
+bool AcceptSaveSearchName(const std::u16string& name);

@@ -135,4 +135,20 @@ TEST_F(SavedSearchesTest, ABatchOverThreeDocumentsGivesOneTotalAndOneUndoEach)
     ForgetSearchState(doc);
 }
 
+TEST_F(SavedSearchesTest, SaveSearchAsRefusesBarsAndAsksBeforeReplacing)
+{
+    TSavedSearch a;
+    a.Name = u"Dates";
+    SavedSearches() = {a};
+    EXPECT_FALSE(AcceptSaveSearchName(u"a|b"));
+    EXPECT_EQ(Messages().back(), "'|' not allowed.");
+    EXPECT_FALSE(AcceptSaveSearchName(u"  "));
+    EXPECT_EQ(Messages().back(), "This value cannot be blank.");
+    Answer() = mrNo;
+    EXPECT_FALSE(AcceptSaveSearchName(u"dates"));
+    Answer() = mrYes;
+    EXPECT_TRUE(AcceptSaveSearchName(u"dates"));
+    EXPECT_TRUE(AcceptSaveSearchName(u"Other"));
+}
+
 } // namespace
