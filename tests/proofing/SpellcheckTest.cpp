@@ -270,6 +270,22 @@ TEST_F(WordCheckTest, AutoCorrectPairsAreKnownMisspellings)
     EXPECT_EQ(list[0], "The");
 }
 
+TEST_F(WordCheckTest, KnownMisspellingsOfACompiledLexicon)
+{
+    Write("known.zlx", EncodeZlx({"alot\ta lot\tallot", "allot", "a"}, 1033));
+    Write("en.ssc", Ssc(1033, {"known.zlx"}, {}));
+    Write("english.zlx", ""); // the built-in pair is incomplete: the listed lexicon stays
+    std::filesystem::remove(folder + "us.zlx");
+    TSpellchecker* s = Checker(1033);
+    ASSERT_NE(s, nullptr);
+    TSuggestions list;
+    EXPECT_EQ(Check(s, "alot", &list), crMisspelled) << "an entry with replacements is a known misspelling";
+    ASSERT_GE(list.size(), 2u);
+    EXPECT_EQ(list[0], "a lot");
+    EXPECT_EQ(list[1], "allot");
+    EXPECT_EQ(Check(s, "allot"), crCorrect);
+}
+
 TEST_F(WordCheckTest, SwissGermanSharpS)
 {
     Write("de.ssc", Ssc(1031, {"de.zlx"}, {}));
