@@ -389,7 +389,15 @@ void WritePar(TDocWriteState& w, int32_t index, int32_t startOffset, int32_t end
             break;
         case icObject: WwWriteInlinePicture(w, arg); break;
         case icMarkStart:
-        case icMarkEnd: WwWriteMarker(w, code, arg, index); break;
+        case icMarkEnd: {
+            const TField* f = FieldOfHandle(arg);
+            if (f && f->Kind == mkDropCap) {
+                if (code == icMarkEnd && startOffset == 0 && (par->Flags & pfDropCap)) WwWriteDropCapEnd(w, index);
+                break;
+            }
+            WwWriteMarker(w, code, arg, index);
+            break;
+        }
         default: break;
         }
     }

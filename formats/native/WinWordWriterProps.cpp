@@ -419,6 +419,9 @@ void WwEndParagraph(TDocWriteState& w, int32_t par, bool rowEnd, int32_t endFc)
     TPar* p = w.Doc->Par(par);
     TParFormat f = FormatWithListTab(*p);
     if (rowEnd) SetParAttr(f, ppInTable, 1);
+    // The frame paragraph of the drop cap carries the page break.
+    if (w.AfterDropCap) SetParAttr(f, ppPageBreakBefore, 0);
+    w.AfterDropCap = false;
     const int32_t style = IsParAttrUndefined(f, ppStyle) ? 0 : GetParAttr(f, ppStyle);
     TParFormat written = f;
     // Values equal to the style's are left out, unless the list level defines them.
@@ -462,6 +465,31 @@ void WwEndParagraph(TDocWriteState& w, int32_t par, bool rowEnd, int32_t endFc)
     }
     w.Papx.Add(w.ParStart, endFc, grpprl);
     w.ParStart = endFc;
+}
+
+void WwWriteDropCapEnd(TDocWriteState& w, int32_t par)
+{
+    TRtfDropCap cap;
+    if (!(RtfWriterHooks.DropCap ? RtfWriterHooks.DropCap : RtfDropCapOfModel)(w.Doc, par, cap)) return;
+    WwWriteChar(w, 0x0D);
+    const TParFormat& f = w.Doc->Par(par)->Format;
+    TParFormat frame;
+    SetParFormatUndefined(frame);
+    SetParAttr(frame, ppLineSpacing, cap.LineHeight);
+    SetParAttr(frame, ppLineMultiple, 0);
+    CopyParAttr(frame, ppLeftIndent, f);
+    CopyParAttr(frame, ppPageBreakBefore, f);
+    SetParAttr(frame, ppKeepNext, 1);
+    const int32_t style = IsParAttrUndefined(f, ppStyle) ? 0 : GetParAttr(f, ppStyle);
+    TWwBuf grpprl;
+    WwPut16(grpprl, uint32_t(IstdOf(w, style)));
+    WwEncodePapx(w, frame, grpprl, false, nullptr, style);
+    Sprm8(grpprl, 0x261B, cap.Type == 2 ? 160 : 32);
+    Sprm16(grpprl, 0x442C, uint32_t(cap.Type & 7) | uint32_t(cap.Lines) << 3);
+    if (cap.Distance > 0) Sprm16(grpprl, 0x842F, uint32_t(cap.Distance));
+    w.Papx.Add(w.ParStart, w.Fc(), grpprl);
+    w.ParStart = w.Fc();
+    w.AfterDropCap = true;
 }
 
 // ---- styles --------------------------------------------------------------------------------

@@ -114,6 +114,7 @@ struct TDocWriteState {
     bool InNoteRef = false;
     bool NoteRefIsEndnote = false;
     int32_t FieldHidden = 0;        // XE fields open: their characters are hidden
+    bool AfterDropCap = false;      // the paragraph's drop cap went into a frame paragraph
 
     // Styles: istd by style index; the temporary styles' istds are 10, 11, 12.
     std::vector<int32_t> Istd;
@@ -169,6 +170,8 @@ void WwEncodePapx(TDocWriteState& w, const TParFormat& f, TWwBuf& out, bool isSt
                   int32_t styleIndex);
 // The PAPX run of a paragraph from ParStart to endFc.
 void WwEndParagraph(TDocWriteState& w, int32_t par, bool rowEnd, int32_t endFc);
+// Closes the frame paragraph of the drop cap that starts a paragraph.
+void WwWriteDropCapEnd(TDocWriteState& w, int32_t par);
 void WwAssignStyleNumbers(TDocWriteState& w);
 void WwWriteStyleSheet(TDocWriteState& w);
 void WwAssignFontNumbers(TDocWriteState& w);

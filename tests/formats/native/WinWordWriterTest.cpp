@@ -174,6 +174,28 @@ void ExpectSameModel(TDoc* expected, TDoc* actual, bool withStyles = false)
     EXPECT_TRUE(a == b) << Differences(a, b);
 }
 
+// The text of a WordprocessingML part: paragraphs on lines, tabs as spaces, tags left out.
+std::string XmlText(const std::string& xml)
+{
+    std::string out;
+    for (size_t i = 0; i < xml.size();) {
+        if (xml[i] != '<') {
+            out.push_back(xml[i++]);
+            continue;
+        }
+        const size_t end = xml.find('>', i);
+        if (end == std::string::npos) break;
+        const std::string tag = xml.substr(i, end + 1 - i);
+        if (tag == "</w:p>") out.push_back('\n');
+        else if (tag.rfind("<w:tab", 0) == 0 || tag.rfind("<w:br", 0) == 0) out.push_back(' ');
+        i = end + 1;
+    }
+    for (const auto& [entity, ch] : {std::pair<std::string, std::string>{"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"},
+                                     {"&quot;", "\""}, {"&apos;", "'"}})
+        for (size_t at; (at = out.find(entity)) != std::string::npos;) out.replace(at, entity.size(), ch);
+    return out;
+}
+
 bool HaveProgram(const char* name)
 {
     const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
@@ -717,6 +739,24 @@ TEST_F(DocWriterTest, RoundTripFixturesKeepTheTextOfEveryStory)
     }
 }
 
+TEST_F(DocWriterTest, DropCapsKeepTheirFrame)
+{
+    ScopedDoc doc;
+    ASSERT_TRUE(OpenRtfText(doc.Doc, ReadBytes(DataPath("native/roundtrip/fields-notes.rtf"))));
+    const std::string before = ModelText(doc.Doc);
+    ASSERT_NE(before.find("kind8 pos1 lines3 dist72"), std::string::npos);
+    const TDocFile f = Save(doc.Doc, "dropcap.doc");
+    bool frame = false;
+    for (const auto& [fc, g] : f.Runs(true))
+        if (Contains(g, {0x1B, 0x26, 32}) && Contains(g, {0x2C, 0x44, 0x19, 0x00})) frame = true;
+    EXPECT_TRUE(frame);
+    ScopedDoc back;
+    ASSERT_TRUE(OpenDoc(back, Path("dropcap.doc")));
+    const std::string after = ModelText(back.Doc);
+    EXPECT_NE(after.find("kind8 pos1 lines3 dist72"), std::string::npos) << after;
+    EXPECT_EQ(StoryTexts(back.Doc), StoryTexts(doc.Doc));
+}
+
 TEST_F(DocWriterTest, GeneratedLongDocumentGivesTheSameModel)
 {
     ScopedDoc doc;
@@ -789,15 +829,27 @@ TEST_F(DocWriterTest, OtherProgramsReadWhatWeWrite)
         }
     }
     if (!soffice) GTEST_SKIP() << "soffice is not installed; antiword read every file";
+    // One LibreOffice run turns every file into DOCX; its text and structures are checked there.
     const std::string lo = Path("lo-out");
     std::filesystem::remove_all(lo);
     RunCommand("cd '" + dir + "' && soffice --headless -env:UserInstallation=file://" + Path("lo-profile") +
-               " --convert-to txt:Text --outdir '" + lo + "' *.doc >/dev/null 2>&1");
+               " --convert-to docx --outdir '" + lo + "' *.doc >/dev/null 2>&1");
     for (const auto& [stem, words] : expected) {
         SCOPED_TRACE(stem + " LibreOffice");
-        const std::string got = ReadBytes(lo + "/" + stem + ".txt");
+        const std::string docx = lo + "/" + stem + ".docx";
+        const std::string got = XmlText(RunCommand("unzip -p '" + docx + "' word/document.xml 2>/dev/null"));
         EXPECT_GE(WordRecall(words, Words(got)), 0.95) << "missing: " << MissingWords(words, Words(got));
     }
+    // The LibreOffice document keeps its bold, table, numbered list, footnote and header.
+    const std::string docx = lo + "/rich-doc.docx";
+    const std::string body = RunCommand("unzip -p '" + docx + "' word/document.xml 2>/dev/null");
+    EXPECT_NE(body.find("<w:b/>"), std::string::npos);
+    EXPECT_NE(body.find("<w:tbl>"), std::string::npos);
+    EXPECT_NE(body.find("<w:numPr>"), std::string::npos);
+    EXPECT_NE(XmlText(RunCommand("unzip -p '" + docx + "' word/footnotes.xml 2>/dev/null")).find("The footnote text lives here"),
+              std::string::npos);
+    EXPECT_NE(XmlText(RunCommand("unzip -p '" + docx + "' 'word/header*.xml' 2>/dev/null")).find("Running Header Text"),
+              std::string::npos);
 }
 
 TEST_F(DocWriterTest, OlefileListsTheStreamsAndProperties)
