@@ -234,6 +234,41 @@ TEST_F(DocPrintTest, SeveralPagesASheetTurnTheSheet)
     }
 }
 
+TEST_F(DocPrintTest, LandscapePagesAmongPortraitOnesAreTurnedIntoTheirCells)
+{
+    // Page 2 is a landscape section: on a four-page sheet it is turned, so
+    // the grid stays the portrait pages' one and all four fit one sheet.
+    const std::string path = dir + "/mixed.rtf";
+    std::ofstream(path) << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Sans;}}\\paperw11906\\paperh16838"
+                           "\\fs40 Alpha\\par\\sect\\lndscpsxn\\pgwsxn16838\\pghsxn11906 Bravo\\par"
+                           "\\sect\\sectd\\pgwsxn11906\\pghsxn16838 Charlie\\par\\page Delta\\par}";
+    doc = NewDocWithoutForm();
+    TDocOpeningOptions options;
+    options.FileName = zrv::platform::Utf8ToUtf16(path);
+    ASSERT_TRUE(doc->Open(options));
+    SetZoom(*doc, 100);
+    PaginateAll(*doc);
+    ASSERT_EQ(PageCount(*doc), 4);
+    TPrintRequest r = ToPdf();
+    r.PagesPerSheetIndex = 2;
+    ASSERT_TRUE(RunPrintJob(*doc, r));
+    const TPdfInfo info = PdfInfo(pdf);
+    EXPECT_EQ(info.Pages, 1);
+    EXPECT_NEAR(info.Width, 595, 1.5);
+    EXPECT_NEAR(info.Height, 842, 1.5);
+    const std::string text = SheetTexts(pdf);
+    for (const char* word : {"Alpha", "Bravo", "Charlie", "Delta"})
+        EXPECT_NE(text.find(word), std::string::npos) << word;
+    // The turned word runs up the sheet: its box is taller than wide.
+    const std::string box = Output("pdftotext -bbox '" + pdf + "' - 2>/dev/null");
+    const size_t at = box.find(">Bravo<");
+    ASSERT_NE(at, std::string::npos);
+    const size_t start = box.rfind("<word", at);
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    std::sscanf(box.c_str() + start, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &x0, &y0, &x1, &y1);
+    EXPECT_GT(y1 - y0, x1 - x0);
+}
+
 TEST_F(DocPrintTest, ManualTwoSidedPassesAndBookletsFollowTheCode)
 {
     Open(5);
