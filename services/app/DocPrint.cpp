@@ -617,7 +617,9 @@ bool RunPrintJob(TDoc& doc, const TPrintRequest& request)
     Run = nullptr;
     if (!printed)
         DocPropsOf(doc).PrintTime = oldPrintTime;
+    // The view is laid out again at the screen zoom.
     RefreshPagePixels(doc);
+    ArrangePages(doc);
     return printed;
 }
 
@@ -658,6 +660,10 @@ void PrintDocument(TDoc& doc)
     const int32_t viewKind = doc.ViewKind;
     if (viewKind != vkPrintLayout)
         SetViewMode(doc, vkPrintLayout);
+    // Pages print whole: hidden white space shows for the run.
+    const bool whiteSpaceHidden = HidesWhiteSpace(doc) && OptionsHooks().ExecuteCommand;
+    if (whiteSpaceHidden)
+        OptionsHooks().ExecuteCommand(cmShowWhiteSpace);
     if (PageViewOptions.UpdateFieldsBeforePrinting) {
         TDocRange main;
         GetMainTextRange(doc, main);
@@ -683,6 +689,8 @@ void PrintDocument(TDoc& doc)
             printed = RunPrintJob(doc, request);
         }
     }
+    if (whiteSpaceHidden)
+        OptionsHooks().ExecuteCommand(cmShowWhiteSpace);
     if (doc.ViewKind != viewKind)
         SetViewMode(doc, viewKind);
     if (ViewWindowHooks.Repaint)
