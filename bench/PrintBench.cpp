@@ -6,6 +6,7 @@
 #include "bench/BenchDocs.h"
 #include "document/Doc.h"
 #include "foundation/ServiceBitmap.h"
+#include "layout/Line.h"
 #include "layout/Paginate.h"
 #include "layout/ViewState.h"
 #include "platform/App.h"
