@@ -31,7 +31,26 @@ namespace {
 
 TFindWindowState& W() { return FindWindowState(); }
 
-void Inform(const std::string& text) { AskMessageBox(text, mkInformation, mbOK); }
+// The Esc watch of a running command pauses while a box asks the user.
+struct TBoxShown {
+    bool Watching = FindWindowState().Busy;
+    TBoxShown()
+    {
+        if (Watching)
+            SearchServices.WatchEsc(false);
+    }
+    ~TBoxShown()
+    {
+        if (Watching)
+            SearchServices.WatchEsc(true);
+    }
+};
+
+void Inform(const std::string& text)
+{
+    TBoxShown shown;
+    AskMessageBox(text, mkInformation, mbOK);
+}
 
 std::string WithCount(const char* format, int32_t n)
 {
@@ -136,7 +155,11 @@ bool WrapPrompt(TDoc& doc, bool fromBrowse, bool escaped)
         number = omWrapDocument;
     }
     const bool worthAsking = text.End.Par - text.Start.Par + 1 >= 3 || doc.GetParLength(text.Start.Par) > 1;
-    const bool yes = worthAsking && AskOptionalMessage(question, mkConfirmation, number) == mrYes;
+    bool yes = false;
+    if (worthAsking) {
+        TBoxShown shown;
+        yes = AskOptionalMessage(question, mkConfirmation, number) == mrYes;
+    }
     if (yes) {
         if (!Backwards())
             PlaceCaretAt(doc, text.Start);
@@ -186,11 +209,13 @@ struct TCommandScope {
     explicit TCommandScope(TDoc& doc) : Doc(doc)
     {
         FindCommandServices.EnableOtherWindows(false);
+        SearchServices.WatchEsc(true);
         W().Busy = true;
     }
     ~TCommandScope()
     {
         DropSearchTextCache();
+        SearchServices.WatchEsc(false);
         W().Busy = false;
         FindCommandServices.EnableOtherWindows(true);
     }

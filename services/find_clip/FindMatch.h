@@ -121,6 +121,8 @@ const std::u16string& SearchTextOf(TDoc& doc, int32_t par);
 struct TSearchServices {
     void (*ProcessMessages)() = [] {};
     bool (*EscPressed)() = [] { return false; };
+    // Esc is watched from the start of a command to its end.
+    void (*WatchEsc)(bool on) = [](bool) {};
     // The status bar's progress while a long search runs.
     void (*Progress)(int32_t value) = [](int32_t) {};
 };

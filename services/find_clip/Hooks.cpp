@@ -14,7 +14,7 @@
 #include "foundation/Colors.h"
 #include "layout/Caret.h"
 #include "platform/App.h"
-#include "platform/Input.h"
+#include "platform/EscapeWatch.h"
 #include "services/find_clip/FindCommands.h"
 #include "services/find_clip/FindReplaceForm.h"
 
@@ -53,7 +53,8 @@ void InstallFind()
         if (Application)
             Application->ProcessMessages();
     };
-    SearchServices.EscPressed = [] { return (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0; };
+    SearchServices.EscPressed = zrv::platform::EscapePressedDuringWatch;
+    SearchServices.WatchEsc = [](bool on) { on ? zrv::platform::StartEscapeWatch() : zrv::platform::StopEscapeWatch(); };
     TFindCommandServices& c = FindCommandServices;
     c.WindowVisible = [] {
         TFindReplaceForm* f = ExistingFindReplaceForm();
