@@ -99,6 +99,15 @@ void PlaceCaretAt(TDoc& doc, const TDocPos& p)
     CaretOf(doc) = p;
 }
 
+// The caret back at the anchor, through the caret code when there is a view
+// so that the drawn caret follows.
+void ReturnCaretTo(TDoc& doc, const TDocPos& p)
+{
+    if (doc.View)
+        MoveCaretWithSelection(doc, p, 1, 0);
+    PlaceCaretAt(doc, p);
+}
+
 // The text range's first and last positions.
 void TextRange(TDoc& doc, TDocRange& r) { GetSearchTextRange(doc, r); }
 
@@ -437,7 +446,7 @@ void FindNext(TDoc& doc, bool fromBrowse)
                     if (CompareDocPos(a, text.Start) < 0)
                         a = text.Start;
                     if (!HasSelection(doc))
-                        PlaceCaretAt(doc, a);
+                        ReturnCaretTo(doc, a);
                 }
                 if (!c.Escaped)
                     Inform("No (other) instance of the search item could be found.");
@@ -734,7 +743,7 @@ bool ReplaceAll(TDoc& doc, bool replace, bool quiet, int32_t* count)
                     TDocPos a = s.Anchor.Start;
                     if (CompareDocPos(a, text.End) > 0)
                         a = text.End;
-                    PlaceCaretAt(doc, a);
+                    ReturnCaretTo(doc, a);
                 }
                 if (!escaped && !quiet)
                     Inform(WithCount("Search complete. Replaced %d occurrence(s).", total));
