@@ -2,6 +2,7 @@
 // The DOC writer: a document, or a range of it, as a Word 97-2003 binary
 // document built in memory and handed to the saving frame's output, so that a
 // failed save leaves the previous file as it was.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -2,6 +2,7 @@
 // container in the data stream), floating-shape anchors and the drawings.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "document/Doc.h"
 #include "document/Pictures.h"

@@ -2,6 +2,7 @@
 // the document properties (DOP), associated strings and property sets.
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "document/Doc.h"
 #include "document/DocProps.h"
