@@ -365,6 +365,8 @@ private:
 };
 
 TOptionsHolder* GetOptionsHolder();
+// The 72 colours of the default colour palette (setting ColPal).
+const std::vector<uint32_t>& BuiltInPalette();
 void FreeOptionsHolder();
 
 // Settings blobs: zlib-compressed, front-coded entries (exposed for tests).

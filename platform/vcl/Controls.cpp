@@ -3,6 +3,10 @@
 #include "platform/Cursor.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QWidget>
@@ -17,6 +21,7 @@
 #include "platform/Input.h"
 #include "platform/SysMetrics.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Menus.h"
 #include "platform/vcl/VclInternal.h"
 
 namespace zrv::platform {
@@ -402,6 +407,29 @@ void TWinControl::SetHosted(HostedWidget* w)
 {
     delete FHosted;
     FHosted = w;
+    if (!w)
+        return;
+    // The control's pop-up menu replaces the widget's own where one is set.
+    QWidget* target = w->widget;
+    if (auto* combo = qobject_cast<QComboBox*>(target); combo && combo->lineEdit())
+        target = combo->lineEdit();
+    target->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(target, &QWidget::customContextMenuRequested, target, [this, target](const QPoint& p) {
+        const QPoint global = target->mapToGlobal(p);
+        if (PopupMenu) {
+            PopupMenu->Popup(global.x(), global.y());
+            return;
+        }
+        QMenu* menu = nullptr;
+        if (auto* edit = qobject_cast<QLineEdit*>(target))
+            menu = edit->createStandardContextMenu();
+        else if (auto* text = qobject_cast<QPlainTextEdit*>(target))
+            menu = text->createStandardContextMenu();
+        if (menu) {
+            menu->exec(global);
+            delete menu;
+        }
+    });
 }
 
 void TWinControl::UpdateHostedGeometry()

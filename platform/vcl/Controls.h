@@ -15,6 +15,7 @@
 
 class TWinControl;
 class TCustomForm;
+class TPopupMenu;
 
 struct TMessage {
     UINT Msg = 0;
@@ -84,6 +85,9 @@ public:
     std::u16string Hint;
     bool ShowHint = false;
     int HelpContext = 0;
+    // Shown at the mouse when the control is right-clicked (a standard
+    // control's own menu otherwise).
+    TPopupMenu* PopupMenu = nullptr;
     // The mouse cursor over the control: an index of Screen's cursors
     // (0 the window's own).
     int Cursor = 0;

@@ -1,5 +1,6 @@
 #include "platform/vcl/Forms.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMenuBar>
 #include <QWidget>
@@ -496,13 +497,20 @@ bool TCustomForm::DialogChar(char16_t key, TWinControl* from, bool alt)
             } else if (auto* box = dynamic_cast<TCheckBox*>(c)) {
                 if (accessKey(box->Caption()) == want) {
                     box->SetFocus();
-                    box->SetChecked(!box->Checked());
+                    // The toolkit's own click: the state moves on (grey
+                    // included) and OnClick runs, as for the user's click.
+                    if (auto* ab = box->Hosted() ? qobject_cast<QAbstractButton*>(box->Hosted()->widget) : nullptr)
+                        ab->click();
+                    else
+                        box->SetChecked(!box->Checked());
                     return true;
                 }
             } else if (auto* radio = dynamic_cast<TRadioButton*>(c)) {
                 if (accessKey(radio->Caption()) == want) {
                     radio->SetFocus();
-                    if (radio->Checked())
+                    if (auto* ab = radio->Hosted() ? qobject_cast<QAbstractButton*>(radio->Hosted()->widget) : nullptr)
+                        ab->click();
+                    else if (radio->Checked())
                         radio->Click();
                     else
                         radio->SetChecked(true);

@@ -6,14 +6,19 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <QStyledItemDelegate>
 #include <QTextBlock>
 
 #include <algorithm>
 
 #include "platform/DC.h"
+#include "platform/GuiInternal.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/VclInternal.h"
 
@@ -430,6 +435,50 @@ void TLabel::Paint()
     FCanvas.DrawText(FText, r, DrawTextFlags());
 }
 
+namespace {
+
+// Paints an owner-drawn item through an image-backed context.
+void DrawOwnerItem(const TDrawItemEvent& draw, QPainter* painter, const QRect& area, int index, UINT state)
+{
+    if (area.isEmpty())
+        return;
+    QImage image(area.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    HDC dc = zrv::platform::CreateSurfaceDC(&image, nullptr, QRegion());
+    draw(index, dc, RECT{0, 0, area.width(), area.height()}, state);
+    zrv::platform::DeleteSurfaceDC(dc);
+    zrv::platform::FlushPaintersOn(&image);
+    painter->drawImage(area.topLeft(), image);
+}
+
+class OwnerDrawDelegate : public QStyledItemDelegate {
+public:
+    OwnerDrawDelegate(const TDrawItemEvent* draw, const int* height, QObject* parent)
+        : QStyledItemDelegate(parent), draw(draw), height(height)
+    {
+    }
+    const TDrawItemEvent* draw;
+    const int* height;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        UINT state = 0;
+        if (option.state & QStyle::State_Selected)
+            state |= ODS_SELECTED;
+        if (option.state & QStyle::State_HasFocus)
+            state |= ODS_FOCUS;
+        DrawOwnerItem(*draw, painter, option.rect, index.row(), state);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        if (*height > 0)
+            s.setHeight(*height);
+        return s;
+    }
+};
+
+}
+
 // ---------------------------------------------------------------------------
 
 TCustomListBox::TCustomListBox(TComponent* AOwner) : TWinControl(AOwner)
@@ -484,6 +533,8 @@ void TListBox::CreateHosted()
 {
     auto* l = new QListWidget(ControlWidget(this));
     l->setSelectionMode(MultiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    if (OnDrawItem)
+        l->setItemDelegate(new OwnerDrawDelegate(&OnDrawItem, &ItemHeight, l));
     SetHosted(new HostedWidget(l));
     Reload();
     QObject::connect(l, &QListWidget::currentRowChanged, [this](int row) {
@@ -633,15 +684,39 @@ TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner)
 }
 
 namespace {
+
 class ComboWidget : public QComboBox {
 public:
     using QComboBox::QComboBox;
     std::function<void()> onPopup, onHide;
+    TComboBox* owner = nullptr;
     void showPopup() override
     {
         if (onPopup)
             onPopup();
+        if (owner && owner->OwnDropDown)
+            return;
         QComboBox::showPopup();
+    }
+    void paintEvent(QPaintEvent* e) override
+    {
+        if (!owner || !owner->OnDrawItem) {
+            QComboBox::paintEvent(e);
+            return;
+        }
+        QStylePainter painter(this);
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        opt.currentText.clear();
+        opt.currentIcon = QIcon();
+        painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+        const QRect edit = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+        UINT state = ODS_COMBOBOXEDIT;
+        if (hasFocus())
+            state |= ODS_FOCUS | ODS_SELECTED;
+        if (!isEnabled())
+            state |= ODS_DISABLED;
+        DrawOwnerItem(owner->OnDrawItem, &painter, edit, currentIndex(), state);
     }
     void hidePopup() override
     {
@@ -655,9 +730,12 @@ public:
 void TComboBox::CreateHosted()
 {
     auto* c = new ComboWidget(ControlWidget(this));
-    c->setEditable(Style != csDropDownList);
+    c->owner = this;
+    c->setEditable(Style != csDropDownList && !OnDrawItem);
     c->setMaxVisibleItems(std::max(1, DropDownCount));
     c->setInsertPolicy(QComboBox::NoInsert);
+    if (OnDrawItem)
+        c->setItemDelegate(new OwnerDrawDelegate(&OnDrawItem, &ItemHeight, c));
     SetHosted(new HostedWidget(c));
     Reload();
     c->onPopup = [this] {
@@ -770,6 +848,14 @@ void TComboBox::SetItemIndex(int i)
             c->setEditText(QString::fromStdU16String(FText));
         FUpdating = false;
     }
+}
+
+void TComboBox::DropDown()
+{
+    if (auto* c = Q<QComboBox>(this))
+        c->showPopup();
+    else if (OnDropDown)
+        OnDropDown(this);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 // The standard controls, each over one toolkit widget inside its window.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,15 @@ protected:
     void FontChanged() override;
 };
 
+// The state bits an owner-drawn item is painted with.
+constexpr UINT ODS_SELECTED = 0x0001;
+constexpr UINT ODS_DISABLED = 0x0004;
+constexpr UINT ODS_FOCUS = 0x0010;
+constexpr UINT ODS_COMBOBOXEDIT = 0x1000;
+// Paints one item of an owner-drawn list or combo box into dc, whose
+// origin is the item's top left; rect is the item's area in dc.
+using TDrawItemEvent = std::function<void(int index, HDC dc, const RECT& rect, UINT state)>;
+
 class TCustomListBox : public TWinControl {
 public:
     explicit TCustomListBox(TComponent* AOwner);
@@ -165,6 +175,10 @@ public:
     int ItemCheckMark(int i) const;
     // Selects every item (the list's select-all operation).
     virtual void SelectAll();
+    // Owner drawing: every item is painted by OnDrawItem, ItemHeight high
+    // when above 0. Set before the list is shown.
+    TDrawItemEvent OnDrawItem;
+    int ItemHeight = 0;
     // A press as the user makes it (the list's own filter and tests).
     void PressAt(TMouseButton button, TShiftState shift, int x, int y);
 
@@ -181,6 +195,7 @@ protected:
 
 enum TComboBoxStyle { csDropDown, csSimple, csDropDownList };
 
+
 class TComboBox : public TWinControl {
 public:
     explicit TComboBox(TComponent* AOwner);
@@ -194,6 +209,16 @@ public:
     void SetItemIndex(int i);
     int DropDownCount = 8;
     int MaxLength = 0;
+    // Owner drawing (a drop-down list): every list item and the edit part
+    // (ODS_COMBOBOXEDIT, index -1 when nothing is chosen) are painted by
+    // OnDrawItem; ItemHeight sets the list's rows when above 0.
+    TDrawItemEvent OnDrawItem;
+    int ItemHeight = 0;
+    // The combo's own list never opens: dropping down (click, Alt+Down, F4)
+    // only raises OnDropDown, where the owner shows its own window.
+    bool OwnDropDown = false;
+    // Opens the drop-down as the user does.
+    void DropDown();
     TNotifyEvent OnChange;
     TNotifyEvent OnSelect;
     TNotifyEvent OnDropDown;

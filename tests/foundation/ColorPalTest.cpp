@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "foundation/ColorPal.h"
+#include "foundation/Options.h"
+#include "foundation/Units.h"
+#include "platform/App.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
+#include "tests/foundation/Later.h"
+
+using zrv::test::Later;
+
+namespace {
+
+class ColorPalTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        zrv::platform::EnsureApplication();
+        saved = ProgramColorPalette();
+        savedMore = GetOptionsHolder()->MoreCols;
+        form = new TForm(nullptr);
+    }
+    void TearDown() override
+    {
+        delete form;
+        ProgramColorPalette() = saved;
+        GetOptionsHolder()->MoreCols = savedMore;
+        zrv::platform::ColorDialogRunner = nullptr;
+        EditColPalFormShown = nullptr;
+    }
+    void SetPalette(std::vector<uint32_t> colors)
+    {
+        colors.insert(colors.begin(), uint32_t(ColorAutomatic));
+        ProgramColorPalette() = colors;
+    }
+    // The colour dialog answers with this colour.
+    void AnswerColor(int32_t color)
+    {
+        zrv::platform::ColorDialogRunner = [color](TChooseColorRecord& r) {
+            r.Color = COLORREF(color);
+            return true;
+        };
+    }
+    std::vector<uint32_t> saved;
+    int32_t savedMore = 0;
+    TForm* form = nullptr;
+};
+
+TEST_F(ColorPalTest, RowsFollowThePaletteAndTheSizeFormula)
+{
+    struct Case {
+        size_t colors;
+        int rows;
+    } cases[] = {{9, 2}, {72, 9}, {8, 1}};
+    const int c = ScaleByUIFont(21);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.colors);
+        SetPalette(std::vector<uint32_t>(DefaultColorPalette().begin(), DefaultColorPalette().begin() + long(k.colors)));
+        auto* pal = new TColorPal(form);
+        pal->SetParent(form);
+        pal->Rebuild();
+        EXPECT_EQ(pal->Cells.size(), k.colors);
+        EXPECT_EQ(pal->Width(), 8 * c + 14);
+        // One special button shown, no custom row.
+        EXPECT_EQ(pal->Height(), (c + 4) + c * (k.rows + 1) + 18);
+        EXPECT_EQ(pal->Cells.back()->Top(), 7 + (c + 4) + (k.rows - 1) * c);
+        delete pal;
+    }
+}
+
+TEST_F(ColorPalTest, ColourOutsideThePaletteShowsInTheCustomRowAndCanBeAdded)
+{
+    SetPalette({0x000000, 0xFFFFFF});
+    auto* pal = new TColorPal(form);
+    pal->SetParent(form);
+    int customized = 0;
+    pal->OnCustomized = [&](TObject*) { ++customized; };
+    pal->CurrentColor = 0x123456;
+    pal->Rebuild();
+    ASSERT_EQ(pal->Cells.size(), 3u);
+    EXPECT_EQ(pal->CustomColor(), 0x123456);
+    EXPECT_TRUE(pal->CustomLbl->Visible());
+    EXPECT_TRUE(pal->AddCustomBtn->Visible());
+    EXPECT_TRUE(pal->Cells.back()->Down());
+    pal->AddCustomClick();
+    EXPECT_EQ(ProgramColorPalette().back(), 0x123456u);
+    EXPECT_EQ(customized, 1);
+    // Now a palette colour: no custom row any more.
+    EXPECT_EQ(pal->CustomColor(), ColorNone);
+    EXPECT_FALSE(pal->CustomLbl->Visible());
+    EXPECT_EQ(pal->Cells.size(), 3u);
+
+    // A shown special colour is never a custom one.
+    pal->CurrentColor = ColorAutomatic;
+    pal->Rebuild();
+    EXPECT_EQ(pal->CustomColor(), ColorNone);
+    EXPECT_TRUE(pal->SpecialButtons[0]->Down());
+}
+
+TEST_F(ColorPalTest, MoreColorsChoosesAColourAndRemembersIt)
+{
+    SetPalette({0x000000});
+    auto* pal = new TColorPal(form);
+    pal->SetParent(form);
+    int changes = 0;
+    pal->OnChange = [&](TObject*) { ++changes; };
+    AnswerColor(0x00AA00);
+    pal->MoreColorsClick();
+    EXPECT_EQ(pal->CurrentColor, 0x00AA00);
+    EXPECT_EQ(GetOptionsHolder()->MoreCols, 0x00AA00);
+    EXPECT_EQ(pal->CustomColor(), 0x00AA00);
+    EXPECT_EQ(changes, 1);
+    zrv::platform::ColorDialogRunner = [](TChooseColorRecord&) { return false; };
+    pal->MoreColorsClick();
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(ColorPalTest, ComboBoxTakesTheChosenCellAndReportsIt)
+{
+    SetPalette({0x0000FF, 0x00FF00});
+    auto* combo = new TColorPalComboBox(form);
+    combo->SetParent(form);
+    combo->SetSpecial(0, ColorAutomatic, u"Auto", clWindowText);
+    int changes = 0;
+    combo->OnChange = [&](TObject*) { ++changes; };
+    combo->SetColor32(ColorAutomatic);
+    combo->Pal()->Rebuild();
+    ASSERT_EQ(combo->Pal()->Cells.size(), 2u);
+    combo->Pal()->Cells[1]->Click();
+    EXPECT_EQ(combo->Color32(), 0x00FF00);
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(combo->DropDownForm()->Visible());
+}
+
+TEST_F(ColorPalTest, CustomizeDialogEditsTheList)
+{
+    auto f = std::make_unique<TEditColPalForm>(nullptr);
+    f->SetColors({0x0000FF, 0x00FF00, 0xFF0000});
+    EXPECT_EQ(f->LstBx->ItemIndex(), 0);
+    EXPECT_FALSE(f->UpBtn->Enabled());
+    EXPECT_TRUE(f->DownBtn->Enabled());
+
+    // Down keeps the moved row selected.
+    f->DownBtnClick();
+    EXPECT_EQ(f->Colors, (std::vector<uint32_t>{0x00FF00, 0x0000FF, 0xFF0000}));
+    EXPECT_EQ(f->LstBx->ItemIndex(), 1);
+
+    // Change updates the colour and its name.
+    AnswerColor(0x000000);
+    f->EditBtnClick();
+    EXPECT_EQ(f->Colors[1], 0u);
+    const std::u16string blackName = f->LstBx->Items()[1];
+    f->Colors[1] = 0x0000FF;
+    f->SetColors(f->Colors);
+    EXPECT_NE(f->LstBx->Items()[1], blackName);
+
+    // New with a listed colour only selects it.
+    AnswerColor(0xFF0000);
+    f->NewBtnClick();
+    EXPECT_EQ(f->Colors.size(), 3u);
+    EXPECT_EQ(f->LstBx->ItemIndex(), 2);
+
+    // Deleting the last row selects the new last; deleting the only row leaves nothing.
+    f->DelBtnClick();
+    EXPECT_EQ(f->LstBx->ItemIndex(), 1);
+    f->DelBtnClick();
+    f->DelBtnClick();
+    EXPECT_TRUE(f->Colors.empty());
+    EXPECT_EQ(f->LstBx->ItemIndex(), -1);
+    EXPECT_FALSE(f->EditBtn->Enabled());
+    EXPECT_FALSE(f->DelBtn->Enabled());
+    EXPECT_FALSE(f->UpBtn->Enabled());
+    EXPECT_FALSE(f->DownBtn->Enabled());
+
+    f->RestoreBtnClick();
+    EXPECT_EQ(f->Colors, BuiltInPalette());
+    EXPECT_EQ(f->LstBx->ItemIndex(), 0);
+}
+
+TEST_F(ColorPalTest, EditPaletteReplacesThePaletteOnOkOnly)
+{
+    SetPalette({0x0000FF});
+    EditColPalFormShown = [](TEditColPalForm* f) {
+        Later(f, [f] {
+            f->RestoreBtnClick();
+            f->Buttons()->CancelButton->Click();
+        });
+    };
+    EXPECT_FALSE(TColorPal::EditPalette());
+    EXPECT_EQ(ProgramColorPalette().size(), 2u);
+    EditColPalFormShown = [](TEditColPalForm* f) {
+        Later(f, [f] {
+            f->RestoreBtnClick();
+            f->Buttons()->OkButton->Click();
+        });
+    };
+    EXPECT_TRUE(TColorPal::EditPalette());
+    ASSERT_EQ(ProgramColorPalette().size(), 73u);
+    EXPECT_EQ(ProgramColorPalette()[0], uint32_t(ColorAutomatic));
+    EXPECT_EQ(std::vector<uint32_t>(ProgramColorPalette().begin() + 1, ProgramColorPalette().end()), BuiltInPalette());
+}
+
+}
