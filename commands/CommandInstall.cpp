@@ -3,6 +3,7 @@
 #include "commands/Command.h"
 #include "commands/CommandHooks.h"
 #include "commands/CommandParams.h"
+#include "commands/FormatDialogs.h"
 #include "commands/CommandState.h"
 #include "commands/FileBandHooks.h"
 #include "commands/EditBand.h"
@@ -58,6 +59,7 @@ void InstallCommands()
     InstallFontBand();
     InstallParagraphBand();
     InstallObjectBand();
+    InstallFormatDialogs();
     InstallHotKeys();
     // A symbol key types its character in its font into the target document.
     HotKeyHooks().InsertSymbol = [](const std::u16string& font, char16_t code) {

@@ -18,8 +18,6 @@
 
 namespace {
 
-bool g_fontFormatCopied = false;
-
 // Sound events of the band.
 enum : int { sndBold = 4200, sndItalic = 4220, sndUnderline = 4240 };
 
@@ -246,7 +244,7 @@ int32_t ToggledCharValue(int32_t current, bool brush)
     return (current & 0x7F) ^ 1;
 }
 
-bool FontFormatCopied() { return g_fontFormatCopied; }
+bool FontFormatCopied() { return FormatBrush().CharFormatCopied; }
 
 void ExecuteFontCommand(int32_t id)
 {
@@ -261,7 +259,7 @@ void ExecuteFontCommand(int32_t id)
     case 12000: FontDialog(doc, id); return;
     case 12020:
         FormatBrush().CharFormat = doc.CurCharFormat;
-        g_fontFormatCopied = true;
+        FormatBrush().CharFormatCopied = true;
         InvalidateMainUI();
         return;
     case 12220: StepAttribute(doc, cpSize, -2); return;

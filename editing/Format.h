@@ -42,6 +42,9 @@ struct TFormatBrush {
     std::u16string StyleName;               // display name; empty when none
     std::vector<TableRowData*> Rows;        // not owned
     uint8_t TableKind = 0;                  // 1 block of cells, 2 whole rows, 3 whole table
+    // The character format is the Font Format Clipboard and holds a copied
+    // format ("Copy font format", the font dialog's Copy).
+    bool CharFormatCopied = false;
 };
 // The program's format brush, filled by the Format Brush command.
 TFormatBrush& FormatBrush();

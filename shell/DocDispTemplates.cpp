@@ -12,6 +12,7 @@
 #include "foundation/Folders.h"
 #include "foundation/Memory.h"
 #include "foundation/MsgBox.h"
+#include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
 #include "foundation/Shell.h"
@@ -178,6 +179,30 @@ void FreeDocUnlessOpen(TDoc* doc)
     doc->CloseFileHandle();
     ForgetDocFileState(doc);
     delete doc;
+}
+
+bool ChangeDefaultTemplate(const std::u16string& question, void (*change)(const void* arg, TDoc& doc),
+                           const void* arg)
+{
+    const std::u16string name = GetDefaultTemplateName(FormatFromName(LiveOptions().Templates->DefDocFmt));
+    const std::u16string shown = name.empty() ? std::u16string(u"Normal.rtf") : name;
+    const std::string text = zrv::platform::Utf16ToUtf8(question) +
+                             "\r\rThis change will affect all new documents created from the \"" +
+                             zrv::platform::Utf16ToUtf8(shown.substr(shown.find_last_of(u'/') + 1)) +
+                             "\" template.";
+    if (AskMessageBox(text, mkConfirmation, mbYes | mbNo) != mrYes)
+        return false;
+    TDoc* tmpl = OpenTemplateDoc(name);
+    if (!tmpl)
+        return false;
+    change(arg, *tmpl);
+    TDocDispatcher* d = GetDocDispatcher();
+    const bool open = d && std::find(d->OpenDocs.begin(), d->OpenDocs.end(), tmpl) != d->OpenDocs.end();
+    if (!open) {
+        tmpl->Save();
+        FreeDocUnlessOpen(tmpl);
+    }
+    return true;
 }
 
 std::vector<std::u16string> ListTemplates()

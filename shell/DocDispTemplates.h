@@ -29,6 +29,12 @@ std::u16string GetDefaultTemplateName(int32_t format);
 // replaced set when a missing template was replaced by "Normal.rtf".
 TDoc* OpenTemplateDoc(const std::u16string& path, bool* replaced = nullptr);
 void FreeDocUnlessOpen(TDoc* doc);
+// Asks the question followed by the line naming the default template of new
+// documents; on Yes applies change(arg, template) to that template and,
+// unless it is an open document, saves and frees it (an open template stays
+// changed and unsaved). True when the change was made.
+bool ChangeDefaultTemplate(const std::u16string& question, void (*change)(const void* arg, TDoc& doc),
+                           const void* arg);
 // The template files of the folder, sorted, with the two built-in ones.
 std::vector<std::u16string> ListTemplates();
 // The same with the path of every open document not listed yet.

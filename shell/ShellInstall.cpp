@@ -1,6 +1,7 @@
 #include "shell/ShellInstall.h"
 
 #include "commands/ObjectBandHooks.h"
+#include "dialogs/DialogHooks.h"
 #include "document/Doc.h"
 #include "document/DocDeps.h"
 #include "document/Undo.h"
@@ -235,6 +236,8 @@ void InstallShell()
     InstallWindowHooks();
     InstallDocumentHooks();
     InstallDocFormMouse();
+    // The formatting dialogs' "&Default..." buttons change the default template.
+    DialogHooks().ChangeDefaultTemplate = ChangeDefaultTemplate;
     InstallSaving();
     InstallDocDispatcherHooks();
     InstallShellCommandHooks();

@@ -4,6 +4,7 @@
 
 #include "commands/CommandHooks.h"
 #include "commands/Hooks.h"
+#include "dialogs/Hooks.h"
 #include "document/Doc.h"
 #include "document/DocModule.h"
 #include "document/Hooks.h"
@@ -41,6 +42,8 @@ void InstallProgram()
     InstallFindClip();
     // Downloads for the readers.
     InstallAppServices();
+    // The formatting dialogs; the command manager hands them to its bands.
+    InstallDialogs();
     // The command manager; the shell then answers its hooks.
     InstallCommands();
     // The paste commands are available while the clipboard holds something to paste.

@@ -350,6 +350,9 @@ void TWinControl::CreateWnd()
         return;
     WindowCreateParams p;
     CreateParams(p);
+    // Making the parent's window makes its children's, this one's included.
+    if (FHandle)
+        return;
     if (!dynamic_cast<TCustomForm*>(this) && !p.parent)
         return;
     TWinControl* self = this;

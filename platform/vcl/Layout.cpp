@@ -19,6 +19,8 @@ public:
 
     QSize sizeHint() const override
     {
+        if (w > 0 && h > 0)
+            return QSize(w, h);
         QSize s = Natural();
         if (w > 0)
             s.setWidth(w);

@@ -62,4 +62,5 @@ std::vector<TListed> ListedProofing();
 std::vector<TListed> ListedFormats();
 std::vector<TListed> ListedEditing();
 std::vector<TListed> ListedCommands();
+std::vector<TListed> ListedDialogs();
 std::vector<TListed> ListedShell();

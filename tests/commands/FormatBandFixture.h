@@ -28,6 +28,7 @@ protected:
         FormatBandHooks() = savedFormatHooks;
         FormatBrush().CharFormat = savedBrush.CharFormat;
         FormatBrush().ParFormat = savedBrush.ParFormat;
+        FormatBrush().CharFormatCopied = savedBrush.CharFormatCopied;
         RtfCommandFixture::TearDown();
     }
     // A document of one paragraph per RTF body.

@@ -1,0 +1,361 @@
+#include "dialogs/BordersDialog.h"
+
+#include "foundation/CharFormat.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "foundation/Units.h"
+#include "platform/Brush.h"
+#include "platform/DC.h"
+#include "platform/Pen.h"
+#include "platform/Unicode.h"
+#include "platform/WinBase.h"
+
+const int32_t BorderWidths[BorderWidthCount] = {5, 10, 15, 20, 30, 45, 60, 90, 120};
+const char16_t* const BorderWidthTexts[BorderWidthCount] = {u"\u00BC pt",   u"\u00BD pt", u"\u00BE pt",
+                                                            u"1 pt",        u"1 \u00BD pt", u"2 \u00BC pt",
+                                                            u"3 pt",        u"4 \u00BD pt", u"6 pt"};
+
+namespace {
+
+int WidthIndex(int32_t twips)
+{
+    for (int i = 0; i < BorderWidthCount; ++i)
+        if (BorderWidths[i] == twips)
+            return i;
+    return -1;
+}
+
+}
+
+// ---- the shared width list -------------------------------------------------------------------------------
+
+void DrawBorderWidthItem(TComboBox* box, int index, HDC dc, const RECT& r, UINT state)
+{
+    const bool selected = (state & ODS_SELECTED) && !(state & ODS_COMBOBOXEDIT);
+    const COLORREF text = ColorToRGB(state & ODS_DISABLED ? clGrayText : selected ? clHighlightText : clWindowText);
+    HBRUSH bg = CreateSolidBrush(ColorToRGB(selected ? clHighlight : state & ODS_DISABLED ? clBtnFace : clWindow));
+    FillRect(dc, &r, bg);
+    DeleteObject(bg);
+    if (index < 0 || index >= BorderWidthCount)
+        return;
+    (void)box;
+    // The texts line up at their right end, at the widest one's width.
+    int widest = 0;
+    for (const char16_t* t : BorderWidthTexts) {
+        SIZE s{};
+        GetTextExtentPoint32W(dc, t, int(std::char_traits<char16_t>::length(t)), &s);
+        widest = std::max<int>(widest, s.cx);
+    }
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, text);
+    RECT t{r.left + 2, r.top, r.left + 2 + widest, r.bottom};
+    DrawTextW(dc, BorderWidthTexts[index], -1, &t, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+    const int thick = std::max(1, int(TwipsToPixels(BorderWidths[index])));
+    const int top = (r.top + r.bottom - thick) / 2;
+    RECT bar{t.right + 15, top, std::max<int>(t.right + 16, r.right - 10), top + thick};
+    HBRUSH b = CreateSolidBrush(text);
+    FillRect(dc, &bar, b);
+    DeleteObject(b);
+}
+
+// ---- the spacing dialog -------------------------------------------------------------------------------------
+
+class TBorderSpaceForm : public TFormatDlgForm {
+public:
+    explicit TBorderSpaceForm(const int32_t distances[4]) : TFormatDlgForm(nullptr, u"Border Spacing", 226100)
+    {
+        const char16_t* captions[4] = {u"&Left:", u"&Top:", u"&Right:", u"&Bottom:"};
+        TLayoutGrid grid(ScaleByUIFont(6));
+        grid.Add(NewLabel(this, u"Distance from text:"), 0, 0, 1, 4);
+        for (int i = 0; i < 4; ++i) {
+            Edits[i] = NewNumber(this, i, 0, 3100, 2, u" pt", 100);
+            Edits[i]->SetValue(std::clamp(distances[i] * 5, 0, 3100));
+            grid.Add(NewLabel(this, captions[i], Edits[i]), 1 + i / 2, (i % 2) * 2);
+            grid.Add(Edits[i], 1 + i / 2, (i % 2) * 2 + 1, 1, 1, ScaleByUIFont(80));
+        }
+        PlaceContent(grid);
+        SetActiveControl(Edits[0]);
+    }
+    void ButtonRowClick(TObject* sender) override
+    {
+        TFormatDlgForm::ButtonRowClick(sender);
+        if (ModalResult == mrOk && !ValidateEdits(false))
+            ModalResult = mrNone;
+    }
+    TValEdit* Edits[4] = {};
+};
+
+bool ShowBorderSpacingDialog(int32_t distances[4])
+{
+    std::unique_ptr<TBorderSpaceForm> f(new TBorderSpaceForm(distances));
+    if (BorderSpaceFormShown)
+        BorderSpaceFormShown(f.get());
+    if (f->ShowModal() != mrOk)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        distances[i] = int32_t(std::lround(f->Edits[i]->Value() / 5.0));
+    return true;
+}
+
+std::function<void(TFormatDlgForm*)> BorderSpaceFormShown;
+std::function<void(TBorderForm*)> BorderFormShown;
+
+// ---- the borders dialog --------------------------------------------------------------------------------------
+
+TBorderForm::TBorderForm(int32_t borderSet, int32_t shading, bool undefinedAllowed)
+    : TFormatDlgForm(nullptr, u"Paragraph Borders & Shading", 226100), Edit(borderSet, undefinedAllowed)
+{
+    BorderWidthCmbBx = new TComboBox(this);
+    BorderWidthCmbBx->Style = csDropDownList;
+    BorderWidthCmbBx->ItemHeight = ScaleByUIFont(28);
+    BorderWidthCmbBx->DropDownCount = BorderWidthCount;
+    BorderWidthCmbBx->OnDrawItem = [this](int i, HDC dc, const RECT& r, UINT state) {
+        DrawBorderWidthItem(BorderWidthCmbBx, i, dc, r, state);
+    };
+    BorderWidthCmbBx->SetParent(this);
+    std::vector<std::u16string> texts(BorderWidthTexts, BorderWidthTexts + BorderWidthCount);
+    BorderWidthCmbBx->SetItems(texts);
+    BorderColorCmbBx = new TColorPalComboBox(this);
+    BorderColorCmbBx->SetParent(this);
+    BorderColorCmbBx->SetSpecial(0, ColorAutomatic, u"Auto", clWindowText);
+    PaintBox = new TPaintBox(this);
+    PaintBox->SetParent(this);
+    PaintBox->ShowHint = true;
+    PaintBox->OnPaint = [this](TObject*) { PaintBoxPaint(); };
+    PaintBox->OnMouseDown = [this](TObject*, TMouseButton b, TShiftState, int x, int y) { PaintBoxMouseDown(b, x, y); };
+    PaintBox->OnMouseMove = [this](TObject*, TShiftState, int x, int y) { PaintBoxMouseMove(x, y); };
+    PaintBox->OnMouseUp = [this](TObject*, TMouseButton b, TShiftState, int x, int y) { PaintBoxMouseUp(b, x, y); };
+    SpaceBtn = NewButton(this, u"Border &Spacing...");
+    SpaceBtn->SetWidth(ScaleByUIFont(110));
+    SpaceBtn->OnClick = [this](TObject*) { SpaceBtnClick(); };
+    ShadingCmbBox = new TColorPalComboBox(this);
+    ShadingCmbBox->SetParent(this);
+    ShadingCmbBox->SetSpecial(0, ColorAutomatic, u"(None)", clWindow);
+    ShadingCmbBox->SetColor32(shading == PropUndefined ? ColorNone : shading);
+    ShadingCmbBox->OnChange = [this](TObject*) { PaintBox->Invalidate(); };
+
+    const char16_t* hints[4] = {u"Remove all borders", u"Set inside borders", u"Set outside borders",
+                                u"Set all borders"};
+    const char16_t* glyphs[4] = {u"\u25A1", u"\u2261", u"\u25A3", u"\u25A6"};
+    for (int i = 0; i < 4; ++i) {
+        auto* b = new TSpeedButton(this);
+        b->SetParent(this);
+        b->Hint = hints[i];
+        b->ShowHint = true;
+        b->SetCaption(glyphs[i]);
+        b->OnClick = [this, i](TObject*) { PresetClick(i); };
+        Presets[i] = b;
+    }
+
+    Menu = new TPopupMenu(this);
+    const char16_t* items[5] = {u"Copy Border", u"Copy All Borders", u"-", u"Paste Border", u"Paste All Borders"};
+    for (int i = 0; i < 5; ++i) {
+        MenuItems[i] = new TMenuItem(Menu);
+        MenuItems[i]->Caption = items[i];
+        MenuItems[i]->OnClick = [this, i](TObject*) { MenuClick(i); };
+        Menu->Items()->Add(MenuItems[i]);
+    }
+
+    // The current width and colour come from the left border.
+    if (!Edit.IsDefined(0) || Edit.Style(0) == 255) {
+        BorderWidthCmbBx->SetItemIndex(1);
+        BorderColorCmbBx->SetColor32(ColorAutomatic);
+    } else {
+        const int i = WidthIndex(Edit.Width(0));
+        BorderWidthCmbBx->SetItemIndex(i >= 0 ? i : 1);
+        BorderColorCmbBx->SetColor32(Edit.Color(0));
+    }
+
+    const int button = (ScaleByUIFont(25) / 2) * 2 + 1; // the parity of the 15-pixel images
+    TLayoutGrid grid(ScaleByUIFont(6));
+    grid.Add(NewLabel(this, u"Border &width to apply:", BorderWidthCmbBx), 0, 0);
+    grid.Add(BorderWidthCmbBx, 1, 0, 1, 1, ScaleByUIFont(150), ScaleByUIFont(24));
+    grid.Add(NewLabel(this, u"Border &color to apply:", BorderColorCmbBx), 2, 0);
+    grid.Add(BorderColorCmbBx, 3, 0, 1, 1, ScaleByUIFont(150));
+    grid.Add(SpaceBtn, 4, 0, 1, 1, 0, 0, false);
+    grid.Add(NewLabel(this, u"Sha&ding:", ShadingCmbBox), 5, 0);
+    grid.Add(ShadingCmbBox, 6, 0, 1, 1, ScaleByUIFont(150));
+    grid.SetRowStretch(7, 1);
+    grid.Add(NewLabel(this, u"Click below to apply borders:"), 0, 1);
+    grid.Add(PaintBox, 1, 1, 7, 1, ScaleByUIFont(200), ScaleByUIFont(170));
+    grid.AddSpace(8, 1, 0, button);
+    PlaceContent(grid);
+    // Four buttons with gaps of one button, centred under the preview.
+    const int group = 7 * button;
+    const int x0 = PaintBox->Left() + (PaintBox->Width() - group) / 2;
+    for (int i = 0; i < 4; ++i)
+        Presets[i]->SetBounds(x0 + 2 * i * button, PaintBox->Top() + PaintBox->Height() + ScaleByUIFont(4), button,
+                              button);
+    BorderWidthCmbBx->OnChange = [this](TObject*) {};
+    Redraw();
+}
+
+int32_t TBorderForm::CurrentWidth() const
+{
+    const int i = BorderWidthCmbBx->ItemIndex();
+    return BorderWidths[i >= 0 ? i : 1];
+}
+
+int32_t TBorderForm::CurrentColor() const
+{
+    const int32_t c = BorderColorCmbBx->Color32();
+    return c == ColorNone ? ColorAutomatic : c;
+}
+
+void TBorderForm::ApplyToSides(uint8_t clearSides, uint8_t setSides)
+{
+    Edit.ApplyToSides(clearSides, setSides, false, CurrentWidth(), CurrentColor());
+    Redraw();
+}
+
+void TBorderForm::PresetClick(int preset)
+{
+    switch (preset) {
+    case 0: ApplyToSides(SidesAll, 0); break;
+    case 1: ApplyToSides(SidesOutside, SideBetween); break;
+    case 2: ApplyToSides(SideBetween, SidesOutside); break;
+    default: ApplyToSides(0, SidesAll); break;
+    }
+}
+
+void TBorderForm::ClickSide(int side, DWORD heldMs)
+{
+    int32_t width = 0, color = 0;
+    if (Edit.ClickSide(side, heldMs, CurrentWidth(), CurrentColor(), width, color)) {
+        const int i = WidthIndex(width);
+        if (i >= 0)
+            BorderWidthCmbBx->SetItemIndex(i);
+        BorderColorCmbBx->SetColor32(color);
+    }
+    PaintBox->Hint = Edit.Hint(HotSide);
+    Redraw();
+}
+
+void TBorderForm::MenuClick(int item)
+{
+    switch (item) {
+    case 0: Edit.CopyBorder(HotSide); break;
+    case 1: Edit.CopyAllBorders(); break;
+    case 3: Edit.PasteBorder(HotSide); break;
+    case 4: Edit.PasteAllBorders(); break;
+    default: break;
+    }
+    PaintBox->Hint = Edit.Hint(HotSide);
+    Redraw();
+}
+
+void TBorderForm::UpdateMenu()
+{
+    MenuItems[0]->Enabled = Edit.CanCopyBorder(HotSide);
+    MenuItems[3]->Enabled = Edit.CanPasteBorder(HotSide);
+    MenuItems[4]->Enabled = Edit.CanPasteAllBorders();
+}
+
+int TBorderForm::SideAt(int x, int y) const
+{
+    auto inside = [&](const RECT& r, int grow) {
+        return x >= r.left - grow && x < r.right + grow && y >= r.top - grow && y < r.bottom + grow;
+    };
+    if (HotSide < 5 && inside(HotRects[HotSide], 1))
+        return HotSide;
+    for (int i = 0; i < 5; ++i)
+        if (inside(HotRects[i], 0))
+            return i;
+    return NoSide;
+}
+
+void TBorderForm::PaintBoxMouseDown(TMouseButton button, int x, int y)
+{
+    if (button == mbLeft)
+        PressTime = GetTickCount();
+    PaintBoxMouseMove(x, y);
+}
+
+void TBorderForm::PaintBoxMouseMove(int x, int y)
+{
+    const int side = SideAt(x, y);
+    if (side != HotSide) {
+        HotSide = uint8_t(side);
+        PaintBox->Hint = Edit.Hint(side);
+        Redraw();
+    }
+}
+
+void TBorderForm::PaintBoxMouseUp(TMouseButton button, int x, int y)
+{
+    PaintBoxMouseMove(x, y);
+    if (button == mbLeft) {
+        ClickSide(HotSide, GetTickCount() - PressTime);
+    } else if (button == mbRight) {
+        UpdateMenu();
+        const POINT p = PaintBox->ClientToScreen(POINT{x, y});
+        Menu->Popup(p.x, p.y);
+    }
+}
+
+void TBorderForm::SpaceBtnClick()
+{
+    int32_t d[4] = {Edit.Spacing(0), Edit.Spacing(1), Edit.Spacing(2), Edit.Spacing(3)};
+    if (!ShowBorderSpacingDialog(d))
+        return;
+    for (int i = 0; i < 4; ++i)
+        Edit.SetSpacing(i, d[i]);
+    // The border between paragraphs keeps the top distance.
+    Edit.SetSpacing(4, d[1]);
+    Redraw();
+}
+
+void TBorderForm::Redraw()
+{
+    SpaceBtn->SetEnabled(Edit.SpacingEnabled());
+    PaintBox->Invalidate();
+}
+
+void TBorderForm::PaintBoxPaint()
+{
+    const int w = PaintBox->Width(), h = PaintBox->Height();
+    HDC dc = PaintBox->Canvas()->Handle();
+    const int32_t shading = ShadingCmbBox->Color32();
+    Edit.DrawPreview(dc, w, h, shading == ColorNone ? ColorAutomatic : shading, HotRects);
+    // The side under the mouse is tinted with the highlight colour.
+    if (HotSide < 5) {
+        const COLORREF hi = ColorToRGB(clHighlight);
+        const RECT& r = HotRects[HotSide];
+        for (int y = std::max<int>(0, r.top); y < std::min<int>(h, r.bottom); ++y)
+            for (int x = std::max<int>(0, r.left); x < std::min<int>(w, r.right); ++x) {
+                const COLORREF p = GetPixel(dc, x, y);
+                auto channel = [&](int shift) {
+                    const int hc = int((hi >> shift) & 0xFF), pc = int((p >> shift) & 0xFF);
+                    return std::clamp(hc - (255 - pc) * 2 / 3, 0, 255) << shift;
+                };
+                SetPixel(dc, x, y, COLORREF(channel(0) | channel(8) | channel(16)));
+            }
+    }
+    RECT frame{0, 0, w, h};
+    HBRUSH b = CreateSolidBrush(ColorToRGB(clGrayText));
+    FrameRect(dc, &frame, b);
+    DeleteObject(b);
+}
+
+bool TBorderForm::Result(int32_t& borderSet, int32_t& shading) const
+{
+    const int32_t shade = ShadingCmbBox->Color32();
+    if (!Edit.Result(borderSet, shade != ColorNone))
+        return false;
+    shading = shade != ColorNone ? shade : PropUndefined;
+    return true;
+}
+
+bool ShowBordersDialog(int32_t& borderSet, int32_t& shading, bool undefinedAllowed)
+{
+    std::unique_ptr<TBorderForm> f(new TBorderForm(borderSet, shading, undefinedAllowed));
+    if (BorderFormShown)
+        BorderFormShown(f.get());
+    if (f->ShowModal() != mrOk)
+        return false;
+    return f->Result(borderSet, shading);
+}

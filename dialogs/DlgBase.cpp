@@ -1,0 +1,199 @@
+#include "dialogs/DlgBase.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "foundation/Units.h"
+#include "platform/Unicode.h"
+
+bool IsUndefinedValue(int32_t value) { return value == INT32_MIN || value == 0x8000 || value == 0x80; }
+
+TCheckBoxState CheckStateOf(int32_t value)
+{
+    if (IsUndefinedValue(value))
+        return cbGrayed;
+    return value ? cbChecked : cbUnchecked;
+}
+
+int32_t CheckValueOf(const TCheckBox* box, int32_t undefined)
+{
+    switch (box->State()) {
+    case cbChecked: return 1;
+    case cbGrayed: return undefined;
+    default: return 0;
+    }
+}
+
+TFormatDlgForm::TFormatDlgForm(TComponent* AOwner, const std::u16string& caption, int helpTopic)
+    : TStdDlgForm(AOwner)
+{
+    SetCaption(caption);
+    SetHelpTopic(helpTopic);
+    Position = poMainFormCenter;
+    FUndefMenu = new TPopupMenu(this);
+    auto* clear = new TMenuItem(FUndefMenu);
+    clear->Caption = u"&Clear";
+    clear->OnClick = [this](TObject*) {
+        if (UndefTarget)
+            ClearControl(UndefTarget);
+    };
+    FUndefMenu->Items()->Add(clear);
+}
+
+TLabel* TFormatDlgForm::NewLabel(TWinControl* parent, const std::u16string& caption, TWinControl* focus)
+{
+    auto* l = new TLabel(this);
+    l->SetParent(parent);
+    l->SetCaption(caption);
+    l->FocusControl = focus;
+    l->AdjustBounds();
+    return l;
+}
+
+TCheckBox* TFormatDlgForm::NewCheck(TWinControl* parent, const std::u16string& caption, int index, bool allowGrayed)
+{
+    auto* c = new TCheckBox(this);
+    c->AllowGrayed = allowGrayed;
+    c->SetParent(parent);
+    c->SetCaption(caption);
+    c->Tag = index;
+    return c;
+}
+
+TRadioButton* TFormatDlgForm::NewRadio(TWinControl* parent, const std::u16string& caption)
+{
+    auto* r = new TRadioButton(this);
+    r->SetParent(parent);
+    r->SetCaption(caption);
+    return r;
+}
+
+TValEdit* TFormatDlgForm::NewNumber(TWinControl* parent, int index, int32_t min, int32_t max, int decimals,
+                                    const std::u16string& tail, int32_t step)
+{
+    TValEdit* e;
+    if (step > 0) {
+        auto* u = new TUpDownEdit(this);
+        u->Increment = step;
+        e = u;
+    } else {
+        e = new TValEdit(this);
+    }
+    e->SetParent(parent);
+    e->Min = min;
+    e->Max = max;
+    e->SetSepDigits(decimals);
+    e->SetTailString(tail);
+    e->Tag = index;
+    e->SetWidth(ScaleByUIFont(step > 0 ? 70 : 80));
+    e->SetHeight(ScaleByUIFont(21));
+    FEdits.push_back(e);
+    return e;
+}
+
+TValEdit* TFormatDlgForm::NewUnitEdit(TWinControl* parent, int index, int32_t minTwips, int32_t maxTwips, int32_t step)
+{
+    TValEdit* e = NewNumber(parent, index, TwipsToUnitHundredths(minTwips), TwipsToUnitHundredths(maxTwips), 2,
+                            std::u16string(), step);
+    e->UseUnitTail();
+    return e;
+}
+
+TComboBox* TFormatDlgForm::NewList(TWinControl* parent, int index, const std::vector<std::u16string>& items)
+{
+    auto* c = new TComboBox(this);
+    c->Style = csDropDownList;
+    c->SetParent(parent);
+    c->SetItems(items);
+    c->Tag = index;
+    c->SetWidth(ScaleByUIFont(120));
+    return c;
+}
+
+TButton* TFormatDlgForm::NewButton(TWinControl* parent, const std::u16string& caption)
+{
+    auto* b = new TButton(this);
+    b->SetParent(parent);
+    b->SetCaption(caption);
+    b->SetBounds(0, 0, ScaleByUIFont(74), ScaleByUIFont(23));
+    return b;
+}
+
+TGroupBox* TFormatDlgForm::NewGroup(TWinControl* parent, const std::u16string& caption)
+{
+    auto* g = new TGroupBox(this);
+    g->SetParent(parent);
+    g->SetCaption(caption);
+    return g;
+}
+
+void TFormatDlgForm::AttachUndefMenu(std::initializer_list<TControl*> controls)
+{
+    for (TControl* c : controls) {
+        c->PopupMenu = FUndefMenu;
+        // The menu acts on the control it was opened on.
+        c->OnMouseDown = [this, c](TObject*, TMouseButton button, TShiftState, int, int) {
+            if (button == mbRight)
+                UndefTarget = c;
+        };
+    }
+    FUndefMenu->OnPopup = [this](TObject*) {
+        if (TWinControl* focused = FindFocusedControl())
+            if (focused->PopupMenu == FUndefMenu)
+                UndefTarget = focused;
+    };
+}
+
+void TFormatDlgForm::FitPages(TPageControl* pages, const std::vector<TLayoutGrid*>& grids)
+{
+    SIZE need{0, 0};
+    for (TLayoutGrid* g : grids) {
+        const SIZE s = g->SizeHint();
+        need.cx = std::max(need.cx, s.cx);
+        need.cy = std::max(need.cy, s.cy);
+    }
+    // The tabs and the frame around the sheets.
+    pages->SetBounds(pages->Left(), pages->Top(), need.cx + ScaleByUIFont(8), need.cy + ScaleByUIFont(32));
+    const RECT d = pages->DisplayRect();
+    for (size_t i = 0; i < grids.size() && int(i) < pages->PageCount(); ++i)
+        grids[i]->Apply(RECT{0, 0, d.right - d.left, d.bottom - d.top});
+}
+
+void TFormatDlgForm::PlaceContent(TLayoutGrid& grid, const std::vector<TButton*>& rowButtons)
+{
+    const int margin = ScaleByUIFont(8);
+    const SIZE s = grid.SizeHint();
+    const int rowHeight = FButtons->ButtonHeight;
+    int rowWidth = 0;
+    for (TButton* b : rowButtons)
+        rowWidth += b->Width() + FButtons->Gap;
+    const int dlgButtons = 2 * FButtons->ButtonWidth + FButtons->Gap + FButtons->RightMargin;
+    const int width = std::max<int>(s.cx + 2 * margin, margin + rowWidth + dlgButtons);
+    SetClientSize(width, s.cy + 2 * margin + rowHeight + FButtons->BottomMargin);
+    grid.Apply(RECT{margin, margin, width - margin, margin + s.cy});
+    int x = margin;
+    for (TButton* b : rowButtons) {
+        b->SetBounds(x, ClientHeight() - FButtons->BottomMargin - rowHeight, b->Width(), rowHeight);
+        x += b->Width() + FButtons->Gap;
+    }
+    FButtons->CreateButtons();
+    for (TValEdit* e : FEdits)
+        if (auto* u = dynamic_cast<TUpDownEdit*>(e)) {
+            // The arrows stand beside the edit where the layout put it.
+            u->SetWidth(std::max(ScaleByUIFont(30), u->Width() - u->UpDown()->Width() - 1));
+            u->Loaded();
+        }
+}
+
+bool TFormatDlgForm::ValidateEdits(bool allowEmpty)
+{
+    for (TValEdit* e : FEdits) {
+        if (!e->Showing() || !e->Enabled())
+            continue;
+        const bool ok = allowEmpty && e->Text().empty() ? true : e->Validate();
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+

@@ -1,0 +1,69 @@
+#pragma once
+// What the formatting dialogs share: the standard dialog whose controls are
+// laid out in grids, the builders of its labelled controls (each value
+// control carries the index of the property it edits), the "&Clear" menu of
+// undefined values, grey check boxes for undefined values, and the
+// measurement-unit edits.
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "dialogs/DlgText.h"
+#include "foundation/BaseForms.h"
+#include "foundation/ValEdit.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Layout.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
+
+// The check box state of a 0 / 1 value; undefined (any of the undefined
+// values by width) is grey.
+TCheckBoxState CheckStateOf(int32_t value);
+// The value of a check box: 0, 1 or the given undefined value when grey.
+int32_t CheckValueOf(const TCheckBox* box, int32_t undefined);
+bool IsUndefinedValue(int32_t value);
+
+class TFormatDlgForm : public TStdDlgForm {
+public:
+    TFormatDlgForm(TComponent* AOwner, const std::u16string& caption, int helpTopic);
+
+    // While set, the change handlers ignore the events that filling raises.
+    bool Refreshing = false;
+
+    TLabel* NewLabel(TWinControl* parent, const std::u16string& caption, TWinControl* focus = nullptr);
+    TCheckBox* NewCheck(TWinControl* parent, const std::u16string& caption, int index, bool allowGrayed);
+    TRadioButton* NewRadio(TWinControl* parent, const std::u16string& caption);
+    // A number edit: range in the shown unit, decimals, tail, step (0: no arrows).
+    TValEdit* NewNumber(TWinControl* parent, int index, int32_t min, int32_t max, int decimals,
+                        const std::u16string& tail, int32_t step);
+    // A measurement-unit edit over a range in twips (hundredths of the unit).
+    TValEdit* NewUnitEdit(TWinControl* parent, int index, int32_t minTwips, int32_t maxTwips, int32_t step);
+    TComboBox* NewList(TWinControl* parent, int index, const std::vector<std::u16string>& items);
+    TButton* NewButton(TWinControl* parent, const std::u16string& caption);
+    TGroupBox* NewGroup(TWinControl* parent, const std::u16string& caption);
+
+    // The pop-up menu with "&Clear" for the value controls (undefined allowed).
+    TPopupMenu* UndefMenu() const { return FUndefMenu; }
+    void AttachUndefMenu(std::initializer_list<TControl*> controls);
+    // The control the "&Clear" menu was opened on.
+    TControl* UndefTarget = nullptr;
+    // "&Clear" on a control: its property becomes undefined.
+    virtual void ClearControl(TControl*) {}
+
+    // Puts a page control's pages, each laid out by its grid, into the
+    // smallest size that holds them all.
+    static void FitPages(TPageControl* pages, const std::vector<TLayoutGrid*>& grids);
+    // Lays the form out: the grid's content above the button row, with the
+    // extra buttons (left to right) at the row's left.
+    void PlaceContent(TLayoutGrid& grid, const std::vector<TButton*>& rowButtons = {});
+    // Every number edit valid; the first invalid one (not empty in its
+    // undefined state when allowEmpty) reports itself and takes the focus.
+    bool ValidateEdits(bool allowEmpty);
+
+protected:
+    TPopupMenu* FUndefMenu = nullptr;
+    std::vector<TValEdit*> FEdits;
+};
+

@@ -1,0 +1,32 @@
+#pragma once
+// Previews drawn from scratch documents: a document without a window whose
+// one page is laid out and painted like any other, then copied into the
+// dialog's picture.
+#include <cstdint>
+#include <string>
+
+#include "document/Formats.h"
+#include "platform/GdiTypes.h"
+
+class TDoc;
+struct TBorderSet;
+
+// A new scratch document on a page of the given size in twips with no
+// margins; free it with FreePreviewDocument.
+TDoc* NewPreviewDocument(int32_t pageWidth, int32_t pageHeight);
+void FreePreviewDocument(TDoc* doc);
+// Types text at the caret as typed text (operation 13).
+void TypePreviewText(TDoc& doc, const std::u16string& text);
+
+// The font dialog's sample: seven underscores, three spaces, the sample,
+// three spaces and seven underscores (spaces no-break), centred, the sample
+// in the format; drawn centred into a width x height area of dc filled
+// with background.
+void DrawFontPreview(HDC dc, int width, int height, const TCharFormat& format, const std::u16string& sample,
+                     COLORREF background);
+
+// The borders dialog's sample: a table of two one-cell rows with the set's
+// borders (the between border between the rows), each cell shaded, holding
+// four spaces and a pilcrow, drawn into a width x height area; hot gets the
+// 9-pixel strips of the left, top, right, bottom and between sides.
+void DrawBorderPreview(HDC dc, int width, int height, const TBorderSet& set, int32_t shading, RECT hot[5]);
