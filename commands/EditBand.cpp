@@ -8,6 +8,7 @@
 #include "commands/FormatBandHooks.h"
 #include "resources/CommandIds.h"
 #include "commands/ReferenceCommands.h"
+#include "dialogs/SymbolsWindow.h"
 #include "document/Doc.h"
 #include "document/DocProps.h"
 #include "document/Fragment.h"
@@ -657,6 +658,7 @@ void ExecuteEditCommand(int32_t id)
         }
         case 3540:
         case 3560: InsertDateTime(doc, id); break;
+        case 3580: ShowSymbolsWindow(); break;
         case 3720:
             InsertModeOverwrite = !InsertModeOverwrite;
             RecreateSystemCaret(doc);

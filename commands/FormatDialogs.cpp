@@ -3,9 +3,12 @@
 #include "commands/Command.h"
 #include "commands/CommandHooks.h"
 #include "commands/FormatBandHooks.h"
+#include "commands/HotKeys.h"
+#include "commands/ObjectBandHooks.h"
 #include "commands/CommandParams.h"
 #include "dialogs/BordersDialog.h"
 #include "dialogs/DialogHooks.h"
+#include "dialogs/DropCapDialog.h"
 #include "dialogs/FontFormat.h"
 #include "dialogs/ParFormat.h"
 #include "dialogs/TabsDialog.h"
@@ -79,8 +82,35 @@ void InstallFormatDialogs()
         return ok;
     };
     RegisterParamCommandRoutine(209100, RunTabsCommand);
+    // The sample letters are for the font box's preview hints, which this
+    // dialog's plain font list does not show.
+    ObjectBandHooks().ShowDropCapDialog = [](TDropCapSettings& record, std::u16string& font, const std::u16string&) {
+        return ShowDropCapDialog(record, font);
+    };
     TDialogHooks& d = DialogHooks();
     d.ActiveDocument = [] { return GetCommandTargetDoc(); };
+    d.FavoriteSymbols = [] {
+        static std::vector<std::u16string> none;
+        THotKeyManager* m = GetHotKeyManager();
+        return m ? &m->FavSymbols : &none;
+    };
+    d.SymbolHotKeys = [] {
+        static std::vector<std::u16string> none;
+        THotKeyManager* m = GetHotKeyManager();
+        return m ? &m->Symbols : &none;
+    };
+    d.KeyText = [](uint32_t key) { return HotKeyToText(key); };
+    d.CommandKeyText = [](int32_t id) {
+        THotKeyManager* m = GetHotKeyManager();
+        const std::vector<uint32_t> keys = m ? m->GetKeysOfCommand(id) : std::vector<uint32_t>();
+        return keys.empty() ? std::u16string() : HotKeyToText(keys.front());
+    };
+    d.RunCommand = [](int32_t id, TDoc* target) {
+        PushCommandTargetDoc(target);
+        ExecuteCommand(id);
+        PopCommandTargetDoc();
+        return true;
+    };
     d.InvalidateCommandStates = [] {
         if (CommandHooks().InvalidateMainUI)
             CommandHooks().InvalidateMainUI();

@@ -5,6 +5,7 @@
 // do-nothing default that gives the fallback its comment names.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class TDoc;
 
@@ -21,5 +22,29 @@ struct TDialogHooks {
     bool (*ChangeDefaultTemplate)(const std::u16string& question, void (*change)(const void* arg, TDoc& doc),
                                   const void* arg) = [](const std::u16string&, void (*)(const void*, TDoc&),
                                                         const void*) { return false; };
+    // The hot-key manager's favourite symbols ("font\tcode" lines) and
+    // symbol hot keys ("font\tcode\tkey" lines), edited in place (hot keys).
+    // Default: lists of the dialogs' own, kept for the run.
+    std::vector<std::u16string>* (*FavoriteSymbols)() = [] {
+        static std::vector<std::u16string> list;
+        return &list;
+    };
+    std::vector<std::u16string>* (*SymbolHotKeys)() = [] {
+        static std::vector<std::u16string> list;
+        return &list;
+    };
+    // The text of a packed hot key, and of a command's first hot key (hot
+    // keys). Default: empty.
+    std::u16string (*KeyText)(uint32_t key) = [](uint32_t) { return std::u16string(); };
+    std::u16string (*CommandKeyText)(int32_t id) = [](int32_t) { return std::u16string(); };
+    // Runs a command with a document as its target (command manager).
+    // Default: nothing runs; false.
+    bool (*RunCommand)(int32_t id, TDoc* target) = [](int32_t, TDoc*) { return false; };
+    // The Hot Key dialog on a key (0 none) for a description used in its
+    // conflict messages; true on OK with the key chosen (hot keys).
+    // Default: no dialog; false.
+    bool (*EditHotKey)(const std::u16string& description, uint32_t& key) = [](const std::u16string&, uint32_t&) {
+        return false;
+    };
 };
 TDialogHooks& DialogHooks();

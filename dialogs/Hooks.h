@@ -19,4 +19,10 @@ void InstallDialogs();
 #define ZRV_DIALOGS_HOOKS(X, G, V) \
     X(DialogHooks(), ActiveDocument) \
     X(DialogHooks(), InvalidateCommandStates) \
-    X(DialogHooks(), ChangeDefaultTemplate)
+    X(DialogHooks(), ChangeDefaultTemplate) \
+    X(DialogHooks(), FavoriteSymbols) \
+    X(DialogHooks(), SymbolHotKeys) \
+    X(DialogHooks(), KeyText) \
+    X(DialogHooks(), CommandKeyText) \
+    X(DialogHooks(), RunCommand) \
+    X(DialogHooks(), EditHotKey)

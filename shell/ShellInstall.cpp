@@ -2,6 +2,7 @@
 
 #include "commands/ObjectBandHooks.h"
 #include "dialogs/DialogHooks.h"
+#include "dialogs/SymbolsWindow.h"
 #include "document/Doc.h"
 #include "document/DocDeps.h"
 #include "document/Undo.h"
@@ -272,6 +273,8 @@ void InstallShell()
     h.DispatcherStart = StartDispatcher;
     auto freeManagers = h.FreeManagers;
     h.FreeManagers = [freeManagers] {
+        // The symbols window remembers its font and code in the options first.
+        FreeSymbolsWindow();
         FreeShell();
         if (freeManagers)
             freeManagers();

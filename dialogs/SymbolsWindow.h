@@ -1,0 +1,7 @@
+#pragma once
+// The symbols tool window, for units that include no form headers.
+
+// Shows the "Symbols & Characters" tool window, or hides it when it is visible.
+void ShowSymbolsWindow();
+// Frees the window, remembering its font and code in the options.
+void FreeSymbolsWindow();
