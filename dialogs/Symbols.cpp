@@ -806,6 +806,8 @@ void ShowSymbolsWindow()
     }
     g_window->Show();
     g_window->BringToFront();
+    if (TWinControl* c = g_window->ActiveControl(); c && c->CanFocus())
+        c->SetFocus();
 }
 
 void FreeSymbolsWindow()

@@ -458,8 +458,10 @@ bool TCustomForm::DialogKey(WORD key, TShiftState shift)
 
 bool TCustomForm::DialogChar(char16_t key, TWinControl* from, bool alt)
 {
-    // Only dialogs: Alt with a letter in the main window opens its menus.
-    if (!FModal || (!alt && !dynamic_cast<TButtonControl*>(from)))
+    // Only dialogs and tool windows: Alt with a letter in a window with a
+    // menu bar opens its menus.
+    const bool dialogLike = FModal || (!FMenu && this != mainForm && FormStyle != fsMDIForm);
+    if (!dialogLike || (!alt && !dynamic_cast<TButtonControl*>(from)))
         return false;
     auto upper = [](char16_t c) { return char16_t(std::towupper(wint_t(c))); };
     auto accessKey = [&](const std::u16string& caption) -> char16_t {
