@@ -152,10 +152,17 @@ void Load(int index, SingleTable*& single, MultiConverter*& multi)
     multi = r.multi[size_t(index)].get();
 }
 
+std::u16string DecodeWith(iconv_t cd, std::string_view bytes, bool& invalid);
+
 std::u16string DecodeMulti(MultiConverter& m, std::string_view bytes, bool& invalid)
 {
     std::lock_guard g(m.lock);
-    iconv(m.toWide, nullptr, nullptr, nullptr, nullptr);
+    return DecodeWith(m.toWide, bytes, invalid);
+}
+
+std::u16string DecodeWith(iconv_t cd, std::string_view bytes, bool& invalid)
+{
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     std::u16string out;
     out.reserve(bytes.size());
     std::vector<char> buf(2 * bytes.size() + 16);
@@ -168,7 +175,7 @@ std::u16string DecodeMulti(MultiConverter& m, std::string_view bytes, bool& inva
     while (il > 0) {
         char* op = buf.data();
         size_t ol = buf.size();
-        size_t r = iconv(m.toWide, &ip, &il, &op, &ol);
+        size_t r = iconv(cd, &ip, &il, &op, &ol);
         drain(op);
         if (r != size_t(-1))
             break;
@@ -179,14 +186,14 @@ std::u16string DecodeMulti(MultiConverter& m, std::string_view bytes, bool& inva
         if (errno == EILSEQ) {
             ++ip;
             --il;
-            iconv(m.toWide, nullptr, nullptr, nullptr, nullptr);
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
         } else {
             break; // EINVAL: a sequence cut off at the end
         }
     }
     char* op = buf.data();
     size_t ol = buf.size();
-    iconv(m.toWide, nullptr, nullptr, &op, &ol);
+    iconv(cd, nullptr, nullptr, &op, &ol);
     drain(op);
     return out;
 }
@@ -341,6 +348,19 @@ std::u16string CodePageToUtf16(UINT codePage, std::string_view bytes)
     bool invalid = false;
     if (!Decode(codePage, bytes, out, invalid))
         out.clear();
+    return out;
+}
+
+std::u16string CharsetToUtf16(const char* charset, std::string_view bytes, bool* supported)
+{
+    iconv_t cd = iconv_open("UTF-16LE", charset);
+    if (supported)
+        *supported = cd != iconv_t(-1);
+    if (cd == iconv_t(-1))
+        return {};
+    bool invalid = false;
+    std::u16string out = DecodeWith(cd, bytes, invalid);
+    iconv_close(cd);
     return out;
 }
 

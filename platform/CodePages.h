@@ -44,6 +44,10 @@ bool IsSingleByteCodePage(UINT codePage);
 
 // Unsupported code pages give an empty result.
 std::u16string CodePageToUtf16(UINT codePage, std::string_view bytes);
+// Bytes in a character set named as the converter knows it ("ISO-8859-6",
+// "KOI8-R"); invalid sequences become U+FFFD. *supported tells whether the
+// converter knows the name.
+std::u16string CharsetToUtf16(const char* charset, std::string_view bytes, bool* supported = nullptr);
 // One default character per UTF-16 unit that the code page lacks.
 std::string Utf16ToCodePage(UINT codePage, std::u16string_view text, char defaultChar = '?',
                             bool* usedDefault = nullptr);

@@ -141,34 +141,290 @@ std::u16string DecodeUtf16(const uint8_t* p, size_t n, bool bigEndian)
     return out;
 }
 
-// The code page a meta element near the start names, when it is one the
-// platform converts and not UTF-8; 0 otherwise.
-UINT MetaCodePage(const uint8_t* p, size_t n)
+} // namespace
+
+namespace {
+
+bool IsHtmlSpace(uint8_t b) { return b == 0x09 || b == 0x0A || b == 0x0C || b == 0x0D || b == 0x20; }
+
+uint8_t LowerByte(uint8_t b) { return b >= 'A' && b <= 'Z' ? uint8_t(b + 32) : b; }
+
+bool StartsWithNoCase(const uint8_t* p, const uint8_t* end, std::string_view word)
 {
-    std::string head(reinterpret_cast<const char*>(p), std::min<size_t>(n, 2048));
-    for (char& c : head) c = LowerAscii(c);
-    size_t at = head.find("charset=");
-    if (at == std::string::npos) return 0;
-    at += 8;
-    while (at < head.size() && (head[at] == '"' || head[at] == '\'' || head[at] == ' ')) ++at;
+    if (size_t(end - p) < word.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i)
+        if (LowerByte(p[i]) != uint8_t(word[i])) return false;
+    return true;
+}
+
+const uint8_t* FindBytes(const uint8_t* p, const uint8_t* end, std::string_view what)
+{
+    std::string_view hay(reinterpret_cast<const char*>(p), size_t(end - p));
+    size_t at = hay.find(what);
+    return at == std::string_view::npos ? nullptr : p + at;
+}
+
+const uint8_t* FindNoCase(const uint8_t* p, const uint8_t* end, std::string_view word)
+{
+    for (; p < end; ++p)
+        if (StartsWithNoCase(p, end, word)) return p;
+    return nullptr;
+}
+
+} // namespace
+
+THtmlEncoding HtmlEncodingOfLabel(std::string_view label)
+{
+    while (!label.empty() && IsHtmlSpace(uint8_t(label.front()))) label.remove_prefix(1);
+    while (!label.empty() && IsHtmlSpace(uint8_t(label.back()))) label.remove_suffix(1);
     std::string name;
-    while (at < head.size() && (std::isalnum(uint8_t(head[at])) || head[at] == '-' || head[at] == '_'))
-        name.push_back(head[at++]);
-    struct TCharset {
+    for (char c : label) name.push_back(char(LowerByte(uint8_t(c))));
+    THtmlEncoding e;
+    struct TLabel {
         const char* Name;
         UINT CodePage;
+        const char* Charset;
     };
-    static const TCharset Charsets[] = {
-        {"windows-1250", 1250}, {"windows-1251", 1251}, {"windows-1252", 1252}, {"windows-1253", 1253},
-        {"windows-1254", 1254}, {"windows-1255", 1255}, {"windows-1256", 1256}, {"windows-1257", 1257},
-        {"windows-1258", 1258}, {"iso-8859-1", 1252},   {"latin1", 1252},       {"us-ascii", 1252},
-        {"shift_jis", 932},     {"gb2312", 936},        {"gbk", 936},           {"euc-kr", 949},
-        {"big5", 950},          {"windows-874", 874},   {"macintosh", 10000},
+    // Labels as browsers take them; the Latin-1 and ASCII labels mean 1252 as they do there.
+    static const TLabel Labels[] = {
+        {"windows-1250", 1250, nullptr}, {"windows-1251", 1251, nullptr}, {"windows-1252", 1252, nullptr},
+        {"windows-1253", 1253, nullptr}, {"windows-1254", 1254, nullptr}, {"windows-1255", 1255, nullptr},
+        {"windows-1256", 1256, nullptr}, {"windows-1257", 1257, nullptr}, {"windows-1258", 1258, nullptr},
+        {"cp1250", 1250, nullptr},       {"cp1251", 1251, nullptr},       {"cp1252", 1252, nullptr},
+        {"cp1253", 1253, nullptr},       {"cp1254", 1254, nullptr},       {"cp1255", 1255, nullptr},
+        {"cp1256", 1256, nullptr},       {"cp1257", 1257, nullptr},       {"cp1258", 1258, nullptr},
+        {"x-cp1250", 1250, nullptr},     {"x-cp1251", 1251, nullptr},     {"iso-8859-1", 1252, nullptr},
+        {"iso8859-1", 1252, nullptr},    {"iso_8859-1", 1252, nullptr},   {"latin1", 1252, nullptr},
+        {"l1", 1252, nullptr},           {"us-ascii", 1252, nullptr},     {"ascii", 1252, nullptr},
+        {"iso-8859-9", 1254, nullptr},   {"latin5", 1254, nullptr},       {"iso-8859-11", 874, nullptr},
+        {"tis-620", 874, nullptr},       {"windows-874", 874, nullptr},   {"shift_jis", 932, nullptr},
+        {"shift-jis", 932, nullptr},     {"sjis", 932, nullptr},          {"ms_kanji", 932, nullptr},
+        {"x-sjis", 932, nullptr},        {"windows-31j", 932, nullptr},   {"gb2312", 936, nullptr},
+        {"gbk", 936, nullptr},           {"x-gbk", 936, nullptr},         {"chinese", 936, nullptr},
+        {"euc-kr", 949, nullptr},        {"ks_c_5601-1987", 949, nullptr}, {"windows-949", 949, nullptr},
+        {"big5", 950, nullptr},          {"big5-hkscs", 950, nullptr},    {"x-x-big5", 950, nullptr},
+        {"macintosh", 10000, nullptr},   {"mac", 10000, nullptr},         {"x-mac-roman", 10000, nullptr},
+        {"x-mac-cyrillic", 10007, nullptr}, {"gb18030", 0, "GB18030"},    {"koi8-r", 0, "KOI8-R"},
+        {"koi8", 0, "KOI8-R"},           {"koi8-u", 0, "KOI8-U"},         {"euc-jp", 0, "EUC-JP"},
+        {"iso-2022-jp", 0, "ISO-2022-JP"}, {"ibm866", 0, "CP866"},        {"cp866", 0, "CP866"},
+        {"iso-8859-2", 0, "ISO-8859-2"}, {"iso-8859-3", 0, "ISO-8859-3"}, {"iso-8859-4", 0, "ISO-8859-4"},
+        {"iso-8859-5", 0, "ISO-8859-5"}, {"iso-8859-6", 0, "ISO-8859-6"}, {"iso-8859-7", 0, "ISO-8859-7"},
+        {"iso-8859-8", 0, "ISO-8859-8"}, {"iso-8859-8-i", 0, "ISO-8859-8"}, {"iso-8859-10", 0, "ISO-8859-10"},
+        {"iso-8859-13", 0, "ISO-8859-13"}, {"iso-8859-14", 0, "ISO-8859-14"}, {"iso-8859-15", 0, "ISO-8859-15"},
+        {"iso-8859-16", 0, "ISO-8859-16"}, {"latin2", 0, "ISO-8859-2"},   {"arabic", 0, "ISO-8859-6"},
+        {"greek", 0, "ISO-8859-7"},      {"hebrew", 0, "ISO-8859-8"},     {"cyrillic", 0, "ISO-8859-5"},
     };
-    for (const TCharset& c : Charsets)
-        if (name == c.Name) return zrv::platform::IsCodePageSupported(c.CodePage) ? c.CodePage : 0;
-    return 0;
+    if (name == "utf-8" || name == "utf8" || name == "unicode-1-1-utf-8") {
+        e.Kind = THtmlEncoding::ekUtf8;
+    } else if (name == "utf-16" || name == "utf-16le" || name == "unicode") {
+        e.Kind = THtmlEncoding::ekUtf16LE;
+    } else if (name == "utf-16be") {
+        e.Kind = THtmlEncoding::ekUtf16BE;
+    } else {
+        for (const TLabel& l : Labels)
+            if (name == l.Name) {
+                e.Kind = l.Charset ? THtmlEncoding::ekCharset : THtmlEncoding::ekCodePage;
+                e.CodePage = l.CodePage;
+                e.Charset = l.Charset;
+                if (e.Kind == THtmlEncoding::ekCodePage && !zrv::platform::IsCodePageSupported(e.CodePage))
+                    e.Kind = THtmlEncoding::ekUnknown;
+                break;
+            }
+    }
+    return e;
 }
+
+namespace {
+
+// The label after "charset" in a content attribute ("text/html; charset=x").
+std::string CharsetInContent(const std::string& v)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(v.data());
+    const auto* end = p + v.size();
+    for (;;) {
+        p = FindNoCase(p, end, "charset");
+        if (!p) return {};
+        p += 7;
+        while (p < end && IsHtmlSpace(*p)) ++p;
+        if (p < end && *p == '=') break;
+    }
+    ++p;
+    while (p < end && IsHtmlSpace(*p)) ++p;
+    if (p == end) return {};
+    if (*p == '"' || *p == '\'') {
+        const auto* close = static_cast<const uint8_t*>(std::memchr(p + 1, *p, size_t(end - p - 1)));
+        return close ? std::string(reinterpret_cast<const char*>(p + 1), size_t(close - p - 1)) : std::string();
+    }
+    const auto* q = p;
+    while (q < end && !IsHtmlSpace(*q) && *q != ';') ++q;
+    return std::string(reinterpret_cast<const char*>(p), size_t(q - p));
+}
+
+// One attribute of a tag as the prescan reads it (name and value lower-cased);
+// false at the end of the tag or of the input.
+bool PrescanAttribute(const uint8_t*& p, const uint8_t* end, std::string& name, std::string& value)
+{
+    name.clear();
+    value.clear();
+    while (p < end && (IsHtmlSpace(*p) || *p == '/')) ++p;
+    if (p >= end || *p == '>') return false;
+    for (;; ++p) {
+        if (p >= end) return false;
+        if (*p == '=' && !name.empty()) {
+            ++p;
+            break;
+        }
+        if (IsHtmlSpace(*p)) {
+            while (p < end && IsHtmlSpace(*p)) ++p;
+            if (p >= end) return false;
+            if (*p != '=') return true;
+            ++p;
+            break;
+        }
+        if (*p == '/' || *p == '>') return true;
+        name.push_back(char(LowerByte(*p)));
+    }
+    while (p < end && IsHtmlSpace(*p)) ++p;
+    if (p >= end) return false;
+    if (*p == '"' || *p == '\'') {
+        const uint8_t quote = *p++;
+        for (; p < end; ++p) {
+            if (*p == quote) {
+                ++p;
+                return true;
+            }
+            value.push_back(char(LowerByte(*p)));
+        }
+        return false;
+    }
+    if (*p == '>') return true;
+    for (; p < end && !IsHtmlSpace(*p) && *p != '>'; ++p) value.push_back(char(LowerByte(*p)));
+    return p < end;
+}
+
+// The encoding a meta element declares, as the HTML standard's prescan finds it.
+THtmlEncoding MetaEncoding(const uint8_t*& p, const uint8_t* end)
+{
+    std::vector<std::string> seen;
+    std::string name, value;
+    bool gotPragma = false;
+    int needPragma = -1; // not yet known
+    THtmlEncoding charset;
+    while (PrescanAttribute(p, end, name, value)) {
+        if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+        seen.push_back(name);
+        if (name == "http-equiv") {
+            gotPragma = gotPragma || value == "content-type";
+        } else if (name == "content") {
+            if (charset.Kind == THtmlEncoding::ekUnknown && needPragma != 0) {
+                std::string label = CharsetInContent(value);
+                if (!label.empty()) {
+                    charset = HtmlEncodingOfLabel(label);
+                    needPragma = 1;
+                }
+            }
+        } else if (name == "charset") {
+            charset = HtmlEncodingOfLabel(value);
+            needPragma = 0;
+        }
+    }
+    if (needPragma < 0 || (needPragma == 1 && !gotPragma)) return {};
+    // A page cannot declare itself in UTF-16 from within; the standard reads it as UTF-8.
+    if (charset.Kind == THtmlEncoding::ekUtf16LE || charset.Kind == THtmlEncoding::ekUtf16BE)
+        charset.Kind = THtmlEncoding::ekUtf8;
+    return charset;
+}
+
+constexpr size_t kPrescanBytes = 1024;
+
+} // namespace
+
+THtmlEncoding PrescanHtmlEncoding(const uint8_t* data, size_t n)
+{
+    const uint8_t* all = data + n;
+    const uint8_t* p = data;
+    // Comments and style or script text do not count toward the bytes looked
+    // at, so a declaration after a long preamble is still found.
+    size_t budget = kPrescanBytes;
+    auto limit = [&] { return data + std::min(n, budget); };
+    while (p < limit()) {
+        const uint8_t* end = limit();
+        if (*p != '<') {
+            ++p;
+            continue;
+        }
+        if (StartsWithNoCase(p, all, "<!--")) {
+            const uint8_t* close = FindBytes(p + 2, all, "-->");
+            const uint8_t* next = close ? close + 3 : all;
+            budget += size_t(next - p);
+            p = next;
+        } else if (StartsWithNoCase(p, end, "<meta") && p + 5 < end && (IsHtmlSpace(p[5]) || p[5] == '/')) {
+            p += 6;
+            THtmlEncoding e = MetaEncoding(p, end);
+            if (e.Kind != THtmlEncoding::ekUnknown) return e;
+        } else if (p + 1 < end && (std::isalpha(p[1]) || (p[1] == '/' && p + 2 < end && std::isalpha(p[2])))) {
+            const bool raw = StartsWithNoCase(p, end, "<style") || StartsWithNoCase(p, end, "<script");
+            const std::string_view closing = StartsWithNoCase(p, end, "<style") ? "</style" : "</script";
+            while (p < end && !IsHtmlSpace(*p) && *p != '>') ++p;
+            std::string name, value;
+            while (PrescanAttribute(p, end, name, value)) {}
+            if (p < end && *p == '>') ++p;
+            if (raw && p < end) {
+                const uint8_t* close = FindNoCase(p, all, closing);
+                const uint8_t* next = close ? close : all;
+                budget += size_t(next - p);
+                p = next;
+            }
+        } else if (StartsWithNoCase(p, end, "<!") || StartsWithNoCase(p, end, "</") || StartsWithNoCase(p, end, "<?")) {
+            const auto* close = static_cast<const uint8_t*>(std::memchr(p, '>', size_t(end - p)));
+            p = close ? close + 1 : end;
+        } else {
+            ++p;
+        }
+    }
+    return {};
+}
+
+THtmlEncoding SniffHtmlEncoding(const uint8_t* data, size_t n, std::string_view transportCharset)
+{
+    THtmlEncoding e;
+    if (n >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
+        e.Kind = THtmlEncoding::ekUtf8;
+        e.BomLength = 3;
+    } else if (n >= 2 && data[0] == 0xFF && data[1] == 0xFE) {
+        e.Kind = THtmlEncoding::ekUtf16LE;
+        e.BomLength = 2;
+    } else if (n >= 2 && data[0] == 0xFE && data[1] == 0xFF) {
+        e.Kind = THtmlEncoding::ekUtf16BE;
+        e.BomLength = 2;
+    }
+    if (e.Kind != THtmlEncoding::ekUnknown) return e;
+    e = PrescanHtmlEncoding(data, n);
+    if (e.Kind == THtmlEncoding::ekUnknown && !transportCharset.empty()) e = HtmlEncodingOfLabel(transportCharset);
+    // The clipboard's HTML is UTF-8 when nothing else is said.
+    if (e.Kind == THtmlEncoding::ekUnknown) e.Kind = THtmlEncoding::ekUtf8;
+    return e;
+}
+
+std::u16string DecodeHtmlBytes(const uint8_t* data, size_t n, const THtmlEncoding& e)
+{
+    data += e.BomLength;
+    n -= std::min(n, size_t(e.BomLength));
+    if (e.Kind == THtmlEncoding::ekUtf16LE || e.Kind == THtmlEncoding::ekUtf16BE)
+        return DecodeUtf16(data, n, e.Kind == THtmlEncoding::ekUtf16BE);
+    const void* zero = std::memchr(data, 0, n);
+    if (zero) n = size_t(static_cast<const uint8_t*>(zero) - data);
+    const std::string_view bytes(reinterpret_cast<const char*>(data), n);
+    if (e.Kind == THtmlEncoding::ekCodePage) return zrv::platform::CodePageToUtf16(e.CodePage, bytes);
+    if (e.Kind == THtmlEncoding::ekCharset) {
+        bool supported = false;
+        std::u16string out = zrv::platform::CharsetToUtf16(e.Charset, bytes, &supported);
+        if (supported) return out;
+    }
+    return DecodeUtf8(data, n);
+}
+
+namespace {
 
 // ---- tokenizer ---------------------------------------------------------------------
 
@@ -657,21 +913,8 @@ bool ExtractClipboardHtml(const uint8_t* data, size_t size, std::u16string& html
         sourceUrl = DecodeUtf8(data + src + 10, e - src - 10);
     }
     const uint8_t* body = data + offset;
-    size_t n = size - size_t(offset);
-    if (n >= 2 && ((body[0] == 0xFF && body[1] == 0xFE) || (body[0] == 0xFE && body[1] == 0xFF))) {
-        html = DecodeUtf16(body + 2, n - 2, body[0] == 0xFE);
-    } else {
-        if (n >= 3 && body[0] == 0xEF && body[1] == 0xBB && body[2] == 0xBF) {
-            body += 3;
-            n -= 3;
-        }
-        const void* zero = std::memchr(body, 0, n);
-        if (zero) n = size_t(static_cast<const uint8_t*>(zero) - body);
-        if (UINT cp = MetaCodePage(body, n))
-            html = zrv::platform::CodePageToUtf16(cp, std::string_view(reinterpret_cast<const char*>(body), n));
-        else
-            html = DecodeUtf8(body, n);
-    }
+    const size_t n = size - size_t(offset);
+    html = DecodeHtmlBytes(body, n, SniffHtmlEncoding(body, n, {}));
     size_t zero = html.find(u'\0');
     if (zero != std::u16string::npos) html.resize(zero);
     return true;

@@ -194,6 +194,21 @@ bool HtmlAttr(const TXML* node, std::string_view name, std::u16string& value);
 void HtmlStartNewParagraph(THtmlReader& r);
 void DecodeHtmlCharRefs(std::u16string& text);
 // The decoded markup of clipboard data from StartHTML on; false when there is none.
+// How the bytes of a page are encoded.
+struct THtmlEncoding {
+    enum TKind { ekUnknown, ekUtf8, ekUtf16LE, ekUtf16BE, ekCodePage, ekCharset };
+    TKind Kind = ekUnknown;
+    uint32_t CodePage = 0;
+    const char* Charset = nullptr; // the converter's name, for ekCharset
+    int BomLength = 0;
+};
+// An encoding label ("iso-8859-6", "Shift_JIS"); ekUnknown for one not known.
+THtmlEncoding HtmlEncodingOfLabel(std::string_view label);
+// The encoding a meta element near the start declares; ekUnknown when none does.
+THtmlEncoding PrescanHtmlEncoding(const uint8_t* data, size_t n);
+// A byte-order mark, then a meta element, then the transport's charset, then UTF-8.
+THtmlEncoding SniffHtmlEncoding(const uint8_t* data, size_t n, std::string_view transportCharset);
+std::u16string DecodeHtmlBytes(const uint8_t* data, size_t n, const THtmlEncoding& e);
 bool ExtractClipboardHtml(const uint8_t* data, size_t size, std::u16string& html, std::u16string& sourceUrl);
 TXML* BuildHtmlTree(THtmlReader& r, std::u16string_view html);
 void ApplyHtmlWhitespace(TXML* root);

@@ -19,6 +19,7 @@
 #include "document/Styles.h"
 #include "document/TableRows.h"
 #include "formats/markup/HTML.h"
+#include "formats/markup/HTMLReaderState.h"
 #include "formats/native/DocIO.h"
 #include "formats/native/FontRefs.h"
 #include "formats/native/NativeFormats.h"
@@ -268,6 +269,52 @@ TEST(HtmlReader, Utf8AndCharsets)
     EXPECT_EQ(wide.Text(0), "w\xC3\xA9");
     HtmlDoc latin(WithHeader("<html><head><meta charset=\"windows-1252\"></head><body><p>caf\xE9 \x80</p></body></html>"));
     EXPECT_EQ(latin.Text(0), "caf\xC3\xA9 \xE2\x82\xAC");
+}
+
+TEST(HtmlReader, DeclaredEncodingsAsTheStandardSniffsThem)
+{
+    // "\xC7\xE4\xD9\xD1\xC8\xEA\xC9" is "العربية" in ISO-8859-6 (as UTF-8 it would be garbage).
+    const std::string arabic = "\xD8\xA7\xD9\x84\xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A\xD8\xA9";
+    const std::string preamble = "<!-- " + std::string(3000, 'x') + " charset=koi8-r -->";
+    const std::string css = "<style>" + std::string(2000, ' ') + "p{color:red}</style>";
+    struct Case {
+        const char* Name;
+        std::string Page;
+        std::string Expected;
+    } cases[] = {
+        {"content attribute", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-6\"><p>\xC7\xE4\xD9\xD1\xC8\xEA\xC9</p>",
+         arabic},
+        {"charset attribute, upper case", "<META CHARSET='ISO-8859-6'><p>\xC7\xE4\xD9\xD1\xC8\xEA\xC9</p>", arabic},
+        {"after a long comment", preamble + "<meta charset=iso-8859-6><p>\xC7\xE4\xD9\xD1\xC8\xEA\xC9</p>", arabic},
+        {"after a long style sheet", "<head>" + css + "<meta charset=iso-8859-6></head><p>\xC7\xE4\xD9\xD1\xC8\xEA\xC9</p>",
+         arabic},
+        {"content without http-equiv is no declaration", "<meta content=\"charset=iso-8859-6\"><p>caf\xC3\xA9</p>", "caf\xC3\xA9"},
+        {"charset in an attribute of another tag", "<div title='charset=windows-1251'><p>caf\xC3\xA9</p>", "caf\xC3\xA9"},
+        {"beyond the first 1024 bytes", "<p>" + std::string(1100, ' ') + "<meta charset=windows-1251>caf\xC3\xA9</p>",
+         "caf\xC3\xA9"},
+        {"a byte-order mark wins", "\xEF\xBB\xBF<meta charset=windows-1251><p>caf\xC3\xA9</p>", "caf\xC3\xA9"},
+        {"UTF-16 declared reads as UTF-8", "<meta charset=utf-16><p>caf\xC3\xA9</p>", "caf\xC3\xA9"},
+        {"Windows page", "<meta charset=windows-1251><p>\xCC\xE8\xF0</p>", "\xD0\x9C\xD0\xB8\xD1\x80"},
+        {"unknown label", "<meta charset=x-unheard-of><p>caf\xC3\xA9</p>", "caf\xC3\xA9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        HtmlDoc d(WithHeader(c.Page));
+        ASSERT_TRUE(d.Ok);
+        ASSERT_GT(d.Count(), 0);
+        std::string all;
+        for (int i = 0; i < d.Count(); ++i) all += d.Text(i);
+        EXPECT_NE(all.find(c.Expected), std::string::npos) << all;
+    }
+    // The transport's charset comes after the page's own declaration and before the default.
+    const std::string bare = "<p>\xC7</p>";
+    const auto* b = reinterpret_cast<const uint8_t*>(bare.data());
+    EXPECT_EQ(SniffHtmlEncoding(b, bare.size(), "iso-8859-6").Kind, THtmlEncoding::ekCharset);
+    EXPECT_EQ(SniffHtmlEncoding(b, bare.size(), {}).Kind, THtmlEncoding::ekUtf8);
+    const std::string declared = "<meta charset=windows-1256>" + bare;
+    THtmlEncoding e = SniffHtmlEncoding(reinterpret_cast<const uint8_t*>(declared.data()), declared.size(), "iso-8859-6");
+    EXPECT_EQ(e.Kind, THtmlEncoding::ekCodePage);
+    EXPECT_EQ(e.CodePage, 1256u);
 }
 
 TEST(HtmlReader, AttributesAsTheTokenizerReadsThem)
