@@ -400,6 +400,12 @@ void ReadHexEscapes(TRtfState& s)
         AppendDoubleBytes(buf, count, cp, s);
         return;
     }
+    if (cp == CP_UTF8) { // a character's bytes are one run of escapes
+        for (char16_t ch :
+             zrv::platform::CodePageToUtf16(cp, std::string_view(reinterpret_cast<const char*>(buf), size_t(count))))
+            if (!AppendRtfSpecialChar(ch, s) && ch >= 32) AppendChar(s.L, ch);
+        return;
+    }
     int32_t i = 0;
     while (i < count) {
         int32_t run = CountPlainTextBytes(buf + i, count - i);
@@ -542,7 +548,8 @@ void ReadRtfGroup(bool push, TRtfState& s)
 void PushRtfState(TRtfState& s)
 {
     CommitRtfPendingParState(s, s.L.CurPar->Format);
-    s.Stack.push_back({s.Char, s.FontCharset, s.L.CurPar->Format, s.UnicodeSkip, Skipping(s)});
+    s.Stack.push_back(
+        {s.Char, s.FontCharset, s.FontCodePage, s.FontNamesCharset, s.L.CurPar->Format, s.UnicodeSkip, Skipping(s)});
 }
 
 void PopRtfState(TRtfState& s)
@@ -551,6 +558,8 @@ void PopRtfState(TRtfState& s)
     TRtfSavedState saved = s.Stack.back();
     s.Stack.pop_back();
     s.FontCharset = saved.FontCharset;
+    s.FontCodePage = saved.FontCodePage;
+    s.FontNamesCharset = saved.FontNamesCharset;
     s.UnicodeSkip = saved.UnicodeSkip;
     s.Flags = uint16_t(saved.SkipText ? (s.Flags | rgSkipText) : (s.Flags & ~rgSkipText));
     s.L.CurPar->Format = saved.Par;
@@ -585,15 +594,26 @@ int32_t CodePageOfCharset(int32_t charset)
     }
 }
 
+void SelectRtfFontCodePage(TRtfState& s, const TRtfFontInfo& f)
+{
+    s.FontCharset = f.Charset;
+    s.FontCodePage = f.CodePage;
+    s.FontNamesCharset = f.NamesCharset;
+}
+
 int32_t RtfCodePage(const TRtfState& s)
 {
     if (s.Flags & rgDestText) return s.AnsiCodePage;
+    // A font's own code page wins over the one its charset implies.
+    if (s.FontCodePage) return s.FontCodePage;
     if (s.FontCharset != 2) {
         // A document in a double-byte or Mac code page whose fonts name no
-        // charset of their own is read in that page.
+        // charset of their own is read in that page; a font that names the
+        // Western charset keeps single bytes.
         const int32_t doc = s.AnsiCodePage;
         if (s.FontCharset == 0 || s.FontCharset == 1) {
-            if (doc == 932 || doc == 936 || doc == 949 || doc == 950) return doc;
+            const bool western = s.FontCharset == 0 && s.FontNamesCharset;
+            if (!western && (doc == 932 || doc == 936 || doc == 949 || doc == 950)) return doc;
             if (const UINT mac = RtfMacCodePageReader(doc)) return int32_t(mac);
         }
         int32_t cp = CodePageOfCharset(s.FontCharset);

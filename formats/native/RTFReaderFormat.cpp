@@ -249,7 +249,7 @@ void ApplyRtfControlWord(const TRtfToken& t, int32_t kw, TCharFormat& ct, TParFo
     // ---- character formatting ----
     case kw_plain: {
         if (ct[cpFont] != s.DefaultFont.Font) StoreChar(cpFont, s.DefaultFont.Font, ct, s);
-        s.FontCharset = s.DefaultFont.Charset;
+        SelectRtfFontCodePage(s, s.DefaultFont);
         for (int i = cpSize; i <= cpKerning; ++i)
             if (ct[i] != s.L.DefaultCharFormat[i]) StoreChar(i, s.L.DefaultCharFormat[i], ct, s);
         StoreChar(cpLanguage, s.DefaultLanguage, ct, s);
@@ -259,7 +259,7 @@ void ApplyRtfControlWord(const TRtfToken& t, int32_t kw, TCharFormat& ct, TParFo
     }
     case kw_f: {
         const TRtfFontInfo& f = FindRtfFont(n, s);
-        s.FontCharset = f.Charset;
+        SelectRtfFontCodePage(s, f);
         if (!IsHyperlinkStyleValue(cpFont, f.Font, ct, s)) StoreChar(cpFont, f.Font, ct, s);
         break;
     }

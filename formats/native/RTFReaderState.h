@@ -38,12 +38,16 @@ struct TRtfFontInfo {
     int32_t Number = 0;
     int32_t Charset = 0;
     int32_t Font = 0;
+    int32_t CodePage = 0;      // \cpgN when the platform converts it; 0 for none
+    bool NamesCharset = false; // \fcharsetN given
     std::u16string Name;
 };
 
 struct TRtfSavedState {
     TCharFormat Char;
     int32_t FontCharset;
+    int32_t FontCodePage;
+    bool FontNamesCharset;
     TParFormat Par;
     int32_t UnicodeSkip;
     bool SkipText;
@@ -56,6 +60,8 @@ struct TRtfState {
     uint16_t Flags = 0;
     int32_t AnsiCodePage = 1252;
     int32_t FontCharset = 0;
+    int32_t FontCodePage = 0;
+    bool FontNamesCharset = false;
     // A lead byte of a double-byte code page whose trail byte is still to come
     // (the next escape or plain byte); 0 for none.
     uint8_t PendingLead = 0;
@@ -141,6 +147,8 @@ void CommitRtfPendingParState(TRtfState& s, TParFormat& format);
 void EndRtfParagraph(TRtfState& s, int32_t keyword);
 int32_t RtfColorFromTable(int32_t index, const TRtfState& s);
 int32_t CodePageOfCharset(int32_t charset);
+// Makes a font the current one for reading text bytes.
+void SelectRtfFontCodePage(TRtfState& s, const TRtfFontInfo& f);
 // One byte, and a run of bytes, in a given code page.
 char16_t RtfAnsiToWide(uint8_t byte, int32_t codePage);
 void RtfDecodeBytes(const uint8_t* bytes, int32_t count, int32_t codePage, std::u16string& out);

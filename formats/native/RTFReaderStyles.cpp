@@ -12,6 +12,7 @@
 #include "foundation/Lists.h"
 #include "formats/native/DocLoader.h"
 #include "formats/native/RTFReaderState.h"
+#include "platform/CodePages.h"
 #include "platform/Format.h"
 
 namespace {
@@ -112,6 +113,7 @@ void ReadFontEntry(TRtfState& s, bool braced)
     bool ended = false;
     int32_t depth = 0;
     auto codePage = [&] {
+        if (info.CodePage) return info.CodePage;
         int32_t cs = info.Charset == PropUndefined ? 0 : info.Charset;
         return cs == 2 ? 1252 : CodePageOfCharset(cs);
     };
@@ -149,6 +151,9 @@ void ReadFontEntry(TRtfState& s, bool braced)
                     info.Number = n;
                 } else if (kw == kw_fcharset) {
                     info.Charset = n == 77 ? 0 : n;
+                    info.NamesCharset = true;
+                } else if (kw == kw_cpg) {
+                    info.CodePage = n > 0 && zrv::platform::IsCodePageSupported(UINT(n)) ? n : 0;
                 } else if (kw == kw_u && !ended) {
                     flush();
                     if (name.size() < 256) name.push_back(char16_t(uint16_t(n)));
@@ -504,7 +509,7 @@ void ReadRtfFontTable(TRtfState& s)
                          [](const TRtfFontInfo& a, const TRtfFontInfo& b) { return a.Number < b.Number; });
         s.FontsSorted = true;
         s.Char[cpFont] = s.DefaultFont.Font;
-        s.FontCharset = s.DefaultFont.Charset;
+        SelectRtfFontCodePage(s, s.DefaultFont);
         s.L.CurPar->AppendCode(cpFont, s.DefaultFont.Font);
     }
     s.AnsiCodePage = savedCodePage;

@@ -84,7 +84,8 @@ protected:
                                 "{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}{\\f1\\fnil\\fcharset128 MS Mincho;}"
                                 "{\\f2\\fnil\\fcharset134 SimSun;}{\\f3\\fnil\\fcharset136 MingLiU;}"
                                 "{\\f4\\fnil\\fcharset129 Gulim;}{\\f5\\fnil\\fcharset238 Arial CE;}"
-                                "{\\f6\\fnil\\fcharset204 Arial Cyr;}}\n" +
+                                "{\\f6\\fnil\\fcharset204 Arial Cyr;}{\\f7\\fnil\\fcharset0\\cpg65001 Noto Sans;}"
+                                "{\\f8\\fnil\\fcharset238\\cpg1251 Arial Cyr;}{\\f9\\fnil Arial;}}\n" +
                                 body + "}";
         ScopedDoc doc;
         TDocOpeningOptions o;
@@ -116,7 +117,13 @@ TEST_F(RtfCodePages, TextReadsInTheCodePageOfItsFontOrDocument)
         {"a pair across a line end", "\\ansi", "\\f1 \\'93\r\n\\'fa.", u"\u65E5."},
         {"single-byte katakana between pairs", "\\ansi", "\\f1 \\'b1\\'93\\'fa", u"\uFF71\u65E5"},
         {"a lead byte without its trail", "\\ansi", "\\f1 a\\'93\\b b", u"a\uFFFDb"},
-        {"document code page with default fonts", "\\ansi\\ansicpg932", "\\f0 \\'82\\'a0\\'82\\'a2", u"\u3042\u3044"},
+        {"document code page with a font naming no charset", "\\ansi\\ansicpg932", "\\f9 \\'82\\'a0\\'82\\'a2",
+         u"\u3042\u3044"},
+        {"Western font in a double-byte document", "\\ansi\\ansicpg932", "\\f0 \\'a9 2024 \\'e9", u"\u00A9 2024 \u00E9"},
+        {"UTF-8 font", "\\ansi\\ansicpg1252", "\\f7 \\'d0\\'96\\'e2\\'82\\'ac\\'c3\\'a0", u"\u0416\u20AC\u00E0"},
+        {"UTF-8 font in a double-byte document", "\\ansi\\ansicpg936", "\\f7 \\'e6\\'97\\'a5", u"\u65E5"},
+        {"code page wins over charset", "\\ansi", "\\f8 \\'e9", u"\u0439"},
+        {"a group restores the code page", "\\ansi", "{\\f7 \\'c3\\'a9}\\'e9", u"\u00E9\u00E9"},
         {"Unicode with its fallback pair", "\\ansi", "\\f1\\uc2\\u26085\\'93\\'fa x", u"\u65E5 x"},
         {"Unicode with a plain fallback", "\\ansi", "\\f0\\uc1\\u8364? euro", u"\u20AC euro"},
         {"central European font", "\\ansi", "\\f5 \\'e8\\'e9", u"\u010D\u00E9"},
