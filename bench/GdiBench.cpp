@@ -31,7 +31,7 @@ void Fonts_CachedRunWidth(benchmark::State& state)
     fmt[cpItalic] = 0;
     fmt[cpScale] = 100;
     FontManager->SelectFont(fmt, -16, true, ServiceDC);
-    TSharedFont* font = CurrentSharedFont;
+    TSharedFont* font = FontManager->CurrentSharedFont;
     // Mostly Latin text with a few characters above 255, as documents have.
     std::u16string text;
     const std::u16string sample = u"The quick brown fox jumps over the lazy dog \u2014 na\u00efve caf\u00e9, \u201cquoted\u201d. ";

@@ -23,16 +23,6 @@ bool IsQuote(char16_t c)
     return c == u'"' || c == 0x201C || c == 0x201D;
 }
 
-std::u16string Trimmed(std::u16string_view s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && s[b] <= u' ')
-        ++b;
-    while (e > b && s[e - 1] <= u' ')
-        --e;
-    return std::u16string(s.substr(b, e - b));
-}
-
 bool IsSwitch(std::u16string_view a, std::u16string_view name)
 {
     return a == name;
@@ -152,7 +142,7 @@ std::u16string TField::GetTypeName() const
 {
     if (const std::string_view n = FieldTypeDisplayName(size_t(FieldType)); !n.empty())
         return Utf8ToUtf16(n);
-    const std::u16string t = Trimmed(Text);
+    const std::u16string t = Trim(Text);
     const size_t space = t.find(u' ');
     const std::u16string word = t.substr(0, space);
     return word.empty() ? Text : word;
@@ -366,8 +356,8 @@ void ParseXeInstruction(std::u16string_view instruction, TXEOptions& o)
                 ++i;
         }
     }
-    o.EntryText = Trimmed(o.EntryText);
-    o.Bookmark = Trimmed(o.Bookmark);
+    o.EntryText = Trim(o.EntryText);
+    o.Bookmark = Trim(o.Bookmark);
 }
 
 void ParseIndexInstruction(std::u16string_view instruction, TIndexOptions& o, int32_t userLanguage)
@@ -454,7 +444,7 @@ int32_t ParseSymbolInstruction(std::u16string_view instruction, std::u16string& 
         size_t e = 0;
         while (e < rest.size() && !IsQuote(rest[e]))
             ++e;
-        fontName = Trimmed(rest.substr(0, e));
+        fontName = Trim(rest.substr(0, e));
     }
     if (code > 0xEFFF && !fontName.empty() && IsSymbolFontName && IsSymbolFontName(fontName))
         code -= 0xF000;

@@ -11,6 +11,7 @@
 #include "foundation/NameTables.h"
 #include "platform/Format.h"
 #include "platform/Unicode.h"
+#include "foundation/Utils.h"
 
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
@@ -423,12 +424,8 @@ bool TStyleList::ParseTocStyleLevels(std::u16string_view text, TList& levels) co
     size_t start = 0;
     while (true) {
         const size_t comma = text.find(u',', start);
-        std::u16string_view item = text.substr(start, comma == std::u16string_view::npos ? std::u16string_view::npos
-                                                                                        : comma - start);
-        while (!item.empty() && item.front() <= u' ')
-            item.remove_prefix(1);
-        while (!item.empty() && item.back() <= u' ')
-            item.remove_suffix(1);
+        const std::u16string_view item = TrimmedView(
+            text.substr(start, comma == std::u16string_view::npos ? std::u16string_view::npos : comma - start));
         items.emplace_back(item);
         if (comma == std::u16string_view::npos)
             break;

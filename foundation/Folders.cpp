@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sys/stat.h>
@@ -411,6 +412,38 @@ std::u16string LongPath(const std::u16string& path)
     if (realpath(p.c_str(), resolved))
         return Utf8ToUtf16(resolved);
     return path;
+}
+
+std::u16string CanonicalPath(const std::u16string& path)
+{
+    if (path.empty())
+        return path;
+    std::error_code ec;
+    const std::filesystem::path p(U8(path));
+    std::filesystem::path c = std::filesystem::weakly_canonical(p, ec);
+    if (ec) {
+        c = std::filesystem::absolute(p, ec);
+        if (ec)
+            return path;
+        c = c.lexically_normal();
+    }
+    std::u16string out = Utf8ToUtf16(c.string());
+    // A folder keeps no final '/' ("/tmp/" and "/tmp" are one folder).
+    while (out.size() > 1 && out.back() == u'/')
+        out.pop_back();
+    return out;
+}
+
+bool SamePath(const std::u16string& a, const std::u16string& b)
+{
+    if (a.empty() || b.empty())
+        return false;
+    return a == b || CanonicalPath(a) == CanonicalPath(b);
+}
+
+bool SameExtension(std::u16string_view a, std::u16string_view b)
+{
+    return a.size() == b.size() && LowerForCompare(a) == LowerForCompare(b);
 }
 
 std::u16string EllipsizePath(const std::u16string& path, const TTextWidth& width, int maxWidth, bool full)

@@ -71,6 +71,15 @@ void PushCurrentFolder();
 void PopCurrentFolder();
 std::u16string LongPath(const std::u16string& path);
 
+// The path made absolute, with "." and ".." resolved and symbolic links
+// followed as far as the path exists.
+std::u16string CanonicalPath(const std::u16string& path);
+// Whether two paths name the same file: exactly equal once canonical. An
+// empty path names no file.
+bool SamePath(const std::u16string& a, const std::u16string& b);
+// Extensions (".rtf") compare without case.
+bool SameExtension(std::u16string_view a, std::u16string_view b);
+
 // Width of a text in pixels, as the canvas of the caller measures it.
 using TTextWidth = std::function<int(std::u16string_view)>;
 std::u16string EllipsizePath(const std::u16string& path, const TTextWidth& width, int maxWidth, bool full);

@@ -17,14 +17,11 @@
 #include "platform/Unicode.h"
 #include "platform/Window.h"
 #include "platform/FileIO.h"
+#include "foundation/Utils.h"
 
 TFontManager* FontManager = nullptr;
 uint32_t FontsGeneration = 0;
 std::vector<TRegFont*> FontRegistry;
-std::vector<TSharedFont*> SharedFonts;
-TSharedFont* CurrentSharedFont = nullptr;
-HDC CurrentFontDC = nullptr;
-TKerningPairs* CurrentKerningPairs = nullptr;
 TRegFont* ArialFont = nullptr;
 TRegFont* TimesFont = nullptr;
 TRegFont* SymbolFont = nullptr;
@@ -249,7 +246,8 @@ TRegFont* RegFontOfHandle(int32_t handle)
 
 // TSharedFont ------------------------------------------------------------------
 
-TSharedFont::TSharedFont(const TCharFormat& format, HDC dc, int32_t pixelHeight)
+TSharedFont::TSharedFont(TFontManager* owner, const TCharFormat& format, HDC dc, int32_t pixelHeight)
+    : Owner(owner)
 {
     MakeKey(Key, format, pixelHeight);
     TRegFont* face = RegFontOfHandle(format[cpFont]);
@@ -258,7 +256,7 @@ TSharedFont::TSharedFont(const TCharFormat& format, HDC dc, int32_t pixelHeight)
     lf.lfWeight = format[cpBold] == 1 ? FW_BOLD : FW_NORMAL;
     lf.lfItalic = uint8_t(format[cpItalic]);
     lf.lfCharSet = DEFAULT_CHARSET;
-    int rendering = FontManager ? FontManager->TextRendering : 4;
+    const int rendering = owner->TextRendering;
     lf.lfQuality = rendering == 0 ? DEFAULT_QUALITY : rendering == 1 ? NONANTIALIASED_QUALITY : CLEARTYPE_QUALITY;
     if (face)
         for (size_t i = 0; i < face->Name.size() && i < LF_FACESIZE - 1; ++i)
@@ -302,12 +300,12 @@ TSharedFont::~TSharedFont()
 {
     delete TextRenderer;
     // Contexts that hold the font let go of it so that it can be deleted.
-    for (HDC dc : {CurrentFontDC, MeasureDC()})
+    for (HDC dc : {Owner->CurrentFontDC, MeasureDC()})
         if (dc && GetCurrentObject(dc, OBJ_FONT) == Font)
             SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    if (CurrentSharedFont == this) {
-        CurrentSharedFont = nullptr;
-        CurrentFontDC = nullptr;
+    if (Owner->CurrentSharedFont == this) {
+        Owner->CurrentSharedFont = nullptr;
+        Owner->CurrentFontDC = nullptr;
     }
     DeleteObject(Font);
 }
@@ -324,10 +322,10 @@ int32_t TSharedFont::MeasureCharWidth(uint32_t ch)
     HDC dc = MeasureDC();
     if (GetCurrentObject(dc, OBJ_FONT) != Font) {
         SelectObject(dc, Font);
-        if (CurrentSharedFont == this)
-            CurrentFontDC = dc;
-        else if (CurrentFontDC == dc)
-            CurrentFontDC = nullptr; // the current font left that context
+        if (Owner->CurrentSharedFont == this)
+            Owner->CurrentFontDC = dc;
+        else if (Owner->CurrentFontDC == dc)
+            Owner->CurrentFontDC = nullptr; // the current font left that context
     }
     auto abcWidth = [&](uint32_t c) {
         ABC abc;
@@ -627,7 +625,7 @@ void TFontManager::SelectFont(const TCharFormat& format, int32_t pixelHeight, bo
         auto it = std::find_if(SharedFonts.begin(), SharedFonts.end(),
                                [&](TSharedFont* f) { return f->Matches(format, pixelHeight); });
         if (it == SharedFonts.end()) {
-            auto* f = new TSharedFont(format, dc, pixelHeight);
+            auto* f = new TSharedFont(this, format, dc, pixelHeight);
             SharedFonts.insert(SharedFonts.begin(), f);
             CurrentSharedFont = f;
             CurrentFontDC = dc;
@@ -790,16 +788,6 @@ public:
 private:
     int FFd = -1;
 };
-
-std::u16string Trim(std::u16string s)
-{
-    while (!s.empty() && (s.back() <= u' '))
-        s.pop_back();
-    size_t i = 0;
-    while (i < s.size() && s[i] <= u' ')
-        ++i;
-    return s.substr(i);
-}
 
 // Family names and style bits of the font at offset; false on a read failure.
 bool ReadFontAt(FileReader& f, uint64_t offset, std::vector<std::u16string>& families, int32_t& style)

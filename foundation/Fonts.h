@@ -30,10 +30,12 @@ public:
 // The face of a format record's font property (null for an unknown handle).
 TRegFont* RegFontOfHandle(int32_t handle);
 
+class TFontManager;
+
 class TSharedFont : public TObject {
 public:
     // Makes the font for the record at the pixel height; it stays selected in dc.
-    TSharedFont(const TCharFormat& format, HDC dc, int32_t pixelHeight);
+    TSharedFont(TFontManager* owner, const TCharFormat& format, HDC dc, int32_t pixelHeight);
     TSharedFont(const TSharedFont&) = delete;
     TSharedFont& operator=(const TSharedFont&) = delete;
     ~TSharedFont() override;
@@ -50,6 +52,7 @@ public:
     }
     bool Matches(const TCharFormat& format, int32_t pixelHeight) const;
 
+    TFontManager* Owner;
     HFONT Font = nullptr;
     TCharFormat Key{};
     TEXTMETRICW Metrics;
@@ -113,6 +116,12 @@ public:
     // stretch << 24, sorted without regard to case; made by EnumerateFonts.
     std::vector<std::pair<std::u16string, uint32_t>> FaceMap;
     std::vector<TKerningPairs*> KerningTables;
+    std::vector<TSharedFont*> SharedFonts; // most recently made first
+    // What the last SelectFont chose, the context it is selected in (null
+    // when none), and the last SelectKerningPairs table.
+    TSharedFont* CurrentSharedFont = nullptr;
+    HDC CurrentFontDC = nullptr;
+    TKerningPairs* CurrentKerningPairs = nullptr;
 
     // The text-rendering option (0-4): taken from the options when the
     // manager is made, and given again by the options holder when they change.
@@ -134,10 +143,6 @@ void FreeEnsuredFontManager();
 extern uint32_t FontsGeneration;
 // The registry: face names sorted without regard to case.
 extern std::vector<TRegFont*> FontRegistry;
-extern std::vector<TSharedFont*> SharedFonts; // most recently made first
-extern TSharedFont* CurrentSharedFont;
-extern HDC CurrentFontDC;
-extern TKerningPairs* CurrentKerningPairs;
 extern TRegFont* ArialFont;
 extern TRegFont* TimesFont;
 extern TRegFont* SymbolFont;

@@ -12,6 +12,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "platform/Inflate.h"
+
 #include "foundation/EntryPoints.h"
 #include "foundation/Colors.h"
 #include "foundation/Folders.h"
@@ -134,30 +136,11 @@ std::string Deflate(const std::string& raw)
 // Inflates a zlib stream; false for damaged data or more than 64 MiB.
 bool Inflate(const std::string& packed, std::string& out)
 {
-    out.clear();
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK)
-        return false;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
-    z.avail_in = uInt(packed.size());
-    char buf[16384];
-    int rc;
-    do {
-        z.next_out = reinterpret_cast<Bytef*>(buf);
-        z.avail_out = sizeof buf;
-        rc = inflate(&z, Z_NO_FLUSH);
-        if (rc != Z_OK && rc != Z_STREAM_END) {
-            inflateEnd(&z);
-            return false;
-        }
-        out.append(buf, sizeof buf - z.avail_out);
-        if (out.size() > (64u << 20)) {
-            inflateEnd(&z);
-            return false;
-        }
-    } while (rc != Z_STREAM_END && (z.avail_in > 0 || z.avail_out == 0));
-    inflateEnd(&z);
-    return rc == Z_STREAM_END;
+    std::vector<uint8_t> bytes;
+    const bool whole = zrv::platform::InflateAll(reinterpret_cast<const uint8_t*>(packed.data()), packed.size(), bytes,
+                                                 64u << 20) == zrv::platform::TInflated::Whole;
+    out.assign(bytes.begin(), bytes.end());
+    return whole;
 }
 
 bool HasControlChar(std::u16string_view s)

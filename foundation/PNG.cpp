@@ -8,6 +8,9 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/Inflate.h"
+#include "platform/PackedPixels.h"
+
 TPNGImage* NewPngImage() { return new TPNGImage; }
 
 namespace {
@@ -87,52 +90,17 @@ void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* prev, size_t n, size_
 // Pulls rows out of the one zlib stream that the IDAT chunks form.
 class TInflater {
 public:
-    TInflater(const uint8_t* data, size_t size)
-    {
-        if (inflateInit(&FZ) != Z_OK)
-            throw EAbort();
-        FZ.next_in = const_cast<uint8_t*>(data);
-        FZ.avail_in = uInt(std::min<size_t>(size, UINT32_MAX));
-    }
-    ~TInflater() { inflateEnd(&FZ); }
+    TInflater(const uint8_t* data, size_t size) : FZ(data, size) {}
     // Short data is a format error, like damaged data.
     void Read(uint8_t* out, size_t n)
     {
-        FZ.next_out = out;
-        FZ.avail_out = uInt(n);
-        while (FZ.avail_out > 0) {
-            if (FEnded)
-                throw EAbort();
-            int rc = inflate(&FZ, Z_NO_FLUSH);
-            if (rc == Z_STREAM_END)
-                FEnded = true;
-            else if (rc != Z_OK)
-                throw EAbort();
-        }
+        if (FZ.Read(out, n) != n)
+            throw EAbort();
     }
 
 private:
-    z_stream FZ{};
-    bool FEnded = false;
+    zrv::platform::TInflateStream FZ;
 };
-
-void SetIndex(uint8_t* row, uint32_t x, int bits, int v)
-{
-    switch (bits) {
-    case 1: {
-        uint8_t m = uint8_t(0x80 >> (x & 7));
-        row[x >> 3] = uint8_t(v ? row[x >> 3] | m : row[x >> 3] & ~m);
-        break;
-    }
-    case 4:
-        if (x & 1)
-            row[x >> 1] = uint8_t((row[x >> 1] & 0xF0) | (v & 15));
-        else
-            row[x >> 1] = uint8_t((row[x >> 1] & 0x0F) | ((v & 15) << 4));
-        break;
-    default: row[x] = uint8_t(v);
-    }
-}
 
 int Sample(const uint8_t* row, uint32_t i, int depth)
 {
@@ -271,7 +239,7 @@ void TPngReader::PutRow(const uint8_t* raw, uint32_t y, uint32_t x0, uint32_t dx
             // An index past the palette shows the last entry.
             if (v > maxIndex)
                 v = maxIndex;
-            SetIndex(dst, x0 + i * dx, FOutBits, v);
+            WritePackedIndex(dst, x0 + i * dx, FOutBits, v);
         }
     } else if (ct == 4) {
         for (uint32_t i = 0; i < count; i++) {

@@ -23,6 +23,7 @@
 #include "platform/Launch.h"
 #include "platform/Registry.h"
 #include "platform/Unicode.h"
+#include "foundation/Utils.h"
 
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
@@ -33,16 +34,6 @@ bool DeletePermanently = false;
 namespace {
 
 std::string U8(std::u16string_view s) { return Utf16ToUtf8(s); }
-
-std::u16string Trim(std::u16string_view s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && s[b] <= u' ')
-        ++b;
-    while (e > b && s[e - 1] <= u' ')
-        --e;
-    return std::u16string(s.substr(b, e - b));
-}
 
 bool StartsNoCase(std::u16string_view s, std::u16string_view prefix)
 {

@@ -17,6 +17,31 @@ constexpr int32_t UndefinedInt = int32_t(0x80000000u);
 
 // ---- texts and numbers ----
 
+// What trimming strips from both ends of a text.
+enum class TTrim {
+    Blanks,     // spaces and control characters (anything up to ' ')
+    Spaces,     // spaces only
+    SpacesTabs, // spaces and tabs
+};
+
+inline std::u16string_view TrimmedView(std::u16string_view s, TTrim what = TTrim::Blanks)
+{
+    auto strip = [what](char16_t c) {
+        return what == TTrim::Blanks ? c <= u' ' : c == u' ' || (what == TTrim::SpacesTabs && c == u'\t');
+    };
+    size_t b = 0, e = s.size();
+    while (b < e && strip(s[b]))
+        ++b;
+    while (e > b && strip(s[e - 1]))
+        --e;
+    return s.substr(b, e - b);
+}
+
+inline std::u16string Trim(std::u16string_view s, TTrim what = TTrim::Blanks)
+{
+    return std::u16string(TrimmedView(s, what));
+}
+
 // "12 345": digit groups of three separated by spaces.
 std::u16string FormatIntSpaced(int64_t n);
 

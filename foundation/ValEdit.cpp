@@ -14,16 +14,6 @@ namespace {
 
 const char16_t kNoteSymbols[4] = {u'*', u'\u2020', u'\u2021', u'\u00A7'};
 
-std::u16string Trim(std::u16string s)
-{
-    while (!s.empty() && s.back() == u' ')
-        s.pop_back();
-    size_t i = 0;
-    while (i < s.size() && s[i] == u' ')
-        ++i;
-    return s.substr(i);
-}
-
 char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; }
 char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; }
 
@@ -111,7 +101,7 @@ int32_t TValEdit::ParseText(const std::u16string& text) const
         if (at != std::u16string::npos)
             t.erase(at, FTrimmedTail.size());
     }
-    t = Trim(t);
+    t = Trim(t, TTrim::Spaces);
     if (ParseHook) {
         int32_t v = 0;
         if (ParseHook(t, v))
@@ -224,7 +214,7 @@ void TValEdit::SetSepDigits(int n)
 void TValEdit::SetTailString(const std::u16string& s)
 {
     FTailString = s;
-    FTrimmedTail = Trim(s);
+    FTrimmedTail = Trim(s, TTrim::Spaces);
     RefreshText();
 }
 

@@ -7,6 +7,8 @@
 namespace {
 
 class TFontManagerMeasurer : public TMeasurer {
+    static TSharedFont* Current() { return FontManager ? FontManager->CurrentSharedFont : nullptr; }
+
 public:
     void SelectFont(const int32_t* props, int32_t fontHeight, bool withKerning) override
     {
@@ -16,25 +18,25 @@ public:
         HDC dc = Dc();
         FontManager->SelectFont(f, fontHeight, true, dc);
         Kerned = false;
-        if (withKerning && CurrentSharedFont) {
+        if (withKerning && Current()) {
             FontManager->SelectKerningPairs(f, fontHeight, dc);
             Kerned = true;
         }
     }
-    int32_t CharWidth(char16_t ch) override { return CurrentSharedFont ? CurrentSharedFont->GetCharWidth(ch) : 0; }
-    int32_t Ascent() override { return CurrentSharedFont ? CurrentSharedFont->Metrics.tmAscent : 0; }
-    int32_t Descent() override { return CurrentSharedFont ? CurrentSharedFont->Metrics.tmDescent : 0; }
-    int32_t InternalLeading() override { return CurrentSharedFont ? CurrentSharedFont->Metrics.tmInternalLeading : 0; }
+    int32_t CharWidth(char16_t ch) override { return Current() ? Current()->GetCharWidth(ch) : 0; }
+    int32_t Ascent() override { return Current() ? Current()->Metrics.tmAscent : 0; }
+    int32_t Descent() override { return Current() ? Current()->Metrics.tmDescent : 0; }
+    int32_t InternalLeading() override { return Current() ? Current()->Metrics.tmInternalLeading : 0; }
     bool GlyphExtent(char16_t ch, int32_t& above, int32_t& below) override
     {
-        if (!CurrentSharedFont)
+        if (!Current())
             return false;
         static const MAT2 identity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
         GLYPHMETRICS gm;
         HDC dc = Dc();
-        if (GetCurrentObject(dc, OBJ_FONT) != CurrentSharedFont->Font) {
-            SelectObject(dc, CurrentSharedFont->Font);
-            CurrentFontDC = dc; // so that freeing the font lets go of it here
+        if (GetCurrentObject(dc, OBJ_FONT) != Current()->Font) {
+            SelectObject(dc, Current()->Font);
+            FontManager->CurrentFontDC = dc; // so that freeing the font lets go of it here
         }
         if (GetGlyphOutlineW(dc, ch, GGO_METRICS, &gm, 0, nullptr, &identity) == GDI_ERROR)
             return false;
@@ -44,7 +46,7 @@ public:
     }
     int32_t Kerning(char16_t first, char16_t second) override
     {
-        return Kerned ? FindKerning(CurrentKerningPairs, first, second) : 0;
+        return Kerned ? FindKerning(FontManager->CurrentKerningPairs, first, second) : 0;
     }
 
 private:

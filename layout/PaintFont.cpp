@@ -22,12 +22,12 @@ bool SelectPaintFont(const int32_t* props, int32_t fontHeight, HDC dc, TPaintFon
     TCharFormat f;
     std::memcpy(f.P, props, sizeof f.P);
     FontManager->SelectFont(f, fontHeight, true, dc);
-    if (!CurrentSharedFont)
+    if (!FontManager->CurrentSharedFont)
         return false;
-    m.Ascent = CurrentSharedFont->Metrics.tmAscent;
-    m.Descent = CurrentSharedFont->Metrics.tmDescent;
-    m.LineHeight = CurrentSharedFont->LineHeight;
-    m.AscentShift = CurrentSharedFont->AscentShift;
+    m.Ascent = FontManager->CurrentSharedFont->Metrics.tmAscent;
+    m.Descent = FontManager->CurrentSharedFont->Metrics.tmDescent;
+    m.LineHeight = FontManager->CurrentSharedFont->LineHeight;
+    m.AscentShift = FontManager->CurrentSharedFont->AscentShift;
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/ByteOrder.h"
+#include "platform/PackedPixels.h"
 #include "platform/GdiInternal.h"
 #include "platform/GuiInternal.h"
 
@@ -148,33 +149,6 @@ int NearestEntry(const std::vector<PALETTEENTRY>& pal, COLORREF c)
     return best;
 }
 
-int ReadIndex(const uint8_t* row, int x, int bits)
-{
-    switch (bits) {
-    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case 4: return (x & 1) ? row[x >> 1] & 15 : row[x >> 1] >> 4;
-    default: return row[x];
-    }
-}
-
-void WriteIndex(uint8_t* row, int x, int bits, int v)
-{
-    switch (bits) {
-    case 1: {
-        uint8_t m = uint8_t(0x80 >> (x & 7));
-        row[x >> 3] = uint8_t(v & 1 ? row[x >> 3] | m : row[x >> 3] & ~m);
-        break;
-    }
-    case 4:
-        if (x & 1)
-            row[x >> 1] = uint8_t((row[x >> 1] & 0xF0) | (v & 15));
-        else
-            row[x >> 1] = uint8_t((row[x >> 1] & 0x0F) | ((v & 15) << 4));
-        break;
-    default: row[x] = uint8_t(v);
-    }
-}
-
 }
 
 TBitmap::TBitmap() : FCanvas(std::make_unique<TBitmapCanvas>(this)) {}
@@ -212,7 +186,7 @@ void TBitmap::PullCanvas() const
                     idx = NearestEntry(FPalette, RGB(uint8_t(qRed(c)), uint8_t(qGreen(c)), uint8_t(qBlue(c))));
                     cache.emplace(c, idx);
                 }
-                WriteIndex(row, x, bits, idx);
+                WritePackedIndex(row, x, bits, idx);
             }
         }
     }
@@ -268,7 +242,7 @@ void TBitmap::Reallocate(int width, int height, TPixelFormat pf, bool keep)
         int white = NearestEntry(FPalette, 0xFFFFFF);
         for (int y = 0; y < height; y++)
             for (int x = 0; x < width; x++)
-                WriteIndex(nb.data() + size_t(y) * stride, x, bits, white);
+                WritePackedIndex(nb.data() + size_t(y) * stride, x, bits, white);
     }
     if (keep && bits == BitsPerPixel()) {
         int w = std::min(width, FWidth), h = std::min(height, FHeight);
@@ -279,7 +253,7 @@ void TBitmap::Reallocate(int width, int height, TPixelFormat pf, bool keep)
                 std::memcpy(dst, src, size_t(w) * (bits / 8));
             } else {
                 for (int x = 0; x < w; x++)
-                    WriteIndex(dst, x, bits, ReadIndex(src, x, bits));
+                    WritePackedIndex(dst, x, bits, ReadPackedIndex(src, x, bits));
             }
         }
     }
@@ -370,7 +344,7 @@ COLORREF TBitmap::Pixel(int x, int y) const
         return RGB(row[x * 4 + 2], row[x * 4 + 1], row[x * 4]);
     if (bits == 24)
         return RGB(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]);
-    int idx = ReadIndex(row, x, bits);
+    int idx = ReadPackedIndex(row, x, bits);
     if (FPalette.empty())
         return 0;
     // An index past the palette shows its last entry.
@@ -394,7 +368,7 @@ void TBitmap::SetPixel(int x, int y, COLORREF c)
         row[x * 3 + 1] = GetGValue(c);
         row[x * 3 + 2] = GetRValue(c);
     } else {
-        WriteIndex(row, x, bits, NearestEntry(FPalette, c));
+        WritePackedIndex(row, x, bits, NearestEntry(FPalette, c));
     }
 }
 

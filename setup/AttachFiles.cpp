@@ -10,7 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
+#include "platform/Inflate.h"
 
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
@@ -37,40 +37,11 @@ std::vector<uint8_t> Inflate(const uint8_t* data, size_t size)
     if (size == 0 || size > (size_t(1) << 32))
         throw ESetupDamaged("the payload is empty or too large");
     std::vector<uint8_t> out;
-    size_t cap = size * 5;
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK)
-        throw ESetupDamaged("cannot inflate the payload");
-    zs.next_in = const_cast<Bytef*>(data);
-    size_t inLeft = size;
-    int rc = Z_OK;
-    size_t produced = 0;
-    while (rc != Z_STREAM_END) {
-        if (produced == out.size()) {
-            if (out.size() >= MaxInflated) {
-                inflateEnd(&zs);
-                throw ESetupDamaged("the payload inflates too far");
-            }
-            out.resize(std::min(MaxInflated, std::max(cap, out.size() * 2)));
-        }
-        if (zs.avail_in == 0) {
-            zs.avail_in = uInt(std::min<size_t>(inLeft, 1u << 30));
-            inLeft -= zs.avail_in;
-        }
-        zs.next_out = out.data() + produced;
-        zs.avail_out = uInt(std::min<size_t>(out.size() - produced, 1u << 30));
-        uInt before = zs.avail_out;
-        rc = inflate(&zs, Z_NO_FLUSH);
-        produced += before - zs.avail_out;
-        if (rc == Z_BUF_ERROR && zs.avail_in == 0 && inLeft == 0)
-            break;
-        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
-            break;
+    switch (zrv::platform::InflateAll(data, size, out, MaxInflated, false, size * 5)) {
+    case zrv::platform::TInflated::Whole: break;
+    case zrv::platform::TInflated::Limited: throw ESetupDamaged("the payload inflates too far");
+    case zrv::platform::TInflated::Failed: throw ESetupDamaged("the payload does not inflate");
     }
-    inflateEnd(&zs);
-    if (rc != Z_STREAM_END)
-        throw ESetupDamaged("the payload does not inflate");
-    out.resize(produced);
     out.shrink_to_fit();
     return out;
 }

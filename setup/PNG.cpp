@@ -4,7 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <zlib.h>
+#include "platform/Inflate.h"
 
 namespace {
 
@@ -118,17 +118,7 @@ void TChunkIDAT::Decode()
 
     // Inflate exactly what the rows need; anything after them is ignored.
     std::vector<uint8_t> raw(needed);
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK)
-        throw EInvalidGraphic("PNG: cannot inflate");
-    zs.next_in = Data.data();
-    zs.avail_in = uInt(Data.size());
-    zs.next_out = raw.data();
-    zs.avail_out = uInt(needed);
-    int rc = inflate(&zs, Z_FINISH);
-    size_t got = needed - zs.avail_out;
-    inflateEnd(&zs);
-    if (got < needed || (rc != Z_STREAM_END && rc != Z_OK && rc != Z_BUF_ERROR))
+    if (zrv::platform::TInflateStream(Data.data(), Data.size()).Read(raw.data(), needed, true) < needed)
         throw EInvalidGraphic("PNG: image data cut short or damaged");
 
     TPNGImage out;

@@ -44,11 +44,6 @@ namespace {
 TDocDispatcher* g_dispatcher = nullptr;
 TDoc* g_activeDoc = nullptr;
 
-bool SamePath(const std::u16string& a, const std::u16string& b)
-{
-    return a.size() == b.size() && LowerForCompare(a) == LowerForCompare(b);
-}
-
 bool IsFormattedExtension(const std::u16string& path)
 {
     const int32_t f = FormatOfExtension(path);
@@ -167,7 +162,7 @@ void TDocDispatcher::AddAndShow(TDoc* doc)
 
 bool TDocDispatcher::OpenFile(const std::u16string& pathIn)
 {
-    const bool project = SamePath(ExtensionOf(pathIn), u".sdpr");
+    const bool project = SameExtension(ExtensionOf(pathIn), u".sdpr");
     if (!project && !CheckDocumentLimit())
         return false;
     const std::u16string path = FixPortableDrive(pathIn);

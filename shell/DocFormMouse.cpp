@@ -62,6 +62,12 @@ bool MovedDragDistance(POINT from, POINT to)
            std::abs(to.y - from.y) >= GetSystemMetrics(SM_CYDRAG);
 }
 
+bool CtrlClickFollowsLinks()
+{
+    const TEditOptions* e = LiveOptions().Edit;
+    return e && (e->Flags & 0x8000);
+}
+
 namespace {
 
 void RunCommand(int32_t id)
@@ -85,11 +91,6 @@ uint32_t EditFlags()
 {
     const TEditOptions* e = LiveOptions().Edit;
     return e ? e->Flags : 0;
-}
-
-bool CtrlClickFollowsLinks()
-{
-    return EditFlags() & 0x8000;
 }
 
 bool Followable(const TDocHitInfo& hit)

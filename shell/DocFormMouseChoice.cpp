@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "shell/DocFormMouse.h"
+#include "foundation/Utils.h"
 
 namespace {
 
@@ -238,20 +239,6 @@ std::u16string LinkHintText(const std::u16string& address, const std::u16string&
     return text;
 }
 
-namespace {
-
-std::u16string Trimmed(const std::u16string& s)
-{
-    size_t a = 0, b = s.size();
-    while (a < b && (s[a] == u' ' || s[a] == u'\t'))
-        ++a;
-    while (b > a && (s[b - 1] == u' ' || s[b - 1] == u'\t'))
-        --b;
-    return s.substr(a, b - a);
-}
-
-} // namespace
-
 std::u16string NoteHintText(const std::vector<std::u16string>& paragraphs)
 {
     std::u16string text;
@@ -260,7 +247,7 @@ std::u16string NoteHintText(const std::vector<std::u16string>& paragraphs)
             text += u"\r";
         text += paragraphs[i];
     }
-    text = Trimmed(text);
+    text = Trim(text, TTrim::SpacesTabs);
     if (text.size() > 1024)
         text = text.substr(0, 1024) + u"...";
     return text;

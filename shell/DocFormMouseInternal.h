@@ -12,6 +12,8 @@ class TDoc;
 class TDocForm;
 class TField;
 
+// Whether a link in the text follows on Ctrl+click only (else on a plain click).
+bool CtrlClickFollowsLinks();
 // The cursor in screen pixels, and whether it left the system drag
 // distance around a point.
 POINT CursorNow();

@@ -39,6 +39,7 @@
 #include "commands/Menus.h"
 #include "platform/vcl/Menus.h"
 #include "shell/ShellHooks.h"
+#include "foundation/Utils.h"
 
 namespace {
 
@@ -46,12 +47,6 @@ void RunCommand(int32_t id)
 {
     if (ShellUnitHooks().ExecuteCommand)
         ShellUnitHooks().ExecuteCommand(id);
-}
-
-bool CtrlClickFollowsLinks()
-{
-    const TEditOptions* e = LiveOptions().Edit;
-    return e && (e->Flags & 0x8000);
 }
 
 void PlaceCaret(TDoc& doc, TDocPos pos)
@@ -348,10 +343,7 @@ bool MouseHintAt(TDocForm& f, int32_t x, int32_t y, std::u16string& text, int32_
                     marked = GetRangeText(&doc, sentence, ptControlsAsSpaces);
                     if (sentence.Start.Offset == 0)
                         marked = GetListNumberText(doc, *doc.Par(sentence.Start.Par)) + marked;
-                    while (!marked.empty() && (marked.back() == u' ' || marked.back() < 0x20))
-                        marked.pop_back();
-                    while (!marked.empty() && (marked.front() == u' ' || marked.front() < 0x20))
-                        marked.erase(0, 1);
+                    marked = Trim(marked);
                     if (marked.size() > 128)
                         marked.resize(128);
                 }

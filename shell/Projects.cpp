@@ -35,16 +35,11 @@ std::u16string FolderOf(const std::u16string& path)
     return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
 }
 
-bool SamePath(const std::u16string& a, const std::u16string& b)
-{
-    return LowerForCompare(a) == LowerForCompare(b);
-}
-
 bool InvalidByte(unsigned char c) { return c < 0x20 && c != 0x0A && c != 0x0D; }
 
 }
 
-bool IsProjectFileName(const std::u16string& path) { return SamePath(ExtensionOf(path), u".sdpr"); }
+bool IsProjectFileName(const std::u16string& path) { return SameExtension(ExtensionOf(path), u".sdpr"); }
 
 std::string EncodeProject(const std::vector<TProjectLine>& lines)
 {

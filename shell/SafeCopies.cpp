@@ -48,11 +48,6 @@ void PlaySoundEvent(int32_t event)
 
 TLoadSaveOptions* LoadSave() { return LiveOptions().LoadSave; }
 
-bool SamePath(const std::u16string& a, const std::u16string& b)
-{
-    return !a.empty() && LowerForCompare(a) == LowerForCompare(b);
-}
-
 void OfferSafeCopies(TDocDispatcher* d)
 {
     std::vector<std::u16string>& found = FoundSafeCopies();

@@ -19,6 +19,7 @@
 #include "formats/markup/XML.h"
 #include "formats/native/DocLoader.h"
 #include "foundation/Lists.h"
+#include "foundation/Utils.h"
 
 namespace {
 
@@ -677,14 +678,8 @@ TShape* TDocxReader::ReadVmlShape(const TXML* node)
         start = end + 1;
         const size_t colon = item.find(u':');
         if (colon == std::u16string::npos) continue;
-        std::u16string name(item.substr(0, colon));
-        std::u16string value(item.substr(colon + 1));
-        auto trim = [](std::u16string& s) {
-            while (!s.empty() && s.front() == u' ') s.erase(s.begin());
-            while (!s.empty() && s.back() == u' ') s.pop_back();
-        };
-        trim(name);
-        trim(value);
+        const std::u16string name = Trim(item.substr(0, colon), TTrim::Spaces);
+        const std::u16string value = Trim(item.substr(colon + 1), TTrim::Spaces);
         if ((name != u"width" && name != u"height") || value.size() <= 2) continue;
         const std::u16string unit = value.substr(value.size() - 2);
         const std::string number(value.begin(), value.end() - 2);

@@ -151,14 +151,6 @@ bool HasOdfAttr(const TXML* node, std::string_view name)
 
 namespace {
 
-std::u16string TrimSpaces(std::u16string_view s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && s[b] == u' ') ++b;
-    while (e > b && s[e - 1] == u' ') --e;
-    return std::u16string(s.substr(b, e - b));
-}
-
 // The family of a font face declared under that name, else the name itself.
 std::u16string OdfFontFamily(std::u16string_view name, const TOdtReadContext& c)
 {
@@ -167,7 +159,7 @@ std::u16string OdfFontFamily(std::u16string_view name, const TOdtReadContext& c)
         if (face == NullXmlNode) continue;
         std::u16string family = OdfAttr(face, "svg:font-family");
         family.erase(std::remove(family.begin(), family.end(), u'\''), family.end());
-        const std::u16string first = TrimSpaces(std::u16string_view(family).substr(0, family.find(u',')));
+        const std::u16string first = Trim(std::u16string_view(family).substr(0, family.find(u',')), TTrim::Spaces);
         return first.empty() ? family : first;
     }
     return std::u16string(name);

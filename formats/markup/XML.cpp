@@ -13,6 +13,7 @@
 #include "platform/HexDigits.h"
 #include "platform/Streams.h"
 #include "platform/Unicode.h"
+#include "foundation/Utils.h"
 
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
@@ -465,11 +466,8 @@ bool OdfKeepsSpaces(const std::string& n)
 
 void TrimSpacesFrom(std::u16string& s, size_t start)
 {
-    size_t b = start, e = s.size();
-    while (b < e && s[b] == u' ')
-        ++b;
-    while (e > b && s[e - 1] == u' ')
-        --e;
+    const std::u16string_view t = TrimmedView(std::u16string_view(s).substr(start), TTrim::Spaces);
+    const size_t b = size_t(t.data() - s.data()), e = b + t.size();
     if (b == start) {
         s.resize(e);
     } else {

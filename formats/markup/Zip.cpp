@@ -14,6 +14,8 @@
 #include <unicode/uloc.h>
 #include <zlib.h>
 
+#include "platform/Inflate.h"
+
 #include "foundation/Shell.h"
 #include "platform/ByteOrder.h"
 #include "platform/FileIO.h"
@@ -787,17 +789,12 @@ bool ReadEntry(int fd, const TZipEntryInfo& info, std::unique_ptr<uint8_t[]>& ou
         if (info.compressedSize && !PreadAll(fd, packed.get(), info.compressedSize, info.data))
             return false;
         out.reset(new uint8_t[size_t(info.size) + EntryPadding]);
-        z_stream zs {};
-        if (inflateInit2(&zs, -15) != Z_OK)
+        zrv::platform::TInflateStream zs(packed.get(), info.compressedSize, true);
+        if (zs.Read(out.get(), info.size, true) != info.size)
             return false;
-        zs.next_in = packed.get();
-        zs.avail_in = info.compressedSize;
-        zs.next_out = out.get();
-        zs.avail_out = info.size;
-        int rc = inflate(&zs, Z_FINISH);
-        const bool complete = rc == Z_STREAM_END && zs.total_out == info.size;
-        inflateEnd(&zs);
-        if (!complete)
+        // The stream must end with the declared size, not go on past it.
+        uint8_t probe;
+        if (!zs.Ended() && (zs.Read(&probe, 1, true) != 0 || !zs.Ended()))
             return false;
     }
     std::memset(out.get() + info.size, 0, EntryPadding);

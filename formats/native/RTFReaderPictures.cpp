@@ -1,5 +1,5 @@
 // Pictures, shapes, text boxes and their properties.
-#include <zlib.h>
+#include "platform/Inflate.h"
 
 #include <algorithm>
 #include <cstring>
@@ -80,23 +80,7 @@ void ReadBinary(int32_t count, std::vector<uint8_t>& out, TRtfState& s)
 // zlib data of an SVG picture, inflated within the picture bound.
 bool Inflate(const std::vector<uint8_t>& in, std::vector<uint8_t>& out)
 {
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) return false;
-    z.next_in = const_cast<Bytef*>(in.data());
-    z.avail_in = uInt(in.size());
-    uint8_t buf[65536];
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        z.next_out = buf;
-        z.avail_out = sizeof buf;
-        rc = inflate(&z, Z_NO_FLUSH);
-        if (rc != Z_OK && rc != Z_STREAM_END) break;
-        out.insert(out.end(), buf, buf + (sizeof buf - z.avail_out));
-        if (out.size() > MaxPictureBytes) rc = Z_MEM_ERROR;
-        if (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0) break;
-    }
-    inflateEnd(&z);
-    return rc == Z_STREAM_END;
+    return zrv::platform::InflateAll(in.data(), in.size(), out, MaxPictureBytes) == zrv::platform::TInflated::Whole;
 }
 
 // Reads the {\pict} group (its header consumed) up to its closing brace.

@@ -1,7 +1,7 @@
 // Pictures and drawings of a DOC document: inline pictures (a PICF in the
 // data stream) and floating pictures of the 97 form (an FSPA whose shape and
 // picture are Office drawing records of the drawing group).
-#include <zlib.h>
+#include "platform/Inflate.h"
 
 #include <algorithm>
 #include <cstring>
@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int64_t MaxPictureBytes = 256 << 20;
+constexpr int64_t MaxWordPictureBytes = 256 << 20;
 
 struct TPictureSource {
     uint8_t Kind = gkNone;
@@ -59,29 +59,9 @@ bool RecordAt(const TWwBytes& b, int32_t at, int32_t limit, TRecord& rec)
 
 bool InflateCapped(const uint8_t* in, int32_t n, int64_t cap, std::vector<uint8_t>& out)
 {
-    if (cap <= 0 || cap > MaxPictureBytes) cap = MaxPictureBytes;
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) return false;
-    z.next_in = const_cast<Bytef*>(in);
-    z.avail_in = uInt(n);
-    uint8_t buf[16384];
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        z.next_out = buf;
-        z.avail_out = sizeof buf;
-        rc = inflate(&z, Z_NO_FLUSH);
-        if (rc != Z_OK && rc != Z_STREAM_END) break;
-        const size_t got = sizeof buf - z.avail_out;
-        if (int64_t(out.size() + got) > cap) {
-            out.insert(out.end(), buf, buf + (cap - int64_t(out.size())));
-            rc = Z_STREAM_END;
-            break;
-        }
-        out.insert(out.end(), buf, buf + got);
-        if (rc == Z_OK && z.avail_in == 0 && got == 0) break;
-    }
-    inflateEnd(&z);
-    return rc == Z_STREAM_END;
+    if (cap <= 0 || cap > MaxWordPictureBytes) cap = MaxWordPictureBytes;
+    // The declared size ends the picture even where the stream goes on.
+    return zrv::platform::InflateAll(in, size_t(std::max(n, 0)), out, size_t(cap)) != zrv::platform::TInflated::Failed;
 }
 
 // A packed DIB (header, colour table, pixels) as PNG bytes; empty when the

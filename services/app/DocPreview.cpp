@@ -105,16 +105,20 @@ void TDocPreviewer::RenderToBitmap(TBitmap& bitmap, bool fit)
     ArrangePages(doc);
     doc.PushFlagsOn(dfNoPagination, dfFirstPageOnly);
     doc.PushFlagOn(dfPaintsToDevice);
-    CurrentSharedFont = nullptr;
-    CurrentFontDC = nullptr;
+    if (FontManager) {
+        FontManager->CurrentSharedFont = nullptr;
+        FontManager->CurrentFontDC = nullptr;
+    }
     HDC dc = bitmap.Canvas()->Handle();
     SetStretchBltMode(dc, HALFTONE);
     SetBkMode(dc, TRANSPARENT);
     ++PreviewPainting;
     PaintView(doc, dc);
     --PreviewPainting;
-    CurrentSharedFont = nullptr;
-    CurrentFontDC = nullptr;
+    if (FontManager) {
+        FontManager->CurrentSharedFont = nullptr;
+        FontManager->CurrentFontDC = nullptr;
+    }
     doc.PopFlag();
     doc.PopFlags(2);
 }

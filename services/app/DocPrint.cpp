@@ -83,8 +83,10 @@ TSavedZoom SavedZoom;
 
 void ForgetSharedFont()
 {
-    CurrentSharedFont = nullptr;
-    CurrentFontDC = nullptr;
+    if (FontManager) {
+        FontManager->CurrentSharedFont = nullptr;
+        FontManager->CurrentFontDC = nullptr;
+    }
 }
 
 void SetDeviceResolution(TDoc& doc, double resX, double resY)

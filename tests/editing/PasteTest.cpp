@@ -2,6 +2,7 @@
 // the document with its formatting, as one undoable step.
 #include "editing/Paste.h"
 #include "editing/PasteInternal.h"
+#include "tests/support/TestSupport.h"
 
 #include <cstdio>
 #include <fstream>
@@ -298,7 +299,7 @@ TEST_F(PasteTest, AWebTableSpansTheTargetsTextAreaNotThePage)
 
 TEST_F(PasteTest, InsertingADocumentBringsItsStylesAndLists)
 {
-    const std::string file = testing::TempDir() + "paste-insert.rtf";
+    const std::string file = zrv::test::ScratchDir() + "/paste-insert.rtf";
     {
         std::ofstream out(file, std::ios::binary);
         out << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}"
@@ -348,7 +349,7 @@ TEST_F(PasteTest, AWholeDocumentIntoAnEmptyOneBringsItsSectionSettings)
         {"its last section not saved whole", false, true, false, false, false},
         {"inserted as a file", true, true, false, true, false},
     };
-    const std::string file = testing::TempDir() + "whole-insert.rtf";
+    const std::string file = zrv::test::ScratchDir() + "/whole-insert.rtf";
     auto lastSection = [&]() -> TSection& {
         UpdateSectionRanges(*doc);
         return *doc->Sections->Obj<TSection>(doc->Sections->Count() - 1);

@@ -233,7 +233,7 @@ TEST_F(FontsTest, OptionsComeFromTheOptionsHolder)
         FontManager->TextRendering = mode;
         FontManager->SelectFont(MakeFormat(ArialFont, 0, 0, 100 + mode), -20, true, ServiceDC);
         LOGFONTW lf;
-        ASSERT_EQ(GetObjectW(CurrentSharedFont->Font, sizeof lf, &lf), int(sizeof lf));
+        ASSERT_EQ(GetObjectW(FontManager->CurrentSharedFont->Font, sizeof lf, &lf), int(sizeof lf));
         EXPECT_EQ(lf.lfQuality, quality) << mode;
     }
 }
@@ -245,7 +245,7 @@ TEST_F(FontsTest, NewFontsFeedTheEntropyPool)
     entropyFed.clear();
     FontEntropyHook = [](uint8_t b) { entropyFed.push_back(b); };
     FontManager->SelectFont(MakeFormat(TimesFont), -30, true, ServiceDC);
-    HFONT first = CurrentSharedFont->Font;
+    HFONT first = FontManager->CurrentSharedFont->Font;
     FontManager->SelectFont(MakeFormat(TimesFont), -30, true, ServiceDC); // shared: no new font
     FontManager->SelectFont(MakeFormat(TimesFont, 0, 0, 50), -30, true, ServiceDC);
     FontEntropyHook = nullptr;
@@ -257,21 +257,21 @@ TEST_F(FontsTest, OneSharedFontPerKey)
 {
     TCharFormat fmt = MakeFormat(TimesFont);
     FontManager->SelectFont(fmt, -20, true, ServiceDC);
-    TSharedFont* first = CurrentSharedFont;
+    TSharedFont* first = FontManager->CurrentSharedFont;
     FontManager->SelectFont(fmt, -20, true, ServiceDC);
-    EXPECT_EQ(SharedFonts.size(), 1u);
-    EXPECT_EQ(CurrentSharedFont, first);
+    EXPECT_EQ(FontManager->SharedFonts.size(), 1u);
+    EXPECT_EQ(FontManager->CurrentSharedFont, first);
     EXPECT_EQ(first->UseCount, 2);
     TCharFormat other = fmt;
     other[5] = 12345; // a property that does not identify the font
     FontManager->SelectFont(other, -20, false, ServiceDC);
-    EXPECT_EQ(SharedFonts.size(), 1u);
+    EXPECT_EQ(FontManager->SharedFonts.size(), 1u);
     FontManager->SelectFont(MakeFormat(TimesFont, 1), -20, true, ServiceDC);
-    EXPECT_EQ(SharedFonts.size(), 2u);
-    EXPECT_EQ(SharedFonts.front(), CurrentSharedFont) << "newest first";
+    EXPECT_EQ(FontManager->SharedFonts.size(), 2u);
+    EXPECT_EQ(FontManager->SharedFonts.front(), FontManager->CurrentSharedFont) << "newest first";
     FontManager->SelectFont(fmt, -20, false, ServiceDC);
-    EXPECT_EQ(CurrentSharedFont, first);
-    EXPECT_EQ(CurrentFontDC, nullptr) << "found without selecting: no context";
+    EXPECT_EQ(FontManager->CurrentSharedFont, first);
+    EXPECT_EQ(FontManager->CurrentFontDC, nullptr) << "found without selecting: no context";
     EXPECT_EQ(first->UseCount, 4);
     EXPECT_EQ(first->LineHeight, first->Metrics.tmAscent + first->Descent);
 }
@@ -279,9 +279,9 @@ TEST_F(FontsTest, OneSharedFontPerKey)
 TEST_F(FontsTest, ScaleNarrowsTheFont)
 {
     FontManager->SelectFont(MakeFormat(ArialFont), -40, true, ServiceDC);
-    TSharedFont* full = CurrentSharedFont;
+    TSharedFont* full = FontManager->CurrentSharedFont;
     FontManager->SelectFont(MakeFormat(ArialFont, 0, 0, 50), -40, true, ServiceDC);
-    TSharedFont* half = CurrentSharedFont;
+    TSharedFont* half = FontManager->CurrentSharedFont;
     ASSERT_NE(full, half);
     EXPECT_NEAR(half->Metrics.tmAveCharWidth, full->Metrics.tmAveCharWidth / 2, 1);
     EXPECT_NEAR(half->GetCharWidth('M'), full->GetCharWidth('M') / 2, 1);
@@ -291,7 +291,7 @@ TEST_F(FontsTest, ScaleNarrowsTheFont)
 TEST_F(FontsTest, WidthsAndSpecialSpaces)
 {
     FontManager->SelectFont(MakeFormat(TimesFont), -50, true, ServiceDC);
-    TSharedFont* f = CurrentSharedFont;
+    TSharedFont* f = FontManager->CurrentSharedFont;
     int em = f->Metrics.tmHeight - f->Metrics.tmInternalLeading;
     EXPECT_EQ(em, 50);
     EXPECT_EQ(f->GetCharWidth(0x2003), em);
@@ -312,7 +312,7 @@ TEST_F(FontsTest, WidthsAndSpecialSpaces)
 TEST_F(FontsTest, AscentFromTheOutlineMetrics)
 {
     FontManager->SelectFont(MakeFormat(TimesFont), -1000, true, ServiceDC);
-    TSharedFont* f = CurrentSharedFont;
+    TSharedFont* f = FontManager->CurrentSharedFont;
     OUTLINETEXTMETRICW otm;
     ASSERT_TRUE(GetOutlineTextMetricsW(ServiceDC, sizeof otm, &otm));
     int half = int(otm.otmMacLineGap) / 2;
@@ -329,17 +329,17 @@ TEST_F(FontsTest, TrimmingKeepsTheMostUsedAndTheCurrent)
             FontManager->SelectFont(fmt, -h, false, ServiceDC);
     FontManager->SelectFont(fmt, -2, false, ServiceDC); // one more use
     FontManager->SelectFont(fmt, -131, false, ServiceDC); // new, current, least used
-    TSharedFont* current = CurrentSharedFont;
-    ASSERT_EQ(SharedFonts.size(), 131u);
+    TSharedFont* current = FontManager->CurrentSharedFont;
+    ASSERT_EQ(FontManager->SharedFonts.size(), 131u);
     FontManager->TrimSharedFonts();
-    EXPECT_EQ(SharedFonts.size(), 129u) << "128 and the current one";
-    EXPECT_NE(std::find(SharedFonts.begin(), SharedFonts.end(), current), SharedFonts.end());
-    EXPECT_EQ(SharedFonts.front()->UseCount, 5);
-    EXPECT_EQ(SharedFonts.front()->Key[cpSize], -2);
+    EXPECT_EQ(FontManager->SharedFonts.size(), 129u) << "128 and the current one";
+    EXPECT_NE(std::find(FontManager->SharedFonts.begin(), FontManager->SharedFonts.end(), current), FontManager->SharedFonts.end());
+    EXPECT_EQ(FontManager->SharedFonts.front()->UseCount, 5);
+    EXPECT_EQ(FontManager->SharedFonts.front()->Key[cpSize], -2);
     for (size_t i = 1; i < 128; ++i)
-        EXPECT_GE(SharedFonts[i - 1]->UseCount, SharedFonts[i]->UseCount);
+        EXPECT_GE(FontManager->SharedFonts[i - 1]->UseCount, FontManager->SharedFonts[i]->UseCount);
     FontManager->TrimSharedFonts();
-    EXPECT_EQ(SharedFonts.size(), 129u) << "nothing more to trim";
+    EXPECT_EQ(FontManager->SharedFonts.size(), 129u) << "nothing more to trim";
 }
 
 TEST_F(FontsTest, KerningTables)
@@ -348,7 +348,7 @@ TEST_F(FontsTest, KerningTables)
     TCharFormat fmt = MakeFormat(sans);
     FontManager->SelectFont(fmt, -1000, true, ServiceDC);
     FontManager->SelectKerningPairs(fmt, -1000, ServiceDC);
-    TKerningPairs* table = CurrentKerningPairs;
+    TKerningPairs* table = FontManager->CurrentKerningPairs;
     ASSERT_TRUE(table);
     EXPECT_GT(table->Count(), 100);
     EXPECT_LT(FindKerning(table, 'A', 'V'), 0);
@@ -359,9 +359,9 @@ TEST_F(FontsTest, KerningTables)
     FontManager->SelectFont(fmt, -500, true, ServiceDC);
     FontManager->SelectKerningPairs(fmt, -500, ServiceDC);
     EXPECT_EQ(FontManager->KerningTables.size(), 2u);
-    EXPECT_NEAR(FindKerning(CurrentKerningPairs, 'A', 'V'), FindKerning(table, 'A', 'V') / 2, 1);
+    EXPECT_NEAR(FindKerning(FontManager->CurrentKerningPairs, 'A', 'V'), FindKerning(table, 'A', 'V') / 2, 1);
     FontManager->SelectKerningPairs(fmt, -1000, ServiceDC);
-    EXPECT_EQ(CurrentKerningPairs, table) << "found again, not made";
+    EXPECT_EQ(FontManager->CurrentKerningPairs, table) << "found again, not made";
 }
 
 TEST_F(FontsTest, CoverageOfARealFont)
@@ -469,8 +469,8 @@ TEST_F(FontsTest, RefreshForgetsFontsButKeepsEntries)
     const uint32_t generation = FontsGeneration;
     FontManager->RefreshFonts();
     EXPECT_EQ(FontsGeneration, generation + 1) << "text measured before must be measured again";
-    EXPECT_TRUE(SharedFonts.empty());
-    EXPECT_EQ(CurrentSharedFont, nullptr);
+    EXPECT_TRUE(FontManager->SharedFonts.empty());
+    EXPECT_EQ(FontManager->CurrentSharedFont, nullptr);
     EXPECT_TRUE(FontManager->KerningTables.empty());
     EXPECT_EQ(FontManager->FindFont(u"Ghost Face", 0), ghost);
     EXPECT_TRUE(ArialFont->Installed);
