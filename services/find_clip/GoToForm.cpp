@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "document/Doc.h"
+#include "document/Fragment.h"
 #include "document/DocDeps.h"
 #include "document/FieldIndex.h"
 #include "document/Fields.h"

@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 
 #include "document/Doc.h"
+#include "document/Fragment.h"
 #include "document/Par.h"
 #include "document/Selection.h"
 #include "document/Undo.h"
