@@ -12,6 +12,7 @@
 #include "foundation/Colors.h"
 #include "foundation/Folders.h"
 #include "platform/Format.h"
+#include "resources/CommandIds.h"
 
 uint32_t CommandStateFlags = 0;
 uint8_t MouseToolMode = mtNone;
@@ -30,12 +31,17 @@ std::unique_ptr<TCommandManager> g_manager;
 std::vector<TDoc*> g_targetStack;
 TDoc* g_target = nullptr;
 
-constexpr int32_t FormatBrushCommands[] = {
-    702, 9000, 9080, 9081, 9082, 9083, 9180, 9200, 9220, 9270, 9271, 9272, 9273, 9274, 9285,
-    12000, 704, 705, 12120, 12140, 12160, 12161, 12162, 12163, 12164, 12165, 12166, 12167, 12168,
-    12169, 12170, 12171, 12180, 12200, 12210, 12215, 12520, 12150, 212100, 212200, 12285, 209050,
-    212400, 212500,
-};
+constexpr int32_t FormatBrushCommands[] = {cmFormatBrush, cmParagraphFormat, cmLeftAlign, cmCenteredAlign, cmRightAlign,
+                                           cmJustifiedAlign, cmSingleLineSpacing, cmOneAndHalfLineSpacing,
+                                           cmDoubleLineSpacing, cmKeepWithNextParagraph, cmKeepParagraphLinesTogether,
+                                           cmPageBreakBeforeParagraph, cmWidowOrphanControl, cmNoSpaceBetweenSameStyle,
+                                           cmParagraphBordersShading, cmFontFormat, cmHighlight, cmFontColor, cmBold,
+                                           cmItalic, cmUnderline, cmWordUnderline, cmDoubleUnderline, cmDottedUnderline,
+                                           cmDashUnderline, cmDashDotUnderline, cmWaveUnderline, cmLongDashUnderline,
+                                           cmDoubleWaveUnderline, cmHeavyWaveUnderline, cmStrikeout, cmDoubleStrikeout,
+                                           cmSuperscript, cmSubscript, cmSmallCaps, cmAllCaps, cmApplyFontColor,
+                                           cmUnderlineColor, cmSetFont, cmSetFontSize, cmTextShadow, cmSetStyle,
+                                           cmSetUnderline, cmSetUnderlineColor};
 static_assert(std::size(FormatBrushCommands) == 44);
 
 const char16_t* const BrowseTargets[] = {
@@ -55,7 +61,7 @@ bool IsFormatBrushCommand(int32_t id)
 
 int32_t CommandAlias(int32_t id)
 {
-    if (id == 4537)
+    if (id == cmPanelNewBookmark)
         return 4531;
     if (id == 5301)
         return 5300;
@@ -125,12 +131,12 @@ void PopCommandTargetDoc()
 std::u16string GetCommandHotKeyText(int32_t id)
 {
     switch (id) {
-    case 291: id = 290; break;
-    case 7410: id = 7200; break;
-    case 206100: id = 6160; break;
-    case 209050: id = 9060; break;
-    case 212100: id = 12060; break;
-    case 212200: id = 12080; break;
+    case cmClosePrintPreview: id = cmPrintPreview; break;
+    case cmCloseHeaderFooter: id = cmHeaderFooter; break;
+    case cmSetZoom: id = cmOpenZoomListBox; break;
+    case cmSetStyle: id = cmOpenStyleListBox; break;
+    case cmSetFont: id = cmOpenFontListBox; break;
+    case cmSetFontSize: id = cmOpenFontSizeListBox; break;
     default: break;
     }
     return CommandHooks().HotKeyText ? CommandHooks().HotKeyText(id) : std::u16string();
@@ -139,10 +145,10 @@ std::u16string GetCommandHotKeyText(int32_t id)
 void TCommandManager::GetCommandName(int32_t id, uint32_t flags, std::u16string& name)
 {
     id = CommandAlias(id);
-    if (id == 660)
+    if (id == cmInstallPortable)
         name = IsPortable() ? u"Install as non-portable" : u"Install as portable";
-    else if (id == 4225 || id == 4226)
-        name = Format(id == 4225 ? u"Previous %s" : u"Next %s",
+    else if (id == cmBrowsePrevious || id == cmBrowseNext)
+        name = Format(id == cmBrowsePrevious ? u"Previous %s" : u"Next %s",
                       {BrowseTargets[BrowseTarget < std::size(BrowseTargets) ? BrowseTarget : 0]});
     else
         name = LookupIdText(CommandNameTable(), id);
@@ -175,10 +181,10 @@ std::u16string TCommandManager::GetCommandName(int32_t id, uint32_t flags)
 
 std::u16string GetUndoRedoStepName(int32_t id)
 {
-    if ((id != 3840 && id != 3860) || !IsCommandEnabled(id))
+    if ((id != cmUndo && id != cmRedo) || !IsCommandEnabled(id))
         return {};
     TDoc* doc = GetCommandTargetDoc();
-    return id == 3840 ? UndoStepName(doc) : RedoStepName(doc);
+    return id == cmUndo ? UndoStepName(doc) : RedoStepName(doc);
 }
 
 std::u16string GetVarCommandCaption(int kind, const std::u16string& parameter)
@@ -222,10 +228,10 @@ std::u16string GetVarCommandCaption(int kind, const std::u16string& parameter)
 
 int32_t ChoosePasteCommand()
 {
-    if (!IsCommandEnabled(3383))
+    if (!IsCommandEnabled(cmPasteCells))
         return 3360;
     const uint8_t shape = GetCommandManager()->ClipboardTableShape;
-    if (shape == 1 && IsCommandEnabled(3382))
+    if (shape == 1 && IsCommandEnabled(cmPasteAsNewColumns))
         return 3382;
     TDoc* doc = GetCommandTargetDoc();
     if ((shape != 2 && shape != 3) || (doc && !HasSelection(*doc) && IsAtRowEnd(*doc)))
@@ -236,12 +242,12 @@ int32_t ChoosePasteCommand()
 std::u16string GetPasteCommandCaption(int32_t id)
 {
     switch (id) {
-    case 3200: return u"&Delete";
-    case 3340: return u"&Copy";
-    case 3381: return u"Paste As New Rows";
-    case 3382: return u"Paste As New Columns";
-    case 3383: return u"Paste Cells";
-    case 3420: return u"C&ut";
+    case cmDelete: return u"&Delete";
+    case cmCopy: return u"&Copy";
+    case cmPasteAsNewRows: return u"Paste As New Rows";
+    case cmPasteAsNewColumns: return u"Paste As New Columns";
+    case cmPasteCells: return u"Paste Cells";
+    case cmCut: return u"C&ut";
     default: return u"&Paste";
     }
 }

@@ -12,6 +12,7 @@
 #include "foundation/Options.h"
 #include "layout/ViewState.h"
 #include "platform/Format.h"
+#include "resources/CommandIds.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ bool ParamCommandEnabled(int32_t id)
         return true;
     if (!NotRowEnds(*doc))
         return false;
-    return id != 209150 || NotBrush();
+    return id != cmSetOutlineLevel || NotBrush();
 }
 
 // Facts about the selection that several rules read: gathered once per
@@ -215,18 +216,21 @@ bool NeedSelection(TDoc& doc)
 bool FileCommandEnabled(int32_t id)
 {
     switch (id) {
-    case 100: case 105: case 120: case 122: case 123: case 125: case 233: case 340: case 343: case 345:
-    case 346: case 351: case 352: case 620: case 660: case 1200: case 1245: case 1250: case 1270:
-    case 1310: case 1311: case 1312:
+    case cmNewDocument: case cmNewFromTemplate: case cmOpenDocument: case cmViewBackups: case cmBackupOptions:
+    case cmDocumentTemplates: case cmBatchConversion: case cmRemoveObsoleteRecent: case cmRemoveAllRecent:
+    case cmRemoveObsoleteInserted:
+    case cmRemoveAllInserted: case cmRemoveObsoleteFolders: case cmRemoveAllFolders: case cmQuickPersonalization:
+    case cmInstallPortable: case cmEnvelopes: case 1245: case 1250: case cmOrganizeFavorites:
+    case 1310: case cmNewDocumentProject: case cmOpenDocumentProject:
         return true;
-    case 810: case 811: case 1600:
+    case cmNoSpellingSuggestions: case cmNoSpellchecker: case 1600:
         return false;
-    case 360:
+    case cmExit:
         return !CommandHooks().MainWindowEnabled || CommandHooks().MainWindowEnabled();
-    case 170:
-    case 1429:
-        return GetDeletableDocs(id == 1429).empty() ? Refuse(urNoDeletableDocs) : true;
-    case 220: {
+    case cmCloseAndDeleteActiveDocument:
+    case cmCloseDeleteSelected:
+        return GetDeletableDocs(id == cmCloseDeleteSelected).empty() ? Refuse(urNoDeletableDocs) : true;
+    case cmSaveAllDocuments: {
         for (TDoc* d : OpenDocuments())
             if (d->Modified)
                 return true;
@@ -234,13 +238,14 @@ bool FileCommandEnabled(int32_t id)
             return true;
         return Refuse(urNothingToSave);
     }
-    case 828:
+    case cmUnderlineMisspellings:
         return CommandHooks().SpellcheckAsYouType && CommandHooks().SpellcheckAsYouType();
-    case 706:
+    case cmFormatPicker:
         return NotBrush();
-    case 1313: case 1314: case 1315: case 1316:
+    case cmSaveDocumentProject: case cmSaveDocumentProjectAs: case cmCloseDocumentProject:
+    case cmCloseProjectKeepDocuments:
         return ProjectOpen();
-    case 1401: {
+    case cmResetAllWritingTimes: {
         if (TOptionsHolder* o = GetOptionsHolder(); o && !o->WritingData.empty())
             return true;
         for (TDoc* d : OpenDocuments())
@@ -249,45 +254,47 @@ bool FileCommandEnabled(int32_t id)
         TDoc* z = DaridoZoda();
         return z && HasWritingTime(*z);
     }
-    case 1420:
+    case cmSelectAllDocuments:
         return OpenDocuments().size() > 1;
     default:
         break;
     }
-    if ((id >= 640 && id <= 647) || (id >= 1000 && id <= 1099) || (id >= 1500 && id <= 1506))
+    if ((id >= cmChangeSettings && id <= cmFactorySettings) || (id >= 1000 && id <= 1099) ||
+        (id >= cmCompactButtonSpacing && id <= cmShowPreviews))
         return true;
-    if ((id >= 1421 && id <= 1428) || id == 1430)
+    if ((id >= cmDeselectAllDocuments && id <= cmSaveSelectedAsProject) || id == cmSelectedReadOnly)
         return SelectedDocumentCount() > 1;
 
     TDoc* doc = nullptr;
     if (!NeedDoc(doc))
         return false;
     switch (id) {
-    case 121:
+    case cmReadOnlyDocument:
         return doc->IsDaridoZoda ? Refuse(urDaridoZoda) : true;
-    case 180:
+    case cmSaveDocument:
         return doc->Modified ? true : Refuse(urNoSaveNeeded);
-    case 702: case 704: case 705: case 800: case 850: case 860: case 863: case 870: case 880: case 890:
+    case cmFormatBrush: case cmHighlight: case cmFontColor: case cmSpellcheck: case cmAutoCorrect:
+    case cmAutoCorrectOptions: case cmVudovUzoz: case cmHyphenation: case cmThesaurus: case cmOverusedWords:
         return NoObjects(*doc);
-    case 816:
+    case cmAddToSpellcheckDictionary:
         if (!NoObjects(*doc))
             return false;
         return CommandHooks().IsMisspeltSelection && CommandHooks().IsMisspeltSelection(*doc)
                    ? true
                    : Refuse(75);
-    case 845:
+    case cmShowNextMisspelling:
         return NoObjects(*doc) && NotPreview(*doc);
-    case 864:
+    case cmAddToVudovUzoz:
         if (!NoObjects(*doc) || !NeedSelection(*doc))
             return false;
         return doc->CurCharFormat[cpLanguage] == PropUndefined ? Refuse(76) : true;
-    case 1260:
+    case cmAddToFavorites:
         if (ProjectOpen())
             return true;
         if (doc->IsDaridoZoda)
             return Refuse(urDaridoZoda);
         return IsNewWithoutFile(*doc) ? Refuse(urNewDocument) : true;
-    case 1400:
+    case cmResetWritingTime:
         return HasWritingTime(*doc);
     default:
         return true;
@@ -302,7 +309,7 @@ bool IsCommandEnabled(int32_t id)
 {
     if (CustomizingToolbars()) {
         g_reasons[1] = urNoReason;
-        return id >= 1500 && id <= 1506;
+        return id >= cmCompactButtonSpacing && id <= cmShowPreviews;
     }
     ++g_level;
     if (TDoc* doc = GetCommandTargetDoc())

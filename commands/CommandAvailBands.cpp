@@ -19,6 +19,7 @@
 #include "foundation/Options.h"
 #include "document/Undo.h"
 #include "foundation/Lists.h"
+#include "resources/CommandIds.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ bool PasteEnabled(int32_t id, TDoc& doc)
     const uint8_t shape = m.ClipboardTableShape;
     if (shape == 255 || HasSelection(doc) || !IsCaretInTable(doc))
         return false;
-    if (id == 3382)
+    if (id == cmPasteAsNewColumns)
         return (shape == 1 || shape == 3) && IsCaretInFirstTableRow(doc);
     return true;
 }
@@ -87,18 +88,19 @@ bool PasteEnabled(int32_t id, TDoc& doc)
 bool EditCommandEnabled(int32_t id)
 {
     switch (id) {
-    case 3370: case 3485: case 3486: case 3682: case 4227: case 4548: case 5105: case 5215:
+    case cmPasteOptions: case cmDaridoZodaCollects: case cmCollectPlainText: case cmEditBatchFindReplace:
+    case cmSelectBrowseObject: case cmCloseHyperlinkHistory: case cmAddressBooks: case cmClipLibraryOptions:
         return true;
     default:
         break;
     }
-    if (id >= 4230 && id <= 4242)
+    if (id >= cmBrowseFind && id <= cmBrowseTable)
         return true;
     TDoc* doc = nullptr;
     if (!NeedDoc(doc))
         return false;
     switch (id) {
-    case 3200: case 3640: case 3641: case 3740:
+    case cmDelete: case cmFind: case cmReplace: case cmSelectAll:
         return true;
     case 3669: case 3670:
         return FindOptionCommandEnabled(id);
@@ -106,13 +108,14 @@ bool EditCommandEnabled(int32_t id)
         return !SavedSearches().empty();
     case 3678:
         return !FindWindowState().FindText.empty();
-    case 3340: case 3420: case 3680: case 5250:
+    case cmCopy: case cmCut: case cmSaveSelectionAs: case cmAddSelectionToClipLibrary:
         return SelectionOrObjects(*doc);
-    case 3360: case 3380: case 3381: case 3382: case 3383: case 3384: case 3400:
+    case cmPaste: case cmPasteAsEnvironment: case cmPasteAsNewRows: case cmPasteAsNewColumns: case cmPasteCells:
+    case cmPasteAsCellContents: case cmPasteSpecial:
         return PasteEnabled(id, *doc);
-    case 3840: case 3880:
+    case cmUndo: case cmUndoAll:
         return CanUndo(*doc) ? true : Refuse(urNoUndo);
-    case 3860: case 3900:
+    case cmRedo: case cmRedoAll:
         return CanRedo(*doc) ? true : Refuse(urNoRedo);
     default: {
         bool handled = false;
@@ -169,16 +172,16 @@ bool DocBarCommandEnabled(int32_t id)
     if (!DocBarAvailable())
         return false;
     const TViewOptions& v = *LiveOptions().View;
-    if (id == 6100)
+    if (id == cmDocumentBar)
         return true;
     if (!v.DocBar[0])
         return false;
     const uint8_t at = v.DocBar[1];
     const bool side = at == dbLeft || at == dbRight, topOrBottom = at == dbTop || at == dbBottom;
     switch (id) {
-    case 6133: return side;
-    case 6134: return v.DocBar[2] == 1 && (topOrBottom || (side && (v.Flags & vfDocBarVertical)));
-    case 6135: return topOrBottom;
+    case cmDocBarVerticalButtons: return side;
+    case cmDocBarCenteredButtons: return v.DocBar[2] == 1 && (topOrBottom || (side && (v.Flags & vfDocBarVertical)));
+    case cmDocBarMaximumWidth: return topOrBottom;
     default: return true;
     }
 }
@@ -192,53 +195,55 @@ bool ContentWiderThanWindow(TDoc& doc)
 
 bool ViewCommandEnabled(int32_t id)
 {
-    if (id == 6400 || (id >= 6420 && id <= 6479) || id == 6501 || id == 6502 || id == 7000 || id == 8121 ||
-        (id >= 8140 && id <= 8143))
+    if (id == cmDaridoZoda || (id >= 6420 && id <= 6479) || id == 6501 || id == 6502 || id == cmFullScreen ||
+        id == cmSpotlightSettings || (id >= cmLightColorMode && id <= cmCustomizeColorMode))
         return true;
     const TViewOptions& options = *LiveOptions().View;
     switch (id) {
-    case 6070: case 6071: case 6072: return ToolbarsAvailable();
-    case 6075: case 6076: case 6077:
+    case cmHideToolbars: case cmShowToolbars: case cmAutohideToolbars: return ToolbarsAvailable();
+    case cmToolBandsTop: case cmToolBandsLeft: case cmToolBandsRight:
         return options.Toolbars[0] != 0 && ToolbarsAvailable() && options.Toolbars[1] == 0;
-    case 6078: case 6079: return options.Toolbars[0] != 0 && ToolbarsAvailable();
-    case 6140: return KeptInFullScreen(fsgStatusBar);
-    case 8139: return AutoColorModeOffered();
+    case cmToolBands: case cmClassicToolbars: return options.Toolbars[0] != 0 && ToolbarsAvailable();
+    case cmStatusBar: return KeptInFullScreen(fsgStatusBar);
+    case cmAutoColorMode: return AutoColorModeOffered();
     default: break;
     }
     TDoc* doc = nullptr;
     if (!NeedDoc(doc))
         return false;
     switch (id) {
-    case 6000: return NotPreview(*doc);
-    case 6020: case 8110: return NotPreview(*doc) && PrintLayout(*doc);
-    case 6060: return NotDraftWrapped(*doc) && KeptInFullScreen(fsgRulers);
-    case 6065: return NotDraftWrapped(*doc) && KeptInFullScreen(fsgRulers) && PrintLayout(*doc);
-    case 6080: {
+    case cmSpecialSymbols: return NotPreview(*doc);
+    case cmPageMarginBorders: case cmShowWhiteSpace: return NotPreview(*doc) && PrintLayout(*doc);
+    case cmHorizontalRuler: return NotDraftWrapped(*doc) && KeptInFullScreen(fsgRulers);
+    case cmVerticalRuler: return NotDraftWrapped(*doc) && KeptInFullScreen(fsgRulers) && PrintLayout(*doc);
+    case cmHorizontalScrollbar: {
         if (!KeptInFullScreen(fsgScrollBars) || !NotDraftWrapped(*doc))
             return false;
         const int32_t zoom = ViewOf(*doc).ZoomMode;
         return zoom != zmPageWidth && zoom != zmTextWidth && ContentWiderThanWindow(*doc);
     }
-    case 6081: return KeptInFullScreen(fsgScrollBars);
-    case 6100: case 6120: case 6121: case 6122: case 6123: case 6124: case 6125:
-    case 6131: case 6132: case 6133: case 6134: case 6135:
+    case cmVerticalScrollbar: return KeptInFullScreen(fsgScrollBars);
+    case cmDocumentBar: case cmDocBarEmbedded: case cmDocBarTop: case cmDocBarBottom: case cmDocBarLeft:
+    case cmDocBarRight: case 6125:
+    case cmDocBarExtensions: case cmDocBarSortButtons: case cmDocBarVerticalButtons: case cmDocBarCenteredButtons:
+    case cmDocBarMaximumWidth:
         return DocBarCommandEnabled(id);
-    case 6500: return NotPreview(*doc) && KeptInFullScreen(fsgControlBoard);
-    case 6505: case 6506: case 6507:
+    case cmVederadUvuva: return NotPreview(*doc) && KeptInFullScreen(fsgControlBoard);
+    case cmBoardLeft: case cmBoardRight: case cmBoardBothSides:
         return options.ControlBoard[0] && NotPreview(*doc) && KeptInFullScreen(fsgControlBoard);
-    case 6170: case 6172: case 6173: return PrintLayout(*doc);
-    case 6171: return NotDraftWrapped(*doc);
-    case 8100: case 8101: case 8102: case 8120: return NotPreview(*doc);
-    case 8122: return Spotlight(*doc);
-    case 8050:
+    case cmZoomPageWidth: case cmZoomWholePage: case cmZoomTwoPages: return PrintLayout(*doc);
+    case cmZoomTextWidth: return NotDraftWrapped(*doc);
+    case cmDraftView: case cmPrintLayoutView: case cmDraftViewWrapToWindow: case cmSpotlight: return NotPreview(*doc);
+    case cmCloseSpotlight: return Spotlight(*doc);
+    case cmShowMoreSelections:
         if (!HasSelection(*doc) && !HasFloatingObjects(*doc))
             return Refuse(urNoSelection);
         return IsSelectionFullyVisible(*doc) ? Refuse(10) : true;
     default: break;
     }
-    if (id >= 8126 && id <= 8133)
+    if (id >= cmSwapPanes && id <= cmSwitchToInactivePane)
         return SplitView(*doc);
-    if (id == 7340)
+    if (id == cmSameAsPrevious)
         return SameAsPreviousEnabled(*doc);
     if (id >= 7300 && id <= 8000) {
         if (!IsEditingHeaderFooter(*doc))
@@ -263,40 +268,47 @@ bool ParagraphCommandEnabled(int32_t id)
     TDoc* doc = nullptr;
     if (!NeedDoc(doc))
         return false;
-    const bool panelId = id == 9330 || id == 9334 || id == 9335 || id == 9601 || id == 9610 || id == 9620 ||
-                         id == 9625;
+    const bool panelId = id == cmSelectListInDocument || id == cmEditHighlightedListFormat ||
+                         id == cmRemoveHighlightedListFormat || id == cmModifyStyle || id == cmDeleteStyle ||
+                         id == cmSelectStyleParagraphs || id == cmImportStyles;
     if (!panelId && !NoObjects(*doc))
         return false;
-    if (id != 9600 && id != 9625 && !NotRowEnds(*doc))
+    if (id != cmNewStyle && id != cmImportStyles && !NotRowEnds(*doc))
         return false;
     const TParFormat& f = doc->CurParFormat;
     switch (id) {
-    case 9040:
+    case cmPasteParagraphFormat:
         if (!NotBrush())
             return false;
         return ParFormatClipboard.Active ? true : Refuse(urNoParCopied);
-    case 9310:
+    case cmUpdateStyle:
         if (!NotBrush())
             return false;
         return IsParAttrUndefined(f, ppStyle) ? Refuse(108) : true;
-    case 9020: case 9100: case 9120: case 9140: case 9160: case 9170: case 9235: case 9240: case 9243: case 9246:
-    case 9250: case 9251: case 9255: case 9256: case 9260: case 9280: case 9300: case 9315: case 9320: case 9321:
-    case 9322:
+    case cmCopyParagraphFormat: case cmIncreaseLeftIndent: case cmDecreaseLeftIndent: case cmIncreaseFirstLineOutdent:
+    case cmDecreaseFirstLineOutdent: case cmAddRemoveFirstLineIndent: case cmSpacingBeforeAfter:
+    case cmAddRemoveSpacingBefore: case cmAddRemoveSpacingAfter: case cmAddRemoveSpacingBeforeAfter:
+    case cmDecreaseSpacingBefore: case cmIncreaseSpacingBefore: case cmDecreaseSpacingAfter:
+    case cmIncreaseSpacingAfter: case cmResetParagraphFormat: case cmTabs: case cmStyle: case cmList: case cmBullets:
+    case cmNumbering:
+    case cmOutlineList:
         return NotBrush();
-    case 9340: case 9341: case 9342: case 9343: {
+    case cmPromoteListItem: case cmDemoteListItem: case cmPromoteNumberedListItem: case cmDemoteNumberedListItem: {
         if (!OneList(*doc))
             return false;
         if (IsParAttrUndefined(f, ppListLevel))
             return Refuse(33);
         const int32_t level = GetParAttr(f, ppListLevel);
-        if (id == 9340 || id == 9342)
+        if (id == cmPromoteListItem || id == cmPromoteNumberedListItem)
             return level > 0 ? true : Refuse(38);
         return level < 8 ? true : Refuse(39);
     }
-    case 9380: case 9381: case 9560: case 9561: case 9562: case 9563: case 9350: case 9351: case 9370: case 9371:
-    case 9372: case 9373:
+    case cmConvertToManualList: case cmConvertToManualNumberedList: case cmEditListFormat:
+    case cmEditNumberedListFormat: case cmSelectList: case cmSelectNumberedList: case cmStartNewList:
+    case cmResumePreviousList: case cmDecreaseBulletSize: case cmIncreaseBulletSize:
+    case cmDecreaseNumberSize: case cmIncreaseNumberSize:
         return OneList(*doc) != nullptr;
-    case 9530: case 9531: case 9532: {
+    case cmChooseBulletSymbol: case cmChooseBulletPicture: case cmSendBulletPictureToClipboard: {
         const TAutoList* list = OneList(*doc);
         if (!list)
             return false;
@@ -304,7 +316,7 @@ bool ParagraphCommandEnabled(int32_t id)
             return Refuse(87);
         return true;
     }
-    case 9564: case 9565:
+    case cmSelectListLevel: case cmSelectNumberedListLevel:
         if (!OneList(*doc))
             return false;
         return IsParAttrUndefined(f, ppListLevel) ? Refuse(33) : true;
@@ -313,32 +325,36 @@ bool ParagraphCommandEnabled(int32_t id)
     }
     // Commands of the side panels need a list or style chosen there; the
     // reason table names no style case, so that one shows no reason.
-    if (id == 9330 || id == 9331 || (id >= 9333 && id <= 9335))
+    if (id == cmSelectListInDocument || id == cmIncludeSelectionInList ||
+        (id >= cmNewListFromTemplate && id <= cmRemoveHighlightedListFormat))
         return Refuse(67);
-    if (id == 9332)
+    if (id == cmNewListForSelection)
         return false;
-    if (id == 9601 || id == 9609 || id == 9610 || id == 9615 || id == 9620)
+    if (id == cmModifyStyle || id == cmUpdateStyleToSelection || id == cmDeleteStyle ||
+        id == cmApplyStyleToSelection || id == cmSelectStyleParagraphs)
         return Refuse(urNoReason);
     return true;
 }
 
 bool FontCommandEnabled(int32_t id)
 {
-    if (id == 12600)
+    if (id == cmClearLanguageHistory)
         return true;
     TDoc* doc = nullptr;
     if (!NeedDoc(doc) || !NoObjects(*doc) || !NotRowEnds(*doc))
         return false;
     switch (id) {
-    case 12020: case 12220: case 12240: case 12260: case 12280: case 12300: case 12320: case 12340: case 12360:
-    case 12380: case 12400:
+    case cmCopyFontFormat: case cmShrinkFontSize: case cmGrowFontSize: case cmShrinkFontSizePredefined:
+    case cmGrowFontSizePredefined: case cmProportionalFontScaling: case cmResetFontFormat: case cmCompressText:
+    case cmExpandText:
+    case cmOffsetUp: case cmOffsetDown:
         return NotBrush();
-    case 12040:
+    case cmPasteFontFormat:
         if (!NotBrush())
             return false;
         return CommandHooks().FontFormatCopied && CommandHooks().FontFormatCopied() ? true
                                                                                     : Refuse(urNoFontCopied);
-    case 12310:
+    case cmShrinkPageCount:
         if (!PrintLayout(*doc))
             return false;
         return doc->Pages && doc->Pages->Count() > 1 ? true : Refuse(urSinglePage);
@@ -350,18 +366,18 @@ bool FontCommandEnabled(int32_t id)
 bool WindowCommandEnabled(int32_t id)
 {
     const std::vector<TDoc*> docs = CommandHooks().OpenDocuments ? CommandHooks().OpenDocuments() : std::vector<TDoc*>();
-    if (id >= 90105 && id <= 90113)
+    if (id >= cmActivateDocument1 && id <= cmActivateDocument9)
         return int32_t(docs.size()) >= id - 90104 ? true : Refuse(urNoDocumentNumber);
-    if (id == 90400)
+    if (id == cmViewSideBySide)
         return docs.size() >= 2 ? true : Refuse(urFewerThanTwoDocs);
     auto stateOf = [](TDoc& d) { return CommandHooks().DocWindowState ? CommandHooks().DocWindowState(d) : -1; };
-    if (id == 90060) {
+    if (id == cmMinimizeAll) {
         for (TDoc* d : docs)
             if (const int state = stateOf(*d); state >= 0 && state != 1)
                 return true;
         return Refuse(urNothingToMinimize);
     }
-    if (id == 90080) {
+    if (id == cmUndoMinimizeAll) {
         for (TDoc* d : docs)
             if (CommandHooks().MinimizedByMinimizeAll && CommandHooks().MinimizedByMinimizeAll(*d))
                 return true;
@@ -417,5 +433,5 @@ bool BandCommandEnabled(int32_t id)
     case TCommandBand::Help: return true;
     case TCommandBand::None: break;
     }
-    return id != 150100 && id != 150101;
+    return id != cmToolbarSeparator && id != cmToolbarRowBreak;
 }

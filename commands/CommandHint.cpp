@@ -8,6 +8,7 @@
 #include "foundation/Constants.h"
 #include "foundation/Options.h"
 #include "platform/Format.h"
+#include "resources/CommandIds.h"
 
 namespace {
 
@@ -32,49 +33,54 @@ bool InList(int32_t id, std::initializer_list<int32_t> ids)
 
 bool IsParagraphHintCommand(int32_t id)
 {
-    return InList(id, {9000, 9020, 9040, 9100, 9120, 9170, 9180, 9200, 9220, 9235, 9260, 9285, 9300, 9310,
-                       209050}) ||
-           (id >= 9080 && id <= 9083) || (id >= 9270 && id <= 9274) || (id >= 9320 && id <= 9322);
+    return InList(id, {cmParagraphFormat, cmCopyParagraphFormat, cmPasteParagraphFormat, cmIncreaseLeftIndent,
+                       cmDecreaseLeftIndent, cmAddRemoveFirstLineIndent, cmSingleLineSpacing, cmOneAndHalfLineSpacing,
+                       cmDoubleLineSpacing, cmSpacingBeforeAfter, cmResetParagraphFormat, cmParagraphBordersShading,
+                       cmStyle, cmUpdateStyle, cmSetStyle}) ||
+           (id >= cmLeftAlign && id <= cmJustifiedAlign) ||
+           (id >= cmKeepWithNextParagraph && id <= cmNoSpaceBetweenSameStyle) ||
+           (id >= cmBullets && id <= cmOutlineList);
 }
 
 bool IsFontHintCommand(int32_t id)
 {
-    return InList(id, {12000, 12040, 12120, 12140, 12150, 12180, 12200, 12210, 12215, 12220, 12240, 12285, 12320,
-                       12340, 12360, 12380, 12400, 212100, 212200}) ||
-           (id >= 12160 && id <= 12171);
+    return InList(id, {cmFontFormat, cmPasteFontFormat, cmBold, cmItalic, cmUnderlineColor, cmSuperscript, cmSubscript,
+                       cmSmallCaps, cmAllCaps, cmShrinkFontSize, cmGrowFontSize, cmTextShadow, cmResetFontFormat,
+                       cmCompressText, cmExpandText, cmOffsetUp, cmOffsetDown, cmSetFont, cmSetFontSize}) ||
+           (id >= cmUnderline && id <= cmDoubleStrikeout);
 }
 
 // Paragraph property of a command and its mixed-selection sentence; -1 none.
 int ParagraphPropOf(int32_t id, const char16_t*& mixed)
 {
-    if (id >= 9080 && id <= 9083) {
+    if (id >= cmLeftAlign && id <= cmJustifiedAlign) {
         mixed = u"The selected text contains paragraphs with different align.";
         return ppAlign;
     }
     switch (id) {
-    case 9180: case 9200: case 9220:
+    case cmSingleLineSpacing: case cmOneAndHalfLineSpacing: case cmDoubleLineSpacing:
         mixed = u"The selected text contains paragraphs with different line spacing.";
         return ppLineSpacing;
-    case 9270:
+    case cmKeepWithNextParagraph:
         mixed = u"The selected text contains both \"keep with next\" and not \"keep with next\" paragraphs.";
         return ppKeepNext;
-    case 9271:
+    case cmKeepParagraphLinesTogether:
         mixed = u"The selected text contains both \"keep lines together\" and not \"keep lines together\" paragraphs.";
         return ppKeepTogether;
-    case 9272:
+    case cmPageBreakBeforeParagraph:
         mixed = u"The selected text contains both \"page break before\" and not \"page break before\" paragraphs.";
         return ppPageBreakBefore;
-    case 9273:
+    case cmWidowOrphanControl:
         mixed = u"The selected text contains a mix of paragraphs with and without \"widow/orphan control\".";
         return ppWidowControl;
-    case 9274:
+    case cmNoSpaceBetweenSameStyle:
         mixed = u"The selected text contains a mix of paragraphs with and without \"don't add space between "
                 u"paragraphs of the same style\".";
         return ppContextualSpacing;
-    case 9320: case 9321: case 9322:
+    case cmBullets: case cmNumbering: case cmOutlineList:
         mixed = u"The selected text contains paragraphs with different bullet and/or numbering formatting.";
         return ppList;
-    case 209050:
+    case cmSetStyle:
         mixed = u"The selected text contains paragraphs associated with different styles.";
         return ppStyle;
     default:
@@ -85,33 +91,34 @@ int ParagraphPropOf(int32_t id, const char16_t*& mixed)
 int CharacterPropOf(int32_t id, const char16_t*& mixed)
 {
     switch (id) {
-    case 12120: mixed = u"The selected text contains both bold and non-bold fragments."; return cpBold;
-    case 12140: mixed = u"The current selection contains both italic and non-italic fragments."; return cpItalic;
-    case 12170: mixed = u"The selected text contains both stroke and non-stroke fragments."; return cpStrike;
-    case 12171:
+    case cmBold: mixed = u"The selected text contains both bold and non-bold fragments."; return cpBold;
+    case cmItalic: mixed = u"The current selection contains both italic and non-italic fragments."; return cpItalic;
+    case cmStrikeout: mixed = u"The selected text contains both stroke and non-stroke fragments."; return cpStrike;
+    case cmDoubleStrikeout:
         mixed = u"The selected text contains both double-stroke and non-double-stroke fragments.";
         return cpDoubleStrike;
-    case 12180: case 12200:
+    case cmSuperscript: case cmSubscript:
         mixed = u"The selected text contains both sub-/superscripted and non-sub-/superscripted fragments.";
         return cpVertScript;
-    case 12210:
+    case cmSmallCaps:
         mixed = u"The selected text contains both \"small caps\" and non-\"small caps\" fragments.";
         return cpSmallCaps;
-    case 12215:
+    case cmAllCaps:
         mixed = u"The selected text contains both \"all caps\" and non-\"all caps\" fragments.";
         return cpAllCaps;
-    case 12285: mixed = u"The selected text contains both shadow and non-shadow fragments."; return cpShadow;
-    case 212100: mixed = u"The selected text contains fragments formatted with different fonts."; return cpFont;
-    case 212200:
+    case cmTextShadow: mixed = u"The selected text contains both shadow and non-shadow fragments."; return cpShadow;
+    case cmSetFont: mixed = u"The selected text contains fragments formatted with different fonts."; return cpFont;
+    case cmSetFontSize:
         mixed = u"The selected text contains fragments formatted with different font sizes.";
         return cpSize;
     default:
         break;
     }
-    if (id >= 12160 && id <= 12169) {
+    if (id >= cmUnderline && id <= cmHeavyWaveUnderline) {
         // Only the plain Underline command speaks of mixed underlines; the
         // brush sentence covers every underline kind.
-        mixed = id == 12160 ? u"The selected text contains fragments with different underline formatting." : nullptr;
+        mixed = id == cmUnderline ? u"The selected text contains fragments with different underline formatting."
+                                  : nullptr;
         return cpUnderline;
     }
     return -1;
@@ -131,7 +138,7 @@ void AddSentence(std::u16string& hint, std::u16string_view sentence)
 
 void AddColorToolSentences(std::u16string& hint, int32_t id, TDoc* doc)
 {
-    const bool highlight = id == 704;
+    const bool highlight = id == cmHighlight;
     if (MouseToolMode == mtFormatBrush) {
         std::u16string s = BrushOnText;
         s += u"^p^p";
@@ -190,12 +197,12 @@ void AddFormatSentences(std::u16string& hint, int32_t id, TDoc* doc)
 {
     const bool brush = MouseToolMode == mtFormatBrush && IsFormatBrushCommand(id);
     const bool selection = doc && HasSelection(*doc);
-    if (id == 702) {
+    if (id == cmFormatBrush) {
         if (MouseToolMode != mtFormatBrush)
             AddSentence(hint, FromAscii(UnavailabilityReasons[selection ? 1 : 0]));
         return;
     }
-    if (id == 704 || id == 705) {
+    if (id == cmHighlight || id == cmFontColor) {
         AddColorToolSentences(hint, id, doc);
         return;
     }
@@ -227,8 +234,8 @@ void AddFormatSentences(std::u16string& hint, int32_t id, TDoc* doc)
         prop = CharacterPropOf(id, mixed);
         if (prop >= 0)
             unset = CommandFormats(id).Char[prop] == PropUndefined;
-    } else if (id == 16190) {
-        if (GetCommandState(16190) == csMixed)
+    } else if (id == cmRepeatAsHeaderRow) {
+        if (GetCommandState(cmRepeatAsHeaderRow) == csMixed)
             AddSentence(hint, u"The table selection contains a mix of header rows and non-header rows.");
         return;
     } else {
@@ -255,7 +262,7 @@ std::u16string GetCommandRichHint(int32_t id, int32_t& helpContext)
     std::u16string extended = LookupIdText(CommandHintTable(), id);
     if (!extended.empty()) {
         helpContext = SplitHelpContext(extended);
-        if (id == 212200) {
+        if (id == cmSetFontSize) {
             for (char16_t& c : extended)
                 if (c == u'%')
                     c = FormatSettings.DecimalSeparator;
@@ -263,7 +270,7 @@ std::u16string GetCommandRichHint(int32_t id, int32_t& helpContext)
         hint += u"^p^p" + extended;
     }
     TDoc* active = CommandHooks().ActiveDoc ? CommandHooks().ActiveDoc() : nullptr;
-    if ((id == 180 || id == 220) && active && active->IsDaridoZoda) {
+    if ((id == cmSaveDocument || id == cmSaveAllDocuments) && active && active->IsDaridoZoda) {
         const TLoadSaveOptions* ls = LiveOptions().LoadSave;
         const int32_t minutes = ls ? ls->AutoSave : 0;
         if (minutes)

@@ -31,6 +31,7 @@
 #include "layout/Pages.h"
 #include "platform/Format.h"
 #include "platform/Unicode.h"
+#include "resources/CommandIds.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ void ViewBand(int32_t id, const void* param)
     TDoc* doc = GetCommandTargetDoc();
     if (!doc || !param)
         return;
-    if (id == 206100)
+    if (id == cmSetZoom)
         ZoomTargetDocument(*static_cast<const TZoomParam*>(param));
     else if (id == 206200)
         ZoomStep(*doc, *static_cast<const TZoomStepParam*>(param));
@@ -187,14 +188,14 @@ void ParagraphBand(int32_t id, const void* param)
     if (!doc)
         return;
     EditingPreamble(*doc);
-    if (id == 209050 && param) {
+    if (id == cmSetStyle && param) {
         const std::u16string& name = *static_cast<const std::u16string*>(param);
         if (MouseToolMode == mtFormatBrush) {
             FormatBrush().StyleName = name;
             return;
         }
         StyleByName(*doc, name);
-    } else if (id == 209150 && param) {
+    } else if (id == cmSetOutlineLevel && param) {
         TParFormat f;
         SetParFormatUndefined(f);
         SetParAttr(f, ppOutlineLevel, *static_cast<const int32_t*>(param));
@@ -220,9 +221,9 @@ void FontBand(int32_t id, const void* param)
         f = FormatBrush().CharFormat;
     else
         SetCharFormatUndefined(f);
-    const int32_t value = id == 212100 ? 0 : *static_cast<const int32_t*>(param);
+    const int32_t value = id == cmSetFont ? 0 : *static_cast<const int32_t*>(param);
     switch (id) {
-    case 212100: {
+    case cmSetFont: {
         const std::u16string& name = *static_cast<const std::u16string*>(param);
         const int32_t handle = FindRegFontHandle(name, 0);
         // A face the font manager does not know changes nothing.
@@ -231,10 +232,10 @@ void FontBand(int32_t id, const void* param)
         f[cpFont] = handle;
         break;
     }
-    case 212200: f[cpSize] = value; break;
-    case 212300: f[cpColor] = value == -1 ? PropUndefined : value; break;
-    case 212400: f[cpUnderline] = value == -1 ? PropUndefined : value; break;
-    case 212500: f[cpUnderlineColor] = value == -1 ? PropUndefined : value; break;
+    case cmSetFontSize: f[cpSize] = value; break;
+    case cmSetFontColor: f[cpColor] = value == -1 ? PropUndefined : value; break;
+    case cmSetUnderline: f[cpUnderline] = value == -1 ? PropUndefined : value; break;
+    case cmSetUnderlineColor: f[cpUnderlineColor] = value == -1 ? PropUndefined : value; break;
     default: return;
     }
     if (brush) {

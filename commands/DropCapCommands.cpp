@@ -18,6 +18,7 @@
 #include "editing/HeaderFooter.h"
 #include "foundation/Lists.h"
 #include "foundation/Options.h"
+#include "resources/CommandIds.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ void RunDialog(TDoc& doc, int32_t id, TDropCapSettings& record, std::u16string& 
     }
     if (!show(record, font, sample))
         return;
-    if (id == 3595)
+    if (id == cmInsertDropCap)
         if (TGeneralOptions* g = LiveOptions().General) {
             g->DropCapProps[0] = record.Position;
             g->DropCapProps[1] = record.Lines;
@@ -146,10 +147,10 @@ void SelectDropCaps(TDoc& doc)
 bool ExecuteDropCapCommand(TDoc& doc, int32_t id)
 {
     switch (id) {
-    case 3595: InsertDropCap(doc); return true;
-    case 15130: FormatSelectedDropCaps(doc); return true;
-    case 15131: SelectDropCaps(doc); return true;
-    case 15132: PerformOperation(&doc, TOpSetDropCap{}); return true;
+    case cmInsertDropCap: InsertDropCap(doc); return true;
+    case cmDropCapFormat: FormatSelectedDropCaps(doc); return true;
+    case cmSelectDropCap: SelectDropCaps(doc); return true;
+    case cmRemoveDropCap: PerformOperation(&doc, TOpSetDropCap{}); return true;
     default: return false;
     }
 }

@@ -35,6 +35,7 @@
 #include "layout/Caret.h"
 #include "layout/Box.h"
 #include "layout/Line.h"
+#include "resources/CommandIds.h"
 #include "services/find_clip/Clipboard.h"
 #include "services/find_clip/FindMatch.h"
 #include "services/find_clip/FindWindow.h"
@@ -163,17 +164,17 @@ void KeepMarkBeforeTable(TDoc& doc)
 void InsertBreak(TDoc& doc, int32_t id)
 {
     // Enter on a row end adds a row rather than a paragraph.
-    if (id == 3000 && !HasSelection(doc) && IsRowEndMark(doc, doc.Caret.Par)) {
+    if (id == cmInsertParagraphEndMark && !HasSelection(doc) && IsRowEndMark(doc, doc.Caret.Par)) {
         EnterAtRowEnd(doc);
         Sound(sndEnter);
         return;
     }
-    const char16_t ch = SpecialChars[id - 3000];
-    const bool pageOrColumn = id == 3002 || id == 3022;
+    const char16_t ch = SpecialChars[id - cmInsertParagraphEndMark];
+    const bool pageOrColumn = id == cmInsertPageBreak || id == cmInsertColumnBreak;
     KeepMarkBeforeTable(doc);
     uint32_t splitStep = 0;
     if (pageOrColumn && ParInTable(doc, GetSelStartOrCaret(doc).Par)) {
-        ExecuteCommand(16112);
+        ExecuteCommand(cmSplitTable);
         splitStep = GetLastOperationId(&doc);
     }
     const bool single = SelectionOf(doc).Count() <= 1;
@@ -184,7 +185,7 @@ void InsertBreak(TDoc& doc, int32_t id)
         SetSelection(doc, first.Start.Par, first.Start.Offset, 0, first.End.Offset, first.End.Par);
     }
     TypeTextOp(doc, text);
-    if (id == 3000)
+    if (id == cmInsertParagraphEndMark)
         Sound(sndEnter);
     if (single)
         RunAutoCorrect(doc, remembered);
@@ -212,11 +213,11 @@ void InsertSectionBreak(TDoc& doc, int32_t id)
     KeepMarkBeforeTable(doc);
     uint32_t splitStep = 0;
     if (ParInTable(doc, GetSelStartOrCaret(doc).Par)) {
-        ExecuteCommand(16112);
+        ExecuteCommand(cmSplitTable);
         splitStep = GetLastOperationId(&doc);
     }
     TMemory text;
-    AddSectionBreakText(text, uint8_t(id - 3080));
+    AddSectionBreakText(text, uint8_t(id - cmInsertSectionBreakContinuous));
     TypeBufferOp(doc, text);
     Sound(sndEnter);
     if (splitStep && GetLastOperationId(&doc) != splitStep)
@@ -257,7 +258,7 @@ bool CaretLineRange(TDoc& doc, int32_t& from, int32_t& to)
 void Delete(TDoc& doc, int32_t id)
 {
     switch (id) {
-    case 3200: {
+    case cmDelete: {
         if (HasSelection(doc) || HasSelectedShapes(doc)) {
             DeleteSelectionOrPrevChar(true);
             return;
@@ -277,10 +278,10 @@ void Delete(TDoc& doc, int32_t id)
         DeleteRange(doc, c, end, delForward);
         return;
     }
-    case 3220: {
+    case cmDeleteBeforeCursor: {
         if (HasSelection(doc)) {
             if (IsWholeCellsFragment(doc, SelectionOf(doc)))
-                ExecuteCommand(16150);
+                ExecuteCommand(cmDeleteCells);
             else
                 DeleteSelectionOrPrevChar(false);
             return;
@@ -308,25 +309,25 @@ void Delete(TDoc& doc, int32_t id)
         CollapseToSelStart(doc);
     const TDocPos c = doc.Caret;
     switch (id) {
-    case 3240: DeleteRange(doc, PrevWordStart(doc, c), c, 0); break;
-    case 3260: DeleteRange(doc, c, NextWordStart(doc, c), delForward); break;
-    case 3280:
-    case 3300:
-    case 3320: {
+    case cmDeletePreviousWord: DeleteRange(doc, PrevWordStart(doc, c), c, 0); break;
+    case cmDeleteNextWord: DeleteRange(doc, c, NextWordStart(doc, c), delForward); break;
+    case cmDeleteCurrentLine:
+    case cmDeleteToBeginningOfLine:
+    case cmDeleteToEndOfLine: {
         int32_t from = 0, to = 0;
         if (!CaretLineRange(doc, from, to))
             return;
-        if (id == 3320) {
+        if (id == cmDeleteToEndOfLine) {
             // The break or mark that ends the line stays.
             const char16_t last = to > from ? doc.Par(c.Par)->CharAt(to - 1) : 0;
             if (last == 13 || last == 11 || last == 12 || last == 15 || to >= doc.GetParLength(c.Par))
                 to = std::max(from, std::min(to, doc.GetParLength(c.Par) - 1));
         }
-        if (id == 3280)
+        if (id == cmDeleteCurrentLine)
             to = std::min(to, doc.GetParLength(c.Par) - 1);
-        const TDocPos a{c.Par, id == 3320 ? c.Offset : from, 0, 0};
-        const TDocPos b{c.Par, id == 3300 ? c.Offset : to, 0, 0};
-        DeleteRange(doc, a, b, id == 3300 ? 0u : uint32_t(delForward));
+        const TDocPos a{c.Par, id == cmDeleteToEndOfLine ? c.Offset : from, 0, 0};
+        const TDocPos b{c.Par, id == cmDeleteToBeginningOfLine ? c.Offset : to, 0, 0};
+        DeleteRange(doc, a, b, id == cmDeleteToBeginningOfLine ? 0u : uint32_t(delForward));
         break;
     }
     default: break;
@@ -379,9 +380,9 @@ void Select(TDoc& doc, int32_t id)
 {
     const TDocPos c = GetSelStartOrCaret(doc);
     switch (id) {
-    case 3740: SelectAll(doc); break;
-    case 3745: InvertSelection(doc); break;
-    case 3760: {
+    case cmSelectAll: SelectAll(doc); break;
+    case cmInvertSelection: InvertSelection(doc); break;
+    case cmSelectCurrentWord: {
         TDocPos at = c;
         if (at.Offset > 0 && at.Offset + 1 >= doc.GetParLength(at.Par))
             --at.Offset; // at the end of its paragraph the word before counts
@@ -390,8 +391,8 @@ void Select(TDoc& doc, int32_t id)
             SetSelection(doc, w.Par, w.Offset, 0, w.Offset + w.Length, w.Par);
         break;
     }
-    case 3780: SelectScreenLine(doc); break;
-    case 3785: {
+    case cmSelectCurrentLine: SelectScreenLine(doc); break;
+    case cmSelectCurrentSentence: {
         TDocRange r;
         GetSentenceRange(doc, c, r);
         if (r.Start.Par == r.End.Par && r.Start.Offset == r.End.Offset)
@@ -400,8 +401,8 @@ void Select(TDoc& doc, int32_t id)
             SetSelection(doc, r.Start.Par, r.Start.Offset, 0, r.End.Offset, r.End.Par);
         break;
     }
-    case 3800: SetSelection(doc, c.Par, 0, 0, doc.GetParLength(c.Par), c.Par); break;
-    case 3805: {
+    case cmSelectCurrentParagraph: SetSelection(doc, c.Par, 0, 0, doc.GetParLength(c.Par), c.Par); break;
+    case cmSelectCurrentPage: {
         // The first to the last line of the caret's page.
         int32_t first = c.Par, last = c.Par;
         TPar* par = doc.Par(c.Par);
@@ -424,7 +425,7 @@ void Select(TDoc& doc, int32_t id)
         SetSelection(doc, first, 0, 0, doc.GetParLength(last), last);
         break;
     }
-    case 3810: {
+    case cmSelectCurrentSection: {
         int32_t first = c.Par, last = c.Par;
         TSection* s = SectionOfParagraph(doc, c.Par);
         while (first > 0 && SectionOfParagraph(doc, first - 1) == s)
@@ -454,27 +455,27 @@ void SelectedParagraphs(TDoc& doc, int32_t& first, int32_t& last)
 
 void ParagraphOperation(TDoc& doc, int32_t id)
 {
-    if (id == 3920)
+    if (id == cmJoinParagraphs)
         NormalizeSelection(doc);
     int32_t first = 0, last = 0;
     SelectedParagraphs(doc, first, last);
     switch (id) {
-    case 3920: PerformOperation(&doc, TOpJoinParagraphs{.First = first, .Last = last}); break;
-    case 3925: PerformOperation(&doc, TOpSplitParagraphs{.First = first, .Last = last}); break;
-    case 3930:
-    case 3931: {
-        uint8_t direction = id == 3931 ? 1 : 0;
+    case cmJoinParagraphs: PerformOperation(&doc, TOpJoinParagraphs{.First = first, .Last = last}); break;
+    case cmSplitParagraphs: PerformOperation(&doc, TOpSplitParagraphs{.First = first, .Last = last}); break;
+    case cmSortInAscendingOrder:
+    case cmSortInDescendingOrder: {
+        uint8_t direction = id == cmSortInDescendingOrder ? 1 : 0;
         PerformOperation(&doc, TOpSortParagraphs{.First = first, .Last = last, .Options = direction});
         break;
     }
-    case 3935:
-    case 3936: {
+    case cmMoveParagraphsUp:
+    case cmMoveParagraphsDown: {
         if (SelectionHasBookmarksOrFields(doc)) {
             ShowInformation("This operation cannot be applied to the current selection because of the contained "
                         "bookmarks or fields.");
             return;
         }
-        int32_t step = id == 3935 ? -1 : 1;
+        int32_t step = id == cmMoveParagraphsUp ? -1 : 1;
         PerformOperation(&doc, TOpMoveParagraphs{.Direction = step});
         break;
     }
@@ -483,16 +484,16 @@ void ParagraphOperation(TDoc& doc, int32_t id)
         uint8_t mode = 0;
         int32_t layoutChoice = 0;
         switch (id) {
-        case 3940: mode = ccLayout; break;
-        case 3960:
+        case cmConvertToNextKeyboardLayout: mode = ccLayout; break;
+        case cmConvertKeyboardLayouts:
             mode = ccLayout;
             layoutChoice = 1;
             break;
-        case 3980: mode = ccUpper; break;
-        case 4000: mode = ccLower; break;
-        case 4020: mode = ccInvert; break;
-        case 4025: mode = ccSentence; break;
-        case 4030: mode = ccHeading; break;
+        case cmUppercase: mode = ccUpper; break;
+        case cmLowercase: mode = ccLower; break;
+        case cmInvertCapitals: mode = ccInvert; break;
+        case cmChangeCaseSentences: mode = ccSentence; break;
+        case cmChangeCaseHeadings: mode = ccHeading; break;
         default: return;
         }
         uint32_t flags = ccReselect;
@@ -542,14 +543,19 @@ bool SelectionHasBookmarksOrFields(TDoc& doc)
 
 void InsertDateTime(TDoc& doc, int32_t id)
 {
-    const std::u16string text = id == 3540 ? FormatDateTime(u"ddddd", Now()) : FormatDateTime(u"t", Now());
+    const std::u16string text =
+        id == cmInsertCurrentDate ? FormatDateTime(u"ddddd", Now()) : FormatDateTime(u"t", Now());
     TypeTextOp(doc, text);
     Sound(sndDateTime);
 }
 
 }
 
-char16_t SpecialCharacterOf(int32_t id) { return id >= 3000 && id <= 3027 ? SpecialChars[id - 3000] : 0; }
+char16_t SpecialCharacterOf(int32_t id)
+{
+    return id >= cmInsertParagraphEndMark && id <= cmInsertQuarterEmSpace ? SpecialChars[id - cmInsertParagraphEndMark]
+                                                                           : 0;
+}
 
 std::u16string BreakText(char16_t breakChar, bool atParagraphStart)
 {
@@ -600,80 +606,81 @@ void ExecuteEditCommand(int32_t id)
         return;
     TDoc& doc = *docp;
     AddEditingTime(doc);
-    if (id != 3840 && id != 3860 && id != 3880 && id != 3900)
+    if (id != cmUndo && id != cmRedo && id != cmUndoAll && id != cmRedoAll)
         EndMultiSelectionOvertype(doc);
-    if (id >= 3000 && id <= 3027) {
-        if (id == 3000 && AtTableStart(doc)) {
-            ExecuteCommand(16112);
+    if (id >= cmInsertParagraphEndMark && id <= cmInsertQuarterEmSpace) {
+        if (id == cmInsertParagraphEndMark && AtTableStart(doc)) {
+            ExecuteCommand(cmSplitTable);
             return;
         }
-        if (id == 3000 || id == 3001 || id == 3002 || id == 3022)
+        if (id == cmInsertParagraphEndMark || id == cmInsertLineBreak || id == cmInsertPageBreak ||
+            id == cmInsertColumnBreak)
             InsertBreak(doc, id);
         else
-            InsertCharacter(doc, SpecialChars[id - 3000]);
-    } else if (id >= 3080 && id <= 3083) {
+            InsertCharacter(doc, SpecialChars[id - cmInsertParagraphEndMark]);
+    } else if (id >= cmInsertSectionBreakContinuous && id <= cmInsertSectionBreakOddPage) {
         InsertSectionBreak(doc, id);
-    } else if (id >= 3200 && id <= 3320) {
+    } else if (id >= cmDelete && id <= cmDeleteToEndOfLine) {
         Delete(doc, id);
     } else {
         switch (id) {
-        case 3340:
+        case cmCopy:
             if (Copy(doc))
                 Sound(sndCopy);
             RefreshInterface();
             break;
-        case 3360:
-        case 3380:
-        case 3381:
-        case 3382:
-        case 3383:
-        case 3384:
+        case cmPaste:
+        case cmPasteAsEnvironment:
+        case cmPasteAsNewRows:
+        case cmPasteAsNewColumns:
+        case cmPasteCells:
+        case cmPasteAsCellContents:
             PasteFromClipboard(doc, id);
             Sound(sndPaste);
             break;
-        case 3420:
+        case cmCut:
             if (!Copy(doc))
                 break;
             if (CopiedTableSelectionKind >= 1 && CopiedTableSelectionKind <= 3)
-                ExecuteCommand(16150);
+                ExecuteCommand(cmDeleteCells);
             else
                 DeleteSelectionOrPrevChar(true);
             if (!HasSelection(doc))
                 Sound(sndCut);
             break;
-        case 3500: Duplicate(doc); break;
-        case 3680: SaveSelectionCommand(doc); break;
-        case 3510:
-            ExecuteCommand(9020);
-            ExecuteCommand(12020);
+        case cmDuplicateSelection: Duplicate(doc); break;
+        case cmSaveSelectionAs: SaveSelectionCommand(doc); break;
+        case cmCopyAllFormatting:
+            ExecuteCommand(cmCopyParagraphFormat);
+            ExecuteCommand(cmCopyFontFormat);
             break;
-        case 3511: {
+        case cmPasteAllFormatting: {
             const uint32_t before = GetLastOperationId(&doc);
-            ExecuteCommand(9040);
+            ExecuteCommand(cmPasteParagraphFormat);
             const uint32_t middle = GetLastOperationId(&doc);
-            ExecuteCommand(12040);
+            ExecuteCommand(cmPasteFontFormat);
             if (middle != before && GetLastOperationId(&doc) != middle)
                 ChainLastOperation(&doc);
             break;
         }
-        case 3540:
-        case 3560: InsertDateTime(doc, id); break;
-        case 3580: ShowSymbolsWindow(); break;
-        case 3720:
+        case cmInsertCurrentDate:
+        case cmInsertCurrentTime: InsertDateTime(doc, id); break;
+        case cmInsertSymbol: ShowSymbolsWindow(); break;
+        case cmToggleOverwrite:
             InsertModeOverwrite = !InsertModeOverwrite;
             RecreateSystemCaret(doc);
             RefreshInterface();
             Sound(sndInsertMode);
             break;
-        case 3740:
-        case 3745:
-        case 3760:
-        case 3780:
-        case 3785:
-        case 3800:
-        case 3805:
-        case 3810: Select(doc, id); break;
-        case 3820: GoToEditPosition(doc); break;
+        case cmSelectAll:
+        case cmInvertSelection:
+        case cmSelectCurrentWord:
+        case cmSelectCurrentLine:
+        case cmSelectCurrentSentence:
+        case cmSelectCurrentParagraph:
+        case cmSelectCurrentPage:
+        case cmSelectCurrentSection: Select(doc, id); break;
+        case cmNavigateRecentLocations: GoToEditPosition(doc); break;
         case cmFind:
         case cmReplace: ShowFindWindow(id - cmFind); break;
         case cmFindNext:
@@ -693,30 +700,31 @@ void ExecuteEditCommand(int32_t id)
                 ExecuteCommand(cmHeaderFooter);
             ShowGoTo();
             break;
-        case 4120: Calculate(doc); break;
-        case 5051:
-        case 5052: InsertNoteCommand(doc, id - 5050); break;
-        case 5057: ConvertNotes(doc, SelectedNoteBodies(doc, 2)); break;
-        case 5058: ConvertNotes(doc, SelectedNoteBodies(doc, 1)); break;
-        case 5059: ConvertNotes(doc, SelectedNoteBodies(doc, 3)); break;
-        case 3840:
+        case cmCalculate: Calculate(doc); break;
+        case cmInsertFootnote:
+        case cmInsertEndnote: InsertNoteCommand(doc, id - cmFootnoteEndnote); break;
+        case cmConvertToFootnote: ConvertNotes(doc, SelectedNoteBodies(doc, 2)); break;
+        case cmConvertToEndnote: ConvertNotes(doc, SelectedNoteBodies(doc, 1)); break;
+        case cmSwapFootnotesAndEndnotes: ConvertNotes(doc, SelectedNoteBodies(doc, 3)); break;
+        case cmUndo:
             UndoStep(&doc, true);
             Sound(sndUndo);
             break;
-        case 3860:
+        case cmRedo:
             RedoStep(&doc);
             Sound(sndRedo);
             break;
-        case 3880:
+        case cmUndoAll:
             UndoAll(&doc);
             Sound(sndUndo);
             break;
-        case 3900:
+        case cmRedoAll:
             RedoAll(&doc);
             Sound(sndRedo);
             break;
         default:
-            if ((id >= 3920 && id <= 3936) || id == 3940 || id == 3960 || (id >= 3980 && id <= 4030))
+            if ((id >= cmJoinParagraphs && id <= cmMoveParagraphsDown) || id == cmConvertToNextKeyboardLayout ||
+                id == cmConvertKeyboardLayouts || (id >= cmUppercase && id <= cmChangeCaseHeadings))
                 ParagraphOperation(doc, id);
             else
                 ExecuteReferenceCommand(doc, id);

@@ -121,7 +121,7 @@ void ProjectStep()
     if (CommandBox(Format(u"Would you like to close the active document project \"%s\"?",
                           {BareFileName(OpenProjectFileName())}),
                    mkConfirmation, mbYes | mbNo) == mrYes)
-        ExecuteCommand(1315);
+        ExecuteCommand(cmCloseDocumentProject);
 }
 
 void ToggleReadOnly(TDoc& doc)
@@ -172,7 +172,7 @@ void TogglePreview(TDoc& doc)
 {
     const bool inPreview = doc.View && ViewOf(doc).PrintPreview;
     if (!inPreview && IsEditingHeaderFooter(doc))
-        ExecuteCommand(7200);
+        ExecuteCommand(cmHeaderFooter);
     SetPrintPreview(doc, !inPreview);
     PlayCommandSound(2100);
 }
@@ -202,7 +202,7 @@ void SelectAllDocuments(bool select)
 
 void ToggleSelectedReadOnly()
 {
-    const bool makeWritable = GetCommandState(1430) == csChecked;
+    const bool makeWritable = GetCommandState(cmSelectedReadOnly) == csChecked;
     for (TDoc* doc : SelectedDocumentList()) {
         if (doc->IsDaridoZoda || bool(doc->ReadOnly) == !makeWritable)
             continue;
@@ -274,34 +274,34 @@ void ExecuteFileCommand(int32_t id)
     TDoc* doc = GetCommandTargetDoc();
     bool invalidate = true;
     if (id >= 1000 && id <= 1099) {
-        NewDocumentOfFormat(id - 1000);
+        NewDocumentOfFormat(id - cmNewRtfDocument);
     } else {
         switch (id) {
-        case 100: {
+        case cmNewDocument: {
             if (H().AlwaysShowTemplates && H().AlwaysShowTemplates())
                 NewFromTemplate(false);
             else
                 NewDocumentOfFormat(H().DefaultFormat ? H().DefaultFormat() : dfmtRtf);
             break;
         }
-        case 105: NewFromTemplate(false); break;
-        case 120: OpenDocumentsDialog(); break;
-        case 121:
+        case cmNewFromTemplate: NewFromTemplate(false); break;
+        case cmOpenDocument: OpenDocumentsDialog(); break;
+        case cmReadOnlyDocument:
             if (doc)
                 ToggleReadOnly(*doc);
             break;
-        case 122: {
+        case cmViewBackups: {
             const std::u16string folder = BackupFolder();
             ForceFolders(folder);
             ShellOpen(folder);
             break;
         }
-        case 124:
+        case cmOpenContainingFolder:
             if (doc)
                 OpenFolderAndSelect(doc->FileName);
             break;
-        case 125: NewFromTemplate(true); break;
-        case 140:
+        case cmDocumentTemplates: NewFromTemplate(true); break;
+        case cmCloseActiveDocument:
             if (!doc || !CloseDoc(doc)) {
                 invalidate = false;
                 break;
@@ -309,42 +309,42 @@ void ExecuteFileCommand(int32_t id)
             PlayCommandSound(2040);
             ProjectStep();
             break;
-        case 160:
+        case cmCloseAllDocuments:
             if (CloseDocumentList(nullptr))
                 ProjectStep();
             break;
-        case 1427: {
+        case cmCloseSelected: {
             const std::vector<TDoc*> selected = SelectedDocumentList();
             if (CloseDocumentList(&selected))
                 ProjectStep();
             break;
         }
-        case 170: CloseAndDeleteDocuments(false); break;
-        case 1429: CloseAndDeleteDocuments(true); break;
-        case 180:
+        case cmCloseAndDeleteActiveDocument: CloseAndDeleteDocuments(false); break;
+        case cmCloseDeleteSelected: CloseAndDeleteDocuments(true); break;
+        case cmSaveDocument:
             if (doc)
                 SaveWith(&TDoc::Save, *doc);
             break;
-        case 200:
+        case cmSaveDocumentAs:
             if (doc && doc->SaveAs(doc->FileName, true) == srSaved)
                 PlayCommandSound(2060);
             break;
-        case 203:
+        case cmSaveCopyAs:
             if (doc)
                 SaveWith(&TDoc::SaveCopyAs, *doc);
             break;
-        case 205:
+        case cmSaveDocumentAsTemplate:
             if (doc)
                 SaveWith(&TDoc::SaveAsTemplate, *doc);
             break;
-        case 202:
+        case cmSaveDocumentAsZip:
             if (doc)
                 SaveDocumentsAsZip({doc});
             break;
-        case 220: SaveAllDocuments(); break;
-        case 225: SaveDocumentsAsZip(OpenDocumentList()); break;
-        case 1422: SaveDocumentsAsZip(SelectedDocumentList()); break;
-        case 235:
+        case cmSaveAllDocuments: SaveAllDocuments(); break;
+        case cmSaveAllDocumentsAsZip: SaveDocumentsAsZip(OpenDocumentList()); break;
+        case cmSaveSelectedAsZip: SaveDocumentsAsZip(SelectedDocumentList()); break;
+        case cmSaveToBackups:
             if (doc)
                 SaveToBackups(*doc);
             break;
@@ -354,74 +354,82 @@ void ExecuteFileCommand(int32_t id)
                 PrintDocument(*doc);
             }
             break;
-        case 290:
-        case 291:
+        case cmPrintPreview:
+        case cmClosePrintPreview:
             if (doc)
                 TogglePreview(*doc);
             break;
-        case 300:
-        case 320:
-        case 1423: {
+        case cmSendDocumentByEmail:
+        case cmSendAllDocumentsByEmail:
+        case cmEmailSelected: {
             PlayCommandSound(2120);
-            const std::vector<TDoc*> docs = id == 300 ? std::vector<TDoc*>{doc} : id == 320 ? OpenDocumentList() : SelectedDocumentList();
+            const std::vector<TDoc*> docs = id == cmSendDocumentByEmail       ? std::vector<TDoc*>{doc}
+                                            : id == cmSendAllDocumentsByEmail ? OpenDocumentList()
+                                                                              : SelectedDocumentList();
             if (H().SendDocumentsByEmail)
                 H().SendDocumentsByEmail(docs);
             else
                 ReportNotAvailable(id);
             break;
         }
-        case 305:
-        case 325:
-        case 1424: {
+        case cmSendDocumentByEmailZipped:
+        case cmSendAllDocumentsByEmailZipped:
+        case cmEmailSelectedZipped: {
             PlayCommandSound(2120);
-            SendDocumentsZipped(id == 305 ? std::vector<TDoc*>{doc} : id == 325 ? OpenDocumentList() : SelectedDocumentList());
+            SendDocumentsZipped(id == cmSendDocumentByEmailZipped        ? std::vector<TDoc*>{doc}
+                                : id == cmSendAllDocumentsByEmailZipped ? OpenDocumentList()
+                                                                        : SelectedDocumentList());
             break;
         }
-        case 340: case 343: ClearRecentList(GetOptionsHolder()->RecentDocs, id == 343, true); break;
-        case 345: case 346: ClearRecentList(GetOptionsHolder()->InsertDocs, id == 346, false); break;
-        case 349: case 350: ClearRecentList(GetOptionsHolder()->InsertPics, id == 350, false); break;
-        case 351: case 352: ClearRecentList(GetOptionsHolder()->DocPaths, id == 352, false); break;
-        case 360:
+        case cmRemoveObsoleteRecent: case cmRemoveAllRecent:
+            ClearRecentList(GetOptionsHolder()->RecentDocs, id == cmRemoveAllRecent, true); break;
+        case cmRemoveObsoleteInserted: case cmRemoveAllInserted:
+            ClearRecentList(GetOptionsHolder()->InsertDocs, id == cmRemoveAllInserted, false); break;
+        case cmRemoveObsoletePictures: case cmRemoveAllPictures:
+            ClearRecentList(GetOptionsHolder()->InsertPics, id == cmRemoveAllPictures, false); break;
+        case cmRemoveObsoleteFolders: case cmRemoveAllFolders:
+            ClearRecentList(GetOptionsHolder()->DocPaths, id == cmRemoveAllFolders, false); break;
+        case cmExit:
             if (H().CloseMainWindow)
                 H().CloseMainWindow();
             break;
-        case 600:
+        case cmWordCount:
             if (doc)
                 ShowStatistics(*doc);
             break;
-        case 240:
+        case cmDocumentProperties:
             if (doc)
                 EditDocumentProperties(*doc);
             break;
-        case 260:
+        case cmPageSettings:
             if (doc)
                 EditPageSettings(*doc);
             break;
-        case 265:
+        case cmChangePageOrientation:
             if (doc)
                 TogglePageOrientation(*doc);
             break;
-        case 647: FactorySettings(); break;
-        case 660:
+        case cmFactorySettings: FactorySettings(); break;
+        case cmInstallPortable:
             // No elevation token exists here, so a portable copy never needs a
             // restart first: the install dialog (application services) runs.
             RunCommandRoutine(id);
             break;
-        case 1260: AddToFavorites(); break;
-        case 1311: NewProject(); break;
-        case 1312: OpenProject(); break;
-        case 1313: SaveProject(); break;
-        case 1314: SaveProjectAs(); break;
-        case 1315:
-        case 1316: CloseProject(id == 1315); break;
-        case 1400:
-        case 1401: ResetWritingTime(id == 1401); break;
-        case 1420:
-        case 1421: SelectAllDocuments(id == 1420); break;
-        case 1425: RunCommandRoutine(id); break;
-        case 1426: ShowSelectedDocumentsStatistics(); break;
-        case 1428: RunCommandRoutine(id); break;
-        case 1430: ToggleSelectedReadOnly(); break;
+        case cmAddToFavorites: AddToFavorites(); break;
+        case cmNewDocumentProject: NewProject(); break;
+        case cmOpenDocumentProject: OpenProject(); break;
+        case cmSaveDocumentProject: SaveProject(); break;
+        case cmSaveDocumentProjectAs: SaveProjectAs(); break;
+        case cmCloseDocumentProject:
+        case cmCloseProjectKeepDocuments: CloseProject(id == cmCloseDocumentProject); break;
+        case cmResetWritingTime:
+        case cmResetAllWritingTimes: ResetWritingTime(id == cmResetAllWritingTimes); break;
+        case cmSelectAllDocuments:
+        case cmDeselectAllDocuments: SelectAllDocuments(id == cmSelectAllDocuments); break;
+        case cmCombineSelected: RunCommandRoutine(id); break;
+        case cmWordCountSelected: ShowSelectedDocumentsStatistics(); break;
+        case cmSaveSelectedAsProject: RunCommandRoutine(id); break;
+        case cmSelectedReadOnly: ToggleSelectedReadOnly(); break;
         default:
             // Dialogs of other units (options, printing, export, envelopes,
             // favourites, templates, personalization, the tool band).

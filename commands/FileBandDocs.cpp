@@ -27,6 +27,7 @@
 #include "platform/TempFolder.h"
 #include "platform/Unicode.h"
 #include "platform/vcl/ModalResult.h"
+#include "resources/CommandIds.h"
 
 namespace {
 
@@ -308,7 +309,7 @@ void NewProject()
     }
     if (!H().RunProjectDialog(true, path))
         return;
-    ExecuteCommand(1315);
+    ExecuteCommand(cmCloseDocumentProject);
     if (!OpenProjectFileName().empty())
         return;
     H().CreateProject(path);
@@ -345,7 +346,7 @@ void SaveProjectAs()
     if (!H().RunProjectDialog(true, path) || LowerForCompare(path) == LowerForCompare(old))
         return;
     H().RenameProject(path);
-    ExecuteCommand(1313);
+    ExecuteCommand(cmSaveDocumentProject);
 }
 
 void CloseProject(bool closeDocuments)

@@ -15,6 +15,7 @@
 #include "editing/HeaderFooter.h"
 #include "foundation/Languages.h"
 #include "foundation/Options.h"
+#include "resources/CommandIds.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ void FontDialog(TDoc& doc, int32_t id)
 void FindFontDialog(int32_t id)
 {
     TFormatBandHooks& h = FormatBandHooks();
-    const bool replacement = id == 12002;
+    const bool replacement = id == cmReplaceFontFormat;
     TCharFormat* format = h.FindCharFormat ? h.FindCharFormat(replacement) : nullptr;
     EditFindWindowSide(id, replacement, format && h.ShowFontFormatDialog,
                        [&] { return h.ShowFontFormatDialog(*format, replacement ? 1 : 9, 9000); });
@@ -157,7 +158,7 @@ void FindFontDialog(int32_t id)
 void FindLanguageDialog(int32_t id)
 {
     TFormatBandHooks& h = FormatBandHooks();
-    const bool replacement = id == 12442;
+    const bool replacement = id == cmReplaceLanguage;
     int32_t* language = h.FindLanguage ? h.FindLanguage(replacement) : nullptr;
     EditFindWindowSide(id, replacement, language && h.ChooseLanguage, [&] { return h.ChooseLanguage(*language); });
 }
@@ -196,7 +197,7 @@ void Scale(TDoc& doc)
 void ShrinkPages(TDoc& doc)
 {
     if (IsEditingHeaderFooter(doc))
-        ExecuteCommand(7200);
+        ExecuteCommand(cmHeaderFooter);
     RunOperation(&doc, opShrinkPageCount);
 }
 
@@ -205,28 +206,28 @@ bool RunGlobal(int32_t id)
 {
     TFormatBandHooks& h = FormatBandHooks();
     switch (id) {
-    case 12001:
-    case 12002:
+    case cmFindFontFormat:
+    case cmReplaceFontFormat:
         FindFontDialog(id);
         return true;
-    case 12441:
-    case 12442:
+    case cmFindLanguage:
+    case cmReplaceLanguage:
         FindLanguageDialog(id);
         return true;
-    case 12445:
+    case cmDefaultLanguage:
         if (h.ShowDefaultLanguageDialog)
             h.ShowDefaultLanguageDialog();
         else
             ReportNotAvailable(id);
         return true;
-    case 12600:
+    case cmClearLanguageHistory:
         if (h.ClearLanguageHistory)
             h.ClearLanguageHistory();
         return true;
-    case 12060:
-    case 12080:
+    case cmOpenFontListBox:
+    case cmOpenFontSizeListBox:
         if (h.ClickToolbarCommand)
-            h.ClickToolbarCommand(id == 12060 ? 212100 : 212200);
+            h.ClickToolbarCommand(id == cmOpenFontListBox ? cmSetFont : cmSetFontSize);
         return true;
     default:
         return false;
@@ -256,49 +257,49 @@ void ExecuteFontCommand(int32_t id)
     TDoc& doc = *docp;
 
     switch (id) {
-    case 12000: FontDialog(doc, id); return;
-    case 12020:
+    case cmFontFormat: FontDialog(doc, id); return;
+    case cmCopyFontFormat:
         FormatBrush().CharFormat = doc.CurCharFormat;
         FormatBrush().CharFormatCopied = true;
         InvalidateMainUI();
         return;
-    case 12220: StepAttribute(doc, cpSize, -2); return;
-    case 12240: StepAttribute(doc, cpSize, 2); return;
-    case 12260: StepAttribute(doc, cpSize, -2000); return;
-    case 12280: StepAttribute(doc, cpSize, 2000); return;
-    case 12300: Scale(doc); return;
-    case 12310: ShrinkPages(doc); return;
-    case 12320: ResetToStyle(doc); return;
-    case 12340: StepAttribute(doc, cpSpacing, -2); return;
-    case 12360: StepAttribute(doc, cpSpacing, 2); return;
-    case 12380: StepAttribute(doc, cpVertOffset, 1); return;
-    case 12400: StepAttribute(doc, cpVertOffset, -1); return;
-    case 12440: ChangeLanguage(doc); return;
+    case cmShrinkFontSize: StepAttribute(doc, cpSize, -2); return;
+    case cmGrowFontSize: StepAttribute(doc, cpSize, 2); return;
+    case cmShrinkFontSizePredefined: StepAttribute(doc, cpSize, -2000); return;
+    case cmGrowFontSizePredefined: StepAttribute(doc, cpSize, 2000); return;
+    case cmProportionalFontScaling: Scale(doc); return;
+    case cmShrinkPageCount: ShrinkPages(doc); return;
+    case cmResetFontFormat: ResetToStyle(doc); return;
+    case cmCompressText: StepAttribute(doc, cpSpacing, -2); return;
+    case cmExpandText: StepAttribute(doc, cpSpacing, 2); return;
+    case cmOffsetUp: StepAttribute(doc, cpVertOffset, 1); return;
+    case cmOffsetDown: StepAttribute(doc, cpVertOffset, -1); return;
+    case cmLanguage: ChangeLanguage(doc); return;
     default: break;
     }
 
     TFontWork w(doc, id);
     int sound = 0;
-    if (id >= 12160 && id <= 12169) {
+    if (id >= cmUnderline && id <= cmHeavyWaveUnderline) {
         w.Choose(cpUnderline, UnderlineKindOf(id), ulNone);
         sound = sndUnderline;
     } else {
         switch (id) {
-        case 12040: w.Work = FormatBrush().CharFormat; break;
-        case 12120: w.Toggle(cpBold); sound = sndBold; break;
-        case 12140: w.Toggle(cpItalic); sound = sndItalic; break;
-        case 12170: w.Toggle(cpStrike); break;
-        case 12171: w.Toggle(cpDoubleStrike); break;
-        case 12180: w.Choose(cpVertScript, 1, 0); break;
-        case 12200: w.Choose(cpVertScript, 2, 0); break;
-        case 12210: w.Toggle(cpSmallCaps); break;
-        case 12215: w.Toggle(cpAllCaps); break;
-        case 12285: w.Toggle(cpShadow); break;
-        case 12500:
+        case cmPasteFontFormat: w.Work = FormatBrush().CharFormat; break;
+        case cmBold: w.Toggle(cpBold); sound = sndBold; break;
+        case cmItalic: w.Toggle(cpItalic); sound = sndItalic; break;
+        case cmStrikeout: w.Toggle(cpStrike); break;
+        case cmDoubleStrikeout: w.Toggle(cpDoubleStrike); break;
+        case cmSuperscript: w.Choose(cpVertScript, 1, 0); break;
+        case cmSubscript: w.Choose(cpVertScript, 2, 0); break;
+        case cmSmallCaps: w.Toggle(cpSmallCaps); break;
+        case cmAllCaps: w.Toggle(cpAllCaps); break;
+        case cmTextShadow: w.Toggle(cpShadow); break;
+        case cmApplyHighlight:
             w.Color(cpHighlight, HighlightColor());
             w.Flags = fcColorAtCaret;
             break;
-        case 12520:
+        case cmApplyFontColor:
             w.Color(cpColor, FontColor());
             w.Flags = HasSelection(doc) ? 0 : fcColorAtCaret;
             break;
@@ -316,7 +317,7 @@ void InstallFontBand()
     FormatBandHooks().ClearLanguageHistory = [] { GetLangManager().ClearHistory(); };
     CommandHooks().FontFormatCopied = FontFormatCopied;
     HotKeyHooks().ExecuteWithParameter = [](int32_t id, const std::u16string& text, int32_t value) {
-        if (id == 212100)
+        if (id == cmSetFont)
             ExecuteCommandWithParam(id, &text);
         else
             ExecuteCommandWithParam(id, &value);
@@ -326,7 +327,7 @@ void InstallFontBand()
         if (!g || (kind != 2 && kind != 3))
             return;
         (kind == 2 ? g->FontCol : g->HiliteCol) = COLORREF(color);
-        ExecuteCommand(kind == 2 ? 12520 : 12500);
+        ExecuteCommand(kind == 2 ? cmApplyFontColor : cmApplyHighlight);
     };
 }
 

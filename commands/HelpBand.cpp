@@ -9,6 +9,7 @@
 #include "foundation/Constants.h"
 #include "foundation/Shell.h"
 #include "platform/Unicode.h"
+#include "resources/CommandIds.h"
 
 namespace {
 
@@ -38,17 +39,17 @@ void OpenWebAddress(int32_t id, size_t index)
 
 void ExecuteHelpCommand(int32_t id)
 {
-    if (id == 100000)
+    if (id == cmHelp)
         ShowHelp(id, 0);
-    else if (id == 100090)
+    else if (id == cmWhatsNew)
         OpenWebAddress(id, SupportAddress);
     else if (id >= 100060 && id <= 101000)
         ShowHelp(id, id);
-    else if (id >= 101120 && id <= 101125)
-        OpenWebAddress(id, size_t(id - 101120));
-    else if (id == 101210)
+    else if (id >= cmHomeSite && id <= cmTipvane)
+        OpenWebAddress(id, size_t(id - cmHomeSite));
+    else if (id == cmCheckForUpdates)
         RunCommandRoutine(id);
-    else if (id == 101220) {
+    else if (id == cmAboutScrivora) {
         PlayCommandSound(9000);
         RunCommandRoutine(id);
     }

@@ -17,21 +17,19 @@
 #include "platform/Resources.h"
 #include "platform/Unicode.h"
 #include "platform/vcl/Menus.h"
+#include "resources/CommandIds.h"
 
 namespace {
 
 std::unique_ptr<THotKeyManager> g_manager;
 
-constexpr int32_t mcFontColor = 705, mcHighlight = 704;
-constexpr int32_t cmdApplyFontColor = 12520, cmdApplyHighlight = 12500;
-constexpr int32_t cmdFontByName = 212100, cmdFontSize = 212200;
-constexpr int32_t cmdLeaveFullScreen = 7000;
 constexpr uint8_t vkKey = 0x4B; // K
 
 // Commands refused without the message.
 bool RefusedSilently(int32_t id)
 {
-    for (int32_t s : {140, 180, 220, 3840, 3860, 4225, 4226})
+    for (int32_t s : {cmCloseActiveDocument, cmSaveDocument, cmSaveAllDocuments, cmUndo, cmRedo, cmBrowsePrevious,
+                      cmBrowseNext})
         if (s == id)
             return true;
     return false;
@@ -429,9 +427,9 @@ bool THotKeyManager::DispatchOther(uint32_t key)
             int64_t v = 0;
             const bool number = ParseInt(f[0], v);
             if (kind == 0 && h.ExecuteWithParameter)
-                h.ExecuteWithParameter(cmdFontByName, f[0], 0);
+                h.ExecuteWithParameter(cmSetFont, f[0], 0);
             else if (kind == 1 && number && h.ExecuteWithParameter)
-                h.ExecuteWithParameter(cmdFontSize, u"", int32_t(v));
+                h.ExecuteWithParameter(cmSetFontSize, u"", int32_t(v));
             else if (kind >= 2 && number && h.SetCurrentColor)
                 h.SetCurrentColor(kind, int32_t(v));
             HandledAsHotKey = true;
@@ -496,7 +494,7 @@ intptr_t THotKeyManager::KeyDown(int32_t vk, uint8_t modifiers)
         h.AddEntropy(uint8_t(vk));
     if (vk == VK_ESCAPE && h.FullScreen && h.FullScreen()) {
         if (h.ExecuteCommand)
-            h.ExecuteCommand(cmdLeaveFullScreen);
+            h.ExecuteCommand(cmFullScreen);
         return 1;
     }
     return HandleKey(modifiers, vk) ? 1 : 0;

@@ -26,6 +26,7 @@
 #include "platform/DC.h"
 #include "platform/Format.h"
 #include "platform/Unicode.h"
+#include "resources/CommandIds.h"
 
 namespace {
 
@@ -158,56 +159,60 @@ void UpdateItem(TMenuItem* item, bool mainMenu)
         121,  290,  291,  825,  828,  861,  862,  865,  875,  1430, 3485, 3486, 3675, 4534, 4535, 5315, 5316,
         6000, 6020, 6131, 6132, 6141, 6500, 6510, 7000, 7200, 7300, 7340, 8110, 8120, 8125, 15088, 15095, 15096, 16100};
     auto inRange = [id](int32_t a, int32_t b) { return id >= a && id <= b; };
-    if (CheckIds.count(id) || inRange(700, 706) || inRange(1500, 1506) || inRange(1601, 1605) || inRange(3670, 3672) ||
-        inRange(5801, 5803) || inRange(6070, 6072) || inRange(6075, 6079) || inRange(6120, 6125) ||
-        inRange(6170, 6190) || inRange(6420, 6479) || inRange(6505, 6507) || inRange(6520, 6528) ||
-        inRange(8100, 8102) || inRange(8129, 8132) || inRange(8140, 8142) || inRange(9320, 9322))
+    if (CheckIds.count(id) || inRange(cmMouseToolOff, cmFormatPicker) ||
+        inRange(cmCompactButtonSpacing, cmShowPreviews) || inRange(1601, 1605) || inRange(3670, 3672) ||
+        inRange(cmInstancesExactMatch, cmInstancesHoverPreviews) || inRange(cmHideToolbars, cmAutohideToolbars) ||
+        inRange(cmToolBandsTop, cmClassicToolbars) || inRange(6120, 6125) || inRange(6170, 6190) ||
+        inRange(6420, 6479) || inRange(cmBoardLeft, cmBoardBothSides) || inRange(6520, 6528) ||
+        inRange(cmDraftView, cmDraftViewWrapToWindow) || inRange(cmSplitHorizontal, cmFollowLinksIntoNextPane) ||
+        inRange(cmLightColorMode, cmCustomColorMode) || inRange(cmBullets, cmOutlineList))
         checked = Checked(id);
-    else if (inRange(15650, 15653) || inRange(16120, 16128))
+    else if (inRange(cmSectionBreakContinuous, cmSectionBreakOddPage) || inRange(16120, 16128))
         checked = ObjectMenuItemChecked(id);
     switch (id) {
-    case 5800:
+    case cmHighlightInstances:
         checked = Checked(id);
         item->Default = true;
         break;
-    case 6060:
-    case 6065:
-    case 6080:
-    case 6081:
-    case 6100:
-    case 6140:
+    case cmHorizontalRuler:
+    case cmVerticalRuler:
+    case cmHorizontalScrollbar:
+    case cmVerticalScrollbar:
+    case cmDocumentBar:
+    case cmStatusBar:
         // In pop-up menus these read as Hide commands.
         checked = mainMenu && Checked(id);
         break;
-    case 6133:
-    case 6134:
-    case 6135:
+    case cmDocBarVerticalButtons:
+    case cmDocBarCenteredButtons:
+    case cmDocBarMaximumWidth:
         checked = Checked(id);
         visible = item->Enabled;
         break;
-    case 8139:
+    case cmAutoColorMode:
         checked = Checked(id);
         visible = AutoColorModeOffered();
         break;
-    case 660:
+    case cmInstallPortable:
         caption = zrv::platform::Utf8ToUtf16(PortableInstallCaptions[IsPortable() ? 1 : 0]);
         break;
-    case 880:
-    case 150330: visible = Available(880); break;
+    case cmThesaurus:
+    case 150330: visible = Available(cmThesaurus); break;
     case 1600:
-    case 5200: item->Default = true; break;
-    case 3360: caption = WithKey(GetPasteCommandCaption(ChoosePasteCommand()), 3360); break;
-    case 3720: checked = !InsertModeOverwrite; break;
-    case 3840:
-    case 3860: {
-        caption = id == 3840 ? u"&Undo" : u"&Redo";
+    case cmInsertClip: item->Default = true; break;
+    case cmPaste: caption = WithKey(GetPasteCommandCaption(ChoosePasteCommand()), 3360); break;
+    case cmToggleOverwrite: checked = !InsertModeOverwrite; break;
+    case cmUndo:
+    case cmRedo: {
+        caption = id == cmUndo ? u"&Undo" : u"&Redo";
         const std::u16string step = GetUndoRedoStepName(id);
         if (item->Enabled && !step.empty())
             caption += u" " + EscapeAmpersands(step);
         caption = WithKey(caption, id);
         break;
     }
-    case 5057: case 5058: case 5063: case 5064: case 5080: case 5081: case 5085: case 5086:
+    case cmConvertToFootnote: case cmConvertToEndnote: case cmDeleteFootnote: case cmDeleteEndnote:
+    case cmSelectFootnoteReference: case cmSelectEndnoteReference: case cmSelectFootnote: case cmSelectEndnote:
         if (doc) {
             // The first form for one note; 5057 counts the endnotes it converts, 5058 the footnotes.
             static const std::map<int32_t, std::pair<int, const char16_t*>> Captions = {
@@ -222,24 +227,24 @@ void UpdateItem(TMenuItem* item, bool mainMenu)
             caption = WithKey(caption, id);
         }
         break;
-    case 5075:
-    case 5076:
+    case cmSwitchFootnoteAndReference:
+    case cmSwitchEndnoteAndReference:
         if (doc) {
-            const bool footnote = id == 5075;
+            const bool footnote = id == cmSwitchFootnoteAndReference;
             const bool inNote = doc->StoryOfParagraph(doc->Caret.Par) == (footnote ? stFootnotes : stEndnotes);
             static const char16_t* const Captions[2][2] = {{u"&Go To Endnote", u"&Go To Endnote Reference"},
                                                            {u"&Go To Footnote", u"&Go To Footnote Reference"}};
             caption = WithKey(Captions[footnote][inNote], id);
         }
         break;
-    case 6400: caption = Checked(id) ? u"&Hide" : u"&Show"; break;
-    case 646:
-    case 150333: visible = LiveOptions().View->DocBar[1] == 0; break;
-    case 15000: item->Default = !mainMenu && item->Enabled; break;
+    case cmDaridoZoda: caption = Checked(id) ? u"&Hide" : u"&Show"; break;
+    case cmCustomizeDocBarToolbars:
+    case cmDocBarToolbarsSeparator: visible = LiveOptions().View->DocBar[1] == 0; break;
+    case cmPictureFormat: item->Default = !mainMenu && item->Enabled; break;
     case 150205: visible = Available(15050); break;
     case 150310:
-    case 150311: visible = Available(15650); break;
-    case 16150:
+    case 150311: visible = Available(cmSectionBreakContinuous); break;
+    case cmDeleteCells:
         if (doc) {
             static const char16_t* const Captions[4] = {u"Delete Cells...", u"Delete Columns", u"Delete Rows",
                                                         u"Delete Table"};
@@ -247,7 +252,7 @@ void UpdateItem(TMenuItem* item, bool mainMenu)
             caption = Captions[kind <= 3 ? kind : 0];
         }
         break;
-    case 90400: {
+    case cmViewSideBySide: {
         const std::vector<TDoc*> open = CommandHooks().OpenDocuments ? CommandHooks().OpenDocuments() : std::vector<TDoc*>();
         if (Checked(id))
             caption = u"Close Side by Side";
@@ -260,7 +265,7 @@ void UpdateItem(TMenuItem* item, bool mainMenu)
         caption = WithKey(CutAtTab(caption), id);
         break;
     }
-    case 150340: {
+    case cmSelectedDocumentsMenu: {
         const std::vector<TDoc*> selected =
             CommandHooks().SelectedDocuments ? CommandHooks().SelectedDocuments() : std::vector<TDoc*>();
         visible = selected.size() > 1;
@@ -269,11 +274,11 @@ void UpdateItem(TMenuItem* item, bool mainMenu)
     }
     default:
         if (inRange(1000, 1099))
-            item->Default = !mainMenu && id == 1000 + DefaultNewDocumentFormat();
-        else if (inRange(3381, 3384)) {
+            item->Default = !mainMenu && id == cmNewRtfDocument + DefaultNewDocumentFormat();
+        else if (inRange(cmPasteAsNewRows, cmPasteAsCellContents)) {
             visible = item->Enabled;
             item->Default = id == ChoosePasteCommand();
-        } else if (inRange(15050, 15057) || id == 15089 || id == 6133)
+        } else if (inRange(15050, 15057) || id == cmResetWrapPoints || id == cmDocBarVerticalButtons)
             visible = item->Enabled;
         break;
     }
@@ -583,9 +588,9 @@ void UpdateRecentFilesMenu()
             parent->Insert(++at, entry);
         }
         parent->Insert(++at, NewItem(u"-", 0));
-        parent->Insert(++at, NewItem(WithKey(u"Remove &Obsolete", 340), 340));
+        parent->Insert(++at, NewItem(WithKey(u"Remove &Obsolete", cmRemoveObsoleteRecent), cmRemoveObsoleteRecent));
         parent->Items(at)->OnClick = ExecuteMenuItem;
-        parent->Insert(++at, NewItem(WithKey(u"Remove &All", 343), 343));
+        parent->Insert(++at, NewItem(WithKey(u"Remove &All", cmRemoveAllRecent), cmRemoveAllRecent));
         parent->Items(at)->OnClick = ExecuteMenuItem;
         parent->Insert(++at, NewItem(u"-", 0));
         TMenuItem* end = NewItem(u"(end of recent documents)", mkRecentEnd);
@@ -619,7 +624,7 @@ void UpdateWindowListMenu()
             parent->Insert(++at, entry);
         }
         if (open.size() > 9) {
-            TMenuItem* other = NewItem(WithKey(u"O&ther...", 90100), 90100);
+            TMenuItem* other = NewItem(WithKey(u"O&ther...", cmActivateDocument), cmActivateDocument);
             const auto it = std::find(open.begin(), open.end(), active);
             other->Checked = it != open.end() && it - open.begin() >= 9;
             other->OnClick = ExecuteMenuItem;

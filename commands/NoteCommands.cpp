@@ -8,10 +8,11 @@
 #include "editing/Notes.h"
 #include "editing/SectionsApply.h"
 #include "foundation/Options.h"
+#include "resources/CommandIds.h"
 
 bool ExecuteNoteDialogCommand(TDoc& doc, int32_t id)
 {
-    if (id != 5050 && id != 5074)
+    if (id != cmFootnoteEndnote && id != cmNoteOptions)
         return false;
     auto show = ObjectBandHooks().ShowNoteOptionsDialog;
     if (!show) {
@@ -30,7 +31,7 @@ bool ExecuteNoteDialogCommand(TDoc& doc, int32_t id)
     TGeneralOptions* g = LiveOptions().General;
     options.Story = g && g->NoteKind == 2 ? 2 : 1;
     int applyTo = atWholeDocument;
-    const int result = show(doc, footnotes, endnotes, applyTo, id == 5074, false, options);
+    const int result = show(doc, footnotes, endnotes, applyTo, id == cmNoteOptions, false, options);
     if (result != nrInsert && result != nrApply)
         return true;
     if (g)

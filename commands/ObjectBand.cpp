@@ -42,6 +42,7 @@
 #include "foundation/Options.h"
 #include "foundation/Program.h"
 #include "layout/LayoutOptions.h"
+#include "resources/CommandIds.h"
 
 bool InsertCellsDown = false;
 bool DeleteCellsLeft = true;
@@ -228,7 +229,7 @@ void SetPosition(TDoc& doc, int32_t id)
 // that do not have it yet.
 void SetAnchoring(TDoc& doc, int32_t id)
 {
-    const bool withText = id == 15095;
+    const bool withText = id == cmMoveWithText;
     ChangeSelectedShapes(doc, [withText](TShape& s) {
         std::unique_ptr<TShapeProps> p;
         if (!s.IsFloating() || ShapeMovesWithText(s) == withText)
@@ -263,7 +264,7 @@ void ChangeStacking(TDoc& doc, int32_t id)
             shapes.Add(s);
     if (shapes.Count() == 0)
         return;
-    const uint8_t order = uint8_t(id - 15090);
+    const uint8_t order = uint8_t(id - cmBringForward);
     PerformOperation(&doc, TFormatShapesArgs{&shapes, fsZOrder, &order});
 }
 
@@ -385,7 +386,7 @@ void CopyPictures(TDoc& doc)
     TCompoundFragment* saved = CloneCompoundFragment(SelectionOf(doc));
     const TDocPos caret = doc.Caret, anchor = doc.SelAnchor;
     SelectPictures(doc, 1);
-    ExecuteCommand(3340);
+    ExecuteCommand(cmCopy);
     doc.PushFlagOn(dfKeepSelectedShapes);
     doc.Selections[selCurrent]->AssignRanges(*saved);
     ReleaseCompoundFragment(saved);
@@ -499,48 +500,48 @@ void SectionCommand(TDoc& doc, int32_t id)
 {
     TObjectBandHooks& h = ObjectBandHooks();
     switch (id) {
-    case 15600:
+    case cmColumns:
         if (h.ShowColumnsDialog)
             h.ShowColumnsDialog(doc);
         else
             ReportNotAvailable(id);
         return;
-    case 15640:
-    case 15670: ClickToolbar(id); return;
-    case 15641:
-    case 15642: {
+    case cmChangeSectionBreakType:
+    case cmInsertSectionBreak: ClickToolbar(id); return;
+    case cmMergeSectionIntoPrevious:
+    case cmMergeSectionIntoNext: {
         TSection* caret = CaretSection(doc);
         TSection* next = NeighbourSection(doc, caret, 1);
         if (caret && next) {
-            if (id == 15641)
+            if (id == cmMergeSectionIntoPrevious)
                 MergeSections(doc, next, caret);
             else
                 MergeSections(doc, caret, next);
         }
         return;
     }
-    case 15643:
+    case cmSectionProperties:
         if (h.ShowSectionsPanel)
             h.ShowSectionsPanel(doc, CaretSection(doc));
         else
             ReportNotAvailable(id);
         return;
-    case 15660: GoToSection(doc, true); return;
-    case 15675: GoToSection(doc, false); return;
-    case 15661:
+    case cmGoToSection: GoToSection(doc, true); return;
+    case cmGoToSectionStart: GoToSection(doc, false); return;
+    case cmSelectSection:
         if (TSection* s = HighlightedSection(doc)) {
             UpdateSectionRanges(doc);
             SetSelection(doc, s->FirstPar, 0, 0, doc.GetParLength(s->LastPar), s->LastPar);
         }
         return;
-    case 15662:
-    case 15663: {
+    case cmMergeWithPreviousSection:
+    case cmMergeWithNextSection: {
         TSection* s = HighlightedSection(doc);
-        if (TSection* other = NeighbourSection(doc, s, id == 15662 ? -1 : 1))
+        if (TSection* other = NeighbourSection(doc, s, id == cmMergeWithPreviousSection ? -1 : 1))
             MergeSections(doc, s, other);
         return;
     }
-    case 15700: {
+    case cmPageNumberingFormat: {
         if (!h.ShowPageNumberingDialog) {
             ReportNotAvailable(id);
             return;
@@ -557,12 +558,12 @@ void SectionCommand(TDoc& doc, int32_t id)
             SetPageNumbering(doc, numbering);
         return;
     }
-    case 15750: InsertPageNumbers(doc); return;
-    case 15664: DeleteSection(doc); return;
+    case cmInsertPageNumbers: InsertPageNumbers(doc); return;
+    case cmDeleteSection: DeleteSection(doc); return;
     default: break;
     }
-    if (id >= 15650 && id <= 15653)
-        PerformOperation(&doc, TOpChangeSectionBreak{.Par = doc.Caret.Par, .Kind = uint8_t(id - 15650)});
+    if (id >= cmSectionBreakContinuous && id <= cmSectionBreakOddPage)
+        PerformOperation(&doc, TOpChangeSectionBreak{.Par = doc.Caret.Par, .Kind = uint8_t(id - cmSectionBreakContinuous)});
 }
 
 // ---- tables ----
@@ -776,8 +777,8 @@ void SelectTablePart(TDoc& doc, int32_t id)
         return;
     TDocRange range{};
     switch (id) {
-    case 15951: GetCellRange(doc, par, range); break;
-    case 15952: {
+    case cmSelectCell: GetCellRange(doc, par, range); break;
+    case cmSelectColumn: {
         TDocRange table{};
         GetTableRange(doc, par, table);
         int32_t left = 0, right = 0;
@@ -790,7 +791,7 @@ void SelectTablePart(TDoc& doc, int32_t id)
         }
         return;
     }
-    case 15953: GetRowRange(doc, par, range); break;
+    case cmSelectRow: GetRowRange(doc, par, range); break;
     default:
         GetTableRange(doc, par, range);
         break;
@@ -811,29 +812,29 @@ void ToggleGridlines()
 void TableCommand(TDoc& doc, int32_t id)
 {
     switch (id) {
-    case 15900: InsertTableCommand(doc); break;
-    case 15910: RunOperation(&doc, opInsertRowsAbove); break;
-    case 15911: RunOperation(&doc, opInsertRowsBelow); break;
-    case 15920: RunOperation(&doc, opInsertColumnsLeft); break;
-    case 15921: RunOperation(&doc, opInsertColumnsRight); break;
-    case 15930: InsertCellsCommand(doc); break;
-    case 15940:
-    case 15950:
-    case 16170:
-    case 16180: ClickToolbar(id); break;
-    case 15951:
-    case 15952:
-    case 15953:
-    case 15954: SelectTablePart(doc, id); break;
-    case 16000: TableProperties(doc); break;
-    case 16110: RunOperation(&doc, opMergeCells); break;
-    case 16111: SplitCellsCommand(doc); break;
-    case 16112: RunOperation(&doc, opSplitTable); break;
-    case 16150: DeleteCellsCommand(doc); break;
-    case 16155: RunOperation(&doc, opDistributeRows); break;
-    case 16156: RunOperation(&doc, opDistributeColumns); break;
-    case 16160: TableToTextCommand(doc); break;
-    case 16190: RepeatAsHeaderRow(doc); break;
+    case cmInsertTable: InsertTableCommand(doc); break;
+    case cmInsertRowsAbove: RunOperation(&doc, opInsertRowsAbove); break;
+    case cmInsertRowsBelow: RunOperation(&doc, opInsertRowsBelow); break;
+    case cmInsertColumnsToLeft: RunOperation(&doc, opInsertColumnsLeft); break;
+    case cmInsertColumnsToRight: RunOperation(&doc, opInsertColumnsRight); break;
+    case cmInsertCells: InsertCellsCommand(doc); break;
+    case cmInsertItem:
+    case cmSelectItem:
+    case cmCellAlignment:
+    case cmCellShading: ClickToolbar(id); break;
+    case cmSelectCell:
+    case cmSelectColumn:
+    case cmSelectRow:
+    case cmSelectTable: SelectTablePart(doc, id); break;
+    case cmTableProperties: TableProperties(doc); break;
+    case cmMergeCells: RunOperation(&doc, opMergeCells); break;
+    case cmSplitCells: SplitCellsCommand(doc); break;
+    case cmSplitTable: RunOperation(&doc, opSplitTable); break;
+    case cmDeleteCells: DeleteCellsCommand(doc); break;
+    case cmDistributeRowsEvenly: RunOperation(&doc, opDistributeRows); break;
+    case cmDistributeColumnsEvenly: RunOperation(&doc, opDistributeColumns); break;
+    case cmConvertTableToText: TableToTextCommand(doc); break;
+    case cmRepeatAsHeaderRow: RepeatAsHeaderRow(doc); break;
     default:
         if (id >= 16120 && id <= 16128)
             AlignCells(doc, id);
@@ -844,25 +845,25 @@ void TableCommand(TDoc& doc, int32_t id)
 void PictureCommand(TDoc& doc, int32_t id)
 {
     switch (id) {
-    case 15000: FormatPictures(doc); return;
-    case 15001:
-    case 15049: ClickToolbar(id); return;
-    case 15045: SelectPictures(doc, 1); return;
-    case 15046: CopyPictures(doc); return;
-    case 15047:
+    case cmPictureFormat: FormatPictures(doc); return;
+    case cmPictureLayout:
+    case cmReducePictureQuality: ClickToolbar(id); return;
+    case cmSelectPicture: SelectPictures(doc, 1); return;
+    case cmCopyPicture: CopyPictures(doc); return;
+    case cmDeletePicture:
         SelectPictures(doc, 1);
         DeleteSelectionOrPrevChar(true);
         return;
-    case 15088: EditWrapPoints(doc); return;
-    case 15095:
-    case 15096: SetAnchoring(doc, id); return;
-    case 15089: ResetWrapPoints(doc); return;
-    case 15110: FormatHorizontalLines(doc); return;
-    case 15115: SelectPictures(doc, 2); return;
-    case 15130:
-    case 15131:
-    case 15132: ExecuteDropCapCommand(doc, id); return;
-    case 15120:
+    case cmEditWrapPoints: EditWrapPoints(doc); return;
+    case cmMoveWithText:
+    case cmFixedOnPage: SetAnchoring(doc, id); return;
+    case cmResetWrapPoints: ResetWrapPoints(doc); return;
+    case cmHorizontalLineFormat: FormatHorizontalLines(doc); return;
+    case cmSelectHorizontalLine: SelectPictures(doc, 2); return;
+    case cmDropCapFormat:
+    case cmSelectDropCap:
+    case cmRemoveDropCap: ExecuteDropCapCommand(doc, id); return;
+    case cmDeleteHorizontalLine:
         SelectPictures(doc, 2);
         if (HasSelection(doc))
             DeleteSelectionOrPrevChar(true);
@@ -873,7 +874,7 @@ void PictureCommand(TDoc& doc, int32_t id)
         PerformOperation(&doc, TOpProcessPictures{.Mode = uint8_t(id - 15050)});
     else if (id >= 15081 && id <= 15087)
         SetWrapping(doc, id);
-    else if (id >= 15090 && id <= 15093)
+    else if (id >= cmBringForward && id <= cmSendToBack)
         ChangeStacking(doc, id);
     else if (id >= 15097 && id <= 15105)
         SetPosition(doc, id);
@@ -884,7 +885,7 @@ void PictureCommand(TDoc& doc, int32_t id)
 void ExecuteObjectCommand(int32_t id)
 {
     TDoc* doc = BeginFormatCommand();
-    if (id == 16100) {
+    if (id == cmGridlines) {
         ToggleGridlines();
         InvalidateMainUI();
         return;
@@ -893,7 +894,7 @@ void ExecuteObjectCommand(int32_t id)
         return;
     if (id < 15500)
         PictureCommand(*doc, id);
-    else if (id == 15500) {
+    else if (id == cmApplyDocumentTemplate) {
         if (ObjectBandHooks().ShowApplyTemplateDialog)
             ObjectBandHooks().ShowApplyTemplateDialog(*doc);
         else

@@ -20,6 +20,7 @@
 #include "editing/ShapeOps.h"
 #include "foundation/Lists.h"
 #include "foundation/Options.h"
+#include "resources/CommandIds.h"
 
 namespace {
 
@@ -86,13 +87,13 @@ bool PicturesRule(TDoc& doc, int32_t id)
     const std::vector<TShape*> shapes = SelectedShapes(doc);
     if (shapes.empty())
         return Refuse(urNoPicture);
-    if ((id >= 15090 && id <= 15093) || id == 15095 || id == 15096)
+    if ((id >= cmBringForward && id <= cmSendToBack) || id == cmMoveWithText || id == cmFixedOnPage)
         return std::any_of(shapes.begin(), shapes.end(), [](TShape* s) { return s->IsFloating(); })
                    ? true
                    : Refuse(urInlinePictures);
-    if (id == 15088)
+    if (id == cmEditWrapPoints)
         return shapes.size() == 1 ? true : Refuse(urSeveralPictures);
-    if (id == 15089)
+    if (id == cmResetWrapPoints)
         return std::any_of(shapes.begin(), shapes.end(), [](TShape* s) { return s->Props->HasWrapPolygon(); })
                    ? true
                    : Refuse(urNoWrapPoints);
@@ -145,9 +146,9 @@ bool SectionPanelRule(TDoc& doc, int32_t id)
     if (!s)
         return Refuse(urNoSectionChosen);
     const int i = doc.Sections ? doc.Sections->IndexOf(s) : -1;
-    if (id == 15662 && i <= 0)
+    if (id == cmMergeWithPreviousSection && i <= 0)
         return Refuse(urFirstSection);
-    if (id == 15663 && (i < 0 || i + 1 >= doc.Sections->Count()))
+    if (id == cmMergeWithNextSection && (i < 0 || i + 1 >= doc.Sections->Count()))
         return Refuse(urLastSection);
     return true;
 }
@@ -158,7 +159,7 @@ bool CellsRule(TDoc& doc, int32_t id)
     if (!NoObjects(doc))
         return false;
     const uint8_t kind = GetTableSelectionKind(doc);
-    if (id == 16150 && (kind == tskRows || kind == tskTable))
+    if (id == cmDeleteCells && (kind == tskRows || kind == tskTable))
         return true;
     if (!InOneTable(doc))
         return false;
@@ -283,7 +284,7 @@ int AnchoringState(TDoc& doc, int32_t id)
             (ShapeMovesWithText(*s) ? moving : fixed)++;
     if (moving && fixed)
         return csMixed;
-    if (id == 15095)
+    if (id == cmMoveWithText)
         return moving ? csChecked : csUnchecked;
     return fixed ? csChecked : csUnchecked;
 }
@@ -402,67 +403,71 @@ bool HeaderRowsApplicable(TDoc& doc)
 
 bool ObjectCommandEnabled(int32_t id)
 {
-    if (id == 16119)
+    if (id == cmCellAlignmentMenu)
         return true;
     // The Format Palette's ids; its own unit decides about its items.
-    if (id >= 15800 && id <= 15835)
-        return id == 15830 || NotBrush();
+    if (id >= cmAddPaletteFormat && id <= cmApplyPaletteFormat)
+        return id == cmBrushFromPaletteFormat || NotBrush();
     TDoc* doc = nullptr;
     if (!NeedDoc(doc))
         return false;
-    if (id == 15000 || (id >= 15045 && id <= 15049) || (id >= 15081 && id <= 15105 && id != 15094))
+    if (id == cmPictureFormat || (id >= cmSelectPicture && id <= cmReducePictureQuality) ||
+        (id >= 15081 && id <= 15105 && id != 15094))
         return PicturesRule(*doc, id);
     if (id >= 15050 && id <= 15057)
         return PicturesRule(*doc, id);
-    if ((id >= 15640 && id <= 15643) || (id >= 15650 && id <= 15653))
+    if ((id >= cmChangeSectionBreakType && id <= cmSectionProperties) ||
+        (id >= cmSectionBreakContinuous && id <= cmSectionBreakOddPage))
         return CaretEndsSectionRule(*doc);
-    if (id == 15660 || id == 15661 || id == 15675 || (id >= 15662 && id <= 15664))
+    if (id == cmGoToSection || id == cmSelectSection || id == cmGoToSectionStart ||
+        (id >= cmMergeWithPreviousSection && id <= cmDeleteSection))
         return SectionPanelRule(*doc, id);
-    if (id >= 15950 && id <= 15954)
+    if (id >= cmSelectItem && id <= cmSelectTable)
         return InTableRule(*doc);
     if (id >= 16120 && id <= 16128)
         return CellAlignmentRule(*doc);
     switch (id) {
-    case 15500: return NotHeaderFooter(*doc);
-    case 15600:
-    case 15670: return NotHeaderFooter(*doc) && NoObjects(*doc);
-    case 15900:
+    case cmApplyDocumentTemplate: return NotHeaderFooter(*doc);
+    case cmColumns:
+    case cmInsertSectionBreak: return NotHeaderFooter(*doc) && NoObjects(*doc);
+    case cmInsertTable:
         if (!NoObjects(*doc))
             return false;
         return TouchesTable(*doc) ? Refuse(urHasTables) : true;
-    case 15910: case 15911: case 15920: case 15921: case 15930: case 15940: case 16000: case 16160: case 16170:
-    case 16112:
+    case cmInsertRowsAbove: case cmInsertRowsBelow: case cmInsertColumnsToLeft: case cmInsertColumnsToRight:
+    case cmInsertCells: case cmInsertItem: case cmTableProperties: case cmConvertTableToText: case cmCellAlignment:
+    case cmSplitTable:
         return InTableRule(*doc);
-    case 16100: return NotPreview(*doc);
-    case 16110: {
+    case cmGridlines: return NotPreview(*doc);
+    case cmMergeCells: {
         if (!NoObjects(*doc))
             return false;
         TMergeCheck check;
         CanMergeCells(*doc, check);
         return check.Possible ? true : Refuse(check.Reason);
     }
-    case 16111:
-    case 16150:
-    case 16180: return CellsRule(*doc, id);
-    case 16155: return DistributeRowsRule(*doc);
-    case 16156: return DistributeColumnsRule(*doc);
-    case 16190:
+    case cmSplitCells:
+    case cmDeleteCells:
+    case cmCellShading: return CellsRule(*doc, id);
+    case cmDistributeRowsEvenly: return DistributeRowsRule(*doc);
+    case cmDistributeColumnsEvenly: return DistributeColumnsRule(*doc);
+    case cmRepeatAsHeaderRow:
         if (!InTableRule(*doc))
             return false;
         return HeaderRowsApplicable(*doc) ? true : Refuse(urNotHeaderRows);
-    case 17000:
-    case 17001:
-    case 17002: return NoObjects(*doc) && NotRowEnds(*doc);
+    case cmFindSimilarFontFormatting:
+    case cmFindSimilarParaFormatting:
+    case cmFindSimilarFontParaFormatting: return NoObjects(*doc) && NotRowEnds(*doc);
     default: return true;
     }
 }
 
 int ObjectCommandState(int32_t id)
 {
-    if (id == 16100)
+    if (id == cmGridlines)
         return LiveOptions().View && (LiveOptions().View->Flags & 0x04) ? csChecked : csUnchecked;
-    const bool ours = (id >= 15081 && id <= 15088) || id == 15095 || id == 15096 || (id >= 15097 && id <= 15105) ||
-                      id == 16190;
+    const bool ours = (id >= 15081 && id <= 15088) || id == cmMoveWithText || id == cmFixedOnPage ||
+                      (id >= 15097 && id <= 15105) || id == cmRepeatAsHeaderRow;
     if (!ours)
         return -1;
     TDoc* doc = GetCommandTargetDoc();
@@ -470,13 +475,13 @@ int ObjectCommandState(int32_t id)
         return csUnchecked;
     if (id <= 15087)
         return WrapCommandState(*doc, id);
-    if (id == 15088) {
+    if (id == cmEditWrapPoints) {
         ValidateActiveShape(*doc);
         return doc->ActiveShape ? csChecked : csUnchecked;
     }
-    if (id == 15095 || id == 15096)
+    if (id == cmMoveWithText || id == cmFixedOnPage)
         return AnchoringState(*doc, id);
-    if (id == 16190)
+    if (id == cmRepeatAsHeaderRow)
         return HeaderRowState(*doc);
     return PositionState(*doc, id);
 }
@@ -486,12 +491,12 @@ bool ObjectMenuItemChecked(int32_t id)
     TDoc* doc = GetCommandTargetDoc();
     if (!doc)
         return false;
-    if (id >= 15650 && id <= 15653) {
+    if (id >= cmSectionBreakContinuous && id <= cmSectionBreakOddPage) {
         const int32_t par = doc->Caret.Par;
         if (par < 0 || par >= doc->ParCount())
             return false;
         const TSection* s = SectionOfHandle(doc->Par(par)->GetEndingSection());
-        return s && s->Format.BreakKind == id - 15650;
+        return s && s->Format.BreakKind == id - cmSectionBreakContinuous;
     }
     if (id < 16120 || id > 16128 || !SelectionInOneTableQuiet(*doc))
         return false;

@@ -28,6 +28,7 @@
 #include "layout/CollapsedHeadings.h"
 #include "platform/Unicode.h"
 #include "platform/vcl/ModalResult.h"
+#include "resources/CommandIds.h"
 
 namespace {
 
@@ -199,7 +200,7 @@ void StepParagraphs(TDoc& doc, uint8_t kind, int32_t amount = 0)
 void Align(TDoc& doc, int32_t id)
 {
     TParWork w(doc, id);
-    const int32_t align = id - 9080;
+    const int32_t align = id - cmLeftAlign;
     w.Set(ppAlign, w.Brush && w.Cur(ppAlign) == align ? PropUndefined : align);
     w.Finish();
     PlayCommandSound(sndAlignLeft + align);
@@ -208,7 +209,7 @@ void Align(TDoc& doc, int32_t id)
 void LineSpacing(TDoc& doc, int32_t id)
 {
     TParWork w(doc, id);
-    const int32_t spacing = id == 9180 ? 240 : id == 9200 ? 360 : 480;
+    const int32_t spacing = id == cmSingleLineSpacing ? 240 : id == cmOneAndHalfLineSpacing ? 360 : 480;
     if (w.Brush && w.Cur(ppLineSpacing) == spacing && w.Cur(ppLineMultiple) != PropUndefined &&
         w.Cur(ppLineMultiple) != 0) {
         w.Set(ppLineSpacing, PropUndefined);
@@ -224,7 +225,7 @@ void Switch(TDoc& doc, int32_t id)
 {
     static constexpr int Props[] = {ppKeepNext, ppKeepTogether, ppPageBreakBefore, ppWidowControl, ppContextualSpacing};
     TParWork w(doc, id);
-    const int prop = Props[id - 9270];
+    const int prop = Props[id - cmKeepWithNextParagraph];
     w.Set(prop, ToggledCharValue(w.Cur(prop), w.Brush));
     w.Finish();
 }
@@ -233,9 +234,9 @@ void Spacing(TDoc& doc, int32_t id)
 {
     TParWork w(doc, id);
     const int32_t before = w.Cur(ppSpaceBefore), after = w.Cur(ppSpaceAfter);
-    if (id == 9240)
+    if (id == cmAddRemoveSpacingBefore)
         w.Set(ppSpaceBefore, before == ParagraphSpace ? 0 : ParagraphSpace);
-    else if (id == 9243)
+    else if (id == cmAddRemoveSpacingAfter)
         w.Set(ppSpaceAfter, after == ParagraphSpace ? 0 : ParagraphSpace);
     else {
         const int32_t both = before == ParagraphSpace && after == ParagraphSpace ? 0 : ParagraphSpace;
@@ -295,7 +296,7 @@ void BordersDialog(TDoc& doc, int32_t id)
 void FindParagraphDialog(int32_t id)
 {
     TFormatBandHooks& h = FormatBandHooks();
-    const bool replacement = id == 9002;
+    const bool replacement = id == cmReplaceParaFormat;
     TParFormat* format = h.FindParFormat ? h.FindParFormat(replacement) : nullptr;
     EditFindWindowSide(id, replacement, format && h.ShowParagraphFormatDialog,
                        [&] { return h.ShowParagraphFormatDialog(*format, 1, 10000); });
@@ -304,7 +305,7 @@ void FindParagraphDialog(int32_t id)
 void FindStyleChooser(int32_t id)
 {
     TFormatBandHooks& h = FormatBandHooks();
-    const bool replacement = id == 9302;
+    const bool replacement = id == cmReplaceStyle;
     EditFindWindowSide(id, replacement, h.ChooseFindStyle != nullptr, [&] { return h.ChooseFindStyle(replacement); });
 }
 
@@ -312,7 +313,7 @@ void PasteParagraphFormat(TDoc& doc)
 {
     const TParFormatClipboard& c = ParFormatClipboard;
     if (!c.StyleName.empty()) {
-        ExecuteCommandWithParam(209050, &c.StyleName);
+        ExecuteCommandWithParam(cmSetStyle, &c.StyleName);
         return;
     }
     TParWork w(doc, 9040);
@@ -343,7 +344,7 @@ void StylePanel(TDoc& doc, int32_t id)
 {
     TFormatBandHooks& h = FormatBandHooks();
     switch (id) {
-    case 9609:
+    case cmUpdateStyleToSelection:
         if (!h.HighlightedPanelStyle) {
             ReportNotAvailable(id);
             return;
@@ -356,7 +357,7 @@ void StylePanel(TDoc& doc, int32_t id)
                 h.KeepPanelStyleHighlighted();
         }
         return;
-    case 9615: {
+    case cmApplyStyleToSelection: {
         const auto* styles = doc.StyleList;
         const int32_t style = h.HighlightedPanelStyle ? h.HighlightedPanelStyle() : -1;
         if (!styles || style < 0 || style >= styles->Count()) {
@@ -364,17 +365,17 @@ void StylePanel(TDoc& doc, int32_t id)
             return;
         }
         const std::u16string name = StyleNameOf(*styles->Style(style));
-        ExecuteCommandWithParam(209050, &name);
+        ExecuteCommandWithParam(cmSetStyle, &name);
         InvalidateMainUI();
         return;
     }
-    case 9610:
+    case cmDeleteStyle:
         if (h.StylePanelDelete)
             h.StylePanelDelete();
         else
             ReportNotAvailable(id);
         return;
-    case 9620:
+    case cmSelectStyleParagraphs:
         if (h.StylePanelSelect)
             h.StylePanelSelect();
         else
@@ -525,13 +526,13 @@ void ListPanel(TDoc& doc, int32_t id)
     int kind = 0;
     TAutoList* highlighted = h.HighlightedPanelList ? h.HighlightedPanelList(kind) : nullptr;
     switch (id) {
-    case 9330:
+    case cmSelectListInDocument:
         if (h.ListPanelSelectList)
             h.ListPanelSelectList();
         else
             ReportNotAvailable(id);
         return;
-    case 9331:
+    case cmIncludeSelectionInList:
         if (!highlighted)
             return;
         if (IsListLinkedToStyle(doc, highlighted))
@@ -540,7 +541,7 @@ void ListPanel(TDoc& doc, int32_t id)
         else
             PerformOperation(&doc, TOpApplyList{.List = highlighted});
         return;
-    case 9332: {
+    case cmNewListForSelection: {
         if (!h.ShowListFormatDialog) {
             ReportNotAvailable(id);
             return;
@@ -552,14 +553,14 @@ void ListPanel(TDoc& doc, int32_t id)
             PerformOperation(&doc, TOpApplyList{.List = list.get()});
         return;
     }
-    case 9333:
+    case cmNewListFromTemplate:
         if (!highlighted)
             return;
         PerformOperation(&doc, TOpAddListDefinition{.List = highlighted});
         if (h.ClearPanelListHighlight)
             h.ClearPanelListHighlight();
         return;
-    case 9334: {
+    case cmEditHighlightedListFormat: {
         if (!highlighted || !h.ShowListFormatDialog) {
             ReportNotAvailable(id);
             return;
@@ -572,7 +573,7 @@ void ListPanel(TDoc& doc, int32_t id)
             PerformOperation(&doc, TOpReplaceListDefinition{.List = highlighted, .Definition = copy.release()});
         return;
     }
-    case 9335:
+    case cmRemoveHighlightedListFormat:
         if (highlighted)
             PerformOperation(&doc, TOpDeleteListDefinition{.List = highlighted});
         return;
@@ -593,7 +594,7 @@ void RestartOrResume(TDoc& doc, int32_t id)
     const int32_t storyFirst = doc.StoryFirstParagraph(story), storyLast = doc.StoryLastParagraph(story);
     TParFormat work;
     SetParFormatUndefined(work);
-    if (id == 9350) {
+    if (id == cmStartNewList) {
         TAutoList* copy = NewAutoList();
         copy->AssignToDoc(*current, doc);
         doc.Lists->Add(copy);
@@ -618,7 +619,7 @@ void RestartOrResume(TDoc& doc, int32_t id)
         return;
     }
     std::vector<int32_t> pars;
-    for (int32_t p = id == 9350 ? start : storyFirst; p <= storyLast; ++p)
+    for (int32_t p = id == cmStartNewList ? start : storyFirst; p <= storyLast; ++p)
         if (ParValue(doc.Par(p)->Format, ppList) == current->Handle)
             pars.push_back(p);
     FormatFragment(doc, pars, work);
@@ -627,7 +628,7 @@ void RestartOrResume(TDoc& doc, int32_t id)
 void ChooseBullet(TDoc& doc, int32_t id)
 {
     TFormatBandHooks& h = FormatBandHooks();
-    bool (*choose)(TListLevel&) = id == 9530 ? h.ChooseBulletSymbol : h.ChooseBulletPicture;
+    bool (*choose)(TListLevel&) = id == cmChooseBulletSymbol ? h.ChooseBulletSymbol : h.ChooseBulletPicture;
     if (!choose) {
         ReportNotAvailable(id);
         return;
@@ -653,7 +654,7 @@ void SelectList(TDoc& doc, int32_t id)
     TAutoList* current = SelectionList(doc);
     if (!current)
         return;
-    const bool byLevel = id == 9564 || id == 9565;
+    const bool byLevel = id == cmSelectListLevel || id == cmSelectNumberedListLevel;
     const int32_t level = ParValue(doc.CurParFormat, ppListLevel);
     const int story = doc.StoryOfParagraph(GetSelStartOrCaret(doc).Par);
     auto carries = [&](int32_t p) {
@@ -695,7 +696,7 @@ void SendBulletPictureToClipboard(TDoc& doc)
         return;
     SelectAll(*scratch);
     PushCommandTargetDoc(scratch);
-    ExecuteCommand(3340);
+    ExecuteCommand(cmCopy);
     PopCommandTargetDoc();
     FreeScratchDocument(scratch);
 }
@@ -703,20 +704,21 @@ void SendBulletPictureToClipboard(TDoc& doc)
 void ListCommand(TDoc& doc, int32_t id)
 {
     switch (id) {
-    case 9315: ListDialog(doc); return;
-    case 9320: case 9321: case 9322: ToggleDefaultList(id - 9320); return;
-    case 9340: case 9342: StepParagraphs(doc, skPromote); return;
-    case 9341: case 9343: StepParagraphs(doc, skDemote); return;
-    case 9350: case 9351: RestartOrResume(doc, id); return;
-    case 9380: case 9381:
+    case cmList: ListDialog(doc); return;
+    case cmBullets: case cmNumbering: case cmOutlineList: ToggleDefaultList(id - cmBullets); return;
+    case cmPromoteListItem: case cmPromoteNumberedListItem: StepParagraphs(doc, skPromote); return;
+    case cmDemoteListItem: case cmDemoteNumberedListItem: StepParagraphs(doc, skDemote); return;
+    case cmStartNewList: case cmResumePreviousList: RestartOrResume(doc, id); return;
+    case cmConvertToManualList: case cmConvertToManualNumberedList:
         if (TAutoList* list = SelectionList(doc))
             PerformOperation(&doc, TOpRestartListNumbering{.List = list});
         return;
-    case 9532: SendBulletPictureToClipboard(doc); return;
-    case 9562: case 9563: case 9564: case 9565: SelectList(doc, id); return;
+    case cmSendBulletPictureToClipboard: SendBulletPictureToClipboard(doc); return;
+    case cmSelectList: case cmSelectNumberedList: case cmSelectListLevel: case cmSelectNumberedListLevel:
+        SelectList(doc, id); return;
     default: break;
     }
-    if (id >= 9330 && id <= 9335) {
+    if (id >= cmSelectListInDocument && id <= cmRemoveHighlightedListFormat) {
         ListPanel(doc, id);
         return;
     }
@@ -724,14 +726,14 @@ void ListCommand(TDoc& doc, int32_t id)
     if (!DirectListFormatAllowed(doc, id))
         return;
     switch (id) {
-    case 9370: case 9371: case 9372: case 9373: {
-        uint8_t increase = (id - 9370) & 1;
+    case cmDecreaseBulletSize: case cmIncreaseBulletSize: case cmDecreaseNumberSize: case cmIncreaseNumberSize: {
+        uint8_t increase = (id - cmDecreaseBulletSize) & 1;
         PerformOperation(&doc, TOpChangeListLevels{.Increase = increase});
         return;
     }
-    case 9530: case 9531: ChooseBullet(doc, id); return;
-    case 9535: case 9536: RemoveLists(doc); return;
-    case 9560: case 9561: ExecuteCommand(9315); return;
+    case cmChooseBulletSymbol: case cmChooseBulletPicture: ChooseBullet(doc, id); return;
+    case cmRemoveBullets: case cmRemoveNumbering: RemoveLists(doc); return;
+    case cmEditListFormat: case cmEditNumberedListFormat: ExecuteCommand(cmList); return;
     default: return;
     }
 }
@@ -739,18 +741,18 @@ void ListCommand(TDoc& doc, int32_t id)
 bool RunWithoutDocument(int32_t id)
 {
     switch (id) {
-    case 9001:
-    case 9002:
+    case cmFindParaFormat:
+    case cmReplaceParaFormat:
         FindParagraphDialog(id);
         return true;
-    case 9301:
-    case 9302:
+    case cmFindStyle:
+    case cmReplaceStyle:
         FindStyleChooser(id);
         return true;
-    case 9060:
-    case 9235:
+    case cmOpenStyleListBox:
+    case cmSpacingBeforeAfter:
         if (FormatBandHooks().ClickToolbarCommand)
-            FormatBandHooks().ClickToolbarCommand(id == 9060 ? 209050 : 9235);
+            FormatBandHooks().ClickToolbarCommand(id == cmOpenStyleListBox ? cmSetStyle : cmSpacingBeforeAfter);
         return true;
     default:
         return false;
@@ -799,57 +801,59 @@ void ExecuteParagraphCommand(int32_t id)
         return;
     TDoc& doc = *docp;
 
-    if (id >= 9080 && id <= 9083) {
+    if (id >= cmLeftAlign && id <= cmJustifiedAlign) {
         Align(doc, id);
         return;
     }
-    if (id >= 9270 && id <= 9274) {
+    if (id >= cmKeepWithNextParagraph && id <= cmNoSpaceBetweenSameStyle) {
         Switch(doc, id);
         return;
     }
-    if (id >= 9315 && id <= 9565) {
+    if (id >= cmList && id <= cmSelectNumberedListLevel) {
         ListCommand(doc, id);
         return;
     }
     switch (id) {
-    case 9000: ParagraphDialog(doc, id); return;
-    case 9020:
+    case cmParagraphFormat: ParagraphDialog(doc, id); return;
+    case cmCopyParagraphFormat:
         SetParFormatClipboard(doc.CurParFormat, u"");
         InvalidateMainUI();
         return;
-    case 9040: PasteParagraphFormat(doc); return;
-    case 9100: StepParagraphs(doc, skLeftIndent, IndentStep); return;
-    case 9120: StepParagraphs(doc, skLeftIndent, -IndentStep); return;
-    case 9140: StepParagraphs(doc, skFirstIndent, IndentStep); return;
-    case 9160: StepParagraphs(doc, skFirstIndent, -IndentStep); return;
-    case 9170: {
+    case cmPasteParagraphFormat: PasteParagraphFormat(doc); return;
+    case cmIncreaseLeftIndent: StepParagraphs(doc, skLeftIndent, IndentStep); return;
+    case cmDecreaseLeftIndent: StepParagraphs(doc, skLeftIndent, -IndentStep); return;
+    case cmIncreaseFirstLineOutdent: StepParagraphs(doc, skFirstIndent, IndentStep); return;
+    case cmDecreaseFirstLineOutdent: StepParagraphs(doc, skFirstIndent, -IndentStep); return;
+    case cmAddRemoveFirstLineIndent: {
         TParWork w(doc, id);
         const int32_t first = w.Cur(ppFirstIndent);
         w.Set(ppFirstIndent, first == PropUndefined || first < 1 ? FirstLineIndent : 0);
         w.Finish();
         return;
     }
-    case 9180: case 9200: case 9220: LineSpacing(doc, id); return;
-    case 9240: case 9243: case 9246: Spacing(doc, id); return;
-    case 9250: StepParagraphs(doc, skLessBefore); return;
-    case 9251: StepParagraphs(doc, skMoreBefore); return;
-    case 9255: StepParagraphs(doc, skLessAfter); return;
-    case 9256: StepParagraphs(doc, skMoreAfter); return;
-    case 9260: {
+    case cmSingleLineSpacing: case cmOneAndHalfLineSpacing: case cmDoubleLineSpacing: LineSpacing(doc, id); return;
+    case cmAddRemoveSpacingBefore: case cmAddRemoveSpacingAfter: case cmAddRemoveSpacingBeforeAfter:
+        Spacing(doc, id); return;
+    case cmDecreaseSpacingBefore: StepParagraphs(doc, skLessBefore); return;
+    case cmIncreaseSpacingBefore: StepParagraphs(doc, skMoreBefore); return;
+    case cmDecreaseSpacingAfter: StepParagraphs(doc, skLessAfter); return;
+    case cmIncreaseSpacingAfter: StepParagraphs(doc, skMoreAfter); return;
+    case cmResetParagraphFormat: {
         uint8_t characters = 0;
         TSelectedParagraphs pars(doc);
         PerformOperation(&doc, TOpResetToStyleFormat{.Fragment = pars.Fragment, .Characters = characters});
         return;
     }
-    case 9280: {
+    case cmTabs: {
         int32_t position = PropUndefined;
         ExecuteCommandWithParam(209100, &position);
         return;
     }
-    case 9285: BordersDialog(doc, id); return;
-    case 9300: StylesDialog(doc); return;
-    case 9310: UpdateStyle(doc, -1); return;
-    case 9600: case 9601: case 9609: case 9610: case 9615: case 9620: case 9625: StylePanel(doc, id); return;
+    case cmParagraphBordersShading: BordersDialog(doc, id); return;
+    case cmStyle: StylesDialog(doc); return;
+    case cmUpdateStyle: UpdateStyle(doc, -1); return;
+    case cmNewStyle: case cmModifyStyle: case cmUpdateStyleToSelection: case cmDeleteStyle:
+    case cmApplyStyleToSelection: case cmSelectStyleParagraphs: case cmImportStyles: StylePanel(doc, id); return;
     default: return;
     }
 }

@@ -21,6 +21,7 @@
 #include "editing/Sections.h"
 #include "editing/Toc.h"
 #include "foundation/Lists.h"
+#include "resources/CommandIds.h"
 
 namespace {
 
@@ -104,9 +105,9 @@ bool TocRule(TDoc& doc, int32_t id)
     TField* toc = TocAtSelection(doc);
     if (!toc)
         return Refuse(urNoToc);
-    if ((id == 4601 || id == 4620) && !StartNotNoteText(doc))
+    if ((id == cmModifyTableOfContents || id == cmUpdateEntireTableOfContents) && !StartNotNoteText(doc))
         return false;
-    if (id == 4630 && !TocHasPageRefs(doc, *toc))
+    if (id == cmUpdatePageNumbersOnly && !TocHasPageRefs(doc, *toc))
         return Refuse(urNoPageRefs);
     return true;
 }
@@ -115,7 +116,7 @@ bool IndexRule(TDoc& doc, int32_t id)
 {
     if (!FieldOfTypeAtSelection(doc, ftIndex))
         return Refuse(urNoIndex);
-    return (id == 5330 || id == 5331) ? StartNotNoteText(doc) : true;
+    return (id == cmModifyIndex || id == cmUpdateIndex) ? StartNotNoteText(doc) : true;
 }
 
 bool AnyLocked(TDoc& doc)
@@ -179,9 +180,9 @@ bool NotSeveralNotes(TDoc& doc) { return SelectedNoteBodies(doc, 3).size() > 1 ?
 
 bool BookmarkRule(TDoc& doc, int32_t id)
 {
-    if (id == 4538)
+    if (id == cmShowBookmarks)
         return GetBookmarkNames(doc).empty() ? Refuse(urNoBookmarks) : true;
-    if (id == 4510 || id == 4511) {
+    if (id == cmPreviousBookmark || id == cmNextBookmark) {
         if (!NotHeaderFooter(doc) || !NoObjects(doc))
             return false;
         return GetBookmarkNames(doc).empty() ? Refuse(urNoBookmarks) : true;
@@ -192,17 +193,17 @@ bool BookmarkRule(TDoc& doc, int32_t id)
 bool HyperlinkRule(TDoc& doc, int32_t id)
 {
     switch (id) {
-    case 4540: return NotSeveralNotes(doc);
-    case 4546: return CanGoLinkBack(doc) ? true : Refuse(urNoLinkHistory);
-    case 4547: return CanGoLinkForward(doc) ? true : Refuse(urNoLinkHistory);
+    case cmInsertHyperlink: return NotSeveralNotes(doc);
+    case cmHyperlinkBack: return CanGoLinkBack(doc) ? true : Refuse(urNoLinkHistory);
+    case cmHyperlinkForward: return CanGoLinkForward(doc) ? true : Refuse(urNoLinkHistory);
     default: break;
     }
     const std::vector<TField*> links = SelectedHyperlinks(doc);
     if (links.empty())
         return false;
-    if (id == 4541)
+    if (id == cmEditHyperlink)
         return links.size() == 1 ? true : Refuse(urSeveralLinks);
-    if (id == 4561) {
+    if (id == cmConvertHyperlinkToUrl) {
         for (TField* link : links)
             if (!HyperlinkShowsItsTarget(doc, *link))
                 return true;
@@ -217,20 +218,29 @@ bool ReferenceCommandEnabled(TDoc& doc, int32_t id, bool& handled)
 {
     handled = true;
     switch (id) {
-    case 3595: return DropCapRule(doc);
-    case 5050: case 5051: case 5052: case 5074: return NotHeaderFooter(doc) && NoObjects(doc);
-    case 5057: case 5064: case 5081: case 5086: return NotesSelectedRule(doc, 2);
-    case 5058: case 5063: case 5080: case 5085: return NotesSelectedRule(doc, 1);
-    case 5059: case 5062: return NotesSelectedRule(doc, 3);
-    case 5075: return OneNoteSelectedRule(doc, 1);
-    case 5076: return OneNoteSelectedRule(doc, 2);
-    case 4510: case 4511: case 4531: case 4537: case 4538: return BookmarkRule(doc, id);
-    case 4540: case 4541: case 4545: case 4546: case 4547: case 4550: case 4555: case 4560: case 4561: case 4565:
+    case cmInsertDropCap: return DropCapRule(doc);
+    case cmFootnoteEndnote: case cmInsertFootnote: case cmInsertEndnote: case cmNoteOptions:
+        return NotHeaderFooter(doc) && NoObjects(doc);
+    case cmConvertToFootnote: case cmDeleteEndnote: case cmSelectEndnoteReference: case cmSelectEndnote:
+        return NotesSelectedRule(doc, 2);
+    case cmConvertToEndnote: case cmDeleteFootnote: case cmSelectFootnoteReference: case cmSelectFootnote:
+        return NotesSelectedRule(doc, 1);
+    case cmSwapFootnotesAndEndnotes: case cmDeleteFootnotesAndEndnotes: return NotesSelectedRule(doc, 3);
+    case cmSwitchFootnoteAndReference: return OneNoteSelectedRule(doc, 1);
+    case cmSwitchEndnoteAndReference: return OneNoteSelectedRule(doc, 2);
+    case cmPreviousBookmark: case cmNextBookmark: case cmNewBookmark: case cmPanelNewBookmark: case cmShowBookmarks:
+        return BookmarkRule(doc, id);
+    case cmInsertHyperlink: case cmEditHyperlink: case cmOpenHyperlink: case cmHyperlinkBack: case cmHyperlinkForward:
+    case cmSelectHyperlink: case cmCopyHyperlink: case cmDeactivateHyperlink: case cmConvertHyperlinkToUrl:
+    case cmDeleteHyperlink:
         return HyperlinkRule(doc, id);
-    case 4601: case 4620: case 4630: case 4640: case 4645: case 4650: case 4655: return TocRule(doc, id);
-    case 5330: case 5331: case 5332: case 5333: case 5334: case 5335: return IndexRule(doc, id);
-    case 5350: return LockRule(doc);
-    case 5351: return IncludeLockedRule(doc);
+    case cmModifyTableOfContents: case cmUpdateEntireTableOfContents: case cmUpdatePageNumbersOnly:
+    case cmSelectTableOfContents: case cmCopyTableOfContents: case cmDeactivateTableOfContents:
+    case cmDeleteTableOfContents: return TocRule(doc, id);
+    case cmModifyIndex: case cmUpdateIndex: case cmSelectIndex: case cmCopyIndex: case cmDeactivateIndex:
+    case cmDeleteIndex: return IndexRule(doc, id);
+    case cmLockSelection: return LockRule(doc);
+    case cmIncludeInLockedSelection: return IncludeLockedRule(doc);
     default: handled = false; return true;
     }
 }

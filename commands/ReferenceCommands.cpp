@@ -25,6 +25,7 @@
 #include "editing/Toc.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/ValEdit.h"
+#include "resources/CommandIds.h"
 #include "services/find_clip/Clipboard.h"
 
 namespace {
@@ -53,7 +54,7 @@ void CopyFieldList(TDoc& doc, const std::vector<TField*>& fields, bool hyperlink
             links.Add(f);
         clipboard->Hyperlinks = &links;
     }
-    ExecuteCommand(3340);
+    ExecuteCommand(cmCopy);
     if (clipboard)
         clipboard->Hyperlinks = nullptr;
     SelectionOf(doc).AssignRanges(*saved);
@@ -155,10 +156,10 @@ void ShowBookmarkList(TDoc& doc, int32_t x, int32_t y)
 bool ExecuteReferenceCommand(TDoc& doc, int32_t id)
 {
     switch (id) {
-    case 3595: return ExecuteDropCapCommand(doc, id);
-    case 5050:
-    case 5074: return ExecuteNoteDialogCommand(doc, id);
-    case 5000: { // every field of the selection, else of the caret's story
+    case cmInsertDropCap: return ExecuteDropCapCommand(doc, id);
+    case cmFootnoteEndnote:
+    case cmNoteOptions: return ExecuteNoteDialogCommand(doc, id);
+    case cmUpdateFields: { // every field of the selection, else of the caret's story
         if (HasSelection(doc)) {
             UpdateFieldsInRange(doc, &SelectionRanges(doc), nullptr);
         } else {
@@ -170,36 +171,36 @@ bool ExecuteReferenceCommand(TDoc& doc, int32_t id)
         }
         return true;
     }
-    case 5062: DeleteNotes(doc, SelectedNoteBodies(doc, 3)); return true;
-    case 5063: DeleteNotes(doc, SelectedNoteBodies(doc, 1)); return true;
-    case 5064: DeleteNotes(doc, SelectedNoteBodies(doc, 2)); return true;
-    case 5065: GoToNote(doc, ntFootnote); return true;
-    case 5066: GoToNote(doc, ntEndnote); return true;
-    case 5067: StepToNote(doc, ntFootnote, false); return true;
-    case 5068: StepToNote(doc, ntFootnote, true); return true;
-    case 5069: StepToNote(doc, ntEndnote, false); return true;
-    case 5070: StepToNote(doc, ntEndnote, true); return true;
-    case 5080: SelectNoteParts(doc, SelectedNoteBodies(doc, 1), true); return true;
-    case 5081: SelectNoteParts(doc, SelectedNoteBodies(doc, 2), true); return true;
-    case 5085: SelectNoteParts(doc, SelectedNoteBodies(doc, 1), false); return true;
-    case 5086: SelectNoteParts(doc, SelectedNoteBodies(doc, 2), false); return true;
-    case 5075: SwitchNoteAndReference(doc, 1); return true;
-    case 5076: SwitchNoteAndReference(doc, 2); return true;
-    case 4510: GoToPreviousBookmark(doc); return true;
-    case 4511: GoToNextBookmark(doc); return true;
-    case 4531:
-    case 4537: NewBookmark(doc); return true;
-    case 4538: ShowBookmarkList(doc, BrowseListCentred, 0); return true;
-    case 4545: OpenSelectedHyperlinks(doc); return true;
-    case 4546: LinkHistoryBack(doc); return true;
-    case 4547: LinkHistoryForward(doc); return true;
-    case 4548: CloseLinkHistory(doc); return true;
-    case 4550: SelectFieldList(doc, SelectedHyperlinks(doc)); return true;
-    case 4555: CopyFieldList(doc, SelectedHyperlinks(doc), true); return true;
-    case 4560: DeactivateHyperlinks(doc); return true;
-    case 4565: DeleteFieldList(doc, SelectedHyperlinks(doc)); return true;
-    case 4561: ShowHyperlinkAddresses(doc); return true;
-    case 4620: { // update the whole table at the caret
+    case cmDeleteFootnotesAndEndnotes: DeleteNotes(doc, SelectedNoteBodies(doc, 3)); return true;
+    case cmDeleteFootnote: DeleteNotes(doc, SelectedNoteBodies(doc, 1)); return true;
+    case cmDeleteEndnote: DeleteNotes(doc, SelectedNoteBodies(doc, 2)); return true;
+    case cmGoToFootnote: GoToNote(doc, ntFootnote); return true;
+    case cmGoToEndnote: GoToNote(doc, ntEndnote); return true;
+    case cmPreviousFootnote: StepToNote(doc, ntFootnote, false); return true;
+    case cmNextFootnote: StepToNote(doc, ntFootnote, true); return true;
+    case cmPreviousEndnote: StepToNote(doc, ntEndnote, false); return true;
+    case cmNextEndnote: StepToNote(doc, ntEndnote, true); return true;
+    case cmSelectFootnoteReference: SelectNoteParts(doc, SelectedNoteBodies(doc, 1), true); return true;
+    case cmSelectEndnoteReference: SelectNoteParts(doc, SelectedNoteBodies(doc, 2), true); return true;
+    case cmSelectFootnote: SelectNoteParts(doc, SelectedNoteBodies(doc, 1), false); return true;
+    case cmSelectEndnote: SelectNoteParts(doc, SelectedNoteBodies(doc, 2), false); return true;
+    case cmSwitchFootnoteAndReference: SwitchNoteAndReference(doc, 1); return true;
+    case cmSwitchEndnoteAndReference: SwitchNoteAndReference(doc, 2); return true;
+    case cmPreviousBookmark: GoToPreviousBookmark(doc); return true;
+    case cmNextBookmark: GoToNextBookmark(doc); return true;
+    case cmNewBookmark:
+    case cmPanelNewBookmark: NewBookmark(doc); return true;
+    case cmShowBookmarks: ShowBookmarkList(doc, BrowseListCentred, 0); return true;
+    case cmOpenHyperlink: OpenSelectedHyperlinks(doc); return true;
+    case cmHyperlinkBack: LinkHistoryBack(doc); return true;
+    case cmHyperlinkForward: LinkHistoryForward(doc); return true;
+    case cmCloseHyperlinkHistory: CloseLinkHistory(doc); return true;
+    case cmSelectHyperlink: SelectFieldList(doc, SelectedHyperlinks(doc)); return true;
+    case cmCopyHyperlink: CopyFieldList(doc, SelectedHyperlinks(doc), true); return true;
+    case cmDeactivateHyperlink: DeactivateHyperlinks(doc); return true;
+    case cmDeleteHyperlink: DeleteFieldList(doc, SelectedHyperlinks(doc)); return true;
+    case cmConvertHyperlinkToUrl: ShowHyperlinkAddresses(doc); return true;
+    case cmUpdateEntireTableOfContents: { // update the whole table at the caret
         if (!TocAtSelection(doc))
             return true;
         TTocRequest update;
@@ -207,7 +208,7 @@ bool ExecuteReferenceCommand(TDoc& doc, int32_t id)
         BuildTableOfContents(doc, update);
         return true;
     }
-    case 4630: // its page numbers only
+    case cmUpdatePageNumbersOnly: // its page numbers only
         if (TField* toc = TocAtSelection(doc)) {
             const TDocRange r = GetFieldRange(doc, *toc);
             TFieldTypeSet refs;
@@ -215,22 +216,22 @@ bool ExecuteReferenceCommand(TDoc& doc, int32_t id)
             UpdateFields(doc, nullptr, &r, refs, 45);
         }
         return true;
-    case 4640: SelectFieldList(doc, SelectedContentsFields(doc, 0)); return true;
-    case 4645: CopyFieldList(doc, SelectedContentsFields(doc, 0), false); return true;
-    case 4650: RemoveTableOfContents(doc, TocAtSelection(doc)); return true;
-    case 4655: DeleteTablesOfContents(doc, SelectedContentsFields(doc, 0)); return true;
-    case 5332: SelectFieldList(doc, SelectedContentsFields(doc, 1)); return true;
-    case 5333: CopyFieldList(doc, SelectedContentsFields(doc, 1), false); return true;
-    case 5335: DeleteFieldList(doc, SelectedContentsFields(doc, 1)); return true;
-    case 5331: // update the index at the caret with its own instruction
+    case cmSelectTableOfContents: SelectFieldList(doc, SelectedContentsFields(doc, 0)); return true;
+    case cmCopyTableOfContents: CopyFieldList(doc, SelectedContentsFields(doc, 0), false); return true;
+    case cmDeactivateTableOfContents: RemoveTableOfContents(doc, TocAtSelection(doc)); return true;
+    case cmDeleteTableOfContents: DeleteTablesOfContents(doc, SelectedContentsFields(doc, 0)); return true;
+    case cmSelectIndex: SelectFieldList(doc, SelectedContentsFields(doc, 1)); return true;
+    case cmCopyIndex: CopyFieldList(doc, SelectedContentsFields(doc, 1), false); return true;
+    case cmDeleteIndex: DeleteFieldList(doc, SelectedContentsFields(doc, 1)); return true;
+    case cmUpdateIndex: // update the index at the caret with its own instruction
         if (TField* index = FieldOfTypeAtSelection(doc, ftIndex))
             BuildIndex(doc, std::u16string(index->Text));
         return true;
-    case 5334:
+    case cmDeactivateIndex:
         if (TField* index = FieldOfTypeAtSelection(doc, ftIndex))
             RemoveFields(doc, {index});
         return true;
-    case 5350: { // unlocks every fragment when there are any, else locks the selection
+    case cmLockSelection: { // unlocks every fragment when there are any, else locks the selection
         std::vector<TField*> locked;
         const TList& index = FieldIndexOf(doc);
         for (int i = 0; i < index.Count(); ++i)
@@ -241,7 +242,7 @@ bool ExecuteReferenceCommand(TDoc& doc, int32_t id)
             SelectionServices.RepaintAll(doc);
         return true;
     }
-    case 5351:
+    case cmIncludeInLockedSelection:
         LockSelection(doc);
         if (SelectionServices.RepaintAll)
             SelectionServices.RepaintAll(doc);

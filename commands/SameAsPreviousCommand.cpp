@@ -5,10 +5,11 @@
 #include "editing/Sections.h"
 #include "foundation/MsgIntf.h"
 #include "platform/vcl/ModalResult.h"
+#include "resources/CommandIds.h"
 
 void ExecuteSameAsPreviousCommand(int32_t id)
 {
-    if (id != 7340)
+    if (id != cmSameAsPrevious)
         return;
     TDoc* doc = GetCommandTargetDoc();
     if (!doc)

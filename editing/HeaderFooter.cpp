@@ -34,6 +34,7 @@
 #include "layout/ParLines.h"
 #include "layout/ScrollSelected.h"
 #include "layout/ViewState.h"
+#include "resources/CommandIds.h"
 
 THeaderFooterServices HeaderFooterServices;
 TPageNumberOptions PageNumberOptions;
@@ -41,8 +42,6 @@ TPageNumberOptions PageNumberOptions;
 namespace {
 
 constexpr uint8_t onHeaderAndFooter = 50;
-// Main-window commands.
-constexpr int32_t cmdPrintPreview = 290, cmdShowWhiteSpace = 8110;
 
 bool IsHeaderSlot(int slot)
 {
@@ -119,10 +118,10 @@ void Enter(TDoc& doc, TField* marker, int32_t page)
             }
     }
     if (v.PrintPreview && HeaderFooterServices.RunCommand)
-        HeaderFooterServices.RunCommand(doc, cmdPrintPreview);
+        HeaderFooterServices.RunCommand(doc, cmPrintPreview);
     SetViewMode(doc, vkPrintLayout);
     if (HidesWhiteSpace(doc) && HeaderFooterServices.RunCommand)
-        HeaderFooterServices.RunCommand(doc, cmdShowWhiteSpace);
+        HeaderFooterServices.RunCommand(doc, cmShowWhiteSpace);
 
     TOperation* op = BeginOperation(&doc, onHeaderAndFooter);
     editops::TLease selection = editops::Lease(CloneCompoundFragment(SelectionOf(doc)));

@@ -18,6 +18,7 @@
 #include "platform/Timer.h"
 #include "platform/WinGdi.h"
 #include "platform/vcl/Forms.h"
+#include "resources/CommandIds.h"
 #include "shell/DocDisp.h"
 #include "shell/DocDispFileTypes.h"
 #include "shell/DocForm.h"
@@ -395,7 +396,7 @@ void TDocBar::CloseDocumentAt(int32_t index)
     HotIndex = -1;
     if (doc != GetActiveDoc())
         ActivateDocument(*doc);
-    RunUiCommand(140);
+    RunUiCommand(cmCloseActiveDocument);
 }
 
 void TDocBar::ClickButton(int32_t index, TShiftState shift)

@@ -1,4 +1,5 @@
 #include "shell/DocDisp.h"
+#include "resources/CommandIds.h"
 #include "shell/HighlightLayers.h"
 
 #include <algorithm>
@@ -320,7 +321,7 @@ void TDocDispatcher::DropFiles(const std::vector<std::u16string>& drop, int mode
     const std::vector<std::u16string> files = GetDroppedFileList(drop, mode);
     if (mode == 1 && !files.empty()) {
         if (OpenDocs.empty() && HotKeyHooks().ExecuteCommand)
-            HotKeyHooks().ExecuteCommand(100);
+            HotKeyHooks().ExecuteCommand(cmNewDocument);
         if (TDoc* target = GetCommandTargetDoc())
             InsertFilesIntoDocument(*target, files);
         return;

@@ -31,6 +31,7 @@
 #include "layout/ScrollSelected.h"
 #include "layout/ViewState.h"
 #include "platform/Input.h"
+#include "resources/CommandIds.h"
 #include "shell/DocForm.h"
 #include "shell/DocFormKeys.h"
 
@@ -39,7 +40,7 @@ namespace {
 constexpr int32_t NoColumn = int32_t(0x80000000);
 // Caret move modes of MoveCaretWithSelection.
 constexpr int mmExtend = 0, mmMove = 1;
-constexpr int32_t cmdPrevBrowse = 4225, cmdNextBrowse = 4226;
+
 // General option: Ctrl+Home/Ctrl+End stay in the story being edited.
 constexpr uint32_t goCtrlHomeInStory = 1u << 11;
 
@@ -277,7 +278,7 @@ bool TDocForm::MoveCaretByKey(uint16_t key, uint8_t shift)
     case VK_NEXT: {
         if (ctrl) {
             if (HotKeyHooks().ExecuteCommand)
-                HotKeyHooks().ExecuteCommand(key == VK_PRIOR ? cmdPrevBrowse : cmdNextBrowse);
+                HotKeyHooks().ExecuteCommand(key == VK_PRIOR ? cmBrowsePrevious : cmBrowseNext);
             return true;
         }
         TDocView& v = ViewOf(doc);

@@ -17,6 +17,7 @@
 #include "platform/Messages.h"
 #include "platform/Timer.h"
 #include "platform/Window.h"
+#include "resources/CommandIds.h"
 #include "services/find_clip/Clipboard.h"
 #include "shell/DocDisp.h"
 #include "shell/DocForm.h"
@@ -229,7 +230,7 @@ void DeleteMovedText(TDoc& doc, const TProgramDrag& drag)
     const int32_t before = doc.HistoryPos;
     doc.NameOverride = onDragAndDrop;
     PushCommandTargetDoc(&doc);
-    ShellUnitHooks().ExecuteCommand(3200);
+    ShellUnitHooks().ExecuteCommand(cmDelete);
     PopCommandTargetDoc();
     doc.NameOverride = NoNameOverride;
     TOperation* source = StepAtPosition(&doc, before);

@@ -45,6 +45,7 @@
 #include "platform/Input.h"
 #include "platform/Keyboard.h"
 #include "platform/Unicode.h"
+#include "resources/CommandIds.h"
 #include "shell/DocForm.h"
 #include "shell/DocFormKeys.h"
 #include "shell/HighlightLayers.h"
@@ -60,10 +61,7 @@ namespace {
 constexpr uint16_t psKeyLock = 0x8000;
 // Edit option bits.
 constexpr uint32_t eoListLevelKeys = 0x400;
-// Commands the chain runs.
-constexpr int32_t cmdPromoteListItem = 9340, cmdDemoteListItem = 9341;
-// What Esc leaves, in this order.
-constexpr int32_t cmdMouseToolOff = 700, cmdFullScreen = 7000, cmdPrintPreview = 290;
+
 // Sound events.
 constexpr int32_t seKeystroke = 12000, seCapsLock = 12420, seNumLock = 12430, seOvertyping = 12460,
                   seLockWarning = 12470, seMarginBell = 12500, seCarriageReturn = 12400;
@@ -197,9 +195,9 @@ bool TDocForm::CNKeyDown(uint16_t key, uint8_t shift)
         }
         handled = true;
     } else if ((LiveOptions().Edit->Flags & eoListLevelKeys) && !selected && caret.Offset == 0 &&
-               ((key == VK_BACK && CommandEnabled(cmdPromoteListItem)) ||
-                (key == VK_TAB && (CommandEnabled(cmdPromoteListItem) || CommandEnabled(cmdDemoteListItem))))) {
-        RunCommand(key == VK_BACK ? cmdPromoteListItem : cmdDemoteListItem);
+               ((key == VK_BACK && CommandEnabled(cmPromoteListItem)) ||
+                (key == VK_TAB && (CommandEnabled(cmPromoteListItem) || CommandEnabled(cmDemoteListItem))))) {
+        RunCommand(key == VK_BACK ? cmPromoteListItem : cmDemoteListItem);
         handled = true;
     } else if (key == VK_BACK && !selected && caret.Offset == 0 && ParHasList(doc, caret.Par)) {
         if (CheckListFormatNotStyleControlled(doc))
@@ -277,11 +275,11 @@ void TDocForm::WMKeyDown(TMessage& m, uint8_t shift)
             if (GetCapture() == Handle())
                 SendMessageW(Handle(), WM_CANCELMODE, 0, 0);
             else if (MouseToolMode != 0)
-                RunCommand(cmdMouseToolOff);
+                RunCommand(cmMouseToolOff);
             else if (IsFullScreen())
-                RunCommand(cmdFullScreen);
+                RunCommand(cmFullScreen);
             else if (Doc->View && ViewOf(*Doc).PrintPreview)
-                RunCommand(cmdPrintPreview);
+                RunCommand(cmPrintPreview);
             if (CanUse())
                 EndMultiSelectionOvertype(*Doc);
             if (CanUse())
@@ -750,7 +748,6 @@ void TDocForm::ConvertCodeAtCaret()
         digits.insert(digits.begin(), '0');
     InsertCharCode(code + digits);
 }
-
 
 // ---- the margin bell and fast navigation ----------------------
 

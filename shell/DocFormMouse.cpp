@@ -41,6 +41,7 @@
 #include "platform/Input.h"
 #include "platform/SysMetrics.h"
 #include "platform/Window.h"
+#include "resources/CommandIds.h"
 #include "shell/DocForm.h"
 #include "shell/DocFormDrag.h"
 #include "shell/DocFormMouseInternal.h"
@@ -421,7 +422,7 @@ void LeftButtonDown(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
     if (mode == mmMagnifier) {
         f.ZoomAt(x, y, true, keys);
     } else if (mode == mmFormatPicker) {
-        RunCommand(700);
+        RunCommand(cmMouseToolOff);
     } else if (mode != mmEasyHand) {
         TDocHitInfo hit;
         f.HitTest(x, y, hit, 0);
@@ -798,7 +799,7 @@ void LeftButtonUp(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
         if (mode == mmFormatBrush) {
             RunCommand(15550);
         } else if (mode == mmHighlight || mode == mmFontColor) {
-            RunCommand(mode == mmHighlight ? 12500 : 12520);
+            RunCommand(mode == mmHighlight ? cmApplyHighlight : cmApplyFontColor);
             SetCaretPos(doc, doc.Caret, cpfCancelSelection);
         }
     }
@@ -825,7 +826,7 @@ void LeftDoubleClick(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
     const uint32_t add = ctrl ? uint32_t(ssAddToSaved) : 0u;
     TDocView& v = ViewOf(doc);
     if (hit.ShapeHandle || hit.Shape || hit.OnAnchor) {
-        RunCommand(15000);
+        RunCommand(cmPictureFormat);
     } else if (hit.CellBorder) {
     } else if (hit.TableMarker.Kind) {
         InsertAtTableMarker(f, hit);
@@ -844,7 +845,7 @@ void LeftDoubleClick(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
         if (body.HasPos())
             ToggleHeaderFooterMode(doc, nullptr, -1, &body.Pos);
     } else if (!hit.Box && doc.ViewKind == vkPrintLayout) {
-        RunCommand(hit.InPageGap ? 8110 : 260);
+        RunCommand(hit.InPageGap ? cmShowWhiteSpace : cmPageSettings);
     } else if (hit.HasPos()) {
         if (hit.OnCellStrip && hit.CellBox) {
             SaveSelection(doc);
@@ -1019,7 +1020,7 @@ void SetDocCursor(TDocForm& f, int id)
 
 uint8_t CurrentMouseMode()
 {
-    return MouseToolMode <= mmFormatPicker ? MouseToolMode : mmNormal;
+    return MouseToolMode <= mmFormatPicker ? MouseToolMode : uint8_t(mmNormal);
 }
 
 void UpdateHoverState(TDocForm& f, const TDocHitInfo& hit)

@@ -30,6 +30,7 @@
 #include "platform/Input.h"
 #include "platform/Timer.h"
 #include "platform/Window.h"
+#include "resources/CommandIds.h"
 #include "shell/DocForm.h"
 #include "shell/DocFormHint.h"
 #include "shell/DocFormMouseInternal.h"
@@ -140,12 +141,12 @@ void RightButtonDown(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
     if (mode == mmMagnifier) {
         f.ZoomAt(x, y, false, keys);
     } else if (mode == mmFormatPicker) {
-        RunCommand(700);
+        RunCommand(cmMouseToolOff);
     } else if (mode != mmEasyHand || !ViewOf(doc).PrintPreview) {
         if (f.MouseFlags & MouseOperationFlags)
             SendMessageW(f.Handle(), WM_CANCELMODE, 0, 0);
         if (mode != mmNormal && mode != mmFormatBrush && mode != mmHighlight && mode != mmFontColor)
-            RunCommand(700);
+            RunCommand(cmMouseToolOff);
         doc.PushFlagOn(dfKeepView);
         if (f.HandleAllocated() && GetFocus() != f.Handle())
             ::SetFocus(f.Handle());

@@ -20,6 +20,7 @@
 #include "platform/Unicode.h"
 #include "platform/Window.h"
 #include "platform/WindowPaint.h"
+#include "resources/CommandIds.h"
 #include "shell/DocDisp.h"
 #include "shell/DocDispFileTypes.h"
 #include "shell/DocForm.h"
@@ -32,7 +33,6 @@ namespace {
 constexpr uint32_t voSplitSideBySide = 0x1000;
 constexpr uint32_t voDimInactivePane = 0x2000;
 constexpr uint32_t voNotesInOtherPane = 0x4000;
-constexpr int32_t cmdPrintPreview = 290;
 
 uint32_t ViewFlags()
 {
@@ -187,7 +187,7 @@ void ToggleSplitView(TDoc& doc)
 {
     TDocView& v = ViewOf(doc);
     if (v.PrintPreview && ShellUnitHooks().ExecuteCommand)
-        ShellUnitHooks().ExecuteCommand(cmdPrintPreview);
+        ShellUnitHooks().ExecuteCommand(cmPrintPreview);
     LeaveHeaderFooter(doc);
     v.Split = v.Split ? 0 : 1;
     doc.PaneData->SplitVertical = (ViewFlags() & voSplitSideBySide) ? 1 : 0;
@@ -368,12 +368,12 @@ void RememberSplitOrientation()
 void ExecuteSplitCommand(int32_t id)
 {
     TViewOptions* o = LiveOptions().View;
-    if (id == 8132) {
+    if (id == cmFollowLinksIntoNextPane) {
         if (o)
             o->Flags ^= voNotesInOtherPane;
         return;
     }
-    if (id == 8131) {
+    if (id == cmDimInactivePane) {
         if (o)
             o->Flags ^= voDimInactivePane;
         RelayoutAllDocForms();
@@ -388,19 +388,19 @@ void ExecuteSplitCommand(int32_t id)
     if (!doc)
         return;
     switch (id) {
-    case 8129:
-    case 8130: SetSplitOrientation(*doc, id == 8130); break;
-    case 8125:
-    case 8128: ToggleSplitView(*doc); break;
-    case 8126:
+    case cmSplitHorizontal:
+    case cmSplitVertical: SetSplitOrientation(*doc, id == cmSplitVertical); break;
+    case cmSplit:
+    case cmCloseSplit: ToggleSplitView(*doc); break;
+    case cmSwapPanes:
         if (ViewOf(*doc).Split)
             SwapSplitPanes(*doc);
         break;
-    case 8127:
+    case cmSplitSettings:
         if (FormatBandHooks().ClickToolbarCommand)
             FormatBandHooks().ClickToolbarCommand(id);
         break;
-    case 8133: SwitchSplitPane(*doc, false); break;
+    case cmSwitchToInactivePane: SwitchSplitPane(*doc, false); break;
     default: break;
     }
 }

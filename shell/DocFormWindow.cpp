@@ -28,6 +28,7 @@
 #include "platform/Timer.h"
 #include "platform/Unicode.h"
 #include "layout/Pages.h"
+#include "resources/CommandIds.h"
 #include "shell/DocDisp.h"
 #include "shell/DocForm.h"
 #include "shell/DocFormDrag.h"
@@ -266,7 +267,7 @@ void TDocForm::ScrollBarScroll(TScrollBarEx* bar)
 void TDocForm::MouseWheel(uint32_t keys, int32_t amount, int32_t linesPerNotch, int32_t direction)
 {
     if (keys == 4) {
-        RunCommand(direction == -1 ? 6196 : 6195);
+        RunCommand(direction == -1 ? cmIncreaseZoom : cmDecreaseZoom);
     } else if (keys == 0 || keys == 1) {
         TDocView& v = ViewOf(*Doc);
         const int32_t line = VertScrollBar->LineStep;
@@ -584,7 +585,7 @@ void TSVResizer::WndProc(TMessage& m)
         TCustomControl::WndProc(m);
         return;
     case WM_LBUTTONDBLCLK:
-        RunCommand(8128);
+        RunCommand(cmCloseSplit);
         return;
     default: TCustomControl::WndProc(m); return;
     }

@@ -7,6 +7,7 @@
 #include "foundation/Options.h"
 #include "layout/ViewState.h"
 #include "platform/Window.h"
+#include "resources/CommandIds.h"
 #include "shell/DocBar.h"
 #include "shell/DocDisp.h"
 #include "shell/DocDispFileTypes.h"
@@ -18,7 +19,7 @@ namespace {
 
 // Bits of the full-screen option: the element stays in full-screen mode.
 constexpr int32_t fsMainMenu = 0x01, fsControlBoard = 0x10, fsTaskbar = 0x80;
-constexpr int32_t cmdMouseToolOff = 700;
+
 constexpr int32_t sndToggleFullScreen = 3020;
 
 // What leaving puts back; lives until full screen is left.
@@ -60,7 +61,7 @@ void Enter(TMainForm& main, int32_t keep)
         if (TDocForm* f = FormOf(doc))
             f->SetWindowState(wsMaximized);
     if (MouseToolMode == mtPickNewFormat && !(keep & fsControlBoard))
-        ExecuteCommand(cmdMouseToolOff);
+        ExecuteCommand(cmMouseToolOff);
 }
 
 void Leave(TMainForm& main)

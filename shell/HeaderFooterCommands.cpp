@@ -10,12 +10,10 @@
 #include "layout/Pages.h"
 #include "layout/Paginate.h"
 #include "layout/ViewState.h"
+#include "resources/CommandIds.h"
 #include "shell/Main.h"
 
 namespace {
-
-constexpr int32_t cmdHeaderFooter = 7200, cmdSwitchHeaderFooter = 7350, cmdShowPrevious = 7400,
-                  cmdShowNext = 7401, cmdCloseHeaderFooter = 7410, cmdShowWhiteSpace = 8110;
 
 bool EditsHeader(TDoc& doc, TPage* page) { return page && page->HeaderField == ViewOf(doc).EditedHeaderFooter; }
 
@@ -62,20 +60,20 @@ void ShowNeighbour(TDoc& doc, int step)
 bool ExecuteHeaderFooterCommand(TDoc& doc, int32_t id)
 {
     switch (id) {
-    case cmdHeaderFooter:
-    case cmdCloseHeaderFooter:
+    case cmHeaderFooter:
+    case cmCloseHeaderFooter:
         if (HidesWhiteSpace(doc))
-            ExecuteCommand(cmdShowWhiteSpace);
+            ExecuteCommand(cmShowWhiteSpace);
         ToggleHeaderFooterMode(doc, nullptr, std::max(doc.Caret.PageIndex, 0));
         return true;
-    case cmdSwitchHeaderFooter:
+    case cmSwitchHeaderFooter:
         if (IsEditingHeaderFooter(doc))
             SwitchHeaderFooter(doc);
         return true;
-    case cmdShowPrevious:
-    case cmdShowNext:
+    case cmShowPrevious:
+    case cmShowNext:
         if (IsEditingHeaderFooter(doc))
-            ShowNeighbour(doc, id == cmdShowNext ? 1 : -1);
+            ShowNeighbour(doc, id == cmShowNext ? 1 : -1);
         return true;
     default:
         return false;

@@ -13,6 +13,7 @@
 #include "layout/CollapsedHeadings.h"
 #include "layout/PaintDocView.h"
 #include "layout/ScrollSelected.h"
+#include "resources/CommandIds.h"
 #include "shell/DocDisp.h"
 #include "shell/Main.h"
 
@@ -37,7 +38,7 @@ bool SymbolsShown() { return (LiveOptions().View->Flags & SpecialSymbolsBit) != 
 void ToggleSymbols(TDoc& doc)
 {
     doc.PushFlagOn(dfTogglingShowSymbols);
-    ExecuteCommand(6000);
+    ExecuteCommand(cmSpecialSymbols);
     doc.PopFlag();
 }
 

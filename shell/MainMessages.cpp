@@ -3,6 +3,7 @@
 #include "foundation/CommandLine.h"
 #include "foundation/Instance.h"
 #include "platform/App.h"
+#include "resources/CommandIds.h"
 #include "shell/DocDisp.h"
 #include "shell/Main.h"
 #include "shell/ShellHooks.h"
@@ -37,7 +38,7 @@ void InstallMainMessages()
         TDocDispatcher* d = GetDocDispatcher();
         if (!d || !d->OpenFile(doc.Path) || doc.Code != icPrint || !ShellUnitHooks().ExecuteCommand)
             return;
-        ShellUnitHooks().ExecuteCommand(280);
-        ShellUnitHooks().ExecuteCommand(140);
+        ShellUnitHooks().ExecuteCommand(cmPrintDocument);
+        ShellUnitHooks().ExecuteCommand(cmCloseActiveDocument);
     };
 }

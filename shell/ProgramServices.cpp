@@ -9,6 +9,7 @@
 #include "foundation/Options.h"
 #include "foundation/Program.h"
 #include "platform/App.h"
+#include "resources/CommandIds.h"
 #include "shell/DocBar.h"
 #include "shell/DocDisp.h"
 #include "shell/Main.h"
@@ -19,7 +20,6 @@ namespace {
 
 // The running copy takes no longer path (it reads at most this many characters).
 constexpr size_t kHandOverPathLimit = 1024;
-constexpr int32_t cmdFullScreen = 7000;
 
 const char* const kPersonalizeOffer =
     "Thanks for installing Scrivora Word Processor.\r\rYou might want to set up Scrivora right away to suit your own "
@@ -114,7 +114,7 @@ void InstallProgramServices()
     h.FullScreen = [] {
         SuspendSounds(true);
         if (ShellUnitHooks().ExecuteCommand)
-            ShellUnitHooks().ExecuteCommand(cmdFullScreen);
+            ShellUnitHooks().ExecuteCommand(cmFullScreen);
         if (TMainForm* main = GetMainForm2())
             main->HandleNeeded();
         SuspendSounds(false);

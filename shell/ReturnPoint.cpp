@@ -81,7 +81,7 @@ bool GoToReturnPoint()
         for (size_t i = 0; i < point.Selection.size(); ++i) {
             const TDocPos a = Clamped(doc, point.Selection[i].Start);
             const TDocPos b = Clamped(doc, point.Selection[i].End);
-            SetSelection(doc, a.Par, a.Offset, i ? ssAddToSaved : 0, b.Offset, b.Par);
+            SetSelection(doc, a.Par, a.Offset, i ? uint32_t(ssAddToSaved) : 0u, b.Offset, b.Par);
         }
         MoveCaretWithSelection(doc, caret, 2, 0);
     }

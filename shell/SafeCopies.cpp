@@ -25,6 +25,7 @@
 #include "layout/ViewState.h"
 #include "platform/App.h"
 #include "platform/Unicode.h"
+#include "resources/CommandIds.h"
 #include "shell/DocDisp.h"
 #include "shell/DocDispFileTypes.h"
 #include "shell/DocDispTemplates.h"
@@ -203,7 +204,7 @@ void StartupOpen()
         if (cl.PrintMode == 2 && ShellUnitHooks().ExecuteCommand) {
             for (TDoc* doc : std::vector<TDoc*>(d->OpenDocs)) {
                 ActivateDocument(*doc);
-                ShellUnitHooks().ExecuteCommand(280);
+                ShellUnitHooks().ExecuteCommand(cmPrintDocument);
             }
             if (Application)
                 Application->Terminate();

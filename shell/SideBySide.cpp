@@ -9,6 +9,7 @@
 #include "foundation/Options.h"
 #include "layout/Pages.h"
 #include "layout/ViewState.h"
+#include "resources/CommandIds.h"
 #include "shell/DocDisp.h"
 #include "shell/DocForm.h"
 #include "shell/Main.h"
@@ -19,10 +20,6 @@ namespace {
 // Bits of the general option word.
 constexpr uint32_t gfSideBySideSync = 0x1000;        // synchronised scrolling
 constexpr uint32_t gfSideBySideOneAboveOther = 0x80000; // tiled horizontally
-
-constexpr int32_t cmdSideBySide = 90400, cmdSyncScrolling = 90401, cmdTileHorizontally = 90402,
-                  cmdTileVertically = 90403, cmdRestoreSideBySide = 90405, cmdSwapWindows = 90406,
-                  cmdCloseSideBySide = 90407, cmdZoom = 206100, cmdZoomStep = 206200;
 
 // What a document of the pair had before the view began.
 struct TSavedSide {
@@ -94,7 +91,7 @@ void ZoomAsSideBySide(TDoc* doc)
     zoom.Percent = int16_t(g.SideBySideZoom);
     zoom.Mode = uint8_t(g.SideBySideZoomKind);
     PushCommandTargetDoc(doc);
-    ExecuteCommandWithParam(cmdZoom, &zoom);
+    ExecuteCommandWithParam(cmSetZoom, &zoom);
     PopCommandTargetDoc();
 }
 
@@ -239,26 +236,26 @@ void EndSideBySideWith(TDoc* doc)
 bool ExecuteSideBySideCommand(int32_t id)
 {
     switch (id) {
-    case cmdSideBySide:
-    case cmdCloseSideBySide:
+    case cmViewSideBySide:
+    case cmCloseSideBySide:
         if (IsSideBySide())
             ArrangeSideBySide(nullptr, nullptr);
-        else if (id == cmdSideBySide)
+        else if (id == cmViewSideBySide)
             ViewWithPartner();
         return true;
-    case cmdSyncScrolling: FlipSynchronisedScrolling(); return true;
-    case cmdTileHorizontally:
-    case cmdTileVertically:
-        if (id == cmdTileHorizontally)
+    case cmSynchronizedScrolling: FlipSynchronisedScrolling(); return true;
+    case cmTileHorizontally:
+    case cmTileVertically:
+        if (id == cmTileHorizontally)
             GeneralFlags() |= gfSideBySideOneAboveOther;
         else
             GeneralFlags() &= ~gfSideBySideOneAboveOther;
         [[fallthrough]];
-    case cmdRestoreSideBySide:
+    case cmRestoreSideBySide:
         if (IsSideBySide())
             ArrangeSideBySide(g_pair.Sides[0].Doc, g_pair.Sides[1].Doc);
         return true;
-    case cmdSwapWindows:
+    case cmSwapWindows:
         if (IsSideBySide())
             SwapWindows();
         return true;
@@ -287,13 +284,13 @@ void ExecuteViewParamCommand(int32_t id, const void* param)
     const int32_t before = target ? target->Zoom : 0;
     if (g_viewParamCommands)
         g_viewParamCommands(id, param);
-    if ((id != cmdZoom && id != cmdZoomStep) || !param || !IsSideBySide() || !IsPaired(target) || !target->View)
+    if ((id != cmSetZoom && id != cmSetZoomStep) || !param || !IsSideBySide() || !IsPaired(target) || !target->View)
         return;
-    if (id == cmdZoomStep && target->Zoom == before)
+    if (id == cmSetZoomStep && target->Zoom == before)
         return;
     const bool synchronised = GeneralFlags() & gfSideBySideSync;
     TZoomParam zoom;
-    if (id == cmdZoom)
+    if (id == cmSetZoom)
         zoom = *static_cast<const TZoomParam*>(param);
     else
         zoom.Percent = int16_t(target->Zoom);
@@ -302,7 +299,7 @@ void ExecuteViewParamCommand(int32_t id, const void* param)
         ShellStateFlags &= ~ssSideBySide;
         PushCommandTargetDoc(partner);
         try {
-            ExecuteCommandWithParam(cmdZoom, &zoom);
+            ExecuteCommandWithParam(cmSetZoom, &zoom);
         } catch (...) {
             PopCommandTargetDoc();
             ShellStateFlags |= ssSideBySide;
@@ -312,7 +309,7 @@ void ExecuteViewParamCommand(int32_t id, const void* param)
         ShellStateFlags |= ssSideBySide;
     }
     // The next side-by-side view starts with this zoom.
-    if (id == cmdZoom && (target == g_pair.Sides[0].Doc || synchronised)) {
+    if (id == cmSetZoom && (target == g_pair.Sides[0].Doc || synchronised)) {
         TGeneralOptions& g = *LiveOptions().General;
         g.SideBySideZoom = target->Zoom;
         g.SideBySideZoomKind = ViewOf(*target).ZoomMode;

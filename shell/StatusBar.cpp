@@ -21,6 +21,7 @@
 #include "platform/Timer.h"
 #include "platform/WindowFocus.h"
 #include "platform/WinGdi.h"
+#include "resources/CommandIds.h"
 #include "shell/DocDisp.h"
 #include "shell/DocFormHint.h"
 #include "shell/Main.h"
@@ -334,7 +335,7 @@ void TStatusBar::MouseDown(int button, POINT p)
             if (ThumbClickTick && now - ThumbClickTick <= GetDoubleClickTime()) {
                 ThumbClickTick = 0;
                 PressedZoomPart = zpNone;
-                RunUiCommand(6200);
+                RunUiCommand(cmShowZoomDialog);
                 return;
             }
             ThumbClickTick = now;
@@ -436,10 +437,10 @@ void TStatusBar::ClickPanel(int index, POINT p)
     case spCaretLine: RunGoToCommand(3); break;
     case spModified:
         if (UiCommandEnabled(180))
-            RunUiCommand(180);
+            RunUiCommand(cmSaveDocument);
         break;
-    case spInsertMode: RunUiCommand(3720); break;
-    case spLanguage: RunUiCommand(12440); break;
+    case spInsertMode: RunUiCommand(cmToggleOverwrite); break;
+    case spLanguage: RunUiCommand(cmLanguage); break;
     case spCharsNoSpaces:
     case spCharsWithSpaces:
     case spWords:
@@ -458,7 +459,7 @@ void TStatusBar::ClickPanel(int index, POINT p)
             RunUiCommand(id);
         break;
     }
-    case spZoom: RunUiCommand(6200); break;
+    case spZoom: RunUiCommand(cmShowZoomDialog); break;
     case spColorMode: ShowStatusPopup("COLORMODE", ClientToScreen(POINT{p.x, 0})); break;
     default: break;
     }

@@ -11,6 +11,7 @@
 #include "foundation/Lists.h"
 #include "foundation/MenuRes.h"
 #include "layout/ViewState.h"
+#include "resources/CommandIds.h"
 #include "shell/DocDisp.h"
 #include "shell/Main.h"
 #include "shell/MainUI.h"
@@ -41,7 +42,7 @@ void RunZoomCommand(int32_t zoom)
 {
     TZoomParam p;
     p.Percent = int16_t(std::clamp(zoom, MinZoom, MaxZoom));
-    ExecuteCommandWithParam(206100, &p);
+    ExecuteCommandWithParam(cmSetZoom, &p);
     UpdateMainUINow();
 }
 

@@ -8,6 +8,7 @@
 #include "layout/LayoutOptions.h"
 #include "layout/ViewState.h"
 #include "platform/Messages.h"
+#include "resources/CommandIds.h"
 #include "shell/DocDispFileTypes.h"
 #include "shell/DocForm.h"
 #include "shell/DocFormSplit.h"
@@ -33,31 +34,31 @@ void FlipViewOption(uint32_t bit)
 
 void ExecuteViewCommand(int32_t id)
 {
-    if (id == 6000 || id == 6020) {
-        FlipViewOption(id == 6000 ? vfViewSpecialSymbols : vfViewMarginBorders);
-    } else if (id >= 6170 && id <= 6174) {
+    if (id == cmSpecialSymbols || id == cmPageMarginBorders) {
+        FlipViewOption(id == cmSpecialSymbols ? vfViewSpecialSymbols : vfViewMarginBorders);
+    } else if (id >= cmZoomPageWidth && id <= cmZoom100) {
         // Page width, text width, whole page, two pages, 100 %.
         TZoomParam zoom;
         zoom.Percent = 100;
-        zoom.Mode = id == 6174 ? uint8_t(zmFixed) : uint8_t(zmPageWidth + (id - 6170));
-        ExecuteCommandWithParam(206100, &zoom);
-    } else if (id == 6195 || id == 6196) {
+        zoom.Mode = id == cmZoom100 ? uint8_t(zmFixed) : uint8_t(zmPageWidth + (id - cmZoomPageWidth));
+        ExecuteCommandWithParam(cmSetZoom, &zoom);
+    } else if (id == cmDecreaseZoom || id == cmIncreaseZoom) {
         TDoc* doc = GetCommandTargetDoc();
         TDocForm* form = doc ? FormOf(doc) : nullptr;
         if (!form)
             return;
         // Ctrl with the left button gives the 10 % step.
-        form->ZoomAt(int32_t(0x80000000), int32_t(0x80000000), id == 6196, MK_CONTROL | MK_LBUTTON);
-    } else if (id >= 8100 && id <= 8102) {
+        form->ZoomAt(int32_t(0x80000000), int32_t(0x80000000), id == cmIncreaseZoom, MK_CONTROL | MK_LBUTTON);
+    } else if (id >= cmDraftView && id <= cmDraftViewWrapToWindow) {
         TDoc* doc = GetCommandTargetDoc();
         if (!doc)
             return;
-        SetViewMode(*doc, id == 8100 ? vkDraft : id == 8101 ? vkPrintLayout : vkDraftWrapped);
-    } else if (id >= 8125 && id <= 8133)
+        SetViewMode(*doc, id == cmDraftView ? vkDraft : id == cmPrintLayoutView ? vkPrintLayout : vkDraftWrapped);
+    } else if (id >= cmSplit && id <= cmSwitchToInactivePane)
         ExecuteSplitCommand(id);
-    else if (id == 7000)
+    else if (id == cmFullScreen)
         ToggleFullScreen();
-    else if (id == 7340)
+    else if (id == cmSameAsPrevious)
         ExecuteSameAsPreviousCommand(id);
     else if (TDoc* doc = GetCommandTargetDoc(); !doc || !ExecuteHeaderFooterCommand(*doc, id))
         return;

@@ -8,6 +8,7 @@
 #include "foundation/EntryPoints.h"
 #include "layout/ViewState.h"
 #include "platform/Mdi.h"
+#include "resources/CommandIds.h"
 #include "shell/DocDisp.h"
 #include "shell/DocForm.h"
 #include "shell/Main.h"
@@ -131,8 +132,8 @@ void ExecuteWindowCommand(int32_t id)
 
 bool ExecuteWindowArrangeCommand(int32_t id)
 {
-    if (id >= 90105 && id <= 90113) {
-        ActivateNumber(size_t(id - 90105));
+    if (id >= cmActivateDocument1 && id <= cmActivateDocument9) {
+        ActivateNumber(size_t(id - cmActivateDocument1));
         return true;
     }
     if (id >= 90160 && id <= 90162) {
@@ -140,18 +141,18 @@ bool ExecuteWindowArrangeCommand(int32_t id)
         return true;
     }
     switch (id) {
-    case 90000:
+    case cmCascade:
         if (HWND area = AreaHandle())
             MdiCascade(area);
         return true;
-    case 90020:
-    case 90040:
+    case cmTileHorizontal:
+    case cmTileVertical:
         if (HWND area = AreaHandle())
-            MdiTile(area, id == 90020);
+            MdiTile(area, id == cmTileHorizontal);
         return true;
-    case 90060: MinimizeAll(); return true;
-    case 90080: UndoMinimizeAll(); return true;
-    case 90100: ChooseAndActivate(); return true;
+    case cmMinimizeAll: MinimizeAll(); return true;
+    case cmUndoMinimizeAll: UndoMinimizeAll(); return true;
+    case cmActivateDocument: ChooseAndActivate(); return true;
     default: return false;
     }
 }

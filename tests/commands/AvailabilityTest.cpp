@@ -14,6 +14,7 @@
 #include "foundation/Options.h"
 #include "layout/ViewState.h"
 #include "platform/Unicode.h"
+#include "resources/CommandIds.h"
 #include "tests/commands/CommandsTestEnv.h"
 
 namespace {
@@ -155,13 +156,13 @@ TEST_F(ViewElementsTest, HorizontalScrollBarOnlyWhereTheContentCanBeWiderThanThe
     v.ClientSize.X = 600;
     v.MaxPageWidthPx = 816;
     v.ZoomMode = zmFixed;
-    EXPECT_TRUE(IsCommandEnabled(6080));
+    EXPECT_TRUE(IsCommandEnabled(cmHorizontalScrollbar));
     v.MaxPageWidthPx = 500;
-    EXPECT_FALSE(IsCommandEnabled(6080)) << "the page and its margin fit";
+    EXPECT_FALSE(IsCommandEnabled(cmHorizontalScrollbar)) << "the page and its margin fit";
     v.ZoomMode = zmPageWidth;
-    EXPECT_FALSE(IsCommandEnabled(6080));
+    EXPECT_FALSE(IsCommandEnabled(cmHorizontalScrollbar));
     v.ZoomMode = zmWholePage;
-    EXPECT_TRUE(IsCommandEnabled(6080));
+    EXPECT_TRUE(IsCommandEnabled(cmHorizontalScrollbar));
 }
 
 TEST_F(ViewElementsTest, CheckStatesReadTheViewSettings)
@@ -195,9 +196,9 @@ TEST_F(ViewElementsTest, CheckStatesReadTheViewSettings)
         EXPECT_EQ(GetCommandState(c.id), c.state);
     }
     g_fullScreen = true;
-    EXPECT_EQ(GetCommandState(7000), csChecked);
+    EXPECT_EQ(GetCommandState(cmFullScreen), csChecked);
     g_fullScreen = false;
-    EXPECT_EQ(GetCommandState(7000), csUnchecked);
+    EXPECT_EQ(GetCommandState(cmFullScreen), csUnchecked);
 }
 
 TEST_F(AvailabilityTest, WindowCommandsFollowTheDocumentWindowsStates)
@@ -224,7 +225,7 @@ TEST_F(AvailabilityTest, WindowCommandsFollowTheDocumentWindowsStates)
         SCOPED_TRACE(c.id);
         states = c.states;
         EXPECT_EQ(IsCommandEnabled(c.id), c.enabled);
-        if (!c.enabled && c.id == 90060) {
+        if (!c.enabled && c.id == cmMinimizeAll) {
             EXPECT_EQ(zrv::platform::Utf16ToUtf8(GetUnavailableReasonText()), "there are no document windows to minimize");
         }
     }
@@ -244,7 +245,7 @@ TEST_F(AvailabilityTest, UndoMinimizeAllNeedsAWindowMinimizeAllMarked)
     for (const auto& m : {std::vector<bool>{false, false}, std::vector<bool>{false, true}, std::vector<bool>{true, false}}) {
         marks = m;
         const bool any = m[0] || m[1];
-        EXPECT_EQ(IsCommandEnabled(90080), any);
+        EXPECT_EQ(IsCommandEnabled(cmUndoMinimizeAll), any);
         if (!any) {
             EXPECT_EQ(zrv::platform::Utf16ToUtf8(GetUnavailableReasonText()),
                       "there are no document windows previously minimized by the \"Minimize all\" command");
@@ -272,7 +273,7 @@ TEST_F(AvailabilityTest, ColorModeChecksFollowTheModeAndTheDesktop)
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(GetCommandState(8139 + i), c.want[i]) << 8139 + i;
     }
-    EXPECT_TRUE(IsCommandEnabled(8139)) << "the desktop tells its appearance";
+    EXPECT_TRUE(IsCommandEnabled(cmAutoColorMode)) << "the desktop tells its appearance";
     DarkAppsQuery = nullptr;
     h->ColorMode[0] = h->ColorMode[1] = 0;
 }

@@ -14,6 +14,7 @@
 #include "document/Undo.h"
 #include "editing/Editing.h"
 #include "foundation/Folders.h"
+#include "resources/CommandIds.h"
 #include "tests/commands/CommandsTestEnv.h"
 
 namespace {
@@ -82,14 +83,14 @@ TEST_F(CommandManagerTest, DisabledIdNeverReachesItsExecutorAndItsReasonIsShown)
 {
     // No document: Save is unavailable because there is none.
     const int before = Activity();
-    EXPECT_FALSE(ExecuteCommand(180));
+    EXPECT_FALSE(ExecuteCommand(cmSaveDocument));
     EXPECT_TRUE(Routed().empty());
     EXPECT_EQ(Activity(), before + 1);
     EXPECT_EQ(GetUnavailableReasonText(), u"there is no active document");
 
     // An unmodified document does not need saving.
     AddDoc();
-    EXPECT_FALSE(ExecuteCommand(180));
+    EXPECT_FALSE(ExecuteCommand(cmSaveDocument));
     EXPECT_TRUE(Routed().empty());
     EXPECT_EQ(GetUnavailableReasonText(), u"the active document doesn't require saving");
     int32_t help = -1;
@@ -100,7 +101,7 @@ TEST_F(CommandManagerTest, DisabledIdNeverReachesItsExecutorAndItsReasonIsShown)
         << std::string(hint.begin(), hint.end());
 
     Active()->Modified = 1;
-    EXPECT_TRUE(ExecuteCommand(180));
+    EXPECT_TRUE(ExecuteCommand(cmSaveDocument));
     ASSERT_EQ(Routed().size(), 1u);
     EXPECT_EQ(Routed()[0].second, 180);
 }
@@ -112,17 +113,17 @@ TEST_F(CommandManagerTest, ToolbarCustomisationRefusesAllButToolbarOptions)
     static bool customizing = false;
     CommandHooks().CustomizingToolbars = [] { return customizing; };
     customizing = true;
-    EXPECT_FALSE(IsCommandEnabled(180));
-    EXPECT_FALSE(ExecuteCommand(180));
+    EXPECT_FALSE(IsCommandEnabled(cmSaveDocument));
+    EXPECT_FALSE(ExecuteCommand(cmSaveDocument));
     EXPECT_TRUE(Routed().empty());
-    for (int32_t id = 1500; id <= 1506; ++id)
+    for (int32_t id = cmCompactButtonSpacing; id <= 1506; ++id)
         EXPECT_TRUE(IsCommandEnabled(id)) << id;
     EXPECT_FALSE(IsCommandEnabled(1507));
     int32_t help = 0;
     const std::u16string hint = GetCommandRichHint(180, help);
     EXPECT_EQ(hint.find(u"unavailable because"), std::u16string::npos);
     customizing = false;
-    EXPECT_TRUE(IsCommandEnabled(180));
+    EXPECT_TRUE(IsCommandEnabled(cmSaveDocument));
 }
 
 TEST_F(CommandManagerTest, UnregisteredBandRunsNothing)
@@ -130,7 +131,7 @@ TEST_F(CommandManagerTest, UnregisteredBandRunsNothing)
     AddDoc();
     RegisterBandExecutor(TCommandBand::Font, nullptr);
     Routed().clear();
-    EXPECT_FALSE(ExecuteCommand(12120));
+    EXPECT_FALSE(ExecuteCommand(cmBold));
     EXPECT_TRUE(Routed().empty());
 }
 
@@ -138,9 +139,9 @@ TEST_F(CommandManagerTest, NamesAliasesComputedNamesHotKeysAndCategories)
 {
     static const auto keys = [](int32_t id) -> std::u16string {
         switch (id) {
-        case 4531: return u"Shift+Alt+B";
-        case 12060: return u"Ctrl+Shift+F";
-        case 180: return u"Ctrl+S";
+        case cmNewBookmark: return u"Shift+Alt+B";
+        case cmOpenFontListBox: return u"Ctrl+Shift+F";
+        case cmSaveDocument: return u"Ctrl+S";
         default: return {};
         }
     };
@@ -172,15 +173,15 @@ TEST_F(CommandManagerTest, NamesAliasesComputedNamesHotKeysAndCategories)
     }
     EXPECT_EQ(GetCommandHotKeyText(212100), u"Ctrl+Shift+F");
     BrowseTarget = 12;
-    EXPECT_EQ(m.GetCommandName(4226, 0), u"Next table");
+    EXPECT_EQ(m.GetCommandName(cmBrowseNext, 0), u"Next table");
     BrowseTarget = 0;
     const TProgramLocation installed = ProgramLocation();
     TProgramLocation portable = installed;
     portable.Portable = true;
     SetProgramLocation(portable);
-    EXPECT_EQ(m.GetCommandName(660, 0), u"Install as non-portable");
+    EXPECT_EQ(m.GetCommandName(cmInstallPortable, 0), u"Install as non-portable");
     SetProgramLocation(installed);
-    EXPECT_EQ(m.GetCommandName(660, 0), u"Install as portable");
+    EXPECT_EQ(m.GetCommandName(cmInstallPortable, 0), u"Install as portable");
 }
 
 TEST(CommandTable, NameTableAndCategories)
@@ -194,7 +195,8 @@ TEST(CommandTable, NameTableAndCategories)
     // the document bar's menu-only 124.
     for (int c = 0; c < CommandCategoryCount; ++c)
         for (int32_t id : CommandCategories[c].Commands)
-            EXPECT_EQ(GetCommandManager()->GetCommandName(id, cnEmptyWhenUnnamed).empty(), id == 124) << c << " " << id;
+            EXPECT_EQ(GetCommandManager()->GetCommandName(id, cnEmptyWhenUnnamed).empty(), id == cmOpenContainingFolder)
+                << c << " " << id;
 }
 
 struct TFakeStrings {
@@ -212,7 +214,7 @@ struct TFakeStrings {
 TEST_F(CommandManagerTest, RichHintCarriesNameKeyLongHintAndHelpTopic)
 {
     AddDoc();
-    CommandHooks().HotKeyText = [](int32_t id) { return std::u16string(id == 180 ? u"Ctrl+S" : u""); };
+    CommandHooks().HotKeyText = [](int32_t id) { return std::u16string(id == cmSaveDocument ? u"Ctrl+S" : u""); };
     int32_t help = -1;
     const std::u16string hint = GetCommandRichHint(647, help);
     EXPECT_EQ(help, 233000);
@@ -275,7 +277,7 @@ TEST_F(CommandManagerTest, TargetStackFallsBackToTheActiveDocument)
 TEST_F(CommandManagerTest, UndoAndRedoNamesCarryTheStepName)
 {
     TDoc* doc = AddDoc();
-    EXPECT_FALSE(IsCommandEnabled(3840));
+    EXPECT_FALSE(IsCommandEnabled(cmUndo));
     EXPECT_EQ(GetUndoRedoStepName(3840), u"");
     TParFormat f;
     SetParFormatUndefined(f);
@@ -314,22 +316,22 @@ TEST_F(CommandManagerTest, ClipboardCommandsFollowSelectionAndClipboardState)
         SetSelection(*doc, 0, 0, 0, c.selection ? 5 : 0, 0);
         hasData = c.clipboard;
         CommandStateFlags |= csfClipboardChanged;
-        EXPECT_EQ(IsCommandEnabled(3420), c.cut);
-        EXPECT_EQ(IsCommandEnabled(3340), c.copy);
-        EXPECT_EQ(IsCommandEnabled(3200), c.del);
-        EXPECT_EQ(IsCommandEnabled(3360), c.paste);
+        EXPECT_EQ(IsCommandEnabled(cmCut), c.cut);
+        EXPECT_EQ(IsCommandEnabled(cmCopy), c.copy);
+        EXPECT_EQ(IsCommandEnabled(cmDelete), c.del);
+        EXPECT_EQ(IsCommandEnabled(cmPaste), c.paste);
         if (!c.clipboard) {
             EXPECT_EQ(GetUnavailableReasonText(), u"the clipboard contains no data in any of the supported formats");
         }
     }
     // The clipboard is read again only after it changed.
     reads = 0;
-    IsCommandEnabled(3360);
-    IsCommandEnabled(3360);
+    IsCommandEnabled(cmPaste);
+    IsCommandEnabled(cmPaste);
     EXPECT_EQ(reads, 0);
     CommandStateFlags |= csfClipboardChanged;
-    IsCommandEnabled(3360);
-    IsCommandEnabled(3360);
+    IsCommandEnabled(cmPaste);
+    IsCommandEnabled(cmPaste);
     EXPECT_EQ(reads, 1);
 }
 

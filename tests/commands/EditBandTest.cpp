@@ -10,6 +10,7 @@
 #include "document/Tables.h"
 #include "editing/Editing.h"
 #include "editing/Paste.h"
+#include "resources/CommandIds.h"
 #include "services/find_clip/Clipboard.h"
 #include "platform/Unicode.h"
 #include "tests/commands/RtfCommandFixture.h"
@@ -63,14 +64,14 @@ TEST_F(EditBandTest, EnterAtATablesStartSplitsTheTable)
     CancelSelection(*doc, 0);
     doc->Caret = TDocPos{1, 0, 0, 0};
     const int32_t pars = doc->ParCount();
-    ExecuteCommand(3000);
+    ExecuteCommand(cmInsertParagraphEndMark);
     EXPECT_EQ(Ran(), (std::vector<int32_t>{16112}));
     EXPECT_EQ(doc->ParCount(), pars); // no paragraph mark went into the cell
 
     // Inside the cell Enter types a paragraph mark.
     Ran().clear();
     doc->Caret = TDocPos{1, 1, 0, 0};
-    ExecuteCommand(3000);
+    ExecuteCommand(cmInsertParagraphEndMark);
     EXPECT_TRUE(Ran().empty());
     EXPECT_EQ(doc->ParCount(), pars + 1);
 }
@@ -88,8 +89,8 @@ TEST_F(EditBandTest, PageBreakInsertsMarksAroundItInMidParagraph)
         SCOPED_TRACE(c.offset);
         TDoc* doc = OpenRtf("{\\rtf1\\ansi abcd\\par}");
         doc->Caret = TDocPos{0, c.offset, 0, 0};
-        EXPECT_TRUE(IsCommandEnabled(3002)) << Utf16ToUtf8(GetUnavailableReasonText());
-        ExecuteCommand(3002);
+        EXPECT_TRUE(IsCommandEnabled(cmInsertPageBreak)) << Utf16ToUtf8(GetUnavailableReasonText());
+        ExecuteCommand(cmInsertPageBreak);
         std::vector<std::string> got;
         for (int32_t p = 0; p < doc->StorySize[stMain]; ++p)
             got.push_back(ParText(*doc, p));
@@ -111,7 +112,7 @@ TEST_F(EditBandTest, CuttingWholeRowsDeletesTheRows)
     const uint8_t kind = GetTableSelectionKind(*doc);
     ASSERT_GE(kind, 1);
     ASSERT_LE(kind, 3);
-    ExecuteCommand(3420);
+    ExecuteCommand(cmCut);
     EXPECT_EQ(Ran(), (std::vector<int32_t>{16150}));
     EXPECT_EQ(CopiedTableSelectionKind, kind);
 }
@@ -128,7 +129,7 @@ TEST_F(EditBandTest, TheLastMarkOfANoteIsRefusedWithTheMessage)
     for (int32_t id : {3200, 3220}) {
         SCOPED_TRACE(id);
         Messages().clear();
-        if (id == 3200) {
+        if (id == cmDelete) {
             CancelSelection(*doc, 0);
             doc->Caret = mark;
         } else {
@@ -145,24 +146,24 @@ TEST_F(EditBandTest, InsertModeTogglesAndUndoRedoWalkTheHistory)
 {
     TDoc* doc = OpenRtf("{\\rtf1\\ansi abcd\\par}");
     EXPECT_FALSE(InsertModeOverwrite);
-    ExecuteCommand(3720);
+    ExecuteCommand(cmToggleOverwrite);
     EXPECT_TRUE(InsertModeOverwrite);
     EXPECT_TRUE(EditingServices.Overtype());
-    ExecuteCommand(3720);
+    ExecuteCommand(cmToggleOverwrite);
     EXPECT_FALSE(InsertModeOverwrite);
 
     doc->Caret = TDocPos{0, 4, 0, 0};
-    ExecuteCommand(3011); // long dash
+    ExecuteCommand(cmInsertLongDash); // long dash
     EXPECT_EQ(ParText(*doc, 0), "abcd\u2014\r");
-    ExecuteCommand(3740);
+    ExecuteCommand(cmSelectAll);
     EXPECT_TRUE(HasSelection(*doc));
-    ExecuteCommand(3200);
+    ExecuteCommand(cmDelete);
     EXPECT_EQ(ParText(*doc, 0), "\r");
-    ExecuteCommand(3840);
+    ExecuteCommand(cmUndo);
     EXPECT_EQ(ParText(*doc, 0), "abcd\u2014\r");
-    ExecuteCommand(3880);
+    ExecuteCommand(cmUndoAll);
     EXPECT_EQ(ParText(*doc, 0), "abcd\r");
-    ExecuteCommand(3900);
+    ExecuteCommand(cmRedoAll);
     EXPECT_EQ(ParText(*doc, 0), "\r");
 }
 

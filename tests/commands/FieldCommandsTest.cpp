@@ -11,6 +11,7 @@
 #include "document/Selection.h"
 #include "document/Undo.h"
 #include "editing/Fields.h"
+#include "resources/CommandIds.h"
 #include "tests/commands/FormatBandFixture.h"
 
 namespace {
@@ -59,7 +60,7 @@ TEST_F(FieldCommandsTest, UpdateFieldsTakesTheSelectionElseTheWholeStory)
         ASSERT_EQ(Text(*doc, 0), u"A old");
         SetDocPos(0, c.select ? 4 : 0, doc->Caret);
         SelectionOf(*doc).SetSingleRange(0, 0, 0, c.select ? 4 : 0);
-        ExecuteCommand(5000);
+        ExecuteCommand(cmUpdateFields);
         EXPECT_EQ(Text(*doc, 0), c.first);
         EXPECT_EQ(Text(*doc, 1), c.second);
         TearDown();

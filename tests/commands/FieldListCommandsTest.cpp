@@ -24,6 +24,7 @@
 #include "foundation/ValEdit.h"
 #include "platform/Unicode.h"
 #include "platform/vcl/ModalResult.h"
+#include "resources/CommandIds.h"
 #include "services/find_clip/Clipboard.h"
 #include "tests/commands/FormatBandFixture.h"
 #include "tests/foundation/Later.h"
@@ -93,17 +94,17 @@ TEST_F(FieldListCommandsTest, SelectThenDeleteAHyperlinkAsOneStep)
     ASSERT_EQ(Fields(*doc, mkField, ftHyperlink).size(), 2u);
     const std::u16string before = Text(*doc, 0);
     Place(*doc, 0, 14, 14); // inside "here"
-    ExecuteCommand(4550);
+    ExecuteCommand(cmSelectHyperlink);
     ASSERT_EQ(SelectionOf(*doc).Count(), 1);
     const TDocRange sel = SelectionOf(*doc).GetRange(0);
     EXPECT_EQ(Text(*doc, 0).substr(size_t(sel.Start.Offset), size_t(sel.End.Offset - sel.Start.Offset)), u"here");
 
-    ASSERT_FALSE(IsCommandEnabled(3840));
-    ExecuteCommand(4565);
+    ASSERT_FALSE(IsCommandEnabled(cmUndo));
+    ExecuteCommand(cmDeleteHyperlink);
     EXPECT_EQ(Text(*doc, 0), u"See web and  end");
     EXPECT_EQ(Fields(*doc, mkField, ftHyperlink).size(), 1u);
     UndoStep(doc, true);
-    EXPECT_FALSE(IsCommandEnabled(3840)) << "one step, undone at once";
+    EXPECT_FALSE(IsCommandEnabled(cmUndo)) << "one step, undone at once";
     EXPECT_EQ(Text(*doc, 0), before);
     EXPECT_EQ(Fields(*doc, mkField, ftHyperlink).size(), 2u);
 }
@@ -136,7 +137,7 @@ TEST_F(FieldListCommandsTest, OpeningSeveralLinksAsksFirstAndOpensEach)
             return answer;
         };
         Opened().clear();
-        ExecuteCommand(4545);
+        ExecuteCommand(cmOpenHyperlink);
         EXPECT_EQ(asked, c.answer < 0 ? 0 : 1);
         EXPECT_EQ(Opened(), c.opened);
         EXPECT_EQ(doc->Caret.Par, c.caretPar) << "the bookmark link goes to its bookmark";
@@ -183,7 +184,7 @@ TEST_F(FieldListCommandsTest, BookmarksAndTheLinkHistory)
     ASSERT_NE(doc, nullptr);
     // Next bookmark from the start, then a new one over the selection, named in the dialog.
     Place(*doc, 0, 0, 0);
-    ExecuteCommand(4511);
+    ExecuteCommand(cmNextBookmark);
     EXPECT_EQ(doc->Caret.Par, 1);
     Place(*doc, 0, 0, 3);
     StrEditFormShown = [](TStrEditForm* f) {
@@ -198,7 +199,7 @@ TEST_F(FieldListCommandsTest, BookmarksAndTheLinkHistory)
             });
         });
     };
-    ExecuteCommand(4531);
+    ExecuteCommand(cmNewBookmark);
     const std::vector<TField*> marks = Fields(*doc, mkBookmark);
     ASSERT_EQ(marks.size(), 2u);
     bool found = false;
@@ -209,7 +210,7 @@ TEST_F(FieldListCommandsTest, BookmarksAndTheLinkHistory)
     TField* link = Fields(*doc, mkField, ftHyperlink)[1];
     RecordLinkVisit(*doc, link);
     ASSERT_TRUE(CanGoLinkBack(*doc));
-    ExecuteCommand(4548);
+    ExecuteCommand(cmCloseHyperlinkHistory);
     EXPECT_FALSE(CanGoLinkBack(*doc));
     EXPECT_FALSE(CanGoLinkForward(*doc));
 }
@@ -233,8 +234,8 @@ TEST_F(FieldListCommandsTest, ShowBookmarksListsTheNamesCentredAndAChoiceGoesThe
         shown = {strings, x, chosen, data};
     };
     Place(*doc, 1, 2, 2);
-    ASSERT_TRUE(IsCommandEnabled(4538));
-    ExecuteCommand(4538);
+    ASSERT_TRUE(IsCommandEnabled(cmShowBookmarks));
+    ExecuteCommand(cmShowBookmarks);
     std::vector<std::u16string> names;
     for (const TBookmarkName& b : GetBookmarkNames(*doc))
         names.push_back(b.Name);
@@ -266,11 +267,11 @@ TEST_F(FieldListCommandsTest, DeletingAnIndexTakesItsTextAsOneStep)
     ASSERT_NE(doc, nullptr);
     ASSERT_EQ(Fields(*doc, mkField, ftIndex).size(), 1u);
     Place(*doc, 1, 2, 2);
-    ExecuteCommand(5332);
+    ExecuteCommand(cmSelectIndex);
     const TDocRange sel = SelectionOf(*doc).GetRange(0);
     EXPECT_EQ(sel.Start.Par, 1);
     EXPECT_EQ(sel.End.Offset - sel.Start.Offset, 7);
-    ExecuteCommand(5335);
+    ExecuteCommand(cmDeleteIndex);
     EXPECT_TRUE(Fields(*doc, mkField, ftIndex).empty());
     EXPECT_EQ(Text(*doc, 1), u"");
     UndoStep(doc, true);
@@ -285,23 +286,23 @@ TEST_F(FieldListCommandsTest, LockSelectionTogglesAndIncludeAddsARange)
     auto lockedCount = [doc] { return int(Fields(*doc, mkLocked).size()); };
     auto reason = [] { return zrv::platform::Utf16ToUtf8(GetUnavailableReasonText()); };
     Place(*doc, 0, 0, 5);
-    EXPECT_FALSE(IsCommandEnabled(5351));
+    EXPECT_FALSE(IsCommandEnabled(cmIncludeInLockedSelection));
     EXPECT_EQ(reason(), "no selection locked");
-    ExecuteCommand(5350);
+    ExecuteCommand(cmLockSelection);
     EXPECT_EQ(lockedCount(), 1);
 
     Place(*doc, 0, 0, 5);
-    EXPECT_FALSE(IsCommandEnabled(5351));
+    EXPECT_FALSE(IsCommandEnabled(cmIncludeInLockedSelection));
     EXPECT_EQ(reason(), "the current selection in the active document is already locked");
     Place(*doc, 1, 0, 5);
-    ASSERT_TRUE(IsCommandEnabled(5351));
-    ExecuteCommand(5351);
+    ASSERT_TRUE(IsCommandEnabled(cmIncludeInLockedSelection));
+    ExecuteCommand(cmIncludeInLockedSelection);
     EXPECT_EQ(lockedCount(), 2);
 
     // With fragments locked, Lock selection unlocks them all, selection or not.
     Place(*doc, 0, 6, 6);
-    ASSERT_TRUE(IsCommandEnabled(5350));
-    ExecuteCommand(5350);
+    ASSERT_TRUE(IsCommandEnabled(cmLockSelection));
+    ExecuteCommand(cmLockSelection);
     EXPECT_EQ(lockedCount(), 0);
     EXPECT_EQ(Text(*doc, 0), u"Alpha beta gamma") << "the text stays";
 }

@@ -20,6 +20,7 @@
 #include "platform/Launch.h"
 #include "platform/TempFolder.h"
 #include "platform/Unicode.h"
+#include "resources/CommandIds.h"
 #include "tests/commands/CommandsTestEnv.h"
 
 namespace {
@@ -103,7 +104,7 @@ TEST_F(FileBandTest, ClosingAProjectStillAsksAboutEachModifiedDocument)
     // No to saving the project; the modified document refuses its own close.
     R().Answers = {mrNo};
     R().Refuse = {b};
-    ExecuteCommand(1315);
+    ExecuteCommand(cmCloseDocumentProject);
     ASSERT_FALSE(R().Boxes.empty());
     EXPECT_EQ(R().Boxes[0], "Would you like to save the active document project \"Work\" before closing?");
     EXPECT_EQ(R().Queried, (std::vector<TDoc*>{a, b}));
@@ -115,7 +116,7 @@ TEST_F(FileBandTest, ClosingAProjectStillAsksAboutEachModifiedDocument)
     R() = TRecord{};
     R().Project = u"/home/u/Work.sdpr";
     R().Answers = {mrNo};
-    ExecuteCommand(1315);
+    ExecuteCommand(cmCloseDocumentProject);
     EXPECT_EQ(R().Queried.size(), 2u);
     ASSERT_EQ(R().Closed.size(), 2u);
     EXPECT_EQ(R().Closed[0], b);
@@ -128,10 +129,10 @@ TEST_F(FileBandTest, LeavingDocumentsOpenOrCancellingKeepsThem)
     AddDoc();
     R().Project = u"/p/Book.sdpr";
     R().Answers = {mrCancel};
-    ExecuteCommand(1316);
+    ExecuteCommand(cmCloseProjectKeepDocuments);
     EXPECT_EQ(R().ProjectFreed, 0);
     R().Answers = {mrNo};
-    ExecuteCommand(1316);
+    ExecuteCommand(cmCloseProjectKeepDocuments);
     EXPECT_EQ(R().ProjectFreed, 1);
     EXPECT_TRUE(R().Queried.empty());
     EXPECT_EQ(Docs().size(), 1u);
@@ -142,7 +143,7 @@ TEST_F(FileBandTest, ClosingTheLastDocumentOfAProjectAsksAboutTheProject)
     AddDoc();
     R().Project = u"/p/Book.sdpr";
     R().Answers = {mrNo};
-    ExecuteCommand(140);
+    ExecuteCommand(cmCloseActiveDocument);
     ASSERT_EQ(R().Boxes.size(), 1u);
     EXPECT_EQ(R().Boxes[0], "Would you like to close the active document project \"Book\"?");
     EXPECT_EQ(R().Project, u"/p/Book.sdpr");
@@ -155,12 +156,12 @@ TEST_F(FileBandTest, CloseAllStopsAtTheFirstRefusalClosingNothing)
     TDoc* b = AddDoc();
     AddDoc();
     R().Refuse = {b};
-    ExecuteCommand(160);
+    ExecuteCommand(cmCloseAllDocuments);
     EXPECT_EQ(R().Queried, (std::vector<TDoc*>{a, b}));
     EXPECT_TRUE(R().Closed.empty());
     R().Refuse.clear();
     R().Queried.clear();
-    ExecuteCommand(160);
+    ExecuteCommand(cmCloseAllDocuments);
     EXPECT_EQ(R().Closed.size(), 3u);
 }
 
@@ -229,7 +230,7 @@ TEST_F(FileBandTest, FactoryRestartPassesTheSettingsFileAsOneArgument)
 TEST_F(FileBandTest, FactorySettingsWithoutItsDialogSaysSoAndRestartsNothing)
 {
     AddDoc();
-    ExecuteCommand(647);
+    ExecuteCommand(cmFactorySettings);
     ASSERT_EQ(R().Boxes.size(), 1u);
     EXPECT_EQ(R().Boxes[0], "The \"Factory settings\" command is not available in this version.");
     EXPECT_TRUE(ProgramState().PendingExitProgram.empty());
@@ -240,7 +241,7 @@ TEST_F(FileBandTest, DocumentPropertiesApplyTheDialogsCopyAsOneStep)
     RegisterDocPropsOperations();
     TDoc* doc = AddDoc();
     doc->RecordsUndo = 1;
-    ExecuteCommand(240);
+    ExecuteCommand(cmDocumentProperties);
     ASSERT_EQ(R().Boxes.size(), 1u) << "no dialog yet";
     EXPECT_EQ(R().Boxes[0], "The \"Document properties\" command is not available in this version.");
 
@@ -255,10 +256,10 @@ TEST_F(FileBandTest, DocumentPropertiesApplyTheDialogsCopyAsOneStep)
         return now.Title;
     };
     const std::u16string before = title();
-    ExecuteCommand(240);
+    ExecuteCommand(cmDocumentProperties);
     EXPECT_EQ(title(), before) << "Cancel changes nothing";
     ok = true;
-    ExecuteCommand(240);
+    ExecuteCommand(cmDocumentProperties);
     EXPECT_EQ(title(), u"Report");
     UndoStep(doc, true);
     EXPECT_EQ(title(), before);
@@ -292,7 +293,7 @@ TEST_F(FileBandTest, DeletableDocumentsLeaveOutWhatMustNotBeDeleted)
         TDoc* d = AddDoc();
         d->SetFlag(dfNewNeverSaved, false);
         c.set(*d, existing);
-        EXPECT_EQ(IsCommandEnabled(170), c.deletable);
+        EXPECT_EQ(IsCommandEnabled(cmCloseAndDeleteActiveDocument), c.deletable);
         if (!c.deletable) {
             EXPECT_EQ(GetUnavailableReasonText(), u"no documents selected that can be deleted");
         }

@@ -17,6 +17,7 @@
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
 #include "platform/Input.h"
+#include "resources/CommandIds.h"
 #include "tests/commands/FormatBandFixture.h"
 
 namespace {
@@ -49,7 +50,7 @@ TEST_F(FontBandTest, CtrlBOnAPartlyBoldSelectionMakesItBoldThenPlainOneStepEach)
 {
     TDoc* doc = Rtf({"{\\b ab}cd"});
     SetSelection(*doc, 0, 0, 0, 4, 0);
-    EXPECT_EQ(GetCommandState(12120), csMixed);
+    EXPECT_EQ(GetCommandState(cmBold), csMixed);
 
     THotKeyManager* keys = GetHotKeyManager() ? GetHotKeyManager() : CreateHotKeyManager();
     const THotKeyHooks saved = HotKeyHooks();
@@ -64,12 +65,12 @@ TEST_F(FontBandTest, CtrlBOnAPartlyBoldSelectionMakesItBoldThenPlainOneStepEach)
     EXPECT_TRUE(keys->HandleKey(hkCtrl, 'B'));
     EXPECT_EQ(Props(*doc, cpBold, 0, 4), (std::vector<int32_t>{1, 1, 1, 1}));
     EXPECT_EQ(HistoryCount(doc), steps + 1);
-    EXPECT_EQ(GetCommandState(12120), csChecked);
+    EXPECT_EQ(GetCommandState(cmBold), csChecked);
 
     EXPECT_TRUE(keys->HandleKey(hkCtrl, 'B'));
     EXPECT_EQ(Props(*doc, cpBold, 0, 4), (std::vector<int32_t>{0, 0, 0, 0}));
     EXPECT_EQ(HistoryCount(doc), steps + 2);
-    EXPECT_EQ(GetCommandState(12120), csUnchecked);
+    EXPECT_EQ(GetCommandState(cmBold), csUnchecked);
 
     UndoStep(doc, true);
     EXPECT_EQ(Props(*doc, cpBold, 0, 4), (std::vector<int32_t>{1, 1, 1, 1}));
@@ -212,13 +213,13 @@ TEST_F(FontBandTest, UnderTheFormatBrushCommandsChangeTheBrushNotTheDocument)
     }
     Run(12163);
     EXPECT_EQ(FormatBrush().CharFormat[cpUnderline], ulDotted);
-    EXPECT_EQ(GetCommandState(12163), csChecked);
+    EXPECT_EQ(GetCommandState(cmDottedUnderline), csChecked);
     Run(12520);
     EXPECT_EQ(FormatBrush().CharFormat[cpColor], int32_t(LiveOptions().General->FontCol));
     EXPECT_EQ(HistoryCount(doc), steps);
     EXPECT_EQ(Props(*doc, cpBold, 0, 4), std::vector<int32_t>(4, 0));
     // Commands outside the brush's list wait until the brush is off.
-    EXPECT_FALSE(IsCommandEnabled(12240));
+    EXPECT_FALSE(IsCommandEnabled(cmGrowFontSize));
     MouseToolMode = 0;
     Run(12240);
     EXPECT_EQ(HistoryCount(doc), steps + 1);
@@ -227,11 +228,11 @@ TEST_F(FontBandTest, UnderTheFormatBrushCommandsChangeTheBrushNotTheDocument)
 TEST_F(FontBandTest, CopiedFontFormatPastesOntoAnotherSelection)
 {
     TDoc* doc = Rtf({"{\\b\\i\\fs28 ab}cd"});
-    EXPECT_FALSE(IsCommandEnabled(12040) && FontFormatCopied());
+    EXPECT_FALSE(IsCommandEnabled(cmPasteFontFormat) && FontFormatCopied());
     SetSelection(*doc, 0, 0, 0, 2, 0);
     Run(12020);
     EXPECT_TRUE(FontFormatCopied());
-    EXPECT_TRUE(IsCommandEnabled(12040));
+    EXPECT_TRUE(IsCommandEnabled(cmPasteFontFormat));
     SetSelection(*doc, 0, 2, 0, 4, 0);
     Run(12040);
     EXPECT_EQ(Props(*doc, cpBold, 2, 4), (std::vector<int32_t>{1, 1}));

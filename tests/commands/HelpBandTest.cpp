@@ -12,6 +12,7 @@
 #include "foundation/MsgIntf.h"
 #include "foundation/Program.h"
 #include "platform/Launch.h"
+#include "resources/CommandIds.h"
 #include "tests/commands/CommandsTestEnv.h"
 
 namespace {
@@ -67,27 +68,27 @@ protected:
 
 TEST_F(HelpBandTest, HelpPagesGoToTheHelpManagerOrSayItIsMissing)
 {
-    ExecuteCommand(100070);
+    ExecuteCommand(cmHelpHotKeys);
     ASSERT_EQ(Seen().Boxes.size(), 1u);
     EXPECT_NE(Seen().Boxes[0].find("is not available in this version"), std::string::npos);
 
     BaseFormHooks().ShowHelpTopic = [](int topic) { Seen().Topics.push_back(topic); };
-    ExecuteCommand(100070);
-    ExecuteCommand(100000);
+    ExecuteCommand(cmHelpHotKeys);
+    ExecuteCommand(cmHelp);
     EXPECT_EQ(Seen().Topics, (std::vector<int>{100070, 0})) << "a topic, then the start page";
     EXPECT_EQ(Seen().Boxes.size(), 1u);
 }
 
 TEST_F(HelpBandTest, WebPagesOpenTheirSetAddressInTheDesktopsHandler)
 {
-    ExecuteCommand(101121);
+    ExecuteCommand(cmLatestNews);
     ASSERT_EQ(Seen().Boxes.size(), 1u) << "no address set";
     EXPECT_TRUE(Seen().Launched.empty());
 
     MakerWebAddresses.Replace(1, "https://example.org/news");
     MakerWebAddresses.Replace(6, "https://example.org/support");
-    ExecuteCommand(101121);
-    ExecuteCommand(100090);
+    ExecuteCommand(cmLatestNews);
+    ExecuteCommand(cmWhatsNew);
     ASSERT_EQ(Seen().Launched.size(), 2u);
     EXPECT_EQ(Seen().Launched[0].back(), "https://example.org/news");
     EXPECT_EQ(Seen().Launched[1].back(), "https://example.org/support");
@@ -96,11 +97,11 @@ TEST_F(HelpBandTest, WebPagesOpenTheirSetAddressInTheDesktopsHandler)
 TEST_F(HelpBandTest, AboutPlaysItsSoundThenRunsTheAboutBox)
 {
     RegisterCommandRoutine(101220, [](int32_t id) { Seen().Routines.push_back(id); });
-    ExecuteCommand(101220);
+    ExecuteCommand(cmAboutScrivora);
     RegisterCommandRoutine(101220, nullptr);
     EXPECT_EQ(Seen().Sounds, std::vector<int>{9000});
     EXPECT_EQ(Seen().Routines, std::vector<int32_t>{101220});
-    ExecuteCommand(101210);
+    ExecuteCommand(cmCheckForUpdates);
     ASSERT_EQ(Seen().Boxes.size(), 1u) << "no update check yet";
 }
 

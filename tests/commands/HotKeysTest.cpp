@@ -9,6 +9,7 @@
 #include "commands/HotKeys.h"
 #include "foundation/Program.h"
 #include "platform/Input.h"
+#include "resources/CommandIds.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ TEST_F(HotKeysTest, SymbolAndParameterKeys)
         code = c;
     };
     HotKeyHooks().ExecuteWithParameter = [](int32_t id, const std::u16string&, int32_t v) {
-        if (id == 212200)
+        if (id == cmSetFontSize)
             size = v;
     };
     const uint32_t key = MakeHotKey(hkCtrl | hkAlt, 'W');
@@ -211,7 +212,7 @@ TEST_F(HotKeysTest, ACommandKnowsWhetherAHotKeyRunsIt)
     HotKeyHooks().IsCommandEnabled = [](int32_t) { return true; };
     HotKeyHooks().ExecuteCommand = [](int32_t) { fromKey.push_back(FileBandHooks().RunningFromHotKey()); };
     EXPECT_TRUE(GetHotKeyManager()->HandleKey(hkCtrl, 'S'));
-    HotKeyHooks().ExecuteCommand(180);
+    HotKeyHooks().ExecuteCommand(cmSaveDocument);
     EXPECT_EQ(fromKey, (std::vector<bool>{true, false}));
     FileBandHooks().RunningFromHotKey = nullptr;
     CommandHooks() = commandHooks;

@@ -11,6 +11,7 @@
 #include "foundation/Memory.h"
 #include "foundation/Options.h"
 #include "platform/Unicode.h"
+#include "resources/CommandIds.h"
 #include "tests/commands/CommandsTestEnv.h"
 #include "tests/support/TestSupport.h"
 
@@ -168,7 +169,7 @@ TEST_F(MenusTest, ElevenDocumentsListNineWindowsAndOther)
 TEST_F(MenusTest, UndoItemNamesTheStepAndShowsTheKey)
 {
     TDoc* doc = AddDoc();
-    CommandHooks().HotKeyText = [](int32_t id) { return id == 3840 ? std::u16string(u"Ctrl+Z") : std::u16string(); };
+    CommandHooks().HotKeyText = [](int32_t id) { return id == cmUndo ? std::u16string(u"Ctrl+Z") : std::u16string(); };
     TMenuItem* edit = Item(Main.Items(), "&Edit", 0);
     TMenuItem* undo = Item(edit, "&Undo", 3840);
     TMenuItem* redo = Item(edit, "&Redo", 3860);

@@ -16,6 +16,7 @@
 #include "editing/Notes.h"
 #include "foundation/Lists.h"
 #include "foundation/Options.h"
+#include "resources/CommandIds.h"
 #include "tests/commands/FormatBandFixture.h"
 
 namespace {
@@ -89,7 +90,7 @@ protected:
 TEST_F(NoteCommandsTest, WithoutTheDialogNotAvailable)
 {
     TDoc* doc = Rtf({"Text"});
-    ExecuteCommand(5074);
+    ExecuteCommand(cmNoteOptions);
     ExpectNotAvailable(1);
     EXPECT_EQ(HistoryCount(doc), 0);
 }
@@ -117,7 +118,7 @@ TEST_F(NoteCommandsTest, OptionsApplyTheSettingsAndInsertAlsoInsertsTheNote)
         InstallDialog(c.result, c.story);
         ExecuteCommand(c.id);
         ASSERT_EQ(Dialog().Calls, 1);
-        EXPECT_EQ(Dialog().OptionsMode, c.id == 5074);
+        EXPECT_EQ(Dialog().OptionsMode, c.id == cmNoteOptions);
         EXPECT_EQ(Dialog().ShownStory, 1) << "the remembered kind";
         EXPECT_EQ(Dialog().ShownFormat, 0) << "the caret's section";
         EXPECT_EQ(HistoryCount(doc), c.steps);

@@ -19,6 +19,7 @@
 #include "editing/Notes.h"
 #include "platform/Unicode.h"
 #include "platform/vcl/Menus.h"
+#include "resources/CommandIds.h"
 #include "tests/commands/FormatBandFixture.h"
 #include "tests/support/DocFixture.h"
 
@@ -175,7 +176,7 @@ TEST_F(NoteSwitchCommandsTest, MenuCaptionsSayWhichWayItGoes)
     UpdateMenu(&endMenu);
     EXPECT_EQ(Utf16ToUtf8(foot->Caption), "&Go To Footnote");
     EXPECT_EQ(Utf16ToUtf8(end->Caption), "&Go To Endnote");
-    ExecuteCommand(5075);
+    ExecuteCommand(cmSwitchFootnoteAndReference);
     UpdateMenu(&footMenu);
     UpdateMenu(&endMenu);
     EXPECT_EQ(Utf16ToUtf8(foot->Caption), "&Go To Footnote Reference");
@@ -202,19 +203,19 @@ TEST_F(NoteSwitchCommandsTest, SelectingAndDeletingTheSelectedFootnotes)
     UpdateMenu(&menu);
     EXPECT_EQ(Utf16ToUtf8(item->Caption), "&Select Footnote References");
 
-    ExecuteCommand(5080);
+    ExecuteCommand(cmSelectFootnoteReference);
     ASSERT_EQ(SelectionOf(*doc).Count(), 2);
     EXPECT_EQ(SelectionOf(*doc).GetRange(0).Start.Offset, first.Start.Offset);
     EXPECT_EQ(SelectionOf(*doc).GetRange(1).End.Offset, second.End.Offset);
-    ExecuteCommand(5085);
+    ExecuteCommand(cmSelectFootnote);
     ASSERT_EQ(SelectionOf(*doc).Count(), 2);
     EXPECT_EQ(doc->StoryOfParagraph(SelectionOf(*doc).GetRange(0).Start.Par), stFootnotes);
     EXPECT_EQ(doc->StoryOfParagraph(SelectionOf(*doc).GetRange(1).Start.Par), stFootnotes);
 
     Place(*doc, 0, 0, second.End.Offset);
     const std::u16string before = ParText(*doc->Par(0));
-    ASSERT_TRUE(IsCommandEnabled(5063));
-    ExecuteCommand(5063);
+    ASSERT_TRUE(IsCommandEnabled(cmDeleteFootnote));
+    ExecuteCommand(cmDeleteFootnote);
     EXPECT_EQ(NoteCount(*doc, ntFootnote), 0);
     EXPECT_EQ(NoteCount(*doc, ntEndnote), 1);
     EXPECT_EQ(doc->StorySize[stFootnotes], 0) << "the bodies went with their references";

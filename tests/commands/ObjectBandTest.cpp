@@ -31,6 +31,7 @@
 #include "foundation/Options.h"
 #include "platform/Streams.h"
 #include "platform/Unicode.h"
+#include "resources/CommandIds.h"
 #include "tests/commands/FormatBandFixture.h"
 #include "tests/formats/native/ModelText.h"
 
@@ -267,7 +268,7 @@ TEST_F(ObjectBandTest, AvailabilityAndReasons)
     // A one-row table has no rows to distribute.
     TDoc* single = OpenTable("a|b");
     Caret(*single, 0);
-    EXPECT_FALSE(IsCommandEnabled(16155));
+    EXPECT_FALSE(IsCommandEnabled(cmDistributeRowsEvenly));
     EXPECT_EQ(Utf16ToUtf8(GetUnavailableReasonText()), "the table contains a single row");
 }
 
@@ -381,21 +382,21 @@ TEST_F(ObjectBandTest, RepeatAsHeaderRowSetsThenClearsTheFlag)
         return out;
     };
     Caret(*doc, CellPar(*doc, 0, 1));
-    EXPECT_EQ(GetCommandState(16190), csUnchecked);
+    EXPECT_EQ(GetCommandState(cmRepeatAsHeaderRow), csUnchecked);
     Run(16190);
     EXPECT_EQ(flags(), (std::vector<int>{1, 0, 0}));
-    EXPECT_EQ(GetCommandState(16190), csChecked);
+    EXPECT_EQ(GetCommandState(cmRepeatAsHeaderRow), csChecked);
     EXPECT_EQ(HistoryCount(doc), 1);
 
     // The row below a header row may follow it.
     Caret(*doc, CellPar(*doc, 1, 0));
-    ASSERT_TRUE(IsCommandEnabled(16190));
+    ASSERT_TRUE(IsCommandEnabled(cmRepeatAsHeaderRow));
     Run(16190);
     EXPECT_EQ(flags(), (std::vector<int>{1, 1, 0}));
 
     // A selection of header and plain rows is mixed; all header rows clear.
     Select(*doc, CellPar(*doc, 1, 0), 0, CellPar(*doc, 2, 0), 1);
-    EXPECT_EQ(GetCommandState(16190), csMixed);
+    EXPECT_EQ(GetCommandState(cmRepeatAsHeaderRow), csMixed);
     Select(*doc, CellPar(*doc, 0, 0), 0, CellPar(*doc, 1, 1), 1);
     Run(16190);
     EXPECT_EQ(flags(), (std::vector<int>{0, 0, 0}));
@@ -429,7 +430,7 @@ TEST_F(ObjectBandTest, ChangingASectionBreakAndJoiningSections)
     TDoc* doc = Open("\\pard one\\sect \\sbkcol\\pard two\\sect \\pard three\\par ");
     ASSERT_EQ(doc->Sections->Count(), 3);
     Caret(*doc, 0);
-    ASSERT_TRUE(IsCommandEnabled(15652));
+    ASSERT_TRUE(IsCommandEnabled(cmSectionBreakEvenPage));
     Run(15652);
     EXPECT_EQ(doc->Sections.At(0)->Format.BreakKind, 2);
     EXPECT_TRUE(ObjectMenuItemChecked(15652));
@@ -533,9 +534,9 @@ TEST_F(ObjectBandTest, GridlinesFlipTheViewFlag)
     ASSERT_NE(LiveOptions().View, nullptr);
     const uint32_t saved = LiveOptions().View->Flags;
     Open("\\pard text\\par ");
-    const uint8_t before = GetCommandState(16100);
+    const uint8_t before = GetCommandState(cmGridlines);
     Run(16100);
-    EXPECT_NE(GetCommandState(16100), before);
+    EXPECT_NE(GetCommandState(cmGridlines), before);
     EXPECT_EQ(LiveOptions().View->Flags ^ saved, 0x04u);
     Run(16100);
     EXPECT_EQ(LiveOptions().View->Flags, saved);
@@ -558,7 +559,7 @@ TEST_F(ObjectBandShapesTest, DeletePictureDeletesOnlyThePicturesOfTheSelection)
     p->Normalize();
     ASSERT_EQ(p->Length, 5) << "the picture, a, b, c and the mark";
     Select(*doc, 0, 0, 0, 4);
-    ASSERT_TRUE(IsCommandEnabled(15047));
+    ASSERT_TRUE(IsCommandEnabled(cmDeletePicture));
     Run(15047);
     EXPECT_EQ(ParText(*doc, 0), "abc");
     EXPECT_EQ(doc->Par(0)->Length, 4);
@@ -669,12 +670,12 @@ TEST_F(ObjectBandShapesTest, EditWrapPointsMakesTheShapeTightAndTogglesEditing)
     TDoc* doc = Open("\\pard text\\par ");
     TShape* a = Floating(*doc, 0);
     SelectShapes(*doc, {a});
-    ASSERT_TRUE(IsCommandEnabled(15088));
-    EXPECT_EQ(GetCommandState(15088), csUnchecked);
+    ASSERT_TRUE(IsCommandEnabled(cmEditWrapPoints));
+    EXPECT_EQ(GetCommandState(cmEditWrapPoints), csUnchecked);
     RunOnShapes(*doc, 15088);
     EXPECT_EQ(a->GetWrapMode(), wmTight);
     EXPECT_EQ(doc->ActiveShape, a->Handle);
-    EXPECT_EQ(GetCommandState(15088), csChecked);
+    EXPECT_EQ(GetCommandState(cmEditWrapPoints), csChecked);
     EXPECT_EQ(HistoryCount(doc), 1) << "the wrap change is the step";
     // Again: editing stops, nothing else changes.
     RunOnShapes(*doc, 15088);
@@ -722,17 +723,17 @@ TEST_F(ObjectBandShapesTest, MoveWithTextAndFixPositionSetTheVerticalReference)
     a->Props->SetValue(spPosRelV, 2);
     b->Props->SetValue(spPosRelV, 0);
     SelectShapes(*doc, {a, b});
-    EXPECT_EQ(GetCommandState(15095), csMixed);
+    EXPECT_EQ(GetCommandState(cmMoveWithText), csMixed);
     RunOnShapes(*doc, 15096);
     EXPECT_EQ(a->Props->GetValue(spPosRelV), 0);
     EXPECT_EQ(b->Props->GetValue(spPosRelV), 0);
-    EXPECT_EQ(GetCommandState(15096), csChecked);
+    EXPECT_EQ(GetCommandState(cmFixedOnPage), csChecked);
     EXPECT_EQ(HistoryCount(doc), 1);
     RunOnShapes(*doc, 15096);
     EXPECT_EQ(HistoryCount(doc), 1) << "already fixed: no step";
     RunOnShapes(*doc, 15095);
     EXPECT_EQ(a->Props->GetValue(spPosRelV), 2);
-    EXPECT_EQ(GetCommandState(15095), csChecked);
+    EXPECT_EQ(GetCommandState(cmMoveWithText), csChecked);
     UndoStep(doc, true);
     UndoStep(doc, true);
     EXPECT_EQ(a->Props->GetValue(spPosRelV), 2);
@@ -773,7 +774,7 @@ TEST_F(ObjectBandTest, DeleteSectionRemovesItsTextAndTheRestKeepsItsSettings)
         ASSERT_EQ(doc->Sections->Count(), 3);
         g_highlighted = doc->Sections->Obj<TSection>(c.Section);
         const std::string before = SectionModel(*doc);
-        ASSERT_TRUE(IsCommandEnabled(15664));
+        ASSERT_TRUE(IsCommandEnabled(cmDeleteSection));
         Run(15664);
         EXPECT_EQ(doc->Sections->Count(), 2);
         EXPECT_EQ(HistoryCount(doc), 1);

@@ -11,6 +11,7 @@
 #include "document/Undo.h"
 #include "editing/Sections.h"
 #include "foundation/Lists.h"
+#include "resources/CommandIds.h"
 #include "tests/commands/FormatBandFixture.h"
 
 namespace {
@@ -91,7 +92,7 @@ TEST_F(PageCommandsTest, OrientationTurnsTheCaretsSectionOrTheSelectedOnes)
         Select(*doc, c.p0, c.o0, c.p1, c.o1);
         const TPageSetup before = Section(*doc, 0).PageSetup;
         const int history = HistoryCount(doc);
-        ExecuteCommand(265);
+        ExecuteCommand(cmChangePageOrientation);
         ASSERT_EQ(doc->Sections->Count(), c.sections) << "no section break is added";
         EXPECT_EQ(HistoryCount(doc), history + 1);
         for (int i = 0; i < c.sections; ++i) {
@@ -111,7 +112,7 @@ TEST_F(PageCommandsTest, OrientationTurnsTheCaretsSectionOrTheSelectedOnes)
 TEST_F(PageCommandsTest, PageSettingsShowTheMergedSetupAndApplyTheChosenPart)
 {
     TDoc* doc = OpenRtf(TwoSections);
-    ExecuteCommand(260);
+    ExecuteCommand(cmPageSettings);
     ExpectNotAvailable(1);
 
     FileBandHooks().RunPageFormatDialog = [](TDoc&, TPageSetup& setup, int& applyTo) {
@@ -127,7 +128,7 @@ TEST_F(PageCommandsTest, PageSettingsShowTheMergedSetupAndApplyTheChosenPart)
     Select(*doc, 0, 1, 3, 2);
     Shown() = TShown{};
     Shown().Ok = false;
-    ExecuteCommand(260);
+    ExecuteCommand(cmPageSettings);
     ASSERT_EQ(Shown().Calls, 1);
     EXPECT_EQ(Shown().Setup.LeftMargin, PropUndefined);
     EXPECT_EQ(Shown().Setup.Landscape, 0x80);
@@ -138,7 +139,7 @@ TEST_F(PageCommandsTest, PageSettingsShowTheMergedSetupAndApplyTheChosenPart)
 
     Shown() = TShown{};
     Shown().Choose = atSelectedSections;
-    ExecuteCommand(260);
+    ExecuteCommand(cmPageSettings);
     EXPECT_EQ(HistoryCount(doc), history + 1);
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
@@ -152,7 +153,7 @@ TEST_F(PageCommandsTest, PageSettingsShowTheMergedSetupAndApplyTheChosenPart)
     Select(*doc, 2, 1, 2, 1);
     Shown() = TShown{};
     Shown().Ok = false;
-    ExecuteCommand(260);
+    ExecuteCommand(cmPageSettings);
     EXPECT_EQ(Shown().Setup.LeftMargin, 2880);
     EXPECT_EQ(Shown().Setup.Landscape, 1);
     EXPECT_EQ(Shown().ApplyTo, atThisSection);
@@ -161,12 +162,12 @@ TEST_F(PageCommandsTest, PageSettingsShowTheMergedSetupAndApplyTheChosenPart)
 TEST_F(PageCommandsTest, InstallRunsTheInstallDialogOrSaysItIsNotAvailable)
 {
     OpenRtf(OneSection);
-    ExecuteCommand(660);
+    ExecuteCommand(cmInstallPortable);
     ExpectNotAvailable(1);
     static int ran = 0;
     ran = 0;
     RegisterCommandRoutine(660, [](int32_t id) { ran = id; });
-    ExecuteCommand(660);
+    ExecuteCommand(cmInstallPortable);
     RegisterCommandRoutine(660, nullptr);
     EXPECT_EQ(ran, 660);
     EXPECT_EQ(Messages().size(), 1u);

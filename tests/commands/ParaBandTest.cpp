@@ -24,6 +24,7 @@
 #include "foundation/MsgIntf.h"
 #include "foundation/PNG.h"
 #include "platform/Streams.h"
+#include "resources/CommandIds.h"
 #include "tests/commands/FormatBandFixture.h"
 
 namespace {
@@ -64,12 +65,12 @@ TEST_F(ParaBandTest, AlignmentIsOneStepAndJustifyAgainKeepsJustification)
 {
     TDoc* doc = Rtf({"one", "\\qj two"});
     Select(*doc, 0, 1);
-    EXPECT_EQ(GetCommandState(9083), csMixed);
+    EXPECT_EQ(GetCommandState(cmJustifiedAlign), csMixed);
     const int steps = HistoryCount(doc);
     Run(9081);
     EXPECT_EQ(Props(*doc, ppAlign), (std::vector<int32_t>{paCenter, paCenter}));
     EXPECT_EQ(HistoryCount(doc), steps + 1);
-    EXPECT_EQ(GetCommandState(9081), csChecked);
+    EXPECT_EQ(GetCommandState(cmCenteredAlign), csChecked);
     Run(9083);
     Run(9083);
     EXPECT_EQ(Props(*doc, ppAlign), (std::vector<int32_t>{paJustify, paJustify}));
@@ -151,7 +152,7 @@ TEST_F(ParaBandTest, SpacingLineSpacingAndFirstLineIndent)
     Select(*doc, 0, 1);
     Run(9220);
     EXPECT_EQ(Props(*doc, ppLineSpacing), (std::vector<int32_t>{480, 480}));
-    EXPECT_EQ(GetCommandState(9220), csChecked);
+    EXPECT_EQ(GetCommandState(cmDoubleLineSpacing), csChecked);
     Run(9246); // before is mixed, so both become 240
     EXPECT_EQ(Props(*doc, ppSpaceBefore), (std::vector<int32_t>{240, 240}));
     EXPECT_EQ(Props(*doc, ppSpaceAfter), (std::vector<int32_t>{240, 240}));
@@ -176,7 +177,7 @@ TEST_F(ParaBandTest, CopiedParagraphFormatPastesOntoAnotherParagraph)
     TDoc* doc = Rtf({"\\qr\\sa120\\keepn one", "two"});
     Caret(*doc, 0);
     Run(9020);
-    EXPECT_TRUE(IsCommandEnabled(9040));
+    EXPECT_TRUE(IsCommandEnabled(cmPasteParagraphFormat));
     Caret(*doc, 1);
     Run(9040);
     EXPECT_EQ(Props(*doc, ppAlign)[1], paRight);
@@ -192,25 +193,25 @@ TEST_F(ParaBandTest, BulletsToggleOffButReplaceNumbering)
     const int32_t bullets = ListOf(*doc, 0);
     ASSERT_NE(bullets, 0) << "the default bullets are applied";
     EXPECT_EQ(ListOf(*doc, 1), bullets);
-    EXPECT_EQ(GetCommandState(9320), csChecked);
+    EXPECT_EQ(GetCommandState(cmBullets), csChecked);
     Run(9320);
     EXPECT_EQ(Props(*doc, ppList), (std::vector<int32_t>{0, 0}));
 
     Run(9321);
     const int32_t numbers = ListOf(*doc, 0);
     ASSERT_NE(numbers, 0);
-    EXPECT_EQ(GetCommandState(9321), csChecked);
+    EXPECT_EQ(GetCommandState(cmNumbering), csChecked);
     const int steps = HistoryCount(doc);
     Run(9320);
     EXPECT_EQ(HistoryCount(doc), steps + 1);
-    EXPECT_EQ(GetCommandState(9320), csChecked) << "numbering became bullets";
+    EXPECT_EQ(GetCommandState(cmBullets), csChecked) << "numbering became bullets";
     EXPECT_EQ(ListOf(*doc, 0), bullets) << "the document's equal list is used again";
 
     // A mixed selection loses its lists.
     Caret(*doc, 1);
     Run(9320);
     Select(*doc, 0, 1);
-    EXPECT_EQ(GetCommandState(9320), csMixed);
+    EXPECT_EQ(GetCommandState(cmBullets), csMixed);
     Run(9321);
     EXPECT_EQ(Props(*doc, ppList), (std::vector<int32_t>{0, 0}));
 }

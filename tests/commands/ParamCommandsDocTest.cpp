@@ -16,6 +16,7 @@
 #include "editing/KeyboardLayouts.h"
 #include "editing/TableOps.h"
 #include "platform/Keyboard.h"
+#include "resources/CommandIds.h"
 #include "tests/commands/FormatBandFixture.h"
 
 namespace {
@@ -94,7 +95,7 @@ TEST_F(ParamCommandsDocTest, OutlineLevelWithoutASelectionSetsTheCaretParagraph)
     doc->Caret = TDocPos{2, 1, 0, 0};
     SelectionChanged(*doc);
     int32_t level = 3;
-    ExecuteCommandWithParam(209150, &level);
+    ExecuteCommandWithParam(cmSetOutlineLevel, &level);
     std::vector<int32_t> levels;
     for (int32_t p = 0; p < 3; ++p) {
         const TParFormat& f = doc->Par(p)->Format;

@@ -12,6 +12,7 @@
 #include "document/Undo.h"
 #include "foundation/MsgIntf.h"
 #include "layout/ViewState.h"
+#include "resources/CommandIds.h"
 #include "tests/commands/CommandsTestEnv.h"
 
 namespace {
@@ -59,19 +60,19 @@ TEST_F(ParamCommandsTest, ZoomIsClampedAndAStepAtTheLimitDoesNothing)
         SCOPED_TRACE(c.percent);
         TZoomParam p;
         p.Percent = c.percent;
-        EXPECT_TRUE(ExecuteCommandWithParam(206100, &p));
+        EXPECT_TRUE(ExecuteCommandWithParam(cmSetZoom, &p));
         EXPECT_EQ(doc->Zoom, c.zoom);
         EXPECT_EQ(ViewOf(*doc).ZoomMode, zmFixed);
     }
     TZoomParam top;
     top.Percent = 500;
-    ExecuteCommandWithParam(206100, &top);
+    ExecuteCommandWithParam(cmSetZoom, &top);
     TZoomStepParam in;
     in.Step = 10;
-    ExecuteCommandWithParam(206200, &in);
+    ExecuteCommandWithParam(cmSetZoomStep, &in);
     EXPECT_EQ(doc->Zoom, 500);
     in.ZoomIn = 0;
-    ExecuteCommandWithParam(206200, &in);
+    ExecuteCommandWithParam(cmSetZoomStep, &in);
     EXPECT_EQ(doc->Zoom, 490);
 }
 
@@ -84,11 +85,11 @@ TEST_F(ParamCommandsTest, UnknownFontAndUnansweredNewStyleChangeNothing)
     SetSelection(*doc, 0, 0, 0, 4, 0);
     const int history = HistoryCount(doc);
     const std::u16string font = u"No Such Face 12345";
-    EXPECT_TRUE(ExecuteCommandWithParam(212100, &font));
+    EXPECT_TRUE(ExecuteCommandWithParam(cmSetFont, &font));
     EXPECT_EQ(HistoryCount(doc), history);
 
     const std::u16string style = u"Brand new style";
-    EXPECT_TRUE(ExecuteCommandWithParam(209050, &style));
+    EXPECT_TRUE(ExecuteCommandWithParam(cmSetStyle, &style));
     ASSERT_EQ(Questions().size(), 1u);
     EXPECT_EQ(Questions()[0], "Style with name \"Brand new style\" is absent from the document style list.\rAdd as new "
                               "style to the document style list using the formatting of the selected text?");
@@ -96,15 +97,15 @@ TEST_F(ParamCommandsTest, UnknownFontAndUnansweredNewStyleChangeNothing)
 
     // A size does change the selection, as one step.
     const int32_t size = 40;
-    EXPECT_TRUE(ExecuteCommandWithParam(212200, &size));
+    EXPECT_TRUE(ExecuteCommandWithParam(cmSetFontSize, &size));
     EXPECT_EQ(HistoryCount(doc), history + 1);
 }
 
 TEST_F(ParamCommandsTest, WithoutADocumentOnlyTheLinkBandRuns)
 {
     const TZoomParam zoom;
-    EXPECT_FALSE(ExecuteCommandWithParam(206100, &zoom));
-    EXPECT_FALSE(IsCommandEnabled(212200));
+    EXPECT_FALSE(ExecuteCommandWithParam(cmSetZoom, &zoom));
+    EXPECT_FALSE(IsCommandEnabled(cmSetFontSize));
     EXPECT_TRUE(IsCommandEnabled(200600));
     EXPECT_TRUE(IsCommandEnabled(202500));
 }

@@ -21,6 +21,7 @@
 #include "layout/ShapeLayout.h"
 #include "layout/ViewState.h"
 #include "platform/Unicode.h"
+#include "resources/CommandIds.h"
 #include "tests/commands/FormatBandFixture.h"
 #include "tests/support/PaginationScope.h"
 
@@ -91,17 +92,17 @@ TEST_F(SameAsPreviousCommandTest, LinkingAsksFirstAndUnlinkingDoesNot)
         return Answer();
     };
     Answer() = mrNo;
-    ExecuteCommand(7340);
+    ExecuteCommand(cmSameAsPrevious);
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0].substr(0, 3), "15 ");
     EXPECT_FALSE(IsSameAsPrevious(*doc));
     EXPECT_EQ(HistoryCount(doc), 0);
 
     Answer() = mrYes;
-    ExecuteCommand(7340);
+    ExecuteCommand(cmSameAsPrevious);
     EXPECT_TRUE(IsSameAsPrevious(*doc));
     EXPECT_EQ(HistoryCount(doc), 1);
-    ExecuteCommand(7340);
+    ExecuteCommand(cmSameAsPrevious);
     EXPECT_FALSE(IsSameAsPrevious(*doc));
     EXPECT_EQ(Messages().size(), 2u) << "giving it its own header again asks nothing";
     EXPECT_EQ(HistoryCount(doc), 2);
@@ -110,16 +111,16 @@ TEST_F(SameAsPreviousCommandTest, LinkingAsksFirstAndUnlinkingDoesNot)
 TEST_F(SameAsPreviousCommandTest, AvailableOnlyPastTheFirstHeader)
 {
     OpenSections();
-    EXPECT_TRUE(IsCommandEnabled(7340));
+    EXPECT_TRUE(IsCommandEnabled(cmSameAsPrevious));
     TDocView& v = ViewOf(*doc);
     TSection* first = doc->Sections->Obj<TSection>(0);
     v.EditedPage = first->FirstPage;
     v.EditedHeaderFooter = FieldOfHandle(first->HeadersFooters[hfHeader]);
-    EXPECT_FALSE(IsCommandEnabled(7340));
+    EXPECT_FALSE(IsCommandEnabled(cmSameAsPrevious));
     EXPECT_EQ(zrv::platform::Utf16ToUtf8(GetUnavailableReasonText()),
               "the active header/footer is the first header/footer in the document");
     v.EditedHeaderFooter = nullptr;
-    EXPECT_FALSE(IsCommandEnabled(7340));
+    EXPECT_FALSE(IsCommandEnabled(cmSameAsPrevious));
     EXPECT_EQ(zrv::platform::Utf16ToUtf8(GetUnavailableReasonText()), "no header/footer selected");
 }
 

@@ -59,7 +59,7 @@ TEST(BuiltinResources, CommandIdsNameTheCommandTable)
     EXPECT_EQ(IdTableCount(t), 553);
     EXPECT_EQ(LookupIdText(t, cmSelectAll), u"Select all");
     EXPECT_EQ(LookupIdText(t, cmPrintPreview), u"Print Preview");
-    EXPECT_EQ(LookupIdText(t, cmFontSize), u"Font size");
+    EXPECT_EQ(LookupIdText(t, cmSetFontSize), u"Font size");
 }
 
 }

@@ -12,6 +12,7 @@
 #include "layout/PaintDocView.h"
 #include "layout/Paginate.h"
 #include "layout/ViewState.h"
+#include "resources/CommandIds.h"
 #include "shell/DocFormSplit.h"
 #include "shell/DocFormUpdate.h"
 #include "tests/shell/ShellFixture.h"
@@ -142,7 +143,7 @@ TEST_F(DocFormUpdateTest, TheCaretFollowsAZoom)
         SCOPED_TRACE(percent);
         TZoomParam zoom;
         zoom.Percent = percent;
-        ASSERT_TRUE(ExecuteCommandWithParam(206100, &zoom));
+        ASSERT_TRUE(ExecuteCommandWithParam(cmSetZoom, &zoom));
         Settle();
         EXPECT_NEAR(v.CaretHeight, height * percent / 100, height * percent / 400 + 2);
         const TIntPoint shown = v.CaretPixel;

@@ -8,6 +8,7 @@
 #include "foundation/Options.h"
 #include "layout/Paginate.h"
 #include "layout/ViewState.h"
+#include "resources/CommandIds.h"
 #include "shell/SideBySide.h"
 #include "tests/shell/ShellFixture.h"
 
@@ -141,7 +142,7 @@ TEST_F(SideBySideTest, AZoomOfOneOfASynchronisedPairZoomsTheOtherOnce)
         p.Percent = percent;
         p.Mode = mode;
         PushCommandTargetDoc(target);
-        const bool ran = ExecuteCommandWithParam(206100, &p);
+        const bool ran = ExecuteCommandWithParam(cmSetZoom, &p);
         PopCommandTargetDoc();
         return ran;
     };
@@ -187,7 +188,7 @@ TEST_F(SideBySideTest, AZoomOfOneOfASynchronisedPairZoomsTheOtherOnce)
     ASSERT_TRUE(zoom(A, 200, 0));
     g_zoomed.clear();
     PushCommandTargetDoc(A);
-    ASSERT_TRUE(ExecuteCommandWithParam(206200, &step));
+    ASSERT_TRUE(ExecuteCommandWithParam(cmSetZoomStep, &step));
     PopCommandTargetDoc();
     EXPECT_EQ(A->Zoom, 210);
     EXPECT_EQ(B->Zoom, 210);
