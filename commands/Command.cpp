@@ -17,6 +17,12 @@
 uint32_t CommandStateFlags = 0;
 uint8_t MouseToolMode = mtNone;
 
+void RefreshMainUI()
+{
+    if (CommandHooks().InvalidateMainUI)
+        CommandHooks().InvalidateMainUI();
+}
+
 TCommandHooks& CommandHooks()
 {
     static TCommandHooks hooks;

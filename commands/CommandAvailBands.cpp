@@ -145,7 +145,6 @@ enum : uint32_t {
     fsgToolbars = 0x2, fsgRulers = 0x4, fsgScrollBars = 0x8, fsgControlBoard = 0x10, fsgDocBar = 0x20,
     fsgStatusBar = 0x40,
 };
-enum : uint32_t { vfHideDocBarForOne = 0x100, vfDocBarVertical = 0x800 };
 enum : uint8_t { dbEmbedded = 0, dbTop = 1, dbBottom = 2, dbLeft = 3, dbRight = 4 };
 
 bool FullScreen() { return HotKeyHooks().FullScreen && HotKeyHooks().FullScreen(); }
@@ -162,7 +161,7 @@ bool DocBarAvailable()
 {
     const TViewOptions& v = *LiveOptions().View;
     const size_t open = CommandHooks().OpenDocuments ? CommandHooks().OpenDocuments().size() : 0;
-    if ((v.Flags & vfHideDocBarForOne) && open < 2)
+    if ((v.Flags & vfDocBarHideSingle) && open < 2)
         return false;
     return v.DocBar[1] == dbEmbedded || KeptInFullScreen(fsgDocBar);
 }
@@ -180,7 +179,7 @@ bool DocBarCommandEnabled(int32_t id)
     const bool side = at == dbLeft || at == dbRight, topOrBottom = at == dbTop || at == dbBottom;
     switch (id) {
     case cmDocBarVerticalButtons: return side;
-    case cmDocBarCenteredButtons: return v.DocBar[2] == 1 && (topOrBottom || (side && (v.Flags & vfDocBarVertical)));
+    case cmDocBarCenteredButtons: return v.DocBar[2] == 1 && (topOrBottom || (side && (v.Flags & vfDocBarNotVertical)));
     case cmDocBarMaximumWidth: return topOrBottom;
     default: return true;
     }
@@ -415,9 +414,8 @@ void RefreshClipboardState()
     m.ClipboardTableShape = opened ? shape : 255;
     if (opened)
         CommandStateFlags &= ~uint32_t(csfClipboardChanged);
-    else if (CommandHooks().InvalidateMainUI)
-        // Try again on the next refresh.
-        CommandHooks().InvalidateMainUI();
+    else // try again on the next refresh
+        RefreshMainUI();
 }
 
 bool BandCommandEnabled(int32_t id)

@@ -127,7 +127,7 @@ int CharacterPropOf(int32_t id, const char16_t*& mixed)
 bool FormatWithoutSelection()
 {
     const TEditOptions* edit = LiveOptions().Edit;
-    return edit && (edit->Flags & 0x80);
+    return edit && (edit->Flags & eoFormatWithoutSelection);
 }
 
 void AddSentence(std::u16string& hint, std::u16string_view sentence)

@@ -75,3 +75,6 @@ struct TCommandHooks {
                            void (*chosen)(void* data, int index), void* data) = nullptr;
 };
 TCommandHooks& CommandHooks();
+// Marks the main window's interface for the next idle update, through the
+// slot above.
+void RefreshMainUI();

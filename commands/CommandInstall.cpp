@@ -23,16 +23,6 @@
 #include "platform/Clipboard.h"
 #include "services/find_clip/Clipboard.h"
 
-namespace {
-
-void InvalidateMainUI()
-{
-    if (CommandHooks().InvalidateMainUI)
-        CommandHooks().InvalidateMainUI();
-}
-
-} // namespace
-
 void InstallCommands()
 {
     CreateCommandManager();
@@ -87,10 +77,10 @@ void InstallCommands()
 
     SelectionServices.RefreshCommandState = [](TDoc& doc) {
         SelectionStateChanged(doc);
-        InvalidateMainUI();
+        RefreshMainUI();
     };
     ViewWindowHooks.RefreshCommands = [](TDoc& doc) {
         SelectionStateChanged(doc);
-        InvalidateMainUI();
+        RefreshMainUI();
     };
 }

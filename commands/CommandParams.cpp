@@ -55,12 +55,6 @@ bool RunRegistered(int32_t id, const void* param)
     return true;
 }
 
-void InvalidateMainUI()
-{
-    if (CommandHooks().InvalidateMainUI)
-        CommandHooks().InvalidateMainUI();
-}
-
 // Band routines 203000, 209000, 212000 and 215000 start alike.
 void EditingPreamble(TDoc& doc)
 {
@@ -141,7 +135,7 @@ void ViewBand(int32_t id, const void* param)
         ZoomTargetDocument(*static_cast<const TZoomParam*>(param));
     else if (id == 206200)
         ZoomStep(*doc, *static_cast<const TZoomStepParam*>(param));
-    InvalidateMainUI();
+    RefreshMainUI();
 }
 
 void StyleByName(TDoc& doc, const std::u16string& name)
@@ -203,7 +197,7 @@ void ParagraphBand(int32_t id, const void* param)
         TCompoundFragment* pars = GetSelectionOrCaretPar(*doc);
         PerformOperation(doc, TOpFormatParagraphs{.Fragment = pars, .Format = &f});
         ReleaseCompoundFragment(pars);
-        InvalidateMainUI();
+        RefreshMainUI();
     } else {
         RunRegistered(id, param);
     }
@@ -242,7 +236,7 @@ void FontBand(int32_t id, const void* param)
         FormatBrush().CharFormat = f;
         if (IsCharFormatUndefined(FormatBrush().CharFormat) && IsParFormatUndefined(FormatBrush().ParFormat))
             FormatBrush().StyleName.clear();
-        InvalidateMainUI();
+        RefreshMainUI();
         return;
     }
     UndefineEqualCharProps(f, doc->CurCharFormat);

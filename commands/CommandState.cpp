@@ -91,16 +91,16 @@ int ViewOptionState(int32_t id, TDoc* doc)
     const TViewOptions& v = *LiveOptions().View;
     auto on = [](bool b) { return int(b ? csChecked : csUnchecked); };
     switch (id) {
-    case cmSpecialSymbols: return on(v.Flags & 0x40);
-    case cmPageMarginBorders: return on(v.Flags & 0x20);
-    case cmShowWhiteSpace: return on(v.Flags & 0x08);
-    case cmDocBarExtensions: return on(v.Flags & 0x80);
-    case cmDocBarSortButtons: return on(v.Flags & 0x400);
-    case cmDocBarVerticalButtons: return on(!(v.Flags & 0x800)); // the stored bit means not vertical
-    case cmDocBarCenteredButtons: return on(v.Flags & 0x8000);
-    case cmDocBarMaximumWidth: return on(v.Flags & 0x10000);
-    case cmStatusBarMaximumWidth: return on(v.Flags & 0x20000);
-    case cmHoverPreviews: return on(v.Flags & 0x200);
+    case cmSpecialSymbols: return on(v.Flags & vfSpecialSymbols);
+    case cmPageMarginBorders: return on(v.Flags & vfMarginBorders);
+    case cmShowWhiteSpace: return on(v.Flags & vfHideWhiteSpace);
+    case cmDocBarExtensions: return on(v.Flags & vfDocBarExtensions);
+    case cmDocBarSortButtons: return on(v.Flags & vfDocBarSort);
+    case cmDocBarVerticalButtons: return on(!(v.Flags & vfDocBarNotVertical));
+    case cmDocBarCenteredButtons: return on(v.Flags & vfDocBarCentered);
+    case cmDocBarMaximumWidth: return on(v.Flags & vfDocBarMaxWidth);
+    case cmStatusBarMaximumWidth: return on(v.Flags & vfStatusBarMaxWidth);
+    case cmHoverPreviews: return on(v.Flags & vfHoverPreviews);
     case cmDocumentBar: return on(v.DocBar[0]);
     case cmVederadUvuva: return on(v.ControlBoard[0]);
     case cmFullScreen: return on(HotKeyHooks().FullScreen && HotKeyHooks().FullScreen());

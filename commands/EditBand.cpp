@@ -65,8 +65,6 @@ enum : int {
     sndEnter = 12400,
 };
 
-// Flags of operation 16.
-enum : uint32_t { delForward = 0x100, delBackward = 0x800 };
 
 const char* const NoteEndMessage =
     "The last paragraph mark of a footnote/endnote cannot be deleted.\rTo remove a whole footnote/endnote, you "
@@ -74,14 +72,6 @@ const char* const NoteEndMessage =
     "be removed automatically.";
 
 
-// Smart Cut & Paste: bit 5 of the edit options.
-constexpr uint32_t EditSmartCutAndPaste = 0x20;
-
-void RefreshInterface()
-{
-    if (CommandHooks().InvalidateMainUI)
-        CommandHooks().InvalidateMainUI();
-}
 
 bool HasSelectedShapes(TDoc& doc)
 {
@@ -359,7 +349,7 @@ void Duplicate(TDoc& doc)
     if (!HasSelection(doc))
         return;
     uint32_t flags = 2;
-    if (LiveOptions().Edit && (LiveOptions().Edit->Flags & EditSmartCutAndPaste) && HasSingleSelection(doc) &&
+    if (LiveOptions().Edit && (LiveOptions().Edit->Flags & eoSmartCutAndPaste) && HasSingleSelection(doc) &&
         IsWholeWordsFragment(doc, SelectionOf(doc)))
         flags |= 0x40;
     TCompoundFragment* f = CloneCompoundFragment(SelectionOf(doc));
@@ -580,11 +570,11 @@ void DeleteSelectionOrPrevChar(bool wholeWords)
         return;
     }
     if (!HasSelection(doc) && !HasSelectedShapes(doc)) {
-        ExecuteEditCommand(3220);
+        ExecuteEditCommand(cmDeleteBeforeCursor);
         return;
     }
     uint32_t flags = 0x100;
-    if (LiveOptions().Edit && (LiveOptions().Edit->Flags & EditSmartCutAndPaste) && !SelectionIsAllSpaces(doc))
+    if (LiveOptions().Edit && (LiveOptions().Edit->Flags & eoSmartCutAndPaste) && !SelectionIsAllSpaces(doc))
         flags |= 0x80;
     if (wholeWords)
         flags |= 0x8000;
@@ -627,7 +617,7 @@ void ExecuteEditCommand(int32_t id)
         case cmCopy:
             if (Copy(doc))
                 Sound(sndCopy);
-            RefreshInterface();
+            RefreshMainUI();
             break;
         case cmPaste:
         case cmPasteAsEnvironment:
@@ -669,7 +659,7 @@ void ExecuteEditCommand(int32_t id)
         case cmToggleOverwrite:
             InsertModeOverwrite = !InsertModeOverwrite;
             RecreateSystemCaret(doc);
-            RefreshInterface();
+            RefreshMainUI();
             Sound(sndInsertMode);
             break;
         case cmSelectAll:

@@ -85,7 +85,7 @@ void OpenDocumentsDialog()
     int32_t filterIndex = 1;
     bool readOnly = false;
     if (!H().RunOpenDialog) {
-        ReportNotAvailable(120);
+        ReportNotAvailable(cmOpenDocument);
         return;
     }
     if (!H().RunOpenDialog(files, filterIndex, readOnly))
@@ -146,7 +146,7 @@ void SaveDocumentsAsZip(const std::vector<TDoc*>& docs)
         return;
     std::u16string path = ZipNameForDocuments(docs, false);
     if (!H().RunSaveZipDialog || !H().SaveDocumentsAsZip) {
-        ReportNotAvailable(202);
+        ReportNotAvailable(cmSaveDocumentAsZip);
         return;
     }
     if (H().RunSaveZipDialog(path))
@@ -437,6 +437,6 @@ void ExecuteFileCommand(int32_t id)
             break;
         }
     }
-    if (invalidate && CommandHooks().InvalidateMainUI)
-        CommandHooks().InvalidateMainUI();
+    if (invalidate)
+        RefreshMainUI();
 }

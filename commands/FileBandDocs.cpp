@@ -141,8 +141,7 @@ bool CloseDocumentList(const std::vector<TDoc*>* list)
         if (*it != kept)
             H().CloseDocument(*it);
     PlayCommandSound(2040);
-    if (CommandHooks().InvalidateMainUI)
-        CommandHooks().InvalidateMainUI();
+    RefreshMainUI();
     return true;
 }
 
@@ -284,7 +283,7 @@ bool SendDocumentsZipped(const std::vector<TDoc*>& docs)
     if (docs.empty())
         return false;
     if (!H().SaveDocumentsAsZip || !H().SendFilesByEmail) {
-        ReportNotAvailable(305);
+        ReportNotAvailable(cmSendDocumentByEmailZipped);
         return false;
     }
     const std::u16string shown = FileNameOnly(ZipNameForDocuments(docs, true));
@@ -304,7 +303,7 @@ void NewProject()
 {
     std::u16string path = u"New project.sdpr";
     if (!H().RunProjectDialog || !H().CreateProject) {
-        ReportNotAvailable(1311);
+        ReportNotAvailable(cmNewDocumentProject);
         return;
     }
     if (!H().RunProjectDialog(true, path))
@@ -319,7 +318,7 @@ void OpenProject()
 {
     std::u16string path;
     if (!H().RunProjectDialog || !H().OpenProject) {
-        ReportNotAvailable(1312);
+        ReportNotAvailable(cmOpenDocumentProject);
         return;
     }
     if (H().RunProjectDialog(false, path))
@@ -339,7 +338,7 @@ void SaveProjectAs()
 {
     std::u16string path = OpenProjectFileName();
     if (!H().RunProjectDialog || !H().RenameProject) {
-        ReportNotAvailable(1314);
+        ReportNotAvailable(cmSaveDocumentProjectAs);
         return;
     }
     const std::u16string old = path;
@@ -425,7 +424,7 @@ void AddToFavorites()
         return;
     }
     if (!H().RunAddToFavoritesDialog) {
-        ReportNotAvailable(1260);
+        ReportNotAvailable(cmAddToFavorites);
         return;
     }
     if (H().RunAddToFavoritesDialog(options.SubFolder))
@@ -445,8 +444,7 @@ bool AddFavoriteLink(const TAddToFavoritesOptions& options)
     const std::u16string workingFolder = slash == std::u16string::npos ? u"" : options.FileName.substr(0, slash);
     const bool made = CreateShellLink(link, options.FileName, &stored, nullptr, workingFolder);
     CommandStateFlags |= csfFavoritesChanged;
-    if (CommandHooks().InvalidateMainUI)
-        CommandHooks().InvalidateMainUI();
+    RefreshMainUI();
     return made;
 }
 
@@ -461,7 +459,7 @@ std::vector<std::u16string> FactorySettingsArguments(const std::u16string& setti
 void FactorySettings()
 {
     if (!H().RunFactorySettingsDialog) {
-        ReportNotAvailable(647);
+        ReportNotAvailable(cmFactorySettings);
         return;
     }
     if (H().RunFactorySettingsDialog() != mrYes)

@@ -9,6 +9,7 @@
 #include "editing/Editing.h"
 #include "editing/SectionsApply.h"
 #include "foundation/Lists.h"
+#include "resources/CommandIds.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void EditPageSettings(TDoc& doc)
 {
     auto run = FileBandHooks().RunPageFormatDialog;
     if (!run) {
-        ReportNotAvailable(260);
+        ReportNotAvailable(cmPageSettings);
         return;
     }
     EnsureDefaultSection(doc);

@@ -4,12 +4,13 @@
 #include "document/Doc.h"
 #include "document/UndoRecords.h"
 #include "editing/DocPropsOps.h"
+#include "resources/CommandIds.h"
 
 void EditDocumentProperties(TDoc& doc)
 {
     TFileBandHooks& h = FileBandHooks();
     if (!h.RunDocPropertiesDialog) {
-        ReportNotAvailable(240);
+        ReportNotAvailable(cmDocumentProperties);
         return;
     }
     TDocPropsRecord props;

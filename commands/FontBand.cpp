@@ -28,12 +28,6 @@ constexpr uint8_t onChangeLanguage = 38;
 // Bit 0 of operation 2's flags: a colour applied where only the caret is.
 constexpr uint8_t fcColorAtCaret = 1;
 
-void InvalidateMainUI()
-{
-    if (CommandHooks().InvalidateMainUI)
-        CommandHooks().InvalidateMainUI();
-}
-
 COLORREF HighlightColor()
 {
     const TGeneralOptions* g = LiveOptions().General;
@@ -105,7 +99,7 @@ struct TFontWork {
     {
         if (Brush) {
             FormatBrush().CharFormat = Work;
-            InvalidateMainUI();
+            RefreshMainUI();
             return;
         }
         UndefineEqualCharProps(Work, Current);
@@ -167,7 +161,7 @@ void ChangeLanguage(TDoc& doc)
 {
     TFormatBandHooks& h = FormatBandHooks();
     if (!h.ChooseLanguage) {
-        ReportNotAvailable(12440);
+        ReportNotAvailable(cmLanguage);
         return;
     }
     int32_t language = doc.CurCharFormat[cpLanguage];
@@ -186,7 +180,7 @@ void Scale(TDoc& doc)
 {
     TFormatBandHooks& h = FormatBandHooks();
     if (!h.RunScalingDialog) {
-        ReportNotAvailable(12300);
+        ReportNotAvailable(cmProportionalFontScaling);
         return;
     }
     int32_t percent = 100;
@@ -261,7 +255,7 @@ void ExecuteFontCommand(int32_t id)
     case cmCopyFontFormat:
         FormatBrush().CharFormat = doc.CurCharFormat;
         FormatBrush().CharFormatCopied = true;
-        InvalidateMainUI();
+        RefreshMainUI();
         return;
     case cmShrinkFontSize: StepAttribute(doc, cpSize, -2); return;
     case cmGrowFontSize: StepAttribute(doc, cpSize, 2); return;

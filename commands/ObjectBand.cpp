@@ -59,7 +59,6 @@ constexpr int32_t MaxTableRows = 16384;
 // Undo name of a changed horizontal line.
 constexpr uint8_t onHorizontalLine = 65;
 // The view flag of table gridlines.
-constexpr uint32_t vfGridlines = 0x04;
 
 const char* const MultipleSelectionMessage =
     "Currently, a number of non-contiguous fragments are selected in this document. This operation cannot be "
@@ -70,12 +69,6 @@ const char* const DefaultTableMessage =
     "Use the \"Table | Table Properties...\" menu command to specify the desired default properties (borders, "
     "margins, align, shading, etc) for new tables.\r\rChoose the \"File | Save\" menu command to save changes to "
     "the default table properties.";
-
-void InvalidateMainUI()
-{
-    if (CommandHooks().InvalidateMainUI)
-        CommandHooks().InvalidateMainUI();
-}
 
 void ClickToolbar(int32_t id)
 {
@@ -152,7 +145,6 @@ int32_t WrapStyleOf(int32_t id)
 }
 
 // The general option to show wrap points at once after choosing tight or through.
-constexpr uint32_t gfShowWrapPointsAtOnce = 0x08;
 
 void RepaintWindow(TDoc& doc)
 {
@@ -174,7 +166,7 @@ void SetWrapping(TDoc& doc, int32_t id)
     TShape* single = SingleSelectedShape(doc);
     ChangeSelectedShapes(doc, [id](TShape& s) { return PropsWithStyle(s, WrapStyleOf(id)); });
     const bool contour = id == 15086 || id == 15087;
-    if (contour && single && General() && (General()->FlagsDOff & gfShowWrapPointsAtOnce)) {
+    if (contour && single && General() && (General()->FlagsDOff & dofShowWrapPointsAtOnce)) {
         doc.ActiveShape = single->Handle;
         RepaintWindow(doc);
     }
@@ -271,7 +263,7 @@ void ChangeStacking(TDoc& doc, int32_t id)
 void FormatPictures(TDoc& doc)
 {
     if (!ObjectBandHooks().ShowShapeFormatDialog) {
-        ReportNotAvailable(15000);
+        ReportNotAvailable(cmPictureFormat);
         return;
     }
     TList handles;
@@ -318,7 +310,7 @@ int32_t SelectionTextWidth(TDoc& doc)
 void FormatHorizontalLines(TDoc& doc)
 {
     if (!ObjectBandHooks().ShowHorizontalLineDialog) {
-        ReportNotAvailable(15110);
+        ReportNotAvailable(cmHorizontalLineFormat);
         return;
     }
     TList handles;
@@ -601,7 +593,7 @@ void InsertTableCommand(TDoc& doc)
     }
     TObjectBandHooks& h = ObjectBandHooks();
     if (!h.ShowInsertTableDialog) {
-        ReportNotAvailable(15900);
+        ReportNotAvailable(cmInsertTable);
         return;
     }
     TInsertTableChoice choice;
@@ -617,7 +609,7 @@ void InsertTableCommand(TDoc& doc)
         if (h.EditDefaultTableTemplate && h.EditDefaultTableTemplate())
             ShowInformation(DefaultTableMessage);
         else if (!h.EditDefaultTableTemplate)
-            ReportNotAvailable(15900);
+            ReportNotAvailable(cmInsertTable);
         return;
     }
     if (result != itdOK)
@@ -641,7 +633,7 @@ void InsertTableCommand(TDoc& doc)
 void InsertCellsCommand(TDoc& doc)
 {
     if (!ObjectBandHooks().ShowInsertCellsDialog) {
-        ReportNotAvailable(15930);
+        ReportNotAvailable(cmInsertCells);
         return;
     }
     bool down = InsertCellsDown;
@@ -657,7 +649,7 @@ void DeleteCellsCommand(TDoc& doc)
     uint8_t mode = kind;
     if (kind == tskNone) {
         if (!ObjectBandHooks().ShowDeleteCellsDialog) {
-            ReportNotAvailable(16150);
+            ReportNotAvailable(cmDeleteCells);
             return;
         }
         bool left = DeleteCellsLeft;
@@ -672,7 +664,7 @@ void DeleteCellsCommand(TDoc& doc)
 void SplitCellsCommand(TDoc& doc)
 {
     if (!ObjectBandHooks().ShowSplitCellsDialog) {
-        ReportNotAvailable(16111);
+        ReportNotAvailable(cmSplitCells);
         return;
     }
     int32_t columns = General() ? General()->TblData[1] : 2, rows = General() ? General()->TblData[2] : 1;
@@ -695,7 +687,7 @@ void SplitCellsCommand(TDoc& doc)
 void TableToTextCommand(TDoc& doc)
 {
     if (!ObjectBandHooks().ShowTableToTextDialog) {
-        ReportNotAvailable(16160);
+        ReportNotAvailable(cmConvertTableToText);
         return;
     }
     int32_t separator = General() ? General()->TableToTextCellSep : 2;
@@ -747,7 +739,7 @@ void FormatSelectedRows(TDoc& doc, int32_t parAlignment, TChange change, bool no
 void TableProperties(TDoc& doc)
 {
     if (!ObjectBandHooks().ShowTablePropertiesDialog) {
-        ReportNotAvailable(16000);
+        ReportNotAvailable(cmTableProperties);
         return;
     }
     FormatSelectedRows(doc, -1, [](TableRowData&, const std::vector<int>&) {}, true,
@@ -887,7 +879,7 @@ void ExecuteObjectCommand(int32_t id)
     TDoc* doc = BeginFormatCommand();
     if (id == cmGridlines) {
         ToggleGridlines();
-        InvalidateMainUI();
+        RefreshMainUI();
         return;
     }
     if (!doc)
@@ -903,7 +895,7 @@ void ExecuteObjectCommand(int32_t id)
         SectionCommand(*doc, id);
     else if (id >= 15900 && id < 17000)
         TableCommand(*doc, id);
-    InvalidateMainUI();
+    RefreshMainUI();
 }
 
 void InstallObjectBand()

@@ -465,7 +465,7 @@ bool ObjectCommandEnabled(int32_t id)
 int ObjectCommandState(int32_t id)
 {
     if (id == cmGridlines)
-        return LiveOptions().View && (LiveOptions().View->Flags & 0x04) ? csChecked : csUnchecked;
+        return LiveOptions().View && (LiveOptions().View->Flags & vfGridlines) ? csChecked : csUnchecked;
     const bool ours = (id >= 15081 && id <= 15088) || id == cmMoveWithText || id == cmFixedOnPage ||
                       (id >= 15097 && id <= 15105) || id == cmRepeatAsHeaderRow;
     if (!ours)

@@ -43,12 +43,6 @@ enum : uint8_t {
 
 constexpr int32_t IndentStep = 360, FirstLineIndent = 720, ParagraphSpace = 240;
 
-void InvalidateMainUI()
-{
-    if (CommandHooks().InvalidateMainUI)
-        CommandHooks().InvalidateMainUI();
-}
-
 int32_t ParValue(const TParFormat& f, int prop)
 {
     return IsParAttrUndefined(f, prop) ? PropUndefined : GetParAttr(f, prop);
@@ -170,7 +164,7 @@ struct TParWork {
             return;
         if (Brush) {
             FormatBrush().ParFormat = Work;
-            InvalidateMainUI();
+            RefreshMainUI();
             return;
         }
         UndefineEqualParProps(Work, Current);
@@ -328,7 +322,7 @@ void StylesDialog(TDoc& doc)
 {
     TFormatBandHooks& h = FormatBandHooks();
     if (!h.ShowStylesDialog) {
-        ReportNotAvailable(9300);
+        ReportNotAvailable(cmStyle);
         return;
     }
     if (TFormatStyleListInfo* info = h.ShowStylesDialog(doc))
@@ -366,7 +360,7 @@ void StylePanel(TDoc& doc, int32_t id)
         }
         const std::u16string name = StyleNameOf(*styles->Style(style));
         ExecuteCommandWithParam(cmSetStyle, &name);
-        InvalidateMainUI();
+        RefreshMainUI();
         return;
     }
     case cmDeleteStyle:
@@ -505,7 +499,7 @@ bool RunListDialog(TDoc& doc, const std::u16string& title, int mode, TListPtr& l
 void ListDialog(TDoc& doc)
 {
     if (!FormatBandHooks().ShowListFormatDialog) {
-        ReportNotAvailable(9315);
+        ReportNotAvailable(cmList);
         return;
     }
     TAutoList* current = SelectionList(doc);
@@ -685,7 +679,7 @@ void SelectList(TDoc& doc, int32_t id)
     SelectionRanges(doc).AssignRanges(*f);
     ReleaseCompoundFragment(f);
     SelectionChanged(doc);
-    InvalidateMainUI();
+    RefreshMainUI();
 }
 
 // Copied (3340) from a scratch document that holds the picture alone.
@@ -817,7 +811,7 @@ void ExecuteParagraphCommand(int32_t id)
     case cmParagraphFormat: ParagraphDialog(doc, id); return;
     case cmCopyParagraphFormat:
         SetParFormatClipboard(doc.CurParFormat, u"");
-        InvalidateMainUI();
+        RefreshMainUI();
         return;
     case cmPasteParagraphFormat: PasteParagraphFormat(doc); return;
     case cmIncreaseLeftIndent: StepParagraphs(doc, skLeftIndent, IndentStep); return;

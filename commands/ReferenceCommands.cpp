@@ -31,9 +31,6 @@
 namespace {
 
 constexpr uint8_t unDeleteText = 20;
-// Flags of operation 16: a forward delete.
-constexpr uint32_t delForward = 0x100;
-
 const char* const NoteEndMessage =
     "The last paragraph mark of a footnote/endnote cannot be deleted.\rTo remove a whole footnote/endnote, you "
     "must delete the corresponding footnote/endnote reference mark in the document main text. The note itself will "

@@ -125,6 +125,9 @@ struct TOpPaste {
     const TPasteData* Data = nullptr;
 };
 
+// Flags of TOpDeleteFragments: the direction the deleting key went.
+enum : uint32_t { delForward = 0x100, delBackward = 0x800 };
+
 struct TOpDeleteFragments {
     static constexpr TOperationCode Code = opDeleteFragments;
     const TCompoundFragment* Fragment = nullptr; // nullptr: Start to End

@@ -32,7 +32,6 @@ void (*OpenHyperlinkTarget)(std::u16string_view target) = OpenLinkTarget;
 
 namespace {
 
-constexpr uint32_t SmartCutPaste = 0x20;
 
 // The smart cut and paste option off for a while.
 class TSmartCutOff {
@@ -41,7 +40,7 @@ public:
     {
         if (FEdit) {
             FWas = FEdit->Flags;
-            FEdit->Flags &= ~SmartCutPaste;
+            FEdit->Flags &= ~eoSmartCutAndPaste;
         }
     }
     ~TSmartCutOff()

@@ -475,7 +475,7 @@ void Calculate(TDoc& doc)
     }
     const std::u16string result = FormatCalcResult(state);
     const TGeneralOptions* general = LiveOptions().General;
-    if (general && (general->FlagsDOff & 0x10)) {
+    if (general && (general->FlagsDOff & dofCalculateReplaces)) {
         TMemory text;
         text.SetWideText(result);
         PerformOperation(&doc, TOpTypeText{.Text = &text});

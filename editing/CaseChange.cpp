@@ -31,7 +31,7 @@ bool IsAlnum(char16_t c) { return u_isalnum(c); }
 bool CaseAtCaretOption()
 {
     const TEditOptions* e = LiveOptions().Edit;
-    return !e || (e->Flags & 0x80);
+    return !e || (e->Flags & eoFormatWithoutSelection);
 }
 
 // Words of a sentence: runs of characters that are not word separators.

@@ -155,7 +155,7 @@ void ExcludeRivalEffects(TCharFormat& f)
 bool WordAtCaretOption()
 {
     const TEditOptions* options = LiveOptions().Edit;
-    return !options || (options->Flags & 0x80);
+    return !options || (options->Flags & eoFormatWithoutSelection);
 }
 
 // The word that a collapsed caret formats, or the empty paragraph's mark.

@@ -278,9 +278,6 @@ TDocPos NoteTextStart(TDoc& doc, TField& body)
     return at;
 }
 
-// Flags of operation 16: a forward delete.
-constexpr uint32_t delForward = 0x100;
-
 // The caret alone at a place, scrolled into view.
 void GoToNotePlace(TDoc& doc, const TDocPos& at)
 {

@@ -158,7 +158,7 @@ void SplitParagraphs(TDoc& doc, int32_t first, int32_t last)
     if (SelectionServices.EnsureLaidOut)
         SelectionServices.EnsureLaidOut(doc, last);
     const TEditOptions* options = LiveOptions().Edit;
-    const uint32_t flags = options && (options->Flags & 0x20) ? uint32_t(itSmartSpacing) : 0u;
+    const uint32_t flags = options && (options->Flags & eoSmartCutAndPaste) ? uint32_t(itSmartSpacing) : 0u;
     int32_t added = 0;
     for (int32_t p = last; p >= first; --p) {
         TPar* par = doc.Par(p);

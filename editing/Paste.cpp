@@ -69,7 +69,7 @@ UINT FileGroupFormat() { return RegisterClipboardFormat(u"FileGroupDescriptor");
 bool SmartCutAndPasteOption()
 {
     const TEditOptions* e = LiveOptions().Edit;
-    return e && (e->Flags & 0x20);
+    return e && (e->Flags & eoSmartCutAndPaste);
 }
 
 bool Listed(uint32_t format)

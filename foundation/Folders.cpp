@@ -449,7 +449,7 @@ bool SameExtension(std::u16string_view a, std::u16string_view b)
 std::u16string EllipsizePath(const std::u16string& path, const TTextWidth& width, int maxWidth, bool full)
 {
     std::u16string text = path;
-    bool fullPaths = full || (LiveOptions().General->Flags & 0x8000000);
+    bool fullPaths = full || (LiveOptions().General->Flags & goFullFileNames);
     if (!fullPaths && !text.empty() && text.back() != u'/') {
         size_t slash = text.find_last_of(u'/');
         if (slash != std::u16string::npos)

@@ -518,7 +518,7 @@ void TOptionsHolder::LoadAll()
 
     s->SelectKey("NewDocParams");
     g_newDoc.Maximize = s->ReadBool("Maximize", true);
-    g_newDoc.NewDocIndex = (g_general.Flags & 0x4000000) ? s->ReadInt("NewDoc_Index", 1, 1, 99) : 1;
+    g_newDoc.NewDocIndex = (g_general.Flags & goContinuousNumbering) ? s->ReadInt("NewDoc_Index", 1, 1, 99) : 1;
     g_newDoc.ViewMode = s->ReadInt("ViewMode", 0, 0, 2);
     g_newDoc.ViewModeTXT = s->ReadInt("ViewModeTXT", 0, 2, 2);
 
@@ -875,7 +875,7 @@ void TOptionsHolder::LoadLoadSave(TSettingsStorage* s)
     auto& l = g_loadSave;
     s->SelectKey("LoadSave");
     l.Flags = uint32_t(s->ReadIntDef("Flags", 0x5AB3));
-    if (l.Flags & 0x40) {
+    if (l.Flags & lsReload) {
         l.DocsToReload = s->ReadWideOrEmpty("DocsToReload");
         l.ReloadDocToActivate = s->ReadPath("ReloadDoc_ToActivate");
         l.DocWndPlacement = s->ReadStr8("DocWndPlacement");
@@ -1019,7 +1019,7 @@ bool TOptionsHolder::SaveTo(const TGlobalDynamicOptions& set, const std::u16stri
     ini.SelectKey("FindReplace");
     ini.WriteIntIfChanged("Size", FindSize, 0);
     ini.WriteIntIfNonZero("FindTextFlags", FindTextFlags);
-    if (!(set.General->FlagsDOff & 0x800)) {
+    if (!(set.General->FlagsDOff & dofClearSearchHistory)) {
         ini.WriteIntIfNonZero("FindCount", int32_t(std::min<size_t>(FindHistory.size(), 30)));
         for (size_t i = 0; i < FindHistory.size() && i < 30; ++i)
             ini.WriteWide("F" + std::to_string(i), FindHistory[i]);
@@ -1210,7 +1210,7 @@ void TOptionsHolder::SaveGeneral(TIniFile* ini, const TGlobalDynamicOptions& set
     SaveBlobs(ini);
     if (auto h = OptionsHooks().SaveFormatPalette)
         h(ini);
-    if (g.Flags & 0x200) {
+    if (g.Flags & goCustomListGallery) {
         std::string rtf = ListGallery;
         if (auto h = OptionsHooks().ListGalleryRtf) {
             std::string fresh;
@@ -1246,7 +1246,7 @@ void TOptionsHolder::SaveGeneral(TIniFile* ini, const TGlobalDynamicOptions& set
 void TOptionsHolder::SaveBlobs(TIniFile* ini)
 {
     auto exists = [](const std::u16string& p) { return p == u"Darido Zoda" || FileExists(p); };
-    if (!(g_general.FlagsDOff & 0x10000)) {
+    if (!(g_general.FlagsDOff & dofClearEbookHistory)) {
         std::vector<TEbookMetaEntry> keep;
         for (const auto& e : EbookMeta)
             if (exists(e.Path))
@@ -1278,7 +1278,7 @@ void TOptionsHolder::SaveLoadSave(TIniFile* ini, const TGlobalDynamicOptions& se
     const auto& g = *set.General;
     ini->SelectKey("LoadSave");
     ini->WriteInt("Flags", int32_t(l.Flags));
-    if (l.Flags & 0x40) {
+    if (l.Flags & lsReload) {
         int printMode = OptionsHooks().PrintMode ? OptionsHooks().PrintMode() : 0;
         std::u16string reload = OptionsHooks().DocsToReload ? OptionsHooks().DocsToReload() : l.DocsToReload;
         if (printMode != 2)
@@ -1324,11 +1324,11 @@ void TOptionsHolder::SaveLoadSave(TIniFile* ini, const TGlobalDynamicOptions& se
     ini->WriteIntIfNonZero("TxtLineEnd", l.TxtLineEnd);
     if (l.EncHashKey != DefaultEncHashKey)
         ini->WriteHex("EncHashKey", l.EncHashKey.data(), l.EncHashKey.size());
-    if (!(g.FlagsDOff & 0x400)) {
+    if (!(g.FlagsDOff & dofClearFolderHistory)) {
         DocPaths->Save("DocPaths", ini);
         PicPaths->Save("PicPaths", ini);
     }
-    if (!(g.FlagsDOff & 0x200)) {
+    if (!(g.FlagsDOff & dofClearFileHistory)) {
         RecentDocs->Save("RecentDocs", ini);
         InsertDocs->Save("InsertDocs", ini);
         InsertPics->Save("InsertPics", ini);
@@ -1372,7 +1372,7 @@ bool TOptionsHolder::TrimRecentLists()
     if (changed && h.InvalidateMainUI)
         h.InvalidateMainUI();
     if (h.TrimClipboardHistory)
-        h.TrimClipboardHistory((g_edit.Flags & 0x800) ? limit : -1);
+        h.TrimClipboardHistory((g_edit.Flags & eoClipboardHistory) ? limit : -1);
     return changed;
 }
 

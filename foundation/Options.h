@@ -16,6 +16,58 @@ class TIniFile;
 class TFileList;
 class TDoc;
 
+// Bits of TGeneralOptions::Flags.
+enum : uint32_t {
+    goCheckForUpdates = 1u << 4,
+    goCustomListGallery = 1u << 9,
+    goSideBySideSync = 1u << 12,         // side by side: synchronised scrolling
+    goSideBySideOneAboveOther = 1u << 19, // side by side: tiled horizontally
+    goNewDocumentAtStart = 1u << 24,
+    goTemplatesOnNew = 1u << 25,
+    goContinuousNumbering = 1u << 26,
+    goFullFileNames = 1u << 27,
+    goFavoriteFontsOnly = 1u << 28,
+    goUpdateFieldsOnPrint = 1u << 29,
+};
+// Bits of TGeneralOptions::FlagsDOn (settings that default to on).
+enum : uint32_t {
+    dnJustifyNonbreakingSpaces = 1u << 0,
+    dnJustifyManualBreakLines = 1u << 1,
+    dnSpacesAsDots = 1u << 2,
+    dnParagraphMarks = 1u << 3,
+    dnLastViewModeFormatted = 1u << 4,
+    dnLastViewModePlainText = 1u << 5,
+    dnCenteredPrintLayout = 1u << 6,
+    dnDimInactiveHeaders = 1u << 7,
+    dnTitlePageAlone = 1u << 8,
+    dnNavigationTool = 1u << 9,
+    dnClickableBullets = 1u << 10,
+    dnCtrlHomeInStory = 1u << 11,
+    dnDocBarDoubleClickSaves = 1u << 12,
+    dnItalicCursors = 1u << 13,
+    dnSaveAsInSameFolder = 1u << 15,
+    dnAdjustInsertedPictures = 1u << 16,
+};
+// Bits of TGeneralOptions::FlagsDOff (settings that default to off).
+enum : uint32_t {
+    dofApostrophesArePunctuation = 1u << 0,
+    dofOneColumnOfPages = 1u << 1,
+    dofHeavierMarginBorders = 1u << 2,
+    dofShowWrapPointsAtOnce = 1u << 3,
+    dofCalculateReplaces = 1u << 4,
+    dofPlainTextConversionDialog = 1u << 5,
+    dofBinaryPicturesInRtf = 1u << 6,
+    dofRemoveObsoleteHistory = 1u << 8,
+    dofClearFileHistory = 1u << 9,
+    dofClearFolderHistory = 1u << 10,
+    dofClearSearchHistory = 1u << 11,
+    dofClearClipboardOnExit = 1u << 12,
+    dofTypingAnimation = 1u << 13,
+    dofMultipleInstances = 1u << 14,
+    dofNoRecycleBin = 1u << 15,
+    dofClearEbookHistory = 1u << 16,
+};
+
 struct TGeneralOptions {
     int32_t RunCount = 0;
     uint32_t Flags = 0x250139F0;
@@ -80,6 +132,28 @@ struct TNewDocOptions {
     int32_t ViewModeTXT = 2;
 };
 
+// Bits of TViewOptions::Flags.
+enum : uint32_t {
+    vfPicturePlaceholders = 0x01,
+    vfCenteredDraft = 0x02,
+    vfGridlines = 0x04,
+    vfHideWhiteSpace = 0x08,
+    vfDaridoZodaShown = 0x10,
+    vfMarginBorders = 0x20,
+    vfSpecialSymbols = 0x40,
+    vfDocBarExtensions = 0x80,
+    vfDocBarHideSingle = 0x100,
+    vfHoverPreviews = 0x200,
+    vfDocBarSort = 0x400,
+    vfDocBarNotVertical = 0x800, // set: the buttons stand in one row
+    vfSplitSideBySide = 0x1000,
+    vfSplitDimInactive = 0x2000,
+    vfSplitFollowLinks = 0x4000,
+    vfDocBarCentered = 0x8000,
+    vfDocBarMaxWidth = 0x10000,
+    vfStatusBarMaxWidth = 0x20000,
+};
+
 struct TViewOptions {
     uint32_t Flags = 0xA326;
     int32_t FldShading = 2;
@@ -99,6 +173,27 @@ struct TViewOptions {
     int32_t Spotlight = 201;
     int32_t SpotlightH = 72;
     uint8_t Ctrls[4] = {0, 0, 3, 1};
+};
+
+// Bits of TEditOptions::Flags.
+enum : uint32_t {
+    eoDragAndDrop = 1u << 0,
+    eoGroupUndo = 1u << 1,
+    eoUndoAfterSave = 1u << 2,
+    eoFindWordAtCursor = 1u << 3,
+    eoSelectWholeWords = 1u << 4,
+    eoSmartCutAndPaste = 1u << 5,
+    eoDiscreteScrolling = 1u << 6,
+    eoFormatWithoutSelection = 1u << 7,
+    eoWebAddressesAsWords = 1u << 8,
+    eoListLevelKeys = 1u << 10,
+    eoClipboardHistory = 1u << 11,
+    eoVudovUzoz = 1u << 12,
+    eoVudovUzozOffWithSpelling = 1u << 13,
+    eoFollowLinksOnCtrlClick = 1u << 15,
+    eoNoInstanceHighlight = 1u << 16,
+    eoNoFastNavigation = 1u << 20,
+    eoCtrlFOpensFindPanel = 1u << 21,
 };
 
 struct TEditOptions {
@@ -122,6 +217,20 @@ inline constexpr std::array<uint8_t, 16> DefaultEncHashKey = {0x7A, 0x72, 0x76, 
                                                               0x68, 0x61, 0x73, 0x68, 0x6B, 0x65, 0x79, 0x31};
 // Exactly 32 hexadecimal digits, either case; false leaves key unchanged.
 bool ParseEncHashKey(std::string_view hex, std::array<uint8_t, 16>& key);
+
+// Bits of TLoadSaveOptions::Flags.
+enum : uint32_t {
+    lsCompactRtf = 1u << 0,
+    lsSuggestFileName = 1u << 1,
+    lsOfferProperties = 1u << 2,
+    lsSaveCaretPos = 1u << 3,
+    lsBackupsOn = 1u << 4,
+    lsBackupSubfolders = 1u << 5,
+    lsReload = 1u << 6,
+    lsOpenLinkedDocuments = 1u << 8,
+    lsDownloadImages = 1u << 9,
+    lsBackupAutoRemove = 1u << 14,
+};
 
 struct TLoadSaveOptions {
     uint32_t Flags = 0x5AB3;

@@ -454,7 +454,7 @@ int RunProgram(int& argc, char** argv)
     // 28.
     if (!g_state.DriveGone) {
         CleanTempFolder();
-        if ((LiveOptions().LoadSave && (LiveOptions().LoadSave->Flags & 0x4000)) && g_hooks.PurgeBackups)
+        if ((LiveOptions().LoadSave && (LiveOptions().LoadSave->Flags & lsBackupAutoRemove)) && g_hooks.PurgeBackups)
             g_hooks.PurgeBackups();
     }
     // 29.

@@ -586,7 +586,7 @@ bool TFileList::Trim(int limit)
     if (Locked)
         return false;
     size_t before = Items.size();
-    if (LiveOptions().General->FlagsDOff & 0x100)
+    if (LiveOptions().General->FlagsDOff & dofRemoveObsoleteHistory)
         RemoveMissing();
     if (limit < 0)
         limit = LiveOptions().General->Histories;

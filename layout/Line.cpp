@@ -65,13 +65,13 @@ TMemory* AnsiTextCacheBuffer = nullptr;
 bool JustifiesNoBreakSpaces()
 {
     const TGeneralOptions* g = LiveOptions().General;
-    return g && (g->FlagsDOn & 0x1);
+    return g && (g->FlagsDOn & dnJustifyNonbreakingSpaces);
 }
 
 bool JustifiesLinesWithLineBreak()
 {
     const TGeneralOptions* g = LiveOptions().General;
-    return g && (g->FlagsDOn & 0x2);
+    return g && (g->FlagsDOn & dnJustifyManualBreakLines);
 }
 
 // ---- conversions ----

@@ -19,17 +19,6 @@ class TDropTarget;
 // Positions: 0 embedded in the toolbars, 1 top, 2 bottom, 3 left, 4 right.
 enum : uint8_t { dbpEmbedded = 0, dbpTop = 1, dbpBottom = 2, dbpLeft = 3, dbpRight = 4 };
 
-// View option bits of the bar.
-enum : uint32_t {
-    vfDocBarExtensions = 0x80,
-    vfDocBarHideSingle = 0x100,
-    vfDocBarSort = 0x400,
-    vfDocBarNotVertical = 0x800,
-    vfDocBarCentered = 0x8000,
-    vfDocBarMaxWidth = 0x10000,
-    vfStatusBarOwnOrder = 0x20000,
-};
-
 struct TDocBarMetrics {
     int32_t RowHeight = 26;
     int32_t ButtonWidth = 80;

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr uint32_t eoDragAndDrop = 0x1;
 
 class TDocBarDropTarget : public TDropTarget {
 public:

@@ -42,7 +42,6 @@ constexpr int32_t NoColumn = int32_t(0x80000000);
 constexpr int mmExtend = 0, mmMove = 1;
 
 // General option: Ctrl+Home/Ctrl+End stay in the story being edited.
-constexpr uint32_t goCtrlHomeInStory = 1u << 11;
 
 // A laid-out line in view pixels.
 struct TLineSpot {
@@ -333,7 +332,7 @@ bool TDocForm::MoveCaretByKey(uint16_t key, uint8_t shift)
     case VK_END: {
         const bool end = key == VK_END;
         if (ctrl) {
-            const bool inStory = LiveOptions().General->FlagsDOn & goCtrlHomeInStory;
+            const bool inStory = LiveOptions().General->FlagsDOn & dnCtrlHomeInStory;
             if (end) {
                 target = nav.End;
                 if (!inStory && !extend)

@@ -44,8 +44,6 @@ uint32_t EditFlags()
     return e ? e->Flags : 0;
 }
 
-constexpr uint32_t EditDragAndDrop = 0x1;
-constexpr uint32_t EditSmartCutAndPaste = 0x20;
 
 bool SameDrop(const TDocPos& a, const TDocPos& b)
 {
@@ -109,7 +107,7 @@ void TrackTextDrag(TDocForm& f, const TDocHitInfo& hit, bool posUsable)
     TDoc& doc = *f.Doc;
     // A drag from elsewhere (mfDragOver) has no selection of its own here.
     const bool fromElsewhere = f.MouseFlags & mfDragOver;
-    if (!(EditFlags() & EditDragAndDrop) || (!fromElsewhere && (IsRowEndOnlySelection(doc) || !HasSelection(doc))))
+    if (!(EditFlags() & eoDragAndDrop) || (!fromElsewhere && (IsRowEndOnlySelection(doc) || !HasSelection(doc))))
         return;
     const POINT cursor = CursorNow();
     if (!fromElsewhere && !(f.MouseFlags & mfDragStarted) && !MovedDragDistance(f.DragStartCursorPos, cursor))
@@ -151,7 +149,7 @@ void TrackTextDrag(TDocForm& f, const TDocHitInfo& hit, bool posUsable)
         return;
     d.DropPos = drop;
     const TCompoundFragment& sel = SelectionOf(doc);
-    if ((EditFlags() & EditSmartCutAndPaste) && !IsPictureSelected(doc) && IsWholeWordsFragment(doc, sel)) {
+    if ((EditFlags() & eoSmartCutAndPaste) && !IsPictureSelected(doc) && IsWholeWordsFragment(doc, sel)) {
         const TDocPiece word = GetWordAt(doc, drop);
         if (word.Length > 0 && word.Par == drop.Par && drop.Offset > word.Offset &&
             drop.Offset < word.Offset + word.Length) {
@@ -191,7 +189,7 @@ void DropDraggedText(TDocForm& f, uint32_t flags)
                 return;
             }
     uint32_t opFlags = 0x102;
-    if (EditFlags() & EditSmartCutAndPaste) {
+    if (EditFlags() & eoSmartCutAndPaste) {
         if (sel.Count() == 1 && IsWholeWordsFragment(doc, sel))
             opFlags |= 0x40;
         else if (sel.Count() > 1)

@@ -59,8 +59,6 @@ namespace {
 
 // ProgramStateFlags: hot keys are suspended while a long analysis pumps messages.
 constexpr uint16_t psKeyLock = 0x8000;
-// Edit option bits.
-constexpr uint32_t eoListLevelKeys = 0x400;
 
 // Sound events.
 constexpr int32_t seKeystroke = 12000, seCapsLock = 12420, seNumLock = 12430, seOvertyping = 12460,
@@ -753,7 +751,6 @@ void TDocForm::ConvertCodeAtCaret()
 
 namespace {
 // Edit option: fast navigation off.
-constexpr uint32_t eoNoFastNavigation = 0x100000;
 }
 
 bool Overtyping() { return InsertModeOverwrite; }

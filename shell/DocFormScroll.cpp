@@ -30,8 +30,6 @@
 namespace {
 
 // Edit option bits.
-constexpr uint32_t eoGroupUndo = 0x2;
-constexpr uint32_t eoDiscreteScrolling = 0x40;
 
 bool EditOption(uint32_t bit)
 {

@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr uint32_t goFullFileNames = 1u << 27;
 constexpr COLORREF FreeSlotColor = RGB(255, 250, 205), MarkedSlotColor = RGB(176, 196, 222);
 
 TFastNavigationSlot g_slots[10];

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr uint32_t ShowStepMs = 500;
-constexpr uint32_t SpecialSymbolsBit = 0x40;
 
 std::unordered_map<const TDoc*, std::unique_ptr<THighlightState>>& States()
 {
@@ -31,7 +30,7 @@ std::unordered_map<const TDoc*, std::unique_ptr<THighlightState>>& States()
 uint32_t Now() { return ViewUpdateClock(); }
 
 
-bool SymbolsShown() { return (LiveOptions().View->Flags & SpecialSymbolsBit) != 0; }
+bool SymbolsShown() { return (LiveOptions().View->Flags & vfSpecialSymbols) != 0; }
 
 // Command 6000 switches the special symbols; the flag keeps the command's
 // own preparation from ending the show that asked for it.

@@ -209,7 +209,7 @@ void UpdateMainUI()
     if (TStatusBar* bar = GetStatusBar(); bar && bar->Visible()) {
         TDocBar* docBar = GetDocBar();
         const uint32_t flags = LiveOptions().View->Flags;
-        if (docBar && docBar->Visible() && docBar->Align == alBottom && !(flags & vfStatusBarOwnOrder))
+        if (docBar && docBar->Visible() && docBar->Align == alBottom && !(flags & vfStatusBarMaxWidth))
             bar->SetTop(docBar->Top() + docBar->Height());
     }
     main->Realign();

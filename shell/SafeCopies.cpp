@@ -39,7 +39,6 @@ using zrv::platform::Utf8ToUtf16;
 
 namespace {
 
-constexpr uint32_t lsReload = 0x40;
 
 void PlaySoundEvent(int32_t event)
 {

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr uint32_t eoWebAddressesAsWords = 0x100;
 
 // A shape whose picture is drawn from its properties (a horizontal rule's
 // fill colour) gets a new one when they change.

@@ -18,8 +18,6 @@
 namespace {
 
 // Bits of the general option word.
-constexpr uint32_t gfSideBySideSync = 0x1000;        // synchronised scrolling
-constexpr uint32_t gfSideBySideOneAboveOther = 0x80000; // tiled horizontally
 
 // What a document of the pair had before the view began.
 struct TSavedSide {
@@ -130,7 +128,7 @@ void Start(TDoc* first, TDoc* second)
     RECT area = main ? main->MdiClientRect() : RECT{};
     InflateRect(&area, -4, -4);
     const int32_t w = area.right - area.left, h = area.bottom - area.top;
-    const bool stacked = GeneralFlags() & gfSideBySideOneAboveOther;
+    const bool stacked = GeneralFlags() & goSideBySideOneAboveOther;
     for (int i = 0; i < 2; ++i) {
         TDocForm* f = UsableForm(g_pair.Sides[i].Doc);
         if (!f)
@@ -147,7 +145,7 @@ void Start(TDoc* first, TDoc* second)
     if (TDocForm* f = UsableForm(second))
         f->BringToFront();
     Activate(first);
-    if (firstStart && (GeneralFlags() & gfSideBySideSync) && first->View && second->View)
+    if (firstStart && (GeneralFlags() & goSideBySideSync) && first->View && second->View)
         ScrollToY(*second, ViewOf(*first).ScrollOrigin.Y);
 }
 
@@ -181,7 +179,7 @@ void ViewWithPartner()
 
 void FlipSynchronisedScrolling()
 {
-    GeneralFlags() ^= gfSideBySideSync;
+    GeneralFlags() ^= goSideBySideSync;
     TDoc* a = g_pair.Sides[0].Doc;
     TDoc* b = g_pair.Sides[1].Doc;
     if (a && b && a->View && b->View) {
@@ -247,9 +245,9 @@ bool ExecuteSideBySideCommand(int32_t id)
     case cmTileHorizontally:
     case cmTileVertically:
         if (id == cmTileHorizontally)
-            GeneralFlags() |= gfSideBySideOneAboveOther;
+            GeneralFlags() |= goSideBySideOneAboveOther;
         else
-            GeneralFlags() &= ~gfSideBySideOneAboveOther;
+            GeneralFlags() &= ~goSideBySideOneAboveOther;
         [[fallthrough]];
     case cmRestoreSideBySide:
         if (IsSideBySide())
@@ -288,7 +286,7 @@ void ExecuteViewParamCommand(int32_t id, const void* param)
         return;
     if (id == cmSetZoomStep && target->Zoom == before)
         return;
-    const bool synchronised = GeneralFlags() & gfSideBySideSync;
+    const bool synchronised = GeneralFlags() & goSideBySideSync;
     TZoomParam zoom;
     if (id == cmSetZoom)
         zoom = *static_cast<const TZoomParam*>(param);
@@ -324,7 +322,7 @@ void InstallSideBySide()
         g_viewParamCommands = before;
     RegisterParamBandExecutor(206000, ExecuteViewParamCommand);
     ViewWindowHooks.SideBySidePartner = [](TDoc& doc, bool& leads) -> TDoc* {
-        if (!IsSideBySide() || !(GeneralFlags() & gfSideBySideSync) || !IsPaired(&doc))
+        if (!IsSideBySide() || !(GeneralFlags() & goSideBySideSync) || !IsPaired(&doc))
             return nullptr;
         leads = GetActiveDoc() == &doc;
         return &doc == g_pair.Sides[0].Doc ? g_pair.Sides[1].Doc : g_pair.Sides[0].Doc;

@@ -436,7 +436,7 @@ void TStatusBar::ClickPanel(int index, POINT p)
     }
     case spCaretLine: RunGoToCommand(3); break;
     case spModified:
-        if (UiCommandEnabled(180))
+        if (UiCommandEnabled(cmSaveDocument))
             RunUiCommand(cmSaveDocument);
         break;
     case spInsertMode: RunUiCommand(cmToggleOverwrite); break;

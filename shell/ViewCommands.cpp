@@ -19,7 +19,6 @@
 namespace {
 
 // View option bits the View menu flips: special symbols, page margin borders.
-constexpr uint32_t vfViewSpecialSymbols = 0x40, vfViewMarginBorders = 0x20;
 
 void FlipViewOption(uint32_t bit)
 {
@@ -35,7 +34,7 @@ void FlipViewOption(uint32_t bit)
 void ExecuteViewCommand(int32_t id)
 {
     if (id == cmSpecialSymbols || id == cmPageMarginBorders) {
-        FlipViewOption(id == cmSpecialSymbols ? vfViewSpecialSymbols : vfViewMarginBorders);
+        FlipViewOption(id == cmSpecialSymbols ? vfSpecialSymbols : vfMarginBorders);
     } else if (id >= cmZoomPageWidth && id <= cmZoom100) {
         // Page width, text width, whole page, two pages, 100 %.
         TZoomParam zoom;

@@ -105,7 +105,7 @@ void ChooseAndActivate()
 {
     auto choose = ShellUnitHooks().ChooseOpenDocument;
     if (!choose) {
-        ReportNotAvailable(90100);
+        ReportNotAvailable(cmActivateDocument);
         return;
     }
     if (TDoc* doc = choose(u"Activate Window", nullptr))

@@ -19,7 +19,6 @@ enum : uint8_t {
 };
 
 // Backup option bits of the load/save flags.
-enum : uint32_t { lsBackupsOn = 0x10, lsBackupSubfolders = 0x20, lsBackupAutoRemove = 0x4000 };
 
 extern const int32_t BackupIntervalMinutes[17];
 extern const int32_t BackupKeepCounts[10];

@@ -356,14 +356,14 @@ void SyncDocIOOptions()
     if (!DocIOOptionsFollowSettings) return;
     const TGlobalDynamicOptions& live = LiveOptions();
     if (const TLoadSaveOptions* ls = live.LoadSave) {
-        DocIOOptions.CompactRtf = ls->Flags & 0x0001;
-        DocIOOptions.SaveCursorPosition = ls->Flags & 0x0008;
-        DocIOOptions.DownloadImages = ls->Flags & 0x0200;
+        DocIOOptions.CompactRtf = ls->Flags & lsCompactRtf;
+        DocIOOptions.SaveCursorPosition = ls->Flags & lsSaveCaretPos;
+        DocIOOptions.DownloadImages = ls->Flags & lsDownloadImages;
     }
-    if (const TEditOptions* e = live.Edit) DocIOOptions.UndoAfterSave = e->Flags & 0x0004;
+    if (const TEditOptions* e = live.Edit) DocIOOptions.UndoAfterSave = e->Flags & eoUndoAfterSave;
     if (const TGeneralOptions* g = live.General) {
-        DocIOOptions.AlwaysShowTextConversion = g->FlagsDOff & 0x0020;
-        DocIOOptions.BinaryPictures = g->FlagsDOff & 0x0040;
+        DocIOOptions.AlwaysShowTextConversion = g->FlagsDOff & dofPlainTextConversionDialog;
+        DocIOOptions.BinaryPictures = g->FlagsDOff & dofBinaryPicturesInRtf;
     }
     // Stored values 1..9 read as off.
     if (const TViewOptions* v = live.View) DocIOOptions.DefaultOpenZoom = v->DefZoom >= 1 && v->DefZoom <= 9 ? 0 : v->DefZoom;

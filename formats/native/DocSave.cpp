@@ -35,9 +35,6 @@ TDocSaveHooks DocSaveHooks;
 
 namespace {
 
-constexpr uint32_t lsSuggestFileName = 0x2;
-constexpr uint32_t lsOfferProperties = 0x4;
-constexpr uint32_t dnSaveAsInSameFolder = 1u << 15;
 constexpr const char* kOverwriteOpen =
     "You cannot overwrite open documents. A document with same name (\"%s\") is already open from the same folder. "
     "You can either save the present document to a different name, or retain the same name for this second "
