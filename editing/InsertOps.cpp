@@ -53,7 +53,7 @@ void RegisterInsertOperations()
                                TEditOptions* edit = LiveOptions().Edit;
                                const uint32_t flags = edit ? edit->Flags : 0;
                                if (edit)
-                                   edit->Flags &= ~0x80u;
+                                   edit->Flags &= ~uint32_t(eoFormatWithoutSelection);
                                doc->PushFlagOff(dfFormatWordAtCaret);
                                TDocRange at{CaretOf(*doc), CaretOf(*doc)};
                                FormatCharacters(*doc, nullptr, &at, 0, IsCharFormatUndefined(caret) ? typing : caret);

@@ -57,7 +57,7 @@ TOperation* StepAtPosition(TDoc* doc, int32_t before)
 bool DragAndDropOn()
 {
     const TEditOptions* e = LiveOptions().Edit;
-    return e && (e->Flags & 0x1);
+    return e && (e->Flags & eoDragAndDrop);
 }
 
 // Ctrl alone of Ctrl and Shift copies; otherwise a move where the source allows it.

@@ -27,7 +27,7 @@ namespace {
 bool WholeWordOption()
 {
     const TEditOptions* e = LiveOptions().Edit;
-    return e && (e->Flags & 0x10);
+    return e && (e->Flags & eoSelectWholeWords);
 }
 
 bool CtrlDown()
