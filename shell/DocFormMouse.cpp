@@ -66,7 +66,7 @@ bool MovedDragDistance(POINT from, POINT to)
 bool CtrlClickFollowsLinks()
 {
     const TEditOptions* e = LiveOptions().Edit;
-    return e && (e->Flags & 0x8000);
+    return e && (e->Flags & eoFollowLinksOnCtrlClick);
 }
 
 namespace {
