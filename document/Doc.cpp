@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "document/DocDeps.h"
+#include "document/DocEvents.h"
 #include "document/DocModule.h"
 #include "document/DocProps.h"
 #include "document/Fragment.h"
@@ -208,8 +209,7 @@ TDoc::~TDoc()
     if ((HasSafeCopy || Flag(dfHasSafeCopy)) && !SafeCopyName.empty())
         ::unlink(zrv::platform::Utf16ToUtf8(SafeCopyName).c_str()); // a failure leaves it behind
 
-    if (DocServices.DocDestroying)
-        DocServices.DocDestroying(this);
+    DocEvents.Closing.Raise(*this);
     delete Form;
     Form = nullptr;
 
@@ -420,8 +420,7 @@ void TDoc::SetModified(bool value)
     if (Modified == v)
         return;
     Modified = v;
-    if (DocServices.ModifiedChanged)
-        DocServices.ModifiedChanged(this);
+    DocEvents.ModifiedChanged.Raise(*this);
 }
 
 bool TDoc::IsModifiedOrNew() const

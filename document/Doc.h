@@ -104,6 +104,11 @@ public:
     uint8_t RecordsUndo = 0;              // set with a window; tests may set it directly
     uint8_t NameOverride = 255;           // replaces the name of the next recorded step; 255 none
     TObjectOf<TEditState> EditState;      // state of the editing operations (owned)
+    // What the step running now changed, told when it ends (DocEvents.h).
+    TDocRange PendingTextChange{};
+    uint32_t PendingFormatChange = 0;     // fc* bits
+    uint8_t TextChangePending = 0;
+    uint16_t EventStepDepth = 0;
 
     TPostActions* PostActions[2] = {nullptr, nullptr}; // main, nested steps
     TCompoundFragment* Selections[SelectionCount] = {};

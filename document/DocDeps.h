@@ -56,13 +56,8 @@ struct TDocServices {
     // A new empty document: reset its layout, import the default styles,
     // place the caret at the start.
     void (*PrepareNewDocument)(TDoc* doc) = nullptr;
-    // Shell: whether an open document uses a file name; the main window's
-    // command-state refresh; a document about to be freed (the main window,
-    // the document map and bar forget it; the window either stays in
-    // doc->Form to be freed with the document or is detached and set to nullptr).
+    // Shell: whether an open document uses a file name.
     bool (*IsFileNameOpen)(const std::u16string& fileName) = nullptr;
-    void (*ModifiedChanged)(TDoc* doc) = nullptr;
-    void (*DocDestroying)(TDoc* doc) = nullptr;
     // Layout: frees its pooled boxes and lines when no document needs them.
     void (*EmptyLayoutPools)() = nullptr;
     // Navigation: the sentence of a paragraph that starts at offset 0, as

@@ -268,11 +268,14 @@ void TCompoundFragment::AdjustForEdit(const TDocRange& deleted, const TDocRange&
     if (SameDocRange(deleted, inserted))
         return;
     const TDocRange del = deleted, ins = inserted;
-    for (int i = Count() - 1; i >= 0; --i) {
-        TDocRange& r = GetRange(i);
-        AdjustPointForEdit(r.Start, true, del, ins);
-        AdjustPointForEdit(r.End, false, del, ins);
-    }
+    for (int i = Count() - 1; i >= 0; --i)
+        AdjustRangeForEdit(GetRange(i), del, ins);
+}
+
+void AdjustRangeForEdit(TDocRange& r, const TDocRange& deleted, const TDocRange& inserted)
+{
+    AdjustPointForEdit(r.Start, true, deleted, inserted);
+    AdjustPointForEdit(r.End, false, deleted, inserted);
 }
 
 bool DocPosInFragment(const TDocPos& p, const TCompoundFragment& f)

@@ -43,6 +43,9 @@ private:
     int FActive = 0;
 };
 
+// Moves a range as the text does when deleted is replaced by inserted
+// (positions inside deleted go to its start).
+void AdjustRangeForEdit(TDocRange& r, const TDocRange& deleted, const TDocRange& inserted);
 bool DocPosInFragment(const TDocPos& p, const TCompoundFragment& f);
 bool DocPosInFragmentInclusive(const TDocPos& p, const TCompoundFragment& f);
 // True for nullptr or for a fragment of exactly one empty range.

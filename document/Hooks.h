@@ -36,7 +36,6 @@ void InstallDocument();
     X(TextRecordServices, AdjustForEdit) \
     X(TextRecordServices, RememberEditPosition) \
     X(TextRecordServices, ForgetEditPositions) \
-    X(TextRecordServices, RestartSpellCheck) \
     X(TextRecordServices, KeepMarkersAcrossMove) \
     X(TextRecordServices, SectionCountChanged) \
     X(SelectionServices, RepaintFragment) \
@@ -100,7 +99,6 @@ void InstallDocument();
     X(UndoServices, Progress) \
     X(UndoServices, EndProgress) \
     X(UndoServices, GroupUndo) \
-    X(UndoServices, RestartSpellCheck) \
     X(DocServices, MarkerKind) \
     X(DocServices, MarkerFieldType) \
     X(DocServices, MarkerShape) \
@@ -122,14 +120,11 @@ void InstallDocument();
     X(DocServices, CreateDocForm) \
     X(DocServices, PrepareNewDocument) \
     X(DocServices, IsFileNameOpen) \
-    X(DocServices, ModifiedChanged) \
-    X(DocServices, DocDestroying) \
     X(DocServices, EmptyLayoutPools) \
     X(DocServices, SentenceRange) \
     X(StyleRecordServices, ApplyStyle) \
     X(StyleRecordServices, UpdateStyleFromFormat) \
     X(StyleRecordServices, RestartingNumbering) \
-    X(StyleRecordServices, StylesChanged) \
     X(ShapeServices, InlinePosition) \
     X(ShapeServices, PropsFromRtf) \
     V(ShapeServices, AutoAdjustPictureSize) \

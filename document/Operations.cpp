@@ -3,6 +3,7 @@
 #include <array>
 
 #include "document/Doc.h"
+#include "document/DocEvents.h"
 #include "document/Fragment.h"
 #include "document/Undo.h"
 #include "document/Styles.h"
@@ -165,12 +166,6 @@ void RunChainedOperationWith(TDoc* doc, TOperationCode code, uint8_t nameIndex, 
 namespace {
 
 // Follow-ups the dispatch runs itself, whichever unit registered the routine.
-void BuiltInRecordedFollowUp(TDoc* doc, const TOperationCall& call)
-{
-    if ((call.Code == opFormatCharacters || call.Code == opSetDefaultLanguage) && UndoServices.RestartSpellCheck)
-        UndoServices.RestartSpellCheck(doc);
-}
-
 void BuiltInFollowUp(TDoc* doc, const TOperationCall& call)
 {
     switch (call.Code) {
@@ -235,6 +230,8 @@ void Perform(TDoc* doc, TOperationCall& call)
 {
     const TOperationCode code = call.Code;
     const TOperationEntry& entry = OperationEntry(code);
+    // The operation's text change is told once, after its follow-ups.
+    TDocEventStep step(*doc);
     {
         TPerformBracket bracket(doc);
         doc->SetFlag(dfRecorded, false);
@@ -290,7 +287,6 @@ void Perform(TDoc* doc, TOperationCall& call)
             }
             EndOperation(doc, op);
             doc->SetFlag(dfUntouched, false);
-            BuiltInRecordedFollowUp(doc, call);
             if (entry.RecordedFollowUp)
                 entry.RecordedFollowUp(doc, call);
             doc->SetFlag(dfRecorded, true);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "document/Doc.h"
+#include "document/DocEvents.h"
 #include "document/Fragment.h"
 #include "document/Par.h"
 #include "document/TableSelection.h"
@@ -648,6 +649,7 @@ void SelectionChanged(TDoc& doc)
     Call(SelectionServices.ResetRevealCensus, doc);
     Call(SelectionServices.ClearSpellPrevious, doc);
     Call(SelectionServices.RestartStatistics, doc);
+    DocEvents.SelectionChanged.Raise(doc);
 }
 
 void SnapAnchorToSelection(TDoc& doc)

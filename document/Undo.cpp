@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "document/Doc.h"
+#include "document/DocEvents.h"
 #include "document/Fragment.h"
 #include "document/Operations.h"
 #include "foundation/Constants.h"
@@ -140,8 +141,6 @@ void FinishUndoRedo(TDoc* doc, TOperation* last, bool refresh, bool all = false)
     }
     doc->SetFlag(dfChangedSinceSafeCopy, doc->HistoryPos != doc->SafeCopyMarker);
     doc->SetFlag(dfUntouched, false);
-    if (UndoServices.RestartSpellCheck)
-        UndoServices.RestartSpellCheck(doc);
 }
 
 // Leaves the critical edit on every way out.
@@ -396,6 +395,7 @@ std::u16string RedoStepName(const TDoc* doc)
 
 void UndoStep(TDoc* doc, bool refresh)
 {
+    TDocEventStep step(*doc);
     CriticalEdit edit(doc);
     doc->SetFlag(dfUndoing, true);
     doc->SetFlag(dfUndoRedoing, true);
@@ -430,6 +430,7 @@ void UndoStep(TDoc* doc, bool refresh)
 
 void RedoStep(TDoc* doc)
 {
+    TDocEventStep step(*doc);
     CriticalEdit edit(doc);
     doc->SetFlag(dfUndoRedoing, true);
     int j = 0, i = 0;
@@ -464,6 +465,7 @@ void RedoStep(TDoc* doc)
 
 void UndoAll(TDoc* doc)
 {
+    TDocEventStep step(*doc);
     CriticalEdit edit(doc);
     doc->SetFlag(dfUndoing, true);
     doc->SetFlag(dfUndoRedoing, true);
@@ -480,6 +482,7 @@ void UndoAll(TDoc* doc)
 
 void RedoAll(TDoc* doc)
 {
+    TDocEventStep step(*doc);
     CriticalEdit edit(doc);
     doc->SetFlag(dfUndoRedoing, true);
     TOperation* last = nullptr;

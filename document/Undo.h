@@ -107,8 +107,6 @@ struct TUndoServices {
     void (*EndProgress)() = nullptr;
     // The editing option that groups typing steps for undo.
     bool (*GroupUndo)() = nullptr;
-    // Restarts the background spell check of the document.
-    void (*RestartSpellCheck)(TDoc* doc) = nullptr;
 };
 
 extern TUndoServices UndoServices;

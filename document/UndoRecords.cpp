@@ -5,6 +5,7 @@
 
 #include "document/Doc.h"
 #include "document/DocDeps.h"
+#include "document/DocEvents.h"
 #include "document/DocProps.h"
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
@@ -181,6 +182,7 @@ void TFormatParsOperation::Exchange()
     }
     doc.SetFlag(dfStructureChanged, true);
     ClearTableCaches(doc);
+    NoteFormatsChanged(doc, fcParagraphs);
 }
 
 // ---- TFormatFontOperation --------------------------------------------------------------------
@@ -211,6 +213,7 @@ void TFormatFontOperation::ResetParagraphs()
     const int32_t last = std::min(EndPar, doc.ParCount() - 1);
     for (int32_t p = std::max(StartPar, 0); p <= last; ++p)
         DropParLines(doc, p);
+    NoteFormatsChanged(doc, fcCharacters);
 }
 
 void TFormatFontOperation::Redo()
@@ -511,6 +514,7 @@ void TChangeDocPropsOperation::Exchange()
 void TChangeDefLangOperation::Exchange()
 {
     std::swap(DocPropsOf(*Doc).DefaultLanguage, Language);
+    NoteFormatsChanged(*Doc, fcLanguage);
 }
 
 void GetHyphenationOptions(TDoc& doc, THyphenationOptions& out)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/Doc.h"
+#include "document/DocEvents.h"
 #include "document/Lists.h"
 #include "document/Operations.h"
 #include "document/Par.h"
@@ -18,12 +19,6 @@ int32_t StyleOf(const TPar* p)
 {
     const int32_t s = GetParAttr(p->Format, ppStyle);
     return s == PropUndefined ? 0 : s;
-}
-
-void NotifyStylesChanged(TDoc& doc)
-{
-    if (StyleRecordServices.StylesChanged)
-        StyleRecordServices.StylesChanged(doc);
 }
 
 // The new index of every style of the old list (-1: nothing to do), and
@@ -138,7 +133,7 @@ void TFormatStyleListOperation::Undo()
         Nested->Undo();
     if (auto* list = Doc->StyleList)
         SwapStyleListContents(*list, *Info->Styles);
-    NotifyStylesChanged(*Doc);
+    NoteFormatsChanged(*Doc, fcStyles);
 }
 
 void TFormatStyleListOperation::Redo()
@@ -163,7 +158,7 @@ void TFormatStyleListOperation::Redo()
         PopOperation(Doc);
     }
     Done = true;
-    NotifyStylesChanged(*Doc);
+    NoteFormatsChanged(*Doc, fcStyles);
 }
 
 void TFormatStyleListOperation::Restyle()

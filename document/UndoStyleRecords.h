@@ -54,9 +54,6 @@ struct TStyleRecordServices {
     void (*UpdateStyleFromFormat)(TDoc& doc, int32_t style) = nullptr;
     // List numbering is being restarted: indents of list styles are left alone.
     bool (*RestartingNumbering)(TDoc& doc) = nullptr;
-    // The style sheet changed: the cached current style is forgotten and, for
-    // the active document, the style and format controls refresh on the next idle pass.
-    void (*StylesChanged)(TDoc& doc) = nullptr;
 };
 extern TStyleRecordServices StyleRecordServices;
 

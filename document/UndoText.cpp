@@ -8,6 +8,7 @@
 
 #include "document/Doc.h"
 #include "document/DocDeps.h"
+#include "document/DocEvents.h"
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
 #include "document/Fragment.h"
@@ -163,10 +164,17 @@ bool AnyListItem(TDoc& doc, int32_t first, int32_t last)
     return false;
 }
 
-void RestartSpellCheck(TDoc& doc)
+// Paragraphs first..last whole, for the text-changed event.
+void NoteParagraphsChanged(TDoc& doc, int32_t first, int32_t last)
 {
-    if (TextRecordServices.RestartSpellCheck)
-        TextRecordServices.RestartSpellCheck(doc);
+    const int32_t top = doc.ParCount() - 1;
+    if (top < 0)
+        return;
+    first = std::clamp(first, 0, top);
+    last = std::clamp(last, first, top);
+    TDocRange r{};
+    SetDocRange(first, 0, last, std::max(doc.GetParLength(last) - 1, 0), r);
+    NoteTextChanged(doc, r);
 }
 
 // Marks from a paragraph, from its section's first paragraph when sections changed.
@@ -695,7 +703,13 @@ void TInsDelOperation::Finish(bool inserted, bool singleParagraph)
         else
             doc.SetFlag(dfFieldIndexStale, true);
     }
-    RestartSpellCheck(doc);
+    {
+        TDocRange edited{}, point{};
+        edited.Start = Start;
+        edited.End = End;
+        point.Start = point.End = Start;
+        NoteTextEdited(doc, inserted ? point : edited, inserted ? edited : point);
+    }
     ClearTableCaches(doc);
     if (RememberEditPos && TextRecordServices.RememberEditPosition)
         TextRecordServices.RememberEditPosition(doc, EditPosition());
@@ -801,7 +815,14 @@ void TInsDelFieldOperation::Exchange()
     const int32_t last = (Which & 2) ? EndPos.Par : StartPos.Par;
     for (int32_t p = std::min(first, last); p <= std::max(first, last) && p < doc.ParCount(); ++p)
         ResetLines(doc, *doc.Par(p));
-    RestartSpellCheck(doc);
+    {
+        TDocRange r{};
+        r.Start = (Which & 1) ? StartPos : EndPos;
+        r.End = (Which & 2) ? EndPos : StartPos;
+        if (CompareDocPos(r.End, r.Start) < 0)
+            std::swap(r.Start, r.End);
+        NoteTextChanged(doc, r);
+    }
     doc.SetFlag(dfFieldIndexStale, true);
 }
 
@@ -841,6 +862,9 @@ void TFastReplaceTextOperation::Exchange()
         TextRecordServices.RelayoutParagraph(*Doc, Par);
     else
         MarkChangedParagraph(Doc, Par);
+    TDocRange r{};
+    SetDocRangeInPar(Par, Offset, Offset + int32_t(k), r);
+    NoteTextChanged(*Doc, r);
 }
 
 TFastReplaceTextOperation2::TFastReplaceTextOperation2(TDoc* doc, int32_t par, int32_t offset, uint8_t kind)
@@ -877,6 +901,9 @@ void TFastReplaceTextOperation2::Exchange()
     else
         MarkChangedParagraph(Doc, Par);
     ClearTableCaches(*Doc);
+    TDocRange r{};
+    SetDocRangeInPar(Par, Offset, Offset + 1, r);
+    NoteTextChanged(*Doc, r);
 }
 
 // ---- sorting and moving paragraphs -----------------------------------------------------------------
@@ -1051,6 +1078,7 @@ void TSortParsOperation::Exchange()
     for (int32_t i = First; i <= Last; ++i)
         doc.Par(i)->IndexHint = i;
     MarkChangedParagraph(&doc, std::min(smallest, First));
+    NoteParagraphsChanged(doc, First, Last);
     doc.SetFlag(dfRenumberLists, true);
     doc.SetFlag(dfStructureChanged, true);
     doc.SetFlag(dfSectionRangesStale, true);
@@ -1105,6 +1133,8 @@ void TMoveParsOperation::Exchange()
         doc.StorySize[TargetStory] += Count;
         std::swap(SourceStory, TargetStory);
     }
+    if (Count > 0)
+        NoteParagraphsChanged(doc, std::min(First, Target), std::max(First, Target) + Count - 1);
     doc.SetFlag(dfRenumberLists, true);
     doc.SetFlag(dfStructureChanged, true);
     doc.SetFlag(dfOutlineChanged, true);
@@ -1164,6 +1194,8 @@ void TInsertStoryParsOperation::Redo()
     }
     Inside = true;
     Changed();
+    if (!Pars.empty())
+        NoteParagraphsChanged(doc, at, at + int32_t(Pars.size()) - 1);
 }
 
 void TInsertStoryParsOperation::Undo()
@@ -1178,6 +1210,12 @@ void TInsertStoryParsOperation::Undo()
     }
     Inside = false;
     Changed();
+    if (!Pars.empty()) {
+        TDocRange gone{}, point{};
+        SetDocRange(at, 0, at + int32_t(Pars.size()), 0, gone);
+        SetCollapsedDocRange(at, 0, point);
+        NoteTextEdited(doc, gone, point);
+    }
 }
 
 void TInsertStoryParsOperation::Changed()

@@ -35,8 +35,6 @@ struct TTextRecordServices {
     // Remembers the position of the last edit; forgets those equal to pos.
     void (*RememberEditPosition)(TDoc& doc, const TDocPos& pos) = nullptr;
     void (*ForgetEditPositions)(TDoc& doc, const TDocPos& pos) = nullptr;
-    // Restarts the background spell check.
-    void (*RestartSpellCheck)(TDoc& doc) = nullptr;
     // Saves (save = true) or restores the marker positions around a paragraph move.
     void (*KeepMarkersAcrossMove)(TDoc& doc, bool save) = nullptr;
     // The number of sections changed: the page layout is derived again and the zoom re-applied (layout).

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "document/Doc.h"
+#include "document/DocEvents.h"
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
 #include "document/Fragment.h"
@@ -400,6 +401,8 @@ void SetCaretPos(TDoc& doc, const TDocPos& pos, uint32_t flags)
         if (!inside)
             v.RememberedCell = INT32_MIN;
     }
+    if (!SameDocPos(old, c))
+        DocEvents.SelectionChanged.Raise(doc);
 }
 
 void MoveCaretTo(TDoc& doc, int32_t par, int32_t offset, uint32_t flags, int32_t lineHint)

@@ -117,7 +117,6 @@ void InstallLayout();
     G(ViewUpdateClock) \
     G(FindCollapsedRangeHook) \
     G(UpdatePageFieldsHook) \
-    G(ViewModeChangedHook) \
     G(LeaveHeaderFooterEditingHook) \
     G(ShapePaginateHook) \
     G(FirstLineOfParagraphOnPageHook)

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "document/Doc.h"
+#include "document/DocEvents.h"
 #include "document/Sections.h"
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
@@ -19,7 +20,6 @@
 #include "document/Fragment.h"
 #include "platform/WinBase.h"
 
-void (*ViewModeChangedHook)(TDoc& doc) = nullptr;
 int32_t ViewMargin = 8;
 bool PrintPreviewSwitching = false;
 TViewWindowHooks ViewWindowHooks;
@@ -289,8 +289,11 @@ void SetZoomAt(TDoc& doc, int32_t percent, const TZoomAnchor* anchor)
         // The pages keep their layout; their pixels follow the zoom.
         RefreshPagePixels(doc);
     }
-    if (noWindow)
+    if (noWindow) {
+        if (doc.Zoom != old)
+            DocEvents.ViewChanged.Raise(doc, vcZoom);
         return;
+    }
 
     if (ViewWindowHooks.HideCaret)
         ViewWindowHooks.HideCaret(doc);
@@ -362,6 +365,8 @@ void SetZoomAt(TDoc& doc, int32_t percent, const TZoomAnchor* anchor)
     RequestSpotlightUpdate(doc);
     if (!doc.Flag(dfNoZoomRepaint) && ViewWindowHooks.Repaint)
         ViewWindowHooks.Repaint(doc);
+    if (doc.Zoom != old)
+        DocEvents.ViewChanged.Raise(doc, vcZoom);
 }
 
 void SetZoom(TDoc& doc, int32_t percent)
@@ -457,8 +462,7 @@ void SetViewMode(TDoc& doc, int32_t kind)
     }
     doc.PushFlagOn(dfScrollOriginOnly);
     doc.PushFlagsOn(dfControlsArranged, dfNoZoomRepaint);
-    if (ViewModeChangedHook)
-        ViewModeChangedHook(doc);
+    DocEvents.ViewChanged.Raise(doc, vcViewKind);
     doc.PopFlags(3);
     const bool hold = !ViewOf(doc).EditedHeaderFooter;
     if (hold)

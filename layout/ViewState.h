@@ -181,9 +181,6 @@ bool IsDraftView(const TDoc& doc);
 // The document is shown in a window (or stands in for one).
 bool HasDocWindow(const TDoc& doc);
 
-// Called after SetViewMode changed the view kind of a document: the window
-// lays itself out and the layout is rebuilt; none until the view code installs it.
-extern void (*ViewModeChangedHook)(TDoc& doc);
 // Widest page width and tallest page height (twips) over the sections, and
 // the widest text width, as the section unit computes them.
 struct TPageExtents {

@@ -9,6 +9,7 @@
 #include "commands/FileBandHooks.h"
 #include "document/Doc.h"
 #include "document/DocDeps.h"
+#include "document/DocEvents.h"
 #include "document/DocProps.h"
 #include "document/Undo.h"
 #include "formats/native/DocIO.h"
@@ -388,13 +389,13 @@ void InstallDocDispatcherHooks()
     ShellUnitHooks().AddRecentDocument = AddRecentDocument;
     DocIOHooks.AddRecentFile = AddRecentDocument;
     DocIOHooks.ClearUndoPart = ClearUndoPart;
-    DocServices.DocDestroying = ForgetDocument;
+    DocEvents.Closing.Subscribe([](TDoc& doc) { ForgetDocument(&doc); });
     // The Save command and the document bar's marks follow the flag.
-    DocServices.ModifiedChanged = [](TDoc*) {
+    DocEvents.ModifiedChanged.Subscribe([](TDoc&) {
         if (TDocBar* bar = GetDocBar())
             bar->Invalidate();
         InvalidateMainUI();
-    };
+    });
     FileBandHooks().ChooseDocTemplate = ChooseDocTemplate;
     FileBandHooks().AlwaysShowTemplates = AlwaysShowTemplates;
 }

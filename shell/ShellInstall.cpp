@@ -4,6 +4,7 @@
 #include "dialogs/DialogHooks.h"
 #include "dialogs/SymbolsWindow.h"
 #include "document/Doc.h"
+#include "document/DocEvents.h"
 #include "document/DocDeps.h"
 #include "document/Undo.h"
 #include "formats/native/DocIO.h"
@@ -116,10 +117,10 @@ void InstallWindowHooks()
 
     // A new view kind: the window lays its controls out before the layout
     // is made again.
-    ViewModeChangedHook = [](TDoc& doc) {
-        if (TDocForm* f = FormOf(&doc))
+    DocEvents.ViewChanged.Subscribe([](TDoc& doc, uint32_t what) {
+        if (TDocForm* f = FormOf(&doc); f && (what & vcViewKind))
             f->ArrangeControls(f->ClientRect());
-    };
+    });
 
     TViewPaintServices& p = ViewPaintServices;
     p.GetWindowDC = [](TDoc& doc) -> HDC {

@@ -14,6 +14,7 @@
 
 #include "document/Doc.h"
 #include "document/DocDeps.h"
+#include "document/DocEvents.h"
 #include "document/DocProps.h"
 #include "document/Numbering.h"
 #include "document/Par.h"
@@ -655,6 +656,8 @@ bool TDoc::Open(TDocOpeningOptions& options)
     }
     ShowFileProgress = savedShowProgress;
     state.Loading = false;
+    if (result && fromFile)
+        DocEvents.Opened.Raise(*doc);
     return result;
 }
 

@@ -1,7 +1,8 @@
-// The document library's hook slots, as its Hooks.h lists them.
+// The document library's hook slots, as its Hooks.h lists them, and its events.
 #include "tests/apps/WiringList.h"
 
 #include "document/DocDeps.h"
+#include "document/DocEvents.h"
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
 #include "document/Lists.h"
@@ -26,5 +27,6 @@ std::vector<TListed> ListedDocument()
 {
     std::vector<TListed> out;
     ZRV_DOCUMENT_HOOKS(ZRV_SLOT, ZRV_ALONE, ZRV_SETTING)
+    ZRV_DOC_EVENTS(ZRV_EVENT)
     return out;
 }

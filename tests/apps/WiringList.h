@@ -3,13 +3,18 @@
 // library's list is expanded in its own file (WiringFoundation.cpp …), since
 // the headers of different libraries do not all build together.
 #include <cstddef>
+#include <cstring>
+#include <type_traits>
 #include <string>
 #include <vector>
 
 struct TListed {
     std::string Name;        // "DocServices.MarkerKind", "ResetLayoutHook"
     bool IsSlot = true;      // false: a setting kept in a hook struct
-    bool Filled = false;
+    bool Filled = false;     // holds something else than what a fresh struct starts with
+    bool NotNull = false;    // the old shape's test: anything at all
+    bool HasDefault = false; // the member starts as a function of its own, not nullptr
+    std::string HolderName;  // "DocServices"; empty for a hook that stands alone
     const void* Holder = nullptr;
     size_t HolderSize = 0, HolderAlign = 0;
     size_t Offset = 0, Size = 0, Align = 0;
@@ -29,8 +34,19 @@ TListed Member(const char* holder, const char* member, H& h, M& m, bool isSlot)
     TListed l;
     l.Name = HolderName(holder) + "." + member;
     l.IsSlot = isSlot;
-    if constexpr (requires { static_cast<bool>(m); })
-        l.Filled = static_cast<bool>(m);
+    l.HolderName = HolderName(holder);
+    if constexpr (std::is_pointer_v<M> && std::is_default_constructible_v<H>) {
+        // A slot is filled when it no longer holds what a fresh struct starts with.
+        const H fresh{};
+        const size_t offset = size_t(reinterpret_cast<const char*>(&m) - reinterpret_cast<const char*>(&h));
+        M start;
+        std::memcpy(&start, reinterpret_cast<const char*>(&fresh) + offset, sizeof(M));
+        l.HasDefault = start != nullptr;
+        l.Filled = m != start;
+        l.NotNull = m != nullptr;
+    } else if constexpr (requires { static_cast<bool>(m); }) {
+        l.Filled = l.NotNull = static_cast<bool>(m);
+    }
     l.Holder = &h;
     l.HolderSize = sizeof(H);
     l.HolderAlign = alignof(H);
@@ -45,7 +61,7 @@ TListed Global(const char* name, M& m)
 {
     TListed l;
     l.Name = name;
-    l.Filled = static_cast<bool>(m);
+    l.Filled = l.NotNull = static_cast<bool>(m);
     return l;
 }
 
@@ -54,6 +70,25 @@ TListed Global(const char* name, M& m)
 #define ZRV_SLOT(holder, slot) out.push_back(Member(#holder, #slot, holder, holder.slot, true));
 #define ZRV_ALONE(slot) out.push_back(Global(#slot, slot));
 #define ZRV_SETTING(holder, member) out.push_back(Member(#holder, #member, holder, holder.member, false));
+
+// An event of DocEvents: "filled" when something listens.
+template <class H, class E>
+TListed Event(const char* holder, const char* event, H& h, E& e)
+{
+    TListed l;
+    l.Name = HolderName(holder) + "." + event;
+    l.HolderName = HolderName(holder);
+    l.Filled = l.NotNull = e.Count() > 0;
+    l.HasDefault = true;
+    l.Holder = &h;
+    l.HolderSize = sizeof(H);
+    l.HolderAlign = alignof(H);
+    l.Offset = size_t(reinterpret_cast<const char*>(&e) - reinterpret_cast<const char*>(&h));
+    l.Size = sizeof(E);
+    l.Align = alignof(E);
+    return l;
+}
+#define ZRV_EVENT(event) out.push_back(Event("DocEvents", #event, DocEvents, DocEvents.event));
 
 std::vector<TListed> ListedFoundation();
 std::vector<TListed> ListedDocument();

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "apps/zrv/Startup.h"
+#include "document/DocEvents.h"
 #include "tests/apps/WiringList.h"
 
 namespace {
@@ -49,6 +51,67 @@ std::map<std::string, std::string> WaitingList()
 
 size_t AlignUp(size_t n, size_t a) { return (n + a - 1) / a * a; }
 
+// Hook structs not yet in the one shape (members start as nullptr and each
+// caller tests them). The list only shrinks: a struct whose every slot starts
+// as a function of its own leaves it.
+const std::set<std::string> OldShapeHolders = {
+    "BaseFormHooks", "BoxPaintServices", "CaretServices", "CollapsedHeadingServices", "ColorModeHooks",
+    "CommandHooks", "DispatchServices", "DocIOHooks", "DocSaveHooks", "DocServices", "EditHistoryServices",
+    "EditingServices", "EncryptionHooks", "FileBandHooks", "FormatBandHooks", "FormatRowsServices",
+    "FormatServices", "HeaderFooterServices", "HighlightLayerServices", "HotKeyHooks", "HtmlWriterHooks",
+    "HyphenateServices", "InstanceReceiverHooks", "KeyboardLayoutServices", "LinePaintServices",
+    "LineServices", "MenuHooks", "MoveCopyServices", "MsgBoxHooks", "MsgHooks", "NavigationServices",
+    "NumberingServices", "ObjectBandHooks", "OptionsHooks", "PasteClipboardServices", "PasteServices",
+    "PostActionServices", "ProgramHooks", "RtfWriterHooks", "ScrollServices", "SelectionServices",
+    "ShapeLayoutServices", "ShapeServices", "ShellHooks", "ShellSoundHooks", "ShellUnitHooks",
+    "StatisticsServices", "StyleRecordServices", "TableLayoutServices", "TableTemplateServices",
+    "TextRecordServices", "UndoServices", "ViewPaintServices", "ViewWindowHooks", "ZipUiHooks"
+};
+
+bool OldShape(const TListed& l)
+{
+    return l.HolderName.empty() || OldShapeHolders.count(l.HolderName) > 0;
+}
+
+// Slot name to whether something fills it.
+std::map<std::string, bool> FilledSlots(const std::vector<TListed>& listed)
+{
+    std::map<std::string, bool> filled;
+    for (const TListed& l : listed)
+        if (l.IsSlot)
+            filled[l.Name] = OldShape(l) ? l.NotNull : l.Filled;
+    return filled;
+}
+
+// What the start-up left undone: slots and events neither filled nor waiting,
+// and waiting ones that are filled now.
+std::vector<std::string> WiringFaults(const std::map<std::string, bool>& filled,
+                                      const std::map<std::string, std::string>& waiting)
+{
+    std::vector<std::string> faults;
+    for (const auto& [name, isFilled] : filled) {
+        const bool waits = waiting.count(name) > 0;
+        if (!isFilled && !waits)
+            faults.push_back(name + " is filled by no installer (an event: heard by no one) and waits for no unit");
+        if (isFilled && waits)
+            faults.push_back(name + " is filled now: remove it from apps/zrv/waiting-hooks.txt");
+    }
+    for (const auto& [name, unit] : waiting)
+        if (!filled.count(name))
+            faults.push_back("waiting-hooks.txt names " + name + " (" + unit + "), which no Hooks.h lists");
+    return faults;
+}
+
+// Slots of structs in the one shape that start as nullptr.
+std::vector<std::string> SlotsWithoutDefault(const std::vector<TListed>& listed)
+{
+    std::vector<std::string> out;
+    for (const TListed& l : listed)
+        if (l.IsSlot && !OldShape(l) && !l.HasDefault)
+            out.push_back(l.Name);
+    return out;
+}
+
 TEST(Wiring, EveryMemberOfEveryHookStructIsListed)
 {
     std::map<const void*, std::vector<TListed>> byHolder;
@@ -72,21 +135,48 @@ TEST(Wiring, EveryMemberOfEveryHookStructIsListed)
 TEST(Wiring, StartupFillsEverySlotExceptThoseWaitingForAUnit)
 {
     InstallProgram();
-    std::map<std::string, std::string> waiting = WaitingList();
-    std::map<std::string, bool> filled;
+    for (const std::string& fault : WiringFaults(FilledSlots(Listed()), WaitingList()))
+        ADD_FAILURE() << fault;
+}
+
+TEST(Wiring, EverySlotOfTheOneShapeStartsWithADefault)
+{
+    for (const std::string& name : SlotsWithoutDefault(Listed()))
+        ADD_FAILURE() << name << " starts as nullptr: give it a function that answers as the fallback";
+    std::set<std::string> holders;
     for (const TListed& l : Listed())
-        if (l.IsSlot)
-            filled[l.Name] = l.Filled;
-    for (const auto& [name, isFilled] : filled) {
-        auto w = waiting.find(name);
-        if (w == waiting.end())
-            EXPECT_TRUE(isFilled) << name << " is filled by no installer and waits for no unit";
-        else
-            EXPECT_FALSE(isFilled) << name << " is filled now: remove it from apps/zrv/waiting-hooks.txt";
-    }
-    for (const auto& [name, unit] : waiting)
-        EXPECT_TRUE(filled.count(name)) << "waiting-hooks.txt names " << name << " (" << unit
-                                        << "), which no Hooks.h lists";
+        holders.insert(l.HolderName);
+    for (const std::string& h : OldShapeHolders)
+        EXPECT_TRUE(holders.count(h)) << h << " is listed as an old-shape struct but no Hooks.h lists it";
+}
+
+// The checks themselves catch what they are there for.
+struct TOneShape {
+    int (*Answered)() = [] { return 1; };
+    void (*Bare)() = nullptr;
+};
+struct TEvents {
+    TDocEvent<TDoc&> Heard;
+    TDocEvent<TDoc&> Unheard;
+};
+
+TEST(Wiring, ChecksFailOnASlotWithoutDefaultAndAnEventNoOneHears)
+{
+    TOneShape one;
+    std::vector<TListed> listed = {Member("TOneShape", "Answered", one, one.Answered, true),
+                                   Member("TOneShape", "Bare", one, one.Bare, true)};
+    EXPECT_EQ(SlotsWithoutDefault(listed), std::vector<std::string>{"TOneShape.Bare"});
+    EXPECT_FALSE(listed[0].Filled) << "a slot that holds its default is not filled";
+    one.Answered = [] { return 2; };
+    EXPECT_TRUE(Member("TOneShape", "Answered", one, one.Answered, true).Filled);
+
+    TEvents events;
+    events.Heard.Subscribe([](TDoc&) {});
+    listed = {Event("TEvents", "Heard", events, events.Heard), Event("TEvents", "Unheard", events, events.Unheard)};
+    const std::vector<std::string> faults = WiringFaults(FilledSlots(listed), {});
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_NE(faults[0].find("TEvents.Unheard"), std::string::npos);
+    EXPECT_TRUE(WiringFaults(FilledSlots(listed), {{"TEvents.Unheard", "proofing"}}).empty());
 }
 
 }

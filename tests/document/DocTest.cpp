@@ -9,6 +9,7 @@
 
 #include "document/Doc.h"
 #include "document/DocDeps.h"
+#include "document/DocEvents.h"
 #include "document/Fragment.h"
 #include "document/Handles.h"
 #include "document/Par.h"
@@ -161,7 +162,8 @@ TEST_F(DocTest, FlagStackRestoresInLastInFirstOutOrderBeyondSixteenEntries)
 TEST_F(DocTest, ModifiedNewAndCriticalEdit)
 {
     static int refreshes = 0;
-    DocServices.ModifiedChanged = [](TDoc*) { ++refreshes; };
+    constexpr void (*count)(TDoc&) = [](TDoc&) { ++refreshes; };
+    DocEvents.ModifiedChanged.Subscribe(count);
     TDoc doc(false);
     EXPECT_FALSE(doc.IsModifiedOrNew());
     doc.SetModified(true);
@@ -179,6 +181,7 @@ TEST_F(DocTest, ModifiedNewAndCriticalEdit)
     EXPECT_EQ(CriticalEditDepth, depth + 1);
     doc.LeaveCriticalEdit();
     EXPECT_EQ(CriticalEditDepth, depth);
+    DocEvents.ModifiedChanged.Unsubscribe(count);
 }
 
 TEST_F(DocTest, TemplateAndDisplayName)

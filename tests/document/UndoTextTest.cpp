@@ -413,16 +413,14 @@ void DeleteFirstChar(TDoc* d, TOperationCall&)
     ExecuteRecord(d, r);
 }
 
-int DispatchCalls[3]; // status cleared, jump-back forgotten, spell check restarted
+int DispatchCalls[2]; // status cleared, jump-back forgotten
 
 TEST_F(UndoTextTest, DispatchRunsItsOwnFollowUps)
 {
     const TDispatchServices savedDispatch = DispatchServices;
-    const TUndoServices savedUndo = UndoServices;
     std::fill(std::begin(DispatchCalls), std::end(DispatchCalls), 0);
     DispatchServices.ClearStatusMessage = [](TDoc*) { ++DispatchCalls[0]; };
     DispatchServices.ForgetJumpBack = [](TDoc*) { ++DispatchCalls[1]; };
-    UndoServices.RestartSpellCheck = [](TDoc*) { ++DispatchCalls[2]; };
     uint16_t stateWord = 0;
     DispatchServices.ProgramStateWord = &stateWord;
     Build({u"abcdef"});
@@ -443,18 +441,6 @@ TEST_F(UndoTextTest, DispatchRunsItsOwnFollowUps)
     EXPECT_EQ(HistoryCount(doc), 1);
     EXPECT_EQ(doc->NameOverride, NoNameOverride);
     RegisterOperation(opSplitCells, {});
-
-    // A character format or the default language restarts the spell check once it recorded.
-    for (const TOperationCode code : {opFormatCharacters, opSetDefaultLanguage}) {
-        SCOPED_TRACE(int(code));
-        DispatchCalls[2] = 0;
-        RunOperation(doc, code);
-        EXPECT_EQ(DispatchCalls[2], 0);
-        RegisterOperation(code, {DeleteFirstChar, nullptr, nullptr});
-        RunOperation(doc, code);
-        RegisterOperation(code, {});
-        EXPECT_EQ(DispatchCalls[2], 1);
-    }
 
     // A move or a paste clears the status message, recorded or not, unless dfKeepStatusMessage keeps it.
     RunOperation(doc, opCopyRangeTo);
@@ -503,7 +489,6 @@ TEST_F(UndoTextTest, DispatchRunsItsOwnFollowUps)
     RegisterOperation(opChangeCase, {});
 
     DispatchServices = savedDispatch;
-    UndoServices = savedUndo;
 }
 
 } // namespace
