@@ -63,6 +63,12 @@ int32_t OptionEncoding()
     return l ? l->TxtEncoding : -1;
 }
 
+std::u16string OptionUserName()
+{
+    const TGeneralOptions* g = LiveOptions().General;
+    return g ? g->UsrName : std::u16string();
+}
+
 void FreeObjectList(TList*& list)
 {
     if (!list)
@@ -100,10 +106,10 @@ TDoc::TDoc(bool withWindow)
     SetFlag(dfConstructing, true);
     Serial = NextSerial++;
     LiveSerials().insert(Serial);
-    SaveFormat = DocServices.DefaultSaveFormat ? DocServices.DefaultSaveFormat() : OptionSaveFormat();
+    SaveFormat = DocServices.DefaultSaveFormat();
     if (SaveFormat < 0)
         SaveFormat = 1;
-    SaveEncoding = DocServices.DefaultEncoding ? DocServices.DefaultEncoding() : OptionEncoding();
+    SaveEncoding = DocServices.DefaultEncoding();
 
     WorkBuffers[0] = NewMemory();
     for (int i = 0; i < FindFragmentsFrom; ++i)
@@ -115,8 +121,7 @@ TDoc::TDoc(bool withWindow)
     WorkBuffers[1] = NewMemory();
     Shapes = TListOf<TShape>(NewList());
     Rows = TListOf<TTableRow>(NewList());
-    if (DocServices.CreateStyleList)
-        StyleList = DocServices.CreateStyleList(this);
+    StyleList = DocServices.CreateStyleList(this);
     Pages = TListOf<TPage>(NewList());
     Zoom = 100;
     DefaultTab = 720;
@@ -140,8 +145,7 @@ TDoc::TDoc(bool withWindow)
 
     Sections = TListOf<TSection>(NewList());
     SectionRanges = TListOf<TSectionIndex>(NewList());
-    if (DocServices.CreateDefaultSection)
-        DocServices.CreateDefaultSection(this);
+    DocServices.CreateDefaultSection(this);
 
     for (TCharFormat& f : NoteMarkFormat) {
         SetCharFormatUndefined(f);
@@ -167,8 +171,7 @@ TDoc::TDoc(bool withWindow)
     Zoom = 100;
 
     if (withWindow) {
-        if (DocServices.CreateDocForm)
-            Form = DocServices.CreateDocForm(this);
+        Form = DocServices.CreateDocForm(this);
         SetFlag(dfNoWindow, false);
         SetFlag(dfHasWindow, true);
         RecordsUndo = 1;
@@ -430,7 +433,7 @@ bool TDoc::IsModifiedOrNew() const
 
 bool TDoc::IsTemplate() const
 {
-    if (Flag(dfNewNeverSaved) || !DocServices.TemplatesFolder || FileName.empty())
+    if (Flag(dfNewNeverSaved) || FileName.empty())
         return false;
     const std::u16string folder = DocServices.TemplatesFolder();
     return !folder.empty() && FileName.size() > folder.size() && FileName.compare(0, folder.size(), folder) == 0;
@@ -440,14 +443,15 @@ bool TDoc::IsTemplate() const
 
 std::u16string TDoc::GetDisplayFileName() const
 {
-    if (IsDaridoZoda && DocServices.DaridoZodaPath)
-        return DocServices.DaridoZodaPath();
+    if (IsDaridoZoda)
+        if (std::u16string path = DocServices.DaridoZodaPath(); !path.empty())
+            return path;
     return FileName;
 }
 
 std::u16string TDoc::MakeUntitledName() const
 {
-    const std::u16string folder = DocServices.DefaultDocumentsFolder ? DocServices.DefaultDocumentsFolder() : u"";
+    const std::u16string folder = DocServices.DefaultDocumentsFolder();
     const int32_t fmt = std::clamp<int32_t>(SaveFormat, dfmtRtf, dfmtText);
     for (int32_t i = 0;; ++i) {
         const int32_t number = i < 100 ? UntitledCounter : i;
@@ -456,7 +460,7 @@ std::u16string TDoc::MakeUntitledName() const
         std::u16string name = folder + u"Doc" + zrv::platform::Utf8ToUtf16(digits) + FormatExtensions[fmt];
         if (++UntitledCounter > 99)
             UntitledCounter = 1;
-        if (!DocServices.IsFileNameOpen || !DocServices.IsFileNameOpen(name))
+        if (!DocServices.IsFileNameOpen(name))
             return name;
     }
 }
@@ -508,7 +512,7 @@ std::u16string TDoc::ProposeFileName(const std::u16string& defaultPath, bool kee
         if (par->Length <= 1)
             continue;
         int32_t start = 0, end = par->Length - 1;
-        if (DocServices.SentenceRange && !DocServices.SentenceRange(this, p, start, end))
+        if (!DocServices.SentenceRange(this, p, start, end))
             continue;
         start = std::clamp(start, 0, par->Length);
         end = std::clamp(end, start, par->Length);
@@ -546,10 +550,7 @@ std::u16string TDoc::ProposeFileName(const std::u16string& defaultPath, bool kee
 
 void TDoc::InitNewDocument()
 {
-    if (DocServices.UserName)
-        Author = DocServices.UserName();
-    else if (const TGeneralOptions* g = LiveOptions().General)
-        Author = g->UsrName;
+    Author = DocServices.UserName();
     LastAuthor = Author;
     CreationTime = Now();
     RevisionTime = CreationTime;
@@ -563,8 +564,7 @@ void TDoc::InitNewDocument()
         first->AppendCode(cpSize, 20);
         first->AppendCode(icSpecial, scParMark);
     }
-    if (DocServices.PrepareNewDocument)
-        DocServices.PrepareNewDocument(this);
+    DocServices.PrepareNewDocument(this);
     for (TDocFlag n : {dfNewDocument9, dfCaretMayShow, dfUntouched, dfNewDocument7, dfNewNeverSaved, dfNewDocument52})
         SetFlag(n, true);
     for (TDocFlag n : {dfScrollOriginOnly, dfControlsArranged, dfNoZoomRepaint, dfNoWindow, dfKeepView})
@@ -599,8 +599,7 @@ void DocumentModuleStart(uint16_t userLanguage)
 
 void EmptyDocumentPools()
 {
-    if (DocServices.EmptyLayoutPools)
-        DocServices.EmptyLayoutPools();
+    DocServices.EmptyLayoutPools();
     EmptyFragmentPool();
 }
 

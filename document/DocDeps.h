@@ -20,50 +20,62 @@ enum : int {
 // Word field types the paragraph stream treats specially.
 enum : int { ftXE = 4, ftSymbol = 57 };
 
+// The options holder's defaults, which the slots below answer with until
+// something installs them.
+int32_t OptionSaveFormat();
+int32_t OptionEncoding();
+std::u16string OptionUserName();
+
+// Every slot starts as a function that answers as the fallback its comment gives.
 struct TDocServices {
-    // Markers, by the handle that codes 28 and 29 carry.
-    int (*MarkerKind)(int32_t marker) = nullptr;          // -1 when unknown
-    int (*MarkerFieldType)(int32_t marker) = nullptr;     // -1 when unknown
-    int32_t (*MarkerShape)(int32_t marker) = nullptr;     // shape handle of a kind-7 marker, 0 when none
-    // Shapes, by the handle that code 27 and anchor markers carry.
-    bool (*ShapeFloats)(int32_t shape) = nullptr;
-    // Tells a shape where it sits (marker 0 for an inline object).
-    void (*PlaceShape)(int32_t shape, TPar* par, int32_t charIndex, int32_t marker) = nullptr;
-    // Fonts: true when the registered font entry is a symbol font.
-    bool (*IsSymbolFont)(int32_t font) = nullptr;
-    // Languages: the ANSI code page of a language (1252 until installed), and
-    // whether its words split at apostrophes (proofing; no until installed).
-    uint32_t (*LanguageCodePage)(int32_t language) = nullptr;
-    bool (*SplitsAtApostrophes)(int32_t language) = nullptr;
-    // Spell checking: the manager's generation and the number of loaded checkers.
-    int32_t (*SpellGeneration)() = nullptr;
-    int (*SpellCheckerCount)() = nullptr;
+    // Markers, by the handle that codes 28 and 29 carry (the document's
+    // marker unit installs them on first use).
+    int (*MarkerKind)(int32_t marker) = [](int32_t) { return -1; };          // -1 when unknown
+    int (*MarkerFieldType)(int32_t marker) = [](int32_t) { return -1; };     // -1 when unknown
+    int32_t (*MarkerShape)(int32_t marker) = [](int32_t) { return int32_t(0); }; // shape of a kind-7 marker, 0 none
+    // Shapes, by the handle that code 27 and anchor markers carry (the
+    // shape unit installs them on first use). Default: no shape floats.
+    bool (*ShapeFloats)(int32_t shape) = [](int32_t) { return false; };
+    // Tells a shape where it sits (marker 0 for an inline object); default: nothing to tell.
+    void (*PlaceShape)(int32_t shape, TPar* par, int32_t charIndex, int32_t marker) = [](int32_t, TPar*, int32_t,
+                                                                                        int32_t) {};
+    // Fonts: true when the registered font entry is a symbol font (none until installed).
+    bool (*IsSymbolFont)(int32_t font) = [](int32_t) { return false; };
+    // Languages: the ANSI code page of a language, never 0 (1252 until
+    // installed), and whether its words split at apostrophes (proofing; no until installed).
+    uint32_t (*LanguageCodePage)(int32_t language) = [](int32_t) { return uint32_t(1252); };
+    bool (*SplitsAtApostrophes)(int32_t language) = [](int32_t) { return false; };
+    // Spell checking: the manager's generation and the number of loaded checkers (0 until installed).
+    int32_t (*SpellGeneration)() = [] { return int32_t(0); };
+    int (*SpellCheckerCount)() = [] { return 0; };
     // Options: the default format and encoding for saving, the user name
     // (until installed: the options holder's records).
-    int32_t (*DefaultSaveFormat)() = nullptr;
-    int32_t (*DefaultEncoding)() = nullptr;
-    std::u16string (*UserName)() = nullptr;
+    int32_t (*DefaultSaveFormat)() = OptionSaveFormat;
+    int32_t (*DefaultEncoding)() = OptionEncoding;
+    std::u16string (*UserName)() = OptionUserName;
     // Folders (ending with "/"): default documents, templates; the path of the
-    // program's own reference document.
-    std::u16string (*DefaultDocumentsFolder)() = nullptr;
-    std::u16string (*TemplatesFolder)() = nullptr;
-    std::u16string (*DaridoZodaPath)() = nullptr;
+    // program's own reference document. Empty until installed (the reference
+    // document then keeps its own file name).
+    std::u16string (*DefaultDocumentsFolder)() = [] { return std::u16string(); };
+    std::u16string (*TemplatesFolder)() = [] { return std::u16string(); };
+    std::u16string (*DaridoZodaPath)() = [] { return std::u16string(); };
     // Parts of a new document made by their own units: the first section, the
-    // style list, the window.
-    void (*CreateDefaultSection)(TDoc* doc) = nullptr;
-    TStyleList* (*CreateStyleList)(TDoc* doc) = nullptr;
-    TObject* (*CreateDocForm)(TDoc* doc) = nullptr;
+    // style list, the window (none until installed).
+    void (*CreateDefaultSection)(TDoc* doc) = [](TDoc*) {};
+    TStyleList* (*CreateStyleList)(TDoc* doc) = [](TDoc*) -> TStyleList* { return nullptr; };
+    TObject* (*CreateDocForm)(TDoc* doc) = [](TDoc*) -> TObject* { return nullptr; };
     // A new empty document: reset its layout, import the default styles,
-    // place the caret at the start.
-    void (*PrepareNewDocument)(TDoc* doc) = nullptr;
-    // Shell: whether an open document uses a file name.
-    bool (*IsFileNameOpen)(const std::u16string& fileName) = nullptr;
+    // place the caret at the start (nothing until installed).
+    void (*PrepareNewDocument)(TDoc* doc) = [](TDoc*) {};
+    // Shell: whether an open document uses a file name (no until installed).
+    bool (*IsFileNameOpen)(const std::u16string& fileName) = [](const std::u16string&) { return false; };
     // Layout: frees its pooled boxes and lines when no document needs them.
-    void (*EmptyLayoutPools)() = nullptr;
+    void (*EmptyLayoutPools)() = [] {};
     // Navigation: the sentence of a paragraph that starts at offset 0, as
-    // [start, end) offsets. Until navigation installs it, the whole paragraph
-    // before its mark counts as one sentence.
-    bool (*SentenceRange)(TDoc* doc, int32_t par, int32_t& start, int32_t& end) = nullptr;
+    // [start, end) offsets; false when there is none. Until navigation
+    // installs it, the whole paragraph before its mark (start and end as given) counts as one sentence.
+    bool (*SentenceRange)(TDoc* doc, int32_t par, int32_t& start, int32_t& end) = [](TDoc*, int32_t, int32_t&,
+                                                                                    int32_t&) { return true; };
 };
 
 extern TDocServices DocServices;

@@ -117,7 +117,8 @@ void InstallFieldServices()
 
 TField* NewFieldOfKind(int kind)
 {
-    if (!DocServices.MarkerKind)
+    // Unless something else answers already (tests put their own answers in).
+    if (DocServices.MarkerKind == TDocServices{}.MarkerKind)
         InstallFieldServices();
     auto* f = new TField;
     f->Kind = uint8_t(kind);

@@ -24,12 +24,12 @@ inline char16_t TextUnitAt(const uint8_t* p)
 
 int MarkerKind(int32_t marker)
 {
-    return DocServices.MarkerKind ? DocServices.MarkerKind(marker) : -1;
+    return DocServices.MarkerKind(marker);
 }
 
 int MarkerFieldType(int32_t marker)
 {
-    return DocServices.MarkerFieldType ? DocServices.MarkerFieldType(marker) : -1;
+    return DocServices.MarkerFieldType(marker);
 }
 
 bool IsNoteKind(int kind)
@@ -69,7 +69,7 @@ bool MarkerMovesBack(const uint8_t* before, const uint8_t* m)
 
 uint32_t CodePageOf(int32_t language)
 {
-    const uint32_t cp = DocServices.LanguageCodePage ? DocServices.LanguageCodePage(language) : 0;
+    const uint32_t cp = DocServices.LanguageCodePage(language);
     return cp ? cp : 1252;
 }
 
@@ -291,7 +291,7 @@ void TPar::DropRedundantCodes()
             if (arg == current[code])
                 continue;
             current[code] = arg;
-            if (code == cpFont && DocServices.IsSymbolFont && DocServices.IsSymbolFont(arg))
+            if (code == cpFont && DocServices.IsSymbolFont(arg))
                 Flags |= pfSymbol;
             if (code == cpVertOffset && arg != 0)
                 Flags |= pfVertOffset;
@@ -314,10 +314,9 @@ void TPar::DropRedundantCodes()
         n += CodeSize;
         if (IsCharCode(code)) {
             if (code == icObject) {
-                const bool floats = DocServices.ShapeFloats && DocServices.ShapeFloats(arg);
+                const bool floats = DocServices.ShapeFloats(arg);
                 Flags |= floats ? pfFloatingObject : pfInlineObject;
-                if (DocServices.PlaceShape)
-                    DocServices.PlaceShape(arg, this, charIndex, 0);
+                DocServices.PlaceShape(arg, this, charIndex, 0);
             }
             ++charIndex;
             forget();
@@ -325,13 +324,12 @@ void TPar::DropRedundantCodes()
             const int kind = MarkerKind(arg);
             if (kind == mkShapeAnchor) {
                 Flags |= pfShapeAnchors;
-                const int32_t shape = DocServices.MarkerShape ? DocServices.MarkerShape(arg) : 0;
+                const int32_t shape = DocServices.MarkerShape(arg);
                 if (shape) {
                     if (!AnchoredShapes)
                         AnchoredShapes = AcquireList();
                     AnchoredShapes->Add(shape);
-                    if (DocServices.PlaceShape)
-                        DocServices.PlaceShape(shape, this, charIndex, arg);
+                    DocServices.PlaceShape(shape, this, charIndex, arg);
                 }
             } else if (kind == mkDropCap && charIndex == 0) {
                 Flags |= pfDropCap;
@@ -470,7 +468,7 @@ bool TPar::IsWordBoundaryChar(char16_t c, int32_t offset) const
         return true;
     switch (c) {
     case 0x0027: case 0x0060: case 0x0091: case 0x0092: case 0x00B4:
-        return DocServices.SplitsAtApostrophes && DocServices.SplitsAtApostrophes(LanguageAt(offset));
+        return DocServices.SplitsAtApostrophes(LanguageAt(offset));
     default:
         return false;
     }
@@ -481,7 +479,7 @@ TList* TPar::GetSymbolCharIndexes() const
     TList* result = NewList();
     if (!(Flags & pfSymbol))
         return result;
-    bool symbolFont = DocServices.IsSymbolFont && DocServices.IsSymbolFont(DefaultCharFormat[cpFont]);
+    bool symbolFont = DocServices.IsSymbolFont(DefaultCharFormat[cpFont]);
     int insideSymbolField = 0;
     int32_t k = 0;
     for (const TContentItem& it : Items()) {
@@ -493,7 +491,7 @@ TList* TPar::GetSymbolCharIndexes() const
             const uint8_t code = it.Code();
             const int32_t arg = it.Arg();
             if (code == cpFont)
-                symbolFont = DocServices.IsSymbolFont && DocServices.IsSymbolFont(arg);
+                symbolFont = DocServices.IsSymbolFont(arg);
             else if (IsCharCode(code))
                 ++k;
             else if (IsMarkerCode(code) && MarkerKind(arg) == mkField && MarkerFieldType(arg) == ftSymbol)
@@ -614,13 +612,13 @@ bool TPar::HasNoteReference() const
 
 void TPar::RefreshSpellStamp()
 {
-    const int32_t generation = DocServices.SpellGeneration ? DocServices.SpellGeneration() : 0;
+    const int32_t generation = DocServices.SpellGeneration();
     if (SpellStamp == generation)
         return;
     SpellStamp = generation;
     CheckedFrom = CheckedTo = 0;
     SpellMarkCount = 0;
-    const int checkers = DocServices.SpellCheckerCount ? DocServices.SpellCheckerCount() : 0;
+    const int checkers = DocServices.SpellCheckerCount();
     for (int32_t*& a : CheckerArrays) {
         delete[] a;
         a = checkers > 0 ? new int32_t[size_t(checkers)]() : nullptr;
@@ -665,6 +663,6 @@ void TPar::AddSpellMark(int32_t first, int32_t second, int32_t kind)
 
 bool TPar::IsRangeSpellChecked(int32_t from, int32_t to) const
 {
-    const int32_t generation = DocServices.SpellGeneration ? DocServices.SpellGeneration() : 0;
+    const int32_t generation = DocServices.SpellGeneration();
     return SpellStamp == generation && from >= CheckedFrom && to <= CheckedTo;
 }

@@ -189,8 +189,7 @@ int CollectSelectedShapes(TDoc& doc, TList* list, TCompoundFragment* fragment, u
                            ++count;
                            if (list) {
                                list->Add(shape);
-                               if (DocServices.PlaceShape)
-                                   DocServices.PlaceShape(shape, &par, k, 0);
+                               DocServices.PlaceShape(shape, &par, k, 0);
                            }
                            if (fragment) {
                                TDocRange one;

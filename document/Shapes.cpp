@@ -251,7 +251,7 @@ void TShapeProps::SetFromRtfPropertyText(std::string_view text)
 
 TShape::TShape(TDoc* doc) : Doc(doc)
 {
-    if (!DocServices.ShapeFloats)
+    if (DocServices.ShapeFloats == TDocServices{}.ShapeFloats)
         InstallShapeServices();
     Props = new TShapeProps;
     Props->Add(intptr_t(spShapeType));

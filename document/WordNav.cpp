@@ -283,7 +283,7 @@ std::string AnsiText(TDoc& doc, int32_t par, int32_t from, int32_t to)
         } else {
             bool unmapped = false;
             const std::string b = zrv::platform::Utf16ToCodePage(
-                DocServices.LanguageCodePage ? DocServices.LanguageCodePage(p->LanguageAt(i)) : 1252,
+                DocServices.LanguageCodePage(p->LanguageAt(i)),
                 std::u16string_view(&c, 1), ' ', &unmapped);
             out += unmapped || b.size() != 1 ? std::string(" ") : b;
         }

@@ -615,7 +615,7 @@ void AdaptClipParagraphs(TDoc& doc, TDocRange r, const TParFormat& target)
 
 bool IsSymbolFontRef(int32_t font)
 {
-    return font != PropUndefined && DocServices.IsSymbolFont && DocServices.IsSymbolFont(font);
+    return font != PropUndefined && DocServices.IsSymbolFont(font);
 }
 
 // The clip's common character attributes take the target's where it has one:

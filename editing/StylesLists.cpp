@@ -219,12 +219,12 @@ void ScanItems(const TPar& p, F&& visit)
 
 int MarkerKind(int32_t handle)
 {
-    return DocServices.MarkerKind ? DocServices.MarkerKind(handle) : -1;
+    return DocServices.MarkerKind(handle);
 }
 
 int MarkerFieldType(int32_t handle)
 {
-    return DocServices.MarkerFieldType ? DocServices.MarkerFieldType(handle) : -1;
+    return DocServices.MarkerFieldType(handle);
 }
 
 bool IsHyperlinkMarker(int32_t handle)
@@ -388,7 +388,7 @@ int32_t TypedMarkLength(TDoc& doc, int32_t par)
     if (s.size() >= 3) {
         TCharFormat f;
         GetCharFormatAt(doc, par, 0, f);
-        const bool symbol = DocServices.IsSymbolFont && f[cpFont] != PropUndefined && DocServices.IsSymbolFont(f[cpFont]);
+        const bool symbol = f[cpFont] != PropUndefined && DocServices.IsSymbolFont(f[cpFont]);
         if ((BulletChars.find(s[0]) != std::u16string::npos || symbol) && (s[1] == u'\t' || s[1] == u' ') && s[2] >= 33)
             return 2;
     }

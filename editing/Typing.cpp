@@ -203,7 +203,7 @@ void ComputeTypingLanguage(TDoc& doc, int32_t& language)
     if (!candidate) {
         const int32_t caretLanguage = doc.FormatAtCaret[cpLanguage];
         const auto cp = [](int32_t lang) {
-            const uint32_t c = DocServices.LanguageCodePage ? DocServices.LanguageCodePage(lang) : 0;
+            const uint32_t c = DocServices.LanguageCodePage(lang);
             return c ? c : 1252u;
         };
         if (caretLanguage != PropUndefined && !doc.Flag(dfUntouched) && cp(caretLanguage) == 1252 &&

@@ -317,7 +317,7 @@ template <class F>
 void ForEachNoteRef(TLine& line, F&& f)
 {
     TPar& p = *line.Paragraph;
-    if (!(p.Flags & pfMarkers) || !DocServices.MarkerKind)
+    if (!(p.Flags & pfMarkers))
         return;
     const int32_t from = line.ContentOffset, to = std::min(p.Content.Length(), from + line.ContentLength);
     for (const TContentItem& it : TContentItems(p.Content.Data(), to, from)) {

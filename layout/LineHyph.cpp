@@ -184,7 +184,7 @@ bool TryLineHyphenation(TLine& line, const char16_t* text, int32_t breakCount, b
         const int32_t language = lookUp ? p.LanguageAt(ws + 1) : NoLanguage;
         if (language != NoLanguage && !InLink(doc, par, ws, we)) {
             bool candidate = manual && w.Length > 3 && std::max(first, ws) + 1 < end && zoneRoom;
-            const bool splits = DocServices.SplitsAtApostrophes && DocServices.SplitsAtApostrophes(language);
+            const bool splits = DocServices.SplitsAtApostrophes(language);
             if (splits) {
                 // The points count from the start of the part looked up.
                 SplitAtApostrophes(text, pos, ws, we);

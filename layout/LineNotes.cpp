@@ -23,7 +23,7 @@ template <class F>
 void ForEachLineNote(TLine& line, bool endnotes, F&& f)
 {
     TPar& p = *line.Paragraph;
-    if (!(p.Flags & pfMarkers) || !DocServices.MarkerKind)
+    if (!(p.Flags & pfMarkers))
         return;
     int32_t from = line.ContentOffset;
     if ((p.Flags & pfDropCap) && line.LineIndex == 1 && !endnotes)

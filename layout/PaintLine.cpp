@@ -123,7 +123,7 @@ static bool SpellMarksReady(TLine& line, bool dimmed)
     const int32_t from = line.First, to = line.First + line.Count;
     if (!running && LinePaintServices.CheckSpelling && !par.IsRangeSpellChecked(from, to))
         LinePaintServices.CheckSpelling(doc, par, from, to);
-    const int32_t generation = DocServices.SpellGeneration ? DocServices.SpellGeneration() : 0;
+    const int32_t generation = DocServices.SpellGeneration();
     return par.SpellStamp == generation && par.SpellMarks && (par.SpellMarkCount & SpellMarkCountMask) != 0;
 }
 

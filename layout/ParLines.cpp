@@ -46,8 +46,6 @@ void FormatAtOffset(const TPar& par, int32_t offset, TCharFormat& f)
 // Byte offset just past the end code of the paragraph's drop-cap marker, or -1.
 int32_t DropCapEnd(const TPar& par)
 {
-    if (!DocServices.MarkerKind)
-        return -1;
     for (const TContentItem& it : par.Items())
         if (it.IsCode() && it.Code() == icMarkEnd && DocServices.MarkerKind(it.Arg()) == mkDropCap)
             return it.End();

@@ -570,7 +570,7 @@ bool ParseNumber(const std::string& t, bool hex, uint32_t& v)
 UINT AnsiCodePageOfLayout()
 {
     const WORD lang = LOWORD(GetKeyboardLayout(0));
-    const uint32_t cp = DocServices.LanguageCodePage ? DocServices.LanguageCodePage(lang) : 0;
+    const uint32_t cp = DocServices.LanguageCodePage(lang);
     return cp ? cp : 1252;
 }
 

@@ -421,8 +421,7 @@ void TMainForm::SafetyTimer()
     // Pooled memory goes back when the process grows past 1 GiB.
     if (MemoryInUse() > (uint64_t(1) << 30)) {
         TrimListPool();
-        if (DocServices.EmptyLayoutPools)
-            DocServices.EmptyLayoutPools();
+        DocServices.EmptyLayoutPools();
     }
 }
 

@@ -88,7 +88,7 @@ const THtmlWriter::TFontInfo& THtmlWriter::FontInfo(int32_t handle) const
     bool symbol = false;
     if (GetRegFontInfo(handle, name, symbol)) {
         info.Name = Utf16ToUtf8(name);
-        info.Symbol = symbol || (DocServices.IsSymbolFont && DocServices.IsSymbolFont(handle));
+        info.Symbol = symbol || DocServices.IsSymbolFont(handle);
     }
     return Fonts.emplace(handle, std::move(info)).first->second;
 }

@@ -414,7 +414,7 @@ TDocFileState& DocFileState(TDoc* doc)
     if (s.Serial != doc->Serial) {
         s = TDocFileState();
         s.Serial = doc->Serial;
-        if (DocServices.DefaultEncoding) doc->SaveEncoding = DocServices.DefaultEncoding();
+        doc->SaveEncoding = DocServices.DefaultEncoding();
     }
     return s;
 }
@@ -710,8 +710,7 @@ uint8_t TDoc::SaveToFile(TDocSavingOptions& options)
     const bool quiet = BatchConversionRunning || ClipboardCopyRunning;
 
     doc->PushFlagOn(dfSaving);
-    if (DocServices.UserName) doc->LastAuthor = DocServices.UserName();
-    else if (const TGeneralOptions* g = LiveOptions().General) doc->LastAuthor = g->UsrName;
+    doc->LastAuthor = DocServices.UserName();
 
     TNewFile file;
     if (toFile) {
@@ -799,7 +798,7 @@ uint8_t TDoc::SaveToFile(TDocSavingOptions& options)
             const std::u16string& name = doc->FileName;
             // The clipboard bank under another name than its own file stays as it was.
             const bool bankElsewhere =
-                doc->IsDaridoZoda && !(DocServices.DaridoZodaPath && name == DocServices.DaridoZodaPath());
+                doc->IsDaridoZoda && name != doc->GetDisplayFileName();
             if (!InClipLibrary(name)) {
                 if (doc->IsDaridoZoda) {
                     if (bankElsewhere && DocIOHooks.AddRecentFile) DocIOHooks.AddRecentFile(name);

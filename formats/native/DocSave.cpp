@@ -65,7 +65,7 @@ uint32_t LoadSaveFlags() { return LiveOptions().LoadSave ? LiveOptions().LoadSav
 
 int32_t DefaultFormat()
 {
-    const int32_t f = DocServices.DefaultSaveFormat ? DocServices.DefaultSaveFormat() : dfmtRtf;
+    const int32_t f = DocServices.DefaultSaveFormat();
     return IsWritableFormat(f) ? f : dfmtRtf;
 }
 
@@ -102,12 +102,13 @@ bool SameFile(const std::u16string& a, const std::u16string& b)
 
 std::u16string DocumentsFolder()
 {
-    return DocServices.DefaultDocumentsFolder ? AddTrailingBackslash(DocServices.DefaultDocumentsFolder()) : u"";
+    const std::u16string folder = DocServices.DefaultDocumentsFolder();
+    return folder.empty() ? folder : AddTrailingBackslash(folder);
 }
 
 bool OtherDocOpen(TDoc* doc, const std::u16string& path)
 {
-    return !SameFile(path, doc->FileName) && DocServices.IsFileNameOpen && DocServices.IsFileNameOpen(path);
+    return !SameFile(path, doc->FileName) && DocServices.IsFileNameOpen(path);
 }
 
 void Warn(const char* format, const std::u16string& arg, int kind)
@@ -295,7 +296,7 @@ uint8_t TDoc::Save()
     TDoc* doc = this;
     TDocFileState& state = DocFileState(doc);
     if (IsDaridoZoda) {
-        const std::u16string path = DocServices.DaridoZodaPath ? DocServices.DaridoZodaPath() : FileName;
+        const std::u16string path = GetDisplayFileName();
         const bool binary = DocIOOptions.BinaryPictures;
         DocIOOptions.BinaryPictures = true;
         const uint8_t r = SaveCopyToFile(path, 0);
@@ -502,7 +503,7 @@ uint8_t TDoc::SaveAsTemplate()
 {
     TDoc* doc = this;
     const std::u16string folder =
-        AddTrailingBackslash(DocServices.TemplatesFolder ? DocServices.TemplatesFolder() : u"");
+        AddTrailingBackslash(DocServices.TemplatesFolder());
     if (folder.size() < 2 || !ForceFolders(folder)) {
         AskFileAccessError(folder, 1);
         return srCreateFailed;

@@ -177,7 +177,7 @@ bool IsSymbolFace(int32_t font)
     std::u16string name;
     bool symbol = false;
     if (GetRegFontInfo(font, name, symbol) && symbol) return true;
-    return DocServices.IsSymbolFont && DocServices.IsSymbolFont(font);
+    return DocServices.IsSymbolFont(font);
 }
 
 // One walk over a paragraph's stream: fonts switched by codes, the charset

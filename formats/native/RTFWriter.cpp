@@ -384,7 +384,7 @@ void TakeUsedFontsAndLists(TRtfWriteState& w)
         TRtfFontEntry e;
         e.Handle = handle;
         if (!GetRegFontInfo(handle, e.Name, e.Symbol)) e.Name = u"Times New Roman";
-        if (!e.Symbol && DocServices.IsSymbolFont) e.Symbol = DocServices.IsSymbolFont(handle);
+        if (!e.Symbol) e.Symbol = DocServices.IsSymbolFont(handle);
         e.Mask = uint16_t(mask | 1u << RtfWesternGroup);
         w.FontIndex.emplace(handle, int32_t(w.Fonts.size()));
         w.Fonts.push_back(std::move(e));

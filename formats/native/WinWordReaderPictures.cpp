@@ -240,7 +240,7 @@ void AddShape(TWwReader& r, TShape* shape, bool floating)
         doc.SetFlag(dfFieldIndexStale, true);
         doc.SetFlag(dfFieldIndexStale, true);
     } else {
-        if (DocServices.PlaceShape) DocServices.PlaceShape(shape->Handle, par, par->Length, 0);
+        DocServices.PlaceShape(shape->Handle, par, par->Length, 0);
         par->AppendCode(icObject, shape->Handle);
     }
 }

@@ -56,7 +56,7 @@ size_t AlignUp(size_t n, size_t a) { return (n + a - 1) / a * a; }
 // as a function of its own leaves it.
 const std::set<std::string> OldShapeHolders = {
     "BaseFormHooks", "BoxPaintServices", "CaretServices", "CollapsedHeadingServices", "ColorModeHooks",
-    "CommandHooks", "DispatchServices", "DocIOHooks", "DocSaveHooks", "DocServices", "EditHistoryServices",
+    "CommandHooks", "DispatchServices", "DocIOHooks", "DocSaveHooks", "EditHistoryServices",
     "EditingServices", "EncryptionHooks", "FileBandHooks", "FormatBandHooks", "FormatRowsServices",
     "FormatServices", "HeaderFooterServices", "HighlightLayerServices", "HotKeyHooks", "HtmlWriterHooks",
     "HyphenateServices", "InstanceReceiverHooks", "KeyboardLayoutServices", "LinePaintServices",

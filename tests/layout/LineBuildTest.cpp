@@ -594,7 +594,7 @@ TEST_F(LineBuildTest, LinesReturnToThePool)
     // The document core empties the pool through the installed service.
     ResetLines(*p, false, 0);
     InstallLayoutServices();
-    ASSERT_NE(DocServices.EmptyLayoutPools, nullptr);
+    ASSERT_NE(DocServices.EmptyLayoutPools, TDocServices{}.EmptyLayoutPools);
     DocServices.EmptyLayoutPools();
     EXPECT_EQ(LinePoolCount(), 0);
 }

@@ -250,7 +250,7 @@ protected:
     void TearDown() override
     {
         *LiveOptions().LoadSave = SavedOptions;
-        DocServices.DefaultDocumentsFolder = nullptr;
+        DocServices.DefaultDocumentsFolder = TDocServices{}.DefaultDocumentsFolder;
         if (SavedTmp.empty()) unsetenv("TMPDIR");
         else setenv("TMPDIR", SavedTmp.c_str(), 1);
         NativeFormatsFixture::TearDown();
