@@ -269,11 +269,10 @@ void Perform(TDoc* doc, TOperationCall& call)
         doc->SetFlag(dfRecorded, recorded);
         if (recorded && doc->RecordsUndo) {
             // The header or footer being edited now, which the routine may have changed.
-            if (TObject* field = UndoServices.EditedHeaderFooter ? UndoServices.EditedHeaderFooter(doc) : nullptr) {
+            if (TObject* field = UndoServices.EditedHeaderFooter(doc)) {
                 op->SnapshotFieldAfter = field;
                 op->FieldsAfter = NewList();
-                if (UndoServices.TakeFieldSnapshot)
-                    UndoServices.TakeFieldSnapshot(doc, field, op->FieldsAfter);
+                UndoServices.TakeFieldSnapshot(doc, field, op->FieldsAfter);
             }
             const bool keepView = IsKeepViewOperation(code);
             if (keepView)

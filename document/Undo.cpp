@@ -26,25 +26,14 @@ std::unordered_map<const TDoc*, std::vector<TOperation*>>& OperationStacks()
 
 TCompoundFragment* CurrentSelection(TDoc* doc)
 {
-    if (UndoServices.Selection)
-        return UndoServices.Selection(doc);
-    return doc->Selections[0];
+    return UndoServices.Selection(doc);
 }
 
 TDocPos CurrentCaret(TDoc* doc)
 {
     TDocPos p{};
-    if (UndoServices.Caret)
-        UndoServices.Caret(doc, p);
-    else if (TCompoundFragment* s = CurrentSelection(doc); s && s->Count() > 0)
-        p = s->Active().End;
+    UndoServices.Caret(doc, p);
     return p;
-}
-
-void UpdateMainWindow(TDoc* doc, bool now)
-{
-    if (UndoServices.UpdateMainWindow)
-        UndoServices.UpdateMainWindow(doc, now);
 }
 
 void FreeSnapshot(TList*& list)
@@ -56,7 +45,7 @@ void FreeSnapshot(TList*& list)
 
 void RestoreSnapshot(TOperation* op, TObject* field, TList* list)
 {
-    if (!UndoServices.RestoreFieldSnapshot || !list)
+    if (!list)
         return;
     TDoc* doc = op->Doc;
     // The results change around the caret, which stays where it was.
@@ -72,8 +61,7 @@ void RestoreSnapshot(TOperation* op, TObject* field, TList* list)
     }
     PopOperation(doc);
     doc->SetFlag(dfRestoringFields, false);
-    if (UndoServices.SetCaret)
-        UndoServices.SetCaret(doc, caret);
+    UndoServices.SetCaret(doc, caret);
 }
 
 std::u16string ProgressCaption(const char* pattern, uint8_t nameIndex)
@@ -93,7 +81,7 @@ bool SameCaretPar(const TOperation* a, const TOperation* b)
 
 bool GroupUndoOn()
 {
-    return UndoServices.GroupUndo ? UndoServices.GroupUndo() : true;
+    return UndoServices.GroupUndo();
 }
 
 void ClearLastMarkerAfter(TDoc* doc)
@@ -123,10 +111,7 @@ void FinishUndoRedo(TDoc* doc, TOperation* last, bool refresh, bool all = false)
     if (pushed)
         doc->PushFlagOn(dfKeepView);
     if (refresh) {
-        if (UndoServices.ApplyPostActions)
-            UndoServices.ApplyPostActions(doc);
-        else
-            ApplyPostActions(doc);
+        UndoServices.ApplyPostActions(doc);
     }
     if (pushed)
         doc->PopFlag();
@@ -137,7 +122,7 @@ void FinishUndoRedo(TDoc* doc, TOperation* last, bool refresh, bool all = false)
         doc->SetModified(doc->HistoryPos != doc->SavedMarker);
         // Undo all and redo all update the window even while a link is followed.
         if (all || !doc->Flag(dfFollowingLink))
-            UpdateMainWindow(doc, true);
+            UndoServices.UpdateMainWindow(doc, true);
     }
     doc->SetFlag(dfChangedSinceSafeCopy, doc->HistoryPos != doc->SafeCopyMarker);
     doc->SetFlag(dfUntouched, false);
@@ -151,6 +136,17 @@ struct CriticalEdit {
 };
 
 } // namespace
+
+TCompoundFragment* FirstSelectionOf(TDoc* doc)
+{
+    return doc->Selections[0];
+}
+
+void SelectionEndCaret(TDoc* doc, TDocPos& caret)
+{
+    if (TCompoundFragment* s = UndoServices.Selection(doc); s && s->Count() > 0)
+        caret = s->Active().End;
+}
 
 // ---- TOperation ---------------------------------------------------------------------
 
@@ -175,18 +171,17 @@ void TOperation::Undo()
 {
     if (FieldsAfter)
         RestoreSnapshot(this, SnapshotFieldAfter, FieldsAfter);
-    const bool progress = IsLong() && !(UndoServices.ProgressShown && UndoServices.ProgressShown()) &&
-                          UndoServices.BeginProgress;
+    const bool progress = IsLong() && !UndoServices.ProgressShown();
     if (progress)
         UndoServices.BeginProgress(ProgressCaption("Undoing %s ...", NameIndex), Count());
     const int n = Count();
     for (int i = n - 1; i >= 0; --i) {
         GetPostActions(Doc)->ScrollX = NoPage;
         Record(i)->Undo();
-        if (progress && UndoServices.Progress)
+        if (progress)
             UndoServices.Progress(n - i);
     }
-    if (progress && UndoServices.EndProgress)
+    if (progress)
         UndoServices.EndProgress();
     TPostActions* pa = GetPostActions(Doc);
     if (SelectionBefore)
@@ -200,7 +195,7 @@ void TOperation::Undo()
             other->SetFlag(dfFollowingLink, true);
             UndoStep(other, true);
             other->SetFlag(dfFollowingLink, false);
-            if (UndoServices.ActivateDocument && ActivateAfterUndo)
+            if (ActivateAfterUndo)
                 UndoServices.ActivateDocument(ActivateAfterUndo);
         }
     }
@@ -210,18 +205,17 @@ void TOperation::Redo()
 {
     if (FieldsBefore)
         RestoreSnapshot(this, SnapshotFieldBefore, FieldsBefore);
-    const bool progress = IsLong() && !(UndoServices.ProgressShown && UndoServices.ProgressShown()) &&
-                          UndoServices.BeginProgress;
+    const bool progress = IsLong() && !UndoServices.ProgressShown();
     if (progress)
         UndoServices.BeginProgress(ProgressCaption("Redoing %s ...", NameIndex), Count());
     const int n = Count();
     for (int i = 0; i < n; ++i) {
         GetPostActions(Doc)->ScrollX = NoPage;
         Record(i)->Redo();
-        if (progress && UndoServices.Progress)
+        if (progress)
             UndoServices.Progress(i);
     }
-    if (progress && UndoServices.EndProgress)
+    if (progress)
         UndoServices.EndProgress();
     TPostActions* pa = GetPostActions(Doc);
     if (SelectionAfter)
@@ -235,7 +229,7 @@ void TOperation::Redo()
             other->SetFlag(dfFollowingLink, true);
             RedoStep(other);
             other->SetFlag(dfFollowingLink, false);
-            if (UndoServices.ActivateDocument && ActivateAfterRedo)
+            if (ActivateAfterRedo)
                 UndoServices.ActivateDocument(ActivateAfterRedo);
         }
     }
@@ -245,8 +239,7 @@ void TOperation::Redo()
 
 TOperation* BeginOperation(TDoc* doc, uint8_t nameIndex)
 {
-    if (UndoServices.EndTypingAnimation)
-        UndoServices.EndTypingAnimation(doc);
+    UndoServices.EndTypingAnimation(doc);
     auto* op = new TOperation(doc);
     op->Id = ++OperationCounter;
     op->NameIndex = nameIndex;
@@ -256,13 +249,10 @@ TOperation* BeginOperation(TDoc* doc, uint8_t nameIndex)
         op->SelectionBefore = NewCompoundFragment();
     op->SelectionAfter = NewCompoundFragment();
     op->CaretBefore = CurrentCaret(doc);
-    if (UndoServices.EditedHeaderFooter) {
-        if (TObject* field = UndoServices.EditedHeaderFooter(doc)) {
-            op->SnapshotFieldBefore = field;
-            op->FieldsBefore = NewList();
-            if (UndoServices.TakeFieldSnapshot)
-                UndoServices.TakeFieldSnapshot(doc, field, op->FieldsBefore);
-        }
+    if (TObject* field = UndoServices.EditedHeaderFooter(doc)) {
+        op->SnapshotFieldBefore = field;
+        op->FieldsBefore = NewList();
+        UndoServices.TakeFieldSnapshot(doc, field, op->FieldsBefore);
     }
     PushOperation(doc, op);
     return op;
@@ -333,7 +323,7 @@ void EndOperation(TDoc* doc, TOperation* op)
     h->Add(op);
     doc->SetFlag(dfChangedSinceSafeCopy, true);
     doc->SetFlag(dfUntouched, false);
-    UpdateMainWindow(doc, false);
+    UndoServices.UpdateMainWindow(doc, false);
 }
 
 // ---- queries ----------------------------------------------------------------------
@@ -508,7 +498,7 @@ void ClearUndoPart(TDoc* doc)
     if (pos >= 0)
         FreeSteps(doc, 0, pos + 1);
     doc->HistoryPos = -1;
-    UpdateMainWindow(doc, false);
+    UndoServices.UpdateMainWindow(doc, false);
 }
 
 void ClearRedoPart(TDoc* doc)
@@ -517,7 +507,7 @@ void ClearRedoPart(TDoc* doc)
     const int from = doc->HistoryPos + 1;
     if (from < HistoryCount(doc))
         FreeSteps(doc, from, HistoryCount(doc) - from);
-    UpdateMainWindow(doc, false);
+    UndoServices.UpdateMainWindow(doc, false);
 }
 
 namespace {

@@ -75,38 +75,44 @@ public:
 // The global running number of steps (the first step gets 1).
 extern uint32_t OperationCounter;
 
-// What the history asks of the units above the document core. Each unit
-// installs its answer when it starts; until then the defaults hold: no
-// window, no progress display, grouping of typing on.
+// The answers of the history's services until a unit installs its own: the
+// document's first selection, and the end of its active range as the caret.
+TCompoundFragment* FirstSelectionOf(TDoc* doc);
+void SelectionEndCaret(TDoc* doc, TDocPos& caret);
+void ApplyPostActions(TDoc* doc);
+
+// What the history asks of the units above the document core. Every slot
+// starts as a function that answers as its comment says: no window, no
+// progress display, grouping of typing on.
 struct TUndoServices {
     // The current selection and caret (default: the document's first
     // selection and the end of its active range).
-    TCompoundFragment* (*Selection)(TDoc* doc) = nullptr;
-    void (*Caret)(TDoc* doc, TDocPos& caret) = nullptr;
+    TCompoundFragment* (*Selection)(TDoc* doc) = FirstSelectionOf;
+    void (*Caret)(TDoc* doc, TDocPos& caret) = SelectionEndCaret;
     // Puts the caret back where it was (default: nothing to put back).
-    void (*SetCaret)(TDoc* doc, const TDocPos& caret) = nullptr;
-    // Stops a running typing animation before a step opens.
-    void (*EndTypingAnimation)(TDoc* doc) = nullptr;
-    // Header or footer editing: the field being edited (nullptr when none),
-    // taking a snapshot of page-dependent field results into list, and
-    // writing one back and re-evaluating those fields.
-    TObject* (*EditedHeaderFooter)(TDoc* doc) = nullptr;
-    void (*TakeFieldSnapshot)(TDoc* doc, TObject* field, TList* list) = nullptr;
-    void (*RestoreFieldSnapshot)(TDoc* doc, TObject* field, TList* list) = nullptr;
-    // The post-action pass (layout).
-    void (*ApplyPostActions)(TDoc* doc) = nullptr;
+    void (*SetCaret)(TDoc* doc, const TDocPos& caret) = [](TDoc*, const TDocPos&) {};
+    // Stops a running typing animation before a step opens (default: none runs).
+    void (*EndTypingAnimation)(TDoc* doc) = [](TDoc*) {};
+    // Header or footer editing: the field being edited (default: nullptr,
+    // none), taking a snapshot of page-dependent field results into list, and
+    // writing one back and re-evaluating those fields (default: nothing).
+    TObject* (*EditedHeaderFooter)(TDoc* doc) = [](TDoc*) -> TObject* { return nullptr; };
+    void (*TakeFieldSnapshot)(TDoc* doc, TObject* field, TList* list) = [](TDoc*, TObject*, TList*) {};
+    void (*RestoreFieldSnapshot)(TDoc* doc, TObject* field, TList* list) = [](TDoc*, TObject*, TList*) {};
+    // The post-action pass (default: the document's own, see Operations.h).
+    void (*ApplyPostActions)(TDoc* doc) = ::ApplyPostActions;
     // The main window: refresh menus and bars now or on the next idle pass;
-    // bring a document forward.
-    void (*UpdateMainWindow)(TDoc* doc, bool now) = nullptr;
-    void (*ActivateDocument)(TDoc* doc) = nullptr;
+    // bring a document forward (default: no window, nothing to do).
+    void (*UpdateMainWindow)(TDoc* doc, bool now) = [](TDoc*, bool) {};
+    void (*ActivateDocument)(TDoc* doc) = [](TDoc*) {};
     // Progress of a long step: whether one is already shown, start with a
-    // caption and range, move, end.
-    bool (*ProgressShown)() = nullptr;
-    void (*BeginProgress)(const std::u16string& caption, int32_t range) = nullptr;
-    void (*Progress)(int32_t value) = nullptr;
-    void (*EndProgress)() = nullptr;
-    // The editing option that groups typing steps for undo.
-    bool (*GroupUndo)() = nullptr;
+    // caption and range, move, end (default: none is shown).
+    bool (*ProgressShown)() = [] { return false; };
+    void (*BeginProgress)(const std::u16string& caption, int32_t range) = [](const std::u16string&, int32_t) {};
+    void (*Progress)(int32_t value) = [](int32_t) {};
+    void (*EndProgress)() = [] {};
+    // The editing option that groups typing steps for undo (default: on).
+    bool (*GroupUndo)() = [] { return true; };
 };
 
 extern TUndoServices UndoServices;

@@ -52,7 +52,7 @@ class TStepProgress {
 public:
     TStepProgress(int32_t steps, uint8_t nameIndex)
     {
-        if (steps <= 50 || !UndoServices.BeginProgress || (UndoServices.ProgressShown && UndoServices.ProgressShown()))
+        if (steps <= 50 || UndoServices.ProgressShown())
             return;
         FOn = true;
         FBase = steps / 10;
@@ -63,12 +63,12 @@ public:
     }
     ~TStepProgress()
     {
-        if (FOn && UndoServices.EndProgress)
+        if (FOn)
             UndoServices.EndProgress();
     }
     void Step()
     {
-        if (FOn && UndoServices.Progress)
+        if (FOn)
             UndoServices.Progress(FBase + FDone++);
     }
 

@@ -32,7 +32,7 @@ class TPictureProgress {
 public:
     TPictureProgress(int index, int count, int rows)
     {
-        if (!UndoServices.BeginProgress || (UndoServices.ProgressShown && UndoServices.ProgressShown()))
+        if (UndoServices.ProgressShown())
             return;
         char caption[64];
         if (count > 1)
@@ -44,7 +44,7 @@ public:
     }
     ~TPictureProgress()
     {
-        if (FOn && UndoServices.EndProgress)
+        if (FOn)
             UndoServices.EndProgress();
     }
     bool Shown() const { return FOn; }

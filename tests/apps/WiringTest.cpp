@@ -65,7 +65,7 @@ const std::set<std::string> OldShapeHolders = {
     "PostActionServices", "ProgramHooks", "RtfWriterHooks", "ScrollServices", "SelectionServices",
     "ShapeLayoutServices", "ShapeServices", "ShellHooks", "ShellSoundHooks", "ShellUnitHooks",
     "StatisticsServices", "StyleRecordServices", "TableLayoutServices", "TableTemplateServices",
-    "TextRecordServices", "UndoServices", "ViewPaintServices", "ViewWindowHooks", "ZipUiHooks"
+    "TextRecordServices", "ViewPaintServices", "ViewWindowHooks", "ZipUiHooks"
 };
 
 bool OldShape(const TListed& l)
