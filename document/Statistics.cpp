@@ -94,12 +94,10 @@ struct TCounter {
             return;
         if (Structure) {
             Pars.insert(p);
-            if (StatisticsServices.LineOfOffset) {
-                const int32_t first = StatisticsServices.LineOfOffset(Doc, p, from);
-                const int32_t last = StatisticsServices.LineOfOffset(Doc, p, std::max(to - 1, from));
-                for (int32_t l = first; first >= 0 && l <= last; ++l)
-                    Lines.insert({p, l});
-            }
+            const int32_t first = StatisticsServices.LineOfOffset(Doc, p, from);
+            const int32_t last = StatisticsServices.LineOfOffset(Doc, p, std::max(to - 1, from));
+            for (int32_t l = first; first >= 0 && l <= last; ++l)
+                Lines.insert({p, l});
             if (ParInTable(Doc, p)) {
                 TDocRange t;
                 GetTableRange(Doc, p, t);
@@ -204,7 +202,7 @@ void ComputeStatistics(TDoc& doc, bool showProgress, TDocStatistics& out)
     out = TDocStatistics{};
     const bool quick = doc.Flag(dfStatsQuick);
     const bool structure = !quick && !doc.Flag(dfStatsSkipStructure);
-    if (!quick && StatisticsServices.Paginate)
+    if (!quick)
         StatisticsServices.Paginate(doc);
     TCompoundFragment* ranges = HasSelection(doc) ? CloneCompoundFragment(SelectionOf(doc)) : nullptr;
     if (!ranges) {
@@ -216,19 +214,19 @@ void ComputeStatistics(TDoc& doc, bool showProgress, TDocStatistics& out)
         ranges = NewCompoundFragmentFromRange(all);
     }
     TCounter c{doc, out, quick, structure, {}, {}, {}, {}, {}, {}};
-    const bool progress = showProgress && StatisticsServices.BeginProgress;
+    const bool progress = showProgress;
     if (progress)
         StatisticsServices.BeginProgress(u"Preparing statistics...", ranges->Active().End.Par + 1);
     for (int i = 0; i < ranges->Count(); ++i) {
         const TDocRange& r = ranges->GetRange(i);
-        if (!quick && StatisticsServices.PageOfPos) {
+        if (!quick) {
             const int32_t a = StatisticsServices.PageOfPos(doc, r.Start);
             const int32_t b = StatisticsServices.PageOfPos(doc, r.End);
             for (int32_t pg = a; a >= 0 && pg <= b; ++pg)
                 c.Pages.insert(pg);
         }
         for (int32_t p = r.Start.Par; p <= r.End.Par && p < doc.ParCount(); ++p) {
-            if (progress && StatisticsServices.Progress)
+            if (progress)
                 StatisticsServices.Progress(p);
             const int32_t from = p == r.Start.Par ? r.Start.Offset : 0;
             const int32_t to = p == r.End.Par ? r.End.Offset : doc.GetParLength(p);
@@ -242,7 +240,7 @@ void ComputeStatistics(TDoc& doc, bool showProgress, TDocStatistics& out)
         const uint8_t kind = f->Partner ? f->Partner->NoteKind : f->NoteKind;
         ++(kind == ntEndnote ? out.Endnotes : out.Footnotes);
     }
-    if (progress && StatisticsServices.EndProgress)
+    if (progress)
         StatisticsServices.EndProgress();
     ReleaseCompoundFragment(ranges);
     out.Pages = int32_t(c.Pages.size());
@@ -259,7 +257,7 @@ std::u16string StatisticsText(TDoc& doc, const TDocStatistics& s, std::u16string
     if (s.FormatCode == dfmtText)
         format = Format(u"%s / %s", {format, std::u16string(EncodingName(doc.SaveEncoding))});
     const bool neverSaved = doc.Flag(dfNewNeverSaved);
-    const bool restored = StatisticsServices.IsRestoredCopy && StatisticsServices.IsRestoredCopy(doc);
+    const bool restored = StatisticsServices.IsRestoredCopy(doc);
     const std::u16string size =
         neverSaved || restored ? std::u16string(u"(unsaved document)") : Format(u"%s bytes", {Grouped(s.FileSize)});
     std::u16string text = Format(u"Words: %s\rSentences: %s\rChar. (without spaces): %s\rChar. (with spaces): %s\r"
@@ -285,7 +283,7 @@ std::u16string StatisticsText(TDoc& doc, const TDocStatistics& s, std::u16string
         const std::u16string& by = doc.LastAuthor.empty() ? doc.Author : doc.LastAuthor;
         line(Format(u"Last saved by: %s", {by}));
     }
-    const TDateTime printed = StatisticsServices.LastPrinted ? StatisticsServices.LastPrinted(doc) : 0;
+    const TDateTime printed = StatisticsServices.LastPrinted(doc);
     if (printed != 0)
         line(Format(u"Last printed: %s", {Date(printed)}));
     if (!dates.empty())
@@ -306,28 +304,29 @@ std::u16string StatisticsText(TDoc& doc, const TDocStatistics& s, std::u16string
     return text;
 }
 
+void ShowStatisticsInfoBox(const std::u16string&, const std::u16string& text)
+{
+    ShowInfoBox(zrv::platform::Utf16ToUtf8(text));
+}
+
 void ShowStatistics(TDoc& doc)
 {
     TDocStatistics s;
     ComputeStatistics(doc, true, s);
     std::u16string caption;
     const std::u16string text = StatisticsText(doc, s, caption);
-    if (StatisticsServices.PlaySound)
-        StatisticsServices.PlaySound(SoundStatistics);
-    if (StatisticsServices.ShowBox)
-        StatisticsServices.ShowBox(caption, text);
-    else
-        ShowInfoBox(zrv::platform::Utf16ToUtf8(text));
+    StatisticsServices.PlaySound(SoundStatistics);
+    StatisticsServices.ShowBox(caption, text);
 }
 
 bool IsMouseOperationActive(TDoc& doc)
 {
-    const uint32_t state = StatisticsServices.MouseState ? StatisticsServices.MouseState(doc) : 0;
-    return (state & 0x0F0506A1u) || (StatisticsServices.RulerDragging && StatisticsServices.RulerDragging(doc));
+    const uint32_t state = StatisticsServices.MouseState(doc);
+    return (state & 0x0F0506A1u) || StatisticsServices.RulerDragging(doc);
 }
 
 bool IsMouseDragActive(TDoc& doc)
 {
-    const uint32_t state = StatisticsServices.MouseState ? StatisticsServices.MouseState(doc) : 0;
-    return (state & 0x0F050681u) || (StatisticsServices.RulerDragging && StatisticsServices.RulerDragging(doc));
+    const uint32_t state = StatisticsServices.MouseState(doc);
+    return (state & 0x0F050681u) || StatisticsServices.RulerDragging(doc);
 }

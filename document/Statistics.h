@@ -39,24 +39,29 @@ TTextCounts CountParagraphPart(TDoc& doc, int32_t par, int32_t from, int32_t to)
 // State flags: 125 skips paragraphs, lines, tables and sentences; 126 also
 // pagination and pages, and counts words without the duplicate check.
 
-// What the count asks of layout, the window and the file units. Until
-// installed: nothing is laid out (no pages or lines), no progress, no
-// window, the box through the message boxes.
+// The statistics box through the program's message boxes, until the window shows its own.
+void ShowStatisticsInfoBox(const std::u16string& caption, const std::u16string& text);
+
+// What the count asks of layout, the window and the file units. Every slot
+// starts as a function that answers as nothing is laid out (no pages or
+// lines), no progress, no window, the box through the message boxes.
 struct TStatisticsServices {
-    void (*Paginate)(TDoc& doc) = nullptr;
-    int32_t (*PageOfPos)(TDoc& doc, const TDocPos& pos) = nullptr;       // -1 when unknown
-    int32_t (*LineOfOffset)(TDoc& doc, int32_t par, int32_t offset) = nullptr; // -1 when not laid out
-    void (*BeginProgress)(const std::u16string& caption, int32_t range) = nullptr;
-    void (*Progress)(int32_t value) = nullptr;
-    void (*EndProgress)() = nullptr;
-    // File identity beyond the document object.
-    bool (*IsRestoredCopy)(TDoc& doc) = nullptr;
-    TDateTime (*LastPrinted)(TDoc& doc) = nullptr;
-    // The document window's mouse state bits and its rulers' dragging.
-    uint32_t (*MouseState)(TDoc& doc) = nullptr;
-    bool (*RulerDragging)(TDoc& doc) = nullptr;
-    void (*PlaySound)(int event) = nullptr;
-    void (*ShowBox)(const std::u16string& caption, const std::u16string& text) = nullptr;
+    void (*Paginate)(TDoc& doc) = [](TDoc&) {};
+    int32_t (*PageOfPos)(TDoc& doc, const TDocPos& pos) = [](TDoc&, const TDocPos&) { return int32_t(-1); }; // -1 unknown
+    int32_t (*LineOfOffset)(TDoc& doc, int32_t par, int32_t offset) = [](TDoc&, int32_t, int32_t) {
+        return int32_t(-1); // not laid out
+    };
+    void (*BeginProgress)(const std::u16string& caption, int32_t range) = [](const std::u16string&, int32_t) {};
+    void (*Progress)(int32_t value) = [](int32_t) {};
+    void (*EndProgress)() = [] {};
+    // File identity beyond the document object (default: not a restored copy, never printed).
+    bool (*IsRestoredCopy)(TDoc& doc) = [](TDoc&) { return false; };
+    TDateTime (*LastPrinted)(TDoc& doc) = [](TDoc&) { return TDateTime(0); };
+    // The document window's mouse state bits and its rulers' dragging (default: none).
+    uint32_t (*MouseState)(TDoc& doc) = [](TDoc&) { return uint32_t(0); };
+    bool (*RulerDragging)(TDoc& doc) = [](TDoc&) { return false; };
+    void (*PlaySound)(int event) = [](int) {};
+    void (*ShowBox)(const std::u16string& caption, const std::u16string& text) = ShowStatisticsInfoBox;
 };
 extern TStatisticsServices StatisticsServices;
 

@@ -175,7 +175,7 @@ void UpdateStatusContents()
         bar->Zoom = doc->Zoom;
         bar->Modified = doc->Modified;
         bar->Overwrite = EditingServices.Overtype && EditingServices.Overtype();
-        const bool restored = StatisticsServices.IsRestoredCopy && StatisticsServices.IsRestoredCopy(*doc);
+        const bool restored = StatisticsServices.IsRestoredCopy(*doc);
         bar->IconStates = uint8_t((doc->HasSafeCopy && !doc->Modified ? 1 : 0) | (restored ? 2 : 0) |
                                   (doc->FileFormat == dfmtCod ? 4 : 0));
     }
@@ -198,7 +198,7 @@ void UpdateStatusContents()
         }
         const std::vector<TDoc*> sized = several ? d->SelectedDocs : std::vector<TDoc*>{doc};
         for (TDoc* s : sized)
-            if (!s->FileName.empty() && !(StatisticsServices.IsRestoredCopy && StatisticsServices.IsRestoredCopy(*s)) &&
+            if (!s->FileName.empty() && !StatisticsServices.IsRestoredCopy(*s) &&
                 !s->Flag(dfNewNeverSaved))
                 fileSize += DocumentFileSize(*s);
     }

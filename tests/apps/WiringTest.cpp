@@ -64,7 +64,7 @@ const std::set<std::string> OldShapeHolders = {
     "NumberingServices", "ObjectBandHooks", "OptionsHooks", "PasteClipboardServices", "PasteServices",
     "PostActionServices", "ProgramHooks", "RtfWriterHooks", "ScrollServices", "SelectionServices",
     "ShapeLayoutServices", "ShapeServices", "ShellHooks", "ShellSoundHooks", "ShellUnitHooks",
-    "StatisticsServices", "StyleRecordServices", "TableLayoutServices", "TableTemplateServices",
+    "StyleRecordServices", "TableLayoutServices", "TableTemplateServices",
     "TextRecordServices", "ViewPaintServices", "ViewWindowHooks", "ZipUiHooks"
 };
 
