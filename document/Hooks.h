@@ -32,7 +32,6 @@ void InstallDocument();
     X(StatisticsServices, ShowBox) \
     X(TextRecordServices, ResetLines) \
     X(TextRecordServices, RelayoutParagraph) \
-    X(TextRecordServices, SetShapeDeleted) \
     X(TextRecordServices, AdjustForEdit) \
     X(TextRecordServices, RememberEditPosition) \
     X(TextRecordServices, ForgetEditPositions) \
@@ -58,12 +57,7 @@ void InstallDocument();
     X(SelectionServices, HasCollapsedHeadings) \
     X(SelectionServices, HiddenBlocks) \
     X(SelectionServices, IsInHiddenNote) \
-    X(SelectionServices, ShapeAnchorPar) \
-    X(SelectionServices, ShapeWrapMode) \
-    X(SelectionServices, ShapeFlags) \
-    X(SelectionServices, IsHorizontalRule) \
     X(SelectionServices, EditedHeaderFooterRange) \
-    X(SelectionServices, IsHeadingPar) \
     X(SelectionServices, CurrentMouseTool) \
     X(SelectionServices, UpdateTypingLanguage) \
     X(TableLayoutServices, IsPlaced) \

@@ -613,12 +613,11 @@ void SelectionChanged(TDoc& doc)
             SelectionServices.ScheduleUpdate(doc, 0);
     }
     anchored.Clear();
-    if (SelectionServices.ShapeAnchorPar)
-        for (int i = selected.Count() - 1; i >= 0; --i) {
-            const int32_t par = SelectionServices.ShapeAnchorPar(doc, int32_t(selected.Int(i)));
-            if (par >= 0 && par < doc.ParCount() && IsParWhollySelected(doc, par))
-                selected.Delete(i);
-        }
+    for (int i = selected.Count() - 1; i >= 0; --i) {
+        const int32_t par = ShapeAnchorParOf(doc, int32_t(selected.Int(i)));
+        if (par >= 0 && par < doc.ParCount() && IsParWhollySelected(doc, par))
+            selected.Delete(i);
+    }
     ValidateActiveShape(doc);
     Call(SelectionServices.StopOccurrenceSearch, doc);
 
@@ -779,9 +778,8 @@ bool IsSelectionFullyVisible(TDoc& doc)
     const TCompoundFragment& sel = SelectionOf(doc);
     const TList& shapes = *doc.SelectionLists[slSelectedShapes];
     int32_t furthest = sel.Active().End.Par;
-    if (SelectionServices.ShapeAnchorPar)
-        for (int i = 0; i < shapes.Count(); ++i)
-            furthest = std::max(furthest, SelectionServices.ShapeAnchorPar(doc, int32_t(shapes.Int(i))));
+    for (int i = 0; i < shapes.Count(); ++i)
+        furthest = std::max(furthest, ShapeAnchorParOf(doc, int32_t(shapes.Int(i))));
     if (SelectionServices.EnsureLaidOut)
         SelectionServices.EnsureLaidOut(doc, std::min(furthest, doc.ParCount() - 1));
     if (SelectionServices.IsRangeOnScreen)

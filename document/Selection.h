@@ -75,17 +75,8 @@ struct TSelectionServices {
     bool (*HasCollapsedHeadings)(TDoc& doc) = nullptr;
     void (*HiddenBlocks)(TDoc& doc, TCompoundFragment& out) = nullptr;
     bool (*IsInHiddenNote)(TDoc& doc, int32_t par) = nullptr;
-    // Shapes by handle: the anchor paragraph (-1 none), the wrap mode, shape
-    // flags, whether it is a horizontal rule. Default: the document's shapes.
-    int32_t (*ShapeAnchorPar)(TDoc& doc, int32_t shape) = ShapeAnchorParOf;
-    int32_t (*ShapeWrapMode)(int32_t shape) = ShapeWrapModeOf;
-    uint32_t (*ShapeFlags)(int32_t shape) = ShapeFlagsOf;
-    bool (*IsHorizontalRule)(int32_t shape) = ShapeIsHorizontalRule;
     // Header or footer editing: its range when one is being edited.
     bool (*EditedHeaderFooterRange)(TDoc& doc, TDocRange& range) = nullptr;
-    // Headings: whether a paragraph's style is a heading. Default: the
-    // paragraph's style in the document's style list.
-    bool (*IsHeadingPar)(TDoc& doc, int32_t par) = ParHasHeadingStyle;
     // The program's mouse tool and what it carries (commands unit). None:
     // no tool is chosen.
     bool (*CurrentMouseTool)(TMouseTool& tool) = nullptr;

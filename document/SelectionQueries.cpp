@@ -182,8 +182,7 @@ int CollectSelectedShapes(TDoc& doc, TList* list, TCompoundFragment* fragment, u
                            if (!it.IsCode() || it.Code() != icObject)
                                return false;
                            const int32_t shape = it.Arg();
-                           const bool rule =
-                               SelectionServices.IsHorizontalRule && SelectionServices.IsHorizontalRule(shape);
+                           const bool rule = ShapeIsHorizontalRule(shape);
                            if (!((flags & 1) && !rule) && !((flags & 2) && rule))
                                return false;
                            ++count;
@@ -230,11 +229,10 @@ bool HasAnchoredShapes(TDoc& doc)
         // The shape list holds the shape objects; the services answer by handle.
         bool any = false;
         const TList& shapes = *doc.Shapes;
-        for (int i = 0; i < shapes.Count() && !any && SelectionServices.ShapeWrapMode; ++i) {
+        for (int i = 0; i < shapes.Count() && !any; ++i) {
             const TShape* s = shapes.Obj<TShape>(i);
             const int32_t h = s ? s->Handle : 0;
-            any = h && SelectionServices.ShapeWrapMode(h) != wmInline &&
-                  !(SelectionServices.ShapeFlags && (SelectionServices.ShapeFlags(h) & shRemoved));
+            any = h && ShapeWrapModeOf(h) != wmInline && !(ShapeFlagsOf(h) & shRemoved);
         }
         doc.SetFlag(dfAnchoredShapesValue, any);
         doc.SetFlag(dfAnchoredShapesValid, true);
@@ -246,7 +244,7 @@ void ValidateActiveShape(TDoc& doc)
 {
     if (!doc.ActiveShape)
         return;
-    const int32_t mode = SelectionServices.ShapeWrapMode ? SelectionServices.ShapeWrapMode(doc.ActiveShape) : 0;
+    const int32_t mode = ShapeWrapModeOf(doc.ActiveShape);
     if (!doc.SelectionLists[slSelectedShapes]->Contains(doc.ActiveShape) || (mode != 4 && mode != 5)) {
         doc.ActiveShape = 0;
         if (SelectionServices.ScheduleUpdate)
@@ -398,11 +396,9 @@ bool RangeCutsMultiParMarker(TDoc& doc, const TDocRange& range, bool strict)
 
 bool FragmentHasHeading(TDoc& doc, const TCompoundFragment& f)
 {
-    if (!SelectionServices.IsHeadingPar)
-        return false;
     for (int i = 0; i < f.Count(); ++i)
         for (int32_t p = f.GetRange(i).Start.Par; p <= f.GetRange(i).End.Par; ++p)
-            if (SelectionServices.IsHeadingPar(doc, p))
+            if (ParHasHeadingStyle(doc, p))
                 return true;
     return false;
 }
@@ -411,7 +407,7 @@ bool SelectionHasHeading(TDoc& doc)
 {
     if (HasSelection(doc))
         return FragmentHasHeading(doc, SelectionOf(doc));
-    return SelectionServices.IsHeadingPar && SelectionServices.IsHeadingPar(doc, doc.Caret.Par);
+    return ParHasHeadingStyle(doc, doc.Caret.Par);
 }
 
 // ---- words and characters ---------------------------------------------------------------------

@@ -343,8 +343,8 @@ bool TInsDelOperation::UpdateRegistries(const std::vector<int32_t>& leavingAll,
         case hkField:
             if (TField* f = FieldOfHandle(h)) {
                 follow(Doc->Markers, f, out);
-                if (f->Kind == mkShapeAnchor && f->Shape && TextRecordServices.SetShapeDeleted)
-                    TextRecordServices.SetShapeDeleted(*Doc, f->Shape, out);
+                if (f->Kind == mkShapeAnchor && f->Shape)
+                    SetShapeRemoved(*Doc, f->Shape, out);
             }
             break;
         case hkSection:
@@ -358,8 +358,7 @@ bool TInsDelOperation::UpdateRegistries(const std::vector<int32_t>& leavingAll,
                 follow(Doc->Rows, row, out);
             break;
         case hkShape:
-            if (TextRecordServices.SetShapeDeleted)
-                TextRecordServices.SetShapeDeleted(*Doc, h, out);
+            SetShapeRemoved(*Doc, h, out);
             break;
         default:
             break;
@@ -797,8 +796,8 @@ void TInsDelFieldOperation::Exchange()
             StartOrder = std::max(RemoveMarkerCode(doc, StartPos.Par, StartPos.Offset, icMarkStart, Field->Handle), 0);
         if (both)
             doc.Markers->Remove(Field);
-        if (Field->Kind == mkShapeAnchor && Field->Shape && TextRecordServices.SetShapeDeleted)
-            TextRecordServices.SetShapeDeleted(doc, Field->Shape, true);
+        if (Field->Kind == mkShapeAnchor && Field->Shape)
+            SetShapeRemoved(doc, Field->Shape, true);
         State = 0;
     } else {
         if (Which & 1)
@@ -807,8 +806,8 @@ void TInsDelFieldOperation::Exchange()
             InsertMarkerCode(doc, EndPos.Par, EndPos.Offset, EndOrder, icMarkEnd, Field->Handle);
         if (both && !doc.Markers->Contains(Field))
             doc.Markers->Add(Field);
-        if (Field->Kind == mkShapeAnchor && Field->Shape && TextRecordServices.SetShapeDeleted)
-            TextRecordServices.SetShapeDeleted(doc, Field->Shape, false);
+        if (Field->Kind == mkShapeAnchor && Field->Shape)
+            SetShapeRemoved(doc, Field->Shape, false);
         State = 1;
     }
     const int32_t first = (Which & 1) ? StartPos.Par : EndPos.Par;

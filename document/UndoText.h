@@ -27,8 +27,6 @@ struct TTextRecordServices {
     void (*ResetLines)(TDoc& doc, TPar& par) = nullptr;
     // Re-lays out one paragraph in place after a character-only change.
     void (*RelayoutParagraph)(TDoc& doc, int32_t par) = nullptr;
-    // A shape's deleted bit follows its code or anchor leaving or entering the text.
-    void (*SetShapeDeleted)(TDoc& doc, int32_t shape, bool deleted) = SetShapeRemoved;
     // The caret of the second pane of a split view and the program-wide last
     // edit positions follow an insertion (inserted = true) or deletion of start..end.
     void (*AdjustForEdit)(TDoc& doc, const TDocPos& start, const TDocPos& end, bool inserted) = nullptr;

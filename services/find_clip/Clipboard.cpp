@@ -132,7 +132,7 @@ TShape* CopiedShape(TDoc& doc, const TDocRange& range, bool selected)
         TPar* par = doc.Par(range.Start.Par);
         for (const TContentItem& it : par->Items(ByteOfChar(*par, range.Start.Offset)))
             if (it.IsCode() && TPar::IsCharCode(it.Code())) {
-                if (it.Code() != icObject || SelectionServices.IsHorizontalRule(it.Arg()))
+                if (it.Code() != icObject || ShapeIsHorizontalRule(it.Arg()))
                     return nullptr;
                 return ShapeOfHandle(it.Arg());
             } else if (!it.IsCode()) {
