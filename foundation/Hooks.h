@@ -48,7 +48,6 @@ void InstallFoundation();
     X(MsgBoxHooks(), AfterBox) \
     X(MsgBoxHooks(), Beep) \
     X(MsgBoxHooks(), SchemeHasSound) \
-    X(MsgBoxHooks(), OnDialogShown) \
     X(ShellHooks(), ActivateOpenDocument) \
     X(ShellHooks(), OpenDocumentFile) \
     X(InstanceReceiverHooks(), Restore) \

@@ -142,6 +142,19 @@ const char* MsgKindCaption(int kind)
 TMessageDlgInfo& MessageDlgInfo() { return g_info; }
 TMsgBoxHooks& MsgBoxHooks() { return g_hooks; }
 
+namespace {
+std::function<void(TMessageDlgForm*)>& Watcher()
+{
+    static std::function<void(TMessageDlgForm*)> watcher;
+    return watcher;
+}
+}
+
+void WatchMessageBoxes(std::function<void(TMessageDlgForm*)> watcher)
+{
+    Watcher() = std::move(watcher);
+}
+
 uint8_t& OptionalMessageAnswer(int n)
 {
     n = ((n % 128) + 128) % 128;
@@ -322,15 +335,15 @@ void TMessageDlgForm::Build()
     SetBounds(screen.left + (screen.right - screen.left - clientWidth) / 2,
               screen.top + (screen.bottom - screen.top - clientHeight) / 2, clientWidth, clientHeight);
     OnShow = [this](TObject*) {
-        if (g_hooks.OnDialogShown) {
+        if (Watcher()) {
             TMessageDlgForm* self = this;
             // Once the modal loop runs.
             auto* t = new TTimer(this);
             t->SetInterval(1);
             t->SetOnTimer([self, t](TObject*) {
                 t->SetEnabled(false);
-                if (g_hooks.OnDialogShown)
-                    g_hooks.OnDialogShown(self);
+                if (Watcher())
+                    Watcher()(self);
             });
         }
     };

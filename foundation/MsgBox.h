@@ -66,10 +66,12 @@ struct TMsgBoxHooks {
     std::function<void()> AfterBox;                // main window UI update, caret
     std::function<void(int type)> Beep;            // system sound of a box type
     std::function<bool(int type)> SchemeHasSound;  // the user's scheme defines one
-    // Tests watch the dialog once it shows.
-    std::function<void(class TMessageDlgForm*)> OnDialogShown;
 };
 TMsgBoxHooks& MsgBoxHooks();
+
+// For tests: watcher sees every box once its modal loop runs, and answers it
+// by setting its ModalResult; nullptr stops watching. The program never sets one.
+void WatchMessageBoxes(std::function<void(class TMessageDlgForm*)> watcher);
 
 int ShowMessageBox(const std::string& text, int kind, uint16_t buttons);
 int ShowMessageBoxFmt(const std::string& format, const std::string& arg, int kind, uint16_t buttons);

@@ -34,15 +34,19 @@ protected:
         for (int i = 0; i < OptionalMessageCount; ++i)
             OptionalMessageAnswer(i) = 0;
     }
-    void TearDown() override { MsgBoxHooks() = TMsgBoxHooks(); }
+    void TearDown() override
+    {
+        MsgBoxHooks() = TMsgBoxHooks();
+        WatchMessageBoxes(nullptr);
+    }
 
     // Shows a box and acts on the dialog once it runs.
     int Run(const std::function<int()>& show, const std::function<void(TMessageDlgForm*)>& act)
     {
-        MsgBoxHooks().OnDialogShown = [this, act](TMessageDlgForm* d) {
+        WatchMessageBoxes([this, act](TMessageDlgForm* d) {
             ++dialogs;
             act(d);
-        };
+        });
         return show();
     }
 

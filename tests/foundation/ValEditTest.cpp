@@ -150,10 +150,10 @@ TEST_F(ValEditTest, SetValueRangeAndNotifications)
 TEST_F(ValEditTest, ValidationMessages)
 {
     std::vector<std::u16string> shown;
-    MsgBoxHooks().OnDialogShown = [&](TMessageDlgForm* d) {
+    WatchMessageBoxes([&](TMessageDlgForm* d) {
         shown.push_back(d->TextLabel->Caption());
         d->ModalResult = mrOk;
-    };
+    });
     TValEdit* e = Make(vsDecimal, 2, u"");
     e->Min = 0;
     e->Max = 1000;
@@ -169,6 +169,7 @@ TEST_F(ValEditTest, ValidationMessages)
     EXPECT_EQ(shown[1], u"The number must be between 0 and 10.");
     EXPECT_TRUE(TValEdit::IsAutoText(u"aUTo"));
     EXPECT_FALSE(TValEdit::IsAutoText(u"Autos"));
+    WatchMessageBoxes(nullptr);
 }
 
 TEST_F(ValEditTest, ParseHookTakesAutoText)

@@ -108,7 +108,7 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        MsgBoxHooks().OnDialogShown = [](TMessageDlgForm* d) {
+        WatchMessageBoxes([](TMessageDlgForm* d) {
             Asked.push_back(MessageDlgInfo().Text);
             std::vector<std::string> captions;
             for (TButton* b : d->Buttons)
@@ -117,7 +117,7 @@ protected:
             d->ModalResult = Answers.empty() ? mrCancel : Answers.front();
             if (!Answers.empty())
                 Answers.erase(Answers.begin());
-        };
+        });
         Buttons.clear();
         WizardRuns = 0;
         ShellUnitHooks().RunQuickPersonalization = [](bool firstRun) { WizardRuns += firstRun ? 1 : 100; };

@@ -98,7 +98,7 @@ protected:
         ApplyLayoutOptions();
         Answers.clear();
         Asked.clear();
-        MsgBoxHooks().OnDialogShown = [](TMessageDlgForm* d) {
+        WatchMessageBoxes([](TMessageDlgForm* d) {
             Asked.push_back(MessageDlgInfo().Text);
             int a = mrCancel;
             if (!Answers.empty()) {
@@ -106,7 +106,7 @@ protected:
                 Answers.erase(Answers.begin());
             }
             d->ModalResult = a;
-        };
+        });
         ProgramState().StartupFlag = false;
         LiveOptions().NewDoc->Maximize = true;
         Main = new TMainForm(nullptr);
@@ -124,7 +124,7 @@ protected:
         delete Main;
         Main = nullptr;
         zrv::platform::testing::Pump();
-        MsgBoxHooks().OnDialogShown = nullptr;
+        WatchMessageBoxes(nullptr);
         FreeLinePool();
         FreePaintFontManager();
         FreeServiceBitmap();
