@@ -85,7 +85,6 @@ void InstallDocument();
     X(UndoServices, EditedHeaderFooter) \
     X(UndoServices, TakeFieldSnapshot) \
     X(UndoServices, RestoreFieldSnapshot) \
-    X(UndoServices, ApplyPostActions) \
     X(UndoServices, UpdateMainWindow) \
     X(UndoServices, ActivateDocument) \
     X(UndoServices, ProgressShown) \

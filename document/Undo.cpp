@@ -111,7 +111,7 @@ void FinishUndoRedo(TDoc* doc, TOperation* last, bool refresh, bool all = false)
     if (pushed)
         doc->PushFlagOn(dfKeepView);
     if (refresh) {
-        UndoServices.ApplyPostActions(doc);
+        ApplyPostActions(doc);
     }
     if (pushed)
         doc->PopFlag();

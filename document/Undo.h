@@ -79,7 +79,6 @@ extern uint32_t OperationCounter;
 // document's first selection, and the end of its active range as the caret.
 TCompoundFragment* FirstSelectionOf(TDoc* doc);
 void SelectionEndCaret(TDoc* doc, TDocPos& caret);
-void ApplyPostActions(TDoc* doc);
 
 // What the history asks of the units above the document core. Every slot
 // starts as a function that answers as its comment says: no window, no
@@ -99,8 +98,6 @@ struct TUndoServices {
     TObject* (*EditedHeaderFooter)(TDoc* doc) = [](TDoc*) -> TObject* { return nullptr; };
     void (*TakeFieldSnapshot)(TDoc* doc, TObject* field, TList* list) = [](TDoc*, TObject*, TList*) {};
     void (*RestoreFieldSnapshot)(TDoc* doc, TObject* field, TList* list) = [](TDoc*, TObject*, TList*) {};
-    // The post-action pass (default: the document's own, see Operations.h).
-    void (*ApplyPostActions)(TDoc* doc) = ::ApplyPostActions;
     // The main window: refresh menus and bars now or on the next idle pass;
     // bring a document forward (default: no window, nothing to do).
     void (*UpdateMainWindow)(TDoc* doc, bool now) = [](TDoc*, bool) {};

@@ -84,7 +84,6 @@ void InstallDocFormView()
     CaretServices.KeyboardOvershoot = [] { return EditOption(eoDiscreteScrolling); };
     UndoServices.GroupUndo = [] { return EditOption(eoGroupUndo); };
     UndoServices.Selection = [](TDoc* doc) { return &SelectionOf(*doc); };
-    UndoServices.ApplyPostActions = ApplyPostActions;
 
     PostActionServices.DraggingShape = [](TDoc& doc) {
         TDocForm* f = FormOf(&doc);

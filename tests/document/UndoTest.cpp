@@ -5,6 +5,7 @@
 
 #include "document/Doc.h"
 #include "document/Fragment.h"
+#include "document/Operations.h"
 #include "document/Undo.h"
 #include "foundation/Constants.h"
 #include "platform/Unicode.h"
@@ -20,6 +21,7 @@ struct World {
     TDocPos Caret{};
     bool Group = true;
     int PostActionPasses = 0;
+    bool KeepViewSeen = false;
     int Destroyed = 0;
     std::vector<std::u16string> Progress;
     int ProgressEnds = 0;
@@ -50,20 +52,35 @@ protected:
         UndoServices = {};
         UndoServices.Caret = [](TDoc*, TDocPos& p) { p = W->Caret; };
         UndoServices.GroupUndo = [] { return W->Group; };
-        UndoServices.ApplyPostActions = [](TDoc*) { ++W->PostActionPasses; };
         UndoServices.BeginProgress = [](const std::u16string& caption, int32_t) {
             W->Progress.push_back(caption);
         };
         UndoServices.EndProgress = [] { ++W->ProgressEnds; };
+        SavedPass_ = InstalledPostActionPass();
+        InstallPostActionPass(&Pass_);
         Doc = NewDocWithoutForm();
         Doc->RecordsUndo = 1;
     }
     void TearDown() override
     {
         delete Doc;
+        InstallPostActionPass(SavedPass_);
         UndoServices = Saved_;
         W = nullptr;
     }
+
+    // Counts the post-action passes and sees the keep-view flag they run under.
+    struct TCountingPass : TPostActionPass {
+        void MarkChangedParagraph(TDoc&, int32_t) override {}
+        void Apply(TDoc& doc, TPostActions& actions) override
+        {
+            ++W->PostActionPasses;
+            W->KeepViewSeen = doc.Flag(dfKeepView);
+            actions.Reset();
+        }
+    };
+    TCountingPass Pass_;
+    TPostActionPass* SavedPass_ = nullptr;
 
     // One step that types c at offset `offset` of paragraph `par`.
     TOperation* Type(char16_t c, uint8_t flags = 0, uint8_t kind = okTyping, int32_t par = 0,
@@ -392,8 +409,6 @@ TEST_F(UndoTest, ChainedStepsGoTogether)
 
 TEST_F(UndoTest, KeepViewPushedUnlessStepScrolled)
 {
-    static bool keepViewSeen;
-    UndoServices.ApplyPostActions = [](TDoc* d) { keepViewSeen = d->Flag(dfKeepView); };
     Doc->SetFlag(dfKeepView, true);
     Type(u'a');
     Doc->SetFlag(dfKeepView, false);
@@ -402,9 +417,9 @@ TEST_F(UndoTest, KeepViewPushedUnlessStepScrolled)
     EXPECT_TRUE(HistoryStep(Doc, 1)->OpFlags & opScrolls);
     W->Group = false;
     UndoStep(Doc, true);
-    EXPECT_FALSE(keepViewSeen);
+    EXPECT_FALSE(W->KeepViewSeen);
     UndoStep(Doc, true);
-    EXPECT_TRUE(keepViewSeen);
+    EXPECT_TRUE(W->KeepViewSeen);
     EXPECT_FALSE(Doc->Flag(dfKeepView));
     EXPECT_EQ(Doc->FlagStackDepth(), 0);
 }
