@@ -32,6 +32,7 @@
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
 #include "foundation/Program.h"
+#include "foundation/Sounds.h"
 #include "layout/Caret.h"
 #include "layout/Box.h"
 #include "layout/Line.h"
@@ -85,8 +86,7 @@ bool SelectionHasBookmarksOrFields(TDoc& doc);
 
 void Sound(int event)
 {
-    if (ProgramHooks().PlaySound)
-        ProgramHooks().PlaySound(event);
+    PlayEventSound(event);
 }
 
 TDoc* Target() { return GetCommandTargetDoc(); }

@@ -21,6 +21,7 @@
 #include "foundation/Program.h"
 #include "foundation/Settings.h"
 #include "foundation/Shell.h"
+#include "foundation/Sounds.h"
 #include "platform/Format.h"
 #include "platform/Input.h"
 #include "platform/Launch.h"
@@ -73,8 +74,7 @@ bool SaveAllAndProject(bool& savedAny)
 
 void PlayCommandSound(int event)
 {
-    if (ProgramHooks().PlaySound)
-        ProgramHooks().PlaySound(event);
+    PlayEventSound(event);
 }
 
 std::vector<TDoc*> OpenDocumentList()

@@ -23,6 +23,7 @@
 #include "foundation/Program.h"
 #include "foundation/Settings.h"
 #include "foundation/Shell.h"
+#include "foundation/Sounds.h"
 #include "platform/DC.h"
 #include "platform/Format.h"
 #include "platform/Unicode.h"
@@ -511,8 +512,8 @@ void UpdateFavoritesMenu()
                 if (index >= g_favoriteLinks.size() || !FileBandHooks().OpenDocument)
                     return;
                 const std::u16string path = ResolveShellLink(g_favoriteLinks[index]);
-                if (!path.empty() && FileBandHooks().OpenDocument(path, -1, 0) && ProgramHooks().PlaySound)
-                    ProgramHooks().PlaySound(SoundOpened);
+                if (!path.empty() && FileBandHooks().OpenDocument(path, -1, 0))
+                    PlayEventSound(SoundOpened);
             };
             level->Add(entry);
         }
@@ -582,8 +583,8 @@ void UpdateRecentFilesMenu()
                 if (!holder || !holder->RecentDocs || index >= holder->RecentDocs->Items.size() ||
                     !FileBandHooks().OpenDocument)
                     return;
-                if (FileBandHooks().OpenDocument(holder->RecentDocs->Items[index], -1, 0) && ProgramHooks().PlaySound)
-                    ProgramHooks().PlaySound(SoundOpened);
+                if (FileBandHooks().OpenDocument(holder->RecentDocs->Items[index], -1, 0))
+                    PlayEventSound(SoundOpened);
             };
             parent->Insert(++at, entry);
         }

@@ -41,6 +41,7 @@
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
 #include "foundation/Program.h"
+#include "foundation/Sounds.h"
 #include "layout/LayoutOptions.h"
 #include "resources/CommandIds.h"
 
@@ -484,8 +485,7 @@ void DeleteSection(TDoc& doc)
         }
         SetPostActionCaret(doc, CaretOf(doc));
     });
-    if (ProgramHooks().PlaySound)
-        ProgramHooks().PlaySound(SoundDeleteText);
+    PlayEventSound(SoundDeleteText);
 }
 
 void SectionCommand(TDoc& doc, int32_t id)

@@ -93,7 +93,10 @@ enum : uint32_t {
 struct TDocEvents {
     // Text changed in the range (positions after the change; collapsed where text only went away).
     TDocEvent<TDoc&, const TDocRange&> TextChanged;
-    // The selection or the caret moved.
+    // The selection or the caret moved. Units that keep state per selection
+    // (the find dialog's, the spell check's Previous, the side panels' caret
+    // items, the reveal census) drop it here unless the document's keep flags
+    // hold it (dfKeepFindState, dfKeepPanelItems, dfKeepRevealMode).
     TDocEvent<TDoc&> SelectionChanged;
     // Character or paragraph formats, styles or sections changed (fc* bits).
     TDocEvent<TDoc&, uint32_t> FormatsChanged;

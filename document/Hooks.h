@@ -28,7 +28,6 @@ void InstallDocument();
     X(StatisticsServices, LastPrinted) \
     X(StatisticsServices, MouseState) \
     X(StatisticsServices, RulerDragging) \
-    X(StatisticsServices, PlaySound) \
     X(StatisticsServices, ShowBox) \
     X(TextRecordServices, ResetLines) \
     X(TextRecordServices, RelayoutParagraph) \
@@ -49,11 +48,7 @@ void InstallDocument();
     X(SelectionServices, StopOccurrenceSearch) \
     X(SelectionServices, RefreshCommandState) \
     X(SelectionServices, HideTypingPopups) \
-    X(SelectionServices, ClearFindState) \
-    X(SelectionServices, ClearSpellPrevious) \
     X(SelectionServices, RestartStatistics) \
-    X(SelectionServices, ClearPanelItems) \
-    X(SelectionServices, ResetRevealCensus) \
     X(SelectionServices, HasCollapsedHeadings) \
     X(SelectionServices, HiddenBlocks) \
     X(SelectionServices, IsInHiddenNote) \

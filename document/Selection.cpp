@@ -553,15 +553,13 @@ void SetSelection(TDoc& doc, int32_t startPar, int32_t startOffset, uint32_t fla
         }
     }
 
-    if (!doc.Flag(dfKeepFindState))
-        Call(SelectionServices.ClearFindState, doc);
-    Call(SelectionServices.ClearSpellPrevious, doc);
     Call(SelectionServices.RestartStatistics, doc);
     if (!(flags & ssNoCommandRefresh))
         Call(SelectionServices.RefreshCommandState, doc);
     Call(SelectionServices.HideTypingPopups, doc);
-    if (!doc.Flag(dfKeepPanelItems))
-        Call(SelectionServices.ClearPanelItems, doc);
+    // Without the change processing the listeners still hear of it.
+    if (flags & ssNoChangeProcessing)
+        DocEvents.SelectionChanged.Raise(doc);
 }
 
 void SelectAll(TDoc& doc)
@@ -641,12 +639,8 @@ void SelectionChanged(TDoc& doc)
         if (!doc.Flag(dfKeepTypingFormat))
             GetCharFormatAtPos(doc, doc.Caret, doc.CurCharFormat);
     }
-    if (!doc.Flag(dfKeepFindState))
-        Call(SelectionServices.ClearFindState, doc);
     if (HasSelection(doc) && HasAnchoredShapes(doc))
         CollectAnchoredShapes(doc);
-    Call(SelectionServices.ResetRevealCensus, doc);
-    Call(SelectionServices.ClearSpellPrevious, doc);
     Call(SelectionServices.RestartStatistics, doc);
     DocEvents.SelectionChanged.Raise(doc);
 }

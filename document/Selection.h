@@ -58,17 +58,14 @@ struct TSelectionServices {
     bool (*IsShapeOnScreen)(TDoc& doc, int32_t shape) = nullptr;
     void (*Paginate)(TDoc& doc) = nullptr;
     // Panels and dialogs: the background occurrence search, the main
-    // window's command state, typing pop-ups, the find dialog's per-selection
-    // state, the spell-check dialog's Previous state, the background
-    // statistics, the side panels' caret items, the reveal census.
+    // window's command state, typing pop-ups, the background statistics.
+    // (State kept per selection, as the find dialog's, the spell check's
+    // Previous, the side panels' caret items and the reveal census, is
+    // dropped by its unit on DocEvents.SelectionChanged.)
     void (*StopOccurrenceSearch)(TDoc& doc) = nullptr;
     void (*RefreshCommandState)(TDoc& doc) = nullptr;
     void (*HideTypingPopups)(TDoc& doc) = nullptr;
-    void (*ClearFindState)(TDoc& doc) = nullptr;
-    void (*ClearSpellPrevious)(TDoc& doc) = nullptr;
     void (*RestartStatistics)(TDoc& doc) = nullptr;
-    void (*ClearPanelItems)(TDoc& doc) = nullptr;
-    void (*ResetRevealCensus)(TDoc& doc) = nullptr;
     // Collapsed headings: whether any are collapsed; the hidden blocks as
     // [first, last] paragraphs (appended to out as a fragment); whether a note
     // paragraph's reference is hidden.

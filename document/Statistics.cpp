@@ -21,6 +21,7 @@
 #include "foundation/CharClasses.h"
 #include "foundation/Lists.h"
 #include "foundation/MsgBox.h"
+#include "foundation/Sounds.h"
 #include "platform/Format.h"
 #include "platform/Unicode.h"
 
@@ -315,7 +316,7 @@ void ShowStatistics(TDoc& doc)
     ComputeStatistics(doc, true, s);
     std::u16string caption;
     const std::u16string text = StatisticsText(doc, s, caption);
-    StatisticsServices.PlaySound(SoundStatistics);
+    PlayEventSound(SoundStatistics);
     StatisticsServices.ShowBox(caption, text);
 }
 

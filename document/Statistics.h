@@ -60,7 +60,6 @@ struct TStatisticsServices {
     // The document window's mouse state bits and its rulers' dragging (default: none).
     uint32_t (*MouseState)(TDoc& doc) = [](TDoc&) { return uint32_t(0); };
     bool (*RulerDragging)(TDoc& doc) = [](TDoc&) { return false; };
-    void (*PlaySound)(int event) = [](int) {};
     void (*ShowBox)(const std::u16string& caption, const std::u16string& text) = ShowStatisticsInfoBox;
 };
 extern TStatisticsServices StatisticsServices;

@@ -73,6 +73,5 @@ void InstallFormats();
     X(DocSaveHooks, ShowDocProperties) \
     X(DocSaveHooks, NameChanged) \
     X(DocSaveHooks, RemoveRecentFile) \
-    X(DocSaveHooks, PlaySound) \
     X(DocSaveHooks, CopySelectionToScratch) \
     G(ShowTextConversionDialog)

@@ -21,13 +21,13 @@ void InstallFoundation();
     X(BaseFormHooks(), ShowHelpTopic) \
     X(BaseFormHooks(), RunCommand) \
     X(BaseFormHooks(), StatusBarHeight) \
+    X(SoundHooks, Play) \
     X(ProgramHooks(), ApplyPendingUserFolderMove) \
     X(ProgramHooks(), CreateServiceManagers) \
     X(ProgramHooks(), RunUninstaller) \
     X(ProgramHooks(), PostInstallRefresh) \
     X(ProgramHooks(), HandOverToRunningInstance) \
     X(ProgramHooks(), LoadHotKeys) \
-    X(ProgramHooks(), PlaySound) \
     X(ProgramHooks(), CreateSharedManagers) \
     X(ProgramHooks(), CreateMainForm) \
     X(ProgramHooks(), OptionsLoaded) \
@@ -42,7 +42,6 @@ void InstallFoundation();
     X(ProgramHooks(), PurgeBackups) \
     X(ProgramHooks(), RestartElevated) \
     X(ProgramHooks(), AfterStartup) \
-    X(MsgBoxHooks(), PlaySound) \
     X(MsgBoxHooks(), HoldSpelling) \
     X(MsgBoxHooks(), ResumeSpelling) \
     X(MsgBoxHooks(), AfterBox) \

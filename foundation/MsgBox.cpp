@@ -9,6 +9,7 @@
 #include "foundation/MarkupViewer.h"
 #include "foundation/Options.h"
 #include "foundation/Shell.h"
+#include "foundation/Sounds.h"
 #include "foundation/Units.h"
 #include "platform/App.h"
 #include "platform/DC.h"
@@ -421,8 +422,8 @@ int ShowMessageBox(const std::string& text, int kind, uint16_t buttons)
     bool held = g_hooks.HoldSpelling && g_hooks.HoldSpelling();
     bool shown = !RecordedAnswer(g_info.OptionalMessage);
     bool terminating = !Application || Application->Terminated();
-    if (shown && kind >= 0 && kind < 4 && g_hooks.PlaySound)
-        g_hooks.PlaySound(1000 + kind);
+    if (shown && kind >= 0 && kind < 4)
+        PlayEventSound(1000 + kind);
     int result = mrCancel;
     if (terminating) {
         zrv::platform::PlainErrorBox(Utf8ToUtf16(text));

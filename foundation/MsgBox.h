@@ -60,7 +60,6 @@ uint8_t& OptionalMessageAnswer(int n);
 
 // Work of other subsystems around a box; each may stay unset.
 struct TMsgBoxHooks {
-    std::function<void(int event)> PlaySound;       // sound event 1000 + kind
     std::function<bool()> HoldSpelling;            // true when something was held
     std::function<void()> ResumeSpelling;
     std::function<void()> AfterBox;                // main window UI update, caret

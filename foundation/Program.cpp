@@ -27,6 +27,7 @@
 #include "foundation/ProgramMainForm.h"
 #include "foundation/ServiceBitmap.h"
 #include "foundation/Settings.h"
+#include "foundation/Sounds.h"
 #include "platform/App.h"
 #include "platform/Format.h"
 #include "platform/Keyboard.h"
@@ -319,8 +320,7 @@ static void StartUpAndRun()
     g_state.Title = Utf8ToUtf16(ApplicationTitle);
     SetProgramIcon();
     // 11.
-    if (h.PlaySound)
-        h.PlaySound(200);
+    PlayEventSound(200);
     // 12.
     CreateSharedManagers();
     if (h.CreateSharedManagers)
@@ -413,8 +413,7 @@ static void StartUpAndRun()
     SetMainForm(nullptr);
     delete main;
     FreeSharedManagers();
-    if (h.PlaySound)
-        h.PlaySound(220);
+    PlayEventSound(220);
 }
 
 int RunProgram(int& argc, char** argv)

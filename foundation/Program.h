@@ -70,7 +70,6 @@ struct TProgramHooks {
     std::function<void()> PostInstallRefresh;           // step 7
     std::function<bool()> HandOverToRunningInstance;    // step 8; true: another instance took the files
     std::function<void()> LoadHotKeys;                  // step 9
-    std::function<void(int)> PlaySound;                 // steps 11 and 25
     std::function<void()> CreateSharedManagers;         // step 12
     std::function<TCustomForm*()> CreateMainForm;       // step 13; null: the stand-in window
     std::function<void()> OptionsLoaded;                // step 14, right after the options are loaded

@@ -332,8 +332,6 @@ void SetCaretPos(TDoc& doc, const TDocPos& pos, uint32_t flags)
     TDocView& v = ViewOf(doc);
     if (!doc.Flag(dfHoldParSelectionMode))
         doc.SetFlag(dfParSelectionMode, false);
-    if (!doc.Flag(dfKeepPanelItems) && SelectionServices.ClearPanelItems)
-        SelectionServices.ClearPanelItems(doc);
     if (!doc.Flag(dfKeepSelectedShapes) && ShapesSelected(doc)) {
         doc.SelectionLists[slSelectedShapes]->Clear();
         ScheduleUpdate(doc, 0);
@@ -389,8 +387,6 @@ void SetCaretPos(TDoc& doc, const TDocPos& pos, uint32_t flags)
         CaretServices.CheckTypedWord(doc);
 
     doc.SetFlag(dfUntouched, false);
-    if (!doc.Flag(dfKeepFindState) && SelectionServices.ClearFindState)
-        SelectionServices.ClearFindState(doc);
     if (v.RememberedCell != INT32_MIN) {
         bool inside = ParInTable(doc, c.Par);
         if (inside) {

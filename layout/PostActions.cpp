@@ -427,15 +427,9 @@ void ApplyPostActionPass(TDoc& doc, TPostActions& actions)
 
     // 13. Per-step state.
     doc.SetFlag(dfKeepTypingFormat, false);
-    if (!doc.Flag(dfKeepFindState))
-        Tell(SelectionServices.ClearFindState, doc);
     Tell(SelectionServices.RefreshCommandState, doc);
     DocumentScrolled = true;
-    if (!doc.Flag(dfKeepPanelItems))
-        Tell(SelectionServices.ClearPanelItems, doc);
     Tell(PostActionServices.ResetCaretColumn, doc);
-    if (!doc.Flag(dfKeepRevealMode))
-        Tell(SelectionServices.ResetRevealCensus, doc);
     doc.SetFlag(dfCaretPlaced, false);
     doc.SetFlag(dfKeepSelectedShapes, false);
     doc.SetFlag(dfOtherPaneStale, true);

@@ -17,6 +17,7 @@
 #include "foundation/Imaging.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
+#include "foundation/Sounds.h"
 #include "layout/Caret.h"
 #include "layout/ViewState.h"
 #include "platform/Input.h"
@@ -92,8 +93,8 @@ TMouseDrags& DragsOf(TDocForm& f)
 void ShowDragMessage(TDocForm& f)
 {
     if (!(f.MouseFlags & mfDragStarted)) {
-        if (!(f.MouseFlags & mfDragOver) && ShellUnitHooks().PlaySoundEvent)
-            ShellUnitHooks().PlaySoundEvent(10000);
+        if (!(f.MouseFlags & mfDragOver))
+            PlayEventSound(10000);
         f.MouseFlags |= mfDragStarted;
     }
     int message = (f.MouseFlags & mfTextDragCopy) ? 1 : 0;
@@ -200,6 +201,6 @@ void DropDraggedText(TDocForm& f, uint32_t flags)
     std::unique_ptr<TCompoundFragment, void (*)(TCompoundFragment*)> fragment(CloneCompoundFragment(sel),
                                                                                ReleaseCompoundFragment);
     PerformOperation(&doc, TOpCopyRangeTo{.Fragment = fragment.get(), .Target = target, .Flags = opFlags});
-    if ((flags & mfDragStarted) && ShellUnitHooks().PlaySoundEvent)
-        ShellUnitHooks().PlaySoundEvent(10020);
+    if (flags & mfDragStarted)
+        PlayEventSound(10020);
 }

@@ -12,6 +12,7 @@
 #include "document/Selection.h"
 #include "document/Undo.h"
 #include "foundation/Options.h"
+#include "foundation/Sounds.h"
 #include "layout/Caret.h"
 #include "platform/DropTarget.h"
 #include "platform/Messages.h"
@@ -178,8 +179,7 @@ public:
             // Opened, not taken: the files stay where they are.
             effect = DROPEFFECT_COPY;
         }
-        if (ShellUnitHooks().PlaySoundEvent)
-            ShellUnitHooks().PlaySoundEvent(10020);
+        PlayEventSound(10020);
         return effect;
     }
 

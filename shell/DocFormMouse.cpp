@@ -26,6 +26,7 @@
 #include "foundation/Imaging.h"
 #include "foundation/Lists.h"
 #include "foundation/Options.h"
+#include "foundation/Sounds.h"
 #include "layout/Box.h"
 #include "layout/Caret.h"
 #include "layout/CollapsedHeadings.h"
@@ -79,8 +80,7 @@ void RunCommand(int32_t id)
 
 void Sound(int32_t event)
 {
-    if (ShellUnitHooks().PlaySoundEvent)
-        ShellUnitHooks().PlaySoundEvent(event);
+    PlayEventSound(event);
 }
 
 bool KeyDown(int vk)

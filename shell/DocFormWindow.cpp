@@ -15,6 +15,7 @@
 #include "foundation/Options.h"
 #include "foundation/Program.h"
 #include "foundation/ServiceBitmap.h"
+#include "foundation/Sounds.h"
 #include "layout/Box.h"
 #include "layout/Line.h"
 #include "layout/Paginate.h"
@@ -50,8 +51,7 @@ void RunCommand(int32_t id)
 
 void Sound(int32_t event)
 {
-    if (ShellUnitHooks().PlaySoundEvent)
-        ShellUnitHooks().PlaySoundEvent(event);
+    PlayEventSound(event);
 }
 
 int32_t OutlineLevelOf(TDoc& doc, int32_t par)

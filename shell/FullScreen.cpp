@@ -5,6 +5,7 @@
 
 #include "commands/Command.h"
 #include "foundation/Options.h"
+#include "foundation/Sounds.h"
 #include "layout/ViewState.h"
 #include "platform/Window.h"
 #include "resources/CommandIds.h"
@@ -109,8 +110,7 @@ void ToggleFullScreen()
     TMainForm* main = GetMainForm2();
     if (!main)
         return;
-    if (ShellUnitHooks().PlaySoundEvent)
-        ShellUnitHooks().PlaySoundEvent(sndToggleFullScreen);
+    PlayEventSound(sndToggleFullScreen);
     FullScreenMode = !FullScreenMode;
     if (FullScreenMode)
         Enter(*main, LiveOptions().View->FSGUI);

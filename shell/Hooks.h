@@ -22,7 +22,6 @@
     X(ShellUnitHooks(), SaveDocumentAs) \
     X(ShellUnitHooks(), PlaceCaret) \
     X(ShellUnitHooks(), InsertPictureFile) \
-    X(ShellUnitHooks(), PlaySoundEvent) \
     X(ShellUnitHooks(), AddRecentDocument) \
     X(ShellUnitHooks(), ShowContextMenu) \
     X(ShellUnitHooks(), ChooseOpenDocument) \

@@ -22,6 +22,7 @@
 #include "foundation/Program.h"
 #include "foundation/Settings.h"
 #include "foundation/Shell.h"
+#include "foundation/Sounds.h"
 #include "layout/ViewState.h"
 #include "platform/App.h"
 #include "platform/Unicode.h"
@@ -42,8 +43,7 @@ namespace {
 
 void PlaySoundEvent(int32_t event)
 {
-    if (ShellUnitHooks().PlaySoundEvent)
-        ShellUnitHooks().PlaySoundEvent(event);
+    PlayEventSound(event);
 }
 
 TLoadSaveOptions* LoadSave() { return LiveOptions().LoadSave; }

@@ -77,10 +77,6 @@ void InstallSaving()
 {
     DocSaveHooks.RunSaveDialog = RunSaveDialog;
     DocSaveHooks.NameChanged = NameChanged;
-    DocSaveHooks.PlaySound = [](int32_t event) {
-        if (ShellUnitHooks().PlaySoundEvent)
-            ShellUnitHooks().PlaySoundEvent(event);
-    };
     DocSaveHooks.CopySelectionToScratch = [](TDoc* doc) -> TDoc* {
         TMemory rtf;
         return BuildSelectionScratch(*doc, SelectionOf(*doc), rtf);

@@ -24,8 +24,6 @@ struct TShellUnitHooks {
     // Inserts a picture file at the caret (paste-file operation); empty:
     // the new document stays empty.
     bool (*InsertPictureFile)(TDoc* doc, const std::u16string& path) = nullptr;
-    // Plays a sound event (sounds); empty: silence.
-    void (*PlaySoundEvent)(int32_t event) = nullptr;
     // Adds a path to the recent-documents lists; empty: no list keeps it.
     void (*AddRecentDocument)(const std::u16string& path) = nullptr;
     // Shows one popup made of the named section menus ("-" a separator) at

@@ -26,6 +26,7 @@
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
 #include "foundation/Shell.h"
+#include "foundation/Sounds.h"
 #include "platform/Format.h"
 #include "platform/Unicode.h"
 
@@ -639,7 +640,7 @@ void TDoc::SaveSelectionAs()
 
     if (OfferDocProperties(doc, true) && SaveSelectionToFile(doc, r.FileName, r.Format)) {
         RememberSelectionFormat(r.Format);
-        if (DocSaveHooks.PlaySound) DocSaveHooks.PlaySound(2060);
+        PlayEventSound(2060);
     }
     finish();
 }
@@ -696,7 +697,7 @@ void TDoc::WriteSafeCopy()
         SetFlag(dfHasSafeCopy, true);
         SetFlag(dfChangedSinceSafeCopy, false);
         SafeCopyMarker = HistoryPos;
-        if (DocSaveHooks.PlaySound) DocSaveHooks.PlaySound(2065);
+        PlayEventSound(2065);
     } else if (first) {
         if (SafeCopyHandle >= 0) ::close(SafeCopyHandle);
         SafeCopyHandle = -1;

@@ -35,8 +35,6 @@ struct TDocSaveHooks {
     void (*NameChanged)(TDoc* doc) = nullptr;
     // Takes a path out of the recent-file list. Empty: the list keeps it.
     void (*RemoveRecentFile)(const std::u16string& path) = nullptr;
-    // Plays a sound event. Empty: silence.
-    void (*PlaySound)(int32_t event) = nullptr;
     // The document's selection gathered into a scratch document of its own
     // (the caller frees it). Empty: such selections cannot be saved.
     TDoc* (*CopySelectionToScratch)(TDoc* doc) = nullptr;

@@ -15,6 +15,7 @@
 #include "foundation/Options.h"
 #include "foundation/Program.h"
 #include "foundation/Shell.h"
+#include "foundation/Sounds.h"
 
 #include "foundation/Hooks.h"
 

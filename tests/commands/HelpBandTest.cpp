@@ -11,6 +11,7 @@
 #include "foundation/Constants.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Program.h"
+#include "foundation/Sounds.h"
 #include "platform/Launch.h"
 #include "resources/CommandIds.h"
 #include "tests/commands/CommandsTestEnv.h"
@@ -40,13 +41,13 @@ protected:
         Seen() = TSeen{};
         savedMsg = MsgHooks();
         savedBase = BaseFormHooks();
-        savedSound = ProgramHooks().PlaySound;
+        savedSound = SoundHooks;
         RegisterBandExecutor(TCommandBand::Help, ExecuteHelpCommand);
         MsgHooks().MessageBox = [](const std::string& text, int, uint16_t) {
             Seen().Boxes.push_back(text);
             return 1;
         };
-        ProgramHooks().PlaySound = [](int event) { Seen().Sounds.push_back(event); };
+        SoundHooks.Play = [](int32_t event) { Seen().Sounds.push_back(event); };
         zrv::platform::SetLaunchHook([](const std::vector<std::string>& argv) {
             Seen().Launched.push_back(argv);
             return 0;
@@ -56,14 +57,14 @@ protected:
     {
         MsgHooks() = savedMsg;
         BaseFormHooks() = savedBase;
-        ProgramHooks().PlaySound = savedSound;
+        SoundHooks = savedSound;
         zrv::platform::SetLaunchHook(nullptr);
         MakerWebAddresses.Release();
         CommandFixture::TearDown();
     }
     TMsgHooks savedMsg;
     TBaseFormHooks savedBase;
-    decltype(ProgramHooks().PlaySound) savedSound;
+    TSoundHooks savedSound;
 };
 
 TEST_F(HelpBandTest, HelpPagesGoToTheHelpManagerOrSayItIsMissing)

@@ -6,6 +6,7 @@
 
 #include "foundation/MarkupViewer.h"
 #include "foundation/MsgBox.h"
+#include "foundation/Sounds.h"
 #include "foundation/Options.h"
 #include "foundation/Units.h"
 #include "platform/App.h"
@@ -27,7 +28,8 @@ protected:
         zrv::platform::EnsureApplication();
         Application->ResumeAfterTerminate();
         MsgBoxHooks() = TMsgBoxHooks();
-        MsgBoxHooks().PlaySound = [this](int e) { sounds.push_back(e); };
+        Sounds().clear();
+        SoundHooks.Play = [](int32_t e) { Sounds().push_back(int(e)); };
         MsgBoxSuppressed = false;
         MsgBoxPlainOnce = false;
         MsgBoxWideButtons = false;
@@ -37,6 +39,7 @@ protected:
     void TearDown() override
     {
         MsgBoxHooks() = TMsgBoxHooks();
+        SoundHooks = TSoundHooks{};
         WatchMessageBoxes(nullptr);
     }
 
@@ -50,7 +53,11 @@ protected:
         return show();
     }
 
-    std::vector<int> sounds;
+    static std::vector<int>& Sounds()
+    {
+        static std::vector<int> sounds;
+        return sounds;
+    }
     int dialogs = 0;
 };
 
@@ -180,10 +187,10 @@ TEST_F(MsgBoxTest, SuppressedReturnsCancelSilently)
     MsgBoxSuppressed = true;
     EXPECT_EQ(Run([] { return ShowMessageBox("x", mkError, mbYes | mbNo); }, [](TMessageDlgForm*) {}), mrCancel);
     EXPECT_EQ(dialogs, 0);
-    EXPECT_TRUE(sounds.empty());
+    EXPECT_TRUE(Sounds().empty());
     MsgBoxSuppressed = false;
     Run([] { return ShowErrorBox("x"); }, [](TMessageDlgForm* d) { d->ModalResult = mrOk; });
-    EXPECT_EQ(sounds, std::vector<int>{1001});
+    EXPECT_EQ(Sounds(), std::vector<int>{1001});
 }
 
 TEST_F(MsgBoxTest, RecordedOptionalAnswerReturnsWithoutDialog)
@@ -193,7 +200,7 @@ TEST_F(MsgBoxTest, RecordedOptionalAnswerReturnsWithoutDialog)
     // Numbers wrap at 128.
     EXPECT_EQ(Run([] { return ShowOptionalMessage("x", mkConfirmation, 14 + 128); }, [](TMessageDlgForm*) {}), mrNo);
     EXPECT_EQ(dialogs, 0);
-    EXPECT_TRUE(sounds.empty());
+    EXPECT_TRUE(Sounds().empty());
     EXPECT_EQ(MessageDlgInfo().OptionalMessage, NoIndex);
     // Plain once: shown as an ordinary box, the record ignored, then cleared.
     MsgBoxPlainOnce = true;

@@ -1,0 +1,3 @@
+#include "foundation/Sounds.h"
+
+constinit TSoundHooks SoundHooks;
