@@ -26,6 +26,7 @@ protected:
         delete form;
         FormatSettings.DecimalSeparator = savedSep;
         MsgBoxHooks() = TMsgBoxHooks();
+        WatchMessageBoxes(nullptr);
     }
     TValEdit* Make(uint8_t style, int sep, const std::u16string& tail)
     {
@@ -169,7 +170,6 @@ TEST_F(ValEditTest, ValidationMessages)
     EXPECT_EQ(shown[1], u"The number must be between 0 and 10.");
     EXPECT_TRUE(TValEdit::IsAutoText(u"aUTo"));
     EXPECT_FALSE(TValEdit::IsAutoText(u"Autos"));
-    WatchMessageBoxes(nullptr);
 }
 
 TEST_F(ValEditTest, ParseHookTakesAutoText)
