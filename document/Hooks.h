@@ -63,9 +63,7 @@ void InstallDocument();
     X(FormatRowsServices, PerformFormatRows) \
     X(FormatRowsServices, AlignCellParagraphs) \
     X(FormatRowsServices, NormalizeTable) \
-    X(NumberingServices, InMergedContinuationCell) \
     X(NumberingServices, LayOutLabel) \
-    X(NumberingServices, ParagraphChanged) \
     X(NumberingServices, PictureHeight) \
     X(NumberingServices, KeepSelection) \
     X(DispatchServices, ForgetJumpBack) \

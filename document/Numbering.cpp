@@ -5,7 +5,9 @@
 
 #include "document/Doc.h"
 #include "document/Lists.h"
+#include "document/Operations.h"
 #include "document/Par.h"
+#include "document/Tables.h"
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
 
@@ -57,8 +59,7 @@ int32_t Language(const TPar* par)
 void MarkChanged(TDoc& doc, TPar* owner, int32_t index)
 {
     // Layout finds the paragraph's page through its laid-out lines.
-    if (NumberingServices.ParagraphChanged)
-        NumberingServices.ParagraphChanged(doc, index);
+    MarkChangedParagraph(&doc, index);
     owner->Flags &= uint16_t(~pfLaidOut);
 }
 
@@ -169,10 +170,9 @@ void NumberParagraph(TDoc& doc, TAutoList& list, TPar* owner, int32_t index)
                 end[p] = 0;
         TCharFormat numberFormat = end;
         OverrideCharProps(numberFormat, L.NumberFormat);
-        if (picture && NumberingServices.PictureHeight) {
+        if (const int32_t h = picture ? NumberingServices.PictureHeight(L.PictureBullet) : -1; h >= 0) {
             const int32_t size = numberFormat[cpSize] > 0 ? numberFormat[cpSize] : 20;
             const int32_t fontPixels = size * 2 / 3; // half-points at 96 pixels per inch
-            const int32_t h = NumberingServices.PictureHeight(L.PictureBullet);
             label->PictureScale = h > 0 ? int32_t(int64_t(fontPixels) * 100 * 85 / 100 / h) : 100;
         }
         if (!text.empty()) {
@@ -219,8 +219,7 @@ void NumberParagraph(TDoc& doc, TAutoList& list, TPar* owner, int32_t index)
         for (int a : {int(ppFirstIndent), int(ppLeftIndent), int(ppTabs)})
             CopyParAttr(label->Format, a, owner->Format);
         label->LabelOffset = 0;
-        if (NumberingServices.LayOutLabel)
-            NumberingServices.LayOutLabel(doc, owner, label, L, !text.empty());
+        NumberingServices.LayOutLabel(doc, owner, label, L, !text.empty());
         MarkChanged(doc, owner, index);
     }
 
@@ -251,15 +250,14 @@ void RenumberLists(TDoc& doc, bool insideUpdate)
     for (int32_t p = 0; p < n; ++p) {
         TPar* par = doc.Par(p);
         TAutoList* list = ListOfParagraph(doc, par);
-        const bool merged = NumberingServices.InMergedContinuationCell &&
-                            NumberingServices.InMergedContinuationCell(doc, p);
+        const bool merged = IsMergedCellContinuation(doc, p);
         if (!list || par->Length == 0 || merged) {
             ClearLabel(doc, par, p);
             continue;
         }
         NumberParagraph(doc, *list, par, p);
     }
-    if (!insideUpdate && NumberingServices.KeepSelection)
+    if (!insideUpdate)
         NumberingServices.KeepSelection(doc);
     doc.SetFlag(dfRenumberLists, false);
 }

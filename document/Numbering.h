@@ -11,18 +11,18 @@ class TPar;
 struct TListLevel;
 
 // What the pass asks of tables and layout; each is optional.
+// Every slot starts as a function that answers as no layout and no window.
 struct TNumberingServices {
-    // The paragraph lies in a vertically merged continuation cell.
-    bool (*InMergedContinuationCell)(TDoc& doc, int32_t par) = nullptr;
     // Lays the number paragraph out and sets its shift (LabelOffset);
-    // hasText is false when the level gave no number, only its follower.
-    void (*LayOutLabel)(TDoc& doc, TPar* owner, TPar* label, const TListLevel& level, bool hasText) = nullptr;
-    // The paragraph must be laid out again from its page.
-    void (*ParagraphChanged)(TDoc& doc, int32_t par) = nullptr;
-    // Height in pixels of a picture bullet, 0 when unknown.
-    int32_t (*PictureHeight)(int32_t shape) = nullptr;
-    // Post actions that keep the selection and caret.
-    void (*KeepSelection)(TDoc& doc) = nullptr;
+    // hasText is false when the level gave no number, only its follower
+    // (default: the label stays as made).
+    void (*LayOutLabel)(TDoc& doc, TPar* owner, TPar* label, const TListLevel& level, bool hasText) =
+        [](TDoc&, TPar*, TPar*, const TListLevel&, bool) {};
+    // Height in pixels of a picture bullet, 0 when unknown; -1 until
+    // installed, which leaves the label's picture scale alone.
+    int32_t (*PictureHeight)(int32_t shape) = [](int32_t) { return int32_t(-1); };
+    // Post actions that keep the selection and caret (default: none to keep).
+    void (*KeepSelection)(TDoc& doc) = [](TDoc&) {};
 };
 extern TNumberingServices NumberingServices;
 

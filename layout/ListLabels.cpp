@@ -175,5 +175,4 @@ void InstallListLabelServices()
         LayOutListLabel(doc, *owner, *label, level, hasText);
     };
     NumberingServices.PictureHeight = PictureBulletHeight;
-    NumberingServices.ParagraphChanged = [](TDoc& doc, int32_t par) { MarkChangedParagraph(&doc, par); };
 }

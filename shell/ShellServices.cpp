@@ -87,7 +87,6 @@ void InstallDocumentQuestions()
     TableLayoutServices.OperationRunning = [](TDoc& doc) {
         return doc.Flag(dfPerforming) || doc.Flag(dfUndoRedoing);
     };
-    NumberingServices.InMergedContinuationCell = IsMergedCellContinuation;
     TextRecordServices.ResetLines = [](TDoc&, TPar& par) { ResetLines(par, false, 0); };
 
     // Formatting: the caret takes the new format's shape and the bars show it.

@@ -61,7 +61,7 @@ const std::set<std::string> OldShapeHolders = {
     "FormatServices", "HeaderFooterServices", "HighlightLayerServices", "HotKeyHooks", "HtmlWriterHooks",
     "HyphenateServices", "InstanceReceiverHooks", "KeyboardLayoutServices", "LinePaintServices",
     "LineServices", "MenuHooks", "MoveCopyServices", "MsgBoxHooks", "MsgHooks", "NavigationServices",
-    "NumberingServices", "ObjectBandHooks", "OptionsHooks", "PasteClipboardServices", "PasteServices",
+    "ObjectBandHooks", "OptionsHooks", "PasteClipboardServices", "PasteServices",
     "PostActionServices", "ProgramHooks", "RtfWriterHooks", "ScrollServices", "SelectionServices",
     "ShapeLayoutServices", "ShapeServices", "ShellHooks", "ShellSoundHooks", "ShellUnitHooks",
     "StyleRecordServices", "TableLayoutServices", "TableTemplateServices",

@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "document/Doc.h"
+#include "document/Fragment.h"
 #include "document/Lists.h"
 #include "document/Numbering.h"
+#include "document/Operations.h"
 #include "document/Par.h"
 #include "foundation/Lists.h"
 #include "platform/Unicode.h"
@@ -182,9 +184,15 @@ TEST_F(NumberingTest, EmptyParagraphsAndParagraphsLeavingTheListLoseTheirNumbers
 
 TEST_F(NumberingTest, RenumberingWithoutChangeTouchesNothing)
 {
-    static int changed;
-    changed = 0;
-    NumberingServices.ParagraphChanged = [](TDoc&, int32_t) { ++changed; };
+    // Counts the paragraphs marked for layout.
+    struct TCountingPass : TPostActionPass {
+        int Changed = 0;
+        void MarkChangedParagraph(TDoc&, int32_t) override { ++Changed; }
+        void Apply(TDoc&, TPostActions& actions) override { actions.Reset(); }
+    } pass;
+    int& changed = pass.Changed;
+    TPostActionPass* const saved = InstalledPostActionPass();
+    InstallPostActionPass(&pass);
     Run({0, 1, 1, 0, 2});
     EXPECT_EQ(changed, 5);
     changed = 0;
@@ -197,6 +205,7 @@ TEST_F(NumberingTest, RenumberingWithoutChangeTouchesNothing)
     EXPECT_EQ(LabelText(doc.Par(3)), u"2.\t");
     EXPECT_EQ(LabelText(doc.Par(4)), u"3.\t");
     EXPECT_EQ(LabelText(doc.Par(5)), u"i.\t");
+    InstallPostActionPass(saved);
 }
 
 TEST_F(NumberingTest, NumberFormatFollowsTheParagraphEndExceptUnderline)
