@@ -30,20 +30,6 @@ int32_t UntitledCounter = 1;
 TDoc* CriticalEditDoc = nullptr;
 int32_t CriticalEditDepth = 0;
 
-namespace {
-
-int32_t NextSerial = 1;
-
-std::unordered_set<int32_t>& LiveSerials()
-{
-    static std::unordered_set<int32_t> live;
-    return live;
-}
-constexpr int FlagStackStartEntries = 16; // 32 bytes
-constexpr int FindFragmentsFrom = 5;      // the first five are the selection fragments
-
-const char16_t* const FormatExtensions[] = {u".rtf", u".doc", u".docx", u".odt", u".cod", u".wri", u".txt"};
-
 // The default format of new documents as the options name it.
 int32_t OptionSaveFormat()
 {
@@ -68,6 +54,20 @@ std::u16string OptionUserName()
     const TGeneralOptions* g = LiveOptions().General;
     return g ? g->UsrName : std::u16string();
 }
+
+namespace {
+
+int32_t NextSerial = 1;
+
+std::unordered_set<int32_t>& LiveSerials()
+{
+    static std::unordered_set<int32_t> live;
+    return live;
+}
+constexpr int FlagStackStartEntries = 16; // 32 bytes
+constexpr int FindFragmentsFrom = 5;      // the first five are the selection fragments
+
+const char16_t* const FormatExtensions[] = {u".rtf", u".doc", u".docx", u".odt", u".cod", u".wri", u".txt"};
 
 void FreeObjectList(TList*& list)
 {
