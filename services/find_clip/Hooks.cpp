@@ -8,6 +8,7 @@
 #include "services/find_clip/HtmlLayout.h"
 #include "services/find_clip/PasswordDialogs.h"
 #include "document/Doc.h"
+#include "document/DocEvents.h"
 #include "document/Selection.h"
 #include "editing/HeaderFooter.h"
 #include "foundation/Memory.h"
@@ -35,11 +36,24 @@ void ShowSelection(TDoc& doc, int mode)
         SelectionServices.RepaintAll(doc);
 }
 
+namespace {
+
+void EndFoundState(TDoc& doc)
+{
+    if (!doc.Flag(dfKeepFindState))
+        SearchStateOf(doc).Found = false;
+}
+
+} // namespace
+
 // The search, its commands and windows in the running program.
 void InstallFind()
 {
-    // Editing through the model ends the "selection is the last match" state.
-    SelectionServices.ClearFindState = [](TDoc& doc) { SearchStateOf(doc).Found = false; };
+    // Moving the selection or editing through the model ends the "selection
+    // is the last match" state, unless the document keeps it (dfKeepFindState).
+    DocEvents.SelectionChanged.Subscribe([](TDoc& doc) { EndFoundState(doc); });
+    DocEvents.TextChanged.Subscribe([](TDoc& doc, const TDocRange&) { EndFoundState(doc); });
+    DocEvents.FormatsChanged.Subscribe([](TDoc& doc, uint32_t) { EndFoundState(doc); });
     FindWindowCornersHook = FindWindowCorners;
     auto hideTools = HeaderFooterServices.HideToolWindows;
     static decltype(hideTools) previousHide = nullptr;
