@@ -285,10 +285,9 @@ void TSpellcheckManager::InvalidateChecks()
     ++Generation;
     for (auto& s : Spellcheckers)
         s->ClearWordCaches();
-    if (ProofingServices.OpenDocuments && ProofingServices.RepaintDocument)
-        for (TDoc* doc : ProofingServices.OpenDocuments())
-            if (doc)
-                ProofingServices.RepaintDocument(*doc);
+    for (TDoc* doc : ProofingServices.OpenDocuments())
+        if (doc)
+            ProofingServices.RepaintDocument(*doc);
 }
 
 void TSpellcheckManager::ReloadLexicons()
@@ -322,9 +321,8 @@ void TSpellcheckManager::SaveData()
 
 void RepaintActiveDocument()
 {
-    if (ProofingServices.ActiveDocument && ProofingServices.RepaintDocument)
-        if (TDoc* doc = ProofingServices.ActiveDocument())
-            ProofingServices.RepaintDocument(*doc);
+    if (TDoc* doc = ProofingServices.ActiveDocument())
+        ProofingServices.RepaintDocument(*doc);
 }
 
 std::string GetDictionaryCaseForm(const std::string& word, int32_t language)

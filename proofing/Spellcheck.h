@@ -281,20 +281,22 @@ bool IsDoubledWord(const TWordSpan& prev, const TWordSpan& cur, const std::strin
                    const std::string& curText, TDoc& doc, std::string& doubled);
 
 // What spell checking asks of the units above it; each slot may stay unset.
+// Every slot starts as a function that answers as its comment says.
 struct TProofingServices {
     // The open documents (none until the shell answers).
-    std::vector<TDoc*> (*OpenDocuments)() = nullptr;
-    // The active document, or nullptr.
-    TDoc* (*ActiveDocument)() = nullptr;
+    std::vector<TDoc*> (*OpenDocuments)() = [] { return std::vector<TDoc*>(); };
+    // The active document, or nullptr (none until installed).
+    TDoc* (*ActiveDocument)() = []() -> TDoc* { return nullptr; };
     // Repaints a document after its marks went stale (nothing until installed).
-    void (*RepaintDocument)(TDoc& doc) = nullptr;
+    void (*RepaintDocument)(TDoc& doc) = [](TDoc&) {};
     // Asks in which capitalisation a word goes into a dictionary; false when
     // cancelled (until installed: the word as typed).
-    bool (*AdjustWordCase)(std::u16string& word) = nullptr;
+    bool (*AdjustWordCase)(std::u16string& word) = [](std::u16string&) { return true; };
     // The list editor with a caption and a label; true on OK (until
     // installed: false, nothing edited).
     bool (*EditStringList)(std::vector<std::u16string>& list, const std::u16string& caption,
-                           const std::u16string& label) = nullptr;
+                           const std::u16string& label) = [](std::vector<std::u16string>&, const std::u16string&,
+                                                              const std::u16string&) { return false; };
 };
 extern TProofingServices ProofingServices;
 

@@ -438,7 +438,7 @@ bool TSpellchecker::AddWordToDictionary(std::string word, int index)
     const TLangChars& lc = Chars();
     if (!lc.AllLower(word)) {
         std::u16string w = AnsiToWide(word);
-        if (ProofingServices.AdjustWordCase && !ProofingServices.AdjustWordCase(w))
+        if (!ProofingServices.AdjustWordCase(w))
             return false;
         word = WideToAnsi(w);
     }
@@ -467,7 +467,7 @@ void TSpellchecker::EditDictionary(int index)
     for (const std::string& w : lex->Words.Words())
         list.push_back(AnsiToWide(w));
     const std::u16string caption = u"Dictionary \"" + FileNamePart(lex->Path) + u"\"";
-    if (!ProofingServices.EditStringList || !ProofingServices.EditStringList(list, caption, u"&Words:"))
+    if (!ProofingServices.EditStringList(list, caption, u"&Words:"))
         return;
     std::vector<std::string> words;
     for (const std::u16string& w : list) {

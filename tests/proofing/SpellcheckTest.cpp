@@ -359,7 +359,7 @@ TEST_F(WordCheckTest, AddedWordsAndPhraseLimit)
     TSpellchecker* s = Checker(1033);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->PhraseLimit, 3);
-    ProofingServices.AdjustWordCase = nullptr;
+    ProofingServices.AdjustWordCase = TProofingServices{}.AdjustWordCase;
     EXPECT_TRUE(s->AddWordToDictionary("one two three four", 0));
     EXPECT_EQ(s->PhraseLimit, 3);
     EXPECT_TRUE(s->AddWordToDictionary("a b c d e f g h i j k l m", 0));
@@ -424,7 +424,7 @@ TEST_F(SpellFolderTest, AFailedDictionaryWriteIsReportedOnceAndKept)
     Write("user.tlx", "word");
     TSpellchecker* s = Checker(1033);
     ASSERT_NE(s, nullptr);
-    ProofingServices.AdjustWordCase = nullptr;
+    ProofingServices.AdjustWordCase = TProofingServices{}.AdjustWordCase;
     ASSERT_TRUE(s->AddWordToDictionary("another", 0));
     TSpellcheckLexicon* lex = s->Editable[0].Lexicon;
     // The folder goes away under the dictionary: its new file cannot be made.
