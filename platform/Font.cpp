@@ -609,7 +609,7 @@ int EnumFontFamiliesExW(HDC, const LOGFONTW* filter, const FONTENUMPROCW& proc, 
             FcChar8* fam = nullptr;
             FcChar8* file = nullptr;
             int index = 0;
-            if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
+            if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch || !file || file[0] != '/')
                 continue;
             FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
             for (int k = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, k, &fam) == FcResultMatch; ++k) {
@@ -671,7 +671,9 @@ int AddFontResourceExW(const std::u16string& fileName, DWORD, void*)
         return 0;
     if (!FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str())))
         return 0;
-    int id = QFontDatabase::addApplicationFontFromData(bytes);
+    // By path, so that what Qt adds to fontconfig names a real file, not a memory font
+    // the face loaders cannot open.
+    int id = QFontDatabase::addApplicationFont(QString::fromStdString(path));
     PrivateFonts().push_back({path, id});
     ResetFontCaches();
     return int(n);
