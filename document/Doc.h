@@ -36,6 +36,12 @@ struct TDocSavingOptions;
 
 using TDateTime = double;
 
+// What "Save as Web" writes into a page's head: kept with the document while
+// it is open, not saved with it.
+struct TWebPageInfo {
+    std::u16string Title, Keywords, Author;
+};
+
 enum : int { stMain = 0, stFootnotes = 1, stEndnotes = 2, stHeaders = 3, StoryCount = 4 };
 
 // Document format codes, also the index of their default extension.
@@ -153,6 +159,7 @@ public:
     int SafeCopyHandle = -1;
     uint8_t HasSafeCopy = 0;
     std::u16string SaveAsWebName;
+    TWebPageInfo WebInfo;
     bool IsDaridoZoda = false;            // the program's own reference document
 
     uint8_t Modified = 0;

@@ -36,6 +36,7 @@
 #include "shell/ProgramServices.h"
 #include "shell/ShellHooks.h"
 #include "shell/ShellServices.h"
+#include "shell/WebPageSave.h"
 #include "shell/WindowCommands.h"
 
 TShellUnitHooks& ShellUnitHooks()
@@ -241,6 +242,8 @@ void InstallShell()
     // The formatting dialogs' "&Default..." buttons change the default template.
     DialogHooks().ChangeDefaultTemplate = ChangeDefaultTemplate;
     InstallSaving();
+    // File › Save Special › Save as Web Page.
+    InstallWebPageSave();
     InstallDocDispatcherHooks();
     InstallShellCommandHooks();
     InstallMainUI();

@@ -68,6 +68,8 @@ struct TWebPageInputs {
     // targets resolve (ending with '/'); empty: the page's folder.
     std::u16string DocumentFolder;
     std::u16string Title, Keywords, Author;
+    // Written by the writer: pictures whose files could not be written.
+    int32_t PictureFailures = 0;
     std::string MakerAddress = "https://zrv.example.org/";
 };
 extern TWebPageInputs WebPageInputs;
@@ -92,7 +94,7 @@ void RegisterHtmlWriter();
 
 // Text as UTF-8 markup: runs of spaces keep their width, "&", "<" and ">" escaped.
 std::string EscapeHtmlText(std::u16string_view text);
-// Quotation marks escaped, UTF-8.
+// Quotation marks and ampersands escaped, UTF-8.
 std::string EscapeHtmlAttribute(std::u16string_view text);
 // Points with a point as decimal separator ("10.5pt"); 0 is "0".
 std::string TwipsToPt(int32_t twips);

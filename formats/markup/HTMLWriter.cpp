@@ -55,6 +55,9 @@ void AppendUtf16(std::string& out, const char16_t* s, size_t n, bool escape)
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             c = 0xFFFD;
         }
+        // Control characters have no place in a page; tabs and line ends are white space.
+        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') continue;
+        if (c == 0x7F || (c >= 0x80 && c < 0xA0)) continue;
         if (escape) {
             if (c == u' ' && i + 1 < n && s[i + 1] == u' ') c = 0xA0;
             const char* entity = nullptr;
@@ -132,9 +135,9 @@ std::string EscapeHtmlAttribute(std::u16string_view text)
     std::string out;
     size_t from = 0;
     for (size_t i = 0; i <= text.size(); ++i)
-        if (i == text.size() || text[i] == u'"') {
+        if (i == text.size() || text[i] == u'"' || text[i] == u'&') {
             AppendUtf16(out, text.data() + from, i - from, false);
-            if (i < text.size()) out += "&quot;";
+            if (i < text.size()) out += text[i] == u'"' ? "&quot;" : "&amp;";
             from = i + 1;
         }
     return out;
@@ -354,6 +357,7 @@ void THtmlWriter::FlushOut(bool all)
 {
     if (Out.size() < size_t(OutputBufferSize) && !all) return;
     if (!Out.empty()) WriteBlock(S, Out.data(), int32_t(Out.size()));
+    Flushed += Out.size();
     Out.clear();
 }
 
@@ -567,7 +571,9 @@ void THtmlWriter::WriteParagraph()
         CopyParAttr(diff, ppLineMultiple, eff);
     }
     const std::string css = ParFormatCss(diff);
-    Emit(css.empty() ? "<p>" : "<p style=\"" + css + "\">");
+    ParOpenTag = css.empty() ? "<p>" : "<p style=\"" + css + "\">";
+    Emit(ParOpenTag);
+    RuleReopenAt = SIZE_MAX;
 
     const uint8_t* d = static_cast<const uint8_t*>(par.Content.Data());
     const int32_t len = par.Content.Length();
@@ -622,6 +628,9 @@ void THtmlWriter::WriteParagraph()
         Emit("</a>");
         OpenLink = nullptr;
     }
+    // A rule that ended the paragraph leaves no empty paragraph behind.
+    const bool emptyAfterRule = RuleReopenAt == Flushed + Out.size() && RuleReopenAt - ParOpenTag.size() >= Flushed;
+    if (emptyAfterRule) Out.resize(RuleReopenAt - ParOpenTag.size() - Flushed);
     if (par.Length <= 1 && !listNumber) {
         TCharFormat mark = Cur;
         UndefineEqualCharProps(mark, BaseCharFormat);
@@ -631,7 +640,7 @@ void THtmlWriter::WriteParagraph()
         CharFormatCss(mark, Index, open, close);
         Emit(open + "&nbsp;" + close);
     }
-    Emit("</p>\r\n");
+    if (!emptyAfterRule) Emit("</p>\r\n");
     if (shading != ColorAuto) Emit("</div>\r\n");
     if (lastOfBorderRun) Emit("</div>\r\n");
     FlushOut(false);

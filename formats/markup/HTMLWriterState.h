@@ -2,6 +2,7 @@
 // The HTML writer's state for one page, shared by its source files. Markup
 // of a run waits in Pending until its format is known to be complete; the
 // page is collected in Out and handed to the saving context in blocks.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -102,6 +103,9 @@ private:
     TCharFormat Cur{};
     TCharFormat LinkFormat{};   // the hyperlink format (underline and colour)
     std::string Pending;
+    size_t Flushed = 0;         // bytes of the page handed on before Out
+    std::string ParOpenTag;     // the current paragraph's start tag
+    size_t RuleReopenAt = SIZE_MAX; // page offset after the start tag a rule reopened
     TField* OpenLink = nullptr;
     int32_t LinkColor = 0;
     TField* OpenSymbol = nullptr;

@@ -166,6 +166,7 @@ bool THtmlWriter::CopyPictureFile(const std::u16string& source, const std::u16st
     const fs::path target(PageFolder() + Utf16ToUtf8(name));
     fs::create_directories(target.parent_path(), ec);
     fs::copy_file(from, target, fs::copy_options::overwrite_existing, ec);
+    if (ec) ++WebPageInputs.PictureFailures;
     return !ec;
 }
 
@@ -378,8 +379,20 @@ void THtmlWriter::WriteShape(TShape& shape, bool bullet)
         int32_t height = value(spHeightHR);
         if (height == ShapeUndefined || height < 2 || height > 31680) height = 30;
         const int32_t fill = value(spFillColor);
-        Pending += "<hr style=\"width:" + width + ";height:" + TwipsToPt(height) + ";background:" +
-                   ColorToHTML(fill == ShapeUndefined || fill == ColorAuto ? 0 : fill) + ";border:0" + alignment + "\">";
+        // A rule may not stand inside a paragraph: the paragraph closes
+        // before it and opens again after it.
+        FlushPendingText();
+        if (OpenLink) {
+            Out += "</a>";
+            OpenLink = nullptr;
+        }
+        // Text is escaped, so a tail equal to the start tag is the tag itself.
+        if (Out.ends_with(ParOpenTag)) Out.resize(Out.size() - ParOpenTag.size());
+        else Out += "</p>\r\n";
+        Out += "<hr style=\"width:" + width + ";height:" + TwipsToPt(height) + ";background:" +
+               ColorToHTML(fill == ShapeUndefined || fill == ColorAuto ? 0 : fill) + ";border:0" + alignment + "\">\r\n";
+        Out += ParOpenTag;
+        RuleReopenAt = Flushed + Out.size();
         return;
     }
     if (!shape.Picture) return;
@@ -408,7 +421,8 @@ void THtmlWriter::WriteShape(TShape& shape, bool bullet)
             bytes = g.PngData;
             if (!loaded && IsPictureMemoryHigh()) g.SetUnloaded(true);
         }
-        WritePictureFile(name, bytes); // a picture that cannot be written is still referred to
+        // A picture that cannot be written is still referred to; the save reports it.
+        if (!WritePictureFile(name, bytes)) ++WebPageInputs.PictureFailures;
     }
 
     FlushPendingText();
@@ -457,11 +471,15 @@ void THtmlWriter::WriteGlyph(char16_t ch)
     for (const TSymbolGlyph& g : Glyphs)
         if (g.Char == ch && SameCharFormat(g.Format, f)) glyph = &g;
     if (!glyph) {
-        ++GlyphCounter;
-        char digits[48];
-        std::snprintf(digits, sizeof digits, "symbol%llu.png",
-                      static_cast<unsigned long long>(GetTickCount64() + uint64_t(GlyphCounter)));
-        const std::u16string name = WebPageInputs.PicturesFolder + Utf8ToUtf16(digits);
+        // A name of an earlier page's glyph is skipped: that file stays until this page is complete.
+        std::u16string name;
+        const uint64_t tick = GetTickCount64();
+        do {
+            ++GlyphCounter;
+            char digits[48];
+            std::snprintf(digits, sizeof digits, "symbol%llu.png", static_cast<unsigned long long>(tick + uint64_t(GlyphCounter)));
+            name = WebPageInputs.PicturesFolder + Utf8ToUtf16(digits);
+        } while (std::filesystem::exists(fs::path(PageFolder() + Utf16ToUtf8(name))));
         std::u16string face;
         bool symbol = false;
         GetRegFontInfo(f[cpFont], face, symbol);
@@ -490,7 +508,7 @@ void THtmlWriter::WriteGlyph(char16_t ch)
         const std::string path = PageFolder() + Utf16ToUtf8(name);
         std::error_code ec;
         fs::create_directories(fs::path(path).parent_path(), ec);
-        zrv::platform::SaveBitmapPng(bitmap, path);
+        if (!zrv::platform::SaveBitmapPng(bitmap, path)) ++WebPageInputs.PictureFailures;
         DeleteObject(bitmap);
         TSymbolGlyph made;
         made.Format = f;

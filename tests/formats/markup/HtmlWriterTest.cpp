@@ -2,6 +2,7 @@
 // fragments of markup each must hold; a few pages read back by the HTML reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@
 #include "foundation/CharClasses.h"
 #include "foundation/Fonts.h"
 #include "foundation/Memory.h"
+#include "foundation/MsgIntf.h"
+#include "foundation/Options.h"
+#include "platform/Graphics.h"
+#include "platform/Jpeg.h"
 #include "platform/Unicode.h"
 #include "tests/support/TestSupport.h"
 
@@ -110,7 +115,8 @@ TEST(HtmlWriterCss, NumbersTextAndAttributes)
     EXPECT_EQ(EscapeHtmlText(u"a   b"), "a\u00a0\u00a0 b");
     EXPECT_EQ(EscapeHtmlText(u"<a & \"b\">"), "&lt;a &amp; \"b\"&gt;");
     EXPECT_EQ(EscapeHtmlText(u"\u20ac\U0001F600"), "\u20ac\U0001F600");
-    EXPECT_EQ(EscapeHtmlAttribute(u"say \"hi\" & <go>"), "say &quot;hi&quot; & <go>");
+    EXPECT_EQ(EscapeHtmlAttribute(u"say \"hi\" & <go>"), "say &quot;hi&quot; &amp; <go>");
+    EXPECT_EQ(EscapeHtmlText(u"a\u0001b\u0085c"), "abc");
 }
 
 TEST(HtmlWriterCss, BordersAndPadding)
@@ -169,6 +175,8 @@ TEST(HtmlWriter, SmallDocumentsGiveTheirMarkup)
         {"links", Rtf("\\fs24 {\\field{\\*\\fldinst HYPERLINK \"www.example.com\"}{\\fldrslt here}} and "
                       "{\\field{\\*\\fldinst HYPERLINK \"http://a.example/?q=\\\\\"x\\\\\"\"}{\\fldrslt there}}\\par"),
          {"<a href=\"http://www.example.com\"", ">here</a>", "href=\"http://a.example/?q=&quot;x&quot;\""}},
+        {"a query string", Rtf("\\fs24 {\\field{\\*\\fldinst HYPERLINK \"http://a.example/s?a=1&b=2\"}{\\fldrslt q}}\\par"),
+         {"href=\"http://a.example/s?a=1&amp;b=2\""}},
         {"a script address is no link", Rtf("\\fs24 {\\field{\\*\\fldinst HYPERLINK \"javascript:alert(1)\"}{\\fldrslt bad}}\\par"),
          {"<p>bad</p>"}},
         {"bookmark", Rtf("\\fs24 {\\*\\bkmkstart here}x{\\*\\bkmkend here}\\par"), {"<a id=\"here\"></a>x"}},
@@ -384,4 +392,290 @@ TEST(HtmlWriter, ClipboardRangeTakesOnlyItsNotes)
     EXPECT_NE(page.find("Note two."), std::string::npos) << page;
     EXPECT_EQ(page.find("Note one."), std::string::npos) << page;
     EXPECT_NE(page.find("width=\"33%\""), std::string::npos);
+}
+
+// ---- pages other programs read, and their pictures ---------------------------------
+
+namespace {
+
+namespace fs = std::filesystem;
+using zrv::platform::Utf16ToUtf8;
+using zrv::platform::Utf8ToUtf16;
+
+const char* const PngHex = "89504e470d0a1a0a0000000d4948445200000002000000020802000000fdd49a73000000104944415478"
+                           "9c63f8cfc000440c100a001fee03fd8b5f14d40000000049454e44ae426082";
+
+std::string Hex(const std::vector<uint8_t>& bytes)
+{
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (uint8_t b : bytes) {
+        out.push_back(digits[b >> 4]);
+        out.push_back(digits[b & 15]);
+    }
+    return out;
+}
+
+std::string JpegHex()
+{
+    TBitmap bitmap;
+    bitmap.SetSize(2, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) bitmap.SetPixel(x, y, 0xFF0000);
+    return Hex(zrv::platform::EncodeJpeg(bitmap, 90));
+}
+
+std::string PngPict() { return std::string("{\\pict\\pngblip\\picw2\\pich2\\picwgoal300\\pichgoal300 ") + PngHex + "}"; }
+std::string JpegPict() { return "{\\pict\\jpegblip\\picw2\\pich2\\picwgoal300\\pichgoal300 " + JpegHex() + "}"; }
+
+// The document's words as the check compares them: main text and notes.
+std::string DocumentText(TDoc* doc)
+{
+    std::u16string text;
+    for (int story : {int(stMain), int(stFootnotes), int(stEndnotes)}) {
+        const int32_t first = doc->StoryFirstParagraph(story), last = doc->StoryLastParagraph(story);
+        if (last < first || doc->StorySize[story] <= 0) continue;
+        TDocRange r;
+        SetDocRange(first, 0, last, doc->GetParLength(last), r);
+        text += GetMultiParText(doc, r, 0) + u"\n";
+    }
+    return Utf16ToUtf8(text);
+}
+
+// Runs tests/support/check_web_page.py on a page; empty when all is well.
+std::string CheckedElsewhere(const std::string& page, TDoc* doc)
+{
+    const std::string text = page + ".txt";
+    zrv::test::WriteBytes(text, DocumentText(doc));
+    const std::string report = page + ".check";
+    const int rc = zrv::test::RunProgram({"python3", zrv::test::DataPath("../support/check_web_page.py"), page, text}, report);
+    return rc == 0 ? std::string() : zrv::test::ReadBytes(report) + " (exit " + std::to_string(rc) + ")";
+}
+
+// The img addresses of a page, in order.
+std::vector<std::string> ImageSources(const std::string& page)
+{
+    std::vector<std::string> out;
+    for (size_t at = page.find("<img alt=\"\" src=\""); at != std::string::npos; at = page.find("<img alt=\"\" src=\"", at + 1)) {
+        const size_t from = at + 17;
+        out.push_back(page.substr(from, page.find('"', from) - from));
+    }
+    return out;
+}
+
+// The "Img" and "symbol" files of a folder, sorted.
+std::vector<std::string> PictureFiles(const std::string& folder)
+{
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.starts_with("Img") || name.starts_with("symbol")) out.push_back(name);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+struct OptionsScope {
+    TSaveAsWebOptions Saved = GetOptionsHolder()->SaveAsWeb;
+    ~OptionsScope() { GetOptionsHolder()->SaveAsWeb = Saved; }
+};
+
+// Message boxes are recorded and answered OK.
+struct BoxScope {
+    static inline std::vector<std::string> Texts;
+    decltype(MsgHooks().MessageBox) Saved = MsgHooks().MessageBox;
+    BoxScope()
+    {
+        Texts.clear();
+        MsgHooks().MessageBox = [](const std::string& text, int, uint16_t) {
+            Texts.push_back(text);
+            return int(mrOk);
+        };
+    }
+    ~BoxScope() { MsgHooks().MessageBox = Saved; }
+};
+
+std::string FreshFolder(const std::string& name)
+{
+    const std::string dir = Folder() + name + "/";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+} // namespace
+
+// The Parts' edge cases and the markup that HTML keeps apart (rules outside
+// paragraphs, addresses with "&", names with quotes) as pages that xmllint,
+// Python's parser and pandoc read with the document's words.
+TEST(HtmlWriterInterop, EdgeCasePagesReadElsewhere)
+{
+    if (!zrv::test::HaveProgram("python3")) GTEST_SKIP() << "python3 not installed";
+    const std::string cell = "\\pard\\intbl\\fs24 ";
+    const std::string row = "\\trowd\\cellx4320\\cellx8640" + cell + "alpha\\cell " + cell + "beta\\cell\\row ";
+    const std::string rule = "{\\pict{\\*\\picprop{\\sp{\\sn fillColor}{\\sv 255}}{\\sp{\\sn fHorizRule}{\\sv 1}}}}";
+    struct Case {
+        const char* Name;
+        std::string Rtf;
+    };
+    const std::vector<Case> cases = {
+        {"formatting", Rtf("\\f1\\fs22 Plain words   with spaces {\\b\\i\\ul\\cf1 loud words} and {\\super 2}\\par\\par"
+                           "\\pard\\sl360\\slmult1 Spaced line here\\par\\pard\\qc Centred words\\tab after tab\\par")},
+        {"query string link", Rtf("\\fs24 Go {\\field{\\*\\fldinst HYPERLINK \"http://a.example/s?a=1&b=2\"}{\\fldrslt there now}} "
+                                  "please\\par")},
+        {"rule inside a paragraph", Rtf("\\fs24 Words before " + rule + " words after\\par Only rule next\\par" + rule +
+                                        "\\par Last words\\par")},
+        {"bookmark with quotes", Rtf("\\fs24 {\\*\\bkmkstart say\"hi\"}Marked words{\\*\\bkmkend say\"hi\"} here\\par")},
+        {"tables", Rtf("\\fs24 Before table\\par" + row + row + "\\pard After table\\par")},
+        {"footnotes", Rtf("\\fs24 Text with note{\\super\\chftn{\\footnote\\pard\\fs20{\\super\\chftn} The note text.}} "
+                          "continues\\par")},
+        {"pictures", Rtf("\\fs24 Picture here " + PngPict() + " and there " + JpegPict() + " done\\par")},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.Name);
+        Doc doc(c.Rtf);
+        const std::string dir = FreshFolder("elsewhere" + std::to_string(i));
+        const std::string path = dir + "page.htm";
+        ASSERT_EQ(SaveWebPage(*doc.D, Utf8ToUtf16(path)), 0);
+        const std::string page = zrv::test::ReadBytes(path);
+        EXPECT_EQ(CheckedElsewhere(path, doc.D), "") << page;
+        // No rule stands inside an open paragraph.
+        for (size_t at = page.find("<hr"); at != std::string::npos; at = page.find("<hr", at + 1)) {
+            const size_t open = std::max(page.rfind("<p>", at) == std::string::npos ? 0 : page.rfind("<p>", at),
+                                         page.rfind("<p ", at) == std::string::npos ? 0 : page.rfind("<p ", at));
+            const size_t close = page.rfind("</p>", at);
+            EXPECT_TRUE(open == 0 || (close != std::string::npos && close > open)) << page.substr(0, at + 40);
+        }
+    }
+}
+
+TEST(SaveWebPage, PicturesGoIntoTheirFolderAndReplaceAnEarlierSave)
+{
+    OptionsScope options;
+    GetOptionsHolder()->SaveAsWeb = TSaveAsWebOptions{};
+    Doc doc(Rtf("\\fs24 One " + PngPict() + " two " + JpegPict() + "\\par"));
+    const std::string dir = FreshFolder("report");
+    const std::string page = dir + "Report.htm";
+    ASSERT_EQ(SaveWebPage(*doc.D, Utf8ToUtf16(page)), 0);
+    EXPECT_EQ(ImageSources(zrv::test::ReadBytes(page)),
+              (std::vector<std::string>{"Report_files/Img000001.png", "Report_files/Img000002.jpg"}));
+    EXPECT_EQ(PictureFiles(dir + "Report_files"), (std::vector<std::string>{"Img000001.png", "Img000002.jpg"}));
+
+    // A second save: the earlier pictures go once the new page is written,
+    // and a file of the user's in the folder stays.
+    zrv::test::WriteBytes(dir + "Report_files/notes.txt", "mine");
+    fs::create_directories(dir + "Report_files/sub");
+    ASSERT_EQ(SaveWebPage(*doc.D, Utf8ToUtf16(page)), 0);
+    const std::vector<std::string> second = ImageSources(zrv::test::ReadBytes(page));
+    ASSERT_EQ(second.size(), 2u);
+    std::vector<std::string> files;
+    for (const std::string& src : second) files.push_back(src.substr(std::string("Report_files/").size()));
+    EXPECT_EQ(PictureFiles(dir + "Report_files"), files);
+    EXPECT_EQ(zrv::test::ReadBytes(dir + "Report_files/notes.txt"), "mine");
+    EXPECT_TRUE(fs::is_directory(dir + "Report_files/sub"));
+
+    // An unrelated folder of that name beside the page keeps everything.
+    const std::string other = FreshFolder("unrelated");
+    fs::create_directories(other + "Report_files");
+    zrv::test::WriteBytes(other + "Report_files/photo.png", "photo");
+    ASSERT_EQ(SaveWebPage(*doc.D, Utf8ToUtf16(other + "Report.htm")), 0);
+    EXPECT_EQ(zrv::test::ReadBytes(other + "Report_files/photo.png"), "photo");
+    EXPECT_EQ(PictureFiles(other + "Report_files").size(), 2u);
+}
+
+TEST(SaveWebPage, WithoutTheFolderExistingNamesAreSkipped)
+{
+    OptionsScope options;
+    GetOptionsHolder()->SaveAsWeb.SepFldr = false;
+    Doc doc(Rtf("\\fs24 One " + PngPict() + "\\par"));
+    const std::string dir = FreshFolder("beside");
+    zrv::test::WriteBytes(dir + "Img000001.png", "someone else's");
+    ASSERT_EQ(SaveWebPage(*doc.D, Utf8ToUtf16(dir + "page.htm")), 0);
+    EXPECT_EQ(ImageSources(zrv::test::ReadBytes(dir + "page.htm")), std::vector<std::string>{"Img000002.png"});
+    EXPECT_EQ(zrv::test::ReadBytes(dir + "Img000001.png"), "someone else's");
+    EXPECT_TRUE(fs::exists(dir + "Img000002.png"));
+}
+
+TEST(SaveWebPage, BackgroundColourAndPicture)
+{
+    OptionsScope options;
+    const std::string dir = FreshFolder("background");
+    std::vector<uint8_t> png;
+    for (size_t i = 0; PngHex[i] && PngHex[i + 1]; i += 2) png.push_back(uint8_t(std::stoi(std::string(PngHex + i, 2), nullptr, 16)));
+    zrv::test::WriteBytes(dir + "tile.png", std::string(png.begin(), png.end()));
+    Doc doc(Rtf("\\fs24 Text " + PngPict() + "\\par"));
+    struct Case {
+        const char* Name;
+        uint32_t Color;
+        std::string Picture;
+        std::string Body;
+        std::vector<std::string> Pictures;
+    };
+    const std::vector<Case> cases = {
+        {"a named colour", 0x0000FF, "", "<body bgcolor=red>", {"page_files/Img000001.png"}},
+        {"another colour", 0x123456, "", "<body bgcolor=#563412>", {"page_files/Img000001.png"}},
+        {"a picture is number 0", 0x80000000, dir + "tile.png", "<body background=\"page_files/Img000001.png\">",
+         {"page_files/Img000002.png"}},
+        {"a missing picture is left out", 0x80000000, dir + "gone.png", "<body>", {"page_files/Img000001.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        GetOptionsHolder()->SaveAsWeb.BkClr = c.Color;
+        GetOptionsHolder()->SaveAsWeb.BkImg = Utf8ToUtf16(c.Picture);
+        fs::remove_all(dir + "page_files");
+        ASSERT_EQ(SaveWebPage(*doc.D, Utf8ToUtf16(dir + "page.htm")), 0);
+        const std::string page = zrv::test::ReadBytes(dir + "page.htm");
+        EXPECT_NE(page.find(c.Body), std::string::npos) << page;
+        EXPECT_EQ(ImageSources(page), c.Pictures);
+        if (!c.Picture.empty() && fs::exists(c.Picture))
+            EXPECT_EQ(zrv::test::ReadBytes(dir + "page_files/Img000001.png"), zrv::test::ReadBytes(c.Picture));
+    }
+}
+
+// Web information reaches the head, escaped; none gives no title.
+TEST(SaveWebPage, TitleKeywordsAndAuthorInTheHead)
+{
+    Doc doc(Rtf("\\fs24 Text\\par"));
+    const std::string dir = FreshFolder("head");
+    doc.D->WebInfo = {u"Tom & <Jerry>", u"cats, \"mice\"", u"A & B"};
+    ASSERT_EQ(SaveWebPage(*doc.D, Utf8ToUtf16(dir + "page.htm")), 0);
+    const std::string page = zrv::test::ReadBytes(dir + "page.htm");
+    EXPECT_NE(page.find("<title>Tom &amp; &lt;Jerry&gt;</title>\r\n"), std::string::npos) << page;
+    EXPECT_NE(page.find("<meta name=\"Author\" content=\"A &amp; B\">\r\n"), std::string::npos) << page;
+    EXPECT_NE(page.find("<meta name=\"keywords\" content=\"cats, &quot;mice&quot;\">\r\n"), std::string::npos) << page;
+    doc.D->WebInfo = {};
+    ASSERT_EQ(SaveWebPage(*doc.D, Utf8ToUtf16(dir + "page.htm")), 0);
+    EXPECT_EQ(zrv::test::ReadBytes(dir + "page.htm").find("<title>"), std::string::npos);
+}
+
+// Pictures that cannot be written are reported after the save, naming the
+// folder; a page that cannot be written leaves the earlier pictures alone.
+TEST(SaveWebPage, FailuresAreReportedAndKeepTheEarlierPictures)
+{
+    OptionsScope options;
+    GetOptionsHolder()->SaveAsWeb = TSaveAsWebOptions{};
+    Doc doc(Rtf("\\fs24 One " + PngPict() + "\\par"));
+    {
+        SCOPED_TRACE("a file stands where the pictures folder goes");
+        BoxScope boxes;
+        const std::string dir = FreshFolder("blocked");
+        zrv::test::WriteBytes(dir + "page_files", "not a folder");
+        ASSERT_EQ(SaveWebPage(*doc.D, Utf8ToUtf16(dir + "page.htm")), 0);
+        ASSERT_EQ(BoxScope::Texts.size(), 1u);
+        EXPECT_NE(BoxScope::Texts[0].find(dir + "page_files/"), std::string::npos) << BoxScope::Texts[0];
+        EXPECT_EQ(zrv::test::ReadBytes(dir + "page_files"), "not a folder");
+    }
+    {
+        SCOPED_TRACE("the page cannot be written");
+        BoxScope boxes;
+        const std::string dir = FreshFolder("nopage");
+        fs::create_directories(dir + "page.htm");
+        fs::create_directories(dir + "page_files");
+        zrv::test::WriteBytes(dir + "page_files/Img000001.png", "earlier");
+        EXPECT_NE(SaveWebPage(*doc.D, Utf8ToUtf16(dir + "page.htm")), 0);
+        EXPECT_EQ(PictureFiles(dir + "page_files"), std::vector<std::string>{"Img000001.png"});
+        EXPECT_EQ(zrv::test::ReadBytes(dir + "page_files/Img000001.png"), "earlier");
+    }
 }
