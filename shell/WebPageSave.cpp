@@ -339,10 +339,10 @@ void TSaveAsWebForm::DrawPreview()
             std::ifstream in(fs::path(Utf16ToUtf8(Options().BkImg)), std::ios::binary);
             return std::string(std::istreambuf_iterator<char>(in), {});
         }();
-        if (HBITMAP tile = bytes.empty() ? nullptr : LoadBitmapFromImageData(bytes.data(), bytes.size())) {
+        if (HBITMAP tile = bytes.empty() ? nullptr : zrv::platform::LoadBitmapFromImageData(bytes.data(), bytes.size())) {
             BITMAP bm{};
             GetObjectW(tile, sizeof bm, &bm);
-            const double pagePixels = double(kPreviewPageTwips) * ScreenDpi() / 1440.0;
+            const double pagePixels = double(kPreviewPageTwips) * zrv::platform::ScreenDpi() / 1440.0;
             const double scale = w / pagePixels;
             const int tw = std::max(2, int(bm.bmWidth * scale)), th = std::max(2, int(bm.bmHeight * scale));
             HDC src = CreateCompatibleDC(nullptr);

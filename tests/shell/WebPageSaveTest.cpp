@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "document/DocDeps.h"
+#include "document/Navigation.h"
 #include "document/Par.h"
 #include "document/Sections.h"
 #include "formats/markup/SaveAsWeb.h"
@@ -53,6 +55,15 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
+        // Proposed titles take the first sentence, as the program's start-up sets.
+        SavedSentenceRange = DocServices.SentenceRange;
+        DocServices.SentenceRange = [](TDoc* doc, int32_t par, int32_t& start, int32_t& end) {
+            TDocRange sentence;
+            GetSentenceRange(*doc, TDocPos{par, 0}, sentence);
+            start = sentence.Start.Offset;
+            end = sentence.End.Offset;
+            return true;
+        };
         SavedOptions = GetOptionsHolder()->SaveAsWeb;
         GetOptionsHolder()->SaveAsWeb = TSaveAsWebOptions{};
         Out = Home + "/out/";
@@ -62,6 +73,7 @@ protected:
     {
         zrv::platform::FileDialogRunner = nullptr;
         SaveAsWebFormShown = nullptr;
+        DocServices.SentenceRange = SavedSentenceRange;
         GetOptionsHolder()->SaveAsWeb = SavedOptions;
         ShellTest::TearDown();
     }
@@ -70,6 +82,7 @@ protected:
     void AnswerFiles(std::vector<std::string> paths)
     {
         Files = std::move(paths);
+        Requests.clear();
         zrv::platform::FileDialogRunner = [this](TFileDialogRecord& r) {
             Requests.push_back(r);
             if (Requests.size() > Files.size() || Files[Requests.size() - 1].empty())
@@ -106,6 +119,7 @@ protected:
     std::string Page(const std::string& name) { return zrv::test::ReadBytes(Out + name); }
 
     TSaveAsWebOptions SavedOptions;
+    decltype(DocServices.SentenceRange) SavedSentenceRange{};
     std::string Out;
     std::vector<std::string> Files;
     std::vector<TFileDialogRecord> Requests;
@@ -121,7 +135,7 @@ std::u16string AllText(TDoc* doc)
     for (int32_t i = 0; i < doc->ParCount(); ++i) {
         TPar* p = doc->Par(i);
         text.append(p->GetText(), size_t(p->Length));
-        doc->ReleaseParText();
+        ReleaseParText();
         text += u'|';
     }
     return text;
@@ -191,7 +205,6 @@ TEST_F(WebPageSaveTest, CancelInEitherDialogLeavesEverythingAsItWas)
     }
     {
         SCOPED_TRACE("the web page dialog");
-        Requests.clear();
         AnswerFiles({Out + "plain.htm"});
         Script(
             [](TSaveAsWebForm* f) {
@@ -219,7 +232,6 @@ TEST_F(WebPageSaveTest, BackgroundColourAndPicture)
     TDoc* doc = OpenRtf("bg.rtf", "Text\\par");
     ASSERT_NE(doc, nullptr);
     zrv::test::WriteBytes(Home + "/tile.png", PngBytes());
-    AnswerFiles({Out + "bg.htm", Home + "/tile.png"});
     uint32_t previewColour = 0;
     std::u16string shown, cleared;
     bool clearEnabled = false, clearDisabled = true;
@@ -336,6 +348,7 @@ TEST_F(WebPageSaveTest, PreviewInBrowserOpensAPrivateCopy)
             f->TitleEdt->SetText(u"Preview title");
             f->PagePreviewBtn->Click();
             folders.push_back(WebPreviewFolder());
+            zrv::test::WriteBytes(Utf16ToUtf8(WebPreviewFolder()) + "stale.txt", "from the first preview");
             f->PagePreviewBtn->Click();
             folders.push_back(WebPreviewFolder());
         },
@@ -352,8 +365,8 @@ TEST_F(WebPageSaveTest, PreviewInBrowserOpensAPrivateCopy)
     const std::string opened = zrv::test::ReadBytes(record);
     ASSERT_EQ(folders.size(), 2u);
     ASSERT_FALSE(folders[1].empty());
-    EXPECT_NE(folders[0], folders[1]);
-    EXPECT_FALSE(fs::exists(Utf16ToUtf8(folders[0]))) << "the earlier preview is removed";
+    // The earlier preview's folder is gone (a new one may take its free name).
+    EXPECT_FALSE(fs::exists(Utf16ToUtf8(folders[0]) + "stale.txt"));
     const std::string second = Utf16ToUtf8(folders[1]) + "shown.htm";
     EXPECT_NE(opened.find(second + "\n"), std::string::npos) << opened;
     EXPECT_EQ(Utf16ToUtf8(folders[1]).rfind(Utf16ToUtf8(GetTempFolder()), 0), 0u);

@@ -20,11 +20,13 @@ import subprocess
 import sys
 import urllib.parse
 
-WORD = re.compile(r"[^\W\d_]{2,}", re.UNICODE)
+WORD = re.compile(r"\w+", re.UNICODE)
 
 
 def words(text):
-    return collections.Counter(w.lower() for w in WORD.findall(text))
+    # Letters only: superscript note numbers stuck to a word are left out.
+    found = ("".join(c for c in w if c.isalpha()) for w in WORD.findall(text))
+    return collections.Counter(w.lower() for w in found if len(w) >= 2)
 
 
 def agreement(ours, theirs):
@@ -48,10 +50,14 @@ class Reader(html.parser.HTMLParser):
             self.images.append(dict(attrs).get("src", ""))
         if tag in ("p", "br", "td", "tr", "div", "hr"):
             self.text.append("\n")
+        if tag in ("sup", "sub"):
+            self.text.append(" ")
 
     def handle_endtag(self, tag):
         if tag in ("style", "script", "title") and self.skip:
             self.skip -= 1
+        if tag in ("sup", "sub"):
+            self.text.append(" ")
 
     def handle_data(self, data):
         if not self.skip:

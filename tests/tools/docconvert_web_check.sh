@@ -11,7 +11,7 @@ for doc in $(find "$data" -path '*/fuzz' -prune -o -type f \( -name '*.rtf' -o -
              -o -name '*.odt' -o -name '*.wri' \) -print | sort); do
     name=$(echo "$doc" | sed "s|^$data/||; s|[/.]|_|g")
     # Documents the program refuses are other tests' business.
-    "$dump" "$doc" > "$out/$name.dump" 2>/dev/null || continue
+    "$dump" --body "$doc" > "$out/$name.dump" 2>/dev/null || continue
     sed '$d' "$out/$name.dump" > "$out/$name.txt"
     if ! "$convert" "$doc" "$out/$name.htm" 2> "$out/$name.err"; then
         echo "$doc: not saved as a page: $(cat "$out/$name.err")"; status=1; continue

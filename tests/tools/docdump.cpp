@@ -1,9 +1,11 @@
-// docdump [--misspelt] FILE: opens a document as the program would and prints each
+// docdump [--misspelt | --body] FILE: opens a document as the program would and prints each
 // paragraph's text on its own line (every story in document order; a line
 // break inside a paragraph starts a new line, as text exports do), then one
 // line of counts. Exit status 0 when the file opened; otherwise 1 with
 // the program's message. With --misspelt it prints instead every word the
-// spell checkers report, one per line, with the user's spell-check folder.
+// spell checkers report, one per line, with the user's spell-check folder. With
+// --body it leaves out headers and footers.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -61,8 +63,9 @@ std::string ParagraphText(TPar* par)
 int main(int argc, char** argv)
 {
     const bool misspelt = argc == 3 && std::string(argv[1]) == "--misspelt";
-    if (argc != 2 && !misspelt) {
-        std::fprintf(stderr, "usage: docdump [--misspelt] FILE\n");
+    const bool body = argc == 3 && std::string(argv[1]) == "--body";
+    if (argc != 2 && !misspelt && !body) {
+        std::fprintf(stderr, "usage: docdump [--misspelt | --body] FILE\n");
         return 2;
     }
     const char* file = argv[argc - 1];
@@ -96,7 +99,14 @@ int main(int argc, char** argv)
     } else {
         int tables = 0, pictures = 0;
         bool inTable = false;
-        for (int32_t i = 0; i < doc->ParCount(); ++i) {
+        // --body: the main text and the notes, without headers and footers.
+        int32_t last = doc->ParCount() - 1;
+        if (body) {
+            last = doc->StoryLastParagraph(stMain);
+            for (int story : {int(stFootnotes), int(stEndnotes)})
+                if (doc->StorySize[story] > 0) last = std::max(last, doc->StoryLastParagraph(story));
+        }
+        for (int32_t i = 0; i <= last; ++i) {
             TPar* par = doc->Par(i);
             std::string line = ParagraphText(par);
             std::fwrite(line.data(), 1, line.size(), stdout);

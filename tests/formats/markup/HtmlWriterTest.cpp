@@ -9,6 +9,7 @@
 
 #include "document/Doc.h"
 #include "document/Fields.h"
+#include "document/Navigation.h"
 #include "document/Par.h"
 #include "document/TableRows.h"
 #include "formats/markup/HTML.h"
@@ -629,8 +630,9 @@ TEST(SaveWebPage, BackgroundColourAndPicture)
         const std::string page = zrv::test::ReadBytes(dir + "page.htm");
         EXPECT_NE(page.find(c.Body), std::string::npos) << page;
         EXPECT_EQ(ImageSources(page), c.Pictures);
-        if (!c.Picture.empty() && fs::exists(c.Picture))
+        if (!c.Picture.empty() && fs::exists(c.Picture)) {
             EXPECT_EQ(zrv::test::ReadBytes(dir + "page_files/Img000001.png"), zrv::test::ReadBytes(c.Picture));
+        }
     }
 }
 
