@@ -470,22 +470,23 @@ static HFONT MakeFont(const LOGFONTW* lf, std::shared_ptr<FontFace> face)
 
 GdiFont::Shown GdiFont::Resolve(uint32_t ch)
 {
-    uint16_t g = face->cmap.Glyph(ch);
-    if (g || ch < 0x20)
-        return {this, g};
     if (symbolName < 0) {
         std::u16string name;
         for (int i = 0; i < LF_FACESIZE && log.lfFaceName[i]; ++i)
             name.push_back(log.lfFaceName[i]);
         symbolName = Lower(name) == u"symbol";
     }
+    // Text in "Symbol" holds the symbol face's codes. A matched face that is not
+    // symbol-encoded is judged by its Unicode glyphs: its glyph at the code itself
+    // is a Latin character (a middle dot for the bullet), or, in a face that only
+    // poses as Latin-1, one whose code other faces do not share.
     uint32_t shown = ch;
-    if (symbolName && !face->cmap.Symbol())
-        if (uint32_t u = SymbolCodeToUnicode(ch)) {
+    if (symbolName && ch >= 0x20 && !face->cmap.Symbol())
+        if (uint32_t u = SymbolCodeToUnicode(ch))
             shown = u;
-            if ((g = face->cmap.Glyph(u)))
-                return {this, g};
-        }
+    uint16_t g = face->cmap.Glyph(shown);
+    if (g || ch < 0x20)
+        return {this, g};
     auto it = fallbackOf.find(shown);
     if (it == fallbackOf.end()) {
         int index = -1;

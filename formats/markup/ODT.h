@@ -15,7 +15,7 @@ void RegisterOdtReader();
 
 // The vocabulary: element, attribute and keyword names in byte order, entry 0
 // empty. The index of a name, 0 when it is not in the table.
-constexpr int OdfNameCount = 193;
+constexpr int OdfNameCount = 202;
 int FindOdfName(std::string_view name);
 std::string_view OdfName(int index);
 

@@ -122,6 +122,22 @@ void ReadOdfDateField(TXML* e, int type, TOdtReadContext& c)
 
 void ReadOdfSimpleField(TXML* e, int type, TOdtReadContext& c) { FinishOdfField(e, StartOdfField(type, {}, c), c); }
 
+// A variable, user field or expression shows the text it was saved with, or else
+// its stored value.
+void ReadOdfValueField(TXML* e, TOdtReadContext& c)
+{
+    if (OdfAttr(e, "text:display") == u"none") return;
+    const TParMark mark = MarkPar(c);
+    ReadOdfElements(e, c);
+    if (!AddedNothing(c, mark)) return;
+    for (const char* value :
+         {"office:string-value", "office:value", "office:date-value", "office:time-value", "office:boolean-value"})
+        if (HasOdfAttr(e, value)) {
+            AppendOdfText(OdfAttr(e, value), c);
+            return;
+        }
+}
+
 std::u16string StyleRefCode(TXML* e)
 {
     const int32_t level = OdfInt(OdfAttr(e, "text:outline-level"), 1);
@@ -642,8 +658,17 @@ void ReadOdfElement(TXML* e, TOdtReadContext& c)
     case N("text:table-index"):
     case N("text:template-name"):
     case N("text:text-input"):
-    case N("text:user-defined"):
-    case N("text:user-field-get"): ReadOdfElements(e, c); break;
+    case N("text:user-defined"): ReadOdfElements(e, c); break;
+    case N("text:database-display"):
+    case N("text:expression"):
+    case N("text:page-variable-get"):
+    case N("text:placeholder"):
+    case N("text:table-formula"):
+    case N("text:user-field-get"):
+    case N("text:user-field-input"):
+    case N("text:variable-get"):
+    case N("text:variable-input"):
+    case N("text:variable-set"): ReadOdfValueField(e, c); break;
     default: break;
     }
 }

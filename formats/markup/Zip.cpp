@@ -660,30 +660,82 @@ TUnpackedZip::TUnpackedZip(int fileHandle, std::u16string_view namePrefix) : FFd
 
 TUnpackedZip::~TUnpackedZip() = default;
 
+namespace {
+
+// The ZIP64 extended-information extra field gives, in this order, the sizes
+// and the header offset that the central record marks as 0xFFFFFFFF.
+void ReadZip64Extra(const uint8_t* extra, size_t length, uint64_t& size, uint64_t& compressed, uint64_t& offset)
+{
+    size_t at = 0;
+    while (at + 4 <= length) {
+        const uint16_t id = GetLE16(extra + at);
+        const size_t len = GetLE16(extra + at + 2);
+        if (at + 4 + len > length) return;
+        if (id == 0x0001) {
+            const uint8_t* p = extra + at + 4;
+            size_t left = len;
+            for (uint64_t* value : {&size, &compressed, &offset}) {
+                if (*value != 0xFFFFFFFFull) continue;
+                if (left < 8) return;
+                *value = uint64_t(GetLE32(p)) | uint64_t(GetLE32(p + 4)) << 32;
+                p += 8;
+                left -= 8;
+            }
+            return;
+        }
+        at += 4 + len;
+    }
+}
+
+}
+
 void TUnpackedZip::List()
 {
     struct stat st {};
     if (FFd < 0 || ::fstat(FFd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 22 ||
-        uint64_t(st.st_size) > 0xFFFFFFFFull + 22)
+        uint64_t(st.st_size) > 0xFFFFFFFFull + 22 + 65535)
         return;
     FFileSize = uint64_t(st.st_size);
     uint8_t head[4];
-    uint8_t end[22];
-    if (!PreadAll(FFd, head, 4, 0) || GetLE32(head) != LocalSignature || !PreadAll(FFd, end, 22, FFileSize - 22) ||
-        GetLE32(end) != EndSignature)
+    if (!PreadAll(FFd, head, 4, 0) || GetLE32(head) != LocalSignature)
         return;
-    const uint32_t total = GetLE16(end + 10);
-    const uint64_t dirSize = GetLE32(end + 12);
-    const uint64_t dirOffset = GetLE32(end + 16);
-    if (dirOffset > FFileSize - 22 || dirSize > FFileSize - 22 - dirOffset)
+    // The end record is the last 22 bytes unless an archive comment follows it.
+    const uint64_t tailSize = std::min<uint64_t>(FFileSize, 22 + 65535);
+    std::vector<uint8_t> tail(static_cast<size_t>(tailSize));
+    if (!PreadAll(FFd, tail.data(), tail.size(), FFileSize - tailSize))
+        return;
+    int64_t endAt = -1;
+    for (int64_t i = int64_t(tailSize) - 22; i >= 0 && endAt < 0; --i)
+        if (GetLE32(tail.data() + i) == EndSignature && uint64_t(i) + 22 + GetLE16(tail.data() + i + 20) <= tailSize)
+            endAt = i;
+    if (endAt < 0)
+        return;
+    const uint8_t* end = tail.data() + endAt;
+    const uint64_t endOffset = FFileSize - tailSize + uint64_t(endAt);
+    uint64_t total = GetLE16(end + 10);
+    uint64_t dirSize = GetLE32(end + 12);
+    uint64_t dirOffset = GetLE32(end + 16);
+    if (total == 0xFFFF || dirOffset == 0xFFFFFFFFull || dirSize == 0xFFFFFFFFull) {
+        // A ZIP64 end record, found through its locator just before the end record.
+        uint8_t locator[20], end64[56];
+        if (endOffset >= 20 && PreadAll(FFd, locator, 20, endOffset - 20) && GetLE32(locator) == 0x07064B50) {
+            const uint64_t at = uint64_t(GetLE32(locator + 8)) | uint64_t(GetLE32(locator + 12)) << 32;
+            if (at > FFileSize - 56 || !PreadAll(FFd, end64, 56, at) || GetLE32(end64) != 0x06064B50)
+                return;
+            total = uint64_t(GetLE32(end64 + 32)) | uint64_t(GetLE32(end64 + 36)) << 32;
+            dirSize = uint64_t(GetLE32(end64 + 40)) | uint64_t(GetLE32(end64 + 44)) << 32;
+            dirOffset = uint64_t(GetLE32(end64 + 48)) | uint64_t(GetLE32(end64 + 52)) << 32;
+        }
+    }
+    if (dirOffset > endOffset || dirSize > endOffset - dirOffset)
         return;
     std::vector<uint8_t> dir(size_t(dirSize) + 1);
     if (dirSize && !PreadAll(FFd, dir.data(), size_t(dirSize), dirOffset))
         return;
-    FInfos.resize(total);
+    std::vector<std::pair<std::u16string, TZipEntryInfo>> found;
     uint64_t pos = 0;
     std::vector<uint8_t> local;
-    for (uint32_t i = 0; i < total; ++i) {
+    for (uint64_t i = 0; i < total; ++i) {
         // Every offset and length is checked against what was read; the
         // first record that does not fit ends the walk.
         if (pos + 46 > dirSize)
@@ -693,19 +745,22 @@ void TUnpackedZip::List()
         const uint16_t method = GetLE16(rec + 10);
         if (GetLE32(rec) != CentralSignature || (flags & 1) || (method != 0 && method != 8))
             break;
-        const uint64_t recLen = 46ull + GetLE16(rec + 28) + GetLE16(rec + 30) + GetLE16(rec + 32);
+        const uint16_t extraLen = GetLE16(rec + 30);
+        const uint64_t recLen = 46ull + GetLE16(rec + 28) + extraLen + GetLE16(rec + 32);
         if (pos + recLen > dirSize)
             break;
-        const uint32_t crc = GetLE32(rec + 16);
-        const uint32_t compressed = GetLE32(rec + 20);
-        const uint32_t size = GetLE32(rec + 24);
-        const uint64_t localOffset = GetLE32(rec + 42);
+        uint64_t compressed = GetLE32(rec + 20);
+        uint64_t size = GetLE32(rec + 24);
+        uint64_t localOffset = GetLE32(rec + 42);
+        ReadZip64Extra(rec + 46 + GetLE16(rec + 28), extraLen, size, compressed, localOffset);
         uint8_t lh[30];
-        if (localOffset + 30 > FFileSize || !PreadAll(FFd, lh, 30, localOffset) || GetLE32(lh) != LocalSignature)
+        if (size > 0xFFFFFFFFull || compressed > 0xFFFFFFFFull || localOffset + 30 > FFileSize ||
+            !PreadAll(FFd, lh, 30, localOffset) || GetLE32(lh) != LocalSignature)
             break;
+        // A streamed entry (flag bit 3) has zero sizes in its local header and a
+        // data descriptor after its data: the central record's sizes hold.
         const uint16_t nameLen = GetLE16(lh + 26);
-        const uint16_t extraLen = GetLE16(lh + 28);
-        const uint64_t data = localOffset + 30 + nameLen + extraLen;
+        const uint64_t data = localOffset + 30 + nameLen + GetLE16(lh + 28);
         if (data > FFileSize || compressed > FFileSize - data)
             break;
         local.resize(nameLen);
@@ -717,15 +772,20 @@ void TUnpackedZip::List()
         // Folders, empty entries and names that would leave the prefix folder.
         if (size == 0 || !NameStaysInside(name))
             continue;
-        TZipEntryInfo& info = FInfos[i];
+        TZipEntryInfo info;
         info.data = data;
-        info.compressedSize = compressed;
-        info.size = size;
+        info.compressedSize = uint32_t(compressed);
+        info.size = uint32_t(size);
         info.deflated = method == 8 ? 1 : 0;
-        info.crc = crc;
-        std::u16string listed = FPrefix + name;
-        FItems.push_back({ZipFoldCase(listed), std::move(listed), &info});
+        info.crc = GetLE32(rec + 16);
+        found.emplace_back(FPrefix + name, info);
     }
+    FInfos.reserve(found.size());
+    for (auto& [listed, info] : found) {
+        FInfos.push_back(info);
+        FItems.push_back({ZipFoldCase(listed), std::move(listed), nullptr});
+    }
+    for (size_t i = 0; i < FItems.size(); ++i) FItems[i].info = &FInfos[i];
     std::stable_sort(FItems.begin(), FItems.end(), [](const TItem& a, const TItem& b) { return a.folded < b.folded; });
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The ZIP unit: writes package archives from folders and files, lists
 // archives and copies single entries out of them. Methods 0 (stored) and 8
-// (raw deflate) only; no encryption, archive comment, ZIP64 or spanning.
+// (raw deflate) only; no encryption or spanning. Reading also takes what
+// other writers make: archive comments, streamed entries and ZIP64 fields.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string_view>
 
 #include "document/Doc.h"
 #include "formats/markup/Zip.h"
@@ -124,6 +125,84 @@ bool IsWordDocumentFile(TDocLoader& loader)
         }
     }
     return false;
+}
+
+namespace {
+
+bool StartsWith(const TDocLoader& loader, std::string_view bytes)
+{
+    return Buffered(loader) >= int64_t(bytes.size()) && std::memcmp(loader.Cur, bytes.data(), bytes.size()) == 0;
+}
+
+std::string DescribeCompoundFile(TDocLoader& loader)
+{
+    std::unique_ptr<zrv::platform::CompoundFile> storage =
+        loader.Options.Source == 1
+            ? zrv::platform::CompoundFile::OpenMemory(loader.Options.Data, size_t(std::max(0, loader.Options.DataSize)))
+            : zrv::platform::CompoundFile::OpenFile(loader.ReadPath);
+    if (!storage) return "a damaged OLE compound file";
+    auto has = [&](std::u16string_view name) { return storage->FindChild(0, name) >= 0; };
+    if (has(u"EncryptedPackage")) return "an encrypted Office Open XML document";
+    if (has(u"WordDocument")) return "a Word document of a version that cannot be read";
+    if (has(u"Workbook") || has(u"Book")) return "an Excel spreadsheet";
+    if (has(u"PowerPoint Document")) return "a PowerPoint presentation";
+    if (has(u"__properties_version1.0")) return "an Outlook message";
+    return "an OLE compound file";
+}
+
+std::string DescribeZip(TDocLoader& loader)
+{
+    if (!OpenZipInput(loader) || loader.ZipReader->Count() == 0) return "an empty or damaged ZIP archive";
+    TMemory mime;
+    if (ExtractEntry(loader, u"mimetype", mime)) {
+        std::string type(reinterpret_cast<const char*>(mime.Data()), size_t(mime.Length()));
+        while (!type.empty() && static_cast<unsigned char>(type.back()) <= ' ') type.pop_back();
+        if (type == "application/epub+zip") return "an EPUB book";
+        if (type.rfind("application/vnd.oasis.opendocument.", 0) == 0)
+            return "an OpenDocument file of type \"" + type + "\"";
+    }
+    TMemory types;
+    if (ExtractEntry(loader, u"[Content_Types].xml", types)) {
+        types.AddByte(0);
+        const char* text = reinterpret_cast<const char*>(types.Data());
+        if (std::strstr(text, "application/vnd.ms-word.")) return "a Word document with macros";
+        if (std::strstr(text, "spreadsheetml") || std::strstr(text, "application/vnd.ms-excel."))
+            return "an Excel workbook";
+        if (std::strstr(text, "presentationml") || std::strstr(text, "application/vnd.ms-powerpoint."))
+            return "a PowerPoint presentation";
+        return "an Office Open XML package without a word-processing document";
+    }
+    return "a ZIP archive";
+}
+
+// XML of another word processor's own vocabulary; any other XML is text.
+std::string DescribeXml(const TDocLoader& loader)
+{
+    const char* at = reinterpret_cast<const char*>(loader.Cur);
+    std::string_view head(at, size_t(Buffered(loader)));
+    if (head.substr(0, 3) == "\xEF\xBB\xBF") head.remove_prefix(3);
+    while (!head.empty() && (head[0] == ' ' || head[0] == '\t' || head[0] == '\r' || head[0] == '\n'))
+        head.remove_prefix(1);
+    if (head.substr(0, 5) != "<?xml") return {};
+    if (head.find("<w:wordDocument") != head.npos) return "a Word 2003 XML document";
+    if (head.find("<pkg:package") != head.npos) return "a Word XML document (flat Office Open XML)";
+    if (head.find("<office:document") != head.npos) return "a flat OpenDocument XML file";
+    return {};
+}
+
+}
+
+std::string DescribeUnreadableFile(TDocLoader& loader)
+{
+    if (StartsWith(loader, std::string_view(reinterpret_cast<const char*>(zrv::platform::CfbSignature), 8)))
+        return DescribeCompoundFile(loader);
+    if (StartsWith(loader, "PK\x03\x04") || StartsWith(loader, "PK\x05\x06")) return DescribeZip(loader);
+    if (StartsWith(loader, "%PDF-")) return "a PDF document";
+    const uint16_t ident = WordAt(loader, 0);
+    if (ident == 0xA59B || ident == 0xA59C)
+        return WordAt(loader, 2) >= 45 ? "a Word for Windows 2 document" : "a Word for Windows 1 document";
+    if (ident == 0xFE37 || ident == 0xFE34 || ident == 0xFE32) return "a Word for Macintosh document";
+    return DescribeXml(loader);
 }
 
 bool CheckFormat(TDocFormat format, TDocLoader& loader)

@@ -15,3 +15,7 @@ bool IsWordDocumentFile(TDocLoader& loader);
 bool OpenZipInput(TDocLoader& loader);
 bool IsDocxPackage(TDocLoader& loader);
 bool IsOdtPackage(TDocLoader& loader);
+// What a file that no reader takes is, when it is a container or a document of
+// another program ("an encrypted Office Open XML document"); empty when its
+// content may be read as plain text. Call after the tests of DetectFormat.
+std::string DescribeUnreadableFile(TDocLoader& loader);

@@ -505,10 +505,23 @@ bool TDoc::Open(TDocOpeningOptions& options)
     }
 
     if (fromFile) {
+        // A container or another program's document is named, never shown as its bytes.
+        auto refuseUnreadable = [&] {
+            const std::string what = DescribeUnreadableFile(loader);
+            if (what.empty()) return false;
+            AskMessageBox(Format2("Document \"%s\" cannot be opened because it is %s, a format Scrivora doesn't "
+                                  "support.",
+                                  U8(options.FileName), what),
+                          mkInformation, mbOK);
+            return true;
+        };
         if (options.Format > dfmtText && options.Format != dfmtHtml) {
             options.Format = DetectFormat(loader);
+            if (options.Format == dfmtText && refuseUnreadable()) options.Format = -1;
         } else if (!CheckFormat(options.Format, loader)) {
             if (state.FailOnWrongFormat) {
+                options.Format = -1;
+            } else if (DetectFormat(loader) == dfmtText && refuseUnreadable()) {
                 options.Format = -1;
             } else {
                 std::string text = Format2(

@@ -422,6 +422,24 @@ TEST(OdtBody, TextRunsTablesFramesAndUnknownElements)
     EXPECT_EQ(doc->Rows->Count(), 2);
 }
 
+TEST(OdtBody, VariablesUserFieldsAndExpressionsShowTheirValues)
+{
+    // The element's text when saved with one; else its stored value; nothing when set not to show.
+    const std::string body =
+        "<text:p>a=<text:variable-set text:name=\"a\" office:value-type=\"float\" office:value=\"5\">5</text:variable-set>"
+        " get=<text:variable-get text:name=\"a\">5</text:variable-get>"
+        " expr=<text:expression text:formula=\"ooow:a*2\" office:value-type=\"float\" office:value=\"10\"/>"
+        " user=<text:user-field-get text:name=\"who\" office:string-value=\"Ana\"/>"
+        " date=<text:variable-get text:name=\"d\" office:value-type=\"date\" office:date-value=\"2026-12-16\"/>"
+        " hidden=<text:variable-set text:name=\"h\" text:display=\"none\" office:value=\"7\">7</text:variable-set>"
+        " input=<text:variable-input text:name=\"i\" office:string-value=\"typed\"><text:span>typed</text:span></text:variable-input>"
+        "</text:p>";
+    OdtDoc doc(WriteOdt("values.odt", {{"content.xml", OdtContent(body)}}));
+    ASSERT_TRUE(doc.Opened);
+    EXPECT_EQ(OdtStoryTexts(doc.Doc, stMain),
+              (std::vector<std::string>{"a=5 get=5 expr=10 user=Ana date=2026-12-16 hidden= input=typed"}));
+}
+
 TEST(OdtBody, ListsNumberTheirItems)
 {
     const std::string automatic =

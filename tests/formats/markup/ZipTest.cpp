@@ -491,6 +491,116 @@ TEST_F(ZipTest, ListingStopsAtEncryptedOrUnknownMethod)
     EXPECT_EQ(r3.zip->Count(), 2);
 }
 
+namespace {
+
+// A stored entry as streaming writers make it: flag bit 3, zero sizes and CRC in
+// the local header, a data descriptor after the data; with zip64 the central
+// record's sizes and offset are 0xFFFFFFFF and its extra field holds them.
+struct StreamedEntry {
+    std::string name, data;
+    bool zip64 = false;
+    uint16_t localExtra = 0; // padding bytes in the local header's extra field
+};
+
+std::string StreamedArchive(const std::vector<StreamedEntry>& entries, const std::string& comment, bool zip64End)
+{
+    std::string out, central;
+    for (const StreamedEntry& e : entries) {
+        const uint32_t crc = UpdateCrc32(0, e.data.data(), e.data.size());
+        const size_t local = out.size();
+        std::string lh(30, '\0');
+        SetLe32(lh, 0, 0x04034B50);
+        SetLe16(lh, 4, 20);
+        SetLe16(lh, 6, 0x0008);
+        SetLe16(lh, 26, uint16_t(e.name.size()));
+        SetLe16(lh, 28, e.localExtra);
+        out += lh + e.name + std::string(e.localExtra, '\0') + e.data;
+        std::string dd(16, '\0');
+        SetLe32(dd, 0, 0x08074B50);
+        SetLe32(dd, 4, crc);
+        SetLe32(dd, 8, uint32_t(e.data.size()));
+        SetLe32(dd, 12, uint32_t(e.data.size()));
+        out += dd;
+        std::string cr(46, '\0'), extra;
+        SetLe32(cr, 0, 0x02014B50);
+        SetLe16(cr, 4, 45);
+        SetLe16(cr, 6, 45);
+        SetLe16(cr, 8, 0x0008);
+        SetLe32(cr, 16, crc);
+        SetLe32(cr, 20, e.zip64 ? 0xFFFFFFFFu : uint32_t(e.data.size()));
+        SetLe32(cr, 24, e.zip64 ? 0xFFFFFFFFu : uint32_t(e.data.size()));
+        SetLe32(cr, 42, e.zip64 ? 0xFFFFFFFFu : uint32_t(local));
+        if (e.zip64) {
+            extra.assign(4 + 24, '\0');
+            SetLe16(extra, 0, 0x0001);
+            SetLe16(extra, 2, 24);
+            SetLe32(extra, 4, uint32_t(e.data.size()));
+            SetLe32(extra, 12, uint32_t(e.data.size()));
+            SetLe32(extra, 20, uint32_t(local));
+        }
+        SetLe16(cr, 28, uint16_t(e.name.size()));
+        SetLe16(cr, 30, uint16_t(extra.size()));
+        central += cr + e.name + extra;
+    }
+    const size_t dirOffset = out.size();
+    out += central;
+    std::string end(22, '\0');
+    SetLe32(end, 0, 0x06054B50);
+    SetLe16(end, 8, uint16_t(entries.size()));
+    SetLe16(end, 10, uint16_t(entries.size()));
+    SetLe32(end, 12, uint32_t(central.size()));
+    SetLe32(end, 16, uint32_t(dirOffset));
+    if (zip64End) {
+        std::string e64(56, '\0'), loc(20, '\0');
+        SetLe32(e64, 0, 0x06064B50);
+        SetLe32(e64, 4, 44);
+        SetLe32(e64, 24, uint32_t(entries.size()));
+        SetLe32(e64, 32, uint32_t(entries.size()));
+        SetLe32(e64, 40, uint32_t(central.size()));
+        SetLe32(e64, 48, uint32_t(dirOffset));
+        SetLe32(loc, 0, 0x07064B50);
+        SetLe32(loc, 8, uint32_t(out.size()));
+        SetLe32(loc, 16, 1);
+        out += e64 + loc;
+        SetLe16(end, 8, 0xFFFF);
+        SetLe16(end, 10, 0xFFFF);
+        SetLe32(end, 12, 0xFFFFFFFFu);
+        SetLe32(end, 16, 0xFFFFFFFFu);
+    }
+    SetLe16(end, 20, uint16_t(comment.size()));
+    return out + end + comment;
+}
+
+}
+
+TEST_F(ZipTest, StreamedEntriesZip64FieldsAndCommentsAreRead)
+{
+    const std::string dir = ScratchDir();
+    struct Case {
+        const char* what;
+        std::vector<StreamedEntry> entries;
+        std::string comment;
+        bool zip64End;
+    };
+    const std::vector<Case> cases = {
+        {"data descriptors", {{"a.xml", "<a/>"}, {"word/b.xml", "bee"}}, "", false},
+        {"padded local extra field", {{"a.xml", "<a/>", false, 7}, {"word/b.xml", "bee", false, 3}}, "", false},
+        {"zip64 sizes and offsets", {{"a.xml", "<a/>", true}, {"word/b.xml", "bee", true}}, "", false},
+        {"zip64 end record", {{"a.xml", "<a/>", true}, {"word/b.xml", "bee"}}, "", true},
+        {"archive comment", {{"a.xml", "<a/>"}, {"word/b.xml", "bee"}}, "written by a tool PK\x05\x06", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(dir + "/s.zip", StreamedArchive(c.entries, c.comment, c.zip64End));
+        Reader r(dir + "/s.zip", dir + "/x/");
+        ASSERT_EQ(r.Names(), (std::vector<std::string>{dir + "/x/a.xml", dir + "/x/word/b.xml"}));
+        for (const StreamedEntry& e : c.entries) {
+            ASSERT_TRUE(ExtractZipEntry(r.zip.get(), U(dir + "/x/" + e.name), U(dir + "/out")));
+            EXPECT_EQ(ReadBytes(dir + "/out"), e.data);
+        }
+    }
+}
+
 TEST_F(ZipTest, UnsafeNamesAreNotListed)
 {
     const std::string dir = ScratchDir();

@@ -67,7 +67,7 @@ TEST(Detect, FormatsOfTinyFixtures)
     struct Case {
         const char* name;
         std::string bytes;
-        TDocFormat expected;
+        int expected; // -1: refused as a file of another program
     };
     std::vector<Case> cases = {
         {"rtf, 6 bytes", "{\\rtf1", dfmtRtf},
@@ -75,16 +75,16 @@ TEST(Detect, FormatsOfTinyFixtures)
         {"rtf upper case", "{\\RTF1 x}", dfmtText},
         {"docx main", MakeZip(dir, {{"[Content_Types].xml", ContentTypes("document.main")}}), dfmtDocx},
         {"docx template", MakeZip(dir, {{"[Content_Types].xml", ContentTypes("template.main")}}), dfmtDocx},
-        {"zip of other types", MakeZip(dir, {{"[Content_Types].xml", ContentTypes("styles")}}), dfmtText},
+        {"zip of other types", MakeZip(dir, {{"[Content_Types].xml", ContentTypes("styles")}}), -1},
         {"odt, 39-byte mimetype", MakeZip(dir, {{"mimetype", "application/vnd.oasis.opendocument.text"}}), dfmtOdt},
-        {"odt, 40-byte mimetype", MakeZip(dir, {{"mimetype", "application/vnd.oasis.opendocument.text\n"}}), dfmtText},
+        {"odt, 40-byte mimetype", MakeZip(dir, {{"mimetype", "application/vnd.oasis.opendocument.text\n"}}), -1},
         {"cod, 59 bytes", Cod(59), dfmtCod},
         {"cod, 58 bytes", Cod(58), dfmtText},
         {"doc 97", ReadBytes(DataPath("native/word97.doc")), dfmtDoc},
         {"word 6 (nFib 101)", ReadBytes(DataPath("native/word6.doc")), dfmtDoc},
-        {"nFib 100", ReadBytes(DataPath("native/word_old_nfib.doc")), dfmtText},
-        {"compound file without WordDocument", ReadBytes(DataPath("native/spreadsheet.xls")), dfmtText},
-        {"damaged compound file", ReadBytes(DataPath("native/cfb/truncated.cfb")), dfmtText},
+        {"nFib 100", ReadBytes(DataPath("native/word_old_nfib.doc")), -1},
+        {"compound file without WordDocument", ReadBytes(DataPath("native/spreadsheet.xls")), -1},
+        {"damaged compound file", ReadBytes(DataPath("native/cfb/truncated.cfb")), -1},
         {"wri BE31", Wri(256, 0xBE31, 1), dfmtWri},
         {"wri BE32", Wri(128, 0xBE32, 3), dfmtWri},
         {"wri size not a multiple of 128", Wri(255, 0xBE31, 1), dfmtText},
@@ -92,9 +92,80 @@ TEST(Detect, FormatsOfTinyFixtures)
         {"wri bad magic", Wri(256, 0xBE33, 1), dfmtText},
         {"plain text", "hello world\r\n", dfmtText},
         {"empty", "", dfmtText},
-        {"PK signature only", "PK\x03\x04garbage", dfmtText},
+        {"PK signature only", "PK\x03\x04garbage", -1},
     };
     for (const Case& c : cases) EXPECT_EQ(Detect(c.bytes), c.expected) << c.name;
+}
+
+TEST(Detect, FilesOfOtherProgramsAreNamedNotShownAsText)
+{
+    std::string dir = ScratchDir();
+    auto storage = [](std::initializer_list<const char16_t*> streams) {
+        zrv::platform::CompoundFileWriter w;
+        const std::string data(600, 'x');
+        for (const char16_t* name : streams) w.AddStream(name, data.data(), data.size());
+        std::vector<uint8_t> bytes = w.Build();
+        return std::string(bytes.begin(), bytes.end());
+    };
+    auto winWord = [](uint16_t nFib) {
+        std::string b(1024, '\0');
+        b[0] = char(0x9B), b[1] = char(0xA5), b[2] = char(nFib), b[3] = char(nFib >> 8);
+        return b;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string what;
+    };
+    const std::vector<Case> cases = {
+        {"password-protected OOXML", storage({u"EncryptionInfo", u"EncryptedPackage"}),
+         "an encrypted Office Open XML document"},
+        {"spreadsheet", ReadBytes(DataPath("native/spreadsheet.xls")), "an Excel spreadsheet"},
+        {"presentation", storage({u"PowerPoint Document", u"Current User"}), "a PowerPoint presentation"},
+        {"Word before version 6", ReadBytes(DataPath("native/word_old_nfib.doc")),
+         "a Word document of a version that cannot be read"},
+        {"other storage", storage({u"Contents"}), "an OLE compound file"},
+        {"damaged storage", ReadBytes(DataPath("native/cfb/truncated.cfb")), "a damaged OLE compound file"},
+        {"Word for Windows 2", winWord(45), "a Word for Windows 2 document"},
+        {"Word for Windows 1", winWord(33), "a Word for Windows 1 document"},
+        {"Word 2003 XML",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?mso-application progid=\"Word.Document\"?>\n"
+         "<w:wordDocument xmlns:w=\"http://schemas.microsoft.com/office/word/2003/wordml\"><w:body/></w:wordDocument>",
+         "a Word 2003 XML document"},
+        {"flat OPC", "\xEF\xBB\xBF<?xml version=\"1.0\"?><pkg:package xmlns:pkg=\"x\"/>",
+         "a Word XML document (flat Office Open XML)"},
+        {"workbook",
+         MakeZip(dir, {{"[Content_Types].xml",
+                        "<Types><Override ContentType=\"application/vnd.openxmlformats-officedocument."
+                        "spreadsheetml.sheet.main+xml\"/></Types>"}}),
+         "an Excel workbook"},
+        {"ODF spreadsheet", MakeZip(dir, {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}}),
+         "an OpenDocument file of type \"application/vnd.oasis.opendocument.spreadsheet\""},
+        {"other ZIP", MakeZip(dir, {{"readme.txt", "hello"}}), "a ZIP archive"},
+        {"PDF", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj", "a PDF document"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir + "/other.doc";
+        WriteBytes(path, c.bytes);
+        for (TDocFormat asked : {TDocFormat(dfmtDetect), TDocFormat(dfmtDoc)}) {
+            // Asked as DOC, the file is named at once instead of the question to detect.
+            MessageScript script;
+            ScopedDoc doc;
+            const std::u16string before = DocText(doc.Doc);
+            TDocOpeningOptions o;
+            o.FileName = U(path);
+            o.Format = asked;
+            EXPECT_FALSE(doc.Doc->Open(o));
+            EXPECT_EQ(o.Format, -1);
+            ASSERT_EQ(MessageScript::Seen.size(), 1u);
+            EXPECT_EQ(MessageScript::Seen[0].Text, "Document \"" + path + "\" cannot be opened because it is " +
+                                                       c.what + ", a format Scrivora doesn't support.");
+            EXPECT_EQ(DocText(doc.Doc), before);
+        }
+    }
+    // XML of no word processor's vocabulary is text.
+    EXPECT_EQ(Detect("<?xml version=\"1.0\"?><notes><n>hello</n></notes>"), dfmtText);
 }
 
 TEST(Detect, WrongFormatAsksAndDetectsOrFails)
