@@ -457,9 +457,12 @@ void TDocxReader::ReadRun(const TXML* node, TDocxBlock& b)
             }
             break;
         case dx_sym: ReadSym(c, b); break;
-        case dx_drawing: ReadDrawing(c, b); break;
+        case dx_drawing:
+            if (!ReadTextBoxesIn(c, b)) ReadDrawing(c, b);
+            break;
         case dx_object:
         case dx_pict:
+            if (ReadTextBoxesIn(c, b)) break;
             if (TShape* shape = ReadVmlShape(c)) AppendInlineShape(shape);
             break;
         default:
@@ -474,18 +477,11 @@ void TDocxReader::ReadRun(const TXML* node, TDocxBlock& b)
                 break;
             }
             if (c->Name == "mc:AlternateContent") {
-                const TXML* box = c->FindChild("mc:Fallback")
-                                      ->FindChild("w:pict")
-                                      ->FindChild("v:shape")
-                                      ->FindChild("v:textbox")
-                                      ->FindChild("w:txbxContent");
-                if (box != NullXmlNode) {
-                    ReadTextBox(box);
-                    // The paragraph under construction is a new one: its run starts afresh.
-                    SetCharFormatDefault(b.Emitted);
-                    ApplyRunFormat(b);
-                    break;
-                }
+                // The shape branch first; the VML copy of the same boxes only without it.
+                bool read = false;
+                for (int i = 0; i < c->Count() && !read; ++i)
+                    if (c->Child(i)->Name == "mc:Choice") read = ReadTextBoxesIn(c->Child(i), b);
+                if (read || ReadTextBoxesIn(c->FindChild("mc:Fallback"), b)) break;
                 if (ReadAlternatePicture(c, b)) break;
             }
             ReadElement(c, b);
@@ -863,6 +859,34 @@ void TDocxReader::ReadSectionProps(const TXML* node)
 }
 
 // ---- text boxes ---------------------------------------------------------------------------
+
+namespace {
+
+// The text boxes of a drawing, a VML shape or a group, in document order; a box
+// inside another box's text is read with that text.
+void CollectTextBoxes(const TXML* node, std::vector<const TXML*>& boxes, int depth)
+{
+    if (node == NullXmlNode || depth > 32) return;
+    for (int i = 0; i < node->Count(); ++i) {
+        const TXML* child = node->Child(i);
+        if (child->Name == "w:txbxContent") boxes.push_back(child);
+        else CollectTextBoxes(child, boxes, depth + 1);
+    }
+}
+
+}
+
+bool TDocxReader::ReadTextBoxesIn(const TXML* node, TDocxBlock& b)
+{
+    std::vector<const TXML*> boxes;
+    CollectTextBoxes(node, boxes, 0);
+    if (boxes.empty()) return false;
+    for (const TXML* box : boxes) ReadTextBox(box);
+    // The paragraph under construction is a new one: its run starts afresh.
+    SetCharFormatDefault(b.Emitted);
+    ApplyRunFormat(b);
+    return true;
+}
 
 void TDocxReader::ReadTextBox(const TXML* txbx)
 {

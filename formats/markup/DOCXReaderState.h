@@ -175,6 +175,8 @@ struct TDocxReader {
     void ReadHeaderFooter(int slot, std::u16string_view relId);
     void ReadSectionProps(const TXML* node);
     void ReadTextBox(const TXML* txbx);
+    // The text of every box below the node read at the anchor; false when it holds none.
+    bool ReadTextBoxesIn(const TXML* node, TDocxBlock& b);
     bool TablesAsPlainContent() const;
     void ReadSym(const TXML* node, TDocxBlock& b);
     void CloseCustomMark();

@@ -90,6 +90,25 @@ TEST(DocxFidelity, RealFilesOpenToLibreOfficeTexts)
     }
 }
 
+// Text boxes keep their text, as LibreOffice reads them (its text export leaves
+// them out; its own reading is stored). The boxes flow in at their anchors, so
+// the words are compared without their order.
+TEST(DocxFidelity, TextBoxesKeepTheTextLibreOfficeReads)
+{
+    TDoc* doc = OpenDocxFile(DataPath("markup/docx/lo_textbox.docx"));
+    ASSERT_NE(doc, nullptr);
+    std::string ours;
+    for (const std::string& t : DocxMainTexts(doc)) ours += t + "\n";
+    std::vector<std::string> mine = Words(ours);
+    std::vector<std::string> theirs = Words(ReadBytes(DataPath("markup/docx/lo_textbox.lo.txt")));
+    std::sort(mine.begin(), mine.end());
+    std::sort(theirs.begin(), theirs.end());
+    // A box's first paragraph joins the text at its anchor; the word it meets there runs into it.
+    EXPECT_LE(EditDistance(mine, theirs), 2u) << ours;
+    EXPECT_NE(ours.find("Boxed second line with a summary"), std::string::npos) << ours;
+    FreeDocxDoc(doc);
+}
+
 TEST(DocxFidelity, RichStructureIsKept)
 {
     TDoc* doc = OpenDocxFile(DataPath("markup/docx/lo_rich.docx"));

@@ -750,6 +750,49 @@ TEST(DocxBody, DropCapsAndTextBoxesJoinTheirParagraphs)
     FreeDocxDoc(doc);
 }
 
+TEST(DocxBody, TextBoxesOfEveryFormKeepTheirText)
+{
+    auto content = [](const std::string& a, const std::string& b) {
+        return "<w:txbxContent>" + P(R(a)) + (b.empty() ? "" : P(R(b))) + "</w:txbxContent>";
+    };
+    auto drawing = [&](const std::string& boxes) {
+        return "<w:drawing><wp:anchor><wp:extent cx=\"914400\" cy=\"457200\"/><a:graphic><a:graphicData>" + boxes +
+               "</a:graphicData></a:graphic></wp:anchor></w:drawing>";
+    };
+    const std::string wsp = "<wps:wsp><wps:txbx>" + content("box one", "box two") + "</wps:txbx></wps:wsp>";
+    struct Case {
+        const char* what;
+        std::string run;
+    };
+    const std::vector<Case> cases = {
+        {"shape choice without a fallback",
+         "<mc:AlternateContent><mc:Choice Requires=\"wps\">" + drawing(wsp) + "</mc:Choice></mc:AlternateContent>"},
+        {"shape choice before its VML copy",
+         "<mc:AlternateContent><mc:Choice Requires=\"wps\">" + drawing(wsp) +
+             "</mc:Choice><mc:Fallback><w:pict><v:rect><v:textbox>" + content("box one", "box two") +
+             "</v:textbox></v:rect></w:pict></mc:Fallback></mc:AlternateContent>"},
+        {"VML rectangle fallback",
+         "<mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing/></mc:Choice><mc:Fallback><w:pict>"
+         "<v:shapetype id=\"t202\"/><v:roundrect><v:textbox>" +
+             content("box one", "box two") + "</v:textbox></v:roundrect></w:pict></mc:Fallback></mc:AlternateContent>"},
+        {"group of two boxes",
+         "<mc:AlternateContent><mc:Choice Requires=\"wpg\">" +
+             drawing("<wpg:wgp><wps:wsp><wps:txbx>" + content("box one", "") + "</wps:txbx></wps:wsp><wps:wsp><wps:txbx>" +
+                     content("box two", "") + "</wps:txbx></wps:wsp></wpg:wgp>") +
+             "</mc:Choice></mc:AlternateContent>"},
+        {"drawing without a choice", drawing(wsp)},
+        {"VML shape without a choice", "<w:pict><v:shape><v:textbox>" + content("box one", "box two") +
+                                           "</v:textbox></v:shape></w:pict>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDoc* doc = OpenBody("boxes.docx", P(R("before ") + "<w:r>" + c.run + "</w:r>" + R(" after")) + P(R("next")));
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(DocxMainTexts(doc), (std::vector<std::string>{"before box one", "box two", " after", "next"}));
+        FreeDocxDoc(doc);
+    }
+}
+
 TEST(DocxTables, TableLookChoosesConditionalFormatsOfUnmarkedCells)
 {
     // Newer programs and converters mark no cells; the table's look and each cell's place decide.

@@ -6,6 +6,7 @@
 #                     headers and footers, merged cells, notes, fields, a bookmark, a picture)
 #   lo_lists.docx     LibreOffice from pandoc_rich.docx
 #   word_template.docx  python3-docx on its Word-written template (make_word_template_fixture.py)
+#   lo_textbox.docx   LibreOffice with two text boxes, and its own reading of them (make_textbox_fixture.py)
 #   *.lo.txt          LibreOffice's own text export of each, without its byte-order mark
 set -e
 work=$(mktemp -d)
@@ -23,3 +24,4 @@ soffice --headless "-env:UserInstallation=file://$work/profile" --convert-to "tx
 for f in lo_rich lo_lists pandoc_rich word_template; do
     sed '1s/^\xEF\xBB\xBF//' "$work/txt/$f.txt" > "$f.lo.txt"
 done
+/usr/bin/python3 make_textbox_fixture.py
