@@ -5,6 +5,7 @@
 #include "commands/FormatBandHooks.h"
 #include "commands/HotKeys.h"
 #include "commands/ObjectBandHooks.h"
+#include "commands/SectionDialogs.h"
 #include "commands/CommandParams.h"
 #include "dialogs/BordersDialog.h"
 #include "dialogs/DialogHooks.h"
@@ -82,6 +83,7 @@ void InstallFormatDialogs()
         return ok;
     };
     RegisterParamCommandRoutine(209100, RunTabsCommand);
+    InstallSectionDialogs();
     // The sample letters are for the font box's preview hints, which this
     // dialog's plain font list does not show.
     ObjectBandHooks().ShowDropCapDialog = [](TDropCapSettings& record, std::u16string& font, const std::u16string&) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "editing/Notes.h"
+
 class TDoc;
 class TDropCapSettings;
 class TList;
@@ -27,8 +29,6 @@ struct TInsertTableChoice {
 };
 // How the Insert Table dialog closed.
 enum : int { itdCancel = 0, itdOK = 1, itdDefaultProperties = 2 };
-// How the Footnote & Endnote dialog closed.
-enum : int { nrInsert = 0, nrCancel = 1, nrApply = 2 };
 
 struct TObjectBandHooks {
     // The shape format dialog on copies of the shapes' properties (TShapeProps

@@ -1,6 +1,8 @@
 #include "dialogs/DialogHooks.h"
 
 #include "dialogs/Hooks.h"
+#include "dialogs/PageNumbers.h"
+#include "editing/HeaderFooter.h"
 
 TDialogHooks& DialogHooks()
 {
@@ -10,6 +12,6 @@ TDialogHooks& DialogHooks()
 
 void InstallDialogs()
 {
-    // The dialogs answer no lower library's slots yet; the command bands
-    // reach them through the commands' installer.
+    // The command bands reach the dialogs through the commands' installer.
+    HeaderFooterServices.RunPageNumberDialog = ShowPageNumbersDialog;
 }

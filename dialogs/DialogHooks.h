@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/GdiTypes.h"
+
 class TDoc;
 
 struct TDialogHooks {
@@ -45,6 +47,12 @@ struct TDialogHooks {
     // Default: no dialog; false.
     bool (*EditHotKey)(const std::u16string& description, uint32_t& key) = [](const std::u16string&, uint32_t&) {
         return false;
+    };
+    // The default printer's minimum margins (twips: left, top, right,
+    // bottom) for a paper size and orientation, from the printing unit's
+    // cache (printing). Default: all 0, as with no printer.
+    RECT (*PrinterMinMargins)(int32_t width, int32_t height, uint8_t orientation) = [](int32_t, int32_t, uint8_t) {
+        return RECT{0, 0, 0, 0};
     };
 };
 TDialogHooks& DialogHooks();

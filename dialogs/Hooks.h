@@ -25,4 +25,5 @@ void InstallDialogs();
     X(DialogHooks(), KeyText) \
     X(DialogHooks(), CommandKeyText) \
     X(DialogHooks(), RunCommand) \
-    X(DialogHooks(), EditHotKey)
+    X(DialogHooks(), EditHotKey) \
+    X(DialogHooks(), PrinterMinMargins)

@@ -248,6 +248,34 @@ void ScaleColumnWidths(TSectionFormat& f, const TPageSetup& p)
         f.Columns[i].Width = MulDiv(f.Columns[i].Width, p.TextWidth - int32_t(g), int32_t(w));
 }
 
+void FitColumnsToTextWidth(TSectionFormat& f, const TPageSetup& p)
+{
+    const int count = std::min(f.ColumnCount, MaxColumns);
+    if (count < 2 || f.EqualWidth != 0)
+        return;
+    const int32_t tw = std::max(p.TextWidth, 0);
+    // Spacings wider than the text would leave negative widths.
+    const int32_t most = tw * 7 / 10 / (count - 1);
+    int64_t w = 0, g = 0;
+    for (int i = 0; i < count; ++i) {
+        if (i < count - 1) {
+            f.Columns[i].SpaceAfter = std::clamp(f.Columns[i].SpaceAfter, 0, most);
+            g += f.Columns[i].SpaceAfter;
+        }
+        w += std::max(f.Columns[i].Width, 0);
+    }
+    if (w == 0) {
+        // Nothing to scale from: the columns share the rest equally.
+        const int32_t share = std::max<int32_t>(int32_t((tw - g) / count), 0);
+        for (int i = 0; i < count; ++i)
+            f.Columns[i].Width = share;
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        f.Columns[i].Width = std::max(f.Columns[i].Width, 0);
+    ScaleColumnWidths(f, p);
+}
+
 // ---- the document's sections ----------------------------------------------------------------
 
 void InstallSectionServices()

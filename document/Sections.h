@@ -123,6 +123,10 @@ void ClampPageSetup(TPageSetup& p);
 // Only for sections of two or more columns.
 void GetColumnGeometry(const TSectionFormat& f, const TPageSetup& p, int column, TColumnRec& out);
 void ScaleColumnWidths(TSectionFormat& f, const TPageSetup& p);
+// Individual widths made to fill the text width with their spacings: the
+// spacings capped as the geometry caps equal ones, widths that sum to 0
+// sharing what the spacings leave, others scaled.
+void FitColumnsToTextWidth(TSectionFormat& f, const TPageSetup& p);
 
 // Lets a new document get its first section from this unit.
 void InstallSectionServices();

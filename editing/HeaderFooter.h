@@ -6,18 +6,12 @@
 #include <cstdint>
 
 #include "document/Formats.h"
+#include "layout/PaintSample.h"
 
 class TDoc;
 class TField;
 
-// The page-number options (InsPgNum): position 0 top (headers) or 1
-// bottom (footers); alignment 0 left, 1 centre, 2 right, 3 inside, 4
-// outside; whether the first page is numbered.
-struct TPageNumberOptions {
-    uint8_t Position = 1;
-    uint8_t Alignment = 2;
-    uint8_t OnFirstPage = 1;
-};
+// The page-number options (InsPgNum), as the page samples draw them.
 extern TPageNumberOptions PageNumberOptions;
 
 // What header and footer editing asks of the windows above editing; each is

@@ -19,6 +19,9 @@ struct TInsertNote_Options {
     int32_t Story = 1;        // 1 footnote, 2 endnote
 };
 
+// How the Footnote & Endnote dialog closed.
+enum : int { nrInsert = 0, nrCancel = 1, nrApply = 2 };
+
 // Operation 59.
 void InsertNote(TDoc& doc, const TInsertNote_Options& options);
 // Operation 60: each body (or reference) becomes a note of the other kind.
