@@ -7,6 +7,7 @@
 #include "dialogs/PageNumbers.h"
 #include "dialogs/DialogHooks.h"
 #include "dialogs/PageSettings.h"
+#include "dialogs/SectionsPanel.h"
 #include "services/app/DocPrint.h"
 
 void InstallSectionDialogs()
@@ -21,5 +22,6 @@ void InstallSectionDialogs()
         return ShowNoteOptionsDialog(&doc, footnotes, endnotes, applyTo, optionsMode, sectionMode, options);
     };
     ObjectBandHooks().ShowPageNumberingDialog = ShowPageNumberFormatDialog;
+    ObjectBandHooks().HighlightedSection = PanelHighlightedSection;
     DialogHooks().PrinterMinMargins = GetPrinterMinMargins;
 }

@@ -7,6 +7,7 @@
 #include "document/Doc.h"
 #include "editing/Editing.h"
 #include "editing/SectionsApply.h"
+#include "foundation/Colors.h"
 #include "foundation/Units.h"
 #include "layout/PaintSample.h"
 #include "layout/ViewState.h"

@@ -2,6 +2,7 @@
 
 #include "dialogs/Hooks.h"
 #include "dialogs/PageNumbers.h"
+#include "dialogs/SectionsPanel.h"
 #include "editing/HeaderFooter.h"
 
 TDialogHooks& DialogHooks()
@@ -14,4 +15,5 @@ void InstallDialogs()
 {
     // The command bands reach the dialogs through the commands' installer.
     HeaderFooterServices.RunPageNumberDialog = ShowPageNumbersDialog;
+    InstallSectionPanel();
 }

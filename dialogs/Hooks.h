@@ -26,4 +26,7 @@ void InstallDialogs();
     X(DialogHooks(), CommandKeyText) \
     X(DialogHooks(), RunCommand) \
     X(DialogHooks(), EditHotKey) \
-    X(DialogHooks(), PrinterMinMargins)
+    X(DialogHooks(), PrinterMinMargins) \
+    X(SectionPanelHooks(), ShowBreakMenu) \
+    X(SectionPanelHooks(), PreviewSection) \
+    X(SectionPanelHooks(), FocusDocView)

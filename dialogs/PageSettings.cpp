@@ -439,7 +439,7 @@ void TPageFormatForm::PaintPreview()
 
 void TPageFormatForm::CopyClick()
 {
-    if (!ValidateEdits(true))
+    if (!ValidateNumbers())
         return;
     PageSetupCopyBuffer = Work;
     RefreshControls();
@@ -460,7 +460,7 @@ void TPageFormatForm::PasteClick()
 
 void TPageFormatForm::DefaultClick()
 {
-    if (!ValidateEdits(true))
+    if (!ValidateNumbers())
         return;
     const TPageSetup record = Work;
     DialogHooks().ChangeDefaultTemplate(
@@ -478,6 +478,27 @@ void TPageFormatForm::DefaultClick()
 void TPageFormatForm::LineNumbersClick()
 {
     ShowLineNumbersDialog(Work);
+}
+
+bool TPageFormatForm::ValidateNumbers()
+{
+    // Every edit counts, on whichever page it stands; an emptied one only
+    // where its field came undefined.
+    const std::pair<TValEdit*, int32_t> edits[] = {
+        {WidthEdt, Work.Width},         {HeightEdt, Work.Height},        {LeftEdt, Work.LeftMargin},
+        {RightEdt, Work.RightMargin},   {TopEdt, Work.TopMargin},        {BottomEdt, Work.BottomMargin},
+        {HeaderEdt, Work.HeaderDistance}, {FooterEdt, Work.FooterDistance},
+    };
+    for (auto [e, field] : edits) {
+        if (e->Text().empty() && !Defined(field))
+            continue;
+        if (e->IsValid())
+            continue;
+        PageControl->SetActivePageIndex(e->Parent() == FormatPage ? ptPageFormat : ptMargins);
+        e->Validate();
+        return false;
+    }
+    return true;
 }
 
 bool TPageFormatForm::CheckPrintableArea()
@@ -506,7 +527,7 @@ void TPageFormatForm::ButtonRowClick(TObject* sender)
     TFormatDlgForm::ButtonRowClick(sender);
     if (ModalResult != mrOk)
         return;
-    if (!ValidateEdits(true) || !CheckPrintableArea()) {
+    if (!ValidateNumbers() || !CheckPrintableArea()) {
         ModalResult = mrNone;
         return;
     }

@@ -87,6 +87,9 @@ public:
     void LineNumbersClick();
     // The apply-to code chosen.
     int ApplyTo() const;
+    // Every number edit valid (empty only for an undefined field); the
+    // first invalid one reports itself on its page.
+    bool ValidateNumbers();
     // The printable-area check of OK: true when the dialog may close.
     bool CheckPrintableArea();
     void ButtonRowClick(TObject* sender) override;

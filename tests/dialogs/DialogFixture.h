@@ -35,18 +35,30 @@ protected:
             OptionalNumbers().push_back(number);
             return Answer();
         };
+        // Boxes shown by the controls themselves (an edit's validation message) close at once.
+        WatchMessageBoxes([](TMessageDlgForm* d) {
+            ShownBoxes().push_back(MessageDlgInfo().Text);
+            d->ModalResult = mrOk;
+        });
         Boxes().clear();
         OptionalNumbers().clear();
+        ShownBoxes().clear();
         Answer() = mrYes;
     }
     void TearDown() override
     {
+        WatchMessageBoxes(nullptr);
         MsgHooks() = savedMsg;
         DialogHooks() = savedDialogs;
         FormatBrush().CharFormat = savedBrush;
         FormatBrush().CharFormatCopied = savedCopied;
     }
     static std::vector<std::string>& Boxes()
+    {
+        static std::vector<std::string> b;
+        return b;
+    }
+    static std::vector<std::string>& ShownBoxes()
     {
         static std::vector<std::string> b;
         return b;

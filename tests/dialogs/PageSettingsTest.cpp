@@ -62,7 +62,7 @@ protected:
     static bool PressOk(TPageFormatForm& f)
     {
         f.ModalResult = mrNone;
-        f.ButtonRowClick(f.Buttons()->OkButton);
+        f.Buttons()->OkButton->Click();
         return f.ModalResult == mrOk;
     }
     int32_t savedUnit = 0;
@@ -321,7 +321,7 @@ TEST_F(LineNumbersTest, EnableAndCountBy)
         f.CountByEdt->SetText(c.text);
         EXPECT_EQ(f.CountBy, c.want);
         f.ModalResult = mrNone;
-        f.ButtonRowClick(f.Buttons()->OkButton);
+        f.Buttons()->OkButton->Click();
         EXPECT_EQ(f.ModalResult == mrOk, c.closes);
     }
     f.ContinuousRBtn->SetChecked(true);
