@@ -1,6 +1,7 @@
 #include "dialogs/Columns.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 

@@ -38,7 +38,7 @@ std::u16string FormatSample(int32_t code)
     return s + u"...";
 }
 
-uint8_t NumberStyleOf(int32_t code) { return code >= 0 && code <= 4 ? uint8_t(code) : vsNoteSymbols; }
+uint8_t NumberStyleOf(int32_t code) { return code >= 0 && code <= 4 ? uint8_t(code) : uint8_t(vsNoteSymbols); }
 
 // Whether the selection (or the caret) lies in the main text only.
 bool SelectionInMainText(TDoc& doc)

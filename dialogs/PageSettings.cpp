@@ -18,6 +18,8 @@
 #include "platform/Font.h"
 #include "platform/Graphics.h"
 #include "platform/Unicode.h"
+#include "platform/WinBase.h"
+#include "platform/vcl/VclGraphics.h"
 
 int PageSettingsLastTab = ptPageFormat;
 TPageSetup PageSetupCopyBuffer{};
