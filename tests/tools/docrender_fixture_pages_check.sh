@@ -1,0 +1,39 @@
+#!/bin/sh
+# Rich fixtures (sections, columns, tables, notes, headers, pictures),
+# written by LibreOffice as DOCX, ODT, DOC and RTF, make as many pages in
+# docrender as in LibreOffice's PDF of each: within 1 page or 5 % for at least
+# 95 % of the files. Skips (exit 77) where LibreOffice or pdfinfo is missing.
+set -e
+tool="$1"; data="$2"; out="$3"
+command -v soffice >/dev/null 2>&1 || { echo "skipped: LibreOffice (soffice) is not installed"; exit 77; }
+command -v pdfinfo >/dev/null 2>&1 || { echo "skipped: pdfinfo (poppler-utils) is not installed"; exit 77; }
+rm -rf "$out"; mkdir -p "$out/src"
+cp "$data"/native/roundtrip/tables.rtf "$data"/native/roundtrip/fields-notes.rtf "$data"/layout/sections4.rtf \
+   "$data"/layout/sections_odd_even.rtf "$data"/markup/docx/lo_rich.docx "$data"/native/doc/rich.doc "$out/src/"
+profile="-env:UserInstallation=file://$out/profile"
+for fmt in docx odt doc rtf; do
+  soffice --headless --norestore "$profile" --convert-to $fmt --outdir "$out/$fmt" "$out"/src/* >/dev/null 2>&1 || true
+done
+# One name per file, so that one conversion makes every PDF.
+mkdir -p "$out/all"
+for fmt in docx odt doc rtf; do
+  for f in "$out/$fmt"/*; do
+    [ -f "$f" ] && cp "$f" "$out/all/$(basename "${f%.*}")-$fmt.$fmt"
+  done
+done
+soffice --headless --norestore "$profile" --convert-to pdf --outdir "$out/pdf" "$out"/all/* >/dev/null 2>&1 || true
+total=0; near=0
+for f in "$out"/all/*; do
+  pdf="$out/pdf/$(basename "${f%.*}").pdf"
+  [ -s "$pdf" ] || continue
+  theirs=$(pdfinfo "$pdf" | awk '/^Pages:/ { print $2 }')
+  ours=$("$tool" "$f" "$out" 1 0 | tail -1)
+  total=$((total + 1))
+  if awk -v a="$ours" -v b="$theirs" 'BEGIN { d = a - b; if (d < 0) d = -d; exit (d <= 1 || d * 100 <= 5 * b) ? 0 : 1 }'; then
+    near=$((near + 1))
+  fi
+  echo "$(basename "$f"): here $ours, LibreOffice $theirs"
+done
+[ "$total" -gt 0 ] || { echo "skipped: LibreOffice could not convert the fixtures"; exit 77; }
+echo "$near of $total within 1 page or 5 %"
+[ $((near * 100)) -ge $((total * 95)) ] || { echo "fewer than 95 % of the files are near LibreOffice's page count"; exit 1; }
