@@ -3,6 +3,7 @@
 // text boxes.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "document/Doc.h"
 #include "document/DocDeps.h"

@@ -1,5 +1,7 @@
 #pragma once
 // Format detection: one test per document format code, run in a fixed order.
+#include <string>
+
 #include "formats/native/DocIO.h"
 
 class TDocLoader;
