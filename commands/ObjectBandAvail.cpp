@@ -200,7 +200,7 @@ bool DistributeColumnsRule(TDoc& doc)
     if (!InTableRule(doc))
         return false;
     const int32_t par = GetSelStartOrCaret(doc).Par;
-    if (TableLayoutServices.IsPlaced && !TableLayoutServices.IsPlaced(doc, par))
+    if (!TableLayoutServices.IsPlaced(doc, par))
         return false;
     TDocRange table{};
     if (HasSelection(doc)) {

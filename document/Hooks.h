@@ -59,7 +59,6 @@ void InstallDocument();
     X(TableLayoutServices, IsContinuationBox) \
     X(TableLayoutServices, MergeOrigin) \
     X(TableLayoutServices, EnsureLaidOut) \
-    X(TableLayoutServices, OperationRunning) \
     X(FormatRowsServices, PerformFormatRows) \
     X(FormatRowsServices, AlignCellParagraphs) \
     X(FormatRowsServices, NormalizeTable) \

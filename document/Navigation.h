@@ -50,16 +50,19 @@ bool IsFileNameLike(std::u16string_view text, bool (*supported)(std::u16string_v
 bool IsSupportedFileExtension(std::u16string_view extension);
 
 // What navigation asks of the options, AutoCorrect and the collapsed
-// headings. Until installed: web addresses are no words, the extensions are
-// those of the options holder, no word is a listed abbreviation, nothing is
-// hidden.
+// headings. Every slot starts as a function that answers as its comment says.
 struct TNavigationServices {
-    bool (*WebAddressesAsWords)() = nullptr;
+    // Web addresses count as words (default: no).
+    bool (*WebAddressesAsWords)() = [] { return false; };
+    // The extension is a supported one (default: those of the options holder).
     bool (*SupportedExtension)(std::u16string_view extension) = IsSupportedFileExtension;
-    // The AutoCorrect abbreviation list of a language holds the word.
-    bool (*IsAbbreviation)(int32_t language, std::u16string_view word) = nullptr;
-    // The heading shown in place of a paragraph hidden under it.
-    int32_t (*VisibleHeadingOf)(TDoc& doc, int32_t par) = nullptr;
+    // The AutoCorrect abbreviation list of a language holds the word (default: no list, no).
+    bool (*IsAbbreviation)(int32_t language, std::u16string_view word) = [](int32_t, std::u16string_view) {
+        return false;
+    };
+    // The heading shown in place of a paragraph hidden under it; -1 when
+    // none (default: nothing is hidden, -1).
+    int32_t (*VisibleHeadingOf)(TDoc& doc, int32_t par) = [](TDoc&, int32_t) { return int32_t(-1); };
 };
 extern TNavigationServices NavigationServices;
 

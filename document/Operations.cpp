@@ -171,7 +171,7 @@ void BuiltInFollowUp(TDoc* doc, const TOperationCall& call)
     switch (call.Code) {
     case opPaste:
     case opCopyRangeTo:
-        if (!doc->Flag(dfKeepStatusMessage) && DispatchServices.ClearStatusMessage)
+        if (!doc->Flag(dfKeepStatusMessage))
             DispatchServices.ClearStatusMessage(doc);
         break;
     case opSplitCells: // the split rows share the table's height again
@@ -239,7 +239,7 @@ void Perform(TDoc* doc, TOperationCall& call)
         if (!doc->Flag(dfHoldParSelectionMode))
             doc->SetFlag(dfParSelectionMode, false);
         const bool keepJumpBack = DispatchServices.ProgramStateWord && (*DispatchServices.ProgramStateWord & 0x2000);
-        if (!keepJumpBack && DispatchServices.ForgetJumpBack)
+        if (!keepJumpBack)
             DispatchServices.ForgetJumpBack(doc);
 
         TOperation* op = BeginOperation(doc, 0);
@@ -262,7 +262,7 @@ void Perform(TDoc* doc, TOperationCall& call)
         }
         PopOperation(doc);
         doc->SetFlag(dfTextOperation, false);
-        if (doc->Flag(dfRulersChanged) && DispatchServices.RefreshRulers)
+        if (doc->Flag(dfRulersChanged))
             DispatchServices.RefreshRulers(doc);
 
         const bool recorded = op->Count() > 0;
@@ -300,7 +300,7 @@ void Perform(TDoc* doc, TOperationCall& call)
     BuiltInFollowUp(doc, call);
     if (entry.FollowUp)
         entry.FollowUp(doc, call);
-    if (doc->Flag(dfRecreateCaret) && DispatchServices.RecreateCaret)
+    if (doc->Flag(dfRecreateCaret))
         DispatchServices.RecreateCaret(doc);
 }
 

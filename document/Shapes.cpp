@@ -183,7 +183,7 @@ void TShapeProps::ChangeWrapMode(TShape& shape, int32_t newMode)
         int32_t x = 100, y = 100;
         shape.GetScale(x, y);
         int32_t left = 0, top = 0;
-        if (!ShapeServices.InlinePosition || !ShapeServices.InlinePosition(shape, left, top)) {
+        if (!ShapeServices.InlinePosition(shape, left, top)) {
             left = 0;
             top = 0;
         }
@@ -237,8 +237,6 @@ std::string TShapeProps::GetRtfPropertyText() const
 
 void TShapeProps::SetFromRtfPropertyText(std::string_view text)
 {
-    if (!ShapeServices.PropsFromRtf)
-        return;
     std::string rtf = "{\\rtf1\\ansi{\\pict{\\*\\picprop";
     rtf.append(text);
     rtf += "}}}";

@@ -229,13 +229,20 @@ bool ShapeStacksBefore(const TShape& a, const TShape& b);
 std::vector<TShape*> SortShapesByStacking(TDoc& doc);
 
 // What shapes ask of units above the document (layout, the RTF reader,
-// options). Each installs its answer when it starts.
+// options). Each installs its answer when it starts; until then every slot
+// answers false.
 struct TShapeServices {
     // Layout: the stored left and top (twips) of an inline shape's place in
-    // its line, relative to the anchor paragraph's first line on that page.
-    bool (*InlinePosition)(TShape& shape, int32_t& left, int32_t& top) = nullptr;
-    // The RTF reader: the property list of the first picture of an RTF text.
-    bool (*PropsFromRtf)(std::string_view rtf, TShapeProps& out) = nullptr;
+    // its line, relative to the anchor paragraph's first line on that page
+    // (default: false, the shape is stored at 0, 0).
+    bool (*InlinePosition)(TShape& shape, int32_t& left, int32_t& top) = [](TShape&, int32_t&, int32_t&) {
+        return false;
+    };
+    // The RTF reader: the property list of the first picture of an RTF text
+    // (default: false, no reader).
+    bool (*PropsFromRtf)(std::string_view rtf, TShapeProps& out) = [](std::string_view, TShapeProps&) {
+        return false;
+    };
     // The option "Automatically ad&just size of inserted pictures".
     bool AutoAdjustPictureSize = true;
 };

@@ -106,15 +106,24 @@ bool NearlyEqualTwips(int32_t a, int32_t b);
 int32_t SnapToNearEdge(int32_t x, const TList& edges);
 
 // ---- the table template ----
+// Frees a document with a plain delete.
+void DeleteDocument(TDoc* doc);
+
 // What the template loading asks of the shell and of the file formats.
 struct TTableTemplateServices {
-    // The document open in a window under that file name, else nullptr.
-    TDoc* (*FindOpenDocument)(const std::u16string& fileName) = nullptr;
+    // The document open in a window under that file name, else nullptr
+    // (default: no window, none).
+    TDoc* (*FindOpenDocument)(const std::u16string& fileName) = [](const std::u16string&) -> TDoc* {
+        return nullptr;
+    };
     // A windowless document (dfTableTemplate set) read from the file with
-    // format detection; nullptr when the file does not open.
-    TDoc* (*OpenTemplateDocument)(const std::u16string& fileName) = nullptr;
-    // Frees what OpenTemplateDocument made (plain delete when not set).
-    void (*FreeTemplateDocument)(TDoc* doc) = nullptr;
+    // format detection; nullptr when the file does not open (default: no
+    // reader, nullptr).
+    TDoc* (*OpenTemplateDocument)(const std::u16string& fileName) = [](const std::u16string&) -> TDoc* {
+        return nullptr;
+    };
+    // Frees what OpenTemplateDocument made (default: a plain delete).
+    void (*FreeTemplateDocument)(TDoc* doc) = DeleteDocument;
 };
 extern TTableTemplateServices TableTemplateServices;
 

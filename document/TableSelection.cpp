@@ -181,14 +181,7 @@ void EnsureTableRowNumbers(TDoc& doc, int32_t tablePar)
 {
     TDocRange table;
     GetTableRange(doc, tablePar, table);
-    if (TableLayoutServices.EnsureLaidOut) {
-        TableLayoutServices.EnsureLaidOut(doc, std::min(table.End.Par + 1, doc.ParCount() - 1));
-        return;
-    }
-    TList rows;
-    GetTableRows(doc, tablePar, rows, table);
-    for (int i = 0; i < rows.Count(); ++i)
-        rows.Obj<TTableRow>(i)->RowNumber = i;
+    TableLayoutServices.EnsureLaidOut(doc, std::min(table.End.Par + 1, doc.ParCount() - 1));
 }
 
 TCompoundFragment* SplitFragmentByRows(TDoc& doc, const TCompoundFragment& f)

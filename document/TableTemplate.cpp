@@ -16,6 +16,11 @@
 
 TTableTemplateServices TableTemplateServices;
 
+void DeleteDocument(TDoc* doc)
+{
+    delete doc;
+}
+
 void LoadTableTemplateFrom(TDoc& doc, TMemory* memory, TList& rows)
 {
     int32_t first = -1;
@@ -66,22 +71,16 @@ void LoadTableTemplateFrom(TDoc& doc, TMemory* memory, TList& rows)
 void LoadTableTemplate(TMemory* memory, TList& rows)
 {
     const std::u16string name = TOptionsHolder::DefaultTableFileName();
-    if (TableTemplateServices.FindOpenDocument)
-        if (TDoc* open = TableTemplateServices.FindOpenDocument(name)) {
-            LoadTableTemplateFrom(*open, memory, rows);
-            return;
-        }
-    if (!TableTemplateServices.OpenTemplateDocument || !FileExists(name))
+    if (TDoc* open = TableTemplateServices.FindOpenDocument(name)) {
+        LoadTableTemplateFrom(*open, memory, rows);
+        return;
+    }
+    if (!FileExists(name))
         return;
     TDoc* doc = TableTemplateServices.OpenTemplateDocument(name);
     if (!doc)
         return;
-    const auto free = [doc] {
-        if (TableTemplateServices.FreeTemplateDocument)
-            TableTemplateServices.FreeTemplateDocument(doc);
-        else
-            delete doc;
-    };
+    const auto free = [doc] { TableTemplateServices.FreeTemplateDocument(doc); };
     try {
         LoadTableTemplateFrom(*doc, memory, rows);
     } catch (...) {

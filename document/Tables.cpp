@@ -14,6 +14,22 @@
 
 TTableLayoutServices TableLayoutServices;
 
+void NumberTableRowsUpTo(TDoc& doc, int32_t par)
+{
+    for (int32_t p = 0; p <= par && p < doc.ParCount();) {
+        if (!ParInTable(doc, p)) {
+            ++p;
+            continue;
+        }
+        TList rows;
+        TDocRange table;
+        GetTableRows(doc, p, rows, table);
+        for (int i = 0; i < rows.Count(); ++i)
+            rows.Obj<TTableRow>(i)->RowNumber = i;
+        p = std::max(p + 1, table.End.Par + 1);
+    }
+}
+
 namespace {
 
 struct TSpan {
@@ -305,8 +321,8 @@ int CellAtEdge(const TTableRow& row, int32_t x)
 
 bool LayoutMayAnswer(TDoc& doc, int32_t par)
 {
-    const TTableLayoutServices& s = TableLayoutServices;
-    return s.IsPlaced && s.OperationRunning && !s.OperationRunning(doc) && s.IsPlaced(doc, par);
+    // Layout answers only between operations, undo and redo steps.
+    return !doc.Flag(dfPerforming) && !doc.Flag(dfUndoRedoing) && TableLayoutServices.IsPlaced(doc, par);
 }
 
 }
@@ -315,7 +331,7 @@ bool IsMergedCellContinuation(TDoc& doc, int32_t par)
 {
     if (!ParInTable(doc, par))
         return false;
-    if (LayoutMayAnswer(doc, par) && TableLayoutServices.IsContinuationBox)
+    if (LayoutMayAnswer(doc, par))
         return TableLayoutServices.IsContinuationBox(doc, par);
     const TTableRow* row = GetRowData(doc, par);
     const int32_t i = GetCellIndex(doc, par);
@@ -328,7 +344,7 @@ int32_t GetMergedCellOrigin(TDoc& doc, int32_t par)
 {
     if (!IsMergedCellContinuation(doc, par))
         return par;
-    if (LayoutMayAnswer(doc, par) && TableLayoutServices.MergeOrigin)
+    if (LayoutMayAnswer(doc, par))
         return TableLayoutServices.MergeOrigin(doc, par);
     const TTableRow* row = GetRowData(doc, par);
     const int32_t x = row->Cells[GetCellIndex(doc, par)].RightEdge;
@@ -381,6 +397,17 @@ TList* GetContinuationCells(TDoc& doc, int32_t par)
 
 TFormatRowsServices FormatRowsServices;
 
+void FormatRowsInPlace(TDoc& doc, TFormatRowsRequest& request)
+{
+    // Without an undo history the change is made in place.
+    for (int i = 0; i < request.Rows->Count(); ++i) {
+        TTableRow* row = request.Rows->Obj<TTableRow>(i);
+        row->Data() = request.RowData[size_t(i)];
+        row->Refit = 1;
+    }
+    ClearTableCaches(doc);
+}
+
 bool FormatRows(TDoc& doc, TFormatRowsRequest& request)
 {
     std::unique_ptr<TableRowData[]> data(request.RowData);
@@ -389,7 +416,7 @@ bool FormatRows(TDoc& doc, TFormatRowsRequest& request)
     request.Rows = nullptr;
     if (!rows || !data)
         return false;
-    if (request.ParAlignment != -1 && FormatRowsServices.AlignCellParagraphs)
+    if (request.ParAlignment != -1)
         FormatRowsServices.AlignCellParagraphs(doc, request.TablePar, request.ParAlignment);
 
     std::unique_ptr<TList> edges(GetTableColumnBoundaries(doc, request.TablePar, nullptr, true));
@@ -405,26 +432,16 @@ bool FormatRows(TDoc& doc, TFormatRowsRequest& request)
     }
     if (!changed)
         return false;
-    if (FormatRowsServices.PerformFormatRows) {
-        request.Rows = rows.release();
-        request.RowData = data.get();
-        FormatRowsServices.PerformFormatRows(doc, request);
-        request.RowData = nullptr;
-        // The undo unit frees the rows list when it takes it over.
-        if (request.Rows) {
-            delete request.Rows;
-            request.Rows = nullptr;
-        }
-    } else {
-        // Without an undo history the change is made in place.
-        for (int i = 0; i < rows->Count(); ++i) {
-            TTableRow* row = rows->Obj<TTableRow>(i);
-            row->Data() = data[size_t(i)];
-            row->Refit = 1;
-        }
-        ClearTableCaches(doc);
+    request.Rows = rows.release();
+    request.RowData = data.get();
+    FormatRowsServices.PerformFormatRows(doc, request);
+    request.RowData = nullptr;
+    // The undo unit frees the rows list when it takes it over.
+    if (request.Rows) {
+        delete request.Rows;
+        request.Rows = nullptr;
     }
-    if (doc.Flag(dfNormalizeAfterRowFormat) && FormatRowsServices.NormalizeTable)
+    if (doc.Flag(dfNormalizeAfterRowFormat))
         FormatRowsServices.NormalizeTable(doc, request.TablePar);
     return true;
 }
@@ -443,8 +460,7 @@ bool FormatRow(TDoc& doc, TTableRow* row, int32_t par, const TableRowData& data)
 TCompoundFragment* GetColumnCells(TDoc& doc, const TDocRange& range, int32_t minRow, int32_t x1, int32_t x2,
                                   int32_t maxRow)
 {
-    if (TableLayoutServices.EnsureLaidOut)
-        TableLayoutServices.EnsureLaidOut(doc, std::min(range.End.Par + 1, doc.ParCount() - 1));
+    TableLayoutServices.EnsureLaidOut(doc, std::min(range.End.Par + 1, doc.ParCount() - 1));
     std::vector<TDocRange> cells;
     int32_t p = range.Start.Par;
     while (p <= range.End.Par && p < doc.ParCount()) {

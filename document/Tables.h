@@ -12,19 +12,22 @@ class TList;
 class TTableRow;
 class TCompoundFragment;
 
-// What layout knows of a laid-out table; until layout installs it, the
-// queries answer from the row records.
+// Without layout: the rows of every table up to par numbered by their
+// place in their table, as pagination numbers them.
+void NumberTableRowsUpTo(TDoc& doc, int32_t par);
+
+// What layout knows of a laid-out table; until layout installs it, nothing
+// is laid out and the queries answer from the row records.
 struct TTableLayoutServices {
-    // Whether par is laid out and may be asked below.
-    bool (*IsPlaced)(TDoc& doc, int32_t par) = nullptr;
-    // The continuation flag of the cell box holding par's first line.
-    bool (*IsContinuationBox)(TDoc& doc, int32_t par) = nullptr;
-    // The merge-origin paragraph pagination recorded for par.
-    int32_t (*MergeOrigin)(TDoc& doc, int32_t par) = nullptr;
-    // Lays the document out at least up to par (row numbers become current).
-    void (*EnsureLaidOut)(TDoc& doc, int32_t par) = nullptr;
-    // Whether an operation, undo or redo is running in the document.
-    bool (*OperationRunning)(TDoc& doc) = nullptr;
+    // Whether par is laid out and may be asked below (default: no).
+    bool (*IsPlaced)(TDoc& doc, int32_t par) = [](TDoc&, int32_t) { return false; };
+    // The continuation flag of the cell box holding par's first line (default: none).
+    bool (*IsContinuationBox)(TDoc& doc, int32_t par) = [](TDoc&, int32_t) { return false; };
+    // The merge-origin paragraph pagination recorded for par (default: par itself).
+    int32_t (*MergeOrigin)(TDoc& doc, int32_t par) = [](TDoc&, int32_t par) { return par; };
+    // Lays the document out at least up to par (row numbers become current;
+    // default: the rows are numbered from the row records).
+    void (*EnsureLaidOut)(TDoc& doc, int32_t par) = NumberTableRowsUpTo;
 };
 extern TTableLayoutServices TableLayoutServices;
 
@@ -74,14 +77,20 @@ struct TFormatRowsRequest {
     TDocPos Position{};
 };
 
+// The row change made in place, without an undo record.
+void FormatRowsInPlace(TDoc& doc, TFormatRowsRequest& request);
+
 // Hooks of the units that record the change (undo) and format paragraphs.
 struct TFormatRowsServices {
-    // Records and performs the change as one undo step; takes the rows list.
-    void (*PerformFormatRows)(TDoc& doc, TFormatRowsRequest& request) = nullptr;
-    // Gives the selection's cell paragraphs (or the caret's cell) an alignment.
-    void (*AlignCellParagraphs)(TDoc& doc, int32_t tablePar, int32_t alignment) = nullptr;
-    // Table normalisation after row formatting (dfNormalizeAfterRowFormat).
-    bool (*NormalizeTable)(TDoc& doc, int32_t par) = nullptr;
+    // Records and performs the change as one undo step; takes the rows list
+    // (default: the change is made in place).
+    void (*PerformFormatRows)(TDoc& doc, TFormatRowsRequest& request) = FormatRowsInPlace;
+    // Gives the selection's cell paragraphs (or the caret's cell) an
+    // alignment (default: the paragraphs keep theirs).
+    void (*AlignCellParagraphs)(TDoc& doc, int32_t tablePar, int32_t alignment) = [](TDoc&, int32_t, int32_t) {};
+    // Table normalisation after row formatting (dfNormalizeAfterRowFormat;
+    // default: the table stays as it is).
+    bool (*NormalizeTable)(TDoc& doc, int32_t par) = [](TDoc&, int32_t) { return false; };
 };
 extern TFormatRowsServices FormatRowsServices;
 

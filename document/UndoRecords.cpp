@@ -66,10 +66,7 @@ void DropParLines(TDoc& doc, int32_t par)
     if (par < 0 || par >= doc.ParCount())
         return;
     TPar& p = *doc.Par(par);
-    if (TextRecordServices.ResetLines)
-        TextRecordServices.ResetLines(doc, p);
-    else
-        p.Flags &= uint16_t(~pfLaidOut);
+    TextRecordServices.ResetLines(doc, p);
 }
 
 // ---- TFormatParsOperation --------------------------------------------------------------------

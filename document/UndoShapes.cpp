@@ -11,6 +11,7 @@
 #include "document/Shapes.h"
 #include "document/UndoRecords.h"
 #include "document/UndoText.h"
+#include "document/UndoText.h"
 #include "foundation/Lists.h"
 
 void (*RebuildShapePictureHook)(TDoc& doc, TShape& shape) = nullptr;
@@ -20,14 +21,6 @@ namespace {
 int32_t AnchorIndex(const TShape& s)
 {
     return s.AnchorPar ? s.AnchorPar->GetIndex() : -1;
-}
-
-void MarkAnchor(TDoc& doc, int32_t par)
-{
-    if (par < 0 || par >= doc.ParCount())
-        return;
-    MarkChangedParagraph(&doc, par);
-    DropParLines(doc, par);
 }
 
 bool InZOrder(const TShape& s)
@@ -64,10 +57,7 @@ void TChangeShapeGraphicOperation::Exchange()
             Shape->Picture->UpdateLoadedSize();
     }
     if (AnchorPar >= 0 && AnchorPar < doc.ParCount()) {
-        if (TextRecordServices.RelayoutParagraph)
-            TextRecordServices.RelayoutParagraph(doc, AnchorPar);
-        else
-            MarkAnchor(doc, AnchorPar);
+        TextRecordServices.RelayoutParagraph(doc, AnchorPar);
     }
 }
 
@@ -98,7 +88,7 @@ void TFormatShapeOperation::Exchange()
     if (Shape->Picture && RebuildShapePictureHook)
         RebuildShapePictureHook(*Doc, *Shape);
     Shape->Flags &= uint8_t(~shWrapRegionValid);
-    MarkAnchor(*Doc, AnchorPar >= 0 ? AnchorPar : AnchorIndex(*Shape));
+    MarkParagraphForLayout(*Doc, AnchorPar >= 0 ? AnchorPar : AnchorIndex(*Shape));
 }
 
 void TRemoveShapeFromZOrderOperation::Exchange()
@@ -139,5 +129,5 @@ void TChangeShapeZOrderOperation::Exchange()
             ++n;
         ZOf(*s) = n++;
     }
-    MarkAnchor(doc, AnchorIndex(*Shape));
+    MarkParagraphForLayout(doc, AnchorIndex(*Shape));
 }

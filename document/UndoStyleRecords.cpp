@@ -152,8 +152,7 @@ void TFormatStyleListOperation::Redo()
         if ((Info->Options & sloUpdateDefaultStyle) && Info->DefaultStyle >= 0 &&
             Info->DefaultStyle < list->Count()) {
             SetParAttr(Doc->CurParFormat, ppStyle, Info->DefaultStyle);
-            if (StyleRecordServices.UpdateStyleFromFormat)
-                StyleRecordServices.UpdateStyleFromFormat(*Doc, Info->DefaultStyle);
+            StyleRecordServices.UpdateStyleFromFormat(*Doc, Info->DefaultStyle);
         }
         PopOperation(Doc);
     }
@@ -180,7 +179,7 @@ void TFormatStyleListOperation::Restyle()
             ++last;
         const bool carries = old == to;
         const int32_t next = last + 1;
-        if (to < 0 || to >= newList.Count() || (carries && !formats) || !StyleRecordServices.ApplyStyle) {
+        if (to < 0 || to >= newList.Count() || (carries && !formats)) {
             p = next;
             continue;
         }
@@ -196,7 +195,7 @@ void TFormatStyleListOperation::Restyle()
             UndefineEqualCharProps(charDiff, oldChar);
             UndefineEqualParProps(parDiff, oldPar);
             if (oldList.Style(old)->HasList()) {
-                if (StyleRecordServices.RestartingNumbering && StyleRecordServices.RestartingNumbering(*Doc)) {
+                if (StyleRecordServices.RestartingNumbering(*Doc)) {
                     SetParAttrUndefined(parDiff, ppFirstIndent);
                     SetParAttrUndefined(parDiff, ppLeftIndent);
                 } else {

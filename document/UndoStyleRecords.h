@@ -47,13 +47,17 @@ public:
 // What the records ask of the editing routines; each is optional.
 struct TStyleRecordServices {
     // Applies a style to a range; parFormat and charFormat, when given,
-    // replace the style's formats; without withFormats only the style index is set.
+    // replace the style's formats; without withFormats only the style index
+    // is set (default: nothing is restyled).
     void (*ApplyStyle)(TDoc& doc, const TDocRange& range, const TParFormat* parFormat,
-                       const TCharFormat* charFormat, bool withFormats, int32_t style) = nullptr;
-    // Redefines a style from the current formats at the selection.
-    void (*UpdateStyleFromFormat)(TDoc& doc, int32_t style) = nullptr;
-    // List numbering is being restarted: indents of list styles are left alone.
-    bool (*RestartingNumbering)(TDoc& doc) = nullptr;
+                       const TCharFormat* charFormat, bool withFormats,
+                       int32_t style) = [](TDoc&, const TDocRange&, const TParFormat*, const TCharFormat*, bool,
+                                           int32_t) {};
+    // Redefines a style from the current formats at the selection (default: the style stays).
+    void (*UpdateStyleFromFormat)(TDoc& doc, int32_t style) = [](TDoc&, int32_t) {};
+    // List numbering is being restarted: indents of list styles are left
+    // alone (default: no restart runs).
+    bool (*RestartingNumbering)(TDoc& doc) = [](TDoc&) { return false; };
 };
 extern TStyleRecordServices StyleRecordServices;
 

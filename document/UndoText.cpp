@@ -18,9 +18,23 @@
 #include "document/Sections.h"
 #include "document/Tables.h"
 #include "document/TableRows.h"
+#include "document/UndoRecords.h"
 #include "foundation/Lists.h"
 
 TTextRecordServices TextRecordServices;
+
+void ClearLaidOutFlag(TDoc&, TPar& par)
+{
+    par.Flags &= uint16_t(~pfLaidOut);
+}
+
+void MarkParagraphForLayout(TDoc& doc, int32_t par)
+{
+    if (par < 0 || par >= doc.ParCount())
+        return;
+    MarkChangedParagraph(&doc, par);
+    DropParLines(doc, par);
+}
 TCharFormat LastDeletionFormats[2];
 
 namespace {
@@ -59,10 +73,7 @@ std::vector<int32_t> Minus(std::vector<int32_t> a, std::vector<int32_t> b)
 
 void ResetLines(TDoc& doc, TPar& par)
 {
-    if (TextRecordServices.ResetLines)
-        TextRecordServices.ResetLines(doc, par);
-    else
-        par.Flags &= uint16_t(~pfLaidOut);
+    TextRecordServices.ResetLines(doc, par);
 }
 
 // Items the two streams share at their start and at their end; the rest is
@@ -392,8 +403,7 @@ bool TInsDelOperation::UpdateRegistries(const std::vector<int32_t>& leavingAll,
             list->Put(i, order[size_t(i)].second);
         Doc->SetFlag(dfSectionRangesStale, true);
         Doc->SetFlag(dfColumnWidthsStale, true);
-        if (TextRecordServices.SectionCountChanged)
-            TextRecordServices.SectionCountChanged(*Doc);
+        TextRecordServices.SectionCountChanged(*Doc);
     }
     return !leaving.empty() || !entering.empty();
 }
@@ -441,7 +451,7 @@ void TInsDelOperation::InsertFirstTime()
         SetBytes(*par, bytes.Data(), bytes.Length());
         SetDocPos(p, Start.Offset + CountStreamChars(c + segs[0].From, segs[0].To - segs[0].From), End);
         // Within one paragraph: re-laid out in place.
-        if (TextRecordServices.RelayoutParagraph && !NeedsFullRelayout(entering))
+        if (!NeedsFullRelayout(entering))
             TextRecordServices.RelayoutParagraph(doc, p);
         else {
             MarkFrom(doc, p);
@@ -577,7 +587,7 @@ void TInsDelOperation::DeleteFirstTime()
                 return false;
             }();
             SetBytes(*P, bytes.Data(), bytes.Length());
-            if (!breaksInside && TextRecordServices.RelayoutParagraph)
+            if (!breaksInside)
                 TextRecordServices.RelayoutParagraph(doc, p);
             else {
                 MarkFrom(doc, p);
@@ -675,7 +685,7 @@ void TInsDelOperation::SwapHeld()
         FDocPars = heldCount;
         doc.SetFlag(dfSectionRangesStale, true);
         doc.SetFlag(dfOutlineChanged, true);
-    } else if (TextRecordServices.RelayoutParagraph && !NeedsFullRelayout(entering)) {
+    } else if (!NeedsFullRelayout(entering)) {
         TextRecordServices.RelayoutParagraph(doc, FAnchorPar);
     } else {
         MarkFrom(doc, FAnchorPar);
@@ -690,8 +700,7 @@ void TInsDelOperation::SwapHeld()
 void TInsDelOperation::Finish(bool inserted, bool singleParagraph)
 {
     TDoc& doc = *Doc;
-    if (TextRecordServices.AdjustForEdit)
-        TextRecordServices.AdjustForEdit(doc, Start, End, inserted);
+    TextRecordServices.AdjustForEdit(doc, Start, End, inserted);
     State = inserted ? 1 : 0;
     doc.SetFlag(dfStructureChanged, true);
     // A change inside one paragraph that kept its markers refreshes that
@@ -710,14 +719,14 @@ void TInsDelOperation::Finish(bool inserted, bool singleParagraph)
         NoteTextEdited(doc, inserted ? point : edited, inserted ? edited : point);
     }
     ClearTableCaches(doc);
-    if (RememberEditPos && TextRecordServices.RememberEditPosition)
+    if (RememberEditPos)
         TextRecordServices.RememberEditPosition(doc, EditPosition());
 }
 
 void TInsDelOperation::Exchange()
 {
     TDoc& doc = *Doc;
-    if (RememberEditPos && TextRecordServices.ForgetEditPositions)
+    if (RememberEditPos)
         TextRecordServices.ForgetEditPositions(doc, State == 1 ? End : Start);
     if (!FPrepared) {
         FPrepared = true;
@@ -857,10 +866,7 @@ void TFastReplaceTextOperation::Exchange()
     }
     p->ContentChanged();
     p->Normalize();
-    if (TextRecordServices.RelayoutParagraph)
-        TextRecordServices.RelayoutParagraph(*Doc, Par);
-    else
-        MarkChangedParagraph(Doc, Par);
+    TextRecordServices.RelayoutParagraph(*Doc, Par);
     TDocRange r{};
     SetDocRangeInPar(Par, Offset, Offset + int32_t(k), r);
     NoteTextChanged(*Doc, r);
@@ -895,10 +901,7 @@ void TFastReplaceTextOperation2::Exchange()
     Kind = old;
     p->ContentChanged();
     p->Normalize();
-    if (TextRecordServices.RelayoutParagraph)
-        TextRecordServices.RelayoutParagraph(*Doc, Par);
-    else
-        MarkChangedParagraph(Doc, Par);
+    TextRecordServices.RelayoutParagraph(*Doc, Par);
     ClearTableCaches(*Doc);
     TDocRange r{};
     SetDocRangeInPar(Par, Offset, Offset + 1, r);
@@ -1096,7 +1099,7 @@ void TMoveParsOperation::Exchange()
     MarkChangedParagraph(&doc, std::min(First, Target));
     const bool inPlace = Target >= First && Target <= First + Count;
     if (!inPlace && Count > 0) {
-        if (FieldsFollow && TextRecordServices.KeepMarkersAcrossMove) {
+        if (FieldsFollow) {
             doc.PushFlagOn(dfMarkersFollowMove);
             TextRecordServices.KeepMarkersAcrossMove(doc, true);
         }
@@ -1122,7 +1125,7 @@ void TMoveParsOperation::Exchange()
             doc.StorySize[TargetStory] += Count;
             std::swap(SourceStory, TargetStory);
         }
-        if (FieldsFollow && TextRecordServices.KeepMarkersAcrossMove) {
+        if (FieldsFollow) {
             TextRecordServices.KeepMarkersAcrossMove(doc, false);
             doc.PopFlag();
         }

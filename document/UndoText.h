@@ -21,22 +21,34 @@ class TPar;
 // leaves or enters the text.
 void SetShapeRemoved(TDoc& doc, int32_t shape, bool removed);
 
-// What the text records ask of the units above the document core; each is optional.
+// Without layout: the paragraph loses its laid-out flag; the paragraph is
+// marked changed and loses its lines, for the post actions to lay it out again.
+void ClearLaidOutFlag(TDoc& doc, TPar& par);
+void MarkParagraphForLayout(TDoc& doc, int32_t par);
+
+// What the text records ask of the units above the document core. Every
+// slot starts as a function that answers as its comment says.
 struct TTextRecordServices {
     // Drops a paragraph's laid-out lines (layout); default: the laid-out flag is cleared.
-    void (*ResetLines)(TDoc& doc, TPar& par) = nullptr;
-    // Re-lays out one paragraph in place after a character-only change.
-    void (*RelayoutParagraph)(TDoc& doc, int32_t par) = nullptr;
+    void (*ResetLines)(TDoc& doc, TPar& par) = ClearLaidOutFlag;
+    // Re-lays out one paragraph in place after a character-only change
+    // (default: marked changed, its lines dropped).
+    void (*RelayoutParagraph)(TDoc& doc, int32_t par) = MarkParagraphForLayout;
     // The caret of the second pane of a split view and the program-wide last
-    // edit positions follow an insertion (inserted = true) or deletion of start..end.
-    void (*AdjustForEdit)(TDoc& doc, const TDocPos& start, const TDocPos& end, bool inserted) = nullptr;
-    // Remembers the position of the last edit; forgets those equal to pos.
-    void (*RememberEditPosition)(TDoc& doc, const TDocPos& pos) = nullptr;
-    void (*ForgetEditPositions)(TDoc& doc, const TDocPos& pos) = nullptr;
-    // Saves (save = true) or restores the marker positions around a paragraph move.
-    void (*KeepMarkersAcrossMove)(TDoc& doc, bool save) = nullptr;
-    // The number of sections changed: the page layout is derived again and the zoom re-applied (layout).
-    void (*SectionCountChanged)(TDoc& doc) = nullptr;
+    // edit positions follow an insertion (inserted = true) or deletion of
+    // start..end (default: there are none).
+    void (*AdjustForEdit)(TDoc& doc, const TDocPos& start, const TDocPos& end, bool inserted) =
+        [](TDoc&, const TDocPos&, const TDocPos&, bool) {};
+    // Remembers the position of the last edit; forgets those equal to pos
+    // (default: no edit positions are kept).
+    void (*RememberEditPosition)(TDoc& doc, const TDocPos& pos) = [](TDoc&, const TDocPos&) {};
+    void (*ForgetEditPositions)(TDoc& doc, const TDocPos& pos) = [](TDoc&, const TDocPos&) {};
+    // Saves (save = true) or restores the marker positions around a
+    // paragraph move (default: the markers move with their paragraphs).
+    void (*KeepMarkersAcrossMove)(TDoc& doc, bool save) = [](TDoc&, bool) {};
+    // The number of sections changed: the page layout is derived again and
+    // the zoom re-applied (layout; default: no layout to derive).
+    void (*SectionCountChanged)(TDoc& doc) = [](TDoc&) {};
 };
 extern TTextRecordServices TextRecordServices;
 

@@ -100,7 +100,7 @@ bool Hidden(TDoc& doc, int32_t par)
 
 bool WebOption()
 {
-    return NavigationServices.WebAddressesAsWords && NavigationServices.WebAddressesAsWords();
+    return NavigationServices.WebAddressesAsWords();
 }
 
 TDocPos Pos(int32_t par, int32_t offset)
@@ -299,7 +299,7 @@ void GetNavigationRange(TDoc& doc, TDocRange& range)
         GetTextAndNotesRange(doc, range);
     else
         GetCurrentStoryRange(doc, range);
-    if (Hidden(doc, range.End.Par) && NavigationServices.VisibleHeadingOf) {
+    if (Hidden(doc, range.End.Par)) {
         const int32_t h = NavigationServices.VisibleHeadingOf(doc, range.End.Par);
         if (h >= 0 && h < doc.ParCount())
             range.End = Pos(h, doc.GetParLength(h));
@@ -488,7 +488,7 @@ bool IsSentenceStart(TDoc& doc, const TDocPos& pos)
     const std::u16string_view word = std::u16string_view(v.Text).substr(size_t(ws), size_t(we - ws));
     if (IsDottedAbbreviation(word))
         return false;
-    if ((ws == 0 || IsWhite(v.At(ws - 1)) || IsBreak(v.At(ws - 1))) && NavigationServices.IsAbbreviation &&
+    if ((ws == 0 || IsWhite(v.At(ws - 1)) || IsBreak(v.At(ws - 1))) &&
         NavigationServices.IsAbbreviation(doc.Par(pos.Par)->LanguageAt(ws), word))
         return false;
     return true;

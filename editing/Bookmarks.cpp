@@ -237,7 +237,7 @@ bool GoToBookmark(TDoc& doc, std::u16string_view name, bool select, TField* link
         return false;
     LeaveHeaderFooterForNavigation(doc, b->Range.Start);
     const int story = doc.StoryOfParagraph(b->Range.Start.Par);
-    if ((story == stFootnotes || story == stEndnotes) && EditingServices.SwitchSplitPaneForNote)
+    if (story == stFootnotes || story == stEndnotes)
         EditingServices.SwitchSplitPaneForNote(doc);
     const TDocRange r = b->Range;
     // The end is scrolled into view first, so that a long bookmark shows from its start.

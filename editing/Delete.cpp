@@ -22,6 +22,7 @@
 #include "editing/Editing.h"
 #include "editing/Format.h"
 #include "editing/Hyperlinks.h"
+#include "editing/StylesLists.h"
 #include "editing/Paragraphs.h"
 #include "foundation/CharClasses.h"
 #include "foundation/Lists.h"
@@ -569,8 +570,7 @@ void DeleteFragments(TDoc& doc, const TCompoundFragment* fragment, const TDocPos
             const TParFormat& pf = doc.Par(caretPar)->Format;
             const int32_t style = IsParAttrUndefined(pf, ppStyle) ? 0 : GetParAttr(pf, ppStyle);
             if (story == stMain && style != 0) {
-                if (EditingServices.ApplyStyle)
-                    EditingServices.ApplyStyle(doc, caretPar, 0);
+                ApplyStyleToParagraph(doc, caretPar, 0);
             } else {
                 ResetToStyleFormat(doc, nullptr, &par, false);
             }

@@ -18,7 +18,7 @@ TDoc* OpenDocument(int32_t serial)
 {
     if (!serial || !IsDocSerialAlive(serial))
         return nullptr;
-    return EditHistoryServices.DocumentOfSerial ? EditHistoryServices.DocumentOfSerial(serial) : nullptr;
+    return EditHistoryServices.DocumentOfSerial(serial);
 }
 
 bool Before(const TEditPositionSlot& a, const TEditPositionSlot& b)
@@ -51,7 +51,7 @@ void TidyTable()
 
 TDoc* GoToEditPosition(TDoc& doc)
 {
-    if (EditHistoryServices.ReturnToJumpPoint && EditHistoryServices.ReturnToJumpPoint())
+    if (EditHistoryServices.ReturnToJumpPoint())
         return nullptr;
     TidyTable();
     const TEditPositionSlot* slots = EditPositionTable();
@@ -72,8 +72,7 @@ TDoc* GoToEditPosition(TDoc& doc)
         to = other;
         pos = target->Pos;
     }
-    if (EditHistoryServices.Activate)
-        EditHistoryServices.Activate(*to);
+    EditHistoryServices.Activate(*to);
     MoveCaretTo(*to, pos, cpScrollIntoView);
     return to;
 }

@@ -105,23 +105,26 @@ void SetPostActionCaret(TDoc& doc, const TDocPos& caret);
 void SetPostActionSelection(TDoc& doc, const TDocPos& start, const TDocPos& end);
 void ResetPostActionSelection(TDoc& doc);
 
-// What the editing core asks of the units above it; each is optional.
+// The English sets of smart spacing, which hold until AutoCorrect installs
+// the language's own.
+bool EnglishSpacingSets(TDoc& doc, const TDocPos& pos, std::u16string& noSpaceAfter, std::u16string& noSpaceBefore,
+                        int& quoteStyle, bool& doubleSpaceAllowed);
+
+// What the editing core asks of the units above it. Every slot starts as a
+// function that answers as its comment says.
 struct TEditingServices {
-    // The Insert/Overtype switch of the program.
-    bool (*Overtype)() = nullptr;
-    // The typing language inputs: keyboard layout language, clipboard locale.
-    int32_t (*KeyboardLanguage)() = nullptr;
-    int32_t (*ClipboardLocale)() = nullptr;
-    // Styles: applying a style with its formats to a paragraph; removing
-    // list formatting from paragraphs.
-    void (*ApplyStyle)(TDoc& doc, int32_t par, int32_t style) = nullptr;
-    void (*RemoveListFormatting)(TDoc& doc, int32_t first, int32_t last) = nullptr;
-    // AutoCorrect language sets of smart spacing at a position.
+    // The Insert/Overtype switch of the program (default: it inserts).
+    bool (*Overtype)() = [] { return false; };
+    // The typing language inputs: keyboard layout language, clipboard
+    // locale (default: 0, none known).
+    int32_t (*KeyboardLanguage)() = [] { return int32_t(0); };
+    int32_t (*ClipboardLocale)() = [] { return int32_t(0); };
+    // AutoCorrect language sets of smart spacing at a position (default: the English sets).
     bool (*SpacingSets)(TDoc& doc, const TDocPos& pos, std::u16string& noSpaceAfter,
-                        std::u16string& noSpaceBefore, int& quoteStyle, bool& doubleSpaceAllowed) = nullptr;
+                        std::u16string& noSpaceBefore, int& quoteStyle, bool& doubleSpaceAllowed) = EnglishSpacingSets;
     // A split window shows notes in its other pane when the program's option
-    // says so; called before a note is inserted or jumped into.
-    void (*SwitchSplitPaneForNote)(TDoc& doc) = nullptr;
+    // says so; called before a note is inserted or jumped into (default: no window).
+    void (*SwitchSplitPaneForNote)(TDoc& doc) = [](TDoc&) {};
 };
 extern TEditingServices EditingServices;
 

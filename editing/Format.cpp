@@ -19,6 +19,7 @@
 #include "document/UndoRecords.h"
 #include "document/UndoText.h"
 #include "editing/Editing.h"
+#include "editing/StylesLists.h"
 #include "foundation/MsgIntf.h"
 #include "layout/Paginate.h"
 #include "foundation/Lists.h"
@@ -163,13 +164,10 @@ bool CaretTarget(TDoc& doc, const TDocPos& caret, int32_t language, TDocRange& t
 {
     TWordSpan w{};
     bool found = false;
-    if (language != PropUndefined && FormatServices.WordAt) {
+    if (language != PropUndefined)
         found = FormatServices.WordAt(doc, caret, language, w);
-    } else {
-        const TDocPiece piece = GetWordAt(doc, caret);
-        w = {piece.Par, piece.Offset, piece.Length};
-        found = piece.Length > 0;
-    }
+    else
+        found = WordAtByBreaks(doc, caret, language, w);
     if (found && w.Par == caret.Par && w.Length > 0) {
         const bool inside = caret.Offset > w.Offset && caret.Offset < w.Offset + w.Length;
         const bool loose = doc.Flag(dfFormatWordAtCaret) && language != PropUndefined &&
@@ -210,8 +208,7 @@ void FormatCharacters(TDoc& doc, const TCompoundFragment* fragment, const TDocRa
         OverrideCharProps(doc.CurCharFormat, f);
         if (doc.Flag(dfCaretMayShow))
             doc.SetFlag(dfTypingFormatFollows, true);
-        if (FormatServices.ResetRevealRange)
-            FormatServices.ResetRevealRange(doc);
+        FormatServices.ResetRevealRange(doc);
         return;
     }
     if (doc.Flag(dfTypingFormatFollows))
@@ -587,7 +584,7 @@ void ApplyFormatBrush(TDoc& doc)
     TFragmentPtr target(GetSelectionOrCaretPar(doc));
     if (!brush.StyleName.empty()) {
         const auto* styles = doc.StyleList;
-        if (!styles || !FormatServices.ApplyStyle)
+        if (!styles)
             return;
         int index = -1;
         for (int i = 0; i < styles->Count(); ++i)
@@ -595,8 +592,10 @@ void ApplyFormatBrush(TDoc& doc)
                 index = i;
         if (index < 0)
             return;
-        for (int i = 0; i < target->Count(); ++i)
-            FormatServices.ApplyStyle(doc, target->GetRange(i), index);
+        for (int i = 0; i < target->Count(); ++i) {
+            const TDocRange range = target->GetRange(i);
+            ApplyStyle(doc, nullptr, &range, nullptr, nullptr, true, index);
+        }
     } else {
         FormatCharacters(doc, &SelectionRanges(doc), nullptr, 0, brush.CharFormat);
         if (!IsParFormatUndefined(brush.ParFormat))
@@ -605,12 +604,22 @@ void ApplyFormatBrush(TDoc& doc)
     ApplyBrushToRows(doc, brush);
 }
 
-int32_t PaginateWhole(TDoc& doc)
+int32_t PaginateAndCount(TDoc& doc)
 {
-    if (FormatServices.PaginateAll)
-        return FormatServices.PaginateAll(doc);
     PaginateAll(doc);
     return PageCount(doc);
+}
+
+int32_t PaginateWhole(TDoc& doc)
+{
+    return FormatServices.PaginateAll(doc);
+}
+
+bool WordAtByBreaks(TDoc& doc, const TDocPos& pos, int32_t, TWordSpan& word)
+{
+    const TDocPiece piece = GetWordAt(doc, pos);
+    word = {piece.Par, piece.Offset, piece.Length};
+    return piece.Length > 0;
 }
 
 // ---- shrinking the page count ----------------------------------------------------------------------------------
@@ -672,7 +681,7 @@ namespace {
 
 void CaretAndBarsFollowUp(TDoc* doc, TOperationCall&)
 {
-    if (doc->Flag(dfTypingFormatFollows) && FormatServices.CaretAndBars)
+    if (doc->Flag(dfTypingFormatFollows))
         FormatServices.CaretAndBars(*doc);
 }
 
@@ -717,8 +726,7 @@ void RegisterFormatOperations()
                           [](TDoc* doc, TOperationCall& call) {
                               if (call.Result)
                                   return;
-                              if (FormatServices.ShrinkFailed)
-                                  FormatServices.ShrinkFailed(*doc);
+                              FormatServices.ShrinkFailed(*doc);
                               ShowInformation("Cannot shrink page count.");
                           }});
     RegisterOperation(opFormatTabs, {[](TDoc* doc, TOperationCall& call) {

@@ -57,24 +57,30 @@ const std::vector<int32_t>& StandardFontSizes();
 // The next standard size above (up) or below a size; the size itself when none.
 int32_t NextStandardFontSize(int32_t size, bool up);
 
-// What formatting asks of the units above it; each is optional.
+// The word at a position by the document's own word breaks; false when the
+// position is in no word.
+bool WordAtByBreaks(TDoc& doc, const TDocPos& pos, int32_t language, TWordSpan& word);
+// Layout's pagination of the whole document; the page count.
+int32_t PaginateAndCount(TDoc& doc);
+
+// What formatting asks of the units above it. Every slot starts as a
+// function that answers as its comment says.
 struct TFormatServices {
-    // The word at a position by the spell checker's rules of a language.
-    bool (*WordAt)(TDoc& doc, const TDocPos& pos, int32_t language, TWordSpan& word) = nullptr;
-    // Applies a style (by index) to a range with difference overrides.
-    void (*ApplyStyle)(TDoc& doc, const TDocRange& range, int32_t style) = nullptr;
+    // The word at a position by the spell checker's rules of a language
+    // (default: the document's own word breaks).
+    bool (*WordAt)(TDoc& doc, const TDocPos& pos, int32_t language, TWordSpan& word) = WordAtByBreaks;
     // Paginates the whole document; the page count (default: layout's).
-    int32_t (*PaginateAll)(TDoc& doc) = nullptr;
-    // Resets the reveal-formatting panel's range.
-    void (*ResetRevealRange)(TDoc& doc) = nullptr;
-    // Re-creates the caret and requests a main window update.
-    void (*CaretAndBars)(TDoc& doc) = nullptr;
-    // Repaints the view when the page count could not shrink (the message follows).
-    void (*ShrinkFailed)(TDoc& doc) = nullptr;
+    int32_t (*PaginateAll)(TDoc& doc) = PaginateAndCount;
+    // Resets the reveal-formatting panel's range (default: no panel).
+    void (*ResetRevealRange)(TDoc& doc) = [](TDoc&) {};
+    // Re-creates the caret and requests a main window update (default: no window).
+    void (*CaretAndBars)(TDoc& doc) = [](TDoc&) {};
+    // Repaints the view when the page count could not shrink (the message
+    // follows; default: no view).
+    void (*ShrinkFailed)(TDoc& doc) = [](TDoc&) {};
 };
 extern TFormatServices FormatServices;
-// Paginates the whole document through FormatServices.PaginateAll, or
-// layout's own when none is installed; the page count.
+// Paginates the whole document through FormatServices.PaginateAll; the page count.
 int32_t PaginateWhole(TDoc& doc);
 
 // Registers operation codes 0-7.

@@ -48,12 +48,6 @@ bool IsHeaderSlot(int slot)
     return slot == hfEvenHeader || slot == hfHeader || slot == hfFirstHeader;
 }
 
-void Tell(void (*f)(TDoc&), TDoc& doc)
-{
-    if (f)
-        f(doc);
-}
-
 // The index of a built-in style in the document's list, 0 when it has none.
 int32_t HeaderFooterStyle(TDoc& doc, int builtIn)
 {
@@ -95,7 +89,7 @@ void Leave(TDoc& doc, const TDocPos* restore)
     doc.PopFlag();
     ReleaseEditedArea(doc);
     v.EditedHeaderFooter = nullptr;
-    Tell(CollapsedHeadingServices.RestartSpellCheck, doc);
+    CollapsedHeadingServices.RestartSpellCheck(doc);
     if (restore && restore->Par != INT32_MIN)
         v.SavedCaret = *restore;
     const TDocPos back = v.SavedCaret;
@@ -117,10 +111,10 @@ void Enter(TDoc& doc, TField* marker, int32_t page)
                 doc.PopFlag();
             }
     }
-    if (v.PrintPreview && HeaderFooterServices.RunCommand)
+    if (v.PrintPreview)
         HeaderFooterServices.RunCommand(doc, cmPrintPreview);
     SetViewMode(doc, vkPrintLayout);
-    if (HidesWhiteSpace(doc) && HeaderFooterServices.RunCommand)
+    if (HidesWhiteSpace(doc))
         HeaderFooterServices.RunCommand(doc, cmShowWhiteSpace);
 
     TOperation* op = BeginOperation(&doc, onHeaderAndFooter);
@@ -190,12 +184,12 @@ void ToggleHeaderFooterMode(TDoc& doc, TField* marker, int32_t page, const TDocP
 void EditHeaderFooter(TDoc& doc, TField* marker, int32_t page)
 {
     TDocView& v = ViewOf(doc);
-    Tell(HeaderFooterServices.HideToolWindows, doc);
+    HeaderFooterServices.HideToolWindows(doc);
     EndMultiSelectionOvertype(doc);
     doc.PushFlagOn(dfNoSelectionRepaint);
     doc.PushFlagOn(dfScrollOriginOnly);
     CancelSelection(doc, 0);
-    Tell(HeaderFooterServices.ForgetCachedDocument, doc);
+    HeaderFooterServices.ForgetCachedDocument(doc);
     if (v.EditedHeaderFooter)
         ReleaseEditedArea(doc);
     if (!marker) {
@@ -216,7 +210,7 @@ void EditHeaderFooter(TDoc& doc, TField* marker, int32_t page)
     FieldIndexOf(doc);
     TDocRange range = GetFieldRange(doc, *marker);
     UpdateHeaderFooterFieldsForPage(doc, marker, page, range);
-    Tell(CollapsedHeadingServices.RestartSpellCheck, doc);
+    CollapsedHeadingServices.RestartSpellCheck(doc);
     RelayoutHeaderFooter(p, marker);
     RequestSpotlightUpdate(doc);
     range = GetFieldRange(doc, *marker);
@@ -385,7 +379,7 @@ void InsertIntoSlot(TDoc& doc, TField* marker, int32_t align)
 void InsertPageNumbers(TDoc& doc)
 {
     TPageNumberOptions& o = PageNumberOptions;
-    if (HeaderFooterServices.RunPageNumberDialog && !HeaderFooterServices.RunPageNumberDialog(o))
+    if (!HeaderFooterServices.RunPageNumberDialog(o))
         return;
     const int side = o.Position == 0 ? 0 : 1;
     EnsureDefaultSection(doc);
@@ -464,6 +458,6 @@ void InstallEditingViewServices()
             Leave(doc, nullptr);
     };
     CaretServices.LeaveHeaderFooterEditing = LeaveHeaderFooterEditingHook;
-    CaretServices.Overtype = [](TDoc&) { return EditingServices.Overtype && EditingServices.Overtype(); };
+    CaretServices.Overtype = [](TDoc&) { return EditingServices.Overtype(); };
     CaretServices.RememberEditPosition = [](TDoc& doc, const TDocPos& pos) { RememberEditPosition(doc, pos); };
 }

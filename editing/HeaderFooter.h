@@ -18,15 +18,15 @@ extern TPageNumberOptions PageNumberOptions;
 // optional.
 struct THeaderFooterServices {
     // Runs a main-window command for the document (290 Print Preview, 8110
-    // show or hide white space).
-    void (*RunCommand)(TDoc& doc, int32_t command) = nullptr;
-    // The Go To and overused-words windows are hidden.
-    void (*HideToolWindows)(TDoc& doc) = nullptr;
-    // The main window forgets the document reference it caches.
-    void (*ForgetCachedDocument)(TDoc& doc) = nullptr;
-    // The page-number dialog on the options; false when cancelled. None:
-    // the options stand as they are.
-    bool (*RunPageNumberDialog)(TPageNumberOptions& options) = nullptr;
+    // show or hide white space; default: no main window, nothing runs).
+    void (*RunCommand)(TDoc& doc, int32_t command) = [](TDoc&, int32_t) {};
+    // The Go To and overused-words windows are hidden (default: none is shown).
+    void (*HideToolWindows)(TDoc& doc) = [](TDoc&) {};
+    // The main window forgets the document reference it caches (default: none cached).
+    void (*ForgetCachedDocument)(TDoc& doc) = [](TDoc&) {};
+    // The page-number dialog on the options; false when cancelled. Default:
+    // no dialog, the options stand as they are.
+    bool (*RunPageNumberDialog)(TPageNumberOptions& options) = [](TPageNumberOptions&) { return true; };
 };
 extern THeaderFooterServices HeaderFooterServices;
 

@@ -23,7 +23,6 @@ void InstallEditing();
     X(HeaderFooterServices, ForgetCachedDocument) \
     X(HeaderFooterServices, RunPageNumberDialog) \
     X(FormatServices, WordAt) \
-    X(FormatServices, ApplyStyle) \
     X(FormatServices, PaginateAll) \
     X(FormatServices, ResetRevealRange) \
     X(FormatServices, CaretAndBars) \
@@ -31,13 +30,8 @@ void InstallEditing();
     X(EditingServices, Overtype) \
     X(EditingServices, KeyboardLanguage) \
     X(EditingServices, ClipboardLocale) \
-    X(EditingServices, ApplyStyle) \
-    X(EditingServices, RemoveListFormatting) \
     X(EditingServices, SpacingSets) \
     X(EditingServices, SwitchSplitPaneForNote) \
-    X(MoveCopyServices, PasteRtf) \
-    X(MoveCopyServices, WriteSelectionRtf) \
-    X(MoveCopyServices, DeleteTableParts) \
     X(PasteClipboardServices, Open) \
     X(PasteClipboardServices, Close) \
     X(PasteClipboardServices, PasteKind) \

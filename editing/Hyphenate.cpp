@@ -153,8 +153,7 @@ bool HyphenateManually(TDoc& doc, const THyphenationOptions& options)
                 const int32_t leading = std::max(0, c.LineFirst - c.Start);
                 const int32_t trailing = c.Fitting >= 0 ? std::max(0, letters - c.Fitting) : 0;
                 int32_t chosen = -1;
-                if (!HyphenateServices.ShowManualHyphenation ||
-                    !HyphenateServices.ShowManualHyphenation(c.Word, p.LanguageAt(c.Start + 1), c.Suggestions, chosen,
+                if (!HyphenateServices.ShowManualHyphenation(c.Word, p.LanguageAt(c.Start + 1), c.Suggestions, chosen,
                                                              trailing, leading)) {
                     cancelled = true;
                     break;

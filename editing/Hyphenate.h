@@ -15,11 +15,12 @@ struct THyphenateServices {
     // The manual hyphenation dialog on a word: the suggested breaks (letters
     // before the hyphen), how many letters a break must leave at the end
     // (trailing) and keep at the start (leading). False on Cancel, else the
-    // chosen break in chosen, -1 for "Don't Hyphenate". Unset: the pass ends
-    // at the first word as if cancelled.
+    // chosen break in chosen, -1 for "Don't Hyphenate". Default: no dialog;
+    // the pass ends at the first word as if cancelled.
     bool (*ShowManualHyphenation)(const std::u16string& word, int32_t language,
                                   const std::vector<int32_t>& suggestions, int32_t& chosen, int32_t trailing,
-                                  int32_t leading) = nullptr;
+                                  int32_t leading) = [](const std::u16string&, int32_t, const std::vector<int32_t>&,
+                                                        int32_t&, int32_t, int32_t) { return false; };
 };
 extern THyphenateServices HyphenateServices;
 

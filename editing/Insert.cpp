@@ -25,6 +25,14 @@
 
 TEditingServices EditingServices;
 
+bool EnglishSpacingSets(TDoc&, const TDocPos&, std::u16string& noSpaceAfter, std::u16string& noSpaceBefore, int&,
+                        bool&)
+{
+    noSpaceAfter = u"([{\u00BF\u00A1\u201C$#";
+    noSpaceBefore = u")]}.,;:!?%\u201D";
+    return true;
+}
+
 // ---- state ---------------------------------------------------------------------------------------
 
 TEditState::~TEditState()
@@ -421,13 +429,7 @@ struct TSpacingSets {
 TSpacingSets SetsAt(TDoc& doc, const TDocPos& pos)
 {
     TSpacingSets s;
-    if (EditingServices.SpacingSets)
-        EditingServices.SpacingSets(doc, pos, s.NoAfter, s.NoBefore, s.Quotes, s.DoubleSpace);
-    else {
-        // English rules until AutoCorrect installs the language's sets.
-        s.NoAfter = u"([{\u00BF\u00A1\u201C$#";
-        s.NoBefore = u")]}.,;:!?%\u201D";
-    }
+    EditingServices.SpacingSets(doc, pos, s.NoAfter, s.NoBefore, s.Quotes, s.DoubleSpace);
     auto has = [](const std::u16string& set, char16_t c) { return set.find(c) != std::u16string::npos; };
     if (s.Quotes == 2) {
         for (std::u16string* set : {&s.NoAfter, &s.NoBefore}) {

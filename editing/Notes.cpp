@@ -187,8 +187,7 @@ void ConvertNotesRoutine(TDoc& doc, const std::vector<TField*>& notes)
 
 void InsertNote(TDoc& doc, const TInsertNote_Options& options)
 {
-    if (EditingServices.SwitchSplitPaneForNote)
-        EditingServices.SwitchSplitPaneForNote(doc);
+    EditingServices.SwitchSplitPaneForNote(doc);
     PerformOperation(&doc, TOpInsertNote{&options});
 }
 
@@ -306,8 +305,7 @@ bool SwitchNoteAndReference(TDoc& doc, int kinds)
     if (bodies.size() != 1 || !bodies.front()->Partner)
         return false;
     TField& body = *bodies.front();
-    if (EditingServices.SwitchSplitPaneForNote)
-        EditingServices.SwitchSplitPaneForNote(doc);
+    EditingServices.SwitchSplitPaneForNote(doc);
     FieldIndexOf(doc);
     const bool inNote = doc.StoryOfParagraph(CaretOf(doc).Par) == StoryOfNoteKind(body.NoteKind);
     GoToNotePlace(doc, inNote ? GetFieldRange(doc, *body.Partner).Start : NoteTextStart(doc, body));

@@ -20,12 +20,15 @@
 #include "document/UndoText.h"
 #include "editing/Editing.h"
 #include "editing/OpsCommon.h"
+#include "editing/Paste.h"
+#include "editing/TableOps.h"
 #include "foundation/Constants.h"
 #include "foundation/MsgIntf.h"
 #include "formats/native/DocIO.h"
 #include "foundation/Options.h"
 #include "layout/Line.h"
 #include "platform/Unicode.h"
+#include "resources/CommandIds.h"
 
 namespace {
 
@@ -399,7 +402,6 @@ void RecordShapeSelection(TDoc& doc)
 
 uint8_t MovedFragmentTableKind = 255;
 int32_t MovedFragmentWriteDepth = 0;
-TMoveCopyServices MoveCopyServices;
 
 void MoveOrCopyFragment(TDoc& doc, const TCompoundFragment* fragment, const TDocPos& start, uint32_t flags,
                         const TDocPos& target, const TDocPos& end)
@@ -431,8 +433,7 @@ void MoveOrCopyFragment(TDoc& doc, const TCompoundFragment* fragment, const TDoc
     ++MovedFragmentWriteDepth;
     bool written;
     if (work->Count() >= 2) {
-        written = MoveCopyServices.WriteSelectionRtf &&
-                  MoveCopyServices.WriteSelectionRtf(doc, *work, options.Flags, rtf);
+        written = WriteSelectionRtf(doc, *work, rtf);
     } else {
         TDocRange r = work->GetRange(0);
         // A last empty paragraph other than the first is not written.
@@ -455,8 +456,8 @@ void MoveOrCopyFragment(TDoc& doc, const TCompoundFragment* fragment, const TDoc
         const int32_t markEnd = std::max(target.Offset, doc.GetParLength(target.Par) - 1);
         InsertFieldMarkers(doc, mark, target.Par, target.Offset, target.Par, markEnd);
         const uint8_t kind = MovedFragmentTableKind;
-        if (kind >= 1 && kind <= 3 && MoveCopyServices.DeleteTableParts) {
-            MoveCopyServices.DeleteTableParts(doc, kind);
+        if (kind >= 1 && kind <= 3) {
+            DeleteTableParts(doc, kind);
         } else {
             doc.PushFlagOn(dfCellDeleteMode);
             DeleteFragments(doc, work.get(), TDocPos{}, flags, TDocPos{});
@@ -477,8 +478,7 @@ void MoveOrCopyFragment(TDoc& doc, const TCompoundFragment* fragment, const TDoc
     ProgramStateFlags &= uint16_t(~psWritingMovedFragment);
     SelectionOf(doc).SetSingleRange(CaretOf(doc).Par, CaretOf(doc).Offset, CaretOf(doc).Par, CaretOf(doc).Offset);
     SetPostActionCaret(doc, CaretOf(doc));
-    if (MoveCopyServices.PasteRtf)
-        MoveCopyServices.PasteRtf(doc, rtf, 3360, pasteFlags, flags & mcSelectPasted);
+    PasteRtfAt(doc, rtf, cmPaste, pasteFlags, flags & mcSelectPasted);
 }
 
 // ---- registration -------------------------------------------------------------------------------------------

@@ -33,17 +33,6 @@ constexpr uint16_t psWritingMovedFragment = 0x2000;
 extern uint8_t MovedFragmentTableKind;
 extern int32_t MovedFragmentWriteDepth;
 
-// What a move or copy needs of the clipboard, paste and table units.
-struct TMoveCopyServices {
-    // Pastes RTF at the caret: command 3360, the paste flags; selectPasted selects the result.
-    void (*PasteRtf)(TDoc& doc, const TMemory& rtf, int32_t command, uint32_t pasteFlags, bool selectPasted) = nullptr;
-    // Writes a selection of several ranges as RTF through a scratch document; false when it cannot.
-    bool (*WriteSelectionRtf)(TDoc& doc, const TCompoundFragment& fragment, uint8_t savingFlags, TMemory& out) = nullptr;
-    // Deletes selected table parts of a kind (1 cells, 2 rows, 3 table).
-    void (*DeleteTableParts)(TDoc& doc, uint8_t kind) = nullptr;
-};
-extern TMoveCopyServices MoveCopyServices;
-
 // Moves (flag mcMove) or copies a fragment, or the range start..end when it
 // is nullptr, to a position; nothing when a move's target lies inside it.
 void MoveOrCopyFragment(TDoc& doc, const TCompoundFragment* fragment, const TDocPos& start, uint32_t flags,

@@ -74,25 +74,24 @@ bool SmartCutAndPasteOption()
 
 bool Listed(uint32_t format)
 {
-    return PasteClipboardServices.HasFormat && PasteClipboardServices.HasFormat(format);
+    return PasteClipboardServices.HasFormat(format);
 }
 
 bool ReadClip(uint32_t format, TMemory& out)
 {
     out.Clear();
-    return PasteClipboardServices.ReadFormat && PasteClipboardServices.ReadFormat(format, out);
+    return PasteClipboardServices.ReadFormat(format, out);
 }
 
-uint8_t ClipKind() { return PasteClipboardServices.PasteKind ? PasteClipboardServices.PasteKind() : 0; }
+uint8_t ClipKind() { return PasteClipboardServices.PasteKind(); }
 
 // The first listed text format that gives data; UINT(-1) when none.
 uint32_t FirstTextFormat()
 {
     TMemory probe;
-    if (PasteClipboardServices.Formats)
-        for (uint32_t f : PasteClipboardServices.Formats())
-            if (f == CF_UNICODETEXT && ReadClip(f, probe))
-                return f;
+    for (uint32_t f : PasteClipboardServices.Formats())
+        if (f == CF_UNICODETEXT && ReadClip(f, probe))
+            return f;
     return UINT(-1);
 }
 
@@ -156,7 +155,7 @@ TPasteJob::~TPasteJob()
     FreePasteDocument();
     if (Before)
         ReleaseCompoundFragment(Before);
-    if (ClipboardOpen && PasteClipboardServices.Close)
+    if (ClipboardOpen)
         PasteClipboardServices.Close();
 }
 
@@ -248,8 +247,7 @@ void TPasteJob::ReadFile()
         AddPicture(shape);
         ShrinkCounter = 0;
         ShrinkFirstObject();
-        if (PasteServices.PictureUsed)
-            PasteServices.PictureUsed(Data.FileName);
+        PasteServices.PictureUsed(Data.FileName);
         Result.Format = 8;
         return;
     }
@@ -276,7 +274,7 @@ void TPasteJob::ReadFile()
         Result.Format = RtfFormat();
     }
     Result.ParCount = o.ParCount;
-    if (!(ClipInsertionState & 0x80) && PasteServices.FileInserted)
+    if (!(ClipInsertionState & 0x80))
         PasteServices.FileInserted(Data.FileName);
 }
 
@@ -693,8 +691,7 @@ void TPasteJob::Insert(int32_t mode)
         if (!SaveRangeAsText(*PasteDoc, all, text) || text.Length() == 0)
             return;
         uint32_t flags = 0;
-        if (SmartCutAndPasteOption() && clipboard && !(PasteClipboardServices.NativeFlags &&
-                                                        (PasteClipboardServices.NativeFlags() & 0x04)))
+        if (SmartCutAndPasteOption() && clipboard && !(PasteClipboardServices.NativeFlags() & 0x04))
             flags |= itSmartSpacing;
         if (SelectPastedContent && (mode == pcPaste || mode == pcPasteAsEnvironment))
             flags |= itSelectInserted;
@@ -729,8 +726,7 @@ void TPasteJob::Insert(int32_t mode)
     }
     uint32_t flags = 0;
     const bool smartSource = Data.Source == psFile ||
-                             (clipboard && !(PasteClipboardServices.NativeFlags &&
-                                             (PasteClipboardServices.NativeFlags() & 0x04))) ||
+                             (clipboard && !(PasteClipboardServices.NativeFlags() & 0x04)) ||
                              (Data.Source == psStream && !(Data.Flags & pfNoSmartSpacing));
     if (SmartCutAndPasteOption() && Data.Source != psCharacter && !Result.IsPicture && !doc.IsDaridoZoda &&
         (mode == pcPaste || mode == pcPasteAsEnvironment) && smartSource)
@@ -750,7 +746,7 @@ uint8_t TPasteJob::CopiedTableKind() const
 
 uint16_t TPasteJob::NativeFlags() const
 {
-    if (Data.Source != psClipboard || !PasteClipboardServices.NativeFlags)
+    if (Data.Source != psClipboard)
         return 0;
     return PasteClipboardServices.NativeFlags();
 }
@@ -769,7 +765,7 @@ void Paste(TDoc& doc, const TPasteData& data)
     }
     TPasteJob job(doc, data);
     if (data.Source == psClipboard) {
-        if (!PasteClipboardServices.Open || !PasteClipboardServices.Open(10000))
+        if (!PasteClipboardServices.Open(10000))
             return;
         job.ClipboardOpen = true;
         if (!doc.IsDaridoZoda && (data.ClipFormat == CF_HDROP || (data.ClipFormat == 0 && ClipKind() == 5))) {
@@ -788,7 +784,7 @@ void Paste(TDoc& doc, const TPasteData& data)
                 }
             }
             const int32_t before = HistoryCount(&doc);
-            if (PasteServices.InsertFiles && !files.empty())
+            if (!files.empty())
                 PasteServices.InsertFiles(doc, files);
             if (data.ClipFormat == 0 && Listed(CF_BITMAP) && HistoryCount(&doc) == before)
                 job.Data.ClipFormat = CF_BITMAP;
@@ -1255,25 +1251,27 @@ void RegisterPasteOperations()
                                    Paste(*doc, *data);
                            },
                            nullptr, nullptr});
-    MoveCopyServices.PasteRtf = [](TDoc& doc, const TMemory& rtf, int32_t command, uint32_t pasteFlags,
-                                   bool selectPasted) {
-        TPasteData data;
-        data.Source = psStream;
-        data.Flags = uint8_t(pasteFlags);
-        data.PasteCommand = command;
-        data.Data = &rtf;
-        const bool before = SelectPastedContent;
-        SelectPastedContent = selectPasted;
-        Paste(doc, data);
-        SelectPastedContent = before;
-    };
-    MoveCopyServices.WriteSelectionRtf = [](TDoc& doc, const TCompoundFragment& fragment, uint8_t,
-                                            TMemory& out) {
-        TDoc* scratch = BuildSelectionScratch(doc, fragment, out);
-        if (!scratch)
-            return false;
-        ForgetDocFileState(scratch);
-        delete scratch;
-        return true;
-    };
+}
+
+void PasteRtfAt(TDoc& doc, const TMemory& rtf, int32_t command, uint32_t pasteFlags, bool selectPasted)
+{
+    TPasteData data;
+    data.Source = psStream;
+    data.Flags = uint8_t(pasteFlags);
+    data.PasteCommand = command;
+    data.Data = &rtf;
+    const bool before = SelectPastedContent;
+    SelectPastedContent = selectPasted;
+    Paste(doc, data);
+    SelectPastedContent = before;
+}
+
+bool WriteSelectionRtf(TDoc& doc, const TCompoundFragment& fragment, TMemory& out)
+{
+    TDoc* scratch = BuildSelectionScratch(doc, fragment, out);
+    if (!scratch)
+        return false;
+    ForgetDocFileState(scratch);
+    delete scratch;
+    return true;
 }

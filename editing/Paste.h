@@ -46,30 +46,37 @@ struct TPasteResult {
 };
 
 // What paste reads of the clipboard, through the clipboard manager.
+// Until the clipboard unit installs its answers there is no clipboard: it
+// does not open, and lists and gives nothing.
 struct TPasteClipboardServices {
-    // Opens with a retry of that many milliseconds; false when busy.
-    bool (*Open)(uint32_t timeout) = nullptr;
-    void (*Close)() = nullptr;
-    // 0 nothing usable, 1 text, 2 RTF, 3 HTML, 4 picture, 5 files.
-    uint8_t (*PasteKind)() = nullptr;
-    bool (*HasFormat)(uint32_t format) = nullptr;
-    // The bytes of one format; false when it gives none.
-    bool (*ReadFormat)(uint32_t format, TMemory& out) = nullptr;
-    // The formats listed, in the order the source offers them.
-    std::vector<uint32_t> (*Formats)() = nullptr;
-    // The program's own descriptor word; 0 when absent.
-    uint16_t (*NativeFlags)() = nullptr;
+    // Opens with a retry of that many milliseconds; false when busy (default: false).
+    bool (*Open)(uint32_t timeout) = [](uint32_t) { return false; };
+    void (*Close)() = [] {};
+    // 0 nothing usable, 1 text, 2 RTF, 3 HTML, 4 picture, 5 files (default: 0).
+    uint8_t (*PasteKind)() = [] { return uint8_t(0); };
+    // The format is listed (default: no).
+    bool (*HasFormat)(uint32_t format) = [](uint32_t) { return false; };
+    // The bytes of one format; false when it gives none (default: false).
+    bool (*ReadFormat)(uint32_t format, TMemory& out) = [](uint32_t, TMemory&) { return false; };
+    // The formats listed, in the order the source offers them (default: none).
+    std::vector<uint32_t> (*Formats)() = [] { return std::vector<uint32_t>(); };
+    // The program's own descriptor word; 0 when absent (default: 0).
+    uint16_t (*NativeFlags)() = [] { return uint16_t(0); };
 };
 extern TPasteClipboardServices PasteClipboardServices;
 
 // What paste asks of units above it; each may stay empty.
 struct TPasteServices {
-    // Hands dropped or copied files to the dispatcher to be inserted one by one.
-    void (*InsertFiles)(TDoc& doc, const std::vector<std::u16string>& files) = nullptr;
-    // A picture file was pasted: it goes to the top of the recent-pictures list.
-    void (*PictureUsed)(const std::u16string& file) = nullptr;
-    // A document file was inserted: it goes to the top of the recent-inserted-files list.
-    void (*FileInserted)(const std::u16string& file) = nullptr;
+    // Hands dropped or copied files to the dispatcher to be inserted one by
+    // one (default: no dispatcher, no file is inserted).
+    void (*InsertFiles)(TDoc& doc, const std::vector<std::u16string>& files) =
+        [](TDoc&, const std::vector<std::u16string>&) {};
+    // A picture file was pasted: it goes to the top of the recent-pictures
+    // list (default: no list).
+    void (*PictureUsed)(const std::u16string& file) = [](const std::u16string&) {};
+    // A document file was inserted: it goes to the top of the
+    // recent-inserted-files list (default: no list).
+    void (*FileInserted)(const std::u16string& file) = [](const std::u16string&) {};
 };
 extern TPasteServices PasteServices;
 
@@ -106,6 +113,11 @@ bool SaveRangeAsText(TDoc& doc, const TDocRange& range, TMemory& out);
 // A scratch document holding the ranges of a selection one after another,
 // and its RTF; nullptr when it cannot be made.
 TDoc* BuildSelectionScratch(TDoc& doc, const TCompoundFragment& fragment, TMemory& rtf);
+// The ranges of a selection written one after another as RTF; false when they cannot be.
+bool WriteSelectionRtf(TDoc& doc, const TCompoundFragment& fragment, TMemory& out);
+// RTF pasted at the caret as the paste command gives it, with the paste
+// flags; selectPasted selects what was pasted.
+void PasteRtfAt(TDoc& doc, const TMemory& rtf, int32_t command, uint32_t pasteFlags, bool selectPasted);
 // The Cut command's deletion of the selection just copied (operation 16, smart cut).
 void DeleteSelectionAsCut(TDoc& doc);
 

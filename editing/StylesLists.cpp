@@ -1387,11 +1387,6 @@ void RegisterStyleListOperations()
     };
     StyleRecordServices.UpdateStyleFromFormat = [](TDoc& doc, int32_t style) { UpdateStyleFromSelection(doc, style); };
     StyleRecordServices.RestartingNumbering = [](TDoc& doc) { return doc.Flag(dfFindLayerShown); };
-    FormatServices.ApplyStyle = [](TDoc& doc, const TDocRange& range, int32_t style) {
-        ApplyStyle(doc, nullptr, &range, nullptr, nullptr, true, style);
-    };
-    EditingServices.ApplyStyle = ApplyStyleToParagraph;
-    EditingServices.RemoveListFormatting = RemoveListFormattingOfParagraphs;
 
     RegisterOperation(opStepParagraphFormat, {[](TDoc* doc, TOperationCall& call) {
                               const auto& a = call.Args<TOpStepParagraphFormat>();

@@ -100,6 +100,4 @@ void RegisterTableOperations()
                                InsertCells(*doc, call.Args<TOpInsertCells>().Down != 0);
                            },
                            nullptr, nullptr});
-    // A moved table selection leaves its place inside the move's step.
-    MoveCopyServices.DeleteTableParts = DeleteTableParts;
 }

@@ -70,7 +70,7 @@ bool AnyBookmarkNamed(TDoc& doc, const std::u16string& name)
 
 bool Overtyping()
 {
-    return EditingServices.Overtype && EditingServices.Overtype();
+    return EditingServices.Overtype();
 }
 
 } // namespace
@@ -156,15 +156,15 @@ void TypeText(TDoc& doc, TPlainText text, uint32_t flags)
         const int32_t own = IsParAttrUndefined(f, ppStyle) ? 0 : GetParAttr(f, ppStyle);
         const TStyle* style = GetParStyle(doc, *doc.Par(caret.Par));
         const int32_t next = style ? style->NextStyle : -1;
-        if (next >= 0 && next != own && EditingServices.ApplyStyle) {
-            EditingServices.ApplyStyle(doc, caret.Par, next);
+        if (next >= 0 && next != own) {
+            ApplyStyleToParagraph(doc, caret.Par, next);
             doc.SetFlag(dfKeepTypingFormat, false);
         }
         const int32_t before = caret.Par - 1;
-        if (before >= 0 && doc.GetParLength(before) == 1 && EditingServices.RemoveListFormatting) {
+        if (before >= 0 && doc.GetParLength(before) == 1) {
             const TParFormat& f = doc.Par(before)->Format;
             if (!IsParAttrUndefined(f, ppList) && GetParAttr(f, ppList) != 0) {
-                EditingServices.RemoveListFormatting(doc, before, caret.Par);
+                RemoveListFormattingOfParagraphs(doc, before, caret.Par);
                 CollapseTo(doc, caret);
                 ResetPostActionSelection(doc);
                 doc.SetFlag(dfKeepTypingFormat, true);
@@ -192,12 +192,12 @@ void ComputeTypingLanguage(TDoc& doc, int32_t& language)
         return;
     TEditState& st = EditStateOf(doc);
     int32_t candidate = 0;
-    if (doc.Flag(dfClipboardPaste) && EditingServices.ClipboardLocale) {
+    if (doc.Flag(dfClipboardPaste)) {
         candidate = EditingServices.ClipboardLocale();
         if (candidate > 0 && candidate <= 1023)
             candidate |= 0x400;
     }
-    const int32_t keyboard = EditingServices.KeyboardLanguage ? EditingServices.KeyboardLanguage() : 0;
+    const int32_t keyboard = EditingServices.KeyboardLanguage();
     if (!candidate && doc.Flag(dfUseKeptLanguage))
         candidate = st.KeptLanguage;
     if (!candidate) {

@@ -36,7 +36,7 @@ namespace {
 
 HWND Focused(TDoc& doc)
 {
-    return CaretServices.FocusedWindow ? CaretServices.FocusedWindow(doc) : nullptr;
+    return CaretServices.FocusedWindow(doc);
 }
 
 bool IsBreakChar(char16_t c)
@@ -175,7 +175,7 @@ void UpdateCaretShape(TDoc& doc)
     else
         v.CaretFormat = doc.CurCharFormat;
     SelectFormatFont(doc, v.CaretFormat.P, sfZoomed | sfScript | sfSmallCaps, &v.CaretAscent, &v.CaretDescent);
-    const bool over = CaretServices.Overtype && CaretServices.Overtype(doc);
+    const bool over = CaretServices.Overtype(doc);
     const TCaretSize size = BuildCaretBitmap(&doc, CaretOptions, v.CaretFormat.P, cbDraw | (over ? uint32_t(cbOvertype) : 0u));
     v.CaretWidth = std::max(size.Width, 1);
     v.CaretHeight = std::max(size.Height, 1);
@@ -202,7 +202,7 @@ void ScrollToCaret(TDoc& doc, int mode)
 {
     if (doc.Flag(dfKeepView))
         return;
-    if (IsSpotlightActive(doc) && ScrollServices.SpotlightKeepsCentred && ScrollServices.SpotlightKeepsCentred()) {
+    if (IsSpotlightActive(doc) && ScrollServices.SpotlightKeepsCentred()) {
         doc.SetFlag(dfSpotlightRecentring, true);
         return;
     }
@@ -320,7 +320,7 @@ void SpotlightFollows(TDoc& doc)
 {
     if (!IsSpotlightActive(doc))
         return;
-    const bool moved = ScrollServices.SpotlightRangeChanged && ScrollServices.SpotlightRangeChanged(doc);
+    const bool moved = ScrollServices.SpotlightRangeChanged(doc);
     if (moved || doc.Flag(dfSpotlightRepaint))
         Repaint(doc);
 }
@@ -353,7 +353,7 @@ void SetCaretPos(TDoc& doc, const TDocPos& pos, uint32_t flags)
             if (TField* cap = DropCapOfParagraph(doc, c.Par); cap && cap->Range.End.Offset == c.Offset)
                 c.LineHint = 1;
         if (!(flags & cpfMayStayAfterBreak) &&
-            (!HasSelection(doc) || (CaretServices.DraggingSelection && CaretServices.DraggingSelection(doc)))) {
+            (!HasSelection(doc) || CaretServices.DraggingSelection(doc))) {
             TLine* l = CaretLine(doc, c);
             if (l && l->Count > 0 && c.Offset == l->First + l->Count && IsBreakChar(p.CharAt(c.Offset - 1))) {
                 --c.Offset;
@@ -381,8 +381,7 @@ void SetCaretPos(TDoc& doc, const TDocPos& pos, uint32_t flags)
     // The word typed last is checked once the caret leaves it.
     TDocPos word{};
     int32_t length = 0;
-    if (CaretServices.TypedWordPending && CaretServices.CheckTypedWord &&
-        CaretServices.TypedWordPending(doc, word, length) &&
+    if (CaretServices.TypedWordPending(doc, word, length) &&
         (HasSelection(doc) || c.Par != word.Par || c.Offset < word.Offset || c.Offset > word.Offset + length))
         CaretServices.CheckTypedWord(doc);
 
@@ -425,11 +424,10 @@ void MoveCaretWithSelection(TDoc& doc, const TDocPos& target, int mode, uint16_t
     // Hidden paragraphs are passed over.
     while (to.Par + 1 < doc.ParCount() && IsParHidden(doc, to.Par))
         SetDocPos(to.Par + 1, 0, to);
-    const bool overshoot = CaretServices.KeyboardOvershoot && CaretServices.KeyboardOvershoot() && key >= 35 &&
-                           key <= 40;
+    const bool overshoot = CaretServices.KeyboardOvershoot() && key >= 35 && key <= 40;
     if (overshoot)
         doc.SetFlag(dfKeyboardOvershoot, true);
-    LocatePosition(doc, to, CaretServices.PrefersLineEnd && CaretServices.PrefersLineEnd(doc));
+    LocatePosition(doc, to, CaretServices.PrefersLineEnd(doc));
     if (mode == 1) {
         SetCaretPos(doc, to, cpfRefreshWhenNeeded | cpfCancelSelection);
     } else if (mode != 0) {
@@ -463,18 +461,15 @@ void MoveCaretWithSelection(TDoc& doc, const TDocPos& target, int mode, uint16_t
         doc.SetFlag(dfSpotlightUpdate, false);
         SpotlightFollows(doc);
     }
-    if (CaretServices.StartOccurrenceSearch)
-        CaretServices.StartOccurrenceSearch(doc);
-    if (CaretServices.RememberEditPosition)
-        CaretServices.RememberEditPosition(doc, doc.Caret);
+    CaretServices.StartOccurrenceSearch(doc);
+    CaretServices.RememberEditPosition(doc, doc.Caret);
     doc.PopFlag();
 }
 
 void RebuildLayout(TDoc& doc)
 {
-    if (CaretServices.CancelMouseModes)
-        CaretServices.CancelMouseModes(doc);
-    if (CaretServices.LeaveHeaderFooterEditing && ViewOf(doc).EditedHeaderFooter)
+    CaretServices.CancelMouseModes(doc);
+    if (ViewOf(doc).EditedHeaderFooter)
         CaretServices.LeaveHeaderFooterEditing(doc);
     DropLineLayouts(doc);
     doc.SetFlag(dfLayoutsDropped, true);

@@ -33,29 +33,33 @@ enum : int {
 // What the caret asks of the document window and of the units above layout.
 // Each is optional; without it the document behaves as one without a
 // focused window, and nothing is checked, searched or remembered.
+// Every slot starts as a function that answers as for a document without a
+// window, proofing or highlight layers.
 struct TCaretServices {
-    // The document window's handle while it holds the keyboard focus.
-    HWND (*FocusedWindow)(TDoc& doc) = nullptr;
-    // The window ends its mouse modes (capture, drags).
-    void (*CancelMouseModes)(TDoc& doc) = nullptr;
-    // The window prefers the end of the earlier line at a soft line break.
-    bool (*PrefersLineEnd)(TDoc& doc) = nullptr;
-    // The mouse is dragging a selection in the window.
-    bool (*DraggingSelection)(TDoc& doc) = nullptr;
-    // The program's keyboard-scrolling overshoot option.
-    bool (*KeyboardOvershoot)() = nullptr;
-    // The program types over text (Insert/Overtype switch).
-    bool (*Overtype)(TDoc& doc) = nullptr;
+    // The document window's handle while it holds the keyboard focus (default: nullptr).
+    HWND (*FocusedWindow)(TDoc& doc) = [](TDoc&) -> HWND { return nullptr; };
+    // The window ends its mouse modes (capture, drags; default: none).
+    void (*CancelMouseModes)(TDoc& doc) = [](TDoc&) {};
+    // The window prefers the end of the earlier line at a soft line break (default: no).
+    bool (*PrefersLineEnd)(TDoc& doc) = [](TDoc&) { return false; };
+    // The mouse is dragging a selection in the window (default: no).
+    bool (*DraggingSelection)(TDoc& doc) = [](TDoc&) { return false; };
+    // The program's keyboard-scrolling overshoot option (default: off).
+    bool (*KeyboardOvershoot)() = [] { return false; };
+    // The program types over text (Insert/Overtype switch; default: it inserts).
+    bool (*Overtype)(TDoc& doc) = [](TDoc&) { return false; };
     // Proofing: the word typed last waits for its spell check (its start
-    // and length); the check runs now.
-    bool (*TypedWordPending)(TDoc& doc, TDocPos& start, int32_t& length) = nullptr;
-    void (*CheckTypedWord)(TDoc& doc) = nullptr;
-    // Highlight layers: the background occurrence search for the selection.
-    void (*StartOccurrenceSearch)(TDoc& doc) = nullptr;
-    // Editing: the caret is remembered as an edit position.
-    void (*RememberEditPosition)(TDoc& doc, const TDocPos& pos) = nullptr;
-    // Header and footer editing ends (the caret back in the main text).
-    void (*LeaveHeaderFooterEditing)(TDoc& doc) = nullptr;
+    // and length); the check runs now (default: no word waits).
+    bool (*TypedWordPending)(TDoc& doc, TDocPos& start, int32_t& length) = [](TDoc&, TDocPos&, int32_t&) {
+        return false;
+    };
+    void (*CheckTypedWord)(TDoc& doc) = [](TDoc&) {};
+    // Highlight layers: the background occurrence search for the selection (default: none).
+    void (*StartOccurrenceSearch)(TDoc& doc) = [](TDoc&) {};
+    // Editing: the caret is remembered as an edit position (default: not remembered).
+    void (*RememberEditPosition)(TDoc& doc, const TDocPos& pos) = [](TDoc&, const TDocPos&) {};
+    // Header and footer editing ends (the caret back in the main text; default: nothing to end).
+    void (*LeaveHeaderFooterEditing)(TDoc& doc) = [](TDoc&) {};
 };
 extern TCaretServices CaretServices;
 

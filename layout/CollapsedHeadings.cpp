@@ -28,20 +28,14 @@ TCollapsedHeadingServices CollapsedHeadingServices;
 
 namespace {
 
-void Tell(void (*hook)(TDoc&), TDoc& doc)
-{
-    if (hook)
-        hook(doc);
-}
-
 // Hidden text leaves what was found, checked or counted in the visible text.
 void HiddenBlocksRebuilt(TDoc& doc)
 {
-    Tell(CollapsedHeadingServices.RestartSpellCheck, doc);
-    Tell(CollapsedHeadingServices.ResetOccurrenceSearch, doc);
-    Tell(CollapsedHeadingServices.ClearFindHighlight, doc);
+    CollapsedHeadingServices.RestartSpellCheck(doc);
+    CollapsedHeadingServices.ResetOccurrenceSearch(doc);
+    CollapsedHeadingServices.ClearFindHighlight(doc);
     if (ViewWindowHooks.IsActiveDocument && ViewWindowHooks.IsActiveDocument(doc))
-        Tell(CollapsedHeadingServices.NoteFindPanelChange, doc);
+        CollapsedHeadingServices.NoteFindPanelChange(doc);
 }
 
 int32_t Level(TDoc& doc, int32_t par)
@@ -146,8 +140,7 @@ bool IsInHiddenNote(TDoc& doc, int32_t par)
 
 bool IsParHidden(TDoc& doc, int32_t par)
 {
-    if (TableLayoutServices.IsPlaced && TableLayoutServices.IsContinuationBox &&
-        TableLayoutServices.IsPlaced(doc, par) && TableLayoutServices.IsContinuationBox(doc, par))
+    if (TableLayoutServices.IsPlaced(doc, par) && TableLayoutServices.IsContinuationBox(doc, par))
         return true;
     int32_t first, last;
     FindCollapsedRange(doc, par, first, last);
@@ -183,7 +176,7 @@ void SetCollapsed(TDoc& doc, int32_t par, bool on)
 {
     SetParAttr(doc.Par(par)->Format, ppCollapsed, on ? 1 : 0);
     doc.SetFlag(dfOutlineChanged, true);
-    Tell(CollapsedHeadingServices.WordFrequenciesStale, doc);
+    CollapsedHeadingServices.WordFrequenciesStale(doc);
 }
 
 // Hidden text leaves the selection, shown text comes back into it.

@@ -42,16 +42,17 @@ bool ExpandCollapsedInFragment(TDoc& doc, const TCompoundFragment& fragment);
 // nothing to tell.
 struct TCollapsedHeadingServices {
     // Proofing: restarts the background spell check unless it is still in
-    // its initial state for the document.
-    void (*RestartSpellCheck)(TDoc& doc) = nullptr;
+    // its initial state for the document (default: no spell check runs).
+    void (*RestartSpellCheck)(TDoc& doc) = [](TDoc&) {};
     // Highlight layers: no occurrence search (state -1), and the document's
-    // find highlight off.
-    void (*ResetOccurrenceSearch)(TDoc& doc) = nullptr;
-    void (*ClearFindHighlight)(TDoc& doc) = nullptr;
-    // Find panel, when it exists: the time of the active document's last change is now.
-    void (*NoteFindPanelChange)(TDoc& doc) = nullptr;
-    // Word frequencies: the cached counts are stale.
-    void (*WordFrequenciesStale)(TDoc& doc) = nullptr;
+    // find highlight off (default: no layers).
+    void (*ResetOccurrenceSearch)(TDoc& doc) = [](TDoc&) {};
+    void (*ClearFindHighlight)(TDoc& doc) = [](TDoc&) {};
+    // Find panel, when it exists: the time of the active document's last
+    // change is now (default: no panel).
+    void (*NoteFindPanelChange)(TDoc& doc) = [](TDoc&) {};
+    // Word frequencies: the cached counts are stale (default: none are cached).
+    void (*WordFrequenciesStale)(TDoc& doc) = [](TDoc&) {};
 };
 extern TCollapsedHeadingServices CollapsedHeadingServices;
 

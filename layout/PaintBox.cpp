@@ -1159,7 +1159,7 @@ void PaintBox(TBox& box, HDC dc, int32_t x, int32_t y, uint32_t passes, const TC
             RefreshShapeMarks(*asPage);
         if (IsPreview(doc)) {
             RECT m{};
-            if (BoxPaintServices.UnprintableMargins && BoxPaintServices.UnprintableMargins(doc, *asPage, m)) {
+            if (BoxPaintServices.UnprintableMargins(doc, *asPage, m)) {
                 rect.left += m.left;
                 rect.top += m.top;
                 rect.right -= m.right;

@@ -47,8 +47,8 @@ extern TBoxPaintState BoxPaintState;
 struct TBoxPaintServices {
     // The printing unit: the default printer's unprintable margins (pixels
     // at the zoom) for a preview of a page; false when there is no printer.
-    // None: a preview shows the whole page.
-    bool (*UnprintableMargins)(TDoc& doc, TPage& page, RECT& margins) = nullptr;
+    // Default: no printer, a preview shows the whole page.
+    bool (*UnprintableMargins)(TDoc& doc, TPage& page, RECT& margins) = [](TDoc&, TPage&, RECT&) { return false; };
 };
 extern TBoxPaintServices BoxPaintServices;
 

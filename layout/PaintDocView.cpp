@@ -190,7 +190,7 @@ void HighlightPasses(TDoc& doc, const RECT& area)
     const COLORREF selection = Palette(dcSelection, 0xD77800);
     Blend(PaintSelectionRegion, HighlightPassColor(selection, 0), hpSolid, area, v);
     Blend(ViewPaintRegions.ShapeFrames, HighlightPassColor(selection, 0), hpSolid, area, v);
-    const int show = HighlightLayerServices.TemporaryShowState ? HighlightLayerServices.TemporaryShowState(doc) : 0;
+    const int show = HighlightLayerServices.TemporaryShowState(doc);
     if ((show == 3 || show == 5) && PaintSelectionRegion) {
         GdiFlush();
         HBRUSH frame = CreateSolidBrush(ViewPaintServices.BlinkFrameColor);
@@ -380,7 +380,7 @@ bool PaintViewOnce(TDoc& doc, HDC windowDC, const TCompoundFragment* update)
     const RECT area{0, 0, std::min(v.ClientSize.X, ServiceBitmap->Width), std::min(v.ClientSize.Y, ServiceBitmap->Height)};
     ServiceBitmap->ClipRect = area;
     for (int layer = hlLocked; layer < HighlightLayerCount; ++layer)
-        if (screen && HighlightLayerServices.Shows && HighlightLayerServices.Shows(doc, layer))
+        if (screen && HighlightLayerServices.Shows(doc, layer))
             ViewPaintRegions.Shown |= uint8_t(1 << layer);
     scope.ApplyViewOptions();
     // Background.

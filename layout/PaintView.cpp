@@ -18,8 +18,7 @@ void SwapHighlightLayer(TDoc& doc, int layer)
 {
     if (layer <= hlSelection || layer >= HighlightLayerCount)
         return;
-    if (HighlightLayerServices.SwapFragments)
-        HighlightLayerServices.SwapFragments(doc, layer);
+    HighlightLayerServices.SwapFragments(doc, layer);
     std::swap(PaintSelectionRegion, ViewPaintRegions.Layers[layer]);
     doc.SetFlag(dfLayerSwapped, !doc.Flag(dfLayerSwapped));
     ViewPaintRegions.Swapped = int8_t(ViewPaintRegions.Swapped ? 0 : layer);
@@ -50,7 +49,7 @@ void AddClipped(HRGN rgn, RECT r)
 void AddToSelectionRegionBounds(TDoc& doc, int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
     RECT g{left, top, right, bottom};
-    const int state = HighlightLayerServices.TemporaryShowState ? HighlightLayerServices.TemporaryShowState(doc) : 0;
+    const int state = HighlightLayerServices.TemporaryShowState(doc);
     if ((state == 3 || state == 5) && !doc.Flag(dfLayerSwapped))
         InflateRect(&g, 2, 2);
     AddClipped(PaintSelectionRegion, g);

@@ -16,15 +16,16 @@ struct TPageSetup;
 // Highlight layers beside the selection, painted through the selection slot.
 enum : int { hlSelection = 0, hlLocked = 1, hlOccurrences = 2, hlFind = 3, HighlightLayerCount = 4 };
 // A highlight layer is swapped into the selection slot.
-// What painting asks of the highlight-layer unit; without it only the
-// selection shows.
+// What painting asks of the highlight-layer unit; until it installs its
+// answers only the selection shows.
 struct THighlightLayerServices {
-    bool (*Shows)(TDoc& doc, int layer) = nullptr;
+    // Whether the layer shows (default: no).
+    bool (*Shows)(TDoc& doc, int layer) = [](TDoc&, int) { return false; };
     // Exchanges the layer's fragment with the document's selection (called
-    // twice around one pass).
-    void (*SwapFragments)(TDoc& doc, int layer) = nullptr;
-    // State of a temporary show: 0 none, 1 started, 2..6 blink steps.
-    int (*TemporaryShowState)(TDoc& doc) = nullptr;
+    // twice around one pass; default: no layer keeps a fragment).
+    void (*SwapFragments)(TDoc& doc, int layer) = [](TDoc&, int) {};
+    // State of a temporary show: 0 none, 1 started, 2..6 blink steps (default: 0).
+    int (*TemporaryShowState)(TDoc& doc) = [](TDoc&) { return 0; };
 };
 extern THighlightLayerServices HighlightLayerServices;
 // Regions of the paint in progress (all none outside a view paint).

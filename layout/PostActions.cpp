@@ -165,7 +165,7 @@ void EndEditingForCaret(TDoc& doc, TPostActions& actions)
     if (TBox* area = EditedArea(doc))
         ReleaseChildBoxes(area);
     v.EditedHeaderFooter = nullptr;
-    Tell(CollapsedHeadingServices.RestartSpellCheck, doc);
+    CollapsedHeadingServices.RestartSpellCheck(doc);
     actions.Changed = TDocRange{};
 }
 
@@ -226,12 +226,12 @@ void ApplyPostActionPass(TDoc& doc, TPostActions& actions)
     doc.SetFlag(dfCaretShapeFollowsText, true);
     doc.SetFlag(dfAnchoredShapesValid, false);
     Tell(SelectionServices.StopOccurrenceSearch, doc);
-    Tell(CollapsedHeadingServices.ClearFindHighlight, doc);
-    Tell(CollapsedHeadingServices.NoteFindPanelChange, doc);
+    CollapsedHeadingServices.ClearFindHighlight(doc);
+    CollapsedHeadingServices.NoteFindPanelChange(doc);
     // Inside the pass: renumbering must not record the old caret over the step's.
     if (doc.Flag(dfRenumberLists))
         RenumberLists(doc, true);
-    Tell(PostActionServices.ClearTableBorderDrag, doc);
+    PostActionServices.ClearTableBorderDrag(doc);
     doc.SetFlag(dfLayoutsDropped, true);
     doc.SetFlag(dfZoomLayoutValid, false);
     doc.PushFlagOff(dfCaretMayShow);
@@ -288,7 +288,7 @@ void ApplyPostActionPass(TDoc& doc, TPostActions& actions)
         } else {
             if (!doc.Flag(dfCaretPlaced))
                 doc.Caret = actions.Selection->GetRange(0).Start;
-            Tell(PostActionServices.ResetCaretColumn, doc);
+            PostActionServices.ResetCaretColumn(doc);
         }
     }
 
@@ -309,7 +309,7 @@ void ApplyPostActionPass(TDoc& doc, TPostActions& actions)
             RelayoutHeaderFooter(page, v.EditedHeaderFooter);
         if (!DocPosInRangeInclusive(doc.Caret, EditedRange(doc)))
             doc.Caret = EditedRange(doc).Start;
-        Tell(CollapsedHeadingServices.RestartSpellCheck, doc);
+        CollapsedHeadingServices.RestartSpellCheck(doc);
     }
 
     // 7. Not inside the continuation of a merged cell.
@@ -347,7 +347,7 @@ void ApplyPostActionPass(TDoc& doc, TPostActions& actions)
     // 9. The caret's shape and place.
     SelectionChanged(doc);
     LocatePosition(doc, doc.Caret, false);
-    HWND focused = CaretServices.FocusedWindow ? CaretServices.FocusedWindow(doc) : nullptr;
+    HWND focused = CaretServices.FocusedWindow(doc);
     if (focused) {
         HideCaret(focused);
         DestroyCaret();
@@ -386,7 +386,7 @@ void ApplyPostActionPass(TDoc& doc, TPostActions& actions)
             const TIntRect w{v.ScrollOrigin.X, v.ScrollOrigin.Y, v.ScrollOrigin.X + v.ClientSize.X,
                              v.ScrollOrigin.Y + v.ClientSize.Y};
             const bool meets = r.Left < w.Right && w.Left < r.Right && r.Top < w.Bottom && w.Top < r.Bottom;
-            const bool dragging = PostActionServices.DraggingShape && PostActionServices.DraggingShape(doc);
+            const bool dragging = PostActionServices.DraggingShape(doc);
             if (!(dragging && meets))
                 ScrollTo(doc, CalcScrollToRect(doc, r, smPlain, false));
         }
@@ -397,7 +397,7 @@ void ApplyPostActionPass(TDoc& doc, TPostActions& actions)
         if (doc.Flag(dfSpotlightUpdate))
             RequestSpotlightUpdate(doc);
         const bool spotlightMoved =
-            IsSpotlightActive(doc) && ScrollServices.SpotlightRangeChanged && ScrollServices.SpotlightRangeChanged(doc);
+            IsSpotlightActive(doc) && ScrollServices.SpotlightRangeChanged(doc);
         const bool moved = v.ScrollOrigin.X != origin.X || v.ScrollOrigin.Y != origin.Y;
         // The held-back scroll only recorded the origin: the view paints now.
         doc.PushFlagOff(dfScrollOriginOnly);
@@ -429,7 +429,7 @@ void ApplyPostActionPass(TDoc& doc, TPostActions& actions)
     doc.SetFlag(dfKeepTypingFormat, false);
     Tell(SelectionServices.RefreshCommandState, doc);
     DocumentScrolled = true;
-    Tell(PostActionServices.ResetCaretColumn, doc);
+    PostActionServices.ResetCaretColumn(doc);
     doc.SetFlag(dfCaretPlaced, false);
     doc.SetFlag(dfKeepSelectedShapes, false);
     doc.SetFlag(dfOtherPaneStale, true);

@@ -6,14 +6,16 @@
 class TDoc;
 class TPostActions;
 
-// What the pass asks of the units above layout; each is optional.
+// What the pass asks of the units above layout. Every slot starts as a
+// function that answers as a document without a window.
 struct TPostActionServices {
-    // Editing: a pending drag of a table border is dropped.
-    void (*ClearTableBorderDrag)(TDoc& doc) = nullptr;
-    // The document window: the column the caret keeps on vertical moves is forgotten.
-    void (*ResetCaretColumn)(TDoc& doc) = nullptr;
-    // The document window drags a shape.
-    bool (*DraggingShape)(TDoc& doc) = nullptr;
+    // Editing: a pending drag of a table border is dropped (default: none pends).
+    void (*ClearTableBorderDrag)(TDoc& doc) = [](TDoc&) {};
+    // The document window: the column the caret keeps on vertical moves is
+    // forgotten (default: no window keeps one).
+    void (*ResetCaretColumn)(TDoc& doc) = [](TDoc&) {};
+    // The document window drags a shape (default: no).
+    bool (*DraggingShape)(TDoc& doc) = [](TDoc&) { return false; };
 };
 extern TPostActionServices PostActionServices;
 

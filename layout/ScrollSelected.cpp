@@ -191,7 +191,7 @@ void InstallScrollSelectedServices()
     SelectionServices.SpotlightNeedsRepaint = [](TDoc& doc) {
         if (!IsSpotlightActive(doc))
             return false;
-        const bool moved = ScrollServices.SpotlightRangeChanged && ScrollServices.SpotlightRangeChanged(doc);
+        const bool moved = ScrollServices.SpotlightRangeChanged(doc);
         return moved || doc.Flag(dfSpotlightRepaint);
     };
     // The header or footer being edited is the view's.
@@ -263,7 +263,7 @@ namespace {
 // Raised by the part of the window an auto-hiding toolbar panel covers.
 void AllowForToolbar(TDoc& doc, TIntRect& r)
 {
-    if (!doc.Flag(dfNavigating) && ScrollServices.ToolbarCover)
+    if (!doc.Flag(dfNavigating))
         r.Top -= ScrollServices.ToolbarCover(doc);
 }
 
@@ -290,7 +290,7 @@ void ExtendCaretScrollRect(TDoc& doc, TLine& l, int32_t offset, int mode, TIntRe
         r.Top = r.Bottom - v.ClientSize.Y;
         break;
     default:
-        r.Bottom += 4 + (ScrollServices.PaddedBorder ? ScrollServices.PaddedBorder(doc) : 0);
+        r.Bottom += 4 + ScrollServices.PaddedBorder(doc);
         break;
     }
     // At least as tall as most of the line's ascent.
@@ -328,7 +328,7 @@ TIntPoint CalcScrollToRect(TDoc& doc, const TIntRect& rect, int mode, bool allow
 {
     const TDocView& v = ViewOf(doc);
     TIntPoint o = v.ScrollOrigin;
-    if (IsSpotlightActive(doc) && ScrollServices.SpotlightKeepsCentred && ScrollServices.SpotlightKeepsCentred())
+    if (IsSpotlightActive(doc) && ScrollServices.SpotlightKeepsCentred())
         return o;
     TIntRect r = rect;
     const int32_t w = v.ClientSize.X, h = v.ClientSize.Y;

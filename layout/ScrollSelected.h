@@ -45,13 +45,13 @@ struct TScrollServices {
     bool (*SpotlightKeepsCentred)() = SpotlightKeepsCentredOption;
     // Pixels by which the auto-hiding toolbar panel, when shown, covers the
     // window's top (0 when the option is off, the tool bands are not the
-    // classic ones or the panel does not exist).
-    int32_t (*ToolbarCover)(TDoc& doc) = nullptr;
-    // The window theme's padded-border size (0 without themes).
-    int32_t (*PaddedBorder)(TDoc& doc) = nullptr;
+    // classic ones or the panel does not exist; default: 0).
+    int32_t (*ToolbarCover)(TDoc& doc) = [](TDoc&) { return int32_t(0); };
+    // The window theme's padded-border size (0 without themes; default: 0).
+    int32_t (*PaddedBorder)(TDoc& doc) = [](TDoc&) { return int32_t(0); };
     // Spotlight computes its lit range again and tells whether it moved
-    // (none: it never moves by itself).
-    bool (*SpotlightRangeChanged)(TDoc& doc) = nullptr;
+    // (default: false, it never moves by itself).
+    bool (*SpotlightRangeChanged)(TDoc& doc) = [](TDoc&) { return false; };
 };
 extern TScrollServices ScrollServices;
 

@@ -278,8 +278,7 @@ bool CollectBorderRows(TDoc& doc, const TBox& box, uint8_t borderKind, TBorderRo
     if (!cell.Row)
         return false;
     const int32_t par = cell.CellRange.Start.Par;
-    if (TableLayoutServices.EnsureLaidOut)
-        TableLayoutServices.EnsureLaidOut(doc, par);
+    TableLayoutServices.EnsureLaidOut(doc, par);
     const std::vector<TTableRow*> rows = TableRowsOf(doc, par);
     auto at = std::find(rows.begin(), rows.end(), cell.Row);
     if (at == rows.end())

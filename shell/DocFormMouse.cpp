@@ -804,7 +804,7 @@ void LeftButtonUp(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
         }
     }
     SnapAnchorToSelection(doc);
-    if ((flags & (mfSelecting | mfBlockSelecting)) && CaretServices.StartOccurrenceSearch)
+    if (flags & (mfSelecting | mfBlockSelecting))
         CaretServices.StartOccurrenceSearch(doc);
 }
 

@@ -83,10 +83,6 @@ void InstallDocumentQuestions()
     };
     SelectionServices.RestartStatistics = [](TDoc&) { RestartBackgroundStatistics(); };
 
-    // An operation or an undo step is under way: layout answers only between them.
-    TableLayoutServices.OperationRunning = [](TDoc& doc) {
-        return doc.Flag(dfPerforming) || doc.Flag(dfUndoRedoing);
-    };
     TextRecordServices.ResetLines = [](TDoc&, TPar& par) { ResetLines(par, false, 0); };
 
     // Formatting: the caret takes the new format's shape and the bars show it.

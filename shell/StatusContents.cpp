@@ -174,7 +174,7 @@ void UpdateStatusContents()
         }
         bar->Zoom = doc->Zoom;
         bar->Modified = doc->Modified;
-        bar->Overwrite = EditingServices.Overtype && EditingServices.Overtype();
+        bar->Overwrite = EditingServices.Overtype();
         const bool restored = StatisticsServices.IsRestoredCopy(*doc);
         bar->IconStates = uint8_t((doc->HasSafeCopy && !doc->Modified ? 1 : 0) | (restored ? 2 : 0) |
                                   (doc->FileFormat == dfmtCod ? 4 : 0));

@@ -59,8 +59,7 @@ void InstallFind()
     static decltype(hideTools) previousHide = nullptr;
     previousHide = hideTools;
     HeaderFooterServices.HideToolWindows = [](TDoc& doc) {
-        if (previousHide)
-            previousHide(doc);
+        previousHide(doc);
         HideGoTo();
     };
     SearchServices.ProcessMessages = [] {

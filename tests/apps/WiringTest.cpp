@@ -55,17 +55,16 @@ size_t AlignUp(size_t n, size_t a) { return (n + a - 1) / a * a; }
 // caller tests them). The list only shrinks: a struct whose every slot starts
 // as a function of its own leaves it.
 const std::set<std::string> OldShapeHolders = {
-    "BaseFormHooks", "BoxPaintServices", "CaretServices", "CollapsedHeadingServices", "ColorModeHooks",
-    "CommandHooks", "DispatchServices", "DocIOHooks", "DocSaveHooks", "EditHistoryServices",
-    "EditingServices", "EncryptionHooks", "FileBandHooks", "FormatBandHooks", "FormatRowsServices",
-    "FormatServices", "HeaderFooterServices", "HighlightLayerServices", "HotKeyHooks", "HtmlWriterHooks",
-    "HyphenateServices", "InstanceReceiverHooks", "KeyboardLayoutServices", "LinePaintServices",
-    "LineServices", "MenuHooks", "MoveCopyServices", "MsgBoxHooks", "MsgHooks", "NavigationServices",
-    "ObjectBandHooks", "OptionsHooks", "PasteClipboardServices", "PasteServices",
-    "PostActionServices", "ProgramHooks", "RtfWriterHooks", "ScrollServices", "SelectionServices",
-    "ShapeLayoutServices", "ShapeServices", "ShellHooks", "ShellSoundHooks", "ShellUnitHooks",
-    "StyleRecordServices", "TableLayoutServices", "TableTemplateServices",
-    "TextRecordServices", "ViewPaintServices", "ViewWindowHooks", "ZipUiHooks"
+    "BaseFormHooks", "ColorModeHooks",
+    "CommandHooks", "DocIOHooks", "DocSaveHooks",
+    "EncryptionHooks", "FileBandHooks", "FormatBandHooks",
+    "HotKeyHooks", "HtmlWriterHooks",
+    "InstanceReceiverHooks", "LinePaintServices",
+    "LineServices", "MenuHooks", "MsgBoxHooks", "MsgHooks",
+    "ObjectBandHooks", "OptionsHooks",
+    "ProgramHooks", "RtfWriterHooks", "SelectionServices",
+    "ShapeLayoutServices", "ShellHooks", "ShellSoundHooks", "ShellUnitHooks",
+        "ViewPaintServices", "ViewWindowHooks", "ZipUiHooks"
 };
 
 bool OldShape(const TListed& l)

@@ -141,7 +141,7 @@ TEST_F(ShapesTest, TextFormIsReadBackThroughTheReaderHookOrLeavesTheListAlone)
     TShapeProps p;
     p.SetValue(spPosH, 1);
     const auto saved = ShapeServices.PropsFromRtf;
-    ShapeServices.PropsFromRtf = nullptr;
+    ShapeServices.PropsFromRtf = TShapeServices{}.PropsFromRtf;
     p.SetFromRtfPropertyText("{\\sp{\\sn posh}{\\sv 3}}");
     EXPECT_EQ(p.GetValue(spPosH), 1);
     static std::string seen;

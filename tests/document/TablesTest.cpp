@@ -234,7 +234,7 @@ TEST_F(FormatRowsTest, UnchangedDataRecordsNothing)
 
 TEST_F(FormatRowsTest, WithoutUndoTheRowChangesInPlace)
 {
-    FormatRowsServices.PerformFormatRows = nullptr;
+    FormatRowsServices.PerformFormatRows = TFormatRowsServices{}.PerformFormatRows;
     Clear();
     TTableRow* a = Row({1});
     TableRowData d = a->Data();

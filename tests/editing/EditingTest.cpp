@@ -508,24 +508,16 @@ TEST_F(EditingTest, EnterAtTheEndTakesTheFollowingStyle)
         styles->AddStyle(st);
     }
     styles->Style(1)->NextStyle = 0;
-    static std::vector<std::pair<int32_t, int32_t>> applied;
-    applied.clear();
-    const auto saved = EditingServices.ApplyStyle;
-    EditingServices.ApplyStyle = [](TDoc& d, int32_t par, int32_t style) {
-        applied.emplace_back(par, style);
-        SetParAttr(d.Par(par)->Format, ppStyle, style);
-    };
     Build({u"Title"});
     SetParAttr(doc->Par(0)->Format, ppStyle, 1);
     SetCaret(0, 2);
     Type(u"\r"); // inside the text: the style stays
-    EXPECT_TRUE(applied.empty());
+    EXPECT_EQ(GetParAttr(doc->Par(0)->Format, ppStyle), 1);
     EXPECT_EQ(GetParAttr(doc->Par(1)->Format, ppStyle), 1);
     SetCaret(1, 3);
     Type(u"\r"); // at the end: the following style
-    EXPECT_EQ(applied, (std::vector<std::pair<int32_t, int32_t>>{{2, 0}}));
+    EXPECT_EQ(GetParAttr(doc->Par(1)->Format, ppStyle), 1);
     EXPECT_EQ(GetParAttr(doc->Par(2)->Format, ppStyle), 0);
-    EditingServices.ApplyStyle = saved;
 }
 
 // Deleting the whole story gives the remaining paragraph its style's format back.
@@ -623,7 +615,7 @@ TEST_F(EditingTest, OvertypeAndMultipleSelections)
     Type(u"!");
     EXPECT_EQ(Text(0), u"one Two three!");
     overtype = false;
-    EditingServices.Overtype = nullptr;
+    EditingServices.Overtype = TEditingServices{}.Overtype;
     // Three ranges typed over at once; one undo takes the step back.
     TCompoundFragment& sel = SelectionRanges(*doc);
     sel.SetCount(3);
@@ -732,7 +724,7 @@ TEST_F(EditingTest, SmartSpacingByLanguageRules)
     CloseTestStep();
     EXPECT_EQ(Text(0), u"a b");
     EXPECT_EQ(r.RemovedLeft + r.RemovedRight, 2);
-    EditingServices.SpacingSets = nullptr;
+    EditingServices.SpacingSets = TEditingServices{}.SpacingSets;
 }
 
 TEST_F(EditingTest, SectionBreakFormAndHeaderTransfer)
@@ -1180,8 +1172,8 @@ TEST_F(EditingTest, TypingLanguageFromItsInputs)
         doc->PopFlags(int(c.flags.size()));
     }
     EditStateOf(*doc).FixedLanguage = 0;
-    EditingServices.KeyboardLanguage = nullptr;
-    EditingServices.ClipboardLocale = nullptr;
+    EditingServices.KeyboardLanguage = TEditingServices{}.KeyboardLanguage;
+    EditingServices.ClipboardLocale = TEditingServices{}.ClipboardLocale;
     DocServices.LanguageCodePage = savedCp;
     // The query: the caret format's language, else the text's after the selection start.
     doc->FormatAtCaret[cpLanguage] = 1036;
@@ -1219,7 +1211,7 @@ TEST_F(EditingTest, TheCaretTakesItsLanguageFromTheText)
         EXPECT_EQ(doc->FormatAtCaret[cpLanguage], text);
         EXPECT_EQ(doc->CurCharFormat[cpLanguage], text) << "typed text goes on in the text's language";
     }
-    EditingServices.KeyboardLanguage = nullptr;
+    EditingServices.KeyboardLanguage = TEditingServices{}.KeyboardLanguage;
 }
 
 TEST_F(EditingTest, TypingOverASelectionKeepsCellAndNoteMarks)
@@ -1285,7 +1277,7 @@ TEST_F(EditingTest, SmartSpacingKeepsADoubleSpaceAfterASentenceByLanguage)
             EXPECT_EQ(r.RemovedLeft, allowed ? 0 : 1);
         });
     }
-    EditingServices.SpacingSets = nullptr;
+    EditingServices.SpacingSets = TEditingServices{}.SpacingSets;
 }
 
 TEST(SpacingRulesDialog, ShowsTheComplementsOfTheSets)

@@ -492,8 +492,8 @@ TEST_F(FormatTest, ShrinkingThatCannotLowerThePageCountLeavesTheTextAsItWas)
     EXPECT_EQ(UndoStepName(doc), u"shrink page count");
     UndoStep(doc, true);
     EXPECT_EQ(Streams(), before);
-    FormatServices.PaginateAll = nullptr;
-    FormatServices.ShrinkFailed = nullptr;
+    FormatServices.PaginateAll = TFormatServices{}.PaginateAll;
+    FormatServices.ShrinkFailed = TFormatServices{}.ShrinkFailed;
 }
 
 // ---- format brush -------------------------------------------------------------------------------------------

@@ -336,8 +336,8 @@ TEST_F(StylesListsTest, EnterHooksApplyAStyleAndRemoveAList)
     const int32_t head = AddStyle(u"Head");
     styles->Style(head)->CharFormat[cpBold] = 1;
     TOperation* op = BeginOperation(doc, 15);
-    EditingServices.RemoveListFormatting(*doc, 1, 1);
-    EditingServices.ApplyStyle(*doc, 0, head);
+    RemoveListFormattingOfParagraphs(*doc, 1, 1);
+    ApplyStyleToParagraph(*doc, 0, head);
     PopOperation(doc);
     EndOperation(doc, op);
     EXPECT_EQ(ParAttr(1, ppList), 0);

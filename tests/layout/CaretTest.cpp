@@ -61,7 +61,7 @@ protected:
         CaretServices = savedCaret;
         ViewUpdateClock = savedClock;
         InstallPostActionPass(nullptr);
-        TextRecordServices.RelayoutParagraph = nullptr;
+        TextRecordServices.RelayoutParagraph = TTextRecordServices{}.RelayoutParagraph;
         FreePaintFontManager();
         PaginateFixture::TearDown();
     }
@@ -292,7 +292,7 @@ TEST_F(CaretTest, OvertypeAndItalicCaretsTakeTheirShapes)
     UpdateCaretShape(*doc);
     EXPECT_EQ(ViewOf(*doc).CaretWidth, CaretOptions.OverWidth);
     EXPECT_NE(ViewOf(*doc).CaretWidth, insertWidth);
-    CaretServices.Overtype = nullptr;
+    CaretServices.Overtype = TCaretServices{}.Overtype;
     // An italic typing format slants the caret: wider than the bar.
     doc->CurCharFormat[cpItalic] = 1;
     UpdateCaretShape(*doc);

@@ -21,7 +21,7 @@ protected:
     void TearDown() override
     {
         InstallPostActionPass(nullptr);
-        TextRecordServices.RelayoutParagraph = nullptr;
+        TextRecordServices.RelayoutParagraph = TTextRecordServices{}.RelayoutParagraph;
         PaginateFixture::TearDown();
     }
     // Replaces the paragraph's text: lines of text cut by line breaks.

@@ -159,7 +159,7 @@ TEST_F(ScrollSelectedTest, TheEditedHeaderBoundsTheCurrentStoryAndSpotlightAsksF
     EXPECT_FALSE(SelectionServices.SpotlightNeedsRepaint(*doc));
     ScrollServices.SpotlightRangeChanged = [](TDoc&) { return true; };
     EXPECT_TRUE(SelectionServices.SpotlightNeedsRepaint(*doc)) << "the lit range moved";
-    ScrollServices.SpotlightRangeChanged = nullptr;
+    ScrollServices.SpotlightRangeChanged = TScrollServices{}.SpotlightRangeChanged;
     v.Spotlight = 0;
 }
 
@@ -178,7 +178,7 @@ TEST_F(ScrollSelectedTest, ToolbarAllowanceAndSpotlightKeepingItsBand)
     doc->SetFlag(dfNavigating, true); // during a navigation move it is not allowed for
     EXPECT_EQ(CalcScrollToRect(*doc, TIntRect{10, 30, 40, 50}, 0, true).Y, 5);
     doc->SetFlag(dfNavigating, false);
-    ScrollServices.ToolbarCover = nullptr;
+    ScrollServices.ToolbarCover = TScrollServices{}.ToolbarCover;
     // Spotlight keeping its band centred never moves the origin.
     const TIntRect low{10, 900, 40, 920};
     ViewOf(*doc).Spotlight = 1;

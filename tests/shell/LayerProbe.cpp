@@ -9,11 +9,11 @@ int FindLayer() { return hlFind; }
 int LockedLayer() { return hlLocked; }
 bool PainterShowsLayer(TDoc& doc, int layer)
 {
-    return HighlightLayerServices.Shows && HighlightLayerServices.Shows(doc, layer);
+    return HighlightLayerServices.Shows(doc, layer);
 }
 int PainterShowState(TDoc& doc)
 {
-    return HighlightLayerServices.TemporaryShowState ? HighlightLayerServices.TemporaryShowState(doc) : 0;
+    return HighlightLayerServices.TemporaryShowState(doc);
 }
 void PainterSwapsLayer(TDoc& doc, int layer) { SwapHighlightLayer(doc, layer); }
 

@@ -120,8 +120,8 @@ TEST_F(TableTemplateTest, OpenTemplateOrItsFile)
     rows.FreeMemItems();
 
     // Without an open copy, the file is opened with detection, dfTableTemplate set.
-    TableTemplateServices.FindOpenDocument = nullptr;
-    ASSERT_NE(TableTemplateServices.OpenTemplateDocument, nullptr);
+    TableTemplateServices.FindOpenDocument = TTableTemplateServices{}.FindOpenDocument;
+    ASSERT_NE(TableTemplateServices.OpenTemplateDocument, TTableTemplateServices{}.OpenTemplateDocument);
     const std::string path = zrv::test::ScratchDir() + "/Default Table.rtf";
     zrv::test::WriteBytes(path, TwoTables);
     TDoc* read = TableTemplateServices.OpenTemplateDocument(zrv::test::U(path));
