@@ -114,7 +114,6 @@ void InstallDocument();
     X(ShapeServices, PropsFromRtf) \
     V(ShapeServices, AutoAdjustPictureSize) \
     X(NavigationServices, WebAddressesAsWords) \
-    X(NavigationServices, SupportedExtension) \
     X(NavigationServices, IsAbbreviation) \
     X(NavigationServices, VisibleHeadingOf) \
     X(TableTemplateServices, FindOpenDocument) \

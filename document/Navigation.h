@@ -54,8 +54,6 @@ bool IsSupportedFileExtension(std::u16string_view extension);
 struct TNavigationServices {
     // Web addresses count as words (default: no).
     bool (*WebAddressesAsWords)() = [] { return false; };
-    // The extension is a supported one (default: those of the options holder).
-    bool (*SupportedExtension)(std::u16string_view extension) = IsSupportedFileExtension;
     // The AutoCorrect abbreviation list of a language holds the word (default: no list, no).
     bool (*IsAbbreviation)(int32_t language, std::u16string_view word) = [](int32_t, std::u16string_view) {
         return false;

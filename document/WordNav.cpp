@@ -381,7 +381,7 @@ TDocPiece GetFileNameAt(TDoc& doc, const TDocPos& pos)
     if (start >= end || pos.Offset < start || pos.Offset > end)
         return none;
     const std::u16string text = GetPieceText(&doc, {pos.Par, start, end - start}, ptControlsAsSpaces);
-    if (!IsFileNameLike(text, NavigationServices.SupportedExtension))
+    if (!IsFileNameLike(text, IsSupportedFileExtension))
         return none;
     return {pos.Par, start, end - start};
 }

@@ -56,7 +56,7 @@ RECT AnimationArea(TDoc& doc, const TTypingEffect& e)
 
 TIntPoint WindowOrigin(TDoc& doc)
 {
-    return ViewPaintServices.TextAreaOrigin ? ViewPaintServices.TextAreaOrigin(doc) : TIntPoint{};
+    return ViewPaintServices.TextAreaOrigin(doc);
 }
 
 // The window's device context: the given one, else the window's own.
@@ -66,14 +66,14 @@ struct TWindowDC {
     bool Own = false;
     TWindowDC(TDoc& doc, HDC given) : Doc(doc), DC(given)
     {
-        if (!DC && ViewPaintServices.GetWindowDC) {
+        if (!DC) {
             DC = ViewPaintServices.GetWindowDC(doc);
             Own = DC != nullptr;
         }
     }
     ~TWindowDC()
     {
-        if (Own && ViewPaintServices.ReleaseWindowDC)
+        if (Own)
             ViewPaintServices.ReleaseWindowDC(Doc, DC);
     }
 };

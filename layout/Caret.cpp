@@ -202,7 +202,7 @@ void ScrollToCaret(TDoc& doc, int mode)
 {
     if (doc.Flag(dfKeepView))
         return;
-    if (IsSpotlightActive(doc) && ScrollServices.SpotlightKeepsCentred()) {
+    if (IsSpotlightActive(doc) && SpotlightKeepsCentredOption()) {
         doc.SetFlag(dfSpotlightRecentring, true);
         return;
     }
@@ -222,7 +222,7 @@ namespace {
 
 TIntPoint TextAreaOrigin(TDoc& doc)
 {
-    return ViewPaintServices.TextAreaOrigin ? ViewPaintServices.TextAreaOrigin(doc) : TIntPoint{};
+    return ViewPaintServices.TextAreaOrigin(doc);
 }
 
 HBITMAP CaretBitmapHandle()
@@ -243,7 +243,7 @@ void PlaceSystemCaret(TDoc& doc)
 void InvertCaret(TDoc& doc)
 {
     TBitmap* b = CaretBitmap();
-    if (!b || !ViewPaintServices.GetWindowDC)
+    if (!b)
         return;
     HDC dc = ViewPaintServices.GetWindowDC(doc);
     if (!dc)
@@ -252,8 +252,7 @@ void InvertCaret(TDoc& doc)
     const TIntPoint o = TextAreaOrigin(doc);
     BitBlt(dc, o.X + v.CaretPixel.X - v.ScrollOrigin.X, o.Y + v.CaretPixel.Y - v.ScrollOrigin.Y, v.CaretWidth,
            v.CaretHeight, b->CanvasHandle(), 0, 0, SRCINVERT);
-    if (ViewPaintServices.ReleaseWindowDC)
-        ViewPaintServices.ReleaseWindowDC(doc, dc);
+    ViewPaintServices.ReleaseWindowDC(doc, dc);
 }
 
 void CreateSystemCaret(TDoc& doc)
@@ -271,6 +270,14 @@ void CreateSystemCaret(TDoc& doc)
     const TDocView& v = ViewOf(doc);
     CreateCaret(w, CaretBitmapHandle(), v.CaretWidth, v.CaretHeight);
     PlaceSystemCaret(doc);
+}
+
+void ShowCaretAfterPaint(TDoc& doc)
+{
+    if (HWND w = Focused(doc)) {
+        PlaceSystemCaret(doc);
+        ShowCaret(w);
+    }
 }
 
 void RecreateSystemCaret(TDoc& doc)
@@ -502,13 +509,6 @@ void InstallCaretServices()
     };
     if (!ViewWindowHooks.Repaint)
         ViewWindowHooks.Repaint = Repaint;
-    ViewPaintServices.ShowCaret = [](TDoc& doc) {
-        if (HWND w = Focused(doc)) {
-            PlaceSystemCaret(doc);
-            ShowCaret(w);
-        }
-    };
-    ViewPaintServices.RecreateCaret = RecreateSystemCaret;
     DispatchServices.RecreateCaret = [](TDoc* doc) {
         if (doc->Flag(dfCaretMayShow))
             RecreateSystemCaret(*doc);

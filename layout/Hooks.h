@@ -107,7 +107,6 @@ void InstallLayout();
     X(HighlightLayerServices, Shows) \
     X(HighlightLayerServices, SwapFragments) \
     X(HighlightLayerServices, TemporaryShowState) \
-    X(ScrollServices, SpotlightKeepsCentred) \
     X(ScrollServices, ToolbarCover) \
     X(ScrollServices, PaddedBorder) \
     X(ScrollServices, SpotlightRangeChanged) \

@@ -34,6 +34,30 @@
 #include "platform/Region.h"
 
 TViewPaintServices ViewPaintServices;
+
+namespace {
+
+// The palette a paint found, for the default view options to restore.
+TColorPalette* PaletteBeforePaint = nullptr;
+
+}
+
+void ApplyPaintPalette(TDoc& doc, bool apply)
+{
+    if (!ColorManager)
+        return;
+    if (apply) {
+        PaletteBeforePaint = ColorManager->CurrentPalette();
+        if (ViewOf(doc).PrintPreview)
+            ColorManager->UsePrintPalette();
+        else
+            ColorManager->UseScreenPalette();
+    } else if (PaletteBeforePaint == ColorManager->ScreenPalette()) {
+        ColorManager->UseScreenPalette();
+    } else if (PaletteBeforePaint) {
+        ColorManager->UsePrintPalette();
+    }
+}
 TOutlineDrag OutlineDrag;
 
 namespace {
@@ -95,13 +119,7 @@ public:
     // The document's palette and view options are in force until they are restored.
     void ApplyViewOptions()
     {
-        FPaletteBefore = ColorManager ? ColorManager->CurrentPalette() : nullptr;
-        if (ViewPaintServices.ApplyViewOptions)
-            ViewPaintServices.ApplyViewOptions(FDoc, true);
-        else if (ColorManager && ViewOf(FDoc).PrintPreview)
-            ColorManager->UsePrintPalette();
-        else if (ColorManager)
-            ColorManager->UseScreenPalette();
+        ViewPaintServices.ApplyViewOptions(FDoc, true);
         FOptionsApplied = true;
     }
     void RestoreViewOptions()
@@ -109,12 +127,7 @@ public:
         if (!FOptionsApplied)
             return;
         FOptionsApplied = false;
-        if (ViewPaintServices.ApplyViewOptions)
-            ViewPaintServices.ApplyViewOptions(FDoc, false);
-        else if (ColorManager && FPaletteBefore == ColorManager->ScreenPalette())
-            ColorManager->UseScreenPalette();
-        else if (ColorManager && FPaletteBefore)
-            ColorManager->UsePrintPalette();
+        ViewPaintServices.ApplyViewOptions(FDoc, false);
     }
     // A second paint follows and applies them again.
     void KeepViewOptions() { FOptionsApplied = false; }
@@ -122,7 +135,7 @@ public:
     void HoldWindowDC(HDC dc) { FWindowDC = dc; }
     void ReleaseWindowDC()
     {
-        if (FWindowDC && ViewPaintServices.ReleaseWindowDC)
+        if (FWindowDC)
             ViewPaintServices.ReleaseWindowDC(FDoc, FWindowDC);
         FWindowDC = nullptr;
     }
@@ -133,7 +146,6 @@ private:
     const HRGN FSavedSelection;
     const TViewPaintRegions FSavedRegions;
     HDC FWindowDC = nullptr;
-    TColorPalette* FPaletteBefore = nullptr;
     bool FOptionsApplied = false;
 };
 
@@ -159,7 +171,7 @@ int32_t RowAt(TDocView& v, int32_t y)
 
 TIntPoint TextAreaOrigin(TDoc& doc)
 {
-    return ViewPaintServices.TextAreaOrigin ? ViewPaintServices.TextAreaOrigin(doc) : TIntPoint{};
+    return ViewPaintServices.TextAreaOrigin(doc);
 }
 
 std::vector<RECT> RegionRects(HRGN rgn, const RECT& clip)
@@ -372,8 +384,7 @@ bool PaintViewOnce(TDoc& doc, HDC windowDC, const TCompoundFragment* update)
     const bool screen = !doc.Flag(dfPaintsToDevice);
     const bool spotlight = IsSpotlightActive(doc);
     if (spotlight) {
-        if (ViewPaintServices.ComputeSpotlight)
-            ViewPaintServices.ComputeSpotlight(doc);
+        ViewPaintServices.ComputeSpotlight(doc);
         doc.SetFlag(dfSpotlightRepaint, false);
     }
     HDC bitmap = ServiceBitmap->MemoryDC;
@@ -384,8 +395,7 @@ bool PaintViewOnce(TDoc& doc, HDC windowDC, const TCompoundFragment* update)
             ViewPaintRegions.Shown |= uint8_t(1 << layer);
     scope.ApplyViewOptions();
     // Background.
-    const bool draftFill = IsDraftView(doc) || (ViewPaintServices.PaintingPreviewImage &&
-                                                 ViewPaintServices.PaintingPreviewImage());
+    const bool draftFill = IsDraftView(doc) || ViewPaintServices.PaintingPreviewImage();
     const bool fillPages = !draftFill;
     HDC target = screen ? bitmap : windowDC;
     if (!target) {
@@ -399,8 +409,7 @@ bool PaintViewOnce(TDoc& doc, HDC windowDC, const TCompoundFragment* update)
     }
     if (update)
         ViewPaintRegions.Painted = CreateRectRgn(0, 0, 0, 0);
-    if (ViewPaintServices.HideOverlays)
-        ViewPaintServices.HideOverlays(doc);
+    ViewPaintServices.HideOverlays(doc);
     doc.PushFlagOff(dfCaretMayShow);
     const int32_t pagesBefore = PageCount(doc);
     const int32_t first = GetFirstVisiblePage(doc);
@@ -414,7 +423,7 @@ bool PaintViewOnce(TDoc& doc, HDC windowDC, const TCompoundFragment* update)
             Paginate(doc, PageCount(doc), last);
             if (!doc.Flag(dfFirstPageOnly))
                 last = GetLastVisiblePage(doc);
-            if (screen && ViewPaintServices.PagesAdded)
+            if (screen)
                 ViewPaintServices.PagesAdded(doc);
             if (i >= PageCount(doc))
                 break;
@@ -422,7 +431,7 @@ bool PaintViewOnce(TDoc& doc, HDC windowDC, const TCompoundFragment* update)
         TPage* page = PageAt(doc, i);
         if (!page)
             break;
-        if (!window && ViewPaintServices.GetWindowDC) {
+        if (!window) {
             window = ViewPaintServices.GetWindowDC(doc);
             scope.HoldWindowDC(window);
         }
@@ -453,11 +462,11 @@ bool PaintViewOnce(TDoc& doc, HDC windowDC, const TCompoundFragment* update)
     }
     bool secondPaint = false;
     if (screen) {
-        if (spotlight && ViewPaintServices.PaintSpotlight)
+        if (spotlight)
             ViewPaintServices.PaintSpotlight(doc);
         HighlightPasses(doc, area);
         PaintActiveShapeOutline(doc, bitmap);
-        secondPaint = ViewPaintServices.SpotlightWantsSecondPaint && ViewPaintServices.SpotlightWantsSecondPaint(doc);
+        secondPaint = ViewPaintServices.SpotlightWantsSecondPaint(doc);
         // One transfer to the window: the painted pieces, or the whole text area.
         if (window && !secondPaint) {
             GdiFlush();
@@ -478,9 +487,9 @@ bool PaintViewOnce(TDoc& doc, HDC windowDC, const TCompoundFragment* update)
         return true;
     }
     scope.RestoreViewOptions();
-    if (doc.Flag(dfCaretMayShow) && ViewPaintServices.ShowCaret)
+    if (doc.Flag(dfCaretMayShow))
         ViewPaintServices.ShowCaret(doc);
-    if (PageCount(doc) != pagesBefore && ViewPaintServices.PagesAdded)
+    if (PageCount(doc) != pagesBefore)
         ViewPaintServices.PagesAdded(doc);
     doc.SetFlag(dfPaintedOnce, true);
     if (screen)
@@ -498,12 +507,10 @@ void PaintView(TDoc& doc, HDC windowDC, const TCompoundFragment* update)
         return;
     // Before this paint begins: the animated letter's line is repainted even
     // when it lies outside the update.
-    if (ViewPaintServices.StopTypingAnimation)
-        ViewPaintServices.StopTypingAnimation(doc, windowDC);
+    ViewPaintServices.StopTypingAnimation(doc, windowDC);
     if (PaintViewOnce(doc, windowDC, update)) {
         PaintView(doc, windowDC, nullptr);
-        if (ViewPaintServices.RecreateCaret)
-            ViewPaintServices.RecreateCaret(doc);
+        ViewPaintServices.RecreateCaret(doc);
     }
 }
 
@@ -512,7 +519,7 @@ void Repaint(TDoc& doc)
     if (doc.Flag(dfPaintLocked))
         return;
     PaintView(doc, nullptr, nullptr);
-    if (!doc.Flag(dfScrollOriginOnly) && ViewPaintServices.RefreshRulers)
+    if (!doc.Flag(dfScrollOriginOnly))
         ViewPaintServices.RefreshRulers(doc);
 }
 

@@ -6,6 +6,7 @@
 // window. Also the re-breaking of one edited paragraph in place.
 #include <cstdint>
 
+#include "layout/Caret.h"
 #include "layout/ViewState.h"
 #include "platform/GdiTypes.h"
 
@@ -14,48 +15,55 @@ class TDoc;
 class TMemory;
 class TShape;
 
-// What view painting asks of the units above layout. Every hook is
-// optional; without it painting behaves as for a document that has no
-// window, rulers, status bar or Spotlight: it paints into the service
-// bitmap and stops there.
+// The caret after a paint that allows it, shown when the window has the
+// focus; the colour manager's print palette in print preview, else its
+// screen palette, and back to the palette the paint found.
+void ShowCaretAfterPaint(TDoc& doc);
+void ApplyPaintPalette(TDoc& doc, bool apply);
+
+// What view painting asks of the units above layout. Every slot starts as a
+// function that answers as for a document that has no window, rulers,
+// status bar or Spotlight: it paints into the service bitmap and stops there.
 struct TViewPaintServices {
     // The document window: its device context for the one transfer (given
-    // back afterwards) and the text area's origin inside it. None: nothing
-    // is copied anywhere but a device context the caller passes; origin (0, 0).
-    HDC (*GetWindowDC)(TDoc& doc) = nullptr;
-    void (*ReleaseWindowDC)(TDoc& doc, HDC dc) = nullptr;
-    TIntPoint (*TextAreaOrigin)(TDoc& doc) = nullptr;
+    // back afterwards) and the text area's origin inside it. Default: no
+    // window DC (nothing is copied anywhere but a device context the caller
+    // passes); origin (0, 0).
+    HDC (*GetWindowDC)(TDoc& doc) = [](TDoc&) -> HDC { return nullptr; };
+    void (*ReleaseWindowDC)(TDoc& doc, HDC dc) = [](TDoc&, HDC) {};
+    TIntPoint (*TextAreaOrigin)(TDoc& doc) = [](TDoc&) { return TIntPoint{}; };
     // The window's transient overlays (inverted caret marker, drag
     // feedback, ruler hints) are removed and the system caret hidden before
-    // painting. None: there is nothing to remove.
-    void (*HideOverlays)(TDoc& doc) = nullptr;
+    // painting. Default: there is nothing to remove.
+    void (*HideOverlays)(TDoc& doc) = [](TDoc&) {};
     // The caret unit: shows the caret after a paint that allows it (the
     // hook checks that the window has the focus) and re-creates it after a
-    // second paint. None: no caret shows.
-    void (*ShowCaret)(TDoc& doc) = nullptr;
-    void (*RecreateCaret)(TDoc& doc) = nullptr;
-    // The rulers refresh after a repaint. None: there are no rulers.
-    void (*RefreshRulers)(TDoc& doc) = nullptr;
+    // second paint. Default: the system caret of the focused window.
+    void (*ShowCaret)(TDoc& doc) = ShowCaretAfterPaint;
+    void (*RecreateCaret)(TDoc& doc) = RecreateSystemCaret;
+    // The rulers refresh after a repaint. Default: there are no rulers.
+    void (*RefreshRulers)(TDoc& doc) = [](TDoc&) {};
     // The status bar: pages were laid out while painting, the page count
-    // shows at once. None: nothing shows the count.
-    void (*PagesAdded)(TDoc& doc) = nullptr;
+    // shows at once. Default: nothing shows the count.
+    void (*PagesAdded)(TDoc& doc) = [](TDoc&) {};
     // Editing: a running typing animation ends before the view paints; its
     // rectangle shows the view again in the given device context (the
-    // window's own when none).
-    void (*StopTypingAnimation)(TDoc& doc, HDC dc) = nullptr;
+    // window's own when none). Default: no animation runs.
+    void (*StopTypingAnimation)(TDoc& doc, HDC dc) = [](TDoc&, HDC) {};
     // The options unit: the document's palette and view options for the
-    // paint (apply) and the active document's afterwards. None: the colour
-    // manager's print palette in print preview, else its screen palette.
-    void (*ApplyViewOptions)(TDoc& doc, bool apply) = nullptr;
+    // paint (apply) and the active document's afterwards. Default: the
+    // colour manager's print palette in print preview, else its screen
+    // palette, and afterwards the palette the paint found.
+    void (*ApplyViewOptions)(TDoc& doc, bool apply) = ApplyPaintPalette;
     // A preview image is being painted (the previewer and dialog previews).
-    // None: never.
-    bool (*PaintingPreviewImage)() = nullptr;
+    // Default: never.
+    bool (*PaintingPreviewImage)() = [] { return false; };
     // Spotlight: computes the lit range, dims the rest after the pages and
-    // asks for a second paint after re-centring. None: nothing is dimmed
+    // asks for a second paint after re-centring. Default: nothing is dimmed
     // and one paint does.
-    void (*ComputeSpotlight)(TDoc& doc) = nullptr;
-    void (*PaintSpotlight)(TDoc& doc) = nullptr;
-    bool (*SpotlightWantsSecondPaint)(TDoc& doc) = nullptr;
+    void (*ComputeSpotlight)(TDoc& doc) = [](TDoc&) {};
+    void (*PaintSpotlight)(TDoc& doc) = [](TDoc&) {};
+    bool (*SpotlightWantsSecondPaint)(TDoc& doc) = [](TDoc&) { return false; };
     // Palette colours the colour settings own.
     COLORREF BlinkFrameColor = 0x0000FF;
     COLORREF HandleFillColor = 0xFFFFFF;

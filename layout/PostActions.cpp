@@ -408,8 +408,7 @@ void ApplyPostActionPass(TDoc& doc, TPostActions& actions)
         } else {
             // The whole view, even though the step still holds painting locked.
             PaintView(doc, nullptr, nullptr);
-            if (ViewPaintServices.RefreshRulers)
-                ViewPaintServices.RefreshRulers(doc);
+            ViewPaintServices.RefreshRulers(doc);
         }
         doc.PopFlag();
     }

@@ -328,7 +328,7 @@ TIntPoint CalcScrollToRect(TDoc& doc, const TIntRect& rect, int mode, bool allow
 {
     const TDocView& v = ViewOf(doc);
     TIntPoint o = v.ScrollOrigin;
-    if (IsSpotlightActive(doc) && ScrollServices.SpotlightKeepsCentred())
+    if (IsSpotlightActive(doc) && SpotlightKeepsCentredOption())
         return o;
     TIntRect r = rect;
     const int32_t w = v.ClientSize.X, h = v.ClientSize.Y;

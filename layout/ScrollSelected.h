@@ -41,8 +41,6 @@ TIntPoint CalcScrollToRect(TDoc& doc, const TIntRect& rect, int mode, bool allow
 bool SpotlightKeepsCentredOption();
 // What scrolling asks of the units above layout; each is optional.
 struct TScrollServices {
-    // Spotlight's option to keep its band centred; by default the stored one.
-    bool (*SpotlightKeepsCentred)() = SpotlightKeepsCentredOption;
     // Pixels by which the auto-hiding toolbar panel, when shown, covers the
     // window's top (0 when the option is off, the tool bands are not the
     // classic ones or the panel does not exist; default: 0).

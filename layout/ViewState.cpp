@@ -539,7 +539,7 @@ void ScrollTo(TDoc& doc, TIntPoint origin)
             const bool whole = (dx != 0 && dy != 0) || IsSpotlightActive(doc) || v.Split ||
                                std::abs(dx) > v.ClientSize.X * 17 / 20 || std::abs(dy) > v.ClientSize.Y * 17 / 20;
             // Moved window contents would carry the animated letter along.
-            if (!whole && ViewPaintServices.StopTypingAnimation)
+            if (!whole)
                 ViewPaintServices.StopTypingAnimation(doc, nullptr);
             v.ScrollOrigin = origin;
             if (whole) {
@@ -548,8 +548,7 @@ void ScrollTo(TDoc& doc, TIntPoint origin)
             } else {
                 if (ViewWindowHooks.ScrollContents)
                     ViewWindowHooks.ScrollContents(doc, dx, dy);
-                if (ViewPaintServices.RefreshRulers)
-                    ViewPaintServices.RefreshRulers(doc);
+                ViewPaintServices.RefreshRulers(doc);
             }
         }
     }

@@ -51,7 +51,7 @@ void RunDocumentIdleWork(TDoc& doc)
     }
     if (doc.Flag(dfSpotlightRecentring) && IsUserIdleFor(PauseBeforeViewWork)) {
         doc.SetFlag(dfSpotlightRecentring, false);
-        if (IsSpotlightActive(doc) && ScrollServices.SpotlightKeepsCentred()) {
+        if (IsSpotlightActive(doc) && SpotlightKeepsCentredOption()) {
             doc.SetFlag(dfSpotlightUpdate, true);
             Repaint(doc);
         }

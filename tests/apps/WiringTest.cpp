@@ -64,7 +64,7 @@ const std::set<std::string> OldShapeHolders = {
     "ObjectBandHooks", "OptionsHooks",
     "ProgramHooks", "RtfWriterHooks", "SelectionServices",
     "ShapeLayoutServices", "ShellHooks", "ShellSoundHooks", "ShellUnitHooks",
-        "ViewPaintServices", "ViewWindowHooks", "ZipUiHooks"
+        "ViewWindowHooks", "ZipUiHooks"
 };
 
 bool OldShape(const TListed& l)

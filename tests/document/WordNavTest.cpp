@@ -104,7 +104,6 @@ TEST_F(WordNavTest, WebAddressesAsWords)
 TEST_F(WordNavTest, FileNamesAndLinks)
 {
     Text(u"open notes.txt, notes.xyz or \"c:\\dir\\a.b\".");
-    NavigationServices.SupportedExtension = [](std::u16string_view e) { return e == u"txt"; };
     TDocPiece f = GetFileNameAt(doc, At(0, 7));
     EXPECT_EQ(f.Offset, 5);
     EXPECT_EQ(f.Length, 9);
@@ -114,9 +113,8 @@ TEST_F(WordNavTest, FileNamesAndLinks)
     f = GetLinkAt(doc, At(0, 7));
     EXPECT_EQ(GetPieceText(&doc, f, 0), u"notes.txt");
     EXPECT_EQ(GetLinkOrWordAt(doc, At(0, 1)).Length, 4); // "open"
-    // Without an installed answer the options' "Supported File Extensions"
-    // list decides, whatever the case of the extension.
-    NavigationServices.SupportedExtension = saved.SupportedExtension;
+    // The options' "Supported File Extensions" list decides, whatever the
+    // case of the extension.
     Text(u"see Notes.TXT and notes.xyz");
     EXPECT_EQ(GetFileNameAt(doc, At(1, 6)).Length, 9);
     EXPECT_EQ(GetFileNameAt(doc, At(1, 20)).Length, 0);

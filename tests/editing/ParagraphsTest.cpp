@@ -225,14 +225,6 @@ TEST_F(ParagraphsTest, SplitAtLineEnds)
 
 namespace {
 
-struct TPasteSeen {
-    std::string Rtf;
-    TDocPos Caret{};
-    uint32_t Flags = 0;
-    int Count = 0;
-};
-TPasteSeen Seen;
-
 class MoveCopyTest : public ParagraphsTest {
 protected:
     void SetUp() override
@@ -240,19 +232,6 @@ protected:
         ParagraphsTest::SetUp();
         StartNativeFormats();
         RegisterRtfWriter();
-        saved = MoveCopyServices;
-        Seen = {};
-        MoveCopyServices.PasteRtf = [](TDoc& d, const TMemory& rtf, int32_t, uint32_t flags, bool) {
-            Seen.Rtf.assign(reinterpret_cast<const char*>(rtf.Data()), size_t(rtf.Length()));
-            Seen.Caret = CaretOf(d);
-            Seen.Flags = flags;
-            ++Seen.Count;
-        };
-    }
-    void TearDown() override
-    {
-        MoveCopyServices = saved;
-        ParagraphsTest::TearDown();
     }
     void MoveOrCopy(int32_t sp, int32_t so, int32_t ep, int32_t eo, int32_t tp, int32_t to, uint32_t flags)
     {
@@ -262,7 +241,6 @@ protected:
         SetDocPos(tp, to, t);
         PerformOperation(doc, TOpCopyRangeTo{.Start = a, .End = b, .Target = t, .Flags = flags});
     }
-    TMoveCopyServices saved;
 };
 
 TEST_F(MoveCopyTest, MovingIntoItselfDoesNothing)
@@ -272,7 +250,6 @@ TEST_F(MoveCopyTest, MovingIntoItselfDoesNothing)
     MoveOrCopy(0, 6, 0, 11, 0, 8, mcMove);
     MoveOrCopy(0, 6, 0, 11, 0, 11, mcMove);
     EXPECT_EQ(State(), before);
-    EXPECT_EQ(Seen.Count, 0);
     EXPECT_EQ(HistoryCount(doc), 0);
 }
 
@@ -281,22 +258,13 @@ TEST_F(MoveCopyTest, MoveDeletesTheSourceAndPastesWhereTheTargetWas)
     Build({u"alpha beta gamma", u"second"});
     MoveOrCopy(0, 6, 0, 11, 1, 3, mcMove);
     EXPECT_EQ(Text(0), u"alpha gamma");
-    EXPECT_EQ(Text(1), u"second") << "the target mark leaves no trace";
-    ASSERT_EQ(Seen.Count, 1);
-    EXPECT_EQ(Seen.Caret.Par, 1);
-    EXPECT_EQ(Seen.Caret.Offset, 3);
-    EXPECT_EQ(Seen.Flags, 1u) << "whole words keep smart spacing";
-    EXPECT_NE(Seen.Rtf.find("beta"), std::string::npos);
-    EXPECT_EQ(Seen.Rtf.find("gamma"), std::string::npos);
+    EXPECT_EQ(Text(1), u"sec beta ond") << "the target mark leaves no trace; whole words keep smart spacing";
     EXPECT_EQ(ProgramStateFlags & psWritingMovedFragment, 0);
     EXPECT_TRUE(doc->Modified) << "writing the fragment is no save";
 
     // A target in the same paragraph after the source moves with the deletion.
-    Seen = {};
     MoveOrCopy(0, 0, 0, 2, 0, 8, mcMove); // "al" to inside "gamma"
-    EXPECT_EQ(Text(0), u"pha gamma");
-    EXPECT_EQ(Seen.Caret.Offset, 6);
-    EXPECT_EQ(Seen.Flags, 3u);
+    EXPECT_EQ(Text(0), u"pha gaalmma");
 }
 
 TEST_F(MoveCopyTest, CopyKeepsTheSource)
@@ -304,9 +272,7 @@ TEST_F(MoveCopyTest, CopyKeepsTheSource)
     Build({u"alpha beta", u"second"});
     MoveOrCopy(0, 0, 0, 5, 1, 0, 0);
     EXPECT_EQ(Text(0), u"alpha beta");
-    EXPECT_EQ(Seen.Caret.Par, 1);
-    EXPECT_EQ(Seen.Caret.Offset, 0);
-    EXPECT_NE(Seen.Rtf.find("alpha"), std::string::npos);
+    EXPECT_EQ(Text(1), u"alpha second");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "document/Undo.h"
 #include "document/UndoText.h"
 #include "foundation/Colors.h"
+#include "foundation/Options.h"
 #include "foundation/ServiceBitmap.h"
 #include "layout/Caret.h"
 #include "layout/PaintCaret.h"
@@ -125,6 +126,8 @@ TEST_F(CaretTest, ScheduledUpdatesRunOncePerPassHoweverManyCame)
 
 TEST_F(CaretTest, ScrollCasesGiveTheExpectedOrigin)
 {
+    ASSERT_NE(LiveOptions().View, nullptr);
+    const int32_t storedSpotlight = LiveOptions().View->Spotlight;
     struct TCase {
         const char* Name;
         int32_t Par, Offset;
@@ -178,13 +181,13 @@ TEST_F(CaretTest, ScrollCasesGiveTheExpectedOrigin)
         {"below, Spotlight keeps its band centred", 120, 0, {0, 0}, smPlain, unchanged,
          [](TDoc& d) {
              ViewOf(d).Spotlight = 1;
-             ScrollServices.SpotlightKeepsCentred = [] { return true; };
+             LiveOptions().View->Spotlight |= 0x40;
          }},
         {"below, Spotlight without centring", 120, 0, {0, 0}, smPlain,
          [&](const TIntRect& r, int32_t, TIntPoint s) { return TIntPoint{s.X, r.Bottom + 4 - H}; },
          [](TDoc& d) {
              ViewOf(d).Spotlight = 1;
-             ScrollServices.SpotlightKeepsCentred = [] { return false; };
+             LiveOptions().View->Spotlight &= ~0x40;
          }},
     };
     for (const TCase& c : cases) {
@@ -198,12 +201,13 @@ TEST_F(CaretTest, ScrollCasesGiveTheExpectedOrigin)
         const TIntPoint want = c.Expect(r, r.Bottom - r.Top - 4, c.Start);
         EXPECT_EQ(v.ScrollOrigin.X, want.X);
         EXPECT_EQ(v.ScrollOrigin.Y, want.Y);
-        if (v.Spotlight && ScrollServices.SpotlightKeepsCentred()) {
+        if (v.Spotlight && SpotlightKeepsCentredOption()) {
             EXPECT_TRUE(doc->Flag(dfSpotlightRecentring)) << "re-centred later";
         }
         v.Spotlight = 0;
         v.ZoomMode = zmFixed;
         ScrollServices = savedScroll;
+        LiveOptions().View->Spotlight = storedSpotlight;
         doc->SetFlag(dfKeyboardOvershoot, false);
         doc->SetFlag(dfKeepView, false);
         doc->SetFlag(dfSpotlightRecentring, false);

@@ -181,13 +181,8 @@ TEST_F(ScrollSelectedTest, ToolbarAllowanceAndSpotlightKeepingItsBand)
     ScrollServices.ToolbarCover = TScrollServices{}.ToolbarCover;
     // Spotlight keeping its band centred never moves the origin.
     const TIntRect low{10, 900, 40, 920};
+    // The stored Spotlight option word's bit 0x40 keeps it centred.
     ViewOf(*doc).Spotlight = 1;
-    ScrollServices.SpotlightKeepsCentred = [] { return true; };
-    EXPECT_EQ(CalcScrollToRect(*doc, low, 1).Y, 5);
-    ScrollServices.SpotlightKeepsCentred = [] { return false; };
-    EXPECT_EQ(CalcScrollToRect(*doc, low, 1).Y, 920 - 300);
-    // By default the stored Spotlight option word's bit 0x40.
-    ScrollServices.SpotlightKeepsCentred = TScrollServices().SpotlightKeepsCentred;
     const int32_t stored = LiveOptions().View->Spotlight;
     LiveOptions().View->Spotlight = stored | 0x40;
     EXPECT_EQ(CalcScrollToRect(*doc, low, 1).Y, 5);
