@@ -124,8 +124,7 @@ void FormatSelectedDropCaps(TDoc& doc)
 
 void SelectDropCaps(TDoc& doc)
 {
-    if (SelectionServices.Paginate)
-        SelectionServices.Paginate(doc);
+    SelectionServices.Paginate(doc);
     const std::vector<TField*> caps = SelectedDropCaps(doc);
     if (caps.empty())
         return;

@@ -149,8 +149,7 @@ int32_t WrapStyleOf(int32_t id)
 
 void RepaintWindow(TDoc& doc)
 {
-    if (SelectionServices.RepaintAll)
-        SelectionServices.RepaintAll(doc);
+    SelectionServices.RepaintAll(doc);
 }
 
 // The only selected shape, else nullptr.
@@ -342,8 +341,7 @@ void FormatHorizontalLines(TDoc& doc)
 // inline ones as text ranges, floating ones stay selected shapes.
 void SelectPictures(TDoc& doc, uint32_t flags)
 {
-    if (SelectionServices.Paginate)
-        SelectionServices.Paginate(doc);
+    SelectionServices.Paginate(doc);
     TCompoundFragment* found = NewCompoundFragment();
     found->SetCount(1);
     found->GetRange(0) = TDocRange{doc.Caret, doc.Caret};

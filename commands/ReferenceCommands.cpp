@@ -235,14 +235,12 @@ bool ExecuteReferenceCommand(TDoc& doc, int32_t id)
             if (TField* f = index.Obj<TField>(i); f->Kind == mkLocked)
                 locked.push_back(f);
         LockSelection(doc, locked.empty() ? nullptr : &locked);
-        if (SelectionServices.RepaintAll)
-            SelectionServices.RepaintAll(doc);
+        SelectionServices.RepaintAll(doc);
         return true;
     }
     case cmIncludeInLockedSelection:
         LockSelection(doc);
-        if (SelectionServices.RepaintAll)
-            SelectionServices.RepaintAll(doc);
+        SelectionServices.RepaintAll(doc);
         return true;
     default: return false;
     }

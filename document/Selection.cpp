@@ -27,12 +27,6 @@ struct TFragmentLease {
     TCompoundFragment* operator->() const { return F; }
 };
 
-void Call(void (*hook)(TDoc&), TDoc& doc)
-{
-    if (hook)
-        hook(doc);
-}
-
 int32_t Len(TDoc& doc, int32_t par)
 {
     return doc.GetParLength(par);
@@ -374,8 +368,7 @@ void NormalizeSelection(TDoc& doc)
                 // A column block: the cells under the joined extents of both end cells.
                 TDocRange table;
                 GetTableRange(doc, r.Start.Par, table);
-                if (SelectionServices.EnsureLaidOut)
-                    SelectionServices.EnsureLaidOut(doc, std::min(table.End.Par + 1, doc.ParCount() - 1));
+                SelectionServices.EnsureLaidOut(doc, std::min(table.End.Par + 1, doc.ParCount() - 1));
                 EnsureTableRowNumbers(doc, r.Start.Par);
                 int32_t l1, r1, l2, r2;
                 GetCellBounds(doc, r.Start.Par, l1, r1);
@@ -484,16 +477,18 @@ void InvertFragment(TDoc& doc, TCompoundFragment& f, const TDocRange& within)
 
 void MoveCaretTo(TDoc& doc, const TDocPos& pos, uint32_t flags)
 {
-    if (SelectionServices.MoveCaretTo)
-        SelectionServices.MoveCaretTo(doc, pos, flags);
-    else
-        doc.Caret = pos;
+    SelectionServices.MoveCaretTo(doc, pos, flags);
+}
+
+void StoreCaret(TDoc& doc, const TDocPos& pos, uint32_t)
+{
+    doc.Caret = pos;
 }
 
 void SetSelection(TDoc& doc, int32_t startPar, int32_t startOffset, uint32_t flags, int32_t endOffset,
                   int32_t endPar)
 {
-    Call(SelectionServices.StopOccurrenceSearch, doc);
+    SelectionServices.StopOccurrenceSearch(doc);
     if (!doc.Flag(dfHoldParSelectionMode))
         doc.SetFlag(dfParSelectionMode, false);
     TCompoundFragment& sel = SelectionOf(doc);
@@ -553,10 +548,10 @@ void SetSelection(TDoc& doc, int32_t startPar, int32_t startOffset, uint32_t fla
         }
     }
 
-    Call(SelectionServices.RestartStatistics, doc);
+    SelectionServices.RestartStatistics(doc);
     if (!(flags & ssNoCommandRefresh))
-        Call(SelectionServices.RefreshCommandState, doc);
-    Call(SelectionServices.HideTypingPopups, doc);
+        SelectionServices.RefreshCommandState(doc);
+    SelectionServices.HideTypingPopups(doc);
     // Without the change processing the listeners still hear of it.
     if (flags & ssNoChangeProcessing)
         DocEvents.SelectionChanged.Raise(doc);
@@ -597,8 +592,8 @@ void InvertSelection(TDoc& doc)
     InvertFragment(doc, SelectionOf(doc), story);
     ZeroIfEmpty(SelectionOf(doc));
     SelectionChanged(doc);
-    Call(SelectionServices.RefreshCommandState, doc);
-    Call(SelectionServices.RepaintAll, doc);
+    SelectionServices.RefreshCommandState(doc);
+    SelectionServices.RepaintAll(doc);
 }
 
 void SelectionChanged(TDoc& doc)
@@ -607,8 +602,7 @@ void SelectionChanged(TDoc& doc)
     TList& anchored = *doc.SelectionLists[slAnchoredShapes];
     if (!doc.Flag(dfKeepSelectedShapes) && selected.Count() > 0) {
         selected.Clear();
-        if (SelectionServices.ScheduleUpdate)
-            SelectionServices.ScheduleUpdate(doc, 0);
+        SelectionServices.ScheduleUpdate(doc, 0);
     }
     anchored.Clear();
     for (int i = selected.Count() - 1; i >= 0; --i) {
@@ -617,13 +611,13 @@ void SelectionChanged(TDoc& doc)
             selected.Delete(i);
     }
     ValidateActiveShape(doc);
-    Call(SelectionServices.StopOccurrenceSearch, doc);
+    SelectionServices.StopOccurrenceSearch(doc);
 
     TCompoundFragment& sel = SelectionOf(doc);
     TCompoundFragment& full = *doc.Selections[selFull];
     full.Assign(&sel);
     if (HasSelection(doc)) {
-        if (SelectionServices.HasCollapsedHeadings && SelectionServices.HasCollapsedHeadings(doc)) {
+        if (SelectionServices.HasCollapsedHeadings(doc)) {
             ExtendOverCollapsedText(doc, full);
             RemoveHiddenText(doc, sel);
             ZeroIfEmpty(sel);
@@ -641,7 +635,7 @@ void SelectionChanged(TDoc& doc)
     }
     if (HasSelection(doc) && HasAnchoredShapes(doc))
         CollectAnchoredShapes(doc);
-    Call(SelectionServices.RestartStatistics, doc);
+    SelectionServices.RestartStatistics(doc);
     DocEvents.SelectionChanged.Raise(doc);
 }
 
@@ -674,8 +668,6 @@ void SnapAnchorToSelection(TDoc& doc)
 
 void ExtendOverCollapsedText(TDoc& doc, TCompoundFragment& f)
 {
-    if (!SelectionServices.HiddenBlocks)
-        return;
     TFragmentLease blocks(NewCompoundFragment());
     SelectionServices.HiddenBlocks(doc, *blocks);
     if (IsCollapsedFragment(blocks.F))
@@ -701,8 +693,7 @@ void ExtendOverCollapsedText(TDoc& doc, TCompoundFragment& f)
 void RemoveHiddenText(TDoc& doc, TCompoundFragment& f)
 {
     TFragmentLease hidden(NewCompoundFragment());
-    if (SelectionServices.HiddenBlocks)
-        SelectionServices.HiddenBlocks(doc, *hidden);
+    SelectionServices.HiddenBlocks(doc, *hidden);
     std::vector<TDocRange> extra;
     if ((doc.StorySize[stFootnotes] > 0 || doc.StorySize[stEndnotes] > 0) && SelectionServices.IsInHiddenNote) {
         for (int i = 0; i < f.Count(); ++i) {
@@ -737,13 +728,13 @@ void RepaintFragment(TDoc& doc, const TCompoundFragment& f)
 {
     if (IsCollapsedFragment(&f))
         return;
-    bool all = SelectionServices.SpotlightNeedsRepaint && SelectionServices.SpotlightNeedsRepaint(doc);
+    bool all = SelectionServices.SpotlightNeedsRepaint(doc);
     if (!all && DocHasTables(doc))
         for (int i = 0; i < f.Count() && !all; ++i)
             all = HasTableMarkPar(doc, f.GetRange(i));
     if (all)
-        Call(SelectionServices.RepaintAll, doc);
-    else if (SelectionServices.RepaintFragment)
+        SelectionServices.RepaintAll(doc);
+    else
         SelectionServices.RepaintFragment(doc, f);
 }
 
@@ -774,29 +765,26 @@ bool IsSelectionFullyVisible(TDoc& doc)
     int32_t furthest = sel.Active().End.Par;
     for (int i = 0; i < shapes.Count(); ++i)
         furthest = std::max(furthest, ShapeAnchorParOf(doc, int32_t(shapes.Int(i))));
-    if (SelectionServices.EnsureLaidOut)
-        SelectionServices.EnsureLaidOut(doc, std::min(furthest, doc.ParCount() - 1));
-    if (SelectionServices.IsRangeOnScreen)
-        for (int i = 0; i < sel.Count(); ++i)
-            if (!SelectionServices.IsRangeOnScreen(doc, sel.GetRange(i)))
-                return false;
-    if (SelectionServices.IsShapeOnScreen)
-        for (int i = 0; i < shapes.Count(); ++i)
-            if (!SelectionServices.IsShapeOnScreen(doc, int32_t(shapes.Int(i))))
-                return false;
+    SelectionServices.EnsureLaidOut(doc, std::min(furthest, doc.ParCount() - 1));
+    for (int i = 0; i < sel.Count(); ++i)
+        if (!SelectionServices.IsRangeOnScreen(doc, sel.GetRange(i)))
+            return false;
+    for (int i = 0; i < shapes.Count(); ++i)
+        if (!SelectionServices.IsShapeOnScreen(doc, int32_t(shapes.Int(i))))
+            return false;
     return true;
 }
 
 bool IsSelectionOutOfView(TDoc& doc)
 {
-    Call(SelectionServices.Paginate, doc);
+    SelectionServices.Paginate(doc);
     const TCompoundFragment& sel = SelectionOf(doc);
     const TList& shapes = *doc.SelectionLists[slSelectedShapes];
     for (int i = 0; i < sel.Count(); ++i)
-        if (!SelectionServices.IsRangeOnScreen || SelectionServices.IsRangeOnScreen(doc, sel.GetRange(i)))
+        if (SelectionServices.IsRangeOnScreen(doc, sel.GetRange(i)))
             return false;
     for (int i = 0; i < shapes.Count(); ++i)
-        if (!SelectionServices.IsShapeOnScreen || SelectionServices.IsShapeOnScreen(doc, int32_t(shapes.Int(i))))
+        if (SelectionServices.IsShapeOnScreen(doc, int32_t(shapes.Int(i))))
             return false;
     return true;
 }

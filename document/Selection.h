@@ -42,43 +42,47 @@ struct TMouseTool {
     int32_t PenColor = 0;        // the font-colour pen's colour
 };
 
+// Without a view the caret is stored in TDoc::Caret.
+void StoreCaret(TDoc& doc, const TDocPos& pos, uint32_t flags);
+
 // What the selection asks of the view, the shapes, the collapsed headings
-// and the panels. Until a unit installs its answer the defaults hold: no
-// view, no shapes, nothing collapsed, nothing to clear.
+// and the panels. Every slot starts as a function that answers as for a
+// document without a view: no shapes, nothing collapsed, all of it on
+// screen, nothing to clear.
 struct TSelectionServices {
     // View: repaint the lines of a fragment, or the whole view; schedule an
     // update; the caret (default: stored in TDoc::Caret).
-    void (*RepaintFragment)(TDoc& doc, const TCompoundFragment& f) = nullptr;
-    void (*RepaintAll)(TDoc& doc) = nullptr;
-    bool (*SpotlightNeedsRepaint)(TDoc& doc) = nullptr;
-    void (*ScheduleUpdate)(TDoc& doc, int32_t kind) = nullptr;
-    void (*MoveCaretTo)(TDoc& doc, const TDocPos& pos, uint32_t flags) = nullptr;
-    void (*EnsureLaidOut)(TDoc& doc, int32_t par) = nullptr;
-    bool (*IsRangeOnScreen)(TDoc& doc, const TDocRange& range) = nullptr;
-    bool (*IsShapeOnScreen)(TDoc& doc, int32_t shape) = nullptr;
-    void (*Paginate)(TDoc& doc) = nullptr;
+    void (*RepaintFragment)(TDoc& doc, const TCompoundFragment& f) = [](TDoc&, const TCompoundFragment&) {};
+    void (*RepaintAll)(TDoc& doc) = [](TDoc&) {};
+    bool (*SpotlightNeedsRepaint)(TDoc& doc) = [](TDoc&) { return false; };
+    void (*ScheduleUpdate)(TDoc& doc, int32_t kind) = [](TDoc&, int32_t) {};
+    void (*MoveCaretTo)(TDoc& doc, const TDocPos& pos, uint32_t flags) = StoreCaret;
+    void (*EnsureLaidOut)(TDoc& doc, int32_t par) = [](TDoc&, int32_t) {};
+    bool (*IsRangeOnScreen)(TDoc& doc, const TDocRange& range) = [](TDoc&, const TDocRange&) { return true; };
+    bool (*IsShapeOnScreen)(TDoc& doc, int32_t shape) = [](TDoc&, int32_t) { return true; };
+    void (*Paginate)(TDoc& doc) = [](TDoc&) {};
     // Panels and dialogs: the background occurrence search, the main
     // window's command state, typing pop-ups, the background statistics.
     // (State kept per selection, as the find dialog's, the spell check's
     // Previous, the side panels' caret items and the reveal census, is
     // dropped by its unit on DocEvents.SelectionChanged.)
-    void (*StopOccurrenceSearch)(TDoc& doc) = nullptr;
-    void (*RefreshCommandState)(TDoc& doc) = nullptr;
-    void (*HideTypingPopups)(TDoc& doc) = nullptr;
-    void (*RestartStatistics)(TDoc& doc) = nullptr;
+    void (*StopOccurrenceSearch)(TDoc& doc) = [](TDoc&) {};
+    void (*RefreshCommandState)(TDoc& doc) = [](TDoc&) {};
+    void (*HideTypingPopups)(TDoc& doc) = [](TDoc&) {};
+    void (*RestartStatistics)(TDoc& doc) = [](TDoc&) {};
     // Collapsed headings: whether any are collapsed; the hidden blocks as
     // [first, last] paragraphs (appended to out as a fragment); whether a note
     // paragraph's reference is hidden.
-    bool (*HasCollapsedHeadings)(TDoc& doc) = nullptr;
-    void (*HiddenBlocks)(TDoc& doc, TCompoundFragment& out) = nullptr;
-    bool (*IsInHiddenNote)(TDoc& doc, int32_t par) = nullptr;
-    // Header or footer editing: its range when one is being edited.
-    bool (*EditedHeaderFooterRange)(TDoc& doc, TDocRange& range) = nullptr;
-    // The program's mouse tool and what it carries (commands unit). None:
-    // no tool is chosen.
-    bool (*CurrentMouseTool)(TMouseTool& tool) = nullptr;
+    bool (*HasCollapsedHeadings)(TDoc& doc) = [](TDoc&) { return false; };
+    void (*HiddenBlocks)(TDoc& doc, TCompoundFragment& out) = [](TDoc&, TCompoundFragment&) {};
+    bool (*IsInHiddenNote)(TDoc& doc, int32_t par) = [](TDoc&, int32_t) { return false; };
+    // Header or footer editing: its range when one is being edited (default: none is).
+    bool (*EditedHeaderFooterRange)(TDoc& doc, TDocRange& range) = [](TDoc&, TDocRange&) { return false; };
+    // The program's mouse tool and what it carries (commands unit; default:
+    // no tool is chosen).
+    bool (*CurrentMouseTool)(TMouseTool& tool) = [](TMouseTool&) { return false; };
     // The typing language after the format at the caret changed (editing).
-    void (*UpdateTypingLanguage)(TDoc& doc) = nullptr;
+    void (*UpdateTypingLanguage)(TDoc& doc) = [](TDoc&) {};
 };
 extern TSelectionServices SelectionServices;
 

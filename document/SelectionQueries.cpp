@@ -247,8 +247,7 @@ void ValidateActiveShape(TDoc& doc)
     const int32_t mode = ShapeWrapModeOf(doc.ActiveShape);
     if (!doc.SelectionLists[slSelectedShapes]->Contains(doc.ActiveShape) || (mode != 4 && mode != 5)) {
         doc.ActiveShape = 0;
-        if (SelectionServices.ScheduleUpdate)
-            SelectionServices.ScheduleUpdate(doc, 0);
+        SelectionServices.ScheduleUpdate(doc, 0);
     }
 }
 
@@ -591,8 +590,7 @@ void UpdateCurrentFormat(TDoc& doc, const TDocPos& position, bool force)
             doc.FormatAtCaret = doc.CurCharFormat;
         // After the caret format: the language rule reads it, and a stale one
         // (a new document's is all zeros) would hand its language on for good.
-        if (SelectionServices.UpdateTypingLanguage)
-            SelectionServices.UpdateTypingLanguage(doc);
+        SelectionServices.UpdateTypingLanguage(doc);
         const TPar& par = *doc.Par(pos.Par);
         TField* ending = nullptr;
         TField* starting = nullptr;
@@ -634,13 +632,12 @@ void UpdateCurrentFormat(TDoc& doc, const TDocPos& position, bool force)
         }
     }
     TMouseTool tool;
-    if (!SelectionServices.CurrentMouseTool || !SelectionServices.CurrentMouseTool(tool))
+    if (!SelectionServices.CurrentMouseTool(tool))
         return;
     switch (tool.Tool) {
     case mtFormatBrush:
         OverrideCharProps(doc.FormatAtCaret, tool.BrushFormat);
-        if (SelectionServices.UpdateTypingLanguage)
-            SelectionServices.UpdateTypingLanguage(doc);
+        SelectionServices.UpdateTypingLanguage(doc);
         break;
     case mtHighlight:
         doc.CurHighlight = tool.HighlightColor;
@@ -720,7 +717,7 @@ void GetMainTextRange(TDoc& doc, TDocRange& range)
 
 bool GetHeaderFooterRange(TDoc& doc, TDocRange& range)
 {
-    return SelectionServices.EditedHeaderFooterRange && SelectionServices.EditedHeaderFooterRange(doc, range);
+    return SelectionServices.EditedHeaderFooterRange(doc, range);
 }
 
 int GetCurrentStory(TDoc& doc)

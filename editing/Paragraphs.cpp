@@ -85,8 +85,6 @@ private:
 std::vector<std::pair<int32_t, int32_t>> HiddenBlocks(TDoc& doc)
 {
     std::vector<std::pair<int32_t, int32_t>> out;
-    if (!SelectionServices.HiddenBlocks)
-        return out;
     TLease blocks = Lease(NewCompoundFragment());
     SelectionServices.HiddenBlocks(doc, *blocks);
     if (IsCollapsedFragment(blocks.get()))
@@ -158,8 +156,7 @@ void SplitParagraphs(TDoc& doc, int32_t first, int32_t last)
     doc.PushFlagOn(dfNoSelectionRepaint);
     CancelSelection(doc, 0);
     doc.PopFlag();
-    if (SelectionServices.EnsureLaidOut)
-        SelectionServices.EnsureLaidOut(doc, last);
+    SelectionServices.EnsureLaidOut(doc, last);
     const TEditOptions* options = LiveOptions().Edit;
     const uint32_t flags = options && (options->Flags & eoSmartCutAndPaste) ? uint32_t(itSmartSpacing) : 0u;
     int32_t added = 0;

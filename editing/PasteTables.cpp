@@ -531,7 +531,7 @@ std::vector<TBlockLine> LinesOf(TDoc& doc, int32_t par)
 {
     std::vector<TBlockLine> out;
     TPar* p = doc.Par(par);
-    if (SelectionServices.EnsureLaidOut && (!p->Lines || p->Lines->Count() == 0))
+    if (!p->Lines || p->Lines->Count() == 0)
         SelectionServices.EnsureLaidOut(doc, par);
     if (p->Lines && p->Lines->Count() > 0) {
         for (int i = 0; i < p->Lines->Count(); ++i) {

@@ -896,8 +896,7 @@ TAutoList* FindListToContinue(TDoc& doc, const TAutoList* list, const TCompoundF
     const int story = doc.StoryOfParagraph(lastSpan.first);
     int32_t storyFirst = doc.StoryFirstParagraph(story), storyLast = doc.StoryLastParagraph(story);
     TDocRange hf;
-    if (story == stHeaders && SelectionServices.EditedHeaderFooterRange &&
-        SelectionServices.EditedHeaderFooterRange(doc, hf)) {
+    if (story == stHeaders && SelectionServices.EditedHeaderFooterRange(doc, hf)) {
         storyFirst = hf.Start.Par;
         storyLast = hf.End.Par;
     }

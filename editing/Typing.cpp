@@ -287,8 +287,7 @@ void EndMultiSelectionOvertype(TDoc& doc)
     if (!doc.Flag(dfMultiOvertype))
         return;
     doc.SetFlag(dfMultiOvertype, false);
-    if (SelectionServices.ScheduleUpdate)
-        SelectionServices.ScheduleUpdate(doc, 0);
+    SelectionServices.ScheduleUpdate(doc, 0);
 }
 
 void TypeAtOvertypeMarks(TDoc& doc, TPlainText text, uint32_t flags)

@@ -319,8 +319,7 @@ void RefreshCaret(TDoc& doc)
         if (doc.Flag(dfCaretMayShow))
             ShowCaret(w);
     }
-    if (SelectionServices.RefreshCommandState)
-        SelectionServices.RefreshCommandState(doc);
+    SelectionServices.RefreshCommandState(doc);
 }
 
 void SpotlightFollows(TDoc& doc)
@@ -460,7 +459,7 @@ void MoveCaretWithSelection(TDoc& doc, const TDocPos& target, int mode, uint16_t
             LocatePosition(doc, back, false);
             SetCaretPos(doc, back, 0);
         }
-        if (had != has && SelectionServices.RefreshCommandState)
+        if (had != has)
             SelectionServices.RefreshCommandState(doc);
     }
     doc.SetFlag(dfKeyboardOvershoot, false);

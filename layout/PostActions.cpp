@@ -143,12 +143,6 @@ TBox* EditedArea(TDoc& doc)
                                                        : nullptr;
 }
 
-void Tell(void (*f)(TDoc&), TDoc& doc)
-{
-    if (f)
-        f(doc);
-}
-
 void EndEditingForCaret(TDoc& doc, TPostActions& actions)
 {
     TDocView& v = ViewOf(doc);
@@ -225,7 +219,7 @@ void ApplyPostActionPass(TDoc& doc, TPostActions& actions)
     // 1. The pass begins.
     doc.SetFlag(dfCaretShapeFollowsText, true);
     doc.SetFlag(dfAnchoredShapesValid, false);
-    Tell(SelectionServices.StopOccurrenceSearch, doc);
+    SelectionServices.StopOccurrenceSearch(doc);
     CollapsedHeadingServices.ClearFindHighlight(doc);
     CollapsedHeadingServices.NoteFindPanelChange(doc);
     // Inside the pass: renumbering must not record the old caret over the step's.
@@ -321,7 +315,7 @@ void ApplyPostActionPass(TDoc& doc, TPostActions& actions)
         sel.AssignRanges(*actions.Selection);
         sel.Normalize();
         doc.SelAnchor = sel.GetRange(0).Start;
-        if (SelectionServices.HasCollapsedHeadings && SelectionServices.HasCollapsedHeadings(doc)) {
+        if (SelectionServices.HasCollapsedHeadings(doc)) {
             bool allHidden = true;
             for (int i = 0; i < sel.Count() && allHidden; ++i)
                 allHidden = IsParHidden(doc, sel.GetRange(i).Start.Par) && IsParHidden(doc, sel.GetRange(i).End.Par);
@@ -426,7 +420,7 @@ void ApplyPostActionPass(TDoc& doc, TPostActions& actions)
 
     // 13. Per-step state.
     doc.SetFlag(dfKeepTypingFormat, false);
-    Tell(SelectionServices.RefreshCommandState, doc);
+    SelectionServices.RefreshCommandState(doc);
     DocumentScrolled = true;
     PostActionServices.ResetCaretColumn(doc);
     doc.SetFlag(dfCaretPlaced, false);

@@ -246,7 +246,7 @@ bool TDocForm::CNKeyDown(uint16_t key, uint8_t shift)
     if (key != VK_PRIOR && key != VK_NEXT)
         PageKeyColumn = RECT{};
     MouseFlags &= ~mfShiftExtends;
-    if (key >= VK_PRIOR && key <= VK_DOWN && SelectionServices.HideTypingPopups && CanUse())
+    if (key >= VK_PRIOR && key <= VK_DOWN && CanUse())
         SelectionServices.HideTypingPopups(*Doc);
     return moved;
 }

@@ -257,8 +257,7 @@ void SwitchSplitPane(TDoc& doc, bool keepSelection)
             f->RecreateCaret();
     }
     PaintOtherPane(doc);
-    if (SelectionServices.RefreshCommandState)
-        SelectionServices.RefreshCommandState(doc);
+    SelectionServices.RefreshCommandState(doc);
 }
 
 void SwitchSplitPaneForNote(TDoc& doc)

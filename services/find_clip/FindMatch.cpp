@@ -106,7 +106,7 @@ void GetSearchTextRange(TDoc& doc, TDocRange& range)
 bool InSearchScope(TDoc& doc, const TSearchPos& pos)
 {
     TSearchState& s = SearchStateOf(doc);
-    const bool collapsed = SelectionServices.HasCollapsedHeadings && SelectionServices.HasCollapsedHeadings(doc);
+    const bool collapsed = SelectionServices.HasCollapsedHeadings(doc);
     if (s.ScopeKind == 0 && !collapsed)
         return true;
     TDocPos p{};

@@ -333,8 +333,7 @@ void TGoToForm::MoveTo(TDoc& doc, const TDocPos& pos)
     doc.PopFlag();
     if (doc.View) {
         ScrollToCaret(doc, 1);
-        if (SelectionServices.RepaintAll)
-            SelectionServices.RepaintAll(doc);
+        SelectionServices.RepaintAll(doc);
     }
     Refresh();
     if (NumUpDnEdt->Visible())

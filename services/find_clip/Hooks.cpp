@@ -32,8 +32,7 @@ void ShowSelection(TDoc& doc, int mode)
     if (!doc.View)
         return;
     ScrollToCaret(doc, mode);
-    if (SelectionServices.RepaintAll)
-        SelectionServices.RepaintAll(doc);
+    SelectionServices.RepaintAll(doc);
 }
 
 namespace {
@@ -93,7 +92,7 @@ void InstallFind()
     };
     c.ShowSelection = ShowSelection;
     c.Repaint = [](TDoc& doc) {
-        if (doc.View && SelectionServices.RepaintAll)
+        if (doc.View)
             SelectionServices.RepaintAll(doc);
     };
     c.ClipboardText = [] {

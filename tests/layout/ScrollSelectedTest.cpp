@@ -149,7 +149,7 @@ TEST_F(ScrollSelectedTest, TheEditedHeaderBoundsTheCurrentStoryAndSpotlightAsksF
     EXPECT_EQ(r.Start.Par, 5);
     EXPECT_EQ(r.End.Par, 6);
 
-    ASSERT_TRUE(SelectionServices.SpotlightNeedsRepaint);
+    ASSERT_NE(SelectionServices.SpotlightNeedsRepaint, TSelectionServices{}.SpotlightNeedsRepaint);
     EXPECT_FALSE(SelectionServices.SpotlightNeedsRepaint(*doc));
     doc->SetFlag(dfSpotlightRepaint, true);
     EXPECT_FALSE(SelectionServices.SpotlightNeedsRepaint(*doc)) << "Spotlight is off";
