@@ -4,8 +4,8 @@
 # whole batch.
 option(ZRV_UNITY "Compile the libraries and test programs in batches of files (for CI)" OFF)
 set(ZRV_UNITY_BATCH 16 CACHE STRING "Files per batch when ZRV_UNITY is on")
-set(ZRV_UNITY_LIBRARIES platform foundation document layout formats editing findclip appservices setup)
-# The command and shell layers mix the form headers' enums with the
+set(ZRV_UNITY_LIBRARIES platform foundation document layout formats editing findclip setup)
+# The command, shell and application-services layers mix the form headers' enums with the
 # document's (bsNone, taCenter), and their files and the test programs' keep
 # small helpers of the same names, so they compile in fixed groups of files
 # known to go together (cmake/UnityGroups.cmake, written by

@@ -5,6 +5,7 @@
 
 #include "commands/Command.h"
 #include "commands/CommandHooks.h"
+#include "commands/FileBandHooks.h"
 #include "commands/FormatBandHooks.h"
 #include "resources/CommandIds.h"
 #include "commands/ReferenceCommands.h"
@@ -638,6 +639,7 @@ void ExecuteEditCommand(int32_t id)
             if (!HasSelection(doc))
                 Sound(sndCut);
             break;
+        case cmPasteSpecial: RunCommandRoutine(id); break;
         case cmDuplicateSelection: Duplicate(doc); break;
         case cmSaveSelectionAs: SaveSelectionCommand(doc); break;
         case cmCopyAllFormatting:

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <climits>
 #include <ctime>
-#include <pwd.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -20,6 +19,7 @@
 #include "foundation/MsgIntf.h"
 #include "foundation/Settings.h"
 #include "foundation/Shell.h"
+#include "foundation/Utils.h"
 #include "platform/HexDigits.h"
 #include "platform/Launch.h"
 #include "platform/Registry.h"
@@ -106,12 +106,7 @@ std::u16string SystemUserName()
 {
     if (auto h = OptionsHooks().UserName)
         return h();
-    if (struct passwd* pw = getpwuid(getuid())) {
-        std::string gecos = pw->pw_gecos ? pw->pw_gecos : "";
-        gecos = gecos.substr(0, gecos.find(','));
-        return Utf8ToUtf16(gecos.empty() ? pw->pw_name : gecos);
-    }
-    return u"";
+    return GetAccountFullName();
 }
 
 int32_t Today()
@@ -952,7 +947,7 @@ void TOptionsHolder::LoadColorScheme(TSettingsStorage* s)
 
 void TOptionsHolder::SaveOnExit()
 {
-    if (HasSwitch(swDSS))
+    if (HasSwitch(swDSS) || SkipSaveOnExit)
         return;
     if (auto h = OptionsHooks().ActiveDocWideView) {
         int wide = h();

@@ -154,6 +154,12 @@ enum : uint32_t {
     vfStatusBarMaxWidth = 0x20000,
 };
 
+// Bits of TViewOptions::Spotlight.
+enum : int32_t {
+    slBlur = 0x01, slDimLight = 0x02, slDimModerate = 0x04, slDimStrong = 0x08, slDimHeavy = 0x10,
+    slDimMask = 0x1E, slParagraph = 0x20, slCentre = 0x40, slNotConfigured = 0x80, slHideCursor = 0x100,
+};
+
 struct TViewOptions {
     uint32_t Flags = 0xA326;
     int32_t FldShading = 2;
@@ -419,6 +425,10 @@ public:
     // The measurement unit and the font options into their units.
     void ApplyToUnits();
     void SaveSpellcheckData();
+
+    // Set when the settings file was replaced for a restart: closing must
+    // not write over it.
+    bool SkipSaveOnExit = false;
 
     // Loaded values kept here.
     int32_t PreviewZoom = 100, PreviewZoomKind = 4;

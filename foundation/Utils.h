@@ -86,6 +86,9 @@ int GetCodePageGroup(char16_t c);
 void TranslateMacRoman(const uint8_t* src, uint8_t* dst, int32_t count);
 // The logged-on user's login name; empty on failure.
 std::u16string GetWindowsUserName();
+// The account's full name from the password database (up to its first
+// comma), else the login name.
+std::u16string GetAccountFullName();
 // A + B + C of the character in the device context's font; 0 on failure.
 int32_t GetCharAbcWidth(HDC dc, char16_t c);
 

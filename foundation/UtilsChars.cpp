@@ -96,3 +96,17 @@ std::u16string GetWindowsUserName()
         return {};
     return name;
 }
+
+std::u16string GetAccountFullName()
+{
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buf(size_t(size > 0 ? size : 16384));
+    struct passwd pw;
+    struct passwd* result = nullptr;
+    if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &result) != 0 || !result)
+        return {};
+    // The comment field holds the full name before its first comma.
+    std::string gecos = result->pw_gecos ? result->pw_gecos : "";
+    gecos = gecos.substr(0, gecos.find(','));
+    return zrv::platform::Utf8ToUtf16(gecos.empty() ? (result->pw_name ? result->pw_name : "") : gecos);
+}

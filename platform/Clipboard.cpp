@@ -23,6 +23,8 @@ struct TClipboardState {
     std::map<UINT, std::u16string> Names;
     DWORD Sequence = 0;
     bool Connected = false;
+    std::map<int, std::function<void()>> Viewers;
+    int NextViewer = 1;
     // A drag's data read in the clipboard's place while a drop target looks at it.
     const QMimeData* Source = nullptr;
     // The writes of a drag source, carried by the drag instead of published.
@@ -44,7 +46,14 @@ QClipboard* Board()
     TClipboardState& s = State();
     if (c && !s.Connected) {
         s.Connected = true;
-        QObject::connect(c, &QClipboard::dataChanged, [] { ++State().Sequence; });
+        QObject::connect(c, &QClipboard::dataChanged, [] {
+            ++State().Sequence;
+            // A viewer may remove itself while it is told.
+            const auto viewers = State().Viewers;
+            for (const auto& [id, changed] : viewers)
+                if (State().Viewers.count(id))
+                    changed();
+        });
     }
     return c;
 }
@@ -415,6 +424,16 @@ bool SetClipboardData(UINT format, const void* data, size_t size)
     }
     return true;
 }
+
+int AddClipboardViewer(std::function<void()> changed)
+{
+    Board();
+    const int id = State().NextViewer++;
+    State().Viewers[id] = std::move(changed);
+    return id;
+}
+
+void RemoveClipboardViewer(int id) { State().Viewers.erase(id); }
 
 DWORD GetClipboardSequenceNumber()
 {

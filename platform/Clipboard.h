@@ -16,6 +16,7 @@
 // Writes gather between EmptyClipboard and CloseClipboard and reach the
 // desktop together at the close.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,6 +53,10 @@ bool GetClipboardData(UINT format, std::vector<uint8_t>& out);
 bool SetClipboardData(UINT format, const void* data, size_t size);
 // Grows by one each time the clipboard's content changes.
 DWORD GetClipboardSequenceNumber();
+// Calls the function each time the clipboard's content changes (the
+// clipboard-viewer chain's place) until it is removed by its id.
+int AddClipboardViewer(std::function<void()> changed);
+void RemoveClipboardViewer(int id);
 // The content on the clipboard was put there by this program.
 bool ClipboardOwnedByThisProgram();
 

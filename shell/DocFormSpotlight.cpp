@@ -25,12 +25,6 @@
 
 namespace {
 
-// Option bits.
-constexpr int32_t soBlur = 0x01;
-constexpr int32_t soDimming = 0x1E;
-constexpr int32_t soParagraphs = 0x20;
-constexpr int32_t soKeepCentred = 0x40;
-
 // Set by a paint that scrolled to re-centre the band; the painter paints again.
 bool SecondPaintWanted = false;
 
@@ -136,7 +130,7 @@ void Dim(const RECT& band, int level, bool blur, int32_t rowFrom, int32_t rowTo,
 
 void GetSpotlightRange(TDoc& doc, TDocRange& out)
 {
-    const bool paragraphs = Options() & soParagraphs;
+    const bool paragraphs = Options() & slParagraph;
     if (HasSelection(doc)) {
         const TCompoundFragment& sel = SelectionOf(doc);
         out.Start = sel.GetRange(0).Start;
@@ -214,7 +208,7 @@ TIntPoint GetLineEdge(TDoc& doc, TLine& line, const TDocPos& pos, bool end)
 
 bool SpotlightBand(TDoc& doc, const TDocRange& range, RECT& band)
 {
-    const bool paragraphs = Options() & soParagraphs;
+    const bool paragraphs = Options() & slParagraph;
     TLine* first = FindLineOfPos(doc, range.Start, INT_MAX);
     TLine* last = FindLineOfPos(doc, range.End, 0);
     if (!first || !last)
@@ -283,7 +277,7 @@ void PaintSpotlight(TDoc& doc)
 {
     SecondPaintWanted = false;
     const int32_t options = Options();
-    if (!(options & (soBlur | soDimming)) && !doc.Flag(dfSpotlightUpdate))
+    if (!(options & (slBlur | slDimMask)) && !doc.Flag(dfSpotlightUpdate))
         return;
     TDocView& v = ViewOf(doc);
     if (IsDocRangeEmpty(v.SpotlightRange))
@@ -293,7 +287,7 @@ void PaintSpotlight(TDoc& doc)
         return;
     if (doc.Flag(dfSpotlightUpdate)) {
         doc.SetFlag(dfSpotlightUpdate, false);
-        if (options & soKeepCentred) {
+        if (options & slCentre) {
             const int32_t height = band.bottom - band.top;
             const int32_t y = v.ScrollOrigin.Y + band.top - (v.ClientSize.Y - height) / 2;
             TIntPoint want{v.ScrollOrigin.X, y};
@@ -307,7 +301,7 @@ void PaintSpotlight(TDoc& doc)
             }
         }
     }
-    if (!(options & (soBlur | soDimming)))
+    if (!(options & (slBlur | slDimMask)))
         return;
     // A fragment paint processes only the rows it repainted.
     int32_t top = 0, bottom = v.ClientSize.Y;
@@ -317,7 +311,7 @@ void PaintSpotlight(TDoc& doc)
         top = std::max<int32_t>(top, box.top);
         bottom = std::min<int32_t>(bottom, box.bottom);
     }
-    Dim(band, DimLevel(options), options & soBlur, top, bottom, v.ClientSize.X);
+    Dim(band, DimLevel(options), options & slBlur, top, bottom, v.ClientSize.X);
 }
 
 bool SpotlightRangeChanged(TDoc& doc)

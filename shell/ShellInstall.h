@@ -6,5 +6,8 @@
 // Installs every hook the shell fills; called once from the program's start-up.
 void InstallShell();
 
+// The options and settings dialogs: their commands and the slots they answer.
+void InstallAppDialogs();
+
 // The command layer's view of the documents and the main window.
 void InstallShellCommandHooks();

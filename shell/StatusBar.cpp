@@ -22,6 +22,7 @@
 #include "platform/WindowFocus.h"
 #include "platform/WinGdi.h"
 #include "resources/CommandIds.h"
+#include "services/app/SmallDialogs.h"
 #include "shell/DocDisp.h"
 #include "shell/DocFormHint.h"
 #include "shell/Main.h"
@@ -460,6 +461,7 @@ void TStatusBar::ClickPanel(int index, POINT p)
         break;
     }
     case spZoom: RunUiCommand(cmShowZoomDialog); break;
+    case spWritingTarget: ShowWritingTargetDialog(); break;
     case spColorMode: ShowStatusPopup("COLORMODE", ClientToScreen(POINT{p.x, 0})); break;
     default: break;
     }

@@ -3,6 +3,7 @@
 
 #include "commands/Command.h"
 #include "commands/CommandParams.h"
+#include "commands/FileBandHooks.h"
 #include "commands/SameAsPreviousCommand.h"
 #include "foundation/Options.h"
 #include "layout/LayoutOptions.h"
@@ -59,6 +60,10 @@ void ExecuteViewCommand(int32_t id)
         ToggleFullScreen();
     else if (id == cmSameAsPrevious)
         ExecuteSameAsPreviousCommand(id);
+    else if (id == cmShowZoomDialog || id == cmCustomizeColorMode || id == cmSpotlight || id == cmSpotlightSettings ||
+             id == cmCloseSpotlight)
+        // Dialogs of the application services.
+        RunCommandRoutine(id);
     else if (TDoc* doc = GetCommandTargetDoc(); !doc || !ExecuteHeaderFooterCommand(*doc, id))
         return;
     // The view band brings the menus and bars up to date at once.

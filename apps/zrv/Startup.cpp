@@ -58,6 +58,8 @@ void InstallProgram()
     };
     // The main window, the document dispatcher and the document windows.
     InstallShell();
+    // The options and settings dialogs reach their commands.
+    InstallAppDialogs();
     // Spell checking repaints the open documents when its marks go stale.
     ProofingServices.OpenDocuments = []() -> std::vector<TDoc*> {
         std::vector<TDoc*> docs;

@@ -2,9 +2,39 @@
 
 #include <algorithm>
 
+#include "document/Doc.h"
+#include "document/DocDeps.h"
 #include "formats/native/DocIO.h"
+#include "formats/native/DocSave.h"
+#include "foundation/CommandLine.h"
+#include "foundation/MsgIntf.h"
+#include "foundation/Options.h"
+#include "foundation/Program.h"
+#include "foundation/Shell.h"
+#include "foundation/SysData.h"
+#include "foundation/Utils.h"
+#include "services/app/AppDialogHooks.h"
+#include "services/app/BackupDialogs.h"
 #include "services/app/DocPrint.h"
+#include "services/app/DocPropsDialog.h"
 #include "services/app/HttpDownload.h"
+#include "services/app/SmallDialogs.h"
+
+TAppDialogHooks& AppDialogHooks()
+{
+    static TAppDialogHooks hooks;
+    return hooks;
+}
+
+int32_t DefaultSaveFormatOption()
+{
+    const TDefDocTemplates* t = LiveOptions().Templates;
+    if (t)
+        for (const TWritableFormat& f : WritableFormats)
+            if (t->DefDocFmt == f.Setting)
+                return f.Code;
+    return WritableFormats[0].Code;
+}
 
 void InstallAppServices()
 {
@@ -18,4 +48,25 @@ void InstallAppServices()
         return HttpDownloadFile(scheme, host, path, dlQuiet, nullptr, target, limits);
     };
     InstallPrinting();
+
+    // What documents take from the live options.
+    DocServices.DefaultSaveFormat = DefaultSaveFormatOption;
+    DocServices.DefaultEncoding = []() -> int32_t {
+        return LiveOptions().LoadSave ? LiveOptions().LoadSave->TxtEncoding : -1;
+    };
+    DocServices.UserName = []() -> std::u16string {
+        const TGeneralOptions* g = LiveOptions().General;
+        return g && !g->UsrName.empty() ? g->UsrName : GetAccountFullName();
+    };
+    DocServices.DaridoZodaPath = [] { return GetProgramFolder(pfUserFolder) + u"Darido Zoda.rtf"; };
+    OptionsHooks().UserName = GetAccountFullName;
+
+    // The user folder chosen in the options moves at the next start.
+    MsgHooks().ChangeUserFolder = [](TFolderTransfer& mode, bool& overwrite) {
+        return ShowChangeFolderQuestion(mode, overwrite, u"Changing User Folder");
+    };
+    ProgramHooks().ApplyPendingUserFolderMove = [] { ApplyUserFolderChange(HasSwitch(swUI)); };
+
+    // The properties offered before a first save become the document's.
+    DocSaveHooks.ShowDocProperties = OfferDocumentProperties;
 }

@@ -520,15 +520,23 @@ bool ReadPasteState(bool& hasData, uint8_t& tableShape)
     return true;
 }
 
-std::vector<UINT> PasteSpecialFormats()
+std::vector<UINT> PasteSpecialFormats(bool* canPaste)
 {
     std::vector<UINT> out;
+    if (canPaste)
+        *canPaste = false;
     TClipboardManager* m = GetClipboardManager();
-    if (!m || !m->Open(10000))
+    if (!m)
         return out;
+    // A busy clipboard: the list of the last successful opening stands.
+    const bool opened = m->Open(10000);
+    const std::vector<UINT>& listed = m->AvailableFormats();
     for (UINT f : TClipboardManager::FallbackFormats)
-        if (m->HasFormat(f))
+        if (opened ? m->HasFormat(f) : std::find(listed.begin(), listed.end(), f) != listed.end())
             out.push_back(f);
-    m->Close();
+    if (canPaste)
+        *canPaste = opened ? m->CanPaste() : !out.empty();
+    if (opened)
+        m->Close();
     return out;
 }

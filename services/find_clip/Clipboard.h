@@ -103,5 +103,7 @@ void PasteFromClipboard(TDoc& doc, int32_t command, UINT format = 0);
 // The command layer's view of the clipboard: anything to paste, and the
 // table shape of copied cells (255 none); false when it cannot be opened now.
 bool ReadPasteState(bool& hasData, uint8_t& tableShape);
-// The formats Paste Special offers: those of the fallback list on the clipboard.
-std::vector<UINT> PasteSpecialFormats();
+// The formats Paste Special offers: those of the fallback list on the
+// clipboard (those of the last successful opening while it is busy), and
+// whether anything can be pasted.
+std::vector<UINT> PasteSpecialFormats(bool* canPaste = nullptr);

@@ -24,7 +24,7 @@ BUILDS_ON = {
     "proofing": ["editing"],
     "dialogs": ["editing"],
     "services/find_clip": ["editing"],
-    "services/app": ["editing"],
+    "services/app": ["editing", "dialogs"],
     "commands": ["editing", "dialogs", "services/find_clip", "services/app", "proofing"],
     "shell": ["commands"],
     "setup": ["platform"],

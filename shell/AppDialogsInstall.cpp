@@ -1,0 +1,175 @@
+// The options and settings dialogs of the application services take their
+// places: the commands that open them, the slots of other units they answer
+// and what they ask of the shell and the command manager.
+#include "shell/ShellInstall.h"
+
+#include <algorithm>
+
+#include "commands/Command.h"
+#include "commands/CommandParams.h"
+#include "commands/FileBandHooks.h"
+#include "commands/FileBandInternal.h"
+#include "commands/FormatBandHooks.h"
+#include "document/Doc.h"
+#include "foundation/Folders.h"
+#include "foundation/Fonts.h"
+#include "foundation/Instance.h"
+#include "foundation/Options.h"
+#include "foundation/Program.h"
+#include "platform/Desktop.h"
+#include "proofing/Spellcheck.h"
+#include "resources/CommandIds.h"
+#include "services/app/AppDialogHooks.h"
+#include "services/app/BackupDialogs.h"
+#include "services/app/ChooseLang.h"
+#include "services/app/OptionsDialog.h"
+#include "services/app/SmallDialogs.h"
+#include "services/app/SpotlightDialog.h"
+#include "services/app/StrListEdit.h"
+#include "services/app/ZoomDialog.h"
+#include "services/find_clip/Clipboard.h"
+#include "services/find_clip/PasteSpecial.h"
+#include "shell/DocDisp.h"
+#include "shell/DocDispFileTypes.h"
+#include "shell/DocDispTemplates.h"
+#include "layout/ViewState.h"
+#include "shell/Main.h"
+
+namespace {
+
+// The settings change at once through these commands, so the next start sees them.
+void SaveSettingsNow()
+{
+    if (TOptionsHolder* h = GetOptionsHolder())
+        h->SaveOnExit();
+}
+
+} // namespace
+
+void InstallAppDialogs()
+{
+    TAppDialogHooks& h = AppDialogHooks();
+    h.TargetDocument = [] { return GetCommandTargetDoc(); };
+    h.OpenDocuments = [] {
+        TDocDispatcher* d = GetDocDispatcher();
+        return d ? std::vector<TDoc*>(d->OpenDocs.begin(), d->OpenDocs.end()) : std::vector<TDoc*>();
+    };
+    h.RunCommand = [](int32_t id) { return ExecuteCommand(id); };
+    h.RunCommandWithParam = [](int32_t id, const void* param) { return ExecuteCommandWithParam(id, param); };
+    h.RunCommandOn = [](int32_t id, TDoc* doc) {
+        PushCommandTargetDoc(doc);
+        const bool ran = ExecuteCommand(id);
+        PopCommandTargetDoc();
+        return ran;
+    };
+    h.CommandName = [](int32_t id) {
+        TCommandManager* m = GetCommandManager();
+        return m ? m->GetCommandName(id) : std::u16string();
+    };
+    h.RelayoutAllDocForms = RelayoutAllDocForms;
+    h.RefreshMainBars = UpdateMainUINow;
+    h.StatusBarPanelsChanged = UpdateMainUINow;
+    h.CloseForRestart = [](const std::vector<std::u16string>& arguments) {
+        TProgramState& state = ProgramState();
+        state.PendingExitProgram = state.ProgramPath;
+        state.PendingExitArguments = arguments;
+        state.PendingExitParameters.clear();
+        if (FileBandHooks().CloseMainWindow)
+            FileBandHooks().CloseMainWindow();
+    };
+    h.OtherInstancesRunning = [] { return AnotherInstanceRunning && AnotherInstanceRunning(); };
+    h.ActivateFactoryCopy = [] {
+        // Query index 3 asks whether the copy runs without settings.
+        std::unique_ptr<TInstanceLink> link = FindInstanceWindow(3);
+        return link && link->Send(icRestore) >= 0;
+    };
+    h.FullScreenOn = IsFullScreen;
+    h.AcceptDroppedFiles = [](bool accept) {
+        if (TMainForm* main = GetMainForm2())
+            DragAcceptFiles(main->Handle(), accept);
+    };
+    h.ResetFontLists = [] {
+        if (FontManager)
+            FontManager->SetFavoritesText(GetOptionsHolder()->FavFonts);
+        InvalidateMainUI();
+    };
+    h.ChooseDocTemplate = ChooseDocTemplate;
+    h.TemplatesFolder = GetTemplatesFolder;
+    h.OpenTemplate = [](const std::u16string& path, bool& openedHere) -> TDoc* {
+        TDoc* doc = OpenTemplateDoc(path);
+        TDocDispatcher* d = GetDocDispatcher();
+        openedHere = doc && !(d && std::find(d->OpenDocs.begin(), d->OpenDocs.end(), doc) != d->OpenDocs.end());
+        return doc;
+    };
+    h.FreeTemplate = FreeDocUnlessOpen;
+    h.ShowSpellcheckerSettings = [] { ReportNotAvailable(cmMoreSpellcheckOptions); };
+    h.ShowCaretOptions = [] { ReportNotAvailable(cmChangeSettings); };
+    h.ShowAddressBooks = [] { ReportNotAvailable(cmAddressBooks); };
+    h.ZoomTarget = [](int32_t percent, int32_t kind) {
+        TZoomParam zoom;
+        zoom.Percent = int16_t(percent);
+        zoom.Mode = uint8_t(kind);
+        ExecuteCommandWithParam(cmSetZoom, &zoom);
+        UpdateMainUINow();
+    };
+
+    // The commands that open the dialogs.
+    RegisterCommandRoutine(cmChangeSettings, [](int32_t) { ShowOptionsDialog(-1); });
+    RegisterCommandRoutine(cmMoreSpellcheckOptions, [](int32_t) { ShowOptionsDialog(ocSpellcheck); });
+    RegisterCommandRoutine(cmCustomizeColorMode, [](int32_t) { ShowOptionsDialog(ocColors); });
+    RegisterCommandRoutine(cmBackupOptions, [](int32_t) {
+        if (ShowBackupFilesDialog(*LiveOptions().LoadSave))
+            SaveSettingsNow();
+    });
+    RegisterCommandRoutine(cmDocumentFormatsTemplates, [](int32_t) {
+        if (ShowFormatsAndTemplatesDialog(*LiveOptions().Templates))
+            SaveSettingsNow();
+    });
+    RegisterCommandRoutine(cmCustomizeStatusBar, [](int32_t) { ShowStatusBarDialog(); });
+    RegisterCommandRoutine(cmAboutScrivora, [](int32_t) { ShowAboutDialog(); });
+    RegisterCommandRoutine(cmShowZoomDialog, [](int32_t) { ShowZoomDialog(); });
+    RegisterCommandRoutine(cmSpotlightSettings, [](int32_t) {
+        TViewOptions* v = LiveOptions().View;
+        if (ShowSpotlightSettings(v->Spotlight, v->SpotlightH))
+            RelayoutAllDocForms();
+    });
+    // The spotlight mode asks for its settings before its first use.
+    RegisterCommandRoutine(cmSpotlight, [](int32_t) {
+        TDoc* doc = GetCommandTargetDoc();
+        TViewOptions* v = LiveOptions().View;
+        if (!doc || !doc->View)
+            return;
+        if (!doc->View->Spotlight && (v->Spotlight & slNotConfigured) &&
+            !ShowSpotlightSettings(v->Spotlight, v->SpotlightH))
+            return;
+        doc->View->Spotlight = doc->View->Spotlight ? 0 : 1;
+        RelayoutAllDocForms();
+    });
+    RegisterCommandRoutine(cmCloseSpotlight, [](int32_t) {
+        if (TDoc* doc = GetCommandTargetDoc(); doc && doc->View) {
+            doc->View->Spotlight = 0;
+            RelayoutAllDocForms();
+        }
+    });
+    RegisterCommandRoutine(cmPasteSpecial, [](int32_t) {
+        TDoc* doc = GetCommandTargetDoc();
+        UINT format = 0;
+        if (doc && RunPasteSpecial(format))
+            PasteFromClipboard(*doc, cmPaste, format);
+    });
+
+    // Slots of the command bands and proofing.
+    FileBandHooks().RunFactorySettingsDialog = RunFactorySettingsDialog;
+    FileBandHooks().RunDocPropertiesDialog = [](TDoc&, TDocPropsRecord& props) {
+        return ShowDocumentPropertiesDialog(props);
+    };
+    FormatBandHooks().RunScalingDialog = ShowFontScalingDialog;
+    FormatBandHooks().ChooseLanguage = [](int32_t& language) {
+        return ChooseLanguageDialog(language, 0, u"Language", 16000);
+    };
+    FormatBandHooks().ShowDefaultLanguageDialog = ShowDefaultLanguageDialog;
+    ProofingServices.EditStringList = [](std::vector<std::u16string>& list, const std::u16string& caption,
+                                         const std::u16string& label) {
+        return EditStringListDialog(list, nullptr, caption, label, 0, true);
+    };
+}
