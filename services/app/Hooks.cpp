@@ -18,22 +18,11 @@
 #include "services/app/DocPrint.h"
 #include "services/app/DocPropsDialog.h"
 #include "services/app/HttpDownload.h"
-#include "services/app/SmallDialogs.h"
 
 TAppDialogHooks& AppDialogHooks()
 {
     static TAppDialogHooks hooks;
     return hooks;
-}
-
-int32_t DefaultSaveFormatOption()
-{
-    const TDefDocTemplates* t = LiveOptions().Templates;
-    if (t)
-        for (const TWritableFormat& f : WritableFormats)
-            if (t->DefDocFmt == f.Setting)
-                return f.Code;
-    return WritableFormats[0].Code;
 }
 
 void InstallAppServices()
@@ -50,13 +39,12 @@ void InstallAppServices()
     InstallPrinting();
 
     // What documents take from the live options.
-    DocServices.DefaultSaveFormat = DefaultSaveFormatOption;
-    DocServices.DefaultEncoding = []() -> int32_t {
-        return LiveOptions().LoadSave ? LiveOptions().LoadSave->TxtEncoding : -1;
-    };
+    // The options dialog changes the live records these read.
+    DocServices.DefaultSaveFormat = [] { return OptionSaveFormat(); };
+    DocServices.DefaultEncoding = [] { return OptionEncoding(); };
     DocServices.UserName = []() -> std::u16string {
-        const TGeneralOptions* g = LiveOptions().General;
-        return g && !g->UsrName.empty() ? g->UsrName : GetAccountFullName();
+        const std::u16string name = OptionUserName();
+        return name.empty() ? GetAccountFullName() : name;
     };
     DocServices.DaridoZodaPath = [] { return GetProgramFolder(pfUserFolder) + u"Darido Zoda.rtf"; };
     OptionsHooks().UserName = GetAccountFullName;

@@ -6,8 +6,5 @@
 // saving. Its own questions to the layers above are the slots of
 // services/app/AppDialogHooks.h, which the shell fills. The program's
 // start-up (apps/zrv/Startup.cpp) runs it with every other installer.
-#include <cstdint>
 
 void InstallAppServices();
-// The default format of new documents as the options name it.
-int32_t DefaultSaveFormatOption();

@@ -387,7 +387,14 @@ void TOptionsEditorForm::BuildPages()
     {
         const int p = ocView;
         TLayoutGrid& g = *grids[size_t(p)];
-        addFlags(p, owView, {});
+        // The page's boxes in the table's order; the full-screen ones below.
+        for (const TOptionFlag& f : OptionFlagTable())
+            if (f.Page == p && f.Word != owFullScreen) {
+                TCheckBox* box = NewCheck(Pages[p], f.Caption, 0, false);
+                box->OnClick = change;
+                FlagBoxes.emplace_back(&f, box);
+                g.Add(box, row(p), 0, 1, 2);
+            }
         FldShadingCmbBx = NewList(Pages[p], 0, {u"Never", u"When the \"Special Symbols\" mode is on", u"Always"});
         FldShadingCmbBx->OnChange = change;
         int r = row(p);
@@ -688,7 +695,7 @@ void TOptionsEditorForm::RefreshControls()
     if (GuiColCmbBx->Color32() != int32_t(live.Background))
         GuiColCmbBx->SetColor32(int32_t(live.Background));
     int preset = -1;
-    for (size_t i = 0; i < FPresets.size(); ++i)
+    for (size_t i = 0; i < FPresets.size() && preset < 0; ++i)
         if (SameScheme(*FPresets[i], live.Scheme))
             preset = int(i);
     PresetCmbBx->SetItemIndex(preset);

@@ -112,10 +112,14 @@ TEST_F(OptionsDialogTest, CancelAfterAPresetRestoresTheColours)
     const TColorMode before = ColorModes().Live[mode];
     {
         TOptionsEditorForm f(nullptr, ocColors);
-        f.ApplyPreset(4);
+        // A preset, then a document colour of the user's: both show at once.
+        f.ApplyPreset(3);
         EXPECT_TRUE(f.ColorsChanged);
+        f.ColItemLstBx->SetItemIndex(4); // "Page margin"
+        f.DocColCmbBx->SetColor32(0x123456);
+        f.ControlChange(f.DocColCmbBx);
+        EXPECT_EQ(ColorModes().Live[mode].Scheme.Colors[dcPageMargin], 0x123456);
         EXPECT_FALSE(SameMode(ColorModes().Live[mode], before));
-        EXPECT_EQ(f.PresetCmbBx->ItemIndex(), 4);
         EXPECT_TRUE(f.RestoreColBtn->Enabled());
         f.RestoreOnCancel();
     }

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "foundation/Languages.h"
+#include "foundation/MsgBox.h"
 #include "services/app/ChooseLang.h"
 #include "services/app/StrListEdit.h"
 #include "tests/services/app/OptionsTestEnv.h"
@@ -22,8 +23,11 @@ TEST_F(SmallDialogsTest, ScalingBy100IsNoChange)
     f.Buttons()->OkButton->Click();
     EXPECT_EQ(f.ModalResult, mrOk);
     EXPECT_EQ(f.Percent, 100);
+    // An invalid value keeps the dialog open (its message box stays quiet here).
+    MsgBoxSuppressed = true;
     f.ScaleEdt->SetText(u"0");
     f.Buttons()->OkButton->Click();
+    MsgBoxSuppressed = false;
     EXPECT_EQ(f.ModalResult, mrNone);
 
     SmallFormShown = [](TFormatDlgForm* form) {
@@ -77,11 +81,11 @@ TEST_F(SmallDialogsTest, StatusBarPanelsChangeAtOnceAndCancelRestoresThem)
     changes = 0;
     AppDialogHooks().StatusBarPanelsChanged = [] { ++changes; };
     const uint32_t before = LiveOptions().View->SBarPanels3;
-    ASSERT_TRUE(before & (1u << 3));
+    ASSERT_TRUE(before & (1u << 0));
     TCustomizeStatusBarForm f(nullptr);
     EXPECT_TRUE(f.ChkLstBx->ItemDisabled(20));
-    f.ChkLstBx->Toggle(3);
-    EXPECT_FALSE(LiveOptions().View->SBarPanels3 & (1u << 3));
+    f.ChkLstBx->Toggle(0);
+    EXPECT_FALSE(LiveOptions().View->SBarPanels3 & (1u << 0));
     EXPECT_TRUE(LiveOptions().View->SBarPanels3 & (1u << 20));
     EXPECT_EQ(changes, 1);
     // The notifications stay.
