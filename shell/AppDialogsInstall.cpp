@@ -109,7 +109,9 @@ void InstallAppDialogs()
         TZoomParam zoom;
         zoom.Percent = int16_t(percent);
         zoom.Mode = uint8_t(kind);
-        ExecuteCommandWithParam(cmSetZoom, &zoom);
+        // The zoom command's own routine: while the dialog is modal the main
+        // window's commands are not available, but this change is the dialog's.
+        ZoomTargetDocument(zoom);
         UpdateMainUINow();
     };
 
