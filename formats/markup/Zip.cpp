@@ -188,7 +188,7 @@ uint32_t WindowsAttributes(const struct stat& st)
     return 0x20u | ((st.st_mode & S_IWUSR) ? 0u : 0x01u);
 }
 
-void ShowError(const std::string& text)
+void ReportZipError(const std::string& text)
 {
     if (ZipUiHooks.ShowErrorBox)
         ZipUiHooks.ShowErrorBox(text);
@@ -509,7 +509,7 @@ bool TZipFile::AddFile(const std::u16string& sourcePath, const std::u16string& e
         fd = -1;
     }
     if (fd < 0) {
-        ShowError("Cannot open file \"" + path + "\".");
+        ReportZipError("Cannot open file \"" + path + "\".");
         FError = 1;
         if (sourcePath == PendingXmlFile && !PendingXmlFile.empty()) {
             PendingXmlFile.clear();

@@ -1,5 +1,6 @@
 // docconvert IN OUT: opens IN and saves it as OUT in the format of OUT's extension
-// (.rtf, .doc, .docx, .txt, .cod with the password from ZRV_TEST_PASSWORD). Messages go to stderr;
+// (.rtf, .doc, .docx, .txt, .cod with the password from ZRV_TEST_PASSWORD; .htm and .html as a
+// web page, .epub as an e-book with the document's properties as its metadata). Messages go to stderr;
 // the exit status is 1 when opening or saving fails, 2 on bad arguments.
 // docconvert --clipboard-html IN OUT reads IN as HTML handed over by the clipboard
 // (a clipboard header is put in front when it has none; the base address is IN's folder).
@@ -11,9 +12,11 @@
 #include <string>
 
 #include "document/Doc.h"
+#include "document/DocProps.h"
 #include "document/Fields.h"
 #include "document/Sections.h"
 #include "document/Styles.h"
+#include "formats/markup/Ebook.h"
 #include "formats/markup/SaveAsWeb.h"
 #include "formats/native/DocIO.h"
 #include "formats/native/Encrypt.h"
@@ -87,7 +90,8 @@ int main(int argc, char** argv)
     const std::u16string out = zrv::platform::Utf8ToUtf16(argv[2]);
     const std::string outName = argv[2];
     const bool web = outName.size() > 4 && (outName.ends_with(".htm") || outName.ends_with(".html"));
-    TDocFormat format = web ? TDocFormat(dfmtText) : FormatOfExtension(out);
+    const bool ebook = outName.size() > 5 && outName.ends_with(".epub");
+    TDocFormat format = web || ebook ? TDocFormat(dfmtText) : FormatOfExtension(out);
     if (format == TDocFormat(0x80000000) || !IsWritableFormat(format)) {
         std::fprintf(stderr, "Cannot write the format of \"%s\".\n", argv[2]);
         return 2;
@@ -107,6 +111,19 @@ int main(int argc, char** argv)
     int rc = 0;
     if (!doc->Open(open)) {
         rc = 1;
+    } else if (ebook) {
+        const TDocProps& props = DocPropsOf(*doc);
+        TEbookMetadata meta;
+        meta.Field[TEbookMetadata::emTitle] = props.Title;
+        meta.Field[TEbookMetadata::emAuthor] = doc->Author.empty() ? props.Author : doc->Author;
+        meta.Field[TEbookMetadata::emSubject] = props.Subject;
+        meta.Field[TEbookMetadata::emDescription] = props.Comments;
+        meta.Field[TEbookMetadata::emPublisher] = props.Company;
+        const TEbookResult r = ExportEbook(*doc, out, meta);
+        if (!r.Ok) {
+            std::fprintf(stderr, "Error saving document \"%s\": %s\n", argv[2], r.Error.c_str());
+            rc = 1;
+        }
     } else if (web) {
         // A page with its pictures folder beside it.
         if (SaveWebPage(*doc, out) != 0) {

@@ -1,0 +1,77 @@
+#pragma once
+// EPUB 2 e-books: a document cut into XHTML 1.1 topic files at its headings
+// and forced breaks, with an OPF package, an NCX table of contents, one
+// style sheet of format classes, its pictures and its notes, zipped into one
+// file. The book is written beside the target and renamed over it only when
+// complete.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TDoc;
+
+// The eleven metadata texts, in their stored order; any may be empty.
+struct TEbookMetadata {
+    enum : int {
+        emTitle, emAuthor, emSubject, emDescription, emPublisher, emIdentifier, emCoverage, emRights, emPrice, emDate,
+        emCustom, emCount
+    };
+    std::u16string Field[emCount];
+};
+
+// The export's options.
+struct TEbookSettings {
+    bool NumberNotesContinuously = true;
+    bool LimitTopicFileSize = true;
+    bool SavePageMargins = false;
+    bool EncloseNoteRefsInBraces = false;
+    int32_t FontSave = 1;          // 0 no font names, 1 names, 2 names and embedded files
+    std::u16string FontExceptions; // font names never embedded, separated by ";"
+    int32_t MarginUnit = 2;        // 0 in, 1 cm, 2 mm ... as the options store it
+    std::string Margins[4] = {"0.5", "0.5", "0.5", "0.5"}; // left, right, top, bottom
+};
+
+struct TEbookResult {
+    bool Ok = false;
+    std::string Error;              // why the book was not written
+    int Passes = 0;                 // packages written under the size rule
+    std::vector<int32_t> Targets;   // topic size target of each pass
+    int32_t UnforcedBreaks = 0;     // of the last pass
+    int64_t TotalBytes = 0;         // of the last pass's topic files
+    int64_t LargestBytes = 0;
+};
+
+// Writes the book of a document to path (".epub").
+TEbookResult ExportEbook(TDoc& doc, const std::u16string& path, const TEbookMetadata& meta,
+                         const TEbookSettings& settings = {});
+
+// One topic file of the plan; merged topics carry "#" in their name.
+struct TEbookTopic {
+    std::string Name;
+    int32_t FirstPar = 0;
+    std::u16string Title;
+    int32_t Size = 0;
+    bool Forced = false; // starts with a forced break
+    bool Notes = false;
+};
+// The topics of a document for a size target in characters (the sentinel
+// excluded); unforced receives the number of unforced boundaries.
+std::vector<TEbookTopic> PlanEbookTopics(TDoc& doc, int32_t targetChars, int32_t& unforced,
+                                         const std::u16string& bookTitle = {});
+
+// "Smith, John" for "John Smith"; empty for no words.
+std::u16string FileAsName(std::u16string_view author);
+// The two-letter code of a Windows language id ("en" for one not listed).
+std::string EbookLanguageCode(int32_t languageId);
+// The custom metadata is well-formed XML content (elements and text).
+bool IsWellFormedXmlContent(std::u16string_view text);
+
+// MOBI through KindleGen, which no Debian package carries and the program
+// never downloads: an executable "kindlegen" the user put into the program
+// folder, the user folder or a folder of PATH. Empty when there is none.
+std::u16string FindKindleGen();
+// Starts the converter on the written book with the arguments of the
+// setting kindlegen_cmdline (argument list, no shell); the program does not
+// wait for it. False when no converter was found or it could not start.
+bool CreateMobiWithKindleGen(const std::u16string& epubPath);

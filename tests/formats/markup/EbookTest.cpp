@@ -1,0 +1,323 @@
+// The EPUB writer: the package's names and identifiers, the topic plan and
+// the size rule, and books that epubcheck accepts and pandoc reads.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "document/Doc.h"
+#include "formats/markup/Ebook.h"
+#include "formats/native/DocIO.h"
+#include "foundation/Options.h"
+#include "platform/Unicode.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zrv::platform::Utf16ToUtf8;
+using zrv::platform::Utf8ToUtf16;
+
+// The markup tests' environment (HtmlWriterTest.cpp) has the document module
+// and the readers started.
+struct Book {
+    TDoc* D = NewDocWithoutForm();
+    explicit Book(const std::string& rtf)
+    {
+        TDocOpeningOptions o;
+        InitOpeningOptions(o, rtf.data(), int32_t(rtf.size()));
+        o.Format = dfmtRtf;
+        EXPECT_TRUE(D->Open(o));
+    }
+    ~Book()
+    {
+        ForgetDocFileState(D);
+        delete D;
+    }
+    Book(const Book&) = delete;
+    Book& operator=(const Book&) = delete;
+};
+
+std::string Rtf(const std::string& body)
+{
+    return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}"
+           "{\\stylesheet{\\s0 Normal;}{\\s1 heading 1;}{\\s2 heading 2;}}\\fs24 " +
+           body + "}";
+}
+
+std::string H1(const std::string& text) { return "\\pard\\s1\\outlinelevel0\\fs32\\b " + text + "\\b0\\par "; }
+std::string H2(const std::string& text) { return "\\pard\\s2\\outlinelevel1\\fs28\\b " + text + "\\b0\\par "; }
+std::string Body(const std::string& text) { return "\\pard\\s0\\fs24 " + text + "\\par "; }
+
+std::string Folder(const std::string& name)
+{
+    const std::string dir = ::testing::TempDir() + "ebook-" + std::to_string(getpid()) + "/" + name + "/";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// One entry of a book.
+std::string Entry(const std::string& book, const std::string& name)
+{
+    const std::string out = book + "." + std::to_string(std::hash<std::string>()(name)) + ".entry";
+    if (zrv::test::RunProgram({"unzip", "-p", book, name}, out) != 0) return {};
+    return zrv::test::ReadBytes(out);
+}
+
+std::string Names(const std::string& book)
+{
+    const std::string out = book + ".names";
+    zrv::test::RunProgram({"unzip", "-Z1", book}, out);
+    return zrv::test::ReadBytes(out);
+}
+
+// epubcheck's report when it finds a fault or a warning
+// (tests/support/check_ebook.py); empty when the book is valid or epubcheck
+// is absent.
+std::string EpubcheckFaults(const std::string& book)
+{
+    if (!zrv::test::HaveProgram("epubcheck") || !zrv::test::HaveProgram("python3")) return {};
+    const std::string out = book + ".epubcheck";
+    const int rc = zrv::test::RunProgram({"python3", zrv::test::DataPath("../support/check_ebook.py"), book}, out);
+    return rc == 0 ? std::string() : zrv::test::ReadBytes(out) + " (exit " + std::to_string(rc) + ")";
+}
+
+std::vector<std::string> Matches(const std::string& text, const std::string& pattern)
+{
+    std::vector<std::string> out;
+    const std::regex re(pattern);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
+        out.push_back((*it)[1].str());
+    return out;
+}
+
+TEbookMetadata Meta(const std::u16string& title)
+{
+    TEbookMetadata m;
+    m.Field[TEbookMetadata::emTitle] = title;
+    m.Field[TEbookMetadata::emAuthor] = u"John Smith";
+    return m;
+}
+
+} // namespace
+
+TEST(Ebook, FileAsNamesAndLanguageCodes)
+{
+    const std::vector<std::pair<std::u16string, std::string>> names = {
+        {u"John Smith", "Smith, John"},
+        {u"Martin Luther King Jr.", "King, Martin Luther Jr."},
+        {u"Jean de La Fontaine", "La Fontaine, Jean de"},
+        {u"Homer", "Homer"},
+        {u"  ,  ", ""},
+        {u"Smith, John", "John, Smith"},
+    };
+    for (const auto& [author, filed] : names) {
+        SCOPED_TRACE(Utf16ToUtf8(author));
+        EXPECT_EQ(Utf16ToUtf8(FileAsName(author)), filed);
+    }
+    EXPECT_EQ(EbookLanguageCode(0x041A), "sh"); // Croatian: primary id 26, listed twice
+    EXPECT_EQ(EbookLanguageCode(1033), "en");
+    EXPECT_EQ(EbookLanguageCode(0x0C0A), "es");
+    EXPECT_EQ(EbookLanguageCode(0x0407), "de");
+    EXPECT_EQ(EbookLanguageCode(0x007F), "en");
+}
+
+TEST(Ebook, CustomDataMustBeWellFormed)
+{
+    EXPECT_TRUE(IsWellFormedXmlContent(u"<dc:source>Mine</dc:source>\r\n<meta name=\"x\" content=\"y\"/>"));
+    EXPECT_TRUE(IsWellFormedXmlContent(u""));
+    for (const char16_t* bad : {u"<dc:source>open", u"<a></b>", u"x & y", u"<a b=\"1></a>", u"</a>"}) {
+        SCOPED_TRACE(Utf16ToUtf8(bad));
+        EXPECT_FALSE(IsWellFormedXmlContent(bad));
+    }
+    Book doc(Rtf(Body("Text")));
+    const std::string dir = Folder("custom-bad");
+    TEbookMetadata meta = Meta(u"Bad");
+    meta.Field[TEbookMetadata::emCustom] = u"<dc:source>unclosed";
+    const TEbookResult r = ExportEbook(*doc.D, Utf8ToUtf16(dir + "book.epub"), meta);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_FALSE(fs::exists(dir + "book.epub"));
+    EXPECT_TRUE(fs::is_empty(dir)) << "nothing is left beside the target";
+}
+
+// One topic without cover: the smallest package, a new identifier on every
+// export written in the OPF and the NCX alike, and custom data verbatim.
+TEST(Ebook, OneTopicPackage)
+{
+    if (!zrv::test::HaveProgram("unzip")) GTEST_SKIP() << "unzip not installed";
+    Book doc(Rtf(Body("Just one paragraph of text.")));
+    const std::string dir = Folder("one");
+    TEbookMetadata meta = Meta(u"One & only");
+    meta.Field[TEbookMetadata::emCustom] = u"<dc:source>First line</dc:source>\r\n<dc:contributor>Second</dc:contributor>";
+    ASSERT_TRUE(ExportEbook(*doc.D, Utf8ToUtf16(dir + "one.epub"), meta).Ok);
+    const std::string book = dir + "one.epub";
+    EXPECT_EQ(Names(book).rfind("mimetype\n", 0), 0u) << Names(book);
+    const std::string opf = Entry(book, "Ops/content.opf");
+    EXPECT_EQ(Matches(opf, "<item id=\"([^\"]+)\""), (std::vector<std::string>{"ncx", "style", "id001"})) << opf;
+    EXPECT_EQ(Matches(opf, "<itemref idref=\"([^\"]+)\""), std::vector<std::string>{"id001"});
+    EXPECT_EQ(opf.find("<guide"), std::string::npos);
+    EXPECT_NE(opf.find("<dc:title>One &amp; only</dc:title>"), std::string::npos);
+    EXPECT_NE(opf.find("opf:file-as=\"Smith, John\""), std::string::npos);
+    EXPECT_NE(opf.find("<dc:source>First line</dc:source>\r\n<dc:contributor>Second</dc:contributor>\r\n</metadata>"),
+              std::string::npos)
+        << opf;
+    const std::vector<std::string> ids = Matches(opf, "<dc:identifier id=\"BookId\">([^<]+)<");
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_TRUE(std::regex_match(ids[0], std::regex("ZRV-[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}")))
+        << ids[0];
+    const std::string ncx = Entry(book, "Ops/toc.ncx");
+    EXPECT_NE(ncx.find("<meta name=\"dtb:uid\" content=\"" + ids[0] + "\"/>"), std::string::npos) << ncx;
+    // The single topic's title is the book's, its only navPoint.
+    EXPECT_EQ(Matches(ncx, "<text>([^<]*)</text>"), (std::vector<std::string>{"One &amp; only", "One &amp; only"}));
+    // A second export makes a new identifier.
+    ASSERT_TRUE(ExportEbook(*doc.D, Utf8ToUtf16(dir + "one.epub"), meta).Ok);
+    EXPECT_NE(Matches(Entry(book, "Ops/content.opf"), "<dc:identifier id=\"BookId\">([^<]+)<"), ids);
+    EXPECT_EQ(EpubcheckFaults(book), "");
+}
+
+TEST(Ebook, TopicPlanning)
+{
+    int32_t unforced = 0;
+    {
+        SCOPED_TRACE("a heading and its subheading stay in one file");
+        Book doc(Rtf(H1("Chapter one") + H2("Section one") + Body("Text one.") + H1("Chapter two") + Body("Text two.")));
+        const std::vector<TEbookTopic> topics = PlanEbookTopics(*doc.D, 20, unforced);
+        ASSERT_GE(topics.size(), 3u);
+        EXPECT_EQ(topics[0].Name, "001.html");
+        EXPECT_EQ(topics[1].Name, "001.html#ncx1") << "the subheading goes into its chapter's file";
+        EXPECT_EQ(Utf16ToUtf8(topics[1].Title), "Section one");
+        // The next chapter starts a file of its own.
+        const auto two = std::find_if(topics.begin(), topics.end(), [](const TEbookTopic& t) { return t.Title == u"Chapter two"; });
+        ASSERT_NE(two, topics.end());
+        EXPECT_EQ(two->Name.find('#'), std::string::npos) << two->Name;
+    }
+    {
+        SCOPED_TRACE("a table longer than the target stays whole");
+        std::string rows;
+        for (int i = 0; i < 20; ++i)
+            rows += "\\trowd\\cellx3000\\cellx6000\\pard\\intbl cell text " + std::to_string(i) +
+                    "\\cell\\pard\\intbl more text\\cell\\row ";
+        Book doc(Rtf(Body("Before the table.") + rows + Body("After.")));
+        const std::vector<TEbookTopic> topics = PlanEbookTopics(*doc.D, 50, unforced);
+        const int32_t tableEnd = doc.D->StoryLastParagraph(stMain) - 1;
+        for (const TEbookTopic& t : topics) EXPECT_FALSE(t.FirstPar > 1 && t.FirstPar <= tableEnd) << t.FirstPar;
+    }
+    {
+        SCOPED_TRACE("a final heading heads notes.html");
+        Book doc(Rtf(H1("Chapter") + "\\pard\\s0 Text{\\super\\chftn{\\footnote\\pard{\\super\\chftn} The note.}}\\par " +
+                     H1("Notes")));
+        const std::vector<TEbookTopic> topics = PlanEbookTopics(*doc.D, 245000, unforced);
+        ASSERT_FALSE(topics.empty());
+        EXPECT_EQ(topics.back().Name, "notes.html");
+        EXPECT_EQ(Utf16ToUtf8(topics.back().Title), "Notes");
+        EXPECT_EQ(topics.back().FirstPar, doc.D->StoryLastParagraph(stMain));
+    }
+}
+
+// Under 250,000 bytes with two unforced boundaries, the last pass has no limit.
+TEST(Ebook, SizeRuleEndsWithoutALimitForSmallBooks)
+{
+    Book doc(Rtf(H1("One") + Body("Text one.") + H1("Two") + Body("Text two.") + H1("Three") + Body("Text three.")));
+    const std::string dir = Folder("size");
+    const TEbookResult r = ExportEbook(*doc.D, Utf8ToUtf16(dir + "small.epub"), Meta(u"Small"));
+    ASSERT_TRUE(r.Ok) << r.Error;
+    EXPECT_EQ(r.Targets, (std::vector<int32_t>{245000, 2147483647}));
+    EXPECT_LE(r.TotalBytes, 250000);
+}
+
+// Books of the Parts' cases that epubcheck accepts and pandoc reads, with
+// their text and notes.
+TEST(EbookInterop, BooksOtherProgramsRead)
+{
+    if (!zrv::test::HaveProgram("unzip")) GTEST_SKIP() << "unzip not installed";
+    const std::string cell = "\\pard\\intbl ";
+    const std::string table = "\\trowd\\cellx3000\\cellx6000" + cell + "Alpha cell\\cell" + cell + "Beta cell\\cell\\row ";
+    const std::string png = "{\\pict\\pngblip\\picw2\\pich2\\picwgoal300\\pichgoal300 "
+                            "89504e470d0a1a0a0000000d4948445200000002000000020802000000fdd49a7300000010494441547"
+                            "89c63f8cfc000440c100a001fee03fd8b5f14d40000000049454e44ae426082}";
+    const std::string rtf =
+        Rtf(H1("First chapter") + H2("A subheading") +
+            Body("Leading  double spaces and a {\\field{\\*\\fldinst HYPERLINK \"www.example.com/a?b=1&c=2\"}{\\fldrslt web link}}.") +
+            Body("") + Body("Picture " + png + " twice " + png + " here.") + table +
+            Body("Capitals {\\caps fish & chips} and a note{\\super\\chftn{\\footnote\\pard{\\super\\chftn} Footnote words.}}.") +
+            "\\pard\\s0\\page\\par " + H1("Second chapter") + Body("Closing words{\\super\\chftn{\\footnote\\pard{\\super\\chftn} "
+                                                                  "Another note.}}."));
+    Book doc(rtf);
+    const std::string dir = Folder("interop");
+    const std::string book = dir + "my book.epub";
+    const TEbookResult r = ExportEbook(*doc.D, Utf8ToUtf16(book), Meta(u"Interop"));
+    ASSERT_TRUE(r.Ok) << r.Error;
+    const std::string names = Names(book);
+    EXPECT_NE(names.find("Ops/notes.html"), std::string::npos) << names;
+    // The picture inserted twice is one file.
+    EXPECT_NE(names.find("Ops/images/img1.png"), std::string::npos);
+    EXPECT_EQ(names.find("Ops/images/img2.png"), std::string::npos);
+    const std::string first = Entry(book, "Ops/001.html");
+    EXPECT_NE(first.find("href=\"http://www.example.com/a?b=1&amp;c=2\""), std::string::npos) << first;
+    EXPECT_NE(first.find("FISH &amp; CHIPS"), std::string::npos);
+    EXPECT_NE(first.find("Leading\xC2\xA0 double"), std::string::npos);
+    EXPECT_EQ(EpubcheckFaults(book), "");
+    if (zrv::test::HaveProgram("pandoc")) {
+        const std::string text = dir + "book.txt";
+        ASSERT_EQ(zrv::test::RunProgram({"pandoc", "-f", "epub", "-t", "plain", book}, text), 0);
+        const std::string read = zrv::test::ReadBytes(text);
+        for (const char* words : {"First chapter", "A subheading", "web link", "Alpha cell", "Footnote words", "Closing words",
+                                  "Another note"})
+            EXPECT_NE(read.find(words), std::string::npos) << words << "\n" << read;
+    }
+}
+
+// The converter the user installed gets the book's path as one argument
+// list, never through a shell; without one nothing starts.
+TEST(EbookMobi, KindleGenGetsItsArgumentsWithoutAShell)
+{
+    const std::string dir = Folder("mobi");
+    const std::string bin = dir + "bin";
+    fs::create_directories(bin);
+    const std::string record = dir + "args.txt";
+    zrv::test::WriteBytes(bin + "/kindlegen", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > '" + record + ".tmp'\n"
+                                              "mv '" + record + ".tmp' '" + record + "'\n");
+    fs::permissions(bin + "/kindlegen", fs::perms::owner_all);
+    const char* oldPath = std::getenv("PATH");
+    const std::string saved = oldPath ? oldPath : "";
+    auto waitForRecord = [&] {
+        for (int i = 0; i < 500 && !fs::exists(record); ++i) usleep(10000);
+        return zrv::test::ReadBytes(record);
+    };
+    TLoadSaveOptions& options = *LiveOptions().LoadSave;
+    const std::string savedLine = options.KindleGenCmdLine;
+    const std::string book = dir + "my \"odd\" $(touch " + dir + "pwned) book.epub";
+    struct Case {
+        const char* Name;
+        std::string Line;
+        std::string Expected;
+    };
+    const std::vector<Case> cases = {
+        {"the default line", "\"%1\"", "[" + book + "]\n"},
+        {"an empty setting is the default", "", "[" + book + "]\n"},
+        {"text around %1 twice", "-c2 \"%1\" -o \"x%1.mobi\"", "[-c2]\n[" + book + "]\n[-o]\n[x" + book + ".mobi]\n"},
+    };
+    setenv("PATH", (bin + ":" + saved).c_str(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove(record);
+        options.KindleGenCmdLine = c.Line;
+        EXPECT_EQ(Utf16ToUtf8(FindKindleGen()), bin + "/kindlegen");
+        ASSERT_TRUE(CreateMobiWithKindleGen(Utf8ToUtf16(book)));
+        EXPECT_EQ(waitForRecord(), c.Expected);
+    }
+    EXPECT_FALSE(fs::exists(dir + "pwned")) << "the path went through a shell";
+    // No converter: nothing is asked or started.
+    setenv("PATH", saved.c_str(), 1);
+    fs::remove(record);
+    EXPECT_TRUE(FindKindleGen().empty());
+    EXPECT_FALSE(CreateMobiWithKindleGen(Utf8ToUtf16(book)));
+    usleep(100000);
+    EXPECT_FALSE(fs::exists(record));
+    options.KindleGenCmdLine = savedLine;
+}

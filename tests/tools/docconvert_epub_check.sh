@@ -1,0 +1,21 @@
+#!/bin/sh
+# Saves every DOCX of the test data that the program opens as an e-book and
+# has other programs read each book (tests/support/check_ebook.py): epubcheck
+# accepts it and pandoc reads the document's words and notes.
+convert="$1"; dump="$2"; data="$3"; check="$4"; out="$5"
+command -v python3 >/dev/null || { echo "python3 not installed"; exit 77; }
+rm -rf "$out"; mkdir -p "$out"
+status=0; books=0
+for doc in $(find "$data" -path '*/fuzz' -prune -o -type f -name '*.docx' -print | sort); do
+    name=$(echo "$doc" | sed "s|^$data/||; s|[/.]|_|g")
+    "$dump" --body "$doc" > "$out/$name.dump" 2>/dev/null || continue
+    sed '$d' "$out/$name.dump" > "$out/$name.txt"
+    if ! "$convert" "$doc" "$out/$name.epub" 2> "$out/$name.err"; then
+        echo "$doc: not saved as an e-book: $(cat "$out/$name.err")"; status=1; continue
+    fi
+    python3 "$check" "$out/$name.epub" "$out/$name.txt" || status=1
+    books=$((books + 1))
+done
+[ "$books" -gt 3 ] || { echo "only $books books written"; status=1; }
+[ $status -eq 0 ] && echo "ok: $books books"
+exit $status
