@@ -6,6 +6,8 @@
 convert="$1"; dump="$2"; data="$3"; check="$4"; out="$5"
 command -v python3 >/dev/null || { echo "python3 not installed"; exit 77; }
 rm -rf "$out"; mkdir -p "$out"
+# A private temporary folder: parallel runs never meet in one.
+mkdir -p "$out/run"; chmod 700 "$out/run"; export XDG_RUNTIME_DIR="$out/run"
 status=0; pages=0
 for doc in $(find "$data" -path '*/fuzz' -prune -o -type f \( -name '*.rtf' -o -name '*.doc' -o -name '*.docx' \
              -o -name '*.odt' -o -name '*.wri' \) -print | sort); do
