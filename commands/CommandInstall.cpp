@@ -1,3 +1,4 @@
+#include "commands/Toolbars.h"
 #include "commands/Hooks.h"
 
 #include "commands/Command.h"
@@ -51,6 +52,7 @@ void InstallCommands()
     InstallObjectBand();
     InstallFormatDialogs();
     InstallHotKeys();
+    InstallToolbars();
     // A symbol key types its character in its font into the target document.
     HotKeyHooks().InsertSymbol = [](const std::u16string& font, char16_t code) {
         if (TDoc* doc = GetCommandTargetDoc())

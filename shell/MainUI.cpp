@@ -26,6 +26,10 @@
 #include "platform/Unicode.h"
 #include "platform/Window.h"
 #include "commands/Command.h"
+#include "commands/CommandBar.h"
+#include "resources/CommandIds.h"
+#include "commands/ToolbarBand.h"
+#include "commands/ToolbarManager.h"
 #include "commands/FileBandHooks.h"
 #include "commands/Menus.h"
 #include "foundation/MenuRes.h"
@@ -95,6 +99,126 @@ void NoteWindowListState()
         return;
     g_windowList = std::move(now);
     CommandStateFlags |= csfWindowListChanged;
+}
+
+// The context bars shown for the command target's state (bit n: bar n).
+uint32_t ContextBarMask()
+{
+    auto on = [](int32_t id) { return IsCommandEnabled(id); };
+    auto checked = [](int32_t id) { return GetCommandState(id) == csChecked; };
+    uint32_t mask = 0;
+    auto set = [&mask](int bar, bool shown) {
+        if (shown)
+            mask |= 1u << bar;
+    };
+    set(10, on(cmHyperlinkBack) || on(cmHyperlinkForward));
+    set(11, on(cmEditHyperlink));
+    set(12, on(cmModifyTableOfContents));
+    set(13, on(cmModifyIndex));
+    set(14, CurrentProject() != nullptr);
+    set(15, on(cmCloseHeaderFooter));
+    set(16, on(cmEditListFormat));
+    set(17, on(cmEditNumberedListFormat));
+    set(18, checked(cmViewSideBySide));
+    set(19, on(cmTableProperties));
+    set(20, on(cmPictureLayout));
+    set(21, on(cmHorizontalLineFormat));
+    const bool foot = on(cmSelectFootnote), end = on(cmSelectEndnote);
+    set(22, foot && !end);
+    set(23, end && !foot);
+    set(24, foot && end);
+    set(25, on(cmChangeSectionBreakType));
+    set(26, checked(cmSpotlight));
+    set(27, checked(cmSplit));
+    set(28, on(cmDropCapFormat));
+    set(29, checked(cmPrintPreview));
+    return mask;
+}
+
+// Makes the band and its bars once, fills them for the settings, and
+// shows the bars the state asks for.
+void UpdateCommandBars()
+{
+    TMainForm* main = GetMainForm2();
+    TToolbarManager* manager = GetToolbarManager();
+    if (!main || !manager)
+        return;
+    const uint8_t mode = LiveOptions().View->Toolbars[0];
+    TCommandBarBand* band = GetCommandBarBand();
+    if (mode == 0) {
+        if (band && band->Visible()) {
+            band->HideAllOverflows();
+            band->SetVisible(false);
+        }
+        return;
+    }
+    if (!band) {
+        band = CreateCommandBarBand(main);
+        manager->CreateMenus(main);
+    }
+    const TToolbarSettings& s = manager->GetActiveSettings();
+    const TToolbarMetrics& m = ToolbarMetrics();
+    const int layout = ToolbarLayout();
+    const bool vertical = layout != 0;
+    const bool classic = ToolbarsClassic();
+    const int32_t rows = s.CommandRows;
+    const int32_t bandThickness = vertical ? s.GetVerticalBandWidth()
+                                           : rows * (m.ButtonPixels + m.ButtonGap) + m.ButtonGap +
+                                                 (IsToolbarAutoHide() ? m.ThinLine : 0);
+    const TAlign align = layout == 1 ? alLeft : layout == 2 ? alRight : alTop;
+    bool changed = false;
+    if (band->Align != align || band->Vertical != vertical || (vertical ? band->Width() : band->Height()) != bandThickness) {
+        band->Align = align;
+        band->Vertical = vertical;
+        band->DockedRight = layout == 2;
+        if (vertical)
+            band->SetBounds(layout == 2 ? main->ClientWidth() - bandThickness : 0, 0, bandThickness, main->ClientHeight());
+        else
+            band->SetBounds(0, 0, main->ClientWidth(), bandThickness);
+        band->BarsBuilt = false;
+        changed = true;
+    }
+    if (!band->BarsBuilt) {
+        band->CreateBars();
+        for (int b = 0; b < 32; ++b) {
+            TCommandBar* bar = band->Bars[size_t(b)];
+            if (!bar)
+                continue;
+            bar->Vertical = vertical;
+            bar->TooltipMode = b == barHelp ? uint8_t(ttBrief) : s.TooltipMode;
+            bar->BorderSides = uint8_t(vertical ? (bdTop | bdBottom | (layout == 1 ? bdRight : bdLeft)) : (bdLeft | bdRight | bdBottom));
+            const std::span<const int32_t> list = s.CommandsOf(b);
+            if (vertical)
+                bar->FillButtons(list, 0, 0, b, s.GetBarRows(b), s.GetVerticalBandWidth());
+            else
+                bar->FillButtons(list, 0, 0, b, rows, s.GetBarWidth(b));
+        }
+        band->BarsBuilt = true;
+        changed = true;
+    }
+    uint32_t mask = classic ? (1u << barClassic) : 0x7FFFFFFFu & ~(1u << barDocument);
+    if (!(classic && ToolbarCustomizing())) {
+        mask &= ~0x3FFFFC00u;
+        if (!ToolbarCustomizing() || !s.CustomizeContextBars)
+            mask |= ContextBarMask();
+        else
+            mask |= 0x3FFFFC00u;
+    }
+    for (int bar : s.DisabledBars)
+        if (!(classic && bar == barClassic))
+            mask &= ~(1u << bar);
+    if (mask != band->VisibleBars) {
+        band->VisibleBars = mask;
+        changed = true;
+    }
+    if (!band->Visible()) {
+        band->SetVisible(true);
+        changed = true;
+    }
+    if (changed) {
+        main->Realign();
+        band->Layout(false);
+    }
 }
 
 void RefreshMenus()
@@ -194,6 +318,12 @@ void UpdateMainUI()
     try {
         UpdateTitle();
         RefreshMenus();
+    } catch (...) {
+    }
+    try {
+        UpdateCommandBars();
+        if (TCommandBarBand* band = GetCommandBarBand(); band && band->Visible())
+            band->UpdateAllBars();
     } catch (...) {
     }
     try {
@@ -325,6 +455,15 @@ void FreeMainMenus()
 void InstallMainUI()
 {
     ScaleDocBarMetrics(96);
+    ToolbarServices().FocusActiveDocument = [] {
+        if (TDoc* doc = GetActiveDoc())
+            if (TDocForm* f = FormOf(doc)) {
+                f->SetFocus();
+                return;
+            }
+        if (TMainForm* main = GetMainForm2())
+            main->SetFocus();
+    };
     ShellUnitHooks().UpdateMainUI = UpdateMainUI;
     MenuHooks().WindowCaption = [](TDoc* doc) {
         TDocForm* f = FormOf(doc);

@@ -850,6 +850,12 @@ void TComboBox::SetItemIndex(int i)
     }
 }
 
+void TComboBox::SelectAllText()
+{
+    if (auto* c = Q<QComboBox>(this); c && c->lineEdit())
+        c->lineEdit()->selectAll();
+}
+
 void TComboBox::DropDown()
 {
     if (auto* c = Q<QComboBox>(this))

@@ -219,6 +219,8 @@ public:
     bool OwnDropDown = false;
     // Opens the drop-down as the user does.
     void DropDown();
+    // Selects the whole text of the edit part (to be typed over).
+    void SelectAllText();
     TNotifyEvent OnChange;
     TNotifyEvent OnSelect;
     TNotifyEvent OnDropDown;

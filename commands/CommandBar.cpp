@@ -1,0 +1,914 @@
+// The command bar: filling buttons from a list, their states and painting.
+#include "commands/CommandBar.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "commands/Command.h"
+#include "commands/CommandHooks.h"
+#include "commands/CommandState.h"
+#include "commands/ToolbarBand.h"
+#include "commands/ToolbarHints.h"
+#include "commands/ToolbarImages.h"
+#include "commands/ToolbarManager.h"
+#include "foundation/CharFormat.h"
+#include "document/Selection.h"
+#include "document/Doc.h"
+#include "document/Styles.h"
+#include "editing/Format.h"
+#include "foundation/EntryPoints.h"
+#include "foundation/Fonts.h"
+#include "foundation/Options.h"
+#include "foundation/Program.h"
+#include "foundation/ServiceBitmap.h"
+#include "platform/DC.h"
+#include "platform/Format.h"
+#include "platform/Input.h"
+#include "platform/SysMetrics.h"
+#include "platform/Window.h"
+#include "platform/WindowFocus.h"
+#include "platform/WinGdi.h"
+#include "resources/CommandIds.h"
+
+namespace {
+
+TCommandBarButton* g_openMenuButton = nullptr;
+
+void FillBuffer(std::vector<uint32_t>& px, int w, int h, RECT r, uint32_t color)
+{
+    r.left = std::max<LONG>(r.left, 0);
+    r.top = std::max<LONG>(r.top, 0);
+    r.right = std::min<LONG>(r.right, w);
+    r.bottom = std::min<LONG>(r.bottom, h);
+    for (LONG y = r.top; y < r.bottom; ++y)
+        std::fill(px.begin() + y * w + r.left, px.begin() + y * w + r.right, color);
+}
+
+void FrameBuffer(std::vector<uint32_t>& px, int w, int h, RECT r, uint32_t color, int thick)
+{
+    FillBuffer(px, w, h, RECT{r.left, r.top, r.right, r.top + thick}, color);
+    FillBuffer(px, w, h, RECT{r.left, r.bottom - thick, r.right, r.bottom}, color);
+    FillBuffer(px, w, h, RECT{r.left, r.top, r.left + thick, r.bottom}, color);
+    FillBuffer(px, w, h, RECT{r.right - thick, r.top, r.right, r.bottom}, color);
+}
+
+uint32_t Pixel(COLORREF c) { return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c); }
+
+void FillSolid(HDC dc, RECT r, COLORREF c)
+{
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    HBRUSH b = CreateSolidBrush(c);
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+}
+
+bool StartupFinished() { return !ProgramState().StartupFlag; }
+
+constexpr LRESULT MA_NOACTIVATE = 3;
+
+// The colour the font colour (705) or highlight (704) button applies: the
+// Format Brush's while it is on; -1 for no highlight.
+int32_t ToolButtonColor(int32_t id)
+{
+    const bool highlight = id == cmHighlight;
+    const TGeneralOptions* g = LiveOptions().General;
+    int32_t c = int32_t(highlight ? (g ? g->HiliteCol : 0xFFFF) : (g ? g->FontCol : 255));
+    if (MouseToolMode == mtFormatBrush) {
+        const int32_t v = FormatBrush().CharFormat[highlight ? cpHighlight : cpColor];
+        if (v != PropUndefined)
+            c = v;
+    }
+    if (highlight && (c < 0 || uint32_t(c) >= 0x01000000u))
+        return -1;
+    return c;
+}
+
+// Zoom list: percentages in the low 16 bits, modes in the high 16 bits.
+const int kZoomPercents[] = {500, 250, 200, 150, 100, 75, 50, 25, 10};
+
+} // namespace
+
+bool ToolbarCustomizing() { return CommandHooks().CustomizingToolbars && CommandHooks().CustomizingToolbars(); }
+
+TCommandBarButton*& OpenMenuButton() { return g_openMenuButton; }
+
+bool ToolbarMenuActive()
+{
+    if (g_openMenuButton)
+        return true;
+    if (TWinControl* f = FindFocusedControl())
+        if (auto* combo = dynamic_cast<TCommandBarComboBox*>(f); combo && combo->DroppedDown())
+            return true;
+    return false;
+}
+
+std::u16string ToolbarTooltip(int32_t command, uint8_t mode)
+{
+    TCommandManager* cm = GetCommandManager();
+    if (!cm)
+        return {};
+    return cm->GetCommandName(command, mode == ttBrief ? uint32_t(cnWithHotKey) : 0u);
+}
+
+// ---------------------------------------------------------------------------
+
+TCommandBarButton::TCommandBarButton(TComponent* AOwner) : TGraphicControl(AOwner) {}
+
+TCommandBar* TCommandBarButton::Bar() const { return dynamic_cast<TCommandBar*>(Parent()); }
+
+void TCommandBarButton::SetCheckState(bool checked)
+{
+    const uint8_t s = checked ? csChecked : csUnchecked;
+    if (s == CheckState)
+        return;
+    CheckState = s;
+    Invalidate();
+}
+
+void TCommandBarButton::EnabledChanged() { Invalidate(); }
+
+const std::vector<uint32_t>& TCommandBarButton::Picture()
+{
+    const TToolbarMetrics& m = ToolbarMetrics();
+    const TToolbarColors& colors = ToolbarColors();
+    const bool customizing = ToolbarCustomizing();
+    const bool scroll = Command == cmBandScrollBack || Command == cmBandScrollForward || Command == cmBandScrollUp ||
+                        Command == cmBandScrollDown;
+    const bool enabled = Enabled() || !StartupFinished() || (customizing && !scroll);
+    const bool menuOpen = g_openMenuButton && (g_openMenuButton == this || g_openMenuButton == Partner);
+    const TToolbarSettings* settings = GetToolbarManager() ? &GetToolbarManager()->GetActiveSettings() : nullptr;
+    const uint8_t brightness = settings ? settings->IconBrightness : 1;
+    const int w = Width(), h = Height();
+    // Everything the picture depends on, so that an unchanged button is not processed again.
+    const uint64_t key = uint64_t(w) | uint64_t(h) << 12 | uint64_t(enabled) << 24 | uint64_t(CheckState) << 25 |
+                         uint64_t(Hovered) << 27 | uint64_t(Pressed) << 28 | uint64_t(menuOpen) << 29 |
+                         uint64_t(brightness) << 30 | uint64_t(colors.BarColor) << 33 | uint64_t(colors.Dark) << 57 |
+                         uint64_t(m.ImageSize & 0x3F) << 58;
+    if (key == FPictureKey && FPicture.size() == size_t(w) * size_t(h))
+        return FPicture;
+    FPictureKey = key;
+    FPicture.assign(size_t(std::max(0, w)) * size_t(std::max(0, h)), 0xFFFFFF);
+    if (w <= 0 || h <= 0)
+        return FPicture;
+    // 1. The image cell, centred (shrunk to 5/6 while pressed).
+    int32_t cellSize = 0;
+    const uint32_t* cell = ToolbarImageCell(ImageIndex, cellSize);
+    if (cell) {
+        const int iw = std::min(ImageWidth ? ImageWidth : cellSize, cellSize);
+        const int ih = std::min(ImageHeight ? ImageHeight : cellSize, cellSize);
+        const bool shrink = Pressed && Hovered && !IsArrowPart;
+        const int dw = shrink ? iw * 5 / 6 : iw, dh = shrink ? ih * 5 / 6 : ih;
+        const int ox = (w - dw) / 2, oy = (h - dh) / 2;
+        // An arrow part shows the middle of its cell.
+        const int sx0 = (cellSize - iw) / 2, sy0 = (cellSize - ih) / 2;
+        for (int y = 0; y < dh; ++y) {
+            const int ty = oy + y;
+            if (ty < 0 || ty >= h)
+                continue;
+            const int sy = sy0 + y * ih / std::max(1, dh);
+            for (int x = 0; x < dw; ++x) {
+                const int tx = ox + x;
+                if (tx >= 0 && tx < w)
+                    FPicture[size_t(ty * w + tx)] = cell[size_t(sy * cellSize + sx0 + x * iw / std::max(1, dw))];
+            }
+        }
+    }
+    // 2. The per-pixel pass.
+    TButtonPixelState ps;
+    ps.Enabled = enabled;
+    ps.Checked = !customizing && CheckState == csChecked;
+    ps.Mixed = !customizing && CheckState == csMixed;
+    ps.Hovered = Hovered;
+    ps.Pressed = Pressed;
+    ps.HotFrame = HotFrame;
+    ps.Brightness = brightness;
+    ps.ThinLine = m.ThinLine;
+    ProcessButtonPixels(FPicture.data(), w, h, w, ps, colors);
+    // 3. The colour strip of the font colour and highlight buttons.
+    if ((Command == cmFontColor || Command == cmHighlight) && !IsArrowPart && enabled && !customizing) {
+        const int size = m.ImageSize, ox = (w - size) / 2, oy = (h - size) / 2;
+        const RECT strip{ox + size * 2 / 24, oy + size * 18 / 24, ox + size * 22 / 24, oy + size * 22 / 24};
+        const int32_t color = ToolButtonColor(Command);
+        FrameBuffer(FPicture, w, h,
+                    RECT{strip.left - m.ThinLine, strip.top - m.ThinLine, strip.right + m.ThinLine,
+                         strip.bottom + m.ThinLine},
+                    0xE2E2E2, m.ThinLine);
+        if (color < 0) {
+            // No highlight: the hatch.
+            for (LONG y = strip.top; y < strip.bottom; ++y)
+                for (LONG x = strip.left; x < strip.right; ++x)
+                    if (x >= 0 && y >= 0 && x < w && y < h)
+                        FPicture[size_t(y * w + x)] = (x + y) % 3 == 0 ? 0x808080 : 0xFFFFFF;
+        } else {
+            FillBuffer(FPicture, w, h, strip, Pixel(color == int32_t(0xFF000000) ? 0 : COLORREF(color)));
+        }
+    }
+    // 4. Format Brush commands carry a double red frame.
+    bool brushFrame = false;
+    if (MouseToolMode == mtFormatBrush && !customizing && IsFormatBrushCommand(Command)) {
+        FrameBuffer(FPicture, w, h, RECT{0, 0, w, h}, 0xFF0000, m.ThinLine);
+        FrameBuffer(FPicture, w, h, RECT{2 * m.ThinLine, 2 * m.ThinLine, w - 2 * m.ThinLine, h - 2 * m.ThinLine},
+                    0xFF0000, m.ThinLine);
+        brushFrame = true;
+    }
+    // 5. The hot frame.
+    if (HotFrame) {
+        const bool captured = GetCapture() != nullptr;
+        uint32_t frame = 0;
+        bool draw = true;
+        if ((Pressed && Hovered) || menuOpen)
+            frame = Pixel(0x8B0000);
+        else if (enabled && Hovered)
+            frame = captured ? Pixel(GreyHotFrame ? 0xB0B0B0 : colors.BarColor) : Pixel(colors.HotColor);
+        else if (!brushFrame)
+            frame = Pixel(GreyHotFrame ? 0xB0B0B0 : colors.BarColor);
+        else
+            draw = false;
+        if (draw)
+            FrameBuffer(FPicture, w, h, RECT{0, 0, w, h}, frame, m.ThinLine);
+        if (Pressed && Hovered)
+            FrameBuffer(FPicture, w, h, RECT{m.ThinLine, m.ThinLine, w - m.ThinLine, h - m.ThinLine},
+                        Pixel(colors.FrameColor), m.ThinLine);
+    }
+    return FPicture;
+}
+
+void TCommandBarButton::Paint()
+{
+    const std::vector<uint32_t>& px = Picture();
+    const int w = Width(), h = Height();
+    if (px.empty())
+        return;
+    // Through the shared off-screen bitmap, whose pixels are written directly.
+    if (!ServiceBitmap)
+        CreateServiceBitmap();
+    if (!ServiceBitmap->Bits)
+        ServiceBitmap->AllocateBits();
+    if (!ServiceBitmap->Bits || ServiceBitmap->Width < w || ServiceBitmap->Height < h)
+        return;
+    GdiFlush();
+    auto* bits = reinterpret_cast<uint32_t*>(ServiceBitmap->Bits);
+    for (int y = 0; y < h; ++y)
+        std::copy_n(px.data() + size_t(y) * size_t(w), size_t(w), bits + size_t(y) * size_t(ServiceBitmap->Width));
+    BitBlt(Canvas()->Handle(), 0, 0, w, h, ServiceBitmap->MemoryDC, 0, 0, SRCCOPY);
+}
+
+// ---------------------------------------------------------------------------
+
+TCommandBarComboBox::TCommandBarComboBox(TComponent* AOwner) : TAdvComboBox(AOwner) { TabStop = false; }
+
+// ---------------------------------------------------------------------------
+
+TCommandBar::TCommandBar(TComponent* AOwner) : TCustomControl(AOwner) {}
+
+TCommandBar::~TCommandBar()
+{
+    if (g_openMenuButton && g_openMenuButton->Parent() == this)
+        g_openMenuButton = nullptr;
+    ClearControls();
+}
+
+void TCommandBar::ClearControls()
+{
+    FHovered = FPressed = nullptr;
+    HoverControl = nullptr;
+    HoverStart = 0;
+    while (ControlCount() > 0) {
+        TControl* c = Controls(ControlCount() - 1);
+        if (g_openMenuButton == c)
+            g_openMenuButton = nullptr;
+        if (c->Owner() == this)
+            delete c;
+        else
+            c->SetParent(nullptr);
+    }
+}
+
+TCommandBar* TCommandBar::OverflowBar() const { return OverflowForm ? OverflowForm->InnerBar : nullptr; }
+
+bool TCommandBar::HasOwnOverflow() const { return !(BarIndex == barClassic && ToolbarsClassic()); }
+
+std::vector<TCommandBarButton*> TCommandBar::Buttons() const
+{
+    std::vector<TCommandBarButton*> out;
+    for (int i = 0; i < ControlCount(); ++i)
+        if (auto* b = dynamic_cast<TCommandBarButton*>(Controls(i)))
+            out.push_back(b);
+    return out;
+}
+
+std::vector<TCommandBarComboBox*> TCommandBar::Combos() const
+{
+    std::vector<TCommandBarComboBox*> out;
+    for (int i = 0; i < ControlCount(); ++i)
+        if (auto* c = dynamic_cast<TCommandBarComboBox*>(Controls(i)))
+            out.push_back(c);
+    return out;
+}
+
+TControl* TCommandBar::FindCommandControl(int32_t command) const
+{
+    for (int i = 0; i < ControlCount(); ++i) {
+        TControl* c = Controls(i);
+        if (auto* b = dynamic_cast<TCommandBarButton*>(c); b && b->Command == command && !b->IsArrowPart)
+            return b;
+        if (auto* k = dynamic_cast<TCommandBarComboBox*>(c); k && k->Command == command)
+            return k;
+    }
+    return nullptr;
+}
+
+void TCommandBar::FillButtons(std::span<const int32_t> list, size_t start, uint32_t flags, int32_t barIndex,
+                              int32_t maxRows, int32_t width)
+{
+    HideExtHint();
+    ClearControls();
+    BarIndex = barIndex;
+    const TToolbarMetrics& m = ToolbarMetrics();
+    TToolbarManager* manager = GetToolbarManager();
+    const TToolbarSettings* settings = manager ? &manager->GetActiveSettings() : nullptr;
+    const bool catalogue = flags & fbCatalogue;
+    if (HasOverflow && !OverflowForm) {
+        OverflowForm = new TExtCommandBarForm(this, this);
+        TCommandBar* inner = OverflowForm->InnerBar;
+        inner->BorderSides = Vertical ? 15 : 11;
+        if (settings && settings->ShowBarNames && HasOwnOverflow())
+            inner->BorderSides &= uint8_t(~bdBottom);
+        inner->TooltipMode = TooltipMode;
+        inner->Customizable = Customizable;
+        inner->Vertical = Vertical;
+    }
+    const int32_t indent = (flags & fbNoIndent) ? 0 : m.ThinLine;
+    int32_t x = indent, row = 0;
+    bool placed = false;
+    TCommandBar* overflow = OverflowBar();
+    bool sentToOverflow = false;
+    size_t i = start;
+    while (i < list.size() && list[i] != 0) {
+        const int32_t id = list[i];
+        if (id == EntryNewRow) {
+            x = indent;
+            ++row;
+            ++i;
+            continue;
+        }
+        const bool combo = IsToolbarComboCommand(id);
+        const bool arrow = !catalogue && HasDropDownArrow(id);
+        int32_t w = m.ButtonPixels;
+        if (id == cmToolbarSeparator)
+            w = m.ArrowWidth;
+        else if (combo) {
+            if (catalogue) {
+                TCommandManager* cm = GetCommandManager();
+                HDC dc = GetDC(nullptr);
+                SIZE s{0, 0};
+                const std::u16string name = cm ? cm->GetCommandName(id) : std::u16string();
+                GetTextExtentPoint32W(dc, name.c_str(), int(name.size()), &s);
+                ReleaseDC(nullptr, dc);
+                w = s.cx + 2 * m.VScrollWidth + 5 * m.ButtonGap;
+            } else {
+                w = settings ? settings->GetComboWidth(barIndex, id) : 60;
+            }
+        }
+        const int32_t full = w + (arrow ? m.ArrowWidth : 0);
+        const int32_t slot = full + 2 * m.ButtonGap;
+        const bool fits = x == indent || x + slot <= width - indent || (!HasOverflow && !IsOverflowBar && maxRows == 1) ||
+                          (Customizable && id == cmToolbarRowBreak);
+        if (fits) {
+            int32_t y = (flags & fbNoIndent) ? m.ButtonGap
+                                             : (Vertical ? m.ThinLine : 0) + (IsOverflowBar && !Vertical ? 0 : m.ButtonGap);
+            y += row * (m.ButtonPixels + m.ButtonGap);
+            if (id != EntryGap) {
+                if (combo) {
+                    auto* c = new TCommandBarComboBox(this);
+                    c->Command = id;
+                    c->ListPosition = int32_t(i);
+                    c->Style = id == cmSetOutlineLevel || catalogue ? csDropDownList : csDropDown;
+                    c->SetParent(this);
+                    const int ch = c->Height();
+                    c->SetBounds(x + m.ButtonGap, y + (m.ButtonPixels - ch) / 2, w, ch);
+                    c->Hint = ToolbarTooltip(id, ttAdvanced);
+                    c->ShowHint = true;
+                    if (catalogue) {
+                        c->SetItems({c->Hint});
+                        c->SetItemIndex(0);
+                    } else if (manager) {
+                        c->OnSelect = [manager, c](TObject*) { manager->ComboInput(c); };
+                        c->OnKeyDown = [manager, c](TObject*, WORD& key, TShiftState) {
+                            if (manager->ComboKey(c, key))
+                                key = 0;
+                        };
+                    }
+                } else {
+                    auto* b = new TCommandBarButton(this);
+                    b->Command = id;
+                    b->ListPosition = int32_t(i);
+                    const int cell = GetCommandImageIndex(id);
+                    b->ImageIndex = cell > 0 ? cell : 0;
+                    if (id == cmToolbarSeparator)
+                        b->ImageWidth = m.ArrowImageWidth;
+                    b->HasArrow = arrow;
+                    b->DesignLeft = x + m.ButtonGap;
+                    b->SetBounds(x + m.ButtonGap, y, w, m.ButtonPixels);
+                    if (id != cmToolbarSeparator || ToolbarCustomizing())
+                        b->Hint = ToolbarTooltip(id, TooltipMode);
+                    b->ShowHint = TooltipMode != ttAdvanced;
+                    if (id == cmToolbarRowBreak)
+                        b->SetVisible(ToolbarCustomizing());
+                    b->SetParent(this);
+                    if (arrow) {
+                        auto* a = new TCommandBarButton(this);
+                        a->Command = id;
+                        a->ListPosition = int32_t(i);
+                        const int arrowCell = GetCommandImageIndex(cmDropDownArrow);
+                        a->ImageIndex = arrowCell > 0 ? arrowCell : 0;
+                        a->ImageWidth = m.ArrowImageWidth;
+                        a->IsArrowPart = true;
+                        a->Partner = b;
+                        b->Partner = a;
+                        a->DesignLeft = x + m.ButtonGap + w;
+                        a->SetBounds(x + m.ButtonGap + w, y, m.ArrowWidth, m.ButtonPixels);
+                        a->Hint = b->Hint;
+                        a->ShowHint = b->ShowHint;
+                        a->SetParent(this);
+                    }
+                }
+            }
+            placed = true;
+            x += full + m.ButtonGap;
+            ++i;
+            if (id != cmToolbarRowBreak)
+                continue;
+        }
+        // It did not fit (or a row break ended the row).
+        if (row + 1 < maxRows) {
+            x = indent;
+            ++row;
+            continue;
+        }
+        if (overflow) {
+            const int32_t popupWidth = Vertical && settings ? settings->GetVerticalBandWidth() : width;
+            overflow->FillButtons(list, i, 0, barIndex, UnlimitedRows, popupWidth);
+            sentToOverflow = true;
+        }
+        break;
+    }
+    if (!sentToOverflow && overflow && overflow->ControlCount() > 0 && barIndex != barDocument)
+        overflow->FillButtons({}, 0, 0, barIndex, UnlimitedRows, width);
+    RowsUsed = placed ? row + 1 : row;
+    if (!(flags & fbNoResize)) {
+        const int32_t rows = IsOverflowBar || maxRows == UnlimitedRows ? RowsUsed : maxRows;
+        int32_t height = rows * (m.ButtonPixels + m.ButtonGap) + m.ButtonGap;
+        if (!(flags & fbNoIndent)) {
+            if (rows < 1)
+                height = 0;
+            else if (Vertical)
+                height += 2 * m.ThinLine;
+            else if (IsOverflowBar)
+                height = rows * (m.ButtonPixels + m.ButtonGap) + m.ThinLine;
+            else if (IsToolbarAutoHide())
+                height += m.ThinLine;
+        }
+        SetBounds(Left(), Top(), width, height);
+    }
+    Invalidate();
+}
+
+void TCommandBar::UpdateButtonStates()
+{
+    const bool customizing = ToolbarCustomizing();
+    TCommandManager* cm = GetCommandManager();
+    TDoc* doc = GetCommandTargetDoc();
+    bool changed = false;
+    for (int i = 0; i < ControlCount(); ++i) {
+        TControl* c = Controls(i);
+        if (auto* b = dynamic_cast<TCommandBarButton*>(c)) {
+            const int32_t id = b->Command;
+            if (id == cmToolbarSeparator || id == cmBandScrollBack || id == cmBandScrollForward ||
+                id == cmBandScrollUp || id == cmBandScrollDown)
+                continue;
+            if (id == cmToolbarRowBreak) {
+                b->SetVisible(customizing);
+                continue;
+            }
+            bool enabled = customizing || IsCommandEnabled(id);
+            uint8_t state = b->CheckState;
+            if (customizing)
+                state = csUnchecked;
+            else if (b->IsArrowPart) {
+                if (id == cmAddToFavorites)
+                    enabled = true;
+            } else {
+                const uint8_t s = GetCommandState(id);
+                state = s == csChecked || s == csMixed ? s : uint8_t(csUnchecked);
+            }
+            if (enabled != b->Enabled() || state != b->CheckState) {
+                b->CheckState = state;
+                b->SetEnabled(enabled);
+                b->Invalidate();
+                changed = true;
+            }
+            if ((id == cmUndo || id == cmRedo) && cm && !b->IsArrowPart) {
+                std::u16string tip = ToolbarTooltip(id, TooltipMode);
+                if (enabled && !customizing) {
+                    const std::u16string step = GetUndoRedoStepName(id);
+                    if (!step.empty())
+                        tip += u" " + step;
+                }
+                b->Hint = tip;
+            }
+        } else if (auto* k = dynamic_cast<TCommandBarComboBox*>(c)) {
+            if (k->Focused() || k->DroppedDown())
+                continue;
+            k->SetEnabled(customizing || IsCommandEnabled(k->Command));
+            if (customizing)
+                continue;
+            std::u16string text;
+            switch (k->Command) {
+            case cmSetZoom: {
+                std::vector<std::u16string> items;
+                for (int p : kZoomPercents)
+                    items.push_back(Format(u"%d%%", {p}));
+                if (k->Count() != int(items.size()) + 4) {
+                    for (const char16_t* mode : {u"Page Width", u"Text Width", u"Whole Pages", u"Two Pages"})
+                        items.emplace_back(mode);
+                    k->SetItems(items);
+                }
+                if (doc)
+                    text = Format(u"%d%%", {doc->Zoom});
+                break;
+            }
+            case cmSetStyle: {
+                if (doc && doc->StyleList) {
+                    std::vector<std::u16string> names;
+                    for (int s = 0; s < doc->StyleList->Count(); ++s)
+                        names.push_back(doc->StyleList->Style(s)->Name);
+                    if (names != k->Items())
+                        k->SetItems(names);
+                }
+                break;
+            }
+            case cmSetOutlineLevel:
+                if (k->Count() != 10) {
+                    std::vector<std::u16string> items{u"Body text"};
+                    for (int l = 1; l <= 9; ++l)
+                        items.push_back(Format(u"Level %d", {l}));
+                    k->SetItems(items);
+                }
+                continue;
+            case cmSetFont: {
+                const TCommandFormats& f = CommandFormats(cmSetFont);
+                if (f.Char[cpFont] != PropUndefined)
+                    if (TRegFont* font = RegFontOfHandle(f.Char[cpFont]))
+                        text = font->Name;
+                break;
+            }
+            case cmSetFontSize: {
+                if (k->Count() == 0) {
+                    std::vector<std::u16string> items;
+                    for (int s : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
+                        items.push_back(Format(u"%d", {s}));
+                    k->SetItems(items);
+                }
+                const TCommandFormats& f = CommandFormats(cmSetFontSize);
+                if (f.Char[cpSize] != PropUndefined) {
+                    const int32_t half = f.Char[cpSize];
+                    text = half % 2 ? Format(u"%d.5", {half / 2}) : Format(u"%d", {half / 2});
+                }
+                break;
+            }
+            default: continue;
+            }
+            if (k->Text() != text)
+                k->SetText(text);
+        }
+    }
+    if (changed)
+        Invalidate();
+    if (TCommandBar* inner = OverflowBar())
+        inner->UpdateButtonStates();
+}
+
+void TCommandBar::PaintWindow(HDC dc)
+{
+    const TToolbarMetrics& m = ToolbarMetrics();
+    const TToolbarColors& colors = ToolbarColors();
+    const int w = ClientWidth(), h = ClientHeight();
+    const int t = m.ThinLine;
+    FillSolid(dc, RECT{0, 0, w, h}, colors.BarColor);
+    bool bottom = BorderSides & bdBottom;
+    if (!Vertical && HasOverflow && HasOwnOverflow() && OverflowShown) {
+        const TToolbarSettings* s = GetToolbarManager() ? &GetToolbarManager()->GetActiveSettings() : nullptr;
+        TCommandBar* inner = OverflowBar();
+        if ((inner && inner->ControlCount() > 0) || (s && s->ShowBarNames))
+            bottom = false;
+    }
+    if (BorderSides & bdLeft)
+        FillSolid(dc, RECT{0, 0, t, h}, colors.BorderColor);
+    if ((BorderSides & bdRight) && !(IsLastInBand && ToolbarCustomizing()))
+        FillSolid(dc, RECT{w - t, 0, w, h}, colors.BorderColor);
+    if (BorderSides & bdTop)
+        FillSolid(dc, RECT{0, 0, w, t}, colors.BorderColor);
+    if (bottom)
+        FillSolid(dc, RECT{0, h - t, w, h}, colors.BorderColor);
+    if (IsContextBar && !ToolbarCustomizing()) {
+        const int layout = ToolbarLayout();
+        if (layout == 1)
+            FillSolid(dc, RECT{0, 0, m.ButtonGap, h}, 0x9080FF);
+        else if (layout == 2)
+            FillSolid(dc, RECT{w - m.ButtonGap, 0, w, h}, 0x9080FF);
+        else
+            FillSolid(dc, RECT{0, 0, w, m.ButtonGap}, 0x9080FF);
+    }
+}
+
+TCommandBarButton* TCommandBar::ButtonAt(POINT p) const
+{
+    for (int i = ControlCount() - 1; i >= 0; --i)
+        if (auto* b = dynamic_cast<TCommandBarButton*>(Controls(i)); b && b->Visible()) {
+            const RECT r = b->BoundsRect();
+            if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom)
+                return b;
+        }
+    return nullptr;
+}
+
+void TCommandBar::MouseMoveAt(POINT p)
+{
+    if (TCommandBarBand* band = GetCommandBarBand())
+        band->WakeTimer();
+    if (ToolbarMenuActive())
+        return;
+    TCommandBarButton* b = ButtonAt(p);
+    if (b == FHovered)
+        return;
+    if (FHovered) {
+        FHovered->Hovered = false;
+        FHovered->Invalidate();
+        HideExtHint();
+    }
+    FHovered = b;
+    if (b) {
+        b->Hovered = true;
+        if (!b->IsArrowPart)
+            StartHover(b);
+        b->Invalidate();
+    }
+}
+
+void TCommandBar::MouseLeft()
+{
+    if (FHovered && !ToolbarMenuActive()) {
+        FHovered->Hovered = false;
+        FHovered->Invalidate();
+        FHovered = nullptr;
+        HideExtHint();
+    }
+}
+
+void TCommandBar::MouseDownAt(POINT p, bool doubleClick)
+{
+    TCommandBarButton* b = ButtonAt(p);
+    if (!b || !b->Enabled() || doubleClick)
+        return;
+    b->MouseDownSeen = true;
+    b->Pressed = true;
+    FPressed = b;
+    b->Invalidate();
+    HideExtHint();
+}
+
+void TCommandBar::MouseUpAt(POINT p)
+{
+    TCommandBarButton* b = FPressed;
+    FPressed = nullptr;
+    if (!b)
+        return;
+    b->Pressed = false;
+    b->Invalidate();
+    const bool seen = b->MouseDownSeen;
+    b->MouseDownSeen = false;
+    if (!seen || ButtonAt(p) != b)
+        return;
+    ClickButton(b, b->IsArrowPart || IsWholeButtonDropDown(b->Command));
+}
+
+void TCommandBar::ClickButton(TCommandBarButton* b, bool openMenu)
+{
+    if (ToolbarCustomizing()) {
+        // The customisation selects the bar instead.
+        if (OnClick)
+            OnClick(this);
+        return;
+    }
+    HideExtHint();
+    if (!openMenu) {
+        // The command runs from the toolbar through the command manager.
+        if (IsCommandEnabled(b->Command))
+            ExecuteCommand(b->Command);
+        return;
+    }
+    TToolbarManager* manager = GetToolbarManager();
+    TPopupMenu* menu = b->DropDownMenu ? b->DropDownMenu : manager ? manager->MenuFor(b->Command) : nullptr;
+    if (!menu)
+        return;
+    ReleaseCapture();
+    g_openMenuButton = b;
+    b->Invalidate();
+    if (b->Partner)
+        b->Partner->Invalidate();
+    manager->DropDown(menu, b);
+    const POINT at = b->ClientToScreen(POINT{0, b->Height()});
+    if (menu->Items()->Count() > 0)
+        menu->Popup(at.x, at.y);
+    if (g_openMenuButton == b)
+        g_openMenuButton = nullptr;
+    b->Invalidate();
+    if (b->Partner)
+        b->Partner->Invalidate();
+    if (TCommandBarBand* band = GetCommandBarBand())
+        band->HideAllOverflows();
+}
+
+void TCommandBar::CreateWnd()
+{
+    TCustomControl::CreateWnd();
+    // A click on a bar leaves the keyboard focus in the document.
+    if (HandleAllocated())
+        SetWindowTakesClickFocus(Handle(), false);
+}
+
+void TCommandBar::WndProc(TMessage& m)
+{
+    switch (m.Msg) {
+    case WM_ERASEBKGND:
+        m.Result = 1;
+        return;
+    case WM_MOUSEMOVE:
+        MouseMoveAt(POINT{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)});
+        break;
+    case WM_LBUTTONDOWN:
+        MouseDownAt(POINT{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)}, false);
+        break;
+    case WM_LBUTTONDBLCLK:
+        MouseDownAt(POINT{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)}, true);
+        break;
+    case WM_LBUTTONUP:
+        MouseUpAt(POINT{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)});
+        return;
+    case WM_CANCELMODE:
+        if (FPressed) {
+            FPressed->Pressed = false;
+            FPressed->MouseDownSeen = false;
+            FPressed->Invalidate();
+            FPressed = nullptr;
+        }
+        break;
+    default: break;
+    }
+    TCustomControl::WndProc(m);
+}
+
+void TCommandBar::StartHover(TControl* control)
+{
+    if (IsOverflowBar && OwnerBar) {
+        OwnerBar->StartHover(control);
+        return;
+    }
+    auto* b = dynamic_cast<TCommandBarButton*>(control);
+    if (TooltipMode == ttBrief || GetCapture() || (b && b->Command == cmToolbarSeparator && !ToolbarCustomizing()))
+        return;
+    HoverControl = control;
+    HoverCommand = b ? b->Command : dynamic_cast<TCommandBarComboBox*>(control) ? static_cast<TCommandBarComboBox*>(control)->Command : 0;
+    HoverStart = std::max<uint32_t>(1, GetTicks());
+}
+
+void TCommandBar::HideExtHint()
+{
+    TCommandBar* bar = IsOverflowBar && OwnerBar ? OwnerBar : this;
+    bar->HoverStart = 0;
+    HideExtHintOf(bar);
+}
+
+void TCommandBar::UpdateOverflow(uint32_t now)
+{
+    if (!HasOverflow) {
+        HideOverflow();
+        return;
+    }
+    TCommandBar* inner = OverflowBar();
+    if (!Showing() || !HandleAllocated()) {
+        HideOverflow();
+        return;
+    }
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    const POINT local = ScreenToClient(cursor);
+    const bool inside = local.x >= 0 && local.y >= 0 && local.x < Width() && local.y < Height();
+    bool overPopup = false;
+    if (OverflowShown && OverflowForm) {
+        const POINT p = OverflowForm->ScreenToClient(cursor);
+        overPopup = p.x >= 0 && p.y >= 0 && p.x < OverflowForm->Width() && p.y < OverflowForm->Height();
+    }
+    const bool menuOfThisBar = g_openMenuButton && (g_openMenuButton->Parent() == this ||
+                                                    (inner && g_openMenuButton->Parent() == inner));
+    bool comboDropped = false;
+    if (inner)
+        for (TCommandBarComboBox* c : inner->Combos())
+            comboDropped = comboDropped || c->DroppedDown();
+    if (!inside && !overPopup && !menuOfThisBar && !comboDropped) {
+        if (OverflowShown) {
+            bool focusInside = false;
+            if (TWinControl* f = FindFocusedControl())
+                focusInside = inner && f->Parent() == inner;
+            if (GetCapture() || focusInside)
+                return;
+            if (!OverflowHideTime)
+                OverflowHideTime = std::max<uint32_t>(1, now);
+            else if (now - OverflowHideTime >= 201)
+                HideOverflow();
+        } else {
+            OverflowShowTime = 0;
+        }
+        return;
+    }
+    OverflowHideTime = 0;
+    const TToolbarMetrics& m = ToolbarMetrics();
+    const bool deflated = local.x >= m.ButtonGap && local.y >= m.ButtonGap && local.x < Width() - m.ButtonGap &&
+                          local.y < Height() - m.ButtonGap;
+    if (!OverflowShown && deflated) {
+        if (!OverflowShowTime)
+            OverflowShowTime = std::max<uint32_t>(1, now);
+        else if (now - OverflowShowTime >= 1 && !(ToolbarMenuActive() && !menuOfThisBar) && !GetCapture())
+            ShowOverflow();
+    }
+}
+
+void TCommandBar::ShowOverflow()
+{
+    if (!HasOverflow || OverflowShown || !OverflowForm)
+        return;
+    if (TCommandBarBand* band = GetCommandBarBand())
+        band->HideOverflowsBut(this);
+    OverflowShown = true;
+    TCommandBar* inner = OverflowForm->InnerBar;
+    inner->AnchoredRight = AnchoredRight;
+    const TToolbarSettings* s = GetToolbarManager() ? &GetToolbarManager()->GetActiveSettings() : nullptr;
+    const bool names = s && s->ShowBarNames;
+    int width = Width();
+    if (Vertical)
+        width = inner->Height() > 0 ? inner->Width() : inner->Width();
+    const int height = inner->Height();
+    POINT at = ClientToScreen(POINT{0, Height()});
+    if (Vertical) {
+        const POINT topLeft = ClientToScreen(POINT{0, 0});
+        at.y = topLeft.y;
+        at.x = ToolbarLayout() == 1 ? topLeft.x + Width() - 1 : topLeft.x + 1 - width;
+    }
+    inner->SetBounds(0, 0, width, height);
+    if (height > 0) {
+        OverflowForm->SetBounds(at.x, at.y, width, height);
+        // Shown without taking the activation from the document.
+        ShowWindow(OverflowForm->Handle(), SW_SHOWNOACTIVATE);
+    }
+    if (names && HasOwnOverflow())
+        ShowBarNameLabel(this, RECT{at.x, at.y, at.x + width, at.y + height});
+    Invalidate();
+    OverflowShowTime = OverflowHideTime = 0;
+}
+
+void TCommandBar::HideOverflow()
+{
+    if (OverflowShown) {
+        HideBarNameLabel(this);
+        if (OverflowForm && OverflowForm->HandleAllocated())
+            ShowWindow(OverflowForm->Handle(), SW_HIDE);
+        OverflowShown = false;
+        Invalidate();
+    }
+    HideExtHint();
+    OverflowShowTime = OverflowHideTime = 0;
+}
+
+// ---------------------------------------------------------------------------
+
+TExtCommandBarForm::TExtCommandBarForm(TComponent* AOwner, TCommandBar* owner) : TForm(AOwner), Owner(owner)
+{
+    BorderStyle = bsNone;
+    FormStyle = fsStayOnTop;
+    InnerBar = new TCommandBar(this);
+    InnerBar->IsOverflowBar = true;
+    InnerBar->OwnerBar = owner;
+    InnerBar->BarIndex = owner->BarIndex;
+    InnerBar->SetParent(this);
+}
+
+void TExtCommandBarForm::WndProc(TMessage& m)
+{
+    if (m.Msg == WM_MOUSEACTIVATE) {
+        m.Result = MA_NOACTIVATE;
+        return;
+    }
+    TForm::WndProc(m);
+}

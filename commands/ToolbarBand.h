@@ -1,0 +1,69 @@
+#pragma once
+// The band of the main window that holds the 32 docked command bars side by
+// side (a row at the top, or a column at the left or right), scrolls them
+// with two arrow buttons when they do not fit, right-aligns the Help bar
+// and drives the bars' overflow pop-ups from one shared 50 ms timer that
+// runs only while the pointer is over the band or one of its pop-ups.
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "platform/vcl/Controls.h"
+
+class TCommandBar;
+class TCommandBarButton;
+class TPopupMenu;
+
+class TCommandBarBand : public TCustomControl {
+public:
+    explicit TCommandBarBand(TComponent* AOwner);
+    ~TCommandBarBand() override;
+
+    std::array<TCommandBar*, 32> Bars{};
+    uint32_t VisibleBars = 0;
+    int32_t FirstShownBar = 0;
+    int32_t BarToReveal = -1;
+    bool Scrolling = false;
+    TCommandBarButton* ScrollButtons[2] = {nullptr, nullptr};
+    bool Vertical = false;  // docked left or right
+    bool DockedRight = false;
+    // The bars were filled for the current settings (cleared to rebuild).
+    bool BarsBuilt = false;
+    // The clock of the pop-ups (tests inject one).
+    std::function<uint32_t()> Clock;
+
+    // Creates the 32 bars (once).
+    void CreateBars();
+    // Places the visible bars.
+    void Layout(bool hideOverflows);
+    void UpdateAllBars();
+    void HideAllOverflows();
+    void HideOverflowsBut(TCommandBar* bar);
+    void HideAllExtHints();
+    bool ToolbarsIdle() const;
+    // A keyboard command acting through its toolbar control.
+    bool ClickToolbarCommand(int32_t command);
+    // The back (-1) or forward (+1) arrow.
+    void Scroll(int step);
+    // Starts the shared timer (the pointer entered a bar).
+    void WakeTimer();
+    // One tick of the shared timer (also the tests' entry point).
+    void Tick();
+    // The length of a bar along the band.
+    int32_t BarLength(int bar) const;
+
+protected:
+    void PaintWindow(HDC dc) override;
+    void WndProc(TMessage& m) override;
+    void Resize() override;
+    void CreateWnd() override;
+
+private:
+    bool FTimerRunning = false;
+    uint32_t Now() const;
+};
+
+TCommandBarBand* GetCommandBarBand();
+// The main window's band (made by the shell).
+TCommandBarBand* CreateCommandBarBand(TWinControl* mainForm);
+void FreeCommandBarBand();

@@ -1,0 +1,117 @@
+// The toolbars' part of the program: the manager at start, the settings
+// through the options holder, and the slots the toolbars answer.
+#include "commands/Toolbars.h"
+
+#include "commands/Command.h"
+#include "commands/CommandBar.h"
+#include "commands/CommandHooks.h"
+#include "commands/FormatBandHooks.h"
+#include "commands/HotKeys.h"
+#include "commands/ToolbarBand.h"
+#include "commands/ToolbarHints.h"
+#include "commands/ToolbarImages.h"
+#include "commands/ToolbarManager.h"
+#include "document/Doc.h"
+#include "foundation/ColorModes.h"
+#include "foundation/Options.h"
+#include "foundation/Program.h"
+#include "foundation/Settings.h"
+#include "layout/ScrollSelected.h"
+#include "resources/CommandIds.h"
+
+namespace {
+
+// Check states of the toolbar option commands 1500-1506.
+int ToolbarOptionState(int32_t id)
+{
+    TToolbarManager* m = GetToolbarManager();
+    if (!m || id < cmCompactButtonSpacing || id > cmShowPreviews)
+        return -1;
+    const TToolbarSettings& s = m->GetActiveSettings();
+    bool on = false;
+    switch (id) {
+    case cmCompactButtonSpacing: on = s.CompactSpacing; break;
+    case cmToolbarNames: on = s.ShowBarNames; break;
+    case cmBriefTooltips: case cmAdvancedTooltips: case cmDelayedAdvancedTooltips:
+        on = s.TooltipMode == id - cmBriefTooltips;
+        break;
+    case cmShowPreviews: on = s.ShowPreviews; break;
+    default: return -1;
+    }
+    return on ? csChecked : csUnchecked;
+}
+
+} // namespace
+
+void ApplyToolbarLayout()
+{
+    TToolbarManager* m = GetToolbarManager();
+    if (!m)
+        return;
+    TCommandBarBand* band = GetCommandBarBand();
+    if (band)
+        band->HideAllExtHints();
+    const TToolbarSettings& s = m->GetActiveSettings();
+    ApplyToolbarMetrics(s.CompactSpacing, s.ButtonSize);
+    if (band) {
+        band->HideAllOverflows();
+        band->BarsBuilt = false;
+        band->Invalidate();
+    }
+    RefreshMainUI();
+}
+
+void InstallToolbars()
+{
+    CreateToolbarManager();
+    OptionsHooks().LoadToolbars = [](TSettingsStorage* storage) {
+        CreateToolbarManager();
+        TToolbarManager* m = GetToolbarManager();
+        m->ToolBandSettings.LoadFromStorage(storage, "Toolbars");
+        m->ClassicSettings.LoadFromStorage(storage, "ToolbarsClassic");
+    };
+    OptionsHooks().SaveToolbars = [](TIniFile* ini) {
+        if (TToolbarManager* m = GetToolbarManager()) {
+            m->ToolBandSettings.SaveToStorage(ini, "Toolbars");
+            m->ClassicSettings.SaveToStorage(ini, "ToolbarsClassic");
+        }
+    };
+    OptionsHooks().ToolBandLayout = [] { return ToolbarLayout(); };
+    ProgramHooks().ApplyToolbarLayout = [] {
+        StartToolbarImages();
+        ApplyToolbarLayout();
+    };
+    ColorModeHooks().RecomputeToolbarColors = [] {
+        UpdateBarColor();
+        UpdateInterfaceColors();
+    };
+    ColorModeHooks().RepaintToolbarArea = [] {
+        if (TCommandBarBand* band = GetCommandBarBand()) {
+            band->Invalidate();
+            for (TCommandBar* bar : band->Bars)
+                if (bar) {
+                    bar->Invalidate();
+                    for (TCommandBarButton* b : bar->Buttons())
+                        b->Invalidate();
+                }
+        }
+    };
+    ColorModeHooks().OldToolbarBackground = []() -> COLORREF {
+        TToolbarManager* m = GetToolbarManager();
+        return m ? COLORREF(m->GetActiveSettings().LegacyColor) : 0xFFFFFF;
+    };
+    CommandHooks().ExternalCommandState = ToolbarOptionState;
+    FormatBandHooks().ClickToolbarCommand = [](int32_t id) {
+        if (TCommandBarBand* band = GetCommandBarBand())
+            band->ClickToolbarCommand(id);
+    };
+    HotKeyHooks().HideBarHints = [] {
+        if (TCommandBarBand* band = GetCommandBarBand())
+            band->HideAllExtHints();
+    };
+    // An auto-hidden band shown over the document covers its top.
+    ScrollServices.ToolbarCover = [](TDoc&) -> int32_t {
+        TCommandBarBand* band = GetCommandBarBand();
+        return band && band->Visible() && IsToolbarAutoHide() ? band->Height() : 0;
+    };
+}

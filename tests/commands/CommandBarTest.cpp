@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands/CommandBar.h"
+#include "commands/CommandHooks.h"
+#include "commands/ToolbarBand.h"
+#include "commands/ToolbarHints.h"
+#include "commands/ToolbarImages.h"
+#include "commands/ToolbarManager.h"
+#include "foundation/Options.h"
+#include "platform/GuiTesting.h"
+#include "platform/Input.h"
+#include "platform/vcl/Forms.h"
+#include "resources/CommandIds.h"
+#include "tests/commands/CommandsTestEnv.h"
+
+namespace {
+
+using zrv::test::CommandFixture;
+
+class CommandBarTest : public CommandFixture {
+protected:
+    void SetUp() override
+    {
+        CommandFixture::SetUp();
+        CreateToolbarManager();
+        ScaleToolbarTables(96);
+        ToolbarMetrics() = ComputeToolbarMetrics(true, bsNormal, 96);
+        AddDoc();
+    }
+    void TearDown() override
+    {
+        FreeToolbarHintWindows();
+        CommandFixture::TearDown();
+    }
+    // Left and row of each control, in order.
+    static std::vector<std::pair<int, int>> Places(const TCommandBar& bar)
+    {
+        const TToolbarMetrics& m = ToolbarMetrics();
+        std::vector<std::pair<int, int>> out;
+        for (int i = 0; i < bar.ControlCount(); ++i) {
+            const TControl* c = bar.Controls(i);
+            out.emplace_back(c->Left(), (c->Top() - m.ButtonGap) / (m.ButtonPixels + m.ButtonGap));
+        }
+        return out;
+    }
+};
+
+TEST_F(CommandBarTest, FillButtonsWrapsRowsAndHandsTheRestOn)
+{
+    const TToolbarMetrics& m = ToolbarMetrics();
+    const int slot = m.ButtonPixels + m.ButtonGap; // neighbours share a gap
+    const int x0 = m.ThinLine + m.ButtonGap;
+    struct TCase {
+        const char* name;
+        std::vector<int32_t> list;
+        int32_t width, maxRows;
+        bool overflow;
+        std::vector<std::pair<int, int>> places; // left, row
+        size_t overflowCount;
+    };
+    const std::vector<TCase> cases = {
+        {"the first entry always fits", {12120, 12140, 12170}, 10, 3, false,
+         {{x0, 0}, {x0, 1}, {x0, 2}}, 0},
+        {"one row without overflow stays one row", {12120, 12140, 12170}, 40, 1, false,
+         {{x0, 0}, {x0 + slot, 0}, {x0 + 2 * slot, 0}}, 0},
+        // The row break is a button of its own, shown only while customising.
+        {"a row break ends its row", {12120, cmToolbarRowBreak, 12140}, 400, 2, true,
+         {{x0, 0}, {x0 + slot, 0}, {x0, 1}}, 0},
+        {"a row break in the last row sends the rest on", {12120, cmToolbarRowBreak, 12140, 12170}, 400, 1, true,
+         {{x0, 0}, {x0 + slot, 0}}, 2},
+        {"-1 leaves a gap, -2 starts a row", {12120, EntryGap, 12140, EntryNewRow, 12170}, 400, 2, false,
+         {{x0, 0}, {x0 + 2 * slot, 0}, {x0, 1}}, 0},
+        {"what does not fit goes to the pop-up", {12120, 12140, 12170, 12180}, x0 + 2 * slot + m.ButtonGap, 1, true,
+         {{x0, 0}, {x0 + slot, 0}}, 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCommandBar bar(nullptr);
+        bar.HasOverflow = c.overflow;
+        bar.Customizable = true;
+        bar.FillButtons(c.list, 0, 0, barFont, c.maxRows, c.width);
+        EXPECT_EQ(Places(bar), c.places);
+        TCommandBar* inner = bar.OverflowBar();
+        EXPECT_EQ(inner ? size_t(inner->ControlCount()) : 0u, c.overflowCount);
+    }
+}
+
+TEST_F(CommandBarTest, SplitButtonsAndTooltipsByMode)
+{
+    CommandHooks().HotKeyText = [](int32_t id) { return id == 12120 ? std::u16string(u"Ctrl+B") : std::u16string(); };
+    for (uint8_t mode : {ttBrief, ttAdvanced, ttDelayedAdvanced}) {
+        SCOPED_TRACE(mode);
+        TCommandBar bar(nullptr);
+        bar.TooltipMode = mode;
+        const int32_t list[] = {12120, cmHighlight};
+        bar.FillButtons(list, 0, 0, barFont, 1, 400);
+        const auto buttons = bar.Buttons();
+        ASSERT_EQ(buttons.size(), 3u); // the highlight button has its arrow part
+        EXPECT_EQ(buttons[1]->Partner, buttons[2]);
+        EXPECT_TRUE(buttons[2]->IsArrowPart);
+        EXPECT_EQ(buttons[2]->Width(), ToolbarMetrics().ArrowWidth);
+        const bool withKey = buttons[0]->Hint.find(u"Ctrl+B") != std::u16string::npos;
+        EXPECT_EQ(withKey, mode == ttBrief);
+    }
+}
+
+TEST_F(CommandBarTest, StatesFollowTheCommands)
+{
+    TCommandBar bar(nullptr);
+    const int32_t list[] = {cmUndo, cmPaste};
+    bar.FillButtons(list, 0, 0, barEdit, 1, 400);
+    bar.UpdateButtonStates();
+    const auto buttons = bar.Buttons();
+    ASSERT_GE(buttons.size(), 1u);
+    // Nothing to undo in a new document: disabled and named plainly.
+    EXPECT_FALSE(buttons[0]->Enabled());
+    EXPECT_EQ(buttons[0]->Hint, ToolbarTooltip(cmUndo, bar.TooltipMode));
+}
+
+TEST_F(CommandBarTest, PaintedPixelsShowTheStates)
+{
+    TCommandBar bar(nullptr);
+    const int32_t list[] = {12120};
+    bar.FillButtons(list, 0, 0, barFont, 1, 400);
+    TCommandBarButton* b = bar.Buttons()[0];
+    const std::vector<uint32_t> plain = b->Picture();
+    b->CheckState = csChecked;
+    const std::vector<uint32_t> checked = b->Picture();
+    b->CheckState = csUnchecked;
+    b->SetEnabled(false);
+    const std::vector<uint32_t> disabled = b->Picture();
+    ASSERT_EQ(plain.size(), size_t(b->Width() * b->Height()));
+    // The middle of a white cell: the checked blue, the disabled grey.
+    const size_t mid = size_t(b->Height() / 2 * b->Width() + 2);
+    EXPECT_NE(plain[mid], checked[mid]);
+    const uint32_t g = disabled[mid];
+    EXPECT_EQ(g >> 16 & 0xFF, g & 0xFF);
+}
+
+class BandTest : public CommandBarTest {
+protected:
+    void SetUp() override
+    {
+        CommandBarTest::SetUp();
+        form = std::make_unique<TForm>(nullptr);
+        form->SetBounds(0, 0, 800, 200);
+        band = new TCommandBarBand(form.get());
+        band->SetParent(form.get());
+        band->SetBounds(0, 0, 400, 100);
+        band->Clock = [this] { return now; };
+        band->CreateBars();
+        form->Show();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        CommandBarTest::TearDown();
+    }
+    void Fill(int bar, std::vector<int32_t> list, int32_t width)
+    {
+        lists.push_back(std::move(list));
+        band->Bars[size_t(bar)]->FillButtons(lists.back(), 0, 0, bar, 1, width);
+        GetToolbarManager()->GetActiveSettings().BarWidths[size_t(bar)] = width;
+    }
+    std::unique_ptr<TForm> form;
+    TCommandBarBand* band = nullptr;
+    uint32_t now = 1000;
+    std::vector<std::vector<int32_t>> lists;
+};
+
+TEST_F(BandTest, OneBarWiderThanTheBandDoesNotScroll)
+{
+    Fill(barFile, {100, 120, 180}, 600);
+    band->VisibleBars = 1u << barFile;
+    band->Layout(true);
+    EXPECT_FALSE(band->Scrolling);
+    EXPECT_TRUE(band->Bars[barFile]->Visible());
+    EXPECT_EQ(band->Bars[barFile]->Width(), 400);
+}
+
+TEST_F(BandTest, RevealingAnEarlierBarScrollsBack)
+{
+    for (int b : {barFile, barEdit, barFont, barParagraph})
+        Fill(b, {100}, 150);
+    band->VisibleBars = (1u << barFile) | (1u << barEdit) | (1u << barFont) | (1u << barParagraph);
+    band->FirstShownBar = barParagraph;
+    band->Layout(true);
+    EXPECT_TRUE(band->Scrolling);
+    // Leftover space is filled by scrolling back while whole bars fit.
+    EXPECT_EQ(band->FirstShownBar, barFont);
+    band->BarToReveal = barFile;
+    band->Layout(true);
+    EXPECT_EQ(band->FirstShownBar, barFile);
+    EXPECT_TRUE(band->Bars[barFile]->Visible());
+    EXPECT_EQ(band->BarToReveal, -1);
+}
+
+TEST_F(BandTest, HelpBarTakesTheFreeSpaceUntilTheBandScrolls)
+{
+    Fill(barFile, {100}, 100);
+    Fill(barHelp, {100000}, 50);
+    band->VisibleBars = (1u << barFile) | (1u << barHelp);
+    band->Layout(true);
+    TCommandBar* help = band->Bars[barHelp];
+    const int32_t t = ToolbarMetrics().ThinLine;
+    EXPECT_EQ(help->Left(), 100 - t);
+    EXPECT_EQ(help->Width(), 400 - (100 - t));
+    TCommandBarButton* b = help->Buttons()[0];
+    EXPECT_EQ(b->Left(), b->DesignLeft + (400 - (100 + 50 - t)));
+    // Scrolling: back to its own width, buttons at their places.
+    Fill(barEdit, {100}, 300);
+    band->VisibleBars |= 1u << barEdit;
+    band->Layout(true);
+    EXPECT_TRUE(band->Scrolling);
+    if (help->Visible()) {
+        EXPECT_EQ(help->Width(), 50);
+        EXPECT_EQ(b->Left(), b->DesignLeft);
+    }
+}
+
+TEST_F(BandTest, OverflowOpensOnTheNextTickAndSurvivesShortAbsences)
+{
+    Fill(barFont, {12120, 12140, 12170, 12180, 12200}, 80);
+    band->VisibleBars = 1u << barFont;
+    band->Layout(true);
+    TCommandBar* bar = band->Bars[barFont];
+    ASSERT_GT(bar->OverflowBar()->ControlCount(), 0);
+    const POINT inside = bar->ClientToScreen(POINT{10, 10});
+    const POINT away = bar->ClientToScreen(POINT{10, 300});
+    zrv::platform::SetCursorPosition(inside);
+    band->Tick();
+    EXPECT_FALSE(bar->OverflowShown);
+    now += 50;
+    band->Tick();
+    EXPECT_TRUE(bar->OverflowShown);
+    zrv::platform::SetCursorPosition(away);
+    now += 50;
+    band->Tick();
+    now += 150;
+    band->Tick();
+    EXPECT_TRUE(bar->OverflowShown); // 150 ms away
+    zrv::platform::SetCursorPosition(inside);
+    now += 50;
+    band->Tick();
+    zrv::platform::SetCursorPosition(away);
+    now += 50;
+    band->Tick();
+    now += 201;
+    band->Tick();
+    EXPECT_FALSE(bar->OverflowShown);
+}
+
+TEST_F(BandTest, ClickToolbarCommandOfADisabledCommandDoesNothing)
+{
+    Fill(barEdit, {cmUndo}, 100);
+    band->VisibleBars = 1u << barEdit;
+    band->Layout(true);
+    Ran().clear();
+    EXPECT_FALSE(band->ClickToolbarCommand(cmUndo));
+    EXPECT_TRUE(Ran().empty());
+    // An available command on no bar is not found either.
+    EXPECT_FALSE(band->ClickToolbarCommand(cmCopy));
+}
+
+TEST(ToolbarHintsTest, DelaysLabelsAndWidths)
+{
+    EXPECT_EQ(ExtHintDelay(ttBrief), 0u);
+    EXPECT_EQ(ExtHintDelay(ttAdvanced), 500u);
+    EXPECT_EQ(ExtHintDelay(ttDelayedAdvanced), 3000u);
+    TBarLabelCounts one, three;
+    one.Pictures = 1;
+    three.Pictures = 3;
+    EXPECT_EQ(BarLabelText(20, one, true), u"Picture");
+    EXPECT_EQ(BarLabelText(20, three, true), u"Pictures (3)");
+    EXPECT_EQ(BarLabelText(24, one, true), u"Footnotes (0) &\rEndnotes (0)");
+    EXPECT_EQ(BarLabelText(24, one, false), u"Footnote &\rEndnote");
+    ToolbarMetrics() = ComputeToolbarMetrics(true, bsNormal, 96);
+    // A short text narrows to the least width, never below 104.
+    EXPECT_EQ(ExtHintWidth([](int32_t, void*) { return 1; }, nullptr), 104);
+    // A text whose lines grow under 200 stays there.
+    EXPECT_EQ(ExtHintWidth([](int32_t w, void*) { return w < 200 ? 3 : 2; }, nullptr), 200);
+}
+
+} // namespace
