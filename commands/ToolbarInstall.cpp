@@ -5,6 +5,7 @@
 #include "commands/Command.h"
 #include "commands/CommandBar.h"
 #include "commands/CommandHooks.h"
+#include "commands/FileBandHooks.h"
 #include "commands/FormatBandHooks.h"
 #include "commands/HotKeys.h"
 #include "commands/ToolbarBand.h"
@@ -39,6 +40,27 @@ int ToolbarOptionState(int32_t id)
     default: return -1;
     }
     return on ? csChecked : csUnchecked;
+}
+
+// Commands 1500-1506 switch an option of the active style, which then
+// counts as changed and is applied at once.
+void RunToolbarOption(int32_t id)
+{
+    TToolbarManager* m = GetToolbarManager();
+    if (!m)
+        return;
+    TToolbarSettings& s = m->GetActiveSettings();
+    switch (id) {
+    case cmCompactButtonSpacing: s.CompactSpacing = !s.CompactSpacing; break;
+    case cmToolbarNames: s.ShowBarNames = !s.ShowBarNames; break;
+    case cmBriefTooltips: case cmAdvancedTooltips: case cmDelayedAdvancedTooltips:
+        s.TooltipMode = uint8_t(id - cmBriefTooltips);
+        break;
+    case cmShowPreviews: s.ShowPreviews = !s.ShowPreviews; break;
+    default: return;
+    }
+    s.Modified = true;
+    ApplyToolbarLayout();
 }
 
 } // namespace
@@ -101,6 +123,9 @@ void InstallToolbars()
         return m ? COLORREF(m->GetActiveSettings().LegacyColor) : 0xFFFFFF;
     };
     CommandHooks().ExternalCommandState = ToolbarOptionState;
+    for (int32_t id : {cmCompactButtonSpacing, cmToolbarNames, cmBriefTooltips, cmAdvancedTooltips,
+                       cmDelayedAdvancedTooltips, cmShowPreviews})
+        RegisterCommandRoutine(id, RunToolbarOption);
     FormatBandHooks().ClickToolbarCommand = [](int32_t id) {
         if (TCommandBarBand* band = GetCommandBarBand())
             band->ClickToolbarCommand(id);

@@ -17,6 +17,7 @@
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "foundation/Program.h"
+#include "foundation/Sounds.h"
 #include "platform/Format.h"
 #include "platform/Resources.h"
 #include "platform/Unicode.h"
@@ -95,8 +96,8 @@ TPopupMenu* TToolbarManager::MenuFor(int32_t) { return GenericMenu; }
 
 void TToolbarManager::DropDown(TPopupMenu* menu, TCommandBarButton* button)
 {
-    if (button && ProgramHooks().PlaySound)
-        ProgramHooks().PlaySound(400);
+    if (button)
+        PlayEventSound(400);
     DropDownCommand = button ? button->Command : 0;
     if (menu != GenericMenu)
         return;

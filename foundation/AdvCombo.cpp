@@ -1,14 +1,14 @@
 #include "foundation/AdvCombo.h"
 
 #include "foundation/Program.h"
+#include "foundation/Sounds.h"
 #include "platform/Input.h"
 
 TAdvComboBox::TAdvComboBox(TComponent* AOwner) : TComboBox(AOwner)
 {
     OnDropDown = [this](TObject*) {
         // Sound event 410: a list drops down.
-        if (ProgramHooks().PlaySound)
-            ProgramHooks().PlaySound(410);
+        PlayEventSound(410);
         FCancelled = false;
         FDropped = true;
         if (OnDropDownEx)
@@ -29,6 +29,14 @@ TAdvComboBox::TAdvComboBox(TComponent* AOwner) : TComboBox(AOwner)
         if (OnChangeEx)
             OnChangeEx(this);
     };
+}
+
+// The list closes as the window goes, when this part of the box is gone.
+TAdvComboBox::~TAdvComboBox()
+{
+    OnDropDown = nullptr;
+    OnCloseUp = nullptr;
+    OnChange = nullptr;
 }
 
 void TAdvComboBox::CancelSelection() { FCancelled = true; }

@@ -7,6 +7,7 @@
 class TAdvComboBox : public TComboBox {
 public:
     explicit TAdvComboBox(TComponent* AOwner);
+    ~TAdvComboBox() override;
 
     // Raised for a selection or edit that the box passes on.
     TNotifyEvent OnChangeEx;

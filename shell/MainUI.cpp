@@ -155,6 +155,7 @@ void UpdateCommandBars()
     if (!band) {
         band = CreateCommandBarBand(main);
         manager->CreateMenus(main);
+        band->PopupMenu = LoadPopupMenu("TBAR");
     }
     const TToolbarSettings& s = manager->GetActiveSettings();
     const TToolbarMetrics& m = ToolbarMetrics();
@@ -184,6 +185,7 @@ void UpdateCommandBars()
             TCommandBar* bar = band->Bars[size_t(b)];
             if (!bar)
                 continue;
+            bar->PopupMenu = band->PopupMenu;
             bar->Vertical = vertical;
             bar->TooltipMode = b == barHelp ? uint8_t(ttBrief) : s.TooltipMode;
             bar->BorderSides = uint8_t(vertical ? (bdTop | bdBottom | (layout == 1 ? bdRight : bdLeft)) : (bdLeft | bdRight | bdBottom));

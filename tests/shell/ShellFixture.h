@@ -109,6 +109,8 @@ protected:
         });
         ProgramState().StartupFlag = false;
         LiveOptions().NewDoc->Maximize = true;
+        // The document windows' geometry here is measured without the tool band.
+        LiveOptions().View->Toolbars[0] = 0;
         Main = new TMainForm(nullptr);
         SetMainForm(Main);
         Main->SetBounds(0, 0, 900, 700);
