@@ -189,7 +189,9 @@ protected:
         if (std::filesystem::exists(ini))
             return;
         std::filesystem::create_directories(home + "/Documents/Scrivora");
-        std::ofstream(ini) << "[General]\nRunCount=1\n";
+        // The cases measure and click the document window as it was before the
+        // tool band took its place under the menu: the band is switched off.
+        std::ofstream(ini) << "[General]\nRunCount=1\n[View]\nToolbars=0\n";
     }
 
     // A runtime folder only this user may enter, as a session gives: the
