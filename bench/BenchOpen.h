@@ -15,7 +15,7 @@ inline void StartBenchFormats()
 {
     static const bool started = [] {
         InitCharClasses(1033);
-        if (!FileReadBuffer) DocumentModuleStart(1033);
+        if (!MarkerIndexList) DocumentModuleStart(1033);
         StartNativeFormats();
         return true;
     }();

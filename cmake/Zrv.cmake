@@ -12,54 +12,15 @@ set(ZRV_UNITY_LIBRARIES platform foundation document layout formats editing find
 # scripts/unity-groups.py). A file in no group, as every new one, keeps its
 # own unit until the groups are written again.
 include(${CMAKE_CURRENT_LIST_DIR}/UnityGroups.cmake)
-# Files that keep their own translation unit: their file-local names clash
-# with another file's of the same library.
+# Files that keep their own translation unit: the form headers' enums clash
+# with the document's (bsNone, taCenter), or their hook wrappers share names
+# with another file's of the library.
 set(ZRV_UNITY_ALONE
-  document/Borders.cpp
-  document/Formats.cpp
-  document/Operations.cpp
-  document/Par.cpp
-  document/SelectionQueries.cpp
   document/Statistics.cpp
   document/Styles.cpp
-  document/TableSelection.cpp
-  document/UndoText.cpp
-  document/WordNav.cpp
-  editing/CaseChange.cpp
-  editing/PasteTables.cpp
-  editing/StyleImport.cpp
-  editing/StylesLists.cpp
-  editing/Toc.cpp
-  formats/markup/DOCXReaderBody.cpp
-  formats/markup/DOCXReaderTables.cpp
-  formats/markup/DOCXWriter.cpp
-  formats/markup/HTMLReaderFormat.cpp
-  formats/native/DocSave.cpp
-  formats/native/PostLoad.cpp
-  formats/native/RTFReaderFields.cpp
-  formats/native/RTFReaderFormat.cpp
-  formats/native/RTFReaderPictures.cpp
-  formats/native/RTFReaderStyles.cpp
-  formats/native/RTFReaderTables.cpp
-  formats/native/WinWordReaderSprms.cpp
-  formats/native/WinWordReaderText.cpp
   foundation/MsgBox.cpp
   foundation/Options.cpp
   foundation/Program.cpp
-  foundation/ValEdit.cpp
-  layout/CollapsedHeadings.cpp
-  layout/PaintBox.cpp
-  layout/PaintCaret.cpp
-  layout/PaintDocView.cpp
-  layout/PaintLine.cpp
-  layout/PaintMarks.cpp
-  layout/ParLines.cpp
-  platform/Caret.cpp
-  platform/Clipboard.cpp
-  platform/Font.cpp
-  platform/Resources.cpp
-  platform/TempFolder.cpp
-  services/find_clip/Clipboard.cpp
 )
 # The groups of a target that has them (ZRV_UNITY_GROUP_<target>_<n>).
 function(zrv_unity_groups target)

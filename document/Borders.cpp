@@ -9,7 +9,7 @@ namespace {
 
 // A deque keeps every set where it is while the pool grows, so the borrowed
 // references of GetBorderSet stay valid.
-std::deque<TBorderSet>& Pool()
+std::deque<TBorderSet>& BorderSetPool()
 {
     static std::deque<TBorderSet> pool = [] {
         std::deque<TBorderSet> p;
@@ -56,7 +56,7 @@ bool BordersEqual(const TBorder& pooled, const TBorder& candidate, int32_t candi
 
 int32_t FindOrAddBorderSet(const TBorderSet& set)
 {
-    std::deque<TBorderSet>& pool = Pool();
+    std::deque<TBorderSet>& pool = BorderSetPool();
     const int32_t topSpacing = set.B[bdTop].Spacing;
     for (size_t i = 0; i < pool.size(); ++i) {
         const TBorderSet& p = pool[i];
@@ -76,7 +76,7 @@ int32_t FindOrAddBorderSet(const TBorderSet& set)
 
 const TBorderSet& GetBorderSet(int32_t index)
 {
-    std::deque<TBorderSet>& pool = Pool();
+    std::deque<TBorderSet>& pool = BorderSetPool();
     if (index < 0 || size_t(index) >= pool.size())
         return pool[0];
     return pool[size_t(index)];
@@ -84,7 +84,7 @@ const TBorderSet& GetBorderSet(int32_t index)
 
 int32_t BorderPoolCount()
 {
-    return int32_t(Pool().size());
+    return int32_t(BorderSetPool().size());
 }
 
 int CompareBorders(const TBorder& a, const TBorder& b, const uint8_t* flagA, const uint8_t* flagB)

@@ -27,6 +27,14 @@ enum : int32_t {
     bsNone = 255,
 };
 constexpr int32_t BorderStyleUnset = INT32_MIN;
+
+// The room a border takes beside the text: its width and spacing, none when
+// it shows no line.
+inline int32_t BorderRoom(const TBorder& b)
+{
+    return b.Style == bsNone || b.Style == BorderStyleUnset ? 0 : b.Width + b.Spacing;
+}
+
 constexpr int32_t MaxBorderSpacing = 620;
 constexpr int32_t DefaultBorderSpacing = 80;
 

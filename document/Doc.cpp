@@ -573,9 +573,6 @@ void TDoc::InitNewDocument()
 
 // ---- module start and end ----------------------------------------------------------------------
 
-TMemory* FileReadBuffer = nullptr;
-uint8_t* RtfScratch = nullptr;
-TMemory* WriterOutput = nullptr;
 TList* MarkerIndexList = nullptr;
 
 void DocumentModuleStart(uint16_t userLanguage)
@@ -583,14 +580,6 @@ void DocumentModuleStart(uint16_t userLanguage)
     InitPresetFormats(userLanguage);
     FragmentPoolSlots(); // creates the pool
     TabManager();
-    if (!FileReadBuffer) {
-        FileReadBuffer = NewMemorySized(FileReadBufferSize);
-        FileReadBuffer->Data()[FileReadBufferSize - 1] = 0;
-    }
-    if (!RtfScratch)
-        RtfScratch = new uint8_t[RtfScratchSize]();
-    if (!WriterOutput)
-        WriterOutput = NewMemory();
     if (!MarkerIndexList) {
         MarkerIndexList = NewList();
         MarkerIndexList->Add(nullptr);
@@ -608,12 +597,6 @@ void DocumentModuleEnd()
     EmptyDocumentPools();
     FreeParTextBuffers();
     FreeTabManager();
-    delete FileReadBuffer;
-    FileReadBuffer = nullptr;
-    delete[] RtfScratch;
-    RtfScratch = nullptr;
-    delete WriterOutput;
-    WriterOutput = nullptr;
     delete MarkerIndexList;
     MarkerIndexList = nullptr;
     delete TypingAnimationBitmap;

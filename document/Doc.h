@@ -265,11 +265,6 @@ extern TDoc* CriticalEditDoc;
 extern int32_t CriticalEditDepth;
 
 // Module globals, made by the start routine.
-constexpr int32_t FileReadBufferSize = 65571; // the last byte always 0
-constexpr int32_t RtfScratchSize = 8 * 144;
-extern TMemory* FileReadBuffer;
-extern uint8_t* RtfScratch;
-extern TMemory* WriterOutput;
 extern TList* MarkerIndexList;            // nil at index 0
 
 // Module start routine: preset formats, pools and globals. Module end: frees them.

@@ -196,13 +196,13 @@ bool HasUndefinedCharProp(const TCharFormat& f)
 }
 
 namespace {
-int32_t ArialFont = 0;
+int32_t ArialFontHandle = 0;
 }
 
 void SetCharFormatArial(TCharFormat& target)
 {
     target = DefaultCharFormat;
-    target[cpFont] = ArialFont;
+    target[cpFont] = ArialFontHandle;
 }
 
 void SetCharFormatArialBold(TCharFormat& target)
@@ -391,5 +391,5 @@ void InitPresetFormats(uint16_t userLanguage)
 void SetPresetFonts(int32_t timesNewRoman, int32_t arial)
 {
     DefaultCharFormat[cpFont] = timesNewRoman;
-    ArialFont = arial;
+    ArialFontHandle = arial;
 }

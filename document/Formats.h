@@ -34,6 +34,12 @@ struct TWordSpan {
 
 void SetDocPos(int32_t par, int32_t offset, TDocPos& pos);
 void SetDocPosAtParStart(int32_t par, TDocPos& pos);
+inline TDocPos DocPosAt(int32_t par, int32_t offset)
+{
+    TDocPos pos;
+    SetDocPos(par, offset, pos);
+    return pos;
+}
 void ClearDocRange(TDocRange& r);
 void SetDocRange(int32_t startPar, int32_t startOffset, int32_t endPar, int32_t endOffset, TDocRange& r);
 void SetDocRangeInPar(int32_t par, int32_t startOffset, int32_t endOffset, TDocRange& r);

@@ -15,7 +15,7 @@ TDispatchServices DispatchServices;
 
 namespace {
 
-std::array<TOperationEntry, OperationCodeCount>& Table()
+std::array<TOperationEntry, OperationCodeCount>& OperationTable()
 {
     static std::array<TOperationEntry, OperationCodeCount> table{};
     return table;
@@ -85,13 +85,13 @@ void (*SetSelectionFromPostActions)(TDoc* doc, const TPostActions& actions) = De
 void RegisterOperation(TOperationCode code, const TOperationEntry& entry)
 {
     if (code < OperationCodeCount)
-        Table()[code] = entry;
+        OperationTable()[code] = entry;
 }
 
 const TOperationEntry& OperationEntry(TOperationCode code)
 {
     static const TOperationEntry none{};
-    return code < OperationCodeCount ? Table()[code] : none;
+    return code < OperationCodeCount ? OperationTable()[code] : none;
 }
 
 uint8_t OperationNameIndex(const TOperationCall& call)

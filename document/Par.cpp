@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int32_t CodeSize = InlineCodeSize;
 
 // Size of the item at byte offset o, or 0 when the stream is cut short there.
 inline char16_t TextUnitAt(const uint8_t* p)
@@ -223,13 +222,13 @@ void TPar::OrderMarkers()
     for (const TContentItem& it : Items()) {
         if (it.IsCode() && IsMarkerCode(it.Code())) {
             Flags |= pfMarkers;
-            for (int32_t m = it.Offset; CodeEndsAt(d, m) && IsCodeAt(d + m - CodeSize) &&
-                                MarkerMovesBack(d + m - CodeSize, d + m);
-                 m -= CodeSize) {
-                uint8_t tmp[CodeSize];
-                std::memcpy(tmp, d + m, CodeSize);
-                std::memcpy(d + m, d + m - CodeSize, CodeSize);
-                std::memcpy(d + m - CodeSize, tmp, CodeSize);
+            for (int32_t m = it.Offset; CodeEndsAt(d, m) && IsCodeAt(d + m - InlineCodeSize) &&
+                                MarkerMovesBack(d + m - InlineCodeSize, d + m);
+                 m -= InlineCodeSize) {
+                uint8_t tmp[InlineCodeSize];
+                std::memcpy(tmp, d + m, InlineCodeSize);
+                std::memcpy(d + m, d + m - InlineCodeSize, InlineCodeSize);
+                std::memcpy(d + m - InlineCodeSize, tmp, InlineCodeSize);
             }
         }
     }
@@ -259,11 +258,11 @@ void TPar::DropRedundantCodes()
         runStart = current;
     };
     auto dropAt = [&](int32_t at) {
-        std::memmove(dst + at, dst + at + CodeSize, size_t(n - at - CodeSize));
-        n -= CodeSize;
+        std::memmove(dst + at, dst + at + InlineCodeSize, size_t(n - at - InlineCodeSize));
+        n -= InlineCodeSize;
         for (int32_t& s : seenAt)
             if (s > at)
-                s -= CodeSize;
+                s -= InlineCodeSize;
     };
 
     bool inText = false;
@@ -306,12 +305,12 @@ void TPar::DropRedundantCodes()
                 }
                 seenAt[code] = n;
             }
-            std::memcpy(dst + n, item, CodeSize);
-            n += CodeSize;
+            std::memcpy(dst + n, item, InlineCodeSize);
+            n += InlineCodeSize;
             continue;
         }
-        std::memcpy(dst + n, item, CodeSize);
-        n += CodeSize;
+        std::memcpy(dst + n, item, InlineCodeSize);
+        n += InlineCodeSize;
         if (IsCharCode(code)) {
             if (code == icObject) {
                 const bool floats = DocServices.ShapeFloats(arg);
@@ -353,9 +352,9 @@ void TPar::DropTrailingCodes()
 {
     const uint8_t* d = Content.Data();
     int32_t len = Content.Length();
-    while (len >= 2 * CodeSize && CodeEndsAt(d, len) && IsCodeAt(d + len - CodeSize) &&
-           IsPropCode(CodeOf(d + len - CodeSize)))
-        len -= CodeSize;
+    while (len >= 2 * InlineCodeSize && CodeEndsAt(d, len) && IsCodeAt(d + len - InlineCodeSize) &&
+           IsPropCode(CodeOf(d + len - InlineCodeSize)))
+        len -= InlineCodeSize;
     Content.SetLength(len);
 }
 
@@ -523,11 +522,11 @@ char16_t TPar::LastChar() const
     const uint8_t* d = Content.Data();
     int32_t o = Content.Length();
     while (o >= 2) {
-        if (CodeEndsAt(d, o) && IsCodeAt(d + o - CodeSize)) {
-            const uint8_t code = CodeOf(d + o - CodeSize);
+        if (CodeEndsAt(d, o) && IsCodeAt(d + o - InlineCodeSize)) {
+            const uint8_t code = CodeOf(d + o - InlineCodeSize);
             if (IsCharCode(code))
-                return CodeChar(code, ArgOf(d + o - CodeSize));
-            o -= CodeSize;
+                return CodeChar(code, ArgOf(d + o - InlineCodeSize));
+            o -= InlineCodeSize;
             continue;
         }
         return TextUnitAt(d + o - 2);
@@ -560,11 +559,11 @@ int32_t TPar::GetEndingSection() const
 {
     const uint8_t* d = Content.Data();
     int32_t o = Content.Length();
-    while (CodeEndsAt(d, o) && IsCodeAt(d + o - CodeSize)) {
-        const uint8_t code = CodeOf(d + o - CodeSize);
+    while (CodeEndsAt(d, o) && IsCodeAt(d + o - InlineCodeSize)) {
+        const uint8_t code = CodeOf(d + o - InlineCodeSize);
         if (IsCharCode(code))
-            return code == icSectionEnd ? ArgOf(d + o - CodeSize) : 0;
-        o -= CodeSize;
+            return code == icSectionEnd ? ArgOf(d + o - InlineCodeSize) : 0;
+        o -= InlineCodeSize;
     }
     return 0;
 }

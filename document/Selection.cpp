@@ -32,13 +32,6 @@ int32_t Len(TDoc& doc, int32_t par)
     return doc.GetParLength(par);
 }
 
-TDocPos Pos(int32_t par, int32_t offset)
-{
-    TDocPos p;
-    SetDocPos(par, offset, p);
-    return p;
-}
-
 TDocPos CellStart(TDoc& doc, int32_t par)
 {
     TDocRange c;
@@ -64,7 +57,7 @@ TDocPos RowEnd(TDoc& doc, int32_t par)
 {
     TDocRange r;
     GetRowRange(doc, par, r);
-    return Pos(r.End.Par, Len(doc, r.End.Par));
+    return DocPosAt(r.End.Par, Len(doc, r.End.Par));
 }
 
 bool SameRow(TDoc& doc, int32_t p, int32_t q)
@@ -97,10 +90,10 @@ void Adjust(TDoc& doc, TDocPos& start, TDocPos& end, bool cellAware)
         std::swap(start, end);
     if (start.Offset == Len(doc, start.Par) && start.Par < last) {
         if (!ParInTable(doc, start.Par) || CellEnd(doc, start.Par).Par != start.Par)
-            start = Pos(start.Par + 1, 0);
+            start = DocPosAt(start.Par + 1, 0);
     }
     if (end.Offset == 0 && end.Par > 0 && (!cellAware || !ParInTable(doc, end.Par)))
-        end = Pos(end.Par - 1, Len(doc, end.Par - 1));
+        end = DocPosAt(end.Par - 1, Len(doc, end.Par - 1));
     if (CompareDocPos(end, start) < 0)
         end = start;
 }
@@ -326,7 +319,7 @@ void MergeFragmentRanges(TDoc& doc, TCompoundFragment& f)
             TDocRange cell;
             GetCellRange(doc, r.End.Par, cell);
             if (cell.End.Par == r.End.Par)
-                r.Start = Pos(cell.Start.Par, 0);
+                r.Start = DocPosAt(cell.Start.Par, 0);
         }
     }
     f.Normalize();
@@ -357,7 +350,7 @@ void NormalizeSelection(TDoc& doc)
             TDocRange cell;
             GetCellRange(doc, r.End.Par, cell);
             if (SameDocPos(r.End, cell.End) && r.Start.Par >= cell.Start.Par)
-                r.Start = Pos(cell.Start.Par, 0);
+                r.Start = DocPosAt(cell.Start.Par, 0);
         }
         const bool startIn = ParInTable(doc, r.Start.Par);
         const bool endIn = ParInTable(doc, r.End.Par);
@@ -412,20 +405,20 @@ void SplitRangesAtCells(TDoc& doc, TCompoundFragment& f)
             }
             TDocRange cell;
             GetCellRange(doc, p, cell);
-            const TDocPos cellStart = Pos(cell.Start.Par, 0);
+            const TDocPos cellStart = DocPosAt(cell.Start.Par, 0);
             const TDocPos cellEnd = cell.End;
             const int c = CompareDocPos(cellStart, rest.Start);
             if (c > 0 || (c == 0 && CompareDocPos(cellEnd, rest.End) < 0)) {
                 if (CompareDocPos(cellEnd, rest.End) < 0 && cell.End.Par + 1 <= rest.End.Par) {
                     TDocRange after;
-                    SetDocRangeFromPos(Pos(cell.End.Par + 1, 0), rest.End, after);
+                    SetDocRangeFromPos(DocPosAt(cell.End.Par + 1, 0), rest.End, after);
                     out.push_back(after);
                 }
                 TDocRange inside;
                 SetDocRangeFromPos(cellStart, CompareDocPos(cellEnd, rest.End) < 0 ? cellEnd : rest.End, inside);
                 out.push_back(inside);
                 if (c > 0) {
-                    rest.End = Pos(cell.Start.Par - 1, Len(doc, cell.Start.Par - 1));
+                    rest.End = DocPosAt(cell.Start.Par - 1, Len(doc, cell.Start.Par - 1));
                     if (CompareDocPos(rest.End, rest.Start) < 0)
                         rest.End = rest.Start;
                 } else {
@@ -454,9 +447,9 @@ void InvertFragment(TDoc& doc, TCompoundFragment& f, const TDocRange& within)
         TDocRange g;
         SetDocRangeFromPos(from, to, g);
         if (g.Start.Offset >= Len(doc, g.Start.Par) && g.Start.Par < within.End.Par)
-            g.Start = Pos(g.Start.Par + 1, 0);
+            g.Start = DocPosAt(g.Start.Par + 1, 0);
         if (g.End.Offset == 0 && g.End.Par > within.Start.Par)
-            g.End = Pos(g.End.Par - 1, Len(doc, g.End.Par - 1));
+            g.End = DocPosAt(g.End.Par - 1, Len(doc, g.End.Par - 1));
         if (CompareDocPos(g.End, g.Start) < 0)
             g.End = g.Start;
         gaps.push_back(g);
@@ -680,7 +673,7 @@ void ExtendOverCollapsedText(TDoc& doc, TCompoundFragment& f)
         for (int k = 0; k < blocks->Count(); ++k) {
             const TDocRange& b = blocks->GetRange(k);
             if (b.Start.Par == r.End.Par + 1) {
-                r.End = Pos(b.End.Par, Len(doc, b.End.Par));
+                r.End = DocPosAt(b.End.Par, Len(doc, b.End.Par));
                 changed = true;
                 break;
             }

@@ -18,13 +18,6 @@
 
 namespace {
 
-TDocPos Pos(int32_t par, int32_t offset)
-{
-    TDocPos p;
-    SetDocPos(par, offset, p);
-    return p;
-}
-
 // The ranges of a fragment, or the single range when there is none.
 template <class F>
 void ForEachRange(const TCompoundFragment* fragment, const TDocRange& range, F&& f)
@@ -292,7 +285,7 @@ bool RangeCutsTableRow(TDoc& doc, const TDocRange& range)
     if (endIn) {
         TDocRange row;
         GetRowRange(doc, range.End.Par, row);
-        if (CompareDocPos(range.End, Pos(row.End.Par, doc.GetParLength(row.End.Par))) < 0)
+        if (CompareDocPos(range.End, DocPosAt(row.End.Par, doc.GetParLength(row.End.Par))) < 0)
             return true;
     }
     return false;
@@ -306,7 +299,7 @@ bool RangeHasNoteEndMark(TDoc& doc, const TDocRange& range)
     CollectFieldsInRange(doc, nullptr, range, bodies, 255, mkNoteBody);
     for (int i = 0; i < bodies.Count(); ++i) {
         const TField* f = bodies.Obj<TField>(i);
-        const TDocPos mark = Pos(f->Range.End.Par, f->Range.End.Offset - 1);
+        const TDocPos mark = DocPosAt(f->Range.End.Par, f->Range.End.Offset - 1);
         if (mark.Offset >= 0 && DocPosInRange(mark, range))
             return true;
     }
@@ -326,7 +319,7 @@ bool RangeCrossesNote(TDoc& doc, const TDocRange& range)
 {
     if (!doc.IsNoteParagraph(range.Start.Par))
         return false;
-    return NoteBodyAt(doc, range.Start) != NoteBodyAt(doc, Pos(range.End.Par, 0));
+    return NoteBodyAt(doc, range.Start) != NoteBodyAt(doc, DocPosAt(range.End.Par, 0));
 }
 
 bool SelectionCrossesNotes(TDoc& doc)
@@ -507,10 +500,10 @@ void GetCharFormatAt(TDoc& doc, int32_t par, int32_t offset, TCharFormat& result
     if (doc.Flag(dfRawCharFormat) || !(p.Flags & pfMarkers))
         return;
 
-    TField* m = InnermostMarker(doc, Pos(par, std::max(offset - 1, 0)));
+    TField* m = InnermostMarker(doc, DocPosAt(par, std::max(offset - 1, 0)));
     if (!m)
         return;
-    const bool applies = offset == 0 ? (SameDocPos(m->Range.Start, Pos(par, 0)) && m->Range.End.Par == par)
+    const bool applies = offset == 0 ? (SameDocPos(m->Range.Start, DocPosAt(par, 0)) && m->Range.End.Par == par)
                                      : (m->Range.End.Par == par && m->Range.End.Offset == offset);
     if (!applies)
         return;
@@ -554,7 +547,7 @@ void UpdateCurrentFormat(TDoc& doc, const TDocPos& position, bool force)
     TDocPos pos = position;
     const int32_t lastPar = doc.ParCount() - 1;
     if (pos.Par > lastPar)
-        pos = Pos(lastPar, doc.GetParLength(lastPar));
+        pos = DocPosAt(lastPar, doc.GetParLength(lastPar));
     const bool atCaret = SameDocPos(pos, doc.Caret);
     if (HasSelection(doc) && !force) {
         const TDocRange& r = SelectionOf(doc).GetRange(0);
@@ -569,8 +562,8 @@ void UpdateCurrentFormat(TDoc& doc, const TDocPos& position, bool force)
         TDocPos after = r.End;
         const int32_t mainLast = doc.StoryLastParagraph(stMain);
         if (after.Offset >= doc.GetParLength(after.Par) && after.Par < mainLast)
-            after = Pos(after.Par + 1, 0);
-        GetCharFormatAtPos(doc, Pos(after.Par, after.Offset + 1), doc.FormatAfterCaret);
+            after = DocPosAt(after.Par + 1, 0);
+        GetCharFormatAtPos(doc, DocPosAt(after.Par, after.Offset + 1), doc.FormatAfterCaret);
         doc.CurHighlight = doc.CurCharFormat[cpHighlight] != PropUndefined ? doc.CurCharFormat[cpHighlight] : ColorAuto;
     } else if (force || !atCaret) {
         doc.PushFlagOn(dfRawCharFormat);
@@ -596,7 +589,7 @@ void UpdateCurrentFormat(TDoc& doc, const TDocPos& position, bool force)
         TField* starting = nullptr;
         if (par.Flags & pfMarkers) {
             if (pos.Offset > 0) {
-                TField* m = InnermostMarker(doc, Pos(pos.Par, pos.Offset - 1));
+                TField* m = InnermostMarker(doc, DocPosAt(pos.Par, pos.Offset - 1));
                 if (m && m->Range.End.Par == pos.Par && m->Range.End.Offset == pos.Offset &&
                     ((m->Kind == mkField && m->FieldType == 0) || m->Kind == mkNoteRef || m->Kind == mkNoteMark))
                     ending = m;
@@ -653,8 +646,8 @@ void UpdateCurrentFormat(TDoc& doc, const TDocPos& position, bool force)
 void GetRangeEdgeFormats(TDoc& doc, const TDocRange& range)
 {
     doc.PushFlagOn(dfRawCharFormat);
-    GetCharFormatAtPos(doc, Pos(range.Start.Par, range.Start.Offset + 1), doc.EdgeFormats[0]);
-    GetCharFormatAtPos(doc, Pos(range.End.Par, range.End.Offset + 1), doc.EdgeFormats[1]);
+    GetCharFormatAtPos(doc, DocPosAt(range.Start.Par, range.Start.Offset + 1), doc.EdgeFormats[0]);
+    GetCharFormatAtPos(doc, DocPosAt(range.End.Par, range.End.Offset + 1), doc.EdgeFormats[1]);
     doc.PopFlag();
 }
 

@@ -29,16 +29,9 @@ struct TLease {
     }
 };
 
-TDocPos Pos(int32_t par, int32_t offset)
-{
-    TDocPos p;
-    SetDocPos(par, offset, p);
-    return p;
-}
-
 TDocPos ParEnd(TDoc& doc, int32_t par)
 {
-    return Pos(par, doc.GetParLength(par));
+    return DocPosAt(par, doc.GetParLength(par));
 }
 
 TDocRange Range(const TDocPos& a, const TDocPos& b)
@@ -87,7 +80,7 @@ void SplitRangeByRows(TDoc& doc, TDocRange r, std::vector<TDocRange>& out)
                 pieces.push_back(r);
                 break;
             }
-            pieces.push_back(Range(Pos(t + 1, 0), r.End));
+            pieces.push_back(Range(DocPosAt(t + 1, 0), r.End));
             r.End = ParEnd(doc, t);
         }
         const TDocRange row = RowOf(doc, r.End.Par);
@@ -280,7 +273,7 @@ uint8_t GetTableSelectionKind(TDoc& doc)
             int32_t p = CellOf(doc, r.Start.Par).Start.Par;
             while (p > row.Start.Par && IsContinuation(doc, p - 1)) {
                 p = CellOf(doc, p - 1).Start.Par;
-                r.Start = Pos(p, 0);
+                r.Start = DocPosAt(p, 0);
                 widened = true;
             }
             const TDocRange endRow = RowOf(doc, r.End.Par);

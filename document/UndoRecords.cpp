@@ -25,7 +25,6 @@ void (*ReapplyZoomHook)(TDoc& doc) = nullptr;
 
 namespace {
 
-constexpr int32_t CodeSize = InlineCodeSize;
 
 int32_t ReadI32(const uint8_t* p)
 {
@@ -257,7 +256,7 @@ void TFormatFontOperation::Redo()
             }
             if (!endDone && k >= to)
                 emitEnds();
-            if (size == CodeSize && TPar::IsPropCode(TPar::CodeOf(d + o)) && k < to) {
+            if (size == InlineCodeSize && TPar::IsPropCode(TPar::CodeOf(d + o)) && k < to) {
                 const uint8_t a = TPar::CodeOf(d + o);
                 const int32_t v = TPar::ArgOf(d + o);
                 ends[a] = v;

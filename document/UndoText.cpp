@@ -39,7 +39,6 @@ TCharFormat LastDeletionFormats[2];
 
 namespace {
 
-constexpr int32_t CodeSize = InlineCodeSize;
 
 // Handles of objects whose codes a byte run holds: sections, rows, shapes, marker starts.
 void CollectObjectCodes(const uint8_t* d, int32_t len, std::vector<int32_t>& out)
@@ -92,10 +91,10 @@ void CommonEnds(const uint8_t* a, int32_t la, const uint8_t* b, int32_t lb, int3
     // (01 00) is told from a text unit.
     int32_t ea = la, eb = lb;
     while (ea > prefix && eb > prefix) {
-        const int32_t sa = TPar::CodeEndsAt(a, ea) && ea - prefix >= CodeSize && TPar::IsCodeAt(a + ea - CodeSize)
-                               ? CodeSize : 2;
-        const int32_t sb = TPar::CodeEndsAt(b, eb) && eb - prefix >= CodeSize && TPar::IsCodeAt(b + eb - CodeSize)
-                               ? CodeSize : 2;
+        const int32_t sa = TPar::CodeEndsAt(a, ea) && ea - prefix >= InlineCodeSize && TPar::IsCodeAt(a + ea - InlineCodeSize)
+                               ? InlineCodeSize : 2;
+        const int32_t sb = TPar::CodeEndsAt(b, eb) && eb - prefix >= InlineCodeSize && TPar::IsCodeAt(b + eb - InlineCodeSize)
+                               ? InlineCodeSize : 2;
         if (sa != sb || std::memcmp(a + ea - sa, b + eb - sb, size_t(sa)) != 0)
             break;
         ea -= sa;
@@ -145,10 +144,10 @@ std::vector<TSegment> SplitContent(const TMemory& content)
 
 bool EndsWithParEnd(const uint8_t* d, int32_t from, int32_t to)
 {
-    if (to - from < CodeSize || !TPar::CodeEndsAt(d, to) || !TPar::IsCodeAt(d + to - CodeSize))
+    if (to - from < InlineCodeSize || !TPar::CodeEndsAt(d, to) || !TPar::IsCodeAt(d + to - InlineCodeSize))
         return false;
-    const uint8_t c = TPar::CodeOf(d + to - CodeSize);
-    return (c == icSpecial && TPar::ArgOf(d + to - CodeSize) == scParMark) || c == icSectionEnd ||
+    const uint8_t c = TPar::CodeOf(d + to - InlineCodeSize);
+    return (c == icSpecial && TPar::ArgOf(d + to - InlineCodeSize) == scParMark) || c == icSectionEnd ||
            c == icCellEnd || c == icRowEnd;
 }
 
@@ -425,7 +424,7 @@ void TInsDelOperation::InsertFirstTime()
     const int32_t ip = ByteOfChar(*par, Start.Offset);
     {
         const uint8_t* d = old.Data();
-        for (int32_t o = run; o < ip; o += CodeSize)
+        for (int32_t o = run; o < ip; o += InlineCodeSize)
             if (TPar::IsMarkerCode(TPar::CodeOf(d + o))) {
                 if (!BoundaryMarkers)
                     BoundaryMarkers = NewList();
@@ -555,8 +554,8 @@ void TInsDelOperation::DeleteFirstTime()
         const uint8_t* pd = P->Content.Data();
         const int32_t pl = P->Content.Length();
         int32_t bs = RunStartOfChar(*P, Start.Offset);
-        while (bs + CodeSize <= pl && TPar::IsCodeAt(pd + bs) && TPar::IsMarkerCode(TPar::CodeOf(pd + bs)))
-            bs += CodeSize;
+        while (bs + InlineCodeSize <= pl && TPar::IsCodeAt(pd + bs) && TPar::IsMarkerCode(TPar::CodeOf(pd + bs)))
+            bs += InlineCodeSize;
         const int32_t be = q == p ? std::max(RunStartOfChar(*Q, End.Offset), bs) : RunStartOfChar(*Q, End.Offset);
         TCharFormat atStart, atEnd;
         FormatAtByte(*P, bs, atStart);
@@ -748,10 +747,10 @@ void InsertMarkerCode(TDoc& doc, int32_t par, int32_t offset, int32_t skip, uint
     const uint8_t* d = p->Content.Data();
     const int32_t len = p->Content.Length();
     int32_t o = RunStartOfChar(*p, offset);
-    for (int32_t n = 0; n < skip && o + CodeSize <= len && TPar::IsCodeAt(d + o) &&
+    for (int32_t n = 0; n < skip && o + InlineCodeSize <= len && TPar::IsCodeAt(d + o) &&
                         TPar::IsMarkerCode(TPar::CodeOf(d + o));
          ++n)
-        o += CodeSize;
+        o += InlineCodeSize;
     InsertFormatCode(p->Content, o, code, handle);
     p->ContentChanged();
     p->Normalize();
@@ -769,7 +768,7 @@ int32_t RemoveMarkerCode(TDoc& doc, int32_t par, int32_t offset, uint8_t code, i
         if (!TPar::IsMarkerCode(c))
             continue;
         if (c == code && it.Arg() == handle) {
-            p->Content.DeleteData(it.Offset, CodeSize); // the walk ends here
+            p->Content.DeleteData(it.Offset, InlineCodeSize); // the walk ends here
             p->ContentChanged();
             p->Normalize();
             return order;
@@ -883,7 +882,7 @@ void TFastReplaceTextOperation2::Exchange()
     p->Normalize();
     uint8_t* d = p->Content.Data();
     const int32_t o = ByteOfChar(*p, Offset);
-    if (o + CodeSize > p->Content.Length() || !TPar::IsCodeAt(d + o))
+    if (o + InlineCodeSize > p->Content.Length() || !TPar::IsCodeAt(d + o))
         return;
     const uint8_t code = TPar::CodeOf(d + o);
     uint8_t old;
@@ -949,14 +948,14 @@ void SetRowEndArg(TPar* p, int32_t handle)
 {
     uint8_t* d = p->Content.Data();
     int32_t o = p->Content.Length();
-    while (o >= CodeSize && TPar::CodeEndsAt(d, o)) {
-        uint8_t* c = d + o - CodeSize;
+    while (o >= InlineCodeSize && TPar::CodeEndsAt(d, o)) {
+        uint8_t* c = d + o - InlineCodeSize;
         if (TPar::IsCodeAt(c) && TPar::CodeOf(c) == icRowEnd) {
             for (int i = 0; i < 4; ++i)
                 c[3 + i] = uint8_t(uint32_t(handle) >> (8 * i));
             return;
         }
-        o -= CodeSize;
+        o -= InlineCodeSize;
     }
 }
 
@@ -964,11 +963,11 @@ int32_t RowEndArg(TPar* p)
 {
     const uint8_t* d = p->Content.Data();
     int32_t o = p->Content.Length();
-    while (o >= CodeSize && TPar::CodeEndsAt(d, o)) {
-        const uint8_t* c = d + o - CodeSize;
+    while (o >= InlineCodeSize && TPar::CodeEndsAt(d, o)) {
+        const uint8_t* c = d + o - InlineCodeSize;
         if (TPar::IsCodeAt(c) && TPar::CodeOf(c) == icRowEnd)
             return TPar::ArgOf(c);
-        o -= CodeSize;
+        o -= InlineCodeSize;
     }
     return 0;
 }
@@ -978,11 +977,11 @@ int32_t EndMarkByte(TPar* p)
 {
     const uint8_t* d = p->Content.Data();
     int32_t o = p->Content.Length();
-    while (o >= CodeSize && TPar::CodeEndsAt(d, o)) {
-        const uint8_t* c = d + o - CodeSize;
+    while (o >= InlineCodeSize && TPar::CodeEndsAt(d, o)) {
+        const uint8_t* c = d + o - InlineCodeSize;
         if (TPar::IsCodeAt(c) && TPar::IsCharCode(TPar::CodeOf(c)))
-            return o - CodeSize;
-        o -= CodeSize;
+            return o - InlineCodeSize;
+        o -= InlineCodeSize;
     }
     return -1;
 }
@@ -996,10 +995,10 @@ void KeepCellMarksInPlace(TPar* a, TPar* b)
     const int32_t oa = EndMarkByte(a), ob = EndMarkByte(b);
     if (oa < 0 || ob < 0)
         return;
-    uint8_t temp[CodeSize];
-    std::memcpy(temp, a->Content.Data() + oa, CodeSize);
-    std::memcpy(a->Content.Data() + oa, b->Content.Data() + ob, CodeSize);
-    std::memcpy(b->Content.Data() + ob, temp, CodeSize);
+    uint8_t temp[InlineCodeSize];
+    std::memcpy(temp, a->Content.Data() + oa, InlineCodeSize);
+    std::memcpy(a->Content.Data() + oa, b->Content.Data() + ob, InlineCodeSize);
+    std::memcpy(b->Content.Data() + ob, temp, InlineCodeSize);
     a->ContentChanged();
     b->ContentChanged();
 }

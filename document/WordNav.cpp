@@ -83,7 +83,7 @@ bool IsBreak(char16_t c)
     return c >= 2 && c <= 8;
 }
 
-bool IsQuote(char16_t c)
+bool IsQuoteChar(char16_t c)
 {
     return QuoteChars->Contains(c);
 }
@@ -101,13 +101,6 @@ bool Hidden(TDoc& doc, int32_t par)
 bool WebOption()
 {
     return NavigationServices.WebAddressesAsWords();
-}
-
-TDocPos Pos(int32_t par, int32_t offset)
-{
-    TDocPos p;
-    SetDocPos(par, offset, p);
-    return p;
 }
 
 // While alive, some characters count as letters for word movement.
@@ -191,26 +184,26 @@ TDocPos NextWordStartImpl(TDoc& doc, const TDocPos& pos, bool web)
 {
     TDocRange range;
     GetNavigationRange(doc, range);
-    if (CompareDocPos(pos, Pos(range.End.Par, doc.GetParLength(range.End.Par))) >= 0)
+    if (CompareDocPos(pos, DocPosAt(range.End.Par, doc.GetParLength(range.End.Par))) >= 0)
         return pos;
     int32_t par = pos.Par;
     int32_t off = pos.Offset;
     const int32_t len = doc.GetParLength(par);
     if (off == len - 1) {
         if (par < range.End.Par)
-            return Pos(NextVisiblePar(doc, par, range.End.Par), 0);
-        return Pos(par, len);
+            return DocPosAt(NextVisiblePar(doc, par, range.End.Par), 0);
+        return DocPosAt(par, len);
     }
     if (off >= len) {
         par = NextVisiblePar(doc, par, range.End.Par);
         off = 0;
     }
     const TParView v(doc, par);
-    TDocPos result = Pos(par, NextWordEndIn(v, off));
+    TDocPos result = DocPosAt(par, NextWordEndIn(v, off));
     if (web) {
-        const TDocPiece a = GetWebAddressAt(doc, Pos(par, off));
+        const TDocPiece a = GetWebAddressAt(doc, DocPosAt(par, off));
         if (a.Length > 0 && a.Offset + a.Length > result.Offset)
-            result = NextWordStartImpl(doc, Pos(par, a.Offset + a.Length - 1), false);
+            result = NextWordStartImpl(doc, DocPosAt(par, a.Offset + a.Length - 1), false);
     }
     return result;
 }
@@ -302,7 +295,7 @@ void GetNavigationRange(TDoc& doc, TDocRange& range)
     if (Hidden(doc, range.End.Par)) {
         const int32_t h = NavigationServices.VisibleHeadingOf(doc, range.End.Par);
         if (h >= 0 && h < doc.ParCount())
-            range.End = Pos(h, doc.GetParLength(h));
+            range.End = DocPosAt(h, doc.GetParLength(h));
     }
 }
 
@@ -316,10 +309,10 @@ TDocPos PrevWordStart(TDoc& doc, const TDocPos& pos)
         int32_t q = pos.Par - 1;
         while (q > range.Start.Par && Hidden(doc, q))
             --q;
-        return Pos(q, doc.GetParLength(q) - 1);
+        return DocPosAt(q, doc.GetParLength(q) - 1);
     }
     const TParView v(doc, pos.Par);
-    TDocPos result = Pos(pos.Par, PrevWordStartIn(v, std::min(pos.Offset, v.Len()), false));
+    TDocPos result = DocPosAt(pos.Par, PrevWordStartIn(v, std::min(pos.Offset, v.Len()), false));
     if (WebOption()) {
         const TDocPiece a = GetWebAddressAt(doc, result);
         if (a.Length > 0 && a.Offset < result.Offset)
@@ -370,7 +363,7 @@ TDocPiece GetFileNameAt(TDoc& doc, const TDocPos& pos)
     const TParView v(doc, pos.Par);
     const auto trimmed = [&](char16_t c) {
         return (c >= 0x21 && c <= 0x2E) || (c >= 0x3A && c <= 0x40) || c == 0x5B || c == 0x5D || c == 0x5E ||
-               c == 0x60 || c == 0x7B || c == 0x7C || c == 0x7D || IsQuote(c);
+               c == 0x60 || c == 0x7B || c == 0x7C || c == 0x7D || IsQuoteChar(c);
     };
     int32_t start = w.Offset, end = w.Offset + w.Length;
     while (end > start && trimmed(v.At(end - 1)))
@@ -429,7 +422,7 @@ bool IsSentenceStart(TDoc& doc, const TDocPos& pos)
 {
     const TParView v(doc, pos.Par);
     int32_t off = std::clamp(pos.Offset, 0, v.Len());
-    while (off > 0 && (IsQuote(v.At(off - 1)) || v.At(off - 1) == 0xA1 || v.At(off - 1) == 0xBF))
+    while (off > 0 && (IsQuoteChar(v.At(off - 1)) || v.At(off - 1) == 0xA1 || v.At(off - 1) == 0xBF))
         --off;
     if (off == 0)
         return true;
@@ -437,11 +430,11 @@ bool IsSentenceStart(TDoc& doc, const TDocPos& pos)
         return true;
     if (!IsWhite(v.At(off - 1)) && !IsBreak(v.At(off - 1)))
         return false;
-    while (off > 0 && (IsWhite(v.At(off - 1)) || IsBreak(v.At(off - 1)) || IsQuote(v.At(off - 1))))
+    while (off > 0 && (IsWhite(v.At(off - 1)) || IsBreak(v.At(off - 1)) || IsQuoteChar(v.At(off - 1))))
         --off;
     if (off == 0)
         return true;
-    const TDocPos prev = PrevWordStart(doc, Pos(pos.Par, off));
+    const TDocPos prev = PrevWordStart(doc, DocPosAt(pos.Par, off));
     if (prev.Par != pos.Par || prev.Offset == off)
         return true;
 
@@ -465,7 +458,7 @@ bool IsSentenceStart(TDoc& doc, const TDocPos& pos)
         ++we;
     if (we <= ws)
         return true;
-    if (IsListNumberWord(doc, WordAt(doc, Pos(pos.Par, ws), false)))
+    if (IsListNumberWord(doc, WordAt(doc, DocPosAt(pos.Par, ws), false)))
         return true;
     if (v.At(0) == 16) {
         int32_t first = 1;
@@ -478,7 +471,7 @@ bool IsSentenceStart(TDoc& doc, const TDocPos& pos)
     const char16_t last = v.At(off - 1);
     if (!IsSentenceEnd(last))
         return false;
-    if (IsQuote(v.At(we)) && last != u'.')
+    if (IsQuoteChar(v.At(we)) && last != u'.')
         return false;
     if (off >= 3 && v.At(off - 1) == u'.' && v.At(off - 2) == u'.' && v.At(off - 3) == u'.')
         return false;
@@ -513,27 +506,27 @@ void GetSentenceRange(TDoc& doc, const TDocPos& position, TDocRange& range)
         start = end = next.Par == pos.Par ? std::min(next.Offset, mark) : mark;
     }
     end = std::min(end + 1, v.Len());
-    while (start > 0 && !IsSentenceStart(doc, Pos(pos.Par, start))) {
-        const TDocPos p = PrevWordStart(doc, Pos(pos.Par, start));
+    while (start > 0 && !IsSentenceStart(doc, DocPosAt(pos.Par, start))) {
+        const TDocPos p = PrevWordStart(doc, DocPosAt(pos.Par, start));
         if (p.Par != pos.Par || p.Offset >= start)
             break;
         start = p.Offset;
     }
     if (start > 0) {
-        const TDocPos p = PrevWordStart(doc, Pos(pos.Par, start));
+        const TDocPos p = PrevWordStart(doc, DocPosAt(pos.Par, start));
         const TDocPiece number = WordAt(doc, p, false);
         if (p.Par == pos.Par && p.Offset < start && IsListNumberWord(doc, number))
             start = number.Offset;
     }
     if (start >= end)
         end = start + 1;
-    const auto opening = [&](int32_t i) { return IsQuote(v.At(i)) || v.At(i) == 0xA1 || v.At(i) == 0xBF; };
+    const auto opening = [&](int32_t i) { return IsQuoteChar(v.At(i)) || v.At(i) == 0xA1 || v.At(i) == 0xBF; };
     while (start > 0 && opening(start - 1))
         --start;
     while (end < mark && opening(end - 1))
         ++end;
-    while (end < mark && !IsSentenceStart(doc, Pos(pos.Par, end))) {
-        const TDocPos n = NextWordStart(doc, Pos(pos.Par, end));
+    while (end < mark && !IsSentenceStart(doc, DocPosAt(pos.Par, end))) {
+        const TDocPos n = NextWordStart(doc, DocPosAt(pos.Par, end));
         end = n.Par == pos.Par && n.Offset > end ? std::min(n.Offset, mark) : mark;
     }
     while (end > start && (IsWhite(v.At(end - 1)) || IsBreak(v.At(end - 1))))

@@ -26,7 +26,7 @@ namespace {
 char16_t Upper(char16_t c) { return char16_t(u_toupper(c)); }
 char16_t Lower(char16_t c) { return char16_t(u_tolower(c)); }
 bool IsLowerLetter(char16_t c) { return Upper(c) != c; }
-bool IsAlnum(char16_t c) { return u_isalnum(c); }
+bool IsAlnumIcu(char16_t c) { return u_isalnum(c); }
 
 bool CaseAtCaretOption()
 {
@@ -70,7 +70,7 @@ void ConvertSentence(const std::u16string& orig, std::u16string& t, int32_t s, i
         while (first < e && IsWordSeparator(orig[size_t(first)]))
             ++first;
         int32_t alnum = first;
-        while (alnum < e && !IsAlnum(orig[size_t(alnum)]))
+        while (alnum < e && !IsAlnumIcu(orig[size_t(alnum)]))
             ++alnum;
         for (int32_t i = s; i < e; ++i)
             t[size_t(i)] = Lower(orig[size_t(i)]);
@@ -91,7 +91,7 @@ void ConvertSentence(const std::u16string& orig, std::u16string& t, int32_t s, i
         bool firstDone = false;
         for (int32_t i = a; i < b; ++i) {
             const char16_t c = orig[size_t(i)];
-            if (!firstDone && IsAlnum(c)) {
+            if (!firstDone && IsAlnumIcu(c)) {
                 t[size_t(i)] = Upper(c);
                 firstDone = true;
             } else {

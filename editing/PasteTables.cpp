@@ -43,7 +43,7 @@ int32_t ContentEnd(TDoc& doc, int32_t par)
     return length > 0 && (last == chParMark || last == chCellEnd || last == chRowEnd) ? length - 1 : length;
 }
 
-int RowIndexOf(const std::vector<TRowSpan>& rows, int32_t par)
+int RowOfPar(const std::vector<TRowSpan>& rows, int32_t par)
 {
     for (size_t i = 0; i < rows.size(); ++i)
         if (par >= rows[i].First && par <= rows[i].End)
@@ -63,7 +63,7 @@ int CellIndexInRow(TDoc& doc, const TRowSpan& row, int32_t par)
 }
 
 // The content of the cell that starts at first, without its cell mark.
-TDocRange CellContent(TDoc& doc, int32_t first)
+TDocRange CellTextRange(TDoc& doc, int32_t first)
 {
     TDocRange cell;
     GetCellRange(doc, first, cell);
@@ -75,7 +75,7 @@ TDocRange CellContent(TDoc& doc, int32_t first)
 
 void ClearCell(TDoc& doc, int32_t first)
 {
-    const TDocRange r = CellContent(doc, first);
+    const TDocRange r = CellTextRange(doc, first);
     if (CompareDocPos(r.Start, r.End) < 0)
         DeleteFragments(doc, nullptr, r.Start, dlEndAsGiven, r.End);
 }
@@ -162,7 +162,7 @@ bool FindCellTarget(TPasteJob& job, bool newColumns, TCellTarget& t)
     const int32_t caretPar = t.CaretPar = CaretOf(doc).Par;
     t.Copied = TableRowSpans(*job.PasteDoc, 0);
     t.Rows = TableRowSpans(doc, caretPar);
-    t.CaretRow = RowIndexOf(t.Rows, caretPar);
+    t.CaretRow = RowOfPar(t.Rows, caretPar);
     if (t.Copied.empty() || t.Rows.empty() || t.CaretRow < 0)
         return false;
     const TRowSpan& caretRow = t.Rows[size_t(t.CaretRow)];
@@ -234,13 +234,13 @@ void PasteAsNewColumns(TPasteJob& job)
         // Empty cells formatted like their neighbour take the copied contents.
         const std::vector<int32_t> starts = CellStarts(doc, target);
         const int32_t at = b < int(starts.size()) ? starts[size_t(b)] : target.End;
-        const int32_t like = b > 0 ? CellContent(doc, starts[size_t(b - 1)]).End.Par
-                                   : (starts.empty() ? target.End : CellContent(doc, starts[0]).End.Par);
+        const int32_t like = b > 0 ? CellTextRange(doc, starts[size_t(b - 1)]).End.Par
+                                   : (starts.empty() ? target.End : CellTextRange(doc, starts[0]).End.Par);
         InsertEmptyCells(doc, at, like, m);
         const std::vector<int32_t> from = CellStarts(paste, copied[j]);
         for (int k = m - 1; k >= 0; --k)
             if (k < int(from.size()))
-                PasteRangeAt(job, CellContent(paste, from[size_t(k)]), At(at + k, 0));
+                PasteRangeAt(job, CellTextRange(paste, from[size_t(k)]), At(at + k, 0));
         changes.emplace_back(target.Row, d);
     }
     ApplyRows(doc, changes, rows.front().First);
@@ -274,7 +274,7 @@ void PasteCells(TPasteJob& job)
         const int extra = di + m - count;
         if (extra > 0) {
             const std::vector<int32_t> starts = CellStarts(doc, target);
-            const int32_t like = starts.empty() ? target.End : CellContent(doc, starts.back()).End.Par;
+            const int32_t like = starts.empty() ? target.End : CellTextRange(doc, starts.back()).End.Par;
             InsertEmptyCells(doc, target.End, like, extra);
         }
         for (int k = 0; k < m; ++k) {
@@ -293,7 +293,7 @@ void PasteCells(TPasteJob& job)
                 continue;
             if (di + k < count)
                 ClearCell(doc, starts[idx]);
-            PasteRangeAt(job, CellContent(paste, from[size_t(k)]), At(starts[idx], 0));
+            PasteRangeAt(job, CellTextRange(paste, from[size_t(k)]), At(starts[idx], 0));
         }
         changes.emplace_back(target.Row, d);
     }
@@ -394,7 +394,7 @@ void PasteTableIntoCells(TPasteJob& job)
             }
         }
         ClearCell(doc, t);
-        PasteRangeAt(job, CellContent(paste, c.First), At(t, 0));
+        PasteRangeAt(job, CellTextRange(paste, c.First), At(t, 0));
     }
     std::vector<std::pair<TTableRow*, TableRowData>> changes;
     for (auto it = order.rbegin(); it != order.rend(); ++it)
@@ -667,7 +667,7 @@ int32_t ChoosePasteMode(TDoc& doc, const TPasteJob& job)
         case tskNone: return pcCells;
         case tskBlock: {
             const std::vector<TRowSpan> rows = TableRowSpans(doc, caretPar);
-            return RowIndexOf(rows, caretPar) == 0 ? pcNewColumns : pcCells;
+            return RowOfPar(rows, caretPar) == 0 ? pcNewColumns : pcCells;
         }
         case tskRows:
         case tskTable: return IsRowEndMark(doc, caretPar) ? pcCells : pcNewRows;

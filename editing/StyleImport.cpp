@@ -26,7 +26,7 @@ namespace {
 constexpr uint8_t onFormatParagraph = 5;
 constexpr int32_t TocIndentStep = 240;
 
-TStyleList& StylesOf(TDoc& doc)
+TStyleList& EnsureStyles(TDoc& doc)
 {
     if (!doc.StyleList)
         doc.StyleList = new TStyleList(&doc);
@@ -88,7 +88,7 @@ void DropForeignList(TDoc& doc, TStyle& style)
 
 bool ImportFrom(TDoc& doc, const TStyleList& source, const std::vector<int>& ids, bool replace, bool dropLists)
 {
-    const TStyleList& own = StylesOf(doc);
+    const TStyleList& own = EnsureStyles(doc);
     TImportStylesInfo info;
     info.Source = const_cast<TStyleList*>(&source);
     info.Options = replace ? isReplaceSameNamed : 0;
@@ -138,10 +138,10 @@ int ImportFromDefaultsAlone(TDoc& doc, int id, bool dropLists)
         if (const TStyleList* t = StylesOfTemplate(defaults.Doc))
             ImportFrom(doc, *t, {id}, false, dropLists);
     }
-    if (FindBuiltInStyle(StylesOf(doc), id) < 0)
+    if (FindBuiltInStyle(EnsureStyles(doc), id) < 0)
         if (const TStyleList* set = BuiltInSet())
             ImportFrom(doc, *set, {id}, false, dropLists);
-    return FindBuiltInStyle(StylesOf(doc), id);
+    return FindBuiltInStyle(EnsureStyles(doc), id);
 }
 
 void ApplyStyleTo(TDoc& doc, int32_t first, int32_t last, int32_t style)
@@ -267,7 +267,7 @@ void ImportHeaderFooterStyles(TDoc& doc)
     const TStyleList* set = BuiltInSet();
     if (!set)
         return;
-    TStyleList& own = StylesOf(doc);
+    TStyleList& own = EnsureStyles(doc);
     const TSection* setup = doc.ParCount() > 0 ? PageSetupSectionOf(doc, 0) : nullptr;
     const int32_t width = setup ? setup->PageSetup.Width - setup->PageSetup.LeftMargin - setup->PageSetup.RightMargin
                                 : 9360;
@@ -299,7 +299,7 @@ void ImportHeaderFooterStyles(TDoc& doc)
 
 int EnsureBuiltInStyle(TDoc& doc, int id)
 {
-    const int found = FindBuiltInStyle(StylesOf(doc), id);
+    const int found = FindBuiltInStyle(EnsureStyles(doc), id);
     return found >= 0 ? found : ImportFromDefaultsAlone(doc, id, false);
 }
 
@@ -308,7 +308,7 @@ int32_t ParagraphOutlineLevel(TDoc& doc, int32_t par)
     const TParFormat& f = doc.Par(par)->Format;
     if (!IsParAttrUndefined(f, ppOutlineLevel))
         return GetParAttr(f, ppOutlineLevel);
-    const TStyleList& styles = StylesOf(doc);
+    const TStyleList& styles = EnsureStyles(doc);
     const int32_t s = StyleIndexOf(doc, par);
     return s >= 0 && s < styles.Count() ? StyleOutlineLevel(*styles.Style(s)) : BodyTextLevel;
 }
@@ -317,7 +317,7 @@ void SetOutlineLevel(TDoc& doc, int32_t first, int32_t last, int32_t level)
 {
     if (first < 0 || last < first || last >= doc.ParCount() || level < 0 || level > BodyTextLevel)
         return;
-    TStyleList& styles = StylesOf(doc);
+    TStyleList& styles = EnsureStyles(doc);
     const int32_t index = StyleIndexOf(doc, first);
     const TStyle* style = index >= 0 && index < styles.Count() ? styles.Style(index) : nullptr;
     if (level == BodyTextLevel) {

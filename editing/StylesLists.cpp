@@ -41,7 +41,7 @@ namespace {
 
 using namespace editops;
 
-TStyleList* StylesOf(TDoc& doc)
+TStyleList* OwnStyleList(TDoc& doc)
 {
     return doc.StyleList;
 }
@@ -56,7 +56,7 @@ bool Defined(const TParFormat& f, int i)
     return !IsParAttrUndefined(f, i);
 }
 
-int32_t StyleIndexOf(TDoc& doc, int32_t par)
+int32_t ParStyleIndex(TDoc& doc, int32_t par)
 {
     const int32_t s = Attr(doc.Par(par)->Format, ppStyle);
     return s == PropUndefined ? 0 : s;
@@ -64,8 +64,8 @@ int32_t StyleIndexOf(TDoc& doc, int32_t par)
 
 TStyle* StyleOfPar(TDoc& doc, int32_t par)
 {
-    TStyleList* list = StylesOf(doc);
-    const int32_t s = StyleIndexOf(doc, par);
+    TStyleList* list = OwnStyleList(doc);
+    const int32_t s = ParStyleIndex(doc, par);
     return list && s >= 0 && s < list->Count() ? list->Style(s) : nullptr;
 }
 
@@ -493,7 +493,7 @@ TCompoundFragment* FragmentOfPars(TDoc& doc, const std::vector<int32_t>& pars)
     return f;
 }
 
-int32_t TextWidthOf(TDoc& doc, int32_t par)
+int32_t SectionTextWidth(TDoc& doc, int32_t par)
 {
     if (TSection* s = PageSetupSectionOf(doc, par))
         return s->PageSetup.TextWidth;
@@ -519,7 +519,7 @@ bool StartsSection(TDoc& doc, int32_t par)
 void ApplyStyle(TDoc& doc, const TCompoundFragment* fragment, const TDocRange* range, const TParFormat* parFormat,
                 const TCharFormat* charFormat, bool withFormats, int32_t styleIndex)
 {
-    TStyleList* styles = StylesOf(doc);
+    TStyleList* styles = OwnStyleList(doc);
     if (!styles || styleIndex < 0 || styleIndex >= styles->Count())
         return;
     const TStyle& style = *styles->Style(styleIndex);
@@ -587,12 +587,12 @@ void ApplyStyleListChanges(TDoc& doc, const TCompoundFragment* fragment, const T
 
 void UpdateStyleFromSelection(TDoc& doc, int32_t styleIndex)
 {
-    TStyleList* styles = StylesOf(doc);
+    TStyleList* styles = OwnStyleList(doc);
     if (!styles || doc.ParCount() == 0)
         return;
     const int32_t caretPar = std::clamp(CaretOf(doc).Par, 0, doc.ParCount() - 1);
     if (styleIndex < 0)
-        styleIndex = StyleIndexOf(doc, caretPar);
+        styleIndex = ParStyleIndex(doc, caretPar);
     if (styleIndex < 0 || styleIndex >= styles->Count())
         return;
     const TStyle& style = *styles->Style(styleIndex);
@@ -627,7 +627,7 @@ void UpdateStyleFromSelection(TDoc& doc, int32_t styleIndex)
         // A paragraph of another style without a list of its own shares the list.
         bool shared = false;
         for (int32_t p = 0; p < doc.ParCount() && !shared; ++p)
-            shared = ListHandleOf(doc, p) == listHandle && StyleIndexOf(doc, p) != styleIndex && !StyleHasList(doc, p);
+            shared = ListHandleOf(doc, p) == listHandle && ParStyleIndex(doc, p) != styleIndex && !StyleHasList(doc, p);
         const int32_t lv = EffectiveLevel(*list, level);
         TParFormat& lf = list->Levels[lv].ParFormat;
         const bool differ = Attr(lf, ppFirstIndent) != first || Attr(lf, ppLeftIndent) != left;
@@ -716,7 +716,7 @@ void StepParagraphFormat(TDoc& doc, const TCompoundFragment* fragment, const TDo
             const TParFormat& old = doc.Par(g)->Format;
             TParFormat f;
             SetParFormatUndefined(f);
-            const int32_t width = TextWidthOf(doc, e);
+            const int32_t width = SectionTextWidth(doc, e);
             const int32_t L = Attr(old, ppLeftIndent), F = Attr(old, ppFirstIndent);
             bool apply = true;
             switch (mode) {
@@ -756,7 +756,7 @@ void StepParagraphFormat(TDoc& doc, const TCompoundFragment* fragment, const TDo
                 }
                 if (StyleHasList(doc, g)) {
                     // The style that carries the list at the new level is applied instead.
-                    const int found = StylesOf(doc)->FindByList(list->Handle, to);
+                    const int found = OwnStyleList(doc)->FindByList(list->Handle, to);
                     if (found >= 0) {
                         TDocRange r;
                         WholeParRange(doc, g, e, r);
@@ -834,7 +834,7 @@ bool IsListWhollySelected(TDoc& doc, const TAutoList* list, int32_t level)
 
 bool IsListLinkedToStyle(TDoc& doc, const TAutoList* list)
 {
-    TStyleList* styles = StylesOf(doc);
+    TStyleList* styles = OwnStyleList(doc);
     for (int i = 0; styles && i < styles->Count(); ++i)
         if (Attr(styles->Style(i)->ParFormat, ppList) == list->Handle)
             return true;
@@ -989,7 +989,7 @@ void JoinPastedLists(TDoc& doc)
 bool CheckListFormatNotStyleControlled(TDoc& doc)
 {
     const int32_t s = Attr(doc.CurParFormat, ppStyle);
-    TStyleList* styles = StylesOf(doc);
+    TStyleList* styles = OwnStyleList(doc);
     if (s == PropUndefined || !styles || s < 0 || s >= styles->Count() || !styles->Style(s)->HasList())
         return true;
     const std::string name = zrv::platform::Utf16ToUtf8(styles->Style(s)->DisplayName.empty()
@@ -1010,7 +1010,7 @@ bool CheckListFormatNotStyleControlled(TDoc& doc)
 
 void EditStyleListFormat(TDoc& doc, int32_t styleIndex)
 {
-    TStyleList* styles = StylesOf(doc);
+    TStyleList* styles = OwnStyleList(doc);
     if (!styles || styleIndex < 0 || styleIndex >= styles->Count() || !ShowStyleListDialog)
         return;
     const TStyle& style = *styles->Style(styleIndex);
@@ -1102,7 +1102,7 @@ void ApplyList(TDoc& doc, TAutoList* list)
             }
             // A run of neighbours of one style (and level) ending at p.
             int32_t q = p;
-            while (q - 1 >= s->first && eligible(q - 1) && StyleIndexOf(doc, q - 1) == StyleIndexOf(doc, p) &&
+            while (q - 1 >= s->first && eligible(q - 1) && ParStyleIndex(doc, q - 1) == ParStyleIndex(doc, p) &&
                    (list->Kind() != 2 || levelOf(q - 1) == levelOf(p)))
                 --q;
             const int32_t level = EffectiveLevel(*list, levelOf(p));
@@ -1137,9 +1137,9 @@ void RemoveListFormattingOfParagraphs(TDoc& doc, int32_t first, int32_t last)
             ++p;
             continue;
         }
-        const int32_t style = StyleIndexOf(doc, p);
+        const int32_t style = ParStyleIndex(doc, p);
         int32_t e = p;
-        while (e < last && ListHandleOf(doc, e + 1) == h && StyleIndexOf(doc, e + 1) == style && !StyleHasList(doc, e + 1))
+        while (e < last && ListHandleOf(doc, e + 1) == h && ParStyleIndex(doc, e + 1) == style && !StyleHasList(doc, e + 1))
             ++e;
         TParFormat f;
         SetParFormatUndefined(f);
@@ -1148,7 +1148,7 @@ void RemoveListFormattingOfParagraphs(TDoc& doc, int32_t first, int32_t last)
         if (!doc.Flag(dfFindLayerShown)) {
             const int story = doc.StoryOfParagraph(p);
             const int32_t sf = doc.StoryFirstParagraph(story), sl = doc.StoryLastParagraph(story);
-            auto plain = [&](int32_t k) { return !ListHandleOf(doc, k) && StyleIndexOf(doc, k) == style; };
+            auto plain = [&](int32_t k) { return !ListHandleOf(doc, k) && ParStyleIndex(doc, k) == style; };
             int32_t source = -1;
             for (int32_t k = p - 1; k >= sf; --k)
                 if (plain(k)) {
@@ -1189,7 +1189,7 @@ void RemoveList(TDoc& doc, TAutoList* list)
 {
     if (!list)
         return;
-    if (TStyleList* styles = StylesOf(doc)) {
+    if (TStyleList* styles = OwnStyleList(doc)) {
         auto* request = new TFormatStyleListInfo(&doc);
         bool changed = false;
         for (int i = 0; i < styles->Count(); ++i)

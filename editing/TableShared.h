@@ -9,17 +9,13 @@
 #include "document/Doc.h"
 #include "document/Formats.h"
 #include "document/TableRows.h"
+#include "editing/OpsCommon.h"
 
 class TMemory;
 
 namespace tableops {
 
-inline TDocPos At(int32_t par, int32_t offset)
-{
-    TDocPos p{};
-    SetDocPos(par, offset, p);
-    return p;
-}
+using editops::At;
 
 // A row: its first paragraph, its row-end paragraph and its record.
 struct TRowSpan {

@@ -4,6 +4,8 @@
 #include <cstdint>
 
 constexpr int32_t PropUndefined = INT32_MIN; // 0x80000000: unset or mixed
+// A property that holds a value: neither 0 nor unset.
+constexpr bool PropSet(int32_t v) { return v != 0 && v != PropUndefined; }
 
 // Property i is also inline code i of the paragraph content stream.
 enum TCharProp : int {

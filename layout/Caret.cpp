@@ -218,12 +218,12 @@ void ScrollToCaret(TDoc& doc, int mode)
         ScrollTo(doc, CalcScrollToRect(doc, r, mode, false));
 }
 
-namespace {
-
 TIntPoint TextAreaOrigin(TDoc& doc)
 {
     return ViewPaintServices.TextAreaOrigin(doc);
 }
+
+namespace {
 
 HBITMAP CaretBitmapHandle()
 {

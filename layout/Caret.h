@@ -62,6 +62,8 @@ struct TCaretServices {
     void (*LeaveHeaderFooterEditing)(TDoc& doc) = [](TDoc&) {};
 };
 extern TCaretServices CaretServices;
+// The text area's origin in the view, from the view painting's service.
+TIntPoint TextAreaOrigin(TDoc& doc);
 
 // The tick count the deferred update is timed by (GetTickCount; tests set their own).
 extern uint32_t (*ViewUpdateClock)();

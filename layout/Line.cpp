@@ -447,13 +447,6 @@ void AlignLine(TLine& line, const char16_t* text)
     }
 }
 
-int32_t BorderRoom(const TBorder& b)
-{
-    if (b.Style == bsNone || b.Style == BorderStyleUnset)
-        return 0;
-    return b.Width + b.Spacing;
-}
-
 }
 
 int32_t SpaceAbove(TLine& line)

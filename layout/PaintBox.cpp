@@ -42,6 +42,8 @@ TBoxPaintOptions BoxPaintOptions;
 TBoxPaintState BoxPaintState;
 TBoxPaintServices BoxPaintServices;
 
+COLORREF PaletteColor(int index, COLORREF fallback) { return ColorManager ? ColorManager->Color(index) : fallback; }
+
 namespace {
 
 constexpr COLORREF Silver = 0xC0C0C0;
@@ -50,8 +52,7 @@ constexpr COLORREF Grey = 0x808080;
 // sizing handles stand half outside it.
 constexpr int32_t ShapeSelectionMargin = ShapeHandleSize / 2;
 
-COLORREF Palette(int index, COLORREF fallback) { return ColorManager ? ColorManager->Color(index) : fallback; }
-COLORREF TextColorOfPalette() { return Palette(dcAutoText, 0); }
+COLORREF TextColorOfPalette() { return PaletteColor(dcAutoText, 0); }
 int32_t Unit() { return std::max<int32_t>(1, InterfaceLineWidth); }
 
 bool Screen(TDoc& doc) { return !doc.Flag(dfPaintsToDevice); }
@@ -181,7 +182,7 @@ COLORREF BackgroundOf(TBox& box)
                 return COLORREF(cell->Cell->Shading) & 0xFFFFFF;
             break;
         }
-    return Palette(dcPageBackground, 0xFFFFFF);
+    return PaletteColor(dcPageBackground, 0xFFFFFF);
 }
 
 void PaintLinesOf(TBox& box, HDC dc, int32_t x, int32_t y, uint32_t passes, const TCompoundFragment* fragment)
@@ -667,8 +668,8 @@ void PaintShapeFrames(TPage& page, HDC dc, int32_t x, int32_t y)
     TDoc& doc = *page.Doc;
     if (EditingHeaders(doc) && page.PageIndex != ViewOf(doc).EditedPage)
         return;
-    const COLORREF frame = Palette(dcPageBorder, 0x404040);
-    const COLORREF fill = Palette(dcSelection, 0xD77800);
+    const COLORREF frame = PaletteColor(dcPageBorder, 0x404040);
+    const COLORREF fill = PaletteColor(dcSelection, 0xD77800);
     for (int i = 0; i < page.Shapes->Count(); ++i) {
         TShape* s = ShapeOfHandle(int32_t(page.Shapes->Int(i)));
         if (!s || (s->Flags & shRemoved) || !IsShapeSelected(doc, *s))
@@ -755,7 +756,7 @@ void PaintMarginBorders(TPage& page, HDC dc, int32_t x, int32_t y)
     const int32_t w = page.PixelBounds.Right - page.PixelBounds.Left;
     const int32_t h = page.PixelBounds.Bottom - page.PixelBounds.Top;
     const int32_t u = Unit();
-    const COLORREF c = Palette(dcPageMarginBorder, Silver);
+    const COLORREF c = PaletteColor(dcPageMarginBorder, Silver);
     if (!HidesWhiteSpace(doc) && !EditingHeaders(doc)) {
         Dash(dc, false, y + t.top - u, x, x + w - 1, c, DashStyle());
         Dash(dc, false, y + t.bottom, x, x + w - 1, c, DashStyle());
@@ -791,7 +792,7 @@ void PaintHeaderFooterLabels(TPage& page, HDC dc, int32_t x, int32_t y)
     const COLORREF oldColor = SetTextColor(dc, TextColorOfPalette());
     TEXTMETRICW tm{};
     GetTextMetricsW(dc, &tm);
-    const COLORREF lineColor = Palette(dcPageMarginBorder, Silver);
+    const COLORREF lineColor = PaletteColor(dcPageMarginBorder, Silver);
     TSection* s = page.Section;
     const int32_t sections = doc.Sections ? doc.Sections->Count() : 1;
     for (int k = 0; k < 2; ++k) {
@@ -892,7 +893,7 @@ void PaintTableHandles(TPage& page, HDC dc, int32_t x, int32_t y)
     // Drag feedback, unclipped, on the page of the dragged box alone.
     if (page.PageIndex != BoxPaintState.DragPage)
         return;
-    const COLORREF fill = Palette(dcSelection, 0xD77800);
+    const COLORREF fill = PaletteColor(dcSelection, 0xD77800);
     const RECT saved = ServiceBitmap ? ServiceBitmap->ClipRect : RECT{};
     if (ServiceBitmap)
         ServiceBitmap->ResetClipRect();

@@ -10,6 +10,9 @@
 
 #include "platform/GdiTypes.h"
 
+// The colour scheme's palette entry; fallback before the colour manager exists.
+COLORREF PaletteColor(int index, COLORREF fallback);
+
 class TBox;
 class TCellBox;
 class TCompoundFragment;

@@ -26,8 +26,6 @@ std::unique_ptr<TBitmap> g_dot;
 COLORREF g_dotBar = 0, g_dotColor = 0;
 int32_t g_dotSize = 0;
 
-bool IsSet(int32_t v) { return v != 0 && v != PropUndefined; }
-
 // A round dot: a 64-pixel ellipse resampled to the size, remade on change.
 TBitmap* DotBitmap(int32_t size, COLORREF bar, COLORREF fill)
 {
@@ -93,11 +91,11 @@ TCaretSize BuildCaretBitmap(TDoc* doc, const TCaretOptions& o, const int32_t* fo
     SelectPaintFont(format, fontHeight, measure, m);
     DeleteDC(measure);
     int32_t height = m.LineHeight > 0 ? m.LineHeight : m.Ascent + m.Descent;
-    if (IsSet(format[cpSmallCaps]))
+    if (PropSet(format[cpSmallCaps]))
         height = height * 100 / 80;
     height = std::max(1, height);
     int32_t slant = 0, x = 0, y = 0;
-    if (IsSet(format[cpItalic]) && ItalicCursors) {
+    if (PropSet(format[cpItalic]) && ItalicCursors) {
         slant = (height + 3) / 4;
         width += slant - 1;
         x = (m.Descent + 3) / 4 + 1;

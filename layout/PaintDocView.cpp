@@ -18,6 +18,7 @@
 #include "foundation/Lists.h"
 #include "foundation/ServiceBitmap.h"
 #include "layout/Box.h"
+#include "layout/Caret.h"
 #include "layout/Flow.h"
 #include "layout/Line.h"
 #include "layout/ParLines.h"
@@ -149,8 +150,6 @@ private:
     bool FOptionsApplied = false;
 };
 
-COLORREF Palette(int index, COLORREF fallback) { return ColorManager ? ColorManager->Color(index) : fallback; }
-
 // The row whose top is at most y and whose next row starts at or below y.
 int32_t RowAt(TDocView& v, int32_t y)
 {
@@ -167,11 +166,6 @@ int32_t RowAt(TDocView& v, int32_t y)
         }
     }
     return found;
-}
-
-TIntPoint TextAreaOrigin(TDoc& doc)
-{
-    return ViewPaintServices.TextAreaOrigin(doc);
 }
 
 std::vector<RECT> RegionRects(HRGN rgn, const RECT& clip)
@@ -199,7 +193,7 @@ void HighlightPasses(TDoc& doc, const RECT& area)
 {
     TDocView& v = ViewOf(doc);
     GdiFlush();
-    const COLORREF selection = Palette(dcSelection, 0xD77800);
+    const COLORREF selection = PaletteColor(dcSelection, 0xD77800);
     Blend(PaintSelectionRegion, HighlightPassColor(selection, 0), hpSolid, area, v);
     Blend(ViewPaintRegions.ShapeFrames, HighlightPassColor(selection, 0), hpSolid, area, v);
     const int show = HighlightLayerServices.TemporaryShowState(doc);
@@ -253,7 +247,7 @@ void PaintActiveShapeOutline(TDoc& doc, HDC dc)
         return;
     const int32_t size = ScaleByDpi(ShapeHandleSize);
     const int32_t frames = size / 7;
-    const COLORREF page = Palette(dcPageBackground, 0xFFFFFF);
+    const COLORREF page = PaletteColor(dcPageBackground, 0xFFFFFF);
     for (int i = 0; i + 1 < n; ++i) {
         RECT h{local[size_t(i)].x - size / 2, local[size_t(i)].y - size / 2, 0, 0};
         h.right = h.left + size;
@@ -402,10 +396,10 @@ bool PaintViewOnce(TDoc& doc, HDC windowDC, const TCompoundFragment* update)
         target = bitmap;
     }
     if (!update || spotlight) {
-        const COLORREF bg = draftFill ? Palette(dcPageBackground, 0xFFFFFF) : Palette(dcInterpageSpace, 0x808080);
+        const COLORREF bg = draftFill ? PaletteColor(dcPageBackground, 0xFFFFFF) : PaletteColor(dcInterpageSpace, 0x808080);
         FillRectColor(target, area, bg);
     } else if (screen && IsDraftView(doc)) {
-        FillRectColor(target, area, Palette(dcPageBackground, 0xFFFFFF));
+        FillRectColor(target, area, PaletteColor(dcPageBackground, 0xFFFFFF));
     }
     if (update)
         ViewPaintRegions.Painted = CreateRectRgn(0, 0, 0, 0);
@@ -441,12 +435,12 @@ bool PaintViewOnce(TDoc& doc, HDC windowDC, const TCompoundFragment* update)
             // The shared bitmap is larger than the window: fill only what shows.
             RECT fill = r;
             if (target != bitmap || IntersectRect(&fill, &r, &area))
-                FillRectColor(target, fill, Palette(dcPageBackground, 0xFFFFFF));
+                FillRectColor(target, fill, PaletteColor(dcPageBackground, 0xFFFFFF));
         }
         PaintBox(*page, target, r.left, r.top, pmAll, spotlight ? nullptr : update);
         if (doc.ViewKind == vkPrintLayout && !v.PreviewDocument && (!update || spotlight)) {
             const int32_t frame = ScaleByDpi(1);
-            const COLORREF c = Palette(dcPageBorder, 0x404040);
+            const COLORREF c = PaletteColor(dcPageBorder, 0x404040);
             const RECT f{r.left - frame, r.top - frame, r.right + frame, r.bottom + frame};
             if (screen) {
                 for (int32_t k = 0; k < std::max<int32_t>(1, InterfaceLineWidth); ++k) {

@@ -44,13 +44,6 @@ HRGN PaintSelectionRegion = nullptr;
 
 namespace {
 
-bool IsSet(int32_t v) { return v != 0 && v != PropUndefined; }
-
-COLORREF PaletteColor(int index, COLORREF fallback)
-{
-    return ColorManager ? ColorManager->Color(index) : fallback;
-}
-
 } // namespace
 
 // ---- colours and geometry -------------------------------------------------------------------
@@ -166,7 +159,7 @@ int32_t PaintFontSize(const int32_t* format, bool smallReduced)
     int32_t size = format[cpSize];
     if (size == PropUndefined || size <= 0)
         size = 24;
-    const bool small = IsSet(format[cpSmallCaps]) && smallReduced;
+    const bool small = PropSet(format[cpSmallCaps]) && smallReduced;
     const bool script = format[cpVertScript] == 1 || format[cpVertScript] == 2;
     if (small && script)
         return MulDiv(size, 52, 100);
@@ -249,8 +242,8 @@ void TLinePainter::DrawRunAt(int32_t dx, int32_t dy, COLORREF color)
         s[0] = LoneChar;
     if (TypingBlank >= 0 && TypingBlank < n)
         s[size_t(TypingBlank)] = u' ';
-    const bool small = IsSet(Format[cpSmallCaps]);
-    const bool caps = small || IsSet(Format[cpAllCaps]);
+    const bool small = PropSet(Format[cpSmallCaps]);
+    const bool caps = small || PropSet(Format[cpAllCaps]);
     std::u16string upper = s;
     if (caps)
         for (char16_t& c : upper)
@@ -319,8 +312,8 @@ void TLinePainter::FlushRun()
     if (n <= 0)
         return;
     RunTopY = RunTop();
-    SelectFont(IsSet(Format[cpSmallCaps]) && !IsSet(Format[cpSmallCaps]));
-    if (IsSet(Format[cpUnderline]))
+    SelectFont(PropSet(Format[cpSmallCaps]) && !PropSet(Format[cpSmallCaps]));
+    if (PropSet(Format[cpUnderline]))
         QueueUnderline(RunStart, RunStart + n);
     // The second text path draws runs with a text format in the text pass
     // and leaves the others to GDI in the overlays pass.
@@ -346,36 +339,36 @@ void TLinePainter::FlushRun()
         }
     if (drawText) {
         const int32_t lh = std::max<int32_t>(1, Font.Ascent + Font.Descent);
-        if (IsSet(Format[cpShadow])) {
-            const int32_t off = std::max<int32_t>(1, lh * 4 / 100) + (IsSet(Format[cpOutline]) ? 1 : 0);
+        if (PropSet(Format[cpShadow])) {
+            const int32_t off = std::max<int32_t>(1, lh * 4 / 100) + (PropSet(Format[cpOutline]) ? 1 : 0);
             DrawRunAt(off, off, 0xC0C0C0);
         }
-        if (IsSet(Format[cpOutline])) {
+        if (PropSet(Format[cpOutline])) {
             static const int offs[8][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}, {0, -1}, {0, 1}, {-1, 0}, {1, 0}};
             for (const auto& o : offs)
                 DrawRunAt(o[0], o[1], TextColor);
             DrawRunAt(0, 0, PaletteColor(dcPageBackground, 0xFFFFFF));
-        } else if (IsSet(Format[cpEmboss]) || IsSet(Format[cpEngrave])) {
+        } else if (PropSet(Format[cpEmboss]) || PropSet(Format[cpEngrave])) {
             const int32_t off = std::max<int32_t>(1, lh * 2 / 100);
             DrawRunAt(0, 0, 0x808080);
-            const int32_t d = IsSet(Format[cpEmboss]) ? -off : off;
+            const int32_t d = PropSet(Format[cpEmboss]) ? -off : off;
             DrawRunAt(d, d, TextColor);
         } else {
             DrawRunAt(0, 0, SameColor);
         }
     }
-    if ((Mode & pmOverlays) && (IsSet(Format[cpStrike]) || IsSet(Format[cpDoubleStrike]))) {
+    if ((Mode & pmOverlays) && (PropSet(Format[cpStrike]) || PropSet(Format[cpDoubleStrike]))) {
         int32_t end = RunStart + n;
         if (end >= Line.Count && Line.First + Line.Count >= Par.Length && Text[Par.Length - 1] == chParMark)
             end = std::min(end, Par.Length - 1 - Line.First);
         COLORREF c = TextColor;
-        if ((c & 0xFFFFFF) == 0xFFFFFF && (IsSet(Format[cpEmboss]) || IsSet(Format[cpEngrave])))
+        if ((c & 0xFFFFFF) == 0xFFFFFF && (PropSet(Format[cpEmboss]) || PropSet(Format[cpEngrave])))
             c = AutoTextColor(Format, Background, false);
         // Small capitals leave the last sub-run's font selected; the bar
         // follows the run's full-size font.
         if (FontDirty)
             SelectFont(false);
-        const bool dbl = IsSet(Format[cpDoubleStrike]);
+        const bool dbl = PropSet(Format[cpDoubleStrike]);
         const int32_t a = Font.Ascent;
         const int32_t top = RunTopY + a * (dbl ? 60 : 70) / 100;
         const int32_t t = std::max<int32_t>(1, a * 7 / 100);
@@ -947,7 +940,7 @@ void TLinePainter::Walk()
                 break;
             case cpLanguage:
                 // Capitals are made by the text's language.
-                if (IsSet(Format[cpSmallCaps]) || IsSet(Format[cpAllCaps]))
+                if (PropSet(Format[cpSmallCaps]) || PropSet(Format[cpAllCaps]))
                     FlushRun();
                 Format[code] = arg;
                 break;
@@ -1048,7 +1041,7 @@ void TLinePainter::PaintSpecial(int32_t special, int32_t m, int32_t sectionHandl
     case scTab:
         if (Mode & pmBackgrounds)
             DrawTab(m);
-        if (IsSet(Format[cpUnderline]))
+        if (PropSet(Format[cpUnderline]))
             QueueUnderline(m, m + 1);
         break;
     case scNoBreakSpace:
@@ -1069,7 +1062,7 @@ void TLinePainter::PaintSpecial(int32_t special, int32_t m, int32_t sectionHandl
     }
     case scNoteRef:
         DrawNoteReference(m);
-        if (IsSet(Format[cpUnderline]))
+        if (PropSet(Format[cpUnderline]))
             QueueUnderline(m, m + 1);
         break;
     default: break;

@@ -23,8 +23,6 @@
 
 namespace {
 
-bool IsSet(int32_t v) { return v != 0 && v != PropUndefined; }
-
 int32_t U() { return std::max<int32_t>(1, InterfaceLineWidth); }
 
 // Percentages in tenths of a percent of h, rounded.
@@ -116,12 +114,12 @@ void TLinePainter::DrawQueuedUnderlines()
     const size_t n = Underlines.size();
     for (size_t i = 0; i < n;) {
         TUnderlineSegment merged = Underlines[i];
-        bool bold = IsSet(merged.Format[cpBold]);
+        bool bold = PropSet(merged.Format[cpBold]);
         size_t j = i + 1;
         TUnderlineSegment last = merged;
         while (j < n && SameUnderlineRun(last, Underlines[j])) {
             const TUnderlineSegment& b = Underlines[j];
-            bold = bold && IsSet(b.Format[cpBold]);
+            bold = bold && PropSet(b.Format[cpBold]);
             if (b.Ascent > merged.Ascent) {
                 merged.RunTop = b.RunTop;
                 merged.Ascent = b.Ascent;
@@ -157,14 +155,14 @@ void TLinePainter::DrawQueuedUnderlines()
         const int32_t h = merged.Ascent + merged.Descent;
         for (const auto& [a, b] : stretches) {
             const int32_t x1 = CharX(a), x2 = CharX(b);
-            if (IsSet(f[cpShadow])) {
-                const int32_t off = std::max<int32_t>(1, h * 4 / 100) + (IsSet(f[cpOutline]) ? 1 : 0);
+            if (PropSet(f[cpShadow])) {
+                const int32_t off = std::max<int32_t>(1, h * 4 / 100) + (PropSet(f[cpOutline]) ? 1 : 0);
                 DrawUnderline(merged, x1 + off, x2 + off, off, 0xC0C0C0);
             }
-            if (IsSet(f[cpEmboss]) || IsSet(f[cpEngrave])) {
+            if (PropSet(f[cpEmboss]) || PropSet(f[cpEngrave])) {
                 DrawUnderline(merged, x1, x2, 0, 0x808080);
                 const int32_t off = std::max<int32_t>(1, h * 2 / 100);
-                DrawUnderline(merged, x1, x2, IsSet(f[cpEmboss]) ? -off : off, color);
+                DrawUnderline(merged, x1, x2, PropSet(f[cpEmboss]) ? -off : off, color);
             } else {
                 DrawUnderline(merged, x1, x2, 0, color);
             }
@@ -178,13 +176,13 @@ void TLinePainter::DrawUnderline(const TUnderlineSegment& s, int32_t x1, int32_t
 {
     const int32_t H = s.Ascent;
     const int32_t* f = s.Format;
-    const bool B = IsSet(f[cpBold]);
+    const bool B = PropSet(f[cpBold]);
     int32_t shift = 0;
-    if (IsSet(f[cpShadow]))
+    if (PropSet(f[cpShadow]))
         shift = Pct(H, 40);
-    if (IsSet(f[cpEmboss]) || IsSet(f[cpEngrave]))
+    if (PropSet(f[cpEmboss]) || PropSet(f[cpEngrave]))
         shift = std::max(shift, Pct(H, 20));
-    if (IsSet(f[cpOutline]))
+    if (PropSet(f[cpOutline]))
         shift = std::max(shift, 1);
     const int32_t y0 = s.RunTop + offset + H + shift;
     // Patterns line up across runs, anchored to the document's origin;
@@ -516,7 +514,7 @@ void TLinePainter::PaintParagraphMarker()
 {
     if (!LinePaintOptions.ShowParagraphMarker || Line.LineIndex != 0)
         return;
-    auto set = [&](int p) { return IsSet(GetParAttr(Par.Format, p)); };
+    auto set = [&](int p) { return PropSet(GetParAttr(Par.Format, p)); };
     if (!(set(ppKeepNext) || set(ppKeepTogether) || set(ppPageBreakBefore) || set(ppNoLineNumbers)))
         return;
     const int32_t s = std::max(1, TwipsToPixelsY(Doc, 60));
@@ -534,7 +532,7 @@ void TLinePainter::PaintCollapseMarker()
     const int32_t index = Par.GetIndex();
     if (!LinePaintServices.CanCollapseHeading(Doc, index))
         return;
-    const bool collapsed = IsSet(GetParAttr(Par.Format, ppCollapsed));
+    const bool collapsed = PropSet(GetParAttr(Par.Format, ppCollapsed));
     const bool hovered = LinePaintServices.HeadingUnderMouse && LinePaintServices.HeadingUnderMouse(Doc) == index;
     if (!collapsed && !hovered)
         return;

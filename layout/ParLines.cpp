@@ -52,13 +52,6 @@ int32_t DropCapEnd(const TPar& par)
     return -1;
 }
 
-int32_t BorderRoom(const TBorder& b)
-{
-    if (b.Style == bsNone || b.Style == BorderStyleUnset)
-        return 0;
-    return b.Width + b.Spacing;
-}
-
 bool PointIn(const TIntRect& r, int32_t x, int32_t y)
 {
     return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;

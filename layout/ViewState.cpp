@@ -42,7 +42,7 @@ int32_t RoundedQuotient(int64_t product, int64_t divisor, int64_t up)
     return int32_t(q);
 }
 
-int32_t PercentOf(int32_t value, int32_t percent)
+int32_t ZoomPercentOf(int32_t value, int32_t percent)
 {
     return RoundedQuotient(int64_t(value) * percent, 100, 50);
 }
@@ -75,7 +75,7 @@ TDocView& ViewOf(TDoc& doc)
 {
     if (!doc.View) {
         auto* v = new TDocView;
-        v->ZoomedResolutionY = v->ZoomedResolutionX = PercentOf(ScreenResolution, doc.Zoom);
+        v->ZoomedResolutionY = v->ZoomedResolutionX = ZoomPercentOf(ScreenResolution, doc.Zoom);
         v->PixelZoom = doc.Zoom;
         v->LabelFontsGeneration = LayoutFontsGeneration();
         doc.View = v;
@@ -282,7 +282,7 @@ void SetZoomAt(TDoc& doc, int32_t percent, const TZoomAnchor* anchor)
     if (!doc.Flag(dfPaintsToDevice) && HasDocWindow(doc))
         doc.Zoom = ComputeFitZoom(doc);
     v.PixelZoom = doc.Zoom;
-    v.ZoomedResolutionY = v.ZoomedResolutionX = PercentOf(ScreenResolution, doc.Zoom);
+    v.ZoomedResolutionY = v.ZoomedResolutionX = ZoomPercentOf(ScreenResolution, doc.Zoom);
     UpdateSectionPixelSizes(doc);
     if (v.ZoomedResolutionY != oldResY || v.ZoomedResolutionX != oldResX) {
         InvalidateDraftWidths(doc); // the wrapped view's width is the window's at the zoom
@@ -320,7 +320,7 @@ void SetZoomAt(TDoc& doc, int32_t percent, const TZoomAnchor* anchor)
         TIntPoint o = v.ScrollOrigin;
         bool scroll = true;
         if (anchor) {
-            TIntPoint vp{PercentOf(a.ViewPoint.X, doc.Zoom), PercentOf(a.ViewPoint.Y, doc.Zoom)};
+            TIntPoint vp{ZoomPercentOf(a.ViewPoint.X, doc.Zoom), ZoomPercentOf(a.ViewPoint.Y, doc.Zoom)};
             if (a.Page != INT32_MIN && doc.Pages && a.Page >= 0 && a.Page < doc.Pages->Count()) {
                 const TIntRect& b = doc.Pages.At(a.Page)->PixelBounds;
                 vp.X += b.Left;
@@ -342,9 +342,9 @@ void SetZoomAt(TDoc& doc, int32_t percent, const TZoomAnchor* anchor)
                 target = caretPage->PixelBounds;
             } else {
                 target = {std::max(P->PixelBounds.Left + PageTextLeft(*P) - 2 * ViewMargin,
-                                   PercentOf(keep.Left, doc.Zoom)),
-                          P->PixelBounds.Top + PercentOf(keep.Top, doc.Zoom), PercentOf(keep.Right, doc.Zoom),
-                          P->PixelBounds.Top + PercentOf(keep.Bottom, doc.Zoom)};
+                                   ZoomPercentOf(keep.Left, doc.Zoom)),
+                          P->PixelBounds.Top + ZoomPercentOf(keep.Top, doc.Zoom), ZoomPercentOf(keep.Right, doc.Zoom),
+                          P->PixelBounds.Top + ZoomPercentOf(keep.Bottom, doc.Zoom)};
             }
             o = ViewWindowHooks.CalcScrollToRect ? ViewWindowHooks.CalcScrollToRect(doc, target)
                                                  : ScrollToRectOrigin(doc, target);

@@ -46,7 +46,7 @@ struct CaretState : QObject {
 
 CaretState* caret = nullptr;
 
-CaretState* State()
+CaretState* CaretStatus()
 {
     if (!caret)
         caret = new CaretState;
@@ -83,7 +83,7 @@ BOOL CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height)
     if (!IsLive(hwnd))
         return FALSE;
     DestroyCaret();
-    CaretState* c = State();
+    CaretState* c = CaretStatus();
     if (bitmap) {
         const QImage* img = BitmapImage(bitmap);
         if (!img)

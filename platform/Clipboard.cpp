@@ -32,7 +32,7 @@ struct TClipboardState {
     std::unique_ptr<QMimeData> Captured;
 };
 
-TClipboardState& State()
+TClipboardState& ClipboardState()
 {
     static TClipboardState s;
     return s;
@@ -43,15 +43,15 @@ QClipboard* Board()
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return nullptr;
     QClipboard* c = QGuiApplication::clipboard();
-    TClipboardState& s = State();
+    TClipboardState& s = ClipboardState();
     if (c && !s.Connected) {
         s.Connected = true;
         QObject::connect(c, &QClipboard::dataChanged, [] {
-            ++State().Sequence;
+            ++ClipboardState().Sequence;
             // A viewer may remove itself while it is told.
-            const auto viewers = State().Viewers;
+            const auto viewers = ClipboardState().Viewers;
             for (const auto& [id, changed] : viewers)
-                if (State().Viewers.count(id))
+                if (ClipboardState().Viewers.count(id))
                     changed();
         });
     }
@@ -62,8 +62,8 @@ const char* const RtfTypes[] = {"text/rtf", "application/rtf"};
 
 std::u16string NameOf(UINT format)
 {
-    auto it = State().Names.find(format);
-    return it == State().Names.end() ? std::u16string() : it->second;
+    auto it = ClipboardState().Names.find(format);
+    return it == ClipboardState().Names.end() ? std::u16string() : it->second;
 }
 
 QString PrivateType(UINT format)
@@ -204,7 +204,7 @@ bool ImageBytesToPng(const uint8_t* data, size_t size, std::vector<uint8_t>& png
 
 UINT RegisterClipboardFormat(std::u16string_view name)
 {
-    TClipboardState& s = State();
+    TClipboardState& s = ClipboardState();
     auto it = s.Ids.find(std::u16string(name));
     if (it != s.Ids.end())
         return it->second;
@@ -218,7 +218,7 @@ std::u16string GetClipboardFormatName(UINT format) { return NameOf(format); }
 
 bool OpenClipboard()
 {
-    TClipboardState& s = State();
+    TClipboardState& s = ClipboardState();
     if (s.Open || !Board())
         return false;
     s.Open = true;
@@ -227,7 +227,7 @@ bool OpenClipboard()
 
 bool CloseClipboard()
 {
-    TClipboardState& s = State();
+    TClipboardState& s = ClipboardState();
     if (!s.Open)
         return false;
     s.Open = false;
@@ -243,7 +243,7 @@ bool CloseClipboard()
 
 bool EmptyClipboard()
 {
-    TClipboardState& s = State();
+    TClipboardState& s = ClipboardState();
     if (!s.Open)
         return false;
     s.Pending = std::make_unique<QMimeData>();
@@ -253,7 +253,7 @@ bool EmptyClipboard()
 std::vector<UINT> EnumClipboardFormats()
 {
     std::vector<UINT> out;
-    TClipboardState& s = State();
+    TClipboardState& s = ClipboardState();
     QClipboard* c = Board();
     if (!s.Open || !c)
         return out;
@@ -296,7 +296,7 @@ std::vector<UINT> EnumClipboardFormats()
 bool GetClipboardData(UINT format, std::vector<uint8_t>& out)
 {
     out.clear();
-    TClipboardState& s = State();
+    TClipboardState& s = ClipboardState();
     QClipboard* c = Board();
     if (!s.Open || !c)
         return false;
@@ -371,7 +371,7 @@ bool GetClipboardData(UINT format, std::vector<uint8_t>& out)
 
 bool SetClipboardData(UINT format, const void* data, size_t size)
 {
-    TClipboardState& s = State();
+    TClipboardState& s = ClipboardState();
     if (!s.Open || !s.Pending)
         return false;
     QMimeData& m = *s.Pending;
@@ -428,17 +428,17 @@ bool SetClipboardData(UINT format, const void* data, size_t size)
 int AddClipboardViewer(std::function<void()> changed)
 {
     Board();
-    const int id = State().NextViewer++;
-    State().Viewers[id] = std::move(changed);
+    const int id = ClipboardState().NextViewer++;
+    ClipboardState().Viewers[id] = std::move(changed);
     return id;
 }
 
-void RemoveClipboardViewer(int id) { State().Viewers.erase(id); }
+void RemoveClipboardViewer(int id) { ClipboardState().Viewers.erase(id); }
 
 DWORD GetClipboardSequenceNumber()
 {
     Board();
-    return State().Sequence;
+    return ClipboardState().Sequence;
 }
 
 bool ClipboardOwnedByThisProgram()
@@ -484,15 +484,15 @@ void SetClipboardMime(const std::vector<std::pair<std::string, std::string>>& co
 
 namespace zrv::platform {
 
-void SetClipboardSource(const QMimeData* source) { State().Source = source; }
+void SetClipboardSource(const QMimeData* source) { ClipboardState().Source = source; }
 
 void CaptureClipboardWrites(bool on)
 {
-    State().Capturing = on;
+    ClipboardState().Capturing = on;
     if (on)
-        State().Captured.reset();
+        ClipboardState().Captured.reset();
 }
 
-std::unique_ptr<QMimeData> TakeCapturedClipboard() { return std::move(State().Captured); }
+std::unique_ptr<QMimeData> TakeCapturedClipboard() { return std::move(ClipboardState().Captured); }
 
 } // namespace zrv::platform

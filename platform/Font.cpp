@@ -117,7 +117,7 @@ std::u16string Lower(std::u16string s)
     return s;
 }
 
-int Round(double v) { return int(std::floor(v + 0.5)); }
+int RoundPixel(double v) { return int(std::floor(v + 0.5)); }
 
 BYTE FamilyBits(const FaceMetrics& m)
 {
@@ -405,7 +405,7 @@ int GdiFont::Advance(uint16_t glyph)
     uint16_t adv = 0;
     int16_t lsb = 0;
     GlyphHMetrics(face->sfnt, face->metrics, glyph, adv, lsb);
-    int px = Round(adv * Scale() * scaleX) + boldExtra;
+    int px = RoundPixel(adv * Scale() * scaleX) + boldExtra;
     if (glyph >= advances.size())
         advances.resize(size_t(glyph) + 1, INT32_MIN);
     advances[glyph] = px;
@@ -533,25 +533,25 @@ static void SetUpFont(GdiFont* f, const LOGFONTW* lf, std::shared_ptr<FontFace> 
     if (lf->lfHeight < 0)
         f->em = std::min<LONG>(-lf->lfHeight, 0x7FFF);
     else
-        f->em = std::max(1, Round(double(lf->lfHeight ? std::min<LONG>(lf->lfHeight, 0x7FFF) : 16) * m.unitsPerEm / cell));
+        f->em = std::max(1, RoundPixel(double(lf->lfHeight ? std::min<LONG>(lf->lfHeight, 0x7FFF) : 16) * m.unitsPerEm / cell));
     double s = double(f->em) / m.unitsPerEm;
-    int avg = std::max(1, Round(m.xAvgCharWidth * s));
+    int avg = std::max(1, RoundPixel(m.xAvgCharWidth * s));
     if (lf->lfWidth > 0)
         f->scaleX = double(std::min<LONG>(lf->lfWidth, 0x7FFF)) / avg;
     // A family without a bold face is emboldened: every glyph drawn again
     // a pixel further right per step, and every advance that much wider.
     bool faceBold = m.weightClass >= FW_SEMIBOLD || (m.macStyle & 1);
     if (weight >= FW_SEMIBOLD && !faceBold)
-        f->boldExtra = std::max(1, Round(f->em / 24.0));
+        f->boldExtra = std::max(1, RoundPixel(f->em / 24.0));
     TEXTMETRICW& tm = f->tm;
-    tm.tmAscent = Round(m.winAscent * s);
-    tm.tmDescent = Round(m.winDescent * s);
+    tm.tmAscent = RoundPixel(m.winAscent * s);
+    tm.tmDescent = RoundPixel(m.winDescent * s);
     tm.tmHeight = tm.tmAscent + tm.tmDescent;
     tm.tmInternalLeading = std::max<LONG>(0, tm.tmHeight - f->em);
     int hhea = m.hheaAscender - m.hheaDescender + m.hheaLineGap;
-    tm.tmExternalLeading = std::max(0, Round((hhea - cell) * s));
-    tm.tmAveCharWidth = Round(m.xAvgCharWidth * s * f->scaleX) + f->boldExtra;
-    tm.tmMaxCharWidth = Round(m.advanceWidthMax * s * f->scaleX) + f->boldExtra;
+    tm.tmExternalLeading = std::max(0, RoundPixel((hhea - cell) * s));
+    tm.tmAveCharWidth = RoundPixel(m.xAvgCharWidth * s * f->scaleX) + f->boldExtra;
+    tm.tmMaxCharWidth = RoundPixel(m.advanceWidthMax * s * f->scaleX) + f->boldExtra;
     tm.tmWeight = weight;
     tm.tmDigitizedAspectX = tm.tmDigitizedAspectY = ScreenDpi();
     tm.tmFirstChar = char16_t(m.firstChar);

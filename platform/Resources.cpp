@@ -18,15 +18,15 @@ std::string Upper(std::string_view s)
     return u;
 }
 
-struct Store {
+struct ResourceStore {
     std::mutex lock;
     std::map<std::pair<std::string, std::string>, std::span<const uint8_t>> entries;
 };
 
 // Built on first use, so registration from static initialisers in any order works.
-Store& S()
+ResourceStore& ResourceS()
 {
-    static Store s;
+    static ResourceStore s;
     return s;
 }
 
@@ -34,7 +34,7 @@ Store& S()
 
 void RegisterResources(std::span<const ResourceEntry> entries)
 {
-    Store& s = S();
+    ResourceStore& s = ResourceS();
     std::lock_guard g(s.lock);
     for (const ResourceEntry& e : entries) {
         if (!e.type || !e.name)
@@ -45,7 +45,7 @@ void RegisterResources(std::span<const ResourceEntry> entries)
 
 std::span<const uint8_t> FindResourceData(std::string_view type, std::string_view name)
 {
-    Store& s = S();
+    ResourceStore& s = ResourceS();
     std::lock_guard g(s.lock);
     auto it = s.entries.find({Upper(type), Upper(name)});
     return it == s.entries.end() ? std::span<const uint8_t>() : it->second;
@@ -53,7 +53,7 @@ std::span<const uint8_t> FindResourceData(std::string_view type, std::string_vie
 
 std::span<const uint8_t> LoadResourceData(std::string_view type, std::string_view name)
 {
-    Store& s = S();
+    ResourceStore& s = ResourceS();
     std::lock_guard g(s.lock);
     auto it = s.entries.find({Upper(type), Upper(name)});
     if (it == s.entries.end())

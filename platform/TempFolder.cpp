@@ -20,7 +20,7 @@ namespace {
 // Deeper trees are not removed; each level holds a descriptor open.
 constexpr int kMaxRemoveDepth = 64;
 
-struct State {
+struct TempState {
     std::mutex lock;
     std::string path; // ends with '/', empty until chosen
     int fd = -1;      // the folder itself, opened without following links
@@ -30,9 +30,9 @@ struct State {
     std::map<std::string, std::pair<dev_t, ino_t>, std::less<>> own;
 };
 
-State& S()
+TempState& TempS()
 {
-    static State s;
+    static TempState s;
     return s;
 }
 
@@ -85,7 +85,7 @@ std::string BaseFolder(bool& perUser)
     return "/tmp";
 }
 
-void Choose(State& s)
+void Choose(TempState& s)
 {
     if (s.fd >= 0)
         return;
@@ -112,14 +112,14 @@ void Choose(State& s)
     s.path = path + "/";
 }
 
-void Note(State& s, const std::string& name)
+void Note(TempState& s, const std::string& name)
 {
     struct stat st {};
     if (::fstatat(s.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         s.own[name] = {st.st_dev, st.st_ino};
 }
 
-bool StillOurs(const State& s, const std::string& name, std::pair<dev_t, ino_t> id)
+bool StillOurs(const TempState& s, const std::string& name, std::pair<dev_t, ino_t> id)
 {
     struct stat st {};
     return ::fstatat(s.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == id.first &&
@@ -157,7 +157,7 @@ bool RemoveAt(int parent, const std::string& name, int depth)
 
 std::string PrivateTempFolder()
 {
-    State& s = S();
+    TempState& s = TempS();
     std::lock_guard g(s.lock);
     Choose(s);
     return s.path;
@@ -169,7 +169,7 @@ int CreateTempFileExclusive(std::string_view name)
         errno = EINVAL;
         return -1;
     }
-    State& s = S();
+    TempState& s = TempS();
     std::lock_guard g(s.lock);
     try {
         Choose(s);
@@ -186,7 +186,7 @@ int CreateTempFileExclusive(std::string_view name)
 
 TempFile CreateUniqueTempFile(std::string_view prefix, std::string_view suffix)
 {
-    State& s = S();
+    TempState& s = TempS();
     std::lock_guard g(s.lock);
     Choose(s);
     for (int tries = 0; tries < 100000; ++tries) {
@@ -206,7 +206,7 @@ TempFile CreateUniqueTempFile(std::string_view prefix, std::string_view suffix)
 
 std::string CreateUniqueTempSubfolder(std::string_view prefix)
 {
-    State& s = S();
+    TempState& s = TempS();
     std::lock_guard g(s.lock);
     Choose(s);
     for (int tries = 0; tries < 100000; ++tries) {
@@ -225,7 +225,7 @@ std::string CreateUniqueTempSubfolder(std::string_view prefix)
 
 bool IsOwnTempEntry(std::string_view name)
 {
-    State& s = S();
+    TempState& s = TempS();
     std::lock_guard g(s.lock);
     auto it = s.own.find(name);
     return it != s.own.end() && StillOurs(s, it->first, it->second);
@@ -235,7 +235,7 @@ bool RemoveTempEntry(std::string_view name)
 {
     if (!IsPlainName(name))
         return false;
-    State& s = S();
+    TempState& s = TempS();
     std::lock_guard g(s.lock);
     Choose(s);
     std::string n(name);
@@ -276,7 +276,7 @@ int RemoveMatchingEntries(const std::string& folder, const std::function<bool(st
 
 void CleanOwnTempEntries()
 {
-    State& s = S();
+    TempState& s = TempS();
     std::lock_guard g(s.lock);
     if (s.fd < 0)
         return;
@@ -290,7 +290,7 @@ void CleanOwnTempEntries()
 
 void ResetTempFolderForTesting()
 {
-    State& s = S();
+    TempState& s = TempS();
     std::lock_guard g(s.lock);
     if (s.fd >= 0)
         ::close(s.fd);

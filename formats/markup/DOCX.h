@@ -75,6 +75,12 @@ const char* DocxValueName(int index);
 
 // The attribute's value or nullptr; no copy.
 const std::u16string_view* DocxAttr(const TXML* node, std::string_view name);
+// The attribute's value, empty when it is missing.
+inline std::u16string_view AttrOrEmpty(const TXML* node, std::string_view name)
+{
+    const std::u16string_view* v = DocxAttr(node, name);
+    return v ? *v : std::u16string_view();
+}
 // A whole decimal number (optional sign); false for anything else.
 bool ParseDocxInt(std::u16string_view text, int32_t& out);
 // The attribute as a number; false when absent or not a number.

@@ -69,12 +69,6 @@ bool CollapseDots(const std::u16string& path, std::u16string& out)
     return !out.empty();
 }
 
-std::u16string_view AttrOrEmpty(const TXML* node, std::string_view name)
-{
-    const std::u16string_view* v = DocxAttr(node, name);
-    return v ? *v : std::u16string_view();
-}
-
 int32_t ClampInt(int32_t v, int32_t lo, int32_t hi) { return std::clamp(v, lo, hi); }
 
 // "%1" .. "%9" become level placeholders (the smaller of the level and the digit minus one).

@@ -29,12 +29,6 @@ namespace {
 // input cannot exhaust the stack.
 constexpr int MaxElementDepth = 160;
 
-std::u16string_view AttrOrEmpty(const TXML* node, std::string_view name)
-{
-    const std::u16string_view* v = DocxAttr(node, name);
-    return v ? *v : std::u16string_view();
-}
-
 std::u16string FoldName(std::u16string_view s)
 {
     std::u16string out(s);

@@ -27,14 +27,8 @@ constexpr int32_t MaxTwips = 31680;
 constexpr int32_t GridDefault = 180;       // a grid column that is not a number, or beyond the grid
 constexpr size_t MaxGridColumns = 1024;
 constexpr int MaxStyleChain = 32;
-constexpr int64_t MaxPictureBytes = 64 << 20;
+constexpr int64_t MaxDocxPictureBytes = 64 << 20;
 constexpr int MaxWrapPoints = 4096;
-
-std::u16string_view AttrOrEmpty(const TXML* node, std::string_view name)
-{
-    const std::u16string_view* v = DocxAttr(node, name);
-    return v ? *v : std::u16string_view();
-}
 
 // A table border freshly initialised for reading.
 void InitDocxBorder(TBorder& b)
@@ -550,7 +544,7 @@ TShape* TDocxReader::ReadPicture(const TXML* node)
     std::u16string entry;
     if (!ResolveTarget(target, entry)) return nullptr;
     std::string bytes;
-    if (!ReadEntryBytes(entry, bytes) || int64_t(bytes.size()) > MaxPictureBytes) return nullptr;
+    if (!ReadEntryBytes(entry, bytes) || int64_t(bytes.size()) > MaxDocxPictureBytes) return nullptr;
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     const uint8_t kind = DetectPictureKind(data, int64_t(bytes.size()));
     if (kind == gkNone) return nullptr;

@@ -109,7 +109,7 @@ std::string TDocxWriter::AddRelationship(TPart* part, const std::string& type, c
 
 namespace {
 
-std::string FormatIsoDateTime(double t)
+std::string FormatW3cDateTime(double t)
 {
     // Days since 1899-12-30 with the time of day as the fraction.
     const int64_t days = int64_t(t);
@@ -152,7 +152,7 @@ void TDocxWriter::WriteProperties()
     }
     auto date = [&](const char* name, double t) {
         if (t == 0) return;
-        core.Start(name).Attr("xsi:type", "dcterms:W3CDTF").Text(FormatIsoDateTime(t)).End();
+        core.Start(name).Attr("xsi:type", "dcterms:W3CDTF").Text(FormatW3cDateTime(t)).End();
     };
     date("dcterms:created", Doc.CreationTime);
     if (Doc.RevisionTime != Doc.CreationTime) date("dcterms:modified", Doc.RevisionTime);

@@ -28,7 +28,7 @@ const char* const AbsoluteSizeNames[7] = {"xx-small", "x-small", "small", "mediu
 // Heading defaults in percent of an em.
 constexpr int HeadingSizes[9] = {200, 150, 117, 100, 83, 67, 67, 67, 67};
 constexpr int HeadingMargins[9] = {67, 83, 100, 133, 167, 233, 233, 233, 233};
-constexpr int32_t MaxTwips = 1 << 24;
+constexpr int32_t MaxCssTwips = 1 << 24;
 
 struct TUnderlineStyle {
     const char* Keyword;
@@ -64,7 +64,7 @@ bool IEqualsW(std::u16string_view a, std::u16string_view b)
     return true;
 }
 
-std::u16string Widen(std::string_view s) { return std::u16string(s.begin(), s.end()); }
+std::u16string WidenCss(std::string_view s) { return std::u16string(s.begin(), s.end()); }
 
 int32_t FindCssProperty(std::string_view name)
 {
@@ -95,7 +95,7 @@ int32_t NearestKind(const TXML* node, int32_t from, int32_t to)
     return -1;
 }
 
-int32_t ToTwips(double v) { return int32_t(std::clamp<int64_t>(std::llround(std::clamp(v, -1e9, 1e9)), -MaxTwips, MaxTwips)); }
+int32_t ToTwips(double v) { return int32_t(std::clamp<int64_t>(std::llround(std::clamp(v, -1e9, 1e9)), -MaxCssTwips, MaxCssTwips)); }
 
 // ---- defaults, rules and attributes --------------------------------------------------
 
@@ -107,7 +107,7 @@ std::u16string DecimalEm(int percent, const char16_t* suffix)
         text += rest < 10 ? ".0" : ".";
         text += std::to_string(rest % 10 == 0 ? rest / 10 : rest);
     }
-    return Widen(text) + suffix;
+    return WidenCss(text) + suffix;
 }
 
 void PushDefaults(THtmlReader& r, const THtmlFrame& f)
@@ -117,7 +117,7 @@ void PushDefaults(THtmlReader& r, const THtmlFrame& f)
         std::u16string href;
         if (HtmlAttr(f.Node, "href", href) && !href.empty() && !HasAncestor(f.Node, hkA)) {
             if (r.HyperlinkUnderline == ulSingle) PushDeclaration(r, cssTextDecoration, u"underline");
-            if (r.HyperlinkColor != ColorAuto) PushDeclaration(r, cssColor, Widen(FormatHtmlHexColor(r.HyperlinkColor)));
+            if (r.HyperlinkColor != ColorAuto) PushDeclaration(r, cssColor, WidenCss(FormatHtmlHexColor(r.HyperlinkColor)));
         }
         break;
     }

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int32_t MaxTwips = 31680;
+constexpr int32_t MaxOdfTwips = 31680;
 constexpr int32_t MaxOdfColumns = 1024;
 constexpr int32_t MinColumnWidth = 180;
 
@@ -71,9 +71,9 @@ int32_t TableLength(std::u16string_view text)
     if (text.size() > 2 && text.substr(text.size() - 2) == u"mm") {
         double value = 0;
         ParseOdfLength(text.substr(0, text.size() - 2), value);
-        return int32_t(std::clamp(value * 1440.0 / 25.4, double(-MaxTwips), double(MaxTwips)) + (value < 0 ? -0.5 : 0.5));
+        return int32_t(std::clamp(value * 1440.0 / 25.4, double(-MaxOdfTwips), double(MaxOdfTwips)) + (value < 0 ? -0.5 : 0.5));
     }
-    return std::clamp(OdfLengthToTwips(text), -MaxTwips, MaxTwips);
+    return std::clamp(OdfLengthToTwips(text), -MaxOdfTwips, MaxOdfTwips);
 }
 
 // A whole number at the start of the text ("25570*", "80%"), 0 when none.
@@ -157,7 +157,7 @@ void ReadCellProperties(const TXML* props, TTableCell& cell, bool& ownBackground
         {"fo:border-left", cbLeft}, {"fo:border-top", cbTop}, {"fo:border-right", cbRight}, {"fo:border-bottom", cbBottom}};
     for (const auto& [name, side] : Sides)
         if (const std::u16string_view* v = props->AttrValue(name)) ReadOdfBorder(*v, cell.Borders[side]);
-    auto padding = [](std::u16string_view v) { return std::clamp(TableLength(v), 0, MaxTwips); };
+    auto padding = [](std::u16string_view v) { return std::clamp(TableLength(v), 0, MaxOdfTwips); };
     if (const std::u16string_view* v = props->AttrValue("fo:padding"))
         cell.PaddingLeft = cell.PaddingTop = cell.PaddingRight = cell.PaddingBottom = padding(*v);
     if (const std::u16string_view* v = props->AttrValue("fo:padding-left")) cell.PaddingLeft = padding(*v);
@@ -178,7 +178,7 @@ void ReadTableProperties(const TXML* table, TOdfTable& t, const TOdtReadContext&
         t.FillsMargins = true;
         return;
     }
-    if (HasOdfAttr(props, "style:width")) t.Width = std::clamp(TableLength(OdfAttrRef(props, "style:width")), 0, MaxTwips);
+    if (HasOdfAttr(props, "style:width")) t.Width = std::clamp(TableLength(OdfAttrRef(props, "style:width")), 0, MaxOdfTwips);
     if (HasOdfAttr(props, "style:rel-width")) t.RelWidth = std::clamp(LeadingNumber(OdfAttrRef(props, "style:rel-width")), 0, 100);
     if (t.RelWidth > 0) tmpl.PreferredWidth = t.RelWidth * 50;
     t.MarginLeft = TableLength(OdfAttrRef(props, "fo:margin-left"));
@@ -205,7 +205,7 @@ void ReadColumns(const TXML* e, TOdfTable& t, const TOdtReadContext& c)
         if (col->Name != "table:table-column") continue;
         const TXML* props = StyleProperties(OdfAttrRef(col, "table:style-name"), "style:table-column-properties", c);
         int32_t abs = 0, rel = 0;
-        if (HasOdfAttr(props, "style:column-width")) abs = std::clamp(TableLength(OdfAttrRef(props, "style:column-width")), 0, MaxTwips);
+        if (HasOdfAttr(props, "style:column-width")) abs = std::clamp(TableLength(OdfAttrRef(props, "style:column-width")), 0, MaxOdfTwips);
         if (HasOdfAttr(props, "style:rel-column-width")) rel = LeadingNumber(OdfAttrRef(props, "style:rel-column-width"));
         const int32_t repeat = std::clamp(OdfInt(OdfAttrRef(col, "table:number-columns-repeated"), 1), 1, MaxOdfColumns);
         for (int32_t k = 0; k < repeat && int32_t(t.AbsWidths.size()) < MaxOdfColumns; ++k) {
@@ -248,9 +248,9 @@ void StartRow(TOdfTable& t, const TXML* rowElement, const TOdtReadContext& c)
     t.RowBackground = ColorAuto;
     const TXML* props = StyleProperties(OdfAttrRef(rowElement, "table:style-name"), "style:table-row-properties", c);
     if (HasOdfAttr(props, "style:row-height"))
-        row->Height = -std::clamp(TableLength(OdfAttrRef(props, "style:row-height")), 0, MaxTwips);
+        row->Height = -std::clamp(TableLength(OdfAttrRef(props, "style:row-height")), 0, MaxOdfTwips);
     else if (HasOdfAttr(props, "style:min-row-height"))
-        row->Height = std::clamp(TableLength(OdfAttrRef(props, "style:min-row-height")), 0, MaxTwips);
+        row->Height = std::clamp(TableLength(OdfAttrRef(props, "style:min-row-height")), 0, MaxOdfTwips);
     if (const std::u16string_view* v = props->AttrValue("fo:background-color")) t.RowBackground = ParseOdfColor(*v);
     t.Rows.push_back({row, {}});
 }
@@ -447,7 +447,7 @@ int32_t TextWidth(TOdtReadContext& c)
 {
     const TPageSetup& page = LastOdfSection(c.Doc)->PageSetup;
     const int32_t width = page.Width - page.LeftMargin - page.RightMargin;
-    return width > 0 ? std::min(width, MaxTwips) : 9360;
+    return width > 0 ? std::min(width, MaxOdfTwips) : 9360;
 }
 
 // Column widths from what the columns declare, their shares of the table and
@@ -482,7 +482,7 @@ void PlaceCells(TOdfTable& t, TOdtReadContext& c)
         const size_t k = size_t(i);
         int64_t w = t.AbsWidths[k];
         if (w <= 0) w = t.RelWidths[k] > 0 && relSum > 0 ? relRest * t.RelWidths[k] / relSum : plainShare;
-        widths[k] = std::clamp<int64_t>(w, MinColumnWidth, MaxTwips);
+        widths[k] = std::clamp<int64_t>(w, MinColumnWidth, MaxOdfTwips);
     }
     for (const TOdfRowRead& r : t.Rows) {
         TTableRow& row = *r.Row;
@@ -491,7 +491,7 @@ void PlaceCells(TOdfTable& t, TOdtReadContext& c)
         for (size_t i = 0; i < r.Cells.size() && int32_t(i) < row.CellCount; ++i) {
             const TOdfCellPlace& p = r.Cells[i];
             for (; at < p.Column + p.Span && at < columns; ++at) edge += widths[size_t(at)];
-            row.Cells[i].RightEdge = int32_t(std::clamp<int64_t>(edge, -MaxTwips, MaxTwips));
+            row.Cells[i].RightEdge = int32_t(std::clamp<int64_t>(edge, -MaxOdfTwips, MaxOdfTwips));
         }
     }
 }

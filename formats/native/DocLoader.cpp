@@ -26,24 +26,12 @@
 #include "platform/Unicode.h"
 #include "platform/FileIO.h"
 
-namespace {
-
-// Nested opens (a template read while a document is read) get their own buffer.
-int SharedBufferDepth = 0;
-
-}
-
 TDocLoader::TDocLoader(TDoc* doc, TDocOpeningOptions& options) : Doc(doc), Options(options)
 {
-    if (SharedBufferDepth == 0 && FileReadBuffer && FileReadBuffer->Capacity() >= InputBufferSize) {
-        FileReadBuffer->SetLength(InputBufferSize);
-        InputBuffer = FileReadBuffer->Data();
-        FUsesShared = true;
-        ++SharedBufferDepth;
-    } else {
-        FOwnBuffer.reset(new uint8_t[InputBufferSize]);
-        InputBuffer = FOwnBuffer.get();
-    }
+    // Each loader reads through its own buffer, so nested opens (a template
+    // read while a document is read) never share one.
+    FOwnBuffer.reset(new uint8_t[InputBufferSize]);
+    InputBuffer = FOwnBuffer.get();
     std::memset(InputBuffer + InputBufferSize - 4, 0, 4);
     Cur = BufEnd = InputBuffer;
     SetCharFormatDefault(DefaultCharFormat);
@@ -55,7 +43,6 @@ TDocLoader::~TDocLoader()
     delete Styles;
     Styles = nullptr;
     ReleaseTemporaries();
-    if (FUsesShared) --SharedBufferDepth;
 }
 
 void TDocLoader::ReleaseTemporaries()

@@ -84,7 +84,6 @@ public:
 
 private:
     std::unique_ptr<uint8_t[]> FOwnBuffer;
-    bool FUsesShared = false;
 };
 
 void FillInputBuffer(TDocLoader& loader);

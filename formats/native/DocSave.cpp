@@ -76,7 +76,7 @@ std::u16string Ext(int32_t format)
     return format >= 0 && format <= dfmtText ? ext[format] : u"";
 }
 
-std::u16string FileNamePart(const std::u16string& path)
+std::u16string SavedFileNamePart(const std::u16string& path)
 {
     const size_t slash = path.rfind(u'/');
     return slash == std::u16string::npos ? path : path.substr(slash + 1);
@@ -329,7 +329,7 @@ uint8_t TDoc::Save()
         result = SaveAs(name, true);
     } else if (Flag(dfNewNeverSaved) || state.RestoredCopy || IsInTempFolder(doc)) {
         const bool temp = !Flag(dfNewNeverSaved) && !state.RestoredCopy && IsInTempFolder(doc);
-        result = SaveAs(temp ? DocumentsFolder() + FileNamePart(name) : name, true);
+        result = SaveAs(temp ? DocumentsFolder() + SavedFileNamePart(name) : name, true);
         if (result == srCancelled) state.AcceptedFormatLoss = false;
     } else if (ConfirmFormatLoss(nullptr, FileFormat)) {
         g_callerFilter = DefaultFormat();
@@ -381,11 +381,11 @@ uint8_t TDoc::SaveAs(const std::u16string& nameIn, bool withDialog)
             r.Format = DefaultFormat();
             proposal = WithExtension(proposal, r.Format);
         }
-        if (FileNamePart(proposal).find(u'.') == std::u16string::npos) proposal = WithExtension(proposal, r.Format);
+        if (SavedFileNamePart(proposal).find(u'.') == std::u16string::npos) proposal = WithExtension(proposal, r.Format);
         if (Flag(dfNewNeverSaved) && (LoadSaveFlags() & lsSuggestFileName)) proposal = ProposeFileName(proposal, false);
         const TGeneralOptions* g = LiveOptions().General;
         if (!(g && (g->FlagsDOn & dnSaveAsInSameFolder)) || FolderPart(proposal).empty())
-            proposal = DocumentsFolder() + FileNamePart(proposal);
+            proposal = DocumentsFolder() + SavedFileNamePart(proposal);
         r.FileName = proposal;
         r.OfferMove = FileExists(FileName) && !ReadOnly && !state.WorkingCopy && !state.RestoredCopy && !IsDaridoZoda;
         EncryptionMemory.PreviewName = FileName;
@@ -405,7 +405,7 @@ uint8_t TDoc::SaveAs(const std::u16string& nameIn, bool withDialog)
                 continue;
             }
             if (OtherDocOpen(doc, r.FileName)) {
-                Warn(kOverwriteOpen, FileNamePart(r.FileName), mkWarning);
+                Warn(kOverwriteOpen, SavedFileNamePart(r.FileName), mkWarning);
                 continue;
             }
             break;
@@ -491,11 +491,11 @@ uint8_t TDoc::SaveCopyAs()
     TSaveDialogRequest r;
     r.Title = "Save Copy As...";
     r.Format = IsWritableFormat(FileFormat) ? FileFormat : DefaultFormat();
-    r.FileName = DocumentsFolder() + FileNamePart(IsDaridoZoda ? MakeUntitledName() : WithExtension(FileName, r.Format));
+    r.FileName = DocumentsFolder() + SavedFileNamePart(IsDaridoZoda ? MakeUntitledName() : WithExtension(FileName, r.Format));
     while (true) {
         if (!RunDialog(doc, r)) return srCancelled;
         if (!OtherDocOpen(doc, r.FileName)) break;
-        Warn(kOverwriteOpen, FileNamePart(r.FileName), mkWarning);
+        Warn(kOverwriteOpen, SavedFileNamePart(r.FileName), mkWarning);
     }
     return SaveCopyInFormat(doc, r, true);
 }
@@ -512,7 +512,7 @@ uint8_t TDoc::SaveAsTemplate()
     TSaveDialogRequest r;
     r.Title = "Save Document As Template...";
     r.Format = DefaultFormat();
-    r.FileName = folder + FileNamePart(WithExtension(FileName, r.Format));
+    r.FileName = folder + SavedFileNamePart(WithExtension(FileName, r.Format));
     r.Templates = true;
     while (true) {
         if (!RunDialog(doc, r)) return srCancelled;
@@ -525,7 +525,7 @@ uint8_t TDoc::SaveAsTemplate()
         }
         if (SameFile(r.FileName, FileName)) return Save();
         if (!OtherDocOpen(doc, r.FileName)) break;
-        Warn(kOverwriteOpen, FileNamePart(r.FileName), mkWarning);
+        Warn(kOverwriteOpen, SavedFileNamePart(r.FileName), mkWarning);
     }
     return SaveCopyInFormat(doc, r, false);
 }
@@ -604,13 +604,13 @@ void TDoc::SaveSelectionAs()
     TSaveDialogRequest r;
     r.Title = "Save Selection As";
     r.Format = SelectionFormat();
-    r.FileName = DocumentsFolder() + FileNamePart(WithExtension(MakeUntitledName(), r.Format));
+    r.FileName = DocumentsFolder() + SavedFileNamePart(WithExtension(MakeUntitledName(), r.Format));
     TCompoundFragment& sel = SelectionOf(*doc);
     while (true) {
         if (!RunDialog(doc, r)) return finish();
         // The document's own file counts too: writing a part over it would lose the rest.
         if (OtherDocOpen(doc, r.FileName) || SameFile(r.FileName, FileName)) {
-            Warn(kOverwriteOpen, FileNamePart(r.FileName), mkWarning);
+            Warn(kOverwriteOpen, SavedFileNamePart(r.FileName), mkWarning);
             return finish();
         }
         TDocRange bounds{};

@@ -27,23 +27,13 @@
 
 TDocSaver::TDocSaver(TDoc* doc, const TDocSavingOptions& options) : Doc(doc), Options(options)
 {
-    // The program-wide output buffer serves one save at a time.
-    static bool inUse = false;
-    if (WriterOutput && !inUse) {
-        OutputBuffer = WriterOutput;
-        inUse = true;
-        FSharedFlag = &inUse;
-    } else {
-        OutputBuffer = new TMemory;
-        FOwnBuffer = true;
-    }
+    OutputBuffer = new TMemory;
     OutputBuffer->SetLength(OutputBufferSize);
 }
 
 TDocSaver::~TDocSaver()
 {
-    if (FOwnBuffer) delete OutputBuffer;
-    else if (FSharedFlag) *FSharedFlag = false;
+    delete OutputBuffer;
 }
 
 namespace {

@@ -69,10 +69,6 @@ public:
     bool ResourcesMarked = false;
     int OutputHandle = -1;                // the file written to (destination 0)
     bool FailureReported = false;         // the user was told of a write failure
-
-private:
-    bool FOwnBuffer = false;
-    bool* FSharedFlag = nullptr;
 };
 
 void WriteByte(TDocSaver& saver, uint8_t b);

@@ -27,7 +27,7 @@
 
 namespace {
 
-TStyleList& DocStyles(TDoc& doc)
+TStyleList& StylesOf(TDoc& doc)
 {
     if (!doc.StyleList) doc.StyleList = new TStyleList(&doc);
     return *doc.StyleList;
@@ -47,7 +47,6 @@ void MapParStyle(TParFormat& f, int32_t old)
 
 using TItem = TParItem;
 
-std::vector<TItem> Items(const TPar* par) { return ParItems(par); }
 
 bool IsRowEndParagraph(TPar* par)
 {
@@ -72,7 +71,7 @@ void DropLeadingPropertyCodes(TPar* par)
 void ResolveStyleReferences(TDocLoader& loader)
 {
     TDoc& doc = *loader.Doc;
-    TStyleList& list = DocStyles(doc);
+    TStyleList& list = StylesOf(doc);
     if (list.FindBuiltIn(0) < 0) {
         list.ImportDefaultStyle();
         if (list.FindBuiltIn(0) < 0) {
@@ -314,7 +313,7 @@ TShape* PictureAtFieldStart(TDoc& doc, const TField& field)
     const TDocPos& at = field.Range.Start;
     if (at.Par < 0 || at.Par >= doc.ParCount()) return nullptr;
     bool inside = false;
-    for (const TItem& it : Items(doc.Par(at.Par))) {
+    for (const TItem& it : ParItems(doc.Par(at.Par))) {
         if (!inside) {
             inside = it.Code && it.Kind == icMarkStart && it.Arg == field.Handle;
             continue;
@@ -399,7 +398,7 @@ void ApplyNoteReferenceStyles(TDocLoader& loader)
         const int32_t first = doc.StoryFirstParagraph(story), last = doc.StoryLastParagraph(story);
         for (int32_t p = last; p >= first && p >= 0; --p) {
             TPar* par = doc.Par(p);
-            std::vector<TItem> items = Items(par);
+            std::vector<TItem> items = ParItems(par);
             bool changed = false;
             for (int i = int(items.size()) - 1; i >= 0; --i) {
                 const TItem& it = items[size_t(i)];
@@ -437,7 +436,7 @@ void ApplyNoteReferenceStyles(TDocLoader& loader)
     for (int32_t p = 0; p < doc.ParCount(); ++p) {
         TPar* par = doc.Par(p);
         bool changed = false;
-        std::vector<TItem> items = Items(par);
+        std::vector<TItem> items = ParItems(par);
         for (size_t i = 0; i < items.size(); ++i) {
             const TItem it = items[i];
             if (!it.Code || it.Kind != cpCharStyle || it.Arg == PropUndefined ||
@@ -472,7 +471,7 @@ void ApplyNoteReferenceStyles(TDocLoader& loader)
                 markerAt = i;
                 styleAt = i + 1;
             }
-            items = Items(par);
+            items = ParItems(par);
             size_t endAt = items.size();
             for (size_t j = styleAt + 1; j < items.size(); ++j) {
                 const TItem& e = items[j];
@@ -489,7 +488,7 @@ void ApplyNoteReferenceStyles(TDocLoader& loader)
             InsertFormatCode(par->Content, endOffset, icMarkEnd, marker->Handle);
             if (marker->Kind == mkNoteRef && !(marker->Flags & mfAutoNumber)) {
                 // A mark of its own starts with its superscript.
-                items = Items(par);
+                items = ParItems(par);
                 int superAt = -1;
                 for (int j = int(markerAt) - 1; j >= 0; --j) {
                     const TItem& b = items[size_t(j)];
@@ -507,7 +506,7 @@ void ApplyNoteReferenceStyles(TDocLoader& loader)
             doc.SetFlag(dfFieldIndexStale, true);
             changed = true;
             // Go on after the inserted end.
-            items = Items(par);
+            items = ParItems(par);
             for (size_t j = 0; j < items.size(); ++j)
                 if (items[j].Code && items[j].Kind == icMarkEnd && items[j].Arg == marker->Handle) {
                     i = j;
@@ -604,7 +603,7 @@ namespace {
 void SplitRowEndParagraph(TDoc& doc, int32_t i)
 {
     TPar* par = doc.Par(i);
-    std::vector<TItem> items = Items(par);
+    std::vector<TItem> items = ParItems(par);
     int32_t moveFrom = -1;
     int rowEndAt = -1;
     for (size_t k = 0; k < items.size(); ++k)

@@ -19,7 +19,6 @@ namespace {
 
 constexpr int32_t RefillMargin = 32;
 
-uint8_t* Mut(const uint8_t* p) { return const_cast<uint8_t*>(p); }
 
 void Ensure(TRtfState& s)
 {
@@ -34,7 +33,6 @@ bool AtEnd(TRtfState& s)
 
 bool IsWordAt(const TRtfState& s) { return s.L.BufEnd - s.L.Cur >= 2 && s.L.Cur[0] == '\\' && RtfLetterClass[s.L.Cur[1]]; }
 
-bool Skipping(const TRtfState& s) { return (s.Flags & rgSkipText) != 0; }
 
 UINT EffectiveCodePage(const TRtfState& s)
 {

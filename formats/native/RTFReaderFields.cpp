@@ -13,11 +13,9 @@
 
 namespace {
 
-uint8_t* Mut(const uint8_t* p) { return const_cast<uint8_t*>(p); }
 
 using TItem = TParItem;
 
-std::vector<TItem> Items(const TPar* par) { return ParItems(par); }
 
 bool IsCharItem(const TItem& it) { return !it.Code || TPar::IsCharCode(it.Kind); }
 
@@ -32,7 +30,7 @@ int LastCharItem(const std::vector<TItem>& items)
 
 void RemoveCode(TPar* par, uint8_t code, int32_t arg)
 {
-    for (const TItem& it : Items(par))
+    for (const TItem& it : ParItems(par))
         if (it.Code && it.Kind == code && it.Arg == arg) {
             par->Content.DeleteData(it.Offset, InlineCodeSize);
             if (TPar::IsCharCode(code)) --par->Length;
@@ -71,7 +69,7 @@ std::u16string FoldCase(std::u16string_view text)
 // the field start moves behind it. False when there is none.
 bool TakeObjectIntoHyperlink(TPar* par)
 {
-    std::vector<TItem> items = Items(par);
+    std::vector<TItem> items = ParItems(par);
     const int last = LastCharItem(items);
     if (last < 0 || !items[size_t(last)].Code || items[size_t(last)].Kind != icObject) return false;
     for (size_t i = size_t(last) + 1; i < items.size(); ++i)
@@ -316,7 +314,7 @@ void ReadRtfFootnote(TRtfState& s)
     TPar* par = s.L.CurPar;
     TField* ref = NewFieldOfKind(mkNoteRef);
     if (par->Length == 0) AppendSpecialChar(s.L, scNoteRef);
-    std::vector<TItem> items = Items(par);
+    std::vector<TItem> items = ParItems(par);
     const int last = LastCharItem(items);
     // The paragraph holds a character by now, so there is a last one.
     const TItem& mark = items[size_t(last)];

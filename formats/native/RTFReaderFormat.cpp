@@ -12,7 +12,6 @@
 
 namespace {
 
-bool Skipping(const TRtfState& s) { return (s.Flags & rgSkipText) != 0; }
 
 void StoreChar(int index, int32_t value, TCharFormat& ct, TRtfState& s)
 {

@@ -21,7 +21,6 @@ namespace {
 // Picture data of one group never grows past this.
 constexpr size_t MaxPictureBytes = size_t(256) << 20;
 
-uint8_t* Mut(const uint8_t* p) { return const_cast<uint8_t*>(p); }
 
 bool LastOpenIsShapeField(const TRtfState& s)
 {

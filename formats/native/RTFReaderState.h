@@ -243,3 +243,8 @@ void AddRtfPlaceholderPicture(TRtfState& s);
 bool ApplyRtfShapeWord(const TRtfToken& t, int32_t keyword, TRtfState& s);
 // Steps over n raw bytes of \bin, never beyond the input.
 void SkipRtfBinary(int32_t count, TRtfState& s);
+
+// The lexer's cursor as a writable pointer (it reads a buffer of its own).
+inline uint8_t* Mut(const uint8_t* p) { return const_cast<uint8_t*>(p); }
+// Inside a group whose text is left out.
+inline bool Skipping(const TRtfState& s) { return (s.Flags & rgSkipText) != 0; }

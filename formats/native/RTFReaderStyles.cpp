@@ -17,7 +17,6 @@
 
 namespace {
 
-uint8_t* Mut(const uint8_t* p) { return const_cast<uint8_t*>(p); }
 
 bool WordAt(const TRtfState& s)
 {

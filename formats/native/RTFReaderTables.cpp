@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int32_t MaxTwips = 31680;
+constexpr int32_t MaxRtfTwips = 31680;
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return std::clamp(v, lo, hi); }
 
@@ -56,7 +56,7 @@ void DropLastParagraph(TList* pars)
     delete last;
 }
 
-bool EndsWithParMark(TPar* par)
+bool EndsWithParMarkCode(TPar* par)
 {
     const TMemory& c = par->Content;
     if (c.Length() < InlineCodeSize) return false;
@@ -133,7 +133,7 @@ void EndRtfRow(TRtfState& s)
         InitCellRecord(cell);
         int32_t before = row->CellCount > 0 ? row->Cells[row->CellCount - 1].RightEdge : row->Left;
         if (before == EdgeUnset) before = row->Left;
-        cell.RightEdge = Clamp(int32_t(std::min<int64_t>(int64_t(before) + 720, MaxTwips)), -MaxTwips, MaxTwips);
+        cell.RightEdge = Clamp(int32_t(std::min<int64_t>(int64_t(before) + 720, MaxRtfTwips)), -MaxRtfTwips, MaxRtfTwips);
         DefineCell(cell, s);
     }
     par->AppendCode(icRowEnd, row->Handle);
@@ -175,10 +175,10 @@ bool ApplyRtfTableWord(const TRtfToken& t, int32_t kw, TRtfState& s)
     TPageSetup& ps = sec.PageSetup;
     switch (kw) {
     // ---- cells ----
-    case kw_clpadt: cell.PaddingLeft = Clamp(n, 0, MaxTwips); break;
-    case kw_clpadl: cell.PaddingTop = Clamp(n, 0, MaxTwips); break;
-    case kw_clpadr: cell.PaddingRight = Clamp(n, 0, MaxTwips); break;
-    case kw_clpadb: cell.PaddingBottom = Clamp(n, 0, MaxTwips); break;
+    case kw_clpadt: cell.PaddingLeft = Clamp(n, 0, MaxRtfTwips); break;
+    case kw_clpadl: cell.PaddingTop = Clamp(n, 0, MaxRtfTwips); break;
+    case kw_clpadr: cell.PaddingRight = Clamp(n, 0, MaxRtfTwips); break;
+    case kw_clpadb: cell.PaddingBottom = Clamp(n, 0, MaxRtfTwips); break;
     case kw_clvertalt: cell.VerticalAlign = cvaTop; break;
     case kw_clvertalc: cell.VerticalAlign = cvaCenter; break;
     case kw_clvertalb: cell.VerticalAlign = cvaBottom; break;
@@ -196,7 +196,7 @@ bool ApplyRtfTableWord(const TRtfToken& t, int32_t kw, TRtfState& s)
         break;
     case kw_cellx:
         if (!RtfTablesRefused(s) && row.CellCount < MaxTableCells) {
-            cell.RightEdge = std::min(n, MaxTwips);
+            cell.RightEdge = std::min(n, MaxRtfTwips);
             DefineCell(cell, s);
             InitCellRecord(cell);
         }
@@ -211,13 +211,13 @@ bool ApplyRtfTableWord(const TRtfToken& t, int32_t kw, TRtfState& s)
     case kw_trql: row.Alignment = taLeft; break;
     case kw_trqc: row.Alignment = taCenter; break;
     case kw_trqr: row.Alignment = taRight; break;
-    case kw_trleft: row.Left = Clamp(n, -MaxTwips, MaxTwips); break;
-    case kw_trrh: row.Height = Clamp(n, -MaxTwips, MaxTwips); break;
-    case kw_trgaph: row.PaddingLeft = row.PaddingRight = Clamp(n, 0, MaxTwips); break;
-    case kw_trpaddl: row.PaddingLeft = Clamp(n, 0, MaxTwips); break;
-    case kw_trpaddt: row.PaddingTop = Clamp(n, 0, MaxTwips); break;
-    case kw_trpaddr: row.PaddingRight = Clamp(n, 0, MaxTwips); break;
-    case kw_trpaddb: row.PaddingBottom = Clamp(n, 0, MaxTwips); break;
+    case kw_trleft: row.Left = Clamp(n, -MaxRtfTwips, MaxRtfTwips); break;
+    case kw_trrh: row.Height = Clamp(n, -MaxRtfTwips, MaxRtfTwips); break;
+    case kw_trgaph: row.PaddingLeft = row.PaddingRight = Clamp(n, 0, MaxRtfTwips); break;
+    case kw_trpaddl: row.PaddingLeft = Clamp(n, 0, MaxRtfTwips); break;
+    case kw_trpaddt: row.PaddingTop = Clamp(n, 0, MaxRtfTwips); break;
+    case kw_trpaddr: row.PaddingRight = Clamp(n, 0, MaxRtfTwips); break;
+    case kw_trpaddb: row.PaddingBottom = Clamp(n, 0, MaxRtfTwips); break;
     case kw_trbrdrl: PointBorderTargets(row.RowBorders[rbLeft], s); break;
     case kw_trbrdrt: PointBorderTargets(row.RowBorders[rbTop], s); break;
     case kw_trbrdrr: PointBorderTargets(row.RowBorders[rbRight], s); break;
@@ -269,15 +269,15 @@ bool ApplyRtfTableWord(const TRtfToken& t, int32_t kw, TRtfState& s)
     case kw_paperh:
     case kw_pghsxn: ps.Height = Clamp(n, 0, 31680 * 4); break;
     case kw_margl:
-    case kw_marglsxn: ps.LeftMargin = Clamp(n, -MaxTwips, MaxTwips); break;
+    case kw_marglsxn: ps.LeftMargin = Clamp(n, -MaxRtfTwips, MaxRtfTwips); break;
     case kw_margr:
-    case kw_margrsxn: ps.RightMargin = Clamp(n, -MaxTwips, MaxTwips); break;
+    case kw_margrsxn: ps.RightMargin = Clamp(n, -MaxRtfTwips, MaxRtfTwips); break;
     case kw_margt:
-    case kw_margtsxn: ps.TopMargin = Clamp(n, -MaxTwips, MaxTwips); break;
+    case kw_margtsxn: ps.TopMargin = Clamp(n, -MaxRtfTwips, MaxRtfTwips); break;
     case kw_margb:
-    case kw_margbsxn: ps.BottomMargin = Clamp(n, -MaxTwips, MaxTwips); break;
-    case kw_headery: ps.HeaderDistance = Clamp(n, 0, MaxTwips); break;
-    case kw_footery: ps.FooterDistance = Clamp(n, 0, MaxTwips); break;
+    case kw_margbsxn: ps.BottomMargin = Clamp(n, -MaxRtfTwips, MaxRtfTwips); break;
+    case kw_headery: ps.HeaderDistance = Clamp(n, 0, MaxRtfTwips); break;
+    case kw_footery: ps.FooterDistance = Clamp(n, 0, MaxRtfTwips); break;
     case kw_landscape:
     case kw_lndscpsxn: ps.Landscape = 1; break;
     case kw_margmirror: doc.Sections.At(0)->PageSetup.MirrorMargins = 1; break;
@@ -287,17 +287,17 @@ bool ApplyRtfTableWord(const TRtfToken& t, int32_t kw, TRtfState& s)
     case kw_endnhere: ps.SuppressEndnotes = 0; break;
     case kw_cols: sec.Format.ColumnCount = Clamp(n, 1, MaxColumns); break;
     case kw_colno: s.ColumnIndex = Clamp(n, 1, std::max(1, sec.Format.ColumnCount)); break;
-    case kw_colsx: sec.Format.Spacing = Clamp(n, 0, MaxTwips); break;
+    case kw_colsx: sec.Format.Spacing = Clamp(n, 0, MaxRtfTwips); break;
     case kw_colw:
     case kw_colsr: {
         TColumnRec& c = sec.Format.Columns[std::clamp(s.ColumnIndex - 1, 0, MaxColumns - 1)];
-        (kw == kw_colw ? c.Width : c.SpaceAfter) = Clamp(n, 0, MaxTwips);
+        (kw == kw_colw ? c.Width : c.SpaceAfter) = Clamp(n, 0, MaxRtfTwips);
         sec.Format.EqualWidth = 0;
         break;
     }
     case kw_linebetcol: sec.Format.LineBetween = 1; break;
     case kw_linemod: ps.LineNumberCountBy = n >= 0 && n <= 100 ? n : 0; break;
-    case kw_linex: ps.LineNumberDistance = n >= 0 && n <= MaxTwips ? n : 0; break;
+    case kw_linex: ps.LineNumberDistance = n >= 0 && n <= MaxRtfTwips ? n : 0; break;
     case kw_linestarts: ps.LineNumberStart = n >= 1 && n <= 32767 ? n : 1; break;
     case kw_lineppage: ps.LineNumberRestart = 0; break;
     case kw_linerestart: ps.LineNumberRestart = 1; break;
@@ -455,7 +455,7 @@ void ReadRtfHeaderFooter(int32_t keyword, TRtfState& s)
     s.L.CurPar = last;
     doc.Markers->Add(field);
     SetParAttr(last->Format, ppInTable, 0);
-    if (!EndsWithParMark(last)) last->AppendCode(icSpecial, scParMark);
+    if (!EndsWithParMarkCode(last)) last->AppendCode(icSpecial, scParMark);
     last->AppendCode(icMarkEnd, field->Handle);
     s.Section->HeadersFooters[slot] = field->Handle;
     doc.SetFlag(dfFieldIndexStale, true);

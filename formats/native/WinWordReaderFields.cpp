@@ -67,7 +67,6 @@ int32_t PlcCp(const TWwReader& r, int i, int32_t j)
     return int32_t(std::clamp<int64_t>(cp, INT32_MIN, WwNoEvent));
 }
 
-bool InNoteOrHeaderTarget(const TWwReader& r) { return r.PasteTarget(ptNoteOrHeaderStory); }
 
 void PlaceMarker(TWwReader& r, int32_t index, bool start)
 {

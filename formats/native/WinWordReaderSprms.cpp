@@ -138,7 +138,6 @@ struct TSprm {
     }
 };
 
-bool Defined(int32_t v) { return v != WwUndefined; }
 
 // ---- paragraph -----------------------------------------------------------------------
 
@@ -178,19 +177,19 @@ void ApplyTabs(TWwReader& r, const TSprm& s, TParFormat& f, bool styleMode, bool
         int index = 0;
         if (r.CurrentBaseStyle >= 0 && r.CurrentBaseStyle < list->Count())
             index = GetParAttr(list->Style(r.CurrentBaseStyle)->ParFormat, ppTabs);
-        copyTable(Defined(index) ? index : 0);
+        copyTable(WwDefined(index) ? index : 0);
     } else if (!withClose) {
         int32_t style = GetParAttr(f, ppStyle);
-        if (!Defined(style)) {
+        if (!WwDefined(style)) {
             tabs.Clear();
         } else {
             TStyleList* list = DocStyleList(r);
             int32_t own = style >= 0 && style < list->Count() ? GetParAttr(list->Style(style)->ParFormat, ppTabs) : 0;
-            if (Defined(own) && own > 0) copyTable(own);
-            else copyTable(Defined(GetParAttr(f, ppTabs)) ? GetParAttr(f, ppTabs) : 0);
+            if (WwDefined(own) && own > 0) copyTable(own);
+            else copyTable(WwDefined(GetParAttr(f, ppTabs)) ? GetParAttr(f, ppTabs) : 0);
         }
     } else {
-        copyTable(Defined(GetParAttr(f, ppTabs)) ? GetParAttr(f, ppTabs) : 0);
+        copyTable(WwDefined(GetParAttr(f, ppTabs)) ? GetParAttr(f, ppTabs) : 0);
     }
     int at = 0;
     const int cDel = s.U8(at++);
@@ -234,7 +233,7 @@ void ApplyListToParagraph(TWwReader& r, int32_t ilfo, TParFormat& f)
         auto* list = static_cast<TAutoList*>(r.ListByLfo[size_t(ilfo - 1)]);
         if (!list) return;
         int32_t level = GetParAttr(f, ppListLevel);
-        if (!Defined(level) || level < 0) level = 0;
+        if (!WwDefined(level) || level < 0) level = 0;
         level = std::min(level, ListLevelCount - 1);
         const TParFormat& lf = list->Levels[level].ParFormat;
         for (int p = 0; p < ParPropCount; ++p) {
@@ -250,7 +249,7 @@ void ApplyListToParagraph(TWwReader& r, int32_t ilfo, TParFormat& f)
                     if (!HasTabStop(tabs, TabPosition(t->Stop(k)))) AddTabStopWord(tabs, t->Stop(k));
             };
             int32_t own = GetParAttr(f, ppTabs);
-            if (Defined(own)) add(own);
+            if (WwDefined(own)) add(own);
             add(GetParAttr(lf, ppTabs));
             SortTabStops(tabs);
             SetParAttr(f, ppTabs, TabManager().FindOrAdd(tabs));
@@ -266,7 +265,7 @@ void ApplyAnld(TWwReader& r, const TSprm& s, TParFormat& f)
     if (r.SkipNextNumbering || s.N < 12) return;
     auto* list = NewAutoList();
     int32_t level = GetParAttr(f, ppListLevel);
-    if (!Defined(level) || level < 0 || level >= ListLevelCount) level = 0;
+    if (!WwDefined(level) || level < 0 || level >= ListLevelCount) level = 0;
     TListLevel& lv = list->Levels[level];
     // ANLD: nfc, text lengths, two flag bytes, underline and colour, ftc, hps, iStartAt.
     lv.NumberStyle = s.U8(0);
@@ -332,21 +331,21 @@ int32_t Shifted(int32_t v, int64_t delta) { return int32_t(std::clamp<int64_t>(v
 
 void ApplyTableSprm(TWwReader& r, const TSprm& s, TWwTap& t)
 {
-    auto gap = [&] { return Defined(t.GapHalf) ? t.GapHalf : 0; };
-    auto count = [&] { return Defined(t.CellCount) ? std::clamp(t.CellCount, 0, WwMaxCells) : 0; };
+    auto gap = [&] { return WwDefined(t.GapHalf) ? t.GapHalf : 0; };
+    auto count = [&] { return WwDefined(t.CellCount) ? std::clamp(t.CellCount, 0, WwMaxCells) : 0; };
     switch (s.Op) {
     case 0x5400: t.Jc = s.U8(0); break;
     case 0x9601: {
-        const int32_t b0 = Defined(t.Bound[0]) ? t.Bound[0] : 0;
+        const int32_t b0 = WwDefined(t.Bound[0]) ? t.Bound[0] : 0;
         const int64_t delta = int64_t(s.Value()) - gap() - b0;
         for (int i = 0; i <= count(); ++i)
-            if (Defined(t.Bound[i])) t.Bound[i] = Shifted(t.Bound[i], delta);
+            if (WwDefined(t.Bound[i])) t.Bound[i] = Shifted(t.Bound[i], delta);
         break;
     }
     case 0x9602: {
         const int32_t old = gap();
         t.GapHalf = s.Value();
-        if (Defined(t.Bound[0])) t.Bound[0] = Shifted(t.Bound[0], int64_t(old) - t.GapHalf);
+        if (WwDefined(t.Bound[0])) t.Bound[0] = Shifted(t.Bound[0], int64_t(old) - t.GapHalf);
         break;
     }
     case 0x3403: t.CantSplit = s.U8(0); break;
@@ -445,10 +444,10 @@ void ApplyTableSprm(TWwReader& r, const TSprm& s, TWwTap& t)
         const int add = std::min(ctc, WwMaxCells - n);
         if (add <= 0) break;
         for (int i = n; i >= at; --i) {
-            if (i + add <= WwMaxCells) t.Bound[i + add] = Defined(t.Bound[i]) ? Shifted(t.Bound[i], int64_t(add) * w) : WwUndefined;
+            if (i + add <= WwMaxCells) t.Bound[i + add] = WwDefined(t.Bound[i]) ? Shifted(t.Bound[i], int64_t(add) * w) : WwUndefined;
             if (i < n && i + add < WwMaxCells) t.Cells[i + add] = t.Cells[i];
         }
-        const int32_t start = Defined(t.Bound[at]) ? t.Bound[at] : 0;
+        const int32_t start = WwDefined(t.Bound[at]) ? t.Bound[at] : 0;
         for (int k = 0; k < add; ++k) {
             t.Bound[at + k + 1] = Shifted(start, int64_t(k + 1) * w);
             TWwCell& c = t.Cells[at + k];
@@ -463,12 +462,12 @@ void ApplyTableSprm(TWwReader& r, const TSprm& s, TWwTap& t)
         const int first = std::min<int>(s.U8(0), n), lim = std::clamp<int>(s.U8(1), first, n);
         const int del = lim - first;
         if (del <= 0) break;
-        const int64_t width = Defined(t.Bound[lim]) && Defined(t.Bound[first]) ? int64_t(t.Bound[lim]) - t.Bound[first] : 0;
+        const int64_t width = WwDefined(t.Bound[lim]) && WwDefined(t.Bound[first]) ? int64_t(t.Bound[lim]) - t.Bound[first] : 0;
         for (int i = first; i + del <= n; ++i) {
-            t.Bound[i] = Defined(t.Bound[i + del]) ? Shifted(t.Bound[i + del], -width) : WwUndefined;
+            t.Bound[i] = WwDefined(t.Bound[i + del]) ? Shifted(t.Bound[i + del], -width) : WwUndefined;
             if (i + del < n) t.Cells[i] = t.Cells[i + del];
         }
-        t.Bound[first] = first > 0 || Defined(t.Bound[first]) ? t.Bound[first] : WwUndefined;
+        t.Bound[first] = first > 0 || WwDefined(t.Bound[first]) ? t.Bound[first] : WwUndefined;
         t.CellCount = n - del;
         break;
     }
@@ -478,13 +477,13 @@ void ApplyTableSprm(TWwReader& r, const TSprm& s, TWwTap& t)
         const int32_t w = s.I16(2);
         int64_t shift = 0;
         for (int i = first; i < lim; ++i) {
-            const int32_t left = Defined(t.Bound[i]) ? t.Bound[i] : 0;
-            const int32_t old = Defined(t.Bound[i + 1]) ? t.Bound[i + 1] : left;
+            const int32_t left = WwDefined(t.Bound[i]) ? t.Bound[i] : 0;
+            const int32_t old = WwDefined(t.Bound[i + 1]) ? t.Bound[i + 1] : left;
             t.Bound[i + 1] = Shifted(left, w);
             shift = int64_t(t.Bound[i + 1]) - old;
         }
         for (int i = lim + 1; i <= n; ++i)
-            if (Defined(t.Bound[i])) t.Bound[i] = Shifted(t.Bound[i], shift);
+            if (WwDefined(t.Bound[i])) t.Bound[i] = Shifted(t.Bound[i], shift);
         break;
     }
     default: break;
@@ -511,7 +510,7 @@ void ReplaceParagraphCharCodes(TWwReader& r, int style)
     ResolveStyleFormats(*list->Style(style), &cf, nullptr, rsKeepLanguage);
     TMemory head;
     for (int p = 0; p < cpLanguage; ++p)
-        if (Defined(cf[p])) AppendFormatCode(head, uint8_t(p), cf[p]);
+        if (WwDefined(cf[p])) AppendFormatCode(head, uint8_t(p), cf[p]);
     head.AddMemory(&kept);
     par->Content.Clear();
     par->Content.AddMemory(&head);
@@ -665,10 +664,10 @@ void ApplyCharacterStyle(TWwReader& r, TWwCharRun& run, int32_t id)
         if (r.CharStyleBase >= 0 && r.CharStyleBase < pars->Count()) {
             ResolveStyleFormats(*pars->Style(r.CharStyleBase), &cf, nullptr, rsKeepLanguage);
             for (int p = 0; p < CharPropCount; ++p)
-                if (Defined(st->CharFormat[p])) cf[p] = st->CharFormat[p];
+                if (WwDefined(st->CharFormat[p])) cf[p] = st->CharFormat[p];
         }
         for (int p = 0; p < CharPropCount; ++p) {
-            if (!Defined(cf[p])) continue;
+            if (!WwDefined(cf[p])) continue;
             if ((p >= cpBold && p <= cpDoubleStrike) || (p >= cpSmallCaps && p <= cpEngrave)) SetCharToggle(run, p, cf[p]);
             else run.V[p] = cf[p];
         }
@@ -929,10 +928,10 @@ void MergeCharProps(TCharFormat& target, const TWwCharRun& run, const TCharForma
 {
     for (int p = 0; p < CharPropCount; ++p) {
         const int32_t v = run.V[p];
-        if (!Defined(v)) continue;
+        if (!WwDefined(v)) continue;
         const bool toggle = (p >= cpBold && p <= cpDoubleStrike) || (p >= cpSmallCaps && p <= cpEngrave);
-        if (toggle && v == 128) target[p] = Defined(styleFormat[p]) ? styleFormat[p] : 0;
-        else if (toggle && v == 129) target[p] = ((Defined(target[p]) ? target[p] : 0) ^ 1) & 0x7F;
+        if (toggle && v == 128) target[p] = WwDefined(styleFormat[p]) ? styleFormat[p] : 0;
+        else if (toggle && v == 129) target[p] = ((WwDefined(target[p]) ? target[p] : 0) ^ 1) & 0x7F;
         else target[p] = v;
     }
 }
@@ -964,9 +963,9 @@ void BeginRun(TWwReader& r, int flags)
         r.Run.V[crEastAsianFont] = -1;
         r.Run.V[crSymbol] = WwUndefined;
         for (int i = crSpec; i < CharRunCount; ++i)
-            if (Defined(r.ChpxBins.Char.V[i])) r.Run.V[i] = r.ChpxBins.Char.V[i];
+            if (WwDefined(r.ChpxBins.Char.V[i])) r.Run.V[i] = r.ChpxBins.Char.V[i];
         // The charset follows the font that the run ends up with.
-        if (!Defined(r.ChpxBins.Char.V[crCharset])) {
+        if (!WwDefined(r.ChpxBins.Char.V[crCharset])) {
             r.Run.V[crCharset] = 0;
             for (size_t i = 0; i < r.Fonts.size(); ++i)
                 if (r.Fonts[i] == r.Cur[cpFont]) {
@@ -986,15 +985,15 @@ void BeginRun(TWwReader& r, int flags)
         if (flags & 2) {
             MergeCharProps(r.Cur, pieceRun, r.StyleChar);
             for (int i = crSpec; i < CharRunCount; ++i)
-                if (Defined(pieceRun.V[i])) r.Run.V[i] = pieceRun.V[i];
+                if (WwDefined(pieceRun.V[i])) r.Run.V[i] = pieceRun.V[i];
         }
         r.PieceSprmsActive = false;
     }
     if (flags & 2) {
         const int32_t charset = r.Run.V[crCharset];
-        r.CodePage = charset == 2 ? 0 : unsigned(Defined(charset) ? CodePageOfCharset(charset) : 1252);
+        r.CodePage = charset == 2 ? 0 : unsigned(WwDefined(charset) ? CodePageOfCharset(charset) : 1252);
         if (r.Run.V[crFontHint] == 1) {
-            if (Defined(r.Run.V[crEastAsianFont]) && r.Run.V[crEastAsianFont] != -1) {
+            if (WwDefined(r.Run.V[crEastAsianFont]) && r.Run.V[crEastAsianFont] != -1) {
                 r.Cur[cpFont] = r.Run.V[crEastAsianFont];
             } else if (charset != 128 && charset != 134 && charset != 136) {
                 for (size_t i = 0; i < r.FontCharsets.size(); ++i) {

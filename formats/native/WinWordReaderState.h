@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/Borders.h"
+#include "document/DocProps.h"
 #include "document/Formats.h"
 #include "document/TabStops.h"
 #include "formats/native/WinWord.h"
@@ -22,6 +23,7 @@ class TSection;
 class TShapeProps;
 
 constexpr int32_t WwUndefined = PropUndefined;
+inline bool WwDefined(int32_t v) { return v != WwUndefined; }
 constexpr int32_t WwMaxCells = 64;
 constexpr int32_t WwNoEvent = 0x1FFFFFFF;
 // No stream of a document read here may be larger than this.
@@ -289,3 +291,5 @@ bool CollectingInstruction(const TWwReader& r);
 // Drawings and pictures (WinWordReaderPictures.cpp).
 void InsertFloatingShape(TWwReader& r);
 void InsertInlinePicture(TWwReader& r);
+
+inline bool InNoteOrHeaderTarget(const TWwReader& r) { return r.PasteTarget(ptNoteOrHeaderStory); }

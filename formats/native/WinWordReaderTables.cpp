@@ -54,7 +54,7 @@ std::u16string CutAtNul(std::u16string s)
     return s;
 }
 
-TStyleList* DocStyles(TDoc& doc)
+TStyleList* WwDocStyles(TDoc& doc)
 {
     if (!doc.StyleList) doc.StyleList = new TStyleList(&doc);
     return doc.StyleList;
@@ -212,7 +212,7 @@ void ReadStyles(TWwReader& r, const TWwBytes& sh, const std::vector<TStdInfo>& s
 void ReadStyleSheet(TWwReader& r)
 {
     TDoc& doc = *r.L.Doc;
-    TStyleList* styles = DocStyles(doc);
+    TStyleList* styles = WwDocStyles(doc);
     const int32_t fc = r.FibFc(0x60, 0xA2), lcb = r.FibLcb(0x60, 0xA2);
     if (lcb > 0) {
         std::vector<uint8_t> buf;

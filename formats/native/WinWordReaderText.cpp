@@ -20,13 +20,11 @@
 
 namespace {
 
-bool Defined(int32_t v) { return v != WwUndefined; }
 
-bool InNoteOrHeaderTarget(const TWwReader& r) { return r.PasteTarget(ptNoteOrHeaderStory); }
 bool InStoryOrCellTarget(const TWwReader& r) { return r.PasteTarget(ptNoteOrHeaderStory | ptTableCell); }
 bool ParInTable(const TWwReader& r) { return GetParAttr(r.ParRec.F, ppInTable) > 0; }
 
-TSection* LastSection(TDoc& doc)
+TSection* WwLastSection(TDoc& doc)
 {
     EnsureDefaultSection(doc);
     return doc.Sections.At(doc.Sections->Count() - 1);
@@ -48,19 +46,19 @@ void AppendRow(TWwReader& r)
     auto* row = new TTableRow;
     InitTableRowData(row->Data(), n);
     row->CellCount = n;
-    if (Defined(t.Jc)) row->Alignment = t.Jc;
-    row->Left = Defined(t.Bound[0]) ? t.Bound[0] : 0;
-    const int32_t gap = Defined(t.GapHalf) ? t.GapHalf : 0;
+    if (WwDefined(t.Jc)) row->Alignment = t.Jc;
+    row->Left = WwDefined(t.Bound[0]) ? t.Bound[0] : 0;
+    const int32_t gap = WwDefined(t.GapHalf) ? t.GapHalf : 0;
     row->PaddingLeft = row->PaddingRight = gap;
-    if (Defined(t.DefPadding[0])) row->PaddingLeft = t.DefPadding[0];
-    if (Defined(t.DefPadding[2])) row->PaddingRight = t.DefPadding[2];
-    if (Defined(t.DefPadding[1])) row->PaddingTop = t.DefPadding[1];
-    if (Defined(t.DefPadding[3])) row->PaddingBottom = t.DefPadding[3];
-    if (Defined(t.Height)) row->Height = t.Height;
-    if (Defined(t.Width)) row->PreferredWidth = t.Width;
-    if (Defined(t.CantSplit)) row->KeepTogether = t.CantSplit != 0;
-    if (Defined(t.Header)) row->HeaderRow = t.Header != 0;
-    row->Shading = Defined(t.Shading) ? t.Shading : ColorAuto;
+    if (WwDefined(t.DefPadding[0])) row->PaddingLeft = t.DefPadding[0];
+    if (WwDefined(t.DefPadding[2])) row->PaddingRight = t.DefPadding[2];
+    if (WwDefined(t.DefPadding[1])) row->PaddingTop = t.DefPadding[1];
+    if (WwDefined(t.DefPadding[3])) row->PaddingBottom = t.DefPadding[3];
+    if (WwDefined(t.Height)) row->Height = t.Height;
+    if (WwDefined(t.Width)) row->PreferredWidth = t.Width;
+    if (WwDefined(t.CantSplit)) row->KeepTogether = t.CantSplit != 0;
+    if (WwDefined(t.Header)) row->HeaderRow = t.Header != 0;
+    row->Shading = WwDefined(t.Shading) ? t.Shading : ColorAuto;
     // TAP order top, left, bottom, right, inside h, inside v; the row's left, top, right, bottom, h, v.
     static const int RowSlot[6] = {rbTop, rbLeft, rbBottom, rbRight, rbInsideH, rbInsideV};
     for (int k = 0; k < 6; ++k) {
@@ -76,15 +74,15 @@ void AppendRow(TWwReader& r)
         TTableCell& c = row->Cells[i];
         InitCellRecord(c);
         const int32_t before = i > 0 ? row->Cells[i - 1].RightEdge : row->Left;
-        c.RightEdge = i < defined && Defined(t.Bound[i + 1]) ? t.Bound[i + 1] : before + 720;
+        c.RightEdge = i < defined && WwDefined(t.Bound[i + 1]) ? t.Bound[i + 1] : before + 720;
         int32_t* pads[4] = {&c.PaddingLeft, &c.PaddingTop, &c.PaddingRight, &c.PaddingBottom};
         for (int k = 0; k < 4; ++k)
-            if (Defined(t.Padding[i][k])) *pads[k] = t.Padding[i][k];
+            if (WwDefined(t.Padding[i][k])) *pads[k] = t.Padding[i][k];
         const TWwCell& w = t.Cells[i];
-        c.RelativeWidth = Defined(w.RelWidth) && w.RelWidth != 0;
-        c.VerticalAlign = uint8_t(Defined(w.VertAlign) ? std::clamp(w.VertAlign, 0, 2) : 0);
-        c.MergeStart = Defined(w.MergeStart) && w.MergeStart != 0;
-        c.Merged = Defined(w.Merged) && w.Merged != 0;
+        c.RelativeWidth = WwDefined(w.RelWidth) && w.RelWidth != 0;
+        c.VerticalAlign = uint8_t(WwDefined(w.VertAlign) ? std::clamp(w.VertAlign, 0, 2) : 0);
+        c.MergeStart = WwDefined(w.MergeStart) && w.MergeStart != 0;
+        c.Merged = WwDefined(w.Merged) && w.Merged != 0;
         for (int k = 0; k < 4; ++k) {
             TBorder& b = c.Borders[CellSlot[k]];
             b.Width = w.Brc[k].Width;
@@ -92,7 +90,7 @@ void AppendRow(TWwReader& r)
             b.Color = w.Brc[k].Color;
             b.Spacing = w.Brc[k].Spacing;
         }
-        c.Shading = Defined(t.CellShading[i]) ? t.CellShading[i] : ColorAuto;
+        c.Shading = WwDefined(t.CellShading[i]) ? t.CellShading[i] : ColorAuto;
     }
     r.L.CurPar->AppendCode(icRowEnd, row->Handle);
     r.L.Doc->Rows->Add(row);
@@ -116,7 +114,7 @@ void HandleCellMark(TWwReader& r)
             }
             r.L.CurPar->AppendCode(icCellEnd, 0);
             ++r.CellEnds;
-        } else if (Defined(r.ParRec.Tap.CellCount) && r.ParRec.Tap.CellCount > 0) {
+        } else if (WwDefined(r.ParRec.Tap.CellCount) && r.ParRec.Tap.CellCount > 0) {
             AppendRow(r);
             r.CellEnds = 0;
         }
@@ -138,7 +136,7 @@ void HandleSectionBreak(TWwReader& r)
         StartNextParagraph(r);
         return;
     }
-    TSection* closed = LastSection(doc);
+    TSection* closed = WwLastSection(doc);
     r.L.CurPar->AppendCode(icSectionEnd, closed->Handle);
     auto* next = new TSection(&doc);
     next->SetDefaults();
@@ -391,14 +389,14 @@ void EndParagraph(TWwReader& r, bool mark)
 {
     TPar* par = r.L.CurPar;
     const int32_t dcs = r.ParRec.Tap.Dcs;
-    if (Defined(dcs) && ((dcs & 7) == 1 || (dcs & 7) == 2) && par->Length > 0 && !ParInTable(r) && r.Story == 0 &&
+    if (WwDefined(dcs) && ((dcs & 7) == 1 || (dcs & 7) == 2) && par->Length > 0 && !ParInTable(r) && r.Story == 0 &&
         !InStoryOrCellTarget(r)) {
         auto* settings = new TDropCapSettings;
         settings->Position = uint8_t(dcs & 7);
         settings->Lines = uint8_t((dcs >> 3) & 0x1F);
-        settings->Distance = int16_t(Defined(r.ParRec.Tap.DcsDistance) ? r.ParRec.Tap.DcsDistance : 0);
+        settings->Distance = int16_t(WwDefined(r.ParRec.Tap.DcsDistance) ? r.ParRec.Tap.DcsDistance : 0);
         const int32_t spacing = GetParAttr(r.ParRec.F, ppLineSpacing);
-        if (GetParAttr(r.ParRec.F, ppLineMultiple) == 0 && Defined(spacing) && spacing < 0) settings->LineHeight = spacing;
+        if (GetParAttr(r.ParRec.F, ppLineMultiple) == 0 && WwDefined(spacing) && spacing < 0) settings->LineHeight = spacing;
         TField* f = NewFieldOfKind(mkDropCap);
         f->Object = settings;
         r.L.Doc->Markers->Add(f);
@@ -482,7 +480,7 @@ void ReadStories(TWwReader& r)
         if (s == 1 || s == 4) DropTrailingNoteParagraph(r);
         if (s == 0) {
             doc.StorySize[stMain] = CurParIndex(r.L);
-            ApplySectionProperties(r, *LastSection(doc), -1);
+            ApplySectionProperties(r, *WwLastSection(doc), -1);
             if (r.Ccp[2] > 0) NormalizeHeaderTable(r);
         } else if (s == 1) {
             doc.StorySize[stFootnotes] = doc.ParCount() - before;

@@ -99,8 +99,6 @@ void AddEmptyBookmark(TDocWriteState& w, const std::u16string& name, int32_t cp)
     w.Bookmarks.push_back(std::move(b));
 }
 
-std::u16string Ascii(const char* s) { return Utf8ToUtf16(s); }
-
 }
 
 void WwWriteMarker(TDocWriteState& w, uint8_t code, int32_t handle, int32_t par)
@@ -174,7 +172,7 @@ void WwAddDataBookmarks(TDocWriteState& w, int32_t cp)
         if (par > 0 || offset > 0) {
             char name[64];
             std::snprintf(name, sizeof name, "_CursorPos_%d_%d", par, offset);
-            AddEmptyBookmark(w, Ascii(name), cp);
+            AddEmptyBookmark(w, Utf8ToUtf16(name), cp);
         }
     }
     const bool targetSet = props.WritingTarget[1] != 0 && props.WritingTarget[2] != INT32_MAX;
@@ -182,7 +180,7 @@ void WwAddDataBookmarks(TDocWriteState& w, int32_t cp)
         char name[96];
         std::snprintf(name, sizeof name, "_WritingTarget_%d_%d_%d", props.WritingTarget[0], props.WritingTarget[1],
                       props.WritingTarget[2]);
-        AddEmptyBookmark(w, Ascii(name), cp);
+        AddEmptyBookmark(w, Utf8ToUtf16(name), cp);
     }
 }
 
@@ -195,7 +193,7 @@ void WwAddCollapsedBookmark(TDocWriteState& w, int32_t par)
     if (RtfWriterOptions.ShowCollapsedExpanded) return;
     char name[48];
     std::snprintf(name, sizeof name, "_collapsedh_%d", ++w.CollapsedCounter);
-    AddEmptyBookmark(w, Ascii(name), w.Cp());
+    AddEmptyBookmark(w, Utf8ToUtf16(name), w.Cp());
 }
 
 // ---- notes and headers -----------------------------------------------------------------------

@@ -44,11 +44,6 @@ bool TDocPreviewer::LoadFile(const std::u16string& fileName, int32_t formatCode)
 {
     Unload();
     TDoc* doc = NewDocWithForm();
-    // A preview may load while another document is being read: the
-    // loader's shared buffer is put back as it was.
-    std::vector<uint8_t> saved;
-    if (FileReadBuffer)
-        saved.assign(FileReadBuffer->Data(), FileReadBuffer->Data() + FileReadBuffer->Length());
     TDocOpeningOptions options;
     options.Format = TDocFormat(formatCode);
     options.FileName = fileName;
@@ -64,9 +59,6 @@ bool TDocPreviewer::LoadFile(const std::u16string& fileName, int32_t formatCode)
     }
     MsgBoxSuppressed = quiet;
     ProgramStateFlags = uint16_t((ProgramStateFlags & ~psCopyInUse) | (state & psCopyInUse));
-    if (FileReadBuffer && !saved.empty())
-        std::copy(saved.begin(), saved.begin() + std::min<ptrdiff_t>(ptrdiff_t(saved.size()), FileReadBuffer->Length()),
-                  FileReadBuffer->Data());
     if (!ok) {
         doc->CloseFileHandle();
         ForgetDocFileState(doc);

@@ -41,7 +41,7 @@ UINT TClipboardManager::FallbackFormats[6] = {};
 
 namespace {
 
-TClipboardManager* Manager = nullptr;
+TClipboardManager* g_clipboardManager = nullptr;
 
 int32_t ClipFormatsOff()
 {
@@ -436,18 +436,18 @@ void TClipboardManager::ExitCleanup()
         zrv::platform::RemoveTempEntry("ScrClip");
 }
 
-TClipboardManager* GetClipboardManager() { return Manager; }
+TClipboardManager* GetClipboardManager() { return g_clipboardManager; }
 
 void CreateClipboardManager()
 {
-    if (!Manager)
-        Manager = new TClipboardManager;
+    if (!g_clipboardManager)
+        g_clipboardManager = new TClipboardManager;
 }
 
 void FreeClipboardManager()
 {
-    delete Manager;
-    Manager = nullptr;
+    delete g_clipboardManager;
+    g_clipboardManager = nullptr;
 }
 
 std::string ClipboardWorkFolder() { return zrv::platform::PrivateTempFolder() + "ScrClip/"; }

@@ -367,9 +367,6 @@ TEST_F(DocTest, FreeingADocumentFreesWhatItOwns)
 
 TEST_F(DocTest, ModuleGlobals)
 {
-    ASSERT_NE(FileReadBuffer, nullptr);
-    EXPECT_EQ(FileReadBuffer->Length(), FileReadBufferSize);
-    EXPECT_EQ(FileReadBuffer->Data()[FileReadBufferSize - 1], 0);
     ASSERT_NE(MarkerIndexList, nullptr);
     EXPECT_EQ(MarkerIndexList->Count(), 1);
     EXPECT_EQ(MarkerIndexList->Get(0), nullptr);

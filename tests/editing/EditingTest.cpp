@@ -24,6 +24,7 @@
 #include "editing/Editing.h"
 #include "editing/EditPositions.h"
 #include "foundation/CharClasses.h"
+#include "foundation/Fonts.h"
 #include "foundation/Lists.h"
 #include "tests/editing/OpsFixture.h"
 #include "tests/support/DocFixture.h"
@@ -41,6 +42,8 @@ public:
     }
     void TearDown() override
     {
+        // Whichever test first measured text made the font manager; it outlives them all.
+        FreeEnsuredFontManager();
         DocumentModuleEnd();
         DoneCharClasses();
     }

@@ -28,7 +28,7 @@ inline void StartDocxReading()
 {
     static const bool started = [] {
         InitCharClasses(1033);
-        if (!FileReadBuffer) DocumentModuleStart(1033);
+        if (!MarkerIndexList) DocumentModuleStart(1033);
         StartNativeFormats();
         UseRtfFontManager();
         return true;

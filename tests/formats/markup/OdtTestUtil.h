@@ -27,7 +27,7 @@ inline bool OdtStartedModule = false;
 inline void StartOdtReading()
 {
     if (OdtReadingStarted) return;
-    if (!FileReadBuffer) {
+    if (!MarkerIndexList) {
         InitCharClasses(1033);
         DocumentModuleStart(1033);
         OdtStartedModule = true;
