@@ -78,8 +78,8 @@ protected:
     {
         for (char16_t c : s) {
             const bool upper = c >= u'A' && c <= u'Z';
-            const int vk = c >= u'a' && c <= u'z' ? c - u'a' + 'A' : (upper ? int(c) : VK_SPACE);
-            Press(vk, std::u16string(1, c), upper ? ModShift : 0);
+            const int vk = c >= u'a' && c <= u'z' ? c - u'a' + 'A' : (upper ? int(c) : int(VK_SPACE));
+            Press(vk, std::u16string(1, c), upper ? int(ModShift) : 0);
         }
     }
     std::u16string Text(int32_t par)
@@ -223,8 +223,9 @@ TEST_F(DocFormKeysTest, CaretKeysMoveAsTheTableSays)
         At(c.par, c.offset);
         Press(c.key, {}, c.mods);
         EXPECT_EQ(Doc->Caret.Par, c.wantPar);
-        if (c.wantOffset >= 0)
+        if (c.wantOffset >= 0) {
             EXPECT_EQ(Doc->Caret.Offset, c.wantOffset);
+        }
         EXPECT_FALSE(HasSelection(*Doc));
     }
 }

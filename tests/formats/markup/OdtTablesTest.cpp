@@ -50,7 +50,9 @@ void ExpectSoundTables(TDoc* doc)
                 cells = 0;
             }
         }
-        if (!inTable) EXPECT_EQ(cells, 0) << "cells left open before a paragraph outside the table";
+        if (!inTable) {
+            EXPECT_EQ(cells, 0) << "cells left open before a paragraph outside the table";
+        }
     }
 }
 

@@ -173,8 +173,9 @@ TEST_F(OptionsDialogTest, FolderLocationsThatWouldHoldThemselvesAreRefused)
         Boxes().clear();
         EXPECT_EQ(CheckNewFolderLocation(Utf8ToUtf16(c.Old), Utf8ToUtf16(c.New)), c.Allowed);
         EXPECT_EQ(Boxes().empty(), c.Allowed);
-        if (!c.Allowed)
+        if (!c.Allowed) {
             EXPECT_EQ(Boxes().back(), "This file location is not allowed.");
+        }
     }
     // Choosing the current folder again leaves nothing pending.
     TOptionsEditorForm f(nullptr, ocGeneral);

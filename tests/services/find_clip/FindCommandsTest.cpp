@@ -256,8 +256,9 @@ TEST(GoToTargetIndex, RelativeAbsoluteAndNext)
         SCOPED_TRACE(zrv::platform::Utf16ToUtf8(c.text));
         int32_t target = -1;
         EXPECT_EQ(GoToTargetIndex(c.text, 2, 7, target), c.ok);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(target, c.target);
+        }
     }
 }
 
