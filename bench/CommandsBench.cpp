@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -9,12 +10,16 @@
 #include "commands/CommandHooks.h"
 #include "commands/CommandTable.h"
 #include "document/Doc.h"
+#include "document/DocFlags.h"
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
+#include "document/Par.h"
 #include "document/Selection.h"
 #include "document/Undo.h"
 #include "editing/Editing.h"
 #include "editing/Hooks.h"
+#include "layout/CollapsedHeadings.h"
+#include "resources/CommandIds.h"
 
 namespace {
 
@@ -85,5 +90,31 @@ void Commands_Bold500Pages(benchmark::State& state)
     state.counters["pages"] = pages;
 }
 BENCHMARK(Commands_Bold500Pages)->Name("Commands/Bold500Pages")->Unit(benchmark::kMillisecond);
+
+// Collapse all headings, then expand them all (5812, 5813), on a 500-page
+// document with a heading on every page, until the caret's page is laid
+// out again and the window has repainted.
+void Commands_CollapseAllHeadings500Pages(benchmark::State& state)
+{
+    TWindowFixture f;
+    const int32_t pars = f.Doc->StorySize[stMain];
+    const int pages = PageCount(*f.Doc);
+    const int32_t step = std::max(1, pars / std::max(1, pages));
+    for (int32_t p = 0; p < pars; p += step)
+        SetParAttr(f.Doc->Par(p)->Format, ppOutlineLevel, 0);
+    f.Doc->SetFlag(dfOutlineChanged, true);
+    PaginateAll(*f.Doc);
+    UpdateWindow(f.Form->Handle());
+    int hidden = 0;
+    for (auto _ : state) {
+        ExecuteCommand(cmCollapseAllHeadings);
+        hidden += GetCollapsedRangeCount(*f.Doc);
+        ExecuteCommand(cmExpandAllHeadings);
+        UpdateWindow(f.Form->Handle());
+    }
+    state.counters["collapsed_blocks"] = state.iterations() ? double(hidden) / double(state.iterations()) : 0;
+    state.counters["pages"] = pages;
+}
+BENCHMARK(Commands_CollapseAllHeadings500Pages)->Name("Commands/CollapseAllHeadings500Pages")->Unit(benchmark::kMillisecond);
 
 } // namespace

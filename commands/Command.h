@@ -55,6 +55,7 @@ enum : uint32_t {
     csfRecentChanged = 0x40,      // rebuild the recent-documents menu
     csfWindowListChanged = 0x80,  // rebuild the window list
     csfFromPopupMenu = 0x100,     // the running command came from a popup menu
+    csfApplyingPaletteItem = 0x20000, // a Format Palette item is applied through the brush command
     csfInitial = 0xE1,
 };
 extern uint32_t CommandStateFlags;

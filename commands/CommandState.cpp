@@ -6,6 +6,7 @@
 #include "services/find_clip/FindWindow.h"
 #include "commands/HotKeys.h"
 #include "commands/ObjectBand.h"
+#include "commands/ReferenceOptions.h"
 #include "document/Doc.h"
 #include "document/FieldIndex.h"
 #include "document/Lists.h"
@@ -14,6 +15,7 @@
 #include "foundation/ColorModes.h"
 #include "foundation/Lists.h"
 #include "foundation/Options.h"
+#include "layout/PaintBox.h"
 #include "layout/ViewState.h"
 #include "resources/CommandIds.h"
 
@@ -192,8 +194,24 @@ uint8_t GetCommandState(int32_t id)
     case cmPrintLayoutView: return doc && doc->ViewKind == vkPrintLayout ? csChecked : csUnchecked;
     case cmDraftViewWrapToWindow: return doc && doc->ViewKind == vkDraftWrapped ? csChecked : csUnchecked;
     case cmBrushFromPaletteFormat: return MouseToolMode == mtFormatBrush ? csChecked : csUnchecked;
+    case cmShowDocumentText: return BoxPaintOptions.HideDocumentText ? csUnchecked : csChecked;
+    case cmSpotlight: return doc && doc->View && ViewOf(*doc).Spotlight ? csChecked : csUnchecked;
     default:
         break;
+    }
+    if (const TEditOptions* e = LiveOptions().Edit) {
+        auto on = [](bool b) { return b ? csChecked : csUnchecked; };
+        switch (id) {
+        case cmSortBookmarksByName: return on(e->Flags & eoSortBookmarksByName);
+        case cmSortBookmarksByLocation: return on(!(e->Flags & eoSortBookmarksByName));
+        case cmSortIndexEntriesAlphabetically: return on(e->Flags & eoSortIndexEntries);
+        case cmSortIndexEntriesByLocation: return on(!(e->Flags & eoSortIndexEntries));
+        case cmHighlightInstances: return on(!(e->Flags & eoNoInstanceHighlight));
+        case cmInstancesExactMatch: return on(e->Flags & eoInstancesExactMatch);
+        case cmEnterSelectsInstances: return on(e->Flags & eoEnterSelectsInstances);
+        case cmInstancesHoverPreviews: return on(!(e->Flags & eoNoInstanceHoverPreviews));
+        default: break;
+        }
     }
     if (id >= cmZoomPageWidth && id <= cmZoom100) {
         if (!doc || !doc->View)

@@ -1,4 +1,6 @@
 #include "commands/EditBand.h"
+#include "commands/FileBandInternal.h"
+#include "commands/MouseTools.h"
 
 #include <algorithm>
 #include <vector>
@@ -671,7 +673,10 @@ void ExecuteEditCommand(int32_t id)
         case cmSelectCurrentSentence:
         case cmSelectCurrentParagraph:
         case cmSelectCurrentPage:
-        case cmSelectCurrentSection: Select(doc, id); break;
+        case cmSelectCurrentSection:
+            Select(doc, id);
+            ApplyToolToSelection();
+            break;
         case cmNavigateRecentLocations: GoToEditPosition(doc); break;
         case cmFind:
         case cmReplace: ShowFindWindow(id - cmFind); break;
@@ -718,8 +723,9 @@ void ExecuteEditCommand(int32_t id)
             if ((id >= cmJoinParagraphs && id <= cmMoveParagraphsDown) || id == cmConvertToNextKeyboardLayout ||
                 id == cmConvertKeyboardLayouts || (id >= cmUppercase && id <= cmChangeCaseHeadings))
                 ParagraphOperation(doc, id);
-            else
-                ExecuteReferenceCommand(doc, id);
+            else if (!ExecuteReferenceCommand(doc, id))
+                // Ids whose units are missing yet.
+                ReportNotAvailable(id);
             break;
         }
     }

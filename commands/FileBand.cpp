@@ -8,6 +8,8 @@
 
 #include "commands/Command.h"
 #include "commands/CommandHooks.h"
+#include "commands/BandHooks.h"
+#include "commands/MouseTools.h"
 #include "document/Doc.h"
 #include "document/Statistics.h"
 #include "document/Undo.h"
@@ -275,6 +277,9 @@ void ExecuteFileCommand(int32_t id)
     bool invalidate = true;
     if (id >= 1000 && id <= 1099) {
         NewDocumentOfFormat(id - cmNewRtfDocument);
+    } else if (id >= cmMouseToolOff && id <= cmFormatPicker) {
+        ToggleMouseTool(id);
+        invalidate = false;
     } else {
         switch (id) {
         case cmNewDocument: {
@@ -410,6 +415,7 @@ void ExecuteFileCommand(int32_t id)
                 TogglePageOrientation(*doc);
             break;
         case cmFactorySettings: FactorySettings(); break;
+        case cmMoreSpellcheckOptions: RunCommandRoutine(id); break;
         case cmInstallPortable:
             // No elevation token exists here, so a portable copy never needs a
             // restart first: the install dialog (application services) runs.

@@ -116,6 +116,14 @@ void InstallCommands();
     X(ObjectBandHooks(), ShowDropCapDialog) \
     X(ObjectBandHooks(), ShowNoteOptionsDialog) \
     X(ObjectBandHooks(), RelayoutAllDocForms) \
+    X(ObjectBandHooks(), SelectSimilarFormatting) \
+    X(BandHooks(), TreeBoxCommand) \
+    X(BandHooks(), DropDownZoomBox) \
+    X(BandHooks(), InsertAddresses) \
+    X(BandHooks(), ShowAddressBooks) \
+    X(BandHooks(), ShowBookmark) \
+    X(BandHooks(), PointerFollowsTool) \
+    X(BandHooks(), RefreshDropDowns) \
     X(MenuHooks(), WindowCaption) \
     X(HotKeyHooks(), ExecuteCommand) \
     X(HotKeyHooks(), IsCommandEnabled) \

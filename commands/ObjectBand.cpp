@@ -1,6 +1,7 @@
 #include "commands/ObjectBand.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -10,10 +11,12 @@
 #include "commands/EditBand.h"
 #include "commands/FileBandInternal.h"
 #include "commands/FormatBandHooks.h"
+#include "commands/MouseTools.h"
 #include "commands/ObjectBandHooks.h"
 #include "commands/ObjectBandInternal.h"
 #include "document/Doc.h"
 #include "document/DocDeps.h"
+#include "document/DocEvents.h"
 #include "document/DocFlags.h"
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
@@ -75,6 +78,8 @@ void ClickToolbar(int32_t id)
 {
     if (FormatBandHooks().ClickToolbarCommand)
         FormatBandHooks().ClickToolbarCommand(id);
+    else
+        ReportNotAvailable(id);
 }
 
 TGeneralOptions* General() { return LiveOptions().General; }
@@ -554,6 +559,8 @@ void SectionCommand(TDoc& doc, int32_t id)
     }
     if (id >= cmSectionBreakContinuous && id <= cmSectionBreakOddPage)
         PerformOperation(&doc, TOpChangeSectionBreak{.Par = doc.Caret.Par, .Kind = uint8_t(id - cmSectionBreakContinuous)});
+    else
+        ReportNotAvailable(id);
 }
 
 // ---- tables ----
@@ -815,7 +822,10 @@ void TableCommand(TDoc& doc, int32_t id)
     case cmSelectCell:
     case cmSelectColumn:
     case cmSelectRow:
-    case cmSelectTable: SelectTablePart(doc, id); break;
+    case cmSelectTable:
+        SelectTablePart(doc, id);
+        ApplyToolToSelection();
+        break;
     case cmTableProperties: TableProperties(doc); break;
     case cmMergeCells: RunOperation(&doc, opMergeCells); break;
     case cmSplitCells: SplitCellsCommand(doc); break;
@@ -828,6 +838,8 @@ void TableCommand(TDoc& doc, int32_t id)
     default:
         if (id >= 16120 && id <= 16128)
             AlignCells(doc, id);
+        else
+            ReportNotAvailable(id);
         break;
     }
 }
@@ -868,6 +880,90 @@ void PictureCommand(TDoc& doc, int32_t id)
         ChangeStacking(doc, id);
     else if (id >= 15097 && id <= 15105)
         SetPosition(doc, id);
+    else
+        ReportNotAvailable(id);
+}
+
+// ---- Format Brush and format comparison ----
+
+constexpr int SoundFormatBrush = 10080;
+
+// The brush's formats go onto the selection; the selection then collapses,
+// except while a palette item is applied through this command.
+void ApplyBrush(TDoc& doc)
+{
+    RunOperation(&doc, opApplyFormatBrush);
+    if (!(CommandStateFlags & csfApplyingPaletteItem))
+        CancelSelection(doc, 0);
+    PlayCommandSound(SoundFormatBrush);
+}
+
+TCompoundFragment* FragmentOf(const TDocRange& range)
+{
+    TCompoundFragment* f = NewCompoundFragment();
+    f->SetCount(1);
+    f->GetRange(0) = range;
+    return f;
+}
+
+std::map<TDoc*, TFormatComparison>& Comparisons()
+{
+    static std::map<TDoc*, TFormatComparison> all;
+    return all;
+}
+
+void ForgetComparison(TDoc& doc)
+{
+    auto it = Comparisons().find(&doc);
+    if (it == Comparisons().end())
+        return;
+    for (TCompoundFragment* f : it->second.Fragments)
+        ReleaseCompoundFragment(f);
+    Comparisons().erase(it);
+}
+
+// One range is stored as the first fragment and two as both; anything
+// else, a second single range included, leaves nothing to compare.
+void CompareFormatting(TDoc& doc)
+{
+    TFormatComparison& c = FormatComparisonOf(doc);
+    const TCompoundFragment& sel = SelectionOf(doc);
+    const int ranges = HasSelection(doc) ? sel.Count() : 0;
+    if ((c.State != 0 && c.State != 3) || ranges < 1 || ranges > 2) {
+        c.State = 1;
+        return;
+    }
+    for (TCompoundFragment*& f : c.Fragments) {
+        ReleaseCompoundFragment(f);
+        f = nullptr;
+    }
+    if (ranges == 2) {
+        c.Fragments[0] = FragmentOf(sel.GetRange(0));
+        c.Fragments[1] = FragmentOf(sel.GetRange(1));
+        c.State = 3;
+        return;
+    }
+    TDocRange first = sel.GetRange(0);
+    if (CompareDocPos(first.Start, first.End) > 0)
+        std::swap(first.Start, first.End);
+    c.Fragments[0] = FragmentOf(first);
+    CancelSelection(doc, 0);
+    MoveCaretTo(doc, first.Start, 0);
+    c.State = 2;
+}
+
+void FormatComparisonCommand(TDoc& doc, int32_t id)
+{
+    if (id == cmCompareFormatting) {
+        CompareFormatting(doc);
+        return;
+    }
+    if (id < cmFindSimilarFontFormatting || id > cmFindSimilarFontParaFormatting || !ObjectBandHooks().SelectSimilarFormatting) {
+        ReportNotAvailable(id);
+        return;
+    }
+    ObjectBandHooks().SelectSimilarFormatting(doc, id != cmFindSimilarParaFormatting,
+                                              id != cmFindSimilarFontFormatting);
 }
 
 } // namespace
@@ -889,14 +985,24 @@ void ExecuteObjectCommand(int32_t id)
             ObjectBandHooks().ShowApplyTemplateDialog(*doc);
         else
             ReportNotAvailable(id);
-    } else if (id >= 15600 && id < 15800)
+    } else if (id == cmApplyFormatBrush)
+        ApplyBrush(*doc);
+    else if (id >= 15600 && id < 15800)
         SectionCommand(*doc, id);
     else if (id >= 15900 && id < 17000)
         TableCommand(*doc, id);
+    else if (id >= 17000)
+        FormatComparisonCommand(*doc, id);
+    else
+        // The Format Palette's commands wait for the palette.
+        ReportNotAvailable(id);
     RefreshMainUI();
 }
+
+TFormatComparison& FormatComparisonOf(TDoc& doc) { return Comparisons()[&doc]; }
 
 void InstallObjectBand()
 {
     RegisterBandExecutor(TCommandBand::Object, ExecuteObjectCommand);
+    DocEvents.Closing.Subscribe(ForgetComparison);
 }

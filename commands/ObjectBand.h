@@ -7,6 +7,9 @@
 // come through ObjectBandHooks.
 #include <cstdint>
 
+class TCompoundFragment;
+class TDoc;
+
 void ExecuteObjectCommand(int32_t id);
 
 // Availability of the band's ids (reasons of the shared reason table).
@@ -23,3 +26,13 @@ extern bool DeleteCellsLeft;
 
 // Registers the executor.
 void InstallObjectBand();
+
+// Compare formatting (17005), per document: 0 none, 1 nothing to compare,
+// 2 the first fragment stored, 3 both stored. The fragments are the
+// document's until it closes; either may be null.
+struct TFormatComparison {
+    uint8_t State = 0;
+    TCompoundFragment* Fragments[2] = {};
+};
+// The document's comparison; a fresh one (state 0) when it has none.
+TFormatComparison& FormatComparisonOf(TDoc& doc);

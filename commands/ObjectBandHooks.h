@@ -83,5 +83,9 @@ struct TObjectBandHooks {
     // Lays out every document window again after a view setting changed
     // (shell). Empty: windows keep their layout until the next change.
     void (*RelayoutAllDocForms)() = nullptr;
+    // Selects the fragments formatted like the selection: by its font, its
+    // paragraph format or both (layout's formatting census). Empty: not
+    // available.
+    void (*SelectSimilarFormatting)(TDoc& doc, bool font, bool paragraph) = nullptr;
 };
 TObjectBandHooks& ObjectBandHooks();

@@ -6,9 +6,12 @@
 
 #include "commands/Command.h"
 #include "commands/CommandHooks.h"
+#include "commands/FileBandInternal.h"
 
 #include "commands/DropCapCommands.h"
 #include "commands/NoteCommands.h"
+#include "commands/ReferenceOptions.h"
+#include "commands/Validators.h"
 #include "document/Doc.h"
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
@@ -115,8 +118,10 @@ void NewBookmark(TDoc& doc)
         std::swap(range.Start, range.End);
     std::u16string name = ProposeBookmarkName(doc, range);
     EditStringMaxLength = 40;
-    if (EditStringDialog(name, u"New bookmark", [](const std::u16string& n) { return IsValidBookmarkName(n); }))
+    if (EditStringDialog(name, u"New bookmark", [&doc](const std::u16string& n) { return CheckNewBookmarkName(doc, n); })) {
         InsertBookmark(doc, name);
+        RefreshMainUI();
+    }
 }
 
 // The names shown by the last Show bookmarks, which its choice indexes.
@@ -141,8 +146,10 @@ void BookmarkPicked(void* data, int index)
 
 void ShowBookmarkList(TDoc& doc, int32_t x, int32_t y)
 {
-    if (!CommandHooks().ShowBrowseList)
+    if (!CommandHooks().ShowBrowseList) {
+        ReportNotAvailable(cmShowBookmarks);
         return;
+    }
     g_bookmarkPick.Doc = &doc;
     g_bookmarkPick.Names.clear();
     for (const TBookmarkName& b : GetBookmarkNames(doc))
@@ -242,6 +249,8 @@ bool ExecuteReferenceCommand(TDoc& doc, int32_t id)
         LockSelection(doc);
         SelectionServices.RepaintAll(doc);
         return true;
-    default: return false;
+    case cmCopyCurrentFields: CopyFieldList(doc, CurrentFields(doc), false); return true;
+    case cmDeleteCurrentFields: DeleteFieldList(doc, CurrentFields(doc)); return true;
+    default: return ExecuteReferenceOptionCommand(doc, id);
     }
 }

@@ -17,7 +17,15 @@ namespace {
 
 // The schemes' stored colour texts; only their names are known here, so
 // each uses the default colours until its text is filled in.
-const char* const kSchemeTexts[BuiltInSchemeCount] = {};
+// Only the dark mode's scheme is written out: light text on dark pages
+// and a dark ruler (auto text, selection, special symbol, page background,
+// page margin border, interpage space, page border, ruler background,
+// ruler margin, ruler core, ruler text, ruler tab, greyed tab, new tab).
+const char* const kSchemeTexts[BuiltInSchemeCount] = {
+    "", "", "", "", "", "", "", "",
+    "00D8D8D80080402000A0A0A00028282800606060001818180050505000202020"
+    "003030300040404000D0D0D000E0E0E0008080800080C0FF",
+};
 
 constexpr int kSleepwalker = 8, kArcticKiss = 9;
 constexpr int32_t kFirstVersionWithModes = 40307000;

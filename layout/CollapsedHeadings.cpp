@@ -248,6 +248,39 @@ void ToggleCollapsed(TDoc& doc, const TDocPos& pos)
     CaretAndCommands(doc);
 }
 
+bool SetHeadingsCollapsed(TDoc& doc, const std::vector<int32_t>* pars, bool collapse)
+{
+    int32_t firstChanged = -1;
+    auto change = [&](int32_t par) {
+        if (par < 0 || par >= doc.ParCount() || !CanCollapseHeading(doc, par) || Collapsed(doc, par) == collapse)
+            return;
+        SetCollapsed(doc, par, collapse);
+        if (firstChanged < 0 || par < firstChanged)
+            firstChanged = par;
+    };
+    if (pars)
+        for (auto it = pars->rbegin(); it != pars->rend(); ++it)
+            change(*it);
+    else
+        for (int32_t par = doc.StorySize[stMain] - 1; par >= 0; --par)
+            change(par);
+    if (firstChanged < 0) {
+        if (ViewWindowHooks.Repaint)
+            ViewWindowHooks.Repaint(doc);
+        return false;
+    }
+    // The old lines still tell the page; the caret's page is laid out on
+    // demand and background pagination does the rest.
+    const int32_t fromPage = PageOfPos(doc, TDocPos{firstChanged, 0, 0, 0});
+    SelectFullSelection(doc);
+    doc.PushFlagOff(dfCaretMayShow);
+    Paginate(doc, fromPage, fromPage);
+    ShowAt(doc, GetVisiblePos(doc, doc.Caret));
+    doc.PopFlag();
+    CaretAndCommands(doc);
+    return true;
+}
+
 int32_t ExpandHidingHeading(TDoc& doc, int32_t par)
 {
     if (par < 0 || par >= doc.ParCount() || GetCollapsedRangeCount(doc) == 0)

@@ -3,6 +3,7 @@
 // collapsed heading, and the queries that layout, navigation and the
 // selection ask of them.
 #include <cstdint>
+#include <vector>
 
 #include "document/Formats.h"
 
@@ -30,6 +31,13 @@ TDocPos GetVisiblePos(TDoc& doc, const TDocPos& pos);
 // Collapses or expands the heading at the position and lays the pages out
 // again from its page.
 void ToggleCollapsed(TDoc& doc, const TDocPos& pos);
+// Collapses (or expands) the listed heading paragraphs, or every heading
+// when pars is null, last to first, each only when it is not so already;
+// then the selection is taken again, the pages are laid out again from the
+// first changed heading's page, a caret in hidden text moves to the text
+// shown in its place, and the view repaints whether anything changed or
+// not. True when a heading changed.
+bool SetHeadingsCollapsed(TDoc& doc, const std::vector<int32_t>* pars, bool collapse);
 // Expands the innermost collapsed heading that hides the paragraph (or the
 // reference of its note) and gives its index; -1 when none hides it.
 int32_t ExpandHidingHeading(TDoc& doc, int32_t par);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "commands/FileBandInternal.h"
 #include "commands/FormatBandHooks.h"
 #include "document/Doc.h"
 #include "document/Fragment.h"
@@ -398,6 +399,8 @@ void ExecuteSplitCommand(int32_t id)
     case cmSplitSettings:
         if (FormatBandHooks().ClickToolbarCommand)
             FormatBandHooks().ClickToolbarCommand(id);
+        else
+            ReportNotAvailable(id);
         break;
     case cmSwitchToInactivePane: SwitchSplitPane(*doc, false); break;
     default: break;

@@ -1,6 +1,6 @@
 #pragma once
 // The executor of the View command band (6000-8999): the ids whose units
-// are built run here; the others run nothing yet.
+// are built run here; the others tell the user they are not available.
 #include <cstdint>
 
 void ExecuteViewCommand(int32_t id);

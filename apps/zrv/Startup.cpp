@@ -4,6 +4,7 @@
 
 #include "commands/CommandHooks.h"
 #include "commands/Hooks.h"
+#include "commands/ReferenceOptions.h"
 #include "dialogs/Hooks.h"
 #include "document/Doc.h"
 #include "document/DocModule.h"
@@ -80,7 +81,10 @@ void InstallProgram()
     RegisterNativeFormatRoutines();
     RegisterProofingRoutines();
     // Layout and painting follow the stored options, and the options dialog's changes.
-    ProgramHooks().OptionsLoaded = ApplyLayoutOptions;
+    ProgramHooks().OptionsLoaded = [] {
+        ApplyLayoutOptions();
+        ApplyReferenceOptions();
+    };
     OptionsHooks().ApplyToLayout = ApplyLayoutOptions;
     ColorModeHooks().SchemeChanged = ApplyLayoutColors;
     // The caret lives in the document window that holds the focus.

@@ -54,13 +54,18 @@ void InstallFind()
     DocEvents.TextChanged.Subscribe([](TDoc& doc, const TDocRange&) { EndFoundState(doc); });
     DocEvents.FormatsChanged.Subscribe([](TDoc& doc, uint32_t) { EndFoundState(doc); });
     FindWindowCornersHook = FindWindowCorners;
-    auto hideTools = HeaderFooterServices.HideToolWindows;
-    static decltype(hideTools) previousHide = nullptr;
-    previousHide = hideTools;
-    HeaderFooterServices.HideToolWindows = [](TDoc& doc) {
-        previousHide(doc);
+    // Installed again (tests start the program more than once), the chain
+    // must not take itself as the previous link.
+    static decltype(HeaderFooterServices.HideToolWindows) previousHide = nullptr;
+    static const decltype(previousHide) hideWithGoTo = [](TDoc& doc) {
+        if (previousHide)
+            previousHide(doc);
         HideGoTo();
     };
+    if (HeaderFooterServices.HideToolWindows != hideWithGoTo) {
+        previousHide = HeaderFooterServices.HideToolWindows;
+        HeaderFooterServices.HideToolWindows = hideWithGoTo;
+    }
     SearchServices.ProcessMessages = [] {
         if (Application)
             Application->ProcessMessages();

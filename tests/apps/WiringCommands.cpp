@@ -1,6 +1,7 @@
 // The commands library's hook slots, as its Hooks.h lists them.
 #include "tests/apps/WiringList.h"
 
+#include "commands/BandHooks.h"
 #include "commands/CommandHooks.h"
 #include "commands/FileBandHooks.h"
 #include "commands/FormatBandHooks.h"

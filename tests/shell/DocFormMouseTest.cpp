@@ -712,7 +712,9 @@ TEST_F(DocFormMouseTest, ToolModesApplyTheirCommandAtTheEndOfADrag)
     for (const Case c : {Case{mmFormatBrush, 15550, false}, Case{mmHighlight, 12500, true}, Case{mmFontColor, 12520, true}}) {
         SCOPED_TRACE(int(c.mode));
         ran.clear();
+        // The document's view set holds the tool; activating the window applies it.
         MouseToolMode = c.mode;
+        GetOptionsHolder()->NormalViewSet[4] = c.mode;
         Later();
         CancelSelection(*Doc, 0);
         Drag(At(1, 0), At(1, 6));
@@ -720,6 +722,7 @@ TEST_F(DocFormMouseTest, ToolModesApplyTheirCommandAtTheEndOfADrag)
         EXPECT_EQ(HasSelection(*Doc), !c.collapses);
     }
     MouseToolMode = mmNormal;
+    GetOptionsHolder()->NormalViewSet[4] = 0;
     ShellUnitHooks().ExecuteCommand = saved;
 }
 
