@@ -198,8 +198,13 @@ enum : uint32_t {
     eoVudovUzozOffWithSpelling = 1u << 13,
     eoFollowLinksOnCtrlClick = 1u << 15,
     eoNoInstanceHighlight = 1u << 16,
+    eoInstancesExactMatch = 1u << 17,
+    eoEnterSelectsInstances = 1u << 18,
+    eoNoInstanceHoverPreviews = 1u << 19,
     eoNoFastNavigation = 1u << 20,
     eoCtrlFOpensFindPanel = 1u << 21,
+    eoSortBookmarksByName = 1u << 22,
+    eoSortIndexEntries = 1u << 23,
 };
 
 struct TEditOptions {
