@@ -6,6 +6,7 @@
 #include "commands/HotKeys.h"
 #include "commands/ObjectBandHooks.h"
 #include "commands/SectionDialogs.h"
+#include "commands/TableDialogs.h"
 #include "commands/CommandParams.h"
 #include "dialogs/BordersDialog.h"
 #include "dialogs/DialogHooks.h"
@@ -84,6 +85,7 @@ void InstallFormatDialogs()
     };
     RegisterParamCommandRoutine(209100, RunTabsCommand);
     InstallSectionDialogs();
+    InstallTableDialogs();
     // The sample letters are for the font box's preview hints, which this
     // dialog's plain font list does not show.
     ObjectBandHooks().ShowDropCapDialog = [](TDropCapSettings& record, std::u16string& font, const std::u16string&) {

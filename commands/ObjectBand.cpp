@@ -609,7 +609,7 @@ void InsertTableCommand(TDoc& doc)
     }
     choice.DefaultPropertiesEnabled = !IsDefaultTableTemplate(doc);
     choice.RestoreEnabled = FileExists(TOptionsHolder::DefaultTableFileName());
-    const int result = h.ShowInsertTableDialog(choice);
+    const int result = h.ShowInsertTableDialog(doc, choice);
     if (result == itdDefaultProperties) {
         if (h.EditDefaultTableTemplate && h.EditDefaultTableTemplate())
             ShowInformation(DefaultTableMessage);
@@ -673,7 +673,7 @@ void SplitCellsCommand(TDoc& doc)
         return;
     }
     int32_t columns = General() ? General()->TblData[1] : 2, rows = General() ? General()->TblData[2] : 1;
-    if (!ObjectBandHooks().ShowSplitCellsDialog(columns, rows))
+    if (!ObjectBandHooks().ShowSplitCellsDialog(doc, columns, rows))
         return;
     columns = std::clamp(columns, 1, MaxTableCells);
     rows = std::clamp(rows, 1, MaxTableCells);

@@ -37,9 +37,10 @@ struct TObjectBandHooks {
     // The horizontal-line dialog on a line's properties for a text width in
     // twips; true on OK (dialogs). Empty: not available.
     bool (*ShowHorizontalLineDialog)(TShapeProps& props, int32_t textWidth) = nullptr;
-    // The Insert Table dialog; itdCancel, itdOK or itdDefaultProperties
-    // (dialogs). Empty: not available.
-    int (*ShowInsertTableDialog)(TInsertTableChoice& choice) = nullptr;
+    // The Insert Table dialog, which detects a separator in the document's
+    // selection; itdCancel, itdOK or itdDefaultProperties (dialogs). Empty:
+    // not available.
+    int (*ShowInsertTableDialog)(TDoc& doc, TInsertTableChoice& choice) = nullptr;
     // Opens the default table template document for editing, creating it
     // with a 10-column table when needed, the caret in its first table
     // (shell). Empty: not available.
@@ -48,9 +49,10 @@ struct TObjectBandHooks {
     // true: "Shift cells left"); true on OK (dialogs). Empty: not available.
     bool (*ShowInsertCellsDialog)(bool& down) = nullptr;
     bool (*ShowDeleteCellsDialog)(bool& left) = nullptr;
-    // The Split Cells dialog, columns and rows 1-63; true on OK (dialogs).
-    // Empty: not available.
-    bool (*ShowSplitCellsDialog)(int32_t& columns, int32_t& rows) = nullptr;
+    // The Split Cells dialog, columns and rows 1-63, which checks the column
+    // limit of the selected cells' rows; true on OK (dialogs). Empty: not
+    // available.
+    bool (*ShowSplitCellsDialog)(TDoc& doc, int32_t& columns, int32_t& rows) = nullptr;
     // The Convert Table to Text dialog on a separator; true on OK (dialogs).
     // Empty: not available.
     bool (*ShowTableToTextDialog)(int32_t& separator) = nullptr;

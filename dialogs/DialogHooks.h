@@ -48,6 +48,10 @@ struct TDialogHooks {
     bool (*EditHotKey)(const std::u16string& description, uint32_t& key) = [](const std::u16string&, uint32_t&) {
         return false;
     };
+    // Closes the document open in a window under that file name, asking
+    // first when it holds unsaved changes; false when the user keeps it
+    // open (shell). Default: no windows, nothing to close; true.
+    bool (*CloseOpenDocument)(const std::u16string& fileName) = [](const std::u16string&) { return true; };
     // The default printer's minimum margins (twips: left, top, right,
     // bottom) for a paper size and orientation, from the printing unit's
     // cache (printing). Default: all 0, as with no printer.

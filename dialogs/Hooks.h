@@ -27,6 +27,7 @@ void InstallDialogs();
     X(DialogHooks(), RunCommand) \
     X(DialogHooks(), EditHotKey) \
     X(DialogHooks(), PrinterMinMargins) \
+    X(DialogHooks(), CloseOpenDocument) \
     X(SectionPanelHooks(), ShowBreakMenu) \
     X(SectionPanelHooks(), PreviewSection) \
     X(SectionPanelHooks(), FocusDocView)

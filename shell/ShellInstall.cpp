@@ -205,6 +205,22 @@ void InstallDocumentHooks()
         if (TDocDispatcher* d = GetDocDispatcher())
             d->OpenFile(path);
     };
+    // A file about to be replaced or deleted leaves its window first; a
+    // modified copy asks, as closing its window would.
+    DialogHooks().CloseOpenDocument = [](const std::u16string& path) {
+        TDoc* doc = FindOpenDoc(path, true);
+        TDocDispatcher* d = GetDocDispatcher();
+        if (!doc || !d)
+            return true;
+        if (auto* form = dynamic_cast<TDocForm*>(doc->Form)) {
+            bool canClose = true;
+            form->FormCloseQuery(nullptr, canClose);
+            if (!canClose)
+                return false;
+        }
+        d->CloseDocument(doc, true);
+        return true;
+    };
 }
 
 // Step 18: the dispatcher, the templates and the documents of the command

@@ -1,0 +1,4 @@
+#pragma once
+// The table and picture dialogs handed to the object band's slots.
+
+void InstallTableDialogs();
