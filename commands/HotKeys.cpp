@@ -13,6 +13,7 @@
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
 #include "foundation/Program.h"
+#include "foundation/Settings.h"
 #include "platform/Input.h"
 #include "platform/Resources.h"
 #include "platform/Unicode.h"
@@ -787,8 +788,17 @@ void InstallHotKeys()
     };
     ProgramHooks().LoadHotKeys = [] {
         THotKeyManager* m = GetHotKeyManager() ? GetHotKeyManager() : CreateHotKeyManager();
-        if (TOptionsHolder* o = GetOptionsHolder())
+        if (TOptionsHolder* o = GetOptionsHolder()) {
+            // The start-up reads the keys before the other options.
+            if (TSettingsStorage* s = o->GetStorage()) {
+                o->LoadHotKeys(s);
+                // Kept by the manager too; read with the keys so that storing
+                // them never writes back an empty list.
+                o->FavSymbols = s->ReadLongText("FavSymbols", "");
+                s->SelectKey("General");
+            }
             m->LoadSettings(o->HotKeyOverridesEx, o->ComplexCmdHotKeys, o->SymbolHotKeys, o->FavSymbols);
+        }
     };
     ProgramHooks().RegisterSystemHotKeys = [] {
         if (THotKeyManager* m = GetHotKeyManager())

@@ -186,17 +186,16 @@ TEST_F(CommandManagerTest, NamesAliasesComputedNamesHotKeysAndCategories)
 
 TEST(CommandTable, NameTableAndCategories)
 {
-    EXPECT_EQ(IdTableCount(CommandNameTable()), 553);
+    EXPECT_EQ(IdTableCount(CommandNameTable()), 554);
     EXPECT_EQ(GetBarByPersistentId(28), 13);
     EXPECT_EQ(GetBarByPersistentId(1), 0);
     EXPECT_EQ(GetBarByPersistentId(99), 255);
     EXPECT_EQ(CategoryNameOneLine(12), u"Table of Contents");
-    // Every category command has a name, computed or from the table, except
-    // the document bar's menu-only 124.
+    // Every category command has a name, computed or from the table (124
+    // too, so the Hot Keys dialog never lists an unknown command).
     for (int c = 0; c < CommandCategoryCount; ++c)
         for (int32_t id : CommandCategories[c].Commands)
-            EXPECT_EQ(GetCommandManager()->GetCommandName(id, cnEmptyWhenUnnamed).empty(), id == cmOpenContainingFolder)
-                << c << " " << id;
+            EXPECT_FALSE(GetCommandManager()->GetCommandName(id, cnEmptyWhenUnnamed).empty()) << c << " " << id;
 }
 
 struct TFakeStrings {
