@@ -670,6 +670,12 @@ void TCommandBar::MouseLeft()
 void TCommandBar::MouseDownAt(POINT p, bool doubleClick)
 {
     TCommandBarButton* b = ButtonAt(p);
+    if (!b && ToolbarCustomizing()) {
+        // A click beside the buttons selects the bar in the customisation.
+        if (OnClick)
+            OnClick(this);
+        return;
+    }
     if (!b || !b->Enabled() || doubleClick)
         return;
     b->MouseDownSeen = true;

@@ -13,6 +13,8 @@
 #include "commands/ParaBand.h"
 #include "commands/Menus.h"
 #include "commands/HotKeys.h"
+#include "commands/ChooseLayout.h"
+#include "commands/CustomizeToolbars.h"
 #include "document/Selection.h"
 #include "editing/HeaderFooter.h"
 #include "editing/InsertOps.h"
@@ -53,6 +55,8 @@ void InstallCommands()
     InstallFormatDialogs();
     InstallHotKeys();
     InstallToolbars();
+    InstallCustomizeToolbars();
+    InstallChooseLayout();
     // A symbol key types its character in its font into the target document.
     HotKeyHooks().InsertSymbol = [](const std::u16string& font, char16_t code) {
         if (TDoc* doc = GetCommandTargetDoc())

@@ -1,6 +1,8 @@
 // The band of docked command bars: layout, scrolling, pop-ups, keyboard clicks.
 #include "commands/ToolbarBand.h"
 
+#include "foundation/Colors.h"
+
 #include <algorithm>
 
 #include "commands/Command.h"
@@ -382,6 +384,8 @@ void TCommandBarBand::PaintWindow(HDC dc)
         FillRect(dc, &edge, border);
         DeleteObject(border);
     }
+    if (PersonalizeHighlight & phToolbars)
+        DrawHighlightFrame(dc, r);
 }
 
 void TCommandBarBand::WndProc(TMessage& m)

@@ -154,16 +154,6 @@ void DoneToolbarImages()
 
 TToolbarColors& ToolbarColors() { return g_colors; }
 
-bool IsDarkColor(COLORREF c) { return GetRValue(c) <= 80 && GetGValue(c) <= 80 && GetBValue(c) <= 80; }
-
-void ComputeBarColor(COLORREF base, float& tint, COLORREF& bar)
-{
-    const int r = GetRValue(base), g = GetGValue(base), b = GetBValue(base);
-    tint = 1.0f - float(r + g + b) / 765.0f;
-    const float a = (1.0f - tint) * 255.0f;
-    bar = RGB(int(a + float(r) * tint), int(a + float(g) * tint), int(a + float(b) * tint));
-}
-
 void UpdateBarColor()
 {
     g_colors.Base = ColorModes().Live[std::clamp(CurrentColorMode(), 0, ColorModeCount - 1)].Background;
@@ -201,16 +191,6 @@ void UpdateInterfaceColors()
         k.PanelBackColor = RGB(r * 9 / 10, g * 9 / 10, b * 9 / 10);
     k.PanelTextColor = PushColorAway(k.TextColor, k.PanelBackColor);
     k.PanelGreyTextColor = PushColorAway(d ? 0xA0A0A0 : 0xB8B8B8, k.PanelBackColor);
-}
-
-COLORREF GetToolbarTintForColor(COLORREF c)
-{
-    if (!IsDarkColor(c))
-        return c;
-    float tint = 0;
-    COLORREF bar = c;
-    ComputeBarColor(c, tint, bar);
-    return bar;
 }
 
 void ProcessButtonPixels(uint32_t* pixels, int w, int h, int stride, const TButtonPixelState& s,

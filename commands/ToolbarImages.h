@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/ToolbarSettings.h"
+#include "foundation/Colors.h"
 #include "platform/WinTypes.h"
 
 // The sorted command ids of the image cells (cell 0 blank; ids from
@@ -41,16 +42,10 @@ struct TToolbarColors {
     COLORREF PanelBackColor = 0xE6E6E6, PanelTextColor = 0, PanelGreyTextColor = 0xB8B8B8;
 };
 TToolbarColors& ToolbarColors();
-// All of R, G and B at most 80.
-bool IsDarkColor(COLORREF c);
-// The bar colour of a base colour: TintFactor = 1 - (R + G + B) / 765.
-void ComputeBarColor(COLORREF base, float& tint, COLORREF& bar);
 // From the current colour mode's colour.
 void UpdateBarColor();
 // The light or dark set and the panel colours (needs BarColor).
 void UpdateInterfaceColors();
-// The colour itself when light, else the bar colour it would give.
-COLORREF GetToolbarTintForColor(COLORREF c);
 // X moved away from S (panel text on the panel background).
 COLORREF PushColorAway(COLORREF x, COLORREF s);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "foundation/Imaging.h"
 #include "foundation/Memory.h"
 #include "foundation/ServiceBitmap.h"
 #include "platform/Graphics.h"
@@ -698,4 +699,38 @@ bool IsCursorOverControl(HWND control)
     if (!GetWindowRect(control, &r))
         return false;
     return PtInRect(&r, GetCursorScreenPos());
+}
+
+bool IsDarkColor(COLORREF c) { return GetRValue(c) <= 80 && GetGValue(c) <= 80 && GetBValue(c) <= 80; }
+
+void ComputeBarColor(COLORREF base, float& tint, COLORREF& bar)
+{
+    const int r = GetRValue(base), g = GetGValue(base), b = GetBValue(base);
+    tint = 1.0f - float(r + g + b) / 765.0f;
+    const float a = (1.0f - tint) * 255.0f;
+    bar = RGB(int(a + float(r) * tint), int(a + float(g) * tint), int(a + float(b) * tint));
+}
+
+COLORREF GetToolbarTintForColor(COLORREF c)
+{
+    if (!IsDarkColor(c))
+        return c;
+    float tint = 0;
+    COLORREF bar = c;
+    ComputeBarColor(c, tint, bar);
+    return bar;
+}
+
+uint8_t PersonalizeHighlight = 0;
+
+void DrawHighlightFrame(HDC dc, const RECT& bounds)
+{
+    const int t = std::max(1, ScaleByDpi(1));
+    HBRUSH red = CreateSolidBrush(0x0000FF);
+    RECT r = bounds;
+    for (int i = 0; i < 2 * t; ++i) {
+        FrameRect(dc, &r, red);
+        InflateRect(&r, -1, -1);
+    }
+    DeleteObject(red);
 }

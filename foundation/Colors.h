@@ -152,3 +152,18 @@ void WorkspaceToScreenRect(const RECT& in, RECT& out);
 POINT GetCursorScreenPos();
 POINT GetCursorClientPos(HWND control);
 bool IsCursorOverControl(HWND control);
+
+// All of R, G and B at most 80.
+bool IsDarkColor(COLORREF c);
+// The bar colour of a base colour: TintFactor = 1 - (R + G + B) / 765.
+void ComputeBarColor(COLORREF base, float& tint, COLORREF& bar);
+// The colour itself when light, else the bar colour it would give.
+COLORREF GetToolbarTintForColor(COLORREF c);
+
+// What the personalization wizard points at, read by the elements it names:
+// 1 the toolbars, 2 the side boards, 4 the document bar, 8 the rulers of
+// the active document window, 16 the typing demonstration.
+enum : uint8_t { phToolbars = 1, phBoards = 2, phDocBar = 4, phRulers = 8, phTyping = 16 };
+extern uint8_t PersonalizeHighlight;
+// The red frame two pixels thick (at 96 DPI) that marks such an element.
+void DrawHighlightFrame(HDC dc, const RECT& bounds);

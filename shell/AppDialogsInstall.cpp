@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "commands/CaretOptions.h"
 #include "commands/Command.h"
 #include "commands/CommandParams.h"
 #include "commands/FileBandHooks.h"
@@ -103,7 +104,7 @@ void InstallAppDialogs()
     };
     h.FreeTemplate = FreeDocUnlessOpen;
     h.ShowSpellcheckerSettings = [] { ReportNotAvailable(cmMoreSpellcheckOptions); };
-    h.ShowCaretOptions = [] { ReportNotAvailable(cmChangeSettings); };
+    h.ShowCaretOptions = [] { RunProgramCaretOptions(); };
     h.ShowAddressBooks = [] { ReportNotAvailable(cmAddressBooks); };
     h.ZoomTarget = [](int32_t percent, int32_t kind) {
         TZoomParam zoom;

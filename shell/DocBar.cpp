@@ -711,6 +711,8 @@ void TDocBar::Paint()
         }
     }
     SelectObject(dc, oldFont);
+    if (PersonalizeHighlight & phDocBar)
+        DrawHighlightFrame(dc, all);
 }
 
 TDocBar* GetDocBar() { return g_docBar; }

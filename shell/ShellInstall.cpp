@@ -35,6 +35,7 @@
 #include "shell/PickList.h"
 #include "shell/ProgramServices.h"
 #include "shell/ShellHooks.h"
+#include "shell/Personalize.h"
 #include "shell/ShellServices.h"
 #include "shell/WebPageSave.h"
 #include "shell/WindowCommands.h"
@@ -268,6 +269,7 @@ void InstallShell()
     InstallDocFormView();
     InstallShellServices();
     InstallProgramServices();
+    InstallPersonalize();
     InstallPickList();
     ShellUnitHooks().PlaceCaret = CreateSystemCaret;
     TProgramHooks& h = ProgramHooks();

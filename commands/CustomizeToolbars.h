@@ -1,0 +1,104 @@
+#pragma once
+// The "Customize Toolbars" dialog: modeless and on top of the main window
+// while the user works on the real toolbars. It edits the active toolbar
+// settings in place (style, bars on and off, button size, rows, brightness,
+// the "More Options" menu) and offers the selected bar's missing commands in
+// a catalogue bar; OK keeps the edits, Cancel puts back the settings, the
+// style and the document bar as they were when it opened.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "commands/ToolbarSettings.h"
+#include "foundation/BaseForms.h"
+#include "foundation/ValEdit.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Menus.h"
+#include "platform/vcl/StdCtrls.h"
+
+class TCommandBar;
+
+// The bar selected in the dialog's list and enabled (-1 none), and the bar
+// the user last clicked on the toolbars while the dialog is open (-1 none).
+extern int SelectedBar;
+extern int BarClickedOnToolbar;
+
+// 0 off, 1 on, 2 always on (the classic toolbar).
+int IsBarEnabled(int bar);
+
+class TCustomizeToolbarsForm : public TStdDlgForm {
+public:
+    explicit TCustomizeToolbarsForm(TComponent* AOwner);
+    ~TCustomizeToolbarsForm() override;
+
+    TRadioButton* BandBtn = nullptr;
+    TRadioButton* ClassicBtn = nullptr;
+    TCheckListBox* EnabledListBox = nullptr;
+    TCheckBox* CustomizeContextChkBx = nullptr;
+    TComboBox* BtnSizeCmbBx = nullptr;
+    TLabel* RowLbl = nullptr;
+    TUpDownEdit* RowEdt = nullptr;
+    TTrackBar* BrightnessTrackBar = nullptr;
+    TButton* MoreBtn = nullptr;
+    TPopupMenu* MoreMenu = nullptr;
+    TLabel* CatLbl = nullptr;
+    TComboBox* CatCmbBx = nullptr;
+    TLabel* CmdLbl = nullptr;
+    TLabel* InfoLbl2 = nullptr;
+    TLabel* InfoLbl3 = nullptr;
+    TLabel* InfoLbl4 = nullptr;
+    TLabel* InfoLbl5 = nullptr;
+    TButton* DefBtn = nullptr;
+    TCommandBar* Catalogue = nullptr;
+
+    // Bar index of each list item, and of each category item.
+    std::vector<int> ListBars;
+    std::vector<int> CatBars;
+    // The catalogue's command list.
+    std::vector<int32_t> CatalogueCommands;
+
+    bool Accepted = false;
+    bool Ready = false;
+    bool PendingResizeSetup = false;
+    bool PendingRelayout = false;
+
+    void ControlChange(TObject* sender);
+    void Refresh();
+    // The idle step: a bar clicked on the toolbars, pending work.
+    void Idle();
+    // The list item of a bar, -1 when not listed.
+    int ItemOfBar(int bar) const;
+    void SelectBar(int bar);
+    // Row resizing of the selected bar and the grips' results.
+    void SetBarRows(int bar, int rows);
+    void ResetBarRows(int bar);
+    void SetBarWidth(int bar, int width);
+    void ResetBarWidth(int bar);
+    // The commands the catalogue offers for a bar (Refresh step 4).
+    std::vector<int32_t> CatalogueFor(int bar) const;
+    void ButtonRowClick(TObject* sender) override;
+    // Clears the customising flag, restores on Cancel, frees the form.
+    void FormClose(TObject* sender, TCloseAction& action);
+
+private:
+    void Changed();
+    void FillList();
+    void FillCatalogue();
+    TToolbarSettings FToolBands, FClassic;
+    uint8_t FStyle = 0;
+    uint8_t FDocBar[3] = {0, 0, 0};
+    TWindowState FMainState = wsNormal;
+    TTimer* FIdleTimer = nullptr;
+};
+
+// The open dialog, or null.
+TCustomizeToolbarsForm* CustomizeToolbarsForm();
+// Opens the dialog (commands 645 and 646), or brings it to the front.
+void ShowCustomizeToolbars();
+// Called with the dialog once it is made (tests drive it through it).
+extern std::function<void(TCustomizeToolbarsForm*)> CustomizeToolbarsShown;
+
+// Fills the customising slot, registers 645 and 646; part of InstallCommands().
+void InstallCustomizeToolbars();
