@@ -267,6 +267,7 @@ std::vector<int64_t> ViewSnapshot(TDoc& doc, size_t asked)
 // Choices that are already in force in a fresh window.
 const std::map<int32_t, const char*> AlreadySo = {
     {cmShowToolbars, "toolbars are shown"},
+    {cmHideToolbars, "the window tests' settings switch the tool band off"},
     {cmToolBandsTop, "the tool bands are at the top"},
     {cmToolBands, "the style is tool bands"},
     {cmZoom100, "the zoom is 100 %"},
