@@ -1,6 +1,8 @@
 // The command bar: filling buttons from a list, their states and painting.
 #include "commands/CommandBar.h"
 
+#include "commands/CommandBarDrag.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -621,6 +623,7 @@ void TCommandBar::PaintWindow(HDC dc)
         else
             FillSolid(dc, RECT{0, 0, w, m.ButtonGap}, 0x9080FF);
     }
+    PaintDropMarker(*this, dc);
 }
 
 TCommandBarButton* TCommandBar::ButtonAt(POINT p) const
@@ -676,6 +679,8 @@ void TCommandBar::MouseDownAt(POINT p, bool doubleClick)
             OnClick(this);
         return;
     }
+    if (b && !doubleClick && ToolbarCustomizing() && StartCommandBarDrag(*this, b))
+        return;
     if (!b || !b->Enabled() || doubleClick)
         return;
     b->MouseDownSeen = true;
