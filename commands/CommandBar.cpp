@@ -752,6 +752,9 @@ void TCommandBar::CreateWnd()
 
 void TCommandBar::WndProc(TMessage& m)
 {
+    if ((m.Msg >= WM_MOUSEMOVE && m.Msg <= WM_LBUTTONDBLCLK) || m.Msg == WM_CANCELMODE)
+        if (RowResizeMessage(*this, m.Msg, POINT{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)}))
+            return;
     switch (m.Msg) {
     case WM_ERASEBKGND:
         m.Result = 1;

@@ -10,7 +10,11 @@
 #include "commands/ToolbarManager.h"
 #include "platform/Brush.h"
 #include "platform/DC.h"
+#include "foundation/Imaging.h"
+#include "platform/Messages.h"
+#include "platform/Window.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/Forms.h"
 
 namespace {
 
@@ -307,4 +311,109 @@ void PaintDropMarker(const TCommandBar& bar, HDC dc)
     const TToolbarMetrics& m = ToolbarMetrics();
     RECT r{g_marker.x - 1, g_marker.y, g_marker.x + 1, g_marker.y + m.ButtonPixels};
     InvertRect(dc, &r);
+}
+
+// ---- row resizing ---------------------------------------------------------------------------------------
+
+namespace {
+
+struct TRowResize {
+    TCommandBar* Bar = nullptr;
+    int GrabOffset = 0;
+    int LineY = 0; // bar coordinates
+    TForm* Line = nullptr;
+};
+TRowResize g_rows;
+
+bool OnRowGrip(const TCommandBar& bar, POINT p)
+{
+    const int g = ScaleByDpi(2);
+    return p.y >= bar.Height() - g && p.y < bar.Height() && p.x >= g && p.x < bar.Width() - g;
+}
+
+bool RowResizable(const TCommandBar& bar)
+{
+    return ToolbarLayout() != 0 && bar.Customizable && !bar.IsOverflowBar && IsSelectedBar(bar);
+}
+
+void ShowLine()
+{
+    TCommandBar* bar = g_rows.Bar;
+    if (!g_rows.Line) {
+        g_rows.Line = new TForm(nullptr);
+        g_rows.Line->BorderStyle = bsNone;
+        g_rows.Line->FormStyle = fsStayOnTop;
+        g_rows.Line->BorderIcons = 0;
+        g_rows.Line->SetColor(clBlack);
+    }
+    const POINT at = bar->ClientToScreen(POINT{0, g_rows.LineY});
+    g_rows.Line->SetBounds(at.x, at.y, bar->Width(), std::max(1, ToolbarMetrics().ThinLine));
+    g_rows.Line->Show();
+}
+
+void EndRowResize()
+{
+    delete g_rows.Line;
+    g_rows.Line = nullptr;
+    g_rows.Bar = nullptr;
+    ReleaseCapture();
+}
+
+int RoundDiv(int a, int b) { return b <= 0 ? 0 : (a >= 0 ? (2 * a + b) / (2 * b) : -((-2 * a + b) / (2 * b))); }
+
+} // namespace
+
+int RowsAtHeight(int height)
+{
+    const TToolbarMetrics& m = ToolbarMetrics();
+    return std::max(1, RoundDiv(height - m.ButtonGap, m.ButtonPixels + m.ButtonGap));
+}
+
+bool RowResizeMessage(TCommandBar& bar, unsigned msg, POINT p)
+{
+    const TToolbarMetrics& m = ToolbarMetrics();
+    const int g = ScaleByDpi(2);
+    if (g_rows.Bar == &bar) {
+        switch (msg) {
+        case WM_MOUSEMOVE: {
+            const int rows = RowsAtHeight(p.y + g_rows.GrabOffset);
+            if (rows != RowsAtHeight(g_rows.LineY)) {
+                g_rows.LineY = m.ButtonGap + rows * (m.ButtonPixels + m.ButtonGap) - g;
+                ShowLine();
+            }
+            return true;
+        }
+        case WM_LBUTTONUP: {
+            const int rows = RowsAtHeight(g_rows.LineY);
+            EndRowResize();
+            if (TCustomizeToolbarsForm* f = CustomizeToolbarsForm())
+                f->SetBarRows(bar.BarIndex, rows);
+            return true;
+        }
+        case WM_CANCELMODE: EndRowResize(); return false;
+        default: return false;
+        }
+    }
+    if (!ToolbarCustomizing() || !RowResizable(bar))
+        return false;
+    const bool grip = OnRowGrip(bar, p);
+    switch (msg) {
+    case WM_MOUSEMOVE: bar.Cursor = grip ? crSizeNS : crDefault; return false;
+    case WM_LBUTTONDOWN:
+        if (!grip)
+            return false;
+        g_rows.Bar = &bar;
+        g_rows.GrabOffset = bar.Height() - g - p.y;
+        g_rows.LineY = bar.Height() - g;
+        ShowLine();
+        SetCapture(bar.Handle());
+        return true;
+    case WM_LBUTTONDBLCLK:
+        if (!grip)
+            return false;
+        if (TCustomizeToolbarsForm* f = CustomizeToolbarsForm())
+            f->ResetBarRows(bar.BarIndex);
+        return true;
+    default: return false;
+    }
 }

@@ -49,5 +49,12 @@ public:
 bool StartCommandBarDrag(TCommandBar& bar, TControl* control);
 // The insertion marker of the bar a drag shows, painted after the bar.
 void PaintDropMarker(const TCommandBar& bar, HDC dc);
+// Row resizing by the bottom border of the selected bar in the vertical
+// layout: the bar's mouse messages (client point) go here first; true when
+// taken.
+bool RowResizeMessage(TCommandBar& bar, unsigned msg, POINT client);
+// The whole rows a line at this bar height stands for, never below one.
+int RowsAtHeight(int height);
+
 // The bar (docked, or an overflow bar's owner) the customisation edits.
 bool IsSelectedBar(const TCommandBar& bar);

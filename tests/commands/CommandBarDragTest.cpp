@@ -15,6 +15,7 @@
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "platform/App.h"
+#include "platform/Messages.h"
 #include "platform/GuiTesting.h"
 #include "platform/vcl/Forms.h"
 #include "resources/CommandIds.h"
@@ -181,6 +182,37 @@ TEST_F(CommandBarDragTest, DropPositionsOutsideTheBarAreNone)
     const TDropPosition d = FindDropPosition(*bar, bold->Left() + 1, bold->Top() + 2);
     EXPECT_EQ(d.ListPos, 0);
     EXPECT_EQ(d.MarkerX, bold->Left() - ToolbarMetrics().ButtonGap / 2);
+}
+
+TEST_F(CommandBarDragTest, RowResizingSnapsToWholeRowsAndNeverBelowOne)
+{
+    const TToolbarMetrics& m = ToolbarMetrics();
+    const int pitch = m.ButtonPixels + m.ButtonGap;
+    for (int h : {-50, 0, m.ButtonGap + pitch / 3, m.ButtonGap + pitch, m.ButtonGap + 2 * pitch + pitch / 3})
+        EXPECT_GE(RowsAtHeight(h), 1) << h;
+    EXPECT_EQ(RowsAtHeight(m.ButtonGap + 2 * pitch + pitch / 3), 2);
+    EXPECT_EQ(RowsAtHeight(m.ButtonGap + 2 * pitch + pitch * 2 / 3), 3);
+    // Only in the vertical layout.
+    const uint8_t place = LiveOptions().View->Toolbars[2];
+    const int h = bar->Height();
+    EXPECT_FALSE(RowResizeMessage(*bar, WM_LBUTTONDOWN, POINT{10, h - 1}));
+    LiveOptions().View->Toolbars[2] = 1;
+    struct Case {
+        int moveTo;
+        int rows;
+    };
+    const Case cases[] = {{h - 1 + 2 * pitch, RowsAtHeight(h + 2 * pitch)}, {-400, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.moveTo);
+        ASSERT_TRUE(RowResizeMessage(*bar, WM_LBUTTONDOWN, POINT{10, h - 1}));
+        EXPECT_TRUE(RowResizeMessage(*bar, WM_MOUSEMOVE, POINT{10, c.moveTo}));
+        EXPECT_TRUE(RowResizeMessage(*bar, WM_LBUTTONUP, POINT{10, c.moveTo}));
+        EXPECT_EQ(Settings().BarRows[barCustom1], c.rows);
+    }
+    // A double click on the grip returns to the default rows.
+    EXPECT_TRUE(RowResizeMessage(*bar, WM_LBUTTONDBLCLK, POINT{10, h - 1}));
+    EXPECT_EQ(Settings().BarRows[barCustom1], 0);
+    LiveOptions().View->Toolbars[2] = place;
 }
 
 }
