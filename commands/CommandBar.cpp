@@ -2,6 +2,7 @@
 #include "commands/CommandBar.h"
 
 #include "commands/CommandBarDrag.h"
+#include "platform/vcl/ResizeGrip.h"
 
 #include <algorithm>
 #include <cmath>
@@ -752,9 +753,11 @@ void TCommandBar::CreateWnd()
 
 void TCommandBar::WndProc(TMessage& m)
 {
-    if ((m.Msg >= WM_MOUSEMOVE && m.Msg <= WM_LBUTTONDBLCLK) || m.Msg == WM_CANCELMODE)
-        if (RowResizeMessage(*this, m.Msg, POINT{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)}))
+    if ((m.Msg >= WM_MOUSEMOVE && m.Msg <= WM_LBUTTONDBLCLK) || m.Msg == WM_CANCELMODE) {
+        const POINT p{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
+        if (ResizeGripMessage(this, m.Msg, p) || RowResizeMessage(*this, m.Msg, p))
             return;
+    }
     switch (m.Msg) {
     case WM_ERASEBKGND:
         m.Result = 1;

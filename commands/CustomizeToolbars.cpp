@@ -18,6 +18,8 @@
 #include "platform/Unicode.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Layout.h"
+#include "platform/vcl/ResizeGrip.h"
+#include "foundation/Imaging.h"
 #include "resources/CommandIds.h"
 
 int SelectedBar = -1;
@@ -256,6 +258,7 @@ TCustomizeToolbarsForm::TCustomizeToolbarsForm(TComponent* AOwner) : TStdDlgForm
 
 TCustomizeToolbarsForm::~TCustomizeToolbarsForm()
 {
+    RemoveGrips();
     if (g_form == this) {
         g_form = nullptr;
         g_customizing = false;
@@ -376,6 +379,8 @@ void TCustomizeToolbarsForm::Refresh()
     InfoLbl2->SetVisible(SelectedBar >= 0 && !(SelectedBar == barHelp && !Vertical()));
     // 4.
     FillCatalogue();
+    // 5.
+    SetupGrips();
     // 6.
     CustomizeContextChkBx->SetChecked(s.CustomizeContextBars);
     BtnSizeCmbBx->SetItemIndex(std::min<int>(s.ButtonSize, 2));
@@ -547,6 +552,58 @@ void TCustomizeToolbarsForm::ResetBarWidth(int bar)
     PendingResizeSetup = true;
 }
 
+void TCustomizeToolbarsForm::RemoveGrips()
+{
+    if (TCommandBarBand* band = GetCommandBarBand())
+        for (TCommandBar* bar : band->Bars)
+            if (bar) {
+                SetResizeGrip(bar, nullptr);
+                if (TCommandBar* inner = bar->OverflowBar())
+                    SetResizeGrip(inner, nullptr);
+            }
+    FGrips.clear();
+}
+
+void TCustomizeToolbarsForm::SetupGrips()
+{
+    RemoveGrips();
+    TCommandBarBand* band = GetCommandBarBand();
+    if (!band)
+        return;
+    TToolbarSettings& s = ActiveSettings();
+    const bool vertical = Vertical();
+    const int monitor = Screen ? Screen->Width() : 1920;
+    int widest = 0;
+    for (int b = 0; b < ToolbarBarCount; ++b)
+        if (band->Bars[size_t(b)] && band->Bars[size_t(b)]->Visible())
+            widest = std::max(widest, s.GetBarMinWidth(b));
+    TCustomForm* main = GetMainForm();
+    for (TCommandBar* bar : band->Bars) {
+        if (!bar)
+            continue;
+        const int index = bar->BarIndex;
+        for (TCommandBar* target : {bar, bar->OverflowBar()}) {
+            if (!target || (vertical && target != bar))
+                continue;
+            auto grip = std::make_unique<TResizeGrip>();
+            grip->GripWidth = ScaleByDpi(2);
+            grip->Edge = bar->AnchoredRight ? TResizeGrip::geLeft : TResizeGrip::geRight;
+            grip->Enabled = index == SelectedBar && SelectedBar != barDocument;
+            if (vertical) {
+                grip->MinWidth = widest;
+                grip->MaxWidth = main ? main->ClientWidth() / 3 : monitor / 3;
+            } else {
+                grip->MinWidth = s.GetBarMinWidth(index);
+                grip->MaxWidth = monitor;
+            }
+            grip->OnResized = [this, index](int width) { SetBarWidth(index, width); };
+            grip->OnReset = [this, index] { ResetBarWidth(index); };
+            SetResizeGrip(target, grip.get());
+            FGrips.push_back(std::move(grip));
+        }
+    }
+}
+
 void TCustomizeToolbarsForm::Idle()
 {
     HookBarClicks();
@@ -556,7 +613,10 @@ void TCustomizeToolbarsForm::Idle()
         SelectBar(bar);
     }
     BarClickedOnToolbar = -1;
-    PendingResizeSetup = false;
+    if (PendingResizeSetup) {
+        PendingResizeSetup = false;
+        SetupGrips();
+    }
     if (PendingRelayout) {
         PendingRelayout = false;
         ApplyToolbarLayout();
@@ -589,6 +649,7 @@ void TCustomizeToolbarsForm::FormClose(TObject*, TCloseAction& action)
     }
     SelectedBar = -1;
     BarClickedOnToolbar = -1;
+    RemoveGrips();
     ApplyToolbarLayout();
     if (TCustomForm* main = GetMainForm())
         main->SetWindowState(FMainState);

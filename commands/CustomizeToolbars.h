@@ -19,6 +19,7 @@
 #include "platform/vcl/StdCtrls.h"
 
 class TCommandBar;
+class TResizeGrip;
 
 // The bar selected in the dialog's list and enabled (-1 none), and the bar
 // the user last clicked on the toolbars while the dialog is open (-1 none).
@@ -79,6 +80,9 @@ public:
     // The commands the catalogue offers for a bar (Refresh step 4).
     std::vector<int32_t> CatalogueFor(int bar) const;
     void ButtonRowClick(TObject* sender) override;
+    // The width grips of the bars, live on the selected bar only.
+    void SetupGrips();
+    void RemoveGrips();
     // Clears the customising flag, restores on Cancel, frees the form.
     void FormClose(TObject* sender, TCloseAction& action);
 
@@ -91,6 +95,7 @@ private:
     uint8_t FDocBar[3] = {0, 0, 0};
     TWindowState FMainState = wsNormal;
     TTimer* FIdleTimer = nullptr;
+    std::vector<std::unique_ptr<TResizeGrip>> FGrips;
 };
 
 // The open dialog, or null.

@@ -220,4 +220,26 @@ TEST_F(CustomizeToolbarsTest, RestoreDefaultClearsModified)
     Close(f, true);
 }
 
+TEST_F(CustomizeToolbarsTest, BarWidthsAreStoredUnlessTheyAreTheDefault)
+{
+    TCustomizeToolbarsForm* f = Open();
+    TToolbarSettings& s = GetToolbarManager()->GetActiveSettings();
+    const int32_t standard = s.GetDefaultBarWidth(barFont);
+    f->SetBarWidth(barFont, standard + 40);
+    EXPECT_EQ(s.BarWidths[barFont], standard + 40);
+    EXPECT_TRUE(s.Modified);
+    EXPECT_TRUE(f->PendingResizeSetup);
+    f->SetBarWidth(barFont, standard);
+    EXPECT_EQ(s.BarWidths[barFont], 0);
+    f->SetBarWidth(barFont, standard + 10);
+    f->ResetBarWidth(barFont);
+    EXPECT_EQ(s.BarWidths[barFont], 0);
+    // In the vertical layout the width is the band's.
+    LiveOptions().View->Toolbars[2] = 1;
+    f->SetBarWidth(barFont, 150);
+    EXPECT_EQ(s.VerticalBandWidth, 150);
+    EXPECT_EQ(s.BarWidths[barFont], 0);
+    Close(f, false);
+}
+
 }
