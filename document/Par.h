@@ -88,11 +88,14 @@ public:
     // ---- building --------------------------------------------------------
     void AppendCode(uint8_t code, int32_t argument);
     void AppendText(std::u16string_view text);
-    // Any change to Content must call this.
+    // Any change to Content must call this. The spell-check record goes
+    // stale with the text: its marks no longer fit the offsets.
     void ContentChanged()
     {
         Flags &= uint16_t(~pfTidy);
         CountsCached = false;
+        SpellStamp = 0;
+        SpellMarkCount = 0;
     }
     void Normalize();
 

@@ -4,10 +4,14 @@
 #include "editing/Format.h"
 #include "foundation/Options.h"
 #include "foundation/Program.h"
+#include "proofing/SpellBackground.h"
+#include "proofing/SpellcheckFrm.h"
 #include "proofing/Spellcheck.h"
 
 void InstallProofing()
 {
+    InstallSpellBackground();
+    ProofingServices.AdjustWordCase = AdjustWordCase;
     DocServices.SplitsAtApostrophes = [](int32_t language) { return LangSplitsWordsAtApostrophe(language); };
     // Paragraph stamps follow the manager's generation; before the manager
     // exists no paragraph has been checked.

@@ -94,6 +94,11 @@ int TProofingData::QuoteStyle(int32_t)
     return 0;
 }
 
+bool TProofingData::IsOrdinalNumber(int32_t, std::string_view)
+{
+    return false;
+}
+
 bool TProofingData::InBuiltInForms(int32_t, std::string_view)
 {
     return false;

@@ -31,6 +31,9 @@ public:
     // Straight quotes become typographic ones, and the quote style 0-3.
     virtual bool ReplacesStraightQuotes(int32_t language);
     virtual int QuoteStyle(int32_t language);
+    // The word is an ordinal number of the language (AutoCorrect's ordinal
+    // endings find one); none without AutoCorrect's data.
+    virtual bool IsOrdinalNumber(int32_t language, std::string_view word);
 
     // ---- overused-words data ----------------------------------------------
     // The built-in inflected-forms index holds the word.

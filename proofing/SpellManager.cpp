@@ -15,6 +15,7 @@
 #include "foundation/Shell.h"
 #include "platform/LocaleInfo.h"
 #include "platform/Unicode.h"
+#include "proofing/SpellBackground.h"
 #include "proofing/Spellcheck.h"
 #include "proofing/SpellcheckInternal.h"
 
@@ -283,6 +284,9 @@ void TSpellcheckManager::DropBrokenSpellchecker(size_t index)
 void TSpellcheckManager::InvalidateChecks()
 {
     ++Generation;
+    for (TDoc* doc : ProofingServices.OpenDocuments())
+        if (doc && SpellStateOf(*doc).Status != bsNotStarted)
+            RestartBackgroundSpellcheck(*doc);
     for (auto& s : Spellcheckers)
         s->ClearWordCaches();
     for (TDoc* doc : ProofingServices.OpenDocuments())

@@ -291,7 +291,7 @@ struct TProofingServices {
     void (*RepaintDocument)(TDoc& doc) = [](TDoc&) {};
     // Asks in which capitalisation a word goes into a dictionary; false when
     // cancelled (until installed: the word as typed).
-    bool (*AdjustWordCase)(std::u16string& word) = [](std::u16string&) { return true; };
+    bool (*AdjustWordCase)(std::u16string& word, int32_t language) = [](std::u16string&, int32_t) { return true; };
     // The list editor with a caption and a label; true on OK (until
     // installed: false, nothing edited).
     bool (*EditStringList)(std::vector<std::u16string>& list, const std::u16string& caption,

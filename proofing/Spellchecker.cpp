@@ -438,7 +438,7 @@ bool TSpellchecker::AddWordToDictionary(std::string word, int index)
     const TLangChars& lc = Chars();
     if (!lc.AllLower(word)) {
         std::u16string w = AnsiToWide(word);
-        if (!ProofingServices.AdjustWordCase(w))
+        if (!ProofingServices.AdjustWordCase(w, Language))
             return false;
         word = WideToAnsi(w);
     }

@@ -24,6 +24,7 @@
 #include "editing/StylesLists.h"
 #include "formats/native/DocIO.h"
 #include "formats/native/Encrypt.h"
+#include "foundation/CharClasses.h"
 #include "foundation/EntryPoints.h"
 #include "foundation/MsgBox.h"
 #include "foundation/MsgIntf.h"
@@ -45,6 +46,8 @@
 #include "platform/Input.h"
 #include "platform/Keyboard.h"
 #include "platform/Unicode.h"
+#include "proofing/SpellBackground.h"
+#include "proofing/Spellcheck.h"
 #include "resources/CommandIds.h"
 #include "shell/DocForm.h"
 #include "shell/DocFormKeys.h"
@@ -62,7 +65,8 @@ constexpr uint16_t psKeyLock = 0x8000;
 
 // Sound events.
 constexpr int32_t seKeystroke = 12000, seCapsLock = 12420, seNumLock = 12430, seOvertyping = 12460,
-                  seLockWarning = 12470, seMarginBell = 12500, seCarriageReturn = 12400;
+                  seLockWarning = 12470, seMarginBell = 12500, seCarriageReturn = 12400,
+                  sePossibleMisspelling = 2180;
 
 uint32_t g_lastEntropyTick = 0;
 
@@ -122,6 +126,50 @@ void Play(int32_t e, bool interrupt, bool repeat = false)
 }
 
 bool TypingSoundsOn() { return Sounds().TypingSoundsOn && Sounds().TypingSoundsOn(); }
+
+// A red mark of a checked paragraph ends right before the character just typed.
+bool MisspellingEndsBeforeCaret(TDoc& doc)
+{
+    TPar* par = doc.Par(doc.Caret.Par);
+    const int32_t end = doc.Caret.Offset - 1;
+    if (!par || end < 1 || !par->IsRangeSpellChecked(end - 1, end) || !par->SpellMarks)
+        return false;
+    const uint32_t count = par->SpellMarkCount & SpellMarkCountMask;
+    for (uint32_t i = 0; i < count; ++i)
+        if (par->SpellMarks[i].Kind == SpellMarkRed && par->SpellMarks[i].Second == end)
+            return true;
+    return false;
+}
+
+// The spell check of the word just typed (as you type): a separator ends
+// the word and leaves it for the check; a word character that begins a new
+// word checks the word before it at once.
+void SpellAfterTyping(TDoc& doc, char16_t code, bool wordChar)
+{
+    if (!wordChar || code == u'\'' || code == 0x2019) {
+        if (MisspellingEndsBeforeCaret(doc) && HasSound(sePossibleMisspelling))
+            Play(sePossibleMisspelling, true);
+    }
+    if (!wordChar) {
+        RememberTypedWord(doc, false);
+        return;
+    }
+    TSpellDocState& st = SpellStateOf(doc);
+    if (SpellcheckAsYouTypeOn() && st.TypedWordPending) {
+        TProofWord now;
+        int32_t language = 0;
+        GetSpellcheckManager().FindWordAt(doc, doc.Caret, now, language);
+        if (now.Span.Length == 0 || now.Span.Par != st.PendingWord.Par || now.Span.Offset != st.PendingWord.Offset) {
+            doc.PushFlagOn(dfHoldViewUpdates);
+            CheckTypedWord(doc, false);
+            doc.PopFlag();
+            TDocRange r;
+            SetDocRange(doc.Caret.Par, 0, doc.Caret.Par, doc.Caret.Offset, r);
+            RepaintRange(doc, r);
+        }
+    }
+    RememberTypedWord(doc, true);
+}
 
 } // namespace
 
@@ -496,10 +544,14 @@ void TDocForm::TypeChar(char16_t code, int32_t* result)
     doc.PushFlagOn(dfMinimalScroll);
     if (!letter)
         doc.PushFlagOn(dfKeepTypingLanguage);
+    const bool wordChar = !IsWordSeparator(code);
+    SpellStateOf(doc).TypingInWord = wordChar;
     PerformOperation(&doc, TOpTypeText{.Text = &m, .Flags = flags});
+    SpellStateOf(doc).TypingInWord = false;
     if (!letter)
         doc.PopFlag();
     doc.PopFlag();
+    const bool changed = GetLastOperationId(&doc) != before;
     if (chainFirst && GetLastOperationId(&doc) != before)
         ChainLastOperation(&doc);
     MarkTypingStep(&doc, before, code);
@@ -526,6 +578,8 @@ void TDocForm::TypeChar(char16_t code, int32_t* result)
             TypingSoundsOn())
             Play(seCarriageReturn, false);
     }
+    if (changed && CanUse())
+        SpellAfterTyping(doc, code, wordChar);
     if (suspended && Sounds().Suspend)
         Sounds().Suspend(false);
     if (multi && CanUse()) {

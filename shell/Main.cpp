@@ -31,6 +31,7 @@
 #include "platform/WindowFocus.h"
 #include "shell/DocDisp.h"
 #include "shell/DocDispFileTypes.h"
+#include "proofing/SpellBackground.h"
 #include "shell/DocForm.h"
 #include "shell/DocFormUpdate.h"
 #include "shell/MainUI.h"
@@ -399,6 +400,20 @@ void TMainForm::Timer(uintptr_t id)
     case tmHoverClient:
         if (Timer12Client)
             Timer12Client();
+        break;
+    case tmProofing:
+        // Re-armed after the step, so that a long step never overlaps the next tick.
+        KillTimer(Handle(), tmProofing);
+        if (Enabled())
+            BackgroundProofingStep(GetActiveDoc());
+        if (HandleAllocated())
+            SetTimer(Handle(), tmProofing, 10, nullptr);
+        break;
+    case tmSpellAnimation:
+        if (TDoc* doc = GetActiveDoc(); doc && SpellStatusShown(*doc) == bsRunning) {
+            ++SpellStateOf(*doc).AnimationFrame;
+            InvalidateMainUI();
+        }
         break;
     case tmSafety: SafetyTimer(); break;
     default: break;

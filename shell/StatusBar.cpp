@@ -25,6 +25,7 @@
 #include "services/app/SmallDialogs.h"
 #include "shell/DocDisp.h"
 #include "shell/DocFormHint.h"
+#include "proofing/SpellBackground.h"
 #include "shell/Main.h"
 #include "shell/ShellHooks.h"
 #include "shell/UiCommands.h"
@@ -461,6 +462,12 @@ void TStatusBar::ClickPanel(int index, POINT p)
         break;
     }
     case spZoom: RunUiCommand(cmShowZoomDialog); break;
+    case spSpellCheck:
+        if (doc && SpellStatusShown(*doc) != bsDisabled)
+            RequestNextProblem();
+        else
+            ShowStatusPopup("STATBAR_SPLCHCK", ClientToScreen(POINT{p.x, 0}));
+        break;
     case spWritingTarget: ShowWritingTargetDialog(); break;
     case spColorMode: ShowStatusPopup("COLORMODE", ClientToScreen(POINT{p.x, 0})); break;
     default: break;
@@ -603,6 +610,13 @@ void TStatusBar::PaintPanels(HDC dc)
                 Frame(dc, icon, TextColor(1));
             } else {
                 Frame(dc, icon, SpellState == 4 ? RGB(255, 0, 0) : TextColor(1));
+                if (SpellState == 5) {
+                    // A dot that walks round the icon while the check runs.
+                    const int32_t q = std::max<int32_t>(2, d / 4);
+                    const int32_t x = SpellFrame == 1 || SpellFrame == 2 ? icon.right - q - 1 : icon.left + 1;
+                    const int32_t y = SpellFrame >= 2 ? icon.bottom - q - 1 : icon.top + 1;
+                    FillRectColor(dc, RECT{x, y, x + q, y + q}, TextColor(1));
+                }
             }
             break;
         }

@@ -91,6 +91,7 @@ public:
     int32_t TargetProgress = 0, TargetAmount = 0;
     bool TargetReached = false;
     uint8_t SpellState = 0;
+    uint8_t SpellFrame = 0; // animation frame (timer 10) while the walk runs
     // The hint of the panel under the mouse, while it shows.
     THintWindow* HintWindow = nullptr;
     // Counts of each request for a repaint (tests follow it).

@@ -23,6 +23,7 @@
 #include "platform/Unicode.h"
 #include "foundation/EntryPoints.h"
 #include "platform/Timer.h"
+#include "proofing/SpellBackground.h"
 #include "shell/DocDisp.h"
 #include "shell/StatusBar.h"
 #include "shell/UiCommands.h"
@@ -257,6 +258,16 @@ void UpdateStatusContents()
             }
             case spModified: text = doc->Modified ? u"Modified" : u""; break;
             case spInsertMode: text = bar->Overwrite ? u"Ovr" : u"Ins"; break;
+            case spSpellCheck: {
+                const uint8_t state = SpellStatusShown(*doc);
+                const uint8_t frame = state == bsRunning ? uint8_t(SpellStateOf(*doc).AnimationFrame % 4) : 0;
+                if (state != bar->SpellState || frame != bar->SpellFrame) {
+                    bar->SpellState = state;
+                    bar->SpellFrame = frame;
+                    bar->RequestRepaint();
+                }
+                break;
+            }
             case spLanguage: {
                 // The typing format follows every caret move; the caret format only edits.
                 const int32_t language = doc->CurCharFormat[cpLanguage];

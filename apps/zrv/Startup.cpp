@@ -21,6 +21,7 @@
 #include "layout/Hooks.h"
 #include "layout/LayoutOptions.h"
 #include "proofing/Hooks.h"
+#include "proofing/SpellBackground.h"
 #include "proofing/Spellcheck.h"
 #include "platform/App.h"
 #include "services/find_clip/Clipboard.h"
@@ -72,6 +73,7 @@ void InstallProgram()
     ProofingServices.ActiveDocument = [] { return GetActiveDoc(); };
     // Add to Dictionary is offered for a misspelt selection or caret word.
     CommandHooks().IsMisspeltSelection = [](TDoc& doc) { return IsMisspeltSelection(doc); };
+    CommandHooks().SpellcheckAsYouType = SpellcheckAsYouTypeOn;
     ProofingServices.RepaintDocument = [](TDoc& doc) {
         if (TDocForm* f = FormOf(&doc))
             f->RepaintView();

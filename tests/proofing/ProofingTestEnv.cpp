@@ -2,6 +2,7 @@
 
 #include "document/Doc.h"
 #include "foundation/CharClasses.h"
+#include "layout/PaintFont.h"
 #include "proofing/Spellcheck.h"
 
 namespace {
@@ -17,6 +18,8 @@ public:
     void TearDown() override
     {
         FreeSpellcheckObjects();
+        // Made on first need by a caret the walk moved.
+        FreePaintFontManager();
         DocumentModuleEnd();
         DoneCharClasses();
     }

@@ -1,0 +1,667 @@
+// Background and as-you-type spell checking: the walk of RunSpellcheck's
+// modes 1 to 4, the typed word, the timer step and the next problem.
+#include "proofing/SpellBackground.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "document/Doc.h"
+#include "document/DocDeps.h"
+#include "document/DocEvents.h"
+#include "document/DocFlags.h"
+#include "document/Navigation.h"
+#include "document/Par.h"
+#include "document/Selection.h"
+#include "document/Undo.h"
+#include "editing/Editing.h"
+#include "foundation/CharClasses.h"
+#include "foundation/Languages.h"
+#include "foundation/Lists.h"
+#include "foundation/MsgBox.h"
+#include "layout/Caret.h"
+#include "layout/CollapsedHeadings.h"
+#include "layout/Line.h"
+#include "layout/PaintLine.h"
+#include "layout/ParLines.h"
+#include "layout/ViewState.h"
+#include "platform/WinBase.h"
+#include "proofing/ProofingData.h"
+#include "proofing/Spellcheck.h"
+
+namespace {
+
+struct TSpellStateEntry {
+    TDoc* Doc;
+    std::unique_ptr<TSpellDocState> State;
+};
+std::vector<TSpellStateEntry> g_spellStates;
+bool g_spellBusy = false;
+bool g_spellHeld = false;
+bool g_nextProblemPending = false;
+
+uint32_t TickClock() { return GetTickCount(); }
+
+void ForgetSpellState(TDoc& doc)
+{
+    std::erase_if(g_spellStates, [&](const TSpellStateEntry& e) { return e.Doc == &doc; });
+}
+
+bool PosBefore(const TDocPos& a, const TDocPos& b)
+{
+    return a.Par < b.Par || (a.Par == b.Par && a.Offset < b.Offset);
+}
+
+// The last paragraph of the text and notes (the walk's end).
+int32_t LastTextParagraph(TDoc& doc)
+{
+    return doc.StoryLastParagraph(stEndnotes);
+}
+
+int32_t ParEnd(TDoc& doc, int32_t par)
+{
+    return std::max(doc.GetParLength(par) - 1, 0);
+}
+
+bool IsSpaceOrBreak(char16_t c)
+{
+    return (c >= 2 && c <= 9) || (CodeSpaceChars && CodeSpaceChars->Contains(c)) || c == u' ';
+}
+
+// A typed list label: one letter, a number or a Roman numeral at the
+// paragraph's start (or after a break code) followed directly by ")" or ".".
+bool IsTypedListLabel(const std::u16string& text, int32_t start, int32_t end)
+{
+    if (start > 0 && !(text[size_t(start - 1)] >= 2 && text[size_t(start - 1)] <= 8))
+        return false;
+    if (size_t(end) >= text.size() || (text[size_t(end)] != u')' && text[size_t(end)] != u'.'))
+        return false;
+    const std::u16string word = text.substr(size_t(start), size_t(end - start));
+    if (word.size() == 1)
+        return true;
+    if (std::all_of(word.begin(), word.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; }))
+        return true;
+    std::string upper;
+    for (char16_t c : word)
+        upper.push_back(c < 0x80 ? char(c >= u'a' && c <= u'z' ? c - 32 : c) : '?');
+    return RomanToInt(upper) != 0;
+}
+
+// One RunSpellcheck call's walk.
+struct TSpellWalk {
+    TSpellWalk(TDoc& doc, TSpellcheckManager& m, int mode, TSpellDocState& st)
+        : Doc(doc), M(m), Mode(mode), St(st), TypedCheck(st.TypedWordCheck)
+    {
+    }
+    TDoc& Doc;
+    TSpellcheckManager& M;
+    int Mode;
+    TSpellDocState& St;
+    bool TypedCheck;
+    int Problems = 0, Words = 0, NoLanguageWords = 0;
+    bool Stop = false, Found = false, Unknown = false;
+    // Findings taken over from paragraphs whose checked range was passed.
+    bool SeenProblems = false, SeenUnknown = false;
+    std::vector<int32_t> Reported;
+    TWordSpan LastWord{0, 0, 0};
+    TSpellchecker* LastChecker = nullptr;
+    TDocPos Caret{};
+    int32_t TextPar = -1;
+    std::u16string Text;
+
+    const std::u16string& ParText(int32_t par)
+    {
+        if (par != TextPar) {
+            Text = GetPieceText(&Doc, {par, 0, Doc.GetParLength(par)}, 0);
+            TextPar = par;
+        }
+        return Text;
+    }
+    void Report(int32_t language)
+    {
+        if (std::find(Reported.begin(), Reported.end(), language) == Reported.end())
+            Reported.push_back(language);
+    }
+    // Mode 3 and 4 stop with the caret at a position.
+    void StopAt(int32_t par, int32_t offset)
+    {
+        TDocPos p;
+        SetDocPos(par, offset, p);
+        SetCaretPos(Doc, p, cpfCancelSelection);
+        Stop = Found = true;
+    }
+    void CheckNextWord(TDocPos& pos);
+    void Walk(const std::vector<TDocRange>& ranges);
+};
+
+void TSpellWalk::CheckNextWord(TDocPos& pos)
+{
+    TPar* par = Doc.Par(pos.Par);
+    const int32_t end = ParEnd(Doc, pos.Par);
+    if (!par || pos.Offset >= end) {
+        SetDocPos(pos.Par + 1, 0, pos);
+        return;
+    }
+    // 1. A part checked in this generation is passed with its findings.
+    if ((Mode == rsSlice || Mode == rsRange) && !TypedCheck && par->IsRangeSpellChecked(pos.Offset, pos.Offset + 1)) {
+        pos.Offset = par->CheckedTo;
+        if (pos.Offset >= end)
+            SetDocPos(pos.Par + 1, 0, pos);
+        if (!M.Override) {
+            SeenProblems = SeenProblems || (par->SpellMarkCount & SpellMarkOtherAdded);
+            SeenUnknown = SeenUnknown || (par->SpellMarkCount & SpellMarkMainAdded);
+        }
+        return;
+    }
+    // 2. The word there.
+    const std::u16string& text = ParText(pos.Par);
+    TProofWord w;
+    int32_t language = 0;
+    M.FindWordAt(Doc, pos, w, language, &text);
+    if (w.Span.Length <= 0) {
+        ++pos.Offset;
+        return;
+    }
+    const int32_t start = w.Span.Offset, stop = w.Span.Offset + w.Span.Length;
+    if (start < pos.Offset) {
+        pos.Offset = std::max(pos.Offset + 1, stop);
+        return;
+    }
+    // 3. Addresses are passed; the word's spell checker.
+    if (w.Address) {
+        pos.Offset = stop + 1;
+        return;
+    }
+    pos.Offset = stop;
+    ++Words;
+    TSpellchecker* sc = nullptr;
+    if (language == NoLanguage)
+        ++NoLanguageWords;
+    else
+        sc = M.Override ? M.Override : M.GetSpellchecker(language, true);
+    // 4. A language without spell checker.
+    if (!sc) {
+        Unknown = true;
+        if (Mode == rsSlice || Mode == rsRange) {
+            par->RefreshSpellStamp();
+            if (language == NoLanguage)
+                par->SpellMarkCount |= SpellMarkMainAdded;
+            else
+                par->AddSpellMark(start, stop, SpellMarkKindMain);
+        }
+        if (Mode == rsNextUnknown)
+            StopAt(w.Span.Par, start);
+        Report(language);
+        return;
+    }
+    // 5, 6. Words that are not checked.
+    const std::string word = sc->WideToAnsi(std::u16string_view(text).substr(size_t(start), size_t(stop - start)));
+    if (word.empty() || IsTypedListLabel(text, start, stop) || ProofingData().IsOrdinalNumber(language, word))
+        return;
+    if (St.TypedWordPending && St.PendingWord.Par == w.Span.Par && St.PendingWord.Offset == start)
+        return;
+    if (St.TypingInWord && Doc.Caret.Par == w.Span.Par && Doc.Caret.Offset >= start && Doc.Caret.Offset <= stop)
+        return;
+    // 7. The word itself.
+    TDocPos wordPos;
+    SetDocPos(w.Span.Par, start, wordPos);
+    TDoc* savedDoc = M.CheckDoc;
+    const TWordSpan savedSpan = M.CheckSpan;
+    M.CheckDoc = &Doc;
+    M.CheckSpan = w.Span;
+    uint8_t r = sc->CheckWord(word, &wordPos, !TypedCheck, nullptr, language);
+    if (r == crMisspelled)
+        r = sc->CheckPhrase(Doc, w.Span.Par, start, stop - start, language, nullptr, word, &text);
+    M.CheckDoc = savedDoc;
+    M.CheckSpan = savedSpan;
+    LastWord = w.Span;
+    LastChecker = sc;
+    const bool atCaret = Doc.Caret.Par == w.Span.Par && Doc.Caret.Offset == stop && !HasSelection(Doc);
+    if (r != crCorrect) {
+        if (Mode == rsNextProblem) {
+            if (!atCaret)
+                StopAt(w.Span.Par, stop);
+        } else if (Mode == rsSlice || Mode == rsRange) {
+            par->RefreshSpellStamp();
+            par->AddSpellMark(start, stop, SpellMarkRed);
+            ++Problems;
+        }
+        return;
+    }
+    // 8. A doubled word.
+    if (!(M.Options & soDoubledWords) || Mode == rsNextUnknown || Stop)
+        return;
+    int32_t at = start;
+    while (at > 0 && text[size_t(at - 1)] == u' ')
+        --at;
+    if (at == start || at == 0)
+        return;
+    TDocPos before;
+    SetDocPos(w.Span.Par, at - 1, before);
+    TProofWord prev;
+    int32_t prevLanguage = 0;
+    M.FindWordAt(Doc, before, prev, prevLanguage, &text);
+    if (prev.Span.Length <= 0 || prev.Address || prev.Span.Offset + prev.Span.Length != at)
+        return;
+    const std::string prevText =
+        sc->WideToAnsi(std::u16string_view(text).substr(size_t(prev.Span.Offset), size_t(prev.Span.Length)));
+    std::string doubled;
+    if (!IsDoubledWord(prev.Span, w.Span, prevText, word, Doc, doubled) ||
+        sc->LookupWord(doubled, nullptr, nullptr, language) != crMisspelled ||
+        sc->CheckPhrase(Doc, w.Span.Par, prev.Span.Offset, stop - prev.Span.Offset, language, nullptr, doubled, &text) !=
+            crMisspelled)
+        return;
+    if (Mode == rsNextProblem) {
+        if (!atCaret)
+            StopAt(w.Span.Par, stop);
+    } else {
+        par->RefreshSpellStamp();
+        par->AddSpellMark(start, stop, SpellMarkRed);
+        ++Problems;
+    }
+}
+
+void TSpellWalk::Walk(const std::vector<TDocRange>& ranges)
+{
+    for (const TDocRange& r : ranges) {
+        TDocPos pos = r.Start;
+        while (!Stop && PosBefore(pos, r.End) && pos.Par < Doc.ParCount())
+            CheckNextWord(pos);
+        if (Stop)
+            break;
+    }
+}
+
+// The checked ranges of the paragraphs of a walked range grow by it.
+void ExtendCheckedRanges(TDoc& doc, const TDocRange& r)
+{
+    for (int32_t p = r.Start.Par; p <= r.End.Par && p < doc.ParCount(); ++p) {
+        const int32_t from = p == r.Start.Par ? r.Start.Offset : 0;
+        const int32_t to = p == r.End.Par ? r.End.Offset : doc.GetParLength(p);
+        if (to > from)
+            doc.Par(p)->AddSpellCheckedRange(from, to);
+    }
+}
+
+// The first paragraph of the header or footer being edited, else 0.
+int32_t WalkStartParagraph(TDoc& doc)
+{
+    TDocRange edited;
+    if (SelectionServices.EditedHeaderFooterRange(doc, edited))
+        return edited.Start.Par;
+    return 0;
+}
+
+bool EditingHeaderFooter(TDoc& doc)
+{
+    TDocRange edited;
+    return SelectionServices.EditedHeaderFooterRange(doc, edited);
+}
+
+bool InPrintPreview(TDoc& doc)
+{
+    return doc.View && ViewOf(doc).PrintPreview;
+}
+
+} // namespace
+
+uint32_t (*SpellClock)() = TickClock;
+
+TSpellDocState& SpellStateOf(TDoc& doc)
+{
+    for (TSpellStateEntry& e : g_spellStates)
+        if (e.Doc == &doc)
+            return *e.State;
+    g_spellStates.push_back({&doc, std::make_unique<TSpellDocState>()});
+    return *g_spellStates.back().State;
+}
+
+bool SpellcheckBusy() { return g_spellBusy; }
+
+bool SpellcheckAsYouTypeOn() { return LinePaintOptions.BackgroundSpellcheck; }
+
+bool SpellcheckHeld() { return g_spellHeld; }
+
+void NormalizeCheckRanges(TDoc& doc, std::vector<TDocRange>& ranges)
+{
+    for (TDocRange& r : ranges) {
+        if (PosBefore(r.End, r.Start))
+            std::swap(r.Start, r.End);
+        if (TPar* p = r.Start.Par < doc.ParCount() ? doc.Par(r.Start.Par) : nullptr) {
+            while (r.Start.Offset > 0 && !IsSpaceOrBreak(p->CharAt(r.Start.Offset - 1)))
+                --r.Start.Offset;
+        }
+        if (TPar* p = r.End.Par < doc.ParCount() ? doc.Par(r.End.Par) : nullptr) {
+            const int32_t end = ParEnd(doc, r.End.Par);
+            while (r.End.Offset < end && !IsSpaceOrBreak(p->CharAt(r.End.Offset)))
+                ++r.End.Offset;
+        }
+    }
+    std::sort(ranges.begin(), ranges.end(), [](const TDocRange& a, const TDocRange& b) { return PosBefore(a.Start, b.Start); });
+    std::vector<TDocRange> merged;
+    for (const TDocRange& r : ranges) {
+        if (!merged.empty() && !PosBefore(merged.back().End, r.Start)) {
+            if (PosBefore(merged.back().End, r.End))
+                merged.back().End = r.End;
+            continue;
+        }
+        merged.push_back(r);
+    }
+    for (size_t i = merged.size(); i-- > 0 && merged.size() > 1;)
+        if (!PosBefore(merged[i].Start, merged[i].End))
+            merged.erase(merged.begin() + ptrdiff_t(i));
+    ranges = std::move(merged);
+}
+
+bool RunBackgroundSpellcheck(TDoc& doc, int mode, const TDocRange* range)
+{
+    TSpellcheckManager& m = GetSpellcheckManager();
+    TSpellDocState& st = SpellStateOf(doc);
+    const bool wasBusy = g_spellBusy;
+    g_spellBusy = true;
+    st.CheckRunning = true;
+    const uint32_t started = SpellClock();
+    const int32_t last = LastTextParagraph(doc);
+    TSpellWalk walk(doc, m, mode, st);
+    bool found = false;
+    for (;;) {
+        std::vector<TDocRange> ranges;
+        TDocPos walkStart{};
+        if (mode == rsSlice) {
+            TDocPos p = st.Progress;
+            const TDocPos from = p;
+            for (int taken = 0; taken < 32 && p.Par <= last;) {
+                if (p.Offset >= ParEnd(doc, p.Par)) {
+                    SetDocPos(p.Par + 1, 0, p);
+                    continue;
+                }
+                ++p.Offset;
+                ++taken;
+            }
+            st.Progress = p;
+            ranges.push_back({from, p});
+        } else if (mode == rsRange) {
+            if (!range)
+                break;
+            ranges.push_back(*range);
+        } else {
+            // From the start of the word at the caret to the end of the text and notes.
+            TDocPos caret = doc.Caret;
+            SetCaretPos(doc, caret, cpfCancelSelection);
+            walk.Caret = doc.Caret;
+            TProofWord w;
+            int32_t language = 0;
+            m.FindWordAt(doc, doc.Caret, w, language);
+            walkStart = doc.Caret;
+            if (w.Span.Length > 0 && w.Span.Offset < walkStart.Offset)
+                walkStart.Offset = w.Span.Offset;
+            TDocPos end;
+            SetDocPos(last, ParEnd(doc, last), end);
+            ranges.push_back({walkStart, end});
+        }
+        if (mode != rsNextProblem && mode != rsNextUnknown) {
+            NormalizeCheckRanges(doc, ranges);
+            if (mode == rsSlice && !ranges.empty() && ranges[0].End.Par == st.Progress.Par &&
+                st.Progress.Offset < ranges[0].End.Offset)
+                st.Progress.Offset = ranges[0].End.Offset;
+        }
+        walk.Walk(ranges);
+        if ((mode == rsNextProblem || mode == rsNextUnknown) && !walk.Found && (walkStart.Par > 0 || walkStart.Offset > 0)) {
+            walk.Walk({TDocRange{TDocPos{}, walkStart}});
+        }
+        found = walk.Found;
+        if (mode == rsSlice || mode == rsRange) {
+            if (mode == rsSlice) {
+                if (walk.Problems || walk.SeenProblems)
+                    st.MisspellingsSeen = true;
+                if (walk.Unknown || walk.NoLanguageWords || walk.SeenUnknown)
+                    st.UnknownSeen = true;
+            }
+            if (!ranges.empty())
+                ExtendCheckedRanges(doc, ranges[0]);
+        }
+        if (mode != rsSlice || SpellClock() - started >= 10 || st.Progress.Par > last)
+            break;
+        walk.Problems = walk.NoLanguageWords = 0;
+        walk.Unknown = walk.SeenProblems = walk.SeenUnknown = false;
+    }
+    st.CheckRunning = false;
+    g_spellBusy = wasBusy;
+    return found;
+}
+
+void RestartBackgroundSpellcheck(TDoc& doc)
+{
+    if (doc.Flag(dfHoldViewUpdates))
+        return;
+    const std::vector<TDoc*> docs = ProofingServices.OpenDocuments();
+    if (docs.empty() || std::find(docs.begin(), docs.end(), &doc) == docs.end())
+        return;
+    TSpellDocState& st = SpellStateOf(doc);
+    st.MisspellingsSeen = st.UnknownSeen = false;
+    if (st.Status == bsNotStarted)
+        st.RepaintPending = true;
+    st.Status = bsRunning;
+    SetDocPos(WalkStartParagraph(doc), 0, st.Progress);
+    st.TypedWordPending = false;
+    UndoServices.UpdateMainWindow(&doc, false);
+}
+
+void RepaintAfterSpellcheck(TDoc& doc)
+{
+    TSpellDocState& st = SpellStateOf(doc);
+    if (st.Status == bsNotStarted || TypingAnimationState(doc) > 3)
+        return;
+    st.RepaintPending = false;
+    ProofingServices.RepaintDocument(doc);
+}
+
+void RememberTypedWord(TDoc& doc, bool repaintPrevious)
+{
+    if (!SpellcheckAsYouTypeOn())
+        return;
+    TSpellDocState& st = SpellStateOf(doc);
+    st.TypingInWord = true;
+    TProofWord w;
+    int32_t language = 0;
+    GetSpellcheckManager().FindWordAt(doc, doc.Caret, w, language);
+    st.TypingInWord = false;
+    st.PendingWord = w.Span;
+    st.TypedWordPending = w.Span.Length > 0;
+    if (st.TypedWordPending && repaintPrevious && w.Span.Par == doc.Caret.Par) {
+        // The word wrapped while it was typed: its start is still drawn on the line before.
+        TPar* par = doc.Par(w.Span.Par);
+        if (par && par->Lines && par->Lines->Count() > 1) {
+            const int32_t caretLine = LineIndexOfChar(*par, doc.Caret.Offset, 0, false);
+            const int32_t wordLine = LineIndexOfChar(*par, w.Span.Offset, 0, false);
+            if (wordLine < caretLine && caretLine > 0) {
+                TLine* before = par->Lines->Obj<TLine>(caretLine - 1);
+                TDocRange r;
+                SetDocRange(w.Span.Par, w.Span.Offset, w.Span.Par, before->First + before->Count, r);
+                RepaintRange(doc, r);
+            }
+        }
+    }
+    st.RememberedAt = SpellClock();
+}
+
+void CheckTypedWord(TDoc& doc, bool repaint)
+{
+    TSpellDocState& st = SpellStateOf(doc);
+    if (st.TypedWordPending) {
+        const TWordSpan w = st.PendingWord;
+        TPar* par = doc.Par(w.Par);
+        if (par && doc.StoryOfParagraph(w.Par) == doc.StoryOfParagraph(doc.Caret.Par)) {
+            const int32_t end = std::min(w.Offset + w.Length, ParEnd(doc, w.Par));
+            int32_t lineStart = 0;
+            if (par->Lines && par->Lines->Count() > 0 && w.Offset > 0) {
+                const int32_t li = LineIndexOfChar(*par, std::min(w.Offset - 1, end), 0, false);
+                if (li >= 0 && li < par->Lines->Count())
+                    lineStart = par->Lines->Obj<TLine>(li)->First;
+            }
+            TDocRange r;
+            SetDocRange(w.Par, std::min(lineStart, end), w.Par, end, r);
+            st.TypedWordPending = false;
+            st.TypedWordCheck = true;
+            RunBackgroundSpellcheck(doc, rsRange, &r);
+            st.TypedWordCheck = false;
+            if (repaint) {
+                const int32_t li = par->Lines && par->Lines->Count() > 0 ? LineIndexOfChar(*par, end, 0, false) : -1;
+                if (li >= 0 && li + 1 < par->Lines->Count()) {
+                    r.End.Offset = par->Lines->Obj<TLine>(li + 1)->First;
+                } else if (w.Par + 1 < doc.ParCount() &&
+                           doc.StoryOfParagraph(w.Par + 1) == doc.StoryOfParagraph(w.Par) && IsPlaced(*doc.Par(w.Par + 1))) {
+                    SetDocPos(w.Par + 1, 1, r.End);
+                } else {
+                    r.End.Offset = doc.GetParLength(w.Par);
+                }
+                RepaintRange(doc, r);
+            }
+        }
+    }
+    RestartBackgroundSpellcheck(doc);
+}
+
+bool GoToNextProblem()
+{
+    TDoc* doc = ProofingServices.ActiveDocument();
+    if (!doc)
+        return false;
+    TSpellDocState& st = SpellStateOf(*doc);
+    // The word typed last is checked first; without one the walk's findings stand.
+    if (st.TypedWordPending)
+        CheckTypedWord(*doc, true);
+    TSpellcheckManager& m = GetSpellcheckManager();
+    bool TSpellcheckManager::* flag = nullptr;
+    if (st.Status == bsCompleteProblems || (st.Status == bsRunning && st.MisspellingsSeen)) {
+        RunBackgroundSpellcheck(*doc, rsNextProblem);
+        flag = &TSpellcheckManager::Misspelled;
+    } else if (st.Status == bsCompleteUnknown) {
+        RunBackgroundSpellcheck(*doc, rsNextUnknown);
+        flag = &TSpellcheckManager::NoSpellchecker;
+    } else {
+        if (st.Status == bsNotStarted)
+            RestartBackgroundSpellcheck(*doc);
+        return false;
+    }
+    m.CheckWordAtCaret(*doc);
+    if (m.CaretWord.Span.Length > 0 && m.*flag) {
+        ScrollToCaret(*doc, smPlain);
+        return true;
+    }
+    return false;
+}
+
+void RequestNextProblem()
+{
+    g_nextProblemPending = true;
+}
+
+uint8_t SpellStatusShown(TDoc& doc)
+{
+    if (!SpellcheckAsYouTypeOn() || InPrintPreview(doc))
+        return bsDisabled;
+    return SpellStateOf(doc).Status;
+}
+
+void BackgroundProofingStep(TDoc* doc)
+{
+    if (!doc || !SpellcheckAsYouTypeOn() || MemoryInUse() >= 966367638u || InPrintPreview(*doc) || g_spellBusy)
+        return;
+    TSpellDocState& st = SpellStateOf(*doc);
+    if (g_nextProblemPending && (GoToNextProblem() || st.Status != bsRunning))
+        g_nextProblemPending = false;
+    if (st.Status != bsRunning)
+        return;
+    st.LanguageCheckRequest = false;
+    if (st.TypedWordPending && SpellClock() - st.RememberedAt > 4999)
+        CheckTypedWord(*doc, true);
+    const int32_t last = LastTextParagraph(*doc);
+    while (st.Progress.Par <= last && IsParHidden(*doc, st.Progress.Par))
+        SetDocPos(st.Progress.Par + 1, 0, st.Progress);
+    if (st.Progress.Par <= last) {
+        int skipped = 0;
+        if (st.Progress.Offset == 0 && !EditingHeaderFooter(*doc)) {
+            while (skipped <= 1024 && st.Progress.Par <= last) {
+                const int32_t p = st.Progress.Par;
+                if (st.TypedWordPending && st.PendingWord.Par == p)
+                    break;
+                TPar* par = doc->Par(p);
+                if (!par->IsRangeSpellChecked(0, ParEnd(*doc, p)))
+                    break;
+                if (!IsParHidden(*doc, p)) {
+                    st.MisspellingsSeen = st.MisspellingsSeen || (par->SpellMarkCount & SpellMarkOtherAdded);
+                    st.UnknownSeen = st.UnknownSeen || (par->SpellMarkCount & SpellMarkMainAdded);
+                }
+                SetDocPos(p + 1, 0, st.Progress);
+                ++skipped;
+            }
+        }
+        if (skipped == 0) {
+            TPar* par = doc->Par(st.Progress.Par);
+            if (par->SpellStamp == DocServices.SpellGeneration() && par->CheckedFrom != 0) {
+                par->SpellStamp = 0;
+                par->RefreshSpellStamp();
+                st.Progress.Offset = 0;
+            }
+            RunBackgroundSpellcheck(*doc, rsSlice);
+        }
+    }
+    if (st.Progress.Par > last && !st.TypedWordPending) {
+        st.Status = st.MisspellingsSeen ? bsCompleteProblems : st.UnknownSeen ? bsCompleteUnknown : bsComplete;
+        UndoServices.UpdateMainWindow(doc, false);
+    }
+    if (st.RepaintPending)
+        RepaintAfterSpellcheck(*doc);
+}
+
+bool HoldSpellingForBox()
+{
+    if (!LinePaintOptions.BackgroundSpellcheck)
+        return false;
+    LinePaintOptions.BackgroundSpellcheck = false;
+    g_spellHeld = true;
+    if (TSpellcheckManager* m = SpellcheckManagerIfAny())
+        m->Flags |= smHeld;
+    return true;
+}
+
+void ResumeSpellingAfterBox()
+{
+    LinePaintOptions.BackgroundSpellcheck = true;
+    g_spellHeld = false;
+    if (TSpellcheckManager* m = SpellcheckManagerIfAny())
+        m->Flags &= uint8_t(~smHeld);
+}
+
+void InstallSpellBackground()
+{
+    DocEvents.Closing.Subscribe(ForgetSpellState);
+    // An opened document waits for its first change before it is checked.
+    DocEvents.Opened.Subscribe([](TDoc& doc) { SpellStateOf(doc) = TSpellDocState(); });
+    // Every completed step restarts the walk over what it left unchecked.
+    DocEvents.TextChanged.Subscribe([](TDoc& doc, const TDocRange&) { RestartBackgroundSpellcheck(doc); });
+    DocEvents.FormatsChanged.Subscribe([](TDoc& doc, uint32_t) { RestartBackgroundSpellcheck(doc); });
+    CollapsedHeadingServices.RestartSpellCheck = [](TDoc& doc) {
+        if (SpellStateOf(doc).Status != bsNotStarted)
+            RestartBackgroundSpellcheck(doc);
+    };
+    CaretServices.TypedWordPending = [](TDoc& doc, TDocPos& start, int32_t& length) {
+        TSpellDocState& st = SpellStateOf(doc);
+        // While a word character goes in, the caret is still in the word.
+        if (!st.TypedWordPending || st.TypingInWord)
+            return false;
+        SetDocPos(st.PendingWord.Par, st.PendingWord.Offset, start);
+        length = st.PendingWord.Length;
+        return true;
+    };
+    CaretServices.CheckTypedWord = [](TDoc& doc) { CheckTypedWord(doc, true); };
+    LinePaintServices.SpellcheckRunning = [] { return g_spellBusy || g_spellHeld; };
+    LinePaintServices.SpellcheckState = [](TDoc& doc) { return int(SpellStateOf(doc).Status); };
+    LinePaintServices.CheckSpelling = [](TDoc& doc, TPar& par, int32_t from, int32_t to) {
+        TDocRange r;
+        SetDocRange(par.GetIndex(), from, par.GetIndex(), std::min(to, doc.GetParLength(par.GetIndex())), r);
+        RunBackgroundSpellcheck(doc, rsRange, &r);
+    };
+    MsgBoxHooks().HoldSpelling = HoldSpellingForBox;
+    MsgBoxHooks().ResumeSpelling = ResumeSpellingAfterBox;
+}

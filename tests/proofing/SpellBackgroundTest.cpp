@@ -1,0 +1,311 @@
+// Background and as-you-type checking: the walk, its marks and end states,
+// the typed word and the time slices, on a fake clock.
+#include <gtest/gtest.h>
+
+#include "document/DocEvents.h"
+#include "document/Navigation.h"
+#include "layout/Caret.h"
+#include "foundation/Languages.h"
+#include "layout/PaintLine.h"
+#include "proofing/Hooks.h"
+#include "proofing/SpellBackground.h"
+#include "tests/document/DocBuilder.h"
+#include "tests/proofing/ProofingFixtures.h"
+
+using namespace zrv::test;
+using zrv::platform::Utf16ToUtf8;
+
+namespace {
+
+uint32_t g_now = 0;
+uint32_t g_step = 0;
+int g_clockReads = 0;
+uint32_t FakeClock()
+{
+    ++g_clockReads;
+    g_now += g_step;
+    return g_now;
+}
+
+TDoc* g_openDoc = nullptr;
+
+class SpellBackgroundTest : public SpellFolderTest {
+protected:
+    void SetUp() override
+    {
+        SpellFolderTest::SetUp();
+        InstallProofing();
+        Write("en.zlx", EncodeZlx({"the", "world", "is", "here", "a", "word", "and", "this", "text", "good", "book"}, 1033));
+        Write("en.ssc", Ssc(1033, {"en.zlx"}, {"user.tlx"}));
+        Write("user.tlx", "");
+        savedServices = ProofingServices;
+        savedClock = SpellClock;
+        savedAsYouType = LinePaintOptions.BackgroundSpellcheck;
+        LinePaintOptions.BackgroundSpellcheck = true;
+        g_openDoc = &b.doc;
+        ProofingServices.OpenDocuments = [] { return std::vector<TDoc*>{g_openDoc}; };
+        ProofingServices.ActiveDocument = [] { return g_openDoc; };
+        g_now = 100000;
+        g_step = 0;
+        g_clockReads = 0;
+        SpellClock = FakeClock;
+        SpellStateOf(b.doc) = TSpellDocState();
+        GetSpellcheckManager().Options |= soDoubledWords;
+    }
+    void TearDown() override
+    {
+        DocEvents.Closing.Raise(b.doc);
+        ProofingServices = savedServices;
+        SpellClock = savedClock;
+        LinePaintOptions.BackgroundSpellcheck = savedAsYouType;
+        SpellFolderTest::TearDown();
+    }
+    int32_t Para(const char16_t* text, int32_t language = 1033)
+    {
+        TPar* p = NewParagraph(&b.doc);
+        p->Format = DefaultParFormat;
+        p->AppendCode(cpLanguage, language);
+        p->AppendText(text);
+        p->AppendCode(icSpecial, scParMark);
+        return InsertInStory(b.doc, p, stMain);
+    }
+    // The current red marks of a paragraph as text, "|"-joined.
+    std::string Marks(int32_t par, int32_t kind = SpellMarkRed)
+    {
+        TPar* p = b.doc.Par(par);
+        std::string out;
+        if (p->SpellStamp != GetSpellcheckManager().Generation || !p->SpellMarks)
+            return out;
+        for (uint32_t i = 0; i < (p->SpellMarkCount & SpellMarkCountMask); ++i) {
+            const TSpellMark& m = p->SpellMarks[i];
+            if (m.Kind != kind)
+                continue;
+            out += (out.empty() ? "" : "|") +
+                   Utf16ToUtf8(GetPieceText(&b.doc, {par, m.First, m.Second - m.First}, 0));
+        }
+        return out;
+    }
+    // Timer steps until the walk is complete (bounded).
+    void RunToEnd()
+    {
+        for (int i = 0; i < 10000 && SpellStateOf(b.doc).Status == bsRunning; ++i)
+            BackgroundProofingStep(&b.doc);
+    }
+    void Caret(int32_t par, int32_t offset) { SetDocPos(par, offset, b.doc.Caret); }
+
+    TDocBuilder b;
+    TProofingServices savedServices;
+    uint32_t (*savedClock)() = nullptr;
+    bool savedAsYouType = true;
+};
+
+TEST_F(SpellBackgroundTest, WalkMarksProblemsAndEndsInItsState)
+{
+    struct Case {
+        const char16_t* Text;
+        int32_t Language;
+        const char* Red;
+        uint8_t Status;
+    };
+    const Case cases[] = {
+        {u"the world is here", 1033, "", bsComplete},
+        {u"the wrold is here", 1033, "wrold", bsCompleteProblems},
+        {u"this is is a book", 1033, "is", bsCompleteProblems},
+        {u"teh wrold", 1033, "teh|wrold", bsCompleteProblems},
+        {u"words sans langue", NoLanguage, "", bsCompleteUnknown},
+        {u"der Welt", 1031, "", bsCompleteUnknown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf16ToUtf8(c.Text));
+        b.Clear();
+        SpellStateOf(b.doc) = TSpellDocState();
+        const int32_t par = Para(c.Text, c.Language);
+        Caret(par, 0);
+        RestartBackgroundSpellcheck(b.doc);
+        EXPECT_EQ(SpellStateOf(b.doc).Status, bsRunning);
+        RunToEnd();
+        EXPECT_EQ(SpellStateOf(b.doc).Status, c.Status);
+        EXPECT_EQ(Marks(par), c.Red);
+    }
+    // A language without spell checker is marked in its own colour, which the painter skips.
+    EXPECT_EQ(Marks(0, SpellMarkKindMain), "der|Welt");
+}
+
+TEST_F(SpellBackgroundTest, NothingIsCheckedBeforeTheFirstRestart)
+{
+    const int32_t par = Para(u"teh wrold");
+    BackgroundProofingStep(&b.doc);
+    EXPECT_EQ(SpellStateOf(b.doc).Status, bsNotStarted);
+    EXPECT_EQ(Marks(par), "");
+    EXPECT_EQ(LinePaintServices.SpellcheckState(b.doc), bsNotStarted);
+}
+
+TEST_F(SpellBackgroundTest, TypedWordWithASpaceIsMarkedAtOnce)
+{
+    const int32_t par = Para(u"the teh ");
+    // "teh" was being typed; the space moved the caret out of it.
+    Caret(par, 7);
+    SpellStateOf(b.doc).TypedWordPending = true;
+    SpellStateOf(b.doc).PendingWord = {par, 4, 3};
+    TDocPos start;
+    int32_t length = 0;
+    ASSERT_TRUE(CaretServices.TypedWordPending(b.doc, start, length));
+    EXPECT_EQ(start.Offset, 4);
+    EXPECT_EQ(length, 3);
+    Caret(par, 8);
+    CaretServices.CheckTypedWord(b.doc);
+    EXPECT_EQ(Marks(par), "teh");
+    EXPECT_FALSE(SpellStateOf(b.doc).TypedWordPending);
+    EXPECT_EQ(SpellStateOf(b.doc).Status, bsRunning);
+}
+
+TEST_F(SpellBackgroundTest, TypedWordIsMarkedAfterFiveSecondsAndNeverWhileTheCaretIsIn)
+{
+    const int32_t par = Para(u"the teh");
+    Caret(par, 7);
+    RestartBackgroundSpellcheck(b.doc);
+    RememberTypedWord(b.doc, true);
+    ASSERT_TRUE(SpellStateOf(b.doc).TypedWordPending);
+    // Slices and painted lines pass the word the caret is in.
+    g_now += 4000;
+    RunToEnd();
+    LinePaintServices.CheckSpelling(b.doc, *b.doc.Par(par), 0, b.doc.GetParLength(par));
+    EXPECT_EQ(Marks(par), "");
+    // While a character goes in the word holds the caret even without a pending word.
+    SpellStateOf(b.doc).TypedWordPending = false;
+    SpellStateOf(b.doc).TypingInWord = true;
+    b.doc.Par(par)->SpellStamp = 0;
+    TDocRange line;
+    SetDocRange(par, 0, par, 7, line);
+    RunBackgroundSpellcheck(b.doc, rsRange, &line);
+    EXPECT_EQ(Marks(par), "");
+    SpellStateOf(b.doc).TypingInWord = false;
+    // Five seconds after it was remembered the timer checks it.
+    RestartBackgroundSpellcheck(b.doc);
+    RememberTypedWord(b.doc, true);
+    g_now += 4999;
+    BackgroundProofingStep(&b.doc);
+    EXPECT_EQ(Marks(par), "");
+    g_now += 1;
+    BackgroundProofingStep(&b.doc);
+    EXPECT_EQ(Marks(par), "teh");
+}
+
+TEST_F(SpellBackgroundTest, ChangedTextAndANewGenerationDropMarks)
+{
+    const int32_t first = Para(u"teh one");
+    const int32_t second = Para(u"the wrold");
+    RestartBackgroundSpellcheck(b.doc);
+    RunToEnd();
+    ASSERT_EQ(Marks(first), "teh|one");
+    ASSERT_EQ(Marks(second), "wrold");
+    // An edit of the paragraph leaves its record stale.
+    b.doc.Par(first)->ContentChanged();
+    EXPECT_EQ(Marks(first), "");
+    EXPECT_EQ(Marks(second), "wrold");
+    // Adding a word to a dictionary: every mark goes and the walk starts at the top.
+    TSpellchecker* sc = Checker(1033);
+    ASSERT_NE(sc, nullptr);
+    const int32_t generation = GetSpellcheckManager().Generation;
+    SpellStateOf(b.doc).Progress = {1, 3, 0, 0};
+    ASSERT_TRUE(sc->AddWordToDictionary("wrold", 0));
+    EXPECT_GT(GetSpellcheckManager().Generation, generation);
+    EXPECT_EQ(Marks(second), "");
+    EXPECT_EQ(SpellStateOf(b.doc).Status, bsRunning);
+    EXPECT_EQ(SpellStateOf(b.doc).Progress.Par, 0);
+    RunToEnd();
+    EXPECT_EQ(Marks(first), "teh|one");
+    EXPECT_EQ(Marks(second), "");
+}
+
+TEST_F(SpellBackgroundTest, SlicesStopAfterTenMillisecondsOfTheClock)
+{
+    std::u16string line;
+    for (int i = 0; i < 40; ++i)
+        line += u"the world is here and this text ";
+    for (int i = 0; i < 50; ++i)
+        Para(line.c_str());
+    RestartBackgroundSpellcheck(b.doc);
+    // Each reading of the clock moves it by one millisecond.
+    g_step = 1;
+    int steps = 0;
+    while (SpellStateOf(b.doc).Status == bsRunning && steps < 100000) {
+        const uint32_t before = g_now;
+        BackgroundProofingStep(&b.doc);
+        // A slice reads the clock at its start and after each chunk.
+        EXPECT_LE(g_now - before, 12u);
+        ++steps;
+    }
+    EXPECT_EQ(SpellStateOf(b.doc).Status, bsComplete);
+    EXPECT_GT(steps, 10);
+}
+
+TEST_F(SpellBackgroundTest, CheckedParagraphsAreSkippedWithTheirFindings)
+{
+    for (int i = 0; i < 1500; ++i)
+        Para(i == 1200 ? u"a wrold" : u"the world");
+    RestartBackgroundSpellcheck(b.doc);
+    RunToEnd();
+    ASSERT_EQ(SpellStateOf(b.doc).Status, bsCompleteProblems);
+    // A restart walks nothing again: two ticks step over 1025 paragraphs each.
+    RestartBackgroundSpellcheck(b.doc);
+    g_clockReads = 0;
+    BackgroundProofingStep(&b.doc);
+    EXPECT_EQ(SpellStateOf(b.doc).Progress.Par, 1025);
+    BackgroundProofingStep(&b.doc);
+    EXPECT_EQ(SpellStateOf(b.doc).Status, bsCompleteProblems);
+    EXPECT_EQ(g_clockReads, 0);
+}
+
+TEST_F(SpellBackgroundTest, NextProblemGoesToEachMisspellingInTurn)
+{
+    const int32_t par = Para(u"the wrold is teh book");
+    Caret(par, 0);
+    RestartBackgroundSpellcheck(b.doc);
+    RunToEnd();
+    ASSERT_EQ(SpellStateOf(b.doc).Status, bsCompleteProblems);
+    ASSERT_TRUE(GoToNextProblem());
+    EXPECT_EQ(b.doc.Caret.Offset, 9);
+    EXPECT_EQ(GetSpellcheckManager().CaretText, "wrold");
+    ASSERT_TRUE(GoToNextProblem());
+    EXPECT_EQ(b.doc.Caret.Offset, 16);
+    // From the last one the walk goes round to the first.
+    ASSERT_TRUE(GoToNextProblem());
+    EXPECT_EQ(b.doc.Caret.Offset, 9);
+}
+
+TEST_F(SpellBackgroundTest, MessageBoxesHoldCheckingButKeepTheMarks)
+{
+    const int32_t par = Para(u"teh");
+    RestartBackgroundSpellcheck(b.doc);
+    RunToEnd();
+    ASSERT_TRUE(HoldSpellingForBox());
+    EXPECT_FALSE(SpellcheckAsYouTypeOn());
+    EXPECT_TRUE(LinePaintServices.SpellcheckRunning());
+    RestartBackgroundSpellcheck(b.doc);
+    b.doc.Par(par)->ContentChanged();
+    BackgroundProofingStep(&b.doc);
+    EXPECT_EQ(SpellStateOf(b.doc).Status, bsRunning);
+    ResumeSpellingAfterBox();
+    EXPECT_TRUE(SpellcheckAsYouTypeOn());
+    EXPECT_FALSE(LinePaintServices.SpellcheckRunning());
+    RunToEnd();
+    EXPECT_EQ(Marks(par), "teh");
+}
+
+TEST_F(SpellBackgroundTest, NormalizedRangesCoverWholeWordsOnce)
+{
+    const int32_t par = Para(u"the world is here");
+    std::vector<TDocRange> ranges(3);
+    SetDocRange(par, 5, par, 6, ranges[0]);  // inside "world"
+    SetDocRange(par, 7, par, 10, ranges[1]); // "ld is"
+    SetDocRange(par, 14, par, 14, ranges[2]); // empty, inside "here"
+    NormalizeCheckRanges(b.doc, ranges);
+    ASSERT_EQ(ranges.size(), 2u);
+    EXPECT_EQ(ranges[0].Start.Offset, 4);
+    EXPECT_EQ(ranges[0].End.Offset, 12);
+    EXPECT_EQ(ranges[1].Start.Offset, 13);
+    EXPECT_EQ(ranges[1].End.Offset, 17);
+}
+
+} // namespace
