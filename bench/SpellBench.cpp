@@ -10,6 +10,8 @@
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
 #include "platform/Unicode.h"
+#include "proofing/Hooks.h"
+#include "proofing/SpellBackground.h"
 #include "proofing/Spellcheck.h"
 
 namespace {
@@ -80,5 +82,51 @@ void Spell_CheckWords500Pages(benchmark::State& state)
     DoneCharClasses();
 }
 BENCHMARK(Spell_CheckWords500Pages)->Name("Spell/CheckWords500Pages")->Unit(benchmark::kMillisecond);
+
+TDoc* g_benchDoc = nullptr;
+
+// The background walk of the whole document, slice after slice as the timer
+// runs them, from a restart of a never-checked document to its end state.
+void Spell_BackgroundPass500Pages(benchmark::State& state)
+{
+    if (!std::filesystem::exists("/usr/share/hunspell/en_US.dic") || !HunspellAvailable()) {
+        state.SkipWithError("needs libhunspell and hunspell-en-us");
+        return;
+    }
+    InitCharClasses(1033);
+    DocumentModuleStart(1033);
+    InstallProofing();
+    const std::string folder = std::filesystem::temp_directory_path().string() + "/zrv-bench-spell-bg";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    SetSpellcheckFolder(zrv::platform::Utf8ToUtf16(folder));
+    GetOptionsHolder()->SetStorage(std::make_unique<TSettingsStorage>());
+    TDoc* doc = NewDocWithoutForm();
+    BuildEnglishDocument(*doc, 5000);
+    g_benchDoc = doc;
+    const TProofingServices saved = ProofingServices;
+    ProofingServices.OpenDocuments = [] { return std::vector<TDoc*>{g_benchDoc}; };
+    GetSpellcheckManager().GetSpellchecker(1033, true);
+    int64_t slices = 0;
+    for (auto _ : state) {
+        // A new generation: every paragraph is unchecked again.
+        GetSpellcheckManager().InvalidateChecks();
+        RestartBackgroundSpellcheck(*doc);
+        while (SpellStateOf(*doc).Status == bsRunning) {
+            BackgroundProofingStep(doc);
+            ++slices;
+        }
+    }
+    state.counters["status"] = double(SpellStateOf(*doc).Status);
+    state.counters["slices"] = double(slices) / double(state.iterations());
+    ProofingServices = saved;
+    delete doc;
+    FreeSpellcheckObjects();
+    SetSpellcheckFolder(u"");
+    std::filesystem::remove_all(folder);
+    DocumentModuleEnd();
+    DoneCharClasses();
+}
+BENCHMARK(Spell_BackgroundPass500Pages)->Name("Spell/BackgroundPass500Pages")->Unit(benchmark::kMillisecond);
 
 }

@@ -20,4 +20,5 @@ void RegisterProofingRoutines();
     X(ProofingServices, ActiveDocument) \
     X(ProofingServices, RepaintDocument) \
     X(ProofingServices, AdjustWordCase) \
+    X(ProofingServices, UserIdleFor) \
     X(ProofingServices, EditStringList)

@@ -9,6 +9,7 @@
 #include "document/DocDeps.h"
 #include "document/DocEvents.h"
 #include "document/DocFlags.h"
+#include "document/Fragment.h"
 #include "document/Navigation.h"
 #include "document/Par.h"
 #include "document/Selection.h"
@@ -18,15 +19,23 @@
 #include "foundation/Languages.h"
 #include "foundation/Lists.h"
 #include "foundation/MsgBox.h"
+#include "foundation/MsgIntf.h"
+#include "platform/Unicode.h"
 #include "layout/Caret.h"
 #include "layout/CollapsedHeadings.h"
 #include "layout/Line.h"
 #include "layout/PaintLine.h"
 #include "layout/ParLines.h"
 #include "layout/ViewState.h"
+#include "platform/LocaleInfo.h"
 #include "platform/WinBase.h"
 #include "proofing/ProofingData.h"
+#include "proofing/SpellWalk.h"
 #include "proofing/Spellcheck.h"
+#include "proofing/SpellcheckFrm.h"
+#include "proofing/Languages.h"
+#include "document/OperationArgs.h"
+#include "document/Operations.h"
 
 namespace {
 
@@ -107,6 +116,13 @@ struct TSpellWalk {
     TDocPos Caret{};
     int32_t TextPar = -1;
     std::u16string Text;
+    // The language analysis counts problems with the override spell checker
+    // and leaves the paragraphs' own records alone.
+    bool CountOnly = false;
+    // The dialog check: its counts, and the ranges a change shifts.
+    TDialogRunCounts* Dialog = nullptr;
+    std::vector<TDocRange>* Ranges = nullptr;
+    size_t RangeIndex = 0;
 
     const std::u16string& ParText(int32_t par)
     {
@@ -131,6 +147,14 @@ struct TSpellWalk {
     }
     void CheckNextWord(TDocPos& pos);
     void Walk(const std::vector<TDocRange>& ranges);
+    void WalkShifting(std::vector<TDocRange>& ranges);
+    // Mode 0: a misspelt word, a doubled pair, a word without spell checker.
+    bool DialogWord(TDocPos& pos, TSpellchecker& sc, const TWordSpan& span, const std::string& word, int32_t language);
+    void DialogDoubled(TDocPos& pos, TSpellchecker& sc, const TWordSpan& span, const std::string& word,
+                       int32_t language);
+    void DialogNoSpellchecker(const TWordSpan& span, int32_t language);
+    void Select(int32_t par, int32_t start, int32_t stop);
+    void Replace(TDocPos& pos, TSpellchecker& sc, int32_t par, int32_t start, int32_t stop, const std::string& with);
 };
 
 void TSpellWalk::CheckNextWord(TDocPos& pos)
@@ -142,7 +166,8 @@ void TSpellWalk::CheckNextWord(TDocPos& pos)
         return;
     }
     // 1. A part checked in this generation is passed with its findings.
-    if ((Mode == rsSlice || Mode == rsRange) && !TypedCheck && par->IsRangeSpellChecked(pos.Offset, pos.Offset + 1)) {
+    if ((Mode == rsSlice || Mode == rsRange) && !TypedCheck && !CountOnly &&
+        par->IsRangeSpellChecked(pos.Offset, pos.Offset + 1)) {
         pos.Offset = par->CheckedTo;
         if (pos.Offset >= end)
             SetDocPos(pos.Par + 1, 0, pos);
@@ -181,7 +206,12 @@ void TSpellWalk::CheckNextWord(TDocPos& pos)
     // 4. A language without spell checker.
     if (!sc) {
         Unknown = true;
-        if (Mode == rsSlice || Mode == rsRange) {
+        if (Mode == rsDialog) {
+            if (language != NoLanguage)
+                DialogNoSpellchecker(w.Span, language);
+            return;
+        }
+        if ((Mode == rsSlice || Mode == rsRange) && !CountOnly) {
             par->RefreshSpellStamp();
             if (language == NoLanguage)
                 par->SpellMarkCount |= SpellMarkMainAdded;
@@ -197,10 +227,16 @@ void TSpellWalk::CheckNextWord(TDocPos& pos)
     const std::string word = sc->WideToAnsi(std::u16string_view(text).substr(size_t(start), size_t(stop - start)));
     if (word.empty() || IsTypedListLabel(text, start, stop) || ProofingData().IsOrdinalNumber(language, word))
         return;
-    if (St.TypedWordPending && St.PendingWord.Par == w.Span.Par && St.PendingWord.Offset == start)
+    if (St.TypedWordPending && St.PendingWord.Par == w.Span.Par && St.PendingWord.Offset == start &&
+        St.PendingWord.Length == stop - start)
         return;
     if (St.TypingInWord && Doc.Caret.Par == w.Span.Par && Doc.Caret.Offset >= start && Doc.Caret.Offset <= stop)
         return;
+    if (Mode == rsDialog) {
+        if (DialogWord(pos, *sc, w.Span, word, language))
+            DialogDoubled(pos, *sc, w.Span, word, language);
+        return;
+    }
     // 7. The word itself.
     TDocPos wordPos;
     SetDocPos(w.Span.Par, start, wordPos);
@@ -221,8 +257,10 @@ void TSpellWalk::CheckNextWord(TDocPos& pos)
             if (!atCaret)
                 StopAt(w.Span.Par, stop);
         } else if (Mode == rsSlice || Mode == rsRange) {
-            par->RefreshSpellStamp();
-            par->AddSpellMark(start, stop, SpellMarkRed);
+            if (!CountOnly) {
+                par->RefreshSpellStamp();
+                par->AddSpellMark(start, stop, SpellMarkRed);
+            }
             ++Problems;
         }
         return;
@@ -254,10 +292,158 @@ void TSpellWalk::CheckNextWord(TDocPos& pos)
         if (!atCaret)
             StopAt(w.Span.Par, stop);
     } else {
-        par->RefreshSpellStamp();
-        par->AddSpellMark(start, stop, SpellMarkRed);
+        if (!CountOnly) {
+            par->RefreshSpellStamp();
+            par->AddSpellMark(start, stop, SpellMarkRed);
+        }
         ++Problems;
     }
+}
+
+void TSpellWalk::Select(int32_t par, int32_t start, int32_t stop)
+{
+    SetSelection(Doc, par, start, 0, stop, par);
+    ScrollToCaret(Doc, smPlain);
+}
+
+void TSpellWalk::DialogNoSpellchecker(const TWordSpan& span, int32_t language)
+{
+    if (std::find(Reported.begin(), Reported.end(), language) != Reported.end())
+        return;
+    Select(span.Par, span.Offset, span.Offset + span.Length);
+    const TMissingLanguages& missing = MissingProofingLanguages();
+    if (missing.Cursor >= missing.Ids.size())
+        AskMessageBox("No spellchecker is installed for language " + zrv::platform::Utf16ToUtf8(GetLanguageName(language)) + ".", mkWarning, mbOK);
+    else if (OfferProofingModuleDownload(false))
+        Stop = Dialog->Stopped = true;
+    Report(language);
+}
+
+void TSpellWalk::Replace(TDocPos& pos, TSpellchecker& sc, int32_t par, int32_t start, int32_t stop,
+                         const std::string& with)
+{
+    const std::u16string text = sc.AnsiToWide(with);
+    SetSelection(Doc, par, start, 0, stop, par);
+    TMemory m;
+    for (char16_t c : text)
+        m.AddWord(c);
+    const uint32_t before = GetLastOperationId(&Doc);
+    Doc.NameOverride = onSpellcheck;
+    PerformOperation(&Doc, TOpTypeText{.Text = &m, .Flags = 0});
+    Doc.NameOverride = NoNameOverride;
+    if (GetLastOperationId(&Doc) == before)
+        return;
+    if (++Dialog->Changes > 1)
+        ChainLastOperation(&Doc);
+    // The rest of the fragment follows the new length.
+    const int32_t delta = int32_t(text.size()) - (stop - start);
+    if (Ranges)
+        for (size_t i = RangeIndex; i < Ranges->size(); ++i)
+            for (TDocPos* p : {&(*Ranges)[i].Start, &(*Ranges)[i].End})
+                if (p->Par == par && p->Offset >= stop)
+                    p->Offset += delta;
+    TextPar = -1;
+    pos.Par = par;
+    pos.Offset = start + int32_t(text.size());
+}
+
+bool TSpellWalk::DialogWord(TDocPos& pos, TSpellchecker& sc, const TWordSpan& span, const std::string& word,
+                            int32_t language)
+{
+    const std::u16string& text = ParText(span.Par);
+    const int32_t start = span.Offset, stop = span.Offset + span.Length;
+    TDocPos wordPos;
+    SetDocPos(span.Par, start, wordPos);
+    TSuggestions list;
+    M.CheckDoc = &Doc;
+    M.CheckSpan = span;
+    uint8_t r = sc.CheckWord(word, &wordPos, true, &list, language);
+    if (r == crMisspelled)
+        r = sc.CheckPhrase(Doc, span.Par, start, stop - start, language, &list, word, &text);
+    M.CheckDoc = nullptr;
+    std::string replacement = list.empty() ? std::string() : list.front();
+    if (r == crCorrect)
+        return true;
+    if (r == crReplace) {
+        Replace(pos, sc, span.Par, start, stop, replacement);
+        return false;
+    }
+    SetDocPos(span.Par, start, Doc.Caret);
+    Select(span.Par, start, stop);
+    const int action = ShowSpellcheckDialog(sc, word, replacement, list, false);
+    if (action < 0) {
+        Stop = Dialog->Stopped = true;
+        return false;
+    }
+    if (action == 1) {
+        Replace(pos, sc, span.Par, start, stop, replacement);
+        return false;
+    }
+    return true;
+}
+
+void TSpellWalk::DialogDoubled(TDocPos& pos, TSpellchecker& sc, const TWordSpan& span, const std::string& word,
+                               int32_t language)
+{
+    if (!(M.Options & soDoubledWords) || Stop)
+        return;
+    const std::u16string& text = ParText(span.Par);
+    int32_t at = span.Offset;
+    while (at > 0 && text[size_t(at - 1)] == u' ')
+        --at;
+    if (at == span.Offset || at == 0)
+        return;
+    TDocPos before;
+    SetDocPos(span.Par, at - 1, before);
+    TProofWord prev;
+    int32_t prevLanguage = 0;
+    M.FindWordAt(Doc, before, prev, prevLanguage, &text);
+    if (prev.Span.Length <= 0 || prev.Address || prev.Span.Offset + prev.Span.Length != at)
+        return;
+    const std::string prevText =
+        sc.WideToAnsi(std::u16string_view(text).substr(size_t(prev.Span.Offset), size_t(prev.Span.Length)));
+    std::string doubled;
+    if (!IsDoubledWord(prev.Span, span, prevText, word, Doc, doubled))
+        return;
+    const int32_t start = prev.Span.Offset, stop = span.Offset + span.Length;
+    TSuggestions list;
+    const uint8_t r = sc.LookupWord(doubled, nullptr, &list, language);
+    if (r == crReplace) {
+        Replace(pos, sc, span.Par, start, stop, list.empty() ? prevText : list.front());
+        return;
+    }
+    if (r != crMisspelled ||
+        sc.CheckPhrase(Doc, span.Par, start, stop - start, language, nullptr, doubled, &text) != crMisspelled)
+        return;
+    SetDocPos(span.Par, start, Doc.Caret);
+    Select(span.Par, start, stop);
+    std::string replacement = prevText;
+    const int action = ShowSpellcheckDialog(sc, doubled, replacement, {prevText}, true);
+    if (action < 0)
+        Stop = Dialog->Stopped = true;
+    else if (action == 1)
+        Replace(pos, sc, span.Par, start, stop, replacement);
+}
+
+void TSpellWalk::WalkShifting(std::vector<TDocRange>& ranges)
+{
+    Ranges = &ranges;
+    for (RangeIndex = 0; RangeIndex < ranges.size() && !Stop; ++RangeIndex) {
+        TDocPos pos = ranges[RangeIndex].Start;
+        int32_t lastPar = -1;
+        while (!Stop && PosBefore(pos, ranges[RangeIndex].End) && pos.Par < Doc.ParCount()) {
+            if (pos.Par != lastPar) {
+                lastPar = pos.Par;
+                ++Dialog->ParagraphsReached;
+                UndoServices.Progress(Dialog->ParagraphsReached);
+            }
+            CheckNextWord(pos);
+        }
+    }
+    Dialog->Words += Words;
+    Dialog->NoLanguage += NoLanguageWords;
+    Words = NoLanguageWords = 0;
+    Ranges = nullptr;
 }
 
 void TSpellWalk::Walk(const std::vector<TDocRange>& ranges)
@@ -269,6 +455,23 @@ void TSpellWalk::Walk(const std::vector<TDocRange>& ranges)
         if (Stop)
             break;
     }
+}
+
+int32_t CountProblemsWith(TDoc& doc, TSpellchecker& sc, int32_t par, int32_t from, int32_t& to)
+{
+    TSpellcheckManager& m = GetSpellcheckManager();
+    TSpellchecker* saved = m.Override;
+    m.Override = &sc;
+    std::vector<TDocRange> ranges(1);
+    SetDocRange(par, from, par, to, ranges[0]);
+    NormalizeCheckRanges(doc, ranges);
+    TSpellWalk walk(doc, m, rsRange, SpellStateOf(doc));
+    walk.CountOnly = true;
+    walk.Walk(ranges);
+    m.Override = saved;
+    if (!ranges.empty() && ranges[0].End.Par == par)
+        to = std::max(to, ranges[0].End.Offset);
+    return walk.Problems;
 }
 
 // The checked ranges of the paragraphs of a walked range grow by it.
@@ -302,9 +505,154 @@ bool InPrintPreview(TDoc& doc)
     return doc.View && ViewOf(doc).PrintPreview;
 }
 
+int64_t OwnMarkCount(TDoc& doc, int32_t par)
+{
+    TPar* p = doc.Par(par);
+    return p->SpellStamp == DocServices.SpellGeneration() ? int64_t(p->SpellMarkCount & SpellMarkCountMask) : 0;
+}
+
+bool AskWrongLanguageBox(TDoc&, int32_t language)
+{
+    std::string text = "This document contains text that is potentially marked as belonging to a wrong language or "
+                       "dialect. As a result, the Scrivora AutoCorrect, spellchecker, and various tools might work "
+                       "incorrectly regarding this document.\r\rDoes this document contain text belonging "
+                       "exclusively to the following language/dialect:\r\r";
+    text += zrv::platform::Utf16ToUtf8(GetLanguageName(language));
+    return AskOptionalMessage(text, mkConfirmation, 41) == mrYes;
+}
+
+// At the end of a pass: many problems may mean text marked with a wrong language.
+void StartLanguageTest(TDoc& doc, TSpellDocState& st)
+{
+    TSpellcheckManager& m = GetSpellcheckManager();
+    const size_t checkers = m.Spellcheckers.size();
+    if (st.LanguageAsked || EditingHeaderFooter(doc) || doc.ParCount() >= 32768 ||
+        !((st.Status == bsCompleteUnknown && checkers >= 1) || (st.Status == bsCompleteProblems && checkers >= 2)))
+        return;
+    const uint8_t answer = OptionalMessageAnswer(41);
+    if ((answer & 0x80) && (answer & 0x7F))
+        return;
+    int64_t sum = 0;
+    for (int32_t p = doc.StoryLastParagraph(stMain); p >= 0; --p) {
+        sum += OwnMarkCount(doc, p);
+        if (sum > 9) {
+            st.LanguageCheckRequest = true;
+            st.AnalysisPos = AnalysisPrepare;
+            return;
+        }
+    }
+}
+
+// The problems a spell checker finds in characters [from, to) of a
+// paragraph, without marking; to becomes the widened end.
+int32_t CountProblemsWith(TDoc& doc, TSpellchecker& sc, int32_t par, int32_t from, int32_t& to);
+
+// One step of the analysis that runs while the document is complete.
+void LanguageAnalysisStep(TDoc& doc, TSpellDocState& st)
+{
+    TSpellcheckManager& m = GetSpellcheckManager();
+    const int32_t n = int32_t(m.Spellcheckers.size());
+    if (st.AnalysisPos == AnalysisPrepare) {
+        if (!ProofingServices.UserIdleFor(5000))
+            return;
+        if (n == 0) {
+            st.LanguageCheckRequest = false;
+            return;
+        }
+        // One spell checker is loaded per step.
+        for (size_t k = 0; k < m.Spellcheckers.size(); ++k) {
+            TSpellchecker& sc = *m.Spellcheckers[k];
+            if (sc.Active || st.AnalysisTried.count(&sc))
+                continue;
+            st.AnalysisTried.insert(&sc);
+            if ((sc.SettingsRead || sc.ReadSettingsFile()) && sc.Language != 0)
+                m.GetSpellchecker(sc.Language, true);
+            return;
+        }
+        st.AnalysisTried.clear();
+        st.AnalysisPos = doc.StoryLastParagraph(stMain);
+        st.AnalysisChecker = n - 1;
+        st.AnalysisOffset = 0;
+        st.AnalysisSums.assign(size_t(n), 0);
+        return;
+    }
+    if (st.AnalysisPos >= 0) {
+        if (int32_t(st.AnalysisSums.size()) != n) {
+            st.LanguageCheckRequest = false;
+            return;
+        }
+        const uint32_t started = SpellClock();
+        while (st.AnalysisPos >= 0 && SpellClock() - started < 10) {
+            if (st.AnalysisChecker < 0) {
+                --st.AnalysisPos;
+                st.AnalysisChecker = n - 1;
+                st.AnalysisOffset = 0;
+                continue;
+            }
+            const int32_t end = ParEnd(doc, st.AnalysisPos);
+            TSpellchecker& sc = *m.Spellcheckers[size_t(st.AnalysisChecker)];
+            if (st.AnalysisOffset >= end || !sc.Active) {
+                --st.AnalysisChecker;
+                st.AnalysisOffset = 0;
+                continue;
+            }
+            int32_t to = std::min(st.AnalysisOffset + 32, end);
+            st.AnalysisSums[size_t(st.AnalysisChecker)] += CountProblemsWith(doc, sc, st.AnalysisPos, st.AnalysisOffset, to);
+            st.AnalysisOffset = std::max(to, st.AnalysisOffset + 1);
+        }
+        return;
+    }
+    if (!ProofingServices.UserIdleFor(5000))
+        return;
+    st.LanguageCheckRequest = false;
+    int64_t current = 0, length = 0;
+    for (int32_t p = 0; p <= doc.StoryLastParagraph(stMain); ++p) {
+        current += OwnMarkCount(doc, p);
+        length += doc.GetParLength(p) - 1;
+    }
+    int best = -1;
+    const int32_t preferred = ProofingLanguageOf(int32_t(GetUserDefaultLangID()));
+    for (int k = 0; k < n && k < int(st.AnalysisSums.size()); ++k) {
+        if (!m.Spellcheckers[size_t(k)]->Active)
+            continue;
+        const int64_t sum = st.AnalysisSums[size_t(k)];
+        if (best < 0 || sum < st.AnalysisSums[size_t(best)] ||
+            (sum == st.AnalysisSums[size_t(best)] && m.Spellcheckers[size_t(k)]->Language == preferred))
+            best = k;
+    }
+    if (best < 0)
+        return;
+    const int64_t fewest = st.AnalysisSums[size_t(best)];
+    if (!(fewest < current - 10 && fewest < current * 9 / 10 && fewest < length / 7 / 10))
+        return;
+    st.LanguageAsked = true;
+    const int32_t language = m.Spellcheckers[size_t(best)]->Language;
+    if (AskWrongLanguage(doc, language))
+        ApplyLanguageToText(doc, language);
+}
+
 } // namespace
 
 uint32_t (*SpellClock)() = TickClock;
+
+TSpellBusyScope::TSpellBusyScope() : FWas(g_spellBusy)
+{
+    g_spellBusy = true;
+}
+
+TSpellBusyScope::~TSpellBusyScope()
+{
+    g_spellBusy = FWas;
+}
+
+void WalkDialogRanges(TDoc& doc, std::vector<TDocRange>& ranges, TDialogRunCounts& counts)
+{
+    TSpellWalk walk(doc, GetSpellcheckManager(), rsDialog, SpellStateOf(doc));
+    walk.Dialog = &counts;
+    walk.Reported = counts.Reported;
+    walk.WalkShifting(ranges);
+    counts.Reported = walk.Reported;
+}
 
 TSpellDocState& SpellStateOf(TDoc& doc)
 {
@@ -463,7 +811,11 @@ void RememberTypedWord(TDoc& doc, bool repaintPrevious)
     st.TypingInWord = true;
     TProofWord w;
     int32_t language = 0;
-    GetSpellcheckManager().FindWordAt(doc, doc.Caret, w, language);
+    // After a separator the word is the one it just ended.
+    TDocPos at = doc.Caret;
+    if (!repaintPrevious && at.Offset > 0)
+        --at.Offset;
+    GetSpellcheckManager().FindWordAt(doc, at, w, language);
     st.TypingInWord = false;
     st.PendingWord = w.Span;
     st.TypedWordPending = w.Span.Length > 0;
@@ -551,6 +903,56 @@ bool GoToNextProblem()
     return false;
 }
 
+bool (*AskWrongLanguage)(TDoc& doc, int32_t language) = AskWrongLanguageBox;
+
+void ApplyLanguageToText(TDoc& doc, int32_t language)
+{
+    // The runs of the text story that carry a language other than <none>.
+    std::vector<TDocRange> runs;
+    for (int32_t p = 0; p <= doc.StoryLastParagraph(stMain); ++p) {
+        TPar* par = doc.Par(p);
+        int32_t current = par->LanguageAt(0);
+        int32_t at = 0, runStart = 0;
+        auto close = [&](int32_t end) {
+            if (current != NoLanguage && end > runStart) {
+                TDocRange r;
+                SetDocRange(p, runStart, p, end, r);
+                runs.push_back(r);
+            }
+        };
+        for (const TContentItem& it : par->Items()) {
+            if (!it.IsCode()) {
+                ++at;
+                continue;
+            }
+            if (it.Code() == cpLanguage && it.Arg() != current) {
+                close(at);
+                current = it.Arg();
+                runStart = at;
+            } else if (TPar::IsCharCode(it.Code())) {
+                ++at;
+            }
+        }
+        close(std::min(at, std::max(par->Length - 1, 0)));
+    }
+    TCharFormat format;
+    SetCharFormatUndefined(format);
+    format[cpLanguage] = language;
+    doc.NameOverride = onChangeDefaultLanguage;
+    if (!runs.empty()) {
+        TCompoundFragment* f = NewCompoundFragment();
+        f->SetCount(int(runs.size()));
+        for (size_t i = 0; i < runs.size(); ++i)
+            f->GetRange(int(i)) = runs[i];
+        PerformOperation(&doc, TOpFormatCharacters{.Fragment = f, .Range = nullptr, .Format = &format, .Flags = 0});
+        ReleaseCompoundFragment(f);
+        RunChainedOperation(&doc, onChangeDefaultLanguage, TOpSetDefaultLanguage{.Language = language});
+    } else {
+        PerformOperation(&doc, TOpSetDefaultLanguage{.Language = language});
+    }
+    doc.NameOverride = NoNameOverride;
+}
+
 void RequestNextProblem()
 {
     g_nextProblemPending = true;
@@ -570,8 +972,11 @@ void BackgroundProofingStep(TDoc* doc)
     TSpellDocState& st = SpellStateOf(*doc);
     if (g_nextProblemPending && (GoToNextProblem() || st.Status != bsRunning))
         g_nextProblemPending = false;
-    if (st.Status != bsRunning)
+    if (st.Status != bsRunning) {
+        if (st.LanguageCheckRequest)
+            LanguageAnalysisStep(*doc, st);
         return;
+    }
     st.LanguageCheckRequest = false;
     if (st.TypedWordPending && SpellClock() - st.RememberedAt > 4999)
         CheckTypedWord(*doc, true);
@@ -608,6 +1013,7 @@ void BackgroundProofingStep(TDoc* doc)
     }
     if (st.Progress.Par > last && !st.TypedWordPending) {
         st.Status = st.MisspellingsSeen ? bsCompleteProblems : st.UnknownSeen ? bsCompleteUnknown : bsComplete;
+        StartLanguageTest(*doc, st);
         UndoServices.UpdateMainWindow(doc, false);
     }
     if (st.RepaintPending)

@@ -5,6 +5,7 @@
 // next problem. Marks live in the paragraphs (TPar's spell-check record);
 // a paragraph whose stamp differs from the manager's generation is unchecked.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,10 @@ struct TSpellDocState {
     bool LanguageCheckRequest = false;
     bool LanguageAsked = false;
     int32_t AnalysisPos = -1;
+    int32_t AnalysisChecker = 0; // the spell checker analysing the paragraph, from the last
+    int32_t AnalysisOffset = 0;  // how far it has got
     std::vector<int64_t> AnalysisSums;
+    std::set<const TSpellchecker*> AnalysisTried; // loaded (or tried) while preparing
     // Frame of the status bar's animation while the walk runs.
     uint8_t AnimationFrame = 0;
 };

@@ -17,6 +17,7 @@
 #include "platform/Unicode.h"
 #include "proofing/SpellBackground.h"
 #include "proofing/Spellcheck.h"
+#include "proofing/SpellcheckFrm.h"
 #include "proofing/SpellcheckInternal.h"
 
 using zrv::platform::Utf16ToUtf8;
@@ -111,6 +112,7 @@ TSpellcheckManager* SpellcheckManagerIfAny()
 
 void FreeSpellcheckObjects()
 {
+    FreeSpellcheckDialog();
     // The spell checkers write their files and release their lexicons
     // while the manager (and its registry) can still be reached.
     if (g_manager)

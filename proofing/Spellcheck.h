@@ -294,6 +294,8 @@ struct TProofingServices {
     bool (*AdjustWordCase)(std::u16string& word, int32_t language) = [](std::u16string&, int32_t) { return true; };
     // The list editor with a caption and a label; true on OK (until
     // installed: false, nothing edited).
+    // The user has not typed or clicked for so long (until installed: yes).
+    bool (*UserIdleFor)(uint32_t ms) = [](uint32_t) { return true; };
     bool (*EditStringList)(std::vector<std::u16string>& list, const std::u16string& caption,
                            const std::u16string& label) = [](std::vector<std::u16string>&, const std::u16string&,
                                                               const std::u16string&) { return false; };

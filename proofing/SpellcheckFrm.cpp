@@ -161,7 +161,13 @@ TSpellcheckForm::TSpellcheckForm(TComponent* AOwner) : TFormEx(AOwner)
     grid.Apply(RECT{0, 0, size.cx, size.cy});
     SetCaption(u"Spellcheck");
     // Centred on the main window at its bottom edge, above the status bar.
-    Position = poMainFormCenter;
+    if (TCustomForm* main = GetMainForm()) {
+        const int status = BaseFormHooks().StatusBarHeight ? BaseFormHooks().StatusBarHeight() : 0;
+        SetBounds(main->Left() + (main->Width() - Width()) / 2, main->Top() + main->Height() - status - Height(),
+                  Width(), Height());
+    } else {
+        Position = poMainFormCenter;
+    }
 }
 
 TButton* TSpellcheckForm::NewActionButton(const std::u16string& caption, int action)
@@ -231,9 +237,10 @@ bool TSpellcheckForm::EnsureUserDictionary()
     if (!Spellchecker)
         return false;
     if (Spellchecker->Editable.empty()) {
-        if (ShowMessageBoxFmtW("No custom dictionary is currently available for this language (%s). Would you like "
-                               "to create one?",
-                               GetLanguageName(Spellchecker->Language), mkConfirmation, mbYes | mbNo) != mrYes)
+        if (AskMessageBox("No custom dictionary is currently available for this language (" +
+                              zrv::platform::Utf16ToUtf8(GetLanguageName(Spellchecker->Language)) +
+                              "). Would you like to create one?",
+                          mkConfirmation, mbYes | mbNo) != mrYes)
             return false;
         Spellchecker->AddLexicon(NewUserDictionaryName(), 2);
         const std::vector<std::u16string> names = UserDictionaryNames(*Spellchecker);
@@ -259,7 +266,7 @@ void TSpellcheckForm::ButtonClick(int action)
         break;
     case saChangeAll:
         if (SpellcheckSingleWord) {
-            if (ShowMessageBox("This function requires spellchecking of the entire document.\r\rDo you want Scrivora "
+            if (AskMessageBox("This function requires spellchecking of the entire document.\r\rDo you want Scrivora "
                                "to start spellchecking the whole document?",
                                mkConfirmation, mbYes | mbNo) == mrYes) {
                 GetSpellcheckManager().Flags |= smWholeDocRequested;
@@ -298,7 +305,7 @@ void TSpellcheckForm::ButtonClick(int action)
     case saAddReplacement:
         if (replacement.empty()) {
             RplcWithEdt->SetFocus();
-            ShowInfoBox("Please specify the word you want added to the dictionary.");
+            AskMessageBox("Please specify the word you want added to the dictionary.", mkInformation, mbOK);
             break;
         }
         if (EnsureUserDictionary() && sc.AddWordToDictionary(replacement, ChosenDictionary()))
@@ -413,9 +420,10 @@ TAdjustWordCaseForm::TAdjustWordCaseForm(TComponent* AOwner) : TStdDlgForm(AOwne
         grid.Add(l, i + 1, 1, 1, 1, ScaleByUIFont(180), ScaleByUIFont(60));
     }
     const SIZE size = grid.SizeHint();
-    const int buttons = ScaleByUIFont(40);
+    const int buttons = FButtons->ButtonHeight + 2 * FButtons->BottomMargin;
     SetClientSize(size.cx, size.cy + buttons);
     grid.Apply(RECT{0, 0, size.cx, size.cy});
+    FButtons->CreateButtons();
     Position = poMainFormCenter;
 }
 

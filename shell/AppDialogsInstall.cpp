@@ -19,6 +19,9 @@
 #include "foundation/Program.h"
 #include "platform/Desktop.h"
 #include "proofing/Spellcheck.h"
+#include "proofing/SpellBackground.h"
+#include "proofing/SpellcheckEdit.h"
+#include "proofing/SpellcheckRun.h"
 #include "resources/CommandIds.h"
 #include "services/app/AppDialogHooks.h"
 #include "services/app/BackupDialogs.h"
@@ -103,7 +106,12 @@ void InstallAppDialogs()
         return doc;
     };
     h.FreeTemplate = FreeDocUnlessOpen;
-    h.ShowSpellcheckerSettings = [] { ReportNotAvailable(cmMoreSpellcheckOptions); };
+    h.ShowSpellcheckerSettings = ShowSpellcheckersDialog;
+    h.EndSpellcheckerChanges = [](bool ok) {
+        if (!ok)
+            RollBackSpellcheckerChanges();
+        CommitSpellcheckerChanges();
+    };
     h.ShowCaretOptions = [] { RunProgramCaretOptions(); };
     h.ShowAddressBooks = [] { ReportNotAvailable(cmAddressBooks); };
     h.ZoomTarget = [](int32_t percent, int32_t kind) {
@@ -115,6 +123,17 @@ void InstallAppDialogs()
         ZoomTargetDocument(zoom);
         UpdateMainUINow();
     };
+
+    // The spelling commands run the spell checker's routines on the target document.
+    RegisterCommandRoutine(cmSpellcheck, [](int32_t) {
+        if (TDoc* doc = GetCommandTargetDoc())
+            SpellcheckCommand(*doc);
+    });
+    RegisterCommandRoutine(cmAddToSpellcheckDictionary, [](int32_t) {
+        if (TDoc* doc = GetCommandTargetDoc())
+            AddCaretWordToDictionary(*doc);
+    });
+    RegisterCommandRoutine(cmShowNextMisspelling, [](int32_t) { RequestNextProblem(); });
 
     // The commands that open the dialogs.
     RegisterCommandRoutine(cmChangeSettings, [](int32_t) { ShowOptionsDialog(-1); });

@@ -151,7 +151,13 @@ void SpellAfterTyping(TDoc& doc, char16_t code, bool wordChar)
             Play(sePossibleMisspelling, true);
     }
     if (!wordChar) {
+        // The separator ended the word: it is checked now that the caret is past it.
         RememberTypedWord(doc, false);
+        TDocPos start;
+        int32_t length = 0;
+        if (CaretServices.TypedWordPending(doc, start, length) &&
+            (doc.Caret.Par != start.Par || doc.Caret.Offset > start.Offset + length))
+            CheckTypedWord(doc, true);
         return;
     }
     TSpellDocState& st = SpellStateOf(doc);

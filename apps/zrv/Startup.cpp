@@ -29,6 +29,7 @@
 #include "services/find_clip/Hooks.h"
 #include "shell/DocDisp.h"
 #include "shell/DocForm.h"
+#include "shell/Main.h"
 #include "shell/ShellInstall.h"
 
 void InstallProgram()
@@ -71,6 +72,7 @@ void InstallProgram()
         return docs;
     };
     ProofingServices.ActiveDocument = [] { return GetActiveDoc(); };
+    ProofingServices.UserIdleFor = IsUserIdleFor;
     // Add to Dictionary is offered for a misspelt selection or caret word.
     CommandHooks().IsMisspeltSelection = [](TDoc& doc) { return IsMisspeltSelection(doc); };
     CommandHooks().SpellcheckAsYouType = SpellcheckAsYouTypeOn;

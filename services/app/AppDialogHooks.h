@@ -62,6 +62,9 @@ struct TAppDialogHooks {
     // settings, the caret options and the address books. Default: not
     // available.
     void (*ShowSpellcheckerSettings)() = [] {};
+    // The options dialog closed (ok: with OK): the spell-checker files
+    // changed meanwhile are kept or put back. Default: nothing was changed.
+    void (*EndSpellcheckerChanges)(bool ok) = [](bool) {};
     void (*ShowCaretOptions)() = [] {};
     void (*ShowAddressBooks)() = [] {};
     // Runs the zoom command with a percentage and a zoom kind (0 the

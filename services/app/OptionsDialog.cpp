@@ -1094,6 +1094,7 @@ bool ShowOptionsDialog(int category)
         f->ApplyOk();
     else
         f->RestoreOnCancel();
+    AppDialogHooks().EndSpellcheckerChanges(ok);
     f->FinishTemplates(ok);
     g_lastCategory = f->Category;
     const bool folderChanged = !f->PendingUserFolder.empty();

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "document/DocEvents.h"
+#include "document/DocProps.h"
+#include "document/Undo.h"
+#include "editing/Format.h"
+#include "editing/InsertOps.h"
 #include "document/Navigation.h"
 #include "layout/Caret.h"
 #include "foundation/Languages.h"
@@ -38,6 +42,8 @@ protected:
         Write("en.zlx", EncodeZlx({"the", "world", "is", "here", "a", "word", "and", "this", "text", "good", "book"}, 1033));
         Write("en.ssc", Ssc(1033, {"en.zlx"}, {"user.tlx"}));
         Write("user.tlx", "");
+        Write("fr.zlx", EncodeZlx({"le", "la", "et", "monde"}, 1036));
+        Write("fr.ssc", Ssc(1036, {"fr.zlx"}, {}));
         savedServices = ProofingServices;
         savedClock = SpellClock;
         savedAsYouType = LinePaintOptions.BackgroundSpellcheck;
@@ -306,6 +312,71 @@ TEST_F(SpellBackgroundTest, NormalizedRangesCoverWholeWordsOnce)
     EXPECT_EQ(ranges[0].End.Offset, 12);
     EXPECT_EQ(ranges[1].Start.Offset, 13);
     EXPECT_EQ(ranges[1].End.Offset, 17);
+}
+
+int g_asked = 0;
+int32_t g_askedLanguage = 0;
+bool g_answerYes = true;
+
+TEST_F(SpellBackgroundTest, TextMarkedWithAWrongLanguageIsCorrectedInOneStepOnYes)
+{
+    RegisterFormatOperations();
+    RegisterInsertOperations();
+    b.doc.RecordsUndo = 1;
+    auto savedAsk = AskWrongLanguage;
+    AskWrongLanguage = [](TDoc&, int32_t language) {
+        ++g_asked;
+        g_askedLanguage = language;
+        return g_answerYes;
+    };
+    g_asked = 0;
+    g_answerYes = true;
+    // Long enough for the question: fewer than one problem in 70 characters with English.
+    const int32_t english = Para(u"the world is here and this text is a good book, the world is here and this is a "
+                                 u"good text and a book, and this good world is here and a text is a book, the good "
+                                 u"book is here and the world is a text",
+                                 1036);
+    const int32_t none = Para(u"xyzzy", NoLanguage);
+    RestartBackgroundSpellcheck(b.doc);
+    RunToEnd();
+    ASSERT_EQ(SpellStateOf(b.doc).Status, bsCompleteProblems);
+    ASSERT_TRUE(SpellStateOf(b.doc).LanguageCheckRequest);
+    for (int i = 0; i < 200 && SpellStateOf(b.doc).LanguageCheckRequest; ++i)
+        BackgroundProofingStep(&b.doc);
+    EXPECT_EQ(g_asked, 1);
+    EXPECT_EQ(g_askedLanguage, 1033);
+    EXPECT_EQ(b.doc.Par(english)->LanguageAt(3), 1033);
+    EXPECT_EQ(b.doc.Par(none)->LanguageAt(3), NoLanguage);
+    EXPECT_EQ(DocPropsOf(b.doc).DefaultLanguage, 1033);
+    // The whole correction is one undo step.
+    UndoStep(&b.doc, false);
+    EXPECT_EQ(b.doc.Par(english)->LanguageAt(3), 1036);
+    EXPECT_NE(DocPropsOf(b.doc).DefaultLanguage, 1033);
+    AskWrongLanguage = savedAsk;
+}
+
+TEST_F(SpellBackgroundTest, NoToTheLanguageQuestionNeverAsksAgain)
+{
+    auto savedAsk = AskWrongLanguage;
+    AskWrongLanguage = [](TDoc&, int32_t) {
+        ++g_asked;
+        return false;
+    };
+    g_asked = 0;
+    const int32_t par = Para(u"the world is here and this text is a good book, the world is here and this is a good "
+                             u"text and a book, and this good world is here and a text is a book, the good book is "
+                             u"here and the world is a text",
+                             1036);
+    for (int round = 0; round < 2; ++round) {
+        b.doc.Par(par)->ContentChanged();
+        RestartBackgroundSpellcheck(b.doc);
+        RunToEnd();
+        for (int i = 0; i < 200 && SpellStateOf(b.doc).LanguageCheckRequest; ++i)
+            BackgroundProofingStep(&b.doc);
+    }
+    EXPECT_EQ(g_asked, 1);
+    EXPECT_EQ(b.doc.Par(par)->LanguageAt(3), 1036);
+    AskWrongLanguage = savedAsk;
 }
 
 } // namespace
