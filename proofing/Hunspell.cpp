@@ -24,11 +24,8 @@ struct THunspellLib {
     void (*FreeList)(void* h, char*** list, int n) = nullptr;
     char* (*DicEncoding)(void* h) = nullptr;
 
-    ~THunspellLib()
-    {
-        if (Handle)
-            dlclose(Handle);
-    }
+    // The library stays loaded to the end of the process: spell checkers
+    // freed later in the process's exit still call into their engines.
     bool Load()
     {
         if (Tried)

@@ -144,7 +144,7 @@ TSpellcheckForm::TSpellcheckForm(TComponent* AOwner) : TFormEx(AOwner)
     grid.Add(RplcWithLbl, 2, 0);
     grid.Add(RplcWithEdt, 3, 0, 1, 1, ScaleByUIFont(220));
     grid.Add(SuggestLstBx, 4, 0, 6, 1, ScaleByUIFont(220), ScaleByUIFont(130));
-    const int bw = ScaleByUIFont(200);
+    const int bw = ScaleByUIFont(240);
     grid.Add(ChangeBtn, 1, 1, 1, 1, bw);
     grid.Add(ChangeAllBtn, 2, 1, 1, 1, bw);
     grid.Add(IgnoreBtn, 3, 1, 1, 1, bw);

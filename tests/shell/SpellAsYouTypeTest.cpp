@@ -5,7 +5,9 @@
 
 #include "document/Par.h"
 #include "editing/Hooks.h"
+#include "document/DocDeps.h"
 #include "layout/Caret.h"
+#include "layout/CollapsedHeadings.h"
 #include "layout/ScrollSelected.h"
 #include "layout/PaintLine.h"
 #include "platform/Input.h"
@@ -36,6 +38,13 @@ protected:
         WriteBytes(folder + "en.zlx", EncodeZlx({"the", "world", "is", "here", "dear", "friend"}, 1033));
         WriteBytes(folder + "en.ssc", Ssc(1033, {"en.zlx"}, {}));
         InstallEditing();
+        // The slots proofing fills go back when the test ends, so that later
+        // tests of the program paint without a spell checker.
+        savedLinePaint = LinePaintServices;
+        savedCaret = CaretServices;
+        savedCollapsed = CollapsedHeadingServices;
+        savedDoc = DocServices;
+        savedMsgBox = MsgBoxHooks();
         InstallProofing();
         saved = ProofingServices;
         ProofingServices.OpenDocuments = [] { return GetDocDispatcher()->OpenDocs; };
@@ -51,6 +60,11 @@ protected:
     void TearDown() override
     {
         ProofingServices = saved;
+        LinePaintServices = savedLinePaint;
+        CaretServices = savedCaret;
+        CollapsedHeadingServices = savedCollapsed;
+        DocServices = savedDoc;
+        MsgBoxHooks() = savedMsgBox;
         FreeSpellcheckObjects();
         SetSpellcheckFolder(u"");
         SetSystemDictionaryFolder(u"/usr/share/hunspell/");
@@ -89,6 +103,11 @@ protected:
     TDoc* Doc = nullptr;
     TDocForm* Form = nullptr;
     TProofingServices saved;
+    TLinePaintServices savedLinePaint;
+    TCaretServices savedCaret;
+    TCollapsedHeadingServices savedCollapsed;
+    TDocServices savedDoc;
+    TMsgBoxHooks savedMsgBox;
 };
 
 TEST_F(SpellAsYouTypeTest, AWordEndedByASpaceIsMarkedAtOnceAndTheWordBeingTypedIsNot)
