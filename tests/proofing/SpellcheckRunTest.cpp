@@ -7,6 +7,7 @@
 
 #include "document/DocEvents.h"
 #include "document/Navigation.h"
+#include "document/Fragment.h"
 #include "document/Selection.h"
 #include "document/Undo.h"
 #include "editing/Editing.h"
@@ -231,6 +232,30 @@ TEST_F(SpellcheckRunTest, DoubledWordsChangeToOneWord)
     RunDialogSpellcheck(b.doc);
     EXPECT_EQ(Joined(g_shown), "is is");
     EXPECT_EQ(Text(0), "this is a book");
+}
+
+TEST_F(SpellcheckRunTest, CaretWordCommandsIgnoreAddAndSelectTheDoubledWord)
+{
+    GetSpellcheckManager().Options |= soDoubledWords;
+    Para(u"wrold teh is is");
+    TSpellchecker* sc = Checker(1033);
+    ASSERT_NE(sc, nullptr);
+    SetDocPos(0, 2, b.doc.Caret);
+    IgnoreCaretWordEverywhere(b.doc);
+    EXPECT_EQ(Check(sc, "wrold"), crCorrect);
+    SetDocPos(0, 7, b.doc.Caret);
+    AddCaretWordToDictionary(b.doc);
+    ASSERT_EQ(sc->Editable.size(), 1u);
+    EXPECT_GE(sc->Editable[0].Lexicon->Words.Find("teh"), 0);
+    SetDocPos(0, 15, b.doc.Caret);
+    ASSERT_TRUE(SelectDoubledWord(b.doc));
+    TDocRange r;
+    SelectionOf(b.doc).GetBounds(r);
+    EXPECT_EQ(r.Start.Offset, 13);
+    EXPECT_EQ(r.End.Offset, 15);
+    SetDocPos(0, 2, b.doc.Caret);
+    ClearIgnoredWords(b.doc);
+    EXPECT_EQ(Check(sc, "wrold"), crMisspelled);
 }
 
 TEST(AdjustWordCase, WhichWordsAskAndWhichFormsTheyOffer)
