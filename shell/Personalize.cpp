@@ -755,6 +755,11 @@ void TPersonalizeForm::Finish(bool ok)
                     d->CloseDocument(doc, true);
                 }
         DemoDocs.clear();
+        // The user's document is the active one again.
+        if (TDocDispatcher* d = GetDocDispatcher(); d && FActiveAtStart &&
+                                                    std::find(d->OpenDocs.begin(), d->OpenDocs.end(), FActiveAtStart) !=
+                                                        d->OpenDocs.end())
+            SetActiveDoc(FActiveAtStart);
         LiveOptions().NewDoc->ViewMode = FNewDocViewMode;
         if (FActiveViewKind >= 0 && GetActiveDoc() == FActiveAtStart)
             ExecuteCommand(FActiveViewKind == vkDraftWrapped ? cmDraftViewWrapToWindow : cmDraftView);
