@@ -14,6 +14,7 @@
 #include "foundation/Colors.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
+#include "foundation/Units.h"
 #include "resources/CommandIds.h"
 #include "shell/Personalize.h"
 #include "tests/foundation/Later.h"
@@ -32,6 +33,7 @@ protected:
         std::copy(GetOptionsHolder()->NormalViewSet, GetOptionsHolder()->NormalViewSet + 5, savedNormal);
         savedMode[0] = GetOptionsHolder()->ColorMode[0];
         savedMode[1] = GetOptionsHolder()->ColorMode[1];
+        savedUnit = MeasurementUnit;
     }
     void TearDown() override
     {
@@ -41,6 +43,8 @@ protected:
         std::copy(savedNormal, savedNormal + 5, GetOptionsHolder()->NormalViewSet);
         GetOptionsHolder()->ColorMode[0] = savedMode[0];
         GetOptionsHolder()->ColorMode[1] = savedMode[1];
+        // Cancel applies every option again, the measurement unit too.
+        MeasurementUnit = savedUnit;
         ShellTest::TearDown();
     }
     // Runs the wizard; the steps act on it once its loop runs.
@@ -61,6 +65,7 @@ protected:
     }
     TViewOptions savedView;
     uint8_t savedNormal[5] = {}, savedMode[2] = {};
+    int32_t savedUnit = 0;
 };
 
 TEST_F(PersonalizeTest, CancelRestoresColourModeButtonSizeAndBoardPlacement)
