@@ -69,8 +69,8 @@ int32_t CommandAlias(int32_t id)
 {
     if (id == cmPanelNewBookmark)
         return 4531;
-    if (id == 5301)
-        return 5300;
+    if (id == cmPanelNewIndexEntry)
+        return cmNewIndexEntry;
     return id;
 }
 

@@ -716,6 +716,8 @@ void TCommandBar::ClickButton(TCommandBarButton* b, bool openMenu)
     }
     HideExtHint();
     if (!openMenu) {
+        if (OnCommand && OnCommand(b->Command))
+            return;
         // The command runs from the toolbar through the command manager.
         if (IsCommandEnabled(b->Command))
             ExecuteCommand(b->Command);

@@ -5,6 +5,7 @@
 // interface colours. The same control serves the docked bars of the band,
 // the classic toolbar, panel rows and the inner bar of each pop-up.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -91,6 +92,9 @@ public:
     TControl* HoverControl = nullptr;
     int32_t HoverCommand = 0;
     uint32_t HoverStart = 0;
+    // Takes a button's click before the command manager does (the side
+    // panel's tool buttons carry ids that are never executed); true when taken.
+    std::function<bool(int32_t command)> OnCommand;
 
     void FillButtons(std::span<const int32_t> list, size_t start, uint32_t flags, int32_t barIndex, int32_t maxRows,
                      int32_t width);

@@ -127,6 +127,15 @@ int ViewOptionState(int32_t id, TDoc* doc)
         return on(v.DocBar[1] == id - cmDocBarEmbedded);
     if (id >= cmBoardLeft && id <= cmBoardBothSides)
         return on(v.ControlBoard[1] == id - cmBoardLeft);
+    // A side panel tool is on the first board when neither hidden nor on the second.
+    if (id >= cmBoardHeadings && id <= cmBoardClipLibrary) {
+        const uint32_t tool = 1u << (id - cmBoardHeadings);
+        return on(!(v.DisCBTabs & tool) && !(v.CBTabs2 & tool));
+    }
+    if (id >= cmSecondBoardHeadings && id <= cmSecondBoardClipLibrary)
+        return on(v.CBTabs2 & (1u << (id - cmSecondBoardHeadings)));
+    if (id >= cmDocMapLevels0 && id <= cmDocMapLevels8)
+        return on(v.DocMapLvls == id - cmDocMapLevels0);
     if (id == cmHorizontalRuler || id == cmVerticalRuler || id == cmHorizontalScrollbar || id == cmVerticalScrollbar ||
         id == cmStatusBar) {
         TOptionsHolder* holder = GetOptionsHolder();

@@ -35,6 +35,7 @@
 #include "foundation/MenuRes.h"
 #include "platform/Resources.h"
 #include "platform/vcl/Forms.h"
+#include "shell/ControlBoard.h"
 #include "shell/DocBar.h"
 #include "shell/DocForm.h"
 #include "shell/DocDisp.h"
@@ -336,6 +337,10 @@ void UpdateMainUI()
         UpdateDocBar();
     } catch (...) {
     }
+    try {
+        UpdateControlBoards();
+    } catch (...) {
+    }
     // The status bar stays below a bottom document bar unless the options
     // give it its own place.
     if (TStatusBar* bar = GetStatusBar(); bar && bar->Visible()) {
@@ -451,6 +456,7 @@ void FreeMainMenus()
     g_mainMenu = nullptr;
     g_popups.clear();
     g_barState.clear();
+    ForgetControlBoards();
     g_windowList = TWindowListState();
 }
 

@@ -21,6 +21,7 @@
 #include "platform/Mdi.h"
 #include "platform/SysMetrics.h"
 #include "platform/Window.h"
+#include "shell/ControlBoard.h"
 #include "shell/DocBar.h"
 #include "shell/DocDisp.h"
 #include "shell/DocDispFileTypes.h"
@@ -271,6 +272,7 @@ void InstallShell()
     InstallProgramServices();
     InstallPersonalize();
     InstallPickList();
+    InstallControlBoard();
     ShellUnitHooks().PlaceCaret = CreateSystemCaret;
     TProgramHooks& h = ProgramHooks();
     // A new colour mode lays every document window out again and repaints it.

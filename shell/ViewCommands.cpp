@@ -22,6 +22,7 @@
 #include "platform/Messages.h"
 #include "platform/Window.h"
 #include "resources/CommandIds.h"
+#include "shell/ControlBoard.h"
 #include "shell/DocBar.h"
 #include "shell/DocDisp.h"
 #include "shell/DocDispFileTypes.h"
@@ -216,6 +217,9 @@ bool DocumentCommand(TDoc& doc, int32_t id)
 
 void ExecuteViewCommand(int32_t id)
 {
+    // The side panel's own commands lay its boards out themselves.
+    if (ExecuteBoardCommand(id))
+        return;
     if (ShowHideCommand(id)) {
     } else if (id >= cmZoomPageWidth && id <= cmZoom100) {
         // Page width, text width, whole page, two pages, 100 %.

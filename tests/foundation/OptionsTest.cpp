@@ -793,3 +793,32 @@ TEST_F(OptionsTest, EnvelopeAddressDocumentNeedsBothAddressStyles)
     std::string text;
     EXPECT_EQ(h->OpenEnvelopeAddressDocument(text), nullptr);
 }
+
+TEST_F(OptionsTest, SidePanelSettingsOfOldVersionsAreReadAndWrittenInTheNewKeys)
+{
+    // Before 40200004 a boolean and "CBAlign"; tools are kept by their stored codes.
+    WriteBytes(SettingsFile(), "[Internal]\r\nLastRunVer=40200003\r\n\r\n[View]\r\nControlBoard=0\r\nCBAlign=2\r\n"
+                               "CBTab=655367\r\nDisCBTabs=8\r\nCBTabs2=1056\r\nCB_cx=1310730\r\n");
+    Restart();
+    const auto& v = *LiveOptions().View;
+    EXPECT_EQ(v.ControlBoard[0], 0);
+    EXPECT_EQ(v.ControlBoard[1], 2);
+    EXPECT_EQ(v.CBTab, 2u | 8u << 16);      // stored 7 and 10
+    EXPECT_EQ(v.DisCBTabs, 1u << 4);         // stored 3
+    EXPECT_EQ(v.CBTabs2, 1u << 8 | 1u << 9); // stored 10 and 5
+    EXPECT_EQ(v.CBcx, 10 | 20 << 16);
+    GetOptionsHolder()->SaveOnExit();
+    const std::string out = ReadBytes(SettingsFile());
+    for (const char* line : {"ControlBoard=512\r\n", "CB_cx=1310730\r\n", "CBTab=655367\r\n", "DisCBTabs=8\r\n",
+                             "CBTabs2=1056\r\n"}) {
+        SCOPED_TRACE(line);
+        EXPECT_NE(out.find(line), std::string::npos);
+    }
+    EXPECT_EQ(out.find("CBAlign"), std::string::npos);
+
+    // Read back in the new form, the same state.
+    Restart();
+    EXPECT_EQ(LiveOptions().View->ControlBoard[1], 2);
+    EXPECT_EQ(LiveOptions().View->CBTab, 2u | 8u << 16);
+    EXPECT_EQ(LiveOptions().View->CBTabs2, 1u << 8 | 1u << 9);
+}
