@@ -14,7 +14,8 @@ enum : uint8_t {
     urComplexMarkers = 15, urHasBreaks = 16, urDaridoZoda = 17, urDaridoZodaEmpty = 18,
     urNoFontCopied = 19, urNoParCopied = 20, urFormatBrush = 21, urHeaderFooter = 22, urNotesSelected = 23,
     urPreview = 24, urFullScreen = 25, urDraftWrapped = 26, urFewerThanTwoDocs = 27, urNewDocument = 73,
-    urNoFormatCopied = 74, urNothingToMinimize = 80, urNoneMinimizedByMinimizeAll = 81,
+    urMapNoHeadingOneLevel = 55, urMapNoHeadingTwoLevels = 56, urMapNoHeadingLevels = 57, urMapTopLevel = 58,
+    urMapDeepestLevel = 59, urNoFormatCopied = 74, urNothingToMinimize = 80, urNoneMinimizedByMinimizeAll = 81,
     urNoTable = 82, urObjectsSelected = 104, urNoDocumentNumber = 101,
     urNoDeletableDocs = 109, ReasonCount = 110,
     urNoReason = 255, // refused without a reason to show

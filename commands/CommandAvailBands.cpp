@@ -1,6 +1,7 @@
 #include "commands/CommandAvail.h"
 
 #include "commands/Command.h"
+#include "commands/PanelCommands.h"
 #include "commands/CommandHooks.h"
 #include "services/find_clip/FindWindow.h"
 #include "services/find_clip/FindCommands.h"
@@ -194,6 +195,8 @@ bool ContentWiderThanWindow(TDoc& doc)
 
 bool ViewCommandEnabled(int32_t id)
 {
+    if (IsPanelListCommand(id))
+        return PanelCommandHooks().Enabled(id);
     if (id == cmDaridoZoda || (id >= 6420 && id <= 6479) || id == 6501 || id == 6502 || id == cmFullScreen ||
         id == cmSpotlightSettings || (id >= cmLightColorMode && id <= cmCustomizeColorMode))
         return true;

@@ -125,6 +125,8 @@ void InstallCommands();
     X(BandHooks(), PointerFollowsTool) \
     X(BandHooks(), RefreshDropDowns) \
     X(MenuHooks(), WindowCaption) \
+    X(PanelCommandHooks(), Enabled) \
+    X(PanelCommandHooks(), Execute) \
     X(HotKeyHooks(), ExecuteCommand) \
     X(HotKeyHooks(), IsCommandEnabled) \
     X(HotKeyHooks(), CommandName) \

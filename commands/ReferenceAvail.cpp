@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands/CommandAvail.h"
+#include "commands/PanelCommands.h"
 #include "document/Doc.h"
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
@@ -230,6 +231,8 @@ bool ReferenceCommandEnabled(TDoc& doc, int32_t id, bool& handled)
     case cmSwitchEndnoteAndReference: return OneNoteSelectedRule(doc, 2);
     case cmPreviousBookmark: case cmNextBookmark: case cmNewBookmark: case cmPanelNewBookmark: case cmShowBookmarks:
         return BookmarkRule(doc, id);
+    case cmGoToBookmark: case cmRenameBookmark: case cmDeleteBookmark: case cmLinkSelectionToBookmark:
+        return PanelCommandHooks().Enabled(id);
     case cmInsertHyperlink: case cmEditHyperlink: case cmOpenHyperlink: case cmHyperlinkBack: case cmHyperlinkForward:
     case cmSelectHyperlink: case cmCopyHyperlink: case cmDeactivateHyperlink: case cmConvertHyperlinkToUrl:
     case cmDeleteHyperlink:

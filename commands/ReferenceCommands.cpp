@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands/Command.h"
+#include "commands/PanelCommands.h"
 #include "commands/CommandHooks.h"
 #include "commands/FileBandInternal.h"
 
@@ -194,6 +195,10 @@ bool ExecuteReferenceCommand(TDoc& doc, int32_t id)
     case cmNextBookmark: GoToNextBookmark(doc); return true;
     case cmNewBookmark:
     case cmPanelNewBookmark: NewBookmark(doc); return true;
+    case cmGoToBookmark:
+    case cmRenameBookmark:
+    case cmDeleteBookmark:
+    case cmLinkSelectionToBookmark: PanelCommandHooks().Execute(id); return true;
     case cmShowBookmarks: ShowBookmarkList(doc, BrowseListCentred, 0); return true;
     case cmOpenHyperlink: OpenSelectedHyperlinks(doc); return true;
     case cmHyperlinkBack: LinkHistoryBack(doc); return true;

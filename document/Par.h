@@ -25,6 +25,8 @@ enum : uint16_t {
     pfWrapsShapes = 0x0200,
     pfFloatingObject = 0x0400,
     pfDropCap = 0x0800,
+    pfMapCollapsed = 0x1000,   // the document map folds this heading's branch
+    pfMapSelected = 0x2000,    // the document map has this heading selected
     pfMarkers = 0x4000,
     pfRecomputed = 0x4DF0,     // the flags Normalize derives from the stream
 };

@@ -27,7 +27,14 @@ enum : uint8_t {
 enum : uint8_t { okTyping = 0, okDeleting = 1 };
 
 // Name indexes the history itself looks at.
-enum : uint8_t { onLockSelection = 64, onFastNavigation = 66 };
+enum : uint8_t {
+    onFormatParagraph = 5,
+    onDragAndDrop = 21,
+    onFormatBookmarks = 42,
+    onFormatHyperlinks = 43,
+    onLockSelection = 64,
+    onFastNavigation = 66,
+};
 
 // One undo record; slot 0 undoes, slot 1 redoes.
 class TSubOperation : public TObject {

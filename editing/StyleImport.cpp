@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr uint8_t onFormatParagraph = 5;
 constexpr int32_t TocIndentStep = 240;
 
 TStyleList& EnsureStyles(TDoc& doc)

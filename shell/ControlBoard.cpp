@@ -10,6 +10,7 @@
 #include "commands/CommandBar.h"
 #include "commands/HotKeys.h"
 #include "commands/Menus.h"
+#include "commands/PanelCommands.h"
 #include "commands/ToolbarImages.h"
 #include "commands/ToolbarManager.h"
 #include "document/Doc.h"
@@ -29,9 +30,11 @@
 #include "services/find_clip/FindReplaceForm.h"
 #include "shell/DocDisp.h"
 #include "shell/DocForm.h"
+#include "shell/DocMap.h"
 #include "shell/HighlightLayers.h"
 #include "shell/Main.h"
 #include "shell/MainUI.h"
+#include "shell/PanelState.h"
 
 // A 12-pixel button of the board's header, drawn from a toolbar picture.
 class TBoardHeaderButton : public TGraphicControl {
@@ -245,6 +248,15 @@ TControlBoard::TControlBoard(TComponent* owner, int boardIndex) : TCustomControl
         ToolButtonClick(command);
         return true;
     };
+    // The settings menu on a right click anywhere on the board but its panel.
+    const TMouseEvent menuOnRightClick = [this](TObject* sender, TMouseButton b, TShiftState, int x, int y) {
+        if (b != mbRight || !Menu)
+            return;
+        const POINT at = static_cast<TControl*>(sender)->ClientToScreen(POINT{x, y});
+        Menu->Popup(at.x, at.y);
+    };
+    for (TControl* c : std::initializer_list<TControl*>{this, Title, SettingsButton, HelpButton, ToolBar})
+        c->OnMouseUp = menuOnRightClick;
     BottomBar = new TCommandBar(this);
     BottomBar->SetParent(this);
     for (auto*& bevel : Bevels) {
@@ -572,4 +584,13 @@ void ForgetControlBoards()
     g_secondMenu = nullptr;
 }
 
-void InstallControlBoard() {}
+void InstallControlBoard()
+{
+    InstallPanelState();
+    TBoardToolClass& map = BoardToolClass(ctHeadings);
+    map.Create = CreateDocMap;
+    map.Refresh = RefreshDocMapTool;
+    map.ApplyColors = [](TWinControl* panel) { panel->Invalidate(); };
+    PanelCommandHooks().Enabled = [](int32_t id) { return DocMapCommandEnabled(id); };
+    PanelCommandHooks().Execute = [](int32_t id) { ExecuteDocMapCommand(id); };
+}

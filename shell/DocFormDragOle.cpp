@@ -39,8 +39,6 @@ struct TProgramDrag {
 };
 TProgramDrag g_drag;
 
-constexpr uint8_t onDragAndDrop = 21;
-
 bool IsOpen(TDoc* doc)
 {
     TDocDispatcher* d = GetDocDispatcher();

@@ -25,6 +25,7 @@
 #include "shell/ControlBoard.h"
 #include "shell/DocBar.h"
 #include "shell/DocDisp.h"
+#include "shell/DocMap.h"
 #include "shell/DocDispFileTypes.h"
 #include "shell/DocForm.h"
 #include "shell/DocFormSplit.h"
@@ -218,7 +219,7 @@ bool DocumentCommand(TDoc& doc, int32_t id)
 void ExecuteViewCommand(int32_t id)
 {
     // The side panel's own commands lay its boards out themselves.
-    if (ExecuteBoardCommand(id))
+    if (ExecuteBoardCommand(id) || ExecuteDocMapCommand(id))
         return;
     if (ShowHideCommand(id)) {
     } else if (id >= cmZoomPageWidth && id <= cmZoom100) {

@@ -7,6 +7,7 @@
 #include "commands/FormatBandHooks.h"
 #include "commands/Menus.h"
 #include "commands/ObjectBandHooks.h"
+#include "commands/PanelCommands.h"
 #include "commands/HotKeys.h"
 
 #include "commands/Hooks.h"

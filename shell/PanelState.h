@@ -1,0 +1,32 @@
+#pragma once
+// What the side panel keeps per document: the heading list of the document
+// map with its changed flag, and the items the panels chose (bookmark,
+// index entry, style, section) with their lists' top rows. A top row stored
+// negative (its bits inverted) asks the next refresh to scroll the chosen
+// item into view. The state goes when its document closes.
+#include <cstdint>
+
+#include "shell/DocMap.h"
+
+class TDoc;
+class TField;
+
+struct TPanelDocState {
+    TDocMapItems Headings;
+    bool HeadingsChanged = true;
+    uint32_t HeadingsVersion = 0;
+    TField* ChosenBookmark = nullptr;
+    int32_t BookmarkTop = 0;
+    TField* ChosenIndexEntry = nullptr;
+    int32_t IndexTop = 0;
+    bool ResyncBookmarks = false;
+};
+
+TPanelDocState& PanelStateOf(TDoc& doc);
+// The headings are built again at the next refresh.
+void NoteHeadingsChanged(TDoc& doc);
+// Forgets what the panels chose in the document (the caret moved by the
+// user): the chosen bookmark, index entry, style and section.
+void ClearPanelItems(TDoc& doc);
+// Subscribes to the document events that change headings or end documents.
+void InstallPanelState();
