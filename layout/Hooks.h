@@ -49,7 +49,6 @@ void InstallLayout();
     X(LinePaintServices, SpellcheckRunning) \
     X(LinePaintServices, SpellcheckState) \
     X(LinePaintServices, CheckSpelling) \
-    X(LinePaintServices, ShowsPointBookmarks) \
     X(LinePaintServices, AddToSelectionRegion) \
     X(LinePaintServices, CollectFields) \
     X(LinePaintServices, IsPictureSelected) \

@@ -979,8 +979,7 @@ void TLinePainter::Walk()
                        code == icMarkStart) {
                 DrawMarkerBracket(m, true, true, f->Flags);
             } else if (f->Kind == mkBookmark && (Mode & pmBackgrounds) && Screen) {
-                const bool point = (f->Flags & 0x4) && code == icMarkStart &&
-                                   (!LinePaintServices.ShowsPointBookmarks || LinePaintServices.ShowsPointBookmarks(Doc));
+                const bool point = (f->Flags & 0x4) && code == icMarkStart;
                 if (point || (marks && !(f->Flags & mfHiddenBookmark)))
                     DrawMarkerBracket(m, code == icMarkStart, false, f->Flags);
             }

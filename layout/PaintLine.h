@@ -61,9 +61,6 @@ struct TLinePaintServices {
     bool (*SpellcheckRunning)() = nullptr;
     int (*SpellcheckState)(TDoc& doc) = nullptr;
     void (*CheckSpelling)(TDoc& doc, TPar& par, int32_t from, int32_t to) = nullptr;
-    // Point bookmarks are shown in the document's bookmark mode; without
-    // it they always are.
-    bool (*ShowsPointBookmarks)(TDoc& doc) = nullptr;
     // Adds a pixel rectangle to the document's selection region.
     void (*AddToSelectionRegion)(TDoc& doc, const RECT& r) = nullptr;
     // Fields (marker kind 0) whose range meets [first, last) of a paragraph.

@@ -10,9 +10,11 @@
 #include "commands/CommandBar.h"
 #include "commands/HotKeys.h"
 #include "commands/Menus.h"
+#include "commands/ObjectBandHooks.h"
 #include "commands/PanelCommands.h"
 #include "commands/ToolbarImages.h"
 #include "commands/ToolbarManager.h"
+#include "dialogs/SectionsPanel.h"
 #include "document/Doc.h"
 #include "foundation/BaseForms.h"
 #include "foundation/Imaging.h"
@@ -28,6 +30,7 @@
 #include "platform/vcl/StdCtrls.h"
 #include "resources/CommandIds.h"
 #include "services/find_clip/FindReplaceForm.h"
+#include "shell/BookmarkPanel.h"
 #include "shell/DocDisp.h"
 #include "shell/DocForm.h"
 #include "shell/DocMap.h"
@@ -35,6 +38,7 @@
 #include "shell/Main.h"
 #include "shell/MainUI.h"
 #include "shell/PanelState.h"
+#include "shell/SelPanel.h"
 
 // A 12-pixel button of the board's header, drawn from a toolbar picture.
 class TBoardHeaderButton : public TGraphicControl {
@@ -591,6 +595,38 @@ void InstallControlBoard()
     map.Create = CreateDocMap;
     map.Refresh = RefreshDocMapTool;
     map.ApplyColors = [](TWinControl* panel) { panel->Invalidate(); };
-    PanelCommandHooks().Enabled = [](int32_t id) { return DocMapCommandEnabled(id); };
-    PanelCommandHooks().Execute = [](int32_t id) { ExecuteDocMapCommand(id); };
+    TBoardToolClass& bookmarks = BoardToolClass(ctBookmarks);
+    bookmarks.Create = CreateBookmarkPanel;
+    bookmarks.Refresh = RefreshBookmarksTool;
+    bookmarks.ApplyColors = [](TWinControl* panel) { panel->Invalidate(); };
+    TBoardToolClass& selection = BoardToolClass(ctSelection);
+    selection.Create = CreateSelPanel;
+    selection.Refresh = RefreshSelectionTool;
+    selection.ApplyColors = [](TWinControl* panel) { static_cast<TSelPanel*>(panel)->ApplyColors(); };
+    ObjectBandHooks().ShowSectionsPanel = [](TDoc& doc, TSection* section) {
+        SetPanelHighlightedSection(doc, section);
+        if (!View().ControlBoard[0])
+            ExecuteCommand(cmVederadUvuva);
+        if (IsHidden(ctSections))
+            ExecuteCommand(cmBoardSections);
+        ShowControlBoardTool(ctSections);
+    };
+    SectionPanelHooks().FocusDocView = [](TDoc& doc) {
+        if (TDocForm* f = FormOf(&doc))
+            f->SetFocus();
+    };
+    SectionPanelHooks().ShowBreakMenu = [](TDoc&, POINT at) {
+        if (TPopupMenu* menu = LoadPopupMenu("SECTBREAK"))
+            menu->Popup(at.x, at.y);
+    };
+    PanelCommandHooks().Enabled = [](int32_t id) {
+        const bool bookmarks = id >= cmGoToBookmark && id <= cmLinkSelectionToBookmark;
+        return bookmarks ? BookmarkPanelCommandEnabled(id) : DocMapCommandEnabled(id);
+    };
+    PanelCommandHooks().Execute = [](int32_t id) {
+        if (id >= cmGoToBookmark && id <= cmLinkSelectionToBookmark)
+            ExecuteBookmarkPanelCommand(id);
+        else
+            ExecuteDocMapCommand(id);
+    };
 }

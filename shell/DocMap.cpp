@@ -97,12 +97,6 @@ TDocPos CaretBeforeShow(TDoc& doc)
 
 TDocMap* TheMap() { return static_cast<TDocMap*>(ToolPanel(ctHeadings)); }
 
-void Refresh(TDocMap* map)
-{
-    if (map && map->Items)
-        map->Rebuild(map->Items->Current);
-}
-
 } // namespace
 
 // ---- the control ---------------------------------------------------------------------------------

@@ -654,7 +654,7 @@ TEST_F(PaintLineTest, LineQueriesGiveItsRangeWrapRowAndTheSelectionRangesMeeting
     EXPECT_EQ(box.right, 10 + X(p, 1, 3));
 }
 
-TEST_F(PaintLineTest, PointBookmarksFollowTheDocumentsBookmarkMode)
+TEST_F(PaintLineTest, PointBookmarksAlwaysShow)
 {
     NEED_FONT();
     TField* mark = NewFieldOfType(0);
@@ -668,11 +668,7 @@ TEST_F(PaintLineTest, PointBookmarksFollowTheDocumentsBookmarkMode)
         PaintLine(L(p, 0), c.dc, 10, pmBackgrounds, 10);
         return c.CountColor(x - 3, 0, x + 3, 80, 0x0000FF);
     };
-    EXPECT_GT(redAtMark(), 0) << "shown without a bookmark mode";
-    LinePaintServices.ShowsPointBookmarks = [](TDoc&) { return true; };
-    EXPECT_GT(redAtMark(), 0);
-    LinePaintServices.ShowsPointBookmarks = [](TDoc&) { return false; };
-    EXPECT_EQ(redAtMark(), 0);
+    EXPECT_GT(redAtMark(), 0) << "a point bookmark always shows";
     delete mark;
 }
 

@@ -1,0 +1,219 @@
+// The Bookmarks tool and dialog: name checks of a rename, the rename with
+// link repair, deleting several bookmarks as one step, the chosen item, and
+// the dialog's OK.
+#include <gtest/gtest.h>
+
+#include "commands/Command.h"
+#include "dialogs/ChooseBookmark.h"
+#include "document/FieldIndex.h"
+#include "document/Fields.h"
+#include "document/Selection.h"
+#include "document/Undo.h"
+#include "editing/Bookmarks.h"
+#include "resources/CommandIds.h"
+#include "shell/BookmarkPanel.h"
+#include "shell/ControlBoard.h"
+#include "shell/PanelState.h"
+#include "shell/SelPanel.h"
+#include "tests/shell/ShellFixture.h"
+
+using namespace zrv::test;
+
+namespace {
+
+// Paragraphs "one", "two", "three" with bookmarks abc (on one), mid (on two)
+// and zed (on three), and a hyperlink to abc.
+std::string BookmarksRtf()
+{
+    return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs24 "
+           "\\pard {\\*\\bkmkstart abc}one{\\*\\bkmkend abc}\\par "
+           "\\pard {\\*\\bkmkstart mid}two{\\*\\bkmkend mid}\\par "
+           "\\pard {\\*\\bkmkstart zed}three{\\*\\bkmkend zed} "
+           "{\\field{\\*\\fldinst HYPERLINK \\\\l \"abc\"}{\\fldrslt link}}\\par }";
+}
+
+class BookmarkPanelTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        TViewOptions& v = *LiveOptions().View;
+        v.ControlBoard[0] = 1;
+        v.ControlBoard[1] = 0;
+        v.CBTab = ctBookmarks;
+        v.DisCBTabs = v.CBTabs2 = 0;
+        SortBookmarksByName = false;
+        RegisterBookmarkOperations();
+    }
+    void OpenBookmarks()
+    {
+        ASSERT_TRUE(Open(Write("marks.rtf", BookmarksRtf())));
+        Doc = GetActiveDoc();
+        UpdateMainUINow();
+        Settle();
+        Panel = dynamic_cast<TBookmarkPanel*>(ToolPanel(ctBookmarks));
+        ASSERT_TRUE(Panel);
+    }
+    std::vector<std::string> Names()
+    {
+        std::vector<std::string> out;
+        for (const TBookmarkName& b : GetBookmarkNames(*Doc))
+            out.push_back(zrv::platform::Utf16ToUtf8(b.Name));
+        return out;
+    }
+    TDoc* Doc = nullptr;
+    TBookmarkPanel* Panel = nullptr;
+};
+
+TEST_F(BookmarkPanelTest, RenameProposalsAreChecked)
+{
+    OpenBookmarks();
+    TField* abc = FindBookmark(*Doc, u"abc");
+    ASSERT_TRUE(abc);
+    struct Case {
+        const char16_t* Name;
+        bool Accepted;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {u"", false, "This value cannot be blank."},
+        {u"_picturebullets", false, "\"_PictureBullets\" is a reserved bookmark name. Please choose another name."},
+        {u"1abc", false, "A bookmark name can contain only letters, digits, and underscores, and cannot begin with a digit."},
+        {u"a bc", false, "A bookmark name can contain only letters, digits, and underscores, and cannot begin with a digit."},
+        {u"ABC", true, nullptr},
+        {u"fresh_1", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(zrv::platform::Utf16ToUtf8(c.Name));
+        Asked.clear();
+        EXPECT_EQ(CheckRenameBookmarkName(*Doc, abc, c.Name), c.Accepted);
+        if (c.Message) {
+            ASSERT_EQ(Asked.size(), 1u);
+            EXPECT_EQ(Asked[0], c.Message);
+        } else
+            EXPECT_TRUE(Asked.empty()) << "no question";
+    }
+    // The name of another bookmark asks whether to delete it first.
+    Asked.clear();
+    Answers = {mrNo};
+    EXPECT_FALSE(CheckRenameBookmarkName(*Doc, abc, u"MID"));
+    ASSERT_EQ(Asked.size(), 1u);
+    EXPECT_EQ(Asked[0], "Bookmark \"MID\" already exists.\rWould you like to delete the existing bookmark \"MID\" first?");
+    Answers = {mrYes};
+    EXPECT_TRUE(CheckRenameBookmarkName(*Doc, abc, u"MID"));
+}
+
+TEST_F(BookmarkPanelTest, RenamingRepairsTheLinksWhenAsked)
+{
+    OpenBookmarks();
+    Answers = {mrYes};
+    ASSERT_TRUE(RenameBookmark(*Doc, FindBookmark(*Doc, u"abc"), u"first"));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"first", "mid", "zed"}));
+    int links = 0;
+    const TList& index = FieldIndexOf(*Doc);
+    for (int i = 0; i < index.Count(); ++i)
+        if (TField* f = index.Obj<TField>(i); f->Kind == mkField && f->FieldType == ftHyperlink) {
+            std::u16string address, target;
+            ParseHyperlinkInstruction(f->Text, address, target, nullptr);
+            EXPECT_EQ(target, u"first");
+            ++links;
+        }
+    EXPECT_EQ(links, 1);
+    EXPECT_EQ(UndoStepName(Doc), u"format hyperlinks");
+    ExecuteCommand(cmUndo);
+    EXPECT_EQ(UndoStepName(Doc), u"format bookmarks");
+}
+
+TEST_F(BookmarkPanelTest, DeletingSeveralIsOneStepAndAllSelectsNothing)
+{
+    OpenBookmarks();
+    DeleteBookmarks(*Doc, {FindBookmark(*Doc, u"abc"), FindBookmark(*Doc, u"zed")});
+    EXPECT_EQ(Names(), (std::vector<std::string>{"mid"}));
+    EXPECT_EQ(UndoStepName(Doc), u"format bookmarks");
+    ExecuteCommand(cmUndo);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"abc", "mid", "zed"})) << "one undo brings both back";
+    ExecuteCommand(cmRedo);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"mid"})) << "one redo removes both";
+
+    struct Case {
+        std::vector<bool> Selected;
+        int Focused, Next;
+    };
+    const Case cases[] = {
+        {{true, false, true}, 0, 1}, {{false, true, true}, 1, 0}, {{true, true, true}, 0, -1}, {{false, true}, 1, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ItemAfterDelete(c.Selected, c.Focused), c.Next);
+}
+
+TEST_F(BookmarkPanelTest, ThePanelListsTheBookmarksAndChoosesByTheCaret)
+{
+    OpenBookmarks();
+    ASSERT_EQ(Panel->Count(), 3);
+    EXPECT_EQ(Panel->ItemIndex(), 0) << "the caret before every bookmark: the first";
+    MoveCaretTo(*Doc, TDocPos{1, 2, 0, 0}, 0);
+    UpdateMainUINow();
+    EXPECT_EQ(Panel->ItemIndex(), 1);
+    EXPECT_TRUE(IsCommandEnabled(cmGoToBookmark));
+    EXPECT_TRUE(Panel->TypeChar(u'z'));
+    EXPECT_EQ(Panel->ItemIndex(), 2);
+
+    // Deleting every bookmark leaves the placeholder, disabled.
+    for (int i = 0; i < Panel->Count(); ++i)
+        Panel->SetSelected(i, true);
+    ASSERT_TRUE(ExecuteCommand(cmDeleteBookmark));
+    EXPECT_TRUE(Names().empty());
+    ASSERT_EQ(Panel->Count(), 1);
+    EXPECT_EQ(Panel->Items()[0], u"<No bookmark in document>");
+    EXPECT_FALSE(Panel->Enabled());
+    EXPECT_FALSE(IsCommandEnabled(cmGoToBookmark));
+}
+
+TEST_F(BookmarkPanelTest, TheDialogNeedsAnExistingName)
+{
+    OpenBookmarks();
+    TBookmarkForm form(*Doc, u"MID");
+    EXPECT_EQ(form.NameEdt->Text(), u"mid");
+    EXPECT_TRUE(form.Buttons()->OkButton->Enabled());
+    form.NameEdt->SetText(u"nothing");
+    Asked.clear();
+    form.Buttons()->OkButton->Click();
+    EXPECT_EQ(form.ModalResult, mrNone);
+    ASSERT_EQ(Asked.size(), 1u);
+    EXPECT_EQ(Asked[0], "The \"nothing\" bookmark could not be found in this document.");
+    form.NameEdt->SetText(u"zed");
+    form.Buttons()->OkButton->Click();
+    EXPECT_EQ(form.ModalResult, mrOk);
+    EXPECT_EQ(form.Result, u"zed");
+
+    ASSERT_TRUE(Open(Write("none.rtf", PagesRtf(1))));
+    TBookmarkForm empty(*GetActiveDoc(), u"");
+    EXPECT_FALSE(empty.Buttons()->OkButton->Enabled());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BookmarkPanelTest, SelectionRowsShowTheStartOfTheFirstParagraph)
+{
+    const std::string longText(150, 'x');
+    ASSERT_TRUE(Open(Write("sel.rtf", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\f0 \\pard " + longText +
+                                          "\\par \\pard second\\par \\pard third\\par }")));
+    TDoc& doc = *GetActiveDoc();
+    struct Case {
+        TDocRange Range;
+        std::u16string Text;
+    };
+    const Case cases[] = {
+        {{{0, 0, 0, 0}, {0, 150, 0, 0}}, std::u16string(100, u'x')},
+        {{{1, 2, 0, 0}, {2, 3, 0, 0}}, u"cond"},
+        {{{0, 140, 0, 0}, {1, 2, 0, 0}}, std::u16string(10, u'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Range.Start.Offset);
+        EXPECT_EQ(SelectionRowText(doc, c.Range), c.Text);
+    }
+}
+
+} // namespace
