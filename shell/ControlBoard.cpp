@@ -373,8 +373,6 @@ void TControlBoard::Relayout()
     BottomBar->SetTop(Height() - H);
     Bevels[2]->SetBounds(-1, BottomBar->Top() - 1, W + 2, 1);
     FRelayingOut = false;
-    // The tool is shown again even when its host already was visible.
-    Hosts[size_t(CurrentTool())]->SetVisible(false);
     SelectTool(CurrentTool());
     Invalidate();
 }

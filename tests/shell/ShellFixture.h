@@ -109,8 +109,10 @@ protected:
         });
         ProgramState().StartupFlag = false;
         LiveOptions().NewDoc->Maximize = true;
-        // The document windows' geometry here is measured without the tool band.
+        // The document windows' geometry here is measured without the tool band
+        // and without the side panel.
         LiveOptions().View->Toolbars[0] = 0;
+        LiveOptions().View->ControlBoard[0] = 0;
         Main = new TMainForm(nullptr);
         SetMainForm(Main);
         Main->SetBounds(0, 0, 900, 700);
