@@ -25,6 +25,7 @@
 #include "layout/CollapsedHeadings.h"
 #include "layout/ViewState.h"
 #include "platform/App.h"
+#include "platform/Clipboard.h"
 #include "platform/Format.h"
 #include "platform/Input.h"
 #include "platform/SysMetrics.h"
@@ -782,9 +783,17 @@ bool ExecuteDocMapCommand(int32_t id)
         return true;
     TDocMapItems& items = *DocMapItemsOf(*doc);
     if (id == cmSendMapToClipboard) {
-        if (TClipboardManager* cm = GetClipboardManager(); cm && cm->Open(1000)) {
-            cm->SetText(DocMapClipboardText(items));
-            cm->Close();
+        const std::u16string text = DocMapClipboardText(items);
+        if (TClipboardManager* cm = GetClipboardManager()) {
+            if (cm->Open(1000)) {
+                cm->SetText(text);
+                cm->Close();
+            }
+        } else if (OpenClipboard()) {
+            // Without the manager (no start-up ran) the text goes on directly.
+            EmptyClipboard();
+            SetClipboardData(CF_UNICODETEXT, text.c_str(), (text.size() + 1) * sizeof(char16_t));
+            CloseClipboard();
         }
         PlayEventSound(sndCopySelection);
         return true;

@@ -190,8 +190,9 @@ protected:
             return;
         std::filesystem::create_directories(home + "/Documents/Scrivora");
         // The cases measure and click the document window as it was before the
-        // tool band took its place under the menu: the band is switched off.
-        std::ofstream(ini) << "[General]\nRunCount=1\n[View]\nToolbars=0\n";
+        // tool band took its place under the menu and the side panel its place
+        // beside the documents: both are switched off.
+        std::ofstream(ini) << "[General]\nRunCount=1\n[View]\nToolbars=0\nControlBoard=0\n";
     }
 
     // A runtime folder only this user may enter, as a session gives: the

@@ -16,6 +16,7 @@
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
 #include "foundation/Program.h"
+#include "platform/Clipboard.h"
 #include "layout/Pages.h"
 #include "layout/Paginate.h"
 #include "layout/PaintBox.h"
@@ -256,7 +257,8 @@ std::vector<int64_t> ViewSnapshot(TDoc& doc, size_t asked)
                               doc.ViewKind, dv.ZoomMode, dv.PixelZoom, dv.Spotlight, dv.Split, dv.PrintPreview,
                               dv.ScrollOrigin.X, dv.ScrollOrigin.Y, IsEditingHeaderFooter(doc), IsFullScreen(),
                               BoxPaintOptions.HideDocumentText, doc.UndoHistory->Count(), doc.Caret.Par,
-                              doc.Caret.Offset};
+                              doc.Caret.Offset, v.ControlBoard[0], v.ControlBoard[1], v.CBTab, v.DisCBTabs,
+                              v.CBTabs2, v.DocMapLvls, int64_t(GetClipboardSequenceNumber())};
     for (const uint8_t* bytes : {v.Toolbars, v.DocBar, v.Ctrls, h.NormalViewSet, h.PreviewViewSet})
         s.insert(s.end(), bytes, bytes + 3);
     s.push_back(h.NormalViewSet[3]);
