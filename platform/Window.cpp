@@ -240,6 +240,12 @@ protected:
         e->accept();
     }
 
+    void leaveEvent(QEvent*) override
+    {
+        if (hwnd && IsLive(hwnd))
+            Deliver(hwnd, WM_MOUSELEAVE, 0, 0);
+    }
+
     void wheelEvent(QWheelEvent* e) override
     {
         if (!hwnd)

@@ -19,7 +19,10 @@
 #include "platform/SysMetrics.h"
 #include "shell/DocDisp.h"
 #include "shell/Main.h"
+#include "shell/MainUI.h"
+#include "shell/Ruler.h"
 #include "shell/ShellHooks.h"
+#include "shell/UiCommands.h"
 
 int32_t SplitterWidth = 4;
 int32_t MinDocWindowSize = 100;
@@ -101,6 +104,14 @@ TDocForm::TDocForm(TDoc* doc) : TCommandForm(nullptr), Doc(doc)
     SetColor(clGray);
     OnCloseQuery = [this](TObject* s, bool& can) { FormCloseQuery(s, can); };
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+    Ruler = new TRuler(this, false);
+    Ruler->SetParent(this);
+    Ruler->PopupMenu = LoadPopupMenu("RULER");
+    Ruler->Hide();
+    VerRuler = new TRuler(this, true);
+    VerRuler->SetParent(this);
+    VerRuler->PopupMenu = LoadPopupMenu("VRULER");
+    VerRuler->Hide();
     VertScrollBar = new TScrollBarEx(this, sbVertical);
     VertScrollBar->SetParent(this);
     VertScrollBar->OnScroll = [this](TScrollBarEx* b) { ScrollBarScroll(b); };
@@ -161,6 +172,10 @@ RECT TDocForm::GetTextAreaRect(const RECT& clientRect) const
 {
     RECT r;
     SplitRects(clientRect, &r, nullptr, nullptr);
+    if (VerRuler && VerRuler->Visible())
+        r.left += VerRuler->Width();
+    if (Ruler && Ruler->Visible())
+        r.top += Ruler->Height();
     if (VertScrollBar->Visible())
         r.right -= GetSystemMetrics(SM_CXVSCROLL);
     if (HorzScrollBar->Visible())
@@ -224,6 +239,7 @@ void TDocForm::ArrangeControls(const RECT& client)
     FInArrange = true;
     TDocView& v = ViewOf(*Doc);
     const uint8_t* set = GetOptionsHolder()->ViewSetFor(Doc);
+    std::copy(set, set + 4, ShownDisplayBytes);
     const uint8_t scrollBars = set[2];
     const bool fullScreen = IsFullScreen();
     const uint32_t fsGui = uint32_t(LiveOptions().View->FSGUI);
@@ -245,6 +261,25 @@ void TDocForm::ArrangeControls(const RECT& client)
         }
         const int32_t area = (pane.right - pane.left) - (wantV ? vbarW : 0);
         wantH = content > area;
+    }
+    // The rulers: what the view set shows, outside toolbar customising and
+    // Draft View (wrap to window), and in full screen only when it keeps them.
+    const bool rulersKept = !UiCustomizingToolbars() && !(fullScreen && !(fsGui & 0x4));
+    const bool showH = rulersKept && set[0] && Doc->ViewKind != vkDraftWrapped;
+    const bool showV = rulersKept && set[1] && Doc->ViewKind == vkPrintLayout;
+    const int32_t thick = RulerThickness();
+    if (showH) {
+        Ruler->SetBounds(pane.left, pane.top, (pane.right - pane.left) - (wantV ? vbarW : 0), thick);
+        Ruler->Show();
+    } else {
+        Ruler->Hide();
+    }
+    if (showV) {
+        const int32_t top = pane.top + (showH ? thick : 0);
+        VerRuler->SetBounds(pane.left, top, thick, std::max(0, pane.bottom - top - (wantH ? hbarH : 0)));
+        VerRuler->Show();
+    } else {
+        VerRuler->Hide();
     }
     PaneRect = pane;
     SplitterRect = spl;
@@ -393,7 +428,23 @@ void TDocForm::PaintWindow(HDC dc)
 bool TDocForm::CanShowCaret() const
 {
     return HandleAllocated() && GetFocus() == const_cast<TDocForm*>(this)->Handle() && Doc &&
-           !(MouseFlags & (mfTextDragPending | mfDragOver | mfDragStarted));
+           !(MouseFlags & (mfTextDragPending | mfDragOver | mfDragStarted)) && !RulerDragging();
+}
+
+bool TDocForm::RulerDragging() const
+{
+    return (Ruler && Ruler->ModeInfo.Mode != rmNone) || (VerRuler && VerRuler->ModeInfo.Mode != rmNone);
+}
+
+void TDocForm::RefreshRulers()
+{
+    if (!CanUse() || (IsFullScreen() && !(uint32_t(LiveOptions().View->FSGUI) & 0x4)))
+        return;
+    const uint8_t* set = GetOptionsHolder()->ViewSetFor(Doc);
+    if (set[0] && Ruler->Visible())
+        Ruler->Refresh();
+    if (set[1] && VerRuler->Visible())
+        VerRuler->Refresh();
 }
 
 bool TDocForm::UpdateCaretPending()

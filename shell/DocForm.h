@@ -19,6 +19,7 @@ class TDocForm;
 class TSVInactivePane;
 class TSVResizer;
 class THintWindow;
+class TRuler;
 struct TMouseDrags;
 
 // State members of TDocForm::MouseFlags that this window and the input
@@ -65,6 +66,10 @@ public:
     ~TDocForm() override;
 
     TDoc* Doc = nullptr;
+    TRuler* Ruler = nullptr;
+    TRuler* VerRuler = nullptr;
+    // The view-set bytes the last layout followed (rulers, scroll bars, status bar).
+    uint8_t ShownDisplayBytes[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     TScrollBarEx* VertScrollBar = nullptr;
     TScrollBarEx* HorzScrollBar = nullptr;
     TSVInactivePane* InactivePane = nullptr;
@@ -191,6 +196,10 @@ public:
     POINT DocToClient(POINT p) const;
     bool IsRectInTextArea(const RECT& r) const;
     void UpdateScrollBarPages();
+    // Each ruler that the view set shows and that is visible takes a new snapshot.
+    void RefreshRulers();
+    // A ruler drag runs.
+    bool RulerDragging() const;
     // Range, page and position of both bars from the view state.
     void UpdateScrollBars();
     // Split layout of a client rectangle: the live pane, the splitter and

@@ -35,6 +35,7 @@
 #include "shell/DocFormDrag.h"
 #include "shell/DocFormHint.h"
 #include "shell/DocFormSplit.h"
+#include "shell/Ruler.h"
 #include "shell/Main.h"
 #include "shell/ShellHooks.h"
 
@@ -158,6 +159,10 @@ void TDocForm::WndProc(TMessage& m)
         return;
     case WM_CANCELMODE:
         if (CanUse()) {
+            if (Ruler)
+                SendMessageW(Ruler->Handle(), WM_CANCELMODE, 0, 0);
+            if (VerRuler)
+                SendMessageW(VerRuler->Handle(), WM_CANCELMODE, 0, 0);
             KillTimer(Handle(), 3);
             EraseDragFeedback();
             MouseFlags &= ~(mfTextDragPending | mfTextDragCopy | mfDragOver | mfDragStarted | mfSelecting |

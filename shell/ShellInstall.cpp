@@ -1,4 +1,5 @@
 #include "shell/ShellInstall.h"
+#include "shell/Ruler.h"
 
 #include "commands/ObjectBandHooks.h"
 #include "dialogs/DialogHooks.h"
@@ -273,6 +274,8 @@ void InstallShell()
     InstallPersonalize();
     InstallPickList();
     InstallControlBoard();
+    ScaleRulerMetrics(96);
+    InstallRulers();
     ShellUnitHooks().PlaceCaret = CreateSystemCaret;
     TProgramHooks& h = ProgramHooks();
     // A new colour mode lays every document window out again and repaints it.
@@ -284,6 +287,7 @@ void InstallShell()
     };
     h.CreateMainForm = [] {
         ScaleDocFormMetrics(zrv::platform::ScreenDpi());
+        ScaleRulerMetrics(zrv::platform::ScreenDpi());
         ScaleDocBarMetrics(zrv::platform::ScreenDpi());
         if (ColorManager)
             ColorManager->RelayoutDocuments = RelayoutAllDocForms;
