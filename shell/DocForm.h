@@ -184,6 +184,20 @@ public:
     void EraseDragFeedback();
     // Mouse messages; true when handled.
     bool MouseMessage(TMessage& m);
+    // Easy Hand and middle-button panning (DocFormPan.cpp): the scroll
+    // origin and point of the grab, the point where the middle button went down.
+    POINT HandScrollOrigin{};
+    POINT HandGrabPoint{};
+    POINT MiddleScrollOrigin{};
+    void StartEasyHand(int32_t x, int32_t y);
+    void TrackEasyHand(int32_t x, int32_t y);
+    void MiddleButtonDown(int32_t x, int32_t y);
+    void MiddleButtonMove(int32_t x, int32_t y);
+    void MiddleButtonUp();
+    // One step of the main window's panning timer.
+    void PanStep();
+    void DrawPanIcon();
+    void ErasePanIcon();
 
     // The window may do document work: the program runs on, the window is
     // not going, no emergency save runs and its document is shown in it.

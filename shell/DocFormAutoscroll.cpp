@@ -21,6 +21,7 @@
 #include "shell/DocFormDrag.h"
 #include "shell/DocFormMouseInternal.h"
 #include "shell/Main.h"
+#include "shell/Ruler.h"
 #include "shell/ShellHooks.h"
 
 namespace {
@@ -94,6 +95,10 @@ void TDocForm::EraseDragFeedback()
         InvertBorderLine(*this);
     ErasePictureFrame(*this);
     EraseShapeFrames(*this);
+    for (TRuler* r : {Ruler, VerRuler})
+        if (r && r->ModeInfo.Mode != rmNone)
+            r->HideDragFeedback();
+    ErasePanIcon();
 }
 
 void SelectListItems(TDocForm& f, TDocPos pos, int mode, bool toggle)

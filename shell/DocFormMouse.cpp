@@ -423,7 +423,9 @@ void LeftButtonDown(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
         f.ZoomAt(x, y, true, keys);
     } else if (mode == mmFormatPicker) {
         RunCommand(cmMouseToolOff);
-    } else if (mode != mmEasyHand) {
+    } else if (mode == mmEasyHand) {
+        f.StartEasyHand(x, y);
+    } else {
         TDocHitInfo hit;
         f.HitTest(x, y, hit, 0);
         const bool ctrl = keys == (MK_LBUTTON | MK_CONTROL);
@@ -642,9 +644,15 @@ void MouseMove(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
     q.Ctrl = keys & MK_CONTROL;
     if (f.MouseFlags & mfOleDragging)
         return;
-    if (f.MouseFlags & mfMiddleScroll)
+    if (f.MouseFlags & mfMiddleScroll) {
+        f.MiddleButtonMove(x, y);
         return;
-    if (mode == mmEasyHand || mode == mmMagnifier) {
+    }
+    if (mode == mmEasyHand || (f.MouseFlags & mfEasyHand)) {
+        f.TrackEasyHand(x, y);
+        return;
+    }
+    if (mode == mmMagnifier) {
         SetDocCursor(f, ChooseCursor(TDocHitInfo{}, q));
         return;
     }
@@ -751,7 +759,7 @@ void LeftButtonUp(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
         CancelSelection(doc, 0);
         f.MouseFlags &= ~mfClickInSelection;
     }
-    if (f.MouseFlags & (MouseOperationFlags | mfLinkClickPending | mfClickInSelection))
+    if (f.MouseFlags & (MouseOperationFlags | mfLinkClickPending | mfClickInSelection | mfEasyHand))
         SendMessageW(f.Handle(), WM_CANCELMODE, 0, 0);
     else if (GetCapture() == f.Handle())
         ReleaseCapture();
@@ -1082,8 +1090,16 @@ bool TDocForm::MouseMessage(TMessage& m)
         RightButtonDown(*this, x, y, keys);
         break;
     case WM_RBUTTONUP:
-        if (MouseFlags & MouseOperationFlags)
+        if (MouseFlags & (MouseOperationFlags | mfEasyHand))
             SendMessageW(Handle(), WM_CANCELMODE, 0, 0);
+        break;
+    case WM_MBUTTONDOWN:
+        HideMouseHint(*this);
+        MiddleButtonDown(x, y);
+        break;
+    case WM_MBUTTONUP:
+        if (MouseFlags & mfMiddleScroll)
+            MiddleButtonUp();
         break;
     case WM_RBUTTONDBLCLK:
         if (CurrentMouseMode() == mmMagnifier)

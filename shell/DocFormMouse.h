@@ -106,6 +106,12 @@ enum : uint8_t {
 };
 // The program's mouse tool (MouseToolMode of the command layer).
 uint8_t CurrentMouseMode();
+// Middle-button panning: the cursor 30 + 3 x row + column for a point
+// against the origin (16 pixels each way are neutral; columns only when the
+// view scrolls sideways), and one timer step's scroll for the cursor's
+// distance from the anchor.
+int32_t MiddleScrollCursor(POINT origin, POINT p, bool horizontal);
+POINT PanDelta(POINT anchor, POINT cursor);
 
 // Selection drag kinds.
 enum : uint8_t {

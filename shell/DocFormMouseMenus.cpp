@@ -138,6 +138,9 @@ void RightButtonDown(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
     const uint8_t mode = CurrentMouseMode();
     uint16_t sections = 0;
     bool show = false;
+    // In print preview the right button grabs the page too.
+    if (mode == mmEasyHand && ViewOf(doc).PrintPreview)
+        f.StartEasyHand(x, y);
     if (mode == mmMagnifier) {
         f.ZoomAt(x, y, false, keys);
     } else if (mode == mmFormatPicker) {

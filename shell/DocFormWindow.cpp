@@ -165,6 +165,8 @@ void TDocForm::WndProc(TMessage& m)
                 SendMessageW(VerRuler->Handle(), WM_CANCELMODE, 0, 0);
             KillTimer(Handle(), 3);
             EraseDragFeedback();
+            if (MouseFlags & mfEasyHand)
+                PlayEventSound(10060);
             MouseFlags &= ~(mfTextDragPending | mfTextDragCopy | mfDragOver | mfDragStarted | mfSelecting |
                             mfBlockSelecting | mfClickInSelection | mfInlineResize | mfTableBorderDrag |
                             mfEasyHand | mfMiddleScroll | mfLinkClickPending | mfShapeMove | mfShapeResize |
@@ -182,6 +184,8 @@ void TDocForm::WndProc(TMessage& m)
     case WM_RBUTTONDOWN:
     case WM_RBUTTONUP:
     case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
     case WM_CONTEXTMENU:
     case WM_TIMER:
         if (!MouseMessage(m))

@@ -416,6 +416,10 @@ void TMainForm::Timer(uintptr_t id)
         }
         break;
     case tmSafety: SafetyTimer(); break;
+    case tmPanning:
+        if (TDocForm* f = GetActiveDocForm())
+            f->PanStep();
+        break;
     default: break;
     }
     MainTimerSteps(id);

@@ -82,10 +82,12 @@ void TakeRulerState(TDoc& doc, const RECT* textArea, TRulerState& s)
 {
     ClearRulerState(s);
     TDocView& v = ViewOf(doc);
-    s.CommonFormat = doc.CurParFormat;
+    // The caret's paragraph is read directly; a selection's common format is
+    // the one the selection keeps up to date.
     const int32_t first = std::clamp(GetSelStartPar(doc), 0, std::max(0, doc.ParCount() - 1));
     if (doc.ParCount() > 0)
         s.FirstFormat = doc.Par(first)->Format;
+    s.CommonFormat = HasSelection(doc) ? doc.CurParFormat : s.FirstFormat;
     s.CaretPar = doc.Caret.Par;
     s.CaretOffset = doc.Caret.Offset;
     s.CaretPage = std::max(v.CaretPage, doc.Caret.PageIndex);

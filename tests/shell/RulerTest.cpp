@@ -26,11 +26,13 @@ protected:
         InstallEditing();
         SavedUnit = MeasurementUnit;
         MeasurementUnit = muInches;
+        std::memcpy(SavedSet, GetOptionsHolder()->NormalViewSet, sizeof SavedSet);
         RulerTabKind = 0;
     }
     void TearDown() override
     {
         MeasurementUnit = SavedUnit;
+        std::memcpy(GetOptionsHolder()->NormalViewSet, SavedSet, sizeof SavedSet);
         ShellTest::TearDown();
     }
 
@@ -64,6 +66,7 @@ protected:
     static int32_t StepCount(TDoc* doc) { return HistoryCount(doc); }
 
     int32_t SavedUnit = 0;
+    uint8_t SavedSet[5] = {};
 };
 
 TEST_F(RulerTest, TheStateIsOneRecordAndSameStateLooksOnlyAtWhatTheOrientationShows)
@@ -175,8 +178,8 @@ TEST_F(RulerTest, PaintingGreysDifferingMarkersAndLeavesRowEndsBare)
     SetZoom(doc, 100);
     TRuler* h = f->Ruler;
     h->Draw(h->State);
-    const int32_t base = h->TextRect.left;
-    const int32_t bottom = h->Band.bottom;
+    int32_t base = h->TextRect.left;
+    int32_t bottom = h->Band.bottom;
     // The left marker's box under the band at 720 twips: outline in ruler text colour.
     EXPECT_EQ(RulerPixel(h, base + h->Px(720), bottom + RulerMetrics.BoxHeight - 1), Col(dcRulerText));
     // The tab stop at 2880: its stroke stands on the band bottom.
@@ -187,6 +190,7 @@ TEST_F(RulerTest, PaintingGreysDifferingMarkersAndLeavesRowEndsBare)
     // Both paragraphs selected: indents differ, markers grey from the first one.
     SelectAll(doc);
     f->RefreshRulers();
+    base = h->TextRect.left;
     EXPECT_TRUE(IsParAttrUndefined(h->State.CommonFormat, ppLeftIndent));
     EXPECT_EQ(RulerPixel(h, base + h->Px(720), bottom + RulerMetrics.BoxHeight - 1),
               Col(dcRulerGrayedTab));
@@ -209,7 +213,7 @@ TEST_F(RulerTest, AnEmptyTabTableShowsDefaultMarksFromZeroAndOnly64CellsCount)
     SetZoom(*f->Doc, 100);
     TRuler* h = f->Ruler;
     h->Draw(h->State);
-    const int32_t base = h->TextRect.left, bottom = h->Band.bottom;
+    int32_t base = h->TextRect.left, bottom = h->Band.bottom;
     EXPECT_EQ(RulerPixel(h, base + h->Px(720), bottom + 1), Col(dcRulerText));
     TRulerState s = h->State;
     for (int i = 0; i < 64; ++i) {
@@ -299,7 +303,7 @@ TEST_F(RulerTest, IndentDragsAreOneStepEachAndKeepTheFirstLineInPlace)
     SetZoom(doc, 100);
     TRuler* h = f->Ruler;
     h->Draw(h->State);
-    const int32_t base = h->TextRect.left, bottom = h->Band.bottom;
+    int32_t base = h->TextRect.left, bottom = h->Band.bottom;
     int32_t steps = StepCount(&doc);
     // The triangle: the left indent moves, the first line stays where it was.
     Drag(h, base + h->Px(720), bottom - 2, base + h->Px(1440), bottom - 2);
@@ -308,6 +312,7 @@ TEST_F(RulerTest, IndentDragsAreOneStepEachAndKeepTheFirstLineInPlace)
     EXPECT_EQ(int16_t(GetParAttr(doc.Par(0)->Format, ppFirstIndent)), 360 + 720 - 1440);
     // The box moves both.
     f->RefreshRulers();
+    base = h->TextRect.left;
     steps = StepCount(&doc);
     Drag(h, base + h->Px(1440), bottom + 2, base + h->Px(720), bottom + 2);
     EXPECT_EQ(StepCount(&doc), steps + 1);
@@ -315,6 +320,7 @@ TEST_F(RulerTest, IndentDragsAreOneStepEachAndKeepTheFirstLineInPlace)
     EXPECT_EQ(int16_t(GetParAttr(doc.Par(0)->Format, ppFirstIndent)), -360);
     // Releasing without moving runs the formatting step with the values as they were.
     f->RefreshRulers();
+    base = h->TextRect.left;
     h->MouseDown(base + h->Px(720), bottom + 2, false);
     EXPECT_EQ(h->ModeInfo.Mode, rmIndent);
     h->MouseUp(base + h->Px(720), bottom + 2);
@@ -323,6 +329,7 @@ TEST_F(RulerTest, IndentDragsAreOneStepEachAndKeepTheFirstLineInPlace)
     EXPECT_EQ(int16_t(GetParAttr(doc.Par(0)->Format, ppFirstIndent)), -360);
     // Dragged far right the left indent stops at the column width.
     f->RefreshRulers();
+    base = h->TextRect.left;
     Drag(h, base + h->Px(720), bottom + 2, h->Band.right + 200, bottom + 2);
     EXPECT_EQ(int16_t(GetParAttr(doc.Par(0)->Format, ppLeftIndent)), h->State.PageSetup.TextWidth);
 }
@@ -381,7 +388,7 @@ TEST_F(RulerTest, TabDragsMoveRemoveAndStopBesideOtherStops)
     SetZoom(doc, 100);
     TRuler* h = f->Ruler;
     h->Draw(h->State);
-    const int32_t base = h->TextRect.left, bottom = h->Band.bottom;
+    int32_t base = h->TextRect.left, bottom = h->Band.bottom;
     auto stops = [&] {
         std::vector<int32_t> out;
         const int32_t index = int16_t(GetParAttr(doc.Par(0)->Format, ppTabs));
@@ -400,12 +407,14 @@ TEST_F(RulerTest, TabDragsMoveRemoveAndStopBesideOtherStops)
     EXPECT_EQ(stops(), (std::vector<int32_t>{2160, 2880}));
     // Dragged off below the ruler: removed.
     f->RefreshRulers();
+    base = h->TextRect.left;
     steps = StepCount(&doc);
     Drag(h, base + h->Px(2160) + 1, bottom - 2, base + h->Px(2160), h->Height() + 30);
     EXPECT_EQ(StepCount(&doc), steps + 1);
     EXPECT_EQ(stops(), (std::vector<int32_t>{2880}));
     // A click in the text area adds a stop of the selector's kind.
     f->RefreshRulers();
+    base = h->TextRect.left;
     RulerTabKind = tkRight;
     steps = StepCount(&doc);
     h->MouseDown(base + h->Px(720), (h->Band.top + h->Band.bottom) / 2, false);
@@ -497,6 +506,8 @@ TEST_F(RulerTest, RulersFollowTheViewSetAndTakeTheirPlaceInTheTextArea)
     f->ArrangeControls(f->ClientRect());
     EXPECT_TRUE(f->Ruler->Visible());
     EXPECT_FALSE(f->VerRuler->Visible());
+    // The view kind chosen is remembered for new documents: back to print layout.
+    SetViewMode(*f->Doc, vkPrintLayout);
 }
 
 } // namespace
