@@ -20,6 +20,7 @@
 #include "foundation/Program.h"
 #include "foundation/ServiceBitmap.h"
 #include "foundation/Shell.h"
+#include "foundation/Units.h"
 #include "layout/LayoutOptions.h"
 #include "layout/Line.h"
 #include "layout/Paginate.h"
@@ -109,6 +110,10 @@ protected:
         });
         ProgramState().StartupFlag = false;
         LiveOptions().NewDoc->Maximize = true;
+        // What an earlier case chose stays in the program's globals: each case starts in print layout,
+        // measuring in centimetres.
+        LiveOptions().NewDoc->ViewMode = 0;
+        MeasurementUnit = 0;
         // The document windows' geometry here is measured without the tool band
         // and without the side panel.
         LiveOptions().View->Toolbars[0] = 0;
