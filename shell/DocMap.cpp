@@ -344,12 +344,14 @@ void TDocMap::Paint()
 void TDocMap::Resize()
 {
     TCustomControl::Resize();
-    if (!GetActiveDoc()) {
+    TDoc* doc = GetActiveDoc();
+    // The items of a closed document are gone with its state: only the
+    // active document's own list may be laid out again.
+    if (!doc || !Items || Items != &PanelStateOf(*doc).Headings) {
         RefreshPending = true;
         return;
     }
-    if (Items)
-        Rebuild(Items->Current);
+    Rebuild(Items->Current);
 }
 
 void TDocMap::WndProc(TMessage& m)
