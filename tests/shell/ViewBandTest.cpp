@@ -3,6 +3,8 @@
 // settings, colour modes, and the commands whose units are missing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -274,7 +276,6 @@ const std::map<int32_t, const char*> AlreadySo = {
     {cmToolBands, "the style is tool bands"},
     {cmZoom100, "the zoom is 100 %"},
     {cmDocBarBottom, "the document bar is at the bottom"},
-    {cmDocMapLevels8, "the map shows every level"},
 };
 
 TEST_F(ViewBandTest, LedgerNoViewCommandRunsSilentlyDoingNothing)
@@ -315,6 +316,12 @@ TEST_F(ViewBandTest, LedgerNoViewCommandRunsSilentlyDoingNothing)
     }
     if (IsFullScreen())
         ToggleFullScreen();
+    // One of the map's depth commands is the depth in force, whichever an
+    // earlier case left.
+    const auto depth = std::find_if(silent.begin(), silent.end(),
+                                    [](int32_t id) { return id >= cmDocMapLevels1 && id <= cmDocMapLevels8; });
+    if (depth != silent.end())
+        silent.erase(depth);
     EXPECT_TRUE(silent.empty()) << testing::PrintToString(silent);
 }
 
