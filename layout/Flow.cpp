@@ -1305,14 +1305,19 @@ TParagraphFlow::TLineOutcome TParagraphFlow::PlaceLine(int32_t k)
         if (prev) {
             line.Top = prev->Top;
             prev->Flags |= lfBeforeLoneSectionBreak;
-            // The mark is drawn right after the previous line's end, at least 150 wide.
+            // The mark is drawn right after the previous line's end, at least
+            // 150 wide, and reaches no further than the right limit the break
+            // was laid out to (a line placed again is already shifted).
             if (line.Positions && prev->Positions && line.Count > 0) {
+                const int32_t align = GetParAttr(par.Format, ppAlign);
+                const bool toLimit = align == paLeft || align == paJustify || align == PropUndefined;
                 const int32_t dx = prev->Pos(prev->Count) - line.Pos(0);
                 for (int32_t j = 0; j <= line.Count; ++j)
                     line.Positions[j + 1] += dx;
-                const int32_t least = TwipsToLayoutPixels(doc, 150);
-                if (line.Pos(line.Count) - line.Pos(0) < least)
-                    line.Positions[line.Count + 1] = line.Pos(0) + least;
+                const int32_t least = line.Pos(0) + TwipsToLayoutPixels(doc, 150);
+                line.Positions[line.Count + 1] =
+                    toLimit ? std::max(TwipsToLayoutPixels(doc, line.Width), least) : least;
+                line.Flags &= ~lfZoomedWidths;
             }
         }
         line.Flags |= lfLoneSectionBreak;

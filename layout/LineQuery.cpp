@@ -152,6 +152,10 @@ void UpdateZoomedWidths(TLine& line)
         cache[ci] = int32_t(h - t);
     }
     ReleaseParText();
+    // A lone section break measured again would take the room it was first
+    // laid out with; its mark spans what its placement left it.
+    if ((line.Flags & lfLoneSectionBreak) && line.Count == 1 && line.First >= 0 && line.First < p.Length)
+        cache[line.First] = std::max(0, MulDiv(line.Pos(1), Z, doc.Zoom * 16) - line.XStart);
     line.Flags |= lfZoomedWidths;
 }
 

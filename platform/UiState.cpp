@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QIconEngine>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QWidget>
@@ -81,6 +82,9 @@ public:
     {
         if (hint == SH_UnderlineShortcut && widget && (UiStateOf(widget) & UISF_HIDEACCEL))
             return 0;
+        // Alt alone puts a menu bar in keyboard mode, as Windows does.
+        if (hint == SH_MenuBar_AltKeyNavigation && qobject_cast<const QMenuBar*>(widget))
+            return 1;
         return QProxyStyle::styleHint(hint, option, widget, ret);
     }
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,

@@ -33,6 +33,7 @@
 #include "shell/ShellHooks.h"
 #include "shell/ReturnPoint.h"
 #include "shell/ShellServices.h"
+#include "shell/MainUI.h"
 #include "commands/Command.h"
 #include "commands/HotKeys.h"
 
@@ -149,7 +150,7 @@ void TDocDispatcher::AddAndShow(TDoc* doc)
     TDocForm* form = FormOf(doc);
     if (!form)
         return;
-    form->SetCaption(doc->GetDisplayFileName());
+    UpdateDocCaptions(doc);
     form->Show();
     if (form->WindowState() == wsMinimized)
         form->SetWindowState(wsNormal);
@@ -192,8 +193,7 @@ bool TDocDispatcher::OpenDocument(const std::u16string& pathIn, int32_t format, 
         if (!revert) {
             if (!(flags & odNoRecent) && ShellUnitHooks().AddRecentDocument)
                 ShellUnitHooks().AddRecentDocument(path);
-            if (TDocForm* f = FormOf(open))
-                f->SetCaption(open->GetDisplayFileName());
+            UpdateDocCaptions(open);
             return false;
         }
         try {
@@ -311,9 +311,7 @@ bool TDocDispatcher::OpenPictureAsDocument(const std::u16string& path)
     if (!FindOpenDoc(named, false))
         doc->FileName = named;
     doc->SetFlag(dfNewNeverSaved, true);
-    if (TDocForm* f = FormOf(doc))
-        f->SetCaption(doc->GetDisplayFileName());
-    InvalidateMainUI();
+    UpdateDocCaptions(doc);
     return true;
 }
 
@@ -390,10 +388,13 @@ void InstallDocDispatcherHooks()
     DocIOHooks.AddRecentFile = AddRecentDocument;
     DocIOHooks.ClearUndoPart = ClearUndoPart;
     DocEvents.Closing.Subscribe([](TDoc& doc) { ForgetDocument(&doc); });
-    // The Save command and the document bar's marks follow the flag.
-    DocEvents.ModifiedChanged.Subscribe([](TDoc&) {
+    // The Save command, the document bar's marks and the caption (a saved
+    // restored copy is no longer marked) follow the flag.
+    DocEvents.ModifiedChanged.Subscribe([](TDoc& doc) {
         if (TDocBar* bar = GetDocBar())
             bar->Invalidate();
+        if (FormOf(&doc))
+            UpdateDocCaptions(&doc);
         InvalidateMainUI();
     });
     FileBandHooks().ChooseDocTemplate = ChooseDocTemplate;

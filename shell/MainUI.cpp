@@ -309,6 +309,34 @@ void UpdateTitle()
         main->SetCaption(title);
 }
 
+std::u16string DocWindowCaption(TDoc& doc)
+{
+    const std::u16string name = doc.GetDisplayFileName();
+    const TDocFileState& state = DocFileState(&doc);
+    if (state.WorkingCopy)
+        return Format(u"%s (copy)", {name});
+    if (doc.ReadOnly)
+        return Format(u"%s (read-only)", {name});
+    if (state.RestoredCopy)
+        return Format(u"%s (restored)", {name});
+    return name;
+}
+
+void UpdateDocCaptions(TDoc* doc)
+{
+    auto update = [](TDoc* d) {
+        if (TDocForm* f = FormOf(d); f && f->Caption() != DocWindowCaption(*d))
+            f->SetCaption(DocWindowCaption(*d));
+    };
+    if (doc)
+        update(doc);
+    else if (TDocDispatcher* d = GetDocDispatcher())
+        for (TDoc* open : d->OpenDocs)
+            update(open);
+    CommandStateFlags |= csfRecentChanged | csfWindowListChanged;
+    InvalidateMainUI();
+}
+
 void UpdateMainUI()
 {
     if (g_updating)

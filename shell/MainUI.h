@@ -1,9 +1,11 @@
 #pragma once
 // The main window's interface update and the layout of its docked bars.
 #include <cstdint>
+#include <string>
 
 #include "platform/WinTypes.h"
 
+class TDoc;
 class TWinControl;
 class TPopupMenu;
 
@@ -13,6 +15,12 @@ void UpdateMainUI();
 // The main window's caption: the program's title, with the open project's
 // name when there is one.
 void UpdateTitle();
+// The caption of a document's window: its name, marked when it was opened
+// as a copy, is read-only or was restored from a safe copy.
+std::u16string DocWindowCaption(TDoc& doc);
+// Sets the caption of doc's window (of every document's when null) and
+// refreshes the menu's recent-file and window lists.
+void UpdateDocCaptions(TDoc* doc = nullptr);
 // The part of the main window's client area the docked bars leave, and
 // the document area placed there.
 RECT FreeClientRect();

@@ -93,6 +93,9 @@ void OfferQuickPersonalization()
         TRelabelledYesNo labels("Yes, let's do it right now", "No, I will do it later");
         answer = ShowMessageBox(kPersonalizeOffer, mkConfirmation, mbYes | mbNo);
     }
+    // The run count is otherwise written only at a clean exit: after a killed
+    // session every start would ask again.
+    GetOptionsHolder()->SaveOnExit();
     if (answer != mrYes) {
         ShowInfoBox(kPersonalizeLater);
         return;

@@ -20,6 +20,7 @@
 #include "shell/Projects.h"
 #include "shell/SafeCopies.h"
 #include "shell/ShellHooks.h"
+#include "shell/MainUI.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ bool RunSaveDialog(TDoc*, TSaveDialogRequest& r)
 void NameChanged(TDoc* doc)
 {
     if (TDocForm* f = FormOf(doc)) {
-        f->SetCaption(doc->GetDisplayFileName());
+        UpdateDocCaptions(doc);
         f->UpdateWindowIcon();
     }
     InvalidateMainUI();

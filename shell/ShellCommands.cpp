@@ -17,6 +17,7 @@
 #include "shell/DocForm.h"
 #include "shell/Main.h"
 #include "shell/ShellHooks.h"
+#include "shell/MainUI.h"
 
 namespace {
 
@@ -125,13 +126,7 @@ void InstallShellCommandHooks()
         if (TDocDispatcher* d = Dispatcher())
             d->CloseDocument(doc, true);
     };
-    f.UpdateDocCaptions = [] {
-        if (TDocDispatcher* d = Dispatcher())
-            for (TDoc* doc : d->OpenDocs)
-                if (TDocForm* form = FormOf(doc))
-                    form->SetCaption(doc->GetDisplayFileName());
-        InvalidateMainUI();
-    };
+    f.UpdateDocCaptions = [] { UpdateDocCaptions(nullptr); };
     f.SetSelectedDocuments = [](const std::vector<TDoc*>& docs) {
         if (TDocDispatcher* d = Dispatcher())
             d->SelectedDocs = docs;

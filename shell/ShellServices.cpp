@@ -207,10 +207,7 @@ void InstallOptionsQuestions()
     // After the options dialog: the interface, and the captions, which
     // follow the file-name display options.
     h.RefreshAfterOptions = [] {
-        if (TDocDispatcher* d = GetDocDispatcher())
-            for (TDoc* doc : d->OpenDocs)
-                if (TDocForm* f = FormOf(doc))
-                    f->SetCaption(doc->GetDisplayFileName());
+        UpdateDocCaptions(nullptr);
         UpdateMainUINow();
     };
 }

@@ -27,6 +27,11 @@
 namespace zrv::platform {
 
 namespace {
+
+// Alt alone or F10 went down and nothing took it: its release gives the
+// menu bar the keyboard.
+bool MenuKeyArmed = false;
+
 std::unordered_map<HWND, TWinControl*>& ControlsByHandle()
 {
     static std::unordered_map<HWND, TWinControl*> map;
@@ -743,6 +748,7 @@ void TWinControl::WndProc(TMessage& m)
     case WM_SYSKEYDOWN: {
         WORD key = WORD(m.WParam);
         TShiftState shift = m.LParam >> 32 ? TShiftState(uint64_t(m.LParam) >> 32) : KeyboardShiftState();
+        MenuKeyArmed = false;
         // The form's menu keys come before the control's own handling.
         if (TCustomForm* form = GetParentForm(); form && form->IsShortCut(key, shift)) {
             m.Result = 1;
@@ -763,6 +769,8 @@ void TWinControl::WndProc(TMessage& m)
                 return;
             }
         }
+        MenuKeyArmed = (key == VK_F10 && !(shift & (ssShift | ssCtrl | ssAlt))) ||
+                       (key == VK_MENU && !(shift & (ssShift | ssCtrl)));
         if (!FHosted)
             DefaultHandler(m);
         return;
@@ -770,6 +778,13 @@ void TWinControl::WndProc(TMessage& m)
     case WM_KEYUP:
     case WM_SYSKEYUP: {
         WORD key = WORD(m.WParam);
+        if ((key == VK_F10 || key == VK_MENU) && MenuKeyArmed) {
+            MenuKeyArmed = false;
+            if (TCustomForm* form = GetParentForm(); form && form->ActivateMenuBar()) {
+                m.Result = 0;
+                return;
+            }
+        }
         DoKeyUp(key, KeyboardShiftState());
         return;
     }

@@ -131,6 +131,14 @@ bool TCustomForm::IsShortCut(WORD key, TShiftState shift)
     return false;
 }
 
+bool TCustomForm::ActivateMenuBar()
+{
+    if (FMenu)
+        return FMenu->EnterKeyboardMode();
+    TCustomForm* main = GetMainForm();
+    return FormStyle == fsMDIChild && main && main != this && main->ActivateMenuBar();
+}
+
 void TCustomForm::ApplyWindowFlags()
 {
     QWidget* w = zrv::platform::WidgetOf(FHandle);

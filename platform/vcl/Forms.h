@@ -101,6 +101,9 @@ public:
     // A key of the menu: a shortcut runs its item, Alt with an access key
     // opens that drop-down menu; true when taken.
     bool IsShortCut(WORD key, TShiftState shift);
+    // The menu bar takes the keyboard (F10); a document window's goes to
+    // the main window's bar.
+    bool ActivateMenuBar();
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnShow;

@@ -2,8 +2,10 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCursor>
 #include <QFont>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -256,6 +258,16 @@ TShortCut ShortCutOf(WORD key, TShiftState shift)
 
 namespace {
 
+// Takes the bar's synthetic keys after the application's filters saw them,
+// so that they reach no window behind it.
+class SwallowKeys : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        return e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease;
+    }
+};
+
 QMenuBar* BarOf(const TMainMenu* menu)
 {
     TCustomForm* f = menu->Form();
@@ -338,6 +350,37 @@ TMenuItem* TMainMenu::FindAccessKey(char16_t key)
         }
     }
     return nullptr;
+}
+
+bool TMainMenu::EnterKeyboardMode()
+{
+    QMenuBar* bar = BarOf(this);
+    if (!bar || !bar->isVisible() || bar->actions().isEmpty())
+        return false;
+    // The bar's own Alt handling (the style enables it for menu bars): a
+    // lone Alt as the bar's filter on its window sees one. Press and release
+    // go to the bar itself, so that no window takes them for real keys. The
+    // bar toggles its keyboard mode: a bar that thought it was on is asked
+    // twice.
+    for (int attempt = 0; attempt < 2 && !bar->activeAction(); ++attempt) {
+        QKeyEvent overrideAlt(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::AltModifier);
+        QApplication::sendEvent(bar->parentWidget() ? bar->parentWidget() : bar->window(), &overrideAlt);
+        SwallowKeys swallow;
+        bar->installEventFilter(&swallow);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+        QApplication::sendEvent(bar, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+        QApplication::sendEvent(bar, &release);
+        bar->removeEventFilter(&swallow);
+    }
+    return bar->activeAction() != nullptr;
+}
+
+TMenuItem* TMainMenu::HighlightedItem() const
+{
+    QMenuBar* bar = BarOf(this);
+    QAction* a = bar ? bar->activeAction() : nullptr;
+    return a ? static_cast<TMenuItem*>(a->data().value<void*>()) : nullptr;
 }
 
 bool TMainMenu::OpenItem(TMenuItem* item)

@@ -75,6 +75,11 @@ public:
     TMenuItem* FindAccessKey(char16_t key);
     // Opens a top-level item's drop-down menu in the bar (Alt+key).
     bool OpenItem(TMenuItem* item);
+    // The bar takes the keyboard with its first item highlighted and no
+    // menu open (Alt alone, F10); false when the bar is not shown.
+    bool EnterKeyboardMode();
+    // The top-level item highlighted in the bar, or null.
+    TMenuItem* HighlightedItem() const;
     TCustomForm* Form() const { return FForm; }
 
     // Internal: the form attaches and detaches the menu.

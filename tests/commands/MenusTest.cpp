@@ -2,14 +2,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "commands/Menus.h"
 #include "document/Doc.h"
 #include "document/Operations.h"
 #include "document/Undo.h"
 #include "editing/Editing.h"
+#include "foundation/MenuRes.h"
 #include "foundation/Memory.h"
 #include "foundation/Options.h"
+#include "platform/Resources.h"
 #include "platform/Unicode.h"
 #include "resources/CommandIds.h"
 #include "tests/commands/CommandsTestEnv.h"
@@ -80,6 +83,47 @@ TEST(AccessKeys, ASecondMenuOnTheSameKeyMovesToItsNextFreeLetter)
     TMenuItem* ab = Item(full.Items(), "&AB\tCtrl+Q", 0);
     FixAccessKey(ab);
     EXPECT_EQ(Utf16ToUtf8(ab->Caption), "AB\tCtrl+Q");
+}
+
+// Within one menu level no two items share an access key, in every menu
+// resource the program carries.
+TEST(AccessKeys, NoTwoSiblingsOfAMenuResourceShareAKey)
+{
+    static const char* const names[] = {
+        "MAIN", "AUTOCORRECT", "AUTOCORRECTRB", "AUTOCORRECTRW", "BLIST", "CASE", "CBOARD", "CELLALIGN", "CLIPBRD",
+        "CLIPPYBANKCOLLECTSDATA", "COLORMODE", "DBLDWRD", "DOCBAR", "DOCMAP", "DROPCAP", "EMAIL", "ENDNOTE",
+        "FAVORITES", "FIELD", "FINDPANEL", "FMTPALEDIT", "FOOTENDNOTE", "FOOTNOTE", "HEADING", "HELP", "HLINK", "HR",
+        "HSCRLBAR", "HYPERBOX", "INDEX", "INSERTTABLEITEM", "INSFILE", "INSPIC", "INSSECTBREAK", "LNGHIST",
+        "MSPLTWRD", "MSPLTWRD_NOSUGG", "NEW", "NLIST", "NOSPELLCHECKER", "OPEN", "PASTEOPTIONS", "PIC", "PICLAYOUT",
+        "REDUCEPICTUREQUALITY", "RULER", "SAVEDOCAS", "SECTBREAK", "SELECT", "SELINSTANCES", "SETTINGS",
+        "SPACEBEFOREAFTER", "SPLITSETTINGS", "STATBAR", "STATBAR_SPLCHCK", "STATBAR_WRITINGDATA", "SYMBOL", "TABLE",
+        "TABLESELECT", "TBAR", "TBAR2", "TOC", "TXTFMT", "VRULER", "VSCRLBAR", "WEB"};
+    int checked = 0;
+    for (const char* name : names) {
+        if (zrv::platform::FindResourceData("_MENU", name).empty())
+            continue;
+        TPopupMenu menu(nullptr);
+        LoadMenuResource(&menu, name);
+        ++checked;
+        std::vector<TMenuItem*> levels{menu.Items()};
+        while (!levels.empty()) {
+            TMenuItem* level = levels.back();
+            levels.pop_back();
+            std::map<char16_t, std::string> seen;
+            for (int i = 0; i < level->Count(); ++i) {
+                TMenuItem* item = level->Items(i);
+                if (item->Count() > 0)
+                    levels.push_back(item);
+                const char16_t key = AccessKeyOf(item->Caption);
+                if (!key)
+                    continue;
+                const std::string caption = Utf16ToUtf8(item->Caption);
+                auto [at, fresh] = seen.emplace(key, caption);
+                EXPECT_TRUE(fresh) << name << ": \"" << at->second << "\" and \"" << caption << "\"";
+            }
+        }
+    }
+    EXPECT_GT(checked, 40);
 }
 
 TEST(Separators, CollapseAtTheEndsAndBetweenNeighbours)

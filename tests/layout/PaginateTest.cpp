@@ -736,6 +736,16 @@ TEST_F(PaginateTest, ALoneSectionBreakSitsAtTheEndOfThePreviousLine)
     EXPECT_TRUE(b.Flags & lfLoneSectionBreak);
     EXPECT_EQ(b.Pos(0), a.Pos(a.Count)) << "drawn right after the text";
     EXPECT_GE(LayoutPixelsToTwipsUnzoomed(b.Pos(b.Count) - b.Pos(0)), 149);
+    // It ends at the column's right edge, not that far beyond it, however
+    // often the page is laid out.
+    EXPECT_NEAR(LayoutPixelsToTwipsUnzoomed(b.Pos(b.Count)), b.Width, 20);
+    Run();
+    TLine& again = *lone->Lines->Obj<TLine>(0);
+    EXPECT_EQ(again.Pos(0), a.Pos(a.Count));
+    EXPECT_NEAR(LayoutPixelsToTwipsUnzoomed(again.Pos(again.Count)), again.Width, 20);
+    // The mark is drawn over that span (screen pixels of 15 twips here).
+    EXPECT_NEAR(GetCharX(again, 0), GetCharX(a, a.Count), 1);
+    EXPECT_NEAR(GetCharX(again, again.Count) * 15, again.Width, 30);
     // It takes no height, and the next section follows on the page.
     EXPECT_EQ(a.Box->FillHeight, a.Top + a.Height);
     EXPECT_EQ(PageOf(after), 0);

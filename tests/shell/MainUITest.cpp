@@ -5,6 +5,7 @@
 
 #include "commands/Command.h"
 #include "commands/Menus.h"
+#include "formats/native/DocSave.h"
 #include "platform/Unicode.h"
 #include "platform/vcl/Menus.h"
 #include "shell/MainUI.h"
@@ -66,6 +67,54 @@ TEST_F(WindowListTest, TheCheckFollowsTheActiveDocumentAndTheListItsDocuments)
     EXPECT_NE(Entries()[0].first.find("a.rtf"), std::string::npos);
     const std::vector<bool> checks = Checks();
     EXPECT_EQ(std::count(checks.begin(), checks.end(), true), 1);
+}
+
+}
+
+namespace {
+
+using namespace zrv::test;
+
+class DocCaptionTest : public ShellTest {};
+
+// The window's caption tells how the document was opened; a restored copy
+// loses its mark when it is saved.
+TEST_F(DocCaptionTest, TheCaptionMarksCopiesReadOnlyAndRestoredDocuments)
+{
+    const std::string path = Write("letter.rtf", PagesRtf(1));
+    ASSERT_TRUE(Open(path));
+    TDoc* doc = GetActiveDoc();
+    TDocForm* form = FormOf(doc);
+    ASSERT_TRUE(form);
+    struct Case {
+        const char* name;
+        void (*mark)(TDoc*, bool);
+        const char* suffix;
+    } cases[] = {
+        {"copy", [](TDoc* d, bool on) { DocFileState(d).WorkingCopy = on; }, " (copy)"},
+        {"read-only", [](TDoc* d, bool on) { d->ReadOnly = on; }, " (read-only)"},
+        {"restored", [](TDoc* d, bool on) { DocFileState(d).RestoredCopy = on; }, " (restored)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.mark(doc, true);
+        UpdateDocCaptions(doc);
+        EXPECT_EQ(zrv::platform::Utf16ToUtf8(form->Caption()), path + c.suffix);
+        c.mark(doc, false);
+        UpdateDocCaptions(nullptr);
+        EXPECT_EQ(zrv::platform::Utf16ToUtf8(form->Caption()), path);
+    }
+
+    DocFileState(doc).RestoredCopy = true;
+    doc->SetModified(true);
+    EXPECT_EQ(zrv::platform::Utf16ToUtf8(form->Caption()), path + " (restored)");
+    auto* saved = DocSaveHooks.RunSaveDialog;
+    DocSaveHooks.RunSaveDialog = [](TDoc*, TSaveDialogRequest&) { return true; };
+    Answers = {mrYes, mrYes};
+    EXPECT_EQ(doc->Save(), srSaved);
+    DocSaveHooks.RunSaveDialog = saved;
+    EXPECT_FALSE(DocFileState(doc).RestoredCopy);
+    EXPECT_EQ(zrv::platform::Utf16ToUtf8(form->Caption()), path);
 }
 
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <thread>
 
@@ -165,6 +166,21 @@ TEST_F(PersonalizationOfferTest, YesRunsTheWizardAsAtTheFirstStart)
     EndStartup();
     ASSERT_EQ(Asked.size(), 1u);
     EXPECT_EQ(WizardRuns, 1);
+}
+
+// A session killed after the answer must not bring the offer back.
+TEST_F(PersonalizationOfferTest, TheAnswerStoresTheRunCountAtOnce)
+{
+    for (int answer : {mrYes, mrNo}) {
+        SCOPED_TRACE(answer);
+        const std::string file = zrv::platform::Utf16ToUtf8(TOptionsHolder::SettingsFileName());
+        std::remove(file.c_str());
+        LiveOptions().General->RunCount = 0;
+        Answers = {answer, mrOk};
+        EndStartup();
+        const std::string text = ReadBytes(file);
+        EXPECT_NE(text.find("RunCount=1"), std::string::npos) << text.substr(0, 200);
+    }
 }
 
 TEST_F(PersonalizationOfferTest, ALaterStartAsksOnlyWhenTheOfferFlagIsSetAndClearsIt)

@@ -159,4 +159,57 @@ TEST(MainMenu, AMenuFreedFirstLeavesTheForm)
     EXPECT_EQ(r.bottom, 150);
 }
 
+// Alt alone or F10 that no key handler took gives the bar the keyboard with
+// its first item highlighted and no menu open; Shift+F10 does not.
+TEST(MainMenu, AltOrF10PutsTheBarInKeyboardModeOnItsRelease)
+{
+    MenuFixture m;
+    m.form.SetMenu(m.menu);
+    m.form.Show();
+    SendActivate(m.form.Handle(), true);
+    Pump(20);
+    struct Case {
+        const char* name;
+        int vk;
+        unsigned mods;
+        bool highlights;
+    } cases[] = {{"Alt", VK_MENU, ModAlt, true},
+                 {"F10", VK_F10, 0, true},
+                 {"Shift+F10", VK_F10, ModShift, false},
+                 {"Ctrl+F10", VK_F10, ModCtrl, false},
+                 {"Ctrl+Alt", VK_MENU, ModAlt | ModCtrl, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SendKey(m.form.Handle(), c.vk, true, {}, c.mods);
+        Pump();
+        EXPECT_EQ(m.menu->HighlightedItem(), nullptr) << "not before the key goes up";
+        SendKey(m.form.Handle(), c.vk, false, {}, c.mods & ~ModAlt);
+        Pump();
+        EXPECT_EQ(m.menu->HighlightedItem(), c.highlights ? m.file : nullptr);
+        EXPECT_TRUE(m.clicks.empty()) << "no menu opens";
+        // Alt with another key between does not.
+        if (c.highlights) {
+            SendKeyToControl(m.form.Handle(), VK_ESCAPE, true);
+            SendKeyToControl(m.form.Handle(), VK_ESCAPE, false);
+            Pump();
+            m.form.SetMenu(nullptr);
+            m.form.SetMenu(m.menu);
+            Pump();
+            SendKey(m.form.Handle(), c.vk, true, {}, c.mods);
+            SendKey(m.form.Handle(), 'Q', true, u"q", c.mods);
+            SendKey(m.form.Handle(), 'Q', false, u"q", c.mods);
+            SendKey(m.form.Handle(), c.vk, false, {}, c.mods & ~ModAlt);
+            Pump();
+            EXPECT_EQ(m.menu->HighlightedItem(), nullptr) << "a key between";
+        }
+        // Esc leaves the bar.
+        SendKeyToControl(m.form.Handle(), VK_ESCAPE, true);
+        SendKeyToControl(m.form.Handle(), VK_ESCAPE, false);
+        Pump();
+        m.form.SetMenu(nullptr);
+        m.form.SetMenu(m.menu);
+        Pump();
+    }
+}
+
 }
