@@ -33,6 +33,10 @@ struct TCommandHooks {
     // toolbar, view and panel options, proofing options; -1 when that unit
     // does not know the id. Empty: those ids show unchecked.
     int (*ExternalCommandState)(int32_t id) = nullptr;
+    // The check state (0-2) of an id whose state the shell keeps: side by
+    // side, the split view's panes and options, the Darido Zoda's window; -1
+    // for other ids (shell). Empty: -1, so those ids show unchecked.
+    int (*ShellCommandState)(int32_t id) = [](int32_t) { return -1; };
     // Opens the clipboard and tells whether it holds any format the program
     // pastes, and the table shape from the program's own format (255 none,
     // 1 columns, 2 and 3 rows or cells); false when the clipboard could not

@@ -6,16 +6,20 @@
 #include "services/find_clip/FindWindow.h"
 #include "commands/HotKeys.h"
 #include "commands/ObjectBand.h"
+#include "commands/ReferenceCommands.h"
 #include "commands/ReferenceOptions.h"
 #include "document/Doc.h"
 #include "document/FieldIndex.h"
+#include "document/Fragment.h"
 #include "document/Lists.h"
 #include "document/Selection.h"
 #include "editing/Format.h"
+#include "editing/Sections.h"
 #include "foundation/ColorModes.h"
 #include "foundation/Lists.h"
 #include "foundation/Options.h"
 #include "layout/PaintBox.h"
+#include "layout/PaintLine.h"
 #include "layout/ViewState.h"
 #include "resources/CommandIds.h"
 
@@ -167,6 +171,8 @@ uint8_t GetCommandState(int32_t id)
         if (state >= 0)
             return uint8_t(state);
     }
+    if (const int state = CommandHooks().ShellCommandState(id); state >= 0)
+        return uint8_t(state);
     if (BandOfCommand(id) == TCommandBand::Object) {
         const int state = ObjectCommandState(id);
         if (state >= 0)
@@ -205,6 +211,14 @@ uint8_t GetCommandState(int32_t id)
     case cmBrushFromPaletteFormat: return MouseToolMode == mtFormatBrush ? csChecked : csUnchecked;
     case cmShowDocumentText: return BoxPaintOptions.HideDocumentText ? csUnchecked : csChecked;
     case cmSpotlight: return doc && doc->View && ViewOf(*doc).Spotlight ? csChecked : csUnchecked;
+    case cmSplit: return doc && doc->View && ViewOf(*doc).Split ? csChecked : csUnchecked;
+    case cmHeaderFooter: return doc && doc->View && ViewOf(*doc).EditedHeaderFooter ? csChecked : csUnchecked;
+    case cmSameAsPrevious:
+        return doc && doc->View && ViewOf(*doc).EditedHeaderFooter && IsSameAsPrevious(*doc) ? csChecked
+                                                                                            : csUnchecked;
+    case cmLockSelection: return doc && AnyLocked(*doc) ? csChecked : csUnchecked;
+    case cmSpellcheckAsYouType: return LinePaintOptions.BackgroundSpellcheck ? csChecked : csUnchecked;
+    case cmUnderlineMisspellings: return LinePaintOptions.UnderlineMisspellings ? csChecked : csUnchecked;
     default:
         break;
     }

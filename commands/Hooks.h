@@ -27,6 +27,7 @@ void InstallCommands();
     X(CommandHooks(), SpellcheckAsYouType) \
     X(CommandHooks(), IsMisspeltSelection) \
     X(CommandHooks(), ExternalCommandState) \
+    X(CommandHooks(), ShellCommandState) \
     X(CommandHooks(), ReadClipboardState) \
     X(CommandHooks(), ClipboardSequence) \
     X(CommandHooks(), PendingPaste) \

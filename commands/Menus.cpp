@@ -12,6 +12,8 @@
 #include "commands/FileBandHooks.h"
 #include "commands/ObjectBand.h"
 #include "document/Doc.h"
+#include "document/Formats.h"
+#include "document/FieldIndex.h"
 #include "document/TableSelection.h"
 #include "editing/Notes.h"
 #include "commands/EditBand.h"
@@ -266,6 +268,40 @@ void UpdateItem(TMenuItem* item, bool mainMenu)
         caption = WithKey(CutAtTab(caption), id);
         break;
     }
+    case cmRemoveObsoleteRecent:
+    case cmRemoveObsoleteInserted:
+    case cmRemoveObsoleteFolders:
+        visible = !(LiveOptions().General->FlagsDOff & dofRemoveObsoleteHistory);
+        break;
+    case cmRemoveObsoletePictures:
+    case cmRemoveAllPictures: {
+        const TOptionsHolder* o = GetOptionsHolder();
+        visible = o && o->InsertPics && o->InsertPics->Count() > 0 &&
+                  (id != cmRemoveObsoletePictures || !(LiveOptions().General->FlagsDOff & dofRemoveObsoleteHistory));
+        break;
+    }
+    case cmPreviousBookmark:
+    case cmNextBookmark: visible = doc && !GetBookmarkNames(*doc).empty(); break;
+    case cmAddRemoveSpacingBefore:
+    case cmAddRemoveSpacingAfter:
+    case cmAddRemoveSpacingBeforeAfter:
+        if (doc) {
+            auto spacing = [doc](int prop) {
+                return IsParAttrUndefined(doc->CurParFormat, prop) ? -1 : GetParAttr(doc->CurParFormat, prop);
+            };
+            const int32_t before = spacing(ppSpaceBefore), after = spacing(ppSpaceAfter);
+            if (id == cmAddRemoveSpacingBefore)
+                caption = before == 240 ? u"Remove Spacing &Before" : u"Add Spacing &Before";
+            else if (id == cmAddRemoveSpacingAfter)
+                caption = after == 240 ? u"Remove Spacing &After" : u"Add Spacing &After";
+            else {
+                visible = before == after || (before != 240 && after != 240);
+                caption = before == 240 && after == 240 ? u"Remove &Spacing Before && After"
+                                                        : u"Add &Spacing Before && After";
+            }
+            caption = WithKey(caption, id);
+        }
+        break;
     case cmSelectedDocumentsMenu: {
         const std::vector<TDoc*> selected =
             CommandHooks().SelectedDocuments ? CommandHooks().SelectedDocuments() : std::vector<TDoc*>();

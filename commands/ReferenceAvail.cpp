@@ -120,12 +120,6 @@ bool IndexRule(TDoc& doc, int32_t id)
     return (id == cmModifyIndex || id == cmUpdateIndex) ? StartNotNoteText(doc) : true;
 }
 
-bool AnyLocked(TDoc& doc)
-{
-    const TCompoundFragment& locked = LockedRanges(doc);
-    return locked.Count() > 0 && !IsDocRangeEmpty(locked.GetRange(0));
-}
-
 bool LockRule(TDoc& doc)
 {
     if (!NoObjects(doc) || !NotHeaderFooter(doc))
@@ -214,6 +208,12 @@ bool HyperlinkRule(TDoc& doc, int32_t id)
 }
 
 } // namespace
+
+bool AnyLocked(TDoc& doc)
+{
+    const TCompoundFragment& locked = LockedRanges(doc);
+    return locked.Count() > 0 && !IsDocRangeEmpty(locked.GetRange(0));
+}
 
 bool ReferenceCommandEnabled(TDoc& doc, int32_t id, bool& handled)
 {

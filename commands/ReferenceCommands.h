@@ -15,5 +15,7 @@ void ShowBookmarkList(TDoc& doc, int32_t x, int32_t y);
 // Availability of the drop-cap, note, hyperlink, contents, index and locking commands;
 // handled is false for other ids.
 bool ReferenceCommandEnabled(TDoc& doc, int32_t id, bool& handled);
+// The document holds a locked fragment.
+bool AnyLocked(TDoc& doc);
 // Same as Previous: a header or footer is edited and it is not the first.
 bool SameAsPreviousEnabled(TDoc& doc);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "commands/Command.h"
 #include "commands/FileBandInternal.h"
 #include "commands/FormatBandHooks.h"
 #include "document/Doc.h"
@@ -404,6 +405,22 @@ void ExecuteSplitCommand(int32_t id)
         break;
     case cmSwitchToInactivePane: SwitchSplitPane(*doc, false); break;
     default: break;
+    }
+}
+
+int SplitCommandState(int32_t id)
+{
+    auto on = [](bool b) { return int(b ? csChecked : csUnchecked); };
+    switch (id) {
+    case cmSplitHorizontal:
+    case cmSplitVertical: {
+        TDoc* doc = GetCommandTargetDoc();
+        const bool split = doc && doc->View && ViewOf(*doc).Split && doc->PaneData;
+        return on(split && bool(doc->PaneData->SplitVertical) == (id == cmSplitVertical));
+    }
+    case cmDimInactivePane: return on(ViewFlags() & voDimInactivePane);
+    case cmFollowLinksIntoNextPane: return on(ViewFlags() & voNotesInOtherPane);
+    default: return -1;
     }
 }
 

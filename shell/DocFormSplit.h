@@ -38,5 +38,8 @@ std::u16string SplitRatioText(int32_t ratio);
 void ShowSplitRatioHint(THintWindow*& hint, HWND form, const RECT& bar, bool sideBySide, int32_t ratio);
 // Commands 8125-8133 on the active document.
 void ExecuteSplitCommand(int32_t id);
+// The check state of the split view's orientation and option commands;
+// -1 for other ids.
+int SplitCommandState(int32_t id);
 // Installs the split view where the view and the window ask for it.
 void InstallDocFormSplit();

@@ -37,6 +37,7 @@
 #include "shell/MainUI.h"
 #include "shell/ProgramServices.h"
 #include "shell/ShellHooks.h"
+#include "services/find_clip/Clipboard.h"
 
 using zrv::platform::Utf8ToUtf16;
 
@@ -162,7 +163,7 @@ void TMainForm::CreateWnd()
         SetTimer(h, id, ms, nullptr);
     AlignMdiClient();
     NoteMonitor();
-    DragAcceptFiles(h, TRUE);
+    DragAcceptFiles(h, (LiveOptions().Edit->Flags & eoDragAndDrop) ? TRUE : FALSE);
     // A click on the frame or on a bar that takes no focus (the status bar,
     // the menu bar) leaves the keyboard with the document.
     SetWindowTakesClickFocus(h, false);
@@ -281,7 +282,37 @@ void TMainForm::FormCloseQuery(TObject*, bool& canClose)
         while (!d->OpenDocs.empty())
             d->CloseDocument(d->OpenDocs.back(), true);
     }
+    // What the program put on the clipboard for itself goes with it.
+    if (TClipboardManager* clipboard = GetClipboardManager())
+        clipboard->ExitCleanup();
     StorePlacement();
+}
+
+void TMainForm::CloseForPendingLaunch()
+{
+    if (FClosing)
+        return;
+    FClosing = true;
+    Close();
+    FClosing = false;
+    // Refused: a later close must not start it without asking.
+    if (!(Application && Application->Terminated()) && HandleAllocated() && Visible()) {
+        TProgramState& state = ProgramState();
+        state.PendingExitProgram.clear();
+        state.PendingExitParameters.clear();
+        state.PendingExitArguments.clear();
+    }
+}
+
+void TMainForm::PlaceFormAtBottom(TCustomForm* form, int lines)
+{
+    if (!form)
+        return;
+    RECT r;
+    GetWindowRect(Handle(), &r);
+    const int32_t bar = BaseFormHooks().StatusBarHeight ? BaseFormHooks().StatusBarHeight() : 0;
+    form->SetBounds((r.left + r.right - form->Width()) / 2, r.bottom - lines * bar - form->Height(), form->Width(),
+                    form->Height());
 }
 
 void TMainForm::WndProc(TMessage& m)

@@ -47,6 +47,12 @@ public:
     std::function<void()> Timer12Client;
     void SetTimer12Client(std::function<void()> client) { Timer12Client = std::move(client); }
     void FormCloseQuery(TObject* sender, bool& canClose);
+    // Closes the window so that the pending program starts at exit; when
+    // the window stays open that program is forgotten.
+    void CloseForPendingLaunch();
+    // Moves a floating form to the centre of the window, its bottom edge
+    // `lines` status-bar heights above the window's bottom edge.
+    void PlaceFormAtBottom(TCustomForm* form, int lines);
     // The idle pass (installed on the application object).
     void Idle(bool& done);
     // The session ends without asking: safe copies keep the unsaved work.
@@ -71,6 +77,7 @@ private:
     // Records the monitor that shows the window; the shared bitmap grows to it.
     void NoteMonitor();
     POINT FCascade{0, 0};
+    bool FClosing = false;
 };
 
 // The main window, or null before it is made and after it is gone.

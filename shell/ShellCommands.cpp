@@ -138,6 +138,6 @@ void InstallShellCommandHooks()
     f.RunProjectDialog = RunProjectDialog;
     f.CloseMainWindow = [] {
         if (TMainForm* main = GetMainForm2())
-            main->Close();
+            main->CloseForPendingLaunch();
     };
 }

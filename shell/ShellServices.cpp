@@ -39,6 +39,9 @@
 #include "platform/Input.h"
 #include "platform/SysMetrics.h"
 #include "shell/DocDisp.h"
+#include "resources/CommandIds.h"
+#include "shell/SideBySide.h"
+#include "shell/DocFormSplit.h"
 #include "shell/DocDispTemplates.h"
 #include "shell/DocForm.h"
 #include "shell/Main.h"
@@ -224,6 +227,16 @@ void InstallCommandQuestions()
         return nullptr;
     };
     HotKeyHooks().FullScreen = IsFullScreen;
+    CommandHooks().ShellCommandState = [](int32_t id) {
+        if (id == cmDaridoZoda) {
+            const TDoc* bank = CommandHooks().DaridoZoda();
+            const TDocForm* f = bank ? FormOf(const_cast<TDoc*>(bank)) : nullptr;
+            return int(f && f->Visible() ? csChecked : csUnchecked);
+        }
+        if (const int state = SplitCommandState(id); state >= 0)
+            return state;
+        return SideBySideCommandState(id);
+    };
     CommandHooks().DocWindowState = [](TDoc& doc) {
         TDocForm* f = FormOf(&doc);
         if (!f)

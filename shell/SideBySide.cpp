@@ -231,6 +231,18 @@ void EndSideBySideWith(TDoc* doc)
     }
 }
 
+int SideBySideCommandState(int32_t id)
+{
+    auto on = [](bool b) { return int(b ? csChecked : csUnchecked); };
+    switch (id) {
+    case cmViewSideBySide: return on(IsSideBySide());
+    case cmSynchronizedScrolling: return on(GeneralFlags() & goSideBySideSync);
+    case cmTileHorizontally: return on(GeneralFlags() & goSideBySideOneAboveOther);
+    case cmTileVertically: return on(!(GeneralFlags() & goSideBySideOneAboveOther));
+    default: return -1;
+    }
+}
+
 bool ExecuteSideBySideCommand(int32_t id)
 {
     switch (id) {

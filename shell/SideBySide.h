@@ -15,4 +15,6 @@ TDoc* SideBySideSecond();
 void EndSideBySideWith(TDoc* doc);
 // 90400-90407; false for the other ids of the window band.
 bool ExecuteSideBySideCommand(int32_t id);
+// The check state of the side-by-side commands; -1 for other ids.
+int SideBySideCommandState(int32_t id);
 void InstallSideBySide();

@@ -288,8 +288,10 @@ TEST_F(FieldListCommandsTest, LockSelectionTogglesAndIncludeAddsARange)
     Place(*doc, 0, 0, 5);
     EXPECT_FALSE(IsCommandEnabled(cmIncludeInLockedSelection));
     EXPECT_EQ(reason(), "no selection locked");
+    EXPECT_EQ(GetCommandState(cmLockSelection), csUnchecked);
     ExecuteCommand(cmLockSelection);
     EXPECT_EQ(lockedCount(), 1);
+    EXPECT_EQ(GetCommandState(cmLockSelection), csChecked) << "the document has a locked fragment";
 
     Place(*doc, 0, 0, 5);
     EXPECT_FALSE(IsCommandEnabled(cmIncludeInLockedSelection));
@@ -304,6 +306,7 @@ TEST_F(FieldListCommandsTest, LockSelectionTogglesAndIncludeAddsARange)
     ASSERT_TRUE(IsCommandEnabled(cmLockSelection));
     ExecuteCommand(cmLockSelection);
     EXPECT_EQ(lockedCount(), 0);
+    EXPECT_EQ(GetCommandState(cmLockSelection), csUnchecked);
     EXPECT_EQ(Text(*doc, 0), u"Alpha beta gamma") << "the text stays";
 }
 

@@ -6,8 +6,10 @@
 
 #include "commands/Menus.h"
 #include "document/Doc.h"
+#include "document/Formats.h"
 #include "document/Operations.h"
 #include "document/Undo.h"
+#include "editing/Bookmarks.h"
 #include "editing/Editing.h"
 #include "foundation/MenuRes.h"
 #include "foundation/Memory.h"
@@ -233,6 +235,70 @@ TEST_F(MenusTest, UndoItemNamesTheStepAndShowsTheKey)
     EXPECT_TRUE(undo->Enabled);
     EXPECT_EQ(Utf16ToUtf8(undo->Caption), "&Undo " + Utf16ToUtf8(UndoStepName(doc)) + "\tCtrl+Z");
     EXPECT_EQ(Utf16ToUtf8(redo->Caption), "&Redo");
+}
+
+}
+
+namespace {
+
+using namespace zrv::test;
+using zrv::platform::Utf16ToUtf8;
+
+class MenuRulesTest : public MenusTest {};
+
+// Space before and after: the captions say what a click does, and the item
+// for both shows only when it does the same to both.
+TEST_F(MenuRulesTest, SpacingItemsNameWhatTheyDo)
+{
+    TDoc* doc = AddDoc();
+    TMenuItem* format = Item(Main.Items(), "F&ormat", 0);
+    TMenuItem* before = Item(format, "x", cmAddRemoveSpacingBefore);
+    TMenuItem* after = Item(format, "x", cmAddRemoveSpacingAfter);
+    TMenuItem* both = Item(format, "x", cmAddRemoveSpacingBeforeAfter);
+    struct Case {
+        int32_t Before, After;
+        const char* BeforeCaption;
+        const char* AfterCaption;
+        const char* BothCaption; // null: hidden
+    } cases[] = {
+        {0, 0, "Add Spacing &Before", "Add Spacing &After", "Add &Spacing Before && After"},
+        {240, 240, "Remove Spacing &Before", "Remove Spacing &After", "Remove &Spacing Before && After"},
+        {240, 0, "Remove Spacing &Before", "Add Spacing &After", nullptr},
+        {120, 360, "Add Spacing &Before", "Add Spacing &After", "Add &Spacing Before && After"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Before << "/" << c.After);
+        SetParAttr(doc->CurParFormat, ppSpaceBefore, c.Before);
+        SetParAttr(doc->CurParFormat, ppSpaceAfter, c.After);
+        UpdateMenu(&Main);
+        EXPECT_EQ(Utf16ToUtf8(before->Caption), c.BeforeCaption);
+        EXPECT_EQ(Utf16ToUtf8(after->Caption), c.AfterCaption);
+        EXPECT_EQ(both->Visible, c.BothCaption != nullptr);
+        if (c.BothCaption)
+            EXPECT_EQ(Utf16ToUtf8(both->Caption), c.BothCaption);
+    }
+}
+
+// Remove Obsolete shows while the lists are not cleaned by themselves; the
+// bookmark steps only in a document with bookmarks.
+TEST_F(MenuRulesTest, ObsoleteAndBookmarkItemsShowOnlyWhereTheyServe)
+{
+    TDoc* doc = AddDoc();
+    TMenuItem* file = Item(Main.Items(), "&File", 0);
+    TMenuItem* obsolete = Item(file, "Remove &Obsolete", cmRemoveObsoleteRecent);
+    TMenuItem* next = Item(file, "&Next Bookmark", cmNextBookmark);
+    uint32_t& flags = LiveOptions().General->FlagsDOff;
+    const uint32_t saved = flags;
+    flags &= ~dofRemoveObsoleteHistory;
+    UpdateMenu(&Main);
+    EXPECT_TRUE(obsolete->Visible);
+    EXPECT_FALSE(next->Visible);
+    flags |= dofRemoveObsoleteHistory;
+    ASSERT_TRUE(InsertBookmark(*doc, u"here"));
+    UpdateMenu(&Main);
+    EXPECT_FALSE(obsolete->Visible);
+    EXPECT_TRUE(next->Visible);
+    flags = saved;
 }
 
 }

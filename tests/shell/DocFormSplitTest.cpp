@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "commands/Command.h"
 #include "document/Fragment.h"
 #include "document/Selection.h"
@@ -11,6 +13,7 @@
 #include "layout/PaintDocView.h"
 #include "platform/Graphics.h"
 #include "platform/Input.h"
+#include "resources/CommandIds.h"
 #include "editing/Hooks.h"
 #include "shell/DocFormHint.h"
 #include "shell/DocFormSplit.h"
@@ -308,6 +311,38 @@ TEST_F(SplitOptionsTest, OrientationCommandsMoveTheBarAndBecomeTheChoiceForNewSp
     EXPECT_EQ(doc->PaneData->SplitVertical, 0);
     EXPECT_EQ(Flags() & 0x1000u, 0u);
     EXPECT_EQ(form->PaneRect.left, form->InactivePaneRect.left);
+}
+
+// The View menu's checks follow the split, its orientation and its options.
+TEST_F(SplitOptionsTest, TheMenuChecksFollowTheSplitItsOrientationAndOptions)
+{
+    InstallEditing();
+    TDoc* doc = OpenPages(3);
+    ASSERT_NE(doc, nullptr);
+    Flags() &= ~0x7000u;
+    auto checks = [] {
+        std::vector<int> out;
+        for (int32_t id : {cmSplit, cmSplitHorizontal, cmSplitVertical, cmDimInactivePane, cmFollowLinksIntoNextPane})
+            out.push_back(GetCommandState(id));
+        return out;
+    };
+    EXPECT_EQ(checks(), (std::vector<int>{0, 0, 0, 0, 0}));
+    struct Step {
+        int32_t Command;
+        std::vector<int> Checks;
+    } steps[] = {
+        {cmSplit, {1, 1, 0, 0, 0}},
+        {cmSplitVertical, {1, 0, 1, 0, 0}},
+        {cmDimInactivePane, {1, 0, 1, 1, 0}},
+        {cmFollowLinksIntoNextPane, {1, 0, 1, 1, 1}},
+        {cmSplitHorizontal, {1, 1, 0, 1, 1}},
+        {cmSplit, {0, 0, 0, 1, 1}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.Command);
+        ASSERT_TRUE(ExecuteCommand(s.Command));
+        EXPECT_EQ(checks(), s.Checks);
+    }
 }
 
 TEST_F(SplitOptionsTest, DimmingAndNotesIntoTheOtherPaneAreFlipped)

@@ -6,6 +6,7 @@
 #include "layout/Box.h"
 #include "layout/Paginate.h"
 #include "layout/ViewState.h"
+#include "resources/CommandIds.h"
 #include "tests/shell/ShellFixture.h"
 
 namespace {
@@ -47,8 +48,12 @@ TEST_F(HeaderFooterCommandsTest, TheCommandsEnterMoveBetweenPagesAndLeave)
     ASSERT_NE(doc, nullptr);
     ASSERT_EQ(PageCount(*doc), 4);
     const TDocPos before = doc->Caret;
+    EXPECT_EQ(GetCommandState(cmHeaderFooter), csUnchecked);
     ASSERT_TRUE(ExecuteCommand(7200));
     ASSERT_TRUE(IsEditingHeaderFooter(*doc));
+    // The View menu's item shows the editing; each section has its own header.
+    EXPECT_EQ(GetCommandState(cmHeaderFooter), csChecked);
+    EXPECT_EQ(GetCommandState(cmSameAsPrevious), csUnchecked);
     EXPECT_EQ(EditedPage(*doc), 0);
     EXPECT_EQ(Edited(*doc), PageAt(*doc, 0)->HeaderField);
 
@@ -73,6 +78,7 @@ TEST_F(HeaderFooterCommandsTest, TheCommandsEnterMoveBetweenPagesAndLeave)
 
     ASSERT_TRUE(ExecuteCommand(7410));
     EXPECT_FALSE(IsEditingHeaderFooter(*doc));
+    EXPECT_EQ(GetCommandState(cmHeaderFooter), csUnchecked);
     EXPECT_EQ(doc->Caret.Par, before.Par);
     EXPECT_EQ(doc->Caret.Offset, before.Offset);
     // Outside the editing the header commands other than 7200 are refused.

@@ -101,6 +101,35 @@ TEST_F(SideBySideTest, TheTargetAndItsPartnerShareTheAreaAndScrollTogether)
     EXPECT_EQ(Y(A), y);
 }
 
+// The Window menu's checks follow the view and its options.
+TEST_F(SideBySideTest, TheMenuChecksFollowTheViewAndItsOptions)
+{
+    ASSERT_TRUE(OpenPair());
+    LiveOptions().General->Flags &= ~(goSideBySideSync | goSideBySideOneAboveOther);
+    auto checks = [] {
+        std::vector<int> out;
+        for (int32_t id : {cmViewSideBySide, cmSynchronizedScrolling, cmTileHorizontally, cmTileVertically})
+            out.push_back(GetCommandState(id));
+        return out;
+    };
+    EXPECT_EQ(checks(), (std::vector<int>{0, 0, 0, 1}));
+    struct Step {
+        int32_t Command;
+        std::vector<int> Checks;
+    } steps[] = {
+        {cmViewSideBySide, {1, 0, 0, 1}},
+        {cmSynchronizedScrolling, {1, 1, 0, 1}},
+        {cmTileHorizontally, {1, 1, 1, 0}},
+        {cmTileVertically, {1, 1, 0, 1}},
+        {cmViewSideBySide, {0, 1, 0, 1}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.Command);
+        ASSERT_TRUE(ExecuteCommand(s.Command));
+        EXPECT_EQ(checks(), s.Checks);
+    }
+}
+
 TEST_F(SideBySideTest, ClosingOneOfThePairEndsTheView)
 {
     ASSERT_TRUE(OpenPair());
