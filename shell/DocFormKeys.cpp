@@ -324,7 +324,10 @@ void TDocForm::WMKeyDown(TMessage& m, uint8_t shift)
     }
     if (key == VK_ESCAPE) {
         if (!(MouseFlags & mfEscHandled)) {
-            if (GetCapture() == Handle())
+            // A shape whose wrap points are being edited leaves that state first.
+            if (Doc->ActiveShape && GetCommandState(cmEditWrapPoints) == csChecked)
+                RunCommand(cmEditWrapPoints);
+            else if (GetCapture() == Handle())
                 SendMessageW(Handle(), WM_CANCELMODE, 0, 0);
             else if (MouseToolMode != 0)
                 RunCommand(cmMouseToolOff);

@@ -48,6 +48,7 @@ namespace {
 
 bool g_updating = false;
 uint32_t g_lastStatistics = 0;
+uint32_t g_lastTargetBlink = 0;
 // Progress ranges beyond 32 bits are counted in larger steps.
 int g_progressShift = 0;
 
@@ -461,7 +462,17 @@ void RestartBackgroundStatistics() { g_lastStatistics = GetTicks() - 50; }
 
 void MainTimerSteps(uintptr_t id)
 {
-    if (id == tmSafety) {
+    if (id == tmProofing) {
+        // A reached writing target blinks its panel, twice a second at most.
+        TStatusBar* bar = GetStatusBar();
+        const uint32_t now = GetTicks();
+        if (GetActiveDoc() && bar && bar->Visible() && bar->TargetReached && bar->PanelShown(spWritingTarget) &&
+            uint32_t(now - g_lastTargetBlink) >= 500) {
+            g_lastTargetBlink = now;
+            bar->TargetBlink = !bar->TargetBlink;
+            bar->RequestRepaint();
+        }
+    } else if (id == tmSafety) {
         if (TStatusBar* bar = GetStatusBar())
             bar->ZoomRepeatTimer();
     } else if (id == tmDocBarDropHover) {

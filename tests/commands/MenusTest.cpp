@@ -274,8 +274,9 @@ TEST_F(MenuRulesTest, SpacingItemsNameWhatTheyDo)
         EXPECT_EQ(Utf16ToUtf8(before->Caption), c.BeforeCaption);
         EXPECT_EQ(Utf16ToUtf8(after->Caption), c.AfterCaption);
         EXPECT_EQ(both->Visible, c.BothCaption != nullptr);
-        if (c.BothCaption)
+        if (c.BothCaption) {
             EXPECT_EQ(Utf16ToUtf8(both->Caption), c.BothCaption);
+        }
     }
 }
 

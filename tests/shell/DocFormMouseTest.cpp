@@ -37,6 +37,7 @@
 #include "shell/DocFormMouse.h"
 #include "shell/DocFormMouseInternal.h"
 #include "platform/vcl/Menus.h"
+#include "resources/CommandIds.h"
 #include "tests/shell/ShellFixture.h"
 
 namespace {
@@ -1407,6 +1408,20 @@ TEST_F(DocFormShapeHitTest, VerticesAndEdgesOfTheActiveShapesWrapPolygon)
     h = Hit((v[1].x + v[2].x) / 2 - 20, (v[1].y + v[2].y) / 2);
     EXPECT_EQ(h.WrapEdge, 0);
     Doc->ActiveShape = 0;
+}
+
+// Esc first ends the editing of a shape's wrap points; the shape stays selected.
+TEST_F(DocFormShapeHitTest, EscEndsTheEditingOfTheWrapPoints)
+{
+    InstallEditing();
+    OpenShape(1440, 720, 4320, 2160, false, 4);
+    SelectShape();
+    Doc->ActiveShape = Shape->Handle;
+    ASSERT_EQ(GetCommandState(cmEditWrapPoints), csChecked);
+    Form->Perform(WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_EQ(Doc->ActiveShape, 0);
+    ASSERT_NE(Doc->SelectionLists[slSelectedShapes], nullptr);
+    EXPECT_EQ(Doc->SelectionLists[slSelectedShapes]->Count(), 1);
 }
 
 TEST_F(DocFormShapeHitTest, WrapPolygonPointsAreMovedInsertedAndDeletedAsOneStepEach)

@@ -261,6 +261,29 @@ TEST_F(StatusBarTest, NarrowBarHidesTheLeftPanelsFromTheWritingTargetDown)
     }
 }
 
+// The main window's 10 ms timer blinks a reached writing target; an
+// unreached one stays as it is.
+TEST_F(StatusBarTest, AReachedWritingTargetBlinksOnTheProofingTimer)
+{
+    LiveOptions().View->SBarPanels3 = 0x1FFFFF & ~(1u << spNotifications);
+    ASSERT_TRUE(Open(Write("a.rtf", PagesRtf(1))));
+    UpdateMainUINow();
+    TStatusBar* bar = GetStatusBar();
+    bar->Align = alNone;
+    bar->SetWidth(4000);
+    bar->ArrangePanels();
+    ASSERT_TRUE(bar->PanelShown(spWritingTarget));
+    const bool blink = bar->TargetBlink;
+    bar->TargetReached = false;
+    Main->Perform(WM_TIMER, tmProofing, 0);
+    EXPECT_EQ(bar->TargetBlink, blink);
+    bar->TargetReached = true;
+    const int32_t repaints = bar->RepaintRequests;
+    Main->Perform(WM_TIMER, tmProofing, 0);
+    EXPECT_NE(bar->TargetBlink, blink);
+    EXPECT_GT(bar->RepaintRequests, repaints);
+}
+
 TEST_F(StatusBarTest, TwoSelectedDocumentsSumTheirCounts)
 {
     LiveOptions().View->SBarPanels3 |= 1u << spWords;
