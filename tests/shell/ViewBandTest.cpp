@@ -276,6 +276,7 @@ const std::map<int32_t, const char*> AlreadySo = {
     {cmToolBands, "the style is tool bands"},
     {cmZoom100, "the zoom is 100 %"},
     {cmDocBarBottom, "the document bar is at the bottom"},
+    {cmDocMapLevels8, "the map shows eight levels by default"},
 };
 
 TEST_F(ViewBandTest, LedgerNoViewCommandRunsSilentlyDoingNothing)
