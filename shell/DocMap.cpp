@@ -100,6 +100,13 @@ TDocMap* TheMap() { return static_cast<TDocMap*>(ToolPanel(ctHeadings)); }
 
 } // namespace
 
+// Called by the panels' state when a document closes.
+void ForgetDocMapDocument(TDoc& doc)
+{
+    if (TDocMap* map = TheMap())
+        map->ForgetDocument(doc);
+}
+
 // ---- the control ---------------------------------------------------------------------------------
 
 TDocMap::TDocMap(TComponent* owner) : TCustomControl(owner)
@@ -138,6 +145,15 @@ void TDocMap::SetItems(TDoc* doc, TDocMapItems* items)
 {
     Doc = doc;
     Items = items;
+}
+
+void TDocMap::ForgetDocument(TDoc& doc)
+{
+    if (Doc != &doc)
+        return;
+    Doc = nullptr;
+    Items = nullptr;
+    RefreshPending = true;
 }
 
 int TDocMap::VisibleLineCount() const

@@ -90,6 +90,8 @@ public:
     int32_t ContentWidth = 0;
 
     void SetItems(TDoc* doc, TDocMapItems* items);
+    // A closing document's items go with it: the map forgets them.
+    void ForgetDocument(TDoc& doc);
     void Rebuild(int current);
     // The line of an item among the visible lines, -1 when not shown.
     int LineOfItem(int item) const;
@@ -151,3 +153,6 @@ void RefreshDocMapTool(TWinControl* panel);
 TWinControl* CreateDocMap(TWinControl* host);
 // The active document's heading list, rebuilt when its headings changed.
 TDocMapItems* DocMapItemsOf(TDoc& doc);
+
+// A closing document leaves the map (the panels' state calls it).
+void ForgetDocMapDocument(TDoc& doc);

@@ -8,6 +8,7 @@
 #include "document/Doc.h"
 #include "document/DocEvents.h"
 #include "document/DocFlags.h"
+#include "shell/DocMap.h"
 
 namespace {
 
@@ -31,7 +32,11 @@ void SelectionMoved(TDoc& doc)
         ClearPanelItems(doc);
 }
 
-void Closing(TDoc& doc) { States().erase(&doc); }
+void Closing(TDoc& doc)
+{
+    ForgetDocMapDocument(doc);
+    States().erase(&doc);
+}
 
 } // namespace
 

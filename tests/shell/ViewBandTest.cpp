@@ -283,6 +283,8 @@ TEST_F(ViewBandTest, LedgerNoViewCommandRunsSilentlyDoingNothing)
 {
     std::vector<int32_t> silent;
     TDoc* doc = nullptr;
+    // The map's depth as a fresh program has it, whatever an earlier case left.
+    LiveOptions().View->DocMapLvls = 8;
     const TViewOptions view = *LiveOptions().View;
     int opened = 0;
     // Every id of the band's tables.
