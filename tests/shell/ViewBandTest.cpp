@@ -276,15 +276,12 @@ const std::map<int32_t, const char*> AlreadySo = {
     {cmToolBands, "the style is tool bands"},
     {cmZoom100, "the zoom is 100 %"},
     {cmDocBarBottom, "the document bar is at the bottom"},
-    {cmDocMapLevels8, "the map shows eight levels by default"},
 };
 
 TEST_F(ViewBandTest, LedgerNoViewCommandRunsSilentlyDoingNothing)
 {
     std::vector<int32_t> silent;
     TDoc* doc = nullptr;
-    // The map's depth as a fresh program has it, whatever an earlier case left.
-    LiveOptions().View->DocMapLvls = 8;
     const TViewOptions view = *LiveOptions().View;
     int opened = 0;
     // Every id of the band's tables.
