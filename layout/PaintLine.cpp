@@ -106,6 +106,10 @@ int32_t SquiggleOffset(int32_t h, int32_t period)
 static bool SpellMarksReady(TLine& line, bool dimmed)
 {
     TPar& par = *line.Paragraph;
+    // List labels and line numbers stand outside the document's paragraphs:
+    // nothing of them is checked.
+    if (par.Flags & pfLabel)
+        return false;
     TDoc& doc = *par.Doc;
     const bool running = LinePaintServices.SpellcheckRunning && LinePaintServices.SpellcheckRunning();
     if (!(LinePaintOptions.BackgroundSpellcheck || running) || !LinePaintOptions.UnderlineMisspellings)

@@ -733,6 +733,11 @@ TEST_F(PaintLineTest, SquigglesFollowTheOptionsTheSpellStateAndTheProofingHook)
     EXPECT_GT(c.CountColor(10 + X(p, 0, 7), 0, 10 + X(p, 0, 11), 80, 0x00FF00), 0) << "the new mark is drawn";
     PaintLine(line, c.dc, 10, pmOverlays, 10);
     EXPECT_EQ(checked.size(), 1u) << "checked lines are not checked again";
+    // A list label or line number stands outside the document: its line is
+    // neither checked nor marked, though a checker is installed.
+    p->Flags |= pfLabel;
+    EXPECT_FALSE(SpellMarksReady(line));
+    p->Flags &= ~pfLabel;
 
     // Print preview shows no squiggles.
     c.Clear();
