@@ -8,6 +8,7 @@
 #include "foundation/Units.h"
 #include "platform/Unicode.h"
 #include "platform/WinBase.h"
+#include "services/app/ZoomDialog.h"
 
 std::function<void(TFormatDlgForm*)> OptionsSubFormShown;
 
@@ -356,28 +357,11 @@ TDefZoomForm::TDefZoomForm(TComponent* AOwner, int32_t value)
     : TFormatDlgForm(AOwner, u"Default Zoom", 215100), Value(value >= 1 && value <= 9 ? 0 : value)
 {
     OnChkBx = NewCheck(this, u"&Always open documents with specified zoom:", 0, false);
-    auto* radios = new TPanel(this);
-    radios->SetParent(this);
-    radios->BevelOuter = bvNone;
-    radios->ShowCaption = false;
-    ZoomEdt = NewNumber(radios, 0, 10, 500, 0, u"%", 10);
-    const char16_t* captions[7] = {u"&200%", u"&100%", u"&75%", u"&Page width", u"&Text width", u"&Whole pages",
-                                   u"Tw&o pages"};
-    for (int i = 0; i < 7; ++i)
-        Radios[i] = NewRadio(radios, captions[i]);
-    TLayoutGrid inner(ScaleByUIFont(4));
-    inner.Add(ZoomEdt, 0, 0, 1, 1, ScaleByUIFont(80));
-    for (int i = 0; i < 3; ++i)
-        inner.Add(Radios[i], 1 + i, 0);
-    for (int i = 3; i < 7; ++i)
-        inner.Add(Radios[i], i - 3, 1);
-    const SIZE rs = inner.SizeHint();
-    radios->SetBounds(0, 0, rs.cx, rs.cy);
-    inner.Apply(RECT{0, 0, rs.cx, rs.cy});
+    auto* radios = NewZoomChoices(*this, ZoomEdt, Radios);
 
     TLayoutGrid grid(ScaleByUIFont(6));
     grid.Add(OnChkBx, 0, 0);
-    grid.Add(radios, 1, 0, 1, 1, rs.cx, rs.cy);
+    grid.Add(radios, 1, 0, 1, 1, radios->Width(), radios->Height());
     PlaceContent(grid);
 
     OnChkBx->OnClick = [this](TObject* s) { ControlChange(s); };

@@ -16,33 +16,39 @@ namespace {
 constexpr int32_t kPercents[3] = {200, 100, 75};
 }
 
+TPanel* NewZoomChoices(TFormatDlgForm& form, TValEdit*& edit, TRadioButton* (&radios)[7])
+{
+    auto* panel = new TPanel(&form);
+    panel->SetParent(&form);
+    panel->BevelOuter = bvNone;
+    panel->ShowCaption = false;
+    edit = form.NewNumber(panel, 0, MinZoom, MaxZoom, 0, u"%", 10);
+    const char16_t* captions[7] = {u"&200%", u"&100%", u"&75%", u"&Page width", u"&Text width", u"&Whole pages",
+                                   u"Tw&o pages"};
+    for (int i = 0; i < 7; ++i)
+        radios[i] = form.NewRadio(panel, captions[i]);
+    TLayoutGrid inner(ScaleByUIFont(4));
+    inner.Add(edit, 0, 0, 1, 1, ScaleByUIFont(80));
+    for (int i = 0; i < 3; ++i)
+        inner.Add(radios[i], 1 + i, 0);
+    for (int i = 3; i < 7; ++i)
+        inner.Add(radios[i], i - 3, 1);
+    const SIZE rs = inner.SizeHint();
+    panel->SetBounds(0, 0, rs.cx, rs.cy);
+    inner.Apply(RECT{0, 0, rs.cx, rs.cy});
+    return panel;
+}
+
 TZoomForm::TZoomForm(TComponent* AOwner, TDoc* doc) : TFormatDlgForm(AOwner, u"Zoom", 215100), Doc(doc)
 {
     if (doc) {
         PercentAtOpen = doc->Zoom;
         KindAtOpen = doc->View ? int32_t(doc->View->ZoomMode) : zmFixed;
     }
-    auto* radios = new TPanel(this);
-    radios->SetParent(this);
-    radios->BevelOuter = bvNone;
-    radios->ShowCaption = false;
-    ZoomEdt = NewNumber(radios, 0, MinZoom, MaxZoom, 0, u"%", 10);
-    const char16_t* captions[7] = {u"&200%", u"&100%", u"&75%", u"&Page width", u"&Text width", u"&Whole pages",
-                                   u"Tw&o pages"};
-    for (int i = 0; i < 7; ++i)
-        Radios[i] = NewRadio(radios, captions[i]);
-    TLayoutGrid inner(ScaleByUIFont(4));
-    inner.Add(ZoomEdt, 0, 0, 1, 1, ScaleByUIFont(80));
-    for (int i = 0; i < 3; ++i)
-        inner.Add(Radios[i], 1 + i, 0);
-    for (int i = 3; i < 7; ++i)
-        inner.Add(Radios[i], i - 3, 1);
-    const SIZE rs = inner.SizeHint();
-    radios->SetBounds(0, 0, rs.cx, rs.cy);
-    inner.Apply(RECT{0, 0, rs.cx, rs.cy});
+    auto* radios = NewZoomChoices(*this, ZoomEdt, Radios);
     DefBtn = NewButton(this, u"&Default...");
     TLayoutGrid grid(ScaleByUIFont(6));
-    grid.Add(radios, 0, 0, 1, 1, rs.cx, rs.cy);
+    grid.Add(radios, 0, 0, 1, 1, radios->Width(), radios->Height());
     PlaceContent(grid, {DefBtn});
 
     // The fits need pages: none in Draft, and no text width when wrapping to the window.

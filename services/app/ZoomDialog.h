@@ -8,6 +8,11 @@
 
 class TDoc;
 
+// The zoom edit and the seven choices (200 %, 100 %, 75 %, page width, text
+// width, whole pages, two pages) on a borderless panel of the form, laid
+// out; the Zoom and Default Zoom dialogs share them.
+TPanel* NewZoomChoices(TFormatDlgForm& form, TValEdit*& edit, TRadioButton* (&radios)[7]);
+
 class TZoomForm : public TFormatDlgForm {
 public:
     TZoomForm(TComponent* AOwner, TDoc* doc);

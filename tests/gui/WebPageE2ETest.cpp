@@ -61,7 +61,7 @@ TEST_F(WebPageE2E, SaveAsWebPageFromTheMenuWithATitleAndAPreview)
 
     // File > Save Special > Save as Web Page..., by access keys.
     Keys("alt+f");
-    Keys("p");
+    Keys("v");
     Keys("w");
     const std::string saveDialog = WaitForWindow("Save Document As Web Page", 100);
     ASSERT_FALSE(saveDialog.empty()) << "no web page save dialog";
