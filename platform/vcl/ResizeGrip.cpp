@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "platform/Input.h"
 #include "platform/Messages.h"
 #include "platform/Unicode.h"
 #include "platform/Window.h"
