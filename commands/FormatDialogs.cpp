@@ -4,6 +4,7 @@
 #include "commands/CommandHooks.h"
 #include "commands/FormatBandHooks.h"
 #include "commands/HotKeys.h"
+#include "commands/ListDialogs.h"
 #include "commands/ObjectBandHooks.h"
 #include "commands/SectionDialogs.h"
 #include "commands/TableDialogs.h"
@@ -86,6 +87,7 @@ void InstallFormatDialogs()
     RegisterParamCommandRoutine(209100, RunTabsCommand);
     InstallSectionDialogs();
     InstallTableDialogs();
+    InstallListDialogs();
     // The sample letters are for the font box's preview hints, which this
     // dialog's plain font list does not show.
     ObjectBandHooks().ShowDropCapDialog = [](TDropCapSettings& record, std::u16string& font, const std::u16string&) {

@@ -1,6 +1,7 @@
 #include "dialogs/DialogHooks.h"
 
 #include "dialogs/Hooks.h"
+#include "dialogs/ListGallery.h"
 #include "dialogs/PageNumbers.h"
 #include "dialogs/SectionsPanel.h"
 #include "editing/HeaderFooter.h"
@@ -16,4 +17,5 @@ void InstallDialogs()
     // The command bands reach the dialogs through the commands' installer.
     HeaderFooterServices.RunPageNumberDialog = ShowPageNumbersDialog;
     InstallSectionPanel();
+    InstallListGallery();
 }

@@ -594,7 +594,7 @@ TEST_F(StylesListsTest, DefaultListDefinitionsComeFromTheGallery)
     TAutoList* numbers = GetDefaultListDefinition(false);
     ASSERT_NE(numbers, nullptr);
     EXPECT_TRUE(numbers->IsNumberedLevel(0));
-    EXPECT_EQ(numbers->Levels[1].NumberStyle, nsLowerLetter);
+    EXPECT_EQ(numbers->Levels[1].NumberStyle, nsDecimal);
     delete bullets;
     delete numbers;
 }

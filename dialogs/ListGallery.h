@@ -1,0 +1,66 @@
+#pragma once
+// The List Gallery: the program's ready-made list formats, held as the list
+// definitions of a hidden document that lives for the whole run, grouped by
+// kind (simple bulleted, simple numbered, outline) with one default per
+// kind. It comes from the `ListGallery` setting, else from the built-in
+// `LSTGAL` resource with the pictures of the clip library's "Bullets"
+// folder added; the settings keep it only while it differs from the
+// built-in one (the changed mark).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TAutoList;
+class TDoc;
+
+// Kind names as the messages give them.
+const char16_t* ListKindName(int kind);
+
+// Loads the gallery when it is not loaded.
+void LoadListGallery(bool fromResource);
+// Frees the gallery (restoring and the end of the run).
+void FreeListGallery();
+TDoc* ListGalleryDoc();
+// The gallery's lists of a kind, in gallery order (loads).
+const std::vector<TAutoList*>& GalleryKindList(int kind);
+// Every gallery list in gallery order (loads).
+std::vector<TAutoList*> GalleryLists();
+// The default index of a kind (its setting) and the default list.
+int32_t& GalleryDefaultIndex(int kind);
+TAutoList* GalleryDefaultList(int kind);
+bool IsGalleryDefault(const TAutoList* list);
+
+// The changed mark (general flag 0x200).
+bool IsGalleryChanged();
+void SetGalleryChanged(bool changed);
+
+// Where a new list of its kind goes: after the last list whose kind does
+// not exceed its own.
+int GalleryInsertIndex(const TAutoList& list);
+// A gallery list with the same levels, else nullptr.
+TAutoList* FindGalleryList(const TAutoList& list);
+// Adds a copy of the list (its picture bullets copied into the gallery
+// document); the new gallery list. Marks the gallery changed.
+TAutoList* AddGalleryList(const TAutoList& list);
+// Removes and frees a list that is not its kind's default; the index it
+// had in its kind list, -1 when refused.
+int DeleteGalleryList(TAutoList* list);
+// Swaps a list with its neighbour in its kind (step -1 or 1); the default
+// stays with the same list. False when there is no neighbour.
+bool MoveGalleryList(TAutoList* list, int step);
+// Makes the list its kind's default.
+void SetGalleryDefault(TAutoList* list);
+// Gives a gallery list the levels of another (picture bullets copied in).
+void ReplaceGalleryListLevels(TAutoList* list, const TAutoList& levels);
+
+// The gallery as RTF for the `ListGallery` setting; false when the gallery
+// was never loaded in this run.
+bool ListGalleryRtfText(std::string& rtf);
+
+// The clip library's "Bullets" picture folder; empty when there is none.
+std::u16string BulletPictureFolder();
+// Its files in the folder's order (by name).
+std::vector<std::u16string> BulletPictureFiles();
+
+// Fills the option and command slots the gallery answers.
+void InstallListGallery();

@@ -1,0 +1,79 @@
+#pragma once
+// The miniature of a list definition that the list dialog, the List
+// Gallery, the bullet picture size dialog and the Lists panel draw: each
+// level's label or picture bullet at one fifth of its indent, grey bars for
+// the text lines, the names of the styles linked to each level, and the
+// size the preview would need when it does not fit its box.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "document/Formats.h"
+#include "platform/GdiTypes.h"
+
+class TAutoList;
+class TDoc;
+class TStyle;
+class TStyleList;
+struct TListLevel;
+
+// The list argument's value for a selection over several lists, or over
+// listed and unlisted text; never dereferenced.
+TAutoList* MixedListValue();
+inline bool IsMixedList(const TAutoList* list) { return list == MixedListValue(); }
+
+// Level argument: no level selected.
+constexpr int32_t NoSelectedLevel = PropUndefined;
+// Rows argument: as many as fit.
+constexpr int32_t AutomaticRows = PropUndefined;
+
+// Mode bits of DrawListPreview.
+enum : uint32_t { lpmDefaultMark = 1, lpmLabelOnly = 2 };
+
+struct TListPreviewMetrics {
+    uint8_t Truncated = 0;
+    int32_t NeededWidth = 0;
+    int32_t NeededHeight = 0;
+    int32_t Offset = 0;     // pixels above the first level shown
+    int32_t ItemIndex = 0;  // the box item the record belongs to
+};
+
+struct TGenerateListPreviewOptions {
+    const TAutoList* DocumentList = nullptr;   // the document's list being previewed
+    const TStyle* Style = nullptr;             // the style being edited
+    const TStyleList* StyleList = nullptr;     // the edited style's list
+    int32_t StyleIndex = -1;
+    // Display names of the styles linked to the list, each with its level
+    // (0 for a simple list).
+    std::vector<std::pair<std::u16string, int>> StyleNames;
+    bool HideStyleNames = false;
+    bool UseCurrentLevel = false;
+    const TAutoList* EnclosingStyleList = nullptr;
+};
+
+// The size a picture bullet of w x h pixels is drawn at for a label of the
+// given size in half-points: 85 % of that font's pixel height, in
+// proportion, shrunk uniformly to fit 60 x 60 pixels (90 % of the box in
+// label-only mode), never below 2 x 2.
+SIZE FitBulletPicture(int32_t width, int32_t height, int32_t labelHalfPoints, bool labelOnly, const RECT& box);
+
+// The format the label of a level is drawn with, from the level's own
+// format over the base format; a bullet level keeps bold, italic, strike,
+// caps, script, spacing and kerning off unless it sets them.
+TCharFormat ListLevelLabelFormat(const TAutoList& list, int level, const TCharFormat& base);
+
+// The label of a level for a number value; the other levels' placeholders
+// show their start numbers (arabic under legal numbering).
+std::u16string ListPreviewLabel(const TAutoList& list, int level, int32_t value, int32_t language);
+
+// The character format at the end of the paragraph (its mark's format).
+TCharFormat ParagraphMarkFormat(TDoc& doc, int32_t par);
+
+// Draws the preview into rect of dc (off-screen first). list: a list,
+// nullptr ("(No list)") or MixedListValue() ("(None)"); doc: the document
+// whose numbering and pictures are used (may be null); metrics and options
+// may be null.
+void DrawListPreview(const TAutoList* list, int32_t selectedLevel, TDoc* doc, COLORREF background,
+                     TListPreviewMetrics* metrics, const TGenerateListPreviewOptions* options, uint32_t mode,
+                     int32_t rows, const RECT& rect, HDC dc);
