@@ -21,6 +21,7 @@
 #include "foundation/Settings.h"
 #include "foundation/Shell.h"
 #include "platform/Cursor.h"
+#include "platform/KnownFolders.h"
 #include "platform/Registry.h"
 #include "platform/TempFolder.h"
 #include "platform/Unicode.h"
@@ -156,13 +157,7 @@ void SetProgramLocation(const TProgramLocation& location) { g_location = locatio
 
 bool IsInsideProgramFiles(const std::u16string& folder)
 {
-    std::vector<std::u16string> roots = {u"/usr/", u"/opt/"};
-    if (const char* h = std::getenv("HOME"); h && *h)
-        roots.push_back(AddTrailingBackslash(Utf8ToUtf16(h)) + u".local/");
-    for (const auto& r : roots)
-        if (StartsWithPath(AddTrailingBackslash(folder), r))
-            return true;
-    return false;
+    return zrv::platform::IsInsideProgramFolders(Utf16ToUtf8(RemoveTrailingBackslash(folder)));
 }
 
 void DecideProgramLocation(const std::u16string& programPath)

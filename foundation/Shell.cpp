@@ -20,6 +20,7 @@
 #include "foundation/Settings.h"
 #include "foundation/SysData.h"
 #include "platform/HexDigits.h"
+#include "platform/KnownFolders.h"
 #include "platform/Launch.h"
 #include "platform/Registry.h"
 #include "platform/Unicode.h"
@@ -644,28 +645,6 @@ std::u16string EnvFolder(const char* var, const char* fallbackUnderHome)
     return home + Utf8ToUtf16(fallbackUnderHome);
 }
 
-// A folder of user-dirs.dirs ("XDG_DOCUMENTS_DIR", ...), else $HOME/name.
-std::u16string UserDir(const std::string& key, const char* fallback)
-{
-    const char* h = std::getenv("HOME");
-    std::string home = h && *h ? h : "/tmp";
-    std::u16string config = EnvFolder("XDG_CONFIG_HOME", ".config/");
-    std::ifstream in(U8(config) + "user-dirs.dirs");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.compare(0, key.size() + 1, key + "=") != 0)
-            continue;
-        std::string v = line.substr(key.size() + 1);
-        if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
-            v = v.substr(1, v.size() - 2);
-        if (v.compare(0, 5, "$HOME") == 0)
-            v = home + v.substr(5);
-        if (!v.empty() && v[0] == '/' && v.find("..") == std::string::npos)
-            return AddTrailingBackslash(Utf8ToUtf16(v));
-    }
-    return AddTrailingBackslash(Utf8ToUtf16(home + "/" + fallback));
-}
-
 std::map<int, std::u16string> g_programFolders;
 
 }
@@ -673,20 +652,13 @@ std::map<int, std::u16string> g_programFolders;
 std::u16string GetShellFolderPath(int csidl)
 {
     bool create = (csidl & CSIDL_FLAG_CREATE) != 0;
-    std::u16string r;
-    switch (csidl & 0xFF) {
-    case CSIDL_PERSONAL: r = UserDir("XDG_DOCUMENTS_DIR", "Documents"); break;
-    case CSIDL_APPDATA: r = EnvFolder("XDG_CONFIG_HOME", ".config/"); break;
-    case CSIDL_COMMON_APPDATA: r = EnvFolder("XDG_DATA_HOME", ".local/share/"); break;
-    case CSIDL_MYPICTURES: r = UserDir("XDG_PICTURES_DIR", "Pictures"); break;
-    case CSIDL_PROGRAM_FILES: {
-        // Programs installed for this user live below ~/.local.
-        const char* h = std::getenv("HOME");
-        r = AddTrailingBackslash(Utf8ToUtf16(h && *h ? h : "/tmp")) + u".local/lib/";
-        break;
-    }
-    default: return u"";
-    }
+    // A copy installed for everyone reads its common data where the setup
+    // put them.
+    bool everyone = zrv::platform::IsSystemProgramPath(U8(ProgramLocation().ProgramPath));
+    std::u16string r = Utf8ToUtf16(zrv::platform::KnownFolderPath(csidl & 0xFF, everyone));
+    if (r.empty())
+        return u"";
+    r = AddTrailingBackslash(r);
     if (create && !ForceFolders(r))
         return u"";
     return RemoveTrailingBackslash(r);

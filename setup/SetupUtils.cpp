@@ -1,5 +1,6 @@
 #include "setup/SetupUtils.h"
 
+#include "platform/KnownFolders.h"
 #include "platform/Unicode.h"
 #include "setup/FileOps.h"
 
@@ -32,12 +33,6 @@ namespace {
 
 std::vector<std::string> FolderStack;
 std::string TempFolder;
-
-std::string EnvOr(const char* name, const std::string& fallback)
-{
-    const char* v = std::getenv(name);
-    return (v && *v == '/') ? std::string(v) : fallback;
-}
 
 std::string HomeFolder()
 {
@@ -95,30 +90,6 @@ void CivilFromDays(int64_t z, int& y, unsigned& m, unsigned& d)
     d = doy - (153 * mp + 2) / 5 + 1;
     m = mp < 10 ? mp + 3 : mp - 9;
     y = int(yy + (m <= 2));
-}
-
-// A folder named in $XDG_CONFIG_HOME/user-dirs.dirs (e.g. XDG_DOCUMENTS_DIR),
-// or fallback when it is not named there.
-std::string UserDir(const char* key, const std::string& home, const std::string& fallback)
-{
-    std::ifstream f(EnvOr("XDG_CONFIG_HOME", home + "/.config") + "/user-dirs.dirs");
-    std::string line, prefix = std::string(key) + "=\"";
-    while (std::getline(f, line)) {
-        if (line.compare(0, prefix.size(), prefix) != 0 || line.size() < prefix.size() + 1 || line.back() != '"')
-            continue;
-        std::string v = line.substr(prefix.size(), line.size() - prefix.size() - 1);
-        if (v.compare(0, 5, "$HOME") == 0)
-            v = home + v.substr(5);
-        std::string r;
-        for (size_t i = 0; i < v.size(); ++i) {
-            if (v[i] == '\\' && i + 1 < v.size())
-                ++i;
-            r += v[i];
-        }
-        if (!r.empty() && r[0] == '/')
-            return r;
-    }
-    return fallback;
 }
 
 const int64_t DayCountEpoch = DaysFromCivil(1899, 12, 30);
@@ -219,27 +190,12 @@ bool StartsWithText(std::string_view s, std::string_view prefix)
 
 std::string GetSpecialFolder(int csidl)
 {
-    const std::string home = HomeFolder();
-    const std::string dataHome = EnvOr("XDG_DATA_HOME", home + "/.local/share");
+    std::string f = zrv::platform::KnownFolderPath(csidl, zrv::platform::SetupRunsForEveryone());
     switch (csidl) {
-    case csidlPersonal: {
-        std::string docs = UserDir("XDG_DOCUMENTS_DIR", home, home + "/Documents");
-        return IsDir(docs) && docs != home ? docs : home;
-    }
-    case csidlDesktopDirectory: {
-        // A desktop that is just the home folder holds no launchers.
-        std::string desk = UserDir("XDG_DESKTOP_DIR", home, home + "/Desktop");
-        return IsDir(desk) && desk != home ? desk : std::string();
-    }
-    case csidlPrograms: return dataHome + "/applications";
-    // The install is per user: shared data live in the user's data folder too.
-    case csidlAppData:
-    case csidlCommonAppData: return dataHome;
-    case csidlProgramFiles: return home + "/.local/lib";
-    // No folders for all users without elevation.
-    case csidlCommonPrograms:
-    case csidlCommonDesktopDirectory:
-    default: return std::string();
+    case csidlPersonal: return IsDir(f) ? f : HomeFolder();
+    // A desktop that is just the home folder holds no launchers.
+    case csidlDesktopDirectory: return IsDir(f) && f != HomeFolder() ? f : std::string();
+    default: return f;
     }
 }
 
@@ -504,15 +460,43 @@ std::string DesktopString(const std::string& s)
 
 } // namespace
 
-bool CreateShortcut(const std::string& link, const std::string& target, const std::string& workFolder,
-                    const std::string& description)
+std::string DesktopEntryText(const TDesktopEntry& e)
 {
-    std::string name = link.substr(link.rfind('/') + 1);
-    if (size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0)
-        name.resize(dot);
-    std::string text = "[Desktop Entry]\nType=Application\nName=" + DesktopString(name) +
-                       "\nComment=" + DesktopString(description) + "\nExec=" + DesktopExecQuote(target) +
-                       "\nPath=" + DesktopString(workFolder) + "\nTerminal=false\n";
+    auto list = [](const std::vector<std::string>& items) {
+        std::string r;
+        for (const std::string& i : items)
+            r += i + ";";
+        return r + "\n";
+    };
+    std::string text = "[Desktop Entry]\nType=Application\nName=" + DesktopString(e.Name);
+    if (!e.Comment.empty())
+        text += "\nComment=" + DesktopString(e.Comment);
+    text += "\nExec=" + e.Exec;
+    if (!e.Path.empty())
+        text += "\nPath=" + DesktopString(e.Path);
+    if (!e.Icon.empty())
+        text += "\nIcon=" + DesktopString(e.Icon);
+    text += "\nTerminal=false\n";
+    if (e.NoDisplay)
+        text += "NoDisplay=true\n";
+    if (!e.Categories.empty())
+        text += "Categories=" + list(e.Categories);
+    if (!e.MimeTypes.empty())
+        text += "MimeType=" + list(e.MimeTypes);
+    if (!e.Actions.empty()) {
+        std::vector<std::string> ids;
+        for (const auto& a : e.Actions)
+            ids.push_back(a.Id);
+        text += "Actions=" + list(ids);
+        for (const auto& a : e.Actions)
+            text += "\n[Desktop Action " + a.Id + "]\nName=" + DesktopString(a.Name) + "\nExec=" + a.Exec + "\n";
+    }
+    return text;
+}
+
+bool CreateShortcut(const std::string& link, const TDesktopEntry& entry)
+{
+    const std::string text = DesktopEntryText(entry);
     size_t slash = link.rfind('/');
     if (slash != std::string::npos)
         ForceSetupFolders(link.substr(0, slash + 1));
@@ -521,6 +505,20 @@ bool CreateShortcut(const std::string& link, const std::string& target, const st
         return false;
     AddToInstallLog("File Copy: " + link);
     return true;
+}
+
+bool CreateShortcut(const std::string& link, const std::string& target, const std::string& workFolder,
+                    const std::string& description)
+{
+    std::string name = link.substr(link.rfind('/') + 1);
+    if (size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0)
+        name.resize(dot);
+    TDesktopEntry entry;
+    entry.Name = name;
+    entry.Comment = description;
+    entry.Exec = DesktopExecQuote(target);
+    entry.Path = workFolder;
+    return CreateShortcut(link, entry);
 }
 
 // --- dates ---

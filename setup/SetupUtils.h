@@ -68,6 +68,27 @@ bool CreateShortcut(const std::string& link, const std::string& target, const st
 // The Exec value of a desktop entry that starts target with no arguments.
 std::string DesktopExecQuote(const std::string& target);
 
+// A desktop entry of an application: its launcher, the document types it
+// opens and its extra actions (the setup's shortcuts, the word processor's
+// file types).
+struct TDesktopEntry {
+    struct TAction {
+        std::string Id, Name, Exec;
+    };
+    std::string Name, Comment;
+    std::string Exec; // written as it stands: quote the program with DesktopExecQuote
+    std::string Path; // working folder, none when empty
+    std::string Icon;
+    std::vector<std::string> Categories;
+    std::vector<std::string> MimeTypes;
+    std::vector<TAction> Actions;
+    bool NoDisplay = false; // kept out of the menus
+};
+std::string DesktopEntryText(const TDesktopEntry& entry);
+// Writes the entry as the launcher link (made executable, as desktops want)
+// and records it in the install log.
+bool CreateShortcut(const std::string& link, const TDesktopEntry& entry);
+
 // --- dates: day counts since 1899-12-30, local time ---
 double EncodeDayCount(int year, int month, int day, int hour, int minute, int second);
 bool DecodeDayCount(double date, std::tm& out);

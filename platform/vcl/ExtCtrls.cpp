@@ -222,6 +222,15 @@ void TImage::SetSystemIcon(int id)
     Invalidate();
 }
 
+void TImage::SetBitmap(HBITMAP bitmap)
+{
+    FIcon = 0;
+    if (FBitmap && FBitmap != bitmap)
+        DeleteObject(FBitmap);
+    FBitmap = bitmap;
+    Invalidate();
+}
+
 void TImage::Paint()
 {
     if (!FBitmap)

@@ -75,6 +75,9 @@ public:
     // The icon drawn at the control's size over the parent's colour.
     void SetSystemIcon(int id);
     int SystemIcon() const { return FIcon; }
+    // The picture drawn; the image takes the bitmap over and frees it.
+    void SetBitmap(HBITMAP bitmap);
+    HBITMAP Bitmap() const { return FBitmap; }
     bool Center = false;
 
 protected:

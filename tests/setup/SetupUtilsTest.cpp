@@ -1,4 +1,5 @@
 #include "setup/SetupMessages.h"
+#include "platform/KnownFolders.h"
 #include "setup/SetupUtils.h"
 #include "tests/support/TestSupport.h"
 
@@ -370,10 +371,14 @@ TEST(SetupUtils, SpecialFoldersFollowTheXdgVariables)
     std::string oldHome = getenv("HOME") ? getenv("HOME") : "";
     const char* oldData = getenv("XDG_DATA_HOME");
     std::string savedData = oldData ? oldData : "";
+    const char* oldConfig = getenv("XDG_CONFIG_HOME");
+    std::string savedConfig = oldConfig ? oldConfig : "";
+    unsetenv("XDG_CONFIG_HOME");
+    zrv::platform::SetRunsForEveryoneOverride(0);
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
     EXPECT_EQ(GetSpecialFolder(csidlCommonAppData), home + "/data");
-    EXPECT_EQ(GetSpecialFolder(csidlAppData), home + "/data");
+    EXPECT_EQ(GetSpecialFolder(csidlAppData), home + "/.config"); // as the word processor has it
     EXPECT_EQ(GetSpecialFolder(csidlPrograms), home + "/data/applications");
     EXPECT_EQ(GetSpecialFolder(csidlProgramFiles), home + "/.local/lib");
     EXPECT_EQ(GetSpecialFolder(csidlPersonal), home); // no Documents folder
@@ -382,10 +387,21 @@ TEST(SetupUtils, SpecialFoldersFollowTheXdgVariables)
     unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(GetSpecialFolder(csidlCommonAppData), home + "/.local/share");
 
+    // as root: the system's folders, below a root the tests choose
+    zrv::platform::SetRunsForEveryoneOverride(1);
+    zrv::platform::SetSystemFolderRoot(home + "/sys");
+    EXPECT_EQ(GetSpecialFolder(csidlProgramFiles), home + "/sys/opt");
+    EXPECT_EQ(GetSpecialFolder(csidlCommonAppData), home + "/sys/usr/local/share");
+    EXPECT_EQ(GetSpecialFolder(csidlCommonPrograms), home + "/sys/usr/local/share/applications");
+    EXPECT_EQ(GetSpecialFolder(csidlPrograms), home + "/.local/share/applications");
+    EXPECT_TRUE(zrv::platform::IsInsideProgramFolders(home + "/sys/opt/Scrivora"));
+    EXPECT_TRUE(zrv::platform::IsInsideProgramFolders(home + "/.local/x"));
+    EXPECT_FALSE(zrv::platform::IsInsideProgramFolders(home + "/sys/optional"));
+    EXPECT_FALSE(zrv::platform::IsInsideProgramFolders("/opt/Scrivora")); // not this tree's
+    zrv::platform::SetSystemFolderRoot("");
+    zrv::platform::SetRunsForEveryoneOverride(-1);
+
     // the user's named folders, where they exist
-    const char* oldConfig = getenv("XDG_CONFIG_HOME");
-    std::string savedConfig = oldConfig ? oldConfig : "";
-    unsetenv("XDG_CONFIG_HOME");
     ForceSetupFolders(home + "/.config/");
     ForceSetupFolders(home + "/Schreibtisch/");
     ForceSetupFolders(home + "/Dokumente/");
