@@ -454,24 +454,24 @@ void TMainDlgForm::CreateControls()
 
     LogoImage = Make<TImage>(this, this, 8, 48, 120, 260);
 
-    PageControl = Make<TPageControl>(this, this, 136, 44, 348, 264);
+    PageControl = Make<TPageControl>(this, this, 132, 44, 356, 264);
     TTabSheet** sheets[PageCount] = {&WelcomeTabSheet, &LicenseTabSheet, &DestDirTabSheet, &SelCompTabSheet,
                                      &StartTabSheet, &InstallingTabSheet, &FinishTabSheet};
     for (TTabSheet** s : sheets) {
         *s = new TTabSheet(this);
-        (*s)->SetPageControl(PageControl);
         (*s)->TabVisible = false;
+        (*s)->SetPageControl(PageControl);
     }
 
-    WelcomeLbl = MakeLabel(this, WelcomeTabSheet, 8, 8, 328, 240, "");
+    WelcomeLbl = MakeLabel(this, WelcomeTabSheet, 8, 8, 340, 240, "");
     WelcomeLbl->ShowAccelChar = false;
 
-    LicenseLbl = MakeLabel(this, LicenseTabSheet, 8, 4, 328, 18, "Please read the following License Agreement:");
-    LicenseMemo = Make<TMemo>(this, LicenseTabSheet, 8, 24, 328, 186);
+    LicenseLbl = MakeLabel(this, LicenseTabSheet, 8, 4, 340, 18, "Please read the following License Agreement:");
+    LicenseMemo = Make<TMemo>(this, LicenseTabSheet, 8, 24, 340, 186);
     LicenseMemo->SetReadOnly(true);
     LicenseMemo->ScrollBars = ssVertical;
     LicenseMemo->TabStop = true;
-    LicenseChkBx = Make<TCheckBox>(this, LicenseTabSheet, 8, 216, 328, 36,
+    LicenseChkBx = Make<TCheckBox>(this, LicenseTabSheet, 4, 216, 352, 36,
                                    "I &accept all the terms of the above License Agreement");
     LicenseChkBx->SetChecked(true);
     LicenseChkBx->TabStop = true;
@@ -480,14 +480,14 @@ void TMainDlgForm::CreateControls()
             NextBtn->SetEnabled(LicenseChkBx->Checked());
     };
 
-    DestDirLbl = MakeLabel(this, DestDirTabSheet, 8, 4, 328, 32,
+    DestDirLbl = MakeLabel(this, DestDirTabSheet, 8, 4, 340, 32,
                            "Specify the &folder where you want to install Scrivora Word Processor:");
-    DestDirEdt = Make<TEdit>(this, DestDirTabSheet, 8, 38, 328, 22);
+    DestDirEdt = Make<TEdit>(this, DestDirTabSheet, 8, 38, 340, 22);
     DestDirEdt->TabStop = true;
     DestDirLbl->FocusControl = DestDirEdt;
-    DestDirLstBx = Make<TFolderListBox>(this, DestDirTabSheet, 8, 64, 328, 118);
+    DestDirLstBx = Make<TFolderListBox>(this, DestDirTabSheet, 8, 64, 340, 118);
     DestDirLstBx->OnFolderChange = [this](TObject* s) { DestDirLstBxChange(s); };
-    DestDirCmbBx = Make<TComboBox>(this, DestDirTabSheet, 8, 186, 328, 24);
+    DestDirCmbBx = Make<TComboBox>(this, DestDirTabSheet, 8, 186, 340, 24);
     DestDirCmbBx->Style = csDropDownList;
     DestDirCmbBx->TabStop = true;
     DestDirCmbBx->OnDrawItem = [this](int index, HDC dc, const RECT& rect, UINT state) {
@@ -515,12 +515,12 @@ void TMainDlgForm::CreateControls()
     DestDirCmbBx->OnChange = [this](TObject* s) { DestDirCmbBxChange(s); };
     PortableChkBx = Make<TCheckBox>(this, DestDirTabSheet, 8, 218, 220, 22, "Install as &portable");
     PortableChkBx->TabStop = true;
-    PortableInfoBtn = Make<TButton>(this, DestDirTabSheet, 248, 216, 88, 25, "&Info...");
+    PortableInfoBtn = Make<TButton>(this, DestDirTabSheet, 260, 216, 88, 25, "&Info...");
     PortableInfoBtn->TabStop = true;
     PortableInfoBtn->OnClick = [this](TObject* s) { PortableInfoBtnClick(s); };
 
-    SelCompLbl = MakeLabel(this, SelCompTabSheet, 8, 4, 328, 46, "");
-    SelCompLstBx = Make<TSelCompListBox>(this, SelCompTabSheet, 8, 52, 328, 126);
+    SelCompLbl = MakeLabel(this, SelCompTabSheet, 8, 4, 340, 46, "");
+    SelCompLstBx = Make<TSelCompListBox>(this, SelCompTabSheet, 8, 52, 340, 126);
     SelCompLstBx->TabStop = true;
     SelCompLstBx->ItemHeight = 20;
     SelCompLstBx->OnDrawItem = [this](int index, HDC dc, const RECT& rect, UINT state) {
@@ -528,30 +528,30 @@ void TMainDlgForm::CreateControls()
     };
     SelCompLstBx->OnClickCheck = [this](TObject* s) { SelCompLstBxClickCheck(s); };
     SelCompLbl->FocusControl = SelCompLstBx;
-    SelCompPanel = Make<TPanel>(this, SelCompTabSheet, 8, 186, 328, 50);
+    SelCompPanel = Make<TPanel>(this, SelCompTabSheet, 8, 186, 340, 50);
     SelCompPanel->BevelOuter = bvLowered;
     SelCompDiskSpaceReqLbl = MakeLabel(this, SelCompPanel, 8, 6, 180, 18, "Required disk space:");
-    SelCompDiskSpaceReqLbl2 = MakeLabel(this, SelCompPanel, 190, 6, 130, 18, "");
+    SelCompDiskSpaceReqLbl2 = MakeLabel(this, SelCompPanel, 190, 6, 142, 18, "");
     SelCompDiskSpaceReqLbl2->Alignment = taRightJustify;
     SelCompDiskSpaceAvailLbl = MakeLabel(this, SelCompPanel, 8, 26, 180, 18, "Available disk space:");
-    SelCompDiskSpaceAvailLbl2 = MakeLabel(this, SelCompPanel, 190, 26, 130, 18, "");
+    SelCompDiskSpaceAvailLbl2 = MakeLabel(this, SelCompPanel, 190, 26, 142, 18, "");
     SelCompDiskSpaceAvailLbl2->Alignment = taRightJustify;
 
-    StartLbl = MakeLabel(this, StartTabSheet, 8, 8, 328, 96,
+    StartLbl = MakeLabel(this, StartTabSheet, 8, 8, 340, 96,
                          "You are now ready to install Scrivora Word Processor.\r\rClick Next to begin installation. "
                          "Click Back if you want to review or change installation settings.");
     StartLbl->ShowAccelChar = false;
     InstallToAllChkBx =
-        Make<TCheckBox>(this, StartTabSheet, 8, 110, 328, 22, "Install for &anyone who uses this computer");
+        Make<TCheckBox>(this, StartTabSheet, 8, 110, 340, 22, "Install for &anyone who uses this computer");
     InstallToAllChkBx->TabStop = true;
-    InstallToAllHintLbl = MakeLabel(this, StartTabSheet, 26, 134, 310, 32, "");
+    InstallToAllHintLbl = MakeLabel(this, StartTabSheet, 26, 134, 322, 32, "");
     InstallToAllHintLbl->ShowAccelChar = false;
-    DesktopChkBx = Make<TCheckBox>(this, StartTabSheet, 8, 170, 328, 22, "Create a &Desktop shortcut");
+    DesktopChkBx = Make<TCheckBox>(this, StartTabSheet, 8, 170, 340, 22, "Create a &Desktop shortcut");
     DesktopChkBx->TabStop = true;
 
-    FinishLbl = MakeLabel(this, FinishTabSheet, 8, 8, 328, 96, "");
+    FinishLbl = MakeLabel(this, FinishTabSheet, 8, 8, 340, 96, "");
     FinishLbl->ShowAccelChar = false;
-    FinishChkBx = Make<TCheckBox>(this, FinishTabSheet, 8, 110, 328, 22, "&Launch Scrivora Word Processor");
+    FinishChkBx = Make<TCheckBox>(this, FinishTabSheet, 8, 110, 340, 22, "&Launch Scrivora Word Processor");
     FinishChkBx->TabStop = true;
 
     BackBtn = Make<TButton>(this, this, 236, 316, 80, 25, "< &Back");
@@ -581,24 +581,16 @@ void TMainDlgForm::LoadLogo()
     } catch (const EInvalidGraphic&) {
         return;
     }
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = png.Width;
-    info.bmiHeader.biHeight = -png.Height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!bmp || !bits)
-        return;
-    auto* px = static_cast<uint32_t*>(bits);
+    std::vector<uint32_t> px(size_t(png.Width) * size_t(png.Height));
     for (int y = 0; y < png.Height; ++y)
         for (int x = 0; x < png.Width; ++x) {
             COLORREF c = png.PixelColor(x, y); // 0x00BBGGRR
             px[size_t(y) * size_t(png.Width) + size_t(x)] =
                 0xFF000000u | (uint32_t(c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
         }
+    HBITMAP bmp = CreateBitmap(png.Width, png.Height, 1, 32, px.data());
+    if (!bmp)
+        return;
     LogoImage->SetBitmap(bmp);
 }
 

@@ -150,9 +150,14 @@ void TPageControl::Reload()
         FUpdating = true;
         while (bar->count())
             bar->removeTab(0);
-        for (TTabSheet* p : FPages)
-            bar->addTab(QString::fromStdU16String(p->Caption()));
+        bool anyTab = false;
+        for (TTabSheet* p : FPages) {
+            bar->setTabVisible(bar->addTab(QString::fromStdU16String(p->Caption())), p->TabVisible);
+            anyTab = anyTab || p->TabVisible;
+        }
         bar->setCurrentIndex(FActive);
+        // Pages without tabs (a wizard's) fill the whole control.
+        bar->setVisible(anyTab);
         FUpdating = false;
     }
     LayoutSheets();
@@ -160,6 +165,8 @@ void TPageControl::Reload()
 
 RECT TPageControl::DisplayRect() const
 {
+    if (std::none_of(FPages.begin(), FPages.end(), [](TTabSheet* p) { return p->TabVisible; }) && !FPages.empty())
+        return RECT{0, 0, ClientWidth(), ClientHeight()};
     int tabs = Hosted() ? Hosted()->widget->sizeHint().height() : 24;
     return RECT{2, tabs + 2, std::max(2, ClientWidth() - 2), std::max(tabs + 2, ClientHeight() - 2)};
 }

@@ -4,7 +4,11 @@
 #include "setup/AttachFiles.h"
 #include "setup/InstRegistry.h"
 #include "setup/InstallRecords.h"
+#include "platform/Bitmap.h"
+#include "platform/DC.h"
 #include "setup/MainDlg.h"
+#include "setup/PNG.h"
+#include "setup/SetupResources.h"
 #include "setup/SetupMain.h"
 #include "setup/SetupMessages.h"
 #include "setup/SetupUtils.h"
@@ -487,3 +491,34 @@ TEST_F(Wizard, DriveWatchFollowsTheMounts)
     Form->WMTimer();
     EXPECT_EQ(Form->SelectedDrive(), "/");
 }
+
+#if defined(ZRV_SETUP_PROGRAM)
+TEST_F(Wizard, LogoIsThePaletteImageOfTheSetupProgram)
+{
+    if (!Exists(ZRV_SETUP_PROGRAM))
+        GTEST_SKIP() << "the setup program has not been packed; build the target scrivora4en_setup";
+    TPNGImage png;
+    png.LoadFromFile(zrv::test::DataPath("../../resources/setup-logo.png"));
+    ASSERT_EQ(png.Width, 120);
+    ASSERT_EQ(png.Height, 260);
+    EXPECT_EQ(png.PixelBits, 8);
+    EXPECT_EQ(png.Palette.size(), 256u);
+    SetSetupProgramPath(ZRV_SETUP_PROGRAM);
+    Make();
+    SetSetupProgramPath("");
+    HBITMAP bmp = Form->LogoImage->Bitmap();
+    ASSERT_NE(bmp, nullptr);
+    BITMAP bm{};
+    ASSERT_NE(GetObjectW(bmp, sizeof bm, &bm), 0);
+    EXPECT_EQ(bm.bmWidth, 120);
+    EXPECT_EQ(bm.bmHeight, 260);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    for (auto [x, y] : {std::pair{0, 0}, {1, 0}, {2, 0}, {60, 100}, {119, 259}}) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        EXPECT_EQ(GetPixel(dc, x, y), png.PixelColor(x, y));
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+}
+#endif
