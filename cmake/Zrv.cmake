@@ -21,6 +21,8 @@ set(ZRV_UNITY_ALONE
   foundation/MsgBox.cpp
   foundation/Options.cpp
   foundation/Program.cpp
+  services/find_clip/FileDialogs.cpp
+  services/find_clip/FilePreviewWindows.cpp
 )
 # The groups of a target that has them (ZRV_UNITY_GROUP_<target>_<n>).
 function(zrv_unity_groups target)

@@ -333,6 +333,7 @@ bool TOpenDialog::Execute()
     if (!Template.empty())
         r.Flags |= OFN_ENABLETEMPLATE;
     r.ExtraPanel = ExtraPanel;
+    r.BottomPanel = BottomPanel;
     r.Hook = [this](TDialogSite& site, int message) { FileHook(site, message); };
 
     std::string savedCwd;

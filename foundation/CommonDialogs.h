@@ -75,6 +75,8 @@ public:
     std::function<void(TOpenDialog* Sender, int NewIndex)> OnTypeChange;
     // The program's own panel shown beside the file list (stays the caller's).
     TWinControl* ExtraPanel = nullptr;
+    // The program's row below the standard controls (stays the caller's).
+    TWinControl* BottomPanel = nullptr;
 
     virtual bool Execute();
     // While shown, the item chosen in the dialog (at most 261 characters);

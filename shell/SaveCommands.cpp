@@ -10,6 +10,7 @@
 #include "foundation/CommonDialogs.h"
 #include "foundation/Program.h"
 #include "platform/Unicode.h"
+#include "services/find_clip/FileDialogs.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
 #include "shell/DocDisp.h"
@@ -26,21 +27,10 @@ namespace {
 
 bool RunSaveDialog(TDoc*, TSaveDialogRequest& r)
 {
-    TSaveDialog dialog(nullptr);
-    // The move option sits in the dialog's own row, unchecked, when offered.
-    TPanel row(nullptr);
-    row.BevelOuter = bvNone;
-    row.ShowCaption = false;
-    TCheckBox moveBox(&row);
-    if (r.OfferMove) {
-        row.SetBounds(0, 0, 120, 24);
-        row.HandleNeeded();
-        moveBox.SetParent(&row);
-        moveBox.SetCaption(u"Move file");
-        moveBox.SetBounds(4, 4, 110, 17);
-        moveBox.SetChecked(false);
-        dialog.ExtraPanel = &row;
-    }
+    TExSaveDialog dialog(nullptr);
+    // The move option sits in the folder row, unchecked, when offered.
+    dialog.ExtraCheck = r.OfferMove ? 1 : 0;
+    dialog.FilterFormat = SaveFilterIndexToFormat;
     dialog.Title = r.Title;
     dialog.Filter = zrv::platform::Utf16ToUtf8(BuildSaveFilter());
     dialog.FilterIndex = FormatToSaveFilterIndex(r.Format);
@@ -54,7 +44,7 @@ bool RunSaveDialog(TDoc*, TSaveDialogRequest& r)
     // A name typed without extension takes the chosen format's.
     if (ExtensionOf(FileNameOf(r.FileName)).empty())
         r.FileName += DocFormats[r.Format].Extension;
-    r.Move = r.OfferMove && moveBox.Checked();
+    r.Move = r.OfferMove && dialog.ExtraCheck != 0;
     return true;
 }
 

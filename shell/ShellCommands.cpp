@@ -9,9 +9,12 @@
 #include "commands/CommandHooks.h"
 #include "commands/FileBandHooks.h"
 #include "document/Doc.h"
+#include "editing/Paste.h"
+#include "formats/native/DocIO.h"
 #include "foundation/CommonDialogs.h"
 #include "foundation/Options.h"
 #include "platform/Unicode.h"
+#include "services/find_clip/FileDialogs.h"
 #include "shell/DocDisp.h"
 #include "shell/DocDispFileTypes.h"
 #include "shell/DocForm.h"
@@ -28,17 +31,18 @@ std::string U8(const std::u16string& s)
 
 bool RunOpenDocumentDialog(std::vector<std::u16string>& files, int32_t& filterIndex, bool& readOnly)
 {
-    TOpenDialog dialog(nullptr);
+    TExOpenDialog dialog(nullptr);
     dialog.Title = "Open Document";
     dialog.Filter = U8(BuildOpenFilter());
     dialog.DialogKind = dkDocuments;
-    // The read-only box shows for this dialog only.
-    dialog.Options = ofAllowMultiSelect | ofPathMustExist | ofFileMustExist;
+    // The read-only box of the folder row shows for this dialog only.
+    dialog.ExtraCheck = 1;
+    dialog.Options = ofHideReadOnly | ofAllowMultiSelect | ofPathMustExist | ofFileMustExist;
     if (!dialog.Execute())
         return false;
     files = dialog.Files.empty() ? std::vector<std::u16string>{dialog.FileName} : dialog.Files;
     filterIndex = dialog.FilterIndex;
-    readOnly = dialog.Options & ofReadOnly;
+    readOnly = dialog.ExtraCheck != 0;
     return true;
 }
 
@@ -97,6 +101,13 @@ void InstallShellCommandHooks()
         return !main || main->Enabled();
     };
     ShellUnitHooks().ExecuteCommand = [](int32_t id) { ExecuteCommand(id); };
+    // A picture opened as a document arrives through the paste-file operation.
+    ShellUnitHooks().InsertPictureFile = [](TDoc* doc, const std::u16string& path) {
+        if (!doc)
+            return false;
+        InsertFile(*doc, path, dfmtDetect);
+        return doc->Modified != 0;
+    };
 
     TFileBandHooks& f = FileBandHooks();
     f.NewDocument = [](const std::u16string& templateName, int32_t format, bool fromTemplate) {

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QDir>
 #include <QFileInfo>
@@ -181,6 +182,19 @@ public:
             static_cast<QDialog&>(d_).done(QDialog::Rejected);
     }
     std::u16string CurrentPath() const override { return current.toStdU16String(); }
+    std::u16string FileNameText() const override
+    {
+        const QLineEdit* e = d_.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        return e ? e->text().toStdU16String() : std::u16string();
+    }
+    void SetFileNameText(const std::u16string& text) override
+    {
+        if (QLineEdit* e = d_.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            e->setText(QString::fromStdU16String(text));
+    }
+    // The dialog's own accept opens a folder named in the edit.
+    void PressEnter() override { d_.accept(); }
+    std::u16string CurrentFolder() const override { return d_.directory().absolutePath().toStdU16String(); }
     int CurrentFilterIndex() const override { return int(names_.indexOf(d_.selectedNameFilter())) + 1; }
     RECT PanelRect() const override
     {
@@ -267,9 +281,23 @@ bool RunFileDialog(TFileDialogRecord& r)
         extraOldParent = extra ? extra->parentWidget() : nullptr;
         if (auto* grid = qobject_cast<QGridLayout*>(d.layout()); grid && extra) {
             extra->setParent(&d);
+            extra->setFixedWidth(r.ExtraPanel->Width());
             grid->addWidget(extra, 0, grid->columnCount(), grid->rowCount(), 1);
             extra->show();
             site.panel = extra;
+        }
+    }
+    // The program's row goes below the standard controls, across them.
+    QWidget* bottom = nullptr;
+    QWidget* bottomOldParent = nullptr;
+    if (r.BottomPanel && r.BottomPanel->HandleAllocated()) {
+        bottom = ControlWidget(r.BottomPanel);
+        bottomOldParent = bottom ? bottom->parentWidget() : nullptr;
+        if (auto* grid = qobject_cast<QGridLayout*>(d.layout()); grid && bottom) {
+            bottom->setParent(&d);
+            bottom->setFixedHeight(r.BottomPanel->Height());
+            grid->addWidget(bottom, grid->rowCount(), 0, 1, grid->columnCount());
+            bottom->show();
         }
     }
     auto notify = [&](int message) {
@@ -280,6 +308,18 @@ bool RunFileDialog(TFileDialogRecord& r)
         site.current = path;
         notify(CDN_SELCHANGE);
     });
+    // A typed name of an existing file chooses it as a click in the list does,
+    // also when the shown filter hides it.
+    if (QLineEdit* edit = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        QObject::connect(edit, &QLineEdit::textEdited, [&](const QString& text) {
+            if (text.isEmpty() || text.contains(u'"'))
+                return;
+            const QFileInfo info(d.directory(), text);
+            if (!info.isFile() || info.absoluteFilePath() == site.current)
+                return;
+            site.current = info.absoluteFilePath();
+            notify(CDN_SELCHANGE);
+        });
     QObject::connect(&d, &QFileDialog::directoryEntered, [&](const QString&) { notify(CDN_FOLDERCHANGE); });
     QObject::connect(&d, &QFileDialog::filterSelected, [&](const QString&) { notify(CDN_TYPECHANGE); });
     QObject::connect(&d, &QDialog::finished, [&](int) { notify(WM_DESTROY); });
@@ -287,11 +327,12 @@ bool RunFileDialog(TFileDialogRecord& r)
     // Told once the dialog is up and its first events are through.
     QTimer::singleShot(0, &d, [&] { notify(CDN_INITDONE); });
     bool ok = d.exec() == QDialog::Accepted;
-    if (extra) {
-        extra->setParent(extraOldParent);
-        if (extraOldParent)
-            extra->show();
-    }
+    for (auto [w, old] : {std::pair{extra, extraOldParent}, std::pair{bottom, bottomOldParent}})
+        if (w) {
+            w->setParent(old);
+            if (old)
+                w->show();
+        }
     if (ok) {
         QStringList files = site.chosen ? *site.chosen : d.selectedFiles();
         if (files.isEmpty())

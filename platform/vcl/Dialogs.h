@@ -58,6 +58,13 @@ public:
     virtual int CurrentFilterIndex() const = 0;
     // Where the program's panel sits, in dialog coordinates (empty: none).
     virtual RECT PanelRect() const = 0;
+    // The text of the file-name edit, and a press of Enter in it (a folder
+    // typed there opens that folder).
+    virtual std::u16string FileNameText() const { return std::u16string(); }
+    virtual void SetFileNameText(const std::u16string&) {}
+    virtual void PressEnter() {}
+    // The folder whose contents show.
+    virtual std::u16string CurrentFolder() const { return std::u16string(); }
 };
 
 using TDialogHook = std::function<void(TDialogSite& site, int message)>;
@@ -78,6 +85,8 @@ struct TFileDialogRecord {
     bool ReadOnlyResult = false;
     // The program's panel shown beside the list; stays owned by the caller.
     TWinControl* ExtraPanel = nullptr;
+    // The program's row below the standard controls; stays the caller's.
+    TWinControl* BottomPanel = nullptr;
     // Told WM_INITDIALOG, the CDN_ notifications and WM_DESTROY.
     TDialogHook Hook;
 };

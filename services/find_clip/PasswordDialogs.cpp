@@ -234,6 +234,9 @@ bool AskEncryptionPasswordForOpening(std::u16string& password)
         std::string plain = PasswordBytes(password);
         EncryptionMemory.AllPassword = GetEncryptionManager().ProtectString(plain);
         Wipe(plain);
+    } else {
+        // A password no longer to be reused is not kept either.
+        Wipe(EncryptionMemory.AllPassword);
     }
     form.PasswordEdt->SetText(u"");
     return true;
@@ -251,6 +254,8 @@ bool AskEncryptionPasswordForSaving(std::u16string& password)
         std::string plain = PasswordBytes(password);
         g_savingPassword = GetEncryptionManager().ProtectString(plain);
         Wipe(plain);
+    } else {
+        Wipe(g_savingPassword);
     }
     form.FirstEdt->SetText(u"");
     form.SecondEdt->SetText(u"");

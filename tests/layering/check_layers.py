@@ -23,7 +23,7 @@ BUILDS_ON = {
     "editing": ["formats", "layout"],
     "proofing": ["editing"],
     "dialogs": ["editing"],
-    "services/find_clip": ["editing"],
+    "services/find_clip": ["editing", "services/app"],
     "services/app": ["editing", "dialogs"],
     "commands": ["editing", "dialogs", "services/find_clip", "services/app", "proofing"],
     "shell": ["commands"],

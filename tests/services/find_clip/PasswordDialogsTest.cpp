@@ -116,7 +116,7 @@ TEST_F(PasswordDialogTest, OpeningRefusesABlankPasswordAndCanRememberIt)
     EXPECT_EQ(EncryptionMemory.AllPassword.find("caf"), std::string::npos);
     EXPECT_EQ(Plain(EncryptionMemory.AllPassword), PasswordBytes(u"caf\u00e9 key"));
 
-    // The box starts ticked now; clearing it clears the bit, the slot stays.
+    // The box starts ticked now; clearing it clears the bit and empties the slot.
     Script({{[](TStdDlgForm* f) {
                  auto* o = static_cast<TEncPswdForOpeningForm*>(f);
                  EXPECT_TRUE(o->TryAllChk->Checked());
@@ -127,7 +127,7 @@ TEST_F(PasswordDialogTest, OpeningRefusesABlankPasswordAndCanRememberIt)
     ASSERT_TRUE(AskEncryptionPasswordForOpening(password));
     EXPECT_EQ(LiveOptions().LoadSave->ReuseEncPass & 1, 0);
     EXPECT_FALSE(EncryptionMemory.TryAllWithPassword);
-    EXPECT_EQ(Plain(EncryptionMemory.AllPassword), PasswordBytes(u"caf\u00e9 key"));
+    EXPECT_TRUE(EncryptionMemory.AllPassword.empty());
 
     // Cancel changes nothing.
     Script({{}});
@@ -194,6 +194,31 @@ TEST_F(PasswordDialogTest, ARememberedSavingPasswordIsSuggestedForTheRunOnly)
         auto* s = static_cast<TEncPswdForSavingForm*>(f);
         EXPECT_TRUE(s->SuggestChk->Checked());
         first = s->FirstEdt->Text();
+        f->Buttons()->CancelButton->Click();
+    }}});
+    EXPECT_FALSE(AskEncryptionPasswordForSaving(password));
+    EXPECT_EQ(first, u"");
+}
+
+TEST_F(PasswordDialogTest, UntickingTheSuggestionForgetsTheSavingPassword)
+{
+    Script({{[](TStdDlgForm* f) { static_cast<TEncPswdForSavingForm*>(f)->SuggestChk->SetChecked(true); },
+             Type(u"kept for now", u"kept for now")}});
+    std::u16string password;
+    ASSERT_TRUE(AskEncryptionPasswordForSaving(password));
+    Script({{[](TStdDlgForm* f) {
+        auto* s = static_cast<TEncPswdForSavingForm*>(f);
+        EXPECT_EQ(s->FirstEdt->Text(), u"kept for now");
+        s->SuggestChk->SetChecked(false);
+        f->Buttons()->OkButton->Click();
+    }}});
+    ASSERT_TRUE(AskEncryptionPasswordForSaving(password));
+    EXPECT_EQ(LiveOptions().LoadSave->ReuseEncPass & 2, 0);
+    // Even with the bit set again, nothing is left to suggest.
+    LiveOptions().LoadSave->ReuseEncPass |= 2;
+    std::u16string first = u"?";
+    Script({{[&](TStdDlgForm* f) {
+        first = static_cast<TEncPswdForSavingForm*>(f)->FirstEdt->Text();
         f->Buttons()->CancelButton->Click();
     }}});
     EXPECT_FALSE(AskEncryptionPasswordForSaving(password));

@@ -1,0 +1,165 @@
+#pragma once
+// The main window's open and save dialogs: the platform's file dialog with a
+// preview panel at its right (the selected document or picture in one of
+// four modes, shared by all dialogs) and a row below it with the remembered
+// folders and one check box. Also the stand-alone picture and document
+// preview windows and the fitted picture painter they share.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "foundation/CommonDialogs.h"
+#include "platform/vcl/ExtCtrls.h"
+
+class TBitmap;
+class TButton;
+class TCheckBox;
+class TComboBox;
+class TDoc;
+class TDocPreviewer;
+class TFileList;
+class TLabel;
+class TScrollBar;
+
+// Preview modes, the first byte of the setting ODlgData.
+enum : uint8_t { pmNone = 0, pmReadable = 1, pmPageLayout = 2, pmProperties = 3 };
+
+// The panel template by screen width and preview wish, and the width in
+// pixels its preview panel takes (0 without a preview).
+std::u16string OpenDialogTemplate(int screenWidth, bool preview);
+int PreviewPanelWidth(std::u16string_view templateName);
+
+class TFilePreviewPanel : public TPanel {
+public:
+    explicit TFilePreviewPanel(TComponent* AOwner);
+    ~TFilePreviewPanel() override;
+
+    bool LayoutDone = false;
+    bool Busy = false;
+    RECT LastRect{};
+    std::unique_ptr<TBitmap> OffScreen;
+    bool PreviewValid = false;
+    std::u16string PreviewPath;
+    TComboBox* ModeCmbBx = nullptr;
+    TLabel* CaptionLbl = nullptr;
+    TButton* PreviewBtn = nullptr;
+    TPanel* InnerPnl = nullptr;
+    TPaintBox* PaintBx = nullptr;
+    TScrollBar* ScrollBr = nullptr;
+    std::unique_ptr<TDocPreviewer> PreviewDoc;
+    std::unique_ptr<TDocPreviewer> BigDoc;
+    int32_t OpenFormat; // the format to open with; detection at first
+    std::unique_ptr<TBitmap> Scaled;
+    std::unique_ptr<TBitmap> Picture;
+    bool PictureMode = false;
+
+    // The preview mode shared by all dialogs.
+    static uint8_t Mode();
+    static void SetMode(uint8_t mode);
+    // Previews the path (re-entry is ignored while busy).
+    void ShowPath(const std::u16string& path);
+    // Frees the documents and the picture and forgets the path.
+    void Clear();
+    // Places the inner controls after a size change.
+    void Arrange();
+    void PaintPreview();
+    void PreviewBtnClick();
+    // The inner panel says "(None)".
+    bool ShowsNone() const;
+    // The document shown (null in picture mode or without a preview).
+    TDoc* Doc() const;
+
+private:
+    bool LoadDocument(const std::u16string& path);
+    bool LoadPicture(const std::u16string& path);
+    void SetUpReadable(TDoc& doc);
+    void SetUpPageLayout(TDoc& doc);
+    void ArrangeInPaintBox(TDoc& doc);
+    bool LoadProperties(const std::u16string& path);
+    void Shown(bool ok);
+    int InnerWidth() const;
+};
+
+class TExOpenDialog : public TOpenDialog {
+public:
+    explicit TExOpenDialog(TComponent* AOwner);
+    ~TExOpenDialog() override;
+
+    TFilePreviewPanel* PreviewPanel = nullptr;
+    TPanel* FolderRowPnl = nullptr;
+    TLabel* FolderLbl = nullptr;
+    TComboBox* FolderCmbBx = nullptr;
+    TCheckBox* ExtraChkBx = nullptr;
+    std::u16string SavedFileName;
+    bool FileNameSaved = false;
+    TFileList* History = nullptr;
+    // In: the extra check box shows; out: it was ticked.
+    uint8_t ExtraCheck = 0;
+    bool PictureDialog = false;
+    bool SuppressPreview = false;
+    bool LayoutDone = false;
+    bool PreviewWanted = true;
+    // The opening format of a filter index (default: the open dialog's,
+    // index - 1 for the document formats, else detection).
+    int32_t (*FilterFormat)(int32_t index) = nullptr;
+
+    bool Execute() override;
+    // The combo's items from the history.
+    void FillFolderCombo();
+    // An item of the folder combo was chosen.
+    void FolderChosen(int index);
+
+protected:
+    void DoInitDone() override;
+    void DoSelectionChange() override;
+    void DoFolderChange() override;
+    void PlacementDone() override;
+
+private:
+    void SetUpLayout();
+    void RestoreFileName();
+    bool FEntering = false;
+    TWinControl* FPanelHost = nullptr;
+};
+
+class TExSaveDialog : public TExOpenDialog {
+public:
+    explicit TExSaveDialog(TComponent* AOwner);
+
+protected:
+    bool RunDialogFunction(TFileDialogRecord& r) override;
+};
+
+// "Edit Folder History List": true after OK, with the list and its lock written back.
+bool EditFolderHistory(TFileList& history);
+// Called with the history dialog before it runs (tests answer through it).
+class TStdDlgForm;
+extern std::function<void(TStdDlgForm*)> FolderHistoryFormShown;
+
+// Paints a picture centred in a control, shrunk proportionally (halftone)
+// when larger; "(None)" centred without one.
+void DrawPictureFitted(TBitmap* picture, TPaintBox* box);
+// The size a picture is shown at within an area: shrunk to fit, proportions
+// kept, each side at least 2 pixels; unchanged when it fits.
+SIZE FitPictureSize(int width, int height, int areaWidth, int areaHeight);
+// A picture file as a bitmap; null when it cannot be read.
+std::unique_ptr<TBitmap> LoadPictureBitmap(const std::u16string& path);
+
+// The modal picture preview: resizable with proportional sizing, or
+// borderless full screen.
+void ShowImagePreview(TBitmap* picture, const std::u16string& path, bool resizable);
+// The picture window's client size for a picture on a screen area, and
+// whether it opens maximised; zoom in percent of the picture shown.
+struct TImagePreviewSize {
+    int Width = 0, Height = 0;
+    bool Maximized = false;
+};
+TImagePreviewSize ImagePreviewSize(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight);
+std::u16string ImagePreviewCaption(int shownWidth, int pictureWidth);
+// Paints the document's view (its client size and scroll origin) into dc
+// at (0, 0), whatever window the document may have.
+void PaintDocumentInto(TDoc& doc, HDC dc);
+// The modal full-screen page view of a document.
+void ShowDocPreview(TDoc& doc);

@@ -1,0 +1,335 @@
+// The open and save dialogs with previews, driven through a dialog runner
+// that plays the user: the panel's width, the folder row, and what the
+// preview panel shows for documents, plain text, pictures and bad files.
+#include "services/find_clip/FileDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/Folders.h"
+#include "foundation/MsgIntf.h"
+#include "foundation/Options.h"
+#include "foundation/Settings.h"
+#include "platform/App.h"
+#include "platform/Bitmap.h"
+#include "platform/DC.h"
+#include "platform/Graphics.h"
+#include "platform/Unicode.h"
+#include "platform/vcl/StdCtrls.h"
+#include "tests/services/find_clip/PreviewTestEnv.h"
+#include "tests/support/TestSupport.h"
+
+using zrv::platform::Utf16ToUtf8;
+using zrv::platform::Utf8ToUtf16;
+
+namespace {
+
+// The dialog as the runner shows it: a user who types a name, picks a file
+// or a folder.
+class FakeSite final : public TFileDialogSite {
+public:
+    RECT FrameRect() const override { return frame; }
+    void SetFrameRect(const RECT& r) override { frame = r; }
+    void EndDialog(bool, const std::vector<std::u16string>&) override {}
+    std::u16string CurrentPath() const override { return current; }
+    int CurrentFilterIndex() const override { return 1; }
+    RECT PanelRect() const override { return RECT{}; }
+    std::u16string FileNameText() const override { return text; }
+    void SetFileNameText(const std::u16string& t) override { text = t; }
+    // A folder typed into the edit opens; the dialog empties the edit.
+    void PressEnter() override
+    {
+        enteredWith.push_back(text);
+        folder = text;
+        if (hook)
+            hook(*this, CDN_FOLDERCHANGE);
+        text.clear();
+    }
+    std::u16string CurrentFolder() const override { return folder; }
+    RECT frame{0, 0, 800, 600};
+    std::u16string current, text, folder;
+    std::vector<std::u16string> enteredWith;
+    TDialogHook hook;
+};
+
+class FileDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        zrv::test::StartPreviewEnvironment();
+        savedBox = MsgHooks().MessageBox;
+        MsgHooks().MessageBox = [](const std::string&, int, uint16_t) { return int(mrOk); };
+        dir = zrv::test::ScratchDir();
+        TOptionsHolder* h = GetOptionsHolder();
+        h->DocPaths->Items.clear();
+        h->DocPaths->Locked = false;
+        savedMode = TFilePreviewPanel::Mode();
+    }
+    void TearDown() override
+    {
+        TFilePreviewPanel::SetMode(savedMode);
+        zrv::platform::FileDialogRunner = nullptr;
+        FolderHistoryFormShown = nullptr;
+        MsgHooks().MessageBox = savedBox;
+        zrv::test::StopPreviewEnvironment();
+    }
+    // Runs the dialog with a user who acts once it is up.
+    bool Run(TExOpenDialog& d, std::function<void(FakeSite&, TFileDialogRecord&)> act)
+    {
+        zrv::platform::FileDialogRunner = [act](TFileDialogRecord& r) {
+            FakeSite site;
+            site.hook = r.Hook;
+            r.Hook(site, WM_INITDIALOG);
+            r.Hook(site, CDN_INITDONE);
+            act(site, r);
+            r.Hook(site, WM_DESTROY);
+            return true;
+        };
+        return d.Execute();
+    }
+    std::u16string Path(const std::string& name) const { return Utf8ToUtf16(dir + "/" + name); }
+    // Pixels of the preview's last painting that differ from its corner.
+    static int InkPixels(TFilePreviewPanel& panel)
+    {
+        panel.PaintPreview();
+        TBitmap* b = panel.OffScreen.get();
+        if (!b)
+            return 0;
+        const COLORREF background = b->Pixel(0, 0);
+        int ink = 0;
+        for (int y = 0; y < b->Height(); y += 2)
+            for (int x = 0; x < b->Width(); x += 2)
+                ink += b->Pixel(x, y) != background;
+        return ink;
+    }
+    std::string dir;
+    uint8_t savedMode = 1;
+    decltype(MsgHooks().MessageBox) savedBox;
+};
+
+TEST_F(FileDialogsTest, TemplateAndPanelWidthFollowTheScreenAndThePreviewChoice)
+{
+    struct Case {
+        int screen;
+        bool preview;
+        const char16_t* name;
+    } cases[] = {
+        {1280, true, u"OPENDOC_HIRES"},
+        {1024, true, u"OPENDOC_HIRES"},
+        {1023, true, u"OPENDOC"},
+        {1280, false, u"OPENDOC_NOPREVIEW"},
+        {800, false, u"OPENDOC_NOPREVIEW"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        EXPECT_EQ(OpenDialogTemplate(c.screen, c.preview), c.name);
+    }
+    EXPECT_GT(PreviewPanelWidth(u"OPENDOC_HIRES"), PreviewPanelWidth(u"OPENDOC"));
+    EXPECT_GT(PreviewPanelWidth(u"OPENDOC"), 0);
+    EXPECT_EQ(PreviewPanelWidth(u"OPENDOC_NOPREVIEW"), 0);
+}
+
+TEST_F(FileDialogsTest, TheDialogShowsThePanelOnlyWhenAPreviewIsWanted)
+{
+    for (bool wanted : {true, false}) {
+        SCOPED_TRACE(wanted);
+        TExOpenDialog d(nullptr);
+        d.PreviewWanted = wanted;
+        TWinControl* shownPanel = reinterpret_cast<TWinControl*>(1);
+        TWinControl* row = nullptr;
+        zrv::platform::FileDialogRunner = [&](TFileDialogRecord& r) {
+            shownPanel = r.ExtraPanel;
+            row = r.BottomPanel;
+            return false;
+        };
+        EXPECT_FALSE(d.Execute());
+        EXPECT_EQ(shownPanel, wanted ? static_cast<TWinControl*>(d.PreviewPanel) : nullptr);
+        EXPECT_EQ(row, d.FolderRowPnl);
+    }
+}
+
+TEST_F(FileDialogsTest, AnEmptyHistoryOffersOnlyItsEditorAndRemoveObsoleteDropsADeletedFolder)
+{
+    TExOpenDialog d(nullptr);
+    std::vector<std::u16string> emptyItems;
+    Run(d, [&](FakeSite&, TFileDialogRecord&) { emptyItems = d.FolderCmbBx->Items(); });
+    EXPECT_EQ(emptyItems, std::vector<std::u16string>{u"Edit History List..."});
+
+    TFileList& history = *GetOptionsHolder()->DocPaths;
+    const std::string kept = dir + "/kept/", gone = dir + "/gone/";
+    mkdir(kept.c_str(), 0700);
+    history.Items = {Utf8ToUtf16(kept), Utf8ToUtf16(gone)};
+    std::vector<std::u16string> before, after;
+    Run(d, [&](FakeSite&, TFileDialogRecord&) {
+        before = d.FolderCmbBx->Items();
+        d.FolderChosen(d.FolderCmbBx->Count() - 3);
+        after = d.FolderCmbBx->Items();
+    });
+    ASSERT_EQ(before.size(), 6u);
+    EXPECT_EQ(before[2].find_first_not_of(u'-'), std::u16string::npos);
+    EXPECT_EQ(before[3], u"Remove Obsolete");
+    EXPECT_EQ(before[4], u"Remove All");
+    EXPECT_EQ(history.Items, std::vector<std::u16string>{Utf8ToUtf16(kept)});
+    EXPECT_EQ(after.size(), 5u);
+
+    Run(d, [&](FakeSite&, TFileDialogRecord&) { d.FolderChosen(d.FolderCmbBx->Count() - 2); });
+    EXPECT_TRUE(history.Items.empty());
+}
+
+TEST_F(FileDialogsTest, ChoosingAFolderKeepsTheTypedFileName)
+{
+    const std::u16string folder = Path("");
+    GetOptionsHolder()->DocPaths->Items = {folder};
+    TExOpenDialog d(nullptr);
+    FakeSite* seen = nullptr;
+    std::u16string textAfter;
+    Run(d, [&](FakeSite& site, TFileDialogRecord&) {
+        site.text = u"draft.rtf";
+        d.FolderChosen(0);
+        seen = &site;
+        textAfter = site.text;
+        EXPECT_EQ(site.enteredWith, std::vector<std::u16string>{folder});
+        EXPECT_EQ(site.folder, folder);
+    });
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(textAfter, u"draft.rtf");
+}
+
+TEST_F(FileDialogsTest, AChosenFileGoesToTheTopOfTheFolderHistory)
+{
+    GetOptionsHolder()->DocPaths->Items = {u"/somewhere/else/"};
+    TExOpenDialog d(nullptr);
+    zrv::platform::FileDialogRunner = [&](TFileDialogRecord& r) {
+        r.File = Path("letter.rtf");
+        return true;
+    };
+    ASSERT_TRUE(d.Execute());
+    const auto& items = GetOptionsHolder()->DocPaths->Items;
+    ASSERT_FALSE(items.empty());
+    EXPECT_TRUE(SamePath(items.front(), Path("")) || items.front() == Path(""));
+}
+
+TEST_F(FileDialogsTest, ADocxGivesNonBlankReadableAndPageLayoutPreviews)
+{
+    const std::u16string docx = Utf8ToUtf16(zrv::test::DataPath("markup/sample.docx"));
+    for (uint8_t mode : {pmReadable, pmPageLayout}) {
+        SCOPED_TRACE(int(mode));
+        TFilePreviewPanel::SetMode(mode);
+        TFilePreviewPanel panel(nullptr);
+        panel.SetBounds(0, 0, 280, 360);
+        panel.Arrange();
+        panel.ShowPath(docx);
+        ASSERT_NE(panel.Doc(), nullptr);
+        EXPECT_FALSE(panel.ShowsNone());
+        EXPECT_TRUE(panel.PreviewBtn->Visible());
+        EXPECT_GT(InkPixels(panel), 50);
+        if (mode == pmReadable) {
+            EXPECT_GT(panel.ScrollBr->Max(), 0);
+        }
+    }
+}
+
+TEST_F(FileDialogsTest, PropertiesOfPlainTextListDatesOnly)
+{
+    TFilePreviewPanel::SetMode(pmProperties);
+    struct Case {
+        const char* name;
+        const char* bytes;
+        bool plain;
+    } cases[] = {
+        {"notes.txt", "Plain words\n", true},
+        {"letter.rtf", "{\\rtf1\\ansi{\\info{\\title The Title}{\\author Ann}}Body\\par}", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zrv::test::WriteBytes(dir + "/" + c.name, c.bytes);
+        TFilePreviewPanel panel(nullptr);
+        panel.SetBounds(0, 0, 280, 360);
+        panel.Arrange();
+        panel.ShowPath(Path(c.name));
+        ASSERT_NE(panel.Doc(), nullptr);
+        const std::u16string text = zrv::test::DocumentText(*panel.Doc());
+        EXPECT_NE(text.find(u"Created on:"), std::u16string::npos);
+        EXPECT_EQ(text.find(u"Title:") != std::u16string::npos, !c.plain);
+        EXPECT_EQ(text.find(u"Keywords:") != std::u16string::npos, !c.plain);
+        EXPECT_FALSE(panel.PreviewBtn->Visible());
+        if (!c.plain) {
+            EXPECT_NE(text.find(u"The Title"), std::u16string::npos);
+            EXPECT_NE(text.find(u"(None)"), std::u16string::npos);
+        }
+    }
+}
+
+TEST_F(FileDialogsTest, ALargePictureIsShrunkAndItsCaptionGivesItsSize)
+{
+    HDC screen = GetDC(nullptr);
+    HBITMAP big = CreateCompatibleBitmap(screen, 4000, 3000);
+    ReleaseDC(nullptr, screen);
+    const std::string png = dir + "/big.png";
+    ASSERT_TRUE(zrv::platform::SaveBitmapPng(big, png));
+    DeleteObject(big);
+    TFilePreviewPanel panel(nullptr);
+    panel.PictureMode = true;
+    panel.SetBounds(0, 0, 280, 360);
+    panel.Arrange();
+    panel.ShowPath(Utf8ToUtf16(png));
+    ASSERT_NE(panel.Picture, nullptr);
+    ASSERT_NE(panel.Scaled, nullptr);
+    EXPECT_LE(panel.Scaled->Width(), panel.PaintBx->Width());
+    EXPECT_LE(panel.Scaled->Height(), panel.PaintBx->Height());
+    // Proportions kept: 4:3.
+    EXPECT_NEAR(double(panel.Scaled->Width()) / panel.Scaled->Height(), 4.0 / 3.0, 0.05);
+    EXPECT_EQ(panel.CaptionLbl->Caption().rfind(u" (4000x3000), ", 0), 0u);
+}
+
+TEST_F(FileDialogsTest, AFileThatDoesNotOpenShowsNone)
+{
+    zrv::test::WriteBytes(dir + "/broken.docx", std::string("PK\x03\x04 not really a zip", 22));
+    zrv::test::WriteBytes(dir + "/broken.png", "not a picture");
+    struct Case {
+        const char* name;
+        bool picture;
+    } cases[] = {{"broken.docx", false}, {"broken.png", true}, {"missing.rtf", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFilePreviewPanel::SetMode(pmReadable);
+        TFilePreviewPanel panel(nullptr);
+        panel.PictureMode = c.picture;
+        panel.SetBounds(0, 0, 280, 360);
+        panel.ShowPath(Path(c.name));
+        EXPECT_TRUE(panel.ShowsNone());
+        EXPECT_FALSE(panel.PreviewBtn->Visible());
+        EXPECT_EQ(panel.Doc(), nullptr);
+    }
+}
+
+TEST_F(FileDialogsTest, PicturesFitTheirAreaAndThePreviewWindowSizes)
+{
+    struct Case {
+        int w, h, aw, ah, ew, eh;
+    } fit[] = {{100, 50, 200, 200, 100, 50}, {4000, 3000, 400, 400, 400, 300}, {1000, 10, 100, 100, 100, 2}};
+    for (const Case& c : fit) {
+        SCOPED_TRACE(c.w);
+        const SIZE s = FitPictureSize(c.w, c.h, c.aw, c.ah);
+        EXPECT_EQ(s.cx, c.ew);
+        EXPECT_EQ(s.cy, c.eh);
+    }
+    // A picture larger than the screen opens maximised; a small one at 100 %.
+    const TImagePreviewSize large = ImagePreviewSize(4000, 3000, 1280, 1024);
+    EXPECT_TRUE(large.Maximized);
+    EXPECT_LE(large.Width, 1280 - 50);
+    const TImagePreviewSize small = ImagePreviewSize(300, 200, 1280, 1024);
+    EXPECT_FALSE(small.Maximized);
+    EXPECT_EQ(small.Width, 300);
+    // A very narrow picture is never narrower than 120 pixels.
+    EXPECT_EQ(ImagePreviewSize(40, 20, 1280, 1024).Width, 120);
+    EXPECT_EQ(ImagePreviewCaption(1000, 4000), u"Preview (zoom: 25%)");
+}
+
+} // namespace
