@@ -41,11 +41,17 @@ protected:
         fs::create_directories(Home + "/Documents");
         zrv::platform::FileDialogRunner = [this, paths, check](TFileDialogRecord& r) {
             Requests.push_back(r);
-            MoveShown.push_back(r.ExtraPanel != nullptr);
-            if (check && r.ExtraPanel)
-                for (int i = 0; i < r.ExtraPanel->ControlCount(); ++i)
-                    if (auto* box = dynamic_cast<TCheckBox*>(r.ExtraPanel->Controls(i)))
-                        box->SetChecked(true);
+            // The move option is the folder row's check box, shown when offered.
+            TCheckBox* move = nullptr;
+            for (int i = 0; r.BottomPanel && i < r.BottomPanel->ControlCount(); ++i)
+                if (auto* box = dynamic_cast<TCheckBox*>(r.BottomPanel->Controls(i)); box && box->Visible())
+                    move = box;
+            MoveShown.push_back(move != nullptr);
+            if (move) {
+                EXPECT_EQ(move->Caption(), u"Move file");
+            }
+            if (check && move)
+                move->SetChecked(true);
             if (Requests.size() > paths.size() || paths[Requests.size() - 1].empty())
                 return false;
             r.File = U(paths[Requests.size() - 1]);
