@@ -1,4 +1,5 @@
 #include "commands/CommandAvail.h"
+#include "commands/FormatBandHooks.h"
 
 #include "commands/Command.h"
 #include "commands/PanelCommands.h"
@@ -328,10 +329,19 @@ bool ParagraphCommandEnabled(int32_t id)
     // Commands of the side panels need a list or style chosen there; the
     // reason table names no style case, so that one shows no reason.
     if (id == cmSelectListInDocument || id == cmIncludeSelectionInList ||
-        (id >= cmNewListFromTemplate && id <= cmRemoveHighlightedListFormat))
-        return Refuse(67);
-    if (id == cmNewListForSelection)
-        return false;
+        (id >= cmNewListFromTemplate && id <= cmRemoveHighlightedListFormat)) {
+        int kind = -1;
+        const TFormatBandHooks& h = FormatBandHooks();
+        return h.HighlightedPanelList && h.HighlightedPanelList(kind) ? true : Refuse(67);
+    }
+    if (id == cmNewListForSelection) {
+        // Offered while the Lists panel is there (its filter gives the kind).
+        int kind = -1;
+        const TFormatBandHooks& h = FormatBandHooks();
+        if (h.HighlightedPanelList)
+            h.HighlightedPanelList(kind);
+        return kind >= 0;
+    }
     if (id == cmModifyStyle || id == cmUpdateStyleToSelection || id == cmDeleteStyle ||
         id == cmApplyStyleToSelection || id == cmSelectStyleParagraphs)
         return Refuse(urNoReason);

@@ -15,6 +15,7 @@
 #include "commands/ToolbarImages.h"
 #include "commands/ToolbarManager.h"
 #include "dialogs/SectionsPanel.h"
+#include "shell/ListsPanel.h"
 #include "document/Doc.h"
 #include "foundation/BaseForms.h"
 #include "foundation/Imaging.h"
@@ -601,6 +602,7 @@ void InstallControlBoard()
     selection.Create = CreateSelPanel;
     selection.Refresh = RefreshSelectionTool;
     selection.ApplyColors = [](TWinControl* panel) { static_cast<TSelPanel*>(panel)->ApplyColors(); };
+    InstallListsPanel();
     ObjectBandHooks().ShowSectionsPanel = [](TDoc& doc, TSection* section) {
         SetPanelHighlightedSection(doc, section);
         if (!View().ControlBoard[0])

@@ -1,0 +1,599 @@
+// The Lists tool of the side panel.
+#include "shell/ListsPanel.h"
+
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+
+#include "commands/Command.h"
+#include "commands/CommandHooks.h"
+#include "commands/FormatBandHooks.h"
+#include "commands/ToolbarImages.h"
+#include "document/Doc.h"
+#include "document/DocEvents.h"
+#include "document/DocFlags.h"
+#include "document/Fragment.h"
+#include "document/Lists.h"
+#include "document/Par.h"
+#include "document/Selection.h"
+#include "document/Styles.h"
+#include "document/Tables.h"
+#include "editing/Editing.h"
+#include "editing/StylesLists.h"
+#include "foundation/Colors.h"
+#include "foundation/Fonts.h"
+#include "foundation/MsgBox.h"
+#include "foundation/MsgIntf.h"
+#include "foundation/Options.h"
+#include "foundation/Units.h"
+#include "layout/Caret.h"
+#include "layout/CollapsedHeadings.h"
+#include "layout/PaintDocView.h"
+#include "layout/ViewState.h"
+#include "platform/Bitmap.h"
+#include "platform/Brush.h"
+#include "platform/DC.h"
+#include "platform/Font.h"
+#include "platform/Input.h"
+#include "platform/Messages.h"
+#include "platform/Window.h"
+#include "platform/vcl/StdCtrls.h"
+#include "resources/CommandIds.h"
+#include "shell/ControlBoard.h"
+#include "shell/DocDisp.h"
+#include "shell/DocForm.h"
+#include "shell/HighlightLayers.h"
+#include "shell/Main.h"
+
+namespace {
+
+constexpr int kItemPixels = 150;
+constexpr int kFilterAll = 3;
+const char16_t* const kKindNames[3] = {u"simple bulleted", u"simple numbered", u"outline"};
+
+// ---- what each list of a document has, kept until the document changes ----
+
+struct TListFacts {
+    bool HaveRanges = false;
+    std::vector<TDocRange> Ranges;
+    bool HaveLevels = false;
+    TParFormat Levels[ListLevelCount];
+};
+
+struct TDocListCache {
+    const void* Scope = nullptr; // the header or footer being edited when the ranges were taken
+    std::unordered_map<int32_t, TListFacts> Lists;
+    TAutoList* Chosen = nullptr;
+    int32_t Top = 0;
+};
+
+std::unordered_map<const TDoc*, TDocListCache>& Caches()
+{
+    static std::unordered_map<const TDoc*, TDocListCache> caches;
+    return caches;
+}
+
+TDocListCache& CacheOf(TDoc& doc) { return Caches()[&doc]; }
+
+void Forget(TDoc& doc)
+{
+    if (auto it = Caches().find(&doc); it != Caches().end())
+        it->second.Lists.clear();
+}
+
+void TextChanged(TDoc& doc, const TDocRange&) { Forget(doc); }
+void FormatsChanged(TDoc& doc, uint32_t) { Forget(doc); }
+void Closing(TDoc& doc) { Caches().erase(&doc); }
+
+TListManager* ThePanel() { return dynamic_cast<TListManager*>(ToolPanel(ctLists)); }
+
+bool IsTemporaryShowing(TDoc& doc)
+{
+    const THighlightState* s = FindHighlightState(doc);
+    return (s && s->ShowState != 0) || doc.Flag(dfTemporaryShowStarted);
+}
+
+// The paragraphs searched: the edited header or footer, else everything
+// before the header and footer story.
+void SearchedParagraphs(TDoc& doc, int32_t& first, int32_t& last)
+{
+    TDocRange hf{};
+    if (ViewOf(doc).EditedHeaderFooter && SelectionServices.EditedHeaderFooterRange(doc, hf)) {
+        first = hf.Start.Par;
+        last = hf.End.Par;
+        return;
+    }
+    first = 0;
+    last = std::min(doc.ParCount(), doc.StoryFirstParagraph(stHeaders)) - 1;
+}
+
+const TListFacts& FactsOf(TDoc& doc, const TAutoList* list)
+{
+    TDocListCache& cache = CacheOf(doc);
+    const void* scope = ViewOf(doc).EditedHeaderFooter;
+    if (cache.Scope != scope) {
+        cache.Lists.clear();
+        cache.Scope = scope;
+    }
+    TListFacts& facts = cache.Lists[list->Handle];
+    if (!facts.HaveRanges) {
+        facts.HaveRanges = true;
+        int32_t first = 0, last = -1;
+        SearchedParagraphs(doc, first, last);
+        auto listOf = [&](int32_t p) {
+            const int32_t h = GetParAttr(doc.Par(p)->Format, ppList);
+            return h == PropUndefined ? 0 : h;
+        };
+        for (int32_t p = std::max(0, first); p <= last && p < doc.ParCount(); ++p) {
+            if (listOf(p) != list->Handle)
+                continue;
+            TDocRange r{};
+            SetDocRange(p, 0, p, doc.GetParLength(p), r);
+            if (ParInTable(doc, p)) {
+                TDocRange cell{};
+                GetCellRange(doc, p, cell);
+                bool other = false;
+                for (int32_t q = cell.Start.Par; q <= cell.End.Par && !other; ++q)
+                    other = listOf(q) != 0 && listOf(q) != list->Handle;
+                // The cell itself is not selected whole.
+                if (other && cell.End.Par == p && r.End.Offset > 0)
+                    --r.End.Offset;
+            }
+            facts.Ranges.push_back(r);
+        }
+    }
+    return facts;
+}
+
+} // namespace
+
+bool CollectListParagraphs(TDoc& doc, const TAutoList* list, TCompoundFragment& fragment)
+{
+    fragment.SetCount(0);
+    if (!list)
+        return false;
+    const TListFacts& facts = FactsOf(doc, list);
+    fragment.SetCount(int(facts.Ranges.size()));
+    for (size_t i = 0; i < facts.Ranges.size(); ++i)
+        fragment.GetRange(int(i)) = facts.Ranges[i];
+    return !facts.Ranges.empty();
+}
+
+void CachedListLevelFormats(TDoc& doc, const TAutoList* list, TParFormat parFormats[9])
+{
+    TListFacts& facts = CacheOf(doc).Lists[list->Handle];
+    if (!facts.HaveLevels) {
+        TCharFormat chars[ListLevelCount];
+        CollectListLevelFormats(doc, list, facts.Levels, chars);
+        facts.HaveLevels = true;
+    }
+    std::copy(std::begin(facts.Levels), std::end(facts.Levels), parFormats);
+}
+
+void SelectParagraphsOfList(TDoc& doc, const TAutoList* list)
+{
+    TCompoundFragment* f = NewCompoundFragment();
+    if (!CollectListParagraphs(doc, list, *f)) {
+        ReleaseCompoundFragment(f);
+        ShowMessageBox("This list actually includes no paragraphs, or such paragraphs are part of currently "
+                       "unavailable portions of this document.",
+                       mkInformation, mbOK);
+        return;
+    }
+    EndTemporaryShow(doc);
+    MergeFragmentRanges(doc, *f);
+    ExpandCollapsedInFragment(doc, *f);
+    SelectionRanges(doc).AssignRanges(*f);
+    SelectionChanged(doc);
+    const TDocPos start = f->GetRange(0).Start;
+    ReleaseCompoundFragment(f);
+    doc.PushFlagOn(dfScrollOriginOnly);
+    MoveCaretTo(doc, start.Par, start.Offset, cpfNoRefresh, 0x7FFFFFFF);
+    doc.PopFlag();
+    ScrollToCaret(doc, smPlain);
+    Repaint(doc);
+    doc.SelAnchor = start;
+    RefreshMainUI();
+    if (TDocForm* form = FormOf(&doc))
+        form->SetFocus();
+}
+
+// ---- the list box -------------------------------------------------------------------------------
+
+TListManListBox::TListManListBox(TListManager* owner) : TCustomControl(owner), Manager(owner)
+{
+    TabStop = true;
+    Tag = cmSelectListInDocument;
+    Bar = new TScrollBar(this);
+    Bar->Kind = sbVertical;
+    Bar->SetParent(this);
+    Bar->Hide();
+    Bar->OnChange = [this](TObject*) {
+        if (Manager->Doc)
+            CacheOf(*Manager->Doc).Top = Bar->Position();
+        Invalidate();
+    };
+    OnMouseDown = [this](TObject*, TMouseButton b, TShiftState, int, int y) {
+        if (CanFocus())
+            SetFocus();
+        const int i = ItemAt(y);
+        if (b == mbLeft && i >= 0) {
+            Manager->SelectItem(i);
+            InvalidateMainUI();
+        }
+    };
+    OnDblClick = [this](TObject*) {
+        if (ItemIndex >= 0)
+            ExecuteCommand(Tag);
+    };
+    OnMouseMove = [this](TObject*, TShiftState, int x, int y) { Hover(x, y); };
+}
+
+int TListManListBox::TopIndex() const { return Bar->Visible() ? Bar->Position() : 0; }
+
+void TListManListBox::SetTopIndex(int index)
+{
+    Bar->SetPosition(std::clamp(index, 0, Bar->Max()));
+    Invalidate();
+}
+
+int TListManListBox::VisibleCount() const { return std::max(1, ClientHeight() / std::max(1, ItemHeight)); }
+
+int TListManListBox::ItemAt(int y) const
+{
+    if (y < 0)
+        return -1;
+    const int i = TopIndex() + y / std::max(1, ItemHeight);
+    return i < int(Manager->Lists.size()) ? i : -1;
+}
+
+void TListManListBox::Rebuild()
+{
+    const int n = int(Manager->Lists.size());
+    const int maxTop = std::max(0, n - VisibleCount());
+    const int barWidth = ScaleByUIFont(17);
+    Bar->SetBounds(ClientWidth() - barWidth, 0, barWidth, ClientHeight());
+    Bar->SetParams(std::min(Bar->Position(), maxTop), 0, maxTop);
+    Bar->SetVisible(maxTop > 0);
+    Invalidate();
+}
+
+void TListManListBox::Hover(int x, int y)
+{
+    TDoc* doc = Manager->Doc;
+    if (!doc)
+        return;
+    const bool option = LiveOptions().View && (LiveOptions().View->Flags & vfHoverPreviews);
+    const int item = x >= 0 && x < ClientWidth() ? ItemAt(y) : -1;
+    if (!option || GetCapture() || !GetActiveWindow() || !Enabled() || ViewOf(*doc).EditedHeaderFooter ||
+        item < 0) {
+        if (IsTemporaryShowing(*doc))
+            EndTemporaryShow(*doc);
+        return;
+    }
+    TCompoundFragment* f = NewCompoundFragment();
+    const bool any = CollectListParagraphs(*doc, Manager->Lists[size_t(item)], *f);
+    if (!any || (!IsTemporaryShowing(*doc) && f->SameRanges(SelectionOf(*doc))))
+        EndTemporaryShow(*doc);
+    else
+        ShowFragmentTemporarily(*doc, f, f->GetRange(0), false);
+    ReleaseCompoundFragment(f);
+}
+
+void TListManListBox::Paint()
+{
+    HDC dc = Canvas()->Handle();
+    const int width = ClientWidth() - (Bar->Visible() ? Bar->Width() : 0);
+    const int n = int(Manager->Lists.size());
+    const int shown = std::min(n - TopIndex(), VisibleCount() + 1);
+    // Only what no item covers is filled here.
+    const int covered = std::max(0, shown) * ItemHeight;
+    if (covered < ClientHeight())
+        FillRectColor(dc, RECT{0, covered, width, ClientHeight()}, ToolbarColors().BarColor);
+    if (n == 0) {
+        FillRectColor(dc, RECT{0, 0, width, ClientHeight()}, ToolbarColors().BarColor);
+        HGDIOBJ old = SelectObject(dc, Font()->Handle());
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, ToolbarColors().GreyTextColor);
+        const std::u16string text = u"<No list in document>";
+        TextOutW(dc, 2, 2, text.c_str(), int(text.size()));
+        SelectObject(dc, old);
+        return;
+    }
+    for (int k = 0; k < shown; ++k) {
+        const int i = TopIndex() + k;
+        const RECT r{0, k * ItemHeight, width, (k + 1) * ItemHeight};
+        HDC mem = CreateCompatibleDC(dc);
+        HBITMAP bitmap = CreateCompatibleBitmap(dc, std::max(1, width), ItemHeight);
+        HGDIOBJ old = SelectObject(mem, bitmap);
+        SelectObject(mem, Font()->Handle());
+        Manager->DrawItem(i, mem, RECT{0, 0, width, ItemHeight});
+        BitBlt(dc, r.left, r.top, width, ItemHeight, mem, 0, 0, SRCCOPY);
+        SelectObject(mem, old);
+        DeleteObject(bitmap);
+        DeleteDC(mem);
+    }
+    if (Manager->Doc)
+        CacheOf(*Manager->Doc).Top = TopIndex();
+}
+
+void TListManListBox::Resize()
+{
+    TCustomControl::Resize();
+    Rebuild();
+}
+
+void TListManListBox::WndProc(TMessage& m)
+{
+    if (m.Msg == WM_MOUSELEAVE)
+        Hover(-1, -1);
+    else if (m.Msg == WM_MOUSEWHEEL && Bar->Visible()) {
+        SetTopIndex(TopIndex() - int16_t(HIWORD(m.WParam)) / 120);
+        return;
+    }
+    TCustomControl::WndProc(m);
+}
+
+bool TListManListBox::DoKeyDown(WORD& key, TShiftState shift)
+{
+    const int n = int(Manager->Lists.size());
+    int i = ItemIndex;
+    switch (key) {
+    case VK_UP: i = std::max(0, i - 1); break;
+    case VK_DOWN: i = std::min(n - 1, i + 1); break;
+    case VK_HOME: i = 0; break;
+    case VK_END: i = n - 1; break;
+    case VK_RETURN:
+        if (ItemIndex >= 0)
+            ExecuteCommand(Tag);
+        return true;
+    default: return TCustomControl::DoKeyDown(key, shift);
+    }
+    if (n > 0) {
+        Manager->SelectItem(i);
+        if (i < TopIndex())
+            SetTopIndex(i);
+        else if (i >= TopIndex() + VisibleCount())
+            SetTopIndex(i - VisibleCount() + 1);
+        InvalidateMainUI();
+    }
+    return true;
+}
+
+// ---- the panel -------------------------------------------------------------------------------
+
+TListManager::TListManager(TComponent* owner) : TCustomControl(owner)
+{
+    FilterBox = new TComboBox(this);
+    FilterBox->Style = csDropDownList;
+    FilterBox->SetParent(this);
+    FilterBox->OnChange = [this](TObject*) { FilterChange(); };
+    ListBox = new TListManListBox(this);
+    ListBox->SetParent(this);
+}
+
+TListManager::~TListManager() = default;
+
+int TListManager::Filter() const
+{
+    const TViewOptions* v = LiveOptions().View;
+    return v ? std::clamp<int>(v->LstManType, 0, kFilterAll) : kFilterAll;
+}
+
+void TListManager::Resize()
+{
+    TCustomControl::Resize();
+    if (Ready && Doc)
+        LayoutControls();
+    else
+        LayoutPending = true;
+}
+
+void TListManager::LayoutControls()
+{
+    if (FilterBox->Count() == 0) {
+        FilterBox->SetItems({u"Show simple bulleted lists", u"Show simple numbered lists", u"Show outline lists",
+                             u"Show lists of all types"});
+        FilterBox->SetItemIndex(Filter());
+        InvalidateMainUI();
+    }
+    const int spacing = ScaleByUIFont(2);
+    const int filterHeight = ScaleByUIFont(22);
+    FilterBox->SetBounds(0, 0, ClientWidth(), filterHeight);
+    const int available = ClientHeight() - filterHeight - 5 * spacing;
+    const int gap = spacing;
+    const int n = std::max(1, (available - gap) / ScaleByUIFont(kItemPixels));
+    ListBox->ItemHeight = std::max(1, available / n);
+    ListBox->SetBounds(0, filterHeight + spacing, ClientWidth(), std::max(1, ClientHeight() - filterHeight - spacing));
+    ListBox->Rebuild();
+    LayoutPending = false;
+}
+
+void TListManager::FilterChange()
+{
+    if (TViewOptions* v = LiveOptions().View)
+        v->LstManType = std::max(0, FilterBox->ItemIndex());
+    UpdateMainUINow();
+    if (!Lists.empty() && ListBox->CanFocus())
+        ListBox->SetFocus();
+    else if (Doc)
+        if (TDocForm* f = FormOf(Doc))
+            f->SetFocus();
+}
+
+void TListManager::Fill(TDoc* doc)
+{
+    std::vector<TAutoList*> lists;
+    const int filter = Filter();
+    for (int i = 0; doc && doc->Lists && i < doc->Lists->Count(); ++i) {
+        TAutoList* l = doc->Lists.At(i);
+        if (filter == kFilterAll || l->Kind() == filter)
+            lists.push_back(l);
+    }
+    const bool changed = lists != Lists || doc != Doc;
+    Lists = std::move(lists);
+    Metrics.resize(Lists.size());
+    for (size_t i = 0; i < Metrics.size(); ++i)
+        Metrics[i].ItemIndex = int32_t(i);
+    Doc = doc;
+    if (FilterBox->Count() > 0 && FilterBox->ItemIndex() != filter)
+        FilterBox->SetItemIndex(filter);
+    if (doc) {
+        TDocListCache& cache = CacheOf(*doc);
+        const auto it = std::find(Lists.begin(), Lists.end(), cache.Chosen);
+        ListBox->ItemIndex = it == Lists.end() ? -1 : int(it - Lists.begin());
+        if (changed) {
+            ListBox->Rebuild();
+            ListBox->SetTopIndex(cache.Top);
+        }
+    } else {
+        ListBox->ItemIndex = -1;
+    }
+    ListBox->SetEnabled(!Lists.empty());
+    ListBox->Invalidate();
+}
+
+TAutoList* TListManager::SelectedList() const
+{
+    const int i = ListBox->ItemIndex;
+    return i >= 0 && i < int(Lists.size()) ? Lists[size_t(i)] : nullptr;
+}
+
+void TListManager::SelectItem(int index)
+{
+    ListBox->ItemIndex = index >= 0 && index < int(Lists.size()) ? index : -1;
+    if (Doc)
+        CacheOf(*Doc).Chosen = SelectedList();
+    ListBox->Invalidate();
+}
+
+void TListManager::DrawItem(int index, HDC dc, const RECT& rect)
+{
+    const COLORREF back = ToolbarColors().BarColor;
+    FillRectColor(dc, rect, back);
+    if (!Doc || index < 0 || index >= int(Lists.size()))
+        return;
+    TAutoList* list = Lists[size_t(index)];
+    // A list that left the document waits for the pending refresh.
+    if (!Doc->Lists || Doc->Lists->IndexOf(list) < 0)
+        return;
+    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, ToolbarColors().TextColor);
+    const std::u16string face = InterfaceFontName.empty() ? std::u16string(u"DejaVu Sans") : InterfaceFontName;
+    LOGFONTW lf{};
+    lf.lfHeight = HalfPointsToFontHeight(18);
+    lf.lfWeight = FW_BOLD;
+    std::copy_n(face.begin(), std::min<size_t>(face.size(), LF_FACESIZE - 1), lf.lfFaceName);
+    HFONT bold = CreateFontIndirectW(&lf);
+    lf.lfWeight = FW_NORMAL;
+    HFONT normal = CreateFontIndirectW(&lf);
+    HGDIOBJ old = SelectObject(dc, bold);
+    std::u16string number;
+    for (int v = index + 1; v > 0; v /= 10)
+        number.insert(number.begin(), char16_t(u'0' + v % 10));
+    const std::u16string caption = u"List " + number;
+    SIZE size{};
+    GetTextExtentPoint32W(dc, caption.c_str(), int(caption.size()), &size);
+    TextOutW(dc, 4, 2, caption.c_str(), int(caption.size()));
+    if (Filter() == kFilterAll) {
+        SelectObject(dc, normal);
+        const std::u16string kind = u" (" + std::u16string(kKindNames[std::clamp(list->Kind(), 0, 2)]) + u")";
+        TextOutW(dc, 4 + size.cx, 2, kind.c_str(), int(kind.size()));
+    }
+    SelectObject(dc, old);
+    DeleteObject(bold);
+    DeleteObject(normal);
+
+    const RECT preview{4, size.cy + 4, std::max(5, w - 4), std::max<int>(size.cy + 5, h - 4)};
+    TGenerateListPreviewOptions options;
+    options.DocumentList = list;
+    if (Doc->StyleList)
+        for (int i = 0; i < Doc->StyleList->Count(); ++i) {
+            const TStyle* s = Doc->StyleList->Style(i);
+            if (GetParAttr(s->ParFormat, ppList) == list->Handle) {
+                const int32_t l = GetParAttr(s->ParFormat, ppListLevel);
+                options.StyleNames.push_back({s->DisplayName.empty() ? s->Name : s->DisplayName,
+                                              l == PropUndefined ? 0 : l});
+            }
+        }
+    // The indents the list's paragraphs agree on, for the drawing only.
+    TParFormat levels[ListLevelCount];
+    CachedListLevelFormats(*Doc, list, levels);
+    TListLevel saved[ListLevelCount];
+    std::copy(std::begin(list->Levels), std::end(list->Levels), std::begin(saved));
+    for (int k = 0; k < ListLevelCount; ++k) {
+        const int32_t fi = GetParAttr(levels[k], ppFirstIndent), li = GetParAttr(levels[k], ppLeftIndent);
+        if (fi != PropUndefined && li != PropUndefined) {
+            SetParAttr(list->Levels[k].ParFormat, ppFirstIndent, fi);
+            SetParAttr(list->Levels[k].ParFormat, ppLeftIndent, li);
+        }
+    }
+    TListPreviewMetrics& metrics = Metrics[size_t(index)];
+    metrics.ItemIndex = index;
+    DrawListPreview(list, NoSelectedLevel, Doc, back, &metrics, &options, 0, AutomaticRows, preview, dc);
+    std::copy(std::begin(saved), std::end(saved), std::begin(list->Levels));
+
+    HBRUSH face3d = CreateSolidBrush(ToolbarColors().FrameColor);
+    const RECT frame{preview.left - 1, preview.top - 1, preview.right + 1, preview.bottom + 1};
+    FrameRect(dc, &frame, face3d);
+    if (index == ListBox->ItemIndex) {
+        HBRUSH blue = CreateSolidBrush(MapColorToBackground(0xFF0000, back));
+        const RECT all{rect.left, rect.top, rect.right, rect.bottom};
+        FrameRect(dc, &all, blue);
+        DeleteObject(blue);
+    } else {
+        const RECT all{rect.left, rect.top - 1, rect.right, rect.bottom};
+        FrameRect(dc, &all, face3d);
+    }
+    DeleteObject(face3d);
+}
+
+TWinControl* CreateListsPanel(TWinControl* host)
+{
+    auto* panel = new TListManager(GetMainForm2() ? static_cast<TComponent*>(GetMainForm2()) : host);
+    panel->SetParent(host);
+    return panel;
+}
+
+void RefreshListsTool(TWinControl* control)
+{
+    auto* panel = static_cast<TListManager*>(control);
+    TDoc* doc = GetActiveDoc();
+    if (doc && IsTemporaryShowing(*doc))
+        return;
+    panel->SetColor(TColor(ToolbarColors().BarColor));
+    panel->Ready = true;
+    panel->Fill(doc);
+    if (panel->LayoutPending && doc)
+        panel->LayoutControls();
+}
+
+void InstallListsPanel()
+{
+    DocEvents.TextChanged.Subscribe(TextChanged);
+    DocEvents.FormatsChanged.Subscribe(FormatsChanged);
+    DocEvents.Closing.Subscribe(Closing);
+    TBoardToolClass& tool = BoardToolClass(ctLists);
+    tool.Create = CreateListsPanel;
+    tool.Refresh = RefreshListsTool;
+    tool.ApplyColors = [](TWinControl* panel) {
+        static_cast<TListManager*>(panel)->ListBox->Invalidate();
+    };
+    TFormatBandHooks& f = FormatBandHooks();
+    f.HighlightedPanelList = [](int& kind) -> TAutoList* {
+        TListManager* panel = ThePanel();
+        kind = panel ? panel->Filter() : -1;
+        return panel && panel->Doc == GetActiveDoc() ? panel->SelectedList() : nullptr;
+    };
+    f.ClearPanelListHighlight = [] {
+        if (TListManager* panel = ThePanel())
+            panel->SelectItem(-1);
+    };
+    f.ListPanelSelectList = [] {
+        TListManager* panel = ThePanel();
+        TDoc* doc = GetActiveDoc();
+        if (panel && doc && panel->Doc == doc && panel->SelectedList())
+            SelectParagraphsOfList(*doc, panel->SelectedList());
+    };
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The Lists tool of the side panel: the active document's list definitions
+// as a column of previews titled "List 1", "List 2" ..., filtered by kind.
+// Resting the mouse on an item can show that list's paragraphs for the
+// time being; a double click selects them (command 9330). The paragraphs
+// and the level formats of each list are kept per document until its text
+// or formats change, so painting and hovering never scan the document.
+#include <cstdint>
+#include <vector>
+
+#include "dialogs/ListPreview.h"
+#include "platform/vcl/Controls.h"
+
+class TAutoList;
+class TComboBox;
+class TCompoundFragment;
+class TDoc;
+class TScrollBar;
+class TListManager;
+
+class TListManListBox : public TCustomControl {
+public:
+    TListManListBox(TListManager* owner);
+    TListManager* Manager;
+    TScrollBar* Bar = nullptr;
+    int ItemIndex = -1;
+    int ItemHeight = 150;
+    int TopIndex() const;
+    void SetTopIndex(int index);
+    int ItemAt(int y) const;
+    int VisibleCount() const;
+    void Rebuild();
+    // The mouse rests at a client point (hover); off the box: y < 0.
+    void Hover(int x, int y);
+
+protected:
+    void Paint() override;
+    void Resize() override;
+    void WndProc(TMessage& m) override;
+    bool DoKeyDown(WORD& key, TShiftState shift) override;
+};
+
+class TListManager : public TCustomControl {
+public:
+    explicit TListManager(TComponent* owner);
+    ~TListManager() override;
+
+    TComboBox* FilterBox = nullptr;
+    TListManListBox* ListBox = nullptr;
+    std::vector<TAutoList*> Lists;
+    std::vector<TListPreviewMetrics> Metrics;
+    TDoc* Doc = nullptr;
+    bool Ready = false;
+    bool LayoutPending = true;
+
+    void LayoutControls();
+    void FilterChange();
+    // Fills the shown lists from the document by the filter, keeping the
+    // document's chosen list and top item.
+    void Fill(TDoc* doc);
+    void DrawItem(int index, HDC dc, const RECT& rect);
+    TAutoList* SelectedList() const;
+    void SelectItem(int index);
+    int Filter() const;
+
+protected:
+    void Resize() override;
+};
+
+// The list's paragraphs (each from its start to its end; in a table cell
+// that also holds another list's paragraph, without the cell's end mark)
+// in the edited header or footer, else in the main text and notes; false
+// when there are none. The fragment is replaced.
+bool CollectListParagraphs(TDoc& doc, const TAutoList* list, TCompoundFragment& fragment);
+// Command 9330 on a list: its paragraphs become the selection (collapsed
+// headings over them expand), the caret goes to the first; a list without
+// reachable paragraphs is reported.
+void SelectParagraphsOfList(TDoc& doc, const TAutoList* list);
+// The level formats the paragraphs of a list agree on (cached per edit).
+void CachedListLevelFormats(TDoc& doc, const TAutoList* list, TParFormat parFormats[9]);
+
+TWinControl* CreateListsPanel(TWinControl* host);
+void RefreshListsTool(TWinControl* panel);
+// The panel's slots and the board's tool class.
+void InstallListsPanel();
