@@ -9,6 +9,7 @@
 #include "commands/CommandHooks.h"
 #include "commands/FormatBandHooks.h"
 #include "commands/ToolbarImages.h"
+#include "dialogs/ListGallery.h"
 #include "document/Doc.h"
 #include "document/DocEvents.h"
 #include "document/DocFlags.h"
@@ -36,6 +37,7 @@
 #include "platform/Font.h"
 #include "platform/Input.h"
 #include "platform/Messages.h"
+#include "platform/Unicode.h"
 #include "platform/Window.h"
 #include "platform/vcl/StdCtrls.h"
 #include "resources/CommandIds.h"
@@ -49,7 +51,6 @@ namespace {
 
 constexpr int kItemPixels = 150;
 constexpr int kFilterAll = 3;
-const char16_t* const kKindNames[3] = {u"simple bulleted", u"simple numbered", u"outline"};
 
 // ---- what each list of a document has, kept until the document changes ----
 
@@ -489,16 +490,13 @@ void TListManager::DrawItem(int index, HDC dc, const RECT& rect)
     lf.lfWeight = FW_NORMAL;
     HFONT normal = CreateFontIndirectW(&lf);
     HGDIOBJ old = SelectObject(dc, bold);
-    std::u16string number;
-    for (int v = index + 1; v > 0; v /= 10)
-        number.insert(number.begin(), char16_t(u'0' + v % 10));
-    const std::u16string caption = u"List " + number;
+    std::u16string caption, kind;
+    ListPanelTitle(index, Filter(), *list, caption, kind);
     SIZE size{};
     GetTextExtentPoint32W(dc, caption.c_str(), int(caption.size()), &size);
     TextOutW(dc, 4, 2, caption.c_str(), int(caption.size()));
-    if (Filter() == kFilterAll) {
+    if (!kind.empty()) {
         SelectObject(dc, normal);
-        const std::u16string kind = u" (" + std::u16string(kKindNames[std::clamp(list->Kind(), 0, 2)]) + u")";
         TextOutW(dc, 4 + size.cx, 2, kind.c_str(), int(kind.size()));
     }
     SelectObject(dc, old);
@@ -547,6 +545,14 @@ void TListManager::DrawItem(int index, HDC dc, const RECT& rect)
         FrameRect(dc, &all, face3d);
     }
     DeleteObject(face3d);
+}
+
+void ListPanelTitle(int index, int filter, const TAutoList& list, std::u16string& title, std::u16string& kind)
+{
+    title = u"List " + zrv::platform::Utf8ToUtf16(std::to_string(index + 1));
+    kind.clear();
+    if (filter == kFilterAll)
+        kind = u" (" + std::u16string(ListKindName(list.Kind())) + u")";
 }
 
 TWinControl* CreateListsPanel(TWinControl* host)

@@ -6,6 +6,7 @@
 // and the level formats of each list are kept per document until its text
 // or formats change, so painting and hovering never scan the document.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "dialogs/ListPreview.h"
@@ -78,6 +79,10 @@ bool CollectListParagraphs(TDoc& doc, const TAutoList* list, TCompoundFragment& 
 void SelectParagraphsOfList(TDoc& doc, const TAutoList* list);
 // The level formats the paragraphs of a list agree on (cached per edit).
 void CachedListLevelFormats(TDoc& doc, const TAutoList* list, TParFormat parFormats[9]);
+
+// An item's title: "List %d" (bold) and, under the "all types" filter,
+// " (%s)" with the list's kind (normal weight).
+void ListPanelTitle(int index, int filter, const TAutoList& list, std::u16string& title, std::u16string& kind);
 
 TWinControl* CreateListsPanel(TWinControl* host);
 void RefreshListsTool(TWinControl* panel);
