@@ -10,6 +10,7 @@
 #include "foundation/Settings.h"
 #include "foundation/Shell.h"
 #include "foundation/SysData.h"
+#include "platform/KnownFolders.h"
 #include "platform/Registry.h"
 #include "platform/TempFolder.h"
 #include "platform/Unicode.h"
@@ -150,6 +151,28 @@ TEST(PortableDecisionTest, SettingsFileBesideTheProgramOutsideProgramFolders)
     EXPECT_TRUE(IsInsideProgramFiles(u"/usr/lib/zrv"));
     EXPECT_FALSE(IsInsideProgramFiles(u"/OPT/zrv/")); // another folder on this system
     EXPECT_FALSE(IsInsideProgramFiles(u"/srv/zrv"));
+}
+
+TEST(PortableDecisionTest, ACopyInstalledForEveryoneReadsTheSystemDataFolder)
+{
+    const std::string root = zrv::test::ScratchDir();
+    zrv::platform::SetSystemFolderRoot(root);
+    struct {
+        std::string Program, CommonData;
+    } cases[] = {
+        {root + "/opt/Scrivora/zrv", root + "/usr/local/share"},
+        {root + "/usr/bin/zrv", root + "/usr/local/share"},
+        {Home() + "/.local/lib/Scrivora/zrv", zrv::platform::KnownFolderPath(zrv::platform::kfCommonAppData, false)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Program);
+        TProgramLocation loc;
+        loc.ProgramPath = Utf8ToUtf16(c.Program);
+        SetProgramLocation(loc);
+        EXPECT_EQ(GetShellFolderPath(CSIDL_COMMON_APPDATA), Utf8ToUtf16(c.CommonData));
+    }
+    SetProgramLocation({});
+    zrv::platform::SetSystemFolderRoot("");
 }
 
 TEST(TempFileTest, NamesAreFreshAndCleanUpTakesOnlyOurs)

@@ -522,3 +522,44 @@ TEST_F(Wizard, LogoIsThePaletteImageOfTheSetupProgram)
     DeleteDC(dc);
 }
 #endif
+
+TEST(SetupMessageForm, ButtonsAnswerAsTheBoxDid)
+{
+    zrv::platform::EnsureApplication();
+    struct TCase {
+        TSetupButtonLayout Layout;
+        std::u16string Press; // caption of the button pressed
+        int Answer;
+    } cases[] = {
+        {TSetupButtonLayout::YesNo, u"&No", saNo},
+        {TSetupButtonLayout::YesNo, u"&Yes", saYes},
+        {TSetupButtonLayout::AbortRetryIgnore, u"&Ignore", saIgnore},
+        {TSetupButtonLayout::AbortRetryIgnore, u"&Retry", saRetry},
+        {TSetupButtonLayout::OK, u"OK", saOK},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(zrv::platform::Utf16ToUtf8(c.Press));
+        std::vector<std::u16string> shown;
+        TTimer timer(nullptr);
+        timer.SetInterval(20);
+        timer.SetOnTimer([&](TObject*) {
+            for (int i = 0; i < Screen->FormCount(); ++i) {
+                TCustomForm* f = Screen->Forms(i);
+                if (!f->Modal())
+                    continue;
+                for (int k = 0; k < f->ControlCount(); ++k)
+                    if (auto* b = dynamic_cast<TButton*>(f->Controls(k)))
+                        shown.push_back(b->Caption());
+                for (int k = 0; k < f->ControlCount(); ++k)
+                    if (auto* b = dynamic_cast<TButton*>(f->Controls(k)); b && b->Caption() == c.Press) {
+                        timer.SetEnabled(false);
+                        b->Click();
+                        return;
+                    }
+            }
+        });
+        TFormMessageUI ui;
+        EXPECT_EQ(ui.Show(SetupCaption, "Text\rmore", smkQuestion, c.Layout), c.Answer);
+        EXPECT_NE(std::find(shown.begin(), shown.end(), c.Press), shown.end());
+    }
+}
