@@ -1,5 +1,6 @@
 #include "setup/AttachFiles.h"
 
+#include "platform/KnownFolders.h"
 #include "platform/Unicode.h"
 #include "setup/FileOps.h"
 #include "setup/SetupMessages.h"
@@ -88,14 +89,6 @@ unsigned FileModeFor(const uint8_t* data, uint32_t size)
     return program ? 0755 : 0644;
 }
 
-std::string FormatTarget(const char* fmt, const std::string& target)
-{
-    std::string s = fmt;
-    size_t p = s.find("%s");
-    if (p != std::string::npos)
-        s.replace(p, 2, target);
-    return s;
-}
 
 } // namespace
 
@@ -175,7 +168,10 @@ bool TAttachedFiles::WriteEntry(const TAttachedFile& e, const std::string& targe
                                 const std::vector<std::string>& parts)
 {
     ForceSetupFolders(JoinPath(base, ""));
-    int baseFd = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Installed for everyone, a file never lands where a link in its folder
+    // points.
+    const int noFollow = zrv::platform::SetupRunsForEveryone() ? O_NOFOLLOW : 0;
+    int baseFd = open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noFollow);
     if (baseFd < 0)
         return false;
     std::vector<std::string> folders(parts.begin(), parts.end() - 1);
@@ -244,7 +240,7 @@ bool TAttachedFiles::ExtractFile(const TFileToInstall& item)
             ExitCode = 2;
             return false;
         }
-        int answer = SetupMessageBox(FormatTarget(CannotCreateFileMsg, item.TargetPath), smkError,
+        int answer = SetupMessageBox(FormatSetupText(CannotCreateFileMsg, item.TargetPath), smkError,
                                      sbAbortRetryIgnore);
         if (answer == saAbort)
             return false;

@@ -53,15 +53,16 @@ int SetupMain(TSetupSite site)
     if (form->InstallStarted() && !form->IsPortable()) {
         form->WriteRegistry();
         // Without its log the copy could never be uninstalled: say so.
-        if (!InstallLog || !SaveInstallLogFile(InstallLog->Path, InstallLog->Lines)) {
+        // For everyone, the log is not written where a link points either.
+        struct stat st;
+        const bool linked = everyone && lstat(form->Destination.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        if (!InstallLog || linked || !SaveInstallLogFile(InstallLog->Path, InstallLog->Lines)) {
             const std::string path = InstallLog ? InstallLog->Path : form->GetInstallPath("Install.log");
             if (Silent) {
                 if (ExitCode == 0)
                     ExitCode = 2;
             } else {
-                std::string text = InstallLogNotSavedMsg;
-                text.replace(text.find("%s"), 2, path);
-                SetupMessageBox(text, smkError, sbOK);
+                SetupMessageBox(FormatSetupText(InstallLogNotSavedMsg, path), smkError, sbOK);
             }
         }
     }

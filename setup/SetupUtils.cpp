@@ -175,6 +175,12 @@ std::u16string AnsiUpperCase(std::u16string s)
     return s;
 }
 
+std::string FormatSetupText(const std::string& fmt, const std::string& arg)
+{
+    const size_t p = fmt.find("%s");
+    return p == std::string::npos ? fmt : fmt.substr(0, p) + arg + fmt.substr(p + 2);
+}
+
 bool SameTextAnsi(std::string_view a, std::string_view b)
 {
     if (a.size() == b.size() && a == b)

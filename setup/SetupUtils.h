@@ -26,6 +26,8 @@ std::string GetCurrentFolder();
 void PushSetupFolder();
 void PopSetupFolder();
 bool SameTextAnsi(std::string_view a, std::string_view b);
+// A message with its "%s" replaced by arg.
+std::string FormatSetupText(const std::string& fmt, const std::string& arg);
 bool StartsWithText(std::string_view s, std::string_view prefix);
 // Upper-cases what the Western ANSI code page can upper-case; other
 // characters stay as they are.

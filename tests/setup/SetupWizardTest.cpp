@@ -261,6 +261,13 @@ TEST_F(SetupRun, SilentRootInstallUsesTheSystemFoldersWithFixedModes)
     EXPECT_TRUE(Has(Lines(ReadBytes(prog + "/Install.log")), "File Copy: " + menu));
     EXPECT_EQ(ReadInstallKey(*Registry).Comps, 0x7FFFFFFEu);
     EXPECT_TRUE(ReadInstallKey(*Registry).InstallToAll);
+
+    // A link in place of the program folder is not written through.
+    std::filesystem::remove_all(prog);
+    std::filesystem::create_directories(Root + "/elsewhere");
+    std::filesystem::create_directory_symlink(Root + "/elsewhere", prog);
+    EXPECT_EQ(Run({"-S"}), 2);
+    EXPECT_TRUE(std::filesystem::is_empty(Root + "/elsewhere"));
 }
 
 TEST_F(SetupRun, ReinstallKeepsTheInstallLogLines)
@@ -321,6 +328,11 @@ TEST_F(SetupRun, ExitCodes)
     EXPECT_EQ(Run({"-S", "-D" + Home + "/.local/bin"}), 2);
     EXPECT_TRUE(Boxes.Shown.empty());
     EXPECT_FALSE(Exists(Home + "/.local/bin/zrv"));
+    // An install log that cannot be saved: the copy could not be uninstalled.
+    std::filesystem::create_directories(Home + "/.local/lib/Scrivora/Install.log");
+    EXPECT_EQ(Run({"-S"}), 2);
+    EXPECT_TRUE(Exists(Home + "/.local/lib/Scrivora/zrv"));
+    std::filesystem::remove_all(Home + "/.local/lib/Scrivora");
     // No licence in the payload.
     std::vector<TEntry> entries = StandardEntries();
     entries.erase(entries.begin() + 1);
