@@ -45,6 +45,12 @@ if(EXISTS ${ZRV_SETUP_LOGO})
   set(_zrv_logo_args --resource PNG:LOGO=${ZRV_SETUP_LOGO})
   list(APPEND _zrv_payload_deps ${ZRV_SETUP_LOGO})
 endif()
+# The drive box's pictures.
+foreach(_kind FIXEDDRIVE REMOVABLEDRIVE)
+  string(TOLOWER ${_kind} _file)
+  list(APPEND _zrv_logo_args --resource PNG:${_kind}=${CMAKE_SOURCE_DIR}/resources/setup-${_file}.png)
+  list(APPEND _zrv_payload_deps ${CMAKE_SOURCE_DIR}/resources/setup-${_file}.png)
+endforeach()
 
 set(ZRV_SETUP_PROGRAM ${CMAKE_BINARY_DIR}/scrivora4en-setup)
 add_custom_command(

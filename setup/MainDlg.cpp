@@ -438,6 +438,9 @@ TMainDlgForm::~TMainDlgForm()
 {
     DriveTimer->SetEnabled(false);
     DestroyComponents();
+    for (HBITMAP& b : FDriveBitmaps)
+        if (b)
+            DeleteObject(b);
 }
 
 void TMainDlgForm::CreateControls()
@@ -499,15 +502,13 @@ void TMainDlgForm::CreateControls()
         const TSetupDrive& d = FDrives[size_t(index)];
         c.Font.SetColor((state & ODS_SELECTED) && !(state & ODS_COMBOBOXEDIT) ? clHighlightText : clWindowText);
         c.Brush.SetStyle(bsClear);
-        // The drive's picture: a removable one is marked.
-        RECT box{rect.left + 2, rect.top + 3, rect.left + 16, rect.bottom - 3};
-        c.Pen.SetColor(clGrayText);
-        c.Rectangle(box.left, box.top, box.right, box.bottom);
-        if (d.Removable) {
-            c.Brush.SetStyle(bsSolid);
-            c.Brush.SetColor(clHighlight);
-            c.FillRect(RECT{box.left + 3, box.top + 3, box.right - 3, box.bottom - 3});
-            c.Brush.SetStyle(bsClear);
+        // The drive's picture.
+        if (HBITMAP bmp = FDriveBitmaps[d.Removable ? 1 : 0]) {
+            HDC mem = CreateCompatibleDC(nullptr);
+            HGDIOBJ old = SelectObject(mem, bmp);
+            BitBlt(dc, rect.left + 2, rect.top + (rect.bottom - rect.top - 16) / 2, 16, 16, mem, 0, 0, SRCCOPY);
+            SelectObject(mem, old);
+            DeleteDC(mem);
         }
         RECT text{rect.left + 22, rect.top, rect.right, rect.bottom};
         c.DrawText(Utf8ToUtf16(SetupDriveText(d)), text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
@@ -566,20 +567,22 @@ void TMainDlgForm::CreateControls()
     CancelBtn->OnClick = [this](TObject* s) { CancelBtnClick(s); };
 }
 
-void TMainDlgForm::LoadLogo()
+namespace {
+
+// A PNG resource of the setup program as a bitmap; null when it is missing
+// or damaged.
+HBITMAP BitmapFromResource(const std::string& name)
 {
     std::vector<uint8_t> data;
-    try {
-        if (!LoadResourceData("LOGO", "PNG", data))
-            return;
-    } catch (const ESetupDamaged&) {
-        return;
-    }
     TPNGImage png;
     try {
+        if (!LoadResourceData(name, "PNG", data))
+            return nullptr;
         png.LoadFromStream(data.data(), data.size());
+    } catch (const ESetupDamaged&) {
+        return nullptr;
     } catch (const EInvalidGraphic&) {
-        return;
+        return nullptr;
     }
     std::vector<uint32_t> px(size_t(png.Width) * size_t(png.Height));
     for (int y = 0; y < png.Height; ++y)
@@ -588,10 +591,17 @@ void TMainDlgForm::LoadLogo()
             px[size_t(y) * size_t(png.Width) + size_t(x)] =
                 0xFF000000u | (uint32_t(c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
         }
-    HBITMAP bmp = CreateBitmap(png.Width, png.Height, 1, 32, px.data());
-    if (!bmp)
-        return;
-    LogoImage->SetBitmap(bmp);
+    return CreateBitmap(png.Width, png.Height, 1, 32, px.data());
+}
+
+} // namespace
+
+void TMainDlgForm::LoadLogo()
+{
+    if (HBITMAP bmp = BitmapFromResource("LOGO"))
+        LogoImage->SetBitmap(bmp);
+    FDriveBitmaps[0] = BitmapFromResource("FIXEDDRIVE");
+    FDriveBitmaps[1] = BitmapFromResource("REMOVABLEDRIVE");
 }
 
 void TMainDlgForm::WndProc(TMessage& m) { TForm::WndProc(m); }

@@ -155,6 +155,7 @@ private:
 
     TSetupSite Site;
     std::vector<TSetupDrive> FDrives;
+    HBITMAP FDriveBitmaps[2] = {}; // FIXEDDRIVE, REMOVABLEDRIVE
     bool FInstallStarted = false;
 };
 

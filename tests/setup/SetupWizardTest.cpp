@@ -518,6 +518,24 @@ TEST_F(Wizard, LogoIsThePaletteImageOfTheSetupProgram)
     SetSetupProgramPath(ZRV_SETUP_PROGRAM);
     Make();
     SetSetupProgramPath("");
+    // The drive box draws its drives with their pictures.
+    for (int removable = 0; removable < 2; ++removable) {
+        Drives = {{"/", "", removable != 0}};
+        Form->WMTimer();
+        HBITMAP item = CreateBitmap(200, 20, 1, 32, nullptr);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, item);
+        Form->DestDirCmbBx->OnDrawItem(0, dc, RECT{0, 0, 200, 20}, 0);
+        // FIXEDDRIVE has a green light, REMOVABLEDRIVE a blue body; the
+        // picture stands 2 pixels in, centred in the row.
+        if (removable)
+            EXPECT_EQ(GetPixel(dc, 2 + 7, 2 + 10), RGB(0x2a, 0x6a, 0xb0));
+        else
+            EXPECT_EQ(GetPixel(dc, 2 + 11, 2 + 9), RGB(0x30, 0xc0, 0x30));
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(item);
+    }
     HBITMAP bmp = Form->LogoImage->Bitmap();
     ASSERT_NE(bmp, nullptr);
     BITMAP bm{};
