@@ -2,6 +2,7 @@
 
 #include "commands/Command.h"
 #include "commands/CommandHooks.h"
+#include "commands/FieldDialogCommands.h"
 #include "commands/FormatBandHooks.h"
 #include "commands/HotKeys.h"
 #include "commands/ListDialogs.h"
@@ -88,6 +89,7 @@ void InstallFormatDialogs()
     InstallSectionDialogs();
     InstallTableDialogs();
     InstallListDialogs();
+    InstallFieldDialogCommands();
     // The sample letters are for the font box's preview hints, which this
     // dialog's plain font list does not show.
     ObjectBandHooks().ShowDropCapDialog = [](TDropCapSettings& record, std::u16string& font, const std::u16string&) {

@@ -10,6 +10,7 @@
 #include "commands/FileBandInternal.h"
 
 #include "commands/DropCapCommands.h"
+#include "commands/FieldDialogCommands.h"
 #include "commands/NoteCommands.h"
 #include "commands/ReferenceOptions.h"
 #include "commands/Validators.h"
@@ -256,6 +257,6 @@ bool ExecuteReferenceCommand(TDoc& doc, int32_t id)
         return true;
     case cmCopyCurrentFields: CopyFieldList(doc, CurrentFields(doc), false); return true;
     case cmDeleteCurrentFields: DeleteFieldList(doc, CurrentFields(doc)); return true;
-    default: return ExecuteReferenceOptionCommand(doc, id);
+    default: return ExecuteReferenceOptionCommand(doc, id) || ExecuteFieldDialogCommand(doc, id);
     }
 }

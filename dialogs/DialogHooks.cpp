@@ -1,5 +1,6 @@
 #include "dialogs/DialogHooks.h"
 
+#include "dialogs/ChooseBookmark.h"
 #include "dialogs/Hooks.h"
 #include "dialogs/ListGallery.h"
 #include "dialogs/PageNumbers.h"
@@ -18,4 +19,5 @@ void InstallDialogs()
     HeaderFooterServices.RunPageNumberDialog = ShowPageNumbersDialog;
     InstallSectionPanel();
     InstallListGallery();
+    DialogHooks().ChooseBookmark = ChooseBookmarkDialog;
 }

@@ -58,5 +58,10 @@ struct TDialogHooks {
     RECT (*PrinterMinMargins)(int32_t width, int32_t height, uint8_t orientation) = [](int32_t, int32_t, uint8_t) {
         return RECT{0, 0, 0, 0};
     };
+    // The Bookmarks dialog choosing one of the document's bookmarks into
+    // name (side panel). Default: no chooser; false.
+    bool (*ChooseBookmark)(TDoc& doc, std::u16string& name) = [](TDoc&, std::u16string&) { return false; };
+    // The open documents (document list). Default: none.
+    std::vector<TDoc*> (*OpenDocuments)() = [] { return std::vector<TDoc*>(); };
 };
 TDialogHooks& DialogHooks();

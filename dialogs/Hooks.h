@@ -28,6 +28,8 @@ void InstallDialogs();
     X(DialogHooks(), EditHotKey) \
     X(DialogHooks(), PrinterMinMargins) \
     X(DialogHooks(), CloseOpenDocument) \
+    X(DialogHooks(), ChooseBookmark) \
+    X(DialogHooks(), OpenDocuments) \
     X(SectionPanelHooks(), ShowBreakMenu) \
     X(SectionPanelHooks(), PreviewSection) \
     X(SectionPanelHooks(), FocusDocView)

@@ -255,8 +255,9 @@ std::u16string BuildHyperlinkInstruction(std::u16string_view address, std::u16st
                                          std::u16string_view tip)
 {
     std::u16string a(address);
-    if (a.find(u'@') != std::u16string::npos && a.find(u"//") == std::u16string::npos &&
-        a.find(u"mailto:") == std::u16string::npos)
+    // Only local@domain text is a mail address: a path or an address with a
+    // scheme may hold "@" too.
+    if (a.find(u'@') != std::u16string::npos && a.find_first_of(u"/\\:") == std::u16string::npos)
         a = u"mailto:" + a;
     std::u16string s = u"HYPERLINK ";
     if (!bookmark.empty()) {

@@ -66,6 +66,7 @@ enum : uint32_t {
     dofMultipleInstances = 1u << 14,
     dofNoRecycleBin = 1u << 15,
     dofClearEbookHistory = 1u << 16,
+    dofSuggestRelativeLinkPaths = 1u << 17, // the hyperlink dialog's file paths
 };
 
 struct TGeneralOptions {
