@@ -65,6 +65,11 @@ public:
             auto* k = static_cast<QKeyEvent*>(e);
             int vk = VirtualKeyFromQt(k->key(), k->modifiers() & Qt::KeypadModifier);
             TShiftState shift = ShiftFromQt(k->modifiers());
+            // A modifier let go while a menu held the keyboard never reached
+            // the key table: the event's own modifiers are the truth.
+            zrv::platform::SetKeyDown(VK_SHIFT, shift & ssShift);
+            zrv::platform::SetKeyDown(VK_CONTROL, shift & ssCtrl);
+            zrv::platform::SetKeyDown(VK_MENU, shift & ssAlt);
             if (k->key() == Qt::Key_Backtab)
                 vk = VK_TAB;
             return control->Perform(WM_KEYDOWN, WPARAM(vk), LPARAM(shift) << 32 | 1) != 0 ||
