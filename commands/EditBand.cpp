@@ -62,7 +62,6 @@ enum : int {
     sndCopy = 2320,
     sndPaste = 2340,
     sndCut = 2360,
-    sndDateTime = 2460,
     sndInsertMode = 2520,
     sndUndo = 2540,
     sndRedo = 2560,
@@ -534,14 +533,6 @@ bool SelectionHasBookmarksOrFields(TDoc& doc)
     return false;
 }
 
-void InsertDateTime(TDoc& doc, int32_t id)
-{
-    const std::u16string text =
-        id == cmInsertCurrentDate ? FormatDateTime(u"ddddd", Now()) : FormatDateTime(u"t", Now());
-    TypeTextOp(doc, text);
-    Sound(sndDateTime);
-}
-
 }
 
 char16_t SpecialCharacterOf(int32_t id)
@@ -657,8 +648,6 @@ void ExecuteEditCommand(int32_t id)
                 ChainLastOperation(&doc);
             break;
         }
-        case cmInsertCurrentDate:
-        case cmInsertCurrentTime: InsertDateTime(doc, id); break;
         case cmInsertSymbol: ShowSymbolsWindow(); break;
         case cmToggleOverwrite:
             InsertModeOverwrite = !InsertModeOverwrite;

@@ -61,6 +61,14 @@ struct TDialogHooks {
     // The Bookmarks dialog choosing one of the document's bookmarks into
     // name (side panel). Default: no chooser; false.
     bool (*ChooseBookmark)(TDoc& doc, std::u16string& name) = [](TDoc&, std::u16string&) { return false; };
+    // The language's AutoCorrect option "Use nonbreaking spaces when
+    // required" (AutoCorrect). Default: off.
+    bool (*NonBreakingDateSpaces)(int32_t language) = [](int32_t) { return false; };
+    // The template files of the templates folder with the two built-in
+    // ones (full paths, sorted), and that folder with its final "/" (shell).
+    // Default: none, and an empty folder.
+    std::vector<std::u16string> (*ListTemplates)() = [] { return std::vector<std::u16string>(); };
+    std::u16string (*TemplatesFolder)() = [] { return std::u16string(); };
     // The open documents (document list). Default: none.
     std::vector<TDoc*> (*OpenDocuments)() = [] { return std::vector<TDoc*>(); };
 };

@@ -29,6 +29,9 @@ void InstallDialogs();
     X(DialogHooks(), PrinterMinMargins) \
     X(DialogHooks(), CloseOpenDocument) \
     X(DialogHooks(), ChooseBookmark) \
+    X(DialogHooks(), NonBreakingDateSpaces) \
+    X(DialogHooks(), ListTemplates) \
+    X(DialogHooks(), TemplatesFolder) \
     X(DialogHooks(), OpenDocuments) \
     X(SectionPanelHooks(), ShowBreakMenu) \
     X(SectionPanelHooks(), PreviewSection) \

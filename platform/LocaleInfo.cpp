@@ -1,5 +1,6 @@
 #include "platform/LocaleInfo.h"
 
+#include <cstdlib>
 #include <map>
 
 #include <unicode/ucol.h>
@@ -264,4 +265,146 @@ std::string SortKeyNoCase(uint32_t languageId, std::u16string_view text)
 uint32_t LanguageIdOfLocale(const std::string& locale)
 {
     return uloc_getLCID(locale.c_str()) & 0xFFFF;
+}
+
+namespace {
+
+std::u16string DateSymbol(UDateFormat* f, UDateFormatSymbolType type, int32_t index)
+{
+    UChar buf[64];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t n = udat_getSymbols(f, type, index, buf, 64, &status);
+    if (U_FAILURE(status) || n <= 0 || n > 64)
+        return {};
+    return std::u16string(reinterpret_cast<const char16_t*>(buf), size_t(n));
+}
+
+// "de_DE.UTF-8@euro" -> "de_DE"; the C and POSIX locales give "en_US".
+std::string SessionTimeLocale()
+{
+    for (const char* var : {"LC_ALL", "LC_TIME", "LANG"}) {
+        const char* v = std::getenv(var);
+        if (!v || !*v)
+            continue;
+        std::string name(v);
+        name = name.substr(0, name.find_first_of(".@"));
+        if (name == "C" || name == "POSIX")
+            break;
+        return name;
+    }
+    return "en_US";
+}
+
+bool IsPatternLetter(UChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+// An ICU date pattern in the picture elements; letters without an element
+// (eras, quarters) are left out, literal text is quoted.
+std::u16string PictureOfPattern(const std::u16string& p)
+{
+    std::u16string out, literal;
+    auto flush = [&] {
+        if (literal.empty())
+            return;
+        bool plain = true;
+        for (char16_t c : literal)
+            plain = plain && !IsPatternLetter(c) && c != u'\'';
+        out += plain ? literal : u"'" + literal + u"'";
+        literal.clear();
+    };
+    for (size_t i = 0; i < p.size();) {
+        const char16_t c = p[i];
+        if (c == u'\'') {
+            const size_t e = p.find(u'\'', i + 1);
+            if (e == i + 1) {
+                literal += u'\'';
+                i += 2;
+                continue;
+            }
+            literal += p.substr(i + 1, (e == std::u16string::npos ? p.size() : e) - i - 1);
+            i = e == std::u16string::npos ? p.size() : e + 1;
+            continue;
+        }
+        if (!IsPatternLetter(c)) {
+            literal += c;
+            ++i;
+            continue;
+        }
+        size_t n = 1;
+        while (i + n < p.size() && p[i + n] == c)
+            ++n;
+        i += n;
+        std::u16string element;
+        switch (c) {
+        case u'y': case u'Y': case u'u': element = n == 2 ? u"yy" : u"yyyy"; break;
+        case u'M': case u'L': element = std::u16string(std::min<size_t>(n, 4), u'M'); break;
+        case u'd': element = n >= 2 ? u"dd" : u"d"; break;
+        case u'E': case u'c': case u'e': element = n >= 4 ? u"dddd" : u"ddd"; break;
+        case u'H': case u'h': case u'm': case u's': element = std::u16string(std::min<size_t>(n, 2), c); break;
+        case u'a': element = u"AM/PM"; break;
+        default: break;
+        }
+        if (element.empty()) {
+            // A dropped element takes the separator before it along.
+            literal.clear();
+            continue;
+        }
+        flush();
+        out += element;
+    }
+    flush();
+    // Separators left at either end by a dropped element.
+    while (!out.empty() && (out.back() == u' ' || out.back() == u','))
+        out.pop_back();
+    return out;
+}
+
+} // namespace
+
+TFormatSettings GetLanguageDateNames(uint32_t languageId)
+{
+    TFormatSettings fs;
+    std::string locale = LanguageLocaleName(languageId);
+    if (locale.empty())
+        locale = "en_US";
+    UErrorCode status = U_ZERO_ERROR;
+    UDateFormat* f = udat_open(UDAT_DEFAULT, UDAT_DEFAULT, locale.c_str(), nullptr, 0, nullptr, 0, &status);
+    if (U_FAILURE(status) || !f)
+        return fs;
+    for (int32_t m = 0; m < 12; ++m) {
+        if (std::u16string s = DateSymbol(f, UDAT_MONTHS, m); !s.empty())
+            fs.LongMonthNames[size_t(m)] = s;
+        if (std::u16string s = DateSymbol(f, UDAT_SHORT_MONTHS, m); !s.empty())
+            fs.ShortMonthNames[size_t(m)] = s;
+    }
+    // ICU counts the weekdays from 1 (Sunday).
+    for (int32_t d = 0; d < 7; ++d) {
+        if (std::u16string s = DateSymbol(f, UDAT_WEEKDAYS, d + 1); !s.empty())
+            fs.LongDayNames[size_t(d)] = s;
+        if (std::u16string s = DateSymbol(f, UDAT_SHORT_WEEKDAYS, d + 1); !s.empty())
+            fs.ShortDayNames[size_t(d)] = s;
+    }
+    if (std::u16string s = DateSymbol(f, UDAT_AM_PMS, 0); !s.empty())
+        fs.TimeAMString = s;
+    if (std::u16string s = DateSymbol(f, UDAT_AM_PMS, 1); !s.empty())
+        fs.TimePMString = s;
+    udat_close(f);
+    return fs;
+}
+
+std::u16string GetSessionDatePicture(bool longDate)
+{
+    const std::string locale = SessionTimeLocale();
+    UErrorCode status = U_ZERO_ERROR;
+    UDateFormat* f = udat_open(UDAT_NONE, longDate ? UDAT_FULL : UDAT_SHORT, locale.c_str(), nullptr, 0, nullptr, 0,
+                               &status);
+    const std::u16string fallback = longDate ? u"dddd, MMMM dd, yyyy" : u"M/d/yyyy";
+    if (U_FAILURE(status) || !f)
+        return fallback;
+    UChar pattern[128];
+    const int32_t n = udat_toPattern(f, false, pattern, 128, &status);
+    udat_close(f);
+    if (U_FAILURE(status) || n <= 0 || n > 128)
+        return fallback;
+    std::u16string picture = PictureOfPattern(std::u16string(reinterpret_cast<const char16_t*>(pattern), size_t(n)));
+    return picture.empty() ? fallback : picture;
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Format.h"
+
 // From the process locale; 1033 (English, United States) when it has none.
 uint16_t GetUserDefaultLangID();
 
@@ -56,3 +58,14 @@ int CompareNoCase(uint32_t languageId, std::u16string_view a, std::u16string_vie
 std::string SortKeyNoCase(uint32_t languageId, std::u16string_view text);
 // The Windows language identifier of an ICU locale name ("fr_FR"); 0 when unknown.
 uint32_t LanguageIdOfLocale(const std::string& locale);
+
+// ---- dates --------------------------------------------------------------------
+
+// The month and day names and the AM/PM markers of a language's locale
+// (English where the data lacks the language); the other fields keep their
+// defaults.
+TFormatSettings GetLanguageDateNames(uint32_t languageId);
+// The session's short or long date pattern (the LC_TIME locale: LC_ALL,
+// LC_TIME, then LANG), as a picture of the elements d dd ddd dddd M MM MMM
+// MMMM yy yyyy, with other text in single quotes.
+std::u16string GetSessionDatePicture(bool longDate);

@@ -172,6 +172,8 @@ void InstallDocumentHooks()
     DocIOHooks.OpenTemplate = [](const std::u16string& name) { return OpenTemplateDoc(name); };
     DocIOHooks.FreeDocUnlessOpen = FreeDocUnlessOpen;
     DocIOHooks.IsInTemplatesFolder = IsInTemplatesFolder;
+    DialogHooks().ListTemplates = ListTemplates;
+    DialogHooks().TemplatesFolder = GetTemplatesFolder;
     DocIOHooks.InvalidateMainUI = InvalidateMainUI;
     DocIOHooks.AddDeniedReadOnly = [](const std::u16string& path) {
         if (TDocDispatcher* d = GetDocDispatcher())
