@@ -26,7 +26,6 @@
 namespace {
 
 constexpr int sndDateTime = 2460;
-constexpr int32_t EditFieldCommand = 4930; // edit the current field
 // The drop-down entries of the date and time buttons: format number = id - 4260.
 constexpr int32_t FirstFormatCommand = 4260;
 constexpr int32_t LastFormatCommand = 4300;
@@ -117,7 +116,7 @@ bool ExecuteFieldDialogCommand(TDoc& doc, int32_t id)
     case cmInsertField: RunInsertField(doc); return true;
     case cmTableOfContents: TableOfContents(doc, false); return true;
     case cmModifyTableOfContents: TableOfContents(doc, true); return true;
-    case EditFieldCommand: RunEditFields(doc); return true;
+    case cmEditCurrentField: RunEditFields(doc); return true;
     default: return false;
     }
 }
