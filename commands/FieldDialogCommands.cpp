@@ -8,6 +8,8 @@
 #include "dialogs/DialogHooks.h"
 #include "dialogs/FieldDialog.h"
 #include "dialogs/HyperlinkDialog.h"
+#include "dialogs/IndexDialogs.h"
+#include "dialogs/IndexPanel.h"
 #include "dialogs/TocDialog.h"
 #include "document/Doc.h"
 #include "document/FieldIndex.h"
@@ -103,6 +105,7 @@ void TableOfContents(TDoc& doc, bool modify)
 
 bool ExecuteFieldDialogCommand(TDoc& doc, int32_t id)
 {
+    id = CommandAlias(id);
     if (id >= FirstFormatCommand && id <= LastFormatCommand) {
         InsertDateTime(doc, id);
         return true;
@@ -115,6 +118,18 @@ bool ExecuteFieldDialogCommand(TDoc& doc, int32_t id)
     case cmEditHyperlink: ShowHyperlinkDialog(doc, id); return true;
     case cmInsertField: RunInsertField(doc); return true;
     case cmTableOfContents: TableOfContents(doc, false); return true;
+    case cmIndex: RunInsertIndex(doc); return true;
+    case cmModifyIndex: RunModifyIndex(doc); return true;
+    case cmNewIndexEntry:
+        if (TField* made = RunMarkIndexEntry(doc)) {
+            IndexPanelPlaceOf(doc).Current = made;
+            if (TIndexPanel* panel = ActiveIndexPanel(); panel && panel->Document() == &doc)
+                panel->Rebuild();
+        }
+        return true;
+    case cmEditIndexEntry: ModifySelectedIndexEntry(doc); return true;
+    case cmDeleteIndexEntry: DeleteSelectedIndexEntries(doc); return true;
+    case cmGoToIndexEntry: GoToSelectedIndexEntry(doc); return true;
     case cmModifyTableOfContents: TableOfContents(doc, true); return true;
     case cmEditCurrentField: RunEditFields(doc); return true;
     default: return false;

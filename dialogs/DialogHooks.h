@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "document/Formats.h"
 #include "platform/GdiTypes.h"
 
 class TDoc;
@@ -69,6 +70,10 @@ struct TDialogHooks {
     // Default: none, and an empty folder.
     std::vector<std::u16string> (*ListTemplates)() = [] { return std::vector<std::u16string>(); };
     std::u16string (*TemplatesFolder)() = [] { return std::u16string(); };
+    // Shows a range of the document for a while (the hover highlight of the
+    // index panel) and ends the show (shell). Default: nothing is shown.
+    void (*ShowFragmentTemporarily)(TDoc& doc, const TDocRange& range) = [](TDoc&, const TDocRange&) {};
+    void (*EndTemporaryShow)(TDoc& doc) = [](TDoc&) {};
     // The open documents (document list). Default: none.
     std::vector<TDoc*> (*OpenDocuments)() = [] { return std::vector<TDoc*>(); };
 };

@@ -70,7 +70,6 @@ namespace {
 constexpr int FieldHelpTopic = 8050;
 constexpr int DefaultNumbering = 5; // "Use Default Numbering"
 constexpr size_t NoteCaptionLength = 24;
-constexpr int SymbolFieldType = 57;
 
 const char16_t* const NumberNames[] = {u"1, 2, 3, 4, 5, ...", u"a, b, c, d, e, ...", u"A, B, C, D, E, ...",
                                        u"i, ii, iii, iv, v, ...", u"I, II, III, IV, V, ..."};
@@ -306,7 +305,7 @@ TFieldForm::TFieldForm(TComponent* AOwner, TDoc& doc, uint8_t type, const std::v
         const TDocRange body = GetFieldRange(doc, *ref->Partner);
         std::u16string text = Trim(GetRangeText(&doc, body, ptControlsAsSpaces));
         TList symbols;
-        CollectFieldsInRange(doc, nullptr, body, symbols, SymbolFieldType, mkField);
+        CollectFieldsInRange(doc, nullptr, body, symbols, ftSymbol, mkField);
         if (!(ref->Flags & mfAutoNumber) && symbols.Count() == 0)
             text = u"[" + ref->MarkText + u"] " + text;
         if (text.size() > NoteCaptionLength)

@@ -32,6 +32,8 @@ void InstallDialogs();
     X(DialogHooks(), NonBreakingDateSpaces) \
     X(DialogHooks(), ListTemplates) \
     X(DialogHooks(), TemplatesFolder) \
+    X(DialogHooks(), ShowFragmentTemporarily) \
+    X(DialogHooks(), EndTemporaryShow) \
     X(DialogHooks(), OpenDocuments) \
     X(SectionPanelHooks(), ShowBreakMenu) \
     X(SectionPanelHooks(), PreviewSection) \

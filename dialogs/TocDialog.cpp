@@ -362,6 +362,10 @@ void TTOCForm::UpdatePreview()
     request.Options.Bookmark.clear();
     request.Options.SeparatorGiven = request.Options.SeparatorGiven && !request.Options.Separator.empty();
     BuildTableOfContents(*doc, request);
+    // Paragraphs the steps changed are broken into lines afresh.
+    for (int32_t p = 0; p < doc->ParCount(); ++p)
+        doc->Par(p)->Flags &= uint16_t(~pfLaidOut);
+    ResetLayout(*doc);
     PaginateAll(*doc);
     FPreview = RenderPage(*doc, 0);
     FreePreviewDocument(doc);

@@ -30,6 +30,7 @@
 #include "shell/DocForm.h"
 #include "shell/DocFormKeys.h"
 #include "shell/DocFormScroll.h"
+#include "shell/HighlightLayers.h"
 #include "shell/Main.h"
 #include "shell/SafeCopies.h"
 #include "shell/SaveCommands.h"
@@ -174,6 +175,10 @@ void InstallDocumentHooks()
     DocIOHooks.IsInTemplatesFolder = IsInTemplatesFolder;
     DialogHooks().ListTemplates = ListTemplates;
     DialogHooks().TemplatesFolder = GetTemplatesFolder;
+    DialogHooks().ShowFragmentTemporarily = [](TDoc& doc, const TDocRange& range) {
+        ShowFragmentTemporarily(doc, nullptr, range, false);
+    };
+    DialogHooks().EndTemporaryShow = EndTemporaryShow;
     DocIOHooks.InvalidateMainUI = InvalidateMainUI;
     DocIOHooks.AddDeniedReadOnly = [](const std::u16string& path) {
         if (TDocDispatcher* d = GetDocDispatcher())
