@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "commands/BandHooks.h"
 #include "commands/Command.h"
 #include "commands/CommandHooks.h"
 #include "dialogs/DateTimeDialog.h"
@@ -127,9 +128,21 @@ bool ExecuteFieldDialogCommand(TDoc& doc, int32_t id)
                 panel->Rebuild();
         }
         return true;
-    case cmEditIndexEntry: ModifySelectedIndexEntry(doc); return true;
-    case cmDeleteIndexEntry: DeleteSelectedIndexEntries(doc); return true;
-    case cmGoToIndexEntry: GoToSelectedIndexEntry(doc); return true;
+    case cmEditIndexEntry:
+    case cmDeleteIndexEntry:
+    case cmGoToIndexEntry:
+        // Without the Index panel only the entry at the caret can be meant.
+        if ((!ActiveIndexPanel() || ActiveIndexPanel()->Document() != &doc) && !FieldOfTypeAtSelection(doc, ftXE)) {
+            ReportNotAvailable(id);
+            return true;
+        }
+        if (id == cmEditIndexEntry)
+            ModifySelectedIndexEntry(doc);
+        else if (id == cmDeleteIndexEntry)
+            DeleteSelectedIndexEntries(doc);
+        else
+            GoToSelectedIndexEntry(doc);
+        return true;
     case cmModifyTableOfContents: TableOfContents(doc, true); return true;
     case cmEditCurrentField: RunEditFields(doc); return true;
     default: return false;

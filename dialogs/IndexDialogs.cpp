@@ -123,6 +123,7 @@ TXEForm::TXEForm(TComponent* AOwner, TDoc& doc, const std::u16string& code, int 
     note->WordWrap = true;
     note->SetCaption(u"Separate subentries from their main entry by colons, for example \"Animals:Dogs\" or "
                      u"\"Animals:Dogs:Terriers\".");
+    note->AutoSize = false;
     IDCmbBx = NewEditableList(this, this, IndexIdentifiers(doc));
     TGroupBox* refs = NewGroup(this, u"Reference type:");
     Ref1Btn = NewRadio(refs, u"Current &page");
@@ -153,7 +154,7 @@ TXEForm::TXEForm(TComponent* AOwner, TDoc& doc, const std::u16string& code, int 
     TLayoutGrid grid(ScaleByUIFont(6));
     grid.Add(NewLabel(this, u"Index &entry:", XEEdt), 0, 0);
     grid.Add(XEEdt, 1, 0, 1, 1, ScaleByUIFont(330));
-    grid.Add(note, 2, 0, 1, 1, ScaleByUIFont(330), ScaleByUIFont(30));
+    grid.Add(note, 2, 0, 1, 1, ScaleByUIFont(330), ScaleByUIFont(46));
     grid.Add(NewLabel(this, u"I&dentifier:", IDCmbBx), 3, 0);
     grid.Add(IDCmbBx, 4, 0);
     grid.Add(refs, 5, 0, 1, 1, refSize.cx + 2 * pad, refSize.cy + 3 * pad);
@@ -467,15 +468,20 @@ void TIndexForm::UpdatePreview()
     if (!data.empty() && doc->Open(open)) {
         if (auto* own = static_cast<TStyleList*>(FDoc.StyleList); own && doc->StyleList)
             static_cast<TStyleList*>(doc->StyleList)->Assign(*own);
-        TPageSetup setup = SectionOfParagraph(*doc, 0) ? SectionOfParagraph(*doc, 0)->PageSetup : TPageSetup{};
-        setup.Width = twips;
-        setup.Height = PreviewPageHeight;
-        setup.LeftMargin = setup.RightMargin = setup.BottomMargin = PreviewMargin;
-        setup.TopMargin = 0;
-        TDocRange all{};
-        const int32_t last = doc->StoryLastParagraph(stMain);
-        SetDocRange(0, 0, last, doc->GetParLength(last), all);
-        PerformOperation(doc, TOpChangePageSettings{.Setup = &setup, .Range = &all});
+        // The sample's pages as wide as the picture, 22 inches high; set on
+        // the sections themselves, as the scratch document has no lines yet.
+        for (int i = 0; doc->Sections && i < doc->Sections->Count(); ++i) {
+            TPageSetup& setup = doc->Sections.At(i)->PageSetup;
+            setup.Width = twips;
+            setup.Height = PreviewPageHeight;
+            setup.LeftMargin = setup.RightMargin = setup.BottomMargin = PreviewMargin;
+            setup.TopMargin = 0;
+            ClampPageSetup(setup);
+        }
+        for (int32_t p = 0; p < doc->ParCount(); ++p)
+            doc->Par(p)->Flags &= uint16_t(~pfLaidOut);
+        ResetLayout(*doc);
+        PaginateAll(*doc);
         CancelSelection(*doc, 0);
         MoveCaretTo(*doc, DocPosAt(doc->StoryLastParagraph(stMain), 0), 0);
         BuildIndex(*doc, Code(true));

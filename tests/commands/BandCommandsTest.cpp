@@ -19,6 +19,10 @@
 #include "commands/ObjectBand.h"
 #include "commands/ReferenceOptions.h"
 #include "commands/Validators.h"
+#include "dialogs/FieldDialog.h"
+#include "dialogs/HyperlinkDialog.h"
+#include "dialogs/IndexDialogs.h"
+#include "dialogs/TocDialog.h"
 #include "document/Doc.h"
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
@@ -590,6 +594,11 @@ const std::map<int32_t, const char*> ActsOnNothingHere = {
     {cmPreviousEndnote, "no endnote"},
     {cmNextEndnote, "no endnote"},
     {cmPreviousFootnote, "no footnote before the caret"},
+    {cmInsertHyperlink, "the dialog was cancelled"},
+    {cmEditCurrentField, "the dialog was cancelled"},
+    {cmIndex, "the dialog was cancelled"},
+    {cmNewIndexEntry, "the dialog was cancelled"},
+    {5301, "New index entry's alias: the dialog was cancelled"},
 };
 
 TEST_F(BandCommandsTest, LedgerNoCommandOfTheseBandsRunsSilentlyDoingNothing)
@@ -597,6 +606,12 @@ TEST_F(BandCommandsTest, LedgerNoCommandOfTheseBandsRunsSilentlyDoingNothing)
     // Every unit above the command layer is missing: each id that runs
     // either acts on what the ledger sees or says it is not available.
     StrEditFormShown = [](TStrEditForm* f) { Later(f, [f] { f->Buttons()->CancelButton->Click(); }); };
+    // The field, contents, index and hyperlink dialogs are cancelled.
+    HyperlinkFormShown = [](THyperlinkForm* f) { Later(f, [f] { f->Buttons()->CancelButton->Click(); }); };
+    FieldFormShown = [](TFieldForm* f) { Later(f, [f] { f->Buttons()->CancelButton->Click(); }); };
+    TocFormShown = [](TTOCForm* f) { Later(f, [f] { f->Buttons()->CancelButton->Click(); }); };
+    XEFormShown = [](TXEForm* f) { Later(f, [f] { f->Buttons()->CancelButton->Click(); }); };
+    IndexFormShown = [](TIndexForm* f) { Later(f, [f] { f->Buttons()->CancelButton->Click(); }); };
     MsgHooks().OptionalMessage = [](const std::string&, int, int) {
         ++OptionalAsked();
         return int(mrNo);
@@ -633,6 +648,11 @@ TEST_F(BandCommandsTest, LedgerNoCommandOfTheseBandsRunsSilentlyDoingNothing)
             doc = nullptr;
         }
     StrEditFormShown = nullptr;
+    HyperlinkFormShown = nullptr;
+    FieldFormShown = nullptr;
+    TocFormShown = nullptr;
+    XEFormShown = nullptr;
+    IndexFormShown = nullptr;
     zrv::platform::SetLaunchHook(nullptr);
     EXPECT_TRUE(silent.empty()) << testing::PrintToString(silent);
 }
