@@ -216,31 +216,33 @@ TFieldForm::TFieldForm(TComponent* AOwner, TDoc& doc, uint8_t type, const std::v
     const int side = ScaleByUIFont(250);
     TLayoutGrid grid(ScaleByUIFont(6));
     grid.Add(NewLabel(this, u"&Fields:", FieldLstBx), 0, 0);
-    grid.Add(FieldLstBx, 1, 0, 14, 1, ScaleByUIFont(230), ScaleByUIFont(300));
+    grid.Add(FieldLstBx, 1, 0, 6, 1, ScaleByUIFont(230), ScaleByUIFont(300));
     TGroupBox* description = NewGroup(this, u"Description");
-    grid.Add(description, 15, 0, 1, 2, 0, ScaleByUIFont(52));
+    grid.Add(description, 7, 0, 1, 2, 0, ScaleByUIFont(52));
+    // No field kind shows two controls of one cell, so the kinds share the
+    // cells and the dialog stays as tall as its longest kind.
     grid.Add(FormattingLbl, 0, 1);
+    grid.Add(NoteRefLbl, 0, 1);
     grid.Add(CaseLstBx, 1, 1, 1, 1, side, ScaleByUIFont(84));
-    grid.Add(NumFmtLbl, 2, 1);
-    grid.Add(NumFmtLstBx, 3, 1, 1, 1, side, ScaleByUIFont(100));
-    grid.Add(DateFmtLbl, 4, 1);
-    grid.Add(DateFmtLstBx, 5, 1, 1, 1, side, ScaleByUIFont(100));
-    grid.Add(TimeFmtLbl, 6, 1);
-    grid.Add(TimeFmtLstBx, 7, 1, 1, 1, side, ScaleByUIFont(84));
-    grid.Add(StyleLbl, 8, 1);
-    grid.Add(StyleLstBx, 9, 1, 1, 1, side, ScaleByUIFont(100));
-    grid.Add(SearchPanel, 10, 1, 1, 1, side, ScaleByUIFont(44));
-    grid.Add(BookmarkLbl, 11, 1);
-    grid.Add(BookmarkLstBx, 12, 1, 1, 1, side, ScaleByUIFont(100));
-    TLayoutGrid* boxes = grid.AddGrid(13, 1);
+    TLayoutGrid* noteBoxes = grid.AddGrid(1, 1);
+    noteBoxes->Add(NoteRefCmbBx, 0, 0);
+    noteBoxes->Add(NoteRefInsFormattedChkBx, 1, 0);
+    noteBoxes->Add(NoteRefInsHLinkChkBx, 2, 0);
+    noteBoxes->AddStretch(3, 0);
+    for (TControl* c : {static_cast<TControl*>(NumFmtLbl), static_cast<TControl*>(DateFmtLbl),
+                        static_cast<TControl*>(TimeFmtLbl), static_cast<TControl*>(StyleLbl),
+                        static_cast<TControl*>(WhichNoteLbl)})
+        grid.Add(c, 2, 1);
+    for (TControl* c : {static_cast<TControl*>(NumFmtLstBx), static_cast<TControl*>(DateFmtLstBx),
+                        static_cast<TControl*>(TimeFmtLstBx), static_cast<TControl*>(StyleLstBx),
+                        static_cast<TControl*>(FootnoteLstBx)})
+        grid.Add(c, 3, 1, 1, 1, side, ScaleByUIFont(100));
+    grid.Add(SearchPanel, 4, 1, 1, 1, side, ScaleByUIFont(44));
+    grid.Add(BookmarkLbl, 4, 1);
+    grid.Add(BookmarkLstBx, 5, 1, 1, 1, side, ScaleByUIFont(100));
+    TLayoutGrid* boxes = grid.AddGrid(6, 1);
     boxes->Add(HyperlinkChkBx, 0, 0);
     boxes->Add(RelPosChkBx, 1, 0);
-    boxes->Add(NoteRefLbl, 2, 0);
-    boxes->Add(NoteRefCmbBx, 3, 0);
-    boxes->Add(NoteRefInsFormattedChkBx, 4, 0);
-    boxes->Add(NoteRefInsHLinkChkBx, 5, 0);
-    boxes->Add(WhichNoteLbl, 6, 0);
-    grid.Add(FootnoteLstBx, 14, 1, 1, 1, side, ScaleByUIFont(100));
     PlaceContent(grid);
     {
         TLayoutGrid g(ScaleByUIFont(12));
