@@ -39,7 +39,12 @@ int main(int argc, char** argv)
         list = list || p == "--list";
         verify = verify || p == "--verify";
     }
-    // A silent run shows nothing and needs no display.
+    // A silent run shows nothing and needs no display; the wizard needs one.
+    if (!silent && !list && !verify && !HasDisplay()) {
+        std::fprintf(stderr, "scrivora4en: there is no display to show the setup on; "
+                             "run it with -S to install without one.\n");
+        return 2;
+    }
     if (silent || !HasDisplay())
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     zrv::platform::NoSessionBusAutolaunch();

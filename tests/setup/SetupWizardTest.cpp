@@ -463,6 +463,15 @@ TEST_F(Wizard, PagesButtonsAndChecks)
     EXPECT_EQ(Form->SelCompLstBx->State(3), 0);
     Form->SelCompLstBx->Toggle(3);
     EXPECT_EQ(Form->SelCompDiskSpaceReqLbl2->Caption(), all);
+    // A click on a row's box toggles it; on its text, it only selects.
+    Form->SelCompLstBx->HandleNeeded();
+    RECT row2 = Form->SelCompLstBx->ItemRect(2);
+    Form->SelCompLstBx->PressAt(mbLeft, 0, row2.left + 5, row2.top + 5);
+    EXPECT_EQ(Form->SelCompLstBx->State(2), 0);
+    Form->SelCompLstBx->PressAt(mbLeft, 0, row2.left + 100, row2.top + 5);
+    EXPECT_EQ(Form->SelCompLstBx->State(2), 0);
+    Form->SelCompLstBx->PressAt(mbLeft, 0, row2.left + 5, row2.top + 5);
+    EXPECT_EQ(Form->SelCompLstBx->State(2), 1);
     FreeBytes = 0;
     Form->UpdateDiskSpace();
     EXPECT_FALSE(Form->NextBtn->Enabled());
