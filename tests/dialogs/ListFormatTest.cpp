@@ -12,6 +12,7 @@
 #include "document/Doc.h"
 #include "document/Lists.h"
 #include "document/Shapes.h"
+#include "document/Styles.h"
 #include "formats/native/DocIO.h"
 #include "formats/native/NativeFormats.h"
 #include "foundation/Fonts.h"
@@ -327,6 +328,65 @@ TEST_F(ListFormatTest, AddingToTheGalleryWarnsOfDuplicates)
     ASSERT_EQ(GalleryKindList(1).size(), 8u);
     EXPECT_EQ(GalleryKindList(1).back()->Levels[0].Start, 5);
     EXPECT_EQ(f->GalleryItems[size_t(f->GalleryItemIndex())], GalleryKindList(1).back());
+}
+
+TEST_F(ListFormatTest, StyleControlledListsAreTiedAndUntied)
+{
+    const std::string rtf =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}"
+        "{\\stylesheet{\\s0 Normal;}{\\s1\\ls1\\ilvl0 Alpha;}{\\s2\\ls1\\ilvl0 Beta;}}"
+        "{\\*\\listtable{\\list\\listsimple1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+        "{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid7}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}"
+        "\\pard\\s1\\ls1 one\\par}";
+    TDoc* doc = NewDocWithoutForm();
+    TDocOpeningOptions o;
+    InitOpeningOptions(o, rtf.data(), int32_t(rtf.size()));
+    o.Format = dfmtRtf;
+    ASSERT_TRUE(doc->Open(o));
+    ASSERT_TRUE(doc->StyleList);
+    const int alpha = doc->StyleList->FindByDisplayName(u"Alpha");
+    ASSERT_GE(alpha, 0);
+    TAutoList* shared = ListOfHandle(GetParAttr(doc->StyleList->Style(alpha)->ParFormat, ppList));
+    ASSERT_TRUE(shared);
+    TListDialogContext c;
+    c.Doc = doc;
+    c.Flags = lfShowGallery | lfNoListEntry;
+    c.Options.Style = doc->StyleList->Style(alpha);
+    c.Options.StyleList = doc->StyleList;
+    c.Options.StyleIndex = alpha;
+    c.Options.DocumentList = shared;
+    c.StyleCandidates = StyleListCandidates(*doc->StyleList, alpha);
+    ASSERT_EQ(c.StyleCandidates.size(), 1u);
+    {
+        TListForm f(nullptr, shared, 0, c);
+        // Tied to the list that Beta uses too: the style tab opens.
+        EXPECT_EQ(f.ChosenStyleList, shared);
+        EXPECT_TRUE(f.StyleTabActive());
+        EXPECT_TRUE(f.IsCommandEnabled(cmDissociateStyleFromGalleryFormat));
+        f.GalleryCommand(cmDissociateStyleFromGalleryFormat);
+        EXPECT_EQ(f.ChosenStyleList, nullptr);
+        EXPECT_FALSE(f.StyleTabActive());
+        f.GalleryTabs->SetActivePage(f.StyleSheet);
+        f.ControlChange(f.GalleryTabs);
+        f.SelectGalleryItem(0);
+        f.GalleryCommand(cmAssociateStyleWithGalleryFormat);
+        EXPECT_EQ(f.ChosenStyleList, shared);
+        ASSERT_EQ(OptionalNumbers().size(), 1u);
+        EXPECT_EQ(OptionalNumbers()[0], 29);
+        EXPECT_NE(Boxes().back().find("\"Alpha\" style"), std::string::npos);
+        // The edits go into the shared list itself.
+        f.Level()->Start = 3;
+        EXPECT_EQ(f.TakeResult(), shared);
+        EXPECT_EQ(shared->Levels[0].Start, 3);
+    }
+    // A style with candidates explains the three ways when it has no list.
+    {
+        TListForm f(nullptr, nullptr, 0, c);
+        EXPECT_NE(f.NoListLbl->Caption().find(u"three ways"), std::u16string::npos);
+    }
+    ForgetDocFileState(doc);
+    delete doc;
 }
 
 // ---- choosers ----------------------------------------------------------------------------------
