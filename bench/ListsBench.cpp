@@ -10,6 +10,7 @@
 #include "document/Par.h"
 #include "document/Selection.h"
 #include "editing/StylesLists.h"
+#include "formats/native/NativeFormats.h"
 #include "foundation/Options.h"
 #include "layout/Caret.h"
 #include "platform/GuiTesting.h"
@@ -24,6 +25,7 @@ namespace {
 // starts a run of five list paragraphs, the runs taking turns.
 void AddLists(TDoc& doc)
 {
+    StartNativeFormats();
     TAutoList* numbers = GalleryDefaultList(1);
     TAutoList* bullets = GalleryDefaultList(0);
     for (int32_t p = 10, k = 0; p + 5 < doc.StorySize[stMain]; p += 50, ++k) {

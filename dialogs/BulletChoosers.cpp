@@ -124,7 +124,8 @@ TBulPicSizeForm::TBulPicSizeForm(TComponent* AOwner, TAutoList& list, int level,
     : TFormatDlgForm(AOwner, u"Bullet Picture Size", 15011), FList(list), FLevel(level), FDoc(doc),
       FOptions(options), FMode(mode)
 {
-    VariableRadio = NewRadio(this, u"&Variable size (relative to font size of\rcorresponding paragraph end mark)");
+    // The text's CR breaks the line; the control breaks at LF.
+    VariableRadio = NewRadio(this, u"&Variable size (relative to font size of\ncorresponding paragraph end mark)");
     FixedRadio = NewRadio(this, u"&Fixed size:");
     SizeEdt = NewNumber(this, 0, 2, 2000, 0, u" pt", 1);
     PreviewBox = new TPaintBox(this);

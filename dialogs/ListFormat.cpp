@@ -37,6 +37,8 @@ const int32_t TListForm::ItemStyles[10] = {nsNone, nsDecimal, nsUpperRoman, nsLo
 namespace {
 
 constexpr int kPreviewWidth = 120, kPreviewHeight = 170;
+// The outline's level column left of the level's controls.
+int LevelColumnWidth() { return ScaleByUIFont(96); }
 constexpr int32_t kIndentLimit = 31680;
 const int32_t kBulletTemplateId = 65552, kNumberTemplateId = 65551;
 
@@ -113,6 +115,13 @@ int32_t ParOr0(const TParFormat& f, int prop)
 }
 
 std::u16string StyleDisplayName(const TStyle& s) { return s.DisplayName.empty() ? s.Name : s.DisplayName; }
+
+// The program's texts break lines with CR; the labels break at LF.
+std::u16string ShownLines(std::u16string s)
+{
+    std::replace(s.begin(), s.end(), u'\r', u'\n');
+    return s;
+}
 
 } // namespace
 
@@ -425,11 +434,11 @@ void TListForm::BuildControls()
         grid->Add(StartAtEdt, 0, 3, 1, 1, ScaleByUIFont(60));
         grid->Add(NewLabel(NumberPnl, u"&Text:", LevelTextEdt), 1, 0);
         grid->Add(LevelTextEdt, 1, 1, 1, 1, ScaleByUIFont(150), ScaleByUIFont(22), false);
-        grid->Add(NewLabel(NumberPnl, u"Insert\rlevel numb&er:", InsertLevelCmbBx), 1, 2);
+        grid->Add(NewLabel(NumberPnl, ShownLines(u"Insert\rlevel numb&er:"), InsertLevelCmbBx), 1, 2);
         grid->Add(InsertLevelCmbBx, 1, 3, 1, 1, ScaleByUIFont(80));
         grid->Add(NumberFontBtn, 2, 0);
         grid->Add(NewLabel(NumberPnl, u"Follo&w text with:", NumberFollowCmbBx), 2, 2);
-        grid->Add(NumberFollowCmbBx, 2, 3, 1, 1, ScaleByUIFont(100));
+        grid->Add(NumberFollowCmbBx, 2, 3, 1, 1, ScaleByUIFont(120));
         grid->Add(NewLabel(NumberPnl, u"Number &alignment:", AlignCmbBx), 3, 0);
         grid->Add(AlignCmbBx, 3, 1);
         grid->Add(RestartChkBx, 3, 2, 1, 2);
@@ -508,7 +517,7 @@ void TListForm::BuildControls()
     ApplyToCmbBx = NewList(this, 0, {});
 
     // Places: the level tabs and the preview, the gallery below.
-    const int sheetW = std::max(ScaleByUIFont(60) + std::max<int>(BulletPnl->Width(), NumberPnl->Width()),
+    const int sheetW = std::max(LevelColumnWidth() + ScaleByUIFont(12) + std::max<int>(BulletPnl->Width(), NumberPnl->Width()),
                                 ScaleByUIFont(420));
     const int sheetH = std::max<int>({BulletPnl->Height(), NumberPnl->Height(), ScaleByUIFont(230)});
     TLayoutGrid grid(gap);
@@ -622,14 +631,14 @@ void TListForm::PlaceLevelPanel()
     NoListLbl->SetVisible(!list);
     const bool outline = Current == 2;
     const int gap = ScaleByUIFont(6);
-    const int left = outline ? ScaleByUIFont(70) : gap;
+    const int left = outline ? LevelColumnWidth() : gap;
     for (TControl* c : {static_cast<TControl*>(LevelLbl), static_cast<TControl*>(LevelLstBx),
                         static_cast<TControl*>(BulletedRadio), static_cast<TControl*>(NumberedRadio)})
         c->SetVisible(outline);
     LevelLbl->SetBounds(gap, gap, LevelLbl->Width(), LevelLbl->Height());
     LevelLstBx->SetBounds(gap, gap + LevelLbl->Height() + 2, ScaleByUIFont(40), ScaleByUIFont(150));
-    BulletedRadio->SetBounds(gap, LevelLstBx->Top() + LevelLstBx->Height() + gap, ScaleByUIFont(64), ScaleByUIFont(20));
-    NumberedRadio->SetBounds(gap, BulletedRadio->Top() + ScaleByUIFont(20), ScaleByUIFont(64), ScaleByUIFont(20));
+    BulletedRadio->SetBounds(gap, LevelLstBx->Top() + LevelLstBx->Height() + gap, LevelColumnWidth() - gap, ScaleByUIFont(20));
+    NumberedRadio->SetBounds(gap, BulletedRadio->Top() + ScaleByUIFont(20), LevelColumnWidth() - gap, ScaleByUIFont(20));
     BulletPnl->SetBounds(left, gap, BulletPnl->Width(), BulletPnl->Height());
     NumberPnl->SetBounds(left, gap, NumberPnl->Width(), NumberPnl->Height());
     StyleNoteLbl->SetBounds(left, h - ScaleByUIFont(36), w - left - gap, ScaleByUIFont(32));
@@ -744,7 +753,7 @@ void TListForm::UpdateControls()
         int text = Current == -2 ? 1 : 0;
         if (Context.Options.Style)
             text = Context.StyleCandidates.empty() ? 2 : 3;
-        NoListLbl->SetCaption(kNoListTexts[text]);
+        NoListLbl->SetCaption(ShownLines(kNoListTexts[text]));
     }
     TListLevel* l = Level();
     const bool outline = Current == 2;
