@@ -1,4 +1,5 @@
 #include "commands/EditBand.h"
+#include "commands/ObjectBand.h"
 #include "commands/FileBandInternal.h"
 #include "commands/MouseTools.h"
 
@@ -649,6 +650,7 @@ void ExecuteEditCommand(int32_t id)
             break;
         }
         case cmInsertSymbol: ShowSymbolsWindow(); break;
+        case cmInsertHorizontalLine: InsertHorizontalLineCommand(doc); break;
         case cmToggleOverwrite:
             InsertModeOverwrite = !InsertModeOverwrite;
             RecreateSystemCaret(doc);

@@ -36,6 +36,7 @@
 #include "editing/Editing.h"
 #include "editing/HeaderFooter.h"
 #include "editing/InsertOps.h"
+#include "editing/Paste.h"
 #include "editing/Sections.h"
 #include "editing/ShapeOps.h"
 #include "editing/TableOps.h"
@@ -46,6 +47,7 @@
 #include "foundation/Program.h"
 #include "foundation/Sounds.h"
 #include "layout/LayoutOptions.h"
+#include "layout/ScrollSelected.h"
 #include "resources/CommandIds.h"
 
 bool InsertCellsDown = false;
@@ -327,8 +329,8 @@ void FormatHorizontalLines(TDoc& doc)
     edited.Assign(*lines.front()->Props);
     if (!ObjectBandHooks().ShowHorizontalLineDialog(edited, SelectionTextWidth(doc)))
         return;
-    if (General())
-        General()->HRProps = edited.GetRtfPropertyText();
+    // The default formatting changes only through the dialog's "Default...".
+    SetHorizontalLineShapeProps(edited);
     std::vector<TShape*> changed;
     std::vector<std::unique_ptr<TShapeProps>> props;
     for (TShape* s : lines)
@@ -339,6 +341,42 @@ void FormatHorizontalLines(TDoc& doc)
         }
     doc.NameOverride = onHorizontalLine;
     ChangeShapes(doc, changed, props);
+    doc.NameOverride = NoNameOverride;
+}
+
+// 3590: a horizontal line from the default line formatting, through the
+// dialog unless the option says otherwise, pasted as RTF in one step.
+void InsertHorizontalLine(TDoc& doc)
+{
+    TShapeProps props;
+    props.SetFromRtfPropertyText((General() ? General()->HRProps : std::string()) +
+                                 "{\\sp{\\sn fHorizRule}{\\sv 1}}");
+    SetHorizontalLineShapeProps(props);
+    if (!General() || !(General()->Flags & goInsertLinesWithoutDialog)) {
+        if (!ObjectBandHooks().ShowHorizontalLineDialog) {
+            ReportNotAvailable(cmInsertHorizontalLine);
+            return;
+        }
+        if (!ObjectBandHooks().ShowHorizontalLineDialog(props, SelectionTextWidth(doc)))
+            return;
+    }
+    std::string before, after;
+    if (!HasSelection(doc)) {
+        const TDocPos caret = CaretOf(doc);
+        if (caret.Offset > 0)
+            before = "\\\r";
+        if (caret.Offset < doc.GetParLength(caret.Par) - 1)
+            after = "\\\r\\\r";
+    }
+    const std::string rtf =
+        "{\\rtf1\\ansi" + before + "{\\pict{\\*\\picprop" + props.GetRtfPropertyText() + "}}" + after + "}";
+    TMemory data;
+    data.AddAnsiText(rtf);
+    TPasteData paste;
+    paste.Source = psStream;
+    paste.Data = &data;
+    doc.NameOverride = onHorizontalLine;
+    PerformOperation(&doc, TOpPaste{.Data = &paste});
     doc.NameOverride = NoNameOverride;
 }
 
@@ -710,8 +748,7 @@ void TableToTextCommand(TDoc& doc)
 // Operation 63 on the rows of the selected cells; change gets each row's new
 // block and the indexes of its selected cells.
 template <class TChange>
-void FormatSelectedRows(TDoc& doc, int32_t parAlignment, TChange change, bool normalize = false,
-                        bool (*dialog)(TDoc&, TableRowData*, int) = nullptr)
+void FormatSelectedRows(TDoc& doc, int32_t parAlignment, TChange change, bool normalize = false)
 {
     std::vector<TSelectedRow> rows = SelectedRows(doc);
     if (rows.empty())
@@ -721,10 +758,6 @@ void FormatSelectedRows(TDoc& doc, int32_t parAlignment, TChange change, bool no
     for (size_t i = 0; i < rows.size(); ++i) {
         request.RowData[i] = rows[i].Row->Data();
         change(request.RowData[i], rows[i].Cells);
-    }
-    if (dialog && !dialog(doc, request.RowData, int(rows.size()))) {
-        delete[] request.RowData;
-        return;
     }
     request.Rows = new TList;
     for (const TSelectedRow& r : rows)
@@ -747,8 +780,34 @@ void TableProperties(TDoc& doc)
         ReportNotAvailable(cmTableProperties);
         return;
     }
-    FormatSelectedRows(doc, -1, [](TableRowData&, const std::vector<int>&) {}, true,
-                       ObjectBandHooks().ShowTablePropertiesDialog);
+    // The dialog works on every row of the table.
+    TList rows;
+    TDocRange range{};
+    GetTableRowsAtSelection(doc, rows, range);
+    if (rows.Count() == 0)
+        return;
+    // The boxes the available width is read from.
+    if (range.End.Par + 1 < doc.ParCount())
+        EnsureParagraphLaidOut(doc, range.End.Par + 1);
+    TFormatRowsRequest request;
+    request.RowData = new TableRowData[size_t(rows.Count())];
+    for (int i = 0; i < rows.Count(); ++i)
+        request.RowData[i] = rows.Obj<TTableRow>(i)->Data();
+    if (!ObjectBandHooks().ShowTablePropertiesDialog(doc, rows, range, request.RowData)) {
+        delete[] request.RowData;
+        return;
+    }
+    request.Rows = new TList;
+    for (int i = 0; i < rows.Count(); ++i)
+        request.Rows->Add(rows.Get(i));
+    request.TablePar = range.Start.Par;
+    request.ParAlignment = -1;
+    doc.PushFlagOn(dfNormalizeAfterRowFormat);
+    PerformOperation(&doc, TSetTablePropertiesArgs{.Request = &request});
+    doc.PopFlag();
+    // The operation takes both; left over only when it did not run.
+    delete[] request.RowData;
+    delete request.Rows;
 }
 
 void AlignCells(TDoc& doc, int32_t id)
@@ -967,6 +1026,8 @@ void FormatComparisonCommand(TDoc& doc, int32_t id)
 }
 
 } // namespace
+
+void InsertHorizontalLineCommand(TDoc& doc) { InsertHorizontalLine(doc); }
 
 void ExecuteObjectCommand(int32_t id)
 {

@@ -27,6 +27,10 @@ extern bool DeleteCellsLeft;
 // Registers the executor.
 void InstallObjectBand();
 
+// 3590 (an edit-band id): a horizontal line from the default line
+// formatting, through the line dialog unless the option skips it.
+void InsertHorizontalLineCommand(TDoc& doc);
+
 // Compare formatting (17005), per document: 0 none, 1 nothing to compare,
 // 2 the first fragment stored, 3 both stored. The fragments are the
 // document's until it closes; either may be null.

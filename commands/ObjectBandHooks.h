@@ -14,6 +14,7 @@ class TList;
 class TSection;
 class TShapeProps;
 struct TableRowData;
+struct TDocRange;
 struct TInsertNote_Options;
 struct TNoteSettings;
 struct TPageNumbering;
@@ -56,9 +57,11 @@ struct TObjectBandHooks {
     // The Convert Table to Text dialog on a separator; true on OK (dialogs).
     // Empty: not available.
     bool (*ShowTableToTextDialog)(int32_t& separator) = nullptr;
-    // The table properties dialog on copies of the selected rows' blocks
-    // (count of them), changed in place; true on OK (dialogs). Empty: not available.
-    bool (*ShowTablePropertiesDialog)(TDoc& doc, TableRowData* rows, int count) = nullptr;
+    // The table properties dialog on a whole table: its rows (TTableRow
+    // items in order), its paragraphs and a copy of each row's block,
+    // changed in place; true on OK (dialogs). Empty: not available.
+    bool (*ShowTablePropertiesDialog)(TDoc& doc, const TList& rows, const TDocRange& range,
+                                      TableRowData* data) = nullptr;
     // The columns dialog of the document, which runs its own step (dialogs).
     // Empty: not available.
     void (*ShowColumnsDialog)(TDoc& doc) = nullptr;

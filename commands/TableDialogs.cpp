@@ -1,7 +1,9 @@
 #include "commands/TableDialogs.h"
 
 #include "commands/ObjectBandHooks.h"
+#include "dialogs/HRDialog.h"
 #include "dialogs/TableDialogs.h"
+#include "dialogs/TableProps.h"
 
 void InstallTableDialogs()
 {
@@ -25,4 +27,6 @@ void InstallTableDialogs()
     h.ShowDeleteCellsDialog = ShowDeleteCellsDialog;
     h.ShowSplitCellsDialog = ShowSplitCellsDialog;
     h.ShowTableToTextDialog = ShowTableToTextDialog;
+    h.ShowTablePropertiesDialog = ShowTablePropertiesDialog;
+    h.ShowHorizontalLineDialog = ShowHorizontalLineDialog;
 }

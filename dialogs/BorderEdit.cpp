@@ -184,11 +184,16 @@ std::u16string TBorderEdit::Hint(int side) const
     if (!Valid(side))
         return {};
     const TBorder& b = d->Set.B[side];
-    if (b.Style == BorderStyleUnset)
-        return d->UndefAllowed ? u"No border specified" : u"Mix of different border types";
-    if (b.Style == bsNone)
+    return BorderLineHint(b.Width, b.Style, b.Color, d->UndefAllowed);
+}
+
+std::u16string BorderLineHint(int32_t width, int32_t style, int32_t color, bool undefinedAllowed)
+{
+    if (style == BorderStyleUnset)
+        return undefinedAllowed ? u"No border specified" : u"Mix of different border types";
+    if (style == bsNone)
         return u"No border";
-    return u"Width: " + FormatBorderWidth(b.Width) + u" pt\rColor: " + ColorNameOf(b.Color);
+    return u"Width: " + FormatBorderWidth(width) + u" pt\rColor: " + ColorNameOf(color);
 }
 
 bool TBorderEdit::SpacingEnabled() const

@@ -15,6 +15,10 @@ constexpr uint8_t SideLeft = 1, SideTop = 2, SideRight = 4, SideBottom = 8, Side
 constexpr uint8_t NoSide = 255;
 constexpr int32_t UndefinedBorderSet = 0x8000;
 
+// The hint of a border line: "No border", a mix, or its width and colour.
+// A style left unset reads as a mix unless undefined values are allowed.
+std::u16string BorderLineHint(int32_t width, int32_t style, int32_t color, bool undefinedAllowed = false);
+
 class TBorderEdit {
 public:
     // An undefined index starts from a new set whose styles are undefined.

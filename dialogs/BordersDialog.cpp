@@ -19,9 +19,7 @@ const char16_t* const BorderWidthTexts[BorderWidthCount] = {u"\u00BC pt",   u"\u
                                                             u"1 pt",        u"1 \u00BD pt", u"2 \u00BC pt",
                                                             u"3 pt",        u"4 \u00BD pt", u"6 pt"};
 
-namespace {
-
-int WidthIndex(int32_t twips)
+int BorderWidthIndex(int32_t twips)
 {
     for (int i = 0; i < BorderWidthCount; ++i)
         if (BorderWidths[i] == twips)
@@ -29,6 +27,30 @@ int WidthIndex(int32_t twips)
     return -1;
 }
 
+TComboBox* NewBorderWidthList(TComponent* owner, TWinControl* parent)
+{
+    auto* box = new TComboBox(owner);
+    box->Style = csDropDownList;
+    box->ItemHeight = ScaleByUIFont(28);
+    box->DropDownCount = BorderWidthCount;
+    box->OnDrawItem = [box](int i, HDC dc, const RECT& r, UINT state) { DrawBorderWidthItem(box, i, dc, r, state); };
+    box->SetParent(parent);
+    box->SetItems(std::vector<std::u16string>(BorderWidthTexts, BorderWidthTexts + BorderWidthCount));
+    return box;
+}
+
+void TintHighlight(HDC dc, const RECT& r, int width, int height)
+{
+    const COLORREF hi = ColorToRGB(clHighlight);
+    for (int y = std::max<int>(0, r.top); y < std::min<int>(height, r.bottom); ++y)
+        for (int x = std::max<int>(0, r.left); x < std::min<int>(width, r.right); ++x) {
+            const COLORREF p = GetPixel(dc, x, y);
+            auto channel = [&](int shift) {
+                const int hc = int((hi >> shift) & 0xFF), pc = int((p >> shift) & 0xFF);
+                return std::clamp(hc - (255 - pc) * 2 / 3, 0, 255) << shift;
+            };
+            SetPixel(dc, x, y, COLORREF(channel(0) | channel(8) | channel(16)));
+        }
 }
 
 // ---- the shared width list -------------------------------------------------------------------------------
@@ -109,16 +131,7 @@ std::function<void(TBorderForm*)> BorderFormShown;
 TBorderForm::TBorderForm(int32_t borderSet, int32_t shading, bool undefinedAllowed)
     : TFormatDlgForm(nullptr, u"Paragraph Borders & Shading", 226100), Edit(borderSet, undefinedAllowed)
 {
-    BorderWidthCmbBx = new TComboBox(this);
-    BorderWidthCmbBx->Style = csDropDownList;
-    BorderWidthCmbBx->ItemHeight = ScaleByUIFont(28);
-    BorderWidthCmbBx->DropDownCount = BorderWidthCount;
-    BorderWidthCmbBx->OnDrawItem = [this](int i, HDC dc, const RECT& r, UINT state) {
-        DrawBorderWidthItem(BorderWidthCmbBx, i, dc, r, state);
-    };
-    BorderWidthCmbBx->SetParent(this);
-    std::vector<std::u16string> texts(BorderWidthTexts, BorderWidthTexts + BorderWidthCount);
-    BorderWidthCmbBx->SetItems(texts);
+    BorderWidthCmbBx = NewBorderWidthList(this, this);
     BorderColorCmbBx = new TColorPalComboBox(this);
     BorderColorCmbBx->SetParent(this);
     BorderColorCmbBx->SetSpecial(0, ColorAutomatic, u"Auto", clWindowText);
@@ -165,7 +178,7 @@ TBorderForm::TBorderForm(int32_t borderSet, int32_t shading, bool undefinedAllow
         BorderWidthCmbBx->SetItemIndex(1);
         BorderColorCmbBx->SetColor32(ColorAutomatic);
     } else {
-        const int i = WidthIndex(Edit.Width(0));
+        const int i = BorderWidthIndex(Edit.Width(0));
         BorderWidthCmbBx->SetItemIndex(i >= 0 ? i : 1);
         BorderColorCmbBx->SetColor32(Edit.Color(0));
     }
@@ -226,7 +239,7 @@ void TBorderForm::ClickSide(int side, DWORD heldMs)
 {
     int32_t width = 0, color = 0;
     if (Edit.ClickSide(side, heldMs, CurrentWidth(), CurrentColor(), width, color)) {
-        const int i = WidthIndex(width);
+        const int i = BorderWidthIndex(width);
         if (i >= 0)
             BorderWidthCmbBx->SetItemIndex(i);
         BorderColorCmbBx->SetColor32(color);
@@ -322,19 +335,8 @@ void TBorderForm::PaintBoxPaint()
     const int32_t shading = ShadingCmbBox->Color32();
     Edit.DrawPreview(dc, w, h, shading == ColorNone ? ColorAutomatic : shading, HotRects);
     // The side under the mouse is tinted with the highlight colour.
-    if (HotSide < 5) {
-        const COLORREF hi = ColorToRGB(clHighlight);
-        const RECT& r = HotRects[HotSide];
-        for (int y = std::max<int>(0, r.top); y < std::min<int>(h, r.bottom); ++y)
-            for (int x = std::max<int>(0, r.left); x < std::min<int>(w, r.right); ++x) {
-                const COLORREF p = GetPixel(dc, x, y);
-                auto channel = [&](int shift) {
-                    const int hc = int((hi >> shift) & 0xFF), pc = int((p >> shift) & 0xFF);
-                    return std::clamp(hc - (255 - pc) * 2 / 3, 0, 255) << shift;
-                };
-                SetPixel(dc, x, y, COLORREF(channel(0) | channel(8) | channel(16)));
-            }
-    }
+    if (HotSide < 5)
+        TintHighlight(dc, HotRects[HotSide], w, h);
     RECT frame{0, 0, w, h};
     HBRUSH b = CreateSolidBrush(ColorToRGB(clGrayText));
     FrameRect(dc, &frame, b);

@@ -21,6 +21,12 @@ void DrawBorderWidthItem(TComboBox* box, int index, HDC dc, const RECT& r, UINT 
 constexpr int BorderWidthCount = 9;
 extern const int32_t BorderWidths[BorderWidthCount];
 extern const char16_t* const BorderWidthTexts[BorderWidthCount];
+// The list index of a width, -1 when it is not offered.
+int BorderWidthIndex(int32_t twips);
+// The owner-drawn list of the widths, on parent.
+TComboBox* NewBorderWidthList(TComponent* owner, TWinControl* parent);
+// Tints a preview's hovered strip with the highlight colour (within width x height).
+void TintHighlight(HDC dc, const RECT& r, int width, int height);
 
 class TBorderForm : public TFormatDlgForm {
 public:

@@ -18,6 +18,7 @@ class TDoc;
 
 // Bits of TGeneralOptions::Flags.
 enum : uint32_t {
+    goInsertLinesWithoutDialog = 1u << 3, // horizontal lines take the default formatting without asking
     goCheckForUpdates = 1u << 4,
     goCustomListGallery = 1u << 9,
     goSideBySideSync = 1u << 12,         // side by side: synchronised scrolling

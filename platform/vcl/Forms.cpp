@@ -502,6 +502,10 @@ bool TCustomForm::DialogChar(char16_t key, TWinControl* from, bool alt)
                 if (l->ShowAccelChar && l->FocusControl && l->FocusControl->Showing() && l->FocusControl->Enabled() &&
                     accessKey(l->Caption()) == want) {
                     l->FocusControl->SetFocus();
+                    // As a dialog does, an edit reached by its label's key is
+                    // selected whole, so typing replaces its value.
+                    if (auto* edit = dynamic_cast<TCustomEdit*>(l->FocusControl))
+                        edit->SelectAll();
                     return true;
                 }
             } else if (auto* box = dynamic_cast<TCheckBox*>(c)) {

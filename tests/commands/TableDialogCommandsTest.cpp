@@ -3,12 +3,28 @@
 // limit of Split Cells and whole rows deleted without a question.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "commands/EditBand.h"
 #include "commands/TableDialogs.h"
+#include "dialogs/HRDialog.h"
 #include "dialogs/TableDialogs.h"
+#include "dialogs/TableProps.h"
+#include "dialogs/TablePropsModel.h"
+#include "document/Shapes.h"
+#include "foundation/ColorPal.h"
+#include "foundation/Options.h"
+#include "foundation/Units.h"
+#include "document/Par.h"
+#include "editing/Paste.h"
+#include "formats/markup/DOCX.h"
+#include "formats/native/DocIO.h"
+#include "platform/Unicode.h"
+#include "tests/support/TestSupport.h"
 #include "document/Undo.h"
 #include "tests/commands/ObjectBandFixture.h"
 #include "tests/foundation/Later.h"
@@ -23,12 +39,44 @@ protected:
     void SetUp() override
     {
         ObjectBandTest::SetUp();
+        // 3590 is an edit-band id, and pastes its line.
+        InstallEditBand();
+        RegisterPasteOperations();
         InstallTableDialogs();
+        // Points show every twip value here exactly.
+        savedUnit = MeasurementUnit;
+        MeasurementUnit = muPoints;
     }
     void TearDown() override
     {
         TableDialogShown = nullptr;
+        MeasurementUnit = savedUnit;
         ObjectBandTest::TearDown();
+    }
+    int32_t savedUnit = 0;
+    // The first table's rows as the dialog sees them, and its texts.
+    static std::string Snapshot(TDoc& doc)
+    {
+        TList list;
+        TDocRange range{};
+        int32_t first = 0;
+        while (first < doc.ParCount() && !ParInTable(doc, first))
+            ++first;
+        GetTableRows(doc, first, list, range);
+        TTablePropsModel m(&doc, list, range);
+        std::string out;
+        for (int r = 0; r < m.RowCount(); ++r) {
+            for (TRowField f : {rfAlignment, rfLeft, rfHeight, rfPreferredWidth, rfPadLeft, rfShading})
+                out += std::to_string(m.Row(r, f)) + ",";
+            for (int c = 0; c < m.Row(r, rfCellCount); ++c)
+                out += std::to_string(m.CellRight({r, c})) + "/" + std::to_string(m.Cell({r, c}, cfShading)) + "/" +
+                       std::to_string(m.CellBorder({r, c}, 0).Style) + ",";
+            out += ";";
+        }
+        for (const auto& row : Grid(doc))
+            for (const std::string& cell : row)
+                out += cell + "|";
+        return out;
     }
     // The next table dialog: act on it, then OK.
     template <class TForm>
@@ -125,5 +173,135 @@ TEST_F(TableDialogCommandsTest, SplitCellsRefusesSixtyFourCellsAndWholeRowsDelet
     EXPECT_EQ(Grid(*rows), (TGrid{{"c", "d"}}));
 }
 
+
+TEST_F(TableDialogCommandsTest, TablePropertiesIsOneStepOverTheWholeTableAndCancelChangesNothing)
+{
+    TDoc* doc = OpenTable("a|b|c;d|e|f;g|h|i");
+    Caret(*doc, CellPar(*doc, 1, 1));
+    const std::string before = Snapshot(*doc);
+    int rows = 0;
+    TablePropsFormShown = [&rows](TTablePropsForm* f) {
+        rows = f->Model.RowCount();
+        zrv::test::Later(f, [f] {
+            f->TableRAlignRadBtn->SetChecked(true);
+            f->Buttons()->CancelButton->Click();
+        });
+    };
+    Run(16000);
+    EXPECT_EQ(rows, 3) << "every row, not only the caret's";
+    EXPECT_EQ(HistoryCount(doc), 0);
+    EXPECT_EQ(Snapshot(*doc), before);
+
+    TablePropsFormShown = [](TTablePropsForm* f) {
+        zrv::test::Later(f, [f] {
+            f->TableRAlignRadBtn->SetChecked(true);
+            f->RowHeightChkBx->SetState(cbChecked);
+            f->RowHeightEdt->SetTwips(400);
+            f->Buttons()->OkButton->Click();
+        });
+    };
+    Run(16000);
+    TablePropsFormShown = nullptr;
+    EXPECT_EQ(HistoryCount(doc), 1) << "one step";
+    TList list;
+    TDocRange range{};
+    GetTableRows(*doc, CellPar(*doc, 0, 0), list, range);
+    TTablePropsModel after(doc, list, range);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(after.Row(r, rfAlignment), 2) << r;
+    EXPECT_EQ(after.Row(1, rfHeight), 400) << "the caret's row";
+    EXPECT_EQ(after.Row(0, rfHeight), 0);
+    UndoStep(doc, true);
+    EXPECT_EQ(Snapshot(*doc), before);
+}
+
+TEST_F(TableDialogCommandsTest, InsertHorizontalLineAsksUnlessTheOptionSaysNot)
+{
+    TGeneralOptions& g = *LiveOptions().General;
+    g.Flags &= ~uint32_t(goInsertLinesWithoutDialog);
+    g.HRProps = "{\\sp{\\sn fillColor}{\\sv 255}}{\\sp{\\sn pctHR}{\\sv 500}}";
+    TDoc* doc = Open("\\pard text\\par ");
+    Caret(*doc, 0, 2);
+    int32_t shown = -1;
+    HRFormShown = [&shown](THRForm* f) {
+        shown = f->Props.GetValue(spPctHR);
+        zrv::test::Later(f, [f] { f->Buttons()->OkButton->Click(); });
+    };
+    Run(3590);
+    EXPECT_EQ(shown, 500) << "the default formatting";
+    EXPECT_EQ(HistoryCount(doc), 1);
+    // The line stands in a paragraph of its own between the two halves.
+    std::vector<std::string> texts;
+    int objects = 0;
+    for (int32_t p = 0; p < doc->ParCount(); ++p) {
+        texts.push_back(ParText(*doc, p));
+        const char16_t* t = doc->Par(p)->GetText();
+        for (int i = 0; i < doc->Par(p)->Length; ++i)
+            objects += t[i] == chObject;
+        ReleaseParText();
+    }
+    EXPECT_EQ(objects, 1);
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "te");
+    EXPECT_EQ(texts[1], "");
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "xt"), texts.end());
+    // With the option on no dialog is shown.
+    g.Flags |= goInsertLinesWithoutDialog;
+    shown = -1;
+    Caret(*doc, doc->ParCount() - 1, 0);
+    Run(3590);
+    HRFormShown = nullptr;
+    EXPECT_EQ(shown, -1);
+    EXPECT_EQ(HistoryCount(doc), 2);
+}
+
+TEST_F(TableDialogCommandsTest, OutsideBordersAndAShadedCellReachTheOfficeSuite)
+{
+    if (!HaveProgram("soffice"))
+        GTEST_SKIP() << "soffice not installed: the borders are not checked against the office suite";
+    RegisterDocxWriter();
+    TDoc* doc = OpenTable("a|b|c;d|e|f;g|h|i");
+    Caret(*doc, CellPar(*doc, 1, 1));
+    TablePropsFormShown = [](TTablePropsForm* f) {
+        zrv::test::Later(f, [f] {
+            f->BorderCmbBx->SetItemIndex(f->BorderCmbBx->Count() - 1); // whole table
+            f->ControlChange(f->BorderCmbBx);
+            f->PresetBorderClick(0);
+            f->BorderWidthCmbBx->SetItemIndex(3); // 1 pt
+            f->PresetBorderClick(2);              // outside borders
+            f->ShadingCmbBx->SetItemIndex(0);     // the current cell
+            f->ControlChange(f->ShadingCmbBx);
+            f->ShadingColorCmbBx->SetColor32(0x0000FF);
+            f->ControlChange(f->ShadingColorCmbBx);
+            f->Buttons()->OkButton->Click();
+        });
+    };
+    Run(16000);
+    TablePropsFormShown = nullptr;
+    ASSERT_EQ(HistoryCount(doc), 1);
+    const std::string dir = zrv::test::ScratchDir();
+    for (auto [name, format] : {std::pair{"/rtf.rtf", dfmtRtf}, std::pair{"/docx.docx", dfmtDocx}}) {
+        doc->FileName = zrv::platform::Utf8ToUtf16(dir + name);
+        TDocSavingOptions o;
+        o.Format = format;
+        GetMainTextRange(doc, o.Range);
+        ASSERT_EQ(doc->SaveToFile(o), 0) << name;
+        doc->CloseFileHandle();
+    }
+    const std::string command = "soffice --headless -env:UserInstallation=file://" + dir +
+                                "/profile --convert-to fodt --outdir '" + dir + "/out' '" + dir + "/rtf.rtf' '" + dir +
+                                "/docx.docx' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    for (const char* out : {"/out/rtf.fodt", "/out/docx.fodt"}) {
+        const std::string xml = zrv::test::ReadBytes(dir + out);
+        ASSERT_FALSE(xml.empty()) << out;
+        // The shaded middle cell, and solid outer lines with cells inside that have none.
+        EXPECT_NE(xml.find("fo:background-color=\"#ff0000\""), std::string::npos) << out;
+        EXPECT_TRUE(std::regex_search(xml, std::regex("fo:border-left=\"[^\"]*solid")) ||
+                    std::regex_search(xml, std::regex("fo:border=\"[^\"]*solid")))
+            << out;
+        EXPECT_NE(xml.find("\"none\""), std::string::npos) << out;
+    }
+}
 
 } // namespace

@@ -214,4 +214,19 @@ TEST_F(TableDialogsTest, CellShiftDialogsStartFromTheRememberedChoice)
     TableDialogShown = nullptr;
 }
 
+
+TEST_F(TableDialogsTest, AnAccessKeyTakesTheWholeTextOfItsEdit)
+{
+    // Alt+C, 3 types 3 columns, not 53.
+    TInsTableValues v;
+    TInsTableForm f(nullptr, {}, v);
+    f.Show();
+    ASSERT_TRUE(f.DialogChar(u'c', nullptr, true));
+    EXPECT_EQ(f.ColEdt->SelStart(), 0);
+    EXPECT_EQ(f.ColEdt->SelLength(), int(f.ColEdt->Text().size()));
+    ASSERT_TRUE(f.DialogChar(u'r', nullptr, true));
+    EXPECT_EQ(f.RowEdt->SelLength(), int(f.RowEdt->Text().size()));
+    f.Hide();
+}
+
 }
