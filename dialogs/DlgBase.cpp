@@ -144,6 +144,14 @@ void TFormatDlgForm::AttachUndefMenu(std::initializer_list<TControl*> controls)
     };
 }
 
+SIZE TFormatDlgForm::FitGroup(TWinControl* box, TLayoutGrid& inner)
+{
+    const SIZE s = inner.SizeHint();
+    box->SetBounds(box->Left(), box->Top(), s.cx, s.cy);
+    inner.Apply(RECT{0, 0, s.cx, s.cy});
+    return s;
+}
+
 void TFormatDlgForm::FitPages(TPageControl* pages, const std::vector<TLayoutGrid*>& grids)
 {
     SIZE need{0, 0};

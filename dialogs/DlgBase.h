@@ -52,6 +52,10 @@ public:
     // "&Clear" on a control: its property becomes undefined.
     virtual void ClearControl(TControl*) {}
 
+    // Sizes a group box (or panel) to its own grid's content and lays the
+    // content out in it; the size to give the box in an outer grid.
+    static SIZE FitGroup(TWinControl* box, TLayoutGrid& inner);
+
     // Puts a page control's pages, each laid out by its grid, into the
     // smallest size that holds them all.
     static void FitPages(TPageControl* pages, const std::vector<TLayoutGrid*>& grids);

@@ -70,9 +70,7 @@ THRForm::THRForm(TComponent* AOwner, TShapeProps& props, int32_t availableWidth)
         radios.Add(LeftRadBtn, 1, 0);
         radios.Add(CenterRadBtn, 1, 1);
         radios.Add(RightRadBtn, 1, 2);
-        const SIZE s = radios.SizeHint();
-        align->SetBounds(0, 0, s.cx, s.cy);
-        radios.Apply(RECT{0, 0, s.cx, s.cy});
+        const SIZE s = FitGroup(align, radios);
         grid.Add(align, 3, 0, 1, 4, s.cx, s.cy);
     }
     grid.Add(NoDialogChkBx, 4, 0, 1, 4, 0, ScaleByUIFont(34));

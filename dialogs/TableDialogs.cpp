@@ -27,6 +27,21 @@ int ShowDialog(TFormatDlgForm& form)
     return form.ShowModal();
 }
 
+// The separator choices of both conversions in their group: three radio
+// buttons, then "Other:" with its one-character box.
+SIZE LaySeparators(TGroupBox* group, std::initializer_list<TRadioButton*> radios, TEdit* other)
+{
+    TLayoutGrid seps(ScaleByUIFont(4), ScaleByUIFont(8));
+    seps.AddSpace(0, 0, 0, ScaleByUIFont(8));
+    int row = 1;
+    for (TRadioButton* r : radios) {
+        const bool last = row == int(radios.size());
+        seps.Add(r, row++, 0, 1, last ? 1 : 2);
+    }
+    seps.Add(other, row - 1, 1, 1, 1, ScaleByUIFont(30));
+    return TFormatDlgForm::FitGroup(group, seps);
+}
+
 // The one character of a separator box, 2 (paragraph marks) when empty.
 int32_t BoxSeparator(const TEdit* box)
 {
@@ -83,20 +98,9 @@ TInsTableForm::TInsTableForm(TComponent* AOwner, const std::vector<std::u16strin
     sizes.Add(ColEdt, 0, 1, 1, 1, ScaleByUIFont(70));
     sizes.Add(NewLabel(SizePanel, u"Number of &rows:", RowEdt), 1, 0);
     sizes.Add(RowEdt, 1, 1, 1, 1, ScaleByUIFont(70));
-    const SIZE sizeNeed = sizes.SizeHint();
-    SizePanel->SetBounds(0, 0, sizeNeed.cx, sizeNeed.cy);
-    sizes.Apply(RECT{0, 0, sizeNeed.cx, sizeNeed.cy});
+    const SIZE sizeNeed = FitGroup(SizePanel, sizes);
     if (Converting) {
-        TLayoutGrid seps(ScaleByUIFont(4), ScaleByUIFont(8));
-        seps.AddSpace(0, 0, 0, ScaleByUIFont(8));
-        seps.Add(ParRadBtn, 1, 0, 1, 2);
-        seps.Add(TabRadBtn, 2, 0, 1, 2);
-        seps.Add(CommaRadBtn, 3, 0, 1, 2);
-        seps.Add(OtherRadBtn, 4, 0);
-        seps.Add(OtherEdt, 4, 1, 1, 1, ScaleByUIFont(30));
-        const SIZE s = seps.SizeHint();
-        SeparatePanel->SetBounds(0, 0, std::max(s.cx, sizeNeed.cx), s.cy);
-        seps.Apply(RECT{0, 0, std::max(s.cx, sizeNeed.cx), s.cy});
+        const SIZE s = LaySeparators(SeparatePanel, {ParRadBtn, TabRadBtn, CommaRadBtn, OtherRadBtn}, OtherEdt);
         grid.Add(SeparatePanel, 0, 0, 1, 1, std::max(s.cx, sizeNeed.cx), s.cy);
         grid.Add(SizePanel, 1, 0, 1, 1, std::max(s.cx, sizeNeed.cx), sizeNeed.cy);
         RowEdt->SetEnabled(false);
@@ -330,16 +334,7 @@ TTableToTextForm::TTableToTextForm(TComponent* AOwner, int32_t separator)
     Edt->SetParent(group);
     Edt->SetMaxLength(1);
     Edt->SetText(u"-");
-    TLayoutGrid seps(ScaleByUIFont(4), ScaleByUIFont(8));
-    seps.AddSpace(0, 0, 0, ScaleByUIFont(8));
-    seps.Add(ParRadBtn, 1, 0, 1, 2);
-    seps.Add(TabRadBtn, 2, 0, 1, 2);
-    seps.Add(CommaRadBtn, 3, 0, 1, 2);
-    seps.Add(OtherRadBtn, 4, 0);
-    seps.Add(Edt, 4, 1, 1, 1, ScaleByUIFont(30));
-    const SIZE s = seps.SizeHint();
-    group->SetBounds(0, 0, s.cx, s.cy);
-    seps.Apply(RECT{0, 0, s.cx, s.cy});
+    const SIZE s = LaySeparators(group, {ParRadBtn, TabRadBtn, CommaRadBtn, OtherRadBtn}, Edt);
     TLayoutGrid grid(ScaleByUIFont(6));
     grid.Add(group, 0, 0, 1, 1, s.cx, s.cy);
     PlaceContent(grid);

@@ -106,22 +106,27 @@ TTablePropsForm::TTablePropsForm(TComponent* AOwner, TTablePropsModel& model)
     }
     g.SetRowStretch(7, 1);
 
+    // Previous and Next around a bold centred label, atop a page.
+    auto navigator = [this](TTabSheet* page, TLayoutGrid& g, TButton*& prev, TLabel*& label, TButton*& next) {
+        prev = NewButton(page, u"<< &Previous");
+        label = NewLabel(page, u"");
+        label->Alignment = taCenter;
+        label->Font()->SetStyle(fsBold);
+        next = NewButton(page, u"&Next >>");
+        g.Add(prev, 0, 0);
+        g.Add(label, 0, 1);
+        g.Add(next, 0, 2);
+    };
+
     // Row page.
     TTabSheet* r = pages[tpRow];
-    PrevRowBtn = NewButton(r, u"<< &Previous");
-    RowLbl = NewLabel(r, u"Row 1");
-    RowLbl->Alignment = taCenter;
-    RowLbl->Font()->SetStyle(fsBold);
-    NextRowBtn = NewButton(r, u"&Next >>");
+    navigator(r, *grids[tpRow], PrevRowBtn, RowLbl, NextRowBtn);
     RowHeightChkBx = NewCheck(r, u"Specify &height:", 0, false);
     RowHeightCmbBx = NewList(r, 0, {u"at least", u"exactly"});
     RowHeightEdt = NewUnitEdit(r, 0, 0, MaxTableTwips, 10);
     CantSplitChkBx = NewCheck(r, u"Allow row to &break across pages", 0, false);
     HeaderRowChkBx = NewCheck(r, u"&Repeat as header row at the top of each page", 0, false);
     TLayoutGrid& gr = *grids[tpRow];
-    gr.Add(PrevRowBtn, 0, 0);
-    gr.Add(RowLbl, 0, 1);
-    gr.Add(NextRowBtn, 0, 2);
     gr.Add(RowHeightChkBx, 1, 0);
     gr.Add(RowHeightCmbBx, 1, 1);
     gr.Add(RowHeightEdt, 1, 2, 1, 1, w);
@@ -131,17 +136,10 @@ TTablePropsForm::TTablePropsForm(TComponent* AOwner, TTablePropsModel& model)
 
     // Column page.
     TTabSheet* c = pages[tpColumn];
-    PrevColBtn = NewButton(c, u"<< &Previous");
-    ColLbl = NewLabel(c, u"Column 1");
-    ColLbl->Alignment = taCenter;
-    ColLbl->Font()->SetStyle(fsBold);
-    NextColBtn = NewButton(c, u"&Next >>");
+    navigator(c, *grids[tpColumn], PrevColBtn, ColLbl, NextColBtn);
     ColWidthEdt = NewNumber(c, 0, 10, 1000, 1, u"%", 10);
     ColWidthCmbBx = NewList(c, 0, kinds);
     TLayoutGrid& gc = *grids[tpColumn];
-    gc.Add(PrevColBtn, 0, 0);
-    gc.Add(ColLbl, 0, 1);
-    gc.Add(NextColBtn, 0, 2);
     gc.Add(NewLabel(c, u"&Width:", ColWidthEdt), 1, 0);
     gc.Add(ColWidthEdt, 1, 1, 1, 1, w);
     gc.Add(ColWidthCmbBx, 1, 2);
@@ -169,9 +167,7 @@ TTablePropsForm::TTablePropsForm(TComponent* AOwner, TTablePropsModel& model)
         va.Add(CellTAlignRadBtn, 0, 0);
         va.Add(CellCAlignRadBtn, 0, 1);
         va.Add(CellBAlignRadBtn, 0, 2);
-        const SIZE s = va.SizeHint();
-        valign->SetBounds(0, 0, s.cx, s.cy);
-        va.Apply(RECT{0, 0, s.cx, s.cy});
+        const SIZE s = FitGroup(valign, va);
         ge.Add(valign, 2, 0, 1, 4, s.cx, s.cy);
     }
     ge.Add(NewLabel(e, u"Margins"), 3, 0, 1, 4);
