@@ -54,6 +54,36 @@ std::map<std::tuple<std::u16string, int, bool, uint32_t>, FontFileRef>& Fallback
     return *m;
 }
 
+// fontconfig answers only with faces this layer reads (TrueType and OpenType
+// files): a face in a Type 1 or bitmap file would leave its text undrawn, so
+// such files count as not installed. Desktops commonly hold Type 1 copies of
+// the URW faces, whose "bullet" glyph would otherwise win a fallback search.
+bool FontConfigReady()
+{
+    static const bool ready = [] {
+        static const char kReadableOnly[] = R"(<?xml version="1.0"?>
+<fontconfig><selectfont><rejectfont>
+<pattern><patelt name="fontformat"><string>Type 1</string></patelt></pattern>
+<pattern><patelt name="fontformat"><string>CID Type 1</string></patelt></pattern>
+<pattern><patelt name="fontformat"><string>Type 42</string></patelt></pattern>
+<pattern><patelt name="fontformat"><string>PCF</string></patelt></pattern>
+<pattern><patelt name="fontformat"><string>BDF</string></patelt></pattern>
+<pattern><patelt name="fontformat"><string>PFR</string></patelt></pattern>
+<pattern><patelt name="fontformat"><string>Windows FNT</string></patelt></pattern>
+</rejectfont></selectfont></fontconfig>)";
+        FcConfig* config = FcInitLoadConfig();
+        if (config && FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kReadableOnly), FcFalse) &&
+            FcConfigBuildFonts(config) && FcConfigSetCurrent(config)) {
+            FcConfigDestroy(config); // the current configuration holds its own reference
+            return true;
+        }
+        if (config)
+            FcConfigDestroy(config);
+        return FcInit() != FcFalse;
+    }();
+    return ready;
+}
+
 FcPattern* RequestPattern(const std::u16string& face, int weight, bool italic)
 {
     FcPattern* pat = FcPatternCreate();
@@ -149,7 +179,7 @@ FontFileRef MatchFontFile(const std::u16string& face, int weight, bool italic)
     if (it != MatchCache().end())
         return it->second;
     FontFileRef ref;
-    if (FcInit()) {
+    if (FontConfigReady()) {
         FcPattern* pat = RequestPattern(face, weight, italic);
         FcResult result;
         FcPattern* match = FcFontMatch(nullptr, pat, &result);
@@ -175,7 +205,7 @@ FontFileRef MatchFontFile(const std::u16string& face, int weight, bool italic)
 std::vector<std::string> FontFolders()
 {
     std::vector<std::string> out;
-    if (!FcInit())
+    if (!FontConfigReady())
         return out;
     FcStrList* list = FcConfigGetFontDirs(nullptr);
     if (!list)
@@ -194,7 +224,7 @@ FontFileRef MatchFallbackFile(const std::u16string& face, int weight, bool itali
     if (it != cache.end())
         return it->second;
     FontFileRef ref;
-    if (FcInit()) {
+    if (FontConfigReady()) {
         auto sortKey = std::make_tuple(face, weight, italic);
         auto sit = SortCache().find(sortKey);
         if (sit == SortCache().end()) {
@@ -269,7 +299,7 @@ void ResetFontCaches()
 std::vector<FontFaceEntry> ListFontFaces()
 {
     std::vector<FontFaceEntry> out;
-    if (!FcInit())
+    if (!FontConfigReady())
         return out;
     FcPattern* pat = FcPatternCreate();
     FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
@@ -590,7 +620,7 @@ HFONT CreateFontW(int height, int width, int escapement, int orientation, int we
 
 int EnumFontFamiliesExW(HDC, const LOGFONTW* filter, const FONTENUMPROCW& proc, LPARAM param, DWORD)
 {
-    if (!proc || !FcInit())
+    if (!proc || !FontConfigReady())
         return 0;
     std::u16string want;
     if (filter)
@@ -668,7 +698,7 @@ int AddFontResourceExW(const std::u16string& fileName, DWORD, void*)
         return 0;
     QByteArray bytes = f.readAll();
     uint32_t n = SfntFont::FontCount(FontBytes(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())));
-    if (!n || !FcInit())
+    if (!n || !FontConfigReady())
         return 0;
     if (!FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str())))
         return 0;
