@@ -98,6 +98,7 @@ endfunction()
 #   zrv_tests(name label folder libraries... [SHARDS n])
 # SHARDS (default 2) spreads a long program over more processes; shards of
 # one program run in parallel, so the slowest shard sets the pace.
+set(ZRV_TEST_SEED 1 CACHE STRING "Seed of the shuffled test order (0: a new one each run)")
 function(zrv_tests name label folder)
   cmake_parse_arguments(PARSE_ARGV 3 _t "" "SHARDS" "")
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
@@ -112,13 +113,21 @@ function(zrv_tests name label folder)
   if(NOT _t_SHARDS)
     set(_t_SHARDS 2)
   endif()
+  # Cases run in a shuffled order, so that one leaning on state another left
+  # behind fails here rather than after an unrelated change. The seed is
+  # fixed so that a failure repeats (0 takes a new seed each run). The
+  # end-to-end program keeps its order: its cases share one running zrv.
+  set(_shuffle "")
+  if(NOT name STREQUAL "gui")
+    set(_shuffle ";GTEST_SHUFFLE=1;GTEST_RANDOM_SEED=${ZRV_TEST_SEED}")
+  endif()
   math(EXPR _last "${_t_SHARDS} - 1")
   foreach(_i RANGE ${_last})
     math(EXPR _n "${_i} + 1")
     add_test(NAME ${name}.${_n}of${_t_SHARDS} COMMAND tests_${name})
     set_tests_properties(${name}.${_n}of${_t_SHARDS} PROPERTIES
       LABELS ${label}
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${_t_SHARDS};GTEST_SHARD_INDEX=${_i}"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${_t_SHARDS};GTEST_SHARD_INDEX=${_i}${_shuffle}"
       TIMEOUT 600)
   endforeach()
 endfunction()

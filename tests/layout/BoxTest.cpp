@@ -63,7 +63,9 @@ TEST_F(BoxTest, SnapshotRestoreCutsLinesAndRemovesNewBoxes)
     TPage* page = NewPage();
     TBox* band = Child(page, bfBand, {0, 0, 12240, 0});
     TBox* lb = Child(band, bfLineBox, {0, 0, 12240, 0}, arBody);
-    lb->Lines = AcquireList();
+    // A pooled box keeps its line list; only a new one lacks it.
+    if (!lb->Lines)
+        lb->Lines = AcquireList();
     auto place = [&](int i) {
         TLine* l = p->Lines->Obj<TLine>(i);
         l->Box = lb;

@@ -18,6 +18,7 @@
 #include "document/Shapes.h"
 #include "document/TabStops.h"
 #include "formats/native/DocSaver.h"
+#include "formats/native/NativeFormats.h"
 #include "formats/native/PostLoad.h"
 #include "formats/native/WinWordReader.h"
 #include "formats/native/WinWordWriter.h"
@@ -266,6 +267,9 @@ class DocWriterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The style manager maps "heading 1" to its built-in number; a case
+        // before this one may have stopped the formats.
+        StartNativeFormats();
         InstallPostLoadFixUps();
         RegisterDocReader();
         RegisterDocWriter();

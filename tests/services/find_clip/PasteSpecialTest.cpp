@@ -67,6 +67,17 @@ TEST(PasteSpecialTest, TheFormatChosenLastIsPreselected)
     SetClipboardMime({{"text/plain", "x"}});
     Application->ProcessMessages();
     EXPECT_EQ(again.LstBx->ItemIndex(), 0);
+    // The choice lasts for the run: choosing plain text again leaves the
+    // first entry preselected for the cases that follow.
+    PasteSpecialFormShown = [](TPasteSpecialForm* f) {
+        Later(f, [f] {
+            f->LstBx->SetItemIndex(0);
+            f->LstBx->OnDblClick(f->LstBx);
+        });
+    };
+    EXPECT_TRUE(RunPasteSpecial(format));
+    EXPECT_NE(format, TClipboardManager::CF_HTML);
+    PasteSpecialFormShown = nullptr;
 }
 
 }
