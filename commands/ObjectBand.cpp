@@ -283,7 +283,7 @@ void FormatPictures(TDoc& doc)
         props.back()->Assign(*s->Props);
         copies.Add(props.back().get());
     }
-    if (shapes.empty() || !ObjectBandHooks().ShowShapeFormatDialog(doc, copies))
+    if (shapes.empty() || !ObjectBandHooks().ShowShapeFormatDialog(shapes, copies))
         return;
     std::vector<TShape*> changed;
     std::vector<std::unique_ptr<TShapeProps>> changedProps;

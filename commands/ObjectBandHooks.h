@@ -5,6 +5,7 @@
 // command whose dialog is missing tells the user it is not available.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "editing/Notes.h"
 
@@ -12,6 +13,7 @@ class TDoc;
 class TDropCapSettings;
 class TList;
 class TSection;
+class TShape;
 class TShapeProps;
 struct TableRowData;
 struct TDocRange;
@@ -32,9 +34,10 @@ struct TInsertTableChoice {
 enum : int { itdCancel = 0, itdOK = 1, itdDefaultProperties = 2 };
 
 struct TObjectBandHooks {
-    // The shape format dialog on copies of the shapes' properties (TShapeProps
+    // The shape format dialog on the selected shapes (the one at the caret
+    // first) and copies of their properties in the same order (TShapeProps
     // items, changed in place); true on OK (dialogs). Empty: not available.
-    bool (*ShowShapeFormatDialog)(TDoc& doc, TList& props) = nullptr;
+    bool (*ShowShapeFormatDialog)(const std::vector<TShape*>& shapes, TList& props) = nullptr;
     // The horizontal-line dialog on a line's properties for a text width in
     // twips; true on OK (dialogs). Empty: not available.
     bool (*ShowHorizontalLineDialog)(TShapeProps& props, int32_t textWidth) = nullptr;

@@ -2,6 +2,7 @@
 
 #include "commands/ObjectBandHooks.h"
 #include "dialogs/HRDialog.h"
+#include "dialogs/PictureFormat.h"
 #include "dialogs/TableDialogs.h"
 #include "dialogs/TableProps.h"
 
@@ -29,4 +30,5 @@ void InstallTableDialogs()
     h.ShowTableToTextDialog = ShowTableToTextDialog;
     h.ShowTablePropertiesDialog = ShowTablePropertiesDialog;
     h.ShowHorizontalLineDialog = ShowHorizontalLineDialog;
+    h.ShowShapeFormatDialog = ShowPictureFormatDialog;
 }

@@ -338,13 +338,12 @@ void SetHorizontalLineShapeProps(TShapeProps& props)
     props.SetValue(spHorizRule, 1);
 }
 
-void SetShapeWrapStyle(TShape& shape, int32_t style)
+void SetShapeWrapStyle(TShape& shape, TShapeProps& props, int32_t style)
 {
     static const int32_t modes[] = {wmInline, wmSquare, wmTight, wmThrough, wmTopBottom, wmNone, wmNone};
     if (style < 0 || style >= int32_t(std::size(modes)))
         return;
     const int32_t mode = modes[style];
-    TShapeProps& props = *shape.Props;
     props.ChangeWrapMode(shape, mode);
     props.WrapMode = mode;
     if (style == wstBehindText || style == wstTight || style == wstThrough)
@@ -353,6 +352,11 @@ void SetShapeWrapStyle(TShape& shape, int32_t style)
         props.RemoveValue(spBehindDocument);
     if ((mode == wmTight || mode == wmThrough) && !props.HasWrapPolygon() && shape.Picture)
         shape.Picture->ComputeWrapContour(props.WrapPolygon);
+}
+
+void SetShapeWrapStyle(TShape& shape, int32_t style)
+{
+    SetShapeWrapStyle(shape, *shape.Props, style);
     shape.Flags &= uint8_t(~shWrapRegionValid);
 }
 

@@ -177,6 +177,8 @@ enum : int32_t {
 // picture's contour when the shape has no polygon of its own; every other
 // style removes fBehindDocument.
 void SetShapeWrapStyle(TShape& shape, int32_t style);
+// The same on a copy of the shape's property list.
+void SetShapeWrapStyle(TShape& shape, TShapeProps& props, int32_t style);
 
 // Makes a property list that of a horizontal line: a rectangle, filled, without
 // an outline, 30 twips high unless it has a height of its own.
