@@ -68,6 +68,7 @@ enum : uint32_t {
     dofNoRecycleBin = 1u << 15,
     dofClearEbookHistory = 1u << 16,
     dofSuggestRelativeLinkPaths = 1u << 17, // the hyperlink dialog's file paths
+    dofBatchSubfolders = 1u << 18, // batch conversion includes subfolders
 };
 
 struct TGeneralOptions {

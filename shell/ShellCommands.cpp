@@ -14,7 +14,10 @@
 #include "foundation/CommonDialogs.h"
 #include "foundation/Options.h"
 #include "platform/Unicode.h"
+#include "resources/CommandIds.h"
+#include "services/find_clip/BatchConversion.h"
 #include "services/find_clip/FileDialogs.h"
+#include "shell/StatusBar.h"
 #include "shell/DocDisp.h"
 #include "shell/DocDispFileTypes.h"
 #include "shell/DocForm.h"
@@ -101,6 +104,14 @@ void InstallShellCommandHooks()
         return !main || main->Enabled();
     };
     ShellUnitHooks().ExecuteCommand = [](int32_t id) { ExecuteCommand(id); };
+    RegisterCommandRoutine(cmBatchConversion, [](int32_t) {
+        RunBatchConversion([](const std::u16string& text) {
+            if (text.empty())
+                ClearStatusMessage();
+            else
+                ShowStatusMessage(text);
+        });
+    });
     // A picture opened as a document arrives through the paste-file operation.
     ShellUnitHooks().InsertPictureFile = [](TDoc* doc, const std::u16string& path) {
         if (!doc)

@@ -4,6 +4,7 @@
 #include "editing/Paste.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Program.h"
+#include "services/find_clip/BatchConversion.h"
 #include "services/find_clip/Clipboard.h"
 #include "services/find_clip/HtmlLayout.h"
 #include "services/find_clip/PasswordDialogs.h"
@@ -168,6 +169,7 @@ void InstallFindClip()
             freeManagers();
         FreeClipboardManager();
         FreeFindWindows();
+        FreeBatConvForm();
         FreePatterns();
     };
 }
