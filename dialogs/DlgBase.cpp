@@ -60,6 +60,22 @@ TCheckBox* TFormatDlgForm::NewCheck(TWinControl* parent, const std::u16string& c
     return c;
 }
 
+void TFormatDlgForm::NewScrolledPreview(TPanel*& box, TPaintBox*& image, TScrollBar*& bar, std::function<void()> paint)
+{
+    box = new TPanel(this);
+    box->SetParent(this);
+    box->BevelOuter = bvLowered;
+    box->ShowCaption = false;
+    image = new TPaintBox(this);
+    image->SetParent(box);
+    image->OnPaint = [paint](TObject*) { paint(); };
+    bar = new TScrollBar(this);
+    bar->Kind = sbVertical;
+    bar->SetParent(box);
+    TPaintBox* shown = image;
+    bar->OnChange = [shown](TObject*) { shown->Invalidate(); };
+}
+
 TRadioButton* TFormatDlgForm::NewRadio(TWinControl* parent, const std::u16string& caption)
 {
     auto* r = new TRadioButton(this);

@@ -5,6 +5,7 @@
 // undefined values, grey check boxes for undefined values, and the
 // measurement-unit edits.
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -43,6 +44,9 @@ public:
     TComboBox* NewList(TWinControl* parent, int index, const std::vector<std::u16string>& items);
     TButton* NewButton(TWinControl* parent, const std::u16string& caption);
     TGroupBox* NewGroup(TWinControl* parent, const std::u16string& caption);
+    // A sunken frame holding a picture painted by paint and a vertical bar
+    // that repaints it when moved.
+    void NewScrolledPreview(TPanel*& box, TPaintBox*& image, TScrollBar*& bar, std::function<void()> paint);
 
     // The pop-up menu with "&Clear" for the value controls (undefined allowed).
     TPopupMenu* UndefMenu() const { return FUndefMenu; }

@@ -340,17 +340,7 @@ TIndexForm::TIndexForm(TComponent* AOwner, TDoc& doc, const std::u16string& code
     HChkBx = NewCheck(this, u"Index &headings", 0, false);
     IDCmbBx = NewEditableList(this, this, IndexIdentifiers(doc));
     BookmarkCmbBx = NewEditableList(this, this, BookmarkNameList(doc));
-    PreviewBox = new TPanel(this);
-    PreviewBox->SetParent(this);
-    PreviewBox->BevelOuter = bvLowered;
-    PreviewBox->ShowCaption = false;
-    PreviewImg = new TPaintBox(this);
-    PreviewImg->SetParent(PreviewBox);
-    PreviewImg->OnPaint = [this](TObject*) { PaintPreview(); };
-    PreviewBar = new TScrollBar(this);
-    PreviewBar->Kind = sbVertical;
-    PreviewBar->SetParent(PreviewBox);
-    PreviewBar->OnChange = [this](TObject*) { PreviewImg->Invalidate(); };
+    NewScrolledPreview(PreviewBox, PreviewImg, PreviewBar, [this] { PaintPreview(); });
 
     TLayoutGrid grid(ScaleByUIFont(6));
     grid.Add(type, 0, 0, 1, 2, 0, ScaleByUIFont(44));

@@ -178,17 +178,7 @@ TTOCForm::TTOCForm(TComponent* AOwner, TDoc& doc, const TTocRequest& options)
 {
     if (Work.Options.Separator.empty())
         Work.Options.Separator = DefaultTocTitle;
-    PreviewBox = new TPanel(this);
-    PreviewBox->SetParent(this);
-    PreviewBox->BevelOuter = bvLowered;
-    PreviewBox->ShowCaption = false;
-    PreviewImg = new TPaintBox(this);
-    PreviewImg->SetParent(PreviewBox);
-    PreviewImg->OnPaint = [this](TObject*) { PaintPreview(); };
-    PreviewBar = new TScrollBar(this);
-    PreviewBar->Kind = sbVertical;
-    PreviewBar->SetParent(PreviewBox);
-    PreviewBar->OnChange = [this](TObject*) { PreviewImg->Invalidate(); };
+    NewScrolledPreview(PreviewBox, PreviewImg, PreviewBar, [this] { PaintPreview(); });
     TGroupBox* group = NewGroup(this, u"Options");
     ShowTitleChkBx = NewCheck(group, u"Show titl&e:", 0, false);
     TitleEdt = new TEdit(this);
