@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "foundation/Constants.h"
+#include "foundation/GuiColors.h"
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
 #include "platform/Theme.h"
@@ -143,6 +144,7 @@ int CurrentColorMode()
 void ApplyColorMode()
 {
     const TColorModeHooks& h = ColorModeHooks();
+    SetGuiColors(ColorModes().Live[CurrentColorMode()].Background);
     if (ColorManager) {
         ColorManager->ModeScheme = ColorModes().Live[CurrentColorMode()].Scheme;
         ColorManager->UpdateColors(); // lays the document windows out again

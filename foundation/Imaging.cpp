@@ -630,10 +630,12 @@ void RotateBitmap(TBitmap*& bitmap)
 
 int LightenChannel(int c) { return c + LighteningFactor * (255 - c) / 10; }
 
-COLORREF LightenColor(COLORREF c)
+COLORREF LightenColor(COLORREF c) { return LightenColorBy(c, LighteningFactor); }
+
+COLORREF LightenColorBy(COLORREF c, int factor)
 {
-    return RGB(uint8_t(LightenChannel(GetRValue(c))), uint8_t(LightenChannel(GetGValue(c))),
-               uint8_t(LightenChannel(GetBValue(c))));
+    auto ch = [factor](int v) { return uint8_t(v + factor * (255 - v) / 10); };
+    return RGB(ch(GetRValue(c)), ch(GetGValue(c)), ch(GetBValue(c)));
 }
 
 void LightenBitmap(TBitmap* bitmap, int factor)

@@ -127,6 +127,8 @@ void RotateBitmap(TBitmap*& bitmap);
 extern int LighteningFactor; // tenths
 int LightenChannel(int c);
 COLORREF LightenColor(COLORREF c);
+// The same with its own factor (tenths).
+COLORREF LightenColorBy(COLORREF c, int factor);
 void LightenBitmap(TBitmap* bitmap, int factor);
 
 // ---- metafiles ----

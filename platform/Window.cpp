@@ -172,6 +172,14 @@ protected:
         Deliver(hwnd, WM_SIZE, kind, MAKELPARAM(e->size().width(), h));
     }
 
+    // Every window hears when the mouse leaves it, as if it had asked for it
+    // with TrackMouseEvent; one holding the capture still gets the moves.
+    void leaveEvent(QEvent*) override
+    {
+        if (hwnd && captureHwnd != hwnd)
+            Deliver(hwnd, WM_MOUSELEAVE, 0, 0);
+    }
+
     void moveEvent(QMoveEvent*) override
     {
         if (!hwnd)

@@ -533,6 +533,15 @@ void TListBox::CreateHosted()
 {
     auto* l = new QListWidget(ControlWidget(this));
     l->setSelectionMode(MultiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    l->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    if (!OwnScrollBar)
+        l->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const auto viewChanged = [this] {
+        if (OnViewChanged)
+            OnViewChanged(this);
+    };
+    QObject::connect(l->verticalScrollBar(), &QScrollBar::valueChanged, viewChanged);
+    QObject::connect(l->verticalScrollBar(), &QScrollBar::rangeChanged, viewChanged);
     if (OnDrawItem)
         l->setItemDelegate(new OwnerDrawDelegate(&OnDrawItem, &ItemHeight, l));
     SetHosted(new HostedWidget(l));
@@ -595,6 +604,43 @@ void TListBox::SetItemCheckMark(int i, int state)
 int TListBox::ItemCheckMark(int i) const
 {
     return i >= 0 && size_t(i) < FCheckMarks.size() ? FCheckMarks[size_t(i)] : -1;
+}
+
+int TListBox::TopIndex() const
+{
+    auto* l = Q<QListWidget>(this);
+    return l ? l->verticalScrollBar()->value() : 0;
+}
+
+void TListBox::SetTopIndex(int i)
+{
+    if (auto* l = Q<QListWidget>(this)) {
+        // The range follows the items only at the next layout pass.
+        if (l->verticalScrollBar()->maximum() < i)
+            l->doItemsLayout();
+        l->verticalScrollBar()->setValue(i);
+    }
+}
+
+void TListBox::SetBaseColor(COLORREF color)
+{
+    HandleNeeded();
+    if (auto* l = Q<QListWidget>(this)) {
+        QPalette p = l->palette();
+        p.setColor(QPalette::Base, QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
+        l->setPalette(p);
+    }
+}
+
+int TListBox::RowHeight() const
+{
+    auto* l = Q<QListWidget>(this);
+    if (!l)
+        return ItemHeight > 0 ? ItemHeight : 16;
+    if (ItemHeight > 0)
+        return ItemHeight;
+    const int h = l->count() ? l->sizeHintForRow(0) : 0;
+    return h > 0 ? h : l->fontMetrics().height();
 }
 
 void TListBox::SelectAll()

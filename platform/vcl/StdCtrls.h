@@ -181,6 +181,17 @@ public:
     int ItemHeight = 0;
     // A press as the user makes it (the list's own filter and tests).
     void PressAt(TMouseButton button, TShiftState shift, int x, int y);
+    // The first item shown, and the height of one item in pixels.
+    int TopIndex() const;
+    void SetTopIndex(int i);
+    int RowHeight() const;
+    // False: the list shows no scroll bar of its own (its owner draws one).
+    // Set before the list is shown.
+    bool OwnScrollBar = true;
+    // The items shown moved, or their number or the list's size changed.
+    TNotifyEvent OnViewChanged;
+    // The colour behind the items and below the last one.
+    void SetBaseColor(COLORREF color);
 
 protected:
     void CreateHosted() override;
