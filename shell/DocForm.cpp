@@ -37,33 +37,57 @@ void ScaleDocFormMetrics(int dpi)
 
 // ---- the program's scroll bar --------------------------------------------------------
 
-TScrollBarEx::TScrollBarEx(TComponent* AOwner, TScrollBarKind kind) : TScrollBar(AOwner)
+TDocScrollBar::TDocScrollBar(TComponent* AOwner, TScrollBarKind kind) : TScrollBarEx(AOwner)
 {
-    Kind = kind;
+    Vertical = kind == sbVertical;
+    // The vertical bar carries the navigation buttons.
+    SetPartsWanted(Vertical ? 0x7F : sbpBasicParts);
     SmallChange = LineStep;
+    OnChange = [this](TScrollBarEx*) {
+        if (!FQuiet && OnScroll)
+            OnScroll(this);
+    };
+    TScrollBarEx::OnThumb = [this](TScrollBarEx*) {
+        TrackPos = Position;
+        if (OnTrack)
+            OnTrack(this);
+    };
+    OnEnd = [this](TScrollBarEx*) {
+        if (OnEndTrack)
+            OnEndTrack(this);
+    };
+    OnButton = [this](TScrollBarEx*, int part) {
+        if (OnBrowse)
+            OnBrowse(this, part);
+    };
 }
 
-void TScrollBarEx::SetRange(int32_t maximum, int32_t page)
+void TDocScrollBar::SetRange(int32_t maximum, int32_t page)
 {
     maximum = std::max(0, maximum);
     page = std::max(0, page);
-    if (maximum == FMax && page == PageSize)
-        return;
-    PageSize = page;
+    SmallChange = LineStep;
     LargeChange = std::max(1, PageStep ? PageStep : page);
-    SetParams(std::min(FPosition, std::max(0, maximum - page + 1)), 0, maximum);
+    if (maximum == Max && page == PageSize)
+        return;
+    Max = maximum;
+    PageSize = page;
+    Position = std::min(Position, std::max(0, maximum - page + 1));
+    Layout();
+    Invalidate();
 }
 
-void TScrollBarEx::SetPositionEx(int32_t position)
+void TDocScrollBar::SetPositionEx(int32_t position)
 {
-    position = std::clamp(position, 0, std::max(0, FMax - PageSize + 1));
-    SetParams(position, FMin, FMax);
+    FQuiet = true;
+    SetPosition(std::clamp(position, 0, std::max(0, Max - PageSize + 1)));
+    FQuiet = false;
 }
 
-void TScrollBarEx::Scroll(int code, int trackPos)
+void TDocScrollBar::Scroll(int code, int trackPos)
 {
-    const int32_t top = std::max(0, FMax - PageSize + 1);
-    int32_t pos = FPosition;
+    const int32_t top = std::max(0, Max - PageSize + 1);
+    int32_t pos = Position;
     switch (code) {
     case SB_LINEUP: pos -= LineStep; break;
     case SB_LINEDOWN: pos += LineStep; break;
@@ -85,8 +109,9 @@ void TScrollBarEx::Scroll(int code, int trackPos)
     default: return;
     }
     pos = std::clamp(pos, 0, top);
-    FPosition = pos;
-    Apply();
+    FQuiet = true;
+    SetPosition(pos);
+    FQuiet = false;
     if (OnScroll)
         OnScroll(this);
 }
@@ -112,14 +137,15 @@ TDocForm::TDocForm(TDoc* doc) : TCommandForm(nullptr), Doc(doc)
     VerRuler->SetParent(this);
     VerRuler->PopupMenu = LoadPopupMenu("VRULER");
     VerRuler->Hide();
-    VertScrollBar = new TScrollBarEx(this, sbVertical);
+    VertScrollBar = new TDocScrollBar(this, sbVertical);
     VertScrollBar->SetParent(this);
-    VertScrollBar->OnScroll = [this](TScrollBarEx* b) { ScrollBarScroll(b); };
-    VertScrollBar->OnTrack = [this](TScrollBarEx* b) { ShowScrollHint(b); };
-    VertScrollBar->OnEndTrack = [this](TScrollBarEx*) { HideScrollHint(); };
-    HorzScrollBar = new TScrollBarEx(this, sbHorizontal);
+    VertScrollBar->OnScroll = [this](TDocScrollBar* b) { ScrollBarScroll(b); };
+    VertScrollBar->OnTrack = [this](TDocScrollBar* b) { ShowScrollHint(b); };
+    VertScrollBar->OnEndTrack = [this](TDocScrollBar*) { HideScrollHint(); };
+    VertScrollBar->OnBrowse = [this](TDocScrollBar*, int part) { BrowseButtonClick(part); };
+    HorzScrollBar = new TDocScrollBar(this, sbHorizontal);
     HorzScrollBar->SetParent(this);
-    HorzScrollBar->OnScroll = [this](TScrollBarEx* b) { ScrollBarScroll(b); };
+    HorzScrollBar->OnScroll = [this](TDocScrollBar* b) { ScrollBarScroll(b); };
     VertScrollBar->Hide();
     HorzScrollBar->Hide();
     // A normal window of the area starts at the main window's cascade place.

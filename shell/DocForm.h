@@ -11,6 +11,7 @@
 
 #include "document/Formats.h"
 #include "foundation/BaseForms.h"
+#include "foundation/ScrollBarEx.h"
 #include "platform/vcl/StdCtrls.h"
 #include "shell/DocFormMouse.h"
 
@@ -42,22 +43,30 @@ enum : uint32_t {
     mfScrollIconShown = 0x10000000,
 };
 
-// The program's scroll bar: 32-bit positions, a line step and a page step,
-// and callbacks for scrolling, thumb tracking and the end of tracking.
-class TScrollBarEx : public TScrollBar {
+// A document window's scroll bar: the program's painted bar with 32-bit
+// positions, a line step and a page step, and callbacks for scrolling,
+// thumb tracking, the end of tracking and the vertical bar's navigation
+// buttons.
+class TDocScrollBar : public TScrollBarEx {
 public:
-    explicit TScrollBarEx(TComponent* AOwner, TScrollBarKind kind);
+    explicit TDocScrollBar(TComponent* AOwner, TScrollBarKind kind);
     int32_t LineStep = 16;
     int32_t PageStep = 0;
     int32_t TrackPos = 0;
     // Range maximum (the extent) and page; written only when they change.
     void SetRange(int32_t maximum, int32_t page);
-    // Clamps to the range less the page plus one and fires OnChange.
+    // Clamps to the range less the page plus one; reports no scroll.
     void SetPositionEx(int32_t position);
-    std::function<void(TScrollBarEx*)> OnScroll;
-    std::function<void(TScrollBarEx*)> OnTrack;
-    std::function<void(TScrollBarEx*)> OnEndTrack;
-    void Scroll(int code, int trackPos) override;
+    std::function<void(TDocScrollBar*)> OnScroll;
+    std::function<void(TDocScrollBar*)> OnTrack;
+    std::function<void(TDocScrollBar*)> OnEndTrack;
+    // A navigation button (4 previous, 5 select browse object, 6 next).
+    std::function<void(TDocScrollBar*, int part)> OnBrowse;
+    // A scroll request as the keyboard and tests make it (SB_LINEUP ...).
+    void Scroll(int code, int trackPos);
+
+private:
+    bool FQuiet = false;
 };
 
 class TDocForm : public TCommandForm {
@@ -70,8 +79,8 @@ public:
     TRuler* VerRuler = nullptr;
     // The view-set bytes the last layout followed (rulers, scroll bars, status bar).
     uint8_t ShownDisplayBytes[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-    TScrollBarEx* VertScrollBar = nullptr;
-    TScrollBarEx* HorzScrollBar = nullptr;
+    TDocScrollBar* VertScrollBar = nullptr;
+    TDocScrollBar* HorzScrollBar = nullptr;
     TSVInactivePane* InactivePane = nullptr;
     TSVResizer* Splitter = nullptr;
     // Where the document is drawn, in client pixels, with its size.
@@ -229,8 +238,10 @@ public:
     void RecreateCaret();
 
     // Scroll bars and the wheel.
-    void ScrollBarScroll(TScrollBarEx* bar);
-    void ShowScrollHint(TScrollBarEx* bar);
+    void ScrollBarScroll(TDocScrollBar* bar);
+    // The vertical bar's navigation buttons: previous, select browse object, next.
+    void BrowseButtonClick(int button);
+    void ShowScrollHint(TDocScrollBar* bar);
     void HideScrollHint();
     // keys: Shift 1, Ctrl 4, left button 8, right button 16; direction +1
     // for a wheel turned towards the user.

@@ -26,6 +26,7 @@
 #include "formats/native/Encrypt.h"
 #include "foundation/CharClasses.h"
 #include "foundation/EntryPoints.h"
+#include "foundation/Languages.h"
 #include "foundation/MsgBox.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
@@ -633,7 +634,7 @@ bool ParseNumber(const std::string& t, bool hex, uint32_t& v)
 UINT AnsiCodePageOfLayout()
 {
     const WORD lang = LOWORD(GetKeyboardLayout(0));
-    const uint32_t cp = DocServices.LanguageCodePage(lang);
+    const uint32_t cp = LanguageCodePage(lang);
     return cp ? cp : 1252;
 }
 

@@ -302,7 +302,7 @@ void PaintOtherPane(TDoc& doc)
     v.Spotlight = spotlight;
     // The pane's own scroll bars, where the window put them for it.
     f->UpdateScrollBars();
-    for (TScrollBarEx* bar : {f->VertScrollBar, f->HorzScrollBar})
+    for (TDocScrollBar* bar : {f->VertScrollBar, f->HorzScrollBar})
         if (bar && bar->Visible() && bar->HandleAllocated())
             PaintWindowInto(bar->Handle(), picture.Canvas()->Handle(), bar->Left(), bar->Top());
     doc.PaneData->ActiveSecond = doc.PaneData->ActiveSecond ? 0 : 1;

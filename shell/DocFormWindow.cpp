@@ -256,7 +256,7 @@ void TDocForm::KillFocus()
 
 // ---- scroll bars and the wheel -----------------------------------------------------------
 
-void TDocForm::ScrollBarScroll(TScrollBarEx* bar)
+void TDocForm::ScrollBarScroll(TDocScrollBar* bar)
 {
     if ((MouseFlags & mfScrollBarLock) || !CanUse())
         return;
@@ -264,13 +264,19 @@ void TDocForm::ScrollBarScroll(TScrollBarEx* bar)
     TDocView& v = ViewOf(*Doc);
     if (bar == VertScrollBar) {
         const int32_t n = PageCount(*Doc);
-        if (int64_t(bar->Position()) * 10 > int64_t(bar->Max()) * 9 && !v.PaginatedToEnd && n > 0)
+        if (int64_t(bar->Position) * 10 > int64_t(bar->Max) * 9 && !v.PaginatedToEnd && n > 0)
             Paginate(*Doc, n, n + n / 4);
-        ScrollToY(*Doc, bar->Position());
+        ScrollToY(*Doc, bar->Position);
     } else {
-        ScrollTo(*Doc, TIntPoint{bar->Position(), v.ScrollOrigin.Y});
+        ScrollTo(*Doc, TIntPoint{bar->Position, v.ScrollOrigin.Y});
     }
     NoteUserActivity();
+}
+
+void TDocForm::BrowseButtonClick(int button)
+{
+    RunCommand(button == sbpPrevious ? cmBrowsePrevious
+                                     : button == sbpBrowse ? cmSelectBrowseObject : cmBrowseNext);
 }
 
 void TDocForm::MouseWheel(uint32_t keys, int32_t amount, int32_t linesPerNotch, int32_t direction)
@@ -321,7 +327,7 @@ void TDocForm::ZoomAt(int32_t x, int32_t y, bool zoomIn, uint32_t keyFlags)
 
 // ---- the thumb-tracking hint --------------------------------------------------------
 
-void TDocForm::ShowScrollHint(TScrollBarEx* bar)
+void TDocForm::ShowScrollHint(TDocScrollBar* bar)
 {
     if (!CanUse() || PageCount(*Doc) <= 1)
         return;

@@ -383,7 +383,7 @@ TEST_F(SplitOptionsTest, TheInactivePicturesScrollBarIsDrawnAtThePanesEdge)
     TDoc* doc = SplitWithout(0x2000u);
     ASSERT_NE(doc, nullptr);
     TDocForm* form = FormOf(doc);
-    TScrollBarEx* live = form->VertScrollBar;
+    TDocScrollBar* live = form->VertScrollBar;
     ASSERT_TRUE(live->Visible());
     const int width = live->Width();
     const RECT& inactive = form->InactivePaneRect;

@@ -87,7 +87,7 @@ TEST_F(DocFormTest, WheelMovesTheOriginByTheConfiguredLines)
     EXPECT_EQ(doc->Zoom, 100);
     // The bar follows the view.
     ScrollToY(*doc, 700);
-    EXPECT_EQ(form->VertScrollBar->Position(), 700);
+    EXPECT_EQ(form->VertScrollBar->Position, 700);
 }
 
 TEST_F(DocFormTest, RealWheelEventsScrollTheWindow)
