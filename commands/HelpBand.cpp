@@ -7,6 +7,7 @@
 #include "commands/FileBandInternal.h"
 #include "foundation/BaseForms.h"
 #include "foundation/Constants.h"
+#include "foundation/Help.h"
 #include "foundation/Shell.h"
 #include "platform/Unicode.h"
 #include "resources/CommandIds.h"
@@ -16,13 +17,6 @@ namespace {
 // The support page's place among the web addresses, after the six pages of 101120-101125.
 constexpr size_t SupportAddress = 6;
 
-void ShowHelp(int32_t id, int topic)
-{
-    if (BaseFormHooks().ShowHelpTopic)
-        BaseFormHooks().ShowHelpTopic(topic);
-    else
-        ReportNotAvailable(id);
-}
 
 void OpenWebAddress(int32_t id, size_t index)
 {
@@ -40,11 +34,11 @@ void OpenWebAddress(int32_t id, size_t index)
 void ExecuteHelpCommand(int32_t id)
 {
     if (id == cmHelp)
-        ShowHelp(id, 0);
+        GetHelpManager()->ShowContents();
     else if (id == cmWhatsNew)
         OpenWebAddress(id, SupportAddress);
     else if (id >= 100060 && id <= 101000)
-        ShowHelp(id, id);
+        GetHelpManager()->ShowTopic(id);
     else if (id >= cmHomeSite && id <= cmTipvane)
         OpenWebAddress(id, size_t(id - cmHomeSite));
     else if (id == cmCheckForUpdates)

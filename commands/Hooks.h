@@ -143,7 +143,6 @@ void InstallCommands();
     X(HotKeyHooks(), ApplyPaletteHotKey) \
     X(HotKeyHooks(), PaletteUsesKey) \
     X(HotKeyHooks(), FullScreen) \
-    X(HotKeyHooks(), ShowHelpTopic) \
     X(HotKeyHooks(), HideBarHints) \
     X(HotKeyHooks(), NoteUserActivity) \
     X(HotKeyHooks(), AddEntropy)

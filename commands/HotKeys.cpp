@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "foundation/Help.h"
 #include "foundation/MsgBox.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
@@ -352,8 +353,7 @@ bool THotKeyManager::Dispatch(uint32_t key)
     if (!key) {
         handled = false;
     } else if (key == MakeHotKey(0, 0x70) && HelpContext) {
-        if (h.ShowHelpTopic)
-            h.ShowHelpTopic(HelpContext);
+        GetHelpManager()->ShowTopic(HelpContext);
         handled = true;
     } else if (HotKeyModifiers(key) == hkCtrl && !HotKeySecond(key) && HotKeyVk(key) >= '0' && HotKeyVk(key) <= '9' &&
                h.GoToFastNavMark && h.GoToFastNavMark(HotKeyVk(key) - '0')) {

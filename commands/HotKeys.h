@@ -59,8 +59,6 @@ struct THotKeyHooks {
     bool (*PaletteUsesKey)(uint32_t key) = nullptr;
     // Shell: full-screen mode is on (Esc leaves it). Empty: never.
     bool (*FullScreen)() = nullptr;
-    // Shell: shows a help topic. Empty: nothing.
-    void (*ShowHelpTopic)(int32_t context) = nullptr;
     // Toolbars: hides the extended hints of the docked bars. Empty: nothing.
     void (*HideBarHints)() = nullptr;
     // Shell: notes the user's activity; feeds a byte to the cipher's entropy

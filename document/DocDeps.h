@@ -39,11 +39,7 @@ struct TDocServices {
     // Tells a shape where it sits (marker 0 for an inline object); default: nothing to tell.
     void (*PlaceShape)(int32_t shape, TPar* par, int32_t charIndex, int32_t marker) = [](int32_t, TPar*, int32_t,
                                                                                         int32_t) {};
-    // Fonts: true when the registered font entry is a symbol font (none until installed).
-    bool (*IsSymbolFont)(int32_t font) = [](int32_t) { return false; };
-    // Languages: the ANSI code page of a language, never 0 (1252 until
-    // installed), and whether its words split at apostrophes (proofing; no until installed).
-    uint32_t (*LanguageCodePage)(int32_t language) = [](int32_t) { return uint32_t(1252); };
+    // Languages: whether its words split at apostrophes (proofing; no until installed).
     bool (*SplitsAtApostrophes)(int32_t language) = [](int32_t) { return false; };
     // Spell checking: the manager's generation and the number of loaded checkers (0 until installed).
     int32_t (*SpellGeneration)() = [] { return int32_t(0); };

@@ -89,8 +89,6 @@ void InstallDocument();
     X(DocServices, MarkerShape) \
     X(DocServices, ShapeFloats) \
     X(DocServices, PlaceShape) \
-    X(DocServices, IsSymbolFont) \
-    X(DocServices, LanguageCodePage) \
     X(DocServices, SplitsAtApostrophes) \
     X(DocServices, SpellGeneration) \
     X(DocServices, SpellCheckerCount) \

@@ -9,6 +9,8 @@
 #include "document/Doc.h"
 #include "document/DocDeps.h"
 #include "foundation/CharClasses.h"
+#include "foundation/Fonts.h"
+#include "foundation/Languages.h"
 #include "foundation/Lists.h"
 #include "platform/CodePages.h"
 
@@ -68,7 +70,7 @@ bool MarkerMovesBack(const uint8_t* before, const uint8_t* m)
 
 uint32_t CodePageOf(int32_t language)
 {
-    const uint32_t cp = DocServices.LanguageCodePage(language);
+    const uint32_t cp = LanguageCodePage(language);
     return cp ? cp : 1252;
 }
 
@@ -290,7 +292,7 @@ void TPar::DropRedundantCodes()
             if (arg == current[code])
                 continue;
             current[code] = arg;
-            if (code == cpFont && DocServices.IsSymbolFont(arg))
+            if (code == cpFont && IsSymbolFontHandle(arg))
                 Flags |= pfSymbol;
             if (code == cpVertOffset && arg != 0)
                 Flags |= pfVertOffset;
@@ -478,7 +480,7 @@ TList* TPar::GetSymbolCharIndexes() const
     TList* result = NewList();
     if (!(Flags & pfSymbol))
         return result;
-    bool symbolFont = DocServices.IsSymbolFont(DefaultCharFormat[cpFont]);
+    bool symbolFont = IsSymbolFontHandle(DefaultCharFormat[cpFont]);
     int insideSymbolField = 0;
     int32_t k = 0;
     for (const TContentItem& it : Items()) {
@@ -490,7 +492,7 @@ TList* TPar::GetSymbolCharIndexes() const
             const uint8_t code = it.Code();
             const int32_t arg = it.Arg();
             if (code == cpFont)
-                symbolFont = DocServices.IsSymbolFont(arg);
+                symbolFont = IsSymbolFontHandle(arg);
             else if (IsCharCode(code))
                 ++k;
             else if (IsMarkerCode(code) && MarkerKind(arg) == mkField && MarkerFieldType(arg) == ftSymbol)

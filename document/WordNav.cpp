@@ -14,6 +14,7 @@
 #include "document/ParQueries.h"
 #include "document/Selection.h"
 #include "foundation/CharClasses.h"
+#include "foundation/Languages.h"
 #include "foundation/Lists.h"
 #include "foundation/Options.h"
 #include "foundation/Shell.h"
@@ -276,7 +277,7 @@ std::string AnsiText(TDoc& doc, int32_t par, int32_t from, int32_t to)
         } else {
             bool unmapped = false;
             const std::string b = zrv::platform::Utf16ToCodePage(
-                DocServices.LanguageCodePage(p->LanguageAt(i)),
+                LanguageCodePage(p->LanguageAt(i)),
                 std::u16string_view(&c, 1), ' ', &unmapped);
             out += unmapped || b.size() != 1 ? std::string(" ") : b;
         }

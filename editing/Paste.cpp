@@ -40,6 +40,7 @@
 #include "formats/native/DocIO.h"
 #include "formats/native/FontRefs.h"
 #include "formats/native/PlainText.h"
+#include "foundation/Fonts.h"
 #include "foundation/Lists.h"
 #include "layout/Box.h"
 #include "layout/Paginate.h"
@@ -613,7 +614,7 @@ void AdaptClipParagraphs(TDoc& doc, TDocRange r, const TParFormat& target)
 
 bool IsSymbolFontRef(int32_t font)
 {
-    return font != PropUndefined && DocServices.IsSymbolFont(font);
+    return font != PropUndefined && IsSymbolFontHandle(font);
 }
 
 // The clip's common character attributes take the target's where it has one:

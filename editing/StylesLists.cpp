@@ -28,6 +28,7 @@
 #include "editing/Format.h"
 #include "formats/native/DocIO.h"
 #include "foundation/CharClasses.h"
+#include "foundation/Fonts.h"
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
 #include "foundation/MsgIntf.h"
@@ -388,7 +389,7 @@ int32_t TypedMarkLength(TDoc& doc, int32_t par)
     if (s.size() >= 3) {
         TCharFormat f;
         GetCharFormatAt(doc, par, 0, f);
-        const bool symbol = f[cpFont] != PropUndefined && DocServices.IsSymbolFont(f[cpFont]);
+        const bool symbol = f[cpFont] != PropUndefined && IsSymbolFontHandle(f[cpFont]);
         if ((BulletChars.find(s[0]) != std::u16string::npos || symbol) && (s[1] == u'\t' || s[1] == u' ') && s[2] >= 33)
             return 2;
     }

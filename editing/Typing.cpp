@@ -25,6 +25,7 @@
 #include "editing/Format.h"
 #include "editing/Paragraphs.h"
 #include "editing/StylesLists.h"
+#include "foundation/Languages.h"
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
 #include "formats/native/DocIO.h"
@@ -203,7 +204,7 @@ void ComputeTypingLanguage(TDoc& doc, int32_t& language)
     if (!candidate) {
         const int32_t caretLanguage = doc.FormatAtCaret[cpLanguage];
         const auto cp = [](int32_t lang) {
-            const uint32_t c = DocServices.LanguageCodePage(lang);
+            const uint32_t c = LanguageCodePage(lang);
             return c ? c : 1252u;
         };
         if (caretLanguage != PropUndefined && !doc.Flag(dfUntouched) && cp(caretLanguage) == 1252 &&

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "foundation/Help.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Units.h"
 #include "platform/SysMetrics.h"
@@ -81,9 +82,9 @@ void TFormEx::WndProc(TMessage& m)
 {
     switch (m.Msg) {
     case WM_HELP:
-        if (FHelpTopic && g_hooks.ShowHelpTopic)
-            g_hooks.ShowHelpTopic(FHelpTopic);
-        m.Result = 1;
+        if (FHelpTopic)
+            GetHelpManager()->ShowTopic(FHelpTopic);
+        m.Result = FHelpTopic ? 1 : 0;
         return;
     case WM_SYSCOMMAND:
         if ((m.WParam & 0xFFF0) == SC_CONTEXTHELP) {

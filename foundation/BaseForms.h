@@ -8,7 +8,6 @@
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
 
-constexpr UINT WM_HELP = 0x0053;
 constexpr UINT WM_CUT = 0x0300;
 constexpr UINT WM_COPY = 0x0301;
 constexpr UINT WM_PASTE = 0x0302;
@@ -17,7 +16,6 @@ constexpr WPARAM SC_CONTEXTHELP = 0xF180;
 
 // What the base forms ask of other subsystems; each may stay unset.
 struct TBaseFormHooks {
-    std::function<void(int topic)> ShowHelpTopic;     // help manager
     std::function<void(int command)> RunCommand;      // command manager
     std::function<int()> StatusBarHeight;             // main window
 };

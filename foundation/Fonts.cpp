@@ -244,6 +244,12 @@ TRegFont* RegFontOfHandle(int32_t handle)
     return regFontsByHandle[size_t(handle) - 1];
 }
 
+bool IsSymbolFontHandle(int32_t handle)
+{
+    const TRegFont* f = RegFontOfHandle(handle);
+    return f && f->Symbol;
+}
+
 // TSharedFont ------------------------------------------------------------------
 
 TSharedFont::TSharedFont(TFontManager* owner, const TCharFormat& format, HDC dc, int32_t pixelHeight)

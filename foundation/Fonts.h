@@ -29,6 +29,8 @@ public:
 
 // The face of a format record's font property (null for an unknown handle).
 TRegFont* RegFontOfHandle(int32_t handle);
+// Whether a format record's font is a symbol face (false for an unknown handle).
+bool IsSymbolFontHandle(int32_t handle);
 
 class TFontManager;
 

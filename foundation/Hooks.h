@@ -18,13 +18,11 @@ void InstallFoundation();
 // X(holder, slot): a slot of a hook struct; G(slot): a hook that stands
 // alone; V(holder, member): a setting inside a hook struct, not a slot.
 #define ZRV_FOUNDATION_HOOKS(X, G, V) \
-    X(BaseFormHooks(), ShowHelpTopic) \
     X(BaseFormHooks(), RunCommand) \
     X(BaseFormHooks(), StatusBarHeight) \
     X(SoundHooks, Play) \
     X(ProgramHooks(), ApplyPendingUserFolderMove) \
     X(ProgramHooks(), CreateServiceManagers) \
-    X(ProgramHooks(), RunUninstaller) \
     X(ProgramHooks(), PostInstallRefresh) \
     X(ProgramHooks(), HandOverToRunningInstance) \
     X(ProgramHooks(), LoadHotKeys) \
@@ -40,7 +38,6 @@ void InstallFoundation();
     X(ProgramHooks(), FreeManagers) \
     X(ProgramHooks(), StartExitProgram) \
     X(ProgramHooks(), PurgeBackups) \
-    X(ProgramHooks(), RestartElevated) \
     X(ProgramHooks(), AfterStartup) \
     X(MsgBoxHooks(), HoldSpelling) \
     X(MsgBoxHooks(), ResumeSpelling) \

@@ -49,3 +49,6 @@ TLangManager& GetLangManager();
 // "<none>" for 1024 and the undefined id; the language's name; else
 // "<Unknown language (ID: n)>".
 std::u16string GetLanguageName(int32_t id);
+// The Windows ANSI code page of a language id: 1250 to 1258, 874 and the
+// East Asian double-byte pages; 1252 for languages written in Unicode only.
+uint32_t LanguageCodePage(int32_t language);

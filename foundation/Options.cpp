@@ -673,6 +673,7 @@ void TOptionsHolder::LoadGeneral(TSettingsStorage* s)
             g.FontSizes = BuiltInFontSizes();
     }
     g.UsrName = s->ReadWide("UsrName", SystemUserName());
+    g.HelpBase = s->ReadWideOrEmpty("HelpBase");
     g.SCFlags = s->ReadInt("SCFlags", 0, 496, 65535) | 0x20;
     ReadBytes(s, "InsPgNum", g.InsPgNum, 3, 0x010201, 0, 0x010401);
     g.TxtRender = s->ReadInt("TxtRender", 0, 4, 4);
@@ -1176,6 +1177,7 @@ void TOptionsHolder::SaveGeneral(TIniFile* ini, const TGlobalDynamicOptions& set
         ini->WriteHex("FontSizes", bytes.data(), bytes.size());
     }
     ini->WriteWide("UsrName", g.UsrName);
+    ini->WriteWideIfNotEmpty("HelpBase", g.HelpBase);
     ini->WriteIntIfChanged("SCFlags", g.SCFlags, 496);
     WriteBytes(ini, "InsPgNum", g.InsPgNum, 3, 0x010201);
     ini->WriteIntIfChanged("TxtRender", g.TxtRender, 4);

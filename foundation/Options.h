@@ -112,6 +112,9 @@ struct TGeneralOptions {
     int32_t Histories = 10;
     std::vector<int32_t> FontSizes;
     std::u16string UsrName;
+    // Where the help pages are read: an http or https address of the manual's
+    // folder; empty (or anything else): the program's own pages.
+    std::u16string HelpBase;
     int32_t SCFlags = 496;
     uint8_t InsPgNum[3] = {1, 2, 1};
     int32_t TxtRender = 4;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/CharClasses.h"
+#include "foundation/Elevation.h"
 #include "foundation/ColorModes.h"
 #include "foundation/Colors.h"
 #include "foundation/CommandLine.h"
@@ -305,8 +306,7 @@ static void StartUpAndRun()
     if (!IsPortable()) {
         if (HasSwitch(swUI)) {
             SetProgramIcon();
-            if (h.RunUninstaller)
-                mustEnd = h.RunUninstaller();
+            mustEnd = Uninstall();
         } else if (h.PostInstallRefresh)
             h.PostInstallRefresh();
     }
@@ -456,9 +456,7 @@ int RunProgram(int& argc, char** argv)
         if ((LiveOptions().LoadSave && (LiveOptions().LoadSave->Flags & lsBackupAutoRemove)) && g_hooks.PurgeBackups)
             g_hooks.PurgeBackups();
     }
-    // 29.
-    if (!g_state.DriveRemoval && g_state.RestartElevated && g_hooks.RestartElevated)
-        g_hooks.RestartElevated();
+    // 29. A copy installed per user never restarts elevated.
     // 30.
     RunDoneRoutines();
     return exitCode;

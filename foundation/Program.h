@@ -37,7 +37,6 @@ struct TProgramState {
     bool SkipSave = false;
     bool DriveRemoval = false;
     bool DriveGone = false;
-    bool RestartElevated = false;
     std::u16string PendingExitProgram, PendingExitParameters;
     // The pending program's arguments one by one; when set, the program is
     // started with exactly these (never through a shell) and the parameter
@@ -66,7 +65,6 @@ TProgramState& ProgramState();
 struct TProgramHooks {
     std::function<void()> ApplyPendingUserFolderMove;   // step 4
     std::function<void()> CreateServiceManagers;        // step 6
-    std::function<bool()> RunUninstaller;               // step 7; true: the process must end
     std::function<void()> PostInstallRefresh;           // step 7
     std::function<bool()> HandOverToRunningInstance;    // step 8; true: another instance took the files
     std::function<void()> LoadHotKeys;                  // step 9
@@ -82,7 +80,6 @@ struct TProgramHooks {
     std::function<void()> FreeManagers;                 // step 25
     std::function<void()> StartExitProgram;             // step 27
     std::function<void()> PurgeBackups;                 // step 28
-    std::function<void()> RestartElevated;              // step 29
     // Message 2044 reaches the main window once the loop runs.
     std::function<void()> AfterStartup;
 };

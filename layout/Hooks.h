@@ -79,7 +79,6 @@ void InstallLayout();
     X(CollapsedHeadingServices, WordFrequenciesStale) \
     X(LineServices, InlineObject) \
     X(LineServices, SetFittedScale) \
-    X(LineServices, SymbolFieldFont) \
     X(LineServices, NoteReference) \
     X(LineServices, NoteRefText) \
     X(LineServices, HyphenationPoints) \

@@ -36,8 +36,6 @@ bool IsBlankChar(char16_t c)
 // The font of a SYMBOL field's start marker, 0 for any other marker.
 int32_t SymbolFontOfMarker(int32_t marker)
 {
-    if (LineServices.SymbolFieldFont)
-        return LineServices.SymbolFieldFont(marker);
     const TField* f = FieldOfHandle(marker);
     if (!f || f->Kind != mkField || f->FieldType != ftSymbol)
         return 0;

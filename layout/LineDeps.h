@@ -33,9 +33,6 @@ struct TLineServices {
     bool (*InlineObject)(int32_t shape, TInlineObjectInfo& info) = nullptr;
     // Records the fitted scale of an object marked to fit its column.
     void (*SetFittedScale)(int32_t shape, int32_t scale) = nullptr;
-    // The SYMBOL field of a field-start marker: its font handle, 0 when the
-    // marker is no SYMBOL field.
-    int32_t (*SymbolFieldFont)(int32_t marker) = nullptr;
     // The note-reference field of a marker (kind 3) and whether its note is an endnote.
     TField* (*NoteReference)(int32_t marker, bool& endnote) = nullptr;
     // The mark text of the note reference at a character of a paragraph.

@@ -15,6 +15,10 @@ void SetLaunchHook(LaunchHook hook);
 // without waiting; the child is reaped in the background. 0 or an errno.
 int LaunchDetached(const std::vector<std::string>& argv);
 
+// Starts argv[0] the same way and waits for it: its exit status, or -1 when
+// it could not be started or did not end normally. Output goes nowhere.
+int RunAndWait(const std::vector<std::string>& argv);
+
 // Where no session bus runs, tells the D-Bus library in this process that
 // there is none, so that it does not start one; programs started from here
 // get the environment as it was. Call before the toolkit starts.

@@ -621,7 +621,7 @@ void ResumeInstallLog()
 
 // --- the word processor ---
 
-std::string InstanceSocketPath()
+std::string WordProcessorSocketPath()
 {
     if (const char* r = std::getenv("XDG_RUNTIME_DIR"); r && *r == '/')
         return std::string(r) + "/zrv-instance";
@@ -630,7 +630,7 @@ std::string InstanceSocketPath()
 
 bool IsInstanceRunning()
 {
-    std::string path = InstanceSocketPath();
+    std::string path = WordProcessorSocketPath();
     sockaddr_un addr{};
     if (path.size() >= sizeof addr.sun_path)
         return false;

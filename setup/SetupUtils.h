@@ -114,7 +114,7 @@ void SuspendInstallLog();
 void ResumeInstallLog();
 
 // --- the word processor ---
-std::string InstanceSocketPath();
+std::string WordProcessorSocketPath();
 bool IsInstanceRunning();
 
 // --- program state of the setup run ---

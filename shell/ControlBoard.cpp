@@ -18,6 +18,7 @@
 #include "shell/ListsPanel.h"
 #include "document/Doc.h"
 #include "foundation/BaseForms.h"
+#include "foundation/Help.h"
 #include "foundation/Imaging.h"
 #include "foundation/MenuRes.h"
 #include "foundation/Options.h"
@@ -463,8 +464,7 @@ void TControlBoard::ButtonClick(TObject* sender)
             Menu->Popup(p.x, p.y);
         }
     } else if (sender == HelpButton) {
-        if (BaseFormHooks().ShowHelpTopic)
-            BaseFormHooks().ShowHelpTopic(HelpTopicControlBoard);
+        GetHelpManager()->ShowTopic(HelpTopicControlBoard);
     } else if (sender == CloseButton) {
         ExecuteCommand(CloseButton->Command);
     }

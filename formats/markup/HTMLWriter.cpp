@@ -22,6 +22,7 @@
 #include "formats/native/DocSaver.h"
 #include "formats/native/FontRefs.h"
 #include "foundation/Colors.h"
+#include "foundation/Fonts.h"
 #include "foundation/Utils.h"
 #include "platform/Unicode.h"
 
@@ -91,7 +92,7 @@ const THtmlWriter::TFontInfo& THtmlWriter::FontInfo(int32_t handle) const
     bool symbol = false;
     if (GetRegFontInfo(handle, name, symbol)) {
         info.Name = Utf16ToUtf8(name);
-        info.Symbol = symbol || DocServices.IsSymbolFont(handle);
+        info.Symbol = symbol || IsSymbolFontHandle(handle);
     }
     return Fonts.emplace(handle, std::move(info)).first->second;
 }

@@ -20,6 +20,7 @@
 #include "formats/native/FontRefs.h"
 #include "formats/native/ParItems.h"
 #include "formats/native/RTFWriterState.h"
+#include "foundation/Fonts.h"
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
 #include "foundation/MsgIntf.h"
@@ -167,7 +168,7 @@ bool IsSymbolFace(int32_t font)
     std::u16string name;
     bool symbol = false;
     if (GetRegFontInfo(font, name, symbol) && symbol) return true;
-    return DocServices.IsSymbolFont(font);
+    return IsSymbolFontHandle(font);
 }
 
 // One walk over a paragraph's stream: fonts switched by codes, the charset

@@ -25,6 +25,7 @@
 #include "formats/native/DocSaver.h"
 #include "formats/native/RTFWriterState.h"
 #include "formats/native/FontRefs.h"
+#include "foundation/Fonts.h"
 #include "foundation/Lists.h"
 #include "foundation/Memory.h"
 #include "platform/CodePages.h"
@@ -384,7 +385,7 @@ void TakeUsedFontsAndLists(TRtfWriteState& w)
         TRtfFontEntry e;
         e.Handle = handle;
         if (!GetRegFontInfo(handle, e.Name, e.Symbol)) e.Name = u"Times New Roman";
-        if (!e.Symbol) e.Symbol = DocServices.IsSymbolFont(handle);
+        if (!e.Symbol) e.Symbol = IsSymbolFontHandle(handle);
         e.Mask = uint16_t(mask | 1u << RtfWesternGroup);
         w.FontIndex.emplace(handle, int32_t(w.Fonts.size()));
         w.Fonts.push_back(std::move(e));

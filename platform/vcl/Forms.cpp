@@ -119,6 +119,10 @@ void TCustomForm::AttachMenu()
 
 bool TCustomForm::IsShortCut(WORD key, TShiftState shift)
 {
+    // F1 asks a window without a menu for its help, as the system's help
+    // key does; a form that answers took the key.
+    if (!FMenu && key == VK_F1 && shift == 0 && Perform(WM_HELP, 0, 0))
+        return true;
     if (!FMenu) {
         // A document window's keys reach the menu bar of the main window.
         TCustomForm* main = GetMainForm();

@@ -9,12 +9,15 @@
 #include "commands/FileBandHooks.h"
 #include "foundation/BaseForms.h"
 #include "foundation/Constants.h"
+#include "foundation/Help.h"
+#include "foundation/Shell.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Program.h"
 #include "foundation/Sounds.h"
 #include "platform/Launch.h"
 #include "resources/CommandIds.h"
 #include "tests/commands/CommandsTestEnv.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -22,7 +25,7 @@ using zrv::test::CommandFixture;
 
 struct TSeen {
     std::vector<std::string> Boxes;
-    std::vector<int> Topics, Sounds;
+    std::vector<int> Sounds;
     std::vector<std::vector<std::string>> Launched;
     std::vector<int32_t> Routines;
 };
@@ -67,17 +70,25 @@ protected:
     TSoundHooks savedSound;
 };
 
-TEST_F(HelpBandTest, HelpPagesGoToTheHelpManagerOrSayItIsMissing)
+TEST_F(HelpBandTest, HelpCommandsOpenTheirPagesOnePerThreeSeconds)
 {
+    const std::string data = zrv::test::ScratchDir();
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    ResetProgramFolders();
+    FreeHelpManager();
+    static int64_t now = 50000;
+    HelpClock = [] { return now; };
     ExecuteCommand(cmHelpHotKeys);
-    ASSERT_EQ(Seen().Boxes.size(), 1u);
-    EXPECT_NE(Seen().Boxes[0].find("is not available in this version"), std::string::npos);
-
-    BaseFormHooks().ShowHelpTopic = [](int topic) { Seen().Topics.push_back(topic); };
-    ExecuteCommand(cmHelpHotKeys);
+    ExecuteCommand(cmHelp); // a second later: dropped
+    now += HelpDebounceMs;
     ExecuteCommand(cmHelp);
-    EXPECT_EQ(Seen().Topics, (std::vector<int>{100070, 0})) << "a topic, then the start page";
-    EXPECT_EQ(Seen().Boxes.size(), 1u);
+    ASSERT_EQ(Seen().Launched.size(), 2u);
+    EXPECT_EQ(Seen().Launched[0], (std::vector<std::string>{"xdg-open", data + "/Scrivora/help/hotkeys.htm"}));
+    EXPECT_EQ(Seen().Launched[1].back(), data + "/Scrivora/help/index.htm");
+    EXPECT_EQ(Seen().Sounds, (std::vector<int>{8300, 8300}));
+    EXPECT_TRUE(Seen().Boxes.empty());
+    FreeHelpManager();
+    ResetProgramFolders();
 }
 
 TEST_F(HelpBandTest, WebPagesOpenTheirSetAddressInTheDesktopsHandler)

@@ -7,10 +7,17 @@
 #include "document/DocDeps.h"
 #include "document/Par.h"
 #include "foundation/CharClasses.h"
+#include "foundation/Fonts.h"
 #include "foundation/Lists.h"
 #include "platform/Unicode.h"
 
 namespace {
+
+// A symbol face and a plain one of the font manager, named so that no
+// installed face answers for them.
+int32_t SymbolFace() { return EnsureFontManager().FindFont(u"ZrvTestSymbolFace", SYMBOL_CHARSET)->Handle; }
+int32_t PlainFace() { return EnsureFontManager().FindFont(u"ZrvTestPlainFace", ANSI_CHARSET)->Handle; }
+
 
 // Marker handles of the tests and their kinds.
 enum : int32_t { BM = 101, NREF = 102, XE = 103, NBODY = 104, FLD = 105, DROP = 106, SYM = 107, ANCHOR = 108 };
@@ -47,10 +54,13 @@ protected:
         DocServices.MarkerShape = [](int32_t m) { return m == ANCHOR ? int32_t(900) : int32_t(0); };
         DocServices.ShapeFloats = [](int32_t s) { return s == 901; };
         DocServices.PlaceShape = [](int32_t s, TPar*, int32_t ci, int32_t m) { Placed.push_back({s, ci, m}); };
-        DocServices.IsSymbolFont = [](int32_t f) { return f == 77; };
         Placed.clear();
     }
-    void TearDown() override { DocServices = saved; }
+    void TearDown() override
+    {
+        DocServices = saved;
+        FreeEnsuredFontManager();
+    }
     TDocServices saved;
 };
 
@@ -174,7 +184,7 @@ TEST_F(ParTest, NormalizeDerivesFlagsAndPlacesShapes)
     EXPECT_FALSE(q.Flags & pfDropCap);
     EXPECT_TRUE(q.Flags & pfSymbol);
     TPar r(nullptr);
-    Fill(r, {C{cpFont, 77}, u"a", Mark});
+    Fill(r, {C{cpFont, SymbolFace()}, u"a", Mark});
     r.Normalize();
     EXPECT_TRUE(r.Flags & pfSymbol);
     EXPECT_FALSE(r.Flags & pfMarkers);
@@ -294,7 +304,6 @@ TEST_F(ParTest, StreamsNeverHoldCodeBoundaryUnitsAndToleratesCutCodes)
 
 TEST_F(ParTest, SingleByteTextFollowsTheLanguage)
 {
-    DocServices.LanguageCodePage = [](int32_t lang) { return lang == 1049 ? uint32_t(1251) : uint32_t(1252); };
     TPar p(nullptr);
     Fill(p, {u"\u00E9", C{cpLanguage, 1049}, u"\u0436\u00E9", C{icSpecial, scTab}, C{icObject, 900},
              C{cpLanguage, 1033}, u"\u4E2D", Mark});
@@ -329,7 +338,7 @@ TEST_F(ParTest, WordBoundariesAndSymbolCharacters)
     SetApostrophesSeparate(2);
 
     TPar q(nullptr);
-    Fill(q, {u"a", C{cpFont, 77}, u"bc", C{cpFont, 5}, u"d", C{icMarkStart, SYM}, u"e", C{icMarkEnd, SYM}, u"f", Mark});
+    Fill(q, {u"a", C{cpFont, SymbolFace()}, u"bc", C{cpFont, PlainFace()}, u"d", C{icMarkStart, SYM}, u"e", C{icMarkEnd, SYM}, u"f", Mark});
     q.Normalize();
     TList* idx = q.GetSymbolCharIndexes();
     ASSERT_EQ(idx->Count(), 3);

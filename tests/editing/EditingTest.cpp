@@ -1143,8 +1143,6 @@ TEST_F(EditingTest, FastNavigationMarksTakeTheFirstFreeNumber)
 TEST_F(EditingTest, TypingLanguageFromItsInputs)
 {
     static int32_t keyboard, clipboard;
-    const auto savedCp = DocServices.LanguageCodePage;
-    DocServices.LanguageCodePage = [](int32_t lang) -> uint32_t { return lang == 1049 ? 1251 : 1252; };
     EditingServices.KeyboardLanguage = [] { return keyboard; };
     EditingServices.ClipboardLocale = [] { return clipboard; };
     struct Case {
@@ -1177,7 +1175,6 @@ TEST_F(EditingTest, TypingLanguageFromItsInputs)
     EditStateOf(*doc).FixedLanguage = 0;
     EditingServices.KeyboardLanguage = TEditingServices{}.KeyboardLanguage;
     EditingServices.ClipboardLocale = TEditingServices{}.ClipboardLocale;
-    DocServices.LanguageCodePage = savedCp;
     // The query: the caret format's language, else the text's after the selection start.
     doc->FormatAtCaret[cpLanguage] = 1036;
     EXPECT_EQ(GetTypingLanguage(*doc), 1036);

@@ -4,11 +4,14 @@
 #include <vector>
 
 #include "tests/foundation/Later.h"
+#include "tests/foundation/UserHome.h"
 #include "foundation/BaseForms.h"
+#include "foundation/Help.h"
 #include "foundation/MsgBox.h"
 #include "platform/App.h"
 #include "platform/GuiTesting.h"
 #include "platform/Input.h"
+#include "platform/Launch.h"
 #include "platform/SysMetrics.h"
 #include "platform/vcl/ExtCtrls.h"
 
@@ -184,19 +187,33 @@ TEST_F(BaseForms, ClipboardMessagesBecomeCommands)
 
 TEST_F(BaseForms, HelpTopicAndContextHelpCommand)
 {
-    std::vector<int> shown;
-    BaseFormHooks().ShowHelpTopic = [&](int t) { shown.push_back(t); };
+    zrv::test::FreshUserHome();
+    static std::vector<std::string> opened;
+    opened.clear();
+    zrv::platform::SetLaunchHook([](const std::vector<std::string>& argv) {
+        opened.push_back(argv.back());
+        return 0;
+    });
+    static int64_t now = 0;
+    HelpClock = [] { return now; };
+    FreeHelpManager();
     TFormEx f(nullptr);
     EXPECT_FALSE(f.BorderIcons & biHelp);
     SendMessageW(f.Handle(), WM_SYSCOMMAND, SC_CONTEXTHELP, 0);
-    EXPECT_TRUE(shown.empty());
-    f.SetHelpTopic(1234);
+    EXPECT_TRUE(opened.empty());
+    f.SetHelpTopic(9000);
     EXPECT_TRUE(f.BorderIcons & biHelp);
     SendMessageW(f.Handle(), WM_SYSCOMMAND, SC_CONTEXTHELP | 3, 0);
-    SendMessageW(f.Handle(), WM_HELP, 0, 0);
-    EXPECT_EQ(shown, (std::vector<int>{1234, 1234}));
+    now += HelpDebounceMs;
+    // F1 in the dialog asks it for its help.
+    f.Perform(WM_KEYDOWN, VK_F1, 1);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_NE(opened[0].find("/help/_font_format.htm"), std::string::npos) << opened[0];
+    EXPECT_EQ(opened[1], opened[0]);
     f.SetHelpTopic(0);
     EXPECT_FALSE(f.BorderIcons & biHelp);
+    zrv::platform::SetLaunchHook(nullptr);
+    FreeHelpManager();
 }
 
 TEST_F(BaseForms, ShownFormHidesKeyboardCuesUntilAltIsPressed)

@@ -122,4 +122,22 @@ TEST(LangManagerTest, OnlyFrenchAndSpanishHaveExtraAutoCorrectOptions)
     EXPECT_EQ(TLangManager::AutoCorrectOptionsIndex(1031), -1);
 }
 
+TEST(LangManagerTest, LanguagesHaveTheirAnsiCodePages)
+{
+    struct Case {
+        int32_t id;
+        uint32_t codePage;
+    } cases[] = {
+        {1033, 1252}, {1031, 1252}, {1049, 1251}, {1058, 1251}, {1045, 1250}, {1029, 1250}, {1032, 1253},
+        {1055, 1254}, {1037, 1255}, {1025, 1256}, {1061, 1257}, {1066, 1258}, {1054, 874},  {1041, 932},
+        {2052, 936},  {1028, 950},  {3076, 950},  {1042, 949},  {2074, 1250}, {3098, 1251}, {1068, 1254},
+        {2092, 1251}, {1081, 1252}, // Hindi: Unicode only
+        {0, 1252},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(LanguageCodePage(c.id), c.codePage);
+    }
+}
+
 } // namespace

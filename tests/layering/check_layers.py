@@ -16,7 +16,7 @@ import sys
 BUILDS_ON = {
     "platform": [],
     "resources": ["platform"],
-    "foundation": ["platform", "resources"],
+    "foundation": ["platform", "resources", "setup"],
     "document": ["foundation"],
     "layout": ["document"],
     "formats": ["document"],

@@ -648,17 +648,6 @@ namespace {
 
 class FieldItemsTest : public LayoutFixture {};
 
-TEST_F(FieldItemsTest, SymbolFieldFontAppliesToOneCharacter)
-{
-    font.WideFont = 42;
-    LineServices.SymbolFieldFont = [](int32_t marker) { return marker == 9 ? int32_t(42) : int32_t(0); };
-    TPar* p = AddPar({C{icMarkStart, 9}, u"ab", C{icMarkEnd, 9}, u"c", Mark});
-    ResetLines(*p, true, 8640);
-    EXPECT_EQ(L(p, 0).Pos(1), 2 * CharLp);
-    EXPECT_EQ(L(p, 0).Pos(2), 3 * CharLp);
-    EXPECT_EQ(L(p, 0).Pos(3), 4 * CharLp);
-}
-
 TEST_F(FieldItemsTest, NoteReferenceIsAsWideAsItsMark)
 {
     LineServices.NoteRefText = [](TPar&, int32_t) { return std::u16string(u"12"); };

@@ -444,14 +444,14 @@ TEST(SetupUtils, InstanceRunningWhenItsSocketAnswers)
     const char* old = getenv("XDG_RUNTIME_DIR");
     std::string saved = old ? old : "";
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    EXPECT_EQ(InstanceSocketPath(), runtime + "/zrv-instance");
+    EXPECT_EQ(WordProcessorSocketPath(), runtime + "/zrv-instance");
     EXPECT_FALSE(IsInstanceRunning());
 
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    std::string path = InstanceSocketPath();
+    std::string path = WordProcessorSocketPath();
     ASSERT_LT(path.size(), sizeof addr.sun_path);
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
