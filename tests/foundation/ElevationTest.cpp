@@ -103,10 +103,11 @@ TEST_F(ElevationTest, FileTypesAreRegisteredAndRemovedForTheUser)
     EXPECT_NE(text.find("Exec=\"/opt/scrivora/zrv\" %F"), std::string::npos) << text;
     EXPECT_NE(text.find("[Desktop Action Print]\nName=Print\nExec=\"/opt/scrivora/zrv\" -p %F"), std::string::npos);
     EXPECT_NE(ReadAll(package).find("*.sdpr"), std::string::npos);
-    if (Have("desktop-file-validate"))
+    if (Have("desktop-file-validate")) {
         EXPECT_EQ(zrv::platform::RunAndWait({"desktop-file-validate", entry}), 0);
-    else
+    } else {
         GTEST_LOG_(INFO) << "desktop-file-validate is not installed; the entry is not validated";
+    }
     if (Have("update-mime-database"))
         EXPECT_TRUE(Exists(data + "/mime/application/x-scrivora-project.xml"));
     // Defaults stay as the user set them.
