@@ -21,7 +21,6 @@ TGuiColors& Live()
 
 const TGuiColors& GuiColors() { return Live(); }
 
-bool IsDarkColor(COLORREF color) { return GetRValue(color) <= 80 && GetGValue(color) <= 80 && GetBValue(color) <= 80; }
 
 void SetGuiColors(COLORREF main)
 {

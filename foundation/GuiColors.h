@@ -3,6 +3,7 @@
 // own controls (scroll bars, hyper boxes, trees, menus) paint with. They
 // follow the current colour mode's main colour, set again whenever a mode
 // is applied.
+#include "foundation/Colors.h"
 #include "platform/WinTypes.h"
 
 struct TGuiColors {
@@ -24,8 +25,5 @@ struct TGuiColors {
 };
 
 const TGuiColors& GuiColors();
-// True when every channel of the colour is at most 80: the interface
-// around such a main colour is dark.
-bool IsDarkColor(COLORREF color);
 // Chooses the light or dark set for a main colour and derives the track.
 void SetGuiColors(COLORREF main);
