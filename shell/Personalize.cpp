@@ -16,6 +16,7 @@
 #include "document/Operations.h"
 #include "editing/Editing.h"
 #include "formats/native/FontRefs.h"
+#include "foundation/Help.h"
 #include "foundation/Colors.h"
 #include "foundation/Fonts.h"
 #include "foundation/Program.h"
@@ -535,8 +536,7 @@ void TPersonalizeForm::ControlChange(TObject* sender)
     } else if (sender == BackupCustomizeBtn) {
         ExecuteCommand(cmBackupOptions);
     } else if (sender == InfoBtn) {
-        if (BaseFormHooks().ShowHelpTopic)
-            BaseFormHooks().ShowHelpTopic(kHelpTopics[Step]);
+        GetHelpManager()->ShowTopic(kHelpTopics[Step]);
     } else if (sender == BackBtn) {
         if (Step > 0) {
             ClearHighlights();
