@@ -12,6 +12,7 @@
 #include "platform/Timer.h"
 #include "platform/WinBase.h"
 #include "platform/Window.h"
+#include "platform/WindowFocus.h"
 
 TScrollBarEx::TScrollBarEx(TComponent* AOwner) : TCustomControl(AOwner) {}
 
@@ -301,6 +302,14 @@ void TScrollBarEx::EndMode(bool fire)
     Invalidate();
     if (fire && wasPressed && OnEnd)
         OnEnd(this);
+}
+
+void TScrollBarEx::CreateWnd()
+{
+    TCustomControl::CreateWnd();
+    // A bar never holds the keyboard focus: the document keeps it.
+    if (HandleAllocated())
+        SetWindowTakesClickFocus(Handle(), false);
 }
 
 void TScrollBarEx::WndProc(TMessage& m)

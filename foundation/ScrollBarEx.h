@@ -70,6 +70,7 @@ public:
 
 protected:
     void Paint() override;
+    void CreateWnd() override;
     void WndProc(TMessage& m) override;
     void BoundsChanged() override;
 
