@@ -176,7 +176,7 @@ protected:
     // with TrackMouseEvent; one holding the capture still gets the moves.
     void leaveEvent(QEvent*) override
     {
-        if (hwnd && captureHwnd != hwnd)
+        if (hwnd && IsLive(hwnd) && captureHwnd != hwnd)
             Deliver(hwnd, WM_MOUSELEAVE, 0, 0);
     }
 
@@ -246,12 +246,6 @@ protected:
         if (IsLive(target))
             Deliver(target, WM_MOUSEMOVE, MouseKeys(e->buttons(), e->modifiers()), MAKELPARAM(local.x(), local.y()));
         e->accept();
-    }
-
-    void leaveEvent(QEvent*) override
-    {
-        if (hwnd && IsLive(hwnd))
-            Deliver(hwnd, WM_MOUSELEAVE, 0, 0);
     }
 
     void wheelEvent(QWheelEvent* e) override
