@@ -120,6 +120,9 @@ inline std::optional<TShot> ParseXwd(const std::string& d)
 
 class ShellE2E : public ::testing::Test {
 protected:
+    // The window's page area ends above the horizontal scroll bar (its arrows
+    // are dark) and the status bar.
+    static constexpr int BarsBelowPage = 50;
     static inline pid_t Server = -1;
     static inline std::string Display;
 
@@ -388,7 +391,7 @@ protected:
             if (!shot)
                 return false;
             TBox box{shot->Width, -1, shot->Height, -1};
-            for (int py = std::max(0, y + 40); py < std::min(y + h - 30, shot->Height); ++py)
+            for (int py = std::max(0, y + 40); py < std::min(y + h - BarsBelowPage, shot->Height); ++py)
                 for (int px = std::max(0, x); px < std::min(x + w - 30, shot->Width); ++px)
                     if (pass(shot->At(px, py))) {
                         box.L = std::min(box.L, px);

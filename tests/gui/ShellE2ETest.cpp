@@ -33,7 +33,7 @@ TEST_F(ShellE2E, StartsWithTheDocumentsFirstPageAndEndsWhenClosed)
     EXPECT_GT(w, 300);
     EXPECT_GT(h, 200);
     // Text of the first page inside the window; none of the later pages' red.
-    const int dark = CountPixels(x, y + 40, x + w - 30, y + h - 30, Dark, 200);
+    const int dark = CountPixels(x, y + 40, x + w - 30, y + h - BarsBelowPage, Dark, 200);
     EXPECT_GE(dark, 200);
     EXPECT_EQ(CountPixels(x, y, x + w, y + h, Red, 0), 0);
     EXPECT_EQ(CloseAndWait(), 0);
@@ -44,7 +44,7 @@ TEST_F(ShellE2E, TheWheelScrollsToTheSecondPage)
     ASSERT_TRUE(Start(Write("twenty.rtf", PagesRtf(20)))) << "no main window";
     int x = 0, y = 0, w = 0, h = 0;
     ASSERT_TRUE(Geometry(x, y, w, h));
-    ASSERT_GE(CountPixels(x, y + 40, x + w - 30, y + h - 30, Dark, 200), 200);
+    ASSERT_GE(CountPixels(x, y + 40, x + w - 30, y + h - BarsBelowPage, Dark, 200), 200);
     EXPECT_EQ(CountPixels(x, y, x + w, y + h, Red, 0), 0);
     Tool({"xdotool", "mousemove", std::to_string(x + w / 2), std::to_string(y + h / 2)});
     // Three lines a notch: twenty-five notches pass the first page.
@@ -62,7 +62,7 @@ TEST_F(ShellE2E, ADoubleClickSelectsAWordAndADragSelectsText)
     ASSERT_TRUE(Start(Write("words.rtf", rtf))) << "no main window";
     int x = 0, y = 0, w = 0, h = 0;
     ASSERT_TRUE(Geometry(x, y, w, h));
-    ASSERT_GE(CountPixels(x, y + 40, x + w - 30, y + h - 30, Dark, 200), 200);
+    ASSERT_GE(CountPixels(x, y + 40, x + w - 30, y + h - BarsBelowPage, Dark, 200), 200);
     int left = 0, right = -1, top = 0, bottom = -1;
     ASSERT_TRUE(InkExtent(x, y, w, h, Dark, left, right, top, bottom));
     ASSERT_GT(right - left, 100);
@@ -92,7 +92,7 @@ TEST_F(ShellE2E, ClosingAModifiedDocumentAsksAndCancelKeepsItOpen)
     ASSERT_TRUE(Start(path)) << "no main window";
     int x = 0, y = 0, w = 0, h = 0;
     ASSERT_TRUE(Geometry(x, y, w, h));
-    ASSERT_GE(CountPixels(x, y + 40, x + w - 30, y + h - 30, Dark, 200), 200);
+    ASSERT_GE(CountPixels(x, y + 40, x + w - 30, y + h - BarsBelowPage, Dark, 200), 200);
     Tool({"xdotool", "mousemove", std::to_string(x + w / 2), std::to_string(y + h / 2)});
     Tool({"xdotool", "click", "1"});
     Tool({"xdotool", "windowfocus", "--sync", Window});
@@ -122,7 +122,7 @@ TEST_F(ShellE2E, ClosingAModifiedDocumentAsksAndCancelKeepsItOpen)
     EXPECT_TRUE(gone) << "the box stayed";
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(running()) << "Cancel closed the program";
-    EXPECT_GE(CountPixels(x, y + 40, x + w - 30, y + h - 30, Dark, 200), 200) << "the document is no longer shown";
+    EXPECT_GE(CountPixels(x, y + 40, x + w - 30, y + h - BarsBelowPage, Dark, 200), 200) << "the document is no longer shown";
 
     box = askClose();
     ASSERT_FALSE(box.empty()) << "the second close did not ask";
@@ -226,7 +226,7 @@ TEST_F(ShellE2E, AnEncryptedDocumentOpensAfterItsPasswordIsTyped)
     EXPECT_TRUE(dialogShown().empty()) << "the dialog stayed";
     int x = 0, y = 0, w = 0, h = 0;
     ASSERT_TRUE(Geometry(x, y, w, h));
-    EXPECT_GT(CountPixels(x, y + 40, x + w - 30, y + h - 30, Dark, 300), 300) << "the document is not shown";
+    EXPECT_GT(CountPixels(x, y + 40, x + w - 30, y + h - BarsBelowPage, Dark, 300), 300) << "the document is not shown";
     EXPECT_EQ(CloseAndWait(), 0);
 }
 
@@ -243,7 +243,7 @@ TEST_F(ShellE2E, BoldAndCentredFromTheKeyboardAreSaved)
     int x = 0, y = 0, w = 0, h = 0;
     ASSERT_TRUE(Geometry(x, y, w, h));
     Tool({"xdotool", "type", "--delay", "40", "Hello world"});
-    ASSERT_GE(CountPixels(x, y + 40, x + w - 30, y + h - 30, Dark, 100), 100) << "the typed text is not shown";
+    ASSERT_GE(CountPixels(x, y + 40, x + w - 30, y + h - BarsBelowPage, Dark, 100), 100) << "the typed text is not shown";
     for (const char* key : {"ctrl+shift+Left", "ctrl+b", "ctrl+e", "ctrl+s"}) {
         Tool({"xdotool", "key", "--clearmodifiers", key});
         std::this_thread::sleep_for(150ms);
@@ -277,7 +277,7 @@ TEST_F(ShellE2E, TypedTextReplacesAWordAndCtrlSSavesItInPlace)
     int x = 0, y = 0, w = 0, h = 0;
     ASSERT_TRUE(Geometry(x, y, w, h));
     Tool({"xdotool", "type", "--delay", "40", "Hello world"});
-    ASSERT_GE(CountPixels(x, y + 40, x + w - 30, y + h - 30, Red, 100), 100) << "the typed text is not shown";
+    ASSERT_GE(CountPixels(x, y + 40, x + w - 30, y + h - BarsBelowPage, Red, 100), 100) << "the typed text is not shown";
     Tool({"xdotool", "key", "--clearmodifiers", "ctrl+shift+Left"});
     std::this_thread::sleep_for(150ms);
     Tool({"xdotool", "type", "--delay", "40", "there"});
@@ -293,7 +293,7 @@ TEST_F(ShellE2E, TypedTextReplacesAWordAndCtrlSSavesItInPlace)
     // A new start shows the saved line in the paragraph's red.
     ASSERT_TRUE(Start(path)) << "no main window after reopening";
     ASSERT_TRUE(Geometry(x, y, w, h));
-    EXPECT_GE(CountPixels(x, y + 40, x + w - 30, y + h - 30, Red, 100), 100) << "the reopened text is not shown";
+    EXPECT_GE(CountPixels(x, y + 40, x + w - 30, y + h - BarsBelowPage, Red, 100), 100) << "the reopened text is not shown";
     EXPECT_EQ(CloseAndWait(), 0);
 }
 
@@ -424,7 +424,7 @@ TEST_F(ShellE2E, AKilledProgramsSafeCopyIsOfferedAtTheNextStart)
     Tool({"xdotool", "mousemove", std::to_string(x + w / 2), std::to_string(y + h / 2)});
     Tool({"xdotool", "windowfocus", "--sync", Window});
     Tool({"xdotool", "type", "--delay", "40", "Unsaved words"});
-    ASSERT_GE(CountPixels(x, y + 40, x + w - 30, y + h - 30, Red, 100), 100) << "the typed text is not shown";
+    ASSERT_GE(CountPixels(x, y + 40, x + w - 30, y + h - BarsBelowPage, Red, 100), 100) << "the typed text is not shown";
 
     const std::string safeCopies = PrivateRuntimeDir(Home) + "/zrv";
     std::string copy;
@@ -451,7 +451,7 @@ TEST_F(ShellE2E, AKilledProgramsSafeCopyIsOfferedAtTheNextStart)
     Tool({"xdotool", "windowfocus", "--sync", box});
     Tool({"xdotool", "key", "Return"});
     ASSERT_TRUE(Geometry(x, y, w, h));
-    EXPECT_GE(CountPixels(x, y + 40, x + w - 30, y + h - 30, Red, 100), 100) << "the restored text is not shown";
+    EXPECT_GE(CountPixels(x, y + 40, x + w - 30, y + h - BarsBelowPage, Red, 100), 100) << "the restored text is not shown";
 }
 
 
