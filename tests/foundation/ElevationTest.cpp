@@ -108,8 +108,9 @@ TEST_F(ElevationTest, FileTypesAreRegisteredAndRemovedForTheUser)
     } else {
         GTEST_LOG_(INFO) << "desktop-file-validate is not installed; the entry is not validated";
     }
-    if (Have("update-mime-database"))
+    if (Have("update-mime-database")) {
         EXPECT_TRUE(Exists(data + "/mime/application/x-scrivora-project.xml"));
+    }
     // Defaults stay as the user set them.
     EXPECT_FALSE(Exists(home + "/.config/mimeapps.list") &&
                  ReadAll(home + "/.config/mimeapps.list").find(DesktopEntryName) != std::string::npos);
