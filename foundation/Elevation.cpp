@@ -81,6 +81,8 @@ std::string ProgramDesktopEntry(const std::string& programPath)
     e.Comment = "Write and edit documents";
     e.Exec = DesktopExecQuote(programPath) + " %F";
     e.MimeTypes = ProgramMimeTypes();
+    // Only for opening documents: the setup's launcher is the menu entry.
+    e.NoDisplay = true;
     // "Print to" has no counterpart on the desktop.
     e.Actions.push_back({"Print", "Print", DesktopExecQuote(programPath) + " -p %F"});
     return DesktopEntryText(e);
