@@ -345,7 +345,11 @@ TEST(OdtTables, DocumentsWithoutTablesGetTheCellsParagraphs)
     TDocOpeningOptions options;
     options.FileName = zrv::platform::Utf8ToUtf16(path);
     options.Format = dfmtDetect;
-    ASSERT_TRUE(doc->Open(options));
+    const uint16_t savedState = ProgramStateFlags;
+    ProgramStateFlags |= psCopyInUse;
+    const bool opened = doc->Open(options);
+    ProgramStateFlags = savedState;
+    ASSERT_TRUE(opened);
     EXPECT_EQ(OdtStoryTexts(doc, stMain), (std::vector<std::string>{"1", "2", "3", "4"}));
     EXPECT_EQ(doc->Rows->Count(), 0);
     for (int32_t p = 0; p < doc->ParCount(); ++p) EXPECT_FALSE(ParInTable(*doc, p));

@@ -90,7 +90,12 @@ struct OdtDoc {
         TDocOpeningOptions options;
         options.FileName = zrv::platform::Utf8ToUtf16(path);
         options.Format = format;
+        // Test programs run side by side and open the same fixtures: one held
+        // open elsewhere is read through a working copy, as the program offers.
+        const uint16_t savedState = ProgramStateFlags;
+        ProgramStateFlags |= psCopyInUse;
         Opened = Doc->Open(options);
+        ProgramStateFlags = savedState;
     }
     ~OdtDoc()
     {
