@@ -69,6 +69,9 @@ struct TCommandHooks {
     std::u16string (*HotKeyText)(int32_t id) = nullptr;
     // True while the toolbar customisation dialog is open; empty: never.
     bool (*CustomizingToolbars)() = nullptr;
+    // Binds the main menu and the loaded pop-up menus again, so that they
+    // show new hot keys (shell). Default: nothing is bound again.
+    void (*RebindMenus)() = [] {};
     // Marks the main window's interface for the next idle update (main
     // window); empty: nothing refreshes.
     void (*InvalidateMainUI)() = nullptr;

@@ -13,6 +13,7 @@
 #include "commands/ParaBand.h"
 #include "commands/Menus.h"
 #include "commands/HotKeys.h"
+#include "commands/HotKeyDialogs.h"
 #include "commands/ChooseLayout.h"
 #include "commands/CustomizeToolbars.h"
 #include "document/Selection.h"
@@ -54,6 +55,7 @@ void InstallCommands()
     InstallObjectBand();
     InstallFormatDialogs();
     InstallHotKeys();
+    InstallHotKeyDialogs();
     InstallToolbars();
     InstallCustomizeToolbars();
     InstallChooseLayout();

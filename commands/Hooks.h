@@ -39,6 +39,7 @@ void InstallCommands();
     X(CommandHooks(), MinimizedByMinimizeAll) \
     X(CommandHooks(), HotKeyText) \
     X(CommandHooks(), CustomizingToolbars) \
+    X(CommandHooks(), RebindMenus) \
     X(CommandHooks(), InvalidateMainUI) \
     X(CommandHooks(), ShowBrowseList) \
     X(FileBandHooks(), NewDocument) \

@@ -512,6 +512,7 @@ void InstallMainUI()
             main->SetFocus();
     };
     ShellUnitHooks().UpdateMainUI = UpdateMainUI;
+    CommandHooks().RebindMenus = RebindMenus;
     MenuHooks().WindowCaption = [](TDoc* doc) {
         TDocForm* f = FormOf(doc);
         return f ? f->Caption() : doc->GetDisplayFileName();
