@@ -26,6 +26,7 @@
 #include "platform/Unicode.h"
 #include "platform/Window.h"
 #include "commands/Command.h"
+#include "commands/CommandHooks.h"
 #include "commands/CommandBar.h"
 #include "resources/CommandIds.h"
 #include "commands/ToolbarBand.h"
