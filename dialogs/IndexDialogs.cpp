@@ -486,12 +486,7 @@ void TIndexForm::UpdatePreview()
                                                                      doc->GetParLength(firstIndexPar - 1))});
         for (int32_t p = 0; p <= std::min(indexPar, doc->StoryLastParagraph(stMain)); ++p)
             PreviewText += GetMultiParText(doc, TDocRange{DocPosAt(p, 0), DocPosAt(p, doc->GetParLength(p))}, 0);
-        // Paragraphs the steps changed are broken into lines afresh.
-        for (int32_t p = 0; p < doc->ParCount(); ++p)
-            doc->Par(p)->Flags &= uint16_t(~pfLaidOut);
-        ResetLayout(*doc);
-        PaginateAll(*doc);
-        FPreview = RenderPage(*doc, 0);
+        FPreview = RenderChangedPreview(*doc);
     }
     FreePreviewDocument(doc);
     BITMAP bm{};

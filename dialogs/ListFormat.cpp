@@ -43,7 +43,7 @@ constexpr int32_t kIndentLimit = 31680;
 const int32_t kBulletTemplateId = 65552, kNumberTemplateId = 65551;
 
 const char16_t* const kNoListTexts[4] = {
-    u"The current specification is \"no list\".\r\r\rIf desired, you can define a list format manually.\rPlease, "
+    u"The current setting is \"no list\".\r\r\rIf desired, you can define a list format manually.\rPlease, "
     u"click the relevant tab above.\r\r\rYou can also load a preset list format from the Scrivora List Gallery below.",
     u"The document selection contains multiple lists or a mix of lists\rand unlisted text.\r\r\rIf desired, you can "
     u"define a list format manually.\rPlease, click the relevant tab above.\r\r\rYou can also load a preset list "

@@ -49,6 +49,16 @@ void FreePreviewDocument(TDoc* doc)
     delete doc;
 }
 
+HBITMAP RenderChangedPreview(TDoc& doc)
+{
+    // Paragraphs the steps changed are broken into lines afresh.
+    for (int32_t p = 0; p < doc.ParCount(); ++p)
+        doc.Par(p)->Flags &= uint16_t(~pfLaidOut);
+    ResetLayout(doc);
+    PaginateAll(doc);
+    return RenderPage(doc, 0);
+}
+
 void TypePreviewText(TDoc& doc, const std::u16string& text)
 {
     TMemory m;

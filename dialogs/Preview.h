@@ -15,6 +15,9 @@ struct TBorderSet;
 // margins; free it with FreePreviewDocument.
 TDoc* NewPreviewDocument(int32_t pageWidth, int32_t pageHeight);
 void FreePreviewDocument(TDoc* doc);
+// Lays a scratch document out afresh after steps changed its paragraphs and
+// renders its first page; null when nothing could be drawn.
+HBITMAP RenderChangedPreview(TDoc& doc);
 // Types text at the caret as typed text (operation 13).
 void TypePreviewText(TDoc& doc, const std::u16string& text);
 

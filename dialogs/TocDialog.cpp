@@ -352,12 +352,7 @@ void TTOCForm::UpdatePreview()
     request.Options.Bookmark.clear();
     request.Options.SeparatorGiven = request.Options.SeparatorGiven && !request.Options.Separator.empty();
     BuildTableOfContents(*doc, request);
-    // Paragraphs the steps changed are broken into lines afresh.
-    for (int32_t p = 0; p < doc->ParCount(); ++p)
-        doc->Par(p)->Flags &= uint16_t(~pfLaidOut);
-    ResetLayout(*doc);
-    PaginateAll(*doc);
-    FPreview = RenderPage(*doc, 0);
+    FPreview = RenderChangedPreview(*doc);
     FreePreviewDocument(doc);
     BITMAP bm{};
     if (FPreview)
