@@ -4,6 +4,7 @@
 #include "editing/Format.h"
 #include "foundation/Options.h"
 #include "foundation/Program.h"
+#include "proofing/Hyphenation.h"
 #include "proofing/SpellBackground.h"
 #include "proofing/SpellcheckFrm.h"
 #include "proofing/Spellcheck.h"
@@ -11,6 +12,7 @@
 void InstallProofing()
 {
     InstallSpellBackground();
+    InstallHyphenation();
     ProofingServices.AdjustWordCase = AdjustWordCase;
     DocServices.SplitsAtApostrophes = [](int32_t language) { return LangSplitsWordsAtApostrophe(language); };
     // Paragraph stamps follow the manager's generation; before the manager
