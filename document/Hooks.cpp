@@ -2,6 +2,7 @@
 
 #include "document/DocModule.h"
 #include "document/DocDeps.h"
+#include "document/DocEvents.h"
 #include "document/Fields.h"
 #include "document/Navigation.h"
 #include "document/Sections.h"
@@ -9,6 +10,7 @@
 #include "document/Styles.h"
 #include "document/UndoRecords.h"
 #include "document/UndoStyleRecords.h"
+#include "document/WordFrequencies.h"
 
 void InstallDocument()
 {
@@ -27,4 +29,5 @@ void InstallDocument()
         end = sentence.End.Offset;
         return true;
     };
+    DocEvents.Closing.Subscribe([](TDoc& doc) { ForgetWordFrequencies(doc); });
 }

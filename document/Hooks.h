@@ -114,6 +114,15 @@ void InstallDocument();
     X(NavigationServices, WebAddressesAsWords) \
     X(NavigationServices, IsAbbreviation) \
     X(NavigationServices, VisibleHeadingOf) \
+    X(WordListServices, ComparisonForm) \
+    X(WordListServices, IsMisspelled) \
+    X(WordListServices, CutPossessive) \
+    X(WordFrequencyServices, BeginProgress) \
+    X(WordFrequencyServices, Progress) \
+    X(WordFrequencyServices, EndProgress) \
+    X(WordFrequencyServices, WatchEsc) \
+    X(WordFrequencyServices, PumpAndTestEsc) \
+    X(WordFrequencyServices, IsNeverReported) \
     X(TableTemplateServices, FindOpenDocument) \
     X(TableTemplateServices, OpenTemplateDocument) \
     X(TableTemplateServices, FreeTemplateDocument) \

@@ -256,6 +256,10 @@ bool TDocForm::CNKeyDown(uint16_t key, uint8_t shift)
         if (CheckListFormatNotStyleControlled(doc))
             RunOperation(&doc, opRemoveLists);
         handled = true;
+    } else if (key == VK_RETURN && shift == 0 && !PendingDeadKey && (LiveOptions().Edit->Flags & eoEnterSelectsInstances) &&
+               ShowsOccurrences(doc)) {
+        SelectOccurrences(doc);
+        handled = true;
     } else if (!PendingDeadKey) {
         handled = HandleHotKey(shift, key);
     } else if (key == VK_RETURN) {

@@ -98,6 +98,7 @@ void StopOccurrenceSearch(TDoc& doc)
 
 void InstallHighlightLayers()
 {
+    InstallWordFrequencyServices();
     THighlightLayerServices& h = HighlightLayerServices;
     h.Shows = [](TDoc& doc, int layer) {
         switch (layer) {
@@ -115,5 +116,7 @@ void InstallHighlightLayers()
     CommandHooks().EndTemporaryShow = EndTemporaryShow;
     FormatBandHooks().ClearFindHighlights = ClearFindHighlightsInAllDocs;
     SelectionServices.StopOccurrenceSearch = StopOccurrenceSearch;
+    CaretServices.StartOccurrenceSearch = StartOccurrenceSearch;
+    CollapsedHeadingServices.ResetOccurrenceSearch = ResetOccurrenceSearch;
     CollapsedHeadingServices.ClearFindHighlight = ClearFindHighlightFlag;
 }

@@ -68,6 +68,19 @@ void AcceptTemporaryShow(TDoc& doc, bool moveCaret);
 // Steps the shows of the open documents whose last step is 500 ms old (idle pass).
 void StepDueTemporaryShows();
 
+// The occurrence search: started by a caret move (state 0 or more when the
+// selection is one whole word or phrase), run in the idle processing after
+// 100 ms of rest in 100 ms slices, finished at state -2.
+void StartOccurrenceSearch(TDoc& doc);
+void ResetOccurrenceSearch(TDoc& doc);
+void RunOccurrenceSearch(TDoc& doc);
+void RunActiveOccurrenceSearch();
+// The occurrences found become the selection (Enter with the editing option).
+void SelectOccurrences(TDoc& doc);
+
+// Fills the word-frequency build's progress, Esc and stale slots (HighlightLayerSearch.cpp).
+void InstallWordFrequencyServices();
+
 // The search anchor lives with the document's search state (services/find_clip/FindMatch.h).
 
 // Fills the painter's and the commands' slots (HighlightLayerSlots.cpp).

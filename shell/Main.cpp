@@ -486,6 +486,7 @@ void TMainForm::Idle(bool& done)
     // Deferred window and view work of each document, last first.
     RunDocumentIdleWork();
     StepDueTemporaryShows();
+    RunActiveOccurrenceSearch();
     MainUIIdleSteps();
     if (g_uiPending)
         UpdateMainUINow();

@@ -20,6 +20,8 @@
 #include "document/UndoRecords.h"
 #include "document/UndoStyleRecords.h"
 #include "document/UndoText.h"
+#include "document/WordFrequencies.h"
+#include "document/WordList.h"
 
 #include "document/Hooks.h"
 

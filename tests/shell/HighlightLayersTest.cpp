@@ -6,8 +6,15 @@
 #include "commands/FormatBandHooks.h"
 #include "document/DocFlags.h"
 #include "document/Fragment.h"
+#include "document/Par.h"
 #include "document/Selection.h"
+#include "foundation/Options.h"
 #include "layout/Caret.h"
+#include "commands/HotKeys.h"
+#include "platform/Input.h"
+#include "platform/Keyboard.h"
+#include "platform/Window.h"
+#include "shell/DocForm.h"
 #include "shell/HighlightLayers.h"
 #include "tests/shell/ShellFixture.h"
 
@@ -186,6 +193,145 @@ TEST_F(HighlightLayersTest, StateGoesWithTheDocument)
     // Only the address is used: a later document there starts afresh.
     EXPECT_EQ(HighlightStateOf(closed).ShowState, 0);
     ForgetHighlightState(&closed);
+}
+
+
+// A document of the given paragraphs, open in its window.
+class OccurrenceSearchTest : public HighlightLayersTest {
+protected:
+    void SetUp() override
+    {
+        HighlightLayersTest::SetUp();
+        SavedFlags = LiveOptions().Edit->Flags;
+        LiveOptions().Edit->Flags &= ~(eoNoInstanceHighlight | eoEnterSelectsInstances);
+    }
+    void TearDown() override
+    {
+        LiveOptions().Edit->Flags = SavedFlags;
+        HighlightLayersTest::TearDown();
+    }
+    void OpenText(const std::string& body)
+    {
+        GetDocDispatcher()->CloseDocument(Doc, true);
+        Settle();
+        ASSERT_TRUE(Open(Write("occurrences.rtf", "{\\rtf1\\ansi " + body + "}")));
+        Doc = GetActiveDoc();
+        ASSERT_NE(Doc, nullptr);
+    }
+    // Selects and tells the search of the caret move, as the keyboard does.
+    void SelectAndMove(const TDocRange& r)
+    {
+        Select(r);
+        CaretServices.StartOccurrenceSearch(*Doc);
+    }
+    int State() { return HighlightStateOf(*Doc).OccurrenceState; }
+    int Found()
+    {
+        const TCompoundFragment& f = HighlightStateOf(*Doc).Occurrences;
+        return IsCollapsedFragment(&f) ? 0 : f.Count();
+    }
+
+    uint32_t SavedFlags = 0;
+};
+
+TEST_F(OccurrenceSearchTest, FiveOccurrencesShowFourAfterAPause)
+{
+    OpenText("apple pear apple\\par plum apple, kiwi\\par apples apple\\par apple\\par");
+    SelectAndMove(Range(0, 0, 5));
+    EXPECT_EQ(State(), 0);
+    RunOccurrenceSearch(*Doc);
+    EXPECT_EQ(State(), 0) << "no rest yet";
+    g_clock += 100;
+    RunOccurrenceSearch(*Doc);
+    EXPECT_EQ(State(), -2);
+    EXPECT_EQ(Found(), 5) << "whole words only: not inside apples";
+    EXPECT_TRUE(PainterShowsLayer(*Doc, OccurrenceLayer()));
+    PainterSwapsLayer(*Doc, OccurrenceLayer());
+    EXPECT_EQ(SelectionOf(*Doc).Count(), 4) << "the selected one keeps the selection look";
+    PainterSwapsLayer(*Doc, OccurrenceLayer());
+}
+
+TEST_F(OccurrenceSearchTest, SelectionsThatStartNoSearch)
+{
+    std::string body(1025, 'a');
+    body += " b\\par second line\\par ,,, x\\par";
+    OpenText(body);
+    struct Case {
+        const char* what;
+        TDocRange range;
+    };
+    const Case cases[] = {
+        {"1025 characters", Range(0, 0, 1025)},
+        {"two paragraphs", {{0, 1026, 0, 0}, {1, 6, 0, 0}}},
+        {"punctuation only", Range(2, 0, 3)},
+        {"part of a word", Range(1, 0, 3)},
+        {"collapsed", Range(1, 2, 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SelectAndMove(c.range);
+        EXPECT_EQ(State(), -1);
+    }
+    SelectAndMove(Range(1, 0, 6));
+    EXPECT_EQ(State(), 0) << "a whole word does";
+    LiveOptions().Edit->Flags |= eoNoInstanceHighlight;
+    SelectAndMove(Range(1, 0, 6));
+    EXPECT_EQ(State(), -1) << "the option is off";
+}
+
+TEST_F(OccurrenceSearchTest, ACaretMoveRestartsTheSearch)
+{
+    OpenText("one two one\\par two two\\par");
+    SelectAndMove(Range(0, 0, 3));
+    g_clock += 100;
+    RunOccurrenceSearch(*Doc);
+    EXPECT_EQ(Found(), 2);
+    SelectAndMove(Range(0, 4, 7));
+    EXPECT_EQ(State(), 0);
+    EXPECT_EQ(Found(), 0);
+    g_clock += 100;
+    RunOccurrenceSearch(*Doc);
+    EXPECT_EQ(State(), -2);
+    EXPECT_EQ(Found(), 3);
+}
+
+std::vector<int32_t> g_executed;
+
+TEST_F(OccurrenceSearchTest, EnterSelectsTheOccurrencesOnlyWithTheOption)
+{
+    OpenText("fig pear fig plum fig\\par");
+    zrv::platform::ResetInputState();
+    CreateHotKeyManager();
+    g_executed.clear();
+    HotKeyHooks().ExecuteCommand = [](int32_t id) { g_executed.push_back(id); };
+    HotKeyHooks().IsCommandEnabled = [](int32_t) { return true; };
+    TDocForm* form = FormOf(Doc);
+    SetFocus(form->Handle());
+    zrv::platform::testing::Pump();
+    for (const bool option : {false, true}) {
+        SCOPED_TRACE(option);
+        if (option)
+            LiveOptions().Edit->Flags |= eoEnterSelectsInstances;
+        g_executed.clear();
+        SelectAndMove(Range(0, 0, 3));
+        g_clock += 100;
+        RunOccurrenceSearch(*Doc);
+        ASSERT_TRUE(PainterShowsLayer(*Doc, OccurrenceLayer()));
+        zrv::platform::testing::SendKey(form->Handle(), VK_RETURN, true, u"\r", 0);
+        zrv::platform::testing::SendKey(form->Handle(), VK_RETURN, false, {}, 0);
+        zrv::platform::testing::Pump();
+        if (option) {
+            EXPECT_EQ(SelectionOf(*Doc).Count(), 3);
+            EXPECT_EQ(State(), -1);
+            EXPECT_TRUE(g_executed.empty()) << "the key went no further";
+        } else {
+            EXPECT_EQ(SelectionOf(*Doc).Count(), 1);
+            EXPECT_FALSE(g_executed.empty()) << "Enter went to the hot keys";
+        }
+    }
+    HotKeyHooks().ExecuteCommand = nullptr;
+    HotKeyHooks().IsCommandEnabled = nullptr;
+    FreeHotKeyManager();
 }
 
 } // namespace

@@ -1,0 +1,65 @@
+#pragma once
+// The words and phrases of one paragraph for the word-frequency table: every
+// word, and every run of up to 33 words inside a sentence that no quote,
+// parenthesis or bracket interrupts, each with its place. Words keep their
+// UTF-16 text (never a code page's '?'), reduced to the comparison form the
+// proofing unit gives. The list lives with the paragraph until its content
+// changes (TPar::Normalize drops it).
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/Par.h"
+
+class TDoc;
+
+// The place of a word or phrase; 16 bytes, as the frequency table copies it.
+struct TWordEntry {
+    int32_t Par = 0;
+    int32_t Start = 0;
+    int32_t End = 0;
+    uint8_t IsNumber = 0;
+    uint8_t IsPhrase = 0;
+    uint8_t Zero = 0;
+    uint8_t Spare = 0;
+};
+static_assert(sizeof(TWordEntry) == 16);
+
+class TParWords final : public TParWordList {
+public:
+    // Item k: its text, its sentence (0 first) and its place; ordered by
+    // sentence, then start offset.
+    std::vector<std::u16string> Items;
+    std::vector<int32_t> Sentences;
+    std::vector<TWordEntry> Entries;
+    // Item indexes ordered by the case-folded text (Folded).
+    std::vector<int32_t> Lookup;
+    std::vector<std::u16string> Folded;
+
+    // The item whose case-folded text is folded and that starts at start; -1 when none.
+    int32_t Find(std::u16string_view folded, int32_t start) const;
+    void Clear();
+};
+
+// The paragraph's list, built when its content changed since the last build;
+// par is stored as every entry's paragraph in any case.
+TParWords& BuildWordList(TDoc& doc, int32_t par);
+
+// Case folding for grouping words without regard to case (ICU full folding).
+std::u16string FoldWordCase(std::u16string_view word);
+
+// What the word lists ask of proofing. Every slot starts as a function that
+// answers as a language without a spell checker does.
+struct TWordListServices {
+    // The form words are compared in (default: the word itself).
+    void (*ComparisonForm)(std::u16string& word, int32_t language) = [](std::u16string&, int32_t) {};
+    // The language's spell checker rejects the word (default: no checker, no).
+    bool (*IsMisspelled)(std::u16string_view word, int32_t language) = [](std::u16string_view, int32_t) {
+        return false;
+    };
+    // Cuts a possessive ending off a word that holds an apostrophe; true when
+    // it did (default: no ending is known, false).
+    bool (*CutPossessive)(std::u16string& word, int32_t language) = [](std::u16string&, int32_t) { return false; };
+};
+extern TWordListServices WordListServices;
