@@ -128,13 +128,15 @@ void TypeTextOp(TDoc& doc, const std::u16string& text)
     TypeBufferOp(doc, buffer);
 }
 
-void RunAutoCorrect(TDoc& doc, const TDocPos& at)
+// The break or character went in at `at`; AutoCorrect looks at the text before it.
+void RunAutoCorrect(TDoc& doc, const TDocPos& at, char16_t ch)
 {
-    if (!Registered(opAutoCorrectAt))
+    TOptionsHolder* options = GetOptionsHolder();
+    if (!Registered(opAutoCorrectAt) || !options || !(options->AutocorrectFlags & 1))
         return;
     TDocPos pos = at;
     const uint32_t before = GetLastOperationId(&doc);
-    PerformOperation(&doc, TOpAutoCorrectAt{.Position = pos});
+    PerformOperation(&doc, TOpAutoCorrectAt{.Character = ch, .Position = pos});
     if (GetLastOperationId(&doc) != before)
         Sound(sndAutoCorrect);
 }
@@ -181,7 +183,7 @@ void InsertBreak(TDoc& doc, int32_t id)
     if (id == cmInsertParagraphEndMark)
         Sound(sndEnter);
     if (single)
-        RunAutoCorrect(doc, remembered);
+        RunAutoCorrect(doc, remembered, ch);
     if (splitStep && GetLastOperationId(&doc) != splitStep)
         ChainLastOperation(&doc);
 }
@@ -198,7 +200,7 @@ void InsertCharacter(TDoc& doc, char16_t ch)
     PerformOperation(&doc, TOpPaste{.Data = &data});
     doc.PopFlag();
     if (single)
-        RunAutoCorrect(doc, remembered);
+        RunAutoCorrect(doc, remembered, ch);
 }
 
 void InsertSectionBreak(TDoc& doc, int32_t id)

@@ -191,10 +191,11 @@ struct TOpAutoCorrectAt {
     TDocPos Position{};
 };
 
+// One AutoCorrect rule at a position (the pass over a selection).
 struct TOpAutoCorrectRange {
     static constexpr TOperationCode Code = opAutoCorrectRange;
-    const TDocRange* Range = nullptr;
-    uint8_t Kind = 0;
+    TDocPos Position{};
+    uint8_t Rule = 0;
 };
 
 struct TOpFormatSections {

@@ -4,6 +4,7 @@
 #include "editing/Format.h"
 #include "foundation/Options.h"
 #include "foundation/Program.h"
+#include "proofing/AutoCorrect.h"
 #include "proofing/Hyphenation.h"
 #include "proofing/SpellBackground.h"
 #include "proofing/SpellcheckFrm.h"
@@ -13,6 +14,7 @@ void InstallProofing()
 {
     InstallSpellBackground();
     InstallHyphenation();
+    InstallAutocorrectData();
     ProofingServices.AdjustWordCase = AdjustWordCase;
     DocServices.SplitsAtApostrophes = [](int32_t language) { return LangSplitsWordsAtApostrophe(language); };
     // Paragraph stamps follow the manager's generation; before the manager
@@ -47,5 +49,8 @@ void InstallProofing()
 void RegisterProofingRoutines()
 {
     // Done routine 9: the spell checkers write their settings and dictionaries.
-    RegisterDoneRoutine(9, "spell checking", [] { FreeSpellcheckObjects(); });
+    RegisterDoneRoutine(9, "spell checking", [] {
+        FreeSpellcheckObjects();
+        FreeAutocorrectManager();
+    });
 }

@@ -47,6 +47,7 @@
 #include "platform/Input.h"
 #include "platform/Keyboard.h"
 #include "platform/Unicode.h"
+#include "proofing/AutoCorrectEngine.h"
 #include "proofing/SpellBackground.h"
 #include "proofing/Spellcheck.h"
 #include "resources/CommandIds.h"
@@ -67,7 +68,7 @@ constexpr uint16_t psKeyLock = 0x8000;
 // Sound events.
 constexpr int32_t seKeystroke = 12000, seCapsLock = 12420, seNumLock = 12430, seOvertyping = 12460,
                   seLockWarning = 12470, seMarginBell = 12500, seCarriageReturn = 12400,
-                  sePossibleMisspelling = 2180;
+                  sePossibleMisspelling = 2180, seAutoCorrect = 2200;
 
 uint32_t g_lastEntropyTick = 0;
 
@@ -592,6 +593,8 @@ void TDocForm::TypeChar(char16_t code, int32_t* result)
             TypingSoundsOn())
             Play(seCarriageReturn, false);
     }
+    if (changed && CanUse() && !multi && AutoCorrectAfterTyping(doc, code, CaretOf(doc)) && CanUse())
+        Play(seAutoCorrect, true);
     if (changed && CanUse())
         SpellAfterTyping(doc, code, wordChar);
     if (suspended && Sounds().Suspend)

@@ -1,0 +1,53 @@
+#pragma once
+// AutoCorrect as you type (operation 25) and of one rule at a position
+// (operation 26): the rule loop, the context its rules share, the record of
+// the last correction and the states of a pass over a selection.
+#include <cstdint>
+#include <string>
+
+#include "document/Formats.h"
+
+class TDoc;
+class TAutocorrectLangOptions;
+
+constexpr int AutocorrectRuleCount = 17;
+enum : int {
+    arReplace = 0, arTwoCaps = 1, arCapsLock = 2, arSentenceCaps = 3, arQuotes = 4, arRemoveSpaces = 5,
+    arAddSpaces = 6, arNonBreakingSpace = 7, arOrdinals = 8, arFractions = 9, arHyperlinks = 10, arLists = 11,
+    arSpecific0 = 12, arSpecific1 = 13, arSpecific2 = 14, arTables = 15, arHorizontalLine = 16,
+};
+// Mode bits of a call.
+enum : uint32_t { amPass = 1, amTyping = 2 };
+
+// The last correction (read by the prompt, the report and operation 25's caret).
+struct TAutocorrectAt_Report {
+    int32_t ReplaceIndex = -1;
+    std::u16string ReplaceFrom, ReplaceTo, ReplaceText, Matched;
+    int32_t MatchStart = 0, MatchEnd = 0;
+    int32_t RemovedSpacesStart = 0, RemovedSpacesEnd = 0;
+    uint8_t SpaceAddedBefore = 0, SpaceAddedAfter = 0;
+    char16_t TypedQuote = 0, QuoteReplacement = 0;
+    uint8_t TableMade = 0;
+    int32_t SuperscriptStart = -1, SuperscriptEnd = -1;
+    std::u16string PromptWord;
+};
+extern TAutocorrectAt_Report AutocorrectReport;
+// 0 ask, 1 accept all, 2 reject all; all 0 outside a pass.
+extern uint8_t AutocorrectPassStates[AutocorrectRuleCount];
+
+// The rule loop of both operations.
+void AutoCorrectOnTyping(TDoc& doc, TDocPos& pos, uint32_t rules, uint32_t mode, int32_t language);
+// Finds the replacement that ends the text (fills the report); false when none.
+bool FindReplacementBefore(TAutocorrectLangOptions& options, std::u16string_view text);
+
+// The typing path after a character went in: operation 25 when AutoCorrect
+// is on and the character ends a word. True when the text changed.
+bool AutoCorrectAfterTyping(TDoc& doc, char16_t typed, const TDocPos& at);
+
+// Registers operations 25 and 26.
+void RegisterAutocorrectOperations();
+
+// Switches Caps Lock off after its accidental use (replaceable by tests).
+extern void (*SwitchCapsLockOff)();
+// Whether Caps Lock is toggled on (replaceable by tests).
+extern bool (*CapsLockOn)();

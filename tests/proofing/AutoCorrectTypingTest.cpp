@@ -1,0 +1,249 @@
+// AutoCorrect as you type: each row types text into a fresh paragraph of a
+// language and expects the corrected text, one undo step named
+// "AutoCorrect" that takes the correction back, and the formats it set.
+#include <gtest/gtest.h>
+
+#include "document/Doc.h"
+#include "document/FieldIndex.h"
+#include "document/Fields.h"
+#include "document/Navigation.h"
+#include "document/Operations.h"
+#include "document/Par.h"
+#include "document/Selection.h"
+#include "document/Undo.h"
+#include "editing/Editing.h"
+#include "foundation/Options.h"
+#include "platform/Unicode.h"
+#include "proofing/AutoCorrect.h"
+#include "proofing/AutoCorrectEngine.h"
+#include "tests/editing/OpsFixture.h"
+#include "tests/proofing/ProofingFixtures.h"
+
+using zrv::platform::Utf16ToUtf8;
+
+namespace {
+
+bool g_capsLock = false;
+int g_capsSwitchedOff = 0;
+
+class AutoCorrectTypingTest : public zrv::test::SpellFolderTest {
+protected:
+    void SetUp() override
+    {
+        SpellFolderTest::SetUp();
+        InstallFieldServices();
+        RegisterEditingOperations();
+        savedNavigation = NavigationServices;
+        savedEditing = EditingServices;
+        savedSave = OptionsHooks().SaveAutocorrect;
+        InstallAutocorrectData();
+        FreeAutocorrectManager();
+        savedCapsOn = CapsLockOn;
+        savedCapsOff = SwitchCapsLockOff;
+        g_capsLock = false;
+        g_capsSwitchedOff = 0;
+        CapsLockOn = [] { return g_capsLock; };
+        SwitchCapsLockOff = [] {
+            g_capsLock = false;
+            ++g_capsSwitchedOff;
+        };
+        savedFlags = GetOptionsHolder()->AutocorrectFlags;
+        GetOptionsHolder()->AutocorrectFlags = DefaultAutocorrectFlags;
+        doc = NewDocWithoutForm();
+        doc->RecordsUndo = 1;
+    }
+    void TearDown() override
+    {
+        delete doc;
+        FreeAutocorrectManager();
+        CapsLockOn = savedCapsOn;
+        SwitchCapsLockOff = savedCapsOff;
+        GetOptionsHolder()->AutocorrectFlags = savedFlags;
+        NavigationServices = savedNavigation;
+        EditingServices = savedEditing;
+        OptionsHooks().SaveAutocorrect = savedSave;
+        SpellFolderTest::TearDown();
+    }
+    // The first paragraph in the language, holding text; the caret at its end.
+    void Start(int32_t language, std::u16string_view text = u"")
+    {
+        TPar* p = doc->Par(0);
+        p->AppendCode(cpLanguage, language);
+        p->AppendText(text);
+        p->AppendCode(icSpecial, scParMark);
+        p->Normalize();
+        PlaceCaret(*doc, 0, doc->GetParLength(0) - 1);
+        SetCharFormatUndefined(doc->CurCharFormat);
+        doc->CurCharFormat[cpLanguage] = language;
+    }
+    // Types as the window does: the character, then AutoCorrect after it.
+    int Type(std::u16string_view s)
+    {
+        int corrections = 0;
+        for (char16_t c : s) {
+            TypeKeys(*doc, std::u16string_view(&c, 1));
+            doc->CurCharFormat[cpLanguage] = language;
+            if (AutoCorrectAfterTyping(*doc, c, CaretOf(*doc)))
+                ++corrections;
+        }
+        return corrections;
+    }
+    // The paragraph's text, a non-breaking space (code 11) as U+00A0.
+    std::u16string Text()
+    {
+        std::u16string t = zrv::test::ParText(*doc->Par(0));
+        std::replace(t.begin(), t.end(), char16_t(11), u'\u00A0');
+        return t;
+    }
+    // A property of the character at offset.
+    int32_t AttrAt(int32_t offset, int prop)
+    {
+        TCharFormat f;
+        GetCharFormatAt(*doc, 0, offset + 1, f);
+        return f[prop];
+    }
+
+    TDoc* doc = nullptr;
+    int32_t language = 1033;
+    bool (*savedCapsOn)() = nullptr;
+    void (*savedCapsOff)() = nullptr;
+    int32_t savedFlags = 0;
+    TNavigationServices savedNavigation;
+    TEditingServices savedEditing;
+    void (*savedSave)(TIniFile*) = nullptr;
+};
+
+struct TypingCase {
+    int32_t language;
+    std::u16string before, typed, after;
+};
+
+TEST_F(AutoCorrectTypingTest, Table)
+{
+    const TypingCase cases[] = {
+        {1033, u"I saw ", u"teh ", u"I saw the "},
+        {1033, u"I saw ", u"Teh ", u"I saw The "},
+        {1033, u"I saw ", u"TEH ", u"I saw THE "},
+        {1033, u"", u"teh ", u"The "},
+        {1033, u"I ", u"recieve ", u"I receive "},
+        {1033, u"I saw ", u"kHz ", u"I saw kHz "},
+        {1033, u"I saw ", u"KHZ ", u"I saw KHZ "},
+        {1033, u"I saw ", u"TWo ", u"I saw Two "},
+        {1033, u"I saw ", u"TWO ", u"I saw TWO "},
+        {1033, u"I saw ", u"IInd ", u"I saw IInd "},
+        {1033, u"I saw (c", u")", u"I saw \u00A9"},
+        {1033, u"I saw (C", u")", u"I saw \u00A9"},
+        {1033, u"I saw ", u"Mme ", u"I saw Mme "},
+        {1033, u"I saw ", u"cm3 ", u"I saw cm3 "},
+        {1033, u"I saw ", u"1/20 ", u"I saw 1/20 "},
+        {1033, u"I wait..", u".", u"I wait\u2026"},
+        {1033, u"It works. ", u"then ", u"It works. Then "},
+        {1033, u"It works. ", u"teh ", u"It works. The "},
+        {1033, u"It costs approx. ", u"ten ", u"It costs approx. ten "},
+        {1033, u"I said ", u"\"", u"I said \u201C"},
+        {1033, u"I said \u201Chi", u"\"", u"I said \u201Chi\u201D"},
+        {1033, u"I don", u"'", u"I don\u2019"},
+        {1033, u"I said ", u"'", u"I said \u2018"},
+        {1033, u"back in \u2018", u"90 ", u"back in \u201990 "},
+        {1031, u"Er sagte ", u"\"", u"Er sagte \u201E"},
+        {1031, u"Er sagte \u201Eja", u"\"", u"Er sagte \u201Eja\u201C"},
+        {1036, u"Il dit ", u"\"", u"Il dit \u00AB\u00A0"},
+        {1036, u"Il dit \u00AB\u00A0oui", u"\"", u"Il dit \u00AB\u00A0oui\u00A0\u00BB"},
+        {1034, u"", u"1o ", u"1\u00BA "},
+        {1034, u"Hola ", u"!", u"Hola \u00A1"},
+        {1036, u"", u"12345 ", u"12\u00A0345 "},
+        {1036, u"", u"1234 ", u"1234 "},
+        {1036, u"le ", u"oeuvre ", u"le \u0153uvre "},
+        {1036, u"le ", u"coefficient ", u"le coefficient "},
+    };
+    for (const TypingCase& c : cases) {
+        SCOPED_TRACE(Utf16ToUtf8(c.before + c.typed));
+        TearDown();
+        SetUp();
+        language = c.language;
+        // Thousands separation is off by default.
+        GetAutocorrectManager().GetLangOptions(1036).Flags |= 2;
+        Start(c.language, c.before);
+        Type(c.typed);
+        EXPECT_EQ(Text(), c.after);
+        if (c.after != c.before + c.typed) {
+            EXPECT_EQ(UndoStepName(doc), u"AutoCorrect");
+            UndoStep(doc, false);
+            EXPECT_EQ(Text(), c.before + c.typed) << "one undo takes the correction back";
+        }
+    }
+}
+
+TEST_F(AutoCorrectTypingTest, SuperscriptReplacements)
+{
+    Start(1033);
+    Type(u"Mme ");
+    EXPECT_EQ(Text(), u"Mme ");
+    EXPECT_NE(AttrAt(0, cpVertScript), 1);
+    EXPECT_EQ(AttrAt(1, cpVertScript), 1);
+    EXPECT_EQ(AttrAt(2, cpVertScript), 1);
+    EXPECT_NE(AttrAt(3, cpVertScript), 1) << "the space stays plain";
+    EXPECT_EQ(UndoStepName(doc), u"AutoCorrect");
+    Type(u"cm3 ");
+    EXPECT_EQ(AttrAt(6, cpVertScript), 1);
+    EXPECT_NE(AttrAt(5, cpVertScript), 1);
+}
+
+TEST_F(AutoCorrectTypingTest, FractionsAndOrdinals)
+{
+    Start(1033);
+    Type(u"1/2 ");
+    EXPECT_EQ(AttrAt(0, cpVertScript), 1);
+    EXPECT_EQ(AttrAt(1, cpItalic), 1);
+    EXPECT_EQ(AttrAt(2, cpVertScript), 2);
+    EXPECT_EQ(UndoStepName(doc), u"AutoCorrect");
+    Type(u"21st ");
+    EXPECT_EQ(Text(), u"1/2 21st ");
+    EXPECT_NE(AttrAt(5, cpVertScript), 1);
+    EXPECT_EQ(AttrAt(6, cpVertScript), 1);
+    EXPECT_EQ(AttrAt(7, cpVertScript), 1);
+    Type(u"0/5 1/2/3 ");
+    EXPECT_NE(AttrAt(9, cpVertScript), 1);
+    EXPECT_NE(AttrAt(13, cpVertScript), 1);
+}
+
+TEST_F(AutoCorrectTypingTest, CapsLock)
+{
+    Start(1033);
+    Type(u"hELLO ");
+    EXPECT_EQ(Text(), u"hELLO ") << "Caps Lock is off: left alone";
+    g_capsLock = true;
+    Type(u"wORLD ");
+    EXPECT_EQ(Text(), u"hELLO World ");
+    EXPECT_EQ(g_capsSwitchedOff, 1);
+    EXPECT_FALSE(g_capsLock);
+}
+
+TEST_F(AutoCorrectTypingTest, WebAddressBecomesHyperlinkField)
+{
+    Start(1033, u"See ");
+    Type(u"www.example.com ");
+    EXPECT_EQ(Text(), u"See www.example.com ");
+    TField* f = FindFieldOfTypeAt(*doc, TDocPos{0, 6, 0, 0}, ftHyperlink);
+    ASSERT_NE(f, nullptr);
+    EXPECT_NE(f->Text.find(u"http://www.example.com"), std::u16string::npos) << Utf16ToUtf8(f->Text);
+    EXPECT_EQ(UndoStepName(doc), u"AutoCorrect");
+    UndoStep(doc, false);
+    EXPECT_EQ(FindFieldOfTypeAt(*doc, TDocPos{0, 6, 0, 0}, ftHyperlink), nullptr);
+}
+
+TEST_F(AutoCorrectTypingTest, SwitchesAndExceptionsStopRules)
+{
+    Start(1033);
+    GetOptionsHolder()->AutocorrectFlags = DefaultAutocorrectFlags & ~acAsYouType;
+    EXPECT_EQ(Type(u"teh "), 0);
+    GetOptionsHolder()->AutocorrectFlags = DefaultAutocorrectFlags & ~acReplaceText;
+    Type(u"teh ");
+    EXPECT_EQ(Text(), u"teh teh ");
+    GetOptionsHolder()->AutocorrectFlags = DefaultAutocorrectFlags;
+    GetAutocorrectManager().GetLangOptions(1033).AddReplacement(u"kHz", u"XX");
+    Type(u"kHz KHZ Khz ");
+    EXPECT_EQ(Text(), u"teh teh kHz KHZ Khz ");
+}
+
+}
