@@ -3,6 +3,8 @@
 // document, and the window shows the result.
 #include <gtest/gtest.h>
 
+#include "foundation/Options.h"
+
 #include "foundation/EntryPoints.h"
 #include "foundation/Lists.h"
 
@@ -415,6 +417,12 @@ TEST_F(DocFormKeysTest, AltXConvertsBothWays)
 {
     OpenRtf("\\pard x\\par");
     At(0, 0);
+    // AutoCorrect off: the typed "a" stays small.
+    struct TRestore {
+        int32_t Flags = GetOptionsHolder()->AutocorrectFlags;
+        ~TRestore() { GetOptionsHolder()->AutocorrectFlags = Flags; }
+    } restore;
+    GetOptionsHolder()->AutocorrectFlags = 0;
     Type(u"a 263a");
     Press('X', u"x", ModAlt);
     EXPECT_EQ(Text(0), u"a \u263Ax");

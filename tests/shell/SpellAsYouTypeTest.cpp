@@ -3,6 +3,8 @@
 // paints the red zig-zag under it.
 #include <gtest/gtest.h>
 
+#include "foundation/Options.h"
+
 #include "document/Par.h"
 #include "editing/Hooks.h"
 #include "document/DocDeps.h"
@@ -119,6 +121,12 @@ TEST_F(SpellAsYouTypeTest, AWordEndedByASpaceIsMarkedAtOnceAndTheWordBeingTypedI
     SetFocus(Form->Handle());
     Pump();
     MoveCaretTo(*Doc, 0, 0, 0);
+    // AutoCorrect off: the misspelling stays.
+    struct TRestore {
+        int32_t Flags = GetOptionsHolder()->AutocorrectFlags;
+        ~TRestore() { GetOptionsHolder()->AutocorrectFlags = Flags; }
+    } restore;
+    GetOptionsHolder()->AutocorrectFlags = 0;
     Type(u"teh ");
     EXPECT_NE(SpellStateOf(*Doc).Status, bsNotStarted);
     TPar* par = Doc->Par(0);
