@@ -101,6 +101,12 @@ void RuleQuotes(TRuleContext& c)
         if (w.Par == c.Pos.Par && w.Length > 0)
             word = GetPieceText(&c.Doc, w, 0);
     }
+    // Where apostrophes join words the mark leads the word.
+    if (!word.empty() && (word[0] == u'\'' || word[0] == u'\u2018')) {
+        word.erase(0, 1);
+        ++w.Offset;
+        --w.Length;
+    }
     {
         const std::u16string t = c.ParText();
         if (!word.empty() && w.Offset + w.Length + 1 >= pos && w.Offset > 0 &&
