@@ -9,9 +9,12 @@
 #include "document/Navigation.h"
 #include "document/Operations.h"
 #include "document/Par.h"
+#include "document/Sections.h"
 #include "document/Selection.h"
 #include "document/Undo.h"
 #include "editing/Editing.h"
+#include "editing/Paste.h"
+#include "formats/native/NativeFormats.h"
 #include "foundation/Options.h"
 #include "platform/Unicode.h"
 #include "proofing/AutoCorrect.h"
@@ -49,12 +52,16 @@ protected:
         };
         savedFlags = GetOptionsHolder()->AutocorrectFlags;
         GetOptionsHolder()->AutocorrectFlags = DefaultAutocorrectFlags;
+        StartNativeFormats();
+        RegisterPasteOperations();
         doc = NewDocWithoutForm();
         doc->RecordsUndo = 1;
+        EnsureDefaultSection(*doc);
     }
     void TearDown() override
     {
         delete doc;
+        FreeRtfFontManager();
         FreeAutocorrectManager();
         CapsLockOn = savedCapsOn;
         SwitchCapsLockOff = savedCapsOff;
@@ -244,6 +251,38 @@ TEST_F(AutoCorrectTypingTest, SwitchesAndExceptionsStopRules)
     GetAutocorrectManager().GetLangOptions(1033).AddReplacement(u"kHz", u"XX");
     Type(u"kHz KHZ Khz ");
     EXPECT_EQ(Text(), u"teh teh kHz KHZ Khz ");
+}
+
+}
+
+namespace {
+
+TEST_F(AutoCorrectTypingTest, HyphensAndEnterMakeAHorizontalLine)
+{
+    struct Case {
+        std::u16string typed;
+        bool line;
+    } cases[] = {{u"---", true}, {u"-", false}, {u"\u2013\u2013", true}, {u"\u2013 x", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf16ToUtf8(c.typed));
+        TearDown();
+        SetUp();
+        Start(1033);
+        Type(c.typed);
+        const TDocPos end = CaretOf(*doc);
+        TypeKeys(*doc, u"\r");
+        const bool corrected = AutoCorrectAfterTyping(*doc, 13, end);
+        EXPECT_EQ(corrected, c.line);
+        ASSERT_GE(doc->ParCount(), 2);
+        if (c.line) {
+            EXPECT_EQ(Text(), u"\n") << "the paragraph holds the line alone";
+            EXPECT_EQ(UndoStepName(doc), u"AutoCorrect");
+            UndoStep(doc, false);
+            EXPECT_NE(Text(), u"\n");
+        } else {
+            EXPECT_EQ(Text(), c.typed);
+        }
+    }
 }
 
 }
