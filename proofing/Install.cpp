@@ -5,6 +5,7 @@
 #include "foundation/Options.h"
 #include "foundation/Program.h"
 #include "proofing/AutoCorrect.h"
+#include "proofing/AutoCorrectPass.h"
 #include "proofing/Hyphenation.h"
 #include "proofing/SpellBackground.h"
 #include "proofing/SpellcheckFrm.h"
@@ -15,6 +16,7 @@ void InstallProofing()
     InstallSpellBackground();
     InstallHyphenation();
     InstallAutocorrectData();
+    InstallAutocorrectPrompt();
     ProofingServices.AdjustWordCase = AdjustWordCase;
     DocServices.SplitsAtApostrophes = [](int32_t language) { return LangSplitsWordsAtApostrophe(language); };
     // Paragraph stamps follow the manager's generation; before the manager
@@ -51,6 +53,7 @@ void RegisterProofingRoutines()
     // Done routine 9: the spell checkers write their settings and dictionaries.
     RegisterDoneRoutine(9, "spell checking", [] {
         FreeSpellcheckObjects();
+        FreeAutocorrectPrompt();
         FreeAutocorrectManager();
     });
 }

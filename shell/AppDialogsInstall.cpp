@@ -21,6 +21,7 @@
 #include "proofing/Spellcheck.h"
 #include "proofing/SpellBackground.h"
 #include "proofing/SpellcheckEdit.h"
+#include "proofing/AutoCorrectPass.h"
 #include "proofing/SpellcheckRun.h"
 #include "resources/CommandIds.h"
 #include "services/app/AppDialogHooks.h"
@@ -134,6 +135,10 @@ void InstallAppDialogs()
             AddCaretWordToDictionary(*doc);
     });
     RegisterCommandRoutine(cmShowNextMisspelling, [](int32_t) { RequestNextProblem(); });
+    RegisterCommandRoutine(cmAutoCorrect, [](int32_t) {
+        if (TDoc* doc = GetCommandTargetDoc())
+            AutoCorrectPass(*doc);
+    });
 
     // The commands that open the dialogs.
     RegisterCommandRoutine(cmChangeSettings, [](int32_t) { ShowOptionsDialog(-1); });

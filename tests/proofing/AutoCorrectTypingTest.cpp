@@ -19,6 +19,7 @@
 #include "platform/Unicode.h"
 #include "proofing/AutoCorrect.h"
 #include "proofing/AutoCorrectEngine.h"
+#include "proofing/AutoCorrectPass.h"
 #include "tests/editing/OpsFixture.h"
 #include "tests/proofing/ProofingFixtures.h"
 
@@ -283,6 +284,91 @@ TEST_F(AutoCorrectTypingTest, HyphensAndEnterMakeAHorizontalLine)
             EXPECT_EQ(Text(), c.typed);
         }
     }
+}
+
+}
+
+namespace {
+
+std::vector<int> g_answers;
+std::vector<std::string> g_prompts;
+
+class AutoCorrectPassTest : public AutoCorrectTypingTest {
+protected:
+    void SetUp() override
+    {
+        AutoCorrectTypingTest::SetUp();
+        savedPrompt = AutocorrectPrompt;
+        g_answers.clear();
+        g_prompts.clear();
+        AutocorrectPrompt = [](const std::string& text, const std::u16string&, int32_t, bool) {
+            g_prompts.push_back(text);
+            if (g_answers.empty())
+                return 1;
+            const int a = g_answers.front();
+            g_answers.erase(g_answers.begin());
+            return a;
+        };
+    }
+    void TearDown() override
+    {
+        AutocorrectPrompt = savedPrompt;
+        AutoCorrectTypingTest::TearDown();
+    }
+    int (*savedPrompt)(const std::string&, const std::u16string&, int32_t, bool) = nullptr;
+};
+
+TEST_F(AutoCorrectPassTest, SpacesAroundPunctuation)
+{
+    Start(1033, u"A word ,next");
+    EXPECT_EQ(AutoCorrectPass(*doc, false), 2);
+    EXPECT_EQ(Text(), u"A word, next");
+    ASSERT_EQ(g_prompts.size(), 2u);
+    EXPECT_EQ(g_prompts[0], "Remove spare spaces or tabs");
+    EXPECT_EQ(g_prompts[1], "Add missing spaces");
+}
+
+TEST_F(AutoCorrectPassTest, AnswersOfThePrompt)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> answers;
+        std::u16string after;
+        int result;
+        size_t prompts;
+    } cases[] = {
+        {"accept", {}, u"So the cat the dog and", 3, 3},
+        {"reject all of one replacement", {5}, u"So teh cat teh dog and", 1, 2},
+        {"reject once", {4}, u"So teh cat the dog and", 2, 3},
+        {"autocorrect all", {3}, u"So the cat the dog and", 3, 1},
+        {"cancel", {6}, u"So teh cat teh dog adn", -1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        g_answers = c.answers;
+        Start(1033, u"So teh cat teh dog adn");
+        EXPECT_EQ(AutoCorrectPass(*doc, false), c.result);
+        EXPECT_EQ(Text(), c.after);
+        EXPECT_EQ(g_prompts.size(), c.prompts);
+        if (c.result > 0) {
+            UndoStep(doc, false);
+            EXPECT_EQ(Text(), u"So teh cat teh dog adn") << "one undo takes every change of the pass back";
+        }
+    }
+}
+
+TEST_F(AutoCorrectPassTest, NothingToDoReportsNoChange)
+{
+    GetOptionsHolder()->AutocorrectFlags = 0;
+    GetAutocorrectManager().GetLangOptions(1033).Flags2 = 0;
+    Start(1033, u"teh cat ,adn");
+    LastBox.clear();
+    EXPECT_EQ(AutoCorrectPass(*doc, true), 0);
+    EXPECT_EQ(Text(), u"teh cat ,adn");
+    EXPECT_EQ(LastBox, "AutoCorrect complete.\r0 change(s) made.");
+    EXPECT_TRUE(g_prompts.empty());
 }
 
 }

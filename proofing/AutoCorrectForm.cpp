@@ -1,0 +1,198 @@
+// The prompt of the AutoCorrect pass: the change shown selected and blinking
+// in the document, the rule's text, and the answers.
+#include <memory>
+
+#include "document/Undo.h"
+#include "foundation/BaseForms.h"
+#include "foundation/Languages.h"
+#include "platform/App.h"
+#include "platform/Messages.h"
+#include "platform/Timer.h"
+#include "platform/Unicode.h"
+#include "foundation/Units.h"
+#include "platform/vcl/Layout.h"
+#include "platform/vcl/StdCtrls.h"
+#include "proofing/AutoCorrect.h"
+#include "proofing/AutoCorrectPass.h"
+#include "proofing/Spellcheck.h"
+
+namespace {
+
+constexpr UINT_PTR BlinkTimer = 8;
+
+class TAutocorrectPromptForm : public TFormEx {
+public:
+    explicit TAutocorrectPromptForm(TComponent* AOwner) : TFormEx(AOwner)
+    {
+        auto* title = new TLabel(this);
+        title->SetParent(this);
+        title->SetCaption(u"Suggested correction:");
+        Lbl2 = new TLabel(this);
+        Lbl2->SetParent(this);
+        ExceptionsBtn = NewButton(u"+", 0);
+        ExceptionsBtn->OnClick = [this](TObject*) { ExceptionsClick(); };
+        AcceptBtn = NewButton(u"&Accept", 1);
+        AcceptAllBtn = NewButton(u"Accept A&ll", 2);
+        AutoAllBtn = NewButton(u"A&utoCorrect All", 3);
+        RejectBtn = NewButton(u"&Reject", 4);
+        RejectAllBtn = NewButton(u"R&eject All", 5);
+        CancelBtn = NewButton(u"Cancel", 6);
+        CancelBtn->Cancel = true;
+        AcceptBtn->Default = true;
+        OnClose = [this](TObject*, TCloseAction&) {
+            if (!Answer)
+                Answer = 6;
+        };
+        const int gap = ScaleByUIFont(6);
+        TLayoutGrid grid(gap, ScaleByUIFont(8));
+        grid.Add(title, 0, 0, 1, 7);
+        grid.Add(Lbl2, 1, 0, 1, 7, ScaleByUIFont(420), ScaleByUIFont(48));
+        const int bw = ScaleByUIFont(96);
+        grid.Add(ExceptionsBtn, 2, 0, 1, 1, ScaleByUIFont(24));
+        grid.Add(AcceptBtn, 2, 1, 1, 1, bw);
+        grid.Add(AcceptAllBtn, 2, 2, 1, 1, bw);
+        grid.Add(AutoAllBtn, 2, 3, 1, 1, bw);
+        grid.Add(RejectBtn, 2, 4, 1, 1, bw);
+        grid.Add(RejectAllBtn, 2, 5, 1, 1, bw);
+        grid.Add(CancelBtn, 2, 6, 1, 1, bw);
+        const SIZE size = grid.SizeHint();
+        SetClientSize(size.cx, size.cy);
+        grid.Apply(RECT{0, 0, size.cx, size.cy});
+        if (TCustomForm* main = GetMainForm()) {
+            const int status = BaseFormHooks().StatusBarHeight ? BaseFormHooks().StatusBarHeight() : 0;
+            SetBounds(main->Left() + (main->Width() - Width()) / 2, main->Top() + main->Height() - status - Height(),
+                      Width(), Height());
+        } else {
+            Position = poMainFormCenter;
+        }
+    }
+
+    void Prepare(const std::string& text, const std::u16string& word, int32_t language, bool poll)
+    {
+        Poll = poll;
+        Answer = 0;
+        if (!poll) {
+            SetHelpTopic(20100);
+            Language = language;
+            Word = word;
+            SetCaption(u"AutoCorrect: " + GetLanguageName(language));
+            ExceptionsBtn->Hint = u"Add \"" + word + u"\" to the exceptions";
+            ExceptionsBtn->ShowHint = true;
+            std::u16string t = zrv::platform::Utf8ToUtf16(text);
+            for (char16_t& c : t)
+                if (c == u'\r')
+                    c = u'\n';
+            Lbl2->SetCaption(t);
+            Blink = 0;
+            Undone = false;
+            SetTimer(Handle(), BlinkTimer, 200, nullptr);
+        }
+        for (TButton* b : {ExceptionsBtn, AcceptBtn, AcceptAllBtn, AutoAllBtn, RejectBtn, RejectAllBtn})
+            b->SetEnabled(!poll);
+        ExceptionsBtn->SetVisible(!poll && !word.empty());
+    }
+
+    void Finish()
+    {
+        if (!Poll) {
+            KillTimer(Handle(), BlinkTimer);
+            if (Undone)
+                if (TDoc* doc = ProofingServices.ActiveDocument())
+                    RedoStep(doc);
+            Undone = false;
+        }
+    }
+
+    TLabel* Lbl2 = nullptr;
+    TButton* ExceptionsBtn = nullptr;
+    TButton* AcceptBtn = nullptr;
+    TButton* AcceptAllBtn = nullptr;
+    TButton* AutoAllBtn = nullptr;
+    TButton* RejectBtn = nullptr;
+    TButton* RejectAllBtn = nullptr;
+    TButton* CancelBtn = nullptr;
+    bool Poll = false;
+    bool Undone = false;
+    int Blink = 0;
+    int32_t Language = 0;
+    std::u16string Word;
+    int Answer = 0;
+
+protected:
+    void WndProc(TMessage& m) override
+    {
+        if (m.Msg == WM_TIMER && m.WParam == BlinkTimer) {
+            Blink = (Blink + 1) % 7;
+            TDoc* doc = ProofingServices.ActiveDocument();
+            if (doc && Blink == 6 && !Undone) {
+                UndoStep(doc, true);
+                Undone = true;
+            } else if (doc && Blink == 0 && Undone) {
+                RedoStep(doc);
+                Undone = false;
+            }
+            return;
+        }
+        TFormEx::WndProc(m);
+    }
+
+private:
+    TButton* NewButton(const std::u16string& caption, int answer)
+    {
+        auto* b = new TButton(this);
+        b->SetParent(this);
+        b->SetCaption(caption);
+        b->Tag = answer;
+        b->OnClick = [this, answer](TObject*) {
+            if (answer)
+                Answer = answer;
+        };
+        return b;
+    }
+    void ExceptionsClick()
+    {
+        TAutocorrectLangOptions& o = GetAutocorrectManager().GetLangOptions(Language);
+        if (TAutocorrectLangOptions::FindNoCase(o.OtherEx, Word) < 0)
+            TAutocorrectLangOptions::InsertSorted(o.OtherEx, Word, false);
+        Answer = 4;
+    }
+};
+
+std::unique_ptr<TAutocorrectPromptForm> g_prompt;
+
+int ShowPrompt(const std::string& text, const std::u16string& word, int32_t language, bool poll)
+{
+    if (!g_prompt)
+        g_prompt = std::make_unique<TAutocorrectPromptForm>(nullptr);
+    TAutocorrectPromptForm& f = *g_prompt;
+    f.Prepare(text, word, language, poll);
+    f.Show();
+    if (poll)
+        Application->ProcessMessages();
+    else
+        Application->ModalLoop([&f] { return f.Answer != 0 || !f.Visible(); });
+    if (!poll && !f.Answer)
+        f.Answer = 6;
+    f.Finish();
+    if (TAutocorrectManager* m = AutocorrectManagerIfAny())
+        m->PromptShown = true;
+    return f.Answer;
+}
+
+} // namespace
+
+void InstallAutocorrectPrompt()
+{
+    AutocorrectPrompt = ShowPrompt;
+}
+
+void HideAutocorrectPrompt()
+{
+    if (g_prompt)
+        g_prompt->Hide();
+}
+
+void FreeAutocorrectPrompt()
+{
+    g_prompt.reset();
+}

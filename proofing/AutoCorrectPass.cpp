@@ -1,0 +1,324 @@
+// The AutoCorrect pass over the selected paragraphs (command 850): every
+// position is visited as if the text were being typed, each rule that changes
+// something is offered in the prompt, and the accepted corrections form one
+// undo unit.
+#include "proofing/AutoCorrectPass.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "document/Doc.h"
+#include "document/DocFlags.h"
+#include "document/Fragment.h"
+#include "document/Navigation.h"
+#include "document/Operations.h"
+#include "document/Par.h"
+#include "document/Selection.h"
+#include "document/Undo.h"
+#include "editing/Editing.h"
+#include "foundation/CharClasses.h"
+#include "foundation/MsgIntf.h"
+#include "foundation/Options.h"
+#include "platform/LocaleInfo.h"
+#include "platform/Unicode.h"
+#include "proofing/AutoCorrect.h"
+#include "proofing/AutoCorrectEngine.h"
+
+namespace {
+
+// The language whose rule texts the prompt shows.
+const TAutocorrectLangOptions* g_ruleLanguage = nullptr;
+
+// The pass's locals.
+struct TPass {
+    TDoc& Doc;
+    int Changes = 0;
+    bool Stopped = false;
+    bool Automatic = false;
+};
+
+TDocPos At(int32_t par, int32_t offset)
+{
+    TDocPos p{};
+    SetDocPos(par, offset, p);
+    return p;
+}
+
+const char* const kRuleNames[AutocorrectRuleCount] = {
+    "Replace\r\"%s\" with\r\"%s\"",
+    "Correct two initial capitals",
+    "Correct accidental use of Caps Lock key",
+    "Capitalize first letter of sentence",
+    "Replace \"straight\" quote\rwith %s quote",
+    "Remove spare spaces or tabs",
+    "Add missing spaces",
+    "Replace ordinary space\rwith nonbreaking space",
+    "Format ordinals with superscript",
+    "Format fraction with super/subscript (\xC2\xBD)",
+    "Format hyperlink",
+    "Replace manual bulleting or numbering with automatic",
+    "", "", "",
+    "",
+    "Replace hyphens with horizontal line",
+};
+
+const char* const kSpecificTexts[2][3] = {
+    {"Replace \"ae\" with \"\xC3\xA6\", \"oe\" with \"\xC5\x93\"", "Separate thousands with spaces",
+     "Accept unaccented UPPERCASE characters (EDITION)"},
+    {"Replace \"a\" and \"o\" in ordinals with \"\xC2\xAA\" and \"\xC2\xBA\" (\"1o\" >> \"1\xC2\xBA\")",
+     "Replace ! and ? at the beginning of sentences with \xC2\xA1 and \xC2\xBF", ""},
+};
+
+const char* const kQuoteStyleNames[4] = {"\xE2\x80\x9C" "curly" "\xE2\x80\x9D", "\xC2\xAB" "French" "\xC2\xBB",
+                                         "\xE2\x80\x9E" "German" "\xE2\x80\x9C",
+                                         "\xC2\xBB" "German guillemets" "\xC2\xAB"};
+
+std::string Format1(const char* pattern, const std::string& a, const std::string& b = {})
+{
+    std::string out;
+    int n = 0;
+    for (const char* p = pattern; *p; ++p) {
+        if (p[0] == '%' && p[1] == 's') {
+            out += n++ == 0 ? a : b;
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+int32_t ParLength(TDoc& doc, int32_t par)
+{
+    return doc.GetParLength(par);
+}
+
+bool PassDecision(TAutocorrectLangOptions& o, const std::u16string& from, int32_t& value)
+{
+    for (const auto& [key, v] : o.PassDecisions)
+        if (key == from) {
+            value = v;
+            return true;
+        }
+    return false;
+}
+
+void SetPassDecision(TAutocorrectLangOptions& o, const std::u16string& from, int32_t value)
+{
+    for (auto& [key, v] : o.PassDecisions)
+        if (key == from) {
+            v = value;
+            return;
+        }
+    o.PassDecisions.emplace_back(from, value);
+}
+
+TAutocorrectLangOptions& LanguageOfDoc(TDoc& doc)
+{
+    const int32_t l = doc.CurCharFormat[cpLanguage];
+    return GetAutocorrectManager().GetLangOptions(l == PropUndefined ? 1033 : l);
+}
+
+bool ProcessParagraphForPass(TPass& pass, int32_t i)
+{
+    TDoc& doc = pass.Doc;
+    for (int sweep = 0; sweep < 2 && !pass.Stopped; ++sweep) {
+        int32_t len = ParLength(doc, i);
+        if (len <= 1)
+            return true;
+        const TDocPiece first = GetWordAt(doc, At(i, 0));
+        int32_t o = std::min(first.Length + 1, len - 1);
+        while (o < len && !pass.Stopped) {
+            std::vector<int> rules;
+            if (sweep == 1) {
+                rules = {arQuotes, arRemoveSpaces, arAddSpaces, arNonBreakingSpace, arLists, arHorizontalLine};
+            } else if (o < 2) {
+                rules = {arReplace};
+            } else {
+                TPar* par = doc.Par(i);
+                const char16_t before2 = par->GetText()[o - 2];
+                ReleaseParText();
+                if (IsWordSeparator(before2)) {
+                    rules = {arReplace};
+                    if (o == len - 1)
+                        rules.push_back(arFractions);
+                    if (GetWebAddressAt(doc, At(i, o - 2)).Length > 0)
+                        rules.push_back(arHyperlinks);
+                } else {
+                    rules = {arReplace, arTwoCaps, arCapsLock, arSentenceCaps, arOrdinals, arFractions,
+                             arHyperlinks, arSpecific0, arSpecific1, arSpecific2};
+                }
+            }
+            for (int r : rules) {
+                if (pass.Stopped || o > ParLength(doc, i) - 1)
+                    break;
+                const uint32_t before = GetLastOperationId(&doc);
+                doc.PushFlagOn(dfKeepTypingLanguage);
+                if (pass.Automatic)
+                    doc.PushFlagOn(dfKeepView);
+                PerformOperation(&doc, TOpAutoCorrectRange{.Position = At(i, o), .Rule = uint8_t(r)});
+                doc.PopFlags(pass.Automatic ? 2 : 1);
+                if (GetLastOperationId(&doc) == before)
+                    continue;
+                TAutocorrectLangOptions& o2 = LanguageOfDoc(doc);
+                const TAutocorrectAt_Report rep = AutocorrectReport;
+                int answer = 0;
+                int32_t decided = 0;
+                if (r == arReplace && PassDecision(o2, rep.ReplaceFrom, decided))
+                    answer = decided == 1 ? 1 : 4;
+                else if (AutocorrectPassStates[r] == 1)
+                    answer = 1;
+                else if (AutocorrectPassStates[r] == 2 || pass.Automatic)
+                    answer = pass.Automatic && r == arReplace ? 1 : 4;
+                else if ((g_ruleLanguage = &o2))
+                    answer = AutocorrectPrompt(DescribeRule(r), rep.PromptWord, doc.CurCharFormat[cpLanguage], false);
+                if (answer == 3) {
+                    for (uint8_t& s : AutocorrectPassStates)
+                        if (s == 0)
+                            s = 1;
+                    pass.Automatic = true;
+                }
+                if (answer == 2) {
+                    if (r == arReplace)
+                        SetPassDecision(o2, rep.ReplaceFrom, 1);
+                    else
+                        AutocorrectPassStates[r] = 1;
+                }
+                if (answer == 5) {
+                    if (r == arReplace)
+                        SetPassDecision(o2, rep.ReplaceFrom, 2);
+                    else
+                        AutocorrectPassStates[r] = 2;
+                }
+                if (answer >= 1 && answer <= 3) {
+                    o = CaretOf(doc).Par == i ? CaretOf(doc).Offset : o;
+                    if (r == arAddSpaces && rep.SpaceAddedBefore)
+                        ++o;
+                    if (++pass.Changes > 1)
+                        ChainLastOperation(&doc);
+                } else {
+                    UndoStep(&doc, true);
+                    ClearRedoPart(&doc);
+                    if (r == arRemoveSpaces)
+                        o = std::max(o, rep.RemovedSpacesEnd);
+                    if (answer == 6 || answer == 0)
+                        pass.Stopped = true;
+                }
+                SelectionRanges(doc).SetSingleRange(CaretOf(doc).Par, CaretOf(doc).Offset, CaretOf(doc).Par,
+                                                    CaretOf(doc).Offset);
+            }
+            len = ParLength(doc, i);
+            if (o < len - 1) {
+                TPar* par = doc.Par(i);
+                const char16_t ch = par->GetText()[o];
+                ReleaseParText();
+                if (IsWordSeparator(ch) && GetFileNameAt(doc, At(i, o)).Length <= 0) {
+                    ++o;
+                } else {
+                    TDocPiece w = GetWebAddressAt(doc, At(i, o));
+                    if (w.Length <= 0)
+                        w = GetFileNameAt(doc, At(i, o));
+                    if (w.Length <= 0)
+                        w = GetWordAt(doc, At(i, o));
+                    const int32_t end = w.Length > 0 && w.Par == i ? w.Offset + w.Length : o + 1;
+                    o = std::max(end, o + 1);
+                    if (o < len - 1)
+                        ++o;
+                }
+            } else {
+                ++o;
+            }
+        }
+    }
+    return !pass.Stopped;
+}
+
+} // namespace
+
+int (*AutocorrectPrompt)(const std::string& text, const std::u16string& word, int32_t language, bool poll) =
+    [](const std::string&, const std::u16string&, int32_t, bool) { return 6; };
+
+std::string DescribeRule(int rule)
+{
+    const TAutocorrectAt_Report& rep = AutocorrectReport;
+    if (rule == arReplace) {
+        if (rep.SuperscriptStart >= 0)
+            return "Superscript the abbreviated part";
+        std::u16string to = rep.ReplaceTo;
+        std::replace(to.begin(), to.end(), u'\u00A0', u'\u00B0');
+        return Format1(kRuleNames[0], zrv::platform::Utf16ToUtf8(rep.ReplaceFrom), zrv::platform::Utf16ToUtf8(to));
+    }
+    const TAutocorrectLangOptions* o = g_ruleLanguage;
+    if (rule == arQuotes) {
+        if (rep.TypedQuote == u'\'')
+            return Format1("Replace straight '\rwith curly %s",
+                           zrv::platform::Utf16ToUtf8(std::u16string(1, rep.QuoteReplacement)));
+        return Format1(kRuleNames[4], kQuoteStyleNames[o ? std::clamp<int>(o->Quotes, 0, 3) : 0]);
+    }
+    if (rule >= arSpecific0 && rule <= arSpecific2)
+        return o && o->SpecificRuleSet >= 0 ? kSpecificTexts[o->SpecificRuleSet][rule - arSpecific0] : "";
+    return rule >= 0 && rule < AutocorrectRuleCount ? kRuleNames[rule] : "";
+}
+
+int AutoCorrectPass(TDoc& doc, bool report)
+{
+    doc.SetFlag(dfAutoCorrectPass, true);
+    // Paragraph ranges to walk.
+    std::vector<std::pair<int32_t, int32_t>> ranges;
+    TCompoundFragment& sel = SelectionRanges(doc);
+    bool selected = false;
+    for (int i = 0; i < sel.Count(); ++i) {
+        const TDocRange r = sel.GetRange(i);
+        if (r.Start.Par != r.End.Par || r.Start.Offset != r.End.Offset) {
+            ranges.emplace_back(std::min(r.Start.Par, r.End.Par), std::max(r.Start.Par, r.End.Par));
+            selected = true;
+        }
+    }
+    if (selected) {
+        std::sort(ranges.begin(), ranges.end());
+        for (size_t i = ranges.size(); i-- > 1;)
+            if (ranges[i - 1].second + 1 >= ranges[i].first) {
+                ranges[i - 1].second = std::max(ranges[i - 1].second, ranges[i].second);
+                ranges.erase(ranges.begin() + ptrdiff_t(i));
+            }
+    } else {
+        const int32_t first = doc.StoryFirstParagraph(stMain);
+        const int32_t last = first + doc.StorySize[stMain] - 1;
+        const int32_t caret = std::clamp(CaretOf(doc).Par, first, last);
+        ranges.emplace_back(caret, last);
+        if (caret > first)
+            ranges.emplace_back(first, caret - 1);
+    }
+    const TDocPos savedCaret = CaretOf(doc);
+    GetAutocorrectManager().BeginPass();
+    doc.PushFlagsOn(dfSaving, dfHoldViewUpdates);
+    SetApostrophesSeparate(1);
+    TPass pass{doc};
+    for (const auto& [from, to] : ranges) {
+        for (int32_t i = from; i <= to && i < doc.ParCount() && !pass.Stopped; ++i) {
+            ProcessParagraphForPass(pass, i);
+            TAutocorrectManager* m = AutocorrectManagerIfAny();
+            if (!pass.Stopped && m && m->PromptShown &&
+                AutocorrectPrompt(std::string(), std::u16string(), 0, true) == 6)
+                pass.Stopped = true;
+        }
+        if (pass.Stopped)
+            break;
+    }
+    SetApostrophesSeparate(2);
+    doc.PopFlags(2);
+    GetAutocorrectManager().EndPass();
+    HideAutocorrectPrompt();
+    std::fill(std::begin(AutocorrectPassStates), std::end(AutocorrectPassStates), 0);
+    if (!pass.Changes) {
+        CaretOf(doc) = savedCaret;
+        SelectionRanges(doc).SetSingleRange(savedCaret.Par, savedCaret.Offset, savedCaret.Par, savedCaret.Offset);
+    }
+    if (report && !pass.Stopped) {
+        char text[96];
+        std::snprintf(text, sizeof text, "AutoCorrect complete.\r%d change(s) made.", pass.Changes);
+        ShowInformation(text);
+    }
+    doc.SetFlag(dfAutoCorrectPass, false);
+    return pass.Stopped ? -1 : pass.Changes;
+}

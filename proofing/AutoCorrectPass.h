@@ -1,0 +1,20 @@
+#pragma once
+// The AutoCorrect pass over the selection, or over the text without one.
+#include <cstdint>
+#include <string>
+
+class TDoc;
+
+// Runs the pass; report shows the closing message. The number of accepted
+// changes, or -1 when the user cancelled.
+int AutoCorrectPass(TDoc& doc, bool report = true);
+// The text of a rule in the prompt (UTF-8, "\r" breaking its lines), from the last correction.
+std::string DescribeRule(int rule);
+// Shows a change and waits for the answer: 1 Accept, 2 Accept All,
+// 3 AutoCorrect All, 4 Reject, 5 Reject All, 6 Cancel (the prompt form
+// fills it; until then every change is cancelled).
+extern int (*AutocorrectPrompt)(const std::string& text, const std::u16string& word, int32_t language, bool poll);
+// The prompt form as the pass's prompt; hiding it at the pass's end; freeing it at exit.
+void InstallAutocorrectPrompt();
+void HideAutocorrectPrompt();
+void FreeAutocorrectPrompt();
