@@ -4,6 +4,7 @@
 #include "document/DocDeps.h"
 #include "document/Selection.h"
 #include "document/Styles.h"
+#include "layout/FormattingCensus.h"
 #include "layout/Line.h"
 #include "layout/Paginate.h"
 #include "layout/PaintLine.h"
@@ -19,6 +20,7 @@ void InstallLayout()
     InstallShapeLayoutServices();
     InstallScrollSelectedServices();
     InstallLayoutPostActionPass();
+    InstallFormattingCensus();
     LinePaintServices.IsParagraphDimmed = IsInactiveStoryParagraph;
     // A new empty document starts laid out afresh, with the default styles
     // and the caret at its start.

@@ -43,6 +43,7 @@ void InstallLayout();
     X(CaretServices, TypedWordPending) \
     X(CaretServices, CheckTypedWord) \
     X(CaretServices, StartOccurrenceSearch) \
+    X(CensusServices, Inform) \
     X(CaretServices, RememberEditPosition) \
     X(CaretServices, LeaveHeaderFooterEditing) \
     X(LinePaintServices, IsParagraphDimmed) \

@@ -9,14 +9,17 @@
 #include "document/Selection.h"
 #include "document/WordFrequencies.h"
 #include "foundation/CharClasses.h"
+#include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "layout/Caret.h"
 #include "layout/CollapsedHeadings.h"
+#include "layout/FormattingCensus.h"
 #include "layout/PaintDocView.h"
 #include "layout/ViewState.h"
 #include "platform/App.h"
 #include "platform/CharType.h"
 #include "platform/EscapeWatch.h"
+#include "platform/Unicode.h"
 #include "services/find_clip/FindCommands.h"
 #include "services/find_clip/FindMatch.h"
 #include "shell/DocDisp.h"
@@ -183,6 +186,7 @@ void SelectOccurrences(TDoc& doc)
 
 void InstallWordFrequencyServices()
 {
+    CensusServices.Inform = [](const std::u16string& text) { ShowInfoBox(zrv::platform::Utf16ToUtf8(text)); };
     TWordFrequencyServices& w = WordFrequencyServices;
     w.BeginProgress = [](const std::u16string& caption, int32_t range) { BeginProgress(range, caption); };
     w.Progress = SetProgress;

@@ -2,12 +2,14 @@
 
 #include "commands/CommandHooks.h"
 #include "commands/FormatBandHooks.h"
+#include "commands/ObjectBandHooks.h"
 #include "document/Doc.h"
 #include "document/DocFlags.h"
 #include "document/FieldIndex.h"
 #include "document/Selection.h"
 #include "layout/Caret.h"
 #include "layout/CollapsedHeadings.h"
+#include "layout/FormattingCensus.h"
 #include "layout/PaintView.h"
 
 namespace {
@@ -117,6 +119,9 @@ void InstallHighlightLayers()
     FormatBandHooks().ClearFindHighlights = ClearFindHighlightsInAllDocs;
     SelectionServices.StopOccurrenceSearch = StopOccurrenceSearch;
     CaretServices.StartOccurrenceSearch = StartOccurrenceSearch;
+    ObjectBandHooks().SelectSimilarFormatting = [](TDoc& doc, bool font, bool paragraph) {
+        SelectSimilarFormatting(doc, font, paragraph);
+    };
     CollapsedHeadingServices.ResetOccurrenceSearch = ResetOccurrenceSearch;
     CollapsedHeadingServices.ClearFindHighlight = ClearFindHighlightFlag;
 }

@@ -4,6 +4,7 @@
 #include "layout/Box.h"
 #include "layout/Caret.h"
 #include "layout/CollapsedHeadings.h"
+#include "layout/FormattingCensus.h"
 #include "layout/Flow.h"
 #include "layout/LineDeps.h"
 #include "layout/PaintBox.h"
