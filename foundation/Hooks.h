@@ -21,6 +21,7 @@ void InstallFoundation();
     X(BaseFormHooks(), RunCommand) \
     X(BaseFormHooks(), StatusBarHeight) \
     X(SoundHooks, Play) \
+    X(SoundHooks, PlayLast) \
     X(ProgramHooks(), ApplyPendingUserFolderMove) \
     X(ProgramHooks(), CreateServiceManagers) \
     X(ProgramHooks(), PostInstallRefresh) \

@@ -413,7 +413,7 @@ static void StartUpAndRun()
     SetMainForm(nullptr);
     delete main;
     FreeSharedManagers();
-    PlayEventSound(220);
+    SoundHooks.PlayLast(220);
 }
 
 int RunProgram(int& argc, char** argv)

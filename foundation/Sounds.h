@@ -8,6 +8,8 @@
 struct TSoundHooks {
     // Plays the sound of an event; default: silence.
     void (*Play)(int32_t event) = [](int32_t) {};
+    // Plays the program's last sound to its end, then frees the sound unit; default: silence.
+    void (*PlayLast)(int32_t event) = [](int32_t) {};
 };
 extern TSoundHooks SoundHooks;
 

@@ -29,6 +29,8 @@
 #include "services/app/ChooseLang.h"
 #include "services/app/OptionsDialog.h"
 #include "services/app/SmallDialogs.h"
+#include "services/app/SoundSettingsFrm.h"
+#include "services/app/Sounds.h"
 #include "services/app/SpotlightDialog.h"
 #include "services/app/StrListEdit.h"
 #include "services/app/ZoomDialog.h"
@@ -37,6 +39,7 @@
 #include "shell/DocDisp.h"
 #include "shell/DocDispFileTypes.h"
 #include "shell/DocDispTemplates.h"
+#include "shell/DocForm.h"
 #include "layout/ViewState.h"
 #include "shell/Main.h"
 
@@ -74,6 +77,39 @@ void InstallAppDialogs()
     h.RelayoutAllDocForms = RelayoutAllDocForms;
     h.RefreshMainBars = UpdateMainUINow;
     h.StatusBarPanelsChanged = UpdateMainUINow;
+    h.ActiveKeyRepeatCount = [] {
+        TDocForm* f = GetActiveDocForm();
+        return f ? f->KeystrokeCount : int32_t(0);
+    };
+
+    // The typing sounds ask the sound manager.
+    TShellSoundHooks& sound = ShellSoundHooks();
+    sound.HasSound = [](int32_t event) {
+        TSoundManager* m = GetSoundManager();
+        return m && m->HasSoundForEvent(event, false);
+    };
+    sound.Play = [](int32_t event, bool interrupt, bool repeat) {
+        if (TSoundManager* m = GetSoundManager()) {
+            m->KeepPlaying = !interrupt;
+            if (repeat)
+                m->NonRepeatEvent = event;
+        }
+        PlaySoundEvent(event);
+    };
+    sound.LastKey = [] {
+        TSoundManager* m = GetSoundManager();
+        return m ? m->LastKey : int32_t(0);
+    };
+    sound.SetLastKey = [](int32_t key) {
+        if (TSoundManager* m = GetSoundManager())
+            m->LastKey = m->TypedChar = key;
+    };
+    sound.TypingSoundsOn = [] {
+        TSoundManager* m = GetSoundManager();
+        return m && m->TypingSoundsEnabled();
+    };
+    sound.UsesSoundDevice = SoundDeviceAvailable;
+    sound.Suspend = [](bool suspend) { suspend ? SuspendSounds() : ResumeSounds(); };
     h.CloseForRestart = [](const std::vector<std::u16string>& arguments) {
         TProgramState& state = ProgramState();
         state.PendingExitProgram = state.ProgramPath;
@@ -153,6 +189,7 @@ void InstallAppDialogs()
             SaveSettingsNow();
     });
     RegisterCommandRoutine(cmCustomizeStatusBar, [](int32_t) { ShowStatusBarDialog(); });
+    RegisterCommandRoutine(cmSoundSettings, [](int32_t) { ShowSoundSettingsDialog(); });
     RegisterCommandRoutine(cmAboutScrivora, [](int32_t) { ShowAboutDialog(); });
     RegisterCommandRoutine(cmShowZoomDialog, [](int32_t) { ShowZoomDialog(); });
     RegisterCommandRoutine(cmSpotlightSettings, [](int32_t) {

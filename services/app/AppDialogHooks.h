@@ -71,6 +71,8 @@ struct TAppDialogHooks {
     // percentage, 1 page width, 2 text width, 3 whole pages, 4 two pages)
     // on the command target (command manager). Default: nothing changes.
     void (*ZoomTarget)(int32_t percent, int32_t kind) = [](int32_t, int32_t) {};
+    // The key repeat count of the active document window (shell). Default: 0.
+    int32_t (*ActiveKeyRepeatCount)() = [] { return int32_t(0); };
     // The status bar's panel set changed (shell). Default: nothing.
     void (*StatusBarPanelsChanged)() = [] {};
 };

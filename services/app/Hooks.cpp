@@ -18,6 +18,7 @@
 #include "services/app/DocPrint.h"
 #include "services/app/DocPropsDialog.h"
 #include "services/app/HttpDownload.h"
+#include "services/app/Sounds.h"
 
 TAppDialogHooks& AppDialogHooks()
 {
@@ -37,6 +38,7 @@ void InstallAppServices()
         return HttpDownloadFile(scheme, host, path, dlQuiet, nullptr, target, limits);
     };
     InstallPrinting();
+    InstallSounds();
 
     // What documents take from the live options.
     // The options dialog changes the live records these read.
