@@ -42,6 +42,7 @@
 #include "shell/DocForm.h"
 #include "layout/ViewState.h"
 #include "shell/Main.h"
+#include "shell/ShellHooks.h"
 
 namespace {
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "foundation/Folders.h"
 #include "foundation/MsgBox.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Settings.h"
+#include "foundation/Shell.h"
 #include "platform/Audio.h"
 #include "platform/Unicode.h"
 #include "services/app/AppDialogHooks.h"
@@ -335,6 +337,47 @@ TEST_F(SoundsTest, SettingsRoundTripAndTw1IsNotWritten)
     other.Assign(s);
     EXPECT_EQ(other.TW, 4);
     EXPECT_EQ(other.Overrides, s.Overrides);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SoundsTest, StandardSchemeIsOfferedOnlyOverHttpsAndOnlyOnce)
+{
+    static int asked;
+    asked = 0;
+    MsgHooks().MessageBox = [](const std::string& text, int kind, uint16_t buttons) {
+        EXPECT_EQ(text, "Would you like to download and install the \"Standard\" sound scheme with sounds of multiple "
+                        "typewriters?");
+        EXPECT_EQ(kind, mkConfirmation);
+        EXPECT_EQ(buttons, mbYes | mbNo);
+        ++asked;
+        return int(mrNo);
+    };
+    const std::u16string before = DownloadServerSetting();
+    for (const char16_t* url : {u"", u"http://downloads.example/", u"ftp://x/"}) {
+        SetDownloadServerSetting(url);
+        EXPECT_FALSE(DownloadStandardScheme(false));
+    }
+    EXPECT_EQ(asked, 0);
+    SetDownloadServerSetting(u"https://downloads.example/");
+    EXPECT_FALSE(DownloadStandardScheme(false)); // answered No
+    EXPECT_EQ(asked, 1);
+    // The user folder of a home of the test's own.
+    const char* home = getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    setenv("HOME", dir.c_str(), 1);
+    ResetProgramFolders();
+    const std::u16string target = GetProgramFolder(pfUserFolder) + u"Standard.ssn";
+    ASSERT_EQ(Utf16ToUtf8(target).rfind(dir, 0), 0u);
+    WriteBytes(Utf16ToUtf8(target), Signature(SchemeSignature));
+    EXPECT_FALSE(DownloadStandardScheme(false)); // already there: not asked
+    EXPECT_EQ(asked, 1);
+    setenv("HOME", savedHome.c_str(), 1);
+    ResetProgramFolders();
+    SetDownloadServerSetting(before);
+    EXPECT_TRUE(SoundSettings().SchemeFile.empty());
 }
 
 } // namespace
