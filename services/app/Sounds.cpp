@@ -16,9 +16,10 @@ using zrv::platform::TAudioOutput;
 
 namespace {
 
+// The manager is declared last so that it goes first: it still reads the settings.
 struct TSoundGlobals {
-    std::unique_ptr<TSoundManager> Manager;
     std::unique_ptr<TSoundSettings> Settings;
+    std::unique_ptr<TSoundManager> Manager;
     int Mute = 0;
     bool DeviceAvailable = true;
 };
@@ -307,6 +308,8 @@ void InstallSounds()
             ini->WriteWide("DownloadServer", server);
         }
     };
+    // A start that ends early (handed over to the running copy) frees it here.
+    RegisterDoneRoutine(9, "sounds", FreeSoundManager);
     TProgramHooks& h = ProgramHooks();
     auto create = h.CreateServiceManagers;
     h.CreateServiceManagers = [create] {
