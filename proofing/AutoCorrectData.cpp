@@ -90,8 +90,16 @@ std::u16string JoinItems(const std::vector<std::u16string>& items)
 
 void ReplaceAll(std::u16string& s, std::u16string_view what, std::u16string_view with)
 {
-    for (size_t p = s.find(what); p != std::u16string::npos; p = s.find(what, p + with.size()))
-        s.replace(p, what.size(), with);
+    std::u16string out;
+    out.reserve(s.size());
+    size_t from = 0;
+    for (size_t p = s.find(what); p != std::u16string::npos; p = s.find(what, from)) {
+        out.append(s, from, p - from);
+        out.append(with);
+        from = p + what.size();
+    }
+    out.append(s, from, std::u16string::npos);
+    s = std::move(out);
 }
 
 // A stored list value: UTF-8 now, the language's code page before 4.2.

@@ -561,6 +561,7 @@ void RunRule(TRuleContext& c, int rule)
     case arFractions: RuleFractions(c); break;
     case arHyperlinks: RuleHyperlinks(c); break;
     case arSpecific0: case arSpecific1: case arSpecific2: RuleSpecific(c, rule); break;
+    case arTables: RuleTables(c); break;
     case arHorizontalLine: RuleHorizontalLine(c); break;
     default: break;
     }

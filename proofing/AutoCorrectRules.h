@@ -42,5 +42,6 @@ void RuleRemoveSpaces(TRuleContext& c);
 void RuleAddSpaces(TRuleContext& c);
 void RuleNonBreakingSpace(TRuleContext& c);
 void RuleHorizontalLine(TRuleContext& c);
+void RuleTables(TRuleContext& c);
 // The straight quotation mark at index of the text t closes a quotation.
 bool IsClosingQuotePosition(TRuleContext& c, const std::u16string& t, int32_t index);

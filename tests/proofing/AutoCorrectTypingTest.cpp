@@ -10,6 +10,8 @@
 #include "document/Operations.h"
 #include "document/Par.h"
 #include "document/Sections.h"
+#include "document/TableRows.h"
+#include "document/Tables.h"
 #include "document/Selection.h"
 #include "document/Undo.h"
 #include "editing/Editing.h"
@@ -369,6 +371,40 @@ TEST_F(AutoCorrectPassTest, NothingToDoReportsNoChange)
     EXPECT_EQ(Text(), u"teh cat ,adn");
     EXPECT_EQ(LastBox, "AutoCorrect complete.\r0 change(s) made.");
     EXPECT_TRUE(g_prompts.empty());
+}
+
+}
+
+namespace {
+
+TEST_F(AutoCorrectTypingTest, PlusesAndTabsMakeATableRow)
+{
+    Start(1033);
+    Type(u"+\t+\t\t+");
+    const TDocPos end = CaretOf(*doc);
+    TypeKeys(*doc, u"\r");
+    EXPECT_TRUE(AutoCorrectAfterTyping(*doc, 13, end));
+    ASSERT_TRUE(ParInTable(*doc, 0));
+    TTableRow* row = GetRowData(*doc, 0);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->CellCount, 2);
+    const int32_t first = row->Cells[0].RightEdge - row->Left;
+    const int32_t second = row->Cells[1].RightEdge - row->Cells[0].RightEdge;
+    EXPECT_EQ(second, 2 * first) << "the second cell spans twice as many tab stops";
+    EXPECT_EQ(CaretOf(*doc).Par, 0);
+    EXPECT_EQ(CaretOf(*doc).Offset, 0);
+    EXPECT_EQ(UndoStepName(doc), u"AutoCorrect");
+    UndoStep(doc, false);
+    EXPECT_FALSE(ParInTable(*doc, 0));
+
+    TearDown();
+    SetUp();
+    Start(1033);
+    Type(u"+\tx+");
+    const TDocPos end2 = CaretOf(*doc);
+    TypeKeys(*doc, u"\r");
+    AutoCorrectAfterTyping(*doc, 13, end2);
+    EXPECT_FALSE(ParInTable(*doc, doc->ParCount() - 2)) << "another character between the marks: no table";
 }
 
 }
