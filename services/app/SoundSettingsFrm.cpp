@@ -129,15 +129,17 @@ TSoundSettingsForm::TSoundSettingsForm(TComponent* AOwner) : TFormatDlgForm(AOwn
     EventLstBx->SetItems(texts);
 
     TLayoutGrid inner(ScaleByUIFont(6), ScaleByUIFont(8));
-    inner.Add(EventLstBx, 0, 0, 1, 4, ScaleByUIFont(360), EventLstBx->ItemHeight * VisibleRows + 4);
-    inner.Add(custLbl, 1, 0, 1, 4);
-    inner.Add(CustSndEdt, 2, 0, 1, 2);
-    inner.Add(CustSndBrowseBtn, 2, 2, 1, 1, 0, 0, false);
-    inner.Add(CustSndClearBtn, 2, 3, 1, 1, 0, 0, false);
-    inner.Add(PlayBtn, 3, 0, 1, 1, 0, 0, false);
-    inner.Add(EnableChkBx, 3, 1);
-    inner.Add(EnableAllBtn, 3, 2, 1, 1, 0, 0, false);
-    inner.Add(DisableAllBtn, 3, 3, 1, 1, 0, 0, false);
+    // Room for the group's caption.
+    inner.AddSpace(0, 0, 0, ScaleByUIFont(8));
+    inner.Add(EventLstBx, 1, 0, 1, 4, ScaleByUIFont(360), EventLstBx->ItemHeight * VisibleRows + 4);
+    inner.Add(custLbl, 2, 0, 1, 4);
+    inner.Add(CustSndEdt, 3, 0, 1, 2);
+    inner.Add(CustSndBrowseBtn, 3, 2, 1, 1, 0, 0, false);
+    inner.Add(CustSndClearBtn, 3, 3, 1, 1, 0, 0, false);
+    inner.Add(PlayBtn, 4, 0, 1, 1, 0, 0, false);
+    inner.Add(EnableChkBx, 4, 1);
+    inner.Add(EnableAllBtn, 4, 2, 1, 1, 0, 0, false);
+    inner.Add(DisableAllBtn, 4, 3, 1, 1, 0, 0, false);
     const SIZE group = FitGroup(EventsGrp, inner);
 
     TLayoutGrid grid(ScaleByUIFont(6));
