@@ -12,6 +12,7 @@
 #include "platform/LocaleInfo.h"
 #include "platform/Resources.h"
 #include "platform/Unicode.h"
+#include "proofing/ProofingData.h"
 
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
@@ -802,22 +803,9 @@ std::u16string JoinLigatures(const TAutocorrectLangOptions& options, std::u16str
 
 bool ExpandLigatures(const TAutocorrectLangOptions& options, std::u16string& word)
 {
-    std::u16string out;
-    const std::u16string_view rest = word.size() > 1 ? std::u16string_view(word).substr(1) : std::u16string_view();
-    const bool restLower = LanguageLowerCase(uint32_t(options.Language) | 0x400, rest) == rest;
-    for (size_t i = 0; i < word.size(); ++i) {
-        const char16_t c = word[i];
-        if (c == u'\u0152')
-            out += i == 0 && restLower && word.size() > 1 ? u"Oe" : u"OE";
-        else if (c == u'\u0153')
-            out += u"oe";
-        else if (c == u'\u00C6')
-            out += i == 0 && restLower && word.size() > 1 ? u"Ae" : u"AE";
-        else if (c == u'\u00E6')
-            out += u"ae";
-        else
-            out += c;
-    }
+    // The spell checker's base data writes ligatures out by the same rule.
+    TProofingData plain;
+    std::u16string out = plain.TProofingData::ExpandLigatures(options.Language | 0x400, word);
     if (out == word)
         return false;
     word = std::move(out);

@@ -15,6 +15,7 @@
 #include "proofing/AutoCorrect.h"
 #include "proofing/AutoCorrectPass.h"
 #include "proofing/Spellcheck.h"
+#include "proofing/SpellcheckFrm.h"
 
 namespace {
 
@@ -58,13 +59,7 @@ public:
         const SIZE size = grid.SizeHint();
         SetClientSize(size.cx, size.cy);
         grid.Apply(RECT{0, 0, size.cx, size.cy});
-        if (TCustomForm* main = GetMainForm()) {
-            const int status = BaseFormHooks().StatusBarHeight ? BaseFormHooks().StatusBarHeight() : 0;
-            SetBounds(main->Left() + (main->Width() - Width()) / 2, main->Top() + main->Height() - status - Height(),
-                      Width(), Height());
-        } else {
-            Position = poMainFormCenter;
-        }
+        PlaceAboveStatusBar(*this);
     }
 
     void Prepare(const std::string& text, const std::u16string& word, int32_t language, bool poll)

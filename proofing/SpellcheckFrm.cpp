@@ -160,13 +160,17 @@ TSpellcheckForm::TSpellcheckForm(TComponent* AOwner) : TFormEx(AOwner)
     SetClientSize(size.cx, size.cy);
     grid.Apply(RECT{0, 0, size.cx, size.cy});
     SetCaption(u"Spellcheck");
-    // Centred on the main window at its bottom edge, above the status bar.
+    PlaceAboveStatusBar(*this);
+}
+
+void PlaceAboveStatusBar(TCustomForm& form)
+{
     if (TCustomForm* main = GetMainForm()) {
         const int status = BaseFormHooks().StatusBarHeight ? BaseFormHooks().StatusBarHeight() : 0;
-        SetBounds(main->Left() + (main->Width() - Width()) / 2, main->Top() + main->Height() - status - Height(),
-                  Width(), Height());
+        form.SetBounds(main->Left() + (main->Width() - form.Width()) / 2,
+                       main->Top() + main->Height() - status - form.Height(), form.Width(), form.Height());
     } else {
-        Position = poMainFormCenter;
+        form.Position = poMainFormCenter;
     }
 }
 

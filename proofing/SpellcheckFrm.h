@@ -55,6 +55,9 @@ private:
     TButton* NewActionButton(const std::u16string& caption, int action);
 };
 
+// Centres a proofing window on the main window's bottom edge, above the status bar.
+void PlaceAboveStatusBar(TCustomForm& form);
+
 // Shows a problem; the result: -1 Close (stop the run), 0 treat as correct,
 // 1 change (the replacement, in the spell checker's code page).
 int ShowSpellcheckDialog(TSpellchecker& sc, const std::string& word, std::string& replacement,
