@@ -126,9 +126,9 @@ bool TBuild::Covered(const TWordFrequencies& t, size_t item,
     // Does a longer phrase around this one have a group that holds every place of it?
     const auto covers = [&](int32_t k) {
         const TWordEntry& e = words.Entries[size_t(k)];
-        if (e.Start > first.Start || e.End < first.End || words.Folded[size_t(k)].size() <= length)
+        if (e.Start > first.Start || e.End < first.End || words.FoldedAt(size_t(k)).size() <= length)
             return false;
-        const auto found = groups.find(std::u16string_view(words.Folded[size_t(k)]));
+        const auto found = groups.find(words.FoldedAt(size_t(k)));
         if (found == groups.end() || found->second < 0)
             return false;
         const int32_t og = t.Groups[size_t(found->second)];
@@ -148,7 +148,7 @@ bool TBuild::Covered(const TWordFrequencies& t, size_t item,
         if (covers(k))
             return true;
     }
-    for (int32_t k = own + 1; k < int32_t(words.Items.size()); ++k) {
+    for (int32_t k = own + 1; k < int32_t(words.Count()); ++k) {
         if (words.Sentences[size_t(k)] != sentence || words.Entries[size_t(k)].Start > first.Start)
             break;
         if (covers(k))
@@ -170,7 +170,7 @@ std::unique_ptr<TWordFrequencies> TBuild::Run()
     for (int32_t i = last; i >= 0; --i) {
         if (Shown(i)) {
             lists[size_t(i)] = &BuildWordList(Doc, i);
-            total += lists[size_t(i)]->Items.size();
+            total += lists[size_t(i)]->Count();
         }
         if (i % PumpInterval == 0) {
             if (!Pump())
@@ -190,8 +190,8 @@ std::unique_ptr<TWordFrequencies> TBuild::Run()
     byText.reserve(total);
     for (int32_t i = 0; i <= last; ++i)
         if (TParWords* w = lists[size_t(i)])
-            for (size_t k = 0; k < w->Items.size(); ++k)
-                byText[w->Folded[k]].push_back({i, int32_t(k)});
+            for (size_t k = 0; k < w->Count(); ++k)
+                byText[w->FoldedAt(k)].push_back({i, int32_t(k)});
     std::vector<std::pair<std::u16string_view, std::vector<TRef>*>> kept;
     kept.reserve(byText.size());
     for (auto& [text, refs] : byText) {
@@ -209,13 +209,16 @@ std::unique_ptr<TWordFrequencies> TBuild::Run()
     t->Groups.reserve(kept.size());
     Folded.reserve(kept.size());
     for (auto& [text, refs] : kept) {
-        // Places in document order: the refs were gathered paragraph by paragraph.
-        std::sort(refs->begin(), refs->end(), [&](const TRef& a, const TRef& b) {
+        // Places in paragraph and offset order; gathered paragraph by
+        // paragraph in list order, they mostly are already.
+        const auto before = [&](const TRef& a, const TRef& b) {
             if (a.Par != b.Par)
                 return a.Par < b.Par;
             return lists[size_t(a.Par)]->Entries[size_t(a.Item)].Start <
                    lists[size_t(b.Par)]->Entries[size_t(b.Item)].Start;
-        });
+        };
+        if (!std::is_sorted(refs->begin(), refs->end(), before))
+            std::sort(refs->begin(), refs->end(), before);
         const int32_t first = int32_t(t->Places.size());
         for (const TRef& r : *refs) {
             const TWordEntry& e = lists[size_t(r.Par)]->Entries[size_t(r.Item)];
@@ -228,7 +231,7 @@ std::unique_ptr<TWordFrequencies> TBuild::Run()
             t->Places.push_back(p);
         }
         t->Places[size_t(first)].Count = int32_t(refs->size());
-        t->Words.push_back(lists[size_t((*refs)[0].Par)]->Items[size_t((*refs)[0].Item)]);
+        t->Words.emplace_back(lists[size_t((*refs)[0].Par)]->Item(size_t((*refs)[0].Item)));
         t->Groups.push_back(first);
         Folded.emplace_back(text);
     }

@@ -255,12 +255,7 @@ private:
         ++Sentence;
     }
 
-    void Add(const std::u16string& text, const TWordEntry& e)
-    {
-        Out.Items.push_back(text);
-        Out.Sentences.push_back(Sentence);
-        Out.Entries.push_back(e);
-    }
+    void Add(std::u16string_view text, const TWordEntry& e) { Out.Add(text, Sentence, e); }
 
     TDoc& Doc;
     int32_t ParIndex;
@@ -277,9 +272,19 @@ private:
 
 } // namespace
 
+namespace {
+
+// Plain lower-case ASCII folds to itself.
+bool FoldsToItself(std::u16string_view word)
+{
+    return std::all_of(word.begin(), word.end(), [](char16_t c) { return c < 0x80 && !(c >= u'A' && c <= u'Z'); });
+}
+
+} // namespace
+
 std::u16string FoldWordCase(std::u16string_view word)
 {
-    if (std::all_of(word.begin(), word.end(), [](char16_t c) { return c < 0x80 && !(c >= u'A' && c <= u'Z'); }))
+    if (FoldsToItself(word))
         return std::u16string(word);
     std::u16string out(word.size() + 8, u'\0');
     for (;;) {
@@ -300,8 +305,8 @@ std::u16string FoldWordCase(std::u16string_view word)
 int32_t TParWords::Find(std::u16string_view folded, int32_t start) const
 {
     auto it = std::lower_bound(Lookup.begin(), Lookup.end(), folded,
-                               [&](int32_t i, std::u16string_view f) { return Folded[size_t(i)] < f; });
-    for (; it != Lookup.end() && Folded[size_t(*it)] == folded; ++it)
+                               [&](int32_t i, std::u16string_view f) { return FoldedAt(size_t(i)) < f; });
+    for (; it != Lookup.end() && FoldedAt(size_t(*it)) == folded; ++it)
         if (Entries[size_t(*it)].Start == start)
             return *it;
     return -1;
@@ -309,11 +314,21 @@ int32_t TParWords::Find(std::u16string_view folded, int32_t start) const
 
 void TParWords::Clear()
 {
-    Items.clear();
+    Text.clear();
+    Spans.clear();
     Sentences.clear();
     Entries.clear();
     Lookup.clear();
-    Folded.clear();
+    FoldedText.clear();
+    FoldedSpans.clear();
+}
+
+void TParWords::Add(std::u16string_view text, int32_t sentence, const TWordEntry& entry)
+{
+    Spans.push_back({uint32_t(Text.size()), uint32_t(text.size())});
+    Text += text;
+    Sentences.push_back(sentence);
+    Entries.push_back(entry);
 }
 
 TParWords& BuildWordList(TDoc& doc, int32_t par)
@@ -331,25 +346,31 @@ TParWords& BuildWordList(TDoc& doc, int32_t par)
         TParWords raw;
         TWordScanner(doc, par, raw).Run(p);
         // By sentence, then start; a word before the phrases it starts.
-        std::vector<int32_t> order(raw.Items.size());
+        std::vector<int32_t> order(raw.Count());
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
             if (raw.Sentences[size_t(a)] != raw.Sentences[size_t(b)])
                 return raw.Sentences[size_t(a)] < raw.Sentences[size_t(b)];
             return raw.Entries[size_t(a)].Start < raw.Entries[size_t(b)].Start;
         });
-        for (int32_t i : order) {
-            list->Items.push_back(std::move(raw.Items[size_t(i)]));
-            list->Sentences.push_back(raw.Sentences[size_t(i)]);
-            list->Entries.push_back(raw.Entries[size_t(i)]);
+        list->Text.reserve(raw.Text.size());
+        for (int32_t i : order)
+            list->Add(raw.Item(size_t(i)), raw.Sentences[size_t(i)], raw.Entries[size_t(i)]);
+        list->FoldedSpans.resize(list->Count());
+        for (size_t k = 0; k < list->Count(); ++k) {
+            const std::u16string_view item = list->Item(k);
+            if (FoldsToItself(item))
+                continue;
+            const std::u16string f = FoldWordCase(item);
+            if (f == item)
+                continue;
+            list->FoldedSpans[k] = {uint32_t(list->FoldedText.size()), uint32_t(f.size())};
+            list->FoldedText += f;
         }
-        list->Folded.reserve(list->Items.size());
-        for (const std::u16string& s : list->Items)
-            list->Folded.push_back(FoldWordCase(s));
-        list->Lookup.resize(list->Items.size());
+        list->Lookup.resize(list->Count());
         std::iota(list->Lookup.begin(), list->Lookup.end(), 0);
         std::stable_sort(list->Lookup.begin(), list->Lookup.end(), [&](int32_t a, int32_t b) {
-            return list->Folded[size_t(a)] < list->Folded[size_t(b)];
+            return list->FoldedAt(size_t(a)) < list->FoldedAt(size_t(b));
         });
         p.Flags |= pfWordList;
     }

@@ -29,17 +29,34 @@ static_assert(sizeof(TWordEntry) == 16);
 class TParWords final : public TParWordList {
 public:
     // Item k: its text, its sentence (0 first) and its place; ordered by
-    // sentence, then start offset.
-    std::vector<std::u16string> Items;
-    std::vector<int32_t> Sentences;
-    std::vector<TWordEntry> Entries;
-    // Item indexes ordered by the case-folded text (Folded).
-    std::vector<int32_t> Lookup;
-    std::vector<std::u16string> Folded;
-
+    // sentence, then start offset. The texts lie one after another in one
+    // buffer: a paragraph holds hundreds of phrases.
+    size_t Count() const { return Spans.size(); }
+    std::u16string_view Item(size_t k) const { return std::u16string_view(Text).substr(Spans[k].From, Spans[k].Length); }
+    // The case-folded text of item k.
+    std::u16string_view FoldedAt(size_t k) const
+    {
+        return FoldedSpans[k].Length == 0 ? Item(k)
+                                          : std::u16string_view(FoldedText).substr(FoldedSpans[k].From,
+                                                                                   FoldedSpans[k].Length);
+    }
     // The item whose case-folded text is folded and that starts at start; -1 when none.
     int32_t Find(std::u16string_view folded, int32_t start) const;
     void Clear();
+    void Add(std::u16string_view text, int32_t sentence, const TWordEntry& entry);
+
+    struct TSpan {
+        uint32_t From = 0, Length = 0;
+    };
+    std::u16string Text;
+    std::vector<TSpan> Spans;
+    std::vector<int32_t> Sentences;
+    std::vector<TWordEntry> Entries;
+    // Item indexes ordered by the case-folded text; a folded span of length
+    // 0 means the item folds to itself.
+    std::vector<int32_t> Lookup;
+    std::u16string FoldedText;
+    std::vector<TSpan> FoldedSpans;
 };
 
 // The paragraph's list, built when its content changed since the last build;

@@ -38,9 +38,12 @@ protected:
         p->AppendCode(icSpecial, scParMark);
         return i;
     }
-    static std::vector<std::u16string> Words(const TWordFrequencies& t)
+    static std::vector<std::u16string> ItemsOf(const TParWords& w)
     {
-        return t.Words;
+        std::vector<std::u16string> out;
+        for (size_t k = 0; k < w.Count(); ++k)
+            out.emplace_back(w.Item(k));
+        return out;
     }
     static int Index(const TWordFrequencies& t, std::u16string_view w)
     {
@@ -60,7 +63,7 @@ TEST_F(WordFrequenciesTest, ParagraphWordsAndPhrases)
     const std::vector<std::u16string> expected = {u"Big", u"Big cat", u"Big cat, small", u"Big cat, small dog",
                                                   u"cat", u"cat, small", u"cat, small dog",
                                                   u"small", u"small dog", u"dog"};
-    EXPECT_EQ(w.Items, expected);
+    EXPECT_EQ(ItemsOf(w), expected);
     ASSERT_EQ(w.Entries.size(), expected.size());
     EXPECT_EQ(w.Entries[0].Start, 0);
     EXPECT_EQ(w.Entries[0].End, 3);
@@ -93,9 +96,9 @@ TEST_F(WordFrequenciesTest, WordListCases)
         TParWords& w = BuildWordList(doc, 0);
         std::vector<std::u16string> words;
         std::vector<int> numbers;
-        for (size_t k = 0; k < w.Items.size(); ++k)
+        for (size_t k = 0; k < w.Count(); ++k)
             if (!w.Entries[k].IsPhrase) {
-                words.push_back(w.Items[k]);
+                words.emplace_back(w.Item(k));
                 numbers.push_back(w.Entries[k].IsNumber);
             }
         EXPECT_EQ(words, c.words);
@@ -108,9 +111,9 @@ TEST_F(WordFrequenciesTest, PhrasesStopAtQuotesAndHyphenHalves)
     Lang(u"red (blue) well-known", English);
     TParWords& w = BuildWordList(doc, 0);
     std::vector<std::u16string> phrases;
-    for (size_t k = 0; k < w.Items.size(); ++k)
+    for (size_t k = 0; k < w.Count(); ++k)
         if (w.Entries[k].IsPhrase)
-            phrases.push_back(w.Items[k]);
+            phrases.emplace_back(w.Item(k));
     // No phrase crosses the parentheses; "known" starts none, and no phrase
     // ends at "well" before its hyphen.
     EXPECT_EQ(phrases, std::vector<std::u16string>{u"well-known"});
