@@ -204,6 +204,8 @@ void InsertEnvelopeRoutine(TDoc& doc, const TOpInsertEnvelope& args)
     ResetPostActionSelection(doc);
 }
 
+} // namespace
+
 bool IsEnvelopeParagraph(TDoc& doc, const TPar* par)
 {
     auto* styles = static_cast<TStyleList*>(doc.StyleList);
@@ -215,8 +217,6 @@ bool IsEnvelopeParagraph(TDoc& doc, const TPar* par)
     const int id = styles->Style(s)->BuiltInId;
     return id == bsEnvelopeAddress || id == bsEnvelopeReturn;
 }
-
-} // namespace
 
 void InsertEnvelope(TDoc& doc, const std::u16string& deliveryAddress, const std::u16string& returnAddress,
                     uint8_t keepSections)

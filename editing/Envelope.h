@@ -6,6 +6,7 @@
 #include <string>
 
 class TDoc;
+class TPar;
 
 // Operation 48: returnAddress may be empty; keepSections 1 lets an empty
 // paragraph that starts its section take the envelope without a break.
@@ -14,5 +15,7 @@ void InsertEnvelope(TDoc& doc, const std::u16string& deliveryAddress, const std:
 // Pages at the end (the first page never counted) that show a paragraph in
 // an envelope style; stops at the first page without one.
 int32_t CountEnvelopePages(TDoc& doc);
+// A paragraph of the style Envelope Address or Envelope Return.
+bool IsEnvelopeParagraph(TDoc& doc, const TPar* par);
 
 void RegisterEnvelopeOperations();

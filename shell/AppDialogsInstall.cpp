@@ -7,11 +7,15 @@
 
 #include "commands/CaretOptions.h"
 #include "commands/Command.h"
+#include "commands/BandHooks.h"
 #include "commands/CommandParams.h"
 #include "commands/FileBandHooks.h"
 #include "commands/FileBandInternal.h"
 #include "commands/FormatBandHooks.h"
 #include "document/Doc.h"
+#include "document/DocFlags.h"
+#include "document/OperationArgs.h"
+#include "document/Operations.h"
 #include "foundation/Folders.h"
 #include "foundation/Fonts.h"
 #include "foundation/Instance.h"
@@ -24,9 +28,12 @@
 #include "proofing/AutoCorrectPass.h"
 #include "proofing/SpellcheckRun.h"
 #include "resources/CommandIds.h"
+#include "services/app/AddressDialogs.h"
 #include "services/app/AppDialogHooks.h"
 #include "services/app/BackupDialogs.h"
 #include "services/app/ChooseLang.h"
+#include "services/app/DocList.h"
+#include "services/app/EnvelopeDialog.h"
 #include "services/app/OptionsDialog.h"
 #include "services/app/SmallDialogs.h"
 #include "services/app/SoundSettingsFrm.h"
@@ -40,6 +47,7 @@
 #include "shell/DocDispFileTypes.h"
 #include "shell/DocDispTemplates.h"
 #include "shell/DocForm.h"
+#include "shell/MainUI.h"
 #include "layout/ViewState.h"
 #include "shell/Main.h"
 #include "shell/ShellHooks.h"
@@ -151,7 +159,7 @@ void InstallAppDialogs()
         CommitSpellcheckerChanges();
     };
     h.ShowCaretOptions = [] { RunProgramCaretOptions(); };
-    h.ShowAddressBooks = [] { ReportNotAvailable(cmAddressBooks); };
+    h.ShowAddressBooks = ManageAddressBooks;
     h.ZoomTarget = [](int32_t percent, int32_t kind) {
         TZoomParam zoom;
         zoom.Percent = int16_t(percent);
@@ -222,6 +230,29 @@ void InstallAppDialogs()
         if (doc && RunPasteSpecial(format))
             PasteFromClipboard(*doc, cmPaste, format);
     });
+
+    // Address books, the envelopes and the list of open documents.
+    BandHooks().ShowAddressBooks = ManageAddressBooks;
+    BandHooks().InsertAddresses = [](TDoc& doc) {
+        TEnvAddressList chosen;
+        if (!EnsureAddressBooks() || !SelectAddresses(u"", chosen, true))
+            return;
+        TMemory text;
+        text.AddWideText(InsertedAddressText(chosen));
+        doc.PushFlagOn(dfKeepTypingLanguage);
+        PerformOperation(&doc, TOpTypeText{.Text = &text, .Flags = 0});
+        doc.PopFlag();
+    };
+    RegisterCommandRoutine(cmEnvelopes, [](int32_t) { ShowEnvelopesDialog(); });
+    ShellUnitHooks().ChooseOpenDocument = [](const std::u16string& title, TDoc* excluded) -> TDoc* {
+        TDocDispatcher* d = GetDocDispatcher();
+        if (!d)
+            return nullptr;
+        std::vector<TDocListEntry> entries;
+        for (TDoc* doc : d->OpenDocs)
+            entries.push_back({doc, DocWindowCaption(*doc)});
+        return ChooseOpenDocument(title, entries, excluded, GetActiveDoc(), 0);
+    };
 
     // Slots of the command bands and proofing.
     FileBandHooks().RunFactorySettingsDialog = RunFactorySettingsDialog;

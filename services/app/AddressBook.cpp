@@ -282,6 +282,22 @@ std::u16string KeepEmptyAddressLines(std::u16string_view address)
     return out;
 }
 
+std::u16string WithCrLf(std::u16string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!IsLineEnd(text[i])) {
+            out += text[i];
+            continue;
+        }
+        out += u"\r\n";
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+    }
+    return out;
+}
+
 std::u16string StoredTextToLines(std::u16string_view stored)
 {
     std::u16string out;

@@ -51,6 +51,8 @@ bool SaveAddressBook(const std::u16string& fileName, const TEnvAddressList& list
 // Every CR LF CR LF becomes CR LF, space, CR LF (one pass left to right), so
 // that an empty line typed inside an address does not end the entry.
 std::u16string KeepEmptyAddressLines(std::u16string_view address);
+// Every line break (CR LF, CR or LF) as CR LF, as edit boxes may give LF alone.
+std::u16string WithCrLf(std::u16string_view text);
 // Lines joined with CR LF; "||" in stored option texts stands for a break.
 std::u16string StoredTextToLines(std::u16string_view stored);
 std::u16string LinesToStoredText(std::u16string_view text);

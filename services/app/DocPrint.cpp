@@ -518,6 +518,12 @@ RECT GetPrinterMinMargins(int32_t width, int32_t height, uint8_t orientation)
 
 int32_t EnvelopePageCountOf(TDoc& doc) { return CountEnvelopePages(doc); }
 
+void SetPrintResolution(TDoc& doc, double resX, double resY) { SetDeviceResolution(doc, resX, resY); }
+
+void RestorePrintZoom(TDoc& doc) { RestoreScreenZoom(doc); }
+
+void ForgetPrintFont() { ForgetSharedFont(); }
+
 double CheckPrintLayout(TDoc& doc, const TPrintRequest& request)
 {
     TPrintRun run;

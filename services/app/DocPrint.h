@@ -47,6 +47,12 @@ bool RunPrintJob(TDoc& doc, const TPrintRequest& request);
 // user cancelled at the warning.
 double CheckPrintLayout(TDoc& doc, const TPrintRequest& request);
 
+// The document laid out at a printer's resolution for painting into it, and
+// back at the screen's zoom; the shared font is forgotten between contexts.
+void SetPrintResolution(TDoc& doc, double resX, double resY);
+void RestorePrintZoom(TDoc& doc);
+void ForgetPrintFont();
+
 // Trailing envelope pages, left out of "All pages".
 int32_t EnvelopePageCountOf(TDoc& doc);
 
