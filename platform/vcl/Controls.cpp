@@ -1,6 +1,7 @@
 #include "platform/vcl/Controls.h"
 
 #include "platform/Cursor.h"
+#include "platform/vcl/StdCtrls.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -768,7 +769,11 @@ void TWinControl::WndProc(TMessage& m)
                 m.Result = 1;
                 return;
             }
-        if (key == VK_RETURN || key == VK_ESCAPE || key == VK_TAB) {
+        // A memo that wants returns (or tabs) keeps them from the dialog.
+        const auto* memo = dynamic_cast<const TMemo*>(this);
+        const bool memoKey = memo && !(shift & (ssAlt | ssCtrl)) &&
+                             ((key == VK_RETURN && memo->WantReturns) || (key == VK_TAB && memo->WantTabs));
+        if ((key == VK_RETURN || key == VK_ESCAPE || key == VK_TAB) && !memoKey) {
             if (TCustomForm* form = GetParentForm(); form && form->DialogKey(key, shift)) {
                 m.Result = 1;
                 return;
