@@ -8,6 +8,7 @@
 #include "commands/ListDialogs.h"
 #include "commands/ObjectBandHooks.h"
 #include "commands/SectionDialogs.h"
+#include "commands/StyleDialogs.h"
 #include "commands/TableDialogs.h"
 #include "commands/CommandParams.h"
 #include "dialogs/BordersDialog.h"
@@ -89,6 +90,7 @@ void InstallFormatDialogs()
     InstallSectionDialogs();
     InstallTableDialogs();
     InstallListDialogs();
+    InstallStyleDialogs();
     InstallFieldDialogCommands();
     // The sample letters are for the font box's preview hints, which this
     // dialog's plain font list does not show.

@@ -108,6 +108,7 @@ void InstallDocument();
     X(StyleRecordServices, ApplyStyle) \
     X(StyleRecordServices, UpdateStyleFromFormat) \
     X(StyleRecordServices, RestartingNumbering) \
+    X(StyleRecordServices, TakeHotKey) \
     X(ShapeServices, InlinePosition) \
     X(ShapeServices, PropsFromRtf) \
     V(ShapeServices, AutoAdjustPictureSize) \

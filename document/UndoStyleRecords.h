@@ -38,6 +38,9 @@ public:
     // New level sets of the document's lists, one per list in document order
     // (owned; empty when the change leaves the lists alone).
     std::vector<TAutoList*> ListLevels;
+    // Hot keys a style of the copy takes from their other owners; they lose
+    // them when the change is applied.
+    std::vector<uint32_t> TakenHotKeys;
 
     // Adds the style and every style based on it, directly or not (each name once).
     void MarkStyleChanged(int32_t index);
@@ -58,6 +61,9 @@ struct TStyleRecordServices {
     // List numbering is being restarted: indents of list styles are left
     // alone (default: no restart runs).
     bool (*RestartingNumbering)(TDoc& doc) = [](TDoc&) { return false; };
+    // Takes a hot key from its owner that is not a style: a command, a font
+    // parameter, a Format Palette item or a symbol (default: nobody loses it).
+    void (*TakeHotKey)(uint32_t key) = [](uint32_t) {};
 };
 extern TStyleRecordServices StyleRecordServices;
 

@@ -570,6 +570,8 @@ void ApplyStyleListChanges(TDoc& doc, const TCompoundFragment* fragment, const T
     if (!request)
         return;
     std::unique_ptr<TFormatStyleListInfo> owned(request);
+    for (const uint32_t key : request->TakenHotKeys)
+        StyleRecordServices.TakeHotKey(key);
     for (int i = 0; i < doc.Lists->Count() && i < int(request->ListLevels.size()); ++i) {
         TAutoList* list = doc.Lists.At(i);
         const TAutoList* set = request->ListLevels[size_t(i)];

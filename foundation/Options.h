@@ -21,6 +21,9 @@ enum : uint32_t {
     goInsertLinesWithoutDialog = 1u << 3, // horizontal lines take the default formatting without asking
     goCheckForUpdates = 1u << 4,
     goCustomListGallery = 1u << 9,
+    goStylePopupDescriptions = 1u << 11, // the Styles panel shows descriptions as hints
+    goStyleListFlat = 1u << 15,          // the Style dialog lists the styles without the tree
+    goStylePanelList = 1u << 16,         // the Styles panel shows samples, not the tree
     goSideBySideSync = 1u << 12,         // side by side: synchronised scrolling
     goSideBySideOneAboveOther = 1u << 19, // side by side: tiled horizontally
     goNewDocumentAtStart = 1u << 24,

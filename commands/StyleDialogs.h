@@ -1,0 +1,115 @@
+#pragma once
+// The style dialogs: "Style" (the document's styles as a tree or a flat
+// list, with New, Modify, Delete, Import and Apply), "New Style" / "Edit
+// Style" on one style, and the delete routine with its derived-styles
+// question. They edit copies held in a TFormatStyleListInfo; the caller
+// applies the returned record as one step. They live beside the hot-key
+// manager because the Edit Style dialog takes keys from their owners.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dialogs/DlgBase.h"
+
+class TAutoList;
+class TDoc;
+class TFormatStyleListInfo;
+class THotKey;
+class TStyle;
+class TStyleList;
+class TTreeViewEx;
+
+class TEditStyleListForm : public TFormatDlgForm {
+public:
+    TEditStyleListForm(TComponent* AOwner, TDoc& doc, TFormatStyleListInfo& info);
+
+    TDoc& Doc;
+    TFormatStyleListInfo& Info;
+    // The highlighted style's index in the copy, -1 when none.
+    int32_t Selected = -1;
+    // Stored names of the expanded nodes while the dialog is open.
+    std::vector<std::u16string> ExpandedNames;
+
+    TTreeViewEx* StyleTree = nullptr;
+    TMemo* DescriptionMemo = nullptr;
+    TRadioButton* TreeRadBtn = nullptr;
+    TRadioButton* ListRadBtn = nullptr;
+    TButton* NewBtn = nullptr;
+    TButton* ModifyBtn = nullptr;
+    TButton* DeleteBtn = nullptr;
+    TButton* ImportBtn = nullptr;
+
+    bool ListView() const;
+    void RebuildTree();
+    void UpdateDescription();
+    void SelectStyle(int32_t index);
+    void ViewRadBtnClick(bool list);
+    void NewBtnClick();
+    void ModifyBtnClick();
+    void DeleteBtnClick();
+    // Re-bases style onto parent when the tree allows it; false when refused.
+    bool DropStyle(int32_t style, int32_t parent);
+    void ButtonRowClick(TObject* sender) override;
+
+private:
+    void SaveExpanded();
+};
+
+class TEditStyleForm : public TFormatDlgForm {
+public:
+    // info receives the keys taken from other owners (nullptr: taken at once).
+    TEditStyleForm(TComponent* AOwner, TStyle& style, bool isNew, TFormatStyleListInfo* info);
+
+    TStyle& Style;
+    TFormatStyleListInfo* Info;
+    uint32_t OriginalHotKey = 0;
+    std::vector<int32_t> BasedOnData;
+    std::vector<int32_t> NextData;
+
+    TEdit* NameEdt = nullptr;
+    TComboBox* BasedOnCmbBx = nullptr;
+    TComboBox* NextCmbBx = nullptr;
+    THotKey* HotKeyEdt = nullptr;
+    TButton* FontBtn = nullptr;
+    TButton* ParagraphBtn = nullptr;
+    TButton* TabsBtn = nullptr;
+    TButton* ListBtn = nullptr;
+    TButton* BordersBtn = nullptr;
+    TMemo* DescriptionMemo = nullptr;
+
+    int32_t StyleIndex() const;
+    void ControlChange(TObject* sender);
+    void UpdateControls();
+    void FontBtnClick();
+    void ParagraphBtnClick();
+    void TabsBtnClick();
+    void ListBtnClick();
+    void BordersBtnClick();
+    void ButtonRowClick(TObject* sender) override;
+
+private:
+    bool CheckHotKey(uint32_t key);
+    void FillNextList();
+};
+
+// "Style" on the document: a record for operation 10 after OK or Apply
+// (its style to apply set by Apply), nullptr after Cancel, with the
+// document's list definitions as they were.
+TFormatStyleListInfo* ShowEditStyleListDialog(TDoc& doc);
+// "New Style" / "Edit Style" on a working copy inside info's style list;
+// true on OK. Cancel puts back the document's list definitions.
+bool ShowEditStyleDialog(TStyle& style, bool isNew, TFormatStyleListInfo* info);
+// Deletes the style of the copy (with its derived styles after Yes, or when
+// silent); selected follows the deletion. True when something was deleted.
+bool DeleteStyleWithQuestion(TFormatStyleListInfo& info, int32_t& selected, bool silent);
+// The longest style name.
+constexpr int MaxStyleNameLength = 255;
+
+// Called with each dialog before it runs (tests answer through them).
+extern std::function<void(TEditStyleListForm*)> StyleListFormShown;
+extern std::function<void(TEditStyleForm*)> EditStyleFormShown;
+
+// Fills the Styles dialog slot, the style hot keys and the taking of keys
+// when a style change is applied; part of the commands' installer.
+void InstallStyleDialogs();

@@ -1,0 +1,348 @@
+// The style dialogs offscreen: the Edit Style dialog's name and hot-key
+// checks, deleting with derived styles, and the Style dialog's record,
+// Apply, Cancel and the keys taken only when the change is applied.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands/CommandParams.h"
+#include "commands/HotKeyEdit.h"
+#include "commands/HotKeys.h"
+#include "commands/StyleDialogs.h"
+#include "document/Lists.h"
+#include "document/Numbering.h"
+#include "document/OperationArgs.h"
+#include "document/Operations.h"
+#include "document/Par.h"
+#include "document/Styles.h"
+#include "document/Undo.h"
+#include "document/UndoStyleRecords.h"
+#include "foundation/MsgIntf.h"
+#include "platform/Unicode.h"
+#include "platform/vcl/Forms.h"
+#include "resources/CommandIds.h"
+#include "tests/commands/RtfCommandFixture.h"
+#include "tests/foundation/Later.h"
+
+using zrv::platform::Utf8ToUtf16;
+
+namespace {
+
+constexpr uint32_t CtrlShiftQ = MakeHotKey(hkCtrl | hkShift, 'Q');
+
+// Normal, Heading 1, Quote <- Quote Child <- Quote Grandchild, Aside.
+const char* const kStyledRtf =
+    "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0\\fs24 Normal;}{\\s1\\sbasedon0\\snext0\\b\\fs32 heading 1;}"
+    "{\\s10\\sbasedon0\\snext10\\i Quote;}{\\s11\\sbasedon10\\snext11 Quote Child;}"
+    "{\\s12\\sbasedon11\\snext12 Quote Grandchild;}{\\s13\\sbasedon0\\snext13 Aside;}}"
+    "\\pard\\plain\\s0 A quiet remark\\par\\pard\\plain\\s10\\i Quoted\\par}";
+
+class StyleDialogsTest : public zrv::test::RtfCommandFixture {
+protected:
+    void SetUp() override
+    {
+        RtfCommandFixture::SetUp();
+        RegisterParamCommandBands();
+        Answers().clear();
+        MsgHooks().MessageBox = [](const std::string& text, int, uint16_t) {
+            Messages().push_back(text);
+            if (Answers().empty())
+                return int(mrOk);
+            const int a = Answers().front();
+            Answers().erase(Answers().begin());
+            return a;
+        };
+        savedStyleServices = StyleRecordServices;
+        savedHotKeyHooks = HotKeyHooks();
+        M = CreateHotKeyManager();
+        doc = OpenRtf(kStyledRtf);
+    }
+    void TearDown() override
+    {
+        StyleListFormShown = nullptr;
+        EditStyleFormShown = nullptr;
+        StyleRecordServices = savedStyleServices;
+        HotKeyHooks() = savedHotKeyHooks;
+        FreeHotKeyManager();
+        RtfCommandFixture::TearDown();
+    }
+    static std::vector<int>& Answers()
+    {
+        static std::vector<int> v;
+        return v;
+    }
+    int Index(const TStyleList& list, const char16_t* name) const { return list.FindStyle(name); }
+    // The OK check of an Edit Style dialog on the style of the copy.
+    bool Ok(TEditStyleForm& f)
+    {
+        f.ModalResult = mrOk;
+        f.ButtonRowClick(f.Buttons()->OkButton);
+        return f.ModalResult == mrOk;
+    }
+    TDoc* doc = nullptr;
+    THotKeyManager* M = nullptr;
+    TStyleRecordServices savedStyleServices;
+    THotKeyHooks savedHotKeyHooks;
+};
+
+TEST_F(StyleDialogsTest, NameChecksRefuseBlankLongAndPresentNames)
+{
+    struct Case {
+        std::u16string name;
+        bool accepted;
+        const char* message;
+    };
+    const Case cases[] = {
+        {std::u16string(255, u'n'), true, nullptr},
+        {std::u16string(256, u'n'), false, "Style name cannot be longer than 255 characters."},
+        {u"", false, "This value cannot be blank."},
+        {u"Heading 1", false, "Style \"Heading 1\" is already present in the style list."},
+        {u"Quote", false, "Style \"Quote\" is already present in the style list."},
+        {u"Aside 2", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(zrv::platform::Utf16ToUtf8(c.name.substr(0, 20)));
+        Messages().clear();
+        TFormatStyleListInfo info(doc);
+        TStyle& style = *info.Styles->Style(Index(*info.Styles, u"Aside"));
+        TEditStyleForm f(nullptr, style, false, &info);
+        f.NameEdt->SetText(c.name);
+        f.ControlChange(f.NameEdt);
+        EXPECT_EQ(Ok(f), c.accepted);
+        if (c.message) {
+            ASSERT_EQ(Messages().size(), 1u);
+            EXPECT_EQ(Messages()[0], c.message);
+        } else {
+            EXPECT_TRUE(Messages().empty());
+            EXPECT_EQ(style.Name, c.name);
+            EXPECT_EQ(style.DisplayName, c.name);
+        }
+    }
+}
+
+TEST_F(StyleDialogsTest, BuiltInStylesKeepTheirNames)
+{
+    TFormatStyleListInfo info(doc);
+    TStyle& normal = *info.Styles->Style(Index(*info.Styles, u"Normal"));
+    TEditStyleForm f(nullptr, normal, false, &info);
+    EXPECT_FALSE(f.NameEdt->Enabled());
+    EXPECT_FALSE(f.BasedOnCmbBx->Enabled());
+    EXPECT_TRUE(Ok(f));
+    EXPECT_EQ(normal.Name, u"Normal");
+}
+
+TEST_F(StyleDialogsTest, BasedOnListLeavesOutTheStyleAndItsDescendants)
+{
+    TFormatStyleListInfo info(doc);
+    TStyle& quote = *info.Styles->Style(Index(*info.Styles, u"Quote"));
+    TEditStyleForm f(nullptr, quote, false, &info);
+    std::vector<std::u16string> items = f.BasedOnCmbBx->Items();
+    EXPECT_EQ(items.front(), u"(None)");
+    for (const char16_t* gone : {u"Quote", u"Quote Child", u"Quote Grandchild"})
+        EXPECT_EQ(std::count(items.begin(), items.end(), std::u16string(gone)), 0);
+    EXPECT_EQ(std::count(items.begin(), items.end(), std::u16string(u"Aside")), 1);
+    EXPECT_EQ(f.BasedOnCmbBx->Items()[size_t(f.BasedOnCmbBx->ItemIndex())], u"Normal");
+}
+
+TEST_F(StyleDialogsTest, HotKeyConflictsAskInOrderAndKeysMoveOnlyWhenApplied)
+{
+    const uint32_t reserved = MakeHotKey(hkAlt, 0x73); // Alt+F4
+    const uint32_t styleKey = MakeHotKey(hkCtrl | hkShift, 'W');
+    const uint32_t commandKey = MakeHotKey(hkCtrl, 'S');
+    const uint32_t fontKey = MakeHotKey(hkCtrl | hkAlt | hkShift, 'F');
+    const uint32_t paletteKey = MakeHotKey(hkCtrl | hkAlt, 'P');
+    const uint32_t symbolKey = MakeHotKey(hkCtrl | hkAlt, 'E');
+    ASSERT_GT(M->FindCommandOfKey(commandKey), 0);
+    M->AddParametricEntry(0, u"Arial", fontKey);
+    M->Symbols.push_back(u"Symbol\t65\t" + Utf8ToUtf16(std::to_string(symbolKey)));
+    static uint32_t paletteHeld;
+    paletteHeld = paletteKey;
+    HotKeyHooks().PaletteUsesKey = [](uint32_t key) { return key == paletteHeld; };
+    static std::vector<uint32_t> taken;
+    taken.clear();
+    StyleRecordServices.TakeHotKey = [](uint32_t key) { taken.push_back(key); };
+
+    struct Case {
+        uint32_t key;
+        int answer;
+        bool accepted;
+        const char* start;
+    };
+    const Case cases[] = {
+        {reserved, mrYes, false, "The \"Alt+F4\" hot key is reserved."},
+        {styleKey, mrYes, false, "The \"Ctrl+Shift+W\" hot key is already assigned to style \"Quote\"."},
+        {commandKey, mrNo, false, "The \"Ctrl+S\" hot key is already assigned to the \""},
+        {commandKey, mrYes, true, "The \"Ctrl+S\" hot key is already assigned to the \""},
+        {fontKey, mrYes, true, "hot key is already assigned to the \"Font (Arial)\" command."},
+        {paletteKey, mrNo, false, "The \"Ctrl+Alt+P\" hot key is already assigned to the \"Format Palette item"},
+        {symbolKey, mrYes, true, "The \"Ctrl+Alt+E\" hot key is already assigned to the \"'Symbol' symbol #65\" command."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        Messages().clear();
+        Answers() = {c.answer};
+        TFormatStyleListInfo info(doc);
+        info.Styles->Style(Index(*info.Styles, u"Quote"))->HotKey = int32_t(styleKey);
+        TStyle& aside = *info.Styles->Style(Index(*info.Styles, u"Aside"));
+        TEditStyleForm f(nullptr, aside, false, &info);
+        f.HotKeyEdt->SetHotKey(c.key);
+        f.ControlChange(f.HotKeyEdt);
+        EXPECT_EQ(Ok(f), c.accepted);
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_NE(Messages()[0].find(c.start), std::string::npos) << Messages()[0];
+        if (c.accepted) {
+            EXPECT_EQ(uint32_t(aside.HotKey), c.key);
+            EXPECT_EQ(info.TakenHotKeys, std::vector<uint32_t>{c.key});
+        } else {
+            EXPECT_EQ(aside.HotKey, 0);
+            EXPECT_EQ(f.HotKeyEdt->HotKey(), 0u);
+            EXPECT_TRUE(info.TakenHotKeys.empty());
+        }
+        // Nobody loses a key while the dialogs run.
+        EXPECT_TRUE(taken.empty());
+    }
+}
+
+TEST_F(StyleDialogsTest, DeleteWithDerivedStyles)
+{
+    struct Case {
+        const char16_t* style;
+        bool silent;
+        int answer;
+        bool deleted;
+        std::vector<std::u16string> gone;
+        const char16_t* childParent; // the parent of "Quote Child" afterwards
+    };
+    const Case cases[] = {
+        {u"Normal", true, mrYes, false, {}, u"Quote"},
+        {u"Quote", true, mrCancel, true, {u"Quote", u"Quote Child", u"Quote Grandchild"}, nullptr},
+        {u"Quote", false, mrYes, true, {u"Quote", u"Quote Child", u"Quote Grandchild"}, nullptr},
+        {u"Quote", false, mrNo, true, {u"Quote"}, u"Normal"},
+        {u"Quote", false, mrCancel, false, {}, u"Quote"},
+        {u"Aside", false, mrCancel, true, {u"Aside"}, u"Quote"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(zrv::platform::Utf16ToUtf8(c.style) + (c.silent ? " silent" : "") + " " + std::to_string(c.answer));
+        Messages().clear();
+        Answers() = {c.answer};
+        TFormatStyleListInfo info(doc);
+        const int count = info.Styles->Count();
+        int32_t selected = Index(*info.Styles, c.style);
+        EXPECT_EQ(DeleteStyleWithQuestion(info, selected, c.silent), c.deleted);
+        EXPECT_EQ(info.Styles->Count(), count - int(c.gone.size()));
+        for (const std::u16string& g : c.gone)
+            EXPECT_LT(info.Styles->FindStyle(g), 0);
+        if (c.silent) {
+            EXPECT_TRUE(Messages().empty());
+        }
+        const int child = info.Styles->FindStyle(u"Quote Child");
+        if (c.childParent) {
+            ASSERT_GE(child, 0);
+            const int32_t parent = info.Styles->Style(child)->BasedOn;
+            ASSERT_GE(parent, 0);
+            EXPECT_EQ(info.Styles->Style(parent)->Name, c.childParent);
+        }
+        if (c.deleted) {
+            EXPECT_EQ(info.Styles->Style(selected)->Name, u"Normal");
+        }
+    }
+}
+
+TEST_F(StyleDialogsTest, DeletingMovesOrClearsTheStyleToApply)
+{
+    TFormatStyleListInfo info(doc);
+    const int aside = Index(*info.Styles, u"Aside");
+    const int quote = Index(*info.Styles, u"Quote");
+    ASSERT_LT(quote, aside);
+    info.DefaultStyle = aside;
+    int32_t selected = quote;
+    Answers() = {mrNo};
+    ASSERT_TRUE(DeleteStyleWithQuestion(info, selected, false));
+    EXPECT_EQ(info.DefaultStyle, aside - 1);
+    EXPECT_EQ(info.Styles->Style(info.DefaultStyle)->Name, u"Aside");
+    selected = info.DefaultStyle;
+    ASSERT_TRUE(DeleteStyleWithQuestion(info, selected, false));
+    EXPECT_EQ(info.DefaultStyle, -1);
+}
+
+TEST_F(StyleDialogsTest, NewStyleWithKeyAppliedAsOneStepAndTheKeyMovesThen)
+{
+    const uint32_t commandKey = MakeHotKey(hkCtrl, 'S');
+    const int32_t command = M->FindCommandOfKey(commandKey);
+    ASSERT_GT(command, 0);
+    InstallStyleDialogs();
+    EditStyleFormShown = [](TEditStyleForm* f) {
+        zrv::test::Later(f, [f] {
+            f->NameEdt->SetText(u"Margin");
+            f->ControlChange(f->NameEdt);
+            f->HotKeyEdt->SetHotKey(MakeHotKey(hkCtrl, 'S'));
+            f->ControlChange(f->HotKeyEdt);
+            f->Buttons()->OkButton->Click();
+        });
+    };
+    Answers() = {mrYes};
+    StyleListFormShown = [](TEditStyleListForm* f) {
+        zrv::test::Later(f, [f] {
+            f->NewBtn->Click();
+            f->Buttons()->ApplyButton->Click();
+        });
+    };
+    TFormatStyleListInfo* info = ShowEditStyleListDialog(*doc);
+    ASSERT_NE(info, nullptr);
+    const int margin = info->Styles->FindStyle(u"Margin");
+    ASSERT_GE(margin, 0);
+    EXPECT_EQ(info->DefaultStyle, margin);
+    EXPECT_EQ(M->FindCommandOfKey(commandKey), command);
+    const int before = HistoryCount(doc);
+    PerformOperation(doc, TOpApplyStyleListChanges{.Info = info});
+    EXPECT_EQ(HistoryCount(doc), before + 1);
+    EXPECT_LT(M->FindCommandOfKey(commandKey), 0);
+    const int index = doc->StyleList->FindStyle(u"Margin");
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(uint32_t(doc->StyleList->Style(index)->HotKey), commandKey);
+    EXPECT_EQ(GetParAttr(doc->Par(0)->Format, ppStyle), index);
+}
+
+TEST_F(StyleDialogsTest, CancelKeepsStylesListsAndKeys)
+{
+    const uint32_t commandKey = MakeHotKey(hkCtrl, 'S');
+    const int32_t command = M->FindCommandOfKey(commandKey);
+    const int lists = doc->Lists->Count();
+    const int styles = doc->StyleList->Count();
+    InstallStyleDialogs();
+    EditStyleFormShown = [](TEditStyleForm* f) {
+        zrv::test::Later(f, [f] {
+            f->HotKeyEdt->SetHotKey(MakeHotKey(hkCtrl, 'S'));
+            f->ControlChange(f->HotKeyEdt);
+            f->Buttons()->OkButton->Click();
+        });
+    };
+    Answers() = {mrYes};
+    StyleListFormShown = [](TEditStyleListForm* f) {
+        zrv::test::Later(f, [f] {
+            f->NewBtn->Click();
+            f->Buttons()->CancelButton->Click();
+        });
+    };
+    EXPECT_EQ(ShowEditStyleListDialog(*doc), nullptr);
+    EXPECT_EQ(doc->StyleList->Count(), styles);
+    EXPECT_EQ(doc->Lists->Count(), lists);
+    EXPECT_EQ(M->FindCommandOfKey(commandKey), command);
+}
+
+TEST_F(StyleDialogsTest, StyleHotKeyAppliesTheStyle)
+{
+    InstallStyleDialogs();
+    TFormatStyleListInfo* info = new TFormatStyleListInfo(doc);
+    const int aside = Index(*info->Styles, u"Aside");
+    info->Styles->Style(aside)->HotKey = int32_t(CtrlShiftQ);
+    info->MarkStyleChanged(aside);
+    PerformOperation(doc, TOpApplyStyleListChanges{.Info = info});
+    EXPECT_FALSE(HotKeyHooks().ApplyStyleHotKey(MakeHotKey(hkCtrl | hkShift, 'Z')));
+    EXPECT_TRUE(HotKeyHooks().ApplyStyleHotKey(CtrlShiftQ));
+    EXPECT_EQ(GetParAttr(doc->Par(0)->Format, ppStyle), doc->StyleList->FindStyle(u"Aside"));
+}
+
+} // namespace
