@@ -452,16 +452,35 @@ BOOL TextOutW(HDC dc, int x, int y, const char16_t* text, int count)
     return ExtTextOutW(dc, x, y, 0, nullptr, text, UINT(count), nullptr);
 }
 
+static void UnderlineAccessKey(HDC dc, int left, int right, int y, const RECT* clip)
+{
+    QPainter* p = PainterFor(dc);
+    GdiFont* f = FontOf(dc);
+    if (!p || !f || right <= left)
+        return;
+    p->save();
+    if (clip)
+        p->setClipRect(QRect(QPoint(clip->left, clip->top), QPoint(clip->right - 1, clip->bottom - 1)),
+                       Qt::IntersectClip);
+    const int thickness = std::max(1, int(f->tm.tmHeight) / 16);
+    p->fillRect(QRect(left, y, right - left, thickness), ToQColor(dc->s.textColor));
+    p->restore();
+}
+
 int DrawTextW(HDC dc, const char16_t* text, int count, RECT* r, UINT format)
 {
     if (!IsLiveDC(dc) || !text || !r)
         return 0;
     std::u16string s = count < 0 ? std::u16string(text) : std::u16string(text, size_t(count));
+    // The character after a single '&' is the access key: it is underlined.
+    size_t accel = std::u16string::npos;
     if (!(format & DT_NOPREFIX)) {
         std::u16string t;
         for (size_t i = 0; i < s.size(); ++i) {
             if (s[i] == u'&' && i + 1 < s.size()) {
                 ++i;
+                if (s[i] != u'&' && accel == std::u16string::npos)
+                    accel = t.size();
             }
             t.push_back(s[i]);
         }
@@ -471,6 +490,7 @@ int DrawTextW(HDC dc, const char16_t* text, int count, RECT* r, UINT format)
     GetTextMetricsW(dc, &tm);
     // Lines: hard breaks, and word breaks within the width when asked.
     std::vector<std::u16string> lines;
+    std::vector<size_t> offsets; // of each line within s
     int width = r->right - r->left;
     auto extent = [&](const std::u16string& t) {
         SIZE sz;
@@ -481,6 +501,7 @@ int DrawTextW(HDC dc, const char16_t* text, int count, RECT* r, UINT format)
     while (start <= s.size()) {
         size_t nl = (format & DT_SINGLELINE) ? std::u16string::npos : s.find(u'\n', start);
         std::u16string para = s.substr(start, nl == std::u16string::npos ? std::u16string::npos : nl - start);
+        size_t paraAt = start;
         if (!para.empty() && para.back() == u'\r')
             para.pop_back();
         if (format & DT_WORDBREAK) {
@@ -494,13 +515,16 @@ int DrawTextW(HDC dc, const char16_t* text, int count, RECT* r, UINT format)
                         ++cut;
                 }
                 lines.push_back(para.substr(0, cut));
+                offsets.push_back(paraAt);
                 size_t next = cut;
                 while (next < para.size() && para[next] == u' ')
                     ++next;
                 para = para.substr(next);
+                paraAt += next;
             }
         }
         lines.push_back(para);
+        offsets.push_back(paraAt);
         if (nl == std::u16string::npos)
             break;
         start = nl + 1;
@@ -522,7 +546,8 @@ int DrawTextW(HDC dc, const char16_t* text, int count, RECT* r, UINT format)
             y = r->bottom - tm.tmHeight;
     }
     UINT oldAlign = SetTextAlign(dc, TA_LEFT | TA_TOP);
-    for (auto& l : lines) {
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const std::u16string& l = lines[n];
         int w = extent(l);
         int x = r->left;
         if (format & DT_CENTER)
@@ -530,6 +555,10 @@ int DrawTextW(HDC dc, const char16_t* text, int count, RECT* r, UINT format)
         else if (format & DT_RIGHT)
             x = r->right - w;
         ExtTextOutW(dc, x, y, (format & DT_NOCLIP) ? 0 : ETO_CLIPPED, r, l.data(), UINT(l.size()), nullptr);
+        if (accel != std::u16string::npos && accel >= offsets[n] && accel < offsets[n] + l.size())
+            UnderlineAccessKey(dc, x + extent(l.substr(0, accel - offsets[n])),
+                               x + extent(l.substr(0, accel - offsets[n] + 1)), y + tm.tmAscent + 1,
+                               (format & DT_NOCLIP) ? nullptr : r);
         y += tm.tmHeight;
     }
     SetTextAlign(dc, oldAlign);

@@ -563,6 +563,63 @@ TEST(GdiFont, TextOutDrawsGlyphsAtTheirPlace)
     DeleteObject(f);
 }
 
+// The character after a single '&' is underlined just below the baseline;
+// "&&" and DT_NOPREFIX draw no underline. Letters without descenders keep
+// that row blank otherwise.
+TEST(GdiFont, DrawTextUnderlinesTheAccessKey)
+{
+    struct Case {
+        const char16_t* text;
+        UINT flags;
+        const char16_t* firstLine; // when the key sits on the second line
+        int underlined;            // index in the drawn line, -1 for none
+        const char16_t* drawn;     // the line that holds the key
+    };
+    const Case cases[] = {
+        {u"&oxo", 0, nullptr, 0, u"oxo"},
+        {u"ox&o", 0, nullptr, 2, u"oxo"},
+        {u"o&&xo", 0, nullptr, -1, u"o&xo"},
+        {u"&oxo", DT_NOPREFIX, nullptr, -1, u"&oxo"},
+        {u"oxo\noo&x", 0, u"oxo", 2, u"oox"},
+        {u"oxo oo&x", DT_WORDBREAK, u"oxo", 2, u"oox"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.text, k.text + std::char_traits<char16_t>::length(k.text)));
+        Canvas c(200, 80);
+        HFONT f = MakeFont(u"DejaVu Sans", -20);
+        HGDIOBJ old = SelectObject(c.dc, f);
+        SetBkMode(c.dc, TRANSPARENT);
+        SetTextColor(c.dc, RGB(0, 0, 0));
+        TEXTMETRICW tm;
+        GetTextMetricsW(c.dc, &tm);
+        auto extent = [&](const char16_t* t, int n) {
+            SIZE sz{};
+            GetTextExtentPoint32W(c.dc, t, n, &sz);
+            return int(sz.cx);
+        };
+        const int width = k.firstLine ? extent(k.firstLine, int(std::char_traits<char16_t>::length(k.firstLine))) + 1
+                                      : 200;
+        RECT r{0, 0, width, 80};
+        DrawTextW(c.dc, k.text, -1, &r, k.flags);
+        const int row = (k.firstLine ? tm.tmHeight : 0) + tm.tmAscent + 1;
+        const int from = k.underlined < 0 ? 0 : extent(k.drawn, k.underlined);
+        const int to = k.underlined < 0 ? 0 : extent(k.drawn, k.underlined + 1);
+        int darkInside = 0, darkOutside = 0;
+        for (int x = 0; x < 200; ++x) {
+            const bool dark = (c.At(x, row) & 0xFF) < 0x80;
+            if (x >= from && x < to)
+                darkInside += dark;
+            else
+                darkOutside += dark;
+        }
+        if (k.underlined >= 0)
+            EXPECT_GE(darkInside, (to - from) * 3 / 4);
+        EXPECT_EQ(darkOutside, 0);
+        SelectObject(c.dc, old);
+        DeleteObject(f);
+    }
+}
+
 // The black box must hold exactly the pixels the glyph inks when drawn
 // (give or take the antialiased edge), wherever it sits on the baseline.
 TEST(GdiFont, GlyphMetricsBoxTheInkOfTheGlyph)
