@@ -71,12 +71,14 @@ int32_t RoundedScale(float factor, int32_t distance)
 
 TTablePropsModel::TTablePropsModel(TDoc* doc, const TList& rows, const TDocRange& range) : Doc(doc), TableRange(range)
 {
+    // Row blocks are large (about 10 KB): no regrowth copies.
+    Rows.reserve(size_t(rows.Count()));
+    Work.reserve(size_t(rows.Count()));
     for (int i = 0; i < rows.Count(); ++i) {
         auto* r = rows.Obj<TTableRow>(i);
         Rows.push_back(r);
         Work.push_back(r->Data());
     }
-    Opening = Work;
     AvailableWidth = 9360;
     if (!Doc || Rows.empty())
         return;
@@ -125,7 +127,7 @@ static int32_t* RowFieldOf(TableRowData& r, TRowField f)
 
 int32_t TTablePropsModel::Row(int row, TRowField field, bool opening) const
 {
-    TableRowData& r = const_cast<TableRowData&>((opening ? Opening : Work)[size_t(row)]);
+    TableRowData& r = opening ? Rows[size_t(row)]->Data() : const_cast<TableRowData&>(Work[size_t(row)]);
     if (field == rfKeepTogether)
         return r.KeepTogether;
     if (field == rfHeaderRow)
@@ -551,7 +553,7 @@ void TTablePropsModel::SetSameAsTable(const std::vector<TCellRef>& cells, bool o
 {
     for (const TCellRef& c : cells)
         for (int side = 0; side < 4; ++side)
-            PaddingOf(CellOf(c), side) = on ? MarginSameAsTable : (Opening.empty() ? 0 : PaddingOf(Opening[0], side));
+            PaddingOf(CellOf(c), side) = on ? MarginSameAsTable : (Rows.empty() ? 0 : PaddingOf(Rows[0]->Data(), side));
 }
 
 void TTablePropsModel::SetCellMargin(const std::vector<TCellRef>& cells, int side, int32_t twips)

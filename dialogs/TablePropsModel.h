@@ -70,9 +70,9 @@ public:
     TDoc* Doc = nullptr;
     TDocRange TableRange{};
     std::vector<TTableRow*> Rows;
-    // The working copy, one block per row, and the rows as they were at opening.
+    // The working copy, one block per row. The rows as they were at opening
+    // are the document's own: nothing changes them while the dialog is open.
     std::vector<TableRowData> Work;
-    std::vector<TableRowData> Opening;
     // Width that 100 % stands for, twips (set at opening).
     int32_t AvailableWidth = 0;
     // Where each row ends and each cell starts in the document (read at

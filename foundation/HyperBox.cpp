@@ -252,7 +252,7 @@ int THyperBox::LineStartX(const THyperBoxLine& line) const
     return x;
 }
 
-void THyperBox::BuildLines(int width)
+void THyperBox::BuildLines(int width, const std::vector<uint8_t>& kinds, int maxLines)
 {
     FLines.clear();
     FWidest = 0;
@@ -262,19 +262,19 @@ void THyperBox::BuildLines(int width)
     HDC dc = FFonts->Measure;
     const std::u16string& t = FText;
     const int n = int(t.size());
-    const std::vector<uint8_t> kinds = Classify(t);
     THyperBoxState state;
     state.TextColor = TextColor;
     state.BackColor = BackgroundColor;
     const int spaceWidth[2] = {CharWidth(dc, u' ', 0, false), CharWidth(dc, u' ', 0, true)};
     const auto startX = [](const THyperBoxState& s) { return s.Indent1 ? ScaleByDpi(12) : s.Indent2 ? ScaleByDpi(22) : 0; };
     int pos = 0;
-    while (pos < n) {
+    while (pos < n && int(FLines.size()) <= maxLines) {
         auto line = std::make_unique<THyperBoxLine>();
         line->Box = this;
         line->Start = pos;
         line->State = state;
         std::vector<int>& widths = line->Widths;
+        widths.reserve(size_t(std::min(n - pos, 256)));
         int x = startX(state);
         bool visibleSeen = false;
         // The last wrap point: the unit after the space, with what held there.
@@ -460,10 +460,13 @@ void THyperBox::Layout(int width, int* topRow)
         width = Width();
     const int lh = GetLineHeight();
     const int rows = VisibleRows > 0 ? VisibleRows : std::max(1, (Height() - 2 * TopMargin) / lh);
-    BuildLines(width - 2 * Margin);
+    const std::vector<uint8_t> kinds = Classify(FText);
+    // The first pass only has to tell whether the scroll bar is needed.
+    const bool limited = rows != HyperBoxUnlimitedRows;
+    BuildLines(width - 2 * Margin, kinds, limited ? rows : INT_MAX);
     const int barWidth = FScrollBar->CellSize();
-    if (rows != HyperBoxUnlimitedRows && LineCount() > rows) {
-        BuildLines(width - 2 * Margin - barWidth);
+    if (limited && LineCount() > rows) {
+        BuildLines(width - 2 * Margin - barWidth, kinds, INT_MAX);
         *FTopRow = std::clamp(*FTopRow, 0, std::max(0, LineCount() - rows));
         if (!PaintingSuppressed) {
             FScrollSync = true;

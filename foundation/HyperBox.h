@@ -144,7 +144,7 @@ protected:
 
 private:
     struct Fonts;
-    void BuildLines(int width);
+    void BuildLines(int width, const std::vector<uint8_t>& kinds, int maxLines);
     void ParseLinks();
     void CancelMouse();
     void UpdateHot(int x, int y);
