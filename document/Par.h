@@ -3,6 +3,7 @@
 // with 9-byte inline codes (0x0000, code byte, 32-bit argument, 0x0001).
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "document/Formats.h"
 #include "foundation/Memory.h"
@@ -84,6 +85,10 @@ public:
     // spaces, words); valid until the content changes.
     int32_t CachedCounts[3] = {0, 0, 0};
     bool CountsCached = false;
+    // The fonts of this paragraph's font codes in order of first use; valid
+    // until the content changes.
+    bool FontCodesCached = false;
+    std::vector<int32_t> FontCodes;
 
     int32_t GetIndex();
 
@@ -96,6 +101,7 @@ public:
     {
         Flags &= uint16_t(~pfTidy);
         CountsCached = false;
+        FontCodesCached = false;
         SpellStamp = 0;
         SpellMarkCount = 0;
     }

@@ -1,5 +1,7 @@
 // Inserting fields (operations 39 and 40) and index entries (30 and 31).
 #include <algorithm>
+#include <set>
+#include <tuple>
 
 #include "document/Doc.h"
 #include "document/DocDeps.h"
@@ -77,6 +79,21 @@ int32_t FindWholeOccurrence(const std::u16string& par, const std::u16string& tex
 void MarkAll(TDoc& doc, const std::vector<std::u16string>& texts, const std::vector<std::u16string>& instructions)
 {
     const int32_t last = IsEditingHeaderFooter(doc) ? doc.ParCount() - 1 : doc.ParCount() - 1 - doc.StorySize[stHeaders];
+    // The places are chosen on one index before anything is inserted: an
+    // entry is an empty marker, so it moves no text position and lies in
+    // no other place's fields. Rebuilding the index after each entry made
+    // the pass quadratic in the number of paragraphs.
+    RebuildFieldIndex(doc);
+    struct TPlace {
+        TDocPos Pos;
+        size_t Instruction;
+    };
+    std::vector<TPlace> places;
+    // Each instruction by the first index that has it.
+    std::vector<size_t> sameAs(instructions.size());
+    for (size_t i = 0; i < instructions.size(); ++i)
+        sameAs[i] = size_t(std::find(instructions.begin(), instructions.end(), instructions[i]) - instructions.begin());
+    std::set<std::tuple<int32_t, int32_t, size_t>> chosen;
     for (size_t i = 0; i < texts.size() && i < instructions.size(); ++i) {
         for (int32_t p = 0; p <= last; ++p) {
             const std::u16string t = editops::ParText(doc, p, true);
@@ -84,15 +101,19 @@ void MarkAll(TDoc& doc, const std::vector<std::u16string>& texts, const std::vec
             if (at < 0)
                 continue;
             const TDocPos pos = At(p, at);
-            RebuildFieldIndex(doc);
             doc.PushFlagOn(dfInclusivePositions);
             const bool marked = HasEntryWith(doc, pos, instructions[i]);
             doc.PopFlag();
             if (marked || FindFieldOfTypeAt(doc, pos, ftIndex) || FindFieldOfTypeAt(doc, pos, ftToc))
                 continue;
-            InsertEntryAt(doc, pos, instructions[i]);
+            // The same entry asked twice in one pass goes in once.
+            if (!chosen.insert({pos.Par, pos.Offset, sameAs[i]}).second)
+                continue;
+            places.push_back({pos, i});
         }
     }
+    for (const TPlace& place : places)
+        InsertEntryAt(doc, place.Pos, instructions[place.Instruction]);
     KeepSelection(doc);
 }
 

@@ -85,18 +85,26 @@ bool Covers(int32_t font, uint32_t c, uint32_t flags)
     return (flags & itEveryCharCovered) || FontHandleCoversChar(font, c);
 }
 
-// The fonts of the document's font codes, paragraphs from the last to the first.
+// The fonts of the document's font codes, paragraphs from the last to the
+// first. Each paragraph keeps its own list until its content changes: an
+// operation that inserts many times (field updates, replace all) would
+// otherwise read the whole document once per insertion.
 std::vector<int32_t> DocumentFonts(TDoc& doc)
 {
     std::vector<int32_t> fonts;
     for (int32_t p = doc.ParCount() - 1; p >= 0; --p) {
-        for (const TContentItem& it : doc.Par(p)->Items()) {
-            if (it.IsCode() && it.Code() == cpFont) {
-                const int32_t f = it.Arg();
-                if (std::find(fonts.begin(), fonts.end(), f) == fonts.end())
-                    fonts.push_back(f);
-            }
+        TPar* par = doc.Par(p);
+        if (!par->FontCodesCached) {
+            par->FontCodes.clear();
+            for (const TContentItem& it : par->Items())
+                if (it.IsCode() && it.Code() == cpFont &&
+                    std::find(par->FontCodes.begin(), par->FontCodes.end(), it.Arg()) == par->FontCodes.end())
+                    par->FontCodes.push_back(it.Arg());
+            par->FontCodesCached = true;
         }
+        for (const int32_t f : par->FontCodes)
+            if (std::find(fonts.begin(), fonts.end(), f) == fonts.end())
+                fonts.push_back(f);
     }
     return fonts;
 }

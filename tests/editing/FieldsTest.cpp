@@ -218,6 +218,9 @@ TEST_F(FieldsTest, IndexEntriesMarkedAtRangesAndAtWholeOccurrences)
     MarkAllIndexEntries(*doc, {u"apple"}, {u"XE \"apple\""});
     EXPECT_EQ(Entries().size(), 3u) << "an entry with the same instruction is not repeated";
     (void)steps;
+    // The same text and instruction asked twice in one pass: one entry.
+    MarkAllIndexEntries(*doc, {u"pie", u"pie"}, {u"XE \"tart\"", u"XE \"tart\""});
+    EXPECT_EQ(Entries().size(), 4u);
 }
 
 // ---- page-dependent results -----------------------------------------------------------------

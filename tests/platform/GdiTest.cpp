@@ -612,8 +612,9 @@ TEST(GdiFont, DrawTextUnderlinesTheAccessKey)
             else
                 darkOutside += dark;
         }
-        if (k.underlined >= 0)
+        if (k.underlined >= 0) {
             EXPECT_GE(darkInside, (to - from) * 3 / 4);
+        }
         EXPECT_EQ(darkOutside, 0);
         SelectObject(c.dc, old);
         DeleteObject(f);
