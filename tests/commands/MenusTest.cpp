@@ -244,7 +244,11 @@ namespace {
 using namespace zrv::test;
 using zrv::platform::Utf16ToUtf8;
 
-class MenuRulesTest : public MenusTest {};
+class MenuRulesTest : public MenusTest {
+protected:
+    // The bookmark item's rule needs a bookmark to be made here, whatever ran before.
+    static void SetUpTestSuite() { RegisterBookmarkOperations(); }
+};
 
 // Space before and after: the captions say what a click does, and the item
 // for both shows only when it does the same to both.
