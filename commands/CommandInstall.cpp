@@ -11,6 +11,7 @@
 #include "commands/FontBand.h"
 #include "commands/ObjectBand.h"
 #include "commands/ParaBand.h"
+#include "commands/ProofingTools.h"
 #include "commands/Menus.h"
 #include "commands/HotKeys.h"
 #include "commands/HotKeyDialogs.h"
@@ -59,6 +60,7 @@ void InstallCommands()
     InstallToolbars();
     InstallCustomizeToolbars();
     InstallChooseLayout();
+    InstallProofingTools();
     // A symbol key types its character in its font into the target document.
     HotKeyHooks().InsertSymbol = [](const std::u16string& font, char16_t code) {
         if (TDoc* doc = GetCommandTargetDoc())

@@ -11,6 +11,8 @@
 
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
+#include "document/UndoRecords.h"
+#include "editing/Hyphenate.h"
 #include "layout/LineDeps.h"
 #include "platform/App.h"
 #include "platform/CodePages.h"
@@ -509,6 +511,19 @@ void THyphManager::SaveExceptions(TIniFile* storage)
     }
 }
 
+int ShowHyphenationOptions(THyphenationOptions& options, int32_t language)
+{
+    THyphOptValues v{options.Automatic != 0, options.Capitals != 0, options.Zone, options.ConsecutiveLimit};
+    const int result = RunHyphenationOptions(v, language);
+    if (result != 1) {
+        options.Automatic = v.Automatic ? 1 : 0;
+        options.Capitals = v.Capitals ? 1 : 0;
+        options.Zone = v.Zone;
+        options.ConsecutiveLimit = v.Limit;
+    }
+    return result;
+}
+
 void InstallHyphenation()
 {
     LineServices.HyphenationPoints = [](int32_t language, const std::u16string& word, std::vector<int32_t>& points) {
@@ -523,4 +538,5 @@ void InstallHyphenation()
         return true;
     };
     OptionsHooks().SaveHyphenation = [](TIniFile* ini) { GetHyphManager().SaveExceptions(ini); };
+    HyphenateServices.ShowManualHyphenation = ShowManualHyphenation;
 }

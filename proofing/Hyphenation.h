@@ -84,5 +84,24 @@ void FreeHyphManager();
 std::u16string SystemHyphenationFolder();
 void SetSystemHyphenationFolder(const std::u16string& folder);
 
+// What the options dialog edits of a document's options (twips for the zone).
+struct THyphOptValues {
+    bool Automatic = true;
+    bool Capitals = true;
+    int32_t Zone = 360;
+    int32_t Limit = 0;
+};
+// The options dialog: 0 after OK, 2 when manual hyphenation was asked for
+// (values updated both times), 1 after Cancel (exceptions changed meanwhile
+// are put back).
+int RunHyphenationOptions(THyphOptValues& values, int32_t language);
+// The same on a document's options record.
+struct THyphenationOptions;
+int ShowHyphenationOptions(THyphenationOptions& options, int32_t language);
+
+// The manual hyphenation dialog on one word (see HyphenateServices).
+bool ShowManualHyphenation(const std::u16string& word, int32_t language, const std::vector<int32_t>& suggestions,
+                           int32_t& chosen, int32_t trailing, int32_t leading);
+
 // Installs the line breaker's slot and the settings writer's.
 void InstallHyphenation();
