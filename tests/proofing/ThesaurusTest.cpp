@@ -76,8 +76,9 @@ TEST_F(ThesaurusTest, FileLayout)
         EXPECT_EQ(d->Valid, c.valid);
         EXPECT_EQ(Words(*d), c.words);
         EXPECT_EQ(Boxes, c.valid ? 0 : 1);
-        if (!c.valid)
+        if (!c.valid) {
             EXPECT_NE(LastBox.find("is not a valid data plugin."), std::string::npos);
+        }
     }
     auto d = Load(kBom + body);
     // Empty lines between meaning lines do not count; the last line is read whole.
