@@ -368,14 +368,20 @@ std::u16string TThesForm::Definitions() const
         i = e + 1;
     }
     std::u16string out;
-    if (History.empty())
+    if (!History.empty()) {
+        out += hbBold;
+        out += FormatHyperLink(1, u"<-- Go back");
+        out += hbBold;
         out += hbLineBreak;
-    else
-        out += std::u16string(1, hbBold) + FormatHyperLink(1, u"<-- Go back") + char16_t(hbBold) +
-               char16_t(hbLineBreak) + char16_t(hbLineBreak);
+    }
+    out += hbLineBreak;
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines.size() > 1)
-            out += std::u16string(1, hbBold) + Utf8ToUtf16(std::to_string(i + 1)) + u". " + char16_t(hbBold);
+        if (lines.size() > 1) {
+            out += hbBold;
+            out += Utf8ToUtf16(std::to_string(i + 1));
+            out += u". ";
+            out += hbBold;
+        }
         AppendMeaning(out, lines[i]);
         out += hbLineBreak;
         out += hbLineBreak;
