@@ -220,6 +220,7 @@ bool FileCommandEnabled(int32_t id)
     case cmDocumentTemplates: case cmBatchConversion: case cmRemoveObsoleteRecent: case cmRemoveAllRecent:
     case cmRemoveObsoleteInserted:
     case cmRemoveAllInserted: case cmRemoveObsoleteFolders: case cmRemoveAllFolders: case cmQuickPersonalization:
+    case cmClearClipboardHistory:
     case cmInstallPortable: case cmEnvelopes: case 1245: case 1250: case cmOrganizeFavorites:
     case 1310: case cmNewDocumentProject: case cmOpenDocumentProject:
         return true;

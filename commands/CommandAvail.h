@@ -16,7 +16,7 @@ enum : uint8_t {
     urPreview = 24, urFullScreen = 25, urDraftWrapped = 26, urFewerThanTwoDocs = 27, urNewDocument = 73,
     urMapNoHeadingOneLevel = 55, urMapNoHeadingTwoLevels = 56, urMapNoHeadingLevels = 57, urMapTopLevel = 58,
     urMapDeepestLevel = 59, urNoFormatCopied = 74, urNothingToMinimize = 80, urNoneMinimizedByMinimizeAll = 81,
-    urNoTable = 82, urObjectsSelected = 104, urNoDocumentNumber = 101,
+    urNoTable = 82, urObjectsSelected = 104, urNoDocumentNumber = 101, urNoClip = 72,
     urNoDeletableDocs = 109, ReasonCount = 110,
     urNoReason = 255, // refused without a reason to show
 };

@@ -1,4 +1,7 @@
 #include "commands/CommandAvail.h"
+
+#include "services/find_clip/ClippyBank.h"
+#include "services/find_clip/ClipCommands.h"
 #include "commands/FormatBandHooks.h"
 
 #include "commands/Command.h"
@@ -99,11 +102,25 @@ bool EditCommandEnabled(int32_t id)
     if (id >= cmBrowseFind && id <= cmBrowseTable)
         return true;
     TDoc* doc = nullptr;
+    if (id == cmEmptyDaridoZoda)
+        return ClippyBankHasContent() ? true : Refuse(urDaridoZodaEmpty);
+    if (id == cmDeleteClip || id == cmEditClip || id == cmRenameClip || id == cmCopyClipToClipboard)
+        return CurrentClipExists() ? true : Refuse(urNoClip);
     if (!NeedDoc(doc))
         return false;
     switch (id) {
     case cmDelete: case cmFind: case cmReplace: case cmSelectAll:
         return true;
+    case cmInsertClip:
+        return CurrentClipExists() ? NoObjects(*doc) : Refuse(urNoClip);
+    case cmAppendToDaridoZoda: case cmCutToDaridoZoda:
+        return doc->IsDaridoZoda ? Refuse(urDaridoZoda) : SelectionOrObjects(*doc);
+    case cmPasteFromDaridoZoda:
+        if (doc->IsDaridoZoda)
+            return Refuse(urDaridoZoda);
+        if (!ClippyBankHasContent())
+            return Refuse(urDaridoZodaEmpty);
+        return NoRowEndOnlySelection(*doc) && NoObjects(*doc);
     case 3669: case 3670:
         return FindOptionCommandEnabled(id);
     case 3679:

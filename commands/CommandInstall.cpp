@@ -27,6 +27,7 @@
 #include "layout/ViewState.h"
 #include "platform/Clipboard.h"
 #include "services/find_clip/Clipboard.h"
+#include "services/find_clip/ClipNamePopup.h"
 
 void InstallCommands()
 {
@@ -36,6 +37,21 @@ void InstallCommands()
     RegisterParamCommandBands();
     ProgramHooks().StartExitProgram = StartPendingExitProgram;
     CommandHooks().ClipboardSequence = [] { return uint32_t(GetClipboardSequenceNumber()); };
+    // The completion list may hide itself through the same slot: both go.
+    static decltype(CommandHooks().HideTypingPopups) previousHide = nullptr;
+    static const decltype(previousHide) hidePopups = [] {
+        if (previousHide)
+            previousHide();
+        HideClipNamePopup();
+    };
+    if (CommandHooks().HideTypingPopups != hidePopups) {
+        previousHide = CommandHooks().HideTypingPopups;
+        CommandHooks().HideTypingPopups = hidePopups;
+    }
+    CommandHooks().PendingPaste = [] {
+        const TClipboardManager* m = GetClipboardManager();
+        return m && m->PastingItem() != nullptr;
+    };
     // The paste rule reads the clipboard through the clipboard manager.
     CommandHooks().ReadClipboardState = [](bool& hasData, uint8_t& tableShape) {
         TClipboardManager* clipboard = GetClipboardManager();

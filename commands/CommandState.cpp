@@ -1,5 +1,7 @@
 #include "commands/CommandState.h"
 
+#include "services/find_clip/Clipboard.h"
+
 #include "commands/Command.h"
 #include "commands/CommandAvail.h"
 #include "commands/CommandHooks.h"
@@ -217,6 +219,10 @@ uint8_t GetCommandState(int32_t id)
         return doc && doc->View && ViewOf(*doc).EditedHeaderFooter && IsSameAsPrevious(*doc) ? csChecked
                                                                                             : csUnchecked;
     case cmLockSelection: return doc && AnyLocked(*doc) ? csChecked : csUnchecked;
+    case cmDaridoZodaCollects:
+        return GetClipboardManager() && GetClipboardManager()->Collecting ? csChecked : csUnchecked;
+    case cmCollectPlainText:
+        return GetClipboardManager() && GetClipboardManager()->CollectPlainText ? csChecked : csUnchecked;
     case cmSpellcheckAsYouType: return LinePaintOptions.BackgroundSpellcheck ? csChecked : csUnchecked;
     case cmUnderlineMisspellings: return LinePaintOptions.UnderlineMisspellings ? csChecked : csUnchecked;
     default:

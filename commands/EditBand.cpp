@@ -1,4 +1,10 @@
 #include "commands/EditBand.h"
+
+#include "services/find_clip/Clipboard.h"
+#include "services/find_clip/ClippyBank.h"
+#include "services/find_clip/ClipCommands.h"
+#include "services/find_clip/ClipLibrary.h"
+#include "platform/Input.h"
 #include "commands/ObjectBand.h"
 #include "commands/FileBandInternal.h"
 #include "commands/MouseTools.h"
@@ -588,6 +594,22 @@ void DeleteSelectionOrPrevChar(bool wholeWords)
 
 void ExecuteEditCommand(int32_t id)
 {
+    // The Darido Zoda's own commands need no document.
+    switch (id) {
+    case cmEmptyDaridoZoda: EmptyClippyBank(); return;
+    case cmDeleteClip: DeleteCurrentClip(); return;
+    case cmEditClip: EditCurrentClip(); return;
+    case cmRenameClip: RenameCurrentClip(); return;
+    case cmCopyClipToClipboard: CopyCurrentClipToClipboard(); return;
+    case cmClipLibraryOptions: ShowClipLibraryOptions(); return;
+    case cmDaridoZodaCollects: ToggleClippyBankCollecting(); return;
+    case cmCollectPlainText:
+        CreateClipboardManager();
+        GetClipboardManager()->CollectPlainText = !GetClipboardManager()->CollectPlainText;
+        RefreshMainUI();
+        return;
+    default: break;
+    }
     TDoc* docp = Target();
     if (!docp)
         return;
@@ -636,6 +658,13 @@ void ExecuteEditCommand(int32_t id)
                 Sound(sndCut);
             break;
         case cmPasteSpecial: RunCommandRoutine(id); break;
+        case cmAppendToDaridoZoda: AppendToClippyBank(doc); break;
+        case cmCutToDaridoZoda: CutToClippyBank(doc); break;
+        case cmPasteFromDaridoZoda: PasteFromClippyBank(doc); break;
+        case cmInsertClip:
+            InsertCurrentClip(doc, GetKeyState(VK_CONTROL) < 0);
+            SelectionServices.RepaintAll(doc);
+            break;
         case cmDuplicateSelection: Duplicate(doc); break;
         case cmSaveSelectionAs: SaveSelectionCommand(doc); break;
         case cmCopyAllFormatting:

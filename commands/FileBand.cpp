@@ -1,4 +1,6 @@
 #include "commands/FileBandHooks.h"
+
+#include "services/find_clip/Clipboard.h"
 #include "commands/FileBandInternal.h"
 
 #include <algorithm>
@@ -394,6 +396,11 @@ void ExecuteFileCommand(int32_t id)
             ClearRecentList(GetOptionsHolder()->InsertPics, id == cmRemoveAllPictures, false); break;
         case cmRemoveObsoleteFolders: case cmRemoveAllFolders:
             ClearRecentList(GetOptionsHolder()->DocPaths, id == cmRemoveAllFolders, false); break;
+        case cmClearClipboardHistory:
+            if (TClipboardManager* m = GetClipboardManager())
+                m->ClearHistory();
+            RefreshMainUI();
+            break;
         case cmExit:
             if (H().CloseMainWindow)
                 H().CloseMainWindow();

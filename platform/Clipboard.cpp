@@ -337,9 +337,13 @@ bool GetClipboardData(UINT format, std::vector<uint8_t>& out)
         return take(m->data(QStringLiteral("image/png")));
     }
     if (format == CF_DIB || format == CF_BITMAP) {
-        if (!m->hasImage())
-            return false;
-        const QImage img = qvariant_cast<QImage>(m->imageData());
+        QImage img;
+        if (m->hasImage())
+            img = qvariant_cast<QImage>(m->imageData());
+        // Data offered only as encoded bytes (image/png and the like) is decoded here.
+        for (const QString& type : m->formats())
+            if (img.isNull() && type.startsWith(QLatin1String("image/")))
+                img.loadFromData(m->data(type));
         if (img.isNull())
             return false;
         out = ImageToDib(img);
@@ -445,6 +449,13 @@ bool ClipboardOwnedByThisProgram()
 {
     QClipboard* c = Board();
     return c && c->ownsClipboard();
+}
+
+bool ClipboardMarkedSecret()
+{
+    QClipboard* c = Board();
+    const QMimeData* m = c ? c->mimeData() : nullptr;
+    return m && m->data(QStringLiteral("x-kde-passwordManagerHint")).trimmed() == "secret";
 }
 
 namespace zrv::platform::testing {

@@ -59,6 +59,9 @@ int AddClipboardViewer(std::function<void()> changed);
 void RemoveClipboardViewer(int id);
 // The content on the clipboard was put there by this program.
 bool ClipboardOwnedByThisProgram();
+// The content's source marked it as a secret (a password manager's
+// x-kde-passwordManagerHint "secret"): nothing may keep a copy of it.
+bool ClipboardMarkedSecret();
 
 // A DIB (header and pixels, 24 or 32 bits) as PNG bytes; false when it cannot be read.
 bool DibToPng(const uint8_t* dib, size_t size, std::vector<uint8_t>& png);

@@ -1,4 +1,6 @@
 #include "shell/DocDisp.h"
+
+#include "shell/ClipBankWindow.h"
 #include "resources/CommandIds.h"
 #include "shell/HighlightLayers.h"
 
@@ -276,11 +278,14 @@ void TDocDispatcher::CloseDocument(TDoc* doc, bool destroy)
     ForgetHighlightState(doc);
     if (TMainForm* main = GetMainForm2(); main && main->DocToActivate == doc)
         main->DocToActivate = nullptr;
-    if (form && !destroy && !terminating)
-        form->DetachAndRelease();
-    // A later document may get the same address: its file marks start afresh.
-    ForgetDocFileState(doc);
-    delete doc;
+    // The Darido Zoda's document belongs to the clipboard manager: its window only hides.
+    if (EmergencySaveRunning() || !HideClipBankOnClose(doc)) {
+        if (form && !destroy && !terminating)
+            form->DetachAndRelease();
+        // A later document may get the same address: its file marks start afresh.
+        ForgetDocFileState(doc);
+        delete doc;
+    }
     if (OpenDocs.empty()) {
         g_activeDoc = nullptr;
         if (!terminating)

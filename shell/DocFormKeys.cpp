@@ -1,6 +1,8 @@
 // The document window's keys: the key decision chain, key release, dead
 // keys, typed characters and characters entered by their code.
 #include <algorithm>
+
+#include "services/find_clip/ClipNamePopup.h"
 #include <cstdio>
 
 #include "commands/Command.h"
@@ -230,6 +232,9 @@ bool TDocForm::CNKeyDown(uint16_t key, uint8_t shift)
     if (!alt && (key == VK_PRIOR || key == VK_NEXT || (key >= VK_LEFT && key <= VK_DOWN)))
         ForgetEditPosition(doc, doc.Caret);
     LastKey = key;
+    // The clip-name popup takes its navigation keys and Enter.
+    if (shift == 0 && ClipNamePopupKey(key))
+        return true;
 
     const bool plainOrShift = (shift & ~hkShift) == 0;
     const bool selected = HasSelection(doc);
@@ -606,6 +611,8 @@ void TDocForm::TypeChar(char16_t code, int32_t* result)
     }
     if (CanUse())
         SettleTypingAnimation(doc);
+    if (CanUse() && changed)
+        ClipNamePopupAfterTyping(doc);
     if (result)
         *result = 1;
     LastKey = 0;

@@ -175,6 +175,7 @@ void TMainForm::CreateWnd()
 
 void TMainForm::DestroyWnd()
 {
+    StopClipboardWatch();
     if (HandleAllocated()) {
         WatchSessionEnd(nullptr);
         WatchDeviceRemoval(nullptr, std::u16string());
@@ -488,6 +489,7 @@ void TMainForm::Idle(bool& done)
     StepDueTemporaryShows();
     RunActiveOccurrenceSearch();
     MainUIIdleSteps();
+    ClipboardIdleStep(MillisecondsSinceUserActivity());
     if (g_uiPending)
         UpdateMainUINow();
     if (g_waitCursor) {

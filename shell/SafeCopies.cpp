@@ -1,3 +1,5 @@
+#include "services/find_clip/Clipboard.h"
+#include "services/find_clip/ClippyBank.h"
 #include "shell/SafeCopies.h"
 
 #include <sys/stat.h>
@@ -229,6 +231,9 @@ void WriteSafeCopiesIfDue(uint32_t& lastTick)
     if (TDocDispatcher* d = GetDocDispatcher())
         for (TDoc* doc : std::vector<TDoc*>(d->OpenDocs))
             doc->WriteSafeCopy();
+    // The Darido Zoda is saved to its own file instead.
+    if (TClipboardManager* m = GetClipboardManager(); m && m->HasClippyBank())
+        SaveClippyBank(m->GetClippyBank());
 }
 
 namespace {

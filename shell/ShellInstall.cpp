@@ -1,4 +1,5 @@
 #include "shell/ShellInstall.h"
+#include "shell/ClipBankWindow.h"
 #include "shell/Ruler.h"
 
 #include "commands/ObjectBandHooks.h"
@@ -281,6 +282,7 @@ void InstallShell()
     InstallPersonalize();
     InstallPickList();
     InstallControlBoard();
+    InstallClipBankWindow();
     ScaleRulerMetrics(96);
     InstallRulers();
     ShellUnitHooks().PlaceCaret = CreateSystemCaret;

@@ -1,5 +1,9 @@
 #include "shell/ShellServices.h"
 
+#include "services/find_clip/Clipboard.h"
+#include "services/find_clip/ClippyBank.h"
+#include "shell/ClipBankWindow.h"
+
 #include <algorithm>
 
 #include "commands/Command.h"
@@ -220,19 +224,13 @@ void InstallOptionsQuestions()
 void InstallCommandQuestions()
 {
     CommandHooks().DaridoZoda = []() -> TDoc* {
-        if (TDocDispatcher* d = GetDocDispatcher())
-            for (TDoc* doc : d->OpenDocs)
-                if (doc->IsDaridoZoda)
-                    return doc;
-        return nullptr;
+        TClipboardManager* m = GetClipboardManager();
+        return m && m->HasClippyBank() ? m->GetClippyBank()->Doc() : nullptr;
     };
     HotKeyHooks().FullScreen = IsFullScreen;
     CommandHooks().ShellCommandState = [](int32_t id) {
-        if (id == cmDaridoZoda) {
-            const TDoc* bank = CommandHooks().DaridoZoda();
-            const TDocForm* f = bank ? FormOf(const_cast<TDoc*>(bank)) : nullptr;
-            return int(f && f->Visible() ? csChecked : csUnchecked);
-        }
+        if (id == cmDaridoZoda)
+            return int(IsClipBankShown() ? csChecked : csUnchecked);
         if (const int state = SplitCommandState(id); state >= 0)
             return state;
         return SideBySideCommandState(id);

@@ -1,6 +1,8 @@
 // The View band's executor.
 #include "shell/ViewCommands.h"
 
+#include "shell/ClipBankWindow.h"
+
 #include <algorithm>
 
 #include "commands/BandHooks.h"
@@ -244,6 +246,8 @@ void ExecuteViewCommand(int32_t id)
         ExecuteSplitCommand(id);
     else if (id == cmFullScreen)
         ToggleFullScreen();
+    else if (id == cmDaridoZoda)
+        ShowClipBankWindow(!IsClipBankShown());
     else if (id == cmSameAsPrevious)
         ExecuteSameAsPreviousCommand(id);
     else if (id == cmShowZoomDialog || id == cmCustomizeColorMode || id == cmSpotlight || id == cmSpotlightSettings ||

@@ -48,7 +48,6 @@ void InstallAppServices()
         const std::u16string name = OptionUserName();
         return name.empty() ? GetAccountFullName() : name;
     };
-    DocServices.DaridoZodaPath = [] { return GetProgramFolder(pfUserFolder) + u"Darido Zoda.rtf"; };
     OptionsHooks().UserName = GetAccountFullName;
 
     // The user folder chosen in the options moves at the next start.

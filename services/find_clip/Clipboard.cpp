@@ -1,5 +1,7 @@
 #include "services/find_clip/Clipboard.h"
 
+#include "services/find_clip/ClippyBank.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -182,12 +184,20 @@ TClipboardManager::~TClipboardManager()
 {
     if (FOpened)
         Close();
+    TrimHistory(-1);
+    FreeClippyBank(FBank);
 }
 
 bool TClipboardManager::Open(uint32_t timeout)
 {
     if (FOpened)
         return true;
+    // A history item being pasted stands in for the clipboard.
+    if (FPasting) {
+        FAvailable = {FPasting->Format};
+        FOpened = true;
+        return true;
+    }
     const DWORD first = GetTicks();
     while (!OpenClipboard()) {
         if (GetTicks() - first >= timeout)
@@ -203,7 +213,8 @@ void TClipboardManager::Close()
     if (!FOpened)
         return;
     FOpened = false;
-    CloseClipboard();
+    if (!FPasting)
+        CloseClipboard();
 }
 
 bool TClipboardManager::HasFormat(UINT format) const
@@ -214,6 +225,8 @@ bool TClipboardManager::HasFormat(UINT format) const
 bool TClipboardManager::GetFormatData(UINT format, TMemory& out) const
 {
     out.Clear();
+    if (FPasting)
+        return format == FPasting->Format && FPasting->LoadData(out);
     std::vector<uint8_t> bytes;
     if (!HasFormat(format) || !GetClipboardData(format, bytes))
         return false;
@@ -423,6 +436,7 @@ void TClipboardManager::SetText(const std::u16string& text)
 
 void TClipboardManager::ExitCleanup()
 {
+    SaveClippyBank(FBank);
     bool emptied = false;
     if (ClipboardOwnedByThisProgram() && ClearOnExit && Open(10000)) {
         EmptyClipboard();

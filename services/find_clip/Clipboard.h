@@ -11,6 +11,7 @@
 #include "foundation/Memory.h"
 #include "platform/WinBase.h"
 
+class TClippyBank;
 class TDoc;
 class TList;
 
@@ -22,6 +23,35 @@ enum : uint16_t { nfBlock = 0x01, nfWholeCells = 0x02, nfNotWholeWords = 0x04 };
 
 // Bits of the clipboard-formats option (Edit/ClipFmts): a set bit switches the entry off.
 enum : int32_t { cfOffRtf = 1, cfOffHtml = 2, cfOffText = 4, cfOffBitmap = 8 };
+
+// Format of a history item that holds no data.
+constexpr UINT HistoryNoData = 0x80000000u;
+
+// One earlier clipboard content: its data in a private temporary file
+// (mode 0600), which lives exactly as long as the item.
+class TClipHistoryItem {
+public:
+    TClipHistoryItem() = default;
+    ~TClipHistoryItem();
+    TClipHistoryItem(const TClipHistoryItem&) = delete;
+    TClipHistoryItem& operator=(const TClipHistoryItem&) = delete;
+
+    bool Invalid() const { return Format == HistoryNoData; }
+    // The stored data as paste reads it: a DIB for CF_DIB, else the bytes
+    // cut at the end of the string (text: the first zero character).
+    bool LoadData(TMemory& out) const;
+
+    std::string FileName;
+    UINT Format = HistoryNoData;
+    std::u16string Caption;
+    std::string HtmlText;
+    std::string SourceURL;
+};
+
+// The menu caption of a text capture: the first line of the first 75
+// characters, quoted, with "..." when the text block had more than 151
+// bytes; empty when no text is left.
+std::u16string HistoryTextCaption(std::u16string_view text, size_t blockBytes);
 
 class TClipboardManager {
 public:
@@ -59,6 +89,27 @@ public:
     void SetText(const std::u16string& text);
     void ExitCleanup();
 
+    // The clipboard history, newest (most recently used) first.
+    const std::vector<TClipHistoryItem*>& History() const { return FHistory; }
+    // Captures the open clipboard as the newest item (nothing when the cap
+    // is 0, the Darido Zoda collects, or the content is marked secret).
+    void AddHistoryItem();
+    // Pastes item index into the document and makes it the newest.
+    void PasteHistoryItem(TDoc& doc, int index);
+    // Frees items beyond limit from the end; -1 frees every item.
+    void TrimHistory(int limit);
+    void ClearHistory() { TrimHistory(-1); }
+    // The item paste reads in the clipboard's place (nil outside PasteHistoryItem).
+    TClipHistoryItem* PastingItem() const { return FPasting; }
+
+    // The Darido Zoda, made on first use.
+    TClippyBank* GetClippyBank();
+    bool HasClippyBank() const { return FBank != nullptr; }
+    // The Darido Zoda collects what reaches the clipboard (command 3485), as
+    // plain text when CollectPlainText is set.
+    bool Collecting = false;
+    bool CollectPlainText = false;
+
     const std::vector<UINT>& AvailableFormats() const { return FAvailable; }
     bool IsOpen() const { return FOpened; }
     const std::string& HtmlText() const { return FHtmlText; }
@@ -77,6 +128,12 @@ public:
     bool ClearOnExit = false;
 
 private:
+    friend class TClipHistoryItem;
+    TClipHistoryItem* NewHistoryItem(UINT format);
+    std::vector<TClipHistoryItem*> FHistory;
+    TClipHistoryItem* FPasting = nullptr;
+    int32_t FCaptionCounter = 0;
+    TClippyBank* FBank = nullptr;
     std::vector<UINT> FAvailable;
     bool FOpened = false;
     std::string FHtmlText;
@@ -87,6 +144,14 @@ TClipboardManager* GetClipboardManager();
 // Made at start-up after the settings are read, freed at shut-down.
 void CreateClipboardManager();
 void FreeClipboardManager();
+
+// The main window's clipboard watch: the desktop reported a change (the
+// viewer the manager registers calls it), and the idle step that captures
+// it into the history and the Darido Zoda once the user paused 50 ms.
+void NoteClipboardChanged();
+void ClipboardIdleStep(uint32_t idleMs);
+// Leaves the desktop's change notifications (the main window goes).
+void StopClipboardWatch();
 
 // The clipboard work folder (for the HTML pictures), ending with '/'.
 std::string ClipboardWorkFolder();

@@ -6,6 +6,15 @@
 #include "foundation/Program.h"
 #include "services/find_clip/BatchConversion.h"
 #include "services/find_clip/Clipboard.h"
+#include "services/find_clip/ClippyBank.h"
+#include "services/find_clip/ClipCommands.h"
+#include "services/find_clip/ClipLibrary.h"
+#include "services/find_clip/ClipNamePopup.h"
+#include "foundation/ColorModes.h"
+#include "formats/native/DocIO.h"
+#include "document/DocDeps.h"
+#include "formats/native/RTFWriter.h"
+#include "foundation/Options.h"
 #include "services/find_clip/HtmlLayout.h"
 #include "services/find_clip/PasswordDialogs.h"
 #include "document/Doc.h"
@@ -117,6 +126,44 @@ void InstallFind()
     };
 }
 
+// The history follows the options, and the Darido Zoda answers for its document.
+void InstallClipboardHistory()
+{
+    DocServices.DaridoZodaPath = GetClippyBankPath;
+    OptionsHooks().TrimClipboardHistory = [](int limit) {
+        if (TClipboardManager* m = GetClipboardManager())
+            m->TrimHistory(limit);
+    };
+    OptionsHooks().ClipBankShown = [] { return ClipBankServices.BankShown(); };
+    RtfWriterHooks.IsClipboardBank = [](TDoc* doc) {
+        TClipboardManager* m = GetClipboardManager();
+        return doc && m && m->HasClippyBank() && m->GetClippyBank()->Doc() == doc;
+    };
+}
+
+// The clip library: saves into it are noticed, and the thumbnails follow the colour mode.
+void InstallClipLibrary()
+{
+    DocIOHooks.IsInClipLibraryFolder = IsInClipLibraryFolder;
+    DocIOHooks.ClipLibraryChanged = [] {
+        MarkClipLibraryChanged();
+        ClipCommandServices.LibraryChanged();
+    };
+    RtfWriterHooks.ClipLibraryCopyRunning = [] { return ClipLibraryCopyRunning; };
+    ColorModeHooks().ResetPreviewCache = [] { ThumbnailCache().Clear(); };
+    // The completion list may hide itself through the same slot: both go.
+    static decltype(SelectionServices.HideTypingPopups) previous = nullptr;
+    static const decltype(previous) hide = [](TDoc& doc) {
+        if (previous)
+            previous(doc);
+        HideClipNamePopup();
+    };
+    if (SelectionServices.HideTypingPopups != hide) {
+        previous = SelectionServices.HideTypingPopups;
+        SelectionServices.HideTypingPopups = hide;
+    }
+}
+
 } // namespace
 
 void InstallFindClip()
@@ -146,6 +193,8 @@ void InstallFindClip()
     };
     InstallPasswordDialogs();
     InstallFind();
+    InstallClipboardHistory();
+    InstallClipLibrary();
     MsgHooks().SetClipboardText = [](const std::u16string& text) {
         TClipboardManager& m = Manager();
         if (!m.Open(10000))
@@ -168,6 +217,9 @@ void InstallFindClip()
         if (freeManagers)
             freeManagers();
         FreeClipboardManager();
+        FreeClipNamePopup();
+        FreeClipLibrary();
+        FreeThumbnailCache();
         FreeFindWindows();
         FreeBatConvForm();
         FreePatterns();

@@ -1,0 +1,42 @@
+#pragma once
+// The commands of the clip library on the current clip: insert (5200),
+// delete (5205), edit (5210), rename (5212) and copy to the clipboard
+// (5213); and what they ask of the shell about open documents.
+#include <cstdint>
+#include <string>
+
+class TDoc;
+
+// Clip insertion flags.
+enum : uint8_t { ciCtrlHeld = 0x01, ciNoSmartSpacing = 0x02 };
+
+// Inserts the clip at the document's selection as one undoable step: a
+// picture as a picture, anything else as an inserted document (no smart
+// spacing for clips under "Symbols").
+void InsertClipFile(TDoc& doc, const std::u16string& path, uint8_t flags);
+// Command 5200 with the current clip.
+void InsertCurrentClip(TDoc& doc, bool ctrlHeld);
+void DeleteCurrentClip();
+void EditCurrentClip();
+void RenameCurrentClip();
+void CopyCurrentClipToClipboard();
+// While command 5213 copies a clip (the RTF writer leaves the section out).
+extern bool ClipLibraryCopyRunning;
+// A current clip exists on disk (commands 5200-5213).
+bool CurrentClipExists();
+
+// What the clip commands ask of the shell. Defaults: no open documents.
+struct TClipCommandServices {
+    // The open document with that file, or nil.
+    TDoc* (*FindOpenDocument)(const std::u16string& path) = [](const std::u16string&) {
+        return static_cast<TDoc*>(nullptr);
+    };
+    // Activates and closes an open document (asking to save); true when closed.
+    bool (*CloseDocument)(TDoc* doc) = [](TDoc*) { return true; };
+    void (*ActivateDocument)(TDoc* doc) = [](TDoc*) {};
+    // Opens a file as a document window; false when it did not open.
+    bool (*OpenDocument)(const std::u16string& path) = [](const std::u16string&) { return false; };
+    // The library changed on disk: the panel refreshes.
+    void (*LibraryChanged)() = [] {};
+};
+extern TClipCommandServices ClipCommandServices;

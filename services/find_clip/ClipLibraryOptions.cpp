@@ -1,0 +1,97 @@
+// The preview of one clip, and the "Clip Library Options" dialog.
+#include "services/find_clip/ClipLibraryOptions.h"
+
+#include <filesystem>
+#include <memory>
+
+#include "document/Doc.h"
+#include "foundation/Shell.h"
+#include "foundation/Units.h"
+#include "platform/Graphics.h"
+#include "platform/Unicode.h"
+#include "platform/vcl/Layout.h"
+#include "services/app/DocPreview.h"
+#include "services/find_clip/ClipLibrary.h"
+#include "services/find_clip/FileDialogs.h"
+
+std::function<void(TOrganizeClipLibForm*)> ClipLibraryOptionsShown;
+
+void ShowClipPreview(const std::u16string& path)
+{
+    if (IsPictureFileName(path)) {
+        if (std::unique_ptr<TBitmap> picture = LoadPictureBitmap(path))
+            ShowImagePreview(picture.get(), path, true);
+        return;
+    }
+    TDocPreviewer previewer;
+    if (!previewer.LoadFile(path, 7))
+        return;
+    TBitmap bitmap;
+    previewer.RenderToBitmap(bitmap, false);
+    ShowImagePreview(&bitmap, path, false);
+}
+
+TOrganizeClipLibForm::TOrganizeClipLibForm(TComponent* AOwner) : TStdDlgForm(AOwner)
+{
+    SetCaption(u"Clip Library Options");
+    Position = poMainFormCenter;
+    SetHelpTopic(37200);
+    FolderEdt = new TEdit(this);
+    FolderEdt->SetParent(this);
+    FolderEdt->SetReadOnly(true);
+    FolderEdt->SetText(ClipLibraryFolder());
+    auto* label = new TLabel(this);
+    label->SetParent(this);
+    label->SetCaption(u"Clip Library &Folder:");
+    label->FocusControl = FolderEdt;
+    label->AdjustBounds();
+    ViewBtn = new TButton(this);
+    ViewBtn->SetParent(this);
+    ViewBtn->SetCaption(u"&View...");
+    ViewBtn->OnClick = [this](TObject*) { ViewBtnClick(); };
+    ReplaceChkBx = new TCheckBox(this);
+    ReplaceChkBx->SetParent(this);
+    ReplaceChkBx->SetCaption(u"&Replace clip names As-You-Type");
+    ReplaceChkBx->SetChecked(ClipLibFlags() & clReplaceNames);
+    ReplaceChkBx->OnClick = [this](TObject*) { ReplaceChkBxClick(); };
+
+    FButtons->ButtonSet = 4;
+    const int margin = ScaleByUIFont(8);
+    TLayoutGrid grid(ScaleByUIFont(6));
+    grid.Add(label, 0, 0, 1, 2);
+    grid.Add(FolderEdt, 1, 0, 1, 1, ScaleByUIFont(300));
+    grid.Add(ViewBtn, 1, 1, 1, 1, 0, 0, false);
+    grid.Add(ReplaceChkBx, 2, 0, 1, 2);
+    const SIZE s = grid.SizeHint();
+    FButtons->Scale();
+    const int row = FButtons->ButtonHeight + FButtons->BottomMargin;
+    const int width = s.cx + 2 * margin;
+    SetClientSize(width, s.cy + 2 * margin + row);
+    grid.Apply(RECT{margin, margin, width - margin, margin + s.cy});
+    FButtons->CreateButtons();
+    if (FButtons->CancelButton)
+        FButtons->CancelButton->SetCaption(u"Close");
+}
+
+void TOrganizeClipLibForm::ViewBtnClick()
+{
+    const std::u16string folder = ClipLibraryFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(zrv::platform::Utf16ToUtf8(folder), ec);
+    ShellOpen(folder);
+}
+
+void TOrganizeClipLibForm::ReplaceChkBxClick()
+{
+    const int32_t flags = ClipLibFlags();
+    SetClipLibFlags(ReplaceChkBx->Checked() ? flags | clReplaceNames : flags & ~clReplaceNames);
+}
+
+void ShowClipLibraryOptions()
+{
+    TOrganizeClipLibForm f(nullptr);
+    if (ClipLibraryOptionsShown)
+        ClipLibraryOptionsShown(&f);
+    f.ShowModal();
+    MarkClipLibraryChanged();
+}

@@ -1,0 +1,350 @@
+#include "services/find_clip/ClippyBank.h"
+
+#include <cstdio>
+
+#include "document/Doc.h"
+#include "document/Fragment.h"
+#include "document/OperationArgs.h"
+#include "document/Operations.h"
+#include "document/Selection.h"
+#include "document/Undo.h"
+#include "editing/Editing.h"
+#include "editing/Paste.h"
+#include "formats/native/DocIO.h"
+#include "foundation/Folders.h"
+#include "foundation/Shell.h"
+#include "platform/vcl/ModalResult.h"
+#include "foundation/Memory.h"
+#include "foundation/MsgBox.h"
+#include "foundation/MsgIntf.h"
+#include "foundation/Options.h"
+#include "foundation/Sounds.h"
+#include "platform/Clipboard.h"
+#include "platform/Unicode.h"
+#include "services/find_clip/Clipboard.h"
+
+TClipBankServices ClipBankServices;
+
+namespace {
+
+constexpr char16_t BankTemplate[] = u"Darido Zoda.rtf";
+constexpr char16_t BankTitle[] = u"Darido Zoda";
+enum : int32_t { sndAppendToBank = 2380, sndCutToBank = 2385, sndEmptyBank = 2400, sndPasteFromBank = 2420 };
+
+TDoc* NewBankDoc()
+{
+    TDoc* doc = ClipBankServices.NewBankDocument();
+    return doc ? doc : NewDocWithoutForm();
+}
+
+void FreeBankDoc(TDoc* doc)
+{
+    if (!doc)
+        return;
+    ForgetDocFileState(doc);
+    delete doc;
+}
+
+TDocRange MainTextRange(TDoc& doc)
+{
+    TDocRange r{};
+    r.Start.Par = doc.StoryFirstParagraph(stMain);
+    r.End.Par = doc.StoryLastParagraph(stMain);
+    r.End.Offset = std::max(doc.GetParLength(r.End.Par) - 1, 0);
+    return r;
+}
+
+// The template's main text, read from memory so the template file is never held.
+void LoadFromTemplate(TDoc& doc)
+{
+    TDoc* tmpl = ClipBankServices.OpenTemplate(BankTemplate);
+    bool opened = false;
+    if (tmpl) {
+        TMemory rtf;
+        TDocSavingOptions save;
+        save.Destination = 1;
+        save.Format = dfmtRtf;
+        save.Flags = sfSaveCopy;
+        save.Range = MainTextRange(*tmpl);
+        save.Memory = &rtf;
+        if (tmpl->SaveToFile(save) == 0) {
+            TDocOpeningOptions open;
+            InitOpeningOptions(open, rtf.Data(), rtf.Length());
+            opened = doc.Open(open);
+        }
+        ClipBankServices.FreeTemplate(tmpl);
+    }
+    if (!opened)
+        doc.InitNewDocument();
+}
+
+// A bank file that does not open would be overwritten by the next save: it
+// goes aside under a free name first, and the user hears of it.
+void SetUnreadableBankAside(const std::u16string& path)
+{
+    const std::u16string stem = path.substr(0, path.size() - 4);
+    std::u16string aside;
+    for (int n = 1; n < 1000; ++n) {
+        aside = stem + u" (unreadable " + zrv::platform::Utf8ToUtf16(std::to_string(n)) + u").rtf";
+        if (!FileExists(aside))
+            break;
+    }
+    const std::string from = zrv::platform::Utf16ToUtf8(path), to = zrv::platform::Utf16ToUtf8(aside);
+    if (std::rename(from.c_str(), to.c_str()) == 0)
+        AskMessageBox("The Darido Zoda file \"" + from + "\" could not be read. It was renamed to \"" + to +
+                          "\", and the Darido Zoda starts empty.",
+                      mkWarning, mbOK);
+    else
+        AskMessageBox("The Darido Zoda file \"" + from +
+                          "\" could not be read, and it could not be renamed. The Darido Zoda will not be saved "
+                          "over it.",
+                      mkWarning, mbOK);
+}
+
+void MarkAsBank(TDoc& doc)
+{
+    doc.IsDaridoZoda = true;
+    doc.FileName = BankTitle;
+    doc.FileFormat = dfmtRtf;
+    doc.SaveFormat = dfmtRtf;
+}
+
+bool g_bankUnsaveable = false;
+
+void PutCaretAtEnd(TDoc& doc)
+{
+    const int32_t last = doc.StoryLastParagraph(stMain);
+    const int32_t end = std::max(doc.GetParLength(last) - 1, 0);
+    SetSelection(doc, last, end, 0, end, last);
+    MoveCaretTo(doc, TDocPos{last, end, 0, 0}, 0);
+}
+
+void TypeParagraphEnd(TDoc& doc)
+{
+    TMemory mark;
+    mark.AddWord(u'\r');
+    PerformOperation(&doc, TOpTypeText{.Text = &mark, .Flags = 0});
+}
+
+} // namespace
+
+std::u16string GetClippyBankPath()
+{
+    return GetProgramFolder(pfUserFolder) + BankTemplate;
+}
+
+TClippyBank::TClippyBank(TDoc* source) : FSource(source)
+{
+    FDoc = NewBankDoc();
+    if (source) {
+        FDoc->InitNewDocument();
+        return;
+    }
+    LoadFromTemplate(*FDoc);
+    MarkAsBank(*FDoc);
+    const std::u16string path = GetClippyBankPath();
+    g_bankUnsaveable = false;
+    if (!FileExists(path))
+        return;
+    TDoc* loaded = NewBankDoc();
+    DocFileState(loaded).SuppressOpenError = true;
+    TDocOpeningOptions open;
+    open.FileName = path;
+    open.Format = dfmtDetect;
+    bool ok = false;
+    try {
+        ok = loaded->Open(open);
+    } catch (...) {
+        ok = false;
+    }
+    loaded->CloseFileHandle();
+    if (!ok) {
+        FreeBankDoc(loaded);
+        SetUnreadableBankAside(path);
+        g_bankUnsaveable = FileExists(path);
+        return;
+    }
+    FreeBankDoc(FDoc);
+    FDoc = loaded;
+    MarkAsBank(*FDoc);
+    FDoc->SetModified(false);
+}
+
+TClippyBank::~TClippyBank()
+{
+    FreeBankDoc(FDoc);
+}
+
+bool TClippyBank::IsEmpty() const
+{
+    TDoc& d = *FDoc;
+    const int32_t first = d.StoryFirstParagraph(stMain);
+    return d.StoryLastParagraph(stMain) == first && d.GetParLength(first) <= 1;
+}
+
+bool TClippyBank::HasContent() const
+{
+    if (!IsEmpty())
+        return true;
+    const TList* anchored = FDoc->SelectionLists[slAnchoredShapes];
+    return FDoc->Shapes->Count() > 0 || (anchored && anchored->Count() > 0);
+}
+
+void TClippyBank::AddSelection(TDoc& source)
+{
+    TMemory rtf;
+    if (!WriteSelectionRtf(source, SelectionOf(source), rtf))
+        return;
+    TPasteData data;
+    data.Source = psStream;
+    data.Flags = pfNoSmartSpacing;
+    data.PasteCommand = pcPaste;
+    data.Data = &rtf;
+    RunPaste(*FDoc, data);
+    ClipBankServices.Refresh(*FDoc);
+}
+
+void TClippyBank::PasteInto(TDoc& target)
+{
+    TMemory rtf;
+    if (!SaveRangeAsRtf(*FDoc, MainTextRange(*FDoc), rtf) || rtf.Length() == 0)
+        return;
+    TPasteData data;
+    data.Source = psStream;
+    data.PasteCommand = pcPaste;
+    data.Data = &rtf;
+    RunPaste(target, data);
+}
+
+void TClippyBank::Clear()
+{
+    if (!HasContent())
+        return;
+    TDoc& d = *FDoc;
+    const TDocRange all = MainTextRange(d);
+    PerformOperation(&d, TOpDeleteFragments{.Fragment = nullptr, .Start = all.Start, .End = all.End, .Flags = 0});
+    ClipBankServices.Refresh(d);
+}
+
+void FreeClippyBank(TClippyBank* bank)
+{
+    delete bank;
+}
+
+void SaveClippyBank(TClippyBank* bank)
+{
+    if (!bank || !bank->Doc() || !bank->Doc()->Modified || g_bankUnsaveable)
+        return;
+    try {
+        bank->Doc()->Save();
+    } catch (...) {
+    }
+}
+
+// ---- commands ------------------------------------------------------------------------------
+
+TClippyBank* TClipboardManager::GetClippyBank()
+{
+    if (!FBank)
+        FBank = new TClippyBank(nullptr);
+    return FBank;
+}
+
+namespace {
+
+TClippyBank* Bank()
+{
+    CreateClipboardManager();
+    return GetClipboardManager()->GetClippyBank();
+}
+
+} // namespace
+
+void AppendToClippyBank(TDoc& source)
+{
+    TClippyBank* bank = Bank();
+    TDoc& b = *bank->Doc();
+    PutCaretAtEnd(b);
+    const uint32_t before = GetLastOperationId(&b);
+    bool added = false;
+    if (b.GetParLength(b.StoryLastParagraph(stMain)) > 1) {
+        TypeParagraphEnd(b);
+        added = GetLastOperationId(&b) != before;
+    }
+    const uint32_t middle = GetLastOperationId(&b);
+    bank->AddSelection(source);
+    if (added && GetLastOperationId(&b) != middle)
+        ChainLastOperation(&b);
+    PlayEventSound(sndAppendToBank);
+}
+
+void EmptyClippyBank()
+{
+    TClipboardManager* m = GetClipboardManager();
+    if (!m || !m->HasClippyBank())
+        return;
+    m->GetClippyBank()->Clear();
+    PlayEventSound(sndEmptyBank);
+}
+
+void PasteFromClippyBank(TDoc& target)
+{
+    if (&target == Bank()->Doc())
+        return;
+    Bank()->PasteInto(target);
+    PlayEventSound(sndPasteFromBank);
+}
+
+void ToggleClippyBankCollecting()
+{
+    CreateClipboardManager();
+    TClipboardManager* m = GetClipboardManager();
+    m->Collecting = !m->Collecting;
+    ClipBankServices.CollectingChanged();
+}
+
+bool ClippyBankHasContent()
+{
+    TClipboardManager* m = GetClipboardManager();
+    return m && m->HasClippyBank() && m->GetClippyBank()->HasContent();
+}
+
+void CutToClippyBank(TDoc& source)
+{
+    AppendToClippyBank(source);
+    DeleteSelectionAsCut(source);
+    if (!HasSelection(source))
+        PlayEventSound(sndCutToBank);
+}
+
+void CollectIntoClippyBank()
+{
+    TClipboardManager* m = GetClipboardManager();
+    if (!m || !m->Collecting)
+        return;
+    TClippyBank* bank = m->GetClippyBank();
+    TDoc& b = *bank->Doc();
+    // What the bank itself put on the clipboard is not collected again.
+    if (ClipBankServices.ActiveDoc() == &b && ClipboardOwnedByThisProgram())
+        return;
+    const int32_t last = b.StoryLastParagraph(stMain);
+    const TDocPos caret = b.Caret;
+    const bool atEnd = caret.Par == last && caret.Offset >= b.GetParLength(last) - 1;
+    if (!atEnd && !HasSelection(b)) {
+        const int answer = AskOptionalMessage(OptionalMessages[omCollectIntoBank].Text, mkConfirmation,
+                                              omCollectIntoBank);
+        if (answer == mrCancel)
+            return;
+        if (answer == mrYes)
+            PutCaretAtEnd(b);
+    }
+    const uint32_t before = GetLastOperationId(&b);
+    if (!bank->IsEmpty() && !HasSelection(b))
+        TypeParagraphEnd(b);
+    const uint32_t middle = GetLastOperationId(&b);
+    PasteFromClipboard(b, m->CollectPlainText ? pcPasteAsEnvironment : pcPaste);
+    if (middle != before && GetLastOperationId(&b) != middle)
+        ChainLastOperation(&b);
+    ClipBankServices.Refresh(b);
+    PlayEventSound(sndAppendToBank);
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The Darido Zoda: a hidden collecting document that takes appended
+// selections and, when asked, everything that reaches the clipboard; it
+// pastes its whole content back, empties itself, and lives in "Darido
+// Zoda.rtf" in the user folder between runs. Each change to it is one
+// undoable step of its document.
+#include <cstdint>
+#include <string>
+
+class TDoc;
+
+// Optional message asked before the collector pastes into the middle of the bank.
+constexpr int omCollectIntoBank = 27;
+
+class TClippyBank {
+public:
+    // Without a source: the persistent bank, from its file or template.
+    explicit TClippyBank(TDoc* source);
+    ~TClippyBank();
+    TClippyBank(const TClippyBank&) = delete;
+    TClippyBank& operator=(const TClippyBank&) = delete;
+
+    TDoc* Doc() const { return FDoc; }
+    // Only its final paragraph mark.
+    bool IsEmpty() const;
+    // Text, shapes or anchored objects.
+    bool HasContent() const;
+    // Pastes the source's selection at the bank's caret as one step.
+    void AddSelection(TDoc& source);
+    // Pastes the bank's content at the target's selection as one step.
+    void PasteInto(TDoc& target);
+    // Empties the bank as one step; nothing when it is empty already.
+    void Clear();
+
+private:
+    TDoc* FSource = nullptr;
+    TDoc* FDoc = nullptr;
+};
+
+// What the bank asks of the shell. Defaults: a document without a window,
+// no templates, no active document, no message boxes (they answer Cancel).
+struct TClipBankServices {
+    // A new document for the bank, with a window that stays hidden.
+    TDoc* (*NewBankDocument)() = [] { return static_cast<TDoc*>(nullptr); };
+    // The template of that name as a document; FreeTemplate frees it.
+    TDoc* (*OpenTemplate)(const std::u16string& name) = [](const std::u16string&) {
+        return static_cast<TDoc*>(nullptr);
+    };
+    void (*FreeTemplate)(TDoc* doc) = [](TDoc*) {};
+    // The active document.
+    TDoc* (*ActiveDoc)() = [] { return static_cast<TDoc*>(nullptr); };
+    // The bank document's window shows; showing or hiding it (command 6400).
+    bool (*BankShown)() = [] { return false; };
+    void (*ShowBank)(bool show) = [](bool) {};
+    // The bank's collecting state changed (its document-bar button).
+    void (*CollectingChanged)() = [] {};
+    // The document changed in a way its window must show.
+    void (*Refresh)(TDoc& doc) = [](TDoc&) {};
+};
+extern TClipBankServices ClipBankServices;
+
+// The bank file: "Darido Zoda.rtf" in the user folder.
+std::u16string GetClippyBankPath();
+
+// Frees a bank (nil does nothing); a persistent bank's document goes with it.
+void FreeClippyBank(TClippyBank* bank);
+// Saves a modified persistent bank to its file (exit and safe copies).
+void SaveClippyBank(TClippyBank* bank);
+
+// The commands 3440, 3445, 3460, 3480 and 3485 on the document given.
+void AppendToClippyBank(TDoc& source);
+void CutToClippyBank(TDoc& source);
+void EmptyClippyBank();
+void PasteFromClippyBank(TDoc& target);
+void ToggleClippyBankCollecting();
+// The bank holds something to paste (command availability).
+bool ClippyBankHasContent();
+// The main window's collector after a clipboard change with new content.
+void CollectIntoClippyBank();
