@@ -74,8 +74,9 @@ void LoadFromTemplate(TDoc& doc)
         }
         ClipBankServices.FreeTemplate(tmpl);
     }
-    if (!opened)
-        doc.InitNewDocument();
+    // As a new document from a template: the view starts afresh.
+    doc.InitNewDocument();
+    doc.SetFlag(dfNewNeverSaved, false);
 }
 
 // A bank file that does not open would be overwritten by the next save: it

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "services/find_clip/ClipLibraryOptions.h"
 #include "commands/BandHooks.h"
 #include "commands/Command.h"
 #include "commands/CommandState.h"
@@ -578,6 +579,7 @@ const char* const LedgerRtf =
 const std::map<int32_t, const char*> ActsOnNothingHere = {
     {cmMouseToolOff, "no tool is on"},
     {cmGoTo, "shows the Go To window"},
+    {cmClipLibraryOptions, "the dialog was closed"},
     {cmNewBookmark, "the name was cancelled"},
     {cmPanelNewBookmark, "the name was cancelled"},
     {cmSortBookmarksByLocation, "bookmarks already sort by location"},
@@ -612,6 +614,7 @@ TEST_F(BandCommandsTest, LedgerNoCommandOfTheseBandsRunsSilentlyDoingNothing)
     TocFormShown = [](TTOCForm* f) { Later(f, [f] { f->Buttons()->CancelButton->Click(); }); };
     XEFormShown = [](TXEForm* f) { Later(f, [f] { f->Buttons()->CancelButton->Click(); }); };
     IndexFormShown = [](TIndexForm* f) { Later(f, [f] { f->Buttons()->CancelButton->Click(); }); };
+    ClipLibraryOptionsShown = [](TOrganizeClipLibForm* f) { Later(f, [f] { f->Buttons()->CancelButton->Click(); }); };
     MsgHooks().OptionalMessage = [](const std::string&, int, int) {
         ++OptionalAsked();
         return int(mrNo);
@@ -653,6 +656,7 @@ TEST_F(BandCommandsTest, LedgerNoCommandOfTheseBandsRunsSilentlyDoingNothing)
     TocFormShown = nullptr;
     XEFormShown = nullptr;
     IndexFormShown = nullptr;
+    ClipLibraryOptionsShown = nullptr;
     zrv::platform::SetLaunchHook(nullptr);
     EXPECT_TRUE(silent.empty()) << testing::PrintToString(silent);
 }

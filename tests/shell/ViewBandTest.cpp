@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "services/find_clip/Clipboard.h"
+#include "services/find_clip/ClippyBank.h"
+#include "shell/ClipBankWindow.h"
 #include "commands/BandHooks.h"
 #include "commands/Command.h"
 #include "editing/HeaderFooter.h"
@@ -239,7 +242,7 @@ TEST_F(ViewBandTest, CommandsWhoseUnitsAreMissingSayNotAvailable)
     // The panels' tree boxes, and ids no unit serves yet; with no toolbar
     // zoom box, the zoom list falls to the Zoom dialog, a routine no test
     // registered.
-    for (int32_t id : {int32_t(cmTreeExpandAll), int32_t(cmOpenZoomListBox), int32_t(cmDaridoZoda)}) {
+    for (int32_t id : {int32_t(cmTreeExpandAll), int32_t(cmOpenZoomListBox)}) {
         SCOPED_TRACE(id);
         Asked.clear();
         ExecuteViewCommand(id);
@@ -248,6 +251,27 @@ TEST_F(ViewBandTest, CommandsWhoseUnitsAreMissingSayNotAvailable)
     }
 }
 
+TEST_F(ViewBandTest, TheDaridoZodaWindowShowsAndOnlyHidesOnClose)
+{
+    ASSERT_NE(OpenPages("bank.rtf", 1), nullptr);
+    ExecuteViewCommand(cmDaridoZoda);
+    ASSERT_TRUE(IsClipBankShown());
+    EXPECT_EQ(GetCommandState(cmDaridoZoda), csChecked);
+    TDoc* bank = GetClipboardManager()->GetClippyBank()->Doc();
+    EXPECT_TRUE(bank->IsDaridoZoda);
+    // Closing its window keeps the bank.
+    GetDocDispatcher()->CloseDocument(bank, true);
+    EXPECT_FALSE(IsClipBankShown());
+    EXPECT_EQ(GetClipboardManager()->GetClippyBank()->Doc(), bank);
+    ExecuteViewCommand(cmDaridoZoda);
+    EXPECT_TRUE(IsClipBankShown());
+    ExecuteViewCommand(cmDaridoZoda);
+    EXPECT_FALSE(IsClipBankShown());
+    EXPECT_EQ(GetCommandState(cmDaridoZoda), csUnchecked);
+    // The next case starts without a bank.
+    FreeClipboardManager();
+    CreateClipboardManager();
+}
 
 // What a view command can change that the ledger looks at.
 std::vector<int64_t> ViewSnapshot(TDoc& doc, size_t asked)
@@ -311,6 +335,9 @@ TEST_F(ViewBandTest, LedgerNoViewCommandRunsSilentlyDoingNothing)
         Settle();
         if (ViewSnapshot(*doc, Asked.size()) == before && !AlreadySo.count(id))
             silent.push_back(id);
+        // The Darido Zoda's window goes again, so that the next ids see one document.
+        if (id == cmDaridoZoda)
+            ShowClipBankWindow(false);
         GetDocDispatcher()->CloseDocument(doc, true);
         doc = nullptr;
     }
