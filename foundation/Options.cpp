@@ -575,7 +575,7 @@ void TOptionsHolder::LoadAll()
     SaveAsWeb.BkImg = s->ReadPath("BkImg");
 
     s->SelectKey("ClipLib");
-    ClipLib.Flags = s->ReadIntDef("Flags", 3);
+    ClipLib.Flags = s->ReadIntDef("Flags", 24764);
     ClipLib.RecentClip = s->ReadPath("RecentClip");
     ClipLib.AddTextClipRecentFolder = s->ReadWideOrEmpty("AddTextClip_RecentFolder");
     ClipLib.AddGraphicClipRecentFolder =

@@ -57,9 +57,7 @@ TDocRange MainTextRange(TDoc& doc)
 // The template's main text, read from memory so the template file is never held.
 void LoadFromTemplate(TDoc& doc)
 {
-    TDoc* tmpl = ClipBankServices.OpenTemplate(BankTemplate);
-    bool opened = false;
-    if (tmpl) {
+    if (TDoc* tmpl = ClipBankServices.OpenTemplate(BankTemplate)) {
         TMemory rtf;
         TDocSavingOptions save;
         save.Destination = 1;
@@ -70,7 +68,7 @@ void LoadFromTemplate(TDoc& doc)
         if (tmpl->SaveToFile(save) == 0) {
             TDocOpeningOptions open;
             InitOpeningOptions(open, rtf.Data(), rtf.Length());
-            opened = doc.Open(open);
+            doc.Open(open);
         }
         ClipBankServices.FreeTemplate(tmpl);
     }
