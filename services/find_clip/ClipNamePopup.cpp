@@ -9,6 +9,7 @@
 #include "document/Selection.h"
 #include "document/Undo.h"
 #include "editing/Editing.h"
+#include "foundation/Imaging.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
