@@ -6,6 +6,18 @@
 #include "document/Par.h"
 #include "foundation/Lists.h"
 
+// Ends paragraph p of a bench document with its mark and, from the second
+// on, adds it to the main story (the first is the document's own).
+inline void EndBenchParagraph(TDoc& doc, TPar* par, int p)
+{
+    par->AppendCode(icSpecial, scParMark);
+    par->Normalize();
+    if (p > 0) {
+        doc.Paragraphs->Add(par);
+        ++doc.StorySize[stMain];
+    }
+}
+
 // How the runs of a bench document change their look.
 enum class TBenchRuns {
     BoldItalicColor, // bold, italic and colour in turn
@@ -46,11 +58,6 @@ inline void BuildBenchDocument(TDoc& doc, int paragraphs,
             par->AppendText(word);
             chars += int32_t(word.size());
         }
-        par->AppendCode(icSpecial, scParMark);
-        par->Normalize();
-        if (p > 0) {
-            doc.Paragraphs->Add(par);
-            ++doc.StorySize[stMain];
-        }
+        EndBenchParagraph(doc, par, p);
     }
 }

@@ -49,12 +49,7 @@ void BuildWordyDocument(TDoc& doc, int paragraphs)
             par->AppendText(word);
             chars += int32_t(word.size());
         }
-        par->AppendCode(icSpecial, scParMark);
-        par->Normalize();
-        if (p > 0) {
-            doc.Paragraphs->Add(par);
-            ++doc.StorySize[stMain];
-        }
+        EndBenchParagraph(doc, par, p);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/BenchDocs.h"
 #include "document/Doc.h"
 #include "document/Par.h"
 #include "foundation/CharClasses.h"
@@ -41,12 +42,7 @@ void BuildEnglishDocument(TDoc& doc, int paragraphs)
             par->AppendText(word);
             chars += int32_t(word.size());
         }
-        par->AppendCode(icSpecial, scParMark);
-        par->Normalize();
-        if (p > 0) {
-            doc.Paragraphs->Add(par);
-            ++doc.StorySize[stMain];
-        }
+        EndBenchParagraph(doc, par, p);
     }
 }
 
