@@ -19,6 +19,7 @@
 #include "editing/StyleImport.h"
 #include "editing/Toc.h"
 #include "formats/native/DocIO.h"
+#include "formats/native/NativeFormats.h"
 #include "platform/Unicode.h"
 #include "shell/DocDispTemplates.h"
 
@@ -118,6 +119,7 @@ std::u16string& BenchTemplatesFolder()
 void Dialogs_TocOpen20Templates(benchmark::State& state)
 {
     TContentsBenchDoc b;
+    StartNativeFormats(); // the templates are read as RTF
     char pattern[] = "/tmp/zrv-toc-bench-XXXXXX";
     if (!mkdtemp(pattern)) {
         state.SkipWithError("no temporary folder");
