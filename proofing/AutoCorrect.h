@@ -45,6 +45,10 @@ constexpr uint8_t DefaultFlags2 = 0x1F;
 constexpr uint32_t acLigatureJoining = 0x1000;
 
 constexpr int32_t LangGerman = 7, LangEnglish = 9, LangSpanish = 10, LangFrench = 12;
+// English (United States): the language of text without one, and the one
+// the lists are sorted and case-mapped by.
+constexpr int32_t LangEnglishUS = 1033;
+constexpr uint32_t SortLanguage = LangEnglishUS;
 
 // One from-text and its to-text ("^^" marks the superscript part).
 struct TReplaceText_Pair {

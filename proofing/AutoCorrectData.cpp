@@ -22,7 +22,6 @@ namespace {
 std::unique_ptr<TAutocorrectManager> g_manager;
 
 // Replacement lists are searched in the English (United States) string sort.
-constexpr uint32_t SortLanguage = 1033;
 
 std::u16string_view FromOf(std::u16string_view item)
 {

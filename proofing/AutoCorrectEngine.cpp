@@ -36,7 +36,6 @@ bool (*CapsLockOn)() = [] { return (GetKeyState(VK_CAPITAL) & 1) != 0; };
 
 namespace {
 
-constexpr uint32_t SortLanguage = 1033;
 
 bool IsUpperChar(char16_t c)
 {
@@ -645,7 +644,7 @@ void OperationAutoCorrectAt(TDoc* doc, TOperationCall& call)
         addressLike = !before.empty() && LooksLikeWebAddress(before);
     }
     const TCharFormat typing = doc->CurCharFormat;
-    const int32_t language = typing[cpLanguage] == PropUndefined ? 1033 : typing[cpLanguage];
+    const int32_t language = typing[cpLanguage] == PropUndefined ? LangEnglishUS : typing[cpLanguage];
     TDocPos wordAt = p;
     {
         TDocPos back = p;
@@ -692,7 +691,7 @@ void OperationAutoCorrectRule(TDoc* doc, TOperationCall& call)
         return;
     TCharFormat f;
     GetCharFormatAtPos(*doc, p, f);
-    const int32_t language = f[cpLanguage] == PropUndefined ? 1033 : f[cpLanguage];
+    const int32_t language = f[cpLanguage] == PropUndefined ? LangEnglishUS : f[cpLanguage];
     AutoCorrectOnTyping(*doc, p, 1u << a.Rule, amPass, language);
     SetPostActionCaret(*doc, p);
 }

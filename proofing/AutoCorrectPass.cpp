@@ -116,7 +116,7 @@ void SetPassDecision(TAutocorrectLangOptions& o, const std::u16string& from, int
 TAutocorrectLangOptions& LanguageOfDoc(TDoc& doc)
 {
     const int32_t l = doc.CurCharFormat[cpLanguage];
-    return GetAutocorrectManager().GetLangOptions(l == PropUndefined ? 1033 : l);
+    return GetAutocorrectManager().GetLangOptions(l == PropUndefined ? LangEnglishUS : l);
 }
 
 bool ProcessParagraphForPass(TPass& pass, int32_t i)

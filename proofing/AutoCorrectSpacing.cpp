@@ -115,7 +115,7 @@ void RuleQuotes(TRuleContext& c)
               (t[size_t(w.Offset + w.Length)] == u'\'' || t[size_t(w.Offset + w.Length)] == u'\u2019'))) {
             const bool number = std::all_of(word.begin(), word.end(), IsDigit) && word.size() < 10;
             const bool em = c.Options.Language == LangEnglish &&
-                            LanguageLowerCase(1033, word) == u"em";
+                            LanguageLowerCase(LangEnglishUS, word) == u"em";
             if (number || em) {
                 const int32_t at = w.Offset - 1;
                 c.BeginChange(at, at + 1);
