@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +58,13 @@ protected:
     void SetUp() override
     {
         home = zrv::test::FreshUserHome();
+        // A copy another test program runs must not count as one of ours.
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        savedRuntime = runtime ? std::optional<std::string>(runtime) : std::nullopt;
+        const std::string own = home + "/runtime";
+        std::filesystem::create_directories(own);
+        std::filesystem::permissions(own, std::filesystem::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", own.c_str(), 1);
         g_boxes.clear();
         g_answer = mrYes;
         saved = MsgHooks();
@@ -66,10 +76,15 @@ protected:
     void TearDown() override
     {
         MsgHooks() = saved;
+        if (savedRuntime)
+            setenv("XDG_RUNTIME_DIR", savedRuntime->c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
         SetCommandLineArgs({});
         ProgramState() = TProgramState();
     }
     std::string home;
+    std::optional<std::string> savedRuntime;
     TMsgHooks saved;
 };
 
