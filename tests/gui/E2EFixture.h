@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -346,10 +347,16 @@ protected:
             int status = 0;
             if (::waitpid(Program, &status, WNOHANG) == Program) {
                 Program = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                // The home folder goes with the case; what the program said
+                // on its way out is the only clue to an unclean end.
+                if (code != 0)
+                    std::cerr << "zrv ended with " << code << "; its output:\n" << ReadLog() << "\n";
+                return code;
             }
             std::this_thread::sleep_for(50ms);
         }
+        std::cerr << "zrv did not end; its output:\n" << ReadLog() << "\n";
         return -1;
     }
 
