@@ -3,6 +3,7 @@
 #include "services/find_clip/ClippyBank.h"
 #include "services/find_clip/ClipCommands.h"
 #include "commands/FormatBandHooks.h"
+#include "commands/StylePanelCommands.h"
 
 #include "commands/Command.h"
 #include "commands/PanelCommands.h"
@@ -360,8 +361,13 @@ bool ParagraphCommandEnabled(int32_t id)
         return kind >= 0;
     }
     if (id == cmModifyStyle || id == cmUpdateStyleToSelection || id == cmDeleteStyle ||
-        id == cmApplyStyleToSelection || id == cmSelectStyleParagraphs)
-        return Refuse(urNoReason);
+        id == cmApplyStyleToSelection || id == cmSelectStyleParagraphs) {
+        const TFormatBandHooks& h = FormatBandHooks();
+        const int32_t style = h.HighlightedPanelStyle ? h.HighlightedPanelStyle() : -1;
+        if (style < 0)
+            return Refuse(urNoReason);
+        return id != cmSelectStyleParagraphs || CountParagraphsOfStyle(*doc, style) > 0 ? true : Refuse(urNoReason);
+    }
     return true;
 }
 

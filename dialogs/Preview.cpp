@@ -10,6 +10,7 @@
 #include "document/Operations.h"
 #include "document/Par.h"
 #include "document/Sections.h"
+#include "document/Styles.h"
 #include "document/TableRows.h"
 #include "foundation/Lists.h"
 #include "foundation/Units.h"
@@ -181,4 +182,26 @@ void DrawBorderPreview(HDC dc, int width, int height, const TBorderSet& set, int
     hot[bdRight] = RECT{right - 4, top, right + 5, bottom};
     hot[bdBottom] = RECT{left, bottom - 4, right, bottom + 5};
     hot[bdBetween] = RECT{left, middle - 4, right, middle + 5};
+}
+
+void StyleSampleFormats(const TStyle& style, TCharFormat& chars, TParFormat& pars)
+{
+    TParFormat resolved{};
+    ResolveStyleFormats(style, &chars, &resolved, 0);
+    const int32_t size = chars[cpSize];
+    chars[cpSize] = std::clamp(size == PropUndefined ? 24 : size, int32_t(8), int32_t(28));
+    chars[cpLanguage] = PropUndefined;
+    SetParFormatUndefined(pars);
+    for (int prop : {ppFirstIndent, ppLeftIndent, ppTabs, ppList, ppListLevel, ppBorders, ppShading})
+        if (!IsParAttrUndefined(resolved, prop))
+            CopyParAttr(pars, prop, resolved);
+    if (!IsParAttrUndefined(pars, ppBorders)) {
+        const int32_t index = GetParAttr(pars, ppBorders);
+        if (index > 0 && index < BorderPoolCount()) {
+            TBorderSet set = GetBorderSet(index);
+            for (int side : {bdLeft, bdTop, bdRight, bdBottom})
+                set.B[side].Spacing = 0;
+            SetParAttr(pars, ppBorders, FindOrAddBorderSet(set));
+        }
+    }
 }

@@ -9,6 +9,7 @@
 #include "platform/GdiTypes.h"
 
 class TDoc;
+class TStyle;
 struct TBorderSet;
 
 // A new scratch document on a page of the given size in twips with no
@@ -33,3 +34,9 @@ void DrawFontPreview(HDC dc, int width, int height, const TCharFormat& format, c
 // four spaces and a pilcrow, drawn into a width x height area; hot gets the
 // 9-pixel strips of the left, top, right, bottom and between sides.
 void DrawBorderPreview(HDC dc, int width, int height, const TBorderSet& set, int32_t shading, RECT hot[5]);
+
+// The formats a sample is drawn in: the style's resolved character format
+// with the size held to 4..14 pt, and of its paragraph format only the
+// indents, tabs, list and level, borders (without distances from the text)
+// and shading.
+void StyleSampleFormats(const TStyle& style, TCharFormat& chars, TParFormat& pars);

@@ -16,6 +16,7 @@
 #include "commands/ToolbarManager.h"
 #include "dialogs/SectionsPanel.h"
 #include "shell/ListsPanel.h"
+#include "shell/StylesPanel.h"
 #include "document/Doc.h"
 #include "foundation/BaseForms.h"
 #include "foundation/Help.h"
@@ -603,6 +604,7 @@ void InstallControlBoard()
     selection.Refresh = RefreshSelectionTool;
     selection.ApplyColors = [](TWinControl* panel) { static_cast<TSelPanel*>(panel)->ApplyColors(); };
     InstallListsPanel();
+    InstallStylesPanel();
     ObjectBandHooks().ShowSectionsPanel = [](TDoc& doc, TSection* section) {
         SetPanelHighlightedSection(doc, section);
         if (!View().ControlBoard[0])

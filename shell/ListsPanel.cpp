@@ -8,6 +8,7 @@
 #include "commands/Command.h"
 #include "commands/CommandHooks.h"
 #include "commands/FormatBandHooks.h"
+#include "commands/StylePanelCommands.h"
 #include "commands/ToolbarImages.h"
 #include "dialogs/ListGallery.h"
 #include "document/Doc.h"
@@ -94,20 +95,6 @@ bool IsTemporaryShowing(TDoc& doc)
     return (s && s->ShowState != 0) || doc.Flag(dfTemporaryShowStarted);
 }
 
-// The paragraphs searched: the edited header or footer, else everything
-// before the header and footer story.
-void SearchedParagraphs(TDoc& doc, int32_t& first, int32_t& last)
-{
-    TDocRange hf{};
-    if (ViewOf(doc).EditedHeaderFooter && SelectionServices.EditedHeaderFooterRange(doc, hf)) {
-        first = hf.Start.Par;
-        last = hf.End.Par;
-        return;
-    }
-    first = 0;
-    last = std::min(doc.ParCount(), doc.StoryFirstParagraph(stHeaders)) - 1;
-}
-
 const TListFacts& FactsOf(TDoc& doc, const TAutoList* list)
 {
     TDocListCache& cache = CacheOf(doc);
@@ -120,7 +107,7 @@ const TListFacts& FactsOf(TDoc& doc, const TAutoList* list)
     if (!facts.HaveRanges) {
         facts.HaveRanges = true;
         int32_t first = 0, last = -1;
-        SearchedParagraphs(doc, first, last);
+        PanelSearchedParagraphs(doc, first, last);
         auto listOf = [&](int32_t p) {
             const int32_t h = GetParAttr(doc.Par(p)->Format, ppList);
             return h == PropUndefined ? 0 : h;
@@ -181,13 +168,18 @@ void SelectParagraphsOfList(TDoc& doc, const TAutoList* list)
                        mkInformation, mbOK);
         return;
     }
-    EndTemporaryShow(doc);
-    MergeFragmentRanges(doc, *f);
-    ExpandCollapsedInFragment(doc, *f);
-    SelectionRanges(doc).AssignRanges(*f);
-    SelectionChanged(doc);
-    const TDocPos start = f->GetRange(0).Start;
+    SelectCollectedParagraphs(doc, *f);
     ReleaseCompoundFragment(f);
+}
+
+void SelectCollectedParagraphs(TDoc& doc, TCompoundFragment& f)
+{
+    EndTemporaryShow(doc);
+    MergeFragmentRanges(doc, f);
+    ExpandCollapsedInFragment(doc, f);
+    SelectionRanges(doc).AssignRanges(f);
+    SelectionChanged(doc);
+    const TDocPos start = f.GetRange(0).Start;
     doc.PushFlagOn(dfScrollOriginOnly);
     MoveCaretTo(doc, start.Par, start.Offset, cpfNoRefresh, 0x7FFFFFFF);
     doc.PopFlag();

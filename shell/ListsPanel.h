@@ -77,6 +77,10 @@ bool CollectListParagraphs(TDoc& doc, const TAutoList* list, TCompoundFragment& 
 // headings over them expand), the caret goes to the first; a list without
 // reachable paragraphs is reported.
 void SelectParagraphsOfList(TDoc& doc, const TAutoList* list);
+// Makes the fragment's ranges (at least one) the selection as the panels'
+// select commands do: merged, collapsed headings over them expanded, the
+// caret at the first range, the document window focused.
+void SelectCollectedParagraphs(TDoc& doc, TCompoundFragment& fragment);
 // The level formats the paragraphs of a list agree on (cached per edit).
 void CachedListLevelFormats(TDoc& doc, const TAutoList* list, TParFormat parFormats[9]);
 

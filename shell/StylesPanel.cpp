@@ -1,0 +1,626 @@
+// The Styles tool of the side panel.
+#include "shell/StylesPanel.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "commands/BandHooks.h"
+#include "commands/Command.h"
+#include "commands/CommandHooks.h"
+#include "commands/FormatBandHooks.h"
+#include "commands/HotKeys.h"
+#include "commands/StyleDialogs.h"
+#include "commands/StylePanelCommands.h"
+#include "commands/ToolbarImages.h"
+#include "dialogs/Preview.h"
+#include "document/Doc.h"
+#include "document/DocEvents.h"
+#include "document/Fragment.h"
+#include "document/Lists.h"
+#include "document/OperationArgs.h"
+#include "document/Operations.h"
+#include "document/Styles.h"
+#include "foundation/Colors.h"
+#include "foundation/Options.h"
+#include "foundation/TreeViewEx.h"
+#include "foundation/Units.h"
+#include "layout/Paginate.h"
+#include "layout/PaintBox.h"
+#include "platform/Bitmap.h"
+#include "platform/Brush.h"
+#include "platform/DC.h"
+#include "platform/Font.h"
+#include "platform/Input.h"
+#include "platform/Messages.h"
+#include "platform/Unicode.h"
+#include "platform/vcl/StdCtrls.h"
+#include "resources/CommandIds.h"
+#include "shell/ControlBoard.h"
+#include "shell/DocDisp.h"
+#include "shell/DocForm.h"
+#include "shell/ListsPanel.h"
+#include "shell/Main.h"
+
+using zrv::platform::Utf16ToUtf8;
+using zrv::platform::Utf8ToUtf16;
+
+namespace {
+
+constexpr int kItemPixels = 34;
+
+TStylePanel* ThePanel() { return dynamic_cast<TStylePanel*>(ToolPanel(ctStyles)); }
+
+std::u16string ShownName(const TStyle& s) { return s.DisplayName.empty() ? s.Name : s.DisplayName; }
+
+TGeneralOptions* General() { return LiveOptions().General; }
+
+bool GeneralFlag(uint32_t bit)
+{
+    const TGeneralOptions* g = General();
+    return g && (g->Flags & bit);
+}
+
+void SetGeneralFlag(uint32_t bit, bool on)
+{
+    if (TGeneralOptions* g = General())
+        g->Flags = on ? (g->Flags | bit) : (g->Flags & ~bit);
+}
+
+// Style changes show in the panel at the next interface update.
+void FormatsChanged(TDoc& doc, uint32_t what)
+{
+    if (!(what & fcStyles))
+        return;
+    if (TStylePanel* panel = ThePanel(); panel && panel->Doc == &doc) {
+        panel->ForgetSamples();
+        InvalidateMainUI();
+    }
+}
+
+void Closing(TDoc& doc)
+{
+    if (TStylePanel* panel = ThePanel(); panel && panel->Doc == &doc) {
+        panel->Doc = nullptr;
+        panel->Styles.clear();
+        panel->Selected = -1;
+        panel->ForgetSamples();
+    }
+}
+
+} // namespace
+
+// ---- samples -------------------------------------------------------------------------------------
+
+std::u16string StyleSampleText(const TStyle& style)
+{
+    if (!style.HotKey)
+        return ShownName(style);
+    return ShownName(style) + u" (" + HotKeyToText(uint32_t(style.HotKey)) + u")";
+}
+
+int StyleSampleTextStart(const TParFormat& pars)
+{
+    const int32_t left = IsParAttrUndefined(pars, ppLeftIndent) ? 0 : GetParAttr(pars, ppLeftIndent);
+    const int32_t first = IsParAttrUndefined(pars, ppFirstIndent) ? 0 : GetParAttr(pars, ppFirstIndent);
+    // A hanging indent puts the text after the label at the left indent.
+    return TwipsToPixels(std::max(0, std::max(left, left + first)));
+}
+
+int StyleSampleOffset(int textStart, int itemWidth) { return 10 - std::max(0, textStart - itemWidth * 4 / 5); }
+
+HBITMAP RenderStyleSample(TDoc& doc, const TStyle& style, int width, int height, COLORREF back)
+{
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, std::max(1, width), std::max(1, height));
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    FillRectColor(dc, RECT{0, 0, width, height}, back);
+
+    TCharFormat chars{};
+    TParFormat pars{};
+    StyleSampleFormats(style, chars, pars);
+    TDoc* scratch = NewPreviewDocument(31680, 1440);
+    // The style's list is drawn from a copy in the scratch document.
+    const int32_t handle = IsParAttrUndefined(pars, ppList) ? 0 : GetParAttr(pars, ppList);
+    if (const TAutoList* list = handle ? ListOfHandle(handle) : nullptr;
+        list && doc.Lists && doc.Lists->IndexOf(const_cast<TAutoList*>(list)) >= 0 && scratch->Lists) {
+        TAutoList* copy = NewAutoList();
+        copy->AssignToDoc(*list, *scratch);
+        scratch->Lists->Add(copy);
+        SetParAttr(pars, ppList, copy->Handle);
+    } else if (handle) {
+        SetParAttrUndefined(pars, ppList);
+        SetParAttrUndefined(pars, ppListLevel);
+    }
+    TypePreviewText(*scratch, StyleSampleText(style));
+    const int32_t length = scratch->GetParLength(0);
+    TDocRange whole{{0, 0, 0, 0}, {0, length, 0, 0}};
+    PerformOperation(scratch, TOpFormatParagraphs{.Range = &whole, .Format = &pars});
+    PerformOperation(scratch, TOpFormatCharacters{.Range = &whole, .Format = &chars});
+    PaginateAll(*scratch);
+    if (HBITMAP page = RenderPage(*scratch, 0)) {
+        BITMAP bm{};
+        GetObjectW(page, sizeof bm, &bm);
+        HDC src = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(src, page);
+        const int inner = std::max(1, width - 6);
+        const int x = StyleSampleOffset(StyleSampleTextStart(pars), width);
+        // The first line's ink decides the band that is centred.
+        const int sx = std::max(0, -x), ex = std::min<int>(bm.bmWidth, sx + inner);
+        int top = -1, bottom = -1;
+        for (int y = 0; y < bm.bmHeight; ++y) {
+            bool ink = false;
+            for (int px = sx; px < ex && !ink; px += 2)
+                ink = (GetPixel(src, px, y) & 0xFFFFFF) != 0xFFFFFF;
+            if (ink) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            } else if (top >= 0 && y - bottom > 4) {
+                break;
+            }
+        }
+        if (top >= 0) {
+            const int band = std::min(bottom - top + 1, height - 6);
+            const int dy = (height - band) / 2;
+            const int dx = std::max(3, x);
+            const int srcX = dx - x;
+            const int w = std::max(0, std::min(width - 3 - dx, int(bm.bmWidth) - srcX));
+            if (w > 0 && band > 0)
+                TransparentBlt(dc, dx, dy, w, band, src, srcX, top, w, band, 0xFFFFFF);
+        }
+        SelectObject(src, old);
+        DeleteDC(src);
+        DeleteObject(page);
+    }
+    FreePreviewDocument(scratch);
+    SelectObject(dc, oldBitmap);
+    DeleteDC(dc);
+    return bitmap;
+}
+
+// ---- selecting the style's paragraphs ------------------------------------------------------------
+
+void SelectParagraphsOfStyle(TDoc& doc, int32_t style)
+{
+    const std::vector<TDocRange>& ranges = StyleParagraphRanges(doc, style);
+    if (ranges.empty())
+        return;
+    TCompoundFragment* f = NewCompoundFragment();
+    f->SetCount(int(ranges.size()));
+    for (size_t i = 0; i < ranges.size(); ++i)
+        f->GetRange(int(i)) = ranges[i];
+    SelectCollectedParagraphs(doc, *f);
+    ReleaseCompoundFragment(f);
+}
+
+// ---- the list box --------------------------------------------------------------------------------
+
+TStylePanelListBox::TStylePanelListBox(TStylePanel* owner) : TCustomControl(owner), Panel(owner)
+{
+    TabStop = true;
+    Tag = cmApplyStyleToSelection;
+    ShowHint = true;
+    Bar = new TScrollBar(this);
+    Bar->Kind = sbVertical;
+    Bar->SetParent(this);
+    Bar->Hide();
+    Bar->OnChange = [this](TObject*) { Invalidate(); };
+    OnMouseDown = [this](TObject*, TMouseButton b, TShiftState, int, int y) {
+        if (CanFocus())
+            SetFocus();
+        const int i = ItemAt(y);
+        if (b == mbLeft && i >= 0) {
+            Panel->ChooseRow(i);
+            InvalidateMainUI();
+        }
+    };
+    OnDblClick = [this](TObject*) {
+        if (Panel->Selected >= 0)
+            ExecuteCommand(Tag);
+    };
+    OnMouseMove = [this](TObject*, TShiftState, int, int y) { Hint = Panel->HintOf(ItemAt(y)); };
+}
+
+int TStylePanelListBox::TopIndex() const { return Bar->Visible() ? Bar->Position() : 0; }
+
+void TStylePanelListBox::SetTopIndex(int index)
+{
+    Bar->SetPosition(std::clamp(index, 0, Bar->Max()));
+    Invalidate();
+}
+
+int TStylePanelListBox::VisibleCount() const { return std::max(1, ClientHeight() / std::max(1, ItemHeight)); }
+
+int TStylePanelListBox::ItemAt(int y) const
+{
+    if (y < 0)
+        return -1;
+    const int i = TopIndex() + y / std::max(1, ItemHeight);
+    return i < int(Panel->Styles.size()) ? i : -1;
+}
+
+void TStylePanelListBox::Rebuild()
+{
+    const int n = int(Panel->Styles.size());
+    const int maxTop = std::max(0, n - VisibleCount());
+    const int barWidth = ScaleByUIFont(17);
+    Bar->SetBounds(ClientWidth() - barWidth, 0, barWidth, ClientHeight());
+    Bar->SetParams(std::min(Bar->Position(), maxTop), 0, maxTop);
+    Bar->SetVisible(maxTop > 0);
+    Invalidate();
+}
+
+void TStylePanelListBox::Paint()
+{
+    HDC dc = Canvas()->Handle();
+    const int width = ClientWidth() - (Bar->Visible() ? Bar->Width() : 0);
+    const int n = int(Panel->Styles.size());
+    const int shown = std::max(0, std::min(n - TopIndex(), VisibleCount() + 1));
+    const int covered = shown * ItemHeight;
+    if (covered < ClientHeight())
+        FillRectColor(dc, RECT{0, covered, width, ClientHeight()}, ToolbarColors().BarColor);
+    for (int k = 0; k < shown; ++k)
+        Panel->DrawItem(TopIndex() + k, dc, RECT{0, k * ItemHeight, width, (k + 1) * ItemHeight});
+}
+
+void TStylePanelListBox::Resize()
+{
+    TCustomControl::Resize();
+    Rebuild();
+}
+
+void TStylePanelListBox::WndProc(TMessage& m)
+{
+    if (m.Msg == WM_MOUSEWHEEL && Bar->Visible()) {
+        SetTopIndex(TopIndex() - int16_t(HIWORD(m.WParam)) / 120);
+        return;
+    }
+    TCustomControl::WndProc(m);
+}
+
+bool TStylePanelListBox::DoKeyDown(WORD& key, TShiftState shift)
+{
+    const int n = int(Panel->Styles.size());
+    int i = Panel->Selected;
+    switch (key) {
+    case VK_UP: i = std::max(0, i - 1); break;
+    case VK_DOWN: i = std::min(n - 1, i + 1); break;
+    case VK_HOME: i = 0; break;
+    case VK_END: i = n - 1; break;
+    case VK_RETURN:
+        if (Panel->Selected >= 0)
+            ExecuteCommand(Tag);
+        return true;
+    default: return TCustomControl::DoKeyDown(key, shift);
+    }
+    if (n > 0) {
+        Panel->ChooseRow(i);
+        if (i < TopIndex())
+            SetTopIndex(i);
+        else if (i >= TopIndex() + VisibleCount())
+            SetTopIndex(i - VisibleCount() + 1);
+        InvalidateMainUI();
+    }
+    return true;
+}
+
+// ---- the panel -----------------------------------------------------------------------------------
+
+TStylePanel::TStylePanel(TComponent* owner) : TCustomControl(owner)
+{
+    Title = new TLabel(this);
+    Title->SetParent(this);
+    Title->SetCaption(u"Styles:");
+    Title->Font()->SetStyle(fsBold);
+    TreeRadBtn = new TRadioButton(this);
+    TreeRadBtn->SetParent(this);
+    TreeRadBtn->SetCaption(u"tree");
+    TreeRadBtn->OnClick = [this](TObject*) {
+        SetGeneralFlag(goStylePanelList, false);
+        LayoutControls();
+        InvalidateMainUI();
+    };
+    ListRadBtn = new TRadioButton(this);
+    ListRadBtn->SetParent(this);
+    ListRadBtn->SetCaption(u"list");
+    ListRadBtn->OnClick = [this](TObject*) {
+        SetGeneralFlag(goStylePanelList, true);
+        LayoutControls();
+        InvalidateMainUI();
+    };
+    ListBox = new TStylePanelListBox(this);
+    ListBox->SetParent(this);
+    Tree = new TTreeViewEx(this);
+    Tree->SetParent(this);
+    Tree->Tag = cmApplyStyleToSelection;
+    Tree->OnSelectionChanged = [this](TTreeViewEx* t, POINT) { ChooseStyle(t->SelectedId); };
+    Tree->OnNodeDblClick = [this](TTreeViewEx* t) {
+        if (t->SelectedId >= 0)
+            ExecuteCommand(t->Tag);
+    };
+    Tree->OnExpandCollapse = [this](TTreeViewEx*) { ChooseStyle(Tree->SelectedId); };
+    PopupChk = new TCheckBox(this);
+    PopupChk->SetParent(this);
+    PopupChk->SetCaption(u"Popup descriptions");
+    PopupChk->SetChecked(GeneralFlag(goStylePopupDescriptions));
+    PopupChk->OnClick = [this](TObject*) { SetGeneralFlag(goStylePopupDescriptions, PopupChk->Checked()); };
+    ListBox->ItemHeight = ScaleByUIFont(kItemPixels);
+}
+
+TStylePanel::~TStylePanel() { ForgetSamples(); }
+
+bool TStylePanel::ListView() const { return GeneralFlag(goStylePanelList); }
+
+void TStylePanel::Resize()
+{
+    TCustomControl::Resize();
+    LayoutControls();
+}
+
+void TStylePanel::LayoutControls()
+{
+    const int spacing = ScaleByUIFont(4);
+    const int row = ScaleByUIFont(20);
+    const int radio = ScaleByUIFont(48);
+    Title->SetBounds(spacing, spacing, ScaleByUIFont(80), row);
+    ListRadBtn->SetBounds(ClientWidth() - spacing - radio, spacing, radio, row);
+    TreeRadBtn->SetBounds(ClientWidth() - spacing - 2 * radio, spacing, radio, row);
+    const bool list = ListView();
+    ListRadBtn->SetChecked(list);
+    TreeRadBtn->SetChecked(!list);
+    const int top = spacing + row + spacing;
+    const int check = ScaleByUIFont(22);
+    const RECT area{0, top, ClientWidth(), std::max<int>(top + 1, ClientHeight() - check - spacing)};
+    ListBox->SetBounds(area.left, area.top, area.right - area.left, area.bottom - area.top);
+    Tree->SetBounds(area.left, area.top, area.right - area.left, area.bottom - area.top);
+    ListBox->SetVisible(list);
+    Tree->SetVisible(!list);
+    PopupChk->SetBounds(spacing, area.bottom + spacing / 2, ClientWidth() - 2 * spacing, check);
+    if (list)
+        ListBox->Rebuild();
+    else
+        RebuildTree();
+}
+
+void TStylePanel::ApplyColors()
+{
+    SetColor(TColor(ToolbarColors().BarColor));
+    for (TControl* c : {static_cast<TControl*>(Title), static_cast<TControl*>(TreeRadBtn),
+                        static_cast<TControl*>(ListRadBtn), static_cast<TControl*>(PopupChk)})
+        c->Font()->SetColor(TColor(ToolbarColors().TextColor));
+    ForgetSamples();
+    ListBox->Invalidate();
+    Tree->Invalidate();
+}
+
+void TStylePanel::ForgetSamples()
+{
+    for (auto& [index, sample] : FSamples)
+        if (sample.Bitmap)
+            DeleteObject(sample.Bitmap);
+    FSamples.clear();
+}
+
+void TStylePanel::Fill(TDoc* doc)
+{
+    std::vector<int32_t> styles;
+    const TStyleList* list = doc ? doc->StyleList : nullptr;
+    for (int i = 0; list && i < list->Count(); ++i)
+        styles.push_back(i);
+    std::stable_sort(styles.begin(), styles.end(), [&](int32_t a, int32_t b) {
+        return Utf16ToUtf8(ShownName(*list->Style(a))) < Utf16ToUtf8(ShownName(*list->Style(b)));
+    });
+    const bool changed = styles != Styles || doc != Doc;
+    if (doc != Doc)
+        ForgetSamples();
+    Styles = std::move(styles);
+    Doc = doc;
+    // The user's choice holds until the caret moves; otherwise the caret
+    // paragraph's style is highlighted.
+    int32_t style = -1;
+    if (doc && list) {
+        if (!doc->PanelStyle.empty())
+            style = list->FindByName(doc->PanelStyle);
+        if (style < 0 && !IsParAttrUndefined(doc->CurParFormat, ppStyle))
+            style = GetParAttr(doc->CurParFormat, ppStyle);
+    }
+    const auto it = std::find(Styles.begin(), Styles.end(), style);
+    const int row = it == Styles.end() ? -1 : int(it - Styles.begin());
+    const bool moved = row != Selected;
+    Selected = row;
+    PopupChk->SetChecked(GeneralFlag(goStylePopupDescriptions));
+    if (ListView()) {
+        if (changed)
+            ListBox->Rebuild();
+        if (moved && Selected >= 0 &&
+            (Selected < ListBox->TopIndex() || Selected >= ListBox->TopIndex() + ListBox->VisibleCount()))
+            ListBox->SetTopIndex(Selected);
+        ListBox->SetEnabled(!Styles.empty());
+        ListBox->Invalidate();
+    } else if (changed || moved) {
+        RebuildTree();
+    }
+}
+
+void TStylePanel::RebuildTree()
+{
+    TTreeNodeEx* root = Tree->Root();
+    std::vector<std::u16string> expanded;
+    std::function<void(TTreeNodeEx*)> collect = [&](TTreeNodeEx* node) {
+        for (int i = 0; i < node->Count(); ++i) {
+            TTreeNodeEx* child = node->Child(i);
+            if (child->Count() > 0 && !child->Collapsed && Doc && Doc->StyleList &&
+                child->Id < Doc->StyleList->Count())
+                expanded.push_back(Doc->StyleList->Style(child->Id)->Name);
+            collect(child);
+        }
+    };
+    collect(root);
+    for (int i = 0; i < root->Count(); ++i)
+        delete root->Child(i);
+    root->Clear();
+    const TStyleList* list = Doc ? Doc->StyleList : nullptr;
+    if (list) {
+        std::function<void(TTreeNodeEx*, int32_t)> add = [&](TTreeNodeEx* parent, int32_t index) {
+            const TStyle& s = *list->Style(index);
+            TTreeNodeEx* node = parent->AddChild(Utf16ToUtf8(ShownName(s)), index);
+            for (int32_t child : Styles)
+                if (list->Style(child)->BasedOn == index && child != index)
+                    add(node, child);
+            node->Collapsed = std::find(expanded.begin(), expanded.end(), s.Name) == expanded.end();
+        };
+        for (int32_t i : Styles) {
+            const int32_t base = list->Style(i)->BasedOn;
+            if (base < 0 || base >= list->Count() || base == i)
+                add(root, i);
+        }
+    }
+    const int32_t style = HighlightedStyle();
+    Tree->SelectedId = style;
+    if (TTreeNodeEx* node = style >= 0 ? root->FindById(style) : nullptr)
+        node->ExpandParents();
+    Tree->Rebuild();
+    if (style >= 0)
+        Tree->ScrollIntoView(style);
+    Tree->Repaint();
+}
+
+int32_t TStylePanel::HighlightedStyle() const
+{
+    return Selected >= 0 && Selected < int(Styles.size()) ? Styles[size_t(Selected)] : -1;
+}
+
+void TStylePanel::ChooseRow(int row)
+{
+    Selected = row >= 0 && row < int(Styles.size()) ? row : -1;
+    const int32_t style = HighlightedStyle();
+    if (Doc && Doc->StyleList)
+        Doc->PanelStyle = style >= 0 ? Doc->StyleList->Style(style)->Name : std::u16string();
+    ListBox->Invalidate();
+}
+
+void TStylePanel::ChooseStyle(int32_t style)
+{
+    const auto it = std::find(Styles.begin(), Styles.end(), style);
+    ChooseRow(it == Styles.end() ? -1 : int(it - Styles.begin()));
+    UpdateMainUINow();
+}
+
+std::u16string TStylePanel::HintOf(int row) const
+{
+    if (!GeneralFlag(goStylePopupDescriptions) || !Doc || !Doc->StyleList || row < 0 || row >= int(Styles.size()))
+        return {};
+    const TStyle& s = *Doc->StyleList->Style(Styles[size_t(row)]);
+    return Utf8ToUtf16(s.Describe(true, s.HotKey ? Utf16ToUtf8(HotKeyToText(uint32_t(s.HotKey))) : std::string()));
+}
+
+void TStylePanel::DrawItem(int row, HDC dc, const RECT& rect)
+{
+    const COLORREF back = ToolbarColors().BarColor;
+    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    if (!Doc || Doc != GetActiveDoc() || !Doc->StyleList || row < 0 || row >= int(Styles.size()) ||
+        Styles[size_t(row)] >= Doc->StyleList->Count()) {
+        FillRectColor(dc, rect, back);
+        return;
+    }
+    const int32_t index = Styles[size_t(row)];
+    const TStyle& style = *Doc->StyleList->Style(index);
+    TSample& sample = FSamples[index];
+    TCharFormat chars{};
+    TParFormat pars{};
+    StyleSampleFormats(style, chars, pars);
+    const std::u16string text = StyleSampleText(style);
+    if (!sample.Bitmap || sample.Width != w || sample.Height != h || sample.Text != text ||
+        !SameCharFormat(sample.Chars, chars) || !SameParFormat(sample.Pars, pars)) {
+        if (sample.Bitmap)
+            DeleteObject(sample.Bitmap);
+        const COLORREF fill = MapColorToBackground(0xFFFFFF, back);
+        sample = TSample{text, chars, pars, w, h, RenderStyleSample(*Doc, style, w, h, fill)};
+    }
+    HDC src = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(src, sample.Bitmap);
+    BitBlt(dc, rect.left, rect.top, w, h, src, 0, 0, SRCCOPY);
+    SelectObject(src, old);
+    DeleteDC(src);
+    HBRUSH frame = CreateSolidBrush(ToolbarColors().FrameColor);
+    const RECT outer{rect.left, rect.top, rect.right, rect.bottom};
+    FrameRect(dc, &outer, frame);
+    DeleteObject(frame);
+    HBRUSH inner = CreateSolidBrush(row == Selected ? MapColorToBackground(0xFF0000, back) : back);
+    const RECT in{rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1};
+    FrameRect(dc, &in, inner);
+    DeleteObject(inner);
+}
+
+// ---- the board's tool and the slots --------------------------------------------------------------
+
+namespace {
+
+TWinControl* CreateStylesPanel(TWinControl* host)
+{
+    auto* panel = new TStylePanel(GetMainForm2() ? static_cast<TComponent*>(GetMainForm2()) : host);
+    panel->SetParent(host);
+    panel->ApplyColors();
+    return panel;
+}
+
+void RefreshStylesTool(TWinControl* control)
+{
+    auto* panel = static_cast<TStylePanel*>(control);
+    panel->SetColor(TColor(ToolbarColors().BarColor));
+    panel->Fill(GetActiveDoc());
+}
+
+// The panel's style in the active document, -1 when none.
+int32_t PanelStyle()
+{
+    TStylePanel* panel = ThePanel();
+    TDoc* doc = GetActiveDoc();
+    return panel && doc && panel->Doc == doc ? panel->HighlightedStyle() : -1;
+}
+
+void AfterChange()
+{
+    if (TStylePanel* panel = ThePanel())
+        panel->Fill(GetActiveDoc());
+    RefreshMainUI();
+}
+
+} // namespace
+
+void InstallStylesPanel()
+{
+    InstallStylePanelCommands();
+    DocEvents.FormatsChanged.Subscribe(FormatsChanged);
+    DocEvents.Closing.Subscribe(Closing);
+    TBoardToolClass& tool = BoardToolClass(ctStyles);
+    tool.Create = CreateStylesPanel;
+    tool.Refresh = RefreshStylesTool;
+    tool.ApplyColors = [](TWinControl* panel) { static_cast<TStylePanel*>(panel)->ApplyColors(); };
+    TFormatBandHooks& f = FormatBandHooks();
+    f.HighlightedPanelStyle = PanelStyle;
+    f.KeepPanelStyleHighlighted = AfterChange;
+    f.StylePanelCommand = [](int32_t id) {
+        TDoc* doc = GetActiveDoc();
+        if (!doc)
+            return;
+        if (id != cmNewStyle && id != cmModifyStyle) {
+            ReportNotAvailable(id);
+            return;
+        }
+        if (StylePanelEditStyle(*doc, id, PanelStyle()))
+            AfterChange();
+    };
+    f.StylePanelDelete = [] {
+        TDoc* doc = GetActiveDoc();
+        if (doc && StylePanelDeleteStyle(*doc, PanelStyle()))
+            AfterChange();
+    };
+    f.StylePanelSelect = [] {
+        TDoc* doc = GetActiveDoc();
+        if (const int32_t style = PanelStyle(); doc && style >= 0)
+            SelectParagraphsOfStyle(*doc, style);
+    };
+}
