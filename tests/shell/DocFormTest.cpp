@@ -267,8 +267,10 @@ TEST_F(DocFormCommandTest, DoubleClickOnTheSplitterClosesTheSplit)
     ViewOf(*doc).Split = 1;
     form->RefreshLayout();
     ASSERT_NE(form->Splitter, nullptr);
-    zrv::platform::testing::SendMouse(form->Splitter->Handle(), zrv::platform::testing::MouseAction::DoubleClick, 2, 2,
-                                      VK_LBUTTON);
+    const HWND splitter = form->Splitter->Handle();
+    zrv::platform::testing::SendMouse(splitter, zrv::platform::testing::MouseAction::DoubleClick, 2, 2, VK_LBUTTON);
+    // A double click ends with the button up; a button left held makes later wheels drags.
+    zrv::platform::testing::SendMouse(splitter, zrv::platform::testing::MouseAction::Release, 2, 2, VK_LBUTTON);
     Pump();
     EXPECT_EQ(g_commands, std::vector<int32_t>{8128});
     ViewOf(*doc).Split = 0;
