@@ -287,35 +287,6 @@ void CreateStory(TDoc& doc, TSection* s, int slot, bool own)
     SetSectionHeaders(doc, s, slots);
 }
 
-bool StoryIsEmpty(TDoc& doc, TField* marker)
-{
-    FieldIndexOf(doc);
-    const TDocRange r = GetFieldRange(doc, *marker);
-    for (int32_t p = r.Start.Par; p <= r.End.Par; ++p) {
-        TPar* par = doc.Par(p);
-        if (!par)
-            continue;
-        const int32_t from = p == r.Start.Par ? r.Start.Offset : 0;
-        const int32_t to = p == r.End.Par ? r.End.Offset : par->Length;
-        for (int32_t i = std::max(from, 0); i < std::min(to, par->Length); ++i)
-            if (par->CharAt(i) >= u' ')
-                return false;
-    }
-    return true;
-}
-
-// The first laid-out page that shows the marker; -1 when none.
-int32_t PageShowing(TDoc& doc, TField* marker)
-{
-    PaginateAll(doc);
-    const int32_t n = PageCount(doc);
-    for (int32_t i = 0; i < n; ++i)
-        if (TPage* page = PageAt(doc, i))
-            if (page->HeaderField == marker || page->FooterField == marker)
-                return i;
-    return -1;
-}
-
 } // namespace
 
 TSectionPanelHooks& SectionPanelHooks()
@@ -365,6 +336,12 @@ TSection* PanelHighlightedSection(TDoc& doc)
         return s;
     UpdateSectionRanges(doc);
     return SectionOfParagraph(doc, CaretOf(doc).Par);
+}
+
+TSection* PanelChosenSection(TDoc& doc)
+{
+    TSection* s = SectionOfHandle(StateOf(doc).Section);
+    return s && doc.Sections->IndexOf(s) >= 0 ? s : nullptr;
 }
 
 void SetPanelHighlightedSection(TDoc& doc, TSection* section)
@@ -528,6 +505,34 @@ void SectionHeaderFooterAction(TDoc& doc, TSection* s, int slot, int action)
                                                        word, number),
                                          mkConfirmation, PreviewQuestionNumber) == mrYes)
         SectionPanelHooks().PreviewSection(doc, s);
+}
+
+bool StoryIsEmpty(TDoc& doc, TField* marker)
+{
+    FieldIndexOf(doc);
+    const TDocRange r = GetFieldRange(doc, *marker);
+    for (int32_t p = r.Start.Par; p <= r.End.Par; ++p) {
+        TPar* par = doc.Par(p);
+        if (!par)
+            continue;
+        const int32_t from = p == r.Start.Par ? r.Start.Offset : 0;
+        const int32_t to = p == r.End.Par ? r.End.Offset : par->Length;
+        for (int32_t i = std::max(from, 0); i < std::min(to, par->Length); ++i)
+            if (par->CharAt(i) >= u' ')
+                return false;
+    }
+    return true;
+}
+
+int32_t PageShowing(TDoc& doc, TField* marker)
+{
+    PaginateAll(doc);
+    const int32_t n = PageCount(doc);
+    for (int32_t i = 0; i < n; ++i)
+        if (TPage* page = PageAt(doc, i))
+            if (page->HeaderField == marker || page->FooterField == marker)
+                return i;
+    return -1;
 }
 
 void InstallSectionPanel()

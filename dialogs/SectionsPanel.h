@@ -12,6 +12,7 @@
 #include "platform/GdiTypes.h"
 
 class TDoc;
+class TField;
 class TSection;
 
 // Link ids of the properties text.
@@ -35,6 +36,8 @@ int SectionLinkCursor(int id);
 // the list's top item, kept per document.
 TSection* PanelHighlightedSection(TDoc& doc);
 void SetPanelHighlightedSection(TDoc& doc, TSection* section);
+// The section chosen in the panel; null while none is.
+TSection* PanelChosenSection(TDoc& doc);
 int32_t PanelTopIndex(TDoc& doc);
 void SetPanelTopIndex(TDoc& doc, int32_t index);
 
@@ -61,6 +64,11 @@ TSectionPanelHooks& SectionPanelHooks();
 bool SectionLinkClick(TDoc& doc, int id, POINT at);
 // The header and footer actions on a section's slot (hf* slot, hfa* action).
 void SectionHeaderFooterAction(TDoc& doc, TSection* section, int slot, int action);
+
+// A header or footer story with no visible character.
+bool StoryIsEmpty(TDoc& doc, TField* marker);
+// The first laid-out page that shows the story's marker; -1 when none.
+int32_t PageShowing(TDoc& doc, TField* marker);
 
 // Forgets the documents that close.
 void InstallSectionPanel();

@@ -57,12 +57,6 @@ bool Refuse(uint8_t reason)
 
 TBookmarkPanel* ThePanel() { return dynamic_cast<TBookmarkPanel*>(ToolPanel(ctBookmarks)); }
 
-bool InTemporaryShow(TDoc& doc)
-{
-    const THighlightState* s = FindHighlightState(doc);
-    return (s && s->ShowState != 0) || doc.Flag(dfTemporaryShowStarted);
-}
-
 // Names compare as the locale's comparison without case would.
 bool SameName(std::u16string_view a, std::u16string_view b) { return CompareBookmarkNames(a, b) == 0; }
 

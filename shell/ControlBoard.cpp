@@ -18,6 +18,7 @@
 #include "shell/ListsPanel.h"
 #include "shell/StylesPanel.h"
 #include "document/Doc.h"
+#include "foundation/HyperBox.h"
 #include "foundation/BaseForms.h"
 #include "foundation/Help.h"
 #include "foundation/Imaging.h"
@@ -41,6 +42,7 @@
 #include "shell/Main.h"
 #include "shell/MainUI.h"
 #include "shell/PanelState.h"
+#include "shell/SectionSummary.h"
 #include "shell/SelPanel.h"
 
 // A 12-pixel button of the board's header, drawn from a toolbar picture.
@@ -603,6 +605,10 @@ void InstallControlBoard()
     selection.Create = CreateSelPanel;
     selection.Refresh = RefreshSelectionTool;
     selection.ApplyColors = [](TWinControl* panel) { static_cast<TSelPanel*>(panel)->ApplyColors(); };
+    TBoardToolClass& sections = BoardToolClass(ctSections);
+    sections.Create = CreateSectionsToolPanel;
+    sections.Refresh = RefreshSectionsTool;
+    sections.ApplyColors = [](TWinControl* panel) { static_cast<TSectionsToolPanel*>(panel)->Box->ApplyGuiColors(); };
     InstallListsPanel();
     InstallStylesPanel();
     ObjectBandHooks().ShowSectionsPanel = [](TDoc& doc, TSection* section) {

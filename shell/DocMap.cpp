@@ -84,12 +84,6 @@ bool HasChildren(const TDocMapItems& items, int i)
            items.Items[size_t(i + 1)].Level <= DocMapDepth();
 }
 
-bool InTemporaryShow(TDoc& doc)
-{
-    const THighlightState* s = FindHighlightState(doc);
-    return (s && s->ShowState != 0) || doc.Flag(dfTemporaryShowStarted);
-}
-
 TDocPos CaretBeforeShow(TDoc& doc)
 {
     const THighlightState* s = FindHighlightState(doc);

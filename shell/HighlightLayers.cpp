@@ -112,6 +112,12 @@ THighlightState* FindHighlightState(TDoc& doc)
     return it == States().end() ? nullptr : it->second.get();
 }
 
+bool InTemporaryShow(TDoc& doc)
+{
+    const THighlightState* s = FindHighlightState(doc);
+    return (s && s->ShowState != 0) || doc.Flag(dfTemporaryShowStarted);
+}
+
 THighlightState& HighlightStateOf(TDoc& doc)
 {
     auto& slot = States()[&doc];

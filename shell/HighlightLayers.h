@@ -63,6 +63,9 @@ void ClearFindHighlightsInAllDocs();
 // null), or retargets a running one without touching the saved state.
 void ShowFragmentTemporarily(TDoc& doc, const TCompoundFragment* fragment, const TDocRange& range, bool withSymbols);
 void StepTemporaryShow(TDoc& doc);
+// A fragment is shown for a moment: the panels' builders leave their lists
+// as they are, so that they do not follow the preview.
+bool InTemporaryShow(TDoc& doc);
 void EndTemporaryShow(TDoc& doc);
 void AcceptTemporaryShow(TDoc& doc, bool moveCaret);
 // Steps the shows of the open documents whose last step is 500 ms old (idle pass).

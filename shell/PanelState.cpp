@@ -65,6 +65,16 @@ void ClearPanelItems(TDoc& doc)
     SetPanelHighlightedSection(doc, nullptr);
 }
 
+void ApplyCommonScrollRule(int chosen, int rows, int32_t& top)
+{
+    if (top < 0)
+        top = ~top;
+    if (chosen < top)
+        top = chosen;
+    else if (chosen - rows >= top)
+        top = chosen - rows + 1;
+}
+
 void InstallPanelState()
 {
     DocEvents.TextChanged.Subscribe(TextChanged);

@@ -20,7 +20,14 @@ struct TPanelDocState {
     TField* ChosenIndexEntry = nullptr;
     int32_t IndexTop = 0;
     bool ResyncBookmarks = false;
+    // Top rows of the section and reveal reports.
+    int SectionReportTop = 0;
+    int RevealReportTop = 0;
 };
+
+// Keeps the chosen row of a list of `rows` visible rows in view: a top
+// stored negative (its bits inverted) is unmarked first.
+void ApplyCommonScrollRule(int chosen, int rows, int32_t& top);
 
 TPanelDocState& PanelStateOf(TDoc& doc);
 // The headings are built again at the next refresh.

@@ -34,12 +34,6 @@ constexpr size_t RowTextLimit = 100;
 constexpr COLORREF GreyText = 0x808080;
 constexpr COLORREF SelectionBack = 0xFF902A;
 
-bool InTemporaryShow(TDoc& doc)
-{
-    const THighlightState* s = FindHighlightState(doc);
-    return (s && s->ShowState != 0) || doc.Flag(dfTemporaryShowStarted);
-}
-
 // The fragments the panel lists: the locked ones, else the selection.
 const TCompoundFragment& Fragments(TDoc& doc, bool& locked)
 {

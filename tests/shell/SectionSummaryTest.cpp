@@ -1,0 +1,216 @@
+// The Sections tool: the report's markup on small documents (categories,
+// break notes, header and footer sentences), the chosen section, and a
+// refresh that leaves an unchanged document's list and report alone.
+#include <gtest/gtest.h>
+
+#include "dialogs/SectionsPanel.h"
+#include "document/Sections.h"
+#include "document/Selection.h"
+#include "editing/Editing.h"
+#include "foundation/HyperBox.h"
+#include "platform/vcl/StdCtrls.h"
+#include "shell/ControlBoard.h"
+#include "shell/RevealMarkup.h"
+#include "shell/SectionSummary.h"
+#include "tests/shell/ShellFixture.h"
+
+using namespace zrv::test;
+
+namespace {
+
+const std::string RtfHead = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs24 ";
+
+// Markup in a form a test can read: [id:caption] and {id:caption} for the
+// two link forms, *bold*, ~grey~, (+)/(-) expand glyphs, [x]/[ ] check
+// glyphs, "---" separators, "_" no-break spaces, one line per CR.
+std::string Readable(const std::u16string& markup)
+{
+    std::string out;
+    for (size_t i = 0; i < markup.size(); ++i) {
+        const char16_t c = markup[i];
+        switch (c) {
+        case hbLink: case hbInactiveLink: {
+            const bool second = c == hbInactiveLink;
+            const size_t close = markup.find(c, i + 1);
+            const size_t idEnd = markup.find(hbIdEnd, i);
+            const std::u16string id = markup.substr(i + 2, idEnd - i - 2);
+            out += second ? "{" : "[";
+            out += zrv::platform::Utf16ToUtf8(id) + ":" + Readable(markup.substr(idEnd + 1, close - idEnd - 1));
+            out += second ? "}" : "]";
+            i = close;
+            break;
+        }
+        case hbBold: out += '*'; break;
+        case hbGreyToggle: out += '~'; break;
+        case hbExpanded: out += "(-)"; break;
+        case hbCollapsed: out += "(+)"; break;
+        case hbChecked: out += "[x]"; break;
+        case hbUnchecked: out += "[ ]"; break;
+        case hbSeparator: out += "---"; break;
+        case hbLineBreak: out += '\n'; break;
+        case hbNbsp: out += '_'; break;
+        default: out += zrv::platform::Utf16ToUtf8(std::u16string(1, c));
+        }
+    }
+    return out;
+}
+
+// The lines of one category's content: from the line after its header to
+// the separator.
+std::string Category(const std::string& report, const std::string& name)
+{
+    const size_t header = report.find(":" + name + "}:*\n");
+    if (header == std::string::npos)
+        return "<none>";
+    const size_t from = report.find('\n', header) + 1;
+    const size_t to = report.find("\n---\n", from);
+    return report.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+class SectionSummaryTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        MeasurementUnit = muCentimeters;
+    }
+    TDoc* OpenRtf(const std::string& body)
+    {
+        static int serial = 0;
+        EXPECT_TRUE(Open(Write("sections" + std::to_string(++serial) + ".rtf", RtfHead + body + "}")));
+        TDoc* doc = GetActiveDoc();
+        UpdateSectionRanges(*doc);
+        return doc;
+    }
+    std::string Report(TDoc* doc, int section)
+    {
+        return Readable(BuildSectionSummary(*doc, doc->Sections.At(section), 0x7F));
+    }
+};
+
+// Page break, continuous, page break. Sections 1 and 2 have odd-page headers
+// of their own; sections 1 and 3 own empty footers.
+const std::string ThreeSections =
+    "\\sectd\\sbkpage{\\header\\pard One head\\par}{\\footer\\pard\\par}\\pard First\\sect"
+    "\\sectd\\sbknone{\\header\\pard Two head\\par}\\pard Second\\sect"
+    "\\sectd\\sbkpage{\\footer\\pard\\par}\\pard Third\\par ";
+
+TEST_F(SectionSummaryTest, OneSectionHasNoBreaksCategoryAndReportsItsSettings)
+{
+    TDoc* doc = OpenRtf("\\paperw11906\\paperh16838\\margl1134\\margr1134\\margt1134\\margb1134\\headery709\\footery709"
+                        "\\sectd\\cols2\\colsx720\\linebetcol\\pgnlcrm\\pard One\\par ");
+    ASSERT_EQ(doc->Sections->Count(), 1);
+    const std::string r = Report(doc, 0);
+    EXPECT_EQ(r.find("Breaks"), std::string::npos) << r;
+    EXPECT_EQ(r.rfind("[1:(-)]*{1:Page Settings}:*\n", 0), 0u) << r;
+    EXPECT_EQ(Category(r, "Page Settings"),
+              "Paper format: A4 sheet, 210 x 297 mm, portrait orientation. [10:Change...]\n"
+              "Margins: left 2 cm, top 2 cm, right 2 cm, bottom 2 cm, header 1.25 cm, footer 1.25 cm. [11:Change...]\n"
+              "[12:[ ]] Mirror margins in all the document sections");
+    EXPECT_EQ(Category(r, "Column Settings"), "2 columns; equal column width; line between columns. [9:Change...]");
+    EXPECT_EQ(Category(r, "Page Numbering"),
+              "Default number format: i, ii, iii, iv, v, ...; numbering continues from previous section. "
+              "[16:Change...]");
+    EXPECT_EQ(Category(r, "Line Numbers"), "\nNo line numbers. [17:Change...]");
+    EXPECT_EQ(Category(r, "Headers/Footers"),
+              "No own Odd Page header. [22:Create]\nNo own Odd Page footer. [30:Create]\n"
+              "No own Even Page header. [18:Create]\nNo own Even Page footer. [26:Create]\n"
+              "No own First Page header. [34:Create]\nNo own First Page footer. [38:Create]\n"
+              "[42:[ ]] Different header and footer on the first page of Section 1\n"
+              "[43:[ ]] Different headers/footers on odd and even pages in all the document sections");
+}
+
+TEST_F(SectionSummaryTest, CollapsedCategoriesShowOnlyTheirHeaders)
+{
+    TDoc* doc = OpenRtf(ThreeSections);
+    ASSERT_EQ(doc->Sections->Count(), 3);
+    EXPECT_EQ(Readable(BuildSectionSummary(*doc, doc->Sections.At(1), 0x02)),
+              "[0:(+)]*{0:Breaks}*\n---\n[1:(-)]*{1:Page Settings}:*\n"
+              "Paper format: US Letter, 8 1/2 x 11 in, portrait orientation. [10:Change...]\n"
+              "Margins: left 2.54 cm, top 2.54 cm, right 2.54 cm, bottom 2.54 cm, header 1.27 cm, footer 1.27 cm. "
+              "[11:Change...]\n"
+              "*Note:* The above settings are those of Section 2. Even so, the pages of Section 2 currently display "
+              "with the margins and page format of [46:Section 1]. This is because Section 2 is separated from "
+              "[46:Section 1] by *continuous* section break(s). If you want the Section 2 pages to display with their "
+              "own individual settings, you need to change the type of section break separating Section 2 from "
+              "[46:Section 1].\n[7:Click here to change break type.]\n"
+              "[12:[ ]] Mirror margins in all the document sections\n---\n"
+              "[2:(+)]*{2:Column Settings}*\n---\n[3:(+)]*{3:Page Numbering}*\n---\n[4:(+)]*{4:Line Numbers}*\n---\n"
+              "[5:(+)]*{5:Headers/Footers}*\n---\n[6:(+)]*{6:Footnotes/Endnotes}*");
+}
+
+TEST_F(SectionSummaryTest, BreaksAndHeaderSentencesFollowTheSectionsPlace)
+{
+    TDoc* doc = OpenRtf(ThreeSections);
+    ASSERT_EQ(doc->Sections->Count(), 3);
+    struct Case {
+        int Section;
+        const char* Breaks;
+        const char* Headers;
+    } cases[] = {
+        {0, "[8:continuous section break] after.",
+         // An own footer of one empty paragraph in the first section counts as none.
+         "Odd Page header. [23:View_/_Edit] or [25:Delete]\nNo own Odd Page footer. [30:Create]\n"
+         "No own Even Page header. [18:Create]\nNo own Even Page footer. [26:Create]\n"
+         "No own First Page header. [34:Create]\nNo own First Page footer. [38:Create]\n"
+         "[42:[ ]] Different header and footer on the first page of Section 1\n"
+         "[43:[ ]] Different headers/footers on odd and even pages in all the document sections"},
+        {1, "[7:continuous section break] before.\n[8:next page section break] after.",
+         "\nThe document pages of Section 2 use headers and footers of previous section because Section 2 is "
+         "separated from previous section by a *Continuous* Section Break. But Section 2 still has its own "
+         "headers/footers that aren't used by any of the document pages:\n"
+         "Odd Page header. [23:View] or [25:Delete]\n"
+         "[43:[ ]] Different headers/footers on odd and even pages in all the document sections"},
+        {2, "[7:next page section break] before.",
+         "Section 3 has no defined individual Odd Page header. The Odd pages of Section 3 are currently using the "
+         "Odd Page header of [47:Section 2]. [24:Create own Odd Page header for Section 3].\n"
+         "Blank Odd Page footer. [31:View_/_Edit] or [33:Delete]\n"
+         "No own Even Page header. [18:Create]\nNo own Even Page footer. [26:Create]\n"
+         "No own First Page header. [34:Create]\nNo own First Page footer. [38:Create]\n"
+         "[42:[ ]] Different header and footer on the first page of Section 3\n"
+         "[43:[ ]] Different headers/footers on odd and even pages in all the document sections"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Section);
+        const std::string r = Report(doc, c.Section);
+        EXPECT_EQ(Category(r, "Breaks"), c.Breaks);
+        EXPECT_EQ(Category(r, "Headers/Footers"), c.Headers);
+        // Only the section after the continuous break gets the page settings note.
+        EXPECT_EQ(r.find("The above settings") != std::string::npos, c.Section == 1);
+    }
+}
+
+TEST_F(SectionSummaryTest, TheToolFollowsTheCaretAndLeavesAnUnchangedDocumentAlone)
+{
+    TViewOptions& v = *LiveOptions().View;
+    v.ControlBoard[0] = 1;
+    v.ControlBoard[1] = 0;
+    v.CBTab = ctSections;
+    v.DisCBTabs = v.CBTabs2 = 0;
+    TDoc* doc = OpenRtf(ThreeSections);
+    UpdateMainUINow();
+    Settle();
+    auto* panel = dynamic_cast<TSectionsToolPanel*>(ToolPanel(ctSections));
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->List->Items(), (std::vector<std::u16string>{u"Section 1", u"Section 2", u"Section 3"}));
+    EXPECT_EQ(panel->List->ItemIndex(), 0);
+    EXPECT_NE(panel->Box->Text().find(u"Section 1"), std::u16string::npos);
+    const int lists = panel->ListBuilds, texts = panel->TextBuilds;
+    for (int i = 0; i < 3; ++i)
+        RefreshSectionsTool(panel);
+    EXPECT_EQ(panel->ListBuilds, lists);
+    EXPECT_EQ(panel->TextBuilds, texts);
+    // The caret in the third section.
+    MoveCaretTo(*doc, TDocPos{doc->Sections.At(2)->FirstPar, 0}, 0);
+    RefreshSectionsTool(panel);
+    EXPECT_EQ(panel->ListBuilds, lists);
+    EXPECT_EQ(panel->TextBuilds, texts + 1);
+    EXPECT_EQ(panel->List->ItemIndex(), 2);
+    // A selection over two sections chooses none.
+    SetSelection(*doc, doc->Sections.At(0)->FirstPar, 1, 0, 1, doc->Sections.At(1)->FirstPar);
+    RefreshSectionsTool(panel);
+    EXPECT_EQ(panel->List->ItemIndex(), -1);
+    EXPECT_EQ(Readable(panel->Box->Text()), "~<No section selected>");
+}
+
+} // namespace
