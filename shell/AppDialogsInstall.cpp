@@ -40,6 +40,7 @@
 #include "services/app/Sounds.h"
 #include "services/app/SpotlightDialog.h"
 #include "services/app/StrListEdit.h"
+#include "services/app/UpdateCheck.h"
 #include "services/app/ZoomDialog.h"
 #include "services/find_clip/Clipboard.h"
 #include "services/find_clip/PasteSpecial.h"
@@ -51,6 +52,7 @@
 #include "layout/ViewState.h"
 #include "shell/Main.h"
 #include "shell/ShellHooks.h"
+#include "shell/StatusBar.h"
 
 namespace {
 
@@ -86,6 +88,20 @@ void InstallAppDialogs()
     h.RelayoutAllDocForms = RelayoutAllDocForms;
     h.RefreshMainBars = UpdateMainUINow;
     h.StatusBarPanelsChanged = UpdateMainUINow;
+    h.CloseMainWindow = [] {
+        if (TMainForm* main = GetMainForm2())
+            main->CloseForPendingLaunch();
+    };
+    h.NotificationPanelRect = [] {
+        TStatusBar* bar = GetStatusBar();
+        if (!bar || !bar->HandleAllocated() || !bar->PanelShown(spNotifications))
+            return RECT{0, 0, 0, 0};
+        RECT r = bar->PanelRect(spNotifications);
+        POINT a{r.left, r.top}, b{r.right, r.bottom};
+        ClientToScreen(bar->Handle(), &a);
+        ClientToScreen(bar->Handle(), &b);
+        return RECT{a.x, a.y, b.x, b.y};
+    };
     h.ActiveKeyRepeatCount = [] {
         TDocForm* f = GetActiveDocForm();
         return f ? f->KeystrokeCount : int32_t(0);
@@ -199,6 +215,7 @@ void InstallAppDialogs()
     });
     RegisterCommandRoutine(cmCustomizeStatusBar, [](int32_t) { ShowStatusBarDialog(); });
     RegisterCommandRoutine(cmSoundSettings, [](int32_t) { ShowSoundSettingsDialog(); });
+    RegisterCommandRoutine(cmCheckForUpdates, [](int32_t) { CheckForUpdatesCommand(); });
     RegisterCommandRoutine(cmAboutScrivora, [](int32_t) { ShowAboutDialog(); });
     RegisterCommandRoutine(cmShowZoomDialog, [](int32_t) { ShowZoomDialog(); });
     RegisterCommandRoutine(cmSpotlightSettings, [](int32_t) {

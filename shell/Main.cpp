@@ -37,6 +37,8 @@
 #include "shell/MainUI.h"
 #include "shell/ProgramServices.h"
 #include "shell/ShellHooks.h"
+#include "services/app/Notif.h"
+#include "services/app/UpdateCheck.h"
 #include "services/find_clip/Clipboard.h"
 
 using zrv::platform::Utf8ToUtf16;
@@ -490,6 +492,12 @@ void TMainForm::Idle(bool& done)
     RunActiveOccurrenceSearch();
     MainUIIdleSteps();
     ClipboardIdleStep(MillisecondsSinceUserActivity());
+    if (Enabled())
+        UpdateCheckIdleStep();
+    // Nothing pops up in the first three seconds.
+    if (GetTicks() - FirstIdleTick >= 3000)
+        DeliverPendingNotifications();
+    RunNotificationAction();
     if (g_uiPending)
         UpdateMainUINow();
     if (g_waitCursor) {

@@ -44,6 +44,7 @@
 #include "shell/Projects.h"
 #include "shell/ShellHooks.h"
 #include "shell/StatusBar.h"
+#include "services/app/Notif.h"
 
 namespace {
 
@@ -471,6 +472,14 @@ void MainTimerSteps(uintptr_t id)
             uint32_t(now - g_lastTargetBlink) >= 500) {
             g_lastTargetBlink = now;
             bar->TargetBlink = !bar->TargetBlink;
+            bar->RequestRepaint();
+        }
+    } else if (id == tmSpellAnimation) {
+        // New notifications blink their panel for a while.
+        TStatusBar* bar = GetStatusBar();
+        if (bar && (NotificationBlinkSteps() > 0 || bar->NotificationLit)) {
+            bar->NotificationLit = StepNotificationBlink();
+            bar->ArrangePanels();
             bar->RequestRepaint();
         }
     } else if (id == tmSafety) {

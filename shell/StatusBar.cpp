@@ -29,6 +29,8 @@
 #include "shell/Main.h"
 #include "shell/ShellHooks.h"
 #include "shell/UiCommands.h"
+#include "platform/Unicode.h"
+#include "services/app/Notif.h"
 
 namespace {
 
@@ -182,7 +184,7 @@ bool TStatusBar::PanelEnabled(int index) const
     if (!(LiveOptions().View->SBarPanels3 & (1u << index)))
         return false;
     if (index == spNotifications)
-        return false; // shown only with a notification, and the program keeps none yet
+        return !ShownNotifications().empty(); // shown only while notifications are listed
     return index >= spColorMode || GetActiveDoc();
 }
 
@@ -443,6 +445,7 @@ void TStatusBar::ClickPanel(int index, POINT p)
         break;
     case spInsertMode: RunUiCommand(cmToggleOverwrite); break;
     case spLanguage: RunUiCommand(cmLanguage); break;
+    case spNotifications: ShowNotificationPopup(); break;
     case spCharsNoSpaces:
     case spCharsWithSpaces:
     case spWords:
@@ -618,6 +621,22 @@ void TStatusBar::PaintPanels(HDC dc)
                     FillRectColor(dc, RECT{x, y, x + q, y + q}, TextColor(1));
                 }
             }
+            break;
+        }
+        case spNotifications: {
+            // A bubble with the count, lit while it blinks, red with unseen ones.
+            const int32_t d = std::min(r.right - r.left, r.bottom - r.top) - 2 * FMarginY;
+            const int32_t cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+            const RECT icon{cx - d / 2 - FUnit, cy - d / 2, cx + d / 2 + FUnit, cy + d / 2};
+            const COLORREF fill = NotificationLit ? RGB(255, 160, 0)
+                                  : UnseenNotificationCount() > 0 ? RGB(220, 0, 0)
+                                                                  : RGB(128, 128, 128);
+            FillRectColor(dc, icon, fill);
+            const std::u16string count =
+                zrv::platform::Utf8ToUtf16(std::to_string(std::min<size_t>(ShownNotifications().size(), 99)));
+            RECT t = icon;
+            SetTextColor(dc, RGB(255, 255, 255));
+            DrawTextW(dc, count.data(), int(count.size()), &t, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
             break;
         }
         default: break;

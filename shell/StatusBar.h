@@ -81,6 +81,7 @@ public:
     int32_t ZoomRepeatCount = 0;
     uint32_t ThumbClickTick = 0;
     bool TargetBlink = false;
+    bool NotificationLit = false; // the notifications panel's blink
     int32_t TrackPressX = 0;
     // What the panels show, recorded by the contents update for painting.
     int32_t ViewMode = 0;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/WinTypes.h"
+
 class TDoc;
 
 struct TAppDialogHooks {
@@ -75,5 +77,12 @@ struct TAppDialogHooks {
     int32_t (*ActiveKeyRepeatCount)() = [] { return int32_t(0); };
     // The status bar's panel set changed (shell). Default: nothing.
     void (*StatusBarPanelsChanged)() = [] {};
+    // The status bar's notifications panel in screen coordinates, empty
+    // when it does not show (shell). Default: empty; the notifications
+    // popup stands at the work area's bottom right.
+    // Closes the main window, as its close button does (shell). Default:
+    // nothing; the program runs on.
+    void (*CloseMainWindow)() = [] {};
+    RECT (*NotificationPanelRect)() = [] { return RECT{0, 0, 0, 0}; };
 };
 TAppDialogHooks& AppDialogHooks();

@@ -18,6 +18,7 @@
 #include "services/app/DocPrint.h"
 #include "services/app/DocPropsDialog.h"
 #include "services/app/HttpDownload.h"
+#include "services/app/UpdateCheck.h"
 #include "services/app/Sounds.h"
 
 TAppDialogHooks& AppDialogHooks()
@@ -39,6 +40,7 @@ void InstallAppServices()
     };
     InstallPrinting();
     InstallSounds();
+    InstallUpdateCheck();
 
     // What documents take from the live options.
     // The options dialog changes the live records these read.

@@ -5,7 +5,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 #include "foundation/MsgBox.h"
 #include "foundation/MsgIntf.h"
@@ -32,10 +33,23 @@ void SetWorkerState(uint8_t state)
     if (!OnUiThread()) DownloadThreadStatus().State = state;
 }
 
+// The worker's waits: woken by the UI's changes of State, and checking
+// again now and then, since the record's writers set State directly.
+std::mutex g_waitLock;
+std::condition_variable g_waitChanged;
+
+template <class Pred> void WaitFor(Pred done)
+{
+    std::unique_lock<std::mutex> lock(g_waitLock);
+    while (!done())
+        g_waitChanged.wait_for(lock, std::chrono::milliseconds(50));
+}
+
 void WaitWhilePaused()
 {
     auto& s = DownloadThreadStatus();
-    while (!OnUiThread() && s.State == dsPaused) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!OnUiThread())
+        WaitFor([&] { return s.State != dsPaused; });
 }
 
 std::string Replace(const char* format, const std::string& arg)
@@ -85,7 +99,7 @@ int ThreadMessageBox(const std::string& text, int kind, uint16_t buttons)
     s.Kind = uint8_t(kind);
     s.Buttons = buttons;
     s.State = dsAsking;
-    while (s.State != dsAnswered) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WaitFor([&] { return s.State == dsAnswered; });
     return s.Answer;
 }
 
@@ -96,7 +110,14 @@ bool AnswerWorkerQuestion()
     s.State = dsPaused;
     s.Answer = AskMessageBox(s.Message, s.Kind, s.Buttons);
     s.State = dsAnswered;
+    ResumeDownloadWorker();
     return true;
+}
+
+void ResumeDownloadWorker()
+{
+    std::lock_guard<std::mutex> lock(g_waitLock);
+    g_waitChanged.notify_all();
 }
 
 bool HttpDownloadFile(const std::u16string& scheme, const std::u16string& host, const std::u16string& path,
@@ -174,3 +195,27 @@ bool HttpDownloadFile(const std::u16string& scheme, const std::u16string& host, 
     if (!success) ::unlink(file.c_str());
     return success;
 }
+
+bool SplitServerAddress(const std::u16string& url, TServerAddress& out)
+{
+    const size_t sep = url.find(u"://");
+    if (url.empty() || sep == std::u16string::npos)
+        return false;
+    out.Scheme = url.substr(0, sep);
+    const std::u16string rest = url.substr(sep + 3);
+    const size_t slash = rest.find(u'/');
+    out.Host = rest.substr(0, slash);
+    out.Folder = slash == std::u16string::npos ? u"/" : rest.substr(slash);
+    if (out.Folder.back() != u'/')
+        out.Folder += u'/';
+    if (out.Host.empty() || out.Host.find_first_of(u"@ \\") != std::u16string::npos)
+        return false;
+    if (out.Scheme == u"https")
+        return true;
+    // Plain HTTP only to this computer (the tests' servers).
+    const std::u16string name = out.Host.substr(0, out.Host.rfind(u':') == std::u16string::npos || out.Host[0] == u'['
+                                                        ? out.Host.size()
+                                                        : out.Host.rfind(u':'));
+    return out.Scheme == u"http" && (name == u"127.0.0.1" || name == u"localhost" || out.Host.rfind(u"[::1]", 0) == 0);
+}
+

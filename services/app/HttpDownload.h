@@ -44,6 +44,13 @@ bool HttpDownloadFile(const std::u16string& scheme, const std::u16string& host, 
                       int flags, TDownloadProgress* progress, const std::u16string& target,
                       const zrv::platform::THttpLimits& limits = {});
 
+// A server address of the settings, "scheme://host[:port]/folder/": https,
+// or plain http only to a loopback host. Folder starts and ends with '/'.
+struct TServerAddress {
+    std::u16string Scheme, Host, Folder;
+};
+bool SplitServerAddress(const std::u16string& url, TServerAddress& out);
+
 // A message box from any thread: on a worker it is handed to the UI thread
 // through the status record and waits for the answer.
 int ThreadMessageBox(const std::string& text, int kind, uint16_t buttons);
@@ -51,3 +58,6 @@ int ThreadMessageBox(const std::string& text, int kind, uint16_t buttons);
 // The UI side of the handshake, run by the owner of a worker from a timer:
 // answers a pending question. True when it showed one.
 bool AnswerWorkerQuestion();
+// Wakes a worker that waits while paused or for an answer, after the UI
+// changed State.
+void ResumeDownloadWorker();

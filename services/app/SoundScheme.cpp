@@ -12,6 +12,7 @@
 #include "platform/Unicode.h"
 #include "platform/vcl/StdCtrls.h"
 #include "services/app/HttpDownload.h"
+#include "services/app/Notif.h"
 #include "services/app/SoundEvents.h"
 #include "services/app/SoundStream.h"
 #include "services/app/Sounds.h"
@@ -277,19 +278,9 @@ bool DownloadStandardScheme(bool withoutQuestion)
 {
     const std::u16string target = GetProgramFolder(pfUserFolder) + u"Standard.ssn";
     // The server address: "https://host[:port]/folder/", of which the scheme lies under download/sounds/.
-    std::u16string url = DownloadServer();
-    const size_t sep = url.find(u"://");
-    if (url.empty() || sep == std::u16string::npos)
-        return false;
-    const std::u16string scheme = url.substr(0, sep);
-    std::u16string rest = url.substr(sep + 3);
-    const size_t slash = rest.find(u'/');
-    const std::u16string host = rest.substr(0, slash);
-    std::u16string folder = slash == std::u16string::npos ? u"/" : rest.substr(slash);
-    if (folder.back() != u'/')
-        folder += u'/';
+    TServerAddress server;
     // Downloads go over HTTPS only.
-    if (scheme != u"https" || host.empty())
+    if (!SplitServerAddress(DownloadServer(), server) || server.Scheme != u"https")
         return false;
     if (!withoutQuestion &&
         (FileExists(target) ||
@@ -299,14 +290,16 @@ bool DownloadStandardScheme(bool withoutQuestion)
         return false;
     StatisticsServices.BeginProgress(u"Downloading sound scheme ...", 100);
     TStatusBarProgress progress;
-    const bool ok = HttpDownloadFile(scheme, host, folder + u"download/sounds/Standard.ssn", dlStatusBar, &progress,
-                                     target);
+    const bool ok = HttpDownloadFile(server.Scheme, server.Host, server.Folder + u"download/sounds/Standard.ssn",
+                                     dlStatusBar, &progress, target);
     if (ok) {
         TSoundSettings& settings = SoundSettings();
         settings.SchemeFile = u"Standard.ssn";
         settings.DisabledEvents.clear();
         if (TSoundManager* m = GetSoundManager())
             m->LoadScheme();
+        // The scheme the update offered is the one now installed.
+        RemoveNotifications(nkSchemeUpdate);
     }
     StatisticsServices.EndProgress();
     return ok;

@@ -1,0 +1,241 @@
+#include "services/app/UpdateForms.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "foundation/Colors.h"
+#include "foundation/MsgBox.h"
+#include "foundation/MsgIntf.h"
+#include "foundation/Shell.h"
+#include "foundation/Units.h"
+#include "platform/App.h"
+#include "platform/Unicode.h"
+#include "platform/Graphics.h"
+#include "platform/vcl/VclGraphics.h"
+#include "services/app/AppDialogHooks.h"
+#include "services/app/HttpDownload.h"
+#include "services/app/UpdateCheck.h"
+
+using zrv::platform::Utf8ToUtf16;
+
+class TSetupProgress : public TDownloadProgress {
+public:
+    void SetRange(int64_t maximum) override { Max = std::max<int64_t>(maximum, 1); }
+    void SetPosition(int64_t position) override { Pos = position; }
+    void Advance(int64_t count) override { Pos += count; }
+    std::atomic<int64_t> Max{1}, Pos{0};
+};
+
+// ---------------------------------------------------------------------------
+
+TContactingForm::TContactingForm(const std::string& host) : TForm(nullptr)
+{
+    BorderStyle = bsToolWindow;
+    SetCaption(u"Check for Updates");
+    OnCloseQuery = [](TObject*, bool& canClose) { canClose = false; };
+    auto* text = new TLabel(this);
+    text->SetParent(this);
+    std::string caption = "Contacting remote host %s. Please wait...";
+    caption.replace(caption.find("%s"), 2, host);
+    text->SetCaption(Utf8ToUtf16(caption));
+    text->ShowAccelChar = false;
+    text->AdjustBounds();
+    const int margin = ScaleByUIFont(15);
+    text->SetBounds(margin, margin, text->Width(), text->Height());
+    SetClientSize(text->Width() + 2 * margin, text->Height() + 2 * margin);
+    Position = poMainFormCenter;
+    Show();
+    Repaint();
+    if (Application)
+        Application->ProcessMessages();
+}
+
+TContactingForm::~TContactingForm() { OnCloseQuery = nullptr; }
+
+// ---------------------------------------------------------------------------
+
+TCheckUpdateForm::TCheckUpdateForm(TComponent* AOwner) : TFormEx(AOwner)
+{
+    SetCaption(u"Check for Updates");
+    BorderStyle = bsDialog;
+    const int s = ScaleByUIFont(1);
+    SetClientSize(477 * s, 280 * s);
+    const int left = 110 * s, width = 477 * s - left - 10 * s;
+    Lbl1 = new TLabel(this);
+    Lbl1->SetParent(this);
+    Lbl1->ShowAccelChar = false;
+    Lbl1->WordWrap = true;
+    Lbl1->AutoSize = false;
+    Lbl1->SetBounds(left, 10 * s, width, 44 * s);
+    DetailsMemo = new TMemo(this);
+    DetailsMemo->SetParent(this);
+    DetailsMemo->ScrollBars = ssVertical;
+    DetailsMemo->SetReadOnly(true);
+    DetailsMemo->SetBounds(left, 58 * s, width, 170 * s);
+    Lbl2 = new TLabel(this);
+    Lbl2->SetParent(this);
+    Lbl2->SetCaption(u"Preparing the update. Please wait...");
+    Lbl2->SetBounds(left, 100 * s, width, 20 * s);
+    Lbl2->Hide();
+    ProgressBar = new TPaintBox(this);
+    ProgressBar->SetParent(this);
+    ProgressBar->SetBounds(left, 126 * s, width, 18 * s);
+    ProgressBar->OnPaint = [this](TObject*) {
+        HDC dc = ProgressBar->Canvas()->Handle();
+        const RECT all{0, 0, ProgressBar->Width(), ProgressBar->Height()};
+        FillRectColor(dc, all, ColorToRGB(clBtnShadow));
+        RECT in{1, 1, all.right - 1, all.bottom - 1};
+        FillRectColor(dc, in, ColorToRGB(clWindow));
+        in.right = in.left + (in.right - in.left) * ProgressPermille() / 1000;
+        FillRectColor(dc, in, ColorToRGB(clHighlight));
+    };
+    ProgressBar->Hide();
+    const int top = 280 * s - 33 * s, bw = 100 * s, bh = 24 * s;
+    MoreBtn = new TButton(this);
+    MoreBtn->SetParent(this);
+    MoreBtn->SetCaption(u"More Details...");
+    MoreBtn->SetBounds(left, top, bw, bh);
+    MoreBtn->OnClick = [this](TObject*) { MoreBtnClick(); };
+    UpdtBtn = new TButton(this);
+    UpdtBtn->SetParent(this);
+    UpdtBtn->SetCaption(u"Update >");
+    UpdtBtn->Default = true;
+    UpdtBtn->SetBounds(477 * s - 10 * s - 2 * bw - 6 * s, top, bw, bh);
+    UpdtBtn->OnClick = [this](TObject*) { UpdtBtnClick(); };
+    CloseBtn = new TButton(this);
+    CloseBtn->SetParent(this);
+    CloseBtn->SetCaption(u"Cancel");
+    CloseBtn->Cancel = true;
+    CloseBtn->ModalResult = mrCancel;
+    CloseBtn->SetBounds(477 * s - 10 * s - bw, top, bw, bh);
+    Timer = new TTimer(this);
+    Timer->SetEnabled(false);
+    Timer->SetInterval(100);
+    Timer->OnTimer = [this](TObject*) { TimerTick(); };
+    OnCloseQuery = [this](TObject*, bool& canClose) { FormCloseQuery(canClose); };
+
+    const TNewsData& d = NewsData();
+    std::string text = "Version %s of Scrivora is available.\rCompared to your current version of Scrivora, the latest "
+                       "version contains the following changes:";
+    text.replace(text.find("%s"), 2, d.LatestVersion);
+    Lbl1->SetCaption(Utf8ToUtf16(text));
+    DetailsMemo->SetText(Utf8ToUtf16(d.Details));
+    SetActiveControl(UpdtBtn);
+}
+
+TCheckUpdateForm::~TCheckUpdateForm()
+{
+    OnCloseQuery = nullptr;
+    if (Downloading && DownloadThreadStatus().State != dsIdle)
+        DownloadThreadStatus().State = dsFinished; // asks the worker to stop
+    JoinWorker();
+}
+
+void TCheckUpdateForm::JoinWorker()
+{
+    if (FWorker.joinable())
+        FWorker.join();
+}
+
+int TCheckUpdateForm::ProgressPermille() const
+{
+    if (!FProgress)
+        return 0;
+    return int(std::clamp<int64_t>(FProgress->Pos * 1000 / std::max<int64_t>(FProgress->Max, 1), 0, 1000));
+}
+
+void TCheckUpdateForm::MoreBtnClick()
+{
+    TServerAddress a;
+    if (!SplitServerAddress(WebSiteSetting(), a)) {
+        AskMessageBox("The address of the Scrivora site is not set.", mkInformation, mbOK);
+        return;
+    }
+    OpenLinkTarget(a.Scheme + u"://" + a.Host + a.Folder + u"en/news/release_notes.php?v=" +
+                   Utf8ToUtf16(CurrentVersionText));
+}
+
+void TCheckUpdateForm::UpdtBtnClick()
+{
+    Lbl1->Hide();
+    DetailsMemo->Hide();
+    MoreBtn->Hide();
+    UpdtBtn->SetEnabled(false);
+    Lbl2->Show();
+    Lbl2->Repaint();
+    ProgressBar->Show();
+    CanClose = false;
+    Downloading = true;
+    FProgress = std::make_unique<TSetupProgress>();
+    DownloadThreadStatus().State = dsRunning;
+    JoinWorker();
+    TSetupProgress* progress = FProgress.get();
+    FWorkerDone = false;
+    FWorker = std::thread([this, progress] {
+        FWorkerOk = DownloadSetupFiles(progress);
+        FWorkerDone = true;
+    });
+    Timer->SetEnabled(true);
+}
+
+void TCheckUpdateForm::TimerTick()
+{
+    if (!Downloading)
+        return;
+    ProgressBar->Invalidate();
+    auto& status = DownloadThreadStatus();
+    if (status.State == dsAsking) {
+        AnswerWorkerQuestion();
+        return;
+    }
+    if (!FWorkerDone)
+        return;
+    Timer->SetEnabled(false);
+    JoinWorker();
+    Downloading = false;
+    status.State = dsIdle;
+    CanClose = true;
+    ModalResult = mrCancel;
+    if (!FWorkerOk)
+        return; // HttpDownloadFile said why
+    SetupPath = VerifyDownloadedSetup();
+    if (SetupPath.empty())
+        return;
+    if (AskMessageBox("Scrivora needs to be closed now for the update process to continue.\rThis will be done "
+                       "automatically after you have pressed the OK button.",
+                       mkInformation, mbOK | mbCancel) == mrOk) {
+        SetSetupToRunAtExit(SetupPath);
+        AppDialogHooks().CloseMainWindow();
+    } else {
+        ::unlink(zrv::platform::Utf16ToUtf8(SetupPath).c_str());
+    }
+}
+
+void TCheckUpdateForm::FormCloseQuery(bool& canClose)
+{
+    auto& status = DownloadThreadStatus();
+    if (Downloading && status.State == dsRunning) {
+        status.State = dsPaused;
+        if (!CanClose)
+            CanClose = AskMessageBox("Do you really want to abort updating Scrivora?", mkConfirmation,
+                                      mbYes | mbNo) == mrYes;
+        if (status.State == dsPaused)
+            status.State = CanClose ? dsFinished : dsRunning;
+        ResumeDownloadWorker();
+        if (CanClose) {
+            // The worker is joined, never left to free itself.
+            Timer->SetEnabled(false);
+            JoinWorker();
+            Downloading = false;
+            status.State = dsIdle;
+        }
+    }
+    canClose = CanClose;
+}
+
+void ShowCheckUpdateDialog()
+{
+    TCheckUpdateForm f(nullptr);
+    f.ShowModal();
+}
