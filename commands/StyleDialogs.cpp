@@ -140,7 +140,7 @@ TEditStyleListForm::TEditStyleListForm(TComponent* AOwner, TDoc& doc, TFormatSty
     DeleteBtn = NewButton(this, u"&Delete");
     DeleteBtn->OnClick = [this](TObject*) { DeleteBtnClick(); };
     ImportBtn = NewButton(this, u"&Import...");
-    ImportBtn->SetEnabled(false);
+    ImportBtn->OnClick = [this](TObject*) { ImportBtnClick(); };
 
     FButtons->ButtonSet = 7;
     FButtons->CreateButtons();
@@ -292,6 +292,15 @@ void TEditStyleListForm::ModifyBtnClick()
     }
     delete copy;
     RebuildTree();
+}
+
+void TEditStyleListForm::ImportBtnClick()
+{
+    int32_t selected = Selected;
+    if (ImportStylesIntoList(Info, selected)) {
+        Selected = selected;
+        RebuildTree();
+    }
 }
 
 void TEditStyleListForm::DeleteBtnClick()
@@ -801,6 +810,7 @@ bool ShowEditStyleDialog(TStyle& style, bool isNew, TFormatStyleListInfo* info)
 
 void InstallStyleDialogs()
 {
+    InstallStyleImport();
     FormatBandHooks().ShowStylesDialog = ShowEditStyleListDialog;
     HotKeyHooks().ApplyStyleHotKey = [](uint32_t key) {
         TDoc* doc = GetCommandTargetDoc();

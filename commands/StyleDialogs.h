@@ -15,6 +15,7 @@
 class TAutoList;
 class TDoc;
 class TFormatStyleListInfo;
+struct TImportStylesInfo;
 class THotKey;
 class TStyle;
 class TStyleList;
@@ -48,6 +49,7 @@ public:
     void NewBtnClick();
     void ModifyBtnClick();
     void DeleteBtnClick();
+    void ImportBtnClick();
     // Re-bases style onto parent when the tree allows it; false when refused.
     bool DropStyle(int32_t style, int32_t parent);
     void ButtonRowClick(TObject* sender) override;
@@ -106,10 +108,73 @@ bool DeleteStyleWithQuestion(TFormatStyleListInfo& info, int32_t& selected, bool
 // The longest style name.
 constexpr int MaxStyleNameLength = 255;
 
+// "Import Styles": a template or open document and the styles to take
+// from it. Source stays loaded while the dialog is open.
+class TImportStylesForm : public TFormatDlgForm {
+public:
+    TImportStylesForm(TComponent* AOwner, TDoc* dest, TImportStylesInfo& info);
+    ~TImportStylesForm() override;
+
+    TDoc* Dest;
+    TImportStylesInfo& Info;
+    std::vector<std::u16string> Paths;
+    TDoc* Source = nullptr;
+    std::u16string SourcePath;
+    // Set when the caller takes the source over.
+    bool KeepSource = false;
+
+    TListBox* DocLstBx = nullptr;
+    TCheckListBox* StyleLstBx = nullptr;
+
+    void DocLstBxClick();
+    void ButtonRowClick(TObject* sender) override;
+};
+
+// "Style" of the find window: a style name of the document, or none.
+class TStyleNameForm : public TFormatDlgForm {
+public:
+    TStyleNameForm(TComponent* AOwner, TDoc* doc, const std::u16string& name);
+
+    TDoc* Doc;
+    TEdit* NameEdt = nullptr;
+    TListBox* StyleLstBx = nullptr;
+    TMemo* DescriptionMemo = nullptr;
+
+    void NameEdtChange();
+    void NameEdtKeyDown(WORD& key, TShiftState shift);
+    void ButtonRowClick(TObject* sender) override;
+};
+
+// The documents a template choice offers: the templates folder's files with
+// the built-in ones, then the open documents not listed yet, without the
+// path of exclude.
+std::vector<std::u16string> TemplateCandidates(const TDoc* exclude);
+// "Template "%s"" with the path inside the templates folder, else the file name.
+std::u16string TemplateCandidateCaption(const std::u16string& path);
+// The candidate's document: the Darido Zoda's own for its name, an open
+// document as it is, else the file read; nullptr (after saying so) when the
+// file cannot be read. Free it with FreeTemplateCandidate.
+TDoc* LoadTemplateCandidate(const std::u16string& path);
+void FreeTemplateCandidate(TDoc* doc);
+
+// The import dialog: the source document on OK (info names the styles; free
+// it with FreeTemplateCandidate), nullptr on Cancel.
+TDoc* ShowImportStylesDialog(TDoc* dest, TImportStylesInfo& info);
+// Imports the chosen styles into the record's copy, replacing same-named
+// ones after asking, and gives their lists copies in the document (styles
+// sharing a list share its copy); selected becomes the first imported style.
+bool ImportStylesIntoList(TFormatStyleListInfo& info, int32_t& selected);
+// The style name dialog; true on OK with name (possibly empty).
+bool ShowStyleNameDialog(TDoc* doc, std::u16string& name);
+
 // Called with each dialog before it runs (tests answer through them).
 extern std::function<void(TEditStyleListForm*)> StyleListFormShown;
 extern std::function<void(TEditStyleForm*)> EditStyleFormShown;
+extern std::function<void(TImportStylesForm*)> ImportStylesFormShown;
+extern std::function<void(TStyleNameForm*)> StyleNameFormShown;
 
 // Fills the Styles dialog slot, the style hot keys and the taking of keys
 // when a style change is applied; part of the commands' installer.
 void InstallStyleDialogs();
+// Fills the find window's style chooser.
+void InstallStyleImport();

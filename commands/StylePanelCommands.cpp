@@ -111,6 +111,15 @@ bool StylePanelEditStyle(TDoc& doc, int32_t command, int32_t highlighted)
         return false;
     auto info = std::make_unique<TFormatStyleListInfo>(&doc);
     TStyleList& list = *info->Styles;
+    if (command == cmImportStyles) {
+        int32_t selected = highlighted;
+        if (!ImportStylesIntoList(*info, selected))
+            return false;
+        if (selected >= 0 && selected < list.Count())
+            doc.PanelStyle = list.Style(selected)->Name;
+        ApplyKeepingView(doc, info.release());
+        return true;
+    }
     int32_t index = highlighted;
     if (command == cmNewStyle) {
         auto* style = new TStyle(&list);

@@ -20,8 +20,9 @@ void PanelSearchedParagraphs(TDoc& doc, int32_t& first, int32_t& last);
 const std::vector<TDocRange>& StyleParagraphRanges(TDoc& doc, int32_t style);
 int32_t CountParagraphsOfStyle(TDoc& doc, int32_t style);
 
-// 9600 a new style, 9601 the highlighted one edited: true when a change
-// was applied; the edited style becomes the document's panel style.
+// 9600 a new style, 9601 the highlighted one edited, 9625 styles imported:
+// true when a change was applied; the edited style (the first imported)
+// becomes the document's panel style.
 bool StylePanelEditStyle(TDoc& doc, int32_t command, int32_t highlighted);
 // Deletes the highlighted style after the derived-styles question.
 bool StylePanelDeleteStyle(TDoc& doc, int32_t highlighted);

@@ -606,7 +606,7 @@ void InstallStylesPanel()
         TDoc* doc = GetActiveDoc();
         if (!doc)
             return;
-        if (id != cmNewStyle && id != cmModifyStyle) {
+        if (id != cmNewStyle && id != cmModifyStyle && id != cmImportStyles) {
             ReportNotAvailable(id);
             return;
         }

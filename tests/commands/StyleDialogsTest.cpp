@@ -3,6 +3,9 @@
 // Apply, Cancel and the keys taken only when the change is applied.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +14,10 @@
 #include "commands/HotKeyEdit.h"
 #include "commands/HotKeys.h"
 #include "commands/StyleDialogs.h"
+#include "dialogs/DialogHooks.h"
+#include "document/Doc.h"
+#include "formats/native/DocIO.h"
+#include "tests/support/TestSupport.h"
 #include "document/Lists.h"
 #include "document/Numbering.h"
 #include "document/OperationArgs.h"
@@ -20,6 +27,7 @@
 #include "document/Undo.h"
 #include "document/UndoStyleRecords.h"
 #include "foundation/MsgIntf.h"
+#include "platform/Input.h"
 #include "platform/Unicode.h"
 #include "platform/vcl/Forms.h"
 #include "resources/CommandIds.h"
@@ -343,6 +351,174 @@ TEST_F(StyleDialogsTest, StyleHotKeyAppliesTheStyle)
     EXPECT_FALSE(HotKeyHooks().ApplyStyleHotKey(MakeHotKey(hkCtrl | hkShift, 'Z')));
     EXPECT_TRUE(HotKeyHooks().ApplyStyleHotKey(CtrlShiftQ));
     EXPECT_EQ(GetParAttr(doc->Par(0)->Format, ppStyle), doc->StyleList->FindStyle(u"Aside"));
+}
+
+// ---- Import Styles and the style name dialog ---------------------------------------------------------
+
+// A template whose two styles share one bullet list.
+const char* const kSharedListRtf =
+    "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}"
+    "{\\*\\listtable{\\list\\listsimple1{\\listlevel\\levelnfc23\\levelstartat1{\\leveltext\\'01\\u8226 ?;}"
+    "{\\levelnumbers;}\\fi-360\\li720}\\listid7}}"
+    "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}"
+    "{\\stylesheet{\\s0\\fs24 Normal;}{\\s20\\sbasedon0\\snext20\\ls1\\fi-360\\li720 Point A;}"
+    "{\\s21\\sbasedon0\\snext21\\ls1\\fi-360\\li720 Point B;}}"
+    "\\pard\\plain\\s20\\ls1 one\\par}";
+
+struct TemplateState {
+    std::string Folder;
+    int Opened = 0;
+    int Freed = 0;
+    bool Broken = false; // reading fails: the stand-in comes back under another name
+};
+TemplateState& Templates()
+{
+    static TemplateState s;
+    return s;
+}
+
+class StyleImportTest : public StyleDialogsTest {
+protected:
+    void SetUp() override
+    {
+        StyleDialogsTest::SetUp();
+        savedDialogHooks = DialogHooks();
+        savedOpen = DocIOHooks.OpenTemplate;
+        savedFree = DocIOHooks.FreeDocUnlessOpen;
+        Templates() = TemplateState{zrv::test::ScratchDir() + "/Templates/"};
+        std::filesystem::create_directories(Templates().Folder);
+        std::ofstream(Templates().Folder + "Points.rtf") << kSharedListRtf;
+        DialogHooks().ListTemplates = [] {
+            return std::vector<std::u16string>{Utf8ToUtf16(Templates().Folder + "Points.rtf")};
+        };
+        DialogHooks().TemplatesFolder = [] { return Utf8ToUtf16(Templates().Folder); };
+        DocIOHooks.OpenTemplate = [](const std::u16string& path) {
+            TDoc* t = NewDocWithoutForm();
+            TDocOpeningOptions o;
+            const std::string rtf = kSharedListRtf;
+            InitOpeningOptions(o, rtf.data(), int32_t(rtf.size()));
+            EXPECT_TRUE(t->Open(o));
+            t->FileName = Templates().Broken ? Utf8ToUtf16(Templates().Folder + "Normal.rtf") : path;
+            ++Templates().Opened;
+            return t;
+        };
+        DocIOHooks.FreeDocUnlessOpen = [](TDoc* t) {
+            ++Templates().Freed;
+            ForgetDocFileState(t);
+            delete t;
+        };
+    }
+    void TearDown() override
+    {
+        ImportStylesFormShown = nullptr;
+        StyleNameFormShown = nullptr;
+        DialogHooks() = savedDialogHooks;
+        DocIOHooks.OpenTemplate = savedOpen;
+        DocIOHooks.FreeDocUnlessOpen = savedFree;
+        StyleDialogsTest::TearDown();
+    }
+    TDialogHooks savedDialogHooks;
+    decltype(DocIOHooks.OpenTemplate) savedOpen = nullptr;
+    decltype(DocIOHooks.FreeDocUnlessOpen) savedFree = nullptr;
+};
+
+TEST_F(StyleImportTest, TwoStylesSharingAListGetOneNewList)
+{
+    const int lists = doc->Lists->Count();
+    ImportStylesFormShown = [](TImportStylesForm* f) {
+        zrv::test::Later(f, [f] {
+            EXPECT_EQ(f->DocLstBx->Items(), std::vector<std::u16string>{u"Template \"Points.rtf\""});
+            const std::vector<std::u16string>& names = f->StyleLstBx->Items();
+            // Nothing checked: the dialog stays open and says why.
+            f->Buttons()->OkButton->Click();
+            for (int i = 0; i < int(names.size()); ++i)
+                if (names[size_t(i)] == u"Point A" || names[size_t(i)] == u"Point B")
+                    f->StyleLstBx->SetChecked(i, 1);
+            f->Buttons()->OkButton->Click();
+        });
+    };
+    TFormatStyleListInfo info(doc);
+    int32_t selected = 0;
+    ASSERT_TRUE(ImportStylesIntoList(info, selected));
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(Messages().front(), "Please select the styles to be imported.");
+    const int a = info.Styles->FindStyle(u"Point A"), b = info.Styles->FindStyle(u"Point B");
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    EXPECT_EQ(selected, std::min(a, b));
+    EXPECT_EQ(doc->Lists->Count(), lists + 1) << "one copy for both styles";
+    const int32_t list = GetParAttr(info.Styles->Style(a)->ParFormat, ppList);
+    EXPECT_EQ(list, doc->Lists.At(doc->Lists->Count() - 1)->Handle);
+    EXPECT_EQ(GetParAttr(info.Styles->Style(b)->ParFormat, ppList), list);
+    EXPECT_TRUE(info.IsChanged(u"Point A"));
+    EXPECT_EQ(Templates().Opened, Templates().Freed) << "the source goes after the import";
+}
+
+TEST_F(StyleImportTest, CancelImportsNothingAndFreesTheSource)
+{
+    ImportStylesFormShown = [](TImportStylesForm* f) {
+        zrv::test::Later(f, [f] {
+            f->StyleLstBx->SetChecked(0, 1);
+            f->Buttons()->CancelButton->Click();
+        });
+    };
+    TFormatStyleListInfo info(doc);
+    const int before = info.Styles->Count();
+    int32_t selected = 0;
+    EXPECT_FALSE(ImportStylesIntoList(info, selected));
+    EXPECT_EQ(info.Styles->Count(), before);
+    EXPECT_EQ(Templates().Opened, 1);
+    EXPECT_EQ(Templates().Freed, 1);
+}
+
+TEST_F(StyleImportTest, AFileThatCannotBeReadListsNoStyles)
+{
+    Templates().Broken = true;
+    const std::u16string path = Utf8ToUtf16(Templates().Folder + "Points.rtf");
+    EXPECT_EQ(LoadTemplateCandidate(path), nullptr);
+    EXPECT_EQ(Templates().Freed, 1) << "the stand-in goes";
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_NE(Messages()[0].find("Cannot open file"), std::string::npos);
+    ImportStylesFormShown = [](TImportStylesForm* f) {
+        zrv::test::Later(f, [f] {
+            EXPECT_EQ(f->StyleLstBx->Count(), 0);
+            f->Buttons()->CancelButton->Click();
+        });
+    };
+    TFormatStyleListInfo info(doc);
+    int32_t selected = 0;
+    EXPECT_FALSE(ImportStylesIntoList(info, selected));
+}
+
+TEST_F(StyleImportTest, StyleNameDialogTakesListedOrEmptyNames)
+{
+    struct Case {
+        const char16_t* typed;
+        bool closes;
+        const char16_t* result;
+    } cases[] = {{u"", true, u""}, {u"Quote", true, u"Quote"}, {u"Nowhere", false, u"Nowhere"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(zrv::platform::Utf16ToUtf8(c.typed));
+        Messages().clear();
+        TStyleNameForm f(nullptr, doc, c.typed);
+        f.ModalResult = mrOk;
+        f.ButtonRowClick(f.Buttons()->OkButton);
+        EXPECT_EQ(f.ModalResult == mrOk, c.closes);
+        EXPECT_EQ(Messages().size(), c.closes ? 0u : 1u);
+        EXPECT_EQ(f.NameEdt->Text(), c.result);
+    }
+    TStyleNameForm f(nullptr, doc, u"Quote");
+    EXPECT_GE(f.StyleLstBx->ItemIndex(), 0) << "the typed name selects its item";
+    EXPECT_FALSE(f.DescriptionMemo->Text().empty());
+    WORD key = VK_DOWN;
+    f.NameEdtKeyDown(key, TShiftState());
+    EXPECT_EQ(f.NameEdt->Text(), u"Quote Child");
+    key = VK_HOME;
+    f.NameEdtKeyDown(key, ssCtrl);
+    EXPECT_EQ(f.NameEdt->Text(), f.StyleLstBx->Items().front());
+    f.NameEdt->SetText(u"Quo");
+    EXPECT_EQ(f.StyleLstBx->ItemIndex(), -1);
+    EXPECT_TRUE(f.DescriptionMemo->Text().empty());
 }
 
 } // namespace
