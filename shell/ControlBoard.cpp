@@ -18,6 +18,8 @@
 #include "shell/ListsPanel.h"
 #include "shell/StylesPanel.h"
 #include "document/Doc.h"
+#include "editing/Format.h"
+#include "layout/FormattingCensus.h"
 #include "foundation/HyperBox.h"
 #include "foundation/BaseForms.h"
 #include "foundation/Help.h"
@@ -42,6 +44,7 @@
 #include "shell/Main.h"
 #include "shell/MainUI.h"
 #include "shell/PanelState.h"
+#include "shell/RevealPanel.h"
 #include "shell/SectionSummary.h"
 #include "shell/SelPanel.h"
 
@@ -608,7 +611,22 @@ void InstallControlBoard()
     TBoardToolClass& sections = BoardToolClass(ctSections);
     sections.Create = CreateSectionsToolPanel;
     sections.Refresh = RefreshSectionsTool;
-    sections.ApplyColors = [](TWinControl* panel) { static_cast<TSectionsToolPanel*>(panel)->Box->ApplyGuiColors(); };
+    sections.ApplyColors = [](TWinControl* panel) {
+        auto* p = static_cast<TSectionsToolPanel*>(panel);
+        p->Box->ApplyGuiColors();
+        p->Box->SetText(u"");
+    };
+    TBoardToolClass& reveal = BoardToolClass(ctReveal);
+    reveal.Create = CreateRevealToolPanel;
+    reveal.Refresh = RefreshRevealTool;
+    reveal.ApplyColors = [](TWinControl* panel) {
+        // The box takes the colours and renders its text anew.
+        auto* p = static_cast<TRevealToolPanel*>(panel);
+        p->Box->ApplyGuiColors();
+        p->Box->SetText(u"");
+    };
+    InstallRevealReport();
+    FormatServices.ResetRevealRange = NoteRevealChanged;
     InstallListsPanel();
     InstallStylesPanel();
     ObjectBandHooks().ShowSectionsPanel = [](TDoc& doc, TSection* section) {

@@ -32,4 +32,5 @@
     X(ShellSoundHooks(), SetLastKey) \
     X(ShellSoundHooks(), TypingSoundsOn) \
     X(ShellSoundHooks(), UsesSoundDevice) \
-    X(ShellSoundHooks(), Suspend)
+    X(ShellSoundHooks(), Suspend) \
+    X(RevealPanelHooks(), LinkClick)

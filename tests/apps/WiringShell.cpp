@@ -1,6 +1,7 @@
 // The shell library's hook slots, as its Hooks.h lists them.
 #include "tests/apps/WiringList.h"
 
+#include "shell/RevealPanel.h"
 #include "shell/ShellHooks.h"
 
 #include "shell/Hooks.h"

@@ -273,13 +273,6 @@ TEST_F(DocFormCommandTest, DoubleClickOnTheSplitterClosesTheSplit)
     zrv::platform::testing::SendMouse(splitter, zrv::platform::testing::MouseAction::Release, 2, 2, VK_LBUTTON);
     Pump();
     EXPECT_EQ(g_commands, std::vector<int32_t>{8128});
-    // The button comes up again, or the next case's wheel would carry it.
-    if (form->Splitter)
-        zrv::platform::testing::SendMouse(form->Splitter->Handle(), zrv::platform::testing::MouseAction::Release, 2, 2,
-                                          VK_LBUTTON);
-    else
-        zrv::platform::testing::SendMouse(form->Handle(), zrv::platform::testing::MouseAction::Release, 2, 2, VK_LBUTTON);
-    Pump();
     ViewOf(*doc).Split = 0;
 }
 

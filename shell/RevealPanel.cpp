@@ -1,0 +1,209 @@
+// The Reveal formatting tool of the side panel.
+#include "shell/RevealPanel.h"
+
+#include <algorithm>
+
+#include "commands/Command.h"
+#include "commands/ObjectBand.h"
+#include "commands/ToolbarImages.h"
+#include "document/Doc.h"
+#include "document/DocFlags.h"
+#include "document/Fragment.h"
+#include "document/Selection.h"
+#include "editing/HeaderFooter.h"
+#include "foundation/HyperBox.h"
+#include "foundation/Imaging.h"
+#include "foundation/Options.h"
+#include "foundation/Units.h"
+#include "layout/Caret.h"
+#include "layout/FormattingCensus.h"
+#include "layout/PaintDocView.h"
+#include "layout/ViewState.h"
+#include "platform/vcl/StdCtrls.h"
+#include "resources/CommandIds.h"
+#include "shell/ControlBoard.h"
+#include "shell/DocDisp.h"
+#include "shell/DocForm.h"
+#include "shell/HighlightLayers.h"
+#include "shell/Main.h"
+#include "shell/PanelState.h"
+
+namespace {
+
+void SelectRanges(TDoc& doc, const std::vector<TDocRange>& ranges)
+{
+    if (ranges.empty())
+        return;
+    TCompoundFragment f;
+    for (size_t i = 0; i < ranges.size(); ++i)
+        if (i == 0)
+            f.SetSingleRange(ranges[0].Start.Par, ranges[0].Start.Offset, ranges[0].End.Par, ranges[0].End.Offset);
+        else
+            f.InsertRange(f.Count(), ranges[i]);
+    // The document may have changed since the text was built.
+    if (!ClipFragmentToDocument(doc, f))
+        return;
+    const TDocPos start = f.GetRange(0).Start;
+    doc.PushFlagOn(dfKeepView);
+    SelectionOf(doc).AssignRanges(f);
+    SelectionChanged(doc);
+    doc.PopFlag();
+    if (FormOf(&doc))
+        ScrollToCaret(doc, smUpperHalf);
+    ::Repaint(doc);
+    (void)start;
+}
+
+} // namespace
+
+TRevealPanelHooks& RevealPanelHooks()
+{
+    static TRevealPanelHooks hooks;
+    return hooks;
+}
+
+TRevealToolPanel::TRevealToolPanel(TComponent* owner) : TCustomControl(owner)
+{
+    ScopeLabel = new TLabel(this);
+    ScopeLabel->SetParent(this);
+    ScopeLabel->SetCaption(u"Formatting");
+    Scope = new TComboBox(this);
+    Scope->SetParent(this);
+    Scope->Style = csDropDownList;
+    Scope->OnChange = [this](TObject*) { ScopeChanged(); };
+    Box = new THyperBox(this);
+    Box->SetParent(this);
+    Box->ApplyGuiColors();
+    Box->OnLinkClick = [this](THyperBox*, THyperBoxHLink* link, POINT p, bool) {
+        LinkClicked(link->Id, link->Id2, link->Data, Box->ClientToScreen(p));
+    };
+}
+
+void TRevealToolPanel::Arrange()
+{
+    const int gap = ScaleByDpi(4);
+    int top = 0;
+    if (Scope->Visible()) {
+        ScopeLabel->SetLeft(gap);
+        ScopeLabel->SetTop(gap + ScaleByDpi(3));
+        ScopeLabel->AdjustBounds();
+        const int left = ScopeLabel->Left() + ScopeLabel->Width() + gap;
+        Scope->SetBounds(left, gap, std::max(ScaleByDpi(40), Width() - left - gap), Scope->Height());
+        top = Scope->Top() + Scope->Height() + gap;
+    }
+    Box->SetBounds(0, top, Width(), std::max(0, Height() - top));
+    Box->Layout(0, Doc ? &PanelStateOf(*Doc).RevealReportTop : nullptr);
+}
+
+void TRevealToolPanel::Resize()
+{
+    TCustomControl::Resize();
+    Arrange();
+}
+
+void TRevealToolPanel::ScopeChanged()
+{
+    const bool whole = Scope->ItemIndex() == 1;
+    if (CensusOptions.WholeDocument == whole)
+        return;
+    CensusOptions.WholeDocument = whole;
+    if (Doc)
+        ResetCensus(*Doc);
+    UpdateMainUINow();
+}
+
+void TRevealToolPanel::LinkClicked(int32_t id, int32_t id2, const std::u16string& key, POINT at)
+{
+    TDoc* doc = GetActiveDoc();
+    if (!doc || doc != Doc)
+        return;
+    TGeneralOptions* g = LiveOptions().General;
+    if (id >= 0 && id < RevealCategoryCount) {
+        if (g)
+            g->CBCats[1] = uint8_t(g->CBCats[1] ^ (1u << id));
+    } else if (id == rlDirectOnly) {
+        CensusOptions.StyleRelative = !CensusOptions.StyleRelative;
+        ResetCensus(*doc);
+    } else if (id == rlListClosed) {
+        OpenLists.insert(key);
+    } else if (id == rlListOpen) {
+        OpenLists.erase(key);
+    } else if (id == rlOk) {
+        ExecuteCommand(cmCompareFormatting);
+    } else if (id == rlCancel) {
+        TFormatComparison& c = FormatComparisonOf(*doc);
+        c.State = 0;
+        for (TCompoundFragment*& f : c.Fragments) {
+            ReleaseCompoundFragment(f);
+            f = nullptr;
+        }
+    } else {
+        auto it = Links.Fragments.find(key);
+        const std::vector<TDocRange> none;
+        const std::vector<TDocRange>& ranges = it == Links.Fragments.end() ? none : it->second;
+        if (!RevealPanelHooks().LinkClick(*doc, id, id2, ranges, at) && (id == rlFragment || id == rlOccurrence))
+            SelectRanges(*doc, ranges);
+    }
+    UpdateMainUINow();
+}
+
+TWinControl* CreateRevealToolPanel(TWinControl* host)
+{
+    auto* panel = new TRevealToolPanel(GetMainForm2() ? static_cast<TComponent*>(GetMainForm2()) : host);
+    panel->SetParent(host);
+    return panel;
+}
+
+void RefreshRevealTool(TWinControl* control)
+{
+    auto* panel = static_cast<TRevealToolPanel*>(control);
+    TDoc* doc = GetActiveDoc();
+    if (!doc || InTemporaryShow(*doc))
+        return;
+    panel->SetColor(TColor(ToolbarColors().BarColor));
+    const bool otherDoc = panel->Doc != doc;
+    if (otherDoc)
+        panel->OpenLists.clear();
+    panel->Doc = doc;
+    // The scope box: its items follow the selection and the edited story.
+    std::vector<std::u16string> items{HasSelection(*doc) ? u"of current selection" : u"at current cursor position"};
+    if (IsEditingHeaderFooter(*doc))
+        items.push_back(EditingFooter(*doc) ? u"of active footer" : u"of active header");
+    else
+        items.push_back(u"of whole document");
+    if (panel->Scope->Items() != items)
+        panel->Scope->SetItems(items);
+    const int index = CensusOptions.WholeDocument ? 1 : 0;
+    if (panel->Scope->ItemIndex() != index)
+        panel->Scope->SetItemIndex(index);
+    const bool comparing = FormatComparisonOf(*doc).State != 0;
+    bool arrange = false;
+    if (panel->Scope->Visible() == comparing) {
+        panel->Scope->SetVisible(!comparing);
+        panel->ScopeLabel->SetVisible(!comparing);
+        arrange = true;
+    }
+    const TGeneralOptions* g = LiveOptions().General;
+    size_t lists = panel->OpenLists.size();
+    for (const std::u16string& key : panel->OpenLists)
+        lists = lists * 31 + std::hash<std::u16string>()(key);
+    const TRevealToolPanel::TBuiltFrom from{doc, RevealVersion(*doc), CensusOptions.WholeDocument,
+                                            CensusOptions.StyleRelative, uint8_t(g ? g->CBCats[1] : 0),
+                                            FormatComparisonOf(*doc).State, doc->Caret, lists};
+    if (!otherDoc && !arrange && from == panel->BuiltFrom)
+        return;
+    panel->BuiltFrom = from;
+    ++panel->Builds;
+    TRevealLinks links;
+    const std::u16string text = BuildRevealOrCompareText(*doc, panel->OpenLists, &links);
+    panel->Links = std::move(links);
+    if (otherDoc || arrange || text != panel->Box->Text()) {
+        panel->Box->SetText(text);
+        ++panel->TextBuilds;
+        if (arrange)
+            panel->Arrange();
+        else
+            panel->Box->Layout(0, &PanelStateOf(*doc).RevealReportTop);
+        panel->Box->Invalidate();
+    }
+}

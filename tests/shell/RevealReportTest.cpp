@@ -1,0 +1,345 @@
+// The Reveal formatting tool: the report's scope, its categories on small
+// documents, the direct-formatting report, the comparison of two
+// fragments, and document names that cannot plant markup.
+#include <gtest/gtest.h>
+
+#include "commands/Command.h"
+#include "commands/ObjectBand.h"
+#include "document/Fragment.h"
+#include "document/Selection.h"
+#include "document/Styles.h"
+#include "foundation/HyperBox.h"
+#include "foundation/Options.h"
+#include "layout/FormattingCensus.h"
+#include "shell/ControlBoard.h"
+#include "shell/RevealPanel.h"
+#include "platform/vcl/StdCtrls.h"
+#include "resources/CommandIds.h"
+#include "shell/RevealReport.h"
+#include "tests/shell/ShellFixture.h"
+
+using namespace zrv::test;
+
+namespace {
+
+const std::string RtfHead = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}{\\f1 Liberation Sans;}}"
+                            "{\\stylesheet{\\s0 Normal;}{\\s1\\b Heading 1;}{\\s2 Quote;}{\\s3 Unused;}}\\f0\\fs24 ";
+
+std::string Readable(const std::u16string& markup)
+{
+    std::string out;
+    for (size_t i = 0; i < markup.size(); ++i) {
+        const char16_t c = markup[i];
+        switch (c) {
+        case hbLink: case hbInactiveLink: {
+            const size_t close = markup.find(c, i + 1);
+            const size_t idEnd = markup.find(hbIdEnd, i);
+            out += c == hbLink ? "[" : "{";
+            out += zrv::platform::Utf16ToUtf8(markup.substr(i + 2, idEnd - i - 2)) + ":" +
+                   Readable(markup.substr(idEnd + 1, close - idEnd - 1));
+            out += c == hbLink ? "]" : "}";
+            i = close;
+            break;
+        }
+        case hbData: {
+            const size_t close = markup.find(hbData, i + 1);
+            out += "<" + zrv::platform::Utf16ToUtf8(markup.substr(i + 1, close - i - 1)) + ">";
+            i = close;
+            break;
+        }
+        case hbGlyph: case hbTextColor: case hbBackColor: {
+            size_t j = i + 1;
+            while (j < markup.size() && markup[j] >= u'0' && markup[j] <= u'9')
+                ++j;
+            out += c == hbGlyph ? "g" : c == hbTextColor ? "c" : "b";
+            out += zrv::platform::Utf16ToUtf8(markup.substr(i + 1, j - i - 1));
+            i = j;
+            break;
+        }
+        case hbBold: out += '*'; break;
+        case hbGreyToggle: out += '~'; break;
+        case hbExpanded: out += "(-)"; break;
+        case hbCollapsed: out += "(+)"; break;
+        case hbChecked: out += "[x]"; break;
+        case hbUnchecked: out += "[ ]"; break;
+        case hbSeparator: out += "---"; break;
+        case hbLineBreak: out += '\n'; break;
+        case hbNbsp: out += '_'; break;
+        case hbIndent1: out += "{>"; break;
+        case hbIndent2: out += "<}"; break;
+        case hbCentre: out += "|"; break;
+        default:
+            if (c < 32)
+                out += "\\" + std::to_string(int(c));
+            else
+                out += zrv::platform::Utf16ToUtf8(std::u16string(1, c));
+        }
+    }
+    return out;
+}
+
+class RevealReportTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        saved = CensusOptions;
+        CensusOptions = {};
+    }
+    void TearDown() override
+    {
+        CensusOptions = saved;
+        ShellTest::TearDown();
+    }
+    TDoc* OpenRtf(const std::string& body)
+    {
+        static int serial = 0;
+        EXPECT_TRUE(Open(Write("reveal" + std::to_string(++serial) + ".rtf", RtfHead + body + "}")));
+        return GetActiveDoc();
+    }
+    std::string Report(TDoc* doc)
+    {
+        return Readable(BuildRevealOrCompareText(*doc, open, nullptr));
+    }
+    TCensusOptions saved;
+    std::set<std::u16string> open;
+};
+
+const std::string Body = "\\pard\\s1{\\b Title}\\par\\pard\\s0 Plain {\\i italic} and {\\f1 sans}\\tab more\\par"
+                         "\\pard\\s2 A quote\\par";
+
+// The category's lines, from the one after its header to the separator.
+std::string Category(const std::string& report, const std::string& name)
+{
+    const size_t header = report.find(":" + name + "}:*\n");
+    if (header == std::string::npos)
+        return "<none>";
+    const size_t from = report.find('\n', header) + 1;
+    const size_t to = report.find("\n---\n", from);
+    return report.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+TEST_F(RevealReportTest, TheScopeIsTheDocumentTheSelectionOrOneCharacterEitherSideOfTheCaret)
+{
+    TDoc* doc = OpenRtf(Body);
+    struct Case {
+        const char* Name;
+        bool Whole;
+        int32_t Par, From, To;
+        int Scope;
+        TDocRange Expected;
+    } cases[] = {
+        {"inside a word", false, 1, 2, 2, rsCaret, {{1, 1}, {1, 3}}},
+        {"at the paragraph's start", false, 1, 0, 0, rsCaret, {{1, 0}, {1, 1}}},
+        {"at the paragraph's end", false, 0, 5, 5, rsCaret, {{0, 4}, {0, 6}}},
+        {"a selection", false, 1, 0, 5, rsSelection, {{1, 0}, {1, 5}}},
+        {"the whole document", true, 1, 2, 2, rsDocument, {{0, 0}, {2, 8}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.From == c.To)
+            MoveCaretTo(*doc, TDocPos{c.Par, c.From}, 0);
+        else
+            SetSelection(*doc, c.Par, c.From, 0, c.To, c.Par);
+        int scope = -1;
+        TCompoundFragment f;
+        ASSERT_TRUE(RevealScopeOf(*doc, c.Whole, scope, f));
+        EXPECT_EQ(scope, c.Scope);
+        ASSERT_EQ(f.Count(), 1);
+        EXPECT_EQ(f.GetRange(0).Start.Par, c.Expected.Start.Par);
+        EXPECT_EQ(f.GetRange(0).Start.Offset, c.Expected.Start.Offset);
+        EXPECT_EQ(f.GetRange(0).End.Par, c.Expected.End.Par);
+        EXPECT_EQ(f.GetRange(0).End.Offset, c.Expected.End.Offset);
+    }
+}
+
+TEST_F(RevealReportTest, TheWholeDocumentReportListsRunsStylesLanguageAndObjects)
+{
+    TDoc* doc = OpenRtf(Body);
+    CensusOptions.WholeDocument = true;
+    const std::string r = Report(doc);
+    EXPECT_EQ(r.rfind("[50:[ ]] Report only direct formatting", 0), 0u) << r;
+    // Nothing is common to the whole text but what the defaults say; the runs follow by property and value.
+    EXPECT_EQ(Category(r, "Font formatting"),
+              "\n[200:<font/0/14/0>*1* fragment] formatted with [5000:<font/0/14/0>font: Liberation Sans]\n"
+              "[200:<font/0/15/0>*2* fragments] formatted with [5000:<font/0/15/0>font: Liberation Serif]"
+              "_[7000:<font/0/15/0>g19]\n"
+              "[200:<font/2/0/0>*1* fragment] formatted with [5000:<font/2/0/0>not bold]\n"
+              "[200:<font/2/1/0>*1* fragment] formatted with [5000:<font/2/1/0>bold]\n"
+              "[200:<font/3/0/0>*2* fragments] formatted with [5000:<font/3/0/0>not italic]_[7000:<font/3/0/0>g19]\n"
+              "[200:<font/3/1/0>*1* fragment] formatted with [5000:<font/3/1/0>italic]")
+        << r;
+    EXPECT_EQ(Category(r, "Styles"),
+              "\nThe document includes:\n[200:<style/0>*1* fragment] [70:<style/0>Normal]\n"
+              "[200:<style/1>*1* fragment] [70:<style/1>Heading 1]\n[200:<style/2>*1* fragment] [70:<style/2>Quote]"
+              "\n\n   [6:(-)]*{6:Unused styles}:*\n[61:<style/3>Unused]_[65:<style/3>g17]\n\n"
+              "[66:Delete all unused styles]");
+    EXPECT_EQ(Category(r, "Language"),
+              "\nThe document is marked as belonging to the [11000:English_(United_States)] language.");
+    EXPECT_EQ(Category(r, "Objects and special characters"), "\n   [1004:tab characters: *1*]");
+    // An open list shows one link per range.
+    open.insert(u"font/0/15/0");
+    NoteRevealChanged(*doc);
+    EXPECT_NE(Report(doc).find("[7001:<font/0/15/0>g20]\n      [8000:<font/0/15/0#1>#*1*]_[9000:<font/0/15/0#1>g16] "
+                               "[8000:<font/0/15/0#2>#*2*]_[9000:<font/0/15/0#2>g16]"),
+              std::string::npos);
+}
+
+TEST_F(RevealReportTest, TheDirectOnlyReportGroupsRunsByParagraphStyle)
+{
+    TDoc* doc = OpenRtf(Body);
+    CensusOptions.WholeDocument = true;
+    CensusOptions.StyleRelative = true;
+    const std::string r = Report(doc);
+    EXPECT_EQ(r.rfind("[50:[x]]", 0), 0u);
+    const std::string font = Category(r, "Font formatting");
+    // One group per style, each opened by its style's name.
+    size_t at = 0;
+    for (const char* style : {"Normal", "Heading 1", "Quote"}) {
+        SCOPED_TRACE(style);
+        at = font.find(std::string("\nThe *[10500:<style/") , at);
+        ASSERT_NE(at, std::string::npos) << font;
+        EXPECT_NE(font.find(std::string(">") + style + "]* [10500:", at), std::string::npos);
+        ++at;
+    }
+    EXPECT_NE(font.find("[200:<font/3/1/0>*1* fragment] formatted with [5000:<font/3/1/0>italic]_[6000:<font/3/1/0>g15]"
+                        "_[6200:<font/3/1/0>g18]"),
+              std::string::npos)
+        << font;
+    EXPECT_EQ(Category(r, "Paragraph formatting"),
+              "~\nNo direct paragraph formatting. The paragraph formatting of the document completely corresponds to "
+              "the paragraph formatting of the associated paragraph style(s).~");
+    // The styles are read from the paragraphs, which the census leaves out here.
+    EXPECT_NE(Category(r, "Styles").find("[70:<style/1>Heading 1]"), std::string::npos);
+}
+
+TEST_F(RevealReportTest, TheCaretReportNamesItsStyleAndFormat)
+{
+    TDoc* doc = OpenRtf(Body);
+    MoveCaretTo(*doc, TDocPos{1, 8}, 0);
+    UpdateCurrentFormat(*doc, doc->Caret, true);
+    const std::string r = Report(doc);
+    EXPECT_EQ(Category(r, "Font formatting"),
+              "\nThe text at current cursor position is formatted with [4900:font: Liberation Serif, italic].");
+    EXPECT_EQ(Category(r, "Styles"),
+              "\nThe text at the current cursor position is formatted with the *[60:Normal]* style.\n\n"
+              "   [6:(-)]*{6:Unused styles}:*\n[61:<style/3>Unused]_[65:<style/3>g17]\n\n[66:Delete all unused styles]");
+    EXPECT_EQ(Category(r, "Objects and special characters"),
+              "~\nThe text at current cursor position contains no objects or special characters.~");
+}
+
+TEST_F(RevealReportTest, NamesFromTheDocumentCannotPlantLinks)
+{
+    TDoc* doc = OpenRtf(Body);
+    CensusOptions.WholeDocument = true;
+    // A style named so that its text would read as link 66 "Delete all unused styles".
+    doc->StyleList->Style(2)->Name = u"Q\x01\x02" u"66\x03" u"X\x01";
+    doc->StyleList->Style(2)->DisplayName.clear();
+    NoteRevealChanged(*doc);
+    const std::u16string text = BuildRevealOrCompareText(*doc, open, nullptr);
+    EXPECT_NE(text.find(u"Q  66 X "), std::u16string::npos);
+    const std::string r = Readable(text);
+    EXPECT_EQ(r.find("[66:X]"), std::string::npos);
+    EXPECT_NE(r.find("[70:<style/2>Q  66 X ]"), std::string::npos) << r;
+}
+
+TEST_F(RevealReportTest, CompareStepsAndResults)
+{
+    TDoc* doc = OpenRtf(Body);
+    TFormatComparison& c = FormatComparisonOf(*doc);
+    c.State = 1;
+    std::string r = Report(doc);
+    EXPECT_EQ(r, "\nPlease select the *first fragment* in the document whose formatting you would like to compare, then "
+                 "click the *OK* button below.\n\nOr click the *Cancel* button below to cancel comparing formatting."
+                 "\n\n\n|\n*~[    OK    ]~   [20001:[  Cancel  ]]*");
+    SetSelection(*doc, 1, 0, 0, 5, 1);
+    EXPECT_NE(Report(doc).find("*[20000:[    OK    ]]   [20001:[  Cancel  ]]*"), std::string::npos);
+    // The first fragment recorded.
+    c.Fragments[0] = NewCompoundFragment();
+    c.Fragments[0]->SetSingleRange(1, 0, 1, 5);
+    c.State = 2;
+    r = Report(doc);
+    EXPECT_EQ(r.rfind("\nThe [200:<cmp/1>first selection fragment] has been recorded.\n\nPlease select the *second "
+                      "fragment*",
+                      0),
+              0u)
+        << r;
+    // Both: "Plain" and "and" are formatted alike, "Title" differs from "Plain".
+    struct Case {
+        const char* Name;
+        TDocRange First, Second;
+        const char* Expected;
+    } cases[] = {
+        {"alike", {{1, 0}, {1, 5}}, {{1, 13}, {1, 16}},
+         "\nThe selected [200:<cmp/1>fragment_*#1*] and [200:<cmp/2>fragment_*#2*] are identically formatted."
+         "\n\n\n|\n*[20001:[  Close  ]]*"},
+        {"different", {{0, 0}, {0, 5}}, {{1, 0}, {1, 5}},
+         "\n*Formatting differences:*\n\nThe [200:<cmp/1>fragment *#1*] is formatted with [5000:bold], "
+         "[6350:outline level: 1], [70:the \"Heading 1\" style].{>\n[20005:1:*Apply the above formatting to the "
+         "fragment #2.*]<}\n\nThe [200:<cmp/2>fragment *#2*] is formatted with [5000:not bold], [6350:outline level: "
+         "body text], [70:the \"Normal\" style].{>\n[20005:2:*Apply the above formatting to the fragment #1.*]<}"
+         "\n\n\n|\n*[20001:[  Close  ]]*"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        for (int i = 0; i < 2; ++i) {
+            const TDocRange& range = i ? k.Second : k.First;
+            c.Fragments[i] = c.Fragments[i] ? c.Fragments[i] : NewCompoundFragment();
+            c.Fragments[i]->SetSingleRange(range.Start.Par, range.Start.Offset, range.End.Par, range.End.Offset);
+        }
+        c.State = 3;
+        EXPECT_EQ(Report(doc), k.Expected);
+    }
+}
+
+TEST_F(RevealReportTest, RecordedFragmentsAreKeptInsideAShorterDocument)
+{
+    TDoc* doc = OpenRtf(Body);
+    TCompoundFragment f;
+    f.SetSingleRange(1, 3, 40, 900);
+    ASSERT_TRUE(ClipFragmentToDocument(*doc, f));
+    EXPECT_EQ(f.GetRange(0).End.Par, doc->ParCount() - 1);
+    EXPECT_EQ(f.GetRange(0).End.Offset, doc->GetParLength(doc->ParCount() - 1));
+    // A comparison over such fragments reads only the text there is.
+    TFormatComparison& c = FormatComparisonOf(*doc);
+    c.Fragments[0] = NewCompoundFragment();
+    c.Fragments[0]->SetSingleRange(0, 0, 0, 5);
+    c.Fragments[1] = NewCompoundFragment();
+    c.Fragments[1]->SetSingleRange(2, 0, 90, 70);
+    c.State = 3;
+    EXPECT_NE(Report(doc).find("Formatting differences:"), std::string::npos);
+}
+
+TEST_F(RevealReportTest, TheToolBuildsNothingForAnUnchangedDocumentAndTogglesTheDirectReport)
+{
+    TViewOptions& v = *LiveOptions().View;
+    v.ControlBoard[0] = 1;
+    v.ControlBoard[1] = 0;
+    v.CBTab = ctReveal;
+    v.DisCBTabs = v.CBTabs2 = 0;
+    TDoc* doc = OpenRtf(Body);
+    UpdateMainUINow();
+    Settle();
+    auto* panel = dynamic_cast<TRevealToolPanel*>(ToolPanel(ctReveal));
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->Scope->Items(), (std::vector<std::u16string>{u"at current cursor position", u"of whole document"}));
+    const int builds = panel->Builds, texts = panel->TextBuilds;
+    for (int i = 0; i < 3; ++i)
+        RefreshRevealTool(panel);
+    EXPECT_EQ(panel->Builds, builds);
+    EXPECT_EQ(panel->TextBuilds, texts);
+    panel->LinkClicked(rlDirectOnly, 0, u"", POINT{0, 0});
+    EXPECT_TRUE(CensusOptions.StyleRelative);
+    EXPECT_EQ(Readable(panel->Box->Text()).rfind("[50:[x]]", 0), 0u);
+    panel->LinkClicked(rlDirectOnly, 0, u"", POINT{0, 0});
+    EXPECT_FALSE(CensusOptions.StyleRelative);
+    // A comparison hides the scope box.
+    ExecuteCommand(cmCompareFormatting);
+    UpdateMainUINow();
+    EXPECT_FALSE(panel->Scope->Visible());
+    panel->LinkClicked(rlCancel, 0, u"", POINT{0, 0});
+    EXPECT_TRUE(panel->Scope->Visible());
+    (void)doc;
+}
+
+} // namespace
