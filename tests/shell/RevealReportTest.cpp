@@ -3,6 +3,10 @@
 // fragments, and document names that cannot plant markup.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
+#include <vector>
+
 #include "commands/Command.h"
 #include "commands/ObjectBand.h"
 #include "document/Fragment.h"
@@ -10,6 +14,7 @@
 #include "document/Styles.h"
 #include "foundation/HyperBox.h"
 #include "foundation/Options.h"
+#include "formats/native/FontRefs.h"
 #include "layout/FormattingCensus.h"
 #include "shell/ControlBoard.h"
 #include "shell/RevealPanel.h"
@@ -78,6 +83,23 @@ std::string Readable(const std::u16string& markup)
     return out;
 }
 
+std::vector<std::string> SortedLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t from = 0;
+    for (size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1)
+        lines.push_back(text.substr(from, at - from));
+    lines.push_back(text.substr(from));
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// The key of the whole-document run of a font.
+std::u16string FontKey(const std::u16string& face)
+{
+    return u"font/0/" + zrv::platform::Utf8ToUtf16(std::to_string(FindRegFontHandle(face, -1))) + u"/0";
+}
+
 class RevealReportTest : public ShellTest {
 protected:
     void SetUp() override
@@ -97,9 +119,12 @@ protected:
         EXPECT_TRUE(Open(Write("reveal" + std::to_string(++serial) + ".rtf", RtfHead + body + "}")));
         return GetActiveDoc();
     }
+    // Font numbers depend on which fonts earlier cases registered: the keys
+    // show them as "F".
     std::string Report(TDoc* doc)
     {
-        return Readable(BuildRevealOrCompareText(*doc, open, nullptr));
+        return std::regex_replace(Readable(BuildRevealOrCompareText(*doc, open, nullptr)),
+                                  std::regex("font/0/[0-9]+/"), "font/0/F/");
     }
     TCensusOptions saved;
     std::set<std::u16string> open;
@@ -160,15 +185,19 @@ TEST_F(RevealReportTest, TheWholeDocumentReportListsRunsStylesLanguageAndObjects
     const std::string r = Report(doc);
     EXPECT_EQ(r.rfind("[50:[ ]] Report only direct formatting", 0), 0u) << r;
     // Nothing is common to the whole text but what the defaults say; the runs follow by property and value.
-    EXPECT_EQ(Category(r, "Font formatting"),
-              "\n[200:<font/0/14/0>*1* fragment] formatted with [5000:<font/0/14/0>font: Liberation Sans]\n"
-              "[200:<font/0/15/0>*2* fragments] formatted with [5000:<font/0/15/0>font: Liberation Serif]"
-              "_[7000:<font/0/15/0>g19]\n"
-              "[200:<font/2/0/0>*1* fragment] formatted with [5000:<font/2/0/0>not bold]\n"
-              "[200:<font/2/1/0>*1* fragment] formatted with [5000:<font/2/1/0>bold]\n"
-              "[200:<font/3/0/0>*2* fragments] formatted with [5000:<font/3/0/0>not italic]_[7000:<font/3/0/0>g19]\n"
-              "[200:<font/3/1/0>*1* fragment] formatted with [5000:<font/3/1/0>italic]")
+    // Nothing is common to the whole text but what the defaults say; the runs follow by property and value
+    // (the two fonts by their numbers, which earlier cases may have given in either order).
+    EXPECT_EQ(SortedLines(Category(r, "Font formatting")),
+              SortedLines("\n[200:<font/0/F/0>*1* fragment] formatted with [5000:<font/0/F/0>font: Liberation Sans]\n"
+                          "[200:<font/0/F/0>*2* fragments] formatted with [5000:<font/0/F/0>font: Liberation Serif]"
+                          "_[7000:<font/0/F/0>g19]\n"
+                          "[200:<font/2/0/0>*1* fragment] formatted with [5000:<font/2/0/0>not bold]\n"
+                          "[200:<font/2/1/0>*1* fragment] formatted with [5000:<font/2/1/0>bold]\n"
+                          "[200:<font/3/0/0>*2* fragments] formatted with [5000:<font/3/0/0>not italic]"
+                          "_[7000:<font/3/0/0>g19]\n"
+                          "[200:<font/3/1/0>*1* fragment] formatted with [5000:<font/3/1/0>italic]"))
         << r;
+    EXPECT_LT(r.find("not bold"), r.find("not italic"));
     EXPECT_EQ(Category(r, "Styles"),
               "\nThe document includes:\n[200:<style/0>*1* fragment] [70:<style/0>Normal]\n"
               "[200:<style/1>*1* fragment] [70:<style/1>Heading 1]\n[200:<style/2>*1* fragment] [70:<style/2>Quote]"
@@ -178,10 +207,10 @@ TEST_F(RevealReportTest, TheWholeDocumentReportListsRunsStylesLanguageAndObjects
               "\nThe document is marked as belonging to the [11000:English_(United_States)] language.");
     EXPECT_EQ(Category(r, "Objects and special characters"), "\n   [1004:tab characters: *1*]");
     // An open list shows one link per range.
-    open.insert(u"font/0/15/0");
+    open.insert(FontKey(u"Liberation Serif"));
     NoteRevealChanged(*doc);
-    EXPECT_NE(Report(doc).find("[7001:<font/0/15/0>g20]\n      [8000:<font/0/15/0#1>#*1*]_[9000:<font/0/15/0#1>g16] "
-                               "[8000:<font/0/15/0#2>#*2*]_[9000:<font/0/15/0#2>g16]"),
+    EXPECT_NE(Report(doc).find("[7001:<font/0/F/0>g20]\n      [8000:<font/0/F/0#1>#*1*]_[9000:<font/0/F/0#1>g16] "
+                               "[8000:<font/0/F/0#2>#*2*]_[9000:<font/0/F/0#2>g16]"),
               std::string::npos);
 }
 
