@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
+#include <unistd.h>
 
 const char* const InstallKeyPath = "Software\\Scrivora Word Processor\\Install";
 const char* const UninstallKeyPath = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Scrivora Word Processor";
@@ -202,4 +203,34 @@ bool WriteUpdateLog(const std::string& path, const std::vector<std::string>& pub
     if (!ReadLines(path, existing, missing) && !missing)
         return false;
     return SaveLines(path, MergeUpdateLog(std::move(existing), publicFiles, installTime));
+}
+
+const char* const ShortcutName = "Scrivora Word Processor.desktop";
+const char* const ShortcutDescription = "Compact, fast-loading, but still powerful and efficient word processor.";
+
+void MakeProgramShortcuts(const std::string& program, const std::string& folder, const std::string& icon,
+                          bool forEveryone, bool onDesktop)
+{
+    TDesktopEntry entry;
+    entry.Name = ProductName;
+    entry.Comment = ShortcutDescription;
+    // Files dropped on the launcher or chosen in a file manager open in it.
+    entry.Exec = DesktopExecQuote(program) + " %F";
+    entry.Path = folder;
+    entry.Icon = icon;
+    entry.Categories = {"Office", "WordProcessor"};
+    // The desktop's stand-in for the system's list of installed programs.
+    entry.Actions.push_back({"Uninstall", "Uninstall", DesktopExecQuote(program) + " -ui"});
+    const int pairs[2][2] = {{csidlCommonPrograms, csidlPrograms}, {csidlCommonDesktopDirectory, csidlDesktopDirectory}};
+    for (int i = 0; i < 2; ++i) {
+        std::string target = GetSpecialFolder(forEveryone ? pairs[i][0] : pairs[i][1]);
+        std::string other = GetSpecialFolder(forEveryone ? pairs[i][1] : pairs[i][0]);
+        if (target.empty())
+            target = other;
+        if (!other.empty() && other != target)
+            unlink(JoinPath(other, ShortcutName).c_str());
+        if (target.empty() || (i == 1 && !onDesktop))
+            continue;
+        CreateShortcut(JoinPath(target, ShortcutName), entry);
+    }
 }

@@ -57,3 +57,10 @@ std::string UpdateLogStampLine(double installTime);
 std::vector<std::string> MergeUpdateLog(std::vector<std::string> existing, std::vector<std::string> publicFiles,
                                         double installTime);
 bool WriteUpdateLog(const std::string& path, const std::vector<std::string>& publicFiles, double installTime);
+
+// The program's launchers in the programs menu and (onDesktop) on the
+// desktop, for everyone or for the user, each recorded in the install log.
+extern const char* const ShortcutName;        // "Scrivora Word Processor.desktop"
+extern const char* const ShortcutDescription;
+void MakeProgramShortcuts(const std::string& program, const std::string& folder, const std::string& icon,
+                          bool forEveryone, bool onDesktop);

@@ -56,9 +56,6 @@ const char* const ComponentSizeLists[TMainDlgForm::ComponentCount] = {
     "English (American).cache\rEnglish (American).hyph\rEnglish (British).hyph",
     "Templates\\", "Clip Library\\"};
 
-const char* const ShortcutName = "Scrivora Word Processor.desktop";
-const char* const ShortcutDescription = "Compact, fast-loading, but still powerful and efficient word processor.";
-
 const char* const InstanceRunningMsg =
     "Please close any running instance(s) of Scrivora Word Processor, then click OK in this dialog.";
 const char* const PortableRefusedMsg = "A portable copy cannot be installed to this folder.";
@@ -1043,30 +1040,8 @@ void TMainDlgForm::CollectFiles()
 
 void TMainDlgForm::MakeShortcuts()
 {
-    const std::string program = GetInstallPath(ProgramName);
-    TDesktopEntry entry;
-    entry.Name = ProductName;
-    entry.Comment = ShortcutDescription;
-    // Files dropped on the launcher or chosen in a file manager open in it.
-    entry.Exec = DesktopExecQuote(program) + " %F";
-    entry.Path = Destination;
-    entry.Icon = GetInstallPath(IconName);
-    entry.Categories = {"Office", "WordProcessor"};
-    // The desktop's stand-in for the system's list of installed programs.
-    entry.Actions.push_back({"Uninstall", "Uninstall", DesktopExecQuote(program) + " -ui"});
-    const bool all = InstallToAllChkBx->Checked();
-    const int pairs[2][2] = {{csidlCommonPrograms, csidlPrograms}, {csidlCommonDesktopDirectory, csidlDesktopDirectory}};
-    for (int i = 0; i < 2; ++i) {
-        std::string target = GetSpecialFolder(all ? pairs[i][0] : pairs[i][1]);
-        std::string other = GetSpecialFolder(all ? pairs[i][1] : pairs[i][0]);
-        if (target.empty())
-            target = other;
-        if (!other.empty() && other != target)
-            unlink(JoinPath(other, ShortcutName).c_str());
-        if (target.empty() || (i == 1 && !DesktopChkBx->Checked()))
-            continue;
-        CreateShortcut(JoinPath(target, ShortcutName), entry);
-    }
+    MakeProgramShortcuts(GetInstallPath(ProgramName), Destination, GetInstallPath(IconName),
+                         InstallToAllChkBx->Checked(), DesktopChkBx->Checked());
 }
 
 void TMainDlgForm::WriteRegistry()

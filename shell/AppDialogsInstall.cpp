@@ -40,6 +40,7 @@
 #include "services/app/Sounds.h"
 #include "services/app/SpotlightDialog.h"
 #include "services/app/StrListEdit.h"
+#include "services/app/InstallTo.h"
 #include "services/app/UpdateCheck.h"
 #include "services/app/ZoomDialog.h"
 #include "services/find_clip/Clipboard.h"
@@ -143,7 +144,11 @@ void InstallAppDialogs()
         if (FileBandHooks().CloseMainWindow)
             FileBandHooks().CloseMainWindow();
     };
-    h.OtherInstancesRunning = [] { return AnotherInstanceRunning && AnotherInstanceRunning(); };
+    // The socket answers for the copy that serves it: when that is this one,
+    // no other copy is found through it.
+    h.OtherInstancesRunning = [] {
+        return !InstanceServerRunning() && AnotherInstanceRunning && AnotherInstanceRunning();
+    };
     h.ActivateFactoryCopy = [] {
         // Query index 3 asks whether the copy runs without settings.
         std::unique_ptr<TInstanceLink> link = FindInstanceWindow(3);
@@ -216,6 +221,7 @@ void InstallAppDialogs()
     RegisterCommandRoutine(cmCustomizeStatusBar, [](int32_t) { ShowStatusBarDialog(); });
     RegisterCommandRoutine(cmSoundSettings, [](int32_t) { ShowSoundSettingsDialog(); });
     RegisterCommandRoutine(cmCheckForUpdates, [](int32_t) { CheckForUpdatesCommand(); });
+    RegisterCommandRoutine(cmInstallPortable, [](int32_t) { ShowInstallToDialog(); });
     RegisterCommandRoutine(cmAboutScrivora, [](int32_t) { ShowAboutDialog(); });
     RegisterCommandRoutine(cmShowZoomDialog, [](int32_t) { ShowZoomDialog(); });
     RegisterCommandRoutine(cmSpotlightSettings, [](int32_t) {

@@ -59,6 +59,7 @@ TCheckUpdateForm::TCheckUpdateForm(TComponent* AOwner) : TFormEx(AOwner)
 {
     SetCaption(u"Check for Updates");
     BorderStyle = bsDialog;
+    Position = poMainFormCenter;
     const int s = ScaleByUIFont(1);
     SetClientSize(477 * s, 280 * s);
     const int left = 110 * s, width = 477 * s - left - 10 * s;
@@ -119,6 +120,7 @@ TCheckUpdateForm::TCheckUpdateForm(TComponent* AOwner) : TFormEx(AOwner)
     std::string text = "Version %s of Scrivora is available.\rCompared to your current version of Scrivora, the latest "
                        "version contains the following changes:";
     text.replace(text.find("%s"), 2, d.LatestVersion);
+    std::replace(text.begin(), text.end(), '\r', '\n');
     Lbl1->SetCaption(Utf8ToUtf16(text));
     DetailsMemo->SetText(Utf8ToUtf16(d.Details));
     SetActiveControl(UpdtBtn);

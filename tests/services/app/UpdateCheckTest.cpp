@@ -20,6 +20,7 @@
 #include "services/app/HttpDownload.h"
 #include "services/app/Notif.h"
 #include "services/app/UpdateCheck.h"
+#include "services/app/UpdateForms.h"
 #include "services/app/UpdateVerify.h"
 #include "setup/Sha256.h"
 #include "tests/services/app/LocalHttpServer.h"
@@ -306,6 +307,28 @@ TEST_F(UpdateCheckTest, OnlyAVerifiedNewerSetupProgramIsSetToRunAtExit)
             EXPECT_TRUE(ProgramState().PendingExitProgram.empty());
         }
     }
+}
+
+TEST_F(UpdateCheckTest, ClosingTheDialogMidDownloadAsksAndNoGoesOn)
+{
+    NewsData().LatestVersion = "4.4.2.0";
+    NewsData().Details = "Notes";
+    TCheckUpdateForm form(nullptr);
+    form.Downloading = true;
+    form.CanClose = false;
+    DownloadThreadStatus().State = dsRunning;
+    Answer() = mrNo;
+    bool canClose = true;
+    form.FormCloseQuery(canClose);
+    EXPECT_FALSE(canClose);
+    EXPECT_EQ(DownloadThreadStatus().State, dsRunning);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0], "Do you really want to abort updating Scrivora?");
+    Answer() = mrYes;
+    form.FormCloseQuery(canClose);
+    EXPECT_TRUE(canClose);
+    EXPECT_FALSE(form.Downloading);
+    EXPECT_EQ(DownloadThreadStatus().State, dsIdle);
 }
 
 TEST_F(UpdateCheckTest, ThePrivateFolderIsTheUsersAlone)
