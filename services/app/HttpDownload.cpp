@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 
+#include "document/Statistics.h"
 #include "foundation/MsgBox.h"
 #include "foundation/MsgIntf.h"
 #include "platform/Unicode.h"
@@ -84,6 +86,14 @@ bool AskRetry(int flags, const char* format, const std::string& arg)
 }
 
 } // namespace
+
+void TStatusBarDownloadProgress::SetRange(int64_t maximum) { FMax = std::max<int64_t>(maximum, 1); }
+
+void TStatusBarDownloadProgress::SetPosition(int64_t position)
+{
+    FPos = position;
+    StatisticsServices.Progress(int32_t(std::clamp<int64_t>(FPos * 100 / FMax, 0, 100)));
+}
 
 TDownloadThreadStatus& DownloadThreadStatus()
 {

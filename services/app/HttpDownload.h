@@ -23,6 +23,19 @@ struct TDownloadProgress {
     virtual void Advance(int64_t count) = 0;
 };
 
+// The main window's status-bar progress (flag dlStatusBar), in percent;
+// the caller begins and ends the bar's progress mode. UI thread only.
+class TStatusBarDownloadProgress : public TDownloadProgress {
+public:
+    void SetRange(int64_t maximum) override;
+    void SetPosition(int64_t position) override;
+    void Advance(int64_t count) override { SetPosition(FPos + count); }
+
+private:
+    int64_t FMax = 1;
+    int64_t FPos = 0;
+};
+
 // States of the status record.
 enum : uint8_t {
     dsIdle = 0, dsRunning = 1, dsPaused = 2, dsFinished = 3, dsFailed = 4, dsAsking = 5, dsAnswered = 6

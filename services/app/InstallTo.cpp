@@ -14,6 +14,7 @@
 #include "foundation/Shell.h"
 #include "foundation/SysData.h"
 #include "foundation/Utils.h"
+#include "platform/Format.h"
 #include "platform/KnownFolders.h"
 #include "platform/Resources.h"
 #include "platform/Unicode.h"
@@ -43,14 +44,6 @@ bool IsInside(const std::u16string& path, const std::u16string& folder)
 {
     const std::u16string f = WithSlash(folder);
     return WithSlash(path).compare(0, f.size(), f) == 0;
-}
-
-std::string Format1(const char* format, const std::string& arg)
-{
-    std::string text(format);
-    if (const size_t at = text.find("%s"); at != std::string::npos)
-        text.replace(at, 2, arg);
-    return text;
 }
 
 int InstallThreadMessageBox(const std::string& text, int kind, uint16_t buttons, TInstallThreadStatus& s)
@@ -192,7 +185,7 @@ bool CopyInstallFile(const std::u16string& source, const std::u16string& target,
     ForceFolders(target.substr(0, slash + 1));
     const std::string src = Utf16ToUtf8(source), dst = Utf16ToUtf8(target);
     while (::access(src.c_str(), F_OK) == 0 && !CopyOneFile(src, dst)) {
-        const int answer = InstallThreadMessageBox(Format1("Error writing file \"%s\".", dst), mkError,
+        const int answer = InstallThreadMessageBox(Format("Error writing file \"%s\".", {dst}), mkError,
                                                    mbAbort | mbRetry | mbIgnore, status);
         if (answer == mrAbort)
             return false;
@@ -250,14 +243,13 @@ bool FinishInstall(uint8_t target, const std::u16string& destination)
     const std::string d = Utf16ToUtf8(WithSlash(destination));
     const std::string exe = d + "zrv";
     if (target == itPortableTarget) {
-        std::string text = Format1("A portable copy of your Scrivora has been successfully installed to drive \"%s\".\r\r"
-                                   "To launch it, run the following executable file:\r\r%s",
-                                   Utf16ToUtf8(DriveOf(Utf8ToUtf16(exe))).empty()
-                                       ? std::string("/")
-                                       : Utf16ToUtf8(DriveOf(Utf8ToUtf16(exe))));
-        if (const size_t at = text.find("%s"); at != std::string::npos)
-            text.replace(at, 2, exe);
-        AskMessageBox(text, mkInformation, mbOK);
+        std::string drive = Utf16ToUtf8(DriveOf(Utf8ToUtf16(exe)));
+        if (drive.empty())
+            drive.push_back('/');
+        AskMessageBox(Format("A portable copy of your Scrivora has been successfully installed to drive \"%s\".\r\r"
+                             "To launch it, run the following executable file:\r\r%s",
+                             {drive, exe}),
+                      mkInformation, mbOK);
         return true;
     }
     TInstallLog log;
@@ -286,7 +278,7 @@ bool FinishInstall(uint8_t target, const std::u16string& destination)
     if (TOptionsHolder* h = GetOptionsHolder())
         ok = h->SaveTo(LiveOptions(), GetInstallToFolder(4) + u"Scrivora.ini") && ok;
     if (!ok) {
-        AskMessageBox(Format1("Error writing file \"%s\".", log.Path), mkError, mbOK);
+        AskMessageBox(Format("Error writing file \"%s\".", {log.Path}), mkError, mbOK);
         return false;
     }
     AskMessageBox("A non-portable copy of Scrivora has been successfully installed to your PC.\r\rTo launch it, "

@@ -10,6 +10,7 @@
 #include "foundation/Shell.h"
 #include "foundation/Units.h"
 #include "foundation/Utils.h"
+#include "platform/Format.h"
 #include "platform/Graphics.h"
 #include "platform/KnownFolders.h"
 #include "platform/StorageVolumes.h"
@@ -261,9 +262,8 @@ void TInstallToForm::ButtonRowClick()
         AskMessageBox("A portable copy cannot be installed to this folder.", mkWarning, mbOK);
         return;
     }
-    std::string ask = "Scrivora will be installed to %s.";
-    ask.replace(ask.find("%s"), 2, Utf16ToUtf8(Destination));
-    if (AskMessageBox(ask, mkConfirmation, mbOK | mbCancel) != mrOk)
+    if (AskMessageBox(Format("Scrivora will be installed to %s.", {Utf16ToUtf8(Destination)}), mkConfirmation,
+                      mbOK | mbCancel) != mrOk)
         return;
     ForceFolders(Destination);
     if (!FolderExists(Destination)) {

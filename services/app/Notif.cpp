@@ -12,6 +12,7 @@
 #include "foundation/Shell.h"
 #include "foundation/Units.h"
 #include "platform/DesktopNotify.h"
+#include "platform/Format.h"
 #include "platform/Unicode.h"
 #include "platform/vcl/VclGraphics.h"
 #include "platform/Input.h"
@@ -113,9 +114,8 @@ const char* const SchemeUpdateText =
 
 std::string ProofingText(int32_t lang)
 {
-    std::string text = "The proofing module for language %s is unavailable or not completely installed.";
-    text.replace(text.find("%s"), 2, zrv::platform::Utf16ToUtf8(GetLanguageName(lang)));
-    return text;
+    return Format("The proofing module for language %s is unavailable or not completely installed.",
+                  {zrv::platform::Utf16ToUtf8(GetLanguageName(lang))});
 }
 
 // What the kind itself says; links are left out when plain.

@@ -246,21 +246,6 @@ std::u16string& DownloadServer()
     return url;
 }
 
-// The download's progress on the status bar.
-class TStatusBarProgress : public TDownloadProgress {
-public:
-    void SetRange(int64_t maximum) override { FMax = std::max<int64_t>(maximum, 1); }
-    void SetPosition(int64_t position) override
-    {
-        FPos = position;
-        StatisticsServices.Progress(int32_t(std::clamp<int64_t>(FPos * 100 / FMax, 0, 100)));
-    }
-    void Advance(int64_t count) override { SetPosition(FPos + count); }
-
-private:
-    int64_t FMax = 1;
-    int64_t FPos = 0;
-};
 
 } // namespace
 
@@ -289,7 +274,7 @@ bool DownloadStandardScheme(bool withoutQuestion)
                        mkConfirmation, mbYes | mbNo) != mrYes))
         return false;
     StatisticsServices.BeginProgress(u"Downloading sound scheme ...", 100);
-    TStatusBarProgress progress;
+    TStatusBarDownloadProgress progress;
     const bool ok = HttpDownloadFile(server.Scheme, server.Host, server.Folder + u"download/sounds/Standard.ssn",
                                      dlStatusBar, &progress, target);
     if (ok) {

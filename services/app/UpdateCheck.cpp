@@ -77,14 +77,6 @@ std::string ReplaceAll(std::string s, const std::string& from, const std::string
     return s;
 }
 
-std::string Format1(const char* format, const std::string& arg)
-{
-    std::string text(format);
-    if (const size_t at = text.find("%s"); at != std::string::npos)
-        text.replace(at, 2, arg);
-    return text;
-}
-
 std::u16string SetupPath()
 {
     return Utf8ToUtf16(zrv::platform::PrivateTempFolder()) + Utf8ToUtf16(SetupProgramName);
@@ -149,7 +141,7 @@ void ReadNewsFile(const std::u16string& path, int64_t today)
             if (!d.NewerFound)
                 continue;
             const std::string when = dated ? FormatDateTime("ddddd", released) : std::string();
-            d.Details = Format1(Format1("Version %s (released on %s)", version).c_str(), when) + "\r\n-------\r\n" + ReplaceAll(details, "||", "\r\n") + "\r\n\r\n" + d.Details;
+            d.Details = Format("Version %s (released on %s)", {version, when}) + "\r\n-------\r\n" + ReplaceAll(details, "||", "\r\n") + "\r\n\r\n" + d.Details;
             d.LatestVersion = version;
         } else if (!id.empty() && !url.empty()) {
             if (dated && today - int64_t(std::floor(released)) > 30) {
@@ -231,18 +223,18 @@ void CheckForUpdatesCommand()
     RemoveNotifications(nkCheckFailed);
     const TNewsData& d = u.News;
     if (d.State != nsRead) {
-        AskMessageBox(Format1(ConnectMessage, UpdateHostName()), mkError, mbOK);
+        AskMessageBox(Format(ConnectMessage, {UpdateHostName()}), mkError, mbOK);
         return;
     }
     if (d.NewerFound) {
         ShowCheckUpdateDialog();
     } else if (ParseVersionNumber(d.BetaVersion) < CurrentVersionNumber + 1) {
         AskMessageBox("You are using the latest version of Scrivora.\r\rPlease try checking at a later date.", mkInformation, mbOK);
-    } else if (AskMessageBox(Format1("You are using the latest public version of Scrivora.\r\rBut a new beta version "
+    } else if (AskMessageBox(Format("You are using the latest public version of Scrivora.\r\rBut a new beta version "
                                       "of Scrivora - %s - is available for download.\r\rWould you like to visit the "
                                       "Betatesting page of the Scrivora site for information on this new beta "
                                       "version?",
-                                      d.BetaVersion),
+                                     {d.BetaVersion}),
                               mkConfirmation, mbYes | mbNo) == mrYes) {
         const std::u16string url = Utf8ToUtf16(d.BetaURL);
         if (url.rfind(u"https://", 0) == 0 || url.rfind(u"http://", 0) == 0)
@@ -340,7 +332,7 @@ std::u16string VerifyDownloadedSetup()
     default: why = "its signature is not the maker's"; break;
     }
     DeleteSetupFiles();
-    AskMessageBox(Format1("The downloaded setup program of Scrivora has been deleted and will not be run: %s.", why),
+    AskMessageBox(Format("The downloaded setup program of Scrivora has been deleted and will not be run: %s.", {why}),
                    mkError, mbOK);
     return std::u16string();
 }

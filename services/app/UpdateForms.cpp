@@ -11,6 +11,7 @@
 #include "foundation/Units.h"
 #include "platform/App.h"
 #include "platform/Unicode.h"
+#include "platform/Format.h"
 #include "platform/Graphics.h"
 #include "platform/vcl/VclGraphics.h"
 #include "services/app/AppDialogHooks.h"
@@ -36,9 +37,7 @@ TContactingForm::TContactingForm(const std::string& host) : TForm(nullptr)
     OnCloseQuery = [](TObject*, bool& canClose) { canClose = false; };
     auto* text = new TLabel(this);
     text->SetParent(this);
-    std::string caption = "Contacting remote host %s. Please wait...";
-    caption.replace(caption.find("%s"), 2, host);
-    text->SetCaption(Utf8ToUtf16(caption));
+    text->SetCaption(Utf8ToUtf16(Format("Contacting remote host %s. Please wait...", {host})));
     text->ShowAccelChar = false;
     text->AdjustBounds();
     const int margin = ScaleByUIFont(15);
@@ -117,9 +116,9 @@ TCheckUpdateForm::TCheckUpdateForm(TComponent* AOwner) : TFormEx(AOwner)
     OnCloseQuery = [this](TObject*, bool& canClose) { FormCloseQuery(canClose); };
 
     const TNewsData& d = NewsData();
-    std::string text = "Version %s of Scrivora is available.\rCompared to your current version of Scrivora, the latest "
-                       "version contains the following changes:";
-    text.replace(text.find("%s"), 2, d.LatestVersion);
+    std::string text = Format("Version %s of Scrivora is available.\rCompared to your current version of Scrivora, the "
+                              "latest version contains the following changes:",
+                              {d.LatestVersion});
     std::replace(text.begin(), text.end(), '\r', '\n');
     Lbl1->SetCaption(Utf8ToUtf16(text));
     DetailsMemo->SetText(Utf8ToUtf16(d.Details));
