@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "foundation/Colors.h"
 #include "foundation/Folders.h"
 #include "foundation/MsgBox.h"
 #include "foundation/MsgIntf.h"
@@ -11,12 +10,11 @@
 #include "foundation/Units.h"
 #include "foundation/Utils.h"
 #include "platform/Format.h"
-#include "platform/Graphics.h"
 #include "platform/KnownFolders.h"
 #include "platform/StorageVolumes.h"
 #include "platform/Unicode.h"
-#include "platform/vcl/VclGraphics.h"
 #include "services/app/AppDialogHooks.h"
+#include "services/app/UpdateForms.h"
 #include "setup/SetupUtils.h"
 
 using zrv::platform::Utf16ToUtf8;
@@ -94,16 +92,9 @@ TInstallToForm::TInstallToForm(TComponent* AOwner) : TFormEx(AOwner)
     ProgressBar->SetParent(this);
     ProgressBar->SetBounds(12 * s, 40 * s, 436 * s, 18 * s);
     ProgressBar->OnPaint = [this](TObject*) {
-        HDC dc = ProgressBar->Canvas()->Handle();
-        const RECT all{0, 0, ProgressBar->Width(), ProgressBar->Height()};
-        FillRectColor(dc, all, ColorToRGB(clBtnShadow));
-        RECT in{1, 1, all.right - 1, all.bottom - 1};
-        FillRectColor(dc, in, ColorToRGB(clWindow));
         // The copies fill 100/110 of the bar; the records the rest.
         const int64_t max = std::max<int64_t>(1, int64_t(CopyCount) * 110 / 100);
-        const int64_t pos = Status.State == dsFinished ? max : Status.CopiedCount.load();
-        in.right = in.left + int((in.right - in.left) * std::min<int64_t>(pos, max) / max);
-        FillRectColor(dc, in, ColorToRGB(clHighlight));
+        PaintProgressBox(ProgressBar, Status.State == dsFinished ? max : Status.CopiedCount.load(), max);
     };
     for (TControl* c : std::initializer_list<TControl*>{DestLbl, DestDirCmbBx, DestDirEdt, DestDirLstBx, PSLbl,
                                                         ProgressLbl, ProgressBar})

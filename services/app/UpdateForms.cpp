@@ -30,6 +30,18 @@ public:
 
 // ---------------------------------------------------------------------------
 
+void PaintProgressBox(TPaintBox* box, int64_t position, int64_t maximum)
+{
+    HDC dc = box->Canvas()->Handle();
+    const RECT all{0, 0, box->Width(), box->Height()};
+    FillRectColor(dc, all, ColorToRGB(clBtnShadow));
+    RECT in{1, 1, all.right - 1, all.bottom - 1};
+    FillRectColor(dc, in, ColorToRGB(clWindow));
+    maximum = std::max<int64_t>(maximum, 1);
+    in.right = in.left + int((in.right - in.left) * std::clamp<int64_t>(position, 0, maximum) / maximum);
+    FillRectColor(dc, in, ColorToRGB(clHighlight));
+}
+
 TContactingForm::TContactingForm(const std::string& host) : TForm(nullptr)
 {
     BorderStyle = bsToolWindow;
@@ -81,15 +93,7 @@ TCheckUpdateForm::TCheckUpdateForm(TComponent* AOwner) : TFormEx(AOwner)
     ProgressBar = new TPaintBox(this);
     ProgressBar->SetParent(this);
     ProgressBar->SetBounds(left, 126 * s, width, 18 * s);
-    ProgressBar->OnPaint = [this](TObject*) {
-        HDC dc = ProgressBar->Canvas()->Handle();
-        const RECT all{0, 0, ProgressBar->Width(), ProgressBar->Height()};
-        FillRectColor(dc, all, ColorToRGB(clBtnShadow));
-        RECT in{1, 1, all.right - 1, all.bottom - 1};
-        FillRectColor(dc, in, ColorToRGB(clWindow));
-        in.right = in.left + (in.right - in.left) * ProgressPermille() / 1000;
-        FillRectColor(dc, in, ColorToRGB(clHighlight));
-    };
+    ProgressBar->OnPaint = [this](TObject*) { PaintProgressBox(ProgressBar, ProgressPermille(), 1000); };
     ProgressBar->Hide();
     const int top = 280 * s - 33 * s, bw = 100 * s, bh = 24 * s;
     MoreBtn = new TButton(this);

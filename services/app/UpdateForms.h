@@ -4,6 +4,7 @@
 // dialog that offers a newer version and fetches its setup program on a
 // worker thread.
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -11,6 +12,9 @@
 #include "foundation/BaseForms.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
+
+// A progress bar drawn in a paint box: a frame and the share done.
+void PaintProgressBox(TPaintBox* box, int64_t position, int64_t maximum);
 
 // Shown and painted at once; the user cannot close it.
 class TContactingForm : public TForm {
