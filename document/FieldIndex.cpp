@@ -16,8 +16,6 @@ bool SortBookmarksByName = false;
 bool SortIndexEntries = false;
 bool (*ParagraphInCollapsedHeading)(TDoc& doc, int32_t par) = nullptr;
 
-constexpr int32_t FullRebuild = INT32_MIN;
-
 // The index and its lists, owned by the document (its bookmark-name slot).
 class TFieldIndexData : public TObject {
 public:
@@ -46,8 +44,21 @@ public:
     TCompoundFragment* LockedFragment;
     TCompoundFragment* NormalizedLocked;
     TList* SelectionLists[SelectionObjectListCount];
-    int32_t PartialFirst = FullRebuild;
-    int32_t PartialLast = INT32_MAX;
+    // The paragraphs of each slot's codes as last read (end -1: none met), and
+    // of each name's start: a repair finds its slots without touching markers
+    // that may have been freed since.
+    std::vector<int32_t> StartPars, EndPars, NamePars;
+    // Markers with a start code and no end code (one detached meanwhile).
+    std::vector<TField*> Endless;
+    // Paragraphs whose marker codes changed since the last reading.
+    int32_t LocalFirst = INT32_MAX;
+    int32_t LocalLast = -1;
+    bool LocalPending() const { return LocalFirst <= LocalLast; }
+    void ForgetLocal()
+    {
+        LocalFirst = INT32_MAX;
+        LocalLast = -1;
+    }
 };
 
 namespace {
@@ -90,17 +101,62 @@ void FillLockedFragments(TFieldIndexData& d)
     d.NormalizedLocked->Normalize();
 }
 
-void Rebuild(TDoc& doc)
+// Reads the marker codes of paragraphs first..last: positions and nesting,
+// the markers in the order of their start codes (started), and those whose
+// end came while they were not open (strays). `open` holds the markers open
+// before the range and those left open after it. A marker of `endless` has
+// no end code: it closes with its start paragraph, so that it encloses what
+// the rest of that paragraph holds and nothing beyond.
+void ScanCodes(TDoc& doc, int32_t first, int32_t last, std::vector<TField*>& open,
+               const std::vector<TField*>& endless, std::vector<TField*>& started, std::vector<TField*>* strays)
 {
-    TFieldIndexData& d = Data(doc);
-    const bool full = d.PartialFirst == FullRebuild;
-    const int32_t count = doc.ParCount();
-    const int32_t first = full ? 0 : std::clamp(d.PartialFirst, 0, count);
-    const int32_t last = full ? count - 1 : std::min(d.PartialLast, count - 1);
-    std::vector<TField*> open;
-    int slot = 0, lockedSlot = 0;
-    size_t nameSlot = 0;
-    bool namesChanged = false;
+    for (int32_t p = first; p <= last; ++p) {
+        TPar* par = doc.Par(p);
+        par->Normalize();
+        if (!(par->Flags & pfMarkers))
+            continue;
+        int32_t chars = 0;
+        bool endlessHere = false;
+        for (const TContentItem& item : par->Items()) {
+            if (!item.IsCode() || TPar::IsCharCode(item.Code())) {
+                ++chars;
+                continue;
+            }
+            if (!TPar::IsMarkerCode(item.Code()))
+                continue;
+            TField* f = FieldOfHandle(item.Arg());
+            if (!f)
+                continue;
+            if (item.Code() == icMarkStart) {
+                SetDocPos(p, chars, f->Range.Start);
+                f->OuterAtStart = open.empty() ? nullptr : open.back();
+                f->OuterAtEnd = nullptr;
+                started.push_back(f);
+                open.push_back(f);
+                endlessHere = endlessHere || std::find(endless.begin(), endless.end(), f) != endless.end();
+            } else {
+                SetDocPos(p, chars, f->Range.End);
+                const auto it = std::find(open.rbegin(), open.rend(), f);
+                if (it != open.rend())
+                    open.erase(std::next(it).base());
+                else if (strays)
+                    strays->push_back(f);
+                f->OuterAtEnd = open.empty() ? nullptr : open.back();
+            }
+        }
+        if (endlessHere)
+            open.erase(std::remove_if(open.begin(), open.end(),
+                                      [&](TField* f) {
+                                          return f->Range.Start.Par == p &&
+                                                 std::find(endless.begin(), endless.end(), f) != endless.end();
+                                      }),
+                       open.end());
+    }
+}
+
+// The positions of paragraphs first..last, whose markers kept their order.
+void RefreshPositionsOnly(TDoc& doc, int32_t first, int32_t last)
+{
     for (int32_t p = first; p <= last; ++p) {
         TPar* par = doc.Par(p);
         par->Normalize();
@@ -108,76 +164,222 @@ void Rebuild(TDoc& doc)
             continue;
         int32_t chars = 0;
         for (const TContentItem& item : par->Items()) {
-            if (!item.IsCode()) {
+            if (!item.IsCode() || TPar::IsCharCode(item.Code())) {
                 ++chars;
                 continue;
             }
-            const uint8_t code = item.Code();
-            const int32_t arg = item.Arg();
-            if (TPar::IsCharCode(code)) {
-                ++chars;
+            if (!TPar::IsMarkerCode(item.Code()))
                 continue;
-            }
-            if (!TPar::IsMarkerCode(code))
-                continue;
-            TField* f = FieldOfHandle(arg);
-            if (!f)
-                continue;
-            if (code == icMarkStart) {
-                SetDocPos(p, chars, f->Range.Start);
-                if (!full)
-                    continue;
-                f->OuterAtStart = open.empty() ? nullptr : open.back();
-                f->OuterAtEnd = nullptr;
-                if (slot < d.Index.Count())
-                    d.Index.Put(slot, f);
-                else
-                    d.Index.Add(f);
-                ++slot;
-                open.push_back(f);
-                if (f->Kind == mkBookmark && !IsHidden(f)) {
-                    if (nameSlot >= d.Names.size()) {
-                        d.Names.push_back({f->Text, f});
-                        namesChanged = true;
-                    } else if (d.Names[nameSlot].Field != f || d.Names[nameSlot].Name != f->Text) {
-                        d.Names[nameSlot] = {f->Text, f};
-                        namesChanged = true;
-                    }
-                    ++nameSlot;
-                } else if (f->Kind == mkLocked) {
-                    if (lockedSlot < d.Locked.Count())
-                        d.Locked.Put(lockedSlot, f);
-                    else
-                        d.Locked.Add(f);
-                    ++lockedSlot;
-                }
-            } else {
-                SetDocPos(p, chars, f->Range.End);
-                if (!full)
-                    continue;
-                const auto it = std::find(open.rbegin(), open.rend(), f);
-                if (it != open.rend())
-                    open.erase(std::next(it).base());
-                f->OuterAtEnd = open.empty() ? nullptr : open.back();
-            }
+            if (TField* f = FieldOfHandle(item.Arg()))
+                SetDocPos(p, chars, item.Code() == icMarkStart ? f->Range.Start : f->Range.End);
         }
     }
-    if (full) {
-        d.Index.SetCount(slot);
-        if (namesChanged || nameSlot != d.Names.size()) {
-            d.Names.resize(nameSlot);
-            d.Sorted = d.Names;
-            std::stable_sort(d.Sorted.begin(), d.Sorted.end(), [](const TBookmarkName& a, const TBookmarkName& b) {
-                return CompareNames(a.Name, b.Name) < 0;
-            });
-        }
-        d.Locked.SetCount(lockedSlot);
-    }
+}
+
+void RefreshPositions(TDoc& doc, TFieldIndexData& d, int32_t first, int32_t last)
+{
+    RefreshPositionsOnly(doc, std::max(first, 0), std::min(last, doc.ParCount() - 1));
     FillLockedFragments(d);
-    d.PartialFirst = FullRebuild;
-    d.PartialLast = INT32_MAX;
+    doc.SetFlag(dfIndexEntriesValid, false);
+}
+
+void FullRebuild(TDoc& doc, TFieldIndexData& d)
+{
+    std::vector<TField*> open, started;
+    d.Endless.clear();
+    ScanCodes(doc, 0, doc.ParCount() - 1, open, d.Endless, started, nullptr);
+    if (!open.empty()) {
+        // Read again with the markers that never closed ending with their paragraph.
+        d.Endless = open;
+        open.clear();
+        started.clear();
+        ScanCodes(doc, 0, doc.ParCount() - 1, open, d.Endless, started, nullptr);
+    }
+    d.Index.SetCount(int(started.size()));
+    d.StartPars.resize(started.size());
+    d.EndPars.resize(started.size());
+    d.NamePars.clear();
+    size_t nameSlot = 0;
+    bool namesChanged = false;
+    int lockedSlot = 0;
+    for (size_t i = 0; i < started.size(); ++i) {
+        TField* f = started[i];
+        d.Index.Put(int(i), f);
+        d.StartPars[i] = f->Range.Start.Par;
+        d.EndPars[i] = f->Range.End.Par;
+        if (f->Kind == mkBookmark && !IsHidden(f)) {
+            d.NamePars.push_back(f->Range.Start.Par);
+            if (nameSlot >= d.Names.size()) {
+                d.Names.push_back({f->Text, f});
+                namesChanged = true;
+            } else if (d.Names[nameSlot].Field != f || d.Names[nameSlot].Name != f->Text) {
+                d.Names[nameSlot] = {f->Text, f};
+                namesChanged = true;
+            }
+            ++nameSlot;
+        } else if (f->Kind == mkLocked) {
+            if (lockedSlot < d.Locked.Count())
+                d.Locked.Put(lockedSlot, f);
+            else
+                d.Locked.Add(f);
+            ++lockedSlot;
+        }
+    }
+    for (TField* f : d.Endless)
+        for (size_t i = 0; i < started.size(); ++i)
+            if (started[i] == f)
+                d.EndPars[i] = f->Range.Start.Par;
+    if (namesChanged || nameSlot != d.Names.size()) {
+        d.Names.resize(nameSlot);
+        d.Sorted = d.Names;
+        std::stable_sort(d.Sorted.begin(), d.Sorted.end(), [](const TBookmarkName& a, const TBookmarkName& b) {
+            return CompareNames(a.Name, b.Name) < 0;
+        });
+    }
+    d.Locked.SetCount(lockedSlot);
+    d.ForgetLocal();
+    FillLockedFragments(d);
     doc.SetFlag(dfFieldIndexStale, false);
     doc.SetFlag(dfIndexEntriesValid, false);
+}
+
+// Reads paragraphs a..b again after marker codes changed there and nowhere
+// else, splicing their markers into the index. Holds only while the markers
+// open at the end of the range stay the same; false asks for a full rebuild.
+bool RepairLocal(TDoc& doc, TFieldIndexData& d)
+{
+    const int32_t a = d.LocalFirst;
+    const int32_t b = std::min(d.LocalLast, doc.ParCount() - 1);
+    d.ForgetLocal();
+    if (a < 0 || a > b || d.Locked.Count() > 0 || d.StartPars.size() != size_t(d.Index.Count()) ||
+        d.NamePars.size() != d.Names.size())
+        return false;
+    const auto i0 = size_t(std::lower_bound(d.StartPars.begin(), d.StartPars.end(), a) - d.StartPars.begin());
+    const auto i1 = size_t(std::upper_bound(d.StartPars.begin(), d.StartPars.end(), b) - d.StartPars.begin());
+    for (size_t i = i0; i < i1; ++i)
+        if (d.EndPars[i] < a || d.EndPars[i] > b)
+            return false; // reached past the range
+    // The slice's markers are compared by address only: some may be freed by now.
+    const auto inOldSlice = [&](const TField* f) {
+        for (size_t i = i0; i < i1; ++i)
+            if (MarkerAt(d.Index, int(i)) == f)
+                return true;
+        return false;
+    };
+    const auto isEndless = [&](const TField* f) {
+        return std::find(d.Endless.begin(), d.Endless.end(), f) != d.Endless.end();
+    };
+    // Open at the range's start: the last marker started before it and those
+    // open when it started, unless closed before the range.
+    std::vector<std::pair<TField*, int32_t>> before;
+    if (i0 > 0)
+        for (TField* f = MarkerAt(d.Index, int(i0) - 1); f; f = f->OuterAtStart)
+            if (f->Range.End.Par >= a && !isEndless(f))
+                before.emplace_back(f, f->Range.End.Par);
+    std::reverse(before.begin(), before.end());
+    const auto wasBefore = [&](const TField* f) {
+        return std::find_if(before.begin(), before.end(), [f](const auto& e) { return e.first == f; }) !=
+               before.end();
+    };
+    std::vector<TField*> endless, open, slice, strays;
+    for (int pass = 0; pass < 2; ++pass) {
+        open.clear();
+        for (const auto& e : before)
+            open.push_back(e.first);
+        slice.clear();
+        strays.clear();
+        ScanCodes(doc, a, b, open, endless, slice, &strays);
+        if (pass == 1 || std::all_of(open.begin(), open.end(), wasBefore))
+            break;
+        // Started inside and still open: without an end code it ends with its paragraph; with one beyond, the range is too small.
+        for (TField* f : open)
+            if (!wasBefore(f)) {
+                if (f->Range.End.Par > b)
+                    return false;
+                endless.push_back(f);
+            }
+    }
+    for (TField* f : slice)
+        if (f->Kind == mkLocked)
+            return false;
+    for (TField* f : strays)
+        if (isEndless(f) || wasBefore(f))
+            return false; // an end found again reaches back before the range
+    // Those open at the start whose end lay beyond the range must still be
+    // open; one whose end lay inside has been detached meanwhile.
+    for (const auto& [f, end] : before)
+        if (end > b && std::find(open.begin(), open.end(), f) == open.end())
+            return false;
+    d.Endless.erase(std::remove_if(d.Endless.begin(), d.Endless.end(), inOldSlice), d.Endless.end());
+    d.Endless.insert(d.Endless.end(), endless.begin(), endless.end());
+    // Splice the index and the paragraphs of its codes.
+    const int removed = int(i1 - i0);
+    const int added = int(slice.size());
+    if (removed > 0)
+        d.Index.DeleteRange(int(i0), removed);
+    if (added > 0) {
+        d.Index.OpenGap(int(i0), added);
+        for (int k = 0; k < added; ++k)
+            d.Index.Put(int(i0) + k, slice[size_t(k)]);
+    }
+    std::vector<int32_t> starts, ends;
+    for (TField* f : slice) {
+        starts.push_back(f->Range.Start.Par);
+        ends.push_back(std::find(endless.begin(), endless.end(), f) != endless.end() ? f->Range.Start.Par
+                                                                                     : f->Range.End.Par);
+    }
+    d.StartPars.erase(d.StartPars.begin() + long(i0), d.StartPars.begin() + long(i1));
+    d.StartPars.insert(d.StartPars.begin() + long(i0), starts.begin(), starts.end());
+    d.EndPars.erase(d.EndPars.begin() + long(i0), d.EndPars.begin() + long(i1));
+    d.EndPars.insert(d.EndPars.begin() + long(i0), ends.begin(), ends.end());
+    // The bookmark names of the range, when they changed.
+    std::vector<TBookmarkName> names;
+    for (TField* f : slice)
+        if (f->Kind == mkBookmark && !IsHidden(f))
+            names.push_back({f->Text, f});
+    const auto n0 = size_t(std::lower_bound(d.NamePars.begin(), d.NamePars.end(), a) - d.NamePars.begin());
+    const auto n1 = size_t(std::upper_bound(d.NamePars.begin(), d.NamePars.end(), b) - d.NamePars.begin());
+    bool same = names.size() == n1 - n0;
+    for (size_t k = 0; same && k < names.size(); ++k)
+        same = names[k].Field == d.Names[n0 + k].Field && names[k].Name == d.Names[n0 + k].Name;
+    if (!same) {
+        for (size_t k = n0; k < n1; ++k) {
+            const TBookmarkName& gone = d.Names[k];
+            const auto it = std::find_if(d.Sorted.begin(), d.Sorted.end(), [&](const TBookmarkName& e) {
+                return e.Field == gone.Field && e.Name == gone.Name;
+            });
+            if (it != d.Sorted.end())
+                d.Sorted.erase(it);
+        }
+        // Equal names keep the order of the document.
+        for (const TBookmarkName& n : names) {
+            const auto at = std::upper_bound(d.Sorted.begin(), d.Sorted.end(), n,
+                                             [](const TBookmarkName& x, const TBookmarkName& e) {
+                                                 const int c = CompareNames(x.Name, e.Name);
+                                                 return c < 0 || (c == 0 && CompareDocPos(x.Field->Range.Start,
+                                                                                          e.Field->Range.Start) < 0);
+                                             });
+            d.Sorted.insert(at, n);
+        }
+        std::vector<int32_t> pars;
+        for (const TBookmarkName& n : names)
+            pars.push_back(n.Field->Range.Start.Par);
+        d.Names.erase(d.Names.begin() + long(n0), d.Names.begin() + long(n1));
+        d.Names.insert(d.Names.begin() + long(n0), names.begin(), names.end());
+        d.NamePars.erase(d.NamePars.begin() + long(n0), d.NamePars.begin() + long(n1));
+        d.NamePars.insert(d.NamePars.begin() + long(n0), pars.begin(), pars.end());
+    }
+    FillLockedFragments(d);
+    doc.SetFlag(dfIndexEntriesValid, false);
+    return true;
+}
+
+// Brings the index up to date: in full when marked stale, else the changed range only.
+void Bring(TDoc& doc)
+{
+    TFieldIndexData& d = Data(doc);
+    if (doc.Flag(dfFieldIndexStale) || (d.LocalPending() && !RepairLocal(doc, d)))
+        FullRebuild(doc, d);
 }
 
 int SearchStart(const TList& index, const TDocPos& x, bool wantLow)
@@ -248,25 +450,68 @@ void AddNoteBody(TFieldIndexData& d, TField* body)
 
 void RebuildFieldIndex(TDoc& doc)
 {
-    Data(doc);
-    if (doc.Flag(dfFieldIndexStale))
-        Rebuild(doc);
+    Bring(doc);
 }
 
 void RefreshFieldPositions(TDoc& doc, int32_t first, int32_t last)
 {
     TFieldIndexData& d = Data(doc);
     if (doc.Flag(dfFieldIndexStale))
-        return Rebuild(doc); // a full rebuild is owed anyway
-    d.PartialFirst = std::max(first, 0);
-    d.PartialLast = last;
-    doc.SetFlag(dfFieldIndexStale, true);
-    Rebuild(doc);
+        return Bring(doc); // a full rebuild is owed anyway
+    if (d.LocalPending())
+        Bring(doc);
+    RefreshPositions(doc, d, first, last);
+}
+
+void NoteMarkerCodesChanged(TDoc& doc, int32_t first, int32_t last)
+{
+    if (!doc.BookmarkNames || doc.Flag(dfFieldIndexStale)) {
+        doc.SetFlag(dfFieldIndexStale, true);
+        return;
+    }
+    TFieldIndexData& d = Data(doc);
+    d.LocalFirst = std::min(d.LocalFirst, std::min(first, last));
+    d.LocalLast = std::max(d.LocalLast, std::max(first, last));
+}
+
+void NoteParagraphsReplaced(TDoc& doc, int32_t anchor, int32_t removed, int32_t added)
+{
+    if (!doc.BookmarkNames || doc.Flag(dfFieldIndexStale)) {
+        doc.SetFlag(dfFieldIndexStale, true);
+        return;
+    }
+    TFieldIndexData& d = Data(doc);
+    // Codes changed before the edit are read first; inside it, their paragraphs are gone.
+    if (d.LocalPending() && (d.LocalLast >= anchor || !RepairLocal(doc, d))) {
+        d.ForgetLocal();
+        doc.SetFlag(dfFieldIndexStale, true);
+        return;
+    }
+    const int32_t limit = anchor + removed;
+    const int32_t delta = added - removed;
+    auto shift = [&](TDocPos& p) {
+        if (p.Par > limit)
+            p.Par += delta;
+    };
+    for (int i = 0; i < d.Index.Count(); ++i) {
+        TField* f = MarkerAt(d.Index, i);
+        shift(f->Range.Start);
+        shift(f->Range.End);
+    }
+    RefreshPositions(doc, d, anchor, anchor + added);
+    for (int i = 0; i < d.Index.Count(); ++i) {
+        TField* f = MarkerAt(d.Index, i);
+        d.StartPars[size_t(i)] = f->Range.Start.Par;
+        const bool endless = std::find(d.Endless.begin(), d.Endless.end(), f) != d.Endless.end();
+        d.EndPars[size_t(i)] = endless ? f->Range.Start.Par : f->Range.End.Par;
+    }
+    for (size_t k = 0; k < d.Names.size(); ++k)
+        d.NamePars[k] = d.Names[k].Field->Range.Start.Par;
 }
 
 void RebuildIndexEntryList(TDoc& doc)
 {
-    if (doc.Flag(dfIndexEntriesValid) && !doc.Flag(dfFieldIndexStale))
+    if (doc.Flag(dfIndexEntriesValid) && !doc.Flag(dfFieldIndexStale) && !Data(doc).LocalPending())
         return;
     RebuildFieldIndex(doc);
     TFieldIndexData& d = Data(doc);

@@ -44,6 +44,12 @@ void RebuildFieldIndex(TDoc& doc);
 // A positions-only refresh of paragraphs first..last (last 0x7FFFFFFF: to the end)
 // that changed offsets without gaining or losing markers.
 void RefreshFieldPositions(TDoc& doc, int32_t first, int32_t last);
+// Marker codes were added or removed in paragraphs first..last and nowhere
+// else: those paragraphs are read again when the index is next asked for.
+void NoteMarkerCodesChanged(TDoc& doc, int32_t first, int32_t last);
+// Paragraphs anchor..anchor+removed became anchor..anchor+added and no marker
+// code entered or left the document: the positions after them move along.
+void NoteParagraphsReplaced(TDoc& doc, int32_t anchor, int32_t removed, int32_t added);
 void RebuildIndexEntryList(TDoc& doc);
 // Every marker in start order (valid until the next change).
 const TList& FieldIndexOf(TDoc& doc);

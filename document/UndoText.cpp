@@ -506,7 +506,7 @@ void TInsDelOperation::InsertFirstTime()
         doc.SetFlag(dfRenumberLists, true);
     Content.Clear();
     const bool moved = UpdateRegistries({}, entering);
-    Finish(true, breaks == 0 && !moved);
+    Finish(true, 0, breaks, moved);
 }
 
 void TInsDelOperation::DeleteFirstTime()
@@ -630,7 +630,7 @@ void TInsDelOperation::DeleteFirstTime()
     if (listItem)
         doc.SetFlag(dfRenumberLists, true);
     const bool moved = UpdateRegistries(leaving, {});
-    Finish(false, count == 0 && !moved);
+    Finish(false, count, 0, moved);
 }
 
 void TInsDelOperation::SwapHeld()
@@ -644,6 +644,7 @@ void TInsDelOperation::SwapHeld()
     CollectObjectCodes(d + FPrefix, len - FPrefix - FSuffix, leaving);
     CollectObjectCodes(FMiddle.Data(), FMiddle.Length(), entering);
     const int32_t heldCount = FHeld ? FHeld->Count() : 0;
+    const int32_t leavingPars = FDocPars;
     CollectParCodes(doc.Paragraphs, FAnchorPar + 1, FDocPars, leaving);
     if (FHeld)
         CollectParCodes(FHeld, 0, heldCount, entering);
@@ -693,23 +694,24 @@ void TInsDelOperation::SwapHeld()
     if (listBefore || AnyListItem(doc, FAnchorPar, FAnchorPar + FDocPars))
         doc.SetFlag(dfRenumberLists, true);
     const bool moved = UpdateRegistries(leaving, entering);
-    Finish(State == 0, !multi && !moved);
+    Finish(State == 0, multi ? leavingPars : 0, multi ? heldCount : 0, moved);
 }
 
-void TInsDelOperation::Finish(bool inserted, bool singleParagraph)
+void TInsDelOperation::Finish(bool inserted, int32_t removedPars, int32_t addedPars, bool moved)
 {
     TDoc& doc = *Doc;
     TextRecordServices.AdjustForEdit(doc, Start, End, inserted);
     State = inserted ? 1 : 0;
     doc.SetFlag(dfStructureChanged, true);
-    // A change inside one paragraph that kept its markers refreshes that
-    // paragraph's positions only.
-    if (!doc.Flag(dfFieldIndexStale)) {
-        if (singleParagraph)
+    // A change that kept the markers refreshes the positions of its own
+    // paragraphs and moves those after it.
+    if (moved)
+        doc.SetFlag(dfFieldIndexStale, true);
+    else if (removedPars == 0 && addedPars == 0) {
+        if (!doc.Flag(dfFieldIndexStale))
             RefreshFieldPositions(doc, FAnchorPar, FAnchorPar);
-        else
-            doc.SetFlag(dfFieldIndexStale, true);
-    }
+    } else
+        NoteParagraphsReplaced(doc, FAnchorPar, removedPars, addedPars);
     {
         TDocRange edited{}, point{};
         edited.Start = Start;
@@ -830,7 +832,7 @@ void TInsDelFieldOperation::Exchange()
             std::swap(r.Start, r.End);
         NoteTextChanged(doc, r);
     }
-    doc.SetFlag(dfFieldIndexStale, true);
+    NoteMarkerCodesChanged(doc, std::min(first, last), std::max(first, last));
 }
 
 // ---- in-place replacements ---------------------------------------------------------------------------

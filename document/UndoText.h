@@ -95,7 +95,7 @@ private:
     void SwapHeld();
     // True when objects left or entered the document.
     bool UpdateRegistries(const std::vector<int32_t>& leaving, const std::vector<int32_t>& entering);
-    void Finish(bool inserted, bool singleParagraph);
+    void Finish(bool inserted, int32_t removedPars, int32_t addedPars, bool moved);
 
     bool FPrepared = false;
     int32_t FPrefix = 0;              // bytes the start paragraph keeps at both ends

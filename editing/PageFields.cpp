@@ -237,8 +237,7 @@ void UpdateHeaderFooterFieldsForPage(TDoc& doc, TField* story, int32_t pageIndex
         throw;
     }
     range.End.Offset = doc.GetParLength(range.End.Par);
-    if (doc.Flag(dfFieldIndexStale))
-        RebuildFieldIndex(doc);
+    RebuildFieldIndex(doc);
     PopOperation(&doc);
     CaretOf(doc) = caret;
     doc.PopFlags(5);

@@ -196,8 +196,7 @@ TList* FlowHeaderStory(TBox* area, TField* marker, TList*& aside)
     TPage* page = area->Page;
     aside = nullptr;
     // A story read in after the last index rebuild has no positions yet.
-    if (doc.Flag(dfFieldIndexStale))
-        RebuildFieldIndex(doc);
+    RebuildFieldIndex(doc);
     TDocRange r = marker->Range;
     if (r.Start.Par < 0 || r.End.Par >= doc.ParCount())
         return nullptr;

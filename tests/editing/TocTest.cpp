@@ -11,8 +11,10 @@
 #include "editing/Editing.h"
 #include "editing/Fields.h"
 #include "foundation/MsgIntf.h"
+#include "layout/ParLines.h"
 #include "editing/StyleImport.h"
 #include "formats/native/DocIO.h"
+#include "tests/editing/OpsFixture.h"
 #include "tests/editing/PagedDocFixture.h"
 #include "tests/formats/native/NativeTestUtil.h"
 
@@ -109,6 +111,58 @@ protected:
             EXPECT_EQ(entry.substr(entry.size() - page.size()), page) << std::string(entry.begin(), entry.end());
         }
     }
+    // The index as the document holds it now, slot by slot, with the names in both orders.
+    struct TIndexView {
+        std::vector<TField*> Markers;
+        std::vector<TDocRange> Ranges;
+        std::vector<std::pair<TField*, TField*>> Outer;
+        std::vector<std::u16string> Names, Sorted;
+    };
+    TIndexView View()
+    {
+        TIndexView v;
+        const TList& index = FieldIndexOf(*doc);
+        for (int i = 0; i < index.Count(); ++i) {
+            TField* f = index.Obj<TField>(i);
+            v.Markers.push_back(f);
+            v.Ranges.push_back(f->Range);
+            v.Outer.emplace_back(f->OuterAtStart, f->OuterAtEnd);
+        }
+        const bool sorted = SortBookmarksByName;
+        for (bool byName : {false, true}) {
+            SortBookmarksByName = byName;
+            for (const TBookmarkName& b : GetBookmarkNames(*doc))
+                (byName ? v.Sorted : v.Names).push_back(b.Name);
+        }
+        SortBookmarksByName = sorted;
+        return v;
+    }
+    // One step of the history.
+    void Replace(const TDocPos& start, const TDocPos& end, std::u16string_view text)
+    {
+        TMemory m;
+        for (char16_t c : text)
+            m.AddWord(c);
+        PerformOperation(doc, TOpReplaceRangeWithText{.Start = start, .End = end, .Text = &m, .Flags = 0});
+    }
+    // What the index kept up by parts holds is what reading the whole document gives.
+    void ExpectIndexAsReadAfresh(const char* step)
+    {
+        SCOPED_TRACE(step);
+        const TIndexView kept = View();
+        doc->SetFlag(dfFieldIndexStale, true);
+        const TIndexView fresh = View();
+        ASSERT_EQ(kept.Markers.size(), fresh.Markers.size());
+        for (size_t i = 0; i < kept.Markers.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "slot " << i);
+            ASSERT_EQ(kept.Markers[i], fresh.Markers[i]);
+            EXPECT_TRUE(SameDocPos(kept.Ranges[i].Start, fresh.Ranges[i].Start));
+            EXPECT_TRUE(SameDocPos(kept.Ranges[i].End, fresh.Ranges[i].End));
+            EXPECT_EQ(kept.Outer[i], fresh.Outer[i]);
+        }
+        EXPECT_EQ(kept.Names, fresh.Names);
+        EXPECT_EQ(kept.Sorted, fresh.Sorted);
+    }
     std::vector<int32_t> headings;
     TMsgHooks savedMsg;
 };
@@ -198,6 +252,78 @@ TEST_F(TocTest, StylesFromTheNamedTemplateThenTheDefaultOne)
         EXPECT_EQ(tocIndent(), c.indent);
     }
     DocIOHooks = saved;
+}
+
+// Building, updating and undoing a table repair the field index in parts:
+// each step leaves it as reading the whole document again would.
+TEST_F(TocTest, TheFieldIndexKeptInPartsMatchesAFreshReading)
+{
+    // What the program installs: lines given back when a paragraph changes.
+    struct TKeepServices {
+        TTextRecordServices Saved = TextRecordServices;
+        ~TKeepServices() { TextRecordServices = Saved; }
+    } keep;
+    TextRecordServices.ResetLines = [](TDoc&, TPar& par) { ResetLines(par, false, 0); };
+    FiftyPages();
+    Run();
+    ExpectIndexAsReadAfresh("headings only");
+    // A bookmark that spans two headings, so that entries nest inside markers.
+    SelectionRanges(*doc).SetSingleRange(headings[1], 0, headings[2], 3);
+    InsertBookmarkBody(*doc, u"Zone");
+    ExpectIndexAsReadAfresh("spanning bookmark");
+    PlaceCaret(*doc, 0, 0);
+    TTocRequest request;
+    request.Options.RightAlignGiven = 1;
+    request.Options.RightAlign = tlDots;
+    const uint32_t before = GetLastOperationId(doc);
+    BuildTableOfContents(*doc, request);
+    for (int32_t& h : headings)
+        h += int32_t(headings.size()) + 1;
+    ExpectIndexAsReadAfresh("built");
+    ExpectEntriesMatchHeadings();
+    TField* toc = Toc();
+    ASSERT_NE(toc, nullptr);
+    // A bookmark inside an entry, within the table, its bookmark and the entry's link.
+    const int32_t entry = toc->Range.Start.Par + 2;
+    SelectionRanges(*doc).SetSingleRange(entry, 1, entry, 3);
+    std::u16string inner = u"Inner";
+    PerformOperation(doc, TOpInsertBookmark{&inner});
+    ExpectIndexAsReadAfresh("bookmark in an entry");
+    ASSERT_NE(FindBookmark(*doc, u"Inner"), nullptr);
+    EXPECT_NE(FindBookmark(*doc, u"Inner")->OuterAtStart, nullptr);
+    // Typing inside an entry's link, then a new paragraph inside the table and one before it.
+    PlaceCaret(*doc, entry, 1);
+    TypeKeys(*doc, u"xy");
+    ExpectIndexAsReadAfresh("typed in an entry");
+    Replace(TDocPos{entry, 2, 0, 0}, TDocPos{entry, 2, 0, 0}, u"\r");
+    ExpectIndexAsReadAfresh("entry split");
+    Replace(TDocPos{0, 0, 0, 0}, TDocPos{0, 0, 0, 0}, u"Intro\r\r");
+    ExpectIndexAsReadAfresh("paragraphs before the table");
+    // Paragraphs without markers deleted after a heading: the filler and "Deep".
+    const int32_t h5 = headings[5] + 3;
+    ASSERT_EQ(TextOf(h5 + 2), u"Deep");
+    Replace(TDocPos{h5 + 1, 0, 0, 0}, TDocPos{h5 + 3, 0, 0, 0}, u"");
+    ExpectIndexAsReadAfresh("filler deleted");
+    for (int i = 0; i < 3; ++i) {
+        UndoStep(doc, false);
+        ExpectIndexAsReadAfresh("undone");
+    }
+    RedoStep(doc);
+    ExpectIndexAsReadAfresh("redone");
+    // The update replaces the table: its links, page numbers and bookmarks.
+    toc = Toc();
+    PlaceCaret(*doc, toc->Range.Start.Par + 1, 2);
+    TTocRequest update;
+    update.Update = 1;
+    BuildTableOfContents(*doc, update);
+    ExpectIndexAsReadAfresh("updated");
+    while (GetLastOperationId(doc) != before && !UndoStepName(doc).empty()) {
+        UndoStep(doc, false);
+        ExpectIndexAsReadAfresh("undone to the start");
+    }
+    EXPECT_EQ(Toc(), nullptr);
+    RedoStep(doc);
+    ExpectIndexAsReadAfresh("table made again");
 }
 
 TEST_F(TocTest, BuiltRebuiltAfterAHeadingMovesAndRemoved)
