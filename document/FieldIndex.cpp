@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "document/BookmarkNames.h"
 #include "document/Doc.h"
 #include "document/DocDeps.h"
 #include "document/Fields.h"
@@ -575,6 +576,21 @@ TField* FindBookmark(TDoc& doc, std::u16string_view name)
     if (it == v.end() || CompareNames(it->Name, name) != 0)
         return nullptr;
     return it->Field;
+}
+
+std::vector<const TBookmarkName*> BookmarksStartingWith(TDoc& doc, std::u16string_view prefix)
+{
+    RebuildFieldIndex(doc);
+    const std::vector<TBookmarkName>& v = Data(doc).Sorted;
+    std::vector<const TBookmarkName*> out;
+    auto it = std::lower_bound(v.begin(), v.end(), prefix, [](const TBookmarkName& a, std::u16string_view n) {
+        return CompareNames(a.Name, n) < 0;
+    });
+    for (; it != v.end() && it->Name.size() >= prefix.size() &&
+           CompareNames(std::u16string_view(it->Name).substr(0, prefix.size()), prefix) == 0;
+         ++it)
+        out.push_back(&*it);
+    return out;
 }
 
 bool BookmarkExists(TDoc& doc, std::u16string_view name)

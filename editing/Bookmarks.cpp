@@ -1,7 +1,10 @@
 #include "editing/Bookmarks.h"
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
+#include "document/BookmarkNames.h"
 #include "document/Doc.h"
 #include "document/DocDeps.h"
 #include "document/FieldIndex.h"
@@ -157,8 +160,25 @@ std::u16string ProposeBookmarkName(TDoc& doc, const TDocRange& rangeIn)
         name.pop_back();
     if (!name.empty() && !BookmarkExists(doc, name))
         return name;
-    for (int n = 1;; ++n) {
-        const std::u16string numbered = name.empty() ? u"Bookmark_" + NumberToText(n, 0) : name + u"_" + NumberToText(n, 0);
+    // The lowest number not in use: the names that start alike say which are.
+    const std::u16string stem = name.empty() ? u"Bookmark_" : name + u"_";
+    std::vector<bool> taken;
+    for (const TBookmarkName* b : BookmarksStartingWith(doc, stem)) {
+        const std::u16string_view rest = std::u16string_view(b->Name).substr(stem.size());
+        if (rest.empty() || rest.size() > 6 || rest[0] == u'0' ||
+            !std::all_of(rest.begin(), rest.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; }))
+            continue;
+        size_t n = 0;
+        for (char16_t c : rest)
+            n = n * 10 + size_t(c - u'0');
+        if (taken.size() <= n)
+            taken.resize(n + 1, false);
+        taken[n] = true;
+    }
+    for (size_t n = 1;; ++n) {
+        if (n < taken.size() && taken[n])
+            continue;
+        const std::u16string numbered = stem + NumberToText(int32_t(n), 0);
         if (!BookmarkExists(doc, numbered))
             return numbered;
     }

@@ -133,12 +133,23 @@ int LevelOf(TDoc& doc, TTocState& st, int32_t par)
     return d;
 }
 
+// The index is in the order of start codes: a paragraph's markers lie together.
 TField* FirstBookmarkIn(TDoc& doc, int32_t par)
 {
-    RebuildFieldIndex(doc);
-    for (const TBookmarkName& b : BookmarksInDocumentOrder(doc))
-        if (b.Field->Range.Start.Par == par)
-            return b.Field;
+    const TList& index = FieldIndexOf(doc);
+    int lo = 0, hi = index.Count();
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (index.Obj<TField>(mid)->Range.Start.Par < par)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    for (int i = lo; i < index.Count() && index.Obj<TField>(i)->Range.Start.Par == par; ++i) {
+        TField* f = index.Obj<TField>(i);
+        if (f->Kind == mkBookmark && !(f->Flags & mfHiddenBookmark))
+            return f;
+    }
     return nullptr;
 }
 

@@ -145,6 +145,13 @@ TEST_F(BookmarksTest, ProposedNames)
     SelectRanges({R(1, 0, 0)});
     InsertBookmark(*doc, u"Bookmark_1");
     EXPECT_EQ(ProposeBookmarkName(*doc, R(1, 0, 0)), u"Bookmark_2");
+    // The lowest free number, whatever the case of the names in use; names
+    // that only look numbered take none.
+    for (const char16_t* name : {u"BOOKMARK_2", u"Bookmark_4", u"Bookmark_03", u"Bookmark_3x", u"Bookmark_"})
+        InsertBookmark(*doc, name);
+    EXPECT_EQ(ProposeBookmarkName(*doc, R(1, 0, 0)), u"Bookmark_3");
+    InsertBookmark(*doc, u"bookmark_3");
+    EXPECT_EQ(ProposeBookmarkName(*doc, R(1, 0, 0)), u"Bookmark_5");
 }
 
 TEST_F(BookmarksTest, PreviousAndNextWrapAround)
