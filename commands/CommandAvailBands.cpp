@@ -2,6 +2,7 @@
 
 #include "services/find_clip/ClippyBank.h"
 #include "services/find_clip/ClipCommands.h"
+#include "services/find_clip/ClipLibrary.h"
 #include "commands/FormatBandHooks.h"
 #include "commands/StylePanelCommands.h"
 
@@ -96,6 +97,7 @@ bool EditCommandEnabled(int32_t id)
     switch (id) {
     case cmPasteOptions: case cmDaridoZodaCollects: case cmCollectPlainText: case cmEditBatchFindReplace:
     case cmSelectBrowseObject: case cmCloseHyperlinkHistory: case cmAddressBooks: case cmClipLibraryOptions:
+    case cmEditQuickTables:
         return true;
     default:
         break;
@@ -105,8 +107,9 @@ bool EditCommandEnabled(int32_t id)
     TDoc* doc = nullptr;
     if (id == cmEmptyDaridoZoda)
         return ClippyBankHasContent() ? true : Refuse(urDaridoZodaEmpty);
+    // These act on the clip chosen in the side panel's clip library.
     if (id == cmDeleteClip || id == cmEditClip || id == cmRenameClip || id == cmCopyClipToClipboard)
-        return CurrentClipExists() ? true : Refuse(urNoClip);
+        return ClipPanelServices.PanelActive() && CurrentClipExists() ? true : Refuse(urNoClip);
     if (!NeedDoc(doc))
         return false;
     switch (id) {

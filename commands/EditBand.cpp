@@ -344,12 +344,17 @@ bool Copy(TDoc& doc)
     return ok;
 }
 
-// The clipboard code reads the bit and the table kind while the selection is written.
-void SaveSelectionCommand(TDoc& doc)
+// The clipboard code reads the bit and the table kind while the selection
+// is written (3680, or 5250 as a clip: whole cells go to "Tables").
+void SaveSelectionCommand(TDoc& doc, bool clip)
 {
     CommandStateFlags |= csfSavingSelection;
-    CopiedTableSelectionKind = IsWholeCellsFragment(doc, SelectionOf(doc)) ? GetTableSelectionKind(doc) : 255;
-    doc.SaveSelectionAs();
+    const bool cells = IsWholeCellsFragment(doc, SelectionOf(doc));
+    CopiedTableSelectionKind = cells ? GetTableSelectionKind(doc) : 255;
+    if (clip)
+        AddSelectionToClipLibrary(doc, cells);
+    else
+        doc.SaveSelectionAs();
     CopiedTableSelectionKind = 255;
     CommandStateFlags &= ~uint32_t(csfSavingSelection);
 }
@@ -602,6 +607,7 @@ void ExecuteEditCommand(int32_t id)
     case cmRenameClip: RenameCurrentClip(); return;
     case cmCopyClipToClipboard: CopyCurrentClipToClipboard(); return;
     case cmClipLibraryOptions: ShowClipLibraryOptions(); return;
+    case cmEditQuickTables: RunCommandRoutine(id); return;
     case cmDaridoZodaCollects: ToggleClippyBankCollecting(); return;
     case cmCollectPlainText:
         CreateClipboardManager();
@@ -666,7 +672,8 @@ void ExecuteEditCommand(int32_t id)
             SelectionServices.RepaintAll(doc);
             break;
         case cmDuplicateSelection: Duplicate(doc); break;
-        case cmSaveSelectionAs: SaveSelectionCommand(doc); break;
+        case cmSaveSelectionAs: SaveSelectionCommand(doc, false); break;
+        case cmAddSelectionToClipLibrary: SaveSelectionCommand(doc, true); break;
         case cmCopyAllFormatting:
             ExecuteCommand(cmCopyParagraphFormat);
             ExecuteCommand(cmCopyFontFormat);

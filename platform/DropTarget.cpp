@@ -182,7 +182,7 @@ namespace zrv::platform::testing {
 void SetDragLoop(TDragLoop loop) { dragLoop = loop; }
 
 DWORD DragOverWindow(HWND hwnd, const std::vector<POINT>& points, const TDragData& data, DWORD keys, TDragEnd end,
-                     const std::string& rtf)
+                     const std::string& rtf, const std::vector<std::pair<std::string, std::string>>& more)
 {
     if (!hwnd || !IsLive(hwnd) || !hwnd->widget || points.empty())
         return DROPEFFECT_NONE;
@@ -196,6 +196,8 @@ DWORD DragOverWindow(HWND hwnd, const std::vector<POINT>& points, const TDragDat
         mime.setText(QStringLiteral("text"));
     if (!rtf.empty())
         mime.setData(QStringLiteral("text/rtf"), QByteArray(rtf.data(), qsizetype(rtf.size())));
+    for (const auto& [type, bytes] : more)
+        mime.setData(QString::fromStdString(type), QByteArray(bytes.data(), qsizetype(bytes.size())));
     const Qt::DropActions actions = (data.Allowed & DROPEFFECT_COPY ? Qt::CopyAction : Qt::IgnoreAction) |
                                     (data.Allowed & DROPEFFECT_MOVE ? Qt::MoveAction : Qt::IgnoreAction);
     const Qt::KeyboardModifiers mods = (keys & MK_SHIFT ? Qt::ShiftModifier : Qt::NoModifier) |

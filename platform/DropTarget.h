@@ -59,9 +59,10 @@ namespace zrv::platform::testing {
 // point, or stays there.
 enum class TDragEnd { Leave, Drop, Hold };
 // A drag enters the window and moves to each point in turn. The effect of
-// the drop, or else of the last move.
+// the drop, or else of the last move. mime: further types and their bytes.
 DWORD DragOverWindow(HWND hwnd, const std::vector<POINT>& points, const TDragData& data, DWORD keys, TDragEnd end,
-                     const std::string& rtf = std::string());
+                     const std::string& rtf = std::string(),
+                     const std::vector<std::pair<std::string, std::string>>& mime = {});
 // Stands in for the desktop's drag loop: DoDragDrop hands the drag's MIME
 // types and bytes to the handler and answers its effect; nullptr restores.
 using TDragLoop = DWORD (*)(const std::vector<std::pair<std::string, std::string>>& content, DWORD allowed);

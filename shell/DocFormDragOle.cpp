@@ -83,6 +83,23 @@ bool CanPasteDrag(const TDragData& data)
     return can;
 }
 
+// A clip dragged from the clip library panel of this running program (the
+// private format's name carries the process id).
+bool DragHoldsClipItem(const TDragData& data)
+{
+    TClipboardManager* m = GetClipboardManager();
+    if (!m)
+        return false;
+    ReadDragAsClipboard(&data);
+    bool clip = false;
+    if (m->Open(1000)) {
+        clip = m->HasFormat(TClipboardManager::CF_CLIPLIB);
+        m->Close();
+    }
+    ReadDragAsClipboard(nullptr);
+    return clip;
+}
+
 class TDocFormDropTarget : public TDropTarget {
 public:
     explicit TDocFormDropTarget(TDocForm& form) : Form(form) {}
@@ -102,7 +119,8 @@ public:
             CancelDragDrop();
             return DROPEFFECT_NONE;
         }
-        Accept = (CanPasteDrag(data) || !data.Files.empty()) && (Allowed & (DROPEFFECT_COPY | DROPEFFECT_MOVE));
+        Accept = (CanPasteDrag(data) || !data.Files.empty() || DragHoldsClipItem(data)) &&
+                 (Allowed & (DROPEFFECT_COPY | DROPEFFECT_MOVE));
         if (!Accept)
             return DROPEFFECT_NONE;
         TDoc& doc = *f.Doc;
@@ -171,6 +189,11 @@ public:
             // Nothing taken: a move must not delete the source.
             if (doc.HistoryPos == before && doc.RecordsUndo)
                 effect = DROPEFFECT_NONE;
+        } else if (DragHoldsClipItem(data)) {
+            PushCommandTargetDoc(&doc);
+            ExecuteCommand(cmInsertClip);
+            PopCommandTargetDoc();
+            effect = DROPEFFECT_COPY;
         } else if (!data.Files.empty()) {
             if (TDocDispatcher* d = GetDocDispatcher())
                 d->DropFiles(data.Files, copy ? 2 : 1);

@@ -1,4 +1,5 @@
 #include "shell/Main.h"
+#include "shell/ClipLibPanel.h"
 #include "shell/FullScreen.h"
 #include "shell/HighlightLayers.h"
 #include "shell/Projects.h"
@@ -498,6 +499,7 @@ void TMainForm::Idle(bool& done)
     if (GetTicks() - FirstIdleTick >= 3000)
         DeliverPendingNotifications();
     RunNotificationAction();
+    ClipLibPanelIdleStep();
     if (g_uiPending)
         UpdateMainUINow();
     if (g_waitCursor) {

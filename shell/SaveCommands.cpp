@@ -10,6 +10,7 @@
 #include "foundation/CommonDialogs.h"
 #include "foundation/Program.h"
 #include "platform/Unicode.h"
+#include "services/find_clip/ClippyBank.h"
 #include "services/find_clip/FileDialogs.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
@@ -68,10 +69,7 @@ void InstallSaving()
 {
     DocSaveHooks.RunSaveDialog = RunSaveDialog;
     DocSaveHooks.NameChanged = NameChanged;
-    DocSaveHooks.CopySelectionToScratch = [](TDoc* doc) -> TDoc* {
-        TMemory rtf;
-        return BuildSelectionScratch(*doc, SelectionOf(*doc), rtf);
-    };
+    DocSaveHooks.CopySelectionToScratch = [](TDoc* doc) -> TDoc* { return TClippyBank(doc).ReleaseDoc(); };
     ShellUnitHooks().SaveDocument = SaveDocumentCommand;
     // The emergency save proposes a name of its own beside the document.
     ShellUnitHooks().SaveDocumentAs = [](TDoc* doc, const std::u16string& proposed) {

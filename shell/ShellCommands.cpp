@@ -16,6 +16,7 @@
 #include "platform/Unicode.h"
 #include "resources/CommandIds.h"
 #include "services/find_clip/BatchConversion.h"
+#include "services/find_clip/Favorites.h"
 #include "services/find_clip/FileDialogs.h"
 #include "shell/StatusBar.h"
 #include "shell/DocDisp.h"
@@ -47,6 +48,41 @@ bool RunOpenDocumentDialog(std::vector<std::u16string>& files, int32_t& filterIn
     filterIndex = dialog.FilterIndex;
     readOnly = dialog.ExtraCheck != 0;
     return true;
+}
+
+// "Add Documents..." of Organize Favorites borrows the open-document dialog.
+bool ChooseDocumentsForFavorites(const std::u16string& title, std::vector<std::u16string>& files)
+{
+    TExOpenDialog dialog(nullptr);
+    dialog.Title = U8(title);
+    dialog.Filter = U8(BuildOpenFilter());
+    dialog.DialogKind = dkDocuments;
+    dialog.FileName.clear();
+    dialog.Options = ofHideReadOnly | ofAllowMultiSelect | ofPathMustExist | ofFileMustExist;
+    if (!dialog.Execute())
+        return false;
+    files = dialog.Files.empty() ? std::vector<std::u16string>{dialog.FileName} : dialog.Files;
+    return true;
+}
+
+void InstallFavorites()
+{
+    FileBandHooks().RunAddToFavoritesDialog = [](std::u16string& subFolder) {
+        if (!ChooseFavoritesFolder())
+            return false;
+        subFolder = LiveOptions().General ? LiveOptions().General->FavSubfolder : std::u16string();
+        return true;
+    };
+    RegisterCommandRoutine(cmOrganizeFavorites, [](int32_t) { ShowOrganizeFavorites(); });
+    FavoritesServices.ChooseDocuments = ChooseDocumentsForFavorites;
+    FavoritesServices.AddLink = [](const std::u16string& file, const std::u16string& subFolder) {
+        TAddToFavoritesOptions options{file, subFolder};
+        ExecuteCommandWithParam(200600, &options);
+    };
+    FavoritesServices.Changed = [] {
+        CommandStateFlags |= csfFavoritesChanged;
+        InvalidateMainUI();
+    };
 }
 
 bool RunSaveZipDialog(std::u16string& path)
@@ -104,6 +140,7 @@ void InstallShellCommandHooks()
         return !main || main->Enabled();
     };
     ShellUnitHooks().ExecuteCommand = [](int32_t id) { ExecuteCommand(id); };
+    InstallFavorites();
     RegisterCommandRoutine(cmBatchConversion, [](int32_t) {
         RunBatchConversion([](const std::u16string& text) {
             if (text.empty())

@@ -1,5 +1,6 @@
 #include "shell/ShellInstall.h"
 #include "shell/ClipBankWindow.h"
+#include "shell/ClipLibPanel.h"
 #include "shell/Ruler.h"
 
 #include "commands/ObjectBandHooks.h"
@@ -283,6 +284,7 @@ void InstallShell()
     InstallPickList();
     InstallControlBoard();
     InstallClipBankWindow();
+    InstallClipLibPanel();
     ScaleRulerMetrics(96);
     InstallRulers();
     ShellUnitHooks().PlaceCaret = CreateSystemCaret;

@@ -530,6 +530,8 @@ uint8_t TDoc::SaveAsTemplate()
     return SaveCopyInFormat(doc, r, false);
 }
 
+int32_t SelectionSaveFormat() { return SelectionFormat(); }
+
 bool SaveSelectionToFile(TDoc* doc, const std::u16string& path, int32_t format)
 {
     TDocFileState& state = DocFileState(doc);

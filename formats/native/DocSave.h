@@ -48,6 +48,8 @@ bool IsInTempFolder(TDoc* doc);
 // The plain-text encoding dialog before saving; false on Cancel. With
 // selectionOnly the preview holds only the selected text.
 bool ShowTextConversionForSaving(TDoc* doc, bool selectionOnly = false);
+// The format a selection was last saved in (Save Selection As, clips).
+int32_t SelectionSaveFormat();
 // Writes the document's selection to a new file in the format; false when it
 // was cancelled or failed (a failed target is removed).
 bool SaveSelectionToFile(TDoc* doc, const std::u16string& path, int32_t format);

@@ -20,6 +20,7 @@
 #include "platform/DC.h"
 #include "platform/GuiInternal.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/ListColumns.h"
 #include "platform/vcl/VclInternal.h"
 
 using zrv::platform::HostedWidget;
@@ -451,6 +452,9 @@ void DrawOwnerItem(const TDrawItemEvent& draw, QPainter* painter, const QRect& a
     painter->drawImage(area.topLeft(), image);
 }
 
+// The column width of a multi-column list box, kept on its widget.
+constexpr const char* ColumnWidthProperty = "zrvColumnWidth";
+
 class OwnerDrawDelegate : public QStyledItemDelegate {
 public:
     OwnerDrawDelegate(const TDrawItemEvent* draw, const int* height, QObject* parent)
@@ -473,6 +477,9 @@ public:
         QSize s = QStyledItemDelegate::sizeHint(option, index);
         if (*height > 0)
             s.setHeight(*height);
+        // A multi-column list gives every item its column's width.
+        if (const int width = parent() ? parent()->property(ColumnWidthProperty).toInt() : 0; width > 0)
+            s.setWidth(width);
         return s;
     }
 };
@@ -630,6 +637,26 @@ void TListBox::SetBaseColor(COLORREF color)
         p.setColor(QPalette::Base, QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
         l->setPalette(p);
     }
+}
+
+void SetListBoxColumns(TListBox* list, int width)
+{
+    list->HandleNeeded();
+    auto* l = Q<QListWidget>(list);
+    if (!l)
+        return;
+    l->setProperty(ColumnWidthProperty, width);
+    l->setFlow(QListView::TopToBottom);
+    l->setWrapping(width > 0);
+    l->setResizeMode(width > 0 ? QListView::Adjust : QListView::Fixed);
+    l->setHorizontalScrollMode(width > 0 ? QAbstractItemView::ScrollPerPixel : QAbstractItemView::ScrollPerItem);
+    l->doItemsLayout();
+}
+
+int ListBoxColumnWidth(const TListBox* list)
+{
+    const auto* l = Q<QListWidget>(const_cast<TListBox*>(list));
+    return l ? l->property(ColumnWidthProperty).toInt() : 0;
 }
 
 int TListBox::RowHeight() const

@@ -20,6 +20,14 @@ void DeleteCurrentClip();
 void EditCurrentClip();
 void RenameCurrentClip();
 void CopyCurrentClipToClipboard();
+// Command 5250: the selection saved as a clip of the library (a single
+// picture as a picture clip); tables proposes the "Tables" folder.
+void AddSelectionToClipLibrary(TDoc& doc, bool tables);
+// The start of the selected text as a clip name: to the end of its first
+// sentence or paragraph, at most 50 characters, file-name safe.
+std::u16string ClipNameFromSelection(TDoc& doc);
+// The first of pattern formatted with 1, 2, 3 ... that names no file.
+std::u16string UniqueNumberedName(const std::u16string& pattern);
 // While command 5213 copies a clip (the RTF writer leaves the section out).
 extern bool ClipLibraryCopyRunning;
 // A current clip exists on disk (commands 5200-5213).

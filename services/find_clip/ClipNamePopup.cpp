@@ -12,8 +12,12 @@
 #include "foundation/Imaging.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
+#include "foundation/ServiceBitmap.h"
 #include "foundation/Settings.h"
 #include "foundation/Units.h"
+#include "platform/Brush.h"
+#include "platform/DC.h"
+#include "platform/Graphics.h"
 #include "platform/Input.h"
 #include "platform/SysMetrics.h"
 #include "platform/Window.h"
@@ -22,6 +26,9 @@
 TClipPopupServices ClipPopupServices;
 
 namespace {
+
+// The folder glyph of the shared strip.
+constexpr int FolderGlyph = 1;
 
 TReplaceClipFileNameForm* g_popup = nullptr;
 bool g_visible = false;
@@ -119,6 +126,8 @@ TReplaceClipFileNameForm::TReplaceClipFileNameForm(TComponent* AOwner) : TShadow
     MainLbl->SetCaption(u"Press Enter to insert highlighted clip:");
     MainLbl->AdjustBounds();
     LstBx = new TListBox(this);
+    LstBx->ItemHeight = ScaleByDpi(16);
+    LstBx->OnDrawItem = [this](int index, HDC dc, const RECT& rect, UINT state) { DrawEntry(index, dc, rect, state); };
     LstBx->SetParent(this);
     LstBx->OnDblClick = [](TObject*) { AcceptClipNamePopup(); };
     PreviewBtn = new TButton(this);
@@ -126,6 +135,45 @@ TReplaceClipFileNameForm::TReplaceClipFileNameForm(TComponent* AOwner) : TShadow
     PreviewBtn->SetCaption(u"...");
     PreviewBtn->Hint = u"Preview";
     PreviewBtn->OnClick = [this](TObject*) { PreviewBtnClick(); };
+}
+
+void TReplaceClipFileNameForm::DrawEntry(int index, HDC dc, const RECT& rect, UINT state)
+{
+    if (index < 0 || size_t(index) >= Entries.size())
+        return;
+    const TCollectedClip& e = Entries[size_t(index)];
+    const bool selected = state & ODS_SELECTED;
+    const COLORREF back = ThumbnailMode || !selected ? GetSysColor(COLOR_WINDOW) : GetSysColor(COLOR_HIGHLIGHT);
+    HBRUSH brush = CreateSolidBrush(back);
+    FillRect(dc, &rect, brush);
+    DeleteObject(brush);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, ThumbnailMode || !selected ? GetSysColor(COLOR_WINDOWTEXT) : GetSysColor(COLOR_HIGHLIGHTTEXT));
+    int x = int(rect.left) + 3;
+    if (ThumbnailMode) {
+        if (TBitmap* thumb = ThumbnailCache().GetThumbnail(e.Path, e.Folder))
+            BitBlt(dc, int(rect.left) + 1, int(rect.top) + 1, thumb->Width(), thumb->Height(), thumb->Canvas()->Handle(),
+                   0, 0, SRCCOPY);
+        x = int(rect.left) + 1 + ScaleByDpi(ThumbnailSize) + 5;
+        if (selected) {
+            RECT frame{rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1};
+            HBRUSH black = CreateSolidBrush(0);
+            FrameRect(dc, &frame, black);
+            DeleteObject(black);
+        }
+    } else if (e.IsFolder()) {
+        if (TBitmap* glyph = GetSharedGlyph(FolderGlyph, back)) {
+            BitBlt(dc, x, int(rect.top) + (int(rect.bottom - rect.top) - glyph->Height()) / 2, glyph->Width(),
+                   glyph->Height(), glyph->Canvas()->Handle(), 0, 0, SRCCOPY);
+            x += glyph->Width() + 3;
+            delete glyph;
+        }
+    }
+    HGDIOBJ old = SelectObject(dc, LstBx->Font()->Handle());
+    RECT text{x, rect.top, rect.right, rect.bottom};
+    const std::u16string name = ShownName(e);
+    DrawTextW(dc, name.c_str(), int(name.size()), &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    SelectObject(dc, old);
 }
 
 int TReplaceClipFileNameForm::Highlighted() const
@@ -156,6 +204,7 @@ void TReplaceClipFileNameForm::SetEntries(std::vector<TCollectedClip> entries)
         if (Entries[i].Path == previous)
             keep = int(i);
     }
+    LstBx->ItemHeight = ThumbnailMode ? ScaleByDpi(ThumbnailSize) : ScaleByDpi(16);
     LstBx->SetItems(names);
     LstBx->SetItemIndex(Entries.empty() ? -1 : keep);
 

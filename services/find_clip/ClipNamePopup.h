@@ -39,6 +39,9 @@ public:
     void SetEntries(std::vector<TCollectedClip> entries);
     int Highlighted() const;
     void PreviewBtnClick();
+    // An entry: a thumbnail and the name, a folder glyph and the folder's
+    // name, or the clip's name.
+    void DrawEntry(int index, HDC dc, const RECT& rect, UINT state);
 };
 
 // nil scans the text before the active document's caret; a folder lists

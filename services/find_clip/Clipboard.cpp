@@ -1,11 +1,10 @@
 #include "services/find_clip/Clipboard.h"
 
-#include "services/find_clip/ClippyBank.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include <unistd.h>
 
@@ -32,6 +31,7 @@
 #include "platform/Clipboard.h"
 #include "platform/TempFolder.h"
 #include "platform/Unicode.h"
+#include "services/find_clip/ClippyBank.h"
 
 UINT TClipboardManager::CF_RTF = 0;
 UINT TClipboardManager::CF_FILEGROUPDESCRIPTOR = 0;
@@ -123,6 +123,8 @@ std::u16string HyperlinkAddressesText(const TList& links)
     return out;
 }
 
+} // namespace
+
 // The shape a copy puts on the clipboard as a picture: the one object the
 // range holds (not a horizontal rule), or with nothing selected the first
 // selected shape.
@@ -162,8 +164,6 @@ bool ShapePng(const TShape& shape, std::vector<uint8_t>& png)
     const std::vector<uint8_t> source = shape.Picture->ReadSource();
     return !source.empty() && ImageBytesToPng(source.data(), source.size(), png);
 }
-
-} // namespace
 
 TClipboardManager::TClipboardManager()
 {
@@ -363,18 +363,17 @@ void TClipboardManager::CopySelection(TDoc& doc)
     const bool rich = !PlainContentCopy;
     const bool selected = sel.Count() > 0 && !IsCollapsedFragment(&sel);
 
-    // A selection of several ranges is gathered into a scratch document first.
-    TDoc* scratch = nullptr;
+    // A selection of several ranges is gathered into a scratch bank first.
+    std::unique_ptr<TClippyBank> scratch;
     TDoc* source = &doc;
     TDocRange range{};
     if (selected && sel.Count() > 1) {
-        TMemory rtf;
-        scratch = BuildSelectionScratch(doc, sel, rtf);
-        if (!scratch)
+        scratch = std::make_unique<TClippyBank>(&doc);
+        if (!scratch->Gathered())
             return;
-        source = scratch;
-        range.End.Par = scratch->StoryLastParagraph(stMain);
-        range.End.Offset = std::max(scratch->GetParLength(range.End.Par) - 1, 0);
+        source = scratch->Doc();
+        range.End.Par = source->StoryLastParagraph(stMain);
+        range.End.Offset = std::max(source->GetParLength(range.End.Par) - 1, 0);
     } else if (selected) {
         range = CopiedRange(doc, sel.GetRange(0));
     }
@@ -420,7 +419,6 @@ void TClipboardManager::CopySelection(TDoc& doc)
     const int32_t language = doc.CurCharFormat[cpLanguage];
     if (language != PropUndefined)
         SetClipboardData(CF_LOCALE, &language, 4);
-    delete scratch;
 }
 
 void TClipboardManager::SetText(const std::u16string& text)

@@ -161,6 +161,14 @@ std::string AddCfHtmlHeader(const std::string& html);
 
 // The commands Copy and Cut; false (after the error message) when the copy failed.
 bool CopyToClipboard(TDoc& doc);
+// The shape a copy puts on the clipboard as a picture: the one object the
+// range holds (not a horizontal rule), or with nothing selected the first
+// selected shape; nil when there is none.
+class TShape;
+struct TDocRange;
+TShape* CopiedShape(TDoc& doc, const TDocRange& range, bool selected);
+// The shape's picture as PNG bytes.
+bool ShapePng(const TShape& shape, std::vector<uint8_t>& png);
 bool CutToClipboard(TDoc& doc);
 // The commands Paste (3360) and its modes (3380-3384), and Paste Special
 // with a chosen format (0 chooses automatically).

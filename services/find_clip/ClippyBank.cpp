@@ -134,11 +134,11 @@ std::u16string GetClippyBankPath()
 
 TClippyBank::TClippyBank(TDoc* source) : FSource(source)
 {
-    FDoc = NewBankDoc();
     if (source) {
-        FDoc->InitNewDocument();
+        FDoc = BuildSelectionScratch(*source, SelectionOf(*source), FRtf);
         return;
     }
+    FDoc = NewBankDoc();
     LoadFromTemplate(*FDoc);
     MarkAsBank(*FDoc);
     const std::u16string path = GetClippyBankPath();
@@ -172,6 +172,13 @@ TClippyBank::TClippyBank(TDoc* source) : FSource(source)
 TClippyBank::~TClippyBank()
 {
     FreeBankDoc(FDoc);
+}
+
+TDoc* TClippyBank::ReleaseDoc()
+{
+    TDoc* doc = FDoc;
+    FDoc = nullptr;
+    return doc;
 }
 
 bool TClippyBank::IsEmpty() const

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/Memory.h"
+
 class TDoc;
 
 // Optional message asked before the collector pastes into the middle of the bank.
@@ -15,6 +17,8 @@ constexpr int omCollectIntoBank = 27;
 class TClippyBank {
 public:
     // Without a source: the persistent bank, from its file or template.
+    // With one: a scratch bank holding the source's selection, its ranges
+    // gathered into one document (copy, print and save-selection).
     explicit TClippyBank(TDoc* source);
     ~TClippyBank();
     TClippyBank(const TClippyBank&) = delete;
@@ -31,10 +35,17 @@ public:
     void PasteInto(TDoc& target);
     // Empties the bank as one step; nothing when it is empty already.
     void Clear();
+    // A scratch bank: the RTF of the gathered selection; false when it
+    // could not be gathered (Doc is nil then).
+    bool Gathered() const { return FDoc != nullptr; }
+    const TMemory& SelectionRtf() const { return FRtf; }
+    // Hands the document over (the caller frees it); the bank is empty after.
+    TDoc* ReleaseDoc();
 
 private:
     TDoc* FSource = nullptr;
     TDoc* FDoc = nullptr;
+    TMemory FRtf;
 };
 
 // What the bank asks of the shell. Defaults: a document without a window,

@@ -26,6 +26,8 @@
 #include "platform/Graphics.h"
 #include "platform/Input.h"
 #include "platform/Unicode.h"
+#include "formats/native/DocSave.h"
+#include "services/find_clip/ClipCommands.h"
 #include "services/find_clip/ClipNamePopup.h"
 #include "tests/foundation/UserHome.h"
 #include "tests/support/DocFixture.h"
@@ -292,3 +294,101 @@ TEST_F(ClipLibraryTest, TextClipsShareAnIconIconFilesDoNot)
 }
 
 } // namespace
+
+namespace {
+
+TDoc* OpenRtf(const std::string& rtf)
+{
+    TDoc* doc = NewDocWithoutForm();
+    TDocOpeningOptions o;
+    InitOpeningOptions(o, rtf.data(), int32_t(rtf.size()));
+    EXPECT_TRUE(doc->Open(o));
+    return doc;
+}
+
+void FreeDoc(TDoc* doc)
+{
+    ForgetDocFileState(doc);
+    delete doc;
+}
+
+} // namespace
+
+TEST_F(ClipLibraryTest, ClipNamesFromTheSelection)
+{
+    struct Case {
+        const char* Rtf;
+        int32_t End;
+        const char* Name;
+    };
+    const Case cases[] = {
+        {"{\\rtf1 {\\pard Kind regards. Second one\\par}}", 24, "Kind regards"},
+        {"{\\rtf1 {\\pard a:b/c?d\\par}}", 7, "a b c d"},
+        {"{\\rtf1 {\\pard First line\\par\\pard second\\par}}", -1, "First line"},
+        {"{\\rtf1 {\\pard 0123456789012345678901234567890123456789012345678901234567890123\\par}}", 64,
+         "01234567890123456789012345678901234567890123456789"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Rtf);
+        TDoc* doc = OpenRtf(c.Rtf);
+        if (c.End < 0)
+            SelectionRanges(*doc).SetSingleRange(0, 0, 1, 3);
+        else
+            SelectionRanges(*doc).SetSingleRange(0, 0, 0, c.End);
+        EXPECT_EQ(Utf16ToUtf8(ClipNameFromSelection(*doc)), c.Name);
+        FreeDoc(doc);
+    }
+    // Numbered names skip the ones taken.
+    Write("Phrases/Clip 1.rtf", "x");
+    EXPECT_EQ(Utf16ToUtf8(UniqueNumberedName(Utf8ToUtf16(Root + "Phrases/Clip %d.rtf"))), Root + "Phrases/Clip 2.rtf");
+}
+
+TEST_F(ClipLibraryTest, AddingTheSelectionAsAClipSavesItInsideTheLibraryOnly)
+{
+    static std::vector<std::u16string> answers;
+    static std::vector<std::string> proposed, said;
+    answers = {u"/tmp/outside.rtf", Utf8ToUtf16(Root + "Other/Kept.rtf")};
+    proposed.clear();
+    said.clear();
+    auto savedDialog = DocSaveHooks.RunSaveDialog;
+    auto savedBox = MsgHooks().MessageBox;
+    DocSaveHooks.RunSaveDialog = [](TDoc*, TSaveDialogRequest& r) {
+        EXPECT_EQ(r.Title, "Add To Clip Library");
+        proposed.push_back(Utf16ToUtf8(r.FileName));
+        if (answers.empty())
+            return false;
+        r.FileName = answers.front();
+        answers.erase(answers.begin());
+        return true;
+    };
+    MsgHooks().MessageBox = [](const std::string& text, int, uint16_t) {
+        said.push_back(text);
+        return 1;
+    };
+    GetOptionsHolder()->ClipLib.AddTextClipRecentFolder = u"Gone";
+    TDoc* doc = OpenRtf("{\\rtf1 {\\pard Best wishes. More text\\par}}");
+    SelectionRanges(*doc).SetSingleRange(0, 0, 0, 23);
+    AddSelectionToClipLibrary(*doc, false);
+    // The remembered folder is gone: the library itself is proposed, named from the text.
+    ASSERT_EQ(proposed.size(), 2u);
+    EXPECT_EQ(proposed[0], Root + "Best wishes.rtf");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], "Clips must be saved to the \"" + Root + "\" folder, or any of its subfolders.");
+    const std::string saved = zrv::test::ReadBytes(Root + "Other/Kept.rtf");
+    EXPECT_NE(saved.find("Best wishes. More text"), std::string::npos);
+    EXPECT_EQ(CurrentClip(), Utf8ToUtf16(Root + "Other/Kept.rtf"));
+    EXPECT_EQ(GetOptionsHolder()->ClipLib.AddTextClipRecentFolder, u"Other/");
+    struct stat st{};
+    EXPECT_EQ(::stat((Root + "Images").c_str(), &st), 0);
+    EXPECT_EQ(::stat((Root + "Tables").c_str(), &st), 0);
+    // A whole-cells selection proposes "Tables".
+    proposed.clear();
+    answers.clear();
+    AddSelectionToClipLibrary(*doc, true);
+    ASSERT_EQ(proposed.size(), 1u);
+    EXPECT_EQ(proposed[0], Root + "Tables/Best wishes.rtf");
+    FreeDoc(doc);
+    GetOptionsHolder()->ClipLib.AddTextClipRecentFolder.clear();
+    DocSaveHooks.RunSaveDialog = savedDialog;
+    MsgHooks().MessageBox = savedBox;
+}
