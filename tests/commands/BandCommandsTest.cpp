@@ -580,6 +580,7 @@ const std::map<int32_t, const char*> ActsOnNothingHere = {
     {cmMouseToolOff, "no tool is on"},
     {cmGoTo, "shows the Go To window"},
     {cmClipLibraryOptions, "the dialog was closed"},
+    {cmAddSelectionToClipLibrary, "the save dialog was cancelled"},
     {cmNewBookmark, "the name was cancelled"},
     {cmPanelNewBookmark, "the name was cancelled"},
     {cmSortBookmarksByLocation, "bookmarks already sort by location"},

@@ -62,6 +62,7 @@ protected:
         SavedFlags = GetOptionsHolder()->ClipLib.Flags;
         SavedClip = GetOptionsHolder()->ClipLib.RecentClip;
         SavedEdit = LiveOptions().Edit->Flags;
+        SavedView = *LiveOptions().View;
         TViewOptions& v = *LiveOptions().View;
         v.ControlBoard[0] = 1;
         v.ControlBoard[1] = 0;
@@ -75,6 +76,7 @@ protected:
         GetOptionsHolder()->ClipLib.RecentClip = SavedClip;
         LiveOptions().Edit->Flags = SavedEdit;
         ShellTest::TearDown();
+        *LiveOptions().View = SavedView;
         FreeClipboardManager();
         FreeClipLibrary();
         FreeThumbnailCache();
@@ -96,6 +98,7 @@ protected:
     std::string Root;
     int32_t SavedFlags = 0;
     uint32_t SavedEdit = 0;
+    TViewOptions SavedView;
     std::u16string SavedClip;
     TDoc* Doc = nullptr;
     TClipLibPanel* Panel = nullptr;

@@ -27,6 +27,7 @@
 #include "platform/Input.h"
 #include "platform/Unicode.h"
 #include "formats/native/DocSave.h"
+#include "foundation/CharClasses.h"
 #include "services/find_clip/ClipCommands.h"
 #include "services/find_clip/ClipNamePopup.h"
 #include "tests/foundation/UserHome.h"
@@ -80,6 +81,10 @@ class ClipLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A preview case before may have ended the character classes that
+        // clip names from sentences need; the environment ends them last.
+        if (!QuoteChars)
+            InitCharClasses(1033);
         zrv::test::FreshUserHome();
         FreeClipLibrary();
         FreeThumbnailCache();
