@@ -418,14 +418,15 @@ void TClipLibPanel::Layout(int width, int height)
     if (FListHeight <= 0 || std::abs(t - FListHeight) >= List->RowHeight())
         FListHeight = std::max(0, t);
     ClipsLbl->SetBounds(0, treeBottom + 2, ClipsLbl->Width(), ClipsLbl->Height());
-    ThumbChkBx->SetBounds(width - ThumbChkBx->Width(), treeBottom + 2, ThumbChkBx->Width(), ThumbChkBx->Height());
+    const int thumbWidth = std::min(ScaleByUIFont(96), std::max(0, width - ClipsLbl->Width() - 4));
+    ThumbChkBx->SetBounds(width - thumbWidth, treeBottom + 2, thumbWidth, ThumbChkBx->Height());
     const int listTop = treeBottom + 2 + row + ScaleByDpi(3);
     List->SetBounds(0, listTop, width, FListHeight);
     PreviewPnl->SetVisible(pane);
     if (pane) {
         PreviewPnl->SetBounds(0, listTop + FListHeight + 5, width, paneHeight);
         const int button = ScaleByDpi(20);
-        ShowPreviewChkBx->SetBounds(0, 0, ShowPreviewChkBx->Width(), ShowPreviewChkBx->Height());
+        ShowPreviewChkBx->SetBounds(0, 0, std::max(0, width - button - 4), ShowPreviewChkBx->Height());
         PreviewBtn->SetBounds(width - button, 0, button, button);
         const int top = std::max(button, ShowPreviewChkBx->Height()) + 1;
         // The image keeps its size while hidden: "Preview" draws into it once.

@@ -513,7 +513,9 @@ public:
     TListBox* list;
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick)
+        const QEvent::Type type = e->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove &&
+            type != QEvent::MouseButtonRelease)
             return false;
         auto* m = static_cast<QMouseEvent*>(e);
         auto* viewport = static_cast<QWidget*>(o);
@@ -526,6 +528,21 @@ public:
             shift |= ssCtrl;
         if (m->modifiers() & Qt::AltModifier)
             shift |= ssAlt;
+        // Moves and releases over the items reach the control too (hover
+        // hints, drags that start in the list).
+        if (type == QEvent::MouseMove || type == QEvent::MouseButtonRelease) {
+            if (m->buttons() & Qt::LeftButton)
+                shift |= ssLeft;
+            if (m->buttons() & Qt::RightButton)
+                shift |= ssRight;
+            if (m->buttons() & Qt::MiddleButton)
+                shift |= ssMiddle;
+            if (type == QEvent::MouseMove && list->OnMouseMove)
+                list->OnMouseMove(list, shift, p.x(), p.y());
+            else if (type == QEvent::MouseButtonRelease && list->OnMouseUp)
+                list->OnMouseUp(list, b, shift, p.x(), p.y());
+            return false;
+        }
         list->PressAt(b, shift, p.x(), p.y());
         return false;
     }

@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <unicode/uchar.h>
+
 #include "document/Doc.h"
 #include "document/Par.h"
 #include "document/UndoText.h"
@@ -54,17 +56,41 @@ bool StartsWithText(std::u16string_view s, std::u16string_view prefix)
     return s.size() >= prefix.size() && SameText(s.substr(0, prefix.size()), prefix);
 }
 
-// Names sort as the settings' string lists do: without regard to case first.
-bool NameLess(std::u16string_view a, std::u16string_view b)
+// Names sort as the settings' string lists do: without regard to case
+// first (each name lower-cased once).
+template <class T, class Name>
+void SortByName(std::vector<T>& items, Name name)
 {
-    const std::u16string la = Lower(a), lb = Lower(b);
-    return la != lb ? la < lb : a < b;
+    std::vector<std::pair<std::u16string, size_t>> keys;
+    keys.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        keys.emplace_back(Lower(name(items[i])), i);
+    std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : name(items[a.second]) < name(items[b.second]);
+    });
+    std::vector<T> sorted;
+    sorted.reserve(items.size());
+    for (const auto& k : keys)
+        sorted.push_back(std::move(items[k.second]));
+    items.swap(sorted);
 }
 
-std::u16string WithoutExtension(std::u16string_view name)
+TClipStamp StampOf(const struct stat& st)
+{
+    return {int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, int64_t(st.st_size)};
+}
+
+// The name without its extension starts with the (lower-cased) prefix, in any case.
+bool StemStartsWith(std::u16string_view name, std::u16string_view lowerPrefix)
 {
     const size_t dot = name.rfind(u'.');
-    return std::u16string(dot == std::u16string_view::npos || dot == 0 ? name : name.substr(0, dot));
+    const size_t stem = dot == std::u16string_view::npos || dot == 0 ? name.size() : dot;
+    if (lowerPrefix.size() > stem)
+        return false;
+    for (size_t i = 0; i < lowerPrefix.size(); ++i)
+        if (char16_t(u_tolower(UChar32(name[i]))) != lowerPrefix[i])
+            return false;
+    return true;
 }
 
 std::u16string FileNameOf(std::u16string_view path)
@@ -150,21 +176,20 @@ void TClipLibFolder::Scan(const std::u16string& pathIn)
         // Hidden entries, and anything that is neither a file nor a folder.
         if (name.empty() || name[0] == '.')
             continue;
-        std::error_code sec;
-        const fs::file_status st = it->status(sec);
-        if (sec)
+        // One stat gives the kind and the clip's stamp (a typed character rescans).
+        struct stat st;
+        if (::stat(it->path().c_str(), &st) != 0)
             continue;
-        if (fs::is_directory(st)) {
+        if (S_ISDIR(st.st_mode)) {
             auto* child = new TClipLibFolder(this);
             Children.push_back(child);
             child->Scan(path + Utf8ToUtf16(name));
-        } else if (fs::is_regular_file(st)) {
-            Clips.push_back({Utf8ToUtf16(name), ClipStampOf(path + Utf8ToUtf16(name))});
+        } else if (S_ISREG(st.st_mode)) {
+            Clips.push_back({Utf8ToUtf16(name), StampOf(st)});
         }
     }
-    std::sort(Children.begin(), Children.end(),
-              [](const TClipLibFolder* a, const TClipLibFolder* b) { return NameLess(a->DisplayName, b->DisplayName); });
-    std::sort(Clips.begin(), Clips.end(), [](const TClipEntry& a, const TClipEntry& b) { return NameLess(a.Name, b.Name); });
+    SortByName(Children, [](const TClipLibFolder* f) -> const std::u16string& { return f->DisplayName; });
+    SortByName(Clips, [](const TClipEntry& c) -> const std::u16string& { return c.Name; });
 }
 
 TClipLibFolder* TClipLibFolder::FindFolderByName(const std::u16string& path)
@@ -188,7 +213,7 @@ TClipStamp ClipStampOf(const std::u16string& path)
     struct stat st;
     if (::stat(Utf16ToUtf8(path).c_str(), &st) != 0)
         return {};
-    return {int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, int64_t(st.st_size)};
+    return StampOf(st);
 }
 
 // ---- the library ----------------------------------------------------------------------------
@@ -274,7 +299,7 @@ void CollectIn(TClipLibFolder* folder, std::u16string_view prefix, int mode, std
             out.push_back({folder->Path, folder});
     } else {
         for (auto it = folder->Clips.rbegin(); it != folder->Clips.rend(); ++it)
-            if (StartsWithText(WithoutExtension(it->Name), prefix))
+            if (StemStartsWith(it->Name, prefix))
                 out.push_back({folder->Path + it->Name, folder});
     }
     if (mode == 3)
@@ -285,10 +310,12 @@ void CollectIn(TClipLibFolder* folder, std::u16string_view prefix, int mode, std
 
 } // namespace
 
-void CollectClips(TClipLibFolder* root, std::u16string_view prefix, int mode, std::vector<TCollectedClip>& out)
+void CollectClips(TClipLibFolder* root, std::u16string_view prefixIn, int mode, std::vector<TCollectedClip>& out)
 {
     if (!root)
         return;
+    const std::u16string lowered = mode == 2 ? std::u16string(prefixIn) : Lower(prefixIn);
+    const std::u16string_view prefix = lowered;
     if (mode == 3) {
         if (TClipLibFolder* current = CurrentClipFolder(root))
             CollectIn(current, prefix, 3, out);
