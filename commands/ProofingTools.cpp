@@ -15,6 +15,7 @@
 #include "platform/LocaleInfo.h"
 #include "proofing/Hyphenation.h"
 #include "proofing/Languages.h"
+#include "proofing/OverusedForm.h"
 #include "proofing/Spellcheck.h"
 #include "proofing/Thesaurus.h"
 
@@ -127,6 +128,7 @@ void InstallProofingTools()
         if (TDoc* doc = GetCommandTargetDoc())
             ThesaurusCommand(*doc);
     });
+    RegisterCommandRoutine(cmOverusedWords, [](int32_t) { ShowOverusedWords(); });
     RegisterCommandRoutine(cmHyphenation, [](int32_t) {
         if (TDoc* doc = GetCommandTargetDoc())
             HyphenationCommand(*doc);

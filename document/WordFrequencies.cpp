@@ -337,6 +337,26 @@ void MarkWordFrequenciesStale(TDoc& doc)
         found->second->CachedIds[0] = TWordFrequencies::StaleId;
 }
 
+void SetWordFrequencyUnwanted(TDoc& doc, const std::u16string& word, bool unwanted)
+{
+    auto found = Tables().find(doc.Serial);
+    if (found == Tables().end())
+        return;
+    TWordFrequencies& t = *found->second;
+    const std::u16string key = FoldWordCase(word);
+    for (size_t i = 0; i < t.Words.size(); ++i) {
+        if (FoldWordCase(t.Words[i]) != key)
+            continue;
+        TWordPlace& first = t.Places[size_t(t.Groups[i])];
+        first.Excluded = unwanted ? 1 : 0;
+        if (!unwanted && first.IsPhrase && first.Count == 1) {
+            t.Words.erase(t.Words.begin() + ptrdiff_t(i));
+            t.Groups.erase(t.Groups.begin() + ptrdiff_t(i));
+        }
+        return;
+    }
+}
+
 void ForgetWordFrequencies(TDoc& doc) { Tables().erase(doc.Serial); }
 
 int32_t GetMainLanguage(TDoc& doc)

@@ -48,6 +48,10 @@ const TWordFrequencies* BuildWordFrequencies(TDoc& doc);
 const TWordFrequencies* WordFrequenciesOf(TDoc& doc);
 // The next request builds the table again.
 void MarkWordFrequenciesStale(TDoc& doc);
+// The entry of that text (case does not matter) is marked as on, or off,
+// the language's list of words never reported; taking a phrase of one
+// place off the list drops it (only listed ones are kept).
+void SetWordFrequencyUnwanted(TDoc& doc, const std::u16string& word, bool unwanted);
 // Drops the document's table (it is closing).
 void ForgetWordFrequencies(TDoc& doc);
 

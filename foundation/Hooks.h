@@ -78,6 +78,7 @@ void InstallFoundation();
     X(OptionsHooks(), SaveLanguages) \
     X(OptionsHooks(), SaveAutocorrect) \
     X(OptionsHooks(), SaveHyphenation) \
+    X(OptionsHooks(), OverusedCustomData) \
     X(OptionsHooks(), SaveSounds) \
     X(OptionsHooks(), ClipBankShown) \
     X(OptionsHooks(), ActiveDocWideView) \

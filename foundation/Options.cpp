@@ -1113,8 +1113,11 @@ bool TOptionsHolder::SaveTo(const TGlobalDynamicOptions& set, const std::u16stri
     ini.WriteInt("Flags", Overused.Flags);
     ini.WriteIntIfChanged("MinDistance", Overused.MinDistance, 15);
     ini.WriteIntIfChanged("SentSize", Overused.SentSize, 25);
-    if (!Overused.CustomData.empty())
-        ini.WriteHex("CustomData", Overused.CustomData.data(), Overused.CustomData.size());
+    std::string custom;
+    if (!OptionsHooks().OverusedCustomData(custom))
+        custom = Overused.CustomData;
+    if (!custom.empty())
+        ini.WriteHex("CustomData", custom.data(), custom.size());
 
     bool ok = ini.Save();
     Flags &= uint8_t(~1u);

@@ -360,6 +360,9 @@ struct TOptionsHooks {
     void (*SaveLanguages)(TIniFile* ini) = nullptr;                   // languages
     void (*SaveAutocorrect)(TIniFile* ini) = nullptr;                 // proofing
     void (*SaveHyphenation)(TIniFile* ini) = nullptr;                 // proofing
+    // The overused-words "CustomData" bytes rebuilt from the loaded lists;
+    // false when they were never decoded (default: the stored bytes go back).
+    bool (*OverusedCustomData)(std::string& bytes) = [](std::string&) { return false; };
     void (*SaveSounds)(TIniFile* ini) = nullptr;                      // sounds
     bool (*ClipBankShown)() = nullptr;                                // command 6400
     int (*ActiveDocWideView)() = nullptr;                             // -1 none, else 0/1

@@ -21,4 +21,7 @@ void RegisterProofingRoutines();
     X(ProofingServices, RepaintDocument) \
     X(ProofingServices, AdjustWordCase) \
     X(ProofingServices, UserIdleFor) \
-    X(ProofingServices, EditStringList)
+    X(ProofingServices, EditStringList) \
+    X(ProofingServices, EditWordGroups) \
+    X(ProofingServices, ShowStatusMessage) \
+    X(ProofingServices, ClipBankDocument)

@@ -7,6 +7,8 @@
 #include "proofing/AutoCorrect.h"
 #include "proofing/AutoCorrectPass.h"
 #include "proofing/Hyphenation.h"
+#include "proofing/OverusedData.h"
+#include "proofing/OverusedForm.h"
 #include "proofing/SpellBackground.h"
 #include "proofing/SpellcheckFrm.h"
 #include "proofing/Spellcheck.h"
@@ -15,6 +17,8 @@ void InstallProofing()
 {
     InstallSpellBackground();
     InstallHyphenation();
+    InstallOverusedData();
+    InstallOverusedWords();
     InstallAutocorrectData();
     InstallAutocorrectPrompt();
     ProofingServices.AdjustWordCase = AdjustWordCase;
@@ -55,5 +59,7 @@ void RegisterProofingRoutines()
         FreeSpellcheckObjects();
         FreeAutocorrectPrompt();
         FreeAutocorrectManager();
+        FreeOverusedWordsForm();
+        FreeOverusedWordsData();
     });
 }

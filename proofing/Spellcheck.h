@@ -299,6 +299,17 @@ struct TProofingServices {
     bool (*EditStringList)(std::vector<std::u16string>& list, const std::u16string& caption,
                            const std::u16string& label) = [](std::vector<std::u16string>&, const std::u16string&,
                                                               const std::u16string&) { return false; };
+    // The list editor for word pairs (pairs) or word groups: lines are
+    // checked as they are added, and the help text stands below the list
+    // (until installed: false, nothing edited).
+    bool (*EditWordGroups)(std::vector<std::u16string>& list, const std::u16string& caption,
+                           const std::u16string& label, const std::u16string& help,
+                           bool pairs) = [](std::vector<std::u16string>&, const std::u16string&, const std::u16string&,
+                                            const std::u16string&, bool) { return false; };
+    // The status bar's message (until installed: none shown).
+    void (*ShowStatusMessage)(const std::u16string& text) = [](const std::u16string&) {};
+    // The clip bank's document when it exists (until installed: none).
+    TDoc* (*ClipBankDocument)() = []() -> TDoc* { return nullptr; };
 };
 extern TProofingServices ProofingServices;
 

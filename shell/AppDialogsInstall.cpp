@@ -27,6 +27,7 @@
 #include "proofing/SpellcheckEdit.h"
 #include "proofing/AutoCorrectPass.h"
 #include "proofing/SpellcheckRun.h"
+#include "proofing/OverusedSearch.h"
 #include "resources/CommandIds.h"
 #include "services/app/AddressDialogs.h"
 #include "services/app/AppDialogHooks.h"
@@ -290,5 +291,12 @@ void InstallAppDialogs()
     ProofingServices.EditStringList = [](std::vector<std::u16string>& list, const std::u16string& caption,
                                          const std::u16string& label) {
         return EditStringListDialog(list, nullptr, caption, label, 0, true);
+    };
+    ProofingServices.EditWordGroups = [](std::vector<std::u16string>& list, const std::u16string& caption,
+                                         const std::u16string& label, const std::u16string& help, bool pairs) {
+        return EditStringListDialog(
+            list, nullptr, caption, label, 0, true,
+            [pairs](const std::u16string& line) { return ValidWordListLine(line, pairs); }, nullptr,
+            [help](TStrLstEditForm* f) { AddStringListHelp(f, help); });
     };
 }

@@ -25,12 +25,14 @@
 #include "proofing/Spellcheck.h"
 #include "platform/App.h"
 #include "services/find_clip/Clipboard.h"
+#include "services/find_clip/ClippyBank.h"
 #include "services/app/Hooks.h"
 #include "services/find_clip/Hooks.h"
 #include "shell/DocDisp.h"
 #include "shell/DocForm.h"
 #include "shell/Main.h"
 #include "shell/ShellInstall.h"
+#include "shell/StatusBar.h"
 
 void InstallProgram()
 {
@@ -72,6 +74,11 @@ void InstallProgram()
         return docs;
     };
     ProofingServices.ActiveDocument = [] { return GetActiveDoc(); };
+    ProofingServices.ShowStatusMessage = ShowStatusMessage;
+    ProofingServices.ClipBankDocument = []() -> TDoc* {
+        TClipboardManager* m = GetClipboardManager();
+        return m && m->HasClippyBank() ? m->GetClippyBank()->Doc() : nullptr;
+    };
     ProofingServices.UserIdleFor = IsUserIdleFor;
     // Add to Dictionary is offered for a misspelt selection or caret word.
     CommandHooks().IsMisspeltSelection = [](TDoc& doc) { return IsMisspeltSelection(doc); };

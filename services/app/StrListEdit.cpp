@@ -305,6 +305,26 @@ void TStrLstEditForm::ButtonRowClick(TObject* sender)
         ModalResult = mrNone;
 }
 
+void AddStringListHelp(TStrLstEditForm* form, const std::u16string& help)
+{
+    std::u16string text = help;
+    std::replace(text.begin(), text.end(), u'\r', u'\n');
+    const int lines = int(std::count(text.begin(), text.end(), u'\n')) + 1;
+    const int height = lines * ScaleByUIFont(15) + 5;
+    const int top = form->StrLstBx->Top() + form->StrLstBx->Height() + 5;
+    // What stands below the list moves down to make room.
+    for (int i = 0; i < form->ControlCount(); ++i) {
+        TControl* c = form->Controls(i);
+        if (c->Top() >= top)
+            c->SetBounds(c->Left(), c->Top() + height + 5, c->Width(), c->Height());
+    }
+    auto* label = new TLabel(form);
+    label->SetParent(form);
+    label->SetBounds(form->StrLstBx->Left(), top, form->StrLstBx->Width(), height);
+    label->SetCaption(text);
+    form->SetClientSize(form->ClientWidth(), form->ClientHeight() + height + 5);
+}
+
 bool EditStringListDialog(std::vector<std::u16string>& items, const std::vector<std::u16string>* predefined,
                           const std::u16string& caption, const std::u16string& mainLabel, int helpTopic,
                           bool showLoadSave, const TValidateItem& onValidateItem, const TCanCloseList& onCanClose,

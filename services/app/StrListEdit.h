@@ -60,6 +60,10 @@ private:
     bool FFromListClick = false;
 };
 
+// A help text below the list ("\r" breaks its lines); the editor grows by
+// its height.
+void AddStringListHelp(TStrLstEditForm* form, const std::u16string& help);
+
 // Preset text the next editor's edit starts with; cleared when used.
 extern std::u16string StrLstEditPresetText;
 // Tests: called with the form before it runs.
