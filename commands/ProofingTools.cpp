@@ -15,7 +15,7 @@
 #include "platform/LocaleInfo.h"
 #include "proofing/Hyphenation.h"
 #include "proofing/Languages.h"
-#include "proofing/OverusedForm.h"
+#include "proofing/OverusedWords.h"
 #include "proofing/Spellcheck.h"
 #include "proofing/Thesaurus.h"
 

@@ -8,7 +8,7 @@
 #include "proofing/AutoCorrectPass.h"
 #include "proofing/Hyphenation.h"
 #include "proofing/OverusedData.h"
-#include "proofing/OverusedForm.h"
+#include "proofing/OverusedWords.h"
 #include "proofing/SpellBackground.h"
 #include "proofing/SpellcheckFrm.h"
 #include "proofing/Spellcheck.h"

@@ -123,12 +123,13 @@ TOverusedWordsForm::TOverusedWordsForm(TComponent* AOwner)
     // Repetitions.
     MinDistLbl = new TLabel(this);
     Place(MinDistLbl, RepetitionsPage, 10, 14, 220, 16);
-    MinDistLbl->SetCaption(u"Maximum &distance between repeated words:");
+    MinDistLbl->SetCaption(u"Maximum &distance (words):");
     MinDistUpDnEdt = new TUpDownEdit(this);
     Place(MinDistUpDnEdt, RepetitionsPage, 240, 10, 60, 22);
     MinDistUpDnEdt->Min = 1;
     MinDistUpDnEdt->Max = 500;
     MinDistUpDnEdt->Increment = 1;
+    MinDistUpDnEdt->SetSepDigits(0);
     MinDistUpDnEdt->Loaded();
     MinDistLbl->FocusControl = MinDistUpDnEdt;
     InflectChkBx = new TCheckBox(this);
@@ -198,6 +199,7 @@ TOverusedWordsForm::TOverusedWordsForm(TComponent* AOwner)
     SentSizeEdt->Min = 2;
     SentSizeEdt->Max = 500;
     SentSizeEdt->Increment = 1;
+    SentSizeEdt->SetSepDigits(0);
     SentSizeEdt->Loaded();
     SentSizeLbl->FocusControl = SentSizeEdt;
     SentPrevBtn = MakeButton(this, SentencesPage, u"&Previous", 240, 150, 90);

@@ -15,6 +15,7 @@
 #include "platform/vcl/Menus.h"
 #include "platform/vcl/StdCtrls.h"
 #include "proofing/OverusedFrequencies.h"
+#include "proofing/OverusedWords.h"
 
 class TDoc;
 
@@ -86,14 +87,5 @@ private:
     void FillWordList();
 };
 
-// Makes the window when needed and shows it floating in front.
-void ShowOverusedWords();
 // The window, or null before its first showing.
 TOverusedWordsForm* OverusedWordsFormIfAny();
-void HideOverusedWords();
-void FreeOverusedWordsForm();
-// The find-next and find-previous commands browsing repetitions (page 0)
-// or overlong sentences (page 2).
-void BrowseOverused(int page, bool next);
-// Header and footer editing hides the window with the other tool windows.
-void InstallOverusedWords();

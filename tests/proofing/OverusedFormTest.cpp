@@ -10,6 +10,7 @@
 #include "platform/App.h"
 #include "platform/Unicode.h"
 #include "proofing/OverusedData.h"
+#include "proofing/ProofingData.h"
 #include "proofing/OverusedForm.h"
 #include "proofing/OverusedSearch.h"
 #include "proofing/Spellcheck.h"
@@ -40,6 +41,8 @@ protected:
         savedServices = ProofingServices;
         savedMsg = MsgHooks();
         savedFreq = WordFrequencyServices;
+        savedData = &ProofingData();
+        savedCustom = OptionsHooks().OverusedCustomData;
         InstallOverusedData();
         g_doc = &b.doc;
         ProofingServices.ActiveDocument = [] { return g_doc; };
@@ -62,6 +65,8 @@ protected:
         ProofingServices = savedServices;
         MsgHooks() = savedMsg;
         WordFrequencyServices = savedFreq;
+        SetProofingData(savedData);
+        OptionsHooks().OverusedCustomData = savedCustom;
         FreeOverusedWordsData();
         SetOverusedCacheFolder(u"");
         GetOptionsHolder()->Overused = saved;
@@ -99,6 +104,8 @@ protected:
     TProofingServices savedServices;
     TMsgHooks savedMsg;
     TWordFrequencyServices savedFreq;
+    TProofingData* savedData = nullptr;
+    decltype(TOptionsHooks::OverusedCustomData) savedCustom = nullptr;
     static inline std::vector<std::string> Boxes;
     static inline std::u16string Clip;
 };

@@ -7,6 +7,7 @@
 #include "foundation/Options.h"
 #include "platform/Unicode.h"
 #include "proofing/OverusedData.h"
+#include "proofing/ProofingData.h"
 #include "proofing/OverusedFrequencies.h"
 #include "proofing/OverusedSearch.h"
 #include "tests/document/DocBuilder.h"
@@ -28,6 +29,8 @@ protected:
         saved = GetOptionsHolder()->Overused.CustomData;
         GetOptionsHolder()->Overused.CustomData.clear();
         savedServices = WordFrequencyServices;
+        savedData = &ProofingData();
+        savedCustom = OptionsHooks().OverusedCustomData;
         InstallOverusedData();
         b.Clear();
     }
@@ -35,6 +38,8 @@ protected:
     {
         ForgetWordFrequencies(b.doc);
         WordFrequencyServices = savedServices;
+        SetProofingData(savedData);
+        OptionsHooks().OverusedCustomData = savedCustom;
         FreeOverusedWordsData();
         SetOverusedCacheFolder(u"");
         GetOptionsHolder()->Overused.CustomData = saved;
@@ -61,6 +66,8 @@ protected:
     TDocBuilder b;
     std::string folder, saved;
     TWordFrequencyServices savedServices;
+    TProofingData* savedData = nullptr;
+    decltype(TOptionsHooks::OverusedCustomData) savedCustom = nullptr;
 };
 
 TEST_F(OverusedFrequenciesTest, GroupedFormsAddUpInDocumentOrder)
