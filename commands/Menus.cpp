@@ -343,6 +343,8 @@ bool IsListMarker(int32_t id)
            id == mkWindowsStart || id == mkWindowsEnd;
 }
 
+std::u16string DocumentDisplayName(TDoc* doc) { return doc->GetDisplayFileName(); }
+
 TMenuHooks& MenuHooks()
 {
     static TMenuHooks hooks;
@@ -652,8 +654,7 @@ void UpdateWindowListMenu()
             continue;
         parent->Insert(++at, NewItem(u"-", 0));
         for (size_t n = 0; n < open.size() && n < 9; ++n) {
-            const std::u16string caption = MenuHooks().WindowCaption ? MenuHooks().WindowCaption(open[n])
-                                                                      : open[n]->GetDisplayFileName();
+            const std::u16string caption = MenuHooks().WindowCaption(open[n]);
             TMenuItem* entry = NewItem(
                 Format(u"&%d ", {int32_t(n + 1)}) + EscapeAmpersands(ShortenForMenu(caption)), 90105 + int32_t(n));
             entry->Checked = open[n] == active;

@@ -47,11 +47,13 @@ void RemoveRedundantSeparators(TMenuItem* submenu);
 void FixAccessKey(TMenuItem* item);
 char16_t AccessKeyOf(const std::u16string& caption);
 
-// What the menus ask of the shell. Each slot says what it does and what
-// happens while it is empty.
+// The document's file name as its window list shows it.
+std::u16string DocumentDisplayName(TDoc* doc);
+
+// What the menus ask of the shell.
 struct TMenuHooks {
-    // A document window's caption (shell); empty: the document's file name.
-    std::u16string (*WindowCaption)(TDoc* doc) = nullptr;
+    // A document window's caption (default: the document's file name as shown).
+    std::u16string (*WindowCaption)(TDoc* doc) = DocumentDisplayName;
 };
 TMenuHooks& MenuHooks();
 

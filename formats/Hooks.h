@@ -61,7 +61,6 @@ void InstallFormats();
     X(HtmlWriterHooks, CharWidth) \
     X(RtfWriterHooks, Zoom) \
     X(RtfWriterHooks, ZoomMode) \
-    X(RtfWriterHooks, DropCap) \
     X(RtfWriterHooks, IsSettingDocument) \
     X(RtfWriterHooks, IsClipboardBank) \
     X(RtfWriterHooks, ClipLibraryCopyRunning) \

@@ -8,20 +8,17 @@ TMsgHooks& MsgHooks()
 
 int AskMessageBox(const std::string& text, int kind, uint16_t buttons)
 {
-    auto h = MsgHooks().MessageBox;
-    return h ? h(text, kind, buttons) : mrCancel;
+    return MsgHooks().MessageBox(text, kind, buttons);
 }
 
 int AskOptionalMessage(const std::string& text, int kind, int number)
 {
-    auto h = MsgHooks().OptionalMessage;
-    return h ? h(text, kind, number) : mrCancel;
+    return MsgHooks().OptionalMessage(text, kind, number);
 }
 
 int AskFileAccessError(const std::u16string& path, int kind)
 {
-    auto h = MsgHooks().FileAccessError;
-    return h ? h(path, kind) : mrCancel;
+    return MsgHooks().FileAccessError(path, kind);
 }
 
 void ShowError(const std::string& text) { AskMessageBox(text, mkError, mbOK); }
@@ -29,6 +26,5 @@ void ShowInformation(const std::string& text) { AskMessageBox(text, mkInformatio
 
 void SetNextDefaultButton(int index)
 {
-    if (auto h = MsgHooks().SetDefaultButton)
-        h(index);
+    MsgHooks().SetDefaultButton(index);
 }

@@ -21,19 +21,23 @@ enum TFolderTransfer : int { ftIgnore = 0, ftCopy = 1, ftMove = 2 };
 
 struct TMsgHooks {
     // text (UTF-8, CR as line separator), kind, buttons -> modal result
-    int (*MessageBox)(const std::string& text, int kind, uint16_t buttons) = nullptr;
-    // optional message n with its own buttons -> modal result
-    int (*OptionalMessage)(const std::string& text, int kind, int number) = nullptr;
-    // file-access error box of kind 0..3 for a path -> modal result
-    int (*FileAccessError)(const std::u16string& path, int kind) = nullptr;
-    // the next box's default button (index into the button table)
-    void (*SetDefaultButton)(int index) = nullptr;
-    // "Changing User Folder": true on OK with mode and overwrite filled
-    bool (*ChangeUserFolder)(TFolderTransfer& mode, bool& overwrite) = nullptr;
-    // the folder picker: true when a folder was picked into folder
-    bool (*BrowseForFolder)(const std::u16string& title, std::u16string& folder) = nullptr;
-    // puts text on the clipboard
-    bool (*SetClipboardText)(const std::u16string& text) = nullptr;
+    // (default: no box, Cancel)
+    int (*MessageBox)(const std::string& text, int kind, uint16_t buttons) =
+        [](const std::string&, int, uint16_t) { return mrCancel; };
+    // optional message n with its own buttons -> modal result (default: Cancel)
+    int (*OptionalMessage)(const std::string& text, int kind, int number) =
+        [](const std::string&, int, int) { return mrCancel; };
+    // file-access error box of kind 0..3 for a path -> modal result (default: Cancel)
+    int (*FileAccessError)(const std::u16string& path, int kind) = [](const std::u16string&, int) { return mrCancel; };
+    // the next box's default button (index into the button table; default: kept)
+    void (*SetDefaultButton)(int index) = [](int) {};
+    // "Changing User Folder": true on OK with mode and overwrite filled (default: cancelled)
+    bool (*ChangeUserFolder)(TFolderTransfer& mode, bool& overwrite) = [](TFolderTransfer&, bool&) { return false; };
+    // the folder picker: true when a folder was picked into folder (default: none picked)
+    bool (*BrowseForFolder)(const std::u16string& title, std::u16string& folder) =
+        [](const std::u16string&, std::u16string&) { return false; };
+    // puts text on the clipboard (default: not put)
+    bool (*SetClipboardText)(const std::u16string& text) = [](const std::u16string&) { return false; };
 };
 
 TMsgHooks& MsgHooks();

@@ -401,13 +401,11 @@ bool AskToOpen(const std::u16string& target)
 
 void OpenLinkedFile(const std::u16string& path)
 {
-    if (auto h = ShellHooks().ActivateOpenDocument; h && h(path))
+    if (ShellHooks().ActivateOpenDocument(path))
         return;
     bool doc = IsDocumentFileName(path), pic = IsPictureFileName(path);
-    if (OpenLinkedDocsInProgram && (doc || pic) && ShellHooks().OpenDocumentFile) {
-        ShellHooks().OpenDocumentFile(path);
+    if (OpenLinkedDocsInProgram && (doc || pic) && ShellHooks().OpenDocumentFile(path))
         return;
-    }
     SetNextDefaultButton(1);
     if (IsRunnableFile(path)) {
         // Programs, scripts and desktop entries are shown, never started.
@@ -447,8 +445,7 @@ void OpenLinkTarget(std::u16string_view targetIn)
             return;
         int r = IsHandlerScheme(url) ? ShellOpen(url) : SE_ERR_NOASSOC;
         if (r <= 32 && r != SE_ERR_FNF) {
-            if (auto h = MsgHooks().SetClipboardText)
-                h(url);
+            MsgHooks().SetClipboardText(url);
             ShowError("Error launching Web browser.\rYou might wish to visit this URL manually:\r\r" + U8(url) +
                       "\r\rScrivora has placed this URL onto the clipboard.");
         }
@@ -610,8 +607,7 @@ std::u16string ReadUrlShortcut(std::u16string_view content)
 
 bool BrowseForFolder(const std::u16string& title, std::u16string& folder)
 {
-    auto h = MsgHooks().BrowseForFolder;
-    return h && h(title, folder);
+    return MsgHooks().BrowseForFolder(title, folder);
 }
 
 void OpenFolderAndSelect(const std::u16string& file)

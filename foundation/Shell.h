@@ -36,8 +36,12 @@ void OpenLinkTarget(std::u16string_view target);
 
 // What opening a link needs of the document windows (installed by them).
 struct TShellHooks {
-    bool (*ActivateOpenDocument)(const std::u16string& path) = nullptr;
-    void (*OpenDocumentFile)(const std::u16string& path) = nullptr;
+    // Brings the window of an open document to the front; false when the
+    // document is not open here (the default).
+    bool (*ActivateOpenDocument)(const std::u16string& path) = [](const std::u16string&) { return false; };
+    // Opens a document in the program; false when it cannot (the default:
+    // the desktop's program opens it).
+    bool (*OpenDocumentFile)(const std::u16string& path) = [](const std::u16string&) { return false; };
 };
 TShellHooks& ShellHooks();
 // Options that the link and delete code reads; their bits belong elsewhere.

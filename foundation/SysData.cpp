@@ -179,8 +179,7 @@ void ApplyUserFolderChange(bool uninstall)
     if (accept && FolderExists(from) && !IsFolderEmpty(from)) {
         TFolderTransfer mode = ftMove;
         bool overwrite = true;
-        auto dialog = MsgHooks().ChangeUserFolder;
-        if (!dialog || !dialog(mode, overwrite))
+        if (!MsgHooks().ChangeUserFolder(mode, overwrite))
             accept = false;
         else if (mode != ftIgnore) {
             // The source of a move is emptied only after the new location

@@ -97,7 +97,7 @@ void NoteWindowListState()
     TWindowListState now;
     if (TDocDispatcher* d = GetDocDispatcher())
         for (TDoc* doc : d->OpenDocs)
-            now.Docs.emplace_back(doc, MenuHooks().WindowCaption ? MenuHooks().WindowCaption(doc) : std::u16string());
+            now.Docs.emplace_back(doc, MenuHooks().WindowCaption(doc));
     now.Active = GetActiveDoc();
     if (now == g_windowList)
         return;

@@ -214,8 +214,10 @@ void InstallDocumentHooks()
         return doc != nullptr;
     };
     ShellHooks().OpenDocumentFile = [](const std::u16string& path) {
-        if (TDocDispatcher* d = GetDocDispatcher())
+        TDocDispatcher* d = GetDocDispatcher();
+        if (d)
             d->OpenFile(path);
+        return d != nullptr;
     };
     // A file about to be replaced or deleted leaves its window first; a
     // modified copy asks, as closing its window would.

@@ -189,15 +189,15 @@ void TDocxWriter::WriteProperties()
         if (par > 0) app.Comment("zrv:caretPosPar", std::to_string(par));
         if (offset > 0) app.Comment("zrv:caretPosChar", std::to_string(offset));
     }
-    const bool bank = RtfWriterHooks.IsClipboardBank && RtfWriterHooks.IsClipboardBank(&Doc);
+    const bool bank = RtfWriterHooks.IsClipboardBank(&Doc);
     const bool targetSet = Props.WritingTarget[1] != 0 && Props.WritingTarget[2] != INT32_MAX;
     if (targetSet && (!copy || state.WritingSafeCopy || state.WritingBackup || bank)) {
         app.Comment("zrv:wrtTargType", std::to_string(Props.WritingTarget[0]));
         app.Comment("zrv:wrtTarg", std::to_string(Props.WritingTarget[1]));
         app.Comment("zrv:wrtTargRelTo", std::to_string(Props.WritingTarget[2]));
     }
-    if ((ClipboardCopyRunning || state.SelectionCopy) && RtfWriterHooks.TableSelectionType)
-        app.Comment("zrv:tblSelType", std::to_string(RtfWriterHooks.TableSelectionType()));
+    if (const int32_t kind = RtfWriterHooks.TableSelectionType(); (ClipboardCopyRunning || state.SelectionCopy) && kind >= 0)
+        app.Comment("zrv:tblSelType", std::to_string(kind));
 }
 
 void TDocxWriter::WriteSettings()
@@ -206,8 +206,8 @@ void TDocxWriter::WriteSettings()
     AddRelationship(Document, DocxRelationshipUri("/settings"), "settings.xml");
     TXmlStream& x = AddPart("word/settings.xml", "w:settings")->X;
     DeclareNamespaces(x);
-    const int32_t zoom = RtfWriterHooks.Zoom ? RtfWriterHooks.Zoom(&Doc) : Doc.Zoom;
-    const int32_t zoomMode = RtfWriterHooks.ZoomMode ? RtfWriterHooks.ZoomMode(&Doc) : DocPropsOf(Doc).ZoomMode;
+    const int32_t zoom = RtfWriterHooks.Zoom(&Doc);
+    const int32_t zoomMode = RtfWriterHooks.ZoomMode(&Doc);
     static const char* const zoomNames[] = {"none", "bestFit", "textFit", "fullPage", "fullPage"};
     x.Start("w:zoom").Attr("w:val", zoomNames[zoomMode >= 0 && zoomMode <= 4 ? zoomMode : 0]).Attr("w:percent", zoom).End();
     WriteWVal(x, "w:defaultTabStop", Doc.DefaultTab);

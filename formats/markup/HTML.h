@@ -74,17 +74,22 @@ struct TWebPageInputs {
 };
 extern TWebPageInputs WebPageInputs;
 
+// The list numbers made current, where no layout unit lays the document out.
+void HtmlRenumberListsOnly(TDoc& doc, bool start);
+
 // What the writer asks of layout; until installed, paragraphs count as not
 // laid out (space as formatted, one non-breaking space per tab).
 struct THtmlWriterHooks {
     // start: the document laid out completely in the continuous view (list
     // numbers current); !start: the previous view back.
-    void (*LayOut)(TDoc& doc, bool start) = nullptr;
+    // (default: only the list numbers made current).
+    void (*LayOut)(TDoc& doc, bool start) = HtmlRenumberListsOnly;
     // Width in twips of the tab at charIndex of a laid-out paragraph (0 when
-    // unknown) and the leader it was given (1 dots, 2 hyphens, 3 underscores).
-    int32_t (*TabWidth)(TDoc& doc, TPar& par, int32_t charIndex, int& leader) = nullptr;
-    // Advance in twips of a character in a format.
-    int32_t (*CharWidth)(const TCharFormat& format, char16_t ch) = nullptr;
+    // unknown, the default) and the leader it was given (1 dots, 2 hyphens, 3 underscores).
+    int32_t (*TabWidth)(TDoc& doc, TPar& par, int32_t charIndex, int& leader) =
+        [](TDoc&, TPar&, int32_t, int&) { return int32_t(0); };
+    // Advance in twips of a character in a format (default: 0, unknown).
+    int32_t (*CharWidth)(const TCharFormat& format, char16_t ch) = [](const TCharFormat&, char16_t) { return int32_t(0); };
 };
 extern THtmlWriterHooks HtmlWriterHooks;
 

@@ -400,15 +400,20 @@ void THtmlWriter::AppendText(const char16_t* text, size_t n, bool startsRun)
 
 // ---- page ----------------------------------------------------------------------
 
+void HtmlRenumberListsOnly(TDoc& doc, bool start)
+{
+    if (start && doc.Lists && doc.Lists->Count() > 0)
+        RenumberLists(doc, true);
+}
+
 uint8_t THtmlWriter::Write()
 {
-    if (HtmlWriterHooks.LayOut) HtmlWriterHooks.LayOut(Doc, true);
-    else if (Doc.Lists && Doc.Lists->Count() > 0) RenumberLists(Doc, true);
+    HtmlWriterHooks.LayOut(Doc, true);
     struct TRestoreView {
         TDoc& D;
         ~TRestoreView()
         {
-            if (HtmlWriterHooks.LayOut) HtmlWriterHooks.LayOut(D, false);
+            HtmlWriterHooks.LayOut(D, false);
         }
     } restore{Doc};
 
@@ -745,13 +750,13 @@ void THtmlWriter::WriteTab(TPar& par, int32_t charIndex)
 {
     if (SuppressText) return;
     int leader = 0;
-    const int32_t width = HtmlWriterHooks.TabWidth ? HtmlWriterHooks.TabWidth(Doc, par, charIndex, leader) : 0;
+    const int32_t width = HtmlWriterHooks.TabWidth(Doc, par, charIndex, leader);
     if (width <= 0) {
         Pending += "&nbsp;";
         return;
     }
     const char16_t ch = leader == 1 ? u'.' : leader == 2 ? u'-' : leader == 3 ? u'_' : u' ';
-    int32_t charWidth = HtmlWriterHooks.CharWidth ? HtmlWriterHooks.CharWidth(Cur, ch) : 0;
+    int32_t charWidth = HtmlWriterHooks.CharWidth(Cur, ch);
     if (charWidth <= 0) charWidth = std::max(1, (Cur[cpSize] != PropUndefined ? Cur[cpSize] : 24) * 5);
     const int32_t n = std::max(1, width / charWidth);
     for (int32_t i = 0; i < n; ++i) {

@@ -188,13 +188,11 @@ uint32_t WindowsAttributes(const struct stat& st)
     return 0x20u | ((st.st_mode & S_IWUSR) ? 0u : 0x01u);
 }
 
-void ReportZipError(const std::string& text)
-{
-    if (ZipUiHooks.ShowErrorBox)
-        ZipUiHooks.ShowErrorBox(text);
-}
+void ReportZipError(const std::string& text) { ZipUiHooks.ShowErrorBox(text); }
 
 } // namespace
+
+std::string ZipPathForStatus(const std::u16string& path) { return Utf16ToUtf8(path); }
 
 uint32_t UpdateCrc32(uint32_t crc, const void* bytes, size_t count)
 {
@@ -462,11 +460,9 @@ bool TZipFile::AddEntry(TSource& source, const std::u16string& entryName)
         if (source.memory) {
             ok = FeedBlock(source.memory, size_t(source.size));
         } else {
-            if (progress && ZipUiHooks.BeginProgress) {
-                std::string shown = ZipUiHooks.ShortenPathForStatus ? ZipUiHooks.ShortenPathForStatus(name)
-                                                                    : Utf16ToUtf8(name);
-                ZipUiHooks.BeginProgress(int64_t(source.size), "Zipping file \"" + shown + "\" ...");
-            }
+            if (progress)
+                ZipUiHooks.BeginProgress(int64_t(source.size),
+                                         "Zipping file \"" + ZipUiHooks.ShortenPathForStatus(name) + "\" ...");
             // The size taken at the start bounds the reading; a file that
             // shrank ends the entry as a failure.
             std::unique_ptr<uint8_t[]> block(new uint8_t[BlockSize]);
@@ -482,7 +478,7 @@ bool TZipFile::AddEntry(TSource& source, const std::u16string& entryName)
                 }
                 ok = FeedBlock(block.get(), size_t(got));
                 done += uint64_t(got);
-                if (progress && ZipUiHooks.SetProgress)
+                if (progress)
                     ZipUiHooks.SetProgress(int64_t(done));
             }
         }
@@ -494,7 +490,7 @@ bool TZipFile::AddEntry(TSource& source, const std::u16string& entryName)
         FNames.push_back(name);
         FUsedNames.Add(name);
     }
-    if (progress && ZipUiHooks.EndProgress)
+    if (progress)
         ZipUiHooks.EndProgress(ok);
     return ok;
 }

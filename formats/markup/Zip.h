@@ -26,14 +26,18 @@ constexpr uint32_t ZipMaxExtractSize = 0x40000000;
 
 // The user interface that zipping reports to; the shell fills it in. Each
 // member may stay empty.
+// The path as it is, UTF-8.
+std::string ZipPathForStatus(const std::u16string& path);
+
 struct TZipUiHooks {
-    void (*BeginProgress)(int64_t maximum, const std::string& caption) = nullptr;
-    void (*SetProgress)(int64_t position) = nullptr;
-    void (*EndProgress)(bool finish) = nullptr;
-    // A path shortened for the status bar, UTF-8.
-    std::string (*ShortenPathForStatus)(const std::u16string& path) = nullptr;
-    // A modal error box with the finished UTF-8 text.
-    void (*ShowErrorBox)(const std::string& text) = nullptr;
+    // Progress of zipping one large file (default: not shown).
+    void (*BeginProgress)(int64_t maximum, const std::string& caption) = [](int64_t, const std::string&) {};
+    void (*SetProgress)(int64_t position) = [](int64_t) {};
+    void (*EndProgress)(bool finish) = [](bool) {};
+    // A path shortened for the status bar, UTF-8 (default: the whole path).
+    std::string (*ShortenPathForStatus)(const std::u16string& path) = ZipPathForStatus;
+    // A modal error box with the finished UTF-8 text (default: not shown).
+    void (*ShowErrorBox)(const std::string& text) = [](const std::string&) {};
 };
 extern TZipUiHooks ZipUiHooks;
 

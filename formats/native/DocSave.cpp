@@ -125,7 +125,7 @@ int64_t SizeOfFile(const std::u16string& path)
 
 void Refresh(TDoc* doc)
 {
-    if (DocSaveHooks.NameChanged) DocSaveHooks.NameChanged(doc);
+    DocSaveHooks.NameChanged(doc);
     if (DocIOHooks.InvalidateMainUI) DocIOHooks.InvalidateMainUI();
 }
 
@@ -162,12 +162,12 @@ uint8_t SaveDocTo(TDoc* doc, int32_t format)
     return doc->SaveToFile(o) == 0 ? srSaved : srCreateFailed;
 }
 
-bool RunDialog(TDoc* doc, TSaveDialogRequest& r) { return DocSaveHooks.RunSaveDialog && DocSaveHooks.RunSaveDialog(doc, r); }
+bool RunDialog(TDoc* doc, TSaveDialogRequest& r) { return DocSaveHooks.RunSaveDialog(doc, r); }
 
 bool AskPassword(TDoc* doc)
 {
     std::u16string password;
-    if (!DocSaveHooks.AskSavePassword || !DocSaveHooks.AskSavePassword(doc, password)) return false;
+    if (!DocSaveHooks.AskSavePassword(doc, password)) return false;
     SetDocPassword(doc, password);
     return true;
 }
@@ -205,8 +205,7 @@ bool OfferDocProperties(TDoc* doc, bool always)
     if (!(LoadSaveFlags() & lsOfferProperties) || (!always && !state.PropertiesNotOffered) ||
         doc->FileFormat >= dfmtText)
         return true;
-    bool ok = true;
-    if (DocSaveHooks.ShowDocProperties) ok = DocSaveHooks.ShowDocProperties(doc);
+    const bool ok = DocSaveHooks.ShowDocProperties(doc);
     state.PropertiesNotOffered = false;
     return ok;
 }
@@ -424,7 +423,7 @@ uint8_t TDoc::SaveAs(const std::u16string& nameIn, bool withDialog)
         const std::string from = Utf16ToUtf8(FileName), to = Utf16ToUtf8(target);
         bool ok = ::rename(from.c_str(), to.c_str()) == 0 || (CopyOneFile(from, to) && ::unlink(from.c_str()) == 0);
         if (ok) {
-            if (DocSaveHooks.RemoveRecentFile) DocSaveHooks.RemoveRecentFile(FileName);
+            DocSaveHooks.RemoveRecentFile(FileName);
             FileName = target;
             Refresh(doc);
             if (DocIOHooks.AddRecentFile) DocIOHooks.AddRecentFile(target);
@@ -545,7 +544,7 @@ bool SaveSelectionToFile(TDoc* doc, const std::u16string& path, int32_t format)
     TDoc* scratch = nullptr;
     TDocRange range{};
     if (sel.Count() != 1 || floating || (format == dfmtDocx && IsWholeCellsFragment(*doc, sel))) {
-        scratch = DocSaveHooks.CopySelectionToScratch ? DocSaveHooks.CopySelectionToScratch(doc) : nullptr;
+        scratch = DocSaveHooks.CopySelectionToScratch(doc);
         if (!scratch) {
             AskMessageBox(FormatMessage1("Error writing file \"%s\".", path), mkError, mbOK);
             return false;

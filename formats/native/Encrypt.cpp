@@ -85,7 +85,7 @@ TEncryptionManager::TEncryptionManager()
 {
     CreatedAt = Now();
     int32_t x = 0, y = 0;
-    if (EncryptionHooks.CursorPos) EncryptionHooks.CursorPos(x, y);
+    EncryptionHooks.CursorPos(x, y);
     CursorX = int16_t(x);
     CursorY = int16_t(y);
     struct statvfs st {};
@@ -410,7 +410,7 @@ bool UnlockEncryptedDocument(TDocLoader& loader)
     while (true) {
         if (state.Password.empty()) {
             std::u16string typed;
-            if (!EncryptionHooks.AskOpenPassword || !EncryptionHooks.AskOpenPassword(loader.Options.FileName, typed)) {
+            if (!EncryptionHooks.AskOpenPassword(loader.Options.FileName, typed)) {
                 return false;
             }
             SetDocPassword(doc, typed);

@@ -70,10 +70,11 @@ std::string PasswordBytes(std::u16string_view password);
 
 // What opening asks of the dialogs; without a hook the open is cancelled.
 struct TEncryptionHooks {
-    // The opening password dialog; false on Cancel.
-    bool (*AskOpenPassword)(const std::u16string& fileName, std::u16string& password) = nullptr;
-    // Mouse position for the instance seed.
-    void (*CursorPos)(int32_t& x, int32_t& y) = nullptr;
+    // The opening password dialog; false on Cancel (default: cancelled).
+    bool (*AskOpenPassword)(const std::u16string& fileName, std::u16string& password) =
+        [](const std::u16string&, std::u16string&) { return false; };
+    // Mouse position for the instance seed (default: left as it is).
+    void (*CursorPos)(int32_t& x, int32_t& y) = [](int32_t&, int32_t&) {};
 };
 extern TEncryptionHooks EncryptionHooks;
 

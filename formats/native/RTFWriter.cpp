@@ -582,7 +582,7 @@ void WriteInfo(TRtfWriteState& w)
     if (props.Words > 0) w.NumberGroup(kw_nofwords, props.Words);
     if (props.Pages > 0) w.NumberGroup(kw_nofpages, props.Pages);
     if (!state.SelectionCopy) w.NumberGroup(kw_version, props.Version);
-    const bool bank = RtfWriterHooks.IsClipboardBank && RtfWriterHooks.IsClipboardBank(doc);
+    const bool bank = RtfWriterHooks.IsClipboardBank(doc);
     if (bank && state.WritingSafeCopy) w.Word(kw_clippybank);
     if (state.WritingSafeCopy || (bank && w.S.Options.Destination == 0) ||
         (DocIOOptions.SaveCursorPosition && !HasFlag(w, sfSaveCopy))) {
@@ -597,22 +597,18 @@ void WriteInfo(TRtfWriteState& w)
         w.Number(kw_wrttarg, props.WritingTarget[1]);
         w.Number(kw_wrttargrelto, props.WritingTarget[2]);
     }
-    if (ClipboardCopyRunning && RtfWriterHooks.TableSelectionType)
-        w.Number(kw_tblseltype, RtfWriterHooks.TableSelectionType());
+    if (const int32_t kind = RtfWriterHooks.TableSelectionType(); ClipboardCopyRunning && kind >= 0)
+        w.Number(kw_tblseltype, kind);
     w.Raw("}");
 }
-
-// The document's own zoom and zoom mode, where no view unit answers.
-int32_t DocumentZoom(TDoc* doc) { return doc->Zoom; }
-int32_t DocumentZoomMode(TDoc* doc) { return DocPropsOf(*doc).ZoomMode; }
 
 void WriteDocumentSettings(TRtfWriteState& w)
 {
     TDoc* doc = w.Doc;
-    const int32_t zoom = (RtfWriterHooks.Zoom ? RtfWriterHooks.Zoom : DocumentZoom)(doc);
+    const int32_t zoom = RtfWriterHooks.Zoom(doc);
     if (zoom != 100) w.Number(kw_viewscale, zoom);
     {
-        switch ((RtfWriterHooks.ZoomMode ? RtfWriterHooks.ZoomMode : DocumentZoomMode)(doc)) {
+        switch (RtfWriterHooks.ZoomMode(doc)) {
         case 1: w.Number(kw_viewzk, 2); break;
         case 2: w.Number(kw_viewzk, 3); break;
         case 3:
@@ -700,7 +696,7 @@ void WriteBody(TRtfWriteState& w)
     if (parCount == 0) return;
     r.Start.Par = std::clamp(r.Start.Par, 0, parCount - 1);
     r.End.Par = std::clamp(r.End.Par, r.Start.Par, parCount - 1);
-    const bool clipLibrary = RtfWriterHooks.ClipLibraryCopyRunning && RtfWriterHooks.ClipLibraryCopyRunning();
+    const bool clipLibrary = RtfWriterHooks.ClipLibraryCopyRunning();
     FindNotesInRange(w, r);
     if (!HasFlag(w, sfFragment)) {
         if (doc->StoryOfParagraph(r.Start.Par) == stMain && !clipLibrary) {
@@ -769,7 +765,7 @@ void PresizeMemory(TRtfWriteState& w)
 bool UsesCompact(const TRtfWriteState& w)
 {
     TDocFileState& state = DocFileState(w.Doc);
-    if (RtfWriterHooks.IsSettingDocument && RtfWriterHooks.IsSettingDocument(w.Doc)) return true;
+    if (RtfWriterHooks.IsSettingDocument(w.Doc)) return true;
     return w.S.Options.Destination == 0 &&
            (RtfWriterOptions.SaveCompact || w.S.Options.Format == dfmtCod || state.WritingSafeCopy);
 }
@@ -778,7 +774,7 @@ bool UsesNativePictures(const TRtfWriteState& w)
 {
     TDocFileState& state = DocFileState(w.Doc);
     return RtfWriterOptions.SaveCompact ||
-           (RtfWriterHooks.IsSettingDocument && RtfWriterHooks.IsSettingDocument(w.Doc)) ||
+           RtfWriterHooks.IsSettingDocument(w.Doc) ||
            w.S.Options.Format == dfmtCod || state.WritingSafeCopy || BinaryPictures > 0;
 }
 
@@ -1236,8 +1232,10 @@ uint8_t WriteRtf(TDocSaver& saver)
     return result;
 }
 
+int32_t DocumentZoom(TDoc* doc) { return doc->Zoom; }
+int32_t DocumentZoomMode(TDoc* doc) { return DocPropsOf(*doc).ZoomMode; }
+
 void RegisterRtfWriter()
 {
     DocIOHooks.WriteRtf = WriteRtf;
-    if (!RtfWriterHooks.DropCap) RtfWriterHooks.DropCap = RtfDropCapOfModel;
 }

@@ -45,22 +45,24 @@ struct TRtfDropCap {
     int32_t Distance = 0;             // from the text, twips
 };
 
-// What the writer asks of units built on top of the file formats; each may stay empty.
-struct TRtfWriterHooks {
-    // Zoom percent and zoom mode of the document's view (mode: 0 none, 1 page width, 2 text width,
-    // 3 whole page, 4 two pages); without them the document's own stored values are written.
-    int32_t (*Zoom)(TDoc* doc) = nullptr;
-    int32_t (*ZoomMode)(TDoc* doc) = nullptr;
-    // The drop cap that starts a paragraph; RegisterRtfWriter installs the one of the document model.
-    bool (*DropCap)(TDoc* doc, int32_t par, TRtfDropCap& out) = nullptr;
-    // A document saved into a setting or program store.
-    bool (*IsSettingDocument)(TDoc* doc) = nullptr;
-    bool (*IsClipboardBank)(TDoc* doc) = nullptr;
-    // A copy to the clipboard or the clip library is running; its table-selection type.
-    bool (*ClipLibraryCopyRunning)() = nullptr;
-    int32_t (*TableSelectionType)() = nullptr;
-};
-extern TRtfWriterHooks RtfWriterHooks;
-
 // The drop cap of a paragraph as its drop-cap marker records it.
 bool RtfDropCapOfModel(TDoc* doc, int32_t par, TRtfDropCap& out);
+// The zoom percent and mode the document itself stores.
+int32_t DocumentZoom(TDoc* doc);
+int32_t DocumentZoomMode(TDoc* doc);
+
+// What the writer asks of units built on top of the file formats.
+struct TRtfWriterHooks {
+    // Zoom percent and zoom mode of the document's view (mode: 0 none, 1 page width, 2 text width,
+    // 3 whole page, 4 two pages); default: the document's own stored values.
+    int32_t (*Zoom)(TDoc* doc) = DocumentZoom;
+    int32_t (*ZoomMode)(TDoc* doc) = DocumentZoomMode;
+    // A document saved into a setting or program store (default: none is).
+    bool (*IsSettingDocument)(TDoc* doc) = [](TDoc*) { return false; };
+    bool (*IsClipboardBank)(TDoc* doc) = [](TDoc*) { return false; };
+    // A copy to the clipboard or the clip library is running (default: none);
+    // the copied table selection's type, negative when unknown (the default).
+    bool (*ClipLibraryCopyRunning)() = [] { return false; };
+    int32_t (*TableSelectionType)() = [] { return int32_t(-1); };
+};
+extern TRtfWriterHooks RtfWriterHooks;

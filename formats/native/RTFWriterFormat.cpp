@@ -613,7 +613,7 @@ bool RtfDropCapOfModel(TDoc* doc, int32_t par, TRtfDropCap& out)
 bool RtfWriteDropCapFrame(TRtfWriteState& w, int32_t par)
 {
     TRtfDropCap dc;
-    if (!RtfWriterHooks.DropCap || !RtfWriterHooks.DropCap(w.Doc, par, dc)) return false;
+    if (!RtfDropCapOfModel(w.Doc, par, dc)) return false;
     const TParFormat& f = w.Doc->Par(par)->Format;
     w.Word(kw_pard);
     w.RawWord(Format("\\sl%d\\slmult0", {dc.LineHeight}));

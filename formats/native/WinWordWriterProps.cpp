@@ -470,7 +470,7 @@ void WwEndParagraph(TDocWriteState& w, int32_t par, bool rowEnd, int32_t endFc)
 void WwWriteDropCapEnd(TDocWriteState& w, int32_t par)
 {
     TRtfDropCap cap;
-    if (!(RtfWriterHooks.DropCap ? RtfWriterHooks.DropCap : RtfDropCapOfModel)(w.Doc, par, cap)) return;
+    if (!RtfDropCapOfModel(w.Doc, par, cap)) return;
     WwWriteChar(w, 0x0D);
     const TParFormat& f = w.Doc->Par(par)->Format;
     TParFormat frame;

@@ -164,7 +164,7 @@ void WwAddDataBookmarks(TDocWriteState& w, int32_t cp)
     TDocFileState& state = DocFileState(doc);
     const TDocProps& props = DocPropsOf(*doc);
     const bool copy = (w.S.Options.Flags & sfSaveCopy) != 0;
-    const bool bank = RtfWriterHooks.IsClipboardBank && RtfWriterHooks.IsClipboardBank(doc);
+    const bool bank = RtfWriterHooks.IsClipboardBank(doc);
     cp = std::max(cp, 0);
     if (state.WritingSafeCopy || bank || (DocIOOptions.SaveCursorPosition && !copy)) {
         int32_t par, offset;

@@ -684,7 +684,7 @@ void PrintDocument(TDoc& doc)
     const bool chosen = CommandLineRequest(doc, request, fromCommandLine);
     if (fromCommandLine ? chosen : RunPrintDialog(doc, request)) {
         if (request.Range == prSelection) {
-            TDoc* scratch = DocSaveHooks.CopySelectionToScratch ? DocSaveHooks.CopySelectionToScratch(&doc) : nullptr;
+            TDoc* scratch = DocSaveHooks.CopySelectionToScratch(&doc);
             if (!scratch) {
                 ShowErrorBox("Cannot initialize printer.");
             } else {

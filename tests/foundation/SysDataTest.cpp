@@ -155,7 +155,7 @@ protected:
     }
     void TearDown() override
     {
-        MsgHooks().ChangeUserFolder = nullptr;
+        MsgHooks().ChangeUserFolder = TMsgHooks().ChangeUserFolder;
         AnotherInstanceRunning = savedInstance;
     }
     std::string Stored(uint8_t tag)

@@ -50,7 +50,7 @@ protected:
     }
     void TearDown() override
     {
-        MsgHooks().OptionalMessage = nullptr;
+        MsgHooks().OptionalMessage = TMsgHooks().OptionalMessage;
         ShellTest::TearDown();
         *LiveOptions().LoadSave = SavedLoadSave;
         if (SavedRuntime.empty())

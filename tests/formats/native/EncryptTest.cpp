@@ -39,7 +39,7 @@ protected:
     void TearDown() override
     {
         DocIOHooks = FSavedHooks;
-        EncryptionHooks.AskOpenPassword = nullptr;
+        EncryptionHooks.AskOpenPassword = TEncryptionHooks().AskOpenPassword;
         EncryptionMemory = TEncryptionMemory{};
         LiveOptions().LoadSave->EncHashKey = DefaultEncHashKey;
     }

@@ -51,9 +51,9 @@ struct MessageScript {
     }
     ~MessageScript()
     {
-        MsgHooks().MessageBox = nullptr;
-        MsgHooks().OptionalMessage = nullptr;
-        MsgHooks().FileAccessError = nullptr;
+        MsgHooks().MessageBox = TMsgHooks().MessageBox;
+        MsgHooks().OptionalMessage = TMsgHooks().OptionalMessage;
+        MsgHooks().FileAccessError = TMsgHooks().FileAccessError;
     }
     static int Record(Shown s)
     {

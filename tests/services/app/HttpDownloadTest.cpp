@@ -60,7 +60,7 @@ protected:
     }
     void TearDown() override
     {
-        MsgHooks().MessageBox = nullptr;
+        MsgHooks().MessageBox = TMsgHooks().MessageBox;
         ::unlink(Target.c_str());
     }
     bool Download(TLocalServer& s, int flags, TDownloadProgress* progress = nullptr,
