@@ -457,8 +457,8 @@ TEST_F(FontsTest, CheckFontName)
     EXPECT_TRUE(FontManager->CheckFontName(entry, u"Arial", nullptr));
     EXPECT_EQ(asked, 2) << "registered names are not asked about";
     EXPECT_EQ(entry, ArialFont->Handle);
-    MsgHooks().OptionalMessage = nullptr;
-    MsgHooks().MessageBox = nullptr;
+    MsgHooks().OptionalMessage = TMsgHooks().OptionalMessage;
+    MsgHooks().MessageBox = TMsgHooks().MessageBox;
 }
 
 TEST_F(FontsTest, RefreshForgetsFontsButKeepsEntries)
