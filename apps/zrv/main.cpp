@@ -3,10 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include "apps/zrv/Heap.h"
 #include "apps/zrv/Startup.h"
 #include "foundation/Program.h"
@@ -56,12 +52,5 @@ int main(int argc, char** argv)
     InstallProgram();
     if (ProgramTrace)
         ProgramTrace("installed");
-    const int code = RunProgram(argc, argv);
-#if defined(__SANITIZE_ADDRESS__)
-    // The toolkit ends its detached threads (D-Bus, thread pools) in static
-    // destructors, and the leak check that runs after them at exit can meet
-    // a thread half gone and crash. Here every thread is still alive.
-    __lsan_do_leak_check();
-#endif
-    return code;
+    return RunProgram(argc, argv);
 }

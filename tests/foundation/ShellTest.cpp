@@ -268,7 +268,10 @@ TEST_F(OpenLinkTest, OpenDocumentsAndTheProgramComeFirst)
     std::string doc = home + "/a.rtf";
     WriteBytes(doc, "x");
     static std::u16string opened;
-    ShellHooks().OpenDocumentFile = [](const std::u16string& p) { opened = p; };
+    ShellHooks().OpenDocumentFile = [](const std::u16string& p) {
+        opened = p;
+        return true;
+    };
     ShellHooks().ActivateOpenDocument = [](const std::u16string& p) { return p.find(u"active") != std::u16string::npos; };
     OpenLinkedDocsInProgram = true;
     OpenLinkTarget(Utf8ToUtf16(doc));
