@@ -86,6 +86,25 @@ TButton* MakeButton(TComponent* owner, TWinControl* parent, const char16_t* capt
     return b;
 }
 
+// A labelled whole-number edit at the top of a page; the label's access key
+// focuses the edit.
+TUpDownEdit* MakeNumberRow(TComponent* owner, TWinControl* page, TLabel*& label, const char16_t* caption, int min,
+                           int max)
+{
+    label = new TLabel(owner);
+    Place(label, page, 10, 14, 220, 16);
+    label->SetCaption(caption);
+    auto* edit = new TUpDownEdit(owner);
+    Place(edit, page, 240, 10, 60, 22);
+    edit->Min = min;
+    edit->Max = max;
+    edit->Increment = 1;
+    edit->SetSepDigits(0);
+    edit->Loaded();
+    label->FocusControl = edit;
+    return edit;
+}
+
 void SelectPlace(TDoc& doc, const TWordPlace& p, int scroll)
 {
     TDocRange r{};
@@ -121,17 +140,7 @@ TOverusedWordsForm::TOverusedWordsForm(TComponent* AOwner)
     SentencesPage->SetCaption(u"Overlong Sentences");
 
     // Repetitions.
-    MinDistLbl = new TLabel(this);
-    Place(MinDistLbl, RepetitionsPage, 10, 14, 220, 16);
-    MinDistLbl->SetCaption(u"Maximum &distance (words):");
-    MinDistUpDnEdt = new TUpDownEdit(this);
-    Place(MinDistUpDnEdt, RepetitionsPage, 240, 10, 60, 22);
-    MinDistUpDnEdt->Min = 1;
-    MinDistUpDnEdt->Max = 500;
-    MinDistUpDnEdt->Increment = 1;
-    MinDistUpDnEdt->SetSepDigits(0);
-    MinDistUpDnEdt->Loaded();
-    MinDistLbl->FocusControl = MinDistUpDnEdt;
+    MinDistUpDnEdt = MakeNumberRow(this, RepetitionsPage, MinDistLbl, u"Maximum &distance (words):", 1, 500);
     InflectChkBx = new TCheckBox(this);
     Place(InflectChkBx, RepetitionsPage, 10, 46, 230, 18);
     InflectChkBx->SetCaption(u"Report in&flected forms");
@@ -191,17 +200,7 @@ TOverusedWordsForm::TOverusedWordsForm(TComponent* AOwner)
     LayoutToolButtons();
 
     // Overlong sentences.
-    SentSizeLbl = new TLabel(this);
-    Place(SentSizeLbl, SentencesPage, 10, 14, 220, 16);
-    SentSizeLbl->SetCaption(u"&Words per sentence at least:");
-    SentSizeEdt = new TUpDownEdit(this);
-    Place(SentSizeEdt, SentencesPage, 240, 10, 60, 22);
-    SentSizeEdt->Min = 2;
-    SentSizeEdt->Max = 500;
-    SentSizeEdt->Increment = 1;
-    SentSizeEdt->SetSepDigits(0);
-    SentSizeEdt->Loaded();
-    SentSizeLbl->FocusControl = SentSizeEdt;
+    SentSizeEdt = MakeNumberRow(this, SentencesPage, SentSizeLbl, u"&Words per sentence at least:", 2, 500);
     SentPrevBtn = MakeButton(this, SentencesPage, u"&Previous", 240, 150, 90);
     SentNextBtn = MakeButton(this, SentencesPage, u"&Next", 340, 150, 90);
 
