@@ -956,6 +956,7 @@ bool ReadPackage(TDocxReader& r)
     }
 
     r.ReadBlock(r.Main->Root->FindChild("w:body"), ShowFileProgress);
+    r.FitTextBoxes();
     r.CloseCustomMark();
     CloseOpenMarkers(L);
 

@@ -857,15 +857,41 @@ void TDocxReader::ReadSectionProps(const TXML* node)
 
 namespace {
 
+// A box's content with the shape that draws it and the drawing it stands in.
+struct TFoundTextBox {
+    const TXML* Content = nullptr;
+    const TXML* Frame = nullptr;  // wp:anchor or wp:inline
+    const TXML* Shape = nullptr;  // wps:wsp or a VML shape
+    bool Vml = false;
+    bool Grouped = false;
+};
+
 // The text boxes of a drawing, a VML shape or a group, in document order; a box
 // inside another box's text is read with that text.
-void CollectTextBoxes(const TXML* node, std::vector<const TXML*>& boxes, int depth)
+void CollectTextBoxes(const TXML* node, std::vector<TFoundTextBox>& boxes, const TFoundTextBox& around, int depth)
 {
     if (node == NullXmlNode || depth > 32) return;
     for (int i = 0; i < node->Count(); ++i) {
         const TXML* child = node->Child(i);
-        if (child->Name == "w:txbxContent") boxes.push_back(child);
-        else CollectTextBoxes(child, boxes, depth + 1);
+        if (child->Name == "w:txbxContent") {
+            boxes.push_back(around);
+            boxes.back().Content = child;
+            continue;
+        }
+        TFoundTextBox inner = around;
+        const std::string& n = child->Name;
+        if (n == "wp:anchor" || n == "wp:inline") {
+            inner.Frame = child;
+        } else if (n == "wps:wsp") {
+            inner.Shape = child;
+            inner.Vml = false;
+        } else if (n == "wpg:wgp" || n == "v:group") {
+            inner.Grouped = true;
+        } else if (n.compare(0, 2, "v:") == 0 && n != "v:textbox") {
+            inner.Shape = child;
+            inner.Vml = true;
+        }
+        CollectTextBoxes(child, boxes, inner, depth + 1);
     }
 }
 
@@ -873,17 +899,23 @@ void CollectTextBoxes(const TXML* node, std::vector<const TXML*>& boxes, int dep
 
 bool TDocxReader::ReadTextBoxesIn(const TXML* node, TDocxBlock& b)
 {
-    std::vector<const TXML*> boxes;
-    CollectTextBoxes(node, boxes, 0);
+    std::vector<TFoundTextBox> boxes;
+    CollectTextBoxes(node, boxes, TFoundTextBox{}, 0);
     if (boxes.empty()) return false;
-    for (const TXML* box : boxes) ReadTextBox(box);
+    for (const TFoundTextBox& box : boxes) {
+        TTextBoxLook look;
+        InitTextBoxLook(look);
+        if (box.Shape && box.Vml) ReadVmlTextBoxLook(box.Shape, look);
+        else if (box.Shape) ReadDrawingTextBoxLook(box.Frame ? box.Frame : NullXmlNode, box.Shape, box.Grouped, look);
+        ReadTextBox(box.Content, look);
+    }
     // The paragraph under construction is a new one: its run starts afresh.
     SetCharFormatDefault(b.Emitted);
     ApplyRunFormat(b);
     return true;
 }
 
-void TDocxReader::ReadTextBox(const TXML* txbx)
+void TDocxReader::ReadTextBox(const TXML* txbx, const TTextBoxLook& look)
 {
     TPar* outer = L.CurPar;
     const TParFormat outerFormat = outer->Format;
@@ -898,6 +930,11 @@ void TDocxReader::ReadTextBox(const TXML* txbx)
         for (int i = 0; i < story->Count(); ++i) pars.push_back(story->Obj<TPar>(i));
         story->Clear();
     }
+    // The box is a block of its own: text before it keeps its paragraph.
+    if (outer->Length > 0) {
+        outer->AppendCode(icSpecial, scParMark);
+        outer = StartNewParagraph(L, outerFormat);
+    }
     const int32_t inTable = GetParAttr(outerFormat, ppInTable);
     for (TPar* p : pars) SetParAttr(p->Format, ppInTable, inTable);
     AppendFormatChanges(outer->Content, DefaultCharFormat, nullptr);
@@ -906,6 +943,7 @@ void TDocxReader::ReadTextBox(const TXML* txbx)
     outer->Format = pars[0]->Format;
     outer->ContentChanged();
     delete pars[0];
+    pars[0] = outer;
     for (size_t i = 1; i < pars.size(); ++i) {
         TList* list = Doc.Paragraphs;
         const int at = list->IndexOf(L.CurPar);
@@ -913,5 +951,16 @@ void TDocxReader::ReadTextBox(const TXML* txbx)
         else list->Insert(at + 1, pars[i]);
         L.CurPar = pars[i];
     }
+    TPendingTextBox pending;
+    pending.Pars = std::move(pars);
+    pending.Look = look;
+    if (inTable <= 0 && Doc.Sections->Count() > 0) pending.Section = Doc.Sections.At(Doc.Sections->Count() - 1);
+    PendingTextBoxes.push_back(std::move(pending));
     StartNewParagraph(L, outerFormat);
+}
+
+void TDocxReader::FitTextBoxes()
+{
+    for (const TPendingTextBox& box : PendingTextBoxes) ApplyTextBoxLook(box.Pars, box.Look, box.Section);
+    PendingTextBoxes.clear();
 }

@@ -11,6 +11,7 @@
 #include "document/Borders.h"
 #include "document/Formats.h"
 #include "document/Sections.h"
+#include "formats/native/TextBoxBlock.h"
 #include "formats/markup/XML.h"
 
 class TDoc;
@@ -174,7 +175,20 @@ struct TDocxReader {
     void ReadNote(const TXML* node, int kind);
     void ReadHeaderFooter(int slot, std::u16string_view relId);
     void ReadSectionProps(const TXML* node);
-    void ReadTextBox(const TXML* txbx);
+    // The box's paragraphs stand where it is anchored, as a block with its look.
+    void ReadTextBox(const TXML* txbx, const TTextBoxLook& look);
+    // The outline, fill, inner margins, width and place of a box: of a DrawingML
+    // shape (frame: its wp:anchor or wp:inline) or of a VML shape.
+    void ReadDrawingTextBoxLook(const TXML* frame, const TXML* shape, bool grouped, TTextBoxLook& look) const;
+    void ReadVmlTextBoxLook(const TXML* shape, TTextBoxLook& look) const;
+    // Boxes wait for their section's page size and margins, known at its end.
+    struct TPendingTextBox {
+        std::vector<TPar*> Pars;
+        TTextBoxLook Look;
+        TSection* Section = nullptr;
+    };
+    std::vector<TPendingTextBox> PendingTextBoxes;
+    void FitTextBoxes();
     // The text of every box below the node read at the anchor; false when it holds none.
     bool ReadTextBoxesIn(const TXML* node, TDocxBlock& b);
     bool TablesAsPlainContent() const;

@@ -81,6 +81,73 @@ int64_t Emu(const TXML* node, std::string_view name)
 
 int32_t EmuToTwips(int64_t emu) { return int32_t(std::clamp<int64_t>(emu / DocxEmuPerTwip, -MaxTwips * 8, MaxTwips * 8)); }
 
+// One property of a VML style ("width:170pt;margin-left:56.7pt"); empty when absent.
+std::u16string VmlStyleItem(std::u16string_view style, std::u16string_view name)
+{
+    size_t start = 0;
+    while (start <= style.size()) {
+        size_t end = style.find(u';', start);
+        if (end == std::u16string_view::npos) end = style.size();
+        const std::u16string_view item = style.substr(start, end - start);
+        start = end + 1;
+        const size_t colon = item.find(u':');
+        if (colon != std::u16string_view::npos && Trim(item.substr(0, colon), TTrim::Spaces) == name)
+            return Trim(item.substr(colon + 1), TTrim::Spaces);
+    }
+    return {};
+}
+
+// A VML length in EMU: points, inches, centimetres, millimetres, picas or
+// pixels; a bare number counts in pixels.
+bool VmlLengthEmu(std::u16string_view value, int64_t& emu)
+{
+    std::string text;
+    for (char16_t c : value)
+        if (c != u' ') text += c < 128 ? char(c) : '?';
+    if (text.empty()) return false;
+    char* stop = nullptr;
+    const double n = std::strtod(text.c_str(), &stop);
+    if (stop == text.c_str() || !std::isfinite(n) || std::fabs(n) > 1e7) return false;
+    const std::string unit(stop);
+    double points;
+    if (unit == "pt") points = n;
+    else if (unit == "in") points = n * 72;
+    else if (unit == "cm") points = n * 72 / 2.54;
+    else if (unit == "mm") points = n * 72 / 25.4;
+    else if (unit == "pc") points = n * 12;
+    else if (unit == "px" || unit.empty()) points = n * 0.75;
+    else return false;
+    emu = int64_t(points * DocxEmuPerPoint);
+    return true;
+}
+
+// A VML colour ("#3465a4" or a colour name); PropUndefined when unknown.
+int32_t VmlColor(std::u16string_view v)
+{
+    const size_t space = v.find(u' ');
+    if (space != std::u16string_view::npos) v = v.substr(0, space);
+    int32_t color = VmlColorNameToColor(v);
+    if (color == PropUndefined && v.size() == 7 && v[0] == u'#') {
+        const int32_t c = ParseDocxColor(v.substr(1));
+        if (c != ColorAuto) color = c;
+    }
+    return color;
+}
+
+bool VmlFalse(std::u16string_view v) { return v == u"f" || v == u"false" || v == u"0"; }
+
+// Dashes of a line in either vocabulary (a:prstDash, v:stroke dashstyle).
+int32_t DashBorderStyle(std::u16string_view dash)
+{
+    if (dash == u"dot" || dash == u"sysDot" || dash == u"shortdot") return bsDotted;
+    if (dash == u"dash" || dash == u"sysDash" || dash == u"lgDash" || dash == u"shortdash" || dash == u"longdash")
+        return bsDashed;
+    if (dash == u"dashDot" || dash == u"lgDashDot" || dash == u"sysDashDot" || dash == u"dashdot" ||
+        dash == u"longdashdot" || dash == u"shortdashdot")
+        return bsDotDash;
+    return bsSingle;
+}
+
 }
 
 bool TDocxReader::TablesAsPlainContent() const { return ::TablesAsPlainContent(Doc); }
@@ -657,6 +724,92 @@ void TDocxReader::ReadDrawing(const TXML* node, TDocxBlock& b)
     Doc.SetFlag(dfFieldIndexStale, true);
 }
 
+void TDocxReader::ReadDrawingTextBoxLook(const TXML* frame, const TXML* shape, bool grouped, TTextBoxLook& look) const
+{
+    const TXML* spPr = shape->FindChild("wps:spPr");
+    auto colorOf = [](const TXML* fill, int32_t& color) {
+        const TXML* rgb = fill->FindChild("a:srgbClr");
+        if (rgb == NullXmlNode) return false;
+        const int32_t c = ParseDocxColor(AttrOrEmpty(rgb, "val"));
+        if (c == ColorAuto) return false;
+        color = c;
+        return true;
+    };
+    const TXML* ln = spPr->FindChild("a:ln");
+    const TXML* lnRef = shape->FindChild("wps:style")->FindChild("a:lnRef");
+    const bool lined = ln != NullXmlNode ? ln->FindChild("a:noFill") == NullXmlNode
+                                         : lnRef != NullXmlNode && AttrOrEmpty(lnRef, "idx") != u"0";
+    if (lined) {
+        look.Outline.Style = DashBorderStyle(AttrOrEmpty(ln->FindChild("a:prstDash"), "val"));
+        look.Outline.Color = 0;
+        colorOf(ln != NullXmlNode ? ln->FindChild("a:solidFill") : lnRef, look.Outline.Color);
+        // Office's default line is three quarters of a point; 0 is the thinnest it draws.
+        look.Outline.Width = DocxAttr(ln, "w") ? std::max(EmuToTwips(Emu(ln, "w")), 1) : 15;
+    }
+    int32_t fill = 0;
+    if (colorOf(spPr->FindChild("a:solidFill"), fill)) look.Fill = fill;
+    const TXML* body = shape->FindChild("wps:bodyPr");
+    static const char* const Insets[4] = {"lIns", "tIns", "rIns", "bIns"};
+    for (int i = 0; i < 4; ++i)
+        if (DocxAttr(body, Insets[i])) look.Insets[i] = std::max(EmuToTwips(Emu(body, Insets[i])), 0);
+    // A shape of a group measures in the group's units.
+    if (grouped) return;
+    int64_t cx = Emu(spPr->FindChild("a:xfrm")->FindChild("a:ext"), "cx");
+    if (cx <= 0) cx = Emu(frame->FindChild("wp:extent"), "cx");
+    if (cx > 0) look.Width = EmuToTwips(cx);
+    if (frame->Name != "wp:anchor") {
+        look.Align = tbaLeft;
+        return;
+    }
+    const TXML* pos = frame->FindChild("wp:positionH");
+    const TXML* align = pos->FindChild("wp:align");
+    if (align != NullXmlNode) {
+        const std::u16string& a = align->Text;
+        look.Align = a == u"center" ? tbaCentre : (a == u"right" || a == u"outside") ? tbaRight : tbaLeft;
+        return;
+    }
+    int32_t offset = 0;
+    if (ParseDocxInt(pos->FindChild("wp:posOffset")->Text, offset)) look.Left = EmuToTwips(offset);
+    look.FromPageEdge = AttrOrEmpty(pos, "relativeFrom") == u"page";
+}
+
+void TDocxReader::ReadVmlTextBoxLook(const TXML* shape, TTextBoxLook& look) const
+{
+    const std::u16string_view style = AttrOrEmpty(shape, "style");
+    int64_t emu = 0;
+    if (VmlLengthEmu(VmlStyleItem(style, u"width"), emu) && emu > 0) look.Width = EmuToTwips(emu);
+    const std::u16string h = VmlStyleItem(style, u"mso-position-horizontal");
+    if (h == u"left") look.Align = tbaLeft;
+    else if (h == u"center") look.Align = tbaCentre;
+    else if (h == u"right" || h == u"outside") look.Align = tbaRight;
+    else if (VmlStyleItem(style, u"position") != u"absolute") look.Align = tbaLeft;
+    else if (VmlLengthEmu(VmlStyleItem(style, u"margin-left"), emu)) look.Left = EmuToTwips(emu);
+    look.FromPageEdge = VmlStyleItem(style, u"mso-position-horizontal-relative") == u"page";
+    const TXML* stroke = shape->FindChild("v:stroke");
+    if (!VmlFalse(AttrOrEmpty(shape, "stroked")) && !VmlFalse(AttrOrEmpty(stroke, "on"))) {
+        look.Outline.Style = DashBorderStyle(AttrOrEmpty(stroke, "dashstyle"));
+        look.Outline.Color = 0;
+        look.Outline.Width = 15;
+        const std::u16string_view* c = DocxAttr(stroke, "color");
+        if (!c) c = DocxAttr(shape, "strokecolor");
+        if (c && VmlColor(*c) != PropUndefined) look.Outline.Color = VmlColor(*c);
+        const std::u16string_view* w = DocxAttr(stroke, "weight");
+        if (!w) w = DocxAttr(shape, "strokeweight");
+        if (w && VmlLengthEmu(*w, emu)) look.Outline.Width = std::max(EmuToTwips(emu), 1);
+    }
+    const std::u16string_view* fill = DocxAttr(shape, "fillcolor");
+    if (fill && !VmlFalse(AttrOrEmpty(shape, "filled")) && VmlColor(*fill) != PropUndefined) look.Fill = VmlColor(*fill);
+    // "left,top,right,bottom", each a length; a missing one keeps its default.
+    const std::u16string_view inset = AttrOrEmpty(shape->FindChild("v:textbox"), "inset");
+    size_t start = 0;
+    for (int i = 0; i < 4 && start <= inset.size(); ++i) {
+        size_t end = inset.find(u',', start);
+        if (end == std::u16string_view::npos) end = inset.size();
+        if (VmlLengthEmu(inset.substr(start, end - start), emu)) look.Insets[i] = std::max(EmuToTwips(emu), 0);
+        start = end + 1;
+    }
+}
+
 TShape* TDocxReader::ReadVmlShape(const TXML* node)
 {
     const TXML* shapeNode = node->FindChild("v:shape");
@@ -664,25 +817,8 @@ TShape* TDocxReader::ReadVmlShape(const TXML* node)
     if (shapeNode == NullXmlNode) return nullptr;
     int64_t width = -1, height = -1;
     const std::u16string_view style = AttrOrEmpty(shapeNode, "style");
-    size_t start = 0;
-    while (start <= style.size()) {
-        size_t end = style.find(u';', start);
-        if (end == std::u16string::npos) end = style.size();
-        const std::u16string_view item = style.substr(start, end - start);
-        start = end + 1;
-        const size_t colon = item.find(u':');
-        if (colon == std::u16string::npos) continue;
-        const std::u16string name = Trim(item.substr(0, colon), TTrim::Spaces);
-        const std::u16string value = Trim(item.substr(colon + 1), TTrim::Spaces);
-        if ((name != u"width" && name != u"height") || value.size() <= 2) continue;
-        const std::u16string unit = value.substr(value.size() - 2);
-        const std::string number(value.begin(), value.end() - 2);
-        char* stop = nullptr;
-        const double n = std::strtod(number.c_str(), &stop);
-        if (!std::isfinite(n) || std::fabs(n) > 1e7) continue;
-        const double emu = unit == u"in" ? n * 72 * DocxEmuPerPoint : n * DocxEmuPerPoint;
-        (name == u"width" ? width : height) = int64_t(emu);
-    }
+    if (!VmlLengthEmu(VmlStyleItem(style, u"width"), width)) width = -1;
+    if (!VmlLengthEmu(VmlStyleItem(style, u"height"), height)) height = -1;
     const TXML* data = shapeNode->FindChild("v:imagedata");
     if (data != NullXmlNode) {
         if (TShape* shape = ReadPicture(data)) {
@@ -704,11 +840,7 @@ TShape* TDocxReader::ReadVmlShape(const TXML* node)
     if (const std::u16string_view* a = DocxAttr(shapeNode, "o:hralign"))
         props.SetValue(spAlignHR, *a == u"center" ? 1 : *a == u"right" ? 2 : 0);
     if (const std::u16string_view* fill = DocxAttr(shapeNode, "fillcolor")) {
-        int32_t color = VmlColorNameToColor(*fill);
-        if (color == PropUndefined && fill->size() == 7 && (*fill)[0] == u'#') {
-            const int32_t c = ParseDocxColor(fill->substr(1));
-            if (c != ColorAuto) color = c;
-        }
+        const int32_t color = VmlColor(*fill);
         if (color != PropUndefined) props.SetValue(spFillColor, color);
     }
     try {

@@ -10,11 +10,13 @@
 #include "document/Fields.h"
 #include "document/Par.h"
 #include "document/Pictures.h"
+#include "document/Sections.h"
 #include "document/Shapes.h"
 #include "foundation/Lists.h"
 #include "foundation/NameTables.h"
 #include "formats/native/DocLoader.h"
 #include "formats/native/RTFReaderState.h"
+#include "formats/native/TextBoxBlock.h"
 
 namespace {
 
@@ -300,6 +302,9 @@ void ReadRtfShape(TRtfState& s)
     TDoc& doc = *s.L.Doc;
     auto* shape = new TShape(&doc);
     shape->Props->RemoveValue(spShapeType);
+    // A shape's text is boxed by a black line of three quarters of a point unless it says otherwise.
+    InitTextBoxLook(s.ShapeBox);
+    s.ShapeBox.Outline = TBorder{15, bsSingle, 0, 0, 0, 0, 0};
     s.Flags |= rgShape;
     s.Shape = shape;
     try {
@@ -358,31 +363,74 @@ bool ApplyRtfShapeWord(const TRtfToken& t, int32_t kw, TRtfState& s)
 
 void ReadRtfShapeText(TRtfState& s)
 {
-    if (!s.Shape || s.Shape->Props->GetValue(spShapeType) != 202) {
+    // Any shape's text is read, not only a text box's: other writers box text in rectangles.
+    if (!s.Shape) {
         SkipRtfRest(s);
         return;
     }
-    // Text-box content stays as paragraphs at the anchor.
+    // Text-box content stays as paragraphs at the anchor, a block of their own.
     TShape* shape = s.Shape;
+    TTextBoxLook look = s.ShapeBox; // a shape in the text has its own
     TList* pars = s.L.Doc->Paragraphs;
+    if (s.L.CurPar->Length > 0) EndRtfParagraph(s, kw_par);
     const int32_t first = CurParIndex(s.L);
     const int32_t inTable = GetParAttr(s.L.CurPar->Format, ppInTable);
+    int32_t end = first;
     {
         TRtfStoryScope scope(s, true, 0);
         s.Shape = nullptr;
         ReadRtfGroupBody(false, s);
         s.Shape = shape;
+        if (s.L.CurPar->Length > 0) EndRtfParagraph(s, kw_par);
+        end = CurParIndex(s.L);
         for (int32_t i = std::max(first, 0); i < pars->Count(); ++i)
             SetParAttr(pars->Obj<TPar>(i)->Format, ppInTable, inTable);
     }
+    std::vector<TPar*> box;
+    for (int32_t i = std::max(first, 0); i < end && i < pars->Count(); ++i) box.push_back(pars->Obj<TPar>(i));
+    const TShapeProps& props = *shape->Props;
+    look.Width = props.Stored.right - props.Stored.left;
+    look.Left = props.Stored.left;
+    const int32_t posh = props.GetValue(spPosH);
+    look.Align = posh == 1 ? tbaLeft : posh == 2 ? tbaCentre : (posh == 3 || posh == 5) ? tbaRight : tbaOffset;
+    look.FromPageEdge = props.GetValue(spPosRelH) == 1;
+    TDoc& doc = *s.L.Doc;
+    const bool inBody = inTable <= 0 && !(s.Flags & (rgNote | rgHeader)) && doc.Sections->Count() > 0;
+    ApplyTextBoxLook(box, look, inBody ? doc.Sections.At(doc.Sections->Count() - 1) : nullptr);
 }
 
 void ReadRtfShapePropertyName(TRtfState& s) { ReadRtfTextInto(&s.ShapePropName, nullptr, s); }
+
+namespace {
+
+// The drawing property numbers of the names that give a shape's text its look.
+int32_t RtfTextBoxPropertyNumber(std::u16string_view name)
+{
+    static const struct {
+        const char16_t* Name;
+        int32_t Number;
+    } Names[] = {{u"dxTextLeft", 129}, {u"dyTextTop", 130}, {u"dxTextRight", 131}, {u"dyTextBottom", 132},
+                 {u"fillColor", 385},  {u"fFilled", 443},   {u"lineColor", 448},   {u"lineWidth", 459},
+                 {u"fLine", 508}};
+    for (const auto& n : Names)
+        if (name == n.Name) return n.Number;
+    return -1;
+}
+
+}
 
 void ReadRtfShapePropertyValue(TRtfState& s)
 {
     const bool noteContext = RtfInNoteContext(s) || !s.Shape;
     const int32_t number = FindShapePropertyNumber(s.ShapePropName);
+    const int32_t look = noteContext ? -1 : RtfTextBoxPropertyNumber(s.ShapePropName);
+    if (look >= 0 && number < 0) {
+        std::u16string text;
+        ReadRtfTextInto(&text, nullptr, s);
+        int32_t value = 0;
+        if (s.Shape && ParseNumber(text, value)) SetTextBoxDrawingProperty(look, value, s.ShapeBox);
+        return;
+    }
     if (number < 0 || (noteContext && number != spPib && !(s.Flags & rgPicProp))) {
         SkipRtfRest(s);
         return;
@@ -399,5 +447,7 @@ void ReadRtfShapePropertyValue(TRtfState& s)
         return;
     }
     int32_t value = 0;
-    if (ParseNumber(text, value)) s.Shape->Props->SetValue(number, value);
+    if (!ParseNumber(text, value)) return;
+    s.Shape->Props->SetValue(number, value);
+    if (look >= 0) SetTextBoxDrawingProperty(look, value, s.ShapeBox);
 }

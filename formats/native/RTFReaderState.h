@@ -12,6 +12,7 @@
 #include "document/TabStops.h"
 #include "document/TableRows.h"
 #include "formats/native/RTFLexer.h"
+#include "formats/native/TextBoxBlock.h"
 
 class TDocLoader;
 class TField;
@@ -106,6 +107,7 @@ struct TRtfState {
     TField* CurField = nullptr;
     TShape* Shape = nullptr;             // the shape being read
     std::u16string ShapePropName;
+    TTextBoxLook ShapeBox;               // the look its text takes, when it has text
     int32_t DropCapPos = 0;
     int32_t DropCapLines = 0;
     int32_t DropCapHeight = 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "document/Doc.h"
 #include "document/DocProps.h"
@@ -16,6 +17,7 @@
 #include "document/Fields.h"
 #include "document/Par.h"
 #include "document/Pictures.h"
+#include "document/Sections.h"
 #include "document/Selection.h"
 #include "document/Shapes.h"
 #include "foundation/Lists.h"
@@ -23,6 +25,7 @@
 #include "platform/Streams.h"
 #include "formats/native/DocIO.h"
 #include "formats/native/DocLoader.h"
+#include "formats/native/TextBoxBlock.h"
 #include "formats/native/WinWordReaderState.h"
 
 namespace {
@@ -175,6 +178,7 @@ struct TShapeInfo {
     TShapeProps* Props = nullptr;
     int32_t Blip = 0;           // 1-based blip store entry
     int32_t TextId = -1;
+    TTextBoxLook Box;           // a text box's line, fill and inner margins
 };
 
 // The property table of a shape: floating or inline properties.
@@ -208,6 +212,7 @@ void ReadProperties(const TWwBytes& b, const TRecord& opt, TShapeInfo& info, boo
         }
         if (number == 127 && (value & 0x80)) info.Props->SetValue(spLockAspectRatio, 1);
         if (number == 128 && floating) info.TextId = value / 65536 - 1;
+        if (floating) SetTextBoxDrawingProperty(number, value, info.Box);
         static const int Both[] = {120};
         static const int Floating[] = {900, 901, 902, 903, 911, 912, 913, 914, 944};
         static const int Inline[] = {385, 443, 508, 915, 916, 917, 918, 946, 947, 948};
@@ -432,6 +437,9 @@ void InsertFloatingShape(TWwReader& r)
         props.SetValue(spShapeType, PictureFrameShapeType);
         TShapeInfo info;
         info.Props = &props;
+        // A text box's defaults: a black line of three quarters of a point, no fill.
+        InitTextBoxLook(info.Box);
+        info.Box.Outline = TBorder{15, bsSingle, 0, 0, 0, 0, 0};
         auto frame = r.DggShapes.find(spid);
         const bool found = frame != r.DggShapes.end();
         if (found) {
@@ -476,6 +484,11 @@ void InsertFloatingShape(TWwReader& r)
                 TList* box = boxes[size_t(info.TextId)];
                 boxes[size_t(info.TextId)] = nullptr;
                 TPar* cur = r.L.CurPar;
+                // The box is a block of its own: text before it keeps its paragraph.
+                if (cur->Length > 0) {
+                    AppendSpecialChar(r.L, scParMark);
+                    cur = StartNewParagraph(r.L, cur->Format);
+                }
                 const int32_t inTable = GetParAttr(cur->Format, ppInTable);
                 AppendFormatChanges(cur->Content, DefaultCharFormat, &r.Prev);
                 r.Prev = DefaultCharFormat;
@@ -486,15 +499,25 @@ void InsertFloatingShape(TWwReader& r)
                 cur->ContentChanged();
                 delete first;
                 TList* pars = r.L.Doc->Paragraphs;
+                std::vector<TPar*> block{cur};
                 for (int i = 1; i < box->Count(); ++i) {
                     auto* p = box->Obj<TPar>(i);
                     p->Doc = r.L.Doc;
                     SetParAttr(p->Format, ppInTable, inTable == WwUndefined ? 0 : inTable);
                     pars->Add(p);
                     r.L.CurPar = p;
+                    block.push_back(p);
                 }
                 box->Clear();
                 box->Release();
+                TTextBoxLook& look = info.Box;
+                look.Width = xaRight - xaLeft;
+                look.Left = xaLeft;
+                // bx: 0 margin, 1 page, 2 column.
+                look.FromPageEdge = ((flags >> 1) & 3) == 1;
+                TDoc& doc = *r.L.Doc;
+                const bool inBody = r.Story == 0 && !(inTable > 0 && inTable != WwUndefined) && doc.Sections->Count() > 0;
+                ApplyTextBoxLook(block, look, inBody ? doc.Sections.At(doc.Sections->Count() - 1) : nullptr);
                 EndParagraph(r, false);
                 StartNextParagraph(r);
                 return;

@@ -21,7 +21,13 @@ for fmt in docx odt doc rtf; do
     [ -f "$f" ] && cp "$f" "$out/all/$(basename "${f%.*}")-$fmt.$fmt"
   done
 done
-soffice --headless --norestore "$profile" --convert-to pdf --outdir "$out/pdf" "$out"/all/* >/dev/null 2>&1 || true
+# Its PDF leaves out the blank pages that odd and even section starts insert,
+# unless told to keep them; the printed pages are what count.
+keep='pdf:writer_pdf_Export:{"IsSkipEmptyPages":{"type":"boolean","value":"false"}}'
+soffice --headless --norestore "$profile" --convert-to "$keep" --outdir "$out/pdf" "$out"/all/* >/dev/null 2>&1 || true
+if ! ls "$out"/pdf/*.pdf >/dev/null 2>&1; then
+  soffice --headless --norestore "$profile" --convert-to pdf --outdir "$out/pdf" "$out"/all/* >/dev/null 2>&1 || true
+fi
 total=0; near=0
 for f in "$out"/all/*; do
   pdf="$out/pdf/$(basename "${f%.*}").pdf"

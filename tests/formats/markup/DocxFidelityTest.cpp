@@ -13,6 +13,8 @@
 #include <cctype>
 #include <sstream>
 
+#include "document/Borders.h"
+#include "document/Par.h"
 #include "document/Sections.h"
 #include "document/Shapes.h"
 #include "document/TableRows.h"
@@ -91,9 +93,10 @@ TEST(DocxFidelity, RealFilesOpenToLibreOfficeTexts)
 }
 
 // Text boxes keep their text, as LibreOffice reads them (its text export leaves
-// them out; its own reading is stored). The boxes flow in at their anchors, so
-// the words are compared without their order.
-TEST(DocxFidelity, TextBoxesKeepTheTextLibreOfficeReads)
+// them out; its own reading is stored), and their look: each box stands at its
+// anchor as a block with the box's line, fill and width. LibreOffice puts a
+// box after its anchor's text, so the words are compared without their order.
+TEST(DocxFidelity, TextBoxesKeepTheTextAndLookLibreOfficeReads)
 {
     TDoc* doc = OpenDocxFile(DataPath("markup/docx/lo_textbox.docx"));
     ASSERT_NE(doc, nullptr);
@@ -103,9 +106,33 @@ TEST(DocxFidelity, TextBoxesKeepTheTextLibreOfficeReads)
     std::vector<std::string> theirs = Words(ReadBytes(DataPath("markup/docx/lo_textbox.lo.txt")));
     std::sort(mine.begin(), mine.end());
     std::sort(theirs.begin(), theirs.end());
-    // A box's first paragraph joins the text at its anchor; the word it meets there runs into it.
-    EXPECT_LE(EditDistance(mine, theirs), 2u) << ours;
-    EXPECT_NE(ours.find("Boxed second line with a summary"), std::string::npos) << ours;
+    EXPECT_EQ(EditDistance(mine, theirs), 0u) << ours;
+    // A4 with 2 cm margins: 9,638 twips of text. The first box is 6 cm wide,
+    // 2 cm into the column, with a hairline; the second stands in the line.
+    struct Box {
+        const char* first;
+        int paragraphs;
+        int32_t left, width;
+    };
+    const Box boxes[] = {{"Boxed first line of the sidebar", 2, 1134, 3401}, {"Inline callout words", 1, 0, 2267}};
+    const std::vector<std::string> texts = DocxMainTexts(doc);
+    for (const Box& box : boxes) {
+        SCOPED_TRACE(box.first);
+        const auto at = std::find(texts.begin(), texts.end(), box.first);
+        ASSERT_NE(at, texts.end()) << ours;
+        const int first = int(at - texts.begin());
+        for (int i = first; i < first + box.paragraphs; ++i) {
+            const TParFormat& f = doc->Paragraphs->Obj<TPar>(i)->Format;
+            const TBorderSet& b = GetBorderSet(GetParAttr(f, ppBorders));
+            EXPECT_EQ(b.B[bdTop].Style, bsSingle);
+            EXPECT_EQ(b.B[bdTop].Color, 0xA46534);
+            EXPECT_EQ(b.B[bdLeft].Width, 1);
+            EXPECT_EQ(GetParAttr(f, ppShading), 0xCF9F72);
+            EXPECT_EQ(GetParAttr(f, ppLeftIndent), box.left + 1);
+            EXPECT_EQ(GetParAttr(f, ppRightIndent), 9638 - box.width - box.left + 1);
+        }
+        EXPECT_TRUE(GetParAttr(doc->Paragraphs->Obj<TPar>(first + box.paragraphs)->Format, ppBorders) <= 0);
+    }
     FreeDocxDoc(doc);
 }
 

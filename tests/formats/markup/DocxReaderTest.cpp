@@ -5,10 +5,12 @@
 
 #include <string>
 
+#include "document/Borders.h"
 #include "document/DocProps.h"
 #include "document/Fields.h"
 #include "document/Lists.h"
 #include "document/Numbering.h"
+#include "document/Par.h"
 #include "document/Pictures.h"
 #include "document/Sections.h"
 #include "document/Shapes.h"
@@ -728,7 +730,7 @@ TEST(DocxPictures, AlternateContentGivesOnePicture)
     FreeDocxDoc(doc);
 }
 
-TEST(DocxBody, DropCapsAndTextBoxesJoinTheirParagraphs)
+TEST(DocxBody, DropCapsJoinTheirParagraphsAndTextBoxesStandAtTheirPlace)
 {
     const std::string box =
         "<w:r><mc:AlternateContent xmlns:mc=\"mc\"><mc:Choice Requires=\"wps\"><w:drawing/></mc:Choice><mc:Fallback>"
@@ -740,13 +742,14 @@ TEST(DocxBody, DropCapsAndTextBoxesJoinTheirParagraphs)
     TDoc* doc = OpenBody("dropcap.docx", body);
     ASSERT_NE(doc, nullptr);
     const auto texts = DocxMainTexts(doc, true);
-    ASSERT_GE(texts.size(), 4u);
+    ASSERT_GE(texts.size(), 5u);
     EXPECT_EQ(texts[0], "[D]rop cap text<par>");
     EXPECT_EQ(CountKind(doc, mkDropCap), 1);
-    // The text box's paragraphs flow into the text at its place.
-    EXPECT_EQ(texts[1], "before box one<par>");
-    EXPECT_EQ(texts[2], "box two<par>");
-    EXPECT_EQ(texts[3], " after<par>");
+    // The text box's paragraphs stand at its place, a block of their own.
+    EXPECT_EQ(texts[1], "before <par>");
+    EXPECT_EQ(texts[2], "box one<par>");
+    EXPECT_EQ(texts[3], "box two<par>");
+    EXPECT_EQ(texts[4], " after<par>");
     FreeDocxDoc(doc);
 }
 
@@ -788,7 +791,81 @@ TEST(DocxBody, TextBoxesOfEveryFormKeepTheirText)
         SCOPED_TRACE(c.what);
         TDoc* doc = OpenBody("boxes.docx", P(R("before ") + "<w:r>" + c.run + "</w:r>" + R(" after")) + P(R("next")));
         ASSERT_NE(doc, nullptr);
-        EXPECT_EQ(DocxMainTexts(doc), (std::vector<std::string>{"before box one", "box two", " after", "next"}));
+        EXPECT_EQ(DocxMainTexts(doc), (std::vector<std::string>{"before ", "box one", "box two", " after", "next"}));
+        FreeDocxDoc(doc);
+    }
+}
+
+// A box keeps its line, fill, inner margins, width and place in the column
+// (Letter, one-inch margins: 9,360 twips of text).
+TEST(DocxBody, TextBoxesKeepTheirOutlineFillAndWidth)
+{
+    auto drawing = [](const std::string& position, const std::string& spPr, const std::string& bodyPr) {
+        return "<w:drawing><wp:anchor>" + position +
+               "<wp:extent cx=\"1828800\" cy=\"457200\"/><a:graphic><a:graphicData><wps:wsp><wps:spPr>" + spPr +
+               "</wps:spPr><wps:txbx><w:txbxContent>" + P(R("boxed")) + P(R("text")) +
+               "</w:txbxContent></wps:txbx><wps:bodyPr " + bodyPr +
+               "/></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing>";
+    };
+    const std::string red = "<a:ln w=\"12700\"><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill></a:ln>";
+    struct Case {
+        const char* what;
+        std::string run;
+        int32_t lineWidth;     // 0: no border
+        int32_t lineColor;
+        int32_t spacing;       // left and right
+        int32_t fill;          // -1: none
+        int32_t left, right;   // indents
+    };
+    const std::vector<Case> cases = {
+        {"shape at the right with a red line", drawing("<wp:positionH relativeFrom=\"column\"><wp:align>right"
+                                                       "</wp:align></wp:positionH>", red, "lIns=\"0\" rIns=\"91440\""),
+         20, 0x0000FF, 0, -1, 6480 + 20, 144 + 20},
+        {"shape at an offset from the page edge without a line",
+         drawing("<wp:positionH relativeFrom=\"page\"><wp:posOffset>1828800</wp:posOffset></wp:positionH>",
+                 "<a:solidFill><a:srgbClr val=\"FFFF00\"/></a:solidFill><a:ln><a:noFill/></a:ln>", ""),
+         0, 0, 0, 0x00FFFF, 2880 - 1440, 9360 - 2880 - 1440},
+        {"VML copy: offset, weight, dashes, inner margins",
+         "<w:pict><v:shape style=\"position:absolute;margin-left:36pt;width:2in;height:1in\" strokecolor=\"#00ff00\" "
+         "strokeweight=\"2pt\"><v:stroke dashstyle=\"dash\"/><v:textbox inset=\"5pt,0,5pt,0\"><w:txbxContent>" +
+             P(R("boxed")) + P(R("text")) + "</w:txbxContent></v:textbox></v:shape></w:pict>",
+         40, 0x00FF00, 100, -1, 720 + 140, 9360 - 2880 - 720 + 140},
+        {"VML shape without a line, filled", "<w:pict><v:rect style=\"width:144pt\" stroked=\"f\" fillcolor=\"navy\">"
+                                             "<v:textbox><w:txbxContent>" + P(R("boxed")) + P(R("text")) +
+                                             "</w:txbxContent></v:textbox></v:rect></w:pict>",
+         0, 0, 0, 0x800000, 0, 9360 - 2880},
+    };
+    const std::string sect = "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:left=\"1440\" "
+                             "w:right=\"1440\" w:top=\"1440\" w:bottom=\"1440\"/></w:sectPr>";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDoc* doc = OpenBody("look.docx", P("<w:r>" + c.run + "</w:r>" + R("after")) + sect);
+        ASSERT_NE(doc, nullptr);
+        ASSERT_EQ(DocxMainTexts(doc), (std::vector<std::string>{"boxed", "text", "after"}));
+        for (int i = 0; i < 2; ++i) {
+            const TParFormat& f = doc->Paragraphs->Obj<TPar>(i)->Format;
+            const int32_t set = GetParAttr(f, ppBorders);
+            if (c.lineWidth == 0) {
+                EXPECT_TRUE(set <= 0) << set;
+            } else {
+                const TBorderSet& b = GetBorderSet(set);
+                for (int side : {bdLeft, bdTop, bdRight, bdBottom}) {
+                    EXPECT_EQ(b.B[side].Width, c.lineWidth);
+                    EXPECT_EQ(b.B[side].Color, c.lineColor);
+                }
+                EXPECT_EQ(b.B[bdLeft].Style, c.lineWidth == 40 ? bsDashed : bsSingle);
+                EXPECT_EQ(b.B[bdLeft].Spacing, c.spacing);
+                EXPECT_EQ(b.B[bdRight].Spacing, c.lineWidth == 40 ? 100 : 144);
+                EXPECT_EQ(b.B[bdBetween].Style, bsNone);
+            }
+            if (c.fill >= 0) EXPECT_EQ(GetParAttr(f, ppShading), c.fill);
+            EXPECT_EQ(GetParAttr(f, ppLeftIndent), c.left);
+            EXPECT_EQ(GetParAttr(f, ppRightIndent), c.right);
+        }
+        // The text after the box is the anchor paragraph's own again.
+        const TParFormat& after = doc->Paragraphs->Obj<TPar>(2)->Format;
+        EXPECT_TRUE(GetParAttr(after, ppBorders) <= 0);
+        EXPECT_TRUE(GetParAttr(after, ppRightIndent) <= 0);
         FreeDocxDoc(doc);
     }
 }

@@ -546,8 +546,26 @@ TEST_F(RtfStructure, PicturesAndShapes)
          }},
         {"text box text stays", "{\\rtf1 a{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt \\pard in box\\par}}}b}",
          [](RtfStructure& t) {
-             EXPECT_EQ(t.Text(), u"ain box|b");
+             EXPECT_EQ(t.Text(), u"a|in box|b");
              EXPECT_EQ(t.Doc->Shapes->Count(), 0);
+         }},
+        // Letter with one-inch margins: 9,360 twips of text; the box is two inches wide.
+        {"text box keeps its line, fill and width",
+         "{\\rtf1\\paperw12240\\margl1440\\margr1440 a{\\shp{\\*\\shpinst\\shpleft720\\shpright3600"
+         "{\\sp{\\sn shapeType}{\\sv 202}}{\\sp{\\sn fillColor}{\\sv 65535}}{\\shptxt \\pard one\\par two}}}b}",
+         [](RtfStructure& t) {
+             EXPECT_EQ(t.Text(), u"a|one|two|b");
+             for (int i = 1; i <= 2; ++i) {
+                 const TParFormat& f = t.Doc->Paragraphs->Obj<TPar>(i)->Format;
+                 const TBorderSet& b = GetBorderSet(GetParAttr(f, ppBorders));
+                 EXPECT_EQ(b.B[bdLeft].Style, bsSingle);
+                 EXPECT_EQ(b.B[bdBottom].Width, 15);
+                 EXPECT_EQ(b.B[bdBetween].Style, bsNone);
+                 EXPECT_EQ(GetParAttr(f, ppShading), 0xFFFF);
+                 EXPECT_EQ(GetParAttr(f, ppLeftIndent), 720 + 15 + 144);
+                 EXPECT_EQ(GetParAttr(f, ppRightIndent), 9360 - 2880 - 720 + 15 + 144);
+             }
+             EXPECT_TRUE(GetParAttr(t.Doc->Paragraphs->Obj<TPar>(3)->Format, ppBorders) <= 0);
          }},
     };
     for (const auto& c : cases) {

@@ -1,0 +1,39 @@
+#pragma once
+// A text box whose paragraphs stand at its anchor (the model has no floating
+// text): they form one block that keeps the box's outline, fill, inner
+// margins and width, so it reads as a box on the page and in the files
+// written from it.
+#include <cstdint>
+#include <vector>
+
+#include "document/Borders.h"
+
+class TPar;
+class TSection;
+
+enum : int32_t { tbaOffset = 0, tbaLeft = 1, tbaCentre = 2, tbaRight = 3 };
+
+struct TTextBoxLook {
+    TBorder Outline{};          // Style bsNone: the box has no line
+    int32_t Fill = -1;          // colour of a solid fill, -1 none
+    int32_t Insets[4] = {144, 72, 144, 72}; // twips: left, top, right, bottom
+    int32_t Width = 0;          // twips; 0 unknown
+    int32_t Left = 0;           // twips from the column's left edge (tbaOffset)
+    int32_t Align = tbaOffset;  // where the box stands in its column
+    bool FromPageEdge = false;  // Left counts from the page's edge, not the margin
+    bool Unfilled = false;      // the fill is switched off, whatever its colour
+};
+
+// A look without a line or fill, with the default inner margins.
+void InitTextBoxLook(TTextBoxLook& look);
+
+// An Office drawing property of a text box (the numbers of the drawing
+// property table; EMU for lengths): inner margins 129-132, fill colour 385,
+// fFilled 443, the fill flags 447, line colour 448, line width 459, fLine
+// 508 and the line flags 511. Others are ignored.
+void SetTextBoxDrawingProperty(int number, int32_t value, TTextBoxLook& look);
+
+// The border, fill and width of the block; the paragraphs' own indents stay
+// inside the box. Without a section (a box in a table cell) the width is
+// left to the cell.
+void ApplyTextBoxLook(const std::vector<TPar*>& pars, const TTextBoxLook& look, const TSection* section);
