@@ -956,7 +956,7 @@ bool ReadPackage(TDocxReader& r)
     }
 
     r.ReadBlock(r.Main->Root->FindChild("w:body"), ShowFileProgress);
-    r.FitTextBoxes();
+    ApplyPendingTextBoxes(doc, r.PendingTextBoxes);
     r.CloseCustomMark();
     CloseOpenMarkers(L);
 

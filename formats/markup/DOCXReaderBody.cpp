@@ -954,13 +954,7 @@ void TDocxReader::ReadTextBox(const TXML* txbx, const TTextBoxLook& look)
     TPendingTextBox pending;
     pending.Pars = std::move(pars);
     pending.Look = look;
-    if (inTable <= 0 && Doc.Sections->Count() > 0) pending.Section = Doc.Sections.At(Doc.Sections->Count() - 1);
+    if (inTable <= 0 && !InHeader && !InNote) pending.Section = Doc.Sections->Count() - 1;
     PendingTextBoxes.push_back(std::move(pending));
     StartNewParagraph(L, outerFormat);
-}
-
-void TDocxReader::FitTextBoxes()
-{
-    for (const TPendingTextBox& box : PendingTextBoxes) ApplyTextBoxLook(box.Pars, box.Look, box.Section);
-    PendingTextBoxes.clear();
 }

@@ -182,13 +182,7 @@ struct TDocxReader {
     void ReadDrawingTextBoxLook(const TXML* frame, const TXML* shape, bool grouped, TTextBoxLook& look) const;
     void ReadVmlTextBoxLook(const TXML* shape, TTextBoxLook& look) const;
     // Boxes wait for their section's page size and margins, known at its end.
-    struct TPendingTextBox {
-        std::vector<TPar*> Pars;
-        TTextBoxLook Look;
-        TSection* Section = nullptr;
-    };
     std::vector<TPendingTextBox> PendingTextBoxes;
-    void FitTextBoxes();
     // The text of every box below the node read at the anchor; false when it holds none.
     bool ReadTextBoxesIn(const TXML* node, TDocxBlock& b);
     bool TablesAsPlainContent() const;

@@ -223,6 +223,78 @@ void ReadOdfHyperlink(TXML* e, TOdtReadContext& c)
     c.L.CurPar->AppendCode(icMarkEnd, f->Handle);
 }
 
+// The graphic properties of a frame's style and of the styles it is based on, nearest first.
+std::vector<const TXML*> OdfGraphicProperties(const TXML* frame, const TOdtReadContext& c)
+{
+    std::vector<const TXML*> out;
+    std::u16string name = OdfAttr(frame, "draw:style-name");
+    for (int depth = 0; depth < 16 && !name.empty(); ++depth) {
+        const TXML* style = FindOdfAutomaticStyle(name, c);
+        if (style == NullXmlNode)
+            style = c.StylesRoot->FindChild("office:styles")->FindChildWithAttr("style:style", "style:name", name);
+        if (style == NullXmlNode) break;
+        out.push_back(style->FindChild("style:graphic-properties"));
+        name = OdfAttr(style, "style:parent-style-name");
+    }
+    return out;
+}
+
+void ReadOdfTextBoxLook(const TXML* frame, TTextBoxLook& look, const TOdtReadContext& c)
+{
+    InitTextBoxLook(look);
+    const std::vector<const TXML*> chain = OdfGraphicProperties(frame, c);
+    auto attr = [&](const char* name) -> const std::u16string_view* {
+        for (const TXML* props : chain)
+            if (const std::u16string_view* v = props->AttrValue(name)) return v;
+        return nullptr;
+    };
+    const std::u16string_view* border = attr("fo:border");
+    if (!border) border = attr("fo:border-top");
+    if (border) {
+        TBorder b{};
+        ReadOdfBorder(*border, b);
+        if (b.Style != bsNone && b.Style != BorderStyleUnset) {
+            look.Outline = b;
+            look.Outline.Width = std::max(b.Width, 1);
+        }
+    }
+    static const char* const Paddings[4] = {"fo:padding-left", "fo:padding-top", "fo:padding-right", "fo:padding-bottom"};
+    const std::u16string_view* padding = attr("fo:padding");
+    for (int i = 0; i < 4; ++i) {
+        const std::u16string_view* own = attr(Paddings[i]);
+        if (own || padding) look.Insets[i] = std::max(OdfLengthToTwips(own ? *own : *padding), 0);
+        else look.Insets[i] = 0;
+    }
+    const std::u16string_view* fill = attr("draw:fill");
+    if (fill && *fill == u"none") look.Unfilled = true;
+    const std::u16string_view* color = fill && *fill == u"solid" ? attr("draw:fill-color") : nullptr;
+    if (!color) color = attr("fo:background-color");
+    if (color && *color != u"transparent") look.Fill = ParseOdfColor(*color) & 0xFFFFFF;
+    if (HasOdfAttr(frame, "svg:width")) look.Width = OdfLengthToTwips(OdfAttr(frame, "svg:width"));
+    if (OdfAttr(frame, "text:anchor-type") == u"as-char") {
+        look.Align = tbaLeft;
+        return;
+    }
+    const std::u16string_view* pos = attr("style:horizontal-pos");
+    if (pos && (*pos == u"center")) look.Align = tbaCentre;
+    else if (pos && (*pos == u"right" || *pos == u"outside")) look.Align = tbaRight;
+    else if (pos && (*pos == u"left" || *pos == u"inside")) look.Align = tbaLeft;
+    else if (HasOdfAttr(frame, "svg:x")) look.Left = OdfLengthToTwips(OdfAttr(frame, "svg:x"));
+    const std::u16string_view* rel = attr("style:horizontal-rel");
+    look.FromPageEdge = rel && (*rel == u"page" || *rel == u"page-start-margin");
+}
+
+// Paragraphs first up to the current one (not included) are a text box's.
+void ApplyOdfTextBoxLook(int32_t first, const TTextBoxLook& look, TOdtReadContext& c)
+{
+    std::vector<TPar*> pars;
+    TList* story = c.Doc.Paragraphs;
+    for (int32_t i = std::max(first, 0); i < CurParIndex(c.L) && i < story->Count(); ++i)
+        pars.push_back(story->Obj<TPar>(i));
+    const bool inBody = c.StoryKind == oskBody && !c.Table;
+    ApplyTextBoxLook(pars, look, inBody ? LastOdfSection(c.Doc) : nullptr);
+}
+
 void ReadOdfFrame(TXML* e, TOdtReadContext& c)
 {
     const TXML* image = e->FindChild("draw:image");
@@ -241,7 +313,19 @@ void ReadOdfFrame(TXML* e, TOdtReadContext& c)
             c.L.CurPar->AppendCode(icObject, shape->Handle);
         }
     }
-    ReadOdfElements(e->FindChild("draw:text-box"), c);
+    TXML* box = e->FindChild("draw:text-box");
+    if (box == NullXmlNode) return;
+    TTextBoxLook look;
+    ReadOdfTextBoxLook(e, look, c);
+    if (c.InsidePar) {
+        // The box's paragraphs are read after the one it stands in.
+        for (int i = 0; i < box->Count(); ++i) c.DeferredLooks[box->Child(i)] = look;
+        ReadOdfElements(box, c);
+        return;
+    }
+    const int32_t first = CurParIndex(c.L);
+    ReadOdfElements(box, c);
+    ApplyOdfTextBoxLook(first, look, c);
 }
 
 }
@@ -912,12 +996,16 @@ void ReadOdfParagraph(TXML* e, TOdtReadContext& c)
         // Frames inside deferred paragraphs add theirs behind; all are read in order.
         for (size_t i = 0; i < c.Deferred.size(); ++i) {
             TXML* d = c.Deferred[i];
+            const int32_t first = CurParIndex(c.L);
             if (d->Name == "text:p" || d->Name == "text:h") ReadOdfParagraph(d, c);
             else if (d->Name == "text:list") ReadOdfList(d, c);
+            auto look = c.DeferredLooks.find(d);
+            if (look != c.DeferredLooks.end()) ApplyOdfTextBoxLook(first, look->second, c);
         }
         c.ReadingDeferred = false;
         c.CurList = savedList;
         c.Deferred.clear();
+        c.DeferredLooks.clear();
     }
 }
 

@@ -11,6 +11,7 @@
 #include "formats/markup/ODT.h"
 #include "formats/markup/ODTVocabulary.h"
 #include "formats/markup/XML.h"
+#include "formats/native/TextBoxBlock.h"
 #include "foundation/Memory.h"
 
 class TAutoList;
@@ -89,6 +90,8 @@ struct TOdtReadContext {
     bool InsidePar = false;
     std::vector<TXML*> Deferred;
     bool ReadingDeferred = false;
+    // The look of the text box a deferred element comes from.
+    std::unordered_map<const TXML*, TTextBoxLook> DeferredLooks;
     std::u16string PendingMaster;
     TMemory NotePrefix;
     int32_t NotePrefixChars = 0;

@@ -595,6 +595,12 @@ void ApplyOdfMasterPage(std::u16string_view name, TSection& section, TOdtReadCon
     const TXML* layout = c.StylesRoot->FindChild("office:automatic-styles")->FindChildWithAttr(
         "style:page-layout", "style:name", OdfAttr(master, "style:page-layout-name"));
     if (layout == NullXmlNode) return;
+    // A page style for right or left pages only starts its section on an odd or even page.
+    if (at > 0 && doc.Sections.At(at - 1)->Format.BreakKind == 1) {
+        const std::u16string usage = OdfAttr(layout, "style:page-usage");
+        if (usage == u"right") doc.Sections.At(at - 1)->Format.BreakKind = 3;
+        else if (usage == u"left") doc.Sections.At(at - 1)->Format.BreakKind = 2;
+    }
     const TXML* p = layout->FindChild("style:page-layout-properties");
     TPageSetup& ps = section.PageSetup;
     auto length = [&](std::string_view attr, int32_t& target, int32_t low) {

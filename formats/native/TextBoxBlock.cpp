@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "document/Doc.h"
 #include "document/Formats.h"
 #include "document/Par.h"
 #include "document/Sections.h"
@@ -113,4 +114,17 @@ void ApplyTextBoxLook(const std::vector<TPar*>& pars, const TTextBoxLook& look, 
         }
         p->ContentChanged();
     }
+}
+
+void ApplyPendingTextBoxes(TDoc& doc, std::vector<TPendingTextBox>& boxes)
+{
+    const int32_t sections = doc.Sections->Count();
+    for (const TPendingTextBox& box : boxes) {
+        // A trailing section dropped after reading leaves its boxes to the one before.
+        const TSection* section = box.Section >= 0 && sections > 0
+                                      ? doc.Sections.At(std::min(box.Section, sections - 1))
+                                      : nullptr;
+        ApplyTextBoxLook(box.Pars, box.Look, section);
+    }
+    boxes.clear();
 }

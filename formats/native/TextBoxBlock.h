@@ -8,6 +8,7 @@
 
 #include "document/Borders.h"
 
+class TDoc;
 class TPar;
 class TSection;
 
@@ -37,3 +38,13 @@ void SetTextBoxDrawingProperty(int number, int32_t value, TTextBoxLook& look);
 // inside the box. Without a section (a box in a table cell) the width is
 // left to the cell.
 void ApplyTextBoxLook(const std::vector<TPar*>& pars, const TTextBoxLook& look, const TSection* section);
+
+// A box whose width waits for its section's page size and margins, which
+// some formats give only at the section's end.
+struct TPendingTextBox {
+    std::vector<TPar*> Pars;
+    TTextBoxLook Look;
+    int32_t Section = -1;       // index of the section it stands in; -1: none (a cell, note or header)
+};
+// Gives every waiting box its look and empties the list.
+void ApplyPendingTextBoxes(TDoc& doc, std::vector<TPendingTextBox>& boxes);

@@ -268,6 +268,7 @@ bool ReadDocument(TWwReader& r)
                                  "Loading document \"" + shown + "\" ...");
     }
     ReadStories(r);
+    ApplyPendingTextBoxes(*r.L.Doc, r.PendingTextBoxes);
     return true;
 }
 

@@ -335,9 +335,11 @@ void WalkDrawingGroup(TWwReader& r, const TWwBytes& dgg)
                 if (c.Type == 0xF00A) {
                     current = nullptr;
                     const int32_t id = dgg.I32(c.Body());
-                    if (c.Instance() == PictureFrameShapeType && !r.DggShapes.count(id)) {
+                    // Every type: text boxes (202) and other shapes carry text too.
+                    if (!r.DggShapes.count(id)) {
                         current = &r.DggShapes[id];
                         current->Index = fspSeen;
+                        current->Type = c.Instance();
                     }
                     ++fspSeen;
                 } else if (current && (c.Type == 0xF00B || c.Type == 0xF121 || c.Type == 0xF122)) {
@@ -410,6 +412,16 @@ void InsertInlinePicture(TWwReader& r)
     AddShape(r, shape, false);
 }
 
+// Some writers pair a box of text with an empty one that only draws the frame.
+static bool BoxHasText(const TList& pars)
+{
+    for (int i = 0; i < pars.Count(); ++i) {
+        const TPar* p = pars.Obj<TPar>(i);
+        if (p->Length > (p->LastChar() == chParMark ? 1 : 0)) return true;
+    }
+    return false;
+}
+
 void InsertFloatingShape(TWwReader& r)
 {
     if (!r.Is97) return;
@@ -451,7 +463,8 @@ void InsertFloatingShape(TWwReader& r)
         }
         const int32_t width = xaRight - xaLeft, height = yaBottom - yaTop;
         TRecord fbse;
-        if (found && info.Blip >= 1 && info.Blip <= int32_t(r.DggStore.size()) &&
+        if (found && frame->second.Type == PictureFrameShapeType && info.Blip >= 1 &&
+            info.Blip <= int32_t(r.DggStore.size()) &&
             RecordAt(dgg, r.DggStore[size_t(info.Blip - 1)].first,
                      r.DggStore[size_t(info.Blip - 1)].first + 8 + r.DggStore[size_t(info.Blip - 1)].second, fbse)) {
             TPictureSource pic;
@@ -480,7 +493,7 @@ void InsertFloatingShape(TWwReader& r)
         if (found && info.TextId >= 0 && (r.Story == 0 || r.Story == 2)) {
             auto& boxes = r.TextBoxes[r.Story == 2 ? 1 : 0];
             if (info.TextId < int32_t(boxes.size()) && boxes[size_t(info.TextId)] &&
-                boxes[size_t(info.TextId)]->Count() > 0) {
+                BoxHasText(*boxes[size_t(info.TextId)])) {
                 TList* box = boxes[size_t(info.TextId)];
                 boxes[size_t(info.TextId)] = nullptr;
                 TPar* cur = r.L.CurPar;
@@ -515,9 +528,12 @@ void InsertFloatingShape(TWwReader& r)
                 look.Left = xaLeft;
                 // bx: 0 margin, 1 page, 2 column.
                 look.FromPageEdge = ((flags >> 1) & 3) == 1;
-                TDoc& doc = *r.L.Doc;
-                const bool inBody = r.Story == 0 && !(inTable > 0 && inTable != WwUndefined) && doc.Sections->Count() > 0;
-                ApplyTextBoxLook(block, look, inBody ? doc.Sections.At(doc.Sections->Count() - 1) : nullptr);
+                TPendingTextBox pending;
+                pending.Pars = std::move(block);
+                pending.Look = look;
+                if (r.Story == 0 && !(inTable > 0 && inTable != WwUndefined))
+                    pending.Section = r.L.Doc->Sections->Count() - 1;
+                r.PendingTextBoxes.push_back(std::move(pending));
                 EndParagraph(r, false);
                 StartNextParagraph(r);
                 return;

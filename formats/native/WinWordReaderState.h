@@ -12,6 +12,7 @@
 #include "document/DocProps.h"
 #include "document/Formats.h"
 #include "document/TabStops.h"
+#include "formats/native/TextBoxBlock.h"
 #include "formats/native/WinWord.h"
 
 class TDocLoader;
@@ -158,12 +159,14 @@ struct TWwReader {
     // The drawing group walked once: blip store entries and the picture frames by shape id.
     struct TDggShape {
         int32_t Index = 0;                                // FSPs before it
+        int32_t Type = 0;                                 // shape type: 75 picture frame, 202 text box
         std::vector<std::pair<int32_t, int32_t>> Props;   // property tables: offset and length of the record
     };
     bool DggWalked = false;
     std::vector<std::pair<int32_t, int32_t>> DggStore;    // FBSE records: offset and length
     std::unordered_map<int32_t, TDggShape> DggShapes;
     std::unordered_map<int32_t, int32_t> SpaIndex[2];      // anchor CP -> FSPA entry, main and headers
+    std::vector<TPendingTextBox> PendingTextBoxes;        // sections get their page setup at their end
     TWwBinTable PapxBins, ChpxBins;
     std::vector<int32_t> Fonts;
     std::vector<int32_t> FontCharsets;

@@ -350,7 +350,7 @@ TEST(OdtStyles, MasterPagesMakeSectionsWithTheirHeaders)
 {
     const std::string styles = OdtStyles(
         "", "<style:page-layout style:name=\"pm1\"><style:page-layout-properties style:num-format=\"1\"/></style:page-layout>"
-            "<style:page-layout style:name=\"pm2\"><style:page-layout-properties style:print-orientation=\"landscape\" style:num-format=\"i\">"
+            "<style:page-layout style:name=\"pm2\" style:page-usage=\"right\"><style:page-layout-properties style:print-orientation=\"landscape\" style:num-format=\"i\">"
             "<style:columns fo:column-count=\"3\" fo:column-gap=\"0.5cm\"/></style:page-layout-properties></style:page-layout>",
         "<style:master-page style:name=\"Standard\" style:page-layout-name=\"pm1\">"
         "<style:header><text:p>odd head</text:p></style:header><style:header-left><text:p>even head</text:p></style:header-left></style:master-page>"
@@ -364,6 +364,8 @@ TEST(OdtStyles, MasterPagesMakeSectionsWithTheirHeaders)
     const TSection* second = Section(doc.Doc, 1);
     EXPECT_EQ(first->PageSetup.OddEvenPages, 1);
     EXPECT_NE(first->HeadersFooters[hfEvenHeader], 0);
+    // Right pages only: the second section starts on an odd page.
+    EXPECT_EQ(first->Format.BreakKind, 3);
     EXPECT_EQ(second->Format.BreakKind, 1);
     EXPECT_EQ(second->PageSetup.Landscape, 1);
     EXPECT_EQ(second->PageNumberFormat, 3);
@@ -420,6 +422,40 @@ TEST(OdtBody, TextRunsTablesFramesAndUnknownElements)
               (std::vector<std::string>{"a   bc d\te\u00A0f", "1", "2", "", "3", "", "4", "", "outer end", "inner one",
                                         "inner two", "before after", "r base kept"}));
     EXPECT_EQ(doc->Rows->Count(), 2);
+}
+
+// A frame's text box keeps its style's line, padding and fill and the frame's
+// width and place; the box's paragraphs follow the one it stands in.
+TEST(OdtBody, TextBoxesKeepTheirFramesLook)
+{
+    const std::string automatic =
+        "<style:style style:name=\"fr1\" style:family=\"graphic\" style:parent-style-name=\"Frame\">"
+        "<style:graphic-properties fo:padding=\"0.1in\" draw:fill=\"solid\" draw:fill-color=\"#ffff00\" "
+        "style:horizontal-pos=\"from-left\"/></style:style>";
+    const std::string styles = OdtStyles("<style:style style:name=\"Frame\" style:family=\"graphic\">"
+                                         "<style:graphic-properties fo:border=\"0.5pt solid #ff0000\"/></style:style>",
+                                         "", "");
+    const std::string body = "<text:p>outer<draw:frame draw:style-name=\"fr1\" text:anchor-type=\"paragraph\" "
+                             "svg:x=\"1in\" svg:width=\"2in\"><draw:text-box><text:p>inner one</text:p>"
+                             "<text:p>inner two</text:p></draw:text-box></draw:frame> end</text:p><text:p>after</text:p>";
+    OdtDoc doc(WriteOdt("frames.odt", {{"content.xml", OdtContent(body, automatic)}, {"styles.xml", styles}}));
+    ASSERT_TRUE(doc.Opened);
+    ASSERT_EQ(OdtStoryTexts(doc.Doc, stMain), (std::vector<std::string>{"outer end", "inner one", "inner two", "after"}));
+    const TPageSetup& page = Section(doc.Doc, 0)->PageSetup;
+    const int32_t text = page.Width - page.LeftMargin - page.RightMargin;
+    for (int i = 1; i <= 2; ++i) {
+        const TParFormat& f = doc->Par(i)->Format;
+        const TBorderSet& b = GetBorderSet(GetParAttr(f, ppBorders));
+        EXPECT_EQ(b.B[bdLeft].Style, bsSingle);
+        EXPECT_EQ(b.B[bdLeft].Width, 10);
+        EXPECT_EQ(b.B[bdLeft].Color, 0x0000FF);
+        EXPECT_EQ(b.B[bdTop].Spacing, 144);
+        EXPECT_EQ(b.B[bdBetween].Style, bsNone);
+        EXPECT_EQ(GetParAttr(f, ppShading), 0x00FFFF);
+        EXPECT_EQ(GetParAttr(f, ppLeftIndent), 1440 + 10 + 144);
+        EXPECT_EQ(GetParAttr(f, ppRightIndent), text - 2880 - 1440 + 10 + 144);
+    }
+    for (int i : {0, 3}) EXPECT_TRUE(GetParAttr(doc->Par(i)->Format, ppBorders) <= 0);
 }
 
 TEST(OdtBody, VariablesUserFieldsAndExpressionsShowTheirValues)

@@ -213,6 +213,29 @@ TEST_F(WinWordReaderTest, RichDocumentFromLibreOfficeMatchesItsText)
     EXPECT_NE(ours.find("Date field 2026 and tab stop."), std::string::npos);
 }
 
+// LibreOffice writes each text frame as a text box (type 202) with the text
+// and a rectangle with an empty one that draws the frame. The text shows at
+// the anchor as a block of the box's width (A4, 2 cm margins: 9,638 twips).
+TEST_F(WinWordReaderTest, TextBoxesOfEveryShapeTypeKeepTheirText)
+{
+    ScopedDoc doc;
+    MessageScript script;
+    ASSERT_TRUE(Open(doc, DataPath("native/doc/textbox.doc")));
+    const std::string ours = MainText(doc.Doc);
+    for (const char* line : {"Boxed first line of the sidebar\n", "Boxed second line with a summary\n",
+                             "Inline callout words\n", "This anchor paragraph holds the text box"})
+        EXPECT_NE(ours.find(line), std::string::npos) << line << " in\n" << ours;
+    int boxed = 0;
+    for (int32_t p = 0; p < doc->ParCount(); ++p) {
+        const std::string text = zrv::platform::Utf16ToUtf8(ParText(doc->Par(p)));
+        if (text.rfind("Boxed", 0) != 0) continue;
+        ++boxed;
+        EXPECT_EQ(GetParAttr(doc->Par(p)->Format, ppLeftIndent), 1134) << text;
+        EXPECT_EQ(GetParAttr(doc->Par(p)->Format, ppRightIndent), 9638 - 3401 - 1134) << text;
+    }
+    EXPECT_EQ(boxed, 2);
+}
+
 TEST_F(WinWordReaderTest, RichDocumentMatchesAntiword)
 {
     FILE* pipe = ::popen(("antiword -w 0 " + DataPath("native/doc/rich.doc") + " 2>/dev/null").c_str(), "r");

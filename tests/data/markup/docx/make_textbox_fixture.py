@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes lo_textbox.docx (LibreOffice's DOCX of an ODT with two text boxes: a
-shape with its VML copy each) and lo_textbox.lo.txt, the paragraphs of
+shape with its VML copy each), ../../native/doc/textbox.doc (its DOC of that
+DOCX) and lo_textbox.lo.txt, the paragraphs of
 LibreOffice's own reading of that DOCX (its ODT), text boxes included, which
 its plain-text export leaves out. Run from this folder; needs soffice."""
 import os, shutil, subprocess, tempfile, zipfile
@@ -54,6 +55,10 @@ try:
     subprocess.run(['soffice', '--headless', profile, '--convert-to', 'docx', '--outdir', work + '/docx',
                     work + '/lo_textbox.odt'], check=True, capture_output=True)
     shutil.copy(work + '/docx/lo_textbox.docx', 'lo_textbox.docx')
+    # The same boxes as LibreOffice writes them in a Word 97 file.
+    subprocess.run(['soffice', '--headless', profile, '--convert-to', 'doc', '--outdir', work + '/doc',
+                    'lo_textbox.docx'], check=True, capture_output=True)
+    shutil.copy(work + '/doc/lo_textbox.doc', '../../native/doc/textbox.doc')
     subprocess.run(['soffice', '--headless', profile, '--convert-to', 'odt', '--outdir', work + '/back',
                     'lo_textbox.docx'], check=True, capture_output=True)
     root = ET.fromstring(zipfile.ZipFile(work + '/back/lo_textbox.odt').read('content.xml'))
