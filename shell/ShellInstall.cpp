@@ -42,6 +42,7 @@
 #include "shell/ShellHooks.h"
 #include "shell/Personalize.h"
 #include "shell/ShellServices.h"
+#include "shell/EbookSave.h"
 #include "shell/WebPageSave.h"
 #include "shell/WindowCommands.h"
 
@@ -274,6 +275,8 @@ void InstallShell()
     InstallSaving();
     // File › Save Special › Save as Web Page.
     InstallWebPageSave();
+    // File › Save Special › Save as eBook.
+    InstallEbookSave();
     InstallDocDispatcherHooks();
     InstallShellCommandHooks();
     InstallMainUI();

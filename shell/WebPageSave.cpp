@@ -123,28 +123,27 @@ private:
     bool Changed = false;
 };
 
-// The main window's web-page save dialog; false on Cancel.
-bool RunWebPageSaveDialog(TDoc& doc, std::u16string& path)
+} // namespace
+
+bool AskSpecialSavePath(TDoc& doc, const std::string& title, const std::string& filter, const std::u16string& extension,
+                        int8_t kind, std::u16string& path)
 {
     std::u16string name = FileNameOf(doc.FileName.empty() ? doc.GetDisplayFileName() : doc.FileName);
     if (const size_t dot = name.find_last_of(u'.'); dot != std::u16string::npos && dot > 0)
         name.resize(dot);
     TSaveDialog dialog(GetMainForm());
-    dialog.Title = "Save Document As Web Page...";
-    dialog.Filter = "Web Page (*.htm; *.html)|*.htm;*.html";
-    dialog.FileName = name + u".htm";
-    dialog.DialogKind = dkWebPages;
+    dialog.Title = title;
+    dialog.Filter = filter;
+    dialog.FileName = name + extension;
+    dialog.DialogKind = kind;
     dialog.Options = ofHideReadOnly | ofOverwritePrompt | ofPathMustExist;
     if (!dialog.Execute())
         return false;
     path = dialog.FileName;
-    const std::u16string chosen = FileNameOf(path);
-    if (chosen.find(u'.') == std::u16string::npos)
-        path += u".htm";
+    if (FileNameOf(path).find(u'.') == std::u16string::npos)
+        path += extension;
     return true;
 }
-
-} // namespace
 
 // ---- the dialog -------------------------------------------------------------------
 
@@ -396,7 +395,8 @@ bool SaveDocumentAsWeb(TDoc& doc)
 {
     TWebPageLayoutScope layout(doc);
     std::u16string path;
-    if (!RunWebPageSaveDialog(doc, path))
+    if (!AskSpecialSavePath(doc, "Save Document As Web Page...", "Web Page (*.htm; *.html)|*.htm;*.html", u".htm",
+                            dkWebPages, path))
         return false;
     const TSaveAsWebOptions savedOptions = Options();
     const TWebPageInfo savedInfo = doc.WebInfo;

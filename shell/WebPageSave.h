@@ -54,6 +54,10 @@ private:
     HBITMAP FPreview = nullptr;
 };
 
+// The save dialog of the Save Special commands: the document's name with
+// the extension offered, which a name typed without one gets too; false on Cancel.
+bool AskSpecialSavePath(TDoc& doc, const std::string& title, const std::string& filter, const std::u16string& extension,
+                        int8_t kind, std::u16string& path);
 // The whole flow for a document; true when a page was written.
 bool SaveDocumentAsWeb(TDoc& doc);
 // The page without dialogs, prepared as the flow prepares it (notes numbered

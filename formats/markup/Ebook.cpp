@@ -10,11 +10,14 @@
 #include <cstdlib>
 
 #include "document/Doc.h"
+#include "document/DocDeps.h"
 #include "document/DocProps.h"
+#include "document/FieldIndex.h"
 #include "document/Fields.h"
 #include "document/Navigation.h"
 #include "document/Par.h"
 #include "document/Sections.h"
+#include "document/Shapes.h"
 #include "document/Styles.h"
 #include "document/Tables.h"
 #include "formats/markup/EbookState.h"
@@ -165,6 +168,7 @@ TEbookPlanner::TEbookPlanner(TDoc& doc) : Doc(doc)
         for (int i = 0; i < doc.StyleList->Count(); ++i)
             if (const TStyle* s = doc.StyleList->Style(i); s && s->IsHeading()) HeadingBase = std::min(HeadingBase, s->BuiltInId);
     HeadingBase = std::max(0, HeadingBase - 1);
+    FindCover();
 }
 
 int32_t TEbookPlanner::HeadingNumber(int32_t par) const
@@ -239,6 +243,39 @@ bool TEbookPlanner::IsForcedBreak(int32_t par) const
     return false;
 }
 
+bool TEbookPlanner::IsPicturePage(int32_t par) const
+{
+    if (par < MainFirst || par > MainLast || ParInTable(Doc, par)) return false;
+    for (const TContentItem& it : Doc.Par(par)->Items()) {
+        if (!it.IsChar()) continue;
+        if (!it.IsCode() || it.Code() != icObject) return false;
+        const TShape* s = ShapeOfHandle(it.Arg());
+        return s && s->Picture && !s->IsHorizontalRule() && ((s->Props && s->Props->FitMark) || (s == Cover && CoverFits));
+    }
+    return false;
+}
+
+void TEbookPlanner::FindCover()
+{
+    Cover = nullptr;
+    CoverPar = -1;
+    CoverFits = false;
+    for (const TAvailableCover& c : ListCoverCandidates(Doc))
+        if (c.Chosen) {
+            Cover = c.Picture;
+            CoverPar = c.Par;
+        }
+    if (!Cover) return;
+    // The cover makes a page of its own when it stands alone in its
+    // paragraph: the one the bookmark marks, else the first (the second
+    // after a heading left out).
+    int32_t par = MainFirst;
+    if (!FindBookmark(Doc, EbookCoverBookmark) && HeadingNumber(par) > 0 && IsDropped(par) && par < MainLast) ++par;
+    const bool marked = FindBookmark(Doc, EbookCoverBookmark) != nullptr;
+    CoverFits = (Cover->Props && Cover->Props->FitMark) ||
+                ((marked || CoverPar == par) && Doc.Par(CoverPar)->Length == 2 && !ParInTable(Doc, CoverPar));
+}
+
 int32_t TEbookPlanner::TableEnd(int32_t par) const
 {
     TDocRange t{};
@@ -263,23 +300,34 @@ std::vector<TEbookTopic> TEbookPlanner::Plan(int32_t target, int32_t& unforced, 
         TEbookTopic t;
         t.FirstPar = j;
         t.Forced = IsForcedBreak(j);
-        t.Title = trimmed(title(j));
         int32_t size = Doc.Par(j)->Length;
         int32_t k = j + 1;
-        if (ParInTable(Doc, j)) {
-            const int32_t end = TableEnd(j);
-            for (; k <= end; ++k) size += Doc.Par(k)->Length;
-        }
-        while (k <= MainLast && TopicLevel(k) == 9) {
-            const bool insideTable = ParInTable(Doc, k) && !IsForcedBreak(k) && [&] {
-                TDocRange r{};
-                GetTableRange(Doc, k, r);
-                return r.Start.Par < k;
-            }();
-            if (IsForcedBreak(k)) break;
-            if (!insideTable && size + Doc.Par(k)->Length > target) break;
-            size += Doc.Par(k)->Length;
-            ++k;
+        if (IsPicturePage(j)) {
+            t.PicturePage = true;
+        } else {
+            t.Title = trimmed(title(j));
+            if (ParInTable(Doc, j)) {
+                const int32_t end = TableEnd(j);
+                for (; k <= end; ++k) size += Doc.Par(k)->Length;
+            }
+            while (k <= MainLast && TopicLevel(k) == 9) {
+                const bool insideTable = ParInTable(Doc, k) && !IsForcedBreak(k) && [&] {
+                    TDocRange r{};
+                    GetTableRange(Doc, k, r);
+                    return r.Start.Par < k;
+                }();
+                if (IsForcedBreak(k) || IsPicturePage(k)) break;
+                if (!insideTable && size + Doc.Par(k)->Length > target) break;
+                size += Doc.Par(k)->Length;
+                ++k;
+            }
+            // A dropped paragraph before a picture page belongs to it.
+            if (k == j + 1 && k <= MainLast && IsDropped(j) && IsPicturePage(k)) {
+                size += Doc.Par(k)->Length;
+                ++k;
+                t.PicturePage = true;
+                t.Title.clear();
+            }
         }
         t.Size = size;
         topics.push_back(t);
@@ -288,7 +336,8 @@ std::vector<TEbookTopic> TEbookPlanner::Plan(int32_t target, int32_t& unforced, 
     // 3. A heading directly followed by its subheading stays with it.
     for (size_t i = topics.size(); i-- > 1;) {
         const int32_t e = topics[i].FirstPar;
-        if (topics[i].Forced || HeadingNumber(e) == 0 || HeadingNumber(e - 1) == 0) continue;
+        if (topics[i].Forced || topics[i].PicturePage || topics[i - 1].PicturePage) continue;
+        if (HeadingNumber(e) == 0 || HeadingNumber(e - 1) == 0) continue;
         if (HeadingNumber(e) > HeadingNumber(e - 1) && topics[i - 1].FirstPar == e - 1) {
             // Merged into the topic before: its heading keeps an entry there.
             topics[i].Name = "#";
@@ -302,7 +351,7 @@ std::vector<TEbookTopic> TEbookPlanner::Plan(int32_t target, int32_t& unforced, 
     unforced = 0;
     for (size_t i = 0; i < topics.size(); ++i) {
         TEbookTopic& t = topics[i];
-        if (i > 0 && !t.Forced) ++unforced;
+        if (i > 0 && !t.Forced && !t.PicturePage) ++unforced;
         if (t.Name.find('#') == std::string::npos) {
             char buf[16];
             std::snprintf(buf, sizeof buf, "%.3d.html", ++number);
@@ -365,11 +414,14 @@ std::vector<TEbookTopic> TEbookPlanner::Plan(int32_t target, int32_t& unforced, 
 void TEbookPlanner::MergeBySize(std::vector<TEbookTopic>& topics, int32_t limit)
 {
     auto merged = [&](size_t i) { return topics[i].Name.find('#') != std::string::npos; };
-    // Runs: a topic and those after it up to the next forced break.
+    // Runs: a topic and those after it up to the next forced break; a
+    // picture page is a run of its own.
+    auto boundary = [&](size_t k) { return topics[k].Forced || topics[k].PicturePage; };
     std::vector<std::pair<size_t, size_t>> runs;
     for (size_t i = 0; i < topics.size();) {
         size_t k = i + 1;
-        while (k < topics.size() && !topics[k].Forced) ++k;
+        if (!topics[i].PicturePage)
+            while (k < topics.size() && !boundary(k)) ++k;
         runs.push_back({i, k});
         i = k;
     }
@@ -389,8 +441,8 @@ void TEbookPlanner::MergeBySize(std::vector<TEbookTopic>& topics, int32_t limit)
     std::vector<std::pair<size_t, size_t>> chapters;
     for (size_t i = 0; i < topics.size();) {
         size_t k = i + 1;
-        if (HeadingNumber(topics[i].FirstPar) > 0)
-            while (k < topics.size() && !topics[k].Forced && TopicLevel(topics[k].FirstPar) >= 1) ++k;
+        if (HeadingNumber(topics[i].FirstPar) > 0 && !topics[i].PicturePage)
+            while (k < topics.size() && !boundary(k) && TopicLevel(topics[k].FirstPar) >= 1) ++k;
         chapters.push_back({i, k});
         i = k;
     }
@@ -458,6 +510,162 @@ int32_t DominantLanguage(TDoc& doc)
 }
 
 } // namespace
+
+TEbookSettings EbookSettingsFromOptions()
+{
+    TEbookSettings s;
+    const TGlobalDynamicOptions& o = LiveOptions();
+    if (const TGeneralOptions* g = o.General) {
+        s.NumberNotesContinuously = g->FlagsDOn & dnEbookNumberNotesContinuously;
+        s.LimitTopicFileSize = g->FlagsDOn & dnEbookLimitTopicFileSize;
+        s.SavePageMargins = g->FlagsDOff & dofEbookSavePageMargins;
+        s.EncloseNoteRefsInBraces = g->FlagsDOff & dofEbookEncloseNoteRefsInBraces;
+        s.SaveManualLists = g->FlagsDOff & dofEbookSaveManualLists;
+    }
+    if (const TLoadSaveOptions* l = o.LoadSave) {
+        s.FontSave = std::clamp(l->EbookFntSave, 0, 2);
+        s.FontExceptions = l->EbookFntEmbedEx;
+        s.MarginUnit = std::clamp(l->EbookMargUnit, 0, 5);
+        for (int i = 0; i < 4; ++i) s.Margins[i] = l->EbookMarg[i];
+    }
+    return s;
+}
+
+TEbookResult ExportEbook(TDoc& doc, const std::u16string& path, const TEbookMetadata& meta)
+{
+    return ExportEbook(doc, path, meta, EbookSettingsFromOptions());
+}
+
+TEbookMetadata DefaultEbookMetadata(TDoc& doc, const std::u16string& target)
+{
+    const TDocProps& props = DocPropsOf(doc);
+    TEbookMetadata meta;
+    std::u16string name = target.substr(target.find_last_of(u'/') + 1);
+    if (const size_t dot = name.find_last_of(u'.'); dot != std::u16string::npos && dot > 0) name.resize(dot);
+    meta.Field[TEbookMetadata::emTitle] = !props.Title.empty() ? props.Title : name;
+    std::u16string author = props.Author;
+    if (author.empty()) author = OptionUserName();
+    if (author.empty()) author = GetWindowsUserName();
+    meta.Field[TEbookMetadata::emAuthor] = author;
+    meta.Field[TEbookMetadata::emSubject] = props.Subject;
+    meta.Field[TEbookMetadata::emDescription] = props.Comments;
+    meta.Field[TEbookMetadata::emDate] = Utf8ToUtf16(FormatIsoDateTime(Now()).substr(0, 10));
+    return meta;
+}
+
+namespace {
+
+constexpr char kEbookRecordTags[TEbookMetadata::emCount][4] = {"TTL", "AUT", "SUB", "DSC", "PBL", "IDN",
+                                                               "CVR", "RHT", "PRC", "DAT", "CUS"};
+
+} // namespace
+
+std::string PackEbookRecord(const TEbookMetadata& meta)
+{
+    std::string out;
+    for (int i = 0; i < TEbookMetadata::emCount; ++i) {
+        const std::u16string& text = meta.Field[i];
+        if (text.empty()) continue;
+        out.append(kEbookRecordTags[i], 3);
+        const uint32_t n = uint32_t(text.size() * 2);
+        for (int b = 0; b < 4; ++b) out.push_back(char((n >> (8 * b)) & 0xFF));
+        for (char16_t c : text) {
+            out.push_back(char(c & 0xFF));
+            out.push_back(char(c >> 8));
+        }
+    }
+    return out;
+}
+
+bool UnpackEbookRecord(std::string_view record, TEbookMetadata& meta)
+{
+    size_t at = 0;
+    while (at < record.size()) {
+        if (record.size() - at < 7) return false;
+        const std::string_view tag = record.substr(at, 3);
+        uint32_t n = 0;
+        for (int b = 0; b < 4; ++b) n |= uint32_t(uint8_t(record[at + 3 + size_t(b)])) << (8 * b);
+        at += 7;
+        if (n > record.size() - at) return false;
+        for (int i = 0; i < TEbookMetadata::emCount; ++i)
+            if (tag == std::string_view(kEbookRecordTags[i], 3)) {
+                std::u16string text;
+                for (uint32_t k = 0; k + 1 < n; k += 2)
+                    text.push_back(char16_t(uint8_t(record[at + k]) | uint8_t(record[at + k + 1]) << 8));
+                meta.Field[i] = text;
+            }
+        at += n;
+    }
+    return true;
+}
+
+bool IsValidPublicationDate(std::u16string_view text)
+{
+    std::u16string t(text);
+    while (t.size() <= 9) t += u"-01";
+    if (t.size() != 10 || t[4] != u'-' || t[7] != u'-') return false;
+    auto number = [&](size_t from, size_t n) {
+        int v = 0;
+        for (size_t i = from; i < from + n; ++i) {
+            if (t[i] < u'0' || t[i] > u'9') return -1;
+            v = v * 10 + (t[i] - u'0');
+        }
+        return v;
+    };
+    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+bool IsCoverCandidate(const TShape& shape)
+{
+    if (!shape.Props) return false;
+    const TShapeProps& p = *shape.Props;
+    if (p.FitMark) return true;
+    if (!shape.Picture || shape.IsHorizontalRule()) return false;
+    const int64_t sx = p.ScaleX > 0 ? p.ScaleX : 100, sy = p.ScaleY > 0 ? p.ScaleY : 100;
+    const int64_t w = int64_t(p.NaturalWidth) * sx / 100 * 96 / 1440, h = int64_t(p.NaturalHeight) * sy / 100 * 96 / 1440;
+    return w >= 200 && h >= 200;
+}
+
+std::vector<TAvailableCover> ListCoverCandidates(TDoc& doc)
+{
+    std::vector<TAvailableCover> list;
+    const int32_t last = doc.StoryLastParagraph(stMain);
+    for (int32_t i = doc.StoryFirstParagraph(stMain); i <= last && list.size() < 10; ++i) {
+        TPar& par = *doc.Par(i);
+        if (!(par.Flags & pfInlineObject) || ParInTable(doc, i)) continue;
+        int32_t offset = 0;
+        for (const TContentItem& it : par.Items()) {
+            if (!it.IsChar()) continue;
+            if (it.IsCode() && it.Code() == icObject)
+                if (TShape* s = ShapeOfHandle(it.Arg()); s && IsCoverCandidate(*s)) {
+                    list.push_back({false, s, i, offset, {}});
+                    if (list.size() == 10) break;
+                }
+            ++offset;
+        }
+    }
+    TField* mark = FindBookmark(doc, EbookCoverBookmark);
+    if (!mark) {
+        if (!list.empty()) list[0].Chosen = true;
+        return list;
+    }
+    const TDocRange r = GetFieldRange(doc, *mark);
+    if (r.Start.Par == r.End.Par && r.Start.Offset == r.End.Offset) return list;
+    int32_t offset = 0;
+    for (const TContentItem& it : doc.Par(r.Start.Par)->Items()) {
+        if (!it.IsChar()) continue;
+        if (offset++ != r.Start.Offset) continue;
+        if (!it.IsCode() || it.Code() != icObject) break;
+        TShape* s = ShapeOfHandle(it.Arg());
+        if (!s) break;
+        const auto at = std::find_if(list.begin(), list.end(), [&](const TAvailableCover& c) { return c.Picture == s; });
+        if (at != list.end()) at->Chosen = true;
+        else list.push_back({false, s, r.Start.Par, r.Start.Offset, {}}); // listed, not chosen
+        break;
+    }
+    return list;
+}
 
 TEbookResult ExportEbook(TDoc& doc, const std::u16string& path, const TEbookMetadata& metaIn, const TEbookSettings& settings)
 {

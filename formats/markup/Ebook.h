@@ -10,6 +10,7 @@
 #include <vector>
 
 class TDoc;
+class TShape;
 
 // The eleven metadata texts, in their stored order; any may be empty.
 struct TEbookMetadata {
@@ -20,15 +21,28 @@ struct TEbookMetadata {
     std::u16string Field[emCount];
 };
 
+// The five check-box options of the e-book dialog are bits of the general
+// option words: those that start on sit in FlagsDOn, the others in FlagsDOff.
+enum : uint32_t {
+    dnEbookNumberNotesContinuously = 1u << 17, // on
+    dnEbookLimitTopicFileSize = 1u << 18,      // on
+};
+enum : uint32_t {
+    dofEbookSavePageMargins = 1u << 19,        // off
+    dofEbookEncloseNoteRefsInBraces = 1u << 20, // off
+    dofEbookSaveManualLists = 1u << 21,        // off
+};
+
 // The export's options.
 struct TEbookSettings {
     bool NumberNotesContinuously = true;
     bool LimitTopicFileSize = true;
     bool SavePageMargins = false;
     bool EncloseNoteRefsInBraces = false;
+    bool SaveManualLists = false;
     int32_t FontSave = 1;          // 0 no font names, 1 names, 2 names and embedded files
-    std::u16string FontExceptions; // font names never embedded, separated by ";"
-    int32_t MarginUnit = 2;        // 0 in, 1 cm, 2 mm ... as the options store it
+    std::u16string FontExceptions; // font names never embedded, each followed by "||"
+    int32_t MarginUnit = 2;        // index into "%", "in", "cm", "em", "pt", "px"
     std::string Margins[4] = {"0.5", "0.5", "0.5", "0.5"}; // left, right, top, bottom
 };
 
@@ -42,9 +56,44 @@ struct TEbookResult {
     int64_t LargestBytes = 0;
 };
 
-// Writes the book of a document to path (".epub").
+// The settings as the options hold them now.
+TEbookSettings EbookSettingsFromOptions();
+
+// Writes the book of a document to path (".epub"); without settings, with
+// those of the options.
 TEbookResult ExportEbook(TDoc& doc, const std::u16string& path, const TEbookMetadata& meta,
-                         const TEbookSettings& settings = {});
+                         const TEbookSettings& settings);
+TEbookResult ExportEbook(TDoc& doc, const std::u16string& path, const TEbookMetadata& meta);
+
+// The metadata a document offers before any was typed for it: its
+// properties, else the target's name and the user's name, and today.
+TEbookMetadata DefaultEbookMetadata(TDoc& doc, const std::u16string& target);
+
+// The stored record of the metadata: per non-empty field its three-letter
+// tag, the byte length (32 bits, little-endian) and the UTF-16LE text.
+std::string PackEbookRecord(const TEbookMetadata& meta);
+// Fills the fields the record holds (others are left); unknown tags are
+// skipped. False when the record is cut short.
+bool UnpackEbookRecord(std::string_view record, TEbookMetadata& meta);
+
+// "YYYY", "YYYY-MM" or "YYYY-MM-DD".
+bool IsValidPublicationDate(std::u16string_view text);
+
+// A picture that could be the book's cover, as the dialog lists them.
+struct TAvailableCover {
+    bool Chosen = false;
+    TShape* Picture = nullptr;
+    int32_t Par = -1;
+    int32_t Char = -1;
+    std::u16string FileName; // a picture loaded from a file
+};
+constexpr char16_t EbookCoverBookmark[] = u"_ebook_cover";
+// Fit to page, or shown at least 200 pixels each way.
+bool IsCoverCandidate(const TShape& shape);
+// Up to ten pictures of the main text outside tables, and the one the
+// bookmark "_ebook_cover" marks; the chosen one is flagged (with no such
+// bookmark, the first).
+std::vector<TAvailableCover> ListCoverCandidates(TDoc& doc);
 
 // One topic file of the plan; merged topics carry "#" in their name.
 struct TEbookTopic {
@@ -54,6 +103,7 @@ struct TEbookTopic {
     int32_t Size = 0;
     bool Forced = false; // starts with a forced break
     bool Notes = false;
+    bool PicturePage = false; // a page of one full-page picture
 };
 // The topics of a document for a size target in characters (the sentinel
 // excluded); unforced receives the number of unforced boundaries.

@@ -12,6 +12,9 @@
 
 #include "document/Borders.h"
 #include "document/Doc.h"
+#include "document/FieldIndex.h"
+#include "document/Lists.h"
+#include "document/Numbering.h"
 #include "document/Fields.h"
 #include "document/Par.h"
 #include "document/Pictures.h"
@@ -27,6 +30,7 @@
 #include "foundation/Folders.h"
 #include "foundation/Lists.h"
 #include "foundation/Utils.h"
+#include "platform/Jpeg.h"
 #include "platform/Unicode.h"
 #include "platform/WinBase.h"
 
@@ -158,6 +162,13 @@ TParFormat TEbookPackage::ClassParFormat(int32_t par) const
                   int(ppAlign), int(ppKeepNext), int(ppKeepTogether), int(ppWidowControl), int(ppSpaceBefore),
                   int(ppSpaceAfter)})
         CopyParAttr(f, p, src);
+    if (Planner.IsPicturePage(par)) {
+        // A full-page picture stands centred without space around it.
+        SetParAttr(f, ppSpaceBefore, 0);
+        SetParAttr(f, ppSpaceAfter, 0);
+        SetParAttr(f, ppAlign, 1);
+        return f;
+    }
     for (int p : {int(ppSpaceBefore), int(ppSpaceAfter)}) {
         if (IsParAttrUndefined(f, p)) SetParAttr(f, p, 0);
         else if (GetParAttr(f, p) == SpaceAuto) {
@@ -210,8 +221,97 @@ int TEbookPackage::CharClass(int level, const TEbookCharRecord& r) const
     return -1;
 }
 
+namespace {
+
+// The list and level of a list paragraph; false for others.
+bool EbListOf(TPar& par, TAutoList*& list, int32_t& level)
+{
+    if (!par.HasListNumber() || IsParAttrUndefined(par.Format, ppList)) return false;
+    list = ListOfHandle(GetParAttr(par.Format, ppList));
+    level = IsParAttrUndefined(par.Format, ppListLevel) ? 0 : std::clamp(GetParAttr(par.Format, ppListLevel), 0, ListLevelCount - 1);
+    if (list && list->IsSimple()) level = 0;
+    return list != nullptr;
+}
+
+} // namespace
+
+void TEbookPackage::CollectHtmlLists()
+{
+    HtmlLists.clear();
+    if (Settings.SaveManualLists) return;
+    // Numbered lists of "1.", a tab and hanging indents, starting at 1.
+    std::vector<int32_t> candidates, refused;
+    const int32_t last = Planner.NotesLast >= 0 ? Planner.NotesLast : Planner.MainLast;
+    TAutoList* previous = nullptr;
+    for (int32_t i = Planner.MainFirst; i <= last; ++i) {
+        TPar& par = *Doc.Par(i);
+        TAutoList* list = nullptr;
+        int32_t level = 0;
+        if (!EbListOf(par, list, level)) {
+            previous = nullptr;
+            continue;
+        }
+        const TListLevel& first = list->Levels[0];
+        const int32_t style = first.NumberStyle;
+        const bool qualifies = ((style >= nsDecimal && style <= nsLowerLetter) || style == nsLeadingZero) &&
+                               first.LevelText == std::u16string{char16_t(0), u'.'} && first.Follow == lfTab && first.Start == 1;
+        const int32_t indent = IsParAttrUndefined(par.Format, ppFirstIndent) ? 0 : GetParAttr(par.Format, ppFirstIndent);
+        const bool fits = level == 0 && indent < 0 && !(ListNumberOf(Doc, &par) > 1 && previous && previous != list);
+        if (!qualifies || !fits) {
+            if (std::find(refused.begin(), refused.end(), list->Handle) == refused.end()) refused.push_back(list->Handle);
+        } else if (std::find(candidates.begin(), candidates.end(), list->Handle) == candidates.end()) {
+            candidates.push_back(list->Handle);
+        }
+        previous = list;
+    }
+    for (int32_t h : candidates)
+        if (std::find(refused.begin(), refused.end(), h) == refused.end()) HtmlLists.push_back(h);
+}
+
+bool TEbookPackage::IsHtmlListItem(int32_t par) const
+{
+    if (Settings.SaveManualLists || Planner.HeadingNumber(par) > 0 || Planner.IsPicturePage(par)) return false;
+    TPar& p = *Doc.Par(par);
+    TAutoList* list = nullptr;
+    int32_t level = 0;
+    if (!EbListOf(p, list, level)) return false;
+    if (std::find(HtmlLists.begin(), HtmlLists.end(), list->Handle) != HtmlLists.end()) return true;
+    // Bullets of one picture or symbol character.
+    const TListLevel& l = list->Levels[level];
+    if (!list->IsBulletLevel(level) || l.LevelText.size() != 1) return false;
+    if (l.PictureBullet != 0) return true;
+    std::u16string name;
+    bool symbol = false;
+    return l.NumberFormat[cpFont] != PropUndefined && GetRegFontInfo(l.NumberFormat[cpFont], name, symbol) && symbol;
+}
+
+TEbookPackage::TListItemRecord TEbookPackage::ListItemOf(int32_t par) const
+{
+    TListItemRecord r;
+    r.Format = ClassParFormat(par);
+    SetParAttrUndefined(r.Format, ppFirstIndent);
+    TAutoList* list = nullptr;
+    int32_t level = 0;
+    if (EbListOf(*Doc.Par(par), list, level)) {
+        r.NumberStyle = list->Levels[level].NumberStyle;
+        r.Nesting = level;
+    }
+    return r;
+}
+
+int TEbookPackage::FindListItem(const TListItemRecord& r) const
+{
+    for (size_t i = 0; i < ListItems.size(); ++i)
+        if (std::memcmp(&ListItems[i].Format, &r.Format, sizeof r.Format) == 0 && ListItems[i].NumberStyle == r.NumberStyle &&
+            ListItems[i].Nesting == r.Nesting)
+            return int(i);
+    return -1;
+}
+
 void TEbookPackage::CollectClasses()
 {
+    CollectHtmlLists();
+    ListItems.clear();
     for (TEbookLevel& l : Levels) l = TEbookLevel{};
     NoteNumbers.clear();
     const int32_t last = Planner.NotesLast >= 0 ? Planner.NotesLast : Planner.MainLast;
@@ -268,7 +368,10 @@ void TEbookPackage::CollectClasses()
             count(cur, std::max<int64_t>(n, 1));
         };
         TPar& par = *Doc.Par(i);
-        if (par.HasListNumber()) {
+        if (IsHtmlListItem(i)) {
+            const TListItemRecord r = ListItemOf(i);
+            if (FindListItem(r) < 0) ListItems.push_back(r);
+        } else if (par.HasListNumber()) {
             TCharFormat label = DefaultCharFormat;
             walk(*par.LabelPar, label);
         }
@@ -396,7 +499,7 @@ std::string TEbookPackage::StyleSheet() const
         css += selector + "{" + body + "}\r\n";
     };
     if (Settings.SavePageMargins) {
-        static const char* const units[] = {"in", "cm", "mm", "pt", "pc", "px"};
+        static const char* const units[] = {"%", "in", "cm", "em", "pt", "px"};
         const char* unit = units[std::clamp(Settings.MarginUnit, 0, 5)];
         auto m = [&](int i) {
             std::string s = Settings.Margins[i];
@@ -419,11 +522,31 @@ std::string TEbookPackage::StyleSheet() const
             elementCss += "font-weight:normal;";
         // Levels 7-9 share h6: their rules go on their classes only.
         rule(level <= 6 ? element : "." + prefix + "x", elementCss);
+        if (level == 0 && !ListItems.empty()) {
+            rule("ol,ul", "margin:0");
+            rule("li", elementCss);
+            rule(".linone", "list-style-type:none");
+        }
         for (size_t i = 0; i < L.ParFormats.size(); ++i) {
             std::string body = ParagraphCss(L.ParFormats[i], level);
             if (level > 6) body = elementCss + body;
             rule("." + prefix + std::to_string(i), body);
         }
+    }
+    for (size_t i = 0; i < ListItems.size(); ++i) {
+        const TListItemRecord& r = ListItems[i];
+        static const char* const numbered[] = {"decimal", "upper-roman", "lower-roman", "upper-alpha", "lower-alpha"};
+        static const char* const bullets[] = {"disc", "circle", "square"};
+        const char* type = r.NumberStyle >= 1 && r.NumberStyle <= 4 ? numbered[r.NumberStyle]
+                           : r.NumberStyle == nsLeadingZero          ? "decimal-leading-zero"
+                           : IsBulletNumberStyle(r.NumberStyle)      ? bullets[r.Nesting % 3]
+                                                                     : "decimal";
+        rule(".li" + std::to_string(i), std::string("list-style-type:") + type + ";" + ParagraphCss(r.Format, 0));
+    }
+    for (int level = 0; level < 10; ++level) {
+        const TEbookLevel& L = Levels[level];
+        if (L.CharRecords.empty()) continue;
+        const TEbookCharRecord base = L.CharRecords[size_t(L.Base)];
         const std::string t = level == 0 ? "t" : "th" + std::to_string(level);
         for (size_t i = 0; i < L.CharRecords.size(); ++i) {
             if (int(i) == L.Base || std::memcmp(&L.CharRecords[i], &base, sizeof base) == 0) continue;
@@ -454,6 +577,54 @@ std::string TEbookPackage::FileOfParagraph(int32_t par) const
     return file.empty() && !Topics.empty() ? Topics[0].Name : file;
 }
 
+void TEbookPackage::FindGuideTargets()
+{
+    ContentsTarget.clear();
+    StartTarget.clear();
+    auto before = [](const TDocPos& a, const TDocPos& b) { return a.Par < b.Par || (a.Par == b.Par && a.Offset < b.Offset); };
+    auto link = [&](TField* bookmark) {
+        const auto at = MarkerPar.find(bookmark->Handle);
+        if (at == MarkerPar.end()) return std::string();
+        return FileOfParagraph(at->second) + "#a" + std::to_string(bookmark->Handle);
+    };
+    // The first table of contents, and the first heading it links to.
+    TField* toc = nullptr;
+    TDocRange tocRange{};
+    for (int i = 0; Doc.Markers && i < Doc.Markers->Count(); ++i) {
+        TField* m = Doc.Markers.At(i);
+        if (!m || m->Kind != mkField || m->FieldType != ftToc) continue;
+        const TDocRange r = GetFieldRange(Doc, *m);
+        if (!toc || before(r.Start, tocRange.Start)) toc = m, tocRange = r;
+    }
+    if (toc) {
+        TField* holder = nullptr;
+        TDocRange holderRange{};
+        TField* firstLink = nullptr;
+        TDocRange linkRange{};
+        for (int i = 0; Doc.Markers && i < Doc.Markers->Count(); ++i) {
+            TField* m = Doc.Markers.At(i);
+            if (!m) continue;
+            const TDocRange r = GetFieldRange(Doc, *m);
+            if (m->Kind == mkBookmark && !before(tocRange.Start, r.Start) && !before(r.End, tocRange.Start) &&
+                (!holder || before(holderRange.Start, r.Start)))
+                holder = m, holderRange = r;
+            if (m->Kind == mkField && m->FieldType == ftHyperlink && !before(r.Start, tocRange.Start) &&
+                !before(tocRange.End, r.Start) && (!firstLink || before(r.Start, linkRange.Start)))
+                firstLink = m, linkRange = r;
+        }
+        ContentsTarget = holder ? link(holder) : FileOfParagraph(tocRange.Start.Par);
+        if (firstLink) {
+            std::u16string address, bookmark, tip;
+            ParseHyperlinkInstruction(firstLink->Text, address, bookmark, &tip);
+            if (TField* b = bookmark.empty() ? nullptr : FindBookmark(Doc, bookmark)) StartTarget = link(b);
+        }
+    }
+    if (TField* b = FindBookmark(Doc, u"toc")) ContentsTarget = link(b);
+    TField* start = FindBookmark(Doc, u"start");
+    if (!start) start = FindBookmark(Doc, u"text");
+    if (start) StartTarget = link(start);
+}
+
 TEbookPassResult TEbookPackage::Write(int32_t target)
 {
     TEbookPassResult result;
@@ -473,6 +644,8 @@ TEbookPassResult TEbookPackage::Write(int32_t target)
     PictureCounter = 0;
     CellStyles.clear();
     RuleStyles.clear();
+    CoverPageFile.clear();
+    CoverWritten = false;
     Topics = Planner.Plan(target, result.Unforced, Meta.Field[TEbookMetadata::emTitle], Language);
     if (Topics.empty()) {
         TEbookTopic t;
@@ -482,6 +655,7 @@ TEbookPassResult TEbookPackage::Write(int32_t target)
         Topics.push_back(t);
     }
     CollectClasses();
+    FindGuideTargets();
     for (size_t i = 0; i < Topics.size(); ++i) {
         if (Topics[i].Name.find('#') != std::string::npos) continue;
         const int64_t bytes = WriteTopic(i);
@@ -494,6 +668,8 @@ TEbookPassResult TEbookPackage::Write(int32_t target)
     }
     const std::u16string ops = Folder + u"Ops/";
     bool ok = EbWriteFile(ops + u"style.css", StyleSheet());
+    if (!CoverPageFile.empty())
+        ok = ok && EbWriteFile(ops + u"cover.css", "body{margin:0}\r\n.p0{text-indent:0;margin:0;text-align:center}\r\n");
     ok = ok && EbWriteFile(Folder + u"META-INF/container.xml",
                          "<?xml version=\"1.0\"?><container version=\"1.0\" "
                          "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles><rootfile "
@@ -579,11 +755,13 @@ std::string TEbookPackage::WriteOpf()
     optional("dc:rights", TEbookMetadata::emRights);
     if (!f[TEbookMetadata::emPrice].empty())
         out += "<meta name=\"price\" content=\"" + EbXml(f[TEbookMetadata::emPrice], true) + "\"/>\r\n";
+    if (CoverWritten) out += "<meta name=\"cover\" content=\"cover\"/>\r\n";
     // The user's own elements, verbatim (checked to be well-formed before).
     if (!f[TEbookMetadata::emCustom].empty()) out += Utf16ToUtf8(f[TEbookMetadata::emCustom]) + "\r\n";
     out += "</metadata>\r\n<manifest>\r\n";
     out += "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>\r\n";
     out += "<item id=\"style\" href=\"style.css\" media-type=\"text/css\"/>\r\n";
+    if (!CoverPageFile.empty()) out += "<item id=\"coverstyle\" href=\"cover.css\" media-type=\"text/css\"/>\r\n";
     auto idOf = [](const std::string& name) { return "id" + name.substr(0, name.find('.')); };
     for (const TEbookTopic& t : Topics)
         if (t.Name.find('#') == std::string::npos)
@@ -592,8 +770,20 @@ std::string TEbookPackage::WriteOpf()
         out += "<item id=\"" + m.Id + "\" href=\"" + m.Href + "\" media-type=\"" + m.Type + "\"/>\r\n";
     out += "</manifest>\r\n<spine toc=\"ncx\">\r\n";
     for (const TEbookTopic& t : Topics)
-        if (t.Name.find('#') == std::string::npos) out += "<itemref idref=\"" + idOf(t.Name) + "\"/>\r\n";
-    out += "</spine>\r\n</package>\r\n";
+        if (t.Name.find('#') == std::string::npos)
+            out += "<itemref idref=\"" + idOf(t.Name) + (t.Name == CoverPageFile ? "\" linear=\"no" : "") + "\"/>\r\n";
+    out += "</spine>\r\n";
+    if (!CoverPageFile.empty() || !ContentsTarget.empty()) {
+        out += "<guide>\r\n";
+        if (!CoverPageFile.empty())
+            out += "<reference type=\"cover\" title=\"Cover\" href=\"" + CoverPageFile + "\"/>\r\n";
+        if (!ContentsTarget.empty())
+            out += "<reference type=\"toc\" title=\"Table of Contents\" href=\"" + ContentsTarget + "\"/>\r\n";
+        if (!StartTarget.empty())
+            out += "<reference type=\"text\" title=\"Beginning\" href=\"" + StartTarget + "\"/>\r\n";
+        out += "</guide>\r\n";
+    }
+    out += "</package>\r\n";
     return out;
 }
 
@@ -614,6 +804,11 @@ public:
             NavAnchors.push_back(p.Topics[i].FirstPar);
         }
         if (!Notes && p.Planner.NotesFirst >= 0) Last = std::min(Last, std::max(Topic.FirstPar, p.Planner.NotesFirst - 1));
+        const TEbookPlanner& plan = p.Planner;
+        const int32_t first = Topic.FirstPar;
+        CoverPage = !Notes && plan.Cover && plan.CoverFits && !ParInTable(Doc, plan.CoverPar) &&
+                    (first == plan.CoverPar || (plan.IsDropped(first) && first + 1 == plan.CoverPar));
+        PicturePage = Topic.PicturePage;
         Braces[0] = p.Settings.EncloseNoteRefsInBraces ? u"{" : u"";
         Braces[1] = p.Settings.EncloseNoteRefsInBraces ? u"}" : u"";
     }
@@ -626,7 +821,8 @@ public:
                           "<html xmlns=\"http://www.w3.org/1999/xhtml\" xml:lang=\"" + P.Language + "\">\r\n<head>\r\n"
                           "<meta http-equiv=\"Content-Type\" content=\"application/xhtml+xml; charset=utf-8\"/>\r\n"
                           "<meta name=\"Generator\" content=\"Scrivora Word Processor 4.4.1.2\"/>\r\n"
-                          "<link rel=\"stylesheet\" type=\"text/css\" href=\"style.css\"/>\r\n<title>" +
+                          "<link rel=\"stylesheet\" type=\"text/css\" href=\"" +
+                          (CoverPage ? "cover.css" : "style.css") + "\"/>\r\n<title>" +
                           EbXml(Topic.Title, true) + "</title>\r\n</head>\r\n<body>\r\n";
         int32_t i = Topic.FirstPar;
         while (i <= Last && i < Doc.ParCount()) {
@@ -653,6 +849,40 @@ private:
     void WriteParagraphs(int32_t from, int32_t to)
     {
         for (int32_t i = from; i <= to && i < Doc.ParCount(); ++i) WriteParagraph(i);
+        CloseLists(0);
+    }
+
+    // Closes the open list levels down to keep levels.
+    void CloseLists(size_t keep)
+    {
+        while (OpenLists.size() > keep) {
+            Body += OpenLists.back() ? "</ul>\r\n" : "</ol>\r\n";
+            OpenLists.pop_back();
+            if (!OpenLists.empty()) Body += "</li>\r\n";
+        }
+    }
+
+    // Opens the list levels an item needs; false when it is no list item.
+    bool OpenListItem(int32_t index)
+    {
+        if (!P.IsHtmlListItem(index) || CoverPage || PicturePage) {
+            CloseLists(0);
+            return false;
+        }
+        const TEbookPackage::TListItemRecord r = P.ListItemOf(index);
+        const bool bullet = IsBulletNumberStyle(r.NumberStyle);
+        const int32_t number = ListNumberOf(Doc, Doc.Par(index));
+        if (!OpenLists.empty() && (r.NumberStyle != ListStyle || (!bullet && number != PreviousNumber + 1))) CloseLists(0);
+        CloseLists(size_t(r.Nesting) + 1);
+        while (OpenLists.size() < size_t(r.Nesting) + 1) {
+            if (!OpenLists.empty()) Body += "<li class=\"linone\">";
+            Body += bullet ? "<ul>\r\n" : "<ol>\r\n";
+            OpenLists.push_back(bullet);
+        }
+        ListStyle = r.NumberStyle;
+        PreviousNumber = number;
+        Body += "<li class=\"li" + std::to_string(std::max(0, P.FindListItem(r))) + "\">";
+        return true;
     }
 
     // Anchors that wait for the next written paragraph.
@@ -677,10 +907,12 @@ private:
         Wrote = true;
         Index = index;
         Level = P.LevelOf(index);
+        const bool item = OpenListItem(index);
         const TParFormat& F = par.Format;
         const int32_t borders = IsParAttrUndefined(F, ppBorders) ? 0 : GetParAttr(F, ppBorders);
         std::string close;
-        if (borders > 0) {
+        // Inside a list only items may stand: no frames there.
+        if (borders > 0 && !item) {
             const TBorderSet& set = GetBorderSet(borders);
             Body += "<div style=\"" + EbBordersCss(set.B[bdLeft], set.B[bdRight], set.B[bdTop], set.B[bdBottom]) +
                     EbookPaddingCss(set.B[bdLeft].Spacing, set.B[bdTop].Spacing, set.B[bdRight].Spacing,
@@ -689,7 +921,7 @@ private:
             close = "</div>\r\n";
         }
         const int32_t shading = IsParAttrUndefined(F, ppShading) ? ColorAuto : GetParAttr(F, ppShading);
-        if (shading != ColorAuto) {
+        if (shading != ColorAuto && !item) {
             Body += "<div style=\"background:" + ColorToHTML(shading) + "\">\r\n";
             close = "</div>\r\n" + close;
         }
@@ -701,7 +933,8 @@ private:
                     CollectAnchors(index);
                     for (const std::string& a : Pending) Body += "<div id=\"" + a + "\"></div>";
                     Pending.clear();
-                    Body += "<hr class=\"hr" + std::to_string(P.ClassOfText(P.RuleStyles, RuleCss(*s, F))) + "\"/>\r\n" + close;
+                    Body += "<hr class=\"hr" + std::to_string(P.ClassOfText(P.RuleStyles, RuleCss(*s, F))) + "\"/>" +
+                            (item ? "</li>" : "") + "\r\n" + close;
                     return;
                 }
             break;
@@ -710,14 +943,15 @@ private:
         Element = heading == 0 ? "p" : "h" + std::to_string(std::min(heading, 6));
         Prefix = heading == 0 ? "p" : "h" + std::to_string(heading);
         const int cls = P.ParClass(Level, P.ClassParFormat(index));
-        Body += "<" + Element + " class=\"" + Prefix + std::to_string(cls) + "\">";
+        if (!item)
+            Body += "<" + Element + " class=\"" + (CoverPage ? std::string("p0") : Prefix + std::to_string(cls)) + "\">";
         for (const std::string& a : Pending) Body += "<a id=\"" + a + "\"></a>";
         Pending.clear();
         if (std::find(NavAnchors.begin(), NavAnchors.end(), index) != NavAnchors.end())
             Body += "<a id=\"ncx" + std::to_string(index) + "\"></a>";
         const size_t start = Body.size();
         AfterBreak = true;
-        if (par.HasListNumber() && par.LabelPar->Content.Length() > 0) {
+        if (!item && par.HasListNumber() && par.LabelPar->Content.Length() > 0) {
             Cur = DefaultCharFormat;
             WriteContent(*par.LabelPar);
             FlushRun();
@@ -730,7 +964,7 @@ private:
             OpenLink = nullptr;
         }
         if (Body.size() == start) Body += "\xC2\xA0"; // an empty paragraph keeps its height
-        Body += "</" + Element + ">\r\n" + close;
+        Body += (item ? std::string("</li>") : "</" + Element + ">") + "\r\n" + close;
     }
 
     std::string RuleCss(TShape& shape, const TParFormat& f)
@@ -830,7 +1064,7 @@ private:
         const TEbookCharRecord r = P.PrepareCharRecord(f, Index);
         const TEbookLevel& L = P.Levels[Level];
         const int cls = P.CharClass(Level, r);
-        const bool span = cls >= 0 && cls != L.Base && L.Base >= 0 &&
+        const bool span = !CoverPage && cls >= 0 && cls != L.Base && L.Base >= 0 &&
                           std::memcmp(&L.CharRecords[size_t(cls)], &L.CharRecords[size_t(L.Base)], sizeof r) != 0;
         std::u16string text = Run;
         Run.clear();
@@ -1019,14 +1253,25 @@ private:
         FlushRun();
         const TShapeProps* p = shape.Props;
         std::string tag = "<img src=\"images/" + file + "\"";
-        if (p && p->WrapMode != wmInline) {
-            const int32_t posH = p->GetValue(spPosH);
-            tag += std::string(" style=\"float:") + (posH == 3 ? "right" : "left") + "\"";
-        }
+        int32_t w = 0, h = 0;
         if (p && p->NaturalWidth > 0 && p->NaturalHeight > 0) {
             const int32_t sx = p->ScaleX > 0 ? p->ScaleX : 100, sy = p->ScaleY > 0 ? p->ScaleY : 100;
-            const int32_t w = MulDiv(96, p->NaturalWidth * sx / 100, 1440), h = MulDiv(96, p->NaturalHeight * sy / 100, 1440);
-            if (sx != 100 || sy != 100) tag += " width=\"" + std::to_string(std::max(1, w)) + "\" height=\"" + std::to_string(std::max(1, h)) + "\"";
+            w = MulDiv(96, p->NaturalWidth * sx / 100, 1440);
+            h = MulDiv(96, p->NaturalHeight * sy / 100, 1440);
+        }
+        if (PicturePage) {
+            // The page holds the picture whole, whichever side is longer.
+            tag += w < h ? " style=\"height:100%;max-width:100%\"" : " style=\"width:100%;max-height:100%\"";
+            if (&shape == P.Planner.Cover) P.CoverPageFile = File;
+        } else if (p && p->FitMark && ParInTable(Doc, Index)) {
+            tag += " style=\"width:100%;max-height:100%\"";
+        } else {
+            if (p && p->WrapMode != wmInline) {
+                const int32_t posH = p->GetValue(spPosH);
+                tag += std::string(" style=\"float:") + (posH == 3 ? "right" : "left") + "\"";
+            }
+            if (p && p->NaturalWidth > 0 && ((p->ScaleX > 0 && p->ScaleX != 100) || (p->ScaleY > 0 && p->ScaleY != 100)))
+                tag += " width=\"" + std::to_string(std::max(1, w)) + "\" height=\"" + std::to_string(std::max(1, h)) + "\"";
         }
         tag += " alt=\"" + file.substr(0, file.find('.')) + "\"/>";
         Body += tag;
@@ -1135,6 +1380,11 @@ private:
     std::string Element, Prefix;
     bool AfterBreak = true;
     bool Wrote = false;
+    bool CoverPage = false;
+    bool PicturePage = false;
+    std::vector<bool> OpenLists; // per open level: a bullet list
+    int32_t ListStyle = -1;
+    int32_t PreviousNumber = 0;
     bool SuppressText = false;
     TField* SuppressFor = nullptr;
     TField* OpenLink = nullptr;
@@ -1152,6 +1402,31 @@ int64_t TEbookPackage::WriteTopic(size_t topic)
 
 std::string TEbookPackage::PictureFile(TShape& shape)
 {
+    // The cover is always a JPEG of its own, encoded once per export.
+    if (&shape == Planner.Cover) {
+        if (CoverJpeg.Bytes.empty()) {
+            TDocGraphic& g = *shape.Picture;
+            if (g.Kind == gkJpeg) {
+                CoverJpeg.Bytes = g.ReadSource();
+            } else {
+                const bool loaded = g.IsLoaded();
+                if (TBitmap* b = g.CreateBitmap()) {
+                    CoverJpeg.Bytes = zrv::platform::EncodeJpeg(*b, 90);
+                    delete b;
+                }
+                if (!loaded && IsPictureMemoryHigh()) g.SetUnloaded(true);
+            }
+        }
+        if (CoverJpeg.Bytes.empty()) return {};
+        if (!CoverWritten) {
+            if (!EbWriteFile(Folder + u"Ops/images/cover.jpg",
+                             std::string(reinterpret_cast<const char*>(CoverJpeg.Bytes.data()), CoverJpeg.Bytes.size())))
+                return {};
+            Pictures.push_back({"cover", "images/cover.jpg", "image/jpeg"});
+            CoverWritten = true;
+        }
+        return "cover.jpg";
+    }
     if (auto it = PictureOfShape.find(shape.Handle); it != PictureOfShape.end()) return it->second;
     TDocGraphic& g = *shape.Picture;
     // Encoded once per export: the size rule's passes reuse the bytes.

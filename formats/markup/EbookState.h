@@ -28,8 +28,17 @@ public:
     int32_t TopicLevel(int32_t par) const;
     bool IsDropped(int32_t par) const;
     bool IsForcedBreak(int32_t par) const;
+    // A main-text paragraph outside tables that starts with a full-page
+    // picture (fit to page, or the cover standing alone at the start).
+    bool IsPicturePage(int32_t par) const;
+    // The cover is the chosen candidate; it is a full page when it stands
+    // alone in the paragraph that makes the cover.
+    void FindCover();
 
     TDoc& Doc;
+    TShape* Cover = nullptr;
+    int32_t CoverPar = -1;
+    bool CoverFits = false;
     int32_t MainFirst = 0, MainLast = -1, NotesFirst = -1, NotesLast = -1;
     int32_t HeadingBase = 0;
 
@@ -74,6 +83,11 @@ public:
 
 private:
     friend class TEbookTopicWriter;
+    struct TEncodedPicture {
+        std::vector<uint8_t> Bytes;
+        bool Jpeg = false;
+        size_t Hash = 0;
+    };
     struct TManifestItem {
         std::string Id, Href, Type;
     };
@@ -115,11 +129,26 @@ private:
     bool AllSingleSpaced = true;
     std::unordered_map<int32_t, int32_t> NoteNumbers; // note reference handle -> running number
     std::string Identifier;
-    std::unordered_map<int32_t, int32_t> MarkerPar; // marker handle -> paragraph of its start
-    struct TEncodedPicture {
-        std::vector<uint8_t> Bytes;
-        bool Jpeg = false;
-        size_t Hash = 0;
+    std::string CoverPageFile;  // the file of the cover page once written
+    bool CoverWritten = false;
+    TEncodedPicture CoverJpeg;  // kept across passes
+    // The guide's targets: "<file>#a<id>" or a file; empty when none.
+    std::string ContentsTarget, StartTarget;
+    void FindGuideTargets();
+    // Lists written as ol/ul (list handles), and the list-item records.
+    struct TListItemRecord {
+        TParFormat Format;
+        int32_t NumberStyle = 0;
+        int32_t Nesting = 0;
     };
+    std::vector<int32_t> HtmlLists;
+    std::vector<TListItemRecord> ListItems;
+    void CollectHtmlLists();
+    // The paragraph is written as a list item (outside picture pages).
+    bool IsHtmlListItem(int32_t par) const;
+    int FindListItem(const TListItemRecord& r) const;
+    TListItemRecord ListItemOf(int32_t par) const;
+    std::unordered_map<int32_t, int32_t> MarkerPar; // marker handle -> paragraph of its start
+
     std::unordered_map<int32_t, TEncodedPicture> Encoded; // kept across passes
 };

@@ -101,12 +101,6 @@ std::u16string FileNameOf(const std::u16string& path)
     return slash == std::u16string::npos ? path : path.substr(slash + 1);
 }
 
-std::u16string Without(const std::u16string& name)
-{
-    const size_t dot = name.find_last_of(u'.');
-    return dot == std::u16string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
 void FreeDoc(TDoc* doc)
 {
     doc->CloseFileHandle();
@@ -114,19 +108,10 @@ void FreeDoc(TDoc* doc)
     delete doc;
 }
 
-// The e-book of a document, with the Part's metadata.
+// The e-book of a document, with the metadata its properties give.
 bool WriteEbook(TDoc& doc, const std::u16string& target)
 {
-    TDocProps& props = DocPropsOf(doc);
-    TEbookMetadata meta;
-    meta.Field[TEbookMetadata::emTitle] = !props.Title.empty() ? props.Title : Without(FileNameOf(target));
-    std::u16string author = !props.Author.empty() ? props.Author : doc.Author;
-    if (author.empty())
-        author = GetWindowsUserName();
-    meta.Field[TEbookMetadata::emAuthor] = author;
-    meta.Field[TEbookMetadata::emSubject] = props.Subject;
-    meta.Field[TEbookMetadata::emDescription] = props.Comments;
-    meta.Field[TEbookMetadata::emDate] = Utf8ToUtf16(FormatIsoDateTime(Now()).substr(0, 10));
+    const TEbookMetadata meta = DefaultEbookMetadata(doc, target);
     PaginateAll(doc);
     if (!ExportEbook(doc, target, meta).Ok)
         return false;
