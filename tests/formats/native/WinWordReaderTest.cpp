@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 #include <memory>
@@ -148,7 +149,8 @@ uint32_t Get32(const std::vector<uint8_t>& b, size_t at)
 
 // A Word 6 document of plain paragraphs, built from the format: FIB, text at fcMin, one CHPX and
 // one PAPX page (the first run bold, all paragraphs centred), no piece table.
-std::vector<uint8_t> BuildWord6(const std::string& text, bool withBinTables = true)
+std::vector<uint8_t> BuildWord6(const std::string& text, bool withBinTables = true,
+                                const std::function<void(std::vector<uint8_t>&)>& edit = {})
 {
     std::vector<uint8_t> w(0x1000, 0);
     Put16(w, 0x00, 0xA5DC);
@@ -190,6 +192,7 @@ std::vector<uint8_t> BuildWord6(const std::string& text, bool withBinTables = tr
         w[p + 0x1E4] = 1;
         w[p + 511] = 1;
     }
+    if (edit) edit(w);
     CompoundFileWriter cfw;
     cfw.AddStream(u"WordDocument", w.data(), w.size());
     return cfw.Build();
@@ -405,6 +408,36 @@ TEST_F(WinWordReaderTest, Word6DocumentBuiltFromTheFormat)
     TPar::ApplyPropCodes(doc->Par(0)->Content.Data(), doc->Par(0)->Content.Length(), f);
     bold = f[cpBold] == 1;
     EXPECT_TRUE(bold);
+}
+
+// A fast-saved Word 6 file keeps its tables in the main stream and its text
+// out of order there: the piece table of its CLX gives the order.
+TEST_F(WinWordReaderTest, FastSavedWord6ReadsItsPiecesInOrder)
+{
+    ScopedDoc doc;
+    MessageScript script;
+    const auto complex = [](std::vector<uint8_t>& w) {
+        Put16(w, 0x0A, uint32_t(w[0x0A] | w[0x0B] << 8) | 0x0004);
+        // CLX at 0x600: an empty Prc, then the piece table: CPs 0, 15, 27; "Written first, " lies
+        // 12 bytes into the text, "saved later" at its start.
+        const size_t clx = 0x600;
+        w[clx] = 1;
+        Put16(w, clx + 1, 0);
+        w[clx + 3] = 2;
+        Put32(w, clx + 4, 4 * 3 + 8 * 2);
+        const uint32_t cps[3] = {0, 15, 27}, fcs[2] = {0x400 + 12, 0x400};
+        for (int i = 0; i < 3; ++i) Put32(w, clx + 8 + 4 * i, cps[i]);
+        for (int i = 0; i < 2; ++i) {
+            Put16(w, clx + 20 + 8 * i, 0);
+            Put32(w, clx + 22 + 8 * i, fcs[i]);
+            Put16(w, clx + 26 + 8 * i, 0);
+        }
+        Put32(w, 0x160, clx);
+        Put32(w, 0x164, 3 + 5 + 4 * 3 + 8 * 2);
+    };
+    ASSERT_TRUE(OpenBytes(doc, BuildWord6("saved later\rWritten first, ", true, complex)));
+    EXPECT_EQ(ParText(doc->Par(0)), u"Written first, saved later");
+    EXPECT_EQ(GetParAttr(doc->Par(0)->Format, ppAlign), 1);
 }
 
 TEST_F(WinWordReaderTest, Word6WithoutBinTablesStillReadsText)
