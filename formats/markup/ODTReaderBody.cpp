@@ -295,9 +295,58 @@ void ApplyOdfTextBoxLook(int32_t first, const TTextBoxLook& look, TOdtReadContex
     ApplyTextBoxLook(pars, look, inBody ? LastOdfSection(c.Doc) : nullptr);
 }
 
+// The first element below node whose name ends with the local name, depth first.
+const TXML* FindOdfDescendant(const TXML* node, std::string_view local, int depth)
+{
+    if (node == NullXmlNode || depth > 64) return NullXmlNode;
+    for (int i = 0; i < node->Count(); ++i) {
+        const TXML* child = node->Child(i);
+        const std::string& n = child->Name;
+        if (n.size() >= local.size() && n.compare(n.size() - local.size(), local.size(), local) == 0 &&
+            (n.size() == local.size() || n[n.size() - local.size() - 1] == ':'))
+            return child;
+        if (const TXML* found = FindOdfDescendant(child, local, depth + 1); found != NullXmlNode) return found;
+    }
+    return NullXmlNode;
+}
+
+void CollectOdfMathText(const TXML* node, std::u16string& out, int depth)
+{
+    if (node == NullXmlNode || depth > 64) return;
+    if (node->Name.ends_with("annotation")) return;
+    out += node->Text;
+    for (int i = 0; i < node->Count(); ++i) CollectOdfMathText(node->Child(i), out, depth + 1);
+}
+
+// What a formula object says in words: its formula text where the file gives
+// one, else the text of its MathML; empty for other objects.
+std::u16string OdfFormulaText(const TXML* object, TOdtReadContext& c)
+{
+    const TXML* math = FindOdfDescendant(object, "math", 0);
+    if (math == NullXmlNode) {
+        std::u16string href = OdfAttr(object, "xlink:href");
+        while (!href.empty() && href.back() == u'/') href.pop_back();
+        std::u16string path;
+        if (href.empty() || !ExtractOdfPart(c, href + u"/content.xml", path)) return {};
+        TXmlParseModes modes;
+        modes.Odf = true;
+        const TXML* root = LoadXmlFile(path, c.Trees, modes);
+        if (root == NullXmlNode) return {};
+        math = root->Name.ends_with("math") ? root : FindOdfDescendant(root, "math", 0);
+        if (math == NullXmlNode) return {};
+    }
+    const TXML* annotation = FindOdfDescendant(math, "annotation", 0);
+    if (annotation != NullXmlNode && !annotation->Text.empty()) return annotation->Text;
+    std::u16string text;
+    CollectOdfMathText(math, text, 0);
+    return text;
+}
+
 void ReadOdfFrame(TXML* e, TOdtReadContext& c)
 {
     const TXML* image = e->FindChild("draw:image");
+    const TXML* object = e->FindChild("draw:object");
+    bool pictured = false;
     if (HasOdfAttr(e, "svg:width") && HasOdfAttr(e, "svg:height") && HasOdfAttr(image, "xlink:href")) {
         const int32_t handle = LoadOdfPicture(c, OdfAttr(image, "xlink:href"));
         if (TShape* shape = handle ? ShapeOfHandle(handle) : nullptr) {
@@ -311,8 +360,11 @@ void ReadOdfFrame(TXML* e, TOdtReadContext& c)
             shape->Props->ScaleX = scale(width, shape->Props->NaturalWidth);
             shape->Props->ScaleY = scale(height, shape->Props->NaturalHeight);
             c.L.CurPar->AppendCode(icObject, shape->Handle);
+            pictured = true;
         }
     }
+    // A formula whose replacement picture cannot be shown keeps its words.
+    if (!pictured && object != NullXmlNode) AppendOdfText(OdfFormulaText(object, c), c);
     TXML* box = e->FindChild("draw:text-box");
     if (box == NullXmlNode) return;
     TTextBoxLook look;

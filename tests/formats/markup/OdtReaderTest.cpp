@@ -747,6 +747,39 @@ TEST(OdtBody, PicturesAreInlineAndScaled)
     EXPECT_EQ(list->Levels[1].PictureBullet, 0);
 }
 
+// A formula object shows its replacement picture; where that cannot be shown
+// (a StarView metafile, none at all) its formula text stands in its place:
+// the StarMath annotation, else the MathML's own text.
+TEST(OdtBody, FormulaObjectsShowTheirPictureOrTheirFormula)
+{
+    static const unsigned char png[] = {
+        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x02,
+        0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x7B, 0x40, 0xE8, 0xDD, 0x00, 0x00, 0x00, 0x0F, 0x49, 0x44, 0x41,
+        0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xC0, 0xF0, 0x9F, 0x01, 0x00, 0x07, 0xFF, 0x01, 0xFF, 0x01, 0x7F, 0x89, 0xA7,
+        0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+    auto frame = [](const std::string& n) {
+        return "<draw:frame svg:width=\"2cm\" svg:height=\"1cm\"><draw:object xlink:href=\"./Object " + n +
+               "\"/><draw:image xlink:href=\"./ObjectReplacements/Object " + n + "\"/></draw:frame>";
+    };
+    const std::string mathNs = "<math xmlns=\"http://www.w3.org/1998/Math/MathML\"><semantics><mrow>";
+    const std::string body = "<text:p>p " + frame("1") + " q</text:p><text:p>s " + frame("2") + " t</text:p>"
+                             "<text:p>u " + frame("3") + " v</text:p>";
+    OdtDoc doc(WriteOdt(
+        "formulas.odt",
+        {{"content.xml", OdtContent(body)},
+         {"ObjectReplacements/Object 1", std::string(reinterpret_cast<const char*>(png), sizeof png)},
+         {"Object 1/content.xml", mathNs + "<mi>x</mi></mrow></semantics></math>"},
+         {"ObjectReplacements/Object 2", "VCLMTF not a picture we draw"},
+         {"Object 2/content.xml", mathNs + "<msup><mi>a</mi><mn>2</mn></msup></mrow><annotation encoding=\"StarMath 5.0\">"
+                                  "a^2 + b^2 = c^2</annotation></semantics></math>"},
+         {"Object 3/content.xml", mathNs + "<mi>a</mi><mo>+</mo><mi>b</mi></mrow></semantics></math>"}}));
+    ASSERT_TRUE(doc.Opened);
+    EXPECT_EQ(OdtParText(doc->Par(0)), "p \uFFFC q");
+    EXPECT_EQ(doc->Shapes->Count(), 1);
+    EXPECT_EQ(OdtParText(doc->Par(1)), "s a^2 + b^2 = c^2 t");
+    EXPECT_EQ(OdtParText(doc->Par(2)), "u a+b v");
+}
+
 TEST(OdtPackage, SettingsAndPropertiesAreRead)
 {
     const std::string settings =
