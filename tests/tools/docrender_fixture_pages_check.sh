@@ -1,5 +1,6 @@
 #!/bin/sh
-# Rich fixtures (sections, columns, tables, notes, headers, pictures),
+# Rich fixtures (sections, columns, tables, notes, headers, pictures, a
+# long list and a table across pages),
 # written by LibreOffice as DOCX, ODT, DOC and RTF, make as many pages in
 # docrender as in LibreOffice's PDF of each: within 1 page or 5 % for at least
 # 95 % of the files. Skips (exit 77) where LibreOffice or pdfinfo is missing.
@@ -9,7 +10,8 @@ command -v soffice >/dev/null 2>&1 || { echo "skipped: LibreOffice (soffice) is 
 command -v pdfinfo >/dev/null 2>&1 || { echo "skipped: pdfinfo (poppler-utils) is not installed"; exit 77; }
 rm -rf "$out"; mkdir -p "$out/src"
 cp "$data"/native/roundtrip/tables.rtf "$data"/native/roundtrip/fields-notes.rtf "$data"/layout/sections4.rtf \
-   "$data"/layout/sections_odd_even.rtf "$data"/markup/docx/lo_rich.docx "$data"/native/doc/rich.doc "$out/src/"
+   "$data"/layout/sections_odd_even.rtf "$data"/layout/lists_tables_long.rtf "$data"/markup/docx/lo_rich.docx \
+   "$data"/native/doc/rich.doc "$out/src/"
 profile="-env:UserInstallation=file://$out/profile"
 for fmt in docx odt doc rtf; do
   soffice --headless --norestore "$profile" --convert-to $fmt --outdir "$out/$fmt" "$out"/src/* >/dev/null 2>&1 || true
