@@ -608,6 +608,9 @@ void ExecuteEditCommand(int32_t id)
     case cmCopyClipToClipboard: CopyCurrentClipToClipboard(); return;
     case cmClipLibraryOptions: ShowClipLibraryOptions(); return;
     case cmEditQuickTables: RunCommandRoutine(id); return;
+    case cmBrowsePrevious:
+    case cmBrowseNext:
+    case cmSelectBrowseObject: RunCommandRoutine(id); return;
     case cmDaridoZodaCollects: ToggleClippyBankCollecting(); return;
     case cmCollectPlainText:
         CreateClipboardManager();
@@ -615,6 +618,10 @@ void ExecuteEditCommand(int32_t id)
         RefreshMainUI();
         return;
     default: break;
+    }
+    if (id >= cmBrowseFind && id <= cmBrowseTable) {
+        RunCommandRoutine(id);
+        return;
     }
     TDoc* docp = Target();
     if (!docp)

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "commands/BandHooks.h"
 #include "commands/Command.h"
 #include "commands/CommandBar.h"
 #include "commands/HotKeys.h"
@@ -60,26 +61,30 @@ protected:
     {
         TControlCanvas* c = Canvas();
         c->Brush.SetColor(TColor(ToolbarColors().BarColor));
-        const RECT r{0, 0, Width(), Height()};
-        c->FillRect(r);
-        int32_t size = 0;
-        const int cell = GetCommandImageIndex(ImageId);
-        const uint32_t* px = cell > 0 ? ToolbarImageCell(cell, size) : nullptr;
-        if (!px || size <= 0)
-            return;
-        const uint32_t back = ToolbarColors().BarColor;
-        // Scaled down by nearest pixel; white stands for the background.
-        for (int y = 0; y < Height(); ++y)
-            for (int x = 0; x < Width(); ++x) {
-                const uint32_t p = px[size_t(y * size / Height()) * size_t(size) + size_t(x * size / Width())];
-                if ((p & 0xFFFFFF) == 0xFFFFFF)
-                    continue;
-                const COLORREF bgr = ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
-                if (bgr != back)
-                    c->SetPixel(x, y, TColor(bgr));
-            }
+        c->FillRect(RECT{0, 0, Width(), Height()});
+        DrawToolbarPicture(c, ImageId, RECT{0, 0, Width(), Height()}, ToolbarColors().BarColor);
     }
 };
+
+void DrawToolbarPicture(TControlCanvas* c, int32_t imageId, const RECT& r, COLORREF back)
+{
+    int32_t size = 0;
+    const int cell = GetCommandImageIndex(imageId);
+    const uint32_t* px = cell > 0 ? ToolbarImageCell(cell, size) : nullptr;
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (!px || size <= 0 || w <= 0 || h <= 0)
+        return;
+    // Scaled by nearest pixel; white stands for the background.
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = px[size_t(y * size / h) * size_t(size) + size_t(x * size / w)];
+            if ((p & 0xFFFFFF) == 0xFFFFFF)
+                continue;
+            const COLORREF bgr = ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
+            if (bgr != back)
+                c->SetPixel(r.left + x, r.top + y, TColor(bgr));
+        }
+}
 
 // A one-pixel line of the board in the bevel colour.
 class TBoardBevel : public TGraphicControl {
@@ -596,6 +601,7 @@ void ForgetControlBoards()
 void InstallControlBoard()
 {
     InstallPanelState();
+    BandHooks().TreeBoxCommand = SectionBoxTreeCommand;
     TBoardToolClass& map = BoardToolClass(ctHeadings);
     map.Create = CreateDocMap;
     map.Refresh = RefreshDocMapTool;

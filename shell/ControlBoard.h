@@ -122,5 +122,8 @@ void ForgetControlBoards();
 // Sets the hot-key pass-through flag of a panel and of its direct windowed
 // children that are not combo boxes.
 void MarkHotKeyPassThrough(TWinControl* panel);
+// Draws a toolbar picture (by its image id) scaled into r, leaving white and
+// the background colour undrawn.
+void DrawToolbarPicture(TControlCanvas* canvas, int32_t imageId, const RECT& r, COLORREF back);
 // Installs the commands' and the shell's slots the boards answer.
 void InstallControlBoard();

@@ -24,6 +24,7 @@
 #include "editing/StylesLists.h"
 #include "foundation/Colors.h"
 #include "foundation/Fonts.h"
+#include "foundation/Imaging.h"
 #include "foundation/MsgBox.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
@@ -45,6 +46,7 @@
 #include "shell/ControlBoard.h"
 #include "shell/DocDisp.h"
 #include "shell/DocForm.h"
+#include "shell/FullListPreview.h"
 #include "shell/HighlightLayers.h"
 #include "shell/Main.h"
 
@@ -363,9 +365,31 @@ TListManager::TListManager(TComponent* owner) : TCustomControl(owner)
     FilterBox->OnChange = [this](TObject*) { FilterChange(); };
     ListBox = new TListManListBox(this);
     ListBox->SetParent(this);
+    // A cut miniature offers its full preview.
+    TPreviewOwner preview;
+    preview.Control = ListBox;
+    preview.Query = [this](POINT p, POINT& at, SIZE& size, TPreviewItem& item) {
+        const int i = p.x >= 0 && p.x < ListBox->ClientWidth() ? ListBox->ItemAt(p.y) : -1;
+        if (i < 0 || size_t(i) >= Metrics.size() || !Metrics[size_t(i)].Truncated)
+            return false;
+        const int top = (i - ListBox->TopIndex()) * ListBox->ItemHeight;
+        const int right = ListBox->ClientWidth() - (ListBox->Bar->Visible() ? ListBox->Bar->Width() : 0);
+        at = ListBox->ClientToScreen(POINT{right - ScaleByDpi(26) - ScaleByDpi(4), top + ScaleByDpi(4)});
+        size = SIZE{Metrics[size_t(i)].NeededWidth, Metrics[size_t(i)].NeededHeight};
+        const POINT corner = ListBox->ClientToScreen(POINT{0, top});
+        item.Index = i;
+        item.Left = corner.x;
+        item.Top = corner.y;
+        return size.cx > 0 && size.cy > 0;
+    };
+    preview.Paint = [this](HDC dc, const RECT& r, const TPreviewItem& item) {
+        FillRectColor(dc, r, ToolbarColors().BarColor);
+        DrawPreview(item.Index, dc, r, nullptr);
+    };
+    RegisterPreviewOwner(preview);
 }
 
-TListManager::~TListManager() = default;
+TListManager::~TListManager() { UnregisterPreviewOwner(ListBox); }
 
 int TListManager::Filter() const
 {
@@ -460,6 +484,41 @@ void TListManager::SelectItem(int index)
     ListBox->Invalidate();
 }
 
+void TListManager::DrawPreview(int index, HDC dc, const RECT& preview, TListPreviewMetrics* metrics)
+{
+    if (!Doc || index < 0 || index >= int(Lists.size()))
+        return;
+    TAutoList* list = Lists[size_t(index)];
+    if (!Doc->Lists || Doc->Lists->IndexOf(list) < 0)
+        return;
+    TGenerateListPreviewOptions options;
+    options.DocumentList = list;
+    if (Doc->StyleList)
+        for (int i = 0; i < Doc->StyleList->Count(); ++i) {
+            const TStyle* s = Doc->StyleList->Style(i);
+            if (GetParAttr(s->ParFormat, ppList) == list->Handle) {
+                const int32_t l = GetParAttr(s->ParFormat, ppListLevel);
+                options.StyleNames.push_back({s->DisplayName.empty() ? s->Name : s->DisplayName,
+                                              l == PropUndefined ? 0 : l});
+            }
+        }
+    // The indents the list's paragraphs agree on, for the drawing only.
+    TParFormat levels[ListLevelCount];
+    CachedListLevelFormats(*Doc, list, levels);
+    TListLevel saved[ListLevelCount];
+    std::copy(std::begin(list->Levels), std::end(list->Levels), std::begin(saved));
+    for (int k = 0; k < ListLevelCount; ++k) {
+        const int32_t fi = GetParAttr(levels[k], ppFirstIndent), li = GetParAttr(levels[k], ppLeftIndent);
+        if (fi != PropUndefined && li != PropUndefined) {
+            SetParAttr(list->Levels[k].ParFormat, ppFirstIndent, fi);
+            SetParAttr(list->Levels[k].ParFormat, ppLeftIndent, li);
+        }
+    }
+    DrawListPreview(list, NoSelectedLevel, Doc, ToolbarColors().BarColor, metrics, &options, 0, AutomaticRows, preview,
+                    dc);
+    std::copy(std::begin(saved), std::end(saved), std::begin(list->Levels));
+}
+
 void TListManager::DrawItem(int index, HDC dc, const RECT& rect)
 {
     const COLORREF back = ToolbarColors().BarColor;
@@ -496,33 +555,9 @@ void TListManager::DrawItem(int index, HDC dc, const RECT& rect)
     DeleteObject(normal);
 
     const RECT preview{4, size.cy + 4, std::max(5, w - 4), std::max<int>(size.cy + 5, h - 4)};
-    TGenerateListPreviewOptions options;
-    options.DocumentList = list;
-    if (Doc->StyleList)
-        for (int i = 0; i < Doc->StyleList->Count(); ++i) {
-            const TStyle* s = Doc->StyleList->Style(i);
-            if (GetParAttr(s->ParFormat, ppList) == list->Handle) {
-                const int32_t l = GetParAttr(s->ParFormat, ppListLevel);
-                options.StyleNames.push_back({s->DisplayName.empty() ? s->Name : s->DisplayName,
-                                              l == PropUndefined ? 0 : l});
-            }
-        }
-    // The indents the list's paragraphs agree on, for the drawing only.
-    TParFormat levels[ListLevelCount];
-    CachedListLevelFormats(*Doc, list, levels);
-    TListLevel saved[ListLevelCount];
-    std::copy(std::begin(list->Levels), std::end(list->Levels), std::begin(saved));
-    for (int k = 0; k < ListLevelCount; ++k) {
-        const int32_t fi = GetParAttr(levels[k], ppFirstIndent), li = GetParAttr(levels[k], ppLeftIndent);
-        if (fi != PropUndefined && li != PropUndefined) {
-            SetParAttr(list->Levels[k].ParFormat, ppFirstIndent, fi);
-            SetParAttr(list->Levels[k].ParFormat, ppLeftIndent, li);
-        }
-    }
     TListPreviewMetrics& metrics = Metrics[size_t(index)];
     metrics.ItemIndex = index;
-    DrawListPreview(list, NoSelectedLevel, Doc, back, &metrics, &options, 0, AutomaticRows, preview, dc);
-    std::copy(std::begin(saved), std::end(saved), std::begin(list->Levels));
+    DrawPreview(index, dc, preview, &metrics);
 
     HBRUSH face3d = CreateSolidBrush(ToolbarColors().FrameColor);
     const RECT frame{preview.left - 1, preview.top - 1, preview.right + 1, preview.bottom + 1};

@@ -60,6 +60,8 @@ public:
     // document's chosen list and top item.
     void Fill(TDoc* doc);
     void DrawItem(int index, HDC dc, const RECT& rect);
+    // The miniature of a shown list in the rectangle (also the full preview's).
+    void DrawPreview(int index, HDC dc, const RECT& preview, TListPreviewMetrics* metrics);
     TAutoList* SelectedList() const;
     void SelectItem(int index);
     int Filter() const;

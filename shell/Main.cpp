@@ -1,6 +1,7 @@
 #include "shell/Main.h"
 #include "shell/ClipLibPanel.h"
 #include "shell/FullScreen.h"
+#include "shell/FullListPreview.h"
 #include "shell/HighlightLayers.h"
 #include "shell/Projects.h"
 #include "shell/SafeCopies.h"
@@ -492,6 +493,7 @@ void TMainForm::Idle(bool& done)
     StepDueTemporaryShows();
     RunActiveOccurrenceSearch();
     MainUIIdleSteps();
+    UpdatePreviewButton();
     ClipboardIdleStep(MillisecondsSinceUserActivity());
     if (Enabled())
         UpdateCheckIdleStep();

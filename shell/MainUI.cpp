@@ -340,6 +340,8 @@ void UpdateDocCaptions(TDoc* doc)
     InvalidateMainUI();
 }
 
+bool MainUIUpdating() { return g_updating; }
+
 void UpdateMainUI()
 {
     if (g_updating)

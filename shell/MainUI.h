@@ -12,6 +12,8 @@ class TPopupMenu;
 // One refresh of menus, bars and panels (reached through UpdateMainUINow and
 // the idle pass).
 void UpdateMainUI();
+// While UpdateMainUI runs.
+bool MainUIUpdating();
 // The main window's caption: the program's title, with the open project's
 // name when there is one.
 void UpdateTitle();

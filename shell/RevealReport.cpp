@@ -152,6 +152,24 @@ int64_t FragmentLength(TDoc& doc, const TCompoundFragment& f)
     return n;
 }
 
+// Characters of text a fragment covers, without the paragraph marks it takes in.
+int64_t TextLength(TDoc& doc, const TCompoundFragment& f)
+{
+    int64_t n = 0;
+    for (int i = 0; i < f.Count(); ++i) {
+        const TDocRange& r = f.GetRange(i);
+        for (int32_t p = r.Start.Par; p <= r.End.Par && p < doc.ParCount(); ++p) {
+            const TPar* par = doc.Par(p);
+            const int32_t length = par->Length;
+            const int32_t text = length > 0 && par->CharAt(length - 1) == chParMark ? length - 1 : length;
+            const int32_t from = p == r.Start.Par ? r.Start.Offset : 0;
+            const int32_t to = std::min(p == r.End.Par ? r.End.Offset : length, text);
+            n += std::max(0, to - from);
+        }
+    }
+    return n;
+}
+
 // The document's use of its styles, kept until its text or formats change.
 struct TStyleUse {
     bool Valid = false;
@@ -366,6 +384,7 @@ void TReport::Formatting(std::u16string& out, bool paragraphs)
         return;
     }
     // Grouped by paragraph style, the groups' rows on alternating backgrounds.
+    const std::map<int32_t, const TCompoundFragment*> styles = StyleFragments();
     int group = 0;
     for (size_t i = 0; i < runs.size();) {
         const int32_t style = runs[i].Style;
@@ -375,9 +394,27 @@ void TReport::Formatting(std::u16string& out, bool paragraphs)
         const std::u16string styleKey = u"style/" + Num(style);
         out += Bold(Link(rlStyleGroup, Keyed(styleKey, StyleName(Doc, style))));
         out += u" " + Link(rlStyleGroup, Keyed(styleKey, u"paragraphs"));
-        out += u" include fragments with direct formatting:";
+        // Runs over every paragraph of the style come first, as its entire formatting.
+        const auto found = styles.find(style);
+        const int64_t styleLength = found == styles.end() ? -1 : TextLength(Doc, *found->second);
+        std::vector<TRun> entire, partial;
         for (; i < runs.size() && runs[i].Style == style; ++i)
-            RunLine(out, runs[i], paragraphs);
+            (styleLength > 0 && TextLength(Doc, CensusFragment(Doc, record, runs[i].Entry)) >= styleLength ? entire
+                                                                                                            : partial)
+                .push_back(runs[i]);
+        if (entire.empty()) {
+            out += u" include fragments with direct formatting:";
+        } else {
+            out += u" are " + Colored(GuiColors().Emphasis, u"entirely formatted") +
+                   u" with the following direct formatting:";
+            for (const TRun& r : entire)
+                RunLine(out, r, paragraphs);
+            if (!partial.empty())
+                out += u"\r\rThe " + Bold(StyleName(Doc, style)) +
+                       u" paragraphs are also partially formatted with the following direct formatting:";
+        }
+        for (const TRun& r : partial)
+            RunLine(out, r, paragraphs);
         out += std::u16string(1, char16_t(hbBackColor)) + char16_t(hbBackColor);
     }
 }
@@ -391,6 +428,7 @@ std::map<int32_t, const TCompoundFragment*> TReport::StyleFragments()
                 out[CensusValue(Doc, rfParagraphs, e)] = &CensusFragment(Doc, rfParagraphs, e);
         return out;
     }
+    OwnStyleFragments.clear();
     for (int i = 0; i < ScopeFragment.Count(); ++i) {
         const TDocRange& r = ScopeFragment.GetRange(i);
         for (int32_t p = r.Start.Par; p <= r.End.Par && p < Doc.ParCount(); ++p) {

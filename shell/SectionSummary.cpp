@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "commands/BandHooks.h"
 #include "commands/ToolbarImages.h"
 #include "dialogs/SectionsPanel.h"
 #include "document/Doc.h"
@@ -20,12 +21,15 @@
 #include "layout/ViewState.h"
 #include "platform/Format.h"
 #include "platform/Unicode.h"
+#include "platform/Window.h"
 #include "platform/vcl/StdCtrls.h"
+#include "resources/CommandIds.h"
 #include "shell/ControlBoard.h"
 #include "shell/DocDisp.h"
 #include "shell/DocForm.h"
 #include "shell/HighlightLayers.h"
 #include "shell/Main.h"
+#include "shell/MainUI.h"
 #include "shell/PanelState.h"
 #include "shell/RevealMarkup.h"
 
@@ -367,6 +371,7 @@ TSectionsToolPanel::TSectionsToolPanel(TComponent* owner) : TCustomControl(owner
         text = SectionLinkHint(id);
         return !text.empty();
     };
+    Box->PopupMenu = LoadPopupMenu("HYPERBOX");
 }
 
 void TSectionsToolPanel::Arrange()
@@ -391,6 +396,18 @@ void TSectionsToolPanel::Resize()
 {
     TCustomControl::Resize();
     Arrange();
+}
+
+void SectionBoxTreeCommand(int32_t id)
+{
+    // The summary's box is the one tree box with this menu.
+    TWinControl* panel = ToolPanel(ctSections);
+    if (!panel || !panel->HandleAllocated() || !IsWindowVisible(panel->Handle())) {
+        ReportNotAvailable(id);
+        return;
+    }
+    SetSectionGroupsExpanded(id == cmTreeExpandAll ? 0x7F : 0);
+    UpdateMainUINow();
 }
 
 TWinControl* CreateSectionsToolPanel(TWinControl* host)

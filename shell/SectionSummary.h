@@ -43,4 +43,6 @@ protected:
 };
 
 TWinControl* CreateSectionsToolPanel(TWinControl* host);
+// Expand All (6590) or Collapse All (6591) of the summary box's context menu.
+void SectionBoxTreeCommand(int32_t id);
 void RefreshSectionsTool(TWinControl* panel);

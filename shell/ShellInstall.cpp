@@ -1,4 +1,5 @@
 #include "shell/ShellInstall.h"
+#include "shell/BrowseObjects.h"
 #include "shell/ClipBankWindow.h"
 #include "shell/ClipLibPanel.h"
 #include "shell/Ruler.h"
@@ -287,6 +288,7 @@ void InstallShell()
     InstallProgramServices();
     InstallPersonalize();
     InstallPickList();
+    InstallBrowseCommands();
     InstallControlBoard();
     InstallClipBankWindow();
     InstallClipLibPanel();

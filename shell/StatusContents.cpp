@@ -25,6 +25,7 @@
 #include "platform/Timer.h"
 #include "proofing/SpellBackground.h"
 #include "shell/DocDisp.h"
+#include "shell/InstancesPanel.h"
 #include "shell/StatusBar.h"
 #include "shell/UiCommands.h"
 
@@ -315,4 +316,5 @@ void UpdateStatusContents()
     bar->SetVisible(true);
     bar->ArrangePanels();
     bar->RequestRepaint();
+    FitStatusContextPanel();
 }

@@ -242,6 +242,32 @@ TEST_F(RevealReportTest, TheDirectOnlyReportGroupsRunsByParagraphStyle)
     EXPECT_NE(Category(r, "Styles").find("[70:<style/1>Heading 1]"), std::string::npos);
 }
 
+TEST_F(RevealReportTest, AStyleWhoseParagraphsAreAllDirectlyFormattedSaysSoFirst)
+{
+    TDoc* doc = OpenRtf("\\pard\\s2{\\i A {\\b quote}}\\par\\pard\\s2{\\i Another}\\par\\pard\\s0 Plain {\\i it}\\par");
+    CensusOptions.WholeDocument = true;
+    CensusOptions.StyleRelative = true;
+    const std::string font = Category(Report(doc), "Font formatting");
+    const size_t quote = font.find(">Quote]* [10500:<style/2>paragraphs] are c");
+    ASSERT_NE(quote, std::string::npos) << font;
+    const size_t entirely = font.find("entirely formatted", quote);
+    const size_t italic = font.find("italic]", quote);
+    const size_t also = font.find("\n\nThe *Quote* paragraphs are also partially formatted with the following direct formatting:",
+                                  quote);
+    const size_t bold = font.find("bold]", quote);
+    ASSERT_NE(entirely, std::string::npos) << font;
+    ASSERT_NE(also, std::string::npos) << font;
+    EXPECT_LT(italic, also) << "the italic covers every Quote paragraph";
+    EXPECT_LT(also, bold) << "the bold covers a part only";
+    // The Normal paragraph is only partly italic.
+    const size_t normal = font.find(">Normal]* [10500:<style/0>paragraphs]");
+    ASSERT_NE(normal, std::string::npos) << font;
+    const size_t normalAlso = font.find("The *Normal* paragraphs are also partially formatted", normal);
+    const size_t normalItalic = font.find("italic]", normal);
+    EXPECT_LT(normalAlso, normalItalic) << font;
+    EXPECT_LT(normalItalic, quote) << font;
+}
+
 TEST_F(RevealReportTest, TheCaretReportNamesItsStyleAndFormat)
 {
     TDoc* doc = OpenRtf(Body);

@@ -3,12 +3,14 @@
 // refresh that leaves an unchanged document's list and report alone.
 #include <gtest/gtest.h>
 
+#include "commands/Command.h"
 #include "dialogs/SectionsPanel.h"
 #include "document/Sections.h"
 #include "document/Selection.h"
 #include "editing/Editing.h"
 #include "foundation/HyperBox.h"
 #include "platform/vcl/StdCtrls.h"
+#include "resources/CommandIds.h"
 #include "shell/ControlBoard.h"
 #include "shell/RevealMarkup.h"
 #include "shell/SectionSummary.h"
@@ -81,6 +83,15 @@ protected:
         TDoc* doc = GetActiveDoc();
         UpdateSectionRanges(*doc);
         return doc;
+    }
+    // The first board alone, showing the Sections tool.
+    static void ShowSectionsTool()
+    {
+        TViewOptions& v = *LiveOptions().View;
+        v.ControlBoard[0] = 1;
+        v.ControlBoard[1] = 0;
+        v.CBTab = ctSections;
+        v.DisCBTabs = v.CBTabs2 = 0;
     }
     std::string Report(TDoc* doc, int section)
     {
@@ -182,11 +193,7 @@ TEST_F(SectionSummaryTest, BreaksAndHeaderSentencesFollowTheSectionsPlace)
 
 TEST_F(SectionSummaryTest, TheToolFollowsTheCaretAndLeavesAnUnchangedDocumentAlone)
 {
-    TViewOptions& v = *LiveOptions().View;
-    v.ControlBoard[0] = 1;
-    v.ControlBoard[1] = 0;
-    v.CBTab = ctSections;
-    v.DisCBTabs = v.CBTabs2 = 0;
+    ShowSectionsTool();
     TDoc* doc = OpenRtf(ThreeSections);
     UpdateMainUINow();
     Settle();
@@ -211,6 +218,24 @@ TEST_F(SectionSummaryTest, TheToolFollowsTheCaretAndLeavesAnUnchangedDocumentAlo
     RefreshSectionsTool(panel);
     EXPECT_EQ(panel->List->ItemIndex(), -1);
     EXPECT_EQ(Readable(panel->Box->Text()), "~<No section selected>");
+}
+
+TEST_F(SectionSummaryTest, TheBoxMenuExpandsAndCollapsesEveryCategory)
+{
+    ShowSectionsTool();
+    const uint8_t saved = SectionGroupsExpanded();
+    OpenRtf(ThreeSections);
+    UpdateMainUINow();
+    auto* panel = dynamic_cast<TSectionsToolPanel*>(ToolPanel(ctSections));
+    ASSERT_TRUE(panel);
+    ASSERT_NE(panel->Box->PopupMenu, nullptr);
+    ASSERT_TRUE(ExecuteCommand(cmTreeCollapseAll));
+    EXPECT_EQ(SectionGroupsExpanded(), 0);
+    EXPECT_EQ(Readable(panel->Box->Text()).find("Page Settings}:"), std::string::npos) << "headers only";
+    ASSERT_TRUE(ExecuteCommand(cmTreeExpandAll));
+    EXPECT_EQ(SectionGroupsExpanded(), 0x7F);
+    EXPECT_NE(Readable(panel->Box->Text()).find("Page Settings}:"), std::string::npos);
+    SetSectionGroupsExpanded(saved);
 }
 
 } // namespace

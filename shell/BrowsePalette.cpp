@@ -1,0 +1,155 @@
+// The "Select object" palette: a stay-on-top bar of the browse kinds that
+// never takes the activation from the document.
+#include "shell/BrowseObjects.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "commands/CommandBar.h"
+#include "commands/ToolbarSettings.h"
+#include "platform/Messages.h"
+#include "platform/Window.h"
+#include "resources/CommandIds.h"
+#include "shell/DocDisp.h"
+#include "shell/DocForm.h"
+#include "shell/Main.h"
+
+namespace {
+
+constexpr int32_t PaletteHelp = 37900;
+constexpr LRESULT MaNoActivate = 3;
+TFloatingToolbar* g_palette = nullptr;
+
+struct TPaletteKind {
+    const char16_t* Caption;
+    int32_t Help;
+    int32_t Commands[16];
+};
+// The row break and the end of a list as the command bar takes them.
+constexpr int32_t NewRow = EntryNewRow;
+const TPaletteKind PaletteKinds[] = {
+    {u"Select object", PaletteHelp,
+     {cmBrowseFind, cmBrowseHeading, cmBrowseHyperlink, cmBrowseFootnote, cmBrowseRepetition, cmBrowseTable,
+      cmBrowsePage, NewRow, cmBrowseGraphic, cmBrowseField, cmBrowseBookmark, cmBrowseEndnote,
+      cmBrowseOverlongSentence, cmBrowseSection, 0}},
+};
+
+} // namespace
+
+// ---- the palette ----------------------------------------------------------------------------------
+
+TFloatingToolbar::TFloatingToolbar(TComponent* AOwner, uint8_t kind) : TFormEx(AOwner), Kind(kind)
+{
+    const TPaletteKind& k = PaletteKinds[kind < std::size(PaletteKinds) ? kind : 0];
+    BorderStyle = bsDialog;
+    FormStyle = fsStayOnTop;
+    SetCaption(k.Caption);
+    SetHelpTopic(k.Help);
+    Bar = new TCommandBar(this);
+    Bar->SetParent(this);
+    std::vector<int32_t> ids;
+    int rows = 1;
+    size_t inRow = 0, widest = 0;
+    for (int32_t id : k.Commands) {
+        if (id == 0)
+            break;
+        ids.push_back(id);
+        if (id == NewRow) {
+            ++rows;
+            inRow = 0;
+        } else {
+            widest = std::max(widest, ++inRow);
+        }
+    }
+    ids.push_back(0);
+    const TToolbarMetrics& m = ToolbarMetrics();
+    const int32_t width = int32_t(widest) * (m.ButtonPixels + m.ButtonGap) + 2;
+    const int32_t height = rows * (m.ButtonPixels + m.ButtonGap) + m.ButtonGap + 2;
+    Bar->FillButtons(ids, 0, fbNoIndent | fbNoResize, 0, UnlimitedRows, width);
+    Bar->SetBounds(0, 0, width, height);
+    SetClientSize(width, height);
+}
+
+TFloatingToolbar::~TFloatingToolbar()
+{
+    if (g_palette == this)
+        g_palette = nullptr;
+}
+
+void TFloatingToolbar::PlaceAt(int32_t left, int32_t top)
+{
+    FixedLeft = left;
+    FixedTop = top;
+    SetBounds(left, top, Width(), Height());
+}
+
+bool TFloatingToolbar::Shown() { return HandleAllocated() && IsWindowVisible(Handle()); }
+
+void TFloatingToolbar::HidePalette()
+{
+    if (Shown())
+        ShowWindow(Handle(), SW_HIDE);
+}
+
+void TFloatingToolbar::WndProc(TMessage& m)
+{
+    switch (m.Msg) {
+    case WM_MOUSEACTIVATE:
+        m.Result = MaNoActivate;
+        return;
+    case WM_ACTIVATE:
+        if (LOWORD(m.WParam) == WA_INACTIVE) {
+            HidePalette();
+            return;
+        }
+        break;
+    case WM_KILLFOCUS:
+        HidePalette();
+        break;
+    case WM_CLOSE:
+        HidePalette();
+        m.Result = 0;
+        return;
+    case WM_MOVE:
+        // The palette stays where it was put while a document is active.
+        if (GetActiveDoc() && (Left() != FixedLeft || Top() != FixedTop) && Shown())
+            SetBounds(FixedLeft, FixedTop, Width(), Height());
+        break;
+    default: break;
+    }
+    TFormEx::WndProc(m);
+}
+
+POINT BrowsePalettePlacement(const RECT& anchor, SIZE size, const RECT& workArea)
+{
+    constexpr int32_t Margin = 5;
+    POINT p{anchor.right - size.cx, anchor.top};
+    p.y = std::min<LONG>(p.y, workArea.bottom - size.cy - Margin);
+    p.y = std::max<LONG>(p.y, workArea.top);
+    p.x = std::max<LONG>(p.x, workArea.left);
+    return p;
+}
+
+TFloatingToolbar* BrowsePalette() { return g_palette; }
+
+void ShowBrowsePalette()
+{
+    TDocForm* form = GetActiveDocForm();
+    if (!g_palette)
+        g_palette = new TFloatingToolbar(GetMainForm2(), 0);
+    RECT anchor{0, 0, 0, 0};
+    if (form && form->VertScrollBar && form->VertScrollBar->Visible()) {
+        const RECT& b = form->VertScrollBar->Parts[sbpBrowse];
+        const POINT tl = form->VertScrollBar->ClientToScreen(POINT{b.left, b.top});
+        anchor = RECT{tl.x, tl.y, tl.x + (b.right - b.left), tl.y + (b.bottom - b.top)};
+    } else if (TMainForm* main = GetMainForm2()) {
+        const POINT tl = main->ClientToScreen(POINT{main->ClientWidth(), 0});
+        anchor = RECT{tl.x, tl.y, tl.x, tl.y};
+    }
+    const POINT at = BrowsePalettePlacement(anchor, SIZE{g_palette->Width(), g_palette->Height()},
+                                            GetMainMonitorWorkArea());
+    g_palette->PlaceAt(at.x, at.y);
+    ShowWindow(g_palette->Handle(), SW_SHOWNOACTIVATE);
+    g_palette->Bar->UpdateButtonStates();
+}
+
