@@ -200,6 +200,11 @@ TFullListPreviewForm* FullListPreviewForm() { return g_preview; }
 
 void UpdatePreviewButton()
 {
+    auto& owners = Owners();
+    // Asking the window system costs a round trip: only while an owner shows.
+    if (!g_preview && !Shown(g_button) &&
+        std::none_of(owners.begin(), owners.end(), [](const TPreviewOwner& o) { return Shown(Windowed(o.Control)); }))
+        return;
     POINT cursor{};
     if (!GetCursorPos(&cursor))
         return;
@@ -213,7 +218,6 @@ void UpdatePreviewButton()
     if (GetCapture())
         return;
     const HWND under = WindowFromPoint(cursor);
-    auto& owners = Owners();
     for (auto it = owners.rbegin(); it != owners.rend(); ++it) {
         if (Shown(g_button) && (IsWindowOf(under, g_button) || CursorOver(g_button, cursor)))
             return;

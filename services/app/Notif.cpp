@@ -187,10 +187,16 @@ std::string StripMarkup(const std::string& s)
 }
 
 // Removes from both lists and frees whatever matches.
-template <class Pred> void RemoveWhere(Pred pred)
+// How many went.
+template <class Pred> size_t RemoveWhere(Pred pred)
 {
-    for (TList* list : {&S().Pending, &S().Shown})
-        list->erase(std::remove_if(list->begin(), list->end(), [&](const auto& n) { return pred(*n); }), list->end());
+    size_t removed = 0;
+    for (TList* list : {&S().Pending, &S().Shown}) {
+        const auto from = std::remove_if(list->begin(), list->end(), [&](const auto& n) { return pred(*n); });
+        removed += size_t(list->end() - from);
+        list->erase(from, list->end());
+    }
+    return removed;
 }
 
 void ClosePopupForm();
@@ -342,9 +348,12 @@ void UpdateNotificationKind(uint8_t kind, uint8_t optMsg, bool conditionGone)
 
 void RemoveNotifications(uint8_t kind, std::optional<int32_t> data)
 {
-    RemoveWhere([&](const TNotification& n) { return n.Kind == kind && (!data || n.Data == *data); });
+    const size_t removed =
+        RemoveWhere([&](const TNotification& n) { return n.Kind == kind && (!data || n.Data == *data); });
     MarkKindHandled(kind);
-    RefreshIndicator();
+    // The idle step asks every pass; only a change refreshes the bars.
+    if (removed)
+        RefreshIndicator();
 }
 
 void DismissNotification(TNotification* n)

@@ -166,6 +166,21 @@ TEST_F(NotifTest, AKindIsMadeOncePerRun)
     EXPECT_TRUE(PendingNotifications().empty());
 }
 
+TEST_F(NotifTest, OnlyARemovalRefreshesTheBars)
+{
+    static int refreshes = 0;
+    refreshes = 0;
+    AppDialogHooks().RefreshMainBars = [] { ++refreshes; };
+    // The idle step's checks, with nothing to remove, pass after pass.
+    for (int i = 0; i < 3; ++i)
+        UpdateNotificationKind(nkBackupsOff, 8, true);
+    EXPECT_EQ(refreshes, 0);
+    UpdateNotificationKind(nkSoundScheme, 46, false);
+    refreshes = 0;
+    UpdateNotificationKind(nkSoundScheme, 46, true);
+    EXPECT_EQ(refreshes, 1);
+}
+
 TEST_F(NotifTest, SeenOnesAreDeliveredAheadOfUnseenOnes)
 {
     News("u1", "Unseen one");
