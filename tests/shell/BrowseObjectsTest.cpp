@@ -12,6 +12,8 @@
 #include "foundation/HyperBox.h"
 #include "foundation/Options.h"
 #include "resources/CommandIds.h"
+#include "services/find_clip/FindCommands.h"
+#include "services/find_clip/FindPattern.h"
 #include "shell/BrowseObjects.h"
 #include "shell/FullListPreview.h"
 #include "shell/HighlightLayers.h"
@@ -180,6 +182,27 @@ TEST_F(BrowseTest, TheTableHoldingTheCaretIsPassedOverAndTheCommandsMoveTheCaret
     Caret(Doc->ParCount() - 1, 0);
     ExecuteCommand(cmBrowseNext);
     EXPECT_EQ(Doc->Caret.Par, Doc->ParCount() - 1);
+}
+
+TEST_F(BrowseTest, TheFindKindRepeatsTheLastSearchBothWays)
+{
+    TFindWindowState& w = FindWindowState();
+    const std::u16string saved = w.FindText;
+    const uint8_t flags = FindOptionFlags;
+    w.FindText = u"mark";
+    BrowseTarget = bwFind;
+    Caret(0, 0);
+    ASSERT_TRUE(ExecuteCommand(cmBrowseNext));
+    const TDocRange first = SelectionOf(*Doc).GetRange(0);
+    EXPECT_EQ(ParText(first.Start.Par), "One mark");
+    EXPECT_EQ(first.End.Offset - first.Start.Offset, 4);
+    ASSERT_TRUE(ExecuteCommand(cmBrowseNext));
+    const TDocRange second = SelectionOf(*Doc).GetRange(0);
+    EXPECT_EQ(ParText(second.Start.Par), "Two mark");
+    ASSERT_TRUE(ExecuteCommand(cmBrowsePrevious));
+    EXPECT_EQ(SelectionOf(*Doc).GetRange(0).Start.Par, first.Start.Par);
+    EXPECT_EQ(FindOptionFlags, flags) << "the direction is the browse button's only";
+    w.FindText = saved;
 }
 
 TEST_F(BrowseTest, ThePaletteOpensWithTheKindsAndHidesWhenOneIsChosen)
