@@ -15,6 +15,7 @@
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
 #include "document/Navigation.h"
+#include "document/Numbering.h"
 #include "document/Par.h"
 #include "document/Sections.h"
 #include "document/Shapes.h"
@@ -633,7 +634,8 @@ std::vector<TAvailableCover> ListCoverCandidates(TDoc& doc)
     const int32_t last = doc.StoryLastParagraph(stMain);
     for (int32_t i = doc.StoryFirstParagraph(stMain); i <= last && list.size() < 10; ++i) {
         TPar& par = *doc.Par(i);
-        if (!(par.Flags & pfInlineObject) || ParInTable(doc, i)) continue;
+        // The object flag is not kept up to date without layout: the items tell.
+        if (ParInTable(doc, i)) continue;
         int32_t offset = 0;
         for (const TContentItem& it : par.Items()) {
             if (!it.IsChar()) continue;
@@ -688,6 +690,8 @@ TEbookResult ExportEbook(TDoc& doc, const std::u16string& path, const TEbookMeta
         if (const size_t dot = name.find_last_of(u'.'); dot != std::u16string::npos && dot > 0) name.resize(dot);
         meta.Field[TEbookMetadata::emTitle] = name.empty() ? u"Untitled" : name;
     }
+    // The labels and numbers of lists as they stand now.
+    RenumberLists(doc, true);
     TEbookPackage package(doc, meta, settings, EbookLanguageCode(DominantLanguage(doc)));
     auto pass = [&](int32_t target) {
         TEbookPassResult r = package.Write(target);

@@ -272,6 +272,88 @@ TEST(EbookInterop, BooksOtherProgramsRead)
     }
 }
 
+namespace {
+
+// A 2x2 PNG shown 300 pixels each way: large enough to be a cover.
+const std::string BigPng = "{\\pict\\pngblip\\picw2\\pich2\\picwgoal4500\\pichgoal4500 "
+                           "89504e470d0a1a0a0000000d4948445200000002000000020802000000fdd49a7300000010494441547"
+                           "89c63f8cfc000440c100a001fee03fd8b5f14d40000000049454e44ae426082}";
+
+} // namespace
+
+// A large picture alone at the start is the cover page: a JPEG of its own,
+// outside the reading order, in the guide with the contents and start
+// bookmarks; an empty "_ebook_cover" bookmark means no cover.
+TEST(Ebook, CoverPageAndGuide)
+{
+    if (!zrv::test::HaveProgram("unzip")) GTEST_SKIP() << "unzip not installed";
+    const std::string dir = Folder("cover");
+    {
+        Book doc(Rtf("\\pard\\s0 " + BigPng + "\\par " + H1("{\\*\\bkmkstart start}Chapter{\\*\\bkmkend start}") +
+                     Body("{\\*\\bkmkstart toc}Text{\\*\\bkmkend toc} of the book.")));
+        const std::string book = dir + "cover.epub";
+        ASSERT_TRUE(ExportEbook(*doc.D, Utf8ToUtf16(book), Meta(u"Covered")).Ok);
+        EXPECT_NE(Names(book).find("Ops/images/cover.jpg"), std::string::npos) << Names(book);
+        EXPECT_EQ(Entry(book, "Ops/images/cover.jpg").substr(0, 3), "\xFF\xD8\xFF");
+        const std::string opf = Entry(book, "Ops/content.opf");
+        EXPECT_NE(opf.find("<meta name=\"cover\" content=\"cover\"/>"), std::string::npos) << opf;
+        EXPECT_NE(opf.find("<item id=\"cover\" href=\"images/cover.jpg\" media-type=\"image/jpeg\"/>"), std::string::npos);
+        EXPECT_NE(opf.find("<item id=\"coverstyle\" href=\"cover.css\""), std::string::npos);
+        EXPECT_NE(opf.find("<itemref idref=\"id001\" linear=\"no\"/>"), std::string::npos);
+        EXPECT_NE(opf.find("<reference type=\"cover\" title=\"Cover\" href=\"001.html\"/>"), std::string::npos);
+        EXPECT_EQ(Matches(opf, "<reference type=\"toc\" title=\"Table of Contents\" href=\"(002.html#a[0-9]+)\"/>").size(), 1u);
+        EXPECT_EQ(Matches(opf, "<reference type=\"text\" title=\"Beginning\" href=\"(002.html#a[0-9]+)\"/>").size(), 1u);
+        const std::string page = Entry(book, "Ops/001.html");
+        EXPECT_NE(page.find("href=\"cover.css\""), std::string::npos) << page;
+        EXPECT_NE(page.find("<p class=\"p0\"><img src=\"images/cover.jpg\" style=\"width:100%;max-height:100%\""),
+                  std::string::npos)
+            << page;
+        EXPECT_EQ(Entry(book, "Ops/cover.css"), "body{margin:0}\r\n.p0{text-indent:0;margin:0;text-align:center}\r\n");
+        EXPECT_EQ(EpubcheckFaults(book), "");
+    }
+    {
+        Book doc(Rtf("\\pard\\s0 {\\*\\bkmkstart _ebook_cover}{\\*\\bkmkend _ebook_cover}" + BigPng + "\\par " +
+                     Body("Text.")));
+        const std::string book = dir + "none.epub";
+        ASSERT_TRUE(ExportEbook(*doc.D, Utf8ToUtf16(book), Meta(u"Plain")).Ok);
+        const std::string opf = Entry(book, "Ops/content.opf");
+        EXPECT_EQ(opf.find("cover"), std::string::npos) << opf;
+    }
+}
+
+// A numbered list of "1.", a tab and hanging indents becomes an ol list;
+// with "Save manual lists" its labels are text.
+TEST(Ebook, NumberedListsAsOlOrAsText)
+{
+    if (!zrv::test::HaveProgram("unzip")) GTEST_SKIP() << "unzip not installed";
+    const std::string lists = "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1\\levelfollow0"
+                              "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid1}}"
+                              "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}";
+    auto item = [](const std::string& text, int n) {
+        return "\\pard\\s0\\ls1\\fi-360\\li720 {\\listtext " + std::to_string(n) + ".\\tab}" + text + "\\par ";
+    };
+    const std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}" + lists +
+                            "{\\stylesheet{\\s0 Normal;}}\\fs24 " + Body("Before.") + item("Alpha", 1) + item("Beta", 2) +
+                            Body("After.") + "}";
+    const std::string dir = Folder("lists");
+    Book doc(rtf);
+    TEbookSettings settings;
+    ASSERT_TRUE(ExportEbook(*doc.D, Utf8ToUtf16(dir + "ol.epub"), Meta(u"Lists"), settings).Ok);
+    const std::string page = Entry(dir + "ol.epub", "Ops/001.html");
+    EXPECT_NE(page.find("<ol>\r\n<li class=\"li0\">Alpha</li>\r\n<li class=\"li0\">Beta</li>\r\n</ol>"), std::string::npos)
+        << page;
+    const std::string css = Entry(dir + "ol.epub", "Ops/style.css");
+    EXPECT_NE(css.find("ol,ul{margin:0}"), std::string::npos) << css;
+    EXPECT_NE(css.find(".li0{list-style-type:decimal;"), std::string::npos) << css;
+    EXPECT_EQ(EpubcheckFaults(dir + "ol.epub"), "");
+
+    settings.SaveManualLists = true;
+    ASSERT_TRUE(ExportEbook(*doc.D, Utf8ToUtf16(dir + "manual.epub"), Meta(u"Lists"), settings).Ok);
+    const std::string manual = Entry(dir + "manual.epub", "Ops/001.html");
+    EXPECT_EQ(manual.find("<ol>"), std::string::npos) << manual;
+    EXPECT_NE(manual.find("1. Alpha"), std::string::npos) << manual;
+}
+
 // The converter the user installed gets the book's path as one argument
 // list, never through a shell; without one nothing starts.
 TEST(EbookMobi, KindleGenGetsItsArgumentsWithoutAShell)
