@@ -70,8 +70,11 @@ bool StartupFinished() { return !ProgramState().StartupFlag; }
 
 constexpr LRESULT MA_NOACTIVATE = 3;
 
-// The colour the font colour (705) or highlight (704) button applies: the
-// Format Brush's while it is on; -1 for no highlight.
+// Zoom list: percentages in the low 16 bits, modes in the high 16 bits.
+const int kZoomPercents[] = {500, 250, 200, 150, 100, 75, 50, 25, 10};
+
+} // namespace
+
 int32_t ToolButtonColor(int32_t id)
 {
     const bool highlight = id == cmHighlight;
@@ -86,11 +89,6 @@ int32_t ToolButtonColor(int32_t id)
         return -1;
     return c;
 }
-
-// Zoom list: percentages in the low 16 bits, modes in the high 16 bits.
-const int kZoomPercents[] = {500, 250, 200, 150, 100, 75, 50, 25, 10};
-
-} // namespace
 
 bool ToolbarCustomizing() { return CommandHooks().CustomizingToolbars && CommandHooks().CustomizingToolbars(); }
 
@@ -724,18 +722,26 @@ void TCommandBar::ClickButton(TCommandBarButton* b, bool openMenu)
         return;
     }
     TToolbarManager* manager = GetToolbarManager();
+    const bool colors = manager && IsColorPopupCommand(b->Command);
+    const bool grid = manager && IsGridPopupCommand(b->Command);
     TPopupMenu* menu = b->DropDownMenu ? b->DropDownMenu : manager ? manager->MenuFor(b->Command) : nullptr;
-    if (!menu)
+    if (!menu && !colors && !grid)
         return;
     ReleaseCapture();
     g_openMenuButton = b;
     b->Invalidate();
     if (b->Partner)
         b->Partner->Invalidate();
-    manager->DropDown(menu, b);
-    const POINT at = b->ClientToScreen(POINT{0, b->Height()});
-    if (menu->Items()->Count() > 0)
-        menu->Popup(at.x, at.y);
+    if (colors) {
+        manager->DropColorPopup(b);
+    } else if (grid) {
+        manager->DropGridPopup(b);
+    } else {
+        manager->DropDown(menu, b);
+        const POINT at = b->ClientToScreen(POINT{0, b->Height()});
+        if (menu->Items()->Count() > 0)
+            menu->Popup(at.x, at.y);
+    }
     if (g_openMenuButton == b)
         g_openMenuButton = nullptr;
     b->Invalidate();
@@ -743,6 +749,16 @@ void TCommandBar::ClickButton(TCommandBarButton* b, bool openMenu)
         b->Partner->Invalidate();
     if (TCommandBarBand* band = GetCommandBarBand())
         band->HideAllOverflows();
+    if (colors) {
+        // The pop-up took the pointer's events: a bar it rests on opens its overflow again.
+        TCommandBar* owner = IsOverflowBar && OwnerBar ? OwnerBar : this;
+        POINT p{};
+        GetCursorPos(&p);
+        const POINT o = owner->ClientToScreen(POINT{0, 0});
+        if (GetActiveWindow() && owner->HasOverflow && p.x >= o.x && p.y >= o.y && p.x < o.x + owner->Width() &&
+            p.y < o.y + owner->Height())
+            owner->ShowOverflow();
+    }
 }
 
 void TCommandBar::CreateWnd()

@@ -150,5 +150,8 @@ bool ToolbarMenuActive();
 TCommandBarButton*& OpenMenuButton();
 // Whether the customisation dialog is open.
 bool ToolbarCustomizing();
+// The colour the font colour (705) or highlight (704) button applies: the
+// Format Brush's while it is on; -1 for no highlight.
+int32_t ToolButtonColor(int32_t id);
 // The tooltip text of a command for a tooltip mode.
 std::u16string ToolbarTooltip(int32_t command, uint8_t mode);

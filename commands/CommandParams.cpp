@@ -95,6 +95,25 @@ void ShadeSelectedCells(TDoc& doc, int32_t color)
     delete request.Rows;
 }
 
+} // namespace
+
+int32_t CommonCellShading(TDoc& doc)
+{
+    int32_t common = int32_t(0x80000000u);
+    bool first = true;
+    for (const TSelectedRow& row : SelectedRows(doc))
+        for (int cell : row.Cells) {
+            const int32_t c = row.Row->Cells[cell].Shading;
+            if (!first && c != common)
+                return int32_t(0x80000000u);
+            common = c;
+            first = false;
+        }
+    return common;
+}
+
+namespace {
+
 void EditBand(int32_t id, const void* param)
 {
     TDoc* doc = GetCommandTargetDoc();

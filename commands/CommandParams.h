@@ -22,6 +22,9 @@ struct TZoomStepParam {
 
 // 215100: the shading colour of the selected cells.
 using TCellShadingParam = int32_t;
+// The shading the selected cells (or the caret's cell) share; 0x80000000
+// when they differ or there are none.
+int32_t CommonCellShading(TDoc& doc);
 
 // Commands of this range whose work lies in a later unit (the Go To window,
 // the Tabs dialog, the picture dialog) register a routine for their id.

@@ -157,6 +157,21 @@ void FindLanguageDialog(int32_t id)
     EditFindWindowSide(id, replacement, language && h.ChooseLanguage, [&] { return h.ChooseLanguage(*language); });
 }
 
+} // namespace
+
+void ApplyLanguage(TDoc& doc, int32_t language)
+{
+    TCharFormat f;
+    SetCharFormatUndefined(f);
+    f[cpLanguage] = language;
+    uint8_t flags = 0;
+    doc.NameOverride = onChangeLanguage;
+    PerformOperation(&doc, TOpFormatCharacters{.Fragment = &SelectionRanges(doc), .Format = &f, .Flags = flags});
+    doc.NameOverride = NoNameOverride;
+}
+
+namespace {
+
 void ChangeLanguage(TDoc& doc)
 {
     TFormatBandHooks& h = FormatBandHooks();
@@ -165,15 +180,8 @@ void ChangeLanguage(TDoc& doc)
         return;
     }
     int32_t language = doc.CurCharFormat[cpLanguage];
-    if (!h.ChooseLanguage(language))
-        return;
-    TCharFormat f;
-    SetCharFormatUndefined(f);
-    f[cpLanguage] = language;
-    uint8_t flags = 0;
-    doc.NameOverride = onChangeLanguage;
-    PerformOperation(&doc, TOpFormatCharacters{.Fragment = &SelectionRanges(doc), .Format = &f, .Flags = flags});
-    doc.NameOverride = NoNameOverride;
+    if (h.ChooseLanguage(language))
+        ApplyLanguage(doc, language);
 }
 
 void Scale(TDoc& doc)

@@ -6,6 +6,8 @@
 // document.
 #include <cstdint>
 
+class TDoc;
+
 #include "document/Formats.h"
 
 void ExecuteFontCommand(int32_t id);
@@ -18,6 +20,9 @@ int32_t ToggledCharValue(int32_t current, bool brush);
 // The character format clipboard of Copy and Paste Font Format: filled once
 // something was copied. Its record is the Format Brush's character format.
 bool FontFormatCopied();
+
+// Gives the selection the language as one step of the document.
+void ApplyLanguage(TDoc& doc, int32_t language);
 
 // Registers the executor and fills the command layer's font slots.
 void InstallFontBand();

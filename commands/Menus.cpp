@@ -37,6 +37,7 @@ TMainMenu* g_mainMenu = nullptr;
 // Roots of the menus bound as pop-ups (their clicks set the pop-up flag).
 std::set<const TMenuItem*> g_popupRoots;
 std::vector<std::u16string> g_favoriteLinks;
+std::vector<std::u16string> g_favoriteFolders;
 
 constexpr int SoundOpened = 2020;
 
@@ -337,6 +338,8 @@ int32_t DefaultNewDocumentFormat()
 
 } // namespace
 
+std::u16string MenuPathCaption(const std::u16string& path) { return EscapeAmpersands(ShortenForMenu(path)); }
+
 bool IsListMarker(int32_t id)
 {
     return id == mkFavoritesStart || id == mkFavoritesEnd || id == mkRecentStart || id == mkRecentEnd ||
@@ -487,13 +490,10 @@ void RemoveRedundantSeparators(TMenuItem* submenu)
     }
 }
 
-void UpdateFavoritesMenu()
+static void ScanFavorites()
 {
-    if (!(CommandStateFlags & csfFavoritesChanged) || !g_mainMenu)
-        return;
-    CommandStateFlags &= ~uint32_t(csfFavoritesChanged);
     g_favoriteLinks.clear();
-    std::vector<std::u16string> g_favoriteFolders;
+    g_favoriteFolders.clear();
     const TOptionsHolder* o = GetOptionsHolder();
     const std::u16string folder = o ? o->FavoritesFolder : std::u16string();
     if (!folder.empty()) {
@@ -507,96 +507,143 @@ void UpdateFavoritesMenu()
                 g_favoriteLinks.push_back(zrv::platform::Utf8ToUtf16(it->path().string()));
         }
     }
+}
+
+static void FillFavoritesList(TMenuItem* parent)
+{
+    const TOptionsHolder* o = GetOptionsHolder();
+    const std::u16string folder = o ? o->FavoritesFolder : std::u16string();
+    int at = ClearList(parent, mkFavoritesStart, mkFavoritesEnd);
+    if (at < 0)
+        return;
+    // The links' folders, one submenu per level, under a holder item.
+    TMenuItem holder(nullptr);
+    const std::u16string prefix = folder.empty() || folder.back() == u'/' ? folder : folder + u"/";
+    // The submenu of a folder path (each level made when absent); rel keeps the last part.
+    auto levelOf = [&](std::u16string& rel) {
+        TMenuItem* level = &holder;
+        for (size_t slash = rel.find(u'/'); slash != std::u16string::npos; slash = rel.find(u'/')) {
+            const std::u16string name = EscapeAmpersands(rel.substr(0, slash));
+            rel.erase(0, slash + 1);
+            TMenuItem* sub = nullptr;
+            for (int k = 0; k < level->Count() && !sub; ++k)
+                if (level->Items(k)->Tag == 1 && level->Items(k)->Caption == name)
+                    sub = level->Items(k);
+            if (!sub) {
+                sub = NewItem(name, 1);
+                level->Add(sub);
+            }
+            level = sub;
+        }
+        return level;
+    };
+    for (const std::u16string& f : g_favoriteFolders) {
+        std::u16string rel = (f.rfind(prefix, 0) == 0 ? f.substr(prefix.size()) : FileNameOfPath(f)) + u"/";
+        levelOf(rel);
+    }
+    for (size_t n = 0; n < g_favoriteLinks.size(); ++n) {
+        const std::u16string& link = g_favoriteLinks[n];
+        std::u16string rel = link.rfind(prefix, 0) == 0 ? link.substr(prefix.size()) : FileNameOfPath(link);
+        TMenuItem* level = levelOf(rel);
+        const std::u16string target = ResolveShellLink(link);
+        TMenuItem* entry = NewItem(EscapeAmpersands(FileNameOfPath(target.empty() ? link : target)), -int32_t(n));
+        entry->OnClick = [](TObject* s) {
+            auto* it = static_cast<TMenuItem*>(s);
+            const size_t index = size_t(-it->Tag);
+            if (index >= g_favoriteLinks.size() || !FileBandHooks().OpenDocument)
+                return;
+            const std::u16string path = ResolveShellLink(g_favoriteLinks[index]);
+            if (!path.empty() && FileBandHooks().OpenDocument(path, -1, 0))
+                PlayEventSound(SoundOpened);
+        };
+        level->Add(entry);
+    }
+    // Each level: folders first, then by caption without regard to case.
+    std::function<void(TMenuItem*)> sortLevel = [&](TMenuItem* level) {
+        std::vector<TMenuItem*> items;
+        while (level->Count()) {
+            items.push_back(level->Items(0));
+            level->Remove(items.back());
+        }
+        auto folded = [](const std::u16string& s) {
+            std::u16string f = s;
+            for (char16_t& c : f)
+                c = char16_t(u_foldCase(c, U_FOLD_CASE_DEFAULT));
+            return f;
+        };
+        std::stable_sort(items.begin(), items.end(), [&](TMenuItem* a, TMenuItem* b) {
+            if ((a->Tag == 1) != (b->Tag == 1))
+                return a->Tag == 1;
+            return folded(a->Caption) < folded(b->Caption);
+        });
+        for (TMenuItem* item : items) {
+            level->Add(item);
+            if (item->Tag == 1) {
+                sortLevel(item);
+                if (item->Count() == 0) {
+                    TMenuItem* empty = NewItem(u"(Empty)", 0);
+                    empty->Enabled = false;
+                    item->Add(empty);
+                }
+            }
+        }
+    };
+    sortLevel(&holder);
+    parent->Insert(++at, NewItem(u"-", 0));
+    while (holder.Count()) {
+        TMenuItem* item = holder.Items(0);
+        parent->Insert(++at, item);
+    }
+    parent->Insert(++at, NewItem(u"-", 0));
+    TMenuItem* end = NewItem(u"(end of favorites)", mkFavoritesEnd);
+    end->Visible = false;
+    parent->Insert(++at, end);
+    RemoveRedundantSeparators(parent);
+}
+
+void UpdateFavoritesMenu()
+{
+    if (!(CommandStateFlags & csfFavoritesChanged) || !g_mainMenu)
+        return;
+    CommandStateFlags &= ~uint32_t(csfFavoritesChanged);
+    ScanFavorites();
     std::vector<TMenuItem*> parents;
     CollectMarkerParents(g_mainMenu->Items(), mkFavoritesStart, parents);
-    for (TMenuItem* parent : parents) {
-        int at = ClearList(parent, mkFavoritesStart, mkFavoritesEnd);
-        if (at < 0)
-            continue;
-        // The links' folders, one submenu per level, under a holder item.
-        TMenuItem holder(nullptr);
-        const std::u16string prefix = folder.empty() || folder.back() == u'/' ? folder : folder + u"/";
-        // The submenu of a folder path (each level made when absent); rel keeps the last part.
-        auto levelOf = [&](std::u16string& rel) {
-            TMenuItem* level = &holder;
-            for (size_t slash = rel.find(u'/'); slash != std::u16string::npos; slash = rel.find(u'/')) {
-                const std::u16string name = EscapeAmpersands(rel.substr(0, slash));
-                rel.erase(0, slash + 1);
-                TMenuItem* sub = nullptr;
-                for (int k = 0; k < level->Count() && !sub; ++k)
-                    if (level->Items(k)->Tag == 1 && level->Items(k)->Caption == name)
-                        sub = level->Items(k);
-                if (!sub) {
-                    sub = NewItem(name, 1);
-                    level->Add(sub);
-                }
-                level = sub;
-            }
-            return level;
+    for (TMenuItem* parent : parents)
+        FillFavoritesList(parent);
+}
+
+static void FillRecentList(TMenuItem* parent)
+{
+    const TOptionsHolder* o = GetOptionsHolder();
+    const std::vector<std::u16string> recent =
+        o && o->RecentDocs ? o->RecentDocs->Items : std::vector<std::u16string>();
+    int at = ClearList(parent, mkRecentStart, mkRecentEnd);
+    if (at < 0 || recent.empty())
+        return;
+    for (size_t n = 0; n < recent.size(); ++n) {
+        TMenuItem* entry = NewItem(MenuPathCaption(recent[n]), -int32_t(n));
+        entry->OnClick = [](TObject* s) {
+            const TOptionsHolder* holder = GetOptionsHolder();
+            const size_t index = size_t(-static_cast<TMenuItem*>(s)->Tag);
+            if (!holder || !holder->RecentDocs || index >= holder->RecentDocs->Items.size() ||
+                !FileBandHooks().OpenDocument)
+                return;
+            if (FileBandHooks().OpenDocument(holder->RecentDocs->Items[index], -1, 0))
+                PlayEventSound(SoundOpened);
         };
-        for (const std::u16string& f : g_favoriteFolders) {
-            std::u16string rel = (f.rfind(prefix, 0) == 0 ? f.substr(prefix.size()) : FileNameOfPath(f)) + u"/";
-            levelOf(rel);
-        }
-        for (size_t n = 0; n < g_favoriteLinks.size(); ++n) {
-            const std::u16string& link = g_favoriteLinks[n];
-            std::u16string rel = link.rfind(prefix, 0) == 0 ? link.substr(prefix.size()) : FileNameOfPath(link);
-            TMenuItem* level = levelOf(rel);
-            const std::u16string target = ResolveShellLink(link);
-            TMenuItem* entry = NewItem(EscapeAmpersands(FileNameOfPath(target.empty() ? link : target)), -int32_t(n));
-            entry->OnClick = [](TObject* s) {
-                auto* it = static_cast<TMenuItem*>(s);
-                const size_t index = size_t(-it->Tag);
-                if (index >= g_favoriteLinks.size() || !FileBandHooks().OpenDocument)
-                    return;
-                const std::u16string path = ResolveShellLink(g_favoriteLinks[index]);
-                if (!path.empty() && FileBandHooks().OpenDocument(path, -1, 0))
-                    PlayEventSound(SoundOpened);
-            };
-            level->Add(entry);
-        }
-        // Each level: folders first, then by caption without regard to case.
-        std::function<void(TMenuItem*)> sortLevel = [&](TMenuItem* level) {
-            std::vector<TMenuItem*> items;
-            while (level->Count()) {
-                items.push_back(level->Items(0));
-                level->Remove(items.back());
-            }
-            auto folded = [](const std::u16string& s) {
-                std::u16string f = s;
-                for (char16_t& c : f)
-                    c = char16_t(u_foldCase(c, U_FOLD_CASE_DEFAULT));
-                return f;
-            };
-            std::stable_sort(items.begin(), items.end(), [&](TMenuItem* a, TMenuItem* b) {
-                if ((a->Tag == 1) != (b->Tag == 1))
-                    return a->Tag == 1;
-                return folded(a->Caption) < folded(b->Caption);
-            });
-            for (TMenuItem* item : items) {
-                level->Add(item);
-                if (item->Tag == 1) {
-                    sortLevel(item);
-                    if (item->Count() == 0) {
-                        TMenuItem* empty = NewItem(u"(Empty)", 0);
-                        empty->Enabled = false;
-                        item->Add(empty);
-                    }
-                }
-            }
-        };
-        sortLevel(&holder);
-        parent->Insert(++at, NewItem(u"-", 0));
-        while (holder.Count()) {
-            TMenuItem* item = holder.Items(0);
-            parent->Insert(++at, item);
-        }
-        parent->Insert(++at, NewItem(u"-", 0));
-        TMenuItem* end = NewItem(u"(end of favorites)", mkFavoritesEnd);
-        end->Visible = false;
-        parent->Insert(++at, end);
-        RemoveRedundantSeparators(parent);
+        parent->Insert(++at, entry);
     }
+    parent->Insert(++at, NewItem(u"-", 0));
+    parent->Insert(++at, NewItem(WithKey(u"Remove &Obsolete", cmRemoveObsoleteRecent), cmRemoveObsoleteRecent));
+    parent->Items(at)->OnClick = ExecuteMenuItem;
+    parent->Insert(++at, NewItem(WithKey(u"Remove &All", cmRemoveAllRecent), cmRemoveAllRecent));
+    parent->Items(at)->OnClick = ExecuteMenuItem;
+    parent->Insert(++at, NewItem(u"-", 0));
+    TMenuItem* end = NewItem(u"(end of recent documents)", mkRecentEnd);
+    end->Visible = false;
+    parent->Insert(++at, end);
+    RemoveRedundantSeparators(parent);
 }
 
 void UpdateRecentFilesMenu()
@@ -604,39 +651,25 @@ void UpdateRecentFilesMenu()
     if (!(CommandStateFlags & csfRecentChanged) || !g_mainMenu || !FileBandHooks().OpenDocument)
         return;
     CommandStateFlags &= ~uint32_t(csfRecentChanged);
-    const TOptionsHolder* o = GetOptionsHolder();
-    const std::vector<std::u16string> recent =
-        o && o->RecentDocs ? o->RecentDocs->Items : std::vector<std::u16string>();
     std::vector<TMenuItem*> parents;
     CollectMarkerParents(g_mainMenu->Items(), mkRecentStart, parents);
-    for (TMenuItem* parent : parents) {
-        int at = ClearList(parent, mkRecentStart, mkRecentEnd);
-        if (at < 0 || recent.empty())
-            continue;
-        for (size_t n = 0; n < recent.size(); ++n) {
-            TMenuItem* entry = NewItem(EscapeAmpersands(ShortenForMenu(recent[n])), -int32_t(n));
-            entry->OnClick = [](TObject* s) {
-                const TOptionsHolder* holder = GetOptionsHolder();
-                const size_t index = size_t(-static_cast<TMenuItem*>(s)->Tag);
-                if (!holder || !holder->RecentDocs || index >= holder->RecentDocs->Items.size() ||
-                    !FileBandHooks().OpenDocument)
-                    return;
-                if (FileBandHooks().OpenDocument(holder->RecentDocs->Items[index], -1, 0))
-                    PlayEventSound(SoundOpened);
-            };
-            parent->Insert(++at, entry);
-        }
-        parent->Insert(++at, NewItem(u"-", 0));
-        parent->Insert(++at, NewItem(WithKey(u"Remove &Obsolete", cmRemoveObsoleteRecent), cmRemoveObsoleteRecent));
-        parent->Items(at)->OnClick = ExecuteMenuItem;
-        parent->Insert(++at, NewItem(WithKey(u"Remove &All", cmRemoveAllRecent), cmRemoveAllRecent));
-        parent->Items(at)->OnClick = ExecuteMenuItem;
-        parent->Insert(++at, NewItem(u"-", 0));
-        TMenuItem* end = NewItem(u"(end of recent documents)", mkRecentEnd);
-        end->Visible = false;
-        parent->Insert(++at, end);
-        RemoveRedundantSeparators(parent);
-    }
+    for (TMenuItem* parent : parents)
+        FillRecentList(parent);
+}
+
+void FillMenuLists(TMenu* menu)
+{
+    std::vector<TMenuItem*> parents;
+    CollectMarkerParents(menu->Items(), mkRecentStart, parents);
+    if (FileBandHooks().OpenDocument)
+        for (TMenuItem* parent : parents)
+            FillRecentList(parent);
+    parents.clear();
+    CollectMarkerParents(menu->Items(), mkFavoritesStart, parents);
+    if (!parents.empty() && g_favoriteLinks.empty() && g_favoriteFolders.empty())
+        ScanFavorites();
+    for (TMenuItem* parent : parents)
+        FillFavoritesList(parent);
 }
 
 void UpdateWindowListMenu()

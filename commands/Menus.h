@@ -40,6 +40,11 @@ TMainMenu* GetMainMenu();
 void UpdateFavoritesMenu();
 void UpdateRecentFilesMenu();
 void UpdateWindowListMenu();
+// Builds the recent-documents and favourites lists of another menu that
+// holds their markers (the toolbar drop-downs).
+void FillMenuLists(TMenu* menu);
+// A file's menu caption: shortened to the menus' path width, "&" doubled.
+std::u16string MenuPathCaption(const std::u16string& path);
 // Frees separators with nothing but markers above or below them, or
 // another separator as their nearest item above.
 void RemoveRedundantSeparators(TMenuItem* submenu);

@@ -301,10 +301,33 @@ bool TCommandBarBand::ToolbarsIdle() const
     return true;
 }
 
+bool ShouldHideToolbar(const TAutoHideState& s)
+{
+    if (s.Customizing || s.KeptForCommand)
+        return false;
+    if (s.StartingUp || s.Inactive || s.MouseOperation)
+        return true;
+    if (s.InActivationStrip)
+        return false;
+    if (!s.BandVisible)
+        return true;
+    return !(s.OverBand || s.DropDownOpen);
+}
+
+bool& KeepAutoHiddenBandShown()
+{
+    static bool keep = false;
+    return keep;
+}
+
 bool TCommandBarBand::ClickToolbarCommand(int32_t command)
 {
     if (!IsCommandEnabled(command))
         return false;
+    if (!Visible() && IsToolbarAutoHide()) {
+        KeepAutoHiddenBandShown() = true;
+        ToolbarServices().ShowAutoHiddenBand();
+    }
     for (int b = 0; b < 32; ++b) {
         TCommandBar* bar = Bars[size_t(b)];
         if (!bar || !(VisibleBars >> b & 1))

@@ -63,6 +63,23 @@ private:
     uint32_t Now() const;
 };
 
+// What decides whether an auto-hiding band is hidden.
+struct TAutoHideState {
+    bool Customizing = false;
+    bool KeptForCommand = false; // a keyboard command acts through the hidden band
+    bool StartingUp = false;
+    bool Inactive = false;       // the application, or the main window disabled
+    bool MouseOperation = false; // the active document tracks the mouse
+    bool InActivationStrip = false;
+    bool BandVisible = false;
+    bool OverBand = false;       // the band widened by its border
+    bool DropDownOpen = false;   // a bar's menu, list or pop-up is open
+};
+bool ShouldHideToolbar(const TAutoHideState& s);
+// Set when a keyboard command shows the hidden band to act through it;
+// the next interface update clears it.
+bool& KeepAutoHiddenBandShown();
+
 TCommandBarBand* GetCommandBarBand();
 // The main window's band (made by the shell).
 TCommandBarBand* CreateCommandBarBand(TWinControl* mainForm);

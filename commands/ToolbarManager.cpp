@@ -11,13 +11,27 @@
 #include "commands/CommandParams.h"
 #include "commands/Menus.h"
 #include "document/Selection.h"
+#include "commands/FontBand.h"
 #include "commands/ToolbarBand.h"
+#include "commands/ToolbarGallery.h"
 #include "document/Doc.h"
+#include "services/find_clip/Clipboard.h"
+#include "foundation/Settings.h"
+#include "foundation/DateTimeFormats.h"
+#include "foundation/Folders.h"
+#include "foundation/Languages.h"
+#include "editing/Paste.h"
+#include "editing/Editing.h"
+#include "dialogs/DateTimeDialog.h"
+#include "editing/Format.h"
+#include "foundation/CharFormat.h"
+#include "foundation/ColorPal.h"
 #include "foundation/MenuRes.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "foundation/Program.h"
 #include "foundation/Sounds.h"
+#include "platform/App.h"
 #include "platform/Format.h"
 #include "platform/Resources.h"
 #include "platform/Unicode.h"
@@ -46,6 +60,12 @@ constexpr TMenuSource kMenuSources[] = {
 
 TToolbarServices g_services;
 
+// The date and time buttons' entries: format number = id - 4260.
+constexpr int32_t cmFirstDateTimeFormat = 4260;
+
+// The shading of the selected cells, with its colour.
+constexpr int32_t cmShadeCells = 215100;
+
 void ReturnFocusToDocument() { g_services.FocusActiveDocument(); }
 
 std::u16string WithoutBlanks(const std::u16string& text, bool dropPercent)
@@ -57,7 +77,86 @@ std::u16string WithoutBlanks(const std::u16string& text, bool dropPercent)
     return s;
 }
 
+TMenuItem* AddItem(TMenuItem* root, const std::u16string& caption, int32_t tag = 0)
+{
+    auto* item = new TMenuItem(root);
+    item->Caption = caption;
+    item->Tag = tag;
+    root->Add(item);
+    return item;
+}
+
+// The document language's date (or time) formats, each captioned with the
+// moment in that format; the language's default is checked.
+void AddDateTimeItems(TMenuItem* root, bool time)
+{
+    TDoc* doc = GetCommandTargetDoc();
+    const int32_t language = doc ? GetTypingLanguage(*doc) : UserDefaultLanguage();
+    const TLangDateTimeFormatInfo& info = *FindOrAddDateTimeInfo(language);
+    const TDateTime moment = Now();
+    const auto now = [&](const std::u16string& picture) { return FormatDateTimeForLanguage(picture, moment, language); };
+    for (const TDateTimeFormatEntry& e : DateTimeFormatList(info, time ? 2 : 1, true, now)) {
+        TMenuItem* item = AddItem(root, EscapeAmpersands(now(e.Text)), cmFirstDateTimeFormat + e.Number);
+        item->OnClick = ExecuteMenuItem;
+        item->Checked = e.Number == (time ? info.DefTime : info.DefDate);
+    }
+}
+
+// The clipboard history under the paste options: one item per entry, then
+// the command that empties it.
+void AddClipboardHistory(TMenuItem* root)
+{
+    TClipboardManager* clipboard = GetClipboardManager();
+    if (!clipboard || clipboard->History().empty())
+        return;
+    AddItem(root, u"-");
+    const auto& history = clipboard->History();
+    for (size_t i = 0; i < history.size(); ++i)
+        AddItem(root, EscapeAmpersands(history[i]->Caption))->OnClick = [i](TObject*) {
+            TClipboardManager* m = GetClipboardManager();
+            TDoc* doc = GetCommandTargetDoc();
+            if (m && doc && i < m->History().size())
+                m->PasteHistoryItem(*doc, int(i));
+        };
+    AddItem(root, u"-");
+    AddItem(root, u"Cl&ear Clipboard History", cmClearClipboardHistory)->OnClick = ExecuteMenuItem;
+}
+
+// The language history on top of the language menu; an entry gives the
+// selection its language and moves it to the front of the history.
+void AddLanguageHistory(TMenuItem* root)
+{
+    TLangManager& languages = GetLangManager();
+    int at = 0;
+    for (int32_t id : languages.History) {
+        auto* item = new TMenuItem(root);
+        item->Caption = EscapeAmpersands(GetLanguageName(id));
+        item->Tag = -id;
+        item->OnClick = SetLanguageItem;
+        root->Insert(at++, item);
+    }
+    if (at > 0) {
+        auto* line = new TMenuItem(root);
+        line->Caption = u"-";
+        root->Insert(at, line);
+    }
+}
+
 } // namespace
+
+void SetLanguageItem(TObject* sender)
+{
+    TDoc* doc = GetCommandTargetDoc();
+    const int32_t language = -int32_t(static_cast<TMenuItem*>(sender)->Tag);
+    if (!doc)
+        return;
+    const uint32_t held = CommandStateFlags & csfFromPopupMenu;
+    CommandStateFlags |= csfFromPopupMenu;
+    ApplyLanguage(*doc, language);
+    CommandStateFlags = (CommandStateFlags & ~uint32_t(csfFromPopupMenu)) | held;
+    GetLangManager().AddToHistory(language);
+    RefreshMainUI();
+}
 
 TToolbarManager* GetToolbarManager() { return g_manager; }
 TToolbarServices& ToolbarServices() { return g_services; }
@@ -82,7 +181,128 @@ TToolbarManager::TToolbarManager()
     ClassicSettings.SetDefaults();
 }
 
-TToolbarManager::~TToolbarManager() = default;
+TToolbarManager::~TToolbarManager()
+{
+    delete ColorPopup;
+    delete GridPopup;
+}
+
+std::function<void(TColorPalForm*)> TToolbarManager::ColorPopupShown;
+
+bool IsColorPopupCommand(int32_t command)
+{
+    return command == cmHighlight || command == cmFontColor || command == cmUnderlineColor ||
+           command == cmCellShading;
+}
+
+int32_t ColorPopupCurrent(int32_t command)
+{
+    const bool brush = MouseToolMode == mtFormatBrush;
+    switch (command) {
+    case cmHighlight:
+    case cmFontColor: {
+        const int32_t c = ToolButtonColor(command);
+        return c < 0 ? ColorAutomatic : c;
+    }
+    case cmUnderlineColor: {
+        TDoc* doc = GetCommandTargetDoc();
+        const int32_t c = brush ? FormatBrush().CharFormat[cpUnderlineColor]
+                          : doc ? doc->CurCharFormat[cpUnderlineColor]
+                                : PropUndefined;
+        return c == PropUndefined ? ColorAutomatic : c;
+    }
+    case cmCellShading: {
+        TDoc* doc = GetCommandTargetDoc();
+        return doc ? CommonCellShading(*doc) : ColorNone;
+    }
+    default: return ColorNone;
+    }
+}
+
+void TToolbarManager::ApplyPopupColor(int32_t command, int32_t color)
+{
+    const bool brush = MouseToolMode == mtFormatBrush;
+    TDoc* doc = GetCommandTargetDoc();
+    switch (command) {
+    case cmUnderlineColor:
+        if (brush) {
+            TCharFormat& f = FormatBrush().CharFormat;
+            f[cpUnderlineColor] = color;
+            if (color != ColorAutomatic && (f[cpUnderline] == PropUndefined || f[cpUnderline] == ulNone))
+                f[cpUnderline] = ulSingle;
+            break;
+        }
+        if (!doc)
+            return;
+        {
+            const bool plain = doc->CurCharFormat[cpUnderline] == ulNone;
+            ExecuteCommandWithParam(cmSetUnderlineColor, &color);
+            if (plain) {
+                const int32_t single = ulSingle;
+                ExecuteCommandWithParam(cmSetUnderline, &single);
+            }
+        }
+        break;
+    case cmCellShading: {
+        const TCellShadingParam shading = color;
+        ExecuteCommandWithParam(cmShadeCells, &shading);
+        break;
+    }
+    case cmHighlight:
+    case cmFontColor: {
+        const bool highlight = command == cmHighlight;
+        if (brush) {
+            FormatBrush().CharFormat[highlight ? cpHighlight : cpColor] = color;
+            break;
+        }
+        TGeneralOptions* g = LiveOptions().General;
+        if (!g)
+            return;
+        (highlight ? g->HiliteCol : g->FontCol) = COLORREF(color);
+        const uint8_t tool = highlight ? mtHighlight : mtFontColor;
+        if (MouseToolMode != tool)
+            ExecuteCommand(command);
+        else if (doc && HasSelection(*doc))
+            ExecuteCommand(highlight ? cmApplyHighlight : cmApplyFontColor);
+        break;
+    }
+    default: return;
+    }
+    RefreshMainUI();
+}
+
+void TToolbarManager::DropColorPopup(TCommandBarButton* button)
+{
+    const int32_t command = button->Command;
+    DropDownCommand = command;
+    if (!ColorPopup)
+        ColorPopup = new TColorPalForm(nullptr, nullptr);
+    TColorPal* pal = ColorPopup->Pal;
+    const bool none = command == cmHighlight || command == cmCellShading;
+    pal->CommandId = command;
+    pal->ShowSpecial1 = 1;
+    pal->ShowSpecial2 = 0;
+    pal->SpecialColors[0] = ColorAutomatic;
+    pal->SpecialCaptions[0] = none ? u"(None)" : u"Auto";
+    pal->SpecialDisplayColors[0] = int32_t(none ? clWindow : clWindowText);
+    pal->CurrentColor = ColorPopupCurrent(command);
+    bool chosen = false;
+    pal->OnChange = [&chosen, this](TObject*) {
+        chosen = true;
+        ColorPopup->Hide();
+    };
+    const POINT tl = button->ClientToScreen(POINT{0, 0});
+    ColorPopup->DropDownAt(RECT{tl.x, tl.y, tl.x + button->Width(), tl.y + button->Height()});
+    if (ColorPopupShown)
+        ColorPopupShown(ColorPopup);
+    while (ColorPopup->Visible() && Application && !Application->Terminated())
+        Application->HandleMessage();
+    ColorPopup->Hide();
+    pal->OnChange = nullptr;
+    if (chosen)
+        ApplyPopupColor(command, pal->CurrentColor);
+    ReturnFocusToDocument();
+}
 
 TToolbarSettings& TToolbarManager::GetActiveSettings() { return ToolbarsClassic() ? ClassicSettings : ToolBandSettings; }
 
@@ -102,19 +322,56 @@ void TToolbarManager::DropDown(TPopupMenu* menu, TCommandBarButton* button)
     if (menu != GenericMenu)
         return;
     menu->Items()->Clear();
-    for (const TMenuSource& s : kMenuSources)
-        if (s.Command == DropDownCommand && !zrv::platform::FindResourceData("_MENU", s.Resource).empty()) {
-            LoadMenuResource(menu, s.Resource);
-            BindMenu(menu);
-            UpdateMenu(menu);
-            break;
-        }
+    FillGenericMenu(menu, DropDownCommand);
     if (menu->Items()->Count() == 0) {
         auto* item = new TMenuItem(menu);
         item->Caption = DropDownCommand == cmInsertFile ? u"(No history)" : u"(Empty)";
         item->Enabled = false;
         menu->Items()->Add(item);
     }
+}
+
+void FillGenericMenu(TPopupMenu* menu, int32_t command)
+{
+    TMenuItem* root = menu->Items();
+    TOptionsHolder* options = GetOptionsHolder();
+    if (command == cmInsertCurrentDate || command == cmInsertCurrentTime) {
+        AddDateTimeItems(root, command == cmInsertCurrentTime);
+        return;
+    }
+    // Insert File shows its menu only with a history to offer.
+    const TFileList* files = command == cmInsertPicture ? (options ? options->InsertPics.get() : nullptr)
+                             : command == cmInsertFile  ? (options ? options->InsertDocs.get() : nullptr)
+                                                        : nullptr;
+    if (command == cmInsertFile && (!files || files->Items.empty()))
+        return;
+    for (const TMenuSource& s : kMenuSources)
+        if (s.Command == command && !zrv::platform::FindResourceData("_MENU", s.Resource).empty()) {
+            LoadMenuResource(menu, s.Resource);
+            BindMenu(menu);
+            break;
+        }
+    FillMenuLists(menu);
+    if (files && !files->Items.empty()) {
+        int at = 0;
+        for (const std::u16string& file : files->Items) {
+            auto* item = new TMenuItem(menu);
+            item->Caption = MenuPathCaption(file);
+            item->OnClick = [file](TObject*) {
+                if (TDoc* doc = GetCommandTargetDoc())
+                    PasteServices.InsertFiles(*doc, {file});
+            };
+            root->Insert(at++, item);
+        }
+        auto* line = new TMenuItem(menu);
+        line->Caption = u"-";
+        root->Insert(at, line);
+    }
+    if (command == cmPaste)
+        AddClipboardHistory(root);
+    if (command == cmLanguage)
+        AddLanguageHistory(root);
+    UpdateMenu(menu);
 }
 
 TComboReading ReadZoomText(const std::u16string& text)

@@ -3,7 +3,10 @@
 // menus that drop down from toolbar buttons, and of what the user types or
 // picks in the toolbar combo boxes.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "commands/ToolbarSettings.h"
 
@@ -11,6 +14,19 @@ class TPopupMenu;
 class TCommandBarButton;
 class TCommandBarComboBox;
 class TComponent;
+class TColorPalForm;
+class TGridPopup;
+class TDoc;
+
+class TBitmap;
+
+// A table document of the quick-tables folder, as last seen, with its preview.
+struct TQuickTable {
+    std::u16string Path;
+    int64_t WriteTime = 0; // nanoseconds since the epoch
+    uint64_t Size = 0;
+    std::shared_ptr<TBitmap> Preview; // null when the file gave none
+};
 
 class TToolbarManager {
 public:
@@ -21,6 +37,16 @@ public:
     TToolbarSettings ToolBandSettings;
     TToolbarSettings ClassicSettings;
     TPopupMenu* GenericMenu = nullptr;
+    // Made on first use, kept until exit.
+    TColorPalForm* ColorPopup = nullptr;
+    // The pop-up of the picture drop-downs (underline, columns).
+    TGridPopup* GridPopup = nullptr;
+    // The quick-table files, sorted by name, and their previews.
+    std::vector<TQuickTable> QuickTables;
+    // Reads the quick-tables folder; when its files, their write times or
+    // sizes changed, takes the new list and renders the previews. True when
+    // the list was taken anew.
+    bool RefreshQuickTables();
 
     // The settings of the current toolbar style.
     TToolbarSettings& GetActiveSettings();
@@ -29,6 +55,16 @@ public:
     TPopupMenu* MenuFor(int32_t command);
     // Fills the menu of a button as it opens.
     void DropDown(TPopupMenu* menu, TCommandBarButton* button);
+    // The colour pop-up of a colour button, under it; returns once it
+    // closed and the chosen colour was applied.
+    void DropColorPopup(TCommandBarButton* button);
+    // The picture drop-down of a button; returns once it closed and the
+    // choice was applied.
+    void DropGridPopup(TCommandBarButton* button);
+    // What choosing a colour there does for the button's command.
+    void ApplyPopupColor(int32_t command, int32_t color);
+    // Tests act on the shown pop-up instead of the user.
+    static std::function<void(TColorPalForm*)> ColorPopupShown;
     // The change handler of the five combo boxes: applies the value.
     void ComboInput(TCommandBarComboBox* combo);
     // Enter applies, Esc leaves; true when the key was taken.
@@ -39,12 +75,44 @@ public:
 struct TToolbarServices {
     // Gives the keyboard focus back to the active document window (or the main window).
     void (*FocusActiveDocument)() = [] {};
+    // Shows the auto-hidden band at once (a keyboard command acts through it).
+    void (*ShowAutoHiddenBand)() = [] {};
 };
 TToolbarServices& ToolbarServices();
 
 TToolbarManager* GetToolbarManager();
 void CreateToolbarManager();
 void FreeToolbarManager();
+
+// The generic menu's content for a button: its resource menu with the lists
+// that belong to it, the recent files, the clipboard history, the date and
+// time formats; left empty when there is nothing to offer.
+void FillGenericMenu(TPopupMenu* menu, int32_t command);
+
+// The click of a language-history entry (its tag is minus the language).
+class TObject;
+void SetLanguageItem(TObject* sender);
+
+// Highlight, font colour, underline colour and cell shading drop a colour
+// pop-up instead of a menu.
+bool IsColorPopupCommand(int32_t command);
+// The colour a colour pop-up starts on (ColorNone: none marked).
+int32_t ColorPopupCurrent(int32_t command);
+
+// Underline, columns and the list buttons drop their samples in a grid pop-up.
+bool IsGridPopupCommand(int32_t command);
+// The underline style of an entry of the underline drop-down.
+int32_t UnderlineMenuStyle(int index);
+// A list of the gallery (null: no list) applied by the list button of its
+// kind as though it were the gallery's default.
+class TAutoList;
+void ApplyGalleryList(int kind, const TAutoList* list);
+// How many of count equal items a drop-down keeps so that its columns fit
+// across maxColumns (all of them when they fit).
+int FitMenuColumns(int count, int room, int itemHeight, int maxColumns);
+// Entry index of the columns drop-down (1, 3, 5 columns, left, 2, 4, 6
+// columns, right) applied to the selected sections as one step.
+void ApplyColumnPreset(TDoc& doc, int index);
 
 // The band's layout: 0 top, 1 left, 2 right (0 whenever the classic style
 // is chosen); the style; whether the band auto-hides.

@@ -381,7 +381,16 @@ TColorPalForm::TColorPalForm(TComponent* AOwner, TComponent* owningComponent)
 void TColorPalForm::DropDownAt(const RECT& screenRect)
 {
     Pal->Rebuild();
-    SetBounds(screenRect.left, screenRect.bottom, Pal->Width(), Pal->Height());
+    // Below the anchor, above it when the work area ends first, and never
+    // across the work area's sides.
+    RECT work{};
+    int left = screenRect.left, top = screenRect.bottom;
+    if (GetWorkArea(&work) && work.right > work.left) {
+        if (top + Pal->Height() > work.bottom && screenRect.top - Pal->Height() >= work.top)
+            top = screenRect.top - Pal->Height();
+        left = std::max<int>(work.left, std::min<int>(left, work.right - Pal->Width()));
+    }
+    SetBounds(left, top, Pal->Width(), Pal->Height());
     Show();
     BringToFront();
     if (Pal->CanFocus())

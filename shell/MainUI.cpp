@@ -39,6 +39,9 @@
 #include "shell/ControlBoard.h"
 #include "shell/DocBar.h"
 #include "shell/DocForm.h"
+#include "commands/ToolbarSettings.h"
+#include "platform/Input.h"
+#include "platform/SysMetrics.h"
 #include "shell/DocDisp.h"
 #include "shell/Main.h"
 #include "shell/Projects.h"
@@ -139,6 +142,42 @@ uint32_t ContextBarMask()
     return mask;
 }
 
+// Whether the auto-hiding band should be out of sight now: the pointer
+// reveals it from a strip along the band's edge of the window and keeps it
+// while over it or one of its drop-downs.
+bool AutoHiddenBandShouldHide(TCommandBarBand& band, TMainForm& main)
+{
+    TAutoHideState s;
+    s.Customizing = ToolbarCustomizing();
+    s.KeptForCommand = KeepAutoHiddenBandShown();
+    s.StartingUp = StartupRunning();
+    const HWND active = GetActiveWindow();
+    s.Inactive = !main.Enabled() || !active;
+    // A drag in the document holds the mouse.
+    if (TDoc* doc = GetActiveDoc())
+        if (TDocForm* f = FormOf(doc); f && f->HandleAllocated())
+            s.MouseOperation = GetCapture() == f->Handle();
+    POINT p{};
+    GetCursorPos(&p);
+    const POINT o = main.ClientToScreen(POINT{0, 0});
+    const int cw = main.ClientWidth(), ch = main.ClientHeight();
+    RECT work{};
+    GetWorkArea(&work);
+    const int monW = std::max<int>(1, work.right - work.left), monH = std::max<int>(1, work.bottom - work.top);
+    const int strip = ScaleByDpi(3), border = ToolbarMetrics().ThinLine;
+    auto inside = [&p](int l, int t, int r, int b) { return p.x >= l && p.x < r && p.y >= t && p.y < b; };
+    switch (ToolbarLayout()) {
+    case 1: s.InActivationStrip = inside(o.x - monW, o.y, o.x + strip, o.y + ch); break;
+    case 2: s.InActivationStrip = inside(o.x + cw - strip, o.y, o.x + cw + monW, o.y + ch); break;
+    default: s.InActivationStrip = inside(o.x - border, o.y - monH, o.x + cw + border, o.y + strip); break;
+    }
+    s.BandVisible = band.Visible();
+    const POINT b = band.ClientToScreen(POINT{0, 0});
+    s.OverBand = inside(b.x - border, b.y - border, b.x + band.Width() + border, b.y + band.Height() + border);
+    s.DropDownOpen = !band.ToolbarsIdle();
+    return ShouldHideToolbar(s);
+}
+
 // Makes the band and its bars once, fills them for the settings, and
 // shows the bars the state asks for.
 void UpdateCommandBars()
@@ -170,7 +209,9 @@ void UpdateCommandBars()
     const int32_t bandThickness = vertical ? s.GetVerticalBandWidth()
                                            : rows * (m.ButtonPixels + m.ButtonGap) + m.ButtonGap +
                                                  (IsToolbarAutoHide() ? m.ThinLine : 0);
-    const TAlign align = layout == 1 ? alLeft : layout == 2 ? alRight : alTop;
+    const bool autoHide = IsToolbarAutoHide();
+    // An auto-hiding band lies over the document instead of taking room.
+    const TAlign align = autoHide ? alNone : layout == 1 ? alLeft : layout == 2 ? alRight : alTop;
     bool changed = false;
     if (band->Align != align || band->Vertical != vertical || (vertical ? band->Width() : band->Height()) != bandThickness) {
         band->Align = align;
@@ -217,6 +258,28 @@ void UpdateCommandBars()
         band->VisibleBars = mask;
         changed = true;
     }
+    if (autoHide) {
+        const bool hide = AutoHiddenBandShouldHide(*band, *main);
+        if (hide) {
+            if (band->Visible()) {
+                band->HideAllOverflows();
+                band->SetVisible(false);
+            }
+            return;
+        }
+        const int left = layout == 2 ? main->ClientWidth() - band->Width() : 0;
+        if (band->Left() != left || band->Top() != 0)
+            band->SetBounds(left, 0, band->Width(), band->Height());
+        if (!band->Visible()) {
+            band->SetVisible(true);
+            changed = true;
+        }
+        if (band->HandleAllocated())
+            SetWindowPos(band->Handle(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        if (changed)
+            band->Layout(false);
+        return;
+    }
     if (!band->Visible()) {
         band->SetVisible(true);
         changed = true;
@@ -225,6 +288,17 @@ void UpdateCommandBars()
         main->Realign();
         band->Layout(false);
     }
+}
+
+// The auto-hiding band follows the pointer between interface updates.
+void AutoHideIdleStep()
+{
+    TCommandBarBand* band = GetCommandBarBand();
+    TMainForm* main = GetMainForm2();
+    if (!band || !main || !IsToolbarAutoHide())
+        return;
+    if (AutoHiddenBandShouldHide(*band, *main) == band->Visible())
+        UpdateMainUINow();
 }
 
 void RefreshMenus()
@@ -360,6 +434,7 @@ void UpdateMainUI()
         UpdateCommandBars();
         if (TCommandBarBand* band = GetCommandBarBand(); band && band->Visible())
             band->UpdateAllBars();
+        KeepAutoHiddenBandShown() = false;
     } catch (...) {
     }
     try {
@@ -427,6 +502,7 @@ void AlignMdiClient()
 
 void MainUIIdleSteps()
 {
+    AutoHideIdleStep();
     TDoc* doc = GetActiveDoc();
     TStatusBar* bar = GetStatusBar();
     if (TDocBar* docBar = GetDocBar()) {
@@ -514,6 +590,10 @@ void FreeMainMenus()
 void InstallMainUI()
 {
     ScaleDocBarMetrics(96);
+    ToolbarServices().ShowAutoHiddenBand = [] {
+        InvalidateMainUI();
+        UpdateMainUINow();
+    };
     ToolbarServices().FocusActiveDocument = [] {
         if (TDoc* doc = GetActiveDoc())
             if (TDocForm* f = FormOf(doc)) {

@@ -266,6 +266,64 @@ TEST_F(BandTest, ClickToolbarCommandOfADisabledCommandDoesNothing)
     EXPECT_FALSE(band->ClickToolbarCommand(cmCopy));
 }
 
+TEST_F(BandTest, AKeyboardCommandShowsTheAutoHiddenBandBeforeActingThroughIt)
+{
+    Fill(barFile, {100}, 100);
+    band->VisibleBars = 1u << barFile;
+    band->Layout(true);
+    RegisterBandExecutor(TCommandBand::File, [](int32_t id) { Ran().push_back(id); });
+    TViewOptions& view = *LiveOptions().View;
+    const uint8_t savedMode = view.Toolbars[0];
+    const auto savedShow = ToolbarServices().ShowAutoHiddenBand;
+    static int shown = 0;
+    shown = 0;
+    ToolbarServices().ShowAutoHiddenBand = [] { ++shown; };
+    for (uint8_t mode : {uint8_t(1), uint8_t(2)}) {
+        view.Toolbars[0] = mode;
+        band->SetVisible(mode == 1);
+        KeepAutoHiddenBandShown() = false;
+        Ran().clear();
+        EXPECT_TRUE(band->ClickToolbarCommand(100));
+        EXPECT_EQ(Ran(), std::vector<int32_t>{100});
+        EXPECT_EQ(shown, mode == 2 ? 1 : 0);
+        EXPECT_EQ(KeepAutoHiddenBandShown(), mode == 2);
+    }
+    KeepAutoHiddenBandShown() = false;
+    view.Toolbars[0] = savedMode;
+    ToolbarServices().ShowAutoHiddenBand = savedShow;
+}
+
+TEST(AutoHideTest, TheBandShowsFromItsStripAndStaysWhileInUse)
+{
+    struct TCase {
+        const char* name;
+        TAutoHideState state;
+        bool hide;
+    };
+    auto with = [](auto set) {
+        TAutoHideState s;
+        set(s);
+        return s;
+    };
+    const TCase cases[] = {
+        {"nothing: hidden", {}, true},
+        {"pointer in the strip", with([](TAutoHideState& s) { s.InActivationStrip = true; }), false},
+        {"shown, pointer over it", with([](TAutoHideState& s) { s.BandVisible = s.OverBand = true; }), false},
+        {"shown, pointer left", with([](TAutoHideState& s) { s.BandVisible = true; }), true},
+        {"hidden, pointer where the band would be", with([](TAutoHideState& s) { s.OverBand = true; }), true},
+        {"shown with a drop-down open", with([](TAutoHideState& s) { s.BandVisible = s.DropDownOpen = true; }), false},
+        {"inactive beats the strip",
+         with([](TAutoHideState& s) { s.Inactive = s.InActivationStrip = true; }), true},
+        {"a mouse operation beats the band",
+         with([](TAutoHideState& s) { s.MouseOperation = s.BandVisible = s.OverBand = true; }), true},
+        {"starting up", with([](TAutoHideState& s) { s.StartingUp = s.InActivationStrip = true; }), true},
+        {"customising keeps it", with([](TAutoHideState& s) { s.Customizing = s.Inactive = true; }), false},
+        {"kept for a keyboard command", with([](TAutoHideState& s) { s.KeptForCommand = true; }), false},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(ShouldHideToolbar(c.state), c.hide) << c.name;
+}
+
 TEST(ToolbarHintsTest, DelaysLabelsAndWidths)
 {
     EXPECT_EQ(ExtHintDelay(ttBrief), 0u);
