@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/CommandParams.h"
+#include "commands/FormatBandHooks.h"
 #include "commands/HotKeyEdit.h"
 #include "commands/HotKeys.h"
 #include "commands/StyleDialogs.h"
@@ -64,6 +65,7 @@ protected:
         };
         savedStyleServices = StyleRecordServices;
         savedHotKeyHooks = HotKeyHooks();
+        savedFormatHooks = FormatBandHooks();
         M = CreateHotKeyManager();
         doc = OpenRtf(kStyledRtf);
     }
@@ -73,6 +75,7 @@ protected:
         EditStyleFormShown = nullptr;
         StyleRecordServices = savedStyleServices;
         HotKeyHooks() = savedHotKeyHooks;
+        FormatBandHooks() = savedFormatHooks;
         FreeHotKeyManager();
         RtfCommandFixture::TearDown();
     }
@@ -93,6 +96,8 @@ protected:
     THotKeyManager* M = nullptr;
     TStyleRecordServices savedStyleServices;
     THotKeyHooks savedHotKeyHooks;
+    // InstallStyleDialogs fills the Style dialog's slot.
+    TFormatBandHooks savedFormatHooks;
 };
 
 TEST_F(StyleDialogsTest, NameChecksRefuseBlankLongAndPresentNames)
