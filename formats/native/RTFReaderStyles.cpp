@@ -213,8 +213,9 @@ void ReadKeyCode(TRtfState& s, TStyle& style)
         [&] { SkipRtfGroup(s); }, [&](uint8_t c) {
             if (c > 32) key = c;
         });
-    // The key in the low word, the modifier bits (1 Shift, 2 Alt, 4 Ctrl) above it.
-    style.HotKey = key ? (modifiers << 16 | key) : 0;
+    // As the hot-key manager keeps it: the modifier bits (1 Shift, 2 Alt,
+    // 4 Ctrl) in the low byte, the key above them.
+    style.HotKey = key ? (modifiers | (key & 0xFF) << 8) : 0;
 }
 
 // The default style heads the paragraph styles of the sheet; a sheet of

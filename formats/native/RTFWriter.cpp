@@ -454,8 +454,9 @@ void WriteColorTable(TRtfWriteState& w)
 void WriteHotKey(TRtfWriteState& w, int32_t hotKey)
 {
     if (hotKey == 0) return;
-    int32_t key = hotKey & 0xFFFF;
-    int32_t mods = (hotKey >> 16) & 0xFF;
+    // As the hot-key manager keeps it: the modifier bits below the key.
+    const int32_t mods = hotKey & 0xFF;
+    const int32_t key = (hotKey >> 8) & 0xFF;
     w.OpenDestination(kw_keycode);
     w.Raw(" ");
     if (mods & 1) w.Word(kw_shift);
