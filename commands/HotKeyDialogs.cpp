@@ -11,6 +11,7 @@
 #include "commands/CommandHooks.h"
 #include "commands/CommandTable.h"
 #include "commands/FileBandHooks.h"
+#include "commands/FormatPalette.h"
 #include "commands/HotKeyEdit.h"
 #include "commands/HotKeys.h"
 #include "commands/Menus.h"
@@ -190,6 +191,7 @@ void TakeHotKeyFrom(THotKeyManager& m, const THotKeyOwner& owner, uint32_t key)
             m.Parametric[owner.ParamKind].erase(m.Parametric[owner.ParamKind].begin() + owner.Line);
         m.StoreInOptions();
         break;
+    case hoPalette: DropPaletteHotKey(key); break;
     case hoSymbol:
         if (owner.Line >= 0 && size_t(owner.Line) < m.Symbols.size())
             m.Symbols.erase(m.Symbols.begin() + owner.Line);

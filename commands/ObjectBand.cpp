@@ -11,6 +11,7 @@
 #include "commands/EditBand.h"
 #include "commands/FileBandInternal.h"
 #include "commands/FormatBandHooks.h"
+#include "commands/FormatPalette.h"
 #include "commands/MouseTools.h"
 #include "commands/ObjectBandHooks.h"
 #include "commands/ObjectBandInternal.h"
@@ -1031,6 +1032,12 @@ void InsertHorizontalLineCommand(TDoc& doc) { InsertHorizontalLine(doc); }
 
 void ExecuteObjectCommand(int32_t id)
 {
+    if (id >= cmAddPaletteFormat && id <= cmApplyPaletteFormat) {
+        if (!ExecutePaletteCommand(id))
+            ReportNotAvailable(id);
+        RefreshMainUI();
+        return;
+    }
     TDoc* doc = BeginFormatCommand();
     if (id == cmGridlines) {
         ToggleGridlines();
@@ -1055,7 +1062,6 @@ void ExecuteObjectCommand(int32_t id)
     else if (id >= 17000)
         FormatComparisonCommand(*doc, id);
     else
-        // The Format Palette's commands wait for the palette.
         ReportNotAvailable(id);
     RefreshMainUI();
 }

@@ -4,6 +4,7 @@
 
 #include "commands/Command.h"
 #include "commands/CommandAvail.h"
+#include "commands/FormatPalette.h"
 #include "commands/ObjectBand.h"
 #include "commands/ObjectBandHooks.h"
 #include "commands/ObjectBandInternal.h"
@@ -406,8 +407,14 @@ bool ObjectCommandEnabled(int32_t id)
     if (id == cmCellAlignmentMenu)
         return true;
     // The Format Palette's ids; its own unit decides about its items.
-    if (id >= cmAddPaletteFormat && id <= cmApplyPaletteFormat)
-        return id == cmBrushFromPaletteFormat || NotBrush();
+    if (id >= cmAddPaletteFormat && id <= cmApplyPaletteFormat) {
+        const bool item = FormatPaletteExists() && GetFormatPalette().Item(GetFormatPalette().Selected);
+        if (id == cmBrushFromPaletteFormat)
+            return true;
+        if ((id >= cmEditPaletteFormat && id <= cmDeletePaletteFormat) || id == cmApplyPaletteFormat)
+            return item && NotBrush();
+        return NotBrush();
+    }
     TDoc* doc = nullptr;
     if (!NeedDoc(doc))
         return false;

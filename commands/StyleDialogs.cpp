@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <memory>
 
+#include "commands/ApplyTemplate.h"
 #include "commands/Command.h"
 #include "commands/CommandHooks.h"
 #include "commands/CommandTable.h"
 #include "commands/FormatBandHooks.h"
+#include "commands/FormatPalette.h"
 #include "commands/HotKeyDialogs.h"
 #include "commands/HotKeyEdit.h"
 #include "commands/HotKeys.h"
@@ -87,11 +89,7 @@ struct TListState {
     }
     void Restore(TDoc* doc, TFormatStyleListInfo* info)
     {
-        while (doc && doc->Lists && doc->Lists->Count() > Count) {
-            TAutoList* added = doc->Lists.At(doc->Lists->Count() - 1);
-            doc->Lists->Remove(added);
-            delete added;
-        }
+        DropListsAfter(doc, Count);
         if (info) {
             for (TAutoList* l : info->ListLevels)
                 delete l;
@@ -811,6 +809,8 @@ bool ShowEditStyleDialog(TStyle& style, bool isNew, TFormatStyleListInfo* info)
 void InstallStyleDialogs()
 {
     InstallStyleImport();
+    InstallApplyTemplate();
+    InstallFormatPalette();
     FormatBandHooks().ShowStylesDialog = ShowEditStyleListDialog;
     HotKeyHooks().ApplyStyleHotKey = [](uint32_t key) {
         TDoc* doc = GetCommandTargetDoc();

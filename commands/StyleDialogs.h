@@ -164,6 +164,11 @@ TDoc* ShowImportStylesDialog(TDoc* dest, TImportStylesInfo& info);
 // ones after asking, and gives their lists copies in the document (styles
 // sharing a list share its copy); selected becomes the first imported style.
 bool ImportStylesIntoList(TFormatStyleListInfo& info, int32_t& selected);
+// Lists of other documents the copy's styles use get copies in the
+// document; styles that shared one list share one copy.
+void CopyForeignStyleLists(TFormatStyleListInfo& info);
+// Removes the list definitions appended after the first count.
+void DropListsAfter(TDoc* doc, int count);
 // The style name dialog; true on OK with name (possibly empty).
 bool ShowStyleNameDialog(TDoc* doc, std::u16string& name);
 

@@ -202,6 +202,37 @@ TDoc* ShowImportStylesDialog(TDoc* dest, TImportStylesInfo& info)
     return f->Source;
 }
 
+void CopyForeignStyleLists(TFormatStyleListInfo& listInfo)
+{
+    TStyleList& list = *listInfo.Styles;
+    TDoc* doc = list.Doc;
+    // Styles that shared one list share one copy.
+    std::map<int32_t, TAutoList*> copies;
+    for (int i = 0; doc && doc->Lists && i < list.Count(); ++i) {
+        TStyle& s = *list.Style(i);
+        const int32_t handle = IsParAttrUndefined(s.ParFormat, ppList) ? 0 : GetParAttr(s.ParFormat, ppList);
+        TAutoList* own = handle ? ListOfHandle(handle) : nullptr;
+        if (!own || doc->Lists->IndexOf(own) >= 0)
+            continue;
+        TAutoList*& copy = copies[handle];
+        if (!copy) {
+            copy = NewAutoList();
+            copy->AssignToDoc(*own, *doc);
+            doc->Lists->Add(copy);
+        }
+        SetParAttr(s.ParFormat, ppList, copy->Handle);
+    }
+}
+
+void DropListsAfter(TDoc* doc, int count)
+{
+    while (doc && doc->Lists && doc->Lists->Count() > count) {
+        TAutoList* added = doc->Lists.At(doc->Lists->Count() - 1);
+        doc->Lists->Remove(added);
+        delete added;
+    }
+}
+
 bool ImportStylesIntoList(TFormatStyleListInfo& listInfo, int32_t& selected)
 {
     TStyleList& list = *listInfo.Styles;
@@ -214,23 +245,7 @@ bool ImportStylesIntoList(TFormatStyleListInfo& listInfo, int32_t& selected)
     const bool imported = list.ImportStyles(info, &listInfo, true);
     if (imported) {
         selected = info.Imported.Count() > 0 ? int32_t(info.Imported.Int(0)) : selected;
-        // Lists of other documents get copies here; styles that shared one
-        // list share one copy.
-        std::map<int32_t, TAutoList*> copies;
-        for (int i = 0; doc && doc->Lists && i < list.Count(); ++i) {
-            TStyle& s = *list.Style(i);
-            const int32_t handle = IsParAttrUndefined(s.ParFormat, ppList) ? 0 : GetParAttr(s.ParFormat, ppList);
-            TAutoList* own = handle ? ListOfHandle(handle) : nullptr;
-            if (!own || doc->Lists->IndexOf(own) >= 0)
-                continue;
-            TAutoList*& copy = copies[handle];
-            if (!copy) {
-                copy = NewAutoList();
-                copy->AssignToDoc(*own, *doc);
-                doc->Lists->Add(copy);
-            }
-            SetParAttr(s.ParFormat, ppList, copy->Handle);
-        }
+        CopyForeignStyleLists(listInfo);
     }
     FreeTemplateCandidate(source);
     return imported;

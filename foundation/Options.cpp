@@ -17,6 +17,7 @@
 #include "foundation/Colors.h"
 #include "foundation/Folders.h"
 #include "foundation/MsgIntf.h"
+#include "foundation/RtfLine.h"
 #include "foundation/Settings.h"
 #include "foundation/Shell.h"
 #include "foundation/Utils.h"
@@ -1214,22 +1215,8 @@ void TOptionsHolder::SaveGeneral(TIniFile* ini, const TGlobalDynamicOptions& set
         std::string rtf = ListGallery;
         if (auto h = OptionsHooks().ListGalleryRtf) {
             std::string fresh;
-            if (h(fresh)) {
-                // Line breaks of the RTF would end the value.
-                std::string out;
-                for (size_t i = 0; i < fresh.size(); ++i) {
-                    if (fresh[i] == '\\' && i + 1 < fresh.size() && (fresh[i + 1] == '\r' || fresh[i + 1] == '\n')) {
-                        out += "\\par ";
-                        i += fresh.compare(i + 1, 2, "\r\n") == 0 ? 2 : 1;
-                    } else
-                        out += fresh[i];
-                }
-                fresh = std::move(out);
-                // Other line breaks mean nothing to RTF; raw, they would
-                // cost the whole value in the file.
-                std::erase_if(fresh, [](char c) { return c == '\r' || c == '\n'; });
-                rtf = fresh;
-            }
+            if (h(fresh))
+                rtf = RtfOnOneLine(fresh);
         }
         ini->WriteStrIfNotEmpty("ListGallery", rtf);
     }

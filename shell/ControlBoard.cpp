@@ -40,31 +40,25 @@
 #include "shell/BookmarkPanel.h"
 #include "shell/DocDisp.h"
 #include "shell/DocForm.h"
+#include "shell/FormatPalettePanel.h"
 #include "shell/DocMap.h"
 #include "shell/HighlightLayers.h"
 #include "shell/Main.h"
 #include "shell/MainUI.h"
 #include "shell/PanelState.h"
+#include "shell/RevealLinks.h"
 #include "shell/RevealPanel.h"
 #include "shell/SectionSummary.h"
 #include "shell/SelPanel.h"
 
 // A 12-pixel button of the board's header, drawn from a toolbar picture.
-class TBoardHeaderButton : public TGraphicControl {
-public:
-    explicit TBoardHeaderButton(TComponent* owner) : TGraphicControl(owner) {}
-    int32_t ImageId = 0;
-    int32_t Command = 0;
-
-protected:
-    void Paint() override
-    {
-        TControlCanvas* c = Canvas();
-        c->Brush.SetColor(TColor(ToolbarColors().BarColor));
-        c->FillRect(RECT{0, 0, Width(), Height()});
-        DrawToolbarPicture(c, ImageId, RECT{0, 0, Width(), Height()}, ToolbarColors().BarColor);
-    }
-};
+void TBoardHeaderButton::Paint()
+{
+    TControlCanvas* c = Canvas();
+    c->Brush.SetColor(TColor(ToolbarColors().BarColor));
+    c->FillRect(RECT{0, 0, Width(), Height()});
+    DrawToolbarPicture(c, ImageId, RECT{0, 0, Width(), Height()}, ToolbarColors().BarColor);
+}
 
 void DrawToolbarPicture(TControlCanvas* c, int32_t imageId, const RECT& r, COLORREF back)
 {
@@ -635,6 +629,8 @@ void InstallControlBoard()
     FormatServices.ResetRevealRange = NoteRevealChanged;
     InstallListsPanel();
     InstallStylesPanel();
+    InstallFormatPalettePanel();
+    InstallRevealLinks();
     ObjectBandHooks().ShowSectionsPanel = [](TDoc& doc, TSection* section) {
         SetPanelHighlightedSection(doc, section);
         if (!View().ControlBoard[0])

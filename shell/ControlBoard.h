@@ -54,7 +54,16 @@ TBoardToolClass& BoardToolClass(int tool);
 // The tool's panel, or null before it is first made.
 TWinControl* ToolPanel(int tool);
 
-class TBoardHeaderButton;
+// A small button painted with the toolbar image of a (pseudo) command id.
+class TBoardHeaderButton : public TGraphicControl {
+public:
+    explicit TBoardHeaderButton(TComponent* owner) : TGraphicControl(owner) {}
+    int32_t ImageId = 0;
+    int32_t Command = 0;
+
+protected:
+    void Paint() override;
+};
 class TBoardBevel;
 
 class TControlBoard : public TCustomControl {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "commands/Command.h"
+#include "commands/FormatPalette.h"
 #include "document/Doc.h"
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
@@ -422,6 +423,11 @@ void LeftButtonDown(TDocForm& f, int32_t x, int32_t y, uint32_t keys)
     if (mode == mmMagnifier) {
         f.ZoomAt(x, y, true, keys);
     } else if (mode == mmFormatPicker) {
+        TDocHitInfo hit;
+        f.HitTest(x, y, hit, 0);
+        const TDocPos& at = hit.CharPos.Par != NoHitPos ? hit.CharPos : hit.Pos;
+        if (at.Par != NoHitPos)
+            AppendPickedFormat(doc, at);
         RunCommand(cmMouseToolOff);
     } else if (mode == mmEasyHand) {
         f.StartEasyHand(x, y);

@@ -195,62 +195,23 @@ void SelectCollectedParagraphs(TDoc& doc, TCompoundFragment& f)
 
 // ---- the list box -------------------------------------------------------------------------------
 
-TListManListBox::TListManListBox(TListManager* owner) : TCustomControl(owner), Manager(owner)
+TListManListBox::TListManListBox(TListManager* owner) : TPanelListBox(owner), Manager(owner)
 {
-    TabStop = true;
     Tag = cmSelectListInDocument;
-    Bar = new TScrollBar(this);
-    Bar->Kind = sbVertical;
-    Bar->SetParent(this);
-    Bar->Hide();
-    Bar->OnChange = [this](TObject*) {
-        if (Manager->Doc)
-            CacheOf(*Manager->Doc).Top = Bar->Position();
-        Invalidate();
-    };
-    OnMouseDown = [this](TObject*, TMouseButton b, TShiftState, int, int y) {
-        if (CanFocus())
-            SetFocus();
-        const int i = ItemAt(y);
-        if (b == mbLeft && i >= 0) {
-            Manager->SelectItem(i);
-            InvalidateMainUI();
-        }
-    };
-    OnDblClick = [this](TObject*) {
-        if (ItemIndex >= 0)
-            ExecuteCommand(Tag);
-    };
+    ItemHeight = 150;
     OnMouseMove = [this](TObject*, TShiftState, int x, int y) { Hover(x, y); };
 }
 
-int TListManListBox::TopIndex() const { return Bar->Visible() ? Bar->Position() : 0; }
+int TListManListBox::ItemCount() const { return int(Manager->Lists.size()); }
 
-void TListManListBox::SetTopIndex(int index)
+void TListManListBox::ChooseItem(int index) { Manager->SelectItem(index); }
+
+void TListManListBox::DrawItem(int index, HDC dc, const RECT& rect) { Manager->DrawItem(index, dc, rect); }
+
+void TListManListBox::TopChanged()
 {
-    Bar->SetPosition(std::clamp(index, 0, Bar->Max()));
-    Invalidate();
-}
-
-int TListManListBox::VisibleCount() const { return std::max(1, ClientHeight() / std::max(1, ItemHeight)); }
-
-int TListManListBox::ItemAt(int y) const
-{
-    if (y < 0)
-        return -1;
-    const int i = TopIndex() + y / std::max(1, ItemHeight);
-    return i < int(Manager->Lists.size()) ? i : -1;
-}
-
-void TListManListBox::Rebuild()
-{
-    const int n = int(Manager->Lists.size());
-    const int maxTop = std::max(0, n - VisibleCount());
-    const int barWidth = ScaleByUIFont(17);
-    Bar->SetBounds(ClientWidth() - barWidth, 0, barWidth, ClientHeight());
-    Bar->SetParams(std::min(Bar->Position(), maxTop), 0, maxTop);
-    Bar->SetVisible(maxTop > 0);
-    Invalidate();
+    if (Manager->Doc)
+        CacheOf(*Manager->Doc).Top = TopIndex();
 }
 
 void TListManListBox::Hover(int x, int y)
@@ -275,84 +236,21 @@ void TListManListBox::Hover(int x, int y)
     ReleaseCompoundFragment(f);
 }
 
-void TListManListBox::Paint()
+void TListManListBox::PaintEmpty(HDC dc, const RECT&)
 {
-    HDC dc = Canvas()->Handle();
-    const int width = ClientWidth() - (Bar->Visible() ? Bar->Width() : 0);
-    const int n = int(Manager->Lists.size());
-    const int shown = std::min(n - TopIndex(), VisibleCount() + 1);
-    // Only what no item covers is filled here.
-    const int covered = std::max(0, shown) * ItemHeight;
-    if (covered < ClientHeight())
-        FillRectColor(dc, RECT{0, covered, width, ClientHeight()}, ToolbarColors().BarColor);
-    if (n == 0) {
-        FillRectColor(dc, RECT{0, 0, width, ClientHeight()}, ToolbarColors().BarColor);
-        HGDIOBJ old = SelectObject(dc, Font()->Handle());
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, ToolbarColors().GreyTextColor);
-        const std::u16string text = u"<No list in document>";
-        TextOutW(dc, 2, 2, text.c_str(), int(text.size()));
-        SelectObject(dc, old);
-        return;
-    }
-    for (int k = 0; k < shown; ++k) {
-        const int i = TopIndex() + k;
-        const RECT r{0, k * ItemHeight, width, (k + 1) * ItemHeight};
-        HDC mem = CreateCompatibleDC(dc);
-        HBITMAP bitmap = CreateCompatibleBitmap(dc, std::max(1, width), ItemHeight);
-        HGDIOBJ old = SelectObject(mem, bitmap);
-        SelectObject(mem, Font()->Handle());
-        Manager->DrawItem(i, mem, RECT{0, 0, width, ItemHeight});
-        BitBlt(dc, r.left, r.top, width, ItemHeight, mem, 0, 0, SRCCOPY);
-        SelectObject(mem, old);
-        DeleteObject(bitmap);
-        DeleteDC(mem);
-    }
-    if (Manager->Doc)
-        CacheOf(*Manager->Doc).Top = TopIndex();
-}
-
-void TListManListBox::Resize()
-{
-    TCustomControl::Resize();
-    Rebuild();
+    HGDIOBJ old = SelectObject(dc, Font()->Handle());
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, ToolbarColors().GreyTextColor);
+    const std::u16string text = u"<No list in document>";
+    TextOutW(dc, 2, 2, text.c_str(), int(text.size()));
+    SelectObject(dc, old);
 }
 
 void TListManListBox::WndProc(TMessage& m)
 {
     if (m.Msg == WM_MOUSELEAVE)
         Hover(-1, -1);
-    else if (m.Msg == WM_MOUSEWHEEL && Bar->Visible()) {
-        SetTopIndex(TopIndex() - int16_t(HIWORD(m.WParam)) / 120);
-        return;
-    }
-    TCustomControl::WndProc(m);
-}
-
-bool TListManListBox::DoKeyDown(WORD& key, TShiftState shift)
-{
-    const int n = int(Manager->Lists.size());
-    int i = ItemIndex;
-    switch (key) {
-    case VK_UP: i = std::max(0, i - 1); break;
-    case VK_DOWN: i = std::min(n - 1, i + 1); break;
-    case VK_HOME: i = 0; break;
-    case VK_END: i = n - 1; break;
-    case VK_RETURN:
-        if (ItemIndex >= 0)
-            ExecuteCommand(Tag);
-        return true;
-    default: return TCustomControl::DoKeyDown(key, shift);
-    }
-    if (n > 0) {
-        Manager->SelectItem(i);
-        if (i < TopIndex())
-            SetTopIndex(i);
-        else if (i >= TopIndex() + VisibleCount())
-            SetTopIndex(i - VisibleCount() + 1);
-        InvalidateMainUI();
-    }
-    return true;
+    TPanelListBox::WndProc(m);
 }
 
 // ---- the panel -------------------------------------------------------------------------------

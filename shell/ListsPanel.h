@@ -11,34 +11,30 @@
 
 #include "dialogs/ListPreview.h"
 #include "platform/vcl/Controls.h"
+#include "shell/PanelListBox.h"
 
 class TAutoList;
 class TComboBox;
 class TCompoundFragment;
 class TDoc;
-class TScrollBar;
 class TListManager;
 
-class TListManListBox : public TCustomControl {
+class TListManListBox : public TPanelListBox {
 public:
     TListManListBox(TListManager* owner);
     TListManager* Manager;
-    TScrollBar* Bar = nullptr;
     int ItemIndex = -1;
-    int ItemHeight = 150;
-    int TopIndex() const;
-    void SetTopIndex(int index);
-    int ItemAt(int y) const;
-    int VisibleCount() const;
-    void Rebuild();
     // The mouse rests at a client point (hover); off the box: y < 0.
     void Hover(int x, int y);
+    int ItemCount() const override;
+    int SelectedItem() const override { return ItemIndex; }
+    void ChooseItem(int index) override;
+    void DrawItem(int index, HDC dc, const RECT& rect) override;
+    void PaintEmpty(HDC dc, const RECT& rect) override;
+    void TopChanged() override;
 
 protected:
-    void Paint() override;
-    void Resize() override;
     void WndProc(TMessage& m) override;
-    bool DoKeyDown(WORD& key, TShiftState shift) override;
 };
 
 class TListManager : public TCustomControl {

@@ -137,6 +137,10 @@ void TRevealToolPanel::LinkClicked(int32_t id, int32_t id2, const std::u16string
             ReleaseCompoundFragment(f);
             f = nullptr;
         }
+    } else if (RevealVersion(*doc) != BuiltFrom.Version) {
+        // The report is behind the document: it is brought up to date and
+        // none of its old fragments is acted on.
+        RefreshRevealTool(this);
     } else {
         auto it = Links.Fragments.find(key);
         const std::vector<TDocRange> none;

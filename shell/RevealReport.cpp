@@ -458,7 +458,7 @@ void TReport::Styles(std::u16string& out)
         const auto styles = StyleFragments();
         if (!styles.empty()) {
             out += u"\rThe text at the current cursor position is formatted with the ";
-            out += Bold(Link(rlStyle, StyleName(Doc, styles.begin()->first)));
+            out += Bold(FormatHyperLink2(rlStyle, styles.begin()->first, StyleName(Doc, styles.begin()->first)));
             out += u" style.";
         }
     } else {
@@ -470,7 +470,7 @@ void TReport::Styles(std::u16string& out)
                 out += char16_t(hbLineBreak);
             first = false;
             out += Link(rlFragment, Keyed(key, Bold(Num(f->Count())) + u" " + FragmentWord(f->Count())));
-            out += u" " + Link(rlCompareStyle, Keyed(key, StyleName(Doc, style)));
+            out += u" " + FormatHyperLink2(rlCompareStyle, style, Keyed(key, StyleName(Doc, style)));
             Occurrences(out, key, *f, 0, 0);
         }
     }
@@ -508,9 +508,9 @@ void TReport::UnusedStyles(std::u16string& out)
         const std::u16string key = u"style/" + Num(unused[i]);
         if (i > 0)
             out += char16_t(hbLineBreak);
-        out += Link(rlUnusedStyle, Keyed(key, StyleName(Doc, unused[i])));
+        out += FormatHyperLink2(rlUnusedStyle, unused[i], Keyed(key, StyleName(Doc, unused[i])));
         if (unused[i] != 0)
-            out += IconLink(rlDeleteUnusedStyle, GlyphDelete, key);
+            out += char16_t(hbNbsp) + FormatHyperLink2(rlDeleteUnusedStyle, unused[i], Keyed(key, Glyph(GlyphDelete)));
     }
     if (!(unused.size() == 1 && unused[0] == 0))
         out += u"\r\r" + Link(rlDeleteAllUnusedStyles, u"Delete all unused styles");

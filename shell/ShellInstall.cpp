@@ -4,6 +4,7 @@
 #include "shell/ClipLibPanel.h"
 #include "shell/Ruler.h"
 
+#include "commands/FormatPalette.h"
 #include "commands/ObjectBandHooks.h"
 #include "dialogs/DialogHooks.h"
 #include "dialogs/SymbolsWindow.h"
@@ -321,6 +322,8 @@ void InstallShell()
     h.FreeManagers = [freeManagers] {
         // The symbols window remembers its font and code in the options first.
         FreeSymbolsWindow();
+        // The palette's hidden document goes while the documents' module still runs.
+        FreeFormatPalette();
         FreeShell();
         if (freeManagers)
             freeManagers();

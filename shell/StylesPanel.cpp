@@ -110,6 +110,16 @@ int StyleSampleOffset(int textStart, int itemWidth) { return 10 - std::max(0, te
 
 HBITMAP RenderStyleSample(TDoc& doc, const TStyle& style, int width, int height, COLORREF back)
 {
+    TCharFormat chars{};
+    TParFormat pars{};
+    StyleSampleFormats(style, chars, pars);
+    return RenderFormatSample(&doc, StyleSampleText(style), chars, pars, StyleSampleOffset(StyleSampleTextStart(pars), width),
+                              width, height, back);
+}
+
+HBITMAP RenderFormatSample(TDoc* doc, const std::u16string& text, const TCharFormat& chars, TParFormat pars, int x,
+                           int width, int height, COLORREF back)
+{
     HDC screen = GetDC(nullptr);
     HDC dc = CreateCompatibleDC(screen);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, std::max(1, width), std::max(1, height));
@@ -117,14 +127,11 @@ HBITMAP RenderStyleSample(TDoc& doc, const TStyle& style, int width, int height,
     HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
     FillRectColor(dc, RECT{0, 0, width, height}, back);
 
-    TCharFormat chars{};
-    TParFormat pars{};
-    StyleSampleFormats(style, chars, pars);
     TDoc* scratch = NewPreviewDocument(31680, 1440);
     // The style's list is drawn from a copy in the scratch document.
     const int32_t handle = IsParAttrUndefined(pars, ppList) ? 0 : GetParAttr(pars, ppList);
     if (const TAutoList* list = handle ? ListOfHandle(handle) : nullptr;
-        list && doc.Lists && doc.Lists->IndexOf(const_cast<TAutoList*>(list)) >= 0 && scratch->Lists) {
+        list && doc && doc->Lists && doc->Lists->IndexOf(const_cast<TAutoList*>(list)) >= 0 && scratch->Lists) {
         TAutoList* copy = NewAutoList();
         copy->AssignToDoc(*list, *scratch);
         scratch->Lists->Add(copy);
@@ -133,7 +140,7 @@ HBITMAP RenderStyleSample(TDoc& doc, const TStyle& style, int width, int height,
         SetParAttrUndefined(pars, ppList);
         SetParAttrUndefined(pars, ppListLevel);
     }
-    TypePreviewText(*scratch, StyleSampleText(style));
+    TypePreviewText(*scratch, text);
     const int32_t length = scratch->GetParLength(0);
     TDocRange whole{{0, 0, 0, 0}, {0, length, 0, 0}};
     PerformOperation(scratch, TOpFormatParagraphs{.Range = &whole, .Format = &pars});
@@ -145,7 +152,6 @@ HBITMAP RenderStyleSample(TDoc& doc, const TStyle& style, int width, int height,
         HDC src = CreateCompatibleDC(nullptr);
         HGDIOBJ old = SelectObject(src, page);
         const int inner = std::max(1, width - 6);
-        const int x = StyleSampleOffset(StyleSampleTextStart(pars), width);
         // The first line's ink decides the band that is centred.
         const int sx = std::max(0, -x), ex = std::min<int>(bm.bmWidth, sx + inner);
         int top = -1, bottom = -1;
@@ -197,114 +203,20 @@ void SelectParagraphsOfStyle(TDoc& doc, int32_t style)
 
 // ---- the list box --------------------------------------------------------------------------------
 
-TStylePanelListBox::TStylePanelListBox(TStylePanel* owner) : TCustomControl(owner), Panel(owner)
+TStylePanelListBox::TStylePanelListBox(TStylePanel* owner) : TPanelListBox(owner), Panel(owner)
 {
-    TabStop = true;
     Tag = cmApplyStyleToSelection;
     ShowHint = true;
-    Bar = new TScrollBar(this);
-    Bar->Kind = sbVertical;
-    Bar->SetParent(this);
-    Bar->Hide();
-    Bar->OnChange = [this](TObject*) { Invalidate(); };
-    OnMouseDown = [this](TObject*, TMouseButton b, TShiftState, int, int y) {
-        if (CanFocus())
-            SetFocus();
-        const int i = ItemAt(y);
-        if (b == mbLeft && i >= 0) {
-            Panel->ChooseRow(i);
-            InvalidateMainUI();
-        }
-    };
-    OnDblClick = [this](TObject*) {
-        if (Panel->Selected >= 0)
-            ExecuteCommand(Tag);
-    };
     OnMouseMove = [this](TObject*, TShiftState, int, int y) { Hint = Panel->HintOf(ItemAt(y)); };
 }
 
-int TStylePanelListBox::TopIndex() const { return Bar->Visible() ? Bar->Position() : 0; }
+int TStylePanelListBox::ItemCount() const { return int(Panel->Styles.size()); }
 
-void TStylePanelListBox::SetTopIndex(int index)
-{
-    Bar->SetPosition(std::clamp(index, 0, Bar->Max()));
-    Invalidate();
-}
+int TStylePanelListBox::SelectedItem() const { return Panel->Selected; }
 
-int TStylePanelListBox::VisibleCount() const { return std::max(1, ClientHeight() / std::max(1, ItemHeight)); }
+void TStylePanelListBox::ChooseItem(int index) { Panel->ChooseRow(index); }
 
-int TStylePanelListBox::ItemAt(int y) const
-{
-    if (y < 0)
-        return -1;
-    const int i = TopIndex() + y / std::max(1, ItemHeight);
-    return i < int(Panel->Styles.size()) ? i : -1;
-}
-
-void TStylePanelListBox::Rebuild()
-{
-    const int n = int(Panel->Styles.size());
-    const int maxTop = std::max(0, n - VisibleCount());
-    const int barWidth = ScaleByUIFont(17);
-    Bar->SetBounds(ClientWidth() - barWidth, 0, barWidth, ClientHeight());
-    Bar->SetParams(std::min(Bar->Position(), maxTop), 0, maxTop);
-    Bar->SetVisible(maxTop > 0);
-    Invalidate();
-}
-
-void TStylePanelListBox::Paint()
-{
-    HDC dc = Canvas()->Handle();
-    const int width = ClientWidth() - (Bar->Visible() ? Bar->Width() : 0);
-    const int n = int(Panel->Styles.size());
-    const int shown = std::max(0, std::min(n - TopIndex(), VisibleCount() + 1));
-    const int covered = shown * ItemHeight;
-    if (covered < ClientHeight())
-        FillRectColor(dc, RECT{0, covered, width, ClientHeight()}, ToolbarColors().BarColor);
-    for (int k = 0; k < shown; ++k)
-        Panel->DrawItem(TopIndex() + k, dc, RECT{0, k * ItemHeight, width, (k + 1) * ItemHeight});
-}
-
-void TStylePanelListBox::Resize()
-{
-    TCustomControl::Resize();
-    Rebuild();
-}
-
-void TStylePanelListBox::WndProc(TMessage& m)
-{
-    if (m.Msg == WM_MOUSEWHEEL && Bar->Visible()) {
-        SetTopIndex(TopIndex() - int16_t(HIWORD(m.WParam)) / 120);
-        return;
-    }
-    TCustomControl::WndProc(m);
-}
-
-bool TStylePanelListBox::DoKeyDown(WORD& key, TShiftState shift)
-{
-    const int n = int(Panel->Styles.size());
-    int i = Panel->Selected;
-    switch (key) {
-    case VK_UP: i = std::max(0, i - 1); break;
-    case VK_DOWN: i = std::min(n - 1, i + 1); break;
-    case VK_HOME: i = 0; break;
-    case VK_END: i = n - 1; break;
-    case VK_RETURN:
-        if (Panel->Selected >= 0)
-            ExecuteCommand(Tag);
-        return true;
-    default: return TCustomControl::DoKeyDown(key, shift);
-    }
-    if (n > 0) {
-        Panel->ChooseRow(i);
-        if (i < TopIndex())
-            SetTopIndex(i);
-        else if (i >= TopIndex() + VisibleCount())
-            SetTopIndex(i - VisibleCount() + 1);
-        InvalidateMainUI();
-    }
-    return true;
-}
+void TStylePanelListBox::DrawItem(int index, HDC dc, const RECT& rect) { Panel->DrawItem(index, dc, rect); }
 
 // ---- the panel -----------------------------------------------------------------------------------
 

@@ -11,33 +11,24 @@
 
 #include "document/Formats.h"
 #include "platform/vcl/Controls.h"
+#include "shell/PanelListBox.h"
 
 class TCheckBox;
 class TDoc;
 class TLabel;
 class TRadioButton;
-class TScrollBar;
 class TStyle;
 class TStylePanel;
 class TTreeViewEx;
 
-class TStylePanelListBox : public TCustomControl {
+class TStylePanelListBox : public TPanelListBox {
 public:
     explicit TStylePanelListBox(TStylePanel* owner);
     TStylePanel* Panel;
-    TScrollBar* Bar = nullptr;
-    int ItemHeight = 34;
-    int TopIndex() const;
-    void SetTopIndex(int index);
-    int ItemAt(int y) const;
-    int VisibleCount() const;
-    void Rebuild();
-
-protected:
-    void Paint() override;
-    void Resize() override;
-    void WndProc(TMessage& m) override;
-    bool DoKeyDown(WORD& key, TShiftState shift) override;
+    int ItemCount() const override;
+    int SelectedItem() const override;
+    void ChooseItem(int index) override;
+    void DrawItem(int index, HDC dc, const RECT& rect) override;
 };
 
 class TStylePanel : public TCustomControl {
@@ -102,6 +93,11 @@ int StyleSampleOffset(int textStart, int itemWidth);
 int StyleSampleTextStart(const TParFormat& pars);
 // The sample of a style drawn into a width x height bitmap on back.
 HBITMAP RenderStyleSample(TDoc& doc, const TStyle& style, int width, int height, COLORREF back);
+// One line of text in the formats drawn into a width x height bitmap on
+// back, starting x pixels in, its ink centred vertically; a list of the
+// paragraph format is taken from doc.
+HBITMAP RenderFormatSample(TDoc* doc, const std::u16string& text, const TCharFormat& chars, TParFormat pars, int x,
+                           int width, int height, COLORREF back);
 
 // Command 9620 on the panel's style: its paragraphs become the selection.
 void SelectParagraphsOfStyle(TDoc& doc, int32_t style);

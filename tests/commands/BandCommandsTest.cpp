@@ -16,6 +16,8 @@
 #include "commands/EditBand.h"
 #include "commands/FileBandHooks.h"
 #include "commands/FontBand.h"
+#include "commands/FormatPalette.h"
+#include "commands/HotKeyDialogs.h"
 #include "commands/MouseTools.h"
 #include "commands/ObjectBand.h"
 #include "commands/ReferenceOptions.h"
@@ -578,6 +580,13 @@ const char* const LedgerRtf =
 // does not look; each with the reason.
 const std::map<int32_t, const char*> ActsOnNothingHere = {
     {cmMouseToolOff, "no tool is on"},
+    {cmAddPaletteFormat, "the new item is the Format Palette's"},
+    {cmPaletteFont, "no font dialog here"},
+    {cmPaletteParagraph, "no paragraph dialog here"},
+    {cmPaletteName, "the name was cancelled"},
+    {cmPaletteHotKey, "the dialog was cancelled"},
+    {cmBrushFromPaletteFormat, "the Format Brush takes the item"},
+    {cmApplyPaletteFormat, "the highlighted item is the new, empty one"},
     {cmGoTo, "shows the Go To window"},
     {cmClipLibraryOptions, "the dialog was closed"},
     {cmAddSelectionToClipLibrary, "the save dialog was cancelled"},
@@ -609,6 +618,7 @@ TEST_F(BandCommandsTest, LedgerNoCommandOfTheseBandsRunsSilentlyDoingNothing)
     // Every unit above the command layer is missing: each id that runs
     // either acts on what the ledger sees or says it is not available.
     StrEditFormShown = [](TStrEditForm* f) { Later(f, [f] { f->Buttons()->CancelButton->Click(); }); };
+    HotKeyDialogShown = [](TForm* f) { Later(f, [f] { f->ModalResult = mrCancel; }); };
     // The field, contents, index and hyperlink dialogs are cancelled.
     HyperlinkFormShown = [](THyperlinkForm* f) { Later(f, [f] { f->Buttons()->CancelButton->Click(); }); };
     FieldFormShown = [](TFieldForm* f) { Later(f, [f] { f->Buttons()->CancelButton->Click(); }); };
@@ -652,6 +662,8 @@ TEST_F(BandCommandsTest, LedgerNoCommandOfTheseBandsRunsSilentlyDoingNothing)
             doc = nullptr;
         }
     StrEditFormShown = nullptr;
+    HotKeyDialogShown = nullptr;
+    FreeFormatPalette();
     HyperlinkFormShown = nullptr;
     FieldFormShown = nullptr;
     TocFormShown = nullptr;

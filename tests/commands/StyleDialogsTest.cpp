@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/ApplyTemplate.h"
 #include "commands/CommandParams.h"
 #include "commands/FormatBandHooks.h"
 #include "commands/HotKeyEdit.h"
@@ -24,10 +25,12 @@
 #include "document/OperationArgs.h"
 #include "document/Operations.h"
 #include "document/Par.h"
+#include "document/Sections.h"
 #include "document/Styles.h"
 #include "document/Undo.h"
 #include "document/UndoStyleRecords.h"
 #include "foundation/MsgIntf.h"
+#include "foundation/Options.h"
 #include "platform/Input.h"
 #include "platform/Unicode.h"
 #include "platform/vcl/Forms.h"
@@ -400,7 +403,8 @@ protected:
         DocIOHooks.OpenTemplate = [](const std::u16string& path) {
             TDoc* t = NewDocWithoutForm();
             TDocOpeningOptions o;
-            const std::string rtf = kSharedListRtf;
+            std::ifstream in(zrv::platform::Utf16ToUtf8(path));
+            const std::string rtf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             InitOpeningOptions(o, rtf.data(), int32_t(rtf.size()));
             EXPECT_TRUE(t->Open(o));
             t->FileName = Templates().Broken ? Utf8ToUtf16(Templates().Folder + "Normal.rtf") : path;
@@ -524,6 +528,142 @@ TEST_F(StyleImportTest, StyleNameDialogTakesListedOrEmptyNames)
     f.NameEdt->SetText(u"Quo");
     EXPECT_EQ(f.StyleLstBx->ItemIndex(), -1);
     EXPECT_TRUE(f.DescriptionMemo->Text().empty());
+}
+
+// ---- Apply Document Template -----------------------------------------------------------------------
+
+// A landscape template with a style of the document and one of its own.
+const char* const kWideRtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0\\fs24 Normal;}"
+                             "{\\s10\\sbasedon0\\snext10\\b Quote;}{\\s30\\sbasedon0\\snext30 Wide Only;}}"
+                             "\\paperw16838\\paperh11906\\landscape\\margl1000\\margr1000 text\\par}";
+
+class ApplyTemplateTest : public StyleImportTest {
+protected:
+    void SetUp() override
+    {
+        StyleImportTest::SetUp();
+        savedFlags = LiveOptions().General->Flags;
+        LiveOptions().General->Flags |= goApplyTemplatePreview;
+        std::ofstream(Templates().Folder + "Wide.rtf") << kWideRtf;
+        DialogHooks().ListTemplates = [] {
+            return std::vector<std::u16string>{Utf8ToUtf16(Templates().Folder + "Points.rtf"),
+                                               Utf8ToUtf16(Templates().Folder + "Wide.rtf")};
+        };
+        pageBefore = PageWidth();
+        stylesBefore = doc->StyleList->Count();
+        listsBefore = doc->Lists->Count();
+        historyBefore = HistoryCount(doc);
+        EXPECT_EQ(historyBefore, doc->HistoryPos + 1);
+    }
+    void TearDown() override
+    {
+        ApplyTemplateFormShown = nullptr;
+        LiveOptions().General->Flags = savedFlags;
+        StyleImportTest::TearDown();
+    }
+    int32_t PageWidth() const { return doc->Sections.At(0)->PageSetup.Width; }
+    bool HasStyle(const char16_t* name) const { return doc->StyleList->FindStyle(name) >= 0; }
+    void ExpectAsBefore()
+    {
+        EXPECT_EQ(HistoryCount(doc), historyBefore);
+        EXPECT_EQ(doc->HistoryPos + 1, historyBefore);
+        EXPECT_TRUE(RedoStepName(doc).empty()) << "no trace of the preview";
+        EXPECT_EQ(PageWidth(), pageBefore);
+        EXPECT_EQ(doc->StyleList->Count(), stylesBefore);
+        EXPECT_EQ(doc->Lists->Count(), listsBefore);
+        EXPECT_FALSE(HasStyle(u"Wide Only"));
+        EXPECT_FALSE(HasStyle(u"Point A"));
+    }
+    // Chooses the candidates in turn as a click does, then clicks button.
+    static void Choose(TApplyTemplateForm* f, std::vector<int> picks, TButton* button)
+    {
+        for (int i : picks) {
+            f->DocLstBx->SetItemIndex(i);
+            f->UpdatePreview();
+        }
+        button->Click();
+    }
+    uint32_t savedFlags = 0;
+    int32_t pageBefore = 0;
+    int stylesBefore = 0, listsBefore = 0, historyBefore = 0;
+};
+
+TEST_F(ApplyTemplateTest, ThreePreviewsThenOkLeaveOneStep)
+{
+    ApplyTemplateFormShown = [this](TApplyTemplateForm* f) {
+        zrv::test::Later(f, [this, f] {
+            EXPECT_EQ(f->DocLstBx->Items(),
+                      (std::vector<std::u16string>{u"Template \"Points.rtf\"", u"Template \"Wide.rtf\""}));
+            EXPECT_TRUE(HasStyle(u"Point A")) << "the first candidate is previewed at once";
+            Choose(f, {1, 0, 1}, f->Buttons()->OkButton);
+        });
+    };
+    EXPECT_TRUE(ShowApplyTemplateDialog(*doc));
+    EXPECT_EQ(HistoryCount(doc), historyBefore + 1);
+    EXPECT_EQ(UndoStepName(doc), u"apply document template");
+    EXPECT_TRUE(RedoStepName(doc).empty());
+    EXPECT_EQ(PageWidth(), 16838);
+    EXPECT_TRUE(HasStyle(u"Wide Only"));
+    EXPECT_FALSE(HasStyle(u"Point A")) << "earlier previews are gone";
+    const int quote = doc->StyleList->FindStyle(u"Quote");
+    ASSERT_GE(quote, 0);
+    EXPECT_EQ(doc->StyleList->Style(quote)->CharFormat[cpBold], 1) << "same-named styles are replaced";
+    EXPECT_EQ(doc->Lists->Count(), listsBefore) << "the Points preview's list went with it";
+    EXPECT_EQ(Templates().Opened, Templates().Freed);
+    UndoStep(doc, true);
+    EXPECT_EQ(PageWidth(), pageBefore);
+    EXPECT_FALSE(HasStyle(u"Wide Only"));
+}
+
+TEST_F(ApplyTemplateTest, CancelLeavesDocumentAndHistoryAsBefore)
+{
+    ApplyTemplateFormShown = [](TApplyTemplateForm* f) {
+        zrv::test::Later(f, [f] { Choose(f, {1, 0}, f->Buttons()->CancelButton); });
+    };
+    EXPECT_FALSE(ShowApplyTemplateDialog(*doc));
+    ExpectAsBefore();
+}
+
+TEST_F(ApplyTemplateTest, WithPreviewOffNothingChangesUntilOk)
+{
+    LiveOptions().General->Flags &= ~goApplyTemplatePreview;
+    ApplyTemplateFormShown = [this](TApplyTemplateForm* f) {
+        zrv::test::Later(f, [this, f] {
+            EXPECT_FALSE(f->PreviewOn());
+            for (int i : {0, 1}) {
+                f->DocLstBx->SetItemIndex(i);
+                f->UpdatePreview();
+            }
+            ExpectAsBefore();
+            f->PreviewChkBx->SetChecked(true);
+            EXPECT_TRUE(LiveOptions().General->Flags & goApplyTemplatePreview) << "the choice is stored";
+            EXPECT_EQ(PageWidth(), 16838);
+            f->PreviewChkBx->SetChecked(false);
+            EXPECT_FALSE(LiveOptions().General->Flags & goApplyTemplatePreview);
+            ExpectAsBefore();
+            f->Buttons()->OkButton->Click();
+        });
+    };
+    EXPECT_TRUE(ShowApplyTemplateDialog(*doc));
+    EXPECT_EQ(HistoryCount(doc), historyBefore + 1);
+    EXPECT_EQ(PageWidth(), 16838);
+    EXPECT_TRUE(HasStyle(u"Wide Only"));
+}
+
+TEST_F(ApplyTemplateTest, ActiveDocumentAndUnreadableFilesApplyNothing)
+{
+    doc->FileName = Utf8ToUtf16(Templates().Folder + "Points.rtf");
+    Templates().Broken = true;
+    ApplyTemplateFormShown = [](TApplyTemplateForm* f) {
+        zrv::test::Later(f, [f] {
+            EXPECT_EQ(f->DocLstBx->Items(), std::vector<std::u16string>{u"Template \"Wide.rtf\""});
+            f->Buttons()->OkButton->Click();
+        });
+    };
+    EXPECT_FALSE(ShowApplyTemplateDialog(*doc));
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_NE(Messages().back().find("Cannot open file"), std::string::npos);
+    ExpectAsBefore();
 }
 
 } // namespace

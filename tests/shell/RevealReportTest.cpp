@@ -199,9 +199,9 @@ TEST_F(RevealReportTest, TheWholeDocumentReportListsRunsStylesLanguageAndObjects
         << r;
     EXPECT_LT(r.find("not bold"), r.find("not italic"));
     EXPECT_EQ(Category(r, "Styles"),
-              "\nThe document includes:\n[200:<style/0>*1* fragment] [70:<style/0>Normal]\n"
-              "[200:<style/1>*1* fragment] [70:<style/1>Heading 1]\n[200:<style/2>*1* fragment] [70:<style/2>Quote]"
-              "\n\n   [6:(-)]*{6:Unused styles}:*\n[61:<style/3>Unused]_[65:<style/3>g17]\n\n"
+              "\nThe document includes:\n[200:<style/0>*1* fragment] [70:0:<style/0>Normal]\n"
+              "[200:<style/1>*1* fragment] [70:1:<style/1>Heading 1]\n[200:<style/2>*1* fragment] [70:2:<style/2>Quote]"
+              "\n\n   [6:(-)]*{6:Unused styles}:*\n[61:3:<style/3>Unused]_[65:3:<style/3>g17]\n\n"
               "[66:Delete all unused styles]");
     EXPECT_EQ(Category(r, "Language"),
               "\nThe document is marked as belonging to the [11000:English_(United_States)] language.");
@@ -239,7 +239,7 @@ TEST_F(RevealReportTest, TheDirectOnlyReportGroupsRunsByParagraphStyle)
               "~\nNo direct paragraph formatting. The paragraph formatting of the document completely corresponds to "
               "the paragraph formatting of the associated paragraph style(s).~");
     // The styles are read from the paragraphs, which the census leaves out here.
-    EXPECT_NE(Category(r, "Styles").find("[70:<style/1>Heading 1]"), std::string::npos);
+    EXPECT_NE(Category(r, "Styles").find("[70:1:<style/1>Heading 1]"), std::string::npos);
 }
 
 TEST_F(RevealReportTest, AStyleWhoseParagraphsAreAllDirectlyFormattedSaysSoFirst)
@@ -277,8 +277,8 @@ TEST_F(RevealReportTest, TheCaretReportNamesItsStyleAndFormat)
     EXPECT_EQ(Category(r, "Font formatting"),
               "\nThe text at current cursor position is formatted with [4900:font: Liberation Serif, italic].");
     EXPECT_EQ(Category(r, "Styles"),
-              "\nThe text at the current cursor position is formatted with the *[60:Normal]* style.\n\n"
-              "   [6:(-)]*{6:Unused styles}:*\n[61:<style/3>Unused]_[65:<style/3>g17]\n\n[66:Delete all unused styles]");
+              "\nThe text at the current cursor position is formatted with the *[60:0:Normal]* style.\n\n"
+              "   [6:(-)]*{6:Unused styles}:*\n[61:3:<style/3>Unused]_[65:3:<style/3>g17]\n\n[66:Delete all unused styles]");
     EXPECT_EQ(Category(r, "Objects and special characters"),
               "~\nThe text at current cursor position contains no objects or special characters.~");
 }
@@ -295,7 +295,7 @@ TEST_F(RevealReportTest, NamesFromTheDocumentCannotPlantLinks)
     EXPECT_NE(text.find(u"Q  66 X "), std::u16string::npos);
     const std::string r = Readable(text);
     EXPECT_EQ(r.find("[66:X]"), std::string::npos);
-    EXPECT_NE(r.find("[70:<style/2>Q  66 X ]"), std::string::npos) << r;
+    EXPECT_NE(r.find("[70:2:<style/2>Q  66 X ]"), std::string::npos) << r;
 }
 
 TEST_F(RevealReportTest, CompareStepsAndResults)
