@@ -28,6 +28,7 @@
 #include "platform/Clipboard.h"
 #include "services/find_clip/Clipboard.h"
 #include "services/find_clip/ClipNamePopup.h"
+#include "proofing/Completion.h"
 
 void InstallCommands()
 {
@@ -43,6 +44,7 @@ void InstallCommands()
         if (previousHide)
             previousHide();
         HideClipNamePopup();
+        HideCompletionList();
     };
     if (CommandHooks().HideTypingPopups != hidePopups) {
         previousHide = CommandHooks().HideTypingPopups;

@@ -15,6 +15,9 @@
 class THotKey;
 class THotKeyManager;
 
+// The toolbar picture of a command centred in a square.
+void DrawCommandImage(HDC dc, int32_t id, const RECT& square);
+
 // Who holds a key besides the one being edited.
 enum THotKeyOwnerKind : uint8_t { hoNone, hoCommand, hoParametric, hoPalette, hoSymbol };
 struct THotKeyOwner {

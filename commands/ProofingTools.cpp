@@ -1,4 +1,5 @@
 #include "commands/ProofingTools.h"
+#include "commands/CompletionCommands.h"
 
 #include "commands/Command.h"
 #include "resources/CommandIds.h"
@@ -124,6 +125,8 @@ void ThesaurusCommand(TDoc& doc)
 
 void InstallProofingTools()
 {
+    InstallCompletionCommands();
+    InstallAutocorrectOptions();
     RegisterCommandRoutine(cmThesaurus, [](int32_t) {
         if (TDoc* doc = GetCommandTargetDoc())
             ThesaurusCommand(*doc);

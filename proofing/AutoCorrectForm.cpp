@@ -32,6 +32,8 @@ public:
         Lbl2->SetParent(this);
         ExceptionsBtn = NewButton(u"+", 0);
         ExceptionsBtn->OnClick = [this](TObject*) { ExceptionsClick(); };
+        OptionsBtn = NewButton(u"...", 0);
+        OptionsBtn->OnClick = [this](TObject*) { ProofingServices.OpenAutocorrectOptions(Language); };
         AcceptBtn = NewButton(u"&Accept", 1);
         AcceptAllBtn = NewButton(u"Accept A&ll", 2);
         AutoAllBtn = NewButton(u"A&utoCorrect All", 3);
@@ -49,7 +51,9 @@ public:
         grid.Add(title, 0, 0, 1, 7);
         grid.Add(Lbl2, 1, 0, 1, 7, ScaleByUIFont(420), ScaleByUIFont(48));
         const int bw = ScaleByUIFont(96);
-        grid.Add(ExceptionsBtn, 2, 0, 1, 1, ScaleByUIFont(24));
+        TLayoutGrid* icons = grid.AddGrid(2, 0, 1, 1, ScaleByUIFont(2));
+        icons->Add(ExceptionsBtn, 0, 0, 1, 1, ScaleByUIFont(24));
+        icons->Add(OptionsBtn, 0, 1, 1, 1, ScaleByUIFont(24));
         grid.Add(AcceptBtn, 2, 1, 1, 1, bw);
         grid.Add(AcceptAllBtn, 2, 2, 1, 1, bw);
         grid.Add(AutoAllBtn, 2, 3, 1, 1, bw);
@@ -82,9 +86,12 @@ public:
             Undone = false;
             SetTimer(Handle(), BlinkTimer, 200, nullptr);
         }
-        for (TButton* b : {ExceptionsBtn, AcceptBtn, AcceptAllBtn, AutoAllBtn, RejectBtn, RejectAllBtn})
+        for (TButton* b : {ExceptionsBtn, OptionsBtn, AcceptBtn, AcceptAllBtn, AutoAllBtn, RejectBtn, RejectAllBtn})
             b->SetEnabled(!poll);
         ExceptionsBtn->SetVisible(!poll && !word.empty());
+        OptionsBtn->SetVisible(!poll);
+        OptionsBtn->Hint = u"AutoCorrect options";
+        OptionsBtn->ShowHint = true;
     }
 
     void Finish()
@@ -100,6 +107,7 @@ public:
 
     TLabel* Lbl2 = nullptr;
     TButton* ExceptionsBtn = nullptr;
+    TButton* OptionsBtn = nullptr;
     TButton* AcceptBtn = nullptr;
     TButton* AcceptAllBtn = nullptr;
     TButton* AutoAllBtn = nullptr;

@@ -260,6 +260,16 @@ std::string DescribeRule(int rule)
     return rule >= 0 && rule < AutocorrectRuleCount ? kRuleNames[rule] : "";
 }
 
+std::vector<std::string> SpecificRuleTexts(int ruleSet)
+{
+    std::vector<std::string> out;
+    if (ruleSet >= 0 && ruleSet < 2)
+        for (const char* t : kSpecificTexts[ruleSet])
+            if (*t)
+                out.push_back(t);
+    return out;
+}
+
 int AutoCorrectPass(TDoc& doc, bool report)
 {
     doc.SetFlag(dfAutoCorrectPass, true);

@@ -2,6 +2,7 @@
 // The AutoCorrect pass over the selection, or over the text without one.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class TDoc;
 
@@ -10,6 +11,8 @@ class TDoc;
 int AutoCorrectPass(TDoc& doc, bool report = true);
 // The text of a rule in the prompt (UTF-8, "\r" breaking its lines), from the last correction.
 std::string DescribeRule(int rule);
+// The texts of the language-specific rules of a rule set (UTF-8); none for -1.
+std::vector<std::string> SpecificRuleTexts(int ruleSet);
 // Shows a change and waits for the answer: 1 Accept, 2 Accept All,
 // 3 AutoCorrect All, 4 Reject, 5 Reject All, 6 Cancel (the prompt form
 // fills it; until then every change is cancelled).

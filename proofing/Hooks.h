@@ -24,4 +24,5 @@ void RegisterProofingRoutines();
     X(ProofingServices, EditStringList) \
     X(ProofingServices, EditWordGroups) \
     X(ProofingServices, ShowStatusMessage) \
-    X(ProofingServices, ClipBankDocument)
+    X(ProofingServices, ClipBankDocument) \
+    X(ProofingServices, OpenAutocorrectOptions)

@@ -4,7 +4,9 @@
 #include "editing/Format.h"
 #include "foundation/Options.h"
 #include "foundation/Program.h"
+#include "document/Selection.h"
 #include "proofing/AutoCorrect.h"
+#include "proofing/Completion.h"
 #include "proofing/AutoCorrectPass.h"
 #include "proofing/Hyphenation.h"
 #include "proofing/OverusedData.h"
@@ -22,6 +24,17 @@ void InstallProofing()
     InstallAutocorrectData();
     InstallAutocorrectPrompt();
     ProofingServices.AdjustWordCase = AdjustWordCase;
+    // The clip-name popup hides through the same slot: both go.
+    static decltype(SelectionServices.HideTypingPopups) previousHide = nullptr;
+    static const decltype(previousHide) hidePopups = [](TDoc& doc) {
+        if (previousHide)
+            previousHide(doc);
+        HideCompletionList();
+    };
+    if (SelectionServices.HideTypingPopups != hidePopups) {
+        previousHide = SelectionServices.HideTypingPopups;
+        SelectionServices.HideTypingPopups = hidePopups;
+    }
     DocServices.SplitsAtApostrophes = [](int32_t language) { return LangSplitsWordsAtApostrophe(language); };
     // Paragraph stamps follow the manager's generation; before the manager
     // exists no paragraph has been checked.
@@ -56,6 +69,7 @@ void RegisterProofingRoutines()
 {
     // Done routine 9: the spell checkers write their settings and dictionaries.
     RegisterDoneRoutine(9, "spell checking", [] {
+        FreeCompletionList();
         FreeSpellcheckObjects();
         FreeAutocorrectPrompt();
         FreeAutocorrectManager();

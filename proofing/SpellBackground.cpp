@@ -31,6 +31,7 @@
 #include "platform/WinBase.h"
 #include "proofing/ProofingData.h"
 #include "proofing/SpellWalk.h"
+#include "proofing/Completion.h"
 #include "proofing/Spellcheck.h"
 #include "proofing/SpellcheckFrm.h"
 #include "proofing/Languages.h"
@@ -771,6 +772,12 @@ bool RunBackgroundSpellcheck(TDoc& doc, int mode, const TDocRange* range)
             break;
         walk.Problems = walk.NoLanguageWords = 0;
         walk.Unknown = walk.SeenProblems = walk.SeenUnknown = false;
+    }
+    if (walk.TypedCheck && walk.Problems == 0 && walk.LastChecker && walk.LastWord.Length > 0) {
+        TDocRange typed;
+        SetDocRange(walk.LastWord.Par, walk.LastWord.Offset, walk.LastWord.Par,
+                    walk.LastWord.Offset + walk.LastWord.Length, typed);
+        CollectTypedWord(doc, typed, *walk.LastChecker);
     }
     st.CheckRunning = false;
     g_spellBusy = wasBusy;

@@ -35,8 +35,27 @@ std::string TWordList::KeyOf(std::string_view word) const
     return TLangChars::Of(FLanguage).SortKey(word);
 }
 
+void TWordList::EnsureKeys() const
+{
+    if (FKeys.size() == FWords.size())
+        return;
+    FKeys.clear();
+    FKeys.reserve(FWords.size());
+    for (const std::string& w : FWords)
+        FKeys.push_back(KeyOf(w));
+}
+
+void TWordList::AssignSorted(std::vector<std::string> words, std::vector<int32_t> objects)
+{
+    objects.resize(words.size(), 0);
+    FKeys.clear();
+    FWords = std::move(words);
+    FObjects = std::move(objects);
+}
+
 std::pair<size_t, size_t> TWordList::EqualRange(std::string_view word) const
 {
+    EnsureKeys();
     if (FKeys.empty())
         return {0, 0};
     const std::string key = KeyOf(word);
@@ -55,6 +74,7 @@ int TWordList::Find(std::string_view word) const
 
 size_t TWordList::Add(std::string_view word, int32_t object)
 {
+    EnsureKeys();
     const std::string key = KeyOf(word);
     auto it = std::lower_bound(FKeys.begin(), FKeys.end(), key);
     size_t i = size_t(it - FKeys.begin());
@@ -71,6 +91,7 @@ size_t TWordList::Add(std::string_view word, int32_t object)
 
 void TWordList::Delete(size_t i)
 {
+    EnsureKeys();
     FKeys.erase(FKeys.begin() + ptrdiff_t(i));
     FWords.erase(FWords.begin() + ptrdiff_t(i));
     FObjects.erase(FObjects.begin() + ptrdiff_t(i));

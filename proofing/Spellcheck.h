@@ -3,6 +3,7 @@
 // suggestions and the manager that finds the spell checkers of the
 // spell-check folder. Words are single-byte text in the ANSI code page of
 // the spell checker's language.
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -59,14 +60,24 @@ public:
     const std::vector<std::string>& Words() const { return FWords; }
     // Replaces the content (sorts it; identical entries once).
     void Assign(const std::vector<std::string>& words);
+    // Takes entries that already stand in this list's order, each with its
+    // object; their sort keys are made on first use, so a list may be filled
+    // on another thread while nothing else touches it.
+    void AssignSorted(std::vector<std::string> words, std::vector<int32_t> objects);
     // Sort key of a word as this list orders it.
     std::string KeyOf(std::string_view word) const;
-    const std::string& Key(size_t i) const { return FKeys[i]; }
+    const std::string& Key(size_t i) const
+    {
+        EnsureKeys();
+        return FKeys[i];
+    }
 
 private:
+    void EnsureKeys() const;
     int32_t FLanguage;
     bool FCaseSensitive;
-    std::vector<std::string> FWords, FKeys;
+    std::vector<std::string> FWords;
+    mutable std::vector<std::string> FKeys;
     std::vector<int32_t> FObjects;
 };
 
@@ -127,6 +138,7 @@ using TSuggestions = std::vector<std::string>;
 TSuggestions& ScratchSuggestions();
 
 struct TEngine;
+class TLoadVudovUzozThread;
 
 class TSpellchecker {
 public:
@@ -155,7 +167,15 @@ public:
     std::vector<uint8_t> WordCharList; // sorted, from 32
     bool CollectsWords = true;
     std::u16string CachePath;
-    std::map<std::string, int32_t> Collected, Typed;
+    // Word completion: the words collected by the word check and the words
+    // and phrases typed, each with its count (case ignored).
+    TWordList Collected, Typed;
+    // The cache load running, or nullptr: read fresh (acquire) on each test;
+    // the thread clears it (release) as its last action.
+    std::atomic<TLoadVudovUzozThread*> LoadThread{nullptr};
+    std::unique_ptr<TLoadVudovUzozThread> LoadThreadObject;
+    // Determiners (English and French), sorted.
+    std::vector<std::string> SingularDeterminers, PluralDeterminers;
     std::vector<std::string> PriorityWords;
     std::vector<std::string> CompoundSuffixExclusions;
     struct TCaseEntry {
@@ -168,6 +188,13 @@ public:
 
     bool ReadSettingsFile();
     void WriteSettingsFile();
+    // Returns when no completion cache load runs (it is raised to normal
+    // priority meanwhile). Every user of Collected and Typed calls it first.
+    void WaitForCompletionLoad();
+    // A completion cache load is still running.
+    bool CompletionLoading() const { return LoadThread.load(std::memory_order_acquire) != nullptr; }
+    // Enters a typed text with count 1, or raises its count.
+    void CountTypedWord(std::string_view text);
     bool Activate();
     void Deactivate();
     void Reload();
@@ -310,6 +337,9 @@ struct TProofingServices {
     void (*ShowStatusMessage)(const std::u16string& text) = [](const std::u16string&) {};
     // The clip bank's document when it exists (until installed: none).
     TDoc* (*ClipBankDocument)() = []() -> TDoc* { return nullptr; };
+    // The AutoCorrect options dialog of a language; true on OK (until
+    // installed: false, nothing shown).
+    bool (*OpenAutocorrectOptions)(int32_t language) = [](int32_t) { return false; };
 };
 extern TProofingServices ProofingServices;
 

@@ -9,6 +9,7 @@
 #include "foundation/Settings.h"
 #include "platform/Streams.h"
 #include "platform/Unicode.h"
+#include "proofing/Completion.h"
 #include "proofing/Spellcheck.h"
 #include "proofing/SpellcheckInternal.h"
 #include "proofing/ProofingData.h"
@@ -83,12 +84,14 @@ TSpellchecker::TSpellchecker(const std::u16string& settingsPath) : SettingsPath(
 
 TSpellchecker::~TSpellchecker()
 {
+    WaitForCompletionLoad();
     Deactivate();
     WriteSettingsFile();
 }
 
 bool TSpellchecker::ReadSettingsFile()
 {
+    WaitForCompletionLoad();
     SettingsRead = false;
     if (!FileExists(SettingsPath))
         return false;
@@ -96,6 +99,8 @@ bool TSpellchecker::ReadSettingsFile()
         TIniFile ini(SettingsPath, true, false);
         ini.SelectKey("General");
         Language = ini.ReadInt("Language", INT32_MIN, 0, INT32_MAX);
+        Collected.SetLanguage(Language);
+        Typed.SetLanguage(Language);
         if (Language == 0)
             return false;
         ChangeAll = std::make_unique<TSpellcheckLexicon>();
@@ -177,8 +182,12 @@ bool TSpellchecker::ReadSettingsFile()
             }
         }
         CachePath = SettingsPath.substr(0, SettingsPath.find_last_of(u'.')) + u".cache";
+        FillDeterminers(*this);
         SettingsRead = true;
         Modified = false;
+        // A settings file read again keeps the words gathered since.
+        if (Collected.Count() == 0 && Typed.Count() == 0)
+            StartCompletionCacheLoad(*this);
     } catch (...) {
         SettingsRead = false;
     }
@@ -187,6 +196,7 @@ bool TSpellchecker::ReadSettingsFile()
 
 void TSpellchecker::WriteSettingsFile()
 {
+    WaitForCompletionLoad();
     for (auto* list : {&Fixed, &Editable})
         for (auto& e : *list)
             if (e.Lexicon)
@@ -211,6 +221,7 @@ void TSpellchecker::WriteSettingsFile()
     }
     if (ini.Save())
         Modified = false;
+    WriteCompletionCache(*this);
 }
 
 bool TSpellchecker::Activate()
@@ -258,6 +269,7 @@ void TSpellchecker::Deactivate()
 {
     if (!Active)
         return;
+    WaitForCompletionLoad();
     const std::vector<TSpellcheckLexicon*> lexicons = ActiveLexicons;
     for (size_t i = lexicons.size(); i-- > 0;)
         ReleaseLexicon(lexicons[i]);

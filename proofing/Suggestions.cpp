@@ -403,12 +403,13 @@ void TSpellchecker::MakeSuggestions(const std::string& word, TLookup& ctx)
             }
         const size_t direct = size_t(std::max(ctx.Direct, 0));
         if (list->size() > direct + 1) {
+            WaitForCompletionLoad();
             auto weight = [&](const std::string& s) {
                 int32_t wgt = 0;
-                if (auto it = Collected.find(s); it != Collected.end())
-                    wgt += it->second;
-                if (auto it = Typed.find(s); it != Typed.end())
-                    wgt += it->second;
+                if (const int i = Collected.Find(s); i >= 0)
+                    wgt += Collected.Object(size_t(i));
+                if (const int i = Typed.Find(s); i >= 0)
+                    wgt += Typed.Object(size_t(i));
                 if (std::binary_search(PriorityWords.begin(), PriorityWords.end(), s))
                     wgt += 5;
                 return wgt;

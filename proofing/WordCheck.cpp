@@ -5,7 +5,10 @@
 #include "document/Doc.h"
 #include "document/Par.h"
 #include "document/Navigation.h"
+#include "foundation/Options.h"
+#include "proofing/Completion.h"
 #include "proofing/ProofingData.h"
+#include "proofing/SpellBackground.h"
 #include "proofing/Spellcheck.h"
 #include "proofing/SpellcheckInternal.h"
 
@@ -179,9 +182,29 @@ void TSpellchecker::RebuildAcReplace()
         AcReplace->Replacements.push_back(WideToAnsi(p.second));
 }
 
+namespace {
+
+// The check of the word just typed in the active document, at the position
+// recorded for it, collects for word completion.
+bool CollectMark(const TSpellchecker& sc, const TDocPos* pos)
+{
+    if (!sc.CollectsWords || !pos)
+        return false;
+    TSpellcheckManager* m = SpellcheckManagerIfAny();
+    TDoc* doc = m ? m->CheckDoc : nullptr;
+    if (!doc || doc != ProofingServices.ActiveDocument())
+        return false;
+    const TSpellDocState& st = SpellStateOf(*doc);
+    if (!st.TypedWordCheck || st.PendingWord.Par != pos->Par || st.PendingWord.Offset != pos->Offset)
+        return false;
+    const TEditOptions* e = LiveOptions().Edit;
+    return !(e && (e->Flags & eoVudovUzozNoEncrypted) && doc->FileFormat == dfmtCod);
+}
+
+} // namespace
+
 uint8_t TSpellchecker::LookupWord(const std::string& word, const TDocPos* pos, TSuggestions* list, int32_t ruleLanguage)
 {
-    (void)pos;
     if (list)
         list->clear();
     TLookup ctx;
@@ -208,7 +231,9 @@ uint8_t TSpellchecker::LookupWord(const std::string& word, const TDocPos* pos, T
     if (!ctx.Forbidden) {
         RebuildAcReplace();
         ActiveLexicons.push_back(AcReplace.get());
+        ctx.Collect = CollectMark(*this, pos);
         const bool found = FindWord(word, ctx);
+        ctx.Collect = false;
         ActiveLexicons.pop_back();
         result = found ? crCorrect : crMisspelled;
         if (result == crMisspelled) {
@@ -458,11 +483,13 @@ void TSpellchecker::CollectWord(const std::string& word)
 {
     if (word.size() < 3)
         return;
-    auto it = Collected.find(word);
-    if (it != Collected.end())
-        ++it->second;
+    WaitForCompletionLoad();
+    const int i = Collected.Find(word);
+    if (i >= 0)
+        Collected.SetObject(size_t(i), Collected.Object(size_t(i)) + 1);
     else
-        Collected.emplace(word, 0);
+        Collected.Add(word, 0);
+    Modified = true;
 }
 
 bool TSpellchecker::IsWord(const std::string& candidate, TLookup& ctx)

@@ -11,6 +11,7 @@
 #include "services/find_clip/ClippyBank.h"
 #include "services/find_clip/ClipCommands.h"
 #include "services/find_clip/ClipNamePopup.h"
+#include "proofing/Completion.h"
 #include "platform/Window.h"
 #include "shell/DocDisp.h"
 #include "shell/DocDispTemplates.h"
@@ -119,6 +120,7 @@ void InstallClipBankWindow()
     TClipPopupServices& p = ClipPopupServices;
     p.ActiveDoc = GetActiveDoc;
     p.CaretLine = CaretLineOnScreen;
+    CompletionServices.CaretLine = CaretLineOnScreen;
     p.Repaint = [](TDoc& doc) {
         if (TDocForm* f = FormOf(&doc))
             f->RepaintView();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "services/find_clip/ClipNamePopup.h"
+#include "proofing/Completion.h"
 #include <cstdio>
 
 #include "commands/Command.h"
@@ -70,7 +71,7 @@ constexpr uint16_t psKeyLock = 0x8000;
 // Sound events.
 constexpr int32_t seKeystroke = 12000, seCapsLock = 12420, seNumLock = 12430, seOvertyping = 12460,
                   seLockWarning = 12470, seMarginBell = 12500, seCarriageReturn = 12400,
-                  sePossibleMisspelling = 2180, seAutoCorrect = 2200;
+                  sePossibleMisspelling = 2180, seCompletionShown = 2190, seAutoCorrect = 2200;
 
 uint32_t g_lastEntropyTick = 0;
 
@@ -200,6 +201,22 @@ int32_t KeySoundEvent(int32_t key)
 
 // ---- the key decision chain --------------------------------------------------------------
 
+namespace {
+
+// Enter over the completion list: the candidate goes in as typed text.
+void AcceptCompletionList(TDoc& doc)
+{
+    const int32_t typed = AcceptCompletion(doc);
+    if (typed < 0)
+        return;
+    AddEditingTime(doc);
+    DocPropsOf(doc).TypedChars += typed;
+    Play(seAutoCorrect, true);
+    SelectionServices.HideTypingPopups(doc);
+}
+
+} // namespace
+
 bool TDocForm::CNKeyDown(uint16_t key, uint8_t shift)
 {
     if (KeyLocked())
@@ -235,6 +252,15 @@ bool TDocForm::CNKeyDown(uint16_t key, uint8_t shift)
     // The clip-name popup takes its navigation keys and Enter.
     if (shift == 0 && ClipNamePopupKey(key))
         return true;
+    // The completion list takes Enter and its navigation keys.
+    if (shift == 0 && CompletionListVisible()) {
+        if (key == VK_RETURN) {
+            AcceptCompletionList(*Doc);
+            return true;
+        }
+        if (CompletionListKey(key))
+            return true;
+    }
 
     const bool plainOrShift = (shift & ~hkShift) == 0;
     const bool selected = HasSelection(doc);
@@ -338,6 +364,8 @@ void TDocForm::WMKeyDown(TMessage& m, uint8_t shift)
             // A shape whose wrap points are being edited leaves that state first.
             if (Doc->ActiveShape && GetCommandState(cmEditWrapPoints) == csChecked)
                 RunCommand(cmEditWrapPoints);
+            else if (CompletionListVisible())
+                HideCompletionList();
             else if (GetCapture() == Handle())
                 SendMessageW(Handle(), WM_CANCELMODE, 0, 0);
             else if (MouseToolMode != 0)
@@ -598,8 +626,11 @@ void TDocForm::TypeChar(char16_t code, int32_t* result)
             TypingSoundsOn())
             Play(seCarriageReturn, false);
     }
-    if (changed && CanUse() && !multi && AutoCorrectAfterTyping(doc, code, CaretOf(doc)) && CanUse())
+    bool autocorrected = false;
+    if (changed && CanUse() && !multi && AutoCorrectAfterTyping(doc, code, CaretOf(doc)) && CanUse()) {
+        autocorrected = true;
         Play(seAutoCorrect, true);
+    }
     if (changed && CanUse())
         SpellAfterTyping(doc, code, wordChar);
     if (suspended && Sounds().Suspend)
@@ -613,6 +644,8 @@ void TDocForm::TypeChar(char16_t code, int32_t* result)
         SettleTypingAnimation(doc);
     if (CanUse() && changed)
         ClipNamePopupAfterTyping(doc);
+    if (CanUse() && changed && !multi && !ClipNamePopupVisible())
+        CompletionAfterTyping(doc, autocorrected);
     if (result)
         *result = 1;
     LastKey = 0;
@@ -909,6 +942,21 @@ void InstallDocFormKeys()
     h.NoteUserActivity = NoteUserActivity;
     EditingServices.KeyboardLanguage = [] { return int32_t(LOWORD(GetKeyboardLayout(0))); };
     CaretServices.Overtype = [](TDoc&) { return Overtyping(); };
+    CompletionServices.PositionX = [](TDoc& doc, const TDocPos& pos, int& x) {
+        TDocForm* f = FormOf(&doc);
+        TIntRect r;
+        if (!f || !f->HandleAllocated() || !doc.View || !GetCaretPixelRect(doc, pos, r))
+            return false;
+        POINT p{r.Left - ViewOf(doc).ScrollOrigin.X, 0};
+        ClientToScreen(f->Handle(), &p);
+        x = int(p.x);
+        return true;
+    };
+    CompletionServices.SuggestionSound = [] { Play(seCompletionShown, false); };
+    CompletionServices.Accept = [] {
+        if (TDoc* doc = GetActiveDoc())
+            AcceptCompletionList(*doc);
+    };
     CaretServices.PrefersLineEnd = [](TDoc& doc) {
         const TDocForm* f = FormOf(&doc);
         return f && f->PreferLineEnd;

@@ -347,7 +347,7 @@ TEST_F(WordCheckTest, SuggestionRankingKeepsOrderOfEqualWeights)
     Check(s, "teh", &first);
     ASSERT_GE(first.size(), 2u);
     // A word typed often moves ahead.
-    s->Typed[first.back()] = 10;
+    s->Typed.Add(first.back(), 10);
     TSuggestions second;
     Check(s, "teh", &second);
     ASSERT_FALSE(second.empty());
