@@ -68,8 +68,11 @@ TApplyTemplateForm::TApplyTemplateForm(TComponent* AOwner, TDoc& doc)
     caption->Font()->SetStyle(fsBold);
     caption->WordWrap = true;
     const int wide = ScaleByUIFont(300);
+    // As high as the bold text needs at that width.
+    caption->SetWidth(wide);
+    caption->AdjustBounds();
     TLayoutGrid grid(ScaleByUIFont(6));
-    grid.Add(caption, 0, 0, 1, 1, wide, ScaleByUIFont(30));
+    grid.Add(caption, 0, 0, 1, 1, wide, caption->Height());
     grid.Add(DocLstBx, 1, 0, 1, 1, wide, ScaleByUIFont(130));
     grid.Add(PreviewChkBx, 2, 0);
     PlaceContent(grid);

@@ -15,6 +15,7 @@
 #include "commands/FormatBandHooks.h"
 #include "commands/HotKeyEdit.h"
 #include "commands/HotKeys.h"
+#include "commands/ObjectBandHooks.h"
 #include "commands/StyleDialogs.h"
 #include "dialogs/DialogHooks.h"
 #include "document/Doc.h"
@@ -69,6 +70,8 @@ protected:
         savedStyleServices = StyleRecordServices;
         savedHotKeyHooks = HotKeyHooks();
         savedFormatHooks = FormatBandHooks();
+        savedObjectHooks = ObjectBandHooks();
+        savedSavePalette = OptionsHooks().SaveFormatPalette;
         M = CreateHotKeyManager();
         doc = OpenRtf(kStyledRtf);
     }
@@ -79,6 +82,8 @@ protected:
         StyleRecordServices = savedStyleServices;
         HotKeyHooks() = savedHotKeyHooks;
         FormatBandHooks() = savedFormatHooks;
+        ObjectBandHooks() = savedObjectHooks;
+        OptionsHooks().SaveFormatPalette = savedSavePalette;
         FreeHotKeyManager();
         RtfCommandFixture::TearDown();
     }
@@ -101,6 +106,8 @@ protected:
     THotKeyHooks savedHotKeyHooks;
     // InstallStyleDialogs fills the Style dialog's slot.
     TFormatBandHooks savedFormatHooks;
+    TObjectBandHooks savedObjectHooks;
+    decltype(OptionsHooks().SaveFormatPalette) savedSavePalette = nullptr;
 };
 
 TEST_F(StyleDialogsTest, NameChecksRefuseBlankLongAndPresentNames)
