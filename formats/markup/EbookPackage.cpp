@@ -28,6 +28,7 @@
 #include "formats/markup/Zip.h"
 #include "formats/native/FontRefs.h"
 #include "foundation/Folders.h"
+#include "foundation/Fonts.h"
 #include "foundation/Lists.h"
 #include "foundation/Utils.h"
 #include "platform/Jpeg.h"
@@ -122,6 +123,16 @@ std::string EbookPaddingCss(int32_t left, int32_t top, int32_t right, int32_t bo
 }
 
 bool EbDefined(int32_t v) { return v != PropUndefined; }
+
+// A font name in quotes, with the characters a quoted CSS string cannot
+// hold left out.
+std::string EbCssQuoted(std::u16string_view name)
+{
+    std::string quoted = "\"";
+    for (char16_t c : name)
+        if (c != u'"' && c != u'\\' && c >= 0x20 && c != u'<' && c != u'>' && c != u'&') quoted += EbXml(std::u16string(1, c));
+    return quoted + "\"";
+}
 
 bool EbWriteFile(const std::u16string& path, const std::string& bytes)
 {
@@ -413,13 +424,7 @@ std::string TEbookPackage::FontFamily(int32_t handle) const
     std::u16string name;
     bool symbol = false;
     if (!GetRegFontInfo(handle, name, symbol) || name.empty()) return {};
-    // A name is written in quotes, with the characters a quoted CSS string
-    // cannot hold left out.
-    std::string quoted = "\"";
-    for (char16_t c : name)
-        if (c != u'"' && c != u'\\' && c >= 0x20 && c != u'<' && c != u'>' && c != u'&') quoted += EbXml(std::u16string(1, c));
-    quoted += "\"";
-    return quoted;
+    return EbCssQuoted(name);
 }
 
 std::string TEbookPackage::ParagraphCss(const TParFormat& f, int level) const
@@ -498,6 +503,10 @@ std::string TEbookPackage::StyleSheet() const
         if (!body.empty() && body.back() == ';') body.pop_back();
         css += selector + "{" + body + "}\r\n";
     };
+    for (const TEmbeddedFace& e : EmbeddedFaces) {
+        rule("@font-face", "font-family:" + EbCssQuoted(e.Family) + ";font-style:" + (e.Style & 2 ? "italic" : "normal") +
+                               ";font-weight:" + (e.Style & 1 ? "bold" : "normal") + ";src:url(fonts/" + e.File + ")");
+    }
     if (Settings.SavePageMargins) {
         static const char* const units[] = {"%", "in", "cm", "em", "pt", "px"};
         const char* unit = units[std::clamp(Settings.MarginUnit, 0, 5)];
@@ -625,6 +634,85 @@ void TEbookPackage::FindGuideTargets()
     if (start) StartTarget = link(start);
 }
 
+namespace {
+
+// The font's licence bits (OS/2 fsType) forbid embedding: restricted
+// licence without the preview, editable or installable bits.
+bool EbEmbeddingRestricted(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    auto be = [&](uint64_t at, int bytes) -> int64_t {
+        uint8_t b[4] = {};
+        in.clear();
+        in.seekg(std::streamoff(at));
+        if (!in.read(reinterpret_cast<char*>(b), bytes)) return -1;
+        int64_t v = 0;
+        for (int i = 0; i < bytes; ++i) v = v << 8 | b[i];
+        return v;
+    };
+    int64_t base = 0;
+    if (be(0, 4) == 0x74746366) base = be(12, 4); // "ttcf": the first face
+    const int64_t tables = be(uint64_t(base) + 4, 2);
+    for (int64_t i = 0; base >= 0 && i < tables && i < 512; ++i) {
+        const uint64_t record = uint64_t(base) + 12 + uint64_t(i) * 16;
+        if (be(record, 4) != 0x4F532F32) continue; // "OS/2"
+        const int64_t fsType = be(uint64_t(be(record + 8, 4)) + 8, 2);
+        return fsType >= 0 && (fsType & 0x000F) == 0x0002;
+    }
+    return false;
+}
+
+} // namespace
+
+void TEbookPackage::EmbedFonts()
+{
+    EmbeddedFaces.clear();
+    FontFiles.clear();
+    if (Settings.FontSave != 2) return;
+    if (!FontsListed) {
+        ListFontFiles(InstalledNames, InstalledFiles);
+        FontsListed = true;
+    }
+    std::vector<std::u16string> exceptions;
+    for (size_t from = 0; from < Settings.FontExceptions.size();) {
+        size_t end = Settings.FontExceptions.find(u"||", from);
+        if (end == std::u16string::npos) end = Settings.FontExceptions.size();
+        if (end > from) exceptions.push_back(Settings.FontExceptions.substr(from, end - from));
+        from = end + 2;
+    }
+    for (const TEbookLevel& L : Levels)
+        for (const TEbookCharRecord& r : L.CharRecords) {
+            if (!EbDefined(r.P[cpFont])) continue;
+            std::u16string family;
+            bool symbol = false;
+            if (!GetRegFontInfo(r.P[cpFont], family, symbol) || family.empty()) continue;
+            if (std::find(exceptions.begin(), exceptions.end(), family) != exceptions.end()) continue;
+            const int32_t style = (EbDefined(r.P[cpBold]) && r.P[cpBold] ? 1 : 0) | (EbDefined(r.P[cpItalic]) && r.P[cpItalic] ? 2 : 0);
+            if (std::any_of(EmbeddedFaces.begin(), EmbeddedFaces.end(),
+                            [&](const TEmbeddedFace& e) { return e.Family == family && e.Style == style; }))
+                continue;
+            for (const auto& [name, index] : InstalledNames) {
+                if (name != family || index < 0 || size_t(index) >= InstalledFiles.size()) continue;
+                if ((InstalledFiles[size_t(index)].second & 3) != style) continue;
+                const std::string path = Utf16ToUtf8(InstalledFiles[size_t(index)].first);
+                // A font whose licence forbids embedding is named, not copied.
+                if (EbEmbeddingRestricted(path)) break;
+                std::string file = fs::path(path).filename().string();
+                file.erase(std::remove(file.begin(), file.end(), ' '), file.end());
+                if (std::find(FontFiles.begin(), FontFiles.end(), file) == FontFiles.end()) {
+                    std::error_code ec;
+                    fs::create_directories(fs::path(Utf16ToUtf8(Folder)) / "Ops" / "fonts", ec);
+                    if (!fs::copy_file(path, fs::path(Utf16ToUtf8(Folder)) / "Ops" / "fonts" / file,
+                                       fs::copy_options::overwrite_existing, ec))
+                        break;
+                    FontFiles.push_back(file);
+                }
+                EmbeddedFaces.push_back({family, style, file});
+                break;
+            }
+        }
+}
+
 TEbookPassResult TEbookPackage::Write(int32_t target)
 {
     TEbookPassResult result;
@@ -655,6 +743,7 @@ TEbookPassResult TEbookPackage::Write(int32_t target)
         Topics.push_back(t);
     }
     CollectClasses();
+    EmbedFonts();
     FindGuideTargets();
     for (size_t i = 0; i < Topics.size(); ++i) {
         if (Topics[i].Name.find('#') != std::string::npos) continue;
@@ -766,6 +855,9 @@ std::string TEbookPackage::WriteOpf()
     for (const TEbookTopic& t : Topics)
         if (t.Name.find('#') == std::string::npos)
             out += "<item id=\"" + idOf(t.Name) + "\" href=\"" + t.Name + "\" media-type=\"application/xhtml+xml\"/>\r\n";
+    for (size_t i = 0; i < FontFiles.size(); ++i)
+        out += "<item id=\"idfont" + std::to_string(i + 1) + "\" href=\"fonts/" + FontFiles[i] +
+               "\" media-type=\"application/vnd.ms-opentype\"/>\r\n";
     for (const TManifestItem& m : Pictures)
         out += "<item id=\"" + m.Id + "\" href=\"" + m.Href + "\" media-type=\"" + m.Type + "\"/>\r\n";
     out += "</manifest>\r\n<spine toc=\"ncx\">\r\n";

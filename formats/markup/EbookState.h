@@ -144,6 +144,18 @@ private:
     std::vector<int32_t> HtmlLists;
     std::vector<TListItemRecord> ListItems;
     void CollectHtmlLists();
+    // With "Save and embed": the font files copied into the book and the
+    // (family, style) pairs they serve (style bit 0 bold, bit 1 italic).
+    struct TEmbeddedFace {
+        std::u16string Family;
+        int32_t Style = 0;
+        std::string File;
+    };
+    std::vector<TEmbeddedFace> EmbeddedFaces;
+    std::vector<std::string> FontFiles;
+    std::vector<std::pair<std::u16string, int32_t>> InstalledNames, InstalledFiles; // listed once per export
+    bool FontsListed = false;
+    void EmbedFonts();
     // The paragraph is written as a list item (outside picture pages).
     bool IsHtmlListItem(int32_t par) const;
     int FindListItem(const TListItemRecord& r) const;

@@ -12,6 +12,7 @@
 #include "document/Doc.h"
 #include "formats/markup/Ebook.h"
 #include "formats/native/DocIO.h"
+#include "foundation/Fonts.h"
 #include "foundation/Options.h"
 #include "platform/Unicode.h"
 #include "tests/support/TestSupport.h"
@@ -352,6 +353,47 @@ TEST(Ebook, NumberedListsAsOlOrAsText)
     const std::string manual = Entry(dir + "manual.epub", "Ops/001.html");
     EXPECT_EQ(manual.find("<ol>"), std::string::npos) << manual;
     EXPECT_NE(manual.find("1. Alpha"), std::string::npos) << manual;
+}
+
+// "Save and embed": the faces of the book are copied (names without spaces)
+// with a rule for each style used; a font in the exceptions keeps its name
+// but is not copied.
+TEST(Ebook, FontsEmbeddedButNotTheExceptions)
+{
+    if (!zrv::test::HaveProgram("unzip")) GTEST_SKIP() << "unzip not installed";
+    TFontFileList names, files;
+    ListFontFiles(names, files);
+    std::u16string family;
+    for (const char16_t* wanted : {u"Liberation Serif", u"DejaVu Sans"})
+        for (const auto& n : names)
+            if (n.first == wanted) family = wanted;
+    if (family.empty()) GTEST_SKIP() << "neither Liberation Serif nor DejaVu Sans is installed";
+    const std::string name = Utf16ToUtf8(family);
+    Book doc("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 " + name + ";}}{\\stylesheet{\\s0 Normal;}}\\fs24 " +
+             Body("Plain words and {\\b bold words} here."));
+    const std::string dir = Folder("fonts");
+    TEbookSettings settings;
+    settings.FontSave = 2;
+    ASSERT_TRUE(ExportEbook(*doc.D, Utf8ToUtf16(dir + "embed.epub"), Meta(u"Fonts"), settings).Ok);
+    const std::string css = Entry(dir + "embed.epub", "Ops/style.css");
+    const std::vector<std::string> faces = Matches(css, "@font-face\\{font-family:\"" + name + "\";([^}]*)\\}");
+    ASSERT_EQ(faces.size(), 2u) << css;
+    EXPECT_EQ(faces[0].rfind("font-style:normal;font-weight:normal;src:url(fonts/", 0), 0u) << faces[0];
+    EXPECT_EQ(faces[1].rfind("font-style:normal;font-weight:bold;src:url(fonts/", 0), 0u) << faces[1];
+    const std::string opf = Entry(dir + "embed.epub", "Ops/content.opf");
+    const std::vector<std::string> fonts = Matches(opf, "<item id=\"idfont[0-9]+\" href=\"fonts/([^\"]+)\"");
+    ASSERT_FALSE(fonts.empty()) << opf;
+    for (const std::string& f : fonts) {
+        EXPECT_EQ(f.find(' '), std::string::npos);
+        EXPECT_NE(Names(dir + "embed.epub").find("Ops/fonts/" + f), std::string::npos);
+    }
+
+    settings.FontExceptions = family + u"||";
+    ASSERT_TRUE(ExportEbook(*doc.D, Utf8ToUtf16(dir + "except.epub"), Meta(u"Fonts"), settings).Ok);
+    EXPECT_EQ(Names(dir + "except.epub").find("Ops/fonts/"), std::string::npos);
+    const std::string kept = Entry(dir + "except.epub", "Ops/style.css");
+    EXPECT_EQ(kept.find("@font-face"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("font-family:\"" + name + "\""), std::string::npos) << kept;
 }
 
 // The converter the user installed gets the book's path as one argument
