@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sys/stat.h>
 
 #include "document/Doc.h"
@@ -769,6 +770,101 @@ bool TExOpenDialog::Execute()
 TExSaveDialog::TExSaveDialog(TComponent* AOwner) : TExOpenDialog(AOwner) {}
 
 bool TExSaveDialog::RunDialogFunction(TFileDialogRecord& r) { return zrv::platform::GetSaveFileNameW(r); }
+
+void TExSaveDialog::DoTypeChange(int newIndex)
+{
+    TExOpenDialog::DoTypeChange(newIndex);
+    if (!FHandle)
+        return;
+    auto* site = static_cast<TFileDialogSite*>(FHandle);
+    const std::u16string text = site->FileNameText();
+    const std::u16string renamed = NameForFilterType(text, Filter, newIndex);
+    if (renamed != text)
+        site->SetFileNameText(renamed);
+}
+
+bool TExSaveDialog::Execute()
+{
+    if (!TExOpenDialog::Execute())
+        return false;
+    // The name typed last speaks over a type left as it was: "letter.rtf"
+    // under DOCX would otherwise be a DOCX file that claims to be RTF.
+    FilterIndex = FilterIndexForName(FileName, Filter, FilterIndex);
+    return true;
+}
+
+namespace {
+
+// The extensions an entry's patterns name, lower-cased, without dots; "*"
+// stands for a pattern that takes every file.
+std::vector<std::u16string> FilterEntryExtensions(const std::string& filter, int index)
+{
+    std::vector<std::u16string> patterns;
+    zrv::platform::SplitFilter(zrv::platform::Utf8ToUtf16(filter), &patterns);
+    std::vector<std::u16string> exts;
+    if (index < 1 || size_t(index) > patterns.size())
+        return exts;
+    const std::u16string& list = patterns[size_t(index) - 1];
+    size_t start = 0;
+    while (start < list.size()) {
+        size_t end = list.find_first_of(u"; ", start);
+        if (end == std::u16string::npos)
+            end = list.size();
+        const std::u16string one = list.substr(start, end - start);
+        if (one == u"*" || one == u"*.*")
+            exts.push_back(u"*");
+        else if (one.size() > 2 && one.compare(0, 2, u"*.") == 0 &&
+                 one.find_first_of(u"*?", 2) == std::u16string::npos)
+            exts.push_back(LowerForCompare(one.substr(2)));
+        start = end + 1;
+    }
+    return exts;
+}
+
+// The extension of the name's last part with its dot ("" without one); null
+// when the text is not one plain file name.
+std::optional<std::u16string> TypedExtension(const std::u16string& name)
+{
+    if (name.empty() || name.find_first_of(u"\"*?") != std::u16string::npos || name.back() == u'/')
+        return std::nullopt;
+    return ExtOf(name);
+}
+
+} // namespace
+
+std::u16string NameForFilterType(const std::u16string& name, const std::string& filter, int index)
+{
+    const std::optional<std::u16string> typed = TypedExtension(name);
+    const std::vector<std::u16string> exts = FilterEntryExtensions(filter, index);
+    if (!typed || exts.empty() || exts.front() == u"*")
+        return name;
+    // "photo.jpeg" already is a JPEG name.
+    if (typed->size() > 1 && std::find(exts.begin(), exts.end(), LowerForCompare(typed->substr(1))) != exts.end())
+        return name;
+    return name.substr(0, name.size() - typed->size()) + u"." + exts.front();
+}
+
+int FilterIndexForName(const std::u16string& name, const std::string& filter, int chosen)
+{
+    const std::optional<std::u16string> typed = TypedExtension(name);
+    if (!typed || typed->size() < 2)
+        return chosen;
+    const std::u16string ext = LowerForCompare(typed->substr(1));
+    auto lists = [&](int index, bool anyFile) {
+        for (const std::u16string& e : FilterEntryExtensions(filter, index))
+            if (e == ext || (anyFile && e == u"*"))
+                return true;
+        return false;
+    };
+    if (lists(chosen, true))
+        return chosen;
+    std::vector<std::u16string> patterns;
+    const int count = int(zrv::platform::SplitFilter(zrv::platform::Utf8ToUtf16(filter), &patterns).size());
+    for (int i = 1; i <= count; ++i)
+        if (lists(i, false))
+            return i;
+    return chosen;
+}
 
 // ---------------------------------------------------------------------------
 // Edit Folder History List.

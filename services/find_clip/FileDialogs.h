@@ -124,13 +124,29 @@ private:
     TWinControl* FPanelHost = nullptr;
 };
 
+// A save dialog whose file name keeps to the chosen type: choosing a type
+// gives the name that type's extension, and a name typed with the extension
+// of another listed type saves as that type.
 class TExSaveDialog : public TExOpenDialog {
 public:
     explicit TExSaveDialog(TComponent* AOwner);
 
+    bool Execute() override;
+
 protected:
     bool RunDialogFunction(TFileDialogRecord& r) override;
+    void DoTypeChange(int newIndex) override;
 };
+
+// The name with its extension replaced by (or, without one, given) the first
+// extension of the filter's entry (1-based); unchanged when the entry lists
+// the name's extension or names none ("*.*"), or the text is empty, holds
+// several names, a mask or a folder.
+std::u16string NameForFilterType(const std::u16string& name, const std::string& filter, int index);
+// The entry a name's extension chooses: the chosen entry when it lists the
+// extension or all files, else the first entry that lists it; the chosen one
+// when the name has no extension or none lists it.
+int FilterIndexForName(const std::u16string& name, const std::string& filter, int chosen);
 
 // "Edit Folder History List": true after OK, with the list and its lock written back.
 bool EditFolderHistory(TFileList& history);

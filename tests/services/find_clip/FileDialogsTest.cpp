@@ -38,7 +38,7 @@ public:
     void SetFrameRect(const RECT& r) override { frame = r; }
     void EndDialog(bool, const std::vector<std::u16string>&) override {}
     std::u16string CurrentPath() const override { return current; }
-    int CurrentFilterIndex() const override { return 1; }
+    int CurrentFilterIndex() const override { return filter; }
     RECT PanelRect() const override { return RECT{}; }
     std::u16string FileNameText() const override { return text; }
     void SetFileNameText(const std::u16string& t) override { text = t; }
@@ -53,6 +53,7 @@ public:
     }
     std::u16string CurrentFolder() const override { return folder; }
     RECT frame{0, 0, 800, 600};
+    int filter = 1;
     std::u16string current, text, folder;
     std::vector<std::u16string> enteredWith;
     TDialogHook hook;
@@ -199,6 +200,98 @@ TEST_F(FileDialogsTest, ChoosingAFolderKeepsTheTypedFileName)
     });
     ASSERT_NE(seen, nullptr);
     EXPECT_EQ(textAfter, u"draft.rtf");
+}
+
+// The save dialogs' lists: the writable document formats, and picture types
+// with a type of two extensions and an entry for every file.
+const std::string kDocFilter = "Rich Text Format (*.rtf)|*.rtf|MS Word DOC (*.doc)|*.doc|MS Word DOCX (*.docx)|*.docx|"
+                               "Encrypted Document (*.cod)|*.cod|Plain Text (*.txt)|*.txt";
+const std::string kPicFilter = "Bitmaps (*.bmp)|*.bmp|JPEG images (*.jpg;*.jpeg)|*.jpg;*.jpeg|PNG images (*.png)|*.png|"
+                               "All Files (*.*)|*.*";
+
+TEST_F(FileDialogsTest, ChoosingATypeGivesTheTypedNameThatTypesExtension)
+{
+    struct Case {
+        const std::string* filter;
+        int index;
+        const char16_t* typed;
+        const char16_t* shown;
+    } cases[] = {
+        {&kDocFilter, 3, u"report.rtf", u"report.docx"},
+        {&kDocFilter, 5, u"my.notes.doc", u"my.notes.txt"},
+        {&kDocFilter, 1, u"report", u"report.rtf"},
+        {&kDocFilter, 2, u"report.", u"report.doc"},
+        {&kDocFilter, 4, u"sub.dir/report", u"sub.dir/report.cod"},
+        {&kDocFilter, 1, u"", u""},
+        {&kDocFilter, 2, u"\"a.rtf\" \"b.rtf\"", u"\"a.rtf\" \"b.rtf\""},
+        {&kDocFilter, 2, u"*.rtf", u"*.rtf"},
+        {&kDocFilter, 2, u"letters/", u"letters/"},
+        {&kPicFilter, 2, u"Picture01.png", u"Picture01.jpg"},
+        {&kPicFilter, 2, u"photo.JPEG", u"photo.JPEG"},
+        {&kPicFilter, 3, u"photo.JPEG", u"photo.png"},
+        {&kPicFilter, 4, u"photo.png", u"photo.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf16ToUtf8(c.typed) + " -> " + std::to_string(c.index));
+        EXPECT_EQ(Utf16ToUtf8(NameForFilterType(c.typed, *c.filter, c.index)), Utf16ToUtf8(c.shown));
+    }
+}
+
+TEST_F(FileDialogsTest, AKnownTypedExtensionChoosesItsTypeOverTheOneLeftShown)
+{
+    struct Case {
+        const std::string* filter;
+        int chosen;
+        const char* name;
+        int saved;
+    } cases[] = {
+        {&kDocFilter, 3, "/d/saved.rtf", 1},
+        {&kDocFilter, 1, "/d/saved.DOCX", 3},
+        {&kDocFilter, 1, "/d/saved.txt", 5},
+        {&kDocFilter, 3, "/d/saved.docx", 3},
+        {&kDocFilter, 3, "/d/saved.odt", 3},
+        {&kDocFilter, 2, "/d/saved.v2", 2},
+        {&kDocFilter, 2, "/d.rtf/saved", 2},
+        {&kPicFilter, 1, "/d/p.jpeg", 2},
+        {&kPicFilter, 4, "/d/p.png", 4},
+        {&kPicFilter, 4, "/d/p.bmp", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FilterIndexForName(Utf8ToUtf16(c.name), *c.filter, c.chosen), c.saved);
+    }
+}
+
+TEST_F(FileDialogsTest, TheSaveDialogRenamesOnATypeChangeAndReturnsTheTypeOfTheTypedName)
+{
+    for (bool pictures : {false, true}) {
+        SCOPED_TRACE(pictures);
+        TExSaveDialog d(nullptr);
+        d.PictureDialog = pictures;
+        d.Filter = pictures ? kPicFilter : kDocFilter;
+        d.FilterIndex = 1;
+        d.FileName = Path(pictures ? "Picture1.bmp" : "report.rtf");
+        std::u16string shown;
+        zrv::platform::FileDialogRunner = [&](TFileDialogRecord& r) {
+            FakeSite site;
+            site.hook = r.Hook;
+            r.Hook(site, WM_INITDIALOG);
+            r.Hook(site, CDN_INITDONE);
+            site.text = pictures ? u"Picture1.bmp" : u"report.rtf";
+            site.filter = 3;
+            r.Hook(site, CDN_TYPECHANGE);
+            shown = site.text;
+            // The user types another name afterwards and leaves the type.
+            r.File = Path(pictures ? "Picture1.jpg" : "saved.rtf");
+            r.FilterIndex = 3;
+            r.Hook(site, WM_DESTROY);
+            return true;
+        };
+        ASSERT_TRUE(d.Execute());
+        EXPECT_EQ(Utf16ToUtf8(shown), pictures ? "Picture1.png" : "report.docx");
+        EXPECT_EQ(Utf16ToUtf8(d.FileName), Utf16ToUtf8(Path(pictures ? "Picture1.jpg" : "saved.rtf")));
+        EXPECT_EQ(d.FilterIndex, pictures ? 2 : 1);
+    }
 }
 
 TEST_F(FileDialogsTest, AChosenFileGoesToTheTopOfTheFolderHistory)
