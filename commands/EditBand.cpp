@@ -611,6 +611,7 @@ void ExecuteEditCommand(int32_t id)
     case cmBrowsePrevious:
     case cmBrowseNext:
     case cmSelectBrowseObject: RunCommandRoutine(id); return;
+    case cmEditBatchFindReplace: EditBatches(); return;
     case cmDaridoZodaCollects: ToggleClippyBankCollecting(); return;
     case cmCollectPlainText:
         CreateClipboardManager();
@@ -724,10 +725,17 @@ void ExecuteEditCommand(int32_t id)
         case 3678:
             SaveCurrentSearch();
             break;
+        case 3679: {
+            int chosen = -1;
+            EditSavedSearches(0, chosen);
+            break;
+        }
         case 3669:
         case 3670:
         case 3671:
-        case 3672: RunFindOptionCommand(id); break;
+        case 3672:
+        case 3675:
+        case 3676: RunFindOptionCommand(id); break;
         case cmGoTo:
             if (TDocRange hf{}; GetHeaderFooterRange(doc, hf))
                 ExecuteCommand(cmHeaderFooter);

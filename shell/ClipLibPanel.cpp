@@ -686,12 +686,7 @@ namespace {
 // The panel is the shown tool of a shown board.
 bool PanelActive()
 {
-    if (!g_panel)
-        return false;
-    for (TControlBoard* board : {GetControlBoard(), GetSecondControlBoard()})
-        if (board && board->Visible() && board->CurrentTool() == ctClipLibrary)
-            return true;
-    return false;
+    return g_panel && BoardShowsTool(ctClipLibrary);
 }
 
 void QuickTables()

@@ -212,6 +212,14 @@ TControlBoard* GetControlBoard() { return g_boards[0]; }
 
 TControlBoard* GetSecondControlBoard() { return View().ControlBoard[1] == 2 ? g_boards[1] : nullptr; }
 
+bool BoardShowsTool(int tool)
+{
+    for (TControlBoard* board : {GetControlBoard(), GetSecondControlBoard()})
+        if (board && board->Visible() && board->CurrentTool() == tool)
+            return true;
+    return false;
+}
+
 TWinControl* ToolPanel(int tool) { return tool >= 0 && tool < ControlBoardToolCount ? g_panels[tool] : nullptr; }
 
 // ---------------------------------------------------------------------------

@@ -116,6 +116,8 @@ TControlBoard* GetControlBoard();
 TControlBoard* GetSecondControlBoard();
 // Shows a tool on the board that holds it.
 void ShowControlBoardTool(int tool);
+// Whether a shown board shows the tool.
+bool BoardShowsTool(int tool);
 // Menu, close-button and placement commands (6420-6479, 6500-6510); false
 // for other ids.
 bool ExecuteBoardCommand(int32_t id);

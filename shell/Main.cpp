@@ -1,5 +1,6 @@
 #include "shell/Main.h"
 #include "shell/ClipLibPanel.h"
+#include "shell/FindPanel.h"
 #include "shell/FullScreen.h"
 #include "shell/FullListPreview.h"
 #include "shell/HighlightLayers.h"
@@ -502,6 +503,7 @@ void TMainForm::Idle(bool& done)
         DeliverPendingNotifications();
     RunNotificationAction();
     ClipLibPanelIdleStep();
+    FindPanelIdleStep();
     if (g_uiPending)
         UpdateMainUINow();
     if (g_waitCursor) {

@@ -2,6 +2,7 @@
 #include "shell/BrowseObjects.h"
 #include "shell/ClipBankWindow.h"
 #include "shell/ClipLibPanel.h"
+#include "shell/FindPanel.h"
 #include "shell/Ruler.h"
 
 #include "commands/FormatPalette.h"
@@ -293,6 +294,7 @@ void InstallShell()
     InstallControlBoard();
     InstallClipBankWindow();
     InstallClipLibPanel();
+    InstallFindPanel();
     ScaleRulerMetrics(96);
     InstallRulers();
     ShellUnitHooks().PlaceCaret = CreateSystemCaret;

@@ -722,8 +722,12 @@ bool ReplaceAll(TDoc& doc, bool replace, bool quiet, int32_t* count)
             } else {
                 TDocRange found{};
                 SetDocRange(r.FoundStart.Par, r.FoundStart.Offset, r.FoundEnd.Par, r.FoundEnd.Offset, found);
+                // A fragment always holds a range: the first match takes the place of the empty one.
                 TCompoundFragment& sel = SelectionRanges(doc);
-                sel.InsertRange(sel.Count(), found);
+                if (total == 0)
+                    sel.SetSingleRange(found.Start.Par, found.Start.Offset, found.End.Par, found.End.Offset);
+                else
+                    sel.InsertRange(sel.Count(), found);
                 s.Found = true;
                 CaretOf(doc) = found.End;
                 from = r.FoundEnd;

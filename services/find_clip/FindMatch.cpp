@@ -23,12 +23,18 @@ TFindFormat FindFormat;
 TFindFormat ReplaceFormat;
 bool UseFindFormat = false;
 bool UseReplaceFormat = false;
+bool (*FindFormatHasParagraphPart)() = [] {
+    return UseFindFormat && (!IsParFormatUndefined(FindFormat.Par) || !FindFormat.Style.empty());
+};
 TSearchServices SearchServices;
 
 void TFindFormat::Clear()
 {
     SetCharFormatUndefined(Char);
-    SetParFormatUndefined(Par);
+    // The global patterns are made before the format presets are set up,
+    // so the paragraph part is built attribute by attribute.
+    for (int i = 0; i < ParPropCount; ++i)
+        SetParAttrUndefined(Par, i);
     Style.clear();
 }
 
@@ -381,8 +387,9 @@ private:
                     return false;
         }
         if (HasChar) {
+            // The format at an offset is that of the character before it.
             TCharFormat cf{};
-            GetCharFormatAt(D, pos.Par, pos.Offset, cf);
+            GetCharFormatAt(D, pos.Par, pos.Offset + 1, cf);
             for (int i = 0; i < CharPropCount; ++i) {
                 const int32_t want = CharPattern.P[i];
                 if (want == PropUndefined)

@@ -9,7 +9,6 @@ std::u16string PatternErrorText;
 bool FormatOnlySearch = false;
 bool SkipOptionalHyphens = false;
 uint8_t FindOptionFlags = 0;
-bool (*FindFormatHasParagraphPart)() = [] { return false; };
 
 const TEscapeEntry EscapeTable[23] = {
     {u'p', 3, fcParMark, "&Paragraph End Mark"},

@@ -14,6 +14,7 @@
 #include "foundation/Units.h"
 #include "platform/Input.h"
 #include "services/find_clip/FindCommands.h"
+#include "services/find_clip/SavedSearches.h"
 
 TFindWindowServices FindWindowServices;
 
@@ -143,13 +144,30 @@ TFindReplaceForm::TFindReplaceForm(TComponent* AOwner) : TFloatingNonModalForm(A
     FindLbl->FocusControl = FindCmbBx;
     FindSymbolBtn = Make<TButton>(this, u"^", 336, 51, 24, 24);
     FindSymbolBtn->OnClick = [this](TObject*) { ShowSymbolMenu(false); };
-    FindFmtChkBx = Make<TCheckBox>(this, u"For&mat", 12, 76, 120, 18);
+    FindFmtChkBx = Make<TCheckBox>(this, u"For&mat", 12, 76, 80, 18);
     ReplaceLbl = MakeLabel(this, u"&Replace with:", 12, 98, 200);
     ReplaceCmbBx = Make<TComboBox>(this, {}, 12, 116, 320, 22);
     ReplaceLbl->FocusControl = ReplaceCmbBx;
     ReplaceSymbolBtn = Make<TButton>(this, u"^", 336, 115, 24, 24);
     ReplaceSymbolBtn->OnClick = [this](TObject*) { ShowSymbolMenu(true); };
-    RplcFmtChkBx = Make<TCheckBox>(this, u"Forma&t", 12, 140, 120, 18);
+    RplcFmtChkBx = Make<TCheckBox>(this, u"Forma&t", 12, 140, 80, 18);
+    static const char16_t* const barCaptions[4] = {u"Font", u"Paragraph", u"Style", u"Language"};
+    static const int barWidths[4] = {52, 66, 52, 64};
+    for (int side = 0; side < 2; ++side) {
+        int x = 332;
+        for (int i = 3; i >= 0; --i) {
+            x -= barWidths[i];
+            TSpeedButton* b = Make<TSpeedButton>(this, barCaptions[i], x, side ? 139 : 75, barWidths[i], 20);
+            b->Flat = false;
+            b->ShowHint = true;
+            const int32_t command = FormatBarCommands[side][i];
+            b->OnClick = [this, command](TObject*) {
+                if (FReady && !WS().Busy)
+                    FindWindowServices.RunCommand(command);
+            };
+            FormatBtns[side][i] = b;
+        }
+    }
 
     FindNextBtn = Make<TButton>(this, u"Find &Next", 370, 34, 115, 25);
     FindNextBtn->Default = true;
@@ -295,6 +313,13 @@ void TFindReplaceForm::UpdateLayout(bool resize)
     ReplaceSymbolBtn->SetVisible(replacePage);
     RplcFmtChkBx->SetVisible(replacePage && more);
     RplcFmtChkBx->SetChecked(UseReplaceFormat);
+    for (int side = 0; side < 2; ++side) {
+        const bool shown = more && (side ? replacePage && UseReplaceFormat : UseFindFormat);
+        for (int i = 0; i < 4; ++i) {
+            FormatBtns[side][i]->SetVisible(shown);
+            FormatBtns[side][i]->Hint = FormatBarHint(FormatBarCommands[side][i]);
+        }
+    }
     OptPanel->SetVisible(more);
     const bool wildcards = (FindOptionFlags & foWildcards) != 0;
     WholeWordsChkBx->SetChecked((FindOptionFlags & foWholeWords) && !wildcards);
@@ -345,7 +370,7 @@ void TFindReplaceForm::RefreshScope()
         WS().ScopeChoice = 0;
 }
 
-void TFindReplaceForm::ShowSymbolMenu(bool replace)
+void TFindReplaceForm::ShowSymbolMenu(bool replace, TControl* under)
 {
     auto* menu = new TPopupMenu(this);
     for (const TEscapeEntry& e : EscapeTable) {
@@ -361,7 +386,7 @@ void TFindReplaceForm::ShowSymbolMenu(bool replace)
         };
         menu->Items()->Add(item);
     }
-    TButton* b = replace ? ReplaceSymbolBtn : FindSymbolBtn;
+    TControl* b = under ? under : (replace ? ReplaceSymbolBtn : FindSymbolBtn);
     const POINT at = b->ClientToScreen(POINT{0, b->Height()});
     menu->Popup(at.x, at.y);
     delete menu;
@@ -387,6 +412,37 @@ void TFindReplaceForm::RunButton(int kind)
     ReplaceCmbBx->SetText(WS().ReplaceText);
     FReady = true;
     RefreshScope();
+}
+
+std::u16string FormatBarHint(int32_t command)
+{
+    const bool replacement = command % 2 == 0;
+    const TFindFormatWords w = DescribeFindFormat(replacement ? ReplaceFormat : FindFormat, replacement);
+    switch (command) {
+    case 12001:
+    case 12002:
+        if (!w.Font.empty())
+            return w.Font;
+        return replacement ? u"No font format specified to format found text with"
+                           : u"No font format specified to search for";
+    case 9001:
+    case 9002:
+        if (!w.Paragraph.empty())
+            return w.Paragraph;
+        return replacement ? u"No paragraph format specified to format found text with"
+                           : u"No paragraph format specified to search for";
+    case 9301:
+    case 9302:
+        if (!w.Style.empty())
+            return w.Style;
+        return replacement ? u"No style specified to apply to found text" : u"No style specified to search for";
+    case 12441:
+    case 12442:
+        if (!w.Language.empty())
+            return w.Language;
+        return replacement ? u"No language specified to mark found text with" : u"No language specified to search for";
+    default: return {};
+    }
 }
 
 TFindReplaceForm* GetFindReplaceForm()
@@ -490,6 +546,21 @@ void RunFindOptionCommand(int32_t id)
     case 3670: FindOptionFlags ^= foWholeWords; break;
     case 3671: FindOptionFlags ^= foExact; break;
     case 3672: FindOptionFlags ^= foWildcards; break;
+    case 3675:
+        if (TEditOptions* e = LiveOptions().Edit)
+            e->Flags ^= eoCtrlFOpensFindPanel;
+        return;
+    case 3676: {
+        // The window opens even while the panel takes its place.
+        TEditOptions* e = LiveOptions().Edit;
+        const uint32_t kept = e ? e->Flags : 0;
+        if (e)
+            e->Flags &= ~uint32_t(eoCtrlFOpensFindPanel);
+        ShowFindWindow(WS().Page);
+        if (e)
+            e->Flags = kept;
+        return;
+    }
     default: return;
     }
     if (FormSlot())
@@ -502,6 +573,7 @@ bool FindOptionCommandChecked(int32_t id)
     case 3670: return (FindOptionFlags & foWholeWords) && !(FindOptionFlags & foWildcards);
     case 3671: return FindOptionFlags & foExact;
     case 3672: return FindOptionFlags & foWildcards;
+    case 3675: return LiveOptions().Edit && (LiveOptions().Edit->Flags & eoCtrlFOpensFindPanel);
     default: return false;
     }
 }

@@ -45,6 +45,9 @@ public:
     TRadioButton* WholeDocRadBtn;
     TButton* FindSymbolBtn;
     TButton* ReplaceSymbolBtn;
+    // The format bars under the boxes (search, replacement): font,
+    // paragraph, style and language.
+    TSpeedButton* FormatBtns[2][4];
 
     void PageControlChange(TObject* sender);
     void UpdateLayout(bool resize);
@@ -52,8 +55,9 @@ public:
     void TakeTexts();
     // Shows the scope text or the radio buttons for the active document.
     void RefreshScope();
-    // The special-symbol menu of a box, built anew on every use.
-    void ShowSymbolMenu(bool replace);
+    // The special-symbol menu of a box, built anew on every use, under
+    // the box's symbol button or the given control (the find panel's).
+    void ShowSymbolMenu(bool replace, TControl* under = nullptr);
     void RunButton(int kind);
 
 private:
@@ -61,6 +65,12 @@ private:
     void OptionChanged(TObject* sender);
     void BoxChanged(TComboBox* box);
 };
+
+// The commands of the format bars: search side, replacement side.
+constexpr int32_t FormatBarCommands[2][4] = {{12001, 9001, 9301, 12441}, {12002, 9002, 9302, 12442}};
+// A format bar button's hint: what the pattern holds of its part, or that
+// it holds nothing.
+std::u16string FormatBarHint(int32_t command);
 
 // Alt+letter in a non-modal window: the control whose caption carries that
 // access key acts (a label focuses its control, a button or check box is

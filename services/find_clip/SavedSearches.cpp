@@ -4,6 +4,7 @@
 #include <cctype>
 #include <unicode/uchar.h>
 
+#include "document/DescribeFormat.h"
 #include "document/Doc.h"
 #include "document/Fragment.h"
 #include "document/Par.h"
@@ -11,6 +12,7 @@
 #include "document/Undo.h"
 #include "editing/Editing.h"
 #include "formats/native/DocIO.h"
+#include "foundation/Languages.h"
 #include "foundation/Memory.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
@@ -226,8 +228,7 @@ void LoadSavedSearches()
                 Batches().push_back(line);
             at = end + 1;
         }
-        std::sort(Batches().begin(), Batches().end(),
-                  [](const std::u16string& a, const std::u16string& b) { return CompareNames(a, b) < 0; });
+        SortBatches(Batches());
     }
 }
 
@@ -246,6 +247,35 @@ void StoreSavedSearches()
     g->BFR = all;
 }
 
+TFindFormatWords DescribeFindFormat(const TFindFormat& f, bool replacement)
+{
+    TFindFormatWords w;
+    const std::u16string lead = replacement ? u"Format found text with " : u"Search for ";
+    std::string text;
+    TCharFormat cf = f.Char;
+    cf[cpLanguage] = PropUndefined;
+    if (!IsCharFormatUndefined(cf)) {
+        DescribeFormat(&cf, nullptr, ", ", text, 0);
+        w.Font = lead + zrv::platform::Utf8ToUtf16(text);
+    }
+    if (f.Char[cpLanguage] != PropUndefined) {
+        const std::u16string name = GetLanguageName(f.Char[cpLanguage]);
+        w.Language = replacement ? u"Mark found text with the \"" + name + u"\" language"
+                                 : u"Search for text marked with the \"" + name + u"\" language";
+    }
+    TParFormat pf = f.Par;
+    for (int attr : {int(ppStyle), int(ppList), int(ppListLevel), int(ppInTable), int(ppCollapsed)})
+        SetParAttrUndefined(pf, attr);
+    if (!IsParFormatUndefined(pf)) {
+        DescribeFormat(nullptr, &pf, ", ", text, 0);
+        w.Paragraph = lead + zrv::platform::Utf8ToUtf16(text);
+    }
+    if (!f.Style.empty())
+        w.Style = replacement ? u"Apply \"" + f.Style + u"\" style to found text"
+                              : u"Search for \"" + f.Style + u"\" style";
+    return w;
+}
+
 std::u16string DescribeSavedSearch(const TSavedSearch& s)
 {
     std::u16string out;
@@ -254,23 +284,26 @@ std::u16string DescribeSavedSearch(const TSavedSearch& s)
         if (!out.empty())
             line(u"");
     };
+    auto format = [&](const TFindFormat& f, bool replacement) {
+        if (f.Empty())
+            return;
+        gap();
+        const TFindFormatWords w = DescribeFindFormat(f, replacement);
+        for (const std::u16string* part : {&w.Font, &w.Language, &w.Paragraph, &w.Style})
+            if (!part->empty())
+                line(*part + u".");
+    };
     if (!s.FindText.empty()) {
         line(u"Find what:");
         line(s.FindText);
     }
-    if (!s.Find.Style.empty()) {
-        gap();
-        line(u"Search for \"" + s.Find.Style + u"\" style.");
-    }
+    format(s.Find, false);
     if (!s.ReplaceText.empty()) {
         gap();
         line(u"Replace with:");
         line(s.ReplaceText);
     }
-    if (!s.Replace.Style.empty()) {
-        gap();
-        line(u"Apply \"" + s.Replace.Style + u"\" style to found text.");
-    }
+    format(s.Replace, true);
     std::u16string options;
     auto option = [&](const char16_t* o) {
         if (!options.empty())
@@ -361,6 +394,145 @@ std::vector<std::u16string> SplitBatch(const std::u16string& entry)
         at = bar + 1;
     }
     return parts;
+}
+
+void SortBatches(std::vector<std::u16string>& batches)
+{
+    auto name = [](const std::u16string& e) { return e.substr(0, e.find(u'|')); };
+    std::stable_sort(batches.begin(), batches.end(),
+                     [&](const std::u16string& a, const std::u16string& b) { return CompareNames(name(a), name(b)) < 0; });
+}
+
+int TBatchEdit::CurrentIndex() const
+{
+    for (size_t i = 0; i < List.size(); ++i)
+        if (List[i].substr(0, List[i].find(u'|')) == Current)
+            return int(i);
+    return -1;
+}
+
+std::vector<std::u16string> TBatchEdit::Items() const
+{
+    const int i = CurrentIndex();
+    if (i < 0)
+        return {};
+    std::vector<std::u16string> parts = SplitBatch(List[size_t(i)]);
+    parts.erase(parts.begin());
+    return parts;
+}
+
+void TBatchEdit::Select(int index)
+{
+    if (index < 0 || index >= int(List.size())) {
+        Current.clear();
+        Item = -1;
+        return;
+    }
+    const std::u16string& e = List[size_t(index)];
+    Current = e.substr(0, e.find(u'|'));
+    Item = Items().empty() ? -1 : 0;
+}
+
+namespace {
+
+std::u16string JoinBatch(const std::u16string& name, const std::vector<std::u16string>& items)
+{
+    std::u16string e = name;
+    for (const std::u16string& s : items)
+        e += u"|" + s;
+    return e;
+}
+
+} // namespace
+
+void TBatchEdit::New(const std::u16string& name)
+{
+    List.push_back(name);
+    SortBatches(List);
+    Current = name;
+    Item = -1;
+}
+
+void TBatchEdit::Rename(const std::u16string& name)
+{
+    const int i = CurrentIndex();
+    if (i < 0)
+        return;
+    List[size_t(i)] = JoinBatch(name, Items());
+    SortBatches(List);
+    Current = name;
+}
+
+void TBatchEdit::Duplicate(const std::u16string& name)
+{
+    if (CurrentIndex() < 0)
+        return;
+    List.push_back(JoinBatch(name, Items()));
+    SortBatches(List);
+    Current = name;
+    Item = Items().empty() ? -1 : 0;
+}
+
+void TBatchEdit::Delete()
+{
+    const int i = CurrentIndex();
+    if (i < 0)
+        return;
+    List.erase(List.begin() + i);
+    Select(std::min(i, int(List.size()) - 1));
+}
+
+void TBatchEdit::Include(const std::u16string& search)
+{
+    const int i = CurrentIndex();
+    if (i < 0)
+        return;
+    List[size_t(i)] += u"|" + search;
+    Item = int(Items().size()) - 1;
+}
+
+void TBatchEdit::Move(int delta)
+{
+    const int i = CurrentIndex();
+    std::vector<std::u16string> items = Items();
+    const int to = Item + delta;
+    if (i < 0 || Item < 0 || to < 0 || to >= int(items.size()))
+        return;
+    std::swap(items[size_t(Item)], items[size_t(to)]);
+    List[size_t(i)] = JoinBatch(Current, items);
+    Item = to;
+}
+
+void TBatchEdit::Exclude()
+{
+    const int i = CurrentIndex();
+    std::vector<std::u16string> items = Items();
+    if (i < 0 || Item < 0 || Item >= int(items.size()))
+        return;
+    items.erase(items.begin() + Item);
+    List[size_t(i)] = JoinBatch(Current, items);
+    Item = std::min(Item, int(items.size()) - 1);
+}
+
+std::string TBatchEdit::Check()
+{
+    const std::u16string keptCurrent = Current;
+    const int keptItem = Item;
+    for (size_t i = 0; i < List.size(); ++i) {
+        Select(int(i));
+        const std::vector<std::u16string> items = Items();
+        if (items.empty())
+            return "A batch find & replace must include saved searches.";
+        for (size_t k = 0; k < items.size(); ++k) {
+            if (!FindSavedSearch(items[k])) {
+                Item = int(k);
+                return "No saved search named '" + zrv::platform::Utf16ToUtf8(items[k]) + "'.";
+            }
+        }
+    }
+    Current = keptCurrent;
+    Item = keptItem;
+    return {};
 }
 
 bool RunBatch(const std::u16string& entry, const std::vector<TDoc*>& docs, int32_t& total, std::u16string& missing)

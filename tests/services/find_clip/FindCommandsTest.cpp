@@ -4,6 +4,7 @@
 
 #include <deque>
 
+#include "editing/Format.h"
 #include "platform/Unicode.h"
 #include "tests/editing/OpsFixture.h"
 
@@ -111,6 +112,64 @@ TEST_F(FindCommandsTest, ReplacementPatterns)
     }
 }
 
+// The format bars' patterns: only the bold "cat" is found and the
+// replacement adds italic to it; an empty find text with a paragraph part
+// takes whole paragraphs, their marks included.
+TEST_F(FindCommandsTest, FormatPatternsFindAndFormat)
+{
+    Build({u"cat cat cat", u"centred", u"also centred", u"plain"});
+    TDocRange middle{};
+    SetDocPos(0, 4, middle.Start);
+    SetDocPos(0, 7, middle.End);
+    TCharFormat bold;
+    SetCharFormatUndefined(bold);
+    bold[cpBold] = 1;
+    FormatCharacters(*doc, nullptr, &middle, 0, bold);
+    {
+        TCharFormat probe;
+        GetCharFormatAt(*doc, 0, 5, probe);
+        ASSERT_EQ(probe[cpBold], 1);
+        GetCharFormatAt(*doc, 0, 1, probe);
+        ASSERT_NE(probe[cpBold], 1);
+    }
+    SetCaret(0, 0);
+    FindWindowState().More = 1;
+    UseFindFormat = UseReplaceFormat = true;
+    FindFormat.Char[cpBold] = 1;
+    ReplaceFormat.Char[cpItalic] = 1;
+    Texts(u"cat", u"dog");
+    int32_t count = 0;
+    ReplaceAll(*doc, true, true, &count);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(Text(0), u"cat dog cat");
+    TCharFormat at;
+    GetCharFormatAt(*doc, 0, 5, at);
+    EXPECT_EQ(at[cpItalic], 1);
+    EXPECT_EQ(at[cpBold], 1);
+    GetCharFormatAt(*doc, 0, 1, at);
+    EXPECT_NE(at[cpItalic], 1);
+
+    TDocRange last{};
+    SetDocPos(1, 0, last.Start);
+    SetDocPos(2, 0, last.End);
+    TParFormat centred;
+    SetParFormatUndefined(centred);
+    SetParAttr(centred, ppAlign, paCenter);
+    FormatParagraphs(*doc, nullptr, &last, centred);
+    FindFormat.Clear();
+    FindFormat.Par = centred;
+    Texts(u"", u"");
+    SetCaret(0, 0);
+    ReplaceAll(*doc, false, true);
+    TCompoundFragment& sel = SelectionRanges(*doc);
+    ASSERT_EQ(sel.Count(), 2) << "one match per paragraph";
+    const TDocRange first = sel.GetRange(0), second = sel.GetRange(1);
+    EXPECT_EQ(first.Start.Par, 1);
+    EXPECT_EQ(first.Start.Offset, 0);
+    EXPECT_TRUE(first.End.Par > 1 || first.End.Offset > 7) << "the paragraph mark is part of the match";
+    EXPECT_EQ(second.Start.Par, 2);
+}
+
 TEST_F(FindCommandsTest, BackwardReplaceAll)
 {
     Build({u"aa aa aa"});
@@ -208,6 +267,8 @@ TEST_F(FindCommandsTest, SelectAllStopsAtTheLimit)
     Texts(u"a", u"");
     ReplaceAll(*doc, false, false);
     EXPECT_EQ(SelectionRanges(*doc).Count(), MaxSelectedMatches);
+    // Every range is a match: none is left over from the caret.
+    EXPECT_FALSE(IsDocRangeEmpty(SelectionRanges(*doc).GetRange(0)));
     EXPECT_EQ(Messages().back(), "Scrivora found too many items. They cannot all be selected together.\rOnly the first "
                                  "32767 items were actually selected.");
 }

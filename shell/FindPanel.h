@@ -1,0 +1,84 @@
+#pragma once
+// The find and replace tool of the side panel: the scope of open documents,
+// the find and replace boxes mirrored from the Find and Replace window with
+// their symbol buttons, Format boxes and format bars, and the list of all
+// matches, filled in slices between idle passes while the user types.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/vcl/Controls.h"
+
+class TButton;
+class TCheckBox;
+class TComboBox;
+class TDoc;
+class THyperBox;
+class TLabel;
+class TSpeedButton;
+
+// Link ids of the result list.
+enum : int32_t { flDocument = 50, flMatch = 1000, flReplace = 10000 };
+
+class TFindPanel : public TCustomControl {
+public:
+    explicit TFindPanel(TComponent* owner);
+    ~TFindPanel() override;
+
+    TComboBox* ScopeBox = nullptr;
+    TButton* OptionsBtn = nullptr;
+    TLabel* FindLbl = nullptr;
+    TComboBox* FindBox = nullptr;
+    TButton* FindSymbolBtn = nullptr;
+    TButton* MoreLessBtn = nullptr;
+    TCheckBox* FindFmtChk = nullptr;
+    TLabel* ReplaceLbl = nullptr;
+    TComboBox* ReplaceBox = nullptr;
+    TButton* ReplaceSymbolBtn = nullptr;
+    TCheckBox* ReplaceFmtChk = nullptr;
+    TSpeedButton* FormatBtns[2][4] = {};
+    TLabel* Summary = nullptr;
+    THyperBox* Results = nullptr;
+    TButton* SelectAllBtn = nullptr;
+    TButton* ReplaceAllBtn = nullptr;
+
+    // 0 the active document, 1 the documents selected in the document bar, 2 all.
+    int Scope = 0;
+    // The tick of the last change of a control, 0 when none is pending.
+    uint32_t LastChange = 0;
+    // Select the whole find text when it is next copied from the window.
+    bool SelectText = false;
+    // While the panel sets its own controls, their events are ignored.
+    bool Ready = false;
+
+    std::vector<TDoc*> GetScopeDocuments() const;
+    void Arrange();
+    // The side panel's builder: mirrors the window, offers the scopes and
+    // shows the results.
+    void Refresh();
+    void LinkClicked(int32_t id, int32_t id2);
+    void SelectAllResults();
+    void ReplaceAllResults();
+    void ShowOptionsMenu();
+    // Every result list starts over (after a change of the search).
+    void RestartResults();
+
+protected:
+    void Resize() override;
+
+private:
+    void BoxChanged(bool replace);
+    void FormatBoxClicked(bool replace);
+    void AfterButton();
+    std::u16string BuildReport(bool& complete, int32_t& total, bool& anySelectable);
+    uint32_t FLastBuild = 0;
+};
+
+TFindPanel* GetFindPanel();
+// The panel is the shown tool of a shown board.
+bool FindPanelShown();
+// One idle step: after a pause of a second the results start over; the
+// first incomplete document of the scope is searched for 100 ms.
+void FindPanelIdleStep();
+// Fills the side panel's tool 8 and the find unit's slots the panel answers.
+void InstallFindPanel();

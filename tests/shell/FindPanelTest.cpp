@@ -1,0 +1,120 @@
+// The find tool of the side panel: results collected between idle passes,
+// their summary, a match link, Select All and Replace All.
+#include <gtest/gtest.h>
+
+#include "document/Fragment.h"
+#include "document/Navigation.h"
+#include "document/Undo.h"
+#include "editing/Editing.h"
+#include "foundation/HyperBox.h"
+#include "platform/vcl/StdCtrls.h"
+#include "services/find_clip/FindCommands.h"
+#include "services/find_clip/FindReplaceForm.h"
+#include "shell/ControlBoard.h"
+#include "shell/DocDisp.h"
+#include "shell/FindPanel.h"
+#include "shell/Main.h"
+#include "tests/shell/ShellFixture.h"
+
+using namespace zrv::test;
+using zrv::platform::Utf16ToUtf8;
+
+namespace {
+
+class FindPanelTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        SavedView = *LiveOptions().View;
+        TViewOptions& v = *LiveOptions().View;
+        v.ControlBoard[0] = 1;
+        v.ControlBoard[1] = 0;
+        v.CBTab = ctFindReplace;
+        v.DisCBTabs = v.CBTabs2 = 0;
+        FindWindowState() = TFindWindowState{};
+        FindOptionFlags = 0;
+    }
+    void TearDown() override
+    {
+        FreeFindReplaceForm();
+        FindWindowState() = TFindWindowState{};
+        ShellTest::TearDown();
+        *LiveOptions().View = SavedView;
+    }
+    // Types the text into the panel and lets the search run to its end.
+    void Search(const std::u16string& text)
+    {
+        Panel->FindBox->SetText(text);
+        Panel->FindBox->OnChange(Panel->FindBox); // as typing does
+        ASSERT_NE(Panel->LastChange, 0u) << "typing marks a change";
+        Panel->LastChange = 1; // the pause has passed
+        for (int i = 0; i < 50; ++i) {
+            FindPanelIdleStep();
+            UpdateMainUINow();
+            const TSearchState& s = SearchStateOf(*Doc);
+            if (!Panel->LastChange && s.PanelValid && s.PanelNextPar < 0)
+                break;
+        }
+        UpdateMainUINow();
+    }
+    std::string Selected()
+    {
+        const TDocRange r = SelectionRanges(*Doc).GetRange(0);
+        return Utf16ToUtf8(GetRangeText(Doc, r, 0));
+    }
+    TViewOptions SavedView;
+    TDoc* Doc = nullptr;
+    TFindPanel* Panel = nullptr;
+};
+
+TEST_F(FindPanelTest, ResultsLinksSelectAllAndReplaceAll)
+{
+    ASSERT_TRUE(Open(Write("cats.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Serif;}}\\f0 The cat sat. A cat and a "
+                                       "Cat.\\par}")));
+    Doc = GetActiveDoc();
+    UpdateMainUINow();
+    Settle();
+    Panel = GetFindPanel();
+    ASSERT_TRUE(Panel);
+    ASSERT_TRUE(FindPanelShown());
+    Search(u"cat");
+    EXPECT_EQ(Utf16ToUtf8(FindWindowState().FindText), "cat") << "the window's find text follows the panel";
+    EXPECT_EQ(SearchStateOf(*Doc).PanelResults.size(), 3u);
+    EXPECT_EQ(Utf16ToUtf8(Panel->Summary->Caption()), "Results (3):");
+    int matchLinks = 0;
+    for (int i = 0; i < Panel->Results->LinkCount(); ++i)
+        matchLinks += Panel->Results->Links(i)->Id == flMatch;
+    EXPECT_EQ(matchLinks, 3);
+
+    // The second match's link selects it.
+    Panel->LinkClicked(flMatch, 1);
+    EXPECT_EQ(Selected(), "cat");
+    EXPECT_EQ(SelectionRanges(*Doc).GetRange(0).Start.Offset, 15);
+
+    Panel->SelectAllResults();
+    EXPECT_EQ(SelectionRanges(*Doc).Count(), 3);
+
+    // Replace All is offered in the More state.
+    GetFindReplaceForm()->MoreLessBtn->Click();
+    UpdateMainUINow();
+    Panel->ReplaceBox->SetText(u"dog");
+    Panel->ReplaceBox->OnChange(Panel->ReplaceBox);
+    EXPECT_EQ(Utf16ToUtf8(FindWindowState().ReplaceText), "dog");
+    Search(u"cat");
+    ASSERT_TRUE(Panel->ReplaceAllBtn->Enabled());
+    const int steps = HistoryCount(Doc);
+    Panel->ReplaceAllResults();
+    TDocRange all{};
+    SetDocRange(0, 0, 0, Doc->GetParLength(0) - 1, all);
+    EXPECT_EQ(Utf16ToUtf8(GetRangeText(Doc, all, 0)), "The dog sat. A dog and a dog.");
+    EXPECT_EQ(HistoryCount(Doc), steps + 1) << "one Undo";
+
+    // A pattern that does not compile says why instead of listing.
+    FindOptionFlags = foWildcards;
+    Search(u"[a-");
+    EXPECT_EQ(Utf16ToUtf8(Panel->Results->Text()).rfind("The \"Find what\" pattern is invalid.", 0), 0u);
+    FindOptionFlags = 0;
+}
+
+} // namespace
