@@ -426,7 +426,7 @@ void TToolbarManager::DropGridPopup(TCommandBarButton* button)
             RECT sample = r;
             InflateRect(&sample, -ScaleByUIFont(6), -ScaleByUIFont(3));
             canvas.Font.SetColor(clWindowText);
-            canvas.Brush.SetColor(clWindowText);
+            canvas.BrushColor = ColorToRGB(clWindowText);
             DrawUnderlineSample(&canvas, sample, style, true);
             if (hot)
                 FrameCell(dc, r, true);
@@ -448,7 +448,7 @@ void TToolbarManager::DropGridPopup(TCommandBarButton* button)
         g.Layout = TMenuColumns{2, 4};
         g.OnDrawCell = [setup, band](TControlCanvas& canvas, const RECT& r, int index, bool hot) {
             const TSectionFormat preset = ColumnPreset(index, setup);
-            canvas.Brush.SetColor(clWindow);
+            canvas.BrushColor = ColorToRGB(clWindow);
             DrawPageSample(canvas, RECT{r.left, r.top, r.right, r.bottom - band}, setup, 0, 0, nullptr, &preset);
             RECT caption{r.left, r.bottom - band, r.right, r.bottom};
             canvas.Brush.SetStyle(bsClear);
