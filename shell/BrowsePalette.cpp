@@ -34,6 +34,17 @@ const TPaletteKind PaletteKinds[] = {
       cmBrowseOverlongSentence, cmBrowseSection, 0}},
 };
 
+// The browse button of every document window shows as it should: pressed
+// only in the active one while the palette is up.
+void HoldBrowseButtons(bool held)
+{
+    TDocForm* active = GetActiveDocForm();
+    if (TDocDispatcher* d = GetDocDispatcher())
+        for (TDoc* doc : d->OpenDocs)
+            if (TDocForm* form = FormOf(doc); form && form->VertScrollBar)
+                form->VertScrollBar->SetBrowseHeld(held && form == active);
+}
+
 } // namespace
 
 // ---- the palette ----------------------------------------------------------------------------------
@@ -89,6 +100,7 @@ void TFloatingToolbar::HidePalette()
 {
     if (Shown())
         ShowWindow(Handle(), SW_HIDE);
+    HoldBrowseButtons(false);
 }
 
 void TFloatingToolbar::WndProc(TMessage& m)
@@ -151,5 +163,6 @@ void ShowBrowsePalette()
     g_palette->PlaceAt(at.x, at.y);
     ShowWindow(g_palette->Handle(), SW_SHOWNOACTIVATE);
     g_palette->Bar->UpdateButtonStates();
+    HoldBrowseButtons(true);
 }
 

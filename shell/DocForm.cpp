@@ -15,6 +15,7 @@
 #include "layout/ViewState.h"
 #include "platform/App.h"
 #include "platform/Caret.h"
+#include "platform/DC.h"
 #include "platform/Mdi.h"
 #include "platform/SysMetrics.h"
 #include "shell/DocDisp.h"
@@ -60,6 +61,24 @@ TDocScrollBar::TDocScrollBar(TComponent* AOwner, TScrollBarKind kind) : TScrollB
         if (OnBrowse)
             OnBrowse(this, part);
     };
+}
+
+void TDocScrollBar::SetBrowseHeld(bool held)
+{
+    if (held == FBrowseHeld)
+        return;
+    FBrowseHeld = held;
+    Invalidate();
+}
+
+void TDocScrollBar::Paint()
+{
+    TScrollBarEx::Paint();
+    if (FBrowseHeld && (PartsVisible & (1u << sbpBrowse))) {
+        RECT r = Parts[sbpBrowse];
+        InflateRect(&r, -1, -1);
+        InvertRect(Canvas()->Handle(), &r);
+    }
 }
 
 void TDocScrollBar::SetRange(int32_t maximum, int32_t page)

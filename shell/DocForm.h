@@ -64,9 +64,16 @@ public:
     std::function<void(TDocScrollBar*, int part)> OnBrowse;
     // A scroll request as the keyboard and tests make it (SB_LINEUP ...).
     void Scroll(int code, int trackPos);
+    // The browse button shows pressed while the palette it opened is up.
+    bool BrowseHeld() const { return FBrowseHeld; }
+    void SetBrowseHeld(bool held);
+
+protected:
+    void Paint() override;
 
 private:
     bool FQuiet = false;
+    bool FBrowseHeld = false;
 };
 
 class TDocForm : public TCommandForm {

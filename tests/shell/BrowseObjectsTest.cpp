@@ -213,11 +213,13 @@ TEST_F(BrowseTest, ThePaletteOpensWithTheKindsAndHidesWhenOneIsChosen)
     EXPECT_TRUE(palette->Shown());
     EXPECT_EQ(Utf16ToUtf8(palette->Caption()), "Select object");
     EXPECT_EQ(palette->HelpTopic(), 37900);
+    EXPECT_TRUE(GetActiveDocForm()->VertScrollBar->BrowseHeld()) << "the anchor button shows pressed";
     EXPECT_EQ(palette->Bar->Buttons().size(), 13u);
     EXPECT_NE(palette->Bar->FindCommandControl(cmBrowseOverlongSentence), nullptr);
     ASSERT_TRUE(ExecuteCommand(cmBrowseTable));
     EXPECT_EQ(BrowseTarget, bwTable);
     EXPECT_FALSE(palette->Shown());
+    EXPECT_FALSE(GetActiveDocForm()->VertScrollBar->BrowseHeld());
     // Made once.
     ExecuteCommand(cmSelectBrowseObject);
     EXPECT_EQ(BrowsePalette(), palette);
