@@ -287,7 +287,16 @@ void FinishRead(TDoc* doc, TDocLoader& loader, TDocFormat format)
         cur->AppendCode(icSpecial, scParMark);
         SetParAttr(cur->Format, ppInTable, 0);
     } else if (last != chSectionEnd) {
-        --parCount;
+        // An opened file whose text stops without a paragraph end (an RTF without a
+        // final \par, a text without a last line end) still gets the mark every
+        // editable story ends with, or the caret and typing would work one character
+        // short. A text file is saved without it again; RTF ends with \par, as others write it.
+        if (loader.Options.Source == 0 && !(ProgramStateFlags & psInsertingFile) && last != chCellEnd) {
+            cur->AppendCode(icSpecial, scParMark);
+            SetParAttr(cur->Format, ppInTable, 0);
+        } else {
+            --parCount;
+        }
     }
     if ((ProgramStateFlags & psInsertingFile) && !(ProgramStateFlags & psLoadingTemplate) && format < dfmtText &&
         EndsWithParMark(cur)) {

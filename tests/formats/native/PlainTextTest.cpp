@@ -404,6 +404,44 @@ TEST(PlainText, InsertedFileHasNoTrailingEmptyParagraph)
     EXPECT_EQ(DocText(doc2.Doc), u"a\x02|b\x02|\x02|");
 }
 
+TEST(PlainText, AFileThatStopsWithoutALineEndStillEndsWithAParagraphMark)
+{
+    MessageScript script;
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        std::u16string Opened, Inserted;
+    } cases[] = {
+        {"t.txt", "a\r\nb", u"a\x02|b\x02|", u"a\x02|b|"},
+        {"s.rtf", "{\\rtf1 Start}", u"Start\x02|", u"Start|"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = ScratchDir() + "/" + c.Name;
+        WriteBytes(path, c.Bytes);
+        {
+            ScopedDoc doc;
+            TDocOpeningOptions o;
+            ASSERT_TRUE(OpenText(doc.Doc, path, &o));
+            EXPECT_EQ(DocText(doc.Doc), c.Opened);
+            // The mark the file lacked is not written back.
+            if (c.Bytes[0] != '{') {
+                ASSERT_EQ(SaveText(doc.Doc, doc->SaveEncoding, DocFileState(doc.Doc).LineEnds), 0);
+                EXPECT_EQ(ReadBytes(path), c.Bytes);
+            }
+            doc.Doc->CloseFileHandle();
+        }
+        // Inserted text joins the paragraph it lands in.
+        ProgramStateFlags |= psInsertingFile;
+        ScopedDoc doc;
+        const bool ok = OpenText(doc.Doc, path);
+        ProgramStateFlags &= uint16_t(~psInsertingFile);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(DocText(doc.Doc), c.Inserted);
+        doc.Doc->CloseFileHandle();
+    }
+}
+
 TEST(PlainText, ScoreTables)
 {
     // Thresholds as specified; letters of both cases score alike; quoted values hold.
