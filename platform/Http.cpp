@@ -19,6 +19,8 @@ struct TCurlApi {
     CURLcode (*Getinfo)(CURL*, CURLINFO, ...) = nullptr;
     CURLcode (*Perform)(CURL*) = nullptr;
     void (*Cleanup)(CURL*) = nullptr;
+    curl_slist* (*SlistAppend)(curl_slist*, const char*) = nullptr;
+    void (*SlistFree)(curl_slist*) = nullptr;
 };
 
 template <class F>
@@ -38,7 +40,8 @@ const TCurlApi* Curl()
         static TCurlApi a;
         if (!Bind(lib, "curl_global_init", a.GlobalInit) || !Bind(lib, "curl_easy_init", a.EasyInit) ||
             !Bind(lib, "curl_easy_setopt", a.Setopt) || !Bind(lib, "curl_easy_getinfo", a.Getinfo) ||
-            !Bind(lib, "curl_easy_perform", a.Perform) || !Bind(lib, "curl_easy_cleanup", a.Cleanup))
+            !Bind(lib, "curl_easy_perform", a.Perform) || !Bind(lib, "curl_easy_cleanup", a.Cleanup) ||
+            !Bind(lib, "curl_slist_append", a.SlistAppend) || !Bind(lib, "curl_slist_free_all", a.SlistFree))
             return nullptr;
         if (a.GlobalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
             return nullptr;
@@ -56,6 +59,7 @@ struct TTransfer {
     int64_t RangeStart = -1, RangeTotal = -1;
     int64_t Received = 0;
     long Status = 0;
+    std::string ETag, LastModified;
     bool Started = false, Stopped = false, TooLarge = false, WrongRange = false;
 };
 
@@ -70,13 +74,32 @@ int64_t ParseNumber(const char*& p, const char* end)
     return v;
 }
 
+// The value of a header line "Name: value\r\n" when it is that header.
+bool HeaderValue(const char* buffer, size_t n, const char* name, std::string& value)
+{
+    const size_t k = std::strlen(name);
+    if (n <= k || strncasecmp(buffer, name, k) != 0) return false;
+    const char* p = buffer + k;
+    const char* end = buffer + n;
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    while (end > p && (end[-1] == '\r' || end[-1] == '\n' || end[-1] == ' ')) --end;
+    value.assign(p, end);
+    return true;
+}
+
 // "Content-Range: bytes 100-199/1000" (the total may be "*").
 size_t OnHeader(char* buffer, size_t size, size_t count, void* user)
 {
     auto& t = *static_cast<TTransfer*>(user);
     const size_t n = size * count;
     static const char key[] = "content-range:";
-    if (n > sizeof key && strncasecmp(buffer, key, sizeof key - 1) == 0) {
+    std::string value;
+    if (HeaderValue(buffer, n, "etag:", value)) {
+        // A weak tag may not be used with If-Range.
+        t.ETag = value.rfind("W/", 0) == 0 ? std::string() : value;
+    } else if (HeaderValue(buffer, n, "last-modified:", value)) {
+        t.LastModified = value;
+    } else if (n > sizeof key && strncasecmp(buffer, key, sizeof key - 1) == 0) {
         const char* p = buffer + sizeof key - 1;
         const char* end = buffer + n;
         while (p < end && *p == ' ') ++p;
@@ -92,6 +115,8 @@ size_t OnHeader(char* buffer, size_t size, size_t count, void* user)
     } else if (n >= 5 && std::strncmp(buffer, "HTTP/", 5) == 0) {
         // A new response (after a redirect): forget what the last one said.
         t.RangeStart = t.RangeTotal = -1;
+        t.ETag.clear();
+        t.LastModified.clear();
     }
     return n;
 }
@@ -111,6 +136,7 @@ void Start(TTransfer& t)
         s.TotalLength = length >= 0 ? int64_t(length) : -1;
         s.Offset = 0;
     }
+    s.Validator = !t.ETag.empty() ? t.ETag : t.LastModified;
     if (s.Offset != t.Requested) t.WrongRange = true;
     else (*t.OnStart)(s);
 }
@@ -137,7 +163,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user)
 
 THttpResult HttpFetch(const std::string& url, int64_t offset, const THttpLimits& limits,
                       const std::function<void(const THttpStart&)>& onStart,
-                      const std::function<bool(const uint8_t*, size_t)>& onData)
+                      const std::function<bool(const uint8_t*, size_t)>& onData, const std::string& ifRange)
 {
     const bool secure = url.size() > 8 && strncasecmp(url.c_str(), "https://", 8) == 0;
     if (!secure && !(url.size() > 7 && strncasecmp(url.c_str(), "http://", 7) == 0))
@@ -164,7 +190,15 @@ THttpResult HttpFetch(const std::string& url, int64_t offset, const THttpLimits&
         api->Setopt(curl, CURLOPT_LOW_SPEED_TIME, long(limits.StallSeconds));
     }
     if (limits.MaxBytes > 0) api->Setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(limits.MaxBytes));
-    if (offset > 0) api->Setopt(curl, CURLOPT_RESUME_FROM_LARGE, curl_off_t(offset));
+    curl_slist* headers = nullptr;
+    if (offset > 0) {
+        api->Setopt(curl, CURLOPT_RESUME_FROM_LARGE, curl_off_t(offset));
+        // A validator split across lines would smuggle a header in.
+        if (!ifRange.empty() && ifRange.find_first_of("\r\n") == std::string::npos) {
+            headers = api->SlistAppend(nullptr, ("If-Range: " + ifRange).c_str());
+            if (headers) api->Setopt(curl, CURLOPT_HTTPHEADER, headers);
+        }
+    }
     api->Setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
     api->Setopt(curl, CURLOPT_HEADERDATA, &t);
     api->Setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
@@ -172,6 +206,7 @@ THttpResult HttpFetch(const std::string& url, int64_t offset, const THttpLimits&
     const CURLcode rc = api->Perform(curl);
     if (rc == CURLE_OK) Start(t);
     api->Cleanup(curl);
+    if (headers) api->SlistFree(headers);
 
     if (t.Stopped) return THttpResult::Stopped;
     if (t.TooLarge || rc == CURLE_FILESIZE_EXCEEDED) return THttpResult::TooLarge;

@@ -144,6 +144,7 @@ bool HttpDownloadFile(const std::u16string& scheme, const std::u16string& host, 
     auto& status = DownloadThreadStatus();
 
     int64_t resumeOffset = 0, lastLength = 0;
+    std::string validator;
     bool success = false;
     for (;;) {
         int fd = -1;
@@ -154,6 +155,7 @@ bool HttpDownloadFile(const std::u16string& scheme, const std::u16string& host, 
             restart = resumeOffset > 0 && length != lastLength;
             lastLength = length;
             if (restart) return;
+            if (resumeOffset == 0) validator = s.Validator;
             if (progress && (flags & (dlProgressBar | dlStatusBar))) {
                 progress->SetRange(length);
                 progress->SetPosition(resumeOffset);
@@ -179,7 +181,7 @@ bool HttpDownloadFile(const std::u16string& scheme, const std::u16string& host, 
             }
             return true;
         };
-        const THttpResult r = zrv::platform::HttpFetch(url, resumeOffset, limits, onStart, onData);
+        const THttpResult r = zrv::platform::HttpFetch(url, resumeOffset, limits, onStart, onData, validator);
         if (fd >= 0) ::close(fd);
 
         bool retry = false;
@@ -196,6 +198,8 @@ bool HttpDownloadFile(const std::u16string& scheme, const std::u16string& host, 
         } else if (r == THttpResult::CannotConnect || r == THttpResult::ReadError) {
             retry = AskRetry(flags, ConnectMessage, hostText);
             if (!retry) SetWorkerState(dsFailed);
+            // Without a validator nothing proves the rest belongs to the bytes kept.
+            if (retry && validator.empty()) resumeOffset = 0;
         } else if (!writeFailed && !stoppedByUi) {
             SetWorkerState(dsFailed); // too large, or a range nobody asked for
         }

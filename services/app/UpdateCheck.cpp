@@ -329,6 +329,7 @@ std::u16string VerifyDownloadedSetup()
         return setup;
     case TProgramCheck::NotNewer: why = "it is not newer than the version you are using"; break;
     case TProgramCheck::NoSignature: why = "it comes without a signature"; break;
+    case TProgramCheck::NoKey: why = "no release key is set to check its signature"; break;
     default: why = "its signature is not the maker's"; break;
     }
     DeleteSetupFiles();
@@ -382,6 +383,7 @@ void InstallUpdateCheck()
                 storage->SelectKey("Internet");
                 SetUpdateServerSetting(storage->ReadWideOrEmpty("UpdateServer"));
                 SetWebSiteSetting(storage->ReadWideOrEmpty("WebSite"));
+                SetReleaseKeySetting(Utf16ToUtf8(storage->ReadWideOrEmpty("ReleaseKey")));
             }
     };
     // The settings file is written afresh at exit: the servers go with the
@@ -393,6 +395,7 @@ void InstallUpdateCheck()
         ini->SelectKey("Internet");
         ini->WriteWideIfNotEmpty("UpdateServer", UpdateServerSetting());
         ini->WriteWideIfNotEmpty("WebSite", WebSiteSetting());
+        ini->WriteWideIfNotEmpty("ReleaseKey", Utf8ToUtf16(ReleaseKeySetting()));
     };
     RegisterDoneRoutine(9, "update check", [] {
         DoneNotifications();

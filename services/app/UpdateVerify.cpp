@@ -12,12 +12,8 @@
 
 namespace {
 
-// The public half of the maker's release key.
-constexpr TSigningKey BuiltInReleaseKey = {
-    0xC9, 0x7C, 0x2E, 0x18, 0x71, 0x7F, 0x3B, 0x21, 0x0D, 0x92, 0xDE, 0xF1, 0xE6, 0x0A, 0xA9, 0x67,
-    0x70, 0x16, 0x5C, 0xA6, 0x5B, 0x38, 0xBC, 0xCA, 0x35, 0x79, 0xCC, 0xF4, 0x4A, 0x99, 0xBB, 0xAF,
-};
-const TSigningKey* g_testKey = nullptr;
+TSigningKey g_releaseKey{};
+bool g_releaseKeySet = false;
 
 // Setup programs are a few hundred megabytes at most.
 constexpr int64_t MaxProgramBytes = int64_t(1) << 30;
@@ -70,9 +66,22 @@ bool HexToBytes(const std::string& hex, uint8_t* out, size_t n)
 
 } // namespace
 
-const TSigningKey& ReleaseSigningKey() { return g_testKey ? *g_testKey : BuiltInReleaseKey; }
+bool SetReleaseKeySetting(const std::string& hex)
+{
+    g_releaseKeySet = HexToBytes(hex, g_releaseKey.data(), g_releaseKey.size());
+    return g_releaseKeySet;
+}
 
-void UseSigningKeyForTests(const TSigningKey* key) { g_testKey = key; }
+std::string ReleaseKeySetting()
+{
+    if (!g_releaseKeySet)
+        return std::string();
+    char hex[2 * sizeof g_releaseKey + 1];
+    sodium_bin2hex(hex, sizeof hex, g_releaseKey.data(), g_releaseKey.size());
+    return hex;
+}
+
+const TSigningKey* ReleaseSigningKey() { return g_releaseKeySet ? &g_releaseKey : nullptr; }
 
 std::string ProgramSignatureMessage(const std::string& sha256Hex, const std::string& name, const std::string& version)
 {
@@ -81,8 +90,10 @@ std::string ProgramSignatureMessage(const std::string& sha256Hex, const std::str
 
 TProgramCheck VerifyDownloadedProgram(const std::u16string& file, const std::u16string& signatureFile,
                                       const std::string& expectedName, int32_t runningVersion,
-                                      const TSigningKey& key)
+                                      const TSigningKey* key)
 {
+    if (!key)
+        return TProgramCheck::NoKey;
     if (sodium_init() < 0)
         return TProgramCheck::BadSignature;
     auto fields = ReadSignatureFile(signatureFile);
@@ -94,7 +105,7 @@ TProgramCheck VerifyDownloadedProgram(const std::u16string& file, const std::u16
         return TProgramCheck::BadSignature;
     const std::string message = ProgramSignatureMessage(digest, fields["name"], fields["version"]);
     if (crypto_sign_verify_detached(signature, reinterpret_cast<const unsigned char*>(message.data()),
-                                    message.size(), key.data()) != 0)
+                                    message.size(), key->data()) != 0)
         return TProgramCheck::BadSignature;
     if (fields["name"] != expectedName)
         return TProgramCheck::WrongProgram;

@@ -19,19 +19,22 @@ enum class TProgramCheck {
     BadSignature,  // not made with the release key, or made for other content
     WrongProgram,  // signed for another program name
     NotNewer,      // not newer than the running version
+    NoKey,         // no release key is set, so nothing can be verified
 };
 
 using TSigningKey = std::array<uint8_t, 32>;
-const TSigningKey& ReleaseSigningKey();
+// The release key setting; false (and the key unset) for anything but 64
+// hexadecimal digits.
+bool SetReleaseKeySetting(const std::string& hex);
+std::string ReleaseKeySetting();
+const TSigningKey* ReleaseSigningKey();
 
 // The text of a signed message (the signing tool and tests build it too).
 std::string ProgramSignatureMessage(const std::string& sha256Hex, const std::string& name, const std::string& version);
 
 TProgramCheck VerifyDownloadedProgram(const std::u16string& file, const std::u16string& signatureFile,
                                       const std::string& expectedName, int32_t runningVersion,
-                                      const TSigningKey& key = ReleaseSigningKey());
+                                      const TSigningKey* key = ReleaseSigningKey());
 // The version the signature names, once verified.
 std::string SignedProgramVersion(const std::u16string& signatureFile);
 
-// Tests sign with a key of their own; the program never calls this.
-void UseSigningKeyForTests(const TSigningKey* key);

@@ -93,33 +93,57 @@ TEST_F(HttpDownloadTest, WholeFileWithAndWithoutLength)
     }
 }
 
-TEST_F(HttpDownloadTest, BrokenTransferResumesOnRetryWhenTheServerAllowsIt)
+TEST_F(HttpDownloadTest, BrokenTransferResumesOnlyWhereTheRestProvablyBelongs)
 {
     const std::string body = Body(300000);
+    std::string changed = body;
+    changed[200000] = '#';
     const size_t cut = 120000;
-    for (bool ranges : {true, false}) {
-        SCOPED_TRACE(ranges ? "server resumes" : "server starts again");
+    struct TCase {
+        const char* Name;
+        std::string Validator; // header line of the first answer
+        bool Ranges;           // the server answers ranges at all
+        bool Changed;          // the file changed before the retry
+        int64_t SecondRange;   // range asked by the retry
+        std::string SecondIfRange;
+    };
+    const TCase cases[] = {
+        {"tag, server resumes", "ETag: \"v1\"\r\n", true, false, int64_t(cut), "\"v1\""},
+        {"date, server resumes", "Last-Modified: Tue, 15 Dec 2026 10:00:00 GMT\r\n", true, false, int64_t(cut),
+         "Tue, 15 Dec 2026 10:00:00 GMT"},
+        {"tag, server starts again", "ETag: \"v1\"\r\n", false, false, int64_t(cut), "\"v1\""},
+        {"tag, file changed", "ETag: \"v1\"\r\n", true, true, int64_t(cut), "\"v1\""},
+        {"weak tag only", "ETag: W/\"v1\"\r\n", true, false, -1, ""},
+        {"no validator", "", true, false, -1, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string& now = c.Changed ? changed : body;
         TLocalServer server([&](int fd, const TRequest& r, int index) {
             const std::string len = "Content-Length: " + std::to_string(body.size()) + "\r\n";
+            const bool sameFile = !c.Changed && (r.IfRange.empty() || r.IfRange + "\r\n" ==
+                                                                        c.Validator.substr(c.Validator.find(' ') + 1));
             if (index == 0) {
-                Send(fd, "HTTP/1.1 200 OK\r\nConnection: close\r\n" + len + "\r\n" + body.substr(0, cut));
-            } else if (ranges && r.RangeFrom > 0) {
+                Send(fd, "HTTP/1.1 200 OK\r\nConnection: close\r\n" + c.Validator + len + "\r\n" + body.substr(0, cut));
+            } else if (c.Ranges && r.RangeFrom > 0 && sameFile) {
                 const size_t from = size_t(r.RangeFrom);
                 Send(fd, "HTTP/1.1 206 Partial Content\r\nConnection: close\r\nContent-Range: bytes " +
                              std::to_string(from) + "-" + std::to_string(body.size() - 1) + "/" +
                              std::to_string(body.size()) + "\r\nContent-Length: " + std::to_string(body.size() - from) +
-                             "\r\n\r\n" + body.substr(from));
+                             "\r\n\r\n" + now.substr(from));
             } else {
-                Send(fd, "HTTP/1.1 200 OK\r\nConnection: close\r\n" + len + "\r\n" + body);
+                Send(fd, "HTTP/1.1 200 OK\r\nConnection: close\r\n" + len + "\r\n" + now);
             }
         });
         Answer = mrRetry;
         ASSERT_TRUE(Download(server, 0));
-        EXPECT_EQ(zrv::test::ReadBytes(Target), body);
+        // Never the old head joined to a changed tail.
+        EXPECT_EQ(zrv::test::ReadBytes(Target), now);
         ASSERT_EQ(Boxes.size(), 1u);
         EXPECT_EQ(Boxes[0].rfind("Cannot connect to the remote host 127.0.0.1:", 0), 0u) << Boxes[0];
         ASSERT_GE(server.Seen.size(), 2u);
-        EXPECT_EQ(server.Seen[1].RangeFrom, int64_t(cut));
+        EXPECT_EQ(server.Seen[1].RangeFrom, c.SecondRange);
+        EXPECT_EQ(server.Seen[1].IfRange, c.SecondIfRange);
         Boxes.clear();
     }
 }

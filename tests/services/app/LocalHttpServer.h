@@ -22,6 +22,7 @@ namespace zrv::test {
 struct TRequest {
     std::string Path;
     int64_t RangeFrom = -1;
+    std::string IfRange;
 };
 
 class TLocalServer {
@@ -63,7 +64,9 @@ private:
             std::istringstream in(head);
             std::string method;
             in >> method >> r.Path;
-            if (size_t at = head.find("Range: bytes="); at != std::string::npos) r.RangeFrom = std::stoll(head.substr(at + 13));
+            if (size_t at = head.find("\r\nRange: bytes="); at != std::string::npos) r.RangeFrom = std::stoll(head.substr(at + 15));
+            if (size_t at = head.find("\r\nIf-Range: "); at != std::string::npos)
+                r.IfRange = head.substr(at + 12, head.find("\r\n", at + 2) - at - 12);
             Seen.push_back(r);
             Handler(fd, r, Requests++);
             ::close(fd);

@@ -38,6 +38,12 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
 // A release key of the test's own.
 struct TTestKey {
     TSigningKey Public{};
+    std::string PublicHex() const
+    {
+        char hex[2 * sizeof Public + 1];
+        sodium_bin2hex(hex, sizeof hex, Public.data(), Public.size());
+        return hex;
+    }
     uint8_t Secret[crypto_sign_SECRETKEYBYTES]{};
     TTestKey()
     {
@@ -81,7 +87,7 @@ protected:
     void TearDown() override
     {
         MainThreadID = 0;
-        UseSigningKeyForTests(nullptr);
+        SetReleaseKeySetting("");
         SetUpdateServerSetting(u"");
         DoneUpdateCheck();
         DoneNotifications();
@@ -257,7 +263,15 @@ TEST_F(UpdateCheckTest, ServersMustBeHttpsOrLoopback)
 TEST_F(UpdateCheckTest, OnlyAVerifiedNewerSetupProgramIsSetToRunAtExit)
 {
     const TTestKey key, otherKey;
-    UseSigningKeyForTests(&key.Public);
+    // Only 64 hexadecimal digits make a key.
+    for (const std::string& bad : {std::string(), key.PublicHex().substr(1), key.PublicHex() + "0",
+                                   "zz" + key.PublicHex().substr(2)}) {
+        EXPECT_FALSE(SetReleaseKeySetting(bad)) << bad;
+        EXPECT_EQ(ReleaseSigningKey(), nullptr);
+        EXPECT_EQ(ReleaseKeySetting(), "");
+    }
+    ASSERT_TRUE(SetReleaseKeySetting(key.PublicHex()));
+    EXPECT_EQ(ReleaseKeySetting(), key.PublicHex());
     const std::string program = std::string(40000, 'P') + "setup";
     const std::string other = std::string(40000, 'Q');
     const struct {
@@ -265,9 +279,13 @@ TEST_F(UpdateCheckTest, OnlyAVerifiedNewerSetupProgramIsSetToRunAtExit)
         std::string Served;
         std::string Signature; // empty: none on the server
         bool Runs;
+        bool KeySet = true;
+        const char* Why = "";
     } cases[] = {
         {"signed", program, key.Sign(program, "scrivora4en", "4.4.2.0"), true},
-        {"unsigned", program, "", false},
+        {"signed, but no release key is set", program, key.Sign(program, "scrivora4en", "4.4.2.0"), false, false,
+         "no release key is set"},
+        {"unsigned", program, "", false, true, "without a signature"},
         {"wrong key", program, otherKey.Sign(program, "scrivora4en", "4.4.2.0"), false},
         {"another file's signature", program, key.Sign(other, "scrivora4en", "4.4.2.0"), false},
         {"another program", program, key.Sign(program, "zrv", "4.4.2.0"), false},
@@ -279,6 +297,7 @@ TEST_F(UpdateCheckTest, OnlyAVerifiedNewerSetupProgramIsSetToRunAtExit)
         SCOPED_TRACE(c.Name);
         Boxes().clear();
         ProgramState().PendingExitProgram.clear();
+        SetReleaseKeySetting(c.KeySet ? key.PublicHex() : "");
         std::map<std::string, std::string> files{{"/download/scrivora4en", c.Served}};
         if (!c.Signature.empty())
             files["/download/scrivora4en.sig"] = c.Signature;
@@ -304,6 +323,7 @@ TEST_F(UpdateCheckTest, OnlyAVerifiedNewerSetupProgramIsSetToRunAtExit)
             EXPECT_FALSE(Exists(expected + ".sig"));
             ASSERT_EQ(Boxes().size(), 1u);
             EXPECT_NE(Boxes()[0].find("will not be run"), std::string::npos);
+            EXPECT_NE(Boxes()[0].find(c.Why), std::string::npos) << Boxes()[0];
             EXPECT_TRUE(ProgramState().PendingExitProgram.empty());
         }
     }
