@@ -122,15 +122,14 @@ bool ParHasList(TDoc& doc, int32_t par)
 
 const TShellSoundHooks& Sounds() { return ShellSoundHooks(); }
 
-bool HasSound(int32_t e) { return Sounds().HasSound && Sounds().HasSound(e); }
+bool HasSound(int32_t e) { return Sounds().HasSound(e); }
 
 void Play(int32_t e, bool interrupt, bool repeat = false)
 {
-    if (Sounds().Play)
-        Sounds().Play(e, interrupt, repeat);
+    Sounds().Play(e, interrupt, repeat);
 }
 
-bool TypingSoundsOn() { return Sounds().TypingSoundsOn && Sounds().TypingSoundsOn(); }
+bool TypingSoundsOn() { return Sounds().TypingSoundsOn(); }
 
 // A red mark of a checked paragraph ends right before the character just typed.
 bool MisspellingEndsBeforeCaret(TDoc& doc)
@@ -552,7 +551,7 @@ void TDocForm::TypeChar(char16_t code, int32_t* result)
     const bool selected = HasSelection(doc);
     bool suspended = false;
     auto suspendIfNoDevice = [&] {
-        if (!(Sounds().UsesSoundDevice && Sounds().UsesSoundDevice()) && Sounds().Suspend) {
+        if (!Sounds().UsesSoundDevice()) {
             Sounds().Suspend(true);
             suspended = true;
         }
@@ -616,9 +615,8 @@ void TDocForm::TypeChar(char16_t code, int32_t* result)
                 if (!HasSound(event))
                     event = seKeystroke;
                 const bool repeat =
-                    KeystrokeCount > 1 && Sounds().LastKey && Sounds().LastKey() == soundKey;
-                if (Sounds().SetLastKey)
-                    Sounds().SetLastKey(soundKey);
+                    KeystrokeCount > 1 && Sounds().LastKey() == soundKey;
+                Sounds().SetLastKey(soundKey);
                 Play(event, false, repeat);
             }
         }
@@ -633,7 +631,7 @@ void TDocForm::TypeChar(char16_t code, int32_t* result)
     }
     if (changed && CanUse())
         SpellAfterTyping(doc, code, wordChar);
-    if (suspended && Sounds().Suspend)
+    if (suspended)
         Sounds().Suspend(false);
     if (multi && CanUse()) {
         doc.PopFlags(2);
@@ -753,16 +751,14 @@ void TDocForm::InsertCharCode(std::string codeText)
         ShowMessageBoxFmt("No font on your system has a character with code %s.", shown, mkInformation, mbOK);
         return;
     }
-    if (Sounds().Suspend)
-        Sounds().Suspend(true);
+    Sounds().Suspend(true);
     if (c > 0xFFFF) {
         TypeChar(char16_t(0xD800 + ((c - 0x10000) >> 10)), nullptr);
         TypeChar(char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)), nullptr);
     } else {
         TypeChar(char16_t(c), nullptr);
     }
-    if (Sounds().Suspend)
-        Sounds().Suspend(false);
+    Sounds().Suspend(false);
 }
 
 void TDocForm::ConvertCodeAtCaret()

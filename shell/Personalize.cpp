@@ -434,9 +434,9 @@ void TPersonalizeForm::ShowStep()
         FaceCmbBx->SetItemIndex(face == faces.end() ? -1 : int(face - faces.begin()));
         SizeCmbBx->SetItemIndex(ChosenSize >= 16 && ChosenSize <= 32 && ChosenSize % 2 == 0 ? (ChosenSize - 16) / 2 : -1);
         // Without the sound unit the typing sound has no sound to offer.
-        const bool hasSound = ShellSoundHooks().HasSound && ShellSoundHooks().HasSound(kTypingSoundEvent);
+        const bool hasSound = ShellSoundHooks().HasSound(kTypingSoundEvent);
         SoundChk->SetEnabled(hasSound);
-        SoundChk->SetChecked(hasSound && ShellSoundHooks().TypingSoundsOn && ShellSoundHooks().TypingSoundsOn());
+        SoundChk->SetChecked(hasSound && ShellSoundHooks().TypingSoundsOn());
         VariantCmbBx->SetEnabled(SoundChk->Checked() && VariantCmbBx->Count() > 1);
         AnimationChk->SetChecked(LiveOptions().General->FlagsDOff & dofTypingAnimation);
         break;

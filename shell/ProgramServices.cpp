@@ -54,8 +54,7 @@ private:
 
 void SuspendSounds(bool suspend)
 {
-    if (ShellSoundHooks().Suspend)
-        ShellSoundHooks().Suspend(suspend);
+    ShellSoundHooks().Suspend(suspend);
 }
 
 }

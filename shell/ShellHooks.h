@@ -38,18 +38,18 @@ struct TShellUnitHooks {
 };
 TShellUnitHooks& ShellUnitHooks();
 
-// The typing sounds (sounds unit). Empty: silence, which keeps time.
+// The typing sounds (sounds unit). Until it is installed: silence, which keeps time.
 struct TShellSoundHooks {
     // The scheme has a sound for the event.
-    bool (*HasSound)(int32_t event) = nullptr;
+    bool (*HasSound)(int32_t event) = [](int32_t) { return false; };
     // Plays an event; interrupt stops what plays, repeat marks a key that repeats.
-    void (*Play)(int32_t event, bool interrupt, bool repeat) = nullptr;
+    void (*Play)(int32_t event, bool interrupt, bool repeat) = [](int32_t, bool, bool) {};
     // The key of the last key sound, kept by the sound manager.
-    int32_t (*LastKey)() = nullptr;
-    void (*SetLastKey)(int32_t key) = nullptr;
+    int32_t (*LastKey)() = [] { return int32_t(0); };
+    void (*SetLastKey)(int32_t key) = [](int32_t) {};
     // Typing sounds are on; sounds play through the sound device.
-    bool (*TypingSoundsOn)() = nullptr;
-    bool (*UsesSoundDevice)() = nullptr;
-    void (*Suspend)(bool suspend) = nullptr;
+    bool (*TypingSoundsOn)() = [] { return false; };
+    bool (*UsesSoundDevice)() = [] { return false; };
+    void (*Suspend)(bool suspend) = [](bool) {};
 };
 TShellSoundHooks& ShellSoundHooks();

@@ -95,12 +95,10 @@ void ZoomAsSideBySide(TDoc* doc)
 
 void Activate(TDoc* doc)
 {
-    if (ShellSoundHooks().Suspend)
-        ShellSoundHooks().Suspend(true);
+    ShellSoundHooks().Suspend(true);
     if (ViewWindowHooks.Activate)
         ViewWindowHooks.Activate(*doc);
-    if (ShellSoundHooks().Suspend)
-        ShellSoundHooks().Suspend(false);
+    ShellSoundHooks().Suspend(false);
 }
 
 void Start(TDoc* first, TDoc* second)

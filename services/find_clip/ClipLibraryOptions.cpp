@@ -1,7 +1,6 @@
 // The preview of one clip, and the "Clip Library Options" dialog.
 #include "services/find_clip/ClipLibraryOptions.h"
 
-#include <filesystem>
 #include <memory>
 
 #include "document/Doc.h"
@@ -13,6 +12,7 @@
 #include "services/app/DocPreview.h"
 #include "services/find_clip/ClipLibrary.h"
 #include "services/find_clip/FileDialogs.h"
+#include "services/find_clip/FolderRow.h"
 
 std::function<void(TOrganizeClipLibForm*)> ClipLibraryOptionsShown;
 
@@ -36,19 +36,10 @@ TOrganizeClipLibForm::TOrganizeClipLibForm(TComponent* AOwner) : TStdDlgForm(AOw
     SetCaption(u"Clip Library Options");
     Position = poMainFormCenter;
     SetHelpTopic(37200);
-    FolderEdt = new TEdit(this);
-    FolderEdt->SetParent(this);
-    FolderEdt->SetReadOnly(true);
-    FolderEdt->SetText(ClipLibraryFolder());
-    auto* label = new TLabel(this);
-    label->SetParent(this);
-    label->SetCaption(u"Clip Library &Folder:");
-    label->FocusControl = FolderEdt;
-    label->AdjustBounds();
-    ViewBtn = new TButton(this);
-    ViewBtn->SetParent(this);
-    ViewBtn->SetCaption(u"&View...");
-    ViewBtn->OnClick = [this](TObject*) { ViewBtnClick(); };
+    const TFolderRow folderRow = MakeFolderRow(this, u"Clip Library &Folder:", ClipLibraryFolder());
+    FolderEdt = folderRow.Edit;
+    ViewBtn = folderRow.View;
+    TLabel* label = folderRow.Label;
     ReplaceChkBx = new TCheckBox(this);
     ReplaceChkBx->SetParent(this);
     ReplaceChkBx->SetCaption(u"&Replace clip names As-You-Type");
@@ -71,14 +62,6 @@ TOrganizeClipLibForm::TOrganizeClipLibForm(TComponent* AOwner) : TStdDlgForm(AOw
     FButtons->CreateButtons();
     if (FButtons->CancelButton)
         FButtons->CancelButton->SetCaption(u"Close");
-}
-
-void TOrganizeClipLibForm::ViewBtnClick()
-{
-    const std::u16string folder = ClipLibraryFolder();
-    std::error_code ec;
-    std::filesystem::create_directories(zrv::platform::Utf16ToUtf8(folder), ec);
-    ShellOpen(folder);
 }
 
 void TOrganizeClipLibForm::ReplaceChkBxClick()

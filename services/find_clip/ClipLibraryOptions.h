@@ -12,7 +12,6 @@ public:
     TEdit* FolderEdt = nullptr;
     TButton* ViewBtn = nullptr;
     TCheckBox* ReplaceChkBx = nullptr;
-    void ViewBtnClick();
     void ReplaceChkBxClick();
 };
 

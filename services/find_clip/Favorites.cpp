@@ -8,6 +8,7 @@
 #include "foundation/Units.h"
 #include "platform/Unicode.h"
 #include "platform/vcl/Layout.h"
+#include "services/find_clip/FolderRow.h"
 
 using zrv::platform::Utf16ToUtf8;
 using zrv::platform::Utf8ToUtf16;
@@ -144,19 +145,10 @@ TOrgFavForm::TOrgFavForm(TComponent* AOwner) : TStdDlgForm(AOwner)
     SetCaption(u"Organize Favorites");
     Position = poMainFormCenter;
     SetHelpTopic(HelpOrganizeFavorites);
-    FolderEdt = new TEdit(this);
-    FolderEdt->SetParent(this);
-    FolderEdt->SetReadOnly(true);
-    FolderEdt->SetText(FavoritesFolder());
-    auto* label = new TLabel(this);
-    label->SetParent(this);
-    label->SetCaption(u"Favorites &folder:");
-    label->FocusControl = FolderEdt;
-    label->AdjustBounds();
-    ViewBtn = new TButton(this);
-    ViewBtn->SetParent(this);
-    ViewBtn->SetCaption(u"&View...");
-    ViewBtn->OnClick = [this](TObject*) { ViewBtnClick(); };
+    const TFolderRow folderRow = MakeFolderRow(this, u"Favorites &folder:", FavoritesFolder());
+    FolderEdt = folderRow.Edit;
+    ViewBtn = folderRow.View;
+    TLabel* label = folderRow.Label;
     NoteLbl = new TLabel(this);
     NoteLbl->SetParent(this);
     NoteLbl->WordWrap = true;
@@ -192,15 +184,6 @@ TOrgFavForm::TOrgFavForm(TComponent* AOwner) : TStdDlgForm(AOwner)
     FButtons->CreateButtons();
     if (FButtons->CancelButton)
         FButtons->CancelButton->SetCaption(u"Close");
-}
-
-void TOrgFavForm::ViewBtnClick()
-{
-    const std::u16string folder = FavoritesFolder();
-    if (folder.empty())
-        return;
-    ForceFolders(folder);
-    ShellOpen(folder);
 }
 
 void TOrgFavForm::AddBtnClick()

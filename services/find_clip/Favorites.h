@@ -39,7 +39,6 @@ public:
     TLabel* NoteLbl = nullptr;
     TButton* AddBtn = nullptr;
     TButton* RmvBtn = nullptr;
-    void ViewBtnClick();
     void AddBtnClick();
     void RmvBtnClick();
 };

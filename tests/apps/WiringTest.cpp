@@ -58,7 +58,7 @@ const std::set<std::string> OldShapeHolders = {
     "BaseFormHooks", "ColorModeHooks", "CommandHooks", "DocIOHooks",
     "FileBandHooks", "FormatBandHooks", "HotKeyHooks", "InstanceReceiverHooks",
     "LinePaintServices", "LineServices", "MsgBoxHooks", "ObjectBandHooks",
-    "OptionsHooks", "ProgramHooks", "ShapeLayoutServices", "ShellSoundHooks",
+    "OptionsHooks", "ProgramHooks", "ShapeLayoutServices",
     "ShellUnitHooks", "ViewWindowHooks"
 };
 
