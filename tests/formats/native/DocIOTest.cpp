@@ -101,7 +101,7 @@ TEST(DocIO, FileInUseOpensFromWorkingCopy)
         EXPECT_TRUE(DocFileState(doc.Doc).WorkingCopy);
         EXPECT_EQ(doc->FileHandle, -1);           // no handle kept for a copy
         EXPECT_EQ(DocFileState(doc.Doc).FileSizeAtOpening, 0);
-        EXPECT_EQ(DocText(doc.Doc), u"locked text|");
+        EXPECT_EQ(DocText(doc.Doc), u"locked text\x02|");
         EXPECT_EQ(doc->FileName, U(path));
     }
     ::close(other);

@@ -11,6 +11,7 @@
 #include "formats/native/DocLoader.h"
 #include "formats/native/DocSaver.h"
 #include "formats/native/PlainText.h"
+#include "formats/native/RTFReader.h"
 #include "platform/CodePages.h"
 #include "tests/formats/native/NativeTestUtil.h"
 
@@ -218,10 +219,10 @@ TEST(PlainText, SpecialCharactersAndBadBytes)
     DialogScript dialog(teUtf8);
     ScopedDoc doc;
     ASSERT_TRUE(OpenText(doc.Doc, path));
-    std::u16string expected = u"a\x09" u"b\x08" u"c\x0B" u"d\x0F" u"e\x0C" u"fg?h\U0001F600i|";
+    std::u16string expected = u"a\x09" u"b\x08" u"c\x0B" u"d\x0F" u"e\x0C" u"fg?h\U0001F600i\x02|";
     EXPECT_EQ(DocText(doc.Doc), expected);
     // Written back: special characters in their plain forms, the emoji as four bytes.
-    EXPECT_EQ(SaveToMemory(doc.Doc, teUtf8, leCrLf), std::string("a\tb\x0C" "c\xC2\xA0" "d\xC2\xAD" "e\x10" "fg?h\xF0\x9F\x98\x80i"));
+    EXPECT_EQ(SaveToMemory(doc.Doc, teUtf8, leCrLf), std::string("a\tb\x0C" "c\xC2\xA0" "d\xC2\xAD" "e\x10" "fg?h\xF0\x9F\x98\x80i\r\n"));
 }
 
 TEST(PlainText, WriterForms)
@@ -327,7 +328,7 @@ TEST(PlainText, RememberedChoiceAndCancel)
         ScopedDoc doc;
         ASSERT_TRUE(OpenText(doc.Doc, path));
         EXPECT_EQ(doc->SaveEncoding, teCp1252);
-        EXPECT_EQ(DocText(doc.Doc), u"caf\u00e9 au lait|");
+        EXPECT_EQ(DocText(doc.Doc), u"caf\u00e9 au lait\x02|");
     }
     {
         ScopedDoc doc;
@@ -407,6 +408,11 @@ TEST(PlainText, InsertedFileHasNoTrailingEmptyParagraph)
 TEST(PlainText, AFileThatStopsWithoutALineEndStillEndsWithAParagraphMark)
 {
     MessageScript script;
+    struct TRtfReaderOn {
+        decltype(DocIOHooks.ReadRtf) Saved = DocIOHooks.ReadRtf;
+        TRtfReaderOn() { RegisterRtfReader(); }
+        ~TRtfReaderOn() { DocIOHooks.ReadRtf = Saved; }
+    } rtf;
     const struct {
         const char* Name;
         std::string Bytes;
