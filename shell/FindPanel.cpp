@@ -31,6 +31,7 @@
 #include "services/find_clip/FindCommands.h"
 #include "services/find_clip/FindPanel.h"
 #include "services/find_clip/FindReplaceForm.h"
+#include "services/find_clip/MakeControl.h"
 #include "services/find_clip/SavedSearches.h"
 #include "shell/ControlBoard.h"
 #include "shell/DocDisp.h"
@@ -102,53 +103,43 @@ std::u16string PanelPatternError()
     return CheckPanelPattern(WS().FindText, (FindOptionFlags & foWildcards) != 0);
 }
 
-template <class T>
-T* Make(TWinControl* parent, const std::u16string& caption)
-{
-    auto* c = new T(parent);
-    c->SetParent(parent);
-    if (!caption.empty())
-        c->SetCaption(caption);
-    return c;
-}
-
 } // namespace
 
 TFindPanel::TFindPanel(TComponent* owner) : TCustomControl(owner)
 {
-    ScopeBox = Make<TComboBox>(this, {});
+    ScopeBox = MakeControl<TComboBox>(this, {});
     ScopeBox->Style = csDropDownList;
-    OptionsBtn = Make<TButton>(this, u"...");
+    OptionsBtn = MakeControl<TButton>(this, u"...");
     OptionsBtn->Hint = u"Search options";
     OptionsBtn->ShowHint = true;
-    FindLbl = Make<TLabel>(this, u"Find what:");
-    FindBox = Make<TComboBox>(this, {});
+    FindLbl = MakeControl<TLabel>(this, u"Find what:");
+    FindBox = MakeControl<TComboBox>(this, {});
     FindLbl->FocusControl = FindBox;
-    FindSymbolBtn = Make<TButton>(this, u"^");
+    FindSymbolBtn = MakeControl<TButton>(this, u"^");
     FindSymbolBtn->Hint = u"Add special symbol";
     FindSymbolBtn->ShowHint = true;
-    MoreLessBtn = Make<TButton>(this, u"\u25BE");
+    MoreLessBtn = MakeControl<TButton>(this, u"\u25BE");
     MoreLessBtn->ShowHint = true;
-    FindFmtChk = Make<TCheckBox>(this, u"Format");
-    ReplaceLbl = Make<TLabel>(this, u"Replace with:");
-    ReplaceBox = Make<TComboBox>(this, {});
+    FindFmtChk = MakeControl<TCheckBox>(this, u"Format");
+    ReplaceLbl = MakeControl<TLabel>(this, u"Replace with:");
+    ReplaceBox = MakeControl<TComboBox>(this, {});
     ReplaceLbl->FocusControl = ReplaceBox;
-    ReplaceSymbolBtn = Make<TButton>(this, u"^");
+    ReplaceSymbolBtn = MakeControl<TButton>(this, u"^");
     ReplaceSymbolBtn->Hint = u"Add special symbol";
     ReplaceSymbolBtn->ShowHint = true;
-    ReplaceFmtChk = Make<TCheckBox>(this, u"Format");
-    Summary = Make<TLabel>(this, {});
+    ReplaceFmtChk = MakeControl<TCheckBox>(this, u"Format");
+    Summary = MakeControl<TLabel>(this, {});
     Summary->AutoSize = false;
     Summary->WordWrap = true;
     Results = new THyperBox(this);
     Results->SetParent(this);
     Results->ApplyGuiColors();
-    SelectAllBtn = Make<TButton>(this, u"Select All");
-    ReplaceAllBtn = Make<TButton>(this, u"Replace All");
+    SelectAllBtn = MakeControl<TButton>(this, u"Select All");
+    ReplaceAllBtn = MakeControl<TButton>(this, u"Replace All");
     static const char16_t* const barCaptions[4] = {u"Font", u"Para", u"Style", u"Lang"};
     for (int side = 0; side < 2; ++side)
         for (int i = 0; i < 4; ++i) {
-            auto* b = Make<TSpeedButton>(this, barCaptions[i]);
+            auto* b = MakeControl<TSpeedButton>(this, barCaptions[i]);
             b->Flat = false;
             b->ShowHint = true;
             const int32_t command = FormatBarCommands[side][i];

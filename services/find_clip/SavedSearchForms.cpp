@@ -7,6 +7,7 @@
 #include "foundation/ValEdit.h"
 #include "platform/Unicode.h"
 #include "platform/vcl/Layout.h"
+#include "services/find_clip/MakeControl.h"
 
 std::function<void(TStdDlgForm*)> SavedSearchFormShown;
 
@@ -15,19 +16,9 @@ namespace {
 constexpr int HelpEditSavedSearches = 217100;
 constexpr int HelpBatchFindReplace = 217200;
 
-template <class T>
-T* Make(TWinControl* parent, const std::u16string& caption)
-{
-    auto* c = new T(parent);
-    c->SetParent(parent);
-    if (!caption.empty())
-        c->SetCaption(caption);
-    return c;
-}
-
 TLabel* MakeLabel(TWinControl* parent, const std::u16string& caption, TWinControl* focus)
 {
-    auto* l = Make<TLabel>(parent, caption);
+    auto* l = MakeControl<TLabel>(parent, caption);
     l->FocusControl = focus;
     l->AdjustBounds();
     return l;
@@ -73,11 +64,11 @@ TEditSavedSearchForm::TEditSavedSearchForm(TComponent* AOwner, int mode) : TStdD
     SetCaption(mode == 0 ? u"Edit Saved Searches" : u"Choose Saved Search");
     SetHelpTopic(HelpEditSavedSearches);
     Position = poMainFormCenter;
-    LstBx = Make<TListBox>(this, {});
+    LstBx = MakeControl<TListBox>(this, {});
     TLabel* listLbl = MakeLabel(this, u"Saved &searches:", LstBx);
-    RenBtn = Make<TButton>(this, u"&Rename...");
-    DelBtn = Make<TButton>(this, u"&Delete");
-    DescMemo = Make<TMemo>(this, {});
+    RenBtn = MakeControl<TButton>(this, u"&Rename...");
+    DelBtn = MakeControl<TButton>(this, u"&Delete");
+    DescMemo = MakeControl<TMemo>(this, {});
     DescMemo->SetReadOnly(true);
     DescMemo->ScrollBars = ssVertical;
     TLabel* descLbl = MakeLabel(this, u"Description:", DescMemo);
@@ -176,19 +167,19 @@ TBFRForm::TBFRForm(TComponent* AOwner) : TStdDlgForm(AOwner)
     SetCaption(u"Edit Batch Find & Replace");
     SetHelpTopic(HelpBatchFindReplace);
     Position = poMainFormCenter;
-    LstBx = Make<TListBox>(this, {});
+    LstBx = MakeControl<TListBox>(this, {});
     TLabel* listLbl = MakeLabel(this, u"&Batch Find && Replace:", LstBx);
-    NewBtn = Make<TButton>(this, u"&New...");
-    RenBtn = Make<TButton>(this, u"&Rename...");
-    DupBtn = Make<TButton>(this, u"Du&plicate As...");
-    DelBtn = Make<TButton>(this, u"&Delete");
-    LstBx2 = Make<TListBox>(this, {});
+    NewBtn = MakeControl<TButton>(this, u"&New...");
+    RenBtn = MakeControl<TButton>(this, u"&Rename...");
+    DupBtn = MakeControl<TButton>(this, u"Du&plicate As...");
+    DelBtn = MakeControl<TButton>(this, u"&Delete");
+    LstBx2 = MakeControl<TListBox>(this, {});
     LstBx2->ShowHint = true;
     TLabel* includedLbl = MakeLabel(this, u"&Included saved searches:", LstBx2);
-    AddBtn = Make<TButton>(this, u"&Add...");
-    UpBtn = Make<TButton>(this, u"Move &Up");
-    DnBtn = Make<TButton>(this, u"Move Do&wn");
-    DelBtn2 = Make<TButton>(this, u"D&elete");
+    AddBtn = MakeControl<TButton>(this, u"&Add...");
+    UpBtn = MakeControl<TButton>(this, u"Move &Up");
+    DnBtn = MakeControl<TButton>(this, u"Move Do&wn");
+    DelBtn2 = MakeControl<TButton>(this, u"D&elete");
 
     LstBx->OnChange = [this](TObject*) {
         Edit.Select(LstBx->ItemIndex());
