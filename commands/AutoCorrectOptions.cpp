@@ -288,16 +288,21 @@ void TAutocorrectOptionsForm::RebuildList(int selectRow, int selectItem)
         RefreshControls();
 }
 
-void TAutocorrectOptionsForm::RefreshControls()
+std::array<std::pair<TCheckBox*, uint32_t>, 11> TAutocorrectOptionsForm::FlagBoxes() const
 {
-    FRefreshing = true;
-    const uint32_t f = uint32_t(Holder().AutocorrectFlags);
-    const std::pair<TCheckBox*, uint32_t> boxes[] = {
+    return {{
         {AsYouTypeChkBx, acAsYouType}, {InitCapsChkBx, acTwoInitialCaps}, {CapSentChkBx, acSentenceCaps},
         {CapsLockChkBx, acCapsLock},   {RmvSpacesChkBx, acSmartSpaces},   {RplcChkBx, acReplaceText},
         {OrdinalChkBx, acOrdinals},    {FractChkBx, acFractions},         {FmtUrlChkBx, acHyperlinks},
         {NumberingChkBx, acAutoLists}, {HRChkBx, acHorizontalLines},
-    };
+    }};
+}
+
+void TAutocorrectOptionsForm::RefreshControls()
+{
+    FRefreshing = true;
+    const uint32_t f = uint32_t(Holder().AutocorrectFlags);
+    const auto boxes = FlagBoxes();
     for (const auto& [box, bit] : boxes)
         box->SetChecked(f & bit);
     CapSentExceptBtn->SetEnabled(f & acSentenceCaps);
@@ -426,12 +431,7 @@ void TAutocorrectOptionsForm::ControlChange(TObject* sender)
     if (FRefreshing)
         return;
     uint32_t f = uint32_t(Holder().AutocorrectFlags) & ~kCheckBoxFlags;
-    const std::pair<TCheckBox*, uint32_t> boxes[] = {
-        {AsYouTypeChkBx, acAsYouType}, {InitCapsChkBx, acTwoInitialCaps}, {CapSentChkBx, acSentenceCaps},
-        {CapsLockChkBx, acCapsLock},   {RmvSpacesChkBx, acSmartSpaces},   {RplcChkBx, acReplaceText},
-        {OrdinalChkBx, acOrdinals},    {FractChkBx, acFractions},         {FmtUrlChkBx, acHyperlinks},
-        {NumberingChkBx, acAutoLists}, {HRChkBx, acHorizontalLines},
-    };
+    const auto boxes = FlagBoxes();
     for (const auto& [box, bit] : boxes)
         if (box->Checked())
             f |= bit;

@@ -2,8 +2,10 @@
 // The AutoCorrect options dialog of one language (commands 860 and 819),
 // with the smart-space rules and the language's own rules. Changes act on
 // the live data at once and are taken back on Cancel.
+#include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dialogs/DlgBase.h"
@@ -30,6 +32,8 @@ public:
     TPopupMenu *BulletMenu, *ListMenu;
 
     void ControlChange(TObject* sender);
+    // The check boxes that stand for one switch each, with their switch.
+    std::array<std::pair<TCheckBox*, uint32_t>, 11> FlagBoxes() const;
     void RefreshControls();
     // A row, or (row -1) the row of an item, becomes the selection.
     void RebuildList(int selectRow, int selectItem = -1);
