@@ -102,6 +102,27 @@ void FillLockedFragments(TFieldIndexData& d)
     d.NormalizedLocked->Normalize();
 }
 
+// Calls visit(code, character offset, field) for each field marker of paragraph p, in order.
+template <class F>
+void ForEachMarkerIn(TDoc& doc, int32_t p, F&& visit)
+{
+    TPar* par = doc.Par(p);
+    par->Normalize();
+    if (!(par->Flags & pfMarkers))
+        return;
+    int32_t chars = 0;
+    for (const TContentItem& item : par->Items()) {
+        if (!item.IsCode() || TPar::IsCharCode(item.Code())) {
+            ++chars;
+            continue;
+        }
+        if (!TPar::IsMarkerCode(item.Code()))
+            continue;
+        if (TField* f = FieldOfHandle(item.Arg()))
+            visit(item.Code(), chars, f);
+    }
+}
+
 // Reads the marker codes of paragraphs first..last: positions and nesting,
 // the markers in the order of their start codes (started), and those whose
 // end came while they were not open (strays). `open` holds the markers open
@@ -112,23 +133,9 @@ void ScanCodes(TDoc& doc, int32_t first, int32_t last, std::vector<TField*>& ope
                const std::vector<TField*>& endless, std::vector<TField*>& started, std::vector<TField*>* strays)
 {
     for (int32_t p = first; p <= last; ++p) {
-        TPar* par = doc.Par(p);
-        par->Normalize();
-        if (!(par->Flags & pfMarkers))
-            continue;
-        int32_t chars = 0;
         bool endlessHere = false;
-        for (const TContentItem& item : par->Items()) {
-            if (!item.IsCode() || TPar::IsCharCode(item.Code())) {
-                ++chars;
-                continue;
-            }
-            if (!TPar::IsMarkerCode(item.Code()))
-                continue;
-            TField* f = FieldOfHandle(item.Arg());
-            if (!f)
-                continue;
-            if (item.Code() == icMarkStart) {
+        ForEachMarkerIn(doc, p, [&](uint8_t code, int32_t chars, TField* f) {
+            if (code == icMarkStart) {
                 SetDocPos(p, chars, f->Range.Start);
                 f->OuterAtStart = open.empty() ? nullptr : open.back();
                 f->OuterAtEnd = nullptr;
@@ -144,7 +151,7 @@ void ScanCodes(TDoc& doc, int32_t first, int32_t last, std::vector<TField*>& ope
                     strays->push_back(f);
                 f->OuterAtEnd = open.empty() ? nullptr : open.back();
             }
-        }
+        });
         if (endlessHere)
             open.erase(std::remove_if(open.begin(), open.end(),
                                       [&](TField* f) {
@@ -158,23 +165,10 @@ void ScanCodes(TDoc& doc, int32_t first, int32_t last, std::vector<TField*>& ope
 // The positions of paragraphs first..last, whose markers kept their order.
 void RefreshPositionsOnly(TDoc& doc, int32_t first, int32_t last)
 {
-    for (int32_t p = first; p <= last; ++p) {
-        TPar* par = doc.Par(p);
-        par->Normalize();
-        if (!(par->Flags & pfMarkers))
-            continue;
-        int32_t chars = 0;
-        for (const TContentItem& item : par->Items()) {
-            if (!item.IsCode() || TPar::IsCharCode(item.Code())) {
-                ++chars;
-                continue;
-            }
-            if (!TPar::IsMarkerCode(item.Code()))
-                continue;
-            if (TField* f = FieldOfHandle(item.Arg()))
-                SetDocPos(p, chars, item.Code() == icMarkStart ? f->Range.Start : f->Range.End);
-        }
-    }
+    for (int32_t p = first; p <= last; ++p)
+        ForEachMarkerIn(doc, p, [&](uint8_t code, int32_t chars, TField* f) {
+            SetDocPos(p, chars, code == icMarkStart ? f->Range.Start : f->Range.End);
+        });
 }
 
 void RefreshPositions(TDoc& doc, TFieldIndexData& d, int32_t first, int32_t last)
