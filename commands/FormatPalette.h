@@ -9,9 +9,6 @@
 
 #include "document/Formats.h"
 
-// The items of the highlighted item's properties menu (15810).
-enum : int32_t { cmPaletteFont = 15811, cmPaletteParagraph = 15812, cmPaletteName = 15813, cmPaletteHotKey = 15814 };
-
 class TDoc;
 class TIniFile;
 class TStyle;

@@ -541,7 +541,7 @@ void TOptionsHolder::LoadAll()
 
     s->SelectKey("Edit");
     // Password-protected documents stay out of word completion unless the user chose otherwise.
-    g_edit.Flags = uint32_t(s->ReadIntDef("Flags", int32_t(0x2095BF | (1u << 14))));
+    g_edit.Flags = uint32_t(s->ReadIntDef("Flags", int32_t(TEditOptions().Flags)));
     g_edit.HLinkULine = s->ReadIntOrZero("HLinkULine");
     g_edit.HLinkColor = COLORREF(s->ReadIntDef("HLinkColor", 0xFF0000));
     g_edit.SuggAddedLength = s->ReadInt("VudovUzoz_SuggAddedLength", 1, 2, 20);

@@ -51,6 +51,8 @@ enum : uint32_t {
     dnItalicCursors = 1u << 13,
     dnSaveAsInSameFolder = 1u << 15,
     dnAdjustInsertedPictures = 1u << 16,
+    dnEbookNumberNotesContinuously = 1u << 17,
+    dnEbookLimitTopicFileSize = 1u << 18,
 };
 // Bits of TGeneralOptions::FlagsDOff (settings that default to off).
 enum : uint32_t {
@@ -72,6 +74,9 @@ enum : uint32_t {
     dofClearEbookHistory = 1u << 16,
     dofSuggestRelativeLinkPaths = 1u << 17, // the hyperlink dialog's file paths
     dofBatchSubfolders = 1u << 18, // batch conversion includes subfolders
+    dofEbookSavePageMargins = 1u << 19,
+    dofEbookEncloseNoteRefsInBraces = 1u << 20,
+    dofEbookSaveManualLists = 1u << 21,
 };
 
 struct TGeneralOptions {
@@ -205,6 +210,7 @@ enum : uint32_t {
     eoClipboardHistory = 1u << 11,
     eoVudovUzoz = 1u << 12,
     eoVudovUzozOffWithSpelling = 1u << 13,
+    eoVudovUzozNoEncrypted = 1u << 14, // no words collected in password-protected documents
     eoFollowLinksOnCtrlClick = 1u << 15,
     eoNoInstanceHighlight = 1u << 16,
     eoInstancesExactMatch = 1u << 17,
@@ -217,7 +223,7 @@ enum : uint32_t {
 };
 
 struct TEditOptions {
-    uint32_t Flags = 0x2095BF;
+    uint32_t Flags = 0x2095BF | eoVudovUzozNoEncrypted;
     int32_t HLinkULine = 0;
     COLORREF HLinkColor = 0xFF0000;
     int32_t SuggAddedLength = 2;

@@ -13,14 +13,13 @@
 #include <vector>
 
 #include "document/Formats.h"
+#include "foundation/Options.h"
 #include "platform/WinTypes.h"
 
 class TDoc;
 class TSpellchecker;
 class TSpellcheckManager;
 
-// Edit option: no words are collected in password-protected documents.
-constexpr uint32_t eoVudovUzozNoEncrypted = 1u << 14;
 constexpr uint32_t CompletionCacheMagic = 0xBFE54B04;
 constexpr size_t CompletionCacheHeaderSize = 20;
 // Longest text the typed-words list takes (command 864, the list editor).

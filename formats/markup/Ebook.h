@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/Options.h"
+
 class TDoc;
 class TShape;
 
@@ -19,18 +21,6 @@ struct TEbookMetadata {
         emCustom, emCount
     };
     std::u16string Field[emCount];
-};
-
-// The five check-box options of the e-book dialog are bits of the general
-// option words: those that start on sit in FlagsDOn, the others in FlagsDOff.
-enum : uint32_t {
-    dnEbookNumberNotesContinuously = 1u << 17, // on
-    dnEbookLimitTopicFileSize = 1u << 18,      // on
-};
-enum : uint32_t {
-    dofEbookSavePageMargins = 1u << 19,        // off
-    dofEbookEncloseNoteRefsInBraces = 1u << 20, // off
-    dofEbookSaveManualLists = 1u << 21,        // off
 };
 
 // The export's options.
