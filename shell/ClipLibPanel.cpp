@@ -691,13 +691,7 @@ bool PanelActive()
 
 void QuickTables()
 {
-    const TViewOptions& v = *LiveOptions().View;
-    if (!v.ControlBoard[0])
-        ExecuteCommand(cmVederadUvuva);
-    if (v.DisCBTabs & (1u << ctClipLibrary))
-        ExecuteCommand(cmBoardClipLibrary);
-    else
-        ShowControlBoardTool(ctClipLibrary);
+    RevealControlBoardTool(ctClipLibrary);
     UpdateMainUINow();
     if (TClipLibPanel* panel = ClipLibPanel())
         panel->SelectFolder(ClipLibraryFolder() + u"Tables/");

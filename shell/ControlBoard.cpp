@@ -164,12 +164,7 @@ void FocusActiveDocument()
         f->SetFocus();
 }
 
-bool BoardsHidden()
-{
-    TDoc* doc = GetActiveDoc();
-    return ToolbarCustomizing() || !View().ControlBoard[0] || !doc || TOptionsHolder::DocInPrintPreview(doc) ||
-           (IsFullScreen() && !(View().FSGUI & FullScreenKeepsBoard));
-}
+bool BoardsHidden() { return !View().ControlBoard[0] || !ControlBoardMayShow(); }
 
 void HideBoard(TControlBoard* board)
 {
@@ -541,6 +536,22 @@ void MarkHotKeyPassThrough(TWinControl* panel)
             mark(c);
 }
 
+bool ControlBoardMayShow()
+{
+    TDoc* doc = GetActiveDoc();
+    return !ToolbarCustomizing() && doc && !TOptionsHolder::DocInPrintPreview(doc) &&
+           (!IsFullScreen() || (View().FSGUI & FullScreenKeepsBoard));
+}
+
+void RevealControlBoardTool(int tool)
+{
+    if (!View().ControlBoard[0])
+        ExecuteCommand(cmVederadUvuva);
+    if (IsHidden(tool))
+        ExecuteCommand(cmBoardHeadings + tool);
+    ShowControlBoardTool(tool);
+}
+
 void ShowControlBoardTool(int tool)
 {
     TControlBoard* board = OnSecondBoard(tool) && GetSecondControlBoard() ? GetSecondControlBoard() : GetControlBoard();
@@ -641,11 +652,7 @@ void InstallControlBoard()
     InstallRevealLinks();
     ObjectBandHooks().ShowSectionsPanel = [](TDoc& doc, TSection* section) {
         SetPanelHighlightedSection(doc, section);
-        if (!View().ControlBoard[0])
-            ExecuteCommand(cmVederadUvuva);
-        if (IsHidden(ctSections))
-            ExecuteCommand(cmBoardSections);
-        ShowControlBoardTool(ctSections);
+        RevealControlBoardTool(ctSections);
     };
     SectionPanelHooks().FocusDocView = [](TDoc& doc) {
         if (TDocForm* f = FormOf(&doc))

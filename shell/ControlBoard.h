@@ -116,6 +116,11 @@ TControlBoard* GetControlBoard();
 TControlBoard* GetSecondControlBoard();
 // Shows a tool on the board that holds it.
 void ShowControlBoardTool(int tool);
+// The boards may be shown now (a document, no print preview, no toolbar
+// customising, not hidden by full screen).
+bool ControlBoardMayShow();
+// Shows the boards, the tool's button and the tool.
+void RevealControlBoardTool(int tool);
 // Whether a shown board shows the tool.
 bool BoardShowsTool(int tool);
 // Menu, close-button and placement commands (6420-6479, 6500-6510); false

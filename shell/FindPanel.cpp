@@ -705,6 +705,12 @@ void TFindPanel::ShowOptionsMenu()
 
 TFindPanel* GetFindPanel() { return g_panel; }
 
+void TFindPanel::Paint()
+{
+    Canvas()->Brush.SetColor(Color());
+    Canvas()->FillRect(RECT{0, 0, Width(), Height()});
+}
+
 bool FindPanelShown()
 {
     return g_panel && BoardShowsTool(ctFindReplace);
@@ -775,4 +781,23 @@ void InstallFindPanel()
         if (g_panel)
             SearchStateOf(doc).PanelValid = false;
     });
+    FindWindowServices.FindPanelShown = FindPanelShown;
+    FindWindowServices.FlushUIUpdate = UpdateMainUINow;
+    FindWindowServices.ShowFindPanel = [](int page) {
+        if (!IsCommandEnabled(cmVederadUvuva) || !ControlBoardMayShow())
+            return false;
+        if (page == 1 && !WS().More)
+            WS().More = 1;
+        RevealControlBoardTool(ctFindReplace);
+        // The tool is made and fills its boxes from the window's search.
+        UpdateMainUINow();
+        if (!g_panel)
+            return false;
+        g_panel->SelectText = true;
+        g_panel->Refresh();
+        if (g_panel->FindBox->CanFocus())
+            g_panel->FindBox->SetFocus();
+        InvalidateMainUI();
+        return true;
+    };
 }

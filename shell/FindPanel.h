@@ -65,6 +65,9 @@ public:
 
 protected:
     void Resize() override;
+    // The labels draw transparently: a shorter caption must not leave the
+    // longer one's tail behind.
+    void Paint() override;
 
 private:
     void BoxChanged(bool replace);

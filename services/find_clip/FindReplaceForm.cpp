@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cwctype>
 #include <memory>
+#include <optional>
 
 #include "document/Doc.h"
 #include "document/Fragment.h"
+#include "document/Navigation.h"
 #include "document/Par.h"
 #include "document/Selection.h"
 #include "editing/Editing.h"
+#include "foundation/Lists.h"
 #include "foundation/Options.h"
 #include "platform/Unicode.h"
 #include "foundation/Units.h"
@@ -466,24 +469,54 @@ void RefreshFindWindowLayout()
         FormSlot()->UpdateLayout(false);
 }
 
+namespace {
+
+// With the option on, the find tool of the side panel stands in for the
+// window, which is only placed for the day it is shown.
+bool UseFindPanelInstead(TFindReplaceForm& f, int page)
+{
+    const TEditOptions* e = LiveOptions().Edit;
+    if (!e || !(e->Flags & eoCtrlFOpensFindPanel))
+        return false;
+    const bool firstShow = !f.Placed;
+    f.ShowFloating(false);
+    if (firstShow)
+        NormalCorner = POINT{f.Left(), f.Top()};
+    return FindWindowServices.ShowFindPanel(page);
+}
+
+} // namespace
+
 void ShowFindWindow(int page)
 {
     EnsureSettings();
     TFindReplaceForm* f = GetFindReplaceForm();
     const bool firstShow = !f->Placed;
     WS().Page = uint8_t(page);
-    if (TDoc* doc = FindWindowServices.ActiveDoc()) {
-        // The selected text (one paragraph, up to 1024 characters) becomes the find text.
+    const TEditOptions* e = LiveOptions().Edit;
+    TDoc* doc = FindWindowServices.ActiveDoc();
+    const TList* shapes = doc ? doc->SelectionLists[slSelectedShapes] : nullptr;
+    if (doc && (!e || (e->Flags & eoFindWordAtCursor)) && !(shapes && shapes->Count() > 0)) {
+        // A selection inside one paragraph (up to 1024 characters), else the
+        // word at the caret, becomes the find text.
         TCompoundFragment& sel = SelectionRanges(*doc);
-        if (HasSelection(*doc) && sel.Count() == 1) {
-            TDocRange r = sel.GetRange(0);
-            if (CompareDocPos(r.End, r.Start) < 0)
-                std::swap(r.Start, r.End);
-            if (r.Start.Par == r.End.Par && r.End.Offset - r.Start.Offset <= 1024) {
-                const std::u16string& t = SearchTextOf(*doc, r.Start.Par);
-                const std::u16string piece = t.substr(size_t(r.Start.Offset), size_t(r.End.Offset - r.Start.Offset));
-                WS().FindText = EscapeForPattern(WriteAsPattern(piece), (FindOptionFlags & foWildcards) != 0);
+        std::optional<TDocRange> taken;
+        if (HasSelection(*doc)) {
+            if (sel.Count() == 1) {
+                TDocRange r = sel.GetRange(0);
+                if (CompareDocPos(r.End, r.Start) < 0)
+                    std::swap(r.Start, r.End);
+                if (r.Start.Par == r.End.Par && r.End.Offset - r.Start.Offset <= 1024)
+                    taken = r;
             }
+        } else if (const TDocPiece w = GetWordAt(*doc, doc->Caret); w.Length > 0) {
+            taken = TDocRange{TDocPos{w.Par, w.Offset}, TDocPos{w.Par, w.Offset + w.Length}};
+        }
+        if (taken) {
+            const std::u16string& t = SearchTextOf(*doc, taken->Start.Par);
+            const std::u16string piece =
+                t.substr(size_t(taken->Start.Offset), size_t(taken->End.Offset - taken->Start.Offset));
+            WS().FindText = EscapeForPattern(WriteAsPattern(piece), (FindOptionFlags & foWildcards) != 0);
         }
     }
     f->FindCmbBx->SetItems(WS().FindHistory);
@@ -493,6 +526,8 @@ void ShowFindWindow(int page)
     f->UpdateLayout(!f->Placed);
     f->PageControlChange(nullptr);
     f->RefreshScope();
+    if (UseFindPanelInstead(*f, page))
+        return;
     f->ShowFloating(true);
     if (firstShow)
         NormalCorner = POINT{f->Left(), f->Top()};
@@ -514,19 +549,21 @@ bool FindWindowCorners(POINT& current, POINT& normal)
 void RunFindCommand(int kind)
 {
     EnsureSettings();
+    FindWindowServices.FlushUIUpdate();
     TDoc* doc = FindWindowServices.ActiveDoc();
     if (!doc)
         return;
+    const bool panel = FindWindowServices.FindPanelShown();
     switch (kind) {
     case 0:
-        if (WS().FindDone)
+        if (WS().FindDone || panel)
             FindNext(*doc);
         else
             ShowFindWindow(0);
         break;
     case 1:
     case 3:
-        if (WS().ReplaceDone)
+        if (WS().ReplaceDone || (panel && WS().More))
             RunFindAction(*doc, kind);
         else
             ShowFindWindow(1);

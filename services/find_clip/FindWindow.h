@@ -21,11 +21,19 @@ void ShowGoTo();
 // Hides the Go To window when it is shown (header and footer editing starts).
 void HideGoTo();
 
-// What the windows ask of the program: the active document and running a
-// command (the format bars). Defaults: no document, nothing runs.
+// What the windows ask of the program: the active document, running a
+// command (the format bars) and the side panel's find tool. Defaults: no
+// document, nothing runs, no panel (the window is used).
 struct TFindWindowServices {
     TDoc* (*ActiveDoc)() = [] { return static_cast<TDoc*>(nullptr); };
     void (*RunCommand)(int32_t id) = [](int32_t) {};
+    // Shows the find tool in the window's place on the page's terms; false
+    // when the side panel cannot be shown now.
+    bool (*ShowFindPanel)(int page) = [](int) { return false; };
+    // The find tool exists and is visible.
+    bool (*FindPanelShown)() = [] { return false; };
+    // Runs a pending interface update at once.
+    void (*FlushUIUpdate)() = [] {};
 };
 extern TFindWindowServices FindWindowServices;
 

@@ -1,10 +1,12 @@
 // The search commands on windowless documents, with scripted answers.
 #include "services/find_clip/FindCommands.h"
+#include "services/find_clip/FindReplaceForm.h"
 #include "services/find_clip/GoToForm.h"
 
 #include <deque>
 
 #include "editing/Format.h"
+#include "foundation/Options.h"
 #include "platform/Unicode.h"
 #include "tests/editing/OpsFixture.h"
 
@@ -337,6 +339,124 @@ TEST_F(GoToTargetsTest, EmptyParagraphsAreNotCounted)
     CollectGoToTargets(*doc, gkFootnote, false, t);
     EXPECT_TRUE(t.Places.empty());
     EXPECT_EQ(t.Current, -1);
+}
+
+// Ctrl+F and Ctrl+H: the side panel's find tool takes the window's place
+// while the option is on and the panel can be shown; the window is placed
+// either way, shown only when the tool did not take over. Without a
+// selection the word at the caret becomes the find text.
+class FindWindowOpeningTest : public OpsFixture {
+protected:
+    void SetUp() override
+    {
+        OpsFixture::SetUp();
+        ASSERT_NE(LiveOptions().Edit, nullptr);
+        savedFlags = LiveOptions().Edit->Flags;
+        savedServices = FindWindowServices;
+        FindWindowState() = TFindWindowState{};
+        Active() = doc;
+        PanelPages().clear();
+        FindWindowServices.ActiveDoc = [] { return Active(); };
+        FindWindowServices.ShowFindPanel = [](int page) {
+            PanelPages().push_back(page);
+            return PanelAnswer();
+        };
+    }
+    void TearDown() override
+    {
+        FreeFindReplaceForm();
+        ForgetSearchState(doc);
+        DropSearchTextCache();
+        FindWindowState() = TFindWindowState{};
+        FindWindowServices = savedServices;
+        LiveOptions().Edit->Flags = savedFlags;
+        OpsFixture::TearDown();
+    }
+    static TDoc*& Active()
+    {
+        static TDoc* d = nullptr;
+        return d;
+    }
+    static std::vector<int>& PanelPages()
+    {
+        static std::vector<int> p;
+        return p;
+    }
+    static bool& PanelAnswer()
+    {
+        static bool a = false;
+        return a;
+    }
+    uint32_t savedFlags = 0;
+    TFindWindowServices savedServices;
+};
+
+TEST_F(FindWindowOpeningTest, TheFindToolStandsInForTheWindowWhileTheOptionIsOn)
+{
+    struct Case {
+        bool option, panelTakes;
+        int page;
+        size_t panelAsked;
+        bool windowShown;
+    } cases[] = {
+        {true, true, 0, 1, false},
+        {true, true, 1, 1, false},
+        {true, false, 0, 1, true},  // no side panel now: the window after all
+        {false, true, 1, 0, true},
+    };
+    Build({u"Some words here"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(&c - cases));
+        FreeFindReplaceForm();
+        PanelPages().clear();
+        PanelAnswer() = c.panelTakes;
+        LiveOptions().Edit->Flags = c.option ? (savedFlags | eoCtrlFOpensFindPanel) : (savedFlags & ~uint32_t(eoCtrlFOpensFindPanel));
+        ShowFindWindow(c.page);
+        ASSERT_EQ(PanelPages().size(), c.panelAsked);
+        if (c.panelAsked) {
+            EXPECT_EQ(PanelPages()[0], c.page);
+        }
+        TFindReplaceForm* f = ExistingFindReplaceForm();
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(f->Placed);
+        EXPECT_EQ(f->Visible(), c.windowShown);
+        EXPECT_EQ(FindWindowState().Page, c.page);
+    }
+}
+
+TEST_F(FindWindowOpeningTest, TheWordAtTheCaretBecomesTheFindTextWhenTheOptionAsks)
+{
+    Build({u"Some words here"});
+    PanelAnswer() = true;
+    SetCaret(0, 7);
+    LiveOptions().Edit->Flags = savedFlags | eoFindWordAtCursor;
+    ShowFindWindow(0);
+    EXPECT_EQ(FindWindowState().FindText, u"words");
+    // A selection wins over the word.
+    Select(0, 11, 0, 15);
+    ShowFindWindow(0);
+    EXPECT_EQ(FindWindowState().FindText, u"here");
+    // With the option off the find text stays.
+    SetCaret(0, 1);
+    LiveOptions().Edit->Flags = savedFlags & ~uint32_t(eoFindWordAtCursor);
+    ShowFindWindow(0);
+    EXPECT_EQ(FindWindowState().FindText, u"here");
+}
+
+TEST_F(FindWindowOpeningTest, FindNextRunsFromTheShownToolWithoutOpeningTheWindow)
+{
+    Build({u"one two one"});
+    SetCaret(0, 0);
+    FindWindowState().FindText = u"one";
+    FindWindowState().FindDone = false;
+    FindWindowServices.FindPanelShown = [] { return true; };
+    RunFindCommand(0);
+    EXPECT_TRUE(PanelPages().empty());
+    const TFindReplaceForm* f = ExistingFindReplaceForm();
+    EXPECT_TRUE(!f || !f->Visible());
+    const TDocRange r = SelectionRanges(*doc).GetRange(0);
+    EXPECT_EQ(std::min(r.Start.Offset, r.End.Offset), 0);
+    EXPECT_EQ(std::max(r.Start.Offset, r.End.Offset), 3);
 }
 
 } // namespace
