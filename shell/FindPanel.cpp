@@ -9,19 +9,23 @@
 #include "document/DocEvents.h"
 #include "document/DocFlags.h"
 #include "document/Fragment.h"
+#include "document/Par.h"
 #include "document/Selection.h"
 #include "editing/Editing.h"
 #include "editing/HeaderFooter.h"
 #include "foundation/EntryPoints.h"
+#include "foundation/GuiColors.h"
 #include "foundation/HyperBox.h"
 #include "foundation/Imaging.h"
 #include "foundation/MenuRes.h"
 #include "foundation/MsgIntf.h"
+#include "foundation/Options.h"
 #include "foundation/Units.h"
 #include "layout/Caret.h"
 #include "layout/PaintDocView.h"
 #include "layout/CollapsedHeadings.h"
 #include "layout/ViewState.h"
+#include "platform/Format.h"
 #include "platform/Input.h"
 #include "platform/Unicode.h"
 #include "platform/vcl/ComCtrls.h"
@@ -39,7 +43,9 @@
 #include "shell/HighlightLayers.h"
 #include "shell/Main.h"
 #include "shell/MainUI.h"
+#include "shell/RevealMarkup.h"
 #include "shell/RevealReport.h"
+#include "shell/ShellServices.h"
 
 namespace {
 
@@ -70,12 +76,73 @@ TDoc* DocAt(int index)
     return d && index >= 0 && index < int(d->OpenDocs.size()) ? d->OpenDocs[size_t(index)] : nullptr;
 }
 
+// "Page %d" in page view, "Line %d" from the document's start in the
+// continuous views, with the blank line before the hint's action; nothing
+// while the paragraph is not laid out.
+std::u16string MatchPlaceText(TDoc& doc, const TDocPos& at)
+{
+    const int32_t line = PlacedLineOfOffset(doc, at.Par, at.Offset);
+    if (line < 0)
+        return {};
+    std::u16string place;
+    if (doc.ViewKind == 0) {
+        const int32_t page = PlacedPageOfPos(doc, at.Par, at.Offset);
+        if (page < 0)
+            return {};
+        place = Format(u"Page %d", {int64_t(page) + 1});
+    } else {
+        place = Format(u"Line %d", {int64_t(line) + 1 + LinesBeforePar(doc, at.Par)});
+    }
+    return place + u"\r\r";
+}
+
+// The collapsed parts as the selection holds them: each hidden block's
+// heading, whole, which the selection extends over the block.
+void CollapsedParts(TDoc& doc, TCompoundFragment& f)
+{
+    f.SetCount(0);
+    TCompoundFragment blocks;
+    SelectionServices.HiddenBlocks(doc, blocks);
+    if (IsCollapsedFragment(&blocks))
+        return;
+    for (int i = 0; i < blocks.Count(); ++i) {
+        const int32_t heading = blocks.GetRange(i).Start.Par - 1;
+        if (heading >= 0)
+            f.InsertRange(f.Count(), TDocRange{TDocPos{heading, 0}, TDocPos{heading, doc.GetParLength(heading)}});
+    }
+}
+
+// A link's document comes forward: a temporary show of it is accepted,
+// one of the document it replaces ends; the find text goes to the history
+// and header or footer editing ends.
+void BringForward(TDoc& doc)
+{
+    if (GetActiveDoc() == &doc) {
+        if (InTemporaryShow(doc))
+            AcceptTemporaryShow(doc, false);
+    } else {
+        if (TDoc* active = GetActiveDoc())
+            EndTemporaryShow(*active);
+        ActivateDocument(doc);
+    }
+    MoveToHistory(WS().FindHistory, WS().FindText);
+    if (IsEditingHeaderFooter(doc))
+        ExecuteCommand(cmHeaderFooter);
+}
+
 std::u16string Thousands(int64_t n)
 {
     std::u16string digits = zrv::platform::Utf8ToUtf16(std::to_string(n));
     for (int i = int(digits.size()) - 3; i > 0; i -= 3)
         digits.insert(size_t(i), u",");
     return digits;
+}
+
+// The ellipsis of a running search, one step every 300 ms.
+std::u16string SearchingEllipsis()
+{
+    static const char16_t* const steps[] = {u"...  ", u" ... ", u"  ...", u" ... "};
+    return steps[(GetTicks() / 300) % 4];
 }
 
 void FocusDocument()
@@ -203,7 +270,17 @@ TFindPanel::TFindPanel(TComponent* owner) : TCustomControl(owner)
     Results->OnCursor = [](THyperBox*, int32_t id) {
         return id == flDocument ? HyperBoxArrowCursor : HyperBoxHandCursor;
     };
+    Results->OnHotChange = [this](THyperBox* box) {
+        const THyperBoxHLink* hot = box->HotLink();
+        HoverLink(hot ? hot->Id : 0, hot ? hot->Id2 : 0);
+    };
     Results->OnHint = [](THyperBox*, int32_t id, int32_t id2, std::u16string& text) {
+        if (id == flCollapsedParts) {
+            text = u"Click to select the collapsed parts";
+            return true;
+        }
+        if (id == flExpandCollapsed)
+            return false;
         if (id >= flReplace) {
             text = u"Replace";
             return true;
@@ -216,7 +293,8 @@ TFindPanel::TFindPanel(TComponent* owner) : TCustomControl(owner)
         const TSearchState& s = SearchStateOf(*doc);
         if (id2 < 0 || id2 >= int32_t(s.PanelResults.size()))
             return false;
-        text = u"Click to select item in the document";
+        text = MatchPlaceText(*doc, s.PanelResults[size_t(id2)].Found.Start) +
+               u"Click to select item in the document";
         return true;
     };
     Ready = true;
@@ -394,23 +472,33 @@ std::u16string TFindPanel::BuildReport(bool& complete, int32_t& total, bool& any
             const std::u16string glyph(1, s.PanelCollapsed ? char16_t(hbCollapsed) : char16_t(hbExpanded));
             text += FormatHyperLink2(flDocument, index, glyph) + u" " +
                     FormatHyperLink2(flDocument, index,
-                                     std::u16string(1, hbBold) + doc->GetDisplayFileName() + char16_t(hbBold)) +
-                    u" (" + Thousands(n) + u")" + (s.PanelCollapsed ? u"" : u":") + u"\r";
+                                     std::u16string(1, hbBold) + MarkupSafe(doc->GetDisplayFileName()) + char16_t(hbBold)) +
+                    u" " + MarkupColored(GuiColors().Emphasis, u"(" + Thousands(n) + u")") +
+                    (s.PanelCollapsed ? u"" : u":") + u"\r";
             if (s.PanelCollapsed)
                 continue;
+        }
+        if (const int32_t hidden = GetCollapsedRangeCount(*doc); hidden > 0) {
+            text += std::u16string(1, hbBold) + u"Note:" + char16_t(hbBold) + u" The search has omitted the " +
+                    FormatHyperLink2(flCollapsedParts, index,
+                                     Format(u"collapsed document parts (%d)", {int64_t(hidden)})) +
+                    u". " + FormatHyperLink2(flExpandCollapsed, index, u"Expand all collapsed parts") +
+                    u" to include them in the search.\r";
         }
         if (n > MaxSelectedMatches) {
             text += u"Too many matches.\r";
             continue;
         }
         anySelectable = true;
+        const std::u16string rowEnd(2, char16_t(hbBackColor));
         for (int32_t i = 0; i < n; ++i) {
             std::u16string shown = s.PanelResults[size_t(i)].Display;
             std::replace(shown.begin(), shown.end(), u'\r', u' ');
-            text += Thousands(i + 1) + u". " + FormatHyperLink2(flMatch + index, i, shown);
+            text += MarkupRowBack(i % 2 ? PanelColor() : AlternateRowColor()) + Thousands(i + 1) + u". " +
+                    FormatHyperLink2(flMatch + index, i, shown);
             if (replaceMode)
-                text += u"  " + FormatHyperLink2(flReplace + index, i, u"Replace");
-            text += u"\r";
+                text += u" " + FormatHyperLink2(flReplace + index, i, MarkupGlyph(GlyphReplace));
+            text += rowEnd + u"\r";
         }
     }
     return text;
@@ -487,14 +575,21 @@ void TFindPanel::Refresh()
             caption = u"Results:";
             report = u"No matches.";
         } else {
-            caption = u"Results (" + (total || complete ? Thousands(total) : u"") + (complete ? u"" : u" ...") + u"):";
+            FRunningTotal = total || complete ? Thousands(total) : u"";
+            caption = u"Results (" + FRunningTotal + (complete ? u"" : SearchingEllipsis()) + u"):";
         }
+        FSearching = !complete;
         SelectAllBtn->SetEnabled(selectable && !LastChange);
         ReplaceAllBtn->SetEnabled(complete && total > 0 && !LastChange);
     } else {
+        // Between rebuilds only the ellipsis of a running search moves.
+        if (FSearching)
+            Summary->SetCaption(u"Results (" + FRunningTotal + SearchingEllipsis() + u"):");
         Ready = true;
         return;
     }
+    if (!error.empty())
+        FSearching = false;
     Summary->SetCaption(caption);
     if (report != Results->Text()) {
         Results->SetText(report);
@@ -589,6 +684,25 @@ void TFindPanel::LinkClicked(int32_t id, int32_t id2)
         }
         return;
     }
+    if (id == flCollapsedParts || id == flExpandCollapsed) {
+        TDoc* doc = DocAt(id2);
+        if (!doc || SearchStateOf(*doc).PanelNextPar >= 0)
+            return;
+        BringForward(*doc);
+        TCompoundFragment parts;
+        CollapsedParts(*doc, parts);
+        if (parts.Count() == 0)
+            return;
+        SelectionOf(*doc).AssignRanges(parts);
+        SelectionChanged(*doc);
+        if (id == flExpandCollapsed) {
+            ExecuteCommand(cmExpandAllHeadings);
+            CancelSelection(*doc, 0);
+        }
+        ::Repaint(*doc);
+        FocusDocument();
+        return;
+    }
     const bool replace = id >= flReplace;
     TDoc* doc = DocAt(id - (replace ? flReplace : flMatch));
     if (!doc)
@@ -596,17 +710,7 @@ void TFindPanel::LinkClicked(int32_t id, int32_t id2)
     TSearchState& s = SearchStateOf(*doc);
     if (s.PanelNextPar >= 0 || id2 < 0 || id2 >= int32_t(s.PanelResults.size()))
         return;
-    if (GetActiveDoc() == doc) {
-        if (InTemporaryShow(*doc))
-            AcceptTemporaryShow(*doc, false);
-    } else {
-        if (TDoc* active = GetActiveDoc())
-            EndTemporaryShow(*active);
-        ActivateDocument(*doc);
-    }
-    MoveToHistory(WS().FindHistory, WS().FindText);
-    if (IsEditingHeaderFooter(*doc))
-        ExecuteCommand(cmHeaderFooter);
+    BringForward(*doc);
     const TPanelMatch m = s.PanelResults[size_t(id2)];
     TCompoundFragment f;
     f.SetSingleRange(m.Found.Start.Par, m.Found.Start.Offset, m.Found.End.Par, m.Found.End.Offset);
@@ -629,6 +733,39 @@ void TFindPanel::LinkClicked(int32_t id, int32_t id2)
         RestartResults();
     }
     FocusDocument();
+}
+
+void TFindPanel::HoverLink(int32_t id, int32_t id2)
+{
+    TDoc* active = GetActiveDoc();
+    const bool previews = LiveOptions().View && (LiveOptions().View->Flags & vfHoverPreviews);
+    const bool match = id >= flMatch && id != flCollapsedParts && id != flExpandCollapsed;
+    TDoc* doc = id == flCollapsedParts ? DocAt(id2) : match ? DocAt(id - (id >= flReplace ? flReplace : flMatch)) : nullptr;
+    if (!doc || !previews || !GetActiveWindow() || LastChange || SearchStateOf(*doc).PanelNextPar >= 0) {
+        if (active)
+            EndTemporaryShow(*active);
+        return;
+    }
+    TCompoundFragment shown;
+    TDocRange range{};
+    if (match) {
+        const TSearchState& s = SearchStateOf(*doc);
+        if (id2 < 0 || id2 >= int32_t(s.PanelResults.size()))
+            return;
+        range = s.PanelResults[size_t(id2)].Found;
+        shown.SetSingleRange(range.Start.Par, range.Start.Offset, range.End.Par, range.End.Offset);
+    } else {
+        CollapsedParts(*doc, shown);
+        if (shown.Count() == 0)
+            return;
+        range = shown.GetRange(0);
+    }
+    if (doc != active) {
+        if (active)
+            EndTemporaryShow(*active);
+        ActivateDocument(*doc);
+    }
+    ShowFragmentTemporarily(*doc, &shown, range, false);
 }
 
 void TFindPanel::ShowOptionsMenu()

@@ -18,7 +18,11 @@ class TLabel;
 class TSpeedButton;
 
 // Link ids of the result list.
-enum : int32_t { flDocument = 50, flMatch = 1000, flReplace = 10000 };
+enum : int32_t {
+    flDocument = 50, flMatch = 1000, flReplace = 10000, flCollapsedParts = 12000, flExpandCollapsed = 12001
+};
+// The replace link's glyph.
+constexpr int GlyphReplace = 21;
 
 class TFindPanel : public TCustomControl {
 public:
@@ -57,6 +61,9 @@ public:
     // shows the results.
     void Refresh();
     void LinkClicked(int32_t id, int32_t id2);
+    // The pointer moved onto a link (0: off every link): a match or the
+    // collapsed parts are shown for a moment in their document.
+    void HoverLink(int32_t id, int32_t id2);
     void SelectAllResults();
     void ReplaceAllResults();
     void ShowOptionsMenu();
@@ -75,6 +82,9 @@ private:
     void AfterButton();
     std::u16string BuildReport(bool& complete, int32_t& total, bool& anySelectable);
     uint32_t FLastBuild = 0;
+    // A search was running at the last rebuild, with this total shown.
+    bool FSearching = false;
+    std::u16string FRunningTotal;
 };
 
 TFindPanel* GetFindPanel();

@@ -1,5 +1,7 @@
 #include "shell/RevealMarkup.h"
 
+#include "commands/ToolbarImages.h"
+#include "foundation/GuiColors.h"
 #include "foundation/HyperBox.h"
 #include "platform/Format.h"
 
@@ -13,6 +15,12 @@ std::u16string MarkupSafe(std::u16string_view text)
 }
 
 namespace {
+
+std::u16string Digits(int64_t n)
+{
+    const std::string d = std::to_string(n);
+    return std::u16string(d.begin(), d.end());
+}
 
 void AppendLinkWith(std::u16string& out, char16_t mark, int32_t id, std::u16string_view caption)
 {
@@ -73,3 +81,27 @@ void AppendCategoryHeader(std::u16string& out, int index, std::u16string_view na
 }
 
 std::u16string HundredthsText(int32_t hundredths) { return Format(u"%g", {hundredths / 100.0}); }
+
+
+std::u16string MarkupGlyph(int n) { return char16_t(hbGlyph) + Digits(n) + char16_t(hbGlyph); }
+
+std::u16string MarkupColored(COLORREF color, std::u16string_view text)
+{
+    std::u16string s = char16_t(hbTextColor) + Digits(color) + char16_t(hbTextColor);
+    s.append(text);
+    s += char16_t(hbTextColor);
+    s += char16_t(hbTextColor);
+    return s;
+}
+
+std::u16string MarkupRowBack(COLORREF color) { return char16_t(hbBackColor) + Digits(color) + char16_t(hbBackColor); }
+
+COLORREF PanelColor() { return ToolbarColors().BarColor; }
+
+COLORREF AlternateRowColor()
+{
+    if (GuiColors().Dark)
+        return 0x606060;
+    const COLORREF c = PanelColor();
+    return RGB(GetRValue(c) * 97 / 100, GetGValue(c) * 97 / 100, GetBValue(c) * 97 / 100);
+}

@@ -1,10 +1,13 @@
 #pragma once
-// Pieces of the hyper-box markup that the section and reveal reports share:
+// Pieces of the hyper-box markup that the side panel's reports share:
 // links of both forms, bold text, the collapsible category headers, check
-// glyphs, and document text made safe to stand in markup.
+// glyphs, glyphs, coloured runs, row backgrounds, and document text made
+// safe to stand in markup.
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/WinTypes.h"
 
 // Document text (names, contexts) with every code unit below 32 made a
 // space: in markup those units are commands, and a document must not be
@@ -26,3 +29,10 @@ void AppendCheckLine(std::u16string& out, int32_t id, bool checked, std::u16stri
 void AppendCategoryHeader(std::u16string& out, int index, std::u16string_view name, bool expanded);
 // A number in the %g manner of the reports from hundredths ("2.54", "21").
 std::u16string HundredthsText(int32_t hundredths);
+std::u16string MarkupGlyph(int n);
+std::u16string MarkupColored(COLORREF color, std::u16string_view text);
+// The background code; at the start of a line it paints the whole row.
+std::u16string MarkupRowBack(COLORREF color);
+COLORREF PanelColor();
+// Every channel of the panel colour at 97 %, or a fixed grey when dark.
+COLORREF AlternateRowColor();

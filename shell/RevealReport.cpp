@@ -69,7 +69,7 @@ std::u16string Keyed(std::u16string_view key, std::u16string_view caption)
     return s;
 }
 
-std::u16string Glyph(int n) { return std::u16string(1, char16_t(hbGlyph)) + Num(n) + char16_t(hbGlyph); }
+std::u16string Glyph(int n) { return MarkupGlyph(n); }
 
 // A no-break space and a link whose caption is a glyph.
 std::u16string IconLink(int32_t id, int glyph, std::u16string_view key = {})
@@ -77,27 +77,7 @@ std::u16string IconLink(int32_t id, int glyph, std::u16string_view key = {})
     return std::u16string(1, char16_t(hbNbsp)) + Link(id, key.empty() ? Glyph(glyph) : Keyed(key, Glyph(glyph)));
 }
 
-std::u16string Colored(COLORREF color, std::u16string_view text)
-{
-    std::u16string s(1, char16_t(hbTextColor));
-    s += Num(color);
-    s += char16_t(hbTextColor);
-    s.append(text);
-    s += char16_t(hbTextColor);
-    s += char16_t(hbTextColor);
-    return s;
-}
-
-COLORREF PanelColor() { return ToolbarColors().BarColor; }
-
-// Every channel of the panel colour at 97 %, or a fixed grey when dark.
-COLORREF AlternateRowColor()
-{
-    if (GuiColors().Dark)
-        return 0x606060;
-    const COLORREF c = PanelColor();
-    return RGB(GetRValue(c) * 97 / 100, GetGValue(c) * 97 / 100, GetBValue(c) * 97 / 100);
-}
+std::u16string Colored(COLORREF color, std::u16string_view text) { return MarkupColored(color, text); }
 
 std::u16string FragmentWord(int count) { return Text(FragmentWordForms, count == 1 ? 0 : 1); }
 
@@ -389,7 +369,7 @@ void TReport::Formatting(std::u16string& out, bool paragraphs)
     for (size_t i = 0; i < runs.size();) {
         const int32_t style = runs[i].Style;
         const COLORREF back = group++ % 2 ? PanelColor() : AlternateRowColor();
-        out += char16_t(hbBackColor) + Num(back) + char16_t(hbBackColor);
+        out += MarkupRowBack(back);
         out += u"\rThe ";
         const std::u16string styleKey = u"style/" + Num(style);
         out += Bold(Link(rlStyleGroup, Keyed(styleKey, StyleName(Doc, style))));

@@ -294,6 +294,16 @@ int32_t PlacedPageOfPos(TDoc& doc, int32_t par, int32_t offset)
     return IsLineOnLivePage(l) ? l->Box->Page->PageIndex : -1;
 }
 
+int32_t LinesBeforePar(TDoc& doc, int32_t par)
+{
+    int32_t n = 0;
+    for (int32_t p = 0; p < par && p < doc.ParCount(); ++p) {
+        const TPar* at = doc.Par(p);
+        n += at->Lines ? at->Lines->Count() : 1;
+    }
+    return n;
+}
+
 void InsertFilesIntoDocument(TDoc& doc, const std::vector<std::u16string>& files)
 {
     bool joined = false;

@@ -17,6 +17,8 @@ void InsertFilesIntoDocument(TDoc& doc, const std::vector<std::u16string>& files
 // position; -1 while the paragraph is not placed.
 int32_t PlacedLineOfOffset(TDoc& doc, int32_t par, int32_t offset);
 int32_t PlacedPageOfPos(TDoc& doc, int32_t par, int32_t offset);
+// The lines of the paragraphs before par (one for a paragraph not laid out).
+int32_t LinesBeforePar(TDoc& doc, int32_t par);
 
 // The slots of line painting (ShellPaintServices.cpp).
 void InstallShellPaintServices();

@@ -26,6 +26,7 @@
 #include "proofing/SpellBackground.h"
 #include "shell/DocDisp.h"
 #include "shell/InstancesPanel.h"
+#include "shell/ShellServices.h"
 #include "shell/StatusBar.h"
 #include "shell/UiCommands.h"
 
@@ -84,8 +85,6 @@ TLine* LineOfCaret(TDoc& doc, int32_t& index)
     }
     return nullptr;
 }
-
-int32_t LinesOf(const TPar* par) { return par->Lines ? par->Lines->Count() : 1; }
 
 const TPage* PageOfLine(const TLine* l) { return l && l->Box ? l->Box->Page : nullptr; }
 
@@ -250,9 +249,7 @@ void UpdateStatusContents()
                     }
                     text = Format(u"At %s  Line %d  Col %d", {FormatTwipsInUnit(std::max(at, 0)), lineOnPage, column});
                 } else {
-                    int32_t lineNo = index + 1;
-                    for (int32_t p = 0; p < doc->Caret.Par && p < doc->ParCount(); ++p)
-                        lineNo += LinesOf(doc->Par(p));
+                    const int32_t lineNo = index + 1 + LinesBeforePar(*doc, doc->Caret.Par);
                     text = Format(u"Line %d   Col %d", {lineNo, column});
                 }
                 break;

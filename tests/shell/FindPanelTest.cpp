@@ -3,16 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "document/Fragment.h"
+#include "document/Selection.h"
 #include "document/Navigation.h"
 #include "document/Undo.h"
 #include "editing/Editing.h"
 #include "foundation/HyperBox.h"
+#include "layout/CollapsedHeadings.h"
 #include "platform/vcl/StdCtrls.h"
 #include "services/find_clip/FindCommands.h"
 #include "services/find_clip/FindReplaceForm.h"
 #include "shell/ControlBoard.h"
 #include "shell/DocDisp.h"
 #include "shell/FindPanel.h"
+#include "shell/HighlightLayers.h"
 #include "shell/Main.h"
 #include "tests/shell/ShellFixture.h"
 
@@ -87,6 +90,14 @@ TEST_F(FindPanelTest, ResultsLinksSelectAllAndReplaceAll)
         matchLinks += Panel->Results->Links(i)->Id == flMatch;
     EXPECT_EQ(matchLinks, 3);
 
+    // Pointing at a match shows it for a moment; pointing away ends that.
+    LiveOptions().View->Flags |= vfHoverPreviews;
+    ASSERT_TRUE(GetActiveWindow()) << "previews need an active window";
+    Panel->HoverLink(flMatch, 2);
+    EXPECT_TRUE(InTemporaryShow(*Doc));
+    Panel->HoverLink(0, 0);
+    EXPECT_FALSE(InTemporaryShow(*Doc));
+
     // The second match's link selects it.
     Panel->LinkClicked(flMatch, 1);
     EXPECT_EQ(Selected(), "cat");
@@ -115,6 +126,47 @@ TEST_F(FindPanelTest, ResultsLinksSelectAllAndReplaceAll)
     Search(u"[a-");
     EXPECT_EQ(Utf16ToUtf8(Panel->Results->Text()).rfind("The \"Find what\" pattern is invalid.", 0), 0u);
     FindOptionFlags = 0;
+}
+
+// Matches under collapsed headings are left out and announced; the note's
+// links select the hidden parts or expand them. A match's hint tells its page.
+TEST_F(FindPanelTest, CollapsedPartsAreAnnouncedAndReachable)
+{
+    ASSERT_TRUE(Open(Write("heads.rtf",
+                           "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Serif;}}"
+                           "{\\stylesheet{\\s0 Normal;}{\\s1\\outlinelevel0\\b heading 1;}}"
+                           "\\pard\\s1\\outlinelevel0\\b One\\par\\pard\\s0\\b0 A cat here.\\par"
+                           "\\pard\\s1\\outlinelevel0\\b Two\\par\\pard\\s0\\b0 Another cat.\\par}")));
+    Doc = GetActiveDoc();
+    UpdateMainUINow();
+    Settle();
+    Panel = GetFindPanel();
+    ASSERT_TRUE(Panel);
+    const std::vector<int32_t> first{0};
+    ASSERT_TRUE(SetHeadingsCollapsed(*Doc, &first, true));
+    ASSERT_EQ(GetCollapsedRangeCount(*Doc), 1);
+    Search(u"cat");
+    ASSERT_EQ(SearchStateOf(*Doc).PanelResults.size(), 1u) << "the hidden match is not listed";
+    const std::string report = Utf16ToUtf8(Panel->Results->Text());
+    EXPECT_NE(report.find("The search has omitted the"), std::string::npos) << report;
+    EXPECT_NE(report.find("collapsed document parts (1)"), std::string::npos) << report;
+
+    std::u16string hint;
+    ASSERT_TRUE(Panel->Results->OnHint(Panel->Results, flMatch, 0, hint));
+    EXPECT_EQ(Utf16ToUtf8(hint), "Page 1\r\rClick to select item in the document");
+    ASSERT_TRUE(Panel->Results->OnHint(Panel->Results, flCollapsedParts, 0, hint));
+    EXPECT_EQ(Utf16ToUtf8(hint), "Click to select the collapsed parts");
+
+    Panel->LinkClicked(flCollapsedParts, 0);
+    const TCompoundFragment& full = *Doc->Selections[selFull];
+    ASSERT_EQ(full.Count(), 1);
+    EXPECT_EQ(full.GetRange(0).Start.Par, 0);
+    EXPECT_EQ(full.GetRange(0).End.Par, 1) << "the heading with the block it hides";
+    EXPECT_EQ(GetCollapsedRangeCount(*Doc), 1);
+
+    Panel->LinkClicked(flExpandCollapsed, 0);
+    EXPECT_EQ(GetCollapsedRangeCount(*Doc), 0);
+    EXPECT_FALSE(HasSelection(*Doc));
 }
 
 } // namespace
