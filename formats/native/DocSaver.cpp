@@ -361,3 +361,22 @@ bool PrepareTables(TDocSaver& saver)
     }
     return true;
 }
+
+TRowCells RowCellsInRange(TDoc& doc, int32_t par, const TTableRow& row, const TDocRange& range)
+{
+    TRowCells cells;
+    const int32_t count = std::clamp(row.CellCount, 1, MaxTableCells);
+    cells.Last = count - 1;
+    TDocRange rowRange;
+    GetRowRange(doc, par, rowRange);
+    if (rowRange.End.Par < range.Start.Par || rowRange.Start.Par > range.End.Par) return cells;
+    const int32_t firstPar = std::max(rowRange.Start.Par, range.Start.Par);
+    const int32_t endPar = std::min(range.End.Par, rowRange.End.Par);
+    cells.First = std::clamp(GetCellIndex(doc, firstPar), 0, count - 1);
+    cells.Last = endPar == rowRange.End.Par ? count - 1 : std::clamp(GetCellIndex(doc, endPar), cells.First, count - 1);
+    TDocRange table;
+    GetTableRange(doc, par, table);
+    cells.Whole = table.Start.Par >= range.Start.Par && table.End.Par <= range.End.Par;
+    cells.Offset = cells.First == 0 ? 0 : row.Cells[cells.First - 1].RightEdge - row.Left;
+    return cells;
+}

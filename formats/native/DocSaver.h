@@ -11,6 +11,7 @@
 
 class TDoc;
 class TMemory;
+class TTableRow;
 
 constexpr int32_t OutputBufferSize = 65536;
 
@@ -89,3 +90,13 @@ bool IsEmptyStory(TDocSaver& saver, class TField* storyMarker);
 // are written with their structure.
 void MarkNotesInRange(TDocSaver& saver);
 bool PrepareTables(TDocSaver& saver);
+
+// The cells of a table row that a saved range covers: a partial row keeps
+// those cells, shifted left by Offset, and drops its preferred width. A row
+// outside the range (notes, headers) is written whole.
+struct TRowCells {
+    int32_t First = 0, Last = 0;
+    int32_t Offset = 0;
+    bool Whole = true;
+};
+TRowCells RowCellsInRange(TDoc& doc, int32_t par, const TTableRow& row, const TDocRange& range);

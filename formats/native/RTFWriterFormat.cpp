@@ -535,21 +535,10 @@ void RtfWriteRowDefinition(TRtfWriteState& w, int32_t par)
     TDoc& doc = *w.Doc;
     TTableRow* row = GetRowData(doc, par);
     if (!row) return;
-    const int32_t cellCount = std::clamp(row->CellCount, 1, MaxTableCells);
-    const TDocRange& saved = w.S.Options.Range;
-    int32_t firstCell = 0, lastCell = cellCount - 1;
-    bool wholeRow = true;
-    if (par >= saved.Start.Par && par <= saved.End.Par) {
-        TDocRange rowRange, table;
-        GetRowRange(doc, par, rowRange);
-        firstCell = std::clamp(GetCellIndex(doc, par), 0, cellCount - 1);
-        int32_t endPar = std::min(saved.End.Par, rowRange.End.Par);
-        lastCell = std::clamp(GetCellIndex(doc, endPar), firstCell, cellCount - 1);
-        if (endPar == rowRange.End.Par) lastCell = cellCount - 1;
-        GetTableRange(doc, par, table);
-        wholeRow = table.Start.Par >= saved.Start.Par && table.End.Par <= saved.End.Par;
-    }
-    const int32_t offset = firstCell == 0 ? 0 : row->Cells[firstCell - 1].RightEdge - row->Left;
+    const TRowCells cells = RowCellsInRange(doc, par, *row, w.S.Options.Range);
+    const int32_t firstCell = cells.First, lastCell = cells.Last;
+    const bool wholeRow = cells.Whole;
+    const int32_t offset = cells.Offset;
     w.Word(kw_trowd);
     if (row->HeaderRow) w.Word(kw_trhdr);
     if (row->KeepTogether) w.Word(kw_trkeep);

@@ -13,8 +13,10 @@
 #include "document/Par.h"
 #include "document/Sections.h"
 #include "document/Styles.h"
+#include "document/Tables.h"
 #include "formats/native/CodePageTables.h"
 #include "formats/native/DocSaver.h"
+#include "formats/native/RTFWriter.h"
 #include "formats/native/WinWordWriterState.h"
 #include "foundation/Lists.h"
 #include "platform/CompoundFile.h"
@@ -325,8 +327,15 @@ void WritePar(TDocWriteState& w, int32_t index, int32_t startOffset, int32_t end
         }
     }
     for (int k = 0; k < CharPropCount; ++k) SetCharFormat(w, k, fmt[k]);
-    bool rowEnd = false;
+    bool rowEnd = false, cellEnd = false;
     int32_t markFc = -1;   // FC after the paragraph's own mark
+    // The program's data go before the range's last paragraph mark.
+    bool dataPending = lastOfRange && w.Story == stMain && !w.WritingSubStories;
+    auto beforeMark = [&] {
+        if (!dataPending) return;
+        dataPending = false;
+        WwWritePictureBullets(w);
+    };
     while (i + 1 < n) {
         const bool isCode = TPar::IsCodeAt(d + i) && i + InlineCodeSize <= n;
         if (!isCode) {
@@ -355,6 +364,7 @@ void WritePar(TDocWriteState& w, int32_t index, int32_t startOffset, int32_t end
         case icSpecial:
             switch (arg) {
             case scParMark:
+                beforeMark();
                 WwWriteChar(w, 0x0D);
                 markFc = w.Fc();
                 break;
@@ -370,6 +380,7 @@ void WritePar(TDocWriteState& w, int32_t index, int32_t startOffset, int32_t end
             }
             break;
         case icSectionEnd:
+            beforeMark();
             if (lastOfRange) {
                 WwWriteChar(w, 0x0D);
             } else {
@@ -379,10 +390,13 @@ void WritePar(TDocWriteState& w, int32_t index, int32_t startOffset, int32_t end
             markFc = w.Fc();
             break;
         case icCellEnd:
+            beforeMark();
             WwWriteChar(w, 0x07);
             markFc = w.Fc();
+            cellEnd = true;
             break;
         case icRowEnd:
+            beforeMark();
             WwWriteChar(w, 0x07);
             markFc = w.Fc();
             rowEnd = true;
@@ -401,6 +415,7 @@ void WritePar(TDocWriteState& w, int32_t index, int32_t startOffset, int32_t end
         default: break;
         }
     }
+    beforeMark();
     if (lastOfRange) {
         if (w.Story == stMain && !w.WritingSubStories)
             WwAddDataBookmarks(w, markFc >= 0 ? ((markFc - 0x600) >> w.CharSize) - 1 : w.Cp());
@@ -419,6 +434,19 @@ void WritePar(TDocWriteState& w, int32_t index, int32_t startOffset, int32_t end
     }
     ++w.S.ParCounter;
     if (w.Story == stMain) UpdateSaveProgress(w.S);
+    if (!lastOfRange || w.Story != stMain || w.WritingSubStories) return;
+    TDoc& doc = *w.Doc;
+    if (cellEnd && w.S.TablesWithStructure && !(w.S.Options.Flags & sfNoRowClose) && !ClipboardCopyRunning) {
+        // A range ending in a cell closes its row, then the text goes on outside the table.
+        TDocRange row;
+        GetRowRange(doc, index, row);
+        if (row.End.Par > index && IsRowEndMark(doc, row.End.Par)) {
+            WritePar(w, row.End.Par, 0, 2, false);
+            WwWriteFinalParMark(w, doc.StoryLastParagraph(stMain));
+        }
+    } else if (RtfWriterHooks.ClipLibraryCopyRunning() && endOffset == len) {
+        WwWriteFinalParMark(w, index);
+    }
 }
 
 }
@@ -556,6 +584,7 @@ void WriteAll(TDocWriteState& w)
     w.CharSize = TextFitsCompressed(w.Doc) && InstructionsFitCompressed(w.Doc) ? 0 : 1;
     WwAssignFontNumbers(w);
     WwCollectLists(w);
+    WwCollectPictureBullets(w);
     WwAssignStyleNumbers(w);
     PadTable(w);
     WwWriteStyleSheet(w);

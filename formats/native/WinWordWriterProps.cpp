@@ -283,11 +283,13 @@ void PutCellShading(TWwBuf& out, uint16_t first, uint16_t second, uint16_t third
     }
 }
 
-void WriteTap(TTableRow& row, TWwBuf& out)
+void WriteTap(TDocWriteState& w, int32_t par, TTableRow& row, TWwBuf& out)
 {
-    const int n = std::clamp(row.CellCount, 1, MaxTableCells);
-    const int from = 0, lim = n;
-    const int32_t offset = 0;
+    TRowCells cells;
+    cells.Last = std::clamp(row.CellCount, 1, MaxTableCells) - 1;
+    if (!w.WritingSubStories) cells = RowCellsInRange(*w.Doc, par, row, w.S.Options.Range);
+    const int from = cells.First, lim = cells.Last + 1;
+    const int32_t offset = cells.Offset;
     Sprm8(out, 0x2417, 1);
     Sprm16(out, 0x9602, uint32_t(row.PaddingLeft == PropUndefined ? 0 : row.PaddingLeft));
     // Cell edges and TC80s.
@@ -307,7 +309,7 @@ void WriteTap(TTableRow& row, TWwBuf& out)
         for (int s : Sides) WwPut32(out, WwBrc80(cell.Borders[s]));
     }
     Sprm16(out, 0x9407, uint32_t(row.Height));
-    if (row.PreferredWidth > 0) {
+    if (cells.Whole && row.PreferredWidth > 0) {
         WwPut16(out, 0xF614);
         WwPut8(out, 2);
         WwPut16(out, uint32_t(row.PreferredWidth));
@@ -446,7 +448,7 @@ void WwEndParagraph(TDocWriteState& w, int32_t par, bool rowEnd, int32_t endFc)
     WwPut16(grpprl, uint32_t(IstdOf(w, style)));
     WwEncodePapx(w, written, grpprl, false, &w.StyleParFormat, style);
     if (rowEnd && w.S.TablesWithStructure)
-        if (TTableRow* row = RowOfPar(*p)) WriteTap(*row, grpprl);
+        if (TTableRow* row = RowOfPar(*p)) WriteTap(w, par, *row, grpprl);
     if (int32_t(grpprl.size()) > HugePapxLimit) {
         const std::u16string key(reinterpret_cast<const char16_t*>(grpprl.data() + 2), (grpprl.size() - 2) / 2);
         const std::u16string fullKey = key + (grpprl.size() & 1 ? std::u16string(1, char16_t(grpprl.back() | 0x100)) : u"");

@@ -193,6 +193,10 @@ void WwWriteAssoc(TDocWriteState& w);
 std::vector<uint8_t> WwSummaryInformation(TDocWriteState& w);
 std::vector<uint8_t> WwDocSummaryInformation(TDocWriteState& w);
 void WwAddDataBookmarks(TDocWriteState& w, int32_t cp);
+// The pictures of the used lists' picture bullets; then, in the text, the
+// bookmark that carries them.
+void WwCollectPictureBullets(TDocWriteState& w);
+void WwWritePictureBullets(TDocWriteState& w);
 void WwAddCollapsedBookmark(TDocWriteState& w, int32_t par);
 
 // Pictures and drawings (WinWordWriterPictures.cpp).

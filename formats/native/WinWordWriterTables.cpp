@@ -11,6 +11,7 @@
 #include "document/Lists.h"
 #include "document/Par.h"
 #include "document/Sections.h"
+#include "document/Shapes.h"
 #include "document/Styles.h"
 #include "document/TabStops.h"
 #include "formats/native/DocSaver.h"
@@ -182,6 +183,32 @@ void WwAddDataBookmarks(TDocWriteState& w, int32_t cp)
                       props.WritingTarget[2]);
         AddEmptyBookmark(w, Utf8ToUtf16(name), cp);
     }
+}
+
+void WwCollectPictureBullets(TDocWriteState& w)
+{
+    for (TAutoList* list : w.Lists)
+        for (int l = 0; l < list->UsedLevelCount(); ++l) {
+            const int32_t handle = list->Levels[l].PictureBullet;
+            TShape* shape = handle ? ShapeOfHandle(handle) : nullptr;
+            if (!shape || !shape->Picture) continue;
+            shape->Flags |= shPictureBullet;
+            if (std::find(w.PictureBullets.begin(), w.PictureBullets.end(), handle) == w.PictureBullets.end())
+                w.PictureBullets.push_back(handle);
+        }
+}
+
+void WwWritePictureBullets(TDocWriteState& w)
+{
+    if (w.PictureBullets.empty() || (w.S.Options.Flags & sfNoMarkers)) return;
+    TWwBookmark b;
+    b.Name = u"_PictureBullets";
+    b.StartCp = w.Cp();
+    w.Bookmarks.push_back(std::move(b));
+    const size_t at = w.Bookmarks.size() - 1;
+    for (int32_t shape : w.PictureBullets) WwWriteInlinePicture(w, shape);
+    w.Bookmarks[at].EndIndex = int32_t(w.BookmarkEndCps.size());
+    w.BookmarkEndCps.push_back(w.Cp());
 }
 
 void WwAddCollapsedBookmark(TDocWriteState& w, int32_t par)

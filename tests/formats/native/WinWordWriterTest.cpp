@@ -16,6 +16,8 @@
 #include "document/DocProps.h"
 #include "document/Fragment.h"
 #include "document/Shapes.h"
+#include "document/TableRows.h"
+#include "document/Tables.h"
 #include "document/TabStops.h"
 #include "formats/native/DocSaver.h"
 #include "formats/native/NativeFormats.h"
@@ -599,6 +601,94 @@ TEST_F(DocWriterTest, ListsSectionsAndFonts)
     ScopedDoc back;
     ASSERT_TRUE(OpenDoc(back, Path("lists.doc")));
     ExpectSameModel(doc.Doc, back.Doc);
+}
+
+TEST_F(DocWriterTest, PictureBulletsTravelInTheirBookmark)
+{
+    ScopedDoc doc;
+    const TDocFile f = SaveRtf(
+        "{\\rtf1{\\*\\listtable{\\*\\listpicture{\\shppict{\\pict\\pngblip\\picwgoal240\\pichgoal360 " + Png2x3 +
+            "}}}{\\list{\\listlevel\\levelnfc23\\levelpicture0{\\leveltext\\'01\\u8226?;}{\\levelnumbers;}\\fi-360\\li720}"
+            "\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+            "\\pard\\ls1 one\\par\\pard\\ls1 two\\par}",
+        "bullets.doc", doc);
+    ASSERT_EQ(doc->Lists->Count(), 1);
+    ASSERT_NE(doc->Lists.At(0)->Levels[0].PictureBullet, 0);
+    // The level points at picture 0 of the bookmark, which holds the hidden picture.
+    const Bytes lst = f.TableBlock(73);
+    EXPECT_TRUE(Contains(lst, {0x87, 0x68, 0, 0, 0, 0, 0x88, 0x48, 1, 0}));
+    const Bytes names = f.TableBlock(21);
+    ASSERT_EQ(U16(names, 2), 1u);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(names.data() + 8), U16(names, 6)), u"_PictureBullets");
+    const Bytes bkf = f.TableBlock(22), bkl = f.TableBlock(23);
+    EXPECT_EQ(U32(bkl, 0) - U32(bkf, 0), 1u);
+    EXPECT_EQ(f.Text().substr(0, 9), std::u16string(u"one\rtwo\x01\r"));
+    bool hiddenPicture = false;
+    for (const auto& [fc, g] : f.Runs(false))
+        if (Contains(g, {0x55, 0x08, 0x01}) && Contains(g, {0x3C, 0x08, 0x01}) && Contains(g, {0x03, 0x6A})) hiddenPicture = true;
+    EXPECT_TRUE(hiddenPicture);
+    ScopedDoc back;
+    ASSERT_TRUE(OpenDoc(back, Path("bullets.doc")));
+    EXPECT_EQ(DocText(back.Doc), DocText(doc.Doc));
+    ASSERT_EQ(back->Lists->Count(), 1);
+    const TShape* bullet = ShapeOfHandle(back->Lists.At(0)->Levels[0].PictureBullet);
+    ASSERT_NE(bullet, nullptr);
+    EXPECT_TRUE(bullet->Flags & shPictureBullet);
+    ASSERT_TRUE(bullet->Props);
+    EXPECT_NEAR(bullet->Props->NaturalWidth * bullet->Props->ScaleX / 100, 240, 3);
+    EXPECT_NEAR(bullet->Props->NaturalHeight * bullet->Props->ScaleY / 100, 360, 3);
+}
+
+// The row-end TAP of a written range: cell count and edges.
+std::vector<int> RowEdges(const TDocFile& f)
+{
+    for (const auto& [fc, g] : f.Runs(true))
+        for (size_t i = 2; i + 5 <= g.size(); ++i)
+            if (g[i] == 0x08 && g[i + 1] == 0xD6) {
+                const int n = g[i + 4];
+                std::vector<int> edges;
+                for (int k = 0; k <= n; ++k) edges.push_back(int(int16_t(U16(g, i + 5 + 2 * size_t(k)))));
+                return edges;
+            }
+    return {};
+}
+
+TEST_F(DocWriterTest, ASelectionInATableWritesTheCellsItCovers)
+{
+    const std::string rtf = "{\\rtf1\\trowd\\trftsWidth2\\trwWidth5000\\cellx1000\\cellx2000\\cellx3000"
+                            "\\pard\\intbl a\\cell b\\cell c\\cell\\row\\pard after\\par}";
+    const struct {
+        const char* Name;
+        int FirstPar, LastPar;
+        std::u16string Text;
+        std::vector<int> Edges;
+    } Cases[] = {
+        {"the second cell alone, shifted left", 1, 1, u"b\x07\x07\r", {0, 1000}},
+        {"the first two cells, closed as a row", 0, 1, u"a\x07" u"b\x07\x07\r", {0, 1000, 2000}},
+        {"the last two cells up to the row end", 1, 3, u"b\x07" u"c\x07\x07", {0, 1000, 2000}},
+        {"the whole table", 0, 4, u"a\x07" u"b\x07" u"c\x07\x07" u"after\r", {0, 1000, 2000, 3000}},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.Name);
+        ScopedDoc doc;
+        ASSERT_TRUE(OpenRtfText(doc.Doc, rtf));
+        ASSERT_EQ(doc->ParCount(), 5);
+        TDocRange r;
+        SetDocRange(c.FirstPar, 0, c.LastPar, doc->Par(c.LastPar)->Length, r);
+        const TDocFile f = Save(doc.Doc, "cells.doc", &r);
+        EXPECT_EQ(f.Text(), c.Text);
+        EXPECT_EQ(RowEdges(f), c.Edges);
+        // The preferred width only with the whole row.
+        bool width = false;
+        for (const auto& [fc, g] : f.Runs(true)) width = width || Contains(g, {0x14, 0xF6, 0x02});
+        EXPECT_EQ(width, c.Edges.size() == 4);
+        ScopedDoc back;
+        ASSERT_TRUE(OpenDoc(back, Path("cells.doc")));
+        TTableRow* row = GetRowData(*back.Doc, 0);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->CellCount, int(c.Edges.size()) - 1);
+        EXPECT_EQ(row->Cells[row->CellCount - 1].RightEdge, c.Edges.back());
+    }
 }
 
 TEST_F(DocWriterTest, TabStopsAreWrittenAsChangesToTheStyle)
