@@ -22,6 +22,7 @@
 #include "formats/native/DocSaver.h"
 #include "formats/native/NativeFormats.h"
 #include "formats/native/PostLoad.h"
+#include "formats/native/RTFWriter.h"
 #include "formats/native/WinWordReader.h"
 #include "formats/native/WinWordWriter.h"
 #include "platform/CompoundFile.h"
@@ -280,12 +281,13 @@ protected:
     std::string Path(const std::string& name) { return Dir + "/" + name; }
 
     // Saves the main text (or a range) as DOC and reads the streams back.
-    TDocFile Save(TDoc* doc, const std::string& name, const TDocRange* range = nullptr)
+    TDocFile Save(TDoc* doc, const std::string& name, const TDocRange* range = nullptr, uint8_t flags = 0)
     {
         const std::string path = Path(name);
         doc->FileName = U(path);
         TDocSavingOptions o;
         o.Format = dfmtDoc;
+        o.Flags = flags;
         if (range) o.Range = *range;
         else GetMainTextRange(doc, o.Range);
         EXPECT_EQ(doc->SaveToFile(o), 0);
@@ -688,6 +690,24 @@ TEST_F(DocWriterTest, ASelectionInATableWritesTheCellsItCovers)
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->CellCount, int(c.Edges.size()) - 1);
         EXPECT_EQ(row->Cells[row->CellCount - 1].RightEdge, c.Edges.back());
+    }
+    ScopedDoc doc;
+    ASSERT_TRUE(OpenRtfText(doc.Doc, rtf));
+    TDocRange r;
+    SetDocRange(0, 0, 1, doc->Par(1)->Length, r);
+    {
+        SCOPED_TRACE("the caller keeps the row open");
+        EXPECT_EQ(Save(doc.Doc, "open.doc", &r, sfNoRowClose).Text(), u"a\x07" u"b\x07");
+    }
+    {
+        SCOPED_TRACE("a clip-library copy of whole paragraphs gets the final mark");
+        const auto saved = RtfWriterHooks.ClipLibraryCopyRunning;
+        RtfWriterHooks.ClipLibraryCopyRunning = [] { return true; };
+        SetDocRange(4, 0, 4, doc->Par(4)->Length, r);
+        EXPECT_EQ(Save(doc.Doc, "clip.doc", &r).Text(), u"after\r\r");
+        SetDocRange(4, 0, 4, 3, r);
+        EXPECT_EQ(Save(doc.Doc, "clip2.doc", &r).Text(), u"aft\r");
+        RtfWriterHooks.ClipLibraryCopyRunning = saved;
     }
 }
 
