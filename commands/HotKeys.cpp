@@ -407,7 +407,9 @@ bool THotKeyManager::DispatchOther(uint32_t key)
         const std::vector<std::u16string> f = SplitTabs(Symbols[size_t(i)]);
         int64_t code = 0;
         uint32_t k = 0;
-        if (f.size() != 3 || f[0].empty() || !ParseInt(f[1], code) || code < 32 || code > 65535 || !ParseKey(f[2], k)) {
+        // A lone surrogate would enter the text as a broken character.
+        if (f.size() != 3 || f[0].empty() || !ParseInt(f[1], code) || code < 32 || code > 65535 ||
+            (code >= 0xD800 && code <= 0xDFFF) || !ParseKey(f[2], k)) {
             Symbols.erase(Symbols.begin() + i);
             StoreInOptions();
             continue;

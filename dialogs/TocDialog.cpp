@@ -302,6 +302,9 @@ void TTOCForm::UpdatePreview()
     const int width = std::max(PreviewImg->Width() - 14, 40);
     const int32_t twips = MulDiv(width, 1440, Screen->PixelsPerInch());
     TDoc* doc = NewPreviewDocument(twips, 31680);
+    // The table's page numbers come in a chained step, which only a document
+    // that records its steps runs.
+    doc->RecordsUndo = 1;
     if (TStyleList* own = StylesOf(FDoc); own && StylesOf(*doc))
         StylesOf(*doc)->Assign(*own);
     const TTOC_Options& o = Work.Options;

@@ -30,6 +30,7 @@
 #include "foundation/Lists.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/NameTables.h"
+#include "layout/ScrollSelected.h"
 
 using namespace bookmarks;
 using editops::At;
@@ -322,7 +323,13 @@ void BuildToc(TDoc& doc, const TTocRequest& request)
         if (st.Entries == 0) {
             ImportStylesFromTemplates(doc, request, st.MaxLevel);
             InsertAt(doc, At(st.P, 0), u"\r");
+            // The break copies the heading's formats into the new paragraph;
+            // the entries grow from it and it stays behind the table, so it
+            // becomes a plain "Normal" paragraph.
             SetStyleOnly(doc, st.P, st.P, 0);
+            const TDocRange plain{At(st.P, 0), At(st.P, 0)};
+            ResetToStyleFormat(doc, nullptr, &plain, false);
+            ResetToStyleFormat(doc, nullptr, &plain, true);
             if (c >= st.P)
                 ++c, ++last;
             if (st.O().SeparatorGiven && !st.O().Separator.empty()) {
@@ -464,6 +471,18 @@ void RegisterTocOperations()
                            TDocRange range{};
                            if (!FindEnclosingField(*doc, At(c.Par, std::max(c.Offset - 1, 0)), &range, TFieldTypeSet{}, ftToc, mkField))
                                return;
+                           // Pages are known up to the last entry's heading (a
+                           // document nothing has laid out yet shows no "?").
+                           TList* refFields = AcquireList();
+                           CollectFieldsInRange(*doc, nullptr, range, *refFields, ftPageRef, mkField);
+                           if (refFields->Count() > 0) {
+                               bool above = false;
+                               std::u16string name;
+                               ParseRefInstruction(refFields->Obj<TField>(refFields->Count() - 1)->Text, nullptr, &above, name);
+                               if (TField* b = FindBookmark(*doc, name))
+                                   EnsureParagraphLaidOut(*doc, b->Range.Start.Par);
+                           }
+                           refFields->Release();
                            TFieldTypeSet refs;
                            refs.Add(ftPageRef);
                            RunChainedFieldUpdate(*doc, range, refs, 45);

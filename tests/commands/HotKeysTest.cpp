@@ -145,11 +145,11 @@ TEST_F(HotKeysTest, SymbolAndParameterKeys)
         keyText += char16_t(c);
     // Scanned from the last line: the malformed ones come first on the way.
     M->Symbols = {u"Segoe UI Symbol\t9731\t" + keyText, u"Symbol\t20\t1", u"Wingdings\t74\tbad",
-                  u"\t169\t" + keyText};
+                  u"\t169\t" + keyText, u"Arial\t55357\t" + keyText};
     EXPECT_TRUE(M->HandleKey(hkCtrl | hkAlt, 'W'));
     EXPECT_EQ(font, u"Segoe UI Symbol");
     EXPECT_EQ(code, u'\u2603');
-    EXPECT_EQ(M->Symbols.size(), 1u) << "malformed lines met on the way are removed";
+    EXPECT_EQ(M->Symbols.size(), 1u) << "malformed lines (a lone surrogate among them) met on the way are removed";
     EXPECT_EQ(M->FindSymbolEntry(u"Segoe UI Symbol", u'\u2603'), key);
     M->AddParametricEntry(1, u"28", MakeHotKey(hkCtrl | hkAlt, '8'));
     int32_t line = -1;

@@ -6,6 +6,8 @@
 #include "document/FieldIndex.h"
 #include "document/Fields.h"
 #include "document/Fragment.h"
+#include "document/OperationArgs.h"
+#include "document/Selection.h"
 #include "document/Styles.h"
 #include "editing/Bookmarks.h"
 #include "editing/Editing.h"
@@ -449,6 +451,42 @@ TEST_F(TocTest, LayoutReadBackFromATable)
     EXPECT_EQ(read.Options.PageNumbers, 1);
     EXPECT_EQ(read.Options.RightAlignGiven, 1);
     EXPECT_EQ(read.Options.RightAlign, tlHyphens);
+}
+
+// A table built at the start of a heading, on a document nothing has laid
+// out yet (as the dialog's preview builds it): the paragraph left between the
+// table and the heading is a plain one, the heading keeps its format, and the
+// entries show their pages.
+TEST_F(TocTest, BuiltBeforeAHeadingOnAFreshDocument)
+{
+    TextPar(u"Alpha", Style(u"Heading 1"));
+    TextPar(u"body");
+    TextPar(u"Beta", Style(u"Heading 2"));
+    TDocRange all{};
+    SetDocRange(0, 0, 2, 0, all);
+    PerformOperation(doc, TOpResetToStyleFormat{.Range = &all});
+    const TParFormat heading = doc->Par(0)->Format;
+    ASSERT_EQ(GetParAttr(heading, ppOutlineLevel), 0);
+    CaretOf(*doc) = TDocPos{0, 0, 0, 0};
+    SelectionRanges(*doc).SetSingleRange(0, 0, 0, 0);
+    TTocRequest request;
+    request.Options.RightAlignGiven = 1;
+    request.Options.RightAlign = tlDots;
+    BuildTableOfContents(*doc, request);
+
+    ASSERT_NE(Toc(), nullptr);
+    EXPECT_EQ(TextOf(0), u"Alpha\t1");
+    EXPECT_EQ(TextOf(1), u"Beta\t1");
+    EXPECT_EQ(TextOf(2), u"");
+    const TParFormat& left = doc->Par(2)->Format;
+    EXPECT_EQ(GetParAttr(left, ppStyle), 0);
+    EXPECT_TRUE(IsParAttrUndefined(left, ppOutlineLevel) || GetParAttr(left, ppOutlineLevel) >= 9);
+    EXPECT_EQ(GetParAttr(left, ppSpaceBefore), GetParAttr(DefaultParFormat, ppSpaceBefore));
+    TCharFormat mark;
+    GetCharFormatAtPos(*doc, TDocPos{2, 0, 0, 0}, mark);
+    EXPECT_NE(mark[cpBold], 1);
+    EXPECT_EQ(TextOf(3), u"Alpha");
+    EXPECT_TRUE(SameParFormat(doc->Par(3)->Format, heading));
 }
 
 } // namespace
