@@ -6,6 +6,9 @@
 #include "commands/CompletionCommands.h"
 #include "commands/FileBandHooks.h"
 #include "commands/ProofingTools.h"
+#include "dialogs/DialogHooks.h"
+#include "dialogs/ListGallery.h"
+#include "dialogs/Symbols.h"
 #include "document/Doc.h"
 #include "foundation/CharClasses.h"
 #include "foundation/CommonDialogs.h"
@@ -26,6 +29,7 @@
 #include "platform/SysMetrics.h"
 #include "platform/Unicode.h"
 #include "platform/vcl/Layout.h"
+#include "proofing/AutoCorrectEngine.h"
 #include "proofing/AutoCorrectPass.h"
 #include "proofing/Spellcheck.h"
 #include "resources/CommandIds.h"
@@ -686,11 +690,21 @@ public:
         ThinNbspBox2 = NewCheck(this, u"\u00AB \u00BB", 0, false);
         ThinNbspBox3 = NewCheck(this, u":", 0, false);
         NbspBox->OnClick = [this](TObject*) { NbspBoxClick(); };
+        RMapBtn = NewButton(this, u"...");
+        LMapBtn = NewButton(this, u"...");
+        for (TButton* b : {RMapBtn, LMapBtn}) {
+            b->Hint = u"Character map";
+            b->ShowHint = true;
+        }
+        RMapBtn->OnClick = [this](TObject*) { PickCharacter(REdt); };
+        LMapBtn->OnClick = [this](TObject*) { PickCharacter(LEdt); };
         TLayoutGrid grid(ScaleByUIFont(4));
         grid.Add(rl, 0, 0, 1, 4);
         grid.Add(REdt, 1, 0, 1, 4, ScaleByUIFont(320));
+        grid.Add(RMapBtn, 1, 4, 1, 1, ScaleByUIFont(24));
         grid.Add(ll, 2, 0, 1, 4);
         grid.Add(LEdt, 3, 0, 1, 4, ScaleByUIFont(320));
+        grid.Add(LMapBtn, 3, 4, 1, 1, ScaleByUIFont(24));
         grid.Add(TwoSpacesBox, 4, 0, 1, 4);
         grid.Add(NbspBox, 5, 0, 1, 4);
         grid.Add(ThinNbspLbl, 6, 0);
@@ -709,6 +723,29 @@ public:
         for (TControl* c : std::initializer_list<TControl*>{ThinNbspLbl, ThinNbspBox1, ThinNbspBox2, ThinNbspBox3})
             c->SetVisible(french);
         NbspBoxClick();
+    }
+    // The symbol picker offers the characters the edits may list; the one
+    // chosen is added unless there, and selected.
+    void PickCharacter(TEdit* edit)
+    {
+        const std::u16string shown = DisplayablePunctuation();
+        const std::vector<uint16_t> codes(shown.begin(), shown.end());
+        std::u16string font = u"Times New Roman";
+        const int32_t code = ShowSymbolPicker(font, codes.empty() ? 0 : codes.front(), &codes, 1);
+        if (code <= 0)
+            return;
+        std::u16string text = edit->Text();
+        size_t at = text.find(char16_t(code));
+        if (at == std::u16string::npos) {
+            if (!text.empty() && text.back() != u' ')
+                text += u' ';
+            at = text.size();
+            text += char16_t(code);
+            edit->SetText(text);
+        }
+        edit->SetFocus();
+        edit->SetSelStart(int(at));
+        edit->SetSelLength(1);
     }
     void NbspBoxClick()
     {
@@ -735,6 +772,7 @@ public:
     }
     TAutocorrectLangOptions& Options;
     TEdit *REdt, *LEdt;
+    TButton *RMapBtn, *LMapBtn;
     TCheckBox *TwoSpacesBox, *NbspBox, *ThinNbspBox1, *ThinNbspBox2, *ThinNbspBox3;
     TLabel* ThinNbspLbl;
 };
@@ -791,9 +829,31 @@ bool EditLangSpecificFlags(const std::u16string& title, int ruleSet, uint32_t& f
     return true;
 }
 
+bool AddCaretWordToAutocorrect(TDoc& doc)
+{
+    TSpellcheckManager& m = GetSpellcheckManager();
+    m.CheckWordAtCaret(doc);
+    if (!m.CaretSpellchecker || m.CaretWord.Span.Length == 0)
+        return false;
+    const std::u16string word = m.CaretSpellchecker->AnsiToWide(m.CaretText);
+    return OpenAutocorrectOptions(m.CaretLanguage, &word);
+}
+
 void InstallAutocorrectOptions()
 {
+    DialogHooks().NonBreakingDateSpaces = [](int32_t language) {
+        return (GetAutocorrectManager().GetLangOptions(language).Flags2 & ac2NonBreakingSpaces) != 0;
+    };
+    AutocorrectServices.ListGallery = [](int kind, int32_t& defaultIndex) {
+        std::vector<TAutoList*> lists = GalleryKindList(kind); // loads the gallery
+        defaultIndex = GalleryDefaultIndex(kind);
+        return lists;
+    };
     ProofingServices.OpenAutocorrectOptions = [](int32_t language) { return OpenAutocorrectOptions(language); };
+    RegisterCommandRoutine(cmAddToAutocorrect, [](int32_t) {
+        if (TDoc* doc = GetCommandTargetDoc())
+            AddCaretWordToAutocorrect(*doc);
+    });
     RegisterCommandRoutine(cmAutoCorrectOptions, [](int32_t) {
         TDoc* doc = GetCommandTargetDoc();
         OpenAutocorrectOptions(doc ? SelectionLanguage(*doc) : LangEnglishUS);

@@ -11,6 +11,8 @@
 #include "dialogs/DlgBase.h"
 #include "proofing/AutoCorrect.h"
 
+class TDoc;
+
 class TAutocorrectOptionsForm : public TFormatDlgForm {
 public:
     TAutocorrectOptionsForm(TComponent* AOwner, int32_t language);
@@ -55,6 +57,10 @@ private:
 
 // Runs the dialog; replace: the text the Replace edit starts with (819).
 bool OpenAutocorrectOptions(int32_t language, const std::u16string* replace = nullptr);
+// The misspelling menu's item: the dialog of the spell checker's language
+// with the word at the caret to replace.
+constexpr int32_t cmAddToAutocorrect = 819;
+bool AddCaretWordToAutocorrect(TDoc& doc);
 // The smart-space rules of a language; true on OK.
 bool EditSmartSpaceRules(TAutocorrectLangOptions& options);
 // The language's own rules as a check list over flags; true on OK.

@@ -19,6 +19,8 @@
 #include "proofing/OverusedWords.h"
 #include "proofing/Spellcheck.h"
 #include "proofing/Thesaurus.h"
+#include "services/app/Notif.h"
+#include "platform/Unicode.h"
 
 #include <cwctype>
 
@@ -58,10 +60,16 @@ bool ThesaurusWordRange(TDoc& doc, TDocPiece& piece)
 {
     if (HasSelection(doc)) {
         TCompoundFragment& sel = SelectionOf(doc);
-        if (sel.Count() != 1)
-            return false;
         TDocRange r;
-        sel.GetBounds(r);
+        if (sel.Count() == 1) {
+            sel.GetBounds(r);
+        } else {
+            // From a popup menu: the range of the click, which holds the caret.
+            const int at = (CommandStateFlags & csfFromPopupMenu) ? sel.IndexOfContainingRange({doc.Caret, doc.Caret}) : -1;
+            if (at < 0)
+                return false;
+            r = sel.GetRange(at);
+        }
         if (r.Start.Par != r.End.Par)
             return false;
         piece = {r.Start.Par, r.Start.Offset, r.End.Offset - r.Start.Offset};
@@ -125,6 +133,10 @@ void ThesaurusCommand(TDoc& doc)
 
 void InstallProofingTools()
 {
+    HyphenationServices.PostNotification = [](uint8_t kind, const std::u16string& text) {
+        if (CanShowKind(kind, NotificationOptMsg(kind)))
+            CreateNotification(kind, zrv::platform::Utf16ToUtf8(text));
+    };
     InstallCompletionCommands();
     InstallAutocorrectOptions();
     RegisterCommandRoutine(cmThesaurus, [](int32_t) {

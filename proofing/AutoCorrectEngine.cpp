@@ -560,6 +560,7 @@ void RunRule(TRuleContext& c, int rule)
     case arFractions: RuleFractions(c); break;
     case arHyperlinks: RuleHyperlinks(c); break;
     case arSpecific0: case arSpecific1: case arSpecific2: RuleSpecific(c, rule); break;
+    case arLists: RuleLists(c); break;
     case arTables: RuleTables(c); break;
     case arHorizontalLine: RuleHorizontalLine(c); break;
     default: break;
@@ -607,12 +608,6 @@ void AutoCorrectOnTyping(TDoc& doc, TDocPos& pos, uint32_t rules, uint32_t mode,
 
 namespace {
 
-bool IsDashChar(char16_t ch)
-{
-    return ch == 12 || ch == 15 || ch == u'-' || ch == u'\u2010' || ch == u'\u2011' || ch == u'\u2013' ||
-           ch == u'\u2014' || ch == u'\u2015';
-}
-
 void OperationAutoCorrectAt(TDoc* doc, TOperationCall& call)
 {
     const auto& a = call.Args<TOpAutoCorrectAt>();
@@ -626,7 +621,7 @@ void OperationAutoCorrectAt(TDoc* doc, TOperationCall& call)
                      (1u << arSpecific0) | (1u << arSpecific1) | (1u << arSpecific2) | (1u << arTables) |
                      (1u << arHorizontalLine);
     if (!(ch == 9 || ch == 11 || ch == 12 || ch == 13 || ch == 15 || ch == u' ' || ch == u'\u00A0' ||
-          IsDashChar(ch)))
+          IsAutocorrectDash(ch)))
         rules &= ~(1u << arHyperlinks);
     if (ch != 13)
         rules &= ~((1u << arLists) | (1u << arTables) | (1u << arHorizontalLine));

@@ -4,9 +4,11 @@
 // the last correction and the states of a pass over a selection.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "document/Formats.h"
 
+class TAutoList;
 class TDoc;
 class TAutocorrectLangOptions;
 
@@ -51,3 +53,19 @@ void RegisterAutocorrectOperations();
 extern void (*SwitchCapsLockOff)();
 // Whether Caps Lock is toggled on (replaceable by tests).
 extern bool (*CapsLockOn)();
+
+// What the list rule asks of the list gallery: its simple lists of a kind
+// (0 bulleted, 1 numbered) in gallery order, and the index of the kind's
+// default among them (dialogs; until installed: no gallery, so typed
+// markers make no lists).
+struct TAutocorrectServices {
+    std::vector<TAutoList*> (*ListGallery)(int kind, int32_t& defaultIndex) = [](int, int32_t& defaultIndex) {
+        defaultIndex = -1;
+        return std::vector<TAutoList*>();
+    };
+    // The status bar's message kept while the prompt opens the options, and
+    // put back after (shell; until installed: nothing kept).
+    void (*SaveStatusMessage)() = [] {};
+    void (*RestoreStatusMessage)() = [] {};
+};
+extern TAutocorrectServices AutocorrectServices;

@@ -13,6 +13,7 @@
 #include "platform/vcl/Layout.h"
 #include "platform/vcl/StdCtrls.h"
 #include "proofing/AutoCorrect.h"
+#include "proofing/AutoCorrectEngine.h"
 #include "proofing/AutoCorrectPass.h"
 #include "proofing/Spellcheck.h"
 #include "proofing/SpellcheckFrm.h"
@@ -33,7 +34,11 @@ public:
         ExceptionsBtn = NewButton(u"+", 0);
         ExceptionsBtn->OnClick = [this](TObject*) { ExceptionsClick(); };
         OptionsBtn = NewButton(u"...", 0);
-        OptionsBtn->OnClick = [this](TObject*) { ProofingServices.OpenAutocorrectOptions(Language); };
+        OptionsBtn->OnClick = [this](TObject*) {
+            AutocorrectServices.SaveStatusMessage();
+            ProofingServices.OpenAutocorrectOptions(Language);
+            AutocorrectServices.RestoreStatusMessage();
+        };
         AcceptBtn = NewButton(u"&Accept", 1);
         AcceptAllBtn = NewButton(u"Accept A&ll", 2);
         AutoAllBtn = NewButton(u"A&utoCorrect All", 3);

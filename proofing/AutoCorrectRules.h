@@ -41,7 +41,10 @@ void RuleQuotes(TRuleContext& c);
 void RuleRemoveSpaces(TRuleContext& c);
 void RuleAddSpaces(TRuleContext& c);
 void RuleNonBreakingSpace(TRuleContext& c);
+void RuleLists(TRuleContext& c);
 void RuleHorizontalLine(TRuleContext& c);
 void RuleTables(TRuleContext& c);
+// The dash set of the language data.
+bool IsAutocorrectDash(char16_t ch);
 // The straight quotation mark at index of the text t closes a quotation.
 bool IsClosingQuotePosition(TRuleContext& c, const std::u16string& t, int32_t index);

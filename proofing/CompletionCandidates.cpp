@@ -4,6 +4,7 @@
 // variants merged.
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <unordered_map>
 
 #include "document/Doc.h"
@@ -420,7 +421,10 @@ int32_t WindowStart(const TContext& c)
     if (s > 0 && IsWordCharW(c.Text[size_t(s - 1)]))
         while (s < c.Caret && IsWordCharW(c.Text[size_t(s)]))
             ++s;
-    while (s < c.Caret && (!IsWordCharW(c.Text[size_t(s)]) || IsQuoteW(c.Text[size_t(s)])))
+    // Symbols (a symbol font or a SYMBOL field) at the start are no letters.
+    const std::unique_ptr<TList> symbols(c.Doc->Par(c.Par)->GetSymbolCharIndexes());
+    while (s < c.Caret && (!IsWordCharW(c.Text[size_t(s)]) || IsQuoteW(c.Text[size_t(s)]) ||
+                           symbols->FindSortedInt(s) >= 0))
         ++s;
     return s;
 }

@@ -25,4 +25,8 @@ void RegisterProofingRoutines();
     X(ProofingServices, EditWordGroups) \
     X(ProofingServices, ShowStatusMessage) \
     X(ProofingServices, ClipBankDocument) \
-    X(ProofingServices, OpenAutocorrectOptions)
+    X(ProofingServices, OpenAutocorrectOptions) \
+    X(AutocorrectServices, ListGallery) \
+    X(AutocorrectServices, SaveStatusMessage) \
+    X(AutocorrectServices, RestoreStatusMessage) \
+    X(HyphenationServices, PostNotification)

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "foundation/Languages.h"
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
 #include "document/UndoRecords.h"
@@ -436,6 +437,8 @@ void TLangHyphData::GetBreakPoints(const std::u16string& word, std::vector<int32
 
 // ---- manager -------------------------------------------------------------------
 
+THyphenationServices HyphenationServices;
+
 THyphManager& GetHyphManager()
 {
     if (!g_manager)
@@ -455,7 +458,11 @@ TLangHyphData& THyphManager::GetLangData(int32_t language)
         if (Items[i]->id == language)
             return *Items[i];
     std::u16string file;
-    if (FindProofingModule(language) >= 0) {
+    if (FindProofingModule(language) < 0) {
+        HyphenationServices.PostNotification(
+            HyphenationNotificationKind,
+            u"The hyphenation module currently doesn't support the \"" + GetLanguageName(language) + u"\" language.");
+    } else {
         TSpellchecker* checker = GetSpellcheckManager().GetSpellchecker(language, false);
         if (checker) {
             const std::u16string& ssc = checker->SettingsPath;

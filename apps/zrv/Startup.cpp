@@ -20,6 +20,7 @@
 #include "layout/Caret.h"
 #include "layout/Hooks.h"
 #include "layout/LayoutOptions.h"
+#include "proofing/AutoCorrectEngine.h"
 #include "proofing/Hooks.h"
 #include "proofing/SpellBackground.h"
 #include "proofing/Spellcheck.h"
@@ -75,6 +76,8 @@ void InstallProgram()
     };
     ProofingServices.ActiveDocument = [] { return GetActiveDoc(); };
     ProofingServices.ShowStatusMessage = ShowStatusMessage;
+    AutocorrectServices.SaveStatusMessage = SaveStatusMessage;
+    AutocorrectServices.RestoreStatusMessage = RestoreStatusMessage;
     ProofingServices.ClipBankDocument = []() -> TDoc* {
         TClipboardManager* m = GetClipboardManager();
         return m && m->HasClippyBank() ? m->GetClippyBank()->Doc() : nullptr;

@@ -1,6 +1,8 @@
 // The proofing library's hook slots, as its Hooks.h lists them.
 #include "tests/apps/WiringList.h"
 
+#include "proofing/AutoCorrectEngine.h"
+#include "proofing/Hyphenation.h"
 #include "proofing/Spellcheck.h"
 
 #include "proofing/Hooks.h"

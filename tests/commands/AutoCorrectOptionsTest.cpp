@@ -3,12 +3,20 @@
 #include <gtest/gtest.h>
 
 #include "commands/AutoCorrectOptions.h"
+#include "document/Doc.h"
+#include "document/Navigation.h"
+#include "document/Operations.h"
+#include "document/Sections.h"
+#include "document/Selection.h"
+#include "foundation/Memory.h"
+#include "dialogs/Symbols.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "platform/Unicode.h"
 #include "platform/vcl/Forms.h"
 #include "proofing/AutoCorrect.h"
 #include "tests/foundation/Later.h"
+#include "tests/proofing/ProofingFixtures.h"
 
 using zrv::platform::Utf16ToUtf8;
 
@@ -149,7 +157,25 @@ TEST_F(AutoCorrectOptionsTest, SmartSpaceRulesEditTheSetsAndFrenchThinSpaces)
             ASSERT_EQ(edits.size(), 2u);
             // The second edit lists what gets a space after it: "(" is not there.
             EXPECT_EQ(edits[1]->Text().find(u'('), std::u16string::npos);
-            edits[1]->SetText(edits[1]->Text() + u" (");
+            // Its character map adds "(" once, selected.
+            SymbolPickerShown = [](TInsertSymbolForm* p) {
+                zrv::test::Later(p, [p] {
+                    p->ChosenCode = u'(';
+                    p->ChosenFont = u"Times New Roman";
+                    p->ModalResult = mrOk;
+                });
+            };
+            std::vector<TButton*> maps;
+            for (int i = 0; i < f->ControlCount(); ++i)
+                if (auto* b = dynamic_cast<TButton*>(f->Controls(i)); b && b->Hint == u"Character map")
+                    maps.push_back(b);
+            ASSERT_EQ(maps.size(), 2u);
+            const size_t before = edits[1]->Text().size();
+            maps[1]->Click();
+            maps[1]->Click();
+            SymbolPickerShown = nullptr;
+            EXPECT_EQ(edits[1]->Text().size(), before + 2) << "a blank and the character, added once";
+            EXPECT_EQ(edits[1]->SelText(), u"(");
             for (int i = 0; i < f->ControlCount(); ++i)
                 if (auto* c = dynamic_cast<TCheckBox*>(f->Controls(i)); c && c->Caption() == u"; ! ?")
                     thinShown = c->Visible();
@@ -184,3 +210,52 @@ TEST_F(AutoCorrectOptionsTest, LanguageRulesFollowTheCheckList)
 }
 
 } // namespace
+
+namespace {
+
+class AddToAutocorrectTest : public zrv::test::SpellFolderTest {
+protected:
+    void SetUp() override
+    {
+        SpellFolderTest::SetUp();
+        FreeAutocorrectManager();
+        Write("fr.zlx", zrv::test::EncodeZlx({"le", "mot"}, 1036));
+        Write("fr.ssc", zrv::test::Ssc(1036, {"fr.zlx"}, {}));
+        doc = NewDocWithoutForm();
+        EnsureDefaultSection(*doc);
+        doc->CurCharFormat[cpLanguage] = 1036;
+    }
+    void TearDown() override
+    {
+        AutocorrectDialogShown = nullptr;
+        delete doc;
+        FreeAutocorrectManager();
+        SpellFolderTest::TearDown();
+    }
+    TDoc* doc = nullptr;
+};
+
+// The misspelling menu's "Add to AutoCorrect...": the word at the caret,
+// from the spell checker's code page, in the dialog of its language.
+TEST_F(AddToAutocorrectTest, TheCaretWordIsTheTextToReplace)
+{
+    TMemory text;
+    text.SetWideText(u"le \u00E9tta mot");
+    PerformOperation(doc, TOpTypeText{.Text = &text});
+    SetSelection(*doc, 0, 5, 0, 5, 0);
+    SetDocPos(0, 5, doc->Caret);
+    static std::u16string caption, replace;
+    AutocorrectDialogShown = [](TForm* f) {
+        zrv::test::Later(f, [f] {
+            auto* form = static_cast<TAutocorrectOptionsForm*>(f);
+            caption = form->Caption();
+            replace = form->RplcEdt->Text();
+            form->ModalResult = mrCancel;
+        });
+    };
+    EXPECT_FALSE(AddCaretWordToAutocorrect(*doc));
+    EXPECT_EQ(replace, u"\u00E9tta");
+    EXPECT_NE(caption.find(u"French"), std::u16string::npos) << Utf16ToUtf8(caption);
+}
+
+}

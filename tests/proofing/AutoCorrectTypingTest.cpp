@@ -5,6 +5,7 @@
 
 #include "document/Doc.h"
 #include "document/FieldIndex.h"
+#include "document/Lists.h"
 #include "document/Fields.h"
 #include "document/Navigation.h"
 #include "document/Operations.h"
@@ -16,6 +17,7 @@
 #include "document/Undo.h"
 #include "editing/Editing.h"
 #include "editing/Paste.h"
+#include "editing/StylesLists.h"
 #include "formats/native/NativeFormats.h"
 #include "foundation/Options.h"
 #include "platform/Unicode.h"
@@ -405,6 +407,165 @@ TEST_F(AutoCorrectTypingTest, PlusesAndTabsMakeATableRow)
     TypeKeys(*doc, u"\r");
     AutoCorrectAfterTyping(*doc, 13, end2);
     EXPECT_FALSE(ParInTable(*doc, doc->ParCount() - 2)) << "another character between the marks: no table";
+}
+
+}
+
+namespace {
+
+// A small gallery: a "•" list and two numbered lists ("1." and "a)").
+std::vector<TAutoList*> g_bullets, g_numbers;
+
+TAutoList* GalleryList(int32_t style, std::u16string text)
+{
+    TAutoList* l = NewAutoList();
+    l->Simple = 1;
+    l->Levels[0].NumberStyle = style;
+    l->Levels[0].LevelText = std::move(text);
+    return l;
+}
+
+class AutoCorrectListTest : public AutoCorrectTypingTest {
+protected:
+    void SetUp() override
+    {
+        AutoCorrectTypingTest::SetUp();
+        g_bullets = {GalleryList(nsBullet, u"\u2022")};
+        g_numbers = {GalleryList(nsDecimal, std::u16string(u"\0.", 2)),
+                     GalleryList(nsLowerLetter, std::u16string(u"\0)", 2))};
+        savedGallery = AutocorrectServices.ListGallery;
+        AutocorrectServices.ListGallery = [](int kind, int32_t& index) {
+            index = 0;
+            return kind == 0 ? g_bullets : g_numbers;
+        };
+        savedBullets = GetOptionsHolder()->AutoBullets;
+        Start(1033);
+    }
+    void TearDown() override
+    {
+        AutocorrectServices.ListGallery = savedGallery;
+        GetOptionsHolder()->AutoBullets = savedBullets;
+        AutoCorrectTypingTest::TearDown();
+        for (TAutoList* l : g_bullets)
+            delete l;
+        for (TAutoList* l : g_numbers)
+            delete l;
+        g_bullets.clear();
+        g_numbers.clear();
+    }
+    // Types a line and Enter as the window does; true when AutoCorrect changed it.
+    bool TypeLine(std::u16string_view s)
+    {
+        Type(s);
+        const TDocPos end = CaretOf(*doc);
+        TypeKeys(*doc, u"\r");
+        return AutoCorrectAfterTyping(*doc, 13, end);
+    }
+    const TAutoList* ListAt(int32_t par)
+    {
+        const int32_t h = GetParAttr(doc->Par(par)->Format, ppList);
+        return h == PropUndefined || h == 0 ? nullptr : ListOfHandle(h);
+    }
+    std::u16string TextOf(int32_t par) { return zrv::test::ParText(*doc->Par(par)); }
+
+    decltype(TAutocorrectServices::ListGallery) savedGallery = nullptr;
+    int32_t savedBullets = 0;
+};
+
+TEST_F(AutoCorrectListTest, TypedMarkersMakeListItems)
+{
+    struct Case {
+        std::u16string typed;
+        int32_t bulletsOff; // AutoBullets bits cleared
+        int32_t style;      // -1: no list
+        std::u16string levelText, text;
+    } cases[] = {
+        {u"* Item", 0, nsBullet, u"\u2022", u"Item"},
+        {u"\u2022 Item", 0x1F, nsBullet, u"\u2022", u"Item"},
+        {u"*Item", 0, -1, u"", u"*Item"},
+        {u"* Item", 0x01, -1, u"", u"* Item"},
+        // Typing "- " makes an en dash first; any dash of the set is a bullet.
+        {u"\u2013 Item", 0, nsBullet, u"\u2013", u"Item"},
+        {u"\u2013 Item", 0x04, -1, u"", u"\u2013 Item"},
+        {u"> Item", 0, nsBullet, u"\u00D8", u"Item"},
+        {u"1. First", 0, nsDecimal, std::u16string(u"\0.", 2), u"First"},
+        {u"a) One", 0, nsLowerLetter, std::u16string(u"\0)", 2), u"One"},
+        {u"i. One", 0, nsLowerRoman, std::u16string(u"\0.", 2), u"One"},
+        {u"(1) One", 0, nsDecimal, std::u16string(u"(\0)", 3), u"One"},
+        {u"iv. X", 0, -1, u"", u"iv. X"},
+        {u"3. X", 0, -1, u"", u"3. X"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf16ToUtf8(c.typed));
+        TearDown();
+        SetUp();
+        GetOptionsHolder()->AutoBullets &= ~c.bulletsOff;
+        const bool changed = TypeLine(c.typed);
+        EXPECT_EQ(TextOf(0), c.text);
+        const TAutoList* list = ListAt(0);
+        if (c.style < 0) {
+            EXPECT_EQ(list, nullptr);
+            continue;
+        }
+        EXPECT_TRUE(changed);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->Levels[0].NumberStyle, c.style);
+        EXPECT_EQ(list->Levels[0].LevelText, c.levelText);
+        EXPECT_EQ(list->Levels[0].Start, 1);
+        EXPECT_EQ(ListAt(1), list) << "the new paragraph continues the list";
+        EXPECT_EQ(CaretOf(*doc).Par, 1);
+        EXPECT_EQ(CaretOf(*doc).Offset, 0);
+        EXPECT_EQ(UndoStepName(doc), u"AutoCorrect");
+        UndoStep(doc, false);
+        EXPECT_EQ(TextOf(0), c.typed) << "one undo gives the typed marker back";
+        EXPECT_EQ(ListAt(0), nullptr);
+        EXPECT_EQ(ListAt(1), nullptr);
+    }
+}
+
+TEST_F(AutoCorrectListTest, ANextNumberContinuesTheListAbove)
+{
+    ASSERT_TRUE(TypeLine(u"1. First"));
+    const TAutoList* first = ListAt(0);
+    ASSERT_NE(first, nullptr);
+    // The new item is in the list already; typing a number there changes nothing.
+    Type(u"Second");
+    TypeKeys(*doc, u"\r");
+    // Out of the list, a typed "3." continues it; "5." would not.
+    SelectionRanges(*doc).SetSingleRange(2, 0, 2, 0);
+    RemoveListFormattingOfParagraphs(*doc, 2, 2);
+    PlaceCaret(*doc, 2, 0);
+    ASSERT_EQ(ListAt(2), nullptr);
+    ASSERT_TRUE(TypeLine(u"3. Third"));
+    EXPECT_EQ(ListAt(2), first);
+    EXPECT_EQ(TextOf(2), u"Third");
+    const int32_t lists = doc->Lists->Count();
+    RemoveListFormattingOfParagraphs(*doc, 3, 3);
+    PlaceCaret(*doc, 3, 0);
+    TypeLine(u"5. Fifth");
+    EXPECT_EQ(ListAt(3), nullptr);
+    EXPECT_EQ(doc->Lists->Count(), lists);
+}
+
+TEST_F(AutoCorrectListTest, EqualBulletListsAreShared)
+{
+    ASSERT_TRUE(TypeLine(u"\u2013 One"));
+    const TAutoList* first = ListAt(0);
+    Type(u"Two");
+    TypeKeys(*doc, u"\r");
+    RemoveListFormattingOfParagraphs(*doc, 2, 2);
+    PlaceCaret(*doc, 2, 0);
+    const int32_t lists = doc->Lists->Count();
+    ASSERT_TRUE(TypeLine(u"\u2013 Three"));
+    EXPECT_EQ(ListAt(2), first);
+    EXPECT_EQ(doc->Lists->Count(), lists) << "no second list with the same levels";
+}
+
+TEST_F(AutoCorrectListTest, OffWithoutItsSwitch)
+{
+    GetOptionsHolder()->AutocorrectFlags &= ~acAutoLists;
+    EXPECT_FALSE(TypeLine(u"* Item"));
+    EXPECT_EQ(ListAt(0), nullptr);
 }
 
 }

@@ -13,6 +13,7 @@
 #include "document/Selection.h"
 #include "document/Undo.h"
 #include "editing/Editing.h"
+#include "foundation/Fonts.h"
 #include "foundation/Options.h"
 #include "foundation/Program.h"
 #include "layout/Caret.h"
@@ -298,6 +299,31 @@ TEST_F(CompletionTest, Candidates)
     // Switched off: nothing.
     edit.Flags &= ~eoVudovUzoz;
     EXPECT_EQ(Offer(u"so the"), "");
+}
+
+TEST_F(CompletionTest, SymbolsBeforeTheTypedWordAreNoPartOfIt)
+{
+    Collect(Checker(1033), {{"international", 1}});
+    const int32_t symbol = EnsureFontManager().FindFont(u"ZrvTestSymbolFace", SYMBOL_CHARSET)->Handle;
+    const int32_t plain = EnsureFontManager().FindFont(u"ZrvTestPlainFace", ANSI_CHARSET)->Handle;
+    for (const bool symbolFont : {true, false}) {
+        SCOPED_TRACE(symbolFont);
+        b.Clear();
+        TPar* p = NewParagraph(&b.doc);
+        p->Format = DefaultParFormat;
+        p->AppendCode(cpLanguage, 1033);
+        p->AppendCode(cpFont, symbolFont ? symbol : plain);
+        p->AppendText(u"x");
+        p->AppendCode(cpFont, plain);
+        p->AppendText(u"inter");
+        p->AppendCode(icSpecial, scParMark);
+        p->Normalize();
+        const int32_t par = InsertInStory(b.doc, p, stMain);
+        SetDocPos(par, b.doc.GetParLength(par) - 1, b.doc.Caret);
+        BuildCompletionList(b.doc);
+        // "xinter" begins no collected word; "inter" after a symbol does.
+        EXPECT_EQ(CompletionState().Candidates.size(), symbolFont ? 1u : 0u);
+    }
 }
 
 TEST_F(CompletionTest, WhatWasTypedAfterTheSameWordRanksFirst)

@@ -311,6 +311,28 @@ TEST_F(HyphenationSettingsTest, LanguageDataComesFromTheSpellCheckersFolder)
     EXPECT_NE(std::find(queued.begin(), queued.end(), 1031), queued.end());
 }
 
+std::vector<std::pair<uint8_t, std::u16string>> g_posted;
+
+TEST_F(HyphenationSettingsTest, ALanguageWithoutAModuleIsNotifiedOnce)
+{
+    const auto saved = HyphenationServices.PostNotification;
+    g_posted.clear();
+    HyphenationServices.PostNotification = [](uint8_t kind, const std::u16string& text) {
+        g_posted.emplace_back(kind, text);
+    };
+    TLangHyphData& ja = GetHyphManager().GetLangData(1041);
+    EXPECT_FALSE(ja.HasData());
+    GetHyphManager().GetLangData(1041);
+    GetHyphManager().GetLangData(1031); // a module exists, only its spell checker is missing
+    HyphenationServices.PostNotification = saved;
+    ASSERT_EQ(g_posted.size(), 1u);
+    EXPECT_EQ(g_posted[0].first, 5);
+    EXPECT_EQ(Utf16ToUtf8(g_posted[0].second),
+              "The hyphenation module currently doesn't support the \"Japanese (Japan)\" language.");
+    const auto& queued = MissingProofingLanguages().Ids;
+    EXPECT_EQ(std::find(queued.begin(), queued.end(), 1041), queued.end()) << "no module to offer";
+}
+
 // 2,000 words of the en-US dictionary break where libhyphen breaks them,
 // read from the same pattern file.
 TEST(HyphenationTest, BreakPointsEqualLibhyphen)
