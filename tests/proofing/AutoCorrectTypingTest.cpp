@@ -561,6 +561,25 @@ TEST_F(AutoCorrectListTest, EqualBulletListsAreShared)
     EXPECT_EQ(doc->Lists->Count(), lists) << "no second list with the same levels";
 }
 
+TEST_F(AutoCorrectListTest, ThePassMakesListsOfTypedMarkersToo)
+{
+    Type(u"1. First");
+    ASSERT_EQ(ListAt(0), nullptr);
+    const auto savedPrompt = AutocorrectPrompt;
+    static std::vector<std::string> prompts;
+    prompts.clear();
+    AutocorrectPrompt = [](const std::string& text, const std::u16string&, int32_t, bool poll) {
+        if (!poll)
+            prompts.push_back(text);
+        return poll ? 0 : 1;
+    };
+    EXPECT_EQ(AutoCorrectPass(*doc, false), 1);
+    AutocorrectPrompt = savedPrompt;
+    EXPECT_EQ(prompts, std::vector<std::string>{"Replace manual bulleting or numbering with automatic"});
+    ASSERT_NE(ListAt(0), nullptr);
+    EXPECT_EQ(TextOf(0), u"First");
+}
+
 TEST_F(AutoCorrectListTest, OffWithoutItsSwitch)
 {
     GetOptionsHolder()->AutocorrectFlags &= ~acAutoLists;
