@@ -4,6 +4,7 @@
 #include "platform/Inflate.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -221,6 +222,23 @@ void ReadProperties(const TWwBytes& b, const TRecord& opt, TShapeInfo& info, boo
         else keep = keep || std::find(std::begin(Inline), std::end(Inline), number) != std::end(Inline);
         if (keep) info.Props->SetValue(number, value);
     }
+}
+
+constexpr int32_t RectangleShapeType = 1;
+
+// A rectangle of a text box's size anchored within a few characters of it is
+// what shows of the box.
+bool PairsWithTextBox(const TWwReader::TBoxRectangle& rectangle, const TWwReader::TBoxRectangle& box)
+{
+    return rectangle.Set && box.Set && std::abs(rectangle.Cp - box.Cp) <= 32 && std::abs(rectangle.Left - box.Left) <= 20 &&
+           std::abs(rectangle.Right - box.Right) <= 20 && std::abs(rectangle.Height - box.Height) <= 20;
+}
+
+void TakeRectangleLook(TTextBoxLook& look, const TTextBoxLook& rectangle)
+{
+    look.Outline = rectangle.Outline;
+    look.Fill = rectangle.Fill;
+    look.Unfilled = rectangle.Unfilled;
 }
 
 bool InsideShapeField(const TWwReader& r)
@@ -490,6 +508,8 @@ void InsertFloatingShape(TWwReader& r)
             AddShape(r, shape, wrap != 0);
             return;
         }
+        TWwReader::TBoxRectangle& rectangle = r.BoxRectangle[r.Story == 2 ? 1 : 0];
+        TWwReader::TBoxRectangle& lastBox = r.LastTextBox[r.Story == 2 ? 1 : 0];
         if (found && info.TextId >= 0 && (r.Story == 0 || r.Story == 2)) {
             auto& boxes = r.TextBoxes[r.Story == 2 ? 1 : 0];
             if (info.TextId < int32_t(boxes.size()) && boxes[size_t(info.TextId)] &&
@@ -524,6 +544,11 @@ void InsertFloatingShape(TWwReader& r)
                 box->Clear();
                 box->Release();
                 TTextBoxLook& look = info.Box;
+                lastBox = {true, r.CurCp, xaLeft, xaRight, height, look, r.PendingTextBoxes.size()};
+                if (PairsWithTextBox(rectangle, lastBox)) {
+                    TakeRectangleLook(look, rectangle.Look);
+                    rectangle.Set = lastBox.Set = false;
+                }
                 look.Width = xaRight - xaLeft;
                 look.Left = xaLeft;
                 // bx: 0 margin, 1 page, 2 column.
@@ -538,6 +563,15 @@ void InsertFloatingShape(TWwReader& r)
                 StartNextParagraph(r);
                 return;
             }
+        }
+        // A rectangle without text of its own.
+        if (found && frame->second.Type == RectangleShapeType && info.Blip <= 0) {
+            rectangle = {true, r.CurCp, xaLeft, xaRight, height, info.Box, 0};
+            if (PairsWithTextBox(rectangle, lastBox) && lastBox.Pending < r.PendingTextBoxes.size()) {
+                TakeRectangleLook(r.PendingTextBoxes[lastBox.Pending].Look, rectangle.Look);
+                rectangle.Set = lastBox.Set = false;
+            }
+            return;
         }
         if (found || spid < 1025) return;
         spid -= 1024;

@@ -167,6 +167,15 @@ struct TWwReader {
     std::unordered_map<int32_t, TDggShape> DggShapes;
     std::unordered_map<int32_t, int32_t> SpaIndex[2];      // anchor CP -> FSPA entry, main and headers
     std::vector<TPendingTextBox> PendingTextBoxes;        // sections get their page setup at their end
+    // The last rectangle without text and the last text box, main and headers:
+    // some writers draw a text box's line and fill with a rectangle of its size
+    // anchored next to it.
+    struct TBoxRectangle {
+        bool Set = false;
+        int32_t Cp = 0, Left = 0, Right = 0, Height = 0;
+        TTextBoxLook Look;
+        size_t Pending = 0;                               // the box: its entry in PendingTextBoxes
+    } BoxRectangle[2], LastTextBox[2];
     TWwBinTable PapxBins, ChpxBins;
     std::vector<int32_t> Fonts;
     std::vector<int32_t> FontCharsets;

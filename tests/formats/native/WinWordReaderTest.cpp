@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "document/Borders.h"
 #include "document/DocProps.h"
 #include "document/Fields.h"
 #include "document/Pictures.h"
@@ -218,7 +219,8 @@ TEST_F(WinWordReaderTest, RichDocumentFromLibreOfficeMatchesItsText)
 
 // LibreOffice writes each text frame as a text box (type 202) with the text
 // and a rectangle with an empty one that draws the frame. The text shows at
-// the anchor as a block of the box's width (A4, 2 cm margins: 9,638 twips).
+// the anchor as a block of the box's width (A4, 2 cm margins: 9,638 twips),
+// with the rectangle's line and fill, as LibreOffice shows it.
 TEST_F(WinWordReaderTest, TextBoxesOfEveryShapeTypeKeepTheirText)
 {
     ScopedDoc doc;
@@ -233,10 +235,23 @@ TEST_F(WinWordReaderTest, TextBoxesOfEveryShapeTypeKeepTheirText)
         const std::string text = zrv::platform::Utf16ToUtf8(ParText(doc->Par(p)));
         if (text.rfind("Boxed", 0) != 0) continue;
         ++boxed;
-        EXPECT_EQ(GetParAttr(doc->Par(p)->Format, ppLeftIndent), 1134) << text;
-        EXPECT_EQ(GetParAttr(doc->Par(p)->Format, ppRightIndent), 9638 - 3401 - 1134) << text;
+        const TParFormat& f = doc->Par(p)->Format;
+        ASSERT_GT(GetParAttr(f, ppBorders), 0) << text;
+        const TBorderSet& set = GetBorderSet(GetParAttr(f, ppBorders));
+        EXPECT_EQ(set.B[bdLeft].Color, 0xA46534) << text;
+        EXPECT_EQ(GetParAttr(f, ppShading), 0xCF9F72) << text;
+        EXPECT_EQ(GetParAttr(f, ppLeftIndent) - BorderRoom(set.B[bdLeft]), 1134) << text;
+        EXPECT_EQ(GetParAttr(f, ppRightIndent) - BorderRoom(set.B[bdRight]), 9638 - 3401 - 1134) << text;
     }
     EXPECT_EQ(boxed, 2);
+    // The second box, anchored before its rectangle, takes its look too.
+    bool callout = false;
+    for (int32_t p = 0; p < doc->ParCount(); ++p)
+        if (zrv::platform::Utf16ToUtf8(ParText(doc->Par(p))).rfind("Inline callout", 0) == 0) {
+            callout = true;
+            EXPECT_EQ(GetParAttr(doc->Par(p)->Format, ppShading), 0xCF9F72);
+        }
+    EXPECT_TRUE(callout);
 }
 
 TEST_F(WinWordReaderTest, RichDocumentMatchesAntiword)
