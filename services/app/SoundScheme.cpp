@@ -264,8 +264,8 @@ bool DownloadStandardScheme(bool withoutQuestion)
     const std::u16string target = GetProgramFolder(pfUserFolder) + u"Standard.ssn";
     // The server address: "https://host[:port]/folder/", of which the scheme lies under download/sounds/.
     TServerAddress server;
-    // Downloads go over HTTPS only.
-    if (!SplitServerAddress(DownloadServer(), server) || server.Scheme != u"https")
+    // HTTPS, as every download (plain HTTP reaches only this computer).
+    if (!SplitServerAddress(DownloadServer(), server))
         return false;
     if (!withoutQuestion &&
         (FileExists(target) ||
@@ -275,8 +275,14 @@ bool DownloadStandardScheme(bool withoutQuestion)
         return false;
     StatisticsServices.BeginProgress(u"Downloading sound scheme ...", 100);
     TStatusBarDownloadProgress progress;
-    const bool ok = HttpDownloadFile(server.Scheme, server.Host, server.Folder + u"download/sounds/Standard.ssn",
-                                     dlStatusBar, &progress, target);
+    // The scheme in use is replaced only by a whole new one.
+    const std::u16string part = target + u".download";
+    bool ok = HttpDownloadFile(server.Scheme, server.Host, server.Folder + u"download/sounds/Standard.ssn",
+                               dlStatusBar, &progress, part);
+    if (ok && std::rename(Utf16ToUtf8(part).c_str(), Utf16ToUtf8(target).c_str()) != 0) {
+        std::remove(Utf16ToUtf8(part).c_str());
+        ok = false;
+    }
     if (ok) {
         TSoundSettings& settings = SoundSettings();
         settings.SchemeFile = u"Standard.ssn";

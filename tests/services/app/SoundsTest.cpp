@@ -8,8 +8,10 @@
 #include "platform/Audio.h"
 #include "platform/Unicode.h"
 #include "services/app/AppDialogHooks.h"
+#include "services/app/Notif.h"
 #include "services/app/SoundEvents.h"
 #include "services/app/Sounds.h"
+#include "tests/services/app/LocalHttpServer.h"
 #include "tests/services/app/SoundFixtures.h"
 #include "tests/support/TestSupport.h"
 
@@ -378,6 +380,63 @@ TEST_F(SoundsTest, StandardSchemeIsOfferedOnlyOverHttpsAndOnlyOnce)
     ResetProgramFolders();
     SetDownloadServerSetting(before);
     EXPECT_TRUE(SoundSettings().SchemeFile.empty());
+}
+
+
+// The update notice offers a newer standard scheme; installing it answers
+// the notice, and a failed download keeps the scheme the user has.
+TEST_F(SoundsTest, DownloadedStandardSchemeReplacesTheOldOneAndItsUpdateNotice)
+{
+    const std::string fresh = Scheme({{"SaveDocument", Tone(3000)}});
+    bool serve = false;
+    TLocalServer server([&](int fd, const TRequest& r, int) {
+        if (serve && r.Path == "/zrv/download/sounds/Standard.ssn")
+            Send(fd, "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " + std::to_string(fresh.size()) +
+                         "\r\n\r\n" + fresh);
+        else
+            Send(fd, "HTTP/1.1 404 Not Found\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+    });
+    const char* home = getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    setenv("HOME", dir.c_str(), 1);
+    ResetProgramFolders();
+    const std::u16string before = DownloadServerSetting();
+    SetDownloadServerSetting(u"http://" + server.Host() + u"/zrv/");
+    const std::string target = Utf16ToUtf8(GetProgramFolder(pfUserFolder)) + "Standard.ssn";
+    const std::string old = Scheme({{"SaveDocument", Tone(1000)}});
+    WriteBytes(target, old);
+    SoundSettings().SchemeFile = u"Other.ssn";
+    SoundSettings().DisabledEvents = {seCopy};
+    DoneNotifications();
+    InitNotifications();
+    CreateNotification(nkSoundScheme, "install");
+    CreateNotification(nkSchemeUpdate, "update");
+    const auto kinds = [] {
+        std::vector<int> k;
+        for (const auto& n : PendingNotifications())
+            k.push_back(n->Kind);
+        return k;
+    };
+
+    EXPECT_FALSE(DownloadStandardScheme(true));
+    EXPECT_EQ(ReadBytes(target), old);
+    EXPECT_EQ(SoundSettings().SchemeFile, u"Other.ssn");
+    EXPECT_EQ(SoundSettings().DisabledEvents.size(), 1u);
+    EXPECT_EQ(kinds(), (std::vector<int>{nkSoundScheme, nkSchemeUpdate}));
+
+    serve = true;
+    EXPECT_TRUE(DownloadStandardScheme(true));
+    EXPECT_EQ(ReadBytes(target), fresh);
+    EXPECT_EQ(SoundSettings().SchemeFile, u"Standard.ssn");
+    EXPECT_TRUE(SoundSettings().DisabledEvents.empty());
+    EXPECT_TRUE(m->Scheme && m->Scheme->Plugin);
+    EXPECT_EQ(kinds(), (std::vector<int>{nkSoundScheme}));
+    EXPECT_NE(::access((target + ".download").c_str(), F_OK), 0);
+
+    DoneNotifications();
+    SetDownloadServerSetting(before);
+    setenv("HOME", savedHome.c_str(), 1);
+    ResetProgramFolders();
 }
 
 } // namespace
