@@ -75,10 +75,16 @@ void DropPartFile(PrinterDevice& d)
     d.partFile.clear();
 }
 
+const std::vector<TPrinterInfo>* TestPrinters = nullptr;
+
 }
+
+void UsePrinterListForTests(const std::vector<TPrinterInfo>* printers) { TestPrinters = printers; }
 
 std::vector<TPrinterInfo> ListPrinters()
 {
+    if (TestPrinters)
+        return *TestPrinters;
     std::vector<TPrinterInfo> list;
     const QString def = QPrinterInfo::defaultPrinterName();
     for (const QPrinterInfo& info : QPrinterInfo::availablePrinters()) {
@@ -133,6 +139,12 @@ bool PrinterMinMargins(const std::u16string& printer, const TPaperDim& paper, bo
     margins = RECT{int32_t(m.left() * toMils + 0.5), int32_t(m.top() * toMils + 0.5), int32_t(m.right() * toMils + 0.5),
                    int32_t(m.bottom() * toMils + 0.5)};
     return true;
+}
+
+bool PrinterTakesCustomPaper(const std::u16string& printer)
+{
+    const QPrinterInfo info = QPrinterInfo::printerInfo(ToQ(printer));
+    return info.isNull() || info.supportsCustomPageSizes();
 }
 
 bool PrinterSupportsDuplex(const std::u16string& printer)

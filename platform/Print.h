@@ -23,6 +23,9 @@ struct TPrinterInfo {
 // The queues, the default first; empty when there is no print service.
 std::vector<TPrinterInfo> ListPrinters();
 std::u16string DefaultPrinterName();
+// Tests: the queues ListPrinters reports in place of the print system's
+// (null: the system's again).
+void UsePrinterListForTests(const std::vector<TPrinterInfo>* printers);
 
 // Paper sizes in tenths of a millimetre, the shorter side first.
 struct TPaperDim {
@@ -34,6 +37,8 @@ std::vector<TPaperDim> PrinterPaperSizes(const std::u16string& printer);
 // (tenths of a millimetre, portrait order); false when the printer is
 // unknown.
 bool PrinterMinMargins(const std::u16string& printer, const TPaperDim& paper, bool landscape, RECT& margins);
+// Whether the queue takes paper of any size (a file always does).
+bool PrinterTakesCustomPaper(const std::u16string& printer);
 // Whether the queue can print both sides itself.
 bool PrinterSupportsDuplex(const std::u16string& printer);
 

@@ -21,6 +21,7 @@
 #include "shell/DocDisp.h"
 #include "shell/Main.h"
 #include "shell/MainUI.h"
+#include "services/app/DocPrint.h"
 #include "shell/Ruler.h"
 #include "shell/ShellHooks.h"
 #include "shell/UiCommands.h"
@@ -449,6 +450,9 @@ void TDocForm::UpdateScrollBars()
 void TDocForm::PaintWindow(HDC dc)
 {
     if (!CanUse())
+        return;
+    // While a print run lays the document out for the printer, the window shows it as it was.
+    if (Printing && PaintFromSnapshot(Handle(), dc))
         return;
     if (Doc->Flag(dfFormPaintLocked)) {
         RepaintPending = true;

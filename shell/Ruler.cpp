@@ -21,6 +21,7 @@
 #include "platform/DC.h"
 #include "platform/Font.h"
 #include "platform/Window.h"
+#include "services/app/DocPrint.h"
 #include "shell/DocDisp.h"
 #include "shell/DocForm.h"
 #include "shell/DocFormHint.h"
@@ -210,6 +211,8 @@ void TRuler::Paint()
 {
     TDoc* doc = Form && Form->CanUse() ? Form->Doc : Doc;
     if (!doc)
+        return;
+    if (Printing && PaintFromSnapshot(Handle(), Canvas()->Handle()))
         return;
     if (doc->Flag(dfPaintLocked)) {
         doc->SetFlag(dfRulersChanged, true);

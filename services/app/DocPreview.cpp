@@ -50,6 +50,13 @@ bool TDocPreviewer::LoadFile(const std::u16string& fileName, int32_t formatCode)
     const bool quiet = MsgBoxSuppressed;
     const uint16_t state = ProgramStateFlags;
     MsgBoxSuppressed = true; // a preview that cannot open says nothing
+    // Nor does it touch the status bar: its message, and the progress of a
+    // document being read meanwhile, stay.
+    const TDocIOHooks status = DocIOHooks;
+    DocIOHooks.BeginProgress = nullptr;
+    DocIOHooks.SetProgress = nullptr;
+    DocIOHooks.EndProgress = nullptr;
+    DocIOHooks.ClearStatusMessage = nullptr;
     ProgramStateFlags |= psCopyInUse; // a file in use is read from a copy without asking
     bool ok = false;
     try {
@@ -57,6 +64,10 @@ bool TDocPreviewer::LoadFile(const std::u16string& fileName, int32_t formatCode)
     } catch (...) {
         ok = false;
     }
+    DocIOHooks.BeginProgress = status.BeginProgress;
+    DocIOHooks.SetProgress = status.SetProgress;
+    DocIOHooks.EndProgress = status.EndProgress;
+    DocIOHooks.ClearStatusMessage = status.ClearStatusMessage;
     MsgBoxSuppressed = quiet;
     ProgramStateFlags = uint16_t((ProgramStateFlags & ~psCopyInUse) | (state & psCopyInUse));
     if (!ok) {

@@ -7,9 +7,13 @@
 #include "document/Doc.h"
 #include "document/DocFlags.h"
 #include "document/DocProps.h"
+#include "document/FieldIndex.h"
+#include "document/Fields.h"
+#include "document/Par.h"
 #include "document/Sections.h"
 #include "document/Selection.h"
 #include "document/Statistics.h"
+#include "document/Undo.h"
 #include "editing/Envelope.h"
 #include "editing/Fields.h"
 #include "formats/native/DocIO.h"
@@ -21,6 +25,8 @@
 #include "foundation/MsgBox.h"
 #include "foundation/Units.h"
 #include "layout/Box.h"
+#include "layout/Caret.h"
+#include "layout/Line.h"
 #include "layout/PaintBox.h"
 #include "layout/PaintDocView.h"
 #include "layout/PaintLine.h"
@@ -30,8 +36,12 @@
 #include "platform/DC.h"
 #include "platform/Pen.h"
 #include "platform/Format.h"
+#include "platform/Graphics.h"
 #include "platform/Print.h"
 #include "platform/Unicode.h"
+#include "platform/Window.h"
+#include "platform/WindowPaint.h"
+#include "platform/vcl/Forms.h"
 #include "resources/CommandIds.h"
 #include "services/app/DocPreview.h"
 #include "services/app/PrintDialog.h"
@@ -40,6 +50,50 @@ using namespace zrv::platform;
 
 bool Printing = false;
 TPrintTestHooks PrintTestHooks;
+
+namespace {
+
+TBitmap*& Snapshot()
+{
+    static TBitmap* bitmap = nullptr;
+    return bitmap;
+}
+
+}
+
+void SnapshotMainWindow()
+{
+    FreeMainWindowSnapshot();
+    TCustomForm* main = GetMainForm();
+    if (!main || !main->HandleAllocated() || main->ClientWidth() <= 0 || main->ClientHeight() <= 0)
+        return;
+    auto* bitmap = new TBitmap;
+    bitmap->SetSize(main->ClientWidth(), main->ClientHeight());
+    if (!PaintWindowInto(main->Handle(), bitmap->Canvas()->Handle(), 0, 0)) {
+        delete bitmap;
+        return;
+    }
+    Snapshot() = bitmap;
+}
+
+void FreeMainWindowSnapshot()
+{
+    delete Snapshot();
+    Snapshot() = nullptr;
+}
+
+bool PaintFromSnapshot(HWND window, HDC dc)
+{
+    TCustomForm* main = GetMainForm();
+    if (!Snapshot() || !main || !main->HandleAllocated())
+        return false;
+    POINT at{0, 0};
+    MapWindowPoints(window, main->Handle(), &at, 1);
+    RECT r{};
+    GetClientRect(window, &r);
+    BitBlt(dc, 0, 0, r.right, r.bottom, Snapshot()->Canvas()->Handle(), at.x, at.y, SRCCOPY);
+    return true;
+}
 
 namespace {
 
@@ -70,6 +124,7 @@ struct TPrintRun {
     int32_t Dpi = 600;
     RECT Grid{}; // the sheet's page grid, device pixels
     std::vector<std::pair<int32_t, int32_t>> Papers; // of the queue, tenths of a millimetre
+    bool CustomPaper = true;                          // the queue takes any size
 };
 
 TPrintRun* Run = nullptr;
@@ -122,6 +177,42 @@ void RestoreScreenZoom(TDoc& doc)
     }
 }
 
+void UpdateMainTextFieldsForPrinting(TDoc& doc)
+{
+    if (PageViewOptions.UpdateFieldsBeforePrinting) {
+        TDocRange main;
+        GetMainTextRange(doc, main);
+        UpdateFieldsInRange(doc, nullptr, &main);
+    }
+}
+
+// PRINTDATE fields show the run's time: in the main text when fields are
+// updated for printing, in headers and footers always.
+void ShowPrintTime(TDoc& doc)
+{
+    UpdateMainTextFieldsForPrinting(doc);
+    TFieldTypeSet printDate;
+    printDate.Add(ftPrintDate);
+    if (HeadersFootersHaveFields(doc, printDate)) {
+        const int32_t last = doc.StoryLastParagraph(stHeaders);
+        TDocRange headers;
+        headers.Start.Par = doc.StoryFirstParagraph(stHeaders);
+        headers.End.Par = last;
+        headers.End.Offset = doc.GetParLength(last);
+        // Results shown for a run are not kept for undo.
+        PushOperation(&doc, nullptr);
+        try {
+            UpdateFieldsBody(doc, nullptr, &headers, printDate);
+        } catch (...) {
+            PopOperation(&doc);
+            throw;
+        }
+        PopOperation(&doc);
+        doc.SetFlag(dfParChangedInStep, true);
+        RefreshPageDependentFields(doc, true);
+    }
+}
+
 TPageSetup& SetupOf(TPage& page) { return page.Section->PageSetup; }
 bool IsLandscapePage(TPage& page) { return SetupOf(page).Landscape != 0; }
 
@@ -147,12 +238,8 @@ void SetupSheet(int32_t width, int32_t height, uint8_t orientation)
         return;
     const int32_t shorter = std::min(width, height), longer = std::max(width, height);
     TPaperDim paper{MulDiv(shorter, 127, 720), MulDiv(longer, 127, 720)};
-    // A queue takes its own paper when one matches; a file takes any size.
-    if (!Run->Papers.empty()) {
-        const TPaperFit fit = FindPrinterPaper(Run->Papers, paper.Width, paper.Height);
-        if (fit.Exact)
-            paper = {fit.Width, fit.Height};
-    }
+    const TPaperFit fit = SheetPaper(Run->Papers, Run->CustomPaper, paper.Width, paper.Height);
+    paper = {fit.Width, fit.Height};
     const bool landscape = width > height;
     const int duplex = Run->Req.TwoSided ? DuplexField(Run->Req.Code, landscape) : DMDUP_SIMPLEX;
     SetupPrinterSheet(Run->PrinterDC, paper, landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT, duplex);
@@ -574,13 +661,16 @@ bool RunPrintJob(TDoc& doc, const TPrintRequest& request)
         return false;
     }
     run.Dpi = GetDeviceCaps(run.PrinterDC, LOGPIXELSY);
-    if (request.OutputFile.empty())
+    if (request.OutputFile.empty()) {
         for (const TPaperDim& p : PrinterPaperSizes(request.Printer))
             run.Papers.emplace_back(p.Width, p.Height);
+        run.CustomPaper = PrinterTakesCustomPaper(request.Printer);
+    }
     Run = &run;
     Printing = true;
     const TDateTime oldPrintTime = DocPropsOf(doc).PrintTime;
     DocPropsOf(doc).PrintTime = Now();
+    ShowPrintTime(doc);
     doc.PushFlagsOn(dfNoWindow, dfPaintsToDevice);
     doc.PushFlagOn(dfPaintLocked);
     bool printed = false;
@@ -672,12 +762,9 @@ void PrintDocument(TDoc& doc)
     const bool whiteSpaceHidden = HidesWhiteSpace(doc) && OptionsHooks().ExecuteCommand;
     if (whiteSpaceHidden)
         OptionsHooks().ExecuteCommand(cmShowWhiteSpace);
-    if (PageViewOptions.UpdateFieldsBeforePrinting) {
-        TDocRange main;
-        GetMainTextRange(doc, main);
-        UpdateFieldsInRange(doc, nullptr, &main);
-    }
+    UpdateMainTextFieldsForPrinting(doc);
     PaginateAll(doc);
+    SnapshotMainWindow();
     TPrintRequest request;
     bool printed = false;
     bool fromCommandLine = false;
@@ -697,6 +784,7 @@ void PrintDocument(TDoc& doc)
             printed = RunPrintJob(doc, request);
         }
     }
+    FreeMainWindowSnapshot();
     if (whiteSpaceHidden)
         OptionsHooks().ExecuteCommand(cmShowWhiteSpace);
     if (doc.ViewKind != viewKind)
@@ -706,8 +794,44 @@ void PrintDocument(TDoc& doc)
     const int32_t envelopes = printed && request.Range != prSelection ? EnvelopePageCountOf(doc) : 0;
     if (envelopes > 0 &&
         ShowOptionalMessage(OptionalMessages[13].Text, mkConfirmation, 13) == mrYes && OptionsHooks().ExecuteCommand) {
+        SelectEnvelopePages(doc, envelopes);
         OptionsHooks().ExecuteCommand(cmEnvelopes);
+        const int32_t last = doc.StoryLastParagraph(stMain);
+        MoveCaretTo(doc, last, std::max(0, doc.GetParLength(last) - 1), 0);
+        if (ViewWindowHooks.Repaint)
+            ViewWindowHooks.Repaint(doc);
     }
+}
+
+void SelectEnvelopePages(TDoc& doc, int32_t count)
+{
+    const int32_t pages = PageCount(doc);
+    TPar* first = nullptr;
+    int32_t firstOffset = 0;
+    TPar* last = nullptr;
+    int32_t lastOffset = 0;
+    for (int32_t i = std::max(0, pages - count); i < pages; ++i) {
+        TPage* page = PageAt(doc, i);
+        TList* lines = page ? page->CollectLines(AreaBit(arBody)) : nullptr;
+        if (!lines)
+            continue;
+        for (int k = 0; k < lines->Count(); ++k) {
+            const TLine* line = lines->Obj<TLine>(k);
+            if (!first) {
+                first = line->Paragraph;
+                firstOffset = line->First;
+            }
+            last = line->Paragraph;
+            lastOffset = line->First + line->Count;
+        }
+        lines->Release();
+    }
+    if (!first || !last)
+        return;
+    const int32_t lastPar = last->GetIndex();
+    // The selection ends before the closing paragraph mark of the main text.
+    lastOffset = std::min(lastOffset, std::max(0, doc.GetParLength(lastPar) - (lastPar == doc.StoryLastParagraph(stMain))));
+    SetSelection(doc, first->GetIndex(), firstOffset, 0, lastOffset, lastPar);
 }
 
 void InstallPrinting()

@@ -55,6 +55,9 @@ void ForgetPrintFont();
 
 // Trailing envelope pages, left out of "All pages".
 int32_t EnvelopePageCountOf(TDoc& doc);
+// Selects the main text of the last count pages, as the Envelopes dialog
+// expects of envelopes to print from the document.
+void SelectEnvelopePages(TDoc& doc, int32_t count);
 
 // Minimum margins (twips) of the default printer for a page size,
 // cached per size and orientation; empty without a default printer.
@@ -64,6 +67,12 @@ RECT PrinterMinMarginsTwips(const std::u16string& printer, int32_t width, int32_
 
 // True while a run paints.
 extern bool Printing;
+// The main window's look as a run begins: document windows and rulers
+// show it while the document is laid out for the printer.
+void SnapshotMainWindow();
+void FreeMainWindowSnapshot();
+// Paints a window's part of the snapshot; false when there is none.
+bool PaintFromSnapshot(HWND window, HDC dc);
 
 // Points where tests answer instead of the user or the printer.
 struct TPrintTestHooks {

@@ -67,11 +67,7 @@ public:
         PlaceContent(grid);
 
         const TEnvelopePrintRequest& last = LastEnvelopePrinter();
-        int select = 0;
-        for (size_t i = 0; i < Printers.size(); ++i)
-            if (Printers[i].Name == last.Printer || (last.Printer.empty() && Printers[i].IsDefault))
-                select = int(i);
-        PrinterCmbBx->SetItemIndex(Printers.empty() ? -1 : select);
+        PrinterCmbBx->SetItemIndex(Printers.empty() ? -1 : PrinterToSelect(Printers, last.Printer));
         PrinterCmbBx->SetEnabled(!Printers.empty());
         PrintToFileChkBx->SetChecked(Printers.empty());
         CopiesEdt->SetValue(1);
@@ -140,10 +136,8 @@ bool RunEnvelopePrintDialog(TEnvelopePrintRequest& request)
         request.Printer = f.Printers[size_t(i)].Name;
     request.Copies = std::max(1, f.CopiesEdt->Value());
     request.Collate = f.CollateChkBx->Checked();
-    if (f.PrintToFileChkBx->Checked() && !AskPrintFileName(request.OutputFile))
-        return false;
     LastEnvelopePrinter() = request;
-    return true;
+    return !f.PrintToFileChkBx->Checked() || AskPrintFileName(request.OutputFile);
 }
 
 bool RunEnvelopePrintJob(TDoc* active, TEnvelopeMode mode, const TEnvelopeJob& job,
@@ -197,6 +191,7 @@ bool RunEnvelopePrintJob(TDoc* active, TEnvelopeMode mode, const TEnvelopeJob& j
         return false;
     }
     std::vector<std::pair<int32_t, int32_t>> papers;
+    const bool customPaper = !request.OutputFile.empty() || PrinterTakesCustomPaper(request.Printer);
     if (request.OutputFile.empty())
         for (const TPaperDim& p : PrinterPaperSizes(request.Printer))
             papers.emplace_back(p.Width, p.Height);
@@ -216,10 +211,8 @@ bool RunEnvelopePrintJob(TDoc* active, TEnvelopeMode mode, const TEnvelopeJob& j
             return;
         const int32_t shorter = std::min(s.Width, s.Height), longer = std::max(s.Width, s.Height);
         TPaperDim paper{MulDiv(shorter, 127, 720), MulDiv(longer, 127, 720)};
-        if (!papers.empty()) {
-            const TPaperFit fit = FindPrinterPaper(papers, paper.Width, paper.Height);
-            paper = {fit.Width, fit.Height};
-        }
+        const TPaperFit fit = SheetPaper(papers, customPaper, paper.Width, paper.Height);
+        paper = {fit.Width, fit.Height};
         SetupPrinterSheet(dc, paper, landscapeSheet ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT, DMDUP_SIMPLEX);
         const int32_t a = MulDiv(paper.Width, 720, 127), b = MulDiv(paper.Height, 720, 127);
         sheetW = landscapeSheet ? b : a;
@@ -286,8 +279,9 @@ bool RunEnvelopePrintJob(TDoc* active, TEnvelopeMode mode, const TEnvelopeJob& j
 
 bool PrintEnvelopes(TDoc* active, TEnvelopeMode mode, const TEnvelopeJob& job)
 {
+    SnapshotMainWindow();
     TEnvelopePrintRequest request;
-    if (!RunEnvelopePrintDialog(request))
-        return false;
-    return RunEnvelopePrintJob(active, mode, job, request);
+    const bool printed = RunEnvelopePrintDialog(request) && RunEnvelopePrintJob(active, mode, job, request);
+    FreeMainWindowSnapshot();
+    return printed;
 }

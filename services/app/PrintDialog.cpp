@@ -1,6 +1,7 @@
 #include "services/app/PrintDialog.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "document/Doc.h"
 #include "document/Sections.h"
@@ -14,7 +15,9 @@
 #include "layout/ViewState.h"
 #include "platform/Print.h"
 #include "platform/Unicode.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/VclGraphics.h"
 #include "services/app/DocPrint.h"
 
 using namespace zrv::platform;
@@ -88,6 +91,13 @@ int32_t CopiesNumber(const std::u16string& text)
     return v;
 }
 
+// The queue of the last accepted Print dialog, while the program runs.
+std::u16string& LastDocumentPrinter()
+{
+    static std::u16string name;
+    return name;
+}
+
 bool RunModal(TForm& form)
 {
     if (PrintFormShown)
@@ -126,8 +136,9 @@ TPrintForm::TPrintForm(TComponent* AOwner, TDoc& doc) : TStdDlgForm(AOwner), Doc
     AddLabel(PrinterGrp, this, u"Comment:", 10, 110, 64);
     CommentLbl = AddLabel(PrinterGrp, this, u"", 78, 110, 276);
     PrintToFileChkBx = Captioned<TCheckBox>(PrinterGrp, this, u"Print to fi&le", 364, 108, 110);
+    const std::vector<TPrinterInfo> printers = ListPrinters();
     std::vector<std::u16string> names;
-    for (const TPrinterInfo& p : ListPrinters())
+    for (const TPrinterInfo& p : printers)
         names.push_back(p.Name);
     HasPrinters = !names.empty();
     if (!HasPrinters) {
@@ -136,7 +147,7 @@ TPrintForm::TPrintForm(TComponent* AOwner, TDoc& doc) : TStdDlgForm(AOwner), Doc
         PropertiesBtn->SetEnabled(false);
     }
     PrinterCmbBx->SetItems(names);
-    PrinterCmbBx->SetItemIndex(0);
+    PrinterCmbBx->SetItemIndex(HasPrinters ? PrinterToSelect(printers, LastDocumentPrinter()) : 0);
     PrinterCmbBx->OnChange = [this](TObject*) { PrinterChanged(); };
     PropertiesBtn->OnClick = [this](TObject*) { RunPrinterPropertiesDialog(Handle(), PrinterName()); };
 
@@ -406,6 +417,8 @@ bool RunPrintDialog(TDoc& doc, TPrintRequest& request)
     if (!RunModal(form))
         return false;
     request.Printer = form.HasPrinters ? form.PrinterCmbBx->Text() : std::u16string();
+    if (form.HasPrinters)
+        LastDocumentPrinter() = request.Printer;
     request.OutputFile.clear();
     request.Range = form.AllPagesRb->Checked()      ? prAllPages
                     : form.CurrentPageRb->Checked() ? prCurrentPage
@@ -435,6 +448,14 @@ bool RunPrintDialog(TDoc& doc, TPrintRequest& request)
     return true;
 }
 
+int PrinterToSelect(const std::vector<TPrinterInfo>& printers, const std::u16string& last)
+{
+    for (size_t i = 0; i < printers.size(); ++i)
+        if (printers[i].Name == last)
+            return int(i);
+    return 0;
+}
+
 bool AskPrintFileName(std::u16string& path)
 {
     TSaveDialog dialog(nullptr);
@@ -445,6 +466,114 @@ bool AskPrintFileName(std::u16string& path)
         return false;
     path = dialog.FileName;
     return true;
+}
+
+// ---- pictures ----
+
+namespace {
+
+int Part(int length, int permille) { return length * permille / 1000; }
+
+// A sheet seen edge-on: a white strip whose printed faces carry a coloured band.
+void DrawSheet(TControlCanvas& c, int x1, int x2, int y, int t, bool printedTop, bool printedBottom)
+{
+    c.Pen.SetColor(clWindowText);
+    c.Brush.SetColor(clWindow);
+    c.Rectangle(x1, y, x2, y + t);
+    c.Brush.SetColor(clHighlight);
+    const int band = std::max(1, t / 3);
+    if (printedTop)
+        c.FillRect(RECT{x1 + 1, y + 1, x2 - 1, y + 1 + band});
+    if (printedBottom)
+        c.FillRect(RECT{x1 + 1, y + t - 1 - band, x2 - 1, y + t - 1});
+}
+
+void DrawArrow(TControlCanvas& c, int x1, int y1, int x2, int y2, int head)
+{
+    c.Pen.SetColor(clWindowText);
+    c.MoveTo(x1, y1);
+    c.LineTo(x2, y2);
+    const double dx = x2 - x1, dy = y2 - y1, len = std::max(1.0, std::sqrt(dx * dx + dy * dy));
+    const double ux = dx / len, uy = dy / len;
+    for (int side : {-1, 1}) {
+        c.MoveTo(x2, y2);
+        c.LineTo(int(std::lround(x2 - head * ux + side * head * 0.6 * uy)),
+                 int(std::lround(y2 - head * uy - side * head * 0.6 * ux)));
+    }
+}
+
+// A page with lines of text; upside down the lines hang from the other edge
+// and the top mark points down.
+void DrawPage(TControlCanvas& c, const RECT& p, bool upsideDown)
+{
+    c.Pen.SetColor(clWindowText);
+    c.Brush.SetColor(clWindow);
+    c.Rectangle(p.left, p.top, p.right, p.bottom);
+    const int w = p.right - p.left, h = p.bottom - p.top;
+    const int step = std::max(3, h / 8);
+    c.Brush.SetColor(clBtnShadow);
+    for (int k = 2; k < 7; ++k) {
+        const int y = upsideDown ? p.bottom - k * step : p.top + k * step;
+        const int len = Part(w, k % 3 == 0 ? 500 : 700);
+        const int x = upsideDown ? p.right - Part(w, 150) - len : p.left + Part(w, 150);
+        c.FillRect(RECT{x, y, x + len, y + std::max(1, step / 3)});
+    }
+    // The top mark.
+    const int m = std::max(3, w / 8), cx = p.left + w / 2;
+    const int tip = upsideDown ? p.bottom - 3 : p.top + 3, base = upsideDown ? tip - m : tip + m;
+    const POINT mark[3] = {{cx, tip}, {cx - m, base}, {cx + m, base}};
+    c.Brush.SetColor(clHighlight);
+    c.Polygon(mark, 3);
+}
+
+}
+
+void DrawDuplexPicture(TControlCanvas& c, const RECT& r, int bits)
+{
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    const auto X = [&](int permille) { return r.left + Part(w, permille); };
+    const auto Y = [&](int permille) { return r.top + Part(h, permille); };
+    const int t = std::max(4, h / 14), head = std::max(3, w / 25);
+    // The printer with its input tray; with an output tray when a sheet leaves on top.
+    c.Pen.SetColor(clWindowText);
+    c.Brush.SetColor(clBtnFace);
+    c.Rectangle(X(300), Y(300), X(700), Y(800));
+    c.Brush.SetColor(clBtnShadow);
+    c.FillRect(RECT{X(680), Y(770), X(960), Y(770) + 3});
+    if (bits & (32 | 64))
+        c.FillRect(RECT{X(220), Y(280) - 3, X(640), Y(280)});
+    // Blank sheets, or the printed stack turned back into the tray.
+    const bool stack = bits & (4 | 8 | 16);
+    for (int k = 0; k < (stack ? 3 : (bits & 3) ? 1 : 0); ++k)
+        DrawSheet(c, X(720), X(940), Y(770) - (k + 1) * (t + 1), t, (bits & 8) != 0, (bits & 4) != 0);
+    if (bits & 3) {
+        // Fed from the tray, printed on the front and/or the reverse side.
+        DrawArrow(c, X(900), Y(640), X(730), Y(640), head);
+        DrawSheet(c, X(20), X(280), Y(560), t, (bits & 1) != 0, (bits & 2) != 0);
+        DrawArrow(c, X(270), Y(480), X(60), Y(480), head);
+    }
+    if (bits & 64)
+        DrawSheet(c, X(240), X(620), Y(280) - 3 - t, t, (bits & 32) != 0, (bits & 32) == 0);
+}
+
+void DrawBindingPicture(TControlCanvas& c, const RECT& r, bool tablet)
+{
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    const auto X = [&](int permille) { return r.left + Part(w, permille); };
+    const auto Y = [&](int permille) { return r.top + Part(h, permille); };
+    if (!tablet) {
+        // A book: two pages side by side, bound along the long edge between them.
+        DrawPage(c, RECT{X(180), Y(100), X(500), Y(900)}, false);
+        DrawPage(c, RECT{X(500), Y(100), X(820), Y(900)}, false);
+        c.Brush.SetColor(clWindowText);
+        c.FillRect(RECT{X(500) - 1, Y(100), X(500) + 2, Y(900)});
+    } else {
+        // A tablet: bound along the short edge, the back page turned for reading calendar-style.
+        DrawPage(c, RECT{X(300), Y(40), X(700), Y(500)}, false);
+        DrawPage(c, RECT{X(300), Y(500), X(700), Y(960)}, true);
+        c.Brush.SetColor(clWindowText);
+        c.FillRect(RECT{X(300), Y(500) - 1, X(700), Y(500) + 2});
+    }
 }
 
 // ---- the two-sided wizard ----
@@ -458,12 +587,14 @@ public:
     int Page = 0; // 0 main, 1 and 2 the non-duplex pages, 3 duplex
     TLabel* MainLbl = nullptr;
     TRadioButton* Choice[2] = {};
+    TPaintBox* ChoicePicture[2] = {};
     TLabel* ChoiceLbl[2] = {};
     TButton* HelpBtn = nullptr;
     TButton* BackBtn = nullptr;
     TButton* NextBtn = nullptr;
     TButton* CancelBtn = nullptr;
     void UpdateControls();
+    void PaintChoice(int which);
     void Choose(int which);
     void Next();
     void Back();
@@ -503,8 +634,11 @@ TTwoSidePrnOptForm::TTwoSidePrnOptForm(TComponent* owner, const TDuplexCode& cod
     for (int i = 0; i < 2; ++i) {
         Choice[i] = Captioned<TRadioButton>(this, this, u"", 20, 72 + 80 * i, 20, 20);
         Choice[i]->OnClick = [this, i](TObject*) { Choose(i); };
-        // The text wraps beside the radio button, and a click on it chooses it.
-        ChoiceLbl[i] = AddLabel(this, this, u"", 44, 64 + 80 * i, 426, 70);
+        // The picture and the text wrapping beside it choose the radio button too.
+        ChoicePicture[i] = Place<TPaintBox>(this, this, 44, 60 + 80 * i, 100, 72);
+        ChoicePicture[i]->OnPaint = [this, i](TObject*) { PaintChoice(i); };
+        ChoicePicture[i]->OnClick = [this, i](TObject*) { Choice[i]->SetChecked(true); };
+        ChoiceLbl[i] = AddLabel(this, this, u"", 152, 64 + 80 * i, 318, 70);
         ChoiceLbl[i]->WordWrap = true;
         ChoiceLbl[i]->OnClick = [this, i](TObject*) { Choice[i]->SetChecked(true); };
     }
@@ -528,6 +662,20 @@ TTwoSidePrnOptForm::TTwoSidePrnOptForm(TComponent* owner, const TDuplexCode& cod
     BackBtn->OnClick = [this](TObject*) { Back(); };
     NextBtn->OnClick = [this](TObject*) { Next(); };
     UpdateControls();
+}
+
+void TTwoSidePrnOptForm::PaintChoice(int which)
+{
+    TPaintBox* box = ChoicePicture[which];
+    TControlCanvas& c = *box->Canvas();
+    const RECT r{0, 0, box->Width(), box->Height()};
+    c.Brush.SetColor(clBtnFace);
+    c.FillRect(r);
+    static const int bits[3][2] = {{1, 3}, {1, 2}, {96, 64}};
+    if (Page == 3)
+        DrawBindingPicture(c, r, which == 1);
+    else
+        DrawDuplexPicture(c, r, bits[Page][which]);
 }
 
 void TTwoSidePrnOptForm::Choose(int which)
@@ -557,6 +705,7 @@ void TTwoSidePrnOptForm::UpdateControls()
     for (int i = 0; i < 2; ++i) {
         ChoiceLbl[i]->SetCaption(LineBreaks(kWizardChoices[Page][i]));
         Choice[i]->SetChecked(i == chosen);
+        ChoicePicture[i]->Invalidate();
     }
     HelpBtn->SetVisible(Page == 1);
     BackBtn->SetEnabled(Page != 0);
@@ -608,7 +757,16 @@ bool ShowTwoSidePrintPrompt(const std::u16string& printerName, int32_t count, in
                                 " page(s) is complete, please move the stack of printed pages back into the input "
                                 "tray with the blank side facing " + side + ", then click OK.";
     }
-    auto* label = AddLabel(&form, &form, Utf8ToUtf16(text), 10, 10, 400, 80);
+    auto* picture = Place<TPaintBox>(&form, &form, 10, 10, 100, 72);
+    const int bits = step == 0 ? 16 : (code.FeedFlags & 1) ? 20 : 24;
+    picture->OnPaint = [picture, bits](TObject*) {
+        TControlCanvas& c = *picture->Canvas();
+        const RECT r{0, 0, picture->Width(), picture->Height()};
+        c.Brush.SetColor(clBtnFace);
+        c.FillRect(r);
+        DrawDuplexPicture(c, r, bits);
+    };
+    auto* label = AddLabel(&form, &form, Utf8ToUtf16(text), 120, 10, 290, 80);
     label->WordWrap = true;
     label->ParentFont = false;
     label->Font()->SetStyle(fsBold);

@@ -81,11 +81,25 @@ private:
     bool FCollateForced = false;
 };
 
+namespace zrv::platform { struct TPrinterInfo; }
+// The queue a print dialog opens with: the one last accepted while it is
+// still listed, else the default (the list's first).
+int PrinterToSelect(const std::vector<zrv::platform::TPrinterInfo>& printers, const std::u16string& last);
+
 // Runs the dialog; true on OK with the request (the file name still
 // unasked when "Print to file" is ticked).
 bool RunPrintDialog(TDoc& doc, TPrintRequest& request);
 // Asked for a PDF file name ("Print to File"); false when cancelled.
 bool AskPrintFileName(std::u16string& path);
+
+// The pictures of the wizard and the prompts: a printer with the sheets
+// the bits show (1 printed on the front, 2 on the reverse, 4 the printed
+// stack back in the tray blank side up, 8 blank side down, 16 blank sheets
+// in the tray, 64 a sheet in the output tray, face up with 32), and the
+// two bindings (book, tablet).
+class TControlCanvas;
+void DrawDuplexPicture(TControlCanvas& c, const RECT& r, int bits);
+void DrawBindingPicture(TControlCanvas& c, const RECT& r, bool tablet);
 
 // The two-sided wizard on a copy of the code; true and the code on OK.
 bool ShowTwoSidePrnOptions(TDuplexCode& code, const std::u16string& printerName);

@@ -162,6 +162,13 @@ TPaperFit FindPrinterPaper(const std::vector<std::pair<int32_t, int32_t>>& paper
     return fit;
 }
 
+TPaperFit SheetPaper(const std::vector<std::pair<int32_t, int32_t>>& papers, bool customSizes, int32_t width,
+                     int32_t height)
+{
+    const TPaperFit fit = FindPrinterPaper(papers, width, height);
+    return fit.Exact || !customSizes ? fit : TPaperFit{width, height, false};
+}
+
 int32_t PagesPerSheetOf(int index)
 {
     static const int32_t counts[] = {1, 2, 4, 6, 8, 16};

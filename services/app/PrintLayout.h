@@ -59,6 +59,11 @@ struct TPaperFit {
     bool Exact = false;
 };
 TPaperFit FindPrinterPaper(const std::vector<std::pair<int32_t, int32_t>>& papers, int32_t width, int32_t height);
+// The paper a sheet goes on: the queue's own when one matches; else the
+// sheet's size itself where the queue takes custom sizes (a file takes
+// any), else the nearest listed paper that holds it.
+TPaperFit SheetPaper(const std::vector<std::pair<int32_t, int32_t>>& papers, bool customSizes, int32_t width,
+                     int32_t height);
 
 int32_t PagesPerSheetOf(int index); // 1, 2, 4, 6, 8, 16 for 0..5
 constexpr int32_t BookletMax = 0x7FFFFFFF;

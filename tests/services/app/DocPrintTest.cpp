@@ -29,6 +29,7 @@
 #include "foundation/Memory.h"
 #include "platform/App.h"
 #include "platform/DC.h"
+#include "platform/Format.h"
 #include "platform/Graphics.h"
 #include "platform/SysMetrics.h"
 #include "services/app/DocPreview.h"
@@ -144,11 +145,13 @@ protected:
     }
     // A document of pages holding one word each (paper in twips; landscape
     // pages are listed by number from 1).
-    void Open(int pages, const char* paper = "\\paperw12240\\paperh15840", const char* margins = "")
+    void Open(int pages, const char* paper = "\\paperw12240\\paperh15840", const char* margins = "",
+              const char* header = "")
     {
         std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Sans;}}";
         rtf += paper;
         rtf += margins;
+        rtf += header;
         for (int i = 0; i < pages; ++i)
             rtf += std::string(i ? "\\page " : "") + "\\fs40 " + kWords[i % 8] + "\\par ";
         rtf += "}";
@@ -209,6 +212,19 @@ TEST_F(DocPrintTest, RangesReverseAndCopiesReachThePdfInOrder)
         EXPECT_EQ(info.Pages, int(std::count(c.text, c.text + std::strlen(c.text), '/')) + 1);
     }
     EXPECT_NE(DocPropsOf(*doc).PrintTime, 0);
+}
+
+// A header's PRINTDATE shows the time of the run that prints it.
+TEST_F(DocPrintTest, HeaderPrintDateShowsTheRunsTime)
+{
+    Open(1, "\\paperw12240\\paperh15840", "",
+         "{\\header\\pard\\fs24 Printed {\\field{\\*\\fldinst PRINTDATE \\\\@ \"yyyy\"}{\\fldrslt 1999}}\\par}");
+    TPrintRequest r = ToPdf();
+    ASSERT_TRUE(RunPrintJob(*doc, r));
+    const std::string year = FormatDateTime(std::string_view("yyyy"), DocPropsOf(*doc).PrintTime);
+    const std::string text = SheetTexts(pdf);
+    EXPECT_NE(text.find("Printed " + year), std::string::npos) << text;
+    EXPECT_EQ(text.find("1999"), std::string::npos) << text;
 }
 
 TEST_F(DocPrintTest, SeveralPagesASheetTurnTheSheet)
@@ -370,8 +386,21 @@ namespace {
 TEST_F(DocPrintTest, PreviewerReplacesItsDocument)
 {
     Open(2);
+    // The status bar is left alone: no progress, no cleared message.
+    static int statusCalls;
+    statusCalls = 0;
+    const TDocIOHooks saved = DocIOHooks;
+    DocIOHooks.BeginProgress = [](int64_t, const std::string&) { ++statusCalls; };
+    DocIOHooks.EndProgress = [](bool) { ++statusCalls; };
+    DocIOHooks.ClearStatusMessage = [] { ++statusCalls; };
+    const auto begin = DocIOHooks.BeginProgress;
     TDocPreviewer previewer;
-    ASSERT_TRUE(previewer.LoadFile(doc->FileName, dfmtDetect));
+    const bool loaded = previewer.LoadFile(doc->FileName, dfmtDetect);
+    const auto after = DocIOHooks.BeginProgress;
+    DocIOHooks = saved;
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(statusCalls, 0);
+    EXPECT_EQ(after, begin);
     TDoc* first = previewer.Doc;
     ASSERT_NE(first, nullptr);
     // A second load frees the first document (the leak checker sees it) and

@@ -32,6 +32,7 @@
 #include "layout/ViewState.h"
 #include "platform/App.h"
 #include "platform/Unicode.h"
+#include "services/app/DocPrint.h"
 #include "services/app/EnvelopePrint.h"
 #include "tests/services/app/PrintTestAnswers.h"
 #include "tests/support/PaginationScope.h"
@@ -149,6 +150,37 @@ TEST_F(EnvelopeDocTest, EnvelopesInTheDocumentAreOfferedForPrinting)
     // A selection on the letter's page does not hold one.
     SelectionOf(*doc).SetSingleRange(0, 0, 0, 3);
     EXPECT_FALSE(OfferSelectedEnvelopes(*doc));
+}
+
+// After the document is printed, its envelope pages are selected for the
+// Envelopes dialog, which then prints every one of them.
+TEST_F(EnvelopeDocTest, PrintedEnvelopePagesAreSelectedAndPrintedTogether)
+{
+    if (std::system("command -v pdftotext >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "poppler-utils (pdftotext) are not installed";
+    CaretAtEnd();
+    TEnvelopeJob job;
+    job.Addressees = {{u"Ada", u"Ada Lovelace\r\nLondon"}, {u"Bob", u"Bob Brown\r\nParis"}};
+    job.Return = u"Me";
+    InsertEnvelopes(*doc, job, false);
+    PaginateAll(*doc);
+    ASSERT_EQ(CountEnvelopePages(*doc), 2);
+    MoveCaretTo(*doc, 0, 0, 0);
+    SelectEnvelopePages(*doc, 2);
+    ASSERT_TRUE(HasSingleSelection(*doc));
+    const TDocRange& r = SelectionOf(*doc).GetRange(0);
+    EXPECT_EQ(PageOfParagraph(*doc, std::min(r.Start.Par, r.End.Par)), 1);
+    EXPECT_EQ(PageOfParagraph(*doc, std::max(r.Start.Par, r.End.Par)), 2);
+    EXPECT_TRUE(OfferSelectedEnvelopes(*doc));
+
+    TEnvelopePrintRequest request;
+    const std::string pdf = home + "/selected.pdf";
+    request.OutputFile = Utf8ToUtf16(pdf);
+    ASSERT_TRUE(RunEnvelopePrintJob(doc, emSelected, {}, request));
+    const std::string text = Output("pdftotext '" + pdf + "' - 2>/dev/null");
+    EXPECT_NE(text.find("Ada Lovelace"), std::string::npos) << text;
+    EXPECT_NE(text.find("Bob Brown"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Letter text"), std::string::npos) << text;
 }
 
 TEST_F(EnvelopeDocTest, FeedMethodChoosesTheSheetOrientationOfThePdf)

@@ -150,6 +150,13 @@ TEST(SheetGrids, PrinterPaper)
         EXPECT_EQ(fit.Width, c.fitW);
         EXPECT_EQ(fit.Height, c.fitH);
         EXPECT_EQ(fit.Exact, c.exact);
+        // A queue that takes any size prints an unlisted sheet at its own size.
+        for (bool custom : {false, true}) {
+            const TPaperFit paper = SheetPaper(papers, custom, c.w, c.h);
+            const bool own = custom && !c.exact;
+            EXPECT_EQ(paper.Width, own ? c.w : c.fitW) << custom;
+            EXPECT_EQ(paper.Height, own ? c.h : c.fitH) << custom;
+        }
     }
 }
 
