@@ -37,4 +37,6 @@ void InstallDialogs();
     X(DialogHooks(), OpenDocuments) \
     X(SectionPanelHooks(), ShowBreakMenu) \
     X(SectionPanelHooks(), PreviewSection) \
-    X(SectionPanelHooks(), FocusDocView)
+    X(SectionPanelHooks(), FocusDocView) \
+    X(FullPreviewHooks(), Register) \
+    X(FullPreviewHooks(), Unregister)

@@ -158,6 +158,13 @@ public:
     int ItemHeight() const { return ScaleByUIFont(kPreviewHeight); }
     int ItemWidth() const { return std::max(1, (ClientWidth() - Bar->Width()) / Columns); }
     int Rows() const { return (int(Form->GalleryItems.size()) + Columns - 1) / Columns; }
+    // Item i's preview, client coordinates, where the scroll bar puts it.
+    RECT ItemRect(int i) const
+    {
+        const int w = ItemWidth(), h = ItemHeight();
+        const int row = i / Columns - Bar->Position(), col = i % Columns;
+        return RECT{col * w + 2, row * h + 2, col * w + w - 2, row * h + h - 2};
+    }
     int ItemAt(int x, int y) const
     {
         const int col = x / ItemWidth(), row = y / ItemHeight() + Bar->Position();
@@ -191,19 +198,13 @@ protected:
         HDC dc = Canvas()->Handle();
         const COLORREF back = ColorToRGB(clWindow);
         FillRectColor(dc, RECT{0, 0, ClientWidth(), ClientHeight()}, back);
-        const bool styles = Form->StyleTabActive();
-        TGenerateListPreviewOptions options = Form->Context.Options;
-        options.HideStyleNames = !styles;
-        const int w = ItemWidth(), h = ItemHeight();
         for (int i = Bar->Position() * Columns; i < int(Form->GalleryItems.size()); ++i) {
-            const int row = i / Columns - Bar->Position(), col = i % Columns;
-            if (row * h > ClientHeight())
+            const RECT r = ItemRect(i);
+            if (r.top - 2 > ClientHeight())
                 break;
-            const RECT r{col * w + 2, row * h + 2, col * w + w - 2, row * h + h - 2};
-            const TAutoList* list = Form->GalleryItemList(i);
-            const uint32_t mode = !styles && list && IsGalleryDefault(list) ? uint32_t(lpmDefaultMark) : 0u;
-            DrawListPreview(list, Form->CurrentLevel, Form->Context.Doc, back, nullptr, &options, mode,
-                            AutomaticRows, r, dc);
+            if (Form->GalleryMetrics.size() < Form->GalleryItems.size())
+                Form->GalleryMetrics.resize(Form->GalleryItems.size());
+            Form->DrawBoxPreview(i, dc, r, &Form->GalleryMetrics[size_t(i)]);
             HBRUSH frame = CreateSolidBrush(i == ItemIndex ? MapColorToBackground(0xFF0000, back)
                                                            : ColorToRGB(clBtnFace));
             const RECT f{r.left - 1, r.top - 1, r.right + 1, r.bottom + 1};
@@ -279,6 +280,10 @@ TListForm::TListForm(TComponent* AOwner, const TAutoList* list, int32_t level, c
 
 TListForm::~TListForm()
 {
+    for (TControl* box : {static_cast<TControl*>(PreviewBox), static_cast<TControl*>(BulletBox),
+                          static_cast<TControl*>(GalleryBox)})
+        if (box)
+            FullPreviewHooks().Unregister(box);
     for (TAutoList*& l : Work) {
         delete l;
         l = nullptr;
@@ -305,6 +310,59 @@ TListLevel* TListForm::Level()
 {
     TAutoList* l = CurrentList();
     return l ? &l->Levels[LevelIndex()] : nullptr;
+}
+
+void TListForm::DrawBoxPreview(int item, HDC dc, const RECT& rect, TListPreviewMetrics* metrics)
+{
+    const COLORREF back = ColorToRGB(clWindow);
+    if (metrics)
+        metrics->ItemIndex = item;
+    TGenerateListPreviewOptions options;
+    if (item >= 0) {
+        const bool styles = StyleTabActive();
+        options = Context.Options;
+        options.HideStyleNames = !styles;
+        const TAutoList* list = GalleryItemList(item);
+        const uint32_t mode = !styles && list && IsGalleryDefault(list) ? uint32_t(lpmDefaultMark) : 0u;
+        DrawListPreview(list, CurrentLevel, Context.Doc, back, metrics, &options, mode, AutomaticRows, rect, dc);
+        return;
+    }
+    StyleListNames(options);
+    if (item == -2) {
+        DrawListPreview(CurrentList(), LevelIndex(), Context.Doc, back, metrics, &options, lpmLabelOnly, 1, rect, dc);
+        return;
+    }
+    const TAutoList* shown = Current == -2 ? MixedListValue() : CurrentList();
+    DrawListPreview(shown, Current == 2 ? CurrentLevel : NoSelectedLevel, Context.Doc, back, metrics, &options, 0,
+                    AutomaticRows, rect, dc);
+}
+
+void TListForm::RegisterFullPreviews()
+{
+    // Drawn again at the full size.
+    const auto paint = [this](HDC dc, const RECT& r, int item) { DrawBoxPreview(item, dc, r, nullptr); };
+    const auto whole = [](TControl* box, TListPreviewMetrics* m) {
+        return [box, m](POINT p, RECT& r, TListPreviewMetrics& out) {
+            r = RECT{0, 0, box->Width(), box->Height()};
+            out = *m;
+            return p.x >= 0 && p.y >= 0 && p.x < r.right && p.y < r.bottom;
+        };
+    };
+    FullPreviewHooks().Register(BoxPreviewOwner(PreviewBox, whole(PreviewBox, &PreviewMetrics), paint));
+    FullPreviewHooks().Register(BoxPreviewOwner(BulletBox, whole(BulletBox, &BulletMetrics), paint));
+    if (!GalleryBox)
+        return;
+    FullPreviewHooks().Register(BoxPreviewOwner(
+        GalleryBox,
+        [this](POINT p, RECT& r, TListPreviewMetrics& out) {
+            const int i = GalleryBox->ItemAt(p.x, p.y);
+            if (i < 0 || size_t(i) >= GalleryMetrics.size())
+                return false;
+            r = GalleryBox->ItemRect(i);
+            out = GalleryMetrics[size_t(i)];
+            return p.x >= r.left && p.y >= r.top && p.x < r.right && p.y < r.bottom;
+        },
+        paint));
 }
 
 void TListForm::BuildControls()
@@ -361,10 +419,7 @@ void TListForm::BuildControls()
     BulletBox->OnPaint = [this](TObject*) {
         HDC dc = BulletBox->Canvas()->Handle();
         const RECT r{0, 0, BulletBox->Width(), BulletBox->Height()};
-        TGenerateListPreviewOptions options;
-        StyleListNames(options);
-        DrawListPreview(CurrentList(), LevelIndex(), Context.Doc, ColorToRGB(clWindow), nullptr, &options,
-                        lpmLabelOnly, 1, r, dc);
+        DrawBoxPreview(-2, dc, r, &BulletMetrics);
         HBRUSH frame = CreateSolidBrush(ColorToRGB(clBtnShadow));
         FrameRect(dc, &r, frame);
         DeleteObject(frame);
@@ -457,11 +512,7 @@ void TListForm::BuildControls()
     PreviewBox->OnPaint = [this](TObject*) {
         HDC dc = PreviewBox->Canvas()->Handle();
         const RECT r{0, 0, PreviewBox->Width(), PreviewBox->Height()};
-        TGenerateListPreviewOptions options;
-        StyleListNames(options);
-        const TAutoList* shown = Current == -2 ? MixedListValue() : CurrentList();
-        DrawListPreview(shown, Current == 2 ? CurrentLevel : NoSelectedLevel, Context.Doc, ColorToRGB(clWindow),
-                        nullptr, &options, 0, AutomaticRows, r, dc);
+        DrawBoxPreview(-1, dc, r, &PreviewMetrics);
         HBRUSH frame = CreateSolidBrush(ColorToRGB(clBtnShadow));
         FrameRect(dc, &r, frame);
         DeleteObject(frame);
@@ -611,6 +662,7 @@ void TListForm::BuildControls()
     if (ChosenStyleList && StyleSheet)
         GalleryTabs->SetActivePage(StyleSheet);
     FBuilt = true;
+    RegisterFullPreviews();
     RefreshGallery();
     UpdateControls();
 }

@@ -128,6 +128,12 @@ public:
     void SetCurrentFromList(const TAutoList* list);
     void StyleListNames(TGenerateListPreviewOptions& options) const;
 
+    // Draws the main preview, the bullet box or gallery item i (-1, -2, i).
+    void DrawBoxPreview(int item, HDC dc, const RECT& rect, TListPreviewMetrics* metrics);
+    // The last drawing of each box, for the full preview.
+    TListPreviewMetrics PreviewMetrics, BulletMetrics;
+    std::vector<TListPreviewMetrics> GalleryMetrics;
+
     TListDialogContext Context;
     // Set by the gallery commands that cannot be undone by Cancel.
     bool GalleryChanged = false;
@@ -142,6 +148,7 @@ private:
     void MarkGalleryChanged();
     void UpdateOkButton();
     void AddToGallery(const TAutoList& list);
+    void RegisterFullPreviews();
     bool FBuilt = false;
 };
 

@@ -13,6 +13,7 @@
 #include "document/Styles.h"
 #include "foundation/Colors.h"
 #include "foundation/Fonts.h"
+#include "foundation/Imaging.h"
 #include "foundation/Units.h"
 #include "foundation/Utils.h"
 #include "platform/Bitmap.h"
@@ -20,6 +21,7 @@
 #include "platform/DC.h"
 #include "platform/Font.h"
 #include "platform/LocaleInfo.h"
+#include "platform/vcl/Controls.h"
 #include "platform/vcl/VclGraphics.h"
 
 namespace {
@@ -482,4 +484,33 @@ void DrawListPreview(const TAutoList* list, int32_t selectedLevel, TDoc* doc, CO
         if (look.Font)
             DeleteObject(look.Font);
     finish();
+}
+
+TFullPreviewHooks& FullPreviewHooks()
+{
+    static TFullPreviewHooks hooks;
+    return hooks;
+}
+
+TPreviewOwner BoxPreviewOwner(TControl* box, std::function<bool(POINT client, RECT& rect, TListPreviewMetrics& metrics)> at,
+                              std::function<void(HDC dc, const RECT& rect, int index)> paint)
+{
+    TPreviewOwner owner;
+    owner.Control = box;
+    owner.Query = [box, at = std::move(at)](POINT p, POINT& button, SIZE& size, TPreviewItem& item) {
+        RECT r{};
+        TListPreviewMetrics m;
+        if (!at(p, r, m) || !m.Truncated || m.NeededWidth <= 0 || m.NeededHeight <= 0)
+            return false;
+        const int gap = ScaleByDpi(32);
+        button = box->ClientToScreen(POINT{r.right - gap, r.bottom - gap});
+        size = SIZE{m.NeededWidth, m.NeededHeight};
+        const POINT corner = box->ClientToScreen(POINT{r.left, r.bottom});
+        item.Index = m.ItemIndex;
+        item.Left = corner.x;
+        item.Top = corner.y;
+        return true;
+    };
+    owner.Paint = [paint = std::move(paint)](HDC dc, const RECT& r, const TPreviewItem& item) { paint(dc, r, item.Index); };
+    return owner;
 }

@@ -5,6 +5,7 @@
 // the text lines, the names of the styles linked to each level, and the
 // size the preview would need when it does not fit its box.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@ class TAutoList;
 class TDoc;
 class TStyle;
 class TStyleList;
+class TControl;
 struct TListLevel;
 
 // The list argument's value for a selection over several lists, or over
@@ -77,3 +79,40 @@ TCharFormat ParagraphMarkFormat(TDoc& doc, int32_t par);
 void DrawListPreview(const TAutoList* list, int32_t selectedLevel, TDoc* doc, COLORREF background,
                      TListPreviewMetrics* metrics, const TGenerateListPreviewOptions* options, uint32_t mode,
                      int32_t rows, const RECT& rect, HDC dc);
+
+// The full preview: a box whose miniature is cut short offers, while the
+// mouse rests on it, a button that opens the preview at its full size. The
+// boxes register with the main window, which shows the button and the popup.
+
+// One item of an owner: its index and the screen point the preview stands
+// on (its left and top), and what else the owner keeps of it.
+struct TPreviewItem {
+    int32_t Index = -1;
+    int32_t Left = 0, Top = 0;
+    int32_t Data[4] = {};
+};
+
+struct TPreviewOwner {
+    TControl* Control = nullptr;
+    // For a point in the control's client area: whether an item with a
+    // preview lies there, with the button's screen position, the preview's
+    // size and the item.
+    std::function<bool(POINT client, POINT& button, SIZE& size, TPreviewItem& item)> Query;
+    // Paints the item's preview into the rectangle.
+    std::function<void(HDC dc, const RECT& rect, const TPreviewItem& item)> Paint;
+};
+
+// The main window's full-preview service (panels). Default: no button.
+struct TFullPreviewHooks {
+    void (*Register)(const TPreviewOwner& owner) = [](const TPreviewOwner&) {};
+    void (*Unregister)(TControl* control) = [](TControl*) {};
+};
+TFullPreviewHooks& FullPreviewHooks();
+
+// The owner record of a dialog box that draws previews: at answers for a
+// client point the preview there, its rectangle in the box and the metrics
+// of its last drawing (ItemIndex names it to paint). The button stands 32
+// pixels left and up from a cut preview's bottom-right corner; the popup
+// grows up from the preview's bottom-left corner.
+TPreviewOwner BoxPreviewOwner(TControl* box, std::function<bool(POINT client, RECT& rect, TListPreviewMetrics& metrics)> at,
+                              std::function<void(HDC dc, const RECT& rect, int index)> paint);

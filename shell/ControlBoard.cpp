@@ -41,6 +41,7 @@
 #include "shell/DocDisp.h"
 #include "shell/DocForm.h"
 #include "shell/FormatPalettePanel.h"
+#include "shell/FullListPreview.h"
 #include "shell/DocMap.h"
 #include "shell/HighlightLayers.h"
 #include "shell/Main.h"
@@ -647,6 +648,7 @@ void InstallControlBoard()
     InstallRevealReport();
     FormatServices.ResetRevealRange = NoteRevealChanged;
     InstallListsPanel();
+    InstallFullListPreview();
     InstallStylesPanel();
     InstallFormatPalettePanel();
     InstallRevealLinks();

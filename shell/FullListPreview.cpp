@@ -99,6 +99,12 @@ void UnregisterPreviewOwner(TControl* control)
         CloseFullListPreview();
 }
 
+void InstallFullListPreview()
+{
+    FullPreviewHooks().Register = RegisterPreviewOwner;
+    FullPreviewHooks().Unregister = UnregisterPreviewOwner;
+}
+
 // ---- the button ------------------------------------------------------------------------------------
 
 TFullListPreviewButtonForm::TFullListPreviewButtonForm(TComponent* AOwner) : TForm(AOwner)

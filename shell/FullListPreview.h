@@ -6,29 +6,14 @@
 #include <cstdint>
 #include <functional>
 
+#include "dialogs/ListPreview.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Forms.h"
 
-// One item of an owner: its index and the screen point the preview stands
-// on (its left and top), and what else the owner keeps of it.
-struct TPreviewItem {
-    int32_t Index = -1;
-    int32_t Left = 0, Top = 0;
-    int32_t Data[4] = {};
-};
-
-struct TPreviewOwner {
-    TControl* Control = nullptr;
-    // For a point in the control's client area: whether an item with a
-    // preview lies there, with the button's screen position, the preview's
-    // size and the item.
-    std::function<bool(POINT client, POINT& button, SIZE& size, TPreviewItem& item)> Query;
-    // Paints the item's preview into the rectangle.
-    std::function<void(HDC dc, const RECT& rect, const TPreviewItem& item)> Paint;
-};
-
 void RegisterPreviewOwner(const TPreviewOwner& owner);
 void UnregisterPreviewOwner(TControl* control);
+// Hands the service to the dialogs that draw previews.
+void InstallFullListPreview();
 
 class TPreviewButton;
 

@@ -8,6 +8,7 @@
 #include "dialogs/LevelTextEdit.h"
 #include "dialogs/ListFormat.h"
 #include "dialogs/ListGallery.h"
+#include "dialogs/ListPreview.h"
 #include "dialogs/Symbols.h"
 #include "document/Doc.h"
 #include "document/Lists.h"
@@ -27,12 +28,14 @@
 #include "platform/Unicode.h"
 #include "resources/CommandIds.h"
 #include "tests/dialogs/DialogFixture.h"
+#include "tests/dialogs/PreviewImage.h"
 #include "tests/foundation/Later.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 using zrv::test::DialogFixture;
+using zrv::test::TPreviewImage;
 
 class ListFormatTest : public DialogFixture {
 protected:
@@ -486,3 +489,61 @@ TEST_F(ListFormatTest, PictureSizeProposalAndRange)
 }
 
 } // namespace
+
+// A preview cut short offers its full size: the dialog's boxes register
+// with the main window while it lives, answer where the button goes and how
+// large the preview is, and draw it whole.
+TEST_F(ListFormatTest, CutPreviewsOfferTheFullPreview)
+{
+    static std::vector<TPreviewOwner> owners;
+    static std::vector<TControl*> gone;
+    const TFullPreviewHooks saved = FullPreviewHooks();
+    FullPreviewHooks().Register = [](const TPreviewOwner& o) { owners.push_back(o); };
+    FullPreviewHooks().Unregister = [](TControl* c) { gone.push_back(c); };
+    std::unique_ptr<TAutoList> outline(Outline());
+    std::unique_ptr<TAutoList> simple(CloneAutoList(*GalleryKindList(1)[1]));
+    const struct {
+        const TAutoList* list;
+        bool cut;
+    } cases[] = {{outline.get(), true}, {simple.get(), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cut);
+        owners.clear();
+        gone.clear();
+        std::vector<TControl*> boxes;
+        {
+            auto f = Open(c.list, 0);
+            ASSERT_EQ(owners.size(), 3u);
+            boxes = {f->PreviewBox, f->BulletBox, owners[2].Control};
+            EXPECT_EQ(owners[0].Control, boxes[0]);
+            EXPECT_EQ(owners[1].Control, boxes[1]);
+            const int w = f->PreviewBox->Width(), h = f->PreviewBox->Height();
+            ASSERT_GT(w, 20);
+            ASSERT_GT(h, 20);
+            RECT boxInk{};
+            {
+                TPreviewImage box(w, h);
+                f->DrawBoxPreview(-1, box.DC, RECT{0, 0, w, h}, &f->PreviewMetrics);
+                boxInk = box.Ink();
+            }
+            POINT button{};
+            SIZE size{};
+            TPreviewItem item;
+            const bool offered = owners[0].Query(POINT{w / 2, h / 2}, button, size, item);
+            EXPECT_EQ(offered, c.cut);
+            if (offered) {
+                EXPECT_GT(size.cy, h) << "nine levels need more than the box";
+                const POINT corner = f->PreviewBox->ClientToScreen(POINT{w, h});
+                EXPECT_EQ(button.x, corner.x - 32);
+                EXPECT_EQ(button.y, corner.y - 32);
+                EXPECT_FALSE(owners[0].Query(POINT{-3, h / 2}, button, size, item)) << "outside the box";
+                TPreviewImage full(size.cx, size.cy);
+                owners[0].Paint(full.DC, RECT{0, 0, size.cx, size.cy}, item);
+                const RECT ink = full.Ink();
+                EXPECT_GT(ink.bottom - ink.top, boxInk.bottom - boxInk.top) << "more levels than the box shows";
+            }
+        }
+        EXPECT_EQ(gone, boxes);
+    }
+    FullPreviewHooks() = saved;
+}
