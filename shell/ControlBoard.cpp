@@ -660,6 +660,7 @@ void InstallControlBoard()
         if (TDocForm* f = FormOf(&doc))
             f->SetFocus();
     };
+    SectionPanelHooks().PreviewSection = PreviewSectionCopy;
     SectionPanelHooks().ShowBreakMenu = [](TDoc&, POINT at) {
         if (TPopupMenu* menu = LoadPopupMenu("SECTBREAK"))
             menu->Popup(at.x, at.y);

@@ -1,9 +1,9 @@
-// The Sections tool: the section list and the report on the chosen section.
 #include "shell/SectionSummary.h"
 
 #include <algorithm>
 
 #include "commands/BandHooks.h"
+#include "commands/Command.h"
 #include "commands/ToolbarImages.h"
 #include "dialogs/SectionsPanel.h"
 #include "document/Doc.h"
@@ -14,16 +14,26 @@
 #include "document/Selection.h"
 #include "editing/Editing.h"
 #include "editing/HeaderFooter.h"
+#include "formats/native/DocIO.h"
+#include "foundation/Colors.h"
 #include "foundation/Constants.h"
 #include "foundation/HyperBox.h"
+#include "foundation/Imaging.h"
 #include "foundation/Lists.h"
+#include "foundation/Memory.h"
+#include "foundation/MsgBox.h"
+#include "foundation/Options.h"
 #include "foundation/Units.h"
+#include "layout/Paginate.h"
 #include "layout/ViewState.h"
+#include "platform/DC.h"
 #include "platform/Format.h"
 #include "platform/Unicode.h"
 #include "platform/Window.h"
 #include "platform/vcl/StdCtrls.h"
 #include "resources/CommandIds.h"
+#include "services/app/DocPreview.h"
+#include "services/find_clip/FileDialogs.h"
 #include "shell/ControlBoard.h"
 #include "shell/DocDisp.h"
 #include "shell/DocForm.h"
@@ -353,10 +363,36 @@ TSection* SummarySection(TDoc& doc)
 
 TSectionsToolPanel::TSectionsToolPanel(TComponent* owner) : TCustomControl(owner)
 {
+    const auto boldLabel = [this](const char16_t* caption) {
+        auto* l = new TLabel(this);
+        l->SetParent(this);
+        l->ParentFont = false;
+        l->Font()->SetStyle(fsBold);
+        l->SetCaption(caption);
+        return l;
+    };
+    ListLabel = boldLabel(u"Sections:");
     List = new TListBox(this);
     List->SetParent(this);
     List->ItemHeight = GetListItemHeight();
     List->OnChange = [this](TObject*) { RowClicked(); };
+    List->OnDblClick = [](TObject*) { ExecuteCommand(cmGoToSectionStart); };
+    List->OnMouseMove = [this](TObject*, TShiftState, int x, int y) { HoverRow(List->ItemAtPos(POINT{x, y})); };
+    List->OnDrawItem = [this](int index, HDC dc, const RECT& rect, UINT state) {
+        const TToolbarColors& k = ToolbarColors();
+        const bool selected = state & ODS_SELECTED;
+        FillRectColor(dc, rect, selected ? k.SelectionColor : k.BarColor);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, selected ? k.SelectedTextColor : List->Enabled() ? k.TextColor : k.GreyTextColor);
+        if (index >= 0 && index < List->Count()) {
+            const std::u16string& text = List->Items()[size_t(index)];
+            RECT r{rect.left + ScaleByDpi(3), rect.top, rect.right - ScaleByDpi(3), rect.bottom};
+            DrawTextW(dc, text.c_str(), int(text.size()), &r, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
+        }
+        if (Doc && GetActiveDoc() == Doc)
+            SetPanelTopIndex(*Doc, List->TopIndex());
+    };
+    BoxLabel = boldLabel(u"Section properties:");
     Box = new THyperBox(this);
     Box->SetParent(this);
     Box->ApplyGuiColors();
@@ -372,15 +408,45 @@ TSectionsToolPanel::TSectionsToolPanel(TComponent* owner) : TCustomControl(owner
         return !text.empty();
     };
     Box->PopupMenu = LoadPopupMenu("HYPERBOX");
+    OnMouseMove = [this](TObject*, TShiftState, int, int) { HoverRow(-1); };
 }
 
 void TSectionsToolPanel::Arrange()
 {
-    const int rows = std::clamp(List->Count(), 1, 6);
-    const int listHeight = rows * std::max(1, List->ItemHeight) + 4;
-    List->SetBounds(0, 0, Width(), listHeight);
-    Box->SetBounds(0, listHeight + 4, Width(), std::max(0, Height() - listHeight - 4));
+    // Waits for a document: the report's lines follow its text.
+    if (!GetActiveDoc())
+        return;
+    const int w = Width(), gap = ScaleByDpi(2);
+    const int labelHeight = std::max(ListLabel->Height(), GetListItemHeight());
+    ListLabel->SetBounds(gap, 0, w - 2 * gap, labelHeight);
+    const int listHeight = std::min(Height() * 40 / 100, ScaleByDpi(100));
+    List->SetBounds(0, labelHeight, w, std::max(0, listHeight));
+    const int boxLabelTop = labelHeight + listHeight + gap;
+    BoxLabel->SetBounds(gap, boxLabelTop, w - 2 * gap, labelHeight);
+    const int boxTop = boxLabelTop + labelHeight;
+    const int line = std::max(1, Box->GetLineHeight());
+    const int boxHeight = std::max(0, Height() - boxTop) / line * line;
+    Box->SetBounds(0, boxTop, w, boxHeight);
     Box->Layout();
+}
+
+void TSectionsToolPanel::HoverRow(int row)
+{
+    TDoc* doc = Doc;
+    if (!doc || GetActiveDoc() != doc)
+        return;
+    const bool option = LiveOptions().View && (LiveOptions().View->Flags & vfHoverPreviews);
+    if (!option || row < 0 || row >= int(Rows.size()) || GetCapture() || !GetActiveWindow() || !List->Enabled() ||
+        IsEditingHeaderFooter(*doc)) {
+        if (InTemporaryShow(*doc))
+            EndTemporaryShow(*doc);
+        return;
+    }
+    UpdateSectionRanges(*doc);
+    const TSection* s = Rows[size_t(row)];
+    const int32_t last = std::max(s->LastPar, s->FirstPar);
+    TDocRange range{TDocPos{s->FirstPar, 0, 0, 0}, TDocPos{last, doc->GetParLength(last), 0, 0}};
+    ShowFragmentTemporarily(*doc, nullptr, range, false);
 }
 
 void TSectionsToolPanel::RowClicked()
@@ -468,4 +534,55 @@ void RefreshSectionsTool(TWinControl* control)
     }
     if (rebuild)
         panel->Arrange();
+}
+
+bool OpenSectionCopy(TDoc& doc, TSection* section, TDocPreviewer& copy)
+{
+    const int index = doc.Sections->IndexOf(section);
+    if (index < 0)
+        return false;
+    TMemory rtf;
+    TDocSavingOptions save;
+    save.Destination = 1;
+    save.Format = dfmtRtf;
+    save.Flags = sfSaveCopy;
+    GetWholeDocRange(&doc, save.Range);
+    save.Memory = &rtf;
+    if (doc.SaveToFile(save) != 0)
+        return false;
+    copy.Unload();
+    TDoc* c = NewDocWithForm();
+    TDocOpeningOptions open;
+    InitOpeningOptions(open, rtf.Data(), rtf.Length());
+    open.Format = dfmtRtf;
+    const bool quiet = MsgBoxSuppressed;
+    MsgBoxSuppressed = true;
+    const bool ok = c->Open(open);
+    MsgBoxSuppressed = quiet;
+    copy.Doc = c;
+    copy.Loaded = true;
+    if (!ok || !c->Sections || c->Sections->Count() <= index) {
+        copy.Unload();
+        return false;
+    }
+    // The first page shows the section's headers and footers.
+    TSection* first = c->Sections.At(0);
+    const TSection* own = c->Sections.At(index);
+    if (first != own) {
+        first->Assign(*own);
+        std::copy(std::begin(own->HeadersFooters), std::end(own->HeadersFooters), std::begin(first->HeadersFooters));
+    }
+    c->ReadOnly = 1;
+    ViewOf(*c).ZoomMode = zmFixed;
+    SetZoom(*c, 100);
+    ResetLayout(*c);
+    PaginateAll(*c);
+    return true;
+}
+
+void PreviewSectionCopy(TDoc& doc, TSection* section)
+{
+    TDocPreviewer copy;
+    if (OpenSectionCopy(doc, section, copy))
+        ShowDocPreview(*copy.Doc);
 }

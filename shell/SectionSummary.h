@@ -10,6 +10,7 @@
 
 class TDoc;
 class THyperBox;
+class TLabel;
 class TListBox;
 class TSection;
 
@@ -26,7 +27,9 @@ class TSectionsToolPanel : public TCustomControl {
 public:
     explicit TSectionsToolPanel(TComponent* owner);
 
+    TLabel* ListLabel = nullptr;
     TListBox* List = nullptr;
+    TLabel* BoxLabel = nullptr;
     THyperBox* Box = nullptr;
     TDoc* Doc = nullptr;
     // The section objects behind the rows.
@@ -37,6 +40,8 @@ public:
 
     void Arrange();
     void RowClicked();
+    // The mouse over a row shows its section's text for a moment (-1: none).
+    void HoverRow(int row);
 
 protected:
     void Resize() override;
@@ -46,3 +51,10 @@ TWinControl* CreateSectionsToolPanel(TWinControl* host);
 // Expand All (6590) or Collapse All (6591) of the summary box's context menu.
 void SectionBoxTreeCommand(int32_t id);
 void RefreshSectionsTool(TWinControl* panel);
+
+class TDocPreviewer;
+// A read-only copy of the document whose first section takes the section's
+// settings and headers and footers, laid out; false when it cannot be made.
+bool OpenSectionCopy(TDoc& doc, TSection* section, TDocPreviewer& copy);
+// The copy shown in the document preview window.
+void PreviewSectionCopy(TDoc& doc, TSection* section);

@@ -3,12 +3,21 @@
 // refresh that leaves an unchanged document's list and report alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "commands/Command.h"
 #include "dialogs/SectionsPanel.h"
+#include "document/Doc.h"
+#include "document/Fields.h"
 #include "document/Sections.h"
 #include "document/Selection.h"
 #include "editing/Editing.h"
 #include "foundation/HyperBox.h"
+#include "foundation/Options.h"
+#include "layout/Box.h"
+#include "layout/Paginate.h"
+#include "services/app/DocPreview.h"
+#include "shell/HighlightLayers.h"
 #include "platform/vcl/StdCtrls.h"
 #include "resources/CommandIds.h"
 #include "shell/ControlBoard.h"
@@ -236,6 +245,66 @@ TEST_F(SectionSummaryTest, TheBoxMenuExpandsAndCollapsesEveryCategory)
     EXPECT_EQ(SectionGroupsExpanded(), 0x7F);
     EXPECT_NE(Readable(panel->Box->Text()).find("Page Settings}:"), std::string::npos);
     SetSectionGroupsExpanded(saved);
+}
+
+// The panel: the list takes 40 % of the height up to 100 pixels under its
+// title, the report the rest in whole lines; a row under the mouse shows
+// nothing while hover previews are off.
+TEST_F(SectionSummaryTest, ThePanelPlacesItsListAndReport)
+{
+    TDoc* doc = OpenRtf(ThreeSections);
+    TSectionsToolPanel panel(nullptr);
+    EXPECT_EQ(panel.ListLabel->Caption(), u"Sections:");
+    EXPECT_EQ(panel.BoxLabel->Caption(), u"Section properties:");
+    for (const auto& [height, list] : {std::pair{400, 100}, std::pair{200, 80}}) {
+        SCOPED_TRACE(height);
+        panel.SetBounds(0, 0, 220, height);
+        panel.Arrange();
+        EXPECT_EQ(panel.List->Height(), list);
+        EXPECT_EQ(panel.List->Top(), panel.ListLabel->Height());
+        EXPECT_GT(panel.Box->Top(), panel.BoxLabel->Top());
+        EXPECT_LE(panel.Box->Top() + panel.Box->Height(), height);
+        EXPECT_EQ(panel.Box->Height() % std::max(1, panel.Box->GetLineHeight()), 0);
+    }
+    panel.Doc = doc;
+    panel.Rows = {doc->Sections.At(0), doc->Sections.At(1), doc->Sections.At(2)};
+    uint32_t& flags = LiveOptions().View->Flags;
+    const uint32_t saved = flags;
+    flags &= ~vfHoverPreviews;
+    panel.HoverRow(1);
+    EXPECT_FALSE(InTemporaryShow(*doc));
+    flags = saved;
+}
+
+// The preview of a section's header or footer: a read-only copy whose
+// first section has that section's settings and stories.
+TEST_F(SectionSummaryTest, TheSectionPreviewIsACopyStartingWithTheSection)
+{
+    TDoc* doc = OpenRtf("\\sectd\\sbkpage{\\header\\pard One head\\par}\\pard First\\sect"
+                        "\\sectd\\sbkpage\\pgwsxn16838\\pghsxn11906{\\header\\pard Three head\\par}\\pard Second\\par ");
+    ASSERT_EQ(doc->Sections->Count(), 2);
+    const int32_t width = doc->Sections.At(0)->PageSetup.Width;
+    TDocPreviewer copy;
+    ASSERT_TRUE(OpenSectionCopy(*doc, doc->Sections.At(1), copy));
+    TDoc& c = *copy.Doc;
+    EXPECT_NE(&c, doc);
+    EXPECT_TRUE(c.ReadOnly);
+    ASSERT_EQ(c.Sections->Count(), 2);
+    TSection* first = c.Sections.At(0);
+    EXPECT_EQ(first->PageSetup.Width, 16838);
+    EXPECT_EQ(first->PageSetup.Height, 11906);
+    const TSection* own = c.Sections.At(1);
+    EXPECT_TRUE(std::equal(std::begin(first->HeadersFooters), std::end(first->HeadersFooters),
+                           std::begin(own->HeadersFooters)));
+    ASSERT_GT(PageCount(c), 0);
+    const TPage* page = PageAt(c, 0);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->HeaderField, nullptr);
+    EXPECT_NE(std::find(std::begin(own->HeadersFooters), std::end(own->HeadersFooters), page->HeaderField->Handle),
+              std::end(own->HeadersFooters))
+        << "the first page shows the section's header";
+    EXPECT_EQ(doc->Sections.At(0)->PageSetup.Width, width) << "the document itself is untouched";
+    EXPECT_FALSE(OpenSectionCopy(*doc, nullptr, copy));
 }
 
 } // namespace
