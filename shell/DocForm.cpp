@@ -357,6 +357,7 @@ void TDocForm::ArrangeControls(const RECT& client)
         Splitter->SetBounds(spl.left, spl.top, spl.right - spl.left, spl.bottom - spl.top);
         Splitter->Cursor = Doc->PaneData && Doc->PaneData->SplitVertical ? crSizeWE : crSizeNS;
         InactivePane->Show();
+        RegisterPaneDropTarget(*this);
         Splitter->Show();
         InactivePane->Invalidate();
     } else if (InactivePane) {

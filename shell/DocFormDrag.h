@@ -82,6 +82,9 @@ struct TMouseDrags {
     // Drags from elsewhere: the window's drop target, whether the data
     // comes from another program, and whether the drop would copy.
     std::shared_ptr<TDropTarget> DropTarget;
+    // The split view's picture of the other pane, and the window it hears on.
+    std::shared_ptr<TDropTarget> PaneDropTarget;
+    HWND PaneTargetWindow = nullptr;
     bool ForeignData = false;
     bool DropCopies = false;
     // The window's own drag out came back over it.
@@ -107,6 +110,9 @@ void DragOutOfWindow(TDocForm& f);
 // The window takes drags from other windows and programs while its handle lives.
 void RegisterDocFormDropTarget(TDocForm& f);
 void RevokeDocFormDropTarget(TDocForm& f);
+// A drag entering the split view's other pane makes it the live one, whose
+// window then takes the drag.
+void RegisterPaneDropTarget(TDocForm& f);
 // The release of an in-window text drag: the selection moves or copies to
 // the drop caret as one step, unless the notes forbid it.
 void DropDraggedText(TDocForm& f, uint32_t flags);

@@ -14,6 +14,7 @@
 #include "foundation/Options.h"
 #include "foundation/Sounds.h"
 #include "layout/Caret.h"
+#include "layout/ViewState.h"
 #include "platform/DropTarget.h"
 #include "platform/Messages.h"
 #include "platform/Timer.h"
@@ -24,6 +25,7 @@
 #include "shell/DocForm.h"
 #include "shell/DocFormDrag.h"
 #include "shell/DocFormMouseInternal.h"
+#include "shell/DocFormSplit.h"
 #include "shell/ShellHooks.h"
 #include "shell/StatusBar.h"
 
@@ -218,7 +220,38 @@ private:
     }
 };
 
+class TInactivePaneDropTarget : public TDropTarget {
+public:
+    explicit TInactivePaneDropTarget(TDocForm& form) : Form(form) {}
+
+    DWORD DragEnter(const TDragData&, DWORD, POINT) override
+    {
+        if (Form.CanUse() && ViewOf(*Form.Doc).Split)
+            SwitchSplitPane(*Form.Doc, true);
+        return DROPEFFECT_NONE;
+    }
+    DWORD DragOver(DWORD, POINT) override { return DROPEFFECT_NONE; }
+    void DragLeave() override {}
+    DWORD Drop(const TDragData&, DWORD, POINT) override { return DROPEFFECT_NONE; }
+
+    TDocForm& Form;
+};
+
 } // namespace
+
+void RegisterPaneDropTarget(TDocForm& f)
+{
+    if (!f.InactivePane || !f.InactivePane->HandleAllocated())
+        return;
+    TMouseDrags& d = DragsOf(f);
+    const HWND pane = f.InactivePane->Handle();
+    if (d.PaneTargetWindow == pane)
+        return;
+    if (!d.PaneDropTarget)
+        d.PaneDropTarget = std::make_shared<TInactivePaneDropTarget>(f);
+    RegisterDragDrop(pane, d.PaneDropTarget.get());
+    d.PaneTargetWindow = pane;
+}
 
 void RegisterDocFormDropTarget(TDocForm& f)
 {
@@ -234,6 +267,9 @@ void RevokeDocFormDropTarget(TDocForm& f)
 {
     if (f.HandleAllocated())
         RevokeDragDrop(f.Handle());
+    if (f.InactivePane && f.InactivePane->HandleAllocated())
+        RevokeDragDrop(f.InactivePane->Handle());
+    DragsOf(f).PaneTargetWindow = nullptr;
 }
 
 namespace {

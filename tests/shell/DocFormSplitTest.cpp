@@ -11,6 +11,7 @@
 #include "layout/Pages.h"
 #include "layout/Paginate.h"
 #include "layout/PaintDocView.h"
+#include "platform/DropTarget.h"
 #include "platform/Graphics.h"
 #include "platform/Input.h"
 #include "resources/CommandIds.h"
@@ -448,3 +449,23 @@ TEST_F(DocFormSplitTest, DraggingTheBarShowsTheRatioBelowItUntilReleased)
 }
 
 } // namespace
+
+// Text dragged in from elsewhere over the picture of the other pane makes
+// that pane the live one; the drag itself is then the window's.
+TEST_F(DocFormSplitTest, ADragEnteringTheOtherPaneMakesItLive)
+{
+    TDoc* doc = OpenPages(3);
+    ASSERT_NE(doc, nullptr);
+    TDocForm* form = FormOf(doc);
+    ToggleSplitView(*doc);
+    ASSERT_TRUE(form->InactivePane && form->InactivePane->HandleAllocated());
+    const int before = doc->PaneData->ActiveSecond;
+    TDragData data;
+    data.HasText = true;
+    data.Allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    const DWORD effect = zrv::platform::testing::DragOverWindow(form->InactivePane->Handle(), {POINT{20, 20}}, data, 0,
+                                                                zrv::platform::testing::TDragEnd::Leave, "{\\rtf1 x}");
+    EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE)) << "the pane itself takes nothing";
+    EXPECT_NE(doc->PaneData->ActiveSecond, before);
+    EXPECT_TRUE(ViewOf(*doc).Split);
+}
