@@ -9,6 +9,9 @@
 #include "document/Fragment.h"
 #include "document/Selection.h"
 #include "document/Undo.h"
+#include "editing/Paste.h"
+#include "formats/native/DocIO.h"
+#include "foundation/Memory.h"
 #include "editing/Hooks.h"
 #include "layout/Box.h"
 #include "layout/Caret.h"
@@ -1165,6 +1168,70 @@ TEST_F(DocFormTableDragTest, ARowsBottomBorderSetsAnAtLeastHeightOnlyWhenDragged
     EXPECT_NEAR(taller.bottom - taller.top, a1.bottom - a1.top + 40, 3);
     EXPECT_EQ(CellRect(Form, Doc, ParOf(Doc, u"A2")).bottom - CellRect(Form, Doc, ParOf(Doc, u"A2")).top,
               a1.bottom - a1.top) << "the other row keeps its height";
+}
+
+// The row heights the document writes, in row order ("\\trrh" values).
+std::vector<int32_t> WrittenRowHeights(TDoc& doc)
+{
+    TMemory rtf;
+    TDocRange all;
+    GetWholeDocRange(&doc, all);
+    EXPECT_TRUE(SaveRangeAsRtf(doc, all, rtf));
+    const std::string text(reinterpret_cast<const char*>(rtf.Data()), size_t(rtf.Length()));
+    std::vector<int32_t> out;
+    for (size_t at = text.find("\\trowd"); at != std::string::npos; at = text.find("\\trowd", at + 1)) {
+        const size_t end = text.find("\\cell", at);
+        const size_t h = text.find("\\trrh", at);
+        out.push_back(h < end ? std::stoi(text.substr(h + 5)) : 0);
+    }
+    return out;
+}
+
+// The size handle scales every column boundary from the table's left edge
+// and every row with a height setting, keeping its kind, never past the
+// page's text height; rows of automatic height stay automatic.
+TEST_F(DocFormTableDragTest, TheSizeHandleScalesColumnsAndSetHeightsWithinThePage)
+{
+    ASSERT_TRUE(Open(Write("sized.rtf", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs24 "
+                                        "\\trowd\\trleft720\\trrh400\\cellx2880\\cellx5040 \\pard\\intbl A1\\cell B1\\cell\\row "
+                                        "\\trowd\\trleft720\\trrh-300\\cellx2880\\cellx5040 \\pard\\intbl A2\\cell B2\\cell\\row "
+                                        "\\trowd\\trleft720\\cellx2880\\cellx5040 \\pard\\intbl A3\\cell B3\\cell\\row "
+                                        "\\pard After.\\par }")));
+    Doc = GetActiveDoc();
+    Settle();
+    const int32_t tablePar = ParOf(Doc, u"A1");
+    const int32_t limit = SectionTextHeight(*Doc, tablePar);
+    ASSERT_GT(limit, 1000);
+    ASSERT_EQ(WrittenRowHeights(*Doc), (std::vector<int32_t>{400, -300, 0}));
+    const struct {
+        const char* name;
+        double x, y;
+        int32_t a1Right, b3Right;
+        std::vector<int32_t> heights;
+    } cases[] = {
+        {"twice the size", 2.0, 2.0, 5040, 9360, {800, -600, 0}},
+        {"taller than the page stops at its text height", 0.5, 1000.0, 1800, 2880, {limit, -limit, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBorderRows rows;
+        CollectTableRows(*Doc, tablePar, rows);
+        ASSERT_EQ(rows.Rows.size(), 3u);
+        TBorderChange change;
+        change.Kind = 1;
+        change.XFactor = c.x;
+        change.YFactor = c.y;
+        const uint32_t before = GetLastOperationId(Doc);
+        ASSERT_TRUE(CommitBorderRows(*Doc, rows.Rows, change));
+        EXPECT_EQ(CountOperationsSince(Doc, before), 1);
+        EXPECT_EQ(Bounds(u"A1"), (std::pair<int32_t, int32_t>{720, c.a1Right}));
+        EXPECT_EQ(Bounds(u"B3").second, c.b3Right);
+        EXPECT_EQ(WrittenRowHeights(*Doc), c.heights);
+        UndoStep(Doc, true);
+        Settle();
+        EXPECT_EQ(Bounds(u"B1").second, 5040);
+        EXPECT_EQ(WrittenRowHeights(*Doc), (std::vector<int32_t>{400, -300, 0}));
+    }
 }
 
 TEST_F(DocFormTableDragTest, APressOnTheRowMarkerBelowTheTableAddsARow)
