@@ -156,9 +156,7 @@ void FocusDocument()
 std::u16string PanelPatternError()
 {
     const bool format = UseFindFormat && !FindFormat.Empty();
-    if (WS().FindText.empty()) {
-        if (WS().More && format)
-            return {};
+    if (WS().FindText.empty() && !(WS().More && format)) {
         if (!WS().More)
             return u"Please specify text to find.";
         if (UseFindFormat)
@@ -883,7 +881,7 @@ void FindPanelIdleStep()
         p.RestartResults();
         InvalidateMainUI();
     }
-    if (!PanelPatternError().empty() || WS().FindText.empty())
+    if (!PanelPatternError().empty())
         return;
     for (TDoc* doc : p.GetScopeDocuments()) {
         TSearchState& s = SearchStateOf(*doc);

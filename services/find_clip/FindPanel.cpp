@@ -5,6 +5,7 @@
 #include "document/Doc.h"
 #include "document/Fragment.h"
 #include "document/Selection.h"
+#include "services/find_clip/FindCommands.h"
 #include "platform/CharType.h"
 #include "platform/WinBase.h"
 
@@ -116,7 +117,9 @@ std::u16string MatchDisplayText(TDoc& doc, const TSearchPos& start, const TSearc
 
 std::u16string CheckPanelPattern(const std::u16string& text, bool wildcards)
 {
-    if (text.empty() || CompilePattern(FindPattern(), text, wildcards, pmFind))
+    // An empty text is compiled too: a format-only search must not run on
+    // the text part of an earlier pattern.
+    if (CompilePattern(FindPattern(), text, wildcards, pmFind))
         return {};
     std::u16string m = u"The \"Find what\" pattern is invalid.";
     if (!PatternErrorText.empty())
@@ -140,7 +143,8 @@ bool CollectFindResults(TDoc& doc, const std::u16string& text, bool wildcards)
         ResetFindResults(doc);
     if (s.PanelNextPar < 0)
         return true;
-    if (!CheckPanelPattern(text, wildcards).empty() || text.empty())
+    const bool formatOnly = FindWindowState().More && UseFindFormat && !FindFormat.Empty();
+    if ((text.empty() && !formatOnly) || !CheckPanelPattern(text, wildcards).empty())
         return false;
     const uint8_t keptFlags = FindOptionFlags;
     FindOptionFlags &= uint8_t(~foBackwards);

@@ -169,4 +169,28 @@ TEST_F(FindPanelTest, CollapsedPartsAreAnnouncedAndReachable)
     EXPECT_FALSE(HasSelection(*Doc));
 }
 
+// With no text but a format in the More state, the panel lists the runs in
+// that format.
+TEST_F(FindPanelTest, AFormatOnlySearchListsTheFormattedRuns)
+{
+    ASSERT_TRUE(Open(Write("bold.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Serif;}}\\f0 plain {\\b bold} plain "
+                                       "and {\\b more}\\par}")));
+    Doc = GetActiveDoc();
+    UpdateMainUINow();
+    Settle();
+    Panel = GetFindPanel();
+    ASSERT_TRUE(Panel);
+    FindWindowState().More = 1;
+    UseFindFormat = true;
+    FindFormat.Clear();
+    FindFormat.Char[cpBold] = 1;
+    Search(u"");
+    const size_t found = SearchStateOf(*Doc).PanelResults.size();
+    const std::string caption = Utf16ToUtf8(Panel->Summary->Caption());
+    UseFindFormat = false;
+    FindFormat.Clear();
+    EXPECT_EQ(found, 2u);
+    EXPECT_EQ(caption, "Results (2):");
+}
+
 } // namespace
