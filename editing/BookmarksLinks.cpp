@@ -22,6 +22,7 @@
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
 #include "foundation/Shell.h"
+#include "foundation/Sounds.h"
 #include "document/HyperlinkFormat.h"
 #include "document/ParQueries.h"
 #include "document/Styles.h"
@@ -235,6 +236,7 @@ void FollowHyperlink(TDoc& doc, TField* link)
             GoToBookmark(doc, bookmark, false, link);
         return;
     }
+    PlayEventSound(10140);
     if (!IsUrlLike(address) || address.find(u"file://") != std::u16string::npos) {
         // A file named relative to the document is found beside it.
         std::u16string target = address;

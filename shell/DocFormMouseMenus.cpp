@@ -16,6 +16,7 @@
 #include "document/Shapes.h"
 #include "document/Tables.h"
 #include "document/Undo.h"
+#include "editing/Bookmarks.h"
 #include "editing/EditPositions.h"
 #include "editing/Editing.h"
 #include "foundation/Lists.h"
@@ -279,25 +280,15 @@ void FollowFieldLink(TDoc& doc, TField* field)
 {
     if (!field)
         return;
-    auto goToBookmark = [&](const std::u16string& name) {
-        RebuildFieldIndex(doc);
-        if (TField* b = FindBookmark(doc, name)) {
-            PlaceCaret(doc, GetFieldRange(doc, *b).Start);
-            ScrollToCaret(doc, smUpperHalf);
-        }
-    };
+    // Links and references go through the document, which keeps the
+    // history Back and Forward walk.
     if (field->FieldType == ftHyperlink) {
-        std::u16string address, sub, tip;
-        ParseHyperlinkInstruction(field->Text, address, sub, &tip);
-        if (!address.empty())
-            OpenLinkTarget(address);
-        else if (!sub.empty())
-            goToBookmark(sub);
+        FollowHyperlink(doc, field);
     } else if (field->FieldType == ftPageRef || field->FieldType == ftRef) {
         bool h = false, p = false;
         std::u16string name;
         ParseRefInstruction(field->Text, &h, &p, name);
-        goToBookmark(name);
+        GoToBookmark(doc, name, false, field);
     } else if (field->FieldType == ftNoteRef) {
         if (TField* ref = field->FindNoteRefTarget(doc))
             if (TField* body = ref->Partner) {

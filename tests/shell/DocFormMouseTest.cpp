@@ -4,6 +4,7 @@
 #include "document/FieldIndex.h"
 #include "document/Navigation.h"
 #include "document/Par.h"
+#include "editing/Bookmarks.h"
 #include "layout/ParLines.h"
 #include "shell/ShellHooks.h"
 #include "document/Fragment.h"
@@ -369,6 +370,10 @@ TEST_F(DocFormMouseTest, ALinkIsFollowedOnReleaseOnlyWhenTheMouseStayed)
     Click(link, MK_CONTROL);
     EXPECT_EQ(Doc->Caret.Par, 2);
     EXPECT_EQ(Doc->Caret.Offset, 10);
+    // The followed link is in the history: Back returns to it.
+    ASSERT_TRUE(CanGoLinkBack(*Doc));
+    LinkHistoryBack(*Doc);
+    EXPECT_EQ(Doc->Caret.Par, 3);
 }
 
 TEST_F(DocFormMouseTest, CursorFollowsWhatIsUnderTheMouse)
