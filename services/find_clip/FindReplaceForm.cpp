@@ -17,6 +17,7 @@
 #include "foundation/Units.h"
 #include "platform/Input.h"
 #include "services/find_clip/FindCommands.h"
+#include "services/find_clip/MakeControl.h"
 #include "services/find_clip/SavedSearches.h"
 
 TFindWindowServices FindWindowServices;
@@ -47,11 +48,8 @@ int S(int v) { return ScaleByUIFont(v); }
 template <class T>
 T* Make(TWinControl* parent, const std::u16string& caption, int x, int y, int w, int h)
 {
-    auto* c = new T(parent->GetParentForm() ? static_cast<TComponent*>(parent->GetParentForm()) : parent);
-    c->SetParent(parent);
+    T* c = MakeControl<T>(parent, caption);
     c->SetBounds(S(x), S(y), S(w), S(h));
-    if (!caption.empty())
-        c->SetCaption(caption);
     return c;
 }
 
