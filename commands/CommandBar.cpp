@@ -75,6 +75,11 @@ const int kZoomPercents[] = {500, 250, 200, 150, 100, 75, 50, 25, 10};
 
 } // namespace
 
+std::u16string HalfPointsText(int32_t half)
+{
+    return half % 2 ? Format(u"%d.5", {half / 2}) : Format(u"%d", {half / 2});
+}
+
 int32_t ToolButtonColor(int32_t id)
 {
     const bool highlight = id == cmHighlight;
@@ -146,9 +151,13 @@ const std::vector<uint32_t>& TCommandBarButton::Picture()
                          uint64_t(Hovered) << 27 | uint64_t(Pressed) << 28 | uint64_t(menuOpen) << 29 |
                          uint64_t(brightness) << 30 | uint64_t(colors.BarColor) << 33 | uint64_t(colors.Dark) << 57 |
                          uint64_t(m.ImageSize & 0x3F) << 58;
-    if (key == FPictureKey && FPicture.size() == size_t(w) * size_t(h))
+    const bool colorStrip = (Command == cmFontColor || Command == cmHighlight) && !IsArrowPart && enabled && !customizing;
+    const bool brushFrame = MouseToolMode == mtFormatBrush && !customizing && IsFormatBrushCommand(Command);
+    const uint64_t key2 = uint64_t(uint32_t(colorStrip ? ToolButtonColor(Command) : 0)) | uint64_t(brushFrame) << 32;
+    if (key == FPictureKey && key2 == FPictureKey2 && FPicture.size() == size_t(w) * size_t(h))
         return FPicture;
     FPictureKey = key;
+    FPictureKey2 = key2;
     FPicture.assign(size_t(std::max(0, w)) * size_t(std::max(0, h)), 0xFFFFFF);
     if (w <= 0 || h <= 0)
         return FPicture;
@@ -187,7 +196,7 @@ const std::vector<uint32_t>& TCommandBarButton::Picture()
     ps.ThinLine = m.ThinLine;
     ProcessButtonPixels(FPicture.data(), w, h, w, ps, colors);
     // 3. The colour strip of the font colour and highlight buttons.
-    if ((Command == cmFontColor || Command == cmHighlight) && !IsArrowPart && enabled && !customizing) {
+    if (colorStrip) {
         const int size = m.ImageSize, ox = (w - size) / 2, oy = (h - size) / 2;
         const RECT strip{ox + size * 2 / 24, oy + size * 18 / 24, ox + size * 22 / 24, oy + size * 22 / 24};
         const int32_t color = ToolButtonColor(Command);
@@ -206,12 +215,10 @@ const std::vector<uint32_t>& TCommandBarButton::Picture()
         }
     }
     // 4. Format Brush commands carry a double red frame.
-    bool brushFrame = false;
-    if (MouseToolMode == mtFormatBrush && !customizing && IsFormatBrushCommand(Command)) {
+    if (brushFrame) {
         FrameBuffer(FPicture, w, h, RECT{0, 0, w, h}, 0xFF0000, m.ThinLine);
         FrameBuffer(FPicture, w, h, RECT{2 * m.ThinLine, 2 * m.ThinLine, w - 2 * m.ThinLine, h - 2 * m.ThinLine},
                     0xFF0000, m.ThinLine);
-        brushFrame = true;
     }
     // 5. The hot frame.
     if (HotFrame) {
@@ -396,6 +403,7 @@ void TCommandBar::FillButtons(std::span<const int32_t> list, size_t start, uint3
                         c->SetItemIndex(0);
                     } else if (manager) {
                         c->OnSelect = [manager, c](TObject*) { manager->ComboInput(c); };
+                        AttachComboPreview(c);
                         c->OnKeyDown = [manager, c](TObject*, WORD& key, TShiftState) {
                             if (manager->ComboKey(c, key))
                                 key = 0;
@@ -547,6 +555,11 @@ void TCommandBar::UpdateButtonStates()
                         names.push_back(doc->StyleList->Style(s)->Name);
                     if (names != k->Items())
                         k->SetItems(names);
+                    // The selection's one style (the brush's in its mode).
+                    const TParFormat& par = CommandFormats(cmSetStyle).Par;
+                    const int32_t style = IsParAttrUndefined(par, ppStyle) ? -1 : GetParAttr(par, ppStyle);
+                    if (style >= 0 && style < int32_t(names.size()))
+                        text = names[size_t(style)];
                 }
                 break;
             }
@@ -559,6 +572,15 @@ void TCommandBar::UpdateButtonStates()
                 }
                 continue;
             case cmSetFont: {
+                if (FontManager && (k->Count() == 0 || k->Tag != intptr_t(FontsGeneration))) {
+                    std::vector<std::pair<std::u16string, TRegFont*>> fonts;
+                    FontManager->FillFontList(fonts);
+                    std::vector<std::u16string> names;
+                    for (const auto& f : fonts)
+                        names.push_back(f.first);
+                    k->SetItems(names);
+                    k->Tag = intptr_t(FontsGeneration);
+                }
                 const TCommandFormats& f = CommandFormats(cmSetFont);
                 if (f.Char[cpFont] != PropUndefined)
                     if (TRegFont* font = RegFontOfHandle(f.Char[cpFont]))
@@ -566,17 +588,15 @@ void TCommandBar::UpdateButtonStates()
                 break;
             }
             case cmSetFontSize: {
-                if (k->Count() == 0) {
-                    std::vector<std::u16string> items;
-                    for (int s : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
-                        items.push_back(Format(u"%d", {s}));
+                std::vector<std::u16string> items;
+                if (const TGeneralOptions* g = LiveOptions().General)
+                    for (int32_t half : g->FontSizes)
+                        items.push_back(HalfPointsText(half));
+                if (items != k->Items())
                     k->SetItems(items);
-                }
                 const TCommandFormats& f = CommandFormats(cmSetFontSize);
-                if (f.Char[cpSize] != PropUndefined) {
-                    const int32_t half = f.Char[cpSize];
-                    text = half % 2 ? Format(u"%d.5", {half / 2}) : Format(u"%d", {half / 2});
-                }
+                if (f.Char[cpSize] != PropUndefined)
+                    text = HalfPointsText(f.Char[cpSize]);
                 break;
             }
             default: continue;

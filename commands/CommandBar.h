@@ -58,6 +58,8 @@ protected:
 private:
     std::vector<uint32_t> FPicture;
     uint64_t FPictureKey = ~uint64_t(0);
+    // The colour strip and the brush frame, which the state key does not hold.
+    uint64_t FPictureKey2 = ~uint64_t(0);
 };
 
 class TCommandBarComboBox : public TAdvComboBox {
@@ -153,5 +155,7 @@ bool ToolbarCustomizing();
 // The colour the font colour (705) or highlight (704) button applies: the
 // Format Brush's while it is on; -1 for no highlight.
 int32_t ToolButtonColor(int32_t id);
+// A size in points as the font-size box shows it ("10", "10.5").
+std::u16string HalfPointsText(int32_t half);
 // The tooltip text of a command for a tooltip mode.
 std::u16string ToolbarTooltip(int32_t command, uint8_t mode);

@@ -2,6 +2,7 @@
 // through the options holder, and the slots the toolbars answer.
 #include "commands/Toolbars.h"
 
+#include "commands/BandHooks.h"
 #include "commands/Command.h"
 #include "commands/CommandBar.h"
 #include "commands/CommandHooks.h"
@@ -63,7 +64,46 @@ void RunToolbarOption(int32_t id)
     ApplyToolbarLayout();
 }
 
+// Every button of the band, its pop-ups' included.
+template <class F> void ForEachBandButton(F f)
+{
+    TCommandBarBand* band = GetCommandBarBand();
+    if (!band)
+        return;
+    for (TCommandBar* bar : band->Bars)
+        for (TCommandBar* b = bar; b; b = b == bar ? bar->OverflowBar() : nullptr)
+            for (TCommandBarButton* button : b->Buttons())
+                f(*button);
+}
+
 } // namespace
+
+bool DropDownZoomBox()
+{
+    TCommandBarBand* band = GetCommandBarBand();
+    if (!band || !(band->Visible() || IsToolbarAutoHide()) || !band->ClickToolbarCommand(cmSetZoom))
+        return false;
+    // The box the band just focused: the first on a shown bar.
+    for (int i = 0; i < 32; ++i) {
+        TCommandBar* bar = band->Bars[size_t(i)];
+        if (!bar || !(band->VisibleBars >> i & 1))
+            continue;
+        for (TCommandBar* b = bar; b; b = b == bar ? bar->OverflowBar() : nullptr)
+            if (auto* combo = dynamic_cast<TCommandBarComboBox*>(b->FindCommandControl(cmSetZoom))) {
+                combo->DropDown();
+                return true;
+            }
+    }
+    return true;
+}
+
+void RefreshColorAndBrushButtons()
+{
+    ForEachBandButton([](TCommandBarButton& b) {
+        if (b.Command == cmHighlight || b.Command == cmFontColor || IsFormatBrushCommand(b.Command))
+            b.Invalidate();
+    });
+}
 
 void ApplyToolbarLayout()
 {
@@ -111,13 +151,13 @@ void InstallToolbars()
         if (TCommandBarBand* band = GetCommandBarBand()) {
             band->Invalidate();
             for (TCommandBar* bar : band->Bars)
-                if (bar) {
+                if (bar)
                     bar->Invalidate();
-                    for (TCommandBarButton* b : bar->Buttons())
-                        b->Invalidate();
-                }
+            ForEachBandButton([](TCommandBarButton& b) { b.Invalidate(); });
         }
     };
+    BandHooks().DropDownZoomBox = DropDownZoomBox;
+    BandHooks().RefreshDropDowns = RefreshColorAndBrushButtons;
     ColorModeHooks().OldToolbarBackground = []() -> COLORREF {
         TToolbarManager* m = GetToolbarManager();
         return m ? COLORREF(m->GetActiveSettings().LegacyColor) : 0xFFFFFF;

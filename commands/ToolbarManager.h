@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands/ToolbarSettings.h"
+#include "platform/WinTypes.h"
 
 class TPopupMenu;
 class TCommandBarButton;
@@ -19,6 +20,8 @@ class TGridPopup;
 class TDoc;
 
 class TBitmap;
+class TComboBoxHint;
+class TStyle;
 
 // A table document of the quick-tables folder, as last seen, with its preview.
 struct TQuickTable {
@@ -69,7 +72,19 @@ public:
     void ComboInput(TCommandBarComboBox* combo);
     // Enter applies, Esc leaves; true when the key was taken.
     bool ComboKey(TCommandBarComboBox* combo, uint16_t key);
+    // The preview of the style, font and font-size lists: the item at index
+    // (a null dc only sizes the pop-up).
+    void DrawComboPreview(TComboBoxHint& hint, HDC dc, int index);
 };
+
+// With previews on, the style, font and font-size boxes get their preview
+// pop-up beside the open list.
+void AttachComboPreview(TCommandBarComboBox* combo);
+
+class TFormatPalette;
+// A palette item's name with its hot key, on the window colour.
+void DrawPaletteItemName(TFormatPalette& palette, int item, HDC dc, const RECT& rect, bool hot);
+std::u16string PaletteItemText(const TFormatPalette& palette, int item);
 
 // What the toolbars ask of the shell; each slot starts doing nothing.
 struct TToolbarServices {
@@ -77,6 +92,13 @@ struct TToolbarServices {
     void (*FocusActiveDocument)() = [] {};
     // Shows the auto-hidden band at once (a keyboard command acts through it).
     void (*ShowAutoHiddenBand)() = [] {};
+    // A style's sample as the Styles panel draws it, width x height on back
+    // (the caller frees it); null: the style list's preview shows the name plainly.
+    HBITMAP (*RenderStyleSample)(TDoc& doc, const TStyle& style, int width, int height, COLORREF back) =
+        [](TDoc&, const TStyle&, int, int, COLORREF) -> HBITMAP { return nullptr; };
+    // A Format Palette item as the palette panel draws it (marked while the
+    // brush holds it, framed when hot); default: its name on the window colour.
+    void (*DrawPaletteItem)(TFormatPalette& palette, int item, HDC dc, const RECT& rect, bool hot) = DrawPaletteItemName;
 };
 TToolbarServices& ToolbarServices();
 

@@ -259,6 +259,10 @@ void TFormatPalManager::MoveSelected(int delta)
 
 void InstallFormatPalettePanel()
 {
+    // The toolbar's drop-down of the Format Brush shows the items as the panel does.
+    ToolbarServices().DrawPaletteItem = [](TFormatPalette& p, int item, HDC dc, const RECT& r, bool hot) {
+        DrawPaletteItem(p, item, dc, r, 1, true, MouseToolMode == mtFormatBrush && p.IsInBrush(item), hot);
+    };
     TBoardToolClass& tool = BoardToolClass(ctFormatPalette);
     tool.Create = [](TWinControl* host) -> TWinControl* {
         auto* panel = new TFormatPalManager(GetMainForm2() ? static_cast<TComponent*>(GetMainForm2()) : host);

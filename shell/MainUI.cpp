@@ -31,6 +31,7 @@
 #include "resources/CommandIds.h"
 #include "commands/ToolbarBand.h"
 #include "commands/ToolbarManager.h"
+#include "shell/StylesPanel.h"
 #include "commands/FileBandHooks.h"
 #include "commands/Menus.h"
 #include "foundation/MenuRes.h"
@@ -594,6 +595,7 @@ void InstallMainUI()
         InvalidateMainUI();
         UpdateMainUINow();
     };
+    ToolbarServices().RenderStyleSample = RenderStyleSample;
     ToolbarServices().FocusActiveDocument = [] {
         if (TDoc* doc = GetActiveDoc())
             if (TDocForm* f = FormOf(doc)) {

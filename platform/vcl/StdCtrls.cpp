@@ -1,5 +1,7 @@
 #include "platform/vcl/StdCtrls.h"
 
+#include <QAbstractItemView>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -16,8 +18,10 @@
 #include <QTextBlock>
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "platform/DC.h"
+#include "platform/vcl/ComboList.h"
 #include "platform/GuiInternal.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/ListColumns.h"
@@ -775,11 +779,30 @@ TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner)
 
 namespace {
 
+// Kept beside the boxes so that hooks set before a box has its widget hold.
+std::unordered_map<const TComboBox*, TComboListHooks>& ListHooks()
+{
+    static std::unordered_map<const TComboBox*, TComboListHooks> hooks;
+    return hooks;
+}
+
+const TComboListHooks* ListHooksOf(const TComboBox* combo)
+{
+    auto it = ListHooks().find(combo);
+    return it == ListHooks().end() ? nullptr : &it->second;
+}
+
 class ComboWidget : public QComboBox {
 public:
     using QComboBox::QComboBox;
+    ~ComboWidget() override
+    {
+        if (owner)
+            ListHooks().erase(owner);
+    }
     std::function<void()> onPopup, onHide;
     TComboBox* owner = nullptr;
+    bool listShown = false;
     void showPopup() override
     {
         if (onPopup)
@@ -787,6 +810,9 @@ public:
         if (owner && owner->OwnDropDown)
             return;
         QComboBox::showPopup();
+        listShown = view()->isVisible();
+        if (const TComboListHooks* h = ListHooksOf(owner); listShown && h && h->Opened)
+            h->Opened();
     }
     void paintEvent(QPaintEvent* e) override
     {
@@ -811,10 +837,54 @@ public:
     void hidePopup() override
     {
         QComboBox::hidePopup();
+        if (listShown) {
+            listShown = false;
+            if (const TComboListHooks* h = ListHooksOf(owner); h && h->Closed)
+                h->Closed();
+        }
         if (onHide)
             onHide();
     }
 };
+}
+
+void SetComboListHooks(TComboBox& combo, TComboListHooks hooks)
+{
+    if (!hooks.Opened && !hooks.Highlighted && !hooks.Closed)
+        ListHooks().erase(&combo);
+    else
+        ListHooks()[&combo] = std::move(hooks);
+}
+
+RECT ComboListRect(const TComboBox& combo)
+{
+    auto* c = dynamic_cast<ComboWidget*>(Q<QComboBox>(&combo));
+    if (!c || !c->listShown || !c->view()->isVisible())
+        return RECT{};
+    const QRect g = c->view()->window()->frameGeometry();
+    return RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+}
+
+int ComboListHighlight(const TComboBox& combo)
+{
+    auto* c = dynamic_cast<ComboWidget*>(Q<QComboBox>(&combo));
+    if (!c || !c->listShown)
+        return -1;
+    const QModelIndex i = c->view()->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+void HighlightComboItem(TComboBox& combo, int index)
+{
+    auto* c = dynamic_cast<ComboWidget*>(Q<QComboBox>(&combo));
+    if (c && c->listShown && index >= 0 && index < c->count())
+        c->view()->setCurrentIndex(c->model()->index(index, c->modelColumn()));
+}
+
+void CloseComboList(TComboBox& combo)
+{
+    if (auto* c = dynamic_cast<ComboWidget*>(Q<QComboBox>(&combo)); c && c->listShown)
+        c->hidePopup();
 }
 
 void TComboBox::CreateHosted()
@@ -836,6 +906,10 @@ void TComboBox::CreateHosted()
         if (OnCloseUp)
             OnCloseUp(this);
     };
+    QObject::connect(c, &QComboBox::highlighted, [this, c](int i) {
+        if (const TComboListHooks* h = ListHooksOf(this); h && h->Highlighted && c->listShown)
+            h->Highlighted(i);
+    });
     QObject::connect(c, QOverload<int>::of(&QComboBox::activated), [this, c](int i) {
         if (FUpdating)
             return;

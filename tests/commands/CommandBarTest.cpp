@@ -10,7 +10,10 @@
 #include "commands/ToolbarHints.h"
 #include "commands/ToolbarImages.h"
 #include "commands/ToolbarManager.h"
+#include "commands/Toolbars.h"
+#include "document/Selection.h"
 #include "foundation/Options.h"
+#include "platform/vcl/ComboList.h"
 #include "platform/GuiTesting.h"
 #include "platform/Input.h"
 #include "platform/vcl/Forms.h"
@@ -141,6 +144,33 @@ TEST_F(CommandBarTest, PaintedPixelsShowTheStates)
     EXPECT_EQ(g >> 16 & 0xFF, g & 0xFF);
 }
 
+TEST_F(CommandBarTest, TheColourStripAndTheBrushFrameFollowTheirValues)
+{
+    TCommandBar bar(nullptr);
+    const int32_t list[] = {cmFontColor, 12120};
+    bar.FillButtons(list, 0, 0, barFont, 1, 400);
+    TCommandBarButton* colour = bar.Buttons()[0];
+    TCommandBarButton* bold = bar.Buttons()[2];
+    ASSERT_EQ(colour->Command, cmFontColor);
+    ASSERT_EQ(bold->Command, 12120);
+    TGeneralOptions& g = *LiveOptions().General;
+    const COLORREF saved = g.FontCol;
+    const int s = ToolbarMetrics().ImageSize, w = colour->Width();
+    // A pixel inside the strip under the picture.
+    const size_t strip = size_t((colour->Height() - s) / 2 + s * 20 / 24) * size_t(w) + size_t(w / 2);
+    g.FontCol = RGB(255, 0, 0);
+    const uint32_t red = colour->Picture()[strip];
+    g.FontCol = RGB(0, 0, 255);
+    EXPECT_NE(colour->Picture()[strip], red);
+    g.FontCol = saved;
+    const std::vector<uint32_t> before = bold->Picture();
+    MouseToolMode = mtFormatBrush;
+    const uint32_t framed = bold->Picture()[0];
+    MouseToolMode = mtNone;
+    EXPECT_NE(framed, before[0]);
+    EXPECT_EQ(bold->Picture()[0], before[0]);
+}
+
 class BandTest : public CommandBarTest {
 protected:
     void SetUp() override
@@ -148,8 +178,7 @@ protected:
         CommandBarTest::SetUp();
         form = std::make_unique<TForm>(nullptr);
         form->SetBounds(0, 0, 800, 200);
-        band = new TCommandBarBand(form.get());
-        band->SetParent(form.get());
+        band = CreateCommandBarBand(form.get());
         band->SetBounds(0, 0, 400, 100);
         band->Clock = [this] { return now; };
         band->CreateBars();
@@ -291,6 +320,25 @@ TEST_F(BandTest, AKeyboardCommandShowsTheAutoHiddenBandBeforeActingThroughIt)
     KeepAutoHiddenBandShown() = false;
     view.Toolbars[0] = savedMode;
     ToolbarServices().ShowAutoHiddenBand = savedShow;
+}
+
+TEST_F(BandTest, TheZoomBoxDropsFromTheFirstShownBarHoldingIt)
+{
+    Fill(barFile, {100}, 100);
+    Fill(barView, {cmSetZoom}, 150);
+    band->VisibleBars = 1u << barFile;
+    band->Layout(true);
+    // On a hidden bar only: 6160 opens the Zoom dialog instead.
+    EXPECT_FALSE(DropDownZoomBox());
+    band->VisibleBars |= 1u << barView;
+    band->Layout(true);
+    auto* combo = dynamic_cast<TCommandBarComboBox*>(band->Bars[barView]->FindCommandControl(cmSetZoom));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_TRUE(DropDownZoomBox());
+    EXPECT_TRUE(combo->DroppedDown());
+    CloseComboList(*combo);
+    band->SetVisible(false);
+    EXPECT_FALSE(DropDownZoomBox());
 }
 
 TEST(AutoHideTest, TheBandShowsFromItsStripAndStaysWhileInUse)

@@ -19,6 +19,7 @@
 #include "commands/FileBandHooks.h"
 #include "commands/Menus.h"
 #include "commands/FontBand.h"
+#include "commands/FormatPalette.h"
 #include "commands/ObjectBand.h"
 #include "commands/ToolbarGallery.h"
 #include "commands/ToolbarManager.h"
@@ -30,6 +31,8 @@
 #include "editing/Sections.h"
 #include "editing/TableOps.h"
 #include "foundation/ColorPal.h"
+#include "foundation/ComboBoxHint.h"
+#include "foundation/Fonts.h"
 #include "foundation/DateTimeFormats.h"
 #include "foundation/Languages.h"
 #include "foundation/Options.h"
@@ -37,6 +40,7 @@
 #include "foundation/Units.h"
 #include "platform/Graphics.h"
 #include "platform/Unicode.h"
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "foundation/Imaging.h"
 #include "resources/CommandIds.h"
@@ -377,6 +381,87 @@ TEST_F(ToolbarPopupsTest, QuickTablesKeepTheirPreviewsUntilAFileChangesAndEndInM
     EXPECT_TRUE(m->RefreshQuickTables());
     o->ClipLibraryFolder = savedFolder;
     fs::remove_all(dir);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ToolbarPopupsTest, TheFormatBrushDropDownAppliesAnItemOrLoadsItIntoTheBrush)
+{
+    FreeFormatPalette();
+    TFormatPalette& palette = GetFormatPalette();
+    palette.LoadDefault();
+    TDoc* doc = Rtf({"plain words"});
+    Select(*doc, 0, 0, 5);
+    static int cells = 0;
+    static std::vector<std::u16string> extras;
+    TGridPopup::Shown = [](TGridPopup* g) {
+        cells = g->Count;
+        extras = g->Extras;
+        g->Choose(1); // the palette's item 2, italic
+    };
+    button->Command = cmFormatBrush;
+    GetToolbarManager()->DropGridPopup(button.get());
+    EXPECT_EQ(cells, palette.Count() - 1) << "every item but the first";
+    EXPECT_TRUE(extras.empty());
+    EXPECT_EQ(PropAt(*doc, cpItalic, 1), 1);
+    EXPECT_NE(PropAt(*doc, cpItalic, 7), 1);
+    EXPECT_NE(MouseToolMode, mtFormatBrush);
+
+    // Without a selection the brush takes the item.
+    Select(*doc, 0, 2, 2);
+    GetToolbarManager()->DropGridPopup(button.get());
+    EXPECT_EQ(MouseToolMode, mtFormatBrush);
+    EXPECT_TRUE(palette.IsInBrush(2));
+
+    palette.LoadFromText("not a palette");
+    TGridPopup::Shown = [](TGridPopup* g) {
+        cells = g->Count;
+        extras = g->Extras;
+        g->Choose(0);
+    };
+    GetToolbarManager()->DropGridPopup(button.get());
+    EXPECT_EQ(cells, 0);
+    EXPECT_EQ(extras, std::vector<std::u16string>{u"(Empty)"});
+    FreeFormatPalette();
+}
+
+TEST_F(ToolbarPopupsTest, TheFontPreviewShowsTheSampleOrSaysTheFontIsMissing)
+{
+    EnsureFontManager();
+    std::u16string installed;
+    for (const TRegFont* f : FontRegistry)
+        if (f->Installed && !f->Symbol) {
+            installed = f->Name;
+            break;
+        }
+    ASSERT_FALSE(installed.empty());
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 300, 100);
+    auto* combo = new TCommandBarComboBox(&form);
+    combo->Command = cmSetFont;
+    combo->SetParent(&form);
+    combo->SetItems({installed, u"No Such Font Here"});
+    GetToolbarManager()->GetActiveSettings().ShowPreviews = true;
+    TComboBoxHint hint(
+        combo, [](TComboBoxHint& h, HDC dc, int index) { GetToolbarManager()->DrawComboPreview(h, dc, index); }, 50,
+        230);
+    Rtf({"abc"});
+    hint.ItemHighlighted(0);
+    const int sampleWidth = hint.Width();
+    EXPECT_GE(hint.Height(), 50);
+    hint.ItemHighlighted(1);
+    // "The "No Such Font Here" font is unavailable on this system" needs more room.
+    EXPECT_GT(hint.Width(), sampleWidth);
+    EXPECT_GT(hint.Width(), 230);
+    // Without previews the pop-up is left as it is.
+    GetToolbarManager()->GetActiveSettings().ShowPreviews = false;
+    TComboBoxHint plain(
+        combo, [](TComboBoxHint& h, HDC dc, int index) { GetToolbarManager()->DrawComboPreview(h, dc, index); }, 50,
+        230);
+    plain.ItemHighlighted(1);
+    EXPECT_EQ(plain.Width(), 230);
 }
 
 } // namespace
