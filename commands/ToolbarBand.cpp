@@ -83,7 +83,7 @@ uint32_t TCommandBarBand::Now() const { return Clock ? Clock() : GetTicks(); }
 void TCommandBarBand::CreateBars()
 {
     for (int b = 0; b < 32; ++b) {
-        if (Bars[size_t(b)] || b == barDocument)
+        if (Bars[size_t(b)])
             continue;
         auto* bar = new TCommandBar(this);
         bar->BarIndex = b;

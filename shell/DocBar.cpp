@@ -4,6 +4,11 @@
 
 #include <unicode/uchar.h>
 
+#include "commands/CommandBar.h"
+#include "commands/ToolbarBand.h"
+#include "commands/ToolbarImages.h"
+#include "commands/ToolbarManager.h"
+#include "commands/ToolbarSettings.h"
 #include "document/Doc.h"
 #include "foundation/ColorModes.h"
 #include "foundation/Colors.h"
@@ -29,6 +34,7 @@ namespace {
 
 TDocBarMetrics g_metrics;
 TDocBar* g_docBar = nullptr;
+TDocBar* g_secondaryDocBar = nullptr;
 
 int32_t CeilDiv(int32_t a, int32_t b) { return b > 0 ? (a + b - 1) / b : 0; }
 
@@ -170,12 +176,37 @@ const TDocBarMetrics& DocBarMetrics() { return g_metrics; }
 void ScaleDocBarMetrics(int dpi)
 {
     auto s = [dpi](int v) { return v * dpi / 96; };
-    g_metrics = TDocBarMetrics{s(26), s(80), s(60), s(160), s(32), s(35), s(2)};
+    g_metrics = TDocBarMetrics{s(26), s(80), s(60), s(160), s(32), s(35), s(2), s(120)};
+}
+
+// Embedded: rows of toolbar-high buttons, as many a row as 120 pixels each
+// allow, sharing the width; what does not fit is left to the second bar.
+TDocBarLayout LayoutEmbedded(const TDocBarLayoutInput& in)
+{
+    const TDocBarMetrics& m = DocBarMetrics();
+    TDocBarLayout out;
+    const int32_t n = std::max(0, in.Count);
+    out.Buttons.assign(size_t(n), RECT{0, 0, 0, 0});
+    const int32_t p = std::max(1, in.Width / std::max(1, m.EmbeddedWidth));
+    const int32_t c = std::max(1, (in.Width + 2 - 2 * in.Spacing) / p);
+    const int32_t skip = std::clamp(in.Skip, 0, n);
+    const int32_t shown = std::min(n - skip, std::max(1, in.Rows) * p);
+    out.ButtonWidth = c;
+    out.PerRow = p;
+    out.First = skip;
+    out.VisibleCount = shown;
+    out.CaptionWidth = std::max(0, c - m.CaptionMargin);
+    for (int32_t k = 0; k < shown; ++k) {
+        const int32_t x = c * (k % p), y = (k / p) * (in.ButtonHeight + in.Spacing);
+        out.Buttons[size_t(skip + k)] = RECT{x, y, x + c, y + in.ButtonHeight};
+    }
+    return out;
 }
 
 TDocBarLayout LayoutDocBar(const TDocBarLayoutInput& in)
 {
     switch (in.Position) {
+    case dbpEmbedded: return LayoutEmbedded(in);
     case dbpLeft:
     case dbpRight:
         if (in.Vertical)
@@ -233,6 +264,8 @@ TDocBar::~TDocBar()
 {
     if (g_docBar == this)
         g_docBar = nullptr;
+    if (g_secondaryDocBar == this)
+        g_secondaryDocBar = nullptr;
 }
 
 int32_t TDocBar::FindButton(const TDoc* doc) const
@@ -288,7 +321,15 @@ void TDocBar::Arrange(bool keepActiveVisible)
     in.Height = ClientHeight();
     in.First = First;
     in.Active = ActiveIndex;
-    in.Position = Position == dbpEmbedded ? uint8_t(dbpTop) : Position;
+    in.Position = Position;
+    if (Position == dbpEmbedded) {
+        const TToolbarMetrics& m = ToolbarMetrics();
+        in.ButtonHeight = m.ButtonPixels;
+        in.Spacing = m.ButtonGap;
+        if (Secondary)
+            if (TDocBar* primary = GetDocBar())
+                in.Skip = primary->Layout.VisibleCount;
+    }
     in.Vertical = !(LiveOptions().View->Flags & vfDocBarNotVertical);
     in.Centered = (LiveOptions().View->Flags & vfDocBarCentered) != 0;
     in.KeepActiveVisible = keepActiveVisible;
@@ -476,6 +517,10 @@ void TDocBar::MouseDown(int button, TShiftState shift, POINT p)
 void TDocBar::MouseMove(TShiftState shift, POINT p)
 {
     (void)shift;
+    // Inside the toolbars the band's timer opens the drop-down with the rest.
+    if (Position == dbpEmbedded)
+        if (TCommandBarBand* band = GetCommandBarBand())
+            band->WakeTimer();
     if (FResizing) {
         const int32_t fromOuter = Position == dbpTop ? p.y : ClientHeight() - p.y;
         const int32_t rows = std::clamp((fromOuter - 4) / DocBarMetrics().RowHeight, 1, 5);
@@ -725,6 +770,77 @@ void CreateDocBar(TWinControl* mainForm)
     g_docBar->SetParent(mainForm);
 }
 
+bool DocBarWanted()
+{
+    const TViewOptions& v = *LiveOptions().View;
+    TDocDispatcher* d = GetDocDispatcher();
+    const size_t open = d ? d->OpenDocs.size() : 0;
+    const bool fullScreenOk = !IsFullScreen() || (v.FSGUI & 0x20);
+    return v.DocBar[0] && (!(v.Flags & vfDocBarHideSingle) || open > 1 || UiCustomizingToolbars()) && fullScreenOk &&
+           GetActiveDoc();
+}
+
+TDocBar* GetSecondaryDocBar() { return g_secondaryDocBar; }
+
+namespace {
+
+// The band's document bar when the bar is to sit in it and the band shows it.
+TCommandBar* EmbeddingHost()
+{
+    TCommandBarBand* band = GetCommandBarBand();
+    if (!band || !band->Visible() || !(band->VisibleBars >> barDocument & 1))
+        return nullptr;
+    return band->Bars[size_t(barDocument)];
+}
+
+void Reparent(TDocBar* bar, TWinControl* parent)
+{
+    if (bar->Parent() != parent) {
+        bar->SetParent(parent);
+        bar->RebuildPending = true;
+    }
+}
+
+// The documents the embedded bar left out go to the second bar in the
+// drop-down of the band's document bar; with none left it is folded away.
+void UpdateSecondaryDocBar(TDocBar& primary, TCommandBar& host)
+{
+    TCommandBar* inner = host.OverflowBar();
+    const int32_t rest = int32_t(primary.Buttons.size()) - primary.Layout.VisibleCount;
+    TDocBar* second = g_secondaryDocBar;
+    if (!inner || rest <= 0) {
+        if (second) {
+            second->SetVisible(false);
+            second->SetParent(nullptr);
+        }
+        if (inner && inner->ControlCount() == 0)
+            inner->SetBounds(inner->Left(), inner->Top(), inner->Width(), 0);
+        return;
+    }
+    if (!second) {
+        second = g_secondaryDocBar = new TDocBar(primary.Owner());
+        second->Secondary = true;
+        second->Position = dbpEmbedded;
+        second->PopupMenu = primary.PopupMenu;
+    }
+    Reparent(second, inner);
+    const TToolbarMetrics& m = ToolbarMetrics();
+    const int32_t perRow = std::max(1, primary.Layout.PerRow);
+    const int32_t most = std::max(1, std::min(15, GetSystemMetrics(SM_CYSCREEN) / 2 / (m.ButtonPixels + m.ButtonGap)));
+    const int32_t rows = std::min(most, (rest + perRow - 1) / perRow);
+    const int32_t height = rows * (m.ButtonPixels + m.ButtonGap) + m.ButtonGap;
+    inner->SetBounds(inner->Left(), inner->Top(), host.Width(), height);
+    second->Buttons = primary.Buttons;
+    second->Rows = rows;
+    second->ActiveIndex = primary.ActiveIndex;
+    second->SetBounds(2, m.ButtonGap, host.Width() - 4, height - m.ButtonGap);
+    second->Arrange(false);
+    second->SetVisible(true);
+    second->Invalidate();
+}
+
+} // namespace
+
 void UpdateDocBar()
 {
     TDocBar* bar = g_docBar;
@@ -733,10 +849,7 @@ void UpdateDocBar()
     TViewOptions& v = *LiveOptions().View;
     NormaliseDocBarSettings(v.DocBar);
     TDocDispatcher* d = GetDocDispatcher();
-    const size_t open = d ? d->OpenDocs.size() : 0;
-    const bool fullScreenOk = !IsFullScreen() || (v.FSGUI & 0x20);
-    const bool show = v.DocBar[0] && (!(v.Flags & vfDocBarHideSingle) || open > 1 || UiCustomizingToolbars()) &&
-                      fullScreenOk && GetActiveDoc();
+    const bool show = DocBarWanted();
     if (d) {
         std::vector<TDoc*>& sel = d->SelectedDocs;
         sel.erase(std::remove_if(sel.begin(), sel.end(),
@@ -745,22 +858,45 @@ void UpdateDocBar()
                                  }),
                   sel.end());
     }
+    TCommandBar* host = v.DocBar[1] == dbpEmbedded && show ? EmbeddingHost() : nullptr;
+    if (!host && g_secondaryDocBar && g_secondaryDocBar->Parent()) {
+        g_secondaryDocBar->SetVisible(false);
+        g_secondaryDocBar->SetParent(nullptr);
+    }
     if (!show) {
         bar->SetVisible(false);
         return;
     }
-    // No tool band exists to embed the bar in: it docks at the top instead.
-    const uint8_t position = v.DocBar[1] == dbpEmbedded ? uint8_t(dbpTop) : v.DocBar[1];
-    const TAlign align = position == dbpTop ? alTop : position == dbpBottom ? alBottom : position == dbpLeft ? alLeft : alRight;
-    const bool alignChanged = bar->Align != align || bar->Position != v.DocBar[1] || bar->Rows != v.DocBar[2];
-    bar->Position = v.DocBar[1];
-    bar->Rows = v.DocBar[2];
-    bar->Align = align;
-    if (position == dbpTop || position == dbpBottom)
-        bar->SetHeight(bar->Thickness());
-    else
-        bar->SetWidth(bar->Thickness());
-    bool changed = alignChanged || bar->RebuildPending;
+    bool changed = false;
+    if (host) {
+        // Inside the toolbars, inset by 2, as many rows as the bars have.
+        Reparent(bar, host);
+        TToolbarManager* manager = GetToolbarManager();
+        const int32_t rows = manager ? std::max<int32_t>(1, manager->GetActiveSettings().CommandRows) : 1;
+        changed = changed || bar->Position != dbpEmbedded || bar->Rows != rows || bar->Align != alNone;
+        bar->Align = alNone;
+        bar->Position = dbpEmbedded;
+        bar->Rows = rows;
+        bar->SetBounds(2, 2, std::max(0, host->Width() - 4), std::max(0, host->Height() - 4));
+    } else {
+        Reparent(bar, static_cast<TWinControl*>(bar->Owner()));
+        // Without a tool band to embed it in, the bar docks at the top.
+        const uint8_t position = v.DocBar[1] == dbpEmbedded ? uint8_t(dbpTop) : v.DocBar[1];
+        const TAlign align = position == dbpTop      ? alTop
+                             : position == dbpBottom ? alBottom
+                             : position == dbpLeft   ? alLeft
+                                                     : alRight;
+        const bool alignChanged = bar->Align != align || bar->Position != position || bar->Rows != v.DocBar[2];
+        bar->Position = position;
+        bar->Rows = v.DocBar[2];
+        bar->Align = align;
+        if (position == dbpTop || position == dbpBottom)
+            bar->SetHeight(bar->Thickness());
+        else
+            bar->SetWidth(bar->Thickness());
+        changed = alignChanged;
+    }
+    changed = changed || bar->RebuildPending;
     if (!changed && d) {
         // A document opened, closed or renamed since the last pass.
         changed = bar->Buttons.size() != d->OpenDocs.size();
@@ -774,4 +910,6 @@ void UpdateDocBar()
         bar->SelectDocument(GetActiveDoc(), true);
     bar->SetVisible(true);
     bar->Invalidate();
+    if (host)
+        UpdateSecondaryDocBar(*bar, *host);
 }

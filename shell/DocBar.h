@@ -27,6 +27,7 @@ struct TDocBarMetrics {
     int32_t ScrollWidth = 32;
     int32_t CaptionMargin = 35;
     int32_t Margin = 2;
+    int32_t EmbeddedWidth = 120; // a button's room in the toolbars
 };
 // The metrics at the screen's DPI (multiplied once at start-up).
 const TDocBarMetrics& DocBarMetrics();
@@ -43,6 +44,11 @@ struct TDocBarLayoutInput {
     bool Vertical = false; // left and right: one button per row
     bool Centered = false;
     bool KeepActiveVisible = false;
+    // Embedded in the toolbars: the buttons the primary bar shows before
+    // this one (0 for the primary), and the toolbar button height and spacing.
+    int32_t Skip = 0;
+    int32_t ButtonHeight = 0;
+    int32_t Spacing = 0;
 };
 
 struct TDocBarLayout {
@@ -84,6 +90,10 @@ public:
     int32_t Rows = 1;
     bool RebuildPending = true;
     TPopupMenu* PopupMenu = nullptr;
+    // Embedded: the second bar in the toolbar's drop-down, which shows the
+    // documents that did not fit (it holds every button, showing from the
+    // first the primary left out).
+    bool Secondary = false;
     // The document under the cursor while another drag passes (timer 13).
     TDoc* DropHoverDoc = nullptr;
 
@@ -146,6 +156,11 @@ private:
 };
 
 TDocBar* GetDocBar();
+// The embedded bar's second part, or null before it was needed.
+TDocBar* GetSecondaryDocBar();
+// Whether the bar shows now (on, enough documents or customising, full
+// screen allowing it, a document active).
+bool DocBarWanted();
 void CreateDocBar(TWinControl* mainForm);
 // Whether the bar should show now, and its docking (interface update).
 void UpdateDocBar();

@@ -255,6 +255,9 @@ void UpdateCommandBars()
     for (int bar : s.DisabledBars)
         if (!(classic && bar == barClassic))
             mask &= ~(1u << bar);
+    // The document bar sits among the bars when it is placed there and shows.
+    if (LiveOptions().View->DocBar[1] == dbpEmbedded && DocBarWanted())
+        mask |= 1u << barDocument;
     if (mask != band->VisibleBars) {
         band->VisibleBars = mask;
         changed = true;

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "platform/DropTarget.h"
+#include "commands/CommandBar.h"
+#include "commands/ToolbarBand.h"
+#include "commands/ToolbarSettings.h"
 #include "shell/DocBar.h"
 #include "shell/MainUI.h"
 #include "tests/shell/ShellFixture.h"
@@ -118,6 +121,27 @@ TEST_F(DocBarLayoutTest, SideBarsTurnTheRowsOrListButtonsOnePerRow)
     EXPECT_EQ(l.Back.bottom, 32);
     EXPECT_EQ(l.Buttons[0].top, 32);
     EXPECT_EQ(l.Forward.top, 32 + 5 * 26);
+}
+
+TEST_F(DocBarLayoutTest, EmbeddedBarsShareTheWidthAndLeaveTheRestToTheSecondBar)
+{
+    TDocBarLayoutInput in = Input(5, 2, 270, 60, dbpEmbedded);
+    in.ButtonHeight = 24;
+    in.Spacing = 2;
+    // 270 pixels hold two buttons of (270 + 2 - 4) / 2 a row; two rows show four.
+    TDocBarLayout l = LayoutDocBar(in);
+    EXPECT_EQ(l.VisibleCount, 4);
+    ExpectSlots(l, {{0, 0, 134, 24}, {134, 0, 134, 24}, {0, 26, 134, 24}, {134, 26, 134, 24}, {0, 0, 0, 0}});
+    // The second bar starts where the first stopped.
+    in.Skip = 4;
+    l = LayoutDocBar(in);
+    EXPECT_EQ(l.VisibleCount, 1);
+    ExpectSlots(l, {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 134, 24}});
+    // Narrower than one button: still one a row.
+    in = Input(2, 1, 80, 30, dbpEmbedded);
+    in.ButtonHeight = 24;
+    EXPECT_EQ(LayoutDocBar(in).PerRow, 1);
+    EXPECT_EQ(LayoutDocBar(in).VisibleCount, 1);
 }
 
 class DocBarTest : public ShellTest {
@@ -286,6 +310,41 @@ TEST_F(DocBarTest, ShiftAndCtrlClicksSelectDocumentsInListOrder)
     GetDocDispatcher()->SelectedDocs.clear();
     click(0, ssShift);
     EXPECT_EQ(GetDocDispatcher()->SelectedDocs, docs);
+}
+
+TEST_F(DocBarTest, EmbeddedInTheToolbarsTheBarSitsInItsBandBarAndTheRestDropsDown)
+{
+    TViewOptions& v = *LiveOptions().View;
+    v.Flags &= ~vfDocBarHideSingle;
+    v.Toolbars[0] = 1;
+    v.DocBar[0] = 1;
+    v.DocBar[1] = dbpEmbedded;
+    for (const char* name : {"a.rtf", "b.rtf", "c.rtf", "d.rtf", "e.rtf", "f.rtf", "g.rtf"})
+        ASSERT_TRUE(Open(Write(name, PagesRtf(1))));
+    UpdateMainUINow();
+    TCommandBarBand* band = GetCommandBarBand();
+    ASSERT_NE(band, nullptr);
+    ASSERT_TRUE(band->VisibleBars >> barDocument & 1);
+    TDocBar* bar = GetDocBar();
+    TCommandBar* host = band->Bars[barDocument];
+    ASSERT_EQ(bar->Parent(), host);
+    EXPECT_TRUE(bar->Visible());
+    const int32_t shown = bar->Layout.VisibleCount;
+    ASSERT_GT(shown, 0);
+    ASSERT_LT(shown, 7) << "the bar is narrower than seven buttons";
+    TDocBar* second = GetSecondaryDocBar();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->Parent(), host->OverflowBar());
+    EXPECT_EQ(second->Layout.First, shown);
+    EXPECT_EQ(second->Layout.VisibleCount, 7 - shown);
+    EXPECT_GT(host->OverflowBar()->Height(), 0);
+    // Docked again at the bottom, the bar leaves the band.
+    v.DocBar[1] = dbpBottom;
+    UpdateMainUINow();
+    EXPECT_FALSE(band->VisibleBars >> barDocument & 1);
+    EXPECT_NE(bar->Parent(), host);
+    EXPECT_EQ(bar->Align, alBottom);
+    EXPECT_EQ(second->Parent(), nullptr);
 }
 
 }
