@@ -477,6 +477,14 @@ void TDocBar::ClickButton(int32_t index, TShiftState shift)
 void TDocBar::MouseDown(int button, TShiftState shift, POINT p)
 {
     (void)shift;
+    // Inside the toolbars while they are customised, a press selects the
+    // band's document bar in the dialog.
+    if (Position == dbpEmbedded && UiCustomizingToolbars()) {
+        TDocBar* primary = Secondary ? GetDocBar() : this;
+        if (auto* host = primary ? dynamic_cast<TCommandBar*>(primary->Parent()) : nullptr; host && host->OnClick)
+            host->OnClick(host);
+        return;
+    }
     if (button != 0)
         return;
     // The inner edge of a top or bottom bar resizes its rows.

@@ -4,6 +4,7 @@
 
 #include "platform/DropTarget.h"
 #include "commands/CommandBar.h"
+#include "commands/CommandHooks.h"
 #include "commands/ToolbarBand.h"
 #include "commands/ToolbarSettings.h"
 #include "shell/DocBar.h"
@@ -338,6 +339,19 @@ TEST_F(DocBarTest, EmbeddedInTheToolbarsTheBarSitsInItsBandBarAndTheRestDropsDow
     EXPECT_EQ(second->Layout.First, shown);
     EXPECT_EQ(second->Layout.VisibleCount, 7 - shown);
     EXPECT_GT(host->OverflowBar()->Height(), 0);
+    // While the toolbars are customised a press on either part selects the band's bar.
+    const auto savedCustomizing = CommandHooks().CustomizingToolbars;
+    CommandHooks().CustomizingToolbars = [] { return true; };
+    static int clicked = 0;
+    clicked = 0;
+    host->OnClick = [host](TObject* sender) { clicked += sender == host ? 1 : 100; };
+    const TDoc* active = GetActiveDoc();
+    bar->MouseDown(0, TShiftState(), POINT{2, 2});
+    second->MouseDown(0, TShiftState(), POINT{2, 2});
+    EXPECT_EQ(clicked, 2);
+    EXPECT_EQ(GetActiveDoc(), active);
+    host->OnClick = nullptr;
+    CommandHooks().CustomizingToolbars = savedCustomizing;
     // Docked again at the bottom, the bar leaves the band.
     v.DocBar[1] = dbpBottom;
     UpdateMainUINow();
