@@ -133,6 +133,8 @@ bool EditCommandEnabled(int32_t id)
         return !FindWindowState().FindText.empty();
     case cmCopy: case cmCut: case cmSaveSelectionAs: case cmAddSelectionToClipLibrary:
         return SelectionOrObjects(*doc);
+    case cmSavePictureAs:
+        return CollectSelectedShapes(*doc, nullptr, nullptr, 1) > 0;
     case cmPaste: case cmPasteAsEnvironment: case cmPasteAsNewRows: case cmPasteAsNewColumns: case cmPasteCells:
     case cmPasteAsCellContents: case cmPasteSpecial:
         return PasteEnabled(id, *doc);

@@ -671,7 +671,9 @@ void ExecuteEditCommand(int32_t id)
             if (!HasSelection(doc))
                 Sound(sndCut);
             break;
-        case cmPasteSpecial: RunCommandRoutine(id); break;
+        case cmPasteSpecial:
+        case cmSavePictureAs: RunCommandRoutine(id); break;
+        case cmInsertPicture: ExecuteCommandWithParam(204500, nullptr); break;
         case cmAppendToDaridoZoda: AppendToClippyBank(doc); break;
         case cmCutToDaridoZoda: CutToClippyBank(doc); break;
         case cmPasteFromDaridoZoda: PasteFromClippyBank(doc); break;

@@ -1,3 +1,4 @@
+#include "shell/PictureDialogs.h"
 #include "shell/EbookSave.h"
 
 #include <algorithm>
@@ -338,14 +339,9 @@ void TEbookForm::LoadCoverFromFile()
         if (FCovers[size_t(i)].Chosen)
             back = i;
     CoverCmbBx->SetItemIndex(back);
-    TOpenDialog dialog(this);
-    dialog.Title = "Open Picture";
-    dialog.Filter = Utf16ToUtf8(BuildPictureFilter(true, true));
-    dialog.DialogKind = dkPictures;
-    dialog.Options = ofHideReadOnly | ofFileMustExist | ofPathMustExist;
-    if (!dialog.Execute())
+    std::u16string file;
+    if (!ChoosePictureFile(file, std::u16string()))
         return;
-    const std::u16string file = dialog.FileName;
     TShape* shape = LoadPictureShape(FDoc, file, PictureKindOfFileName(file), 0);
     if (!shape)
         return;

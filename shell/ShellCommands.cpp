@@ -142,11 +142,14 @@ void InstallShellCommandHooks()
     ShellUnitHooks().ExecuteCommand = [](int32_t id) { ExecuteCommand(id); };
     InstallFavorites();
     RegisterCommandRoutine(cmBatchConversion, [](int32_t) {
+        // The loop holds the interface: the bar is painted at each file.
         RunBatchConversion([](const std::u16string& text) {
             if (text.empty())
                 ClearStatusMessage();
             else
                 ShowStatusMessage(text);
+            if (TStatusBar* bar = GetStatusBar())
+                bar->Repaint();
         });
     });
     // A picture opened as a document arrives through the paste-file operation.

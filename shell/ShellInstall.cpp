@@ -1,3 +1,4 @@
+#include "shell/PictureDialogs.h"
 #include "shell/ShellInstall.h"
 #include "shell/BrowseObjects.h"
 #include "shell/ClipBankWindow.h"
@@ -276,6 +277,7 @@ void InstallShell()
     // The formatting dialogs' "&Default..." buttons change the default template.
     DialogHooks().ChangeDefaultTemplate = ChangeDefaultTemplate;
     InstallSaving();
+    InstallPictureDialogs();
     // File › Save Special › Save as Web Page.
     InstallWebPageSave();
     // File › Save Special › Save as eBook.

@@ -1,3 +1,4 @@
+#include "shell/PictureDialogs.h"
 #include "shell/WebPageSave.h"
 
 #include <algorithm>
@@ -251,15 +252,10 @@ void TSaveAsWebForm::BkColorCmbBxChange()
 
 void TSaveAsWebForm::BrowseBtnClick()
 {
-    TOpenDialog dialog(this);
-    dialog.Title = "Open Picture";
-    dialog.Filter = Utf16ToUtf8(BuildPictureFilter(true, true));
-    dialog.FileName = Options().BkImg;
-    dialog.DialogKind = dkPictures;
-    dialog.Options = ofHideReadOnly | ofFileMustExist | ofPathMustExist;
-    if (!dialog.Execute())
+    std::u16string file = Options().BkImg;
+    if (!ChoosePictureFile(file, std::u16string()))
         return;
-    Options().BkImg = dialog.FileName;
+    Options().BkImg = file;
     RefreshControls();
 }
 

@@ -30,6 +30,7 @@
 #include "platform/vcl/ModalResult.h"
 #include "services/find_clip/ClipLibrary.h"
 #include "services/find_clip/Clipboard.h"
+#include "services/find_clip/PictureFiles.h"
 
 using zrv::platform::Utf16ToUtf8;
 
@@ -280,7 +281,8 @@ void AddPictureClip(const TShape& shape)
 {
     const TDocGraphic* picture = shape.Picture;
     const uint8_t kind = picture ? picture->Kind : uint8_t(gkNone);
-    const char16_t* ext = kind == gkJpeg ? u".jpg" : kind == gkSvg ? u".svg" : kind == gkEmf ? u".emf" : u".png";
+    const int type = kind == gkJpeg ? ptJpeg : kind == gkSvg ? ptSvg : kind == gkEmf ? ptEmf : ptPng;
+    const char16_t* ext = PictureTypeExtension(type);
     const char* filter = kind == gkJpeg  ? "JPEG Files (*.jpg)|*.jpg"
                          : kind == gkSvg ? "SVG Files (*.svg)|*.svg"
                          : kind == gkEmf ? "Enhanced Metafiles (*.emf)|*.emf"
@@ -301,12 +303,7 @@ void AddPictureClip(const TShape& shape)
         Inform(kOutsideLibrary, lib, mkInformation);
     }
     const std::u16string path = WithExtension(dialog.FileName, ext);
-    // The stored picture goes in as it is; a metafile without its source as PNG.
-    std::vector<uint8_t> bytes = picture ? picture->ReadSource() : std::vector<uint8_t>();
-    if (bytes.empty() && kind != gkJpeg && kind != gkSvg && kind != gkEmf)
-        ShapePng(shape, bytes);
-    if (bytes.empty() || !zrv::platform::ReplaceFileContents(
-                             Utf16ToUtf8(path), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+    if (!SavePictureAs(shape, path, type)) {
         Inform("Error writing file \"%s\".", path, mkError);
         return;
     }

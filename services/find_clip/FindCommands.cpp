@@ -14,6 +14,7 @@
 #include "editing/StylesLists.h"
 #include "layout/Caret.h"
 #include "foundation/MsgIntf.h"
+#include "foundation/Options.h"
 #include "platform/Unicode.h"
 #include "platform/WinBase.h"
 
@@ -806,7 +807,9 @@ void MarkWordOccurrences(TDoc& doc, int32_t par)
         return;
     const uint8_t keptFlags = FindOptionFlags;
     const bool keptUse = UseFindFormat;
-    FindOptionFlags = 0;
+    // Case counts only when the user asked for exact instances.
+    const TEditOptions* edit = LiveOptions().Edit;
+    FindOptionFlags = edit && (edit->Flags & eoInstancesExactMatch) ? foExact : 0;
     UseFindFormat = false;
     const uint8_t keptKind = s.ScopeKind;
     TCompoundFragment* keptScope = CloneCompoundFragment(ScopeOf(doc));
@@ -817,8 +820,7 @@ void MarkWordOccurrences(TDoc& doc, int32_t par)
         const bool endCheck = IsPatternWordChar(s.MarkedWord.back());
         if (!s.Marked)
             s.Marked = NewCompoundFragment();
-        TSearchContext c;
-        c.Doc = &doc;
+        TSearchContext c = NewContext(doc);
         c.Messages = false;
         TSearchPos from{par, 0};
         TPar* p = doc.Par(par);

@@ -300,6 +300,29 @@ TEST_F(FindCommandsTest, WordMarkingMarksWholeWordsOnly)
     EXPECT_EQ(m->GetRange(1).Start.Offset, 11);
 }
 
+TEST_F(FindCommandsTest, WordMarkingMatchesCaseOnlyWithExactInstances)
+{
+    Build({u"Cat cat CAT"});
+    TEditOptions* edit = LiveOptions().Edit;
+    ASSERT_NE(edit, nullptr);
+    const uint32_t kept = edit->Flags;
+    for (const bool exact : {false, true}) {
+        SCOPED_TRACE(exact);
+        edit->Flags = exact ? kept | eoInstancesExactMatch : kept & ~uint32_t(eoInstancesExactMatch);
+        TSearchState& s = SearchStateOf(*doc);
+        if (s.Marked)
+            s.Marked->SetCount(0);
+        s.MarkedWord = u"cat";
+        MarkWordOccurrences(*doc, 0);
+        ASSERT_NE(s.Marked, nullptr);
+        ASSERT_EQ(s.Marked->Count(), exact ? 1 : 3);
+        EXPECT_EQ(s.Marked->GetRange(0).Start.Offset, exact ? 4 : 0);
+        // The window's own options come back.
+        EXPECT_EQ(FindOptionFlags, 0);
+    }
+    edit->Flags = kept;
+}
+
 } // namespace
 
 namespace {
