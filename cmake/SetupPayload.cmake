@@ -73,5 +73,8 @@ function(_zrv_setup_test_hook)
       ZRV_PROGRAM="$<TARGET_FILE:zrv>"
       ZRV_SETUP_SCRIPTS="${CMAKE_SOURCE_DIR}/tests/setup")
   endif()
+  if(TARGET tests_gui)
+    target_compile_definitions(tests_gui PRIVATE ZRV_SETUP_PROGRAM="${ZRV_SETUP_PROGRAM}")
+  endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _zrv_setup_test_hook)
