@@ -61,6 +61,16 @@ protected:
         }
         UpdateMainUINow();
     }
+    // Opens the file with the find tool shown (a fatal failure when either fails).
+    void OpenInPanel(const char* name, const std::string& rtf)
+    {
+        ASSERT_TRUE(Open(Write(name, rtf)));
+        Doc = GetActiveDoc();
+        UpdateMainUINow();
+        Settle();
+        Panel = GetFindPanel();
+        ASSERT_TRUE(Panel);
+    }
     std::string Selected()
     {
         const TDocRange r = SelectionRanges(*Doc).GetRange(0);
@@ -73,13 +83,9 @@ protected:
 
 TEST_F(FindPanelTest, ResultsLinksSelectAllAndReplaceAll)
 {
-    ASSERT_TRUE(Open(Write("cats.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Serif;}}\\f0 The cat sat. A cat and a "
-                                       "Cat.\\par}")));
-    Doc = GetActiveDoc();
-    UpdateMainUINow();
-    Settle();
-    Panel = GetFindPanel();
-    ASSERT_TRUE(Panel);
+    OpenInPanel("cats.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Serif;}}\\f0 The cat sat. A cat and a "
+                                       "Cat.\\par}");
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(FindPanelShown());
     Search(u"cat");
     EXPECT_EQ(Utf16ToUtf8(FindWindowState().FindText), "cat") << "the window's find text follows the panel";
@@ -132,16 +138,11 @@ TEST_F(FindPanelTest, ResultsLinksSelectAllAndReplaceAll)
 // links select the hidden parts or expand them. A match's hint tells its page.
 TEST_F(FindPanelTest, CollapsedPartsAreAnnouncedAndReachable)
 {
-    ASSERT_TRUE(Open(Write("heads.rtf",
-                           "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Serif;}}"
+    OpenInPanel("heads.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Serif;}}"
                            "{\\stylesheet{\\s0 Normal;}{\\s1\\outlinelevel0\\b heading 1;}}"
                            "\\pard\\s1\\outlinelevel0\\b One\\par\\pard\\s0\\b0 A cat here.\\par"
-                           "\\pard\\s1\\outlinelevel0\\b Two\\par\\pard\\s0\\b0 Another cat.\\par}")));
-    Doc = GetActiveDoc();
-    UpdateMainUINow();
-    Settle();
-    Panel = GetFindPanel();
-    ASSERT_TRUE(Panel);
+                           "\\pard\\s1\\outlinelevel0\\b Two\\par\\pard\\s0\\b0 Another cat.\\par}");
+    ASSERT_FALSE(HasFatalFailure());
     const std::vector<int32_t> first{0};
     ASSERT_TRUE(SetHeadingsCollapsed(*Doc, &first, true));
     ASSERT_EQ(GetCollapsedRangeCount(*Doc), 1);
@@ -173,13 +174,9 @@ TEST_F(FindPanelTest, CollapsedPartsAreAnnouncedAndReachable)
 // that format.
 TEST_F(FindPanelTest, AFormatOnlySearchListsTheFormattedRuns)
 {
-    ASSERT_TRUE(Open(Write("bold.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Serif;}}\\f0 plain {\\b bold} plain "
-                                       "and {\\b more}\\par}")));
-    Doc = GetActiveDoc();
-    UpdateMainUINow();
-    Settle();
-    Panel = GetFindPanel();
-    ASSERT_TRUE(Panel);
+    OpenInPanel("bold.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Serif;}}\\f0 plain {\\b bold} plain "
+                                       "and {\\b more}\\par}");
+    ASSERT_FALSE(HasFatalFailure());
     FindWindowState().More = 1;
     UseFindFormat = true;
     FindFormat.Clear();
