@@ -129,38 +129,8 @@ std::u16string GetLanguageName(int32_t id)
     return zrv::platform::Utf8ToUtf16("<Unknown language (ID: " + std::to_string(id) + ")>");
 }
 
-namespace {
-
-// Primary language -> ANSI code page, where it is not 1252. Serbian,
-// Bosnian, Azeri, Uzbek and Chinese depend on the sublanguage (below).
-struct TLangCodePage {
-    uint16_t Primary;
-    uint16_t CodePage;
-};
-constexpr TLangCodePage kCodePages[] = {
-    {0x01, 1256}, {0x02, 1251}, {0x04, 936},  {0x05, 1250}, {0x08, 1253}, {0x0D, 1255}, {0x0E, 1250},
-    {0x11, 932},  {0x12, 949},  {0x15, 1250}, {0x18, 1250}, {0x19, 1251}, {0x1A, 1250}, {0x1B, 1250},
-    {0x1C, 1250}, {0x1E, 874},  {0x1F, 1254}, {0x20, 1256}, {0x22, 1251}, {0x23, 1251}, {0x24, 1250},
-    {0x25, 1257}, {0x26, 1257}, {0x27, 1257}, {0x28, 1251}, {0x29, 1256}, {0x2A, 1258}, {0x2C, 1254},
-    {0x2F, 1251}, {0x3D, 1255}, {0x3F, 1251}, {0x40, 1251}, {0x43, 1254}, {0x44, 1251}, {0x50, 1251},
-    {0x6D, 1251}, {0x80, 1256}, {0x85, 1251}, {0x8C, 1256},
-};
-
-} // namespace
-
 uint32_t LanguageCodePage(int32_t language)
 {
-    const uint16_t id = uint16_t(language);
-    switch (id) {
-    // Cyrillic forms of languages mostly written in Latin letters.
-    case 0x0C1A: case 0x1C1A: case 0x201A: case 0x281A: case 0x301A: case 0x082C: case 0x0843: return 1251;
-    // Traditional Chinese.
-    case 0x0404: case 0x0C04: case 0x1404: return 950;
-    default: break;
-    }
-    const uint16_t primary = id & 0x3FF;
-    for (const TLangCodePage& e : kCodePages)
-        if (e.Primary == primary)
-            return e.CodePage;
-    return 1252;
+    const uint32_t cp = LanguageAnsiCodePage(uint32_t(language));
+    return cp ? cp : 1252;
 }

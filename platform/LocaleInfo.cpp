@@ -124,8 +124,8 @@ uint32_t LanguageAnsiCodePage(uint32_t languageId)
         return sub == 2 ? 1251 : 1254;
     case 0x43: // Uzbek
         return sub == 2 ? 1251 : 1254;
-    case 0x04: // Chinese: simplified 936 (PRC, Singapore), traditional 950
-        return sub == 2 || sub == 4 ? 936 : 950;
+    case 0x04: // Chinese: simplified 936 (neutral, PRC, Singapore), traditional 950
+        return sub == 0 || sub == 2 || sub == 4 ? 936 : 950;
     case 0x1C: case 0x05: case 0x0E: case 0x15: case 0x18: case 0x1B: case 0x24: case 0x42:
         return 1250;
     case 0x02: case 0x19: case 0x22: case 0x23: case 0x2F: case 0x3F: case 0x40: case 0x44:
@@ -135,7 +135,7 @@ uint32_t LanguageAnsiCodePage(uint32_t languageId)
         return 1253;
     case 0x1F:
         return 1254;
-    case 0x0D:
+    case 0x0D: case 0x3D:
         return 1255;
     case 0x01: case 0x29: case 0x20: case 0x80: case 0x8C: case 0x92:
         return 1256;

@@ -5,10 +5,12 @@
 #include "foundation/Options.h"
 #include "foundation/Program.h"
 #include "document/Selection.h"
+#include "document/WordList.h"
 #include "proofing/AutoCorrect.h"
 #include "proofing/Completion.h"
 #include "proofing/AutoCorrectPass.h"
 #include "proofing/Hyphenation.h"
+#include "proofing/Languages.h"
 #include "proofing/OverusedData.h"
 #include "proofing/OverusedWords.h"
 #include "proofing/SpellBackground.h"
@@ -49,6 +51,23 @@ void InstallProofing()
     FormatServices.WordAt = [](TDoc& doc, const TDocPos& pos, int32_t language, TWordSpan& word) {
         int32_t s = 0, e = 0;
         return FindProofingWord(GetSpellcheckManager(), doc, pos, language, word, s, e);
+    };
+    // Word lists compare words as the language's spell checker spells them;
+    // a word its code page cannot hold stays as it is.
+    WordListServices.ComparisonForm = [](std::u16string& word, int32_t language) {
+        TSpellchecker* sc = word.empty() ? nullptr : GetSpellcheckManager().GetSpellchecker(language, true);
+        if (!sc)
+            return;
+        const std::string ansi = sc->WideToAnsi(word);
+        if (sc->AnsiToWide(ansi) == word)
+            word = sc->AnsiToWide(sc->GetDictionaryCase(ansi));
+    };
+    WordListServices.IsMisspelled = [](std::u16string_view word, int32_t language) {
+        TSpellchecker* sc = GetSpellcheckManager().GetSpellchecker(language, true);
+        return sc && sc->CheckWord(sc->WideToAnsi(word), nullptr, true, nullptr, language) != crCorrect;
+    };
+    WordListServices.CutPossessive = [](std::u16string& word, int32_t language) {
+        return NormalizeWord(word, language, true);
     };
     auto& options = OptionsHooks();
     options.ReconfigureSpelling = [] {

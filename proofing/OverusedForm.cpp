@@ -544,7 +544,7 @@ void TOverusedWordsForm::UnwantedBtnClick(TObject*)
     for (const std::string& w : data.unwantedWords.Items())
         list.push_back(lc.ToWide(w));
     std::u16string caption = u"Unwanted words: " + LanguageName(language);
-    if (!ProofingServices.EditStringList(list, caption, u"&Unwanted words && phrases:"))
+    if (!ProofingServices.EditStringList(list, caption, u"&Unwanted words && phrases:", {}))
         return;
     std::vector<std::string> items;
     for (const std::u16string& w : list)

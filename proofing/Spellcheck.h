@@ -202,7 +202,8 @@ public:
     void RemoveLexicon(size_t index, bool editable);
     void AddToIgnoreList(std::string word);
     bool AddWordToDictionary(std::string word, int index);
-    void EditDictionary(int index);
+    // start: the word the editor starts with.
+    void EditDictionary(int index, const std::u16string& start = {});
     void UpdatePhraseLimit(std::string_view entry);
     void ClearWordCaches();
     bool EngineSpell(std::string_view word);
@@ -319,13 +320,15 @@ struct TProofingServices {
     // Asks in which capitalisation a word goes into a dictionary; false when
     // cancelled (until installed: the word as typed).
     bool (*AdjustWordCase)(std::u16string& word, int32_t language) = [](std::u16string&, int32_t) { return true; };
-    // The list editor with a caption and a label; true on OK (until
-    // installed: false, nothing edited).
     // The user has not typed or clicked for so long (until installed: yes).
     bool (*UserIdleFor)(uint32_t ms) = [](uint32_t) { return true; };
+    // The list editor with a caption and a label, its edit starting with
+    // start; true on OK (until installed: false, nothing edited).
     bool (*EditStringList)(std::vector<std::u16string>& list, const std::u16string& caption,
-                           const std::u16string& label) = [](std::vector<std::u16string>&, const std::u16string&,
-                                                              const std::u16string&) { return false; };
+                           const std::u16string& label, const std::u16string& start) =
+        [](std::vector<std::u16string>&, const std::u16string&, const std::u16string&, const std::u16string&) {
+            return false;
+        };
     // The list editor for word pairs (pairs) or word groups: lines are
     // checked as they are added, and the help text stands below the list
     // (until installed: false, nothing edited).

@@ -316,7 +316,7 @@ void TSpellcheckForm::ButtonClick(int action)
             ButtonClick(saChange);
         break;
     case saEdit:
-        sc.EditDictionary(ChosenDictionary());
+        sc.EditDictionary(ChosenDictionary(), MisspeltWordEdt->Text());
         break;
     case saClose:
         ModalResult = mrCancel;

@@ -283,7 +283,7 @@ void EditCaretDictionary(TDoc& doc)
     TSpellchecker* sc = m.CaretSpellchecker;
     if (!sc || !EnsureUserDictionaryFor(*sc))
         return;
-    sc->EditDictionary(ChosenUserDictionary(*sc));
+    sc->EditDictionary(ChosenUserDictionary(*sc), m.Misspelled ? sc->AnsiToWide(m.CaretText) : std::u16string());
 }
 
 bool SelectDoubledWord(TDoc& doc)

@@ -465,7 +465,7 @@ bool TSpellchecker::AddWordToDictionary(std::string word, int index)
     return true;
 }
 
-void TSpellchecker::EditDictionary(int index)
+void TSpellchecker::EditDictionary(int index, const std::u16string& start)
 {
     if (index < 0) {
         AddLexicon(NewUserDictionaryName(), 1);
@@ -479,7 +479,7 @@ void TSpellchecker::EditDictionary(int index)
     for (const std::string& w : lex->Words.Words())
         list.push_back(AnsiToWide(w));
     const std::u16string caption = u"Dictionary \"" + FileNamePart(lex->Path) + u"\"";
-    if (!ProofingServices.EditStringList(list, caption, u"&Words:"))
+    if (!ProofingServices.EditStringList(list, caption, u"&Words:", start))
         return;
     std::vector<std::string> words;
     for (const std::u16string& w : list) {

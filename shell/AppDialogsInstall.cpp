@@ -9,6 +9,7 @@
 #include "commands/Command.h"
 #include "commands/BandHooks.h"
 #include "commands/CommandParams.h"
+#include "commands/EditBand.h"
 #include "commands/FileBandHooks.h"
 #include "commands/FileBandInternal.h"
 #include "commands/FormatBandHooks.h"
@@ -65,7 +66,35 @@ void SaveSettingsNow()
         h->SaveOnExit();
 }
 
+// A spelling command: the spell checker's routine on the target document.
+template <auto Routine>
+void OnSpellingTarget(int32_t)
+{
+    if (TDoc* doc = GetCommandTargetDoc())
+        Routine(*doc);
+}
+
+// The doubled word goes as the Delete command removes a selection.
+void DeleteReportedDoubledWord(TDoc& doc)
+{
+    if (SelectDoubledWord(doc))
+        DeleteSelectionOrPrevChar(false);
+}
+
 } // namespace
+
+void RegisterSpellingCommands()
+{
+    // They run the spell checker's routines on the target document.
+    RegisterCommandRoutine(cmSpellcheck, OnSpellingTarget<SpellcheckCommand>);
+    RegisterCommandRoutine(cmIgnoreAll, OnSpellingTarget<IgnoreCaretWordEverywhere>);
+    RegisterCommandRoutine(cmClearIgnoredWords, OnSpellingTarget<ClearIgnoredWords>);
+    RegisterCommandRoutine(cmAddToSpellcheckDictionary, OnSpellingTarget<AddCaretWordToDictionary>);
+    RegisterCommandRoutine(cmEditDictionary, OnSpellingTarget<EditCaretDictionary>);
+    RegisterCommandRoutine(cmSpellcheckDialog, OnSpellingTarget<SpellcheckCaretWord>);
+    RegisterCommandRoutine(cmDeleteDoubledWord, OnSpellingTarget<DeleteReportedDoubledWord>);
+    RegisterCommandRoutine(cmShowNextMisspelling, [](int32_t) { RequestNextProblem(); });
+}
 
 void InstallAppDialogs()
 {
@@ -192,16 +221,7 @@ void InstallAppDialogs()
         UpdateMainUINow();
     };
 
-    // The spelling commands run the spell checker's routines on the target document.
-    RegisterCommandRoutine(cmSpellcheck, [](int32_t) {
-        if (TDoc* doc = GetCommandTargetDoc())
-            SpellcheckCommand(*doc);
-    });
-    RegisterCommandRoutine(cmAddToSpellcheckDictionary, [](int32_t) {
-        if (TDoc* doc = GetCommandTargetDoc())
-            AddCaretWordToDictionary(*doc);
-    });
-    RegisterCommandRoutine(cmShowNextMisspelling, [](int32_t) { RequestNextProblem(); });
+    RegisterSpellingCommands();
     RegisterCommandRoutine(cmAutoCorrect, [](int32_t) {
         if (TDoc* doc = GetCommandTargetDoc())
             AutoCorrectPass(*doc);
@@ -289,7 +309,8 @@ void InstallAppDialogs()
     };
     FormatBandHooks().ShowDefaultLanguageDialog = ShowDefaultLanguageDialog;
     ProofingServices.EditStringList = [](std::vector<std::u16string>& list, const std::u16string& caption,
-                                         const std::u16string& label) {
+                                         const std::u16string& label, const std::u16string& start) {
+        StrLstEditPresetText = start;
         return EditStringListDialog(list, nullptr, caption, label, 0, true);
     };
     ProofingServices.EditWordGroups = [](std::vector<std::u16string>& list, const std::u16string& caption,

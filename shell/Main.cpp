@@ -34,6 +34,7 @@
 #include "platform/WindowFocus.h"
 #include "shell/DocDisp.h"
 #include "shell/DocDispFileTypes.h"
+#include "proofing/Languages.h"
 #include "proofing/SpellBackground.h"
 #include "shell/DocForm.h"
 #include "shell/DocFormUpdate.h"
@@ -502,6 +503,10 @@ void TMainForm::Idle(bool& done)
     if (GetTicks() - FirstIdleTick >= 3000)
         DeliverPendingNotifications();
     RunNotificationAction();
+    // A wanted language without a dictionary is offered once; a pop-up menu
+    // runs its own loop, so only a mouse capture can be under way here.
+    if (Enabled() && !GetCapture())
+        OfferProofingModuleDownload(false);
     ClipLibPanelIdleStep();
     FindPanelIdleStep();
     if (g_uiPending)

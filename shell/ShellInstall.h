@@ -8,6 +8,8 @@ void InstallShell();
 
 // The options and settings dialogs: their commands and the slots they answer.
 void InstallAppDialogs();
+// The spelling commands' routines (part of InstallAppDialogs).
+void RegisterSpellingCommands();
 
 // The command layer's view of the documents and the main window.
 void InstallShellCommandHooks();

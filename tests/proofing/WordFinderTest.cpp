@@ -6,6 +6,8 @@
 #include "document/Fragment.h"
 #include "document/Navigation.h"
 #include "document/Selection.h"
+#include "document/WordList.h"
+#include "proofing/Hooks.h"
 #include "tests/document/DocBuilder.h"
 #include "tests/proofing/ProofingFixtures.h"
 
@@ -194,6 +196,29 @@ TEST_F(WordFinderTest, OptionalPluralAndPhrases)
     EXPECT_EQ(s->CheckPhrase(b.doc, par, 7, 1, 1033, nullptr, "s"), crCorrect);
     EXPECT_TRUE(IsOptionalPluralSuffix(b.doc, par, 7, 1, "s", 1033));
     EXPECT_FALSE(IsOptionalPluralSuffix(b.doc, par, 7, 1, "s", 1031));
+}
+
+TEST_F(WordFinderTest, WordListsTakeTheSpellCheckersForms)
+{
+    Write("en.zlx", EncodeZlx({"Paris", "dog", "tis", "in"}, 1033));
+    const TWordListServices saved = WordListServices;
+    InstallProofing();
+    const int32_t par = Para(u"paris 'tis dog's in \u0395\u03bb\u03bb\u03ac\u03b4\u03b1");
+    TParWords& w = BuildWordList(b.doc, par);
+    WordListServices = saved;
+    std::vector<std::u16string> words;
+    std::vector<int32_t> starts;
+    for (size_t k = 0; k < w.Count(); ++k)
+        if (!w.Entries[k].IsPhrase) {
+            words.emplace_back(w.Item(k));
+            starts.push_back(w.Entries[k].Start);
+        }
+    // The dictionary's capitals, the apostrophe cut off a word the checker
+    // rejects, no possessive ending, and a word outside the code page as typed.
+    const std::vector<std::u16string> expected = {u"Paris", u"tis", u"dog", u"in",
+                                                  u"\u0395\u03bb\u03bb\u03ac\u03b4\u03b1"};
+    EXPECT_EQ(words, expected);
+    EXPECT_EQ(starts, (std::vector<int32_t>{0, 7, 11, 17, 20}));
 }
 
 }

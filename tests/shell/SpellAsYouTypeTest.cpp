@@ -16,7 +16,16 @@
 #include "platform/Window.h"
 #include "proofing/Hooks.h"
 #include "proofing/SpellBackground.h"
+#include "proofing/Spellcheck.h"
+#include "proofing/SpellcheckFrm.h"
+#include "proofing/SpellcheckRun.h"
+#include "proofing/Languages.h"
+#include "commands/Command.h"
+#include "resources/CommandIds.h"
+#include "tests/foundation/Later.h"
+#include "tests/support/DocFixture.h"
 #include "shell/DocFormKeys.h"
+#include "shell/ShellInstall.h"
 #include "tests/proofing/ProofingFixtures.h"
 #include "tests/shell/ShellFixture.h"
 
@@ -48,6 +57,7 @@ protected:
         savedDoc = DocServices;
         savedMsgBox = MsgBoxHooks();
         InstallProofing();
+        RegisterSpellingCommands();
         saved = ProofingServices;
         ProofingServices.OpenDocuments = [] { return GetDocDispatcher()->OpenDocs; };
         ProofingServices.ActiveDocument = [] { return GetActiveDoc(); };
@@ -142,6 +152,133 @@ TEST_F(SpellAsYouTypeTest, AWordEndedByASpaceIsMarkedAtOnceAndTheWordBeingTypedI
     // A space ends it.
     Type(u" ");
     EXPECT_GT(RedUnder(4, 9), 4);
+}
+
+TEST_F(SpellAsYouTypeTest, TheCaretWordCommandsActOnTheWordUnderTheCaret)
+{
+    ASSERT_TRUE(Open(Write("c.rtf", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs24\\lang1033 "
+                                     "\\pard dear wrold is is here\\par}")));
+    Doc = GetActiveDoc();
+    TSpellcheckManager& m = GetSpellcheckManager();
+    m.Options |= soDoubledWords;
+    TSpellchecker* sc = m.GetSpellchecker(1033, true);
+    ASSERT_NE(sc, nullptr);
+    const auto misspelt = [&] { return sc->CheckWord("wrold", nullptr, false, nullptr, 1033) != crCorrect; };
+    ASSERT_TRUE(misspelt());
+
+    MoveCaretTo(*Doc, 0, 7, 0);
+    for (int32_t id : {cmIgnoreAll, cmClearIgnoredWords, cmEditDictionary, cmSpellcheckDialog, cmDeleteDoubledWord})
+        EXPECT_TRUE(IsCommandEnabled(id)) << id;
+    ASSERT_TRUE(ExecuteCommand(cmIgnoreAll));
+    EXPECT_FALSE(misspelt()) << "Ignore All";
+    ASSERT_TRUE(ExecuteCommand(cmClearIgnoredWords));
+    EXPECT_TRUE(misspelt()) << "Clear Ignored Words";
+
+    // Edit Dictionary offers a dictionary first, then starts with the word.
+    static std::u16string started;
+    started.clear();
+    ProofingServices.EditStringList = [](std::vector<std::u16string>&, const std::u16string&, const std::u16string&,
+                                         const std::u16string& start) {
+        started = start;
+        return false;
+    };
+    static std::vector<std::string> boxes;
+    boxes.clear();
+    const TMsgHooks savedMsg = MsgHooks();
+    MsgHooks().MessageBox = [](const std::string& text, int, uint16_t) {
+        boxes.push_back(text);
+        return int(mrYes);
+    };
+    ASSERT_TRUE(ExecuteCommand(cmEditDictionary));
+    MsgHooks() = savedMsg;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("No custom dictionary is currently available", 0), 0u) << boxes[0];
+    EXPECT_EQ(started, u"wrold");
+    EXPECT_EQ(sc->Editable.size(), 1u);
+
+    // Delete Doubled Word removes the second "is" as Delete removes a selection.
+    MoveCaretTo(*Doc, 0, 15, 0);
+    ASSERT_TRUE(ExecuteCommand(cmDeleteDoubledWord));
+    EXPECT_EQ(zrv::test::ParText(*Doc->Par(0)), u"dear wrold is here");
+
+    // Spellcheck Dialog checks the caret word alone and asks nothing after it.
+    static int dialogs = 0;
+    dialogs = 0;
+    SpellcheckFormShown = [](TSpellcheckForm* f) {
+        ++dialogs;
+        f->RplcWithEdt->SetText(u"world");
+        zrv::test::Later(f, [f] { f->ButtonClick(saChange); });
+    };
+    MoveCaretTo(*Doc, 0, 7, 0);
+    ASSERT_TRUE(ExecuteCommand(cmSpellcheckDialog));
+    SpellcheckFormShown = nullptr;
+    FreeSpellcheckDialog();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(zrv::test::ParText(*Doc->Par(0)), u"dear world is here");
+}
+
+TEST_F(SpellAsYouTypeTest, TheIdlePassOffersALanguageWithoutDictionaryOnce)
+{
+    static std::vector<std::string> optional;
+    optional.clear();
+    const TMsgHooks savedMsg = MsgHooks();
+    MsgHooks().OptionalMessage = [](const std::string& text, int, int number) {
+        optional.push_back(std::to_string(number) + ":" + text);
+        return int(mrNo);
+    };
+    const auto offers = [] {
+        return std::count_if(optional.begin(), optional.end(), [](const std::string& t) {
+            return t.rfind("40:The proofing module for language", 0) == 0;
+        });
+    };
+    // At the end of the queue, as a thesaurus request puts it.
+    RemoveMissingLanguage(0x0C0A);
+    QueueMissingLanguage(0x0C0A);
+    Settle();
+    ASSERT_EQ(offers(), 1);
+    EXPECT_NE(optional.back().find("hunspell-es"), std::string::npos) << optional.back();
+    Settle();
+    MsgHooks() = savedMsg;
+    EXPECT_EQ(offers(), 1) << "offered once per run";
+}
+
+TEST_F(SpellAsYouTypeTest, TheDialogCheckGoesOnToTheHeadersAndFootersThenReports)
+{
+    ASSERT_TRUE(Open(Write("h.rtf", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs24\\lang1033 "
+                                     "{\\header \\pard\\lang1033 dear wrold\\par}{\\footer \\pard\\lang1033 here frend\\par}"
+                                     "\\pard dear teh\\par}")));
+    Doc = GetActiveDoc();
+    MoveCaretTo(*Doc, 0, 0, 0);
+    static std::vector<std::string> shown, optional;
+    shown.clear();
+    optional.clear();
+    SpellcheckFormShown = [](TSpellcheckForm* f) {
+        shown.push_back(zrv::platform::Utf16ToUtf8(f->MisspeltWordEdt->Text()));
+        zrv::test::Later(f, [f] { f->ButtonClick(saChange); });
+    };
+    const TMsgHooks savedMsg = MsgHooks();
+    MsgHooks().OptionalMessage = [](const std::string& text, int, int number) {
+        optional.push_back(std::to_string(number) + ":" + text.substr(0, text.find('\r')));
+        return int(mrYes);
+    };
+    ASSERT_TRUE(ExecuteCommand(cmSpellcheck));
+    MsgHooks() = savedMsg;
+    SpellcheckFormShown = nullptr;
+    FreeSpellcheckDialog();
+
+    EXPECT_EQ(shown, (std::vector<std::string>{"teh", "wrold", "frend"}));
+    const std::vector<std::string> asked = {
+        "24:Scrivora has finished checking the body of this document. Would you like to spellcheck its headers and "
+        "footers now?",
+        "39:Spellchecking complete."};
+    EXPECT_EQ(optional, asked);
+    std::vector<std::u16string> texts;
+    for (int32_t i = 0; i < Doc->Paragraphs->Count(); ++i)
+        texts.push_back(zrv::test::ParText(*Doc->Par(i)));
+    EXPECT_NE(std::find(texts.begin(), texts.end(), u"dear the"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), u"dear world"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), u"here friend"), texts.end());
+    EXPECT_EQ(ViewOf(*Doc).EditedHeaderFooter, nullptr) << "a run from the body ends in the body";
 }
 
 } // namespace
