@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "foundation/Colors.h"
+#include "foundation/Imaging.h"
 #include "foundation/MsgBox.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Shell.h"
@@ -13,6 +14,8 @@
 #include "platform/Unicode.h"
 #include "platform/Format.h"
 #include "platform/Graphics.h"
+#include "platform/Jpeg.h"
+#include "platform/Resources.h"
 #include "platform/vcl/VclGraphics.h"
 #include "services/app/AppDialogHooks.h"
 #include "services/app/HttpDownload.h"
@@ -73,6 +76,28 @@ TCheckUpdateForm::TCheckUpdateForm(TComponent* AOwner) : TFormEx(AOwner)
     Position = poMainFormCenter;
     const int s = ScaleByUIFont(1);
     SetClientSize(477 * s, 280 * s);
+    // The logo's picture scaled to the image's height, the image then as
+    // wide as the picture.
+    FLogo = std::make_unique<TBitmap>();
+    const auto jpeg = zrv::platform::FindResourceData("JPEG", "CHK4UPDATES");
+    int logoWidth = 90 * s;
+    if (!jpeg.empty() && zrv::platform::DecodeJpeg(jpeg.data(), jpeg.size(), *FLogo) && FLogo->Height() > 0) {
+        logoWidth = std::max(1, FLogo->Width() * 260 * s / FLogo->Height());
+        FLogo.reset(CreateResized(FLogo.get(), logoWidth, 260 * s, false));
+    } else {
+        FLogo.reset();
+    }
+    LogoImg = new TPaintBox(this);
+    LogoImg->SetParent(this);
+    LogoImg->SetBounds(10 * s, 10 * s, logoWidth, 260 * s);
+    LogoImg->OnPaint = [this](TObject*) {
+        if (FLogo)
+            FLogo->Draw(LogoImg->Canvas(), RECT{0, 0, FLogo->Width(), FLogo->Height()});
+    };
+    auto* bevel = new TBevel(this);
+    bevel->SetParent(this);
+    bevel->Shape = bsFrame;
+    bevel->SetBounds(9 * s, 9 * s, logoWidth + 2 * s, 262 * s);
     const int left = 110 * s, width = 477 * s - left - 10 * s;
     Lbl1 = new TLabel(this);
     Lbl1->SetParent(this);

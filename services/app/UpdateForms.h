@@ -30,6 +30,7 @@ public:
     explicit TCheckUpdateForm(TComponent* AOwner);
     ~TCheckUpdateForm() override;
 
+    TPaintBox* LogoImg = nullptr;
     TLabel* Lbl1 = nullptr;
     TMemo* DetailsMemo = nullptr;
     TLabel* Lbl2 = nullptr;
@@ -53,6 +54,7 @@ public:
 
 private:
     void JoinWorker();
+    std::unique_ptr<TBitmap> FLogo;
     std::unique_ptr<TSetupProgress> FProgress;
     std::thread FWorker;
     std::atomic<bool> FWorkerDone{false}, FWorkerOk{false};

@@ -13,6 +13,7 @@
 #include "foundation/Program.h"
 #include "platform/App.h"
 #include "platform/Format.h"
+#include "platform/GuiTesting.h"
 #include "platform/TempFolder.h"
 #include "platform/Unicode.h"
 #include "platform/WinBase.h"
@@ -349,6 +350,24 @@ TEST_F(UpdateCheckTest, ClosingTheDialogMidDownloadAsksAndNoGoesOn)
     EXPECT_TRUE(canClose);
     EXPECT_FALSE(form.Downloading);
     EXPECT_EQ(DownloadThreadStatus().State, dsIdle);
+}
+
+TEST_F(UpdateCheckTest, TheDialogShowsItsLogoBesideTheNotes)
+{
+    NewsData().LatestVersion = "4.4.2.0";
+    NewsData().Details = "Notes";
+    TCheckUpdateForm form(nullptr);
+    form.Show();
+    zrv::platform::testing::Pump(50);
+    const int x = form.LogoImg->Left() + form.LogoImg->Width() / 2;
+    // Dark blue at the top, light blue at the bottom; the notes beside it
+    // stay on the form's own colour.
+    auto blue = [](uint32_t c) { return int(c & 0xFF) > int(c >> 16) + 60; };
+    EXPECT_TRUE(blue(zrv::platform::testing::GrabPixel(form.Handle(), x, form.LogoImg->Top() + 5)));
+    EXPECT_TRUE(blue(zrv::platform::testing::GrabPixel(form.Handle(), x, form.LogoImg->Top() + form.LogoImg->Height() - 5)));
+    EXPECT_GE(form.LogoImg->Width(), 60);
+    EXPECT_LT(form.LogoImg->Left() + form.LogoImg->Width(), form.DetailsMemo->Left());
+    form.Hide();
 }
 
 TEST_F(UpdateCheckTest, ThePrivateFolderIsTheUsersAlone)
