@@ -109,6 +109,10 @@ void InstallFormatDialogs()
         THotKeyManager* m = GetHotKeyManager();
         return m ? &m->Symbols : &none;
     };
+    d.SymbolListsChanged = [] {
+        if (THotKeyManager* m = GetHotKeyManager())
+            m->StoreInOptions();
+    };
     d.KeyText = [](uint32_t key) { return HotKeyToText(key); };
     d.CommandKeyText = [](int32_t id) {
         THotKeyManager* m = GetHotKeyManager();

@@ -792,13 +792,10 @@ void InstallHotKeys()
         THotKeyManager* m = GetHotKeyManager() ? GetHotKeyManager() : CreateHotKeyManager();
         if (TOptionsHolder* o = GetOptionsHolder()) {
             // The start-up reads the keys before the other options.
-            if (TSettingsStorage* s = o->GetStorage()) {
+            // The favourite symbols are kept by the manager too and come with
+            // the keys, so that storing them never writes back an empty list.
+            if (TSettingsStorage* s = o->GetStorage())
                 o->LoadHotKeys(s);
-                // Kept by the manager too; read with the keys so that storing
-                // them never writes back an empty list.
-                o->FavSymbols = s->ReadLongText("FavSymbols", "");
-                s->SelectKey("General");
-            }
             m->LoadSettings(o->HotKeyOverridesEx, o->ComplexCmdHotKeys, o->SymbolHotKeys, o->FavSymbols);
         }
     };

@@ -36,6 +36,9 @@ struct TDialogHooks {
         static std::vector<std::u16string> list;
         return &list;
     };
+    // After the dialogs changed either list: they are kept for the next run
+    // (hot keys). Default: nothing.
+    void (*SymbolListsChanged)() = [] {};
     // The text of a packed hot key, and of a command's first hot key (hot
     // keys). Default: empty.
     std::u16string (*KeyText)(uint32_t key) = [](uint32_t) { return std::u16string(); };

@@ -22,6 +22,7 @@ void InstallDialogs();
     X(DialogHooks(), ChangeDefaultTemplate) \
     X(DialogHooks(), FavoriteSymbols) \
     X(DialogHooks(), SymbolHotKeys) \
+    X(DialogHooks(), SymbolListsChanged) \
     X(DialogHooks(), KeyText) \
     X(DialogHooks(), CommandKeyText) \
     X(DialogHooks(), RunCommand) \

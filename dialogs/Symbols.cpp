@@ -294,7 +294,7 @@ TInsertSymbolForm::TInsertSymbolForm(TComponent* AOwner, int mode, const std::ve
     CloseBtn->Cancel = true;
     CloseBtn->OnClick = [this](TObject*) {
         if (Mode == 0)
-            Hide();
+            HideToolWindow();
         else
             ModalResult = mrCancel;
     };
@@ -615,6 +615,7 @@ void TInsertSymbolForm::SaveFavorites()
     list.clear();
     for (size_t i = 0; i < FavCharMap->Codes.size(); ++i)
         list.push_back(FavCharMap->Fonts[i] + u"\t" + CodeText(FavCharMap->Codes[i], false));
+    DialogHooks().SymbolListsChanged();
     DelFavBtn->SetEnabled(!FavCharMap->Codes.empty());
 }
 
@@ -657,6 +658,15 @@ void TInsertSymbolForm::DelFavBtnClick()
         FavCharMap->Select(FavCharMap->Codes[k], FavCharMap->Fonts[k], -1, false);
     }
     FavCharMap->Invalidate();
+}
+
+void TInsertSymbolForm::HideToolWindow()
+{
+    Hide();
+    // The document had the keys before the window came up (symbol hot keys
+    // only act there), so it gets them back.
+    if (TCustomForm* main = GetMainForm(); main && main->HandleAllocated())
+        SetForegroundWindow(main->Handle());
 }
 
 void TInsertSymbolForm::RefreshHotKey()
@@ -710,6 +720,7 @@ void TInsertSymbolForm::HotKeyBtnClick()
         keys.erase(found);
     if (key)
         keys.push_back(font + u"\t" + CodeText(code, false) + u"\t" + Utf8ToUtf16(std::to_string(key)));
+    DialogHooks().SymbolListsChanged();
     RefreshHotKey();
 }
 
@@ -801,7 +812,7 @@ void ShowSymbolsWindow()
                                 g_window->Width(), g_window->Height());
     }
     if (g_window->Visible()) {
-        g_window->Hide();
+        g_window->HideToolWindow();
         return;
     }
     g_window->Show();

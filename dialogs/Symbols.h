@@ -72,6 +72,7 @@ public:
     void AddToFavBtnClick();
     void DelFavBtnClick();
     void HotKeyBtnClick();
+    void HideToolWindow();
     void RefreshHotKey();
     // Export to the clip library (clip) or the clipboard.
     void Export(bool clip);

@@ -700,8 +700,6 @@ void TOptionsHolder::LoadGeneral(TSettingsStorage* s)
         s->SelectKey("General");
     } else
         FavFonts = s->ReadString("FavFonts", "Arial||Calibri||Times New Roman||Verdana");
-    FavSymbols = s->ReadLongText("FavSymbols", "");
-    s->SelectKey("General");
     LoadBlobs(s);
     ListGallery = s->ReadLongText("ListGallery", "");
     s->SelectKey("General");
@@ -720,16 +718,53 @@ void TOptionsHolder::LoadGeneral(TSettingsStorage* s)
     ClipLibraryFolder = user + u"Clip Library/";
 }
 
+namespace {
+
+// The hot-key lists are lines, which a settings line cannot hold: a line end
+// is kept as a backslash and "n", a backslash as two.
+std::string LinesForIni(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            out += "\\n";
+        } else
+            out += c;
+    }
+    return out;
+}
+
+std::string LinesFromIni(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 'n' || text[i + 1] == '\\')) {
+            out += text[++i] == 'n' ? "\r\n" : "\\";
+        } else
+            out += text[i];
+    }
+    return out;
+}
+
+} // namespace
+
 void TOptionsHolder::LoadHotKeys(TSettingsStorage* s)
 {
     s->SelectKey("General");
     HotKeyOverridesEx = s->ReadHex("HotKeyOverridesEx");
     for (int i = 0; i < 4; ++i) {
         s->SelectKey("General");
-        ComplexCmdHotKeys[i] = s->ReadLongText("ComplexCmdHotKeys" + std::to_string(i), "");
+        ComplexCmdHotKeys[i] = LinesFromIni(s->ReadLongText("ComplexCmdHotKeys" + std::to_string(i), ""));
     }
     s->SelectKey("General");
-    SymbolHotKeys = s->ReadLongText("SymbolHotKeys", "");
+    SymbolHotKeys = LinesFromIni(s->ReadLongText("SymbolHotKeys", ""));
+    s->SelectKey("General");
+    FavSymbols = LinesFromIni(s->ReadLongText("FavSymbols", ""));
     s->SelectKey("General");
 }
 
@@ -1203,12 +1238,12 @@ void TOptionsHolder::SaveGeneral(TIniFile* ini, const TGlobalDynamicOptions& set
     ini->WriteStrIfNotEmpty("Notif2", g.Notif2);
     ini->WriteHex("HotKeyOverridesEx", HotKeyOverridesEx.data(), HotKeyOverridesEx.size());
     for (int i = 0; i < 4; ++i)
-        ini->WriteStrIfNotEmpty("ComplexCmdHotKeys" + std::to_string(i), ComplexCmdHotKeys[i]);
-    ini->WriteStrIfNotEmpty("SymbolHotKeys", SymbolHotKeys);
+        ini->WriteStrIfNotEmpty("ComplexCmdHotKeys" + std::to_string(i), LinesForIni(ComplexCmdHotKeys[i]));
+    ini->WriteStrIfNotEmpty("SymbolHotKeys", LinesForIni(SymbolHotKeys));
     if (FontManager)
         FavFonts = FontManager->FavoritesText();
     ini->WriteStrIfChanged("FavFonts", FavFonts, "Arial||Calibri||Times New Roman||Verdana");
-    ini->WriteStrIfNotEmpty("FavSymbols", FavSymbols);
+    ini->WriteStrIfNotEmpty("FavSymbols", LinesForIni(FavSymbols));
     SaveBlobs(ini);
     if (auto h = OptionsHooks().SaveFormatPalette)
         h(ini);

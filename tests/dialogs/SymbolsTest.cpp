@@ -178,6 +178,9 @@ TEST_F(SymbolsTest, FavouritesAddOnceAndClipNamesStayInTheirFolder)
     static std::vector<std::u16string> favourites;
     favourites = {u"ZrvTwenty\t66", u"bad line", u"ZrvTwenty\t55296", u"\t65"};
     DialogHooks().FavoriteSymbols = [] { return &favourites; };
+    static int kept;
+    kept = 0;
+    DialogHooks().SymbolListsChanged = [] { ++kept; };
     TInsertSymbolForm f(nullptr, 0);
     ASSERT_EQ(f.FavCharMap->Codes.size(), 1u); // the malformed and surrogate lines are dropped
     f.SetFontAndCode(u"ZrvTwenty", u'C');
@@ -187,12 +190,42 @@ TEST_F(SymbolsTest, FavouritesAddOnceAndClipNamesStayInTheirFolder)
     EXPECT_EQ(favourites.back(), u"ZrvTwenty\t67");
     f.DelFavBtnClick();
     EXPECT_EQ(f.FavCharMap->Codes.size(), 1u);
+    EXPECT_EQ(kept, 2) << "the add and the delete are handed on to be kept; the repeated add changed nothing";
 
     f.Pages->SetActivePage(f.SpecialPage);
     f.SpecSymbLstBx->SetItemIndex(7);
     EXPECT_EQ(f.ExportName(), u"1_4 Em Space.rtf");
     EXPECT_EQ(SafeClipName(u"../../etc/x (#00065).rtf").find(u".."), std::u16string::npos);
     EXPECT_EQ(SafeClipName(u"a/b\\c").find_first_of(u"/\\"), std::u16string::npos);
+}
+
+// A key chosen for the current symbol replaces its old line and is handed on
+// to be kept; Cancel in the key dialog changes nothing.
+TEST_F(SymbolsTest, AHotKeyReplacesTheSymbolsLineAndIsKept)
+{
+    static std::vector<std::u16string> keys;
+    keys = {u"ZrvTwenty\t66\t100", u"Other\t66\t200"};
+    static int kept;
+    kept = 0;
+    static bool ok;
+    DialogHooks().SymbolHotKeys = [] { return &keys; };
+    DialogHooks().SymbolListsChanged = [] { ++kept; };
+    DialogHooks().EditHotKey = [](const std::u16string& description, uint32_t& key) {
+        EXPECT_EQ(description, u"'ZrvTwenty' symbol #66");
+        EXPECT_EQ(key, 100u);
+        key = 300;
+        return ok;
+    };
+    TInsertSymbolForm f(nullptr, 0);
+    f.SetFontAndCode(u"ZrvTwenty", u'B');
+    ok = false;
+    f.HotKeyBtnClick();
+    EXPECT_EQ(keys.size(), 2u);
+    EXPECT_EQ(kept, 0);
+    ok = true;
+    f.HotKeyBtnClick();
+    EXPECT_EQ(keys, (std::vector<std::u16string>{u"Other\t66\t200", u"ZrvTwenty\t66\t300"}));
+    EXPECT_EQ(kept, 1);
 }
 
 }

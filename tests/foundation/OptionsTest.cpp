@@ -641,6 +641,22 @@ TEST_F(OptionsTest, MeasurementsFollowTheLocaleOnlyWhenUnset)
 }
 
 
+// Symbol keys, favourite symbols and parameter keys are lists of lines; they
+// come back from the settings file as they were kept.
+TEST_F(OptionsTest, HotKeyListsComeBackLineByLine)
+{
+    TOptionsHolder* h = GetOptionsHolder();
+    h->LoadAll();
+    h->SymbolHotKeys = "Arial\t169\t1234\r\nBack\\slash\t65\t77\r\n";
+    h->FavSymbols = "Arial\t174\r\nSymbol\t65\r\n";
+    h->ComplexCmdHotKeys[1] = "28\t99\r\n";
+    ASSERT_TRUE(h->SaveTo(LiveOptions(), Utf8ToUtf16(SettingsFile())));
+    h = Restart();
+    EXPECT_EQ(h->SymbolHotKeys, "Arial\t169\t1234\r\nBack\\slash\t65\t77\r\n");
+    EXPECT_EQ(h->FavSymbols, "Arial\t174\r\nSymbol\t65\r\n");
+    EXPECT_EQ(h->ComplexCmdHotKeys[1], "28\t99\r\n");
+}
+
 TEST_F(OptionsTest, ListGalleryIsWrittenOnOneLine)
 {
     OptionsHooks().ListGalleryRtf = [](std::string& rtf) {
