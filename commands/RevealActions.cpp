@@ -1,6 +1,7 @@
 #include "commands/RevealActions.h"
 
 #include <memory>
+#include <vector>
 
 #include "commands/Command.h"
 #include "commands/FormatBandHooks.h"
@@ -12,6 +13,7 @@
 #include "document/Par.h"
 #include "document/Selection.h"
 #include "document/Styles.h"
+#include "document/UndoStyleRecords.h"
 #include "resources/CommandIds.h"
 
 namespace {
@@ -107,6 +109,82 @@ void ChooseStyle(TDoc& doc, const TCompoundFragment& f)
     doc.Caret = caret;
 }
 
+int32_t ParagraphStyleAt(TDoc& doc, const TDocPos& p)
+{
+    const TParFormat& own = doc.Par(p.Par)->Format;
+    const int32_t style = IsParAttrUndefined(own, ppStyle) ? 0 : GetParAttr(own, ppStyle);
+    return doc.StyleList && style >= 0 && style < doc.StyleList->Count() ? style : -1;
+}
+
+// The attributes that change together with one: the first-line indent with
+// the left one, the line-spacing rule with the spacing (and, when reset,
+// the other way round too).
+std::vector<int> AttributesWith(int kind, bool reset)
+{
+    std::vector<int> attrs{kind};
+    if (kind == ppLeftIndent || (reset && kind == ppFirstIndent))
+        attrs.push_back(kind == ppLeftIndent ? ppFirstIndent : ppLeftIndent);
+    if (kind == ppLineSpacing || (reset && kind == ppLineMultiple))
+        attrs.push_back(kind == ppLineSpacing ? ppLineMultiple : ppLineSpacing);
+    return attrs;
+}
+
+// Resets one direct property of the fragment to its paragraph style's value.
+bool RemoveDirect(TDoc& doc, const TCompoundFragment& f, int32_t kind, bool paragraphs)
+{
+    const int32_t style = ParagraphStyleAt(doc, f.GetRange(0).Start);
+    if (style < 0)
+        return false;
+    TCharFormat styleChars;
+    TParFormat stylePars;
+    ResolveStyleFormats(*doc.StyleList->Style(style), &styleChars, &stylePars, 0);
+    if (paragraphs) {
+        if (kind < 0 || kind >= ParPropCount || kind == ppStyle)
+            return false;
+        TParFormat change;
+        SetParFormatUndefined(change);
+        for (int k : AttributesWith(kind, true))
+            CopyParAttr(change, k, stylePars);
+        PerformOperation(&doc, TOpFormatParagraphs{.Fragment = &f, .Format = &change});
+    } else {
+        if (kind < 0 || kind >= CharPropCount || kind == cpLanguage)
+            return false;
+        TCharFormat change;
+        SetCharFormatUndefined(change);
+        change[kind] = styleChars[kind];
+        PerformOperation(&doc, TOpFormatCharacters{.Fragment = &f, .Format = &change});
+    }
+    return true;
+}
+
+// Makes the fragment's direct value of one property part of its paragraph
+// style, without a dialog.
+bool TakeIntoStyle(TDoc& doc, const TCompoundFragment& f, int32_t kind, bool paragraphs)
+{
+    const TDocPos at = f.GetRange(0).Start;
+    const int32_t style = ParagraphStyleAt(doc, at);
+    if (style < 0)
+        return false;
+    auto info = std::make_unique<TFormatStyleListInfo>(&doc);
+    TStyle& target = *info->Styles->Style(style);
+    if (paragraphs) {
+        if (kind < 0 || kind >= ParPropCount || kind == ppStyle)
+            return false;
+        const TParFormat& own = doc.Par(at.Par)->Format;
+        for (int k : AttributesWith(kind, false))
+            CopyParAttr(target.ParFormat, k, own);
+    } else {
+        if (kind < 0 || kind >= CharPropCount || kind == cpLanguage)
+            return false;
+        TCharFormat common;
+        GetCommonCharFormat(doc, &f, f.GetRange(0), common);
+        target.CharFormat[kind] = common[kind];
+    }
+    info->MarkStyleChanged(style);
+    ApplyStyleListKeepingView(doc, info.release());
+    return true;
+}
+
 } // namespace
 
 bool RunRevealLink(TDoc& doc, int32_t id, int32_t arg, const std::vector<TDocRange>& ranges, TDocPos& moveTo)
@@ -115,6 +193,25 @@ bool RunRevealLink(TDoc& doc, int32_t id, int32_t arg, const std::vector<TDocRan
     if (id >= raEditStyle && id <= raEditStyleLast) {
         StylePanelEditStyle(doc, cmModifyStyle, arg);
         return true;
+    }
+    switch (id) {
+    case raRemoveDirectChars:
+    case raRemoveDirectPars:
+    case raRangeRemoveDirectChars:
+    case raRangeRemoveDirectPars:
+    case raCharsIntoStyle:
+    case raParsIntoStyle: {
+        if (ranges.empty())
+            return true;
+        const TFragment f = FragmentOf(ranges);
+        const bool paragraphs = id == raRemoveDirectPars || id == raRangeRemoveDirectPars || id == raParsIntoStyle;
+        if (id == raCharsIntoStyle || id == raParsIntoStyle)
+            TakeIntoStyle(doc, *f, arg, paragraphs);
+        else if (RemoveDirect(doc, *f, arg, paragraphs))
+            moveTo = f->GetRange(0).Start;
+        return true;
+    }
+    default: break;
     }
     if (id == raDeleteStyle) {
         StylePanelDeleteStyle(doc, arg);

@@ -48,14 +48,14 @@ int32_t StyleOf(TDoc& doc, int32_t par)
 }
 
 // Runs operation 10 with the view kept where it is.
-void ApplyKeepingView(TDoc& doc, TFormatStyleListInfo* info)
+} // namespace
+
+void ApplyStyleListKeepingView(TDoc& doc, TFormatStyleListInfo* info)
 {
     doc.PushFlagOn(dfKeepView);
     PerformOperation(&doc, TOpApplyStyleListChanges{.Info = info});
     doc.PopFlag();
 }
-
-} // namespace
 
 void PanelSearchedParagraphs(TDoc& doc, int32_t& first, int32_t& last)
 {
@@ -117,7 +117,7 @@ bool StylePanelEditStyle(TDoc& doc, int32_t command, int32_t highlighted)
             return false;
         if (selected >= 0 && selected < list.Count())
             doc.PanelStyle = list.Style(selected)->Name;
-        ApplyKeepingView(doc, info.release());
+        ApplyStyleListKeepingView(doc, info.release());
         return true;
     }
     int32_t index = highlighted;
@@ -148,7 +148,7 @@ bool StylePanelEditStyle(TDoc& doc, int32_t command, int32_t highlighted)
         StyleManager->MapBuiltInStyles(list);
     info->MarkStyleChanged(index);
     const std::u16string name = target->Name;
-    ApplyKeepingView(doc, info.release());
+    ApplyStyleListKeepingView(doc, info.release());
     doc.PanelStyle = name;
     return true;
 }
@@ -161,8 +161,25 @@ bool StylePanelDeleteStyle(TDoc& doc, int32_t highlighted)
     int32_t selected = highlighted;
     if (!DeleteStyleWithQuestion(*info, selected, false))
         return false;
-    ApplyKeepingView(doc, info.release());
+    ApplyStyleListKeepingView(doc, info.release());
     return true;
+}
+
+bool DeleteStylesByName(TDoc& doc, const std::vector<std::u16string>& names)
+{
+    if (!doc.StyleList)
+        return false;
+    auto info = std::make_unique<TFormatStyleListInfo>(&doc);
+    bool any = false;
+    for (const std::u16string& name : names) {
+        // A derived style may already have gone with its parent.
+        int32_t index = info->Styles->FindByName(name);
+        if (index >= 0 && DeleteStyleWithQuestion(*info, index, true))
+            any = true;
+    }
+    if (any)
+        ApplyStyleListKeepingView(doc, info.release());
+    return any;
 }
 
 bool StylePanelDropStyle(TDoc& doc, int32_t style, int32_t parent)
@@ -175,7 +192,7 @@ bool StylePanelDropStyle(TDoc& doc, int32_t style, int32_t parent)
     info->Styles->Style(style)->BasedOn = parent;
     info->MarkStyleChanged(style);
     const std::u16string name = info->Styles->Style(style)->Name;
-    ApplyKeepingView(doc, info.release());
+    ApplyStyleListKeepingView(doc, info.release());
     doc.PanelStyle = name;
     return true;
 }

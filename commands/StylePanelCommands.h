@@ -5,11 +5,13 @@
 // until its text or formats change so that enabling command 9620 reads a
 // count instead of scanning.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "document/Formats.h"
 
 class TDoc;
+class TFormatStyleListInfo;
 
 // The paragraphs the panels' selection commands search: the edited header
 // or footer, else the main text and the notes.
@@ -26,6 +28,11 @@ int32_t CountParagraphsOfStyle(TDoc& doc, int32_t style);
 bool StylePanelEditStyle(TDoc& doc, int32_t command, int32_t highlighted);
 // Deletes the highlighted style after the derived-styles question.
 bool StylePanelDeleteStyle(TDoc& doc, int32_t highlighted);
+// Applies a changed style list (operation 10), the view kept where it is.
+void ApplyStyleListKeepingView(TDoc& doc, TFormatStyleListInfo* info);
+// Deletes the named styles (and what derives from them) without asking,
+// as one style-list step; true when any was deleted.
+bool DeleteStylesByName(TDoc& doc, const std::vector<std::u16string>& names);
 // Bases style on parent, refused (false) where the tree forbids it.
 bool StylePanelDropStyle(TDoc& doc, int32_t style, int32_t parent);
 

@@ -33,4 +33,5 @@
     X(ShellSoundHooks(), TypingSoundsOn) \
     X(ShellSoundHooks(), UsesSoundDevice) \
     X(ShellSoundHooks(), Suspend) \
-    X(RevealPanelHooks(), LinkClick)
+    X(RevealPanelHooks(), LinkClick) \
+    X(RevealPanelHooks(), DeleteStyles)

@@ -8,7 +8,12 @@
 #include "document/Formats.h"
 
 class TDoc;
+struct TRevealLinks;
 
 bool RevealLinkClick(TDoc& doc, int32_t id, int32_t id2, const std::vector<TDocRange>& ranges);
-// Fills the reveal panel's link slot.
+// Gives one compared fragment what the comparison found on the other
+// (from 1: the second receives the first's, 2: the first the second's),
+// characters and paragraphs as one undo step. False when nothing applies.
+bool ApplyComparedFormatting(TDoc& doc, int32_t from, const TRevealLinks& links);
+// Fills the reveal panel's link slots.
 void InstallRevealLinks();

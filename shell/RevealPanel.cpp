@@ -27,6 +27,7 @@
 #include "shell/HighlightLayers.h"
 #include "shell/Main.h"
 #include "shell/PanelState.h"
+#include "shell/RevealLinks.h"
 
 namespace {
 
@@ -141,6 +142,10 @@ void TRevealToolPanel::LinkClicked(int32_t id, int32_t id2, const std::u16string
         // The report is behind the document: it is brought up to date and
         // none of its old fragments is acted on.
         RefreshRevealTool(this);
+    } else if (id == rlApplyFormatting) {
+        ApplyComparedFormatting(*doc, id2, Links);
+    } else if (id == rlDeleteAllUnusedStyles) {
+        RevealPanelHooks().DeleteStyles(*doc, Links.MarkedStyles);
     } else {
         auto it = Links.Fragments.find(key);
         const std::vector<TDocRange> none;

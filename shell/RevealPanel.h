@@ -67,5 +67,8 @@ struct TRevealPanelHooks {
     // it did (dialogs). Default: nothing is done.
     bool (*LinkClick)(TDoc& doc, int32_t id, int32_t id2, const std::vector<TDocRange>& ranges, POINT at) =
         [](TDoc&, int32_t, int32_t, const std::vector<TDocRange>&, POINT) { return false; };
+    // Deletes the named styles as one step. Default: nothing is deleted.
+    bool (*DeleteStyles)(TDoc& doc, const std::vector<std::u16string>& names) =
+        [](TDoc&, const std::vector<std::u16string>&) { return false; };
 };
 TRevealPanelHooks& RevealPanelHooks();

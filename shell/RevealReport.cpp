@@ -77,6 +77,12 @@ std::u16string IconLink(int32_t id, int glyph, std::u16string_view key = {})
     return std::u16string(1, char16_t(hbNbsp)) + Link(id, key.empty() ? Glyph(glyph) : Keyed(key, Glyph(glyph)));
 }
 
+// The same with an argument: the property a formatting link acts on.
+std::u16string IconLink2(int32_t id, int32_t arg, int glyph, std::u16string_view key)
+{
+    return std::u16string(1, char16_t(hbNbsp)) + FormatHyperLink2(id, arg, Keyed(key, Glyph(glyph)));
+}
+
 std::u16string Colored(COLORREF color, std::u16string_view text) { return MarkupColored(color, text); }
 
 std::u16string FragmentWord(int count) { return Text(FragmentWordForms, count == 1 ? 0 : 1); }
@@ -205,7 +211,7 @@ private:
     }
     // The toggle of a list of several ranges and, when open, one link per range.
     void Occurrences(std::u16string& out, const std::u16string& key, const TCompoundFragment& f, int32_t goId,
-                     int32_t clearId);
+                     int32_t clearId, int32_t kind = 0);
     void Formatting(std::u16string& out, bool paragraphs);
     void RunLine(std::u16string& out, const TRun& run, bool paragraphs);
     void Styles(std::u16string& out);
@@ -229,7 +235,7 @@ private:
 };
 
 void TReport::Occurrences(std::u16string& out, const std::u16string& key, const TCompoundFragment& f, int32_t goId,
-                          int32_t clearId)
+                          int32_t clearId, int32_t kind)
 {
     Remember(key, f);
     if (f.Count() < 2)
@@ -249,7 +255,7 @@ void TReport::Occurrences(std::u16string& out, const std::u16string& key, const 
         if (goId)
             out += IconLink(goId, GlyphGo, one);
         if (clearId && DirectOnly)
-            out += IconLink(clearId, GlyphFind, one);
+            out += IconLink2(clearId, kind, GlyphFind, one);
     }
 }
 
@@ -287,11 +293,11 @@ void TReport::RunLine(std::u16string& out, const TRun& run, bool paragraphs)
     out += u" formatted with ";
     out += Link(paragraphs ? rlPar : rlFont, Keyed(key, description));
     if (DirectOnly) {
-        out += IconLink(paragraphs ? rlParRunFind : rlFontRunFind, GlyphFind, key);
-        out += IconLink(paragraphs ? rlParRunClear : rlFontRunClear, GlyphClear, key);
+        out += IconLink2(paragraphs ? rlParRunFind : rlFontRunFind, run.Kind, GlyphFind, key);
+        out += IconLink2(paragraphs ? rlParRunClear : rlFontRunClear, run.Kind, GlyphClear, key);
     }
     Occurrences(out, key, f, paragraphs ? rlParOccurrenceFind : rlFontOccurrenceFind,
-                paragraphs ? rlParOccurrenceClear : rlFontOccurrenceClear);
+                paragraphs ? rlParOccurrenceClear : rlFontOccurrenceClear, run.Kind);
 }
 
 void TReport::Formatting(std::u16string& out, bool paragraphs)
@@ -489,8 +495,11 @@ void TReport::UnusedStyles(std::u16string& out)
         if (i > 0)
             out += char16_t(hbLineBreak);
         out += FormatHyperLink2(rlUnusedStyle, unused[i], Keyed(key, StyleName(Doc, unused[i])));
-        if (unused[i] != 0)
+        if (unused[i] != 0) {
             out += char16_t(hbNbsp) + FormatHyperLink2(rlDeleteUnusedStyle, unused[i], Keyed(key, Glyph(GlyphDelete)));
+            if (Links)
+                Links->MarkedStyles.push_back(Doc.StyleList->Style(unused[i])->Name);
+        }
     }
     if (!(unused.size() == 1 && unused[0] == 0))
         out += u"\r\r" + Link(rlDeleteAllUnusedStyles, u"Delete all unused styles");
@@ -819,7 +828,8 @@ bool RevealScopeOf(TDoc& doc, bool wholeDocument, int& scope, TCompoundFragment&
 
 bool GatherRevealData(TDoc& doc, const TCompoundFragment& fragment) { return CollectFormatting(doc, fragment); }
 
-std::u16string BuildFormatComparison(TDoc& doc, TCompoundFragment& first, TCompoundFragment& second)
+std::u16string BuildFormatComparison(TDoc& doc, TCompoundFragment& first, TCompoundFragment& second,
+                                     TRevealLinks* links)
 {
     TCompoundFragment* fragments[2] = {&first, &second};
     TCharFormat cf[2];
@@ -850,6 +860,10 @@ std::u16string BuildFormatComparison(TDoc& doc, TCompoundFragment& first, TCompo
                     CopyParAttr(p, a, pf[i]);
                     CopyParAttr(p, b, pf[i]);
                 }
+            if (links) {
+                links->ComparedChars[i] = c;
+                links->ComparedPars[i] = p;
+            }
             const std::u16string font = CharDescription(c), par = ParDescription(p);
             const std::u16string style = IsParAttrUndefined(p, ppStyle)
                                              ? std::u16string()
@@ -910,7 +924,7 @@ std::u16string BuildRevealOrCompareText(TDoc& doc, const std::set<std::u16string
     }
     if (c.State == 3) {
         if (c.Fragments[0] && c.Fragments[1]) {
-            out += BuildFormatComparison(doc, *c.Fragments[0], *c.Fragments[1]);
+            out += BuildFormatComparison(doc, *c.Fragments[0], *c.Fragments[1], links);
             if (links)
                 for (int i = 0; i < 2; ++i)
                     links->Fragments[u"cmp/" + Num(i + 1)] = RangesOf(*c.Fragments[i]);

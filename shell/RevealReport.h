@@ -34,6 +34,12 @@ constexpr int RevealCategoryCount = 8;
 // hidden key the text carries.
 struct TRevealLinks {
     std::map<std::u16string, std::vector<TDocRange>> Fragments;
+    // The unused styles the report offers to delete all at once.
+    std::vector<std::u16string> MarkedStyles;
+    // What each compared fragment has that the other lacks (undefined
+    // elsewhere), for applying it to the other fragment.
+    TCharFormat ComparedChars[2]{};
+    TParFormat ComparedPars[2]{};
 };
 
 // The scope of the report and its text: the whole document (or the edited
@@ -52,7 +58,8 @@ bool GatherRevealData(TDoc& doc, const TCompoundFragment& fragment);
 std::u16string BuildRevealOrCompareText(TDoc& doc, const std::set<std::u16string>& open, TRevealLinks* links);
 
 // The formatting comparison of two fragments (compare state 3).
-std::u16string BuildFormatComparison(TDoc& doc, TCompoundFragment& first, TCompoundFragment& second);
+std::u16string BuildFormatComparison(TDoc& doc, TCompoundFragment& first, TCompoundFragment& second,
+                                     TRevealLinks* links = nullptr);
 
 // Keeps each range of a fragment inside the document: the document may
 // have changed since the fragment was recorded. False when nothing is left.

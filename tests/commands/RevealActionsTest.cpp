@@ -8,7 +8,10 @@
 
 #include "commands/FormatBandHooks.h"
 #include "commands/RevealActions.h"
+#include "commands/StylePanelCommands.h"
 #include "document/Doc.h"
+#include "document/OperationArgs.h"
+#include "document/Operations.h"
 #include "document/Par.h"
 #include "document/Selection.h"
 #include "document/Styles.h"
@@ -166,6 +169,69 @@ TEST_F(RevealActionsTest, DeletingAStyleByItsLink)
     EXPECT_TRUE(RunRevealLink(*doc, raDeleteStyle, aside, {}, to));
     EXPECT_LT(doc->StyleList->FindStyle(u"Aside"), 0);
     EXPECT_EQ(UndoStepName(doc).empty(), false);
+}
+
+TEST_F(RevealActionsTest, DirectFormattingGoesBackToTheStyleOrIntoIt)
+{
+    const std::vector<TDocRange> first{{{0, 0, 0, 0}, {0, 5, 0, 0}}};
+    auto direct = [&] {
+        TCharFormat c;
+        SetCharFormatUndefined(c);
+        c[cpItalic] = 1;
+        TParFormat p;
+        SetParFormatUndefined(p);
+        SetParAttr(p, ppAlign, 2);
+        SetParAttr(p, ppLeftIndent, 720);
+        SetParAttr(p, ppFirstIndent, -360);
+        PerformOperation(doc, TOpFormatCharacters{.Range = &first[0], .Format = &c});
+        PerformOperation(doc, TOpFormatParagraphs{.Range = &first[0], .Format = &p});
+    };
+    direct();
+    TDocPos to{};
+    int history = HistoryCount(doc);
+    ASSERT_TRUE(RunRevealLink(*doc, raRemoveDirectChars, cpItalic, first, to));
+    EXPECT_EQ(CharAt(0, 1, cpItalic), 0);
+    EXPECT_EQ(to.Par, 0);
+    ASSERT_TRUE(RunRevealLink(*doc, raRangeRemoveDirectPars, ppFirstIndent, first, to));
+    EXPECT_EQ(GetParAttr(doc->Par(0)->Format, ppLeftIndent), 0) << "the indents go back as a pair";
+    EXPECT_EQ(GetParAttr(doc->Par(0)->Format, ppFirstIndent), 0);
+    EXPECT_EQ(GetParAttr(doc->Par(0)->Format, ppAlign), 2) << "other direct attributes stay";
+    EXPECT_EQ(HistoryCount(doc), history + 2);
+    // The language is never reset: the link does nothing.
+    history = HistoryCount(doc);
+    ASSERT_TRUE(RunRevealLink(*doc, raRemoveDirectChars, cpLanguage, first, to));
+    EXPECT_EQ(HistoryCount(doc), history);
+
+    direct();
+    to = TDocPos{-1, 0};
+    ASSERT_TRUE(RunRevealLink(*doc, raCharsIntoStyle, cpItalic, first, to));
+    EXPECT_EQ(doc->StyleList->Style(0)->CharFormat[cpItalic], 1);
+    EXPECT_EQ(CharAt(0, 8, cpItalic), 1) << "the rest of the Normal text follows its style";
+    ASSERT_TRUE(RunRevealLink(*doc, raParsIntoStyle, ppLeftIndent, first, to));
+    EXPECT_EQ(GetParAttr(doc->StyleList->Style(0)->ParFormat, ppLeftIndent), 720);
+    EXPECT_EQ(GetParAttr(doc->StyleList->Style(0)->ParFormat, ppFirstIndent), -360) << "with the first-line indent";
+    EXPECT_NE(GetParAttr(doc->StyleList->Style(0)->ParFormat, ppAlign), 2);
+    EXPECT_EQ(to.Par, -1) << "taking into the style does not move the caret";
+}
+
+TEST_F(RevealActionsTest, DeletingAllMarkedStylesIsOneStep)
+{
+    auto* note = new TStyle(doc->StyleList);
+    note->Name = note->DisplayName = u"Margin note";
+    note->BasedOn = doc->StyleList->FindStyle(u"Aside");
+    doc->StyleList->AddStyle(note);
+    const int styles = doc->StyleList->Count();
+    const int history = HistoryCount(doc);
+    // The derived style goes with its parent; unknown names and Normal stay.
+    EXPECT_TRUE(DeleteStylesByName(*doc, {u"Aside", u"Margin note", u"No such style", u"Normal"}));
+    EXPECT_LT(doc->StyleList->FindStyle(u"Aside"), 0);
+    EXPECT_LT(doc->StyleList->FindStyle(u"Margin note"), 0);
+    EXPECT_GE(doc->StyleList->FindStyle(u"Normal"), 0);
+    EXPECT_EQ(doc->StyleList->Count(), styles - 2);
+    EXPECT_EQ(HistoryCount(doc), history + 1);
+
+    EXPECT_FALSE(DeleteStylesByName(*doc, {u"Normal", u"Aside"}));
+    EXPECT_EQ(HistoryCount(doc), history + 1) << "nothing deleted, no step";
 }
 
 } // namespace

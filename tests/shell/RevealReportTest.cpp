@@ -10,13 +10,17 @@
 #include "commands/Command.h"
 #include "commands/ObjectBand.h"
 #include "document/Fragment.h"
+#include "document/Par.h"
 #include "document/Selection.h"
 #include "document/Styles.h"
+#include "document/Undo.h"
+#include "editing/Hooks.h"
 #include "foundation/HyperBox.h"
 #include "foundation/Options.h"
 #include "formats/native/FontRefs.h"
 #include "layout/FormattingCensus.h"
 #include "shell/ControlBoard.h"
+#include "shell/RevealLinks.h"
 #include "shell/RevealPanel.h"
 #include "platform/vcl/StdCtrls.h"
 #include "resources/CommandIds.h"
@@ -203,6 +207,9 @@ TEST_F(RevealReportTest, TheWholeDocumentReportListsRunsStylesLanguageAndObjects
               "[200:<style/1>*1* fragment] [70:1:<style/1>Heading 1]\n[200:<style/2>*1* fragment] [70:2:<style/2>Quote]"
               "\n\n   [6:(-)]*{6:Unused styles}:*\n[61:3:<style/3>Unused]_[65:3:<style/3>g17]\n\n"
               "[66:Delete all unused styles]");
+    TRevealLinks links;
+    BuildRevealOrCompareText(*doc, open, &links);
+    EXPECT_EQ(links.MarkedStyles, std::vector<std::u16string>{u"Unused"}) << "what link 66 deletes";
     EXPECT_EQ(Category(r, "Language"),
               "\nThe document is marked as belonging to the [11000:English_(United_States)] language.");
     EXPECT_EQ(Category(r, "Objects and special characters"), "\n   [1004:tab characters: *1*]");
@@ -231,8 +238,8 @@ TEST_F(RevealReportTest, TheDirectOnlyReportGroupsRunsByParagraphStyle)
         EXPECT_NE(font.find(std::string(">") + style + "]* [10500:", at), std::string::npos);
         ++at;
     }
-    EXPECT_NE(font.find("[200:<font/3/1/0>*1* fragment] formatted with [5000:<font/3/1/0>italic]_[6000:<font/3/1/0>g15]"
-                        "_[6200:<font/3/1/0>g18]"),
+    EXPECT_NE(font.find("[200:<font/3/1/0>*1* fragment] formatted with [5000:<font/3/1/0>italic]_[6000:3:<font/3/1/0>g15]"
+                        "_[6200:3:<font/3/1/0>g18]"),
               std::string::npos)
         << font;
     EXPECT_EQ(Category(r, "Paragraph formatting"),
@@ -345,6 +352,42 @@ TEST_F(RevealReportTest, CompareStepsAndResults)
         c.State = 3;
         EXPECT_EQ(Report(doc), k.Expected);
     }
+}
+
+TEST_F(RevealReportTest, TheComparedFormattingIsAppliedToTheOtherFragmentAsOneStep)
+{
+    TDoc* doc = OpenRtf(Body);
+    TFormatComparison& c = FormatComparisonOf(*doc);
+    const TDocRange ranges[2] = {{{0, 0}, {0, 5}}, {{1, 0}, {1, 5}}};
+    for (int i = 0; i < 2; ++i) {
+        c.Fragments[i] = NewCompoundFragment();
+        c.Fragments[i]->SetSingleRange(ranges[i].Start.Par, ranges[i].Start.Offset, ranges[i].End.Par,
+                                       ranges[i].End.Offset);
+    }
+    c.State = 3;
+    TRevealLinks links;
+    BuildRevealOrCompareText(*doc, open, &links);
+    auto state = [&](int32_t par) {
+        TCharFormat f;
+        GetCharFormatAt(*doc, par, 1, f);
+        return std::pair{f[cpBold] != 0, GetParAttr(doc->Par(par)->Format, ppStyle)};
+    };
+    const auto title = state(0), plain = state(1);
+    ASSERT_NE(title, plain);
+    InstallEditing();
+    doc->RecordsUndo = 1;
+
+    EXPECT_FALSE(ApplyComparedFormatting(*doc, 3, links));
+    ASSERT_TRUE(ApplyComparedFormatting(*doc, 1, links)) << "the first's formatting to the second";
+    EXPECT_EQ(state(1), title);
+    EXPECT_EQ(state(0), title);
+    EXPECT_EQ(SelectionOf(*doc).GetRange(0).Start.Par, 1) << "moved to the fragment";
+    UndoStep(doc, true);
+    EXPECT_EQ(state(1), plain) << "characters and paragraphs are undone as one step";
+
+    ASSERT_TRUE(ApplyComparedFormatting(*doc, 2, links)) << "the second's formatting to the first";
+    EXPECT_EQ(state(0), plain);
+    EXPECT_EQ(state(1), plain);
 }
 
 TEST_F(RevealReportTest, RecordedFragmentsAreKeptInsideAShorterDocument)
