@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "foundation/Folders.h"
+#include "foundation/Imaging.h"
 #include "foundation/MsgBox.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Shell.h"
@@ -66,7 +67,28 @@ TInstallToForm::TInstallToForm(TComponent* AOwner) : TFormEx(AOwner)
     Position = poMainFormCenter;
     SetCaption(Captions[Target]);
     const int s = ScaleByUIFont(1);
-    SetClientSize(460 * s, 420 * s);
+    // The left panel shows the running copy's kind, an arrow and the
+    // target's kind; everything else stands to its right.
+    const int panel = 100 * s;
+    SetClientSize(panel + 460 * s, 420 * s);
+    FPicture = std::make_unique<TBitmap>();
+    FPicture->SetSize(panel, 420 * s);
+    const char* const kinds[2] = {"PORTABLE", "NONPORTABLE"};
+    const char* const bands[3] = {kinds[1 - Target], "DOWNARROW", kinds[Target]};
+    for (int band = 0; band < 3; ++band)
+        if (auto picture = JpegResourceBitmap(bands[band])) {
+            std::unique_ptr<TBitmap> scaled(CreateResized(picture.get(), ScaleByUIFont(picture->Width()),
+                                                          ScaleByUIFont(picture->Height()), false));
+            const int x = (panel - scaled->Width()) / 2;
+            const int y = band * 140 * s + (140 * s - scaled->Height()) / 2;
+            scaled->Draw(FPicture->Canvas(), RECT{x, y, x + scaled->Width(), y + scaled->Height()});
+        }
+    Img = new TPaintBox(this);
+    Img->SetParent(this);
+    Img->SetBounds(0, 0, panel, 420 * s);
+    Img->OnPaint = [this](TObject*) {
+        FPicture->Draw(Img->Canvas(), RECT{0, 0, FPicture->Width(), FPicture->Height()});
+    };
     IntroLbl = Label(this, Intros[Target], 12, 300);
     DestLbl = Label(this, u"Please choose a location where you want to install Scrivora to:", 12, 20);
     DestDirCmbBx = new TComboBox(this);
@@ -96,6 +118,9 @@ TInstallToForm::TInstallToForm(TComponent* AOwner) : TFormEx(AOwner)
         const int64_t max = std::max<int64_t>(1, int64_t(CopyCount) * 110 / 100);
         PaintProgressBox(ProgressBar, Status.State == dsFinished ? max : Status.CopiedCount.load(), max);
     };
+    for (TControl* c : std::initializer_list<TControl*>{IntroLbl, DestLbl, DestDirCmbBx, DestDirEdt, DestDirLstBx,
+                                                        PSLbl, ProgressLbl, ProgressBar})
+        c->SetBounds(c->Left() + panel, c->Top(), c->Width(), c->Height());
     for (TControl* c : std::initializer_list<TControl*>{DestLbl, DestDirCmbBx, DestDirEdt, DestDirLstBx, PSLbl,
                                                         ProgressLbl, ProgressBar})
         c->Hide();
@@ -103,14 +128,14 @@ TInstallToForm::TInstallToForm(TComponent* AOwner) : TFormEx(AOwner)
     NextBtn->SetParent(this);
     NextBtn->SetCaption(u"&Next >");
     NextBtn->Default = true;
-    NextBtn->SetBounds(460 * s - 12 * s - 2 * 90 * s - 6 * s, 386 * s, 90 * s, 24 * s);
+    NextBtn->SetBounds(panel + 460 * s - 12 * s - 2 * 90 * s - 6 * s, 386 * s, 90 * s, 24 * s);
     NextBtn->OnClick = [this](TObject*) { ButtonRowClick(); };
     CancelBtn = new TButton(this);
     CancelBtn->SetParent(this);
     CancelBtn->SetCaption(u"Cancel");
     CancelBtn->Cancel = true;
     CancelBtn->ModalResult = mrCancel;
-    CancelBtn->SetBounds(460 * s - 12 * s - 90 * s, 386 * s, 90 * s, 24 * s);
+    CancelBtn->SetBounds(panel + 460 * s - 12 * s - 90 * s, 386 * s, 90 * s, 24 * s);
     CopyTimer = new TTimer(this);
     CopyTimer->SetEnabled(false);
     CopyTimer->SetInterval(50);

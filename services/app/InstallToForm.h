@@ -17,6 +17,7 @@ public:
     ~TInstallToForm() override;
 
     uint8_t Target = itPortableTarget;
+    TPaintBox* Img = nullptr;
     TLabel* IntroLbl = nullptr;
     TLabel* DestLbl = nullptr;
     TComboBox* DestDirCmbBx = nullptr;
@@ -48,4 +49,5 @@ private:
     void FillVolumes();
     void FillFolders();
     std::unique_ptr<TInstallThread> FThread;
+    std::unique_ptr<TBitmap> FPicture;
 };

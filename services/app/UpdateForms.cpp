@@ -69,6 +69,16 @@ TContactingForm::~TContactingForm() { OnCloseQuery = nullptr; }
 
 // ---------------------------------------------------------------------------
 
+std::unique_ptr<TBitmap> JpegResourceBitmap(std::string_view name)
+{
+    const auto jpeg = zrv::platform::FindResourceData("JPEG", name);
+    auto bitmap = std::make_unique<TBitmap>();
+    if (jpeg.empty() || !zrv::platform::DecodeJpeg(jpeg.data(), jpeg.size(), *bitmap) || bitmap->Width() <= 0 ||
+        bitmap->Height() <= 0)
+        return nullptr;
+    return bitmap;
+}
+
 TCheckUpdateForm::TCheckUpdateForm(TComponent* AOwner) : TFormEx(AOwner)
 {
     SetCaption(u"Check for Updates");
@@ -78,14 +88,11 @@ TCheckUpdateForm::TCheckUpdateForm(TComponent* AOwner) : TFormEx(AOwner)
     SetClientSize(477 * s, 280 * s);
     // The logo's picture scaled to the image's height, the image then as
     // wide as the picture.
-    FLogo = std::make_unique<TBitmap>();
-    const auto jpeg = zrv::platform::FindResourceData("JPEG", "CHK4UPDATES");
+    FLogo = JpegResourceBitmap("CHK4UPDATES");
     int logoWidth = 90 * s;
-    if (!jpeg.empty() && zrv::platform::DecodeJpeg(jpeg.data(), jpeg.size(), *FLogo) && FLogo->Height() > 0) {
+    if (FLogo) {
         logoWidth = std::max(1, FLogo->Width() * 260 * s / FLogo->Height());
         FLogo.reset(CreateResized(FLogo.get(), logoWidth, 260 * s, false));
-    } else {
-        FLogo.reset();
     }
     LogoImg = new TPaintBox(this);
     LogoImg->SetParent(this);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "foundation/BaseForms.h"
@@ -15,6 +16,8 @@
 
 // A progress bar drawn in a paint box: a frame and the share done.
 void PaintProgressBox(TPaintBox* box, int64_t position, int64_t maximum);
+// A JPEG resource as a bitmap; null when it is missing or unreadable.
+std::unique_ptr<TBitmap> JpegResourceBitmap(std::string_view name);
 
 // Shown and painted at once; the user cannot close it.
 class TContactingForm : public TForm {

@@ -14,6 +14,7 @@
 #include "foundation/Shell.h"
 #include "foundation/SysData.h"
 #include "platform/App.h"
+#include "platform/GuiTesting.h"
 #include "platform/KnownFolders.h"
 #include "platform/Registry.h"
 #include "platform/Unicode.h"
@@ -217,6 +218,37 @@ TEST_F(InstallToTest, AnAbortedCopyWritesNoRecords)
     EXPECT_FALSE(Exists(dest + "Install.log"));
     EXPECT_FALSE(Exists(home + "/.local/share/applications/Scrivora Word Processor.desktop"));
     EXPECT_FALSE(TInstRegistry().KeyExists(TRegRoot::CurrentUser, InstallKeyPath));
+}
+
+// The left panel: the running copy's kind on top, the target's below the
+// arrow (a blue screen for an ordinary copy, an orange stick for a portable).
+TEST_F(InstallToTest, ThePanelShowsFromWhichKindToWhich)
+{
+    using zrv::platform::testing::GrabPixel;
+    auto count = [](TInstallToForm& f, int top, bool (*kind)(uint32_t)) {
+        int n = 0;
+        for (int y = top; y < top + f.Img->Height() / 3; y += 4)
+            for (int x = 0; x < f.Img->Width(); x += 4)
+                n += kind(GrabPixel(f.Handle(), x, y));
+        return n;
+    };
+    auto blue = [](uint32_t c) { return int(c & 0xFF) > int((c >> 16) & 0xFF) + 80; };
+    auto orange = [](uint32_t c) { return int((c >> 16) & 0xFF) > int(c & 0xFF) + 120; };
+    for (bool portable : {false, true}) {
+        PlaceProgram(home + (portable ? "/stick/Scrivora" : "/.local/lib/Scrivora"), portable);
+        TInstallToForm form(nullptr);
+        form.Show();
+        zrv::platform::testing::Pump(50);
+        const int band = form.Img->Height() / 3;
+        bool (*running)(uint32_t) = portable ? +orange : +blue;
+        bool (*target)(uint32_t) = portable ? +blue : +orange;
+        EXPECT_GT(count(form, 0, running), 5) << portable;
+        EXPECT_EQ(count(form, 0, target), 0) << portable;
+        EXPECT_GT(count(form, 2 * band, target), 5) << portable;
+        EXPECT_EQ(count(form, 2 * band, running), 0) << portable;
+        EXPECT_LT(form.Img->Width(), form.IntroLbl->Left());
+        form.Hide();
+    }
 }
 
 } // namespace
