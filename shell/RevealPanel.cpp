@@ -11,6 +11,7 @@
 #include "document/Fragment.h"
 #include "document/Selection.h"
 #include "editing/HeaderFooter.h"
+#include "editing/Index.h"
 #include "foundation/HyperBox.h"
 #include "foundation/Imaging.h"
 #include "foundation/Options.h"
@@ -19,6 +20,7 @@
 #include "layout/FormattingCensus.h"
 #include "layout/PaintDocView.h"
 #include "layout/ViewState.h"
+#include "platform/Input.h"
 #include "platform/vcl/StdCtrls.h"
 #include "resources/CommandIds.h"
 #include "shell/ControlBoard.h"
@@ -56,6 +58,27 @@ void SelectRanges(TDoc& doc, const std::vector<TDocRange>& ranges)
 }
 
 } // namespace
+
+void MarkRevealFragment(TDoc& doc, const std::vector<TDocRange>& ranges)
+{
+    if (ranges.empty())
+        return;
+    TCompoundFragment f;
+    f.SetSingleRange(ranges[0].Start.Par, ranges[0].Start.Offset, ranges[0].End.Par, ranges[0].End.Offset);
+    for (size_t i = 1; i < ranges.size(); ++i)
+        f.InsertRange(f.Count(), ranges[i]);
+    if (!ClipFragmentToDocument(doc, f))
+        return;
+    TCompoundFragment before;
+    before.AssignRanges(SelectionOf(doc));
+    const TDocPos caret = doc.Caret;
+    SelectionOf(doc).AssignRanges(f);
+    LockSelection(doc);
+    SelectionOf(doc).AssignRanges(before);
+    doc.Caret = caret;
+    SelectionChanged(doc);
+    ::Repaint(doc);
+}
 
 TRevealPanelHooks& RevealPanelHooks()
 {
@@ -150,7 +173,10 @@ void TRevealToolPanel::LinkClicked(int32_t id, int32_t id2, const std::u16string
         auto it = Links.Fragments.find(key);
         const std::vector<TDocRange> none;
         const std::vector<TDocRange>& ranges = it == Links.Fragments.end() ? none : it->second;
-        if (!RevealPanelHooks().LinkClick(*doc, id, id2, ranges, at) && (id == rlFragment || id == rlOccurrence))
+        const bool selects = id == rlFragment || id == rlOccurrence;
+        if (selects && (GetKeyState(VK_CONTROL) & 0x8000))
+            MarkRevealFragment(*doc, ranges);
+        else if (!RevealPanelHooks().LinkClick(*doc, id, id2, ranges, at) && selects)
             SelectRanges(*doc, ranges);
     }
     UpdateMainUINow();

@@ -58,6 +58,9 @@ protected:
 };
 
 TWinControl* CreateRevealToolPanel(TWinControl* host);
+// A Ctrl+click on a fragment link: the fragment is marked (locked) in the
+// document while the selection stays as it was.
+void MarkRevealFragment(TDoc& doc, const std::vector<TDocRange>& ranges);
 void RefreshRevealTool(TWinControl* panel);
 
 // What the report's links do beyond what the panel does itself (styles,

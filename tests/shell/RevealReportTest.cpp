@@ -9,6 +9,7 @@
 
 #include "commands/Command.h"
 #include "commands/ObjectBand.h"
+#include "commands/ReferenceCommands.h"
 #include "document/Fragment.h"
 #include "document/Par.h"
 #include "document/Selection.h"
@@ -388,6 +389,20 @@ TEST_F(RevealReportTest, TheComparedFormattingIsAppliedToTheOtherFragmentAsOneSt
     ASSERT_TRUE(ApplyComparedFormatting(*doc, 2, links)) << "the second's formatting to the first";
     EXPECT_EQ(state(0), plain);
     EXPECT_EQ(state(1), plain);
+}
+
+TEST_F(RevealReportTest, ACtrlClickMarksTheFragmentAndKeepsTheSelection)
+{
+    TDoc* doc = OpenRtf(Body);
+    InstallEditing();
+    SetSelection(*doc, 1, 0, 0, 5, 1);
+    ASSERT_FALSE(AnyLocked(*doc));
+    MarkRevealFragment(*doc, {{{0, 0}, {0, 5}}, {{2, 2}, {2, 7}}});
+    EXPECT_TRUE(AnyLocked(*doc));
+    const TDocRange r = SelectionOf(*doc).GetRange(0);
+    EXPECT_EQ(SelectionOf(*doc).Count(), 1);
+    EXPECT_EQ(r.Start.Par, 1);
+    EXPECT_EQ(r.End.Offset, 5);
 }
 
 TEST_F(RevealReportTest, RecordedFragmentsAreKeptInsideAShorterDocument)
