@@ -148,8 +148,8 @@ bool RegisterFileTypes(bool remove)
     const std::string packages = DataHome() + "/mime/packages";
     bool ok = true;
     if (remove) {
-        if (!Run({"xdg-desktop-menu", "uninstall", "--mode", "user", DesktopEntryName}))
-            unlink((apps + "/" + DesktopEntryName).c_str());
+        unlink((apps + "/" + DesktopEntryName).c_str());
+        Run({"update-desktop-database", "-q", apps});
         if (!Run({"xdg-mime", "uninstall", "--mode", "user", MimePackageName})) {
             unlink((packages + "/" + MimePackageName).c_str());
             Run({"update-mime-database", DataHome() + "/mime"});
@@ -166,10 +166,10 @@ bool RegisterFileTypes(bool remove)
         Run({"update-mime-database", DataHome() + "/mime"});
     }
     Unstage(mime);
-    const std::string desktop = StageFile(DesktopEntryName, entry);
-    if (desktop.empty() || !Run({"xdg-desktop-menu", "install", "--mode", "user", "--novendor", desktop}))
-        ok = InstallDirectly(apps, DesktopEntryName, entry) && ok;
-    Unstage(desktop);
+    // Not through xdg-desktop-menu: it makes the entry the default for every
+    // type that has none yet, and the program only joins the open-with lists.
+    ok = InstallDirectly(apps, DesktopEntryName, entry) && ok;
+    Run({"update-desktop-database", "-q", apps});
     return ok;
 }
 

@@ -126,9 +126,14 @@ TEST_F(ElevationTest, FileTypesAreRegisteredAndRemovedForTheUser)
     if (Have("update-mime-database")) {
         EXPECT_TRUE(Exists(data + "/mime/application/x-scrivora-project.xml"));
     }
+    if (Have("update-desktop-database")) {
+        EXPECT_NE(ReadAll(data + "/applications/mimeinfo.cache").find("text/rtf=" + std::string(DesktopEntryName)),
+                  std::string::npos);
+    }
     // Defaults stay as the user set them.
-    EXPECT_FALSE(Exists(home + "/.config/mimeapps.list") &&
-                 ReadAll(home + "/.config/mimeapps.list").find(DesktopEntryName) != std::string::npos);
+    for (const std::string& list : {home + "/.config/mimeapps.list", data + "/applications/defaults.list",
+                                    data + "/applications/mimeapps.list"})
+        EXPECT_EQ(ReadAll(list).find(DesktopEntryName), std::string::npos) << list;
     ASSERT_TRUE(RegisterFileTypes(true));
     EXPECT_FALSE(Exists(entry));
     EXPECT_FALSE(Exists(package));
