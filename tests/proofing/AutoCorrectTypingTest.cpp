@@ -6,6 +6,8 @@
 #include "document/Doc.h"
 #include "document/FieldIndex.h"
 #include "document/Lists.h"
+#include "document/Pictures.h"
+#include "document/Shapes.h"
 #include "document/Fields.h"
 #include "document/Navigation.h"
 #include "document/Operations.h"
@@ -20,6 +22,8 @@
 #include "editing/StylesLists.h"
 #include "formats/native/NativeFormats.h"
 #include "foundation/Options.h"
+#include "foundation/PNG.h"
+#include "platform/Streams.h"
 #include "platform/Unicode.h"
 #include "proofing/AutoCorrect.h"
 #include "proofing/AutoCorrectEngine.h"
@@ -559,6 +563,45 @@ TEST_F(AutoCorrectListTest, EqualBulletListsAreShared)
     ASSERT_TRUE(TypeLine(u"\u2013 Three"));
     EXPECT_EQ(ListAt(2), first);
     EXPECT_EQ(doc->Lists->Count(), lists) << "no second list with the same levels";
+}
+
+TEST_F(AutoCorrectListTest, ASmallPictureBeforeTheTextBecomesTheBullet)
+{
+    // 4 pixels are 60 twips; 120 pixels, 1800 twips, pass the inch.
+    for (const int side : {4, 120}) {
+        SCOPED_TRACE(side);
+        TearDown();
+        SetUp();
+        TPNGImage png;
+        png.SetPixelFormat(pf24bit);
+        png.SetSize(side, side);
+        TMemoryStream out;
+        png.SaveToStream(&out);
+        TShape* picture =
+            CreatePictureShape(*doc, gkPng, static_cast<const uint8_t*>(out.Memory()), int64_t(out.Size()));
+        TPar* p = doc->Par(0);
+        TMemory content;
+        AppendFormatCode(content, icObject, picture->Handle);
+        content.AddData(p->Content.Data(), p->Content.Length());
+        p->Content.SetData(content.Data(), content.Length());
+        p->ContentChanged();
+        p->Normalize();
+        PlaceCaret(*doc, 0, 1);
+        const bool changed = TypeLine(u" Item");
+        const TAutoList* list = ListAt(0);
+        if (side > 4) {
+            EXPECT_EQ(list, nullptr);
+            continue;
+        }
+        EXPECT_TRUE(changed);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(TextOf(0), u"Item") << "the picture and the blank after it went";
+        const TShape* bullet = ShapeOfHandle(list->Levels[0].PictureBullet);
+        ASSERT_NE(bullet, nullptr);
+        EXPECT_TRUE(bullet->Flags & shPictureBullet);
+        EXPECT_EQ(list->Levels[0].NumberStyle, nsBullet);
+        EXPECT_EQ(ListAt(1), list);
+    }
 }
 
 TEST_F(AutoCorrectListTest, ThePassMakesListsOfTypedMarkersToo)

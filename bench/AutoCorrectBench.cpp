@@ -1,0 +1,160 @@
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "bench/BenchDocs.h"
+#include "document/Doc.h"
+#include "document/Fragment.h"
+#include "document/Navigation.h"
+#include "document/Operations.h"
+#include "document/Par.h"
+#include "document/Selection.h"
+#include "editing/Editing.h"
+#include "foundation/CharClasses.h"
+#include "foundation/Options.h"
+#include "foundation/Settings.h"
+#include "platform/Unicode.h"
+#include "proofing/AutoCorrect.h"
+#include "proofing/AutoCorrectEngine.h"
+#include "proofing/AutoCorrectPass.h"
+#include "proofing/Completion.h"
+#include "proofing/Hooks.h"
+#include "proofing/Spellcheck.h"
+
+namespace {
+
+// About 500 pages of English with something for most rules to do: typos of
+// the replacement list, two initial capitals, missing spaces after commas,
+// straight quotes, ordinals, fractions and sentences without capitals.
+void BuildCorrectableDocument(TDoc& doc, int paragraphs)
+{
+    static const char16_t* const Words[] = {
+        u"the", u"quick", u"brown", u"fox", u"jumps", u"over", u"teh", u"lazy", u"dog", u"while", u"people",
+        u"watched", u"from", u"their", u"windows", u"adn", u"wondered", u"whether", u"anything", u"would",
+        u"happen", u"next", u"THe", u"1st", u"1/2", u"\"quoted\"", u"word ,next", u"recieve", u"government",
+        u"announced", u"several", u"new", u"programmes", u"for", u"children", u"schools", u"hospitals"};
+    const int count = int(sizeof Words / sizeof Words[0]);
+    for (int p = 0; p < paragraphs; ++p) {
+        TPar* par = p == 0 ? doc.Par(0) : NewParagraph(&doc);
+        par->Format = DefaultParFormat;
+        par->AppendCode(cpLanguage, 1033);
+        int32_t chars = 0;
+        for (int w = 0; chars < 190; ++w) {
+            std::u16string word = Words[(p * 7 + w * 13) % count];
+            word += w % 9 == 8 ? u". " : u" ";
+            par->AppendText(word);
+            chars += int32_t(word.size());
+        }
+        EndBenchParagraph(doc, par, p);
+    }
+}
+
+struct TBenchSetup {
+    TBenchSetup()
+    {
+        InitCharClasses(1033);
+        DocumentModuleStart(1033);
+        InstallProofing();
+        RegisterEditingOperations();
+        folder = std::filesystem::temp_directory_path().string() + "/zrv-bench-autocorrect";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        SetSpellcheckFolder(zrv::platform::Utf8ToUtf16(folder));
+        GetOptionsHolder()->SetStorage(std::make_unique<TSettingsStorage>());
+    }
+    ~TBenchSetup()
+    {
+        FreeAutocorrectManager();
+        FreeSpellcheckObjects();
+        SetSpellcheckFolder(u"");
+        std::filesystem::remove_all(folder);
+        DocumentModuleEnd();
+        DoneCharClasses();
+    }
+    std::string folder;
+};
+
+// The pass over the whole document in automatic mode (the first prompt
+// answers "AutoCorrect All"), undo recording on as in a window.
+void AutoCorrect_Pass500Pages(benchmark::State& state)
+{
+    TBenchSetup setup;
+    const auto savedPrompt = AutocorrectPrompt;
+    AutocorrectPrompt = [](const std::string&, const std::u16string&, int32_t, bool poll) { return poll ? 0 : 3; };
+    int changes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TDoc* doc = NewDocWithoutForm();
+        doc->RecordsUndo = 1;
+        BuildCorrectableDocument(*doc, 5000);
+        TDocPos start{};
+        SetDocPos(0, 0, start);
+        CaretOf(*doc) = start;
+        doc->SelAnchor = start;
+        SelectionRanges(*doc).SetSingleRange(0, 0, 0, 0);
+        state.ResumeTiming();
+        changes = AutoCorrectPass(*doc, false);
+        state.PauseTiming();
+        delete doc;
+        state.ResumeTiming();
+    }
+    state.counters["changes"] = double(changes);
+    AutocorrectPrompt = savedPrompt;
+}
+BENCHMARK(AutoCorrect_Pass500Pages)->Name("AutoCorrect/Pass500Pages")->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The completion list for a word typed in the middle of 500 pages, with
+// 20,000 collected words.
+void Completion_BuildList500Pages(benchmark::State& state)
+{
+    if (!std::filesystem::exists("/usr/share/hunspell/en_US.dic") || !HunspellAvailable()) {
+        state.SkipWithError("needs libhunspell and hunspell-en-us");
+        return;
+    }
+    TBenchSetup setup;
+    TEditOptions edit;
+    edit.Flags |= eoVudovUzoz;
+    TEditOptions* savedEdit = LiveOptions().Edit;
+    LiveOptions().Edit = &edit;
+    TDoc* doc = NewDocWithoutForm();
+    BuildCorrectableDocument(*doc, 5000);
+    TSpellchecker* sc = GetSpellcheckManager().GetSpellchecker(1033, true);
+    if (!sc) {
+        state.SkipWithError("no English spell checker");
+        return;
+    }
+    // Words of the shapes "the" + a number in letters, so that many share a prefix.
+    static const char* const Parts[] = {"ab", "ce", "di", "fo", "gu", "ha", "ki", "lo", "mu", "ne"};
+    for (int i = 0; i < 20000; ++i) {
+        std::string w = "the";
+        for (int k = i; k > 0; k /= 10)
+            w += Parts[k % 10];
+        w += "ry";
+        sc->Collected.Add(w, i % 17);
+    }
+    const int32_t par = doc->ParCount() / 2;
+    TDocPos caret{};
+    SetDocPos(par, 0, caret);
+    TPar* p = doc->Par(par);
+    p->Content.SetData(nullptr, 0);
+    p->AppendCode(cpLanguage, 1033);
+    p->AppendText(u"They said that the theab");
+    p->AppendCode(icSpecial, scParMark);
+    p->ContentChanged();
+    p->Normalize();
+    SetDocPos(par, doc->GetParLength(par) - 1, doc->Caret);
+    size_t offered = 0;
+    for (auto _ : state) {
+        BuildCompletionList(*doc);
+        offered = CompletionState().Candidates.size();
+    }
+    state.counters["offered"] = double(offered);
+    CompletionState().Clear();
+    CompletionState().Spellchecker = nullptr;
+    delete doc;
+    LiveOptions().Edit = savedEdit;
+}
+BENCHMARK(Completion_BuildList500Pages)->Name("Completion/BuildList500Pages")->Unit(benchmark::kMillisecond);
+
+}
