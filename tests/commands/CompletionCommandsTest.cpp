@@ -7,6 +7,7 @@
 #include "document/Par.h"
 #include "document/Selection.h"
 #include "editing/Editing.h"
+#include "foundation/MsgBox.h"
 #include "foundation/Options.h"
 #include "document/Sections.h"
 #include "document/Operations.h"
@@ -87,6 +88,13 @@ TEST_F(CompletionCommandsTest, SelectionGoesIntoTheTypedWords)
     Select(std::u16string(63, u'a'), 0, 63);
     AddSelectionToVudovUzoz(*doc);
     EXPECT_EQ(sc->Typed.Count(), before + 1);
+    // One of 64 stops the command (its message box is kept from showing).
+    MsgBoxSuppressed = true;
+    Select(std::u16string(64, u'b'), 0, 64);
+    AddSelectionToVudovUzoz(*doc);
+    MsgBoxSuppressed = false;
+    EXPECT_EQ(sc->Typed.Count(), before + 1);
+    EXPECT_LT(sc->Typed.Find(std::string(64, 'b')), 0);
 }
 
 TEST_F(CompletionCommandsTest, OptionsBlockSwitchesAndCancelRestores)
