@@ -970,6 +970,8 @@ void SetWindowTakesClickFocus(HWND hwnd, bool takes)
         hwnd->widget->setFocusPolicy(takes ? Qt::ClickFocus : Qt::NoFocus);
 }
 
+bool WindowTakesClickFocus(HWND hwnd) { return IsLive(hwnd) && (hwnd->widget->focusPolicy() & Qt::ClickFocus); }
+
 HWND GetFocus() { return IsLive(focusHwnd) ? focusHwnd : nullptr; }
 HWND GetActiveWindow() { return IsLive(activeHwnd) ? activeHwnd : nullptr; }
 

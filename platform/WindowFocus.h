@@ -5,3 +5,4 @@
 #include "platform/WinTypes.h"
 
 void SetWindowTakesClickFocus(HWND hwnd, bool takes);
+bool WindowTakesClickFocus(HWND hwnd);

@@ -21,6 +21,7 @@
 #include "platform/DC.h"
 #include "platform/Font.h"
 #include "platform/Window.h"
+#include "platform/WindowFocus.h"
 #include "services/app/DocPrint.h"
 #include "shell/DocDisp.h"
 #include "shell/DocForm.h"
@@ -174,6 +175,14 @@ bool TRuler::SameState(const TRulerState& a, const TRulerState& b) const
            !std::memcmp(&a.Section, &b.Section, sizeof a.Section) && a.CaretColumn == b.CaretColumn &&
            a.RowEnd == b.RowEnd && !std::memcmp(a.Cells, b.Cells, sizeof a.Cells) &&
            a.CellLeftOffset == b.CellLeftOffset && a.CellRightOffset == b.CellRightOffset;
+}
+
+void TRuler::CreateWnd()
+{
+    TCustomControl::CreateWnd();
+    // A drag on the ruler leaves the keys with the document.
+    if (HandleAllocated())
+        SetWindowTakesClickFocus(Handle(), false);
 }
 
 void TRuler::Refresh()

@@ -147,6 +147,7 @@ public:
     int32_t ColumnTwipsAt(int32_t x) const;
 
 protected:
+    void CreateWnd() override;
     void Paint() override;
     void WndProc(TMessage& m) override;
 

@@ -12,6 +12,7 @@
 #include "foundation/Units.h"
 #include "layout/PaintDocView.h"
 #include "layout/Pages.h"
+#include "platform/WindowFocus.h"
 #include "shell/Ruler.h"
 #include "tests/shell/ShellFixture.h"
 
@@ -511,4 +512,18 @@ TEST_F(RulerTest, RulersFollowTheViewSetAndTakeTheirPlaceInTheTextArea)
 }
 
 } // namespace
+// A press on the rulers leaves the keyboard with the document, so Ctrl+S and
+// typing work right after a drag. (Only a real click moves the focus; the
+// windows' click policy is what decides it.)
+TEST_F(RulerTest, AClickOnTheRulersLeavesTheKeysWithTheDocument)
+{
+    TDocForm* f = OpenWithRulers("\\pard Text\\par");
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->Ruler->HandleAllocated());
+    ASSERT_TRUE(f->VerRuler->HandleAllocated());
+    EXPECT_TRUE(WindowTakesClickFocus(f->Handle()));
+    EXPECT_FALSE(WindowTakesClickFocus(f->Ruler->Handle()));
+    EXPECT_FALSE(WindowTakesClickFocus(f->VerRuler->Handle()));
+}
+
 } // namespace zrv::test
