@@ -28,14 +28,14 @@
 #include "platform/Unicode.h"
 #include "resources/CommandIds.h"
 #include "tests/dialogs/DialogFixture.h"
-#include "tests/dialogs/PreviewImage.h"
+#include "tests/support/PixelCanvas.h"
 #include "tests/foundation/Later.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 using zrv::test::DialogFixture;
-using zrv::test::TPreviewImage;
+using zrv::test::TPixelCanvas;
 
 class ListFormatTest : public DialogFixture {
 protected:
@@ -522,9 +522,9 @@ TEST_F(ListFormatTest, CutPreviewsOfferTheFullPreview)
             ASSERT_GT(h, 20);
             RECT boxInk{};
             {
-                TPreviewImage box(w, h);
-                f->DrawBoxPreview(-1, box.DC, RECT{0, 0, w, h}, &f->PreviewMetrics);
-                boxInk = box.Ink();
+                TPixelCanvas box(w, h);
+                f->DrawBoxPreview(-1, box.dc, RECT{0, 0, w, h}, &f->PreviewMetrics);
+                boxInk = box.InkBox();
             }
             POINT button{};
             SIZE size{};
@@ -537,9 +537,9 @@ TEST_F(ListFormatTest, CutPreviewsOfferTheFullPreview)
                 EXPECT_EQ(button.x, corner.x - 32);
                 EXPECT_EQ(button.y, corner.y - 32);
                 EXPECT_FALSE(owners[0].Query(POINT{-3, h / 2}, button, size, item)) << "outside the box";
-                TPreviewImage full(size.cx, size.cy);
-                owners[0].Paint(full.DC, RECT{0, 0, size.cx, size.cy}, item);
-                const RECT ink = full.Ink();
+                TPixelCanvas full(size.cx, size.cy);
+                owners[0].Paint(full.dc, RECT{0, 0, size.cx, size.cy}, item);
+                const RECT ink = full.InkBox();
                 EXPECT_GT(ink.bottom - ink.top, boxInk.bottom - boxInk.top) << "more levels than the box shows";
             }
         }

@@ -25,13 +25,13 @@
 #include "platform/TempFolder.h"
 #include "platform/Unicode.h"
 #include "tests/dialogs/DialogFixture.h"
-#include "tests/dialogs/PreviewImage.h"
+#include "tests/support/PixelCanvas.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 using zrv::test::DialogFixture;
-using zrv::test::TPreviewImage;
+using zrv::test::TPixelCanvas;
 
 // A w x h picture of one colour, as PNG bytes.
 std::string SolidPng(int w, int h, COLORREF color)
@@ -78,12 +78,12 @@ protected:
 
 TEST_F(ListPreviewTest, NoListAndMixedDrawTheirTexts)
 {
-    TPreviewImage none(200, 60), mixed(200, 60);
+    TPixelCanvas none(200, 60), mixed(200, 60);
     const RECT r{0, 0, 200, 60};
-    DrawListPreview(nullptr, NoSelectedLevel, nullptr, 0xFFFFFF, nullptr, nullptr, 0, AutomaticRows, r, none.DC);
+    DrawListPreview(nullptr, NoSelectedLevel, nullptr, 0xFFFFFF, nullptr, nullptr, 0, AutomaticRows, r, none.dc);
     DrawListPreview(MixedListValue(), NoSelectedLevel, nullptr, 0xFFFFFF, nullptr, nullptr, 0, AutomaticRows, r,
-                    mixed.DC);
-    const RECT a = none.Ink(), b = mixed.Ink();
+                    mixed.dc);
+    const RECT a = none.InkBox(), b = mixed.InkBox();
     ASSERT_GT(a.right, a.left);
     ASSERT_GT(b.right, b.left);
     // "(None)" is the shorter text; both are centred.
@@ -108,10 +108,10 @@ TEST_F(ListPreviewTest, RowsCompactModeAndMetrics)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.height);
-        TPreviewImage image(120, c.height);
+        TPixelCanvas image(120, c.height);
         TListPreviewMetrics m;
         DrawListPreview(list.get(), c.selected, nullptr, 0xFFFFFF, &m, nullptr, 0, AutomaticRows,
-                        RECT{0, 0, 120, c.height}, image.DC);
+                        RECT{0, 0, 120, c.height}, image.dc);
         EXPECT_EQ(m.Truncated != 0, c.truncated);
         EXPECT_EQ(m.Offset > 0, c.offset);
         EXPECT_GE(m.NeededHeight, c.height);
@@ -155,9 +155,9 @@ TEST_F(ListPreviewTest, PictureBulletIsDrawnAtTheFittedSize)
     list->Levels[0].PictureBullet = shape->Handle;
     list->Levels[0].NumberFormat[cpSize] = 24;
     shape->Picture->SetUnloaded(true);
-    TPreviewImage image(120, 100);
+    TPixelCanvas image(120, 100);
     DrawListPreview(list.get(), 0, doc, 0xFFFFFF, nullptr, nullptr, lpmLabelOnly, AutomaticRows,
-                    RECT{0, 0, 120, 100}, image.DC);
+                    RECT{0, 0, 120, 100}, image.dc);
     const RECT red = image.Box([](COLORREF c) { return c == 0x0000FF; });
     EXPECT_EQ(red.right - red.left, 14);
     EXPECT_EQ(red.bottom - red.top, 14);

@@ -1,5 +1,6 @@
 #pragma once
 // A white 32-bit canvas to paint on and read the ink back.
+#include <algorithm>
 #include <utility>
 
 #include "platform/Bitmap.h"
@@ -53,6 +54,26 @@ struct TPixelCanvas {
                 }
             }
         return {top, bottom};
+    }
+    // The bounding box of the pixels that match (right and bottom exclusive;
+    // left > right when none does).
+    template <class Pred>
+    RECT Box(Pred pred) const
+    {
+        RECT r{w, h, -1, -1};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (pred(At(x, y))) {
+                    r.left = std::min<LONG>(r.left, x);
+                    r.top = std::min<LONG>(r.top, y);
+                    r.right = std::max<LONG>(r.right, x + 1);
+                    r.bottom = std::max<LONG>(r.bottom, y + 1);
+                }
+        return r;
+    }
+    RECT InkBox() const
+    {
+        return Box([](COLORREF c) { return c != White; });
     }
     int CountColor(int x1, int y1, int x2, int y2, COLORREF c) const
     {
