@@ -918,6 +918,10 @@ void InstallFindPanel()
     });
     FindWindowServices.FindPanelShown = FindPanelShown;
     FindWindowServices.FlushUIUpdate = UpdateMainUINow;
+    FindWindowServices.ActivateDoc = [](TDoc& doc) {
+        if (GetActiveDoc() != &doc)
+            ActivateDocument(doc);
+    };
     FindWindowServices.ShowFindPanel = [](int page) {
         if (!IsCommandEnabled(cmVederadUvuva) || !ControlBoardMayShow())
             return false;

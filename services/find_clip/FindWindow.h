@@ -34,6 +34,8 @@ struct TFindWindowServices {
     bool (*FindPanelShown)() = [] { return false; };
     // Runs a pending interface update at once.
     void (*FlushUIUpdate)() = [] {};
+    // Brings a document's window forward (a batch works in each in turn).
+    void (*ActivateDoc)(TDoc& doc) = [](TDoc&) {};
 };
 extern TFindWindowServices FindWindowServices;
 

@@ -11,6 +11,7 @@
 #include "document/Selection.h"
 #include "document/Undo.h"
 #include "editing/Editing.h"
+#include "editing/HeaderFooter.h"
 #include "formats/native/DocIO.h"
 #include "foundation/Languages.h"
 #include "foundation/Memory.h"
@@ -18,7 +19,9 @@
 #include "foundation/Options.h"
 #include "foundation/ValEdit.h"
 #include "platform/Unicode.h"
+#include "resources/CommandIds.h"
 #include "services/find_clip/FindCommands.h"
+#include "services/find_clip/FindWindow.h"
 
 namespace {
 
@@ -554,6 +557,9 @@ bool RunBatch(const std::u16string& entry, const std::vector<TDoc*>& docs, int32
     bool escaped = false;
     for (auto it = docs.rbegin(); it != docs.rend() && !escaped; ++it) {
         TDoc& doc = **it;
+        FindWindowServices.ActivateDoc(doc);
+        if (IsEditingHeaderFooter(doc))
+            FindWindowServices.RunCommand(cmHeaderFooter);
         const int stepsBefore = HistoryCount(&doc);
         for (const TSavedSearch& s : searches) {
             ApplySavedSearch(s);

@@ -4,6 +4,7 @@
 #include "document/Undo.h"
 #include "platform/Unicode.h"
 #include "services/find_clip/FindCommands.h"
+#include "services/find_clip/FindWindow.h"
 #include "tests/editing/OpsFixture.h"
 #include "tests/formats/native/RtfWriteTestUtil.h"
 
@@ -118,7 +119,15 @@ TEST_F(SavedSearchesTest, ABatchOverThreeDocumentsGivesOneTotalAndOneUndoEach)
     }
     int32_t total = 0;
     std::u16string missing;
-    ASSERT_TRUE(RunBatch(u"Both|one|two", {doc, second, third}, total, missing));
+    // Each document comes forward in turn, last first.
+    static std::vector<TDoc*> activated;
+    activated.clear();
+    const TFindWindowServices keptServices = FindWindowServices;
+    FindWindowServices.ActivateDoc = [](TDoc& d) { activated.push_back(&d); };
+    const bool ran = RunBatch(u"Both|one|two", {doc, second, third}, total, missing);
+    FindWindowServices = keptServices;
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(activated, (std::vector<TDoc*>{third, second, doc}));
     EXPECT_EQ(total, 7);
     EXPECT_EQ(Text(0), u"dog blue dog");
     EXPECT_EQ(zrv::test::ParText(*second->Par(0)), u"blue dog");
