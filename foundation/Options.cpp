@@ -718,53 +718,18 @@ void TOptionsHolder::LoadGeneral(TSettingsStorage* s)
     ClipLibraryFolder = user + u"Clip Library/";
 }
 
-namespace {
-
-// The hot-key lists are lines, which a settings line cannot hold: a line end
-// is kept as a backslash and "n", a backslash as two.
-std::string LinesForIni(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-            out += "\\n";
-        } else
-            out += c;
-    }
-    return out;
-}
-
-std::string LinesFromIni(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 'n' || text[i + 1] == '\\')) {
-            out += text[++i] == 'n' ? "\r\n" : "\\";
-        } else
-            out += text[i];
-    }
-    return out;
-}
-
-} // namespace
-
 void TOptionsHolder::LoadHotKeys(TSettingsStorage* s)
 {
     s->SelectKey("General");
     HotKeyOverridesEx = s->ReadHex("HotKeyOverridesEx");
     for (int i = 0; i < 4; ++i) {
         s->SelectKey("General");
-        ComplexCmdHotKeys[i] = LinesFromIni(s->ReadLongText("ComplexCmdHotKeys" + std::to_string(i), ""));
+        ComplexCmdHotKeys[i] = ExpandLineBreaks(s->ReadLongText("ComplexCmdHotKeys" + std::to_string(i), ""));
     }
     s->SelectKey("General");
-    SymbolHotKeys = LinesFromIni(s->ReadLongText("SymbolHotKeys", ""));
+    SymbolHotKeys = ExpandLineBreaks(s->ReadLongText("SymbolHotKeys", ""));
     s->SelectKey("General");
-    FavSymbols = LinesFromIni(s->ReadLongText("FavSymbols", ""));
+    FavSymbols = ExpandLineBreaks(s->ReadLongText("FavSymbols", ""));
     s->SelectKey("General");
 }
 
@@ -1238,12 +1203,12 @@ void TOptionsHolder::SaveGeneral(TIniFile* ini, const TGlobalDynamicOptions& set
     ini->WriteStrIfNotEmpty("Notif2", g.Notif2);
     ini->WriteHex("HotKeyOverridesEx", HotKeyOverridesEx.data(), HotKeyOverridesEx.size());
     for (int i = 0; i < 4; ++i)
-        ini->WriteStrIfNotEmpty("ComplexCmdHotKeys" + std::to_string(i), LinesForIni(ComplexCmdHotKeys[i]));
-    ini->WriteStrIfNotEmpty("SymbolHotKeys", LinesForIni(SymbolHotKeys));
+        ini->WriteStrIfNotEmpty("ComplexCmdHotKeys" + std::to_string(i), CollapseLineBreaks(ComplexCmdHotKeys[i]));
+    ini->WriteStrIfNotEmpty("SymbolHotKeys", CollapseLineBreaks(SymbolHotKeys));
     if (FontManager)
         FavFonts = FontManager->FavoritesText();
     ini->WriteStrIfChanged("FavFonts", FavFonts, "Arial||Calibri||Times New Roman||Verdana");
-    ini->WriteStrIfNotEmpty("FavSymbols", LinesForIni(FavSymbols));
+    ini->WriteStrIfNotEmpty("FavSymbols", CollapseLineBreaks(FavSymbols));
     SaveBlobs(ini);
     if (auto h = OptionsHooks().SaveFormatPalette)
         h(ini);
