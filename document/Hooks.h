@@ -28,7 +28,6 @@ void InstallDocument();
     X(StatisticsServices, LastPrinted) \
     X(StatisticsServices, MouseState) \
     X(StatisticsServices, RulerDragging) \
-    X(StatisticsServices, ShowBox) \
     X(TextRecordServices, ResetLines) \
     X(TextRecordServices, RelayoutParagraph) \
     X(TextRecordServices, AdjustForEdit) \

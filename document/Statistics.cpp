@@ -305,11 +305,6 @@ std::u16string StatisticsText(TDoc& doc, const TDocStatistics& s, std::u16string
     return text;
 }
 
-void ShowStatisticsInfoBox(const std::u16string&, const std::u16string& text)
-{
-    ShowInfoBox(zrv::platform::Utf16ToUtf8(text));
-}
-
 void ShowStatistics(TDoc& doc)
 {
     TDocStatistics s;
@@ -317,7 +312,10 @@ void ShowStatistics(TDoc& doc)
     std::u16string caption;
     const std::u16string text = StatisticsText(doc, s, caption);
     PlayEventSound(SoundStatistics);
-    StatisticsServices.ShowBox(caption, text);
+    MessageDlgInfo().Caption = zrv::platform::Utf16ToUtf8(caption);
+    ShowInfoBox(zrv::platform::Utf16ToUtf8(text));
+    // A suppressed box never takes the caption; the next box must not inherit it.
+    MessageDlgInfo().Caption.clear();
 }
 
 bool IsMouseOperationActive(TDoc& doc)

@@ -39,12 +39,9 @@ TTextCounts CountParagraphPart(TDoc& doc, int32_t par, int32_t from, int32_t to)
 // State flags: 125 skips paragraphs, lines, tables and sentences; 126 also
 // pagination and pages, and counts words without the duplicate check.
 
-// The statistics box through the program's message boxes, until the window shows its own.
-void ShowStatisticsInfoBox(const std::u16string& caption, const std::u16string& text);
-
 // What the count asks of layout, the window and the file units. Every slot
 // starts as a function that answers as nothing is laid out (no pages or
-// lines), no progress, no window, the box through the message boxes.
+// lines), no progress, no window.
 struct TStatisticsServices {
     void (*Paginate)(TDoc& doc) = [](TDoc&) {};
     int32_t (*PageOfPos)(TDoc& doc, const TDocPos& pos) = [](TDoc&, const TDocPos&) { return int32_t(-1); }; // -1 unknown
@@ -60,7 +57,6 @@ struct TStatisticsServices {
     // The document window's mouse state bits and its rulers' dragging (default: none).
     uint32_t (*MouseState)(TDoc& doc) = [](TDoc&) { return uint32_t(0); };
     bool (*RulerDragging)(TDoc& doc) = [](TDoc&) { return false; };
-    void (*ShowBox)(const std::u16string& caption, const std::u16string& text) = ShowStatisticsInfoBox;
 };
 extern TStatisticsServices StatisticsServices;
 

@@ -12,6 +12,7 @@
 #include "commands/ObjectBandHooks.h"
 #include "document/DocProps.h"
 #include "formats/native/DocSave.h"
+#include "resources/CommandIds.h"
 #include "shell/StatusBar.h"
 #include "document/Fragment.h"
 #include "document/Par.h"
@@ -131,6 +132,26 @@ TEST_F(ShellServicesTest, StatisticsCountPagesAndLinesOfTheLaidOutDocument)
     ComputeStatistics(*doc, false, s);
     EXPECT_EQ(s.Pages, 1);
     EXPECT_EQ(s.Lines, 1);
+}
+
+TEST_F(ShellServicesTest, WordCountShowsItsCaptionAndLeavesNoneBehind)
+{
+    TDoc* doc = OpenRtf("count.rtf", PagesRtf(1));
+    ASSERT_NE(doc, nullptr);
+    std::vector<std::pair<std::u16string, std::string>> shown;
+    WatchMessageBoxes([&shown](TMessageDlgForm* f) {
+        shown.push_back({f->Caption(), MessageDlgInfo().Text});
+        f->ModalResult = mrOk;
+    });
+    MsgBoxSuppressed = true; // a box that never shows must not pass its caption on
+    ExecuteCommand(cmWordCount);
+    MsgBoxSuppressed = false;
+    ExecuteCommand(cmWordCount);
+    ShowInfoBox("next");
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].first, u"Document Statistics");
+    EXPECT_NE(shown[0].second.find("\rWords: "), std::string::npos) << shown[0].second;
+    EXPECT_EQ(shown[1].first, Utf8ToUtf16(MsgKindCaption(mkInformation)));
 }
 
 TEST_F(ShellServicesTest, ARestoredSafeCopyReportsNoFileSize)
