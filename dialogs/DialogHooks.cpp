@@ -5,6 +5,7 @@
 #include "dialogs/ListGallery.h"
 #include "dialogs/PageNumbers.h"
 #include "dialogs/SectionsPanel.h"
+#include "dialogs/TextConvDialog.h"
 #include "editing/HeaderFooter.h"
 
 TDialogHooks& DialogHooks()
@@ -20,4 +21,5 @@ void InstallDialogs()
     InstallSectionPanel();
     InstallListGallery();
     DialogHooks().ChooseBookmark = ChooseBookmarkDialog;
+    ShowTextConversionDialog = RunTextConversionDialog;
 }
