@@ -31,21 +31,41 @@ using zrv::platform::Utf8ToUtf16;
 
 namespace {
 
-constexpr const char* XmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+constexpr const char* XmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r";
 
-const char* const DocumentNamespaces[][2] = {
-    {"xmlns:w", "http://schemas.openxmlformats.org/wordprocessingml/2006/main"},
-    {"xmlns:r", "http://schemas.openxmlformats.org/officeDocument/2006/relationships"},
-    {"xmlns:wp", "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"},
-    {"xmlns:a", "http://schemas.openxmlformats.org/drawingml/2006/main"},
-    {"xmlns:pic", "http://schemas.openxmlformats.org/drawingml/2006/picture"},
-    {"xmlns:v", "urn:schemas-microsoft-com:vml"},
-    {"xmlns:o", "urn:schemas-microsoft-com:office:office"},
-    {"xmlns:w15", "http://schemas.microsoft.com/office/word/2012/wordml"},
-    {"xmlns:mc", "http://schemas.openxmlformats.org/markup-compatibility/2006"},
-    {"xmlns:zrv", "urn:zrv:wordml"},
-    {"mc:Ignorable", "w15 zrv"},
-};
+// Values starting with "/" are under the schema base.
+using TNamespaceSet = std::initializer_list<std::pair<const char*, const char*>>;
+constexpr const char* NsMc = "/markup-compatibility/2006";
+constexpr const char* NsO = "urn:schemas-microsoft-com:office:office";
+constexpr const char* NsR = "/officeDocument/2006/relationships";
+constexpr const char* NsM = "/officeDocument/2006/math";
+constexpr const char* NsV = "urn:schemas-microsoft-com:vml";
+constexpr const char* NsWp = "/drawingml/2006/wordprocessingDrawing";
+constexpr const char* NsW10 = "urn:schemas-microsoft-com:office:word";
+constexpr const char* NsW = "/wordprocessingml/2006/main";
+constexpr const char* NsWne = "http://schemas.microsoft.com/office/word/2006/wordml";
+
+const TNamespaceSet& NamespaceSet(TDocxNamespaces set)
+{
+    static const TNamespaceSet document = {
+        {"xmlns:mc", NsMc}, {"xmlns:o", NsO}, {"xmlns:r", NsR}, {"xmlns:m", NsM}, {"xmlns:v", NsV},
+        {"xmlns:wp14", "http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing"},
+        {"xmlns:wp", NsWp}, {"xmlns:w10", NsW10}, {"xmlns:w", NsW}, {"xmlns:wne", NsWne},
+        {"xmlns:w15", "http://schemas.microsoft.com/office/word/2012/wordml"}, {"mc:Ignorable", "w15"}};
+    static const TNamespaceSet settings = {{"xmlns:o", NsO}, {"xmlns:r", NsR}, {"xmlns:m", NsM}, {"xmlns:v", NsV},
+                                           {"xmlns:w10", NsW10}, {"xmlns:w", NsW},
+                                           {"xmlns:sl", "/schemaLibrary/2006/main"}};
+    static const TNamespaceSet numbering = {{"xmlns:ve", NsMc}, {"xmlns:o", NsO}, {"xmlns:r", NsR},
+                                            {"xmlns:m", NsM},   {"xmlns:v", NsV}, {"xmlns:wp", NsWp},
+                                            {"xmlns:w10", NsW10}, {"xmlns:w", NsW}, {"xmlns:wne", NsWne}};
+    static const TNamespaceSet styles = {{"xmlns:r", NsR}, {"xmlns:w", NsW}};
+    switch (set) {
+    case nsSettings: return settings;
+    case nsNumbering: return numbering;
+    case nsStyles: return styles;
+    default: return document;
+    }
+}
 
 bool IsToggle(int i) { return (i >= cpBold && i <= cpDoubleStrike) || (i >= cpSmallCaps && i <= cpEngrave); }
 
@@ -62,9 +82,9 @@ TDocxWriter::TPart* TDocxWriter::AddPart(const std::string& name, std::string_vi
     return part;
 }
 
-void TDocxWriter::DeclareNamespaces(TXmlStream& x)
+void TDocxWriter::DeclareNamespaces(TXmlStream& x, TDocxNamespaces set)
 {
-    for (const auto& ns : DocumentNamespaces) x.Attr(ns[0], ns[1]);
+    for (const auto& [name, value] : NamespaceSet(set)) x.Attr(name, value[0] == '/' ? DocxSchemaUri(value) : value);
 }
 
 void TDocxWriter::AddDefault(const char* extension, const char* contentType)
@@ -96,7 +116,7 @@ std::string TDocxWriter::AddRelationship(TPart* part, const std::string& type, c
     key += target;
     for (const auto& [t, id] : part->Targets)
         if (t == key) return id;
-    const std::string id = "rId" + std::to_string(++part->RelCount);
+    const std::string id = "rId" + std::to_string(RelCounter++);
     TXmlStream& r = part->Rels->X;
     r.Start("Relationship").Attr("Id", id).Attr("Type", type).Attr("Target", target);
     if (external) r.Attr("TargetMode", "External");
@@ -205,7 +225,7 @@ void TDocxWriter::WriteSettings()
     AddOverride("/word/settings.xml", DocxContentType("settings"));
     AddRelationship(Document, DocxRelationshipUri("/settings"), "settings.xml");
     TXmlStream& x = AddPart("word/settings.xml", "w:settings")->X;
-    DeclareNamespaces(x);
+    DeclareNamespaces(x, nsSettings);
     const int32_t zoom = RtfWriterHooks.Zoom(&Doc);
     const int32_t zoomMode = RtfWriterHooks.ZoomMode(&Doc);
     static const char* const zoomNames[] = {"none", "bestFit", "textFit", "fullPage", "fullPage"};
@@ -500,7 +520,7 @@ void TDocxWriter::WriteStyles()
     AddOverride("/word/styles.xml", DocxContentType("styles"));
     AddRelationship(Document, DocxRelationshipUri("/styles"), "styles.xml");
     TXmlStream& x = AddPart("word/styles.xml", "w:styles")->X;
-    DeclareNamespaces(x);
+    DeclareNamespaces(x, nsStyles);
 
     TCharFormat defChar;
     SetCharFormatUndefined(defChar);
@@ -698,7 +718,7 @@ void TDocxWriter::WriteNumbering()
     AddRelationship(Document, DocxRelationshipUri("/numbering"), "numbering.xml");
     TPart* part = AddPart("word/numbering.xml", "w:numbering");
     TXmlStream& x = part->X;
-    DeclareNamespaces(x);
+    DeclareNamespaces(x, nsNumbering);
     TPart* saved = Current;
     Current = part;
     std::vector<const TAutoList*> used;

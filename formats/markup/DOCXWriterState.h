@@ -26,6 +26,9 @@ class TShape;
 class TTableRow;
 struct TBorder;
 
+// The declarations each kind of part carries on its root.
+enum TDocxNamespaces { nsDocument, nsSettings, nsNumbering, nsStyles };
+
 class TDocxWriter {
 public:
     explicit TDocxWriter(TDocSaver& saver);
@@ -41,14 +44,15 @@ private:
         std::string Name;
         TXmlStream X;
         TPart* Rels = nullptr; // its relationships part, made on first use
-        int RelCount = 0;
         std::vector<std::pair<std::string, std::string>> Targets; // type|target -> id
         TPart(std::string name, bool preserveSpace) : Name(std::move(name)), X(preserveSpace) {}
     };
 
     // package
     TPart* AddPart(const std::string& name, std::string_view rootName, bool preserveSpace = false);
-    void DeclareNamespaces(TXmlStream& x);
+    void DeclareNamespaces(TXmlStream& x, TDocxNamespaces set = nsDocument);
+    // Relationship ids count through every part of one save.
+    int RelCounter = 0;
     void AddDefault(const char* extension, const char* contentType);
     void AddOverride(const std::string& partName, const std::string& contentType);
     std::string AddRelationship(TPart* part, const std::string& type, const std::string& target,

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -162,6 +163,50 @@ TEST_F(DocxWriterParts, PicturesAreStoredOnce)
     EXPECT_EQ(Count(Part("word/_rels/document.xml.rels"), "media/image1.png"), 1);
     EXPECT_EQ(DocxMainTexts(Back, true).size(), DocxMainTexts(Doc, true).size());
     EXPECT_EQ(Count(DocxMainTexts(Back, true)[0], "<obj>"), 2);
+}
+
+// Relationship ids run through the whole package, so a header's picture and
+// the body's parts never share an id; each part declares its own set.
+TEST_F(DocxWriterParts, PackageIdsAndNamespaceDeclarations)
+{
+    const std::string pict = std::string("{\\pict\\pngblip\\picw2\\pich2\\picwgoal300\\pichgoal300 ") + Png2x2 + "}";
+    Save("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}{\\header\\pard Head " + pict +
+         "\\par}\\pard Body " + pict + "\\par}");
+    std::vector<std::string> ids;
+    const std::regex id("Id=\"(rId[0-9]+)\"");
+    for (const char* rels : {"word/_rels/document.xml.rels", "word/_rels/header1.xml.rels"}) {
+        const std::string text = Part(rels);
+        ASSERT_FALSE(text.empty()) << rels;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), id); it != std::sregex_iterator(); ++it)
+            ids.push_back((*it)[1]);
+    }
+    ASSERT_GE(ids.size(), 4u);
+    std::vector<std::string> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end()) << "an id is used twice";
+    EXPECT_EQ(ids[0], "rId0");
+
+    const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r<";
+    struct {
+        const char* part;
+        const char* has;
+        const char* lacks;
+    } cases[] = {
+        {"word/document.xml", "mc:Ignorable=\"w15\"", "xmlns:sl"},
+        {"word/header1.xml", "xmlns:wp14=", "xmlns:sl"},
+        {"word/settings.xml", "xmlns:sl=\"http://schemas.openxmlformats.org/schemaLibrary/2006/main\"", "xmlns:wp="},
+        {"word/styles.xml", "<w:styles xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+                            "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">",
+         "xmlns:v="},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.part);
+        const std::string text = Part(c.part);
+        EXPECT_EQ(text.rfind(decl, 0), 0u) << text.substr(0, 80);
+        EXPECT_NE(text.find(c.has), std::string::npos);
+        EXPECT_EQ(text.find(c.lacks), std::string::npos);
+    }
+    EXPECT_EQ(Count(DocxMainTexts(Back, true)[0], "<obj>"), 1);
 }
 
 // Drop caps, tab stops with leaders, paragraph borders and note references.
