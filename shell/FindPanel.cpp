@@ -183,7 +183,7 @@ TFindPanel::TFindPanel(TComponent* owner) : TCustomControl(owner)
     FindSymbolBtn = MakeControl<TButton>(this, u"^");
     FindSymbolBtn->Hint = u"Add special symbol";
     FindSymbolBtn->ShowHint = true;
-    MoreLessBtn = MakeControl<TButton>(this, u"\u25BE");
+    MoreLessBtn = MakeControl<TMoreLessButton>(this, {});
     MoreLessBtn->ShowHint = true;
     FindFmtChk = MakeControl<TCheckBox>(this, u"Format");
     ReplaceLbl = MakeControl<TLabel>(this, u"Replace with:");
@@ -356,7 +356,7 @@ void TFindPanel::Arrange()
         bar(0, 0, false);
         bar(1, 0, false);
     }
-    MoreLessBtn->SetCaption(more ? u"\u25B4" : u"\u25BE");
+    MoreLessBtn->SetPointsUp(more);
     MoreLessBtn->Hint = more ? u"Less" : u"More";
     Summary->SetBounds(gap, top + gap, w - 2 * gap, ScaleByDpi(32));
     top = Summary->Top() + Summary->Height() + gap;

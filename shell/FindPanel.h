@@ -16,6 +16,7 @@ class TDoc;
 class THyperBox;
 class TLabel;
 class TSpeedButton;
+class TMoreLessButton;
 
 // Link ids of the result list.
 enum : int32_t {
@@ -34,7 +35,7 @@ public:
     TLabel* FindLbl = nullptr;
     TComboBox* FindBox = nullptr;
     TButton* FindSymbolBtn = nullptr;
-    TButton* MoreLessBtn = nullptr;
+    TMoreLessButton* MoreLessBtn = nullptr;
     TCheckBox* FindFmtChk = nullptr;
     TLabel* ReplaceLbl = nullptr;
     TComboBox* ReplaceBox = nullptr;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 #include "document/Doc.h"
 #include "document/Fragment.h"
@@ -11,11 +13,13 @@
 #include "document/Par.h"
 #include "document/Selection.h"
 #include "editing/Editing.h"
+#include "foundation/Imaging.h"
 #include "foundation/Lists.h"
 #include "foundation/Options.h"
-#include "platform/Unicode.h"
 #include "foundation/Units.h"
+#include "platform/DC.h"
 #include "platform/Input.h"
+#include "platform/Unicode.h"
 #include "services/find_clip/FindCommands.h"
 #include "services/find_clip/MakeControl.h"
 #include "services/find_clip/SavedSearches.h"
@@ -75,6 +79,48 @@ std::u16string WithTabEscapes(const std::u16string& s)
 
 } // namespace
 
+TMoreLessButton::TMoreLessButton(TComponent* AOwner) : TSpeedButton(AOwner) { Flat = false; }
+
+void TMoreLessButton::SetPointsUp(bool up)
+{
+    if (up == FUp)
+        return;
+    FUp = up;
+    Invalidate();
+}
+
+void TMoreLessButton::Paint()
+{
+    RECT r{0, 0, FWidth, FHeight};
+    FCanvas.Brush.SetColor(FColor);
+    FCanvas.FillRect(r);
+    if (!Flat)
+        DrawEdge(FCanvas.Handle(), &r, BDR_RAISEDINNER, BF_RECT);
+    const TColor ink = FEnabled ? clBtnText : clGrayText;
+    const int arm = ScaleByDpi(3), gap = ScaleByDpi(4), pitch = ScaleByDpi(4);
+    const int textW = FText.empty() ? 0 : FCanvas.TextWidth(FText);
+    const int total = textW + (textW ? gap : 0) + 2 * arm + 1;
+    int x = std::max(0, (FWidth - total) / 2);
+    if (textW) {
+        FCanvas.Brush.SetStyle(bsClear);
+        FCanvas.Font.SetColor(ink);
+        RECT t{x, 0, x + textW, FHeight};
+        FCanvas.DrawText(FText, t, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        x += textW + gap;
+    }
+    // Two chevrons one above the other, each two pixels thick.
+    FCanvas.Pen.SetColor(ink);
+    const int top = (FHeight - (pitch + arm + 2)) / 2;
+    for (int i = 0; i < 2; ++i)
+        for (int t = 0; t < 2; ++t) {
+            const int y = top + i * pitch + t;
+            const int tip = FUp ? y : y + arm, ends = FUp ? y + arm : y;
+            FCanvas.MoveTo(x, ends);
+            FCanvas.LineTo(x + arm, tip);
+            FCanvas.LineTo(x + 2 * arm + 1, ends - (FUp ? -1 : 1));
+        }
+}
+
 bool HandleAccessKey(TWinControl* parent, WORD key)
 {
     auto accessKey = [](const std::u16string& caption) -> char16_t {
@@ -91,7 +137,7 @@ bool HandleAccessKey(TWinControl* parent, WORD key)
         TControl* c = parent->Controls(i);
         if (!c->Visible())
             continue;
-        if (auto* inner = dynamic_cast<TGroupBox*>(c); inner && HandleAccessKey(inner, key))
+        if (auto* inner = dynamic_cast<TWinControl*>(c); inner && inner->ControlCount() && HandleAccessKey(inner, key))
             return true;
         if (!c->Enabled() || accessKey(c->Caption()) != char16_t(key))
             continue;
@@ -131,7 +177,7 @@ TFindReplaceForm::TFindReplaceForm(TComponent* AOwner) : TFloatingNonModalForm(A
     FormStyle = fsStayOnTop;
     KeyPreview = true;
     SetClientSize(S(493), S(229));
-    PageControl = Make<TPageControl>(this, {}, 6, 4, 481, 24);
+    PageControl = Make<TPageControl>(this, {}, 6, 6, 358, 130);
     auto* findSheet = new TTabSheet(this);
     findSheet->SetPageControl(PageControl);
     findSheet->SetCaption(u"Find");
@@ -139,26 +185,32 @@ TFindReplaceForm::TFindReplaceForm(TComponent* AOwner) : TFloatingNonModalForm(A
     replaceSheet->SetPageControl(PageControl);
     replaceSheet->SetCaption(u"Replace");
     PageControl->OnChange = [this](TObject* s) { PageControlChange(s); };
+    // The page's controls stand on one panel over the sheets, so both pages
+    // share them; it sits where the sheet starts, whatever the tab height.
+    InnerPnl = new TPanel(this);
+    InnerPnl->SetParent(this);
+    InnerPnl->BevelOuter = bvNone;
+    InnerPnl->ShowCaption = false;
+    const RECT sheet = PageControl->DisplayRect();
+    InnerPnl->SetBounds(PageControl->Left() + sheet.left + 2, PageControl->Top() + sheet.top + 2,
+                        sheet.right - sheet.left - 4, S(97));
 
-    FindLbl = MakeLabel(this, u"&Find what:", 12, 34, 200);
-    FindCmbBx = Make<TComboBox>(this, {}, 12, 52, 320, 22);
+    FindLbl = MakeLabel(InnerPnl, u"&Find what:", 4, 0, 120);
+    FindCmbBx = Make<TComboBox>(InnerPnl, {}, 4, 16, 290, 22);
     FindLbl->FocusControl = FindCmbBx;
-    FindSymbolBtn = Make<TButton>(this, u"^", 336, 51, 24, 24);
-    FindSymbolBtn->OnClick = [this](TObject*) { ShowSymbolMenu(false); };
-    FindFmtChkBx = Make<TCheckBox>(this, u"For&mat", 12, 76, 80, 18);
-    ReplaceLbl = MakeLabel(this, u"&Replace with:", 12, 98, 200);
-    ReplaceCmbBx = Make<TComboBox>(this, {}, 12, 116, 320, 22);
+    FindFmtChkBx = Make<TCheckBox>(InnerPnl, u"For&mat", 4, 42, 80, 18);
+    ReplaceLbl = MakeLabel(InnerPnl, u"&Replace with:", 4, 52, 120);
+    ReplaceCmbBx = Make<TComboBox>(InnerPnl, {}, 4, 68, 290, 22);
     ReplaceLbl->FocusControl = ReplaceCmbBx;
-    ReplaceSymbolBtn = Make<TButton>(this, u"^", 336, 115, 24, 24);
+    RplcFmtChkBx = Make<TCheckBox>(InnerPnl, u"Forma&t", 4, 94, 80, 18);
+    FindSymbolBtn = MakeControl<TButton>(InnerPnl, u"^");
+    FindSymbolBtn->OnClick = [this](TObject*) { ShowSymbolMenu(false); };
+    ReplaceSymbolBtn = MakeControl<TButton>(InnerPnl, u"^");
     ReplaceSymbolBtn->OnClick = [this](TObject*) { ShowSymbolMenu(true); };
-    RplcFmtChkBx = Make<TCheckBox>(this, u"Forma&t", 12, 140, 80, 18);
     static const char16_t* const barCaptions[4] = {u"Font", u"Paragraph", u"Style", u"Language"};
-    static const int barWidths[4] = {52, 66, 52, 64};
-    for (int side = 0; side < 2; ++side) {
-        int x = 332;
-        for (int i = 3; i >= 0; --i) {
-            x -= barWidths[i];
-            TSpeedButton* b = Make<TSpeedButton>(this, barCaptions[i], x, side ? 139 : 75, barWidths[i], 20);
+    for (int side = 0; side < 2; ++side)
+        for (int i = 0; i < 4; ++i) {
+            TSpeedButton* b = MakeControl<TSpeedButton>(InnerPnl, barCaptions[i]);
             b->Flat = false;
             b->ShowHint = true;
             const int32_t command = FormatBarCommands[side][i];
@@ -168,15 +220,14 @@ TFindReplaceForm::TFindReplaceForm(TComponent* AOwner) : TFloatingNonModalForm(A
             };
             FormatBtns[side][i] = b;
         }
-    }
 
-    FindNextBtn = Make<TButton>(this, u"Find &Next", 370, 34, 115, 25);
+    FindNextBtn = Make<TButton>(this, u"Find &Next", 372, 6, 115, 21);
     FindNextBtn->Default = true;
-    SelectAllBtn = Make<TButton>(this, u"Find && &Select All", 370, 63, 115, 25);
-    RplcBtn = Make<TButton>(this, u"Re&place", 370, 92, 115, 25);
-    RplcAllBtn = Make<TButton>(this, u"Replace &All", 370, 121, 115, 25);
-    MoreLessBtn = Make<TButton>(this, u"More", 370, 150, 115, 25);
-    CloseBtn = Make<TButton>(this, u"Close", 370, 179, 115, 25);
+    SelectAllBtn = Make<TButton>(this, u"Find && &Select All", 372, 29, 115, 21);
+    RplcBtn = Make<TButton>(this, u"Re&place", 372, 52, 115, 21);
+    RplcAllBtn = Make<TButton>(this, u"Replace &All", 372, 75, 115, 21);
+    MoreLessBtn = Make<TMoreLessButton>(this, u"More", 372, 98, 115, 21);
+    CloseBtn = Make<TButton>(this, u"Close", 372, 121, 115, 21);
     CloseBtn->Cancel = true;
     FindNextBtn->OnClick = [this](TObject*) { RunButton(0); };
     RplcBtn->OnClick = [this](TObject*) { RunButton(1); };
@@ -197,24 +248,32 @@ TFindReplaceForm::TFindReplaceForm(TComponent* AOwner) : TFloatingNonModalForm(A
         UpdateLayout(true);
     };
 
-    OptPanel = Make<TGroupBox>(this, u"Options", 12, 164, 350, 80);
-    WholeWordsChkBx = Make<TCheckBox>(OptPanel, u"&Whole words", 10, 18, 150, 18);
-    MatchChkBx = Make<TCheckBox>(OptPanel, u"&Exact match", 10, 38, 150, 18);
-    WildcardChkBx = Make<TCheckBox>(OptPanel, u"&Use wildcards", 10, 58, 150, 18);
-    DirectionLbl = MakeLabel(OptPanel, u"Direction:", 180, 18, 150);
-    DirectionCmbBx = Make<TComboBox>(OptPanel, {}, 180, 36, 150, 22);
+    // The options take the room More adds under the buttons.
+    OptPanel = Make<TPanel>(this, u"Options", 372, 141, 115, 76);
+    OptPanel->BevelOuter = bvNone;
+    OptPanel->ShowCaption = false;
+    WholeWordsChkBx = Make<TCheckBox>(OptPanel, u"&Whole words", 0, 0, 115, 18);
+    MatchChkBx = Make<TCheckBox>(OptPanel, u"&Exact match", 0, 18, 115, 18);
+    WildcardChkBx = Make<TCheckBox>(OptPanel, u"&Use wildcards", 0, 36, 115, 18);
+    DirectionCmbBx = Make<TComboBox>(OptPanel, {}, 0, 54, 115, 22);
     DirectionCmbBx->Style = csDropDownList;
     DirectionCmbBx->SetItems({u"Backward", u"Forward"});
     for (TCheckBox* c : {WholeWordsChkBx, MatchChkBx, WildcardChkBx, FindFmtChkBx, RplcFmtChkBx})
         c->OnClick = [this](TObject* s) { OptionChanged(s); };
     DirectionCmbBx->OnChange = [this](TObject* s) { OptionChanged(s); };
 
-    SearchScopeLbl = MakeLabel(this, {}, 12, 208, 350);
-    SearchScopeLbl->Font()->SetStyle(fsBold);
-    SearchScopeLbl2 = MakeLabel(this, u"Search:", 12, 208, 60);
-    SearchScopeLbl2->Font()->SetStyle(fsBold);
-    SelRadBtn = Make<TRadioButton>(this, u"se&lection", 80, 206, 100, 18);
-    WholeDocRadBtn = Make<TRadioButton>(this, u"w&hole document", 185, 206, 150, 18);
+    // The scope shares the find label's row, flush with the panel's right edge.
+    SearchScopeLbl = MakeLabel(InnerPnl, {}, 0, 0, 250);
+    SearchScopeLbl->Alignment = taRightJustify;
+    SearchScopeLbl2 = MakeLabel(InnerPnl, u"Search:", 0, 0, 54);
+    SelRadBtn = MakeControl<TRadioButton>(InnerPnl, u"se&lection");
+    WholeDocRadBtn = MakeControl<TRadioButton>(InnerPnl, u"w&hole document");
+    const int rowEnd = InnerPnl->Width() - S(2);
+    for (auto [c, fromEnd, w] : {std::tuple<TControl*, int, int>{SearchScopeLbl, 250, 250}, {SearchScopeLbl2, 264, 54},
+                                 {SelRadBtn, 210, 80}, {WholeDocRadBtn, 130, 130}}) {
+        c->SetBounds(rowEnd - S(fromEnd), 0, S(w), S(16));
+        c->Font()->SetStyle(fsBold);
+    }
     SelRadBtn->OnClick = [this](TObject*) { WS().ScopeChoice = 1; };
     WholeDocRadBtn->OnClick = [this](TObject*) { WS().ScopeChoice = 2; };
 
@@ -305,22 +364,40 @@ void TFindReplaceForm::UpdateLayout(bool resize)
     const bool wasReady = FReady;
     FReady = false;
     const bool more = WS().More != 0, replacePage = WS().Page == 1;
+    const int m = more ? 1 : 0;
     if (PageControl->ActivePageIndex() != WS().Page)
         PageControl->SetActivePageIndex(WS().Page);
     FindFmtChkBx->SetVisible(more);
     FindFmtChkBx->SetChecked(UseFindFormat);
     ReplaceLbl->SetVisible(replacePage);
     ReplaceCmbBx->SetVisible(replacePage);
-    ReplaceSymbolBtn->SetVisible(replacePage);
-    RplcFmtChkBx->SetVisible(replacePage && more);
-    RplcFmtChkBx->SetChecked(UseReplaceFormat);
+    ReplaceLbl->SetTop(S(52 + 40 * m));
+    ReplaceCmbBx->SetTop(S(68 + 40 * m));
+    RplcFmtChkBx->SetTop(S(94 + 40 * m));
+    TComboBox* const boxes[2] = {FindCmbBx, ReplaceCmbBx};
+    TButton* const symbols[2] = {FindSymbolBtn, ReplaceSymbolBtn};
+    static const int barWidths[4] = {44, 62, 44, 58};
     for (int side = 0; side < 2; ++side) {
+        TComboBox* box = boxes[side];
+        // Square, and of the glyph's parity so the glyph sits centred.
+        const int glyph = ScaleByDpi(16);
+        int square = std::max(box->Height() + 2, ScaleByDpi(20));
+        if ((square - glyph) % 2)
+            ++square;
+        symbols[side]->SetBounds(box->Left() + box->Width() + S(3), box->Top() + (box->Height() - square) / 2,
+                                 square, square);
         const bool shown = more && (side ? replacePage && UseReplaceFormat : UseFindFormat);
-        for (int i = 0; i < 4; ++i) {
+        int x = box->Left() + box->Width();
+        for (int i = 3; i >= 0; --i) {
+            x -= S(barWidths[i]);
+            FormatBtns[side][i]->SetBounds(x, box->Top() + box->Height() + S(3), S(barWidths[i]), S(20));
             FormatBtns[side][i]->SetVisible(shown);
             FormatBtns[side][i]->Hint = FormatBarHint(FormatBarCommands[side][i]);
         }
     }
+    ReplaceSymbolBtn->SetVisible(replacePage);
+    RplcFmtChkBx->SetVisible(replacePage && more);
+    RplcFmtChkBx->SetChecked(UseReplaceFormat);
     OptPanel->SetVisible(more);
     const bool wildcards = (FindOptionFlags & foWildcards) != 0;
     WholeWordsChkBx->SetChecked((FindOptionFlags & foWholeWords) && !wildcards);
@@ -329,16 +406,32 @@ void TFindReplaceForm::UpdateLayout(bool resize)
     WildcardChkBx->SetChecked(wildcards);
     DirectionCmbBx->SetItemIndex((FindOptionFlags & foBackwards) ? 0 : 1);
     MoreLessBtn->SetCaption(more ? u"Less" : u"More");
+    MoreLessBtn->SetPointsUp(more);
     RplcBtn->SetVisible(replacePage);
     RplcAllBtn->SetVisible(replacePage);
+    // The shown buttons stack from the top.
+    int top = S(6);
+    for (TControl* b : std::initializer_list<TControl*>{FindNextBtn, SelectAllBtn, RplcBtn, RplcAllBtn, MoreLessBtn,
+                                                        CloseBtn}) {
+        if (!b->Visible())
+            continue;
+        b->SetTop(top);
+        top += S(23);
+    }
+    OptPanel->SetTop(top + S(3));
     if (resize) {
-        const int top = replacePage ? 164 : 100;
-        OptPanel->SetTop(S(top));
-        SetClientHeight(S(more ? top + 110 : 229 - 20));
-        SearchScopeLbl->SetTop(ClientHeight() - S(20));
-        SearchScopeLbl2->SetTop(ClientHeight() - S(20));
-        SelRadBtn->SetTop(ClientHeight() - S(22));
-        WholeDocRadBtn->SetTop(ClientHeight() - S(22));
+        const int oldHeight = Height(), oldBottom = Top() + Height();
+        InnerPnl->SetHeight(S(97 + 80 * m));
+        PageControl->SetHeight(S(130 + 80 * m));
+        SetClientHeight(S(145 + 80 * m));
+        TCustomForm* main = GetMainForm();
+        if (Placed && main) {
+            const int mainBottom = main->Top() + main->Height();
+            if (Height() > oldHeight)
+                SetTop(std::min(Top(), mainBottom - Height()));
+            else if (Height() < oldHeight && oldBottom >= mainBottom)
+                SetTop(Top() + oldHeight - Height());
+        }
     }
     FReady = wasReady;
 }

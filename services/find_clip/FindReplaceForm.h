@@ -16,11 +16,28 @@
 
 class TDoc;
 
+// The More/Less button of the window and of the find panel: its caption
+// (if any) and two chevrons at the right, pointing down while more can be
+// shown and up while it is.
+class TMoreLessButton : public TSpeedButton {
+public:
+    explicit TMoreLessButton(TComponent* AOwner);
+    bool PointsUp() const { return FUp; }
+    void SetPointsUp(bool up);
+
+protected:
+    void Paint() override;
+
+private:
+    bool FUp = false;
+};
+
 class TFindReplaceForm : public TFloatingNonModalForm {
 public:
     explicit TFindReplaceForm(TComponent* AOwner);
 
     TPageControl* PageControl;
+    TPanel* InnerPnl;
     TLabel* FindLbl;
     TComboBox* FindCmbBx;
     TLabel* ReplaceLbl;
@@ -31,13 +48,12 @@ public:
     TButton* SelectAllBtn;
     TButton* RplcBtn;
     TButton* RplcAllBtn;
-    TButton* MoreLessBtn;
+    TMoreLessButton* MoreLessBtn;
     TButton* CloseBtn;
-    TGroupBox* OptPanel;
+    TPanel* OptPanel;
     TCheckBox* WholeWordsChkBx;
     TCheckBox* MatchChkBx;
     TCheckBox* WildcardChkBx;
-    TLabel* DirectionLbl;
     TComboBox* DirectionCmbBx;
     TLabel* SearchScopeLbl;
     TLabel* SearchScopeLbl2;

@@ -8,6 +8,7 @@
 
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
+#include "foundation/Units.h"
 #include "platform/App.h"
 #include "platform/Unicode.h"
 #include "services/find_clip/FindCommands.h"
@@ -171,6 +172,58 @@ TEST_F(FindWindowTest, TheFormatBarsShowWithTheirFormatBoxAndRunTheirCommands)
     EXPECT_EQ(shown(0), 0);
     EXPECT_FALSE(UseFindFormat || UseReplaceFormat);
     EXPECT_TRUE(FindFormat.Empty());
+}
+
+TEST_F(FindWindowTest, MoreGrowsTheWindowAboveTheMainWindowsBottomAndLessGivesTheRoomBack)
+{
+    TForm main(nullptr);
+    main.SetBounds(100, 100, 700, 500);
+    main.Show();
+    SetMainForm(&main);
+    const int mainBottom = main.Top() + main.Height();
+    TFindReplaceForm* f = GetFindReplaceForm();
+    FindWindowState().Page = 1;
+    f->UpdateLayout(true);
+    f->Placed = true;
+    EXPECT_EQ(f->ClientHeight(), ScaleByUIFont(145));
+    EXPECT_EQ(f->PageControl->Height(), ScaleByUIFont(130));
+    EXPECT_EQ(f->ReplaceLbl->Top(), ScaleByUIFont(52));
+    EXPECT_FALSE(f->MoreLessBtn->PointsUp());
+    EXPECT_FALSE(f->OptPanel->Visible());
+
+    // Standing on the main window's bottom edge: More grows upwards.
+    f->SetTop(mainBottom - f->Height());
+    const int lessHeight = f->Height();
+    f->MoreLessBtn->Click();
+    const int grown = f->Height() - lessHeight;
+    EXPECT_EQ(f->ClientHeight(), ScaleByUIFont(225));
+    EXPECT_EQ(f->PageControl->Height(), ScaleByUIFont(210));
+    EXPECT_EQ(f->ReplaceLbl->Top(), ScaleByUIFont(92));
+    EXPECT_EQ(f->ReplaceCmbBx->Top(), ScaleByUIFont(108));
+    EXPECT_TRUE(f->MoreLessBtn->PointsUp());
+    EXPECT_EQ(f->MoreLessBtn->Caption(), u"Less");
+    EXPECT_TRUE(f->OptPanel->Visible());
+    EXPECT_EQ(f->Top() + f->Height(), mainBottom);
+    // ... and Less moves it down again, so its bottom stays there.
+    f->MoreLessBtn->Click();
+    EXPECT_EQ(f->Height(), lessHeight);
+    EXPECT_EQ(f->Top() + f->Height(), mainBottom);
+    EXPECT_FALSE(f->MoreLessBtn->PointsUp());
+
+    // Away from the edge, More grows downwards and Less keeps the top.
+    f->SetTop(main.Top() + 50);
+    f->MoreLessBtn->Click();
+    EXPECT_EQ(f->Top(), main.Top() + 50);
+    f->MoreLessBtn->Click();
+    EXPECT_EQ(f->Top(), main.Top() + 50);
+    EXPECT_EQ(grown, ScaleByUIFont(225) - ScaleByUIFont(145));
+
+    // The shown buttons stack without gaps: the Find page has no replace buttons.
+    FindWindowState().Page = 0;
+    f->UpdateLayout(false);
+    EXPECT_FALSE(f->RplcBtn->Visible());
+    EXPECT_EQ(f->MoreLessBtn->Top(), f->SelectAllBtn->Top() + ScaleByUIFont(23));
+    SetMainForm(nullptr);
 }
 
 TEST_F(FindWindowTest, DescriptionsNameEveryPartOfBothPatterns)
