@@ -239,6 +239,10 @@ TPageFormatForm::TPageFormatForm(TComponent* AOwner, const TPageSetup& record, T
     layoutGrid.SetRowStretch(3, 1);
 
     FitPages(PageControl, {&formatGrid, &marginsGrid, &layoutGrid});
+    // Room at the foot of the sheets for the apply-to row.
+    const int applyRow = ScaleByUIFont(32);
+    PageControl->SetBounds(PageControl->Left(), PageControl->Top(), PageControl->Width(),
+                           PageControl->Height() + applyRow);
     // The orientation group's content, placed once the group has its size.
     {
         TLayoutGrid g(ScaleByUIFont(8), ScaleByUIFont(10));
@@ -296,10 +300,9 @@ TPageFormatForm::TPageFormatForm(TComponent* AOwner, const TPageSetup& record, T
     grid.Add(PageControl, 0, 0, 1, 1, PageControl->Width(), PageControl->Height());
     grid.Add(PreviewPanel, 0, 1, 1, 1, ScaleByUIFont(170), PageControl->Height());
     TLayoutGrid* bottom = grid.AddGrid(1, 0, 1, 2, ScaleByUIFont(6));
-    bottom->Add(ApplyToLbl, 0, 0);
-    bottom->Add(ApplyToCmbBx, 0, 1, 1, 1, ScaleByUIFont(160));
-    bottom->AddStretch(0, 2);
-    bottom->Add(LineNumBtn, 0, 3, 1, 1, LineNumBtn->Width(), LineNumBtn->Height());
+    bottom->AddStretch(0, 0);
+    bottom->SetColumnStretch(0, 1);
+    bottom->Add(LineNumBtn, 0, 1, 1, 1, LineNumBtn->Width(), LineNumBtn->Height(), false);
     PlaceContent(grid, {DefBtn, CopyBtn, PasteBtn});
     PreviewImg->SetBounds(ScaleByUIFont(6), ScaleByUIFont(18), PreviewPanel->Width() - ScaleByUIFont(12),
                           PreviewPanel->Height() - ScaleByUIFont(24));
@@ -311,9 +314,34 @@ TPageFormatForm::TPageFormatForm(TComponent* AOwner, const TPageSetup& record, T
         c->OnClick = [this](TObject* s) { ControlChange(s); };
     PaperCmbBx->OnChange = [this](TObject* s) { ControlChange(s); };
 
-    PageControl->SetActivePageIndex(std::clamp(PageSettingsLastTab, 0, PageControl->PageCount() - 1));
+    {
+        // The label and its box stand on the active sheet, at the same place
+        // on each.
+        const RECT d = PageControl->DisplayRect();
+        const int gap = ScaleByUIFont(6), h = ApplyToCmbBx->Height();
+        const int top = d.bottom - d.top - applyRow + (applyRow - h) / 2;
+        ApplyToLbl->SetBounds(gap, top + (h - ApplyToLbl->Height()) / 2, ApplyToLbl->Width(), ApplyToLbl->Height());
+        ApplyToCmbBx->SetBounds(2 * gap + ApplyToLbl->Width(), top, ScaleByUIFont(160), h);
+    }
+    PageControl->OnChange = [this](TObject*) { PlaceApplyToRow(); };
+    ShowPage(std::clamp(PageSettingsLastTab, 0, PageControl->PageCount() - 1));
     FBuilt = true;
     RefreshControls();
+}
+
+void TPageFormatForm::ShowPage(int index)
+{
+    PageControl->SetActivePageIndex(index);
+    PlaceApplyToRow();
+}
+
+void TPageFormatForm::PlaceApplyToRow()
+{
+    TTabSheet* sheet = PageControl->ActivePage();
+    if (!sheet || ApplyToLbl->Parent() == sheet)
+        return;
+    ApplyToLbl->SetParent(sheet);
+    ApplyToCmbBx->SetParent(sheet);
 }
 
 int TPageFormatForm::ApplyTo() const
@@ -496,7 +524,7 @@ bool TPageFormatForm::ValidateNumbers()
             continue;
         if (e->IsValid())
             continue;
-        PageControl->SetActivePageIndex(e->Parent() == FormatPage ? ptPageFormat : ptMargins);
+        ShowPage(e->Parent() == FormatPage ? ptPageFormat : ptMargins);
         e->Validate();
         return false;
     }
@@ -511,7 +539,7 @@ bool TPageFormatForm::CheckPrintableArea()
                           : RECT{0, 0, 0, 0};
     if (!MarginsOutsidePrintableArea(Work, mins, HeadersOrFooters))
         return true;
-    PageControl->SetActivePageIndex(ptMargins);
+    ShowPage(ptMargins);
     switch (AskOptionalMessage(MarginsQuestion, mkConfirmation, MarginsQuestionNumber)) {
     case mrYes:
         RaiseMarginsToPrintableArea(Work, mins, HeadersOrFooters);

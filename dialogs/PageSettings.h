@@ -94,6 +94,10 @@ public:
     bool CheckPrintableArea();
     void ButtonRowClick(TObject* sender) override;
 
+    // Activates a tab; the apply-to row moves onto it.
+    void ShowPage(int index);
+    void PlaceApplyToRow();
+
 private:
     void SetOrientation(uint8_t landscape);
     void ChoosePaper(int index);

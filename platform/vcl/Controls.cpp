@@ -462,8 +462,13 @@ void TWinControl::ParentChanged()
             CreateWnd();
         return;
     }
-    if (FParent)
+    if (FParent) {
         ::SetParent(FHandle, FParent->Handle());
+        // Leaving a parent that is hidden by now, the window was taken as
+        // hidden too; a visible control shows on its new parent.
+        if (FVisible)
+            ShowWindow(FHandle, SW_SHOWNA);
+    }
 }
 
 void TWinControl::SetBounds(int left, int top, int width, int height)

@@ -280,6 +280,32 @@ TEST_F(PageSettingsTest, InvalidMarginKeepsTheDialogOpen)
     f->LeftEdt->SetText(u"30");
     EXPECT_FALSE(PressOk(*f));
     EXPECT_EQ(f->Work.LeftMargin, 1440);
+    EXPECT_EQ(f->ApplyToLbl->Parent(), f->MarginsPage) << "the apply-to row comes with the page shown";
+}
+
+// "Apply to:" and its box stand at the foot of whichever sheet is active, at
+// the same place on each, below the sheet's own controls.
+TEST_F(PageSettingsTest, TheApplyToRowMovesWithTheTab)
+{
+    auto f = Open(Letter1Inch());
+    const RECT label = f->ApplyToLbl->BoundsRect(), box = f->ApplyToCmbBx->BoundsRect();
+    for (int tab : {ptMargins, ptLayout, ptPageFormat}) {
+        // What a click on the tab does.
+        f->PageControl->SetActivePageIndex(tab);
+        f->PageControl->OnChange(f->PageControl);
+        TTabSheet* sheet = f->PageControl->ActivePage();
+        ASSERT_EQ(f->ApplyToLbl->Parent(), sheet) << tab;
+        EXPECT_EQ(f->ApplyToCmbBx->Parent(), sheet) << tab;
+        EXPECT_EQ(f->ApplyToLbl->BoundsRect(), label) << tab;
+        EXPECT_EQ(f->ApplyToCmbBx->BoundsRect(), box) << tab;
+        EXPECT_LE(box.bottom, sheet->ClientHeight()) << tab;
+        EXPECT_LT(label.right, box.left) << tab;
+        for (int i = 0; i < sheet->ControlCount(); ++i) {
+            const TControl* c = sheet->Controls(i);
+            if (c != f->ApplyToLbl && c != f->ApplyToCmbBx && c->Visible())
+                EXPECT_LE(c->Top() + c->Height(), box.top) << tab << " control " << i;
+        }
+    }
 }
 
 // ---- Line Numbers ----

@@ -6,6 +6,8 @@
 #include "platform/GuiTesting.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/Window.h"
 #include "tests/platform/GuiFixture.h"
 
 using namespace zrv::platform::testing;
@@ -41,6 +43,37 @@ TEST(ComCtrls, PageControlSheetsShowOneAtATime)
     EXPECT_EQ(pc->PageCount(), 2);
     EXPECT_EQ(pc->ActivePage(), sheets[2]);
     EXPECT_EQ(sheets[2]->PageIndex(), 1);
+}
+
+// A dialog moves a shared row onto the sheet a tab click showed: the control
+// left a sheet that is hidden by then, and must show on its new one.
+TEST(ComCtrls, AVisibleControlMovedOffAHiddenSheetShowsOnTheNewOne)
+{
+    TForm f(nullptr);
+    f.SetClientSize(300, 200);
+    auto* pc = new TPageControl(&f);
+    pc->SetParent(&f);
+    pc->Align = alClient;
+    f.Realign();
+    TTabSheet* sheets[2];
+    for (int i = 0; i < 2; ++i) {
+        sheets[i] = new TTabSheet(&f);
+        sheets[i]->SetPageControl(pc);
+        sheets[i]->SetCaption(i == 0 ? u"One" : u"Two");
+    }
+    auto* edit = new TEdit(&f);
+    edit->SetParent(sheets[0]);
+    auto* hidden = new TEdit(&f);
+    hidden->SetParent(sheets[0]);
+    hidden->SetVisible(false);
+    f.Show();
+    ASSERT_TRUE(IsWindowVisible(edit->Handle()));
+    pc->SetActivePageIndex(1);
+    ASSERT_FALSE(IsWindowVisible(edit->Handle()));
+    edit->SetParent(sheets[1]);
+    hidden->SetParent(sheets[1]);
+    EXPECT_TRUE(IsWindowVisible(edit->Handle()));
+    EXPECT_FALSE(IsWindowVisible(hidden->Handle())) << "a hidden control stays hidden";
 }
 
 TEST(ComCtrls, TrackBarClampsAndNotifies)
