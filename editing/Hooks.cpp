@@ -4,6 +4,7 @@
 #include "editing/CaseChange.h"
 #include "editing/DocPropsOps.h"
 #include "editing/DropCaps.h"
+#include "editing/EbookPrepare.h"
 #include "editing/Editing.h"
 #include "editing/Envelope.h"
 #include "editing/Fields.h"
@@ -47,4 +48,6 @@ void InstallEditing()
     InstallFieldRefreshHooks();
     // Saved RTF carries the zoom of the document's view.
     InstallRtfWriterViewHooks();
+    // The e-book export changes the document in one step it undoes.
+    InstallEbookPreparation();
 }

@@ -73,4 +73,5 @@ void InstallFormats();
     X(DocSaveHooks, NameChanged) \
     X(DocSaveHooks, RemoveRecentFile) \
     X(DocSaveHooks, CopySelectionToScratch) \
+    X(EbookHooks, PrepareDocument) \
     G(ShowTextConversionDialog)

@@ -21,6 +21,7 @@
 #include "document/Shapes.h"
 #include "document/Styles.h"
 #include "document/Tables.h"
+#include "document/Undo.h"
 #include "formats/markup/EbookState.h"
 #include "formats/markup/XML.h"
 #include "formats/markup/Zip.h"
@@ -266,15 +267,32 @@ void TEbookPlanner::FindCover()
             Cover = c.Picture;
             CoverPar = c.Par;
         }
-    if (!Cover) return;
-    // The cover makes a page of its own when it stands alone in its
-    // paragraph: the one the bookmark marks, else the first (the second
-    // after a heading left out).
+    if (Cover) CoverFits = (Cover->Props && Cover->Props->FitMark) || Cover == CoverPage();
+}
+
+TShape* TEbookPlanner::CoverPage() const
+{
+    // The picture of a main-text paragraph outside tables that holds nothing else.
+    auto alone = [&](int32_t par) -> TShape* {
+        if (par < MainFirst || par > MainLast || Doc.Par(par)->Length != 2 || ParInTable(Doc, par)) return nullptr;
+        for (const TContentItem& it : Doc.Par(par)->Items()) {
+            if (!it.IsChar()) continue;
+            if (!it.IsCode() || it.Code() != icObject) return nullptr;
+            TShape* s = ShapeOfHandle(it.Arg());
+            return s && s->Picture && !s->IsHorizontalRule() ? s : nullptr;
+        }
+        return nullptr;
+    };
+    if (TField* mark = FindBookmark(Doc, EbookCoverBookmark)) {
+        // An empty bookmark means a book without cover.
+        const TDocRange r = GetFieldRange(Doc, *mark);
+        if (r.Start.Par == r.End.Par && r.Start.Offset == r.End.Offset) return nullptr;
+        return r.Start.Offset == 0 ? alone(r.Start.Par) : nullptr;
+    }
     int32_t par = MainFirst;
-    if (!FindBookmark(Doc, EbookCoverBookmark) && HeadingNumber(par) > 0 && IsDropped(par) && par < MainLast) ++par;
-    const bool marked = FindBookmark(Doc, EbookCoverBookmark) != nullptr;
-    CoverFits = (Cover->Props && Cover->Props->FitMark) ||
-                ((marked || CoverPar == par) && Doc.Par(CoverPar)->Length == 2 && !ParInTable(Doc, CoverPar));
+    if (HeadingNumber(par) > 0 && IsDropped(par) && par < MainLast) ++par;
+    TShape* s = alone(par);
+    return s && IsCoverCandidate(*s) ? s : nullptr;
 }
 
 int32_t TEbookPlanner::TableEnd(int32_t par) const
@@ -479,6 +497,74 @@ std::vector<TEbookTopic> PlanEbookTopics(TDoc& doc, int32_t targetChars, int32_t
     TEbookPlanner planner(doc);
     return planner.Plan(targetChars, unforced, bookTitle, "en");
 }
+
+// ---- preparing the document ------------------------------------------------------------
+
+std::vector<TDocPos> EbookParagraphCuts(TDoc& doc)
+{
+    std::vector<TDocPos> cuts;
+    const int32_t mainFirst = doc.StoryFirstParagraph(stMain), mainLast = doc.StoryLastParagraph(stMain);
+    for (int32_t i = 0; i < doc.ParCount(); ++i) {
+        const TPar& par = *doc.Par(i);
+        const bool opensStory = i == doc.StoryFirstParagraph(doc.StoryOfParagraph(i));
+        const bool pages = par.Length > 2 && i >= mainFirst && i <= mainLast && !ParInTable(doc, i);
+        const int32_t chars = par.Length - 1; // without the paragraph's end
+        auto cut = [&](int32_t offset) {
+            if (cuts.empty() || cuts.back().Par != i || cuts.back().Offset != offset) cuts.push_back({i, offset, 0, 0});
+        };
+        int32_t offset = 0;
+        for (const TContentItem& it : par.Items()) {
+            if (!it.IsChar()) continue;
+            if (it.IsCode() && it.Code() == icSpecial && it.Arg() == scPageBreak) {
+                if (offset > 0 ? par.Length > 2 : opensStory) cut(offset);
+            } else if (par.Length > 2 && it.IsCode() && it.Code() == icObject) {
+                const TShape* s = ShapeOfHandle(it.Arg());
+                if (s && (s->IsHorizontalRule() || (pages && s->Picture && s->Props && s->Props->FitMark))) {
+                    if (offset > 0) cut(offset);
+                    if (offset + 1 < chars) cut(offset + 1);
+                }
+            }
+            ++offset;
+        }
+    }
+    return cuts;
+}
+
+TShape* EbookCoverPicture(TDoc& doc) { return TEbookPlanner(doc).CoverPage(); }
+
+namespace {
+
+bool EbBefore(const TDocPos& a, const TDocPos& b) { return a.Par < b.Par || (a.Par == b.Par && a.Offset < b.Offset); }
+
+} // namespace
+
+TField* FirstContentsField(TDoc& doc, TDocRange& range)
+{
+    TField* toc = nullptr;
+    for (int i = 0; doc.Markers && i < doc.Markers->Count(); ++i) {
+        TField* m = doc.Markers.At(i);
+        if (!m || m->Kind != mkField || m->FieldType != ftToc) continue;
+        const TDocRange r = GetFieldRange(doc, *m);
+        if (!toc || EbBefore(r.Start, range.Start)) toc = m, range = r;
+    }
+    return toc;
+}
+
+TField* InnermostBookmarkAt(TDoc& doc, const TDocPos& pos)
+{
+    TField* holder = nullptr;
+    TDocRange holderRange{};
+    for (int i = 0; doc.Markers && i < doc.Markers->Count(); ++i) {
+        TField* m = doc.Markers.At(i);
+        if (!m || m->Kind != mkBookmark) continue;
+        const TDocRange r = GetFieldRange(doc, *m);
+        if (!EbBefore(pos, r.Start) && !EbBefore(r.End, pos) && (!holder || EbBefore(holderRange.Start, r.Start)))
+            holder = m, holderRange = r;
+    }
+    return holder;
+}
+
+TEbookHooks EbookHooks;
 
 // ---- export ---------------------------------------------------------------------------
 
@@ -690,6 +776,17 @@ TEbookResult ExportEbook(TDoc& doc, const std::u16string& path, const TEbookMeta
         if (const size_t dot = name.find_last_of(u'.'); dot != std::u16string::npos && dot > 0) name.resize(dot);
         meta.Field[TEbookMetadata::emTitle] = name.empty() ? u"Untitled" : name;
     }
+    // The preparation is undone on every way out, a throw included.
+    struct TPreparedStep {
+        TDoc& Doc;
+        bool Made;
+        ~TPreparedStep()
+        {
+            if (!Made) return;
+            UndoStep(&Doc, true);
+            ClearRedoPart(&Doc);
+        }
+    } step{doc, EbookHooks.PrepareDocument(doc)};
     // The labels and numbers of lists as they stand now.
     RenumberLists(doc, true);
     TEbookPackage package(doc, meta, settings, EbookLanguageCode(DominantLanguage(doc)));

@@ -9,9 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "document/Formats.h"
 #include "foundation/Options.h"
 
 class TDoc;
+class TField;
 class TShape;
 
 // The eleven metadata texts, in their stored order; any may be empty.
@@ -84,6 +86,35 @@ bool IsCoverCandidate(const TShape& shape);
 // bookmark "_ebook_cover" marks; the chosen one is flagged (with no such
 // bookmark, the first).
 std::vector<TAvailableCover> ListCoverCandidates(TDoc& doc);
+
+// ---- preparing the document ----
+// Before writing, the export changes the document in one step that it
+// undoes afterwards: paragraphs are cut at page breaks, horizontal rules and
+// full-page pictures, the cover is fitted to the page and the table of
+// contents gets a bookmark to link to.
+
+// Where paragraph marks go, in document order: before a page break that is
+// not a paragraph's first character, around a horizontal rule and, in the
+// main text outside tables, around a fit-to-page picture; before a page
+// break that opens a story.
+std::vector<TDocPos> EbookParagraphCuts(TDoc& doc);
+// The picture that is the cover page: the one "_ebook_cover" marks, else the
+// cover candidate standing alone in the first paragraph (the second after a
+// struck-through heading); nullptr for none.
+TShape* EbookCoverPicture(TDoc& doc);
+// The first table of contents; nullptr when there is none.
+TField* FirstContentsField(TDoc& doc, TDocRange& range);
+// The innermost bookmark holding a position; nullptr when none does.
+TField* InnermostBookmarkAt(TDoc& doc, const TDocPos& pos);
+
+// What the export asks of the editing layer.
+struct TEbookHooks {
+    // Makes the changes above as one undoable step (header and footer
+    // editing left first); true when a step was recorded, which the export
+    // undoes when done (default: nothing changed, false).
+    bool (*PrepareDocument)(TDoc& doc) = [](TDoc&) { return false; };
+};
+extern TEbookHooks EbookHooks;
 
 // One topic file of the plan; merged topics carry "#" in their name.
 struct TEbookTopic {

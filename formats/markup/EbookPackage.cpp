@@ -597,28 +597,17 @@ void TEbookPackage::FindGuideTargets()
         return FileOfParagraph(at->second) + "#a" + std::to_string(bookmark->Handle);
     };
     // The first table of contents, and the first heading it links to.
-    TField* toc = nullptr;
     TDocRange tocRange{};
-    for (int i = 0; Doc.Markers && i < Doc.Markers->Count(); ++i) {
-        TField* m = Doc.Markers.At(i);
-        if (!m || m->Kind != mkField || m->FieldType != ftToc) continue;
-        const TDocRange r = GetFieldRange(Doc, *m);
-        if (!toc || before(r.Start, tocRange.Start)) toc = m, tocRange = r;
-    }
-    if (toc) {
-        TField* holder = nullptr;
-        TDocRange holderRange{};
+    if (FirstContentsField(Doc, tocRange)) {
+        TField* holder = InnermostBookmarkAt(Doc, tocRange.Start);
         TField* firstLink = nullptr;
         TDocRange linkRange{};
         for (int i = 0; Doc.Markers && i < Doc.Markers->Count(); ++i) {
             TField* m = Doc.Markers.At(i);
-            if (!m) continue;
+            if (!m || m->Kind != mkField || m->FieldType != ftHyperlink) continue;
             const TDocRange r = GetFieldRange(Doc, *m);
-            if (m->Kind == mkBookmark && !before(tocRange.Start, r.Start) && !before(r.End, tocRange.Start) &&
-                (!holder || before(holderRange.Start, r.Start)))
-                holder = m, holderRange = r;
-            if (m->Kind == mkField && m->FieldType == ftHyperlink && !before(r.Start, tocRange.Start) &&
-                !before(tocRange.End, r.Start) && (!firstLink || before(r.Start, linkRange.Start)))
+            if (!before(r.Start, tocRange.Start) && !before(tocRange.End, r.Start) &&
+                (!firstLink || before(r.Start, linkRange.Start)))
                 firstLink = m, linkRange = r;
         }
         ContentsTarget = holder ? link(holder) : FileOfParagraph(tocRange.Start.Par);

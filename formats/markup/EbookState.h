@@ -31,9 +31,10 @@ public:
     // A main-text paragraph outside tables that starts with a full-page
     // picture (fit to page, or the cover standing alone at the start).
     bool IsPicturePage(int32_t par) const;
-    // The cover is the chosen candidate; it is a full page when it stands
-    // alone in the paragraph that makes the cover.
+    // The cover is the chosen candidate; it is a full page when it fits the
+    // page or is the picture the preparation fits (CoverPage).
     void FindCover();
+    TShape* CoverPage() const;
 
     TDoc& Doc;
     TShape* Cover = nullptr;

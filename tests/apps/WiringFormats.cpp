@@ -1,6 +1,7 @@
 // The formats library's hook slots, as its Hooks.h lists them.
 #include "tests/apps/WiringList.h"
 
+#include "formats/markup/Ebook.h"
 #include "formats/markup/HTML.h"
 #include "formats/markup/Zip.h"
 #include "formats/native/DocIO.h"
