@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "document/Doc.h"
+#include "document/DocFlags.h"
 #include "document/Fields.h"
 #include "document/Operations.h"
 #include "document/Par.h"
@@ -37,9 +38,12 @@ public:
         if (!Op)
             return false;
         const bool recorded = Op->Count() > 0;
+        // The view stays where the user left it, now and when the step is undone.
+        Doc.PushFlagOn(dfKeepView);
         PopOperation(&Doc);
         ApplyPostActions(&Doc);
         EndOperation(&Doc, Op);
+        Doc.PopFlag();
         Op = nullptr;
         return recorded;
     }

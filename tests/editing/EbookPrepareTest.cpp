@@ -86,6 +86,7 @@ TEST_F(EbookPrepareTest, ParagraphsAreCutInOneStepThatUndoes)
     const std::string before = Model();
     const int steps = HistoryCount(doc);
     ASSERT_TRUE(PrepareEbookDocument(*doc));
+    EXPECT_FALSE(HistoryStep(doc, steps)->OpFlags & opScrolls) << "undoing the step would move the view";
     const std::vector<std::string> texts = Texts();
     ASSERT_GE(texts.size(), 6u);
     EXPECT_EQ(texts[0], "One");
