@@ -8,6 +8,7 @@
 #include "dialogs/DialogHooks.h"
 #include "dialogs/DlgBase.h"
 #include "dialogs/Preview.h"
+#include "dialogs/SymbolsWindow.h"
 #include "document/Doc.h"
 #include "document/Fragment.h"
 #include "document/OperationArgs.h"
@@ -819,6 +820,12 @@ void ShowSymbolsWindow()
     g_window->BringToFront();
     if (TWinControl* c = g_window->ActiveControl(); c && c->CanFocus())
         c->SetFocus();
+}
+
+void HideSymbolsWindow()
+{
+    if (g_window && g_window->Visible())
+        g_window->Hide();
 }
 
 void FreeSymbolsWindow()

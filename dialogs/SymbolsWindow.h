@@ -3,5 +3,7 @@
 
 // Shows the "Symbols & Characters" tool window, or hides it when it is visible.
 void ShowSymbolsWindow();
+// Hides the window when it is shown.
+void HideSymbolsWindow();
 // Frees the window, remembering its font and code in the options.
 void FreeSymbolsWindow();

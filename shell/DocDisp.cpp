@@ -288,8 +288,10 @@ void TDocDispatcher::CloseDocument(TDoc* doc, bool destroy)
     }
     if (OpenDocs.empty()) {
         g_activeDoc = nullptr;
-        if (!terminating)
+        if (!terminating) {
             UpdateMainUINow();
+            HideFloatingTools();
+        }
     } else if (!g_activeDoc && !terminating) {
         if (TMainForm* main = GetMainForm2(); main && main->ClientHandle())
             if (HWND now = MdiGetActive(main->ClientHandle()))

@@ -44,6 +44,9 @@
 #include "services/app/Notif.h"
 #include "services/app/UpdateCheck.h"
 #include "services/find_clip/Clipboard.h"
+#include "services/find_clip/FindWindow.h"
+#include "dialogs/SymbolsWindow.h"
+#include "proofing/OverusedWords.h"
 
 using zrv::platform::Utf8ToUtf16;
 
@@ -583,4 +586,12 @@ void TMainForm::HandleException(std::exception_ptr e)
     CriticalEditDoc = nullptr;
     g_exceptionHandling = false;
     SetWindowState(state);
+}
+
+void HideFloatingTools()
+{
+    HideFindWindow();
+    HideSymbolsWindow();
+    HideGoTo();
+    HideOverusedWords();
 }

@@ -98,6 +98,8 @@ void ShowWaitCursor();
 
 // Cuts the shared fonts back to the 128 most used (timer 2).
 void TrimSharedFontCache();
+// Hides the find, Go To, symbols and overused-words windows (no document is left).
+void HideFloatingTools();
 
 // Background layout of a document: one slice of pagination (timer 1).
 void BackgroundLayoutStep(TDoc& doc);

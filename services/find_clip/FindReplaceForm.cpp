@@ -21,6 +21,7 @@
 #include "platform/Input.h"
 #include "platform/Unicode.h"
 #include "services/find_clip/FindCommands.h"
+#include "services/find_clip/FindWindow.h"
 #include "services/find_clip/MakeControl.h"
 #include "services/find_clip/SavedSearches.h"
 
@@ -553,6 +554,12 @@ void FreeFindReplaceForm()
 }
 
 TFindReplaceForm* ExistingFindReplaceForm() { return FormSlot(); }
+
+void HideFindWindow()
+{
+    if (FormSlot() && FormSlot()->Visible())
+        FormSlot()->Hide();
+}
 
 void RefreshFindWindowLayout()
 {

@@ -20,6 +20,8 @@ void RefreshFindWindowLayout();
 void ShowGoTo();
 // Hides the Go To window when it is shown (header and footer editing starts).
 void HideGoTo();
+// Hides the Find and Replace window when it is shown.
+void HideFindWindow();
 
 // What the windows ask of the program: the active document, running a
 // command (the format bars) and the side panel's find tool. Defaults: no

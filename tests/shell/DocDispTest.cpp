@@ -18,6 +18,8 @@
 #include "foundation/EntryPoints.h"
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
+#include "services/find_clip/FindReplaceForm.h"
+#include "services/find_clip/GoToForm.h"
 #include "shell/DocDispFileTypes.h"
 #include "shell/DocDispTemplates.h"
 #include "shell/ShellHooks.h"
@@ -441,6 +443,20 @@ TEST_F(MainFormTest, TheLastDocumentsWindowStateIsKeptForTheNext)
     ASSERT_TRUE(Open(Write("b.rtf", PagesRtf(1))));
     EXPECT_EQ(FormOf(GetActiveDoc())->WindowState(), wsNormal);
     LiveOptions().NewDoc->Maximize = true;
+}
+
+TEST_F(MainFormTest, TheFloatingToolsHideWhenTheLastDocumentCloses)
+{
+    ASSERT_TRUE(Open(Write("a.rtf", PagesRtf(1))));
+    ASSERT_TRUE(Open(Write("b.rtf", PagesRtf(1))));
+    GetGoToForm()->Show();
+    GetFindReplaceForm()->Show();
+    GetDocDispatcher()->CloseDocument(GetActiveDoc(), true);
+    EXPECT_TRUE(GetGoToForm()->Visible()) << "a document is still open";
+    EXPECT_TRUE(GetFindReplaceForm()->Visible());
+    GetDocDispatcher()->CloseDocument(GetActiveDoc(), true);
+    EXPECT_FALSE(GetGoToForm()->Visible());
+    EXPECT_FALSE(GetFindReplaceForm()->Visible());
 }
 
 TEST_F(MainFormTest, ItsPlaceAndStateComeFromAndGoToTheSettings)
