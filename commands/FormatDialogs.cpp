@@ -8,6 +8,7 @@
 #include "commands/ListDialogs.h"
 #include "commands/ObjectBandHooks.h"
 #include "commands/SectionDialogs.h"
+#include "commands/ToolbarManager.h"
 #include "commands/StyleDialogs.h"
 #include "commands/TableDialogs.h"
 #include "commands/CommandParams.h"
@@ -92,10 +93,9 @@ void InstallFormatDialogs()
     InstallListDialogs();
     InstallStyleDialogs();
     InstallFieldDialogCommands();
-    // The sample letters are for the font box's preview hints, which this
-    // dialog's plain font list does not show.
-    ObjectBandHooks().ShowDropCapDialog = [](TDropCapSettings& record, std::u16string& font, const std::u16string&) {
-        return ShowDropCapDialog(record, font);
+    ObjectBandHooks().ShowDropCapDialog = [](TDropCapSettings& record, std::u16string& font,
+                                             const std::u16string& sample) {
+        return ShowDropCapDialog(record, font, sample);
     };
     TDialogHooks& d = DialogHooks();
     d.ActiveDocument = [] { return GetCommandTargetDoc(); };
@@ -119,6 +119,7 @@ void InstallFormatDialogs()
         const std::vector<uint32_t> keys = m ? m->GetKeysOfCommand(id) : std::vector<uint32_t>();
         return keys.empty() ? std::u16string() : HotKeyToText(keys.front());
     };
+    d.AttachFontPreview = AttachFontBoxPreview;
     d.RunCommand = [](int32_t id, TDoc* target) {
         PushCommandTargetDoc(target);
         ExecuteCommand(id);

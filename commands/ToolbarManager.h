@@ -20,6 +20,7 @@ class TGridPopup;
 class TDoc;
 
 class TBitmap;
+class TComboBox;
 class TComboBoxHint;
 class TStyle;
 
@@ -80,6 +81,11 @@ public:
 // With previews on, the style, font and font-size boxes get their preview
 // pop-up beside the open list.
 void AttachComboPreview(TCommandBarComboBox* combo);
+// The font box's preview pop-up on a dialog's font box: the highlighted
+// font at `points` (the selection's size when larger) times `factor`, with
+// sample(font) as its text when that gives one.
+void AttachFontBoxPreview(TComboBox* box, int points, int factor,
+                          std::function<std::u16string(const std::u16string& font)> sample);
 
 class TFormatPalette;
 // A palette item's name with its hot key, on the window colour.

@@ -1,6 +1,7 @@
 // The preview pop-ups of the style, font and font-size boxes: each shows
 // the item highlighted in the box's open list as it would look.
 #include <algorithm>
+#include <functional>
 
 #include "commands/CommandBar.h"
 #include "commands/CommandState.h"
@@ -117,9 +118,21 @@ std::u16string ItemText(const TComboBoxHint& hint, int index)
     return index >= 0 && index < int(items.size()) ? items[size_t(index)] : std::u16string();
 }
 
-void PaintFontPreview(TComboBoxHint& hint, HDC target, int index)
+// How a font box previews its fonts: the usual size and a factor on it,
+// and a text of the box's own (empty: the selection's text or the name).
+struct TFontPreviewSpec {
+    int Points = 16;
+    int Factor = 1;
+    std::function<std::u16string(const std::u16string& font)> Sample;
+};
+
+void PaintFontPreview(TComboBoxHint& hint, HDC target, int index, const TFontPreviewSpec& spec)
 {
     const std::u16string name = ItemText(hint, index);
+    // A dialog's box lists installed fonts only; its other items, such as
+    // "(current font)", name no font to show.
+    if (spec.Sample && !IsListedFont(name))
+        return;
     const RECT mon = MainMonitorRect();
     TMeasureDC dc(target);
     std::u16string text;
@@ -131,10 +144,14 @@ void PaintFontPreview(TComboBoxHint& hint, HDC target, int index)
         color = MapColorToBackground(ToolbarColors().WarningColor, TComboBoxHint::Background());
     } else {
         const TCharFormat& f = CommandFormats(cmSetFont).Char;
-        int points = 16;
+        int points = spec.Points;
         if (f[cpSize] != PropUndefined)
             points = std::max(points, f[cpSize] / 2);
-        text = SelectedTextInCaretParagraph(GetCommandTargetDoc());
+        points *= spec.Factor;
+        if (spec.Sample)
+            text = spec.Sample(name);
+        if (text.empty())
+            text = SelectedTextInCaretParagraph(GetCommandTargetDoc());
         if (text.empty())
             text = WithHotKey(name, ParametricKey(0, name));
         if (text.size() > 256)
@@ -233,7 +250,7 @@ void TToolbarManager::DrawComboPreview(TComboBoxHint& hint, HDC dc, int index)
         return;
     switch (static_cast<TCommandBarComboBox*>(hint.Combo())->Command) {
     case cmSetStyle: PaintStylePreview(hint, dc, index); break;
-    case cmSetFont: PaintFontPreview(hint, dc, index); break;
+    case cmSetFont: PaintFontPreview(hint, dc, index, TFontPreviewSpec{}); break;
     case cmSetFontSize: PaintFontSizePreview(hint, dc, index); break;
     default: break;
     }
@@ -256,4 +273,20 @@ void AttachComboPreview(TCommandBarComboBox* combo)
     }
     default: break;
     }
+}
+
+void AttachFontBoxPreview(TComboBox* box, int points, int factor,
+                          std::function<std::u16string(const std::u16string& font)> sample)
+{
+    TToolbarManager* m = GetToolbarManager();
+    if (!m || !m->GetActiveSettings().ShowPreviews)
+        return;
+    TFontPreviewSpec spec{points, factor, std::move(sample)};
+    new TComboBoxHint(
+        box,
+        [m, spec](TComboBoxHint& hint, HDC dc, int index) {
+            if (m->GetActiveSettings().ShowPreviews)
+                PaintFontPreview(hint, dc, index, spec);
+        },
+        50, 230);
 }

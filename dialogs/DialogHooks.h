@@ -4,12 +4,14 @@
 // commands' and the shell's installers fill these; each slot starts as a
 // do-nothing default that gives the fallback its comment names.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "document/Formats.h"
 #include "platform/GdiTypes.h"
 
+class TComboBox;
 class TDoc;
 
 struct TDialogHooks {
@@ -79,5 +81,12 @@ struct TDialogHooks {
     void (*EndTemporaryShow)(TDoc& doc) = [](TDoc&) {};
     // The open documents (document list). Default: none.
     std::vector<TDoc*> (*OpenDocuments)() = [] { return std::vector<TDoc*>(); };
+    // Gives a font box the font box previews of the toolbars beside its open
+    // list: the highlighted font at `points` (the selection's size when
+    // larger) times `factor`, drawing sample(font) when that is not empty
+    // (toolbar manager). Default: no previews.
+    void (*AttachFontPreview)(TComboBox* box, int points, int factor,
+                              std::function<std::u16string(const std::u16string& font)> sample) =
+        [](TComboBox*, int, int, std::function<std::u16string(const std::u16string&)>) {};
 };
 TDialogHooks& DialogHooks();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "dialogs/DialogHooks.h"
 #include "document/Fields.h"
 #include "foundation/Fonts.h"
 #include "foundation/Units.h"
@@ -92,7 +93,8 @@ protected:
     }
 };
 
-TDropCapForm::TDropCapForm(TComponent* AOwner, const TDropCapSettings& record, const std::u16string& font)
+TDropCapForm::TDropCapForm(TComponent* AOwner, const TDropCapSettings& record, const std::u16string& font,
+                           const std::u16string& sample)
     : TFormatDlgForm(AOwner, u"Drop Cap", 219500), Position(record.Position), Lines(record.Lines),
       Distance(record.Distance)
 {
@@ -113,6 +115,7 @@ TDropCapForm::TDropCapForm(TComponent* AOwner, const TDropCapSettings& record, c
     FntBx->DropDownCount = std::max(8, GetSystemMetrics(SM_CYSCREEN) / 3 / std::max(1, ScaleByUIFont(16)));
     auto it = std::find(names.begin() + 1, names.end(), font);
     FntBx->SetItemIndex(font.empty() || it == names.end() ? 0 : int(it - names.begin()));
+    DialogHooks().AttachFontPreview(FntBx, 16, 6, [sample](const std::u16string&) { return sample; });
 
     // Three square boxes a quarter of the client width wide, spaced evenly.
     const int client = ScaleByUIFont(320);
@@ -209,9 +212,9 @@ void TDropCapForm::ButtonRowClick(TObject* sender)
     }
 }
 
-bool ShowDropCapDialog(TDropCapSettings& record, std::u16string& font)
+bool ShowDropCapDialog(TDropCapSettings& record, std::u16string& font, const std::u16string& sample)
 {
-    std::unique_ptr<TDropCapForm> f(new TDropCapForm(nullptr, record, font));
+    std::unique_ptr<TDropCapForm> f(new TDropCapForm(nullptr, record, font, sample));
     if (DropCapFormShown)
         DropCapFormShown(f.get());
     if (f->ShowModal() != mrOk)

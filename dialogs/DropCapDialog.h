@@ -13,7 +13,9 @@ class TDropCapPositionBox;
 
 class TDropCapForm : public TFormatDlgForm {
 public:
-    TDropCapForm(TComponent* AOwner, const TDropCapSettings& record, const std::u16string& font);
+    // sample: the letters the font box's previews show.
+    TDropCapForm(TComponent* AOwner, const TDropCapSettings& record, const std::u16string& font,
+                 const std::u16string& sample = u"");
 
     // The values edited: 0x80 and 0x8000 stand for differing values.
     uint8_t Position = 0;
@@ -39,6 +41,6 @@ private:
 };
 
 // True after OK with the record's position, lines and distance and the font
-// (empty for the paragraph's current font).
-bool ShowDropCapDialog(TDropCapSettings& record, std::u16string& font);
+// (empty for the paragraph's current font); the font previews show sample.
+bool ShowDropCapDialog(TDropCapSettings& record, std::u16string& font, const std::u16string& sample);
 extern std::function<void(TDropCapForm*)> DropCapFormShown;

@@ -121,16 +121,19 @@ std::u16string DefaultSymbolFont()
     return u"DejaVu Sans";
 }
 
+bool FontHasChar(const std::u16string& font, int32_t code)
+{
+    if (font.empty() || !IsInstalled(font))
+        return false;
+    const std::vector<uint16_t>& codes = FontCharacters(font);
+    return code >= 0 && code <= 0xFFFF && std::binary_search(codes.begin(), codes.end(), uint16_t(code));
+}
+
 std::u16string FindFontWithChar(uint16_t code, const std::u16string& first)
 {
     if (code >= 0xD800 && code <= 0xDFFF)
         return {};
-    auto has = [code](const std::u16string& font) {
-        if (font.empty() || !IsInstalled(font))
-            return false;
-        const std::vector<uint16_t>& codes = FontCharacters(font);
-        return std::binary_search(codes.begin(), codes.end(), code);
-    };
+    auto has = [code](const std::u16string& font) { return FontHasChar(font, code); };
     std::vector<std::u16string> order{first};
     for (const std::u16string& f : EnsureFontManager().Favorites)
         order.push_back(f);
@@ -204,6 +207,11 @@ TInsertSymbolForm::TInsertSymbolForm(TComponent* AOwner, int mode, const std::ve
     FontCmbBx->SetParent(MapPage);
     FontCmbBx->OnChange = [this](TObject*) { FontCmbBxChange(); };
     FontLbl = label(MapPage, u"&Font:", FontCmbBx);
+    // The previews show the chosen character, or a blank in a font without it.
+    DialogHooks().AttachFontPreview(FontCmbBx, 32, 1, [this](const std::u16string& font) {
+        const int32_t code = CharMap ? CharMap->CurrentCode : 0;
+        return FontHasChar(font, code) ? std::u16string(1, char16_t(code)) : std::u16string(u" ");
+    });
     SubsetCmbBx = new TComboBox(this);
     SubsetCmbBx->Style = csDropDownList;
     SubsetCmbBx->DropDownCount = 20;

@@ -112,6 +112,8 @@ std::u16string DefaultSymbolFont();
 // A font that has the character: the given first, then the favourite
 // fonts, then common fonts, then every installed font; empty when none.
 std::u16string FindFontWithChar(uint16_t code, const std::u16string& first);
+// Whether an installed font has a character for code.
+bool FontHasChar(const std::u16string& font, int32_t code);
 TInsertSymbolForm* SymbolsWindow();
 // The modal picker: the chosen code (0 after Cancel) with font set to its font.
 int32_t ShowSymbolPicker(std::u16string& font, int32_t startCode, const std::vector<uint16_t>* codes, int mode);

@@ -23,7 +23,12 @@
 #include "commands/ObjectBand.h"
 #include "commands/ToolbarGallery.h"
 #include "commands/ToolbarManager.h"
+#include "dialogs/CharMap.h"
+#include "dialogs/DialogHooks.h"
+#include "dialogs/DropCapDialog.h"
+#include "dialogs/Symbols.h"
 #include "document/Doc.h"
+#include "document/Fields.h"
 #include "document/Sections.h"
 #include "document/Selection.h"
 #include "document/Undo.h"
@@ -38,13 +43,16 @@
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
 #include "foundation/Units.h"
+#include "platform/Font.h"
 #include "platform/Graphics.h"
+#include "platform/GuiTesting.h"
 #include "platform/Unicode.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
 #include "foundation/Imaging.h"
 #include "resources/CommandIds.h"
 #include "tests/commands/FormatBandFixture.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -462,6 +470,78 @@ TEST_F(ToolbarPopupsTest, TheFontPreviewShowsTheSampleOrSaysTheFontIsMissing)
         230);
     plain.ItemHighlighted(1);
     EXPECT_EQ(plain.Width(), 230);
+}
+
+// The preview pop-up a combo box owns.
+TComboBoxHint* HintOf(TComboBox* box)
+{
+    for (int i = 0; i < box->ComponentCount(); ++i)
+        if (auto* h = dynamic_cast<TComboBoxHint*>(box->Components(i)))
+            return h;
+    return nullptr;
+}
+
+// Whether the shown hint has dark ink left of its middle.
+bool HintHasInk(TComboBoxHint& hint)
+{
+    for (int y = 2; y < hint.Height() - 2; y += 3)
+        for (int x = 2; x < hint.Width() / 2; x += 3) {
+            const uint32_t c = zrv::platform::testing::GrabPixel(hint.Handle(), x, y);
+            if (c != 0xFFFFFFFF && (c & 0xFF) + (c >> 8 & 0xFF) + (c >> 16 & 0xFF) < 3 * 0x60)
+                return true;
+        }
+    return false;
+}
+
+TEST_F(ToolbarPopupsTest, DialogFontBoxesPreviewTheirOwnSample)
+{
+    const auto savedAttach = DialogHooks().AttachFontPreview;
+    DialogHooks().AttachFontPreview = AttachFontBoxPreview;
+    GetToolbarManager()->GetActiveSettings().ShowPreviews = true;
+    AddFontResourceExW(zrv::platform::Utf8ToUtf16(DataPath("fonts/ZrvTwenty.ttf")), 0x10, nullptr);
+    EnsureFontManager().RefreshFonts();
+    ForgetFontCharacters();
+    Rtf({"abc"});
+    {
+        // Drop cap: the letters at six times the size; "(current font)" names no font.
+        TDropCapSettings record;
+        record.Position = 1;
+        record.Lines = 3;
+        TDropCapForm cap(nullptr, record, u"", u"W");
+        TComboBoxHint* hint = HintOf(cap.FntBx);
+        ASSERT_NE(hint, nullptr);
+        hint->ItemHighlighted(0);
+        EXPECT_EQ(hint->Width(), 230);
+        EXPECT_EQ(hint->Height(), 50);
+        const auto& items = cap.FntBx->Items();
+        const auto twenty = std::find(items.begin(), items.end(), u"ZrvTwenty");
+        ASSERT_NE(twenty, items.end());
+        hint->ItemHighlighted(int(twenty - items.begin()));
+        EXPECT_GT(hint->Height(), 100);
+    }
+    {
+        // Symbols: the chosen character at 32 points, or a blank in a font without it.
+        TInsertSymbolForm symbols(nullptr, 1);
+        TComboBoxHint* hint = HintOf(symbols.FontCmbBx);
+        ASSERT_NE(hint, nullptr);
+        const auto& items = symbols.FontCmbBx->Items();
+        const int twenty = int(std::find(items.begin(), items.end(), u"ZrvTwenty") - items.begin());
+        ASSERT_LT(twenty, int(items.size()));
+        struct Case {
+            char16_t Code;
+            bool Ink;
+        };
+        for (const Case c : {Case{u'B', true}, Case{u'z', false}}) {
+            SCOPED_TRACE(int(c.Code));
+            symbols.CharMap->CurrentCode = c.Code;
+            hint->ShowBeside();
+            hint->ItemHighlighted(twenty);
+            zrv::platform::testing::Pump();
+            EXPECT_EQ(HintHasInk(*hint), c.Ink);
+            hint->HideHint();
+        }
+    }
+    DialogHooks().AttachFontPreview = savedAttach;
 }
 
 } // namespace
