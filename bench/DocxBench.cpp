@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/BenchDocx.h"
 #include "bench/BenchOpen.h"
 #include "document/Doc.h"
 #include "formats/markup/Zip.h"
@@ -150,6 +151,8 @@ std::string Footnotes()
 
 size_t MainPartSize = 0;
 
+}
+
 const std::string& Docx500PagesFile()
 {
     static const std::string path = [] {
@@ -186,6 +189,8 @@ const std::string& Docx500PagesFile()
     }();
     return path;
 }
+
+namespace {
 
 void OpenDocx500Pages(benchmark::State& state)
 {

@@ -10,6 +10,7 @@
 #include "document/DocDeps.h"
 #include "document/DocProps.h"
 #include "document/Sections.h"
+#include "document/Shapes.h"
 #include "formats/native/DocIO.h"
 #include "formats/native/Encrypt.h"
 #include "foundation/BaseForms.h"
@@ -20,6 +21,7 @@
 #include "foundation/Settings.h"
 #include "foundation/Shell.h"
 #include "foundation/Units.h"
+#include "layout/Box.h"
 #include "layout/PaintDocView.h"
 #include "layout/Pages.h"
 #include "layout/Paginate.h"
@@ -382,9 +384,9 @@ bool TFilePreviewPanel::LoadDocument(const std::u16string& path)
 
 void TFilePreviewPanel::SetUpReadable(TDoc& doc)
 {
-    // Pages a paint area wide and 22 inches high, without margins, read as
-    // one continuous column.
-    doc.ViewKind = vkPrintLayout;
+    // One continuous column a paint area wide, on pages 22 inches high
+    // without margins; pictures shrink to the column.
+    doc.ViewKind = vkDraft;
     const int32_t width = PixelsToTwips(std::max(20, PaintBx->Width() - ScaleByUIFont(20)));
     for (int i = 0; i < doc.Sections->Count(); ++i) {
         TPageSetup& p = doc.Sections.At(i)->PageSetup;
@@ -393,6 +395,18 @@ void TFilePreviewPanel::SetUpReadable(TDoc& doc)
         p.LeftMargin = p.RightMargin = p.TopMargin = p.BottomMargin = 0;
         p.TextWidth = width;
         p.HeaderDistance = p.FooterDistance = 0;
+    }
+    for (int i = 0; doc.Shapes && i < doc.Shapes->Count(); ++i) {
+        TShape* sh = doc.Shapes.At(i);
+        int32_t w = 0, h = 0;
+        if (sh && sh->Props)
+            sh->GetRenderSize(w, h);
+        if (w > width) {
+            int32_t sx = 100, sy = 100;
+            sh->GetScale(sx, sy);
+            sh->Props->ScaleX = std::max(1, MulDiv(sx, width, w));
+            sh->Props->ScaleY = std::max(1, MulDiv(sy, width, w));
+        }
     }
     TDocView& v = ViewOf(doc);
     v.ClientSize = {PaintBx->Width(), PaintBx->Height()};
@@ -467,7 +481,7 @@ bool TFilePreviewPanel::LoadProperties(const std::u16string& path)
         return false;
     PreviewDoc = std::move(list);
     TDoc& doc = *PreviewDoc->Doc;
-    doc.ViewKind = vkPrintLayout;
+    doc.ViewKind = vkDraft;
     TDocView& v = ViewOf(doc);
     v.ClientSize = {PaintBx->Width(), PaintBx->Height()};
     v.ZoomMode = zmFixed;
@@ -521,7 +535,13 @@ void TFilePreviewPanel::PaintPreview()
     TDocView& v = ViewOf(*doc);
     v.ClientSize = {w, h};
     const bool pageLayout = Mode() == pmPageLayout;
-    v.ScrollOrigin = {0, ScrollBr->Position()};
+    // The continuous views leave a rim of 10 pixels, not the draft margin.
+    int32_t shift = 0;
+    if (!pageLayout && doc->Pages->Count() > 0) {
+        TPage& first = *doc->Pages.At(0);
+        shift = std::max(0, first.PixelBounds.Left + PageTextLeft(first) - ScaleByUIFont(10));
+    }
+    v.ScrollOrigin = {shift, ScrollBr->Position()};
     RECT all{0, 0, w, h};
     OffScreen->Canvas()->BrushColor = ColorManager ? ColorManager->Color(pageLayout ? dcInterpageSpace
                                                                                     : dcPageBackground)

@@ -12,10 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "document/Doc.h"
+#include "document/Sections.h"
 #include "foundation/Folders.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
 #include "foundation/Settings.h"
+#include "foundation/Units.h"
+#include "layout/ViewState.h"
 #include "platform/App.h"
 #include "platform/Bitmap.h"
 #include "platform/DC.h"
@@ -95,18 +99,19 @@ protected:
         return d.Execute();
     }
     std::u16string Path(const std::string& name) const { return Utf8ToUtf16(dir + "/" + name); }
-    // Pixels of the preview's last painting that differ from its corner.
+    // Dark pixels (text) of the preview's painting; the backgrounds are lighter.
     static int InkPixels(TFilePreviewPanel& panel)
     {
         panel.PaintPreview();
         TBitmap* b = panel.OffScreen.get();
         if (!b)
             return 0;
-        const COLORREF background = b->Pixel(0, 0);
         int ink = 0;
-        for (int y = 0; y < b->Height(); y += 2)
-            for (int x = 0; x < b->Width(); x += 2)
-                ink += b->Pixel(x, y) != background;
+        for (int y = 0; y < b->Height(); ++y)
+            for (int x = 0; x < b->Width(); ++x) {
+                const COLORREF c = b->Pixel(x, y);
+                ink += (c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF) < 3 * 100;
+            }
         return ink;
     }
     std::string dir;
@@ -324,6 +329,10 @@ TEST_F(FileDialogsTest, ADocxGivesNonBlankReadableAndPageLayoutPreviews)
         EXPECT_GT(InkPixels(panel), 50);
         if (mode == pmReadable) {
             EXPECT_GT(panel.ScrollBr->Max(), 0);
+            // One continuous column as wide as the paint area less its rim.
+            EXPECT_EQ(panel.Doc()->ViewKind, vkDraft);
+            EXPECT_NEAR(TwipsToPixels(panel.Doc()->Sections.At(0)->PageSetup.TextWidth),
+                        panel.PaintBx->Width() - ScaleByUIFont(20), 1);
         }
     }
 }

@@ -26,6 +26,7 @@ void StartPreviewEnvironment()
     InitCharClasses(1033);
     DocumentModuleStart(1033);
     CreateServiceBitmap();
+    GrowServiceBitmap(1920, 1200);
     g_pagination = std::make_unique<TPaginationServicesScope>();
     InstallLayoutServices();
     InstallShapeLayoutServices();
