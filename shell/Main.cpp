@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "commands/ToolbarBand.h"
 #include "document/Doc.h"
 #include "document/DocDeps.h"
 #include "document/Pictures.h"
@@ -30,6 +31,7 @@
 #include "platform/Mdi.h"
 #include "platform/SysMetrics.h"
 #include "platform/Timer.h"
+#include "platform/vcl/Themes.h"
 #include "platform/Unicode.h"
 #include "platform/WindowFocus.h"
 #include "shell/DocDisp.h"
@@ -146,12 +148,22 @@ TMainForm::TMainForm(TComponent* AOwner) : TCommandForm(AOwner)
         Application->OnIdle = [this](bool& done) { Idle(done); };
         Application->OnException = [this](std::exception_ptr e) { HandleException(e); };
     }
+    // A new desktop theme: the frame repaints and the bars take their pictures again.
+    if (TThemeServices* themes = ThemeServices())
+        themes->OnThemeChange = [this](TObject*) {
+            Invalidate();
+            if (TCommandBarBand* band = GetCommandBarBand())
+                band->BarsBuilt = false;
+            InvalidateMainUI();
+        };
 }
 
 TMainForm::~TMainForm()
 {
     SetMenu(nullptr);
     FreeMainMenus();
+    if (TThemeServices* themes = ThemeServices())
+        themes->OnThemeChange = nullptr;
     if (Application) {
         Application->OnIdle = nullptr;
         Application->OnException = nullptr;

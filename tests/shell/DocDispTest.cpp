@@ -7,6 +7,9 @@
 #include <stdexcept>
 
 #include "commands/Command.h"
+#include "commands/ToolbarBand.h"
+#include "platform/GuiTesting.h"
+#include "platform/vcl/Themes.h"
 #include "document/Undo.h"
 #include "platform/Desktop.h"
 #include "platform/vcl/Dialogs.h"
@@ -457,6 +460,38 @@ TEST_F(MainFormTest, TheFloatingToolsHideWhenTheLastDocumentCloses)
     GetDocDispatcher()->CloseDocument(GetActiveDoc(), true);
     EXPECT_FALSE(GetGoToForm()->Visible());
     EXPECT_FALSE(GetFindReplaceForm()->Visible());
+}
+
+TEST_F(MainFormTest, ADesktopThemeChangeRebuildsTheBarsAtTheNextUpdate)
+{
+    // As at start-up: the theme services exist before the main window.
+    zrv::platform::CreateThemeServices();
+    SetMainForm(nullptr);
+    delete Main;
+    Main = new TMainForm(nullptr);
+    SetMainForm(Main);
+    Main->Show();
+    LiveOptions().View->Toolbars[0] = 1;
+    UpdateMainUINow();
+    TCommandBarBand* band = GetCommandBarBand();
+    ASSERT_NE(band, nullptr);
+    EXPECT_TRUE(band->BarsBuilt);
+    EXPECT_FALSE(MainUIUpdatePending());
+    zrv::platform::testing::SwitchDesktopPalette(true);
+    zrv::platform::testing::Pump(20); // the change is told once its events are delivered
+    zrv::platform::testing::RestoreDesktopPalette();
+    zrv::platform::testing::Pump(20);
+    EXPECT_FALSE(band->BarsBuilt);
+    EXPECT_TRUE(MainUIUpdatePending());
+    UpdateMainUINow();
+    EXPECT_TRUE(band->BarsBuilt);
+    LiveOptions().View->Toolbars[0] = 0;
+    UpdateMainUINow();
+    SetMainForm(nullptr);
+    delete Main;
+    zrv::platform::FreeThemeServices();
+    Main = new TMainForm(nullptr);
+    SetMainForm(Main);
 }
 
 TEST_F(MainFormTest, ItsPlaceAndStateComeFromAndGoToTheSettings)
