@@ -17,6 +17,7 @@
 #include "proofing/Hyphenation.h"
 #include "proofing/Languages.h"
 #include "proofing/OverusedWords.h"
+#include "proofing/ProofingData.h"
 #include "proofing/Spellcheck.h"
 #include "proofing/Thesaurus.h"
 #include "services/app/Notif.h"
@@ -136,6 +137,9 @@ void InstallProofingTools()
     HyphenationServices.PostNotification = [](uint8_t kind, const std::u16string& text) {
         if (CanShowKind(kind, NotificationOptMsg(kind)))
             CreateNotification(kind, zrv::platform::Utf16ToUtf8(text));
+    };
+    ProofingNoticeServices.RemoveNotifications = [](int32_t language) {
+        RemoveNotifications(nkProofingModule, language);
     };
     InstallCompletionCommands();
     InstallAutocorrectOptions();

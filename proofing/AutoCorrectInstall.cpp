@@ -85,7 +85,6 @@ public:
         return FNext->BuiltInGroupsOf(language, word);
     }
     std::vector<std::string> PriorityWords(int32_t language) override { return FNext->PriorityWords(language); }
-    void RemoveNotifications(int32_t language) override { FNext->RemoveNotifications(language); }
 
 private:
     TProofingData* FNext;

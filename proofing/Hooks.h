@@ -29,4 +29,5 @@ void RegisterProofingRoutines();
     X(AutocorrectServices, ListGallery) \
     X(AutocorrectServices, SaveStatusMessage) \
     X(AutocorrectServices, RestoreStatusMessage) \
-    X(HyphenationServices, PostNotification)
+    X(HyphenationServices, PostNotification) \
+    X(ProofingNoticeServices, RemoveNotifications)

@@ -402,7 +402,7 @@ bool OfferProofingModuleDownload(bool noQuestion)
     bool result = false;
     while (q.Cursor < q.Ids.size()) {
         const int32_t language = q.Ids[q.Cursor++];
-        ProofingData().RemoveNotifications(language);
+        ProofingNoticeServices.RemoveNotifications(language);
         const int row = FindProofingModule(language);
         if (row < 0) {
             if (noQuestion)

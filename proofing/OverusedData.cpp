@@ -625,7 +625,6 @@ public:
         return GroupsOf(d.builtinInflectedIndex, d.builtinInflectedGroups, word);
     }
     std::vector<std::string> PriorityWords(int32_t language) override { return FNext->PriorityWords(language); }
-    void RemoveNotifications(int32_t language) override { FNext->RemoveNotifications(language); }
 
 private:
     TProofingData* FNext;

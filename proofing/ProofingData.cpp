@@ -10,6 +10,8 @@ TProofingData* g_data = nullptr;
 
 }
 
+TProofingNoticeServices ProofingNoticeServices;
+
 TProofingData& ProofingData()
 {
     return g_data ? *g_data : g_base;
@@ -119,4 +121,3 @@ std::vector<std::string> TProofingData::PriorityWords(int32_t)
     return {};
 }
 
-void TProofingData::RemoveNotifications(int32_t) {}

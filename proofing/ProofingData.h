@@ -45,12 +45,15 @@ public:
     // ---- word completion --------------------------------------------------
     // The language's priority words (sorted), none without the resource.
     virtual std::vector<std::string> PriorityWords(int32_t language);
-
-    // ---- notifications ----------------------------------------------------
-    // Removes the "missing proofing module" notifications of a language.
-    virtual void RemoveNotifications(int32_t language);
 };
 
 TProofingData& ProofingData();
 // nullptr puts the base answers back. The object stays the caller's.
 void SetProofingData(TProofingData* data);
+
+// The program's notifications (services; until installed: there are none).
+struct TProofingNoticeServices {
+    // Removes the "missing proofing module" notifications of a language.
+    void (*RemoveNotifications)(int32_t language) = [](int32_t) {};
+};
+extern TProofingNoticeServices ProofingNoticeServices;

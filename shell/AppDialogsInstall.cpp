@@ -27,6 +27,7 @@
 #include "proofing/SpellBackground.h"
 #include "proofing/SpellcheckEdit.h"
 #include "proofing/AutoCorrectPass.h"
+#include "proofing/Languages.h"
 #include "proofing/SpellcheckRun.h"
 #include "proofing/OverusedSearch.h"
 #include "resources/CommandIds.h"
@@ -122,6 +123,15 @@ void InstallAppDialogs()
     h.CloseMainWindow = [] {
         if (TMainForm* main = GetMainForm2())
             main->CloseForPendingLaunch();
+    };
+    h.OfferedProofingLanguages = [] {
+        const TMissingLanguages& q = MissingProofingLanguages();
+        return std::vector<int32_t>(q.Ids.begin(), q.Ids.begin() + std::ptrdiff_t(std::min(q.Cursor, q.Ids.size())));
+    };
+    h.OfferProofingModuleAgain = [](int32_t language) {
+        RemoveMissingLanguage(language);
+        QueueMissingLanguage(language);
+        OfferProofingModuleDownload(true);
     };
     h.NotificationPanelRect = [] {
         TStatusBar* bar = GetStatusBar();

@@ -77,12 +77,18 @@ struct TAppDialogHooks {
     int32_t (*ActiveKeyRepeatCount)() = [] { return int32_t(0); };
     // The status bar's panel set changed (shell). Default: nothing.
     void (*StatusBarPanelsChanged)() = [] {};
-    // The status bar's notifications panel in screen coordinates, empty
-    // when it does not show (shell). Default: empty; the notifications
-    // popup stands at the work area's bottom right.
     // Closes the main window, as its close button does (shell). Default:
     // nothing; the program runs on.
     void (*CloseMainWindow)() = [] {};
+    // The status bar's notifications panel in screen coordinates, empty
+    // when it does not show (shell). Default: empty; the notifications
+    // popup stands at the work area's bottom right.
     RECT (*NotificationPanelRect)() = [] { return RECT{0, 0, 0, 0}; };
+    // Languages whose missing proofing module was already offered in this
+    // run (proofing). Default: none.
+    std::vector<int32_t> (*OfferedProofingLanguages)() = [] { return std::vector<int32_t>(); };
+    // Offers a language's proofing module once more, without a question
+    // (proofing). Default: nothing is offered.
+    void (*OfferProofingModuleAgain)(int32_t language) = [](int32_t) {};
 };
 TAppDialogHooks& AppDialogHooks();

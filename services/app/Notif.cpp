@@ -346,6 +346,15 @@ void UpdateNotificationKind(uint8_t kind, uint8_t optMsg, bool conditionGone)
     MarkKindHandled(kind);
 }
 
+void UpdateProofingModuleNotifications()
+{
+    if (!CanShowKind(nkProofingModule, ProofingOptMsg))
+        return;
+    // Adding the first marks the kind handled.
+    for (int32_t language : AppDialogHooks().OfferedProofingLanguages())
+        CreateNotification(nkProofingModule, std::string())->Data = language;
+}
+
 void RemoveNotifications(uint8_t kind, std::optional<int32_t> data)
 {
     const size_t removed =
@@ -562,8 +571,9 @@ void RunNotificationAction()
         S().OpenedFromNotification = false;
         break;
     }
-    // The proofing-module download does not exist here, so nothing makes
-    // kind 6 and its link has no deferred part.
+    // The package manager installs the module beside the running program,
+    // so the main window stays open.
+    case nlProofingModule: AppDialogHooks().OfferProofingModuleAgain(s.ActionData); break;
     case nlSoundScheme:
         if (!AppDialogHooks().OtherInstancesRunning()) {
             if (TSoundManager* m = GetSoundManager())

@@ -66,6 +66,9 @@ bool CanShowKind(uint8_t kind, uint8_t optMsg);
 void MarkKindHandled(uint8_t kind);
 bool KindHandled(uint8_t kind);
 void UpdateNotificationKind(uint8_t kind, uint8_t optMsg, bool conditionGone);
+// One notification for each language whose missing proofing module was
+// offered, once per program run.
+void UpdateProofingModuleNotifications();
 void RemoveNotifications(uint8_t kind, std::optional<int32_t> data = std::nullopt);
 void DismissNotification(TNotification* n);
 // Adds a news item's ID to an id list ("||"-joined) unless present.

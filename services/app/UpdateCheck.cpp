@@ -294,6 +294,7 @@ void UpdateCheckIdleStep()
     }
     UpdateNotificationKind(nkBackupsOff, 8, LiveOptions().LoadSave->Flags & lsBackupsOn);
     UpdateNotificationKind(nkSoundScheme, 46, SoundSettings().SchemeFile == u"Standard.ssn");
+    UpdateProofingModuleNotifications();
 }
 
 bool DownloadSetupFiles(TDownloadProgress* progress)

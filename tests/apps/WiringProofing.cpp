@@ -3,6 +3,7 @@
 
 #include "proofing/AutoCorrectEngine.h"
 #include "proofing/Hyphenation.h"
+#include "proofing/ProofingData.h"
 #include "proofing/Spellcheck.h"
 
 #include "proofing/Hooks.h"

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/LocaleInfo.h"
 #include "proofing/Languages.h"
+#include "proofing/ProofingData.h"
 #include "tests/proofing/ProofingFixtures.h"
 
 using namespace zrv::test;
@@ -83,6 +85,32 @@ TEST(ProofingLanguages, MissingLanguageQueue)
     EXPECT_EQ(q.Cursor, 1u);
     EXPECT_EQ(q.Ids, (std::vector<int32_t>{0x040C}));
     q = TMissingLanguages();
+}
+
+TEST(ProofingLanguages, AnOfferTakesTheNoticeOfItsLanguageAway)
+{
+    static std::vector<int32_t> removed;
+    removed.clear();
+    const auto saved = ProofingNoticeServices;
+    ProofingNoticeServices.RemoveNotifications = [](int32_t language) { removed.push_back(language); };
+    // No session bus: nothing is started, the offer only says so.
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string savedBus = bus ? bus : "";
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    TMissingLanguages& q = MissingProofingLanguages();
+    q = TMissingLanguages();
+    QueueMissingLanguage(0x0407);
+    QueueMissingLanguage(0x040C);
+    // Without a question one language is taken, the next one waits.
+    EXPECT_FALSE(OfferProofingModuleDownload(true));
+    EXPECT_EQ(removed, (std::vector<int32_t>{0x0407}));
+    EXPECT_EQ(q.Cursor, 1u);
+    if (bus)
+        setenv("DBUS_SESSION_BUS_ADDRESS", savedBus.c_str(), 1);
+    else
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    q = TMissingLanguages();
+    ProofingNoticeServices = saved;
 }
 
 // ---- lexicons ---------------------------------------------------------------------------

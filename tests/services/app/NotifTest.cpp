@@ -166,6 +166,49 @@ TEST_F(NotifTest, AKindIsMadeOncePerRun)
     EXPECT_TRUE(PendingNotifications().empty());
 }
 
+TEST_F(NotifTest, OfferedProofingModulesGetANoticeEachWhoseLinkOffersAgain)
+{
+    static std::vector<int32_t> offered;
+    offered.clear();
+    AppDialogHooks().OfferedProofingLanguages = [] { return std::vector<int32_t>{0x0407, 0x040C}; };
+    AppDialogHooks().OfferProofingModuleAgain = [](int32_t language) { offered.push_back(language); };
+    // Optional message 40 switched off: no notice.
+    OptionalMessageAnswer(40) = 0x81;
+    UpdateProofingModuleNotifications();
+    EXPECT_TRUE(PendingNotifications().empty());
+    OptionalMessageAnswer(40) = 0;
+    UpdateProofingModuleNotifications();
+    UpdateProofingModuleNotifications(); // once per run
+    ASSERT_EQ(PendingNotifications().size(), 2u);
+    EXPECT_EQ(PendingNotifications()[0]->Data, 0x0407);
+    EXPECT_EQ(PendingNotifications()[1]->Data, 0x040C);
+    DeliverPendingNotifications();
+    const std::string text = NotificationPopupText();
+    EXPECT_EQ(Count(text, "The proofing module for language "), 2u);
+    EXPECT_EQ(Count(text, "Click here to download and install it now."), 2u);
+    EXPECT_EQ(Count(text, "Do not suggest to install\rmissing proofing modules"), 2u);
+    EXPECT_EQ(text.find("Do not show again"), std::string::npos);
+    EXPECT_EQ(NotificationPlainText(*ShownNotifications()[0]).find("Click here"), std::string::npos);
+
+    // The link dismisses its notice, then offers its language again.
+    const TNotification* french = ShownNotifications()[1].get();
+    NotificationLinkClick(nlProofingModule, int32_t(french->Serial));
+    ASSERT_EQ(ShownNotifications().size(), 1u);
+    EXPECT_EQ(ShownNotifications()[0]->Data, 0x0407);
+    EXPECT_TRUE(offered.empty());
+    RunNotificationAction();
+    EXPECT_EQ(offered, (std::vector<int32_t>{0x040C}));
+
+    // An offer of a language takes only that language's notice away.
+    UpdateNotificationKind(nkBackupsOff, 8, false);
+    DeliverPendingNotifications();
+    RemoveNotifications(nkProofingModule, 0x040C);
+    EXPECT_EQ(ShownNotifications().size(), 2u);
+    RemoveNotifications(nkProofingModule, 0x0407);
+    ASSERT_EQ(ShownNotifications().size(), 1u);
+    EXPECT_EQ(ShownNotifications()[0]->Kind, nkBackupsOff);
+}
+
 TEST_F(NotifTest, OnlyARemovalRefreshesTheBars)
 {
     static int refreshes = 0;
