@@ -4,10 +4,15 @@
 #include <memory>
 
 #include "foundation/Constants.h"
+#include "foundation/Imaging.h"
 #include "foundation/MsgBox.h"
 #include "foundation/Units.h"
+#include "platform/DC.h"
+#include "platform/SysMetrics.h"
+#include "platform/ToolTip.h"
 #include "platform/Unicode.h"
 #include "platform/WinBase.h"
+#include "platform/vcl/VclGraphics.h"
 #include "services/app/ZoomDialog.h"
 
 std::function<void(TFormatDlgForm*)> OptionsSubFormShown;
@@ -195,14 +200,12 @@ TOptMsgForm::TOptMsgForm(TComponent* AOwner, const uint8_t states[48]) : TFormat
     ChkLstBx->SetItems(items);
     for (int i = 0; i < 48; ++i)
         ChkLstBx->SetChecked(i, (States[OptionalMessageOrder[i]] & 0x80) ? 0 : 1);
-    ChkLstBx->ShowHint = true;
     ChkLstBx->OnChange = [this](TObject*) { ChkLstBxClick(); };
     ChkLstBx->OnClickCheck = [this](TObject*) { ChkLstBxClickCheck(ChkLstBx->ItemIndex()); };
-    // The whole text of the message under the pointer, as the list cuts them.
-    ChkLstBx->OnMouseMove = [this](TObject*, TShiftState, int x, int y) {
-        const int i = ChkLstBx->ItemAtPos(POINT{x, y});
-        ChkLstBx->Hint = i >= 0 ? ListText(OptionalMessageOrder[i]) : std::u16string();
-    };
+    ChkLstBx->OnMouseMove = [this](TObject*, TShiftState, int x, int y) { ChkLstBxMouseMove(x, y); };
+    // Long messages need time to be read in their tips.
+    FSavedTipFactor = ToolTipTimeFactor();
+    SetToolTipTimeFactor(10 * FSavedTipFactor);
     AnswerLbl = NewLabel(this, u"The highlighted message will not be shown. Scrivora will assume that your default "
                                u"answer is:");
     AnswerLbl->WordWrap = true;
@@ -215,8 +218,63 @@ TOptMsgForm::TOptMsgForm(TComponent* AOwner, const uint8_t states[48]) : TFormat
     grid.Add(AnswerLbl, 2, 0, 1, 1, ScaleByUIFont(460), ScaleByUIFont(30));
     grid.Add(AnswerCmbBx, 3, 0, 1, 1, ScaleByUIFont(160), 0, false);
     PlaceContent(grid);
+    CutItemTexts();
     ChkLstBx->SetItemIndex(0);
     ChkLstBxClick();
+}
+
+TOptMsgForm::~TOptMsgForm()
+{
+    HideToolTipText();
+    SetToolTipTimeFactor(FSavedTipFactor);
+}
+
+void TOptMsgForm::CutItemTexts()
+{
+    const int avail = ChkLstBx->ClientWidth() - ChkLstBx->RowHeight() - GetSystemMetrics(SM_CXVSCROLL) - 10;
+    HDC dc = CreateCompatibleDC(nullptr);
+    TControlCanvas measure(dc);
+    measure.Font.Assign(*ChkLstBx->Font());
+    std::vector<std::u16string> items;
+    Cut.assign(48, false);
+    for (int i = 0; i < 48; ++i) {
+        std::u16string s = ListText(OptionalMessageOrder[i]);
+        if (measure.TextWidth(s) > avail) {
+            Cut[size_t(i)] = true;
+            // The longest start that fits with the ellipsis.
+            size_t lo = 0, hi = s.size();
+            while (lo < hi) {
+                const size_t mid = (lo + hi + 1) / 2;
+                if (measure.TextWidth(s.substr(0, mid) + u"...") <= avail)
+                    lo = mid;
+                else
+                    hi = mid - 1;
+            }
+            s = s.substr(0, lo) + u"...";
+        }
+        items.push_back(std::move(s));
+    }
+    measure.ReleaseObjects();
+    DeleteDC(dc);
+    std::vector<int> checks;
+    for (int i = 0; i < 48; ++i)
+        checks.push_back(ChkLstBx->GetChecked(i));
+    ChkLstBx->SetItems(items);
+    for (int i = 0; i < 48; ++i)
+        ChkLstBx->SetChecked(i, checks[size_t(i)]);
+}
+
+void TOptMsgForm::ChkLstBxMouseMove(int x, int y)
+{
+    const int i = ChkLstBx->ItemAtPos(POINT{x, y});
+    const int shown = i >= 0 && i < int(Cut.size()) && Cut[size_t(i)] ? i : -1;
+    if (shown == FTipItem)
+        return;
+    FTipItem = shown;
+    if (shown < 0)
+        HideToolTipText();
+    else
+        ShowToolTipText(ChkLstBx->ClientToScreen(POINT{x, y + ScaleByDpi(20)}), ListText(OptionalMessageOrder[shown]));
 }
 
 void TOptMsgForm::ChkLstBxClick()

@@ -42,6 +42,7 @@ uint8_t UncheckedMessageState(int id, uint8_t old);
 class TOptMsgForm : public TFormatDlgForm {
 public:
     TOptMsgForm(TComponent* AOwner, const uint8_t states[48]);
+    ~TOptMsgForm() override;
     uint8_t States[48] = {};
     TCheckListBox* ChkLstBx = nullptr;
     TLabel* AnswerLbl = nullptr;
@@ -53,6 +54,14 @@ public:
     void AnswerCmbBxChange();
     // The list text of a message: line breaks as blanks, "%s" as "###", "%d" as "#".
     static std::u16string ListText(int id);
+    // Items whose text the list's width cut; hovering one shows it whole.
+    std::vector<bool> Cut;
+    void CutItemTexts();
+    void ChkLstBxMouseMove(int x, int y);
+
+private:
+    int FSavedTipFactor = 1;
+    int FTipItem = -1;
 };
 bool ShowOptionalMessagesDialog(uint8_t states[48]);
 

@@ -5,6 +5,8 @@
 #include "foundation/ColorPal.h"
 #include "foundation/MsgBox.h"
 #include "foundation/SysData.h"
+#include "platform/ToolTip.h"
+#include "platform/Unicode.h"
 #include "services/app/OptionsSubDialogs.h"
 #include "tests/services/app/OptionsTestEnv.h"
 
@@ -295,6 +297,40 @@ TEST_F(OptionsDialogTest, OptionalMessageAnswers)
     f.ChkLstBx->Toggle(row0);
     EXPECT_EQ(f.States[0], 0);
     EXPECT_EQ(TOptMsgForm::ListText(0), u"File \"###\" is used by another program. Make a copy?");
+}
+
+TEST_F(OptionsDialogTest, LongMessagesAreCutAndShownWholeForLongerWhileTheListIsOpen)
+{
+    uint8_t states[48] = {};
+    states[0] = 0x80 | mbiNo;
+    const int usual = ToolTipTimeFactor();
+    {
+        TOptMsgForm f(nullptr, states);
+        EXPECT_EQ(ToolTipTimeFactor(), 10 * usual);
+        const auto& items = f.ChkLstBx->Items();
+        ASSERT_EQ(items.size(), 48u);
+        int cut = 0;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const std::u16string whole = TOptMsgForm::ListText(OptionalMessageOrder[i]);
+            SCOPED_TRACE(zrv::platform::Utf16ToUtf8(whole));
+            if (f.Cut[i]) {
+                ++cut;
+                ASSERT_GE(items[i].size(), 3u);
+                EXPECT_EQ(items[i].substr(items[i].size() - 3), u"...");
+                EXPECT_EQ(whole.rfind(items[i].substr(0, items[i].size() - 3), 0), 0u);
+                EXPECT_LT(items[i].size(), whole.size() + 3);
+            } else {
+                EXPECT_EQ(items[i], whole);
+            }
+        }
+        // Some messages are far longer than the list is wide, some are short.
+        EXPECT_GT(cut, 0);
+        EXPECT_LT(cut, 48);
+        // Re-listing the texts kept the check marks.
+        EXPECT_EQ(f.ChkLstBx->GetChecked(0), 0);
+        EXPECT_EQ(f.ChkLstBx->GetChecked(1), 1);
+    }
+    EXPECT_EQ(ToolTipTimeFactor(), usual);
 }
 
 TEST_F(OptionsDialogTest, DefaultZoomChoices)
