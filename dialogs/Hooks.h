@@ -36,6 +36,7 @@ void InstallDialogs();
     X(DialogHooks(), ShowFragmentTemporarily) \
     X(DialogHooks(), EndTemporaryShow) \
     X(DialogHooks(), OpenDocuments) \
+    X(DialogHooks(), AttachFontPreview) \
     X(SectionPanelHooks(), ShowBreakMenu) \
     X(SectionPanelHooks(), PreviewSection) \
     X(SectionPanelHooks(), FocusDocView) \
