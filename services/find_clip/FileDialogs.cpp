@@ -28,12 +28,14 @@
 #include "layout/ViewState.h"
 #include "platform/Bitmap.h"
 #include "platform/DC.h"
+#include "platform/Font.h"
 #include "platform/Format.h"
 #include "platform/Graphics.h"
 #include "platform/SysMetrics.h"
 #include "platform/Unicode.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/VclGraphics.h"
 #include "services/app/DocPreview.h"
 
 using zrv::platform::Utf16ToUtf8;
@@ -46,8 +48,30 @@ constexpr int kHiResScreen = 1024;
 constexpr int32_t kPreviewPageHeight = 31680;
 constexpr int kScrollBarWidth = 17;
 
-// Horizontal dialog units to pixels at the interface font (4 units a character).
-int UnitsToPixels(int units) { return MulDiv(units, ScaleByUIFont(6), 4); }
+// Horizontal dialog units to pixels: four units to the interface font's
+// average character width, measured over the alphabet.
+int UnitsToPixels(int units)
+{
+    static const int base = [] {
+        std::u16string face;
+        int height = 0;
+        zrv::platform::DefaultUiFont(face, height);
+        LOGFONTW lf{};
+        lf.lfHeight = height; // negative: a character height in pixels
+        face.copy(lf.lfFaceName, std::min<size_t>(face.size(), LF_FACESIZE - 1));
+        HDC dc = CreateCompatibleDC(nullptr);
+        HFONT font = CreateFontIndirectW(&lf);
+        HGDIOBJ old = SelectObject(dc, font);
+        static const char16_t alphabet[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+        SIZE size{};
+        GetTextExtentPoint32W(dc, alphabet, 52, &size);
+        SelectObject(dc, old);
+        DeleteObject(font);
+        DeleteDC(dc);
+        return size.cx > 0 ? (size.cx / 26 + 1) / 2 : ScaleByUIFont(6);
+    }();
+    return MulDiv(units, base, 4);
+}
 
 std::u16string FolderOfPath(const std::u16string& path)
 {

@@ -13,6 +13,7 @@
 #include "platform/DC.h"
 #include "platform/Graphics.h"
 #include "platform/Input.h"
+#include "platform/Mdi.h"
 #include "platform/SysMetrics.h"
 #include "platform/Unicode.h"
 #include "platform/vcl/Forms.h"
@@ -343,6 +344,8 @@ void ShowImagePreview(TBitmap* picture, const std::u16string& path, bool resizab
         } else {
             form.SetWindowState(wsMaximized);
         }
+        if (!path.empty())
+            SetWindowFileIcon(form.Handle(), path);
         form.ShowModal();
     } catch (...) {
         // A preview that fails shows nothing more.

@@ -137,7 +137,9 @@ TEST_F(FileDialogsTest, TemplateAndPanelWidthFollowTheScreenAndThePreviewChoice)
         EXPECT_EQ(OpenDialogTemplate(c.screen, c.preview), c.name);
     }
     EXPECT_GT(PreviewPanelWidth(u"OPENDOC_HIRES"), PreviewPanelWidth(u"OPENDOC"));
-    EXPECT_GT(PreviewPanelWidth(u"OPENDOC"), 0);
+    // 106 units: a quarter of the interface font's average character width
+    // each, which no readable font keeps under five pixels.
+    EXPECT_GE(PreviewPanelWidth(u"OPENDOC"), 106 * 5 / 4);
     EXPECT_EQ(PreviewPanelWidth(u"OPENDOC_NOPREVIEW"), 0);
 }
 
