@@ -478,6 +478,11 @@ void TMainForm::Timer(uintptr_t id)
     MainTimerSteps(id);
 }
 
+namespace {
+// Set by each round of safe copies; the settings follow them to disk.
+bool g_optionsSavePending = false;
+}
+
 void TMainForm::SafetyTimer()
 {
     // Backups and safe copies wait for a pause in the user's work, but
@@ -485,10 +490,16 @@ void TMainForm::SafetyTimer()
     const uint32_t now = GetTicks();
     if (IsUserIdleFor(5000) || (SafetyPostponedTick && now - SafetyPostponedTick >= 60000)) {
         RunAutomaticBackups();
-        WriteSafeCopiesIfDue(LastSafeCopyTick);
+        if (WriteSafeCopiesIfDue(LastSafeCopyTick))
+            g_optionsSavePending = true;
         SafetyPostponedTick = 0;
     } else if (!SafetyPostponedTick) {
         SafetyPostponedTick = std::max<uint32_t>(1, now);
+    }
+    // Not while a modal window may be changing them.
+    if (g_optionsSavePending && Enabled()) {
+        g_optionsSavePending = false;
+        SaveOptionsPeriodically();
     }
     // Pooled memory goes back when the process grows past 1 GiB.
     if (MemoryInUse() > (uint64_t(1) << 30)) {

@@ -219,14 +219,14 @@ void StartupOpen()
     ShellStateFlags &= uint16_t(~ssStartupOpening);
 }
 
-void WriteSafeCopiesIfDue(uint32_t& lastTick)
+bool WriteSafeCopiesIfDue(uint32_t& lastTick)
 {
     const TLoadSaveOptions* ls = LoadSave();
     if (!ls || ls->AutoSave <= 0)
-        return;
+        return false;
     const uint32_t now = GetTicks();
     if (now - lastTick < uint32_t(ls->AutoSave) * 60000u)
-        return;
+        return false;
     lastTick = now;
     if (TDocDispatcher* d = GetDocDispatcher())
         for (TDoc* doc : std::vector<TDoc*>(d->OpenDocs))
@@ -234,6 +234,19 @@ void WriteSafeCopiesIfDue(uint32_t& lastTick)
     // The Darido Zoda is saved to its own file instead.
     if (TClipboardManager* m = GetClipboardManager(); m && m->HasClippyBank())
         SaveClippyBank(m->GetClippyBank());
+    return true;
+}
+
+void SaveOptionsPeriodically()
+{
+    TOptionsHolder* o = GetOptionsHolder();
+    if (!o || o->SkipSaveOnExit || HasSwitch(swDSS))
+        return;
+    // A failure here is left to the save at exit, which reports it once.
+    o->SaveTo(LiveOptions(), TOptionsHolder::SettingsFileName());
+    const TOptionsHooks& h = OptionsHooks();
+    if (h.SpellingDataChanged && h.SpellingDataChanged() && h.SaveSpellingData)
+        h.SaveSpellingData();
 }
 
 namespace {

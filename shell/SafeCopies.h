@@ -17,8 +17,10 @@ bool ScanSafeCopies();
 // Step 18 of the start: offer, reload list, command line, blank document.
 void StartupOpen();
 // The safe-copy pass of the main window's timer: every AutoSave minutes
-// each open document writes or refreshes its safe copy.
-void WriteSafeCopiesIfDue(uint32_t& lastTick);
+// each open document writes or refreshes its safe copy; true when it did.
+bool WriteSafeCopiesIfDue(uint32_t& lastTick);
+// The settings and the spell checkers' user data, between exits.
+void SaveOptionsPeriodically();
 // The automatic backups of the main window's timer: each modified document
 // whose last backup is older than the backup interval has its saved file and
 // then its current content backed up. A document that cannot be written is

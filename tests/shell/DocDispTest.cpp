@@ -188,6 +188,30 @@ TEST_F(DocDispTest, NothingRunsFromTimersOrIdleUntilStartUpEnds)
     EXPECT_TRUE(ViewOf(*GetActiveDoc()).PaginatedToEnd || PageCount(*GetActiveDoc()) > 0);
 }
 
+// The settings follow each round of safe copies to disk, so a crash loses
+// no more of them than of the documents.
+TEST_F(DocDispTest, TheSafetyPassSavesTheSettingsAfterTheSafeCopies)
+{
+    ASSERT_TRUE(Open(Write("work.rtf", PagesRtf(1))));
+    const std::filesystem::path file = Utf16ToUtf8(TOptionsHolder::SettingsFileName());
+    const int32_t savedAutoSave = LiveOptions().LoadSave->AutoSave;
+    LiveOptions().LoadSave->AutoSave = 1;
+    struct {
+        bool Due, Skip, Written;
+    } cases[] = {{false, false, false}, {true, true, false}, {true, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Due) + std::to_string(c.Skip));
+        std::filesystem::remove(file);
+        GetOptionsHolder()->SkipSaveOnExit = c.Skip;
+        Main->LastSafeCopyTick = GetTicks() - (c.Due ? 61000 : 1000);
+        SetUserActivityTick(GetTicks() - 10000);
+        SendMessageW(Main->Handle(), WM_TIMER, tmSafety, 0);
+        EXPECT_EQ(std::filesystem::exists(file), c.Written);
+    }
+    GetOptionsHolder()->SkipSaveOnExit = false;
+    LiveOptions().LoadSave->AutoSave = savedAutoSave;
+}
+
 TEST_F(DocDispTest, BackgroundLayoutPaginatesWhileTheUserIsIdle)
 {
     ASSERT_TRUE(Open(Write("long.rtf", PagesRtf(60))));
