@@ -359,7 +359,10 @@ void RemoveNotifications(uint8_t kind, std::optional<int32_t> data)
 {
     const size_t removed =
         RemoveWhere([&](const TNotification& n) { return n.Kind == kind && (!data || n.Data == *data); });
-    MarkKindHandled(kind);
+    // One language's offer leaves the kind open: the notice of a language
+    // the user then declines is still made.
+    if (!data)
+        MarkKindHandled(kind);
     // The idle step asks every pass; only a change refreshes the bars.
     if (removed)
         RefreshIndicator();

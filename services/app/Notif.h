@@ -69,6 +69,7 @@ void UpdateNotificationKind(uint8_t kind, uint8_t optMsg, bool conditionGone);
 // One notification for each language whose missing proofing module was
 // offered, once per program run.
 void UpdateProofingModuleNotifications();
+// Without data the kind counts as handled in this run.
 void RemoveNotifications(uint8_t kind, std::optional<int32_t> data = std::nullopt);
 void DismissNotification(TNotification* n);
 // Adds a news item's ID to an id list ("||"-joined) unless present.

@@ -172,6 +172,9 @@ TEST_F(NotifTest, OfferedProofingModulesGetANoticeEachWhoseLinkOffersAgain)
     offered.clear();
     AppDialogHooks().OfferedProofingLanguages = [] { return std::vector<int32_t>{0x0407, 0x040C}; };
     AppDialogHooks().OfferProofingModuleAgain = [](int32_t language) { offered.push_back(language); };
+    // The offer took the languages' notices away before asking.
+    RemoveNotifications(nkProofingModule, 0x0407);
+    RemoveNotifications(nkProofingModule, 0x040C);
     // Optional message 40 switched off: no notice.
     OptionalMessageAnswer(40) = 0x81;
     UpdateProofingModuleNotifications();
