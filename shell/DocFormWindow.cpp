@@ -38,6 +38,7 @@
 #include "shell/Ruler.h"
 #include "shell/Main.h"
 #include "shell/ShellHooks.h"
+#include "shell/StatusBar.h"
 
 namespace {
 
@@ -167,6 +168,9 @@ void TDocForm::WndProc(TMessage& m)
             EraseDragFeedback();
             if (MouseFlags & mfEasyHand)
                 PlayEventSound(10060);
+            // A drag that leaves or stops takes its "where?" text with it.
+            if (MouseFlags & mfDragStarted)
+                ClearStatusMessage();
             MouseFlags &= ~(mfTextDragPending | mfTextDragCopy | mfDragOver | mfDragStarted | mfSelecting |
                             mfBlockSelecting | mfClickInSelection | mfInlineResize | mfTableBorderDrag |
                             mfEasyHand | mfMiddleScroll | mfLinkClickPending | mfShapeMove | mfShapeResize |

@@ -42,6 +42,8 @@
 #include "shell/DocFormMouseInternal.h"
 #include "platform/vcl/Menus.h"
 #include "resources/CommandIds.h"
+#include "shell/Main.h"
+#include "shell/StatusBar.h"
 #include "tests/shell/ShellFixture.h"
 
 namespace {
@@ -792,6 +794,20 @@ TEST_F(DocFormMouseTest, DragsFromElsewhereArePastedAtTheDropPoint)
         {"Ctrl and Shift move", true, MK_CONTROL | MK_SHIFT, DROPEFFECT_MOVE},
         {"nothing with drag and drop off", false, 0, DROPEFFECT_NONE},
     };
+    // Passing over the window and leaving it takes nothing and leaves no drag text behind.
+    {
+        TDragData data;
+        data.HasText = true;
+        data.Allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+        const std::u16string before = GetParTextWithLabel(*Doc, 1);
+        UpdateMainUINow();
+        zrv::platform::testing::DragOverWindow(Form->Handle(), {At(0, 3), At(1, 7)}, data, 0,
+                                               zrv::platform::testing::TDragEnd::Leave, rtf);
+        Settle();
+        EXPECT_EQ(GetParTextWithLabel(*Doc, 1), before);
+        ASSERT_NE(GetStatusBar(), nullptr);
+        EXPECT_NE(GetStatusBar()->MessageMode, smMessage) << U8(GetStatusBar()->MessageText);
+    }
     TEditOptions* edit = LiveOptions().Edit;
     ASSERT_NE(edit, nullptr);
     const uint32_t flags = edit->Flags;
