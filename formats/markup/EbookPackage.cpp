@@ -1085,6 +1085,15 @@ private:
             const TContentItem& item = *it;
             if (!item.IsCode()) {
                 const char16_t c = item.Unit();
+                if (!(c == u' ' && AfterBreak) && Cur[cpFont] != PropUndefined && P.IsSymbolFont(Cur[cpFont])) {
+                    // Readers have no symbol fonts: each character is a picture of itself.
+                    FlushRun();
+                    AfterBreak = false;
+                    if (SuppressText) continue;
+                    const std::string file = P.SymbolGlyph(Cur, c);
+                    if (!file.empty()) Body += "<img src=\"images/" + file + "\" alt=\"" + file + "\"/>";
+                    continue;
+                }
                 if (c == u' ' && AfterBreak) Run.push_back(0xA0);
                 else Run.push_back(c);
                 if (c != u' ') AfterBreak = false;
@@ -1479,6 +1488,42 @@ int64_t TEbookPackage::WriteTopic(size_t topic)
     const std::string text = w.Write();
     if (!EbWriteFile(Folder + u"Ops/" + Utf8ToUtf16(Topics[topic].Name), text)) return -1;
     return int64_t(text.size());
+}
+
+bool TEbookPackage::IsSymbolFont(int32_t handle)
+{
+    const auto known = SymbolFonts.find(handle);
+    if (known != SymbolFonts.end()) return known->second;
+    std::u16string name;
+    bool symbol = false;
+    const bool registered = GetRegFontInfo(handle, name, symbol);
+    symbol = (registered && symbol) || IsSymbolFontHandle(handle);
+    SymbolFonts.emplace(handle, symbol);
+    return symbol;
+}
+
+std::string TEbookPackage::SymbolGlyph(const TCharFormat& format, char16_t ch)
+{
+    const int32_t color = format[cpColor] == PropUndefined || format[cpColor] == ColorAuto ? 0 : format[cpColor];
+    const int32_t size = format[cpSize] == PropUndefined ? 24 : format[cpSize];
+    const bool bold = format[cpBold] > 0 && format[cpBold] != PropUndefined;
+    const bool italic = format[cpItalic] > 0 && format[cpItalic] != PropUndefined;
+    const std::u16string key = Utf8ToUtf16(std::to_string(format[cpFont]) + "|" + std::to_string(size) + "|" +
+                                           std::to_string(int(bold)) + std::to_string(int(italic)) + "|" +
+                                           std::to_string(color) + "|") + ch;
+    if (const auto it = Glyphs.find(key); it != Glyphs.end()) return it->second;
+    std::u16string face;
+    bool symbol = false;
+    GetRegFontInfo(format[cpFont], face, symbol);
+    const std::string id = "img" + std::to_string(PictureCounter + 1);
+    const std::string file = id + ".png";
+    std::error_code ec;
+    fs::create_directories(fs::path(Utf16ToUtf8(Folder) + "Ops/images"), ec);
+    if (!SaveSymbolGlyphPng(face, size, bold, italic, color, ch, Utf16ToUtf8(Folder) + "Ops/images/" + file)) return {};
+    ++PictureCounter;
+    Pictures.push_back({id, "images/" + file, "image/png"});
+    Glyphs[key] = file;
+    return file;
 }
 
 std::string TEbookPackage::PictureFile(TShape& shape)

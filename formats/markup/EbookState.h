@@ -123,7 +123,12 @@ private:
     std::vector<TManifestItem> Pictures;
     std::vector<std::string> PictureFiles;    // written files, for duplicates
     std::unordered_map<int32_t, std::string> PictureOfShape; // shape handle -> written file
-    std::map<std::u16string, std::string> Glyphs;           // font|size|char -> file
+    std::map<std::u16string, std::string> Glyphs;           // font|size|bold|italic|colour|char -> file
+    std::unordered_map<int32_t, bool> SymbolFonts;          // font handle -> a symbol font
+    bool IsSymbolFont(int32_t handle);
+    // The picture of one character of a symbol font in this format (written
+    // on first use); empty when it could not be written.
+    std::string SymbolGlyph(const TCharFormat& format, char16_t ch);
     int PictureCounter = 0;
     std::vector<std::string> CellStyles, RuleStyles;
     TEbookLevel Levels[10];

@@ -462,6 +462,35 @@ void THtmlWriter::WriteShape(TShape& shape, bool bullet)
     Out += img;
 }
 
+bool SaveSymbolGlyphPng(const std::u16string& face, int32_t halfPoints, bool bold, bool italic, int32_t color,
+                        char16_t ch, const std::string& path)
+{
+    const int points = std::max(1, halfPoints / 2);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT font = CreateFontW(-MulDiv(points, 96, 72), 0, 0, 0, bold ? 700 : 400, italic ? 1 : 0, 0, 0,
+                             2 /* symbol charset */, 0, 0, 0, 0, face.c_str());
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, &ch, 1, &size);
+    const int w = std::max<int>(1, size.cx), h = std::max<int>(1, size.cy);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    RECT r{0, 0, w, h};
+    HBRUSH white = CreateSolidBrush(0xFFFFFF);
+    FillRect(dc, &r, white);
+    DeleteObject(white);
+    SetBkMode(dc, 1 /* transparent */);
+    SetTextColor(dc, COLORREF(color) & 0xFFFFFF);
+    TextOutW(dc, 0, 0, &ch, 1);
+    SelectObject(dc, oldBitmap);
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+    DeleteDC(dc);
+    const bool ok = zrv::platform::SaveBitmapPng(bitmap, path);
+    DeleteObject(bitmap);
+    return ok;
+}
+
 void THtmlWriter::WriteGlyph(char16_t ch)
 {
     TCharFormat f;
@@ -483,33 +512,13 @@ void THtmlWriter::WriteGlyph(char16_t ch)
         std::u16string face;
         bool symbol = false;
         GetRegFontInfo(f[cpFont], face, symbol);
-        const int points = std::max(1, (f[cpSize] == PropUndefined ? 24 : f[cpSize]) / 2);
-        HDC dc = CreateCompatibleDC(nullptr);
-        HFONT font = CreateFontW(-MulDiv(points, 96, 72), 0, 0, 0, f[cpBold] > 0 ? 700 : 400, f[cpItalic] > 0 ? 1 : 0, 0,
-                                 0, 2 /* symbol charset */, 0, 0, 0, 0, face.c_str());
-        HGDIOBJ oldFont = SelectObject(dc, font);
-        SIZE size{};
-        GetTextExtentPoint32W(dc, &ch, 1, &size);
-        const int w = std::max<int>(1, size.cx), h = std::max<int>(1, size.cy);
-        HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
-        HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-        RECT r{0, 0, w, h};
-        HBRUSH white = CreateSolidBrush(0xFFFFFF);
-        FillRect(dc, &r, white);
-        DeleteObject(white);
-        SetBkMode(dc, 1 /* transparent */);
         const int32_t automatic = ResolveAutoColor(ColorAuto, Index);
-        SetTextColor(dc, COLORREF(f[cpColor] != PropUndefined && f[cpColor] != automatic ? f[cpColor] : automatic) & 0xFFFFFF);
-        TextOutW(dc, 0, 0, &ch, 1);
-        SelectObject(dc, oldBitmap);
-        SelectObject(dc, oldFont);
-        DeleteObject(font);
-        DeleteDC(dc);
         const std::string path = PageFolder() + Utf16ToUtf8(name);
         std::error_code ec;
         fs::create_directories(fs::path(path).parent_path(), ec);
-        if (!zrv::platform::SaveBitmapPng(bitmap, path)) ++WebPageInputs.PictureFailures;
-        DeleteObject(bitmap);
+        if (!SaveSymbolGlyphPng(face, f[cpSize] == PropUndefined ? 24 : f[cpSize], f[cpBold] > 0, f[cpItalic] > 0,
+                                f[cpColor] != PropUndefined && f[cpColor] != automatic ? f[cpColor] : automatic, ch, path))
+            ++WebPageInputs.PictureFailures;
         TSymbolGlyph made;
         made.Format = f;
         made.Char = ch;

@@ -282,6 +282,33 @@ const std::string BigPng = "{\\pict\\pngblip\\picw2\\pich2\\picwgoal4500\\pichgo
 
 } // namespace
 
+// Readers have no symbol fonts: each character of one is a picture of itself,
+// drawn once per character and format.
+TEST(Ebook, SymbolCharactersArePictures)
+{
+    if (!zrv::test::HaveProgram("unzip")) GTEST_SKIP() << "unzip not installed";
+    // A font the registry knows by its symbol character set.
+    ASSERT_TRUE(EnsureFontManager().FindFont(u"Zrv Test Dingbats", 2)->Symbol);
+    Book doc("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}{\\f1\\fcharset2 Zrv Test Dingbats;}}"
+             "{\\stylesheet{\\s0 Normal;}}\\fs24 \\pard\\s0 Alpha {\\f1 \\'61\\'62\\'61} beta {\\f1\\b \\'61}.\\par }");
+    const std::string dir = Folder("symbols");
+    const std::string book = dir + "symbols.epub";
+    ASSERT_TRUE(ExportEbook(*doc.D, Utf8ToUtf16(book), Meta(u"Symbols")).Ok);
+    const std::string page = Entry(book, "Ops/001.html");
+    EXPECT_EQ(Matches(page, "<img src=\"images/([^\"]+)\" alt=\"[^\"]+\"/>"),
+              (std::vector<std::string>{"img1.png", "img2.png", "img1.png", "img3.png"}))
+        << page;
+    EXPECT_NE(page.find("Alpha "), std::string::npos);
+    const std::string opf = Entry(book, "Ops/content.opf");
+    for (const char* id : {"img1", "img2", "img3"}) {
+        EXPECT_NE(opf.find(std::string("<item id=\"") + id + "\" href=\"images/" + id + ".png\" media-type=\"image/png\"/>"),
+                  std::string::npos)
+            << id << "\n" << opf;
+        EXPECT_EQ(Entry(book, std::string("Ops/images/") + id + ".png").substr(0, 4), "\x89PNG") << id;
+    }
+    EXPECT_EQ(EpubcheckFaults(book), "");
+}
+
 // A large picture alone at the start is the cover page: a JPEG of its own,
 // outside the reading order, in the guide with the contents and start
 // bookmarks; an empty "_ebook_cover" bookmark means no cover.
