@@ -94,9 +94,11 @@ bool IsAlnum(char16_t c)
     return IsCharAlphaNumericW(c) != 0;
 }
 
+// Under a collapsed heading, or a note whose reference is there.
 bool Hidden(TDoc& doc, int32_t par)
 {
-    return ParagraphInCollapsedHeading && ParagraphInCollapsedHeading(doc, par);
+    return (ParagraphInCollapsedHeading && ParagraphInCollapsedHeading(doc, par)) ||
+           SelectionServices.IsInHiddenNote(doc, par);
 }
 
 bool WebOption()

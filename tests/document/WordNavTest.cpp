@@ -5,6 +5,7 @@
 #include "DocBuilder.h"
 #include "document/FieldIndex.h"
 #include "document/Navigation.h"
+#include "document/Selection.h"
 #include "platform/Unicode.h"
 
 using zrv::platform::Utf16ToUtf8;
@@ -13,13 +14,19 @@ namespace {
 
 class WordNavTest : public ::testing::Test, public TDocBuilder {
 protected:
-    void SetUp() override { saved = NavigationServices; }
+    void SetUp() override
+    {
+        saved = NavigationServices;
+        savedSelection = SelectionServices;
+    }
     void TearDown() override
     {
         NavigationServices = saved;
+        SelectionServices = savedSelection;
         ParagraphInCollapsedHeading = nullptr;
     }
     TNavigationServices saved;
+    TSelectionServices savedSelection;
 
     TDocPos At(int32_t par, int32_t offset) { return TDocPos{par, offset, 0, 0}; }
 };
@@ -83,6 +90,13 @@ TEST_F(WordNavTest, ParagraphEdgesAndHiddenParagraphs)
     p = PrevWordStart(doc, At(3, 0));
     EXPECT_EQ(p.Par, 0);
     EXPECT_EQ(p.Offset, 3);
+    // So are the paragraphs of notes whose references are hidden.
+    ParagraphInCollapsedHeading = nullptr;
+    SelectionServices.IsInHiddenNote = [](TDoc&, int32_t par) { return par == 1 || par == 2; };
+    p = NextWordStart(doc, At(0, 3));
+    EXPECT_EQ(p.Par, 3);
+    p = PrevWordStart(doc, At(3, 0));
+    EXPECT_EQ(p.Par, 0);
 }
 
 TEST_F(WordNavTest, WebAddressesAsWords)

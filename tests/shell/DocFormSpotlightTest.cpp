@@ -11,6 +11,7 @@
 #include "layout/Caret.h"
 #include "layout/Pages.h"
 #include "layout/PaintDocView.h"
+#include "layout/Paginate.h"
 #include "shell/DocFormSpotlight.h"
 #include "tests/shell/ShellFixture.h"
 
@@ -114,6 +115,35 @@ TEST_F(SpotlightTest, TheBandFollowsTheCaretAndARangeAcrossPagesLightsNothing)
     RECT none{};
     EXPECT_FALSE(SpotlightBand(*Doc, ViewOf(*Doc).SpotlightRange, none));
     EXPECT_EQ(Pixel(x, y), 0xFFFFFFu);
+}
+
+TEST_F(SpotlightTest, AParagraphRunningOntoTheNextPageIsLitOnlyOnTheCaretsPage)
+{
+    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs24 \\pard ";
+    for (int i = 0; i < 1500; ++i)
+        rtf += "word ";
+    rtf += "\\par }";
+    ASSERT_TRUE(Open(Write("long.rtf", rtf)));
+    Doc = GetActiveDoc();
+    ASSERT_NE(Doc, nullptr);
+    ViewOf(*Doc).Spotlight = 1;
+    PaginateAll(*Doc);
+    ASSERT_GE(PageCount(*Doc), 2);
+    LiveOptions().View->Spotlight = 0x30;
+    const TIntRect first = GetPageRect(*Doc, 0), second = GetPageRect(*Doc, 1);
+    auto bandOnView = [&](int32_t offset) {
+        MoveCaretTo(*Doc, 0, offset, cpfCancelSelection);
+        Paint();
+        RECT band = Band();
+        const int32_t y = ViewOf(*Doc).ScrollOrigin.Y;
+        return RECT{band.left, band.top + y, band.right, band.bottom + y};
+    };
+    const RECT top = bandOnView(10);
+    EXPECT_GE(top.top, first.Top - 2);
+    EXPECT_LE(top.bottom, first.Bottom + 2);
+    const RECT rest = bandOnView(Doc->GetParLength(0) - 10);
+    EXPECT_GE(rest.top, second.Top - 2);
+    EXPECT_LE(rest.bottom, second.Bottom + 2);
 }
 
 TEST_F(SpotlightTest, AReCentringRequestScrollsTheBandToTheMiddle)

@@ -10,6 +10,7 @@
 #include "document/Selection.h"
 #include "foundation/Options.h"
 #include "layout/Caret.h"
+#include "layout/CollapsedHeadings.h"
 #include "commands/HotKeys.h"
 #include "platform/Input.h"
 #include "platform/Keyboard.h"
@@ -100,6 +101,31 @@ TEST_F(HighlightLayersTest, TwoShowsInARowThenEndReturnToTheStateBeforeTheFirst)
     EXPECT_EQ(Doc->Caret.Par, caret.Par);
     EXPECT_EQ(Doc->Caret.Offset, caret.Offset);
     EXPECT_EQ(ViewOf(*Doc).ScrollOrigin.Y, origin.Y);
+}
+
+TEST_F(HighlightLayersTest, AFragmentInsideCollapsedTextShowsItsHeadingWhichStaysCollapsed)
+{
+    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs24 ";
+    rtf += "\\pard\\outlinelevel0 Chapter One\\par\\pard Intro text.\\par\\pard More text.\\par ";
+    rtf += "\\pard\\outlinelevel0 Chapter Two\\par\\pard Body.\\par }";
+    ASSERT_TRUE(Open(Write("collapsed.rtf", rtf)));
+    TDoc* doc = GetActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    Doc = doc;
+    ToggleCollapsed(*doc, TDocPos{0, 0, 0, 0});
+    ASSERT_EQ(GetParAttr(doc->Par(0)->Format, ppCollapsed), 1);
+    ASSERT_TRUE(IsParHidden(*doc, 2));
+
+    ShowFragmentTemporarily(*doc, nullptr, Range(2, 0, 4), false);
+    StepTemporaryShow(*doc);
+    ASSERT_EQ(SelectionOf(*doc).Count(), 1);
+    const TDocRange shown = SelectionOf(*doc).GetRange(0);
+    EXPECT_EQ(shown.Start.Par, 0);
+    EXPECT_EQ(shown.End.Par, 0);
+    EXPECT_EQ(GetParAttr(doc->Par(0)->Format, ppCollapsed), 1);
+    EXPECT_TRUE(IsParHidden(*doc, 2));
+    CommandHooks().EndTemporaryShow(*doc);
+    EXPECT_EQ(GetParAttr(doc->Par(0)->Format, ppCollapsed), 1);
 }
 
 TEST_F(HighlightLayersTest, AcceptingKeepsTheCaretAtTheShownRangeAndTheIdlePassStepsEvery500Ms)
