@@ -152,6 +152,54 @@ TEST_F(PickListTest, ALongListPagesWithArrowBarsAndRepeatsWhileHeld)
     EXPECT_EQ(Chosen(), 200 - p.Rows + 2);
 }
 
+TEST_F(PickListTest, TheWheelAndThePageKeysMoveByTheirSteps)
+{
+    // Strings of their own: nothing comes back from an earlier showing.
+    TBrowseStrListForm& p = Show(Names(200, u"Wheel"));
+    ASSERT_TRUE(p.HasArrowBars);
+    const int rows = p.Rows, last = 200 - rows;
+    const int lines = zrv::platform::WheelScrollLines();
+    auto wheel = [&p](int notches, WPARAM keys) {
+        SendMessageW(p.Handle(), WM_MOUSEWHEEL, MAKEWPARAM(int(keys), uint16_t(int16_t(120 * notches))), 0);
+    };
+    struct Step {
+        const char* what;
+        int notches;
+        WPARAM keys;
+        int top;
+    } steps[] = {
+        {"up at the top", 1, 0, 0},
+        {"two notches down", -2, 0, lines < 0 ? 2 * (rows - 1) : 2 * lines},
+        {"Ctrl: a page down", -1, MK_CONTROL, (lines < 0 ? 3 * (rows - 1) : 2 * lines + rows - 1)},
+        {"Shift: a page up", 1, MK_SHIFT, lines < 0 ? 2 * (rows - 1) : 2 * lines},
+        {"many pages: the last page", -50, MK_CONTROL, last},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        wheel(s.notches, s.keys);
+        EXPECT_EQ(p.TopRow, s.top);
+        EXPECT_EQ(p.Selected, 0) << "the wheel leaves the selection";
+    }
+    // The page keys move the selection a page less one row; the top follows.
+    struct Key2 {
+        WORD key;
+        int selected, top;
+    } keys[] = {{VK_HOME, 0, 0},
+                {VK_NEXT, rows - 1, 0},
+                {VK_NEXT, 2 * (rows - 1), rows - 1},
+                {VK_PRIOR, rows - 1, rows - 1},
+                {VK_PRIOR, 0, 0},
+                {VK_PRIOR, 0, 0},
+                {VK_END, 199, last},
+                {VK_NEXT, 199, last}};
+    for (const Key2& k : keys) {
+        SCOPED_TRACE(k.key);
+        Key(p, k.key);
+        EXPECT_EQ(p.Selected, k.selected);
+        EXPECT_EQ(p.TopRow, k.top);
+    }
+}
+
 TEST_F(PickListTest, TypingJumpsToTheFirstMatchOrEmptiesTheText)
 {
     TBrowseStrListForm& p = Show({u"apple", u"Banana", u"berry", u"cherry"});
@@ -219,6 +267,16 @@ TEST_F(PickListTest, APointNearTheBottomRightKeepsThePopupOnScreen)
         Key(p, VK_ESCAPE);
         Pump();
     }
+    // The special point centres it over the main window, else the screen; a
+    // long string makes it at most two thirds of the screen wide.
+    const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+    TBrowseStrListForm& p = Show({u"Short", std::u16string(2000, u'W')}, POINT{BrowseListCentred, 0});
+    EXPECT_EQ(p.Width(), screenW * 2 / 3 + 40);
+    const TCustomForm* main = GetMainForm();
+    const int cx = main ? main->Left() + main->Width() / 2 : screenW / 2;
+    const int cy = main ? main->Top() + main->Height() / 2 : screenH / 2;
+    EXPECT_LE(std::abs(p.Left() + p.Width() / 2 - cx), 1);
+    EXPECT_LE(std::abs(p.Top() + p.Height() / 2 - cy), 1);
 }
 
 } // namespace
