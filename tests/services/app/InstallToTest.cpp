@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "foundation/Elevation.h"
 #include "foundation/Folders.h"
 #include "foundation/MsgIntf.h"
 #include "foundation/Options.h"
@@ -191,6 +192,40 @@ TEST_F(InstallToTest, AnOrdinaryCopyFromAPortableOneUsesThePerUserLayout)
     const TInstallKeyValues key = ReadInstallKey(registry);
     EXPECT_TRUE(key.KeyExists);
     EXPECT_EQ(key.MainDir + "/", dest);
+}
+
+TEST_F(InstallToTest, TheUninstallerOfACopyRemovesWhatTheCopyBroughtAndNothingElse)
+{
+    const std::string portable = home + "/stick/Scrivora";
+    ForceFolders(Utf8ToUtf16(portable + "/Templates"));
+    zrv::test::WriteBytes(portable + "/Templates/Memo.rtf", "{\\rtf1 memo}");
+    PlaceProgram(portable, true);
+    const std::string dest = home + "/.local/lib/Scrivora/";
+    ASSERT_TRUE(Copy(itOrdinaryTarget, dest));
+    ASSERT_TRUE(FinishInstall(itOrdinaryTarget, Utf8ToUtf16(dest)));
+    const std::string user = Utf16ToUtf8(GetInstallToFolder(4));
+    const std::string apps = home + "/.local/share/applications/";
+    const std::string entry = apps + "Scrivora Word Processor.desktop";
+    ASSERT_TRUE(Exists(entry));
+    // What the user put beside the copy afterwards.
+    zrv::test::WriteBytes(dest + "mine.txt", "mine");
+    zrv::test::WriteBytes(apps + "other-program.desktop", "[Desktop Entry]\n");
+    zrv::test::WriteBytes(user + "Letter.rtf", "{\\rtf1 letter}");
+
+    TUninstallPlaces places;
+    places.ProgramPath = dest + "zrv";
+    places.InstallFolder = dest.substr(0, dest.size() - 1);
+    places.EntryFolders = {apps.substr(0, apps.size() - 1)};
+    places.DataFolder = home + "/.local/share/Scrivora";
+    places.UserFolder = user;
+    places.InstanceSocket = home + "/no-copy-runs";
+    Answer() = mrYes;
+    ASSERT_TRUE(Uninstall(places));
+    for (const std::string& gone : {dest + "zrv", dest + "Install.log", entry})
+        EXPECT_FALSE(Exists(gone)) << gone;
+    for (const std::string& kept : {dest + "mine.txt", apps + "other-program.desktop", user + "Letter.rtf",
+                                    user + "Templates/Memo.rtf", portable + "/zrv", portable + "/Templates/Memo.rtf"})
+        EXPECT_TRUE(Exists(kept)) << kept;
 }
 
 TEST_F(InstallToTest, AnAbortedCopyWritesNoRecords)
