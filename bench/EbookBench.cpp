@@ -1,6 +1,6 @@
-// An e-book of a generated 500-page document with the size rule on: every
-// pass plans the topics and writes the whole package; pictures are encoded
-// once across passes.
+// An e-book of a generated 500-page document with the size rule on: the
+// document is prepared, every pass plans the topics and writes the whole
+// package; pictures are encoded once across passes.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -10,6 +10,7 @@
 
 #include "bench/BenchDocs.h"
 #include "document/Doc.h"
+#include "editing/EbookPrepare.h"
 #include "formats/markup/Ebook.h"
 #include "formats/native/DocIO.h"
 #include "formats/native/FontRefs.h"
@@ -28,6 +29,8 @@ void Save_Epub500Pages(benchmark::State& state)
         DocumentModuleStart(1033);
         UseRtfFontManager();
         StartNativeFormats();
+        // As in the program: the document is prepared first.
+        InstallEbookPreparation();
         return true;
     }();
     (void)started;
