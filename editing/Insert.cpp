@@ -109,6 +109,24 @@ std::vector<int32_t> DocumentFonts(TDoc& doc)
     return fonts;
 }
 
+// The document fonts, read once per step: a step that inserts many times (a
+// table of contents and its page numbers, replace all) would otherwise read
+// every paragraph for each insertion. What the step inserts meanwhile comes
+// from the same search, which finds those fonts again.
+const std::vector<int32_t>& StepDocumentFonts(TDoc& doc)
+{
+    static const TDoc* readFor = nullptr;
+    static uint32_t readInStep = 0;
+    static std::vector<int32_t> fonts;
+    const TOperation* step = OpenOperation(&doc);
+    if (!step || readFor != &doc || readInStep != step->Id) {
+        fonts = DocumentFonts(doc);
+        readFor = step ? &doc : nullptr;
+        readInStep = step ? step->Id : 0;
+    }
+    return fonts;
+}
+
 int32_t SpecialOf(char16_t c)
 {
     switch (c) {
@@ -375,7 +393,7 @@ void InsertPlainText(TDoc& doc, TPlainText text, const TDocPos& pos, uint32_t fl
             fallbackFont = 0;
         } else if (!Covers(current, ch, flags)) {
             if (!documentFontsMade) {
-                documentFonts = DocumentFonts(doc);
+                documentFonts = StepDocumentFonts(doc);
                 documentFontsMade = true;
             }
             const int32_t font = FindFallbackFont(documentFonts, ch, current);

@@ -183,8 +183,15 @@ void InsertAt(TDoc& doc, const TDocPos& at, const std::u16string& text)
     doc.PopFlag();
 }
 
-// One entry for heading h, built into the empty paragraph e.
-void MakeTocEntry(TDoc& doc, TTocState& st, int32_t h, int32_t e, int level)
+// An entry of the table: its heading's bookmark and the text it shows.
+struct TTocEntry {
+    std::u16string Bookmark;
+    std::u16string Text;
+    int Level = 1;
+};
+
+// The entry of heading h, giving the heading a bookmark when it has none.
+TTocEntry PrepareTocEntry(TDoc& doc, TTocState& st, int32_t h, int level)
 {
     TField* bm = FirstBookmarkIn(doc, h);
     const std::u16string heading = editops::ParText(doc, h);
@@ -193,26 +200,43 @@ void MakeTocEntry(TDoc& doc, TTocState& st, int32_t h, int32_t e, int level)
         const std::u16string name = ProposeBookmarkName(doc, r);
         SelectionRanges(doc).SetSingleRange(r.Start.Par, r.Start.Offset, r.End.Par, r.End.Offset);
         bm = InsertBookmarkBody(doc, name);
-        SelectionRanges(doc).SetSingleRange(e, 0, e, 0);
     }
-    const std::u16string name = bm->Text;
-    std::u16string text = EntryText(heading);
+    TTocEntry entry;
+    entry.Bookmark = bm->Text;
+    entry.Level = level;
+    entry.Text = EntryText(heading);
     if (IsNumberedListPar(doc, *doc.Par(h)))
-        text = GetListNumberText(doc, *doc.Par(h)) + text;
+        entry.Text = GetListNumberText(doc, *doc.Par(h)) + entry.Text;
     if (st.O().PageNumbers)
-        text += st.O().RightAlignGiven ? u"\t?" : u" ?";
-    InsertAt(doc, At(e, 0), text + u"\r");
-    if (st.O().PageNumbers) {
-        TField* ref = NewFieldOfType(ftPageRef);
-        ref->Text = u"PAGEREF " + name;
-        const int32_t q = int32_t(text.size()) - 1;
-        NewMarkerOver(doc, ref, At(e, q), AfterAllMarkers, At(e, q + 1), 0);
+        entry.Text += st.O().RightAlignGiven ? u"\t?" : u" ?";
+    return entry;
+}
+
+// The entries' paragraphs, inserted at once before the empty paragraph
+// first (one insertion: each moves every later position and marker), then
+// each with its page reference, its link to the heading and its style.
+void MakeTocEntries(TDoc& doc, TTocState& st, int32_t first, const std::vector<TTocEntry>& entries)
+{
+    std::u16string all;
+    for (const TTocEntry& entry : entries)
+        all += entry.Text + u"\r";
+    InsertAt(doc, At(first, 0), all);
+    for (size_t k = 0; k < entries.size(); ++k) {
+        const TTocEntry& entry = entries[k];
+        const int32_t e = first + int32_t(k);
+        const int32_t size = int32_t(entry.Text.size());
+        if (st.O().PageNumbers) {
+            TField* ref = NewFieldOfType(ftPageRef);
+            ref->Text = u"PAGEREF " + entry.Bookmark;
+            NewMarkerOver(doc, ref, At(e, size - 1), AfterAllMarkers, At(e, size), 0);
+        }
+        SelectionRanges(doc).SetSingleRange(e, 0, e, size);
+        CaretOf(doc) = At(e, size);
+        InsertHyperlinkBody(doc, BuildHyperlinkInstruction(u"", entry.Bookmark, u""), nullptr);
+        SetStyleOnly(doc, e, e, std::max(EnsureBuiltInStyle(doc, bsToc1 - 1 + entry.Level), 0));
     }
-    SelectionRanges(doc).SetSingleRange(e, 0, e, int32_t(text.size()));
-    CaretOf(doc) = At(e, int32_t(text.size()));
-    InsertHyperlinkBody(doc, BuildHyperlinkInstruction(u"", name, u""), nullptr);
-    SetStyleOnly(doc, e, e, std::max(EnsureBuiltInStyle(doc, bsToc1 - 1 + level), 0));
-    SelectionRanges(doc).SetSingleRange(e + 1, 0, e + 1, 0);
+    const int32_t after = first + int32_t(entries.size());
+    SelectionRanges(doc).SetSingleRange(after, 0, after, 0);
 }
 
 void InsertMessage(TDoc& doc, const TDocPos& at, const std::u16string& message)
@@ -316,11 +340,12 @@ void BuildToc(TDoc& doc, const TTocRequest& request)
         }
     }
     st.P = pos.Par;
+    std::vector<TTocEntry> entries;
     for (int32_t c = first; c <= last; ++c) {
         const int d = LevelOf(doc, st, c);
         if (d == 0 || (doc.GetParLength(c) <= 1 && !IsNumberedListPar(doc, *doc.Par(c))))
             continue;
-        if (st.Entries == 0) {
+        if (entries.empty()) {
             ImportStylesFromTemplates(doc, request, st.MaxLevel);
             InsertAt(doc, At(st.P, 0), u"\r");
             // The break copies the heading's formats into the new paragraph;
@@ -340,10 +365,11 @@ void BuildToc(TDoc& doc, const TTocRequest& request)
                     ++c, ++last;
             }
         }
-        MakeTocEntry(doc, st, c, st.P + st.Entries, d);
-        ++st.Entries;
-        if (c >= st.P)
-            ++c, ++last;
+        entries.push_back(PrepareTocEntry(doc, st, c, d));
+    }
+    if (!entries.empty()) {
+        MakeTocEntries(doc, st, st.P + st.Entries, entries);
+        st.Entries += int32_t(entries.size());
     }
     bool message = false;
     if (st.Entries == 0) {
