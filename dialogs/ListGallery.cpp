@@ -225,6 +225,8 @@ void LoadListGallery(bool fromResource)
 
 void FreeListGallery() { FreeGalleryDoc(); }
 
+bool ListGalleryLoaded() { return Gallery().Doc != nullptr; }
+
 TDoc* ListGalleryDoc()
 {
     LoadListGallery(false);

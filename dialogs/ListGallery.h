@@ -21,6 +21,8 @@ void LoadListGallery(bool fromResource);
 // Frees the gallery (restoring and the end of the run).
 void FreeListGallery();
 TDoc* ListGalleryDoc();
+// Whether the gallery document is there now (without making it).
+bool ListGalleryLoaded();
 // The gallery's lists of a kind, in gallery order (loads).
 const std::vector<TAutoList*>& GalleryKindList(int kind);
 // Every gallery list in gallery order (loads).

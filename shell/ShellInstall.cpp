@@ -9,6 +9,7 @@
 #include "commands/FormatPalette.h"
 #include "commands/ObjectBandHooks.h"
 #include "dialogs/DialogHooks.h"
+#include "dialogs/ListGallery.h"
 #include "dialogs/SymbolsWindow.h"
 #include "document/Doc.h"
 #include "document/DocEvents.h"
@@ -328,6 +329,8 @@ void InstallShell()
         FreeSymbolsWindow();
         // The palette's hidden document goes while the documents' module still runs.
         FreeFormatPalette();
+        // So does the List Gallery's, its setting written by now.
+        FreeListGallery();
         FreeShell();
         if (freeManagers)
             freeManagers();

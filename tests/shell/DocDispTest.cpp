@@ -26,6 +26,7 @@
 #include "shell/DocDispFileTypes.h"
 #include "shell/DocDispTemplates.h"
 #include "shell/ShellHooks.h"
+#include "dialogs/ListGallery.h"
 #include "tests/shell/ShellFixture.h"
 
 namespace {
@@ -573,9 +574,11 @@ TEST_F(ForcedCloseTest, AClosingDriveClosesWithoutAskingAndKeepsTheSafeCopies)
     Main->FormCloseQuery(nullptr, can);
     EXPECT_TRUE(can);
     EXPECT_TRUE(Asked.empty());
+    ASSERT_NE(ListGalleryDoc(), nullptr);
     ProgramHooks().FreeManagers(); // as the program block ends
     ProgramState().DriveRemoval = false;
     EXPECT_EQ(GetDocDispatcher(), nullptr);
+    EXPECT_FALSE(ListGalleryLoaded()) << "the List Gallery's hidden document goes with the program";
     EXPECT_TRUE(Exists(Utf8ToUtf16(safe)));
     CreateDocDispatcher();
 }
