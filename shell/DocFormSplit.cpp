@@ -119,6 +119,8 @@ void Repaginate(TDoc& doc, bool kindChanged)
 {
     doc.PushFlagOff(dfCaretMayShow);
     if (kindChanged || doc.ViewKind == vkDraftWrapped) {
+        // The wrapped view's width is the pane's, not the one cached.
+        InvalidateDraftWidths(doc);
         DropLineLayouts(doc);
         ClearPages(doc);
     }
@@ -209,6 +211,7 @@ void ToggleSplitView(TDoc& doc)
         doc.PushFlagsOn(dfPaintLocked, dfScrollOriginOnly);
         doc.PushFlagsOn(dfControlsArranged, dfKeepOriginOnZoom);
         doc.PushFlagOn(dfKeepView);
+        InvalidateDraftWidths(doc);
         DropLineLayouts(doc);
         ClearPages(doc);
         PaginateAll(doc);

@@ -4,6 +4,7 @@
 
 #include "commands/Command.h"
 #include "document/Fragment.h"
+#include "document/Par.h"
 #include "document/Selection.h"
 #include "foundation/Options.h"
 #include "editing/EditPositions.h"
@@ -312,6 +313,37 @@ TEST_F(SplitOptionsTest, OrientationCommandsMoveTheBarAndBecomeTheChoiceForNewSp
     EXPECT_EQ(doc->PaneData->SplitVertical, 0);
     EXPECT_EQ(Flags() & 0x1000u, 0u);
     EXPECT_EQ(form->PaneRect.left, form->InactivePaneRect.left);
+}
+
+TEST_F(SplitOptionsTest, InDraftWrappedASwitchLaysTheLinesOutForTheOtherPanesWidth)
+{
+    InstallEditing();
+    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs24 \\pard ";
+    for (int i = 0; i < 300; ++i)
+        rtf += "word ";
+    rtf += "\\par }";
+    ASSERT_TRUE(Open(Write("wrapped.rtf", rtf)));
+    TDoc* doc = GetActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(ExecuteCommand(8102));
+    ASSERT_EQ(doc->ViewKind, vkDraftWrapped);
+    Flags() |= 0x1000u; // side by side
+    ASSERT_TRUE(ExecuteCommand(8125));
+    ASSERT_EQ(doc->PaneData->SplitVertical, 1);
+    doc->PaneData->SplitPosition = 3000;
+    FormOf(doc)->RefreshLayout();
+    auto lines = [&] { return doc->Par(0)->Lines ? doc->Par(0)->Lines->Count() : 0; };
+    const int narrowWidth = FormOf(doc)->PaneRect.right - FormOf(doc)->PaneRect.left;
+    SwitchSplitPane(*doc, false);
+    const int wideWidth = FormOf(doc)->PaneRect.right - FormOf(doc)->PaneRect.left;
+    ASSERT_NE(narrowWidth, wideWidth);
+    const int afterFirst = lines();
+    SwitchSplitPane(*doc, false);
+    const int afterSecond = lines();
+    ASSERT_GT(afterFirst, 0);
+    // The narrower pane needs more lines for the same paragraph.
+    EXPECT_EQ(afterFirst < afterSecond, wideWidth > narrowWidth);
+    EXPECT_NE(afterFirst, afterSecond);
 }
 
 // The View menu's checks follow the split, its orientation and its options.
