@@ -211,6 +211,8 @@ void TDocForm::WindowPosChanging(int width, int height)
         Doc->PushFlagOff(dfCaretMayShow);
     ArrangeControls(client);
     if (Doc->ViewKind == vkDraftWrapped) {
+        // The lines wrap at the new width, not the one cached.
+        InvalidateDraftWidths(*Doc);
         DropLineLayouts(*Doc);
         ClearPages(*Doc);
     }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "commands/Command.h"
 #include "document/Fragment.h"
+#include "document/Par.h"
 #include "layout/Pages.h"
 #include "layout/PaintDocView.h"
+#include "layout/Paginate.h"
 #include "platform/Mdi.h"
 #include "platform/Window.h"
 #include "platform/Input.h"
@@ -50,6 +53,26 @@ TEST_F(DocFormTest, OpeningAnRtfMakesOneWindowThatShowsItsPages)
     EXPECT_EQ(GrabPixel(h, left + 5, top + 5), 0xFFFFFFu);
     EXPECT_GT(DarkPixels(h, RECT{left + 80, top + 80, left + 300, top + 130}), 20);
     EXPECT_NE(GrabPixel(h, form->TextArea.left + 2, form->TextArea.top + 2) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST_F(DocFormTest, DraftWrappedToTheWindowWrapsAgainWhenTheWindowNarrows)
+{
+    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs24 \\pard ";
+    for (int i = 0; i < 300; ++i)
+        rtf += "word ";
+    rtf += "\\par }";
+    ASSERT_TRUE(Open(Write("wrapped.rtf", rtf)));
+    TDoc* doc = GetActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(ExecuteCommand(8102));
+    PaginateAll(*doc);
+    auto lines = [&] { return doc->Par(0)->Lines ? doc->Par(0)->Lines->Count() : 0; };
+    const int wide = lines();
+    TDocForm* f = FormOf(doc);
+    f->SetBounds(f->Left(), f->Top(), f->Width() / 2, f->Height());
+    zrv::platform::testing::Pump();
+    PaginateAll(*doc);
+    EXPECT_GT(lines(), wide * 3 / 2);
 }
 
 TEST_F(DocFormTest, WheelMovesTheOriginByTheConfiguredLines)
