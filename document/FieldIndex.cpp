@@ -577,12 +577,16 @@ std::vector<const TBookmarkName*> BookmarksStartingWith(TDoc& doc, std::u16strin
     RebuildFieldIndex(doc);
     const std::vector<TBookmarkName>& v = Data(doc).Sorted;
     std::vector<const TBookmarkName*> out;
-    auto it = std::lower_bound(v.begin(), v.end(), prefix, [](const TBookmarkName& a, std::u16string_view n) {
+    const auto first = std::lower_bound(v.begin(), v.end(), prefix, [](const TBookmarkName& a, std::u16string_view n) {
         return CompareNames(a.Name, n) < 0;
     });
-    for (; it != v.end() && it->Name.size() >= prefix.size() &&
-           CompareNames(std::u16string_view(it->Name).substr(0, prefix.size()), prefix) == 0;
-         ++it)
+    // The names that start so follow one another: their end is found by
+    // halving, as many numbered names share one start.
+    const auto last = std::partition_point(first, v.end(), [&](const TBookmarkName& a) {
+        return a.Name.size() >= prefix.size() &&
+               CompareNames(std::u16string_view(a.Name).substr(0, prefix.size()), prefix) == 0;
+    });
+    for (auto it = first; it != last; ++it)
         out.push_back(&*it);
     return out;
 }
