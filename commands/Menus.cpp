@@ -367,7 +367,8 @@ void BindMenuItems(TMenuItem* root)
         const int32_t id = int32_t(item->Tag);
         if (id == 0)
             continue;
-        if (!item->OnClick)
+        // An item that opens a submenu runs no command of its own.
+        if (!item->OnClick && item->Count() == 0)
             item->OnClick = ExecuteMenuItem;
         item->Caption = CutAtTab(item->Caption);
         if (id < 90105 || id > 90113)

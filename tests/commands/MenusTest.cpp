@@ -128,6 +128,37 @@ TEST(AccessKeys, NoTwoSiblingsOfAMenuResourceShareAKey)
     EXPECT_GT(checked, 40);
 }
 
+// Opening "Paste Options" ran its own id as a command ("not available")
+// from inside the menu, which then crashed on the next key.
+TEST(MenuBinding, AnItemThatOpensASubmenuRunsNoCommand)
+{
+    if (zrv::platform::FindResourceData("_MENU", "MAIN").empty())
+        GTEST_SKIP() << "no MAIN menu resource";
+    TPopupMenu menu(nullptr);
+    LoadMenuResource(&menu, "MAIN");
+    BindMenuItems(menu.Items());
+    TMenuItem* pasteOptions = nullptr;
+    TMenuItem* paste = nullptr;
+    std::vector<TMenuItem*> items{menu.Items()};
+    while (!items.empty()) {
+        TMenuItem* level = items.back();
+        items.pop_back();
+        for (int i = 0; i < level->Count(); ++i) {
+            TMenuItem* item = level->Items(i);
+            items.push_back(item);
+            if (item->Tag == 3370)
+                pasteOptions = item;
+            if (item->Tag == 3360 && level->Tag == 0 && !paste)
+                paste = item;
+        }
+    }
+    ASSERT_NE(pasteOptions, nullptr);
+    ASSERT_GT(pasteOptions->Count(), 0);
+    EXPECT_FALSE(pasteOptions->OnClick);
+    ASSERT_NE(paste, nullptr);
+    EXPECT_TRUE(paste->OnClick);
+}
+
 TEST(Separators, CollapseAtTheEndsAndBetweenNeighbours)
 {
     TPopupMenu menu(nullptr);
