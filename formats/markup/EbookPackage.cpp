@@ -1085,12 +1085,13 @@ private:
             const TContentItem& item = *it;
             if (!item.IsCode()) {
                 const char16_t c = item.Unit();
-                if (!(c == u' ' && AfterBreak) && Cur[cpFont] != PropUndefined && P.IsSymbolFont(Cur[cpFont])) {
+                const TCharFormat f = RunFormat();
+                if (!(c == u' ' && AfterBreak) && f[cpFont] != PropUndefined && P.IsSymbolFont(f[cpFont])) {
                     // Readers have no symbol fonts: each character is a picture of itself.
                     FlushRun();
                     AfterBreak = false;
                     if (SuppressText) continue;
-                    const std::string file = P.SymbolGlyph(Cur, c);
+                    const std::string file = P.SymbolGlyph(f, c);
                     if (!file.empty()) Body += "<img src=\"images/" + file + "\" alt=\"" + file + "\"/>";
                     continue;
                 }
@@ -1142,6 +1143,14 @@ private:
         }
     }
 
+    // The current format, with the font of an open SYMBOL field.
+    TCharFormat RunFormat() const
+    {
+        TCharFormat f = Cur;
+        if (SymbolFieldFont != PropUndefined) f[cpFont] = SymbolFieldFont;
+        return f;
+    }
+
     void FlushRun()
     {
         if (Run.empty()) return;
@@ -1149,7 +1158,7 @@ private:
             Run.clear();
             return;
         }
-        TCharFormat f = Cur;
+        TCharFormat f = RunFormat();
         if (OpenLink && OpenLink->Kind == mkField && OpenLink->FieldType == ftNoteRef) f[cpVertScript] = 0;
         const TEbookCharRecord r = P.PrepareCharRecord(f, Index);
         const TEbookLevel& L = P.Levels[Level];
@@ -1204,6 +1213,13 @@ private:
 
     void Marker(TField* f, bool start)
     {
+        if (f->Kind == mkField && f->FieldType == ftSymbol) {
+            FlushRun();
+            std::u16string name;
+            ParseSymbolInstruction(f->Text, name);
+            SymbolFieldFont = start && !name.empty() ? FindRegFontHandle(name, PropUndefined) : PropUndefined;
+            return;
+        }
         if (!start) {
             if (f->Kind == mkField && (f->FieldType == ftHyperlink || f->FieldType == ftPageRef || f->FieldType == ftNoteRef)) {
                 FlushRun();
@@ -1465,6 +1481,7 @@ private:
     std::string Body;
     std::u16string Run;
     TCharFormat Cur{};
+    int32_t SymbolFieldFont = PropUndefined; // the font a SYMBOL field names, inside it
     int32_t Index = 0;
     int Level = 0;
     std::string Element, Prefix;

@@ -290,13 +290,15 @@ TEST(Ebook, SymbolCharactersArePictures)
     // A font the registry knows by its symbol character set.
     ASSERT_TRUE(EnsureFontManager().FindFont(u"Zrv Test Dingbats", 2)->Symbol);
     Book doc("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}{\\f1\\fcharset2 Zrv Test Dingbats;}}"
-             "{\\stylesheet{\\s0 Normal;}}\\fs24 \\pard\\s0 Alpha {\\f1 \\'61\\'62\\'61} beta {\\f1\\b \\'61}.\\par }");
+             "{\\stylesheet{\\s0 Normal;}}\\fs24 \\pard\\s0 Alpha {\\f1 \\'61\\'62\\'61} beta {\\f1\\b \\'61}."
+             // A SYMBOL field's font holds for its result.
+             "{\\field{\\*\\fldinst SYMBOL 98 \\\\f \"Zrv Test Dingbats\"}{\\fldrslt b}}\\par }");
     const std::string dir = Folder("symbols");
     const std::string book = dir + "symbols.epub";
     ASSERT_TRUE(ExportEbook(*doc.D, Utf8ToUtf16(book), Meta(u"Symbols")).Ok);
     const std::string page = Entry(book, "Ops/001.html");
     EXPECT_EQ(Matches(page, "<img src=\"images/([^\"]+)\" alt=\"[^\"]+\"/>"),
-              (std::vector<std::string>{"img1.png", "img2.png", "img1.png", "img3.png"}))
+              (std::vector<std::string>{"img1.png", "img2.png", "img1.png", "img3.png", "img2.png"}))
         << page;
     EXPECT_NE(page.find("Alpha "), std::string::npos);
     const std::string opf = Entry(book, "Ops/content.opf");
