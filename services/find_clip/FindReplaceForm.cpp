@@ -285,7 +285,16 @@ TFindReplaceForm::TFindReplaceForm(TComponent* AOwner) : TFloatingNonModalForm(A
         if (TDoc* doc = FindWindowServices.ActiveDoc())
             ClearSearchAnchor(*doc);
     };
-    OnActivate = [this](TObject*) { RefreshScope(); };
+    // The scope choice works only while the window is active.
+    auto scopeEnabled = [this](bool on) {
+        for (TControl* c : std::initializer_list<TControl*>{SearchScopeLbl, SearchScopeLbl2, SelRadBtn, WholeDocRadBtn})
+            c->SetEnabled(on);
+    };
+    OnActivate = [this, scopeEnabled](TObject*) {
+        scopeEnabled(true);
+        RefreshScope();
+    };
+    OnDeactivate = [scopeEnabled](TObject*) { scopeEnabled(false); };
     OnKeyDown = [this](TObject*, WORD& key, TShiftState shift) {
         if ((shift & ssAlt) && !(shift & ssCtrl) && key >= 'A' && key <= 'Z' && HandleAccessKey(this, key))
             key = 0;

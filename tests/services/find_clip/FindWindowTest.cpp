@@ -223,6 +223,12 @@ TEST_F(FindWindowTest, MoreGrowsTheWindowAboveTheMainWindowsBottomAndLessGivesTh
     f->UpdateLayout(false);
     EXPECT_FALSE(f->RplcBtn->Visible());
     EXPECT_EQ(f->MoreLessBtn->Top(), f->SelectAllBtn->Top() + ScaleByUIFont(23));
+    // The scope choice is live only while the window is active.
+    f->OnDeactivate(f);
+    EXPECT_FALSE(f->SelRadBtn->Enabled());
+    EXPECT_FALSE(f->SearchScopeLbl->Enabled());
+    f->OnActivate(f);
+    EXPECT_TRUE(f->WholeDocRadBtn->Enabled());
     SetMainForm(nullptr);
 }
 
