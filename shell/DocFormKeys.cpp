@@ -55,6 +55,9 @@
 #include "proofing/Spellcheck.h"
 #include "resources/CommandIds.h"
 #include "shell/DocForm.h"
+#include "shell/DocFormMouse.h"
+#include "shell/DocFormMouseInternal.h"
+#include "shell/DocFormDrag.h"
 #include "shell/DocFormKeys.h"
 #include "shell/HighlightLayers.h"
 #include "shell/FastNav.h"
@@ -354,8 +357,12 @@ void TDocForm::WMKeyDown(TMessage& m, uint8_t shift)
         return;
     (void)shift;
     if (key == VK_CONTROL) {
-        if ((MouseFlags & mfTextDragPending) && (MouseFlags & mfDropCaretShown))
+        // The drag turns into a copy at once, not at the next mouse move.
+        if ((MouseFlags & mfTextDragPending) && (MouseFlags & mfDropCaretShown)) {
             MouseFlags |= mfTextDragCopy;
+            SetDocCursor(*this, ciDupText);
+            ShowDragMessage(*this);
+        }
         return;
     }
     if (key == VK_ESCAPE) {
@@ -406,6 +413,10 @@ void TDocForm::WMKeyUp(TMessage& m, uint8_t shift)
     if (key == VK_CONTROL) {
         if (MouseFlags & mfTextDragPending) {
             MouseFlags &= ~mfTextDragCopy;
+            if (MouseFlags & mfDropCaretShown) {
+                SetDocCursor(*this, ciDragText);
+                ShowDragMessage(*this);
+            }
             return;
         }
         FastNavigationTrigger(shift);

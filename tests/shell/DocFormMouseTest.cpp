@@ -668,6 +668,15 @@ TEST_F(DocFormMouseTest, DraggedTextMovesOrCopiesToTheDropCaretAsOneStep)
         EXPECT_EQ(Doc->Caret.Par, 2);
         EXPECT_EQ(Doc->Caret.Offset, 0);
         EXPECT_EQ(Selected(), u"Second") << "the selection stays while the drop caret moves";
+        // Ctrl pressed and let go over the drop place: the cursor and the status bar follow at once.
+        if (!c.keys) {
+            Form->Perform(WM_KEYDOWN, VK_CONTROL, 0);
+            EXPECT_EQ(Form->Cursor, ciDupText);
+            EXPECT_EQ(U8(GetStatusBar()->MessageText), "Copy to where?");
+            Form->Perform(WM_KEYUP, VK_CONTROL, 0);
+            EXPECT_EQ(Form->Cursor, ciDragText);
+            EXPECT_EQ(U8(GetStatusBar()->MessageText).rfind("Move to where?", 0), 0u);
+        }
         SendMouse(Form->Handle(), MouseAction::Release, to.x, to.y, VK_LBUTTON, c.keys);
         Pump();
         EXPECT_FALSE(Form->MouseFlags & (mfTextDragPending | mfDropCaretShown | mfDragStarted));
